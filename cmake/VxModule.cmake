@@ -1,0 +1,65 @@
+# vx_module(<target> [DEPS <targets...>] [TEST_DEPS <targets...>] [GL_TESTS])
+#
+# Builds a static library from every .cpp below the calling folder, leaving out
+# tests/ and any sub-folder with a CMakeLists.txt of its own (that is another
+# target). Tests in tests/*.cpp become <target>_tests, registered with CTest.
+# Tests run with the build folder as installation root; GUI tests use the
+# offscreen platform, GL_TESTS ones the X server that the test script provides.
+function(vx_module target)
+  cmake_parse_arguments(VM "GL_TESTS;HEADER_ONLY" "" "DEPS;TEST_DEPS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE all_src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  file(GLOB_RECURSE sub_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  set(src)
+  foreach(f ${all_src})
+    file(RELATIVE_PATH rel ${dir} ${f})
+    if(rel MATCHES "(^|/)tests/" OR rel MATCHES "(^|/)fuzz/")
+      continue()
+    endif()
+    set(skip FALSE)
+    foreach(l ${sub_lists})
+      get_filename_component(sd ${l} DIRECTORY)
+      string(FIND "${f}" "${sd}/" pos)
+      if(pos EQUAL 0)
+        set(skip TRUE)
+      endif()
+    endforeach()
+    if(NOT skip)
+      list(APPEND src ${f})
+    endif()
+  endforeach()
+  file(GLOB_RECURSE hdr CONFIGURE_DEPENDS ${dir}/*.h)
+  if(src)
+    add_library(${target} STATIC ${src})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${VM_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${VM_DEPS})
+  endif()
+
+  if(VX_BUILD_TESTS)
+    file(GLOB test_src CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+    if(test_src)
+      set(t ${target}_tests)
+      add_executable(${t} ${test_src})
+      set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      target_link_libraries(${t} PRIVATE ${target} ${VM_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+      target_compile_definitions(${t} PRIVATE
+        VX_TEST_DATA_DIR="${dir}/tests/data"
+        VX_SOURCE_ROOT="${CMAKE_SOURCE_DIR}"
+        VX_BUILD_ROOT="${CMAKE_BINARY_DIR}")
+      add_dependencies(${t} vx_install_data)
+      if(VM_GL_TESTS)
+        set(envs "VX_INSTALL_ROOT=${CMAKE_BINARY_DIR}")
+      else()
+        set(envs "QT_QPA_PLATFORM=offscreen;VX_INSTALL_ROOT=${CMAKE_BINARY_DIR}")
+      endif()
+      gtest_discover_tests(${t}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "${envs}" TIMEOUT 600)
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,1 @@
+$ Tarnex graph texts: number=text, one per line.

@@ -1,0 +1,1 @@
+$ Tarnex language table: number=text, one per line.

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test.
+# GUI tests use Qt's offscreen platform; GL tests need an X server, so the
+# whole run happens under xvfb-run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+./scripts/build.sh
+BUILD_DIR=${BUILD_DIR:-build}
+export LIBGL_ALWAYS_SOFTWARE=1
+# Settings of the programs go to a throw-away folder, never the user's.
+export XDG_CONFIG_HOME=$(mktemp -d)
+trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
