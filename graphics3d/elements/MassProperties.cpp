@@ -170,7 +170,14 @@ public:
             for (size_t i = 0; i < 3; ++i) scale = std::max(scale, std::fabs(v[i]));
         const double q = (scale > 0 ? scale : 1) * 1e-9;
         Id.resize(M.Vertices.size());
-        std::map<std::array<long long, 3>, int32_t> ids;
+        struct KeyHash {
+            size_t operator()(const std::array<long long, 3>& k) const
+            {
+                return std::hash<long long>()(k[0] * 73856093LL ^ k[1] * 19349663LL ^ k[2] * 83492791LL);
+            }
+        };
+        std::unordered_map<std::array<long long, 3>, int32_t, KeyHash> ids;
+        ids.reserve(M.Vertices.size());
         for (size_t k = 0; k < M.Vertices.size(); ++k) {
             const auto& v = M.Vertices[k];
             const std::array<long long, 3> key{std::llround(v[0] / q), std::llround(v[1] / q), std::llround(v[2] / q)};
@@ -219,22 +226,27 @@ template <class Fn> void ForEachEdge(const TElementMesh& M, bool CloseOpen, Fn&&
     }
 }
 
+uint64_t EdgeKey(int32_t a, int32_t b)
+{
+    return (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
+}
+
 // A solid needs a closed surface: every edge walked once in each direction.
 // Holes whose size is negligible against the surface (the pole openings of
 // an ellipsoid) are tolerated.
 bool SurfaceIsClosed(const TElementMesh& M, const TWeld& W, long double Area)
 {
-    std::map<std::pair<int32_t, int32_t>, int32_t> balance;
+    std::unordered_map<uint64_t, int32_t> balance;
+    balance.reserve(size_t(M.VertexCount()) * 4);
     ForEachEdge(M, true, [&](int32_t a, int32_t b) {
         const int32_t wa = W(a), wb = W(b);
         if (wa == wb)
             return;
         if (wa < wb)
-            ++balance[{wa, wb}];
+            ++balance[EdgeKey(wa, wb)];
         else
-            --balance[{wb, wa}];
+            --balance[EdgeKey(wb, wa)];
     });
-    std::vector<int32_t> rep;
     long double boundary = 0;
     std::unordered_map<int32_t, int32_t> anyVertex;
     for (int32_t k = 1; k <= M.VertexCount(); ++k)
@@ -242,8 +254,8 @@ bool SurfaceIsClosed(const TElementMesh& M, const TWeld& W, long double Area)
     for (const auto& [e, c] : balance) {
         if (c == 0)
             continue;
-        const auto& a = M.Vertex(anyVertex[e.first]);
-        const auto& b = M.Vertex(anyVertex[e.second]);
+        const auto& a = M.Vertex(anyVertex[int32_t(e >> 32)]);
+        const auto& b = M.Vertex(anyVertex[int32_t(e & 0xFFFFFFFFu)]);
         boundary += std::abs(c) * ElementMath::Length(ElementMath::Sub(a, b));
     }
     if (boundary == 0)
@@ -275,7 +287,7 @@ TMassStatus TGraphicElement::GetMassProperties(long double& Mass, TVector3& Firs
     if (SolidType == 2) {
         // A wire frame: every edge of the mesh once, open polylines not closed.
         TWeld W(M);
-        std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>> edges;
+        std::map<uint64_t, std::pair<int32_t, int32_t>> edges;
         ForEachEdge(M, false, [&](int32_t a, int32_t c) {
             int32_t wa = W(a), wc = W(c);
             if (wa == wc)
@@ -284,7 +296,7 @@ TMassStatus TGraphicElement::GetMassProperties(long double& Mass, TVector3& Firs
                 std::swap(wa, wc);
                 std::swap(a, c);
             }
-            edges.emplace(std::make_pair(wa, wc), std::make_pair(a, c));
+            edges.emplace(EdgeKey(wa, wc), std::make_pair(a, c));
         });
         for (const auto& [key, e] : edges) {
             const int32_t nums[2] = {e.first, e.second};
