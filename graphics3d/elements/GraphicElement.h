@@ -190,6 +190,9 @@ public:
     template <class T> T* ParamsAs() { return std::get_if<T>(&Params); }
     template <class T> const T* ParamsAs() const { return std::get_if<T>(&Params); }
 
+    // Appends the element text.
+    void Save(std::vector<std::string>& Lines) const;
+
     // Mesh (element mesh generation).
     void BuildMesh();
     void ExpandBounds(TVector3& Min, TVector3& Max) const;
@@ -206,5 +209,6 @@ public:
     bool IsMovable() const { return !Fixed; }
 
 private:
+    void SaveProfiledCurves(std::vector<std::string>& Lines) const;
     const TGraphicElementModel* FModel;
 };

@@ -270,3 +270,8 @@ bool ProfiledHasSectionProfile(const TGraphicElement& E)
     (void)E;
     return false;
 }
+
+void TGraphicElement::SaveProfiledCurves(std::vector<std::string>& Lines) const
+{
+    (void)Lines;  // the profile list and the axis curve are written by the curve library
+}
