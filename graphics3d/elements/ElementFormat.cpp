@@ -26,7 +26,7 @@ std::string Pad(std::string s, int W)
 
 }  // namespace
 
-std::string FormatGeneral(double X, int N)
+std::string GeneralText(double X, int N)
 {
     if (N < 1)
         N = 1;
@@ -56,16 +56,16 @@ std::string FormatGeneral(double X, int N)
     return s;
 }
 
-std::string FormatFixed(double X, int W, int D)
+std::string FixedText(double X, int W, int D)
 {
     char buf[512];
     auto r = std::to_chars(buf, buf + sizeof buf, X, std::chars_format::fixed, D);
     if (r.ec != std::errc())
-        return Pad(FormatGeneral(X, 15), W);
+        return Pad(GeneralText(X, 15), W);
     return Pad(std::string(buf, r.ptr), W);
 }
 
-std::string FormatInt(long long X, int W)
+std::string IntText(long long X, int W)
 {
     return Pad(std::to_string(X), W);
 }

@@ -26,7 +26,7 @@ std::string Triple(const TCoorStr& t)
 
 std::string I(long long v)
 {
-    return FormatInt(v);
+    return IntText(v);
 }
 
 bool Blank(const std::string& s)
@@ -43,9 +43,9 @@ int DefaultVisibleSide(int32_t Kind)
 void GridLines(std::vector<std::string>& L, double p1min, double p1max, int32_t np1, double p2min, double p2max,
                int32_t np2)
 {
-    L.push_back("  p1min=" + FormatFixed(p1min, 12, 4) + ";" + " p1max=" + FormatFixed(p1max, 12, 4) + ";" +
+    L.push_back("  p1min=" + FixedText(p1min, 12, 4) + ";" + " p1max=" + FixedText(p1max, 12, 4) + ";" +
                 " np1=" + I(np1) + ";");
-    L.push_back("  p2min=" + FormatFixed(p2min, 12, 4) + ";" + " p2max=" + FormatFixed(p2max, 12, 4) + ";" +
+    L.push_back("  p2min=" + FixedText(p2min, 12, 4) + ";" + " p2max=" + FixedText(p2max, 12, 4) + ";" +
                 " np2=" + I(np2) + ";");
 }
 
@@ -64,14 +64,14 @@ void TGraphicElement::Save(std::vector<std::string>& Lines) const
         L.push_back("  VisibleSide=" + NameOf(VisibleSideNames, VisibleSide) + ";");
     L.push_back("  material=" + I(GLColorToColor(Material.Diffuse)) + "," + I(GLColorToColor(Material.Specular)) +
                 "," + I(GLColorToColor(Material.Emission)) + "," + I(GLColorToColor(Material.Ambient)) + "," +
-                I(Material.Shininess) + "," + FormatGeneral(Material.Alpha, 15) + ";");
+                I(Material.Shininess) + "," + GeneralText(Material.Alpha, 15) + ";");
     if (AnyText(Shift))
         L.push_back("  shift=" + Triple(Shift));
     std::string rot;
     for (size_t k = 0; k < 3; ++k)
         if (Axis[k] >= 1 && Axis[k] <= 3 && Angle[k] != 0)
             rot += std::string(LongRotationForm ? " rotation" : " rot") + "xyz"[Axis[k] - 1] + "=" +
-                   FormatFixed(Angle[k], 10, 4) + ";";
+                   FixedText(Angle[k], 10, 4) + ";";
     if (!rot.empty())
         L.push_back(" " + rot);
     if (AnyText(Shift2))
@@ -85,11 +85,11 @@ void TGraphicElement::Save(std::vector<std::string>& Lines) const
     if (SolidType != 0)
         body += " SolidType=" + NameOf(SolidTypeNames, SolidType) + ";";
     if (Density != 0)
-        body += " Density=" + FormatGeneral(Density, 14) + ";";
+        body += " Density=" + GeneralText(Density, 14) + ";";
     if (SurfaceWidth != 0)
-        body += " SurfaceWidth=" + FormatGeneral(SurfaceWidth, 14) + ";";
+        body += " SurfaceWidth=" + GeneralText(SurfaceWidth, 14) + ";";
     if (WireSection != 0)
-        body += " WireSection=" + FormatGeneral(WireSection, 14) + ";";
+        body += " WireSection=" + GeneralText(WireSection, 14) + ";";
     if (!body.empty())
         L.push_back(" " + body);
 
@@ -111,9 +111,9 @@ void TGraphicElement::Save(std::vector<std::string>& Lines) const
     } else if (const auto* p = ParamsAs<IEllRec>()) {
         // The outline is written as "no": a missing key would read back filled.
         L.push_back("  a=" + p->a + "; b=" + p->b + ";" + (p->fill ? " fill=yes;" : " fill=no;") + " n=" +
-                    FormatInt(p->n, 4) + ";");
+                    IntText(p->n, 4) + ";");
         if (std::fabs(p->f1) + std::fabs(p->f2) != 0)
-            L.push_back("  f1=" + FormatFixed(p->f1, 12, 4) + ";" + " f2=" + FormatFixed(p->f2, 12, 4) + ";");
+            L.push_back("  f1=" + FixedText(p->f1, 12, 4) + ";" + " f2=" + FixedText(p->f2, 12, 4) + ";");
     } else if (const auto* p = ParamsAs<IBarRec>()) {
         L.push_back("  discret=" + I(p->discret) + ";");
         L.push_back("  box=" + Triple(p->abc));
@@ -125,7 +125,7 @@ void TGraphicElement::Save(std::vector<std::string>& Lines) const
     } else if (const auto* p = ParamsAs<ICylRec>()) {
         L.push_back("  h=" + p->h + "; r1=" + p->r1 + "; r2=" + p->r2 + ";");
         if (std::fabs(p->f1) + std::fabs(p->f2) != 0)
-            L.push_back("  f1=" + FormatFixed(p->f1, 12, 4) + ";" + " f2=" + FormatFixed(p->f2, 12, 4) + ";");
+            L.push_back("  f1=" + FixedText(p->f1, 12, 4) + ";" + " f2=" + FixedText(p->f2, 12, 4) + ";");
         std::string s = "  npc=" + I(p->npc) + ";" + " npl=" + I(p->npl) + ";";
         if (p->closing != 0)
             s += " closing=" + NameOf(ClosingNames, p->closing) + ";";
@@ -147,24 +147,24 @@ void TGraphicElement::Save(std::vector<std::string>& Lines) const
         }
     } else if (const auto* p = ParamsAs<IprfRec>()) {
         L.push_back("  proftype=" + NameOf(ProfileTypeNames, p->proftype) + ";" + " pscalex=" +
-                    FormatGeneral(p->pscalex, 10) + ";" + " pscaley=" + FormatGeneral(p->pscaley, 10) + ";" +
+                    GeneralText(p->pscalex, 10) + ";" + " pscaley=" + GeneralText(p->pscaley, 10) + ";" +
                     " nptprof=" + I(p->nptprof) + ";" + " lids=" + (p->lids ? "1" : "0") + ";");
         L.push_back("  axistype=" + NameOf(AxisTypeNames, p->axistype) + ";" + " ascalex=" +
-                    FormatGeneral(p->ascalex, 10) + ";" + " ascaley=" + FormatGeneral(p->ascaley, 10) + ";" +
+                    GeneralText(p->ascalex, 10) + ";" + " ascaley=" + GeneralText(p->ascaley, 10) + ";" +
                     " nptaxis=" + I(p->nptaxis) + ";");
         SaveProfiledCurves(L);
         if (!Blank(p->ParProfX + p->ParProfY)) {
             L.push_back("  ParProfX=" + p->ParProfX + ";");
             L.push_back("  ParProfY=" + p->ParProfY + ";");
-            L.push_back("  ParProfPmin=" + FormatGeneral(p->ParProfPmin, 10) + ";");
-            L.push_back("  ParProfPmax=" + FormatGeneral(p->ParProfPmax, 10) + ";");
+            L.push_back("  ParProfPmin=" + GeneralText(p->ParProfPmin, 10) + ";");
+            L.push_back("  ParProfPmax=" + GeneralText(p->ParProfPmax, 10) + ";");
         }
         if (!Blank(p->ParAxisX + p->ParAxisY + p->ParAxisZ)) {
             L.push_back("  ParAxisX=" + p->ParAxisX + ";");
             L.push_back("  ParAxisY=" + p->ParAxisY + ";");
             L.push_back("  ParAxisZ=" + p->ParAxisZ + ";");
-            L.push_back("  ParAxisPmin=" + FormatGeneral(p->ParAxisPmin, 10) + ";");
-            L.push_back("  ParAxisPmax=" + FormatGeneral(p->ParAxisPmax, 10) + ";");
+            L.push_back("  ParAxisPmin=" + GeneralText(p->ParAxisPmin, 10) + ";");
+            L.push_back("  ParAxisPmax=" + GeneralText(p->ParAxisPmax, 10) + ";");
         }
     } else if (const auto* p = ParamsAs<IZParRec>()) {
         L.push_back("  functionname=" + p->functionname + ";");
@@ -172,10 +172,10 @@ void TGraphicElement::Save(std::vector<std::string>& Lines) const
     } else if (const auto* p = ParamsAs<IGoRec>()) {
         L.push_back(" igo=" + I(p->igo) + ";");
     } else if (const auto* p = ParamsAs<IAscRec>()) {
-        L.push_back("  smoothing = " + FormatGeneral(p->smoothing, 15) + ";");
+        L.push_back("  smoothing = " + GeneralText(p->smoothing, 15) + ";");
         L.push_back("  Vertices = {");
         for (const auto& v : p->Vertices)
-            L.push_back("  " + FormatGeneral(v[0], 6) + "," + FormatGeneral(v[1], 6) + "," + FormatGeneral(v[2], 6) +
+            L.push_back("  " + GeneralText(v[0], 6) + "," + GeneralText(v[1], 6) + "," + GeneralText(v[2], 6) +
                         ";");
         L.push_back("  };");
         if (!p->Triangles.empty()) {

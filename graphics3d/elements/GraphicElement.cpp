@@ -43,7 +43,7 @@ void TGraphicElement::MakeDefaultParams()
     Width = 1;
     SnapPoints.clear();
     const double S = CharacteristicSize();
-    auto sz = [S](double f) { return FormatGeneral(S * f, 6); };
+    auto sz = [S](double f) { return GeneralText(S * f, 6); };
     switch (Kind) {
     case gekPolygon:
         Params = IPolRec{};
@@ -204,7 +204,7 @@ void TGraphicElement::MoveTo(const TVector3& P)
 {
     Origin = P;
     for (int i = 0; i < 3; ++i) {
-        Shift[size_t(i)] = FormatGeneral(P[size_t(i)], 3);
+        Shift[size_t(i)] = GeneralText(P[size_t(i)], 3);
         Shift2[size_t(i)].clear();
     }
 }

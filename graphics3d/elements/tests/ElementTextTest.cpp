@@ -37,11 +37,11 @@ TEST(ElementFormat, GeneralAndFixed)
         {123456, 6, "123456"}, {1234567, 6, "1.23457E+06"}, {0.00001, 6, "0.00001"}, {0.000009, 6, "9E-06"},
         {-0.1, 3, "-0.1"},     {1e20, 14, "1E+20"},   {999999.7, 6, "1E+06"},  {12.5, 15, "12.5"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatGeneral(c.x, c.n), c.text) << c.x;
-    EXPECT_EQ(FormatFixed(90, 10, 4), "   90.0000");
-    EXPECT_EQ(FormatFixed(-1.23456, 12, 4), "     -1.2346");
-    EXPECT_EQ(FormatFixed(123456789.5, 6, 1), "123456789.5");
-    EXPECT_EQ(FormatInt(20, 4), "  20");
+    for (const auto& c : cases) EXPECT_EQ(GeneralText(c.x, c.n), c.text) << c.x;
+    EXPECT_EQ(FixedText(90, 10, 4), "   90.0000");
+    EXPECT_EQ(FixedText(-1.23456, 12, 4), "     -1.2346");
+    EXPECT_EQ(FixedText(123456789.5, 6, 1), "123456789.5");
+    EXPECT_EQ(IntText(20, 4), "  20");
 }
 
 TEST(ElementText, DefaultEllipseInModelOfSize2)
