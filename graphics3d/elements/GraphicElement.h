@@ -137,6 +137,17 @@ extern const std::vector<std::string> ProfileTypeNames;
 extern const std::vector<std::string> AxisTypeNames;
 extern const std::vector<std::string> SolidTypeNames;
 
+// The lines that follow a statement (vertex and face blocks), each consumed as read.
+class TElementLineSource {
+public:
+    virtual ~TElementLineSource() = default;
+    // False when the text has no line left.
+    virtual bool NextLine(std::string& Line) = 0;
+};
+
+// ReadElementKey's answer for the graphic object's own keys.
+constexpr int32_t ekObjectKey = -1;
+
 // Result of a mass-properties request beyond the numbers it adds.
 enum class TMassStatus { Added, NoMesh, OpenSurface };
 
@@ -192,6 +203,12 @@ public:
 
     // Appends the element text.
     void Save(std::vector<std::string>& Lines) const;
+    // Reads one key statement of the element text: 0, a reader error code, or
+    // ekObjectKey for a key of the graphic object. Block keys read their lines
+    // from Lines. InObject: a graphic object is being read.
+    int32_t ReadElementKey(const std::string& Key, const std::string& Value, TElementLineSource* Lines,
+                           bool InObject = true);
+    int32_t RotationsRead = 0;  // rotation keys taken by the reader (at most three)
 
     // Mesh (element mesh generation).
     void BuildMesh();
@@ -210,5 +227,6 @@ public:
 
 private:
     void SaveProfiledCurves(std::vector<std::string>& Lines) const;
+    int32_t ReadProfiledCurve(bool Profiles, const std::string& Text);
     const TGraphicElementModel* FModel;
 };

@@ -275,3 +275,10 @@ void TGraphicElement::SaveProfiledCurves(std::vector<std::string>& Lines) const
 {
     (void)Lines;  // the profile list and the axis curve are written by the curve library
 }
+
+int32_t TGraphicElement::ReadProfiledCurve(bool Profiles, const std::string& Text)
+{
+    (void)Profiles;
+    (void)Text;
+    return 7;
+}
