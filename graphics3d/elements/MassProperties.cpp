@@ -341,16 +341,22 @@ TMassStatus TGraphicElement::GetMassProperties(long double& Mass, TVector3& Firs
             for (const auto& f : M.Faces) {
                 if (f.Multi() || f.Indices.size() < 3)
                     continue;
-                std::vector<int32_t> nums;
+                LD ax = 0, ay = 0, az = 0;
+                const size_t n = f.Indices.size();
                 bool ok = true;
-                for (int32_t k : f.Indices) {
-                    const int32_t a = std::abs(k);
-                    if (a < 1 || a > vc) ok = false;
-                    nums.push_back(a);
+                for (size_t i = 0; i < n && ok; ++i) {
+                    const int32_t a = std::abs(f.Indices[i]), c = std::abs(f.Indices[(i + 1) % n]);
+                    if (a < 1 || a > vc || c < 1 || c > vc) {
+                        ok = false;
+                        break;
+                    }
+                    const TVector3 &p = M.Vertex(a), &q = M.Vertex(c);
+                    ax += LD(p[1]) * q[2] - LD(p[2]) * q[1];
+                    ay += LD(p[2]) * q[0] - LD(p[0]) * q[2];
+                    az += LD(p[0]) * q[1] - LD(p[1]) * q[0];
                 }
                 if (ok)
-                    area += std::fabs(PolygonIntegrals(int32_t(nums.size()), verts, nums.data(), f.Normal, 2,
-                                                       nullptr, nullptr, nullptr));
+                    area += std::sqrt(ax * ax + ay * ay + az * az) / 2;
             }
             if (!SurfaceIsClosed(M, TWeld(M), area))
                 return TMassStatus::OpenSurface;
