@@ -58,6 +58,10 @@ TEST(ProcessTest, FailuresAreReported) {
   r = RunAndWait(kProg, {"0"}, dir / "no-such-folder");
   EXPECT_FALSE(r.Started);
 
+  r = RunAndWait(kProg, {"0"}, {}, dir / "no-such-folder/out.txt");
+  EXPECT_FALSE(r.Started);  // an output file that cannot be made
+  EXPECT_NE(r.Error, "");
+
   r = RunAndWait(kProg, {"crash"});
   ASSERT_TRUE(r.Started);
   EXPECT_TRUE(r.Crashed);
