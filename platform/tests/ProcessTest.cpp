@@ -39,6 +39,12 @@ TEST(ProcessTest, ExitCodeArgumentsAndOutputFile) {
 
   r = RunAndWait(kProg, {"0"});
   EXPECT_TRUE(r.Ok());
+
+  // A relative program path is taken from our folder, not the child's.
+  const std::string rel = fs::relative(kProg, fs::current_path()).string();
+  ASSERT_NE(rel.find('/'), std::string::npos);
+  r = RunAndWait(rel, {"0"}, dir.Path());
+  EXPECT_TRUE(r.Ok()) << rel << ": " << r.Error;
 }
 
 TEST(ProcessTest, CapturedOutput) {
