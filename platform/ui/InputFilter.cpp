@@ -81,7 +81,7 @@ void InstallInputEventFilter(QCoreApplication* app) {
   if (!app || filter) return;
   filter = new TInputEventFilter(app);
   app->installEventFilter(filter);
-  // Input kept during one piece of long work belongs to it: once the
+  // Input kept during one stretch of long work belongs to it: once the
   // program waits idle again, what was not polled is dropped, so that a key
   // pressed long ago does not stop the next run at once.
   if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(app->thread())) {
