@@ -51,6 +51,24 @@ void GridLines(std::vector<std::string>& L, double p1min, double p1max, int32_t 
 
 }  // namespace
 
+int32_t ElementKindFromKeyword(const std::string& Keyword)
+{
+    std::string k;
+    for (char c : Keyword)
+        if (c != ' ' && c != '\t')
+            k += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    if (k == "empty")
+        return gekEmpty;
+    for (int32_t i = 0; i <= gekAsc; ++i) {
+        std::string w = KindWords[i];
+        for (auto& c : w)
+            c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        if (k == w)
+            return i;
+    }
+    return gekUnknownKeyword;
+}
+
 void TGraphicElement::Save(std::vector<std::string>& Lines) const
 {
     auto& L = Lines;

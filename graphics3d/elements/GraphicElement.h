@@ -145,6 +145,11 @@ public:
     virtual bool NextLine(std::string& Line) = 0;
 };
 
+// The kind started by an element keyword of the text (blanks removed, any
+// case): 0..10, gekEmpty for "empty", gekUnknownKeyword for anything else.
+constexpr int32_t gekUnknownKeyword = -2;
+int32_t ElementKindFromKeyword(const std::string& Keyword);
+
 // ReadElementKey's answer for the graphic object's own keys.
 constexpr int32_t ekObjectKey = -1;
 
