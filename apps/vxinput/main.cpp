@@ -1,7 +1,11 @@
 // vxinput: program entry.
 #include <QApplication>
+#include <QScreen>
 #include <cstdio>
 #include <cstring>
+
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -10,6 +14,15 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // The language table comes first; a missing table ends the program here.
+  LoadStringTable();
+  ProgramKind = 1;
   QApplication app(argc, argv);
+  // The application object takes the user's locale; numbers stay with ".".
+  if (!EnsureDecimalSettings()) return 1;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect r = screen->geometry();
+    SetScreenScale(r.width(), r.height());
+  }
   return 0;
 }
