@@ -156,9 +156,12 @@ void FreeProfileMatrix(double**& A, int32_t Rows, int32_t*& First, int32_t*& Las
   std::free(A);
   A = nullptr;
   if (KeepIndex) return;
-  if (Last == First) Last = nullptr;
-  FreeIndexArray(First);
-  FreeIndexArray(Last);
+  // First and Last may be one array, or even one variable.
+  int32_t* f = First;
+  int32_t* l = Last;
+  First = Last = nullptr;
+  std::free(f);
+  if (l != f) std::free(l);
 }
 
 void SwapMatrixRows(double** A, int32_t I, int32_t J, int32_t* First, int32_t* Last) {
@@ -265,21 +268,54 @@ struct TRhs {
   }
 };
 
-void BackSubstitute(int32_t N, double** A, const TStorage& s, TRhs& b) {
+// For profile matrices: bounds that let the loops over rows stop at the last
+// row that can hold a column, so that a band matrix costs O(N band) rather
+// than O(N^2). MinFirst[j]: smallest first column of rows j..N-1 (beyond:
+// none); MaxLast[k]: largest last column of rows 0..k.
+struct TRowBounds {
+  const TStorage& s;
+  int32_t n;
+  std::vector<int32_t> MinFirst, MaxLast;
+
+  TRowBounds(const TStorage& st, int32_t N) : s(st), n(N) {
+    if (!s.profile) return;
+    MinFirst.assign(size_t(N) + 1, std::numeric_limits<int32_t>::max());
+    UpdateMinFirst(0, N - 1);
+  }
+  int32_t FirstOf(int32_t r) const { return s.A[r] ? s.First[r] : std::numeric_limits<int32_t>::max(); }
+  // Recomputes MinFirst for the rows lo..hi (after an exchange of rows).
+  void UpdateMinFirst(int32_t lo, int32_t hi) {
+    if (!s.profile) return;
+    for (int32_t q = hi; q >= lo; --q) MinFirst[size_t(q)] = std::min(FirstOf(q), MinFirst[size_t(q) + 1]);
+  }
+  void BuildMaxLast() {
+    if (!s.profile) return;
+    MaxLast.assign(size_t(n), -1);
+    int32_t m = -1;
+    for (int32_t k = 0; k < n; ++k) MaxLast[size_t(k)] = m = std::max(m, s.Row(k).l);
+  }
+  // No row from j on holds column c.
+  bool NoneBelow(int32_t j, int32_t c) const { return s.profile && MinFirst[size_t(j)] > c; }
+  // No row up to k holds column c.
+  bool NoneAbove(int32_t k, int32_t c) const { return s.profile && MaxLast[size_t(k)] < c; }
+};
+
+void BackSubstitute(int32_t N, double** A, const TStorage& s, TRhs& b, TRowBounds& bounds) {
+  bounds.BuildMaxLast();
   for (int32_t i = N - 1; i >= 0; --i) {
     const double d = A[i][i];
     if (!b.M) {
       const double xi = b.v[i] / d;
       b.v[i] = xi;
       if (xi != 0)
-        for (int32_t k = 0; k < i; ++k)
+        for (int32_t k = i - 1; k >= 0 && !bounds.NoneAbove(k, i); --k)
           if (s.Row(k).Holds(i)) b.v[k] -= xi * A[k][i];
     } else {
       for (int32_t c = 0; c < b.nrhs; ++c) b.M[i][c] /= d;
       for (int32_t c = 0; c < b.nrhs; ++c) {
         const double xi = b.M[i][c];
         if (xi == 0) continue;
-        for (int32_t k = 0; k < i; ++k)
+        for (int32_t k = i - 1; k >= 0 && !bounds.NoneAbove(k, i); --k)
           if (s.Row(k).Holds(i)) b.M[k][c] -= A[k][i] * xi;
       }
     }
@@ -290,15 +326,16 @@ bool SolveGeneral(int32_t N, double** A, TRhs& b, double Tolerance, int32_t* Fir
                   int32_t Flags, int32_t* Pivots, int32_t Cols) {
   TStorage s{A, First, Last, First != nullptr, false, Cols};
   if (s.profile && !Last) return false;
+  TRowBounds bounds(s, N);
   if (Flags & slvSolveOnly) {
     // Replay the stored row order, then the stored multipliers.
     if (!Pivots) return false;
     for (int32_t i = 0; i < N; ++i)
       if (Pivots[i] != i) b.SwapRows(i, Pivots[i]);
     for (int32_t i = 0; i < N; ++i)
-      for (int32_t j = i + 1; j < N; ++j)
+      for (int32_t j = i + 1; j < N && !bounds.NoneBelow(j, i); ++j)
         if (s.Row(j).Holds(i) && A[j][i] != 0) b.AddRow(j, i, A[j][i]);
-    BackSubstitute(N, A, s, b);
+    BackSubstitute(N, A, s, b, bounds);
     return true;
   }
   double largest = -1;
@@ -308,7 +345,7 @@ bool SolveGeneral(int32_t N, double** A, TRhs& b, double Tolerance, int32_t* Fir
     int32_t p = -1;
     double e = -1;
     const int32_t lastRow = (Flags & slvPivoting) ? N - 1 : i;
-    for (int32_t j = i; j <= lastRow; ++j) {
+    for (int32_t j = i; j <= lastRow && !bounds.NoneBelow(j, i); ++j) {
       if (!s.Row(j).Holds(i)) continue;
       const double a = std::fabs(A[j][i]);
       if (a > e) e = a, p = j;
@@ -322,10 +359,11 @@ bool SolveGeneral(int32_t N, double** A, TRhs& b, double Tolerance, int32_t* Fir
     if (p != i) {
       SwapMatrixRows(A, i, p, First, Last);
       b.SwapRows(i, p);
+      bounds.UpdateMinFirst(i, p);
     }
     // e. elimination below the pivot
     const int32_t endCol = s.profile ? Last[i] : Cols - 1;
-    for (int32_t j = i + 1; j < N; ++j) {
+    for (int32_t j = i + 1; j < N && !bounds.NoneBelow(j, i); ++j) {
       if (!s.Row(j).Holds(i)) continue;
       const double m = -A[j][i] / A[i][i];
       if (m == 0) continue;
@@ -337,13 +375,14 @@ bool SolveGeneral(int32_t N, double** A, TRhs& b, double Tolerance, int32_t* Fir
       b.AddRow(j, i, m);
     }
   }
-  BackSubstitute(N, A, s, b);
+  BackSubstitute(N, A, s, b, bounds);
   return true;
 }
 
 // A = L S L^T with S a diagonal of signs (the sign of each stored L[i][i]).
 bool SignedSquareRootFactor(int32_t N, double** A, const TStorage& s) {
   bool ok = true;
+  const TRowBounds bounds(s, N);
   auto sign = [&](int32_t k) { return A[k][k] < 0 ? -1.0L : 1.0L; };
   for (int32_t i = 0; i < N; ++i) {
     const TRange gi = s.Row(i);
@@ -355,14 +394,14 @@ bool SignedSquareRootFactor(int32_t N, double** A, const TStorage& s) {
     for (int32_t k = gi.f; k < i; ++k) d -= sign(k) * Ext(A[i][k]) * A[i][k];
     if (std::fabs(d) < 1e-21L) {
       // Zero pivot: column i is cleared from row i down.
-      for (int32_t k = i; k < N; ++k)
+      for (int32_t k = i; k < N && !bounds.NoneBelow(k, i); ++k)
         if (s.Row(k).Holds(i)) A[k][i] = 0;
       ok = false;
       continue;
     }
     const double lii = d > 0 ? double(std::sqrt(d)) : -double(std::sqrt(-d));
     A[i][i] = lii;
-    for (int32_t k = i + 1; k < N; ++k) {
+    for (int32_t k = i + 1; k < N && !bounds.NoneBelow(k, i); ++k) {
       const TRange gk = s.Row(k);
       if (!gk.Holds(i)) continue;
       Ext sum = A[k][i];

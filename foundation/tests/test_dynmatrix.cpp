@@ -275,6 +275,35 @@ TEST(DynMatrix, ProfileSystems) {
   FreeProfileMatrix(A, 3, first, last, false);
 }
 
+// A band matrix with weak diagonals: pivoting exchanges rows and fills in
+// beyond the band; the profile solution equals the dense one.
+TEST(DynMatrix, BandSystemWithRowExchangesMatchesDenseSolve) {
+  const int n = 40;
+  double** P;
+  int32_t *first = nullptr, *last = nullptr;
+  AllocProfileMatrix(P, n, n, 5, first, last);
+  Dense d(n, std::vector<double>(n, 0.0));
+  for (int r = 0; r < n; ++r)
+    for (int c = first[r]; c <= last[r]; ++c)
+      P[r][c] = d[r][c] = (r == c) ? 0.01 * (r % 3) : std::sin(1.0 + 0.7 * r + 1.3 * c);
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) x[i] = std::cos(0.3 * i);
+  std::vector<double> b = Mul(d, x), bd = b;
+  int32_t piv[n];
+  ASSERT_TRUE(SolveLinearSystem(n, P, b.data(), 1e-12, first, last, slvPivoting, piv));
+  int exchanges = 0;
+  for (int i = 0; i < n; ++i) exchanges += piv[i] != i;
+  EXPECT_GT(exchanges, 0);
+  double** F = MakeFull(d);
+  ASSERT_TRUE(SolveLinearSystem(n, F, bd.data(), 1e-12));
+  for (int i = 0; i < n; ++i) {
+    EXPECT_NEAR(b[i], x[i], 1e-9) << i;
+    EXPECT_NEAR(b[i], bd[i], 1e-9) << i;
+  }
+  FreeMatrix(F, n);
+  FreeProfileMatrix(P, n, first, last, false);
+}
+
 TEST(DynMatrix, SymmetricSystems) {
   // Indefinite (negative entries in the factor's diagonal), lower triangle with flag 8.
   const Dense d = {{-4, 1, 2}, {1, 3, 0}, {2, 0, -5}};
