@@ -11,6 +11,8 @@
 #include <limits>
 #include <unistd.h>
 
+#include "platform/DynLib.h"
+
 long double RealPower(long double X, long double Exponent) {
   if (X == 0) {
     if (Exponent > 0) return 0;
@@ -284,6 +286,27 @@ std::string TempFileName(const std::string& Prefix) {
   if (fd < 0) return {};
   ::close(fd);
   return std::string(buf.data());
+}
+
+std::vector<TDllProc> ListDllProcs(const std::string& FileName, std::unique_ptr<TDynLib>* Module,
+                                   std::string* Error) {
+  std::vector<TDllProc> procs;
+  if (Module) Module->reset();
+  std::string error;
+  const std::vector<std::string> names = ListLibraryProcs(FileName, &error);
+  if (names.empty()) {
+    if (Error) *Error = error;
+    return procs;
+  }
+  auto lib = std::make_unique<TDynLib>();
+  if (!lib->Load(FileName)) {
+    if (Error) *Error = lib->LastError();
+    return procs;
+  }
+  for (const std::string& n : names)
+    if (void* a = lib->Proc(n)) procs.push_back({n, a});
+  if (Module && !procs.empty()) *Module = std::move(lib);
+  return procs;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,22 @@ std::string FloatToText(long double x);
 // with the first three characters of Prefix (characters that are not letters,
 // digits, "_" or "-" become "_"); its full path, or "" when none was made.
 std::string TempFileName(const std::string& Prefix);
+
+class TDynLib;
+
+// A routine that a library exports, with its address in the loaded library.
+struct TDllProc {
+  std::string Name;
+  void* Address = nullptr;
+};
+// The routines that the library FileName itself defines and exports (its
+// dynamic symbol table), each resolved in the loaded library; names the
+// loader does not resolve are dropped. An empty list when there are none or
+// the file is no loadable library (Error, when given, then says why). With
+// Module given and a non-empty list the library stays loaded in *Module;
+// otherwise it is freed again.
+std::vector<TDllProc> ListDllProcs(const std::string& FileName, std::unique_ptr<TDynLib>* Module = nullptr,
+                                   std::string* Error = nullptr);
 
 // Comparison of QuickSortArray: negative, zero or positive.
 using TSortCompare = int (*)(const void* a, const void* b);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "foundation/Rotations.h"
+
 namespace {
 
 // The rings are per thread: within one thread they behave exactly as one
@@ -27,6 +29,12 @@ inline void Product(double* R, const double* A, const double* B) {
     for (int j = 0; j < 3; ++j) t[3 * i + j] = RowCol(A, B, i, j);
   for (int k = 0; k < 9; ++k) R[k] = t[k];
 }
+
+// Every program that computes with vectors also gets the vector services of
+// the model-library table at start-up (the rotation unit does the same): a
+// static library would otherwise leave the installing unit out of a program
+// that references nothing else of it.
+const bool ServicesInstalledWithVectors = (InstallVectorServices(), true);
 
 }  // namespace
 

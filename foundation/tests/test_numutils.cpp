@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "foundation/NumUtils.h"
+#include "platform/DynLib.h"
 
 namespace {
 
@@ -421,6 +423,42 @@ TEST(NumUtils, QuickSortArray) {
   EXPECT_EQ(rows[0][0], 1);
   EXPECT_EQ(rows[1][0], 4);
   EXPECT_EQ(rows[2][2], 9);
+}
+
+}  // namespace
+
+namespace {
+
+// The mathematics library this test runs with lists "cos" at the address the
+// program itself calls.
+TEST(NumUtils, ListDllProcsResolvesTheLibrarysOwnRoutines) {
+  Dl_info info{};
+  double (*cosine)(double) = &::cos;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(cosine), &info), 0);
+  const std::string file = info.dli_fname;
+
+  std::unique_ptr<TDynLib> module;
+  const std::vector<TDllProc> procs = ListDllProcs(file, &module);
+  ASSERT_FALSE(procs.empty());
+  ASSERT_TRUE(module && module->Loaded());
+  bool found = false;
+  for (const TDllProc& p : procs) {
+    EXPECT_NE(p.Address, nullptr);
+    if (p.Name == "cos") {
+      found = true;
+      EXPECT_EQ(p.Address, reinterpret_cast<void*>(cosine));
+    }
+  }
+  EXPECT_TRUE(found);
+  // Without a module the library is not kept.
+  EXPECT_FALSE(ListDllProcs(file).empty());
+
+  // A file that is no library gives an empty list, with the reason.
+  std::string error;
+  EXPECT_TRUE(ListDllProcs(std::string(VX_SOURCE_ROOT) + "/lang/vx.rsc", &module, &error).empty());
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(module, nullptr);
+  EXPECT_TRUE(ListDllProcs("/nonexistent/lib.so").empty());
 }
 
 }  // namespace
