@@ -227,8 +227,9 @@ TMatrix3& MatNegTo(TMatrix3& R, const TMatrix3& A) {
 }
 
 TMatrix3& MatTransposeTo(TMatrix3& R, const TMatrix3& A) {
+  const TMatrix3 a = A;  // so that R = A transposes in place instead of mixing
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) R.e[3 * i + j] = A.e[3 * j + i];
+    for (int j = 0; j < 3; ++j) R.e[3 * i + j] = a.e[3 * j + i];
   return R;
 }
 
@@ -278,14 +279,7 @@ TMatrix3& MatScaled(const TMatrix3& A, double s) {
 
 TMatrix3& MatProduct(const TMatrix3& A, const TMatrix3& B) { return MatProductTo(NextTempMatrix(), A, B); }
 
-TMatrix3& MatTransposed(const TMatrix3& A) {
-  TMatrix3& R = NextTempMatrix();
-  if (&R == &A) {
-    const TMatrix3 c = A;
-    return MatTransposeTo(R, c);
-  }
-  return MatTransposeTo(R, A);
-}
+TMatrix3& MatTransposed(const TMatrix3& A) { return MatTransposeTo(NextTempMatrix(), A); }
 
 TMatrix3& VecOuter(const TVector3& a, const TVector3& b) { return VecOuterTo(NextTempMatrix(), a, b); }
 TMatrix3& VecOuterSym(const TVector3& a, const TVector3& b) { return VecOuterSymTo(NextTempMatrix(), a, b); }

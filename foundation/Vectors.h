@@ -114,7 +114,7 @@ TMatrix3& MatScale(TMatrix3& A, double s);
 TMatrix3& MatSumTo(TMatrix3& R, const TMatrix3& A, const TMatrix3& B);
 TMatrix3& MatDiffTo(TMatrix3& R, const TMatrix3& A, const TMatrix3& B);
 TMatrix3& MatNegTo(TMatrix3& R, const TMatrix3& A);
-// R := A^T; R must not be A.
+// R := A^T (R may be A).
 TMatrix3& MatTransposeTo(TMatrix3& R, const TMatrix3& A);
 // R := A B; R may be A or B.
 TMatrix3& MatProductTo(TMatrix3& R, const TMatrix3& A, const TMatrix3& B);
