@@ -239,6 +239,11 @@ void MatrixToAxisAngle(double* Angle, double* Axis, const double* M) {
       y = -y;
       if (f > 0) x = -x;
     }
+    // The signs above fix the axis only up to its direction; just below pi
+    // the direction matters, and the skew part of M tells it.
+    const Ext sx = Ext(At(a, 2, 3)) - At(a, 3, 2), sy = Ext(At(a, 3, 1)) - At(a, 1, 3),
+              sz = Ext(At(a, 1, 2)) - At(a, 2, 1);
+    if (sx * x + sy * y + sz * z < 0) x = -x, y = -y, z = -z;
     Axis[0] = double(x), Axis[1] = double(y), Axis[2] = double(z);
   } else if (std::fabs(s) < 1e-5L) {  // near 0
     Axis[0] = 1, Axis[1] = 0, Axis[2] = 0;

@@ -162,6 +162,16 @@ TEST(Rotations, AxisAngleRoundTrip) {
       EXPECT_NEAR(axis.y, n.y, 1e-7);
       EXPECT_NEAR(axis.z, n.z, 1e-7);
     }
+  // Just below pi (the axis then comes from the diagonal) its direction is kept.
+  for (const auto& n : axes) {
+    TMatrix3 M;
+    AxisAngleToMatrix(Pi - 1e-4, n, M);
+    MatrixToAxisAngle(angle, axis, M);
+    EXPECT_NEAR(angle, Pi - 1e-4, 1e-9);
+    EXPECT_NEAR(axis.x, n.x, 1e-6);
+    EXPECT_NEAR(axis.y, n.y, 1e-6);
+    EXPECT_NEAR(axis.z, n.z, 1e-6);
+  }
   // At t = pi the axis comes back up to its sign.
   for (const auto& n : axes) {
     TMatrix3 M;
