@@ -101,7 +101,7 @@ TEST(Splines, OutsideZeroAndInvalidSplines) {
   EXPECT_EQ(s.Value(0, -1), 0);
   EXPECT_NE(s.Value(0, 1.5), 0);
 
-  // Two equal abscissas: not valid, not solved, straight pieces.
+  // Two equal abscissas: not valid, not solved, straight segments.
   const double xd[] = {0, 1, 1, 3}, yd[] = {0, 2, 4, 8};
   TCubicSpline d(4, xd, yd, 0, 0, scSecondDerivative, SplineAtStart, 0, scSecondDerivative, SplineAtEnd, 0);
   EXPECT_FALSE(d.Valid());
