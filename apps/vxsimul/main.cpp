@@ -6,6 +6,8 @@
 
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "platform/ui/InputFilter.h"
+#include "platform/ui/MessageBoxUi.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -14,11 +16,14 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  // The language table comes first; a missing table ends the program here.
-  LoadStringTable();
   ProgramKind = 2;
   QApplication app(argc, argv);
-  // The application object takes the user's locale; numbers stay with ".".
+  InstallQtMessageBoxHook();
+  InstallInputEventFilter(&app);
+  // The language table comes before any window; a missing table ends the
+  // program here.
+  LoadStringTable();
+  // The application object has taken the user's locale; numbers stay with ".".
   if (!EnsureDecimalSettings()) return 1;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect r = screen->geometry();
