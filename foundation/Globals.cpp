@@ -1,12 +1,13 @@
 #include "foundation/Globals.h"
 
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <system_error>
+
+#include "platform/Text.h"
 
 namespace {
 
@@ -152,12 +153,7 @@ long double TrimStrToFloat(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  if (b == e) return 0;
-  const char* first = s.data() + b;
-  const char* last = s.data() + e;
-  if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
   long double v = 0;
-  const auto r = std::from_chars(first, last, v, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != last) return 0;
+  if (!ParseFloat(std::string_view(s).substr(b, e - b), v)) return 0;
   return v;
 }

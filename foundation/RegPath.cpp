@@ -1,7 +1,6 @@
 #include "foundation/RegPath.h"
 
 #include <array>
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -38,21 +38,14 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 std::optional<int32_t> ParseInteger(std::string_view s) {
-  s = TrimBlanks(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   int32_t v = 0;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+  if (!ParseInt(TrimBlanks(s), v)) return std::nullopt;
   return v;
 }
 
 std::optional<double> ParseReal(std::string_view s) {
-  s = TrimBlanks(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty() || s.front() == '+') return std::nullopt;
   double v = 0;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  if (!ParseFloat(TrimBlanks(s), v) || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
