@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/Messages.h"
 
 namespace {
 
@@ -99,8 +102,21 @@ TEST(LangTable, MissingFileLeavesAnEmptyTable) {
 TEST(LangTableDeathTest, MissingFileStopsTheProgramWithAMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::filesystem::path empty = DataDir / "no-table-here";
-  EXPECT_EXIT(LoadStringTableOrStop(empty), testing::ExitedWithCode(1),
-              "File " + empty.string() + "/vx.rsc not found! Installation is incomplete! Program terminated!");
+  const std::string message =
+      "File " + empty.string() + "/vx.rsc not found! Installation is incomplete! Program terminated!";
+  // Without a box hook (unattended runs) the message reaches the error output.
+  EXPECT_EXIT(LoadStringTableOrStop(empty), testing::ExitedWithCode(1), message);
+  // With one, it is shown as an error box with one OK button.
+  EXPECT_EXIT(
+      {
+        SetMessageBoxHook([](const TMessageBoxRequest& r) {
+          std::fprintf(stderr, "box type=%d ok-only=%d text=%s\n", static_cast<int>(r.DlgType),
+                       r.Buttons == TMsgDlgButtons{mbOK}, r.Text.c_str());
+          return TMessageBoxAnswer{mrOk, false};
+        });
+        LoadStringTableOrStop(empty);
+      },
+      testing::ExitedWithCode(1), "box type=" + std::to_string(mtError) + " ok-only=1 text=" + message);
 }
 
 // Every line of the shipped table is a comment or a definition, numbers
