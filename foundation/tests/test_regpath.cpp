@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,22 @@ class RegPathTest : public testing::Test {
             testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(FDir);
     std::filesystem::create_directories(FDir);
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) FOldConfig = old;
     setenv("XDG_CONFIG_HOME", FDir.c_str(), 1);
     TRegistryStore::ResetDefault();
   }
   void TearDown() override {
     TRegistryStore::ResetDefault();
+    if (FOldConfig)
+      setenv("XDG_CONFIG_HOME", FOldConfig->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
     std::filesystem::remove_all(FDir);
   }
   static TRegistryStore& Store() { return TRegistryStore::Default(); }
 
   std::filesystem::path FDir;
+  std::optional<std::string> FOldConfig;
 };
 
 std::vector<uint8_t> BytesOf(double d) {
