@@ -4,6 +4,7 @@
 
 #include "graphics3d/elements/ElementMath.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -2,6 +2,8 @@
 
 #include "graphics3d/elements/GraphicElement.h"
 
+#include "foundation/NumUtils.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -10,12 +12,6 @@ using namespace ElementMath;
 namespace {
 
 constexpr double Pi = std::numbers::pi;
-
-long double RelativeDiff(long double A, long double B)
-{
-    const long double m = std::max(std::fabs(A), std::fabs(B));
-    return m == 0 ? 0 : std::fabs(B - A) / m;
-}
 
 struct TProfiledBuilder {
     TGraphicElement& E;
@@ -226,7 +222,7 @@ struct TProfiledBuilder {
         auto ringSize = [&](int32_t first) {
             const TVector3& a = M.Vertex(first);
             const TVector3& b = M.Vertex(first + J - 1);
-            return RelativeDiff(Length(Sub(b, a)), Length(Add(b, a)) / 2) > 0.999 ? J - 1 : J;
+            return RelativeDifference(Length(Sub(b, a)), Length(Add(b, a)) / 2) > 0.999 ? J - 1 : J;
         };
         auto ringCentre = [&](int32_t first) {
             TVector3 c{};
