@@ -14,6 +14,7 @@
 
 class TBasicElement;
 class TBody;
+class TIdentifierList;
 
 // Element kind codes: the element lists of a model object, the pickers, the
 // variables and the connections name element families by them.
@@ -120,6 +121,8 @@ class TBasicElement : public TObject {
   virtual TBasicElement* GetHeldObject() const { return nullptr; }
   // The subsystem kind of a holder (1 external); -1 for other elements.
   virtual int32_t GetHolderKind() const { return -1; }
+  // The identifier list of a model object (nullptr for other elements).
+  virtual TIdentifierList* GetIdentifierList() const { return nullptr; }
   // Told by Changed of an owned element. The model object keeps it as the
   // last changed element and tells the root's listener; any other element
   // passes the notice on to its own owner (a body for its points).

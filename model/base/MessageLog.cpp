@@ -19,8 +19,8 @@ struct TLogCloser {
   }
 } LogCloser;
 
-// A message with its line breaks made blanks, so that the log keeps one line
-// per message.
+// A message with its line breaks made blanks (and none at its end), so that
+// the log keeps one line per message.
 std::string OneLine(const std::string& S) {
   std::string R;
   R.reserve(S.size());
@@ -33,6 +33,7 @@ std::string OneLine(const std::string& S) {
       R += C;
     }
   }
+  while (!R.empty() && R.back() == ' ') R.pop_back();
   return R;
 }
 

@@ -1,10 +1,9 @@
 #include "model/base/ReadUtil.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 
 #include "foundation/LangTable.h"
+#include "platform/Text.h"
 #include "model/base/MessageLog.h"
 
 // ---------------------------------------------------------------------------
@@ -342,90 +341,17 @@ TStrings ListTextToStrings(const std::string& Text) {
   return List;
 }
 
-namespace {
-
-bool IsValidUtf8(std::string_view S) {
-  size_t I = 0;
-  while (I < S.size()) {
-    unsigned char C = static_cast<unsigned char>(S[I]);
-    size_t N;
-    if (C < 0x80)
-      N = 0;
-    else if ((C >> 5) == 0x6)
-      N = 1;
-    else if ((C >> 4) == 0xE)
-      N = 2;
-    else if ((C >> 3) == 0x1E)
-      N = 3;
-    else
-      return false;
-    if (I + N >= S.size()) return false;
-    for (size_t K = 1; K <= N; ++K)
-      if ((static_cast<unsigned char>(S[I + K]) & 0xC0) != 0x80) return false;
-    I += N + 1;
-  }
-  return true;
-}
-
-// Code points of the upper half of code page 1251.
-constexpr char16_t Cp1251High[128] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
-    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
-    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
-    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
-    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
-    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
-};
-
-std::string Cp1251ToUtf8(std::string_view S) {
-  std::string R;
-  R.reserve(S.size() * 2);
-  for (char Ch : S) {
-    unsigned char C = static_cast<unsigned char>(Ch);
-    if (C < 0x80) {
-      R += Ch;
-      continue;
-    }
-    char16_t U = Cp1251High[C - 0x80];
-    if (U < 0x800) {
-      R += static_cast<char>(0xC0 | (U >> 6));
-      R += static_cast<char>(0x80 | (U & 0x3F));
-    } else {
-      R += static_cast<char>(0xE0 | (U >> 12));
-      R += static_cast<char>(0x80 | ((U >> 6) & 0x3F));
-      R += static_cast<char>(0x80 | (U & 0x3F));
-    }
-  }
-  return R;
-}
-
-}  // namespace
-
 bool LoadTextFile(const std::filesystem::path& FileName, TStrings* List) {
   if (List == nullptr) return false;
   std::error_code Ec;
   if (!std::filesystem::is_regular_file(FileName, Ec)) return false;
-  std::ifstream F(FileName, std::ios::binary);
-  if (!F) return false;
-  std::string Data((std::istreambuf_iterator<char>(F)), std::istreambuf_iterator<char>());
-  if (F.bad()) return false;
-  // Files of older installations are in code page 1251.
-  if (!IsValidUtf8(Data)) Data = Cp1251ToUtf8(Data);
-  for (char& C : Data)
-    if (C == '\0') C = ' ';
-  size_t Start = 0;
-  const size_t N = Data.size();
-  while (Start < N) {
-    size_t I = Start;
-    while (I < N && Data[I] != '\n' && Data[I] != '\r') ++I;
-    List->emplace_back(Data, Start, I - Start);
-    if (I < N && Data[I] == '\r' && I + 1 < N && Data[I + 1] == '\n') ++I;
-    Start = I + 1;
+  // UTF-8, or code page 1251 for files of older installations.
+  TStrings Lines;
+  if (!ReadTextLines(FileName, Lines)) return false;
+  for (std::string& L : Lines) {
+    for (char& C : L)
+      if (C == '\0') C = ' ';
+    List->push_back(std::move(L));
   }
   return true;
 }

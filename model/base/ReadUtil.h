@@ -74,7 +74,10 @@ void LoadReadUtilRec(TReadUtilRec& Rec, TStrings Lines);
 constexpr int32_t BlockKeywordCount = 85;
 extern const std::array<const char*, BlockKeywordCount> BlockKeywords;
 // Codes used by the readers of this unit.
+constexpr int32_t bkConst = 14;
+constexpr int32_t bkCexpr = 15;
 constexpr int32_t bkEnd = 17;
+constexpr int32_t bkCnstPages = 21;
 
 // Scanner.
 void ReadStatement(TReadUtilRec& Rec, std::string& S);

@@ -383,7 +383,7 @@ TEST_F(ReadUtilTest, ReadErrorsInBatchModeAreLoggedAndAnsweredNo) {
   ASSERT_EQ(MessageLog->size(), 3u);
   EXPECT_EQ((*MessageLog)[0], LoadString(871) + " " + FormatText(LoadString(319), {" x=1"}));
   EXPECT_EQ((*MessageLog)[1], FormatText(LoadString(317), {"m=abc"}));
-  EXPECT_EQ((*MessageLog)[2], FormatText(LoadString(296), {"cnst=(1a, 2)"}));
+  EXPECT_EQ((*MessageLog)[2], TrimText(FormatText(LoadString(296), {"cnst=(1a, 2)"})));
   EXPECT_EQ(LoggedMessageDlg("careful", mtWarning, TMsgDlgButtons{mbOK}), mrNo);
   EXPECT_EQ(MessageLog->back(), LoadString(872) + " careful");
   EXPECT_FALSE(LoadString(871).empty());
