@@ -1,6 +1,7 @@
 #include "model/base/ReadUtil.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -288,7 +289,7 @@ TEST_F(ReadUtilTest, WrittenTextReadsBack) {
   WriteTextKey(Lines, "{a, b, c}", "list");
   Lines.push_back("with end;");
 
-  auto File = std::filesystem::temp_directory_path() / "vx_readutil_roundtrip.dat";
+  auto File = std::filesystem::temp_directory_path() / ("vx_readutil_roundtrip.dat_" + std::to_string(getpid()));
   {
     std::ofstream F(File, std::ios::binary);
     for (const auto& L : Lines) F << L << "\r\n";
@@ -356,7 +357,7 @@ TEST_F(ReadUtilTest, TextHelpers) {
 }
 
 TEST_F(ReadUtilTest, LoadTextFile) {
-  auto Dir = std::filesystem::temp_directory_path() / "vx_readutil_load";
+  auto Dir = std::filesystem::temp_directory_path() / ("vx_readutil_load_" + std::to_string(getpid()));
   std::filesystem::create_directories(Dir);
   {
     std::ofstream F(Dir / "a.txt", std::ios::binary);
@@ -440,7 +441,7 @@ TEST_F(ReadUtilTest, ErrorCodesMapToTheirTexts) {
 }
 
 TEST_F(ReadUtilTest, MessageLogIsWrittenToTheOutputFile) {
-  auto File = std::filesystem::temp_directory_path() / "vx_messagelog.txt";
+  auto File = std::filesystem::temp_directory_path() / ("vx_messagelog.txt_" + std::to_string(getpid()));
   OutputFileName = File.string();
   LoggedMessageDlg("first\r\nsecond", mtError, TMsgDlgButtons{mbOK});
   LoggedMessageDlg("info", mtInformation, TMsgDlgButtons{mbOK});
