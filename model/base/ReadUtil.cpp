@@ -1,6 +1,7 @@
 #include "model/base/ReadUtil.h"
 
 #include <charconv>
+#include <fstream>
 
 #include "foundation/LangTable.h"
 #include "platform/Text.h"
@@ -49,6 +50,18 @@ size_t FindStatementEnd(std::string_view S, size_t From, bool& InQuotes) {
   return std::string_view::npos;
 }
 
+}  // namespace
+
+namespace {
+// Removes blanks and control characters at both ends of S in place.
+void TrimInPlace(std::string& S) {
+  size_t E = S.size();
+  while (E > 0 && IsBlankOrControl(S[E - 1])) --E;
+  S.resize(E);
+  size_t B = 0;
+  while (B < S.size() && IsBlankOrControl(S[B])) ++B;
+  if (B > 0) S.erase(0, B);
+}
 }  // namespace
 
 std::string TrimText(std::string_view S) {
@@ -153,8 +166,10 @@ void ReadStatement(TReadUtilRec& Rec, std::string& S) {
     bool InQuotes = false;
     size_t P = FindStatementEnd(Text.View(), 0, InQuotes);
     if (P != std::string_view::npos) {
-      std::string_view V = Text.View();
-      S = TrimLeftText(V.substr(0, P));
+      std::string_view V = Text.View().substr(0, P);
+      size_t Lead = 0;
+      while (Lead < V.size() && IsBlankOrControl(V[Lead])) ++Lead;
+      S.assign(V.substr(Lead));
       Text.Consume(P + 1);
       return;
     }
@@ -180,7 +195,7 @@ void ReadStatement(TReadUtilRec& Rec, std::string& S) {
     while (Rec.LineIndex < Count - 1) {
       ++Rec.LineIndex;
       std::string& Line = Rec.Lines[Rec.LineIndex];
-      Line = TrimText(Line);
+      TrimInPlace(Line);
       if (!Line.empty() && Line[0] == '$') continue;
       Text.Append(" ");
       Text.Append(Line);
@@ -201,7 +216,7 @@ void ReadStatement(TReadUtilRec& Rec, std::string& S) {
 
 int32_t ReadBlockKeyword(TReadUtilRec& Rec, std::string& S) {
   ReadStatement(Rec, S);
-  S = TrimText(S);
+  TrimInPlace(S);
   if (!S.starts_with("with ")) return 0;
   Rec.LastStatement = S;
   std::string Keyword = S.substr(5);
@@ -219,9 +234,12 @@ void SplitStatement(const std::string& S, std::string& Key, std::string& Value, 
     Rec.ErrorFlag = 1;
     return;
   }
-  Key = S.substr(0, P);
-  RemoveBlanks(Key);
-  Key = LowerText(Key);
+  Key.clear();
+  for (size_t I = 0; I < P; ++I) {
+    char C = S[I];
+    if (C == ' ') continue;
+    Key += (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+  }
   Value = TrimText(std::string_view(S).substr(P + 1));
 }
 
@@ -345,9 +363,14 @@ bool LoadTextFile(const std::filesystem::path& FileName, TStrings* List) {
   if (List == nullptr) return false;
   std::error_code Ec;
   if (!std::filesystem::is_regular_file(FileName, Ec)) return false;
+  std::ifstream F(FileName, std::ios::binary);
+  if (!F) return false;
+  std::string Bytes(std::filesystem::file_size(FileName, Ec), '\0');
+  if (Ec) return false;
+  F.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+  if (F.gcount() != static_cast<std::streamsize>(Bytes.size())) return false;
   // UTF-8, or code page 1251 for files of older installations.
-  TStrings Lines;
-  if (!ReadTextLines(FileName, Lines)) return false;
+  TStrings Lines = SplitLines(DecodeText(Bytes));
   for (std::string& L : Lines) {
     for (char& C : L)
       if (C == '\0') C = ' ';
