@@ -153,6 +153,8 @@ void UsesCallback(std::string& Name, void* UserData) {
 
 }  // namespace
 
+size_t ExprAtomEnd(const std::string& Text, size_t I) { return SkipAtom(Text, I); }
+
 void ScanIdentifiers(std::string& Text, TScanIdentifierCallback Callback, void* UserData) {
   if (Callback == nullptr) return;
   size_t i = 0;

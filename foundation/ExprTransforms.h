@@ -68,6 +68,11 @@ std::string ExpandExpression(const std::string& Text);
 // success, 1 and 0.0 when the text is no number.
 double StrToFloatNoSep(const std::string& Text, int32_t& Err, char ThousandSep);
 
+// Index just past the atom (number, identifier, "(...)" or "[...]" group)
+// that starts at index I of Text, or I when none starts there. Scanners use it
+// to find top-level operators (the sign of "2e-3" is no operator).
+size_t ExprAtomEnd(const std::string& Text, size_t I);
+
 // True when Text, apart from surrounding blanks, reads completely as a decimal
 // number ("." as decimal point, optional sign and exponent); Value gets it.
 bool TextToNumber(const std::string& Text, double& Value);
