@@ -1,8 +1,8 @@
 #include "foundation/Differentiate.h"
 
 #include "foundation/ExprTransforms.h"
+#include "foundation/NumUtils.h"
 
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -115,13 +115,6 @@ void CutTerms(const std::string& s, double Sign, std::vector<TChain>& Terms) {
   }
 }
 
-std::string NumberText(double x) {
-  // TODO: FloatToText of the numeric utilities (general format, 14 digits)
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14G", x);
-  return buf;
-}
-
 struct TDiffer {
   const std::string& Variable;
   std::string Unknown;
@@ -221,7 +214,7 @@ struct TDiffer {
         if (b == 3) return "3*sqr(" + u + ")" + D;
         if (b == 2) return "2*" + uw + D;
         if (b == 1) return du;
-        return v + "*power(" + u + "," + NumberText(b - 1) + ")" + D;
+        return v + "*power(" + u + "," + FloatToText(b - 1) + ")" + D;
       }
       if (du.empty()) return dv == "1" ? pw + "*ln(" + u + ")" : pw + "*(" + dv + "*ln(" + u + "))";
       std::string rest = v + "*" + du + "/" + uw + ")";

@@ -317,6 +317,18 @@ std::string ReplacePowerOperator(const std::string& Text, const std::string& Fun
         --b;
       }
     }
+    // A sign in front of the left operand that is no binary operator (at the
+    // start, or after an operator, "(" or ",") belongs to the base, as the
+    // evaluators read it: -t^2 is (-t)^2.
+    {
+      size_t k = b;
+      while (k > 0 && IsBlank(s[k - 1])) --k;
+      if (k > 0 && (s[k - 1] == '+' || s[k - 1] == '-')) {
+        size_t q = k - 1;
+        while (q > 0 && IsBlank(s[q - 1])) --q;
+        if (q == 0 || std::string("(*/^,+-").find(s[q - 1]) != std::string::npos) b = k - 1;
+      }
+    }
     s.insert(e, ")");
     s[p] = ',';
     s.insert(b, FuncName + "(");

@@ -2,10 +2,10 @@
 
 #include "foundation/ExprTransforms.h"
 #include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
 #include "foundation/Translator.h"
 #include "platform/Messages.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -43,10 +43,7 @@ void TIdentifier::SetExpression(const std::string& Text) {
 
 void TIdentifier::SetValue(double X) {
   Value = X;
-  // TODO: the general number format with 15 significant digits
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15G", X);
-  Expression = buf;
+  Expression = FormatGeneral(X, 15);
   IsNumber = true;
 }
 

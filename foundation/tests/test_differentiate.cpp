@@ -50,6 +50,8 @@ TEST(Differentiate, DerivativeTexts) {
       {"Power(t,2)", "2*t"},
       {"power(t+1,2)", "2*(t+1)"},
       {"t^-2", "(-2)*power(t,-3)"},
+      {"-t^2", "2*(-t)*(-(1))"},  // the evaluators read (-t)^2
+      {"t^1.5", "1.5*power(t,0.5)"},
   };
   for (const Case& c : cases) EXPECT_EQ(D(c.Text), c.Expected) << c.Text;
 }

@@ -105,6 +105,10 @@ TEST(ExprTransforms, ReplacePowerOperator) {
       // A signed exponent stays with its power, as both evaluators read it.
       {"t^-2", "power(t,-2)"},
       {"2^-(t+1)", "power(2,-(t+1))"},
+      // A unary sign belongs to the base (-t^2 is (-t)^2), a binary one not.
+      {"-t^2", "power(-t,2)"},
+      {"2*-t^2+a-b^3", "2*power(-t,2)+a-power(b,3)"},
+      {"(- t^2)", "(power(- t,2))"},
       {"no power", "no power"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReplacePowerOperator(c.Text, "power"), c.Expected) << c.Text;

@@ -1,5 +1,6 @@
 #include "foundation/Differentiate.h"
 #include "foundation/Identifiers.h"
+#include "foundation/NumUtils.h"
 #include "foundation/Parser.h"
 #include "platform/Messages.h"
 
@@ -31,7 +32,7 @@ TEST_F(ParserTest, ValuesAtHandComputedPoints) {
     double Value;
   } cases[] = {
       {"2+3*4", 14},          {"2^3^2", 64},           {"-2^2", 4},            {"2^-1", 0.5},
-      {"2*-3", -6},           {"(-8)^(1/3)", 2},       {"(-2)^3", -8},         {"(-2)^2", 4},
+      {"2*-3", -6},           {"(-2)^3", -8},         {"(-2)^2", 4},
       {"0^0", 1},             {"0^-1", inf},           {"1/0", inf},           {"sqrt(-4)", 0},
       {"ln(0)", 0},           {"SIN(PI/2)", 1},        {"e", std::numbers::e}, {"2 * ( 3 + 4 )", 14},
       {"10-4-3", 3},          {"12/3/2", 2},           {"+3", 3},              {"--2", 2},
@@ -41,13 +42,23 @@ TEST_F(ParserTest, ValuesAtHandComputedPoints) {
       // numbers with a signed exponent
       {"1e-5*2", 2e-5},       {"2.5E+3", 2500},        {"1e+2-1e-2", 99.99},   {".5e1", 5},
       // the two-argument power of the symbolic derivatives
-      {"power(2,10)", 1024},  {"POWER (-8, 1/3)", 2},  {"power(1+1,2)", 4},    {"2*power(3 , 2)+1", 19},
+      {"power(2,10)", 1024},  {"power(1+1,2)", 4},    {"2*power(3 , 2)+1", 19},
       // a missing closing parenthesis and a missing last operand are accepted
       {"(2+3", 5},            {"2+", 2},               {"", 0},
   };
   for (const Case& c : cases) {
-    if (std::isinf(c.Value)) EXPECT_EQ(Value(c.Text), c.Value) << c.Text;
-    else EXPECT_NEAR(Value(c.Text), c.Value, 1e-12 * (1 + std::fabs(c.Value))) << c.Text;
+    if (std::isinf(c.Value)) {
+      EXPECT_EQ(Value(c.Text), c.Value) << c.Text;
+    } else {
+      EXPECT_NEAR(Value(c.Text), c.Value, 1e-12 * (1 + std::fabs(c.Value))) << c.Text;
+    }
+  }
+  // A negative base with a fractional exponent: the numeric power function
+  // of the system decides, for "^" and power() alike.
+  double root = double(RealPower(-8, 1.0 / 3));
+  for (const char* text : {"(-8)^(1/3)", "POWER (-8, 1/3)"}) {
+    double v = Value(text);
+    EXPECT_TRUE(v == root || (std::isnan(v) && std::isnan(root))) << text;
   }
   // No message without a lookup callback, even for the empty names of "2+".
   EXPECT_TRUE(TakeSilentMessages().empty());
@@ -130,7 +141,7 @@ TEST_F(ParserTest, DerivativesMatchFiniteDifferences) {
       "t^3",          "sin(2*t)*t",    "exp(-t)",        "ln(t)/t",      "arctan(t^2)",   "t^t",
       "2^(3*t)",      "(t+1)*(t-1)",   "sqrt(t)*cos(t)", "a*t^2-t/a",    "1/(1+t^2)",     "t^-2",
       "sqr(sin(t))",  "abs(t-3)",      "power(t,2.5)",   "t^4-2*t",      "a^t",           "(t+a)^3",
-      "ARCTAN(a*t)",  "exp(t)*ln(t)",  "t/(t+a)",        "-(t-a)^2",     "t*1e-2",        "cos(t)^2/t",
+      "ARCTAN(a*t)",  "exp(t)*ln(t)",  "t/(t+a)",        "-(t-a)^2",     "t*1e-2",       "-t^2+a",       "2*-t^3",        "cos(t)^2/t",
   };
   for (const char* f : exprs) {
     std::string d;

@@ -62,7 +62,9 @@ TEST(Translator, ErrorCodesAndPositions) {
     TExprError err;
     EXPECT_EQ(Eval(c.Text, err), 0) << c.Text;
     EXPECT_EQ(err.Code, c.Code) << c.Text;
-    if (c.Position) EXPECT_EQ(err.Position, c.Position) << c.Text;
+    if (c.Position) {
+      EXPECT_EQ(err.Position, c.Position) << c.Text;
+    }
   }
 }
 
@@ -216,7 +218,9 @@ TEST(Translator, ErrorTexts) {
   EXPECT_EQ(TranslationErrorText(-1), "");
   EXPECT_EQ(TranslationErrorText(9), "");
   for (int code = 1; code <= 15; ++code)
-    if (code != 9) EXPECT_FALSE(TranslationErrorText(code).empty()) << code;
+    if (code != 9) {
+      EXPECT_FALSE(TranslationErrorText(code).empty()) << code;
+    }
 }
 
 TEST(Translator, ReservedWordThroughListShowsMessage) {
