@@ -64,9 +64,10 @@ std::string ReplacePowerOperator(const std::string& Text, const std::string& Fun
 std::string ExpandTerm(const std::string& Term, bool Negative);
 std::string ExpandExpression(const std::string& Text);
 
-// The number in Text after every ThousandSep has been removed; Err 0 on
-// success, 1 and 0.0 when the text is no number.
-double StrToFloatNoSep(const std::string& Text, int32_t& Err, char ThousandSep);
+// The number in Text after every ThousandSep has been removed (by default
+// the blank, the thousands separator the system's number settings use); Err
+// 0 on success, 1 and 0.0 when the text is no number.
+double StrToFloatNoSep(const std::string& Text, int32_t& Err, char ThousandSep = ' ');
 
 // Index just past the atom (number, identifier, "(...)" or "[...]" group)
 // that starts at index I of Text, or I when none starts there. Scanners use it

@@ -142,7 +142,7 @@ TEST(ExprTransforms, NumbersFromText) {
   int32_t err = -5;
   EXPECT_DOUBLE_EQ(StrToFloatNoSep("1,234.5", err, ','), 1234.5);
   EXPECT_EQ(err, 0);
-  EXPECT_DOUBLE_EQ(StrToFloatNoSep("1 000 000", err, ' '), 1e6);
+  EXPECT_DOUBLE_EQ(StrToFloatNoSep("1 000 000", err), 1e6);
   EXPECT_EQ(err, 0);
   EXPECT_EQ(StrToFloatNoSep("1,2x", err, ','), 0.0);
   EXPECT_EQ(err, 1);

@@ -161,6 +161,46 @@ TEST(Translator, IdentifierValuesCyclesAndCreatedNames) {
   EXPECT_EQ(err.Code, 2);
 }
 
+TEST(Translator, IdentifierLookups) {
+  TIdentifierList list(nullptr);
+  TIdentifier* a = list.AddIdentifier("a", true, 0.1, true, "mass");
+  EXPECT_EQ(a->GetExpression(), "0.1");
+  EXPECT_TRUE(a->IsNumber);
+  EXPECT_EQ(list.FindByName(" A "), a);
+  a->Active = false;
+  EXPECT_EQ(list.FindByName("a"), nullptr);
+  double v = 0;
+  bool cyclic = false, created = false;
+  EXPECT_TRUE(list.LookupValue("A", v, false, cyclic, created));  // inactive ones too
+  EXPECT_EQ(v, 0.1);
+  EXPECT_EQ(list.GetValueByName("a", v), -1);
+  EXPECT_EQ(v, 0);
+  a->Active = true;
+  EXPECT_EQ(list.GetValueByName("a", v), 0);
+  EXPECT_EQ(v, 0.1);
+
+  // "v0" goes to the front; an existing one only becomes not deletable.
+  TIdentifier* v0 = list.AddIdentifier("v0", false, 20, false, "");
+  EXPECT_EQ(list.Identifier(0), v0);
+  v0->SetValue(12.5);
+  EXPECT_EQ(list.AddIdentifier("V0", false, 20, false, ""), v0);
+  EXPECT_EQ(v0->GetValue(), 12.5);
+  EXPECT_FALSE(v0->Deletable);
+  EXPECT_EQ(list.Count(), 2);
+
+  v0->SetExpression(" 1e-3 ");
+  EXPECT_TRUE(v0->IsNumber);
+  EXPECT_EQ(v0->Value, 1e-3);
+  v0->SetExpression("2*a");
+  EXPECT_FALSE(v0->IsNumber);
+  // v0 is listed before a, so its expression may not use a.
+  EXPECT_EQ(v0->GetValue(), 0);
+  EXPECT_EQ(v0->ErrorCode, 13);
+  EXPECT_EQ(v0->ErrorPos, 4);  // just past the name
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+}
+
 TEST(Translator, SyntaxCheck) {
   for (const char* good : {"2+3", "a.b", "2)+(3", "sin(x)*2", "-x", "2e-3*x", "(a)", "2^(-1)", "+pi", "SIN ( X )",
                            "1.5E+3"}) {
