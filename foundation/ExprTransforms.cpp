@@ -336,6 +336,14 @@ std::string ReplacePowerOperator(const std::string& Text, const std::string& Fun
 }
 
 std::string ExpandTerm(const std::string& Term, bool Negative) {
+  // Groups nested deeper than this stay as they are (and fail the checks
+  // that follow) rather than exhaust the stack.
+  static thread_local int depth = 0;
+  struct TDepth {
+    TDepth() { ++depth; }
+    ~TDepth() { --depth; }
+  } guard;
+  if (depth > 200) return Negative ? "-" + Term : Term;
   TArrayOfString mul, div;
   SplitFactors(Term, mul, div);
   bool again = true;

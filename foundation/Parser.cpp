@@ -197,10 +197,13 @@ std::unique_ptr<TUnit> TParser::Name(const std::string& Token) {
       if (SameText(v.Name, Token)) return std::make_unique<TVariable>(v.Address);
   for (size_t i = 0; i < StandardFunctionNames.size(); ++i)
     if (SameText(StandardFunctionNames[i], Token)) {
-      if (FPos < FText.size()) ++FPos;  // the opening parenthesis, unchecked
+      // The parentheses around the argument, after blanks; a character that
+      // is no parenthesis stays part of the text ("sin (x)*2" keeps its "*").
+      SkipBlanks();
+      if (Peek() == '(') ++FPos;
       std::unique_ptr<TUnit> arg = Sum();
       SkipBlanks();
-      if (FPos < FText.size()) ++FPos;  // the closing parenthesis, unchecked
+      if (Peek() == ')') ++FPos;
       return std::make_unique<TStandartFunction>(int32_t(i), std::move(arg));
     }
   // power(a,b), which the symbolic derivatives use for a raised to b.

@@ -113,6 +113,8 @@ class TEvaluation {
   TTok FTok = TTok::End;
   double FValue = 0;
   int FFunc = fnNone;
+  int FDepth = 0;
+  static constexpr int MaxNesting = 2000;
 
   char At(size_t i) const { return i < FS.size() ? FS[i] : '$'; }
 
@@ -248,6 +250,13 @@ class TEvaluation {
   }
 
   double Factor() {
+    // Nesting deep enough to exhaust the stack is refused, not followed.
+    struct TDepth {
+      int& D;
+      explicit TDepth(int& d) : D(d) { ++D; }
+      ~TDepth() { --D; }
+    } depth(FDepth);
+    if (FDepth > MaxNesting) Fail(1);
     switch (FTok) {
       case TTok::Number:
       case TTok::Name: {

@@ -136,6 +136,9 @@ TEST(ExprTransforms, ExpandExpression) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ExpandExpression(c.Text), c.Expected) << c.Text;
+  // Deep nesting is left as it stands instead of exhausting the stack.
+  std::string deep = std::string(2000, '(') + "a" + std::string(2000, ')');
+  EXPECT_NE(ExpandExpression(deep).find('('), std::string::npos);
 }
 
 TEST(ExprTransforms, NumbersFromText) {

@@ -39,6 +39,7 @@ TEST_F(ParserTest, ValuesAtHandComputedPoints) {
       {"sqr(3)", 9},          {"abs(-1.5)", 1.5},      {"sign(-3)", -1},       {"heavi(0)", 0},
       {"heavi(2)", 1},        {"exp(0)", 1},           {"ln(e)", 1},           {"sqrt(16)", 4},
       {"arctan(1)", std::numbers::pi / 4},             {"cos(0)", 1},
+      {"SIN (PI/2)*2", 2},    {"sqr(2+1", 9},          {"2*abs( -3 ) + 1", 7},
       // numbers with a signed exponent
       {"1e-5*2", 2e-5},       {"2.5E+3", 2500},        {"1e+2-1e-2", 99.99},   {".5e1", 5},
       // the two-argument power of the symbolic derivatives

@@ -68,6 +68,19 @@ TEST(Translator, ErrorCodesAndPositions) {
   }
 }
 
+TEST(Translator, DeepNestingIsRefused) {
+  TExprError err;
+  std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+  EXPECT_EQ(Eval(deep, err), 0);
+  EXPECT_EQ(err.Code, 1);
+  std::string signs = std::string(100000, '-') + "1";
+  EXPECT_EQ(Eval(signs, err), 0);
+  EXPECT_EQ(err.Code, 1);
+  std::string fine = std::string(500, '(') + "2" + std::string(500, ')');
+  EXPECT_EQ(Eval(fine, err), 2);
+  EXPECT_EQ(err.Code, 0);
+}
+
 TEST(Translator, TextIsCleanedInPlace) {
   struct Case {
     const char *Text, *After;
