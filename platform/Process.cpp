@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <system_error>
 
 #include "platform/Messages.h"
 
@@ -18,12 +19,22 @@ QStringList ToQList(const std::vector<std::string>& args) {
 
 QString ToQPath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
+// A relative program path means one below our own folder. The child starts
+// in its working folder, where the same text would name another file.
+QString ProgramPath(const std::string& program) {
+  if (program.find('/') == std::string::npos || program.front() == '/')
+    return QString::fromStdString(program);  // a PATH name, or absolute
+  std::error_code ec;
+  const std::filesystem::path abs = std::filesystem::absolute(program, ec);
+  return QString::fromStdString(ec ? program : abs.string());
+}
+
 TProcessResult Run(const std::string& program, const std::vector<std::string>& args,
                    const std::filesystem::path& workDir, const std::filesystem::path& outputFile,
                    bool capture, int32_t timeoutMs, bool keepUiAlive) {
   TProcessResult r;
   QProcess proc;
-  proc.setProgram(QString::fromStdString(program));
+  proc.setProgram(ProgramPath(program));
   proc.setArguments(ToQList(args));
   if (!workDir.empty()) proc.setWorkingDirectory(ToQPath(workDir));
   proc.setProcessChannelMode(QProcess::MergedChannels);
@@ -89,7 +100,7 @@ TProcessResult RunAndCapture(const std::string& program, const std::vector<std::
 bool StartDetached(const std::string& program, const std::vector<std::string>& args,
                    const std::filesystem::path& workDir, int64_t* pid) {
   qint64 id = 0;
-  const bool ok = QProcess::startDetached(QString::fromStdString(program), ToQList(args),
+  const bool ok = QProcess::startDetached(ProgramPath(program), ToQList(args),
                                           workDir.empty() ? QString() : ToQPath(workDir), &id);
   if (ok && pid) *pid = id;
   return ok;

@@ -22,7 +22,8 @@ struct TProcessResult {
   bool Ok() const { return Started && !TimedOut && !Crashed && ExitCode == 0; }
 };
 
-// Starts program (a path, or a name looked up on PATH) with args in workDir
+// Starts program (a path, relative to this process's folder, or a name
+// without "/" looked up on PATH) with args in workDir
 // (empty: this process's folder) and waits for its end. Standard output and
 // error go together into outputFile when one is given (the file is
 // replaced), else they are dropped. timeoutMs < 0 waits without limit.

@@ -39,6 +39,12 @@ TEST(ProcessTest, ExitCodeArgumentsAndOutputFile) {
 
   r = RunAndWait(kProg, {"0"});
   EXPECT_TRUE(r.Ok());
+
+  // A relative program path is taken from our folder, not the child's.
+  const std::string rel = fs::relative(kProg, fs::current_path()).string();
+  ASSERT_NE(rel.find('/'), std::string::npos);
+  r = RunAndWait(rel, {"0"}, dir.Path());
+  EXPECT_TRUE(r.Ok()) << rel << ": " << r.Error;
 }
 
 TEST(ProcessTest, CapturedOutput) {
@@ -57,6 +63,10 @@ TEST(ProcessTest, FailuresAreReported) {
 
   r = RunAndWait(kProg, {"0"}, dir / "no-such-folder");
   EXPECT_FALSE(r.Started);
+
+  r = RunAndWait(kProg, {"0"}, {}, dir / "no-such-folder/out.txt");
+  EXPECT_FALSE(r.Started);  // an output file that cannot be made
+  EXPECT_NE(r.Error, "");
 
   r = RunAndWait(kProg, {"crash"});
   ASSERT_TRUE(r.Started);

@@ -145,6 +145,8 @@ TEST_F(RegistryTest, UnusableFileFailsWithoutCrashing) {
 TEST_F(RegistryTest, DefaultFileFollowsXdgConfigHome) {
   const char* old = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = old ? old : "";
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
   setenv("XDG_CONFIG_HOME", Dir.Path().c_str(), 1);
   TRegistryStore::ResetDefault();
   EXPECT_EQ(TRegistryStore::DefaultFile(), Dir / "tarnex/registry.db");
@@ -161,6 +163,10 @@ TEST_F(RegistryTest, DefaultFileFollowsXdgConfigHome) {
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   else
     unsetenv("XDG_CONFIG_HOME");
+  if (oldHome)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 // Two real processes write into the same keys at once; every value of

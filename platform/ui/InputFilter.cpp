@@ -1,5 +1,6 @@
 #include "platform/ui/InputFilter.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -80,4 +81,13 @@ void InstallInputEventFilter(QCoreApplication* app) {
   if (!app || filter) return;
   filter = new TInputEventFilter(app);
   app->installEventFilter(filter);
+  // Input kept during one stretch of long work belongs to it: once the
+  // program waits idle again, what was not polled is dropped, so that a key
+  // pressed long ago does not stop the next run at once.
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(app->thread())) {
+    QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, filter, [] {
+      TKeyBuffer& buf = TKeyBuffer::Instance();
+      if (buf.CaptureLevel() < 0) buf.Clear();
+    });
+  }
 }

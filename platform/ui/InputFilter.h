@@ -20,5 +20,6 @@ class TInputEventFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Installs one filter on the application (again: nothing happens).
+// Installs one filter on the application (again: nothing happens). Input
+// that nobody polled is dropped when the program next waits idle.
 void InstallInputEventFilter(QCoreApplication* app);

@@ -58,6 +58,19 @@ TEST_F(InputFilterTest, KeysDuringProcessMessagesAreKeptForPolling) {
   EXPECT_FALSE(kb.PeekKey().has_value());
 }
 
+TEST_F(InputFilterTest, UnpolledKeysAreDroppedWhenTheProgramWaitsIdle) {
+  TKeyBuffer& kb = TKeyBuffer::Instance();
+  PostKey(Qt::Key_Escape, "");
+  ProcessMessages();
+  ASSERT_TRUE(kb.PeekKey().has_value());
+  ProcessMessages();  // more long work: still kept
+  ASSERT_TRUE(kb.PeekKey().has_value());
+  QEventLoop idle;  // the long work is over and the loop waits
+  QTimer::singleShot(30, &idle, &QEventLoop::quit);
+  idle.exec();
+  EXPECT_FALSE(kb.PeekKey().has_value());
+}
+
 TEST_F(InputFilterTest, ModalLoopsInsideLongWorkGetTheirKeys) {
   // A handler run by ProcessMessages opens a nested loop (a modal window):
   // typing there works as usual.
