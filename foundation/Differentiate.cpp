@@ -2,6 +2,7 @@
 
 #include "foundation/ExprTransforms.h"
 #include "foundation/NumUtils.h"
+#include "foundation/Translator.h"
 
 #include <optional>
 
@@ -150,6 +151,7 @@ struct TDiffer {
     size_t p = f.find('(');
     if (p != std::string::npos) {
       if (p > 0 && std::string("+-*/^,(").find(f[p - 1]) == std::string::npos) return DiffCall(f, p);
+      Unknown = f;  // a malformed factor such as "(t)(t)"
       return "";
     }
     double v = 0;
@@ -256,15 +258,10 @@ struct TDiffer {
 
 }  // namespace
 
-bool DiffExpression(const std::string& Text, const std::string& Variable, std::string& Result,
-                    std::string* UnknownFunction) {
+std::string DiffExpression(const std::string& Text, const std::string& Variable) {
   TDiffer d{Variable, {}};
-  Result = d.Diff(Text);
-  if (!d.Unknown.empty()) {
-    Result.clear();
-    if (UnknownFunction) *UnknownFunction = d.Unknown;
-    return false;
-  }
-  if (Result.empty()) Result = "0";
-  return true;
+  std::string result = d.Diff(Text);
+  if (!d.Unknown.empty())
+    throw EExpressionError("Cannot differentiate \"" + d.Unknown + "\"");
+  return result.empty() ? "0" : result;
 }

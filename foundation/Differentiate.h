@@ -17,10 +17,9 @@ struct TChain {
   std::vector<TChain> Sub;   // for a term: its chain of factors
 };
 
-// Result := d(Text)/d(Variable). The variable is recognised only as a whole
-// factor spelled exactly as passed (case matters); other names are constants.
-// Function names are matched without regard to case. Returns false when Text
-// calls a function whose derivative is not known (its name goes to
-// UnknownFunction when given); Result is then empty, never a wrong derivative.
-bool DiffExpression(const std::string& Text, const std::string& Variable, std::string& Result,
-                    std::string* UnknownFunction = nullptr);
+// d(Text)/d(Variable). The variable is recognised only as a whole factor
+// spelled exactly as passed (case matters); other names are constants.
+// Function names are matched without regard to case. A call of a function
+// whose derivative is not known raises EExpressionError (Translator.h) naming
+// the function, never a wrong derivative.
+std::string DiffExpression(const std::string& Text, const std::string& Variable);

@@ -46,9 +46,13 @@ class ETranslationError : public std::runtime_error {
   ETranslationError() : std::runtime_error("translation error") {}
 };
 
+// The expression exception of the foundation: used inside the syntax check
+// (never leaving it) and raised by the symbolic differentiation for a text it
+// cannot differentiate.
 class EExpressionError : public std::runtime_error {
  public:
   EExpressionError() : std::runtime_error("expression error") {}
+  explicit EExpressionError(const std::string& Message) : std::runtime_error(Message) {}
 };
 
 // Evaluates Text (its spaces and leading "+" signs are removed in place).

@@ -1,14 +1,11 @@
 #include "foundation/Differentiate.h"
+#include "foundation/Translator.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string D(const std::string& text, const std::string& var = "t") {
-  std::string r = "unset";
-  EXPECT_TRUE(DiffExpression(text, var, r)) << text;
-  return r;
-}
+std::string D(const std::string& text, const std::string& var = "t") { return DiffExpression(text, var); }
 
 TEST(Differentiate, DerivativeTexts) {
   struct Case {
@@ -63,15 +60,17 @@ TEST(Differentiate, OtherVariableAndConstants) {
 }
 
 TEST(Differentiate, UnknownFunctionIsReported) {
-  std::string r = "unset", name;
-  EXPECT_FALSE(DiffExpression("2*foo(t)+t", "t", r, &name));
-  EXPECT_EQ(name, "foo");
-  EXPECT_EQ(r, "");
+  try {
+    DiffExpression("2*foo(t)+t", "t");
+    ADD_FAILURE() << "no exception";
+  } catch (const EExpressionError& e) {
+    EXPECT_NE(std::string(e.what()).find("foo"), std::string::npos);
+  }
+  EXPECT_THROW(DiffExpression("power(t)", "t"), EExpressionError);
+  EXPECT_THROW(DiffExpression("sin(t,1)", "t"), EExpressionError);
+  EXPECT_THROW(DiffExpression("x*(t)(t)", "t"), EExpressionError);
   // A function of a constant argument needs no derivative rule.
-  EXPECT_TRUE(DiffExpression("foo(a)+t", "t", r));
-  EXPECT_EQ(r, "1");
-  EXPECT_FALSE(DiffExpression("power(t)", "t", r, &name));
-  EXPECT_EQ(name, "power");
+  EXPECT_EQ(DiffExpression("foo(a)+t", "t"), "1");
 }
 
 }  // namespace

@@ -145,8 +145,7 @@ TEST_F(ParserTest, DerivativesMatchFiniteDifferences) {
       "ARCTAN(a*t)",  "exp(t)*ln(t)",  "t/(t+a)",        "-(t-a)^2",     "t*1e-2",       "-t^2+a",       "2*-t^3",        "cos(t)^2/t",
   };
   for (const char* f : exprs) {
-    std::string d;
-    ASSERT_TRUE(DiffExpression(f, "t", d)) << f;
+    std::string d = DiffExpression(f, "t");
     std::unique_ptr<TUnit> ft = GlobalParser->Parse(f);
     std::unique_ptr<TUnit> dt = GlobalParser->Parse(d);
     for (double p : {0.7, 1.3, 2.1}) {
