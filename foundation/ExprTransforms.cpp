@@ -1,7 +1,6 @@
 #include "foundation/ExprTransforms.h"
 
-#include <cctype>
-#include <charconv>
+#include "platform/Text.h"
 
 namespace {
 
@@ -408,26 +407,15 @@ std::string ExpandExpression(const std::string& Text) {
 }
 
 bool TextToNumber(const std::string& Text, double& Value) {
+  // Decimal digits, point, exponent and signs only: no "inf", "nan" or hex.
   std::string s = TrimBlanks(Text);
-  size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
-  if (i >= s.size() || !(IsDigit(s[i]) || s[i] == '.')) return false;
-  for (size_t k = i; k < s.size(); ++k) {
-    char c = s[k];
+  for (char c : s)
     if (!(IsDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return false;
-  }
   // Read in extended precision so that values beyond the range of a double
   // become infinities or denormals, as a masked conversion gives them.
   long double v = 0;
-  const char* b = s.data() + i;
-  const char* e = s.data() + s.size();
-  auto [ptr, ec] = std::from_chars(b, e, v, std::chars_format::general);
-  if (ec != std::errc() || ptr != e) return false;
-  Value = double(negative ? -v : v);
+  if (!ParseFloat(s, v)) return false;
+  Value = double(v);
   return true;
 }
 
