@@ -38,5 +38,10 @@ public:
     }
 };
 
-// Size 1 and no identifiers: only plain numbers evaluate.
+class TIdentifierList;
+
+// Size 1; texts evaluated by the program's expression parser over the
+// identifiers of List (none: only plain numbers have a value).
+std::unique_ptr<TGraphicElementModel> MakeIdentifierElementModel(TIdentifierList* List);
+// Size 1 and no identifiers.
 const TGraphicElementModel& PlainElementModel();

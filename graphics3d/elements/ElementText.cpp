@@ -69,7 +69,7 @@ int32_t ElementKindFromKeyword(const std::string& Keyword)
     return gekUnknownKeyword;
 }
 
-void TGraphicElement::Save(std::vector<std::string>& Lines) const
+void TGraphicElement::SaveText(TStrings& Lines) const
 {
     auto& L = Lines;
     if (!HasParams() || Kind < gekPolygon || Kind > gekAsc) {

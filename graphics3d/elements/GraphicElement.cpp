@@ -2,7 +2,10 @@
 
 #include "graphics3d/elements/ElementFormat.h"
 
-#include <charconv>
+#include "foundation/ExprTransforms.h"
+#include "foundation/Identifiers.h"
+#include "foundation/Parser.h"
+
 #include <cmath>
 
 const std::vector<std::string> VisibleSideNames{"vsBoth", "vsFront", "vsBack"};
@@ -11,9 +14,89 @@ const std::vector<std::string> ProfileTypeNames{"ptTube", "ptUser2D", "ptUser3D"
 const std::vector<std::string> AxisTypeNames{"atLine", "atCircle", "atUser", "atParametric", "at3DPoints"};
 const std::vector<std::string> SolidTypeNames{"Solid", "Caved", "Wired"};
 
-TGraphicElement::TGraphicElement(const TGraphicElementModel* AModel) : FModel(AModel)
+TGraphicElement::TGraphicElement(TBasicElement* AOwner) : TBasicElement(AOwner)
 {
+    Copyable = true;
     Material.Init();
+}
+
+TGraphicElement::TGraphicElement(const TGraphicElementModel* AModel) : TBasicElement(nullptr), FModel(AModel)
+{
+    Copyable = true;
+    Material.Init();
+}
+
+TBasicElement* TGraphicElement::Create(TBasicElement* AOwner) const
+{
+    return new TGraphicElement(AOwner);
+}
+
+const TGraphicElementModel& TGraphicElement::Evaluator() const
+{
+    if (FModel)
+        return *FModel;
+    TBasicElement* obj = Owner;
+    while (obj && !obj->IsModelObject())
+        obj = obj->Owner;
+    if (!obj)
+        return PlainElementModel();
+    if (const auto* m = dynamic_cast<const TGraphicElementModel*>(obj))
+        return *m;
+    TIdentifierList* list = obj->GetIdentifierList();
+    if (!FOwnerModel || FOwnerList != list) {
+        FOwnerModel = MakeIdentifierElementModel(list);
+        FOwnerList = list;
+    }
+    return *FOwnerModel;
+}
+
+void TGraphicElement::Scan(const TScanProc& Proc, void* Data)
+{
+    // An element has no sub-elements to visit.
+    (void)Proc;
+    (void)Data;
+}
+
+int32_t TGraphicElement::ReplaceIdent(const std::string& OldName, const std::string& NewName)
+{
+    int32_t n = 0;
+    // The text routine, not the element's own ReplaceIdentifier.
+    auto rep = [&](std::string& t) { n += ::ReplaceIdentifier(OldName, NewName, t); };
+    for (auto& t : Shift) rep(t);
+    for (auto& t : Shift2) rep(t);
+    if (auto* p = ParamsAs<IPolRec>()) {
+        for (auto& v : p->Vertices)
+            for (int i = 1; i <= 3; ++i) {
+                std::string t = v.GetCoordText(i);
+                rep(t);
+                v.SetCoordText(i, t);
+            }
+    } else if (auto* p = ParamsAs<IEllRec>()) {
+        rep(p->a);
+        rep(p->b);
+    } else if (auto* p = ParamsAs<IBarRec>()) {
+        for (auto& t : p->abc) rep(t);
+    } else if (auto* p = ParamsAs<IEldRec>()) {
+        for (auto& t : p->abc) rep(t);
+    } else if (auto* p = ParamsAs<ISprRec>()) {
+        rep(p->h);
+        rep(p->r);
+    } else if (auto* p = ParamsAs<ICylRec>()) {
+        rep(p->h);
+        rep(p->r1);
+        rep(p->r2);
+    } else if (auto* p = ParamsAs<IParRec>()) {
+        rep(p->x);
+        rep(p->y);
+        rep(p->z);
+    } else if (auto* p = ParamsAs<IprfRec>()) {
+        rep(p->ParProfX);
+        rep(p->ParProfY);
+        rep(p->ParAxisX);
+        rep(p->ParAxisY);
+        rep(p->ParAxisZ);
+    }
+    return n;
 }
 
 TGraphicElement::~TGraphicElement()
@@ -137,10 +220,13 @@ void TGraphicElement::CopyParams(const TElementParams& Source)
         Params = Source;
 }
 
-void TGraphicElement::ElAssign(const TGraphicElement& Source)
+void TGraphicElement::ElAssign(const TBasicElement* ASource, bool CopyNumber)
 {
-    Name = Source.Name;
-    Copyable = Source.Copyable;
+    TBasicElement::ElAssign(ASource, CopyNumber);
+    const auto* src = dynamic_cast<const TGraphicElement*>(ASource);
+    if (!src || src == this)
+        return;
+    const TGraphicElement& Source = *src;
     Material = Source.Material;
     Axis = Source.Axis;
     Angle = Source.Angle;
@@ -211,34 +297,66 @@ void TGraphicElement::MoveTo(const TVector3& P)
 
 namespace {
 
-class TPlainModel final : public TGraphicElementModel {
+class TParsedFunction final : public TElementFunction {
 public:
+    explicit TParsedFunction(size_t VarCount) : Vars(VarCount, 0.0) {}
+    bool Evaluate(const double* In, double* Out) override
+    {
+        std::copy(In, In + Vars.size(), Vars.begin());
+        try {
+            for (int32_t i = 0; i < List.Count(); ++i) {
+                Out[i] = List.Evaluate(i);
+            }
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    }
+    std::vector<double> Vars;  // the parser's variables point here
+    TEvaluatorList List;
+};
+
+class TIdentifierModel final : public TGraphicElementModel {
+public:
+    explicit TIdentifierModel(TIdentifierList* AList) : List(AList) {}
     double CharacteristicSize() const override { return 1; }
-    long double EvaluateText(const std::string& Text) const override
+    long double EvaluateText(const std::string& Text) const override { return ::EvaluateText(List, Text); }
+    std::unique_ptr<TElementFunction> Compile(const std::vector<std::string>& Texts,
+                                              const std::vector<std::string>& VarNames) const override
     {
-        size_t b = 0, e = Text.size();
-        while (b < e && Text[b] == ' ') ++b;
-        while (e > b && Text[e - 1] == ' ') --e;
-        double v = 0;
-        const char* first = Text.data() + b;
-        if (b < e && *first == '+')
-            ++first;
-        auto r = std::from_chars(first, Text.data() + e, v);
-        if (r.ec != std::errc() || r.ptr != Text.data() + e)
-            return 0;
-        return v;
+        auto fn = std::make_unique<TParsedFunction>(VarNames.size());
+        TParser& parser = *GlobalParser;
+        parser.ClearVariables();
+        if (List)
+            parser.LookupCallback = [L = List](const std::string& Name, double& Value) {
+                return L->GetValueByName(Name, Value);
+            };
+        for (size_t i = 0; i < VarNames.size(); ++i)
+            parser.AddVariable(VarNames[i], &fn->Vars[i]);
+        bool ok = true;
+        try {
+            for (const auto& t : Texts)
+                fn->List.Add(t);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        parser.ClearVariables();
+        return ok ? std::move(fn) : nullptr;
     }
-    std::unique_ptr<TElementFunction> Compile(const std::vector<std::string>&,
-                                              const std::vector<std::string>&) const override
-    {
-        return nullptr;
-    }
+
+private:
+    TIdentifierList* List;
 };
 
 }  // namespace
 
+std::unique_ptr<TGraphicElementModel> MakeIdentifierElementModel(TIdentifierList* List)
+{
+    return std::make_unique<TIdentifierModel>(List);
+}
+
 const TGraphicElementModel& PlainElementModel()
 {
-    static TPlainModel plain;
+    static TIdentifierModel plain(nullptr);
     return plain;
 }

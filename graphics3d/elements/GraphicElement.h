@@ -7,6 +7,7 @@
 #include "graphics3d/elements/ElementMesh.h"
 #include "graphics3d/elements/ElementModel.h"
 #include "graphics3d/elements/Material.h"
+#include "model/base/BasicElement.h"
 
 #include <array>
 #include <cstdint>
@@ -156,14 +157,22 @@ constexpr int32_t ekObjectKey = -1;
 // Result of a mass-properties request beyond the numbers it adds.
 enum class TMassStatus { Added, NoMesh, OpenSurface };
 
-class TGraphicElement {
+class TGraphicElement : public TBasicElement {
 public:
-    explicit TGraphicElement(const TGraphicElementModel* AModel = nullptr);
-    TGraphicElement(const TGraphicElement&) = delete;
-    TGraphicElement& operator=(const TGraphicElement&) = delete;
-    ~TGraphicElement();
+    // The element's model is its owner's model object (when that implements
+    // TGraphicElementModel), else the plain evaluator over the owner's identifiers.
+    explicit TGraphicElement(TBasicElement* AOwner = nullptr);
+    // An element evaluated by the given model, without owner.
+    explicit TGraphicElement(const TGraphicElementModel* AModel);
+    ~TGraphicElement() override;
 
-    std::string Name;
+    // Element protocol.
+    TBasicElement* Create(TBasicElement* AOwner) const override;
+    void Save(TStrings& Lines) override { SaveText(Lines); }
+    void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
+    void Scan(const TScanProc& Proc, void* Data) override;
+    int32_t ReplaceIdent(const std::string& OldName, const std::string& NewName) override;
+
     uint8_t VisibleSide = 0;
     int32_t Kind = gekEmpty;
     bool LongRotationForm = true;
@@ -186,10 +195,9 @@ public:
     int32_t Width = 1;
     std::vector<TVector3> SnapPoints;
     bool Fixed = false;
-    bool Copyable = true;
 
-    const TGraphicElementModel* Model() const { return FModel; }
-    const TGraphicElementModel& Evaluator() const { return FModel ? *FModel : PlainElementModel(); }
+    // The model that evaluates the element's texts and gives its size.
+    const TGraphicElementModel& Evaluator() const;
     double CharacteristicSize() const;
 
     void SetKind(int32_t NewKind);
@@ -199,15 +207,14 @@ public:
     void FreeGeometry();
     bool HasParams() const { return !std::holds_alternative<std::monostate>(Params); }
     void CopyParams(const TElementParams& Source);
-    void ElAssign(const TGraphicElement& Source);
     void SetWired(bool Value);
     void TransformPoint(const TVector3& P, TVector3& Q) const;
 
     template <class T> T* ParamsAs() { return std::get_if<T>(&Params); }
     template <class T> const T* ParamsAs() const { return std::get_if<T>(&Params); }
 
-    // Appends the element text.
-    void Save(std::vector<std::string>& Lines) const;
+    // Appends the element text (what Save writes).
+    void SaveText(TStrings& Lines) const;
     // Reads one key statement of the element text: 0, a reader error code, or
     // ekObjectKey for a key of the graphic object. Block keys read their lines
     // from Lines. InObject: a graphic object is being read.
@@ -233,5 +240,7 @@ public:
 private:
     void SaveProfiledCurves(std::vector<std::string>& Lines) const;
     int32_t ReadProfiledCurve(bool Profiles, const std::string& Text);
-    const TGraphicElementModel* FModel;
+    const TGraphicElementModel* FModel = nullptr;
+    mutable std::unique_ptr<TGraphicElementModel> FOwnerModel;  // kept while the owner's list stays
+    mutable TIdentifierList* FOwnerList = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "graphics3d/elements/GraphicElement.h"
 
+#include "foundation/Identifiers.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,7 +74,7 @@ TEST(GraphicElementData, AssignCopiesDeeplyAcrossKinds)
     T.SetKind(gekBar);
     T.BuildMesh();
     ASSERT_TRUE(T.Mesh);
-    T.ElAssign(S);
+    T.ElAssign(&S, false);
     EXPECT_EQ(T.Kind, gekPolygon);
     EXPECT_FALSE(T.Mesh);  // changing the kind drops the mesh; the caller rebuilds
     EXPECT_EQ(T.Shift, S.Shift);
@@ -106,4 +108,63 @@ TEST(GraphicElementData, SnapPointsAndMoving)
     EXPECT_TRUE(E.IsMovable());
     E.Fixed = true;
     EXPECT_FALSE(E.IsMovable());
+}
+
+namespace {
+
+// A model object with identifiers, as the element finds it through its owner.
+class TModelObject : public TBasicElement {
+public:
+    TModelObject() : TBasicElement(nullptr), List(nullptr) {}
+    bool IsModelObject() const override { return true; }
+    TIdentifierList* GetIdentifierList() const override { return const_cast<TIdentifierList*>(&List); }
+    TIdentifierList List;
+};
+
+}  // namespace
+
+TEST(GraphicElementData, TextsEvaluateOverTheOwnersIdentifiers)
+{
+    TModelObject model;
+    model.List.AddIdentifier("len", true, 2.5, true, "");
+    model.List.AddIdentifier("w", true, 0.5, true, "");
+    TGraphicElement E(&model);
+    E.SetKind(gekBar);
+    E.ParamsAs<IBarRec>()->abc = {"len", "2*w", "len-w"};
+    E.Shift = {"w", "", ""};
+    E.BuildMesh();
+    ASSERT_TRUE(E.Mesh);
+    EXPECT_NEAR(E.Mesh->BoxHalf[0], 1.25 * 1.01, 1e-12);
+    EXPECT_NEAR(E.Mesh->BoxHalf[1], 0.5 * 1.01, 1e-12);
+    EXPECT_NEAR(E.Mesh->BoxHalf[2], 1.0 * 1.01, 1e-12);
+    EXPECT_NEAR(E.Origin[0], 0.5, 0);
+    // Without a model only plain numbers have a value.
+    TGraphicElement Free;
+    Free.SetKind(gekBar);
+    Free.ParamsAs<IBarRec>()->abc = {"len", "1", "1"};
+    Free.BuildMesh();
+    EXPECT_NEAR(Free.Mesh->BoxHalf[0], 0, 1e-12);
+    Free.ParamsAs<IBarRec>()->abc = {"1", "1", "1"};
+    Free.BuildMesh();
+    EXPECT_NEAR(Free.Mesh->BoxHalf[0], 0.5 * 1.01, 1e-12);
+}
+
+TEST(GraphicElementData, RenamingAnIdentifierReachesEveryText)
+{
+    TGraphicElement E;
+    E.SetKind(gekPolygon);
+    E.ParamsAs<IPolRec>()->Vertices = {{{"len", "len*2", "x"}}, {{"0", "lens", "len"}}};
+    E.Shift = {"len", "", ""};
+    E.Shift2 = {"", "LEN+1", ""};
+    EXPECT_EQ(E.ReplaceIdent("len", "L"), 5);
+    EXPECT_EQ(E.ParamsAs<IPolRec>()->Vertices[0].Coord, (TCoorStr{"L", "L*2", "x"}));
+    EXPECT_EQ(E.ParamsAs<IPolRec>()->Vertices[1].Coord[1], "lens");
+    EXPECT_EQ(E.Shift2[1], "L+1");
+    TGraphicElement C;
+    C.SetKind(gekCylinder);
+    C.ParamsAs<ICylRec>()->h = "a";
+    C.ParamsAs<ICylRec>()->r1 = "a/2";
+    C.ParamsAs<ICylRec>()->r2 = "b";
+    EXPECT_EQ(C.ReplaceIdent("a", "c"), 2);
+    EXPECT_EQ(C.ParamsAs<ICylRec>()->r1, "c/2");
 }

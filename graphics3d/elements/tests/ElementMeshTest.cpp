@@ -354,3 +354,53 @@ TEST(ElementMesh, SectionProfileAndFrame)
     Make(S, gekSpring);
     EXPECT_FALSE(S.HasSectionProfile());
 }
+
+TEST(ElementMesh, ParametricalSurfaceCurveAndBadText)
+{
+    TGraphicElement E;
+    E.SetKind(gekParametrical);
+    auto* p = E.ParamsAs<IParRec>();
+    // A closed sphere of radius 2 with its poles as lids.
+    p->x = "2*cos(p1)*cos(p2)";
+    p->y = "2*cos(p1)*sin(p2)";
+    p->z = "2*sin(p1)";
+    p->p1min = -Pi / 2;
+    p->p1max = Pi / 2;
+    p->p2max = 2 * Pi;
+    p->np1 = 17;
+    p->np2 = 33;
+    E.BuildMesh();
+    const auto& M = *E.Mesh;
+    ASSERT_EQ(M.VertexCount(), 17 * 33);
+    ASSERT_EQ(M.FaceCount(), 16 * 32);
+    for (const auto& v : M.Vertices) ASSERT_NEAR(Length(v), 2, 1e-12);
+    // Outward normals, so the solid comes out positive.
+    E.Density = 1;
+    long double m = 0;
+    TVector3 c{};
+    TMatrix3 J{};
+    ASSERT_EQ(E.GetMassProperties(m, c, J), TMassStatus::Added);
+    EXPECT_NEAR(double(m), 4.0 / 3 * Pi * 8, 0.02 * 4.0 / 3 * Pi * 8);
+    EXPECT_LT(double(m), 4.0 / 3 * Pi * 8);
+    // Texts in p1 only: a curve of np1 points and one polyline face.
+    p->x = "p1";
+    p->y = "p1^2";
+    p->z = "0";
+    E.BuildMesh();
+    EXPECT_EQ(p->np2, 1);
+    EXPECT_EQ(E.Mesh->VertexCount(), 17);
+    ASSERT_EQ(E.Mesh->FaceCount(), 1);
+    EXPECT_EQ(E.Mesh->Faces[0].Attribute, 0);
+    EXPECT_NEAR(E.Mesh->Vertices[16][1], Pi * Pi / 4, 1e-12);
+    // Both ranges empty: treated as depending on p1 only.
+    p->x = "p2";
+    p->p1max = p->p1min;
+    p->p2max = p->p2min = 0;
+    p->np1 = 4;
+    E.BuildMesh();
+    EXPECT_EQ(E.Mesh->VertexCount(), 4);
+    EXPECT_EQ(p->np2, 1);
+    p->x = "1.2.3*p1";  // a malformed number does not compile
+    E.BuildMesh();
+    EXPECT_EQ(E.Mesh->VertexCount(), 0);
+}

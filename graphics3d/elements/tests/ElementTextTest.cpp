@@ -19,7 +19,7 @@ public:
 std::vector<std::string> Text(const TGraphicElement& E)
 {
     std::vector<std::string> L;
-    E.Save(L);
+    E.SaveText(L);
     return L;
 }
 

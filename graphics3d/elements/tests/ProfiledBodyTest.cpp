@@ -75,17 +75,51 @@ TEST(ProfiledBody, TorusMassMatchesPappus)
     }
 }
 
-TEST(ProfiledBody, ParametricKindsNeedCompiledExpressions)
+TEST(ProfiledBody, ParametricProfileAndAxisMatchTheTube)
 {
-    TGraphicElement E;
-    E.SetKind(gekProfiled);
-    auto* p = E.ParamsAs<IprfRec>();
+    // The parametric circle (cos p, -sin p) is the tube's own profile.
+    TGraphicElement tube, par;
+    for (auto* E : {&tube, &par}) {
+        E->SetKind(gekProfiled);
+        auto* p = E->ParamsAs<IprfRec>();
+        p->axistype = 1;
+        p->ascalex = p->ascaley = 3;
+        p->nptprof = 25;
+        p->nptaxis = 31;
+        E->Density = 1;
+    }
+    auto* p = par.ParamsAs<IprfRec>();
     p->proftype = 3;
     p->ParProfX = "cos(p)";
-    p->ParProfY = "sin(p)";
-    E.BuildMesh();
-    ASSERT_TRUE(E.Mesh);
-    EXPECT_EQ(E.Mesh->VertexCount(), 0);
+    p->ParProfY = "-sin(p)";
+    p->ParProfPmax = 2 * Pi;
+    tube.BuildMesh();
+    par.BuildMesh();
+    ASSERT_EQ(par.Mesh->VertexCount(), tube.Mesh->VertexCount());
+    for (int32_t k = 1; k <= tube.Mesh->VertexCount(); ++k)
+        for (int i = 0; i < 3; ++i) ASSERT_NEAR(par.Mesh->Vertex(k)[i], tube.Mesh->Vertex(k)[i], 1e-12) << k;
+    // Central-difference tangents give nearly the same normals.
+    for (int32_t k = 1; k <= tube.Mesh->NormalCount(); ++k)
+        ASSERT_GT(Dot(par.Mesh->Normals[size_t(k - 1)], tube.Mesh->Normals[size_t(k - 1)]), 0.999) << k;
+    // A parametric axis along the same circle.
+    p->axistype = 3;
+    p->ParAxisX = "cos(p)";
+    p->ParAxisZ = "sin(p)";
+    p->ParAxisPmax = 2 * Pi;
+    par.BuildMesh();
+    for (int32_t k = 1; k <= tube.Mesh->VertexCount(); ++k)
+        for (int i = 0; i < 3; ++i) ASSERT_NEAR(par.Mesh->Vertex(k)[i], tube.Mesh->Vertex(k)[i], 1e-12) << k;
+    long double m1 = 0, m2 = 0;
+    TVector3 c{};
+    TMatrix3 J{};
+    tube.GetMassProperties(m1, c, J);
+    par.GetMassProperties(m2, c, J);
+    EXPECT_NEAR(double(m1), double(m2), 1e-9);
+    EXPECT_GT(m1, 0);
+    // A text that does not compile builds nothing.
+    p->ParAxisZ = "sin(1.2.3*p)";
+    par.BuildMesh();
+    EXPECT_EQ(par.Mesh->VertexCount(), 0);
 }
 
 TEST(ProfiledBody, AxisOf3DPointsNeedsAPointPerStation)
