@@ -28,14 +28,6 @@ public:
     // when a text does not compile.
     virtual std::unique_ptr<TElementFunction> Compile(const std::vector<std::string>& Texts,
                                                       const std::vector<std::string>& VarNames) const = 0;
-    // Checks an expression text as the description readers do (kind 3: in p1
-    // and p2, 4: in p, 6: over the model's identifiers); the text is kept
-    // whatever the check says.
-    virtual void CheckExpression(const std::string& Text, int32_t Kind) const
-    {
-        (void)Text;
-        (void)Kind;
-    }
 };
 
 class TIdentifierList;

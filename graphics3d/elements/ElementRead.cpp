@@ -3,6 +3,7 @@
 
 #include "foundation/NumUtils.h"
 #include "model/base/ReadUtil.h"
+#include "model/base/ReaderChecks.h"
 
 #include <cmath>
 
@@ -121,12 +122,20 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
     const std::string key = Lower(NoBlanks(AKey));
     const std::string val = TrimText(Value);
     TValueReader r;
-    // Expressions are checked against the model (numbers need no check) and kept as written.
+    // Expressions are checked as the description readers do and kept as
+    // written: over the model's identifiers (no messages) when the element
+    // has a model; in p1, p2 or in p with messages.
+    TBasicElement* model = ModelObject();
+    auto check = [&](const std::string& t, int32_t Kind) {
+        int32_t pos = 0;
+        if (Kind != ExprKind::General || model)
+            CheckExpression(t, Kind, model, Kind != ExprKind::General, pos);
+    };
     auto expr = [&](const std::string& t) {
         int32_t e = 0;
         ReadFloat(t, e);
         if (e != 0)
-            Evaluator().CheckExpression(t, 6);
+            check(t, ExprKind::General);
         return t;
     };
     auto triple = [&](const std::string& v, TCoorStr& out) {
@@ -358,7 +367,7 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
         else if (key == "npt1" || key == "npt2") return 0;
         else return reBadKey;
         if (key == "x" || key == "y" || key == "z")
-            Evaluator().CheckExpression(val, 3);
+            check(val, ExprKind::Surface);
         return r.Err;
     }
     if (auto* p = ParamsAs<IprfRec>()) {
@@ -387,7 +396,7 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
                              : key == "paraxisy" ? p->ParAxisY
                                                  : p->ParAxisZ;
             t = val;
-            Evaluator().CheckExpression(val, 4);
+            check(val, ExprKind::Curve);
         } else return reBadKey;
         return r.Err;
     }

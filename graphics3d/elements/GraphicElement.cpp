@@ -31,13 +31,19 @@ TBasicElement* TGraphicElement::Create(TBasicElement* AOwner) const
     return new TGraphicElement(AOwner);
 }
 
+TBasicElement* TGraphicElement::ModelObject() const
+{
+    TBasicElement* obj = Owner;
+    while (obj && !obj->IsModelObject())
+        obj = obj->Owner;
+    return obj;
+}
+
 const TGraphicElementModel& TGraphicElement::Evaluator() const
 {
     if (FModel)
         return *FModel;
-    TBasicElement* obj = Owner;
-    while (obj && !obj->IsModelObject())
-        obj = obj->Owner;
+    TBasicElement* obj = ModelObject();
     if (!obj)
         return PlainElementModel();
     if (const auto* m = dynamic_cast<const TGraphicElementModel*>(obj))

@@ -198,6 +198,8 @@ public:
 
     // The model that evaluates the element's texts and gives its size.
     const TGraphicElementModel& Evaluator() const;
+    // The model object that owns the element, or nullptr.
+    TBasicElement* ModelObject() const;
     double CharacteristicSize() const;
 
     void SetKind(int32_t NewKind);

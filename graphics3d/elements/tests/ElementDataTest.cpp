@@ -168,3 +168,22 @@ TEST(GraphicElementData, RenamingAnIdentifierReachesEveryText)
     EXPECT_EQ(C.ReplaceIdent("a", "c"), 2);
     EXPECT_EQ(C.ParamsAs<ICylRec>()->r1, "c/2");
 }
+
+TEST(GraphicElementData, ReadingAnExpressionMakesUnknownNamesIdentifiersOfTheModel)
+{
+    TModelObject model;
+    model.List.AddIdentifier("r", true, 0.5, true, "");
+    TGraphicElement E(&model);
+    E.SetKind(gekCylinder);
+    ASSERT_EQ(E.ReadElementKey("r1", "r*k", nullptr), 0);
+    EXPECT_EQ(E.ParamsAs<ICylRec>()->r1, "r*k");  // kept as written
+    ASSERT_NE(model.List.FindByName("k"), nullptr);
+    EXPECT_EQ(model.List.FindByName("k")->GetValue(), 0);
+    // Numbers need no check; an element without model checks nothing.
+    ASSERT_EQ(E.ReadElementKey("r2", "0.25", nullptr), 0);
+    EXPECT_EQ(model.List.Count(), 2);
+    TGraphicElement Free;
+    Free.SetKind(gekCylinder);
+    ASSERT_EQ(Free.ReadElementKey("r1", "q", nullptr), 0);
+    EXPECT_EQ(Free.ParamsAs<ICylRec>()->r1, "q");
+}
