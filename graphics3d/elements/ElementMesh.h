@@ -43,6 +43,11 @@ struct TElementMesh {
     const TVector3& Vertex(int32_t k) const { return Vertices[size_t(k - 1)]; }
 };
 
+// Deletes a face's display list when a mesh is freed; set by the GL side
+// (InstallMeshDisplayListDeleter), nothing without it.
+using TDisplayListDeleter = void (*)(uint32_t List);
+extern TDisplayListDeleter MeshDisplayListDeleter;
+
 // Parameters of the common grid-surface builder.
 struct TGridParams {
     double p1min = 0, p1max = 1;

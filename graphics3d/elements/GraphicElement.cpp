@@ -208,8 +208,14 @@ void TGraphicElement::FreeParams()
     Params = std::monostate{};
 }
 
+TDisplayListDeleter MeshDisplayListDeleter = nullptr;
+
 void TGraphicElement::FreeMesh()
 {
+    if (Mesh && MeshDisplayListDeleter)
+        for (const auto& f : Mesh->Faces)
+            if (f.DisplayList != 0 && (f.Flags & (mfMultiContour | mfConcave)) != 0)
+                MeshDisplayListDeleter(f.DisplayList);
     Mesh.reset();
 }
 

@@ -61,3 +61,6 @@ public:
     // Sets the light's parameters in GL (does not enable it); GL unit.
     void Apply();
 };
+
+// Lets freed meshes delete their faces' GL display lists (GL unit).
+void InstallMeshDisplayListDeleter();

@@ -1,4 +1,5 @@
 // GL side of materials and lights: kept apart so that the element core needs no GL.
+#include "graphics3d/elements/ElementMesh.h"
 #include "graphics3d/elements/Material.h"
 
 #include <GL/gl.h>
@@ -39,4 +40,16 @@ void TLight::Apply()
     glLightfv(L, GL_DIFFUSE, Colour.data());
     glLightfv(L, GL_POSITION, Position.data());
     glLightfv(L, GL_SPOT_DIRECTION, SpotDirection.data());
+}
+
+namespace {
+void DeleteList(uint32_t List)
+{
+    glDeleteLists(GLuint(List), 1);
+}
+}  // namespace
+
+void InstallMeshDisplayListDeleter()
+{
+    MeshDisplayListDeleter = &DeleteList;
 }

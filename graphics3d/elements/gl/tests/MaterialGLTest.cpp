@@ -1,3 +1,4 @@
+#include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/elements/Material.h"
 
 #include <GL/gl.h>
@@ -108,4 +109,30 @@ TEST_F(GLMaterialTest, DefaultLightIsDirectionalAndPositionalLightHasW1)
     light.Apply();
     glGetLightfv(GL_LIGHT1, GL_POSITION, p);
     EXPECT_FLOAT_EQ(p[3], 1.0f);
+}
+
+TEST_F(GLMaterialTest, FreedMeshDeletesTheDisplayListsOfItsLids)
+{
+    InstallMeshDisplayListDeleter();
+    TGraphicElement E;
+    E.SetKind(gekCylinder);
+    E.ParamsAs<ICylRec>()->f2 = 90;
+    E.ParamsAs<ICylRec>()->closing = 1;  // concave sector lids
+    E.BuildMesh();
+    const GLuint lists = glGenLists(2);
+    ASSERT_NE(lists, 0u);
+    glNewList(lists, GL_COMPILE);
+    glEndList();
+    glNewList(lists + 1, GL_COMPILE);
+    glEndList();
+    int given = 0;
+    for (auto& f : E.Mesh->Faces)
+        if (f.Flags & mfConcave)
+            f.DisplayList = lists + GLuint(given++);
+    ASSERT_EQ(given, 2);
+    EXPECT_TRUE(glIsList(lists));
+    E.FreeMesh();
+    EXPECT_FALSE(glIsList(lists));
+    EXPECT_FALSE(glIsList(lists + 1));
+    MeshDisplayListDeleter = nullptr;
 }
