@@ -3,9 +3,9 @@
 #include "foundation/ExprTransforms.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
-#include "foundation/ProductSum.h"
 #include "foundation/Translator.h"
 #include "model/ModelTime.h"
+#include "model/base/ReaderChecks.h"
 
 const std::array<const char*, 13> ForceLawNames = {"linear",     "frict",    "efrict",  "efrict2", "eplast",
                                                    "points",     "points_s", "expression", "external",
@@ -297,31 +297,7 @@ int32_t TBFrcAutoCoplung::ReplaceIdent(const std::string& OldName, const std::st
 
 void ReadExpressionText(const std::string& Value, TReadUtilRec& Rec, TBasicElement* Model, bool FullCheck,
                         std::string& Dest) {
-  TBasicElement* M = TBasicElement::GetModelObject(Model);
-  if (M != nullptr) {
-    TIdentifierList* List = M->GetIdentifierList();
-    std::string S = TrimText(Value);
-    if (!FullCheck) {
-      CheckProductSum(List, S);
-      if (ProductSumCheck.Code != 0) Rec.ErrorCode = ProductSumCheck.Code;
-    } else if (!S.empty()) {
-      // The syntax must hold; a trial evaluation then creates the unknown
-      // names as new identifiers of value 0. Values that do not evaluate now
-      // (a division by an identifier that is still 0) are not an error.
-      TExprError Err;
-      if (!CheckExpressionSyntax(S, Err)) {
-        Rec.ErrorCode = 1;
-      } else {
-        std::string Copy = S;
-        Err = {};
-        try {
-          TranslateExpression(List, Copy, nullptr, Err, true);
-        } catch (...) {
-        }
-      }
-    }
-  }
-  Dest = Value;
+  ReadCheckedText(TBasicElement::GetModelObject(Model), Value, Rec.ErrorCode, Dest, FullCheck);
 }
 
 bool CheckForceExpression(const std::string& Text, TBasicElement* Model, int32_t& Code) {

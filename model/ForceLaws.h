@@ -179,11 +179,10 @@ class TBFrcAutoCoplung : public TBasicElement {
   std::string* Param(const std::string& Key);
 };
 
-// Reading of an expression value: with a model, Value is tested over the
-// model's identifiers (FullCheck: as an expression, whose unknown names
-// become new identifiers of value 0 and whose syntax must hold; otherwise as
-// a sum of products) and a failure leaves its code in the reader's
-// ErrorCode. Dest receives Value in every case.
+// Reading of an expression value: with a model (Model is the model object or
+// an element of it), Value is tested over the model's identifiers
+// (ReadCheckedText) and a failure leaves its code in the reader's ErrorCode.
+// Dest receives Value in every case.
 void ReadExpressionText(const std::string& Value, TReadUtilRec& Rec, TBasicElement* Model, bool FullCheck,
                         std::string& Dest);
 
@@ -194,8 +193,9 @@ void ReadExpressionText(const std::string& Value, TReadUtilRec& Rec, TBasicEleme
 bool ReadForceLawKey(const std::string& Key, const std::string& Value, int32_t Kind, TBasicElement* Model,
                      TBasicElement*& Law, TReadUtilRec& Rec);
 
-// The expression check of a force expression: syntax, and a trial
-// evaluation over the model's identifiers with x, v and t. False (with the
-// translator's code in Code) for a syntax error or a name that is neither
-// x, v, t nor an identifier.
+// The check of an expression law's text: its syntax, and a trial evaluation
+// over the model's identifiers with x, v and t that creates nothing. False
+// (with the translator's code in Code) for a syntax error or a name that is
+// neither x, v, t nor an identifier of the model; the reader then stops with
+// error 12 rather than keep a law that would evaluate an unknown name as 0.
 bool CheckForceExpression(const std::string& Text, TBasicElement* Model, int32_t& Code);
