@@ -46,11 +46,6 @@ int32_t Rename(std::initializer_list<std::string*> Texts, const std::string& Old
   return N;
 }
 
-TIdentifierList* IdentifiersOf(TBasicElement* Element) {
-  TBasicElement* M = TBasicElement::GetModelObject(Element);
-  return M != nullptr ? M->GetIdentifierList() : nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -220,7 +215,7 @@ void CompileForceExpression(TBFrcExpression& Law) {
   P.AddVariable("x", &Law.x);
   P.AddVariable("v", &Law.v);
   P.AddVariable("t", &ModelTime);
-  auto E = std::make_unique<TModelEvaluator>(IdentifiersOf(&Law));
+  auto E = std::make_unique<TModelEvaluator>(OwningIdentifiers(&Law));
   E->Sources = {Law.Expression};
   try {
     E->Add(Law.Expression);
@@ -297,7 +292,7 @@ int32_t TBFrcAutoCoplung::ReplaceIdent(const std::string& OldName, const std::st
 
 void ReadExpressionText(const std::string& Value, TReadUtilRec& Rec, TBasicElement* Model, bool FullCheck,
                         std::string& Dest) {
-  ReadCheckedText(TBasicElement::GetModelObject(Model), Value, Rec.ErrorCode, Dest, FullCheck);
+  ReadCheckedText(OwningModelObject(Model), Value, Rec.ErrorCode, Dest, FullCheck);
 }
 
 bool CheckForceExpression(const std::string& Text, TBasicElement* Model, int32_t& Code) {
@@ -314,7 +309,7 @@ bool CheckForceExpression(const std::string& Text, TBasicElement* Model, int32_t
   TTranslatorLocal X{"x", 1.23456789e-10, false, &V};
   Err = {};
   try {
-    TranslateExpression(IdentifiersOf(Model), S, &X, Err, false);
+    TranslateExpression(OwningIdentifiers(Model), S, &X, Err, false);
   } catch (...) {
   }
   if (Err.Code != 0 && Err.Code != -1) {

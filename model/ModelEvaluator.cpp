@@ -3,6 +3,17 @@
 #include <cmath>
 
 #include "foundation/Identifiers.h"
+#include "model/base/BasicElement.h"
+
+TBasicElement* OwningModelObject(TBasicElement* Element) {
+  while (Element != nullptr && !Element->IsModelObject()) Element = Element->Owner;
+  return Element;
+}
+
+TIdentifierList* OwningIdentifiers(TBasicElement* Element) {
+  TBasicElement* M = OwningModelObject(Element);
+  return M != nullptr ? M->GetIdentifierList() : nullptr;
+}
 
 namespace {
 bool SameValue(double A, double B) { return A == B || (std::isnan(A) && std::isnan(B)); }

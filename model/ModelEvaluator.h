@@ -17,7 +17,14 @@
 
 #include "foundation/Parser.h"
 
+class TBasicElement;
 class TIdentifierList;
+
+// The nearest model object at or above Element (its own object, also inside
+// an included sub-model), or nullptr.
+TBasicElement* OwningModelObject(TBasicElement* Element);
+// The identifier list of that model object, or nullptr.
+TIdentifierList* OwningIdentifiers(TBasicElement* Element);
 
 class TModelEvaluator {
  public:

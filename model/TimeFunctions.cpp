@@ -109,19 +109,12 @@ void TTimeFunction::Verify(TErrorLines& Errors, const std::string& Prefix, TBasi
     Errors.push_back({LoadString(272) + ": " + Prefix + " - " + LoadString(248), Obj});
 }
 
-namespace {
-TIdentifierList* ModelIdentifiers(TBasicElement* Owner) {
-  TBasicElement* M = TBasicElement::GetModelObject(Owner);
-  return M != nullptr ? M->GetIdentifierList() : nullptr;
-}
-}  // namespace
-
 bool CompileTimeFunctionExpression(const TTimeFunction& F, TBasicElement* Owner,
                                    std::unique_ptr<TModelEvaluator>& Evaluator) {
   TParser& P = *GlobalParser;
   P.ClearVariables();
   P.AddVariable("t", &ModelTime);
-  Evaluator = std::make_unique<TModelEvaluator>(ModelIdentifiers(Owner));
+  Evaluator = std::make_unique<TModelEvaluator>(OwningIdentifiers(Owner));
   bool Ok = true;
   if (F.Kind == TTimeFunction::tfExpression) {
     Evaluator->Sources = {F.Expression};
@@ -141,7 +134,7 @@ bool CompileTimeFunctionExpression(const TTimeFunction& F, TBasicElement* Owner,
       Evaluator->Add(D2);
     } catch (const EConvertError&) {
       Ok = false;
-      Evaluator = std::make_unique<TModelEvaluator>(ModelIdentifiers(Owner));
+      Evaluator = std::make_unique<TModelEvaluator>(OwningIdentifiers(Owner));
       Evaluator->Sources = {F.Expression};
       for (int I = 0; I < 3; ++I) Evaluator->Add("0/0");
     }
