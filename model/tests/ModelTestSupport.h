@@ -19,10 +19,10 @@
 
 // A model object with an identifier list, as the model classes present
 // themselves to the element protocol.
-class TTestModel : public TBasicElement {
+class TElemTestModel : public TBasicElement {
  public:
   std::unique_ptr<TIdentifierList> Ids = std::make_unique<TIdentifierList>(nullptr);
-  TTestModel() : TBasicElement(nullptr) {}
+  TElemTestModel() : TBasicElement(nullptr) {}
   bool IsModelObject() const override { return true; }
   TIdentifierList* GetIdentifierList() const override { return Ids.get(); }
   TIdentifier* Set(const std::string& Name, const std::string& Expression) {

@@ -6,7 +6,7 @@ namespace {
 
 class ForceLawListTest : public ModelElementTest {
  protected:
-  TTestModel Model;
+  TElemTestModel Model;
   TOOList WFrcs;
 
   // Reads the text of named lists (each block opening included) into WFrcs;

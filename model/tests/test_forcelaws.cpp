@@ -64,7 +64,7 @@ TEST_F(ForceLawTest, KindNames) {
 // Every law kind of this unit, given parameters other than its defaults,
 // writes lines that read back into the same law.
 TEST_F(ForceLawTest, EveryKindReadsBackWhatItWrites) {
-  TTestModel Model;
+  TElemTestModel Model;
   Model.Set("m", "2");
   struct TCase {
     int32_t Kind;
@@ -157,7 +157,7 @@ TEST_F(ForceLawTest, EveryKindReadsBackWhatItWrites) {
 }
 
 TEST_F(ForceLawTest, ArgumentValuesAndAnUndeletableLaw) {
-  TTestModel Model;
+  TElemTestModel Model;
   TBFrcLinear L(&Model);
   TBasicElement* P = &L;
   TReadUtilRec Rec;
@@ -178,7 +178,7 @@ TEST_F(ForceLawTest, ArgumentValuesAndAnUndeletableLaw) {
 }
 
 TEST_F(ForceLawTest, ReaderErrorsOfLawKeys) {
-  TTestModel Model;
+  TElemTestModel Model;
   Model.Set("m", "2");
   struct {
     int32_t Kind;
@@ -215,7 +215,7 @@ TEST_F(ForceLawTest, ReaderErrorsOfLawKeys) {
 }
 
 TEST_F(ForceLawTest, ChecksOfEachKind) {
-  TTestModel Model;
+  TElemTestModel Model;
   const std::string W = LoadString(271) + ": F - ";
   const std::string E = LoadString(272) + ": F - ";
   TBFrcLinear Lin(&Model);
@@ -261,7 +261,7 @@ TEST_F(ForceLawTest, ChecksOfEachKind) {
 }
 
 TEST_F(ForceLawTest, RenamingReachesEveryExpressionButNotTheForceName) {
-  TTestModel Model;
+  TElemTestModel Model;
   TBFrcAutoCoplung A(&Model);
   A.Params.fill("2*a");
   EXPECT_EQ(A.ReplaceIdent("a", "b"), 16);
@@ -293,7 +293,7 @@ TEST_F(ForceLawTest, RenamingReachesEveryExpressionButNotTheForceName) {
 // The expression law at hand-computed points of x, v and t, with the
 // identifiers of its model.
 TEST_F(ForceLawTest, ExpressionLawEvaluatesAtTheStoredArguments) {
-  TTestModel Model;
+  TElemTestModel Model;
   Model.Set("k", "200");
   Model.Set("d", "k/100");
   TBFrcExpression L(&Model);
@@ -326,7 +326,7 @@ TEST_F(ForceLawTest, ExpressionLawEvaluatesAtTheStoredArguments) {
 }
 
 TEST_F(ForceLawTest, ExpressionLawFollowsChangedIdentifiers) {
-  TTestModel Model;
+  TElemTestModel Model;
   TIdentifier* K = Model.Set("k", "200");
   TBFrcExpression L(&Model);
   L.Expression = "-k*x";

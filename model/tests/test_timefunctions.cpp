@@ -143,7 +143,7 @@ TEST_F(TimeFunctionTest, ReplaceIdentCountsExpressionsOfItsKindOnly) {
 }
 
 TEST_F(TimeFunctionTest, CompiledExpressionGivesValueAndTwoDerivativesAtModelTime) {
-  TTestModel Model;
+  TElemTestModel Model;
   Model.Set("w", "2");
   TBasicElement Owner(&Model);
   TTimeFunction F;
@@ -167,7 +167,7 @@ TEST_F(TimeFunctionTest, CompiledExpressionGivesValueAndTwoDerivativesAtModelTim
 }
 
 TEST_F(TimeFunctionTest, EvaluatorIsRebuiltWhenIdentifiersOrTheExpressionChange) {
-  TTestModel Model;
+  TElemTestModel Model;
   TIdentifier* A = Model.Set("a", "2");
   Model.Set("b", "a*5");
   TBasicElement Owner(&Model);
@@ -199,7 +199,7 @@ TEST_F(TimeFunctionTest, EvaluatorIsRebuiltWhenIdentifiersOrTheExpressionChange)
 }
 
 TEST_F(TimeFunctionTest, FunctionWithoutDerivativeFailsWithNaNDerivatives) {
-  TTestModel Model;
+  TElemTestModel Model;
   TBasicElement Owner(&Model);
   TTimeFunction F;
   F.Expression = "foo(t)";
