@@ -19,8 +19,10 @@ std::string ForceLawName(int32_t Kind) {
 int32_t ForceLawKind(const std::string& Name, TReadUtilRec& Rec) {
   if (Name == "common" || Name == "ext") return ForceLaw::Expression;
   if (Name == "notype") return ForceLaw::None;
+  // The empty name is kind 11's, which the writers write for it: a written
+  // force or entry of that kind reads back instead of stopping the reading.
   for (int32_t I = 0; I <= 12; ++I)
-    if (I != ForceLaw::Unnamed && Name == ForceLawNames[size_t(I)]) return I;
+    if (Name == ForceLawNames[size_t(I)]) return I;
   Rec.ErrorCode = 10;
   Rec.ErrorFlag = 1;
   return ForceLaw::None;

@@ -40,7 +40,8 @@ extern const std::array<const char*, 13> ForceLawNames;
 // The name of a kind: "notype" outside 0..12.
 std::string ForceLawName(int32_t Kind);
 // The kind of a name, exact and case-sensitive ("common" and "ext" are the
-// expression law). Any other name gives -1 and sets the reader's error 10.
+// expression law, the empty name kind 11). Any other name gives -1 and sets
+// the reader's error 10.
 int32_t ForceLawKind(const std::string& Name, TReadUtilRec& Rec);
 
 // Linear law: k·(argument − x0).

@@ -50,6 +50,15 @@ TEST_F(ForceLawListTest, EntriesHoldLawsOfTheSingleKindsOnly) {
   TStrings Lines;
   List.Save(Lines);
   EXPECT_EQ(Lines, (TStrings{"  with frclist;", "  with sbfrc; name=\"a\"; type=; leveltype =2; "}));
+  // Kind 11 reads back from its empty name.
+  TReadUtilRec Rec;
+  StartReading(Rec, Lines);
+  std::string S;
+  TBFrcList Back(&Model);
+  EXPECT_EQ(ReadForceListBlock(Back, &Model, Rec, S), bkEnd);
+  ASSERT_EQ(Back.Count(), 1);
+  EXPECT_EQ(Back.Entry(0)->LawType, 11);
+  EXPECT_EQ(Back.Entry(0)->LevelType, 2);
   A->SetLawType(42);
   A->SetName("say \"hi\"");
   Lines.clear();

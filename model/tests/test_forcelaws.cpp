@@ -48,7 +48,7 @@ TEST_F(ForceLawTest, KindNames) {
                {"eplast", 4, 0},   {"points", 5, 0},     {"points_s", 6, 0},  {"expression", 7, 0},
                {"common", 7, 0},   {"ext", 7, 0},        {"external", 8, 0},  {"frclist", 9, 0},
                {"autocpl", 10, 0}, {"wfrc", 12, 0},      {"notype", -1, 0},   {"Linear", -1, 10},
-               {"", -1, 10},       {"expression ", -1, 10}};
+               {"", 11, 0},       {"expression ", -1, 10}};
   for (const auto& C : Cases) {
     TReadUtilRec Rec;
     EXPECT_EQ(ForceLawKind(C.Name, Rec), C.Kind) << C.Name;
