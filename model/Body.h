@@ -42,6 +42,9 @@ class TVisualElement : public TBasicElement {
 // What the joint family gives the bodies: a body's own six-degree joint to
 // Base0 and the stored initial values of its six coordinates (1..3 shifts
 // along x, y, z, 4..6 rotations about x, y, z). Installed by the joint unit.
+// Create makes the joint with the body's model object as owner: six degrees
+// of freedom, first body Base0, second body the body, named with the body's
+// name, marked as a body joint, tree weight 10000; the body owns it.
 struct TBodyJointServices {
   std::function<TVisualElement*(TBody* Body)> Create;
   std::function<double(const TVisualElement* Joint, int32_t Coordinate)> GetInitial;

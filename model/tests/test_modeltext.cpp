@@ -142,4 +142,33 @@ TEST(ModelText, NameListsForPickers) {
   EXPECT_EQ(M.GetNameList(0, false), nullptr);
 }
 
+TEST(ModelText, SubsystemTreeAndIdentifierLists) {
+  TVXSimpleObject M(nullptr);
+  M.Name = "m";
+  AddIdent(&M, "a", 1.0 / 3)->Comment = "third";
+  TVXSimpleObject* S = AddSubsystem(&M, "s", 0);
+  AddIdent(S, "b", 2);
+  TVXSimpleObject* T = AddSubsystem(S, "t", 0);
+  TVXSimpleObject* U = AddSubsystem(&M, "u", 1);
+
+  auto Tree = M.GetSubsystemTree(&M);
+  ASSERT_EQ(Tree->Lines.size(), 4u);
+  EXPECT_EQ(Tree->Lines[0].Text, "m");
+  EXPECT_EQ(Tree->Lines[1].Text, "m#");
+  EXPECT_EQ(Tree->Lines[2].Text, "s$");
+  EXPECT_EQ(Tree->Lines[3].Text, "u#");
+  EXPECT_EQ(Tree->Lines[3].Object, U);
+  ASSERT_TRUE(Tree->Lines[2].Sub);
+  EXPECT_EQ(Tree->Lines[2].Sub->Lines[0].Object, S);
+  EXPECT_EQ(Tree->Lines[2].Sub->Lines[1].Text, "t#");
+  EXPECT_EQ(Tree->Lines[2].Sub->Lines[1].Object, T);
+
+  auto Ids = M.GetIdentifierNameList();
+  ASSERT_EQ(Ids->Lines.size(), 4u);
+  EXPECT_EQ(Ids->Lines[1].Text, "a=0.333333 (third)#");
+  EXPECT_EQ(Ids->Lines[2].Text, "s$");
+  EXPECT_EQ(Ids->Lines[2].Sub->Lines[0].Text, "b=2#");
+  EXPECT_EQ(Ids->Lines[2].Sub->Lines[1].Text, "t$");
+}
+
 }  // namespace
