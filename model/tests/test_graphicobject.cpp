@@ -167,6 +167,9 @@ TEST_F(GraphicObjects, ReaderResultCodes) {
       {{"OBJECT;", " BAR;", "", "$ note", "colour=1;"}, 7, 5},
       {{"OBJECT;", " BAR;", "color=1; box=1,1,1; END;", "junk;"}, 0, 0},
       {{"OBJECT; EMPTY; h=5; OBJECT;"}, 0, 0},  // element keys after EMPTY are ignored
+      {{"OBJECT;", " POLYGON;", "xyz=0,0,0; xyz1=1,0,0;", "xyz2=1,1,0; xyz3=0,1,0;", "poly=1,2,5;"}, 1, 5},
+      {{"OBJECT;", " POLYGON;", "xyz=0,0,0;", "poly9=1;"}, 11, 4},
+      {{"OBJECT;", " CYLINDER;", "npc=-1;"}, 13, 3},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Lines.back());
