@@ -45,9 +45,11 @@ class TTestLink : public TVisualElement {
  public:
   bool External = false;
   bool Complete = true;
+  bool Free = false;
   explicit TTestLink(TBasicElement* AOwner) : TVisualElement(AOwner) {}
   bool IsExternalLink() const override { return External; }
   bool IsLinkComplete() const override { return Complete; }
+  bool IsFreeLink() const override { return Free; }
 };
 
 inline TTestLink* AddLink(TElementList& List, TVXSimpleObject* Model, const std::string& Name) {

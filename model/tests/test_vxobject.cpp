@@ -198,6 +198,23 @@ TEST_F(ModelTree, JointNamesAndNumbers) {
   EXPECT_EQ(Root.FindElementByNumber(x1, 2, k->Number), k);
 }
 
+// A body's own joint counts among the model's joints unless it is free; the
+// flattened list holds it either way.
+TEST_F(ModelTree, BodyJointsAmongTheJoints) {
+  auto* Own = new TTestLink(&Root);
+  Own->Name = "b1joint";
+  b1->BodyJoint.reset(Own);
+  auto* Free = new TTestLink(&Root);
+  Free->Name = "b2joint";
+  Free->Free = true;
+  b2->BodyJoint.reset(Free);
+  AddLink(Root.Joints, &Root, "j1");
+  Root.UpdateLists(false);
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Names(Root, 2, false), (V{"b1joint", "j1"}));
+  EXPECT_EQ(Names(Root, 2, true), (V{"b1joint", "b2joint", "j1"}));
+}
+
 TEST_F(ModelTree, DirNamesOfSiblingsStayUnique) {
   S11->SetDirName("sub");
   EXPECT_EQ(S11->DirName, "sub");
