@@ -89,10 +89,14 @@ void TDualListDialog::Fill() {
   HelpBtn->setVisible(ShowHelp);
   List1->clear();
   List2->clear();
-  List1->addItems(Items1);
-  List2->addItems(Items2);
   List1->setSortingEnabled(Sorted);
   List2->setSortingEnabled(Sorted);
+  List1->addItems(Items1);
+  List2->addItems(Items2);
+  if (Sorted) {
+    List1->sortItems();
+    List2->sortItems();
+  }
 }
 
 void TDualListDialog::MoveSelected(QListWidget* From, QListWidget* To, bool All) {
