@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -877,8 +878,9 @@ void TIdentifierForm::btnIdensReadClick() {
 }
 
 bool TIdentifierForm::FormClose() {
+  // A panel dragged out into a floating window of its own stays.
   QWidget* holder = ParentPanel->parentWidget();
-  if (holder != this && !qobject_cast<QFrame*>(holder)) return false;  // docked elsewhere
+  if (holder && holder != this && qobject_cast<QDockWidget*>(holder)) return false;
   if (ProgramKind == 1) {
     hide();
     if (OnHide) OnHide(this);
@@ -902,6 +904,11 @@ void TIdentifierForm::btnSeparateWindowClick() {
   if (OnSeparateWindow) OnSeparateWindow(this);
 }
 
+void TIdentifierForm::ParentPanelStartDock() {
+  QWidget* holder = ParentPanel->parentWidget();
+  DockSite = holder && holder != this && !qobject_cast<QDockWidget*>(holder) ? holder : nullptr;
+}
+
 void TIdentifierForm::ParentPanelEndDock(bool Floating) {
   if (Floating) {
     if (OnDockChanged) OnDockChanged(this);
@@ -909,6 +916,45 @@ void TIdentifierForm::ParentPanelEndDock(bool Floating) {
     if (QWidget* holder = ParentPanel->parentWidget())
       if (holder->layout() && holder->layout()->indexOf(ParentPanel) < 0) holder->layout()->addWidget(ParentPanel);
     if (OnDockChanged) OnDockChanged(nullptr);
+  }
+}
+
+void TIdentifierForm::FloatPanel() {
+  ParentPanelStartDock();
+  if (!FloatingWindow) {
+    FloatingWindow = new QDockWidget(windowTitle(), this);
+    FloatingWindow->setObjectName("FloatingWindow");
+    FloatingWindow->setFeatures(QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetMovable);
+  }
+  FloatingWindow->setWidget(ParentPanel);
+  FloatingWindow->setFloating(true);
+  FloatingWindow->show();
+  ParentPanel->show();
+  ParentPanelEndDock(true);
+}
+
+void TIdentifierForm::DockPanelBack() {
+  QWidget* site = DockSite ? DockSite.data() : this;
+  if (FloatingWindow && FloatingWindow->widget() == ParentPanel) {
+    FloatingWindow->setWidget(nullptr);
+    FloatingWindow->hide();
+  }
+  ParentPanel->setParent(site);
+  if (site->layout())
+    site->layout()->addWidget(ParentPanel);
+  ParentPanel->show();
+  ParentPanelEndDock(false);
+}
+
+void TIdentifierForm::StringGridMouseDown(Qt::MouseButton Button, int32_t Row, int32_t Col,
+                                          const QPoint& Pos) {
+  if (Button == Qt::LeftButton) {
+    DragRow = Row;
+    FPressPos = Pos;
+    FDragging = false;
+    DragAllowed = true;
+  } else if (Button == Qt::RightButton) {
+    StringGrid->setCurrentCell(Row, Col);
   }
 }
 
@@ -928,14 +974,7 @@ bool TIdentifierForm::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
         const QModelIndex index = StringGrid->indexAt(me->position().toPoint());
-        if (me->button() == Qt::LeftButton && index.isValid()) {
-          DragRow = index.row();
-          FPressPos = me->position().toPoint();
-          FDragging = false;
-          DragAllowed = true;
-        } else if (me->button() == Qt::RightButton && index.isValid()) {
-          StringGrid->setCurrentCell(index.row(), index.column());
-        }
+        if (index.isValid()) StringGridMouseDown(me->button(), index.row(), index.column(), me->position().toPoint());
         break;
       }
       case QEvent::MouseMove: {

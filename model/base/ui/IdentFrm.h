@@ -5,6 +5,7 @@
 // its ".clc" files.
 #pragma once
 
+#include <QPointer>
 #include <QTableWidget>
 #include <QWidget>
 #include <cstdint>
@@ -109,7 +110,7 @@ class TIdentifierForm : public QWidget {
   bool ReadOnly = false;
   std::function<bool(const std::string& Name)> CanAssign;
   std::function<void(TIdentifierForm*)> OnReadFromSubsystem;
-  QWidget* DockSite = nullptr;
+  QPointer<QWidget> DockSite;
   std::function<void(TIdentifierForm*)> OnDockChanged;  // nullptr argument: docked
   std::function<void(TIdentifierForm*)> OnSeparateWindow;
   std::function<void(TIdentifier*)> OnDeleteIdentifier;
@@ -181,9 +182,19 @@ class TIdentifierForm : public QWidget {
   // when the cell left holds no number (the new cell is then refused).
   bool StringGridSelectCell(int32_t Col, int32_t Row);
   void StringGridExit();
-  // The host moved the panel out into a floating window (Floating) or
-  // back into a panel.
+  // A press in the grid: remembers the row a drag starts from (left
+  // button) or makes the row current (right button).
+  void StringGridMouseDown(Qt::MouseButton Button, int32_t Row, int32_t Col, const QPoint& Pos);
+  // Docking: the panel is about to leave its place (a host's panel
+  // becomes the dock site it can return to).
+  void ParentPanelStartDock();
+  // The panel ended in a floating window (Floating) or back in a panel.
   void ParentPanelEndDock(bool Floating);
+  // Moves the panel into a floating window of its own, and back into the
+  // dock site (or this window).
+  void FloatPanel();
+  void DockPanelBack();
+  class QDockWidget* FloatingWindow = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* e) override;

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QDockWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
@@ -68,7 +70,7 @@ class IdentFrmTest : public ::testing::Test {
   TIdentifier* M = nullptr;
   TIdentifier* G = nullptr;
   TIdentifier* W = nullptr;
-  TIdentifierForm* Form = nullptr;
+  QPointer<TIdentifierForm> Form;
 };
 
 TEST(IdentValueTextTest, GeneralOrExponentFormat) {
@@ -473,18 +475,38 @@ TEST_F(IdentFrmTest, ClosingFollowsTheProgramAndTheDocking) {
   EXPECT_FALSE(Form->isVisible());
   ProgramKind = 0;
 
-  // Docked in another window, it does not close.
+  // Embedded in a host's panel, dragged out into a floating window (where
+  // it does not close) and docked back into the host.
   QWidget host;
   auto* hostLayout = new QVBoxLayout(&host);
   hostLayout->addWidget(Form->ParentPanel);
+  host.show();
+  TIdentifierForm* seen = nullptr;
+  int calls = 0;
+  Form->OnDockChanged = [&](TIdentifierForm* f) {
+    seen = f;
+    ++calls;
+  };
+  Form->FloatPanel();
+  EXPECT_EQ(Form->DockSite, &host);
+  ASSERT_NE(Form->FloatingWindow, nullptr);
+  EXPECT_TRUE(Form->FloatingWindow->isFloating());
+  EXPECT_EQ(Form->ParentPanel->parentWidget(), Form->FloatingWindow);
+  EXPECT_EQ(seen, Form.data());
+  QApplication::processEvents();
+  SaveShot(Form->FloatingWindow, "ident_floating");
   EXPECT_FALSE(Form->FormClose());
-  TIdentifierForm* seen = Form;
-  Form->OnDockChanged = [&](TIdentifierForm* f) { seen = f; };
-  Form->ParentPanelEndDock(false);
+  Form->DockPanelBack();
   EXPECT_EQ(seen, nullptr);
-  Form->ParentPanelEndDock(true);
-  EXPECT_EQ(seen, Form);
-  Form->layout()->addWidget(Form->ParentPanel);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(Form->ParentPanel->parentWidget(), &host);
+  EXPECT_EQ(hostLayout->indexOf(Form->ParentPanel), 0);
+
+  // Closing the window behind an embedded panel frees it.
+  bool closed = false;
+  Form->OnClosed = [&](TIdentifierForm*) { closed = true; };
+  EXPECT_TRUE(Form->FormClose());
+  EXPECT_TRUE(closed);
 }
 
 }  // namespace
