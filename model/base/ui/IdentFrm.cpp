@@ -254,10 +254,21 @@ TIdentifierForm::TIdentifierForm(QWidget* parent) : QWidget(parent, Qt::Window) 
           });
   StringGrid->installEventFilter(this);
   StringGrid->viewport()->installEventFilter(this);
+  FPanel = ParentPanel;
+  FGrid = StringGrid;
+  FViewport = StringGrid->viewport();
   FormCreate();
 }
 
-TIdentifierForm::~TIdentifierForm() = default;
+TIdentifierForm::~TIdentifierForm() {
+  // The panel may sit in a host (or have gone with it): the window owns it
+  // wherever it is, and its grid stops reporting to this window first.
+  if (FGrid) {
+    FGrid->removeEventFilter(this);
+    FGrid->viewport()->removeEventFilter(this);
+  }
+  if (FPanel && FPanel->parentWidget() != this) delete FPanel.data();
+}
 
 void TIdentifierForm::FormCreate() {
   OnClosed = nullptr;
@@ -969,7 +980,7 @@ bool TIdentifierForm::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == StringGrid && event->type() == QEvent::FocusOut && Mode == 1 &&
              !StringGrid->Editing()) {
     StringGridExit();
-  } else if (watched == StringGrid->viewport()) {
+  } else if (watched == FViewport && dynamic_cast<QMouseEvent*>(event)) {
     auto* me = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
       case QEvent::MouseButtonPress: {

@@ -12,13 +12,14 @@
 #include <functional>
 #include <string>
 
+#include "foundation/ui/VXComps.h"
+
 class QAction;
 class QFrame;
 class QMenu;
 class QTabBar;
 class QTimer;
 class QToolButton;
-class TDockedPanel;
 class TDualListDialog;
 class TIdentifier;
 class TIdentifierList;
@@ -209,6 +210,9 @@ class TIdentifierForm : public QWidget {
   std::vector<TIdentifier*> TabIdentifiers(int32_t Tab) const;
   bool OnPageTab() const { return CurrentTab() > 0; }
   void UpdateEditOptions(int32_t Col, int32_t Row);
+  QPointer<TDockedPanel> FPanel;
+  QPointer<TIdentGrid> FGrid;
+  QObject* FViewport = nullptr;  // compared only: the grid may be going
   bool FSelecting = false;
   bool FDragging = false;
   QPoint FPressPos;

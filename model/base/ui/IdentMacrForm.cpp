@@ -150,7 +150,10 @@ TIdentMacrosForm::TIdentMacrosForm(QWidget* parent) : QDialog(parent) {
   FormCreate();
 }
 
-TIdentMacrosForm::~TIdentMacrosForm() = default;
+TIdentMacrosForm::~TIdentMacrosForm() {
+  StringGrid->removeEventFilter(this);
+  StringGrid->viewport()->removeEventFilter(this);
+}
 
 void TIdentMacrosForm::FormCreate() {
   DualListDialog->CancelCaption = Q(LoadString(852));
