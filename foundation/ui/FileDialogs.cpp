@@ -56,9 +56,14 @@ QStringList QtFileDialogFilters(const std::string& Filter) {
     const int paren = desc.lastIndexOf('(');
     if (paren >= 0 && desc.endsWith(')')) desc = desc.left(paren);
     desc = desc.trimmed();
-    QString patterns = parts[i + 1];
-    patterns.replace(';', ' ');
-    out << (desc.isEmpty() ? QString() : desc + ' ') + '(' + patterns + ')';
+    // Names are matched with their case here: files written in capitals
+    // by older installations are offered too.
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+      patterns << p;
+      if (p.toUpper() != p) patterns << p.toUpper();
+    }
+    out << (desc.isEmpty() ? QString() : desc + ' ') + '(' + patterns.join(' ') + ')';
   }
   return out;
 }

@@ -35,7 +35,7 @@ using TFileDialogHook = std::function<bool(const TFileDialogRequest&, std::strin
 TFileDialogHook SetFileDialogHook(TFileDialogHook hook);
 
 // Qt name filters of a "a|b|c|d" filter text: one per pair, the patterns of
-// the pair in parentheses after the description.
+// the pair (each also in capitals) in parentheses after the description.
 QStringList QtFileDialogFilters(const std::string& Filter);
 // The Qt dialog of a request, not shown; the caller owns it.
 QFileDialog* CreateQtFileDialog(const TFileDialogRequest& Request, QWidget* Parent = nullptr);

@@ -160,9 +160,10 @@ TEST_F(FileDialogsTest, OpenProposesChecksTheFolderAndTheSignature) {
 }
 
 TEST_F(FileDialogsTest, QtDialogCarriesTheRequestAndReturnsTheChosenFile) {
-  EXPECT_EQ(QtFileDialogFilters(" (*.rwp;*.ppt)|*.rwp;*.ppt"), QStringList{"(*.rwp *.ppt)"});
+  EXPECT_EQ(QtFileDialogFilters(" (*.rwp;*.ppt)|*.rwp;*.ppt"),
+            QStringList{"(*.rwp *.RWP *.ppt *.PPT)"});
   EXPECT_EQ(QtFileDialogFilters("Variables (*.var)|*.var|Graphs(*.tgr)|*.tgr"),
-            (QStringList{"Variables (*.var)", "Graphs (*.tgr)"}));
+            (QStringList{"Variables (*.var *.VAR)", "Graphs (*.tgr *.TGR)"}));
   EXPECT_TRUE(QtFileDialogFilters("").isEmpty());
 
   TFileDialogRequest r;
@@ -174,7 +175,7 @@ TEST_F(FileDialogsTest, QtDialogCarriesTheRequestAndReturnsTheChosenFile) {
   r.Title = "Save variables";
   std::unique_ptr<QFileDialog> dlg(CreateQtFileDialog(r));
   EXPECT_EQ(dlg->acceptMode(), QFileDialog::AcceptSave);
-  EXPECT_EQ(dlg->nameFilters(), QStringList{"Variables (*.var)"});
+  EXPECT_EQ(dlg->nameFilters(), QStringList{"Variables (*.var *.VAR)"});
   EXPECT_EQ(dlg->directory().absolutePath().toStdString(), P("Model"));
   EXPECT_EQ(dlg->defaultSuffix(), "var");
   EXPECT_EQ(dlg->windowTitle(), "Save variables");

@@ -138,6 +138,7 @@ TIdentMacrosForm::TIdentMacrosForm(QWidget* parent) : QDialog(parent) {
   connect(btnIdentList, &QToolButton::clicked, this, &TIdentMacrosForm::btnIdentListClick);
   connect(cbCurrentMacrosName, QOverload<int>::of(&QComboBox::activated), this,
           &TIdentMacrosForm::cbCurrentMacrosNameClick);
+  // Leaving the field and Enter both end in editingFinished.
   connect(cbCurrentMacrosName->lineEdit(), &QLineEdit::editingFinished, this,
           &TIdentMacrosForm::cbCurrentMacrosNameExit);
   connect(StringGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -381,6 +382,10 @@ void TIdentMacrosForm::cbCurrentMacrosNameExit() {
   const QString text = cbCurrentMacrosName->currentText();
   m->Name = text.toStdString();
   if (cbCurrentMacrosName->itemText(Current) != text) cbCurrentMacrosName->setItemText(Current, text);
+}
+
+void TIdentMacrosForm::cbCurrentMacrosNameKeyDown(int Key) {
+  if (Key == Qt::Key_Return || Key == Qt::Key_Enter) cbCurrentMacrosNameExit();
 }
 
 void TIdentMacrosForm::StringGridMouseDown(Qt::MouseButton Button, int32_t Row, int32_t Col,

@@ -73,6 +73,8 @@ class TIdentMacrosForm : public QDialog {
   void btnIdentListClick();
   void cbCurrentMacrosNameClick();
   void cbCurrentMacrosNameExit();
+  // Enter in the combo box names the macro as leaving it does.
+  void cbCurrentMacrosNameKeyDown(int Key);
   void StringGridMouseDown(Qt::MouseButton Button, int32_t Row, int32_t Col, const QPoint& Global);
   void StringGridSetEditText(int32_t Col, int32_t Row);
   void StringGridExit();
