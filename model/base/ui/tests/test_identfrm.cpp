@@ -316,6 +316,30 @@ TEST_F(IdentFrmTest, PagesAreCreatedFilledRenamedAndDeleted) {
   EXPECT_EQ(msgs[0].Text, FormatUiText(LoadString(346), {"Loads"}));
 }
 
+TEST_F(IdentFrmTest, MenuItemsFollowTheTabAndCopyValuesOrCells) {
+  Form->pupIdentifiersPopup();
+  EXPECT_FALSE(Form->puAddList->isEnabled());
+  EXPECT_FALSE(Form->puDeleteSheet->isEnabled());
+  EXPECT_FALSE(Form->puRemoveIden->isEnabled());
+  Form->OnAddFromSubsystem = [](TIdentifierForm*) {};
+  Form->tcIdentifiers->setCurrentIndex(1);
+  Form->pupIdentifiersPopup();
+  EXPECT_TRUE(Form->puAddList->isEnabled());
+  EXPECT_TRUE(Form->puEditSheet->isEnabled());
+  EXPECT_TRUE(Form->puSetSheet->isEnabled());
+  EXPECT_TRUE(Form->puRemoveIden->isEnabled());
+
+  Select(2, 1);  // w = m*g on the page
+  Form->puCopyToClipboardClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), "19.62");
+  EXPECT_TRUE(Form->StringGridKeyDown(Qt::Key_C, Qt::ControlModifier));
+  EXPECT_EQ(QApplication::clipboard()->text(), "m*g");
+  Select(1, 3);
+  EXPECT_TRUE(Form->StringGridKeyDown(Qt::Key_Insert, Qt::ControlModifier));
+  EXPECT_EQ(QApplication::clipboard()->text(), "");
+  EXPECT_FALSE(Form->StringGridKeyDown(Qt::Key_F5, Qt::NoModifier));
+}
+
 TEST_F(IdentFrmTest, TypingSearchesByPrefixAndStartsAgainAfterASecond) {
   TIdentifierList l(nullptr);
   for (const char* n : {"sigma", "velo", "vel", "alpha"}) l.AddIdentifier(n, true, 1, true, "");
