@@ -687,6 +687,24 @@ bool TVXSimpleObject::NoLinearExternalSubsystem() const {
   return true;
 }
 
+TStrings TVXSimpleObject::IdentifierFullNames() const {
+  TStrings Names;
+  const int32_t N = ElementCount(ElementKind::Identifiers, true);
+  for (int32_t i = 0; i < N; ++i) Names.push_back(FullName(ElementByIndex(i, ElementKind::Identifiers, true), false));
+  return Names;
+}
+
+void IdentifierOwnerChanged(TVXObject* Owner) {
+  if (Owner != nullptr) Owner->SetChanged(true);
+}
+
+int32_t IdentifierUses(TVXObject* Owner, const std::string& OldName, const std::string& NewName,
+                       std::string& Report) {
+  Report.clear();
+  if (Owner == nullptr) return 0;
+  return Owner->ReplaceIdentifier(OldName, NewName, Report);
+}
+
 // ---------------------------------------------------------------------------
 // Picker lists
 

@@ -245,6 +245,9 @@ class TVXSimpleObject : public TVXObject {
   // False when a subsystem at any level is held as external and has linear
   // equations.
   bool NoLinearExternalSubsystem() const;
+  // The full names (relative to this object) of the identifiers of every
+  // level, in element order.
+  TStrings IdentifierFullNames() const;
 
   std::shared_ptr<TPickerList> GetSubsystemTree(TVXSimpleObject* Object);
   std::shared_ptr<TPickerList> GetIdentifierNameList();
@@ -253,6 +256,16 @@ class TVXSimpleObject : public TVXObject {
  private:
   void SetupLists();
 };
+
+// What the identifier window asks of the model object that owns a list (the
+// window's hooks are set to these by InstallModelIdentifierHooks, model/ui).
+// Marks the model changed.
+void IdentifierOwnerChanged(TVXObject* Owner);
+// Replaces OldName by NewName in the expressions of the model's elements
+// (NewName equal to OldName counts the uses); the count, with a report of the
+// elements and their numbers of uses.
+int32_t IdentifierUses(TVXObject* Owner, const std::string& OldName, const std::string& NewName,
+                       std::string& Report);
 
 // Marker objects of the three coordinate axes (the animation windows tell
 // picked axes by them).

@@ -77,6 +77,7 @@ TEST_F(ModelTree, ElementOrderAcrossSubsystemLevels) {
   EXPECT_EQ(Names(*S1, 1, false), (V{"w1", "w2", "s11.x1"}));
   EXPECT_EQ(Names(Root, 3, true), (V{"s1", "s2", "s1.s11", "s1.s12"}));
   EXPECT_EQ(Root.IdentifierCount(), 3);
+  EXPECT_EQ(Root.IdentifierFullNames(), (V{"a", "s1.c", "s1.s11.d", "s1.s12.f", "s2.g"}));
 }
 
 // The count and the indexing agree also when an included subsystem holds an
