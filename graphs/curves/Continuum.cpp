@@ -1,0 +1,768 @@
+#include "graphs/curves/Continuum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "graphs/curves/CurveSupport.h"
+#include "graphs/curves/PlaneGeometry.h"
+
+namespace {
+
+bool IsLineNode(const TCurve* N) { return N && N->Class() == &TLine::ClassRef; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// List operations
+
+TCustomContinuum::TCustomContinuum() = default;
+
+TCustomContinuum::~TCustomContinuum() {
+  for (TCurve* n : FItems) {
+    n->Continuum = nullptr;
+    delete n;
+  }
+  FItems.clear();
+}
+
+int32_t TCustomContinuum::Add(TCurve* Node) {
+  FItems.push_back(Node);
+  Notify(Node, TListAction::Added);
+  return Count() - 1;
+}
+
+void TCustomContinuum::Insert(int32_t Index, TCurve* Node) {
+  if (Index < 0 || Index > Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
+  FItems.insert(FItems.begin() + Index, Node);
+  Notify(Node, TListAction::Added);
+}
+
+void TCustomContinuum::Delete(int32_t Index) {
+  TCurve* n = GetCurve(Index);
+  FItems.erase(FItems.begin() + Index);
+  Notify(n, TListAction::Deleted);
+}
+
+TCurve* TCustomContinuum::Extract(TCurve* Node) {
+  auto it = std::find(FItems.begin(), FItems.end(), Node);
+  if (it == FItems.end()) return nullptr;
+  FItems.erase(it);
+  Notify(Node, TListAction::Extracted);
+  return Node;
+}
+
+void TCustomContinuum::Put(int32_t Index, TCurve* Node) {
+  TCurve* old = GetCurve(Index);
+  if (old == Node) return;
+  FItems[Index] = Node;
+  Notify(old, TListAction::Deleted);
+  Notify(Node, TListAction::Added);
+}
+
+void TCustomContinuum::Clear() {
+  while (!FItems.empty()) Delete(Count() - 1);
+  FChanged = true;
+  FClosed = false;
+}
+
+TCurve* TCustomContinuum::GetCurve(int32_t Index) const {
+  if (Index < 0 || Index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
+  return FItems[Index];
+}
+
+void TCustomContinuum::Exchange(int32_t I, int32_t J) {
+  std::swap(FItems[I], FItems[J]);
+  std::swap(FItems[I]->Index, FItems[J]->Index);
+}
+
+void TCustomContinuum::Reindex() {
+  for (int32_t i = 0; i < Count(); ++i) FItems[i]->Index = i;
+}
+
+void TCustomContinuum::Notify(TCurve* Item, TListAction Action) {
+  if (!Item) return;
+  SetChanged(true);
+  if (Item->Continuum) Item->Continuum->NotifyChange(60, Item);
+  switch (Action) {
+    case TListAction::Added:
+      if (Item->Continuum && Item->Continuum != this) Item->Continuum->Extract(Item);
+      Item->Continuum = this;
+      NotifyChange(60, Item);
+      break;
+    case TListAction::Extracted:
+      if (Count() < 3) SetClosed(false);
+      Item->Continuum = nullptr;
+      Item->Index = -1;
+      break;
+    case TListAction::Deleted:
+      if (Count() < 3) SetClosed(false);
+      Item->Continuum = nullptr;
+      delete Item;
+      break;
+  }
+  Reindex();
+}
+
+// ---------------------------------------------------------------------------
+// State and change notification
+
+void TCustomContinuum::SetClosed(bool Value) {
+  if (Value == FClosed) return;
+  FClosed = Value;
+  NotifyChange(1, nullptr);
+}
+
+void TCustomContinuum::SetParam(double Value) {
+  if (Value == FParam) return;
+  FParam = Value;
+  NotifyChange(2, nullptr);
+}
+
+void TCustomContinuum::BeginUpdate() { ++FUpdateLock; }
+
+void TCustomContinuum::EndUpdate() { FUpdateLock = FUpdateLock <= 1 ? 0 : FUpdateLock - 1; }
+
+void TCustomContinuum::SetChanged(bool Value) {
+  if (Value != FChanged) {
+    FChanged = true;
+    FOrientation = 0;
+  }
+}
+
+void TCustomContinuum::NotifyChange(int32_t Code, TCurve* Item) {
+  SetChanged(true);
+  if (FUpdateLock == 0) Changed(Code, Item);
+}
+
+void TCustomContinuum::Changed(int32_t, TCurve*) {}
+
+void TCustomContinuum::Update() {
+  if (FChanged && !FRecalculating) Recalculate();
+}
+
+void TCustomContinuum::Recalculate() {
+  if (!FChanged || FRecalculating) return;
+  FRecalculating = true;
+  int32_t n = Count();
+  if (FClosed && n > 2) {
+    FItems[n - 1]->SetX(FItems[0]->X());
+    FItems[n - 1]->SetY(FItems[0]->Y());
+  }
+  if (n > 0) {
+    FItems[0]->Index = 0;
+    FItems[0]->T0 = FItems[0]->T1 = 0;
+  }
+  for (int32_t k = 1; k < n; ++k) {
+    FItems[k]->NeedsRecalc = true;
+    FItems[k]->Index = k;
+  }
+  // Arcs first: spline runs take their end tangents from neighbouring segments.
+  for (int32_t k = 1; k < Count(); ++k)
+    if (FItems[k]->Class() == &TCircle::ClassRef && FItems[k]->NeedsRecalc) FItems[k]->Recalculate();
+  for (int32_t k = 1; k < Count(); ++k) {
+    TCurve* s = FItems[k];
+    if (s->Class() == &TCircle::ClassRef) {
+      double shift = FItems[k - 1]->T1 - s->T0;
+      s->T0 += shift;
+      s->T1 += shift;
+    }
+    if (s->NeedsRecalc) s->Recalculate();
+  }
+  FOrientation = 0;
+  FChanged = false;
+  FRecalculating = false;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+double TCustomContinuum::SegmentStart(int32_t K) {
+  Update();
+  if (Count() < 2) return 0;
+  double b = FItems[1]->T0;
+  for (int32_t k = 1; k < K && k < Count(); ++k) b += FItems[k]->T1 - FItems[k]->T0;
+  return b;
+}
+
+void TCustomContinuum::PointAtParam(int32_t Order, double S, double& X, double& Y) {
+  X = Y = 0;
+  Update();
+  int32_t n = Count();
+  if (n < 2) return;
+  double b = FItems[1]->T0;
+  for (int32_t k = 1; k < n; ++k) {
+    TCurve* s = FItems[k];
+    double c = b + (s->T1 - s->T0);
+    if ((k == 1 && S <= s->T1) || (b <= S && S <= c) || k == n - 1) {
+      s->GetPoint(Order, X, Y, S - b + s->T0);
+      return;
+    }
+    b = c;
+  }
+}
+
+double TCustomContinuum::ParamLength() {
+  Update();
+  double L = 0;
+  for (int32_t k = 1; k < Count(); ++k) L += FItems[k]->T1 - FItems[k]->T0;
+  return L;
+}
+
+double TCustomContinuum::PolylineLength() const {
+  double L = 0;
+  for (int32_t k = 1; k < Count(); ++k)
+    L += std::hypot(FItems[k]->X() - FItems[k - 1]->X(), FItems[k]->Y() - FItems[k - 1]->Y());
+  return L;
+}
+
+double TCustomContinuum::FunctionValue(int32_t Order, double X) {
+  Update();
+  int32_t n = Count();
+  if (n < 2) return 0;
+  double x0 = FItems[0]->X(), xl = FItems[n - 1]->X();
+  if (X >= x0 && X <= xl) {
+    for (int32_t k = 1; k < n; ++k)
+      if ((X >= FItems[k - 1]->X()) != (X > FItems[k]->X())) return FItems[k]->FunctionValue(Order, X);
+    return 0;
+  }
+  TCurve* s = X < x0 ? FItems[1] : FItems[n - 1];
+  double xe = X < x0 ? x0 : xl;
+  if (Order == 0) return s->FunctionValue(0, xe) + (X - xe) * s->FunctionValue(1, xe);
+  if (Order == 1) return s->FunctionValue(1, xe);
+  return 0;
+}
+
+double TCustomContinuum::Curvature(double X) {
+  double d1 = FunctionValue(1, X), d2 = FunctionValue(2, X);
+  return (double)(d2 / PowerOf(1 + (long double)d1 * d1, 1.5L));
+}
+
+namespace {
+
+// The emissions of a division pass; runs are weighted by length or turning.
+struct TDivision {
+  bool ByTurning = false;
+  bool Counting = true;
+  int32_t Fixed = 0;       // emissions of fixed points (counting pass)
+  double TotalWeight = 0;  // summed run weights (counting pass)
+  double Extra = 0;
+  double Weight = 0;  // W of the second pass
+  std::vector<double>* Out = nullptr;
+  int32_t Capacity = 0;
+  int32_t Written = 0;
+
+  void Emit(double T) {
+    if (Counting) {
+      ++Fixed;
+      return;
+    }
+    if (Written < Capacity) (*Out)[Written] = T;
+    ++Written;
+  }
+  void EndRun(double Ts, double Te, double W) {
+    if (Counting) {
+      TotalWeight += W;
+      return;
+    }
+    if (Weight == 0) return;
+    double n = std::nearbyint(W * Extra / Weight);
+    for (int32_t d = 1; d <= (int32_t)n; ++d) Emit(Ts + (Te - Ts) * d / (n + 1));
+  }
+};
+
+void DivisionPass(TCustomContinuum& C, TDivision& D) {
+  int32_t n = C.Count();
+  if (n < 2) return;
+  double T = C.GetCurve(1)->T0;
+  bool open = false;
+  double ts = 0, w = 0;
+  auto endRun = [&](double Te) {
+    if (!open) return;
+    D.EndRun(ts, Te, D.ByTurning ? w : Te - ts);
+    open = false;
+  };
+  for (int32_t k = 1; k < n; ++k) {
+    TCurve* s = C.GetCurve(k);
+    TCurve* p = C.GetCurve(k - 1);
+    if (IsLineNode(s)) {
+      endRun(T);
+      D.Emit(T);
+      if (k > 1 && (!p->Smooth() || IsLineNode(p))) D.Emit(T);
+    } else if (!p->Smooth()) {
+      endRun(T);
+      D.Emit(T);
+      D.Emit(T);
+      open = true;
+      ts = T;
+      w = 0;
+    } else if (!open) {
+      open = true;
+      ts = T;
+      w = 0;
+      D.Emit(T);
+    }
+    if (open && D.ByTurning) w += SegmentTurning(s);
+    T += s->T1 - s->T0;
+  }
+  endRun(T);
+  D.Emit(T);
+}
+
+}  // namespace
+
+double SegmentTurning(TCurve* Segment) {
+  double d = (Segment->T1 - Segment->T0) * 0.01;
+  double c = (Segment->T1 - d) - (Segment->T0 + d);
+  double sum = 0;
+  for (int32_t i = 1; i <= 10; ++i) {
+    double t = Segment->T0 + d + c * (i - 1) / 10;
+    double x1, y1, x2, y2;
+    Segment->GetPoint(1, x1, y1, t);
+    Segment->GetPoint(2, x2, y2, t);
+    double v = std::hypot(x1, y1);
+    double v3 = v * v * v;
+    if (v3 == 0) v3 = 1;
+    sum += std::fabs(c * ((x1 * y2 - x2 * y1) / v3) / 10);
+  }
+  return sum;
+}
+
+int32_t TCustomContinuum::Discretize(int32_t& Count, std::vector<double>& Params) {
+  Update();
+  if (this->Count() < 2) {
+    Params.clear();
+    return 0;
+  }
+  TDivision d;
+  DivisionPass(*this, d);
+  if (Count < d.Fixed) Count = d.Fixed;
+  if ((int32_t)Params.size() < Count) Params.resize(Count);
+  d.Counting = false;
+  d.Extra = Count - d.Fixed;
+  d.Weight = d.TotalWeight;
+  d.Out = &Params;
+  d.Capacity = Count;
+  DivisionPass(*this, d);
+  return std::min(d.Written, Count);
+}
+
+namespace {
+
+struct TChordSearch {
+  TCustomContinuum* C;
+  double X, Y, Step;
+};
+
+long double ChordFunction(void* Data, long double t) {
+  auto* s = static_cast<TChordSearch*>(Data);
+  double x, y;
+  s->C->PointAtParam(0, (double)t, x, y);
+  return std::hypot(x - s->X, y - s->Y) - s->Step;
+}
+
+}  // namespace
+
+void TCustomContinuum::DivideByChord(std::vector<double>& T, std::vector<double>& X, std::vector<double>& Y,
+                                     double Start, double Step) {
+  double L = ParamLength();
+  double a = Start;
+  if (!(Step > 0)) return;  // a step that does not advance would never end
+  while (a <= L) {
+    double x, y;
+    PointAtParam(0, a, x, y);
+    T.push_back(a);
+    X.push_back(x);
+    Y.push_back(y);
+    TChordSearch s{this, x, y, Step};
+    long double root;
+    if (FindRoots(ChordFunction, a, a + 3 * Step, Step * 1e-6, 3, &root, 1, &s) == 1)
+      a = (double)root;
+    else
+      a += Step;
+  }
+}
+
+bool TCustomContinuum::NearestPoint(double X, double Y, double& PX, double& PY, double& NX, double& NY, double* S) {
+  Update();
+  int32_t n = Count();
+  double best = 1.7e308, sOut = 0;
+  bool found = false;
+  if (n < 2) return false;
+  double sk = FItems[1]->T0;
+  for (int32_t k = 1; k < n; ++k) {
+    TCurve* s = FItems[k];
+    double px, py, t;
+    if (s->NearestPoint(X, Y, px, py, t)) {
+      double d = std::hypot(px - X, py - Y);
+      if (d < best) {
+        best = d;
+        found = true;
+        PX = px;
+        PY = py;
+        s->NormalAt(t, NX, NY);
+        sOut = sk + t - s->T0;
+      }
+    }
+    sk += s->T1 - s->T0;
+  }
+  bool cw = IsClockwise();
+  double sEnd = FItems[1]->T0;
+  for (int32_t i = 0; i < n; ++i) {
+    TCurve* node = FItems[i];
+    if (i >= 1) sEnd += node->T1 - node->T0;
+    double ux = X - node->X(), uy = Y - node->Y();
+    double d = std::hypot(ux, uy);
+    if (d != 0) {
+      ux /= d;
+      uy /= d;
+    }
+    if (d < best) {
+      best = d;
+      found = true;
+      PX = node->X();
+      PY = node->Y();
+      sOut = sEnd;
+      double tx = 0, ty = 0, ax, ay;
+      if (i >= 1) {
+        node->GetPoint(1, ax, ay, node->T1);
+        NormalizeVector(ax, ay);
+        tx += ax;
+        ty += ay;
+      }
+      if (i + 1 < n) {
+        FItems[i + 1]->GetPoint(1, ax, ay, FItems[i + 1]->T0);
+        NormalizeVector(ax, ay);
+        tx += ax;
+        ty += ay;
+      }
+      // The sum turned by -90 degrees (+90 when clockwise) points outwards.
+      double ox = cw ? -ty : ty, oy = cw ? tx : -tx;
+      if (ux * ox + uy * oy > 0) {
+        NX = ux;
+        NY = uy;
+      } else {
+        NX = -ux;
+        NY = -uy;
+      }
+    }
+  }
+  if (found && S) *S = sOut;
+  return found;
+}
+
+bool TCustomContinuum::RayIntersection(double X0, double Y0, double NX, double NY, double& PX, double& PY,
+                                       double& NormX, double& NormY) {
+  // The search needs a closed contour. An open curve is closed on a copy so
+  // that a query does not change the caller's curve.
+  if (!FClosed && Count() > 0 && !IsFullCircle()) {
+    TCustomContinuum copy;
+    copy.BeginUpdate();
+    for (TCurve* n : FItems) copy.Add(TCurve::CreateCopy(n->Class(), *n));
+    copy.FParam = FParam;
+    copy.EndUpdate();
+    copy.CloseContour();
+    return copy.RayIntersection(X0, Y0, NX, NY, PX, PY, NormX, NormY);
+  }
+  CloseContour();
+  Update();
+  double best = 1.7e308;
+  bool found = false;
+  bool cw = IsClockwise();
+  for (int32_t k = 1; k < Count(); ++k) {
+    TCurve* s = FItems[k];
+    double px, py, t, p, nx, ny;
+    if (s->LineIntersection(X0, Y0, NX, NY, cw, px, py, t, p) && p < best) {
+      s->NormalAt(t, nx, ny);
+      if (nx * NX + ny * NY < 0) {
+        found = true;
+        best = p;
+        PX = px;
+        PY = py;
+        NormX = nx;
+        NormY = ny;
+      }
+    }
+  }
+  for (TCurve* node : FItems) {
+    double p = (node->X() - X0) * NX + (node->Y() - Y0) * NY;
+    if (p < best) {
+      found = true;
+      best = p;
+      PX = node->X();
+      PY = node->Y();
+      NormX = node->X() - X0;
+      NormY = node->Y() - Y0;
+    }
+  }
+  return found;
+}
+
+bool TCustomContinuum::IsClockwise() {
+  Update();
+  if (FOrientation == 0) {
+    int32_t n = FClosed ? Count() - 1 : Count();
+    if (n < 3) {
+      if (IsFullCircle()) return static_cast<TCircle*>(FItems[1])->Clockwise;
+      return false;
+    }
+    std::vector<double> xs(n), ys(n);
+    for (int32_t i = 0; i < n; ++i) {
+      xs[i] = FItems[i]->X();
+      ys[i] = FItems[i]->Y();
+    }
+    FOrientation = PolygonOrientation(n, xs.data(), ys.data());
+  }
+  return FOrientation < 0;
+}
+
+void TCustomContinuum::CloseContour() {
+  if (FClosed) return;
+  BeginUpdate();
+  if (!IsFullCircle() && Count() > 0) {
+    Add(Last()->Class()->Create(0, 0));
+    SetClosed(true);
+  }
+  EndUpdate();
+}
+
+bool TCustomContinuum::HasInterior() const { return Count() > 2 || IsFullCircle(); }
+
+bool TCustomContinuum::IsFullCircle() const {
+  return Count() == 2 && FItems[1]->Class() == &TCircle::ClassRef;
+}
+
+namespace {
+
+struct TCircleSamples {
+  const std::vector<double>* X;
+  const std::vector<double>* Y;
+};
+
+// Gradient of half the mean squared distance error over (R, a, b) and its
+// derivatives.
+void CircleResidual(const std::vector<double>& V, std::vector<double>& F, std::vector<double>& J, void* Data) {
+  auto* s = static_cast<TCircleSamples*>(Data);
+  const auto& xs = *s->X;
+  const auto& ys = *s->Y;
+  double R = V[0], a = V[1], b = V[2];
+  size_t n = xs.size();
+  std::fill(F.begin(), F.end(), 0.0);
+  std::fill(J.begin(), J.end(), 0.0);
+  for (size_t i = 0; i < n; ++i) {
+    double u = xs[i] - a, w = ys[i] - b, d = std::hypot(u, w);
+    if (d == 0) continue;
+    double d3 = d * d * d;
+    F[0] += R - d;
+    F[1] += -u * (1 - R / d);
+    F[2] += -w * (1 - R / d);
+    J[0] += 1;
+    J[1] += u / d;
+    J[2] += w / d;
+    J[3] += u / d;
+    J[4] += 1 - R * w * w / d3;
+    J[5] += R * u * w / d3;
+    J[6] += w / d;
+    J[7] += R * u * w / d3;
+    J[8] += 1 - R * u * u / d3;
+  }
+  for (double& f : F) f /= (double)n;
+  for (double& j : J) j /= (double)n;
+}
+
+// Signed curvature of the samples from an algebraic circle fit refined
+// geometrically; 0 when the data give no circle.
+double FitCircleCurvature(const std::vector<double>& xs, const std::vector<double>& ys) {
+  long double N = (long double)xs.size();
+  long double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0, sxxx = 0, syyy = 0, sxxy = 0, sxyy = 0;
+  for (size_t i = 0; i < xs.size(); ++i) {
+    long double x = xs[i], y = ys[i];
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
+    syy += y * y;
+    sxxx += x * x * x;
+    syyy += y * y * y;
+    sxxy += x * x * y;
+    sxyy += x * y * y;
+  }
+  std::vector<double> A = {(double)(2 * (N * sxx - sx * sx)), (double)(2 * (N * sxy - sx * sy)),
+                           (double)(2 * (N * sxy - sx * sy)), (double)(2 * (N * syy - sy * sy))};
+  std::vector<double> B = {(double)(N * sxxx - sx * sxx + N * sxyy - sx * syy),
+                           (double)(N * syyy - sy * syy + N * sxxy - sy * sxx)};
+  if (!SolveDense(A, B, 2, 1e-8)) return 0;
+  long double a = B[0], b = B[1];
+  long double R = std::sqrt(std::max<long double>(
+      0, (N * a * a - 2 * a * sx + sxx + N * b * b - 2 * b * sy + syy) / N));
+  long double mx = sx / N, my = sy / N;
+  if (std::hypot(a - mx, b - my) < R / 2) {
+    long double dx = xs.back() - xs.front(), dy = ys.back() - ys.front();
+    R = 10 * std::hypot(dx, dy);
+    a = mx + 10 * dy;
+    b = my - 10 * dx;
+  }
+  std::vector<double> v = {(double)R, (double)a, (double)b};
+  TCircleSamples data{&xs, &ys};
+  SolveNewton(CircleResidual, 3, v, 1e-5, 20, &data);
+  double r = std::fabs(v[0]);
+  double sign = v[2] > (double)my ? 1 : (v[2] < (double)my ? -1 : 0);
+  return r == 0 ? sign * 1e10 : sign / r;
+}
+
+}  // namespace
+
+// Curvature of y(x) near X from a least-squares circle through Count samples.
+double TCustomContinuum::FitCurvature(int32_t Count, double X, double Width) {
+  if (Count < 1) return 0;
+  std::vector<double> xs(Count), ys(Count);
+  for (int32_t i = 0; i < Count; ++i) {
+    xs[i] = X - Width / 2 + Width * i / Count;
+    ys[i] = FunctionValue(0, xs[i]);
+  }
+  return FitCircleCurvature(xs, ys);
+}
+
+// ---------------------------------------------------------------------------
+// TContinuum
+
+TContinuum::~TContinuum() {
+  if (FInspector) FInspector->ContinuumDestroyed(this);
+  FInspector = nullptr;
+}
+
+void TContinuum::Changed(int32_t Code, TCurve* Item) {
+  TCustomContinuum::Changed(Code, Item);
+  if (FInspector) FInspector->ContinuumChanged(this, Code, Item);
+}
+
+TCustomContinuum* NewCustomContinuum() { return new TCustomContinuum; }
+TCustomContinuum* NewContinuum() { return new TContinuum; }
+
+// ---------------------------------------------------------------------------
+// TContinuumList
+
+TContinuumList::TContinuumList() : FItemClass(&NewCustomContinuum) {}
+
+TContinuumList::~TContinuumList() {
+  for (TCustomContinuum* c : FItems) delete c;
+  FItems.clear();
+}
+
+int32_t TContinuumList::Add(TCustomContinuum* Item) {
+  FItems.push_back(Item);
+  Notify(Item, TListAction::Added);
+  return Count() - 1;
+}
+
+void TContinuumList::Insert(int32_t Index, TCustomContinuum* Item) {
+  if (Index < 0 || Index > Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
+  FItems.insert(FItems.begin() + Index, Item);
+  Notify(Item, TListAction::Added);
+}
+
+void TContinuumList::Delete(int32_t Index) {
+  TCustomContinuum* c = GetContinuum(Index);
+  FItems.erase(FItems.begin() + Index);
+  Notify(c, TListAction::Deleted);
+}
+
+TCustomContinuum* TContinuumList::Extract(TCustomContinuum* Item) {
+  auto it = std::find(FItems.begin(), FItems.end(), Item);
+  if (it == FItems.end()) return nullptr;
+  FItems.erase(it);
+  Notify(Item, TListAction::Extracted);
+  return Item;
+}
+
+void TContinuumList::Clear() {
+  while (!FItems.empty()) Delete(Count() - 1);
+}
+
+TCustomContinuum* TContinuumList::GetContinuum(int32_t Index) const {
+  if (Index < 0 || Index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
+  return FItems[Index];
+}
+
+TCustomContinuum* TContinuumList::AddNew() {
+  TCustomContinuum* c = FItemClass();
+  Add(c);
+  return c;
+}
+
+void TContinuumList::Notify(TCustomContinuum* Item, TListAction Action) {
+  if (Item && Action == TListAction::Deleted) delete Item;
+}
+
+void TContinuumList::Discretize(int32_t& Count, std::vector<int32_t>& Counts, std::vector<std::vector<double>>& Params) {
+  int32_t n = this->Count();
+  std::vector<TDivision> d(n);
+  int32_t fixed = 0;
+  double W = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    FItems[i]->Update();
+    d[i].ByTurning = true;
+    DivisionPass(*FItems[i], d[i]);
+    fixed += d[i].Fixed;
+    W += d[i].TotalWeight;
+  }
+  Count = std::max(Count, fixed);
+  Counts.assign(n, 0);
+  Params.assign(n, std::vector<double>(Count, 0.0));
+  for (int32_t i = 0; i < n; ++i) {
+    if (FItems[i]->Count() < 2) continue;
+    d[i].Counting = false;
+    d[i].Extra = Count - fixed;
+    d[i].Weight = W;
+    d[i].Out = &Params[i];
+    d[i].Capacity = Count;
+    DivisionPass(*FItems[i], d[i]);
+    Counts[i] = std::min(d[i].Written, Count);
+  }
+}
+
+int32_t TContinuumList::CommonDivision(int32_t& Count, std::vector<std::vector<double>>& Params, bool& Irregular) {
+  int32_t n = this->Count();
+  Irregular = false;
+  for (int32_t i = 0; i < n && !Irregular; ++i) {
+    TCustomContinuum* c = FItems[i];
+    if (c->Count() != FItems[0]->Count()) Irregular = true;
+    for (int32_t k = 1; k < c->Count() && !Irregular; ++k)
+      if (!IsLineNode(c->GetCurve(k))) Irregular = true;
+  }
+  std::vector<int32_t> counts;
+  if (!Irregular) {
+    int32_t zero = 0;
+    Discretize(zero, counts, Params);
+    return n > 0 ? counts[0] : 0;
+  }
+  int32_t zero = 0;
+  std::vector<std::vector<double>> P;
+  Discretize(zero, counts, P);
+  std::vector<double> L(n, 0), all;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t d = counts[i];
+    if (d <= 0) continue;
+    L[i] = P[i][d - 1];
+    for (int32_t j = 0; j < d; ++j) all.push_back(L[i] != 0 ? P[i][j] / L[i] : P[i][j]);
+  }
+  std::sort(all.begin(), all.end());
+  for (size_t j = all.size(); j-- > 1;)
+    if (RelativeDiff(all[j - 1], all[j]) < 0.05) all.erase(all.begin() + j);
+  int32_t m = (int32_t)all.size();
+  Count = std::max(Count, m);
+  double extra = Count - m;
+  std::vector<double> v;
+  for (int32_t j = 0; j < m; ++j) {
+    if (j > 0) {
+      double gap = all[j] - all[j - 1];
+      int32_t k = (int32_t)std::nearbyint(gap * extra);
+      for (int32_t q = 1; q <= k; ++q) v.push_back(all[j - 1] + gap * q / (k + 1));
+    }
+    v.push_back(all[j]);
+  }
+  Params.assign(n, std::vector<double>(v.size()));
+  for (int32_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < v.size(); ++j) Params[i][j] = v[j] * L[i];
+  return (int32_t)v.size();
+}
