@@ -309,10 +309,13 @@ bool TLine::GetPoint(int32_t Order, double& X, double& Y, double T) {
     } else if (Order == 1) {
       X = (FX - p->X()) / L;
       Y = (FY - p->Y()) / L;
-      // The tangent shared at the joint with the next segment.
+      // The tangent shared at the joint with the next segment, taken at the
+      // start of that segment's own range (B-splines and splines of y over x
+      // count their parameter differently).
       if (T == T1 && Index < NodeCount() - 1) {
         double nx = 0, ny = 0;
-        NodeAt(Index + 1)->GetPoint(1, nx, ny, T);
+        TCurve* next = NodeAt(Index + 1);
+        next->GetPoint(1, nx, ny, next->T0);
         X = (X + nx) / 2;
         Y = (Y + ny) / 2;
       }

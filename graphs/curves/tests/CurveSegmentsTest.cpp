@@ -60,6 +60,19 @@ TEST(CurveLine, EvaluationFunctionAndNearestPoint) {
   EXPECT_FALSE(h.GetCurve(1)->NearestPoint(-1, 5, px, py, t));
 }
 
+TEST(CurveLine, TangentSharedAtTheJoint) {
+  // A line followed by a B-spline run whose parameter restarts at 0.
+  TCustomContinuum c;
+  Fill(c, {{-1, 0}, {0, 0}, {1, 1, B()}, {2, 0, B()}, {3, 1, B()}, {4, 0, B()}});
+  c.Update();
+  Pt b = At(c.GetCurve(2), 1, 0);
+  EXPECT_PT(b, 1, 1, 1e-15);  // P1 - P0 of the first B-spline segment
+  EXPECT_PT(At(c.GetCurve(1), 1, 1), 1, 0.5, 1e-15);
+  EXPECT_PT(At(c.GetCurve(1), 1, 0.5), 1, 0, 1e-15);
+  // A line before the last segment keeps its own tangent at its end.
+  EXPECT_PT(At(c.GetCurve(1), 0, 1), 0, 0, 1e-15);
+}
+
 TEST(CurveLine, SamplesReuseThePointList) {
   TCustomContinuum c;
   Fill(c, {{0, 0}, {4, 0}, {4, 2}});
