@@ -153,6 +153,30 @@ TEST(CurveSpline2, TangentFromSmoothLineBefore) {
   EXPECT_NEAR(c.GetCurve(2)->T0, 2, 1e-15);  // the run continues the line's parameter
 }
 
+TEST(CurveSpline2, ClosedContourAndLineAfter) {
+  // The whole closed run: both ends take the chord across the closing node.
+  TCustomContinuum c;
+  Fill(c, {{0, 0, S2()}, {4, 0, S2()}, {4, 3, S2()}, {0, 0, S2()}}, true);
+  c.Update();
+  TCurve* first = c.GetCurve(1);
+  TCurve* last = c.GetCurve(3);
+  EXPECT_PT(At(first, 1, first->T0), 0, -1, 1e-14);
+  EXPECT_PT(At(last, 1, last->T1), 0, -1, 1e-14);
+  EXPECT_NEAR(c.ParamLength(), 12, 1e-12);  // cumulative chords 4 + 3 + 5
+
+  // A run followed by a smooth line: tangent to the line, and the line's
+  // range starts where the run ends.
+  TCustomContinuum d;
+  Fill(d, {{0, 0}, {1, 1, S2()}, {2, 0, S2()}, {3, 0}});
+  d.Update();
+  TCurve* r = d.GetCurve(2);
+  Pt t = At(r, 1, r->T1);
+  EXPECT_NEAR(t.x, 1, 1e-14);
+  EXPECT_NEAR(t.y, 0, 1e-14);
+  EXPECT_NEAR(d.GetCurve(3)->T0, r->T1, 1e-15);
+  EXPECT_NEAR(d.ParamLength(), 2 * std::sqrt(2.0) + 1, 1e-14);
+}
+
 TEST(CurveBSpline, FourNodesAndThreeNodes) {
   TCustomContinuum c;
   Fill(c, {{0, 0, B()}, {1, 2, B()}, {3, 2, B()}, {4, 0, B()}});
