@@ -57,6 +57,7 @@ function(vx_module target)
         set(envs "QT_QPA_PLATFORM=offscreen;VX_INSTALL_ROOT=${CMAKE_BINARY_DIR}")
       endif()
       gtest_discover_tests(${t}
+        TEST_PREFIX "${target}."
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         PROPERTIES ENVIRONMENT "${envs}" TIMEOUT 600)

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ui/InputFilter.h"
+#include "platform/ui/MessageBoxUi.h"
+
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
@@ -11,5 +14,7 @@ int main(int argc, char** argv) {
     }
   }
   QApplication app(argc, argv);
+  InstallQtMessageBoxHook();
+  InstallInputEventFilter(&app);
   return 0;
 }

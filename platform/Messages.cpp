@@ -1,0 +1,140 @@
+#include "platform/Messages.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <deque>
+#include <mutex>
+
+#include "platform/KeyBuffer.h"
+
+namespace {
+
+struct TBoxState {
+  std::mutex Mutex;
+  TMessageBoxHook Hook;
+  bool Silent = false;
+  TMessageBoxAnswer Preset{mrNo, false};
+  std::deque<TMessageBoxAnswer> Queued;
+  std::deque<TMessageBoxRequest> Log;
+};
+
+TBoxState& State() {
+  static TBoxState s;
+  return s;
+}
+
+constexpr size_t kLogLimit = 1000;
+
+}  // namespace
+
+void ProcessMessages() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return;
+  TKeyBuffer& keys = TKeyBuffer::Instance();
+  const int32_t outer = keys.CaptureLevel();
+  keys.SetCaptureLevel(static_cast<int32_t>(QThread::currentThread()->loopLevel()));
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  keys.SetCaptureLevel(outer);
+}
+
+int32_t ModalResultOf(TMsgDlgBtn b) {
+  switch (b) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    case mbHelp: return mrNone;
+  }
+  return mrNone;
+}
+
+int32_t DefaultButtonOf(TMsgDlgButtons buttons) {
+  for (TMsgDlgBtn b : {mbOK, mbYes, mbRetry})
+    if (buttons.Contains(b)) return b;
+  return -1;
+}
+
+int32_t CancelButtonOf(TMsgDlgButtons buttons) {
+  for (TMsgDlgBtn b : {mbCancel, mbNo, mbOK})
+    if (buttons.Contains(b)) return b;
+  return -1;
+}
+
+TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook) {
+  TBoxState& s = State();
+  std::lock_guard<std::mutex> lock(s.Mutex);
+  TMessageBoxHook old = std::move(s.Hook);
+  s.Hook = std::move(hook);
+  return old;
+}
+
+TMessageBoxAnswer ShowMessageBox(const TMessageBoxRequest& request) {
+  TBoxState& s = State();
+  TMessageBoxHook hook;
+  {
+    std::lock_guard<std::mutex> lock(s.Mutex);
+    if (s.Silent || !s.Hook) {
+      s.Log.push_back(request);
+      if (s.Log.size() > kLogLimit) s.Log.pop_front();
+      if (!s.Queued.empty()) {
+        TMessageBoxAnswer a = s.Queued.front();
+        s.Queued.pop_front();
+        return a;
+      }
+      return s.Preset;
+    }
+    hook = s.Hook;  // called unlocked: the box may run a nested event loop
+  }
+  return hook(request);
+}
+
+int32_t ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                       const std::string& checkCaption, bool* checked) {
+  TMessageBoxRequest r;
+  r.Text = text;
+  r.DlgType = type;
+  r.Buttons = buttons;
+  r.HasCheckBox = checked != nullptr;
+  r.CheckCaption = checkCaption;
+  const TMessageBoxAnswer a = ShowMessageBox(r);
+  if (checked) *checked = a.Checked;
+  return a.ModalResult;
+}
+
+void SetSilentMessageBoxes(bool silent) {
+  TBoxState& s = State();
+  std::lock_guard<std::mutex> lock(s.Mutex);
+  s.Silent = silent;
+}
+
+bool SilentMessageBoxes() {
+  TBoxState& s = State();
+  std::lock_guard<std::mutex> lock(s.Mutex);
+  return s.Silent;
+}
+
+void SetSilentAnswer(int32_t modalResult, bool checked) {
+  TBoxState& s = State();
+  std::lock_guard<std::mutex> lock(s.Mutex);
+  s.Preset = {modalResult, checked};
+}
+
+void QueueSilentAnswer(int32_t modalResult, bool checked) {
+  TBoxState& s = State();
+  std::lock_guard<std::mutex> lock(s.Mutex);
+  s.Queued.push_back({modalResult, checked});
+}
+
+std::vector<TMessageBoxRequest> TakeSilentMessages() {
+  TBoxState& s = State();
+  std::lock_guard<std::mutex> lock(s.Mutex);
+  std::vector<TMessageBoxRequest> out(s.Log.begin(), s.Log.end());
+  s.Log.clear();
+  return out;
+}

@@ -1,0 +1,110 @@
+// The message loop inside long work, and the one route of every message box.
+//
+// ShowMessageBox hands each box to a replaceable hook; the programs install
+// the Qt box (platform/ui/MessageBoxUi.h). In silent mode, and whenever no
+// hook is installed, nothing is shown: the box is recorded and answered with
+// a preset answer, so no unattended run ever waits for a person.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// Lets pending events run (QCoreApplication::processEvents) when an
+// application object exists and this is its thread; does nothing otherwise.
+// Key presses that arrive during the call are kept for polling
+// (platform/KeyBuffer.h) instead of reaching the windows.
+void ProcessMessages();
+
+enum TMsgDlgType : int32_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// Button kinds in their fixed order.
+enum TMsgDlgBtn : int32_t {
+  mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp
+};
+
+// A set of button kinds: TMsgDlgButtons{mbYes, mbNo}.
+class TMsgDlgButtons {
+ public:
+  constexpr TMsgDlgButtons() = default;
+  constexpr TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
+    for (TMsgDlgBtn b : buttons) FBits |= Bit(b);
+  }
+  constexpr bool Contains(TMsgDlgBtn b) const { return (FBits & Bit(b)) != 0; }
+  constexpr bool Empty() const { return FBits == 0; }
+  constexpr TMsgDlgButtons& Include(TMsgDlgBtn b) {
+    FBits |= Bit(b);
+    return *this;
+  }
+  constexpr uint32_t Bits() const { return FBits; }
+  bool operator==(const TMsgDlgButtons&) const = default;
+
+ private:
+  static constexpr uint32_t Bit(TMsgDlgBtn b) { return 1u << static_cast<uint32_t>(b); }
+  uint32_t FBits = 0;
+};
+
+// Modal results.
+constexpr int32_t mrNone = 0;
+constexpr int32_t mrOk = 1;
+constexpr int32_t mrCancel = 2;
+constexpr int32_t mrAbort = 3;
+constexpr int32_t mrRetry = 4;
+constexpr int32_t mrIgnore = 5;
+constexpr int32_t mrYes = 6;
+constexpr int32_t mrNo = 7;
+constexpr int32_t mrAll = 8;
+constexpr int32_t mrNoToAll = 9;
+constexpr int32_t mrYesToAll = 10;
+
+// Modal result of a button kind (0 for mbHelp, which closes nothing).
+int32_t ModalResultOf(TMsgDlgBtn b);
+// The button that answers Enter: mbOK when present, else mbYes, else mbRetry;
+// -1 when the set has none of them.
+int32_t DefaultButtonOf(TMsgDlgButtons buttons);
+// The button that answers Esc: mbCancel, else mbNo, else mbOK; -1 for none.
+int32_t CancelButtonOf(TMsgDlgButtons buttons);
+
+struct TMessageBoxRequest {
+  std::string Text;
+  TMsgDlgType DlgType = mtInformation;
+  TMsgDlgButtons Buttons{mbOK};
+  bool HasCheckBox = false;  // a check box is shown (its caption may be empty)
+  std::string CheckCaption;
+  int32_t HelpCtx = 0;
+  int32_t X = -1;  // left edge, or centred when < 0
+  int32_t Y = -1;  // top edge, or centred when < 0
+};
+
+struct TMessageBoxAnswer {
+  int32_t ModalResult = mrCancel;
+  bool Checked = false;
+};
+
+using TMessageBoxHook = std::function<TMessageBoxAnswer(const TMessageBoxRequest&)>;
+
+// Installs the hook that shows boxes (an empty one removes it); returns the
+// hook that was installed before.
+TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook);
+
+// Shows a box through the hook, or answers it silently (see above). When
+// checked is given, a check box with checkCaption is shown and checked
+// receives its final state.
+int32_t ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                       const std::string& checkCaption = {}, bool* checked = nullptr);
+// The full form with help context and position.
+TMessageBoxAnswer ShowMessageBox(const TMessageBoxRequest& request);
+
+// Silent mode: set by batch and server runs and by tests.
+void SetSilentMessageBoxes(bool silent);
+bool SilentMessageBoxes();
+
+// The answer of a silently answered box: the next queued answer when there
+// is one, else the preset answer (mrNo, check box clear, unless changed).
+void SetSilentAnswer(int32_t modalResult, bool checked = false);
+void QueueSilentAnswer(int32_t modalResult, bool checked = false);
+// Boxes answered silently since the last call, oldest first (at most the
+// last 1000 are kept).
+std::vector<TMessageBoxRequest> TakeSilentMessages();

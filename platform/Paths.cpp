@@ -1,0 +1,168 @@
+#include "platform/Paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> SplitSegments(std::string_view text) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : text) {
+    if (c == '/' || c == '\\') {
+      if (!cur.empty() && cur != ".") parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty() && cur != ".") parts.push_back(cur);
+  return parts;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void SetError(std::string* error, const std::string& what) {
+  if (error) *error = what;
+}
+
+}  // namespace
+
+std::optional<fs::path> ResolveInstallPath(const fs::path& root, std::string_view relative) {
+  const std::vector<std::string> parts = SplitSegments(relative);
+  fs::path cur = root;
+  std::error_code ec;
+  for (const std::string& seg : parts) {
+    if (seg == "..") return std::nullopt;
+    fs::path exact = cur / seg;
+    if (fs::exists(fs::symlink_status(exact, ec))) {
+      cur = std::move(exact);
+      continue;
+    }
+    // No entry of that exact spelling: the first match without case, in
+    // name order so that the choice is the same on every run.
+    std::vector<std::string> matches;
+    for (fs::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      if (EqualNoCase(name, seg)) matches.push_back(std::move(name));
+    }
+    if (matches.empty()) return std::nullopt;
+    std::sort(matches.begin(), matches.end());
+    cur /= matches.front();
+  }
+  if (!fs::exists(cur, ec)) return std::nullopt;
+  return cur;
+}
+
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::optional<fs::path> SafeJoin(const fs::path& folder, std::string_view name) {
+  if (!IsPlainName(name)) return std::nullopt;
+  return folder / fs::path(std::string(name));
+}
+
+std::optional<fs::path> JoinInsideFolder(const fs::path& folder, std::string_view value) {
+  if (value.find('\0') != std::string_view::npos) return std::nullopt;
+  if (!value.empty() && value.front() == '/') return fs::path(std::string(value));
+  const std::vector<std::string> parts = SplitSegments(value);
+  if (parts.empty()) return std::nullopt;
+  fs::path out = folder;
+  for (const std::string& seg : parts) {
+    if (seg == "..") return std::nullopt;
+    out /= seg;
+  }
+  return out;
+}
+
+bool AtomicWriteFile(const fs::path& file, std::string_view bytes, std::string* error) {
+  static std::atomic<unsigned> counter{0};
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const std::string base = file.filename().string();
+  if (base.empty() || base == "." || base == "..") {
+    SetError(error, "not a file name: " + file.string());
+    return false;
+  }
+
+  // The mode of the file being replaced, so that the rename does not change it.
+  struct stat old {};
+  const bool replacing = ::stat(file.c_str(), &old) == 0;
+  if (replacing && !S_ISREG(old.st_mode)) {
+    SetError(error, "not a regular file: " + file.string());
+    return false;
+  }
+
+  std::random_device rd;
+  fs::path tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = folder / ("." + base + ".tmp" + std::to_string(::getpid()) + "_" +
+                    std::to_string(counter++) + "_" + std::to_string(rd() % 100000));
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    SetError(error, "cannot create a temporary file in " + folder.string() + ": " +
+                        std::strerror(errno));
+    return false;
+  }
+
+  auto fail = [&](const std::string& what) {
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    SetError(error, what + " " + file.string() + ": " + std::strerror(err));
+    return false;
+  };
+
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write");
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail("cannot set the mode of");
+  if (::fsync(fd) != 0) return fail("cannot flush");
+  if (::close(fd) != 0) {
+    fd = -1;
+    return fail("cannot close");
+  }
+  fd = -1;
+  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail("cannot replace");
+
+  // Make the rename itself durable.
+  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}

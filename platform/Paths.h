@@ -1,0 +1,40 @@
+// Safe path handling: installation files found without regard to case,
+// names from files kept inside their folder, and atomic file replacement.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Finds an installation file below root. The relative path may be written
+// with "/" or "\" ("\Bin\Graph\x.vxi" or "bin/graph/x.vxi"); each segment is
+// matched exactly when such an entry exists, else without regard to ASCII
+// case. Empty and "." segments are skipped, so a leading separator still
+// means "below root". A ".." segment or a path that does not exist gives
+// nullopt: the result is always inside root.
+std::optional<std::filesystem::path> ResolveInstallPath(const std::filesystem::path& root,
+                                                        std::string_view relative);
+
+// True for a single file or folder name: not empty, not "." or "..", and
+// without "/", "\" or NUL.
+bool IsPlainName(std::string_view name);
+
+// folder / name when name is plain (see IsPlainName), nullopt otherwise.
+std::optional<std::filesystem::path> SafeJoin(const std::filesystem::path& folder,
+                                              std::string_view name);
+
+// A path value taken from a file or a command-line switch, relative to
+// folder: an absolute value stays as it is; a relative one is joined onto
+// folder unless one of its segments is ".." (it would lead outside the
+// folder), which gives nullopt. "\" counts as a separator.
+std::optional<std::filesystem::path> JoinInsideFolder(const std::filesystem::path& folder,
+                                                      std::string_view value);
+
+// Replaces file with bytes so that a reader sees either the old or the new
+// contents, never a part: writes a temporary file in the same folder,
+// flushes it to disk and renames it over file. A new file gets the usual
+// permissions, a replaced one keeps its own. On failure the old file is
+// left as it was and error (when given) receives the reason.
+bool AtomicWriteFile(const std::filesystem::path& file, std::string_view bytes,
+                     std::string* error = nullptr);

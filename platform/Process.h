@@ -1,0 +1,44 @@
+// Starting other programs: detached, or waited for with the exit code.
+//
+// A program always gets an argument list, never a command line for a shell,
+// so no outside text is ever interpreted. The child's working folder is set
+// for the child alone; this process never changes its own.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct TProcessResult {
+  bool Started = false;   // the program could be started
+  bool TimedOut = false;  // the time limit passed and the child was killed
+  bool Crashed = false;   // ended by a signal
+  int32_t ExitCode = -1;  // valid when Started and neither TimedOut nor Crashed
+  std::string Output;     // standard output and error, for RunAndCapture
+  std::string Error;      // why it failed to start or did not end normally
+
+  // The program ran to its end and returned 0.
+  bool Ok() const { return Started && !TimedOut && !Crashed && ExitCode == 0; }
+};
+
+// Starts program (a path, relative to this process's folder, or a name
+// without "/" looked up on PATH) with args in workDir
+// (empty: this process's folder) and waits for its end. Standard output and
+// error go together into outputFile when one is given (the file is
+// replaced), else they are dropped. timeoutMs < 0 waits without limit.
+// With keepUiAlive the wait lets the message loop run (ProcessMessages)
+// every 50 ms, so that windows stay responsive during a long child.
+TProcessResult RunAndWait(const std::string& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& workDir = {},
+                          const std::filesystem::path& outputFile = {}, int32_t timeoutMs = -1,
+                          bool keepUiAlive = false);
+
+// As RunAndWait, with standard output and error collected in Output.
+TProcessResult RunAndCapture(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& workDir = {}, int32_t timeoutMs = -1);
+
+// Starts program and does not wait; the child outlives this process. True
+// when it started; pid (when given) receives its process id.
+bool StartDetached(const std::string& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& workDir = {}, int64_t* pid = nullptr);

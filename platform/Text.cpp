@@ -1,0 +1,195 @@
+#include "platform/Text.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace {
+
+// Code points of the bytes 0x80 to 0xBF of code page 1251; 0xC0 to 0xFF are
+// the Cyrillic letters U+0410 to U+044F in order. 0x98 has no character and
+// keeps its C1 code point.
+constexpr char16_t kCp1251High[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The text left for from_chars: trimmed, one leading "+" removed (but not
+// "+-" or "+" alone).
+bool NumberText(std::string_view& s) {
+  s = TrimBlanks(s);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (s.empty() || s.front() == '-' || s.front() == '+') return false;
+  }
+  return !s.empty();
+}
+
+template <class T>
+bool ParseNumber(std::string_view s, T& v) {
+  if (!NumberText(s)) return false;
+  T tmp{};
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), tmp);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  v = tmp;
+  return true;
+}
+
+template <class... A>
+std::string ToChars(double v, A... a) {
+  char buf[512];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, a...);
+  return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view b) {
+  const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+  const size_t n = b.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string Cp1251ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x80)
+      out += ch;
+    else if (c < 0xC0)
+      AppendUtf8(out, kCp1251High[c - 0x80]);
+    else
+      AppendUtf8(out, 0x0410 + (c - 0xC0));
+  }
+  return out;
+}
+
+std::string DecodeText(std::string_view bytes) {
+  if (!IsValidUtf8(bytes)) return Cp1251ToUtf8(bytes);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  return std::string(bytes);
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') {
+      lines.emplace_back(text.substr(start, i - start));
+      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+bool ReadFileBytes(const std::filesystem::path& file, std::string& bytes) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return false;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  bytes = std::move(data);
+  return true;
+}
+
+bool ReadTextFile(const std::filesystem::path& file, std::string& text) {
+  std::string bytes;
+  if (!ReadFileBytes(file, bytes)) return false;
+  text = DecodeText(bytes);
+  return true;
+}
+
+bool ReadTextLines(const std::filesystem::path& file, std::vector<std::string>& lines) {
+  std::string text;
+  if (!ReadTextFile(file, text)) return false;
+  lines = SplitLines(text);
+  return true;
+}
+
+std::string FormatFloat(double v) { return ToChars(v); }
+
+std::string FormatFloat(double v, int32_t precision) {
+  if (precision < 1) precision = 1;
+  if (precision > 17) precision = 17;
+  return ToChars(v, std::chars_format::general, precision);
+}
+
+std::string FormatFixed(double v, int32_t decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 40) decimals = 40;
+  return ToChars(v, std::chars_format::fixed, decimals);
+}
+
+bool ParseFloat(std::string_view s, double& v) { return ParseNumber(s, v); }
+bool ParseFloat(std::string_view s, long double& v) { return ParseNumber(s, v); }
+bool ParseInt(std::string_view s, int32_t& v) { return ParseNumber(s, v); }

@@ -1,0 +1,48 @@
+// Text files and numbers independent of the locale.
+//
+// Text files are UTF-8; a file that is not valid UTF-8 comes from an older
+// installation and is read as Windows code page 1251. Lines may end in
+// CR LF, LF or CR. Numbers are written and read with "." as the decimal
+// separator and no grouping, whatever the locale.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+
+// Code page 1251 bytes as UTF-8 text.
+std::string Cp1251ToUtf8(std::string_view bytes);
+
+// File contents as UTF-8: kept as they are when valid UTF-8 (a leading byte
+// order mark is dropped), converted from CP1251 otherwise.
+std::string DecodeText(std::string_view bytes);
+
+// Splits at CR LF, LF and CR. A line end at the very end of the text does not
+// start another (empty) line; an empty text has no lines.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Whole file as bytes; false when it cannot be read.
+bool ReadFileBytes(const std::filesystem::path& file, std::string& bytes);
+// Whole file decoded by DecodeText; false when it cannot be read.
+bool ReadTextFile(const std::filesystem::path& file, std::string& text);
+// Decoded file split by SplitLines; false when it cannot be read.
+bool ReadTextLines(const std::filesystem::path& file, std::vector<std::string>& lines);
+
+// Shortest text that reads back to the same double ("0.1", "1e+20").
+std::string FormatFloat(double v);
+// General format with the given number of significant digits (1 to 17).
+std::string FormatFloat(double v, int32_t precision);
+// Fixed notation with the given number of decimals.
+std::string FormatFixed(double v, int32_t decimals);
+
+// Whole text as a number: blanks and tabs around it and a leading "+" are
+// allowed, anything else makes the result false and leaves v unchanged.
+bool ParseFloat(std::string_view s, double& v);
+bool ParseFloat(std::string_view s, long double& v);
+bool ParseInt(std::string_view s, int32_t& v);

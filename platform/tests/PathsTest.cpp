@@ -1,0 +1,118 @@
+#include "platform/Paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+#include "TestUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(PathsTest, InstallFilesAreFoundWithoutCase) {
+  TTempDir root;
+  fs::create_directories(root / "bin/graph");
+  fs::create_directories(root / "Components/car/Suspension/McPherson");
+  WriteFileBytes(root / "bin/graph/Body.vxi", "x");
+  WriteFileBytes(root / "Components/car/Suspension/McPherson/input.dat", "x");
+  WriteFileBytes(root / "bin/graph/pic.vxi", "lower");
+  WriteFileBytes(root / "bin/graph/PIC.vxi", "upper");
+
+  const std::vector<std::pair<std::string, fs::path>> found = {
+      {"\\Bin\\Graph\\body.VXI", root / "bin/graph/Body.vxi"},
+      {"bin/graph/Body.vxi", root / "bin/graph/Body.vxi"},
+      {"/BIN//./graph/BODY.vxi", root / "bin/graph/Body.vxi"},
+      {"components\\CAR\\suspension\\mcpherson\\Input.dat",
+       root / "Components/car/Suspension/McPherson/input.dat"},
+      {"bin\\graph\\PIC.vxi", root / "bin/graph/PIC.vxi"},  // exact spelling first
+      {"bin\\graph\\pic.vxi", root / "bin/graph/pic.vxi"},
+      {"bin", root / "bin"},
+  };
+  for (const auto& [rel, want] : found) {
+    std::optional<fs::path> got = ResolveInstallPath(root.Path(), rel);
+    ASSERT_TRUE(got.has_value()) << rel;
+    EXPECT_EQ(*got, want) << rel;
+  }
+  // Two spellings that differ only in case, neither exact: the same choice
+  // on every call.
+  EXPECT_EQ(ResolveInstallPath(root.Path(), "bin/graph/Pic.vxi"), root / "bin/graph/PIC.vxi");
+
+  for (const char* rel : {"bin/graph/missing.vxi", "bin/../bin/graph/Body.vxi", "..",
+                          "bin/graph/Body.vxi/x", "bin\\..\\..\\etc"})
+    EXPECT_FALSE(ResolveInstallPath(root.Path(), rel).has_value()) << rel;
+}
+
+TEST(PathsTest, PlainNamesStayInTheirFolder) {
+  const std::vector<std::pair<std::string, bool>> names = {
+      {"model.dat", true}, {"...", true}, {".hidden", true}, {"имя файла", true},
+      {"", false}, {".", false}, {"..", false}, {"../x", false}, {"a/b", false},
+      {"a\\b", false}, {"/etc/passwd", false}, {std::string("a\0b", 3), false}};
+  for (const auto& [name, plain] : names) {
+    EXPECT_EQ(IsPlainName(name), plain) << name;
+    EXPECT_EQ(SafeJoin("/models/car", name).has_value(), plain) << name;
+  }
+  EXPECT_EQ(SafeJoin("/models/car", "input.dat"), fs::path("/models/car/input.dat"));
+}
+
+TEST(PathsTest, ValuesJoinedOntoAFolder) {
+  const fs::path f = "/models/car";
+  EXPECT_EQ(JoinInsideFolder(f, "/data/run.icf"), fs::path("/data/run.icf"));
+  EXPECT_EQ(JoinInsideFolder(f, "run.icf"), fs::path("/models/car/run.icf"));
+  EXPECT_EQ(JoinInsideFolder(f, "sub\\run.icf"), fs::path("/models/car/sub/run.icf"));
+  EXPECT_EQ(JoinInsideFolder(f, "./sub/run.icf"), fs::path("/models/car/sub/run.icf"));
+  for (const char* bad : {"../x", "..\\x", "sub/../../x", "", "."})
+    EXPECT_FALSE(JoinInsideFolder(f, bad).has_value()) << bad;
+}
+
+TEST(PathsTest, AtomicWriteCreatesAndReplaces) {
+  TTempDir dir;
+  const fs::path file = dir / "data.txt";
+  std::string err;
+  ASSERT_TRUE(AtomicWriteFile(file, "first", &err)) << err;
+  EXPECT_EQ(SlurpFile(file), "first");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  ASSERT_TRUE(AtomicWriteFile(file, std::string("se\0cond", 7), &err)) << err;
+  EXPECT_EQ(SlurpFile(file), std::string("se\0cond", 7));
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file keeps its mode
+  ASSERT_TRUE(AtomicWriteFile(file, "", &err)) << err;
+  EXPECT_EQ(fs::file_size(file), 0u);
+  // Nothing but the file is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+
+  EXPECT_FALSE(AtomicWriteFile(dir / "no/such/folder/x.txt", "x", &err));
+  EXPECT_NE(err, "");
+  fs::create_directories(dir / "sub");
+  EXPECT_FALSE(AtomicWriteFile(dir / "sub", "x", &err));  // a folder is not replaced
+  EXPECT_TRUE(fs::is_directory(dir / "sub"));
+}
+
+// A reader running beside the writer sees one whole version or the other,
+// never a mixture or a short file.
+TEST(PathsTest, ReadersNeverSeeAPartialFile) {
+  TTempDir dir;
+  const fs::path file = dir / "table.txt";
+  const std::string a(200000, 'a');
+  const std::string b(3000, 'b');
+  ASSERT_TRUE(AtomicWriteFile(file, a));
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, torn{0};
+  std::thread reader([&] {
+    while (!done) {
+      const std::string s = SlurpFile(file);
+      if (s != a && s != b) ++torn;
+      ++reads;
+    }
+  });
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(AtomicWriteFile(file, i % 2 ? a : b));
+  done = true;
+  reader.join();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(torn.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+#include "TestUtil.h"
+#include "platform/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProg = VX_PLATFORM_TESTPROG;
+
+TEST(ProcessTest, ExitCodeArgumentsAndOutputFile) {
+  TTempDir dir;
+  const fs::path out = dir / "out.txt";
+  WriteFileBytes(out, "old contents that must go\n");
+  // Texts a shell would act on reach the program as they are.
+  const std::vector<std::string> args = {"3", "two words", "$HOME", "a;rm -rf x", "\"q\"", "*", ""};
+  const fs::path before = fs::current_path();
+  TProcessResult r = RunAndWait(kProg, args, dir.Path(), out, 10000);
+  EXPECT_EQ(fs::current_path(), before);  // our own folder never changes
+  ASSERT_TRUE(r.Started) << r.Error;
+  EXPECT_FALSE(r.TimedOut);
+  EXPECT_FALSE(r.Crashed);
+  EXPECT_EQ(r.ExitCode, 3);
+  EXPECT_FALSE(r.Ok());
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadTextLines(out, lines));
+  const std::vector<std::string> want = {"cwd=" + fs::canonical(dir.Path()).string(),
+                                         "arg=two words", "arg=$HOME", "arg=a;rm -rf x",
+                                         "arg=\"q\"", "arg=*", "arg=", "to stderr"};
+  EXPECT_EQ(lines, want);
+
+  r = RunAndWait(kProg, {"0"});
+  EXPECT_TRUE(r.Ok());
+
+  // A relative program path is taken from our folder, not the child's.
+  const std::string rel = fs::relative(kProg, fs::current_path()).string();
+  ASSERT_NE(rel.find('/'), std::string::npos);
+  r = RunAndWait(rel, {"0"}, dir.Path());
+  EXPECT_TRUE(r.Ok()) << rel << ": " << r.Error;
+}
+
+TEST(ProcessTest, CapturedOutput) {
+  TProcessResult r = RunAndCapture(kProg, {"0", "hello"});
+  ASSERT_TRUE(r.Ok()) << r.Error;
+  EXPECT_EQ(SplitLines(r.Output).at(1), "arg=hello");
+  EXPECT_EQ(SplitLines(r.Output).back(), "to stderr");
+}
+
+TEST(ProcessTest, FailuresAreReported) {
+  TTempDir dir;
+  TProcessResult r = RunAndWait((dir / "no-such-program").string(), {});
+  EXPECT_FALSE(r.Started);
+  EXPECT_FALSE(r.Ok());
+  EXPECT_NE(r.Error, "");
+
+  r = RunAndWait(kProg, {"0"}, dir / "no-such-folder");
+  EXPECT_FALSE(r.Started);
+
+  r = RunAndWait(kProg, {"0"}, {}, dir / "no-such-folder/out.txt");
+  EXPECT_FALSE(r.Started);  // an output file that cannot be made
+  EXPECT_NE(r.Error, "");
+
+  r = RunAndWait(kProg, {"crash"});
+  ASSERT_TRUE(r.Started);
+  EXPECT_TRUE(r.Crashed);
+  EXPECT_FALSE(r.Ok());
+
+  QElapsedTimer t;
+  t.start();
+  r = RunAndWait(kProg, {"sleep", "20000"}, {}, {}, 300);
+  EXPECT_TRUE(r.TimedOut);
+  EXPECT_FALSE(r.Ok());
+  EXPECT_LT(t.elapsed(), 5000);
+}
+
+TEST(ProcessTest, WaitingCanKeepTheMessageLoopRunning) {
+  EnsureCoreApp();
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(20);
+  TProcessResult r = RunAndWait(kProg, {"sleep", "400"}, {}, {}, 10000, true);
+  EXPECT_TRUE(r.Ok()) << r.Error;
+  EXPECT_GE(ticks, 3);
+  ticks = 0;
+  r = RunAndWait(kProg, {"sleep", "200"});
+  EXPECT_TRUE(r.Ok());
+  EXPECT_EQ(ticks, 0);  // a plain wait runs nothing else
+}
+
+TEST(ProcessTest, DetachedChildRunsOnItsOwn) {
+  TTempDir dir;
+  int64_t pid = 0;
+  ASSERT_TRUE(StartDetached(kProg, {"touch", "marker.txt"}, dir.Path(), &pid));
+  EXPECT_GT(pid, 0);
+  for (int i = 0; i < 100 && !fs::exists(dir / "marker.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(fs::exists(dir / "marker.txt"));  // written in its working folder
+  EXPECT_FALSE(StartDetached((dir / "no-such-program").string(), {}));
+}
+
+}  // namespace

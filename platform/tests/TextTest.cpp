@@ -1,0 +1,146 @@
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "TestUtil.h"
+
+namespace {
+
+TEST(TextTest, Utf8Validation) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"", true},
+      {"plain ascii", true},
+      {"Привет", true},
+      {"\xE2\x82\xAC", true},          // euro sign
+      {"\xF0\x9F\x98\x80", true},      // U+1F600
+      {"\xEF\xBB\xBFtext", true},      // byte order mark
+      {"\xC0\x80", false},             // overlong NUL
+      {"\xE0\x80\x80", false},         // overlong
+      {"\xED\xA0\x80", false},         // surrogate
+      {"\xF4\x90\x80\x80", false},     // above U+10FFFF
+      {"\xD0", false},                 // cut short
+      {"\x80", false},                 // stray continuation
+      {"\xCF\xF0\xE8\xE2\xE5\xF2", false},  // "Привет" in CP1251
+  };
+  for (const auto& [bytes, ok] : cases) EXPECT_EQ(IsValidUtf8(bytes), ok) << bytes;
+}
+
+// Every byte against the C library's own converter.
+TEST(TextTest, Cp1251MatchesIconv) {
+  iconv_t cd = iconv_open("UTF-8", "CP1251");
+  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "iconv has no CP1251";
+  for (int b = 1; b < 256; ++b) {
+    if (b == 0x98) continue;  // no character; iconv refuses it
+    char in[1] = {static_cast<char>(b)};
+    char out[8] = {};
+    char* ip = in;
+    char* op = out;
+    size_t il = 1, ol = sizeof out;
+    ASSERT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<size_t>(-1)) << b;
+    EXPECT_EQ(Cp1251ToUtf8(std::string(1, static_cast<char>(b))), std::string(out, op)) << b;
+  }
+  iconv_close(cd);
+  EXPECT_EQ(Cp1251ToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xB8 \xB9" "5"), "Привет, Ёё №5");
+}
+
+TEST(TextTest, FilesAreUtf8OrElseCp1251) {
+  TTempDir dir;
+  WriteFileBytes(dir / "u.txt", "\xEF\xBB\xBF" "Длина=1\r\nМасса=2\n");
+  WriteFileBytes(dir / "w.txt", "\xC4\xEB\xE8\xED\xE0=1\r\n\xCC\xE0\xF1\xF1\xE0=2\r\n");
+  // Valid UTF-8 with one stray byte: the whole file is taken as CP1251.
+  WriteFileBytes(dir / "m.txt", "caf\xC3\xA9 \xE9");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadTextLines(dir / "u.txt", lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Длина=1", "Масса=2"}));
+  ASSERT_TRUE(ReadTextLines(dir / "w.txt", lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Длина=1", "Масса=2"}));
+  std::string text;
+  ASSERT_TRUE(ReadTextFile(dir / "m.txt", text));
+  EXPECT_EQ(text, "cafГ© й");
+  EXPECT_FALSE(ReadTextFile(dir / "missing.txt", text));
+  EXPECT_FALSE(ReadTextFile(dir.Path(), text));
+  EXPECT_EQ(text, "cafГ© й");  // untouched on failure
+}
+
+TEST(TextTest, LineSplitting) {
+  using V = std::vector<std::string>;
+  const std::vector<std::pair<std::string, V>> cases = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r", {"a"}},
+      {"\r\n", {""}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\rb\n\nc", {"a", "b", "", "c"}},
+      {"a\n\r\nb", {"a", "", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\n\n", {"a", ""}},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(SplitLines(text), want) << text;
+}
+
+TEST(TextTest, NumbersParseOnlyWhenTheWholeTextIsANumber) {
+  const std::vector<std::pair<std::string, double>> good = {
+      {"1.5", 1.5}, {" -2.25e3\t", -2250.0}, {"+3", 3.0}, {".5", 0.5}, {"5.", 5.0},
+      {"1E-3", 0.001}, {"0", 0.0}, {"-0", -0.0}};
+  for (const auto& [s, want] : good) {
+    double v = 99;
+    ASSERT_TRUE(ParseFloat(s, v)) << s;
+    EXPECT_EQ(v, want) << s;
+  }
+  for (const char* s : {"", " ", "1,5", "1.5x", "--1", "+-1", "++1", "+", "0x10", "1 2", "e5"}) {
+    double v = 99;
+    EXPECT_FALSE(ParseFloat(s, v)) << s;
+    EXPECT_EQ(v, 99) << s;
+  }
+  int32_t i = 0;
+  EXPECT_TRUE(ParseInt("2147483647", i));
+  EXPECT_EQ(i, 2147483647);
+  EXPECT_TRUE(ParseInt(" -2147483648 ", i));
+  EXPECT_EQ(i, INT32_MIN);
+  for (const char* s : {"2147483648", "12.0", "1e3", "", "0x1"}) EXPECT_FALSE(ParseInt(s, i)) << s;
+  long double e = 0;
+  ASSERT_TRUE(ParseFloat("0.1", e));
+  EXPECT_EQ(e, 0.1L);
+  EXPECT_NE(e, static_cast<long double>(0.1));  // read at full width
+}
+
+TEST(TextTest, FormattingIsExactAndIgnoresTheLocale) {
+  // A locale with a decimal comma, when the machine has one.
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = old ? old : "C";
+  const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "ru_RU.UTF-8");
+  EXPECT_EQ(FormatFloat(0.1), "0.1");
+  EXPECT_EQ(FormatFloat(-1234.5), "-1234.5");
+  EXPECT_EQ(FormatFloat(1e20), "1e+20");
+  EXPECT_EQ(FormatFloat(1.0 / 3, 4), "0.3333");
+  EXPECT_EQ(FormatFloat(123456.0, 3), "1.23e+05");
+  EXPECT_EQ(FormatFixed(2.5, 2), "2.50");
+  EXPECT_EQ(FormatFixed(-0.125, 2), "-0.12");  // an exact tie goes to even, as printf
+  double v = 0;
+  EXPECT_TRUE(ParseFloat("3.25", v));
+  EXPECT_EQ(v, 3.25);
+  std::setlocale(LC_ALL, saved.c_str());
+  if (!comma) std::printf("note: no locale with a decimal comma on this machine\n");
+
+  // The shortest form reads back bit for bit.
+  std::mt19937_64 rng(7);
+  for (int k = 0; k < 2000; ++k) {
+    uint64_t bits = rng();
+    double x;
+    std::memcpy(&x, &bits, 8);
+    if (!std::isfinite(x)) continue;
+    double y = 0;
+    ASSERT_TRUE(ParseFloat(FormatFloat(x), y)) << FormatFloat(x);
+    ASSERT_EQ(std::memcmp(&x, &y, 8), 0) << FormatFloat(x);
+  }
+}
+
+}  // namespace

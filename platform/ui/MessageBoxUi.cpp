@@ -1,0 +1,126 @@
+#include "platform/ui/MessageBoxUi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <memory>
+
+namespace {
+
+const char* const kKindProperty = "vxButtonKind";
+
+struct TButtonInfo {
+  TMsgDlgBtn Kind;
+  const char* Name;
+  const char* Caption;
+};
+
+constexpr TButtonInfo kButtons[] = {
+    {mbYes, "Yes", "&Yes"},          {mbNo, "No", "&No"},
+    {mbOK, "OK", "OK"},              {mbCancel, "Cancel", "Cancel"},
+    {mbAbort, "Abort", "&Abort"},    {mbRetry, "Retry", "&Retry"},
+    {mbIgnore, "Ignore", "&Ignore"}, {mbAll, "All", "&All"},
+    {mbNoToAll, "NoToAll", "N&o to All"}, {mbYesToAll, "YesToAll", "Yes to &All"},
+    {mbHelp, "Help", "&Help"},
+};
+
+std::function<void(int32_t)>& HelpHandler() {
+  static std::function<void(int32_t)> handler;
+  return handler;
+}
+
+QString TitleOf(TMsgDlgType t) {
+  switch (t) {
+    case mtWarning: return QStringLiteral("Warning");
+    case mtError: return QStringLiteral("Error");
+    case mtInformation: return QStringLiteral("Information");
+    case mtConfirmation: return QStringLiteral("Confirm");
+    case mtCustom: break;
+  }
+  return QCoreApplication::applicationName();
+}
+
+QMessageBox::Icon IconOf(TMsgDlgType t) {
+  switch (t) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    case mtCustom: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QMessageBox* CreateQtMessageBox(const TMessageBoxRequest& r, QWidget* parent) {
+  auto* box = new QMessageBox(parent);
+  box->setWindowTitle(TitleOf(r.DlgType));
+  box->setIcon(IconOf(r.DlgType));
+  box->setText(QString::fromStdString(r.Text));
+  box->setTextFormat(Qt::PlainText);
+
+  // One role for every button keeps them in kind order, left to right.
+  const int32_t def = DefaultButtonOf(r.Buttons);
+  const int32_t esc = CancelButtonOf(r.Buttons);
+  for (const TButtonInfo& info : kButtons) {
+    if (!r.Buttons.Contains(info.Kind)) continue;
+    auto* b = new QPushButton(QString::fromUtf8(info.Caption));
+    b->setObjectName(QString::fromUtf8(info.Name));
+    b->setProperty(kKindProperty, static_cast<int>(info.Kind));
+    box->addButton(b, QMessageBox::ActionRole);
+    if (info.Kind == def) box->setDefaultButton(b);
+    if (info.Kind == esc) box->setEscapeButton(b);
+  }
+  if (r.Buttons.Empty()) {
+    // A box must offer a way out; this one answers as the closed window.
+    auto* b = new QPushButton(QStringLiteral("Close"));
+    b->setObjectName(QStringLiteral("Close"));
+    b->setProperty(kKindProperty, -1);
+    box->addButton(b, QMessageBox::ActionRole);
+    box->setEscapeButton(b);
+  }
+  if (r.HasCheckBox) {
+    auto* cb = new QCheckBox(QString::fromStdString(r.CheckCaption));
+    cb->setObjectName(QStringLiteral("CheckBox"));
+    cb->setChecked(false);
+    box->setCheckBox(cb);
+  }
+  return box;
+}
+
+TMessageBoxAnswer ShowQtMessageBox(const TMessageBoxRequest& r) {
+  std::unique_ptr<QMessageBox> box(CreateQtMessageBox(r, QApplication::activeWindow()));
+  if (r.X >= 0 || r.Y >= 0) {
+    box->adjustSize();
+    QRect area(0, 0, 1024, 768);
+    if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
+    const QSize size = box->sizeHint();
+    const int x = r.X >= 0 ? r.X : area.x() + (area.width() - size.width()) / 2;
+    const int y = r.Y >= 0 ? r.Y : area.y() + (area.height() - size.height()) / 2;
+    box->move(x, y);
+  }
+  TMessageBoxAnswer answer{mrCancel, false};
+  for (;;) {
+    box->exec();
+    QAbstractButton* clicked = box->clickedButton();
+    const int kind = clicked ? clicked->property(kKindProperty).toInt() : -1;
+    if (kind == mbHelp) {
+      if (HelpHandler()) HelpHandler()(r.HelpCtx);
+      continue;
+    }
+    answer.ModalResult = kind >= 0 ? ModalResultOf(static_cast<TMsgDlgBtn>(kind)) : mrCancel;
+    break;
+  }
+  if (QCheckBox* cb = box->checkBox()) answer.Checked = cb->isChecked();
+  return answer;
+}
+
+void InstallQtMessageBoxHook() { SetMessageBoxHook(ShowQtMessageBox); }
+
+void SetMessageBoxHelpHandler(std::function<void(int32_t)> handler) {
+  HelpHandler() = std::move(handler);
+}
