@@ -6,6 +6,7 @@
 #include "graphs/curves/Continuum.h"
 #include "graphs/curves/Curve.h"
 #include "graphs/curves/CurveSupport.h"
+#include "foundation/NumUtils.h"
 #include "graphs/curves/PlaneGeometry.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "graphs/curves/CurveSupport.h"
+#include "foundation/DynMatrix.h"
+#include "foundation/NumUtils.h"
 #include "graphs/curves/PlaneGeometry.h"
 
 namespace {
@@ -235,7 +237,7 @@ double TCustomContinuum::FunctionValue(int32_t Order, double X) {
 
 double TCustomContinuum::Curvature(double X) {
   double d1 = FunctionValue(1, X), d2 = FunctionValue(2, X);
-  return (double)(d2 / PowerOf(1 + (long double)d1 * d1, 1.5L));
+  return (double)(d2 / RealPower(1 + (long double)d1 * d1, 1.5L));
 }
 
 namespace {
@@ -426,13 +428,13 @@ bool TCustomContinuum::NearestPoint(double X, double Y, double& PX, double& PY, 
       double tx = 0, ty = 0, ax, ay;
       if (i >= 1) {
         node->GetPoint(1, ax, ay, node->T1);
-        NormalizeVector(ax, ay);
+        NormalizePair(ax, ay);
         tx += ax;
         ty += ay;
       }
       if (i + 1 < n) {
         FItems[i + 1]->GetPoint(1, ax, ay, FItems[i + 1]->T0);
-        NormalizeVector(ax, ay);
+        NormalizePair(ax, ay);
         tx += ax;
         ty += ay;
       }
@@ -541,33 +543,41 @@ struct TCircleSamples {
 
 // Gradient of half the mean squared distance error over (R, a, b) and its
 // derivatives.
-void CircleResidual(const std::vector<double>& V, std::vector<double>& F, std::vector<double>& J, void* Data) {
+void CircleResidual(double* V, double* F, double** J, TNonlinearSettings&, void* Data) {
   auto* s = static_cast<TCircleSamples*>(Data);
   const auto& xs = *s->X;
   const auto& ys = *s->Y;
   double R = V[0], a = V[1], b = V[2];
   size_t n = xs.size();
-  std::fill(F.begin(), F.end(), 0.0);
-  std::fill(J.begin(), J.end(), 0.0);
+  double f[3] = {0, 0, 0}, j[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   for (size_t i = 0; i < n; ++i) {
     double u = xs[i] - a, w = ys[i] - b, d = std::hypot(u, w);
     if (d == 0) continue;
     double d3 = d * d * d;
-    F[0] += R - d;
-    F[1] += -u * (1 - R / d);
-    F[2] += -w * (1 - R / d);
-    J[0] += 1;
-    J[1] += u / d;
-    J[2] += w / d;
-    J[3] += u / d;
-    J[4] += 1 - R * w * w / d3;
-    J[5] += R * u * w / d3;
-    J[6] += w / d;
-    J[7] += R * u * w / d3;
-    J[8] += 1 - R * u * u / d3;
+    f[0] += R - d;
+    f[1] += -u * (1 - R / d);
+    f[2] += -w * (1 - R / d);
+    j[0][0] += 1;
+    j[0][1] += u / d;
+    j[0][2] += w / d;
+    j[1][0] += u / d;
+    j[1][1] += 1 - R * w * w / d3;
+    j[1][2] += R * u * w / d3;
+    j[2][0] += w / d;
+    j[2][1] += R * u * w / d3;
+    j[2][2] += 1 - R * u * u / d3;
   }
-  for (double& f : F) f /= (double)n;
-  for (double& j : J) j /= (double)n;
+  for (int r = 0; r < 3; ++r) {
+    F[r] = f[r] / (double)n;
+    if (J)
+      for (int c = 0; c < 3; ++c) J[r][c] = j[r][c] / (double)n;
+  }
+}
+
+void CircleFitSetup(TNonlinearSettings& Settings, void*) {
+  Settings.Tolerance = 1e-5;
+  Settings.MaxStall = 20;
+  Settings.Attempts = 1;
 }
 
 // Signed curvature of the samples from an algebraic circle fit refined
@@ -587,11 +597,16 @@ double FitCircleCurvature(const std::vector<double>& xs, const std::vector<doubl
     sxxy += x * x * y;
     sxyy += x * y * y;
   }
-  std::vector<double> A = {(double)(2 * (N * sxx - sx * sx)), (double)(2 * (N * sxy - sx * sy)),
-                           (double)(2 * (N * sxy - sx * sy)), (double)(2 * (N * syy - sy * sy))};
-  std::vector<double> B = {(double)(N * sxxx - sx * sxx + N * sxyy - sx * syy),
-                           (double)(N * syyy - sy * syy + N * sxxy - sy * sxx)};
-  if (!SolveDense(A, B, 2, 1e-8)) return 0;
+  double** A = nullptr;
+  AllocMatrix(A, 2, 2, true);
+  A[0][0] = (double)(2 * (N * sxx - sx * sx));
+  A[0][1] = A[1][0] = (double)(2 * (N * sxy - sx * sy));
+  A[1][1] = (double)(2 * (N * syy - sy * sy));
+  double B[2] = {(double)(N * sxxx - sx * sxx + N * sxyy - sx * syy),
+                 (double)(N * syyy - sy * syy + N * sxxy - sy * sxx)};
+  bool solved = SolveLinearSystem(2, A, B, 1e-8);
+  FreeMatrix(A, 2);
+  if (!solved) return 0;
   long double a = B[0], b = B[1];
   long double R = std::sqrt(std::max<long double>(
       0, (N * a * a - 2 * a * sx + sxx + N * b * b - 2 * b * sy + syy) / N));
@@ -602,9 +617,9 @@ double FitCircleCurvature(const std::vector<double>& xs, const std::vector<doubl
     a = mx + 10 * dy;
     b = my - 10 * dx;
   }
-  std::vector<double> v = {(double)R, (double)a, (double)b};
+  double v[3] = {(double)R, (double)a, (double)b};
   TCircleSamples data{&xs, &ys};
-  SolveNewton(CircleResidual, 3, v, 1e-5, 20, &data);
+  SolveNonlinearSystem(CircleResidual, 3, v, CircleFitSetup, &data);
   double r = std::fabs(v[0]);
   double sign = v[2] > (double)my ? 1 : (v[2] < (double)my ? -1 : 0);
   return r == 0 ? sign * 1e10 : sign / r;
@@ -748,7 +763,7 @@ int32_t TContinuumList::CommonDivision(int32_t& Count, std::vector<std::vector<d
   }
   std::sort(all.begin(), all.end());
   for (size_t j = all.size(); j-- > 1;)
-    if (RelativeDiff(all[j - 1], all[j]) < 0.05) all.erase(all.begin() + j);
+    if (RelativeDifference(all[j - 1], all[j]) < 0.05) all.erase(all.begin() + j);
   int32_t m = (int32_t)all.size();
   Count = std::max(Count, m);
   double extra = Count - m;

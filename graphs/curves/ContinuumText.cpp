@@ -10,6 +10,7 @@
 
 #include "graphs/curves/Continuum.h"
 #include "graphs/curves/CurveSupport.h"
+#include "foundation/NumUtils.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ std::string ReadRest(std::istream& Stream, std::streampos& Start) {
 }  // namespace
 
 std::string TCurve::NodeText() const {
-  std::string s = FloatText(FX) + "\t" + FloatText(FY);
+  std::string s = FloatToText(FX) + "\t" + FloatToText(FY);
   if (!FSmooth) s += "\tedge";
   std::string code = GetKindCode();
   if (!code.empty()) s += "\t" + code;
@@ -142,7 +143,7 @@ bool TCustomContinuum::WriteToStream(std::ostream& Stream, int32_t Indent) {
   std::string pad(Indent > 0 ? Indent : 0, ' ');
   std::string header = "continuum";
   if (FClosed) header += " closed";
-  if (FParam != 0) header += " param=" + FloatText(FParam);
+  if (FParam != 0) header += " param=" + FloatToText(FParam);
   if (header != "continuum" || Stream.tellp() != std::streampos(0))
     if (!WriteLine(Stream, pad + header)) return false;
   for (TCurve* n : FItems)

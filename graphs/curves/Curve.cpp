@@ -6,6 +6,7 @@
 
 #include "graphs/curves/Continuum.h"
 #include "graphs/curves/CurveSupport.h"
+#include "foundation/NumUtils.h"
 #include "graphs/curves/PlaneGeometry.h"
 
 namespace {
@@ -151,7 +152,7 @@ double TCurve::NormalAt(double T, double& NX, double& NY) {
     NX = dy;
     NY = -dx;
   }
-  return NormalizeVector(NX, NY);
+  return NormalizePair(NX, NY);
 }
 
 void TCurve::EnsurePoints(TPointList& List, int32_t Count, int32_t N) {
@@ -225,11 +226,12 @@ bool TCurve::LineIntersection(double X0, double Y0, double NX, double NY, bool C
                               double& T, double& D) {
   if (!Continuum || Index <= 0) return false;
   UpdateContinuum();
-  NormalizeVector(NX, NY);
+  NormalizePair(NX, NY);
   TSegmentEval e{this, NX, NY};
   long double roots[2];
   int32_t n = FindRoots(TangentFunction, T0, T1, std::fabs(T1 - T0) / 100000, 5, roots, 2, &e);
-  TRunningRange range;
+  TValueRange range;
+  RangeInit(range);
   bool found = false;
   for (int32_t i = 0; i < n; ++i) {
     double t = (double)roots[i], x, y, dx, dy;
@@ -237,7 +239,7 @@ bool TCurve::LineIntersection(double X0, double Y0, double NX, double NY, bool C
     GetPoint(1, dx, dy, t);
     double p = (x - X0) * NX + (y - Y0) * NY;
     double nx = Clockwise ? -dy : dy, ny = Clockwise ? dx : -dx;
-    int32_t r = range.Add(p);
+    int32_t r = RangeAdd(range, p);
     if ((r == 3 || r == 1) && nx * NX + ny * NY < 0) {
       found = true;
       PX = x;
@@ -483,7 +485,7 @@ void UnitTangent(TCurve* Seg, double t, double& TX, double& TY) {
   } else {
     Seg->GetPoint(1, TX, TY, t);
   }
-  NormalizeVector(TX, TY);
+  NormalizePair(TX, TY);
 }
 
 }  // namespace
@@ -526,7 +528,7 @@ void TSpline2::FitRun(int32_t First, int32_t Last) {
       ey = {1, ty};
     } else if (count > 2) {
       double tx = xs[1] - xs[m - 1], ty = ys[1] - ys[m - 1];
-      NormalizeVector(tx, ty);
+      NormalizePair(tx, ty);
       sx = ex = {1, tx};
       sy = ey = {1, ty};
     }
@@ -730,13 +732,13 @@ void TBSpline::Recalculate() {
       TCurve* l = NodeAt(first - 1);
       tsx = l->X() - l->Prev()->X();
       tsy = l->Y() - l->Prev()->Y();
-      NormalizeVector(tsx, tsy);
+      NormalizePair(tsx, tsy);
     }
     if (le) {
       TCurve* l = NodeAt(last + 1);
       tex = l->X() - l->Prev()->X();
       tey = l->Y() - l->Prev()->Y();
-      NormalizeVector(tex, tey);
+      NormalizePair(tex, tey);
     }
     int col = ls && le ? 0 : ls ? 1 : le ? 2 : 3;
     double cx[8], cy[8];

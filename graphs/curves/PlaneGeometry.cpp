@@ -1,5 +1,7 @@
 #include "graphs/curves/PlaneGeometry.h"
 
+#include "foundation/NumUtils.h"
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -95,6 +97,21 @@ int32_t PointInPolygonDouble(int32_t N, const double* X, const double* Y, ld PX,
   if (X == nullptr || Y == nullptr || N <= 0) return -1;
   std::vector<ld> xs(X, X + N), ys(Y, Y + N);
   return PointInPolygonCore(N, xs, ys, PX, PY);
+}
+
+int32_t PointInPolygon(int32_t Type, int32_t N, const void* XArr, ld PX, ld PY, const void* YArr,
+                       const int32_t* Index, int32_t Stride) {
+  if (XArr == nullptr || N <= 0) return -1;
+  // Without a Y array the Y values follow each X (interleaved pairs).
+  const int32_t size = Type < 0 ? -Type : Type;
+  const void* ys = YArr ? YArr : static_cast<const char*>(XArr) + size;
+  std::vector<ld> xv(N), yv(N);
+  for (int32_t k = 0; k < N; ++k) {
+    int32_t e = Index ? Index[k] - 1 : k;
+    xv[k] = TypedValue(Type, XArr, e, Stride);
+    yv[k] = TypedValue(Type, ys, e, Stride);
+  }
+  return PointInPolygonCore(N, xv, yv, PX, PY);
 }
 
 bool PolygonInsidePolygon(int32_t N1, const double* X1, const double* Y1, const double* X2, const double* Y2,

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "graphs/curves/CurveSupport.h"
+#include "foundation/NumUtils.h"
 #include "graphs/curves/tests/CurveTestUtil.h"
 
 namespace {
@@ -63,7 +63,7 @@ TEST(ContinuumText, NumbersWithFourteenDigits) {
                {1e13, "10000000000000"},    {2.5e20, "2.5E20"}, {-0.5, "-0.5"},     {0, "0"},
                {-1.25e-7, "-1.25E-7"},      {123.456, "123.456"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(FloatText(c.v), c.text);
+    EXPECT_EQ(FloatToText(c.v), c.text);
     TCustomContinuum k;
     ASSERT_TRUE(k.LoadFromString(std::string(c.text) + " 0"));
     EXPECT_EQ(k.GetCurve(0)->X(), std::stod(c.text));

@@ -81,6 +81,26 @@ TEST(PlanePolygons, PointInClockwiseDiamondAndSquare) {
   EXPECT_EQ(PointInPolygonDouble(4, nullptr, sy, 0.5, 0.5), -1);
 }
 
+TEST(PlanePolygons, PointInTypedArrays) {
+  // The clockwise diamond as 4-byte integers, X and Y apart.
+  const int32_t ix[] = {0, 2, 0, -2}, iy[] = {2, 0, -2, 0};
+  EXPECT_EQ(PointInPolygon(-4, 4, ix, 0, 0, iy), 1);
+  EXPECT_EQ(PointInPolygon(-4, 4, ix, 0, 2, iy), 0);
+  EXPECT_EQ(PointInPolygon(-4, 4, ix, 1, 1, iy), 0);
+  EXPECT_EQ(PointInPolygon(-4, 4, ix, 0, -3, iy), -1);
+  // The unit square as interleaved single pairs, 8 bytes per vertex.
+  const float sq[] = {0, 0, 1, 0, 1, 1, 0, 1};
+  EXPECT_EQ(PointInPolygon(4, 4, sq, 0.5L, 0.5L, nullptr, nullptr, 8), 1);
+  EXPECT_EQ(PointInPolygon(4, 4, sq, 1, 0.5L, nullptr, nullptr, 8), 0);
+  EXPECT_EQ(PointInPolygon(4, 4, sq, 1.5L, 0.5L, nullptr, nullptr, 8), -1);
+  // Doubles chosen through a 1-based index array: vertices 5, 2, 3, 4 of X.
+  const double dx[] = {9, 1, 1, 0, 0}, dy[] = {9, 0, 1, 1, 0};
+  const int32_t idx[] = {5, 2, 3, 4};
+  EXPECT_EQ(PointInPolygon(8, 4, dx, 0.5L, 0.5L, dy, idx), 1);
+  EXPECT_EQ(PointInPolygon(8, 4, dx, 0.5L, 0.5L, dy), -1);  // without the index the first vertex is (9, 9)
+  EXPECT_EQ(PointInPolygon(8, 4, nullptr, 0.5L, 0.5L, dy), -1);
+}
+
 TEST(PlanePolygons, AreaOrientationAndNesting) {
   const double sx[] = {0, 1, 1, 0}, sy[] = {0, 0, 1, 1};
   EXPECT_DOUBLE_EQ((double)PolygonSignedArea(4, sx, sy), 1.0);
