@@ -1,8 +1,11 @@
 // vxsimul: program entry.
 #include <QApplication>
+#include <QScreen>
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
 #include "platform/ui/InputFilter.h"
 #include "platform/ui/MessageBoxUi.h"
 
@@ -13,8 +16,18 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  ProgramKind = 2;
   QApplication app(argc, argv);
   InstallQtMessageBoxHook();
   InstallInputEventFilter(&app);
+  // The language table comes before any window; a missing table ends the
+  // program here.
+  LoadStringTable();
+  // The application object has taken the user's locale; numbers stay with ".".
+  if (!EnsureDecimalSettings()) return 1;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect r = screen->geometry();
+    SetScreenScale(r.width(), r.height());
+  }
   return 0;
 }

@@ -1,0 +1,218 @@
+#include "foundation/RegPath.h"
+
+#include <array>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr std::array<std::pair<const char*, TRegRoot>, 7> RootNames = {{
+    {"HKEY_CLASSES_ROOT", TRegRoot::ClassesRoot},
+    {"HKEY_CURRENT_USER", TRegRoot::CurrentUser},
+    {"HKEY_LOCAL_MACHINE", TRegRoot::LocalMachine},
+    {"HKEY_USERS", TRegRoot::Users},
+    {"HKEY_PERFORMANCE_DATA", TRegRoot::PerformanceData},
+    {"HKEY_CURRENT_CONFIG", TRegRoot::CurrentConfig},
+    {"HKEY_DYN_DATA", TRegRoot::DynData},
+}};
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::optional<int32_t> ParseInteger(std::string_view s) {
+  int32_t v = 0;
+  if (!ParseInt(TrimBlanks(s), v)) return std::nullopt;
+  return v;
+}
+
+std::optional<double> ParseReal(std::string_view s) {
+  double v = 0;
+  if (!ParseFloat(TrimBlanks(s), v) || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// The store, key and value name of a value path; false when the path's root
+// has no store here.
+bool ResolveValuePath(const std::string& Path, TRegistryStore*& Store, std::string& Key, std::string& Name) {
+  std::string machine, rest;
+  TRegRoot root;
+  SplitRegistryPath(Path, machine, root, rest, true);
+  Store = RegistryStoreOf(root);
+  if (Store == nullptr) return false;
+  SplitRegistryValue(rest, Key, Name);
+  return true;
+}
+
+// The ini-style reading of integers: the stored text as a whole number.
+int32_t ReadIniInteger(const std::string& Path, int32_t Default) {
+  try {
+    TRegistryStore* store;
+    std::string key, name;
+    if (!ResolveValuePath(Path, store, key, name)) return Default;
+    if (!store->KeyExists(key)) return Default;
+    const std::optional<TRegValue> v = store->ReadValue(key, name);
+    if (!v) return Default;
+    switch (v->Kind) {
+      case TRegKind::String:
+      case TRegKind::ExpandString:
+        return ParseInteger(v->Str).value_or(Default);
+      case TRegKind::Integer:
+        return v->Int;
+      default:
+        return Default;
+    }
+  } catch (...) {
+    return Default;
+  }
+}
+
+void WriteIniString(const std::string& Path, const std::string& Text) {
+  try {
+    TRegistryStore* store;
+    std::string key, name;
+    if (!ResolveValuePath(Path, store, key, name)) return;
+    store->WriteValue(key, name, TRegValue::FromString(Text));
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::string RegRootName(TRegRoot Root) {
+  for (const auto& [name, root] : RootNames)
+    if (root == Root) return name;
+  return {};
+}
+
+void SplitRegistryPath(const std::string& Path, std::string& Machine, TRegRoot& Root, std::string& Rest,
+                       bool UseDefault) {
+  Rest = Path;
+  Root = TRegRoot::None;
+  Machine.clear();
+  if (Rest.size() > 2 && Rest.compare(0, 2, "\\\\") == 0) {
+    const size_t p = Rest.find('\\', 2);
+    if (p == std::string::npos) {
+      Machine = Rest;
+      Rest.clear();
+    } else {
+      Machine = Rest.substr(0, p);
+      Rest.erase(0, p + 1);
+    }
+  }
+  if (const size_t p = Rest.find('\\'); p != std::string::npos) {
+    const std::string first = UpperAscii(Rest.substr(0, p));
+    for (const auto& [name, root] : RootNames) {
+      if (first == name) {
+        Root = root;
+        Rest.erase(0, p + 1);
+        break;
+      }
+    }
+  }
+  if (Root == TRegRoot::None && UseDefault)
+    Root = Machine.empty() ? TRegRoot::CurrentUser : TRegRoot::LocalMachine;
+}
+
+void SplitRegistryValue(const std::string& Rest, std::string& Key, std::string& ValueName) {
+  const size_t p = Rest.find_last_of("\\:");
+  if (p == std::string::npos) {
+    Key.clear();
+    ValueName = Rest;
+  } else {
+    Key = Rest.substr(0, p);
+    ValueName = Rest.substr(p + 1);
+  }
+}
+
+TRegistryStore* RegistryStoreOf(TRegRoot Root) {
+  if (Root != TRegRoot::CurrentUser) return nullptr;
+  try {
+    return &TRegistryStore::Default();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+bool RegReadBool(const std::string& Path, bool Default) {
+  return ReadIniInteger(Path, Default ? 1 : 0) != 0;
+}
+
+int32_t RegReadInteger(const std::string& Path, int32_t Default) {
+  return ReadIniInteger(Path, Default);
+}
+
+void RegWriteBool(const std::string& Path, bool Value) {
+  WriteIniString(Path, Value ? "1" : "0");
+}
+
+void RegWriteInteger(const std::string& Path, int32_t Value) {
+  WriteIniString(Path, std::to_string(Value));
+}
+
+double RegReadFloat(const std::string& Path, double Default) {
+  try {
+    TRegistryStore* store;
+    std::string key, name;
+    if (!ResolveValuePath(Path, store, key, name)) return Default;
+    if (!store->KeyExists(key) && !store->CreateKey(key)) return Default;
+    const std::optional<TRegValue> v = store->ReadValue(key, name);
+    if (!v) return Default;
+    switch (v->Kind) {
+      case TRegKind::Binary:
+      case TRegKind::None: {
+        if (v->Bin.size() != sizeof(double)) return Default;
+        double d;
+        std::memcpy(&d, v->Bin.data(), sizeof d);
+        return d;
+      }
+      case TRegKind::String:
+      case TRegKind::ExpandString: {
+        // A text written under a locale with another decimal separator.
+        std::string text = v->Str;
+        const std::lconv* lc = std::localeconv();
+        const char dec = lc && lc->decimal_point ? lc->decimal_point[0] : '.';
+        if (dec != '\0' && dec != '.')
+          for (char& c : text)
+            if (c == dec) c = '.';
+        return ParseReal(text).value_or(Default);
+      }
+      case TRegKind::Integer:
+        return v->Int;
+      default:
+        return Default;
+    }
+  } catch (...) {
+    return Default;
+  }
+}
+
+void RegWriteFloat(const std::string& Path, double Value) {
+  try {
+    TRegistryStore* store;
+    std::string key, name;
+    if (!ResolveValuePath(Path, store, key, name)) return;
+    if (!store->KeyExists(key) && !store->CreateKey(key)) return;
+    std::vector<uint8_t> bytes(sizeof Value);
+    std::memcpy(bytes.data(), &Value, sizeof Value);
+    store->WriteValue(key, name, TRegValue::FromBinary(std::move(bytes)));
+  } catch (...) {
+  }
+}
