@@ -21,86 +21,60 @@ bool IsLineNode(const TCurve* N) { return N && N->Class() == &TLine::ClassRef; }
 TCustomContinuum::TCustomContinuum() = default;
 
 TCustomContinuum::~TCustomContinuum() {
-  for (TCurve* n : FItems) {
-    n->Continuum = nullptr;
-    delete n;
-  }
-  FItems.clear();
-}
-
-int32_t TCustomContinuum::Add(TCurve* Node) {
-  FItems.push_back(Node);
-  Notify(Node, TListAction::Added);
-  return Count() - 1;
-}
-
-void TCustomContinuum::Insert(int32_t Index, TCurve* Node) {
-  if (Index < 0 || Index > Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
-  FItems.insert(FItems.begin() + Index, Node);
-  Notify(Node, TListAction::Added);
-}
-
-void TCustomContinuum::Delete(int32_t Index) {
-  TCurve* n = GetCurve(Index);
-  FItems.erase(FItems.begin() + Index);
-  Notify(n, TListAction::Deleted);
-}
-
-TCurve* TCustomContinuum::Extract(TCurve* Node) {
-  auto it = std::find(FItems.begin(), FItems.end(), Node);
-  if (it == FItems.end()) return nullptr;
-  FItems.erase(it);
-  Notify(Node, TListAction::Extracted);
-  return Node;
-}
-
-void TCustomContinuum::Put(int32_t Index, TCurve* Node) {
-  TCurve* old = GetCurve(Index);
-  if (old == Node) return;
-  FItems[Index] = Node;
-  Notify(old, TListAction::Deleted);
-  Notify(Node, TListAction::Added);
+  FDestroying = true;
+  Clear();
 }
 
 void TCustomContinuum::Clear() {
-  while (!FItems.empty()) Delete(Count() - 1);
+  TList1::Clear();
   FChanged = true;
   FClosed = false;
 }
 
-TCurve* TCustomContinuum::GetCurve(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
-  return FItems[Index];
-}
-
 void TCustomContinuum::Exchange(int32_t I, int32_t J) {
-  std::swap(FItems[I], FItems[J]);
-  std::swap(FItems[I]->Index, FItems[J]->Index);
+  TCurve* a = GetCurve(I);
+  TCurve* b = GetCurve(J);
+  TList1::Exchange(I, J);
+  std::swap(a->Index, b->Index);
 }
 
 void TCustomContinuum::Reindex() {
-  for (int32_t i = 0; i < Count(); ++i) FItems[i]->Index = i;
+  for (int32_t i = 0; i < Count(); ++i) GetCurve(i)->Index = i;
 }
 
-void TCustomContinuum::Notify(TCurve* Item, TListAction Action) {
+void TCustomContinuum::Notify(void* Ptr, TListNotification Action) {
+  TList1::Notify(Ptr, Action);
+  auto* Item = static_cast<TCurve*>(Ptr);
   if (!Item) return;
+  if (FDestroying) {
+    if (Action == lnDeleted) {
+      Item->Continuum = nullptr;
+      delete Item;
+    }
+    return;
+  }
   SetChanged(true);
+  int32_t oldIndex = Item->Index;
   if (Item->Continuum) Item->Continuum->NotifyChange(60, Item);
   switch (Action) {
-    case TListAction::Added:
+    case lnAdded:
       if (Item->Continuum && Item->Continuum != this) Item->Continuum->Extract(Item);
       Item->Continuum = this;
       NotifyChange(60, Item);
+      // Appended at the end: only its own index is new.
+      if (Count() > 0 && GetCurve(Count() - 1) == Item) {
+        Item->Index = Count() - 1;
+        return;
+      }
       break;
-    case TListAction::Extracted:
+    case lnExtracted:
+    case lnDeleted:
       if (Count() < 3) SetClosed(false);
       Item->Continuum = nullptr;
       Item->Index = -1;
-      break;
-    case TListAction::Deleted:
-      if (Count() < 3) SetClosed(false);
-      Item->Continuum = nullptr;
-      delete Item;
+      if (Action == lnDeleted) delete Item;
+      // The last node left: the others keep their places.
+      if (oldIndex >= Count()) return;
       break;
   }
   Reindex();
@@ -148,24 +122,24 @@ void TCustomContinuum::Recalculate() {
   FRecalculating = true;
   int32_t n = Count();
   if (FClosed && n > 2) {
-    FItems[n - 1]->SetX(FItems[0]->X());
-    FItems[n - 1]->SetY(FItems[0]->Y());
+    GetCurve(n - 1)->SetX(GetCurve(0)->X());
+    GetCurve(n - 1)->SetY(GetCurve(0)->Y());
   }
   if (n > 0) {
-    FItems[0]->Index = 0;
-    FItems[0]->T0 = FItems[0]->T1 = 0;
+    GetCurve(0)->Index = 0;
+    GetCurve(0)->T0 = GetCurve(0)->T1 = 0;
   }
   for (int32_t k = 1; k < n; ++k) {
-    FItems[k]->NeedsRecalc = true;
-    FItems[k]->Index = k;
+    GetCurve(k)->NeedsRecalc = true;
+    GetCurve(k)->Index = k;
   }
   // Arcs first: spline runs take their end tangents from neighbouring segments.
   for (int32_t k = 1; k < Count(); ++k)
-    if (FItems[k]->Class() == &TCircle::ClassRef && FItems[k]->NeedsRecalc) FItems[k]->Recalculate();
+    if (GetCurve(k)->Class() == &TCircle::ClassRef && GetCurve(k)->NeedsRecalc) GetCurve(k)->Recalculate();
   for (int32_t k = 1; k < Count(); ++k) {
-    TCurve* s = FItems[k];
+    TCurve* s = GetCurve(k);
     if (s->Class() == &TCircle::ClassRef) {
-      double shift = FItems[k - 1]->T1 - s->T0;
+      double shift = GetCurve(k - 1)->T1 - s->T0;
       s->T0 += shift;
       s->T1 += shift;
     }
@@ -182,8 +156,8 @@ void TCustomContinuum::Recalculate() {
 double TCustomContinuum::SegmentStart(int32_t K) {
   Update();
   if (Count() < 2) return 0;
-  double b = FItems[1]->T0;
-  for (int32_t k = 1; k < K && k < Count(); ++k) b += FItems[k]->T1 - FItems[k]->T0;
+  double b = GetCurve(1)->T0;
+  for (int32_t k = 1; k < K && k < Count(); ++k) b += GetCurve(k)->T1 - GetCurve(k)->T0;
   return b;
 }
 
@@ -192,9 +166,9 @@ void TCustomContinuum::PointAtParam(int32_t Order, double S, double& X, double& 
   Update();
   int32_t n = Count();
   if (n < 2) return;
-  double b = FItems[1]->T0;
+  double b = GetCurve(1)->T0;
   for (int32_t k = 1; k < n; ++k) {
-    TCurve* s = FItems[k];
+    TCurve* s = GetCurve(k);
     double c = b + (s->T1 - s->T0);
     if ((k == 1 && S <= s->T1) || (b <= S && S <= c) || k == n - 1) {
       s->GetPoint(Order, X, Y, S - b + s->T0);
@@ -207,14 +181,14 @@ void TCustomContinuum::PointAtParam(int32_t Order, double S, double& X, double& 
 double TCustomContinuum::ParamLength() {
   Update();
   double L = 0;
-  for (int32_t k = 1; k < Count(); ++k) L += FItems[k]->T1 - FItems[k]->T0;
+  for (int32_t k = 1; k < Count(); ++k) L += GetCurve(k)->T1 - GetCurve(k)->T0;
   return L;
 }
 
 double TCustomContinuum::PolylineLength() const {
   double L = 0;
   for (int32_t k = 1; k < Count(); ++k)
-    L += std::hypot(FItems[k]->X() - FItems[k - 1]->X(), FItems[k]->Y() - FItems[k - 1]->Y());
+    L += std::hypot(GetCurve(k)->X() - GetCurve(k - 1)->X(), GetCurve(k)->Y() - GetCurve(k - 1)->Y());
   return L;
 }
 
@@ -222,13 +196,13 @@ double TCustomContinuum::FunctionValue(int32_t Order, double X) {
   Update();
   int32_t n = Count();
   if (n < 2) return 0;
-  double x0 = FItems[0]->X(), xl = FItems[n - 1]->X();
+  double x0 = GetCurve(0)->X(), xl = GetCurve(n - 1)->X();
   if (X >= x0 && X <= xl) {
     for (int32_t k = 1; k < n; ++k)
-      if ((X >= FItems[k - 1]->X()) != (X > FItems[k]->X())) return FItems[k]->FunctionValue(Order, X);
+      if ((X >= GetCurve(k - 1)->X()) != (X > GetCurve(k)->X())) return GetCurve(k)->FunctionValue(Order, X);
     return 0;
   }
-  TCurve* s = X < x0 ? FItems[1] : FItems[n - 1];
+  TCurve* s = X < x0 ? GetCurve(1) : GetCurve(n - 1);
   double xe = X < x0 ? x0 : xl;
   if (Order == 0) return s->FunctionValue(0, xe) + (X - xe) * s->FunctionValue(1, xe);
   if (Order == 1) return s->FunctionValue(1, xe);
@@ -391,9 +365,9 @@ bool TCustomContinuum::NearestPoint(double X, double Y, double& PX, double& PY, 
   double best = 1.7e308, sOut = 0;
   bool found = false;
   if (n < 2) return false;
-  double sk = FItems[1]->T0;
+  double sk = GetCurve(1)->T0;
   for (int32_t k = 1; k < n; ++k) {
-    TCurve* s = FItems[k];
+    TCurve* s = GetCurve(k);
     double px, py, t;
     if (s->NearestPoint(X, Y, px, py, t)) {
       double d = std::hypot(px - X, py - Y);
@@ -409,9 +383,9 @@ bool TCustomContinuum::NearestPoint(double X, double Y, double& PX, double& PY, 
     sk += s->T1 - s->T0;
   }
   bool cw = IsClockwise();
-  double sEnd = FItems[1]->T0;
+  double sEnd = GetCurve(1)->T0;
   for (int32_t i = 0; i < n; ++i) {
-    TCurve* node = FItems[i];
+    TCurve* node = GetCurve(i);
     if (i >= 1) sEnd += node->T1 - node->T0;
     double ux = X - node->X(), uy = Y - node->Y();
     double d = std::hypot(ux, uy);
@@ -433,7 +407,7 @@ bool TCustomContinuum::NearestPoint(double X, double Y, double& PX, double& PY, 
         ty += ay;
       }
       if (i + 1 < n) {
-        FItems[i + 1]->GetPoint(1, ax, ay, FItems[i + 1]->T0);
+        GetCurve(i + 1)->GetPoint(1, ax, ay, GetCurve(i + 1)->T0);
         NormalizePair(ax, ay);
         tx += ax;
         ty += ay;
@@ -460,7 +434,7 @@ bool TCustomContinuum::RayIntersection(double X0, double Y0, double NX, double N
   if (!FClosed && Count() > 0 && !IsFullCircle()) {
     TCustomContinuum copy;
     copy.BeginUpdate();
-    for (TCurve* n : FItems) copy.Add(TCurve::CreateCopy(n->Class(), *n));
+    for (int32_t i = 0; i < Count(); ++i) copy.Add(TCurve::CreateCopy(GetCurve(i)->Class(), *GetCurve(i)));
     copy.FParam = FParam;
     copy.EndUpdate();
     copy.CloseContour();
@@ -472,7 +446,7 @@ bool TCustomContinuum::RayIntersection(double X0, double Y0, double NX, double N
   bool found = false;
   bool cw = IsClockwise();
   for (int32_t k = 1; k < Count(); ++k) {
-    TCurve* s = FItems[k];
+    TCurve* s = GetCurve(k);
     double px, py, t, p, nx, ny;
     if (s->LineIntersection(X0, Y0, NX, NY, cw, px, py, t, p) && p < best) {
       s->NormalAt(t, nx, ny);
@@ -486,7 +460,8 @@ bool TCustomContinuum::RayIntersection(double X0, double Y0, double NX, double N
       }
     }
   }
-  for (TCurve* node : FItems) {
+  for (int32_t i = 0; i < Count(); ++i) {
+    TCurve* node = GetCurve(i);
     double p = (node->X() - X0) * NX + (node->Y() - Y0) * NY;
     if (p < best) {
       found = true;
@@ -505,13 +480,13 @@ bool TCustomContinuum::IsClockwise() {
   if (FOrientation == 0) {
     int32_t n = FClosed ? Count() - 1 : Count();
     if (n < 3) {
-      if (IsFullCircle()) return static_cast<TCircle*>(FItems[1])->Clockwise;
+      if (IsFullCircle()) return static_cast<TCircle*>(GetCurve(1))->Clockwise;
       return false;
     }
     std::vector<double> xs(n), ys(n);
     for (int32_t i = 0; i < n; ++i) {
-      xs[i] = FItems[i]->X();
-      ys[i] = FItems[i]->Y();
+      xs[i] = GetCurve(i)->X();
+      ys[i] = GetCurve(i)->Y();
     }
     FOrientation = PolygonOrientation(n, xs.data(), ys.data());
   }
@@ -531,7 +506,7 @@ void TCustomContinuum::CloseContour() {
 bool TCustomContinuum::HasInterior() const { return Count() > 2 || IsFullCircle(); }
 
 bool TCustomContinuum::IsFullCircle() const {
-  return Count() == 2 && FItems[1]->Class() == &TCircle::ClassRef;
+  return Count() == 2 && GetCurve(1)->Class() == &TCircle::ClassRef;
 }
 
 namespace {
@@ -659,45 +634,7 @@ TCustomContinuum* NewContinuum() { return new TContinuum; }
 
 TContinuumList::TContinuumList() : FItemClass(&NewCustomContinuum) {}
 
-TContinuumList::~TContinuumList() {
-  for (TCustomContinuum* c : FItems) delete c;
-  FItems.clear();
-}
-
-int32_t TContinuumList::Add(TCustomContinuum* Item) {
-  FItems.push_back(Item);
-  Notify(Item, TListAction::Added);
-  return Count() - 1;
-}
-
-void TContinuumList::Insert(int32_t Index, TCustomContinuum* Item) {
-  if (Index < 0 || Index > Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
-  FItems.insert(FItems.begin() + Index, Item);
-  Notify(Item, TListAction::Added);
-}
-
-void TContinuumList::Delete(int32_t Index) {
-  TCustomContinuum* c = GetContinuum(Index);
-  FItems.erase(FItems.begin() + Index);
-  Notify(c, TListAction::Deleted);
-}
-
-TCustomContinuum* TContinuumList::Extract(TCustomContinuum* Item) {
-  auto it = std::find(FItems.begin(), FItems.end(), Item);
-  if (it == FItems.end()) return nullptr;
-  FItems.erase(it);
-  Notify(Item, TListAction::Extracted);
-  return Item;
-}
-
-void TContinuumList::Clear() {
-  while (!FItems.empty()) Delete(Count() - 1);
-}
-
-TCustomContinuum* TContinuumList::GetContinuum(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
-  return FItems[Index];
-}
+TContinuumList::~TContinuumList() { Clear(); }
 
 TCustomContinuum* TContinuumList::AddNew() {
   TCustomContinuum* c = FItemClass();
@@ -705,8 +642,9 @@ TCustomContinuum* TContinuumList::AddNew() {
   return c;
 }
 
-void TContinuumList::Notify(TCustomContinuum* Item, TListAction Action) {
-  if (Item && Action == TListAction::Deleted) delete Item;
+void TContinuumList::Notify(void* Item, TListNotification Action) {
+  TList1::Notify(Item, Action);
+  if (Item && Action == lnDeleted) delete static_cast<TCustomContinuum*>(Item);
 }
 
 void TContinuumList::Discretize(int32_t& Count, std::vector<int32_t>& Counts, std::vector<std::vector<double>>& Params) {
@@ -715,9 +653,9 @@ void TContinuumList::Discretize(int32_t& Count, std::vector<int32_t>& Counts, st
   int32_t fixed = 0;
   double W = 0;
   for (int32_t i = 0; i < n; ++i) {
-    FItems[i]->Update();
+    GetContinuum(i)->Update();
     d[i].ByTurning = true;
-    DivisionPass(*FItems[i], d[i]);
+    DivisionPass(*GetContinuum(i), d[i]);
     fixed += d[i].Fixed;
     W += d[i].TotalWeight;
   }
@@ -725,13 +663,13 @@ void TContinuumList::Discretize(int32_t& Count, std::vector<int32_t>& Counts, st
   Counts.assign(n, 0);
   Params.assign(n, std::vector<double>(Count, 0.0));
   for (int32_t i = 0; i < n; ++i) {
-    if (FItems[i]->Count() < 2) continue;
+    if (GetContinuum(i)->Count() < 2) continue;
     d[i].Counting = false;
     d[i].Extra = Count - fixed;
     d[i].Weight = W;
     d[i].Out = &Params[i];
     d[i].Capacity = Count;
-    DivisionPass(*FItems[i], d[i]);
+    DivisionPass(*GetContinuum(i), d[i]);
     Counts[i] = std::min(d[i].Written, Count);
   }
 }
@@ -740,8 +678,8 @@ int32_t TContinuumList::CommonDivision(int32_t& Count, std::vector<std::vector<d
   int32_t n = this->Count();
   Irregular = false;
   for (int32_t i = 0; i < n && !Irregular; ++i) {
-    TCustomContinuum* c = FItems[i];
-    if (c->Count() != FItems[0]->Count()) Irregular = true;
+    TCustomContinuum* c = GetContinuum(i);
+    if (c->Count() != GetContinuum(0)->Count()) Irregular = true;
     for (int32_t k = 1; k < c->Count() && !Irregular; ++k)
       if (!IsLineNode(c->GetCurve(k))) Irregular = true;
   }

@@ -8,26 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "foundation/OwningLists.h"
 #include "graphs/curves/Curve.h"
 
-class TCustomContinuum {
+class TCustomContinuum : public TList1 {
  public:
   TCustomContinuum();
-  virtual ~TCustomContinuum();
-  TCustomContinuum(const TCustomContinuum&) = delete;
-  TCustomContinuum& operator=(const TCustomContinuum&) = delete;
+  ~TCustomContinuum() override;
 
-  // List operations; the continuum owns its nodes.
-  int32_t Count() const { return (int32_t)FItems.size(); }
-  int32_t Add(TCurve* Node);
-  void Insert(int32_t Index, TCurve* Node);
-  void Delete(int32_t Index);                 // frees the node
-  TCurve* Extract(TCurve* Node);              // hands the node back, free
-  void Put(int32_t Index, TCurve* Node);      // the replaced node is freed
-  virtual void Clear();
-  TCurve* GetCurve(int32_t Index) const;
-  TCurve* First() const { return FItems.empty() ? nullptr : FItems.front(); }
-  TCurve* Last() const { return FItems.empty() ? nullptr : FItems.back(); }
+  // List operations on nodes; the continuum owns them (Delete, Clear and a
+  // replacing Put free the node, Extract hands it back free).
+  int32_t Add(TCurve* Node) { return TList1::Add(Node); }
+  void Insert(int32_t Index, TCurve* Node) { TList1::Insert(Index, Node); }
+  TCurve* Extract(TCurve* Node) { return static_cast<TCurve*>(TList1::Extract(Node)); }
+  void Put(int32_t Index, TCurve* Node) { TList1::Put(Index, Node); }
+  void Clear() override;
+  TCurve* GetCurve(int32_t Index) const { return static_cast<TCurve*>(Get(Index)); }
+  TCurve* First() const { return Count() > 0 ? GetCurve(0) : nullptr; }
+  TCurve* Last() const { return Count() > 0 ? GetCurve(Count() - 1) : nullptr; }
   // Exchanges two nodes and their Index values without notification.
   void Exchange(int32_t I, int32_t J);
 
@@ -78,19 +76,18 @@ class TCustomContinuum {
   void Assign(TCustomContinuum& Source);
 
  protected:
-  enum class TListAction { Added, Extracted, Deleted };
-  virtual void Notify(TCurve* Item, TListAction Action);
+  void Notify(void* Item, TListNotification Action) override;
 
  private:
   friend class TCurve;
   void Reindex();
 
-  std::vector<TCurve*> FItems;
   int32_t FOrientation = 0;
   bool FClosed = false;
   bool FChanged = true;
   double FParam = 0;
   int32_t FUpdateLock = 0;
+  bool FDestroying = false;
   bool FRecalculating = false;
 };
 
@@ -121,21 +118,17 @@ class TContinuum : public TCustomContinuum {
 
 using TContinuumFactory = TCustomContinuum* (*)();
 
-class TContinuumList {
+class TContinuumList : public TList1 {
  public:
   TContinuumList();
-  virtual ~TContinuumList();
-  TContinuumList(const TContinuumList&) = delete;
-  TContinuumList& operator=(const TContinuumList&) = delete;
+  ~TContinuumList() override;
 
-  int32_t Count() const { return (int32_t)FItems.size(); }
-  int32_t Add(TCustomContinuum* Item);
-  void Insert(int32_t Index, TCustomContinuum* Item);
-  void Delete(int32_t Index);
-  TCustomContinuum* Extract(TCustomContinuum* Item);
-  virtual void Clear();
-  TCustomContinuum* GetContinuum(int32_t Index) const;
-  TCustomContinuum* Last() const { return FItems.empty() ? nullptr : FItems.back(); }
+  // The list owns its continua: Delete and Clear free them.
+  int32_t Add(TCustomContinuum* Item) { return TList1::Add(Item); }
+  void Insert(int32_t Index, TCustomContinuum* Item) { TList1::Insert(Index, Item); }
+  TCustomContinuum* Extract(TCustomContinuum* Item) { return static_cast<TCustomContinuum*>(TList1::Extract(Item)); }
+  TCustomContinuum* GetContinuum(int32_t Index) const { return static_cast<TCustomContinuum*>(Get(Index)); }
+  TCustomContinuum* Last() const { return Count() > 0 ? GetContinuum(Count() - 1) : nullptr; }
   void SetItemClass(TContinuumFactory Class) { FItemClass = Class; }
   TCustomContinuum* AddNew();
 
@@ -151,11 +144,9 @@ class TContinuumList {
   void Assign(TContinuumList& Source);
 
  protected:
-  enum class TListAction { Added, Extracted, Deleted };
-  virtual void Notify(TCustomContinuum* Item, TListAction Action);
+  void Notify(void* Item, TListNotification Action) override;
 
  private:
-  std::vector<TCustomContinuum*> FItems;
   TContinuumFactory FItemClass;
 };
 

@@ -146,8 +146,8 @@ bool TCustomContinuum::WriteToStream(std::ostream& Stream, int32_t Indent) {
   if (FParam != 0) header += " param=" + FloatToText(FParam);
   if (header != "continuum" || Stream.tellp() != std::streampos(0))
     if (!WriteLine(Stream, pad + header)) return false;
-  for (TCurve* n : FItems)
-    if (!WriteLine(Stream, pad + n->NodeText())) return false;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (!WriteLine(Stream, pad + GetCurve(i)->NodeText())) return false;
   return true;
 }
 
@@ -282,7 +282,7 @@ void TCustomContinuum::Assign(TCustomContinuum& Source) {
 }
 
 void TContinuumList::WriteToStream(std::ostream& Stream, int32_t Indent) {
-  for (TCustomContinuum* c : FItems) c->WriteToStream(Stream, Indent);
+  for (int32_t i = 0; i < Count(); ++i) GetContinuum(i)->WriteToStream(Stream, Indent);
 }
 
 bool TContinuumList::ReadFromStream(std::istream& Stream, bool Clear) {

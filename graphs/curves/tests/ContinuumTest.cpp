@@ -156,6 +156,10 @@ TEST(Continuum, ClosingAndLosingNodes) {
   EXPECT_EQ(n->Continuum, nullptr);
   EXPECT_EQ(n->Index, -1);
   delete n;
+  EXPECT_THROW(c.GetCurve(5), EListError);
+  c.Put(1, new TCircle(3, 3));  // the replaced node is freed
+  EXPECT_EQ(c.GetCurve(1)->Index, 1);
+  EXPECT_EQ(c.GetCurve(1)->Continuum, &c);
   c.Clear();
   EXPECT_EQ(c.Count(), 0);
   EXPECT_TRUE(c.IsChanged());
