@@ -6,6 +6,7 @@
 
 #include "graphs/curves/Continuum.h"
 #include "graphs/curves/CurveSupport.h"
+#include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphs/curves/PlaneGeometry.h"
 
@@ -40,6 +41,12 @@ int32_t CurveKindIndex(const TCurveClass* Class) {
   for (size_t i = 0; i < k.size(); ++i)
     if (k[i] == Class) return (int32_t)i;
   return -1;
+}
+
+std::vector<std::string> CurveKindNames() {
+  std::vector<std::string> names;
+  for (const TCurveClass* c : CurveKinds()) names.push_back(LoadString(c->NameText));
+  return names;
 }
 
 const TCurveClass* CurveClassByCode(const std::string& Code) {

@@ -194,5 +194,7 @@ class TCircle : public TCurve {
 const std::array<const TCurveClass*, 5>& CurveKinds();
 // The registry index of a class, -1 when it is not registered.
 int32_t CurveKindIndex(const TCurveClass* Class);
+// Display names of the registered kinds, in registry order (language texts).
+std::vector<std::string> CurveKindNames();
 // The class of a kind code (without regard to case); nullptr for an unknown code.
 const TCurveClass* CurveClassByCode(const std::string& Code);

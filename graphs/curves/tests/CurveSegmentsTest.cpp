@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/LangTable.h"
 #include "graphs/curves/tests/CurveTestUtil.h"
 
 namespace {
@@ -25,6 +26,22 @@ Pt At(TCurve* s, int order, double t) {
     EXPECT_NEAR(_p.x, (ex), (tol)); \
     EXPECT_NEAR(_p.y, (ey), (tol)); \
   } while (0)
+
+TEST(CurveKinds, RegistryCodesAndNames) {
+  ASSERT_TRUE(LoadStringTableFrom(std::string(VX_SOURCE_ROOT) + "/lang/vx.rsc"));
+  EXPECT_EQ(CurveKindNames(),
+            (std::vector<std::string>{"Line", "Parametric spline", "B-spline", "Arc", "Spline y(x)"}));
+  const char* codes[] = {"L", "S2", "B", "C", "S"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(CurveKinds()[i]->Code, std::string(codes[i]));
+    EXPECT_EQ(CurveKindIndex(CurveClassByCode(codes[i])), i);
+    std::unique_ptr<TCurve> n(CurveKinds()[i]->Create(1, 2));
+    EXPECT_EQ(n->GetKindCode(), codes[i]);
+  }
+  EXPECT_EQ(CurveClassByCode("s2"), S2());
+  EXPECT_EQ(CurveClassByCode("X"), nullptr);
+  EXPECT_EQ(CurveKindIndex(&TCurve::BareClass), -1);
+}
 
 TEST(CurveLine, EvaluationFunctionAndNearestPoint) {
   TCustomContinuum c;
