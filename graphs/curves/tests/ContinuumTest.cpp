@@ -137,6 +137,31 @@ TEST(Continuum, OrientationNearestAndSupportPoints) {
   EXPECT_NEAR(ny, -1, 1e-6);
 }
 
+TEST(Continuum, SplineOfYOverXFootAndSupportPoints) {
+  // y = 1.5x - 0.5x^3 on [0, 1], mirrored on [1, 2]; the top is at (1, 1).
+  TCustomContinuum c;
+  Fill(c, {{0, 0, S1()}, {1, 1, S1()}, {2, 0, S1()}});
+  double px, py, t;
+  ASSERT_TRUE(c.GetCurve(1)->NearestPoint(1, 3, px, py, t));
+  EXPECT_NEAR(px, 1, 1e-12);
+  EXPECT_NEAR(py, 1, 1e-12);
+  EXPECT_NEAR(t, 1, 1e-12);
+  // The foot from (0.5, 2) lies where (P - Q) is normal to the curve.
+  ASSERT_TRUE(c.GetCurve(1)->NearestPoint(0.5, 2, px, py, t));
+  double slope = 1.5 - 1.5 * px * px;
+  EXPECT_NEAR((px - 0.5) + (py - 2) * slope, 0, 1e-5);
+  // Pushing down from above meets the top node; a node is reported with the
+  // vector from the start point to it.
+  double nx, ny;
+  ASSERT_TRUE(c.RayIntersection(1, 5, 0, -1, px, py, nx, ny));
+  EXPECT_EQ(px, 1);
+  EXPECT_EQ(py, 1);
+  EXPECT_EQ(nx, 0);
+  EXPECT_EQ(ny, -4);
+  EXPECT_EQ(c.Count(), 3);
+
+}
+
 TEST(Continuum, ClosingAndLosingNodes) {
   TCustomContinuum c;
   Fill(c, {{0, 0}, {2, 0}, {2, 2, S2()}});
