@@ -480,8 +480,9 @@ bool TCustomContinuum::IsClockwise() {
   if (FOrientation == 0) {
     int32_t n = FClosed ? Count() - 1 : Count();
     if (n < 3) {
-      if (IsFullCircle()) return static_cast<TCircle*>(GetCurve(1))->Clockwise;
-      return false;
+      if (!IsFullCircle()) return false;  // unknown: not cached
+      FOrientation = static_cast<TCircle*>(GetCurve(1))->Clockwise ? -1 : 1;
+      return FOrientation < 0;
     }
     std::vector<double> xs(n), ys(n);
     for (int32_t i = 0; i < n; ++i) {

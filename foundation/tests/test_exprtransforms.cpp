@@ -1,0 +1,175 @@
+#include "foundation/ExprTransforms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(ExprTransforms, ReplaceIdentifierSkipsFunctionsExponentsAndOtherNames) {
+  struct Case {
+    const char *Old, *New, *Text, *Expected;
+    int Count;
+  } cases[] = {
+      {"k", "stiff", "k*x+sin(k)+K2+1e5+k(1)", "stiff*x+sin(stiff)+K2+1e5+k(1)", 2},
+      {"k", "K", "2*k", "2*k", 1},  // same name in another case: counted only
+      {"K", "m", "k+K -k2", "m+m -k2", 2},
+      {"e", "q", "2.5e-3*e+1E2", "2.5e-3*q+1E2", 1},
+      {"x", "y", "x(", "x(", 0},
+      {"", "y", "a+b", "a+b", 0},
+      {"abc", "d", "abc", "d", 1},  // name at the very end
+      {"f", "g", "f (x)+f", "f (x)+g", 1},  // blanks before "(" still make a call
+  };
+  for (const Case& c : cases) {
+    std::string text = c.Text;
+    EXPECT_EQ(ReplaceIdentifier(c.Old, c.New, text), c.Count) << c.Text;
+    EXPECT_EQ(text, c.Expected) << c.Text;
+  }
+}
+
+TEST(ExprTransforms, ExpressionUsesName) {
+  EXPECT_TRUE(ExpressionUsesName("2*Mass+m1", " mass "));
+  EXPECT_FALSE(ExpressionUsesName("exp(m)", "exp"));
+  EXPECT_TRUE(ExpressionUsesName("exp(m)", "M"));
+  EXPECT_FALSE(ExpressionUsesName("1e5", "e5"));
+  EXPECT_FALSE(ExpressionUsesName("a+b", "  "));
+}
+
+TEST(ExprTransforms, SplitArguments) {
+  TArrayOfString args;
+  std::string t = "f(a, g(b,c), [d,e])+1";
+  EXPECT_EQ(SplitArguments(t, 1, &args), 19);
+  EXPECT_EQ(args, (TArrayOfString{"a", " g(b,c)", " [d,e]"}));
+  EXPECT_EQ(SplitArguments(t, 0, &args), 0);  // not at "("
+  EXPECT_TRUE(args.empty());
+  std::string open = "(a,b";
+  EXPECT_EQ(SplitArguments(open, 0, &args), 4);
+  EXPECT_EQ(args, (TArrayOfString{"a", "b"}));
+  EXPECT_EQ(SplitArguments(open, 0, nullptr), 4);
+}
+
+TEST(ExprTransforms, SplitTermsAndFactors) {
+  TArrayOfString plus, minus;
+  EXPECT_EQ(SplitTerms("-a + b*(c-d) - 2e-3", plus, minus), 3);
+  EXPECT_EQ(plus, (TArrayOfString{"b*(c-d)"}));
+  EXPECT_EQ(minus, (TArrayOfString{"a", "2e-3"}));
+
+  plus.clear(), minus.clear();
+  EXPECT_EQ(SplitTerms("  ", plus, minus), 0);
+  // An identifier ending in "e" followed by a sign is no exponent.
+  EXPECT_EQ(SplitTerms("x2e+3-[a-b]", plus, minus), 3);
+  EXPECT_EQ(plus, (TArrayOfString{"x2e", "3"}));
+  EXPECT_EQ(minus, (TArrayOfString{"[a-b]"}));
+
+  // Two signs in a row and a sign at the end give empty terms.
+  plus.clear(), minus.clear();
+  EXPECT_EQ(SplitTerms("a+-b+", plus, minus), 4);
+  EXPECT_EQ(plus, (TArrayOfString{"a", "", ""}));
+  EXPECT_EQ(minus, (TArrayOfString{"b"}));
+
+  TArrayOfString mul, div;
+  EXPECT_EQ(SplitFactors("a*b/c*d", mul, div), 4);
+  EXPECT_EQ(mul, (TArrayOfString{"a", "b", "d"}));
+  EXPECT_EQ(div, (TArrayOfString{"c"}));
+  mul.clear(), div.clear();
+  EXPECT_EQ(SplitFactors(" 2e-3 * (a*b) / sin(x)+y", mul, div), 3);
+  EXPECT_EQ(mul, (TArrayOfString{"2e-3", "(a*b)"}));
+  EXPECT_EQ(div, (TArrayOfString{"sin(x)"}));
+}
+
+TEST(ExprTransforms, SplitPower) {
+  std::string l, r;
+  EXPECT_TRUE(SplitPower("(a+b)^2^3", l, r));
+  EXPECT_EQ(l, "(a+b)");
+  EXPECT_EQ(r, "2^3");
+  EXPECT_TRUE(SplitPower(" x ^ n ", l, r));
+  EXPECT_EQ(l, "x");
+  EXPECT_EQ(r, "n");
+  EXPECT_FALSE(SplitPower("(a^b)", l, r));
+  EXPECT_EQ(l, "");
+  EXPECT_EQ(r, "");
+}
+
+TEST(ExprTransforms, ReplacePowerOperator) {
+  struct Case {
+    const char *Text, *Expected;
+  } cases[] = {
+      {"x^2+(a+b)^n+sin(t)^2+2.5e-3^k", "power(x,2)+power((a+b),n)+power(sin(t),2)+power(2.5e-3,k)"},
+      {"x^y^z", "power(power(x,y),z)"},
+      {"a*x ^ 2 +1", "a*power(x , 2 )+1"},
+      {"2^f (t)*3", "power(2,f (t))*3"},
+      {"(a^2+b)", "(power(a,2)+b)"},
+      {"x-3^2", "x-power(3,2)"},
+      {"1.5E+2^x", "power(1.5E+2,x)"},
+      {"ab.c^2", "ab.power(c,2)"},
+      // A signed exponent stays with its power, as both evaluators read it.
+      {"t^-2", "power(t,-2)"},
+      {"2^-(t+1)", "power(2,-(t+1))"},
+      // A unary sign belongs to the base (-t^2 is (-t)^2), a binary one not.
+      {"-t^2", "power(-t,2)"},
+      {"2*-t^2+a-b^3", "2*power(-t,2)+a-power(b,3)"},
+      {"(- t^2)", "(power(- t,2))"},
+      {"no power", "no power"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReplacePowerOperator(c.Text, "power"), c.Expected) << c.Text;
+}
+
+TEST(ExprTransforms, ExpandExpression) {
+  struct Case {
+    const char *Text, *Expected;
+  } cases[] = {
+      {"(a+b)*(c-d)", "c*a-d*a+c*b-d*b"},
+      {"(a+b)*(a-b)", "a*a-b*a+a*b-b*b"},
+      {"x^2", "x*x"},
+      {"x^0*y", "1*y"},
+      {"(a+b)/d", "a*1/d+b*1/d"},
+      {"-(a-b)", "b-a"},
+      {"x-(y-z)", "x+z-y"},
+      {"a*b", "a*b"},
+      {"2*m*l^2+J0", "l*l*2*m+J0"},
+      {"(a+b)^2", "a*a+b*a+a*b+b*b"},
+      {"a+-b", "a+-b"},  // keeps the value a - b
+      {"a+", "a+"},
+      {"sin(a)^2", "sin(a)*sin(a)"},
+      {"(a+b)^n", "(a+b)^n"},  // no integer power, not a whole group
+      {"x^1000", "x^1000"},    // too large to multiply out
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandExpression(c.Text), c.Expected) << c.Text;
+  // Deep nesting is left as it stands instead of exhausting the stack.
+  std::string deep = std::string(2000, '(') + "a" + std::string(2000, ')');
+  EXPECT_NE(ExpandExpression(deep).find('('), std::string::npos);
+}
+
+TEST(ExprTransforms, NumbersFromText) {
+  int32_t err = -5;
+  EXPECT_DOUBLE_EQ(StrToFloatNoSep("1,234.5", err, ','), 1234.5);
+  EXPECT_EQ(err, 0);
+  EXPECT_DOUBLE_EQ(StrToFloatNoSep("1 000 000", err), 1e6);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(StrToFloatNoSep("1,2x", err, ','), 0.0);
+  EXPECT_EQ(err, 1);
+
+  struct Case {
+    const char* Text;
+    bool Ok;
+    double Value;
+  } cases[] = {
+      {"2.5", true, 2.5},   {" -1e-5 ", true, -1e-5}, {"+.5", true, 0.5}, {"3.", true, 3.0},
+      {"1E+3", true, 1e3},  {"1e-320", true, 1e-320}, {"2x", false, 0},  {"1e", false, 0},
+      {"inf", false, 0},    {"nan", false, 0},        {"", false, 0},    {"-", false, 0},
+      {"1.2.3", false, 0},  {"0x10", false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -7;
+    EXPECT_EQ(TextToNumber(c.Text, v), c.Ok) << c.Text;
+    if (c.Ok) {
+      EXPECT_DOUBLE_EQ(v, c.Value) << c.Text;
+    }
+  }
+  double v = 0;
+  ASSERT_TRUE(TextToNumber("1e400", v));
+  EXPECT_TRUE(std::isinf(v));
+}
+
+}  // namespace

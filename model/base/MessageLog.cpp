@@ -1,0 +1,90 @@
+#include "model/base/MessageLog.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/LangTable.h"
+
+uint8_t BatchMode = 0;
+std::string OutputFileName;
+
+namespace {
+
+std::vector<std::string> DefaultLog;
+
+// Writes the log when the program ends without having done so itself.
+struct TLogCloser {
+  ~TLogCloser() {
+    if (!OutputFileName.empty() && MessageLog != nullptr && !MessageLog->empty()) SaveMessageLog();
+  }
+} LogCloser;
+
+// A message with its line breaks made blanks (and none at its end), so that
+// the log keeps one line per message.
+std::string OneLine(const std::string& S) {
+  std::string R;
+  R.reserve(S.size());
+  for (size_t I = 0; I < S.size(); ++I) {
+    char C = S[I];
+    if (C == '\r' || C == '\n') {
+      if (C == '\r' && I + 1 < S.size() && S[I + 1] == '\n') ++I;
+      R += ' ';
+    } else {
+      R += C;
+    }
+  }
+  while (!R.empty() && R.back() == ' ') R.pop_back();
+  return R;
+}
+
+}  // namespace
+
+std::vector<std::string>* MessageLog = &DefaultLog;
+
+bool InBatchMode() { return BatchMode >= 1 && BatchMode <= 5; }
+
+int32_t LoggedMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
+                         int32_t HelpCtx) {
+  if (InBatchMode()) {
+    std::string Prefix;
+    if (DlgType == mtWarning)
+      Prefix = LoadString(872) + " ";
+    else if (DlgType == mtError)
+      Prefix = LoadString(871) + " ";
+    if (MessageLog == nullptr) MessageLog = &DefaultLog;
+    MessageLog->push_back(OneLine(Prefix + Msg));
+    return mrNo;
+  }
+  TMessageBoxRequest Request;
+  Request.Text = Msg;
+  Request.DlgType = DlgType;
+  Request.Buttons = Buttons;
+  Request.HelpCtx = HelpCtx;
+  return ShowMessageBox(Request).ModalResult;
+}
+
+bool SaveMessageLog() {
+  if (MessageLog == nullptr) return true;
+  bool Ok = true;
+  if (!OutputFileName.empty()) {
+    // Written beside the target and renamed over it, so that a failed write
+    // never leaves half a file.
+    std::filesystem::path Target(OutputFileName);
+    std::filesystem::path Temp = Target;
+    Temp += ".tmp";
+    {
+      std::ofstream F(Temp, std::ios::binary | std::ios::trunc);
+      for (const std::string& Line : *MessageLog) F << Line << '\n';
+      F.flush();
+      Ok = static_cast<bool>(F);
+    }
+    std::error_code Ec;
+    if (Ok) std::filesystem::rename(Temp, Target, Ec);
+    if (!Ok || Ec) {
+      std::filesystem::remove(Temp, Ec);
+      Ok = false;
+    }
+  }
+  MessageLog->clear();
+  return Ok;
+}

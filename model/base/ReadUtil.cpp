@@ -1,0 +1,480 @@
+#include "model/base/ReadUtil.h"
+
+#include <charconv>
+#include <fstream>
+
+#include "foundation/LangTable.h"
+#include "platform/Text.h"
+#include "model/base/MessageLog.h"
+
+// ---------------------------------------------------------------------------
+// Buffered text
+
+void TScanText::Consume(size_t N) {
+  Pos += N;
+  if (Pos >= Buf.size()) {
+    Buf.clear();
+    Pos = 0;
+  } else if (Pos > 4096 && Pos * 2 > Buf.size()) {
+    // Compact once the consumed head outweighs the rest: amortised linear.
+    Buf.erase(0, Pos);
+    Pos = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+namespace {
+
+bool IsBlankOrControl(char C) { return static_cast<unsigned char>(C) <= ' '; }
+
+// Appends N as decimal text.
+std::string IntText(long long N) {
+  char Buf[32];
+  auto R = std::to_chars(Buf, Buf + sizeof Buf, N);
+  return std::string(Buf, R.ptr);
+}
+
+// Position of the first ";" outside double quotes in S, starting at From with
+// the quote state InQuotes; npos when there is none. InQuotes is left as the
+// state at the end of the scanned part.
+size_t FindStatementEnd(std::string_view S, size_t From, bool& InQuotes) {
+  for (size_t I = From; I < S.size(); ++I) {
+    char C = S[I];
+    if (C == '"')
+      InQuotes = !InQuotes;
+    else if (C == ';' && !InQuotes)
+      return I;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+namespace {
+// Removes blanks and control characters at both ends of S in place.
+void TrimInPlace(std::string& S) {
+  size_t E = S.size();
+  while (E > 0 && IsBlankOrControl(S[E - 1])) --E;
+  S.resize(E);
+  size_t B = 0;
+  while (B < S.size() && IsBlankOrControl(S[B])) ++B;
+  if (B > 0) S.erase(0, B);
+}
+}  // namespace
+
+std::string TrimText(std::string_view S) {
+  size_t B = 0, E = S.size();
+  while (B < E && IsBlankOrControl(S[B])) ++B;
+  while (E > B && IsBlankOrControl(S[E - 1])) --E;
+  return std::string(S.substr(B, E - B));
+}
+
+std::string TrimLeftText(std::string_view S) {
+  size_t B = 0;
+  while (B < S.size() && IsBlankOrControl(S[B])) ++B;
+  return std::string(S.substr(B));
+}
+
+std::string LowerText(std::string_view S) {
+  std::string R(S);
+  for (char& C : R)
+    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+  return R;
+}
+
+std::string FormatText(std::string_view Fmt, const std::vector<std::string>& Args) {
+  std::string R;
+  R.reserve(Fmt.size() + 32);
+  size_t Next = 0;
+  for (size_t I = 0; I < Fmt.size(); ++I) {
+    char C = Fmt[I];
+    if (C == '%' && I + 1 < Fmt.size()) {
+      char D = Fmt[I + 1];
+      if (D == '%') {
+        R += '%';
+        ++I;
+        continue;
+      }
+      if (D == 's' || D == 'd') {
+        if (Next < Args.size()) R += Args[Next];
+        ++Next;
+        ++I;
+        continue;
+      }
+    }
+    R += C;
+  }
+  return R;
+}
+
+// ---------------------------------------------------------------------------
+// Block keywords
+
+const std::array<const char*, BlockKeywordCount> BlockKeywords = {
+    "body",          "joint",        "et",           "grav",            "fict",
+    "rod",           "cont",         "mfold",        "afrc",            "cfrc",
+    "comp",          "lfrc",         "bfrc",         "const",           "cexpr",
+    "conn",          "end",          "main",         "jnt1dof",         "jnt6dof",
+    "cnstpages",     "rwheel",       "integr",       "graphwindow",     "axes",
+    "grvar",         "page",         "oprlist",      "grwindowvar",     "animwindow",
+    "images",        "subs",         "sfrc",         "node",            "expert",
+    "branch",        "tdetscale",    "number",       "radio",           "expnode",
+    "family",        "level",        "identifier",   "finishcondition", "criterionvar",
+    "solvers",       "scales",       "singlescale",  "rwprofiles",      "rwtrackprofiles",
+    "rwtracktypes",  "egravity",     "frclist",      "sbfrc",           "axlefrc",
+    "axletrq",       "label",        "editbox",      "checkbox",        "trackbar",
+    "button",        "ctrlpanel",    "rdgroup",      "standards",       "rwanimwindow",
+    "operation",     "operand",      "listend",      "tire",            "macros",
+    "forces",        "wfrc",         "cntarea",      "ballast",         "geometry",
+    "xv",            "bstat",        "table",        "resistance",      "inductance",
+    "condenser",     "source",       "wire",         "collist",         "cleat",
+};
+
+int32_t BlockKeywordCode(std::string_view Keyword) {
+  for (int32_t I = 0; I < BlockKeywordCount; ++I)
+    if (Keyword.starts_with(BlockKeywords[I])) return I + 1;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Scanner
+
+void LoadReadUtilRec(TReadUtilRec& Rec, TStrings Lines) {
+  Rec.Lines = std::move(Lines);
+  Rec.LineIndex = 0;
+  Rec.Text = Rec.Lines.empty() ? std::string() : Rec.Lines[0];
+  Rec.CurrentLine = Rec.Text.Str();
+  Rec.ErrorCode = 0;
+  Rec.ErrorFlag = 0;
+  Rec.LastStatement.clear();
+}
+
+void ReadStatement(TReadUtilRec& Rec, std::string& S) {
+  TScanText& Text = Rec.Text;
+  for (;;) {
+    // A "$" at the very start of the buffer begins a comment up to the next ";".
+    while (!Text.empty() && Text[0] == '$') {
+      size_t P = Text.View().find(';');
+      if (P == std::string_view::npos)
+        Text.Clear();
+      else
+        Text.Consume(P + 1);
+    }
+
+    bool InQuotes = false;
+    size_t P = FindStatementEnd(Text.View(), 0, InQuotes);
+    if (P != std::string_view::npos) {
+      std::string_view V = Text.View().substr(0, P);
+      size_t Lead = 0;
+      while (Lead < V.size() && IsBlankOrControl(V[Lead])) ++Lead;
+      S.assign(V.substr(Lead));
+      Text.Consume(P + 1);
+      return;
+    }
+
+    // No complete statement is buffered: join further lines.
+    const int32_t Count = static_cast<int32_t>(Rec.Lines.size());
+    if (Rec.LineIndex >= Count - 1) {
+      // The lines are used up. Text that was never ended by ";" is reported,
+      // not dropped silently (a last "with end" without ";" is accepted).
+      std::string Rest = TrimText(Text.View());
+      if (!Rest.empty() && LowerText(Rest) != "with end") {
+        std::string Quoted = Rest.size() > 200 ? Rest.substr(0, 200) + " ..." : Rest;
+        Rec.LastStatement = Rest;
+        Rec.ErrorCode = 3;
+        Rec.ErrorFlag = 1;
+        ShowReadError(3, " " + Quoted, 1);
+      }
+      Text = "with end;";
+      Rec.CurrentLine = Text.Str();
+      continue;
+    }
+    size_t Scanned = Text.size();
+    while (Rec.LineIndex < Count - 1) {
+      ++Rec.LineIndex;
+      std::string& Line = Rec.Lines[Rec.LineIndex];
+      TrimInPlace(Line);
+      if (!Line.empty() && Line[0] == '$') continue;
+      Text.Append(" ");
+      Text.Append(Line);
+      // The quote state follows every double quote of the joined text.
+      std::string_view V = Text.View();
+      for (size_t I = Scanned; I < V.size(); ++I)
+        if (V[I] == '"') InQuotes = !InQuotes;
+      Scanned = V.size();
+      if (!InQuotes && !V.empty() && V.back() == ';') break;
+    }
+    Rec.CurrentLine = Text.Str();
+    size_t Lead = 0;
+    std::string_view V = Text.View();
+    while (Lead < V.size() && IsBlankOrControl(V[Lead])) ++Lead;
+    Text.Consume(Lead);
+  }
+}
+
+int32_t ReadBlockKeyword(TReadUtilRec& Rec, std::string& S) {
+  ReadStatement(Rec, S);
+  TrimInPlace(S);
+  if (!S.starts_with("with ")) return 0;
+  Rec.LastStatement = S;
+  std::string Keyword = S.substr(5);
+  RemoveBlanks(Keyword);
+  int32_t Code = BlockKeywordCode(LowerText(Keyword));
+  if (Code == 0) Rec.ErrorCode = 3;
+  return Code;
+}
+
+void SplitStatement(const std::string& S, std::string& Key, std::string& Value, TReadUtilRec& Rec) {
+  Rec.LastStatement = S;
+  size_t P = S.find('=');
+  if (P == std::string::npos) {
+    Rec.ErrorCode = 3;
+    Rec.ErrorFlag = 1;
+    return;
+  }
+  Key.clear();
+  for (size_t I = 0; I < P; ++I) {
+    char C = S[I];
+    if (C == ' ') continue;
+    Key += (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+  }
+  Value = TrimText(std::string_view(S).substr(P + 1));
+}
+
+// ---------------------------------------------------------------------------
+// Value readers
+
+void RemoveBlanks(std::string& S) { std::erase(S, ' '); }
+
+int32_t ReadInt(const std::string& Text, int32_t& Err) {
+  std::string S = Text;
+  RemoveBlanks(S);
+  if (S.empty()) return 0;
+  const char* B = S.data();
+  const char* E = B + S.size();
+  if (*B == '+' && S.size() > 1 && B[1] != '-' && B[1] != '+') ++B;
+  int32_t N = 0;
+  auto R = std::from_chars(B, E, N);
+  if (R.ec != std::errc() || R.ptr != E) {
+    Err = 1;
+    return 0;
+  }
+  return N;
+}
+
+bool IsNumberText(std::string_view S) {
+  if (S.empty() || S[0] == 'e' || S[0] == 'E') return false;
+  for (char C : S)
+    if (!((C >= '0' && C <= '9') || C == '+' || C == '-' || C == '.' || C == 'E' || C == 'e' ||
+          C == ' '))
+      return false;
+  return true;
+}
+
+double ReadFloat(const std::string& Text, int32_t& Err) {
+  std::string S = Text;
+  RemoveBlanks(S);
+  if (S.empty()) return 0;
+  if (!IsNumberText(S)) {
+    Err = 1;
+    return 0;
+  }
+  size_t EPos = S.find('e');
+  if (EPos != std::string::npos) {
+    int32_t ExpErr = 0;
+    std::string ExpText = S.substr(EPos + 1);
+    int32_t Exp = ExpText.empty() ? (ExpErr = 1, 0) : ReadInt(ExpText, ExpErr);
+    if (ExpErr != 0 || Exp < -100 || Exp > 100) {
+      Err = 1;
+      return 0;
+    }
+  }
+  const char* B = S.data();
+  const char* E = B + S.size();
+  if (*B == '+' && S.size() > 1 && B[1] != '-' && B[1] != '+') ++B;
+  double X = 0;
+  auto R = std::from_chars(B, E, X, std::chars_format::general);
+  if (R.ec != std::errc() || R.ptr != E) {
+    Err = 1;
+    return 0;
+  }
+  return X;
+}
+
+int32_t ReadHex(const std::string& Text, int32_t& Err) {
+  std::string S = Text;
+  RemoveBlanks(S);
+  uint32_t N = 0;
+  const char* B = S.data();
+  const char* E = B + S.size();
+  auto R = std::from_chars(B, E, N, 16);
+  if (S.empty() || R.ec != std::errc() || R.ptr != E) {
+    Err = 1;
+    return 0;
+  }
+  return static_cast<int32_t>(N);
+}
+
+bool ReadBool(const std::string& S, int32_t& Err) {
+  if (S == "true") return true;
+  if (S != "false") Err = 1;
+  return false;
+}
+
+void Unquote(const std::string& S, std::string& Dest) {
+  Dest = TrimText(S);
+  if (Dest.find('"') == std::string::npos) return;
+  if (!Dest.empty() && Dest.front() == '"') Dest.erase(0, 1);
+  if (!Dest.empty() && Dest.back() == '"') Dest.pop_back();
+}
+
+void RemoveBraces(std::string& S) {
+  std::erase(S, '{');
+  std::erase(S, '}');
+}
+
+void LowerNoBlanks(std::string& S) {
+  RemoveBlanks(S);
+  S = LowerText(S);
+}
+
+TStrings ListTextToStrings(const std::string& Text) {
+  std::string S = Text;
+  size_t P = S.find('{');
+  if (P != std::string::npos) S[P] = ' ';
+  P = S.find('}');
+  if (P != std::string::npos) S[P] = ' ';
+  TStrings List;
+  size_t Start = 0;
+  for (;;) {
+    size_t Comma = S.find(',', Start);
+    if (Comma == std::string::npos) break;
+    List.push_back(TrimText(std::string_view(S).substr(Start, Comma - Start)));
+    Start = Comma + 1;
+  }
+  std::string Last = TrimText(std::string_view(S).substr(Start));
+  if (!Last.empty()) List.push_back(std::move(Last));
+  return List;
+}
+
+bool LoadTextFile(const std::filesystem::path& FileName, TStrings* List) {
+  if (List == nullptr) return false;
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(FileName, Ec)) return false;
+  std::ifstream F(FileName, std::ios::binary);
+  if (!F) return false;
+  std::string Bytes(std::filesystem::file_size(FileName, Ec), '\0');
+  if (Ec) return false;
+  F.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+  if (F.gcount() != static_cast<std::streamsize>(Bytes.size())) return false;
+  // UTF-8, or code page 1251 for files of older installations.
+  TStrings Lines = SplitLines(DecodeText(Bytes));
+  for (std::string& L : Lines) {
+    for (char& C : L)
+      if (C == '\0') C = ' ';
+    List->push_back(std::move(L));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Writers
+
+std::string FloatKeyText(double X) {
+  char Buf[64];
+  auto R = std::to_chars(Buf, Buf + sizeof Buf, X, std::chars_format::scientific, 11);
+  std::string_view T(Buf, static_cast<size_t>(R.ptr - Buf));
+  size_t EPos = T.find('e');
+  std::string Res;
+  if (!(X < 0)) Res += ' ';  // the sign place of a positive number
+  if (EPos == std::string_view::npos) return Res.append(T);  // inf, nan
+  std::string Mant(T.substr(0, EPos));
+  while (Mant.size() > 1 && Mant.back() == '0') Mant.pop_back();
+  int32_t Exp = 0;
+  std::string_view ET = T.substr(EPos + 1);
+  if (!ET.empty() && ET[0] == '+') ET.remove_prefix(1);
+  std::from_chars(ET.data(), ET.data() + ET.size(), Exp);
+  Res += Mant;
+  if (Exp != 0) {
+    Res += 'E';
+    Res += IntText(Exp);
+  }
+  return Res;
+}
+
+namespace {
+std::string& LastLine(TStrings& Lines) {
+  if (Lines.empty()) Lines.emplace_back();
+  return Lines.back();
+}
+}  // namespace
+
+void WriteFloatKey(TStrings& Lines, const std::string& Key, bool WriteZero, double X) {
+  if (X != 0)
+    LastLine(Lines) += Key + "=" + FloatKeyText(X) + "; ";
+  else if (WriteZero)
+    LastLine(Lines) += Key + "=0; ";
+}
+
+void WriteIntKey(TStrings& Lines, int32_t N, const std::string& Key) {
+  LastLine(Lines) += Key + "=" + IntText(N) + "; ";
+}
+
+void WriteTextKey(TStrings& Lines, const std::string& Text, const std::string& Key) {
+  if (!Text.empty()) LastLine(Lines) += Key + "=" + Text + "; ";
+}
+
+void WriteBoolKey(TStrings& Lines, bool Value, const std::string& Key) {
+  LastLine(Lines) += Key + (Value ? "=True; " : "=False; ");
+}
+
+void PrefixLines(TStrings& Lines, const std::string& Prefix, size_t From) {
+  for (size_t I = From; I < Lines.size(); ++I) Lines[I].insert(0, Prefix);
+}
+
+std::string ReplaceChar(const std::string& S, char Old, char New) {
+  std::string R = S;
+  for (char& C : R)
+    if (C == Old) C = New;
+  return R;
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+int32_t ReadErrorTextId(int32_t Code) {
+  if (Code >= 1 && Code <= 4) return 316 + Code;     // 317..320
+  if (Code >= 5 && Code <= 13) return 284 + Code;    // 289..297
+  if (Code >= 201 && Code <= 207) return 97 + Code;  // 298..304
+  if (Code == 208) return 2;
+  if (Code >= 209 && Code <= 220) return 65 + Code;  // 274..285
+  if (Code == 221) return 287;
+  return 0;
+}
+
+bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode) {
+  int32_t Id = ReadErrorTextId(Code);
+  std::string Msg = Id != 0 ? LoadString(Id) : std::string();
+  if (Msg.empty())
+    Msg = TrimText(Text);  // a code without a text shows the statement it concerns
+  else if (!Text.empty())
+    Msg = FormatText(Msg, {Text});
+  switch (Mode) {
+    case 1:
+      LoggedMessageDlg(Msg, mtError, TMsgDlgButtons{mbOK}, 0);
+      return false;
+    case 2:
+      LoggedMessageDlg(Msg, mtInformation, TMsgDlgButtons{mbOK}, 0);
+      return false;
+    case 3:
+      return LoggedMessageDlg(Msg, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes;
+    default:
+      return false;
+  }
+}
+
+void ShowLineError(const TReadUtilRec& Rec) {
+  LoggedMessageDlg(LoadString(347) + Rec.CurrentLine, mtError, TMsgDlgButtons{mbOK}, 0);
+}

@@ -1,0 +1,460 @@
+#include "model/base/ReadUtil.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/LangTable.h"
+#include "model/base/MessageLog.h"
+#include "platform/Messages.h"
+
+namespace {
+
+// Language texts from the project's table, silent boxes, an empty log.
+class ReadUtilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadStringTableFrom(std::filesystem::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
+    SetSilentMessageBoxes(true);
+    TakeSilentMessages();
+    BatchMode = 1;
+    MessageLog->clear();
+  }
+  void TearDown() override {
+    BatchMode = 0;
+    MessageLog->clear();
+    OutputFileName.clear();
+  }
+};
+
+// Every statement up to and including the final "with end".
+std::vector<std::string> Statements(TStrings Lines, TReadUtilRec* Out = nullptr) {
+  TReadUtilRec Rec;
+  LoadReadUtilRec(Rec, std::move(Lines));
+  std::vector<std::string> Result;
+  for (int I = 0; I < 1000; ++I) {
+    std::string S;
+    ReadStatement(Rec, S);
+    Result.push_back(S);
+    if (S == "with end") break;
+  }
+  if (Out) *Out = Rec;
+  return Result;
+}
+
+using SV = std::vector<std::string>;
+
+TEST_F(ReadUtilTest, StatementCutting) {
+  struct Case {
+    const char* What;
+    TStrings Lines;
+    SV Expected;
+  };
+  const Case Cases[] = {
+      {"no lines", {}, {"with end"}},
+      {"two statements on a line", {"a=1; b=2;"}, {"a=1", "b=2", "with end"}},
+      {"semicolon inside quotes", {R"(c="x;y";)"}, {R"(c="x;y")", "with end"}},
+      {"comment line skipped", {"k=1;", "  $ comment", "m=2;"}, {"k=1", "m=2", "with end"}},
+      {"comment glued to a semicolon", {"k=1;$ note;m=2;"}, {"k=1", "m=2", "with end"}},
+      {"dollar after a blank is a statement", {"k=1; $ note;"}, {"k=1", "$ note", "with end"}},
+      {"first line begins with a comment", {"$ header; a=1;"}, {"a=1", "with end"}},
+      {"first line comment without semicolon", {"$ header", "a=1;"}, {"a=1", "with end"}},
+      {"statement over lines joined with blanks", {"a=1; b=", "  2;"}, {"a=1", "b= 2", "with end"}},
+      {"leading blanks removed, trailing kept", {"   m = 2 ;"}, {"m = 2 ", "with end"}},
+      {"quoted value ending a line", {R"(x="q")", ";", "m=1;"}, {R"(x="q" )", "m=1", "with end"}},
+      {"quoted text over lines", {R"(n="a)", R"(b";)", "m=1;"}, {R"(n="a b")", "m=1", "with end"}},
+      {"carriage returns trimmed", {"a=1;\r", "b=2;\r"}, {"a=1", "b=2", "with end"}},
+      {"explicit end", {"with main;", "a=1;", "with end;"}, {"with main", "a=1", "with end"}},
+      {"end without semicolon accepted", {"a=1;", "with end"}, {"a=1", "with end"}},
+      {"empty statements", {";;a=1;"}, {"", "", "a=1", "with end"}},
+  };
+  for (const Case& C : Cases) {
+    TReadUtilRec Rec;
+    EXPECT_EQ(Statements(C.Lines, &Rec), C.Expected) << C.What;
+    EXPECT_EQ(Rec.ErrorCode, 0) << C.What;
+    EXPECT_EQ(Rec.ErrorFlag, 0) << C.What;
+  }
+  EXPECT_TRUE(MessageLog->empty());
+}
+
+TEST_F(ReadUtilTest, UnendedTextAtTheEndIsReported) {
+  struct Case {
+    const char* What;
+    TStrings Lines;
+    SV Expected;
+    const char* Quoted;
+  };
+  const Case Cases[] = {
+      {"last statement without semicolon", {"a=1;", "b=2"}, {"a=1", "with end"}, "b=2"},
+      // An open quote keeps joining lines, but only up to the end of the
+      // text: what it swallowed is shown, not silently dropped.
+      {"unterminated quote", {"a=1;", R"(n="abc;)", "m=2;"}, {"a=1", "with end"}, R"(n="abc; m=2;)"},
+  };
+  for (const Case& C : Cases) {
+    MessageLog->clear();
+    TReadUtilRec Rec;
+    EXPECT_EQ(Statements(C.Lines, &Rec), C.Expected) << C.What;
+    EXPECT_EQ(Rec.ErrorCode, 3) << C.What;
+    EXPECT_EQ(Rec.ErrorFlag, 1) << C.What;
+    ASSERT_EQ(MessageLog->size(), 1u) << C.What;
+    EXPECT_EQ(MessageLog->front(),
+              LoadString(871) + " " + FormatText(LoadString(319), {std::string(" ") + C.Quoted}))
+        << C.What;
+  }
+}
+
+TEST_F(ReadUtilTest, ClosedQuotesDoNotSwallowTheFollowingLines) {
+  // A line ending in a closing quote once made every following line part of
+  // one statement.
+  SV Got = Statements({R"(name="b1")", ";", "m=1.5;", "with end;"});
+  EXPECT_EQ(Got, (SV{R"(name="b1" )", "m=1.5", "with end"}));
+}
+
+TEST_F(ReadUtilTest, BlockKeywords) {
+  struct Case {
+    const char* Statement;
+    int32_t Code;
+    int32_t Error;
+  };
+  const Case Cases[] = {
+      {"with body;", 1, 0},        {"with Body;", 1, 0},        {"with bodyx;", 1, 0},
+      {"with end;", 17, 0},        {"with main;", 18, 0},       {"with images;", 31, 0},
+      {"with subs;", 32, 0},       {"with egravity;", 52, 0},   {"with wfrc;", 72, 0},
+      {"with collist;", 84, 0},    {"with cleat;", 85, 0},      {"with const;", 14, 0},
+      {"with cexpr;", 15, 0},      {"with c nst pages ;", 21, 0}, {"with lfrc3;", 12, 0},
+      {"with zzz;", 0, 3},         {"with 1;", 0, 3},            {"With body;", 0, 0},
+      {"m=1;", 0, 0},
+  };
+  for (const Case& C : Cases) {
+    TReadUtilRec Rec;
+    LoadReadUtilRec(Rec, {C.Statement});
+    std::string S;
+    EXPECT_EQ(ReadBlockKeyword(Rec, S), C.Code) << C.Statement;
+    EXPECT_EQ(Rec.ErrorCode, C.Error) << C.Statement;
+    EXPECT_EQ(Rec.ErrorFlag, 0) << C.Statement;
+  }
+  EXPECT_EQ(BlockKeywords.size(), 85u);
+  EXPECT_STREQ(BlockKeywords[0], "body");
+  EXPECT_STREQ(BlockKeywords[84], "cleat");
+}
+
+TEST_F(ReadUtilTest, KeyStatementWithoutEqualsStopsWithoutMessage) {
+  TReadUtilRec Rec;
+  LoadReadUtilRec(Rec, {"With body;"});
+  std::string S, Key = "k", Value = "v";
+  ASSERT_EQ(ReadBlockKeyword(Rec, S), 0);
+  SplitStatement(S, Key, Value, Rec);
+  EXPECT_EQ(Rec.ErrorCode, 3);
+  EXPECT_EQ(Rec.ErrorFlag, 1);
+  EXPECT_EQ(Key, "k");
+  EXPECT_EQ(Value, "v");
+  EXPECT_EQ(Rec.LastStatement, "With body");
+  EXPECT_TRUE(MessageLog->empty());
+}
+
+TEST_F(ReadUtilTest, SplitStatement) {
+  struct Case {
+    const char* S;
+    const char* Key;
+    const char* Value;
+  };
+  const Case Cases[] = {
+      {"m = 2 ", "m", "2"},
+      {R"(Name="a")", "name", R"("a")"},
+      {"Grav X = -9.81", "gravx", "-9.81"},
+      {"a==b", "a", "=b"},
+      {"k=", "k", ""},
+  };
+  for (const Case& C : Cases) {
+    TReadUtilRec Rec;
+    std::string Key, Value;
+    SplitStatement(C.S, Key, Value, Rec);
+    EXPECT_EQ(Key, C.Key) << C.S;
+    EXPECT_EQ(Value, C.Value) << C.S;
+    EXPECT_EQ(Rec.ErrorCode, 0) << C.S;
+    EXPECT_EQ(Rec.LastStatement, C.S);
+  }
+}
+
+TEST_F(ReadUtilTest, NumberReaders) {
+  struct FloatCase {
+    const char* S;
+    double X;
+    int32_t Err;
+  };
+  const FloatCase Floats[] = {
+      {" 1.E-3", 0.001, 0}, {"1e100", 1e100, 0},  {"1e-100", 1e-100, 0}, {"", 0, 0},
+      {"-2.5", -2.5, 0},    {"+3", 3, 0},         {"1 000", 1000, 0},    {" 1.25E1", 12.5, 0},
+      {"1E101", 1e101, 0},  {".5", 0.5, 0},       {"1e101", 0, 1},       {"e5", 0, 1},
+      {"1,5", 0, 1},        {"1e", 0, 1},         {"--1", 0, 1},         {"1.5.2", 0, 1},
+      {".", 0, 1},          {"abc", 0, 1},        {"1E400", 0, 1},       {"+-1", 0, 1},
+  };
+  for (const FloatCase& C : Floats) {
+    int32_t Err = 0;
+    double X = ReadFloat(C.S, Err);
+    EXPECT_EQ(Err, C.Err) << C.S;
+    if (C.Err == 0) {
+      EXPECT_DOUBLE_EQ(X, C.X) << C.S;
+    }
+  }
+  struct IntCase {
+    const char* S;
+    int32_t N;
+    int32_t Err;
+  };
+  const IntCase Ints[] = {
+      {"12", 12, 0}, {"", 0, 0},   {" 1 2 ", 12, 0},     {"-7", -7, 0},     {"+7", 7, 0},
+      {"12x", 0, 1}, {"1.0", 0, 1}, {"99999999999", 0, 1}, {"-", 0, 1},
+  };
+  for (const IntCase& C : Ints) {
+    int32_t Err = 0;
+    int32_t N = ReadInt(C.S, Err);
+    EXPECT_EQ(Err, C.Err) << C.S;
+    if (C.Err == 0) {
+      EXPECT_EQ(N, C.N) << C.S;
+    }
+  }
+  // A reader sets the error and never clears it.
+  int32_t Err = 1;
+  EXPECT_EQ(ReadInt("5", Err), 5);
+  EXPECT_EQ(Err, 1);
+
+  Err = 0;
+  EXPECT_EQ(ReadHex("ff", Err), 255);
+  EXPECT_EQ(ReadHex("FFFFFFFF", Err), -1);
+  EXPECT_EQ(ReadHex("C0 C0 C0", Err), 0xC0C0C0);
+  EXPECT_EQ(Err, 0);
+  EXPECT_EQ(ReadHex("", Err), 0);
+  EXPECT_EQ(Err, 1);
+  Err = 0;
+  EXPECT_EQ(ReadHex("xyz", Err), 0);
+  EXPECT_EQ(Err, 1);
+
+  Err = 0;
+  EXPECT_TRUE(ReadBool("true", Err));
+  EXPECT_FALSE(ReadBool("false", Err));
+  EXPECT_EQ(Err, 0);
+  EXPECT_FALSE(ReadBool("True", Err));
+  EXPECT_EQ(Err, 1);
+}
+
+TEST_F(ReadUtilTest, NumberFormatOfTheWriters) {
+  struct Case {
+    double X;
+    const char* Text;
+  };
+  const Case Cases[] = {
+      {1.5, " 1.5"},         {1, " 1."},
+      {0.001, " 1.E-3"},     {12.5, " 1.25E1"},
+      {-0.5, "-5.E-1"},      {100, " 1.E2"},
+      {-2.5, "-2.5"},        {1.0 / 3.0, " 3.33333333333E-1"},
+      {-123456789012345.0, "-1.23456789012E14"}, {9.999999999999, " 1.E1"},
+      {1e-300, " 1.E-300"},  {2.0 / 3.0, " 6.66666666667E-1"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(FloatKeyText(C.X), C.Text) << C.X;
+
+  TStrings Lines{"  "};
+  WriteFloatKey(Lines, "m", false, 0);
+  EXPECT_EQ(Lines.back(), "  ");
+  WriteFloatKey(Lines, "m", true, 0);
+  WriteFloatKey(Lines, "x", false, 1);
+  WriteIntKey(Lines, 0, "n");
+  WriteTextKey(Lines, "", "empty");
+  WriteTextKey(Lines, "a*2", "expr");
+  WriteBoolKey(Lines, true, "on");
+  WriteBoolKey(Lines, false, "off");
+  EXPECT_EQ(Lines.back(), "  m=0; x= 1.; n=0; expr=a*2; on=True; off=False; ");
+  EXPECT_EQ(Lines.size(), 1u);
+
+  TStrings P{"a", "b", "c"};
+  PrefixLines(P, "  ", 1);
+  EXPECT_EQ(P, (TStrings{"a", "  b", "  c"}));
+  EXPECT_EQ(ReplaceChar(R"(a"b"c)", '"', '\''), "a'b'c");
+}
+
+// What the writers put down reads back to the same statements and values.
+TEST_F(ReadUtilTest, WrittenTextReadsBack) {
+  const double Values[] = {1.5, -0.5, 0.001, 1e-7, 123456.789, -3.14159265358979, 6.02214076e23};
+  TStrings Lines{"with body;", "  "};
+  WriteTextKey(Lines, "\"" + ReplaceChar(R"(arm "left"; 2)", '"', '\'') + "\"", "name");
+  for (size_t I = 0; I < std::size(Values); ++I)
+    WriteFloatKey(Lines, "x" + std::to_string(I), true, Values[I]);
+  WriteIntKey(Lines, -42, "n");
+  WriteBoolKey(Lines, true, "show");
+  Lines.push_back("with joint;");
+  Lines.push_back("  ");
+  WriteTextKey(Lines, "{a, b, c}", "list");
+  Lines.push_back("with end;");
+
+  auto File = std::filesystem::temp_directory_path() / ("vx_readutil_roundtrip.dat_" + std::to_string(getpid()));
+  {
+    std::ofstream F(File, std::ios::binary);
+    for (const auto& L : Lines) F << L << "\r\n";
+  }
+  TStrings Loaded;
+  ASSERT_TRUE(LoadTextFile(File, &Loaded));
+  std::filesystem::remove(File);
+  ASSERT_EQ(Loaded, Lines);
+
+  TReadUtilRec Rec;
+  LoadReadUtilRec(Rec, Loaded);
+  std::string S, Key, Value;
+  ASSERT_EQ(ReadBlockKeyword(Rec, S), 1);
+  ASSERT_EQ(ReadBlockKeyword(Rec, S), 0);
+  SplitStatement(S, Key, Value, Rec);
+  EXPECT_EQ(Key, "name");
+  std::string Name;
+  Unquote(Value, Name);
+  EXPECT_EQ(Name, "arm 'left'; 2");
+  for (size_t I = 0; I < std::size(Values); ++I) {
+    ASSERT_EQ(ReadBlockKeyword(Rec, S), 0);
+    SplitStatement(S, Key, Value, Rec);
+    EXPECT_EQ(Key, "x" + std::to_string(I));
+    double X = ReadFloat(Value, Rec.ErrorCode);
+    EXPECT_NEAR(X, Values[I], std::abs(Values[I]) * 1e-11) << Value;
+  }
+  ASSERT_EQ(ReadBlockKeyword(Rec, S), 0);
+  SplitStatement(S, Key, Value, Rec);
+  EXPECT_EQ(ReadInt(Value, Rec.ErrorCode), -42);
+  ASSERT_EQ(ReadBlockKeyword(Rec, S), 0);
+  SplitStatement(S, Key, Value, Rec);
+  EXPECT_EQ(Value, "True");
+  ASSERT_EQ(ReadBlockKeyword(Rec, S), 2);
+  ASSERT_EQ(ReadBlockKeyword(Rec, S), 0);
+  SplitStatement(S, Key, Value, Rec);
+  EXPECT_EQ(ListTextToStrings(Value), (TStrings{"a", "b", "c"}));
+  EXPECT_EQ(ReadBlockKeyword(Rec, S), 17);
+  EXPECT_EQ(Rec.ErrorCode, 0);
+  EXPECT_TRUE(MessageLog->empty());
+}
+
+TEST_F(ReadUtilTest, TextHelpers) {
+  EXPECT_EQ(ListTextToStrings("{a, b ,c}"), (TStrings{"a", "b", "c"}));
+  EXPECT_EQ(ListTextToStrings("{a,,b,}"), (TStrings{"a", "", "b"}));
+  EXPECT_EQ(ListTextToStrings(""), TStrings{});
+  EXPECT_EQ(ListTextToStrings("x{y}z"), (TStrings{"x y z"}));
+
+  std::string D;
+  Unquote(R"(  "abc" )", D);
+  EXPECT_EQ(D, "abc");
+  Unquote(R"(abc")", D);
+  EXPECT_EQ(D, "abc");
+  Unquote(R"(a"b)", D);
+  EXPECT_EQ(D, R"(a"b)");
+  Unquote(" plain ", D);
+  EXPECT_EQ(D, "plain");
+
+  std::string S = "{1 2} {3}";
+  RemoveBraces(S);
+  EXPECT_EQ(S, "1 2 3");
+  S = " Go Shift X ";
+  LowerNoBlanks(S);
+  EXPECT_EQ(S, "goshiftx");
+  EXPECT_EQ(FormatText("a %s b %d c %% %s", {"1", "2"}), "a 1 b 2 c % ");
+}
+
+TEST_F(ReadUtilTest, LoadTextFile) {
+  auto Dir = std::filesystem::temp_directory_path() / ("vx_readutil_load_" + std::to_string(getpid()));
+  std::filesystem::create_directories(Dir);
+  {
+    std::ofstream F(Dir / "a.txt", std::ios::binary);
+    F << std::string("a\0b\r\nc\nd", 8);
+    std::ofstream G(Dir / "cp.txt", std::ios::binary);
+    G << "name=\"\xcf\xf0\xe8\xe2\xe5\xf2\";\n";  // "Привет" in code page 1251
+  }
+  TStrings L{"old"};
+  ASSERT_TRUE(LoadTextFile(Dir / "a.txt", &L));
+  EXPECT_EQ(L, (TStrings{"old", "a b", "c", "d"}));
+  TStrings C;
+  ASSERT_TRUE(LoadTextFile(Dir / "cp.txt", &C));
+  EXPECT_EQ(C, (TStrings{"name=\"Привет\";"}));
+  EXPECT_FALSE(LoadTextFile(Dir / "missing.txt", &L));
+  EXPECT_FALSE(LoadTextFile(Dir / "a.txt", nullptr));
+  std::filesystem::remove_all(Dir);
+}
+
+TEST_F(ReadUtilTest, ReadErrorsInBatchModeAreLoggedAndAnsweredNo) {
+  EXPECT_FALSE(ShowReadError(3, " x=1", 1));
+  EXPECT_FALSE(ShowReadError(1, "m=abc", 2));
+  EXPECT_FALSE(ShowReadError(12, "cnst=(1a, 2)", 3));
+  EXPECT_FALSE(ShowReadError(3, "x", 4));
+  ASSERT_EQ(MessageLog->size(), 3u);
+  EXPECT_EQ((*MessageLog)[0], LoadString(871) + " " + FormatText(LoadString(319), {" x=1"}));
+  EXPECT_EQ((*MessageLog)[1], FormatText(LoadString(317), {"m=abc"}));
+  EXPECT_EQ((*MessageLog)[2], TrimText(FormatText(LoadString(296), {"cnst=(1a, 2)"})));
+  EXPECT_EQ(LoggedMessageDlg("careful", mtWarning, TMsgDlgButtons{mbOK}), mrNo);
+  EXPECT_EQ(MessageLog->back(), LoadString(872) + " careful");
+  EXPECT_FALSE(LoadString(871).empty());
+  EXPECT_FALSE(LoadString(872).empty());
+  // Nothing reached the box.
+  EXPECT_TRUE(TakeSilentMessages().empty());
+
+  // Every batch mode from 1 to 5 silences the box; a calculation may collect
+  // its messages in a list of its own.
+  TStrings Own;
+  TStrings* Saved = MessageLog;
+  MessageLog = &Own;
+  BatchMode = 5;
+  ShowLineError([] {
+    TReadUtilRec R;
+    R.CurrentLine = "bad line";
+    return R;
+  }());
+  MessageLog = Saved;
+  EXPECT_EQ(Own, (TStrings{LoadString(871) + " " + LoadString(347) + "bad line"}));
+}
+
+TEST_F(ReadUtilTest, ReadErrorsInteractiveGoThroughTheBox) {
+  BatchMode = 0;
+  std::vector<TMessageBoxRequest> Shown;
+  auto Old = SetMessageBoxHook([&](const TMessageBoxRequest& R) {
+    Shown.push_back(R);
+    return TMessageBoxAnswer{R.DlgType == mtConfirmation ? mrYes : mrOk, false};
+  });
+  SetSilentMessageBoxes(false);
+  EXPECT_TRUE(ShowReadError(209, "/tmp/x/input.dat", 3));
+  EXPECT_FALSE(ShowReadError(3, " k=1", 1));
+  EXPECT_FALSE(ShowReadError(14, "1abc", 1));
+  SetSilentMessageBoxes(true);
+  SetMessageBoxHook(Old);
+  ASSERT_EQ(Shown.size(), 3u);
+  EXPECT_EQ(Shown[0].DlgType, mtConfirmation);
+  EXPECT_EQ(Shown[0].Buttons, (TMsgDlgButtons{mbYes, mbNo}));
+  EXPECT_EQ(Shown[0].Text, FormatText(LoadString(274), {"/tmp/x/input.dat"}));
+  EXPECT_EQ(Shown[1].DlgType, mtError);
+  EXPECT_EQ(Shown[1].Buttons, TMsgDlgButtons{mbOK});
+  // A code without a language text shows the statement it concerns.
+  EXPECT_EQ(Shown[2].Text, "1abc");
+  EXPECT_TRUE(MessageLog->empty());
+}
+
+TEST_F(ReadUtilTest, ErrorCodesMapToTheirTexts) {
+  const std::pair<int32_t, int32_t> Map[] = {
+      {1, 317},   {4, 320},   {5, 289},   {13, 297},  {201, 298}, {207, 304},
+      {208, 2},   {209, 274}, {220, 285}, {221, 287}, {14, 0},    {0, 0},
+      {200, 0},   {222, 0},
+  };
+  for (auto [Code, Id] : Map) EXPECT_EQ(ReadErrorTextId(Code), Id) << Code;
+}
+
+TEST_F(ReadUtilTest, MessageLogIsWrittenToTheOutputFile) {
+  auto File = std::filesystem::temp_directory_path() / ("vx_messagelog.txt_" + std::to_string(getpid()));
+  OutputFileName = File.string();
+  LoggedMessageDlg("first\r\nsecond", mtError, TMsgDlgButtons{mbOK});
+  LoggedMessageDlg("info", mtInformation, TMsgDlgButtons{mbOK});
+  ASSERT_TRUE(SaveMessageLog());
+  EXPECT_TRUE(MessageLog->empty());
+  TStrings Lines;
+  ASSERT_TRUE(LoadTextFile(File, &Lines));
+  std::filesystem::remove(File);
+  EXPECT_EQ(Lines, (TStrings{LoadString(871) + " first second", "info"}));
+
+  OutputFileName = (std::filesystem::temp_directory_path() / "no_such_dir" / "x.txt").string();
+  LoggedMessageDlg("x", mtError, TMsgDlgButtons{mbOK});
+  EXPECT_FALSE(SaveMessageLog());
+}
+
+}  // namespace
