@@ -1,4 +1,5 @@
 #include "foundation/Differentiate.h"
+#include "platform/Text.h"
 
 #include "foundation/ExprTransforms.h"
 #include "foundation/NumUtils.h"
@@ -7,21 +8,6 @@
 #include <optional>
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
 
 // Index of the group's closing ")" for the "(" at i, or npos.
 size_t GroupEnd(const std::string& s, size_t i) {
@@ -35,8 +21,8 @@ size_t GroupEnd(const std::string& s, size_t i) {
 
 // Removes blanks and balanced parentheses enclosing the whole text.
 std::string StripParens(std::string s) {
-  s = Trim(s);
-  while (s.size() >= 2 && s[0] == '(' && GroupEnd(s, 0) == s.size() - 1) s = Trim(s.substr(1, s.size() - 2));
+  s = TrimSpaces(s);
+  while (s.size() >= 2 && s[0] == '(' && GroupEnd(s, 0) == s.size() - 1) s = TrimSpaces(s.substr(1, s.size() - 2));
   return s;
 }
 
@@ -88,7 +74,7 @@ std::vector<TChain> Cut(const std::string& s, char a, char b, bool SignFirst) {
   auto add = [&](size_t end) {
     TChain c;
     c.Sign = sign;
-    c.Text = Trim(s.substr(start, end - start));
+    c.Text = TrimSpaces(s.substr(start, end - start));
     out.push_back(std::move(c));
   };
   ForTopLevel(s, [&](size_t i) {
@@ -105,7 +91,7 @@ std::vector<TChain> Cut(const std::string& s, char a, char b, bool SignFirst) {
 
 // Terms of s with their signs; a term wholly in parentheses is split again.
 void CutTerms(const std::string& s, double Sign, std::vector<TChain>& Terms) {
-  for (TChain& t : Cut(Trim(s), '+', '-', true)) {
+  for (TChain& t : Cut(TrimSpaces(s), '+', '-', true)) {
     std::string inner = StripParens(t.Text);
     if (inner != t.Text) {
       CutTerms(inner, Sign * t.Sign, Terms);
@@ -189,11 +175,11 @@ struct TDiffer {
   }
 
   std::string DiffCall(const std::string& f, size_t p) {
-    std::string name = Trim(f.substr(0, p));
-    std::string lname = Lower(name);
+    std::string name = TrimSpaces(f.substr(0, p));
+    std::string lname = AsciiLower(name);
     TArrayOfString args;
     SplitArguments(f, int32_t(p), &args);
-    for (std::string& a : args) a = Trim(a);
+    for (std::string& a : args) a = TrimSpaces(a);
     if (lname == "power") {
       if (args.size() != 2) {
         Unknown = name;

@@ -10,19 +10,6 @@ bool IsIdentStart(char c) { return IsLetter(c) || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
-std::string TrimBlanks(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
 char At(const std::string& s, size_t i) { return i < s.size() ? s[i] : '\0'; }
 
 // Index just past the number that starts at i (a digit, or "." and a digit).
@@ -91,7 +78,7 @@ int32_t SplitTopLevel(const std::string& s, char a, char b, const char* Stop, ch
   int32_t count = 0;
   size_t start = i;
   auto flush = [&](size_t end) {
-    Add(sign, TrimBlanks(s.substr(start, end - start)));
+    Add(sign, TrimSpaces(s.substr(start, end - start)));
     ++count;
   };
   while (i < s.size()) {
@@ -134,7 +121,7 @@ bool IsWholeGroup(const std::string& s) {
 
 void ReplaceCallback(std::string& Name, void* UserData) {
   auto* rec = static_cast<TReplaceSymbolRec*>(UserData);
-  if (Lower(Name) == rec->OldName) {
+  if (AsciiLower(Name) == rec->OldName) {
     ++rec->Count;
     if (rec->Replace) Name = *rec->NewText;
   }
@@ -147,7 +134,7 @@ struct TUsesRec {
 
 void UsesCallback(std::string& Name, void* UserData) {
   auto* rec = static_cast<TUsesRec*>(UserData);
-  if (Lower(Name) == rec->Name) rec->Found = true;
+  if (AsciiLower(Name) == rec->Name) rec->Found = true;
 }
 
 }  // namespace
@@ -183,13 +170,13 @@ void ScanIdentifiers(std::string& Text, TScanIdentifierCallback Callback, void* 
 
 int32_t ReplaceIdentifier(const std::string& OldName, const std::string& NewName, std::string& Text) {
   if (OldName.empty()) return 0;
-  TReplaceSymbolRec rec{Lower(OldName), &NewName, Lower(OldName) != Lower(NewName), 0};
+  TReplaceSymbolRec rec{AsciiLower(OldName), &NewName, AsciiLower(OldName) != AsciiLower(NewName), 0};
   ScanIdentifiers(Text, ReplaceCallback, &rec);
   return rec.Count;
 }
 
 bool ExpressionUsesName(const std::string& Text, const std::string& Name) {
-  TUsesRec rec{Lower(TrimBlanks(Name))};
+  TUsesRec rec{AsciiLower(TrimSpaces(Name))};
   if (rec.Name.empty()) return false;
   std::string copy = Text;
   ScanIdentifiers(copy, UsesCallback, &rec);
@@ -242,8 +229,8 @@ bool SplitPower(const std::string& Factor, std::string& Left, std::string& Right
       continue;
     }
     if (Factor[i] == '^') {
-      Left = TrimBlanks(Factor.substr(0, i));
-      Right = TrimBlanks(Factor.substr(i + 1));
+      Left = TrimSpaces(Factor.substr(0, i));
+      Right = TrimSpaces(Factor.substr(i + 1));
       return true;
     }
     ++i;
@@ -408,7 +395,7 @@ std::string ExpandExpression(const std::string& Text) {
 
 bool TextToNumber(const std::string& Text, double& Value) {
   // Decimal digits, point, exponent and signs only: no "inf", "nan" or hex.
-  std::string s = TrimBlanks(Text);
+  std::string s = TrimSpaces(Text);
   for (char c : s)
     if (!(IsDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return false;
   // Read in extended precision so that values beyond the range of a double

@@ -5,7 +5,10 @@
 #include "foundation/NumUtils.h"
 #include "foundation/Translator.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 
+#include <cctype>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -80,6 +83,7 @@ double TIdentifier::GetValue() {
 TIdentifierList::TIdentifierList(TVXObject* Owner) : Owner(Owner) {}
 
 void TIdentifierList::Clear() {
+  Pages.clear();
   AutoItems.Clear();
   Items.Clear();
 }
@@ -154,4 +158,153 @@ int32_t TIdentifierList::GetValueByName(const std::string& Name, double& Value) 
   }
   Value = 0;
   return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Renaming, copies, pages and the searches of the identifier window
+
+TIdentifierRenameHook IdentifierRenameHook;
+
+TIdentifier::~TIdentifier() {
+  if (Owner != nullptr) Owner->Forget(this);
+}
+
+void TIdentifier::Assign(const TIdentifier& Source) {
+  Name = Source.Name;
+  Comment = Source.Comment;
+  SetExpression(Source.Expression);
+  Active = true;
+  ErrorCode = 0;
+  ErrorPos = 0;
+}
+
+void TIdentifier::Rename(const std::string& NewName) {
+  const std::string OldName = Name;
+  Name = NewName;
+  if (Owner == nullptr) return;
+  for (int32_t I = 0; I < Owner->Count(); ++I) {
+    TIdentifier* Id = Owner->Identifier(I);
+    std::string Text = Id->Expression;
+    if (ReplaceIdentifier(OldName, NewName, Text) > 0 && Text != Id->Expression) Id->SetExpression(Text);
+  }
+  if (Owner->Owner != nullptr && IdentifierRenameHook) IdentifierRenameHook(Owner->Owner, OldName, NewName);
+}
+
+TIdentifierList::~TIdentifierList() {
+  // The identifiers leave the pages and auto items while those still exist.
+  AutoItems.Clear();
+  Pages.clear();
+  Items.Clear();
+}
+
+void TIdentifierList::Forget(TIdentifier* Id) {
+  AutoItems.Remove(Id);
+  for (TIdentifierPage& Page : Pages) std::erase(Page.Items, Id);
+}
+
+bool TIdentifierList::GetDependents(const TIdentifier* Id, std::vector<TIdentifier*>& Dependents) const {
+  Dependents.clear();
+  if (Id == nullptr) return false;
+  for (int32_t I = 0; I < Count(); ++I) {
+    TIdentifier* Other = Identifier(I);
+    if (Other != Id && ExpressionUsesName(Other->Expression, Id->Name)) Dependents.push_back(Other);
+  }
+  return !Dependents.empty();
+}
+
+void TIdentifierList::InsertAutoItems(TIdentifier* Before) {
+  int32_t At = Items.IndexOf(Before);
+  if (At < 0) return;
+  std::vector<TIdentifier*> Auto;
+  for (int32_t I = 0; I < AutoItems.Count(); ++I) Auto.push_back(static_cast<TIdentifier*>(AutoItems.Get(I)));
+  for (TIdentifier* A : Auto) {
+    auto* Copy = new TIdentifier(this);
+    Copy->Assign(*A);
+    Items.Insert(At++, Copy);
+  }
+  AutoItems.Clear();
+  for (TIdentifier* A : Auto) Items.Remove(A);  // destroys it
+}
+
+int32_t TIdentifierList::FindByPrefix(const std::string& Text, int32_t Page, int32_t Start) const {
+  if (Text.empty() || Page < -1 || Page >= static_cast<int32_t>(Pages.size()) || Start < 0) return -1;
+  std::vector<const TIdentifier*> Candidates;
+  if (Page == -1)
+    for (int32_t I = 0; I < Count(); ++I) Candidates.push_back(Identifier(I));
+  else
+    Candidates.assign(Pages[Page].Items.begin(), Pages[Page].Items.end());
+  const int32_t N = static_cast<int32_t>(Candidates.size());
+  if (N == 0) return -1;
+  if (Start >= N) Start = 0;
+  auto Lower = [](char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; };
+  int32_t Best = -1;
+  size_t BestLength = 0;
+  for (int32_t K = 0; K < N; ++K) {
+    int32_t I = (Start + K) % N;
+    const std::string& Name = Candidates[I]->Name;
+    size_t L = 0;
+    while (L < Name.size() && L < Text.size() && Lower(Name[L]) == Lower(Text[L])) ++L;
+    if (L > BestLength) {
+      BestLength = L;
+      Best = I;
+    }
+  }
+  return Best;
+}
+
+std::string LastNamePart(const std::string& Name) {
+  size_t P = Name.rfind('.');
+  return P == std::string::npos ? Name : Name.substr(P + 1);
+}
+
+bool CompareNamedValues(const std::vector<std::string>& Names1, const std::vector<std::string>& Names2,
+                        const std::vector<double>& Values1, const std::vector<double>& Values2) {
+  if (Names1.size() != Names2.size() || Values1.size() != Values2.size() || Names1.size() != Values1.size())
+    return false;
+  auto SameName = [](const std::string& A, const std::string& B) {
+    if (A.size() != B.size()) return false;
+    for (size_t I = 0; I < A.size(); ++I)
+      if (std::tolower(static_cast<unsigned char>(A[I])) != std::tolower(static_cast<unsigned char>(B[I])))
+        return false;
+    return true;
+  };
+  for (size_t I = 0; I < Names1.size(); ++I) {
+    bool Agrees = false;
+    for (size_t J = 0; J < Names2.size() && !Agrees; ++J) {
+      if (!SameName(Names1[I], Names2[J])) continue;
+      const double A = Values1[I], B = Values2[J];
+      Agrees = (A == 0 || B == 0) ? (A == B) : std::fabs((A - B) / A) <= 1e-6;
+    }
+    if (!Agrees) return false;
+  }
+  return true;
+}
+
+bool CompareIdentifierFiles(const std::filesystem::path& FileName1, const std::filesystem::path& FileName2) {
+  std::vector<std::string> L1, L2;
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(FileName1, Ec) || !std::filesystem::is_regular_file(FileName2, Ec))
+    return false;
+  if (!ReadTextLines(FileName1, L1) || !ReadTextLines(FileName2, L2)) return false;
+  if (L1.size() != L2.size() || L1.empty()) return false;
+  auto Parse = [](const std::vector<std::string>& Lines, std::vector<std::string>& Names, std::vector<double>& Values) {
+    for (size_t I = 1; I < Lines.size(); ++I) {
+      const std::string& L = Lines[I];
+      size_t P = L.find('=');
+      std::string Name, Value;
+      if (P != std::string::npos) {
+        Name = Trim(L.substr(0, P));
+        Value = Trim(L.substr(P + 1));
+      }
+      double X = 0;
+      if (!ParseFloat(Value, X)) X = 0;
+      Names.push_back(Name);
+      Values.push_back(X);
+    }
+  };
+  std::vector<std::string> N1, N2;
+  std::vector<double> V1, V2;
+  Parse(L1, N1, V1);
+  Parse(L2, N2, V2);
+  return CompareNamedValues(N1, N2, V1, V2);
 }

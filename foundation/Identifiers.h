@@ -9,7 +9,10 @@
 #include "foundation/OwningLists.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 class TIdentifierList;
 class TVXObject;
@@ -18,6 +21,8 @@ class TIdentifier : public TObject {
  public:
   // Name and comment empty, value 0 (expression "0"), active and deletable.
   explicit TIdentifier(TIdentifierList* List);
+  // Leaves the pages and the auto items of its list.
+  ~TIdentifier() override;
 
   // Only active identifiers are found by FindByName.
   bool Active = true;
@@ -47,12 +52,26 @@ class TIdentifier : public TObject {
   // The current value: the number, or the expression evaluated now over the
   // identifiers listed before this one (0 on an error, kept in ErrorCode).
   double GetValue();
+  // Copies name, comment and expression; active again, no error. Deletable
+  // is not copied.
+  void Assign(const TIdentifier& Source);
+  // Renames the identifier and every use of the old name as a whole
+  // identifier in the expressions of its list; the list's model object
+  // renames it in its elements (IdentifierRenameHook).
+  void Rename(const std::string& NewName);
+};
+
+// A page of the identifier window: a name and the identifiers shown on it
+// (not owned; an identifier may be on several pages or on none).
+struct TIdentifierPage {
+  std::string Name;
+  std::vector<TIdentifier*> Items;
 };
 
 class TIdentifierList {
  public:
   explicit TIdentifierList(TVXObject* Owner);
-  ~TIdentifierList() = default;
+  ~TIdentifierList();
   TIdentifierList(const TIdentifierList&) = delete;
   TIdentifierList& operator=(const TIdentifierList&) = delete;
 
@@ -63,11 +82,13 @@ class TIdentifierList {
   TOOList Items;
   // The identifiers that a lookup created for unknown names (also in Items).
   TList1 AutoItems;
+  // The pages, in order; they only group identifiers for display.
+  std::vector<TIdentifierPage> Pages;
 
   int32_t Count() const { return Items.Count(); }
   TIdentifier* Identifier(int32_t Index) const { return static_cast<TIdentifier*>(Items.Get(Index)); }
 
-  // Removes all identifiers and auto items.
+  // Removes all identifiers, auto items and pages.
   void Clear();
   // When an active identifier Name exists only its Deletable is set; else a
   // new identifier is appended (Append) or inserted at the front.
@@ -83,4 +104,33 @@ class TIdentifierList {
   // 0 and the value when FindByName finds Name; -1 and 0 otherwise. The
   // lookup callback of the tree parser.
   int32_t GetValueByName(const std::string& Name, double& Value);
+  // Every other identifier whose expression uses Id's name as a whole
+  // identifier, in list order; true when there is one.
+  bool GetDependents(const TIdentifier* Id, std::vector<TIdentifier*>& Dependents) const;
+  // Puts a copy of each auto item, in order, right before Before, and
+  // destroys the auto items; nothing when Before is not in the list.
+  void InsertAutoItems(TIdentifier* Before);
+  // Type-ahead search over all identifiers (Page -1) or those of a page,
+  // from Start round the end: the index among them of the first with the
+  // longest beginning shared with Text (without regard to ASCII case);
+  // -1 when none shares a first character or an argument is invalid.
+  int32_t FindByPrefix(const std::string& Text, int32_t Page, int32_t Start) const;
+  // Drops Id from the pages and the auto items (Id is being destroyed).
+  void Forget(TIdentifier* Id);
 };
+
+// Called by TIdentifier::Rename for a list that belongs to a model object:
+// the model object renames the identifier in the expressions of its elements.
+// The model-object unit installs it.
+using TIdentifierRenameHook =
+    std::function<void(TVXObject* Owner, const std::string& OldName, const std::string& NewName)>;
+extern TIdentifierRenameHook IdentifierRenameHook;
+
+// The part of a dotted name after its last ".".
+std::string LastNamePart(const std::string& Name);
+// True when both files exist with the same number of lines (at least one)
+// and, beyond the first line, the same "name = value" pairs: names without
+// regard to case, values within a relative 1e-6 (zero only against zero).
+bool CompareIdentifierFiles(const std::filesystem::path& FileName1, const std::filesystem::path& FileName2);
+bool CompareNamedValues(const std::vector<std::string>& Names1, const std::vector<std::string>& Names2,
+                        const std::vector<double>& Values1, const std::vector<double>& Values2);

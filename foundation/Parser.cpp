@@ -1,4 +1,5 @@
 #include "foundation/Parser.h"
+#include "platform/Text.h"
 
 #include "foundation/ExprTransforms.h"
 #include "foundation/Identifiers.h"
@@ -17,24 +18,6 @@ TParser TheParser;
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsTokenChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '.'; }
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 // Index of the two-argument power function among the names the parser knows
 // besides the standard functions.
@@ -194,9 +177,9 @@ std::unique_ptr<TUnit> TParser::Factor() {
 std::unique_ptr<TUnit> TParser::Name(const std::string& Token) {
   if (Variables)
     for (const TParserVariable& v : *Variables)
-      if (SameText(v.Name, Token)) return std::make_unique<TVariable>(v.Address);
+      if (AsciiSameText(v.Name, Token)) return std::make_unique<TVariable>(v.Address);
   for (size_t i = 0; i < StandardFunctionNames.size(); ++i)
-    if (SameText(StandardFunctionNames[i], Token)) {
+    if (AsciiSameText(StandardFunctionNames[i], Token)) {
       // The parentheses around the argument, after blanks; a character that
       // is no parenthesis stays part of the text ("sin (x)*2" keeps its "*").
       SkipBlanks();
@@ -207,7 +190,7 @@ std::unique_ptr<TUnit> TParser::Name(const std::string& Token) {
       return std::make_unique<TStandartFunction>(int32_t(i), std::move(arg));
     }
   // power(a,b), which the symbolic derivatives use for a raised to b.
-  if (SameText(PowerName, Token)) {
+  if (AsciiSameText(PowerName, Token)) {
     size_t p = FPos;
     while (p < FText.size() && FText[p] == ' ') ++p;
     if (p < FText.size() && FText[p] == '(') {
@@ -226,15 +209,15 @@ std::unique_ptr<TUnit> TParser::Name(const std::string& Token) {
   }
   double value = 0;
   if (LookupCallback && LookupCallback(Token, value) >= 0) return std::make_unique<TReal>(value);
-  if (SameText(Token, "pi")) return std::make_unique<TReal>(3.141592653589793);
-  if (SameText(Token, "e")) return std::make_unique<TReal>(std::exp(1.0));
+  if (AsciiSameText(Token, "pi")) return std::make_unique<TReal>(3.141592653589793);
+  if (AsciiSameText(Token, "e")) return std::make_unique<TReal>(std::exp(1.0));
   if (LookupCallback)
     ShowMessageBox("Ошибка : неверный идентификатор " + Token + "!!!", mtCustom, TMsgDlgButtons{mbOK});
   return std::make_unique<TReal>(0);
 }
 
 void TEvaluatorList::Add(const std::string& Text) {
-  std::string text = Trim(Text);
+  std::string text = TrimControl(Text);
   if (text.empty()) text = "0";
   FItems.push_back(GlobalParser->Parse(text));
 }
@@ -242,7 +225,7 @@ void TEvaluatorList::Add(const std::string& Text) {
 double EvaluateText(TIdentifierList* List, const std::string& Text) {
   double v = 0;
   if (TextToNumber(Text, v)) return v;
-  if (List == nullptr || Trim(Text).empty()) return 0;
+  if (List == nullptr || TrimControl(Text).empty()) return 0;
   GlobalParser->ClearVariables();
   GlobalParser->LookupCallback = [List](const std::string& Name, double& Value) {
     return List->GetValueByName(Name, Value);

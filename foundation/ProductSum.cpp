@@ -1,4 +1,5 @@
 #include "foundation/ProductSum.h"
+#include "platform/Text.h"
 
 #include "foundation/ExprTransforms.h"
 #include "foundation/Identifiers.h"
@@ -12,13 +13,6 @@ namespace {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
-}
 
 bool IsName(const std::string& s) {
   if (s.empty() || !(IsLetter(s[0]) || s[0] == '_')) return false;
@@ -99,12 +93,12 @@ void CheckProductSum(TIdentifierList* List, const std::string& Text) {
         break;
       }
     std::string term = s.substr(start, end - start);
-    if (Trim(term).empty() || term[0] == '+' || term[0] == '-') return Fail(s, 6, s.substr(start));
+    if (TrimSpaces(term).empty() || term[0] == '+' || term[0] == '-') return Fail(s, 6, s.substr(start));
     i = end;
     size_t f = 0;
     for (;;) {
       size_t star = term.find('*', f);
-      std::string factor = Trim(term.substr(f, star == std::string::npos ? std::string::npos : star - f));
+      std::string factor = TrimSpaces(term.substr(f, star == std::string::npos ? std::string::npos : star - f));
       if (int32_t code = CheckFactor(List, factor)) return Fail(s, code, factor);
       if (star == std::string::npos) break;
       f = star + 1;

@@ -25,12 +25,6 @@ constexpr std::array<std::pair<const char*, TRegRoot>, 7> RootNames = {{
     {"HKEY_DYN_DATA", TRegRoot::DynData},
 }};
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
@@ -118,7 +112,7 @@ void SplitRegistryPath(const std::string& Path, std::string& Machine, TRegRoot& 
     }
   }
   if (const size_t p = Rest.find('\\'); p != std::string::npos) {
-    const std::string first = UpperAscii(Rest.substr(0, p));
+    const std::string first = AsciiUpper(Rest.substr(0, p));
     for (const auto& [name, root] : RootNames) {
       if (first == name) {
         Root = root;

@@ -1,4 +1,5 @@
 #include "foundation/Translator.h"
+#include "platform/Text.h"
 
 #include "foundation/ExprTransforms.h"
 #include "foundation/Identifiers.h"
@@ -26,12 +27,6 @@ namespace {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
 
 std::string WithoutSpaces(const std::string& s) {
   std::string r;
@@ -325,7 +320,7 @@ double TranslateExpression(TIdentifierList* List, std::string& Text, TTranslator
   Text.erase(0, plus);
   for (TTranslatorLocal* l = Locals; l; l = l->Next) l->Used = false;
 
-  std::string s = Lower(Text);
+  std::string s = AsciiLower(Text);
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (!(std::strchr("()*+,-./^_", c) != nullptr && c != '\0') && !IsDigit(c) && !(c >= 'a' && c <= 'z')) {
@@ -347,7 +342,7 @@ bool CheckExpressionSyntax(const std::string& Text, TExprError& Err) {
   enum TClass { cEnd, cNumber, cMulDiv, cMinus, cPwr, cPlus, cLPar, cRPar, cFunc, cConst, cName };
   Err = {0, 0};
   try {
-    std::string s = Lower(WithoutSpaces(Text));
+    std::string s = AsciiLower(WithoutSpaces(Text));
     if (!ParenthesesBalanced(s, Err)) return false;
     s += "$";
     auto fail = [&](int32_t code, size_t pos) {
@@ -480,8 +475,8 @@ bool IsReservedWord(const std::string& Name) {
   if (s.empty()) return false;
   if (s[0] == '_') return true;
   if (s.back() == '_') s.pop_back();
-  s = Lower(s);
+  s = AsciiLower(s);
   for (const char* w : ReservedWords)
-    if (s == Lower(w)) return true;
+    if (s == AsciiLower(w)) return true;
   return false;
 }

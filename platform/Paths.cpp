@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,18 +32,6 @@ std::vector<std::string> SplitSegments(std::string_view text) {
   return parts;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 void SetError(std::string* error, const std::string& what) {
   if (error) *error = what;
 }
@@ -65,7 +54,7 @@ std::optional<fs::path> ResolveInstallPath(const fs::path& root, std::string_vie
     std::vector<std::string> matches;
     for (fs::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
       std::string name = it->path().filename().string();
-      if (EqualNoCase(name, seg)) matches.push_back(std::move(name));
+      if (AsciiSameText(name, seg)) matches.push_back(std::move(name));
     }
     if (matches.empty()) return std::nullopt;
     std::sort(matches.begin(), matches.end());

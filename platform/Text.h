@@ -46,3 +46,13 @@ std::string FormatFixed(double v, int32_t decimals);
 bool ParseFloat(std::string_view s, double& v);
 bool ParseFloat(std::string_view s, long double& v);
 bool ParseInt(std::string_view s, int32_t& v);
+
+// ASCII-only case folding and trimming; other bytes (UTF-8 included) pass
+// through unchanged.
+std::string AsciiLower(std::string_view s);
+std::string AsciiUpper(std::string_view s);
+bool AsciiSameText(std::string_view a, std::string_view b);
+// Removes blanks and control characters (bytes up to ' ') at both ends.
+std::string TrimControl(std::string_view s);
+// Removes blanks and tabs at both ends.
+std::string TrimSpaces(std::string_view s);

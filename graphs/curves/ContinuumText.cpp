@@ -10,16 +10,10 @@
 
 #include "graphs/curves/Continuum.h"
 #include "graphs/curves/CurveSupport.h"
+#include "foundation/FileUtils.h"
 #include "foundation/NumUtils.h"
 
 namespace {
-
-// Writes Text and CR LF (only Text when it already ends with a line feed).
-bool WriteLine(std::ostream& Stream, const std::string& Text) {
-  Stream << Text;
-  if (Text.empty() || Text.back() != '\n') Stream << "\r\n";
-  return static_cast<bool>(Stream);
-}
 
 enum class TTokenKind { End, Word, Number, String, Char };
 
@@ -145,9 +139,9 @@ bool TCustomContinuum::WriteToStream(std::ostream& Stream, int32_t Indent) {
   if (FClosed) header += " closed";
   if (FParam != 0) header += " param=" + FloatToText(FParam);
   if (header != "continuum" || Stream.tellp() != std::streampos(0))
-    if (!WriteLine(Stream, pad + header)) return false;
+    if (!WriteStreamLine(pad + header, Stream)) return false;
   for (int32_t i = 0; i < Count(); ++i)
-    if (!WriteLine(Stream, pad + GetCurve(i)->NodeText())) return false;
+    if (!WriteStreamLine(pad + GetCurve(i)->NodeText(), Stream)) return false;
   return true;
 }
 

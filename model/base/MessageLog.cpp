@@ -11,11 +11,13 @@ std::string OutputFileName;
 namespace {
 
 std::vector<std::string> DefaultLog;
+bool LogSaved = false;
 
-// Writes the log when the program ends without having done so itself.
+// Writes the log when the program ends without having done so itself (an
+// empty log still gives the output file).
 struct TLogCloser {
   ~TLogCloser() {
-    if (!OutputFileName.empty() && MessageLog != nullptr && !MessageLog->empty()) SaveMessageLog();
+    if (!LogSaved && !OutputFileName.empty()) SaveMessageLog();
   }
 } LogCloser;
 
@@ -53,6 +55,7 @@ int32_t LoggedMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgBut
       Prefix = LoadString(871) + " ";
     if (MessageLog == nullptr) MessageLog = &DefaultLog;
     MessageLog->push_back(OneLine(Prefix + Msg));
+    LogSaved = false;
     return mrNo;
   }
   TMessageBoxRequest Request;
@@ -65,6 +68,7 @@ int32_t LoggedMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgBut
 
 bool SaveMessageLog() {
   if (MessageLog == nullptr) return true;
+  LogSaved = true;
   bool Ok = true;
   if (!OutputFileName.empty()) {
     // Written beside the target and renamed over it, so that a failed write

@@ -34,6 +34,6 @@ bool InBatchMode();
 
 // Writes MessageLog to OutputFileName (one line per message, replacing the
 // file) when the name is set, then empties the log. Runs at program end on
-// its own; the programs may call it earlier for an orderly end. False when
-// the file could not be written.
+// its own unless the program called it already. False when the file could
+// not be written.
 bool SaveMessageLog();

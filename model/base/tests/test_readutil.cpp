@@ -1,6 +1,7 @@
 #include "model/base/ReadUtil.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -455,6 +456,23 @@ TEST_F(ReadUtilTest, MessageLogIsWrittenToTheOutputFile) {
   OutputFileName = (std::filesystem::temp_directory_path() / "no_such_dir" / "x.txt").string();
   LoggedMessageDlg("x", mtError, TMsgDlgButtons{mbOK});
   EXPECT_FALSE(SaveMessageLog());
+}
+
+TEST_F(ReadUtilTest, MessageLogIsWrittenAtProgramEnd) {
+  auto File = std::filesystem::temp_directory_path() / ("vx_exitlog_" + std::to_string(getpid()));
+  pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    OutputFileName = File.string();
+    LoggedMessageDlg("bye", mtWarning, TMsgDlgButtons{mbOK});
+    std::exit(0);
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+  TStrings Lines;
+  ASSERT_TRUE(LoadTextFile(File, &Lines));
+  std::filesystem::remove(File);
+  EXPECT_EQ(Lines, (TStrings{LoadString(872) + " bye"}));
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "model/ModelTime.h"
+
+double ModelTime = 0;

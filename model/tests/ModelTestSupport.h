@@ -1,0 +1,62 @@
+// Small fixtures shared by the model's element tests: a model object with
+// identifiers as the element protocol sees it, silent message boxes, and the
+// round trip of saved lines through the keyword text scanner.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
+#include "model/base/BasicElement.h"
+#include "model/base/MessageLog.h"
+#include "model/base/ReadUtil.h"
+#include "platform/Messages.h"
+
+// A model object with an identifier list, as the model classes present
+// themselves to the element protocol.
+class TElemTestModel : public TBasicElement {
+ public:
+  std::unique_ptr<TIdentifierList> Ids = std::make_unique<TIdentifierList>(nullptr);
+  TElemTestModel() : TBasicElement(nullptr) {}
+  bool IsModelObject() const override { return true; }
+  TIdentifierList* GetIdentifierList() const override { return Ids.get(); }
+  TIdentifier* Set(const std::string& Name, const std::string& Expression) {
+    TIdentifier* I = Ids->FindByName(Name);
+    if (I == nullptr) {
+      I = new TIdentifier(Ids.get());
+      I->Name = Name;
+      Ids->Items.Add(I);
+    }
+    I->SetExpression(Expression);
+    return I;
+  }
+};
+
+// Language table loaded, boxes silent and logged.
+class ModelElementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadStringTableFrom(std::filesystem::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
+    SetSilentMessageBoxes(true);
+    BatchMode = 1;
+    MessageLog->clear();
+  }
+  void TearDown() override {
+    BatchMode = 0;
+    MessageLog->clear();
+  }
+  // The lines followed by "with end;", ready for a block reader: the
+  // scanner's state after the opening statement of the first block.
+  static void StartReading(TReadUtilRec& Rec, TStrings Lines, std::string* Opening = nullptr) {
+    Lines.push_back("with end;");
+    LoadReadUtilRec(Rec, std::move(Lines));
+    std::string S;
+    ReadBlockKeyword(Rec, S);
+    if (Opening != nullptr) *Opening = S;
+  }
+};
