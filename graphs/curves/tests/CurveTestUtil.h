@@ -5,13 +5,13 @@
 
 #include "graphs/curves/Continuum.h"
 
-struct TNodeSpec {
+struct TNodeDef {
   double X, Y;
   const TCurveClass* Kind = &TLine::ClassRef;
   bool Smooth = true;
 };
 
-inline void Fill(TCustomContinuum& C, std::initializer_list<TNodeSpec> Nodes, bool Closed = false) {
+inline void Fill(TCustomContinuum& C, std::initializer_list<TNodeDef> Nodes, bool Closed = false) {
   for (const auto& n : Nodes) {
     TCurve* c = n.Kind->Create(n.X, n.Y);
     c->SetSmooth(n.Smooth);
