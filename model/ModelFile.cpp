@@ -1,0 +1,591 @@
+#include "model/ModelFile.h"
+
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "foundation/Globals.h"
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
+#include "model/Body.h"
+#include "model/ForceLawLists.h"
+#include "model/ForceLaws.h"
+#include "model/GraphicObject.h"
+#include "model/Points.h"
+#include "model/Subsystems.h"
+#include "model/base/IdentifierFiles.h"
+#include "model/base/MessageLog.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::map<int32_t, TModelBlockReader>& BlockReaders() {
+  static std::map<int32_t, TModelBlockReader> Readers;
+  return Readers;
+}
+
+// Nested descriptions deeper than this are taken for a damaged file.
+constexpr int32_t MaxNesting = 32;
+
+// The state of one reading of a description text (nested descriptions of
+// included subsystems share it; an external subsystem read on the way has a
+// reading of its own).
+struct TReadState {
+  int32_t Depth = 0;         // nesting of the description being read
+  int32_t Descriptions = 0;  // descriptions whose reading began
+  bool Failed = false;       // an error was shown
+};
+TReadState* State = nullptr;
+
+// Description files read incompletely in this run: SaveModel does not write
+// an unchanged model over them.
+std::set<std::filesystem::path>& IncompleteFiles() {
+  static std::set<std::filesystem::path> Files;
+  return Files;
+}
+
+std::filesystem::path Canonical(const std::filesystem::path& P) {
+  std::error_code Ec;
+  auto C = std::filesystem::weakly_canonical(P, Ec);
+  return Ec ? P : C;
+}
+
+// The "with end" statements of the lines from Index on, written alone on a
+// line as the writer puts them or after other statements.
+int32_t CountEndStatements(const TStrings& Lines, size_t Index) {
+  int32_t N = 0;
+  for (size_t i = Index; i < Lines.size(); ++i) {
+    std::string S = LowerText(Lines[i]);
+    if (TrimText(S).starts_with("$")) continue;
+    RemoveBlanks(S);
+    for (size_t P = S.find("withend;"); P != std::string::npos; P = S.find("withend;", P + 1)) ++N;
+    if (S.ends_with("withend")) ++N;
+  }
+  return N;
+}
+
+// A statement without "=" inside a block stops its reader without a message.
+bool IsSilentStop(const TReadUtilRec& Rec) {
+  const std::string T = TrimText(Rec.LastStatement);
+  return Rec.ErrorCode == 3 && T.find('=') == std::string::npos && !LowerText(T).starts_with("with ");
+}
+
+void MainBlockBeginRead(TVXSimpleObject* O) { O->Gravity = {"", "", ""}; }
+
+void MainBlockEndRead(TVXSimpleObject* O) {
+  if (O->Size == 0) O->SetSize(1.0);
+}
+
+// Three or nine reals separated by blanks (braces allowed); false unless
+// exactly Count values.
+bool ReadRealList(const std::string& Value, size_t Count, std::vector<double>& Out) {
+  std::string S = Value;
+  RemoveBraces(S);
+  Out.clear();
+  size_t P = 0;
+  while (P < S.size()) {
+    while (P < S.size() && (S[P] == ' ' || S[P] == ',' || S[P] == '\t')) ++P;
+    if (P >= S.size()) break;
+    size_t E = P;
+    while (E < S.size() && S[E] != ' ' && S[E] != ',' && S[E] != '\t') ++E;
+    int32_t Err = 0;
+    double X = ReadFloat(S.substr(P, E - P), Err);
+    if (Err != 0) return false;
+    Out.push_back(X);
+    P = E;
+  }
+  return Out.size() == Count;
+}
+
+int32_t ReadMainBlock(TVXSimpleObject* O, TReadUtilRec& Rec, std::string& Next) {
+  MainBlockBeginRead(O);
+  for (;;) {
+    std::string S;
+    int32_t Code = ReadBlockKeyword(Rec, S);
+    if (Code != 0 || Rec.ErrorCode != 0) {
+      MainBlockEndRead(O);
+      Next = S;
+      return Code;
+    }
+    std::string Key, Value;
+    SplitStatement(S, Key, Value, Rec);
+    if (Rec.ErrorFlag != 0) return 0;
+    if (!ReadMainKey(O, Key, Value, Rec.ErrorCode)) {
+      ShowReadError(3, " " + Rec.LastStatement, 1);
+      Rec.ErrorFlag = 1;
+      return 0;
+    }
+    if (Rec.ErrorCode != 0) {
+      ShowReadError(Rec.ErrorCode, Rec.LastStatement, 1);
+      Rec.ErrorFlag = 1;
+      return 0;
+    }
+  }
+}
+
+int32_t ReadGravityBlock(TVXSimpleObject* O, TReadUtilRec& Rec, std::string& Next) {
+  O->Gravity = {"", "", ""};
+  for (;;) {
+    std::string S;
+    int32_t Code = ReadBlockKeyword(Rec, S);
+    if (Code != 0 || Rec.ErrorCode != 0) {
+      Next = S;
+      return Code;
+    }
+    std::string Key, Value;
+    SplitStatement(S, Key, Value, Rec);
+    if (Rec.ErrorFlag != 0) return 0;
+    if (Key.size() == 8 && Key.starts_with("gravity") && Key[7] >= 'x' && Key[7] <= 'z') {
+      ReadExpressionText(Value, Rec, O, true, O->Gravity[size_t(Key[7] - 'x')]);
+    } else {
+      ShowReadError(3, " " + Key + "=" + Value, 1);
+      Rec.ErrorFlag = 1;
+      return 0;
+    }
+    if (Rec.ErrorCode != 0) {
+      ShowReadError(Rec.ErrorCode, Rec.LastStatement, 1);
+      Rec.ErrorFlag = 1;
+      return 0;
+    }
+  }
+}
+
+// The dispatch over the blocks of one description, from the block code
+// already read. True when the description's own "with end;" ended it.
+bool ReadBlocks(TVXSimpleObject* O, TReadUtilRec& Rec, int32_t Code, std::string S) {
+  ++State->Descriptions;
+  bool Ended = false;
+  while (Rec.ErrorFlag == 0) {
+    std::string Next;
+    switch (Code) {
+      case ModelBlock::End:
+        Ended = true;
+        Rec.ErrorFlag = 1;
+        continue;
+      case ModelBlock::Main: Code = ReadMainBlock(O, Rec, Next); break;
+      case ModelBlock::Const:
+      case ModelBlock::Cexpr: Code = ReadConstSection(*O->Identifiers, Rec, Next); break;
+      case ModelBlock::CnstPages: Code = ReadPagesSection(*O->Identifiers, Rec, Next); break;
+      case ModelBlock::Images:
+        if (!ReadImagesSection(O, Rec)) State->Failed = true;
+        Code = ReadBlockKeyword(Rec, Next);
+        break;
+      case ModelBlock::EGravity: Code = ReadGravityBlock(O, Rec, Next); break;
+      case ModelBlock::Body: Code = ReadBodyBlock(O, Rec, Next); break;
+      case ModelBlock::Wfrc: Code = ReadWfrcBlock(O, O->WFrcs, Rec, Next); break;
+      case ModelBlock::Collist: Code = ReadCollistBlock(O, Rec, Next); break;
+      case ModelBlock::Subs: Code = ReadSubsBlock(O, Rec, Next); break;
+      case ModelBlock::Conn: Code = ReadConnBlock(O, Rec, Next); break;
+      default: {
+        auto It = BlockReaders().find(Code);
+        if (Code != 0 && It != BlockReaders().end() && It->second) {
+          Code = It->second(O, Rec, Next);
+          break;
+        }
+        // Another block keyword, an unknown one or a key statement outside a block.
+        if (Rec.ErrorFlag == 0) ShowReadError(3, " " + S, 1);
+        Rec.ErrorFlag = 1;
+        continue;
+      }
+    }
+    S = Next;
+    if (Code == 0 && Rec.ErrorFlag == 0) {
+      ShowReadError(3, " " + S, 1);
+      Rec.ErrorFlag = 1;
+    } else if (Code == 0 && IsSilentStop(Rec)) {
+      // The block readers stop on a statement without "=" without a message.
+      ShowReadError(3, " " + Rec.LastStatement, 1);
+    }
+  }
+  if (!Ended) State->Failed = true;
+  if (O->ObjectType == 1 && O->Identifiers) O->Identifiers->AddIdentifier("v0", false, 20, false, "");
+  O->UpdateLists(false);
+  if (O->Owner == nullptr) O->SetSize(O->Size);
+  return Ended;
+}
+
+}  // namespace
+
+void SetModelBlockReader(int32_t Code, TModelBlockReader Reader) { BlockReaders()[Code] = std::move(Reader); }
+
+bool HasModelBlockReader(int32_t Code) {
+  switch (Code) {
+    case ModelBlock::Body: case ModelBlock::Const: case ModelBlock::Cexpr: case ModelBlock::Conn:
+    case ModelBlock::End: case ModelBlock::Main: case ModelBlock::CnstPages: case ModelBlock::Images:
+    case ModelBlock::Subs: case ModelBlock::EGravity: case ModelBlock::Wfrc: case ModelBlock::Collist:
+      return true;
+    default: {
+      auto It = BlockReaders().find(Code);
+      return It != BlockReaders().end() && It->second;
+    }
+  }
+}
+
+bool ReadModel(TVXSimpleObject* Object, TReadUtilRec& Rec) {
+  TReadState Own;
+  TReadState* Saved = State;
+  State = &Own;
+  const size_t From = Rec.LineIndex >= 0 ? size_t(Rec.LineIndex) : 0;
+  if (!Rec.Lines.empty() && From < Rec.Lines.size()) {
+    Rec.Text = Rec.Lines[From];
+    Rec.CurrentLine = Rec.Text.Str();
+  }
+  Rec.ErrorCode = 0;
+  Rec.ErrorFlag = 0;
+  const int32_t Ends = CountEndStatements(Rec.Lines, From);
+  std::string S;
+  int32_t Code = ReadBlockKeyword(Rec, S);
+  bool Ok = ReadBlocks(Object, Rec, Code, S) && !Own.Failed;
+  // A text cut short reads as if it ended (the scanner answers "with end" when
+  // the lines run out): each description must have its own end statement.
+  if (Ok && Ends < Own.Descriptions) {
+    LoggedMessageDlg(FormatText(LoadString(90050), {CurrentModelName}), mtError, TMsgDlgButtons{mbOK});
+    Ok = false;
+  }
+  State = Saved;
+  return Ok;
+}
+
+bool ReadNestedModel(TVXSimpleObject* Object, TReadUtilRec& Rec) {
+  if (State == nullptr) {
+    // Outside a reading of a whole description: read as one.
+    TReadState Own;
+    State = &Own;
+    bool Ok = ReadBlocks(Object, Rec, ModelBlock::Main, Rec.LastStatement) && !Own.Failed;
+    State = nullptr;
+    return Ok;
+  }
+  if (State->Depth >= MaxNesting) {
+    ShowReadError(3, " " + Rec.LastStatement, 1);
+    Rec.ErrorFlag = 1;
+    State->Failed = true;
+    return false;
+  }
+  ++State->Depth;
+  bool Ok = ReadBlocks(Object, Rec, ModelBlock::Main, Rec.LastStatement);
+  --State->Depth;
+  return Ok && !State->Failed;
+}
+
+bool ReadMainKey(TVXSimpleObject* O, const std::string& Key, const std::string& Value, int32_t& Err) {
+  const std::string L = LowerText(Value);
+  if (Key == "version") {
+    int32_t E = 0;
+    int32_t N = ReadInt(Value, E);
+    ModelFileVersion = (E != 0 || TrimText(Value).empty()) ? CurrentModelFileVersion : N;
+    if (ModelFileVersion > CurrentModelFileVersion)
+      LoggedMessageDlg(FormatText(LoadString(793), {CurrentModelName,
+                                                    std::to_string(ModelFileVersion / 10) + "." +
+                                                        std::to_string(ModelFileVersion % 10),
+                                                    "3.0"}),
+                       mtWarning, TMsgDlgButtons{mbOK});
+  } else if (Key == "type") {
+    if (L == "railvehcl") O->SetType(1);
+  } else if (Key == "go0" || Key == "scene") {
+    int32_t N = ReadInt(Value, Err);
+    if (N == INT32_MIN) N = INT32_MAX;
+    O->SceneIndex = (N < 0 ? -N : N) - 1;
+  } else if (Key == "size") {
+    double X = ReadFloat(Value, Err);
+    O->SetSize(X < 0 ? -X : X);
+  } else if (Key == "ident") {
+    O->SetDirName(Value);
+  } else if (Key == "bkgcolor") {
+    O->SetBkgColor(ReadInt(Value, Err));
+  } else if (Key == "gridcolor") {
+    O->SetGridColor(ReadInt(Value, Err));
+  } else if (Key == "axessaturation") {
+    O->SetAxesSaturation(float(ReadFloat(Value, Err)));
+  } else if (Key == "gridstep") {
+    O->SetGridStep(ReadFloat(Value, Err));
+  } else if (Key == "axelengthx" || Key == "axelengthy" || Key == "axelengthz") {
+    O->SetAxeLength(Key.back() - 'x' + 1, ReadFloat(Value, Err));
+  } else if (Key == "selectionstyle") {
+    if (L == "gabarites") O->SetSelectionStyle(0);
+  } else if (Key == "gravityx" || Key == "gravityy" || Key == "gravityz") {
+    O->Gravity[size_t(Key.back() - 'x')] = Value;
+  } else if (Key == "a") {
+    std::vector<double> V;
+    if (ReadRealList(Value, 9, V))
+      for (size_t i = 0; i < 9; ++i) O->CameraRotation[i] = V[i];
+  } else if (Key == "target") {
+    std::vector<double> V;
+    if (ReadRealList(Value, 3, V)) O->CameraTarget = TVector3{V[0], V[1], V[2]};
+  } else if (Key == "distance") {
+    O->CameraDistance = ReadFloat(Value, Err);
+  } else if (Key == "eqtype") {
+    // "linear" reads as linear equations, so a linear model keeps its kind.
+    O->EqType = L == "linear" ? 1 : 0;
+  } else if (Key == "autogravity") {
+    O->AutoGravity = L == "true";
+  } else if (Key == "nbodies" || Key == "njoints") {
+  } else if (Key == "eqn_ok") {
+    O->EqnOk = L == "true";
+    O->Language = 0;
+  } else if (Key == "language") {
+    if (L == "delphi" || L == "pascal")
+      O->Language = 0;
+    else if (L == "visualc" || L == "cplusplus")
+      O->Language = 1;
+  } else if (Key == "generation") {
+    if (L == "direct")
+      O->Generation = 0;
+    else if (L == "articulated")
+      O->Generation = 1;
+    else if (L == "composite")
+      O->Generation = 2;
+  } else if (Key == "jointseq") {
+    std::string S = Value;
+    RemoveBraces(S);
+    O->JointSeq.clear();
+    size_t P = 0;
+    while (P <= S.size()) {
+      size_t E = S.find(',', P);
+      if (E == std::string::npos) E = S.size();
+      std::string Item = TrimText(S.substr(P, E - P));
+      if (!Item.empty() || E < S.size()) {
+        int32_t ItemErr = 0;
+        int32_t N = ReadInt(Item, ItemErr);
+        if (ItemErr != 0 || Item.empty()) {
+          O->JointSeq.clear();
+          break;
+        }
+        O->JointSeq.push_back(N);
+      }
+      P = E + 1;
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+namespace {
+
+void WriteMainBlock(TVXSimpleObject* O, TStrings& Lines) {
+  Lines.push_back(O->Owner == nullptr ? "with main; version=" + std::to_string(CurrentModelFileVersion) + " ;"
+                                      : "with main;");
+  std::string L = "  type=";
+  if (O->ObjectType == 0)
+    L += "mbs; ";
+  else if (O->ObjectType == 1)
+    L += "railvehcl; ";
+  if (O->EqType == 0)
+    L += "eqtype = nonlinear; ";
+  else if (O->EqType == 1)
+    L += "eqtype = linear; ";
+  // Written in both states: a model without the key gets automatic gravity.
+  L += O->AutoGravity ? " autogravity=true; " : " autogravity=false; ";
+  if (O->EqnOk) {
+    static const char* const Gen[] = {"direct; ", "articulated; ", "composite; "};
+    L += " eqn_ok=true; generation = ";
+    L += (O->Generation >= 0 && O->Generation <= 2) ? Gen[O->Generation] : "direct; ";
+  }
+  if (O->Language >= 0)
+    L += "language=" + std::string(O->Language == 0 ? "pascal; " : O->Language == 1 ? "cplusplus; " : "none; ");
+  L += "size=" + FormatGeneral(O->Size, 15) + "; scene=" + std::to_string(O->SceneIndex + 1) + "; ";
+  Lines.push_back(L);
+  if (!O->JointSeq.empty()) {
+    std::string J = "  jointseq=";
+    for (size_t i = 0; i < O->JointSeq.size(); ++i) J += (i ? "," : "") + std::to_string(O->JointSeq[i]);
+    Lines.push_back(J + ";");
+  }
+  Lines.emplace_back("  ");
+  WriteIntKey(Lines, O->BkgColor, "bkgcolor");
+  WriteIntKey(Lines, O->GridColor, "gridcolor");
+  WriteFloatKey(Lines, "axessaturation", false, O->AxesSaturation);
+  Lines.emplace_back("  ");
+  WriteFloatKey(Lines, "gridstep", false, O->GridStep);
+  WriteFloatKey(Lines, "axelengthx", false, O->AxisLength[0]);
+  WriteFloatKey(Lines, "axelengthy", false, O->AxisLength[1]);
+  WriteFloatKey(Lines, "axelengthz", false, O->AxisLength[2]);
+  if (O->SelectionStyle != 1) Lines.emplace_back("  selectionstyle = gabarites;");
+  if (O->OnSave) O->OnSave(Lines);
+}
+
+void WriteList(const TElementList& List, TStrings& Lines) {
+  for (int32_t i = 0; i < List.Count(); ++i) List.Element(i)->Save(Lines);
+}
+
+void WriteHeadedList(const TElementList& List, int32_t Heading, TStrings& Lines) {
+  if (List.Count() == 0) return;
+  Lines.emplace_back();
+  if (Heading != 0) Lines.push_back(LoadString(Heading));
+  WriteList(List, Lines);
+}
+
+}  // namespace
+
+void SaveDescription(TVXSimpleObject* O, TStrings& Lines) {
+  WriteMainBlock(O, Lines);
+  if (O->ObjectType == 1 && O->Identifiers) O->Identifiers->AddIdentifier("v0", false, 20, false, "");
+  if (O->Identifiers) WriteToStrings(*O->Identifiers, Lines);
+  Lines.emplace_back("  with egravity; ");
+  static const char* const GKeys[] = {"gravityx=", "gravityy=", "gravityz="};
+  for (size_t k = 0; k < 3; ++k)
+    if (!O->Gravity[k].empty()) Lines.back() += GKeys[k] + O->Gravity[k] + "; ";
+  WriteImagesSection(O, Lines);
+  if (O->Subsystems.Count() > 0) {
+    Lines.push_back(LoadString(315));
+    const size_t From = Lines.size();
+    for (int32_t i = 0; i < O->Subsystems.Count(); ++i) {
+      O->Subsystems.Element(i)->Save(Lines);
+      Lines.emplace_back();
+    }
+    PrefixLines(Lines, "  ", From);
+  }
+  Lines.push_back(LoadString(309));
+  WriteList(O->Bodies, Lines);
+  Lines.emplace_back();
+  Lines.push_back(LoadString(310));
+  WriteList(O->Joints, Lines);
+  WriteHeadedList(O->WFrcs, 0, Lines);
+  WriteHeadedList(O->BFrcs, 311, Lines);
+  WriteHeadedList(O->LFrcs, 312, Lines);
+  WriteHeadedList(O->CFrcs, 313, Lines);
+  WriteHeadedList(O->AFrcs, 314, Lines);
+  WriteHeadedList(O->SFrcs, 0, Lines);
+  WriteHeadedList(O->CollisionHandlers, 90002, Lines);
+  for (int32_t i = 0; i < O->Connections.Count(); ++i)
+    if (auto* C = dynamic_cast<TConnection*>(O->Connections.Element(i))) WriteConnBlock(O, *C, Lines);
+  Lines.emplace_back("with end;");
+}
+
+std::string DescriptionText(TVXSimpleObject* Object) {
+  TStrings Lines;
+  SaveDescription(Object, Lines);
+  std::string Text;
+  for (const std::string& L : Lines) Text += L + "\r\n";
+  return Text;
+}
+
+// ---------------------------------------------------------------------------
+// Loading and saving
+
+namespace {
+
+// Connections whose element or body is gone are deleted; the others give
+// their element's connection point up (it is set again when read).
+void RemoveStaleLinks(TVXSimpleObject* O) {
+  for (int32_t i = O->Connections.Count() - 1; i >= 0; --i) {
+    auto* C = dynamic_cast<TConnection*>(O->Connections.Element(i));
+    if (C == nullptr) continue;
+    const bool ElementExists = C->Element != nullptr && LinkKindOf(O, C->Element) != 0;
+    TBasicElement* Body = C->Point ? C->Point->Owner : nullptr;
+    const bool BodyExists = Body != nullptr && O->IndexOf(ElementKind::Bodies, Body, true) >= 0;
+    if (ElementExists && SetLinkConnectionPoint) SetLinkConnectionPoint(C->Element, nullptr);
+    if (!ElementExists || !BodyExists) O->Connections.Delete(i);
+  }
+}
+
+}  // namespace
+
+std::filesystem::path ModelFilePath(const TVXSimpleObject* Object) {
+  return std::filesystem::path(Object->Dir) / Object->GetName() / (Object->FileName + "." + Object->FileExt);
+}
+
+bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
+  std::filesystem::path File;
+  std::string Parent, Name;
+  const bool Direct = Path.has_extension() && !Path.filename().string().ends_with(".");
+  if (Direct) {
+    File = Path;
+  } else {
+    std::string P = Path.string();
+    while (P.size() > 1 && (P.back() == '/' || P.back() == '\\')) P.pop_back();
+    std::filesystem::path Folder(P);
+    Name = Folder.filename().string();
+    Parent = Folder.parent_path().string();
+    CurrentModelName = Name;
+    ModelsFolder = Parent;
+    File = Folder / "input.dat";
+    if (O->Dir == Parent && O->GetName() == Name && !Name.empty()) {
+      if (LoggedMessageDlg(FormatText(LoadString(308), {Name}), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) !=
+          mrYes)
+        return false;
+    }
+  }
+  TStrings Lines;
+  if (!LoadTextFile(File, &Lines)) {
+    ShowReadError(207, File.string(), 1);
+    return false;
+  }
+  if (!Direct) {
+    O->Clear();
+    O->SetChanged(false);
+    O->Dir = Parent;
+    if (!TrimText(Name).empty()) {
+      if (O->Owner == nullptr)
+        O->SetName(Name);
+      else
+        O->Name = Name;
+    }
+    if (auto* M = dynamic_cast<TMBSSubsystem*>(O)) M->FolderName = Name;
+  }
+  TReadUtilRec Rec;
+  LoadReadUtilRec(Rec, std::move(Lines));
+  bool Ok = ReadModel(O, Rec);
+  if (!Direct) {
+    if (O->Owner == nullptr) {
+      O->LinearIncrement = O->Size / 20;
+      O->AngleIncrement = 5.0;
+    }
+    std::filesystem::path Graph = File.parent_path() / "inpgraph.dat";
+    std::error_code Ec;
+    if (O->GraphicObjects.Count() == 0 && std::filesystem::is_regular_file(Graph, Ec)) {
+      TStrings GLines;
+      if (LoadTextFile(Graph, &GLines)) {
+        int32_t Index = 0;
+        TGraphicReadResult R = ReadGraphicObjects(O, O->GraphicObjects, GLines, Index, false);
+        for (int32_t i = 0; i < O->GraphicObjects.Count(); ++i) O->GraphicObjects.Object(i)->UpdateGeometry();
+        if (R.Code != 0) Ok = false;
+      }
+    }
+  }
+  if (Ok)
+    IncompleteFiles().erase(Canonical(File));
+  else
+    IncompleteFiles().insert(Canonical(File));
+  return Ok;
+}
+
+bool SaveModel(TVXSimpleObject* O) {
+  if (O->Owner == nullptr) RemoveStaleLinks(O);
+  ModelsFolder = O->Dir;
+  CurrentModelName = O->GetName();
+  const std::string Name = O->GetName();
+  std::optional<std::filesystem::path> Folder = SafeJoin(O->Dir, Name);
+  std::filesystem::path File = Folder ? *Folder / (O->FileName + "." + O->FileExt) : ModelFilePath(O);
+  if (!Folder) {
+    ShowReadError(209, File.string(), 1);
+    return false;
+  }
+  const std::filesystem::path Key = Canonical(File);
+  if (IncompleteFiles().count(Key) != 0) {
+    // The model was read incompletely from this file: an unchanged model is
+    // not written over it, and a changed one keeps the old file beside it.
+    if (!O->IsChanged) {
+      ShowReadError(209, File.string(), 1);
+      return false;
+    }
+    std::error_code Ec;
+    std::filesystem::copy_file(File, File.string() + ".bak", std::filesystem::copy_options::overwrite_existing, Ec);
+  }
+  std::error_code Ec;
+  std::filesystem::create_directories(File.parent_path(), Ec);
+  std::string Error;
+  if (!AtomicWriteFile(File, DescriptionText(O), &Error)) {
+    ShowReadError(209, File.string(), 1);
+    return false;
+  }
+  IncompleteFiles().erase(Key);
+  if (O->IsChanged) {
+    O->DeleteModelLibrary();
+    O->SetChanged(false);
+  }
+  return true;
+}

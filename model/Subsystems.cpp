@@ -1,0 +1,501 @@
+#include "model/Subsystems.h"
+
+#include <system_error>
+
+#include "foundation/ExprTransforms.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
+#include "model/Body.h"
+#include "model/ForceLaws.h"
+#include "model/ModelFile.h"
+#include "model/ModelText.h"
+#include "model/Points.h"
+#include "model/base/MessageLog.h"
+#include "platform/Paths.h"
+
+const std::array<const char*, 4> SubsystemKindNames{"mbsincluded", "mbsexternal", "rwheel", "suspension"};
+
+int32_t SubsystemKindCount() { return ProgramKind == 1 ? 4 : 3; }
+
+std::array<TSubsystemMaker, 4> SubsystemClass{
+    [](TBasicElement* Owner) -> TBasicElement* { return new TMBSSubsystem(Owner); },
+    [](TBasicElement* Owner) -> TBasicElement* { return new TMBSSubsystem(Owner); },
+    TSubsystemMaker(), TSubsystemMaker()};
+
+std::function<bool(const std::string& Caption, std::string& Folder)> SubsystemFolderQuery;
+std::function<void(TBasicElement* Link, TVX3DOrientedPoint* Point)> SetLinkConnectionPoint;
+
+namespace {
+
+std::string Quoteless(const std::string& S) { return ReplaceChar(S, '"', '\''); }
+
+TVXSimpleObject* AsModel(TBasicElement* E) { return dynamic_cast<TVXSimpleObject*>(E); }
+
+// The folder of the root model: the root's Dir and name.
+std::filesystem::path RootModelFolder(const TVXSimpleObject* Object) {
+  const TVXObject* Root = Object->Root();
+  return std::filesystem::path(Root->Dir) / Root->GetName();
+}
+
+bool FolderHas(const std::filesystem::path& Base, const std::string& FolderName) {
+  if (Base.empty()) return false;
+  auto Joined = SafeJoin(Base, FolderName);
+  std::error_code Ec;
+  return Joined && std::filesystem::is_directory(*Joined, Ec);
+}
+
+// The first library folder that holds FolderName, empty when none.
+std::string FindInLibraryFolders(const std::string& FolderName) {
+  for (const std::string& F : LibraryFolders)
+    if (FolderHas(F, FolderName)) return F;
+  return {};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TSubsystem
+
+TSubsystem::TSubsystem(TBasicElement* AOwner) : TBasicElement(AOwner) { Copyable = true; }
+
+TSubsystem::~TSubsystem() = default;
+
+TBasicElement* TSubsystem::Create(TBasicElement* AOwner) const { return new TSubsystem(AOwner); }
+
+TMBSSubsystem* TSubsystem::ModelObject() const { return dynamic_cast<TMBSSubsystem*>(Object.get()); }
+
+void TSubsystem::SetKind(uint8_t AKind) {
+  if (AKind == Kind) return;
+  const bool HadObject = Object != nullptr;
+  Object.reset();
+  Kind = AKind;
+  if (AKind < 128 && AKind < SubsystemClass.size() && SubsystemClass[AKind]) {
+    Object.reset(SubsystemClass[AKind](Owner));
+    if (auto* M = AsModel(Object.get())) {
+      M->Holder = this;
+      if (auto* O = dynamic_cast<TVXObject*>(Owner)) M->SetSize(O->Size);
+    }
+  }
+  if (HadObject)
+    if (auto* O = AsModel(Owner)) O->UpdateLists(true);
+}
+
+void TSubsystem::SetName(const std::string& AName) {
+  TBasicElement::SetName(AName);
+  if (Object) Object->SetName(AName);
+}
+
+void TSubsystem::ElAssign(const TBasicElement* Source, bool CopyNumber) {
+  TBasicElement::ElAssign(Source, CopyNumber);
+  auto* S = dynamic_cast<const TSubsystem*>(Source);
+  if (S == nullptr || S == this) return;
+  SetKind(S->Kind);
+  if (Object && S->Object) Object->ElAssign(S->Object.get(), CopyNumber);
+  if (Object) Object->SetName(GetName());
+}
+
+void TSubsystem::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement*) {
+  if (Object)
+    Object->Verify(Errors, Object->GetName(), Object.get());
+  else
+    Errors.push_back({LoadString(272) + ": " + Prefix + " - " + LoadString(233), this});
+}
+
+int32_t TSubsystem::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
+  auto* M = AsModel(Object.get());
+  if (M == nullptr) return 0;
+  int32_t N = 0;
+  for (auto& T : M->Shift1Text) N += ::ReplaceIdentifier(OldName, NewName, T);
+  for (auto& T : M->Shift2Text) N += ::ReplaceIdentifier(OldName, NewName, T);
+  M->UpdatePlacement();
+  return N;
+}
+
+void TSubsystem::Save(TStrings& Lines) {
+  auto* M = ModelObject();
+  if (M == nullptr) return;
+  auto* O = dynamic_cast<TVXObject*>(Owner);
+  const int32_t Position = O != nullptr ? O->Subsystems.IndexOf(this) + 1 : 1;
+  std::string Line = "with subs" + std::to_string(Position) + "; name=\"" + Quoteless(GetName()) + "\"; type=";
+  if (Kind < SubsystemKindNames.size()) Line += SubsystemKindNames[Kind];
+  Line += "; ";
+  M->SaveHolderKeys(Line);
+  Lines.push_back(Line);
+
+  Lines.emplace_back("  ");
+  if (M->SceneVisible) Lines.back() += "scenevisible=true; ";
+  for (int32_t k = 1; k <= 3; ++k) {
+    if (M->PlaceAxis[size_t(k - 1)] == 0 || M->PlaceAngle[size_t(k - 1)] == 0) continue;
+    WriteIntKey(Lines, M->PlaceAxis[size_t(k - 1)], "axis" + std::to_string(k));
+    WriteFloatKey(Lines, "angle" + std::to_string(k), false, M->PlaceAngle[size_t(k - 1)]);
+  }
+  static const char* const Axes = "xyz";
+  for (int32_t k = 0; k < 3; ++k) WriteTextKey(Lines, M->Shift1Text[size_t(k)], std::string("ro1") + Axes[k]);
+  for (int32_t k = 0; k < 3; ++k) WriteTextKey(Lines, M->Shift2Text[size_t(k)], std::string("ro2") + Axes[k]);
+  if (Lines.back() == "  ") Lines.pop_back();
+
+  Lines.push_back("  ident=" + M->DirName + "; ");
+  if (Kind == SubsystemKind::External)
+    Lines.push_back("  parent=" + M->FolderName + "; ");
+  else
+    M->Save(Lines);
+}
+
+// ---------------------------------------------------------------------------
+// TMBSSubsystem
+
+TMBSSubsystem::TMBSSubsystem(TBasicElement* AOwner) : TVXSimpleObject(AOwner) {}
+
+TBasicElement* TMBSSubsystem::Create(TBasicElement* AOwner) const { return new TMBSSubsystem(AOwner); }
+
+void TMBSSubsystem::ElAssign(const TBasicElement* Source, bool CopyNumber) {
+  auto* S = dynamic_cast<const TMBSSubsystem*>(Source);
+  if (Source == nullptr || Source == this) return;
+  TBasicElement::ElAssign(Source, CopyNumber);
+  SetChanged(false);
+  // The whole model is copied through its text.
+  if (auto* M = dynamic_cast<const TVXSimpleObject*>(Source)) {
+    TStrings Lines;
+    SaveDescription(const_cast<TVXSimpleObject*>(M), Lines);
+    TReadUtilRec Rec;
+    LoadReadUtilRec(Rec, std::move(Lines));
+    Clear();
+    ReadModel(this, Rec);
+    Shift1Text = M->Shift1Text;
+    Shift2Text = M->Shift2Text;
+    Rotation = M->Rotation;
+    PlaceAxis = M->PlaceAxis;
+    PlaceAngle = M->PlaceAngle;
+    if (CopyNumber) {
+      for (int32_t Kind : {1, 2, 14, 4, 5, 7, 6, 8}) {
+        const int32_t Count = ElementCount(Kind, true);
+        for (int32_t i = 0; i < Count; ++i) {
+          auto* D = dynamic_cast<TBasicElement*>(ElementByIndex(i, Kind, true));
+          auto* From = dynamic_cast<TBasicElement*>(M->ElementByIndex(i, Kind, true));
+          if (D != nullptr && From != nullptr) D->Number = From->Number;
+        }
+      }
+    }
+    UpdateLists(true);
+  }
+  if (S == nullptr) return;
+  FolderName = S->FolderName;
+  SetDirName(S->DirName);
+  SceneVisible = S->SceneVisible;
+}
+
+void TMBSSubsystem::Save(TStrings& Lines) { SaveDescription(this, Lines); }
+
+std::string TMBSSubsystem::GetPath() const {
+  return Dir + "/" + (FolderName.empty() ? GetName() : FolderName);
+}
+
+bool TMBSSubsystem::ReadHolderKey(const std::string&, const std::string&, int32_t&) { return false; }
+
+void TMBSSubsystem::SaveHolderKeys(std::string&) const {}
+
+std::string GetSubsystemDir(const TVXSimpleObject* Object) {
+  auto* M = dynamic_cast<const TMBSSubsystem*>(Object);
+  if (M == nullptr || M->FolderName.empty() || M->Holder == nullptr ||
+      M->Holder->GetHolderKind() != SubsystemKind::External)
+    return {};
+  std::filesystem::path Base =
+      M->Owner != nullptr ? RootModelFolder(M) : std::filesystem::path(ModelsFolder);
+  if (FolderHas(Base, M->FolderName)) return Base.string();
+  return FindInLibraryFolders(M->FolderName);
+}
+
+bool LoadExternalSubsystem(TVXSimpleObject* Object, const std::string& FolderName) {
+  if (Object == nullptr || FolderName.empty()) return false;
+  // The name comes from a description file: it must stay a folder name.
+  if (!IsPlainName(FolderName)) {
+    ShowReadError(3, " parent=" + FolderName, 1);
+    return false;
+  }
+  std::string Base;
+  std::filesystem::path R = RootModelFolder(Object);
+  if (FolderHas(R, FolderName))
+    Base = R.string();
+  else
+    Base = FindInLibraryFolders(FolderName);
+  while (Base.empty()) {
+    std::string Msg = FormatText(LoadString(234), {FolderName, Object->GetName()});
+    if (LoggedMessageDlg(Msg, mtWarning, TMsgDlgButtons{mbYes, mbNo}) != mrYes) return false;
+    for (;;) {
+      std::string Chosen;
+      if (!SubsystemFolderQuery || !SubsystemFolderQuery(LoadString(316), Chosen)) return false;
+      if (FolderHas(Chosen, FolderName)) {
+        LibraryFolders.push_back(Chosen);
+        Base = FindInLibraryFolders(FolderName);
+        break;
+      }
+      if (LoggedMessageDlg(FormatText(LoadString(235), {FolderName}), mtWarning,
+                           TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+        return false;
+    }
+  }
+  const std::string SavedName = CurrentModelName, SavedFolder = ModelsFolder;
+  bool Ok = LoadModel(Object, std::filesystem::path(Base) / FolderName);
+  CurrentModelName = SavedName;
+  ModelsFolder = SavedFolder;
+  Object->Dir = Base;
+  return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// TConnection
+
+TConnection::TConnection() : TBasicElement(nullptr) {
+  Name.clear();
+  Number = 0;
+}
+
+TConnection::~TConnection() = default;
+
+int32_t LinkKindOf(const TVXSimpleObject* Model, const TBasicElement* Element) {
+  if (Model == nullptr || Element == nullptr) return 0;
+  for (int32_t Kind : {2, 4, 5, 7, 6, 8})
+    if (Model->IndexOf(Kind, Element, true) >= 0) return Kind;
+  return 0;
+}
+
+void TConnection::SetElement(TBasicElement* AElement, const TVXSimpleObject* Model) {
+  Element = AElement;
+  ElementNumber = AElement != nullptr ? AElement->Number : -2;
+  if (int32_t K = LinkKindOf(Model, AElement); K != 0) ElementKind = uint8_t(K);
+}
+
+void TConnection::SetPoint(const TVX3DOrientedPoint* APoint) {
+  Point.reset();
+  if (APoint != nullptr) {
+    Point = std::make_unique<TVX3DOrientedPoint>(APoint->Owner);
+    Point->ElAssign(APoint, false);
+  }
+  if (Element != nullptr && SetLinkConnectionPoint) SetLinkConnectionPoint(Element, Point.get());
+  TBasicElement* Body = Point ? Point->Owner : nullptr;
+  BodyNumber = (Point && Element != nullptr && Body != nullptr && Body != ::Base0 && Body != ::External)
+                   ? Body->Number
+                   : -2;
+}
+
+int32_t TConnection::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
+  if (!Point) return 0;
+  int32_t N = 0;
+  for (int32_t i = 1; i <= 3; ++i) {
+    std::string T = Point->GetCoordText(i);
+    N += ::ReplaceIdentifier(OldName, NewName, T);
+    Point->SetCoordText(i, T);
+  }
+  return N;
+}
+
+int32_t ConnectionClassByName(const std::string& Name) {
+  const std::string S = LowerText(TrimText(Name));
+  if (S == "tjoint") return 2;
+  if (S == "tbfrc") return 4;
+  if (S == "tlfrc") return 5;
+  if (S == "tafrc") return 7;
+  if (S == "tcontfrc") return 6;
+  if (S == "tspecialfrc") return 8;
+  return 0;
+}
+
+std::string ConnectionClassName(int32_t Kind) {
+  switch (Kind) {
+    case 2: return "TJoint";
+    case 4: return "TBFrc";
+    case 5: return "TLFrc";
+    case 7: return "TAFrc";
+    case 6: return "TContFrc";
+    case 8: return "TSpecialFrc";
+    default: return "";
+  }
+}
+
+void WriteConnBlock(const TVXSimpleObject* Model, const TConnection& C, TStrings& Lines) {
+  if (C.Element == nullptr) return;
+  int32_t Kind = LinkKindOf(Model, C.Element);
+  if (Kind == 0) Kind = C.ElementKind;
+  TBasicElement* Body = C.Point ? C.Point->Owner : nullptr;
+  Lines.push_back("with conn; type=" + ConnectionClassName(Kind) + "; element=" +
+                  Model->FullName(C.Element, false) + "; extbody=" + Model->FullName(Body, false) + "; ");
+  Lines.emplace_back("  ");
+  if (C.Point) {
+    WriteTextKey(Lines, C.Point->GetCoordText(1), "rox");
+    WriteTextKey(Lines, C.Point->GetCoordText(2), "roy");
+    WriteTextKey(Lines, C.Point->GetCoordText(3), "roz");
+    for (int32_t k = 1; k <= 3; ++k) {
+      if (C.Point->GetAxis(k) == 0 || C.Point->GetAngle(k) == 0) continue;
+      WriteIntKey(Lines, C.Point->GetAxis(k), "axis" + std::to_string(k));
+      WriteFloatKey(Lines, "angle" + std::to_string(k), false, C.Point->GetAngle(k));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Readers
+
+namespace {
+
+bool KeyIndex(const std::string& Key, const char* Prefix, int32_t& K) {
+  const std::string P(Prefix);
+  if (Key.size() != P.size() + 1 || Key.compare(0, P.size(), P) != 0) return false;
+  const char C = Key.back();
+  if (C < '1' || C > '3') return false;
+  K = C - '1';
+  return true;
+}
+
+bool ReadPlacementKey(TMBSSubsystem* M, TVXSimpleObject* Owner, const std::string& Key, const std::string& Value,
+                      TReadUtilRec& Rec) {
+  int32_t K = 0;
+  if (Key == "scenevisible") {
+    M->SceneVisible = LowerText(Value) == "true";
+    return true;
+  }
+  if (KeyIndex(Key, "axis", K)) {
+    int32_t A = ReadInt(Value, Rec.ErrorCode);
+    M->PlaceAxis[size_t(K)] = A < 0 ? -A : A;
+    return true;
+  }
+  if (KeyIndex(Key, "angle", K)) {
+    M->PlaceAngle[size_t(K)] = ReadFloat(Value, Rec.ErrorCode);
+    return true;
+  }
+  if (Key.size() == 4 && Key.compare(0, 2, "ro") == 0 && (Key[2] == '1' || Key[2] == '2') && Key[3] >= 'x' &&
+      Key[3] <= 'z') {
+    auto& Texts = Key[2] == '1' ? M->Shift1Text : M->Shift2Text;
+    ReadExpressionText(Value, Rec, Owner, false, Texts[size_t(Key[3] - 'x')]);
+    return true;
+  }
+  return false;
+}
+
+// Stops the reading with error 3 for the statement just read.
+int32_t StopWithError3(TReadUtilRec& Rec, const std::string& Key, const std::string& Value) {
+  ShowReadError(3, " " + Key + "=" + Value, 1);
+  Rec.ErrorFlag = 1;
+  return 0;
+}
+
+}  // namespace
+
+int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next) {
+  auto* H = new TSubsystem(Model);
+  Model->Subsystems.Add(H);
+  for (;;) {
+    std::string S;
+    int32_t Code = ReadBlockKeyword(Rec, S);
+    if (Code != 0 || Rec.ErrorCode != 0) {
+      if (Code == ModelBlock::Main && H->Object != nullptr && H->Kind != SubsystemKind::External) {
+        auto* M = AsModel(H->Object.get());
+        if (M == nullptr) {
+          Next = S;
+          return Code;
+        }
+        // The subsystem's own description, up to its own "with end;".
+        if (!ReadNestedModel(M, Rec)) {
+          Rec.ErrorFlag = 1;
+          return 0;
+        }
+        if (auto* MS = dynamic_cast<TMBSSubsystem*>(M)) MS->DescriptionRead();
+        M->SetName(H->GetName());
+        Model->UpdateLists(false);
+        Rec.ErrorFlag = 0;
+        Code = ReadBlockKeyword(Rec, S);
+      }
+      Next = S;
+      return Code;
+    }
+    std::string Key, Value;
+    SplitStatement(S, Key, Value, Rec);
+    if (Rec.ErrorFlag != 0) return 0;
+    auto* M = H->ModelObject();
+    if (M != nullptr && M->TakesHolderKeysFirst() && M->ReadHolderKey(Key, Value, Rec.ErrorCode)) {
+      // taken by the subsystem's own class
+    } else if (Key == "name") {
+      std::string N;
+      Unquote(Value, N);
+      H->SetName(N);
+    } else if (Key == "type") {
+      const std::string T = LowerText(Value);
+      for (int32_t k = 0; k < SubsystemKindCount(); ++k)
+        if (T == SubsystemKindNames[size_t(k)]) H->SetKind(uint8_t(k));
+      if (H->Object) H->Object->SetName(H->GetName());
+    } else if (H->Object == nullptr || M == nullptr) {
+      return StopWithError3(Rec, Key, Value);
+    } else if (ReadPlacementKey(M, Model, Key, Value, Rec)) {
+    } else if (Key == "ident") {
+      M->SetDirName(Value);
+    } else if (Key == "parent") {
+      M->FolderName = Value;
+      if (H->Kind == SubsystemKind::External) {
+        if (!IsPlainName(Value)) {
+          // A folder name from the file must not lead out of its folder.
+          M->FolderName.clear();
+          return StopWithError3(Rec, Key, Value);
+        }
+        LoadExternalSubsystem(M, Value);
+        M->SetName(H->GetName());
+        Model->UpdateLists(false);
+      }
+    } else if (!M->TakesHolderKeysFirst() && M->ReadHolderKey(Key, Value, Rec.ErrorCode)) {
+    } else {
+      return StopWithError3(Rec, Key, Value);
+    }
+    if (Rec.ErrorCode != 0) {
+      ShowReadError(Rec.ErrorCode, Rec.LastStatement, 1);
+      Rec.ErrorFlag = 1;
+      return 0;
+    }
+  }
+}
+
+int32_t ReadConnBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next) {
+  auto* C = new TConnection();
+  Model->Connections.Add(C);
+  int32_t Kind = 0;
+  for (;;) {
+    std::string S;
+    int32_t Code = ReadBlockKeyword(Rec, S);
+    if (Code != 0 || Rec.ErrorCode != 0) {
+      Next = S;
+      return Code;
+    }
+    std::string Key, Value;
+    SplitStatement(S, Key, Value, Rec);
+    if (Rec.ErrorFlag != 0) return 0;
+    int32_t K = 0;
+    if (Key == "type") {
+      Kind = ConnectionClassByName(Value);
+      C->ElementKind = uint8_t(Kind);
+    } else if (Key == "element") {
+      TBasicElement* E = Kind != 0 ? dynamic_cast<TBasicElement*>(Model->FindByFullName(Kind, Value, false)) : nullptr;
+      C->SetElement(E, Model);
+      C->ElementKind = uint8_t(Kind);
+    } else if (Key == "extbody") {
+      std::string N;
+      Unquote(Value, N);
+      auto* Body = dynamic_cast<TBasicElement*>(Model->FindByFullName(ElementKind::Bodies, N, false));
+      TVX3DOrientedPoint Temp(Body);
+      C->SetPoint(&Temp);
+    } else if (!C->Point) {
+      // Point keys before "extbody" have no point to set.
+      return StopWithError3(Rec, Key, Value);
+    } else if (Key == "rox" || Key == "roy" || Key == "roz") {
+      C->Point->SetCoordText(Key[2] - 'x' + 1, Value);
+    } else if (KeyIndex(Key, "axis", K)) {
+      C->Point->SetAxis(K + 1, ReadInt(Value, Rec.ErrorCode));
+    } else if (KeyIndex(Key, "angle", K)) {
+      C->Point->SetAngle(K + 1, ReadFloat(Value, Rec.ErrorCode));
+    } else {
+      return StopWithError3(Rec, Key, Value);
+    }
+    if (Rec.ErrorCode != 0) {
+      ShowReadError(Rec.ErrorCode, Rec.LastStatement, 1);
+      Rec.ErrorFlag = 1;
+      return 0;
+    }
+  }
+}

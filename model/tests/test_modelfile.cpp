@@ -1,0 +1,251 @@
+#include "model/ModelFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/Globals.h"
+#include "foundation/Identifiers.h"
+#include "model/Body.h"
+#include "model/GraphicObject.h"
+#include "model/Subsystems.h"
+#include "model/tests/ModelFileTestUtil.h"
+#include "model/tests/ModelTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ModelFileTest : public ModelElementTest {
+ protected:
+  // The main block followed by Keys and the end of the description.
+  static TStrings MainWith(const std::string& Keys) { return {"with main; version=30 ;", "  " + Keys, "with end;"}; }
+
+  bool LogHas(const std::string& Text) const {
+    for (const auto& L : *MessageLog)
+      if (L.find(Text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(ModelFileTest, MainBlockSettingsSurviveWritingAndReading) {
+  TVXSimpleObject A(nullptr);
+  A.Name = "m";
+  A.SetType(1);
+  A.EqType = 1;
+  A.AutoGravity = false;
+  A.EqnOk = true;
+  A.Generation = 2;
+  A.Language = 1;
+  A.Size = 2.5;
+  A.SceneIndex = 3;
+  A.JointSeq = {3, 1, 2};
+  A.BkgColor = 0x123456;
+  A.GridColor = 7;
+  A.AxesSaturation = 50;
+  A.GridStep = 0.25;
+  A.AxisLength = {1.5, 2.5, 2};
+  A.SelectionStyle = 0;
+  A.Gravity = {"0.5", "", "-g"};
+  A.Identifiers->AddIdentifier("g", true, 9.81, true, "");
+  const std::string First = DescriptionText(&A);
+
+  TVXSimpleObject B(nullptr);
+  B.Name = "m";
+  ASSERT_TRUE(ReadText(&B, TextLines(First))) << (MessageLog->empty() ? "" : MessageLog->front());
+  EXPECT_EQ(B.ObjectType, 1);
+  EXPECT_EQ(B.EqType, 1);
+  EXPECT_FALSE(B.AutoGravity);
+  EXPECT_TRUE(B.EqnOk);
+  EXPECT_EQ(B.Generation, 2);
+  EXPECT_EQ(B.Language, 1);
+  EXPECT_EQ(B.Size, 2.5);
+  EXPECT_EQ(B.SceneIndex, 3);
+  EXPECT_EQ(B.JointSeq, (std::vector<int32_t>{3, 1, 2}));
+  EXPECT_EQ(B.BkgColor, 0x123456);
+  EXPECT_EQ(B.GridColor, 7);
+  EXPECT_EQ(B.AxesSaturation, 50);
+  EXPECT_EQ(B.GridStep, 0.25);
+  EXPECT_EQ(B.AxisLength, (std::array<double, 3>{1.5, 2.5, 2}));
+  EXPECT_EQ(B.SelectionStyle, 0);
+  EXPECT_EQ(B.Gravity, (std::array<std::string, 3>{"0.5", "", "-g"}));
+  ASSERT_NE(B.Identifiers->FindByName("v0"), nullptr);  // a railway vehicle always has v0
+  EXPECT_EQ(DescriptionText(&B), First);
+}
+
+TEST_F(ModelFileTest, MainBlockKeysAsRead) {
+  struct {
+    std::string Keys;
+    std::function<bool(const TVXSimpleObject&)> Check;
+  } Cases[] = {
+      {"eqtype = linear;", [](auto& O) { return O.EqType == 1; }},
+      {"eqtype = nonlinear;", [](auto& O) { return O.EqType == 0; }},
+      {"eqn_ok=true;", [](auto& O) { return O.EqnOk && O.Language == 0; }},
+      {"language=cplusplus; language=none;", [](auto& O) { return O.Language == 1; }},
+      {"language=Delphi;", [](auto& O) { return O.Language == 0; }},
+      {"generation = Articulated;", [](auto& O) { return O.Generation == 1; }},
+      {"scene=0;", [](auto& O) { return O.SceneIndex == -1; }},
+      {"scene=-3;", [](auto& O) { return O.SceneIndex == 2; }},
+      {"go0=2;", [](auto& O) { return O.SceneIndex == 1; }},
+      {"size=0;", [](auto& O) { return O.Size == 1.0; }},
+      {"size=-4;", [](auto& O) { return O.Size == 4.0; }},
+      {"jointseq={1, 2,x};", [](auto& O) { return O.JointSeq.empty(); }},
+      {"jointseq={4,5};", [](auto& O) { return O.JointSeq == std::vector<int32_t>{4, 5}; }},
+      {"a={1 0 0 0 0 -1 0 1 0};", [](auto& O) { return O.CameraRotation[5] == -1 && O.CameraRotation[7] == 1; }},
+      {"a={1 0 0};", [](auto& O) { return O.CameraRotation[0] == 1 && O.CameraRotation[1] == 0; }},
+      {"target={1 2 3}; distance=7;",
+       [](auto& O) { return O.CameraTarget.z == 3 && O.CameraDistance == 7; }},
+      {"selectionstyle = Gabarites;", [](auto& O) { return O.SelectionStyle == 0; }},
+      {"type=RailVehcl;", [](auto& O) { return O.ObjectType == 1; }},
+      {"nbodies=3; njoints=zz;", [](auto& O) { return O.EqType == 0; }},
+  };
+  for (auto& C : Cases) {
+    TVXSimpleObject O(nullptr);
+    MessageLog->clear();
+    EXPECT_TRUE(ReadText(&O, MainWith(C.Keys))) << C.Keys;
+    EXPECT_TRUE(C.Check(O)) << C.Keys;
+    EXPECT_TRUE(MessageLog->empty()) << C.Keys;
+  }
+}
+
+TEST_F(ModelFileTest, LinearModelKeepsItsEquationKindThroughSaveAndLoad) {
+  TTempFolder T;
+  TVXSimpleObject A(nullptr);
+  A.SetName("lin");
+  A.Dir = T.Path.string();
+  A.EqType = 1;
+  ASSERT_TRUE(SaveModel(&A));
+  TVXSimpleObject B(nullptr);
+  ASSERT_TRUE(LoadModel(&B, T.Path / "lin"));
+  EXPECT_EQ(B.EqType, 1);
+}
+
+TEST_F(ModelFileTest, DamagedDescriptionsStopWithAReaderError) {
+  struct {
+    TStrings Lines;
+    std::string Message;  // a part of the logged message
+  } Cases[] = {
+      {{"size=2;", "with main;", "with end;"}, "size=2"},                     // a key outside any block
+      {{"with main;", "with et;", "with end;"}, "with et"},                   // a joint's sub-block at the top
+      {{"with main;", "  colour=3;", "with end;"}, "colour=3"},               // a key the main block lacks
+      {{"with main;", "  size=abc;", "with end;"}, "size=abc"},               // a number that is none
+      {{"with main;", "  with zzz;", "with end;"}, "with zzz"},               // an unknown block
+      {{"with main;", "  with egravity; gravityq=1;", "with end;"}, "gravityq"},
+      {{"with main;", "  size=2;", "with body1; name=\"b\";"}, "incomplete"},  // cut after a block
+      {{"with main;", "  size=2;"}, "incomplete"},
+      {{"with main;", "with body1; name=\"b\"; mass", "with end;"}, "mass"},  // no "=" in a block
+  };
+  for (auto& C : Cases) {
+    TVXSimpleObject O(nullptr);
+    MessageLog->clear();
+    EXPECT_FALSE(ReadText(&O, C.Lines)) << C.Message;
+    EXPECT_TRUE(LogHas(C.Message)) << C.Message << ": " << (MessageLog->empty() ? "" : MessageLog->front());
+  }
+}
+
+TEST_F(ModelFileTest, NewerVersionWarnsAndReadsOn) {
+  TVXSimpleObject O(nullptr);
+  CurrentModelName = "m";
+  EXPECT_TRUE(ReadText(&O, {"with main; version=31 ;", "  size=3;", "with end;"}));
+  EXPECT_EQ(ModelFileVersion, 31);
+  EXPECT_EQ(O.Size, 3);
+  ASSERT_EQ(MessageLog->size(), 1u);
+  EXPECT_NE(MessageLog->front().find("3.1"), std::string::npos);
+  ReadText(&O, {"with main; version=x ;", "with end;"});
+  EXPECT_EQ(ModelFileVersion, 30);
+}
+
+TEST_F(ModelFileTest, LoadAndSaveAFolder) {
+  TTempFolder T;
+  WriteWholeFile(T.Path / "Pend" / "input.dat",
+                 "with main; version=30 ;\r\n  type=mbs; size=2; scene=0;\r\nwith body1; name=\"b\";\r\nwith end;\r\n");
+  TVXSimpleObject O(nullptr);
+  ASSERT_TRUE(LoadModel(&O, (T.Path / "Pend").string() + "/"));
+  EXPECT_EQ(O.GetName(), "Pend");  // the folder's name as it is spelled
+  EXPECT_EQ(O.Dir, T.Path.string());
+  EXPECT_EQ(CurrentModelName, "Pend");
+  EXPECT_EQ(ModelsFolder, T.Path.string());
+  EXPECT_EQ(O.Bodies.Count(), 1);
+  EXPECT_EQ(O.LinearIncrement, 0.1);
+  EXPECT_FALSE(O.IsChanged);
+
+  // Saving an unchanged model keeps its library; a changed one loses it.
+  WriteWholeFile(T.Path / "Pend" / "VxTask.so", "lib");
+  ASSERT_TRUE(SaveModel(&O));
+  EXPECT_TRUE(fs::exists(T.Path / "Pend" / "VxTask.so"));
+  EXPECT_EQ(ReadWholeFile(T.Path / "Pend" / "input.dat"), DescriptionText(&O));
+  O.SetChanged(true);
+  ASSERT_TRUE(SaveModel(&O));
+  EXPECT_FALSE(fs::exists(T.Path / "Pend" / "VxTask.so"));
+  EXPECT_FALSE(O.IsChanged);
+  // No temporary file is left beside the description.
+  int32_t Files = 0;
+  for (auto& E : fs::directory_iterator(T.Path / "Pend")) Files += E.is_regular_file();
+  EXPECT_EQ(Files, 1);
+
+  // A path with an extension is a description file read into the object as it is.
+  TVXSimpleObject D(nullptr);
+  D.Name = "keep";
+  ASSERT_TRUE(LoadModel(&D, T.Path / "Pend" / "input.dat"));
+  EXPECT_EQ(D.Name, "keep");
+  EXPECT_EQ(D.Bodies.Count(), 1);
+
+  TVXSimpleObject Missing(nullptr);
+  MessageLog->clear();
+  EXPECT_FALSE(LoadModel(&Missing, T.Path / "nosuch"));
+  EXPECT_FALSE(MessageLog->empty());
+}
+
+TEST_F(ModelFileTest, ModelReadIncompletelyIsNotSavedOverItsFile) {
+  TTempFolder T;
+  const std::string Text =
+      "with main; version=30 ;\r\n  size=2;\r\nwith body1; name=\"b\";\r\n  x=abc;\r\nwith body2; "
+      "name=\"c\";\r\nwith end;\r\n";
+  WriteWholeFile(T.Path / "m" / "input.dat", Text);
+  TVXSimpleObject O(nullptr);
+  EXPECT_FALSE(LoadModel(&O, T.Path / "m"));
+  EXPECT_FALSE(MessageLog->empty());
+  EXPECT_FALSE(SaveModel(&O));
+  EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat"), Text);
+  // Once edited, the model is written and the old text kept beside it.
+  O.SetChanged(true);
+  EXPECT_TRUE(SaveModel(&O));
+  EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat.bak"), Text);
+  EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat"), DescriptionText(&O));
+}
+
+TEST_F(ModelFileTest, SaveFailsWhenTheFileCannotBeWritten) {
+  TTempFolder T;
+  TVXSimpleObject O(nullptr);
+  O.SetName("m");
+  O.Dir = (T.Path / "file").string();
+  WriteWholeFile(T.Path / "file", "not a folder");
+  EXPECT_FALSE(SaveModel(&O));
+  EXPECT_FALSE(MessageLog->empty());
+  // A model name that is not a plain folder name is refused.
+  O.Dir = T.Path.string();
+  O.SetName("../vxmf_outside");
+  EXPECT_FALSE(SaveModel(&O));
+  EXPECT_FALSE(fs::exists(T.Path.parent_path() / "vxmf_outside"));
+}
+
+TEST_F(ModelFileTest, InpgraphIsReadOnlyForAModelWithoutPictures) {
+  TTempFolder T;
+  const std::string Graph = "OBJECT;\n  name=\"wheel\";\n BAR;\n  box=1,1,1;\nEND;\n";
+  WriteWholeFile(T.Path / "a" / "input.dat", "with main;\nwith end;\n");
+  WriteWholeFile(T.Path / "a" / "inpgraph.dat", Graph);
+  TVXSimpleObject A(nullptr);
+  ASSERT_TRUE(LoadModel(&A, T.Path / "a"));
+  ASSERT_EQ(A.GraphicObjects.Count(), 1);
+  EXPECT_EQ(A.GraphicObjects.Object(0)->GetName(), "wheel");
+
+  // The same model written with its picture reads it from input.dat only.
+  ASSERT_TRUE(SaveModel(&A));
+  WriteWholeFile(T.Path / "a" / "inpgraph.dat", "OBJECT;\n name=\"other\";\n BAR;\n box=1,1,1;\nOBJECT;\n BAR;\n box=1,1,1;\nEND;\n");
+  TVXSimpleObject B(nullptr);
+  ASSERT_TRUE(LoadModel(&B, T.Path / "a"));
+  ASSERT_EQ(B.GraphicObjects.Count(), 1);
+  EXPECT_EQ(B.GraphicObjects.Object(0)->GetName(), "wheel");
+}
+
+}  // namespace
