@@ -65,10 +65,11 @@ int32_t CountEndStatements(const TStrings& Lines, size_t Index) {
   return N;
 }
 
-// A statement without "=" inside a block stops its reader without a message.
+// A statement without "=" or an unknown block keyword inside a block stops
+// the block's reader without a message.
 bool IsSilentStop(const TReadUtilRec& Rec) {
   const std::string T = TrimText(Rec.LastStatement);
-  return Rec.ErrorCode == 3 && T.find('=') == std::string::npos && !LowerText(T).starts_with("with ");
+  return Rec.ErrorCode == 3 && (T.find('=') == std::string::npos || LowerText(T).starts_with("with "));
 }
 
 void MainBlockBeginRead(TVXSimpleObject* O) { O->Gravity = {"", "", ""}; }
