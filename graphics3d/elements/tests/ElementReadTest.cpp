@@ -200,6 +200,9 @@ TEST(ElementTextRoundTrip, EveryKindReadsBackToTheSameText)
         p->ParProfY = "sin(2*p)";
         p->ParProfPmax = 6.25;
         p->ParAxisZ = "p";
+        EXPECT_TRUE(p->Profiles->AddNew()->LoadFromString("0 0\n1 0\n1 1\tedge\n0 0"));
+        EXPECT_TRUE(p->Profiles->AddNew()->LoadFromString("continuum closed param=2\n0.2 0.2\n0.4 0.2\n0.3 0.4"));
+        EXPECT_TRUE(p->AxisCurve->LoadFromString("0 0\n1 0\tS2\n2 1"));
     }
     {
         auto* E = add(gekZParametrical);
@@ -242,6 +245,10 @@ TEST(ElementTextRoundTrip, EveryKindReadsBackToTheSameText)
     EXPECT_EQ(R.ParamsAs<IPolRec>()->Vertices[2].Coord[1], "W / 2");  // block lines keep their blanks
     EXPECT_EQ(R.ParamsAs<IPolRec>()->Faces[2].Indices, (std::vector<int32_t>{4, 3, 2, 1}));
     EXPECT_FALSE(R.LongRotationForm);
+    ASSERT_EQ(ReadText(R, Save(*cases[7])), 0);
+    EXPECT_EQ(R.ParamsAs<IprfRec>()->Profiles->Count(), 2);
+    EXPECT_EQ(R.ParamsAs<IprfRec>()->Profiles->GetContinuum(1)->Param(), 2);
+    EXPECT_EQ(R.ParamsAs<IprfRec>()->AxisCurve->Count(), 3);
     ASSERT_EQ(ReadText(R, Save(*cases[10])), 0);
     EXPECT_EQ(R.ParamsAs<IAscRec>()->Vertices[2][2], 123456);
     EXPECT_EQ(R.ParamsAs<IAscRec>()->Triangles[1], (std::array<int32_t, 3>{3, 2, 1}));
