@@ -4,6 +4,8 @@
 
 #include <memory>
 
+using namespace ElementMath;
+
 namespace {
 
 // The lines of a text as the graphic-object reader hands them on.
@@ -376,4 +378,30 @@ TEST(ElementRead, MaterialAndNamedValues)
     EXPECT_EQ(E.SolidType, 2);
     EXPECT_EQ(E.ParamsAs<ICylRec>()->closing, 2);
     EXPECT_EQ(E.Width, 4);
+}
+
+TEST(ElementRead, ImportedMeshesBeyondSixteenBitCounts)
+{
+    // 70,000 vertices: numbers above 65535 must survive reading and building.
+    std::vector<std::string> lines;
+    const int32_t n = 70000;
+    for (int32_t k = 0; k < n; ++k)
+        lines.push_back("  " + std::to_string(k % 300) + "," + std::to_string(k / 300) + ",0;");
+    lines.push_back("  };");
+    lines.push_back("  Faces = {");
+    lines.push_back("1,2,70000;");
+    lines.push_back("  };");
+    TGraphicElement E;
+    E.SetKind(gekAsc);
+    size_t i = 0;
+    TLineList src(lines, i);
+    ASSERT_EQ(E.ReadElementKey("Vertices", "", &src), 0);
+    ++i;  // the "Faces = {" statement
+    ASSERT_EQ(E.ReadElementKey("Faces", "", &src), 0);
+    ASSERT_EQ(E.ParamsAs<IAscRec>()->Vertices.size(), size_t(n));
+    E.BuildMesh();
+    ASSERT_EQ(E.Mesh->VertexCount(), n);
+    ASSERT_EQ(E.Mesh->FaceCount(), 1);
+    EXPECT_EQ(E.Mesh->Faces[0].Indices[2], 70000);
+    EXPECT_NEAR(Length(E.Mesh->Faces[0].Normal), 1, 1e-12);
 }
