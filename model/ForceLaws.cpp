@@ -202,7 +202,7 @@ int32_t TBFrcExpression::ReplaceIdent(const std::string& OldName, const std::str
   return Rename({&Expression}, OldName, NewName);
 }
 
-TModelEvaluator* TBFrcExpression::GetEvaluator() { return CurrentEvaluator(FEvaluator, {Expression}); }
+TModelEvaluator* TBFrcExpression::GetEvaluator() { return CurrentEvaluator(FEvaluator, {Expression}, this); }
 
 double TBFrcExpression::Evaluate(double X, double V) {
   if (GetEvaluator() == nullptr) CompileForceExpression(*this);

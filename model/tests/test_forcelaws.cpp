@@ -340,6 +340,11 @@ TEST_F(ForceLawTest, ExpressionLawFollowsChangedIdentifiers) {
   EXPECT_DOUBLE_EQ(L.Evaluate(0.5, 0), -150);
   L.Expression = "-k*x*x";
   EXPECT_DOUBLE_EQ(L.Evaluate(0.5, 0), -75);
+  // Moved to another model: compiled over that model's identifiers.
+  TElemTestModel Other;
+  Other.Set("k", "40");
+  L.SetOwner(&Other);
+  EXPECT_DOUBLE_EQ(L.Evaluate(0.5, 0), -10);
 }
 
 }  // namespace
