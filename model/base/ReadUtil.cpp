@@ -64,12 +64,7 @@ void TrimInPlace(std::string& S) {
 }
 }  // namespace
 
-std::string TrimText(std::string_view S) {
-  size_t B = 0, E = S.size();
-  while (B < E && IsBlankOrControl(S[B])) ++B;
-  while (E > B && IsBlankOrControl(S[E - 1])) --E;
-  return std::string(S.substr(B, E - B));
-}
+std::string TrimText(std::string_view S) { return TrimControl(S); }
 
 std::string TrimLeftText(std::string_view S) {
   size_t B = 0;
@@ -77,12 +72,7 @@ std::string TrimLeftText(std::string_view S) {
   return std::string(S.substr(B));
 }
 
-std::string LowerText(std::string_view S) {
-  std::string R(S);
-  for (char& C : R)
-    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
-  return R;
-}
+std::string LowerText(std::string_view S) { return AsciiLower(S); }
 
 std::string FormatText(std::string_view Fmt, const std::vector<std::string>& Args) {
   std::string R;
