@@ -393,9 +393,7 @@ bool ReadForceLawKey(const std::string& Key, const std::string& Value, int32_t K
     case ForceLaw::External: {
       auto* L = dynamic_cast<TBFrcExternal*>(Law);
       if (L == nullptr || Key != "forcename") return false;
-      L->ForceName = Value;
-      int32_t BadPos = 0;
-      if (!IsIdentifier(Value, BadPos)) Rec.ErrorCode = 14;
+      ReadIdentifierName(Value, Rec, L->ForceName);
       return true;
     }
     case ForceLaw::AutoCoupler: {
