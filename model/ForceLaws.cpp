@@ -5,6 +5,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/Translator.h"
 #include "model/ModelTime.h"
+#include "model/PointForceLaws.h"
 #include "model/base/ReaderChecks.h"
 
 const std::array<const char*, 13> ForceLawNames = {"linear",     "frict",    "efrict",  "efrict2", "eplast",
@@ -408,6 +409,6 @@ bool ReadForceLawKey(const std::string& Key, const std::string& Value, int32_t K
       return false;
     }
     default:
-      return false;
+      return ReadPointForceLawKey(Key, Value, Kind, Model, Law, Rec);
   }
 }
