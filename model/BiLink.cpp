@@ -40,7 +40,18 @@ TBiLinkElement::TBiLinkElement(TBasicElement* AOwner) : TVisualElement(AOwner) {
   SetBody2(nullptr);
 }
 
-TBiLinkElement::~TBiLinkElement() = default;
+std::function<TBasicElement*(const TBasicElement* Connection)> ConnectionElementHook;
+
+TBiLinkElement::~TBiLinkElement() {
+  auto* M = dynamic_cast<TVXSimpleObject*>(Owner);
+  if (M == nullptr || !ConnectionElementHook) return;
+  for (int32_t I = 0; I < M->Connections.Count();) {
+    if (ConnectionElementHook(M->Connections.Element(I)) == this)
+      M->Connections.Delete(I);
+    else
+      ++I;
+  }
+}
 
 TVXSimpleObject* TBiLinkElement::OwnerModel() const { return dynamic_cast<TVXSimpleObject*>(Owner); }
 

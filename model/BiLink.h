@@ -35,6 +35,8 @@ class TBiLinkElement : public TVisualElement {
   std::array<TVector3, 2> PointVector;  // the values of PointText
 
   explicit TBiLinkElement(TBasicElement* AOwner);
+  // Removes from the owner's connections every entry that connects this
+  // element, keeping the others in their order.
   ~TBiLinkElement() override;
 
   void Save(TStrings& Lines) override;
@@ -80,6 +82,11 @@ class TBiLinkElement : public TVisualElement {
   // The model object the element belongs to (its owner), or nullptr.
   TVXSimpleObject* OwnerModel() const;
 };
+
+// The link element that a connection entry of a model's Connections list
+// connects; installed by the connections unit. Without it no entry is taken
+// for one of a destroyed element's.
+extern std::function<TBasicElement*(const TBasicElement* Connection)> ConnectionElementHook;
 
 // The body code of a body: -2 none, -1 External, 0 Base0, else its number.
 int32_t LinkBodyCode(const TBody* Body);

@@ -219,6 +219,32 @@ TEST_F(BiLinkTest, ConnectionsAreFollowedInTheSimulatorOnly) {
   EXPECT_EQ(Own.GetPointText(2, 3), "m");
 }
 
+// A connection entry as the connections unit presents it: the element it ties.
+class TFakeConnection : public TBasicElement {
+ public:
+  TBasicElement* Element;
+  explicit TFakeConnection(TBasicElement* E) : TBasicElement(nullptr), Element(E) {}
+};
+
+TEST_F(BiLinkTest, DestroyingAnElementRemovesItsConnections) {
+  ConnectionElementHook = [](const TBasicElement* C) { return static_cast<const TFakeConnection*>(C)->Element; };
+  TVXSimpleObject M(nullptr);
+  auto* L = new TPlainLink(&M);
+  TPlainLink Other(&M);
+  TBasicElement* Keep1 = new TFakeConnection(&Other);
+  M.Connections.Add(new TFakeConnection(L));
+  M.Connections.Add(Keep1);
+  M.Connections.Add(new TFakeConnection(L));
+  M.Connections.Add(new TFakeConnection(L));
+  TBasicElement* Keep2 = new TFakeConnection(nullptr);
+  M.Connections.Add(Keep2);
+  delete L;
+  ASSERT_EQ(M.Connections.Count(), 2);
+  EXPECT_EQ(M.Connections.Element(0), Keep1);
+  EXPECT_EQ(M.Connections.Element(1), Keep2);
+  ConnectionElementHook = nullptr;
+}
+
 TEST_F(BiLinkTest, SelectionAndCopies) {
   TVXSimpleObject M(nullptr);
   TBody* A = AddBody(&M, "a");
