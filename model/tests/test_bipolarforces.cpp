@@ -210,6 +210,23 @@ TEST_F(BipolarForceTest, LawFollowsKindNameAndOwner) {
   EXPECT_EQ(static_cast<TBFrcList*>(static_cast<TBFrc*>(C.get())->Law.get())->Count(), 1);
 }
 
+TEST_F(BipolarForceTest, RenamingReachesAttachmentsAndLaws) {
+  TBFrc F(&M);
+  F.SetName("f");
+  F.SetKind(9);
+  TBFrcSingle* E = static_cast<TBFrcList*>(F.Law.get())->AddEntry();
+  E->SetName("e");
+  E->SetLawType(0);
+  static_cast<TBFrcLinear*>(E->Law.get())->k = "k*2";
+  static_cast<TBFrcLinear*>(E->Law.get())->x0 = "k";
+  F.SetPointText(2, 2, "k/10");
+  std::string Report;
+  EXPECT_EQ(F.ReplaceIdentifier("k", "m", Report), 3);
+  EXPECT_EQ(Report, "f(1), e(2)");
+  EXPECT_EQ(F.GetPointText(2, 2), "m/10");
+  EXPECT_EQ(static_cast<TBFrcLinear*>(E->Law.get())->k, "m*2");
+}
+
 TEST_F(BipolarForceTest, LawsAreListedUnderTheForceName) {
   TBFrc F(&M);
   F.SetName("f");
