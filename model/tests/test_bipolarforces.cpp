@@ -67,6 +67,12 @@ TEST_F(BipolarForceTest, EveryLawKindReadsBackWhatItWrites) {
       "  n=1000; ffr=0.25; ffr0=0.3; c=1.0e6; d=1.0e5; l0=0.2; ",
       "with bfrc; name=\"f4\"; type=eplast; bd1=\"a\"; bd2=\"b\"; ",
       "  c=1.0e6; d=1.0e4; d2=0; v1=0; ",
+      "with bfrc; name=\"f5\"; type=points; bd1=\"a\"; bd2=\"b\"; multiplier=k/50; argument=v; ",
+      "  curve={",
+      "    0\t0\tL",
+      "    1\t10\tL",
+      "    2\t15\tL",
+      "  };",
       "with bfrc; name=\"f6\"; type=points_s; bd1=\"a\"; bd2=\"b\"; argument=t; ",
       "    points={",
       "      '0' 'k' '' ",
@@ -92,7 +98,7 @@ TEST_F(BipolarForceTest, EveryLawKindReadsBackWhatItWrites) {
       "with bfrc; name=\"f11\"; type=; bd1=\"a\"; bd2=\"b\"; ",
   };
   ASSERT_EQ(Read(Text), 0) << (MessageLog->empty() ? "" : MessageLog->front());
-  ASSERT_EQ(M.BFrcs.Count(), 13);
+  ASSERT_EQ(M.BFrcs.Count(), 14);
   TStrings Out;
   for (int32_t I = 0; I < M.WFrcs.Count(); ++I) M.WFrcs.Element(I)->Save(Out);
   for (int32_t I = 0; I < M.BFrcs.Count(); ++I) Force(I)->Save(Out);
@@ -105,13 +111,16 @@ TEST_F(BipolarForceTest, EveryLawKindReadsBackWhatItWrites) {
   EXPECT_EQ(Force(0)->Body2, B);
   EXPECT_DOUBLE_EQ(Force(0)->PointVector[1].z, 0.1);
   EXPECT_EQ(Force(1)->Body2, Base0);
-  EXPECT_EQ(Force(7)->Body2, External);
-  EXPECT_EQ(Force(11)->Kind, -1);
-  EXPECT_EQ(Force(11)->Law, nullptr);
-  EXPECT_EQ(Force(12)->Kind, 11);
+  EXPECT_EQ(Force(8)->Body2, External);
+  EXPECT_EQ(Force(12)->Kind, -1);
   EXPECT_EQ(Force(12)->Law, nullptr);
-  EXPECT_EQ(GetForceLawType(Force(10)->Law.get()), 12);
-  EXPECT_TRUE(LawHolds(Force(10)->Law.get(), M.WFrcs.Element(0)));
+  EXPECT_EQ(Force(13)->Kind, 11);
+  EXPECT_EQ(Force(13)->Law, nullptr);
+  EXPECT_EQ(GetForceLawType(Force(11)->Law.get()), 12);
+  EXPECT_TRUE(LawHolds(Force(11)->Law.get(), M.WFrcs.Element(0)));
+  // Every kind of the table but 11 has its law class.
+  for (int32_t I = 0; I < 12; ++I) EXPECT_EQ(GetForceLawType(Force(I)->Law.get()), Force(I)->Kind) << I;
+  EXPECT_EQ(static_cast<TBFrcPoints*>(Force(5)->Law.get())->Curve->Count(), 3);
 }
 
 TEST_F(BipolarForceTest, ReaderCases) {
