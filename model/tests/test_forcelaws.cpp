@@ -322,9 +322,11 @@ TEST_F(ForceLawTest, ExpressionLawEvaluatesAtTheStoredArguments) {
   CompileForceExpression(L);
   ModelTime = 2;
   EXPECT_NEAR(L.Evaluate(0, -0.5), 41, 1e-12);
-  // An empty expression is the force 0.
+  // An empty expression is the force 0; a malformed number no force at all.
   TBFrcExpression Empty(&Model);
   EXPECT_EQ(Empty.Evaluate(5, 5), 0);
+  Empty.Expression = "2..5*x";
+  EXPECT_TRUE(std::isnan(Empty.Evaluate(1, 0)));
 }
 
 TEST_F(ForceLawTest, ExpressionLawFollowsChangedIdentifiers) {
