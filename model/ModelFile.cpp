@@ -8,6 +8,8 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "model/BiLink.h"
+#include "model/BipolarForces.h"
 #include "model/Body.h"
 #include "model/ForceLawLists.h"
 #include "model/ForceLaws.h"
@@ -174,7 +176,8 @@ bool ReadBlocks(TVXSimpleObject* O, TReadUtilRec& Rec, int32_t Code, std::string
         break;
       case ModelBlock::EGravity: Code = ReadGravityBlock(O, Rec, Next); break;
       case ModelBlock::Body: Code = ReadBodyBlock(O, Rec, Next); break;
-      case ModelBlock::Wfrc: Code = ReadWfrcBlock(O, O->WFrcs, Rec, Next); break;
+      case ModelBlock::Wfrc: Code = ReadWfrcBlock(O, Rec, Next); break;
+      case ModelBlock::Bfrc: Code = ReadBfrcBlock(O, Rec, Next); break;
       case ModelBlock::Collist: Code = ReadCollistBlock(O, Rec, Next); break;
       case ModelBlock::Subs: Code = ReadSubsBlock(O, Rec, Next); break;
       case ModelBlock::Conn: Code = ReadConnBlock(O, Rec, Next); break;
@@ -215,6 +218,7 @@ bool HasModelBlockReader(int32_t Code) {
     case ModelBlock::Body: case ModelBlock::Const: case ModelBlock::Cexpr: case ModelBlock::Conn:
     case ModelBlock::End: case ModelBlock::Main: case ModelBlock::CnstPages: case ModelBlock::Images:
     case ModelBlock::Subs: case ModelBlock::EGravity: case ModelBlock::Wfrc: case ModelBlock::Collist:
+    case ModelBlock::Bfrc:
       return true;
     default: {
       auto It = BlockReaders().find(Code);
@@ -478,7 +482,8 @@ void RemoveStaleLinks(TVXSimpleObject* O) {
     const bool ElementExists = C->Element != nullptr && LinkKindOf(O, C->Element) != 0;
     TBasicElement* Body = C->Point ? C->Point->Owner : nullptr;
     const bool BodyExists = Body != nullptr && O->IndexOf(ElementKind::Bodies, Body, true) >= 0;
-    if (ElementExists && SetLinkConnectionPoint) SetLinkConnectionPoint(C->Element, nullptr);
+    if (ElementExists)
+      if (auto* Link = dynamic_cast<TBiLinkElement*>(C->Element)) Link->SetConnectionPoint(nullptr);
     if (!ElementExists || !BodyExists) O->Connections.Delete(i);
   }
 }

@@ -6,6 +6,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/ForceLaws.h"
 #include "model/ModelFile.h"
@@ -24,7 +25,6 @@ std::array<TSubsystemMaker, 4> SubsystemClass{
     TSubsystemMaker(), TSubsystemMaker()};
 
 std::function<bool(const std::string& Caption, std::string& Folder)> SubsystemFolderQuery;
-std::function<void(TBasicElement* Link, TVX3DOrientedPoint* Point)> SetLinkConnectionPoint;
 
 namespace {
 
@@ -173,7 +173,14 @@ void TMBSSubsystem::ElAssign(const TBasicElement* Source, bool CopyNumber) {
         for (int32_t i = 0; i < Count; ++i) {
           auto* D = dynamic_cast<TBasicElement*>(ElementByIndex(i, Kind, true));
           auto* From = dynamic_cast<TBasicElement*>(M->ElementByIndex(i, Kind, true));
-          if (D != nullptr && From != nullptr) D->Number = From->Number;
+          if (D == nullptr || From == nullptr) continue;
+          D->Number = From->Number;
+          auto* DL = dynamic_cast<TBiLinkElement*>(D);
+          auto* FL = dynamic_cast<TBiLinkElement*>(From);
+          if (DL != nullptr && FL != nullptr) {
+            DL->Body1Code = FL->Body1Code;
+            DL->Body2Code = FL->Body2Code;
+          }
         }
       }
     }
@@ -249,6 +256,13 @@ bool LoadExternalSubsystem(TVXSimpleObject* Object, const std::string& FolderNam
 TConnection::TConnection() : TBasicElement(nullptr) {
   Name.clear();
   Number = 0;
+  // A destroyed link element drops the connections that tie it; it finds
+  // their elements through this hook.
+  if (!ConnectionElementHook)
+    ConnectionElementHook = [](const TBasicElement* C) -> TBasicElement* {
+      auto* Conn = dynamic_cast<const TConnection*>(C);
+      return Conn != nullptr ? Conn->Element : nullptr;
+    };
 }
 
 TConnection::~TConnection() = default;
@@ -272,7 +286,7 @@ void TConnection::SetPoint(const TVX3DOrientedPoint* APoint) {
     Point = std::make_unique<TVX3DOrientedPoint>(APoint->Owner);
     Point->ElAssign(APoint, false);
   }
-  if (Element != nullptr && SetLinkConnectionPoint) SetLinkConnectionPoint(Element, Point.get());
+  if (auto* Link = dynamic_cast<TBiLinkElement*>(Element)) Link->SetConnectionPoint(Point.get());
   TBasicElement* Body = Point ? Point->Owner : nullptr;
   BodyNumber = (Point && Element != nullptr && Body != nullptr && Body != ::Base0 && Body != ::External)
                    ? Body->Number

@@ -129,10 +129,6 @@ std::string ConnectionClassName(int32_t Kind);
 // The kind of the list of Model (any level) that holds Element, 0 when none.
 int32_t LinkKindOf(const TVXSimpleObject* Model, const TBasicElement* Element);
 
-// Gives a link element its connection point (nullptr clears it); installed by
-// the link-element unit.
-extern std::function<void(TBasicElement* Link, TVX3DOrientedPoint* Point)> SetLinkConnectionPoint;
-
 // Readers of the blocks (after their "with" statement); the result is the
 // code of the block that follows, 0 after an error (ErrorFlag set).
 int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next);

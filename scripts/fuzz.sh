@@ -23,5 +23,8 @@ for f in examples/*/input.dat; do
   [ -f "$f" ] && cp "$f" "$CORPUS/$(basename "$(dirname "$f")").dat"
 done
 cd "$BUILD_DIR/fuzz"
+PARALLEL=()
+# Several processes run in fork mode, which still ends non-zero on a finding.
+[ "$JOBS" -gt 1 ] && PARALLEL=(-fork="$JOBS")
 ASAN_OPTIONS=detect_leaks=1 ./fuzz_modelfile -max_total_time="$SECONDS_TO_RUN" -timeout=10 \
-  -rss_limit_mb=2048 -max_len=65536 -jobs="$JOBS" -workers="$JOBS" -print_final_stats=1 corpus
+  -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 "${PARALLEL[@]}" corpus

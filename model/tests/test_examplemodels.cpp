@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "foundation/Identifiers.h"
+#include "model/BipolarForces.h"
 #include "model/Body.h"
 #include "model/ForceLawLists.h"
 #include "model/GraphicObject.h"
@@ -49,6 +50,23 @@ TBody* RigidBody(TVXSimpleObject* M, const std::string& Name, const std::string&
   B->BodyData->izz = Izz;
   if (Picture >= 0) B->SetGraphicIndex(Picture);
   return B;
+}
+
+// A linear spring of stiffness K between two bodies (a null body is Base0).
+TBFrc* Spring(TVXSimpleObject* M, const std::string& Name, TBody* B1, TBody* B2, std::array<std::string, 3> P1,
+              std::array<std::string, 3> P2, const std::string& K) {
+  auto* F = new TBFrc(M);
+  M->BFrcs.Add(F);
+  F->SetName(Name);
+  F->SetBody1(B1 != nullptr ? B1 : Base0);
+  F->SetBody2(B2 != nullptr ? B2 : Base0);
+  for (int32_t a = 1; a <= 3; ++a) {
+    F->SetPointText(1, a, P1[size_t(a - 1)]);
+    F->SetPointText(2, a, P2[size_t(a - 1)]);
+  }
+  F->SetKind(0);
+  static_cast<TBFrcLinear*>(F->Law.get())->k = K;
+  return F;
 }
 
 TModelPtr NewModel(const std::string& Name) {
@@ -111,7 +129,9 @@ TModelPtr FourBar() {
 TModelPtr WithSubsystem() {
   auto M = NewModel("with_subsystem");
   Ident(M.get(), "track", 1.5);
-  RigidBody(M.get(), "frame", "100", "10", "20", "25", -1);
+  TBody* Frame = RigidBody(M.get(), "frame", "100", "10", "20", "25", -1);
+  Ident(M.get(), "c", 50000, "suspension stiffness");
+  Spring(M.get(), "suspension", nullptr, Frame, {"", "", ""}, {"", "", "-0.2"}, "c");
   for (int k = 0; k < 2; ++k) {
     auto* H = new TSubsystem(M.get());
     M->Subsystems.Add(H);
@@ -141,6 +161,7 @@ TModelPtr AllFamilies() {
   Pictures(M.get(), {"OBJECT;", "  name=\"ground\";", " BAR;", "  box=2,2,0.01;", "OBJECT;", "  name=\"block\";",
                      " BAR;", "  box=0.2,0.2,0.2;"});
   TBody* B = RigidBody(M.get(), "block", "1", "0.0067", "0.0067", "0.0067", 1);
+  Spring(M.get(), "support", nullptr, B, {"", "", "0.5"}, {"", "", "0.1"}, "k");
   B->ContactPoints.Add(new TVX3DPoint(B));
   static_cast<TVX3DPoint*>(B->ContactPoints.Last())->SetCoordText(3, "-0.1");
   // A force-law list.

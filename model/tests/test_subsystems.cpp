@@ -8,6 +8,7 @@
 
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
+#include "model/BipolarForces.h"
 #include "model/Body.h"
 #include "model/ModelFile.h"
 #include "model/Points.h"
@@ -245,20 +246,10 @@ TEST_F(SubsystemTest, ConnectionClassNames) {
   for (int32_t K : {2, 4, 5, 6, 7, 8}) EXPECT_EQ(ConnectionClassByName(ConnectionClassName(K)), K);
 }
 
-// A link element of the model for the connection tests.
-class TConnLink : public TVisualElement {
- public:
-  TVX3DOrientedPoint* ConnPoint = nullptr;
-  explicit TConnLink(TBasicElement* AOwner) : TVisualElement(AOwner) {}
-};
-
 TEST_F(SubsystemTest, ConnectionsAreWrittenAndReadBack) {
-  SetLinkConnectionPoint = [](TBasicElement* Link, TVX3DOrientedPoint* P) {
-    static_cast<TConnLink*>(Link)->ConnPoint = P;
-  };
   TVXSimpleObject M(nullptr);
   M.Name = "m";
-  auto* Link = new TConnLink(&M);
+  auto* Link = new TBFrc(&M);
   Link->Name = "spring";
   M.BFrcs.Add(Link);
   TSubsystem* H = AddHolder(&M, "ext", SubsystemKind::External);
@@ -279,7 +270,7 @@ TEST_F(SubsystemTest, ConnectionsAreWrittenAndReadBack) {
   ASSERT_NE(C->Point, nullptr);
   EXPECT_EQ(C->Point->Owner, Hub);
   EXPECT_EQ(C->BodyNumber, Hub->Number);
-  EXPECT_EQ(Link->ConnPoint, C->Point.get());
+  EXPECT_EQ(Link->ConnectionPoint, C->Point.get());
   EXPECT_EQ(C->Point->GetCoordText(1), "0.5");
   EXPECT_EQ(C->Point->GetAxis(2), 1);
   EXPECT_EQ(C->Point->GetAngle(2), 30);
@@ -309,7 +300,15 @@ TEST_F(SubsystemTest, ConnectionsAreWrittenAndReadBack) {
       EXPECT_EQ(C2->Element, nullptr) << K.Lines[0];
     }
   }
-  SetLinkConnectionPoint = nullptr;
+
+  // A destroyed element takes its connections with it.
+  M.Connections.Clear();
+  TReadUtilRec R3;
+  ModelElementTest::StartReading(R3, {"with conn; type=TBFrc; element=spring; extbody=ext.hub;"});
+  ReadConnBlock(&M, R3, Next);
+  ASSERT_EQ(M.Connections.Count(), 1);
+  M.BFrcs.Delete(0);
+  EXPECT_EQ(M.Connections.Count(), 0);
 }
 
 }  // namespace
