@@ -162,4 +162,5 @@ $ Tarnex language table: number=text, one per line.
 872=Warning:
 90002=$ Collision handlers
 90011=Error %s in the graphic objects, line %s: %s
+90012=The picture %s has solid elements with open surfaces; they are left out of the body's mass
 90050=The description of the model %s ends before its "with end;" statement: the file is incomplete
