@@ -24,6 +24,8 @@ std::array<TSubsystemMaker, 4> SubsystemClass{
     [](TBasicElement* Owner) -> TBasicElement* { return new TMBSSubsystem(Owner); },
     TSubsystemMaker(), TSubsystemMaker()};
 
+std::array<TSubsystemKindHooks, 4> SubsystemKindHooks;
+
 std::function<bool(const std::string& Caption, std::string& Folder)> SubsystemFolderQuery;
 
 namespace {
@@ -64,6 +66,12 @@ TSubsystem::~TSubsystem() = default;
 TBasicElement* TSubsystem::Create(TBasicElement* AOwner) const { return new TSubsystem(AOwner); }
 
 TMBSSubsystem* TSubsystem::ModelObject() const { return dynamic_cast<TMBSSubsystem*>(Object.get()); }
+
+TVXSimpleObject* TSubsystem::AnyModel() const { return AsModel(Object.get()); }
+
+namespace {
+const TSubsystemKindHooks* HooksOf(uint8_t Kind) { return Kind < SubsystemKindHooks.size() ? &SubsystemKindHooks[Kind] : nullptr; }
+}  // namespace
 
 void TSubsystem::SetKind(uint8_t AKind) {
   if (AKind == Kind) return;
@@ -113,18 +121,19 @@ int32_t TSubsystem::ReplaceIdent(const std::string& OldName, const std::string& 
 }
 
 void TSubsystem::Save(TStrings& Lines) {
-  auto* M = ModelObject();
+  TVXSimpleObject* M = AnyModel();
   if (M == nullptr) return;
+  TMBSSubsystem* MS = ModelObject();
   auto* O = dynamic_cast<TVXObject*>(Owner);
   const int32_t Position = O != nullptr ? O->Subsystems.IndexOf(this) + 1 : 1;
   std::string Line = "with subs" + std::to_string(Position) + "; name=\"" + Quoteless(GetName()) + "\"; type=";
   if (Kind < SubsystemKindNames.size()) Line += SubsystemKindNames[Kind];
   Line += "; ";
-  M->SaveHolderKeys(Line);
   Lines.push_back(Line);
+  if (auto* K = HooksOf(Kind); K != nullptr && K->WriteKeys) K->WriteKeys(M, Lines);
 
   Lines.emplace_back("  ");
-  if (M->SceneVisible) Lines.back() += "scenevisible=true; ";
+  if (MS != nullptr && MS->SceneVisible) Lines.back() += "scenevisible=true; ";
   for (int32_t k = 1; k <= 3; ++k) {
     if (M->PlaceAxis[size_t(k - 1)] == 0 || M->PlaceAngle[size_t(k - 1)] == 0) continue;
     WriteIntKey(Lines, M->PlaceAxis[size_t(k - 1)], "axis" + std::to_string(k));
@@ -137,7 +146,7 @@ void TSubsystem::Save(TStrings& Lines) {
 
   Lines.push_back("  ident=" + M->DirName + "; ");
   if (Kind == SubsystemKind::External)
-    Lines.push_back("  parent=" + M->FolderName + "; ");
+    Lines.push_back("  parent=" + (MS != nullptr ? MS->FolderName : std::string()) + "; ");
   else
     M->Save(Lines);
 }
@@ -197,10 +206,6 @@ void TMBSSubsystem::Save(TStrings& Lines) { SaveDescription(this, Lines); }
 std::string TMBSSubsystem::GetPath() const {
   return Dir + "/" + (FolderName.empty() ? GetName() : FolderName);
 }
-
-bool TMBSSubsystem::ReadHolderKey(const std::string&, const std::string&, int32_t&) { return false; }
-
-void TMBSSubsystem::SaveHolderKeys(std::string&) const {}
 
 std::string GetSubsystemDir(const TVXSimpleObject* Object) {
   auto* M = dynamic_cast<const TMBSSubsystem*>(Object);
@@ -361,11 +366,11 @@ bool KeyIndex(const std::string& Key, const char* Prefix, int32_t& K) {
   return true;
 }
 
-bool ReadPlacementKey(TMBSSubsystem* M, TVXSimpleObject* Owner, const std::string& Key, const std::string& Value,
+bool ReadPlacementKey(TVXSimpleObject* M, TVXSimpleObject* Owner, const std::string& Key, const std::string& Value,
                       TReadUtilRec& Rec) {
   int32_t K = 0;
   if (Key == "scenevisible") {
-    M->SceneVisible = LowerText(Value) == "true";
+    if (auto* MS = dynamic_cast<TMBSSubsystem*>(M)) MS->SceneVisible = LowerText(Value) == "true";
     return true;
   }
   if (KeyIndex(Key, "axis", K)) {
@@ -402,18 +407,14 @@ int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     std::string S;
     int32_t Code = ReadBlockKeyword(Rec, S);
     if (Code != 0 || Rec.ErrorCode != 0) {
-      if (Code == ModelBlock::Main && H->Object != nullptr && H->Kind != SubsystemKind::External) {
-        auto* M = AsModel(H->Object.get());
-        if (M == nullptr) {
-          Next = S;
-          return Code;
-        }
+      TVXSimpleObject* M = H->AnyModel();
+      if (Code == ModelBlock::Main && M != nullptr && H->Kind != SubsystemKind::External) {
         // The subsystem's own description, up to its own "with end;".
         if (!ReadNestedModel(M, Rec)) {
           Rec.ErrorFlag = 1;
           return 0;
         }
-        if (auto* MS = dynamic_cast<TMBSSubsystem*>(M)) MS->DescriptionRead();
+        if (auto* K = HooksOf(H->Kind); K != nullptr && K->DescriptionRead) K->DescriptionRead(M);
         M->SetName(H->GetName());
         Model->UpdateLists(false);
         Rec.ErrorFlag = 0;
@@ -425,8 +426,11 @@ int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     std::string Key, Value;
     SplitStatement(S, Key, Value, Rec);
     if (Rec.ErrorFlag != 0) return 0;
-    auto* M = H->ModelObject();
-    if (M != nullptr && M->TakesHolderKeysFirst() && M->ReadHolderKey(Key, Value, Rec.ErrorCode)) {
+    TVXSimpleObject* M = H->AnyModel();
+    TMBSSubsystem* MS = H->ModelObject();
+    const TSubsystemKindHooks* KH = HooksOf(H->Kind);
+    const bool OwnKeys = M != nullptr && KH != nullptr && KH->ReadKey;
+    if (OwnKeys && KH->KeysFirst && KH->ReadKey(M, Key, Value, Rec.ErrorCode)) {
       // taken by the subsystem's own class
     } else if (Key == "name") {
       std::string N;
@@ -437,24 +441,24 @@ int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       for (int32_t k = 0; k < SubsystemKindCount(); ++k)
         if (T == SubsystemKindNames[size_t(k)]) H->SetKind(uint8_t(k));
       if (H->Object) H->Object->SetName(H->GetName());
-    } else if (H->Object == nullptr || M == nullptr) {
+    } else if (M == nullptr) {
       return StopWithError3(Rec, Key, Value);
     } else if (ReadPlacementKey(M, Model, Key, Value, Rec)) {
     } else if (Key == "ident") {
       M->SetDirName(Value);
-    } else if (Key == "parent") {
-      M->FolderName = Value;
+    } else if (Key == "parent" && MS != nullptr) {
+      MS->FolderName = Value;
       if (H->Kind == SubsystemKind::External) {
         if (!IsPlainName(Value)) {
           // A folder name from the file must not lead out of its folder.
-          M->FolderName.clear();
+          MS->FolderName.clear();
           return StopWithError3(Rec, Key, Value);
         }
-        LoadExternalSubsystem(M, Value);
-        M->SetName(H->GetName());
+        LoadExternalSubsystem(MS, Value);
+        MS->SetName(H->GetName());
         Model->UpdateLists(false);
       }
-    } else if (!M->TakesHolderKeysFirst() && M->ReadHolderKey(Key, Value, Rec.ErrorCode)) {
+    } else if (OwnKeys && !KH->KeysFirst && KH->ReadKey(M, Key, Value, Rec.ErrorCode)) {
     } else {
       return StopWithError3(Rec, Key, Value);
     }

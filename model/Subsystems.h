@@ -39,6 +39,19 @@ int32_t SubsystemKindCount();
 using TSubsystemMaker = std::function<TBasicElement*(TBasicElement* Owner)>;
 extern std::array<TSubsystemMaker, 4> SubsystemClass;
 
+// What a kind of subsystem object adds to its "with subs" block: keys of the
+// block it reads itself (the wheelset's type, picture and sizes; VxInput's
+// suspension is offered every key first), the keys it appends to the first
+// line of the block, and what follows the reading of its nested description.
+struct TSubsystemKindHooks {
+  std::function<bool(TVXSimpleObject* Object, const std::string& Key, const std::string& Value, int32_t& Err)>
+      ReadKey;
+  bool KeysFirst = false;
+  std::function<void(TVXSimpleObject* Object, TStrings& Lines)> WriteKeys;
+  std::function<void(TVXSimpleObject* Object)> DescriptionRead;
+};
+extern std::array<TSubsystemKindHooks, 4> SubsystemKindHooks;
+
 class TSubsystem : public TBasicElement {
  public:
   uint8_t Kind = SubsystemKind::None;
@@ -59,8 +72,10 @@ class TSubsystem : public TBasicElement {
   // A fresh object of the kind's class replaces the old one (nothing happens
   // when Kind is the current kind).
   void SetKind(uint8_t AKind);
-  // The object as a model object (nullptr for none or another class).
+  // The object as an included or external model (nullptr for none or another class).
   TMBSSubsystem* ModelObject() const;
+  // The object as any model object (a wheelset too).
+  TVXSimpleObject* AnyModel() const;
 };
 
 class TMBSSubsystem : public TVXSimpleObject {
@@ -74,17 +89,6 @@ class TMBSSubsystem : public TVXSimpleObject {
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
   void Save(TStrings& Lines) override;
   std::string GetPath() const override;
-
-  // Keys of the "with subs" block that a class of subsystem object reads
-  // itself (the wheelset's wheel type and sizes; VxInput's suspension is
-  // offered every key first). False: not a key of the class.
-  virtual bool ReadHolderKey(const std::string& Key, const std::string& Value, int32_t& Err);
-  // True when the class reads the keys of its holder before the common ones.
-  virtual bool TakesHolderKeysFirst() const { return false; }
-  // Appends the class's own keys to the first line of its "with subs" block.
-  virtual void SaveHolderKeys(std::string& Line) const;
-  // Called when the nested description of the object has been read.
-  virtual void DescriptionRead() {}
 };
 
 // The folder that holds the model folder of an external subsystem's object:

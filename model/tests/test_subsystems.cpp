@@ -141,6 +141,36 @@ TEST_F(SubsystemTest, KindsObjectsAndVerification) {
   EXPECT_FALSE(M.Verified);
 }
 
+TEST_F(SubsystemTest, CopiedHolderCarriesTheWholeSubsystem) {
+  TVXSimpleObject M(nullptr);
+  M.Name = "m";
+  TSubsystem* H = AddHolder(&M, "s", SubsystemKind::Included);
+  TMBSSubsystem* S = H->ModelObject();
+  S->Identifiers->AddIdentifier("r", true, 0.5, true, "");
+  TBody* B = NewBody(S, "b");
+  S->Shift1Text = {"1", "", ""};
+  S->PlaceAxis = {2, 0, 0};
+  S->PlaceAngle = {30, 0, 0};
+  S->SceneVisible = true;
+  S->UpdateLists(false);
+  std::unique_ptr<TBasicElement> Copy(H->Clone());
+  auto* C = dynamic_cast<TSubsystem*>(Copy.get());
+  ASSERT_NE(C, nullptr);
+  TMBSSubsystem* CS = C->ModelObject();
+  ASSERT_NE(CS, nullptr);
+  EXPECT_NE(CS, S);
+  EXPECT_EQ(CS->GetName(), "s");
+  EXPECT_EQ(BodyNames(*CS), std::vector<std::string>{"b"});
+  EXPECT_NE(CS->Bodies.Element(0), B);
+  EXPECT_NE(CS->Identifiers->FindByName("r"), nullptr);
+  EXPECT_EQ(CS->Shift1Text[0], "1");
+  EXPECT_EQ(CS->PlaceAngle[0], 30);
+  EXPECT_TRUE(CS->SceneVisible);
+  // With the numbers copied, the bodies answer to the same numbers.
+  C->ElAssign(H, true);
+  EXPECT_EQ(C->ModelObject()->Bodies.Element(0)->Number, B->Number);
+}
+
 TEST_F(SubsystemTest, SubsBlockErrors) {
   struct {
     TStrings Lines;
