@@ -247,6 +247,15 @@ bool LoadExternalSubsystem(TVXSimpleObject* Object, const std::string& FolderNam
         return false;
     }
   }
+  // A folder that an enclosing subsystem was loaded from would load itself
+  // without end.
+  for (TBasicElement* Up = Object->Owner; Up != nullptr; Up = Up->Owner) {
+    auto* U = dynamic_cast<TMBSSubsystem*>(Up);
+    if (U != nullptr && U->FolderName == FolderName && U->Dir == Base) {
+      ShowReadError(3, " parent=" + FolderName, 1);
+      return false;
+    }
+  }
   const std::string SavedName = CurrentModelName, SavedFolder = ModelsFolder;
   bool Ok = LoadModel(Object, std::filesystem::path(Base) / FolderName);
   CurrentModelName = SavedName;

@@ -242,6 +242,25 @@ TEST_F(SubsystemTest, ExternalSubsystemsAreLoadedFromTheirFolders) {
   EXPECT_EQ(Text.find("motor"), std::string::npos);
 }
 
+TEST_F(SubsystemTest, ExternalSubsystemsThatHoldThemselvesAreRefused) {
+  TTempFolder T;
+  WriteWholeFile(T.Path / "root" / "a" / "input.dat",
+                 "with main;\nwith subs1; name=\"b\"; type=mbsexternal; parent=b;\nwith end;\n");
+  WriteWholeFile(T.Path / "root" / "b" / "input.dat",
+                 "with main;\nwith subs1; name=\"a\"; type=mbsexternal; parent=a;\nwith end;\n");
+  WriteWholeFile(T.Path / "root" / "input.dat",
+                 "with main;\nwith subs1; name=\"a\"; type=mbsexternal; parent=a;\nwith end;\n");
+  TVXSimpleObject M(nullptr);
+  LoadModel(&M, T.Path / "root");
+  ASSERT_EQ(MessageLog->size(), 1u);
+  EXPECT_NE(MessageLog->front().find("parent=a"), std::string::npos);
+  auto* A = static_cast<TSubsystem*>(M.Subsystems.Element(0))->ModelObject();
+  ASSERT_EQ(A->Subsystems.Count(), 1);
+  auto* B = static_cast<TSubsystem*>(A->Subsystems.Element(0))->ModelObject();
+  ASSERT_EQ(B->Subsystems.Count(), 1);
+  EXPECT_EQ(static_cast<TSubsystem*>(B->Subsystems.Element(0))->ModelObject()->Subsystems.Count(), 0);
+}
+
 TEST_F(SubsystemTest, FolderQueryAddsALibraryFolder) {
   TTempFolder T;
   WriteWholeFile(T.Path / "elsewhere" / "gear" / "input.dat", "with main;\nwith body1; name=\"g1\";\nwith end;\n");
