@@ -595,3 +595,57 @@ bool SaveModel(TVXSimpleObject* O) {
   }
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// The model object's own operations on its description
+
+void TVXSimpleObject::Save(TStrings& Lines) { SaveDescription(this, Lines); }
+
+bool TVXSimpleObject::Load(const std::filesystem::path& Path) { return LoadModel(this, Path); }
+
+bool TVXSimpleObject::SaveModel() { return ::SaveModel(this); }
+
+// A whole model is copied through its text.
+void TVXSimpleObject::ElAssign(const TBasicElement* Source, bool CopyNumber) {
+  auto* M = dynamic_cast<const TVXSimpleObject*>(Source);
+  if (Source == nullptr || Source == this) return;
+  TBasicElement::ElAssign(Source, CopyNumber);
+  SetChanged(false);
+  if (M == nullptr) return;
+  TStrings Lines;
+  SaveDescription(const_cast<TVXSimpleObject*>(M), Lines);
+  TReadUtilRec Rec;
+  LoadReadUtilRec(Rec, std::move(Lines));
+  Clear();
+  ReadModel(this, Rec);
+  if (CopyNumber) {
+    for (int32_t Kind : {1, 2, 14, 4, 5, 7, 6, 8}) {
+      const int32_t Count = ElementCount(Kind, true);
+      for (int32_t i = 0; i < Count; ++i) {
+        auto* D = dynamic_cast<TBasicElement*>(ElementByIndex(i, Kind, true));
+        auto* From = dynamic_cast<TBasicElement*>(M->ElementByIndex(i, Kind, true));
+        if (D == nullptr || From == nullptr) continue;
+        D->Number = From->Number;
+        auto* DL = dynamic_cast<TBiLinkElement*>(D);
+        auto* FL = dynamic_cast<TBiLinkElement*>(From);
+        if (DL != nullptr && FL != nullptr) {
+          DL->Body1Code = FL->Body1Code;
+          DL->Body2Code = FL->Body2Code;
+        }
+      }
+    }
+    for (int32_t i = 0; i < Connections.Count() && i < M->Connections.Count(); ++i) {
+      auto* D = dynamic_cast<TConnection*>(Connections.Element(i));
+      auto* From = dynamic_cast<const TConnection*>(M->Connections.Element(i));
+      if (D == nullptr || From == nullptr) continue;
+      D->BodyNumber = From->BodyNumber;
+      D->ElementNumber = From->ElementNumber;
+    }
+  }
+  Shift1Text = M->Shift1Text;
+  Shift2Text = M->Shift2Text;
+  Rotation = M->Rotation;
+  PlaceAxis = M->PlaceAxis;
+  PlaceAngle = M->PlaceAngle;
+  UpdateLists(true);
+}

@@ -159,49 +159,14 @@ TMBSSubsystem::TMBSSubsystem(TBasicElement* AOwner) : TVXSimpleObject(AOwner) {}
 TBasicElement* TMBSSubsystem::Create(TBasicElement* AOwner) const { return new TMBSSubsystem(AOwner); }
 
 void TMBSSubsystem::ElAssign(const TBasicElement* Source, bool CopyNumber) {
-  auto* S = dynamic_cast<const TMBSSubsystem*>(Source);
   if (Source == nullptr || Source == this) return;
-  TBasicElement::ElAssign(Source, CopyNumber);
-  SetChanged(false);
-  // The whole model is copied through its text.
-  if (auto* M = dynamic_cast<const TVXSimpleObject*>(Source)) {
-    TStrings Lines;
-    SaveDescription(const_cast<TVXSimpleObject*>(M), Lines);
-    TReadUtilRec Rec;
-    LoadReadUtilRec(Rec, std::move(Lines));
-    Clear();
-    ReadModel(this, Rec);
-    Shift1Text = M->Shift1Text;
-    Shift2Text = M->Shift2Text;
-    Rotation = M->Rotation;
-    PlaceAxis = M->PlaceAxis;
-    PlaceAngle = M->PlaceAngle;
-    if (CopyNumber) {
-      for (int32_t Kind : {1, 2, 14, 4, 5, 7, 6, 8}) {
-        const int32_t Count = ElementCount(Kind, true);
-        for (int32_t i = 0; i < Count; ++i) {
-          auto* D = dynamic_cast<TBasicElement*>(ElementByIndex(i, Kind, true));
-          auto* From = dynamic_cast<TBasicElement*>(M->ElementByIndex(i, Kind, true));
-          if (D == nullptr || From == nullptr) continue;
-          D->Number = From->Number;
-          auto* DL = dynamic_cast<TBiLinkElement*>(D);
-          auto* FL = dynamic_cast<TBiLinkElement*>(From);
-          if (DL != nullptr && FL != nullptr) {
-            DL->Body1Code = FL->Body1Code;
-            DL->Body2Code = FL->Body2Code;
-          }
-        }
-      }
-    }
-    UpdateLists(true);
-  }
+  TVXSimpleObject::ElAssign(Source, CopyNumber);
+  auto* S = dynamic_cast<const TMBSSubsystem*>(Source);
   if (S == nullptr) return;
   FolderName = S->FolderName;
   SetDirName(S->DirName);
   SceneVisible = S->SceneVisible;
 }
-
-void TMBSSubsystem::Save(TStrings& Lines) { SaveDescription(this, Lines); }
 
 std::string TMBSSubsystem::GetPath() const {
   return Dir + "/" + (FolderName.empty() ? GetName() : FolderName);

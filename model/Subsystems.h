@@ -87,7 +87,6 @@ class TMBSSubsystem : public TVXSimpleObject {
 
   TBasicElement* Create(TBasicElement* AOwner) const override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
-  void Save(TStrings& Lines) override;
   std::string GetPath() const override;
 };
 

@@ -218,6 +218,12 @@ class TVXSimpleObject : public TVXObject {
   virtual void UpdateLists(bool Analyze);
   // Recomputes the joint transforms; installed by the topology unit.
   virtual void UpdateJointTransforms(TBasicElement* AJoints);
+  // The model description file (model/ModelFile.cpp): the description as
+  // text, a copy of a whole model through its text, loading and saving.
+  void Save(TStrings& Lines) override;
+  void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
+  virtual bool Load(const std::filesystem::path& Path);
+  virtual bool SaveModel();
 
   // Element lists by kind (modulo 128); nullptr for other kinds.
   const TList1* GetList(int32_t Kind, bool All) const;
