@@ -1,0 +1,217 @@
+#include "foundation/ui/FileDialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
+#include <QTreeWidget>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/FileUtils.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "platform/Messages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TFileDialogHook& Hook() {
+  static TFileDialogHook hook;
+  return hook;
+}
+
+bool RunQtFileDialog(const TFileDialogRequest& r, std::string& chosen) {
+  std::unique_ptr<QFileDialog> dlg(CreateQtFileDialog(r, QApplication::activeWindow()));
+  if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return false;
+  chosen = dlg->selectedFiles().first().toStdString();
+  return true;
+}
+
+bool SamePlace(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  const fs::path pa = fs::weakly_canonical(a, ec1);
+  const fs::path pb = fs::weakly_canonical(b, ec2);
+  if (ec1 || ec2) return a == b;
+  return pa == pb;
+}
+
+}  // namespace
+
+TFileDialogHook SetFileDialogHook(TFileDialogHook hook) {
+  TFileDialogHook old = std::move(Hook());
+  Hook() = std::move(hook);
+  return old;
+}
+
+QStringList QtFileDialogFilters(const std::string& Filter) {
+  const QStringList parts = QString::fromStdString(Filter).split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString desc = parts[i];
+    const int paren = desc.lastIndexOf('(');
+    if (paren >= 0 && desc.endsWith(')')) desc = desc.left(paren);
+    desc = desc.trimmed();
+    // Names are matched with their case here: files written in capitals
+    // by older installations are offered too.
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+      patterns << p;
+      if (p.toUpper() != p) patterns << p.toUpper();
+    }
+    out << (desc.isEmpty() ? QString() : desc + ' ') + '(' + patterns.join(' ') + ')';
+  }
+  return out;
+}
+
+QFileDialog* CreateQtFileDialog(const TFileDialogRequest& r, QWidget* Parent) {
+  auto* dlg = new QFileDialog(Parent);
+  dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg->setAcceptMode(r.Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dlg->setFileMode(r.Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  // The save dialog asks its own overwrite question afterwards.
+  dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
+  const QStringList filters = QtFileDialogFilters(r.Filter);
+  if (!filters.isEmpty()) {
+    dlg->setNameFilters(filters);
+    dlg->selectNameFilter(filters.first());
+  }
+  dlg->setDirectory(QString::fromStdString(r.Dir));
+  if (!r.FileName.empty()) dlg->selectFile(QString::fromStdString(r.FileName));
+  dlg->setDefaultSuffix(QString::fromStdString(r.DefaultExt));
+  if (!r.Title.empty()) dlg->setWindowTitle(QString::fromStdString(r.Title));
+  return dlg;
+}
+
+bool ExecuteFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask,
+                       bool Open, int32_t Mode, const std::string& Title) {
+  TFileDialogRequest r;
+  r.Open = Open;
+  r.Dir = Dir;
+  r.FileName = FileName;
+  r.Filter = FileDialogFilter(Mask, Open, Mode);
+  r.DefaultExt = MaskExtension(Mask);
+  r.Title = Title;
+  std::string chosen;
+  bool ok;
+  if (Hook())
+    ok = Hook()(r, chosen);
+  else if (SilentMessageBoxes())
+    ok = false;
+  else
+    ok = RunQtFileDialog(r, chosen);
+  if (!ok || chosen.empty()) {
+    FileName.clear();
+    return false;
+  }
+  const size_t slash = chosen.rfind('/');
+  if (slash == std::string::npos) {
+    FileName = chosen;
+  } else {
+    Dir = slash == 0 ? std::string("/") : chosen.substr(0, slash);
+    FileName = chosen.substr(slash + 1);
+  }
+  return !FileName.empty();
+}
+
+bool SaveFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask,
+                    int32_t Mode) {
+  if (!ExecuteFileDialog(Dir, FileName, Mask, false, Mode)) return false;
+  const fs::path file = fs::path(Dir) / FileName;
+  std::error_code ec;
+  if (fs::exists(file, ec)) {
+    const int32_t answer =
+        ShowMessageBox(LoadString(520) + "?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo});
+    return answer != mrNo;
+  }
+  // The name must be usable; the probe file goes again at once, so nothing
+  // stays behind when the caller does not write after all.
+  {
+    std::ofstream probe(file, std::ios::binary);
+    if (!probe) return false;
+  }
+  fs::remove(file, ec);
+  return true;
+}
+
+bool OpenFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask,
+                    const std::string& Signature, bool AllowDirChange, int32_t Mode) {
+  const std::string oldDir = Dir;
+  const std::string oldName = FileName;
+  if (!Mask.empty()) {
+    const auto found = FindFiles(Dir + "/" + Mask, 0);
+    if (found->Count() > 0) FileName = (*found)[0];
+  }
+  ExecuteFileDialog(Dir, FileName, Mask, true, Mode);
+  if (!AllowDirChange && !SamePlace(Dir, oldDir)) {
+    ShowMessageBox(LoadString(522), mtError, TMsgDlgButtons{mbOK});
+    Dir = oldDir;
+    FileName = oldName;
+    return false;
+  }
+  if (FileName.empty()) return false;
+  const fs::path file = fs::path(Dir) / FileName;
+  {
+    std::ifstream f(file, std::ios::binary);
+    if (!f) return false;
+  }
+  if (!Signature.empty() && !FileHasSignature(file.string(), Signature)) {
+    ShowMessageBox(LoadString(521), mtError, TMsgDlgButtons{mbOK});
+    return false;
+  }
+  return true;
+}
+
+void CopyPaintBoxToClipboard(QWidget* PaintBox) {
+  if (!PaintBox) return;
+  QApplication::clipboard()->setPixmap(PaintBox->grab(PaintBox->rect()));
+}
+
+void CopyCanvasRectToClipboard(QWidget* Canvas, const QRect& Rect) {
+  if (!Canvas) return;
+  QApplication::clipboard()->setPixmap(Canvas->grab(Rect));
+}
+
+bool SavePaintBoxBitmap(QWidget* PaintBox, const std::string& FileName) {
+  std::string target = FileName;
+  if (target.empty()) {
+    std::string dir = ModelsFolder + "/" + CurrentModelName;
+    std::string name = CurrentModelName;
+    if (!SaveFileDialog(dir, name, "*.bmp", 0)) return true;
+    target = (fs::path(dir) / name).string();
+  }
+  if (!PaintBox) return false;
+  const QImage image = PaintBox->grab(PaintBox->rect()).toImage();
+  return image.save(QString::fromStdString(target), "BMP");
+}
+
+QStringList ListViewToStrings(const QTreeWidget* ListView) {
+  QStringList lines;
+  if (!ListView) return lines;
+  QString head;
+  const QTreeWidgetItem* header = ListView->headerItem();
+  for (int c = 0; c < ListView->columnCount(); ++c) head += header->text(c) + "  ";
+  lines << head;
+  for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = ListView->topLevelItem(i);
+    QString line = item->text(0);
+    for (int c = 1; c < ListView->columnCount(); ++c) line += "   " + item->text(c);
+    lines << line;
+  }
+  return lines;
+}
+
+void SetControlsCursor(const QCursor& Cursor, QWidget* Parent,
+                       std::initializer_list<const QMetaObject*> ExceptClasses) {
+  if (!Parent) return;
+  for (QWidget* w : Parent->findChildren<QWidget*>()) {
+    bool skip = false;
+    for (const QMetaObject* mo : ExceptClasses)
+      if (w->metaObject()->inherits(mo)) skip = true;
+    if (!skip) w->setCursor(Cursor);
+  }
+}

@@ -1,0 +1,76 @@
+// The open and save dialogs of the system's file kinds, and copying drawings
+// to the clipboard or a bitmap file.
+#pragma once
+
+#include <QCursor>
+#include <QRect>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+class QFileDialog;
+class QImage;
+class QTreeWidget;
+class QWidget;
+struct QMetaObject;
+
+struct TFileDialogRequest {
+  bool Open = true;
+  std::string Dir;
+  std::string FileName;
+  std::string Filter;  // "description (patterns)|patterns|..." pairs
+  std::string DefaultExt;
+  std::string Title;  // empty: the dialog's own title
+};
+
+// Answers a file dialog: true with the chosen full path, false when cancelled.
+using TFileDialogHook = std::function<bool(const TFileDialogRequest&, std::string& Chosen)>;
+
+// Installs the hook that answers the file dialogs in place of the Qt dialog
+// (tests, scripted runs); an empty hook restores the Qt dialog. Returns the
+// hook installed before. Without a hook and with silent message boxes, a
+// file dialog answers "cancelled" without showing anything.
+TFileDialogHook SetFileDialogHook(TFileDialogHook hook);
+
+// Qt name filters of a "a|b|c|d" filter text: one per pair, the patterns of
+// the pair (each also in capitals) in parentheses after the description.
+QStringList QtFileDialogFilters(const std::string& Filter);
+// The Qt dialog of a request, not shown; the caller owns it.
+QFileDialog* CreateQtFileDialog(const TFileDialogRequest& Request, QWidget* Parent = nullptr);
+
+// The open (Open true) or save dialog with the filter of Mask's kind,
+// starting in Dir with FileName. Confirmed: Dir := the chosen folder (no
+// trailing separator), FileName := the chosen name, spelled as chosen.
+// Cancelled: FileName := "" and Dir unchanged. Result: FileName not empty.
+bool ExecuteFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask,
+                       bool Open, int32_t Mode, const std::string& Title = {});
+// The save dialog and the overwrite question for an existing file (false
+// only for No). A new name is checked to be creatable; no file is left
+// behind, so a caller that gives up later leaves the folder as it was.
+bool SaveFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask,
+                    int32_t Mode);
+// The open dialog, proposing the first file in Dir that matches Mask. With
+// AllowDirChange false a file of another folder is refused (Dir and FileName
+// put back). The file must be readable and, when Signature is not empty,
+// begin with it (compared without case).
+bool OpenFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask,
+                    const std::string& Signature, bool AllowDirChange, int32_t Mode);
+
+// A picture of the widget's client area on the clipboard.
+void CopyPaintBoxToClipboard(QWidget* PaintBox);
+// A rectangle of the widget's client area on the clipboard.
+void CopyCanvasRectToClipboard(QWidget* Canvas, const QRect& Rect);
+// Saves the widget's picture as a bitmap file; with an empty FileName the
+// save dialog asks for one (cancelled: true, nothing to report). False when
+// the picture could not be written.
+bool SavePaintBoxBitmap(QWidget* PaintBox, const std::string& FileName);
+
+// Column captions, each followed by two blanks; then one line per item: its
+// caption and each sub-item after three blanks.
+QStringList ListViewToStrings(const QTreeWidget* ListView);
+// Sets Cursor on every widget below Parent, at any depth, except widgets of
+// the listed classes (whose children are still visited).
+void SetControlsCursor(const QCursor& Cursor, QWidget* Parent,
+                       std::initializer_list<const QMetaObject*> ExceptClasses = {});
