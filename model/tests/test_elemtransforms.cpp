@@ -120,6 +120,21 @@ TEST_F(ElemTransformTest, SaveReadsBack) {
   EXPECT_NE(Lines.back().find("canlinear = false"), std::string::npos);
 }
 
+TEST_F(ElemTransformTest, ListLawTakesTheFollowingEntries) {
+  TReadUtilRec Rec;
+  ASSERT_EQ(Read({"type=rv; ez=1; jfrctype=frclist;", "with frclist;",
+                  "with sbfrc; name=\"a\"; type=linear; leveltype =1; k=5;", "with et; type=tc;"},
+                 Rec),
+            bkEt);
+  auto* L = dynamic_cast<TBFrcList*>(Last()->Tvrv()->ForceLaw.get());
+  ASSERT_NE(L, nullptr);
+  ASSERT_EQ(L->Count(), 1);
+  EXPECT_EQ(L->Entry(0)->LevelType, 1);
+  // Entries after an item without a list law have nowhere to go.
+  EXPECT_EQ(Read({"type=tv; ex=1;", "with frclist;"}, Rec), 0);
+  EXPECT_EQ(Rec.ErrorFlag, 1);
+}
+
 TEST_F(ElemTransformTest, TypeChangesKeepOrDropData) {
   TET E(&Model);
   E.SetType(ETType::tv);
