@@ -5,6 +5,7 @@
 #include "foundation/ExprTransforms.h"
 #include "foundation/LangTable.h"
 #include "foundation/Parser.h"
+#include "model/Points.h"
 #include "model/base/ReaderChecks.h"
 
 const std::array<const char*, 6> ETTypeNames = {"tc", "tv", "tt", "rv", "rt", "rc"};
@@ -153,6 +154,11 @@ void TETtvrv::AddForceLaw(const std::string& Prefix, TLawNameList& List, int32_t
     L->AddEntryLaws(Name, List);
   else
     List.emplace_back(Name, ForceLaw.get());
+}
+
+void TETtvrv::ReleaseHolder(TBasicElement* Element) {
+  auto* H = dynamic_cast<THolder*>(ForceLaw.get());
+  if (H != nullptr && H->GetTarget() == Element) SetForceLawType(ForceLaw::None);
 }
 
 // ---------------------------------------------------------------------------

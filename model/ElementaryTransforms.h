@@ -112,6 +112,8 @@ class TETtvrv : public TETGeneral {
   void SetForceLawType(int32_t Kind);
   // Adds the law under Prefix + ".force" + N (a list law its entries).
   void AddForceLaw(const std::string& Prefix, TLawNameList& List, int32_t N) const;
+  // Drops a law that is a holder of Element.
+  void ReleaseHolder(TBasicElement* Element);
 };
 
 // One elementary transformation.

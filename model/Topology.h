@@ -34,6 +34,19 @@ struct TTopologyCounts {
 
 extern TTopologyCounts TopologyCounts;
 
+class TBasicElement;
+class TVXSimpleObject;
+
+// Builds the tree over the model's joints at every level (AllJoints) and over
+// AllBodies (UseAllBodies) or BodyIndexList; fills the bodies' and joints'
+// topology fields, the model's TreeDepth and TopologyCounts.
+void AnalyzeTopology(TVXSimpleObject* Model, bool UseAllBodies);
+// With a joint, composes that joint's initial transform; without one,
+// analyses the model and composes every joint's; then places the bodies.
+void UpdateJointTransforms(TVXSimpleObject* Model, TBasicElement* Joint);
+// Places the bodies along the tree from Base0 over AllJoints.
+void PlaceModelBodies(TVXSimpleObject* Model);
+
 namespace Topology {
 
 constexpr double InitialDistance = 10000000.0;
