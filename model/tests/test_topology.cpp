@@ -155,3 +155,197 @@ TEST(TopologyPlacement, ChainIsPlacedAlongItsJoints) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The analysis of a model object
+
+#include "model/Joints.h"
+#include "model/SpecialJoints.h"
+#include "model/VXObject.h"
+#include "model/tests/ModelTestSupport.h"
+#include "model/tests/ModelTestUtil.h"
+
+namespace {
+
+class ModelTopologyTest : public ModelElementTest {
+ protected:
+  TVXSimpleObject M{nullptr};
+
+  void SetUp() override {
+    ModelElementTest::SetUp();
+    CreateGlobalBodies();
+    InstallJointServices();
+  }
+  void TearDown() override {
+    BodyJointServices = {};
+    ModelServices = {};
+    ModelElementTest::TearDown();
+  }
+  // A rotational joint about z between the bodies, its first point at P1.
+  TJoint* Rotat(TBody* B1, TBody* B2, const std::string& P1x = "", double Coord0 = 0) {
+    auto* J = new TJoint(&M);
+    M.Joints.Add(J);
+    J->SetKind(JointType::Rotat);
+    J->SetName("j" + std::to_string(M.Joints.Count()));
+    J->SetBody1(B1);
+    J->SetBody2(B2);
+    auto* D = static_cast<T1dofJoint*>(J->Data.get());
+    D->E1 = {0, 0, 1};
+    D->E2 = {0, 0, 1};
+    D->SetPointText(1, 1, P1x);
+    D->SetInitialCoord(Coord0);
+    D->SyncEndTransforms();
+    return J;
+  }
+};
+
+TEST_F(ModelTopologyTest, PlanarFourBar) {
+  TBody* Crank = AddBody(&M, "crank");
+  TBody* Coupler = AddBody(&M, "coupler");
+  TBody* Rocker = AddBody(&M, "rocker");
+  TJoint* J0 = Rotat(Base0, Crank);
+  TJoint* J1 = Rotat(Crank, Coupler, "1");
+  TJoint* J2 = Rotat(Coupler, Rocker, "2");
+  TJoint* J3 = Rotat(Rocker, Base0, "1");
+  M.UpdateLists(true);
+  EXPECT_FALSE(J0->Cut);
+  EXPECT_FALSE(J1->Cut);
+  EXPECT_TRUE(J2->Cut);
+  EXPECT_FALSE(J3->Cut);
+  EXPECT_EQ(J3->Direction, -1);
+  EXPECT_EQ(Coupler->TreeJoint, J1);
+  EXPECT_EQ(Coupler->TreeParent, Crank);
+  EXPECT_TRUE(Rocker->Settled);
+  ASSERT_NE(Crank->AttachedJoints, nullptr);
+  EXPECT_EQ(Crank->AttachedJoints->Count(), 2);
+  EXPECT_NEAR(M.TreeDepth, 2.002, 1e-12);
+  EXPECT_EQ(TopologyCounts.TreeCoordinates, 3);
+  EXPECT_EQ(TopologyCounts.TotalCoordinates, 4);
+  EXPECT_EQ(TopologyCounts.CutConstraintCount, 6);
+  EXPECT_EQ(TopologyCounts.RotationTransforms, 4);
+  EXPECT_EQ(TopologyCounts.VariableRotations, 4);
+  EXPECT_EQ(TopologyCounts.LinearizableRotations, 4);
+  EXPECT_EQ(TopologyCounts.TranslationTransforms, 0);
+  EXPECT_EQ(TopologyCounts.ForeignCutLinks, 0);
+  EXPECT_EQ(J0->Weight, 0);  // the counting pass clears a chain's weight
+  EXPECT_EQ(J0->CutConstraints, 6);
+}
+
+TEST_F(ModelTopologyTest, BranchedTreeWithTimeDrivenAndSpecialJoints) {
+  TBody* B1 = AddBody(&M, "b1");
+  TBody* B2 = AddBody(&M, "b2");
+  TBody* B3 = AddBody(&M, "b3");
+  TBody* B4 = AddBody(&M, "b4");
+  Rotat(Base0, B1);
+  TJoint* T = Rotat(B1, B2);
+  static_cast<T1dofJoint*>(T->Data.get())->SetDriven(true);
+  static_cast<T1dofJoint*>(T->Data.get())->SetCanLinear(false);
+  auto* F = new TJoint(&M);
+  M.Joints.Add(F);
+  F->SetKind(JointType::Fict);
+  F->SetBody1(B1);
+  F->SetBody2(B3);
+  static_cast<TFictJoint*>(F->Data.get())->FreeZ = false;
+  auto* R = new TJoint(&M);
+  M.Joints.Add(R);
+  R->SetKind(JointType::Rod);
+  R->SetBody1(Base0);
+  R->SetBody2(B4);
+  TJoint* L = Rotat(B3, B4);
+  static_cast<T1dofJoint*>(L->Data.get())->SetForceLawType(ForceLaw::Linear);
+  M.UpdateLists(true);
+  EXPECT_FALSE(T->Cut);  // no coordinate: weight 0.001
+  EXPECT_FALSE(F->Cut);
+  EXPECT_TRUE(R->Cut);   // a rod is never a tree joint
+  EXPECT_FALSE(L->Cut);
+  EXPECT_EQ(B4->TreeParent, B3);
+  EXPECT_NEAR(B4->TreeDistance, 1.001 + 6 + 1.001, 1e-12);
+  // Coordinates: b1 1, b2 none (driven), b3 the fict's 4 rotation parameters
+  // and 2 free shifts, b4 1.
+  EXPECT_EQ(TopologyCounts.TreeCoordinates, 1 + 0 + 6 + 1);
+  EXPECT_EQ(TopologyCounts.DrivenTransforms, 1);
+  EXPECT_EQ(TopologyCounts.FictInTree, 1);
+  EXPECT_EQ(TopologyCounts.RodJoints, 1);
+  EXPECT_EQ(TopologyCounts.CutConstraintCount, 1);
+  EXPECT_EQ(TopologyCounts.RotationTransforms, 3);
+  EXPECT_EQ(TopologyCounts.VariableRotations, 2);
+  EXPECT_EQ(TopologyCounts.LinearizableVariables, 2);
+  EXPECT_EQ(TopologyCounts.LawVariables, 1);
+
+  // A given weight is preferred: 0.5 on a second joint to b4 makes it the
+  // tree joint (the driven joint's 0.001 would still win over it).
+  TJoint* W = Rotat(Base0, B4);
+  W->GivenWeight = 0.5;
+  M.UpdateLists(true);
+  EXPECT_FALSE(W->Cut);
+  EXPECT_FALSE(T->Cut);
+  EXPECT_NEAR(B4->TreeDistance, 0.5, 1e-12);
+  // b3 now hangs on b4 (1.501) rather than on the fict joint (7.001): the
+  // cut fict joint adds its one fixed translation, the rod its length.
+  EXPECT_FALSE(L->Cut);
+  EXPECT_TRUE(F->Cut);
+  EXPECT_EQ(B3->TreeParent, B4);
+  EXPECT_EQ(TopologyCounts.CutConstraintCount, 1 + 1);
+  EXPECT_EQ(TopologyCounts.FictInTree, 0);
+  EXPECT_EQ(TopologyCounts.TreeCoordinates, 1 + 0 + 1 + 1);
+}
+
+TEST_F(ModelTopologyTest, BodyJointsAndDefaultWelds) {
+  TBody* B1 = AddBody(&M, "b1");
+  TBody* B2 = AddBody(&M, "b2");
+  ASSERT_TRUE(B1->CreateBodyJoint());
+  auto* BJ = static_cast<TJoint*>(B1->BodyJoint.get());
+  EXPECT_TRUE(BJ->IsBodyJoint);
+  EXPECT_EQ(BJ->Kind, JointType::SixDof);
+  BodyJointServices.SetInitial(BJ, 3, 0.75);
+  EXPECT_EQ(BodyJointServices.GetInitial(BJ, 3), 0.75);
+  // A comm joint made from the bodies welds b2 to b1.
+  B2->Position = {1, 2.5, 0.1234};
+  auto* C = new TJoint(&M);
+  M.Joints.Add(C);
+  C->SetKind(JointType::Comm);
+  C->SetBody1(B1);
+  C->SetBody2(B2);
+  C->InitFromBodies();
+  EXPECT_TRUE(C->DefaultWeld);
+  TETtc* Tc = C->Chain()->Item(0)->Tc();
+  EXPECT_EQ(Tc->GetCoordText(1), "1");
+  EXPECT_EQ(Tc->GetCoordText(2), "2.5");
+  EXPECT_EQ(Tc->GetCoordText(3), "0.123");
+  M.UpdateLists(true);
+  EXPECT_FALSE(BJ->Cut);
+  EXPECT_EQ(B1->TreeDistance, 6.0);
+  EXPECT_FALSE(C->Cut);
+  EXPECT_EQ(B2->TreeJoint, C);
+  EXPECT_EQ(TopologyCounts.TreeCoordinates, 6);
+  EXPECT_EQ(M.GetOwnJoints()->Count(), 2);
+}
+
+TEST_F(ModelTopologyTest, InitialPlacementOfAChain) {
+  TBody* B1 = AddBody(&M, "b1");
+  TBody* B2 = AddBody(&M, "b2");
+  TBody* B3 = AddBody(&M, "b3");
+  Rotat(Base0, B1, "", 90);   // a quarter turn about z at the origin
+  Rotat(B1, B2, "2", -90);    // at x = 2 of b1, back by a quarter turn
+  TJoint* J = Rotat(B3, B2, "0.5", 30);  // given from b3 to b2
+  static_cast<T1dofJoint*>(J->Data.get())->SetPointText(2, 2, "1");
+  J->Data->Recalculate();
+  static_cast<T1dofJoint*>(J->Data.get())->SyncEndTransforms();
+  M.UpdateLists(false);
+  M.UpdateJointTransforms(nullptr);
+  EXPECT_NEAR(B1->Position.x, 0, 1e-15);
+  EXPECT_NEAR(B1->Rotation(2, 1), 1, 1e-15);  // b1's x along the model's y
+  EXPECT_NEAR(B2->Position.y, 2, 1e-15);
+  EXPECT_NEAR(B2->Position.x, 0, 1e-15);
+  EXPECT_NEAR(B2->Rotation(1, 1), 1, 1e-15);
+  // b3: its point (0.5, 0, 0) meets b2's point (0, 1, 0).
+  TVector3 P3 = VecSum(B3->Position, MatVecMul(B3->Rotation, TVector3{0.5, 0, 0}));
+  TVector3 P2 = VecSum(B2->Position, MatVecMul(B2->Rotation, TVector3{0, 1, 0}));
+  for (int I = 0; I < 3; ++I) EXPECT_NEAR(P3[I], P2[I], 1e-12);
+  EXPECT_EQ(J->Direction, -1);
+  // b2 is turned against b3 by the joint's 30 degrees.
+  TMatrix3 Rel = MatProduct(MatTransposed(B3->Rotation), B2->Rotation);
+  EXPECT_NEAR(Rel(2, 1), std::sin(M_PI / 6), 1e-12);
+}
+
+}  // namespace
