@@ -311,3 +311,168 @@ TEST_F(JointTest, RodBlock) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The joint block in a model
+
+#include "model/VXObject.h"
+#include "model/tests/ModelTestUtil.h"
+
+namespace {
+
+class JointBlockTest : public ModelElementTest {
+ protected:
+  TVXSimpleObject M{nullptr};
+  TBody* B1 = nullptr;
+  TBody* B2 = nullptr;
+
+  void SetUp() override {
+    ModelElementTest::SetUp();
+    CreateGlobalBodies();
+    B1 = AddBody(&M, "arm");
+    B2 = AddBody(&M, "hand");
+    M.UpdateLists(false);
+  }
+  int32_t Read(TStrings Lines, TReadUtilRec& Rec, std::string* Next = nullptr) {
+    StartReading(Rec, Lines);
+    std::string N;
+    int32_t Code = ReadJointBlock(Rec, &M, N);
+    if (Next != nullptr) *Next = N;
+    return Code;
+  }
+  TJoint* LastJoint() { return static_cast<TJoint*>(M.Joints.Element(M.Joints.Count() - 1)); }
+};
+
+TEST_F(JointBlockTest, JointReadsBackWhatItWrites) {
+  TReadUtilRec Rec;
+  ASSERT_EQ(Read({"with joint1; name=\"elbow\"; type=rotat; bd1=\"arm\"; bd2=hand; weight=-2; cut=TRUE; igrobj=-3;",
+                  "  with jnt1dof; ", "  ro1x=0.5; ", "  e1z=1; e2z=1; ", "  coord0=10; ",
+                  "with joint; type=comm; bd1=base0; bd2=arm;", "with et; type=tc; ex=1;", "with et; type=rv; ez=1;",
+                  "with joint; type=spher; bd1=arm; ext=true;"},
+                 Rec),
+            BlockKeywordCode("joint"));
+  std::string Next;
+  ASSERT_EQ(ReadJointBlock(Rec, &M, Next), BlockKeywordCode("joint"));
+  ASSERT_EQ(ReadJointBlock(Rec, &M, Next), bkEnd);
+  ASSERT_EQ(M.Joints.Count(), 3);
+  auto* J = static_cast<TJoint*>(M.Joints.Element(0));
+  EXPECT_EQ(J->Name, "elbow");
+  EXPECT_EQ(J->Body1, B1);
+  EXPECT_EQ(J->Body2, B2);
+  EXPECT_EQ(J->GivenWeight, 2);
+  EXPECT_TRUE(J->Cut);
+  EXPECT_EQ(J->GraphicIndex, 2);
+  EXPECT_DOUBLE_EQ(static_cast<T1dofJoint*>(J->Data.get())->GetInitialCoord(), 10);
+  auto* C = static_cast<TJoint*>(M.Joints.Element(1));
+  EXPECT_EQ(C->Name, "2");  // no name: its position
+  EXPECT_EQ(C->Body1, Base0);
+  EXPECT_EQ(C->Chain()->Count(), 2);
+  auto* S = LastJoint();
+  EXPECT_EQ(S->Body2, External);
+  EXPECT_EQ(S->Data, nullptr);
+
+  TStrings Lines;
+  for (int32_t I = 0; I < M.Joints.Count(); ++I) M.Joints.Element(I)->Save(Lines);
+  EXPECT_EQ(Lines[0],
+            "with joint1; name=\"elbow\"; type=rotat; bd1=\"arm\"; bd2=\"hand\"; weight=2; cut=true; igrobj=3; ");
+  // Read back into a second model: the same lines again.
+  TVXSimpleObject M2(nullptr);
+  AddBody(&M2, "arm");
+  AddBody(&M2, "hand");
+  M2.UpdateLists(false);
+  Lines.push_back("with end;");
+  TReadUtilRec R2;
+  StartReading(R2, Lines);
+  std::string N2;
+  int32_t Code;
+  do Code = ReadJointBlock(R2, &M2, N2);
+  while (Code == BlockKeywordCode("joint"));
+  ASSERT_EQ(Code, bkEnd);
+  TStrings Again;
+  for (int32_t I = 0; I < M2.Joints.Count(); ++I) M2.Joints.Element(I)->Save(Again);
+  Lines.pop_back();
+  EXPECT_EQ(Again, Lines);
+}
+
+TEST_F(JointBlockTest, ReaderErrors) {
+  struct Case {
+    TStrings Lines;
+    int32_t Code;
+  } Cases[] = {
+      {{"with joint; type=Rotat;"}, 5},
+      {{"with joint; type=rotat; cut=false;"}, 3},
+      {{"with joint; type=rotat; ext=no;"}, 3},
+      {{"with joint; type=rotat; colour=1;"}, 3},
+      {{"with joint; type=rotat;", "with et; type=tc;"}, 6},
+      {{"with joint; type=spher;", "with jnt1dof;"}, 9},
+      {{"with joint; type=rotat;", "with jnt6dof;"}, 6},
+      {{"with joint; type=comm;", "with fict;"}, 6},
+  };
+  for (const Case& C : Cases) {
+    TReadUtilRec Rec;
+    SCOPED_TRACE(C.Lines.back());
+    EXPECT_EQ(Read(C.Lines, Rec), 0);
+    EXPECT_EQ(Rec.ErrorCode, C.Code);
+    EXPECT_EQ(Rec.ErrorFlag, 1);
+  }
+  // "with jnt1dof" after a comm joint ends the joint without being read;
+  // a "candelete" other than false is ignored; notype reads without data.
+  TReadUtilRec Rec;
+  std::string Next;
+  EXPECT_EQ(Read({"with joint; type=comm; candelete=maybe;", "with jnt1dof; e1x=1;"}, Rec, &Next), bkJnt1dof);
+  EXPECT_TRUE(LastJoint()->Deletable);
+  EXPECT_EQ(Read({"with joint; type=notype; candelete=FALSE;"}, Rec), bkEnd);
+  EXPECT_EQ(LastJoint()->Kind, -1);
+  EXPECT_FALSE(LastJoint()->Deletable);
+  TStrings Lines;
+  LastJoint()->Save(Lines);
+  EXPECT_NE(Lines[0].find("type=notype; candelete=false; "), std::string::npos);
+}
+
+TEST_F(JointBlockTest, CopiesAndCurrentTransform) {
+  auto* J = new TJoint(&M);
+  M.Joints.Add(J);
+  J->SetKind(JointType::Transl);
+  J->SetBody1(B1);
+  J->SetBody2(B2);
+  J->SetCut(true);
+  J->GivenWeight = 3;
+  auto* D = static_cast<T1dofJoint*>(J->Data.get());
+  D->E1 = {1, 0, 0};
+  D->E2 = {1, 0, 0};
+  D->SetForceLawType(ForceLaw::Expression);
+  static_cast<TBFrcExpression*>(D->GetForceLaw())->Expression = "-10*x";
+  D->SyncEndTransforms();
+  std::unique_ptr<TJoint> C(static_cast<TJoint*>(J->Clone()));
+  ASSERT_NE(C, nullptr);
+  EXPECT_FALSE(C->Cut);  // a copy is not cut
+  EXPECT_EQ(C->GivenWeight, 3);
+  auto* CD = static_cast<T1dofJoint*>(C->Data.get());
+  EXPECT_NE(CD, D);
+  EXPECT_EQ(CD->GetForceLawType(), ForceLaw::Expression);
+  TLawNameList Laws;
+  J->SetName("slide");
+  J->AddJointForceLaws(Laws);
+  ASSERT_EQ(Laws.size(), 1u);
+  EXPECT_EQ(Laws[0].first, "slide.force2");
+
+  // The simulation's state: coordinate 0.3 with rate 2 (and the stored state).
+  PrepareUnitAxes(D->Transformations);
+  J->AllocCoordinates();
+  const double q[1] = {0.3}, qd[1] = {2}, sq[1] = {-1}, sqd[1] = {0};
+  J->StateValues = q;
+  J->StateVelocities = qd;
+  J->StoredValues = sq;
+  J->StoredVelocities = sqd;
+  J->ComposeCurrentTransform(false, true);
+  EXPECT_DOUBLE_EQ(J->Translation.x, 0.3);
+  EXPECT_DOUBLE_EQ(J->Velocity.x, 2);
+  EXPECT_DOUBLE_EQ(J->CoordinateAxes[0].u.x, 1);
+  EXPECT_DOUBLE_EQ(J->CoordinateForces[0], -3);
+  J->ComposeCurrentTransform(true, true);
+  EXPECT_DOUBLE_EQ(J->Translation.x, -1);
+  EXPECT_DOUBLE_EQ(J->Velocity.x, 0);
+  EXPECT_DOUBLE_EQ(J->CoordinateForces[0], 10);
+}
+
+}  // namespace
