@@ -429,6 +429,49 @@ TEST_F(JointBlockTest, ReaderErrors) {
   EXPECT_NE(Lines[0].find("type=notype; candelete=false; "), std::string::npos);
 }
 
+TEST_F(JointBlockTest, InitFromBodiesMovesTheTextsIntoTheData) {
+  B2->Position = {3, 4, 0};
+  auto* R = new TJoint(&M);
+  M.Joints.Add(R);
+  R->SetKind(JointType::Rod);
+  R->SetBody1(B1);
+  R->SetBody2(B2);
+  R->SetPointText(2, 3, "0");
+  R->TBiLinkElement::SetPointText(1, 1, "");
+  R->InitFromBodies();
+  auto* RD = static_cast<TRodJoint*>(R->Data.get());
+  EXPECT_EQ(RD->LengthFunction->Expression, "5");
+  auto* J = new TJoint(&M);
+  M.Joints.Add(J);
+  J->SetKind(JointType::Rotat);
+  J->SetBody1(B1);
+  J->SetBody2(B2);
+  J->SetPointText(1, 2, "0.25");
+  J->InitFromBodies();
+  EXPECT_EQ(J->GetPointText(1, 2), "");
+  auto* D = static_cast<T1dofJoint*>(J->Data.get());
+  EXPECT_EQ(D->GetPointText(1, 2), "0.25");
+  EXPECT_DOUBLE_EQ(D->Item(0)->Tc()->CoordValue.y, 0.25);
+
+  // A six-degree copy keeps its order, active coordinates and flags.
+  auto* S = new TJoint(&M);
+  M.Joints.Add(S);
+  S->SetKind(JointType::SixDof);
+  auto* SD = static_cast<T6DofJoint*>(S->Data.get());
+  SD->SetRotationOrder(0);
+  SD->SetCoordinateFlag(3, false);
+  SD->Item(2)->Active = false;
+  std::unique_ptr<TJoint> C(static_cast<TJoint*>(S->Clone()));
+  auto* CD = static_cast<T6DofJoint*>(C->Data.get());
+  ASSERT_EQ(CD->Count(), 8);
+  EXPECT_EQ(CD->RotationOrder, 0);
+  EXPECT_EQ(CD->Item(5)->General()->Axis.x, 1);
+  EXPECT_FALSE(CD->GetCoordinateFlag(3));
+  EXPECT_FALSE(CD->Item(6)->CanLinear);
+  EXPECT_FALSE(CD->Item(2)->Active);
+  EXPECT_EQ(C->CoordinateCount(true), 5);
+}
+
 TEST_F(JointBlockTest, CopiesAndCurrentTransform) {
   auto* J = new TJoint(&M);
   M.Joints.Add(J);
