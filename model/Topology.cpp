@@ -195,8 +195,6 @@ void PlaceBodies(int32_t From, const std::vector<TEdge>& Edges, const std::vecto
 
 namespace {
 
-bool IsBase(const TBody* B) { return B == Base0; }
-
 // The joint links outside its model object and is no own connection there.
 bool IsForeignLink(TJoint* J) {
   if (!J->IsExternalLink()) return false;
