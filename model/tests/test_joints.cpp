@@ -67,7 +67,7 @@ TEST_F(JointTest, TypeMakesTheData) {
   EXPECT_EQ(Rec.ErrorCode, 5);
 }
 
-// The Part's example: E2 of the second body is turned onto E1 of the first.
+// E2 of the second body is turned onto E1 of the first.
 TEST_F(JointTest, OneDegreeJointMapsE2OntoE1) {
   auto J = NewJoint(JointType::Rotat);
   auto* D = static_cast<T1dofJoint*>(J->Data.get());
