@@ -5,7 +5,9 @@
 
 #include "foundation/Rotations.h"
 #include "model/SpecialJoints.h"
+#include "model/VXObject.h"
 #include "model/tests/ModelTestSupport.h"
+#include "model/tests/ModelTestUtil.h"
 
 namespace {
 
@@ -315,8 +317,6 @@ TEST_F(JointTest, RodBlock) {
 // ---------------------------------------------------------------------------
 // The joint block in a model
 
-#include "model/VXObject.h"
-#include "model/tests/ModelTestUtil.h"
 
 namespace {
 

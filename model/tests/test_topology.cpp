@@ -5,6 +5,11 @@
 #include <cmath>
 
 #include "model/JointTransforms.h"
+#include "model/Joints.h"
+#include "model/SpecialJoints.h"
+#include "model/VXObject.h"
+#include "model/tests/ModelTestSupport.h"
+#include "model/tests/ModelTestUtil.h"
 
 namespace {
 
@@ -159,11 +164,6 @@ TEST(TopologyPlacement, ChainIsPlacedAlongItsJoints) {
 // ---------------------------------------------------------------------------
 // The analysis of a model object
 
-#include "model/Joints.h"
-#include "model/SpecialJoints.h"
-#include "model/VXObject.h"
-#include "model/tests/ModelTestSupport.h"
-#include "model/tests/ModelTestUtil.h"
 
 namespace {
 
