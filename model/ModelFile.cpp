@@ -14,6 +14,7 @@
 #include "model/ForceLawLists.h"
 #include "model/ForceLaws.h"
 #include "model/GraphicObject.h"
+#include "model/Joints.h"
 #include "model/Points.h"
 #include "model/Subsystems.h"
 #include "model/base/IdentifierFiles.h"
@@ -178,6 +179,7 @@ bool ReadBlocks(TVXSimpleObject* O, TReadUtilRec& Rec, int32_t Code, std::string
       case ModelBlock::Body: Code = ReadBodyBlock(O, Rec, Next); break;
       case ModelBlock::Wfrc: Code = ReadWfrcBlock(O, Rec, Next); break;
       case ModelBlock::Bfrc: Code = ReadBfrcBlock(O, Rec, Next); break;
+      case ModelBlock::Joint: Code = ReadJointBlock(Rec, O, Next); break;
       case ModelBlock::Collist: Code = ReadCollistBlock(O, Rec, Next); break;
       case ModelBlock::Subs: Code = ReadSubsBlock(O, Rec, Next); break;
       case ModelBlock::Conn: Code = ReadConnBlock(O, Rec, Next); break;
@@ -218,7 +220,7 @@ bool HasModelBlockReader(int32_t Code) {
     case ModelBlock::Body: case ModelBlock::Const: case ModelBlock::Cexpr: case ModelBlock::Conn:
     case ModelBlock::End: case ModelBlock::Main: case ModelBlock::CnstPages: case ModelBlock::Images:
     case ModelBlock::Subs: case ModelBlock::EGravity: case ModelBlock::Wfrc: case ModelBlock::Collist:
-    case ModelBlock::Bfrc:
+    case ModelBlock::Bfrc: case ModelBlock::Joint:
       return true;
     default: {
       auto It = BlockReaders().find(Code);

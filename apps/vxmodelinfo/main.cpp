@@ -6,7 +6,9 @@
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "model/Joints.h"
 #include "model/ModelFile.h"
+#include "model/Topology.h"
 #include "model/base/MessageLog.h"
 #include "platform/Messages.h"
 
@@ -19,10 +21,13 @@ int main(int argc, char** argv) {
   // Nothing waits for a person: messages go to the log and are printed.
   SetSilentMessageBoxes(true);
   BatchMode = 1;
+  // Bodies' own joints, the topology analysis and the joint transforms.
+  InstallJointServices();
   TVXSimpleObject Model(nullptr);
   const bool Ok = LoadModel(&Model, argv[1]);
   for (const std::string& L : *MessageLog) std::fprintf(stderr, "%s\n", L.c_str());
   MessageLog->clear();
+  // The analysis counts the coordinates of the tree and the cut joints.
   Model.UpdateLists(true);
   const int32_t Forces = Model.ElementCount(ElementKind::BipolarForces, true) +
                          Model.ElementCount(ElementKind::LinearForces, true) +
@@ -38,6 +43,9 @@ int main(int argc, char** argv) {
               Model.ElementCount(ElementKind::ContactForces, true),
               Model.ElementCount(ElementKind::GeneralizedForces, true),
               Model.ElementCount(ElementKind::SpecialForces, true));
+  std::printf("coordinates: %d\n", TopologyCounts.TotalCoordinates);
+  std::printf("  in the tree: %d, constraints of cut joints: %d\n", TopologyCounts.TreeCoordinates,
+              TopologyCounts.CutConstraintCount);
   std::printf("force-law lists: %d\n", Model.ElementCount(ElementKind::ForceLawLists, true));
   std::printf("subsystems: %d\n", Model.ElementCount(ElementKind::Subsystems, true));
   std::printf("identifiers: %d\n", Model.IdentifierCount());

@@ -14,6 +14,7 @@
 #include "model/Body.h"
 #include "model/ForceLawLists.h"
 #include "model/GraphicObject.h"
+#include "model/Joints.h"
 #include "model/ModelFile.h"
 #include "model/Points.h"
 #include "model/Subsystems.h"
@@ -69,6 +70,42 @@ TBFrc* Spring(TVXSimpleObject* M, const std::string& Name, TBody* B1, TBody* B2,
   return F;
 }
 
+// A joint of Type (JointType) between two bodies (a null body is Base0).
+// P1 and P2 are the attachment points in the axes of the two bodies; a
+// one-degree joint turns about or moves along the axis E.
+TJoint* Joint(TVXSimpleObject* M, const std::string& Name, int32_t Type, TBody* B1, TBody* B2,
+              std::array<std::string, 3> P1, std::array<std::string, 3> P2, TVector3 E = TVector3{0, 0, 1},
+              double Initial = 0) {
+  auto* J = new TJoint(M);
+  M->Joints.Add(J);
+  J->SetName(Name);
+  J->SetBody1(B1 != nullptr ? B1 : Base0);
+  J->SetBody2(B2 != nullptr ? B2 : Base0);
+  J->SetKind(Type);
+  for (int32_t a = 1; a <= 3; ++a) {
+    J->Data->SetPointText(1, a, P1[size_t(a - 1)]);
+    J->Data->SetPointText(2, a, P2[size_t(a - 1)]);
+  }
+  if (auto* D = dynamic_cast<T1dofJoint*>(J->Data.get())) {
+    D->E1 = E;
+    D->E2 = E;
+    D->SetInitialCoord(Initial);
+  }
+  return J;
+}
+
+// An element given by the text of its block, read by its family's reader.
+void Block(TVXSimpleObject* M, TStrings Lines,
+           const std::function<int32_t(TVXSimpleObject*, TReadUtilRec&, std::string&)>& Reader) {
+  Lines.push_back("with end;");
+  M->UpdateLists(false);  // the reader finds the bodies by name
+  TReadUtilRec Rec;
+  LoadReadUtilRec(Rec, std::move(Lines));
+  std::string S, Next;
+  ReadBlockKeyword(Rec, S);
+  EXPECT_EQ(Reader(M, Rec, Next), ModelBlock::End) << S << (MessageLog->empty() ? "" : MessageLog->back());
+}
+
 TModelPtr NewModel(const std::string& Name) {
   auto M = std::make_unique<TVXSimpleObject>(nullptr);
   M->SetName(Name);
@@ -82,7 +119,8 @@ TModelPtr Pendulum() {
   Ident(M.get(), "l", 1, "length of the rod");
   Ident(M.get(), "m", 2, "mass of the bob");
   Pictures(M.get(), {"OBJECT;", "  name=\"bob\";", " ELLIPSOID;", "  abc=0.1,0.1,0.1;"});
-  RigidBody(M.get(), "bob", "m", "0.008", "0.008", "0.008", 0);
+  TBody* Bob = RigidBody(M.get(), "bob", "m", "0.008", "0.008", "0.008", 0);
+  Joint(M.get(), "hinge", JointType::Rotat, nullptr, Bob, {"", "", ""}, {"", "", "l"}, TVector3{0, 1, 0}, 0.5);
   return M;
 }
 
@@ -94,8 +132,10 @@ TModelPtr DoublePendulum() {
   Ident(M.get(), "m2", 0.5);
   Pictures(M.get(), {"OBJECT;", "  name=\"link1\";", " BAR;", "  box=0.05,0.05,1;", "OBJECT;", "  name=\"link2\";",
                      " BAR;", "  box=0.05,0.05,0.8;"});
-  RigidBody(M.get(), "link1", "m1", "0.0833*m1*l1*l1", "0.0833*m1*l1*l1", "0.0004", 0);
-  RigidBody(M.get(), "link2", "m2", "0.0833*m2*l2*l2", "0.0833*m2*l2*l2", "0.0002", 1);
+  TBody* L1 = RigidBody(M.get(), "link1", "m1", "0.0833*m1*l1*l1", "0.0833*m1*l1*l1", "0.0004", 0);
+  TBody* L2 = RigidBody(M.get(), "link2", "m2", "0.0833*m2*l2*l2", "0.0833*m2*l2*l2", "0.0002", 1);
+  Joint(M.get(), "hinge1", JointType::Rotat, nullptr, L1, {"", "", ""}, {"", "", "0.5*l1"}, TVector3{0, 1, 0}, 0.3);
+  Joint(M.get(), "hinge2", JointType::Rotat, L1, L2, {"", "", "-0.5*l1"}, {"", "", "0.5*l2"}, TVector3{0, 1, 0}, -0.2);
   return M;
 }
 
@@ -106,9 +146,14 @@ TModelPtr SliderCrank() {
   Pictures(M.get(), {"OBJECT;", "  name=\"crank\";", " BAR;", "  box=0.1,0.02,0.02;", "OBJECT;", "  name=\"rod\";",
                      " BAR;", "  box=0.4,0.02,0.02;", "OBJECT;", "  name=\"slider\";", " BAR;",
                      "  box=0.08,0.05,0.05;"});
-  RigidBody(M.get(), "crank", "0.5", "0.0001", "0.0005", "0.0005", 0);
-  RigidBody(M.get(), "rod", "1", "0.0001", "0.013", "0.013", 1);
-  RigidBody(M.get(), "slider", "2", "0.001", "0.001", "0.001", 2);
+  TBody* Crank = RigidBody(M.get(), "crank", "0.5", "0.0001", "0.0005", "0.0005", 0);
+  TBody* Rod = RigidBody(M.get(), "rod", "1", "0.0001", "0.013", "0.013", 1);
+  TBody* Slider = RigidBody(M.get(), "slider", "2", "0.001", "0.001", "0.001", 2);
+  Joint(M.get(), "main_bearing", JointType::Rotat, nullptr, Crank, {"", "", ""}, {"-0.5*r", "", ""});
+  Joint(M.get(), "crank_pin", JointType::Rotat, Crank, Rod, {"0.5*r", "", ""}, {"-0.5*l", "", ""});
+  Joint(M.get(), "guide", JointType::Transl, nullptr, Slider, {"", "", ""}, {"", "", ""}, TVector3{1, 0, 0}, 0.5);
+  // The rod closes the loop on the slider.
+  Joint(M.get(), "piston_pin", JointType::Rotat, Rod, Slider, {"0.5*l", "", ""}, {"", "", ""});
   return M;
 }
 
@@ -119,10 +164,14 @@ TModelPtr FourBar() {
   Ident(M.get(), "b", 0.5, "coupler");
   Ident(M.get(), "c", 0.4, "rocker");
   Ident(M.get(), "d", 0.45, "ground link");
-  for (const char* N : {"crank", "coupler", "rocker"}) {
-    auto* B = RigidBody(M.get(), N, "1", "0.001", "0.01", "0.01", -1);
-    (void)B;
-  }
+  TBody* A = RigidBody(M.get(), "crank", "1", "0.001", "0.01", "0.01", -1);
+  TBody* B = RigidBody(M.get(), "coupler", "1", "0.001", "0.02", "0.02", -1);
+  TBody* C = RigidBody(M.get(), "rocker", "1", "0.001", "0.015", "0.015", -1);
+  Joint(M.get(), "a0", JointType::Rotat, nullptr, A, {"", "", ""}, {"-0.5*a", "", ""});
+  Joint(M.get(), "ab", JointType::Rotat, A, B, {"0.5*a", "", ""}, {"-0.5*b", "", ""});
+  Joint(M.get(), "c0", JointType::Rotat, nullptr, C, {"d", "", ""}, {"-0.5*c", "", ""});
+  // The coupler closes the loop on the rocker.
+  Joint(M.get(), "bc", JointType::Rotat, B, C, {"0.5*b", "", ""}, {"0.5*c", "", ""});
   return M;
 }
 
@@ -132,6 +181,7 @@ TModelPtr WithSubsystem() {
   TBody* Frame = RigidBody(M.get(), "frame", "100", "10", "20", "25", -1);
   Ident(M.get(), "c", 50000, "suspension stiffness");
   Spring(M.get(), "suspension", nullptr, Frame, {"", "", ""}, {"", "", "-0.2"}, "c");
+  Joint(M.get(), "float", JointType::SixDof, nullptr, Frame, {"", "", ""}, {"", "", ""});
   for (int k = 0; k < 2; ++k) {
     auto* H = new TSubsystem(M.get());
     M->Subsystems.Add(H);
@@ -148,6 +198,9 @@ TModelPtr WithSubsystem() {
     Pictures(S, {"OBJECT;", "  name=\"wheel\";", " CYLINDER;", "  h=0.1; r1=r; r2=r;"});
     RigidBody(S, "wheel", "10", "0.5", "0.45", "0.45", 0);
     S->UpdateLists(false);
+    M->UpdateLists(false);
+    Joint(M.get(), k == 0 ? "left_axle" : "right_axle", JointType::Rotat, Frame, static_cast<TBody*>(S->Bodies.Element(0)),
+          {"", k == 0 ? "0.5*track" : "-0.5*track", ""}, {"", "", ""}, TVector3{0, 0, 1});
   }
   M->UpdateLists(false);
   return M;
@@ -162,16 +215,14 @@ TModelPtr AllFamilies() {
                      " BAR;", "  box=0.2,0.2,0.2;"});
   TBody* B = RigidBody(M.get(), "block", "1", "0.0067", "0.0067", "0.0067", 1);
   Spring(M.get(), "support", nullptr, B, {"", "", "0.5"}, {"", "", "0.1"}, "k");
+  Joint(M.get(), "slide", JointType::Transl, nullptr, B, {"", "", ""}, {"", "", ""}, TVector3{0, 0, 1}, 0.2);
   B->ContactPoints.Add(new TVX3DPoint(B));
   static_cast<TVX3DPoint*>(B->ContactPoints.Last())->SetCoordText(3, "-0.1");
   // A force-law list.
-  TStrings L = {"with wfrc; name=\"springs\";", "with frclist;", "with sbfrc; name=\"soft\"; type=linear; k=k;",
-                "with end;"};
-  TReadUtilRec Rec;
-  LoadReadUtilRec(Rec, L);
-  std::string S, Next;
-  ReadBlockKeyword(Rec, S);
-  EXPECT_NE(ReadWfrcBlock(M.get(), M->WFrcs, Rec, Next), 0);
+  Block(M.get(), {"with wfrc; name=\"springs\";", "with frclist;", "with sbfrc; name=\"soft\"; type=linear; k=k;"},
+        [](TVXSimpleObject* O, TReadUtilRec& R, std::string& N) { return ReadWfrcBlock(O, R, N); });
+  TBody* Arm = RigidBody(M.get(), "arm", "0.5", "0.001", "0.001", "0.001", -1);
+  Joint(M.get(), "pivot", JointType::Rotat, B, Arm, {"0.1", "", ""}, {"", "", ""}, TVector3{0, 1, 0});
   M->UpdateLists(false);
   return M;
 }
@@ -185,7 +236,13 @@ const TExample Examples[] = {{"pendulum", Pendulum},         {"double_pendulum",
                              {"slider_crank", SliderCrank},  {"fourbar", FourBar},
                              {"with_subsystem", WithSubsystem}, {"all_families", AllFamilies}};
 
-class ExampleModelTest : public ModelElementTest {};
+class ExampleModelTest : public ModelElementTest {
+ protected:
+  void SetUp() override {
+    ModelElementTest::SetUp();
+    InstallJointServices();
+  }
+};
 
 TEST_F(ExampleModelTest, CommittedExamplesAreTheWritersText) {
   const char* Write = std::getenv("VX_WRITE_EXAMPLES");
@@ -200,9 +257,12 @@ TEST_F(ExampleModelTest, CommittedExamplesAreTheWritersText) {
       ASSERT_TRUE(SaveModel(M.get()));
     }
     EXPECT_EQ(ReadWholeFile(Folder / E.Name / "input.dat"), DescriptionText(M.get()));
+    // The examples are sound models: their check finds no error.
+    M->UpdateLists(true);
     TErrorLines Errors;
     M->Verify(Errors, E.Name, M.get());
-    for (const TErrorLine& L : Errors) EXPECT_EQ(L.Text.find(LoadString(799)), std::string::npos) << L.Text;
+    for (const TErrorLine& L : Errors) EXPECT_NE(L.Text.rfind(LoadString(272), 0), 0u) << L.Text;
+    EXPECT_TRUE(M->Verified);
   }
 }
 

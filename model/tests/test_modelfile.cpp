@@ -249,3 +249,30 @@ TEST_F(ModelFileTest, InpgraphIsReadOnlyForAModelWithoutPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelFileTest, VerifyReportsTheFaultsOfABrokenModel) {
+  // A body without a joint to the base, a joint without a second body, an
+  // included subsystem without bodies.
+  TVXSimpleObject M(nullptr);
+  M.Name = "broken";
+  ASSERT_TRUE(ReadText(&M, {"with main; version=30 ;", "with subs1; name=\"empty\"; type=mbsincluded;", "  ident=empty;",
+                            "with main;", "with end;", "with body1; name=\"loose\";", "with body2; name=\"b\";",
+                            "with joint1; name=\"j\"; type=rotat; bd1=\"Base0\"; bd2=\"none\";", "with end;"}))
+      << (MessageLog->empty() ? "" : MessageLog->front());
+  M.UpdateLists(true);
+  TErrorLines Errors;
+  M.Verify(Errors, "broken", &M);
+  auto Has = [&](const std::string& Text) {
+    for (const auto& L : Errors)
+      if (L.Text.find(Text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(Has(LoadString(272) + ": " + LoadString(260) + " empty - " + LoadString(799)));
+  EXPECT_TRUE(Has(LoadString(262) + " loose - " + LoadString(241)));
+  EXPECT_TRUE(Has(LoadString(243)));
+  EXPECT_FALSE(M.Verified);
+}
+
+}  // namespace
