@@ -183,6 +183,18 @@ TEST_F(ModelFileTest, LoadAndSaveAFolder) {
   for (auto& E : fs::directory_iterator(T.Path / "Pend")) Files += E.is_regular_file();
   EXPECT_EQ(Files, 1);
 
+  // Reading the model again into the object that holds it asks first; No keeps it.
+  MessageLog->clear();
+  O.Bodies.Clear();
+  EXPECT_FALSE(LoadModel(&O, T.Path / "Pend"));
+  EXPECT_EQ(MessageLog->size(), 1u);
+  EXPECT_EQ(O.Bodies.Count(), 0);
+  QueueSilentAnswer(mrYes);
+  BatchMode = 0;
+  EXPECT_TRUE(LoadModel(&O, T.Path / "Pend"));
+  BatchMode = 1;
+  EXPECT_EQ(O.Bodies.Count(), 1);
+
   // A path with an extension is a description file read into the object as it is.
   TVXSimpleObject D(nullptr);
   D.Name = "keep";
