@@ -1,0 +1,182 @@
+#include "model/CamSpring.h"
+
+#include <cmath>
+
+#include "foundation/ExprTransforms.h"
+#include "foundation/LangTable.h"
+#include "foundation/Parser.h"
+#include "foundation/Rotations.h"
+#include "model/ForceLaws.h"
+#include "model/ModelEvaluator.h"
+
+namespace {
+
+void AddLine(TErrorLines& Errors, int32_t Head, const std::string& Prefix, int32_t Message, TBasicElement* Obj) {
+  Errors.push_back({LoadString(Head) + ": " + Prefix + " - " + LoadString(Message), Obj});
+}
+
+void WriteVectorKeys(TStrings& Lines, const TVector3& V, const char* X, const char* Y, const char* Z) {
+  WriteFloatKey(Lines, X, false, V.x);
+  WriteFloatKey(Lines, Y, false, V.y);
+  WriteFloatKey(Lines, Z, false, V.z);
+}
+
+const char* BoolText(bool B) { return B ? "true" : "false"; }
+
+}  // namespace
+
+std::string CamContactName(int32_t Contact) {
+  switch (Contact) {
+    case CamContact::Roller: return "roller";
+    case CamContact::Point: return "point";
+    case CamContact::Plane: return "plane";
+    default: return "";
+  }
+}
+
+TCamForce::TCamForce(TBasicElement* AOwner) : TBasicElement(AOwner) { MatIdentity(Rotation); }
+
+void TCamForce::SetRollerRadius(const std::string& Text) {
+  RollerRadius = Text;
+  RollerRadiusValue = EvaluateText(OwningIdentifiers(this), Text);
+}
+
+void TCamForce::SetAngle(double Degrees) {
+  Angle = Degrees;
+  const TVector3 X{1, 0, 0};
+  TVector3 e = E1;
+  VecNormalize(e);
+  TVector3 p;
+  VecCrossTo(p, X, e);
+  const double s = VecLength(p);
+  VecNormalize(p);
+  const double c = VecDot(X, e);
+  const double Theta = std::atan2(s, c);
+  if (std::fabs(Theta) <= 1e-10) {
+    MatIdentity(Rotation);
+  } else {
+    if (s == 0) p = TVector3{0, 1, 0};
+    // The rotation by Theta about p takes X onto e.
+    AxisAngleToMatrix(-Theta, p, Rotation);
+  }
+  if (std::fabs(Degrees) > 1e-10) {
+    TMatrix3 R;
+    AxisAngleToMatrix(-Degrees * M_PI / 180, e, R);
+    TMatrix3 Old = Rotation;
+    MatProductTo(Rotation, R, Old);
+  }
+}
+
+void TCamForce::Save(TStrings& Lines) {
+  TBasicElement::Save(Lines);
+  Lines.emplace_back("    ");
+  WriteTextKey(Lines, CamContactName(Contact), "contact");
+  WriteVectorKeys(Lines, E1, "e1x", "e1y", "e1z");
+  WriteVectorKeys(Lines, E2, "e2x", "e2y", "e2z");
+  Lines.emplace_back("    ");
+  WriteTextKey(Lines, RollerRadius, "rroller");
+  WriteTextKey(Lines, ffr, "ffr");
+  WriteTextKey(Lines, ffr0, "ffr0");
+  WriteTextKey(Lines, cstiff, "cstiff");
+  WriteTextKey(Lines, cdiss, "cdiss");
+  WriteFloatKey(Lines, "angle", false, Angle);
+  WriteTextKey(Lines, BoolText(Unilateral), "unilateral");
+  WriteTextKey(Lines, BoolText(GoFromBody), "gofrombody");
+}
+
+void TCamForce::ElAssign(const TBasicElement* Source, bool CopyNumber) {
+  TBasicElement::ElAssign(Source, CopyNumber);
+  auto* S = dynamic_cast<const TCamForce*>(Source);
+  if (S == nullptr) return;
+  E1 = S->E1;
+  E2 = S->E2;
+  Contact = S->Contact;
+  ffr = S->ffr;
+  ffr0 = S->ffr0;
+  cstiff = S->cstiff;
+  cdiss = S->cdiss;
+  SetRollerRadius(S->RollerRadius);
+  Unilateral = S->Unilateral;
+  SetAngle(S->Angle);
+  GoFromBody = S->GoFromBody;
+  ProfileElement = S->ProfileElement;
+}
+
+void TCamForce::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
+  TBasicElement::Verify(Errors, Prefix, Obj);
+  if (Contact == CamContact::Plane && VecLength(E2) == 0) AddLine(Errors, 272, Prefix, 240, Obj);
+  if (!GoFromBody && VecLength(E1) == 0) AddLine(Errors, 272, Prefix, 240, Obj);
+}
+
+int32_t TCamForce::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
+  int32_t N = 0;
+  for (std::string* T : {&ffr, &ffr0, &cstiff, &cdiss, &RollerRadius})
+    N += ::ReplaceIdentifier(OldName, NewName, *T);
+  return N;
+}
+
+bool ReadCamKey(TCamForce& Cam, const std::string& Key, const std::string& Value, TReadUtilRec& Rec) {
+  if (Key == "contact") {
+    const std::string V = LowerText(Value);
+    if (V == "roller") Cam.SetContact(CamContact::Roller);
+    else if (V == "point") Cam.SetContact(CamContact::Point);
+    else if (V == "plane") Cam.SetContact(CamContact::Plane);
+    return true;
+  }
+  static const char* const VecKeys[6] = {"e1x", "e1y", "e1z", "e2x", "e2y", "e2z"};
+  for (int I = 0; I < 6; ++I)
+    if (Key == VecKeys[I]) {
+      const double X = ReadFloat(Value, Rec.ErrorCode);
+      (I < 3 ? Cam.E1 : Cam.E2)[I % 3] = X;
+      return true;
+    }
+  if (Key == "angle") {
+    Cam.SetAngle(ReadFloat(Value, Rec.ErrorCode));
+    return true;
+  }
+  if (Key == "rroller") {
+    std::string T;
+    ReadExpressionText(Value, Rec, &Cam, true, T);
+    Cam.SetRollerRadius(T);
+    return true;
+  }
+  std::string* Text = Key == "ffr"      ? &Cam.ffr
+                      : Key == "ffr0"   ? &Cam.ffr0
+                      : Key == "cstiff" ? &Cam.cstiff
+                      : Key == "cdiss"  ? &Cam.cdiss
+                                        : nullptr;
+  if (Text != nullptr) {
+    ReadExpressionText(Value, Rec, &Cam, true, *Text);
+    return true;
+  }
+  if (Key == "unilateral") {
+    Cam.Unilateral = LowerText(Value) == "true";
+    return true;
+  }
+  if (Key == "gofrombody") {
+    Cam.GoFromBody = LowerText(Value) == "true";
+    return true;
+  }
+  return false;
+}
+
+TSpringRates SpringBarRates(double E, double Mu, double d, double n, double R, double H, double e,
+                            double LastCphi) {
+  auto Finite = [](double X) { return std::isfinite(X) ? X : 0.0; };
+  if (R == 0) R = 0.15;
+  if (d == 0) d = 0.01;
+  if (n == 0) n = 5;
+  TSpringRates Out;
+  Out.H = H;
+  Out.cphi = LastCphi;
+  Out.cl = Finite(0.0078125 * E * std::pow(d, 4) / (1 + Mu) / n / (R * R * R));
+  if (Out.cl > 0) {
+    Out.H = H + e / Out.cl;
+    const double q = Out.H * Out.H / (R * R);
+    Out.cs = Finite(24 * Out.cl * (1 + Mu) / ((2 + Mu) * q + 12));
+    Out.cphi = Finite((Out.H * Out.H / 3 + R * R / (2 + Mu)) * Out.cs);
+  } else {
+    Out.cs = 0;
+  }
+  return Out;
+}
