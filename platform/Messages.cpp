@@ -12,6 +12,8 @@ namespace {
 struct TBoxState {
   std::mutex Mutex;
   TMessageBoxHook Hook;
+  std::function<bool()> SilenceQuery;
+  std::function<void(const TMessageBoxRequest&)> SilentSink;
   bool Silent = false;
   TMessageBoxAnswer Preset{mrNo, false};
   std::deque<TMessageBoxAnswer> Queued;
@@ -77,21 +79,26 @@ TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook) {
 TMessageBoxAnswer ShowMessageBox(const TMessageBoxRequest& request) {
   TBoxState& s = State();
   TMessageBoxHook hook;
+  std::function<void(const TMessageBoxRequest&)> sink;
+  TMessageBoxAnswer answer = s.Preset;
   {
     std::lock_guard<std::mutex> lock(s.Mutex);
-    if (s.Silent || !s.Hook) {
+    const bool silent = s.Silent || !s.Hook || (s.SilenceQuery && s.SilenceQuery());
+    if (!silent) {
+      hook = s.Hook;  // called unlocked: the box may run a nested event loop
+    } else {
       s.Log.push_back(request);
       if (s.Log.size() > kLogLimit) s.Log.pop_front();
       if (!s.Queued.empty()) {
-        TMessageBoxAnswer a = s.Queued.front();
+        answer = s.Queued.front();
         s.Queued.pop_front();
-        return a;
       }
-      return s.Preset;
+      sink = s.SilentSink;
     }
-    hook = s.Hook;  // called unlocked: the box may run a nested event loop
   }
-  return hook(request);
+  if (hook) return hook(request);
+  if (sink) sink(request);  // unlocked: the sink may show or log further
+  return answer;
 }
 
 int32_t ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
@@ -137,4 +144,16 @@ std::vector<TMessageBoxRequest> TakeSilentMessages() {
   std::vector<TMessageBoxRequest> out(s.Log.begin(), s.Log.end());
   s.Log.clear();
   return out;
+}
+
+void SetSilenceQuery(std::function<bool()> query) {
+  TBoxState& s = State();
+  std::lock_guard<std::mutex> lock(s.Mutex);
+  s.SilenceQuery = std::move(query);
+}
+
+void SetSilentMessageSink(std::function<void(const TMessageBoxRequest&)> sink) {
+  TBoxState& s = State();
+  std::lock_guard<std::mutex> lock(s.Mutex);
+  s.SilentSink = std::move(sink);
 }

@@ -108,3 +108,9 @@ void QueueSilentAnswer(int32_t modalResult, bool checked = false);
 // Boxes answered silently since the last call, oldest first (at most the
 // last 1000 are kept).
 std::vector<TMessageBoxRequest> TakeSilentMessages();
+
+// For the layers above the platform: a query that silences boxes as well
+// (the batch modes of the programs), and a sink that receives every box
+// answered silently (their message log). Either may be empty.
+void SetSilenceQuery(std::function<bool()> query);
+void SetSilentMessageSink(std::function<void(const TMessageBoxRequest&)> sink);

@@ -45,17 +45,36 @@ std::vector<std::string>* MessageLog = &DefaultLog;
 
 bool InBatchMode() { return BatchMode >= 1 && BatchMode <= 5; }
 
+namespace {
+
+void AppendToLog(const std::string& Msg, TMsgDlgType DlgType) {
+  std::string Prefix;
+  if (DlgType == mtWarning)
+    Prefix = LoadString(872) + " ";
+  else if (DlgType == mtError)
+    Prefix = LoadString(871) + " ";
+  if (MessageLog == nullptr) MessageLog = &DefaultLog;
+  MessageLog->push_back(OneLine(Prefix + Msg));
+  LogSaved = false;
+}
+
+// Boxes that other units show straight through the platform are silenced in
+// the batch modes as well, and land in the same log.
+struct TBatchSilencer {
+  TBatchSilencer() {
+    SetSilenceQuery([] { return InBatchMode(); });
+    SetSilentMessageSink([](const TMessageBoxRequest& R) {
+      if (InBatchMode()) AppendToLog(R.Text, R.DlgType);
+    });
+  }
+} BatchSilencer;
+
+}  // namespace
+
 int32_t LoggedMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                          int32_t HelpCtx) {
   if (InBatchMode()) {
-    std::string Prefix;
-    if (DlgType == mtWarning)
-      Prefix = LoadString(872) + " ";
-    else if (DlgType == mtError)
-      Prefix = LoadString(871) + " ";
-    if (MessageLog == nullptr) MessageLog = &DefaultLog;
-    MessageLog->push_back(OneLine(Prefix + Msg));
-    LogSaved = false;
+    AppendToLog(Msg, DlgType);
     return mrNo;
   }
   TMessageBoxRequest Request;

@@ -408,6 +408,24 @@ TEST_F(ReadUtilTest, ReadErrorsInBatchModeAreLoggedAndAnsweredNo) {
   EXPECT_EQ(Own, (TStrings{LoadString(871) + " " + LoadString(347) + "bad line"}));
 }
 
+TEST_F(ReadUtilTest, BoxesOfOtherUnitsAreSilencedAndLoggedInBatchMode) {
+  // Even with a showing box installed and the platform not silent, a batch
+  // mode keeps every box off the screen and puts it in the log.
+  int32_t HookCalls = 0;
+  auto Old = SetMessageBoxHook([&](const TMessageBoxRequest&) {
+    ++HookCalls;
+    return TMessageBoxAnswer{mrYes, false};
+  });
+  SetSilentMessageBoxes(false);
+  EXPECT_EQ(ShowMessageBox("direct", mtError, TMsgDlgButtons{mbYes, mbNo}), mrNo);
+  BatchMode = 0;
+  EXPECT_EQ(ShowMessageBox("shown", mtError, TMsgDlgButtons{mbYes, mbNo}), mrYes);
+  SetSilentMessageBoxes(true);
+  SetMessageBoxHook(Old);
+  EXPECT_EQ(HookCalls, 1);
+  EXPECT_EQ(*MessageLog, (TStrings{LoadString(871) + " direct"}));
+}
+
 TEST_F(ReadUtilTest, ReadErrorsInteractiveGoThroughTheBox) {
   BatchMode = 0;
   std::vector<TMessageBoxRequest> Shown;
