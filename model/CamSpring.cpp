@@ -1,6 +1,7 @@
 #include "model/CamSpring.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "foundation/ExprTransforms.h"
 #include "foundation/LangTable.h"
@@ -8,6 +9,7 @@
 #include "foundation/Rotations.h"
 #include "model/ForceLaws.h"
 #include "model/ModelEvaluator.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -82,6 +84,14 @@ void TCamForce::Save(TStrings& Lines) {
   WriteFloatKey(Lines, "angle", false, Angle);
   WriteTextKey(Lines, BoolText(Unilateral), "unilateral");
   WriteTextKey(Lines, BoolText(GoFromBody), "gofrombody");
+  if (Profile->Count() > 0) {
+    Lines.emplace_back("  profile={");
+    std::ostringstream S;
+    Profile->WriteToStream(S, 4);
+    for (std::string& L : SplitLines(S.str()))
+      if (!L.empty()) Lines.push_back(std::move(L));
+    Lines.emplace_back("  };");
+  }
 }
 
 void TCamForce::ElAssign(const TBasicElement* Source, bool CopyNumber) {
@@ -98,6 +108,7 @@ void TCamForce::ElAssign(const TBasicElement* Source, bool CopyNumber) {
   SetRollerRadius(S->RollerRadius);
   Unilateral = S->Unilateral;
   SetAngle(S->Angle);
+  Profile->Assign(*S->Profile);
   GoFromBody = S->GoFromBody;
   ProfileElement = S->ProfileElement;
 }
@@ -105,7 +116,10 @@ void TCamForce::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 void TCamForce::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TBasicElement::Verify(Errors, Prefix, Obj);
   if (Contact == CamContact::Plane && VecLength(E2) == 0) AddLine(Errors, 272, Prefix, 240, Obj);
-  if (!GoFromBody && VecLength(E1) == 0) AddLine(Errors, 272, Prefix, 240, Obj);
+  if (!GoFromBody) {
+    if (VecLength(E1) == 0) AddLine(Errors, 272, Prefix, 240, Obj);
+    if (!Profile->HasInterior()) AddLine(Errors, 272, Prefix, 211, Obj);
+  }
 }
 
 int32_t TCamForce::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
@@ -155,6 +169,16 @@ bool ReadCamKey(TCamForce& Cam, const std::string& Key, const std::string& Value
   }
   if (Key == "gofrombody") {
     Cam.GoFromBody = LowerText(Value) == "true";
+    return true;
+  }
+  if (Key == "profile") {
+    // A text that does not parse leaves the profile as it was.
+    auto P = std::make_unique<TContinuum>();
+    if (!P->LoadFromString(Value)) {
+      Rec.ErrorCode = 3;
+      return true;
+    }
+    Cam.Profile->Assign(*P);
     return true;
   }
   return false;

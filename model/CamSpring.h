@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/Vectors.h"
+#include "graphs/curves/Continuum.h"
 #include "model/base/BasicElement.h"
 
 class TSpecialFrc;
@@ -37,6 +39,7 @@ class TCamForce : public TBasicElement {
   bool Unilateral = true;
   TVector3 E1{1, 0, 0};
   TVector3 E2{0, 0, 1};
+  std::unique_ptr<TContinuum> Profile = std::make_unique<TContinuum>();  // owned, empty at creation
   bool GoFromBody = true;
   TGraphicElement* ProfileElement = nullptr;  // element of the first body's picture (not owned)
 

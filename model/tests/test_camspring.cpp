@@ -152,8 +152,11 @@ TEST_F(CamSpringTest, CamChecksAndRenaming) {
   Cam.E1 = {0, 0, 0};
   TErrorLines Errors;
   Cam.Verify(Errors, "cam1", &Cam);
-  ASSERT_EQ(Errors.size(), 2u);
+  // Plane without normal, own frame without axis, own profile empty.
+  ASSERT_EQ(Errors.size(), 3u);
   EXPECT_EQ(Errors[0].Text, LoadString(272) + ": cam1 - " + LoadString(240));
+  EXPECT_EQ(Errors[1].Text, Errors[0].Text);
+  EXPECT_EQ(Errors[2].Text, LoadString(272) + ": cam1 - " + LoadString(211));
   Cam.ffr = "mu*2";
   Cam.SetRollerRadius("mu+r");
   EXPECT_EQ(Cam.ReplaceIdent("mu", "m2"), 2);
@@ -166,6 +169,65 @@ TEST_F(CamSpringTest, CamChecksAndRenaming) {
   EXPECT_EQ(Copy.RollerRadius, "m2+r");
   EXPECT_EQ(Copy.Angle, 30);
   for (int K = 0; K < 9; ++K) EXPECT_EQ(Copy.Rotation[K], Cam.Rotation[K]);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads the key statements of Lines into Cam as the block reader does after
+// the type (vectors zeroed first); false at the first refused key.
+bool ReadCamLines(TCamForce& Cam, TStrings Lines, TReadUtilRec& Rec) {
+  Cam.E1 = Cam.E2 = TVector3{0, 0, 0};
+  Lines.push_back("with end;");
+  LoadReadUtilRec(Rec, Lines);
+  for (;;) {
+    std::string S;
+    if (ReadBlockKeyword(Rec, S) != 0) return true;
+    std::string Key, Value;
+    SplitStatement(S, Key, Value, Rec);
+    if (!ReadCamKey(Cam, Key, Value, Rec) || Rec.ErrorCode != 0) return false;
+  }
+}
+
+TEST_F(CamSpringTest, OwnProfileRoundTripsAndIsChecked) {
+  TElemTestModel Model;
+  TCamForce Cam(&Model);
+  Cam.SetName("c");
+  Cam.GoFromBody = false;
+  ASSERT_TRUE(Cam.Profile->LoadFromString("continuum closed\n0 0 L\n0.04 0 L\n0.04 0.03 edge C\n0 0.03 L\n0 0 L\n"));
+  TErrorLines Errors;
+  Cam.Verify(Errors, "c", &Cam);
+  EXPECT_TRUE(Errors.empty());
+  TStrings Lines;
+  Cam.Save(Lines);
+  ASSERT_GE(Lines.size(), 5u);
+  EXPECT_EQ(Lines[2], "  profile={");
+  EXPECT_EQ(Lines.back(), "  };");
+
+  TCamForce Back(&Model);
+  TReadUtilRec Rec;
+  ASSERT_TRUE(ReadCamLines(Back, Lines, Rec));
+  EXPECT_FALSE(Back.GoFromBody);
+  EXPECT_EQ(Back.Profile->Count(), Cam.Profile->Count());
+  TStrings Again;
+  Back.Save(Again);
+  EXPECT_EQ(Again, Lines);
+
+  // Two nodes enclose nothing: the own profile is refused by the check.
+  TCamForce Thin(&Model);
+  Thin.SetName("t");
+  Thin.GoFromBody = false;
+  ASSERT_TRUE(Thin.Profile->LoadFromString("continuum\n0 0 L\n1 0 L\n"));
+  Errors.clear();
+  Thin.Verify(Errors, "t", &Thin);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Text, LoadString(272) + ": t - " + LoadString(211));
+
+  // A profile text that does not parse is error 3.
+  TCamForce Bad(&Model);
+  EXPECT_FALSE(ReadCamLines(Bad, {"  profile={ continuum 0 0 Q };"}, Rec));
+  EXPECT_EQ(Rec.ErrorCode, 3);
 }
 
 }  // namespace
