@@ -1,6 +1,8 @@
 #include "model/ForceLawLists.h"
 
 #include "foundation/LangTable.h"
+#include "model/PointForceLaws.h"
+#include "model/Points.h"
 
 TBasicElement* CreateForceLaw(int32_t Kind, TBasicElement* Owner) {
   switch (Kind) {
@@ -9,10 +11,13 @@ TBasicElement* CreateForceLaw(int32_t Kind, TBasicElement* Owner) {
     case ForceLaw::ElastFriction: return new TBFrcElastFriction(Owner);
     case ForceLaw::ElastFriction2: return new TBFrcElastFriction2(Owner);
     case ForceLaw::ElastPlast: return new TBElastPlast(Owner);
+    case ForceLaw::Points: return new TBFrcPoints(Owner);
+    case ForceLaw::PointsSymb: return new TBFrcPointsSymb(Owner);
     case ForceLaw::Expression: return new TBFrcExpression(Owner);
     case ForceLaw::External: return new TBFrcExternal(Owner);
     case ForceLaw::List: return new TBFrcList(Owner);
     case ForceLaw::AutoCoupler: return new TBFrcAutoCoplung(Owner);
+    case ForceLaw::WFrc: return CreateListHolder(Owner);
     default: return nullptr;
   }
 }
@@ -25,10 +30,13 @@ int32_t GetForceLawType(const TBasicElement* Law) {
   if (dynamic_cast<const TBFrcElastFriction*>(Law)) return ForceLaw::ElastFriction;
   if (dynamic_cast<const TBFrcFriction*>(Law)) return ForceLaw::Friction;
   if (dynamic_cast<const TBElastPlast*>(Law)) return ForceLaw::ElastPlast;
+  if (dynamic_cast<const TBFrcPoints*>(Law)) return ForceLaw::Points;
+  if (dynamic_cast<const TBFrcPointsSymb*>(Law)) return ForceLaw::PointsSymb;
   if (dynamic_cast<const TBFrcExternal*>(Law)) return ForceLaw::External;
   if (dynamic_cast<const TBFrcExpression*>(Law)) return ForceLaw::Expression;
   if (dynamic_cast<const TBFrcList*>(Law)) return ForceLaw::List;
   if (dynamic_cast<const TBFrcAutoCoplung*>(Law)) return ForceLaw::AutoCoupler;
+  if (dynamic_cast<const THolder*>(Law)) return ForceLaw::WFrc;
   return ForceLaw::None;
 }
 
@@ -112,6 +120,13 @@ void TBFrcList::Scan(const TScanProc& Proc, void* Data) {
 void TBFrcList::AddEntryLaws(const std::string& Prefix, TLawNameList& List) const {
   for (int32_t I = 0; I < Count(); ++I)
     if (TBasicElement* L = Entry(I)->Law.get()) List.emplace_back(Prefix + "." + L->GetName(), L);
+}
+
+void TBFrcList::ReleaseHolders(const TBasicElement* Obj) {
+  for (int32_t I = 0; I < Count(); ++I) {
+    TBFrcSingle* E = Entry(I);
+    if (E->Law && LawHolds(E->Law.get(), Obj)) E->SetLawType(ForceLaw::None);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -59,6 +59,8 @@ class TBFrcList : public TBasicElement {
   TBFrcSingle* AddEntry();
   // Adds every entry's law under Prefix + "." + the law's name.
   void AddEntryLaws(const std::string& Prefix, TLawNameList& List) const;
+  // Every entry whose law is a holder of Obj loses its law (kind -1).
+  void ReleaseHolders(const TBasicElement* Obj);
 };
 
 // The named list of a model (element kind 14).

@@ -5,6 +5,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/Translator.h"
 #include "model/ModelTime.h"
+#include "model/PointForceLaws.h"
 #include "model/base/ReaderChecks.h"
 
 const std::array<const char*, 13> ForceLawNames = {"linear",     "frict",    "efrict",  "efrict2", "eplast",
@@ -202,7 +203,7 @@ int32_t TBFrcExpression::ReplaceIdent(const std::string& OldName, const std::str
   return Rename({&Expression}, OldName, NewName);
 }
 
-TModelEvaluator* TBFrcExpression::GetEvaluator() { return CurrentEvaluator(FEvaluator, {Expression}); }
+TModelEvaluator* TBFrcExpression::GetEvaluator() { return CurrentEvaluator(FEvaluator, {Expression}, this); }
 
 double TBFrcExpression::Evaluate(double X, double V) {
   if (GetEvaluator() == nullptr) CompileForceExpression(*this);
@@ -393,9 +394,7 @@ bool ReadForceLawKey(const std::string& Key, const std::string& Value, int32_t K
     case ForceLaw::External: {
       auto* L = dynamic_cast<TBFrcExternal*>(Law);
       if (L == nullptr || Key != "forcename") return false;
-      L->ForceName = Value;
-      int32_t BadPos = 0;
-      if (!IsIdentifier(Value, BadPos)) Rec.ErrorCode = 14;
+      ReadIdentifierName(Value, Rec, L->ForceName);
       return true;
     }
     case ForceLaw::AutoCoupler: {
@@ -410,6 +409,6 @@ bool ReadForceLawKey(const std::string& Key, const std::string& Value, int32_t K
       return false;
     }
     default:
-      return false;
+      return ReadPointForceLawKey(Key, Value, Kind, Model, Law, Rec);
   }
 }

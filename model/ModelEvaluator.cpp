@@ -52,12 +52,12 @@ bool TModelEvaluator::IdentifiersUnchanged() const {
   return true;
 }
 
-bool TModelEvaluator::IsCurrent(const std::vector<std::string>& Texts) const {
-  return Texts == Sources && IdentifiersUnchanged();
+bool TModelEvaluator::IsCurrent(const std::vector<std::string>& Texts, const TIdentifierList* Current) const {
+  return Texts == Sources && Current == Identifiers && IdentifiersUnchanged();
 }
 
-TModelEvaluator* CurrentEvaluator(std::unique_ptr<TModelEvaluator>& Slot,
-                                  const std::vector<std::string>& Texts) {
-  if (Slot && !Slot->IsCurrent(Texts)) Slot.reset();
+TModelEvaluator* CurrentEvaluator(std::unique_ptr<TModelEvaluator>& Slot, const std::vector<std::string>& Texts,
+                                  TBasicElement* User) {
+  if (Slot && !Slot->IsCurrent(Texts, OwningIdentifiers(User))) Slot.reset();
   return Slot.get();
 }

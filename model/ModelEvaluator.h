@@ -54,11 +54,14 @@ class TModelEvaluator {
   int32_t Count() const { return List.Count(); }
   // True when every recorded name looks up to the same answer and value now.
   bool IdentifiersUnchanged() const;
-  // True when the identifiers are unchanged and the sources are Texts.
-  bool IsCurrent(const std::vector<std::string>& Texts) const;
+  // True when the sources are Texts, the identifier list is Current (the
+  // list of the user's model object now; a list of another object is never
+  // read) and its identifiers are unchanged.
+  bool IsCurrent(const std::vector<std::string>& Texts, const TIdentifierList* Current) const;
 };
 
-// Drops the evaluator in Slot when it is not current for Texts; the answer
-// is the evaluator that remains (nullptr when none).
-TModelEvaluator* CurrentEvaluator(std::unique_ptr<TModelEvaluator>& Slot,
-                                  const std::vector<std::string>& Texts);
+// Drops the evaluator in Slot when it is not current for Texts and the
+// identifiers of User's model object; the answer is the evaluator that
+// remains (nullptr when none).
+TModelEvaluator* CurrentEvaluator(std::unique_ptr<TModelEvaluator>& Slot, const std::vector<std::string>& Texts,
+                                  TBasicElement* User);

@@ -149,6 +149,6 @@ TModelEvaluator* TimeFunctionEvaluator(const TTimeFunction& F, TBasicElement* Ow
                                        std::unique_ptr<TModelEvaluator>& Evaluator) {
   std::vector<std::string> Key{F.Kind == TTimeFunction::tfExpression ? F.Expression
                                                                      : TimeFunctionKindName(F.Kind)};
-  if (CurrentEvaluator(Evaluator, Key) == nullptr) CompileTimeFunctionExpression(F, Owner, Evaluator);
+  if (CurrentEvaluator(Evaluator, Key, Owner) == nullptr) CompileTimeFunctionExpression(F, Owner, Evaluator);
   return Evaluator.get();
 }

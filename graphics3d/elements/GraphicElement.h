@@ -7,6 +7,7 @@
 #include "graphics3d/elements/ElementMesh.h"
 #include "graphics3d/elements/ElementModel.h"
 #include "graphics3d/elements/Material.h"
+#include "graphs/curves/Continuum.h"
 #include "model/base/BasicElement.h"
 
 #include <array>
@@ -116,6 +117,15 @@ struct IprfRec {
     std::string ParAxisX, ParAxisY, ParAxisZ;
     double ParAxisPmin = 0, ParAxisPmax = 1;
     std::vector<TVector3> AxisPoints;  // axis of type 4, in memory only
+    std::unique_ptr<TContinuumList> Profiles;  // plane profile curves (owned)
+    std::unique_ptr<TContinuum> AxisCurve;     // the user axis curve
+
+    IprfRec();
+    IprfRec(const IprfRec& Source);  // own copies of the curves
+    IprfRec& operator=(const IprfRec& Source);
+    IprfRec(IprfRec&&) noexcept = default;
+    IprfRec& operator=(IprfRec&&) noexcept = default;
+    ~IprfRec();
 };
 
 struct IGoRec {
@@ -228,6 +238,8 @@ public:
     void BuildMesh();
     void ExpandBounds(TVector3& Min, TVector3& Max) const;
     bool HasSectionProfile() const;
+    // A new plane curve of the constant section (owned by the caller), or nullptr.
+    TCustomContinuum* GetSectionProfile() const;
     void GetSectionFrame(TVector3& AOrigin, TMatrix3& Axes) const;
 
     // Mass properties: adds the element's contribution about the graphic

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "model/ModelTime.h"
+#include "model/PointForceLaws.h"
+#include "model/Points.h"
 #include "model/tests/ModelTestSupport.h"
 
 namespace {
@@ -320,9 +322,11 @@ TEST_F(ForceLawTest, ExpressionLawEvaluatesAtTheStoredArguments) {
   CompileForceExpression(L);
   ModelTime = 2;
   EXPECT_NEAR(L.Evaluate(0, -0.5), 41, 1e-12);
-  // An empty expression is the force 0.
+  // An empty expression is the force 0; a malformed number no force at all.
   TBFrcExpression Empty(&Model);
   EXPECT_EQ(Empty.Evaluate(5, 5), 0);
+  Empty.Expression = "2..5*x";
+  EXPECT_TRUE(std::isnan(Empty.Evaluate(1, 0)));
 }
 
 TEST_F(ForceLawTest, ExpressionLawFollowsChangedIdentifiers) {
@@ -340,6 +344,66 @@ TEST_F(ForceLawTest, ExpressionLawFollowsChangedIdentifiers) {
   EXPECT_DOUBLE_EQ(L.Evaluate(0.5, 0), -150);
   L.Expression = "-k*x*x";
   EXPECT_DOUBLE_EQ(L.Evaluate(0.5, 0), -75);
+  // Moved to another model: compiled over that model's identifiers.
+  TElemTestModel Other;
+  Other.Set("k", "40");
+  L.SetOwner(&Other);
+  EXPECT_DOUBLE_EQ(L.Evaluate(0.5, 0), -10);
 }
 
 }  // namespace
+
+TEST_F(ForceLawTest, PointLawsReadBackWhatTheyWrite) {
+  TElemTestModel Model;
+  Model.Set("k", "3");
+  TBFrcPoints P(&Model);
+  TBasicElement* L = &P;
+  // An empty curve: no curve block, and the check asks for two points.
+  EXPECT_EQ(LawLines(P), (TStrings{"with bfrc; name=\"f\"; multiplier=1; argument=x; "}));
+  TErrorLines Errors;
+  P.Verify(Errors, "F", nullptr);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Text, LoadString(272) + ": F - " + LoadString(225));
+  ASSERT_EQ(ReadLaw({"with bfrc; multiplier=2*k; argument=T; curve={0 0 1 10 2 15};"}, 5, &Model, L), 0);
+  EXPECT_EQ(P.Argument, 2);
+  EXPECT_EQ(P.Multiplier, "2*k");
+  ASSERT_GE(P.Curve->Count(), 2);
+  TStrings Lines = LawLines(P);
+  EXPECT_EQ(Lines[1], "  curve={");
+  EXPECT_EQ(Lines.back(), "  };");
+  TBFrcPoints Q(&Model);
+  TBasicElement* QL = &Q;
+  ASSERT_EQ(ReadLaw(Lines, 5, &Model, QL), 0);
+  EXPECT_EQ(LawLines(Q), Lines);
+  TBFrcPoints C(&Model);
+  C.ElAssign(&P, false);
+  EXPECT_EQ(LawLines(C), Lines);
+  EXPECT_EQ(ReadLaw({"with bfrc; curve={nonsense};"}, 5, &Model, L), 13);
+
+  TBFrcPointsSymb S(&Model);
+  TBasicElement* SL = &S;
+  ASSERT_EQ(ReadLaw({"with bfrc; argument=v; points={'0' 'k' '' '1'};"}, 6, &Model, SL), 0);
+  ASSERT_EQ(S.Points.Count(), 2);
+  auto* P2 = static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(S.Points.Get(1)));
+  EXPECT_EQ(P2->GetName(), "OPoint2");
+  EXPECT_EQ(P2->GetCoordText(1), "1");
+  EXPECT_EQ(P2->GetCoordText(2), "");
+  EXPECT_EQ(S.Argument, 1);
+  TStrings SLines = LawLines(S);
+  EXPECT_EQ(SLines, (TStrings{"with bfrc; name=\"f\"; argument=v; ", "    points={", "      '0' 'k' '' ",
+                              "      '1' '' '' ", "    };"}));
+  // Reading replaces the points the law had.
+  ASSERT_EQ(ReadLaw({"with bfrc; points={'5' '6' '7'};"}, 6, &Model, SL), 0);
+  ASSERT_EQ(S.Points.Count(), 1);
+  Errors.clear();
+  S.Verify(Errors, "F", nullptr);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Text, LoadString(272) + ": F - " + FormatText(LoadString(210), {"2"}));
+  S.ElAssign(&S, false);
+  TBFrcPointsSymb T(&Model);
+  T.ElAssign(&S, false);
+  EXPECT_EQ(LawLines(T), LawLines(S));
+  EXPECT_EQ(T.ReplaceIdent("k", "m"), 0);
+  ReadLaw({"with bfrc; points={'k' 'k*k' 'x'};"}, 6, &Model, SL);
+  EXPECT_EQ(S.ReplaceIdent("k", "m"), 3);
+}

@@ -209,6 +209,11 @@ TEST_F(TimeFunctionTest, FunctionWithoutDerivativeFailsWithNaNDerivatives) {
   EXPECT_TRUE(std::isnan(E->Evaluate(1)));
   EXPECT_TRUE(std::isnan(E->Evaluate(2)));
   EXPECT_FALSE(MessageLog->empty());
+  // A malformed number: nothing evaluates.
+  F.Expression = "1.2.3*t";
+  EXPECT_FALSE(CompileTimeFunctionExpression(F, &Owner, E));
+  ASSERT_EQ(E->Count(), 3);
+  EXPECT_TRUE(std::isnan(E->Evaluate(0)));
 }
 
 }  // namespace

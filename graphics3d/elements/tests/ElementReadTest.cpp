@@ -4,6 +4,8 @@
 
 #include <memory>
 
+using namespace ElementMath;
+
 namespace {
 
 // The lines of a text as the graphic-object reader hands them on.
@@ -200,6 +202,9 @@ TEST(ElementTextRoundTrip, EveryKindReadsBackToTheSameText)
         p->ParProfY = "sin(2*p)";
         p->ParProfPmax = 6.25;
         p->ParAxisZ = "p";
+        EXPECT_TRUE(p->Profiles->AddNew()->LoadFromString("0 0\n1 0\n1 1\tedge\n0 0"));
+        EXPECT_TRUE(p->Profiles->AddNew()->LoadFromString("continuum closed param=2\n0.2 0.2\n0.4 0.2\n0.3 0.4"));
+        EXPECT_TRUE(p->AxisCurve->LoadFromString("0 0\n1 0\tS2\n2 1"));
     }
     {
         auto* E = add(gekZParametrical);
@@ -242,6 +247,10 @@ TEST(ElementTextRoundTrip, EveryKindReadsBackToTheSameText)
     EXPECT_EQ(R.ParamsAs<IPolRec>()->Vertices[2].Coord[1], "W / 2");  // block lines keep their blanks
     EXPECT_EQ(R.ParamsAs<IPolRec>()->Faces[2].Indices, (std::vector<int32_t>{4, 3, 2, 1}));
     EXPECT_FALSE(R.LongRotationForm);
+    ASSERT_EQ(ReadText(R, Save(*cases[7])), 0);
+    EXPECT_EQ(R.ParamsAs<IprfRec>()->Profiles->Count(), 2);
+    EXPECT_EQ(R.ParamsAs<IprfRec>()->Profiles->GetContinuum(1)->Param(), 2);
+    EXPECT_EQ(R.ParamsAs<IprfRec>()->AxisCurve->Count(), 3);
     ASSERT_EQ(ReadText(R, Save(*cases[10])), 0);
     EXPECT_EQ(R.ParamsAs<IAscRec>()->Vertices[2][2], 123456);
     EXPECT_EQ(R.ParamsAs<IAscRec>()->Triangles[1], (std::array<int32_t, 3>{3, 2, 1}));
@@ -369,4 +378,30 @@ TEST(ElementRead, MaterialAndNamedValues)
     EXPECT_EQ(E.SolidType, 2);
     EXPECT_EQ(E.ParamsAs<ICylRec>()->closing, 2);
     EXPECT_EQ(E.Width, 4);
+}
+
+TEST(ElementRead, ImportedMeshesBeyondSixteenBitCounts)
+{
+    // 70,000 vertices: numbers above 65535 must survive reading and building.
+    std::vector<std::string> lines;
+    const int32_t n = 70000;
+    for (int32_t k = 0; k < n; ++k)
+        lines.push_back("  " + std::to_string(k % 300) + "," + std::to_string(k / 300) + ",0;");
+    lines.push_back("  };");
+    lines.push_back("  Faces = {");
+    lines.push_back("1,2,70000;");
+    lines.push_back("  };");
+    TGraphicElement E;
+    E.SetKind(gekAsc);
+    size_t i = 0;
+    TLineList src(lines, i);
+    ASSERT_EQ(E.ReadElementKey("Vertices", "", &src), 0);
+    ++i;  // the "Faces = {" statement
+    ASSERT_EQ(E.ReadElementKey("Faces", "", &src), 0);
+    ASSERT_EQ(E.ParamsAs<IAscRec>()->Vertices.size(), size_t(n));
+    E.BuildMesh();
+    ASSERT_EQ(E.Mesh->VertexCount(), n);
+    ASSERT_EQ(E.Mesh->FaceCount(), 1);
+    EXPECT_EQ(E.Mesh->Faces[0].Indices[2], 70000);
+    EXPECT_NEAR(Length(E.Mesh->Faces[0].Normal), 1, 1e-12);
 }
