@@ -9,6 +9,7 @@
 #include "foundation/Rotations.h"
 #include "model/ForceLaws.h"
 #include "model/ModelEvaluator.h"
+#include "model/SpecialForces.h"
 #include "platform/Text.h"
 
 namespace {
@@ -203,4 +204,178 @@ TSpringRates SpringBarRates(double E, double Mu, double d, double n, double R, d
     Out.cs = 0;
   }
   return Out;
+}
+
+// ---------------------------------------------------------------------------
+// Coil spring
+
+void TSpringFrc::SetForce(TSpecialFrc* AForce) {
+  Force = AForce;
+  Recalculate();
+}
+
+void TSpringFrc::SetIAxis(int32_t Value) {
+  IAxis = Value;
+  Recalculate();
+}
+
+void TSpringFrc::SetHeight(const std::string& Text) {
+  Height = Text;
+  Recalculate();
+}
+
+void TSpringFrc::Recalculate() {
+  if (Force == nullptr) return;
+  SetBody1(Force->Body1);
+  SetBody2(Force->GetBody2());
+  for (int32_t N = 1; N <= 3; ++N) Point2Text[size_t(N - 1)] = Force->GetPointText(1, N);
+  if (IAxis >= 0 && IAxis <= 5) {
+    // The height in parentheses, so that a height given as a sum keeps its
+    // sign as a whole.
+    std::string& T = Point2Text[size_t(IAxis / 2)];
+    T += (IAxis % 2 == 0 ? "+(" : "-(") + Height + ")";
+  }
+  TLFrc::Recalculate();
+  TIdentifierList* Ids = OwningIdentifiers(this);
+  auto Val = [Ids](const std::string& T) { return EvaluateText(Ids, T); };
+  RadiusVal = Val(Radius);
+  VecDiffTo(AxisVector, Point2, Force->PointVector[0]);
+  VecNormalize(AxisVector);
+  const TVector3 F{Val(ForceText[0]), Val(ForceText[1]), Val(ForceText[2])};
+  const double e = VecDot(AxisVector, F);
+  caVal = 0;
+  HeightVal = std::fabs(Val(Height));
+  if (BarStiff) {
+    DiameterVal = Val(Diameter);
+    MuVal = Val(Mu);
+    EVal = Val(E);
+    NumOfCoilVal = Val(NumOfCoil);
+    const TSpringRates R = SpringBarRates(EVal, MuVal, DiameterVal, NumOfCoilVal, RadiusVal, HeightVal, e, cphiVal);
+    clVal = R.cl;
+    csVal = R.cs;
+    cphiVal = R.cphi;
+    HeightVal = R.H;
+  } else {
+    csVal = Val(cs);
+    cphiVal = Val(cphi);
+    clVal = Val(cl);
+    caVal = Val(ca);
+  }
+  if (Autodetection2) Force->PointVector[1] = PointVector[1];
+}
+
+void TSpringFrc::Save(TStrings& Lines) {
+  Lines.emplace_back("  ");
+  WriteTextKey(Lines, SType == 0 ? "linear" : "nonlinear", "stype");
+  WriteTextKey(Lines, Radius, "Radius");
+  WriteTextKey(Lines, Height, "Height");
+  WriteIntKey(Lines, IAxis, "iaxis");
+  if (BarStiff) {
+    WriteTextKey(Lines, "true", "barstiff");
+    WriteTextKey(Lines, E, "E");
+    WriteTextKey(Lines, Mu, "Mu");
+    WriteTextKey(Lines, Diameter, "diameter");
+    WriteTextKey(Lines, NumOfCoil, "NumOfCoil");
+  } else {
+    WriteTextKey(Lines, cs, "cs");
+    WriteTextKey(Lines, cphi, "cphi");
+    WriteTextKey(Lines, cl, "cl");
+    WriteTextKey(Lines, ca, "ca");
+  }
+  static const char* const P2[3] = {"ro2x1", "ro2y1", "ro2z1"};
+  for (size_t I = 0; I < 3; ++I) WriteTextKey(Lines, Point2Text[I], P2[I]);
+  for (size_t I = 0; I < 3; ++I) WriteTextKey(Lines, ForceText[I], ForceTextKeys[I]);
+  if (Autocomputing) Lines.emplace_back("  autocomputing=true; ");
+  SaveFrame(Lines);
+  if (Autodetection2) Lines.emplace_back("  autodetection2=true;");
+}
+
+void TSpringFrc::ElAssign(const TBasicElement* Source, bool) {
+  auto* S = dynamic_cast<const TSpringFrc*>(Source);
+  if (S == nullptr || S == this) return;
+  E = S->E;
+  Mu = S->Mu;
+  Height = S->Height;
+  Radius = S->Radius;
+  Diameter = S->Diameter;
+  NumOfCoil = S->NumOfCoil;
+  Point2Text = S->Point2Text;
+  Angle = S->Angle;
+  Axis = S->Axis;
+  UpdateOrientation();
+  SType = S->SType;
+  cs = S->cs;
+  cphi = S->cphi;
+  cl = S->cl;
+  ca = S->ca;
+  BarStiff = S->BarStiff;
+  ForceText = S->ForceText;
+  Autocomputing = S->Autocomputing;
+  Autodetection2 = S->Autodetection2;
+  SetIAxis(S->IAxis);
+}
+
+void TSpringFrc::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
+  if (TrimText(cs).empty() && TrimText(cl).empty() && TrimText(cphi).empty())
+    Errors.push_back({LoadString(271) + ": " + Prefix + " - " + LoadString(802), Obj});
+}
+
+int32_t TSpringFrc::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
+  int32_t N = TLFrc::ReplaceIdent(OldName, NewName);
+  for (std::string* T : {&Height, &Radius, &E, &Mu, &cs, &cphi, &cl, &ca, &Diameter, &NumOfCoil})
+    N += ::ReplaceIdentifier(OldName, NewName, *T);
+  return N;
+}
+
+bool ReadSpringKey(TSpringFrc& S, const std::string& Key, const std::string& Value, TReadUtilRec& Rec) {
+  auto Expr = [&](std::string& Dest) { ReadExpressionText(Value, Rec, &S, true, Dest); };
+  if (Key == "iaxis") {
+    const int32_t A = std::abs(ReadInt(Value, Rec.ErrorCode));
+    // Only six directions exist: another number is a wrong value.
+    if (Rec.ErrorCode == 0 && A > 5) Rec.ErrorCode = 9;
+    if (Rec.ErrorCode == 0) S.SetIAxis(A);
+  } else if (Key == "height") {
+    std::string T;
+    Expr(T);
+    S.SetHeight(T);
+  } else if (Key == "cs" || Key == "cx") {
+    Expr(S.cs);
+  } else if (Key == "cl" || Key == "cz") {
+    Expr(S.cl);
+  } else if (Key == "cphi") {
+    Expr(S.cphi);
+  } else if (Key == "ca") {
+    Expr(S.ca);
+  } else if (Key == "autocomputing") {
+    if (LowerText(Value) == "true") S.SetAutocomputing(true);
+  } else if (Key == "autodetection2") {
+    S.Autodetection2 = Value == "true";
+  } else if (Key == "fx" || Key == "fy" || Key == "fz") {
+    Expr(S.ForceText[size_t(Key[1] - 'x')]);
+  } else if (Key == "barstiff") {
+    S.BarStiff = LowerText(Value) == "true";
+  } else if (Key == "e") {
+    Expr(S.E);
+  } else if (Key == "mu") {
+    Expr(S.Mu);
+  } else if (Key == "radius") {
+    Expr(S.Radius);
+  } else if (Key == "diameter") {
+    Expr(S.Diameter);
+  } else if (Key == "numofcoil") {
+    Expr(S.NumOfCoil);
+  } else if (Key.size() == 5 && Key.compare(0, 4, "axis") == 0 && Key[4] >= '1' && Key[4] <= '3') {
+    S.SetAxis(Key[4] - '0', ReadInt(Value, Rec.ErrorCode));
+  } else if (Key.size() == 6 && Key.compare(0, 5, "angle") == 0 && Key[5] >= '1' && Key[5] <= '3') {
+    S.SetAngle(Key[5] - '0', ReadFloat(Value, Rec.ErrorCode));
+  } else if (Key == "ro2x1" || Key == "ro2y1" || Key == "ro2z1") {
+    std::string T;
+    Expr(T);
+    S.SetPoint2Text(Key[2] - 'x' + 1, T);
+  } else if (Key == "stype") {
+    S.SType = LowerText(Value) == "linear" ? 0 : 1;
+  } else {
+    return false;
+  }
+  return true;
 }

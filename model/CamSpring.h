@@ -12,6 +12,7 @@
 
 #include "foundation/Vectors.h"
 #include "graphs/curves/Continuum.h"
+#include "model/LinearForces.h"
 #include "model/base/BasicElement.h"
 
 class TSpecialFrc;
@@ -57,6 +58,45 @@ class TCamForce : public TBasicElement {
   // turned about E1 by Degrees.
   void SetAngle(double Degrees);
 };
+
+// A coil spring between the two bodies of its special force: a linear force
+// whose second point lies at the spring's height from the first attachment
+// point along a coordinate axis, with stiffnesses given as texts or derived
+// from the wire and coil geometry.
+class TSpringFrc : public TLFrc {
+ public:
+  TSpecialFrc* Force = nullptr;  // the holding special force (not owned)
+  std::string Height = "1";
+  int32_t IAxis = 4;  // 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z
+  uint8_t SType = 0;  // 0 linear, 1 nonlinear
+  std::string E = "2e+11";
+  std::string Mu = "0.3";
+  std::string Radius = "0.15";
+  std::string Diameter = "0.05";
+  std::string NumOfCoil = "10";
+  double EVal = 0, MuVal = 0, RadiusVal = 0, DiameterVal = 0, NumOfCoilVal = 0, HeightVal = 0;
+  std::string cs, cl, cphi, ca;
+  double csVal = 0, clVal = 0, cphiVal = 0, caVal = 0;
+  bool BarStiff = false;
+  TVector3 AxisVector{0, 0, 0};
+
+  explicit TSpringFrc(TBasicElement* AOwner) : TLFrc(AOwner) {}
+  TBasicElement* Create(TBasicElement* AOwner) const override { return new TSpringFrc(AOwner); }
+  void Save(TStrings& Lines) override;
+  void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
+  void Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) override;
+  int32_t ReplaceIdent(const std::string& OldName, const std::string& NewName) override;
+  void Recalculate() override;
+
+  void SetForce(TSpecialFrc* AForce);
+  void SetIAxis(int32_t Value);
+  void SetHeight(const std::string& Text);
+};
+
+// One key of a spring (lower-cased key). False for a key that is not the
+// spring's; a value error leaves its code in Rec.ErrorCode (an iaxis beyond
+// 5 is error 9).
+bool ReadSpringKey(TSpringFrc& Spring, const std::string& Key, const std::string& Value, TReadUtilRec& Rec);
 
 // The name of a contact kind as the block writes it ("roller", "point",
 // "plane"); empty for other values.

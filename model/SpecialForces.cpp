@@ -9,6 +9,7 @@
 #include "model/CamSpring.h"
 #include "model/ForceLaws.h"
 #include "model/ModelEvaluator.h"
+#include "model/VXObject.h"
 
 namespace {
 
@@ -341,6 +342,7 @@ TBasicElement* CreateSpecialForceData(int32_t Type, TBasicElement* Owner) {
     case SpecialForceType::Gear: return new TGearingFRC(Owner);
     case SpecialForceType::ComboFriction: return new TComboFriction(Owner);
     case SpecialForceType::Cam: return new TCamForce(Owner);
+    case SpecialForceType::Spring: return new TSpringFrc(Owner);
     case SpecialForceType::Tire: return new TTireForce(Owner);
     default: return nullptr;
   }
@@ -366,6 +368,9 @@ bool ReadSpecialForceKey(const std::string& Key, const std::string& Value, int32
       return false;
     case SpecialForceType::Cam:
       if (auto* C = dynamic_cast<TCamForce*>(Data)) return ReadCamKey(*C, Key, Value, Rec);
+      return false;
+    case SpecialForceType::Spring:
+      if (auto* S = dynamic_cast<TSpringFrc*>(Data)) return ReadSpringKey(*S, Key, Value, Rec);
       return false;
     case SpecialForceType::Tire:
       if (auto* T = dynamic_cast<TTireForce*>(Data)) return ReadTireKey(*T, Key, Value, Rec);
@@ -409,6 +414,148 @@ int32_t ReadAxleLawBlock(int32_t Code, TComboFriction& Data, const TAttachKeyRea
       if (Current == nullptr ||
           !ReadForceLawKey(Key, Value, GetForceLawType(Current), Model, Current, Rec))
         return Stop(Rec, 3, " " + Key + "=" + Value);
+    }
+    if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The special force
+
+TSpecialFrc::TSpecialFrc(TBasicElement* AOwner) : TBiLinkElement(AOwner) {
+  Kind = SpecialForceType::None;
+  Copyable = true;
+}
+
+void TSpecialFrc::SetName(const std::string& AName) {
+  TBiLinkElement::SetName(AName);
+  if (Data) Data->SetName(GetName());
+}
+
+void TSpecialFrc::SetOwner(TBasicElement* AOwner) {
+  TBiLinkElement::SetOwner(AOwner);
+  if (Data) Data->SetOwner(Owner);
+}
+
+void TSpecialFrc::SetKind(int32_t AKind) {
+  if (AKind == Kind) return;
+  TBiLinkElement::SetKind(AKind);
+  Data.reset(CreateSpecialForceData(AKind, Owner));
+  if (!Data) return;
+  Data->SetName(GetName());
+  if (auto* G = dynamic_cast<TGearingFRC*>(Data.get())) G->Force = this;
+  if (auto* C = dynamic_cast<TComboFriction*>(Data.get())) C->Force = this;
+  if (auto* C = dynamic_cast<TCamForce*>(Data.get())) C->Force = this;
+  if (auto* T = dynamic_cast<TTireForce*>(Data.get())) T->Force = this;
+  if (auto* S = dynamic_cast<TSpringFrc*>(Data.get())) S->SetForce(this);
+}
+
+void TSpecialFrc::Save(TStrings& Lines) {
+  TVXSimpleObject* M = OwnerModel();
+  const int32_t N = M != nullptr ? M->SFrcs.IndexOf(this) + 1 : 0;
+  Lines.push_back("with sfrc" + std::to_string(N) + "; name=\"" + ReplaceChar(GetName(), '"', '\'') +
+                  "\"; type=" + SpecialForceTypeName(Kind) + "; " + LinkBodyNamesText(this));
+  if (GraphicIndex >= 0) WriteIntKey(Lines, GraphicIndex + 1, "igrobj");
+  TBiLinkElement::Save(Lines);
+  if (Data) Data->Save(Lines);
+}
+
+void TSpecialFrc::ElAssign(const TBasicElement* Source, bool CopyNumber) {
+  TBiLinkElement::ElAssign(Source, CopyNumber);
+  auto* S = dynamic_cast<const TSpecialFrc*>(Source);
+  if (S == nullptr || S == this) return;
+  if (Data && S->Data) Data->ElAssign(S->Data.get(), CopyNumber);
+  // The copied data keep their holding force and name.
+  if (Data) Data->SetName(GetName());
+}
+
+void TSpecialFrc::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
+  TBiLinkElement::Verify(Errors, Prefix, Obj);
+  if (Data)
+    Data->Verify(Errors, Prefix, this);
+  else
+    AddLine(Errors, Prefix, 236, Obj);
+}
+
+void TSpecialFrc::Evaluate() {
+  if (!Data) return;
+  Data->Evaluate();
+  if (auto* S = dynamic_cast<TSpringFrc*>(Data.get())) S->Recalculate();
+}
+
+void TSpecialFrc::Scan(const TScanProc& Proc, void* Data_) {
+  TBiLinkElement::Scan(Proc, Data_);
+  if (Data) Data->Scan(Proc, Data_);
+}
+
+void TSpecialFrc::Recalculate() {
+  TBiLinkElement::Recalculate();
+  if (auto* S = dynamic_cast<TSpringFrc*>(Data.get())) S->Recalculate();
+}
+
+void TSpecialFrc::AddForceLaws(TLawNameList& List) {
+  auto* C = dynamic_cast<TComboFriction*>(Data.get());
+  if (C == nullptr) return;
+  TVXSimpleObject* M = OwnerModel();
+  C->AddForceLaws(M != nullptr ? M->FullName(this, false) : GetName(), List);
+}
+
+void TSpecialFrc::ReleaseReference(TBasicElement* Element) {
+  if (auto* C = dynamic_cast<TComboFriction*>(Data.get())) C->ReleaseReference(Element);
+}
+
+int32_t ReadSfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next) {
+  auto* F = new TSpecialFrc(Model);
+  Model->SFrcs.Add(F);
+  F->SetName("");
+  auto AttachKey = [F, &Rec](const std::string& Key, const std::string& Value, int32_t&) {
+    return ReadAttachKey(Key, Value, F, true, Rec);
+  };
+  for (;;) {
+    std::string S;
+    int32_t Code = ReadBlockKeyword(Rec, S);
+    if (Code != 0) {
+      F->Recalculate();
+      while (Code == bkAxleFrc || Code == bkAxleTrq) {
+        auto* C = dynamic_cast<TComboFriction*>(F->Data.get());
+        // Axle laws belong to a combined friction only.
+        if (C == nullptr) return Stop(Rec, 3, " " + S);
+        Code = ReadAxleLawBlock(Code, *C, AttachKey, Rec, S);
+        if (Code == 0) return 0;
+      }
+      if (F->GetName().empty()) F->SetName(std::to_string(Model->SFrcs.IndexOf(F) + 1));
+      Next = S;
+      return Code;
+    }
+    std::string Key, Value;
+    SplitStatement(S, Key, Value, Rec);
+    if (Rec.ErrorFlag != 0) return 0;
+    // "x", "y" and "z" are a tire's point texts (its attachment points are
+    // written as ro1x ... ro2z), so that the tire's point reads back.
+    const bool TirePoint = F->Kind == SpecialForceType::Tire && (Key == "x" || Key == "y" || Key == "z");
+    if (TirePoint) {
+      ReadSpecialForceKey(Key, Value, F->Kind, F->Data.get(), Rec);
+    } else if (ReadAttachKey(Key, Value, F, true, Rec)) {
+    } else if (Key == "name") {
+      F->SetName(NameValue(Value));
+    } else if (Key == "type" || Key == "ftype") {
+      const int32_t T = SpecialForceTypeByName(TrimText(Value), Rec);
+      if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
+      F->SetKind(T);
+      ClearSpecialForceVectors(F->Data.get());
+    } else if (Key == "bd1") {
+      F->SetBody1(Model->FindBody(NameValue(Value)));
+    } else if (Key == "bd2") {
+      F->SetBody2(Model->FindBody(NameValue(Value)));
+    } else if (Key == "igrobj") {
+      F->SetGraphicIndex(std::abs(ReadInt(Value, Rec.ErrorCode)) - 1);
+    } else if (Key == "candelete") {
+      // Written for a force the system needs; read back so that it stays.
+      F->Deletable = LowerText(Value) != "false";
+    } else if (Key == "ext" && LowerText(Value) == "true") {
+      F->SetBody2(External);
+    } else if (!ReadSpecialForceKey(Key, Value, F->Kind, F->Data.get(), Rec)) {
+      return Stop(Rec, 3, " " + Key + "=" + Value);
     }
     if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
   }

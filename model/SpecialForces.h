@@ -11,11 +11,13 @@
 #include <string>
 
 #include "foundation/Vectors.h"
+#include "model/BiLink.h"
 #include "model/ForceLawLists.h"
 #include "model/Points.h"
 #include "model/base/BasicElement.h"
 
 class TSpecialFrc;
+class TVXSimpleObject;
 
 // Special-force types.
 namespace SpecialForceType {
@@ -147,3 +149,33 @@ bool ReadSpecialForceKey(const std::string& Key, const std::string& Value, int32
 using TAttachKeyReader = std::function<bool(const std::string& Key, const std::string& Value, int32_t& Err)>;
 int32_t ReadAxleLawBlock(int32_t Code, TComboFriction& Data, const TAttachKeyReader& AttachKey, TReadUtilRec& Rec,
                          std::string& Next);
+
+// A special force: a link element between two bodies whose behaviour comes
+// from its data object, chosen by its type.
+class TSpecialFrc : public TBiLinkElement {
+ public:
+  std::unique_ptr<TBasicElement> Data;
+
+  explicit TSpecialFrc(TBasicElement* AOwner);
+  void SetName(const std::string& AName) override;
+  void SetOwner(TBasicElement* AOwner) override;
+  TBasicElement* Create(TBasicElement* AOwner) const override { return new TSpecialFrc(AOwner); }
+  void Save(TStrings& Lines) override;
+  void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
+  void Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) override;
+  void Evaluate() override;
+  void Scan(const TScanProc& Proc, void* Data) override;
+  void SetKind(int32_t AKind) override;
+  void Recalculate() override;
+  void AddForceLaws(TLawNameList& List) override;
+  void ReleaseReference(TBasicElement* Element) override;
+  void InitFromBodies() override {}
+  int32_t GetElementKind() const override { return ElementKind::SpecialForces; }
+};
+
+constexpr int32_t bkSfrc = 33;
+
+// Reads one "with sfrc" block (after its opening) with the axle-law blocks
+// that follow it into a new special force of Model; the result is the code
+// of the next block opening (its statement in Next), 0 after a shown error.
+int32_t ReadSfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next);

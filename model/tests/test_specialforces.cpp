@@ -204,3 +204,220 @@ TEST_F(SpecialForcesTest, TireAndCamThroughTheDataKeys) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Special forces as link elements, with the coil spring
+
+#include "model/tests/ModelTestUtil.h"
+
+namespace {
+
+class SpecialForceBlockTest : public ModelElementTest {
+ protected:
+  void SetUp() override {
+    ModelElementTest::SetUp();
+    CreateGlobalBodies();
+    A = AddBody(&M, "a");
+    B = AddBody(&M, "b");
+    M.UpdateLists(false);
+    AddIdent(&M, "h", 0.5);
+  }
+  TSpecialFrc* NewForce(int32_t Type, const std::string& Name) {
+    auto* F = new TSpecialFrc(&M);
+    M.SFrcs.Add(F);
+    F->SetName(Name);
+    F->SetBody1(A);
+    F->SetBody2(B);
+    F->SetKind(Type);
+    return F;
+  }
+  // Saves F, reads the lines back as a new force of the model and saves
+  // that: the same lines apart from the position number.
+  TSpecialFrc* RoundTrip(TSpecialFrc* F) {
+    TStrings Lines;
+    F->Save(Lines);
+    TReadUtilRec Rec;
+    StartReading(Rec, Lines);
+    std::string Next;
+    EXPECT_EQ(ReadSfrcBlock(&M, Rec, Next), bkEnd);
+    auto* G = static_cast<TSpecialFrc*>(M.SFrcs.Element(M.SFrcs.Count() - 1));
+    TStrings Again;
+    G->Save(Again);
+    const std::string N = std::to_string(M.SFrcs.IndexOf(F) + 1);
+    Again[0].replace(0, Again[0].find(';'), "with sfrc" + N);
+    EXPECT_EQ(Again, Lines);
+    return G;
+  }
+  TVXSimpleObject M{nullptr};
+  TBody* A = nullptr;
+  TBody* B = nullptr;
+};
+
+TSpringFrc* SpringOf(TSpecialFrc* F) { return static_cast<TSpringFrc*>(F->Data.get()); }
+
+TEST_F(SpecialForceBlockTest, SpringPointAlongItsAxis) {
+  TSpecialFrc* F = NewForce(SpecialForceType::Spring, "s");
+  TSpringFrc* S = SpringOf(F);
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(S->Force, F);
+  EXPECT_EQ(S->Body1, A);
+  EXPECT_EQ(S->Name, "s");
+  F->SetPointText(1, 3, "0.2");
+  S->SetHeight("h");
+  S->SetIAxis(5);
+  EXPECT_EQ(S->GetPoint2Text(3), "0.2-(h)");
+  EXPECT_DOUBLE_EQ(S->Point2.z, -0.3);
+  // A height given as a sum keeps its sign as a whole.
+  S->SetHeight("h+0.1");
+  EXPECT_DOUBLE_EQ(S->Point2.z, 0.2 - 0.6);
+  S->SetIAxis(2);
+  EXPECT_EQ(S->GetPoint2Text(2), "+(h+0.1)");
+  EXPECT_DOUBLE_EQ(S->Point2.y, 0.6);
+  EXPECT_EQ(S->GetPoint2Text(3), "0.2");
+  EXPECT_DOUBLE_EQ(S->AxisVector.y, 1);
+  // With Autodetection2 the force's second attachment follows the spring.
+  A->Position = {0, 0, 1};
+  B->Position = {0, 0, 2};
+  S->Autodetection2 = true;
+  F->Recalculate();
+  EXPECT_NEAR(F->PointVector[1].y, 0.6, 1e-15);
+  EXPECT_NEAR(F->PointVector[1].z, 0.2 - 1, 1e-15);
+}
+
+TEST_F(SpecialForceBlockTest, SpringRatesFromTheCoil) {
+  TSpecialFrc* F = NewForce(SpecialForceType::Spring, "s");
+  TSpringFrc* S = SpringOf(F);
+  S->BarStiff = true;
+  S->Diameter = "0.01";
+  S->Radius = "0.05";
+  S->SetHeight("0.3");
+  F->Recalculate();
+  const double G = 2e11 / (2 * 1.3), D = 0.1;
+  const double cl = G * 1e-8 / (8 * 10 * D * D * D);
+  EXPECT_NEAR(S->clVal, cl, cl * 1e-12);
+  EXPECT_NEAR(S->clVal, 9615.3846, 1e-3);
+  EXPECT_DOUBLE_EQ(S->HeightVal, 0.3);
+  // A static force along the axis (+z) lengthens the loaded height.
+  S->ForceText[2] = "-96.153846153846";
+  F->Recalculate();
+  EXPECT_NEAR(S->HeightVal, 0.29, 1e-12);
+  S->NumOfCoil = "0";  // counts as 5 coils
+  F->Recalculate();
+  EXPECT_NEAR(S->clVal, 2 * cl, cl * 1e-12);
+  // Without the coil geometry the rates are the texts.
+  S->BarStiff = false;
+  S->cs = "100";
+  S->ca = "h*2";
+  F->Recalculate();
+  EXPECT_EQ(S->csVal, 100);
+  EXPECT_EQ(S->caVal, 1);
+}
+
+TEST_F(SpecialForceBlockTest, SpringBlockAndChecks) {
+  TSpecialFrc* F = NewForce(SpecialForceType::Spring, "s");
+  TSpringFrc* S = SpringOf(F);
+  TErrorLines Errors;
+  F->Verify(Errors, "s", F);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Text, LoadString(271) + ": s - " + LoadString(802));
+  F->SetPointText(1, 1, "0.1");
+  S->cl = "1e5";
+  S->cs = "2e4";
+  S->SetAxis(1, 2);
+  S->SetAngle(1, 15);
+  S->SetAutocomputing(true);
+  S->SetIAxis(1);
+  S->ForceText[0] = "10";
+  TSpecialFrc* G = RoundTrip(F);
+  EXPECT_EQ(SpringOf(G)->IAxis, 1);
+  EXPECT_EQ(SpringOf(G)->cl, "1e5");
+  S->BarStiff = true;
+  S->SType = 1;
+  G = RoundTrip(F);
+  EXPECT_TRUE(SpringOf(G)->BarStiff);
+  // A copy takes the spring's data and recalculates from its own force.
+  TSpecialFrc Copy(&M);
+  Copy.ElAssign(F, false);
+  ASSERT_NE(SpringOf(&Copy), nullptr);
+  EXPECT_EQ(SpringOf(&Copy)->Force, &Copy);
+  EXPECT_EQ(SpringOf(&Copy)->IAxis, 1);
+  EXPECT_EQ(SpringOf(&Copy)->GetPoint2Text(1), "0.1-(1)");
+  // Only six directions: iaxis 7 is a wrong value, -3 reads as 3.
+  for (auto [Text, Result] : {std::pair<const char*, int32_t>{"iaxis=7;", 0}, {"iaxis=-3;", bkEnd}}) {
+    TReadUtilRec Rec;
+    StartReading(Rec, {"with sfrc1; type=spring;", Text});
+    std::string Next;
+    EXPECT_EQ(ReadSfrcBlock(&M, Rec, Next), Result) << Text;
+  }
+  EXPECT_EQ(SpringOf(static_cast<TSpecialFrc*>(M.SFrcs.Element(M.SFrcs.Count() - 1)))->IAxis, 3);
+}
+
+TEST_F(SpecialForceBlockTest, EveryTypeRoundTripsThroughItsBlock) {
+  TSpecialFrc* Gear = NewForce(SpecialForceType::Gear, "g");
+  static_cast<TGearingFRC*>(Gear->Data.get())->External = false;
+  Gear->SetGraphicIndex(0);
+  TSpecialFrc* G = RoundTrip(Gear);
+  EXPECT_FALSE(static_cast<TGearingFRC*>(G->Data.get())->External);
+  EXPECT_EQ(G->Name, "g");
+  EXPECT_EQ(G->Data->Name, "g");
+
+  TSpecialFrc* Combo = NewForce(SpecialForceType::ComboFriction, "f");
+  auto* C = static_cast<TComboFriction*>(Combo->Data.get());
+  C->SetFrictionLawType(ForceLaw::List);
+  auto* L = static_cast<TBFrcList*>(C->FrictionLaw.get());
+  L->AddEntry()->SetName("a");
+  L->Entry(0)->SetLawType(ForceLaw::Linear);
+  C->SetTorqueLawType(ForceLaw::Linear);
+  G = RoundTrip(Combo);
+  auto* GC = static_cast<TComboFriction*>(G->Data.get());
+  EXPECT_EQ(GC->GetFrictionLawType(), ForceLaw::List);
+  EXPECT_EQ(static_cast<TBFrcList*>(GC->FrictionLaw.get())->Count(), 1);
+  EXPECT_EQ(GC->GetTorqueLawType(), ForceLaw::Linear);
+  TLawNameList Names;
+  Combo->AddForceLaws(Names);
+  ASSERT_EQ(Names.size(), 2u);
+  EXPECT_EQ(Names[1].first, "f.torque");
+
+  TSpecialFrc* Tire = NewForce(SpecialForceType::Tire, "t");
+  static_cast<TTireForce*>(Tire->Data.get())->SetPointText(2, "h");
+  G = RoundTrip(Tire);
+  EXPECT_EQ(G->Kind, SpecialForceType::Tire);
+  EXPECT_DOUBLE_EQ(static_cast<TTireForce*>(G->Data.get())->Point.y, 0.5);
+
+  TSpecialFrc* Cam = NewForce(SpecialForceType::Cam, "c");
+  static_cast<TCamForce*>(Cam->Data.get())->GoFromBody = false;
+  G = RoundTrip(Cam);
+  EXPECT_FALSE(static_cast<TCamForce*>(G->Data.get())->GoFromBody);
+
+  TSpecialFrc* None = NewForce(SpecialForceType::None, "n");
+  RoundTrip(None);
+  TErrorLines Errors;
+  None->Verify(Errors, "n", None);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Text, LoadString(272) + ": n - " + LoadString(236));
+}
+
+TEST_F(SpecialForceBlockTest, BlockErrors) {
+  struct Case {
+    TStrings Lines;
+    int32_t Result;
+  } Cases[] = {
+      {{"with sfrc; type=Gear;"}, 0},                       // names are exact
+      {{"with sfrc; e1x=1;"}, 0},                           // no data yet
+      {{"with sfrc; type=gear; ext=maybe;"}, 0},            // not a gear key
+      {{"with sfrc; type=tire; w=1; ext=TRUE;"}, bkEnd},    // a tire ignores it
+      {{"with sfrc; type=gear;", "  with axlefrc; frctype=linear;"}, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Lines.back());
+    TReadUtilRec Rec;
+    StartReading(Rec, C.Lines);
+    std::string Next;
+    EXPECT_EQ(ReadSfrcBlock(&M, Rec, Next), C.Result);
+  }
+  auto* T = static_cast<TSpecialFrc*>(M.SFrcs.Element(3));
+  EXPECT_EQ(T->Body2, External);
+  EXPECT_EQ(T->GetName(), "4");
+}
+
+}  // namespace
