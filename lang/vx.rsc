@@ -162,3 +162,4 @@ $ Tarnex language table: number=text, one per line.
 871=Error:
 872=Warning:
 90011=Error %s in the graphic objects, line %s: %s
+90012=The picture %s has solid elements with open surfaces; they are left out of the body's mass

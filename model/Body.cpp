@@ -9,6 +9,8 @@
 #include "foundation/Parser.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "model/GraphicObject.h"
+#include "model/base/MessageLog.h"
+#include "model/base/ReadUtil.h"
 #include "model/base/ReaderChecks.h"
 
 TBodyJointServices BodyJointServices;
@@ -320,7 +322,10 @@ void TRigidBodyData::ComputeInertia() {
   double Mass = 0;
   TVector3 C;
   TMatrix3 J;
-  G->GetMassProperties(Mass, C, J);
+  // A solid element whose surface is open has no volume to integrate: it is
+  // left out, and the user is told, rather than the body silently losing it.
+  if (G->GetMassProperties(Mass, C, J) > 0)
+    LoggedMessageDlg(FormatText(LoadString(90012), {G->Name}), mtWarning, TMsgDlgButtons{mbOK});
   // About the centre of mass.
   TMatrix3 SS;
   MatProductTo(SS, SkewMatrix(C), SkewMatrix(C));

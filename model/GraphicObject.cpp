@@ -149,11 +149,13 @@ void TInpGraphicObject::SetWireframe(bool Value) {
 //   R J R^T + M (|P|^2 I - P P^T) + M (2 (P.c') I - P c'^T - c' P^T),  c' = R c,
 // the last term being the shift of a tensor that is not taken about the
 // centre of mass.
-void TInpGraphicObject::GetMassProperties(double& M, TVector3& C, TMatrix3& J) const {
+int32_t TInpGraphicObject::GetMassProperties(double& M, TVector3& C, TMatrix3& J) const {
   long double Mass = 0;
   TVector3 First;
   TMatrix3 Second;
-  for (const auto& E : Elements) E->GetMassProperties(Mass, First, Second);
+  int32_t Open = 0;
+  for (const auto& E : Elements)
+    if (E->GetMassProperties(Mass, First, Second) == TMassStatus::OpenSurface) ++Open;
   M = double(Mass);
   TVector3 c;
   if (M != 0) VecScaleTo(c, First, 1.0 / M);
@@ -170,6 +172,7 @@ void TInpGraphicObject::GetMassProperties(double& M, TVector3& C, TMatrix3& J) c
   MatAdd(Cross, Cross2);
   MatSub(J, MatScaled(Cross, M));
   VecSumTo(C, Position, cr);
+  return Open;
 }
 
 // The element meshes are kept in scene units (the object's lengths divided

@@ -53,7 +53,9 @@ class TInpGraphicObject : public TBasicElement {
   void SetWireframe(bool Value);
   // Mass M, centre of mass C and inertia tensor J about the origin of the
   // frame that shows the object, in that frame's axes.
-  void GetMassProperties(double& M, TVector3& C, TMatrix3& J) const;
+  // Returns the number of elements left out because a solid cannot be
+  // integrated over their open surface.
+  int32_t GetMassProperties(double& M, TVector3& C, TMatrix3& J) const;
   void GetBounds(TVector3& Min, TVector3& Max) const;
   void RenumberReferences(int32_t Removed);
 };

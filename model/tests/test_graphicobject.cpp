@@ -400,6 +400,24 @@ TEST_F(GraphicObjects, SmallCentreOffsetsAndProductsAreDropped) {
   EXPECT_EQ(C->BodyData->m, "5");
 }
 
+TEST_F(GraphicObjects, OpenSolidElementsAreReportedAndLeftOut) {
+  TInpGraphicObject* G = AddObject(M, "shell");
+  AddBar(G, "1", "1", "1")->Density = 1000;
+  TGraphicElement* E = G->AddElement(gekCylinder);
+  E->ParamsAs<ICylRec>()->f1 = 0;
+  E->ParamsAs<ICylRec>()->f2 = 90;  // a quarter shell without ends
+  E->Density = 1000;
+  G->UpdateGeometry();
+  TBody* B = AddBody(&M, "b");
+  B->SetGraphicIndex(0);
+  B->BodyData->SetAutoCalcInertia(true);
+  EXPECT_NEAR(EvaluateText(nullptr, B->BodyData->m), 1000, 1e-9);
+  const auto Shown = TakeSilentMessages();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].DlgType, mtWarning);
+  EXPECT_NE(Shown[0].Text.find("shell"), std::string::npos);
+}
+
 TEST_F(GraphicObjects, SphereOfABody) {
   TInpGraphicObject* G = AddObject(M, "ball");
   G->goshift1 = {"1", "0", "0"};

@@ -1,0 +1,48 @@
+#include "apps/common/AppStart.h"
+
+#include <QScreen>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "model/ui/ModelIdentHooks.h"
+#include "platform/Messages.h"
+#include "platform/ui/InputFilter.h"
+#include "platform/ui/MessageBoxUi.h"
+
+TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kind) {
+  TProgramStart Start;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s %s\n", Name, VX_VERSION);
+      return Start;
+    }
+  }
+  ProgramKind = Kind;
+  // Batch (/b) and silent server (/s) runs have nobody to answer a box, not
+  // even the one of a broken installation below. Argument 1 is the model.
+  for (int i = 2; i < argc; ++i) {
+    const char* a = argv[i];
+    if ((a[0] == '/' || a[0] == '-') && (a[1] == 'b' || a[1] == 'B' || a[1] == 's' || a[1] == 'S'))
+      SetSilentMessageBoxes(true);
+  }
+  Start.App = std::make_unique<QApplication>(argc, argv);
+  InstallQtMessageBoxHook();
+  InstallInputEventFilter(Start.App.get());
+  InstallModelIdentifierHooks();
+  // The language table comes before any window; a missing table ends the
+  // program here.
+  LoadStringTable();
+  // The application object has taken the user's locale; numbers stay with ".".
+  if (!EnsureDecimalSettings()) {
+    Start.App.reset();
+    Start.ExitCode = 1;
+    return Start;
+  }
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect r = screen->geometry();
+    SetScreenScale(r.width(), r.height());
+  }
+  return Start;
+}
