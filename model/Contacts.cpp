@@ -1,5 +1,6 @@
 #include "model/Contacts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <set>
@@ -10,6 +11,7 @@
 #include "foundation/Parser.h"
 #include "model/ModelEvaluator.h"
 #include "model/Points.h"
+#include "model/VXObject.h"
 #include "model/base/ReaderChecks.h"
 
 namespace {
@@ -252,6 +254,19 @@ bool TPlaneContact::ReadKey(const std::string& Key, const std::string& Value, in
   return false;
 }
 
+TBody* TPlaneContact::GetPlaneBody() const { return Force != nullptr ? Force->GetBody2() : nullptr; }
+
+TAVector* TPlaneContact::UpdateNormalVector() {
+  TBody* B = GetPlaneBody();
+  if (Force == nullptr || B == nullptr) return nullptr;
+  TVector3 P;
+  MatVecMulTo(P, B->Rotation, PlanePoint);
+  VecSumTo(NormalVector.Origin, P, B->Position);
+  MatVecMulTo(NormalVector.Vector, B->Rotation, Normal);
+  NormalVector.SetColor(0x0000FF);  // pure red
+  return &NormalVector;
+}
+
 // ---------------------------------------------------------------------------
 // TContPlaneSphere, TContPlaneCircle
 
@@ -432,6 +447,11 @@ bool TContPlanePoint::ReadKey(const std::string& Key, const std::string& Value, 
   if (T == nullptr) return false;
   ReadText(Value, Err, *T);
   return true;
+}
+
+TBody* TContPlanePoint::GetPlaneBody() const {
+  if (Force == nullptr) return nullptr;
+  return CloseContact ? Force->Body1 : Force->GetBody2();
 }
 
 TVX3DPoint* TContPlanePoint::Point(int32_t Index) const { return static_cast<TVX3DPoint*>(Points.Get(Index)); }
@@ -735,4 +755,146 @@ bool TContSphereSphere::ReadKey(const std::string& Key, const std::string& Value
     return false;
   }
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// TContFrc
+
+TContFrc::TContFrc(TBasicElement* AOwner) : TBiLinkElement(AOwner) {
+  Kind = ContactType::None;
+  Copyable = true;
+}
+
+void TContFrc::SetName(const std::string& AName) {
+  TBiLinkElement::SetName(AName);
+  if (Geometry) Geometry->SetName(GetName());
+}
+
+void TContFrc::SetOwner(TBasicElement* AOwner) {
+  TBiLinkElement::SetOwner(AOwner);
+  if (Geometry) Geometry->SetOwner(Owner);
+}
+
+void TContFrc::SetKind(int32_t AKind) {
+  if (AKind == Kind) return;
+  TBiLinkElement::SetKind(AKind);
+  Geometry.reset(CreateContactGeometry(AKind, Owner));
+  if (!Geometry) return;
+  Geometry->SetName(GetName());
+  Geometry->Force = this;
+}
+
+void TContFrc::Save(TStrings& Lines) {
+  Lines.push_back("  with cfrc; name=\"" + ReplaceChar(GetName(), '"', '\'') + "\"; type=" + ContactTypeName(Kind) +
+                  "; " + LinkBodyNamesText(this) + "reverse=true; ");
+  if (Geometry) Geometry->Save(Lines);
+}
+
+void TContFrc::ElAssign(const TBasicElement* Source, bool CopyNumber) {
+  TBiLinkElement::ElAssign(Source, CopyNumber);
+  auto* S = dynamic_cast<const TContFrc*>(Source);
+  if (S == nullptr || S == this) return;
+  Reversed = true;
+  if (Geometry && S->Geometry) {
+    Geometry->ElAssign(S->Geometry.get(), CopyNumber);
+    Geometry->SetName(GetName());
+  }
+}
+
+void TContFrc::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
+  TBiLinkElement::Verify(Errors, Prefix, Obj);
+  if (Geometry)
+    Geometry->Verify(Errors, Prefix, Obj);
+  else
+    AddLine(Errors, Prefix, 236, Obj);
+}
+
+void TContFrc::Scan(const TScanProc& Proc, void* Data) {
+  TBiLinkElement::Scan(Proc, Data);
+  if (Geometry) Geometry->Scan(Proc, Data);
+}
+
+void TContFrc::InitFromBodies() {
+  if (!Geometry) return;
+  TBody* B2 = GetBody2();
+  const double M = std::max(Body1 != nullptr ? Body1->GetMass() : 0.0, B2 != nullptr ? B2->GetMass() : 0.0);
+  ContactParametersFromMass(M, Geometry->cstiff, Geometry->cdiss);
+  auto Sphere = [](TBody* B, auto&& SetCenter, auto&& SetRadius) {
+    double R = 0;
+    TVector3 C{0, 0, 0};
+    if (B == nullptr || !B->FindSphere(R, C)) return;
+    SetRadius(FormatGeneral(R, 15));
+    for (int32_t I = 1; I <= 3; ++I) SetCenter(I, FormatGeneral(C.Comp(I), 15));
+  };
+  if (auto* P = dynamic_cast<TContPlaneSphere*>(Geometry.get()); P != nullptr && Kind == ContactType::PlaneSphere) {
+    Sphere(
+        Body1, [P](int32_t I, const std::string& T) { P->SetCenterText(I, T); },
+        [P](const std::string& T) { P->SetRadiusText(T); });
+  } else if (auto* S = dynamic_cast<TContSphereSphere*>(Geometry.get())) {
+    Sphere(
+        Body1, [S](int32_t I, const std::string& T) { S->SetCenter1Text(I, T); },
+        [S](const std::string& T) { S->SetRadius1Text(T); });
+    Sphere(
+        B2, [S](int32_t I, const std::string& T) { S->SetCenter2Text(I, T); },
+        [S](const std::string& T) { S->SetRadius2Text(T); });
+  }
+}
+
+namespace {
+
+int32_t Stop(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
+  ShowReadError(Code, Text, 1);
+  Rec.ErrorFlag = 1;
+  return 0;
+}
+
+}  // namespace
+
+int32_t ReadCfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next) {
+  auto* F = new TContFrc(Model);
+  Model->CFrcs.Add(F);
+  bool Emptied = false;  // f and f0 of a read geometry start empty
+  for (;;) {
+    std::string S;
+    if (int32_t Code = ReadBlockKeyword(Rec, S)) {
+      if (auto* P = dynamic_cast<TContPlanePoint*>(F->Geometry.get()); P != nullptr && P->CloseContact)
+        P->UpdateNormal();
+      if (!F->Reversed) {
+        // A text written before the bodies' order changed.
+        TBody* First = F->Body1;
+        F->SetBody1(F->GetBody2());
+        F->SetBody2(First);
+      }
+      Next = S;
+      return Code;
+    }
+    std::string Key, Value;
+    SplitStatement(S, Key, Value, Rec);
+    if (Rec.ErrorFlag != 0) return 0;
+    if (Key == "name") {
+      F->SetName(NameValue(Value));
+    } else if (Key == "type") {
+      const int32_t T = ContactTypeByName(TrimText(Value));
+      if (T >= -1) {
+        F->SetKind(T);
+        if (F->Geometry) F->Geometry->ClearNormals();
+      }
+    } else if (Key == "bd1") {
+      F->SetBody1(Model->FindBody(NameValue(Value)));
+    } else if (Key == "bd2") {
+      F->SetBody2(Model->FindBody(NameValue(Value)));
+    } else if (Key == "reverse") {
+      if (LowerText(Value) == "true") F->Reversed = true;
+    } else if (F->Geometry && F->Geometry->ReadKey(Key, Value, Rec.ErrorCode)) {
+      if (Rec.ErrorCode == 12 && Key == "z(x,y)") return Stop(Rec, 12, Value);
+    } else if (!IsContactGeometryKey(Key)) {
+      return Stop(Rec, 3, " " + Key + "=" + Value);
+    }
+    if (F->Geometry && !Emptied) {
+      F->Geometry->f.clear();
+      F->Geometry->f0.clear();
+      Emptied = true;
+    }
+    if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
+  }
 }

@@ -7,14 +7,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/OwningLists.h"
 #include "foundation/Vectors.h"
+#include "model/BiLink.h"
+#include "model/Points.h"
 #include "model/base/BasicElement.h"
 
 class TContFrc;
 class TVX3DPoint;
+class TVXSimpleObject;
 
 // Contact types (the contact force's kind).
 namespace ContactType {
@@ -77,9 +81,10 @@ class TPlaneContact : public TBasicContact {
   TVector3 Normal{0, 0, 1};
   bool Unlimited = true;
   TVector3 PlanePoint{0, 0, 0};
+  TAVector NormalVector;  // the drawn normal
   std::string minx, maxx;
 
-  explicit TPlaneContact(TBasicElement* AOwner) : TBasicContact(AOwner) {}
+  explicit TPlaneContact(TBasicElement* AOwner) : TBasicContact(AOwner) { NormalVector.Visible = true; }
   TBasicElement* Create(TBasicElement* AOwner) const override { return new TPlaneContact(AOwner); }
   void Save(TStrings& Lines) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
@@ -93,6 +98,11 @@ class TPlaneContact : public TBasicContact {
   void SetNormal(const TVector3& V) { Normal = V; }
   void SetNormalComponent(int32_t I, double X) { Normal.Comp(I) = X; }
   void SetUnlimited(bool Value) { Unlimited = Value; }
+  // The body that carries the plane: the force's effective second body.
+  virtual TBody* GetPlaneBody() const;
+  // The drawn normal placed on the plane body in global axes, in red;
+  // nullptr without force or plane body.
+  TAVector* UpdateNormalVector();
 
  protected:
   std::string* PointText(int32_t I);
@@ -158,6 +168,8 @@ class TContPlanePoint : public TPlaneContact {
   int32_t ContactKind() const override { return ContactType::PlanePoint; }
 
   virtual void SetCloseContact(bool Value) { CloseContact = Value; }
+  // With close contact the plane is on the first body.
+  TBody* GetPlaneBody() const override;
   void SetAutoNormal(bool Value) { AutoNormal = Value; }
   // With close contact: the plane passes through the first point and, with
   // the automatic normal, its normal is computed from the first three points
@@ -286,3 +298,33 @@ bool IsContactGeometryKey(const std::string& Key);
 // 30 Hz contact, or 9e7 and 3e5 when M is not positive; three significant
 // digits.
 void ContactParametersFromMass(double M, std::string& Stiffness, std::string& Damping);
+
+// A contact force: a link element whose contact geometry, chosen by its
+// type, tells what touches what.
+class TContFrc : public TBiLinkElement {
+ public:
+  std::unique_ptr<TBasicContact> Geometry;
+  bool Reversed = false;  // the two bodies are in the current order
+
+  explicit TContFrc(TBasicElement* AOwner);
+  void SetName(const std::string& AName) override;
+  void SetOwner(TBasicElement* AOwner) override;
+  TBasicElement* Create(TBasicElement* AOwner) const override { return new TContFrc(AOwner); }
+  void Save(TStrings& Lines) override;
+  void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
+  void Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) override;
+  void Scan(const TScanProc& Proc, void* Data) override;
+  void SetKind(int32_t AKind) override;
+  // Stiffness and damping of a 30 Hz contact of the heavier body, and the
+  // spheres of the bodies' pictures for the sphere types.
+  void InitFromBodies() override;
+  int32_t GetElementKind() const override { return ElementKind::ContactForces; }
+};
+
+constexpr int32_t bkCfrc = 10;
+
+// Reads one "with cfrc" block (after its opening) into a new contact force
+// of Model; the result is the code of the next block opening (its statement
+// in Next), 0 after a shown error. Keys of another geometry than the block's
+// type are passed over.
+int32_t ReadCfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next);

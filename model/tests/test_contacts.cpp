@@ -297,3 +297,199 @@ TEST_F(ContactsTest, AutomaticParametersOfA30HzContact) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Contact forces and the "with cfrc" block
+
+#include "model/Body.h"
+#include "model/GraphicObject.h"
+#include "model/tests/ModelTestUtil.h"
+
+namespace {
+
+class ContactForceTest : public ModelElementTest {
+ protected:
+  void SetUp() override {
+    ModelElementTest::SetUp();
+    CreateGlobalBodies();
+    A = AddBody(&M, "a");
+    B = AddBody(&M, "b");
+    M.UpdateLists(false);
+    AddIdent(&M, "k", 2);
+  }
+  TContFrc* NewContact(int32_t Type) {
+    auto* F = new TContFrc(&M);
+    M.CFrcs.Add(F);
+    F->SetName("c");
+    F->SetBody1(A);
+    F->SetBody2(B);
+    F->SetKind(Type);
+    return F;
+  }
+  // Reads Lines as one block; the reader's result.
+  int32_t Read(const TStrings& Lines) {
+    TReadUtilRec Rec;
+    StartReading(Rec, Lines);
+    std::string Next;
+    return ReadCfrcBlock(&M, Rec, Next);
+  }
+  TContFrc* Last() { return static_cast<TContFrc*>(M.CFrcs.Element(M.CFrcs.Count() - 1)); }
+  TVXSimpleObject M{nullptr};
+  TBody* A = nullptr;
+  TBody* B = nullptr;
+};
+
+TEST_F(ContactForceTest, NewForceAndItsGeometry) {
+  TContFrc F(&M);
+  EXPECT_EQ(F.Geometry, nullptr);
+  EXPECT_FALSE(F.Reversed);
+  F.SetName("x");
+  F.SetKind(ContactType::PlanePoint);
+  ASSERT_NE(F.Geometry, nullptr);
+  EXPECT_EQ(F.Geometry->Force, &F);
+  EXPECT_EQ(F.Geometry->Name, "x");
+  EXPECT_EQ(F.Geometry->f, "0.25");
+  F.SetName("y");
+  EXPECT_EQ(F.Geometry->Name, "y");
+  F.SetKind(ContactType::None);
+  EXPECT_EQ(F.Geometry, nullptr);
+  TErrorLines Errors;
+  F.SetBody1(A);
+  F.SetBody2(B);
+  F.Verify(Errors, "y", &F);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Text, LoadString(272) + ": y - " + LoadString(236));
+}
+
+TEST_F(ContactForceTest, EveryTypeRoundTripsThroughTheBlock) {
+  for (int32_t Type = -1; Type <= 6; ++Type) {
+    SCOPED_TRACE(ContactTypeName(Type));
+    TContFrc* F = NewContact(Type);
+    if (F->Geometry) F->Geometry->cstiff = "k*1e4";
+    if (auto* P = dynamic_cast<TContPlanePoint*>(F->Geometry.get())) {
+      P->AddPoint("0", "0", "0");
+      P->AddPoint("1", "0", "0");
+      P->AddPoint("1", "1", "0");
+      P->SetNormal({1, 0, 0});
+    }
+    if (auto* Z = dynamic_cast<TZContact*>(F->Geometry.get())) Z->SetFunctionText("p1*p2");
+    TStrings Lines;
+    F->Save(Lines);
+    EXPECT_EQ(Lines[0], "  with cfrc; name=\"c\"; type=" + ContactTypeName(Type) +
+                            "; bd1=\"a\"; bd2=\"b\"; reverse=true; ");
+    ASSERT_EQ(Read(Lines), bkEnd);
+    TContFrc* G = Last();
+    EXPECT_EQ(G->Kind, Type);
+    EXPECT_EQ(G->Body1, A);
+    EXPECT_EQ(G->GetBody2(), B);
+    TStrings Again;
+    G->Save(Again);
+    EXPECT_EQ(Again, Lines);
+  }
+}
+
+TEST_F(ContactForceTest, ReaderDetails) {
+  // Without f and f0 in the block the read geometry has neither.
+  ASSERT_EQ(Read({"  with cfrc; name=\"r\"; type=PLANE_POINT; bd1=\"a\"; bd2=\"b\"; reverse=true;", "ez= 1.;"}),
+            bkEnd);
+  TContFrc* F = Last();
+  EXPECT_EQ(F->GetName(), "r");
+  EXPECT_EQ(F->Geometry->f, "");
+  EXPECT_EQ(F->Geometry->f0, "");
+  EXPECT_EQ(F->Geometry->cstiff, "1E4");
+  EXPECT_EQ(static_cast<TPlaneContact*>(F->Geometry.get())->Normal.z, 1);
+  // An older text without "reverse": the bodies are exchanged.
+  ASSERT_EQ(Read({"  with cfrc; type=z_circle; bd1=\"a\"; bd2=\"b\";", "zcircle_ex= 1.; z(x,y)=p1;"}), bkEnd);
+  F = Last();
+  EXPECT_EQ(F->Body1, B);
+  EXPECT_EQ(F->Body2, A);
+  auto* Z = static_cast<TContZCircle*>(F->Geometry.get());
+  EXPECT_EQ(Z->CircleNormal.x, 1);
+  EXPECT_EQ(Z->CircleNormal.z, 0);
+  // Keys of another geometry are passed over; unknown keys stop the reader.
+  EXPECT_EQ(Read({"  with cfrc; type=plane_point; zsr=1; reverse=true;"}), bkEnd);
+  EXPECT_EQ(Read({"  with cfrc; type=plane_point; radius=1;"}), 0);
+  // A surface in other names than p1 and p2 is error 12 with the text.
+  MessageLog->clear();
+  EXPECT_EQ(Read({"  with cfrc; type=z_sphere; z(x,y)=p1+(;"}), 0);
+  EXPECT_FALSE(MessageLog->empty());
+  // Close contact: the normal from the points when the block ends.
+  ASSERT_EQ(Read({"  with cfrc; type=plane_point; reverse=true;", "closecontact=true; autonormal=true;",
+                  "points={ '0' '0' '0' '1' '0' '0' '1' '1' '0' };"}),
+            bkEnd);
+  auto* P = static_cast<TContPlanePoint*>(Last()->Geometry.get());
+  EXPECT_EQ(P->Points.Count(), 3);
+  EXPECT_NEAR(P->Normal.z, -1, 1e-15);
+}
+
+TEST_F(ContactForceTest, AutomaticParametersFromTheBodies) {
+  A->SetKind(1);
+  B->SetKind(1);
+  A->BodyData->m = "2";
+  B->BodyData->m = "5";
+  TContFrc* F = NewContact(ContactType::SphereSphere);
+  F->InitFromBodies();
+  EXPECT_EQ(F->Geometry->cstiff, "1.78E5");
+  EXPECT_EQ(F->Geometry->cdiss, "283");
+  // The rate over the heavier mass is a 30 Hz contact.
+  const double K = std::stod(F->Geometry->cstiff);
+  EXPECT_NEAR(std::sqrt(K / 5) / (2 * M_PI), 30, 0.05);
+  A->BodyData->m = "0";
+  B->BodyData->m = "0";
+  F->InitFromBodies();
+  EXPECT_EQ(F->Geometry->cstiff, "9E7");
+  EXPECT_EQ(F->Geometry->cdiss, "3E5");
+
+  // Spheres of the pictures: an ellipsoid of the first body's picture.
+  auto* G = new TInpGraphicObject(&M);
+  M.GraphicObjects.Add(G);
+  TGraphicElement* E = G->AddElement(gekEllipsoid);
+  E->ParamsAs<IEldRec>()->abc = {"0.3", "0.3", "0.3"};
+  E->Shift = {"0", "0.1", "0"};
+  G->UpdateGeometry();
+  A->SetGraphicIndex(0);
+  F->InitFromBodies();
+  auto* S = static_cast<TContSphereSphere*>(F->Geometry.get());
+  EXPECT_EQ(S->s1r, "0.3");
+  EXPECT_EQ(S->s1y, "0.1");
+  EXPECT_DOUBLE_EQ(S->Sphere1Radius, 0.3);
+  EXPECT_EQ(S->s2r, "0.5");  // the second body has no sphere
+  TContFrc* PS = NewContact(ContactType::PlaneSphere);
+  PS->InitFromBodies();
+  EXPECT_EQ(static_cast<TContPlaneSphere*>(PS->Geometry.get())->sr, "0.3");
+}
+
+TEST_F(ContactForceTest, NormalVectorAndCopies) {
+  B->Position = {0, 0, 1};
+  B->Rotation = ElementaryRotation(1, M_PI / 2);
+  TContFrc* F = NewContact(ContactType::PlaneSphere);
+  auto* P = static_cast<TContPlaneSphere*>(F->Geometry.get());
+  P->SetPointText(2, "1");
+  TAVector* V = P->UpdateNormalVector();
+  ASSERT_NE(V, nullptr);
+  EXPECT_NEAR(V->Origin.z, 2, 1e-15);   // (0, 1, 0) turned about X onto Z, then shifted
+  EXPECT_NEAR(V->Vector.y, -1, 1e-15);  // (0, 0, 1) turned onto -Y
+  EXPECT_EQ(V->Color, 0x0000FF);
+  EXPECT_TRUE(V->Visible);
+  // Close contact carries the plane on the first body.
+  TContFrc* Q = NewContact(ContactType::PlanePoint);
+  auto* PP = static_cast<TContPlanePoint*>(Q->Geometry.get());
+  EXPECT_EQ(PP->GetPlaneBody(), B);
+  PP->SetCloseContact(true);
+  EXPECT_EQ(PP->GetPlaneBody(), A);
+  TContPlaneSphere Loose(&M);
+  EXPECT_EQ(Loose.UpdateNormalVector(), nullptr);
+
+  TContFrc Copy(&M);
+  P->SetRadiusText("k/4");
+  Copy.ElAssign(F, false);
+  EXPECT_TRUE(Copy.Reversed);
+  ASSERT_NE(Copy.Geometry, nullptr);
+  EXPECT_EQ(Copy.Geometry->Force, &Copy);
+  EXPECT_EQ(static_cast<TContPlaneSphere*>(Copy.Geometry.get())->sr, "k/4");
+  std::string Report;
+  EXPECT_EQ(Copy.ReplaceIdentifier("k", "m", Report), 1);
+  EXPECT_EQ(static_cast<TContPlaneSphere*>(Copy.Geometry.get())->sr, "m/4");
+}
+
+}  // namespace
