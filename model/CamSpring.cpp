@@ -9,6 +9,7 @@
 #include "foundation/Rotations.h"
 #include "model/ForceLaws.h"
 #include "model/ModelEvaluator.h"
+#include "model/GraphicObject.h"
 #include "model/SpecialForces.h"
 #include "platform/Text.h"
 
@@ -70,6 +71,68 @@ void TCamForce::SetAngle(double Degrees) {
   }
 }
 
+TInpGraphicObject* TCamForce::FirstBodyPicture() const {
+  if (Force == nullptr || Force->Body1 == nullptr) return nullptr;
+  TBody* B = Force->Body1;
+  TVXSimpleObject* M = B->Model();
+  if (M == nullptr || B->GraphicIndex < 0 || B->GraphicIndex >= M->GraphicObjects.Count()) return nullptr;
+  return M->GraphicObjects.Object(B->GraphicIndex);
+}
+
+int32_t TCamForce::GetProfileIndex() {
+  int32_t N = 0;
+  if (TInpGraphicObject* G = FirstBodyPicture())
+    for (const auto& E : G->Elements) {
+      if (!E->HasSectionProfile()) continue;
+      if (E.get() == ProfileElement) return N;
+      ++N;
+    }
+  ProfileElement = nullptr;
+  return -1;
+}
+
+void TCamForce::SetProfileIndex(int32_t Index) {
+  ProfileElement = nullptr;
+  TInpGraphicObject* G = FirstBodyPicture();
+  if (G == nullptr || Index < 0) return;
+  int32_t N = 0;
+  for (const auto& E : G->Elements) {
+    if (!E->HasSectionProfile()) continue;
+    if (N++ == Index) {
+      ProfileElement = E.get();
+      return;
+    }
+  }
+}
+
+void TCamForce::GetProfilePlacement(TVector3& Position, TMatrix3& ARotation, bool Global) const {
+  Position = {0, 0, 0};
+  MatIdentity(ARotation);
+  if (Force == nullptr) return;
+  TInpGraphicObject* G = GoFromBody && ProfileElement != nullptr ? FirstBodyPicture() : nullptr;
+  if (G != nullptr) {
+    Position = G->Position;
+    ARotation = G->Rotation;
+    TVector3 o;
+    TMatrix3 S;
+    ProfileElement->GetSectionFrame(o, S);
+    VecAdd(Position, MatVecMul(G->Rotation, o));
+    TMatrix3 R = ARotation;
+    MatProductTo(ARotation, R, S);
+  } else {
+    Position = Force->PointVector[0];
+    ARotation = Rotation;
+  }
+  if (Global && Force->Body1 != nullptr) {
+    TBody* B = Force->Body1;
+    TMatrix3 R = ARotation;
+    MatProductTo(ARotation, B->Rotation, R);
+    TVector3 P;
+    MatVecMulTo(P, B->Rotation, Position);
+    VecSumTo(Position, B->Position, P);
+  }
+}
+
 void TCamForce::Save(TStrings& Lines) {
   TBasicElement::Save(Lines);
   Lines.emplace_back("    ");
@@ -85,6 +148,7 @@ void TCamForce::Save(TStrings& Lines) {
   WriteFloatKey(Lines, "angle", false, Angle);
   WriteTextKey(Lines, BoolText(Unilateral), "unilateral");
   WriteTextKey(Lines, BoolText(GoFromBody), "gofrombody");
+  if (GoFromBody) WriteIntKey(Lines, GetProfileIndex(), "profileindex");
   if (Profile->Count() > 0) {
     Lines.emplace_back("  profile={");
     std::ostringstream S;
@@ -117,7 +181,9 @@ void TCamForce::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 void TCamForce::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TBasicElement::Verify(Errors, Prefix, Obj);
   if (Contact == CamContact::Plane && VecLength(E2) == 0) AddLine(Errors, 272, Prefix, 240, Obj);
-  if (!GoFromBody) {
+  if (GoFromBody) {
+    if (GetProfileIndex() < 0) AddLine(Errors, 272, Prefix, 211, Obj);
+  } else {
     if (VecLength(E1) == 0) AddLine(Errors, 272, Prefix, 240, Obj);
     if (!Profile->HasInterior()) AddLine(Errors, 272, Prefix, 211, Obj);
   }
@@ -170,6 +236,12 @@ bool ReadCamKey(TCamForce& Cam, const std::string& Key, const std::string& Value
   }
   if (Key == "gofrombody") {
     Cam.GoFromBody = LowerText(Value) == "true";
+    return true;
+  }
+  if (Key == "profileindex") {
+    // The first body and its picture are known by now.
+    const int32_t N = ReadInt(Value, Rec.ErrorCode);
+    if (Rec.ErrorCode == 0) Cam.SetProfileIndex(N);
     return true;
   }
   if (Key == "profile") {

@@ -13,10 +13,12 @@
 #include "foundation/Vectors.h"
 #include "graphs/curves/Continuum.h"
 #include "model/LinearForces.h"
+#include "model/Points.h"
 #include "model/base/BasicElement.h"
 
 class TSpecialFrc;
 class TGraphicElement;
+class TInpGraphicObject;
 
 // Contact kinds of a cam.
 namespace CamContact {
@@ -57,6 +59,22 @@ class TCamForce : public TBasicElement {
   // Stores the angle and rebuilds Rotation: its first axis is E1, the frame
   // turned about E1 by Degrees.
   void SetAngle(double Degrees);
+  // The position of ProfileElement among the elements of the first body's
+  // picture that have a constant cross-section profile, from 0; -1 (and no
+  // element) when it is not there or there is no such picture.
+  int32_t GetProfileIndex();
+  // -1 or an index beyond the last such element clears the element.
+  void SetProfileIndex(int32_t Index);
+  // The placement of the profile's frame: from the profile element of the
+  // first body's picture, or the first attachment point with Rotation; with
+  // Global in the model's axes.
+  void GetProfilePlacement(TVector3& Position, TMatrix3& ARotation, bool Global) const;
+
+  TAVector Vector;  // the drawn vector
+
+ private:
+  // The picture of the holding force's first body, or nullptr.
+  TInpGraphicObject* FirstBodyPicture() const;
 };
 
 // A coil spring between the two bodies of its special force: a linear force

@@ -421,3 +421,71 @@ TEST_F(SpecialForceBlockTest, BlockErrors) {
 }
 
 }  // namespace
+
+#include "model/GraphicObject.h"
+
+namespace {
+
+TEST_F(SpecialForceBlockTest, CamProfileOfTheFirstBodysPicture) {
+  auto* G = new TInpGraphicObject(&M);
+  M.GraphicObjects.Add(G);
+  G->AddElement(gekSpring);  // no constant cross-section
+  for (int I = 0; I < 2; ++I) G->AddElement(gekBar)->ParamsAs<IBarRec>()->abc = {"1", "1", "0.4"};
+  G->goshift1 = {"1", "0", "0"};
+  G->UpdateGeometry();
+  G->UpdatePlacement();
+  ASSERT_EQ(G->Position.x, 1);
+  ASSERT_FALSE(G->Elements[0]->HasSectionProfile());
+  ASSERT_TRUE(G->Elements[1]->HasSectionProfile());
+  A->SetGraphicIndex(0);
+
+  TSpecialFrc* F = NewForce(SpecialForceType::Cam, "cam");
+  auto* C = static_cast<TCamForce*>(F->Data.get());
+  EXPECT_EQ(C->GetProfileIndex(), -1);
+  TErrorLines Errors;
+  C->Verify(Errors, "cam", F);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Text, LoadString(272) + ": cam - " + LoadString(211));
+  // Index 1 counts profiled elements only: the third element.
+  C->SetProfileIndex(1);
+  EXPECT_EQ(C->ProfileElement, G->Elements[2].get());
+  EXPECT_EQ(C->GetProfileIndex(), 1);
+  C->SetProfileIndex(2);
+  EXPECT_EQ(C->ProfileElement, nullptr);
+  C->SetProfileIndex(0);
+  EXPECT_EQ(C->ProfileElement, G->Elements[1].get());
+
+  // The profile frame: the picture's placement, then the element's section
+  // frame; with Global in the model's axes.
+  A->Position = {0, 0, 1};
+  A->Rotation = ElementaryRotation(3, M_PI / 2);
+  TVector3 P;
+  TMatrix3 R;
+  C->GetProfilePlacement(P, R, false);
+  EXPECT_NEAR(P.x, 1, 1e-15);
+  EXPECT_NEAR(P.z, 0.2, 1e-15);
+  const TMatrix3 S = ElementaryRotation(2, -M_PI / 2);
+  for (int K = 0; K < 9; ++K) EXPECT_NEAR(R[K], S[K], 1e-15);
+  C->GetProfilePlacement(P, R, true);
+  EXPECT_NEAR(P.x, 0, 1e-15);
+  EXPECT_NEAR(P.y, 1, 1e-15);
+  EXPECT_NEAR(P.z, 1.2, 1e-15);
+  const TMatrix3 GR = MatProduct(A->Rotation, S);
+  for (int K = 0; K < 9; ++K) EXPECT_NEAR(R[K], GR[K], 1e-15);
+  // Without the body's picture: the first attachment point and the cam frame.
+  C->GoFromBody = false;
+  F->SetPointText(1, 2, "0.3");
+  C->E1 = {0, 1, 0};
+  C->SetAngle(0);
+  C->GetProfilePlacement(P, R, false);
+  EXPECT_NEAR(P.y, 0.3, 1e-15);
+  for (int K = 0; K < 9; ++K) EXPECT_NEAR(R[K], C->Rotation[K], 1e-15);
+
+  // The index is written and read back through the block.
+  C->GoFromBody = true;
+  C->SetProfileIndex(1);
+  TSpecialFrc* Back = RoundTrip(F);
+  EXPECT_EQ(static_cast<TCamForce*>(Back->Data.get())->ProfileElement, G->Elements[2].get());
+}
+
+}  // namespace
