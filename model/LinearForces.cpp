@@ -155,7 +155,8 @@ void TLFrc::Save(TStrings& Lines) {
   for (size_t I = 0; I < 3; ++I) WriteTextKey(L, Point2Text[I], Point2Keys[I]);
   if (L.back() != "  ") Lines.push_back(L.back());
   if (Autocomputing) Lines.emplace_back("  autocomputing=true; ");
-  if (Kind == LinearForceType::Elast) SaveFrame(Lines);
+  // Both types keep their frame: a damper's rotations read back as well.
+  SaveFrame(Lines);
   SaveMatrix(Lines, C, 'c');
   if (Bilinear) {
     TStrings D{"  "};

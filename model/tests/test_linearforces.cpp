@@ -91,7 +91,7 @@ TEST_F(LinearForcesTest, ElasticBilinearElementRoundTrips) {
   EXPECT_EQ(Again, Lines);
 }
 
-TEST_F(LinearForcesTest, DissipativeElementKeepsNoForcesAndNoFrame) {
+TEST_F(LinearForcesTest, DissipativeElementKeepsNoForcesButItsFrame) {
   TLFrc* F = NewLFrc(M, A, Base0);
   F->ForceText = {"1", "2", "3", "4", "5", "6"};
   F->SetKind(LinearForceType::Diss);
@@ -106,15 +106,17 @@ TEST_F(LinearForcesTest, DissipativeElementKeepsNoForcesAndNoFrame) {
   TStrings Lines;
   F->Save(Lines);
   EXPECT_EQ(Lines[0], "with lfrc1; name=\"NoName\"; type=diss; bd1=\"a\"; bd2=\"Base0\"; ");
+  EXPECT_EQ(Lines[1], "  axis1=2; angle1= 3.E1; ");
   for (const std::string& L : Lines) {
-    EXPECT_EQ(L.find("axis"), std::string::npos) << L;
     EXPECT_EQ(L.find("dheight"), std::string::npos) << L;
     EXPECT_EQ(L.find("b11"), std::string::npos) << L;
   }
   ASSERT_TRUE(ReadBack(Lines, ReadLfrcBlock));
   auto* G = static_cast<TLFrc*>(M.LFrcs.Element(1));
   EXPECT_EQ(G->Kind, LinearForceType::Diss);
-  EXPECT_EQ(G->GetAxis(1), 0);
+  EXPECT_EQ(G->GetAxis(1), 2);
+  EXPECT_EQ(G->GetAngle(1), 30);
+  for (int K = 0; K < 9; ++K) EXPECT_NEAR(G->Rotation[K], F->Rotation[K], 1e-15);
   EXPECT_EQ(G->C[3][3], "100");
   TLFrc Copy(&M);
   Copy.ElAssign(F, false);
