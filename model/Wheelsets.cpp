@@ -209,6 +209,15 @@ bool TRailWheelNew::SetGraphicKind(int32_t Kind) {
   return true;
 }
 
+double TRailWheelDWR::GetWheelRadius() const { return ::EvaluateText(Identifiers.get(), "RadiusWheel"); }
+
+double TRailWheelDWR::GetHalfBase() const { return ::EvaluateText(Identifiers.get(), "WSetBase") / 2; }
+
+void WheelsetDescriptionRead(TRailWheelNew& W) {
+  if (W.Bodies.Count() == 0) return;
+  if (auto* B = dynamic_cast<TBody*>(W.Bodies.Element(0)); B != nullptr && B->Kind == 1) B->Kind = 2;
+}
+
 void WriteWheelsetKeys(const TRailWheelNew& W, TStrings& Lines) {
   if (Lines.empty()) Lines.emplace_back();
   std::string& L = Lines.back();

@@ -72,6 +72,20 @@ class TRailWheelNew : public TVXSimpleObject {
   void UpdatePictureGeometry();
 };
 
+// The wheelset of the simulation program whose radius and base come from
+// its identifiers "RadiusWheel" and "WSetBase" (the half-base is half of it).
+class TRailWheelDWR : public TRailWheelNew {
+ public:
+  explicit TRailWheelDWR(TBasicElement* AOwner) : TRailWheelNew(AOwner) {}
+  TBasicElement* Create(TBasicElement* AOwner) const override { return new TRailWheelDWR(AOwner); }
+  double GetWheelRadius() const override;
+  double GetHalfBase() const override;
+};
+
+// After the wheelset's own description has been read: a first body of kind
+// 1 (rigid) becomes the wheelset body (kind 2), keeping its mass data.
+void WheelsetDescriptionRead(TRailWheelNew& W);
+
 // The names of the wheelset types and picture kinds as the block writes them.
 std::string WheelsetTypeName(int32_t Type);
 std::string WheelsetGraphicName(int32_t Kind);

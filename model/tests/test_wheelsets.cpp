@@ -185,3 +185,31 @@ TEST_F(WheelsetsTest, HeaderKeysRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WheelsetsTest, SimulationWheelsetAndReadBodies) {
+  TRailWheelDWR W(nullptr);
+  W.Identifiers->AddIdentifier("RadiusWheel", true, 0.46, true, "");
+  W.Identifiers->AddIdentifier("WSetBase", true, 1.5, true, "");
+  W.SetWheelRadius(0.6);
+  EXPECT_DOUBLE_EQ(W.GetWheelRadius(), 0.46);
+  EXPECT_DOUBLE_EQ(W.GetHalfBase(), 0.75);
+  TStrings Lines{""};
+  WriteWheelsetKeys(W, Lines);
+  EXPECT_NE(Lines[0].find("radius=0.46; "), std::string::npos);
+
+  // A rigid first body becomes the wheelset body with its mass data.
+  auto R = std::make_unique<TRailWheelNew>(nullptr);
+  auto* B = new TBody(R.get());
+  B->SetKind(1);
+  B->BodyData->m = "1200";
+  R->Bodies.Add(B);
+  WheelsetDescriptionRead(*R);
+  EXPECT_EQ(B->Kind, 2);
+  ASSERT_NE(B->BodyData, nullptr);
+  EXPECT_EQ(B->BodyData->m, "1200");
+  EXPECT_EQ(R->FindPartKind2(), B);
+}
+
+}  // namespace
