@@ -18,19 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
 // One file kind of the dialogs: a language text and a filter pattern.
 struct TFileKind {
   const char* Ext;
@@ -103,7 +90,7 @@ bool StrToArray(const std::string& S, std::vector<T>& A, char Sep, Parse parse) 
   std::string s = S;
   if (s.front() == '{') s.front() = ' ';
   if (s.back() == '}') s.back() = ' ';
-  s = Trim(s);
+  s = TrimControl(s);
   bool ok = true;
   while (!s.empty()) {
     const size_t p = s.find(Sep);
@@ -113,7 +100,7 @@ bool StrToArray(const std::string& S, std::vector<T>& A, char Sep, Parse parse) 
       A.push_back(v);
     else
       ok = false;
-    s = p == std::string::npos ? std::string() : Trim(s.substr(p + 1));
+    s = p == std::string::npos ? std::string() : TrimControl(s.substr(p + 1));
   }
   return ok;
 }
@@ -126,7 +113,7 @@ std::string GetModelDir() {
 }
 
 std::string MaskExtension(const std::string& Mask) {
-  const std::string m = Lower(Mask);
+  const std::string m = AsciiLower(Mask);
   return m.size() > 2 ? m.substr(2) : std::string();
 }
 
@@ -159,8 +146,8 @@ bool FileHasSignature(const std::string& FileName, const std::string& Signature)
   std::string head(Signature.size(), '\0');
   f.read(head.data(), static_cast<std::streamsize>(head.size()));
   if (static_cast<size_t>(f.gcount()) != head.size()) return false;
-  head = Lower(head).substr(0, std::min<size_t>(head.size(), 20));
-  return head == Lower(Signature);
+  head = AsciiLower(head).substr(0, std::min<size_t>(head.size(), 20));
+  return head == AsciiLower(Signature);
 }
 
 // --- File search ---------------------------------------------------------
@@ -246,13 +233,13 @@ void ReadStreamLine(std::istream& Stream, std::string& Line) {
   for (;;) {
     const int c = Stream.get();
     if (c == std::char_traits<char>::eof()) {
-      Line = Trim(raw);
+      Line = TrimControl(raw);
       return;
     }
     if (c == '\r') continue;
     if (c == '\n') {
       std::replace(raw.begin(), raw.end(), '\t', ' ');
-      Line = Trim(raw);
+      Line = TrimControl(raw);
       if (!Line.empty()) return;
       raw.clear();
       continue;

@@ -13,19 +13,6 @@
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
 std::string FormatText(const std::string& Format, const std::string& Arg) {
   std::string r = Format;
   size_t p = r.find("%s");
@@ -105,10 +92,10 @@ TIdentifier* TIdentifierList::AddIdentifier(const std::string& Name, bool Deleta
 }
 
 TIdentifier* TIdentifierList::FindByName(const std::string& Name) const {
-  std::string name = Lower(Trim(Name));
+  std::string name = AsciiLower(TrimControl(Name));
   for (int32_t i = 0; i < Count(); ++i) {
     TIdentifier* id = Identifier(i);
-    if (id->Active && Lower(Trim(id->Name)) == name) return id;
+    if (id->Active && AsciiLower(TrimControl(id->Name)) == name) return id;
   }
   return nullptr;
 }
@@ -118,14 +105,14 @@ bool TIdentifierList::LookupValue(const std::string& Name, double& Value, bool C
   Value = 0;
   Cyclic = false;
   Created = false;
-  std::string name = Lower(Name);
+  std::string name = AsciiLower(Name);
   if (IsReservedWord(name)) {
     ShowMessageBox(FormatText(LoadString(318), Name), mtError, TMsgDlgButtons{mbOK});
     return true;
   }
   for (int32_t i = 0; i < Count(); ++i) {
     TIdentifier* id = Identifier(i);
-    if (Lower(id->Name) != name) continue;
+    if (AsciiLower(id->Name) != name) continue;
     if (id->Evaluating) {
       Cyclic = true;
       return false;
@@ -135,7 +122,7 @@ bool TIdentifierList::LookupValue(const std::string& Name, double& Value, bool C
   }
   for (void* p : AutoItems) {
     auto* id = static_cast<TIdentifier*>(p);
-    if (Lower(id->Name) == name) {
+    if (AsciiLower(id->Name) == name) {
       Value = id->GetValue();
       return true;
     }
@@ -293,8 +280,8 @@ bool CompareIdentifierFiles(const std::filesystem::path& FileName1, const std::f
       size_t P = L.find('=');
       std::string Name, Value;
       if (P != std::string::npos) {
-        Name = Trim(L.substr(0, P));
-        Value = Trim(L.substr(P + 1));
+        Name = TrimControl(L.substr(0, P));
+        Value = TrimControl(L.substr(P + 1));
       }
       double X = 0;
       if (!ParseFloat(Value, X)) X = 0;

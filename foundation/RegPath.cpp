@@ -25,21 +25,15 @@ constexpr std::array<std::pair<const char*, TRegRoot>, 7> RootNames = {{
     {"HKEY_DYN_DATA", TRegRoot::DynData},
 }};
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
 std::optional<int32_t> ParseInteger(std::string_view s) {
   int32_t v = 0;
-  if (!ParseInt(TrimBlanks(s), v)) return std::nullopt;
+  if (!ParseInt(TrimControl(s), v)) return std::nullopt;
   return v;
 }
 
 std::optional<double> ParseReal(std::string_view s) {
   double v = 0;
-  if (!ParseFloat(TrimBlanks(s), v) || !std::isfinite(v)) return std::nullopt;
+  if (!ParseFloat(TrimControl(s), v) || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -55,14 +49,33 @@ bool ResolveValuePath(const std::string& Path, TRegistryStore*& Store, std::stri
   return true;
 }
 
-// The ini-style reading of integers: the stored text as a whole number.
-int32_t ReadIniInteger(const std::string& Path, int32_t Default) {
+// The value a path names; nothing when the path has no store, its key is
+// missing (and not made, or cannot be) or the value is not there.
+std::optional<TRegValue> ReadPathValue(const std::string& Path, bool CreateKey) {
+  TRegistryStore* store;
+  std::string key, name;
+  if (!ResolveValuePath(Path, store, key, name)) return std::nullopt;
+  if (!store->KeyExists(key) && !(CreateKey && store->CreateKey(key))) return std::nullopt;
+  return store->ReadValue(key, name);
+}
+
+// Writes the value a path names; errors of the store are swallowed, as the
+// settings they keep are not worth stopping for.
+void WritePathValue(const std::string& Path, const TRegValue& Value, bool CreateKey) {
   try {
     TRegistryStore* store;
     std::string key, name;
-    if (!ResolveValuePath(Path, store, key, name)) return Default;
-    if (!store->KeyExists(key)) return Default;
-    const std::optional<TRegValue> v = store->ReadValue(key, name);
+    if (!ResolveValuePath(Path, store, key, name)) return;
+    if (CreateKey && !store->KeyExists(key) && !store->CreateKey(key)) return;
+    store->WriteValue(key, name, Value);
+  } catch (...) {
+  }
+}
+
+// The ini-style reading of integers: the stored text as a whole number.
+int32_t ReadIniInteger(const std::string& Path, int32_t Default) {
+  try {
+    const std::optional<TRegValue> v = ReadPathValue(Path, false);
     if (!v) return Default;
     switch (v->Kind) {
       case TRegKind::String:
@@ -79,13 +92,7 @@ int32_t ReadIniInteger(const std::string& Path, int32_t Default) {
 }
 
 void WriteIniString(const std::string& Path, const std::string& Text) {
-  try {
-    TRegistryStore* store;
-    std::string key, name;
-    if (!ResolveValuePath(Path, store, key, name)) return;
-    store->WriteValue(key, name, TRegValue::FromString(Text));
-  } catch (...) {
-  }
+  WritePathValue(Path, TRegValue::FromString(Text), false);
 }
 
 }  // namespace
@@ -163,11 +170,7 @@ void RegWriteInteger(const std::string& Path, int32_t Value) {
 
 double RegReadFloat(const std::string& Path, double Default) {
   try {
-    TRegistryStore* store;
-    std::string key, name;
-    if (!ResolveValuePath(Path, store, key, name)) return Default;
-    if (!store->KeyExists(key) && !store->CreateKey(key)) return Default;
-    const std::optional<TRegValue> v = store->ReadValue(key, name);
+    const std::optional<TRegValue> v = ReadPathValue(Path, true);
     if (!v) return Default;
     switch (v->Kind) {
       case TRegKind::Binary:
@@ -199,14 +202,7 @@ double RegReadFloat(const std::string& Path, double Default) {
 }
 
 void RegWriteFloat(const std::string& Path, double Value) {
-  try {
-    TRegistryStore* store;
-    std::string key, name;
-    if (!ResolveValuePath(Path, store, key, name)) return;
-    if (!store->KeyExists(key) && !store->CreateKey(key)) return;
-    std::vector<uint8_t> bytes(sizeof Value);
-    std::memcpy(bytes.data(), &Value, sizeof Value);
-    store->WriteValue(key, name, TRegValue::FromBinary(std::move(bytes)));
-  } catch (...) {
-  }
+  std::vector<uint8_t> bytes(sizeof Value);
+  std::memcpy(bytes.data(), &Value, sizeof Value);
+  WritePathValue(Path, TRegValue::FromBinary(std::move(bytes)), true);
 }

@@ -9,6 +9,10 @@
 
 #include "platform/Messages.h"
 
+// The request of a box with a check box, centred and without help.
+TMessageBoxRequest CheckBoxRequest(const std::string& Msg, TMsgDlgType DlgType,
+                                   TMsgDlgButtons Buttons, const std::string& CheckCaption);
+
 // Shows the box centred on the screen; returns the modal result. Checked
 // receives the final state of the check box (which always starts clear).
 int32_t MessageDlgCheck(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,

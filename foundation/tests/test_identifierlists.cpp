@@ -8,21 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/tests/TestSupport.h"
+
 namespace {
-
-TIdentifier* Add(TIdentifierList& L, const std::string& Name, const std::string& Expr) {
-  auto* Id = new TIdentifier(&L);
-  Id->Name = Name;
-  Id->SetExpression(Expr);
-  L.Items.Add(Id);
-  return Id;
-}
-
-std::vector<std::string> Names(const TIdentifierList& L) {
-  std::vector<std::string> R;
-  for (int32_t I = 0; I < L.Count(); ++I) R.push_back(L.Identifier(I)->Name);
-  return R;
-}
 
 TEST(IdentifierLists, ExpressionsOverEarlierIdentifiers) {
   TIdentifierList L(nullptr);

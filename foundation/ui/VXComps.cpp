@@ -1,5 +1,8 @@
 #include "foundation/ui/VXComps.h"
 
+#include <QApplication>
+#include <QToolButton>
+
 TDockedPanel::TDockedPanel(QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::NoFrame);
 }
@@ -13,4 +16,13 @@ TVXPanel::TVXPanel(QWidget* parent) : QWidget(parent) { setAutoFillBackground(tr
 
 void TVXPanel::paintEvent(QPaintEvent*) {
   if (OnPanelDraw) OnPanelDraw(this);
+}
+
+QToolButton* SpeedButton(QWidget* parent, const char* name, const char* hint, QStyle::StandardPixmap icon) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setToolTip(QString::fromUtf8(hint));
+  b->setAutoRaise(true);
+  b->setIcon(QApplication::style()->standardIcon(icon));
+  return b;
 }

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QFrame>
+#include <QStyle>
 #include <QWidget>
 #include <functional>
+
+class QToolButton;
 
 // A panel that tells its owner when its visibility is about to change (the
 // dockable content panel of the tool windows).
@@ -27,3 +30,7 @@ class TVXPanel : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
+
+// A flat tool button of a panel's tool row: object name, hint (UTF-8) and a
+// standard icon of the style.
+QToolButton* SpeedButton(QWidget* parent, const char* name, const char* hint, QStyle::StandardPixmap icon);

@@ -2,15 +2,10 @@
 
 #include <QMessageBox>
 
+#include "foundation/vxDialogs.h"
 #include "platform/ui/MessageBoxUi.h"
 
 TvxMessageForm* CreateMessageDialogCheck(const std::string& Msg, TMsgDlgType DlgType,
                                          TMsgDlgButtons Buttons, const std::string& CheckCaption) {
-  TMessageBoxRequest r;
-  r.Text = Msg;
-  r.DlgType = DlgType;
-  r.Buttons = Buttons;
-  r.HasCheckBox = true;
-  r.CheckCaption = CheckCaption;
-  return CreateQtMessageBox(r);
+  return CreateQtMessageBox(CheckBoxRequest(Msg, DlgType, Buttons, CheckCaption));
 }

@@ -44,40 +44,40 @@ int32_t Index(const std::string& Value, const std::vector<std::string>& Names)
 struct TValueReader {
     int32_t Err = 0;
 
+    // Keeps the first error of the key's values.
+    void Fail(int32_t Code)
+    {
+        if (!Err)
+            Err = Code;
+    }
     double Number(const std::string& v)
     {
         int32_t e = 0;
         const std::string t = TrimRight(v);
         const double x = ReadFloat(t, e);
         if (e != 0 || TrimText(t).empty())
-            Err = Err ? Err : reNotNumber;
+            Fail(reNotNumber);
         return x;
     }
-    int32_t Integer(const std::string& v)
+    // A whole number; Code when it is not one, or is negative where it counts.
+    int32_t Whole(const std::string& v, bool Counts, int32_t Code)
     {
         int32_t e = 0;
         const std::string t = TrimRight(v);
         const int32_t n = ReadInt(t, e);
-        if (e != 0 || TrimText(t).empty())
-            Err = Err ? Err : reNotInteger;
+        if (e != 0 || TrimText(t).empty() || (Counts && n < 0))
+            Fail(Code);
         return n;
     }
-    int32_t Count(const std::string& v)
-    {
-        int32_t e = 0;
-        const std::string t = TrimRight(v);
-        const int32_t n = ReadInt(t, e);
-        if (e != 0 || TrimText(t).empty() || n < 0)
-            Err = Err ? Err : reNotCount;
-        return n;
-    }
+    int32_t Integer(const std::string& v) { return Whole(v, false, reNotInteger); }
+    int32_t Count(const std::string& v) { return Whole(v, true, reNotCount); }
     uint8_t YesNo(const std::string& v)
     {
         const std::string t = Lower(NoBlanks(v));
         if (t == "yes")
             return 1;
         if (t != "no")
-            Err = Err ? Err : reNotInteger;
+            Fail(reNotInteger);
         return 0;
     }
     // Blanks removed, A-Z lowered, three items.
@@ -87,7 +87,7 @@ struct TValueReader {
         const size_t c1 = t.find(',');
         const size_t c2 = c1 == std::string::npos ? c1 : t.find(',', c1 + 1);
         if (c2 == std::string::npos || t.find(',', c2 + 1) != std::string::npos) {
-            Err = Err ? Err : reBadTriple;
+            Fail(reBadTriple);
             return false;
         }
         Out = {t.substr(0, c1), t.substr(c1 + 1, c2 - c1 - 1), t.substr(c2 + 1)};

@@ -279,19 +279,7 @@ bool TCircle::GetPoint(int32_t Order, double& X, double& Y, double T) {
   // A degenerate arc is a straight segment.
   TCurve* p = Prev();
   T1 = T0 + std::hypot(FX - p->X(), FY - p->Y());
-  if (T1 != T0) {
-    double L = T1 - T0;
-    if (Order == 0) {
-      X = p->X() + (FX - p->X()) * (T - T0) / L;
-      Y = p->Y() + (FY - p->Y()) * (T - T0) / L;
-    } else if (Order == 1) {
-      X = (FX - p->X()) / L;
-      Y = (FY - p->Y()) / L;
-    }
-  } else if (Order == 0) {
-    X = p->X();
-    Y = p->Y();
-  }
+  ChordPoint(Order, X, Y, T);
   return true;
 }
 

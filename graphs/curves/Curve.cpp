@@ -309,7 +309,22 @@ bool TLine::GetPoint(int32_t Order, double& X, double& Y, double T) {
   X = Y = 0;
   if (!Continuum || Index < 1) return false;
   UpdateContinuum();
-  TCurve* p = Prev();
+  ChordPoint(Order, X, Y, T);
+  // The tangent shared at the joint with the next segment, taken at the
+  // start of that segment's own range (B-splines and splines of y over x
+  // count their parameter differently).
+  if (Order == 1 && T1 != T0 && T == T1 && Index < NodeCount() - 1) {
+    double nx = 0, ny = 0;
+    TCurve* next = NodeAt(Index + 1);
+    next->GetPoint(1, nx, ny, next->T0);
+    X = (X + nx) / 2;
+    Y = (Y + ny) / 2;
+  }
+  return true;
+}
+
+void TCurve::ChordPoint(int32_t Order, double& X, double& Y, double T) const {
+  const TCurve* p = Prev();
   if (T1 != T0) {
     double L = T1 - T0;
     if (Order == 0) {
@@ -318,22 +333,11 @@ bool TLine::GetPoint(int32_t Order, double& X, double& Y, double T) {
     } else if (Order == 1) {
       X = (FX - p->X()) / L;
       Y = (FY - p->Y()) / L;
-      // The tangent shared at the joint with the next segment, taken at the
-      // start of that segment's own range (B-splines and splines of y over x
-      // count their parameter differently).
-      if (T == T1 && Index < NodeCount() - 1) {
-        double nx = 0, ny = 0;
-        TCurve* next = NodeAt(Index + 1);
-        next->GetPoint(1, nx, ny, next->T0);
-        X = (X + nx) / 2;
-        Y = (Y + ny) / 2;
-      }
     }
   } else if (Order == 0) {
     X = p->X();
     Y = p->Y();
   }
-  return true;
 }
 
 double TLine::FunctionValue(int32_t Order, double X) {

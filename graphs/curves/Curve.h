@@ -78,6 +78,10 @@ class TCurve {
 
  protected:
   friend class TCustomContinuum;
+  // The point (Order 0) or tangent (Order 1) of the straight segment from the
+  // previous node to this one over [T0, T1]; a segment of no length is its
+  // start point. Other orders leave X and Y as they are.
+  void ChordPoint(int32_t Order, double& X, double& Y, double T) const;
   // Brings the continuum's derived data up to date before an evaluation.
   void UpdateContinuum() const;
   TCurve* NodeAt(int32_t I) const;

@@ -8,6 +8,7 @@
 #include "foundation/LangTable.h"
 #include "model/base/MessageLog.h"
 #include "platform/Messages.h"
+#include "model/base/tests/BaseTestSupport.h"
 
 namespace {
 
@@ -75,19 +76,7 @@ class TTestElement : public TBasicElement {
   void EndRead() override { ++EndCount; }
 };
 
-class BasicElementTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(LoadStringTableFrom(std::filesystem::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
-    SetSilentMessageBoxes(true);
-    BatchMode = 1;
-    MessageLog->clear();
-  }
-  void TearDown() override {
-    BatchMode = 0;
-    MessageLog->clear();
-  }
-};
+class BasicElementTest : public LoggedBatchTest {};
 
 TEST_F(BasicElementTest, NewElementsAndCopies) {
   TFakeModel Model(nullptr);

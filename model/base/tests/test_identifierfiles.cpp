@@ -9,22 +9,21 @@
 #include "foundation/LangTable.h"
 #include "model/base/MessageLog.h"
 #include "platform/Messages.h"
+#include "foundation/tests/TestSupport.h"
+#include "model/base/tests/BaseTestSupport.h"
 
 namespace {
 
-class IdentifierFilesTest : public ::testing::Test {
+class IdentifierFilesTest : public LoggedBatchTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LoadStringTableFrom(std::filesystem::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
-    SetSilentMessageBoxes(true);
-    BatchMode = 1;
-    MessageLog->clear();
+    LoggedBatchTest::SetUp();
+    if (HasFatalFailure()) return;
     Dir = std::filesystem::temp_directory_path() / ("vx_identifierfiles_" + std::to_string(getpid()));
     std::filesystem::create_directories(Dir);
   }
   void TearDown() override {
-    BatchMode = 0;
-    MessageLog->clear();
+    LoggedBatchTest::TearDown();
     std::filesystem::remove_all(Dir);
   }
   std::filesystem::path Write(const std::string& Name, const TStrings& Lines) {
@@ -34,22 +33,6 @@ class IdentifierFilesTest : public ::testing::Test {
   }
   std::filesystem::path Dir;
 };
-
-TIdentifier* Add(TIdentifierList& L, const std::string& Name, const std::string& Expr,
-                 const std::string& Comment = "") {
-  auto* Id = new TIdentifier(&L);
-  Id->Name = Name;
-  Id->SetExpression(Expr);
-  Id->Comment = Comment;
-  L.Items.Add(Id);
-  return Id;
-}
-
-std::vector<std::string> Names(const TIdentifierList& L) {
-  std::vector<std::string> R;
-  for (int32_t I = 0; I < L.Count(); ++I) R.push_back(L.Identifier(I)->Name);
-  return R;
-}
 
 std::vector<std::string> PageNames(const TIdentifierPage& P) {
   std::vector<std::string> R;

@@ -9,6 +9,7 @@
 #include "model/base/BasicElement.h"
 #include "model/base/MessageLog.h"
 #include "platform/Messages.h"
+#include "model/base/tests/BaseTestSupport.h"
 
 namespace {
 
@@ -23,19 +24,7 @@ class TFakeModel : public TBasicElement {
   }
 };
 
-class ReaderChecksTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(LoadStringTableFrom(std::filesystem::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
-    SetSilentMessageBoxes(true);
-    BatchMode = 1;
-    MessageLog->clear();
-  }
-  void TearDown() override {
-    BatchMode = 0;
-    MessageLog->clear();
-  }
-};
+class ReaderChecksTest : public LoggedBatchTest {};
 
 TEST_F(ReaderChecksTest, ExpressionsByKind) {
   struct Case {

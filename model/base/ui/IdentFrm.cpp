@@ -45,16 +45,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QToolButton* SpeedButton(QWidget* parent, const char* name, const char* hint,
-                         QStyle::StandardPixmap icon) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setToolTip(QString::fromUtf8(hint));
-  b->setAutoRaise(true);
-  b->setIcon(QApplication::style()->standardIcon(icon));
-  return b;
-}
-
 QAction* MenuItem(QMenu* menu, const char* name, const char* text, const QKeySequence& key = {}) {
   QAction* a = menu->addAction(QString::fromUtf8(text));
   a->setObjectName(name);

@@ -24,6 +24,7 @@
 #include "foundation/ui/IconsDataModule.h"
 #include "foundation/ui/StringEdit.h"
 #include "foundation/ui/UiText.h"
+#include "foundation/ui/VXComps.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 
@@ -32,15 +33,6 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString ValueText(double v) { return Q(FormatFloat(v, 12)); }
-
-QToolButton* SpeedButton(QWidget* parent, const char* name, const char* hint, QStyle::StandardPixmap icon) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setToolTip(QString::fromUtf8(hint));
-  b->setAutoRaise(true);
-  b->setIcon(QApplication::style()->standardIcon(icon));
-  return b;
-}
 
 // A fixed cell of the grid: shaded, not editable.
 QTableWidgetItem* FixedItem(const QString& text) {
