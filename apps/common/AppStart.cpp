@@ -6,6 +6,7 @@
 
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "model/Joints.h"
 #include "model/ui/ModelIdentHooks.h"
 #include "platform/Messages.h"
 #include "platform/ui/InputFilter.h"
@@ -31,6 +32,7 @@ TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kin
   InstallQtMessageBoxHook();
   InstallInputEventFilter(Start.App.get());
   InstallModelIdentifierHooks();
+  InstallJointServices();
   // The language table comes before any window; a missing table ends the
   // program here.
   LoadStringTable();

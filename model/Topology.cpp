@@ -1,0 +1,374 @@
+#include "model/Topology.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/Body.h"
+#include "model/Joints.h"
+#include "model/SpecialJoints.h"
+#include "model/VXObject.h"
+
+TTopologyCounts TopologyCounts;
+
+namespace Topology {
+
+namespace {
+
+struct TSearch {
+  std::vector<TNode>& Nodes;
+  std::vector<TEdge>& Edges;
+
+  bool Connects(const TEdge& J, int32_t A, int32_t B) const {
+    return (J.Body1 == A && J.Body2 == B) || (J.Body1 == B && J.Body2 == A);
+  }
+
+  // The smallest weight among B's joints to A that may be tree joints; 0
+  // when there is none below the edge bound.
+  double EdgeWeight(int32_t A, int32_t B) const {
+    double W = EdgeBound;
+    for (int32_t I : Nodes[static_cast<size_t>(B)].AttachedJoints) {
+      const TEdge& J = Edges[static_cast<size_t>(I)];
+      if (J.NoTree || !Connects(J, A, B)) continue;
+      W = std::min(W, J.Weight);
+    }
+    return W < EdgeBound ? W : 0;
+  }
+
+  void SettleBody(int32_t B) {
+    TNode& N = Nodes[static_cast<size_t>(B)];
+    N.Settled = true;
+    const int32_t P = N.TreeParent;
+    double Min = EdgeBound;
+    for (const TEdge& J : Edges)
+      if (!J.NoTree && Connects(J, P, B)) Min = std::min(Min, J.Weight);
+    for (size_t I = 0; I < Edges.size(); ++I) {
+      TEdge& J = Edges[I];
+      if (J.NoTree || std::fabs(J.Weight - Min) >= Tolerance) continue;
+      if (J.Body1 == P && J.Body2 == B) {
+        J.Direction = 1;
+      } else if (J.Body1 == B && J.Body2 == P) {
+        J.Direction = -1;
+      } else {
+        continue;
+      }
+      J.Cut = false;
+      N.TreeJoint = static_cast<int32_t>(I);
+      break;
+    }
+    ExtendWelds(B);
+  }
+
+  // Bodies welded to B by a joint made as a default weld hang on B directly.
+  void ExtendWelds(int32_t B) {
+    const std::vector<int32_t> Attached = Nodes[static_cast<size_t>(B)].AttachedJoints;
+    for (int32_t I : Attached) {
+      TEdge& J = Edges[static_cast<size_t>(I)];
+      if (I == Nodes[static_cast<size_t>(B)].TreeJoint || !J.DefaultWeld) continue;
+      const int32_t O = J.Body2 == B ? J.Body1 : J.Body2;
+      if (O <= 0 || Nodes[static_cast<size_t>(O)].Settled) continue;
+      J.Cut = false;
+      TNode& ON = Nodes[static_cast<size_t>(O)];
+      ON.TreeJoint = I;
+      ON.Settled = true;
+      if (J.Body2 == B) J.Direction = -1;
+      ExtendWelds(O);
+    }
+  }
+};
+
+}  // namespace
+
+double BuildTree(std::vector<TNode>& Nodes, std::vector<TEdge>& Edges) {
+  const int32_t Count = static_cast<int32_t>(Nodes.size());
+  for (TNode& N : Nodes) N = TNode{};
+  auto Valid = [&](int32_t B) { return B >= 0 && B < Count; };
+  for (size_t I = 0; I < Edges.size(); ++I) {
+    TEdge& J = Edges[I];
+    J.Cut = true;
+    J.Direction = 1;
+    if (!Valid(J.Body1)) J.Body1 = -1;
+    if (!Valid(J.Body2)) J.Body2 = -1;
+    if (J.Body1 == J.Body2) continue;
+    if (J.Body1 >= 0) Nodes[static_cast<size_t>(J.Body1)].AttachedJoints.push_back(static_cast<int32_t>(I));
+    if (J.Body2 >= 0) Nodes[static_cast<size_t>(J.Body2)].AttachedJoints.push_back(static_cast<int32_t>(I));
+  }
+  TSearch S{Nodes, Edges};
+  double Depth = 0;
+  int32_t Current = 0;
+  double D = 0;
+  for (int32_t Pass = 1; Pass < Count; ++Pass) {
+    int32_t Best = 0;
+    double BestDist = Unreachable;
+    for (int32_t B = 1; B < Count; ++B) {
+      TNode& N = Nodes[static_cast<size_t>(B)];
+      if (N.Settled || B == Current) continue;
+      double W = S.EdgeWeight(Current, B);
+      if (W > Tolerance && D + W < N.TreeDistance) {
+        N.TreeDistance = D + W;
+        N.TreeParent = Current;
+      }
+      if (N.TreeDistance < BestDist) {
+        Best = B;
+        BestDist = N.TreeDistance;
+      }
+    }
+    if (Best == 0) continue;
+    S.SettleBody(Best);
+    TNode& BN = Nodes[static_cast<size_t>(Best)];
+    if (BN.TreeJoint >= 0 && Edges[static_cast<size_t>(BN.TreeJoint)].BodyJoint) {
+      BN.TreeDistance = BodyJointDistance;
+      BestDist = BodyJointDistance;
+    }
+    Depth = std::max(Depth, BestDist);
+    Current = Best;
+    D = BestDist;
+  }
+  Nodes[0].AttachedJoints.clear();
+  return Depth;
+}
+
+namespace {
+
+void Place(int32_t B, const std::vector<TEdge>& Edges, const std::vector<TEdgeTransform>& Transforms,
+           std::vector<TPlacement>& Placements, std::vector<bool>& Placed) {
+  const int32_t Count = static_cast<int32_t>(Placements.size());
+  for (size_t I = 0; I < Edges.size(); ++I) {
+    const TEdge& J = Edges[I];
+    if (J.Cut || J.Body1 < 0 || J.Body2 < 0 || J.Body1 >= Count || J.Body2 >= Count || J.Body1 == J.Body2)
+      continue;
+    int32_t C;
+    if (J.Direction == 1 && B == J.Body1)
+      C = J.Body2;
+    else if (J.Direction == -1 && B == J.Body2)
+      C = J.Body1;
+    else
+      continue;
+    if (C == 0 || Placed[static_cast<size_t>(C)]) continue;
+    const TEdgeTransform& T = Transforms[I];
+    const TPlacement& P = Placements[static_cast<size_t>(B)];
+    TPlacement& Q = Placements[static_cast<size_t>(C)];
+    if (B == 0) {
+      TVector3 Pos = T.Translation;
+      TMatrix3 Rot = T.Rotation;
+      if (J.Direction == -1) {
+        MatTransposeTo(Rot, T.Rotation);
+        MatVecMulTo(Pos, Rot, T.Translation);
+        VecNegate(Pos);
+      }
+      MatProductTo(Q.Rotation, T.FrameRotation, Rot);
+      MatVecMulTo(Q.Position, T.FrameRotation, Pos);
+      VecAdd(Q.Position, T.FramePosition);
+    } else if (J.Direction == -1) {
+      TMatrix3 Rt;
+      MatTransposeTo(Rt, T.Rotation);
+      MatProductTo(Q.Rotation, P.Rotation, Rt);
+      TVector3 d;
+      MatVecMulTo(d, Q.Rotation, T.Translation);
+      VecDiffTo(Q.Position, P.Position, d);
+    } else {
+      TVector3 d;
+      MatVecMulTo(d, P.Rotation, T.Translation);
+      VecSumTo(Q.Position, P.Position, d);
+      MatProductTo(Q.Rotation, P.Rotation, T.Rotation);
+    }
+    Placed[static_cast<size_t>(C)] = true;
+    Place(C, Edges, Transforms, Placements, Placed);
+  }
+}
+
+}  // namespace
+
+void PlaceBodies(int32_t From, const std::vector<TEdge>& Edges, const std::vector<TEdgeTransform>& Transforms,
+                 std::vector<TPlacement>& Placements) {
+  if (From < 0 || From >= static_cast<int32_t>(Placements.size()) || Transforms.size() < Edges.size()) return;
+  std::vector<bool> Placed(Placements.size(), false);
+  Placed[0] = true;
+  Placed[static_cast<size_t>(From)] = true;
+  Place(From, Edges, Transforms, Placements, Placed);
+}
+
+}  // namespace Topology
+
+// ---------------------------------------------------------------------------
+// The model's analysis and placement
+
+
+namespace {
+
+// The joint links outside its model object and is no own connection there.
+bool IsForeignLink(TJoint* J) {
+  if (!J->IsExternalLink()) return false;
+  auto* M = dynamic_cast<TVXSimpleObject*>(TBasicElement::GetModelObject(J));
+  return M == nullptr || !IsOwnLinkConnection(M, J);
+}
+
+// Step of the analysis that gives every joint its tree weight and counts.
+void PrepareJoint(TJoint* J) {
+  J->CoordCount = 0;
+  J->SetCut(true);
+  J->Direction = 1;
+  J->TreeCoordCount = 0;
+  J->Weight = Topology::DefaultWeight;
+  J->ExtraCoords = 0;
+  J->DrivenCount = 0;
+  J->CutConstraints = 0;
+  if (TGeneralizedJoint* G = J->Chain()) {
+    if (G->Count() > 0) J->Weight = Topology::TransformBaseWeight;
+    for (int32_t I = 0; I < G->Count(); ++I) {
+      TET* E = G->Item(I);
+      if (!E->Active || E->Data == nullptr) continue;
+      if (E->Type == ETType::tv || E->Type == ETType::rv) {
+        J->Weight += 1;
+        ++J->CoordCount;
+      } else if (E->Type == ETType::tt || E->Type == ETType::rt) {
+        ++J->DrivenCount;
+      }
+    }
+    if (std::fabs(J->GivenWeight) > Topology::Tolerance) J->Weight = std::fabs(J->GivenWeight);
+    J->TreeCoordCount = J->CoordCount;
+    J->CutConstraints = 6;
+  } else if (auto* F = dynamic_cast<TFictJoint*>(J->Data.get()); F != nullptr && J->Kind == JointType::Fict) {
+    J->CoordCount = Topology::FictCoordinates;
+    J->Weight = J->GivenWeight > Topology::Tolerance ? J->GivenWeight : Topology::FictWeight;
+    J->CutConstraints = F->CutConstraintCount();
+    J->TreeCoordCount = Topology::FictCoordinates;
+  } else if (J->Kind == JointType::Rod && J->Data != nullptr) {
+    J->CutConstraints = 1;
+  }
+}
+
+}  // namespace
+
+void AnalyzeTopology(TVXSimpleObject* Model, bool UseAllBodies) {
+  const TList1& BodyList = UseAllBodies ? Model->AllBodies : Model->BodyIndexList;
+  if (BodyList.Count() == 0) return;
+  std::vector<TBody*> Bodies{Base0};
+  for (void* P : BodyList) Bodies.push_back(static_cast<TBody*>(static_cast<TBasicElement*>(P)));
+  auto NodeOf = [&](const TBody* B) -> int32_t {
+    if (B == nullptr || B == External) return -1;
+    for (size_t I = 0; I < Bodies.size(); ++I)
+      if (Bodies[I] == B) return static_cast<int32_t>(I);
+    return -1;
+  };
+  std::vector<TJoint*> Joints;
+  for (void* P : Model->AllJoints)
+    if (auto* J = dynamic_cast<TJoint*>(static_cast<TBasicElement*>(P))) Joints.push_back(J);
+  std::vector<Topology::TEdge> Edges(Joints.size());
+  for (size_t I = 0; I < Joints.size(); ++I) {
+    TJoint* J = Joints[I];
+    PrepareJoint(J);
+    Topology::TEdge& E = Edges[I];
+    E.Body1 = NodeOf(J->Body1);
+    E.Body2 = NodeOf(J->GetBody2());
+    E.Weight = J->Weight;
+    E.NoTree = J->Kind == JointType::Rod || J->Kind == JointType::Cont || IsForeignLink(J);
+    E.DefaultWeld = J->DefaultWeld;
+    E.BodyJoint = J->IsBodyJoint;
+  }
+  std::vector<Topology::TNode> Nodes(Bodies.size());
+  Model->TreeDepth = Topology::BuildTree(Nodes, Edges);
+  for (size_t I = 0; I < Joints.size(); ++I) {
+    Joints[I]->SetCut(Edges[I].Cut);
+    Joints[I]->Direction = Edges[I].Direction;
+  }
+  for (size_t I = 1; I < Bodies.size(); ++I) {
+    TBody* B = Bodies[I];
+    const Topology::TNode& N = Nodes[I];
+    B->TreeDistance = N.TreeDistance;
+    B->TreeParent = N.TreeParent >= 0 ? Bodies[static_cast<size_t>(N.TreeParent)] : nullptr;
+    B->Settled = N.Settled;
+    B->TreeJoint = N.TreeJoint >= 0 ? static_cast<TBasicElement*>(Joints[static_cast<size_t>(N.TreeJoint)]) : nullptr;
+    B->AttachedJoints = std::make_unique<TList1>();
+    for (int32_t K : N.AttachedJoints) B->AttachedJoints->Add(static_cast<TBasicElement*>(Joints[static_cast<size_t>(K)]));
+  }
+
+  // Counts over the model's own joints.
+  TTopologyCounts C;
+  const int32_t Own = Model->ElementCount(ElementKind::Joints, false);
+  for (int32_t I = 0; I < Own; ++I) {
+    auto* J = dynamic_cast<TJoint*>(Model->ElementByIndex(I, ElementKind::Joints, false));
+    if (J == nullptr) continue;
+    if (!J->IsFreeCut()) {
+      if (TGeneralizedJoint* G = J->Chain()) {
+        if (G->Count() > 0) J->Weight = 0;
+        for (int32_t K = 0; K < G->Count(); ++K) {
+          TET* E = G->Item(K);
+          if (!E->Active || E->Data == nullptr) continue;
+          const int32_t T = E->Type;
+          const bool Variable = T == ETType::tv || T == ETType::rv;
+          if (T == ETType::tv || T == ETType::tt) ++C.TranslationTransforms;
+          if (T == ETType::rv || T == ETType::rt) ++C.RotationTransforms;
+          if (T == ETType::rv) ++C.VariableRotations;
+          if (Variable && E->CanLinear) ++C.LinearizableVariables;
+          if (T == ETType::rv && E->CanLinear) ++C.LinearizableRotations;
+          if (Variable && E->Tvrv()->ForceLaw != nullptr) ++C.LawVariables;
+        }
+      } else if (auto* F = dynamic_cast<TFictJoint*>(J->Data.get()); F != nullptr && J->Kind == JointType::Fict) {
+        J->CoordCount = F->CoordinateCount();
+        J->TreeCoordCount = J->CoordCount;
+        if (!J->Cut) ++C.FictInTree;
+      } else if (J->Kind == JointType::Rod && J->Data != nullptr) {
+        ++C.RodJoints;
+      }
+    }
+    C.TotalCoordinates += J->CoordCount + J->ExtraCoords;
+    C.DrivenTransforms += J->DrivenCount;
+    if (!J->Cut)
+      C.TreeCoordinates += J->CoordCount;
+    else if (IsForeignLink(J))
+      ++C.ForeignCutLinks;
+    else
+      C.CutConstraintCount += J->CutConstraints;
+  }
+  TopologyCounts = C;
+}
+
+void UpdateJointTransforms(TVXSimpleObject* Model, TBasicElement* Joints) {
+  if (Joints != nullptr) {
+    if (auto* J = dynamic_cast<TJoint*>(Joints)) J->ComposeInitialTransform();
+  } else {
+    AnalyzeTopology(Model, true);
+    for (void* P : Model->AllJoints)
+      if (auto* J = dynamic_cast<TJoint*>(static_cast<TBasicElement*>(P))) J->ComposeInitialTransform();
+  }
+  PlaceModelBodies(Model);
+}
+
+void PlaceModelBodies(TVXSimpleObject* Model) {
+  std::vector<TBody*> Bodies{Base0};
+  std::vector<TJoint*> Joints;
+  auto NodeOf = [&](TBody* B) -> int32_t {
+    if (B == nullptr || B == External) return -1;
+    for (size_t I = 0; I < Bodies.size(); ++I)
+      if (Bodies[I] == B) return static_cast<int32_t>(I);
+    Bodies.push_back(B);
+    return static_cast<int32_t>(Bodies.size() - 1);
+  };
+  for (void* P : Model->AllJoints)
+    if (auto* J = dynamic_cast<TJoint*>(static_cast<TBasicElement*>(P))) Joints.push_back(J);
+  std::vector<Topology::TEdge> Edges(Joints.size());
+  std::vector<Topology::TEdgeTransform> T(Joints.size());
+  for (size_t I = 0; I < Joints.size(); ++I) {
+    TJoint* J = Joints[I];
+    Edges[I].Body1 = NodeOf(J->Body1);
+    Edges[I].Body2 = NodeOf(J->GetBody2());
+    Edges[I].Cut = J->Cut;
+    Edges[I].Direction = J->Direction;
+    T[I].Translation = J->Translation;
+    T[I].Rotation = J->Rotation;
+    if (auto* M = dynamic_cast<TVXObject*>(TBasicElement::GetModelObject(J))) {
+      T[I].FramePosition = M->Position;
+      T[I].FrameRotation = M->Rotation;
+    }
+  }
+  std::vector<Topology::TPlacement> P(Bodies.size());
+  for (size_t I = 0; I < Bodies.size(); ++I) {
+    P[I].Position = Bodies[I]->Position;
+    P[I].Rotation = Bodies[I]->Rotation;
+  }
+  Topology::PlaceBodies(0, Edges, T, P);
+  for (size_t I = 1; I < Bodies.size(); ++I) {
+    Bodies[I]->Position = P[I].Position;
+    Bodies[I]->Rotation = P[I].Rotation;
+  }
+}

@@ -1,0 +1,351 @@
+#include "model/Topology.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/JointTransforms.h"
+#include "model/Joints.h"
+#include "model/SpecialJoints.h"
+#include "model/VXObject.h"
+#include "model/tests/ModelTestSupport.h"
+#include "model/tests/ModelTestUtil.h"
+
+namespace {
+
+using namespace Topology;
+
+TEdge Edge(int32_t B1, int32_t B2, double W = 1.001) {
+  TEdge E;
+  E.Body1 = B1;
+  E.Body2 = B2;
+  E.Weight = W;
+  return E;
+}
+
+TEST(TopologyTree, PlanarFourBarCutsTheClosingJoint) {
+  // Base0 - crank 1 - coupler 2 - rocker 3 - Base0, one rotation each.
+  std::vector<TNode> Nodes(4);
+  std::vector<TEdge> Edges{Edge(0, 1), Edge(1, 2), Edge(2, 3), Edge(3, 0)};
+  double Depth = BuildTree(Nodes, Edges);
+  EXPECT_FALSE(Edges[0].Cut);
+  EXPECT_FALSE(Edges[1].Cut);
+  EXPECT_TRUE(Edges[2].Cut);   // the coupler is reached through the crank first
+  EXPECT_FALSE(Edges[3].Cut);
+  EXPECT_EQ(Edges[3].Direction, -1);  // the rocker hangs on its joint's second body
+  EXPECT_EQ(Edges[0].Direction, 1);
+  EXPECT_EQ(Nodes[2].TreeParent, 1);
+  EXPECT_EQ(Nodes[3].TreeParent, 0);
+  EXPECT_EQ(Nodes[2].TreeJoint, 1);
+  EXPECT_NEAR(Nodes[2].TreeDistance, 2.002, 1e-12);
+  EXPECT_NEAR(Depth, 2.002, 1e-12);
+  for (int I = 1; I < 4; ++I) EXPECT_TRUE(Nodes[static_cast<size_t>(I)].Settled);
+  EXPECT_TRUE(Nodes[0].AttachedJoints.empty());  // Base0's list lives for the analysis only
+}
+
+TEST(TopologyTree, BranchedTreeAndWeights) {
+  // Base0 - 1, 1 - 2, 1 - 3, 3 - 4, and a second, lighter joint 0 - 3.
+  std::vector<TNode> Nodes(5);
+  std::vector<TEdge> Edges{Edge(0, 1), Edge(1, 2), Edge(3, 1), Edge(3, 4), Edge(0, 3, 0.5)};
+  BuildTree(Nodes, Edges);
+  EXPECT_FALSE(Edges[0].Cut);
+  EXPECT_FALSE(Edges[1].Cut);
+  EXPECT_TRUE(Edges[2].Cut);   // body 3 takes the lighter joint to Base0
+  EXPECT_FALSE(Edges[3].Cut);
+  EXPECT_FALSE(Edges[4].Cut);
+  EXPECT_EQ(Nodes[3].TreeParent, 0);
+  EXPECT_EQ(Nodes[4].TreeParent, 3);
+  EXPECT_NEAR(Nodes[4].TreeDistance, 1.501, 1e-12);
+
+  // Equal weights: the joint met first in the list wins.
+  Edges = {Edge(0, 1, 2), Edge(1, 0, 2)};
+  Nodes.assign(2, TNode{});
+  BuildTree(Nodes, Edges);
+  EXPECT_FALSE(Edges[0].Cut);
+  EXPECT_TRUE(Edges[1].Cut);
+}
+
+TEST(TopologyTree, EdgesThatNeverJoinTheTree) {
+  // Body 1 is tied only by a rod (no tree edge), body 2 by a joint to itself,
+  // body 3 carries its own body joint behind a long chain of weight 50.
+  std::vector<TNode> Nodes(5);
+  TEdge Rod = Edge(0, 1);
+  Rod.NoTree = true;
+  TEdge BodyJoint = Edge(0, 3, 10000);
+  BodyJoint.BodyJoint = true;
+  std::vector<TEdge> Edges{Rod, Edge(2, 2), BodyJoint, Edge(0, 4, 50)};
+  BuildTree(Nodes, Edges);
+  EXPECT_TRUE(Edges[0].Cut);
+  EXPECT_FALSE(Nodes[1].Settled);
+  EXPECT_EQ(Nodes[1].TreeDistance, InitialDistance);
+  EXPECT_FALSE(Nodes[2].Settled);
+  EXPECT_TRUE(Edges[1].Cut);
+  EXPECT_FALSE(Edges[2].Cut);
+  EXPECT_EQ(Nodes[3].TreeDistance, BodyJointDistance);  // regardless of its weight
+  EXPECT_FALSE(Edges[3].Cut);
+}
+
+TEST(TopologyTree, DefaultWeldsHangOnTheirBody) {
+  // Body 1 on Base0; body 2 welded to 1 by a default weld given from 2 to 1;
+  // body 3 welded to 2. A heavier direct joint 0 - 3 stays cut.
+  std::vector<TNode> Nodes(4);
+  TEdge W12 = Edge(2, 1, 100);
+  W12.DefaultWeld = true;
+  TEdge W23 = Edge(2, 3, 100);
+  W23.DefaultWeld = true;
+  std::vector<TEdge> Edges{Edge(0, 1), W12, W23, Edge(0, 3, 200)};
+  BuildTree(Nodes, Edges);
+  EXPECT_FALSE(Edges[1].Cut);
+  EXPECT_EQ(Edges[1].Direction, -1);
+  EXPECT_FALSE(Edges[2].Cut);
+  EXPECT_EQ(Edges[2].Direction, 1);
+  EXPECT_TRUE(Edges[3].Cut);
+  EXPECT_EQ(Nodes[3].TreeJoint, 2);
+}
+
+TMatrix3 Rz(double t) { return AxisRotation({0, 0, 1}, t); }
+TMatrix3 Rx(double t) { return AxisRotation({1, 0, 0}, t); }
+
+void ExpectPlacement(const TPlacement& P, const TVector3& Pos, const TMatrix3& Rot) {
+  for (int I = 0; I < 3; ++I) EXPECT_NEAR(P.Position[I], Pos[I], 1e-12) << I;
+  for (int I = 0; I < 9; ++I) EXPECT_NEAR(P.Rotation[I], Rot[I], 1e-12) << I;
+}
+
+TEST(TopologyPlacement, ChainIsPlacedAlongItsJoints) {
+  // Base0 -J0-> 1 -J1-> 2, and 3 placed through J2 given from 3 to 2.
+  std::vector<TNode> Nodes(4);
+  std::vector<TEdge> Edges{Edge(0, 1), Edge(1, 2), Edge(3, 2)};
+  BuildTree(Nodes, Edges);
+  ASSERT_EQ(Edges[2].Direction, -1);
+  std::vector<TEdgeTransform> T(3);
+  T[0].Translation = {1, 0, 0};
+  T[0].Rotation = Rz(M_PI / 2);
+  T[0].FramePosition = {0, 0, 5};          // the frame of the model object holding J0
+  T[0].FrameRotation = Rx(M_PI / 2);
+  T[1].Translation = {2, 0, 0};
+  T[1].Rotation = Rx(0.3);
+  T[2].Translation = {0, 1, 0};
+  T[2].Rotation = Rz(0.4);
+  std::vector<TPlacement> P(4);
+  PlaceBodies(0, Edges, T, P);
+  // Body 1: frame · (t, R); body 2: x = p1 + R1 t; body 3 from x2 = t + R x3 inverted.
+  TVector3 p1 = VecSum(MatVecMul(T[0].FrameRotation, T[0].Translation), T[0].FramePosition);
+  TMatrix3 R1 = MatProduct(T[0].FrameRotation, T[0].Rotation);
+  ExpectPlacement(P[1], p1, R1);
+  TVector3 p2 = VecSum(p1, MatVecMul(R1, T[1].Translation));
+  TMatrix3 R2 = MatProduct(R1, T[1].Rotation);
+  ExpectPlacement(P[2], p2, R2);
+  TMatrix3 R3 = MatProduct(R2, MatTransposed(T[2].Rotation));
+  TVector3 p3 = VecDiff(p2, MatVecMul(R3, T[2].Translation));
+  ExpectPlacement(P[3], p3, R3);
+  // Check: a point x2 = (1, 2, 3) of body 2 has x3 = t + R x2 in the axes of
+  // body 3, the joint's first body.
+  TVector3 x2{1, 2, 3};
+  TVector3 g = VecSum(P[2].Position, MatVecMul(P[2].Rotation, x2));
+  TVector3 x3 = MatVecMul(P[3].Rotation, VecDiff(g, P[3].Position), true);
+  TVector3 e = VecSum(T[2].Translation, MatVecMul(T[2].Rotation, x2));
+  for (int I = 0; I < 3; ++I) EXPECT_NEAR(x3[I], e[I], 1e-12);
+  EXPECT_EQ(P[0].Position.z, 0);  // Base0 is not moved
+
+  // A first joint given from the body to Base0 places the body inverted.
+  Edges = {Edge(1, 0)};
+  Nodes.assign(2, TNode{});
+  BuildTree(Nodes, Edges);
+  T.assign(1, TEdgeTransform{});
+  T[0].Translation = {0, 1, 0};
+  T[0].Rotation = Rz(M_PI / 2);
+  P.assign(2, TPlacement{});
+  PlaceBodies(0, Edges, T, P);
+  ExpectPlacement(P[1], TVector3{-1, 0, 0}, Rz(-M_PI / 2));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The analysis of a model object
+
+
+namespace {
+
+class ModelTopologyTest : public ModelElementTest {
+ protected:
+  TVXSimpleObject M{nullptr};
+
+  void SetUp() override {
+    ModelElementTest::SetUp();
+    CreateGlobalBodies();
+    InstallJointServices();
+  }
+  void TearDown() override {
+    BodyJointServices = {};
+    ModelServices = {};
+    ModelElementTest::TearDown();
+  }
+  // A rotational joint about z between the bodies, its first point at P1.
+  TJoint* Rotat(TBody* B1, TBody* B2, const std::string& P1x = "", double Coord0 = 0) {
+    auto* J = new TJoint(&M);
+    M.Joints.Add(J);
+    J->SetKind(JointType::Rotat);
+    J->SetName("j" + std::to_string(M.Joints.Count()));
+    J->SetBody1(B1);
+    J->SetBody2(B2);
+    auto* D = static_cast<T1dofJoint*>(J->Data.get());
+    D->E1 = {0, 0, 1};
+    D->E2 = {0, 0, 1};
+    D->SetPointText(1, 1, P1x);
+    D->SetInitialCoord(Coord0);
+    D->SyncEndTransforms();
+    return J;
+  }
+};
+
+TEST_F(ModelTopologyTest, PlanarFourBar) {
+  TBody* Crank = AddBody(&M, "crank");
+  TBody* Coupler = AddBody(&M, "coupler");
+  TBody* Rocker = AddBody(&M, "rocker");
+  TJoint* J0 = Rotat(Base0, Crank);
+  TJoint* J1 = Rotat(Crank, Coupler, "1");
+  TJoint* J2 = Rotat(Coupler, Rocker, "2");
+  TJoint* J3 = Rotat(Rocker, Base0, "1");
+  M.UpdateLists(true);
+  EXPECT_FALSE(J0->Cut);
+  EXPECT_FALSE(J1->Cut);
+  EXPECT_TRUE(J2->Cut);
+  EXPECT_FALSE(J3->Cut);
+  EXPECT_EQ(J3->Direction, -1);
+  EXPECT_EQ(Coupler->TreeJoint, J1);
+  EXPECT_EQ(Coupler->TreeParent, Crank);
+  EXPECT_TRUE(Rocker->Settled);
+  ASSERT_NE(Crank->AttachedJoints, nullptr);
+  EXPECT_EQ(Crank->AttachedJoints->Count(), 2);
+  EXPECT_NEAR(M.TreeDepth, 2.002, 1e-12);
+  EXPECT_EQ(TopologyCounts.TreeCoordinates, 3);
+  EXPECT_EQ(TopologyCounts.TotalCoordinates, 4);
+  EXPECT_EQ(TopologyCounts.CutConstraintCount, 6);
+  EXPECT_EQ(TopologyCounts.RotationTransforms, 4);
+  EXPECT_EQ(TopologyCounts.VariableRotations, 4);
+  EXPECT_EQ(TopologyCounts.LinearizableRotations, 4);
+  EXPECT_EQ(TopologyCounts.TranslationTransforms, 0);
+  EXPECT_EQ(TopologyCounts.ForeignCutLinks, 0);
+  EXPECT_EQ(J0->Weight, 0);  // the counting pass clears a chain's weight
+  EXPECT_EQ(J0->CutConstraints, 6);
+}
+
+TEST_F(ModelTopologyTest, BranchedTreeWithTimeDrivenAndSpecialJoints) {
+  TBody* B1 = AddBody(&M, "b1");
+  TBody* B2 = AddBody(&M, "b2");
+  TBody* B3 = AddBody(&M, "b3");
+  TBody* B4 = AddBody(&M, "b4");
+  Rotat(Base0, B1);
+  TJoint* T = Rotat(B1, B2);
+  static_cast<T1dofJoint*>(T->Data.get())->SetDriven(true);
+  static_cast<T1dofJoint*>(T->Data.get())->SetCanLinear(false);
+  auto* F = new TJoint(&M);
+  M.Joints.Add(F);
+  F->SetKind(JointType::Fict);
+  F->SetBody1(B1);
+  F->SetBody2(B3);
+  static_cast<TFictJoint*>(F->Data.get())->FreeZ = false;
+  auto* R = new TJoint(&M);
+  M.Joints.Add(R);
+  R->SetKind(JointType::Rod);
+  R->SetBody1(Base0);
+  R->SetBody2(B4);
+  TJoint* L = Rotat(B3, B4);
+  static_cast<T1dofJoint*>(L->Data.get())->SetForceLawType(ForceLaw::Linear);
+  M.UpdateLists(true);
+  EXPECT_FALSE(T->Cut);  // no coordinate: weight 0.001
+  EXPECT_FALSE(F->Cut);
+  EXPECT_TRUE(R->Cut);   // a rod is never a tree joint
+  EXPECT_FALSE(L->Cut);
+  EXPECT_EQ(B4->TreeParent, B3);
+  EXPECT_NEAR(B4->TreeDistance, 1.001 + 6 + 1.001, 1e-12);
+  // Coordinates: b1 1, b2 none (driven), b3 the fict's 4 rotation parameters
+  // and 2 free shifts, b4 1.
+  EXPECT_EQ(TopologyCounts.TreeCoordinates, 1 + 0 + 6 + 1);
+  EXPECT_EQ(TopologyCounts.DrivenTransforms, 1);
+  EXPECT_EQ(TopologyCounts.FictInTree, 1);
+  EXPECT_EQ(TopologyCounts.RodJoints, 1);
+  EXPECT_EQ(TopologyCounts.CutConstraintCount, 1);
+  EXPECT_EQ(TopologyCounts.RotationTransforms, 3);
+  EXPECT_EQ(TopologyCounts.VariableRotations, 2);
+  EXPECT_EQ(TopologyCounts.LinearizableVariables, 2);
+  EXPECT_EQ(TopologyCounts.LawVariables, 1);
+
+  // A given weight is preferred: 0.5 on a second joint to b4 makes it the
+  // tree joint (the driven joint's 0.001 would still win over it).
+  TJoint* W = Rotat(Base0, B4);
+  W->GivenWeight = 0.5;
+  M.UpdateLists(true);
+  EXPECT_FALSE(W->Cut);
+  EXPECT_FALSE(T->Cut);
+  EXPECT_NEAR(B4->TreeDistance, 0.5, 1e-12);
+  // b3 now hangs on b4 (1.501) rather than on the fict joint (7.001): the
+  // cut fict joint adds its one fixed translation, the rod its length.
+  EXPECT_FALSE(L->Cut);
+  EXPECT_TRUE(F->Cut);
+  EXPECT_EQ(B3->TreeParent, B4);
+  EXPECT_EQ(TopologyCounts.CutConstraintCount, 1 + 1);
+  EXPECT_EQ(TopologyCounts.FictInTree, 0);
+  EXPECT_EQ(TopologyCounts.TreeCoordinates, 1 + 0 + 1 + 1);
+}
+
+TEST_F(ModelTopologyTest, BodyJointsAndDefaultWelds) {
+  TBody* B1 = AddBody(&M, "b1");
+  TBody* B2 = AddBody(&M, "b2");
+  ASSERT_TRUE(B1->CreateBodyJoint());
+  auto* BJ = static_cast<TJoint*>(B1->BodyJoint.get());
+  EXPECT_TRUE(BJ->IsBodyJoint);
+  EXPECT_EQ(BJ->Kind, JointType::SixDof);
+  BodyJointServices.SetInitial(BJ, 3, 0.75);
+  EXPECT_EQ(BodyJointServices.GetInitial(BJ, 3), 0.75);
+  // A comm joint made from the bodies welds b2 to b1.
+  B2->Position = {1, 2.5, 0.1234};
+  auto* C = new TJoint(&M);
+  M.Joints.Add(C);
+  C->SetKind(JointType::Comm);
+  C->SetBody1(B1);
+  C->SetBody2(B2);
+  C->InitFromBodies();
+  EXPECT_TRUE(C->DefaultWeld);
+  TETtc* Tc = C->Chain()->Item(0)->Tc();
+  EXPECT_EQ(Tc->GetCoordText(1), "1");
+  EXPECT_EQ(Tc->GetCoordText(2), "2.5");
+  EXPECT_EQ(Tc->GetCoordText(3), "0.123");
+  M.UpdateLists(true);
+  EXPECT_FALSE(BJ->Cut);
+  EXPECT_EQ(B1->TreeDistance, 6.0);
+  EXPECT_FALSE(C->Cut);
+  EXPECT_EQ(B2->TreeJoint, C);
+  EXPECT_EQ(TopologyCounts.TreeCoordinates, 6);
+  EXPECT_EQ(M.GetOwnJoints()->Count(), 2);
+}
+
+TEST_F(ModelTopologyTest, InitialPlacementOfAChain) {
+  TBody* B1 = AddBody(&M, "b1");
+  TBody* B2 = AddBody(&M, "b2");
+  TBody* B3 = AddBody(&M, "b3");
+  Rotat(Base0, B1, "", 90);   // a quarter turn about z at the origin
+  Rotat(B1, B2, "2", -90);    // at x = 2 of b1, back by a quarter turn
+  TJoint* J = Rotat(B3, B2, "0.5", 30);  // given from b3 to b2
+  static_cast<T1dofJoint*>(J->Data.get())->SetPointText(2, 2, "1");
+  J->Data->Recalculate();
+  static_cast<T1dofJoint*>(J->Data.get())->SyncEndTransforms();
+  M.UpdateLists(false);
+  M.UpdateJointTransforms(nullptr);
+  EXPECT_NEAR(B1->Position.x, 0, 1e-15);
+  EXPECT_NEAR(B1->Rotation(2, 1), 1, 1e-15);  // b1's x along the model's y
+  EXPECT_NEAR(B2->Position.y, 2, 1e-15);
+  EXPECT_NEAR(B2->Position.x, 0, 1e-15);
+  EXPECT_NEAR(B2->Rotation(1, 1), 1, 1e-15);
+  // b3: its point (0.5, 0, 0) meets b2's point (0, 1, 0).
+  TVector3 P3 = VecSum(B3->Position, MatVecMul(B3->Rotation, TVector3{0.5, 0, 0}));
+  TVector3 P2 = VecSum(B2->Position, MatVecMul(B2->Rotation, TVector3{0, 1, 0}));
+  for (int I = 0; I < 3; ++I) EXPECT_NEAR(P3[I], P2[I], 1e-12);
+  EXPECT_EQ(J->Direction, -1);
+  // b2 is turned against b3 by the joint's 30 degrees.
+  TMatrix3 Rel = MatProduct(MatTransposed(B3->Rotation), B2->Rotation);
+  EXPECT_NEAR(Rel(2, 1), std::sin(M_PI / 6), 1e-12);
+}
+
+}  // namespace
