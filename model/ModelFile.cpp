@@ -14,7 +14,10 @@
 #include "model/ForceLawLists.h"
 #include "model/ForceLaws.h"
 #include "model/GraphicObject.h"
+#include "model/Contacts.h"
 #include "model/Joints.h"
+#include "model/LinearForces.h"
+#include "model/SpecialForces.h"
 #include "model/Points.h"
 #include "model/Subsystems.h"
 #include "model/base/IdentifierFiles.h"
@@ -180,6 +183,10 @@ bool ReadBlocks(TVXSimpleObject* O, TReadUtilRec& Rec, int32_t Code, std::string
       case ModelBlock::Wfrc: Code = ReadWfrcBlock(O, Rec, Next); break;
       case ModelBlock::Bfrc: Code = ReadBfrcBlock(O, Rec, Next); break;
       case ModelBlock::Joint: Code = ReadJointBlock(Rec, O, Next); break;
+      case ModelBlock::Lfrc: Code = ReadLfrcBlock(O, Rec, Next); break;
+      case ModelBlock::Afrc: Code = ReadAfrcBlock(O, Rec, Next); break;
+      case ModelBlock::Sfrc: Code = ReadSfrcBlock(O, Rec, Next); break;
+      case ModelBlock::Cfrc: Code = ReadCfrcBlock(O, Rec, Next); break;
       case ModelBlock::Collist: Code = ReadCollistBlock(O, Rec, Next); break;
       case ModelBlock::Subs: Code = ReadSubsBlock(O, Rec, Next); break;
       case ModelBlock::Conn: Code = ReadConnBlock(O, Rec, Next); break;
@@ -220,7 +227,8 @@ bool HasModelBlockReader(int32_t Code) {
     case ModelBlock::Body: case ModelBlock::Const: case ModelBlock::Cexpr: case ModelBlock::Conn:
     case ModelBlock::End: case ModelBlock::Main: case ModelBlock::CnstPages: case ModelBlock::Images:
     case ModelBlock::Subs: case ModelBlock::EGravity: case ModelBlock::Wfrc: case ModelBlock::Collist:
-    case ModelBlock::Bfrc: case ModelBlock::Joint:
+    case ModelBlock::Bfrc: case ModelBlock::Joint: case ModelBlock::Lfrc: case ModelBlock::Afrc:
+    case ModelBlock::Sfrc: case ModelBlock::Cfrc:
       return true;
     default: {
       auto It = BlockReaders().find(Code);

@@ -12,6 +12,7 @@
 #include "model/ModelFile.h"
 #include "model/ModelText.h"
 #include "model/Points.h"
+#include "model/Wheelsets.h"
 #include "model/base/MessageLog.h"
 #include "platform/Paths.h"
 
@@ -22,9 +23,28 @@ int32_t SubsystemKindCount() { return ProgramKind == 1 ? 4 : 3; }
 std::array<TSubsystemMaker, 4> SubsystemClass{
     [](TBasicElement* Owner) -> TBasicElement* { return new TMBSSubsystem(Owner); },
     [](TBasicElement* Owner) -> TBasicElement* { return new TMBSSubsystem(Owner); },
-    TSubsystemMaker(), TSubsystemMaker()};
+    [](TBasicElement* Owner) -> TBasicElement* { return new TRailWheelNew(Owner); }, TSubsystemMaker()};
 
-std::array<TSubsystemKindHooks, 4> SubsystemKindHooks;
+namespace {
+TRailWheelNew& Wheelset(TVXSimpleObject* O) { return *static_cast<TRailWheelNew*>(O); }
+}  // namespace
+
+// The wheelset's own keys of its block (wheel type, picture, half base and
+// radius) and its wheelset body after its description is read.
+std::array<TSubsystemKindHooks, 4> SubsystemKindHooks{
+    TSubsystemKindHooks(), TSubsystemKindHooks(),
+    TSubsystemKindHooks{
+        [](TVXSimpleObject* O, const std::string& Key, const std::string& Value, int32_t& Err) {
+          return dynamic_cast<TRailWheelNew*>(O) != nullptr && ReadWheelsetKey(Wheelset(O), Key, Value, Err);
+        },
+        false,
+        [](TVXSimpleObject* O, TStrings& Lines) {
+          if (dynamic_cast<TRailWheelNew*>(O) != nullptr) WriteWheelsetKeys(Wheelset(O), Lines);
+        },
+        [](TVXSimpleObject* O) {
+          if (dynamic_cast<TRailWheelNew*>(O) != nullptr) WheelsetDescriptionRead(Wheelset(O));
+        }},
+    TSubsystemKindHooks()};
 
 std::function<bool(const std::string& Caption, std::string& Folder)> SubsystemFolderQuery;
 

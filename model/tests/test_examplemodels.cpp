@@ -14,7 +14,11 @@
 #include "model/Body.h"
 #include "model/ForceLawLists.h"
 #include "model/GraphicObject.h"
+#include "model/Contacts.h"
 #include "model/Joints.h"
+#include "model/LinearForces.h"
+#include "model/SpecialForces.h"
+#include "model/Wheelsets.h"
 #include "model/ModelFile.h"
 #include "model/Points.h"
 #include "model/Subsystems.h"
@@ -223,6 +227,32 @@ TModelPtr AllFamilies() {
         [](TVXSimpleObject* O, TReadUtilRec& R, std::string& N) { return ReadWfrcBlock(O, R, N); });
   TBody* Arm = RigidBody(M.get(), "arm", "0.5", "0.001", "0.001", "0.001", -1);
   Joint(M.get(), "pivot", JointType::Rotat, B, Arm, {"0.1", "", ""}, {"", "", ""}, TVector3{0, 1, 0});
+  Block(M.get(), {"with lfrc; name=\"bushing\"; type=elast; bd1=\"block\"; bd2=\"arm\";", "  fz=-k; ro2z1=0.5;"},
+        ReadLfrcBlock);
+  Block(M.get(), {"with afrc; name=\"push\"; bd1=\"block\"; bd2=\"Base0\"; bdref=\"Base0\";", "  fz=0.5*k;"},
+        ReadAfrcBlock);
+  Block(M.get(), {"with sfrc; name=\"coil\"; type=spring; bd1=\"arm\"; bd2=\"Base0\";"}, ReadSfrcBlock);
+  Block(M.get(), {"with cfrc; name=\"floor\"; type=plane_point; bd1=\"Base0\"; bd2=\"block\";", "  ez= 1.;",
+                  "  points={ '0.1' '0.1' '-0.1' '-0.1' '0.1' '-0.1' '-0.1' '-0.1' '-0.1' '0.1' '-0.1' '-0.1' };"},
+        ReadCfrcBlock);
+  // A railway wheelset as a subsystem.
+  auto* H = new TSubsystem(M.get());
+  M->Subsystems.Add(H);
+  H->SetKind(SubsystemKind::Wheelset);
+  H->SetName("wheelset");
+  auto* W = dynamic_cast<TRailWheelNew*>(H->Object.get());
+  EXPECT_NE(W, nullptr);
+  if (W != nullptr) {
+    W->SetDirName("wheelset");
+    W->WheelsetType = 1;
+    W->SetWheelRadius(0.45);
+    W->SetHalfBase(0.75);
+    TBody* Axle = RigidBody(W, "axle", "1200", "700", "100", "700", -1);
+    Axle->SetKind(2);
+    W->UpdateLists(false);
+    M->UpdateLists(false);
+    Joint(M.get(), "track", JointType::SixDof, nullptr, Axle, {"2", "", "0.45"}, {"", "", ""});
+  }
   M->UpdateLists(false);
   return M;
 }

@@ -121,7 +121,9 @@ TEST_F(SubsystemTest, KindsObjectsAndVerification) {
   H->SetKind(SubsystemKind::External);
   ASSERT_NE(H->ModelObject(), nullptr);
   EXPECT_EQ(H->ModelObject()->Bodies.Count(), 0);
-  H->SetKind(SubsystemKind::Wheelset);  // no wheelset class in this program part
+  H->SetKind(SubsystemKind::Wheelset);
+  EXPECT_NE(dynamic_cast<TVXSimpleObject*>(H->Object.get()), nullptr);
+  H->SetKind(SubsystemKind::Suspension);  // the suspension is VxInput's
   EXPECT_EQ(H->Object, nullptr);
 
   TErrorLines Errors;
