@@ -16,6 +16,7 @@
 #include "model/GraphicObject.h"
 #include "model/Contacts.h"
 #include "model/Joints.h"
+#include "model/Topology.h"
 #include "model/LinearForces.h"
 #include "model/SpecialForces.h"
 #include "model/Wheelsets.h"
@@ -280,6 +281,9 @@ TEST_F(ExampleModelTest, CommittedExamplesAreTheWritersText) {
     SCOPED_TRACE(E.Name);
     TModelPtr M = E.Build();
     M->UpdateLists(false);
+    // As a model read from its file: the topology analysis has chosen its
+    // cut joints.
+    AnalyzeTopology(M.get(), true);
     ASSERT_EQ(M->GetName(), E.Name);
     const fs::path Folder = fs::path(VX_SOURCE_ROOT) / "examples";
     if (Write != nullptr && std::string(Write) == "1") {
