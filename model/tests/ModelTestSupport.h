@@ -15,6 +15,8 @@
 #include "model/base/BasicElement.h"
 #include "model/base/MessageLog.h"
 #include "model/base/ReadUtil.h"
+#include "model/base/tests/BaseTestSupport.h"
+#include "model/tests/ModelTestUtil.h"
 #include "platform/Messages.h"
 
 // A model object with an identifier list, as the model classes present
@@ -38,18 +40,8 @@ class TElemTestModel : public TBasicElement {
 };
 
 // Language table loaded, boxes silent and logged.
-class ModelElementTest : public ::testing::Test {
+class ModelElementTest : public LoggedBatchTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(LoadStringTableFrom(std::filesystem::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
-    SetSilentMessageBoxes(true);
-    BatchMode = 1;
-    MessageLog->clear();
-  }
-  void TearDown() override {
-    BatchMode = 0;
-    MessageLog->clear();
-  }
   // The lines followed by "with end;", ready for a block reader: the
   // scanner's state after the opening statement of the first block.
   static void StartReading(TReadUtilRec& Rec, TStrings Lines, std::string* Opening = nullptr) {
@@ -59,4 +51,20 @@ class ModelElementTest : public ::testing::Test {
     ReadBlockKeyword(Rec, S);
     if (Opening != nullptr) *Opening = S;
   }
+};
+
+// Bodies "a" and "b" in a model object with one identifier: the start of the
+// tests of forces between two bodies.
+class TwoBodyModelTest : public ModelElementTest {
+ protected:
+  void SetUpBodies(const std::string& IdName, double IdValue) {
+    CreateGlobalBodies();
+    A = AddBody(&M, "a");
+    B = AddBody(&M, "b");
+    M.UpdateLists(false);
+    AddIdent(&M, IdName, IdValue);
+  }
+  TVXSimpleObject M{nullptr};
+  TBody* A = nullptr;
+  TBody* B = nullptr;
 };

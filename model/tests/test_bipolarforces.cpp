@@ -10,19 +10,12 @@
 
 namespace {
 
-class BipolarForceTest : public ModelElementTest {
+class BipolarForceTest : public TwoBodyModelTest {
  protected:
   void SetUp() override {
     ModelElementTest::SetUp();
-    CreateGlobalBodies();
-    A = AddBody(&M, "a");
-    B = AddBody(&M, "b");
-    M.UpdateLists(false);
-    AddIdent(&M, "k", 100);
+    SetUpBodies("k", 100);
   }
-  TVXSimpleObject M{nullptr};
-  TBody* A = nullptr;
-  TBody* B = nullptr;
 
   // Reads the blocks of Lines ("with bfrc" and "with wfrc" blocks) into M;
   // the reader's error code.

@@ -307,15 +307,11 @@ TEST_F(ContactsTest, AutomaticParametersOfA30HzContact) {
 
 namespace {
 
-class ContactForceTest : public ModelElementTest {
+class ContactForceTest : public TwoBodyModelTest {
  protected:
   void SetUp() override {
     ModelElementTest::SetUp();
-    CreateGlobalBodies();
-    A = AddBody(&M, "a");
-    B = AddBody(&M, "b");
-    M.UpdateLists(false);
-    AddIdent(&M, "k", 2);
+    SetUpBodies("k", 2);
   }
   TContFrc* NewContact(int32_t Type) {
     auto* F = new TContFrc(&M);
@@ -334,9 +330,6 @@ class ContactForceTest : public ModelElementTest {
     return ReadCfrcBlock(&M, Rec, Next);
   }
   TContFrc* Last() { return static_cast<TContFrc*>(M.CFrcs.Element(M.CFrcs.Count() - 1)); }
-  TVXSimpleObject M{nullptr};
-  TBody* A = nullptr;
-  TBody* B = nullptr;
 };
 
 TEST_F(ContactForceTest, NewForceAndItsGeometry) {

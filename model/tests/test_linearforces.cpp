@@ -8,15 +8,11 @@
 
 namespace {
 
-class LinearForcesTest : public ModelElementTest {
+class LinearForcesTest : public TwoBodyModelTest {
  protected:
   void SetUp() override {
     ModelElementTest::SetUp();
-    CreateGlobalBodies();
-    A = AddBody(&M, "a");
-    B = AddBody(&M, "b");
-    M.UpdateLists(false);
-    AddIdent(&M, "k", 1000);
+    SetUpBodies("k", 1000);
   }
   // Reads the saved lines of one block with its reader; the reader's result
   // code is checked to be the end of the text.
@@ -27,9 +23,6 @@ class LinearForcesTest : public ModelElementTest {
     std::string Next;
     return Reader(&M, Rec, Next) == bkEnd;
   }
-  TVXSimpleObject M{nullptr};
-  TBody* A = nullptr;
-  TBody* B = nullptr;
 };
 
 TLFrc* NewLFrc(TVXSimpleObject& M, TBody* B1, TBody* B2) {

@@ -212,15 +212,11 @@ TEST_F(SpecialForcesTest, TireAndCamThroughTheDataKeys) {
 
 namespace {
 
-class SpecialForceBlockTest : public ModelElementTest {
+class SpecialForceBlockTest : public TwoBodyModelTest {
  protected:
   void SetUp() override {
     ModelElementTest::SetUp();
-    CreateGlobalBodies();
-    A = AddBody(&M, "a");
-    B = AddBody(&M, "b");
-    M.UpdateLists(false);
-    AddIdent(&M, "h", 0.5);
+    SetUpBodies("h", 0.5);
   }
   TSpecialFrc* NewForce(int32_t Type, const std::string& Name) {
     auto* F = new TSpecialFrc(&M);
@@ -248,9 +244,6 @@ class SpecialForceBlockTest : public ModelElementTest {
     EXPECT_EQ(Again, Lines);
     return G;
   }
-  TVXSimpleObject M{nullptr};
-  TBody* A = nullptr;
-  TBody* B = nullptr;
 };
 
 TSpringFrc* SpringOf(TSpecialFrc* F) { return static_cast<TSpringFrc*>(F->Data.get()); }
