@@ -147,17 +147,6 @@ void TBFrc::InitFromBodies() {
   }
 }
 
-namespace {
-
-int32_t Stop(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
-  ShowReadError(Code, Text, 1);
-  Rec.ErrorCode = Code;
-  Rec.ErrorFlag = 1;
-  return 0;
-}
-
-}  // namespace
-
 int32_t ReadWfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next) {
   return ReadWfrcBlock(Model, Model->WFrcs, Rec, Next);
 }
@@ -172,7 +161,7 @@ int32_t ReadBfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     if (Code == bkFrclist) {
       auto* List = dynamic_cast<TBFrcList*>(F->Law.get());
       // Entries need a list law to go to.
-      if (List == nullptr) return Stop(Rec, 3, " " + S);
+      if (List == nullptr) return StopReading(Rec, 3, " " + S);
       Code = ReadForceListBlock(*List, Model, Rec, S);
       if (Code == 0) return 0;
     }
@@ -204,9 +193,9 @@ int32_t ReadBfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       F->SetBody2(External);
     } else {
       TBasicElement* L = F->Law.get();
-      if (!ReadForceLawKey(Key, Value, F->Kind, Model, L, Rec)) return Stop(Rec, 3, " " + Key + "=" + Value);
+      if (!ReadForceLawKey(Key, Value, F->Kind, Model, L, Rec)) return StopReading(Rec, 3, " " + Key + "=" + Value);
       if (L != F->Law.get()) F->Law.reset(L);
     }
-    if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
+    if (Rec.ErrorCode != 0) return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
   }
 }

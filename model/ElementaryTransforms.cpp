@@ -274,13 +274,6 @@ void PrepareUnitAxes(const TETList& List) {
 // ---------------------------------------------------------------------------
 // Reading
 
-int32_t StopReading(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
-  ShowReadError(Code, Text, 1);
-  Rec.ErrorCode = Code;
-  Rec.ErrorFlag = 1;
-  return 0;
-}
-
 namespace {
 
 bool ReadLawKey(TETtvrv& V, const std::string& Key, const std::string& Value, TBasicElement* Model,

@@ -176,6 +176,3 @@ constexpr int32_t bkJnt6dof = 20;
 // follows (after the entries of a "with frclist" of the item's list law),
 // its statement in Next; 0 after an error (shown, the reader's ErrorFlag set).
 int32_t ReadETBlock(TReadUtilRec& Rec, TETList& List, TBasicElement* Model, std::string& Next);
-
-// Shows a reader error with Text and stops the reading (result 0).
-int32_t StopReading(TReadUtilRec& Rec, int32_t Code, const std::string& Text);

@@ -162,18 +162,6 @@ void TWFrc::Scan(const TScanProc& Proc, void* Data) {
 // ---------------------------------------------------------------------------
 // Readers
 
-namespace {
-
-// Stops the reading with a shown error.
-int32_t Stop(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
-  ShowReadError(Code, Text, 1);
-  Rec.ErrorCode = Code;
-  Rec.ErrorFlag = 1;
-  return 0;
-}
-
-}  // namespace
-
 int32_t ReadForceListBlock(TBFrcList& Law, TBasicElement* Model, TReadUtilRec& Rec, std::string& Next) {
   TBFrcSingle* Current = nullptr;
   for (;;) {
@@ -190,7 +178,7 @@ int32_t ReadForceListBlock(TBFrcList& Law, TBasicElement* Model, TReadUtilRec& R
     std::string Key, Value;
     SplitStatement(S, Key, Value, Rec);
     if (Rec.ErrorFlag != 0) return 0;
-    if (Current == nullptr) return Stop(Rec, 3, " " + Key + "=" + Value);
+    if (Current == nullptr) return StopReading(Rec, 3, " " + Key + "=" + Value);
     if (Key == "name") {
       Current->SetName(NameValue(Value));
     } else if (Key == "type") {
@@ -202,7 +190,7 @@ int32_t ReadForceListBlock(TBFrcList& Law, TBasicElement* Model, TReadUtilRec& R
       ReadForceLawKey(Key, Value, Current->LawType, Model, L, Rec);
       if (L != Current->Law.get()) Current->Law.reset(L);
     }
-    if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
+    if (Rec.ErrorCode != 0) return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
   }
 }
 
@@ -227,7 +215,7 @@ int32_t ReadWfrcBlock(TBasicElement* Model, TOOList& WFrcs, TReadUtilRec& Rec, s
     if (Key == "name")
       W->SetName(NameValue(Value));
     else
-      return Stop(Rec, 3, " " + Key + "=" + Value);
-    if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
+      return StopReading(Rec, 3, " " + Key + "=" + Value);
+    if (Rec.ErrorCode != 0) return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
   }
 }

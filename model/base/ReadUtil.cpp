@@ -444,6 +444,13 @@ int32_t ReadErrorTextId(int32_t Code) {
   return 0;
 }
 
+int32_t StopReading(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
+  ShowReadError(Code, Text, 1);
+  Rec.ErrorCode = Code;
+  Rec.ErrorFlag = 1;
+  return 0;
+}
+
 bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode) {
   int32_t Id = ReadErrorTextId(Code);
   std::string Msg = Id != 0 ? LoadString(Id) : std::string();

@@ -121,3 +121,5 @@ std::string ReplaceChar(const std::string& S, char Old, char New);
 int32_t ReadErrorTextId(int32_t Code);
 bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode);
 void ShowLineError(const TReadUtilRec& Rec);
+// Shows a reader error with Text and stops the reading (result 0).
+int32_t StopReading(TReadUtilRec& Rec, int32_t Code, const std::string& Text);
