@@ -124,9 +124,7 @@ int32_t ReadMainBlock(TVXSimpleObject* O, TReadUtilRec& Rec, std::string& Next) 
       return 0;
     }
     if (Rec.ErrorCode != 0) {
-      ShowReadError(Rec.ErrorCode, Rec.LastStatement, 1);
-      Rec.ErrorFlag = 1;
-      return 0;
+      return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
     }
   }
 }
@@ -151,9 +149,7 @@ int32_t ReadGravityBlock(TVXSimpleObject* O, TReadUtilRec& Rec, std::string& Nex
       return 0;
     }
     if (Rec.ErrorCode != 0) {
-      ShowReadError(Rec.ErrorCode, Rec.LastStatement, 1);
-      Rec.ErrorFlag = 1;
-      return 0;
+      return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
     }
   }
 }

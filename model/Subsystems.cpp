@@ -457,9 +457,7 @@ int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       return StopWithError3(Rec, Key, Value);
     }
     if (Rec.ErrorCode != 0) {
-      ShowReadError(Rec.ErrorCode, Rec.LastStatement, 1);
-      Rec.ErrorFlag = 1;
-      return 0;
+      return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
     }
   }
 }
@@ -505,9 +503,7 @@ int32_t ReadConnBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       return StopWithError3(Rec, Key, Value);
     }
     if (Rec.ErrorCode != 0) {
-      ShowReadError(Rec.ErrorCode, Rec.LastStatement, 1);
-      Rec.ErrorFlag = 1;
-      return 0;
+      return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
     }
   }
 }

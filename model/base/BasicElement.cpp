@@ -83,9 +83,7 @@ int32_t TBasicElement::Read(TReadUtilRec& Rec, std::string& Next) {
       return 0;
     }
     if (Rec.ErrorCode != 0) {
-      ShowReadError(Rec.ErrorCode, Rec.LastStatement, 1);
-      Rec.ErrorFlag = 1;
-      return 0;
+      return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
     }
   }
 }
