@@ -446,9 +446,7 @@ int32_t ReadBodyBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     }
     // Any other key (among them "comment") is passed over.
     if (Rec.ErrorCode != 0) {
-      ShowReadError(Rec.ErrorCode, Rec.LastStatement, 1);
-      Rec.ErrorFlag = 1;
-      return 0;
+      return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
     }
   }
 }

@@ -312,9 +312,7 @@ int32_t ReadCollistBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string&
       C->Bodies.Add(Model->FindBody(Text));
     }
     if (Rec.ErrorCode != 0) {
-      ShowReadError(Rec.ErrorCode, Rec.LastStatement, 1);
-      Rec.ErrorFlag = 1;
-      return 0;
+      return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
     }
   }
 }
