@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "model/base/ReadUtil.h"
+#include "elementbase/ReadUtil.h"
 
 namespace {
 

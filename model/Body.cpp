@@ -9,9 +9,9 @@
 #include "foundation/Parser.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "model/GraphicObject.h"
-#include "model/base/MessageLog.h"
-#include "model/base/ReadUtil.h"
-#include "model/base/ReaderChecks.h"
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "elementbase/ReaderChecks.h"
 
 TBodyJointServices BodyJointServices;
 bool ZeroMassIsError = false;

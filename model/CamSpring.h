@@ -14,7 +14,7 @@
 #include "graphs/curves/Continuum.h"
 #include "model/LinearForces.h"
 #include "model/Points.h"
-#include "model/base/BasicElement.h"
+#include "elementbase/BasicElement.h"
 
 class TSpecialFrc;
 class TGraphicElement;

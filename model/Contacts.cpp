@@ -12,7 +12,7 @@
 #include "model/ModelEvaluator.h"
 #include "model/Points.h"
 #include "model/VXObject.h"
-#include "model/base/ReaderChecks.h"
+#include "elementbase/ReaderChecks.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "foundation/Vectors.h"
 #include "model/BiLink.h"
 #include "model/Points.h"
-#include "model/base/BasicElement.h"
+#include "elementbase/BasicElement.h"
 
 class TContFrc;
 class TVX3DPoint;

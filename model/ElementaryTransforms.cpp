@@ -6,7 +6,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/Parser.h"
 #include "model/Points.h"
-#include "model/base/ReaderChecks.h"
+#include "elementbase/ReaderChecks.h"
 
 const std::array<const char*, 6> ETTypeNames = {"tc", "tv", "tt", "rv", "rt", "rc"};
 

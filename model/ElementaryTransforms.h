@@ -14,7 +14,7 @@
 #include "foundation/Vectors.h"
 #include "model/ForceLawLists.h"
 #include "model/TimeFunctions.h"
-#include "model/base/BasicElement.h"
+#include "elementbase/BasicElement.h"
 
 // Transformation types as the description file names them.
 namespace ETType {

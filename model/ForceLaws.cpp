@@ -6,7 +6,7 @@
 #include "foundation/Translator.h"
 #include "model/ModelTime.h"
 #include "model/PointForceLaws.h"
-#include "model/base/ReaderChecks.h"
+#include "elementbase/ReaderChecks.h"
 
 const std::array<const char*, 13> ForceLawNames = {"linear",     "frict",    "efrict",  "efrict2", "eplast",
                                                    "points",     "points_s", "expression", "external",

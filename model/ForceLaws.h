@@ -15,7 +15,7 @@
 #include <string>
 
 #include "model/ModelEvaluator.h"
-#include "model/base/BasicElement.h"
+#include "elementbase/BasicElement.h"
 
 // Law kinds.
 namespace ForceLaw {

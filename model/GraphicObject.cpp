@@ -8,8 +8,8 @@
 #include "foundation/NumUtils.h"
 #include "foundation/Parser.h"
 #include "foundation/Rotations.h"
-#include "model/base/MessageLog.h"
-#include "model/base/ReaderChecks.h"
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReaderChecks.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 

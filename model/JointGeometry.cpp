@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model/JointTransforms.h"
-#include "model/base/ReadUtil.h"
+#include "elementbase/ReadUtil.h"
 
 const std::array<std::pair<const char*, int32_t>, 16> AngleConventionNames = {{
     {"Euler(313)", 0}, {"Cardan(123)", 1}, {"132", 2}, {"321", 3}, {"312", 4}, {"213", 5},

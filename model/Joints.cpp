@@ -7,7 +7,7 @@
 #include "model/JointGeometry.h"
 #include "model/SpecialJoints.h"
 #include "model/Topology.h"
-#include "model/base/ReaderChecks.h"
+#include "elementbase/ReaderChecks.h"
 
 std::function<bool()> PredictedAccelerationsGiven;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/Identifiers.h"
-#include "model/base/BasicElement.h"
+#include "elementbase/BasicElement.h"
 
 TBasicElement* OwningModelObject(TBasicElement* Element) {
   while (Element != nullptr && !Element->IsModelObject()) Element = Element->Owner;

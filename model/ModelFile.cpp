@@ -20,8 +20,8 @@
 #include "model/SpecialForces.h"
 #include "model/Points.h"
 #include "model/Subsystems.h"
-#include "model/base/IdentifierFiles.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/IdentifierFiles.h"
+#include "elementbase/MessageLog.h"
 #include "platform/Paths.h"
 
 namespace {

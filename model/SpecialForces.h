@@ -14,7 +14,7 @@
 #include "model/BiLink.h"
 #include "model/ForceLawLists.h"
 #include "model/Points.h"
-#include "model/base/BasicElement.h"
+#include "elementbase/BasicElement.h"
 
 class TSpecialFrc;
 class TVXSimpleObject;

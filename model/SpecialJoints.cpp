@@ -5,7 +5,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/Parser.h"
 #include "foundation/Rotations.h"
-#include "model/base/ReaderChecks.h"
+#include "elementbase/ReaderChecks.h"
 
 namespace {
 

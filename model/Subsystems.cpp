@@ -13,7 +13,7 @@
 #include "model/ModelText.h"
 #include "model/Points.h"
 #include "model/Wheelsets.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/MessageLog.h"
 #include "platform/Paths.h"
 
 const std::array<const char*, 4> SubsystemKindNames{"mbsincluded", "mbsexternal", "rwheel", "suspension"};

@@ -7,7 +7,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/Translator.h"
 #include "model/ModelTime.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/MessageLog.h"
 
 TTimeFunction::TTimeFunction(TBasicElement*) {}
 

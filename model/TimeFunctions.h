@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/base/BasicElement.h"
+#include "elementbase/BasicElement.h"
 #include "model/ModelEvaluator.h"
 
 class TTimeFunction : public TObject {

@@ -13,7 +13,7 @@
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/ModelText.h"
-#include "model/base/ReaderChecks.h"
+#include "elementbase/ReaderChecks.h"
 #include "platform/Messages.h"
 
 std::array<TObject*, 3> AxisMarkers = [] {

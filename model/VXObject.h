@@ -26,7 +26,7 @@
 #include "foundation/OwningLists.h"
 #include "foundation/Vectors.h"
 #include "graphics3d/elements/ElementModel.h"
-#include "model/base/BasicElement.h"
+#include "elementbase/BasicElement.h"
 
 class TIdentifier;
 class TIdentifierList;

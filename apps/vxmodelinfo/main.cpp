@@ -9,7 +9,7 @@
 #include "model/Joints.h"
 #include "model/ModelFile.h"
 #include "model/Topology.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/MessageLog.h"
 #include "platform/Messages.h"
 
 int main(int argc, char** argv) {

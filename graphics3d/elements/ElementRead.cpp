@@ -2,8 +2,8 @@
 #include "graphics3d/elements/GraphicElement.h"
 
 #include "foundation/NumUtils.h"
-#include "model/base/ReadUtil.h"
-#include "model/base/ReaderChecks.h"
+#include "elementbase/ReadUtil.h"
+#include "elementbase/ReaderChecks.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include "graphics3d/elements/ElementModel.h"
 #include "graphics3d/elements/Material.h"
 #include "graphs/curves/Continuum.h"
-#include "model/base/BasicElement.h"
+#include "elementbase/BasicElement.h"
 
 #include <array>
 #include <cstdint>

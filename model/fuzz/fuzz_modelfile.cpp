@@ -7,8 +7,8 @@
 
 #include "foundation/Globals.h"
 #include "model/ModelFile.h"
-#include "model/base/MessageLog.h"
-#include "model/base/ReadUtil.h"
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "platform/Messages.h"
 
 namespace {

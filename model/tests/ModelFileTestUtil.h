@@ -11,7 +11,7 @@
 #include <string>
 
 #include "model/ModelFile.h"
-#include "model/base/ReadUtil.h"
+#include "elementbase/ReadUtil.h"
 
 // A temporary folder removed at the end of the test.
 class TTempFolder {

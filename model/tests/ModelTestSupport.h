@@ -12,10 +12,10 @@
 
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
-#include "model/base/BasicElement.h"
-#include "model/base/MessageLog.h"
-#include "model/base/ReadUtil.h"
-#include "model/base/tests/BaseTestSupport.h"
+#include "elementbase/BasicElement.h"
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "elementbase/tests/BaseTestSupport.h"
 #include "model/tests/ModelTestUtil.h"
 #include "platform/Messages.h"
 

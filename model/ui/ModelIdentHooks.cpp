@@ -1,7 +1,7 @@
 #include "model/ui/ModelIdentHooks.h"
 
 #include "model/VXObject.h"
-#include "model/base/ui/IdentFrm.h"
+#include "elementbase/ui/IdentFrm.h"
 
 void InstallModelIdentifierHooks() {
   IdentifierOwnerChangedHook = IdentifierOwnerChanged;

@@ -5,7 +5,7 @@
 #include "foundation/Identifiers.h"
 #include "model/Body.h"
 #include "model/VXObject.h"
-#include "model/base/ui/IdentFrm.h"
+#include "elementbase/ui/IdentFrm.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/OwningLists.h"
-#include "model/base/IdentMacr.h"
+#include "elementbase/IdentMacr.h"
 
 class QComboBox;
 class QLabel;

@@ -1,10 +1,10 @@
-#include "model/base/ReaderChecks.h"
+#include "elementbase/ReaderChecks.h"
 
 #include "foundation/LangTable.h"
 #include "foundation/ProductSum.h"
 #include "foundation/Translator.h"
-#include "model/base/BasicElement.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/BasicElement.h"
+#include "elementbase/MessageLog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/base/BasicElement.h"
+#include "elementbase/BasicElement.h"
 
 #include "foundation/LangTable.h"
 

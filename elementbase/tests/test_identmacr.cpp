@@ -1,4 +1,4 @@
-#include "model/base/IdentMacr.h"
+#include "elementbase/IdentMacr.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

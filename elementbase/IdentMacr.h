@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/OwningLists.h"
-#include "model/base/ReadUtil.h"
+#include "elementbase/ReadUtil.h"
 
 class TIdentifier;
 

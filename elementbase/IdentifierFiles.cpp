@@ -1,9 +1,9 @@
-#include "model/base/IdentifierFiles.h"
+#include "elementbase/IdentifierFiles.h"
 
 #include <fstream>
 
 #include "foundation/Translator.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/MessageLog.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "model/base/ReadUtil.h"
+#include "elementbase/ReadUtil.h"
 
 #include <charconv>
 #include <fstream>
 
 #include "foundation/LangTable.h"
 #include "platform/Text.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/MessageLog.h"
 
 // ---------------------------------------------------------------------------
 // Buffered text

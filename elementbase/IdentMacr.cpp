@@ -1,10 +1,10 @@
-#include "model/base/IdentMacr.h"
+#include "elementbase/IdentMacr.h"
 
 #include <algorithm>
 
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/MessageLog.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/Identifiers.h"
-#include "model/base/ReadUtil.h"
+#include "elementbase/ReadUtil.h"
 
 // Appends the two blocks (each only when it has entries, each followed by an
 // empty line).

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "foundation/LangTable.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/MessageLog.h"
 #include "platform/Messages.h"
 
 class LoggedBatchTest : public ::testing::Test {

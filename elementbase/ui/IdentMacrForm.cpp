@@ -1,4 +1,4 @@
-#include "model/base/ui/IdentMacrForm.h"
+#include "elementbase/ui/IdentMacrForm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "model/base/IdentifierFiles.h"
+#include "elementbase/IdentifierFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "foundation/LangTable.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/MessageLog.h"
 #include "platform/Messages.h"
 #include "foundation/tests/TestSupport.h"
-#include "model/base/tests/BaseTestSupport.h"
+#include "elementbase/tests/BaseTestSupport.h"
 
 namespace {
 

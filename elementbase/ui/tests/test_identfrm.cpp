@@ -1,4 +1,4 @@
-#include "model/base/ui/IdentFrm.h"
+#include "elementbase/ui/IdentFrm.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "model/base/ui/IdentFrm.h"
+#include "elementbase/ui/IdentFrm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +33,7 @@
 #include "foundation/ui/StringEdit.h"
 #include "foundation/ui/UiText.h"
 #include "foundation/ui/VXComps.h"
-#include "model/base/IdentifierFiles.h"
+#include "elementbase/IdentifierFiles.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 

@@ -1,4 +1,4 @@
-#include "model/base/BasicElement.h"
+#include "elementbase/BasicElement.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <regex>
 
 #include "foundation/LangTable.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/MessageLog.h"
 #include "platform/Messages.h"
-#include "model/base/tests/BaseTestSupport.h"
+#include "elementbase/tests/BaseTestSupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/base/ReadUtil.h"
+#include "elementbase/ReadUtil.h"
 
 class TBasicElement;
 

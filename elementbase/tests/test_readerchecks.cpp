@@ -1,4 +1,4 @@
-#include "model/base/ReaderChecks.h"
+#include "elementbase/ReaderChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include "foundation/LangTable.h"
 #include "foundation/ProductSum.h"
 #include "foundation/Translator.h"
-#include "model/base/BasicElement.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/BasicElement.h"
+#include "elementbase/MessageLog.h"
 #include "platform/Messages.h"
-#include "model/base/tests/BaseTestSupport.h"
+#include "elementbase/tests/BaseTestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/base/ReadUtil.h"
+#include "elementbase/ReadUtil.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "foundation/LangTable.h"
-#include "model/base/MessageLog.h"
+#include "elementbase/MessageLog.h"
 #include "platform/Messages.h"
 
 namespace {

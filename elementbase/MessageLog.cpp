@@ -1,4 +1,4 @@
-#include "model/base/MessageLog.h"
+#include "elementbase/MessageLog.h"
 
 #include <filesystem>
 #include <fstream>
