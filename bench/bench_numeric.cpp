@@ -64,7 +64,8 @@ BENCHMARK(BM_TridiagonalProfileSolve)->Arg(1000)->Arg(10000);
 void BM_SplineBuildAndSweep(benchmark::State& state) {
   const int n = int(state.range(0));
   std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k) x[size_t(k)] = k + 0.3 * std::sin(k), y[size_t(k)] = std::cos(0.1 * k);
+  for (int k = 0; k < n; ++k)
+    x[size_t(k)] = k + 0.3 * std::sin(k), y[size_t(k)] = std::cos(0.1 * k);
   for (auto _ : state) {
     TCubicSpline s(n, x.data(), y.data(), 0, 0, 2, SplineAtStart, 0, 2, SplineAtEnd, 0);
     double sum = 0;

@@ -72,7 +72,8 @@ void BM_ReadOneLongLine(benchmark::State& State) {
   for (const auto& L : MakeDescription(5u << 20))
     if (L[0] != '$') One += L + " ";
   for (auto _ : State) benchmark::DoNotOptimize(ReadAll(TStrings{One}));
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(One.size()));
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) *
+                          static_cast<int64_t>(One.size()));
 }
 BENCHMARK(BM_ReadOneLongLine)->Unit(benchmark::kMillisecond);
 

@@ -17,7 +17,9 @@ void TBasicElement::SetName(const std::string& AName) {
 
 void TBasicElement::SetOwner(TBasicElement* AOwner) { Owner = AOwner; }
 
-TBasicElement* TBasicElement::Create(TBasicElement* AOwner) const { return new TBasicElement(AOwner); }
+TBasicElement* TBasicElement::Create(TBasicElement* AOwner) const {
+  return new TBasicElement(AOwner);
+}
 
 void TBasicElement::Save(TStrings& Lines) {
   if (Deletable) return;

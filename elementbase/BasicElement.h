@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/OwningLists.h"
 #include "elementbase/ReadUtil.h"
+#include "foundation/OwningLists.h"
 
 class TBasicElement;
 class TBody;
@@ -21,17 +21,17 @@ class TIdentifierList;
 namespace ElementKind {
 constexpr int32_t Bodies = 1;
 constexpr int32_t Joints = 2;
-constexpr int32_t Subsystems = 3;         // subsystem holders
+constexpr int32_t Subsystems = 3;  // subsystem holders
 constexpr int32_t BipolarForces = 4;
 constexpr int32_t LinearForces = 5;
 constexpr int32_t ContactForces = 6;
 constexpr int32_t GeneralizedForces = 7;
 constexpr int32_t SpecialForces = 8;
-constexpr int32_t ExternalLinks = 9;      // joints and forces linked to a body outside their model
+constexpr int32_t ExternalLinks = 9;  // joints and forces linked to a body outside their model
 constexpr int32_t GraphicObjects = 11;
 constexpr int32_t Identifiers = 12;
 constexpr int32_t BodyPoints = 13;
-constexpr int32_t ForceLawLists = 14;     // wfrc
+constexpr int32_t ForceLawLists = 14;  // wfrc
 }  // namespace ElementKind
 
 // Body codes: -2 no body, -1 the body External, 0 the body Base0, n >= 1 the
@@ -71,12 +71,13 @@ extern int32_t ElementCounter;
 
 class TBasicElement : public TObject {
  public:
-  int32_t Number = 0;      // from ElementCounter; not written to files
-  std::string Name;        // "NoName" at creation
-  TBasicElement* Owner = nullptr;  // the model object holding the element (a body for its points); not owned
+  int32_t Number = 0;  // from ElementCounter; not written to files
+  std::string Name;    // "NoName" at creation
+  TBasicElement* Owner =
+      nullptr;  // the model object holding the element (a body for its points); not owned
   std::string Comment;
-  bool Copyable = false;   // classes that may be duplicated set it in their constructors
-  bool Deletable = true;   // false: the system needs the element; written as "candelete=false; "
+  bool Copyable = false;  // classes that may be duplicated set it in their constructors
+  bool Deletable = true;  // false: the system needs the element; written as "candelete=false; "
 
   // The constructor does what Create does: name "NoName", empty comment,
   // SetOwner (AOwner), not copyable, deletable, the next element number.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "elementbase/MessageLog.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
-#include "elementbase/MessageLog.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 

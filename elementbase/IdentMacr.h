@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/OwningLists.h"
 #include "elementbase/ReadUtil.h"
+#include "foundation/OwningLists.h"
 
 class TIdentifier;
 

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "foundation/Translator.h"
 #include "elementbase/MessageLog.h"
+#include "foundation/Translator.h"
 
 namespace {
 

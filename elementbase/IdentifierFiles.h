@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/Identifiers.h"
 #include "elementbase/ReadUtil.h"
+#include "foundation/Identifiers.h"
 
 // Appends the two blocks (each only when it has entries, each followed by an
 // empty line).

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <fstream>
 
+#include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "platform/Text.h"
-#include "elementbase/MessageLog.h"
 
 // ---------------------------------------------------------------------------
 // Buffered text
@@ -103,23 +103,49 @@ std::string FormatText(std::string_view Fmt, const std::vector<std::string>& Arg
 // Block keywords
 
 const std::array<const char*, BlockKeywordCount> BlockKeywords = {
-    "body",          "joint",        "et",           "grav",            "fict",
-    "rod",           "cont",         "mfold",        "afrc",            "cfrc",
-    "comp",          "lfrc",         "bfrc",         "const",           "cexpr",
-    "conn",          "end",          "main",         "jnt1dof",         "jnt6dof",
-    "cnstpages",     "rwheel",       "integr",       "graphwindow",     "axes",
-    "grvar",         "page",         "oprlist",      "grwindowvar",     "animwindow",
-    "images",        "subs",         "sfrc",         "node",            "expert",
-    "branch",        "tdetscale",    "number",       "radio",           "expnode",
-    "family",        "level",        "identifier",   "finishcondition", "criterionvar",
-    "solvers",       "scales",       "singlescale",  "rwprofiles",      "rwtrackprofiles",
-    "rwtracktypes",  "egravity",     "frclist",      "sbfrc",           "axlefrc",
-    "axletrq",       "label",        "editbox",      "checkbox",        "trackbar",
-    "button",        "ctrlpanel",    "rdgroup",      "standards",       "rwanimwindow",
-    "operation",     "operand",      "listend",      "tire",            "macros",
-    "forces",        "wfrc",         "cntarea",      "ballast",         "geometry",
-    "xv",            "bstat",        "table",        "resistance",      "inductance",
-    "condenser",     "source",       "wire",         "collist",         "cleat",
+    "body",         "joint",
+    "et",           "grav",
+    "fict",         "rod",
+    "cont",         "mfold",
+    "afrc",         "cfrc",
+    "comp",         "lfrc",
+    "bfrc",         "const",
+    "cexpr",        "conn",
+    "end",          "main",
+    "jnt1dof",      "jnt6dof",
+    "cnstpages",    "rwheel",
+    "integr",       "graphwindow",
+    "axes",         "grvar",
+    "page",         "oprlist",
+    "grwindowvar",  "animwindow",
+    "images",       "subs",
+    "sfrc",         "node",
+    "expert",       "branch",
+    "tdetscale",    "number",
+    "radio",        "expnode",
+    "family",       "level",
+    "identifier",   "finishcondition",
+    "criterionvar", "solvers",
+    "scales",       "singlescale",
+    "rwprofiles",   "rwtrackprofiles",
+    "rwtracktypes", "egravity",
+    "frclist",      "sbfrc",
+    "axlefrc",      "axletrq",
+    "label",        "editbox",
+    "checkbox",     "trackbar",
+    "button",       "ctrlpanel",
+    "rdgroup",      "standards",
+    "rwanimwindow", "operation",
+    "operand",      "listend",
+    "tire",         "macros",
+    "forces",       "wfrc",
+    "cntarea",      "ballast",
+    "geometry",     "xv",
+    "bstat",        "table",
+    "resistance",   "inductance",
+    "condenser",    "source",
+    "wire",         "collist",
+    "cleat",
 };
 
 int32_t BlockKeywordCode(std::string_view Keyword) {
@@ -378,7 +404,7 @@ std::string FloatKeyText(double X) {
   std::string_view T(Buf, static_cast<size_t>(R.ptr - Buf));
   size_t EPos = T.find('e');
   std::string Res;
-  if (!(X < 0)) Res += ' ';  // the sign place of a positive number
+  if (!(X < 0)) Res += ' ';                                  // the sign place of a positive number
   if (EPos == std::string_view::npos) return Res.append(T);  // inf, nan
   std::string Mant(T.substr(0, EPos));
   while (Mant.size() > 1 && Mant.back() == '0') Mant.pop_back();

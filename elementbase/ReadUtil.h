@@ -101,9 +101,9 @@ TStrings ListTextToStrings(const std::string& S);
 bool LoadTextFile(const std::filesystem::path& FileName, TStrings* List);
 
 // Text helpers of the format.
-std::string TrimText(std::string_view S);       // removes blanks and control characters at both ends
+std::string TrimText(std::string_view S);  // removes blanks and control characters at both ends
 std::string TrimLeftText(std::string_view S);
-std::string LowerText(std::string_view S);      // ASCII letters only
+std::string LowerText(std::string_view S);  // ASCII letters only
 // Replaces each "%s" (and "%d") of Fmt by the next argument; "%%" gives "%".
 std::string FormatText(std::string_view Fmt, const std::vector<std::string>& Args);
 

@@ -1,10 +1,10 @@
 #include "elementbase/ReaderChecks.h"
 
+#include "elementbase/BasicElement.h"
+#include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "foundation/ProductSum.h"
 #include "foundation/Translator.h"
-#include "elementbase/BasicElement.h"
-#include "elementbase/MessageLog.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ bool CheckExpression(const std::string& Text, int32_t Kind, TBasicElement* Model
     int32_t Err = 0;
     ReadFloat(S, Err);
     if (S.empty() || Err == 0) return true;
-    if (ShowErrors) LoggedMessageDlg(FormatText(LoadString(286), {S}), mtError, TMsgDlgButtons{mbYes});
+    if (ShowErrors)
+      LoggedMessageDlg(FormatText(LoadString(286), {S}), mtError, TMsgDlgButtons{mbYes});
     ProductSumCheck.Code = 1;
     return false;
   }

@@ -13,8 +13,10 @@ namespace {
 size_t GroupEnd(const std::string& s, size_t i) {
   int depth = 0;
   for (; i < s.size(); ++i) {
-    if (s[i] == '(') ++depth;
-    else if (s[i] == ')' && --depth == 0) return i;
+    if (s[i] == '(')
+      ++depth;
+    else if (s[i] == ')' && --depth == 0)
+      return i;
   }
   return std::string::npos;
 }
@@ -22,7 +24,8 @@ size_t GroupEnd(const std::string& s, size_t i) {
 // Removes blanks and balanced parentheses enclosing the whole text.
 std::string StripParens(std::string s) {
   s = TrimSpaces(s);
-  while (s.size() >= 2 && s[0] == '(' && GroupEnd(s, 0) == s.size() - 1) s = TrimSpaces(s.substr(1, s.size() - 2));
+  while (s.size() >= 2 && s[0] == '(' && GroupEnd(s, 0) == s.size() - 1)
+    s = TrimSpaces(s.substr(1, s.size() - 2));
   return s;
 }
 
@@ -54,7 +57,8 @@ bool HasTopLevel(const std::string& s, const char* chars, size_t from = 0) {
 // In parentheses when it holds a sign between operands; Leading: also when it
 // begins with a sign (a text written after an operator).
 std::string Wrap(const std::string& t, bool Leading) {
-  if (HasTopLevel(t, "+-", 1) || (Leading && !t.empty() && (t[0] == '+' || t[0] == '-'))) return "(" + t + ")";
+  if (HasTopLevel(t, "+-", 1) || (Leading && !t.empty() && (t[0] == '+' || t[0] == '-')))
+    return "(" + t + ")";
   return t;
 }
 
@@ -125,8 +129,10 @@ struct TDiffer {
         if (std::optional<std::string> p = Product(term.Sub, k)) d += (d.empty() ? "" : "+") + *p;
       }
       if (d.empty()) continue;
-      if (term.Sign > 0) result += (result.empty() ? "" : "+") + d;
-      else result += "-(" + d + ")";
+      if (term.Sign > 0)
+        result += (result.empty() ? "" : "+") + d;
+      else
+        result += "-(" + d + ")";
     }
     return result;
   }
@@ -136,7 +142,8 @@ struct TDiffer {
     if (HasTopLevel(f, "+-*/")) return Diff(f);
     size_t p = f.find('(');
     if (p != std::string::npos) {
-      if (p > 0 && std::string("+-*/^,(").find(f[p - 1]) == std::string::npos) return DiffCall(f, p);
+      if (p > 0 && std::string("+-*/^,(").find(f[p - 1]) == std::string::npos)
+        return DiffCall(f, p);
       Unknown = f;  // a malformed factor such as "(t)(t)"
       return "";
     }
@@ -167,8 +174,10 @@ struct TDiffer {
         continue;
       }
       std::string w = Wrap(t, i > 0);
-      if (leadingOne && op == '*') out = w;
-      else out += (out.empty() ? "" : std::string(1, op)) + w;
+      if (leadingOne && op == '*')
+        out = w;
+      else
+        out += (out.empty() ? "" : std::string(1, op)) + w;
       leadingOne = false;
     }
     return out;
@@ -212,10 +221,10 @@ struct TDiffer {
       const char *Name, *Prefix, *Suffix;
     };
     static const TRule rules[] = {
-        {"sin", "cos", ""},          {"cos", "-sin", ""},          {"exp", "exp", ""},
-        {"ln", "1.0/", ""},          {"sqrt", "0.5/sqrt", ""},     {"sqr", "2*", ""},
-        {"tan", "1/sqr(cos", ")"},   {"ctan", "-1/sqr(sin", ")"},  {"sign", "0*", ""},
-        {"abs", "sign", ""},         {"heavi", "0*", ""},          {"arctan", "1/(1+sqr", ")"},
+        {"sin", "cos", ""},        {"cos", "-sin", ""},         {"exp", "exp", ""},
+        {"ln", "1.0/", ""},        {"sqrt", "0.5/sqrt", ""},    {"sqr", "2*", ""},
+        {"tan", "1/sqr(cos", ")"}, {"ctan", "-1/sqr(sin", ")"}, {"sign", "0*", ""},
+        {"abs", "sign", ""},       {"heavi", "0*", ""},         {"arctan", "1/(1+sqr", ")"},
     };
     const TRule* rule = nullptr;
     for (const TRule& r : rules)
@@ -226,9 +235,12 @@ struct TDiffer {
     for (const std::string& a : args) {
       std::string da = Diff(a);
       if (!Unknown.empty()) return "";
-      if (&a == &args[0]) du = da;
-      else if (!da.empty()) rule = nullptr;
-      else continue;
+      if (&a == &args[0])
+        du = da;
+      else if (!da.empty())
+        rule = nullptr;
+      else
+        continue;
       if (!da.empty() && (rule == nullptr || args.size() != 1)) {
         Unknown = name.empty() ? f : name;
         return "";
@@ -247,7 +259,6 @@ struct TDiffer {
 std::string DiffExpression(const std::string& Text, const std::string& Variable) {
   TDiffer d{Variable, {}};
   std::string result = d.Diff(Text);
-  if (!d.Unknown.empty())
-    throw EExpressionError("Cannot differentiate \"" + d.Unknown + "\"");
+  if (!d.Unknown.empty()) throw EExpressionError("Cannot differentiate \"" + d.Unknown + "\"");
   return result.empty() ? "0" : result;
 }

@@ -11,10 +11,10 @@
 // One node of a split expression: a term with its chain of factors, or a
 // factor with its derivative. A chain is a vector of nodes in text order.
 struct TChain {
-  double Sign = 1;           // term: its sign; factor: +1 multiplied, -1 divided
-  std::string Text;          // the term or factor without its sign or operator
-  std::string Deriv;         // derivative of a factor; empty means zero
-  std::vector<TChain> Sub;   // for a term: its chain of factors
+  double Sign = 1;          // term: its sign; factor: +1 multiplied, -1 divided
+  std::string Text;         // the term or factor without its sign or operator
+  std::string Deriv;        // derivative of a factor; empty means zero
+  std::vector<TChain> Sub;  // for a term: its chain of factors
 };
 
 // d(Text)/d(Variable). The variable is recognised only as a whole factor

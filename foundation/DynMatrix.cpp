@@ -282,11 +282,14 @@ struct TRowBounds {
     MinFirst.assign(size_t(N) + 1, std::numeric_limits<int32_t>::max());
     UpdateMinFirst(0, N - 1);
   }
-  int32_t FirstOf(int32_t r) const { return s.A[r] ? s.First[r] : std::numeric_limits<int32_t>::max(); }
+  int32_t FirstOf(int32_t r) const {
+    return s.A[r] ? s.First[r] : std::numeric_limits<int32_t>::max();
+  }
   // Recomputes MinFirst for the rows lo..hi (after an exchange of rows).
   void UpdateMinFirst(int32_t lo, int32_t hi) {
     if (!s.profile) return;
-    for (int32_t q = hi; q >= lo; --q) MinFirst[size_t(q)] = std::min(FirstOf(q), MinFirst[size_t(q) + 1]);
+    for (int32_t q = hi; q >= lo; --q)
+      MinFirst[size_t(q)] = std::min(FirstOf(q), MinFirst[size_t(q) + 1]);
   }
   void BuildMaxLast() {
     if (!s.profile) return;
@@ -443,7 +446,8 @@ bool Solve(int32_t N, double** A, TRhs& b, double Tolerance, int32_t* First, int
   if (N < 1 || !A || (!b.v && !b.M)) return false;
   if (Cols < 1) Cols = N;
   Cols = std::max(Cols, N);
-  const bool symmetric = First ? IsSymmetricProfile(First, Last) : (!Last && (Flags & slvSymmetric));
+  const bool symmetric =
+      First ? IsSymmetricProfile(First, Last) : (!Last && (Flags & slvSymmetric));
   if (!symmetric) return SolveGeneral(N, A, b, Tolerance, First, Last, Flags, Pivots, Cols);
   const TStorage s{A, First, Last, First != nullptr, true, N};
   const bool ok = SignedSquareRootFactor(N, A, s);
@@ -463,14 +467,15 @@ bool Solve(int32_t N, double** A, TRhs& b, double Tolerance, int32_t* First, int
 
 }  // namespace
 
-bool SolveLinearSystem(int32_t N, double** A, double* B, double Tolerance, int32_t* First, int32_t* Last,
-                       int32_t Flags, int32_t* Pivots, int32_t Cols) {
+bool SolveLinearSystem(int32_t N, double** A, double* B, double Tolerance, int32_t* First,
+                       int32_t* Last, int32_t Flags, int32_t* Pivots, int32_t Cols) {
   TRhs b{B, nullptr, 0};
   return Solve(N, A, b, Tolerance, First, Last, Flags, Pivots, Cols);
 }
 
-bool SolveLinearSystem(int32_t N, double** A, double** B, int32_t NRHS, double Tolerance, int32_t* First,
-                       int32_t* Last, int32_t Flags, int32_t* Pivots, int32_t Cols) {
+bool SolveLinearSystem(int32_t N, double** A, double** B, int32_t NRHS, double Tolerance,
+                       int32_t* First, int32_t* Last, int32_t Flags, int32_t* Pivots,
+                       int32_t Cols) {
   if (NRHS < 1) return false;
   TRhs b{nullptr, B, NRHS};
   return Solve(N, A, b, Tolerance, First, Last, Flags, Pivots, Cols);
@@ -505,7 +510,8 @@ bool SolveNonlinearSystem(TResidualProc Residual, int32_t N, double* X, TNonline
   if (st.Tolerance > 1) st.Tolerance = 1 / st.Tolerance;
   if (st.MaxStall < 1) st.MaxStall = 5;
 
-  const TStorage js{st.J, st.First, st.Last, st.First != nullptr, IsSymmetricProfile(st.First, st.Last), N};
+  const TStorage js{
+      st.J, st.First, st.Last, st.First != nullptr, IsSymmetricProfile(st.First, st.Last), N};
   // The solver exchanges and widens profile rows; each Newton step starts
   // again from the caller's profile, so that row j is equation j.
   std::vector<int32_t> profileFirst, profileLast;
@@ -515,7 +521,8 @@ bool SolveNonlinearSystem(TResidualProc Residual, int32_t N, double* X, TNonline
   }
   auto clearJ = [&] {
     if (js.profile && !js.symmetric)
-      for (int32_t r = 0; r < N; ++r) SetProfileRow(st.J, r, profileFirst[r], profileLast[r], st.First, st.Last, false);
+      for (int32_t r = 0; r < N; ++r)
+        SetProfileRow(st.J, r, profileFirst[r], profileLast[r], st.First, st.Last, false);
     for (int32_t r = 0; r < N; ++r) {
       const TRange g = js.Row(r);
       for (int32_t c = g.f; c <= g.l; ++c) st.J[r][c] = 0;

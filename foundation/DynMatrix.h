@@ -84,13 +84,13 @@ constexpr int32_t slvSymmetric = 8;  // full symmetric matrix stored as lower tr
 // matrix that the elimination updates (below 1: N). Pivots, when given,
 // receives the pivot row of every step. False for N < 1, a null A, or a zero
 // or relatively too small pivot (A and B then partly transformed).
-bool SolveLinearSystem(int32_t N, double** A, double* B, double Tolerance = 0, int32_t* First = nullptr,
-                       int32_t* Last = nullptr, int32_t Flags = slvPivoting, int32_t* Pivots = nullptr,
-                       int32_t Cols = 0);
+bool SolveLinearSystem(int32_t N, double** A, double* B, double Tolerance = 0,
+                       int32_t* First = nullptr, int32_t* Last = nullptr,
+                       int32_t Flags = slvPivoting, int32_t* Pivots = nullptr, int32_t Cols = 0);
 // The same for NRHS right-hand sides: B is a full matrix of N rows, NRHS columns.
 bool SolveLinearSystem(int32_t N, double** A, double** B, int32_t NRHS, double Tolerance = 0,
-                       int32_t* First = nullptr, int32_t* Last = nullptr, int32_t Flags = slvPivoting,
-                       int32_t* Pivots = nullptr, int32_t Cols = 0);
+                       int32_t* First = nullptr, int32_t* Last = nullptr,
+                       int32_t Flags = slvPivoting, int32_t* Pivots = nullptr, int32_t Cols = 0);
 
 struct TNonlinearSettings;
 
@@ -106,10 +106,10 @@ using TDampingProc = void (*)(const double* D, double& Factor, void* UserData);
 
 struct TNonlinearSettings {
   int32_t N = 0;
-  double* X = nullptr;   // work vector; null: allocated by the solver
-  double* F = nullptr;   // residual vector; null: allocated by the solver
-  double** J = nullptr;  // Jacobian; null: allocated by the solver (full N x N)
-  double Step = 0;       // relative step of the difference Jacobian; 0: the residual fills J
+  double* X = nullptr;       // work vector; null: allocated by the solver
+  double* F = nullptr;       // residual vector; null: allocated by the solver
+  double** J = nullptr;      // Jacobian; null: allocated by the solver (full N x N)
+  double Step = 0;           // relative step of the difference Jacobian; 0: the residual fills J
   int32_t* First = nullptr;  // profile index arrays of J, or null
   int32_t* Last = nullptr;
   void* UserData = nullptr;

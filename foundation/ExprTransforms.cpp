@@ -40,7 +40,8 @@ size_t SkipGroup(const std::string& s, size_t i) {
   int depth = 0;
   for (; i < s.size(); ++i) {
     char c = s[i];
-    if (c == '(' || c == '[') ++depth;
+    if (c == '(' || c == '[')
+      ++depth;
     else if (c == ')' || c == ']') {
       if (--depth == 0) return i + 1;
     }
@@ -65,7 +66,8 @@ size_t SkipAtom(const std::string& s, size_t i) {
 // piece gets FirstSign; each later piece the separator before it. Stops at a
 // top-level character of Stop (when not 0).
 template <class Fn>
-int32_t SplitTopLevel(const std::string& s, char a, char b, const char* Stop, char FirstSign, Fn Add) {
+int32_t SplitTopLevel(const std::string& s, char a, char b, const char* Stop, char FirstSign,
+                      Fn Add) {
   size_t i = 0;
   while (i < s.size() && IsBlank(s[i])) ++i;
   if (i >= s.size()) return 0;
@@ -157,7 +159,8 @@ void ScanIdentifiers(std::string& Text, TScanIdentifierCallback Callback, void* 
       i = k + 1;
       continue;
     }
-    if ((Text[i] == 'e' || Text[i] == 'E') && i > 0 && (IsDigit(Text[i - 1]) || Text[i - 1] == '.')) {
+    if ((Text[i] == 'e' || Text[i] == 'E') && i > 0 &&
+        (IsDigit(Text[i - 1]) || Text[i - 1] == '.')) {
       i = j + 1;  // exponent of a number, with the sign or digit after it
       continue;
     }
@@ -168,9 +171,11 @@ void ScanIdentifiers(std::string& Text, TScanIdentifierCallback Callback, void* 
   }
 }
 
-int32_t ReplaceIdentifier(const std::string& OldName, const std::string& NewName, std::string& Text) {
+int32_t ReplaceIdentifier(const std::string& OldName, const std::string& NewName,
+                          std::string& Text) {
   if (OldName.empty()) return 0;
-  TReplaceSymbolRec rec{AsciiLower(OldName), &NewName, AsciiLower(OldName) != AsciiLower(NewName), 0};
+  TReplaceSymbolRec rec{AsciiLower(OldName), &NewName, AsciiLower(OldName) != AsciiLower(NewName),
+                        0};
   ScanIdentifiers(Text, ReplaceCallback, &rec);
   return rec.Count;
 }
@@ -275,8 +280,10 @@ std::string ReplacePowerOperator(const std::string& Text, const std::string& Fun
       size_t k = b;
       while (k > 0) {
         --k;
-        if (s[k] == ')') ++depth;
-        else if (s[k] == '(' && --depth == 0) break;
+        if (s[k] == ')')
+          ++depth;
+        else if (s[k] == '(' && --depth == 0)
+          break;
       }
       b = k;
       while (b > 0 && IsIdentChar(s[b - 1])) --b;
@@ -295,7 +302,8 @@ std::string ReplacePowerOperator(const std::string& Text, const std::string& Fun
           sign = true;
         } else if (IsIdentStart(c)) {
           // The exponent letter of a number does not end the number part.
-          bool exponent = (c == 'e' || c == 'E') && b >= 2 && (IsDigit(s[b - 2]) || s[b - 2] == '.') && !letter;
+          bool exponent =
+              (c == 'e' || c == 'E') && b >= 2 && (IsDigit(s[b - 2]) || s[b - 2] == '.') && !letter;
           if (!exponent) letter = true;
         } else {
           break;
@@ -381,7 +389,8 @@ std::string ExpandExpression(const std::string& Text) {
   std::string result;
   bool first = true;
   auto append = [&](const std::string& r) {
-    if (!r.empty() && (r[0] == '+' || r[0] == '-')) result += r;
+    if (!r.empty() && (r[0] == '+' || r[0] == '-'))
+      result += r;
     else {
       if (!first) result += "+";
       result += r;

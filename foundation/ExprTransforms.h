@@ -20,8 +20,8 @@ using TScanIdentifierCallback = void (*)(std::string& Name, void* UserData);
 
 // State handed by ReplaceIdentifier to its scan callback.
 struct TReplaceSymbolRec {
-  std::string OldName;          // lower case
-  const std::string* NewText;   // replacement text
+  std::string OldName;         // lower case
+  const std::string* NewText;  // replacement text
   bool Replace;
   int32_t Count;
 };
@@ -34,7 +34,8 @@ void ScanIdentifiers(std::string& Text, TScanIdentifierCallback Callback, void* 
 // Replaces every occurrence of OldName as an identifier (case-insensitive) by
 // NewName; returns the number of occurrences. Names that differ only in case
 // are counted but left unchanged; an empty OldName gives 0.
-int32_t ReplaceIdentifier(const std::string& OldName, const std::string& NewName, std::string& Text);
+int32_t ReplaceIdentifier(const std::string& OldName, const std::string& NewName,
+                          std::string& Text);
 
 // True when the trimmed Name occurs in Text as an identifier (case-insensitive).
 bool ExpressionUsesName(const std::string& Text, const std::string& Name);

@@ -35,17 +35,17 @@ bool FileHasSignature(const std::string& FileName, const std::string& Signature)
 // --- File search ---------------------------------------------------------
 
 // File attributes of a search entry, as the search flags give them.
-constexpr int32_t faReadOnly = 1;   // no write permission
-constexpr int32_t faHidden = 2;     // name starting with "."
-constexpr int32_t faSysFile = 4;    // (no such files here)
-constexpr int32_t faVolumeID = 8;   // (no such files here)
+constexpr int32_t faReadOnly = 1;  // no write permission
+constexpr int32_t faHidden = 2;    // name starting with "."
+constexpr int32_t faSysFile = 4;   // (no such files here)
+constexpr int32_t faVolumeID = 8;  // (no such files here)
 constexpr int32_t faDirectory = 16;
-constexpr int32_t faArchive = 32;   // a regular file
+constexpr int32_t faArchive = 32;  // a regular file
 
-constexpr int32_t ffFullPath = 0x10000;   // full paths, into subfolders
-constexpr int32_t ffExactAttr = 0x20000;  // only entries with all mask attributes
-constexpr int32_t ffTree = 0x40000;       // one sub-list per subfolder
-constexpr int32_t ffFullNames = 0x100000; // full paths, this folder only
+constexpr int32_t ffFullPath = 0x10000;    // full paths, into subfolders
+constexpr int32_t ffExactAttr = 0x20000;   // only entries with all mask attributes
+constexpr int32_t ffTree = 0x40000;        // one sub-list per subfolder
+constexpr int32_t ffFullNames = 0x100000;  // full paths, this folder only
 
 struct TSearchRec {
   std::string Name;

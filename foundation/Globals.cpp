@@ -60,8 +60,8 @@ void SetScreenScale(int32_t ScreenWidth, int32_t ScreenHeight) {
 
 namespace {
 
-std::string SavedNumericLocale;    // the numeric locale found by the check
-bool SeparatorsChanged = false;    // whether this run changed it
+std::string SavedNumericLocale;  // the numeric locale found by the check
+bool SeparatorsChanged = false;  // whether this run changed it
 
 }  // namespace
 
@@ -76,9 +76,7 @@ bool DecimalSeparatorsOk() {
   return dec == '.' && (thou == ' ' || thou == '\0');
 }
 
-bool SetDecimalSeparators() {
-  return std::setlocale(LC_NUMERIC, "C") != nullptr;
-}
+bool SetDecimalSeparators() { return std::setlocale(LC_NUMERIC, "C") != nullptr; }
 
 bool EnsureDecimalSettings() {
   if (DecimalSeparatorsOk()) return true;
@@ -107,7 +105,8 @@ struct TSeparatorRestorer {
 uint32_t TickCount() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  const uint64_t ms =
+      static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);  // wraps like the system tick counter
 }
 

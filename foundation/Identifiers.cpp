@@ -75,8 +75,8 @@ void TIdentifierList::Clear() {
   Items.Clear();
 }
 
-TIdentifier* TIdentifierList::AddIdentifier(const std::string& Name, bool Deletable, double Value, bool Append,
-                                            const std::string& Comment) {
+TIdentifier* TIdentifierList::AddIdentifier(const std::string& Name, bool Deletable, double Value,
+                                            bool Append, const std::string& Comment) {
   if (TIdentifier* id = FindByName(Name)) {
     id->Deletable = Deletable;
     return id;
@@ -86,8 +86,10 @@ TIdentifier* TIdentifierList::AddIdentifier(const std::string& Name, bool Deleta
   id->SetValue(Value);
   id->Comment = Comment;
   id->Deletable = Deletable;
-  if (Append) Items.Add(id);
-  else Items.Insert(0, id);
+  if (Append)
+    Items.Add(id);
+  else
+    Items.Insert(0, id);
   return id;
 }
 
@@ -100,8 +102,8 @@ TIdentifier* TIdentifierList::FindByName(const std::string& Name) const {
   return nullptr;
 }
 
-bool TIdentifierList::LookupValue(const std::string& Name, double& Value, bool CreateUnknown, bool& Cyclic,
-                                  bool& Created) {
+bool TIdentifierList::LookupValue(const std::string& Name, double& Value, bool CreateUnknown,
+                                  bool& Cyclic, bool& Created) {
   Value = 0;
   Cyclic = false;
   Created = false;
@@ -172,9 +174,11 @@ void TIdentifier::Rename(const std::string& NewName) {
   for (int32_t I = 0; I < Owner->Count(); ++I) {
     TIdentifier* Id = Owner->Identifier(I);
     std::string Text = Id->Expression;
-    if (ReplaceIdentifier(OldName, NewName, Text) > 0 && Text != Id->Expression) Id->SetExpression(Text);
+    if (ReplaceIdentifier(OldName, NewName, Text) > 0 && Text != Id->Expression)
+      Id->SetExpression(Text);
   }
-  if (Owner->Owner != nullptr && IdentifierRenameHook) IdentifierRenameHook(Owner->Owner, OldName, NewName);
+  if (Owner->Owner != nullptr && IdentifierRenameHook)
+    IdentifierRenameHook(Owner->Owner, OldName, NewName);
 }
 
 TIdentifierList::~TIdentifierList() {
@@ -189,7 +193,8 @@ void TIdentifierList::Forget(TIdentifier* Id) {
   for (TIdentifierPage& Page : Pages) std::erase(Page.Items, Id);
 }
 
-bool TIdentifierList::GetDependents(const TIdentifier* Id, std::vector<TIdentifier*>& Dependents) const {
+bool TIdentifierList::GetDependents(const TIdentifier* Id,
+                                    std::vector<TIdentifier*>& Dependents) const {
   Dependents.clear();
   if (Id == nullptr) return false;
   for (int32_t I = 0; I < Count(); ++I) {
@@ -203,7 +208,8 @@ void TIdentifierList::InsertAutoItems(TIdentifier* Before) {
   int32_t At = Items.IndexOf(Before);
   if (At < 0) return;
   std::vector<TIdentifier*> Auto;
-  for (int32_t I = 0; I < AutoItems.Count(); ++I) Auto.push_back(static_cast<TIdentifier*>(AutoItems.Get(I)));
+  for (int32_t I = 0; I < AutoItems.Count(); ++I)
+    Auto.push_back(static_cast<TIdentifier*>(AutoItems.Get(I)));
   for (TIdentifier* A : Auto) {
     auto* Copy = new TIdentifier(this);
     Copy->Assign(*A);
@@ -214,7 +220,8 @@ void TIdentifierList::InsertAutoItems(TIdentifier* Before) {
 }
 
 int32_t TIdentifierList::FindByPrefix(const std::string& Text, int32_t Page, int32_t Start) const {
-  if (Text.empty() || Page < -1 || Page >= static_cast<int32_t>(Pages.size()) || Start < 0) return -1;
+  if (Text.empty() || Page < -1 || Page >= static_cast<int32_t>(Pages.size()) || Start < 0)
+    return -1;
   std::vector<const TIdentifier*> Candidates;
   if (Page == -1)
     for (int32_t I = 0; I < Count(); ++I) Candidates.push_back(Identifier(I));
@@ -244,14 +251,17 @@ std::string LastNamePart(const std::string& Name) {
   return P == std::string::npos ? Name : Name.substr(P + 1);
 }
 
-bool CompareNamedValues(const std::vector<std::string>& Names1, const std::vector<std::string>& Names2,
-                        const std::vector<double>& Values1, const std::vector<double>& Values2) {
-  if (Names1.size() != Names2.size() || Values1.size() != Values2.size() || Names1.size() != Values1.size())
+bool CompareNamedValues(const std::vector<std::string>& Names1,
+                        const std::vector<std::string>& Names2, const std::vector<double>& Values1,
+                        const std::vector<double>& Values2) {
+  if (Names1.size() != Names2.size() || Values1.size() != Values2.size() ||
+      Names1.size() != Values1.size())
     return false;
   auto SameName = [](const std::string& A, const std::string& B) {
     if (A.size() != B.size()) return false;
     for (size_t I = 0; I < A.size(); ++I)
-      if (std::tolower(static_cast<unsigned char>(A[I])) != std::tolower(static_cast<unsigned char>(B[I])))
+      if (std::tolower(static_cast<unsigned char>(A[I])) !=
+          std::tolower(static_cast<unsigned char>(B[I])))
         return false;
     return true;
   };
@@ -267,14 +277,17 @@ bool CompareNamedValues(const std::vector<std::string>& Names1, const std::vecto
   return true;
 }
 
-bool CompareIdentifierFiles(const std::filesystem::path& FileName1, const std::filesystem::path& FileName2) {
+bool CompareIdentifierFiles(const std::filesystem::path& FileName1,
+                            const std::filesystem::path& FileName2) {
   std::vector<std::string> L1, L2;
   std::error_code Ec;
-  if (!std::filesystem::is_regular_file(FileName1, Ec) || !std::filesystem::is_regular_file(FileName2, Ec))
+  if (!std::filesystem::is_regular_file(FileName1, Ec) ||
+      !std::filesystem::is_regular_file(FileName2, Ec))
     return false;
   if (!ReadTextLines(FileName1, L1) || !ReadTextLines(FileName2, L2)) return false;
   if (L1.size() != L2.size() || L1.empty()) return false;
-  auto Parse = [](const std::vector<std::string>& Lines, std::vector<std::string>& Names, std::vector<double>& Values) {
+  auto Parse = [](const std::vector<std::string>& Lines, std::vector<std::string>& Names,
+                  std::vector<double>& Values) {
     for (size_t I = 1; I < Lines.size(); ++I) {
       const std::string& L = Lines[I];
       size_t P = L.find('=');

@@ -86,7 +86,9 @@ class TIdentifierList {
   std::vector<TIdentifierPage> Pages;
 
   int32_t Count() const { return Items.Count(); }
-  TIdentifier* Identifier(int32_t Index) const { return static_cast<TIdentifier*>(Items.Get(Index)); }
+  TIdentifier* Identifier(int32_t Index) const {
+    return static_cast<TIdentifier*>(Items.Get(Index));
+  }
 
   // Removes all identifiers, auto items and pages.
   void Clear();
@@ -100,7 +102,8 @@ class TIdentifierList {
   // The lookup of the expression translator: found or not; Cyclic when the
   // name belongs to an identifier being evaluated; Created when an unknown
   // name was created as a new identifier of value 0 (CreateUnknown, not "t").
-  bool LookupValue(const std::string& Name, double& Value, bool CreateUnknown, bool& Cyclic, bool& Created);
+  bool LookupValue(const std::string& Name, double& Value, bool CreateUnknown, bool& Cyclic,
+                   bool& Created);
   // 0 and the value when FindByName finds Name; -1 and 0 otherwise. The
   // lookup callback of the tree parser.
   int32_t GetValueByName(const std::string& Name, double& Value);
@@ -131,6 +134,8 @@ std::string LastNamePart(const std::string& Name);
 // True when both files exist with the same number of lines (at least one)
 // and, beyond the first line, the same "name = value" pairs: names without
 // regard to case, values within a relative 1e-6 (zero only against zero).
-bool CompareIdentifierFiles(const std::filesystem::path& FileName1, const std::filesystem::path& FileName2);
-bool CompareNamedValues(const std::vector<std::string>& Names1, const std::vector<std::string>& Names2,
-                        const std::vector<double>& Values1, const std::vector<double>& Values2);
+bool CompareIdentifierFiles(const std::filesystem::path& FileName1,
+                            const std::filesystem::path& FileName2);
+bool CompareNamedValues(const std::vector<std::string>& Names1,
+                        const std::vector<std::string>& Names2, const std::vector<double>& Values1,
+                        const std::vector<double>& Values2);

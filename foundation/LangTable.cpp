@@ -90,9 +90,7 @@ std::string TLangTable::Get(int32_t Id) const {
   return s;
 }
 
-std::string LoadString(int32_t Id) {
-  return StringTable.Get(Id);
-}
+std::string LoadString(int32_t Id) { return StringTable.Get(Id); }
 
 bool LoadStringTableFrom(const std::filesystem::path& FileName) {
   return StringTable.LoadFromFile(FileName);
@@ -117,14 +115,11 @@ void LoadStringTableOrStop(const std::filesystem::path& Folder) {
   if (!std::filesystem::is_regular_file(file, ec) || !LoadStringTableFrom(file)) {
     std::string folder = Folder.string();
     if (folder.empty() || folder.back() != '/') folder += '/';
-    StopForMissingTable("File " + folder + "vx.rsc not found! Installation is incomplete! Program terminated!");
+    StopForMissingTable("File " + folder +
+                        "vx.rsc not found! Installation is incomplete! Program terminated!");
   }
 }
 
-void LoadStringTable() {
-  LoadStringTableOrStop(ProgramFolder());
-}
+void LoadStringTable() { LoadStringTableOrStop(ProgramFolder()); }
 
-void FreeStringTable() {
-  StringTable.Clear();
-}
+void FreeStringTable() { StringTable.Clear(); }

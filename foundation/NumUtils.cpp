@@ -1,5 +1,6 @@
 #include "foundation/NumUtils.h"
 
+#include <unistd.h>
 #include <QString>
 #include <algorithm>
 #include <charconv>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <unistd.h>
 
 #include "platform/DynLib.h"
 
@@ -213,12 +213,14 @@ int32_t FindName(const std::string& Name, Names names, int32_t High) {
 
 int32_t NameToIndex(const std::string& Name, const std::string* Names, int32_t High) {
   if (!Names) return Name.empty() ? -1 : TextAsInteger(Name);
-  return FindName(Name, [Names](int32_t i) { return Names[i].c_str(); }, High);
+  return FindName(
+      Name, [Names](int32_t i) { return Names[i].c_str(); }, High);
 }
 
 int32_t NameToIndex(const std::string& Name, const char* const* Names, int32_t High) {
   if (!Names) return Name.empty() ? -1 : TextAsInteger(Name);
-  return FindName(Name, [Names](int32_t i) { return Names[i]; }, High);
+  return FindName(
+      Name, [Names](int32_t i) { return Names[i]; }, High);
 }
 
 std::string StringArrayItem(int32_t Index, const std::string* Names, int32_t High) {
@@ -276,7 +278,8 @@ std::string TempFileName(const std::string& Prefix) {
   // Only plain name characters, so that the name stays inside the folder.
   std::string pre;
   for (char c : Prefix.substr(0, 3)) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-';
     pre += plain ? c : '_';
   }
   std::string path = (dir / (pre + "XXXXXX.tmp")).string();

@@ -97,7 +97,8 @@ struct TDllProc {
 // the file is no loadable library (Error, when given, then says why). With
 // Module given and a non-empty list the library stays loaded in *Module;
 // otherwise it is freed again.
-std::vector<TDllProc> ListDllProcs(const std::string& FileName, std::unique_ptr<TDynLib>* Module = nullptr,
+std::vector<TDllProc> ListDllProcs(const std::string& FileName,
+                                   std::unique_ptr<TDynLib>* Module = nullptr,
                                    std::string* Error = nullptr);
 
 // Comparison of QuickSortArray: negative, zero or positive.

@@ -105,9 +105,7 @@ void TList1::Clear() {
   SetCapacity(0);
 }
 
-void TList1::Pack() {
-  FList.erase(std::remove(FList.begin(), FList.end(), nullptr), FList.end());
-}
+void TList1::Pack() { FList.erase(std::remove(FList.begin(), FList.end(), nullptr), FList.end()); }
 
 TList1& TList1::Expand() {
   if (Count() == FCapacity) Grow();
@@ -116,8 +114,7 @@ TList1& TList1::Expand() {
 
 void TList1::Sort(const TListSortCompare& Compare) {
   if (!Compare) return;
-  std::stable_sort(FList.begin(), FList.end(),
-                   [&](void* a, void* b) { return Compare(a, b) < 0; });
+  std::stable_sort(FList.begin(), FList.end(), [&](void* a, void* b) { return Compare(a, b) < 0; });
 }
 
 void TList1::SetCount(int32_t NewCount) {
@@ -158,9 +155,7 @@ void TList1::Put(int32_t Index, void* Item) {
   if (Item != nullptr) Notify(Item, lnAdded);
 }
 
-TOOList::~TOOList() {
-  Clear();
-}
+TOOList::~TOOList() { Clear(); }
 
 void TOOList::Notify(void* Item, TListNotification Action) {
   TList1::Notify(Item, Action);

@@ -32,17 +32,28 @@ double TNegative::Evaluate() const { return -Operand->Evaluate(); }
 double TStandartFunction::Evaluate() const {
   double x = Operand->Evaluate();
   switch (Index) {
-    case 0: return std::sin(x);
-    case 1: return std::cos(x);
-    case 2: return std::fabs(x);
-    case 3: return Sign(x);
-    case 4: return std::exp(x);
-    case 5: return x > 0 ? std::sqrt(x) : 0;
-    case 6: return x * x;
-    case 7: return x > 0 ? std::log(x) : 0;
-    case 8: return IsPositive(x);
-    case 9: return std::atan(x);
-    default: return 0;
+    case 0:
+      return std::sin(x);
+    case 1:
+      return std::cos(x);
+    case 2:
+      return std::fabs(x);
+    case 3:
+      return Sign(x);
+    case 4:
+      return std::exp(x);
+    case 5:
+      return x > 0 ? std::sqrt(x) : 0;
+    case 6:
+      return x * x;
+    case 7:
+      return x > 0 ? std::log(x) : 0;
+    case 8:
+      return IsPositive(x);
+    case 9:
+      return std::atan(x);
+    default:
+      return 0;
   }
 }
 
@@ -114,8 +125,10 @@ std::unique_ptr<TUnit> TParser::Sum() {
     if (c != '+' && c != '-') return left;
     ++FPos;
     std::unique_ptr<TUnit> right = Product();
-    if (c == '+') left = std::make_unique<TAdd>(std::move(left), std::move(right));
-    else left = std::make_unique<TSub>(std::move(left), std::move(right));
+    if (c == '+')
+      left = std::make_unique<TAdd>(std::move(left), std::move(right));
+    else
+      left = std::make_unique<TSub>(std::move(left), std::move(right));
   }
 }
 
@@ -126,8 +139,10 @@ std::unique_ptr<TUnit> TParser::Product() {
     if (c != '*' && c != '/') return left;
     ++FPos;
     std::unique_ptr<TUnit> right = Power();
-    if (c == '*') left = std::make_unique<TMul>(std::move(left), std::move(right));
-    else left = std::make_unique<TDiv>(std::move(left), std::move(right));
+    if (c == '*')
+      left = std::make_unique<TMul>(std::move(left), std::move(right));
+    else
+      left = std::make_unique<TDiv>(std::move(left), std::move(right));
   }
 }
 
@@ -164,7 +179,8 @@ std::unique_ptr<TUnit> TParser::Factor() {
     std::string token = FText.substr(start, FPos - start);
     if (!token.empty() && (IsDigit(token[0]) || token[0] == '.')) {
       double v = 0;
-      if (!TextToNumber(token, v)) throw EConvertError("'" + token + "' is not a valid floating point value");
+      if (!TextToNumber(token, v))
+        throw EConvertError("'" + token + "' is not a valid floating point value");
       node = std::make_unique<TReal>(v);
     } else {
       node = Name(token);
@@ -212,7 +228,8 @@ std::unique_ptr<TUnit> TParser::Name(const std::string& Token) {
   if (AsciiSameText(Token, "pi")) return std::make_unique<TReal>(3.141592653589793);
   if (AsciiSameText(Token, "e")) return std::make_unique<TReal>(std::exp(1.0));
   if (LookupCallback)
-    ShowMessageBox("Ошибка : неверный идентификатор " + Token + "!!!", mtCustom, TMsgDlgButtons{mbOK});
+    ShowMessageBox("Ошибка : неверный идентификатор " + Token + "!!!", mtCustom,
+                   TMsgDlgButtons{mbOK});
   return std::make_unique<TReal>(0);
 }
 

@@ -45,8 +45,10 @@ int32_t CheckFactor(TIdentifierList* List, const std::string& F) {
   }
   if (!IsName(F)) return F.back() == '+' || F.back() == '-' ? 7 : 3;
   int32_t code = 0;
-  if (IsReservedWord(F)) code = 1;
-  else if (F == "t") return 2;
+  if (IsReservedWord(F))
+    code = 1;
+  else if (F == "t")
+    return 2;
   if (List != nullptr) {
     double v = 0;
     bool cyclic = false, created = false;
@@ -93,12 +95,14 @@ void CheckProductSum(TIdentifierList* List, const std::string& Text) {
         break;
       }
     std::string term = s.substr(start, end - start);
-    if (TrimSpaces(term).empty() || term[0] == '+' || term[0] == '-') return Fail(s, 6, s.substr(start));
+    if (TrimSpaces(term).empty() || term[0] == '+' || term[0] == '-')
+      return Fail(s, 6, s.substr(start));
     i = end;
     size_t f = 0;
     for (;;) {
       size_t star = term.find('*', f);
-      std::string factor = TrimSpaces(term.substr(f, star == std::string::npos ? std::string::npos : star - f));
+      std::string factor =
+          TrimSpaces(term.substr(f, star == std::string::npos ? std::string::npos : star - f));
       if (int32_t code = CheckFactor(List, factor)) return Fail(s, code, factor);
       if (star == std::string::npos) break;
       f = star + 1;

@@ -39,7 +39,8 @@ std::optional<double> ParseReal(std::string_view s) {
 
 // The store, key and value name of a value path; false when the path's root
 // has no store here.
-bool ResolveValuePath(const std::string& Path, TRegistryStore*& Store, std::string& Key, std::string& Name) {
+bool ResolveValuePath(const std::string& Path, TRegistryStore*& Store, std::string& Key,
+                      std::string& Name) {
   std::string machine, rest;
   TRegRoot root;
   SplitRegistryPath(Path, machine, root, rest, true);
@@ -103,8 +104,8 @@ std::string RegRootName(TRegRoot Root) {
   return {};
 }
 
-void SplitRegistryPath(const std::string& Path, std::string& Machine, TRegRoot& Root, std::string& Rest,
-                       bool UseDefault) {
+void SplitRegistryPath(const std::string& Path, std::string& Machine, TRegRoot& Root,
+                       std::string& Rest, bool UseDefault) {
   Rest = Path;
   Root = TRegRoot::None;
   Machine.clear();
@@ -160,9 +161,7 @@ int32_t RegReadInteger(const std::string& Path, int32_t Default) {
   return ReadIniInteger(Path, Default);
 }
 
-void RegWriteBool(const std::string& Path, bool Value) {
-  WriteIniString(Path, Value ? "1" : "0");
-}
+void RegWriteBool(const std::string& Path, bool Value) { WriteIniString(Path, Value ? "1" : "0"); }
 
 void RegWriteInteger(const std::string& Path, int32_t Value) {
   WriteIniString(Path, std::to_string(Value));

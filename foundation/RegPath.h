@@ -33,8 +33,8 @@ std::string RegRootName(TRegRoot Root);
 // when none), the root named at its start (None when none) and the rest.
 // With UseDefault a path without a root gets HKEY_LOCAL_MACHINE when a
 // machine is named, else HKEY_CURRENT_USER.
-void SplitRegistryPath(const std::string& Path, std::string& Machine, TRegRoot& Root, std::string& Rest,
-                       bool UseDefault);
+void SplitRegistryPath(const std::string& Path, std::string& Machine, TRegRoot& Root,
+                       std::string& Rest, bool UseDefault);
 
 // Splits the rest of a value path at its last delimiter ("\" or ":") into the
 // key and the value name.

@@ -299,15 +299,25 @@ void CrossProduct(const double* a, const double* b, double* c) {
   c[0] = z.x, c[1] = z.y, c[2] = z.z;
 }
 
-void MatrixProduct(const double* A, const double* B, double* C) { ProductRows(A, B, C, false, false); }
-void MatrixProductABt(const double* A, const double* B, double* C) { ProductRows(A, B, C, false, true); }
-void MatrixProductAtB(const double* A, const double* B, double* C) { ProductRows(A, B, C, true, false); }
-void MatrixProductAtBt(const double* A, const double* B, double* C) { ProductRows(A, B, C, true, true); }
+void MatrixProduct(const double* A, const double* B, double* C) {
+  ProductRows(A, B, C, false, false);
+}
+void MatrixProductABt(const double* A, const double* B, double* C) {
+  ProductRows(A, B, C, false, true);
+}
+void MatrixProductAtB(const double* A, const double* B, double* C) {
+  ProductRows(A, B, C, true, false);
+}
+void MatrixProductAtBt(const double* A, const double* B, double* C) {
+  ProductRows(A, B, C, true, true);
+}
 
 }  // extern "C"
 
 void InstallVectorServices() {
-  auto put = [](int slot, auto proc) { CommonData.Slots[slot] = reinterpret_cast<TServiceProc>(proc); };
+  auto put = [](int slot, auto proc) {
+    CommonData.Slots[slot] = reinterpret_cast<TServiceProc>(proc);
+  };
   // The casts check each routine against the type the library calls it by.
   put(slotServiceScaleVector, static_cast<TServiceScaleVectorProc>(&ServiceScaleVector));
   put(slotServiceDot, static_cast<TServiceDotProc>(&ServiceDot));

@@ -6,8 +6,8 @@
 #include "foundation/DynMatrix.h"
 
 TCubicSpline::TCubicSpline(int32_t N, const double* X, const double* Y, double XStart, double XEnd,
-                           int32_t StartKind, double StartX, double StartValue, int32_t EndKind, double EndX,
-                           double EndValue, TSplineBoundary Boundary) {
+                           int32_t StartKind, double StartX, double StartValue, int32_t EndKind,
+                           double EndX, double EndValue, TSplineBoundary Boundary) {
   OutsideZero = 0;
   FN = std::max(N, 0);
   FUniform = X == nullptr;
@@ -28,7 +28,8 @@ TCubicSpline::TCubicSpline(int32_t N, const double* X, const double* Y, double X
       FX1 = XStart;
       FXN = XEnd;
       if (FN > 1) FStep = (XEnd - XStart) / (FN - 1);
-      for (int32_t k = 0; k < FN; ++k) FX[size_t(k)] = FN > 1 ? XStart + k * (XEnd - XStart) / (FN - 1) : XStart;
+      for (int32_t k = 0; k < FN; ++k)
+        FX[size_t(k)] = FN > 1 ? XStart + k * (XEnd - XStart) / (FN - 1) : XStart;
       if (FN > 1 && FStep == 0) zeroInterval = true;
     }
   }
@@ -41,7 +42,8 @@ TCubicSpline::TCubicSpline(int32_t N, const double* X, const double* Y, double X
       FMatrix[k][k - 1] = h0 / 6;
       FMatrix[k][k] = (h0 + h1) / 3;
       FMatrix[k][k + 1] = h1 / 6;
-      FM[size_t(k)] = (FY[size_t(k + 1)] - FY[size_t(k)]) / h1 - (FY[size_t(k)] - FY[size_t(k - 1)]) / h0;
+      FM[size_t(k)] =
+          (FY[size_t(k + 1)] - FY[size_t(k)]) / h1 - (FY[size_t(k)] - FY[size_t(k - 1)]) / h0;
     }
     if (Boundary) {
       Boundary(*this);
@@ -81,7 +83,8 @@ void TCubicSpline::ComputeCoefficients() {
     FA3[i] = (m1 - m0) / (6 * h);
     FA2[i] = (m0 * x1 - m1 * x0) / (2 * h);
     FA1[i] = (m1 * x0 * x0 - m0 * x1 * x1) / (2 * h) + (y1 - y0) / h - (m1 - m0) * h / 6;
-    FA0[i] = x1 * (y0 / h - m0 * h / 6) - x0 * (y1 / h - m1 * h / 6) + (m0 * x1 * x1 * x1 - m1 * x0 * x0 * x0) / (6 * h);
+    FA0[i] = x1 * (y0 / h - m0 * h / 6) - x0 * (y1 / h - m1 * h / 6) +
+             (m0 * x1 * x1 * x1 - m1 * x0 * x0 * x0) / (6 * h);
     // The same cubic in u = x - x_k.
     FL0[i] = y0;
     FL1[i] = (y1 - y0) / h - h * (2 * m0 + m1) / 6;
@@ -169,9 +172,13 @@ void TCubicSpline::GetCoefficients(const double*& A0, const double*& A1, const d
   A3 = FA3.data();
 }
 
-void UniformBSplineValue(const float* P, int32_t Index, double& Value, double& Deriv, double Step, double t) {
+void UniformBSplineValue(const float* P, int32_t Index, double& Value, double& Deriv, double Step,
+                         double t) {
   const double p0 = P[Index - 2], p1 = P[Index - 1], p2 = P[Index], p3 = P[Index + 1];
   const double s = 1 - t, t2 = t * t, t3 = t2 * t;
-  Value = (p0 * s * s * s + p1 * (3 * t3 - 6 * t2 + 4) + p2 * (-3 * t3 + 3 * t2 + 3 * t + 1) + p3 * t3) / 6;
-  Deriv = (-3 * p0 * s * s + p1 * (9 * t2 - 12 * t) + p2 * (-9 * t2 + 6 * t + 3) + 3 * p3 * t2) / 6 / Step;
+  Value = (p0 * s * s * s + p1 * (3 * t3 - 6 * t2 + 4) + p2 * (-3 * t3 + 3 * t2 + 3 * t + 1) +
+           p3 * t3) /
+          6;
+  Deriv = (-3 * p0 * s * s + p1 * (9 * t2 - 12 * t) + p2 * (-9 * t2 + 6 * t + 3) + 3 * p3 * t2) /
+          6 / Step;
 }

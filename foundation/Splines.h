@@ -25,9 +25,9 @@ class TCubicSpline {
   // are given by kind, abscissa (SplineAtStart / SplineAtEnd: the first / last
   // point) and value; with a Boundary callback, the callback adds the
   // conditions instead. Kind 2 with value 0 at both ends is the natural spline.
-  TCubicSpline(int32_t N, const double* X, const double* Y, double XStart, double XEnd, int32_t StartKind,
-               double StartX, double StartValue, int32_t EndKind, double EndX, double EndValue,
-               TSplineBoundary Boundary = nullptr);
+  TCubicSpline(int32_t N, const double* X, const double* Y, double XStart, double XEnd,
+               int32_t StartKind, double StartX, double StartValue, int32_t EndKind, double EndX,
+               double EndValue, TSplineBoundary Boundary = nullptr);
   ~TCubicSpline();
   TCubicSpline(const TCubicSpline&) = delete;
   TCubicSpline& operator=(const TCubicSpline&) = delete;
@@ -44,7 +44,8 @@ class TCubicSpline {
   // Coefficients of every interval k in the absolute abscissa:
   // A0[k] + A1[k] x + A2[k] x^2 + A3[k] x^3 (N - 1 entries, one for N = 1).
   // Owned by the spline. Value evaluates the same polynomial in x - x_k.
-  void GetCoefficients(const double*& A0, const double*& A1, const double*& A2, const double*& A3) const;
+  void GetCoefficients(const double*& A0, const double*& A1, const double*& A2,
+                       const double*& A3) const;
 
   int32_t Count() const { return FN; }
   // N > 1, no interval of zero length, and the system solved.
@@ -83,4 +84,5 @@ class TCubicSpline {
 // Value and first derivative of a uniform cubic B-spline with control values
 // P[Index-2] .. P[Index+1] at the local parameter t in [0, 1]; Deriv is the
 // derivative with respect to t divided by Step.
-void UniformBSplineValue(const float* P, int32_t Index, double& Value, double& Deriv, double Step, double t);
+void UniformBSplineValue(const float* P, int32_t Index, double& Value, double& Deriv, double Step,
+                         double t);

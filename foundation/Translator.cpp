@@ -11,17 +11,71 @@
 
 TExprNameLookup ExprNameHook;
 
-const std::array<const char*, 65> ReservedWords = {
-    "and",       "array",         "as",       "asm",         "begin",          "case",      "class",
-    "const",     "constructor",   "destructor", "dispinterface", "div",          "do",        "downto",
-    "else",      "end",           "except",   "exports",     "file",           "finalization", "finally",
-    "for",       "function",      "goto",     "if",          "implementation", "in",        "inherited",
-    "initialization", "inline",   "interface", "is",         "label",          "library",   "mod",
-    "nil",       "not",           "object",   "of",          "or",             "packed",    "procedure",
-    "program",   "property",      "set",      "raise",       "record",         "repeat",    "resourcestring",
-    "xor",       "shl",           "shr",      "string",      "then",           "threadvar", "to",
-    "try",       "type",          "unit",     "until",       "uses",           "var",       "while",
-    "with",      "SubIndx"};
+const std::array<const char*, 65> ReservedWords = {"and",
+                                                   "array",
+                                                   "as",
+                                                   "asm",
+                                                   "begin",
+                                                   "case",
+                                                   "class",
+                                                   "const",
+                                                   "constructor",
+                                                   "destructor",
+                                                   "dispinterface",
+                                                   "div",
+                                                   "do",
+                                                   "downto",
+                                                   "else",
+                                                   "end",
+                                                   "except",
+                                                   "exports",
+                                                   "file",
+                                                   "finalization",
+                                                   "finally",
+                                                   "for",
+                                                   "function",
+                                                   "goto",
+                                                   "if",
+                                                   "implementation",
+                                                   "in",
+                                                   "inherited",
+                                                   "initialization",
+                                                   "inline",
+                                                   "interface",
+                                                   "is",
+                                                   "label",
+                                                   "library",
+                                                   "mod",
+                                                   "nil",
+                                                   "not",
+                                                   "object",
+                                                   "of",
+                                                   "or",
+                                                   "packed",
+                                                   "procedure",
+                                                   "program",
+                                                   "property",
+                                                   "set",
+                                                   "raise",
+                                                   "record",
+                                                   "repeat",
+                                                   "resourcestring",
+                                                   "xor",
+                                                   "shl",
+                                                   "shr",
+                                                   "string",
+                                                   "then",
+                                                   "threadvar",
+                                                   "to",
+                                                   "try",
+                                                   "type",
+                                                   "unit",
+                                                   "until",
+                                                   "uses",
+                                                   "var",
+                                                   "while",
+                                                   "with",
+                                                   "SubIndx"};
 
 namespace {
 
@@ -47,8 +101,10 @@ std::string FormatText(const std::string& Format, const std::string& Arg) {
 bool ParenthesesBalanced(const std::string& S, TExprError& Err) {
   int32_t open = 0, close = 0;
   for (char c : S) {
-    if (c == '(') ++open;
-    else if (c == ')') ++close;
+    if (c == '(')
+      ++open;
+    else if (c == ')')
+      ++close;
   }
   if (open > close) {
     Err = {3, int32_t(S.size())};
@@ -62,7 +118,8 @@ bool ParenthesesBalanced(const std::string& S, TExprError& Err) {
 }
 
 // Functions of the expression language, in the order of their numbers here.
-const char* const FunctionNames[] = {"sin", "cos", "sqrt", "abs", "exp", "ln", "sqr", "arctan", "sign", "heavi"};
+const char* const FunctionNames[] = {"sin", "cos", "sqrt",   "abs",  "exp",
+                                     "ln",  "sqr", "arctan", "sign", "heavi"};
 enum { fnSin, fnCos, fnSqrt, fnAbs, fnExp, fnLn, fnSqr, fnArctan, fnSign, fnHeavi, fnNone };
 
 int FunctionIndex(const std::string& Name) {
@@ -82,7 +139,11 @@ class TEvaluation {
  public:
   TEvaluation(TIdentifierList* List, TTranslatorLocal* Locals, TExprError& Err, bool CreateUnknown,
               std::string Text)
-      : FList(List), FLocals(Locals), FErr(Err), FCreateUnknown(CreateUnknown), FS(std::move(Text)) {}
+      : FList(List),
+        FLocals(Locals),
+        FErr(Err),
+        FCreateUnknown(CreateUnknown),
+        FS(std::move(Text)) {}
 
   double Run() {
     try {
@@ -125,14 +186,32 @@ class TEvaluation {
     }
     char c = FS[FPos];
     switch (c) {
-      case '$': FTok = TTok::End; ++FPos; return;
-      case ')': FTok = TTok::RPar; ++FPos; return;
-      case '(': FTok = TTok::LPar; break;
-      case '*': FTok = TTok::Mul; break;
-      case '+': FTok = TTok::Plus; break;
-      case '-': FTok = TTok::Minus; break;
-      case '/': FTok = TTok::Div; break;
-      case '^': FTok = TTok::Pwr; break;
+      case '$':
+        FTok = TTok::End;
+        ++FPos;
+        return;
+      case ')':
+        FTok = TTok::RPar;
+        ++FPos;
+        return;
+      case '(':
+        FTok = TTok::LPar;
+        break;
+      case '*':
+        FTok = TTok::Mul;
+        break;
+      case '+':
+        FTok = TTok::Plus;
+        break;
+      case '-':
+        FTok = TTok::Minus;
+        break;
+      case '/':
+        FTok = TTok::Div;
+        break;
+      case '^':
+        FTok = TTok::Pwr;
+        break;
       default:
         if (IsDigit(c) || c == '.') return ReadNumber();
         if (IsLetter(c) || c == '_') return ReadName();
@@ -289,20 +368,28 @@ class TEvaluation {
 
   double Apply(int f, double x) {
     switch (f) {
-      case fnSin: return std::sin(x);
-      case fnCos: return std::cos(x);
+      case fnSin:
+        return std::sin(x);
+      case fnCos:
+        return std::cos(x);
       case fnSqrt:
         if (x < 0) Fail(4);
         return std::sqrt(x);
-      case fnAbs: return std::fabs(x);
-      case fnExp: return std::exp(x);
+      case fnAbs:
+        return std::fabs(x);
+      case fnExp:
+        return std::exp(x);
       case fnLn:
         if (x <= 0) Fail(6);
         return std::log(x);
-      case fnSqr: return x * x;
-      case fnArctan: return std::atan(x);
-      case fnSign: return x > 0 ? 1 : x == 0 ? 0 : -1;
-      case fnHeavi: return x > 0 ? 1 : 0;
+      case fnSqr:
+        return x * x;
+      case fnArctan:
+        return std::atan(x);
+      case fnSign:
+        return x > 0 ? 1 : x == 0 ? 0 : -1;
+      case fnHeavi:
+        return x > 0 ? 1 : 0;
     }
     return 0;
   }
@@ -310,8 +397,8 @@ class TEvaluation {
 
 }  // namespace
 
-double TranslateExpression(TIdentifierList* List, std::string& Text, TTranslatorLocal* Locals, TExprError& Err,
-                           bool CreateUnknown) {
+double TranslateExpression(TIdentifierList* List, std::string& Text, TTranslatorLocal* Locals,
+                           TExprError& Err, bool CreateUnknown) {
   Err = {0, 0};
   if (Text.empty()) return 0;
   Text = WithoutSpaces(Text);
@@ -323,7 +410,8 @@ double TranslateExpression(TIdentifierList* List, std::string& Text, TTranslator
   std::string s = AsciiLower(Text);
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if (!(std::strchr("()*+,-./^_", c) != nullptr && c != '\0') && !IsDigit(c) && !(c >= 'a' && c <= 'z')) {
+    if (!(std::strchr("()*+,-./^_", c) != nullptr && c != '\0') && !IsDigit(c) &&
+        !(c >= 'a' && c <= 'z')) {
       Err = {1, int32_t(i + 1)};
       return 0;
     }
@@ -377,9 +465,13 @@ bool CheckExpressionSyntax(const std::string& Text, TExprError& Err) {
         if (!TextToNumber(text, v)) fail(10, end + 1);
         cls = cNumber;
       } else if (c >= 'a' && c <= 'z') {
-        while (end < s.size() && (IsLetter(s[end]) || IsDigit(s[end]) || s[end] == '_' || s[end] == '.')) ++end;
+        while (end < s.size() &&
+               (IsLetter(s[end]) || IsDigit(s[end]) || s[end] == '_' || s[end] == '.'))
+          ++end;
         std::string name = s.substr(i, end - i);
-        cls = FunctionIndex(name) != fnNone ? cFunc : (name == "pi" || name == "e") ? cConst : cName;
+        cls = FunctionIndex(name) != fnNone   ? cFunc
+              : (name == "pi" || name == "e") ? cConst
+                                              : cName;
       } else if (c == '*' || c == '/') {
         cls = cMulDiv;
       } else if (c == '-') {
@@ -402,15 +494,23 @@ bool CheckExpressionSyntax(const std::string& Text, TExprError& Err) {
         if (!allowed) fail(11, 1);
       } else {
         switch (prev) {
-          case cNumber: case cRPar: case cName: case cConst:
-            allowed = cls == cEnd || cls == cMulDiv || cls == cMinus || cls == cPwr || cls == cPlus || cls == cRPar;
+          case cNumber:
+          case cRPar:
+          case cName:
+          case cConst:
+            allowed = cls == cEnd || cls == cMulDiv || cls == cMinus || cls == cPwr ||
+                      cls == cPlus || cls == cRPar;
             break;
-          case cMulDiv: case cMinus: case cPwr: case cPlus:
-            allowed = cls == cNumber || cls == cLPar || cls == cFunc || cls == cConst || cls == cName;
+          case cMulDiv:
+          case cMinus:
+          case cPwr:
+          case cPlus:
+            allowed =
+                cls == cNumber || cls == cLPar || cls == cFunc || cls == cConst || cls == cName;
             break;
           case cLPar:
-            allowed = cls == cNumber || cls == cMinus || cls == cPlus || cls == cLPar || cls == cFunc ||
-                      cls == cConst || cls == cName;
+            allowed = cls == cNumber || cls == cMinus || cls == cPlus || cls == cLPar ||
+                      cls == cFunc || cls == cConst || cls == cName;
             break;
           case cFunc:
             allowed = cls == cLPar;
@@ -433,22 +533,38 @@ bool CheckExpressionSyntax(const std::string& Text, TExprError& Err) {
 
 std::string TranslationErrorText(int32_t Code) {
   switch (Code) {
-    case 0: return LoadString(348);
-    case 1: return LoadString(349);
-    case 2: return LoadString(350);
-    case 3: return LoadString(351);
-    case 4: return LoadString(352);
-    case 5: return LoadString(321);
-    case 6: return LoadString(322);
-    case 7: return LoadString(323);
-    case 8: return LoadString(324);
-    case 10: return LoadString(325);
-    case 11: return LoadString(326);
-    case 12: return LoadString(327);
-    case 13: return LoadString(328);
-    case 14: return LoadString(329);
-    case 15: return FormatText(LoadString(218), "");
-    default: return "";
+    case 0:
+      return LoadString(348);
+    case 1:
+      return LoadString(349);
+    case 2:
+      return LoadString(350);
+    case 3:
+      return LoadString(351);
+    case 4:
+      return LoadString(352);
+    case 5:
+      return LoadString(321);
+    case 6:
+      return LoadString(322);
+    case 7:
+      return LoadString(323);
+    case 8:
+      return LoadString(324);
+    case 10:
+      return LoadString(325);
+    case 11:
+      return LoadString(326);
+    case 12:
+      return LoadString(327);
+    case 13:
+      return LoadString(328);
+    case 14:
+      return LoadString(329);
+    case 15:
+      return FormatText(LoadString(218), "");
+    default:
+      return "";
   }
 }
 

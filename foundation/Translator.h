@@ -59,8 +59,8 @@ class EExpressionError : public std::runtime_error {
 // Identifier values come from List (which may create unknown names when
 // CreateUnknown); Locals may be null. On any error the result is 0 and Err
 // holds the first error. Never raises.
-double TranslateExpression(TIdentifierList* List, std::string& Text, TTranslatorLocal* Locals, TExprError& Err,
-                           bool CreateUnknown);
+double TranslateExpression(TIdentifierList* List, std::string& Text, TTranslatorLocal* Locals,
+                           TExprError& Err, bool CreateUnknown);
 
 // True when Text is a syntactically valid expression; otherwise false with
 // Err filled. Never raises.

@@ -122,9 +122,13 @@ TVector3& MatTVecMulTo(TVector3& r, const TMatrix3& M, const TVector3& v) {
 // --- vectors, function style ---------------------------------------------------
 
 TVector3& VecSum(const TVector3& a, const TVector3& b) { return VecSumTo(NextTempVector(), a, b); }
-TVector3& VecDiff(const TVector3& a, const TVector3& b) { return VecDiffTo(NextTempVector(), a, b); }
+TVector3& VecDiff(const TVector3& a, const TVector3& b) {
+  return VecDiffTo(NextTempVector(), a, b);
+}
 TVector3& VecScaled(const TVector3& a, double s) { return VecScaleTo(NextTempVector(), a, s); }
-TVector3& VecCross(const TVector3& a, const TVector3& b) { return VecCrossTo(NextTempVector(), a, b); }
+TVector3& VecCross(const TVector3& a, const TVector3& b) {
+  return VecCrossTo(NextTempVector(), a, b);
+}
 
 TVector3& VecUnit(const TVector3& v) {
   const double l = VecLength(v);
@@ -139,7 +143,9 @@ TVector3& MatVecMul(const TMatrix3& M, const TVector3& v, bool Transposed) {
   return MatVecMulTo(NextTempVector(), M, v, Transposed);
 }
 
-TVector3& MatTVecMul(const TMatrix3& M, const TVector3& v) { return MatTVecMulTo(NextTempVector(), M, v); }
+TVector3& MatTVecMul(const TMatrix3& M, const TVector3& v) {
+  return MatTVecMulTo(NextTempVector(), M, v);
+}
 
 // --- vectors, values -------------------------------------------------------------
 
@@ -269,7 +275,9 @@ TMatrix3& SkewProductSymTo(TMatrix3& M, const TVector3& a, const TVector3& b) {
 // --- matrices, function style ------------------------------------------------------
 
 TMatrix3& MatSum(const TMatrix3& A, const TMatrix3& B) { return MatSumTo(NextTempMatrix(), A, B); }
-TMatrix3& MatDiff(const TMatrix3& A, const TMatrix3& B) { return MatDiffTo(NextTempMatrix(), A, B); }
+TMatrix3& MatDiff(const TMatrix3& A, const TMatrix3& B) {
+  return MatDiffTo(NextTempMatrix(), A, B);
+}
 
 TMatrix3& MatScaled(const TMatrix3& A, double s) {
   TMatrix3& R = NextTempMatrix();
@@ -277,12 +285,18 @@ TMatrix3& MatScaled(const TMatrix3& A, double s) {
   return R;
 }
 
-TMatrix3& MatProduct(const TMatrix3& A, const TMatrix3& B) { return MatProductTo(NextTempMatrix(), A, B); }
+TMatrix3& MatProduct(const TMatrix3& A, const TMatrix3& B) {
+  return MatProductTo(NextTempMatrix(), A, B);
+}
 
 TMatrix3& MatTransposed(const TMatrix3& A) { return MatTransposeTo(NextTempMatrix(), A); }
 
-TMatrix3& VecOuter(const TVector3& a, const TVector3& b) { return VecOuterTo(NextTempMatrix(), a, b); }
-TMatrix3& VecOuterSym(const TVector3& a, const TVector3& b) { return VecOuterSymTo(NextTempMatrix(), a, b); }
+TMatrix3& VecOuter(const TVector3& a, const TVector3& b) {
+  return VecOuterTo(NextTempMatrix(), a, b);
+}
+TMatrix3& VecOuterSym(const TVector3& a, const TVector3& b) {
+  return VecOuterSymTo(NextTempMatrix(), a, b);
+}
 TMatrix3& SkewMatrix(const TVector3& v) { return SkewMatrixTo(NextTempMatrix(), v); }
 TMatrix3& TempIdentity() { return MatIdentity(NextTempMatrix()); }
 

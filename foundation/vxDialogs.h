@@ -21,7 +21,7 @@ int32_t MessageDlgCheck(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButt
 // The full form: X >= 0 is the left edge and Y >= 0 the top edge of the box;
 // a negative coordinate keeps the centred value. HelpFileName is accepted
 // for the callers' sake: help is the installed HTML help, opened at HelpCtx.
-int32_t MessageDlgCheckPosHelp(const std::string& Msg, TMsgDlgType DlgType,
-                               TMsgDlgButtons Buttons, int32_t HelpCtx, int32_t X, int32_t Y,
+int32_t MessageDlgCheckPosHelp(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
+                               int32_t HelpCtx, int32_t X, int32_t Y,
                                const std::string& HelpFileName, const std::string& CheckCaption,
                                bool& Checked);

@@ -17,9 +17,9 @@ struct TAttachKey {
   const char* Names[4];
 };
 const TAttachKey AttachKeyTable[] = {
-    {1, 1, {"ro1x", "x", "x1", "r1x"}}, {1, 2, {"ro1y", "y", "y1", "r1y"}}, {1, 3, {"ro1z", "z", "z1", "r1z"}},
-    {2, 1, {"ro2x", "r2x", "x2", nullptr}}, {2, 2, {"ro2y", "r2y", "y2", nullptr}},
-    {2, 3, {"ro2z", "r2z", "z2", nullptr}},
+    {1, 1, {"ro1x", "x", "x1", "r1x"}},     {1, 2, {"ro1y", "y", "y1", "r1y"}},
+    {1, 3, {"ro1z", "z", "z1", "r1z"}},     {2, 1, {"ro2x", "r2x", "x2", nullptr}},
+    {2, 2, {"ro2y", "r2y", "y2", nullptr}}, {2, 3, {"ro2z", "r2z", "z2", nullptr}},
 };
 
 TBody* PointBody(const TVX3DOrientedPoint* P) {
@@ -53,7 +53,9 @@ TBiLinkElement::~TBiLinkElement() {
   }
 }
 
-TVXSimpleObject* TBiLinkElement::OwnerModel() const { return dynamic_cast<TVXSimpleObject*>(Owner); }
+TVXSimpleObject* TBiLinkElement::OwnerModel() const {
+  return dynamic_cast<TVXSimpleObject*>(Owner);
+}
 
 void TBiLinkElement::SetPointText(int32_t Point, int32_t Axis, const std::string& Text) {
   if (Point < 1 || Point > 2 || Axis < 1 || Axis > 3) return;
@@ -112,9 +114,11 @@ bool TBiLinkElement::IsLinkComplete() const {
 }
 
 bool IsOwnLinkConnection(const TBasicElement* Object, const TBiLinkElement* Link) {
-  if (Link == nullptr || !Link->IsLinkComplete() || Link->ConnectionPoint == nullptr || Link->Body2 != External)
+  if (Link == nullptr || !Link->IsLinkComplete() || Link->ConnectionPoint == nullptr ||
+      Link->Body2 != External)
     return false;
-  auto* M = dynamic_cast<TVXSimpleObject*>(TBasicElement::GetModelObject(const_cast<TBasicElement*>(Object)));
+  auto* M = dynamic_cast<TVXSimpleObject*>(
+      TBasicElement::GetModelObject(const_cast<TBasicElement*>(Object)));
   TBody* B = PointBody(Link->ConnectionPoint);
   return M != nullptr && B != nullptr && M->BodyIndexList.IndexOf(B) >= 0;
 }
@@ -186,7 +190,9 @@ void TBiLinkElement::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 void TBiLinkElement::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TVisualElement::Verify(Errors, Prefix, Obj);
   if (IsJointData()) return;
-  auto Line = [&](int32_t Id) { Errors.push_back({LoadString(272) + ": " + Prefix + " - " + LoadString(Id), Obj}); };
+  auto Line = [&](int32_t Id) {
+    Errors.push_back({LoadString(272) + ": " + Prefix + " - " + LoadString(Id), Obj});
+  };
   TBody* B2 = GetBody2();
   if (Body1 == nullptr)
     Line(242);
@@ -216,8 +222,8 @@ int32_t TBiLinkElement::ReplaceIdent(const std::string& OldName, const std::stri
   return N;
 }
 
-bool ReadAttachKey(const std::string& Key, const std::string& Value, TBiLinkElement* Element, bool FullCheck,
-                   TReadUtilRec& Rec) {
+bool ReadAttachKey(const std::string& Key, const std::string& Value, TBiLinkElement* Element,
+                   bool FullCheck, TReadUtilRec& Rec) {
   for (const TAttachKey& K : AttachKeyTable)
     for (const char* Name : K.Names)
       if (Name != nullptr && Key == Name) {
@@ -232,7 +238,8 @@ bool ReadAttachKey(const std::string& Key, const std::string& Value, TBiLinkElem
 std::string LinkBodyNamesText(const TBiLinkElement* Link) {
   TVXSimpleObject* M = Link->OwnerModel();
   auto Name = [M](const TBody* B) {
-    std::string S = M != nullptr ? M->FullNameOrNone(B) : (B != nullptr ? B->GetName() : std::string());
+    std::string S =
+        M != nullptr ? M->FullNameOrNone(B) : (B != nullptr ? B->GetName() : std::string());
     return ReplaceChar(S, '"', '\'');
   };
   return "bd1=\"" + Name(Link->Body1) + "\"; bd2=\"" + Name(Link->Body2) + "\"; ";

@@ -94,8 +94,8 @@ int32_t LinkBodyCode(const TBody* Body);
 // The attachment keys of every link element block: a key of the table
 // ("ro1x" ... "ro2z" with their aliases) is checked (ReadExpressionText with
 // FullCheck) and set on Element; any other key answers false.
-bool ReadAttachKey(const std::string& Key, const std::string& Value, TBiLinkElement* Element, bool FullCheck,
-                   TReadUtilRec& Rec);
+bool ReadAttachKey(const std::string& Key, const std::string& Value, TBiLinkElement* Element,
+                   bool FullCheck, TReadUtilRec& Rec);
 
 // "bd1=\"...\"; bd2=\"...\"; " with the full names of the two bodies relative
 // to the element's model object.

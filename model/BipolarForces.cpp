@@ -30,8 +30,8 @@ void TBFrc::SetKind(int32_t AKind) {
 }
 
 void TBFrc::Save(TStrings& Lines) {
-  Lines.push_back("with bfrc; name=\"" + ReplaceChar(GetName(), '"', '\'') + "\"; type=" + ForceLawName(Kind) +
-                  "; " + LinkBodyNamesText(this));
+  Lines.push_back("with bfrc; name=\"" + ReplaceChar(GetName(), '"', '\'') +
+                  "\"; type=" + ForceLawName(Kind) + "; " + LinkBodyNamesText(this));
   if (GraphicIndex >= 0) WriteIntKey(Lines, GraphicIndex + 1, "igrobj");
   TBiLinkElement::Save(Lines);
   if (Law) Law->Save(Lines);
@@ -143,7 +143,8 @@ void TBFrc::InitFromBodies() {
       E->Expression = T(-K) + "*(x-" + T(L) + ")-" + T(D) + "*v";
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -193,7 +194,8 @@ int32_t ReadBfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       F->SetBody2(External);
     } else {
       TBasicElement* L = F->Law.get();
-      if (!ReadForceLawKey(Key, Value, F->Kind, Model, L, Rec)) return StopReading(Rec, 3, " " + Key + "=" + Value);
+      if (!ReadForceLawKey(Key, Value, F->Kind, Model, L, Rec))
+        return StopReading(Rec, 3, " " + Key + "=" + Value);
       if (L != F->Law.get()) F->Law.reset(L);
     }
     if (Rec.ErrorCode != 0) return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);

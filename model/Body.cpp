@@ -3,15 +3,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "elementbase/ReaderChecks.h"
 #include "foundation/ExprTransforms.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "foundation/Parser.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "model/GraphicObject.h"
-#include "elementbase/MessageLog.h"
-#include "elementbase/ReadUtil.h"
-#include "elementbase/ReaderChecks.h"
 
 TBodyJointServices BodyJointServices;
 bool ZeroMassIsError = false;
@@ -53,11 +53,14 @@ void GetBodySimAddress(const TBody* Body, int32_t& Number, int32_t& Subsystem) {
 
 TVisualElement::TVisualElement(TBasicElement* AOwner) : TBasicElement(AOwner) {}
 
-TBasicElement* TVisualElement::Create(TBasicElement* AOwner) const { return new TVisualElement(AOwner); }
+TBasicElement* TVisualElement::Create(TBasicElement* AOwner) const {
+  return new TVisualElement(AOwner);
+}
 
 void TVisualElement::ElAssign(const TBasicElement* Source, bool CopyNumber) {
   TBasicElement::ElAssign(Source, CopyNumber);
-  if (auto* V = dynamic_cast<const TVisualElement*>(Source); V != nullptr && V != this) GraphicIndex = V->GraphicIndex;
+  if (auto* V = dynamic_cast<const TVisualElement*>(Source); V != nullptr && V != this)
+    GraphicIndex = V->GraphicIndex;
 }
 
 int32_t TVisualElement::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
@@ -128,7 +131,8 @@ bool TBody::FindSphere(double& R, TVector3& C) const {
   return Found;
 }
 
-void TBody::ReadPoints(const std::string& Value, TReadUtilRec& Rec, bool Named, TPointClass PointClass) {
+void TBody::ReadPoints(const std::string& Value, TReadUtilRec& Rec, bool Named,
+                       TPointClass PointClass) {
   if (PointClass == TPointClass::Plain)
     ReadPointsText(Value, ContactPoints, this, Named, PointClass, Rec);
   else
@@ -144,14 +148,16 @@ bool TBody::CreateBodyJoint() {
 void TBody::Save(TStrings& Lines) {
   TVXSimpleObject* M = Model();
   const int32_t N = M != nullptr ? M->Bodies.IndexOf(this) + 1 : 0;
-  std::string L = "with body" + std::to_string(N) + "; name=\"" + ReplaceChar(GetName(), '"', '\'') + "\"; ";
+  std::string L =
+      "with body" + std::to_string(N) + "; name=\"" + ReplaceChar(GetName(), '"', '\'') + "\"; ";
   if (Kind == 2) L += "type=wset; ";
   if (Kind == 3) L += "type=wsetrotat; ";
   if (BodyJoint) {
     L += "jointbody=true; ";
     static const char* const Keys[] = {"x", "y", "z", "angx", "angy", "angz"};
     for (int32_t k = 1; k <= 6; ++k) {
-      const double V = BodyJointServices.GetInitial ? BodyJointServices.GetInitial(BodyJoint.get(), k) : 0.0;
+      const double V =
+          BodyJointServices.GetInitial ? BodyJointServices.GetInitial(BodyJoint.get(), k) : 0.0;
       L += std::string(Keys[k - 1]) + " = " + FormatGeneral(V, 15) + "; ";
     }
   }
@@ -166,7 +172,8 @@ void TBody::Save(TStrings& Lines) {
   }
   if (OrientedPoints.Count() > 0) {
     Lines.push_back("    opoints={");
-    for (void* P : OrientedPoints) static_cast<TVX3DOrientedPoint*>(static_cast<TObject*>(P))->Save(Lines);
+    for (void* P : OrientedPoints)
+      static_cast<TVX3DOrientedPoint*>(static_cast<TObject*>(P))->Save(Lines);
     Lines.push_back("    };");
   }
 }
@@ -187,14 +194,17 @@ void TBody::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 void TBody::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TVisualElement::Verify(Errors, Prefix, Obj);
   if (!Settled)
-    Errors.push_back({LoadString(272) + ": " + LoadString(262) + " " + GetName() + " - " + LoadString(241), this});
+    Errors.push_back(
+        {LoadString(272) + ": " + LoadString(262) + " " + GetName() + " - " + LoadString(241),
+         this});
   if (BodyData) BodyData->Verify(Errors, Prefix, Obj);
 }
 
 int32_t TBody::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
   int32_t N = 0;
   for (TOOList* L : {&ContactPoints, &OrientedPoints})
-    for (void* P : *L) N += static_cast<TVX3DPoint*>(static_cast<TObject*>(P))->ReplaceIdent(OldName, NewName);
+    for (void* P : *L)
+      N += static_cast<TVX3DPoint*>(static_cast<TObject*>(P))->ReplaceIdent(OldName, NewName);
   if (BodyData) N += BodyData->ReplaceIdent(OldName, NewName);
   return N;
 }
@@ -204,7 +214,9 @@ int32_t TBody::ReplaceIdent(const std::string& OldName, const std::string& NewNa
 
 TRigidBodyData::TRigidBodyData(TBasicElement* AOwner) : TBasicElement(AOwner) {}
 
-TBasicElement* TRigidBodyData::Create(TBasicElement* AOwner) const { return new TRigidBodyData(AOwner); }
+TBasicElement* TRigidBodyData::Create(TBasicElement* AOwner) const {
+  return new TRigidBodyData(AOwner);
+}
 
 double TRigidBodyData::ValueOf(const std::string& Text) const {
   return EvaluateText(IdentifiersOf(Owner), Text);
@@ -213,19 +225,30 @@ double TRigidBodyData::ValueOf(const std::string& Text) const {
 const std::string& TRigidBodyData::GetCenterText(int32_t I) const {
   static const std::string Empty;
   switch (I) {
-    case 1: return rcx;
-    case 2: return rcy;
-    case 3: return rcz;
-    default: return Empty;
+    case 1:
+      return rcx;
+    case 2:
+      return rcy;
+    case 3:
+      return rcz;
+    default:
+      return Empty;
   }
 }
 
 void TRigidBodyData::SetCenterText(int32_t I, const std::string& Text) {
   switch (I) {
-    case 1: rcx = Text; break;
-    case 2: rcy = Text; break;
-    case 3: rcz = Text; break;
-    default: return;
+    case 1:
+      rcx = Text;
+      break;
+    case 2:
+      rcy = Text;
+      break;
+    case 3:
+      rcz = Text;
+      break;
+    default:
+      return;
   }
   if (Owner != nullptr) Center.Comp(I) = ValueOf(Text);
 }
@@ -289,7 +312,8 @@ void TRigidBodyData::Verify(TErrorLines& Errors, const std::string& Prefix, TBas
   const std::string L1 = LoadString(ZeroMassIsError ? 272 : 271);
   const std::string L2 = LoadString(ZeroInertiaMomentIsError ? 272 : 271);
   if (ValueOf(m) == 0) Errors.push_back({L1 + ": " + Prefix + " - " + LoadString(258), Body});
-  const std::pair<const std::string*, const char*> Moments[] = {{&ixx, "X"}, {&iyy, "Y"}, {&izz, "Z"}};
+  const std::pair<const std::string*, const char*> Moments[] = {
+      {&ixx, "X"}, {&iyy, "Y"}, {&izz, "Z"}};
   for (auto& [T, Axis] : Moments)
     if (ValueOf(*T) == 0)
       Errors.push_back({L2 + ": " + Prefix + " - " + FormatText(LoadString(259), {Axis}), Body});
@@ -299,7 +323,8 @@ void TRigidBodyData::Verify(TErrorLines& Errors, const std::string& Prefix, TBas
 
 int32_t TRigidBodyData::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
   int32_t N = 0;
-  for (std::string* T : {&m, &ixx, &ixy, &ixz, &iyy, &iyz, &izz}) N += ::ReplaceIdentifier(OldName, NewName, *T);
+  for (std::string* T : {&m, &ixx, &ixy, &ixz, &iyy, &iyz, &izz})
+    N += ::ReplaceIdentifier(OldName, NewName, *T);
   if (am)
     for (auto& Row : *am)
       for (auto& T : Row) {
@@ -314,7 +339,8 @@ int32_t TRigidBodyData::ReplaceIdent(const std::string& OldName, const std::stri
 // the full precision of a double.
 void TRigidBodyData::ComputeInertia() {
   TVXSimpleObject* M = Body != nullptr ? Body->Model() : nullptr;
-  if (Body == nullptr || Body->GraphicIndex < 0 || M == nullptr || Body->GraphicIndex >= M->GraphicObjects.Count()) {
+  if (Body == nullptr || Body->GraphicIndex < 0 || M == nullptr ||
+      Body->GraphicIndex >= M->GraphicObjects.Count()) {
     AutoCalcInertia = false;
     return;
   }
@@ -345,7 +371,8 @@ void TRigidBodyData::ComputeInertia() {
   TVector3 Min, Max;
   G->GetBounds(Min, Max);
   for (int32_t k = 1; k <= 3; ++k)
-    if (Max.Comp(k) > Min.Comp(k) && std::fabs(C.Comp(k) / (Max.Comp(k) - Min.Comp(k))) < 0.001) C.Comp(k) = 0;
+    if (Max.Comp(k) > Min.Comp(k) && std::fabs(C.Comp(k) / (Max.Comp(k) - Min.Comp(k))) < 0.001)
+      C.Comp(k) = 0;
   auto Text = [](double X) { return X == 0 ? std::string() : FormatGeneral(X, 15); };
   m = FormatGeneral(std::fabs(Mass), 15);
   ixx = Text(J(1, 1));
@@ -372,7 +399,8 @@ int32_t ReadBodyBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     if (Code != 0) {
       if (TrimText(B->GetName()).empty()) B->SetName(std::to_string(Model->Bodies.IndexOf(B) + 1));
       Model->UpdateLists(false);
-      if (AnyAm && B->BodyData) B->BodyData->am = std::make_unique<std::array<std::array<std::string, 6>, 6>>(Am);
+      if (AnyAm && B->BodyData)
+        B->BodyData->am = std::make_unique<std::array<std::array<std::string, 6>, 6>>(Am);
       Next = S;
       return Code;
     }
@@ -382,7 +410,7 @@ int32_t ReadBodyBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     const std::string Lower = LowerText(Value);
     TRigidBodyData* D = B->BodyData.get();
     const bool MassKeys = D != nullptr && !D->AutoCalcInertia;
-    static const char* const JointKeys[][2] = {{"x", "x"},   {"y", "y"},   {"z", "z"},
+    static const char* const JointKeys[][2] = {{"x", "x"},     {"y", "y"},     {"z", "z"},
                                                {"angx", "ax"}, {"angy", "ay"}, {"angz", "az"}};
     int32_t JointCoordinate = 0;
     for (int32_t k = 0; k < 6; ++k)
@@ -408,8 +436,8 @@ int32_t ReadBodyBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       }
     } else if (Key == "autocalcinertia") {
       if (D != nullptr) D->SetAutoCalcInertia(Lower == "true");
-    } else if (Key == "m" || Key == "ixx" || Key == "ixy" || Key == "ixz" || Key == "iyy" || Key == "iyz" ||
-               Key == "izz") {
+    } else if (Key == "m" || Key == "ixx" || Key == "ixy" || Key == "ixz" || Key == "iyy" ||
+               Key == "iyz" || Key == "izz") {
       if (MassKeys) {
         std::string T;
         ReadCheckedText(Model, Value, Rec.ErrorCode, T, false);
@@ -437,8 +465,8 @@ int32_t ReadBodyBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       B->ReadPoints(Value, Rec, true, TPointClass::Plain);
     } else if (Key == "opoints") {
       B->ReadPoints(Value, Rec, true, TPointClass::Oriented);
-    } else if (Key.size() == 4 && Key.compare(0, 2, "am") == 0 && Key[2] >= '1' && Key[2] <= '6' && Key[3] >= '1' &&
-               Key[3] <= '6') {
+    } else if (Key.size() == 4 && Key.compare(0, 2, "am") == 0 && Key[2] >= '1' && Key[2] <= '6' &&
+               Key[3] >= '1' && Key[3] <= '6') {
       std::string T;
       ReadCheckedText(Model, Value, Rec.ErrorCode, T, false);
       Am[size_t(Key[2] - '1')][size_t(Key[3] - '1')] = T;

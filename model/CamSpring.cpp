@@ -8,18 +8,20 @@
 #include "foundation/Parser.h"
 #include "foundation/Rotations.h"
 #include "model/ForceLaws.h"
-#include "model/ModelEvaluator.h"
 #include "model/GraphicObject.h"
+#include "model/ModelEvaluator.h"
 #include "model/SpecialForces.h"
 #include "platform/Text.h"
 
 namespace {
 
-void AddLine(TErrorLines& Errors, int32_t Head, const std::string& Prefix, int32_t Message, TBasicElement* Obj) {
+void AddLine(TErrorLines& Errors, int32_t Head, const std::string& Prefix, int32_t Message,
+             TBasicElement* Obj) {
   Errors.push_back({LoadString(Head) + ": " + Prefix + " - " + LoadString(Message), Obj});
 }
 
-void WriteVectorKeys(TStrings& Lines, const TVector3& V, const char* X, const char* Y, const char* Z) {
+void WriteVectorKeys(TStrings& Lines, const TVector3& V, const char* X, const char* Y,
+                     const char* Z) {
   WriteFloatKey(Lines, X, false, V.x);
   WriteFloatKey(Lines, Y, false, V.y);
   WriteFloatKey(Lines, Z, false, V.z);
@@ -31,10 +33,14 @@ const char* BoolText(bool B) { return B ? "true" : "false"; }
 
 std::string CamContactName(int32_t Contact) {
   switch (Contact) {
-    case CamContact::Roller: return "roller";
-    case CamContact::Point: return "point";
-    case CamContact::Plane: return "plane";
-    default: return "";
+    case CamContact::Roller:
+      return "roller";
+    case CamContact::Point:
+      return "point";
+    case CamContact::Plane:
+      return "plane";
+    default:
+      return "";
   }
 }
 
@@ -75,7 +81,8 @@ TInpGraphicObject* TCamForce::FirstBodyPicture() const {
   if (Force == nullptr || Force->Body1 == nullptr) return nullptr;
   TBody* B = Force->Body1;
   TVXSimpleObject* M = B->Model();
-  if (M == nullptr || B->GraphicIndex < 0 || B->GraphicIndex >= M->GraphicObjects.Count()) return nullptr;
+  if (M == nullptr || B->GraphicIndex < 0 || B->GraphicIndex >= M->GraphicObjects.Count())
+    return nullptr;
   return M->GraphicObjects.Object(B->GraphicIndex);
 }
 
@@ -196,12 +203,16 @@ int32_t TCamForce::ReplaceIdent(const std::string& OldName, const std::string& N
   return N;
 }
 
-bool ReadCamKey(TCamForce& Cam, const std::string& Key, const std::string& Value, TReadUtilRec& Rec) {
+bool ReadCamKey(TCamForce& Cam, const std::string& Key, const std::string& Value,
+                TReadUtilRec& Rec) {
   if (Key == "contact") {
     const std::string V = LowerText(Value);
-    if (V == "roller") Cam.SetContact(CamContact::Roller);
-    else if (V == "point") Cam.SetContact(CamContact::Point);
-    else if (V == "plane") Cam.SetContact(CamContact::Plane);
+    if (V == "roller")
+      Cam.SetContact(CamContact::Roller);
+    else if (V == "point")
+      Cam.SetContact(CamContact::Point);
+    else if (V == "plane")
+      Cam.SetContact(CamContact::Plane);
     return true;
   }
   static const char* const VecKeys[6] = {"e1x", "e1y", "e1z", "e2x", "e2y", "e2z"};
@@ -322,7 +333,8 @@ void TSpringFrc::Recalculate() {
     MuVal = Val(Mu);
     EVal = Val(E);
     NumOfCoilVal = Val(NumOfCoil);
-    const TSpringRates R = SpringBarRates(EVal, MuVal, DiameterVal, NumOfCoilVal, RadiusVal, HeightVal, e, cphiVal);
+    const TSpringRates R =
+        SpringBarRates(EVal, MuVal, DiameterVal, NumOfCoilVal, RadiusVal, HeightVal, e, cphiVal);
     clVal = R.cl;
     csVal = R.cs;
     cphiVal = R.cphi;
@@ -399,7 +411,8 @@ int32_t TSpringFrc::ReplaceIdent(const std::string& OldName, const std::string& 
   return N;
 }
 
-bool ReadSpringKey(TSpringFrc& S, const std::string& Key, const std::string& Value, TReadUtilRec& Rec) {
+bool ReadSpringKey(TSpringFrc& S, const std::string& Key, const std::string& Value,
+                   TReadUtilRec& Rec) {
   auto Expr = [&](std::string& Dest) { ReadExpressionText(Value, Rec, &S, true, Dest); };
   if (Key == "iaxis") {
     const int32_t A = std::abs(ReadInt(Value, Rec.ErrorCode));

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "elementbase/BasicElement.h"
 #include "foundation/Vectors.h"
 #include "graphs/curves/Continuum.h"
 #include "model/LinearForces.h"
 #include "model/Points.h"
-#include "elementbase/BasicElement.h"
 
 class TSpecialFrc;
 class TGraphicElement;
@@ -29,12 +29,12 @@ constexpr int32_t Plane = 2;
 
 class TCamForce : public TBasicElement {
  public:
-  TSpecialFrc* Force = nullptr;      // the holding special force (not owned)
+  TSpecialFrc* Force = nullptr;  // the holding special force (not owned)
   int32_t Contact = CamContact::Roller;
   std::string RollerRadius = "0.05";
-  double RollerRadiusValue = 0;      // set with the text by SetRollerRadius
-  double Angle = 0;                  // degrees, turn of the profile frame about E1
-  TMatrix3 Rotation;                 // the profile frame, rebuilt by SetAngle
+  double RollerRadiusValue = 0;  // set with the text by SetRollerRadius
+  double Angle = 0;              // degrees, turn of the profile frame about E1
+  TMatrix3 Rotation;             // the profile frame, rebuilt by SetAngle
   std::string ffr = "0.25";
   std::string ffr0 = "0.3";
   std::string cstiff = "1.0e6";
@@ -114,7 +114,8 @@ class TSpringFrc : public TLFrc {
 // One key of a spring (lower-cased key). False for a key that is not the
 // spring's; a value error leaves its code in Rec.ErrorCode (an iaxis beyond
 // 5 is error 9).
-bool ReadSpringKey(TSpringFrc& Spring, const std::string& Key, const std::string& Value, TReadUtilRec& Rec);
+bool ReadSpringKey(TSpringFrc& Spring, const std::string& Key, const std::string& Value,
+                   TReadUtilRec& Rec);
 
 // The name of a contact kind as the block writes it ("roller", "point",
 // "plane"); empty for other values.
@@ -122,7 +123,8 @@ std::string CamContactName(int32_t Contact);
 
 // One key of a cam (lower-cased key). False for a key that is not the cam's;
 // a value error leaves its code in Rec.ErrorCode.
-bool ReadCamKey(TCamForce& Cam, const std::string& Key, const std::string& Value, TReadUtilRec& Rec);
+bool ReadCamKey(TCamForce& Cam, const std::string& Key, const std::string& Value,
+                TReadUtilRec& Rec);
 
 // The stiffnesses of a coil spring of round wire from its geometry.
 // Inputs: Young's modulus E, Poisson's ratio Mu, wire diameter d, number of

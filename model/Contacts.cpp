@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <set>
 
+#include "elementbase/ReaderChecks.h"
 #include "foundation/ExprTransforms.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
@@ -12,7 +13,6 @@
 #include "model/ModelEvaluator.h"
 #include "model/Points.h"
 #include "model/VXObject.h"
-#include "elementbase/ReaderChecks.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ void AddLine(TErrorLines& Errors, const std::string& Prefix, int32_t Message, TB
 
 void NewLine(TStrings& Lines) { Lines.emplace_back("    "); }
 
-int32_t Rename(std::initializer_list<std::string*> Texts, const std::string& OldName, const std::string& NewName) {
+int32_t Rename(std::initializer_list<std::string*> Texts, const std::string& OldName,
+               const std::string& NewName) {
   int32_t N = 0;
   for (std::string* T : Texts) N += ::ReplaceIdentifier(OldName, NewName, *T);
   return N;
@@ -62,8 +63,8 @@ void SaveSurface(TStrings& Lines, const TSurfaceFunction& F) {
 }
 
 // The surface keys; Err 12 for a z(x,y) text that is no expression in p1, p2.
-bool ReadSurfaceKey(TSurfaceFunction& F, TBasicElement* Element, const std::string& Key, const std::string& Value,
-                    int32_t& Err) {
+bool ReadSurfaceKey(TSurfaceFunction& F, TBasicElement* Element, const std::string& Key,
+                    const std::string& Value, int32_t& Err) {
   if (Key == "functiontype") {
     if (LowerText(Value) == "external") F.SetFunctionType(SurfaceFunction::External);
     return true;
@@ -98,27 +99,79 @@ int32_t ContactTypeByName(const std::string& Name) {
 
 TBasicContact* CreateContactGeometry(int32_t Type, TBasicElement* AOwner) {
   switch (Type) {
-    case ContactType::PlanePoint: return new TContPlanePoint(AOwner);
-    case ContactType::PlaneSphere: return new TContPlaneSphere(AOwner);
-    case ContactType::PlaneCircle: return new TContPlaneCircle(AOwner);
-    case ContactType::SphereSphere: return new TContSphereSphere(AOwner);
-    case ContactType::ZPoints: return new TContZPoints(AOwner);
-    case ContactType::ZSphere: return new TContZSphere(AOwner);
-    case ContactType::ZCircle: return new TContZCircle(AOwner);
-    default: return nullptr;
+    case ContactType::PlanePoint:
+      return new TContPlanePoint(AOwner);
+    case ContactType::PlaneSphere:
+      return new TContPlaneSphere(AOwner);
+    case ContactType::PlaneCircle:
+      return new TContPlaneCircle(AOwner);
+    case ContactType::SphereSphere:
+      return new TContSphereSphere(AOwner);
+    case ContactType::ZPoints:
+      return new TContZPoints(AOwner);
+    case ContactType::ZSphere:
+      return new TContZSphere(AOwner);
+    case ContactType::ZCircle:
+      return new TContZCircle(AOwner);
+    default:
+      return nullptr;
   }
 }
 
 bool IsContactGeometryKey(const std::string& Key) {
-  static const std::set<std::string> Keys = {
-      "f",          "f0",          "cstiff",      "cdiss",       "px",           "py",       "pz",
-      "ex",         "ey",          "ez",          "minx",        "maxx",         "planelimited",
-      "functiontype", "z(x,y)",    "functionname", "cftype",     "sx",           "sy",       "sz",
-      "sr",         "zsx",         "zsy",         "zsz",         "zsr",          "s1x",      "s1y",
-      "s1z",        "s1r",         "s2x",         "s2y",         "s2z",          "s2r",      "circle_ex",
-      "circle_ey",  "circle_ez",   "zcircle_ex",  "zcircle_ey",  "zcircle_ez",   "closecontact",
-      "points",     "clearance",   "clearence",   "autonormal",  "unilateral",   "dnormalx", "dnormaly",
-      "dnormalz",   "xmin",        "xmax",        "ymin",        "ymax",         "limitangle"};
+  static const std::set<std::string> Keys = {"f",
+                                             "f0",
+                                             "cstiff",
+                                             "cdiss",
+                                             "px",
+                                             "py",
+                                             "pz",
+                                             "ex",
+                                             "ey",
+                                             "ez",
+                                             "minx",
+                                             "maxx",
+                                             "planelimited",
+                                             "functiontype",
+                                             "z(x,y)",
+                                             "functionname",
+                                             "cftype",
+                                             "sx",
+                                             "sy",
+                                             "sz",
+                                             "sr",
+                                             "zsx",
+                                             "zsy",
+                                             "zsz",
+                                             "zsr",
+                                             "s1x",
+                                             "s1y",
+                                             "s1z",
+                                             "s1r",
+                                             "s2x",
+                                             "s2y",
+                                             "s2z",
+                                             "s2r",
+                                             "circle_ex",
+                                             "circle_ey",
+                                             "circle_ez",
+                                             "zcircle_ex",
+                                             "zcircle_ey",
+                                             "zcircle_ez",
+                                             "closecontact",
+                                             "points",
+                                             "clearance",
+                                             "clearence",
+                                             "autonormal",
+                                             "unilateral",
+                                             "dnormalx",
+                                             "dnormaly",
+                                             "dnormalz",
+                                             "xmin",
+                                             "xmax",
+                                             "ymin",
+                                             "ymax",
+                                             "limitangle"};
   return Keys.count(Key) != 0;
 }
 
@@ -181,7 +234,9 @@ bool TBasicContact::ReadKey(const std::string& Key, const std::string& Value, in
 // ---------------------------------------------------------------------------
 // TPlaneContact
 
-std::string* TPlaneContact::PointText(int32_t I) { return I == 1 ? &px : I == 2 ? &py : I == 3 ? &pz : nullptr; }
+std::string* TPlaneContact::PointText(int32_t I) {
+  return I == 1 ? &px : I == 2 ? &py : I == 3 ? &pz : nullptr;
+}
 
 const std::string& TPlaneContact::GetPointText(int32_t I) const {
   static const std::string Empty;
@@ -254,7 +309,9 @@ bool TPlaneContact::ReadKey(const std::string& Key, const std::string& Value, in
   return false;
 }
 
-TBody* TPlaneContact::GetPlaneBody() const { return Force != nullptr ? Force->GetBody2() : nullptr; }
+TBody* TPlaneContact::GetPlaneBody() const {
+  return Force != nullptr ? Force->GetBody2() : nullptr;
+}
 
 TAVector* TPlaneContact::UpdateNormalVector() {
   TBody* B = GetPlaneBody();
@@ -308,7 +365,8 @@ void TContPlaneSphere::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 }
 
 int32_t TContPlaneSphere::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
-  return TPlaneContact::ReplaceIdent(OldName, NewName) + Rename({&sr, &sx, &sy, &sz}, OldName, NewName);
+  return TPlaneContact::ReplaceIdent(OldName, NewName) +
+         Rename({&sr, &sx, &sy, &sz}, OldName, NewName);
 }
 
 bool TContPlaneSphere::ReadKey(const std::string& Key, const std::string& Value, int32_t& Err) {
@@ -413,7 +471,8 @@ void TContPlanePoint::Verify(TErrorLines& Errors, const std::string& Prefix, TBa
 int32_t TContPlanePoint::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
   int32_t N = TPlaneContact::ReplaceIdent(OldName, NewName);
   N += RenameInPoints(OldName, NewName);
-  return N + Rename({&clearance, &xmin, &xmax, &ymin, &ymax, &dnormalx, &dnormaly, &dnormalz}, OldName, NewName);
+  return N + Rename({&clearance, &xmin, &xmax, &ymin, &ymax, &dnormalx, &dnormaly, &dnormalz},
+                    OldName, NewName);
 }
 
 bool TContPlanePoint::ReadKey(const std::string& Key, const std::string& Value, int32_t& Err) {
@@ -436,14 +495,14 @@ bool TContPlanePoint::ReadKey(const std::string& Key, const std::string& Value, 
   }
   if (Key == "points") return ReadPoints(Value, Err);
   std::string* T = Key == "clearance" || Key == "clearence" ? &clearance
-                   : Key == "dnormalx"                       ? &dnormalx
-                   : Key == "dnormaly"                       ? &dnormaly
-                   : Key == "dnormalz"                       ? &dnormalz
-                   : Key == "xmin"                           ? &xmin
-                   : Key == "xmax"                           ? &xmax
-                   : Key == "ymin"                           ? &ymin
-                   : Key == "ymax"                           ? &ymax
-                                                             : nullptr;
+                   : Key == "dnormalx"                      ? &dnormalx
+                   : Key == "dnormaly"                      ? &dnormaly
+                   : Key == "dnormalz"                      ? &dnormalz
+                   : Key == "xmin"                          ? &xmin
+                   : Key == "xmax"                          ? &xmax
+                   : Key == "ymin"                          ? &ymin
+                   : Key == "ymax"                          ? &ymax
+                                                            : nullptr;
   if (T == nullptr) return false;
   ReadText(Value, Err, *T);
   return true;
@@ -454,9 +513,12 @@ TBody* TContPlanePoint::GetPlaneBody() const {
   return CloseContact ? Force->Body1 : Force->GetBody2();
 }
 
-TVX3DPoint* TContPlanePoint::Point(int32_t Index) const { return static_cast<TVX3DPoint*>(Points.Get(Index)); }
+TVX3DPoint* TContPlanePoint::Point(int32_t Index) const {
+  return static_cast<TVX3DPoint*>(Points.Get(Index));
+}
 
-TVX3DPoint* TContPlanePoint::AddPoint(const std::string& X, const std::string& Y, const std::string& Z) {
+TVX3DPoint* TContPlanePoint::AddPoint(const std::string& X, const std::string& Y,
+                                      const std::string& Z) {
   auto* P = new TVX3DPoint(this);
   Points.Add(P);
   P->SetCoordText(1, X);
@@ -572,7 +634,8 @@ int32_t TZContact::ReplaceIdent(const std::string& OldName, const std::string& N
 }
 
 bool TZContact::ReadKey(const std::string& Key, const std::string& Value, int32_t& Err) {
-  if (TBasicContact::ReadKey(Key, Value, Err) || ReadSurfaceKey(*this, this, Key, Value, Err)) return true;
+  if (TBasicContact::ReadKey(Key, Value, Err) || ReadSurfaceKey(*this, this, Key, Value, Err))
+    return true;
   if (Key == "cftype") {
     if (LowerText(Value) == "large") cftype = 1;
     return true;
@@ -619,7 +682,8 @@ void TContZSphere::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 }
 
 int32_t TContZSphere::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
-  return TZContact::ReplaceIdent(OldName, NewName) + Rename({&zsx, &zsy, &zsz, &zsr}, OldName, NewName);
+  return TZContact::ReplaceIdent(OldName, NewName) +
+         Rename({&zsx, &zsy, &zsz, &zsr}, OldName, NewName);
 }
 
 bool TContZSphere::ReadKey(const std::string& Key, const std::string& Value, int32_t& Err) {
@@ -785,8 +849,8 @@ void TContFrc::SetKind(int32_t AKind) {
 }
 
 void TContFrc::Save(TStrings& Lines) {
-  Lines.push_back("  with cfrc; name=\"" + ReplaceChar(GetName(), '"', '\'') + "\"; type=" + ContactTypeName(Kind) +
-                  "; " + LinkBodyNamesText(this) + "reverse=true; ");
+  Lines.push_back("  with cfrc; name=\"" + ReplaceChar(GetName(), '"', '\'') + "\"; type=" +
+                  ContactTypeName(Kind) + "; " + LinkBodyNamesText(this) + "reverse=true; ");
   if (Geometry) Geometry->Save(Lines);
 }
 
@@ -817,7 +881,8 @@ void TContFrc::Scan(const TScanProc& Proc, void* Data) {
 void TContFrc::InitFromBodies() {
   if (!Geometry) return;
   TBody* B2 = GetBody2();
-  const double M = std::max(Body1 != nullptr ? Body1->GetMass() : 0.0, B2 != nullptr ? B2->GetMass() : 0.0);
+  const double M =
+      std::max(Body1 != nullptr ? Body1->GetMass() : 0.0, B2 != nullptr ? B2->GetMass() : 0.0);
   ContactParametersFromMass(M, Geometry->cstiff, Geometry->cdiss);
   auto Sphere = [](TBody* B, auto&& SetCenter, auto&& SetRadius) {
     double R = 0;
@@ -826,7 +891,8 @@ void TContFrc::InitFromBodies() {
     SetRadius(FormatGeneral(R, 15));
     for (int32_t I = 1; I <= 3; ++I) SetCenter(I, FormatGeneral(C.Comp(I), 15));
   };
-  if (auto* P = dynamic_cast<TContPlaneSphere*>(Geometry.get()); P != nullptr && Kind == ContactType::PlaneSphere) {
+  if (auto* P = dynamic_cast<TContPlaneSphere*>(Geometry.get());
+      P != nullptr && Kind == ContactType::PlaneSphere) {
     Sphere(
         Body1, [P](int32_t I, const std::string& T) { P->SetCenterText(I, T); },
         [P](const std::string& T) { P->SetRadiusText(T); });
@@ -857,7 +923,8 @@ int32_t ReadCfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
   for (;;) {
     std::string S;
     if (int32_t Code = ReadBlockKeyword(Rec, S)) {
-      if (auto* P = dynamic_cast<TContPlanePoint*>(F->Geometry.get()); P != nullptr && P->CloseContact)
+      if (auto* P = dynamic_cast<TContPlanePoint*>(F->Geometry.get());
+          P != nullptr && P->CloseContact)
         P->UpdateNormal();
       if (!F->Reversed) {
         // A text written before the bodies' order changed.

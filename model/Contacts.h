@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "elementbase/BasicElement.h"
 #include "foundation/OwningLists.h"
 #include "foundation/Vectors.h"
 #include "model/BiLink.h"
 #include "model/Points.h"
-#include "elementbase/BasicElement.h"
 
 class TContFrc;
 class TVX3DPoint;
@@ -84,7 +84,9 @@ class TPlaneContact : public TBasicContact {
   TAVector NormalVector;  // the drawn normal
   std::string minx, maxx;
 
-  explicit TPlaneContact(TBasicElement* AOwner) : TBasicContact(AOwner) { NormalVector.Visible = true; }
+  explicit TPlaneContact(TBasicElement* AOwner) : TBasicContact(AOwner) {
+    NormalVector.Visible = true;
+  }
   TBasicElement* Create(TBasicElement* AOwner) const override { return new TPlaneContact(AOwner); }
   void Save(TStrings& Lines) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
@@ -116,7 +118,9 @@ class TContPlaneSphere : public TPlaneContact {
   double SphereRadius = 0.5;
 
   explicit TContPlaneSphere(TBasicElement* AOwner) : TPlaneContact(AOwner) {}
-  TBasicElement* Create(TBasicElement* AOwner) const override { return new TContPlaneSphere(AOwner); }
+  TBasicElement* Create(TBasicElement* AOwner) const override {
+    return new TContPlaneSphere(AOwner);
+  }
   void Save(TStrings& Lines) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
   int32_t ReplaceIdent(const std::string& OldName, const std::string& NewName) override;
@@ -133,7 +137,9 @@ class TContPlaneCircle : public TContPlaneSphere {
   TVector3 CircleNormal{0, 0, 1};
 
   explicit TContPlaneCircle(TBasicElement* AOwner) : TContPlaneSphere(AOwner) {}
-  TBasicElement* Create(TBasicElement* AOwner) const override { return new TContPlaneCircle(AOwner); }
+  TBasicElement* Create(TBasicElement* AOwner) const override {
+    return new TContPlaneCircle(AOwner);
+  }
   void Save(TStrings& Lines) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
   void Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) override;
@@ -159,7 +165,9 @@ class TContPlanePoint : public TPlaneContact {
   bool Unilateral = true;
 
   explicit TContPlanePoint(TBasicElement* AOwner) : TPlaneContact(AOwner) {}
-  TBasicElement* Create(TBasicElement* AOwner) const override { return new TContPlanePoint(AOwner); }
+  TBasicElement* Create(TBasicElement* AOwner) const override {
+    return new TContPlanePoint(AOwner);
+  }
   void Save(TStrings& Lines) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
   void Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) override;
@@ -274,7 +282,9 @@ class TContSphereSphere : public TBasicContact {
   double Sphere2Radius = 0.5;
 
   explicit TContSphereSphere(TBasicElement* AOwner) : TBasicContact(AOwner) {}
-  TBasicElement* Create(TBasicElement* AOwner) const override { return new TContSphereSphere(AOwner); }
+  TBasicElement* Create(TBasicElement* AOwner) const override {
+    return new TContSphereSphere(AOwner);
+  }
   void Save(TStrings& Lines) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
   int32_t ReplaceIdent(const std::string& OldName, const std::string& NewName) override;

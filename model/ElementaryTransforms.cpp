@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "elementbase/ReaderChecks.h"
 #include "foundation/ExprTransforms.h"
 #include "foundation/LangTable.h"
 #include "foundation/Parser.h"
 #include "model/Points.h"
-#include "elementbase/ReaderChecks.h"
 
 const std::array<const char*, 6> ETTypeNames = {"tc", "tv", "tt", "rv", "rt", "rc"};
 
@@ -63,7 +63,8 @@ void TETtc::SetCoordText(int32_t I, const std::string& Text) {
 
 void TETtc::Recalculate() {
   for (int32_t I = 1; I <= 3; ++I)
-    CoordValue.Comp(I) = EvaluateText(OwningIdentifiers(this), CoordText[static_cast<size_t>(I - 1)]);
+    CoordValue.Comp(I) =
+        EvaluateText(OwningIdentifiers(this), CoordText[static_cast<size_t>(I - 1)]);
 }
 
 // ---------------------------------------------------------------------------
@@ -107,7 +108,9 @@ bool TETttrt::CompileTimeFunctionExpression() {
   return ::CompileTimeFunctionExpression(*TimeFunction, this, Evaluator);
 }
 
-TModelEvaluator* TETttrt::CurrentEvaluator() { return TimeFunctionEvaluator(*TimeFunction, this, Evaluator); }
+TModelEvaluator* TETttrt::CurrentEvaluator() {
+  return TimeFunctionEvaluator(*TimeFunction, this, Evaluator);
+}
 
 TETtvrv::TETtvrv(TBasicElement* AOwner) : TETGeneral(AOwner) {}
 
@@ -178,13 +181,18 @@ void TET::SetOwner(TBasicElement* AOwner) {
 
 TETDataClass TET::GetDataClass(int32_t AType) {
   switch (AType) {
-    case ETType::tc: return TETDataClass::Tc;
+    case ETType::tc:
+      return TETDataClass::Tc;
     case ETType::tv:
-    case ETType::rv: return TETDataClass::Tvrv;
+    case ETType::rv:
+      return TETDataClass::Tvrv;
     case ETType::tt:
-    case ETType::rt: return TETDataClass::Ttrt;
-    case ETType::rc: return TETDataClass::Rc;
-    default: return TETDataClass::None;
+    case ETType::rt:
+      return TETDataClass::Ttrt;
+    case ETType::rc:
+      return TETDataClass::Rc;
+    default:
+      return TETDataClass::None;
   }
 }
 
@@ -194,11 +202,20 @@ void TET::SetType(int32_t AType) {
   if (New != GetDataClass(Type) || Data == nullptr) {
     Data.reset();
     switch (New) {
-      case TETDataClass::Tc: Data = std::make_unique<TETtc>(Owner); break;
-      case TETDataClass::Tvrv: Data = std::make_unique<TETtvrv>(Owner); break;
-      case TETDataClass::Ttrt: Data = std::make_unique<TETttrt>(Owner); break;
-      case TETDataClass::Rc: Data = std::make_unique<TETrc>(Owner); break;
-      case TETDataClass::None: break;
+      case TETDataClass::Tc:
+        Data = std::make_unique<TETtc>(Owner);
+        break;
+      case TETDataClass::Tvrv:
+        Data = std::make_unique<TETtvrv>(Owner);
+        break;
+      case TETDataClass::Ttrt:
+        Data = std::make_unique<TETttrt>(Owner);
+        break;
+      case TETDataClass::Rc:
+        Data = std::make_unique<TETrc>(Owner);
+        break;
+      case TETDataClass::None:
+        break;
     }
     if (Data != nullptr) Data->SetName(Name);
   }

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "elementbase/BasicElement.h"
 #include "foundation/Vectors.h"
 #include "model/ForceLawLists.h"
 #include "model/TimeFunctions.h"
-#include "elementbase/BasicElement.h"
 
 // Transformation types as the description file names them.
 namespace ETType {
@@ -144,7 +144,9 @@ class TET : public TBasicElement {
   TETtvrv* Tvrv() const { return dynamic_cast<TETtvrv*>(Data.get()); }
   TETttrt* Ttrt() const { return dynamic_cast<TETttrt*>(Data.get()); }
   // True for tv and rv with data.
-  bool IsCoordinate() const { return (Type == ETType::tv || Type == ETType::rv) && Data != nullptr; }
+  bool IsCoordinate() const {
+    return (Type == ETType::tv || Type == ETType::rv) && Data != nullptr;
+  }
 };
 
 // The owning list of transformations, ordered from the first body to the second.

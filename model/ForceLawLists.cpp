@@ -6,19 +6,32 @@
 
 TBasicElement* CreateForceLaw(int32_t Kind, TBasicElement* Owner) {
   switch (Kind) {
-    case ForceLaw::Linear: return new TBFrcLinear(Owner);
-    case ForceLaw::Friction: return new TBFrcFriction(Owner);
-    case ForceLaw::ElastFriction: return new TBFrcElastFriction(Owner);
-    case ForceLaw::ElastFriction2: return new TBFrcElastFriction2(Owner);
-    case ForceLaw::ElastPlast: return new TBElastPlast(Owner);
-    case ForceLaw::Points: return new TBFrcPoints(Owner);
-    case ForceLaw::PointsSymb: return new TBFrcPointsSymb(Owner);
-    case ForceLaw::Expression: return new TBFrcExpression(Owner);
-    case ForceLaw::External: return new TBFrcExternal(Owner);
-    case ForceLaw::List: return new TBFrcList(Owner);
-    case ForceLaw::AutoCoupler: return new TBFrcAutoCoplung(Owner);
-    case ForceLaw::WFrc: return CreateListHolder(Owner);
-    default: return nullptr;
+    case ForceLaw::Linear:
+      return new TBFrcLinear(Owner);
+    case ForceLaw::Friction:
+      return new TBFrcFriction(Owner);
+    case ForceLaw::ElastFriction:
+      return new TBFrcElastFriction(Owner);
+    case ForceLaw::ElastFriction2:
+      return new TBFrcElastFriction2(Owner);
+    case ForceLaw::ElastPlast:
+      return new TBElastPlast(Owner);
+    case ForceLaw::Points:
+      return new TBFrcPoints(Owner);
+    case ForceLaw::PointsSymb:
+      return new TBFrcPointsSymb(Owner);
+    case ForceLaw::Expression:
+      return new TBFrcExpression(Owner);
+    case ForceLaw::External:
+      return new TBFrcExternal(Owner);
+    case ForceLaw::List:
+      return new TBFrcList(Owner);
+    case ForceLaw::AutoCoupler:
+      return new TBFrcAutoCoplung(Owner);
+    case ForceLaw::WFrc:
+      return CreateListHolder(Owner);
+    default:
+      return nullptr;
   }
 }
 
@@ -132,7 +145,8 @@ void TBFrcList::ReleaseHolders(const TBasicElement* Obj) {
 // ---------------------------------------------------------------------------
 // The named list
 
-TWFrc::TWFrc(TBasicElement* AOwner) : TBasicElement(AOwner), WFrcData(std::make_unique<TBFrcList>(AOwner)) {
+TWFrc::TWFrc(TBasicElement* AOwner)
+    : TBasicElement(AOwner), WFrcData(std::make_unique<TBFrcList>(AOwner)) {
   Copyable = true;
 }
 
@@ -162,7 +176,8 @@ void TWFrc::Scan(const TScanProc& Proc, void* Data) {
 // ---------------------------------------------------------------------------
 // Readers
 
-int32_t ReadForceListBlock(TBFrcList& Law, TBasicElement* Model, TReadUtilRec& Rec, std::string& Next) {
+int32_t ReadForceListBlock(TBFrcList& Law, TBasicElement* Model, TReadUtilRec& Rec,
+                           std::string& Next) {
   TBFrcSingle* Current = nullptr;
   for (;;) {
     std::string S;

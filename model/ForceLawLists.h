@@ -86,7 +86,8 @@ constexpr int32_t bkWfrc = 72;
 // first block opening that is not an entry, with its statement in Next; 0
 // after an error (shown, the reader's ErrorFlag set). A key before the first
 // entry has nowhere to go and stops the reading with error 3.
-int32_t ReadForceListBlock(TBFrcList& Law, TBasicElement* Model, TReadUtilRec& Rec, std::string& Next);
+int32_t ReadForceListBlock(TBFrcList& Law, TBasicElement* Model, TReadUtilRec& Rec,
+                           std::string& Next);
 
 // Reads one "with wfrc" block (after its opening) into a new named list of
 // Model appended to WFrcs; the result and Next as for the block readers.

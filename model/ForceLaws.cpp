@@ -1,16 +1,16 @@
 #include "model/ForceLaws.h"
 
+#include "elementbase/ReaderChecks.h"
 #include "foundation/ExprTransforms.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/Translator.h"
 #include "model/ModelTime.h"
 #include "model/PointForceLaws.h"
-#include "elementbase/ReaderChecks.h"
 
-const std::array<const char*, 13> ForceLawNames = {"linear",     "frict",    "efrict",  "efrict2", "eplast",
-                                                   "points",     "points_s", "expression", "external",
-                                                   "frclist",    "autocpl",  "",        "wfrc"};
+const std::array<const char*, 13> ForceLawNames = {
+    "linear",     "frict",    "efrict",  "efrict2", "eplast", "points", "points_s",
+    "expression", "external", "frclist", "autocpl", "",       "wfrc"};
 
 std::string ForceLawName(int32_t Kind) {
   if (Kind < 0 || Kind > 12) return "notype";
@@ -32,8 +32,8 @@ int32_t ForceLawKind(const std::string& Name, TReadUtilRec& Rec) {
 namespace {
 
 // A line of a check in the form "<head>: <prefix> - <message>".
-void AddLine(TErrorLines& Errors, int32_t Head, const std::string& Prefix, const std::string& Message,
-             TBasicElement* Obj) {
+void AddLine(TErrorLines& Errors, int32_t Head, const std::string& Prefix,
+             const std::string& Message, TBasicElement* Obj) {
   Errors.push_back({LoadString(Head) + ": " + Prefix + " - " + Message, Obj});
 }
 
@@ -203,7 +203,9 @@ int32_t TBFrcExpression::ReplaceIdent(const std::string& OldName, const std::str
   return Rename({&Expression}, OldName, NewName);
 }
 
-TModelEvaluator* TBFrcExpression::GetEvaluator() { return CurrentEvaluator(FEvaluator, {Expression}, this); }
+TModelEvaluator* TBFrcExpression::GetEvaluator() {
+  return CurrentEvaluator(FEvaluator, {Expression}, this);
+}
 
 double TBFrcExpression::Evaluate(double X, double V) {
   if (GetEvaluator() == nullptr) CompileForceExpression(*this);
@@ -254,13 +256,14 @@ void TBFrcExternal::Verify(TErrorLines& Errors, const std::string& Prefix, TBasi
 // autocpl
 
 const std::array<const char*, TBFrcAutoCoplung::ParamCount> TBFrcAutoCoplung::ParamKeys = {
-    "clearance", "maxstroke", "preinterference", "cbody",   "crelaxfr", "cstiff", "cdisswork", "cdissclearance",
-    "l1stage",   "ffrbasic",  "ffraux",          "alpha",   "beta",     "gamma",  "theta",     "length"};
+    "clearance", "maxstroke",      "preinterference", "cbody",    "crelaxfr", "cstiff",
+    "cdisswork", "cdissclearance", "l1stage",         "ffrbasic", "ffraux",   "alpha",
+    "beta",      "gamma",          "theta",           "length"};
 
 TBFrcAutoCoplung::TBFrcAutoCoplung(TBasicElement* AOwner)
-    : TBasicElement(AOwner),
-      Params{"0.03",  "0.625", "0.0367", "1.0e9", "0.1", "1.34e6", "5.0e5", "1.0e5",
-             "1",     "0.4",   "0.2",    "48",    "7",   "1.833",  "60",    "0.625"} {}
+    : TBasicElement(AOwner), Params{"0.03",  "0.625", "0.0367", "1.0e9", "0.1", "1.34e6",
+                                    "5.0e5", "1.0e5", "1",      "0.4",   "0.2", "48",
+                                    "7",     "1.833", "60",     "0.625"} {}
 
 std::string* TBFrcAutoCoplung::Param(const std::string& Key) {
   for (int32_t I = 0; I < ParamCount; ++I)
@@ -273,7 +276,8 @@ void TBFrcAutoCoplung::Save(TStrings& Lines) {
   WriteIntKey(Lines, n, "n");
   for (int32_t I = 0; I < 9; ++I) WriteTextKey(Lines, Params[size_t(I)], ParamKeys[size_t(I)]);
   NewLine(Lines);
-  for (int32_t I = 9; I < ParamCount; ++I) WriteTextKey(Lines, Params[size_t(I)], ParamKeys[size_t(I)]);
+  for (int32_t I = 9; I < ParamCount; ++I)
+    WriteTextKey(Lines, Params[size_t(I)], ParamKeys[size_t(I)]);
 }
 
 void TBFrcAutoCoplung::ElAssign(const TBasicElement* Source, bool CopyNumber) {
@@ -293,8 +297,8 @@ int32_t TBFrcAutoCoplung::ReplaceIdent(const std::string& OldName, const std::st
 // ---------------------------------------------------------------------------
 // Reading
 
-void ReadExpressionText(const std::string& Value, TReadUtilRec& Rec, TBasicElement* Model, bool FullCheck,
-                        std::string& Dest) {
+void ReadExpressionText(const std::string& Value, TReadUtilRec& Rec, TBasicElement* Model,
+                        bool FullCheck, std::string& Dest) {
   ReadCheckedText(OwningModelObject(Model), Value, Rec.ErrorCode, Dest, FullCheck);
 }
 
@@ -324,15 +328,16 @@ bool CheckForceExpression(const std::string& Text, TBasicElement* Model, int32_t
 
 namespace {
 
-bool ReadExpr(const std::string& Value, TReadUtilRec& Rec, TBasicElement* Model, std::string& Dest) {
+bool ReadExpr(const std::string& Value, TReadUtilRec& Rec, TBasicElement* Model,
+              std::string& Dest) {
   ReadExpressionText(Value, Rec, Model, true, Dest);
   return true;
 }
 
 }  // namespace
 
-bool ReadForceLawKey(const std::string& Key, const std::string& Value, int32_t Kind, TBasicElement* Model,
-                     TBasicElement*& Law, TReadUtilRec& Rec) {
+bool ReadForceLawKey(const std::string& Key, const std::string& Value, int32_t Kind,
+                     TBasicElement* Model, TBasicElement*& Law, TReadUtilRec& Rec) {
   if (Law == nullptr) return false;
   if (Kind == ForceLaw::List || Kind < 0 || Kind > 12) return true;
   switch (Kind) {

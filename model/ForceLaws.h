@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "model/ModelEvaluator.h"
 #include "elementbase/BasicElement.h"
+#include "model/ModelEvaluator.h"
 
 // Law kinds.
 namespace ForceLaw {
@@ -82,7 +82,9 @@ class TBFrcElastFriction : public TBFrcFriction {
   bool AutoInitials = false;
 
   explicit TBFrcElastFriction(TBasicElement* AOwner) : TBFrcFriction(AOwner) {}
-  TBasicElement* Create(TBasicElement* AOwner) const override { return new TBFrcElastFriction(AOwner); }
+  TBasicElement* Create(TBasicElement* AOwner) const override {
+    return new TBFrcElastFriction(AOwner);
+  }
   void Save(TStrings& Lines) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
 };
@@ -92,7 +94,9 @@ class TBFrcElastFriction2 : public TBFrcElastFriction {
   std::string l0 = "0";
 
   explicit TBFrcElastFriction2(TBasicElement* AOwner);
-  TBasicElement* Create(TBasicElement* AOwner) const override { return new TBFrcElastFriction2(AOwner); }
+  TBasicElement* Create(TBasicElement* AOwner) const override {
+    return new TBFrcElastFriction2(AOwner);
+  }
   void Save(TStrings& Lines) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
   int32_t ReplaceIdent(const std::string& OldName, const std::string& NewName) override;
@@ -123,7 +127,9 @@ class TBFrcExpression : public TBasicElement {
   double v = 0;
 
   explicit TBFrcExpression(TBasicElement* AOwner) : TBasicElement(AOwner) {}
-  TBasicElement* Create(TBasicElement* AOwner) const override { return new TBFrcExpression(AOwner); }
+  TBasicElement* Create(TBasicElement* AOwner) const override {
+    return new TBFrcExpression(AOwner);
+  }
   void Save(TStrings& Lines) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
   void Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) override;
@@ -171,7 +177,9 @@ class TBFrcAutoCoplung : public TBasicElement {
   int32_t n = 1;
 
   explicit TBFrcAutoCoplung(TBasicElement* AOwner);
-  TBasicElement* Create(TBasicElement* AOwner) const override { return new TBFrcAutoCoplung(AOwner); }
+  TBasicElement* Create(TBasicElement* AOwner) const override {
+    return new TBFrcAutoCoplung(AOwner);
+  }
   void Save(TStrings& Lines) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
   int32_t ReplaceIdent(const std::string& OldName, const std::string& NewName) override;
@@ -184,15 +192,15 @@ class TBFrcAutoCoplung : public TBasicElement {
 // an element of it), Value is tested over the model's identifiers
 // (ReadCheckedText) and a failure leaves its code in the reader's ErrorCode.
 // Dest receives Value in every case.
-void ReadExpressionText(const std::string& Value, TReadUtilRec& Rec, TBasicElement* Model, bool FullCheck,
-                        std::string& Dest);
+void ReadExpressionText(const std::string& Value, TReadUtilRec& Rec, TBasicElement* Model,
+                        bool FullCheck, std::string& Dest);
 
 // One key of a law of kind Kind held in Law. False when there is no law or
 // the key is not one of the kind (the block reader then stops with error 3);
 // a list law (kind 9) and kinds outside 0..12 accept and ignore every key.
 // Model is the model object (or an element of it) that the law belongs to.
-bool ReadForceLawKey(const std::string& Key, const std::string& Value, int32_t Kind, TBasicElement* Model,
-                     TBasicElement*& Law, TReadUtilRec& Rec);
+bool ReadForceLawKey(const std::string& Key, const std::string& Value, int32_t Kind,
+                     TBasicElement* Model, TBasicElement*& Law, TReadUtilRec& Rec);
 
 // The check of an expression law's text: its syntax, and a trial evaluation
 // over the model's identifiers with x, v and t that creates nothing. False

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReaderChecks.h"
 #include "foundation/ExprTransforms.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "foundation/Parser.h"
 #include "foundation/Rotations.h"
-#include "elementbase/MessageLog.h"
-#include "elementbase/ReaderChecks.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -29,7 +29,9 @@ TInpGraphicObject::~TInpGraphicObject() {
     if (auto* M = dynamic_cast<TVXObject*>(Owner)) M->GraphicObjectRemoved(ImageIndex);
 }
 
-TBasicElement* TInpGraphicObject::Create(TBasicElement* AOwner) const { return new TInpGraphicObject(AOwner); }
+TBasicElement* TInpGraphicObject::Create(TBasicElement* AOwner) const {
+  return new TInpGraphicObject(AOwner);
+}
 
 TVXObject* TInpGraphicObject::Model() const { return dynamic_cast<TVXObject*>(Owner); }
 
@@ -49,15 +51,19 @@ TGraphicElement* TInpGraphicObject::AddElement(int32_t Kind) {
 void TInpGraphicObject::Save(TStrings& Lines) {
   Lines.push_back("OBJECT;");
   Lines.push_back("  name=\"" + ReplaceChar(GetName(), '"', '\'') + "\";");
-  auto AnyText = [](const std::array<std::string, 3>& T) { return !T[0].empty() || !T[1].empty() || !T[2].empty(); };
-  if (AnyText(goshift1)) Lines.push_back("  goshift1=" + goshift1[0] + "," + goshift1[1] + "," + goshift1[2] + ";");
+  auto AnyText = [](const std::array<std::string, 3>& T) {
+    return !T[0].empty() || !T[1].empty() || !T[2].empty();
+  };
+  if (AnyText(goshift1))
+    Lines.push_back("  goshift1=" + goshift1[0] + "," + goshift1[1] + "," + goshift1[2] + ";");
   std::string Rot;
   for (size_t i = 0; i < 3; ++i)
     if (RotAxes[i] >= 1 && RotAxes[i] <= 3 && RotAngles[i] != 0)
-      Rot += std::string(RotationStyle == 0 ? " gorot" : " gorotation") + "xyz"[RotAxes[i] - 1] + "=" +
-             FormatGeneral(RotAngles[i], 5) + ";";
+      Rot += std::string(RotationStyle == 0 ? " gorot" : " gorotation") + "xyz"[RotAxes[i] - 1] +
+             "=" + FormatGeneral(RotAngles[i], 5) + ";";
   if (!Rot.empty()) Lines.push_back(" " + Rot);
-  if (AnyText(goshift2)) Lines.push_back("  goshift2=" + goshift2[0] + "," + goshift2[1] + "," + goshift2[2] + ";");
+  if (AnyText(goshift2))
+    Lines.push_back("  goshift2=" + goshift2[0] + "," + goshift2[1] + "," + goshift2[2] + ";");
   for (auto& E : Elements) E->Save(Lines);
 }
 
@@ -97,7 +103,8 @@ void TInpGraphicObject::UpdatePlacement() {
   MatIdentity(Rotation);
   for (size_t i = 0; i < 3; ++i)
     if (RotAxes[i] != 0)
-      RotateAboutAxis(RotAxes[i], Rotation, RotationStyle == 1, RotAngles[i] * std::numbers::pi / 180);
+      RotateAboutAxis(RotAxes[i], Rotation, RotationStyle == 1,
+                      RotAngles[i] * std::numbers::pi / 180);
   TIdentifierList* Ids = Owner != nullptr ? Owner->GetIdentifierList() : nullptr;
   TVector3 S1, S2;
   for (int32_t k = 1; k <= 3; ++k) {
@@ -229,9 +236,9 @@ class TGraphicReader : public TElementLineSource {
   TVXObject* Model;
   TOOList& List;
   TStrings& Lines;
-  int32_t Next;             // the next line to take
-  int32_t Last = -1;        // the last line taken
-  std::string Cur;          // the rest of the current line
+  int32_t Next;       // the next line to take
+  int32_t Last = -1;  // the last line taken
+  std::string Cur;    // the rest of the current line
   size_t Pos = 0;
   bool Exhausted = false;
   TInpGraphicObject* Object = nullptr;
@@ -239,7 +246,7 @@ class TGraphicReader : public TElementLineSource {
   int32_t ObjectRotations = 0;
   TGraphicReadResult Result;
   bool Ended = false;
-  bool Recover;  // go on at the next item after an error
+  bool Recover;              // go on at the next item after an error
   TGraphicReadResult First;  // the first error
 
   void Resync();
@@ -324,7 +331,8 @@ void TGraphicReader::StartItem(const std::string& Keyword) {
   if (K.find("object") != std::string::npos) {
     Object = new TInpGraphicObject(Model);
     List.Add(Object);
-    Object->ImageIndex = Model != nullptr && &List == &Model->GraphicObjects ? List.Count() - 1 : -1;
+    Object->ImageIndex =
+        Model != nullptr && &List == &Model->GraphicObjects ? List.Count() - 1 : -1;
     Object->Name = std::to_string(List.Count());
     ObjectRotations = 0;
     return;
@@ -349,7 +357,8 @@ int32_t TGraphicReader::ReadTriple(const std::string& Value, std::array<std::str
   V = LowerText(V);
   const size_t A = V.find(',');
   const size_t B = A == std::string::npos ? A : V.find(',', A + 1);
-  if (A == std::string::npos || B == std::string::npos || V.find(',', B + 1) != std::string::npos) return 4;
+  if (A == std::string::npos || B == std::string::npos || V.find(',', B + 1) != std::string::npos)
+    return 4;
   const std::string Items[3] = {V.substr(0, A), V.substr(A + 1, B - A - 1), V.substr(B + 1)};
   for (size_t i = 0; i < 3; ++i) {
     Dest[i] = Items[i];
@@ -376,7 +385,8 @@ void TGraphicReader::ReadKey(std::string Key, const std::string& Value) {
   if (Key == "goshift1" || Key == "goshift2") {
     std::array<std::string, 3> T;
     Result.Code = ReadTriple(Value, T);
-    if (Result.Code == 0 && Object != nullptr) (Key == "goshift1" ? Object->goshift1 : Object->goshift2) = T;
+    if (Result.Code == 0 && Object != nullptr)
+      (Key == "goshift1" ? Object->goshift1 : Object->goshift2) = T;
     return;
   }
   const bool Long = Key.compare(0, 10, "gorotation") == 0;
@@ -454,8 +464,8 @@ TGraphicReadResult TGraphicReader::Run() {
 
 }  // namespace
 
-TGraphicReadResult ReadGraphicObjects(TVXObject* Model, TOOList& List, TStrings& Lines, int32_t& LineIndex,
-                                      bool ClearOnError) {
+TGraphicReadResult ReadGraphicObjects(TVXObject* Model, TOOList& List, TStrings& Lines,
+                                      int32_t& LineIndex, bool ClearOnError) {
   TGraphicReader Reader(Model, List, Lines, LineIndex, !ClearOnError);
   TGraphicReadResult R = Reader.Run();
   LineIndex = Reader.LastLine() >= 0 ? Reader.LastLine() : LineIndex - 1;
@@ -487,9 +497,11 @@ bool ReadImagesSection(TVXObject* Model, TReadUtilRec& Rec) {
   TGraphicReadResult R = ReadGraphicObjects(Model, Model->GraphicObjects, Rec.Lines, Index, false);
   Rec.LineIndex = Index;
   Rec.Text.Clear();
-  for (int32_t i = 0; i < Model->GraphicObjects.Count(); ++i) Model->GraphicObjects.Object(i)->UpdateGeometry();
+  for (int32_t i = 0; i < Model->GraphicObjects.Count(); ++i)
+    Model->GraphicObjects.Object(i)->UpdateGeometry();
   if (R.Code == 0) return true;
-  LoggedMessageDlg(FormatText(LoadString(90011), {std::to_string(R.Code), std::to_string(R.Line), R.LastValue}),
-                   mtError, TMsgDlgButtons{mbOK}, 0);
+  LoggedMessageDlg(
+      FormatText(LoadString(90011), {std::to_string(R.Code), std::to_string(R.Line), R.LastValue}),
+      mtError, TMsgDlgButtons{mbOK}, 0);
   return false;
 }

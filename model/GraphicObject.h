@@ -76,8 +76,8 @@ struct TGraphicReadResult {
 // ClearOnError the reading goes on after an error at the next line that
 // starts an object or an element, and keeps what it read; the result is
 // then that of the first error.
-TGraphicReadResult ReadGraphicObjects(TVXObject* Model, TOOList& List, TStrings& Lines, int32_t& LineIndex,
-                                      bool ClearOnError = true);
+TGraphicReadResult ReadGraphicObjects(TVXObject* Model, TOOList& List, TStrings& Lines,
+                                      int32_t& LineIndex, bool ClearOnError = true);
 
 // The "with images" section of a model description: "with images;", every
 // object's text indented by two blanks, "end;". Nothing without objects.

@@ -2,13 +2,26 @@
 
 #include <cmath>
 
-#include "model/JointTransforms.h"
 #include "elementbase/ReadUtil.h"
+#include "model/JointTransforms.h"
 
 const std::array<std::pair<const char*, int32_t>, 16> AngleConventionNames = {{
-    {"Euler(313)", 0}, {"Cardan(123)", 1}, {"132", 2}, {"321", 3}, {"312", 4}, {"213", 5},
-    {"231", 6}, {"121", 7}, {"131", 8}, {"212", 9}, {"232", 10}, {"323", 11},
-    {"313", 0}, {"123", 1}, {"Euler", 0}, {"Cardan", 1},
+    {"Euler(313)", 0},
+    {"Cardan(123)", 1},
+    {"132", 2},
+    {"321", 3},
+    {"312", 4},
+    {"213", 5},
+    {"231", 6},
+    {"121", 7},
+    {"131", 8},
+    {"212", 9},
+    {"232", 10},
+    {"323", 11},
+    {"313", 0},
+    {"123", 1},
+    {"Euler", 0},
+    {"Cardan", 1},
 }};
 
 int32_t AngleConventionByName(const std::string& Name) {

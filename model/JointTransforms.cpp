@@ -33,7 +33,8 @@ TMatrix3 AxisRotation(const TVector3& Axis, double Theta) {
   return M;
 }
 
-void ComposeInitialChain(const TETList& List, bool Comm, TVector3& R, TMatrix3& A, TVector3& JointPoint) {
+void ComposeInitialChain(const TETList& List, bool Comm, TVector3& R, TMatrix3& A,
+                         TVector3& JointPoint) {
   TMatrix3 P;
   MatIdentity(P);
   TVector3 r;
@@ -106,8 +107,9 @@ int32_t ChainFreeCount(const TETList& List) {
   return N;
 }
 
-void ComposeCurrentChain(const TETList& List, bool Comm, int32_t Direction, const TChainState& State,
-                         bool WithAcceleration, const TVector3* ConnectionPoint, TChainMotion& Out) {
+void ComposeCurrentChain(const TETList& List, bool Comm, int32_t Direction,
+                         const TChainState& State, bool WithAcceleration,
+                         const TVector3* ConnectionPoint, TChainMotion& Out) {
   TVector3 r, v, w, a, eps;
   TMatrix3 A;
   MatIdentity(A);

@@ -24,7 +24,8 @@ TMatrix3 AxisRotation(const TVector3& Axis, double Theta);
 // The initial chain: r, A and the joint point (the point of the chain right
 // after the first active tv, rv or rt; the final r when there is none).
 // Comm: every tc is a translation, none enters subtracted.
-void ComposeInitialChain(const TETList& List, bool Comm, TVector3& R, TMatrix3& A, TVector3& JointPoint);
+void ComposeInitialChain(const TETList& List, bool Comm, TVector3& R, TMatrix3& A,
+                         TVector3& JointPoint);
 
 // The fixed transform: the chain from the first body up to its last
 // coordinate or time-driven transformation, every value at its initial value.
@@ -64,5 +65,6 @@ struct TChainMotion {
 // coordinates met. Time-driven items take the function of the model time and
 // its first two derivatives from their compiled evaluator; a function that
 // has no compiled values (kinds other than expression) counts as 0.
-void ComposeCurrentChain(const TETList& List, bool Comm, int32_t Direction, const TChainState& State,
-                         bool WithAcceleration, const TVector3* ConnectionPoint, TChainMotion& Out);
+void ComposeCurrentChain(const TETList& List, bool Comm, int32_t Direction,
+                         const TChainState& State, bool WithAcceleration,
+                         const TVector3* ConnectionPoint, TChainMotion& Out);

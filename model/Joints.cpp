@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "elementbase/ReaderChecks.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "model/JointGeometry.h"
 #include "model/SpecialJoints.h"
 #include "model/Topology.h"
-#include "elementbase/ReaderChecks.h"
 
 std::function<bool()> PredictedAccelerationsGiven;
 
@@ -17,8 +17,9 @@ struct TTypeName {
   const char* Name;
   int32_t Kind;
 };
-constexpr TTypeName JointTypeNames[] = {{"rotat", 0}, {"transl", 1}, {"spher", 6}, {"comm", 3}, {"fict", 4},
-                                        {"rod", 5},   {"cont", 8},   {"6dof", 2},  {"notype", -1}};
+constexpr TTypeName JointTypeNames[] = {{"rotat", 0}, {"transl", 1}, {"spher", 6},
+                                        {"comm", 3},  {"fict", 4},   {"rod", 5},
+                                        {"cont", 8},  {"6dof", 2},   {"notype", -1}};
 
 void AddError(TErrorLines& Errors, const std::string& Prefix, int32_t TextId, TBasicElement* Obj) {
   Errors.push_back({LoadString(272) + ": " + Prefix + " - " + LoadString(TextId), Obj});
@@ -118,8 +119,9 @@ void TGeneralizedJoint::Verify(TErrorLines& Errors, const std::string& Prefix, T
     TET* A = Item(N - 1);
     TET* B = Item(N);
     if (A->Data == nullptr || B->Data == nullptr) continue;
-    bool Compare = (A->Type == ETType::tv && B->Type == ETType::tv) ||
-                   (A->Type == ETType::rv && B->Type == ETType::rv && VecLength(A->General()->Axis) != 0);
+    bool Compare =
+        (A->Type == ETType::tv && B->Type == ETType::tv) ||
+        (A->Type == ETType::rv && B->Type == ETType::rv && VecLength(A->General()->Axis) != 0);
     if (Compare && VecLength(VecDiff(A->General()->Axis, B->General()->Axis)) < 1e-10)
       AddError(Errors, Prefix, 228, Obj);
   }
@@ -216,7 +218,8 @@ double T1dofJoint::GetInitialCoord() const {
   return G != nullptr ? G->Coord0 : 0;
 }
 void T1dofJoint::SetInitialCoord(double Value) {
-  if (TETGeneral* G = Coordinate() != nullptr ? Coordinate()->General() : nullptr) G->Coord0 = Value;
+  if (TETGeneral* G = Coordinate() != nullptr ? Coordinate()->General() : nullptr)
+    G->Coord0 = Value;
 }
 
 TTimeFunction* T1dofJoint::GetTimeFunction() const {
@@ -320,8 +323,12 @@ void TJoint::SetKind(int32_t AKind) {
       D->SetJointKind(JointType::SixDof);
       break;
     }
-    case JointType::Comm: Data = std::make_unique<TGeneralizedJoint>(Owner); break;
-    case JointType::Fict: Data = std::make_unique<TFictJoint>(Owner); break;
+    case JointType::Comm:
+      Data = std::make_unique<TGeneralizedJoint>(Owner);
+      break;
+    case JointType::Fict:
+      Data = std::make_unique<TFictJoint>(Owner);
+      break;
     case JointType::Rod: {
       auto* D = new TRodJoint(Owner);
       D->Joint = this;
@@ -336,7 +343,8 @@ void TJoint::SetKind(int32_t AKind) {
       D->SyncEndTransforms();
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (Data != nullptr) Data->SetName(Name);
 }
@@ -353,7 +361,8 @@ void TJoint::SetBody2(TBody* Body) {
 
 void TJoint::SetCut(bool Value) {
   Cut = Value;
-  if (auto* F = dynamic_cast<TFictJoint*>(Data.get()); F != nullptr && Kind == JointType::Fict) F->Cut = Value;
+  if (auto* F = dynamic_cast<TFictJoint*>(Data.get()); F != nullptr && Kind == JointType::Fict)
+    F->Cut = Value;
 }
 
 void TJoint::ElAssign(const TBasicElement* Source, bool CopyNumber) {
@@ -394,7 +403,8 @@ void TJoint::Recalculate() {
     case JointType::Rod:
       if (Data != nullptr) Data->Recalculate();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -435,7 +445,8 @@ void TJoint::InitFromBodies() {
       for (int32_t I = 1; I <= 3; ++I) E->Tc()->SetCoordText(I, FormatGeneral(d.Comp(I), 3));
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -464,7 +475,8 @@ int32_t TJoint::CoordinateCount(bool IncludeCut) const {
     case JointType::Fict:
       if (auto* F = dynamic_cast<TFictJoint*>(Data.get())) return F->CoordinateCount();
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -499,7 +511,8 @@ void TJoint::ComposeInitialTransform() {
         VecZero(JointPoint);
         return;
       }
-      ComposeInitialChain(G->Transformations, Kind == JointType::Comm, Translation, Rotation, JointPoint);
+      ComposeInitialChain(G->Transformations, Kind == JointType::Comm, Translation, Rotation,
+                          JointPoint);
       if (IsExternalLink() && IsLinkComplete() && ConnectionPoint != nullptr) {
         TVector3 Pc;
         GetAttachVector(2, Pc);
@@ -510,8 +523,11 @@ void TJoint::ComposeInitialTransform() {
     case JointType::Fict:
       if (auto* F = dynamic_cast<TFictJoint*>(Data.get())) F->Compose(*this);
       break;
-    case JointType::Rod: JointPoint = Data->PointVector[0]; break;
-    default: break;
+    case JointType::Rod:
+      JointPoint = Data->PointVector[0];
+      break;
+    default:
+      break;
   }
 }
 
@@ -534,8 +550,8 @@ void TJoint::ComposeCurrentTransform(bool Stored, bool WithAcceleration) {
       M.CoordinateForces = std::move(CoordinateForces);
       TVector3 Pc;
       if (ConnectionPoint != nullptr) GetAttachVector(2, Pc);
-      ComposeCurrentChain(G->Transformations, Kind == JointType::Comm, Direction, S, WithAcceleration,
-                          ConnectionPoint != nullptr ? &Pc : nullptr, M);
+      ComposeCurrentChain(G->Transformations, Kind == JointType::Comm, Direction, S,
+                          WithAcceleration, ConnectionPoint != nullptr ? &Pc : nullptr, M);
       Translation = M.Translation;
       Rotation = M.Rotation;
       Velocity = M.Velocity;
@@ -550,16 +566,20 @@ void TJoint::ComposeCurrentTransform(bool Stored, bool WithAcceleration) {
     case JointType::Fict:
       if (auto* F = dynamic_cast<TFictJoint*>(Data.get())) F->Compose(*this);
       break;
-    case JointType::Rod: JointPoint = Data->PointVector[0]; break;
-    default: break;
+    case JointType::Rod:
+      JointPoint = Data->PointVector[0];
+      break;
+    default:
+      break;
   }
 }
 
 // ---------------------------------------------------------------------------
 // Readers
 
-int32_t ReadJointSubBlock(TReadUtilRec& Rec, std::string& Next,
-                          const std::function<bool(const std::string& Key, const std::string& Value)>& Key) {
+int32_t ReadJointSubBlock(
+    TReadUtilRec& Rec, std::string& Next,
+    const std::function<bool(const std::string& Key, const std::string& Value)>& Key) {
   for (;;) {
     std::string S;
     int32_t Code = ReadBlockKeyword(Rec, S);
@@ -577,9 +597,11 @@ int32_t ReadJointSubBlock(TReadUtilRec& Rec, std::string& Next,
   }
 }
 
-bool ReadAxisVectorKey(const std::string& Key, const std::string& Value, T2VectorJoint& Data, TReadUtilRec& Rec) {
+bool ReadAxisVectorKey(const std::string& Key, const std::string& Value, T2VectorJoint& Data,
+                       TReadUtilRec& Rec) {
   if (ReadAttachKey(Key, Value, &Data, false, Rec)) return true;
-  if (Key.size() != 3 || Key[0] != 'e' || (Key[1] != '1' && Key[1] != '2') || Key[2] < 'x' || Key[2] > 'z')
+  if (Key.size() != 3 || Key[0] != 'e' || (Key[1] != '1' && Key[1] != '2') || Key[2] < 'x' ||
+      Key[2] > 'z')
     return false;
   TVector3& E = Key[1] == '1' ? Data.E1 : Data.E2;
   E.Comp(Key[2] - 'x' + 1) = ReadFloat(Value, Rec.ErrorCode);
@@ -668,8 +690,8 @@ TVXSimpleObject* JointModel(const TJoint* J) { return dynamic_cast<TVXSimpleObje
 void TJoint::Save(TStrings& Lines) {
   TVXSimpleObject* M = JointModel(this);
   const int32_t N = M != nullptr ? M->Joints.IndexOf(this) + 1 : 0;
-  std::string L = "with joint" + std::to_string(N) + "; name=" + QuotedName(Name) + "; type=" + JointTypeName(Kind) +
-                  "; ";
+  std::string L = "with joint" + std::to_string(N) + "; name=" + QuotedName(Name) +
+                  "; type=" + JointTypeName(Kind) + "; ";
   if (!Deletable) L += "candelete=false; ";
   auto BodyName = [&](const TBody* B) {
     return M != nullptr ? M->FullNameOrNone(B) : (B == nullptr ? LoadString(334) : B->GetName());
@@ -689,8 +711,11 @@ void TJoint::Save(TStrings& Lines) {
     case JointType::Transl:
     case JointType::SixDof:
     case JointType::Fict:
-    case JointType::Rod: Data->Save(Lines); break;
-    default: break;
+    case JointType::Rod:
+      Data->Save(Lines);
+      break;
+    default:
+      break;
   }
 }
 
@@ -720,7 +745,8 @@ int32_t ReadJointBlock(TReadUtilRec& Rec, TVXSimpleObject* Model, std::string& N
         continue;
       }
       if (Code == bkFict || Code == bkRod) {
-        const bool Fits = (Code == bkFict && J->Kind == JointType::Fict) || (Code == bkRod && J->Kind == JointType::Rod);
+        const bool Fits = (Code == bkFict && J->Kind == JointType::Fict) ||
+                          (Code == bkRod && J->Kind == JointType::Rod);
         if (!Fits) return StopReading(Rec, 6, J->Name);
         Code = Code == bkFict ? ReadFictBlock(Rec, *J, S) : ReadRodBlock(Rec, *J, S);
         if (Code == 0) return 0;

@@ -60,7 +60,9 @@ class TGeneralizedJoint : public TJointData {
   TETList Transformations;
 
   explicit TGeneralizedJoint(TBasicElement* AOwner);
-  TBasicElement* Create(TBasicElement* AOwner) const override { return new TGeneralizedJoint(AOwner); }
+  TBasicElement* Create(TBasicElement* AOwner) const override {
+    return new TGeneralizedJoint(AOwner);
+  }
   void SetName(const std::string& AName) override;
   void SetOwner(TBasicElement* AOwner) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
@@ -223,5 +225,6 @@ int32_t ReadJnt1dofBlock(TReadUtilRec& Rec, TJoint& Joint, std::string& Next);
 // statement and answers false for an unknown key (error 3); an error left in
 // the reader stops the reading. The result is the code of the next block
 // opening (its statement in Next), 0 after an error.
-int32_t ReadJointSubBlock(TReadUtilRec& Rec, std::string& Next,
-                          const std::function<bool(const std::string& Key, const std::string& Value)>& Key);
+int32_t ReadJointSubBlock(
+    TReadUtilRec& Rec, std::string& Next,
+    const std::function<bool(const std::string& Key, const std::string& Value)>& Key);

@@ -46,7 +46,8 @@ void SaveMatrix(TStrings& Lines, const std::array<std::array<std::string, 6>, 6>
   TStrings L{std::move(Line)};
   for (int I = 0; I < 6; ++I)
     for (int J = 0; J < 6; ++J) {
-      WriteTextKey(L, TrimText(M[size_t(I)][size_t(J)]), std::string(1, Letter) + char('1' + I) + char('1' + J));
+      WriteTextKey(L, TrimText(M[size_t(I)][size_t(J)]),
+                   std::string(1, Letter) + char('1' + I) + char('1' + J));
       if (L.back().size() > 50) {
         Lines.push_back(L.back());
         L.back() = "  ";
@@ -143,8 +144,9 @@ void TLFrc::SaveFrame(TStrings& Lines) const {
 
 void TLFrc::Save(TStrings& Lines) {
   auto* M = OwnerModel();
-  std::string H = "with lfrc" + std::to_string(M != nullptr ? Position(M, M->LFrcs, this) : 0) + "; name=\"" +
-                  QuotedName(GetName()) + "\"; type=" + (Kind == LinearForceType::Diss ? "diss; " : "elast; ");
+  std::string H = "with lfrc" + std::to_string(M != nullptr ? Position(M, M->LFrcs, this) : 0) +
+                  "; name=\"" + QuotedName(GetName()) +
+                  "\"; type=" + (Kind == LinearForceType::Diss ? "diss; " : "elast; ");
   if (Bilinear) H += "bilinear=true; ";
   H += LinkBodyNamesText(this);
   Lines.push_back(H);
@@ -220,11 +222,12 @@ void TAFrc::SetRefBody(TBody* Body) {
 
 void TAFrc::Save(TStrings& Lines) {
   auto* M = OwnerModel();
-  const std::string Ref = M != nullptr ? M->FullNameOrNone(RefBody)
+  const std::string Ref = M != nullptr         ? M->FullNameOrNone(RefBody)
                           : RefBody != nullptr ? RefBody->GetName()
                                                : LoadString(334);
-  Lines.push_back("with afrc" + std::to_string(M != nullptr ? Position(M, M->AFrcs, this) : 0) + "; name=\"" +
-                  QuotedName(GetName()) + "\"; " + LinkBodyNamesText(this) + "bdref=\"" + QuotedName(Ref) + "\"; ");
+  Lines.push_back("with afrc" + std::to_string(M != nullptr ? Position(M, M->AFrcs, this) : 0) +
+                  "; name=\"" + QuotedName(GetName()) + "\"; " + LinkBodyNamesText(this) +
+                  "bdref=\"" + QuotedName(Ref) + "\"; ");
   if (GraphicIndex >= 0) WriteIntKey(Lines, GraphicIndex + 1, "igrobj");
   TBiLinkElement::Save(Lines);
   TStrings L{"  "};
@@ -262,8 +265,8 @@ namespace {
 
 // The keys that every link-force block shares: name, bodies, picture,
 // candelete, ext and bdpass. True when Key was one of them.
-bool ReadLinkKey(TBiLinkElement* F, TVXSimpleObject* Model, const std::string& Key, const std::string& Value,
-                 TReadUtilRec& Rec) {
+bool ReadLinkKey(TBiLinkElement* F, TVXSimpleObject* Model, const std::string& Key,
+                 const std::string& Value, TReadUtilRec& Rec) {
   if (ReadAttachKey(Key, Value, F, true, Rec)) return true;
   if (Key == "name") {
     F->SetName(NameValue(Value));
@@ -277,8 +280,10 @@ bool ReadLinkKey(TBiLinkElement* F, TVXSimpleObject* Model, const std::string& K
     // Written for an element the system needs; read back so that it stays.
     F->Deletable = LowerText(Value) != "false";
   } else if (Key == "ext") {
-    if (LowerText(Value) != "true") Rec.ErrorCode = 3;
-    else F->SetBody2(External);
+    if (LowerText(Value) != "true")
+      Rec.ErrorCode = 3;
+    else
+      F->SetBody2(External);
   } else if (Key == "bdpass") {
   } else {
     return false;
@@ -286,7 +291,8 @@ bool ReadLinkKey(TBiLinkElement* F, TVXSimpleObject* Model, const std::string& K
   return true;
 }
 
-bool ReadMatrixKey(TLFrc& F, std::string Key, const std::string& Value, TReadUtilRec& Rec, bool& Refused) {
+bool ReadMatrixKey(TLFrc& F, std::string Key, const std::string& Value, TReadUtilRec& Rec,
+                   bool& Refused) {
   Refused = false;
   if (Key.size() == 5 && Key[0] == 'c') Key = "c" + Key.substr(3, 2);
   if (Key.size() != 3 || (Key[0] != 'c' && Key[0] != 'b') || !std::isdigit(uint8_t(Key[1])) ||
@@ -324,8 +330,10 @@ int32_t ReadLfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     if (ReadLinkKey(F, Model, Key, Value, Rec)) {
     } else if (Key == "type") {
       const std::string V = LowerText(TrimText(Value));
-      if (V == "elast") F->SetKind(LinearForceType::Elast);
-      else if (V == "diss") F->SetKind(LinearForceType::Diss);
+      if (V == "elast")
+        F->SetKind(LinearForceType::Elast);
+      else if (V == "diss")
+        F->SetKind(LinearForceType::Diss);
     } else if (Key == "bilinear") {
       F->Bilinear = LowerText(Value) == "true";
     } else if (Key == "autocomputing") {

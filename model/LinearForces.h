@@ -24,10 +24,10 @@ constexpr int32_t Diss = 1;
 class TLFrc : public TBiLinkElement {
  public:
   bool Autocomputing = false;
-  std::array<std::string, 3> Point2Text;  // a point in the first body's frame
-  std::array<int32_t, 3> Axis{0, 0, 0};    // 1 X, 2 Y, 3 Z, 0 none
-  std::array<double, 3> Angle{0, 0, 0};    // degrees
-  TMatrix3 Rotation;                       // E3 E2 E1, rebuilt by UpdateOrientation
+  std::array<std::string, 3> Point2Text;        // a point in the first body's frame
+  std::array<int32_t, 3> Axis{0, 0, 0};         // 1 X, 2 Y, 3 Z, 0 none
+  std::array<double, 3> Angle{0, 0, 0};         // degrees
+  TMatrix3 Rotation;                            // E3 E2 E1, rebuilt by UpdateOrientation
   std::array<std::array<std::string, 6>, 6> C;  // C[I-1][J-1] is cIJ
   std::array<std::array<std::string, 6>, 6> B;  // second stage of a bilinear set
   std::array<std::string, 6> ForceText;         // fx, fy, fz, tx, ty, tz

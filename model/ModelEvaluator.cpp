@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "foundation/Identifiers.h"
 #include "elementbase/BasicElement.h"
+#include "foundation/Identifiers.h"
 
 TBasicElement* OwningModelObject(TBasicElement* Element) {
   while (Element != nullptr && !Element->IsModelObject()) Element = Element->Owner;
@@ -52,12 +52,13 @@ bool TModelEvaluator::IdentifiersUnchanged() const {
   return true;
 }
 
-bool TModelEvaluator::IsCurrent(const std::vector<std::string>& Texts, const TIdentifierList* Current) const {
+bool TModelEvaluator::IsCurrent(const std::vector<std::string>& Texts,
+                                const TIdentifierList* Current) const {
   return Texts == Sources && Current == Identifiers && IdentifiersUnchanged();
 }
 
-TModelEvaluator* CurrentEvaluator(std::unique_ptr<TModelEvaluator>& Slot, const std::vector<std::string>& Texts,
-                                  TBasicElement* User) {
+TModelEvaluator* CurrentEvaluator(std::unique_ptr<TModelEvaluator>& Slot,
+                                  const std::vector<std::string>& Texts, TBasicElement* User) {
   if (Slot && !Slot->IsCurrent(Texts, OwningIdentifiers(User))) Slot.reset();
   return Slot.get();
 }

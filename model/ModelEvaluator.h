@@ -63,5 +63,5 @@ class TModelEvaluator {
 // Drops the evaluator in Slot when it is not current for Texts and the
 // identifiers of User's model object; the answer is the evaluator that
 // remains (nullptr when none).
-TModelEvaluator* CurrentEvaluator(std::unique_ptr<TModelEvaluator>& Slot, const std::vector<std::string>& Texts,
-                                  TBasicElement* User);
+TModelEvaluator* CurrentEvaluator(std::unique_ptr<TModelEvaluator>& Slot,
+                                  const std::vector<std::string>& Texts, TBasicElement* User);

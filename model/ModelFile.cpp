@@ -4,6 +4,8 @@
 #include <set>
 #include <system_error>
 
+#include "elementbase/IdentifierFiles.h"
+#include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -11,17 +13,15 @@
 #include "model/BiLink.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
+#include "model/Contacts.h"
 #include "model/ForceLawLists.h"
 #include "model/ForceLaws.h"
 #include "model/GraphicObject.h"
-#include "model/Contacts.h"
 #include "model/Joints.h"
 #include "model/LinearForces.h"
-#include "model/SpecialForces.h"
 #include "model/Points.h"
+#include "model/SpecialForces.h"
 #include "model/Subsystems.h"
-#include "elementbase/IdentifierFiles.h"
-#include "elementbase/MessageLog.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -75,7 +75,8 @@ int32_t CountEndStatements(const TStrings& Lines, size_t Index) {
 // the block's reader without a message.
 bool IsSilentStop(const TReadUtilRec& Rec) {
   const std::string T = TrimText(Rec.LastStatement);
-  return Rec.ErrorCode == 3 && (T.find('=') == std::string::npos || LowerText(T).starts_with("with "));
+  return Rec.ErrorCode == 3 &&
+         (T.find('=') == std::string::npos || LowerText(T).starts_with("with "));
 }
 
 void MainBlockBeginRead(TVXSimpleObject* O) { O->Gravity = {"", "", ""}; }
@@ -166,26 +167,56 @@ bool ReadBlocks(TVXSimpleObject* O, TReadUtilRec& Rec, int32_t Code, std::string
         Ended = true;
         Rec.ErrorFlag = 1;
         continue;
-      case ModelBlock::Main: Code = ReadMainBlock(O, Rec, Next); break;
+      case ModelBlock::Main:
+        Code = ReadMainBlock(O, Rec, Next);
+        break;
       case ModelBlock::Const:
-      case ModelBlock::Cexpr: Code = ReadConstSection(*O->Identifiers, Rec, Next); break;
-      case ModelBlock::CnstPages: Code = ReadPagesSection(*O->Identifiers, Rec, Next); break;
+      case ModelBlock::Cexpr:
+        Code = ReadConstSection(*O->Identifiers, Rec, Next);
+        break;
+      case ModelBlock::CnstPages:
+        Code = ReadPagesSection(*O->Identifiers, Rec, Next);
+        break;
       case ModelBlock::Images:
         if (!ReadImagesSection(O, Rec)) State->Failed = true;
         Code = ReadBlockKeyword(Rec, Next);
         break;
-      case ModelBlock::EGravity: Code = ReadGravityBlock(O, Rec, Next); break;
-      case ModelBlock::Body: Code = ReadBodyBlock(O, Rec, Next); break;
-      case ModelBlock::Wfrc: Code = ReadWfrcBlock(O, Rec, Next); break;
-      case ModelBlock::Bfrc: Code = ReadBfrcBlock(O, Rec, Next); break;
-      case ModelBlock::Joint: Code = ReadJointBlock(Rec, O, Next); break;
-      case ModelBlock::Lfrc: Code = ReadLfrcBlock(O, Rec, Next); break;
-      case ModelBlock::Afrc: Code = ReadAfrcBlock(O, Rec, Next); break;
-      case ModelBlock::Sfrc: Code = ReadSfrcBlock(O, Rec, Next); break;
-      case ModelBlock::Cfrc: Code = ReadCfrcBlock(O, Rec, Next); break;
-      case ModelBlock::Collist: Code = ReadCollistBlock(O, Rec, Next); break;
-      case ModelBlock::Subs: Code = ReadSubsBlock(O, Rec, Next); break;
-      case ModelBlock::Conn: Code = ReadConnBlock(O, Rec, Next); break;
+      case ModelBlock::EGravity:
+        Code = ReadGravityBlock(O, Rec, Next);
+        break;
+      case ModelBlock::Body:
+        Code = ReadBodyBlock(O, Rec, Next);
+        break;
+      case ModelBlock::Wfrc:
+        Code = ReadWfrcBlock(O, Rec, Next);
+        break;
+      case ModelBlock::Bfrc:
+        Code = ReadBfrcBlock(O, Rec, Next);
+        break;
+      case ModelBlock::Joint:
+        Code = ReadJointBlock(Rec, O, Next);
+        break;
+      case ModelBlock::Lfrc:
+        Code = ReadLfrcBlock(O, Rec, Next);
+        break;
+      case ModelBlock::Afrc:
+        Code = ReadAfrcBlock(O, Rec, Next);
+        break;
+      case ModelBlock::Sfrc:
+        Code = ReadSfrcBlock(O, Rec, Next);
+        break;
+      case ModelBlock::Cfrc:
+        Code = ReadCfrcBlock(O, Rec, Next);
+        break;
+      case ModelBlock::Collist:
+        Code = ReadCollistBlock(O, Rec, Next);
+        break;
+      case ModelBlock::Subs:
+        Code = ReadSubsBlock(O, Rec, Next);
+        break;
+      case ModelBlock::Conn:
+        Code = ReadConnBlock(O, Rec, Next);
+        break;
       default: {
         auto It = BlockReaders().find(Code);
         if (Code != 0 && It != BlockReaders().end() && It->second) {
@@ -208,7 +239,8 @@ bool ReadBlocks(TVXSimpleObject* O, TReadUtilRec& Rec, int32_t Code, std::string
     }
   }
   if (!Ended) State->Failed = true;
-  if (O->ObjectType == 1 && O->Identifiers) O->Identifiers->AddIdentifier("v0", false, 20, false, "");
+  if (O->ObjectType == 1 && O->Identifiers)
+    O->Identifiers->AddIdentifier("v0", false, 20, false, "");
   O->UpdateLists(false);
   if (O->Owner == nullptr) O->SetSize(O->Size);
   return Ended;
@@ -216,15 +248,30 @@ bool ReadBlocks(TVXSimpleObject* O, TReadUtilRec& Rec, int32_t Code, std::string
 
 }  // namespace
 
-void SetModelBlockReader(int32_t Code, TModelBlockReader Reader) { BlockReaders()[Code] = std::move(Reader); }
+void SetModelBlockReader(int32_t Code, TModelBlockReader Reader) {
+  BlockReaders()[Code] = std::move(Reader);
+}
 
 bool HasModelBlockReader(int32_t Code) {
   switch (Code) {
-    case ModelBlock::Body: case ModelBlock::Const: case ModelBlock::Cexpr: case ModelBlock::Conn:
-    case ModelBlock::End: case ModelBlock::Main: case ModelBlock::CnstPages: case ModelBlock::Images:
-    case ModelBlock::Subs: case ModelBlock::EGravity: case ModelBlock::Wfrc: case ModelBlock::Collist:
-    case ModelBlock::Bfrc: case ModelBlock::Joint: case ModelBlock::Lfrc: case ModelBlock::Afrc:
-    case ModelBlock::Sfrc: case ModelBlock::Cfrc:
+    case ModelBlock::Body:
+    case ModelBlock::Const:
+    case ModelBlock::Cexpr:
+    case ModelBlock::Conn:
+    case ModelBlock::End:
+    case ModelBlock::Main:
+    case ModelBlock::CnstPages:
+    case ModelBlock::Images:
+    case ModelBlock::Subs:
+    case ModelBlock::EGravity:
+    case ModelBlock::Wfrc:
+    case ModelBlock::Collist:
+    case ModelBlock::Bfrc:
+    case ModelBlock::Joint:
+    case ModelBlock::Lfrc:
+    case ModelBlock::Afrc:
+    case ModelBlock::Sfrc:
+    case ModelBlock::Cfrc:
       return true;
     default: {
       auto It = BlockReaders().find(Code);
@@ -255,7 +302,8 @@ bool ReadModel(TVXSimpleObject* Object, TReadUtilRec& Rec) {
   // A text cut short reads as if it ended (the scanner answers "with end" when
   // the lines run out): each description must have its own end statement.
   if (Ok && Ends < Own.Descriptions) {
-    LoggedMessageDlg(FormatText(LoadString(90050), {CurrentModelName}), mtError, TMsgDlgButtons{mbOK});
+    LoggedMessageDlg(FormatText(LoadString(90050), {CurrentModelName}), mtError,
+                     TMsgDlgButtons{mbOK});
     Ok = false;
   }
   State = Saved;
@@ -283,7 +331,8 @@ bool ReadNestedModel(TVXSimpleObject* Object, TReadUtilRec& Rec) {
   return Ok && !State->Failed;
 }
 
-bool ReadMainKey(TVXSimpleObject* O, const std::string& Key, const std::string& Value, int32_t& Err) {
+bool ReadMainKey(TVXSimpleObject* O, const std::string& Key, const std::string& Value,
+                 int32_t& Err) {
   const std::string L = LowerText(Value);
   if (Key == "version") {
     int32_t E = 0;
@@ -382,8 +431,9 @@ bool ReadMainKey(TVXSimpleObject* O, const std::string& Key, const std::string& 
 namespace {
 
 void WriteMainBlock(TVXSimpleObject* O, TStrings& Lines) {
-  Lines.push_back(O->Owner == nullptr ? "with main; version=" + std::to_string(CurrentModelFileVersion) + " ;"
-                                      : "with main;");
+  Lines.push_back(O->Owner == nullptr
+                      ? "with main; version=" + std::to_string(CurrentModelFileVersion) + " ;"
+                      : "with main;");
   std::string L = "  type=";
   if (O->ObjectType == 0)
     L += "mbs; ";
@@ -401,12 +451,15 @@ void WriteMainBlock(TVXSimpleObject* O, TStrings& Lines) {
     L += (O->Generation >= 0 && O->Generation <= 2) ? Gen[O->Generation] : "direct; ";
   }
   if (O->Language >= 0)
-    L += "language=" + std::string(O->Language == 0 ? "pascal; " : O->Language == 1 ? "cplusplus; " : "none; ");
+    L += "language=" + std::string(O->Language == 0   ? "pascal; "
+                                   : O->Language == 1 ? "cplusplus; "
+                                                      : "none; ");
   L += "size=" + FormatGeneral(O->Size, 15) + "; scene=" + std::to_string(O->SceneIndex + 1) + "; ";
   Lines.push_back(L);
   if (!O->JointSeq.empty()) {
     std::string J = "  jointseq=";
-    for (size_t i = 0; i < O->JointSeq.size(); ++i) J += (i ? "," : "") + std::to_string(O->JointSeq[i]);
+    for (size_t i = 0; i < O->JointSeq.size(); ++i)
+      J += (i ? "," : "") + std::to_string(O->JointSeq[i]);
     Lines.push_back(J + ";");
   }
   Lines.emplace_back("  ");
@@ -437,7 +490,8 @@ void WriteHeadedList(const TElementList& List, int32_t Heading, TStrings& Lines)
 
 void SaveDescription(TVXSimpleObject* O, TStrings& Lines) {
   WriteMainBlock(O, Lines);
-  if (O->ObjectType == 1 && O->Identifiers) O->Identifiers->AddIdentifier("v0", false, 20, false, "");
+  if (O->ObjectType == 1 && O->Identifiers)
+    O->Identifiers->AddIdentifier("v0", false, 20, false, "");
   if (O->Identifiers) WriteToStrings(*O->Identifiers, Lines);
   Lines.emplace_back("  with egravity; ");
   static const char* const GKeys[] = {"gravityx=", "gravityy=", "gravityz="};
@@ -466,7 +520,8 @@ void SaveDescription(TVXSimpleObject* O, TStrings& Lines) {
   WriteHeadedList(O->SFrcs, 0, Lines);
   WriteHeadedList(O->CollisionHandlers, 90002, Lines);
   for (int32_t i = 0; i < O->Connections.Count(); ++i)
-    if (auto* C = dynamic_cast<TConnection*>(O->Connections.Element(i))) WriteConnBlock(O, *C, Lines);
+    if (auto* C = dynamic_cast<TConnection*>(O->Connections.Element(i)))
+      WriteConnBlock(O, *C, Lines);
   Lines.emplace_back("with end;");
 }
 
@@ -501,7 +556,8 @@ void RemoveStaleLinks(TVXSimpleObject* O) {
 }  // namespace
 
 std::filesystem::path ModelFilePath(const TVXSimpleObject* Object) {
-  return std::filesystem::path(Object->Dir) / Object->GetName() / (Object->FileName + "." + Object->FileExt);
+  return std::filesystem::path(Object->Dir) / Object->GetName() /
+         (Object->FileName + "." + Object->FileExt);
 }
 
 bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
@@ -520,8 +576,8 @@ bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
     ModelsFolder = Parent;
     File = Folder / "input.dat";
     if (O->Dir == Parent && O->GetName() == Name && !Name.empty()) {
-      if (LoggedMessageDlg(FormatText(LoadString(308), {Name}), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) !=
-          mrYes)
+      if (LoggedMessageDlg(FormatText(LoadString(308), {Name}), mtConfirmation,
+                           TMsgDlgButtons{mbYes, mbNo}) != mrYes)
         return false;
     }
   }
@@ -557,7 +613,8 @@ bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
       if (LoadTextFile(Graph, &GLines)) {
         int32_t Index = 0;
         TGraphicReadResult R = ReadGraphicObjects(O, O->GraphicObjects, GLines, Index, false);
-        for (int32_t i = 0; i < O->GraphicObjects.Count(); ++i) O->GraphicObjects.Object(i)->UpdateGeometry();
+        for (int32_t i = 0; i < O->GraphicObjects.Count(); ++i)
+          O->GraphicObjects.Object(i)->UpdateGeometry();
         if (R.Code != 0) Ok = false;
       }
     }
@@ -575,7 +632,8 @@ bool SaveModel(TVXSimpleObject* O) {
   CurrentModelName = O->GetName();
   const std::string Name = O->GetName();
   std::optional<std::filesystem::path> Folder = SafeJoin(O->Dir, Name);
-  std::filesystem::path File = Folder ? *Folder / (O->FileName + "." + O->FileExt) : ModelFilePath(O);
+  std::filesystem::path File =
+      Folder ? *Folder / (O->FileName + "." + O->FileExt) : ModelFilePath(O);
   if (!Folder) {
     ShowReadError(209, File.string(), 1);
     return false;
@@ -589,7 +647,8 @@ bool SaveModel(TVXSimpleObject* O) {
       return false;
     }
     std::error_code Ec;
-    std::filesystem::copy_file(File, File.string() + ".bak", std::filesystem::copy_options::overwrite_existing, Ec);
+    std::filesystem::copy_file(File, File.string() + ".bak",
+                               std::filesystem::copy_options::overwrite_existing, Ec);
   }
   std::error_code Ec;
   std::filesystem::create_directories(File.parent_path(), Ec);

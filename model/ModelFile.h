@@ -38,7 +38,8 @@ constexpr int32_t Collist = 84;
 // The reader of one element family's block: reads the block after its "with"
 // statement into Model and answers the code of the block that follows (its
 // statement in Next), 0 after an error (the scanner's ErrorFlag is then set).
-using TModelBlockReader = std::function<int32_t(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next)>;
+using TModelBlockReader =
+    std::function<int32_t(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next)>;
 // Installs the reader of a block code (the family units that sit above this
 // one install theirs at start-up). Codes without a reader stop the reading
 // with error 3.
@@ -55,7 +56,8 @@ bool ReadModel(TVXSimpleObject* Object, TReadUtilRec& Rec);
 bool ReadNestedModel(TVXSimpleObject* Object, TReadUtilRec& Rec);
 
 // The keys of the main block. False for a key the block does not have.
-bool ReadMainKey(TVXSimpleObject* Object, const std::string& Key, const std::string& Value, int32_t& Err);
+bool ReadMainKey(TVXSimpleObject* Object, const std::string& Key, const std::string& Value,
+                 int32_t& Err);
 
 // Appends the model's description (main block, identifiers, gravity,
 // pictures, subsystems, bodies, joints, forces, connections, "with end;").

@@ -12,8 +12,8 @@ namespace {
 
 const char* ArgumentName(uint8_t A) { return A == 0 ? "x" : (A == 2 ? "t" : "v"); }
 
-void AddLine(TErrorLines& Errors, int32_t Head, const std::string& Prefix, const std::string& Message,
-             TBasicElement* Obj) {
+void AddLine(TErrorLines& Errors, int32_t Head, const std::string& Prefix,
+             const std::string& Message, TBasicElement* Obj) {
   Errors.push_back({LoadString(Head) + ": " + Prefix + " - " + Message, Obj});
 }
 
@@ -134,8 +134,8 @@ bool LawHolds(const TBasicElement* Law, const TBasicElement* Obj) {
 // ---------------------------------------------------------------------------
 // Keys
 
-bool ReadPointForceLawKey(const std::string& Key, const std::string& Value, int32_t Kind, TBasicElement* Model,
-                          TBasicElement*& Law, TReadUtilRec& Rec) {
+bool ReadPointForceLawKey(const std::string& Key, const std::string& Value, int32_t Kind,
+                          TBasicElement* Model, TBasicElement*& Law, TReadUtilRec& Rec) {
   switch (Kind) {
     case ForceLaw::Points: {
       auto* L = dynamic_cast<TBFrcPoints*>(Law);
@@ -178,8 +178,8 @@ bool ReadPointForceLawKey(const std::string& Key, const std::string& Value, int3
       if (H == nullptr || Key != "wfrc") return false;
       auto* M = dynamic_cast<TVXSimpleObject*>(TBasicElement::GetModelObject(Model));
       if (M == nullptr) return true;
-      auto* Target =
-          dynamic_cast<TBasicElement*>(M->FindByFullName(ElementKind::ForceLawLists, NameValue(Value), false));
+      auto* Target = dynamic_cast<TBasicElement*>(
+          M->FindByFullName(ElementKind::ForceLawLists, NameValue(Value), false));
       if (Target != nullptr) {
         H->TargetKind = ElementKind::ForceLawLists;
         H->SetTarget(Target);

@@ -31,7 +31,9 @@ class TBFrcPointsSymb : public TBasicElement {
   uint8_t Argument = 0;
 
   explicit TBFrcPointsSymb(TBasicElement* AOwner) : TBasicElement(AOwner) {}
-  TBasicElement* Create(TBasicElement* AOwner) const override { return new TBFrcPointsSymb(AOwner); }
+  TBasicElement* Create(TBasicElement* AOwner) const override {
+    return new TBFrcPointsSymb(AOwner);
+  }
   void Save(TStrings& Lines) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
   void Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) override;
@@ -47,5 +49,5 @@ TBasicElement* CreateListHolder(TBasicElement* Owner);
 bool LawHolds(const TBasicElement* Law, const TBasicElement* Obj);
 
 // The keys of the kinds points, points_s and wfrc (see ReadForceLawKey).
-bool ReadPointForceLawKey(const std::string& Key, const std::string& Value, int32_t Kind, TBasicElement* Model,
-                          TBasicElement*& Law, TReadUtilRec& Rec);
+bool ReadPointForceLawKey(const std::string& Key, const std::string& Value, int32_t Kind,
+                          TBasicElement* Model, TBasicElement*& Law, TReadUtilRec& Rec);

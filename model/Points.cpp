@@ -48,26 +48,35 @@ int32_t TVX3DPoint::ReplaceIdent(const std::string& OldName, const std::string& 
 
 void TVX3DPoint::SetCoordText(int32_t I, const std::string& Text) {
   switch (I) {
-    case 1: x = Text; break;
-    case 2: y = Text; break;
-    case 3: z = Text; break;
-    default: break;
+    case 1:
+      x = Text;
+      break;
+    case 2:
+      y = Text;
+      break;
+    case 3:
+      z = Text;
+      break;
+    default:
+      break;
   }
 }
 
 const std::string& TVX3DPoint::GetCoordText(int32_t I) const {
   static const std::string Empty;
   switch (I) {
-    case 1: return x;
-    case 2: return y;
-    case 3: return z;
-    default: return Empty;
+    case 1:
+      return x;
+    case 2:
+      return y;
+    case 3:
+      return z;
+    default:
+      return Empty;
   }
 }
 
-TBasicElement* TVX3DPoint::ModelObject() const {
-  return Owner != nullptr ? Owner->Owner : nullptr;
-}
+TBasicElement* TVX3DPoint::ModelObject() const { return Owner != nullptr ? Owner->Owner : nullptr; }
 
 void TVX3DPoint::Evaluate(TVector3& V) {
   if (Owner == nullptr) return;
@@ -94,7 +103,9 @@ TVX3DOrientedPoint::TVX3DOrientedPoint(TBasicElement* AOwner) : TVX3DPoint(AOwne
   MatIdentity(Orientation);
 }
 
-TBasicElement* TVX3DOrientedPoint::Create(TBasicElement* AOwner) const { return new TVX3DOrientedPoint(AOwner); }
+TBasicElement* TVX3DOrientedPoint::Create(TBasicElement* AOwner) const {
+  return new TVX3DOrientedPoint(AOwner);
+}
 
 void TVX3DOrientedPoint::Save(TStrings& Lines) {
   TVX3DPoint::Save(Lines);
@@ -126,7 +137,8 @@ void TVX3DOrientedPoint::SetAngle(int32_t I, double Angle) {
 void TVX3DOrientedPoint::UpdateRotation() {
   MatIdentity(Orientation);
   for (size_t i = 0; i < 3; ++i)
-    if (Axes[i] != 0) RotateAboutAxis(Axes[i], Orientation, false, Angles[i] * std::numbers::pi / 180);
+    if (Axes[i] != 0)
+      RotateAboutAxis(Axes[i], Orientation, false, Angles[i] * std::numbers::pi / 180);
 }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +218,8 @@ void TCollisionHandlerData::ElAssign(const TBasicElement* Source, bool CopyNumbe
 void TCollisionHandlerData::Save(TStrings& Lines) {
   auto* M = dynamic_cast<TVXSimpleObject*>(Owner);
   const int32_t N = M != nullptr ? M->CollisionHandlers.IndexOf(this) + 1 : 0;
-  Lines.push_back("with collist" + std::to_string(N) + "; name=\"" + ReplaceChar(GetName(), '"', '\'') + "\";");
+  Lines.push_back("with collist" + std::to_string(N) + "; name=\"" +
+                  ReplaceChar(GetName(), '"', '\'') + "\";");
   for (void* P : Bodies) {
     auto* B = static_cast<TBasicElement*>(static_cast<TObject*>(P));
     std::string BName = M != nullptr ? M->FullNameOrNone(B) : (B ? B->GetName() : "");
@@ -254,8 +267,8 @@ bool QuotedItems(const std::string& S, std::vector<std::string>& Items) {
 
 }  // namespace
 
-void ReadPointsText(const std::string& S, TOOList& List, TBasicElement* AOwner, bool Named, TPointClass PointClass,
-                    TReadUtilRec& Rec) {
+void ReadPointsText(const std::string& S, TOOList& List, TBasicElement* AOwner, bool Named,
+                    TPointClass PointClass, TReadUtilRec& Rec) {
   std::string T = TrimText(S);
   if (!T.empty() && T.front() == '{') T.erase(0, 1);
   if (!T.empty() && T.back() == '}') T.pop_back();

@@ -19,7 +19,8 @@ void AddLine(TErrorLines& Errors, const std::string& Prefix, int32_t Message, TB
   Errors.push_back({LoadString(272) + ": " + Prefix + " - " + LoadString(Message), Obj});
 }
 
-int32_t Rename(std::initializer_list<std::string*> Texts, const std::string& OldName, const std::string& NewName) {
+int32_t Rename(std::initializer_list<std::string*> Texts, const std::string& OldName,
+               const std::string& NewName) {
   int32_t N = 0;
   for (std::string* T : Texts) N += ::ReplaceIdentifier(OldName, NewName, *T);
   return N;
@@ -39,13 +40,15 @@ int32_t VectorKey(const std::string& Key, const char* X, const char* Y, const ch
 }
 
 // The expression key of Texts whose name is Key, or nullptr.
-std::string* TextKey(const std::string& Key, std::initializer_list<std::pair<const char*, std::string*>> Texts) {
+std::string* TextKey(const std::string& Key,
+                     std::initializer_list<std::pair<const char*, std::string*>> Texts) {
   for (auto& [Name, Text] : Texts)
     if (Key == Name) return Text;
   return nullptr;
 }
 
-bool ReadGearKey(TGearingFRC& G, const std::string& Key, const std::string& Value, TReadUtilRec& Rec) {
+bool ReadGearKey(TGearingFRC& G, const std::string& Key, const std::string& Value,
+                 TReadUtilRec& Rec) {
   if (int32_t I = VectorKey(Key, "e1x", "e1y", "e1z")) {
     G.E1.Comp(I) = ReadFloat(Value, Rec.ErrorCode);
     return true;
@@ -70,7 +73,8 @@ bool ReadGearKey(TGearingFRC& G, const std::string& Key, const std::string& Valu
   return true;
 }
 
-bool ReadComboKey(TComboFriction& C, const std::string& Key, const std::string& Value, TReadUtilRec& Rec) {
+bool ReadComboKey(TComboFriction& C, const std::string& Key, const std::string& Value,
+                  TReadUtilRec& Rec) {
   if (int32_t I = VectorKey(Key, "ex", "ey", "ez")) {
     C.E.Comp(I) = ReadFloat(Value, Rec.ErrorCode);
     return true;
@@ -104,7 +108,8 @@ bool ReadComboKey(TComboFriction& C, const std::string& Key, const std::string& 
   return true;
 }
 
-bool ReadTireKey(TTireForce& T, const std::string& Key, const std::string& Value, TReadUtilRec& Rec) {
+bool ReadTireKey(TTireForce& T, const std::string& Key, const std::string& Value,
+                 TReadUtilRec& Rec) {
   if (int32_t I = VectorKey(Key, "ex", "ey", "ez")) {
     T.E.Comp(I) = ReadFloat(Value, Rec.ErrorCode);
   } else if (int32_t J = VectorKey(Key, "x", "y", "z")) {
@@ -181,7 +186,8 @@ void TGearingFRC::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicE
 
 int32_t TGearingFRC::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
   // The two angles are expressions over the identifiers as well.
-  return Rename({&gearratio, &clearance, &cstiff, &cdiss, &gearangle, &frictionangle}, OldName, NewName);
+  return Rename({&gearratio, &clearance, &cstiff, &cdiss, &gearangle, &frictionangle}, OldName,
+                NewName);
 }
 
 // ---------------------------------------------------------------------------
@@ -211,8 +217,9 @@ void TComboFriction::Save(TStrings& Lines) {
   WriteTextKey(Lines, cdiss, "cdiss");
   WriteTextKey(Lines, BoolText(Unilateral), "unilateral");
   WriteTextKey(Lines, BoolText(FictBody), "fictbody");
-  for (auto [Law, Head] : {std::pair<TBasicElement*, const char*>{FrictionLaw.get(), "  with axlefrc; "},
-                           {TorqueLaw.get(), "  with axletrq; "}}) {
+  for (auto [Law, Head] :
+       {std::pair<TBasicElement*, const char*>{FrictionLaw.get(), "  with axlefrc; "},
+        {TorqueLaw.get(), "  with axletrq; "}}) {
     if (Law == nullptr) continue;
     Lines.emplace_back(Head);
     WriteTextKey(Lines, ForceLawName(GetForceLawType(Law)), "frctype");
@@ -282,7 +289,8 @@ void TComboFriction::Scan(const TScanProc& Proc, void* Data) {
 
 int32_t TComboFriction::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
   // The laws are renamed through Scan, which visits them as elements.
-  return Rename({&ffr, &ffr0, &cstiff, &cdiss, &dxmin, &dxmax, &dymin, &dymax, &clearancestiff, &clearancediss},
+  return Rename({&ffr, &ffr0, &cstiff, &cdiss, &dxmin, &dxmax, &dymin, &dymax, &clearancestiff,
+                 &clearancediss},
                 OldName, NewName);
 }
 
@@ -299,7 +307,8 @@ void TComboFriction::AddForceLaws(const std::string& FullName, TLawNameList& Lis
 
 void TComboFriction::ReleaseReference(const TBasicElement* Obj) {
   for (auto* Law : {&FrictionLaw, &TorqueLaw})
-    if (auto* H = dynamic_cast<THolder*>(Law->get()); H != nullptr && H->GetTarget() == Obj) Law->reset();
+    if (auto* H = dynamic_cast<THolder*>(Law->get()); H != nullptr && H->GetTarget() == Obj)
+      Law->reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -339,12 +348,18 @@ int32_t TTireForce::ReplaceIdent(const std::string& OldName, const std::string& 
 
 TBasicElement* CreateSpecialForceData(int32_t Type, TBasicElement* Owner) {
   switch (Type) {
-    case SpecialForceType::Gear: return new TGearingFRC(Owner);
-    case SpecialForceType::ComboFriction: return new TComboFriction(Owner);
-    case SpecialForceType::Cam: return new TCamForce(Owner);
-    case SpecialForceType::Spring: return new TSpringFrc(Owner);
-    case SpecialForceType::Tire: return new TTireForce(Owner);
-    default: return nullptr;
+    case SpecialForceType::Gear:
+      return new TGearingFRC(Owner);
+    case SpecialForceType::ComboFriction:
+      return new TComboFriction(Owner);
+    case SpecialForceType::Cam:
+      return new TCamForce(Owner);
+    case SpecialForceType::Spring:
+      return new TSpringFrc(Owner);
+    case SpecialForceType::Tire:
+      return new TTireForce(Owner);
+    default:
+      return nullptr;
   }
 }
 
@@ -356,8 +371,8 @@ void ClearSpecialForceVectors(TBasicElement* Data) {
   if (auto* T = dynamic_cast<TTireForce*>(Data)) T->E = Zero;
 }
 
-bool ReadSpecialForceKey(const std::string& Key, const std::string& Value, int32_t Type, TBasicElement* Data,
-                         TReadUtilRec& Rec) {
+bool ReadSpecialForceKey(const std::string& Key, const std::string& Value, int32_t Type,
+                         TBasicElement* Data, TReadUtilRec& Rec) {
   if (Data == nullptr) return false;
   switch (Type) {
     case SpecialForceType::Gear:
@@ -375,12 +390,13 @@ bool ReadSpecialForceKey(const std::string& Key, const std::string& Value, int32
     case SpecialForceType::Tire:
       if (auto* T = dynamic_cast<TTireForce*>(Data)) return ReadTireKey(*T, Key, Value, Rec);
       return false;
-    default: return false;
+    default:
+      return false;
   }
 }
 
-int32_t ReadAxleLawBlock(int32_t Code, TComboFriction& Data, const TAttachKeyReader& AttachKey, TReadUtilRec& Rec,
-                         std::string& Next) {
+int32_t ReadAxleLawBlock(int32_t Code, TComboFriction& Data, const TAttachKeyReader& AttachKey,
+                         TReadUtilRec& Rec, std::string& Next) {
   std::unique_ptr<TBasicElement>& Law = Code == bkAxleTrq ? Data.TorqueLaw : Data.FrictionLaw;
   TBasicElement* Model = OwningModelObject(&Data);
   for (;;) {
@@ -453,8 +469,9 @@ void TSpecialFrc::SetKind(int32_t AKind) {
 void TSpecialFrc::Save(TStrings& Lines) {
   TVXSimpleObject* M = OwnerModel();
   const int32_t N = M != nullptr ? M->SFrcs.IndexOf(this) + 1 : 0;
-  Lines.push_back("with sfrc" + std::to_string(N) + "; name=\"" + ReplaceChar(GetName(), '"', '\'') +
-                  "\"; type=" + SpecialForceTypeName(Kind) + "; " + LinkBodyNamesText(this));
+  Lines.push_back("with sfrc" + std::to_string(N) + "; name=\"" +
+                  ReplaceChar(GetName(), '"', '\'') + "\"; type=" + SpecialForceTypeName(Kind) +
+                  "; " + LinkBodyNamesText(this));
   if (GraphicIndex >= 0) WriteIntKey(Lines, GraphicIndex + 1, "igrobj");
   TBiLinkElement::Save(Lines);
   if (Data) Data->Save(Lines);
@@ -532,7 +549,8 @@ int32_t ReadSfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     if (Rec.ErrorFlag != 0) return 0;
     // "x", "y" and "z" are a tire's point texts (its attachment points are
     // written as ro1x ... ro2z), so that the tire's point reads back.
-    const bool TirePoint = F->Kind == SpecialForceType::Tire && (Key == "x" || Key == "y" || Key == "z");
+    const bool TirePoint =
+        F->Kind == SpecialForceType::Tire && (Key == "x" || Key == "y" || Key == "z");
     if (TirePoint) {
       ReadSpecialForceKey(Key, Value, F->Kind, F->Data.get(), Rec);
     } else if (ReadAttachKey(Key, Value, F, true, Rec)) {

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "elementbase/BasicElement.h"
 #include "foundation/Vectors.h"
 #include "model/BiLink.h"
 #include "model/ForceLawLists.h"
 #include "model/Points.h"
-#include "elementbase/BasicElement.h"
 
 class TSpecialFrc;
 class TVXSimpleObject;
@@ -136,8 +136,8 @@ void ClearSpecialForceVectors(TBasicElement* Data);
 // One data key of a special force of Type (lower-cased key). False when
 // there is no data or the key is refused; a value error leaves its code in
 // Rec.ErrorCode.
-bool ReadSpecialForceKey(const std::string& Key, const std::string& Value, int32_t Type, TBasicElement* Data,
-                         TReadUtilRec& Rec);
+bool ReadSpecialForceKey(const std::string& Key, const std::string& Value, int32_t Type,
+                         TBasicElement* Data, TReadUtilRec& Rec);
 
 // Reads one "with axlefrc" (Code 55) or "with axletrq" (56) block of a
 // combined friction after its opening: frctype sets the law of the block to
@@ -146,9 +146,10 @@ bool ReadSpecialForceKey(const std::string& Key, const std::string& Value, int32
 // special force's AttachKey accepts sets an attachment text. The result is
 // the code of the statement that ends the block (its text in Next), 0 after
 // a shown error.
-using TAttachKeyReader = std::function<bool(const std::string& Key, const std::string& Value, int32_t& Err)>;
-int32_t ReadAxleLawBlock(int32_t Code, TComboFriction& Data, const TAttachKeyReader& AttachKey, TReadUtilRec& Rec,
-                         std::string& Next);
+using TAttachKeyReader =
+    std::function<bool(const std::string& Key, const std::string& Value, int32_t& Err)>;
+int32_t ReadAxleLawBlock(int32_t Code, TComboFriction& Data, const TAttachKeyReader& AttachKey,
+                         TReadUtilRec& Rec, std::string& Next);
 
 // A special force: a link element between two bodies whose behaviour comes
 // from its data object, chosen by its type.

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "elementbase/ReaderChecks.h"
 #include "foundation/LangTable.h"
 #include "foundation/Parser.h"
 #include "foundation/Rotations.h"
-#include "elementbase/ReaderChecks.h"
 
 namespace {
 
@@ -86,10 +86,14 @@ void T6DofJoint::Save(TStrings& Lines) {
   if (Count() != 8) return;
   auto Active = [&](int32_t I) { return Item(I)->Active; };
   if (Active(4) || Active(5) || Active(6))
-    AddKeyLine(Lines, [&] { WriteTextKey(Lines, AngleConventionNames[static_cast<size_t>(RotationOrder)].first, "angles"); });
+    AddKeyLine(Lines, [&] {
+      WriteTextKey(Lines, AngleConventionNames[static_cast<size_t>(RotationOrder)].first, "angles");
+    });
   static const char* const Keys[6] = {"x0", "y0", "z0", "angle1", "angle2", "angle3"};
   for (int32_t I = 1; I <= 6; ++I)
-    if (Active(I)) AddKeyLine(Lines, [&] { WriteFloatKey(Lines, Keys[I - 1], true, Item(I)->General()->Coord0); });
+    if (Active(I))
+      AddKeyLine(Lines,
+                 [&] { WriteFloatKey(Lines, Keys[I - 1], true, Item(I)->General()->Coord0); });
   AddKeyLine(Lines, [&] {
     for (int32_t P = 1; P <= 3; ++P)
       if (!GetCoordinateFlag(P)) Lines.back() += "canlinear" + std::to_string(P) + "=false; ";
@@ -119,7 +123,8 @@ void TRodJoint::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicEle
 }
 
 int32_t TRodJoint::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
-  return TJointData::ReplaceIdent(OldName, NewName) + LengthFunction->ReplaceIdent(OldName, NewName);
+  return TJointData::ReplaceIdent(OldName, NewName) +
+         LengthFunction->ReplaceIdent(OldName, NewName);
 }
 
 void TRodJoint::SetPointText(int32_t Point, int32_t Axis, const std::string& Text) {
@@ -147,17 +152,19 @@ int32_t TFictJoint::CutConstraintCount() const {
 void TFictJoint::EvaluateMatrixExpressions() {
   TIdentifierList* Ids = OwningIdentifiers(this);
   for (int32_t P = 1; P <= 2; ++P)
-    for (int32_t A = 1; A <= 3; ++A) PointVector[P - 1].Comp(A) = EvaluateText(Ids, GetPointText(P, A));
+    for (int32_t A = 1; A <= 3; ++A)
+      PointVector[P - 1].Comp(A) = EvaluateText(Ids, GetPointText(P, A));
 }
 
 void TFictJoint::Compose(TJoint& J) {
   if (!Cut) {
-    FictFreeTransform(Axis, Angle, Shift, {FreeX, FreeY, FreeZ}, PointVector[0], PointVector[1], J.Translation,
-                      J.Rotation);
+    FictFreeTransform(Axis, Angle, Shift, {FreeX, FreeY, FreeZ}, PointVector[0], PointVector[1],
+                      J.Translation, J.Rotation);
   } else {
     TBody* B2 = GetBody2();
     if (Body1 != nullptr && B2 != nullptr && B2 != External)
-      FictCutTransform(Body1->Rotation, B2->Rotation, PointVector[0], PointVector[1], J.Translation, J.Rotation);
+      FictCutTransform(Body1->Rotation, B2->Rotation, PointVector[0], PointVector[1], J.Translation,
+                       J.Rotation);
   }
   J.JointPoint = PointVector[0];
 }
@@ -217,7 +224,8 @@ int32_t ReadJnt6dofBlock(TReadUtilRec& Rec, TJoint& Joint, std::string& Next) {
   D->DeactivateCoordinates();
   int32_t Code = ReadJointSubBlock(Rec, Next, [&](const std::string& K, const std::string& V) {
     if (ReadAttachKey(K, V, D, true, Rec)) return true;
-    static const char* const Keys[9] = {"x0", "y0", "z0", "angle1", "angle2", "angle3", "angle10", "angle20", "angle30"};
+    static const char* const Keys[9] = {"x0",     "y0",      "z0",      "angle1", "angle2",
+                                        "angle3", "angle10", "angle20", "angle30"};
     for (int32_t I = 0; I < 9; ++I)
       if (K == Keys[I]) {
         int32_t Item = I < 6 ? I + 1 : I - 6 + 4;
@@ -277,8 +285,8 @@ int32_t ReadFictBlock(TReadUtilRec& Rec, TJoint& Joint, std::string& Next) {
       D->Angle = ReadFloat(V, Rec.ErrorCode);
     } else if (K == "x0" || K == "x" || K == "y0" || K == "y" || K == "z0" || K == "z") {
       D->Shift.Comp(K[0] - 'x' + 1) = ReadFloat(V, Rec.ErrorCode);
-    } else if (K.size() == 4 && K[0] == 'r' && K[1] == 'o' && (K[2] == '1' || K[2] == '2') && K[3] >= 'x' &&
-               K[3] <= 'z') {
+    } else if (K.size() == 4 && K[0] == 'r' && K[1] == 'o' && (K[2] == '1' || K[2] == '2') &&
+               K[3] >= 'x' && K[3] <= 'z') {
       std::string Text;
       ReadExpressionText(V, Rec, &Joint, false, Text);
       D->SetPointText(K[2] - '0', K[3] - 'x' + 1, Text);

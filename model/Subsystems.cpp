@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "elementbase/MessageLog.h"
 #include "foundation/ExprTransforms.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
@@ -13,17 +14,18 @@
 #include "model/ModelText.h"
 #include "model/Points.h"
 #include "model/Wheelsets.h"
-#include "elementbase/MessageLog.h"
 #include "platform/Paths.h"
 
-const std::array<const char*, 4> SubsystemKindNames{"mbsincluded", "mbsexternal", "rwheel", "suspension"};
+const std::array<const char*, 4> SubsystemKindNames{"mbsincluded", "mbsexternal", "rwheel",
+                                                    "suspension"};
 
 int32_t SubsystemKindCount() { return ProgramKind == 1 ? 4 : 3; }
 
 std::array<TSubsystemMaker, 4> SubsystemClass{
     [](TBasicElement* Owner) -> TBasicElement* { return new TMBSSubsystem(Owner); },
     [](TBasicElement* Owner) -> TBasicElement* { return new TMBSSubsystem(Owner); },
-    [](TBasicElement* Owner) -> TBasicElement* { return new TRailWheelNew(Owner); }, TSubsystemMaker()};
+    [](TBasicElement* Owner) -> TBasicElement* { return new TRailWheelNew(Owner); },
+    TSubsystemMaker()};
 
 namespace {
 TRailWheelNew& Wheelset(TVXSimpleObject* O) { return *static_cast<TRailWheelNew*>(O); }
@@ -35,7 +37,8 @@ std::array<TSubsystemKindHooks, 4> SubsystemKindHooks{
     TSubsystemKindHooks(), TSubsystemKindHooks(),
     TSubsystemKindHooks{
         [](TVXSimpleObject* O, const std::string& Key, const std::string& Value, int32_t& Err) {
-          return dynamic_cast<TRailWheelNew*>(O) != nullptr && ReadWheelsetKey(Wheelset(O), Key, Value, Err);
+          return dynamic_cast<TRailWheelNew*>(O) != nullptr &&
+                 ReadWheelsetKey(Wheelset(O), Key, Value, Err);
         },
         false,
         [](TVXSimpleObject* O, TStrings& Lines) {
@@ -85,12 +88,16 @@ TSubsystem::~TSubsystem() = default;
 
 TBasicElement* TSubsystem::Create(TBasicElement* AOwner) const { return new TSubsystem(AOwner); }
 
-TMBSSubsystem* TSubsystem::ModelObject() const { return dynamic_cast<TMBSSubsystem*>(Object.get()); }
+TMBSSubsystem* TSubsystem::ModelObject() const {
+  return dynamic_cast<TMBSSubsystem*>(Object.get());
+}
 
 TVXSimpleObject* TSubsystem::AnyModel() const { return AsModel(Object.get()); }
 
 namespace {
-const TSubsystemKindHooks* HooksOf(uint8_t Kind) { return Kind < SubsystemKindHooks.size() ? &SubsystemKindHooks[Kind] : nullptr; }
+const TSubsystemKindHooks* HooksOf(uint8_t Kind) {
+  return Kind < SubsystemKindHooks.size() ? &SubsystemKindHooks[Kind] : nullptr;
+}
 }  // namespace
 
 void TSubsystem::SetKind(uint8_t AKind) {
@@ -146,7 +153,8 @@ void TSubsystem::Save(TStrings& Lines) {
   TMBSSubsystem* MS = ModelObject();
   auto* O = dynamic_cast<TVXObject*>(Owner);
   const int32_t Position = O != nullptr ? O->Subsystems.IndexOf(this) + 1 : 1;
-  std::string Line = "with subs" + std::to_string(Position) + "; name=\"" + Quoteless(GetName()) + "\"; type=";
+  std::string Line =
+      "with subs" + std::to_string(Position) + "; name=\"" + Quoteless(GetName()) + "\"; type=";
   if (Kind < SubsystemKindNames.size()) Line += SubsystemKindNames[Kind];
   Line += "; ";
   Lines.push_back(Line);
@@ -160,8 +168,10 @@ void TSubsystem::Save(TStrings& Lines) {
     WriteFloatKey(Lines, "angle" + std::to_string(k), false, M->PlaceAngle[size_t(k - 1)]);
   }
   static const char* const Axes = "xyz";
-  for (int32_t k = 0; k < 3; ++k) WriteTextKey(Lines, M->Shift1Text[size_t(k)], std::string("ro1") + Axes[k]);
-  for (int32_t k = 0; k < 3; ++k) WriteTextKey(Lines, M->Shift2Text[size_t(k)], std::string("ro2") + Axes[k]);
+  for (int32_t k = 0; k < 3; ++k)
+    WriteTextKey(Lines, M->Shift1Text[size_t(k)], std::string("ro1") + Axes[k]);
+  for (int32_t k = 0; k < 3; ++k)
+    WriteTextKey(Lines, M->Shift2Text[size_t(k)], std::string("ro2") + Axes[k]);
   if (Lines.back() == "  ") Lines.pop_back();
 
   Lines.push_back("  ident=" + M->DirName + "; ");
@@ -176,7 +186,9 @@ void TSubsystem::Save(TStrings& Lines) {
 
 TMBSSubsystem::TMBSSubsystem(TBasicElement* AOwner) : TVXSimpleObject(AOwner) {}
 
-TBasicElement* TMBSSubsystem::Create(TBasicElement* AOwner) const { return new TMBSSubsystem(AOwner); }
+TBasicElement* TMBSSubsystem::Create(TBasicElement* AOwner) const {
+  return new TMBSSubsystem(AOwner);
+}
 
 void TMBSSubsystem::ElAssign(const TBasicElement* Source, bool CopyNumber) {
   if (Source == nullptr || Source == this) return;
@@ -287,9 +299,10 @@ void TConnection::SetPoint(const TVX3DOrientedPoint* APoint) {
   }
   if (auto* Link = dynamic_cast<TBiLinkElement*>(Element)) Link->SetConnectionPoint(Point.get());
   TBasicElement* Body = Point ? Point->Owner : nullptr;
-  BodyNumber = (Point && Element != nullptr && Body != nullptr && Body != ::Base0 && Body != ::External)
-                   ? Body->Number
-                   : -2;
+  BodyNumber =
+      (Point && Element != nullptr && Body != nullptr && Body != ::Base0 && Body != ::External)
+          ? Body->Number
+          : -2;
 }
 
 int32_t TConnection::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
@@ -316,13 +329,20 @@ int32_t ConnectionClassByName(const std::string& Name) {
 
 std::string ConnectionClassName(int32_t Kind) {
   switch (Kind) {
-    case 2: return "TJoint";
-    case 4: return "TBFrc";
-    case 5: return "TLFrc";
-    case 7: return "TAFrc";
-    case 6: return "TContFrc";
-    case 8: return "TSpecialFrc";
-    default: return "";
+    case 2:
+      return "TJoint";
+    case 4:
+      return "TBFrc";
+    case 5:
+      return "TLFrc";
+    case 7:
+      return "TAFrc";
+    case 6:
+      return "TContFrc";
+    case 8:
+      return "TSpecialFrc";
+    default:
+      return "";
   }
 }
 
@@ -331,8 +351,9 @@ void WriteConnBlock(const TVXSimpleObject* Model, const TConnection& C, TStrings
   int32_t Kind = LinkKindOf(Model, C.Element);
   if (Kind == 0) Kind = C.ElementKind;
   TBasicElement* Body = C.Point ? C.Point->Owner : nullptr;
-  Lines.push_back("with conn; type=" + ConnectionClassName(Kind) + "; element=" +
-                  Model->FullName(C.Element, false) + "; extbody=" + Model->FullName(Body, false) + "; ");
+  Lines.push_back("with conn; type=" + ConnectionClassName(Kind) +
+                  "; element=" + Model->FullName(C.Element, false) +
+                  "; extbody=" + Model->FullName(Body, false) + "; ");
   Lines.emplace_back("  ");
   if (C.Point) {
     WriteTextKey(Lines, C.Point->GetCoordText(1), "rox");
@@ -360,8 +381,8 @@ bool KeyIndex(const std::string& Key, const char* Prefix, int32_t& K) {
   return true;
 }
 
-bool ReadPlacementKey(TVXSimpleObject* M, TVXSimpleObject* Owner, const std::string& Key, const std::string& Value,
-                      TReadUtilRec& Rec) {
+bool ReadPlacementKey(TVXSimpleObject* M, TVXSimpleObject* Owner, const std::string& Key,
+                      const std::string& Value, TReadUtilRec& Rec) {
   int32_t K = 0;
   if (Key == "scenevisible") {
     if (auto* MS = dynamic_cast<TMBSSubsystem*>(M)) MS->SceneVisible = LowerText(Value) == "true";
@@ -376,8 +397,8 @@ bool ReadPlacementKey(TVXSimpleObject* M, TVXSimpleObject* Owner, const std::str
     M->PlaceAngle[size_t(K)] = ReadFloat(Value, Rec.ErrorCode);
     return true;
   }
-  if (Key.size() == 4 && Key.compare(0, 2, "ro") == 0 && (Key[2] == '1' || Key[2] == '2') && Key[3] >= 'x' &&
-      Key[3] <= 'z') {
+  if (Key.size() == 4 && Key.compare(0, 2, "ro") == 0 && (Key[2] == '1' || Key[2] == '2') &&
+      Key[3] >= 'x' && Key[3] <= 'z') {
     auto& Texts = Key[2] == '1' ? M->Shift1Text : M->Shift2Text;
     ReadExpressionText(Value, Rec, Owner, false, Texts[size_t(Key[3] - 'x')]);
     return true;
@@ -481,13 +502,16 @@ int32_t ReadConnBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       Kind = ConnectionClassByName(Value);
       C->ElementKind = uint8_t(Kind);
     } else if (Key == "element") {
-      TBasicElement* E = Kind != 0 ? dynamic_cast<TBasicElement*>(Model->FindByFullName(Kind, Value, false)) : nullptr;
+      TBasicElement* E =
+          Kind != 0 ? dynamic_cast<TBasicElement*>(Model->FindByFullName(Kind, Value, false))
+                    : nullptr;
       C->SetElement(E, Model);
       C->ElementKind = uint8_t(Kind);
     } else if (Key == "extbody") {
       std::string N;
       Unquote(Value, N);
-      auto* Body = dynamic_cast<TBasicElement*>(Model->FindByFullName(ElementKind::Bodies, N, false));
+      auto* Body =
+          dynamic_cast<TBasicElement*>(Model->FindByFullName(ElementKind::Bodies, N, false));
       TVX3DOrientedPoint Temp(Body);
       C->SetPoint(&Temp);
     } else if (!C->Point) {

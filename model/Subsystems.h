@@ -44,7 +44,8 @@ extern std::array<TSubsystemMaker, 4> SubsystemClass;
 // suspension is offered every key first), the keys it appends to the first
 // line of the block, and what follows the reading of its nested description.
 struct TSubsystemKindHooks {
-  std::function<bool(TVXSimpleObject* Object, const std::string& Key, const std::string& Value, int32_t& Err)>
+  std::function<bool(TVXSimpleObject* Object, const std::string& Key, const std::string& Value,
+                     int32_t& Err)>
       ReadKey;
   bool KeysFirst = false;
   std::function<void(TVXSimpleObject* Object, TStrings& Lines)> WriteKeys;
@@ -108,8 +109,8 @@ bool LoadExternalSubsystem(TVXSimpleObject* Object, const std::string& FolderNam
 
 class TConnection : public TBasicElement {
  public:
-  TBasicElement* Element = nullptr;                // the connected link element, not owned
-  std::unique_ptr<TVX3DOrientedPoint> Point;       // owned; its owner is a body of the subsystem
+  TBasicElement* Element = nullptr;           // the connected link element, not owned
+  std::unique_ptr<TVX3DOrientedPoint> Point;  // owned; its owner is a body of the subsystem
   int32_t BodyNumber = -2;
   int32_t ElementNumber = -2;
   uint8_t ElementKind = 0;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "elementbase/MessageLog.h"
 #include "foundation/Differentiate.h"
 #include "foundation/ExprTransforms.h"
 #include "foundation/LangTable.h"
 #include "foundation/Translator.h"
 #include "model/ModelTime.h"
-#include "elementbase/MessageLog.h"
 
 TTimeFunction::TTimeFunction(TBasicElement*) {}
 
@@ -23,11 +23,16 @@ void TTimeFunction::Assign(const TTimeFunction& Source) {
 
 std::string TimeFunctionKindName(int32_t Kind) {
   switch (Kind) {
-    case TTimeFunction::tfExpression: return "expression";
-    case TTimeFunction::tfExternal: return "external";
-    case TTimeFunction::tfSchedule: return "shedule";
-    case TTimeFunction::tfFile: return "file";
-    default: return "notype";
+    case TTimeFunction::tfExpression:
+      return "expression";
+    case TTimeFunction::tfExternal:
+      return "external";
+    case TTimeFunction::tfSchedule:
+      return "shedule";
+    case TTimeFunction::tfFile:
+      return "file";
+    default:
+      return "notype";
   }
 }
 
@@ -45,9 +50,15 @@ void TTimeFunction::ReadKey(const std::string& Key, const std::string& Value) {
   }
   if (Key != "function" && Key != "functionname") return;
   switch (Kind) {
-    case tfExpression: Expression = Value; break;
-    case tfExternal: FunctionName = Value; break;
-    case tfFile: FileName = Value; break;
+    case tfExpression:
+      Expression = Value;
+      break;
+    case tfExternal:
+      FunctionName = Value;
+      break;
+    case tfFile:
+      FileName = Value;
+      break;
     case tfSchedule: {
       std::string S = Value;
       RemoveBraces(S);
@@ -65,7 +76,8 @@ void TTimeFunction::ReadKey(const std::string& Key, const std::string& Value) {
       if (ScheduleTimes.size() > ScheduleValues.size()) ScheduleTimes.pop_back();
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -83,21 +95,31 @@ int32_t TTimeFunction::ReplaceIdent(const std::string& OldName, const std::strin
 void TTimeFunction::Save(TStrings& Lines) const {
   Lines.push_back("  functiontype=" + TimeFunctionKindName(Kind) + ";");
   switch (Kind) {
-    case tfExpression: Lines.push_back("  function=" + Expression + ";"); break;
-    case tfExternal: Lines.push_back("  function=" + FunctionName + ";"); break;
-    case tfFile: Lines.push_back("  function=" + FileName + ";"); break;
+    case tfExpression:
+      Lines.push_back("  function=" + Expression + ";");
+      break;
+    case tfExternal:
+      Lines.push_back("  function=" + FunctionName + ";");
+      break;
+    case tfFile:
+      Lines.push_back("  function=" + FileName + ";");
+      break;
     case tfSchedule: {
       Lines.push_back("  function={");
       size_t N = std::min(ScheduleTimes.size(), ScheduleValues.size());
-      for (size_t I = 0; I < N; ++I) Lines.push_back("  " + ScheduleTimes[I] + ", " + ScheduleValues[I] + ",");
+      for (size_t I = 0; I < N; ++I)
+        Lines.push_back("  " + ScheduleTimes[I] + ", " + ScheduleValues[I] + ",");
       Lines.push_back("  };");
       break;
     }
-    default: Lines.push_back("  function=;"); break;
+    default:
+      Lines.push_back("  function=;");
+      break;
   }
 }
 
-void TTimeFunction::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) const {
+void TTimeFunction::Verify(TErrorLines& Errors, const std::string& Prefix,
+                           TBasicElement* Obj) const {
   const std::string* Text = nullptr;
   if (Kind == tfExpression)
     Text = &Expression;
@@ -147,8 +169,9 @@ bool CompileTimeFunctionExpression(const TTimeFunction& F, TBasicElement* Owner,
 
 TModelEvaluator* TimeFunctionEvaluator(const TTimeFunction& F, TBasicElement* Owner,
                                        std::unique_ptr<TModelEvaluator>& Evaluator) {
-  std::vector<std::string> Key{F.Kind == TTimeFunction::tfExpression ? F.Expression
-                                                                     : TimeFunctionKindName(F.Kind)};
-  if (CurrentEvaluator(Evaluator, Key, Owner) == nullptr) CompileTimeFunctionExpression(F, Owner, Evaluator);
+  std::vector<std::string> Key{
+      F.Kind == TTimeFunction::tfExpression ? F.Expression : TimeFunctionKindName(F.Kind)};
+  if (CurrentEvaluator(Evaluator, Key, Owner) == nullptr)
+    CompileTimeFunctionExpression(F, Owner, Evaluator);
   return Evaluator.get();
 }

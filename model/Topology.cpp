@@ -89,8 +89,10 @@ double BuildTree(std::vector<TNode>& Nodes, std::vector<TEdge>& Edges) {
     if (!Valid(J.Body1)) J.Body1 = -1;
     if (!Valid(J.Body2)) J.Body2 = -1;
     if (J.Body1 == J.Body2) continue;
-    if (J.Body1 >= 0) Nodes[static_cast<size_t>(J.Body1)].AttachedJoints.push_back(static_cast<int32_t>(I));
-    if (J.Body2 >= 0) Nodes[static_cast<size_t>(J.Body2)].AttachedJoints.push_back(static_cast<int32_t>(I));
+    if (J.Body1 >= 0)
+      Nodes[static_cast<size_t>(J.Body1)].AttachedJoints.push_back(static_cast<int32_t>(I));
+    if (J.Body2 >= 0)
+      Nodes[static_cast<size_t>(J.Body2)].AttachedJoints.push_back(static_cast<int32_t>(I));
   }
   TSearch S{Nodes, Edges};
   double Depth = 0;
@@ -129,12 +131,14 @@ double BuildTree(std::vector<TNode>& Nodes, std::vector<TEdge>& Edges) {
 
 namespace {
 
-void Place(int32_t B, const std::vector<TEdge>& Edges, const std::vector<TEdgeTransform>& Transforms,
-           std::vector<TPlacement>& Placements, std::vector<bool>& Placed) {
+void Place(int32_t B, const std::vector<TEdge>& Edges,
+           const std::vector<TEdgeTransform>& Transforms, std::vector<TPlacement>& Placements,
+           std::vector<bool>& Placed) {
   const int32_t Count = static_cast<int32_t>(Placements.size());
   for (size_t I = 0; I < Edges.size(); ++I) {
     const TEdge& J = Edges[I];
-    if (J.Cut || J.Body1 < 0 || J.Body2 < 0 || J.Body1 >= Count || J.Body2 >= Count || J.Body1 == J.Body2)
+    if (J.Cut || J.Body1 < 0 || J.Body2 < 0 || J.Body1 >= Count || J.Body2 >= Count ||
+        J.Body1 == J.Body2)
       continue;
     int32_t C;
     if (J.Direction == 1 && B == J.Body1)
@@ -178,9 +182,12 @@ void Place(int32_t B, const std::vector<TEdge>& Edges, const std::vector<TEdgeTr
 
 }  // namespace
 
-void PlaceBodies(int32_t From, const std::vector<TEdge>& Edges, const std::vector<TEdgeTransform>& Transforms,
+void PlaceBodies(int32_t From, const std::vector<TEdge>& Edges,
+                 const std::vector<TEdgeTransform>& Transforms,
                  std::vector<TPlacement>& Placements) {
-  if (From < 0 || From >= static_cast<int32_t>(Placements.size()) || Transforms.size() < Edges.size()) return;
+  if (From < 0 || From >= static_cast<int32_t>(Placements.size()) ||
+      Transforms.size() < Edges.size())
+    return;
   std::vector<bool> Placed(Placements.size(), false);
   Placed[0] = true;
   Placed[static_cast<size_t>(From)] = true;
@@ -191,7 +198,6 @@ void PlaceBodies(int32_t From, const std::vector<TEdge>& Edges, const std::vecto
 
 // ---------------------------------------------------------------------------
 // The model's analysis and placement
-
 
 namespace {
 
@@ -227,7 +233,8 @@ void PrepareJoint(TJoint* J) {
     if (std::fabs(J->GivenWeight) > Topology::Tolerance) J->Weight = std::fabs(J->GivenWeight);
     J->TreeCoordCount = J->CoordCount;
     J->CutConstraints = 6;
-  } else if (auto* F = dynamic_cast<TFictJoint*>(J->Data.get()); F != nullptr && J->Kind == JointType::Fict) {
+  } else if (auto* F = dynamic_cast<TFictJoint*>(J->Data.get());
+             F != nullptr && J->Kind == JointType::Fict) {
     J->CoordCount = Topology::FictCoordinates;
     J->Weight = J->GivenWeight > Topology::Tolerance ? J->GivenWeight : Topology::FictWeight;
     J->CutConstraints = F->CutConstraintCount();
@@ -277,9 +284,12 @@ void AnalyzeTopology(TVXSimpleObject* Model, bool UseAllBodies) {
     B->TreeDistance = N.TreeDistance;
     B->TreeParent = N.TreeParent >= 0 ? Bodies[static_cast<size_t>(N.TreeParent)] : nullptr;
     B->Settled = N.Settled;
-    B->TreeJoint = N.TreeJoint >= 0 ? static_cast<TBasicElement*>(Joints[static_cast<size_t>(N.TreeJoint)]) : nullptr;
+    B->TreeJoint = N.TreeJoint >= 0
+                       ? static_cast<TBasicElement*>(Joints[static_cast<size_t>(N.TreeJoint)])
+                       : nullptr;
     B->AttachedJoints = std::make_unique<TList1>();
-    for (int32_t K : N.AttachedJoints) B->AttachedJoints->Add(static_cast<TBasicElement*>(Joints[static_cast<size_t>(K)]));
+    for (int32_t K : N.AttachedJoints)
+      B->AttachedJoints->Add(static_cast<TBasicElement*>(Joints[static_cast<size_t>(K)]));
   }
 
   // Counts over the model's own joints.
@@ -303,7 +313,8 @@ void AnalyzeTopology(TVXSimpleObject* Model, bool UseAllBodies) {
           if (T == ETType::rv && E->CanLinear) ++C.LinearizableRotations;
           if (Variable && E->Tvrv()->ForceLaw != nullptr) ++C.LawVariables;
         }
-      } else if (auto* F = dynamic_cast<TFictJoint*>(J->Data.get()); F != nullptr && J->Kind == JointType::Fict) {
+      } else if (auto* F = dynamic_cast<TFictJoint*>(J->Data.get());
+                 F != nullptr && J->Kind == JointType::Fict) {
         J->CoordCount = F->CoordinateCount();
         J->TreeCoordCount = J->CoordCount;
         if (!J->Cut) ++C.FictInTree;
@@ -329,7 +340,8 @@ void UpdateJointTransforms(TVXSimpleObject* Model, TBasicElement* Joints) {
   } else {
     AnalyzeTopology(Model, true);
     for (void* P : Model->AllJoints)
-      if (auto* J = dynamic_cast<TJoint*>(static_cast<TBasicElement*>(P))) J->ComposeInitialTransform();
+      if (auto* J = dynamic_cast<TJoint*>(static_cast<TBasicElement*>(P)))
+        J->ComposeInitialTransform();
   }
   PlaceModelBodies(Model);
 }

@@ -17,10 +17,11 @@
 // The counts of the last analysis, read by the equation synthesis and the
 // simulation subsystems right after it.
 struct TTopologyCounts {
-  int32_t TreeCoordinates = 0;        // coordinates of the joints that are not cut
-  int32_t TotalCoordinates = 0;       // coordinates and further coordinates of all joints
-  int32_t DrivenTransforms = 0;       // transformations driven by a time function
-  int32_t CutConstraintCount = 0;     // constraints of the cut joints inside the model (and own connections)
+  int32_t TreeCoordinates = 0;   // coordinates of the joints that are not cut
+  int32_t TotalCoordinates = 0;  // coordinates and further coordinates of all joints
+  int32_t DrivenTransforms = 0;  // transformations driven by a time function
+  int32_t CutConstraintCount =
+      0;  // constraints of the cut joints inside the model (and own connections)
   int32_t ForeignCutLinks = 0;        // cut joints that link outside and are no own connection
   int32_t FictInTree = 0;             // fict joints that are not cut
   int32_t RodJoints = 0;              // rod joints
@@ -63,14 +64,14 @@ constexpr double Tolerance = 1e-10;
 // 1..n the bodies analysed, -1 none (missing, External or not analysed).
 struct TEdge {
   int32_t Body1 = -1;
-  int32_t Body2 = -1;   // the effective second body
+  int32_t Body2 = -1;  // the effective second body
   double Weight = DefaultWeight;
   bool NoTree = false;  // rod and cont joints, links outside that are no own connection
   bool DefaultWeld = false;
   bool BodyJoint = false;  // the own joint of a body
   // Results.
   bool Cut = true;
-  int32_t Direction = 1;   // -1: the tree runs from the second body to the first
+  int32_t Direction = 1;  // -1: the tree runs from the second body to the first
 };
 
 struct TNode {
@@ -104,7 +105,8 @@ struct TEdgeTransform {
 // Places the bodies reached from node From along the joints that are not
 // cut, in list order, recursively. Placements has one entry per node; Base0
 // is never moved. A body is placed once even if the joints should form a loop.
-void PlaceBodies(int32_t From, const std::vector<TEdge>& Edges, const std::vector<TEdgeTransform>& Transforms,
+void PlaceBodies(int32_t From, const std::vector<TEdge>& Edges,
+                 const std::vector<TEdgeTransform>& Transforms,
                  std::vector<TPlacement>& Placements);
 
 }  // namespace Topology

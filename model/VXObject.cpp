@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "elementbase/ReaderChecks.h"
 #include "foundation/ExprTransforms.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
@@ -13,7 +14,6 @@
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/ModelText.h"
-#include "elementbase/ReaderChecks.h"
 #include "platform/Messages.h"
 
 std::array<TObject*, 3> AxisMarkers = [] {
@@ -29,7 +29,8 @@ namespace {
 // Installed with the first model object, when every global is in place.
 void InstallRenameHook() {
   if (IdentifierRenameHook) return;
-  IdentifierRenameHook = [](TVXObject* Owner, const std::string& OldName, const std::string& NewName) {
+  IdentifierRenameHook = [](TVXObject* Owner, const std::string& OldName,
+                            const std::string& NewName) {
     std::string Report;
     if (Owner != nullptr) Owner->ReplaceIdentifier(OldName, NewName, Report);
   };
@@ -84,7 +85,9 @@ TVXObject::~TVXObject() {
   TVXObject::Clear();
 }
 
-TBasicElement* TVXObject::Create(TBasicElement* AOwner) const { return new TVXSimpleObject(AOwner); }
+TBasicElement* TVXObject::Create(TBasicElement* AOwner) const {
+  return new TVXSimpleObject(AOwner);
+}
 
 void TVXObject::ElementChanged(TBasicElement* Element) {
   LastChanged = Element;
@@ -201,8 +204,8 @@ class TParsedFunction : public TElementFunction {
 
 }  // namespace
 
-std::unique_ptr<TElementFunction> TVXObject::Compile(const std::vector<std::string>& Texts,
-                                                     const std::vector<std::string>& VarNames) const {
+std::unique_ptr<TElementFunction> TVXObject::Compile(
+    const std::vector<std::string>& Texts, const std::vector<std::string>& VarNames) const {
   auto F = std::make_unique<TParsedFunction>();
   F->Vars.assign(VarNames.size(), 0.0);
   TParser& P = *GlobalParser;
@@ -245,11 +248,14 @@ TVXSimpleObject::~TVXSimpleObject() {
 }
 
 void TVXSimpleObject::SetupLists() {
-  GraphicRefLists = {&Bodies, &Joints, &BFrcs, &LFrcs, &AFrcs, &SFrcs, &Subsystems, &CollisionHandlers};
+  GraphicRefLists = {&Bodies, &Joints, &BFrcs,      &LFrcs,
+                     &AFrcs,  &SFrcs,  &Subsystems, &CollisionHandlers};
   LinkLists = {&Joints, &BFrcs, &LFrcs, &CFrcs, &AFrcs, &SFrcs};
 }
 
-TBasicElement* TVXSimpleObject::Create(TBasicElement* AOwner) const { return new TVXSimpleObject(AOwner); }
+TBasicElement* TVXSimpleObject::Create(TBasicElement* AOwner) const {
+  return new TVXSimpleObject(AOwner);
+}
 
 void TVXSimpleObject::SetSize(double ASize) {
   for (auto& [Obj, Kind] : SubsystemObjects())
@@ -280,7 +286,8 @@ void TVXSimpleObject::Clear() {
   AllJoints.Clear();
   OwnJointsCache.Clear();
   Connections.Clear();
-  for (TElementList* L : {&CFrcs, &SFrcs, &AFrcs, &LFrcs, &BFrcs, &Joints, &Bodies, &WFrcs, &CollisionHandlers})
+  for (TElementList* L :
+       {&CFrcs, &SFrcs, &AFrcs, &LFrcs, &BFrcs, &Joints, &Bodies, &WFrcs, &CollisionHandlers})
     L->Clear();
   LastChanged = nullptr;
   if (OnCleared) OnCleared(this);
@@ -288,18 +295,30 @@ void TVXSimpleObject::Clear() {
 
 const TList1* TVXSimpleObject::GetList(int32_t Kind, bool All) const {
   switch (Kind % 128) {
-    case ElementKind::Bodies: return All ? &AllBodies : &Bodies;
-    case ElementKind::Joints: return All ? &AllJoints : GetOwnJoints();
-    case ElementKind::Subsystems: return &Subsystems;
-    case ElementKind::BipolarForces: return &BFrcs;
-    case ElementKind::LinearForces: return &LFrcs;
-    case ElementKind::ContactForces: return &CFrcs;
-    case ElementKind::GeneralizedForces: return &AFrcs;
-    case ElementKind::SpecialForces: return &SFrcs;
-    case ElementKind::GraphicObjects: return &GraphicObjects;
-    case ElementKind::Identifiers: return Identifiers ? &Identifiers->Items : nullptr;
-    case ElementKind::ForceLawLists: return &WFrcs;
-    default: return nullptr;
+    case ElementKind::Bodies:
+      return All ? &AllBodies : &Bodies;
+    case ElementKind::Joints:
+      return All ? &AllJoints : GetOwnJoints();
+    case ElementKind::Subsystems:
+      return &Subsystems;
+    case ElementKind::BipolarForces:
+      return &BFrcs;
+    case ElementKind::LinearForces:
+      return &LFrcs;
+    case ElementKind::ContactForces:
+      return &CFrcs;
+    case ElementKind::GeneralizedForces:
+      return &AFrcs;
+    case ElementKind::SpecialForces:
+      return &SFrcs;
+    case ElementKind::GraphicObjects:
+      return &GraphicObjects;
+    case ElementKind::Identifiers:
+      return Identifiers ? &Identifiers->Items : nullptr;
+    case ElementKind::ForceLawLists:
+      return &WFrcs;
+    default:
+      return nullptr;
   }
 }
 
@@ -440,7 +459,8 @@ std::string TVXSimpleObject::FullNameOrNone(const TObject* Element) const {
   return FullName(Element, false);
 }
 
-TObject* TVXSimpleObject::FindByFullName(int32_t Kind, const std::string& AName, bool FromRoot) const {
+TObject* TVXSimpleObject::FindByFullName(int32_t Kind, const std::string& AName,
+                                         bool FromRoot) const {
   const std::string N = TrimText(AName);
   const int32_t Count = ElementCount(Kind, true);
   for (int32_t i = 0; i < Count; ++i) {
@@ -488,7 +508,8 @@ std::string TVXSimpleObject::GetJointFullName(TBasicElement* Element, int32_t In
   return S;
 }
 
-TObject* TVXSimpleObject::FindElementByNumber(TBasicElement* Element, int32_t Kind, int32_t ANumber) const {
+TObject* TVXSimpleObject::FindElementByNumber(TBasicElement* Element, int32_t Kind,
+                                              int32_t ANumber) const {
   auto* MO = dynamic_cast<TVXObject*>(GetModelObject(Element));
   if (MO == nullptr) return nullptr;
   auto* R = dynamic_cast<TVXSimpleObject*>(MO->Root());
@@ -508,14 +529,17 @@ int32_t TVXSimpleObject::IdentifierCount() const {
   return N;
 }
 
-bool TVXSimpleObject::SetIdentifierValue(const std::string& AFullName, bool FromRoot, double Value) {
-  auto* Id = dynamic_cast<TIdentifier*>(FindByFullName(ElementKind::Identifiers, AFullName, FromRoot));
+bool TVXSimpleObject::SetIdentifierValue(const std::string& AFullName, bool FromRoot,
+                                         double Value) {
+  auto* Id =
+      dynamic_cast<TIdentifier*>(FindByFullName(ElementKind::Identifiers, AFullName, FromRoot));
   if (Id == nullptr) return false;
   Id->SetValue(Value);
   return true;
 }
 
-int32_t TVXSimpleObject::SetBodyImageIndex(const std::string& BodyName, const std::string& IndexText) {
+int32_t TVXSimpleObject::SetBodyImageIndex(const std::string& BodyName,
+                                           const std::string& IndexText) {
   TBody* B = FindBody(BodyName);
   if (B == nullptr || B == Base0 || B == External) return 0;
   if (IndexText.find('.') != std::string::npos) return 0;
@@ -535,7 +559,8 @@ void TVXSimpleObject::UpdateLists(bool Analyze) {
   BodyIndexList.Clear();
   const int32_t N = ElementCount(ElementKind::Bodies, false);
   for (int32_t i = 0; i < N; ++i)
-    if (TObject* B = ElementByIndex(i, ElementKind::Bodies, false)) BodyIndexList.Add(static_cast<TBasicElement*>(B));
+    if (TObject* B = ElementByIndex(i, ElementKind::Bodies, false))
+      BodyIndexList.Add(static_cast<TBasicElement*>(B));
 
   AllJoints.Clear();
   for (int32_t i = 0; i < Bodies.Count(); ++i) {
@@ -558,7 +583,9 @@ void TVXSimpleObject::UpdatePlacement() {
     for (int32_t k = 1; k <= 3; ++k) {
       PlaceShift.Comp(k) = ::EvaluateText(Ids, Shift1Text[size_t(k - 1)]);
       const int32_t Axis = PlaceAxis[size_t(k - 1)];
-      if (Axis > 0) RotateAboutAxis(Axis, PlaceRotation, false, PlaceAngle[size_t(k - 1)] * std::numbers::pi / 180);
+      if (Axis > 0)
+        RotateAboutAxis(Axis, PlaceRotation, false,
+                        PlaceAngle[size_t(k - 1)] * std::numbers::pi / 180);
       S2.Comp(k) = ::EvaluateText(Ids, Shift2Text[size_t(k - 1)]);
     }
     VecAdd(PlaceShift, MatVecMul(PlaceRotation, S2));
@@ -642,7 +669,8 @@ void TVXSimpleObject::GraphicObjectRemoved(int32_t Index) {
       if (V == nullptr) continue;
       if (V->GraphicIndex == Index) {
         V->SetGraphicIndex(-1);
-        if (auto* B = dynamic_cast<TBody*>(V); B != nullptr && B->BodyData) B->BodyData->AutoCalcInertia = false;
+        if (auto* B = dynamic_cast<TBody*>(V); B != nullptr && B->BodyData)
+          B->BodyData->AutoCalcInertia = false;
       } else if (V->GraphicIndex > Index) {
         V->SetGraphicIndex(V->GraphicIndex - 1);
       }
@@ -653,15 +681,19 @@ void TVXSimpleObject::GraphicObjectRemoved(int32_t Index) {
 void TVXSimpleObject::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TBasicElement::Verify(Errors, Prefix, Obj);
   if (AllBodies.Count() == 0)
-    Errors.push_back({LoadString(272) + ": " + LoadString(260) + " " + Prefix + " - " + LoadString(799), nullptr});
-  const std::pair<TElementList*, int32_t> Lists[] = {{&Bodies, 262}, {&Joints, 99},  {&LFrcs, 264},
-                                                     {&CFrcs, 265},  {&BFrcs, 266},  {&AFrcs, 267},
-                                                     {&SFrcs, 268},  {&Subsystems, 269}};
+    Errors.push_back(
+        {LoadString(272) + ": " + LoadString(260) + " " + Prefix + " - " + LoadString(799),
+         nullptr});
+  const std::pair<TElementList*, int32_t> Lists[] = {
+      {&Bodies, 262}, {&Joints, 99}, {&LFrcs, 264}, {&CFrcs, 265},
+      {&BFrcs, 266},  {&AFrcs, 267}, {&SFrcs, 268}, {&Subsystems, 269}};
   for (auto& [L, TextId] : Lists)
     for (int32_t i = 0; i < L->Count(); ++i) {
       TBasicElement* E = L->Element(i);
-      E->Verify(Errors,
-                LoadString(TextId) + std::to_string(i + 1) + "; " + LoadString(261) + "=" + E->GetName(), E);
+      E->Verify(
+          Errors,
+          LoadString(TextId) + std::to_string(i + 1) + "; " + LoadString(261) + "=" + E->GetName(),
+          E);
     }
   const std::string ErrorText = LoadString(272);
   Verified = true;
@@ -690,7 +722,8 @@ bool TVXSimpleObject::NoLinearExternalSubsystem() const {
 TStrings TVXSimpleObject::IdentifierFullNames() const {
   TStrings Names;
   const int32_t N = ElementCount(ElementKind::Identifiers, true);
-  for (int32_t i = 0; i < N; ++i) Names.push_back(FullName(ElementByIndex(i, ElementKind::Identifiers, true), false));
+  for (int32_t i = 0; i < N; ++i)
+    Names.push_back(FullName(ElementByIndex(i, ElementKind::Identifiers, true), false));
   return Names;
 }
 

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "elementbase/BasicElement.h"
 #include "foundation/OwningLists.h"
 #include "foundation/Vectors.h"
 #include "graphics3d/elements/ElementModel.h"
-#include "elementbase/BasicElement.h"
 
 class TIdentifier;
 class TIdentifierList;
@@ -68,8 +68,8 @@ class TGrid : public TObject {
 // ("name$"); the plain first lines carry nothing.
 struct TPickerLine {
   std::string Text;
-  TObject* Object = nullptr;                  // the element of a leaf
-  std::shared_ptr<struct TPickerList> Sub;    // the sub-list of a "$" line
+  TObject* Object = nullptr;                // the element of a leaf
+  std::shared_ptr<struct TPickerList> Sub;  // the sub-list of a "$" line
 };
 struct TPickerList {
   std::vector<TPickerLine> Lines;
@@ -92,7 +92,8 @@ class TVXObject : public TBasicElement, public TGraphicElementModel {
   int32_t LibraryNumber = 0;
   std::function<void(TStrings& Lines)> OnSave;
   uint8_t ObjectType = 0;  // 0 "mbs", 1 "railvehcl"
-  bool IsChanged = false;  // the field the Part calls Changed (the name is taken by the element protocol)
+  bool IsChanged =
+      false;  // the field the Part calls Changed (the name is taken by the element protocol)
   double Size = 1.0;
   TElementList Subsystems;  // subsystem holders, kind 3
   std::string Dir;          // the folder that holds the model's folder
@@ -161,26 +162,27 @@ class TVXObject : public TBasicElement, public TGraphicElementModel {
   // What graphic elements need of their model.
   double CharacteristicSize() const override { return Size; }
   long double EvaluateText(const std::string& Text) const override;
-  std::unique_ptr<TElementFunction> Compile(const std::vector<std::string>& Texts,
-                                            const std::vector<std::string>& VarNames) const override;
+  std::unique_ptr<TElementFunction> Compile(
+      const std::vector<std::string>& Texts,
+      const std::vector<std::string>& VarNames) const override;
 };
 
 class TVXSimpleObject : public TVXObject {
  public:
-  std::function<void(TVXSimpleObject* Sender)> OnClear, OnCleared;
+  std::function<void(TVXSimpleObject*Sender)> OnClear, OnCleared;
   TList1 AllBodies;
   TList1 BodyIndexList;
   TList1 AllJoints;
   std::function<void(double Size)> OnSizeChanged;
   mutable TList1 OwnJointsCache;
-  TElementList Bodies;       // kind 1
-  TElementList Joints;       // kind 2
-  TElementList WFrcs;        // kind 14
-  TElementList BFrcs;        // kind 4
-  TElementList LFrcs;        // kind 5
-  TElementList CFrcs;        // kind 6
-  TElementList AFrcs;        // kind 7
-  TElementList SFrcs;        // kind 8
+  TElementList Bodies;  // kind 1
+  TElementList Joints;  // kind 2
+  TElementList WFrcs;   // kind 14
+  TElementList BFrcs;   // kind 4
+  TElementList LFrcs;   // kind 5
+  TElementList CFrcs;   // kind 6
+  TElementList AFrcs;   // kind 7
+  TElementList SFrcs;   // kind 8
   TElementList Connections;
   TElementList CollisionHandlers;
   std::vector<TElementList*> GraphicRefLists;

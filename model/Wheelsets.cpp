@@ -79,7 +79,8 @@ void TRailWheelNew::SetHalfBase(double X) {
 }
 
 double TRailWheelNew::GetAxleLength() const {
-  if (ICylRec* C = Cylinder(PictureElement(1, gekCylinder))) return std::fabs(::EvaluateText(Identifiers.get(), C->h));
+  if (ICylRec* C = Cylinder(PictureElement(1, gekCylinder)))
+    return std::fabs(::EvaluateText(Identifiers.get(), C->h));
   return 2.2;
 }
 
@@ -209,13 +210,18 @@ bool TRailWheelNew::SetGraphicKind(int32_t Kind) {
   return true;
 }
 
-double TRailWheelDWR::GetWheelRadius() const { return ::EvaluateText(Identifiers.get(), "RadiusWheel"); }
+double TRailWheelDWR::GetWheelRadius() const {
+  return ::EvaluateText(Identifiers.get(), "RadiusWheel");
+}
 
-double TRailWheelDWR::GetHalfBase() const { return ::EvaluateText(Identifiers.get(), "WSetBase") / 2; }
+double TRailWheelDWR::GetHalfBase() const {
+  return ::EvaluateText(Identifiers.get(), "WSetBase") / 2;
+}
 
 void WheelsetDescriptionRead(TRailWheelNew& W) {
   if (W.Bodies.Count() == 0) return;
-  if (auto* B = dynamic_cast<TBody*>(W.Bodies.Element(0)); B != nullptr && B->Kind == 1) B->Kind = 2;
+  if (auto* B = dynamic_cast<TBody*>(W.Bodies.Element(0)); B != nullptr && B->Kind == 1)
+    B->Kind = 2;
 }
 
 void WriteWheelsetKeys(const TRailWheelNew& W, TStrings& Lines) {
@@ -227,7 +233,8 @@ void WriteWheelsetKeys(const TRailWheelNew& W, TStrings& Lines) {
   L += "radius=" + FormatGeneral(W.GetWheelRadius(), 15) + "; ";
 }
 
-bool ReadWheelsetKey(TRailWheelNew& W, const std::string& Key, const std::string& Value, int32_t& Err) {
+bool ReadWheelsetKey(TRailWheelNew& W, const std::string& Key, const std::string& Value,
+                     int32_t& Err) {
   if (Key == "wtype") {
     W.WheelsetType = NameToIndex(TrimText(Value), TypeNames, 2);
   } else if (Key == "go") {

@@ -93,4 +93,5 @@ std::string WheelsetGraphicName(int32_t Kind);
 // "semibase=...; " "radius=...; " appended to the last line.
 void WriteWheelsetKeys(const TRailWheelNew& W, TStrings& Lines);
 // One wheelset key of the header line (lower-cased); false for another key.
-bool ReadWheelsetKey(TRailWheelNew& W, const std::string& Key, const std::string& Value, int32_t& Err);
+bool ReadWheelsetKey(TRailWheelNew& W, const std::string& Key, const std::string& Value,
+                     int32_t& Err);

@@ -49,7 +49,8 @@ typedef void (*TRotationAnglesProc)(const double* M, int32_t Axis1, int32_t Axis
                                     double* A1, double* A2, double* A3);
 typedef void (*TTransposeMatrixProc)(double* M);
 typedef void (*TAxisAngleToMatrixProc)(double Angle, const double* Axis, double* M);
-typedef void (*TMatrixVectorProductProc)(int32_t Transposed, const double* M, const double* v, double* r);
+typedef void (*TMatrixVectorProductProc)(int32_t Transposed, const double* M, const double* v,
+                                         double* r);
 typedef void (*TCrossProductProc)(const double* a, const double* b, double* c);
 typedef void (*TMatrixProductProc)(const double* A, const double* B, double* C);
 }

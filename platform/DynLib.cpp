@@ -119,8 +119,8 @@ std::vector<std::string> ListLibraryProcs(const fs::path& file, std::string* err
     if (sh.sh_type != SHT_DYNSYM) continue;
     found = true;
     Elf64_Shdr strs;
-    if (!section(sh.sh_link, strs) || strs.sh_type != SHT_STRTAB ||
-        strs.sh_offset > data.size() || data.size() - strs.sh_offset < strs.sh_size)
+    if (!section(sh.sh_link, strs) || strs.sh_type != SHT_STRTAB || strs.sh_offset > data.size() ||
+        data.size() - strs.sh_offset < strs.sh_size)
       return Fail(error, name + ": bad string table of the dynamic symbols");
     if (sh.sh_entsize != sizeof(Elf64_Sym) || sh.sh_offset > data.size() ||
         data.size() - sh.sh_offset < sh.sh_size)

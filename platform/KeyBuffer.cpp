@@ -54,8 +54,8 @@ void TKeyBuffer::FlushMouseClicks() {
 
 size_t TKeyBuffer::Count(TInputKind kind) const {
   std::lock_guard<std::mutex> lock(FMutex);
-  return static_cast<size_t>(std::count_if(FEvents.begin(), FEvents.end(),
-                                            [kind](const TInputEvent& e) { return e.Kind == kind; }));
+  return static_cast<size_t>(std::count_if(
+      FEvents.begin(), FEvents.end(), [kind](const TInputEvent& e) { return e.Kind == kind; }));
 }
 
 void TKeyBuffer::Clear() {

@@ -22,7 +22,17 @@ enum TMsgDlgType : int32_t { mtWarning, mtError, mtInformation, mtConfirmation, 
 
 // Button kinds in their fixed order.
 enum TMsgDlgBtn : int32_t {
-  mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp
+  mbYes,
+  mbNo,
+  mbOK,
+  mbCancel,
+  mbAbort,
+  mbRetry,
+  mbIgnore,
+  mbAll,
+  mbNoToAll,
+  mbYesToAll,
+  mbHelp
 };
 
 // A set of button kinds: TMsgDlgButtons{mbYes, mbNo}.

@@ -114,8 +114,8 @@ bool AtomicWriteFile(const fs::path& file, std::string_view bytes, std::string* 
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    SetError(error, "cannot create a temporary file in " + folder.string() + ": " +
-                        std::strerror(errno));
+    SetError(error,
+             "cannot create a temporary file in " + folder.string() + ": " + std::strerror(errno));
     return false;
   }
 

@@ -222,9 +222,9 @@ TRegistryStore::TRegistryStore(const fs::path& dbFile) : FImpl(std::make_unique<
   std::error_code ec;
   if (dbFile.has_parent_path()) fs::create_directories(dbFile.parent_path(), ec);
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(dbFile.c_str(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(dbFile.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::fprintf(stderr, "registry: cannot open %s: %s\n", dbFile.c_str(),
                  db ? sqlite3_errmsg(db) : "out of memory");
@@ -387,11 +387,20 @@ bool TRegistryStore::WriteValue(const std::string& key, const std::string& name,
     st.BindInt(3, static_cast<int64_t>(value.Kind));
     switch (value.Kind) {
       case TRegKind::String:
-      case TRegKind::ExpandString: st.BindText(4, value.Str); break;
-      case TRegKind::Integer: st.BindInt(4, value.Int); break;
-      case TRegKind::Binary: st.BindBlob(4, value.Bin); break;
-      case TRegKind::MultiString: st.BindBlob(4, EncodeMulti(value.Multi)); break;
-      default: return false;
+      case TRegKind::ExpandString:
+        st.BindText(4, value.Str);
+        break;
+      case TRegKind::Integer:
+        st.BindInt(4, value.Int);
+        break;
+      case TRegKind::Binary:
+        st.BindBlob(4, value.Bin);
+        break;
+      case TRegKind::MultiString:
+        st.BindBlob(4, EncodeMulti(value.Multi));
+        break;
+      default:
+        return false;
     }
     return st.Step() == SQLITE_DONE;
   });

@@ -29,10 +29,10 @@ enum class TRegKind : int32_t {
 
 struct TRegValue {
   TRegKind Kind = TRegKind::None;
-  std::string Str;                   // String, ExpandString
-  int32_t Int = 0;                   // Integer
-  std::vector<uint8_t> Bin;          // Binary
-  std::vector<std::string> Multi;    // MultiString
+  std::string Str;                 // String, ExpandString
+  int32_t Int = 0;                 // Integer
+  std::vector<uint8_t> Bin;        // Binary
+  std::vector<std::string> Multi;  // MultiString
 
   static TRegValue FromString(std::string s, bool expand = false);
   static TRegValue FromInteger(int32_t v);
@@ -78,7 +78,8 @@ class TRegistryStore {
   std::vector<std::string> SubKeys(const std::string& key) const;
 
   // Convenience readers with a default for a missing value or another kind.
-  std::string ReadString(const std::string& key, const std::string& name, const std::string& def = {}) const;
+  std::string ReadString(const std::string& key, const std::string& name,
+                         const std::string& def = {}) const;
   int32_t ReadInteger(const std::string& key, const std::string& name, int32_t def = 0) const;
   bool WriteString(const std::string& key, const std::string& name, const std::string& v);
   bool WriteInteger(const std::string& key, const std::string& name, int32_t v);

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+./scripts/check-format.sh
 ./scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 export LIBGL_ALWAYS_SOFTWARE=1

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "model/Joints.h"
 #include "model/ModelFile.h"
 #include "model/Topology.h"
-#include "elementbase/MessageLog.h"
 #include "platform/Messages.h"
 
 int main(int argc, char** argv) {
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   std::printf("joints: %d\n", Model.ElementCount(ElementKind::Joints, true));
   std::printf("forces: %d\n", Forces);
   std::printf("  bipolar: %d, linear: %d, contact: %d, generalized: %d, special: %d\n",
-              Model.ElementCount(ElementKind::BipolarForces, true), Model.ElementCount(ElementKind::LinearForces, true),
+              Model.ElementCount(ElementKind::BipolarForces, true),
+              Model.ElementCount(ElementKind::LinearForces, true),
               Model.ElementCount(ElementKind::ContactForces, true),
               Model.ElementCount(ElementKind::GeneralizedForces, true),
               Model.ElementCount(ElementKind::SpecialForces, true));

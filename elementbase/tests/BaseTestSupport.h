@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "foundation/LangTable.h"
 #include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
 #include "platform/Messages.h"
 
 class LoggedBatchTest : public ::testing::Test {

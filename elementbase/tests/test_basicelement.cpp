@@ -5,10 +5,10 @@
 #include <memory>
 #include <regex>
 
-#include "foundation/LangTable.h"
 #include "elementbase/MessageLog.h"
-#include "platform/Messages.h"
 #include "elementbase/tests/BaseTestSupport.h"
+#include "foundation/LangTable.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ class TTestElement : public TBasicElement {
   }
   int32_t ReplaceIdent(const std::string& OldName, const std::string& NewName) override {
     std::regex Word("\\b" + OldName + "\\b");
-    int32_t N = static_cast<int32_t>(
-        std::distance(std::sregex_iterator(Expr.begin(), Expr.end(), Word), std::sregex_iterator()));
+    int32_t N = static_cast<int32_t>(std::distance(
+        std::sregex_iterator(Expr.begin(), Expr.end(), Word), std::sregex_iterator()));
     Expr = std::regex_replace(Expr, Word, NewName);
     return N;
   }
@@ -190,7 +190,8 @@ TEST_F(BasicElementTest, ModelObjectOfAnElement) {
       {"point of a body", &Point, &Root},
       {"no element", nullptr, nullptr},
   };
-  for (const Case& C : Cases) EXPECT_EQ(TBasicElement::GetModelObject(C.Element), C.Expected) << C.What;
+  for (const Case& C : Cases)
+    EXPECT_EQ(TBasicElement::GetModelObject(C.Element), C.Expected) << C.What;
 }
 
 TEST_F(BasicElementTest, ChangeNoticesReachTheModelObject) {
@@ -226,8 +227,8 @@ TEST_F(BasicElementTest, ReadingABlock) {
   struct Case {
     const char* What;
     TStrings Lines;
-    int32_t Code;        // result of Read
-    const char* Next;    // statement handed back
+    int32_t Code;      // result of Read
+    const char* Next;  // statement handed back
     double Mass;
     uint8_t Flag;
     int32_t Ends;        // EndRead calls
@@ -236,14 +237,37 @@ TEST_F(BasicElementTest, ReadingABlock) {
   const Case Cases[] = {
       {"keys up to the next block",
        {"with body;", "  name=b1; m= 1.5; expr=a*2; candelete=false; ", "with joint;", "with end;"},
-       2, "with joint", 1.5, 0, 1, ""},
+       2,
+       "with joint",
+       1.5,
+       0,
+       1,
+       ""},
       {"end of the text", {"with body;", "m=2;"}, 17, "with end", 2, 0, 1, ""},
-      {"unknown key stops", {"with body;", "m=3; zz=1;", "with joint;", "m=4;"}, 0, "", 3, 1, 0,
+      {"unknown key stops",
+       {"with body;", "m=3; zz=1;", "with joint;", "m=4;"},
+       0,
+       "",
+       3,
+       1,
+       0,
        LoadString(871) + " " + FormatText(LoadString(319), {"zz=1"})},
-      {"bad value stops", {"with body;", "m=abc;", "with joint;"}, 0, "", 0, 1, 0,
+      {"bad value stops",
+       {"with body;", "m=abc;", "with joint;"},
+       0,
+       "",
+       0,
+       1,
+       0,
        LoadString(871) + " " + FormatText(LoadString(317), {"m=abc"})},
-      {"statement without equals stops silently", {"with body;", "m=5;", "m 6;", "m=7;"}, 0, "", 5,
-       1, 0, ""},
+      {"statement without equals stops silently",
+       {"with body;", "m=5;", "m 6;", "m=7;"},
+       0,
+       "",
+       5,
+       1,
+       0,
+       ""},
   };
   for (const Case& C : Cases) {
     MessageLog->clear();

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/LangTable.h"
 #include "elementbase/MessageLog.h"
-#include "platform/Messages.h"
-#include "foundation/tests/TestSupport.h"
 #include "elementbase/tests/BaseTestSupport.h"
+#include "foundation/LangTable.h"
+#include "foundation/tests/TestSupport.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ class IdentifierFilesTest : public LoggedBatchTest {
   void SetUp() override {
     LoggedBatchTest::SetUp();
     if (HasFatalFailure()) return;
-    Dir = std::filesystem::temp_directory_path() / ("vx_identifierfiles_" + std::to_string(getpid()));
+    Dir =
+        std::filesystem::temp_directory_path() / ("vx_identifierfiles_" + std::to_string(getpid()));
     std::filesystem::create_directories(Dir);
   }
   void TearDown() override {
@@ -51,10 +52,10 @@ TEST_F(IdentifierFilesTest, WrittenListReadsBack) {
 
   TStrings Lines;
   WriteToStrings(L, Lines);
-  EXPECT_EQ(Lines, (TStrings{"with const;", "  cnst=(a, 2);", "  cnst=(b, a*3, \"says 'hi'; a, b\");",
-                             "  cnst=(c, b+a);", "", "with cnstpages;",
-                             "  page=(\"Main 'one'\", a, c);", "  page=(\"Empty\");",
-                             "  page=(\"Other, too\", b);", ""}));
+  EXPECT_EQ(Lines,
+            (TStrings{"with const;", "  cnst=(a, 2);", "  cnst=(b, a*3, \"says 'hi'; a, b\");",
+                      "  cnst=(c, b+a);", "", "with cnstpages;", "  page=(\"Main 'one'\", a, c);",
+                      "  page=(\"Empty\");", "  page=(\"Other, too\", b);", ""}));
 
   const auto File = Dir / "params.clc";
   ASSERT_TRUE(SaveToFile(L, File));
@@ -124,9 +125,10 @@ TEST_F(IdentifierFilesTest, Entries) {
       EXPECT_EQ(Rec.ErrorFlag, 1) << C.Statement;
       EXPECT_EQ(L.Count(), 1) << C.Statement;  // nothing half-made is left behind
       ASSERT_EQ(MessageLog->size(), 1u) << C.Statement;
-      EXPECT_EQ(MessageLog->front(),
-                LoadString(871) + " " +
-                    TrimText(FormatText(LoadString(296), {" " + std::string(C.Statement) + " (2)"})))
+      EXPECT_EQ(
+          MessageLog->front(),
+          LoadString(871) + " " +
+              TrimText(FormatText(LoadString(296), {" " + std::string(C.Statement) + " (2)"})))
           << C.Statement;
     }
   }
@@ -169,7 +171,10 @@ TEST_F(IdentifierFilesTest, FileErrors) {
   const Case Cases[] = {
       {"other block", {"with const;", "cnst=(a, 1);", "with body;", "name=b;"}, 1, 1},
       {"unknown key", {"with const;", "cnst=(a, 1);", "value=(b, 2);", "cnst=(c, 3);"}, 1, 1},
-      {"bad page entry", {"with const;", "cnst=(a, 1);", "with cnstpages;", "page=(\"P\", a;"}, 1, 1},
+      {"bad page entry",
+       {"with const;", "cnst=(a, 1);", "with cnstpages;", "page=(\"P\", a;"},
+       1,
+       1},
       {"statement without equals", {"with const;", "cnst=(a, 1);", "cnst;"}, 1, 0},
       {"unended last statement", {"with const;", "cnst=(a, 1);", "cnst=(b, 2)"}, 1, 1},
   };

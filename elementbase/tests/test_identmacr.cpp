@@ -144,7 +144,8 @@ TEST_F(IdentMacrTest, AnUnknownKeyOrBlockStopsTheReading) {
     int32_t Read;
   };
   const Case cases[] = {
-      {"with macros; name=A;\nwith macros; name=B; colour=red;\nwith macros; name=C;\nwith end;", 2},
+      {"with macros; name=A;\nwith macros; name=B; colour=red;\nwith macros; name=C;\nwith end;",
+       2},
       {"with macros; name=A;\nwith const;\nwith macros; name=C;\nwith end;", 1},
       {"with macros; name=A; novalue;\nwith end;", 1},
   };

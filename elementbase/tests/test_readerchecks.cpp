@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "elementbase/BasicElement.h"
+#include "elementbase/MessageLog.h"
+#include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/ProductSum.h"
 #include "foundation/Translator.h"
-#include "elementbase/BasicElement.h"
-#include "elementbase/MessageLog.h"
 #include "platform/Messages.h"
-#include "elementbase/tests/BaseTestSupport.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ TEST_F(ReaderChecksTest, ExpressionsByKind) {
       {"   ", 6, false, true},     {" 1.E-3", 5, false, true},   {"abc", 5, false, false},
       {"1e101", 5, false, false},  {"sin(t)*2", 1, false, true}, {"x*2", 1, false, false},
       {"x*v+t^2", 2, false, true}, {"p1*p2-1", 3, false, true},  {"p*2", 4, false, true},
-      {"p1", 4, false, false},     {"2*(3", 6, true, false},
-      {"2*m*l^2+J0", 0, true, true}, {"a/2", 0, true, false},    {"sin(a)", 0, true, false},
+      {"p1", 4, false, false},     {"2*(3", 6, true, false},     {"2*m*l^2+J0", 0, true, true},
+      {"a/2", 0, true, false},     {"sin(a)", 0, true, false},
   };
   for (const Case& C : Cases) {
     MessageLog->clear();

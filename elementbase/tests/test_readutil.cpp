@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/LangTable.h"
 #include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -92,7 +92,10 @@ TEST_F(ReadUtilTest, UnendedTextAtTheEndIsReported) {
       {"last statement without semicolon", {"a=1;", "b=2"}, {"a=1", "with end"}, "b=2"},
       // An open quote keeps joining lines, but only up to the end of the
       // text: what it swallowed is shown, not silently dropped.
-      {"unterminated quote", {"a=1;", R"(n="abc;)", "m=2;"}, {"a=1", "with end"}, R"(n="abc; m=2;)"},
+      {"unterminated quote",
+       {"a=1;", R"(n="abc;)", "m=2;"},
+       {"a=1", "with end"},
+       R"(n="abc; m=2;)"},
   };
   for (const Case& C : Cases) {
     MessageLog->clear();
@@ -121,12 +124,15 @@ TEST_F(ReadUtilTest, BlockKeywords) {
     int32_t Error;
   };
   const Case Cases[] = {
-      {"with body;", 1, 0},        {"with Body;", 1, 0},        {"with bodyx;", 1, 0},
-      {"with end;", 17, 0},        {"with main;", 18, 0},       {"with images;", 31, 0},
-      {"with subs;", 32, 0},       {"with egravity;", 52, 0},   {"with wfrc;", 72, 0},
-      {"with collist;", 84, 0},    {"with cleat;", 85, 0},      {"with const;", 14, 0},
-      {"with cexpr;", 15, 0},      {"with c nst pages ;", 21, 0}, {"with lfrc3;", 12, 0},
-      {"with zzz;", 0, 3},         {"with 1;", 0, 3},            {"With body;", 0, 0},
+      {"with body;", 1, 0},   {"with Body;", 1, 0},
+      {"with bodyx;", 1, 0},  {"with end;", 17, 0},
+      {"with main;", 18, 0},  {"with images;", 31, 0},
+      {"with subs;", 32, 0},  {"with egravity;", 52, 0},
+      {"with wfrc;", 72, 0},  {"with collist;", 84, 0},
+      {"with cleat;", 85, 0}, {"with const;", 14, 0},
+      {"with cexpr;", 15, 0}, {"with c nst pages ;", 21, 0},
+      {"with lfrc3;", 12, 0}, {"with zzz;", 0, 3},
+      {"with 1;", 0, 3},      {"With body;", 0, 0},
       {"m=1;", 0, 0},
   };
   for (const Case& C : Cases) {
@@ -187,11 +193,11 @@ TEST_F(ReadUtilTest, NumberReaders) {
     int32_t Err;
   };
   const FloatCase Floats[] = {
-      {" 1.E-3", 0.001, 0}, {"1e100", 1e100, 0},  {"1e-100", 1e-100, 0}, {"", 0, 0},
-      {"-2.5", -2.5, 0},    {"+3", 3, 0},         {"1 000", 1000, 0},    {" 1.25E1", 12.5, 0},
-      {"1E101", 1e101, 0},  {".5", 0.5, 0},       {"1e101", 0, 1},       {"e5", 0, 1},
-      {"1,5", 0, 1},        {"1e", 0, 1},         {"--1", 0, 1},         {"1.5.2", 0, 1},
-      {".", 0, 1},          {"abc", 0, 1},        {"1E400", 0, 1},       {"+-1", 0, 1},
+      {" 1.E-3", 0.001, 0}, {"1e100", 1e100, 0}, {"1e-100", 1e-100, 0}, {"", 0, 0},
+      {"-2.5", -2.5, 0},    {"+3", 3, 0},        {"1 000", 1000, 0},    {" 1.25E1", 12.5, 0},
+      {"1E101", 1e101, 0},  {".5", 0.5, 0},      {"1e101", 0, 1},       {"e5", 0, 1},
+      {"1,5", 0, 1},        {"1e", 0, 1},        {"--1", 0, 1},         {"1.5.2", 0, 1},
+      {".", 0, 1},          {"abc", 0, 1},       {"1E400", 0, 1},       {"+-1", 0, 1},
   };
   for (const FloatCase& C : Floats) {
     int32_t Err = 0;
@@ -207,7 +213,7 @@ TEST_F(ReadUtilTest, NumberReaders) {
     int32_t Err;
   };
   const IntCase Ints[] = {
-      {"12", 12, 0}, {"", 0, 0},   {" 1 2 ", 12, 0},     {"-7", -7, 0},     {"+7", 7, 0},
+      {"12", 12, 0}, {"", 0, 0},    {" 1 2 ", 12, 0},      {"-7", -7, 0}, {"+7", 7, 0},
       {"12x", 0, 1}, {"1.0", 0, 1}, {"99999999999", 0, 1}, {"-", 0, 1},
   };
   for (const IntCase& C : Ints) {
@@ -248,12 +254,18 @@ TEST_F(ReadUtilTest, NumberFormatOfTheWriters) {
     const char* Text;
   };
   const Case Cases[] = {
-      {1.5, " 1.5"},         {1, " 1."},
-      {0.001, " 1.E-3"},     {12.5, " 1.25E1"},
-      {-0.5, "-5.E-1"},      {100, " 1.E2"},
-      {-2.5, "-2.5"},        {1.0 / 3.0, " 3.33333333333E-1"},
-      {-123456789012345.0, "-1.23456789012E14"}, {9.999999999999, " 1.E1"},
-      {1e-300, " 1.E-300"},  {2.0 / 3.0, " 6.66666666667E-1"},
+      {1.5, " 1.5"},
+      {1, " 1."},
+      {0.001, " 1.E-3"},
+      {12.5, " 1.25E1"},
+      {-0.5, "-5.E-1"},
+      {100, " 1.E2"},
+      {-2.5, "-2.5"},
+      {1.0 / 3.0, " 3.33333333333E-1"},
+      {-123456789012345.0, "-1.23456789012E14"},
+      {9.999999999999, " 1.E1"},
+      {1e-300, " 1.E-300"},
+      {2.0 / 3.0, " 6.66666666667E-1"},
   };
   for (const Case& C : Cases) EXPECT_EQ(FloatKeyText(C.X), C.Text) << C.X;
 
@@ -290,7 +302,8 @@ TEST_F(ReadUtilTest, WrittenTextReadsBack) {
   WriteTextKey(Lines, "{a, b, c}", "list");
   Lines.push_back("with end;");
 
-  auto File = std::filesystem::temp_directory_path() / ("vx_readutil_roundtrip.dat_" + std::to_string(getpid()));
+  auto File = std::filesystem::temp_directory_path() /
+              ("vx_readutil_roundtrip.dat_" + std::to_string(getpid()));
   {
     std::ofstream F(File, std::ios::binary);
     for (const auto& L : Lines) F << L << "\r\n";
@@ -358,7 +371,8 @@ TEST_F(ReadUtilTest, TextHelpers) {
 }
 
 TEST_F(ReadUtilTest, LoadTextFile) {
-  auto Dir = std::filesystem::temp_directory_path() / ("vx_readutil_load_" + std::to_string(getpid()));
+  auto Dir =
+      std::filesystem::temp_directory_path() / ("vx_readutil_load_" + std::to_string(getpid()));
   std::filesystem::create_directories(Dir);
   {
     std::ofstream F(Dir / "a.txt", std::ios::binary);
@@ -452,15 +466,15 @@ TEST_F(ReadUtilTest, ReadErrorsInteractiveGoThroughTheBox) {
 
 TEST_F(ReadUtilTest, ErrorCodesMapToTheirTexts) {
   const std::pair<int32_t, int32_t> Map[] = {
-      {1, 317},   {4, 320},   {5, 289},   {13, 297},  {201, 298}, {207, 304},
-      {208, 2},   {209, 274}, {220, 285}, {221, 287}, {14, 0},    {0, 0},
-      {200, 0},   {222, 0},
+      {1, 317},   {4, 320},   {5, 289},   {13, 297}, {201, 298}, {207, 304}, {208, 2},
+      {209, 274}, {220, 285}, {221, 287}, {14, 0},   {0, 0},     {200, 0},   {222, 0},
   };
   for (auto [Code, Id] : Map) EXPECT_EQ(ReadErrorTextId(Code), Id) << Code;
 }
 
 TEST_F(ReadUtilTest, MessageLogIsWrittenToTheOutputFile) {
-  auto File = std::filesystem::temp_directory_path() / ("vx_messagelog.txt_" + std::to_string(getpid()));
+  auto File =
+      std::filesystem::temp_directory_path() / ("vx_messagelog.txt_" + std::to_string(getpid()));
   OutputFileName = File.string();
   LoggedMessageDlg("first\r\nsecond", mtError, TMsgDlgButtons{mbOK});
   LoggedMessageDlg("info", mtInformation, TMsgDlgButtons{mbOK});

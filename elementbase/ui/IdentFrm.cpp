@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDockWidget>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "elementbase/IdentifierFiles.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
@@ -33,7 +34,6 @@
 #include "foundation/ui/StringEdit.h"
 #include "foundation/ui/UiText.h"
 #include "foundation/ui/VXComps.h"
-#include "elementbase/IdentifierFiles.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 
@@ -98,13 +98,14 @@ TIdentifierForm::TIdentifierForm(QWidget* parent) : QWidget(parent, Qt::Window) 
   SpeedButton1 = SpeedButton(Panel1, "SpeedButton1", "Удалить идентификатор", QStyle::SP_TrashIcon);
   btnAdd = SpeedButton(Panel1, "btnAdd", "Новая закладка", QStyle::SP_FileDialogNewFolder);
   btnEdit = SpeedButton(Panel1, "btnEdit", "Переименовать закладку", QStyle::SP_FileDialogListView);
-  btnPageSet = SpeedButton(Panel1, "btnPageSet", "Настроить закладку", QStyle::SP_FileDialogContentsView);
+  btnPageSet =
+      SpeedButton(Panel1, "btnPageSet", "Настроить закладку", QStyle::SP_FileDialogContentsView);
   btnDelete = SpeedButton(Panel1, "btnDelete", "Удалить закладку", QStyle::SP_DialogDiscardButton);
   btnIdensRead = SpeedButton(Panel1, "btnIdensRead", "Открыть файл калькулятора выражений",
                              QStyle::SP_DialogOpenButton);
-  btnIdensSave = SpeedButton(Panel1, "btnIdensSave",
-                             "Сохранить в файл содержимое калькулятора выражений",
-                             QStyle::SP_DialogSaveButton);
+  btnIdensSave =
+      SpeedButton(Panel1, "btnIdensSave", "Сохранить в файл содержимое калькулятора выражений",
+                  QStyle::SP_DialogSaveButton);
   btnSeparateWindow = SpeedButton(Panel1, "btnSeparateWindow", "Поместить поверх окон",
                                   QStyle::SP_TitleBarNormalButton);
   btnSeparateWindow->setVisible(false);
@@ -146,11 +147,14 @@ TIdentifierForm::TIdentifierForm(QWidget* parent) : QWidget(parent, Qt::Window) 
 
   pupIdentifiers = new QMenu(this);
   pupIdentifiers->setObjectName("pupIdentifiers");
-  puAddIdentifier = MenuItem(pupIdentifiers, "puAddIdentifier", "Новый идентификатор...", Qt::Key_Insert);
+  puAddIdentifier =
+      MenuItem(pupIdentifiers, "puAddIdentifier", "Новый идентификатор...", Qt::Key_Insert);
   puAddList = MenuItem(pupIdentifiers, "puAddList", "Добавить из подсистемы...");
-  N4 = MenuItem(pupIdentifiers, "N4", "Вставить идентификатор...", QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+  N4 = MenuItem(pupIdentifiers, "N4", "Вставить идентификатор...",
+                QKeySequence(Qt::SHIFT | Qt::Key_Insert));
   N3 = MenuItem(pupIdentifiers, "N3", "Редактировать идентификатор...");
-  puDeleteIdentifier = MenuItem(pupIdentifiers, "puDeleteIdentifier", "Удалить идентификатор", Qt::Key_Delete);
+  puDeleteIdentifier =
+      MenuItem(pupIdentifiers, "puDeleteIdentifier", "Удалить идентификатор", Qt::Key_Delete);
   puCopyToClipboard = MenuItem(pupIdentifiers, "puCopyToClipboard", "Копировать значение в буфер",
                                QKeySequence(Qt::CTRL | Qt::Key_C));
   pupIdentifiers->addSeparator();
@@ -348,10 +352,8 @@ void TIdentifierForm::RefreshGrid() { ShowPage(CurrentTab()); }
 
 void TIdentifierForm::FillRow(int32_t Row, TIdentifier* Ident) {
   const QString cells[4] = {
-      Q(Ident->Name),
-      Q(Ident->IsNumber ? IdentValueText(Ident->Value) : Ident->Expression),
-      Q(Ident->IsNumber ? std::string() : IdentValueText(Ident->GetValue())),
-      Q(Ident->Comment)};
+      Q(Ident->Name), Q(Ident->IsNumber ? IdentValueText(Ident->Value) : Ident->Expression),
+      Q(Ident->IsNumber ? std::string() : IdentValueText(Ident->GetValue())), Q(Ident->Comment)};
   for (int c = 0; c < 4; ++c) {
     auto* item = new QTableWidgetItem(cells[c]);
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -381,7 +383,8 @@ void TIdentifierForm::ShowPage(int32_t Tab) {
       StringGrid->setItem(1, c, item);
     }
   }
-  if (StringGrid->currentRow() < 1) StringGrid->setCurrentCell(1, std::max(0, StringGrid->currentColumn()));
+  if (StringGrid->currentRow() < 1)
+    StringGrid->setCurrentCell(1, std::max(0, StringGrid->currentColumn()));
   FSelecting = false;
 }
 
@@ -421,7 +424,8 @@ void TIdentifierForm::SetReadOnly(bool Value) {
 }
 
 void TIdentifierForm::SelectCell(int32_t Col, int32_t Row) {
-  if (Col < 0 || Row < 0 || Col >= StringGrid->columnCount() || Row >= StringGrid->rowCount()) return;
+  if (Col < 0 || Row < 0 || Col >= StringGrid->columnCount() || Row >= StringGrid->rowCount())
+    return;
   FSelecting = true;
   StringGrid->setCurrentCell(Row, Col);
   FSelecting = false;
@@ -442,7 +446,8 @@ void TIdentifierForm::OwnerChanged() {
 void TIdentifierForm::AddIdentifierCopy(TIdentifier* Identifier) {
   if (!List || !Identifier) return;
   if (List->FindByName(Identifier->Name)) {
-    ShowMessageBox(FormatUiText(LoadString(331), {Identifier->Name}), mtError, TMsgDlgButtons{mbOK});
+    ShowMessageBox(FormatUiText(LoadString(331), {Identifier->Name}), mtError,
+                   TMsgDlgButtons{mbOK});
     return;
   }
   TIdentifier* added = List->AddIdentifier(Identifier->Name, true, Identifier->GetValue(), true,
@@ -494,7 +499,8 @@ void TIdentifierForm::InsertIdenExecute() {
   }
   if (OnPageTab()) {
     std::vector<TIdentifier*>& page = List->Pages[CurrentTab() - 1].Items;
-    page.insert(page.begin() + std::clamp<int32_t>(row - 1, 0, static_cast<int32_t>(page.size())), id);
+    page.insert(page.begin() + std::clamp<int32_t>(row - 1, 0, static_cast<int32_t>(page.size())),
+                id);
   }
   ShowPage(CurrentTab());
   ListChanged();
@@ -686,7 +692,8 @@ bool TIdentifierForm::StringGridKeyDown(int Key, Qt::KeyboardModifiers Shift) {
       EditIdenExecute();
     } else if (Key == Qt::Key_Insert && ctrl) {
       if (StringGrid->currentRow() >= 1)
-        QApplication::clipboard()->setText(Q(CellText(StringGrid->currentRow(), StringGrid->currentColumn())));
+        QApplication::clipboard()->setText(
+            Q(CellText(StringGrid->currentRow(), StringGrid->currentColumn())));
     } else if (Key == Qt::Key_Insert && (shift || alt)) {
       InsertIdenExecute();
     } else if (Key == Qt::Key_Insert) {
@@ -694,7 +701,8 @@ bool TIdentifierForm::StringGridKeyDown(int Key, Qt::KeyboardModifiers Shift) {
     } else if (Key == Qt::Key_Delete) {
       DelIdenExecute();
     } else if (Key == Qt::Key_C && ctrl) {
-      QApplication::clipboard()->setText(Q(CellText(StringGrid->currentRow(), StringGrid->currentColumn())));
+      QApplication::clipboard()->setText(
+          Q(CellText(StringGrid->currentRow(), StringGrid->currentColumn())));
     } else {
       return false;
     }
@@ -714,12 +722,14 @@ bool TIdentifierForm::StringGridKeyPress(QChar Key) {
     if (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'E' && c != 'e') return true;
     return false;  // goes to the cell
   }
-  if (Mode == 1 && IsEditableCell(StringGrid->currentColumn(), StringGrid->currentRow())) return false;
+  if (Mode == 1 && IsEditableCell(StringGrid->currentColumn(), StringGrid->currentRow()))
+    return false;
   if (!Key.isPrint()) return false;
   SearchText += Key.toLatin1() ? std::string(1, Key.toLatin1()) : QString(Key).toStdString();
   TimerSearch->start();
   if (!List) return true;
-  const int32_t pos = List->FindByPrefix(SearchText, CurrentTab() - 1, StringGrid->currentRow() - 1);
+  const int32_t pos =
+      List->FindByPrefix(SearchText, CurrentTab() - 1, StringGrid->currentRow() - 1);
   if (pos >= 0) StringGrid->setCurrentCell(pos + 1, std::max(0, StringGrid->currentColumn()));
   return true;
 }
@@ -738,7 +748,8 @@ void TIdentifierForm::StringGridMouseMove(int32_t Row, int32_t Col) {
 }
 
 bool TIdentifierForm::StringGridDragOver(int32_t TargetRow) const {
-  if (!List || TargetRow < 1 || TargetRow >= StringGrid->rowCount() || TargetRow == DragRow) return false;
+  if (!List || TargetRow < 1 || TargetRow >= StringGrid->rowCount() || TargetRow == DragRow)
+    return false;
   const int32_t from = DragRow - 1, to = TargetRow - 1;
   if (from < 0 || from >= List->Count() || to >= List->Count()) return false;
   // Try the move: no expression may then use an identifier listed after it.
@@ -915,7 +926,8 @@ void TIdentifierForm::ParentPanelEndDock(bool Floating) {
     if (OnDockChanged) OnDockChanged(this);
   } else {
     if (QWidget* holder = ParentPanel->parentWidget())
-      if (holder->layout() && holder->layout()->indexOf(ParentPanel) < 0) holder->layout()->addWidget(ParentPanel);
+      if (holder->layout() && holder->layout()->indexOf(ParentPanel) < 0)
+        holder->layout()->addWidget(ParentPanel);
     if (OnDockChanged) OnDockChanged(nullptr);
   }
 }
@@ -941,8 +953,7 @@ void TIdentifierForm::DockPanelBack() {
     FloatingWindow->hide();
   }
   ParentPanel->setParent(site);
-  if (site->layout())
-    site->layout()->addWidget(ParentPanel);
+  if (site->layout()) site->layout()->addWidget(ParentPanel);
   ParentPanel->show();
   ParentPanelEndDock(false);
 }
@@ -960,8 +971,7 @@ void TIdentifierForm::StringGridMouseDown(Qt::MouseButton Button, int32_t Row, i
 }
 
 bool TIdentifierForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == StringGrid && event->type() == QEvent::KeyPress &&
-      !StringGrid->Editing()) {
+  if (watched == StringGrid && event->type() == QEvent::KeyPress && !StringGrid->Editing()) {
     auto* ke = static_cast<QKeyEvent*>(event);
     if (StringGridKeyDown(ke->key(), ke->modifiers())) return true;
     if (!ke->text().isEmpty() && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
@@ -975,14 +985,17 @@ bool TIdentifierForm::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
         const QModelIndex index = StringGrid->indexAt(me->position().toPoint());
-        if (index.isValid()) StringGridMouseDown(me->button(), index.row(), index.column(), me->position().toPoint());
+        if (index.isValid())
+          StringGridMouseDown(me->button(), index.row(), index.column(), me->position().toPoint());
         break;
       }
       case QEvent::MouseMove: {
         const QModelIndex index = StringGrid->indexAt(me->position().toPoint());
-        StringGridMouseMove(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
+        StringGridMouseMove(index.isValid() ? index.row() : -1,
+                            index.isValid() ? index.column() : -1);
         if ((me->buttons() & Qt::LeftButton) && DragAllowed && Mode != 1 &&
-            (me->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance())
+            (me->position().toPoint() - FPressPos).manhattanLength() >=
+                QApplication::startDragDistance())
           FDragging = true;
         break;
       }

@@ -53,7 +53,8 @@ TIdentMacrosForm::TIdentMacrosForm(QWidget* parent) : QDialog(parent) {
   Panel1->setObjectName("Panel1");
   Label1 = new QLabel(QString::fromUtf8("Макрос"), Panel1);
   Label1->setObjectName("Label1");
-  btnAddMacros = SpeedButton(Panel1, "btnAddMacros", "Добавить макрос", QStyle::SP_FileDialogNewFolder);
+  btnAddMacros =
+      SpeedButton(Panel1, "btnAddMacros", "Добавить макрос", QStyle::SP_FileDialogNewFolder);
   btnDeleteMacros = SpeedButton(Panel1, "btnDeleteMacros", "Удалить макрос", QStyle::SP_TrashIcon);
   btnIdentList = SpeedButton(Panel1, "btnIdentList", "Список идентификаторов в макросе",
                              QStyle::SP_FileDialogDetailedView);
@@ -133,9 +134,8 @@ TIdentMacrosForm::TIdentMacrosForm(QWidget* parent) : QDialog(parent) {
   // Leaving the field and Enter both end in editingFinished.
   connect(cbCurrentMacrosName->lineEdit(), &QLineEdit::editingFinished, this,
           &TIdentMacrosForm::cbCurrentMacrosNameExit);
-  connect(StringGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    StringGridSetEditText(item->column(), item->row());
-  });
+  connect(StringGrid, &QTableWidget::itemChanged, this,
+          [this](QTableWidgetItem* item) { StringGridSetEditText(item->column(), item->row()); });
   connect(miRename, &QAction::triggered, this, &TIdentMacrosForm::miRenameClick);
   connect(miAddMacrosValue, &QAction::triggered, this, &TIdentMacrosForm::miAddMacrosValueClick);
   StringGrid->viewport()->installEventFilter(this);
@@ -261,8 +261,8 @@ void TIdentMacrosForm::btnIdentListClick() {
       AutoSizeColumns();
       return;
     }
-    const int32_t answer = ShowMessageBox(FormatUiText(LoadString(818), {m->Name}),
-                                          mtConfirmation, TMsgDlgButtons{mbYes, mbNo});
+    const int32_t answer = ShowMessageBox(FormatUiText(LoadString(818), {m->Name}), mtConfirmation,
+                                          TMsgDlgButtons{mbYes, mbNo});
     if (answer == mrYes) continue;
     DeleteMacro(false);
     CloseAtPaint = true;
@@ -300,7 +300,8 @@ void TIdentMacrosForm::btnDeleteMacrosClick() { DeleteMacro(true); }
 
 void TIdentMacrosForm::DeleteMacro(bool Ask) {
   if (Macros.Count() <= 1) {
-    if (Ask && ShowMessageBox(LoadString(819), mtConfirmation, TMsgDlgButtons{mbOK, mbCancel}) != mrOk)
+    if (Ask &&
+        ShowMessageBox(LoadString(819), mtConfirmation, TMsgDlgButtons{mbOK, mbCancel}) != mrOk)
       return;
     Macros.Clear();
     Accepted = true;
@@ -309,8 +310,9 @@ void TIdentMacrosForm::DeleteMacro(bool Ask) {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     return;
   }
-  if (Ask && ShowMessageBox(FormatUiText(LoadString(820), {cbCurrentMacrosName->currentText().toStdString()}),
-                            mtConfirmation, TMsgDlgButtons{mbOK, mbCancel}) != mrOk)
+  if (Ask && ShowMessageBox(
+                 FormatUiText(LoadString(820), {cbCurrentMacrosName->currentText().toStdString()}),
+                 mtConfirmation, TMsgDlgButtons{mbOK, mbCancel}) != mrOk)
     return;
   int32_t index = cbCurrentMacrosName->currentIndex();
   if (index < 0) index = Current;
@@ -373,7 +375,8 @@ void TIdentMacrosForm::cbCurrentMacrosNameExit() {
   if (!m) return;
   const QString text = cbCurrentMacrosName->currentText();
   m->Name = text.toStdString();
-  if (cbCurrentMacrosName->itemText(Current) != text) cbCurrentMacrosName->setItemText(Current, text);
+  if (cbCurrentMacrosName->itemText(Current) != text)
+    cbCurrentMacrosName->setItemText(Current, text);
 }
 
 void TIdentMacrosForm::cbCurrentMacrosNameKeyDown(int Key) {
@@ -394,7 +397,8 @@ void TIdentMacrosForm::StringGridSetEditText(int32_t Col, int32_t Row) {
 }
 
 void TIdentMacrosForm::StringGridExit() {
-  if (StringGrid->currentRow() >= 0) CommitCell(StringGrid->currentRow(), StringGrid->currentColumn());
+  if (StringGrid->currentRow() >= 0)
+    CommitCell(StringGrid->currentRow(), StringGrid->currentColumn());
 }
 
 void TIdentMacrosForm::StringGridKeyDown(int Key) {
@@ -427,8 +431,8 @@ void TIdentMacrosForm::miAddMacrosValueClick() {
   TIdentMacros* m = CurrentMacro();
   if (!m) return;
   const int32_t source = CurCol > 0 && CurCol <= m->ValueCount() ? CurCol - 1 : m->ValueCount() - 1;
-  std::vector<double> values = source >= 0 ? m->Values[source]
-                                           : std::vector<double>(m->Identifiers.size(), 0.0);
+  std::vector<double> values =
+      source >= 0 ? m->Values[source] : std::vector<double>(m->Identifiers.size(), 0.0);
   std::string name;
   UniqueName(m->ValueNames, LoadString(335), name);
   m->ValueNames.push_back(name);

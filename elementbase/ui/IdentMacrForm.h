@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <cstdint>
 
-#include "foundation/OwningLists.h"
 #include "elementbase/IdentMacr.h"
+#include "foundation/OwningLists.h"
 
 class QComboBox;
 class QLabel;

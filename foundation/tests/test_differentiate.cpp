@@ -5,7 +5,9 @@
 
 namespace {
 
-std::string D(const std::string& text, const std::string& var = "t") { return DiffExpression(text, var); }
+std::string D(const std::string& text, const std::string& var = "t") {
+  return DiffExpression(text, var);
+}
 
 TEST(Differentiate, DerivativeTexts) {
   struct Case {
@@ -37,8 +39,8 @@ TEST(Differentiate, DerivativeTexts) {
       {"2*t-3*t^2", "2-(3*2*t)"},
       {"(t+1)*(t-1)", "t+t-(1)+1"},
       {"5+t", "1"},
-      {"2e-3*t", "2e-3"},            // the exponent sign is no term separator
-      {"x*cos(t)", "x*(-sin(t))"},   // a signed derivative after "*" is enclosed
+      {"2e-3*t", "2e-3"},           // the exponent sign is no term separator
+      {"x*cos(t)", "x*(-sin(t))"},  // a signed derivative after "*" is enclosed
       // arctan: 1/(1+u^2) times the derivative of u
       {"arctan(t)", "1/(1+sqr(t))"},
       {"arctan(2*t)", "1/(1+sqr(2*t))*2"},

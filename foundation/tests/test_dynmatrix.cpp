@@ -209,7 +209,8 @@ TEST(DynMatrix, EqualPivotsTakeTheUpperRow) {
 // A dense system with a known solution, one and several right-hand sides,
 // and the solve-only replay of a stored factorization.
 TEST(DynMatrix, DenseSolutionsAndStoredFactorization) {
-  const Dense d = {{2, -1, 0, 3, 1}, {4, 1, -2, 0, 0}, {-1, 5, 1, 1, 2}, {0, 2, 7, -1, 1}, {3, 0, 1, 1, 6}};
+  const Dense d = {
+      {2, -1, 0, 3, 1}, {4, 1, -2, 0, 0}, {-1, 5, 1, 1, 2}, {0, 2, 7, -1, 1}, {3, 0, 1, 1, 6}};
   const std::vector<double> x = {1, -1, 2, 0.5, -3};
   std::vector<double> b = Mul(d, x);
   double** A = MakeFull(d);
@@ -247,7 +248,8 @@ TEST(DynMatrix, ProfileSystems) {
   AllocProfileMatrix(A, n, n, 3, first, last);
   Dense d(n, std::vector<double>(n, 0.0));
   for (int r = 0; r < n; ++r)
-    for (int c = first[r]; c <= last[r]; ++c) A[r][c] = d[r][c] = (r == c) ? 4.0 + r : -1.0 - 0.1 * c;
+    for (int c = first[r]; c <= last[r]; ++c)
+      A[r][c] = d[r][c] = (r == c) ? 4.0 + r : -1.0 - 0.1 * c;
   const std::vector<int32_t> lastBefore(last, last + n);
   std::vector<double> x = {1, 2, 3, 4, 5, 6};
   std::vector<double> b = Mul(d, x);

@@ -17,7 +17,7 @@ TEST(ExprTransforms, ReplaceIdentifierSkipsFunctionsExponentsAndOtherNames) {
       {"e", "q", "2.5e-3*e+1E2", "2.5e-3*q+1E2", 1},
       {"x", "y", "x(", "x(", 0},
       {"", "y", "a+b", "a+b", 0},
-      {"abc", "d", "abc", "d", 1},  // name at the very end
+      {"abc", "d", "abc", "d", 1},          // name at the very end
       {"f", "g", "f (x)+f", "f (x)+g", 1},  // blanks before "(" still make a call
   };
   for (const Case& c : cases) {
@@ -94,7 +94,8 @@ TEST(ExprTransforms, ReplacePowerOperator) {
   struct Case {
     const char *Text, *Expected;
   } cases[] = {
-      {"x^2+(a+b)^n+sin(t)^2+2.5e-3^k", "power(x,2)+power((a+b),n)+power(sin(t),2)+power(2.5e-3,k)"},
+      {"x^2+(a+b)^n+sin(t)^2+2.5e-3^k",
+       "power(x,2)+power((a+b),n)+power(sin(t),2)+power(2.5e-3,k)"},
       {"x^y^z", "power(power(x,y),z)"},
       {"a*x ^ 2 +1", "a*power(x , 2 )+1"},
       {"2^f (t)*3", "power(2,f (t))*3"},
@@ -111,7 +112,8 @@ TEST(ExprTransforms, ReplacePowerOperator) {
       {"(- t^2)", "(power(- t,2))"},
       {"no power", "no power"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReplacePowerOperator(c.Text, "power"), c.Expected) << c.Text;
+  for (const Case& c : cases)
+    EXPECT_EQ(ReplacePowerOperator(c.Text, "power"), c.Expected) << c.Text;
 }
 
 TEST(ExprTransforms, ExpandExpression) {
@@ -155,10 +157,10 @@ TEST(ExprTransforms, NumbersFromText) {
     bool Ok;
     double Value;
   } cases[] = {
-      {"2.5", true, 2.5},   {" -1e-5 ", true, -1e-5}, {"+.5", true, 0.5}, {"3.", true, 3.0},
-      {"1E+3", true, 1e3},  {"1e-320", true, 1e-320}, {"2x", false, 0},  {"1e", false, 0},
-      {"inf", false, 0},    {"nan", false, 0},        {"", false, 0},    {"-", false, 0},
-      {"1.2.3", false, 0},  {"0x10", false, 0},
+      {"2.5", true, 2.5},  {" -1e-5 ", true, -1e-5}, {"+.5", true, 0.5}, {"3.", true, 3.0},
+      {"1E+3", true, 1e3}, {"1e-320", true, 1e-320}, {"2x", false, 0},   {"1e", false, 0},
+      {"inf", false, 0},   {"nan", false, 0},        {"", false, 0},     {"-", false, 0},
+      {"1.2.3", false, 0}, {"0x10", false, 0},
   };
   for (const Case& c : cases) {
     double v = -7;

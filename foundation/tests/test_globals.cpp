@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -10,7 +11,6 @@
 #include <limits>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 TEST(Globals, InstallRootIsTheParentOfTheProgramFolder) {
@@ -54,33 +54,29 @@ TEST(Globals, StartValues) {
 TEST(Globals, IntFloor) {
   const long double nan = std::numeric_limits<long double>::quiet_NaN();
   const std::vector<std::pair<long double, int32_t>> cases = {
-      {2.5L, 2},     {-2.5L, -3},   {-3.0L, -3},  {3.5L, 3},    {0.0L, 0},
+      {2.5L, 2},      {-2.5L, -3},  {-3.0L, -3},        {3.5L, 3},           {0.0L, 0},
       {-0.0001L, -1}, {2.9999L, 2}, {1e12L, INT32_MAX}, {-1e12L, INT32_MIN}, {nan, INT32_MIN},
   };
-  for (const auto& [x, expected] : cases) EXPECT_EQ(IntFloor(x), expected) << static_cast<double>(x);
+  for (const auto& [x, expected] : cases)
+    EXPECT_EQ(IntFloor(x), expected) << static_cast<double>(x);
 }
 
 TEST(Globals, UnquoteStr) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"\"\"", "\"\""},          // two characters: unchanged
-      {"\"a", "\"a"},            // likewise
-      {"\"a\"", "a"},
-      {"\"word\"", "word"},
-      {"\"open", "open"},
-      {"close\"", "close"},
-      {"plain", "plain"},
-      {"\"я", "\"я"},            // two characters in three bytes
-      {"\"яя\"", "яя"},
-      {"\"\"\"", "\""},
+      {"\"\"", "\"\""},  // two characters: unchanged
+      {"\"a", "\"a"},    // likewise
+      {"\"a\"", "a"},       {"\"word\"", "word"}, {"\"open", "open"},
+      {"close\"", "close"}, {"plain", "plain"},   {"\"я", "\"я"},  // two characters in three bytes
+      {"\"яя\"", "яя"},     {"\"\"\"", "\""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(UnquoteStr(in), out) << in;
 }
 
 TEST(Globals, TrimStrToFloat) {
   const std::vector<std::pair<std::string, long double>> cases = {
-      {"", 0},        {"   ", 0},       {"  1.5  ", 1.5L}, {"\t0.1\r\n", 0.1L}, {"-2e3", -2000},
-      {"+4", 4},      {"1E-2", 0.01L},  {".5", 0.5L},      {"1,5", 0},         {"abc", 0},
-      {"12abc", 0},   {"+-1", 0},
+      {"", 0},         {"   ", 0}, {"  1.5  ", 1.5L}, {"\t0.1\r\n", 0.1L},
+      {"-2e3", -2000}, {"+4", 4},  {"1E-2", 0.01L},   {".5", 0.5L},
+      {"1,5", 0},      {"abc", 0}, {"12abc", 0},      {"+-1", 0},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(TrimStrToFloat(text), expected) << text;
 }
@@ -127,9 +123,11 @@ TEST(Globals, SeparatorCheckPassesInTheCLocaleWithoutChanges) {
 // A user locale with a decimal comma: the check switches this process to the
 // point and the end of the run puts the user's locale back.
 TEST(Globals, SeparatorCheckSetsThePointUnderACommaLocaleAndRestoresIt) {
-  const auto dir = std::filesystem::temp_directory_path() / ("vx-locale-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vx-locale-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  const std::string cmd =
+      "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
   setenv("LOCPATH", dir.c_str(), 1);
   const bool haveLocale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;

@@ -96,9 +96,9 @@ TEST(IdentifierLists, PagesFollowTheirIdentifiers) {
     int32_t Page, Start, Expected;
   };
   const Case Cases[] = {
-      {"ve", -1, 0, 1}, {"ve", -1, 2, 2}, {"VEL", -1, 0, 1}, {"vel", -1, 2, 2}, {"s", -1, 1, 0},
-      {"x", -1, 0, -1}, {"", -1, 0, -1},  {"v", 2, 0, -1},   {"v", -2, 0, -1},
-      {"v", 0, -1, -1}, {"ve", 1, 0, 0},  {"ve", -1, 9, 1},
+      {"ve", -1, 0, 1}, {"ve", -1, 2, 2}, {"VEL", -1, 0, 1}, {"vel", -1, 2, 2},
+      {"s", -1, 1, 0},  {"x", -1, 0, -1}, {"", -1, 0, -1},   {"v", 2, 0, -1},
+      {"v", -2, 0, -1}, {"v", 0, -1, -1}, {"ve", 1, 0, 0},   {"ve", -1, 9, 1},
   };
   for (const Case& C : Cases)
     EXPECT_EQ(L.FindByPrefix(C.Text, C.Page, C.Start), C.Expected)
@@ -114,7 +114,8 @@ TEST(IdentifierLists, PagesFollowTheirIdentifiers) {
 }
 
 TEST(IdentifierLists, ComparingParameterFiles) {
-  auto Dir = std::filesystem::temp_directory_path() / ("vx_compare_ident_" + std::to_string(getpid()));
+  auto Dir =
+      std::filesystem::temp_directory_path() / ("vx_compare_ident_" + std::to_string(getpid()));
   std::filesystem::create_directories(Dir);
   auto Write = [&](const std::string& Name, const std::vector<std::string>& Lines) {
     std::ofstream F(Dir / Name);
@@ -137,7 +138,8 @@ TEST(IdentifierLists, ComparingParameterFiles) {
       {{"x", "k="}, {"x", "k=abc"}, true},
   };
   for (const Case& C : Cases)
-    EXPECT_EQ(CompareIdentifierFiles(Write("a.par", C.A), Write("b.par", C.B)), C.Same) << C.A[1 % C.A.size()];
+    EXPECT_EQ(CompareIdentifierFiles(Write("a.par", C.A), Write("b.par", C.B)), C.Same)
+        << C.A[1 % C.A.size()];
   EXPECT_FALSE(CompareIdentifierFiles(Dir / "a.par", Dir / "none.par"));
   std::filesystem::remove_all(Dir);
 

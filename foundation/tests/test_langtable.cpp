@@ -88,7 +88,9 @@ TEST(LangTable, ReadsAFileThatIsNotUtf8AsCp1251) {
   EXPECT_EQ(t.Get(1), "Привет, мир");
   EXPECT_EQ(t.Get(2), "№ 5 — ё");
   // A UTF-8 byte order mark is not part of the first line.
-  t.LoadFromText("\xEF\xBB\xBF" "3=x");
+  t.LoadFromText(
+      "\xEF\xBB\xBF"
+      "3=x");
   EXPECT_EQ(t.Get(3), "x");
 }
 
@@ -102,8 +104,8 @@ TEST(LangTable, MissingFileLeavesAnEmptyTable) {
 TEST(LangTableDeathTest, MissingFileStopsTheProgramWithAMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::filesystem::path empty = DataDir / "no-table-here";
-  const std::string message =
-      "File " + empty.string() + "/vx.rsc not found! Installation is incomplete! Program terminated!";
+  const std::string message = "File " + empty.string() +
+                              "/vx.rsc not found! Installation is incomplete! Program terminated!";
   // Without a box hook (unattended runs) the message reaches the error output.
   EXPECT_EXIT(LoadStringTableOrStop(empty), testing::ExitedWithCode(1), message);
   // With one, it is shown as an error box with one OK button.
@@ -116,7 +118,8 @@ TEST(LangTableDeathTest, MissingFileStopsTheProgramWithAMessage) {
         });
         LoadStringTableOrStop(empty);
       },
-      testing::ExitedWithCode(1), "box type=" + std::to_string(mtError) + " ok-only=1 text=" + message);
+      testing::ExitedWithCode(1),
+      "box type=" + std::to_string(mtError) + " ok-only=1 text=" + message);
 }
 
 // Every line of the shipped table is a comment or a definition, numbers

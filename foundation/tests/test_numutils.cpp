@@ -48,15 +48,16 @@ TEST(Splines, ClampedSplineReproducesACubic) {
     // Uniform grid from XStart to XEnd.
     std::vector<double> yu;
     for (int k = 0; k < 6; ++k) yu.push_back(Cubic(c - 1 + k * 0.8, c));
-    TCubicSpline u(6, nullptr, yu.data(), c - 1, c + 3, scFirstDerivative, SplineAtStart, CubicD1(c - 1, c),
-                   scFirstDerivative, SplineAtEnd, CubicD1(c + 3, c));
+    TCubicSpline u(6, nullptr, yu.data(), c - 1, c + 3, scFirstDerivative, SplineAtStart,
+                   CubicD1(c - 1, c), scFirstDerivative, SplineAtEnd, CubicD1(c + 3, c));
     for (double x = c - 1; x <= c + 3; x += 0.13) EXPECT_NEAR(u.Value(0, x), Cubic(x, c), 1e-9);
   }
 }
 
 TEST(Splines, CoefficientsAreInTheAbsoluteAbscissa) {
   const double xs[] = {1, 2, 4, 5}, ys[] = {0, 3, -1, 2};
-  TCubicSpline s(4, xs, ys, 0, 0, scSecondDerivative, SplineAtStart, 0, scSecondDerivative, SplineAtEnd, 0);
+  TCubicSpline s(4, xs, ys, 0, 0, scSecondDerivative, SplineAtStart, 0, scSecondDerivative,
+                 SplineAtEnd, 0);
   const double *a0, *a1, *a2, *a3;
   s.GetCoefficients(a0, a1, a2, a3);
   for (int k = 0; k < 3; ++k)
@@ -70,7 +71,8 @@ TEST(Splines, CoefficientsAreInTheAbsoluteAbscissa) {
 
 TEST(Splines, NaturalSplineThroughALineIsTheLine) {
   const double xs[] = {0, 1, 3}, ys[] = {1, 3, 7};
-  TCubicSpline s(3, xs, ys, 0, 0, scSecondDerivative, SplineAtStart, 0, scSecondDerivative, SplineAtEnd, 0);
+  TCubicSpline s(3, xs, ys, 0, 0, scSecondDerivative, SplineAtStart, 0, scSecondDerivative,
+                 SplineAtEnd, 0);
   const double *a0, *a1, *a2, *a3;
   s.GetCoefficients(a0, a1, a2, a3);
   for (int k = 0; k < 2; ++k) {
@@ -85,15 +87,19 @@ TEST(Splines, NaturalSplineThroughALineIsTheLine) {
 TEST(Splines, UniformGridMatchesTheSameNonUniformSpline) {
   const double ys[] = {0, 1, 0, -1, 0.5};
   const double xs[] = {0, 0.5, 1, 1.5, 2};
-  TCubicSpline u(5, nullptr, ys, 0, 2, scSecondDerivative, SplineAtStart, 0, scSecondDerivative, SplineAtEnd, 0);
-  TCubicSpline n(5, xs, ys, 0, 0, scSecondDerivative, SplineAtStart, 0, scSecondDerivative, SplineAtEnd, 0);
+  TCubicSpline u(5, nullptr, ys, 0, 2, scSecondDerivative, SplineAtStart, 0, scSecondDerivative,
+                 SplineAtEnd, 0);
+  TCubicSpline n(5, xs, ys, 0, 0, scSecondDerivative, SplineAtStart, 0, scSecondDerivative,
+                 SplineAtEnd, 0);
   for (double x : {0.1, 0.4, 0.49, 0.74, 1.3, 1.99, -0.5, 2.5})  // right halves included
-    for (int order = 0; order <= 3; ++order) EXPECT_NEAR(u.Value(order, x), n.Value(order, x), 1e-12) << x;
+    for (int order = 0; order <= 3; ++order)
+      EXPECT_NEAR(u.Value(order, x), n.Value(order, x), 1e-12) << x;
 }
 
 TEST(Splines, OutsideZeroAndInvalidSplines) {
   const double xs[] = {0, 1, 2}, ys[] = {0, 1, 4};
-  TCubicSpline s(3, xs, ys, 0, 0, scSecondDerivative, SplineAtStart, 0, scSecondDerivative, SplineAtEnd, 0);
+  TCubicSpline s(3, xs, ys, 0, 0, scSecondDerivative, SplineAtStart, 0, scSecondDerivative,
+                 SplineAtEnd, 0);
   const double extrapolated = s.Value(0, 3);
   EXPECT_NE(extrapolated, 0);
   s.OutsideZero = 1;
@@ -103,7 +109,8 @@ TEST(Splines, OutsideZeroAndInvalidSplines) {
 
   // Two equal abscissas: not valid, not solved, straight segments.
   const double xd[] = {0, 1, 1, 3}, yd[] = {0, 2, 4, 8};
-  TCubicSpline d(4, xd, yd, 0, 0, scSecondDerivative, SplineAtStart, 0, scSecondDerivative, SplineAtEnd, 0);
+  TCubicSpline d(4, xd, yd, 0, 0, scSecondDerivative, SplineAtStart, 0, scSecondDerivative,
+                 SplineAtEnd, 0);
   EXPECT_FALSE(d.Valid());
   EXPECT_FALSE(d.Solved());
   EXPECT_DOUBLE_EQ(d.Value(0, 0.5), 1);
@@ -320,7 +327,7 @@ TEST(NumUtils, NameTables) {
   EXPECT_EQ(NameToIndex("SPLINE", names, 3), 2);
   EXPECT_EQ(NameToIndex("Linear", names, 3), 0);
   EXPECT_EQ(NameToIndex("ОКНО", names, 3), 3);  // case folding beyond ASCII
-  EXPECT_EQ(NameToIndex("", names, 3), -1);  // the empty entry is not matched
+  EXPECT_EQ(NameToIndex("", names, 3), -1);     // the empty entry is not matched
   EXPECT_EQ(NameToIndex("17", names, 3), 17);
   EXPECT_EQ(NameToIndex("-3", names, 3), -3);
   EXPECT_EQ(NameToIndex("cubic", names, 3), -1);
@@ -339,11 +346,20 @@ TEST(NumUtils, GeneralNumberFormat) {
     long double x;
     int digits;
     const char* text;
-  } cases[] = {{1500, 4, "1500"},       {12346, 4, "1.235E4"},  {0.00012L, 4, "0.00012"},
-               {0.000012L, 4, "1.2E-5"}, {0.0000001L, 4, "1E-7"}, {0, 6, "0"},
-               {-2.5, 6, "-2.5"},        {9999.6L, 4, "1E4"},     {0.1L, 14, "0.1"},
-               {1.0L / 3, 14, "0.33333333333333"}, {-123456789012345.0L, 15, "-123456789012345"},
-               {1e15L, 15, "1E15"},      {3.14159L, 1, "3.1"},    {100, 3, "100"}};
+  } cases[] = {{1500, 4, "1500"},
+               {12346, 4, "1.235E4"},
+               {0.00012L, 4, "0.00012"},
+               {0.000012L, 4, "1.2E-5"},
+               {0.0000001L, 4, "1E-7"},
+               {0, 6, "0"},
+               {-2.5, 6, "-2.5"},
+               {9999.6L, 4, "1E4"},
+               {0.1L, 14, "0.1"},
+               {1.0L / 3, 14, "0.33333333333333"},
+               {-123456789012345.0L, 15, "-123456789012345"},
+               {1e15L, 15, "1E15"},
+               {3.14159L, 1, "3.1"},
+               {100, 3, "100"}};
   for (const auto& c : cases) EXPECT_EQ(FormatGeneral(c.x, c.digits), c.text) << double(c.x);
   EXPECT_EQ(FloatToText(2.0L / 3), "0.66666666666667");
   EXPECT_EQ(FloatToText(-1e-20L), "-1E-20");
@@ -389,7 +405,8 @@ TEST(NumUtils, QuickSortArray) {
   // Extreme values would overflow a comparison by difference.
   int32_t wide[] = {INT32_MAX, INT32_MIN, 0, -1, INT32_MAX - 1};
   QuickSortArray(wide, 5, qsInt32, 0, nullptr);
-  EXPECT_EQ(std::vector<int32_t>(wide, wide + 5), (std::vector<int32_t>{INT32_MIN, -1, 0, INT32_MAX - 1, INT32_MAX}));
+  EXPECT_EQ(std::vector<int32_t>(wide, wide + 5),
+            (std::vector<int32_t>{INT32_MIN, -1, 0, INT32_MAX - 1, INT32_MAX}));
   double same[] = {2, 2, 2, 2, 2};
   QuickSortArray(same, 5, qsDouble, 0, nullptr);
   for (double x : same) EXPECT_EQ(x, 2);
@@ -411,7 +428,8 @@ TEST(NumUtils, QuickSortArray) {
   std::vector<TRec> recs(40);
   for (int i = 0; i < 40; ++i) {
     recs[size_t(i)].key = (i * 17) % 40;
-    std::snprintf(recs[size_t(i)].pad, sizeof recs[size_t(i)].pad, "record %d", recs[size_t(i)].key);
+    std::snprintf(recs[size_t(i)].pad, sizeof recs[size_t(i)].pad, "record %d",
+                  recs[size_t(i)].key);
   }
   QuickSortArray(recs.data(), 40, qsRecord, int32_t(sizeof(TRec)), CompareRecords);
   for (int i = 0; i < 40; ++i) {

@@ -31,21 +31,51 @@ TEST_F(ParserTest, ValuesAtHandComputedPoints) {
     const char* Text;
     double Value;
   } cases[] = {
-      {"2+3*4", 14},          {"2^3^2", 64},           {"-2^2", 4},            {"2^-1", 0.5},
-      {"2*-3", -6},           {"(-2)^3", -8},         {"(-2)^2", 4},
-      {"0^0", 1},             {"0^-1", inf},           {"1/0", inf},           {"sqrt(-4)", 0},
-      {"ln(0)", 0},           {"SIN(PI/2)", 1},        {"e", std::numbers::e}, {"2 * ( 3 + 4 )", 14},
-      {"10-4-3", 3},          {"12/3/2", 2},           {"+3", 3},              {"--2", 2},
-      {"sqr(3)", 9},          {"abs(-1.5)", 1.5},      {"sign(-3)", -1},       {"heavi(0)", 0},
-      {"heavi(2)", 1},        {"exp(0)", 1},           {"ln(e)", 1},           {"sqrt(16)", 4},
-      {"arctan(1)", std::numbers::pi / 4},             {"cos(0)", 1},
-      {"SIN (PI/2)*2", 2},    {"sqr(2+1", 9},          {"2*abs( -3 ) + 1", 7},
+      {"2+3*4", 14},
+      {"2^3^2", 64},
+      {"-2^2", 4},
+      {"2^-1", 0.5},
+      {"2*-3", -6},
+      {"(-2)^3", -8},
+      {"(-2)^2", 4},
+      {"0^0", 1},
+      {"0^-1", inf},
+      {"1/0", inf},
+      {"sqrt(-4)", 0},
+      {"ln(0)", 0},
+      {"SIN(PI/2)", 1},
+      {"e", std::numbers::e},
+      {"2 * ( 3 + 4 )", 14},
+      {"10-4-3", 3},
+      {"12/3/2", 2},
+      {"+3", 3},
+      {"--2", 2},
+      {"sqr(3)", 9},
+      {"abs(-1.5)", 1.5},
+      {"sign(-3)", -1},
+      {"heavi(0)", 0},
+      {"heavi(2)", 1},
+      {"exp(0)", 1},
+      {"ln(e)", 1},
+      {"sqrt(16)", 4},
+      {"arctan(1)", std::numbers::pi / 4},
+      {"cos(0)", 1},
+      {"SIN (PI/2)*2", 2},
+      {"sqr(2+1", 9},
+      {"2*abs( -3 ) + 1", 7},
       // numbers with a signed exponent
-      {"1e-5*2", 2e-5},       {"2.5E+3", 2500},        {"1e+2-1e-2", 99.99},   {".5e1", 5},
+      {"1e-5*2", 2e-5},
+      {"2.5E+3", 2500},
+      {"1e+2-1e-2", 99.99},
+      {".5e1", 5},
       // the two-argument power of the symbolic derivatives
-      {"power(2,10)", 1024},  {"power(1+1,2)", 4},    {"2*power(3 , 2)+1", 19},
+      {"power(2,10)", 1024},
+      {"power(1+1,2)", 4},
+      {"2*power(3 , 2)+1", 19},
       // a missing closing parenthesis and a missing last operand are accepted
-      {"(2+3", 5},            {"2+", 2},               {"", 0},
+      {"(2+3", 5},
+      {"2+", 2},
+      {"", 0},
   };
   for (const Case& c : cases) {
     if (std::isinf(c.Value)) {
@@ -88,7 +118,9 @@ TEST_F(ParserTest, IdentifiersAreFoldedAtCompileTime) {
   TIdentifier* k = list.AddIdentifier("k", true, 2, true, "");
   double x = 5;
   GlobalParser->AddVariable("x", &x);
-  GlobalParser->LookupCallback = [&list](const std::string& n, double& v) { return list.GetValueByName(n, v); };
+  GlobalParser->LookupCallback = [&list](const std::string& n, double& v) {
+    return list.GetValueByName(n, v);
+  };
   TEvaluatorList ev;
   ev.Add("K*x");
   ev.Add("");
@@ -104,7 +136,9 @@ TEST_F(ParserTest, IdentifiersAreFoldedAtCompileTime) {
 
 TEST_F(ParserTest, UnknownNamesAndMalformedNumbers) {
   TIdentifierList list(nullptr);
-  GlobalParser->LookupCallback = [&list](const std::string& n, double& v) { return list.GetValueByName(n, v); };
+  GlobalParser->LookupCallback = [&list](const std::string& n, double& v) {
+    return list.GetValueByName(n, v);
+  };
   EXPECT_EQ(Value("foo*2+1"), 1);
   std::vector<TMessageBoxRequest> boxes = TakeSilentMessages();
   ASSERT_EQ(boxes.size(), 1u);
@@ -137,12 +171,15 @@ TEST_F(ParserTest, DerivativesMatchFiniteDifferences) {
   list.AddIdentifier("a", true, 1.7, true, "");
   double t = 0;
   GlobalParser->AddVariable("t", &t);
-  GlobalParser->LookupCallback = [&list](const std::string& n, double& v) { return list.GetValueByName(n, v); };
+  GlobalParser->LookupCallback = [&list](const std::string& n, double& v) {
+    return list.GetValueByName(n, v);
+  };
   const char* exprs[] = {
-      "t^3",          "sin(2*t)*t",    "exp(-t)",        "ln(t)/t",      "arctan(t^2)",   "t^t",
-      "2^(3*t)",      "(t+1)*(t-1)",   "sqrt(t)*cos(t)", "a*t^2-t/a",    "1/(1+t^2)",     "t^-2",
-      "sqr(sin(t))",  "abs(t-3)",      "power(t,2.5)",   "t^4-2*t",      "a^t",           "(t+a)^3",
-      "ARCTAN(a*t)",  "exp(t)*ln(t)",  "t/(t+a)",        "-(t-a)^2",     "t*1e-2",       "-t^2+a",       "2*-t^3",        "cos(t)^2/t",
+      "t^3",         "sin(2*t)*t",   "exp(-t)",        "ln(t)/t",   "arctan(t^2)", "t^t",
+      "2^(3*t)",     "(t+1)*(t-1)",  "sqrt(t)*cos(t)", "a*t^2-t/a", "1/(1+t^2)",   "t^-2",
+      "sqr(sin(t))", "abs(t-3)",     "power(t,2.5)",   "t^4-2*t",   "a^t",         "(t+a)^3",
+      "ARCTAN(a*t)", "exp(t)*ln(t)", "t/(t+a)",        "-(t-a)^2",  "t*1e-2",      "-t^2+a",
+      "2*-t^3",      "cos(t)^2/t",
   };
   for (const char* f : exprs) {
     std::string d = DiffExpression(f, "t");
@@ -156,7 +193,8 @@ TEST_F(ParserTest, DerivativesMatchFiniteDifferences) {
       double fm = ft->Evaluate();
       t = p;
       double fd = (fp - fm) / (2 * h);
-      EXPECT_NEAR(dt->Evaluate(), fd, 1e-5 * (1 + std::fabs(fd))) << f << " -> " << d << " at " << p;
+      EXPECT_NEAR(dt->Evaluate(), fd, 1e-5 * (1 + std::fabs(fd)))
+          << f << " -> " << d << " at " << p;
     }
   }
   EXPECT_TRUE(TakeSilentMessages().empty());

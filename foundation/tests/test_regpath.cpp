@@ -135,7 +135,8 @@ TEST_F(RegPathTest, IntegersAndBooleansAreStoredAsStrings) {
 
 TEST_F(RegPathTest, RealsAreStoredAsEightBytesAndReadBackExactly) {
   const std::string path = Product + "\\Filter\\Cutoff";
-  for (double v : {0.1, -1.0 / 3.0, 1e-300, 6.02214076e23, -0.0, std::numeric_limits<double>::denorm_min()}) {
+  for (double v :
+       {0.1, -1.0 / 3.0, 1e-300, 6.02214076e23, -0.0, std::numeric_limits<double>::denorm_min()}) {
     RegWriteFloat(path, v);
     EXPECT_EQ(Store().ReadValue(Product + "\\Filter", "Cutoff"), TRegValue::FromBinary(BytesOf(v)));
     const double back = RegReadFloat(path, 99);
@@ -150,8 +151,8 @@ TEST_F(RegPathTest, ReadersBranchOnTheStoredKind) {
   const std::string key = Product + "\\Kinds";
   struct Case {
     TRegValue Value;
-    double Float;    // RegReadFloat with default 99
-    int32_t Int;     // RegReadInteger with default 77
+    double Float;  // RegReadFloat with default 99
+    int32_t Int;   // RegReadInteger with default 77
   };
   const std::vector<Case> cases = {
       {TRegValue::FromString("2.5"), 2.5, 77},
@@ -181,7 +182,8 @@ TEST_F(RegPathTest, MissingValuesGiveTheDefault) {
   EXPECT_TRUE(RegReadBool(path, true));
   EXPECT_FALSE(Store().KeyExists(Product + "\\Absent"));  // the integer readers create nothing
   EXPECT_EQ(RegReadFloat(path, 2.5), 2.5);
-  EXPECT_TRUE(Store().KeyExists(Product + "\\Absent"));  // the real reader opens its key for writing
+  EXPECT_TRUE(
+      Store().KeyExists(Product + "\\Absent"));  // the real reader opens its key for writing
   EXPECT_FALSE(Store().ValueExists(Product + "\\Absent", "Value"));
 }
 

@@ -41,8 +41,8 @@ TEST(Rotations, ConventionTableAndNames) {
 // Every convention's closed form equals the product of its elementary
 // rotations, is orthogonal, and its angles come back from MatrixToAngles.
 TEST(Rotations, AnglesRoundTripForEveryConvention) {
-  const double angles[][3] = {{0.3, 0.4, 0.5}, {-2.9, 1.2, 3.0}, {1.0, -1.3, -0.2},
-                              {Pi, 0.7, -Pi / 3}, {-0.01, 0.02, 2.5}};
+  const double angles[][3] = {
+      {0.3, 0.4, 0.5}, {-2.9, 1.2, 3.0}, {1.0, -1.3, -0.2}, {Pi, 0.7, -Pi / 3}, {-0.01, 0.02, 2.5}};
   for (int c = 0; c < 12; ++c) {
     int32_t i, j, k;
     AngleConventionAxes(c, i, j, k);
@@ -86,7 +86,8 @@ TEST(Rotations, CardanDerivativesMatchDifferenceQuotients) {
       AnglesToMatrix(P, c, 0, ap[0], ap[1], ap[2]);
       AnglesToMatrix(Q, c, 0, am[0], am[1], am[2]);
       for (int k = 0; k < 9; ++k)
-        EXPECT_NEAR(D.e[k], (P.e[k] - Q.e[k]) / (2 * h), 1e-9) << "convention " << c << " mode " << mode;
+        EXPECT_NEAR(D.e[k], (P.e[k] - Q.e[k]) / (2 * h), 1e-9)
+            << "convention " << c << " mode " << mode;
       int32_t i, j, kk;
       AngleConventionAxes(c, i, j, kk);
       // Mode 1 has row i zero, Mode 3 column k zero.
@@ -261,7 +262,8 @@ TEST(Rotations, ServicesTableSlotsAreFilledAndCallable) {
   TMatrix3 A = MatRotationAxis(TVector3{1, 2, 3}, 0.4), B = ElementaryRotation(2, -0.9);
   A(1, 1) += 0.5;  // not orthogonal, so that transposes matter
   const TMatrix3 At = MatTransposed(A), Bt = MatTransposed(B);
-  const TMatrix3 expect[4] = {MatProduct(A, B), MatProduct(A, Bt), MatProduct(At, B), MatProduct(At, Bt)};
+  const TMatrix3 expect[4] = {MatProduct(A, B), MatProduct(A, Bt), MatProduct(At, B),
+                              MatProduct(At, Bt)};
   for (int p = 0; p < 4; ++p) {
     TMatrix3 C = A;
     reinterpret_cast<TMatrixProductProc>(slot(38 + p))(C.e, B.e, C.e);

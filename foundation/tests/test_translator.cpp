@@ -10,8 +10,8 @@
 
 namespace {
 
-double Eval(std::string text, TExprError& err, TTranslatorLocal* locals = nullptr, TIdentifierList* list = nullptr,
-            bool create = false) {
+double Eval(std::string text, TExprError& err, TTranslatorLocal* locals = nullptr,
+            TIdentifierList* list = nullptr, bool create = false) {
   return TranslateExpression(list, text, locals, err, create);
 }
 
@@ -20,14 +20,37 @@ TEST(Translator, ValuesAtHandComputedPoints) {
     const char* Text;
     double Value;
   } cases[] = {
-      {"2+3*4", 14},       {"2^3^2", 64},          {"-2^2", 4},           {"2^-2", 0.25},
-      {"(-2)^3", -8},      {"(-8)^2", 64},         {"0^0", 0},            {"1e-11^2", 0},
-      {"1/1e-300", 1e300}, {"2*-3", -6},           {"2)+(3", 2},          {"  + 2 ", 2},
-      {"10-4-3", 3},       {"12/3/2", 2},          {"2.5e-3*2", 0.005},   {".5+1", 1.5},
-      {"sqr(3)", 9},       {"sqrt(16)", 4},        {"abs(-2.5)", 2.5},    {"exp(0)", 1},
-      {"sign(-2)", -1},    {"sign(0)", 0},         {"heavi(0)", 0},       {"heavi(1e-9)", 1},
-      {"cos(0)", 1},       {"SIN(PI/2)", 1},       {"e", 2.7182818285},   {"pi", 3.141592653589793},
-      {"-(3)", -3},        {"+-+2", -2},           {"2^0.5", std::sqrt(2.0)},
+      {"2+3*4", 14},
+      {"2^3^2", 64},
+      {"-2^2", 4},
+      {"2^-2", 0.25},
+      {"(-2)^3", -8},
+      {"(-8)^2", 64},
+      {"0^0", 0},
+      {"1e-11^2", 0},
+      {"1/1e-300", 1e300},
+      {"2*-3", -6},
+      {"2)+(3", 2},
+      {"  + 2 ", 2},
+      {"10-4-3", 3},
+      {"12/3/2", 2},
+      {"2.5e-3*2", 0.005},
+      {".5+1", 1.5},
+      {"sqr(3)", 9},
+      {"sqrt(16)", 4},
+      {"abs(-2.5)", 2.5},
+      {"exp(0)", 1},
+      {"sign(-2)", -1},
+      {"sign(0)", 0},
+      {"heavi(0)", 0},
+      {"heavi(1e-9)", 1},
+      {"cos(0)", 1},
+      {"SIN(PI/2)", 1},
+      {"e", 2.7182818285},
+      {"pi", 3.141592653589793},
+      {"-(3)", -3},
+      {"+-+2", -2},
+      {"2^0.5", std::sqrt(2.0)},
       {"arctan(1)", std::numbers::pi / 4},
       {"", 0},
   };
@@ -51,12 +74,12 @@ TEST(Translator, ErrorCodesAndPositions) {
     int Code;
     int Position;  // 0: not checked
   } cases[] = {
-      {"1/0", 5, 5},        {"1/(2-2)", 5, 0},    {"0^-1", 5, 0},       {"(-8)^(1/3)", 6, 12},
-      {"sqrt(-1)", 4, 0},   {"ln(0)", 6, 0},      {"2x", 10, 3},        {"2,5", 10, 4},
-      {"foo(1)", 14, 4},    {"begin+1", 12, 6},   {"_a", 12, 3},        {"2*", 15, 3},
-      {"+", 15, 2},         {"(2", 3, 2},         {"2)", 8, 1},         {"(2+3", 3, 4},
-      {"a#b", 1, 2},        {"2\t", 1, 2},        {"a", 2, 2},          {"2+,", 1, 0},
-      {"  ", 1, 2},         {"2^", 15, 3},        {"sin(2", 3, 5},
+      {"1/0", 5, 5},      {"1/(2-2)", 5, 0},  {"0^-1", 5, 0},  {"(-8)^(1/3)", 6, 12},
+      {"sqrt(-1)", 4, 0}, {"ln(0)", 6, 0},    {"2x", 10, 3},   {"2,5", 10, 4},
+      {"foo(1)", 14, 4},  {"begin+1", 12, 6}, {"_a", 12, 3},   {"2*", 15, 3},
+      {"+", 15, 2},       {"(2", 3, 2},       {"2)", 8, 1},    {"(2+3", 3, 4},
+      {"a#b", 1, 2},      {"2\t", 1, 2},      {"a", 2, 2},     {"2+,", 1, 0},
+      {"  ", 1, 2},       {"2^", 15, 3},      {"sin(2", 3, 5},
   };
   for (const Case& c : cases) {
     TExprError err;
@@ -99,7 +122,7 @@ TEST(Translator, LocalsAndNameHook) {
   TExprError err;
   EXPECT_EQ(Eval("x*x", err, &x), 9);
   EXPECT_TRUE(x.Used);
-  EXPECT_FALSE(y.Used);  // cleared before the evaluation
+  EXPECT_FALSE(y.Used);                // cleared before the evaluation
   EXPECT_EQ(Eval("X+y", err, &x), 7);  // the text is lower-cased
   EXPECT_TRUE(y.Used);
 
@@ -125,7 +148,9 @@ TEST(Translator, LocalsAndNameHook) {
   EXPECT_EQ(Eval("x+t", err, &x, &list), 8);  // locals before the hook
 
   // A failure inside the hook is no success.
-  ExprNameHook = [](const std::string&, double&) -> bool { throw std::runtime_error("lookup failed"); };
+  ExprNameHook = [](const std::string&, double&) -> bool {
+    throw std::runtime_error("lookup failed");
+  };
   EXPECT_EQ(Eval("2+t", err, nullptr, &list), 0);
   EXPECT_NE(err.Code, 0);
   ExprNameHook = nullptr;
@@ -215,8 +240,8 @@ TEST(Translator, IdentifierLookups) {
 }
 
 TEST(Translator, SyntaxCheck) {
-  for (const char* good : {"2+3", "a.b", "2)+(3", "sin(x)*2", "-x", "2e-3*x", "(a)", "2^(-1)", "+pi", "SIN ( X )",
-                           "1.5E+3"}) {
+  for (const char* good : {"2+3", "a.b", "2)+(3", "sin(x)*2", "-x", "2e-3*x", "(a)", "2^(-1)",
+                           "+pi", "SIN ( X )", "1.5E+3"}) {
     TExprError err{5, 5};
     EXPECT_TRUE(CheckExpressionSyntax(good, err)) << good;
     EXPECT_EQ(err.Code, 0) << good;
@@ -225,9 +250,9 @@ TEST(Translator, SyntaxCheck) {
     const char* Text;
     int Code, Position;
   } cases[] = {
-      {"", 11, 1},      {"2*-3", 11, 3},  {"_a", 1, 1},     {"2,", 1, 2},     {"(2", 3, 2},
-      {"2)", 8, 1},     {"sin*2", 11, 4}, {"2..3", 10, 5},  {"*2", 11, 1},    {"2*", 11, 3},
-      {"2^-1", 11, 3},  {"a(2)", 11, 2},  {"x sin(t)", 11, 5}, {"2x", 11, 2},
+      {"", 11, 1},     {"2*-3", 11, 3},  {"_a", 1, 1},        {"2,", 1, 2},  {"(2", 3, 2},
+      {"2)", 8, 1},    {"sin*2", 11, 4}, {"2..3", 10, 5},     {"*2", 11, 1}, {"2*", 11, 3},
+      {"2^-1", 11, 3}, {"a(2)", 11, 2},  {"x sin(t)", 11, 5}, {"2x", 11, 2},
   };
   for (const Case& c : cases) {
     TExprError err;
@@ -246,8 +271,8 @@ TEST(Translator, NameTests) {
     const char* Name;
     bool Ok;
     int BadPos;
-  } ids[] = {{"a1_", true, 0}, {"1a", false, 1}, {"ab-c", false, 3}, {"", false, 0}, {"_x", true, 0},
-             {"Zz9", true, 0}, {"a b", false, 2}, {"ä", false, 1}};
+  } ids[] = {{"a1_", true, 0}, {"1a", false, 1}, {"ab-c", false, 3}, {"", false, 0},
+             {"_x", true, 0},  {"Zz9", true, 0}, {"a b", false, 2},  {"ä", false, 1}};
   for (const IdCase& c : ids) {
     int32_t bad = -1;
     EXPECT_EQ(IsIdentifier(c.Name, bad), c.Ok) << c.Name;
@@ -255,7 +280,8 @@ TEST(Translator, NameTests) {
   }
   for (const char* w : {"Begin", "begin_", "_x", "subindx", " end ", "RESOURCESTRING", "xor"})
     EXPECT_TRUE(IsReservedWord(w)) << w;
-  for (const char* w : {"beginx", "", "   ", "begin__", "sin", "e"}) EXPECT_FALSE(IsReservedWord(w)) << w;
+  for (const char* w : {"beginx", "", "   ", "begin__", "sin", "e"})
+    EXPECT_FALSE(IsReservedWord(w)) << w;
   EXPECT_EQ(ReservedWords.size(), 65u);
 }
 

@@ -45,7 +45,8 @@ TEST(Vectors, UnitNormalizeAndAxisIndex) {
   const struct {
     TVector3 v;
     int index;
-  } cases[] = {{{0, 0, 0}, 0}, {{-2, 0, 0}, 1}, {{0, 5, 0}, 2}, {{0, 0, 1e-300}, 3}, {{1, 1, 0}, -1}, {{1, 1, 1}, -1}};
+  } cases[] = {{{0, 0, 0}, 0},      {{-2, 0, 0}, 1}, {{0, 5, 0}, 2},
+               {{0, 0, 1e-300}, 3}, {{1, 1, 0}, -1}, {{1, 1, 1}, -1}};
   for (const auto& c : cases) EXPECT_EQ(VecAxisIndex(c.v), c.index);
 }
 
@@ -61,7 +62,8 @@ TEST(Vectors, FunctionStyleResultsLiveForTenMoreResults) {
   TMatrix3* m = &TempIdentity();
   for (int i = 0; i < 9; ++i) MatScaled(*m, 2.0);
   EXPECT_EQ(m->e[0], 1);
-  ExpectVec(VecSum(VecCross(TVector3{1, 0, 0}, TVector3{0, 1, 0}), VecScaled(TVector3{1, 1, 1}, 2)), 2, 2, 3);
+  ExpectVec(VecSum(VecCross(TVector3{1, 0, 0}, TVector3{0, 1, 0}), VecScaled(TVector3{1, 1, 1}, 2)),
+            2, 2, 3);
 }
 
 TEST(Vectors, DestinationFormsMayAliasTheirOperands) {
@@ -70,7 +72,8 @@ TEST(Vectors, DestinationFormsMayAliasTheirOperands) {
   ExpectVec(a, 2 * 6 - 3 * 5, 3 * 4 - 1 * 6, 1 * 5 - 2 * 4);
 
   TMatrix3 M;
-  M.e[0] = 1, M.e[1] = 2, M.e[2] = 3, M.e[3] = 4, M.e[4] = 5, M.e[5] = 6, M.e[6] = 7, M.e[7] = 8, M.e[8] = 10;
+  M.e[0] = 1, M.e[1] = 2, M.e[2] = 3, M.e[3] = 4, M.e[4] = 5, M.e[5] = 6, M.e[6] = 7, M.e[7] = 8,
+  M.e[8] = 10;
   TVector3 v{1, -1, 2};
   MatVecMulTo(v, M, v);
   ExpectVec(v, 1 - 2 + 6, 4 - 5 + 12, 7 - 8 + 20);
@@ -155,7 +158,8 @@ TEST(Vectors, RotationAboutAnArbitraryAxis) {
   const TMatrix3 Rx = MatRotationAxis(TVector3{5, 0, 0}, t), Ex = ElementaryRotation(1, t);
   for (int k = 0; k < 9; ++k) EXPECT_NEAR(Rx.e[k], Ex.e[k], 1e-15);
   // A zero axis stays zero: cos t I remains.
-  ExpectMat(MatRotationAxis(TVector3{}, t), {std::cos(t), 0, 0, 0, std::cos(t), 0, 0, 0, std::cos(t)});
+  ExpectMat(MatRotationAxis(TVector3{}, t),
+            {std::cos(t), 0, 0, 0, std::cos(t), 0, 0, 0, std::cos(t)});
 }
 
 }  // namespace

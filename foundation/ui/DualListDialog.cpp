@@ -74,8 +74,10 @@ TDualListDialog::TDualListDialog(QWidget* parent) : QDialog(parent) {
   connect(IncAllBtn, &QPushButton::clicked, this, [this] { MoveSelected(List1, List2, true); });
   connect(ExclBtn, &QPushButton::clicked, this, [this] { MoveSelected(List2, List1, false); });
   connect(ExclAllBtn, &QPushButton::clicked, this, [this] { MoveSelected(List2, List1, true); });
-  connect(List1, &QListWidget::itemDoubleClicked, this, [this] { MoveSelected(List1, List2, false); });
-  connect(List2, &QListWidget::itemDoubleClicked, this, [this] { MoveSelected(List2, List1, false); });
+  connect(List1, &QListWidget::itemDoubleClicked, this,
+          [this] { MoveSelected(List1, List2, false); });
+  connect(List2, &QListWidget::itemDoubleClicked, this,
+          [this] { MoveSelected(List2, List1, false); });
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }

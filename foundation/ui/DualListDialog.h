@@ -18,10 +18,10 @@ class TDualListDialog : public QDialog {
   QLabel* Label2;  // above the right list
   QListWidget* List1;
   QListWidget* List2;
-  QPushButton* IncBtn;     // move the selected items right
-  QPushButton* IncAllBtn;  // move all right
-  QPushButton* ExclBtn;    // move the selected items left
-  QPushButton* ExclAllBtn; // move all left
+  QPushButton* IncBtn;      // move the selected items right
+  QPushButton* IncAllBtn;   // move all right
+  QPushButton* ExclBtn;     // move the selected items left
+  QPushButton* ExclAllBtn;  // move all left
   QPushButton* OkBtn;
   QPushButton* CancelBtn;
   QPushButton* HelpBtn;

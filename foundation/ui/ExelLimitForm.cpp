@@ -46,5 +46,6 @@ TExelLimitForm::TExelLimitForm(QWidget* parent) : QDialog(parent) {
   connect(btnThinOut, &QPushButton::clicked, this, [this] { done(1); });
   connect(Button3, &QPushButton::clicked, this, [this] { done(2); });
   adjustSize();
-  if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+  if (QScreen* s = QGuiApplication::primaryScreen())
+    move(s->availableGeometry().center() - rect().center());
 }

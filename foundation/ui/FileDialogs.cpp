@@ -87,8 +87,8 @@ QFileDialog* CreateQtFileDialog(const TFileDialogRequest& r, QWidget* Parent) {
   return dlg;
 }
 
-bool ExecuteFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask,
-                       bool Open, int32_t Mode, const std::string& Title) {
+bool ExecuteFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask, bool Open,
+                       int32_t Mode, const std::string& Title) {
   TFileDialogRequest r;
   r.Open = Open;
   r.Dir = Dir;

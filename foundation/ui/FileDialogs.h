@@ -44,13 +44,12 @@ QFileDialog* CreateQtFileDialog(const TFileDialogRequest& Request, QWidget* Pare
 // starting in Dir with FileName. Confirmed: Dir := the chosen folder (no
 // trailing separator), FileName := the chosen name, spelled as chosen.
 // Cancelled: FileName := "" and Dir unchanged. Result: FileName not empty.
-bool ExecuteFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask,
-                       bool Open, int32_t Mode, const std::string& Title = {});
+bool ExecuteFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask, bool Open,
+                       int32_t Mode, const std::string& Title = {});
 // The save dialog and the overwrite question for an existing file (false
 // only for No). A new name is checked to be creatable; no file is left
 // behind, so a caller that gives up later leaves the folder as it was.
-bool SaveFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask,
-                    int32_t Mode);
+bool SaveFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask, int32_t Mode);
 // The open dialog, proposing the first file in Dir that matches Mask. With
 // AllowDirChange false a file of another folder is refused (Dir and FileName
 // put back). The file must be readable and, when Signature is not empty,

@@ -10,14 +10,22 @@ namespace {
 // The pictures in list order; the windows refer to them by index (2 the
 // identifier list, 11 the identifier macros).
 constexpr QStyle::StandardPixmap kPictures[] = {
-    QStyle::SP_FileIcon,            QStyle::SP_DirOpenIcon,
-    QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogSaveButton,
-    QStyle::SP_DialogOpenButton,    QStyle::SP_FileDialogNewFolder,
-    QStyle::SP_TrashIcon,           QStyle::SP_ArrowUp,
-    QStyle::SP_ArrowDown,           QStyle::SP_BrowserReload,
-    QStyle::SP_MediaPlay,           QStyle::SP_FileDialogListView,
-    QStyle::SP_MediaStop,           QStyle::SP_DialogHelpButton,
-    QStyle::SP_ComputerIcon,        QStyle::SP_FileDialogContentsView,
+    QStyle::SP_FileIcon,
+    QStyle::SP_DirOpenIcon,
+    QStyle::SP_FileDialogDetailedView,
+    QStyle::SP_DialogSaveButton,
+    QStyle::SP_DialogOpenButton,
+    QStyle::SP_FileDialogNewFolder,
+    QStyle::SP_TrashIcon,
+    QStyle::SP_ArrowUp,
+    QStyle::SP_ArrowDown,
+    QStyle::SP_BrowserReload,
+    QStyle::SP_MediaPlay,
+    QStyle::SP_FileDialogListView,
+    QStyle::SP_MediaStop,
+    QStyle::SP_DialogHelpButton,
+    QStyle::SP_ComputerIcon,
+    QStyle::SP_FileDialogContentsView,
 };
 
 }  // namespace

@@ -12,8 +12,8 @@ class TStringEditForm : public QDialog {
   Q_OBJECT
  public:
   explicit TStringEditForm(QWidget* parent = nullptr);
-  QLabel* AboutL;     // the prompt
-  QLineEdit* Edit;    // the text
+  QLabel* AboutL;        // the prompt
+  QLineEdit* Edit;       // the text
   QPushButton* BitBtn1;  // OK
   QPushButton* BitBtn2;  // Cancel
 };

@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QToolButton>
 
-TDockedPanel::TDockedPanel(QWidget* parent) : QFrame(parent) {
-  setFrameShape(QFrame::NoFrame);
-}
+TDockedPanel::TDockedPanel(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
 
 void TDockedPanel::setVisible(bool visible) {
   if (visible != isVisible() && onSetUnvisible) onSetUnvisible(this);
@@ -18,7 +16,8 @@ void TVXPanel::paintEvent(QPaintEvent*) {
   if (OnPanelDraw) OnPanelDraw(this);
 }
 
-QToolButton* SpeedButton(QWidget* parent, const char* name, const char* hint, QStyle::StandardPixmap icon) {
+QToolButton* SpeedButton(QWidget* parent, const char* name, const char* hint,
+                         QStyle::StandardPixmap icon) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
   b->setToolTip(QString::fromUtf8(hint));

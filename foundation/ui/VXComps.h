@@ -33,4 +33,5 @@ class TVXPanel : public QWidget {
 
 // A flat tool button of a panel's tool row: object name, hint (UTF-8) and a
 // standard icon of the style.
-QToolButton* SpeedButton(QWidget* parent, const char* name, const char* hint, QStyle::StandardPixmap icon);
+QToolButton* SpeedButton(QWidget* parent, const char* name, const char* hint,
+                         QStyle::StandardPixmap icon);

@@ -6,11 +6,10 @@
 
 namespace ElementMath {
 
-inline TVector3 V(double x, double y, double z)
-{
-    TVector3 v;
-    VecSet(v, x, y, z);
-    return v;
+inline TVector3 V(double x, double y, double z) {
+  TVector3 v;
+  VecSet(v, x, y, z);
+  return v;
 }
 inline TVector3 Add(const TVector3& a, const TVector3& b) { return VecSum(a, b); }
 inline TVector3 Sub(const TVector3& a, const TVector3& b) { return VecDiff(a, b); }

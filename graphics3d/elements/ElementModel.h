@@ -11,23 +11,23 @@
 
 // Expression texts compiled once over named variables, evaluated many times.
 class TElementFunction {
-public:
-    virtual ~TElementFunction() = default;
-    // Vars holds one value per variable name given to Compile; Out one value
-    // per text. False when an evaluation failed.
-    virtual bool Evaluate(const double* Vars, double* Out) = 0;
+ public:
+  virtual ~TElementFunction() = default;
+  // Vars holds one value per variable name given to Compile; Out one value
+  // per text. False when an evaluation failed.
+  virtual bool Evaluate(const double* Vars, double* Out) = 0;
 };
 
 class TGraphicElementModel {
-public:
-    virtual ~TGraphicElementModel() = default;
-    virtual double CharacteristicSize() const = 0;
-    // The value of a number or expression text; an empty text is 0.
-    virtual long double EvaluateText(const std::string& Text) const = 0;
-    // Compiles Texts (an empty text counts as "0") over the variables; nullptr
-    // when a text does not compile.
-    virtual std::unique_ptr<TElementFunction> Compile(const std::vector<std::string>& Texts,
-                                                      const std::vector<std::string>& VarNames) const = 0;
+ public:
+  virtual ~TGraphicElementModel() = default;
+  virtual double CharacteristicSize() const = 0;
+  // The value of a number or expression text; an empty text is 0.
+  virtual long double EvaluateText(const std::string& Text) const = 0;
+  // Compiles Texts (an empty text counts as "0") over the variables; nullptr
+  // when a text does not compile.
+  virtual std::unique_ptr<TElementFunction> Compile(
+      const std::vector<std::string>& Texts, const std::vector<std::string>& VarNames) const = 0;
 };
 
 class TIdentifierList;

@@ -14,5 +14,6 @@ using TLMatrix3 = long double[3][3];
 // through the 1-based Numbers when given, else Vertices[0 .. |Count|-1].
 // Adds to the optional accumulators and returns the polygon's measure. A
 // negative Count negates every result; |Count| < 2 contributes nothing.
-long double PolygonIntegrals(int32_t Count, const TVector3* Vertices, const int32_t* Numbers, const TVector3& Normal,
-                             int32_t Dim, long double* Measure, TLVector3* Moment, TLMatrix3* Second);
+long double PolygonIntegrals(int32_t Count, const TVector3* Vertices, const int32_t* Numbers,
+                             const TVector3& Normal, int32_t Dim, long double* Measure,
+                             TLVector3* Moment, TLMatrix3* Second);

@@ -19,47 +19,47 @@ TColorValue GLColorToColor(const TGLColor& C);
 void SetGLColor4(TGLColor& C, float R, float G, float B, float A);
 
 class TMaterial {
-public:
-    TMaterial() { Init(); }
-    virtual ~TMaterial() = default;
-    TMaterial(const TMaterial&) = default;
-    TMaterial& operator=(const TMaterial&) = default;
+ public:
+  TMaterial() { Init(); }
+  virtual ~TMaterial() = default;
+  TMaterial(const TMaterial&) = default;
+  TMaterial& operator=(const TMaterial&) = default;
 
-    std::string Name;
-    TGLColor Ambient{};
-    TGLColor Diffuse{};   // its alpha is the material's alpha
-    TGLColor Specular{};
-    TGLColor Emission{};
-    int32_t Shininess = 10;
-    float Alpha = 1;
-    bool Texture = false;
+  std::string Name;
+  TGLColor Ambient{};
+  TGLColor Diffuse{};  // its alpha is the material's alpha
+  TGLColor Specular{};
+  TGLColor Emission{};
+  int32_t Shininess = 10;
+  float Alpha = 1;
+  bool Texture = false;
 
-    // Defaults: grey $DDDDDD diffuse, white specular, black ambient and
-    // emission, shininess 10, alpha 1, no texture. Components whose alpha is
-    // not named keep what they held.
-    void Init();
-    virtual void SetAlpha(float A);
-    void SetTexture(bool On) { Texture = On; }
-    // All four colours get (R, G, B, A); the material's alpha is not changed.
-    void SetAllColours(float R, float G, float B, float A);
+  // Defaults: grey $DDDDDD diffuse, white specular, black ambient and
+  // emission, shininess 10, alpha 1, no texture. Components whose alpha is
+  // not named keep what they held.
+  void Init();
+  virtual void SetAlpha(float A);
+  void SetTexture(bool On) { Texture = On; }
+  // All four colours get (R, G, B, A); the material's alpha is not changed.
+  void SetAllColours(float R, float G, float B, float A);
 
-    // Makes the material current in GL; defined by the GL unit (vx_graphic_gl).
-    void Apply() const;
+  // Makes the material current in GL; defined by the GL unit (vx_graphic_gl).
+  void Apply() const;
 };
 
 class TLight {
-public:
-    explicit TLight(int32_t ANumber);
+ public:
+  explicit TLight(int32_t ANumber);
 
-    int32_t Number = 0;                 // the light is GL_LIGHT0 + Number
-    TGLColor Colour{};                  // diffuse colour
-    std::array<float, 4> Position{};    // w is set on each application
-    std::array<float, 3> SpotDirection{};
-    bool Positional = false;
-    int32_t SpotCutoff = 90;
+  int32_t Number = 0;               // the light is GL_LIGHT0 + Number
+  TGLColor Colour{};                // diffuse colour
+  std::array<float, 4> Position{};  // w is set on each application
+  std::array<float, 3> SpotDirection{};
+  bool Positional = false;
+  int32_t SpotCutoff = 90;
 
-    // Sets the light's parameters in GL (does not enable it); GL unit.
-    void Apply();
+  // Sets the light's parameters in GL (does not enable it); GL unit.
+  void Apply();
 };
 
 // Lets freed meshes delete their faces' GL display lists (GL unit).

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/NumUtils.h"
 #include "graphs/curves/Continuum.h"
 #include "graphs/curves/Curve.h"
 #include "graphs/curves/CurveSupport.h"
-#include "foundation/NumUtils.h"
 #include "graphs/curves/PlaneGeometry.h"
 
 namespace {
@@ -192,8 +192,9 @@ void TCircle::Recalculate() {
   int32_t count = NodeCount();
   for (int32_t i = a; i <= l; ++i) NodeAt(i)->NeedsRecalc = false;
   auto arc = [&](int32_t i) { return static_cast<TCircle*>(NodeAt(i)); };
-  TLine* before = (a >= 2 && IsLineNode(NodeAt(a - 1)) && NodeAt(a - 1)->Smooth()) ? static_cast<TLine*>(NodeAt(a - 1))
-                                                                                     : nullptr;
+  TLine* before = (a >= 2 && IsLineNode(NodeAt(a - 1)) && NodeAt(a - 1)->Smooth())
+                      ? static_cast<TLine*>(NodeAt(a - 1))
+                      : nullptr;
   TLine* after = (l + 1 < count && IsLineNode(NodeAt(l + 1)) && NodeAt(l)->Smooth())
                      ? static_cast<TLine*>(NodeAt(l + 1))
                      : nullptr;
@@ -217,7 +218,8 @@ void TCircle::Recalculate() {
   }
   ld dx, dy;
   if (before) {
-    arc(a)->TangentAt(true, (ld)before->X() - before->Prev()->X(), (ld)before->Y() - before->Prev()->Y());
+    arc(a)->TangentAt(true, (ld)before->X() - before->Prev()->X(),
+                      (ld)before->Y() - before->Prev()->Y());
     for (int32_t i = a + 1; i <= l; ++i) {
       arc(i - 1)->TravelDirection(true, dx, dy);
       arc(i)->TangentAt(true, dx, dy);

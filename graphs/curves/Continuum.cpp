@@ -4,9 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "graphs/curves/CurveSupport.h"
 #include "foundation/DynMatrix.h"
 #include "foundation/NumUtils.h"
+#include "graphs/curves/CurveSupport.h"
 #include "graphs/curves/PlaneGeometry.h"
 
 namespace {
@@ -135,7 +135,8 @@ void TCustomContinuum::Recalculate() {
   }
   // Arcs first: spline runs take their end tangents from neighbouring segments.
   for (int32_t k = 1; k < Count(); ++k)
-    if (GetCurve(k)->Class() == &TCircle::ClassRef && GetCurve(k)->NeedsRecalc) GetCurve(k)->Recalculate();
+    if (GetCurve(k)->Class() == &TCircle::ClassRef && GetCurve(k)->NeedsRecalc)
+      GetCurve(k)->Recalculate();
   for (int32_t k = 1; k < Count(); ++k) {
     TCurve* s = GetCurve(k);
     if (s->Class() == &TCircle::ClassRef) {
@@ -188,7 +189,8 @@ double TCustomContinuum::ParamLength() {
 double TCustomContinuum::PolylineLength() const {
   double L = 0;
   for (int32_t k = 1; k < Count(); ++k)
-    L += std::hypot(GetCurve(k)->X() - GetCurve(k - 1)->X(), GetCurve(k)->Y() - GetCurve(k - 1)->Y());
+    L += std::hypot(GetCurve(k)->X() - GetCurve(k - 1)->X(),
+                    GetCurve(k)->Y() - GetCurve(k - 1)->Y());
   return L;
 }
 
@@ -199,7 +201,8 @@ double TCustomContinuum::FunctionValue(int32_t Order, double X) {
   double x0 = GetCurve(0)->X(), xl = GetCurve(n - 1)->X();
   if (X >= x0 && X <= xl) {
     for (int32_t k = 1; k < n; ++k)
-      if ((X >= GetCurve(k - 1)->X()) != (X > GetCurve(k)->X())) return GetCurve(k)->FunctionValue(Order, X);
+      if ((X >= GetCurve(k - 1)->X()) != (X > GetCurve(k)->X()))
+        return GetCurve(k)->FunctionValue(Order, X);
     return 0;
   }
   TCurve* s = X < x0 ? GetCurve(1) : GetCurve(n - 1);
@@ -339,8 +342,8 @@ long double ChordFunction(void* Data, long double t) {
 
 }  // namespace
 
-void TCustomContinuum::DivideByChord(std::vector<double>& T, std::vector<double>& X, std::vector<double>& Y,
-                                     double Start, double Step) {
+void TCustomContinuum::DivideByChord(std::vector<double>& T, std::vector<double>& X,
+                                     std::vector<double>& Y, double Start, double Step) {
   double L = ParamLength();
   double a = Start;
   if (!(Step > 0)) return;  // a step that does not advance would never end
@@ -359,7 +362,8 @@ void TCustomContinuum::DivideByChord(std::vector<double>& T, std::vector<double>
   }
 }
 
-bool TCustomContinuum::NearestPoint(double X, double Y, double& PX, double& PY, double& NX, double& NY, double* S) {
+bool TCustomContinuum::NearestPoint(double X, double Y, double& PX, double& PY, double& NX,
+                                    double& NY, double* S) {
   Update();
   int32_t n = Count();
   double best = 1.7e308, sOut = 0;
@@ -427,14 +431,15 @@ bool TCustomContinuum::NearestPoint(double X, double Y, double& PX, double& PY, 
   return found;
 }
 
-bool TCustomContinuum::RayIntersection(double X0, double Y0, double NX, double NY, double& PX, double& PY,
-                                       double& NormX, double& NormY) {
+bool TCustomContinuum::RayIntersection(double X0, double Y0, double NX, double NY, double& PX,
+                                       double& PY, double& NormX, double& NormY) {
   // The search needs a closed contour. An open curve is closed on a copy so
   // that a query does not change the caller's curve.
   if (!FClosed && Count() > 0 && !IsFullCircle()) {
     TCustomContinuum copy;
     copy.BeginUpdate();
-    for (int32_t i = 0; i < Count(); ++i) copy.Add(TCurve::CreateCopy(GetCurve(i)->Class(), *GetCurve(i)));
+    for (int32_t i = 0; i < Count(); ++i)
+      copy.Add(TCurve::CreateCopy(GetCurve(i)->Class(), *GetCurve(i)));
     copy.FParam = FParam;
     copy.EndUpdate();
     copy.CloseContour();
@@ -584,8 +589,8 @@ double FitCircleCurvature(const std::vector<double>& xs, const std::vector<doubl
   FreeMatrix(A, 2);
   if (!solved) return 0;
   long double a = B[0], b = B[1];
-  long double R = std::sqrt(std::max<long double>(
-      0, (N * a * a - 2 * a * sx + sxx + N * b * b - 2 * b * sy + syy) / N));
+  long double R = std::sqrt(
+      std::max<long double>(0, (N * a * a - 2 * a * sx + sxx + N * b * b - 2 * b * sy + syy) / N));
   long double mx = sx / N, my = sy / N;
   if (std::hypot(a - mx, b - my) < R / 2) {
     long double dx = xs.back() - xs.front(), dy = ys.back() - ys.front();
@@ -648,7 +653,8 @@ void TContinuumList::Notify(void* Item, TListNotification Action) {
   if (Item && Action == lnDeleted) delete static_cast<TCustomContinuum*>(Item);
 }
 
-void TContinuumList::Discretize(int32_t& Count, std::vector<int32_t>& Counts, std::vector<std::vector<double>>& Params) {
+void TContinuumList::Discretize(int32_t& Count, std::vector<int32_t>& Counts,
+                                std::vector<std::vector<double>>& Params) {
   int32_t n = this->Count();
   std::vector<TDivision> d(n);
   int32_t fixed = 0;
@@ -675,7 +681,8 @@ void TContinuumList::Discretize(int32_t& Count, std::vector<int32_t>& Counts, st
   }
 }
 
-int32_t TContinuumList::CommonDivision(int32_t& Count, std::vector<std::vector<double>>& Params, bool& Irregular) {
+int32_t TContinuumList::CommonDivision(int32_t& Count, std::vector<std::vector<double>>& Params,
+                                       bool& Irregular) {
   int32_t n = this->Count();
   Irregular = false;
   for (int32_t i = 0; i < n && !Irregular; ++i) {

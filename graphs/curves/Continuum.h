@@ -55,11 +55,12 @@ class TCustomContinuum : public TList1 {
   double FitCurvature(int32_t Count, double X, double Width);
   // Division parameters; Params is enlarged to the fixed count when needed.
   int32_t Discretize(int32_t& Count, std::vector<double>& Params);
-  void DivideByChord(std::vector<double>& T, std::vector<double>& X, std::vector<double>& Y, double Start,
-                     double Step);
-  bool NearestPoint(double X, double Y, double& PX, double& PY, double& NX, double& NY, double* S = nullptr);
-  bool RayIntersection(double X0, double Y0, double NX, double NY, double& PX, double& PY, double& NormX,
-                       double& NormY);
+  void DivideByChord(std::vector<double>& T, std::vector<double>& X, std::vector<double>& Y,
+                     double Start, double Step);
+  bool NearestPoint(double X, double Y, double& PX, double& PY, double& NX, double& NY,
+                    double* S = nullptr);
+  bool RayIntersection(double X0, double Y0, double NX, double NY, double& PX, double& PY,
+                       double& NormX, double& NormY);
   bool IsClockwise();
   void CloseContour();
   bool HasInterior() const;
@@ -126,14 +127,19 @@ class TContinuumList : public TList1 {
   // The list owns its continua: Delete and Clear free them.
   int32_t Add(TCustomContinuum* Item) { return TList1::Add(Item); }
   void Insert(int32_t Index, TCustomContinuum* Item) { TList1::Insert(Index, Item); }
-  TCustomContinuum* Extract(TCustomContinuum* Item) { return static_cast<TCustomContinuum*>(TList1::Extract(Item)); }
-  TCustomContinuum* GetContinuum(int32_t Index) const { return static_cast<TCustomContinuum*>(Get(Index)); }
+  TCustomContinuum* Extract(TCustomContinuum* Item) {
+    return static_cast<TCustomContinuum*>(TList1::Extract(Item));
+  }
+  TCustomContinuum* GetContinuum(int32_t Index) const {
+    return static_cast<TCustomContinuum*>(Get(Index));
+  }
   TCustomContinuum* Last() const { return Count() > 0 ? GetContinuum(Count() - 1) : nullptr; }
   void SetItemClass(TContinuumFactory Class) { FItemClass = Class; }
   TCustomContinuum* AddNew();
 
   // Params gets one row per continuum; Counts the number written per row.
-  void Discretize(int32_t& Count, std::vector<int32_t>& Counts, std::vector<std::vector<double>>& Params);
+  void Discretize(int32_t& Count, std::vector<int32_t>& Counts,
+                  std::vector<std::vector<double>>& Params);
   int32_t CommonDivision(int32_t& Count, std::vector<std::vector<double>>& Params, bool& Irregular);
 
   void WriteToStream(std::ostream& Stream, int32_t Indent);

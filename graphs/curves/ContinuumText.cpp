@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "graphs/curves/Continuum.h"
-#include "graphs/curves/CurveSupport.h"
 #include "foundation/FileUtils.h"
 #include "foundation/NumUtils.h"
+#include "graphs/curves/Continuum.h"
+#include "graphs/curves/CurveSupport.h"
 
 namespace {
 
@@ -48,8 +48,9 @@ class TContinuumTokenizer {
       t.Kind = TTokenKind::Word;
     } else if (std::isdigit(c) || c == '-') {
       while (j < FText.size() && std::isdigit((unsigned char)FText[j])) ++j;
-      while (j < FText.size() && (std::isdigit((unsigned char)FText[j]) || FText[j] == '.' || FText[j] == 'e' ||
-                                  FText[j] == 'E' || FText[j] == '+' || FText[j] == '-'))
+      while (j < FText.size() &&
+             (std::isdigit((unsigned char)FText[j]) || FText[j] == '.' || FText[j] == 'e' ||
+              FText[j] == 'E' || FText[j] == '+' || FText[j] == '-'))
         ++j;
       t.Kind = TTokenKind::Number;
     } else if (c == '"') {

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cmath>
 
-#include "graphs/curves/Continuum.h"
-#include "graphs/curves/CurveSupport.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "graphs/curves/Continuum.h"
+#include "graphs/curves/CurveSupport.h"
 #include "graphs/curves/PlaneGeometry.h"
 
 namespace {
@@ -31,8 +31,9 @@ const TCurveClass TCircle::ClassRef = {"C", 532, &CreateOf<TCircle>, &CopyOf<TCi
 const TCurveClass TSpline1::ClassRef = {"S", 533, &CreateOf<TSpline1>, &CopyOf<TSpline1>};
 
 const std::array<const TCurveClass*, 5>& CurveKinds() {
-  static const std::array<const TCurveClass*, 5> kinds = {&TLine::ClassRef, &TSpline2::ClassRef, &TBSpline::ClassRef,
-                                                          &TCircle::ClassRef, &TSpline1::ClassRef};
+  static const std::array<const TCurveClass*, 5> kinds = {&TLine::ClassRef, &TSpline2::ClassRef,
+                                                          &TBSpline::ClassRef, &TCircle::ClassRef,
+                                                          &TSpline1::ClassRef};
   return kinds;
 }
 
@@ -109,7 +110,8 @@ void TCurve::SetSmooth(bool Value) {
     Notify(32, this);
   }
   // The first and the last node of a closed curve are one point.
-  if (Continuum && Continuum->Closed() && NodeCount() > 1 && (Index == 0 || Index == NodeCount() - 1)) {
+  if (Continuum && Continuum->Closed() && NodeCount() > 1 &&
+      (Index == 0 || Index == NodeCount() - 1)) {
     TCurve* other = Index == 0 ? Continuum->Last() : Continuum->First();
     if (other != this && other->FSmooth != Value) {
       other->FSmooth = Value;
@@ -229,8 +231,8 @@ bool TCurve::NearestPoint(double X, double Y, double& PX, double& PY, double& T)
   return found;
 }
 
-bool TCurve::LineIntersection(double X0, double Y0, double NX, double NY, bool Clockwise, double& PX, double& PY,
-                              double& T, double& D) {
+bool TCurve::LineIntersection(double X0, double Y0, double NX, double NY, bool Clockwise,
+                              double& PX, double& PY, double& T, double& D) {
   if (!Continuum || Index <= 0) return false;
   UpdateContinuum();
   NormalizePair(NX, NY);
@@ -353,7 +355,8 @@ double TLine::FunctionValue(int32_t Order, double X) {
 
 int32_t TLine::SampleCount(double) { return 2; }
 
-bool LineFootPoint(TCurve* Prev, TCurve* Node, double T0, double X, double Y, double& PX, double& PY, double& T) {
+bool LineFootPoint(TCurve* Prev, TCurve* Node, double T0, double X, double Y, double& PX,
+                   double& PY, double& T) {
   TLine2 l, n;
   LineByPointDirection(l, Node->X() - Prev->X(), Node->Y() - Prev->Y(), Prev->X(), Prev->Y());
   LinePerpendicular(n, l, X, Y);
@@ -402,7 +405,8 @@ void TSpline1::Recalculate() {
     ys[i] = NodeAt(first - 1 + i)->Y();
   }
   TSplineEnd start{2, 0}, end{2, 0};
-  if (first >= 2 && IsLine(NodeAt(first - 1)) && NodeAt(first - 1)->Smooth()) start = {1, LineSlope(NodeAt(first - 1))};
+  if (first >= 2 && IsLine(NodeAt(first - 1)) && NodeAt(first - 1)->Smooth())
+    start = {1, LineSlope(NodeAt(first - 1))};
   if (last + 1 < NodeCount() && IsLine(NodeAt(last + 1)) && NodeAt(last)->Smooth())
     end = {1, LineSlope(NodeAt(last + 1))};
   TSplineCoefficients k;
@@ -519,8 +523,10 @@ void TSpline2::FitRun(int32_t First, int32_t Last) {
 
   if (!(whole && closed)) {
     TCurve* nb = nullptr;
-    if (First >= 2) nb = NodeAt(First - 1);
-    else if (closed && IsLine(NodeAt(count - 1))) nb = NodeAt(count - 1);
+    if (First >= 2)
+      nb = NodeAt(First - 1);
+    else if (closed && IsLine(NodeAt(count - 1)))
+      nb = NodeAt(count - 1);
     if (nb && nb->Smooth()) {
       double tx, ty;
       UnitTangent(nb, nb->T1, tx, ty);
@@ -633,12 +639,12 @@ bool TSpline2::NearestPoint(double X, double Y, double& PX, double& PY, double& 
   UpdateContinuum();
   long double ca = a0 - X, cb = b0 - Y;
   long double r[5];
-  int32_t n = SolveQuinticEq(r[0], r[1], r[2], r[3], r[4],
-                             ca * a1 + cb * b1,
-                             (long double)a1 * a1 + 2 * ca * a2 + (long double)b1 * b1 + 2 * cb * b2,
-                             3.0L * a1 * a2 + 3 * ca * a3 + 3.0L * b1 * b2 + 3 * cb * b3,
-                             2.0L * a2 * a2 + 4.0L * a1 * a3 + 2.0L * b2 * b2 + 4.0L * b1 * b3,
-                             5.0L * (a2 * a3 + b2 * b3), 3.0L * ((long double)a3 * a3 + (long double)b3 * b3));
+  int32_t n = SolveQuinticEq(
+      r[0], r[1], r[2], r[3], r[4], ca * a1 + cb * b1,
+      (long double)a1 * a1 + 2 * ca * a2 + (long double)b1 * b1 + 2 * cb * b2,
+      3.0L * a1 * a2 + 3 * ca * a3 + 3.0L * b1 * b2 + 3 * cb * b3,
+      2.0L * a2 * a2 + 4.0L * a1 * a3 + 2.0L * b2 * b2 + 4.0L * b1 * b3, 5.0L * (a2 * a3 + b2 * b3),
+      3.0L * ((long double)a3 * a3 + (long double)b3 * b3));
   double best = 1e300;
   bool found = false;
   for (int32_t i = 0; i < n; ++i) {
@@ -755,8 +761,12 @@ void TBSpline::Recalculate() {
     double cx[8], cy[8];
     for (int r = 0; r < 8; ++r) {
       const TBRow& row = kTwoSegment[col][r];
-      cx[r] = (row.w[0] * px[0] + row.w[1] * px[1] + row.w[2] * px[2] + row.w[3] * tsx + row.w[4] * tex) / row.div;
-      cy[r] = (row.w[0] * py[0] + row.w[1] * py[1] + row.w[2] * py[2] + row.w[3] * tsy + row.w[4] * tey) / row.div;
+      cx[r] = (row.w[0] * px[0] + row.w[1] * px[1] + row.w[2] * px[2] + row.w[3] * tsx +
+               row.w[4] * tex) /
+              row.div;
+      cy[r] = (row.w[0] * py[0] + row.w[1] * py[1] + row.w[2] * py[2] + row.w[3] * tsy +
+               row.w[4] * tey) /
+              row.div;
     }
     SetPoly(segs[0], cx, cy);
     SetPoly(segs[1], cx + 4, cy + 4);

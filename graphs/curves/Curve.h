@@ -56,8 +56,8 @@ class TCurve {
 
   virtual bool InsertBefore(double X, double Y);
   virtual bool NearestPoint(double X, double Y, double& PX, double& PY, double& T);
-  virtual bool LineIntersection(double X0, double Y0, double NX, double NY, bool Clockwise, double& PX, double& PY,
-                                double& T, double& D);
+  virtual bool LineIntersection(double X0, double Y0, double NX, double NY, bool Clockwise,
+                                double& PX, double& PY, double& T, double& D);
   virtual bool AppendSamples(TPointList& List, int32_t& Count, double Density);
   virtual bool GetPoint(int32_t Order, double& X, double& Y, double T);
   virtual double FunctionValue(int32_t Order, double X);

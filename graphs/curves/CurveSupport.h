@@ -19,9 +19,10 @@ struct TSplineCoefficients {
 
 // Interpolating cubic spline (TCubicSpline) through (Xs, Ys) with the given
 // end conditions at the first and the last abscissa.
-void FitCubicSpline(const std::vector<double>& Xs, const std::vector<double>& Ys, TSplineEnd Start, TSplineEnd End,
-                    TSplineCoefficients& Coefficients);
+void FitCubicSpline(const std::vector<double>& Xs, const std::vector<double>& Ys, TSplineEnd Start,
+                    TSplineEnd End, TSplineCoefficients& Coefficients);
 
 // Foot of the perpendicular from (X, Y) on the straight segment Prev-Node,
 // when it lies on the segment; T is T0 plus its distance from Prev.
-bool LineFootPoint(TCurve* Prev, TCurve* Node, double T0, double X, double Y, double& PX, double& PY, double& T);
+bool LineFootPoint(TCurve* Prev, TCurve* Node, double T0, double X, double Y, double& PX,
+                   double& PY, double& T);

@@ -52,7 +52,8 @@ bool LinesIntersection(ld& X, ld& Y, const TLine2& L1, const TLine2& L2) {
   ld det = L1.DX * L2.DY - L1.DY * L2.DX;
   ld xn = L1.C * L2.DX - L1.DX * L2.C;
   ld yn = L1.C * L2.DY - L1.DY * L2.C;
-  if (std::fabs(det) <= 1e-6L * std::fabs(xn) || std::fabs(det) <= 1e-6L * std::fabs(yn)) return false;
+  if (std::fabs(det) <= 1e-6L * std::fabs(xn) || std::fabs(det) <= 1e-6L * std::fabs(yn))
+    return false;
   X = xn / det;
   Y = yn / det;
   return true;
@@ -70,7 +71,8 @@ ld PointLineDistance(const TLine2& L, ld X, ld Y) {
 // ray through a vertex counts the two edges at that vertex exactly once or
 // not at all, as the polygon passes or touches there. A point on any edge,
 // vertical edges and vertices included, is on the boundary.
-int32_t PointInPolygonCore(int32_t N, const std::vector<ld>& X, const std::vector<ld>& Y, ld PX, ld PY) {
+int32_t PointInPolygonCore(int32_t N, const std::vector<ld>& X, const std::vector<ld>& Y, ld PX,
+                           ld PY) {
   if (N <= 0) return -1;
   int32_t count = 0;
   ld px = X[N - 1], py = Y[N - 1];
@@ -84,8 +86,10 @@ int32_t PointInPolygonCore(int32_t N, const std::vector<ld>& X, const std::vecto
     if ((px > PX) != (cx > PX)) {
       // Y of the edge at PX, interpolated from the end nearer in X for accuracy.
       ld y = py + (cy - py) * (PX - px) / (cx - px);
-      if (y > PY) ++count;
-      else if (y == PY) return 0;
+      if (y > PY)
+        ++count;
+      else if (y == PY)
+        return 0;
     }
     px = cx;
     py = cy;
@@ -114,8 +118,8 @@ int32_t PointInPolygon(int32_t Type, int32_t N, const void* XArr, ld PX, ld PY, 
   return PointInPolygonCore(N, xv, yv, PX, PY);
 }
 
-bool PolygonInsidePolygon(int32_t N1, const double* X1, const double* Y1, const double* X2, const double* Y2,
-                          int32_t N2) {
+bool PolygonInsidePolygon(int32_t N1, const double* X1, const double* Y1, const double* X2,
+                          const double* Y2, int32_t N2) {
   for (int32_t i = 0; i < N1; ++i)
     if (PointInPolygonDouble(N2, X2, Y2, X1[i], Y1[i]) < 0) return false;
   return true;
@@ -135,7 +139,8 @@ int32_t PolygonOrientation(int32_t N, const double* X, const double* Y) {
   return PolygonSignedArea(N, X, Y) > 0 ? 1 : -1;
 }
 
-std::vector<int32_t> ContoursToReverse(const std::vector<int32_t>& Counts, const std::vector<std::vector<double>>& Xs,
+std::vector<int32_t> ContoursToReverse(const std::vector<int32_t>& Counts,
+                                       const std::vector<std::vector<double>>& Xs,
                                        const std::vector<std::vector<double>>& Ys) {
   size_t n = std::min({Counts.size(), Xs.size(), Ys.size()});
   std::vector<int32_t> flags(n, 0);
@@ -145,7 +150,8 @@ std::vector<int32_t> ContoursToReverse(const std::vector<int32_t>& Counts, const
   for (size_t i = 0; i < n; ++i) {
     int32_t depth = 0;
     for (size_t j = 0; j < n; ++j)
-      if (j != i && PolygonInsidePolygon(cnt(i), Xs[i].data(), Ys[i].data(), Xs[j].data(), Ys[j].data(), cnt(j)))
+      if (j != i && PolygonInsidePolygon(cnt(i), Xs[i].data(), Ys[i].data(), Xs[j].data(),
+                                         Ys[j].data(), cnt(j)))
         ++depth;
     int32_t f = depth % 2;
     if (PolygonOrientation(cnt(i), Xs[i].data(), Ys[i].data()) <= 0) f ^= 1;
@@ -173,7 +179,8 @@ struct TPending {
 
 }  // namespace
 
-int32_t FindRoots(TRootFunction F, ld A, ld B, ld Tol, int32_t MaxTries, ld* Roots, int32_t MaxRoots, void* Data) {
+int32_t FindRoots(TRootFunction F, ld A, ld B, ld Tol, int32_t MaxTries, ld* Roots,
+                  int32_t MaxRoots, void* Data) {
   if (MaxRoots < 1 || Roots == nullptr) return 0;
   if (A > B) std::swap(A, B);
   Tol = std::fabs(Tol);
@@ -263,7 +270,7 @@ int32_t FindRoots(TRootFunction F, ld A, ld B, ld Tol, int32_t MaxTries, ld* Roo
     }
     int32_t tries = MaxTries;
     bool again = false;  // continue with the current [A, B] at step 2
-    for (;;) {          // probe
+    for (;;) {           // probe
       if (FM == 0) {
         // Extend the zero to both sides; the ends are known non-zero.
         ld zl = M, zr = M, xl, xr, fl, fr;
@@ -433,14 +440,17 @@ int32_t SolveCubicEq(ld& X1, ld& X2, ld& X3, ld a0, ld a1, ld a2, ld a3) {
 }
 
 int32_t SolveQuarticEq(ld& X1, ld& X2, ld& X3, ld& X4, ld a0, ld a1, ld a2, ld a3, ld a4) {
-  if (std::fabs(a4) <= 1e-10L * (std::fabs(a0) + std::fabs(a1) + std::fabs(a2) + std::fabs(a3)) / 4 || a4 == 0) {
+  if (std::fabs(a4) <=
+          1e-10L * (std::fabs(a0) + std::fabs(a1) + std::fabs(a2) + std::fabs(a3)) / 4 ||
+      a4 == 0) {
     int32_t r = SolveCubicEq(X1, X2, X3, a0, a1, a2, a3);
     X4 = X3;
     return r;
   }
   ld b = a1 / a4, c = a2 / a4, d = a3 / a4, a = a0 / a4;
   ld y[3];
-  int32_t nr = SolveCubicEq(y[0], y[1], y[2], a * (4 * c - d * d) - b * b, 2 * b * d - 8 * a, -4 * c, 8);
+  int32_t nr =
+      SolveCubicEq(y[0], y[1], y[2], a * (4 * c - d * d) - b * b, 2 * b * d - 8 * a, -4 * c, 8);
   if (nr < 1) nr = 1;  // a cubic always has a real root in slot 1
   ld yy = y[nr - 1], r2 = 8 * yy + d * d - 4 * c;
   for (int32_t i = 0; i < nr; ++i) {
@@ -525,7 +535,8 @@ void PolyRootBounds(int32_t N, double* C, ld& Lower, ld& Upper) {
   Lower = -PolyRootBound(N, d.data());
 }
 
-int32_t PolyDivide(int32_t N, double* P, int32_t M, double* /*Work*/, double* Quotient, const double* D) {
+int32_t PolyDivide(int32_t N, double* P, int32_t M, double* /*Work*/, double* Quotient,
+                   const double* D) {
   while (M >= 0 && D[M] == 0) --M;
   if (M < 0) return -1;
   if (N < M) return N - M;
@@ -539,7 +550,8 @@ int32_t PolyDivide(int32_t N, double* P, int32_t M, double* /*Work*/, double* Qu
   return N - M;
 }
 
-int32_t SolveQuinticEq(ld& X1, ld& X2, ld& X3, ld& X4, ld& X5, ld a0, ld a1, ld a2, ld a3, ld a4, ld a5) {
+int32_t SolveQuinticEq(ld& X1, ld& X2, ld& X3, ld& X4, ld& X5, ld a0, ld a1, ld a2, ld a3, ld a4,
+                       ld a5) {
   double a[6] = {(double)a0, (double)a1, (double)a2, (double)a3, (double)a4, (double)a5};
   ld s = 0;
   for (int i = 0; i < 5; ++i) s += std::fabs((ld)a[i]);

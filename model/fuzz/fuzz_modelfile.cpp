@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/Globals.h"
-#include "model/ModelFile.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "model/ModelFile.h"
 #include "platform/Messages.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "model/ModelFile.h"
 #include "elementbase/ReadUtil.h"
+#include "model/ModelFile.h"
 
 // A temporary folder removed at the end of the test.
 class TTempFolder {

@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "foundation/Identifiers.h"
-#include "foundation/LangTable.h"
 #include "elementbase/BasicElement.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/tests/BaseTestSupport.h"
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
 #include "model/tests/ModelTestUtil.h"
 #include "platform/Messages.h"
 

@@ -19,7 +19,8 @@ class TTestSubsystem : public TBasicElement {
   int32_t GetHolderKind() const override { return Kind; }
 };
 
-inline TVXSimpleObject* AddSubsystem(TVXSimpleObject* Owner, const std::string& Name, int32_t Kind) {
+inline TVXSimpleObject* AddSubsystem(TVXSimpleObject* Owner, const std::string& Name,
+                                     int32_t Kind) {
   auto* H = new TTestSubsystem(Owner);
   H->Name = Name;
   H->Kind = Kind;

@@ -99,9 +99,9 @@ TEST_F(BiLinkTest, AttachmentKeysAndLine) {
   struct {
     const char* Key;
     int32_t Point, Axis;
-  } Keys[] = {{"ro1x", 1, 1}, {"x", 1, 1},  {"x1", 1, 1},  {"r1x", 1, 1},  {"y", 1, 2},   {"r1y", 1, 2},
-              {"z1", 1, 3},   {"ro1z", 1, 3}, {"ro2x", 2, 1}, {"r2x", 2, 1}, {"x2", 2, 1}, {"y2", 2, 2},
-              {"ro2y", 2, 2}, {"r2z", 2, 3}, {"z2", 2, 3}};
+  } Keys[] = {{"ro1x", 1, 1}, {"x", 1, 1},  {"x1", 1, 1},   {"r1x", 1, 1},  {"y", 1, 2},
+              {"r1y", 1, 2},  {"z1", 1, 3}, {"ro1z", 1, 3}, {"ro2x", 2, 1}, {"r2x", 2, 1},
+              {"x2", 2, 1},   {"y2", 2, 2}, {"ro2y", 2, 2}, {"r2z", 2, 3},  {"z2", 2, 3}};
   for (const auto& K : Keys) {
     TPlainLink L(&M);
     TReadUtilRec Rec;
@@ -227,7 +227,9 @@ class TFakeConnection : public TBasicElement {
 };
 
 TEST_F(BiLinkTest, DestroyingAnElementRemovesItsConnections) {
-  ConnectionElementHook = [](const TBasicElement* C) { return static_cast<const TFakeConnection*>(C)->Element; };
+  ConnectionElementHook = [](const TBasicElement* C) {
+    return static_cast<const TFakeConnection*>(C)->Element;
+  };
   TVXSimpleObject M(nullptr);
   auto* L = new TPlainLink(&M);
   TPlainLink Other(&M);

@@ -112,7 +112,8 @@ TEST_F(BipolarForceTest, EveryLawKindReadsBackWhatItWrites) {
   EXPECT_EQ(GetForceLawType(Force(11)->Law.get()), 12);
   EXPECT_TRUE(LawHolds(Force(11)->Law.get(), M.WFrcs.Element(0)));
   // Every kind of the table but 11 has its law class.
-  for (int32_t I = 0; I < 12; ++I) EXPECT_EQ(GetForceLawType(Force(I)->Law.get()), Force(I)->Kind) << I;
+  for (int32_t I = 0; I < 12; ++I)
+    EXPECT_EQ(GetForceLawType(Force(I)->Law.get()), Force(I)->Kind) << I;
   EXPECT_EQ(static_cast<TBFrcPoints*>(Force(5)->Law.get())->Curve->Count(), 3);
 }
 
@@ -130,7 +131,9 @@ TEST_F(BipolarForceTest, ReaderCases) {
       {{"with bfrc; type=linear; igrobj=0;"}, 0, [](TBFrc* F) { EXPECT_EQ(F->GraphicIndex, -1); }},
       {{"with bfrc; type=linear; igrobj=-3;"}, 0, [](TBFrc* F) { EXPECT_EQ(F->GraphicIndex, 2); }},
       {{"with bfrc; type=linear; igrobj=x;"}, 1, nullptr},
-      {{"with bfrc; type=linear; bd1=\"a\"; ext=TRUE;"}, 0, [](TBFrc* F) { EXPECT_EQ(F->Body2, External); }},
+      {{"with bfrc; type=linear; bd1=\"a\"; ext=TRUE;"},
+       0,
+       [](TBFrc* F) { EXPECT_EQ(F->Body2, External); }},
       {{"with bfrc; type=linear; ext=false;"}, 3, nullptr},
       {{"with bfrc; type=linear;", "with frclist;", "with sbfrc; name=a;"}, 3, nullptr},
       {{"with bfrc; type=frclist; k=5; anything=1;"}, 0, [](TBFrc* F) { EXPECT_EQ(F->Kind, 9); }},
@@ -147,7 +150,8 @@ TEST_F(BipolarForceTest, ReaderCases) {
     M.BFrcs.Clear();
     MessageLog->clear();
     EXPECT_EQ(Read(C.Lines), C.Error) << C.Lines[0];
-    EXPECT_EQ(MessageLog->size(), C.Error != 0 ? 1u : 0u) << C.Lines[0] << (MessageLog->empty() ? "" : MessageLog->front());
+    EXPECT_EQ(MessageLog->size(), C.Error != 0 ? 1u : 0u)
+        << C.Lines[0] << (MessageLog->empty() ? "" : MessageLog->front());
     ASSERT_EQ(M.BFrcs.Count(), 1);
     if (C.Check) C.Check(Force(0));
   }

@@ -149,7 +149,8 @@ TEST(Body, ReaderKeyCases) {
       {"with body; points={'1' '2' '3' '4' '5' '6'};",
        [](TBody* B) {
          ASSERT_EQ(B->ContactPoints.Count(), 2);
-         EXPECT_EQ(static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(B->ContactPoints[1]))->z, "6");
+         EXPECT_EQ(static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(B->ContactPoints[1]))->z,
+                   "6");
        }},
   };
   for (const auto& C : Cases) {

@@ -26,7 +26,8 @@ double CoilRate(double E, double Mu, double d, double n, double R) {
 TEST_F(CamSpringTest, BarRatesMatchTheCoilSpringFormula) {
   struct Case {
     double E, Mu, d, n, R;
-  } Cases[] = {{2e11, 0.3, 0.01, 10, 0.05}, {2.1e11, 0.28, 0.02, 6.5, 0.08}, {7e10, 0.33, 0.004, 12, 0.01}};
+  } Cases[] = {
+      {2e11, 0.3, 0.01, 10, 0.05}, {2.1e11, 0.28, 0.02, 6.5, 0.08}, {7e10, 0.33, 0.004, 12, 0.01}};
   for (const Case& C : Cases) {
     const TSpringRates S = SpringBarRates(C.E, C.Mu, C.d, C.n, C.R, 0.3, 0, 0);
     const double cl = CoilRate(C.E, C.Mu, C.d, C.n, C.R);
@@ -44,7 +45,8 @@ TEST_F(CamSpringTest, BarRatesMatchTheCoilSpringFormula) {
 
 TEST_F(CamSpringTest, BarRatesDefaultsLoadAndDegenerateValues) {
   // Zero radius, diameter and coil number stand for 0.15, 0.01 and 5.
-  EXPECT_NEAR(SpringBarRates(2e11, 0.3, 0, 0, 0, 1, 0, 0).cl, CoilRate(2e11, 0.3, 0.01, 5, 0.15), 1e-9);
+  EXPECT_NEAR(SpringBarRates(2e11, 0.3, 0, 0, 0, 1, 0, 0).cl, CoilRate(2e11, 0.3, 0.01, 5, 0.15),
+              1e-9);
   // A static force along the axis lengthens the height by e / cl.
   const TSpringRates S = SpringBarRates(2e11, 0.3, 0.01, 10, 0.05, 0.2, 961.53846153846, 0);
   EXPECT_NEAR(S.H, 0.3, 1e-9);
@@ -86,7 +88,8 @@ TEST_F(CamSpringTest, CamAngleBuildsTheProfileFrame) {
   EXPECT_NEAR(c, std::cos(M_PI / 6), 1e-12);
   double det = 0;
   const TMatrix3& M = Cam.Rotation;
-  det = M(1, 1) * (M(2, 2) * M(3, 3) - M(2, 3) * M(3, 2)) - M(1, 2) * (M(2, 1) * M(3, 3) - M(2, 3) * M(3, 1)) +
+  det = M(1, 1) * (M(2, 2) * M(3, 3) - M(2, 3) * M(3, 2)) -
+        M(1, 2) * (M(2, 1) * M(3, 3) - M(2, 3) * M(3, 1)) +
         M(1, 3) * (M(2, 1) * M(3, 2) - M(2, 2) * M(3, 1));
   EXPECT_NEAR(det, 1, 1e-12);
 }
@@ -195,7 +198,8 @@ TEST_F(CamSpringTest, OwnProfileRoundTripsAndIsChecked) {
   TCamForce Cam(&Model);
   Cam.SetName("c");
   Cam.GoFromBody = false;
-  ASSERT_TRUE(Cam.Profile->LoadFromString("continuum closed\n0 0 L\n0.04 0 L\n0.04 0.03 edge C\n0 0.03 L\n0 0 L\n"));
+  ASSERT_TRUE(Cam.Profile->LoadFromString(
+      "continuum closed\n0 0 L\n0.04 0 L\n0.04 0.03 edge C\n0 0.03 L\n0 0 L\n"));
   TErrorLines Errors;
   Cam.Verify(Errors, "c", &Cam);
   EXPECT_TRUE(Errors.empty());

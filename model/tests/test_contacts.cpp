@@ -133,8 +133,8 @@ TEST_F(ContactsTest, WrittenLinesOfAPlanePointContact) {
   P.AddPoint("0", "0.1", "z1");
   TStrings Lines;
   P.Save(Lines);
-  const TStrings Expected = {"    f=0.25; f0=0.3; cstiff=1E4; cdiss=100; ", "    ez= 1.; ", "    points={",
-                             "      '0' '0.1' 'z1' ", "    };"};
+  const TStrings Expected = {"    f=0.25; f0=0.3; cstiff=1E4; cdiss=100; ", "    ez= 1.; ",
+                             "    points={", "      '0' '0.1' 'z1' ", "    };"};
   EXPECT_EQ(Lines, Expected);
   // A normal read from "ez" alone is (0, 0, 1): the reader zeroes it first.
   TContPlanePoint Back(&Model);
@@ -151,7 +151,8 @@ TEST_F(ContactsTest, KeyReadingDetails) {
   TElemTestModel Model;
   TContPlanePoint P(&Model);
   TReadUtilRec Rec;
-  ASSERT_TRUE(ReadGeometryLines(P, {"clearence=0.002; limitangle=90; planelimited=TRUE; unilateral=no;"}, Rec));
+  ASSERT_TRUE(ReadGeometryLines(
+      P, {"clearence=0.002; limitangle=90; planelimited=TRUE; unilateral=no;"}, Rec));
   EXPECT_EQ(P.clearance, "0.002");
   EXPECT_NEAR(P.LimitAngle, M_PI / 2, 1e-15);
   EXPECT_FALSE(P.Unlimited);
@@ -383,7 +384,8 @@ TEST_F(ContactForceTest, EveryTypeRoundTripsThroughTheBlock) {
 
 TEST_F(ContactForceTest, ReaderDetails) {
   // Without f and f0 in the block the read geometry has neither.
-  ASSERT_EQ(Read({"  with cfrc; name=\"r\"; type=PLANE_POINT; bd1=\"a\"; bd2=\"b\"; reverse=true;", "ez= 1.;"}),
+  ASSERT_EQ(Read({"  with cfrc; name=\"r\"; type=PLANE_POINT; bd1=\"a\"; bd2=\"b\"; reverse=true;",
+                  "ez= 1.;"}),
             bkEnd);
   TContFrc* F = Last();
   EXPECT_EQ(F->GetName(), "r");
@@ -392,7 +394,9 @@ TEST_F(ContactForceTest, ReaderDetails) {
   EXPECT_EQ(F->Geometry->cstiff, "1E4");
   EXPECT_EQ(static_cast<TPlaneContact*>(F->Geometry.get())->Normal.z, 1);
   // An older text without "reverse": the bodies are exchanged.
-  ASSERT_EQ(Read({"  with cfrc; type=z_circle; bd1=\"a\"; bd2=\"b\";", "zcircle_ex= 1.; z(x,y)=p1;"}), bkEnd);
+  ASSERT_EQ(
+      Read({"  with cfrc; type=z_circle; bd1=\"a\"; bd2=\"b\";", "zcircle_ex= 1.; z(x,y)=p1;"}),
+      bkEnd);
   F = Last();
   EXPECT_EQ(F->Body1, B);
   EXPECT_EQ(F->Body2, A);
@@ -407,9 +411,10 @@ TEST_F(ContactForceTest, ReaderDetails) {
   EXPECT_EQ(Read({"  with cfrc; type=z_sphere; z(x,y)=p1+(;"}), 0);
   EXPECT_FALSE(MessageLog->empty());
   // Close contact: the normal from the points when the block ends.
-  ASSERT_EQ(Read({"  with cfrc; type=plane_point; reverse=true;", "closecontact=true; autonormal=true;",
-                  "points={ '0' '0' '0' '1' '0' '0' '1' '1' '0' };"}),
-            bkEnd);
+  ASSERT_EQ(
+      Read({"  with cfrc; type=plane_point; reverse=true;", "closecontact=true; autonormal=true;",
+            "points={ '0' '0' '0' '1' '0' '0' '1' '1' '0' };"}),
+      bkEnd);
   auto* P = static_cast<TContPlanePoint*>(Last()->Geometry.get());
   EXPECT_EQ(P->Points.Count(), 3);
   EXPECT_NEAR(P->Normal.z, -1, 1e-15);

@@ -43,7 +43,8 @@ TEST_F(ElemTransformTest, BlockKeysByType) {
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_EQ(Errors[0].Text, LoadString(272) + ": j - " + LoadString(247));
 
-  ASSERT_EQ(Read({"type=tv; ex=0; ey=2; x0=0.25; canlinear=FALSE; jfrctype=linear; k=500;"}, Rec), bkEnd);
+  ASSERT_EQ(Read({"type=tv; ex=0; ey=2; x0=0.25; canlinear=FALSE; jfrctype=linear; k=500;"}, Rec),
+            bkEnd);
   E = Last();
   EXPECT_EQ(E->Type, ETType::tv);
   EXPECT_DOUBLE_EQ(E->General()->Axis.y, 2);
@@ -63,16 +64,16 @@ TEST_F(ElemTransformTest, BlockErrors) {
     TStrings Lines;
     int32_t Code;
   } Cases[] = {
-      {{"type=tc; coord0=1;"}, 8},        // no initial value for a constant translation
+      {{"type=tc; coord0=1;"}, 8},         // no initial value for a constant translation
       {{"type=rt; jfrctype=linear;"}, 8},  // no force law on a time function
       {{"type=tv; x(t)=t;"}, 8},
       {{"type=rc; functiontype=file;"}, 8},
-      {{"ex=1; type=tc;"}, 6},             // a key before the type
+      {{"ex=1; type=tc;"}, 6},  // a key before the type
       {{"type=tx;"}, 4},
       {{"type=tc; foo=1;"}, 3},
       {{"type=tv; jfrctype=nolaw;"}, 10},
       {{"type=rt; x(t)=sin(t;"}, 12},
-      {{"type=tv; ex=abc;"}, 0},           // a number key with a bad number: reader's number error
+      {{"type=tv; ex=abc;"}, 0},  // a number key with a bad number: reader's number error
   };
   for (const Case& C : Cases) {
     TReadUtilRec Rec;
@@ -87,14 +88,19 @@ TEST_F(ElemTransformTest, BlockErrors) {
 
 TEST_F(ElemTransformTest, SaveReadsBack) {
   TReadUtilRec Rec;
-  ASSERT_EQ(Read({"type=tv; ex=1; ey=-2.5; x0=0.125; canlinear=false; jfrctype=linear; k=300;"}, Rec), bkEnd);
+  ASSERT_EQ(
+      Read({"type=tv; ex=1; ey=-2.5; x0=0.125; canlinear=false; jfrctype=linear; k=300;"}, Rec),
+      bkEnd);
   ASSERT_EQ(Read({"type=rt; ez=1; coord0=10; x(t)=2*t;"}, Rec), bkEnd);
   ASSERT_EQ(Read({"type=tc; ex=1.5; ez=b;"}, Rec), bkEnd);
   ASSERT_EQ(Read({"type=rc; ex=1; coord0=-30;"}, Rec), bkEnd);
   ASSERT_EQ(Read({"type=rv; ey=1; canlinear=false;"}, Rec), bkEnd);
   TStrings Lines;
   for (int32_t I = 0; I < List.Count(); ++I) List.GetItem(I)->Save(Lines);
-  EXPECT_EQ(Lines[0].rfind("  with et; type=tv; canlinear = false; ex= 1.; ey=-2.5; coord0= 1.25E-1; jfrctype=linear;", 0), 0u)
+  EXPECT_EQ(Lines[0].rfind("  with et; type=tv; canlinear = false; ex= 1.; ey=-2.5; coord0= "
+                           "1.25E-1; jfrctype=linear;",
+                           0),
+            0u)
       << Lines[0];
 
   const int32_t Count = List.Count();

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <cstdlib>
 
 #include "model/ModelFile.h"
 #include "model/tests/ModelFileTestUtil.h"
@@ -37,7 +37,8 @@ TEST_F(ExampleFileTest, EveryExampleReadsAndWritesBackByteForByte) {
     fs::copy(F, T.Path / F.filename(), fs::copy_options::recursive);
     TVXSimpleObject M(nullptr);
     MessageLog->clear();
-    ASSERT_TRUE(LoadModel(&M, T.Path / F.filename())) << (MessageLog->empty() ? "" : MessageLog->front());
+    ASSERT_TRUE(LoadModel(&M, T.Path / F.filename()))
+        << (MessageLog->empty() ? "" : MessageLog->front());
     EXPECT_TRUE(MessageLog->empty());
     const std::string Original = ReadWholeFile(F / "input.dat");
     // The committed file is the writer's own text.
@@ -55,13 +56,15 @@ TEST_F(ExampleFileTest, EveryExampleReadsAndWritesBackByteForByte) {
 // copy is read to its end or to a reader error, and what was read is written.
 TEST_F(ExampleFileTest, DamagedCopiesEndWithoutCrash) {
   std::mt19937 Rng(12345);
-  const char Specials[] = {';', '"', '=', '{', '}', '(', ')', ',', '$', '\n', ' ', '\0', '9', '-', 'e'};
+  const char Specials[] = {';', '"',  '=', '{',  '}', '(', ')', ',',
+                           '$', '\n', ' ', '\0', '9', '-', 'e'};
   for (const fs::path& F : ExampleFolders()) {
     SCOPED_TRACE(F.filename().string());
     const std::string Original = ReadWholeFile(F / "input.dat");
     ASSERT_FALSE(Original.empty());
     std::vector<std::string> Copies;
-    for (int i = 1; i <= 100; ++i) Copies.push_back(Original.substr(0, Original.size() * size_t(i) / 101));
+    for (int i = 1; i <= 100; ++i)
+      Copies.push_back(Original.substr(0, Original.size() * size_t(i) / 101));
     for (int i = 0; i < 200; ++i) {
       std::string C = Original;
       const int Flips = 1 + int(Rng() % 4);
@@ -93,7 +96,8 @@ TEST_F(ExampleFileTest, DamagedCopiesEndWithoutCrash) {
       if (!Ok) {
         ++Failed;
         EXPECT_FALSE(MessageLog->empty()) << "no message for a failed reading";
-        if (MessageLog->empty() && std::getenv("VX_DUMP_COPY")) WriteWholeFile(std::getenv("VX_DUMP_COPY"), C);
+        if (MessageLog->empty() && std::getenv("VX_DUMP_COPY"))
+          WriteWholeFile(std::getenv("VX_DUMP_COPY"), C);
       }
       const std::string Text = DescriptionText(&M);
       TVXSimpleObject Again(nullptr);

@@ -12,17 +12,17 @@
 #include "foundation/Identifiers.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
+#include "model/Contacts.h"
 #include "model/ForceLawLists.h"
 #include "model/GraphicObject.h"
-#include "model/Contacts.h"
 #include "model/Joints.h"
-#include "model/Topology.h"
 #include "model/LinearForces.h"
-#include "model/SpecialForces.h"
-#include "model/Wheelsets.h"
 #include "model/ModelFile.h"
 #include "model/Points.h"
+#include "model/SpecialForces.h"
 #include "model/Subsystems.h"
+#include "model/Topology.h"
+#include "model/Wheelsets.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "model/tests/ModelTestSupport.h"
 
@@ -32,7 +32,8 @@ namespace {
 
 using TModelPtr = std::unique_ptr<TVXSimpleObject>;
 
-void Ident(TVXSimpleObject* M, const std::string& Name, double Value, const std::string& Comment = "") {
+void Ident(TVXSimpleObject* M, const std::string& Name, double Value,
+           const std::string& Comment = "") {
   M->Identifiers->AddIdentifier(Name, true, Value, true, Comment);
 }
 
@@ -44,8 +45,9 @@ void Pictures(TVXSimpleObject* M, TStrings Lines) {
   ASSERT_EQ(R.Code, 0) << R.LastValue;
 }
 
-TBody* RigidBody(TVXSimpleObject* M, const std::string& Name, const std::string& Mass, const std::string& Ixx,
-                 const std::string& Iyy, const std::string& Izz, int32_t Picture) {
+TBody* RigidBody(TVXSimpleObject* M, const std::string& Name, const std::string& Mass,
+                 const std::string& Ixx, const std::string& Iyy, const std::string& Izz,
+                 int32_t Picture) {
   auto* B = new TBody(M);
   B->Name = Name;
   M->Bodies.Add(B);
@@ -59,8 +61,8 @@ TBody* RigidBody(TVXSimpleObject* M, const std::string& Name, const std::string&
 }
 
 // A linear spring of stiffness K between two bodies (a null body is Base0).
-TBFrc* Spring(TVXSimpleObject* M, const std::string& Name, TBody* B1, TBody* B2, std::array<std::string, 3> P1,
-              std::array<std::string, 3> P2, const std::string& K) {
+TBFrc* Spring(TVXSimpleObject* M, const std::string& Name, TBody* B1, TBody* B2,
+              std::array<std::string, 3> P1, std::array<std::string, 3> P2, const std::string& K) {
   auto* F = new TBFrc(M);
   M->BFrcs.Add(F);
   F->SetName(Name);
@@ -79,8 +81,8 @@ TBFrc* Spring(TVXSimpleObject* M, const std::string& Name, TBody* B1, TBody* B2,
 // P1 and P2 are the attachment points in the axes of the two bodies; a
 // one-degree joint turns about or moves along the axis E.
 TJoint* Joint(TVXSimpleObject* M, const std::string& Name, int32_t Type, TBody* B1, TBody* B2,
-              std::array<std::string, 3> P1, std::array<std::string, 3> P2, TVector3 E = TVector3{0, 0, 1},
-              double Initial = 0) {
+              std::array<std::string, 3> P1, std::array<std::string, 3> P2,
+              TVector3 E = TVector3{0, 0, 1}, double Initial = 0) {
   auto* J = new TJoint(M);
   M->Joints.Add(J);
   J->SetName(Name);
@@ -108,7 +110,8 @@ void Block(TVXSimpleObject* M, TStrings Lines,
   LoadReadUtilRec(Rec, std::move(Lines));
   std::string S, Next;
   ReadBlockKeyword(Rec, S);
-  EXPECT_EQ(Reader(M, Rec, Next), ModelBlock::End) << S << (MessageLog->empty() ? "" : MessageLog->back());
+  EXPECT_EQ(Reader(M, Rec, Next), ModelBlock::End)
+      << S << (MessageLog->empty() ? "" : MessageLog->back());
 }
 
 TModelPtr NewModel(const std::string& Name) {
@@ -125,7 +128,8 @@ TModelPtr Pendulum() {
   Ident(M.get(), "m", 2, "mass of the bob");
   Pictures(M.get(), {"OBJECT;", "  name=\"bob\";", " ELLIPSOID;", "  abc=0.1,0.1,0.1;"});
   TBody* Bob = RigidBody(M.get(), "bob", "m", "0.008", "0.008", "0.008", 0);
-  Joint(M.get(), "hinge", JointType::Rotat, nullptr, Bob, {"", "", ""}, {"", "", "l"}, TVector3{0, 1, 0}, 0.5);
+  Joint(M.get(), "hinge", JointType::Rotat, nullptr, Bob, {"", "", ""}, {"", "", "l"},
+        TVector3{0, 1, 0}, 0.5);
   return M;
 }
 
@@ -135,12 +139,14 @@ TModelPtr DoublePendulum() {
   Ident(M.get(), "l2", 0.8);
   Ident(M.get(), "m1", 1);
   Ident(M.get(), "m2", 0.5);
-  Pictures(M.get(), {"OBJECT;", "  name=\"link1\";", " BAR;", "  box=0.05,0.05,1;", "OBJECT;", "  name=\"link2\";",
-                     " BAR;", "  box=0.05,0.05,0.8;"});
+  Pictures(M.get(), {"OBJECT;", "  name=\"link1\";", " BAR;", "  box=0.05,0.05,1;", "OBJECT;",
+                     "  name=\"link2\";", " BAR;", "  box=0.05,0.05,0.8;"});
   TBody* L1 = RigidBody(M.get(), "link1", "m1", "0.0833*m1*l1*l1", "0.0833*m1*l1*l1", "0.0004", 0);
   TBody* L2 = RigidBody(M.get(), "link2", "m2", "0.0833*m2*l2*l2", "0.0833*m2*l2*l2", "0.0002", 1);
-  Joint(M.get(), "hinge1", JointType::Rotat, nullptr, L1, {"", "", ""}, {"", "", "0.5*l1"}, TVector3{0, 1, 0}, 0.3);
-  Joint(M.get(), "hinge2", JointType::Rotat, L1, L2, {"", "", "-0.5*l1"}, {"", "", "0.5*l2"}, TVector3{0, 1, 0}, -0.2);
+  Joint(M.get(), "hinge1", JointType::Rotat, nullptr, L1, {"", "", ""}, {"", "", "0.5*l1"},
+        TVector3{0, 1, 0}, 0.3);
+  Joint(M.get(), "hinge2", JointType::Rotat, L1, L2, {"", "", "-0.5*l1"}, {"", "", "0.5*l2"},
+        TVector3{0, 1, 0}, -0.2);
   return M;
 }
 
@@ -148,15 +154,17 @@ TModelPtr SliderCrank() {
   auto M = NewModel("slider_crank");
   Ident(M.get(), "r", 0.1, "crank radius");
   Ident(M.get(), "l", 0.4, "rod length");
-  Pictures(M.get(), {"OBJECT;", "  name=\"crank\";", " BAR;", "  box=0.1,0.02,0.02;", "OBJECT;", "  name=\"rod\";",
-                     " BAR;", "  box=0.4,0.02,0.02;", "OBJECT;", "  name=\"slider\";", " BAR;",
-                     "  box=0.08,0.05,0.05;"});
+  Pictures(M.get(), {"OBJECT;", "  name=\"crank\";", " BAR;", "  box=0.1,0.02,0.02;", "OBJECT;",
+                     "  name=\"rod\";", " BAR;", "  box=0.4,0.02,0.02;", "OBJECT;",
+                     "  name=\"slider\";", " BAR;", "  box=0.08,0.05,0.05;"});
   TBody* Crank = RigidBody(M.get(), "crank", "0.5", "0.0001", "0.0005", "0.0005", 0);
   TBody* Rod = RigidBody(M.get(), "rod", "1", "0.0001", "0.013", "0.013", 1);
   TBody* Slider = RigidBody(M.get(), "slider", "2", "0.001", "0.001", "0.001", 2);
-  Joint(M.get(), "main_bearing", JointType::Rotat, nullptr, Crank, {"", "", ""}, {"-0.5*r", "", ""});
+  Joint(M.get(), "main_bearing", JointType::Rotat, nullptr, Crank, {"", "", ""},
+        {"-0.5*r", "", ""});
   Joint(M.get(), "crank_pin", JointType::Rotat, Crank, Rod, {"0.5*r", "", ""}, {"-0.5*l", "", ""});
-  Joint(M.get(), "guide", JointType::Transl, nullptr, Slider, {"", "", ""}, {"", "", ""}, TVector3{1, 0, 0}, 0.5);
+  Joint(M.get(), "guide", JointType::Transl, nullptr, Slider, {"", "", ""}, {"", "", ""},
+        TVector3{1, 0, 0}, 0.5);
   // The rod closes the loop on the slider.
   Joint(M.get(), "piston_pin", JointType::Rotat, Rod, Slider, {"0.5*l", "", ""}, {"", "", ""});
   return M;
@@ -204,8 +212,9 @@ TModelPtr WithSubsystem() {
     RigidBody(S, "wheel", "10", "0.5", "0.45", "0.45", 0);
     S->UpdateLists(false);
     M->UpdateLists(false);
-    Joint(M.get(), k == 0 ? "left_axle" : "right_axle", JointType::Rotat, Frame, static_cast<TBody*>(S->Bodies.Element(0)),
-          {"", k == 0 ? "0.5*track" : "-0.5*track", ""}, {"", "", ""}, TVector3{0, 0, 1});
+    Joint(M.get(), k == 0 ? "left_axle" : "right_axle", JointType::Rotat, Frame,
+          static_cast<TBody*>(S->Bodies.Element(0)), {"", k == 0 ? "0.5*track" : "-0.5*track", ""},
+          {"", "", ""}, TVector3{0, 0, 1});
   }
   M->UpdateLists(false);
   return M;
@@ -216,25 +225,35 @@ TModelPtr AllFamilies() {
   M->EqType = 1;
   M->SceneIndex = 0;
   Ident(M.get(), "k", 1000, "stiffness");
-  Pictures(M.get(), {"OBJECT;", "  name=\"ground\";", " BAR;", "  box=2,2,0.01;", "OBJECT;", "  name=\"block\";",
-                     " BAR;", "  box=0.2,0.2,0.2;"});
+  Pictures(M.get(), {"OBJECT;", "  name=\"ground\";", " BAR;", "  box=2,2,0.01;", "OBJECT;",
+                     "  name=\"block\";", " BAR;", "  box=0.2,0.2,0.2;"});
   TBody* B = RigidBody(M.get(), "block", "1", "0.0067", "0.0067", "0.0067", 1);
   Spring(M.get(), "support", nullptr, B, {"", "", "0.5"}, {"", "", "0.1"}, "k");
-  Joint(M.get(), "slide", JointType::Transl, nullptr, B, {"", "", ""}, {"", "", ""}, TVector3{0, 0, 1}, 0.2);
+  Joint(M.get(), "slide", JointType::Transl, nullptr, B, {"", "", ""}, {"", "", ""},
+        TVector3{0, 0, 1}, 0.2);
   B->ContactPoints.Add(new TVX3DPoint(B));
   static_cast<TVX3DPoint*>(B->ContactPoints.Last())->SetCoordText(3, "-0.1");
   // A force-law list.
-  Block(M.get(), {"with wfrc; name=\"springs\";", "with frclist;", "with sbfrc; name=\"soft\"; type=linear; k=k;"},
+  Block(M.get(),
+        {"with wfrc; name=\"springs\";", "with frclist;",
+         "with sbfrc; name=\"soft\"; type=linear; k=k;"},
         [](TVXSimpleObject* O, TReadUtilRec& R, std::string& N) { return ReadWfrcBlock(O, R, N); });
   TBody* Arm = RigidBody(M.get(), "arm", "0.5", "0.001", "0.001", "0.001", -1);
-  Joint(M.get(), "pivot", JointType::Rotat, B, Arm, {"0.1", "", ""}, {"", "", ""}, TVector3{0, 1, 0});
-  Block(M.get(), {"with lfrc; name=\"bushing\"; type=elast; bd1=\"block\"; bd2=\"arm\";", "  fz=-k; ro2z1=0.5;"},
+  Joint(M.get(), "pivot", JointType::Rotat, B, Arm, {"0.1", "", ""}, {"", "", ""},
+        TVector3{0, 1, 0});
+  Block(M.get(),
+        {"with lfrc; name=\"bushing\"; type=elast; bd1=\"block\"; bd2=\"arm\";",
+         "  fz=-k; ro2z1=0.5;"},
         ReadLfrcBlock);
-  Block(M.get(), {"with afrc; name=\"push\"; bd1=\"block\"; bd2=\"Base0\"; bdref=\"Base0\";", "  fz=0.5*k;"},
+  Block(M.get(),
+        {"with afrc; name=\"push\"; bd1=\"block\"; bd2=\"Base0\"; bdref=\"Base0\";", "  fz=0.5*k;"},
         ReadAfrcBlock);
-  Block(M.get(), {"with sfrc; name=\"coil\"; type=spring; bd1=\"arm\"; bd2=\"Base0\";"}, ReadSfrcBlock);
-  Block(M.get(), {"with cfrc; name=\"floor\"; type=plane_point; bd1=\"Base0\"; bd2=\"block\";", "  ez= 1.;",
-                  "  points={ '0.1' '0.1' '-0.1' '-0.1' '0.1' '-0.1' '-0.1' '-0.1' '-0.1' '0.1' '-0.1' '-0.1' };"},
+  Block(M.get(), {"with sfrc; name=\"coil\"; type=spring; bd1=\"arm\"; bd2=\"Base0\";"},
+        ReadSfrcBlock);
+  Block(M.get(),
+        {"with cfrc; name=\"floor\"; type=plane_point; bd1=\"Base0\"; bd2=\"block\";", "  ez= 1.;",
+         "  points={ '0.1' '0.1' '-0.1' '-0.1' '0.1' '-0.1' '-0.1' '-0.1' '-0.1' '0.1' '-0.1' "
+         "'-0.1' };"},
         ReadCfrcBlock);
   // A railway wheelset as a subsystem.
   auto* H = new TSubsystem(M.get());
@@ -263,9 +282,9 @@ struct TExample {
   std::function<TModelPtr()> Build;
 };
 
-const TExample Examples[] = {{"pendulum", Pendulum},         {"double_pendulum", DoublePendulum},
-                             {"slider_crank", SliderCrank},  {"fourbar", FourBar},
-                             {"with_subsystem", WithSubsystem}, {"all_families", AllFamilies}};
+const TExample Examples[] = {
+    {"pendulum", Pendulum}, {"double_pendulum", DoublePendulum}, {"slider_crank", SliderCrank},
+    {"fourbar", FourBar},   {"with_subsystem", WithSubsystem},   {"all_families", AllFamilies}};
 
 class ExampleModelTest : public ModelElementTest {
  protected:

@@ -49,7 +49,8 @@ TEST_F(ForceLawListTest, EntriesHoldLawsOfTheSingleKindsOnly) {
   A->LevelType = 2;
   TStrings Lines;
   List.Save(Lines);
-  EXPECT_EQ(Lines, (TStrings{"  with frclist;", "  with sbfrc; name=\"a\"; type=; leveltype =2; "}));
+  EXPECT_EQ(Lines,
+            (TStrings{"  with frclist;", "  with sbfrc; name=\"a\"; type=; leveltype =2; "}));
   // Kind 11 reads back from its empty name.
   TReadUtilRec Rec;
   StartReading(Rec, Lines);
@@ -126,10 +127,14 @@ TEST_F(ForceLawListTest, ReaderErrorsStopTheReading) {
       {{"with wfrc; name=w;", "with frclist;", "k=1;", "with sbfrc; name=a;"}, 3, 0},
       {{"with wfrc; name=w;", "with frclist;", "with sbfrc; name=a; type=Linear; k=2;"}, 10, 1},
       {{"with wfrc; name=w;", "with frclist;", "with sbfrc; name=a; leveltype=x;"}, 1, 1},
-      {{"with wfrc; name=w;", "with frclist;", "with sbfrc; name=a; type=expression; f=x*nosuch;"}, 12, 1},
+      {{"with wfrc; name=w;", "with frclist;", "with sbfrc; name=a; type=expression; f=x*nosuch;"},
+       12,
+       1},
       {{"with wfrc; name=w; type=linear;"}, 3, 0},
       // Keys a law does not know are ignored inside a list.
-      {{"with wfrc; name=w;", "with frclist;", "with sbfrc; name=a; type=linear; zz=2; k=3;"}, 0, 1},
+      {{"with wfrc; name=w;", "with frclist;", "with sbfrc; name=a; type=linear; zz=2; k=3;"},
+       0,
+       1},
   };
   for (auto& C : Cases) {
     WFrcs.Clear();

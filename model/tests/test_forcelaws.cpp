@@ -26,7 +26,8 @@ class ForceLawTest : public ModelElementTest {
 
   // Reads the keys of Lines (a header line first) into Law as a block reader
   // routes them; the reader's error code after the first failing key.
-  static int32_t ReadLaw(const TStrings& Lines, int32_t Kind, TBasicElement* Model, TBasicElement*& Law) {
+  static int32_t ReadLaw(const TStrings& Lines, int32_t Kind, TBasicElement* Model,
+                         TBasicElement*& Law) {
     TReadUtilRec Rec;
     StartReading(Rec, Lines);
     for (;;) {
@@ -46,11 +47,11 @@ TEST_F(ForceLawTest, KindNames) {
     const char* Name;
     int32_t Kind;
     int32_t Error;
-  } Cases[] = {{"linear", 0, 0},   {"frict", 1, 0},      {"efrict", 2, 0},    {"efrict2", 3, 0},
-               {"eplast", 4, 0},   {"points", 5, 0},     {"points_s", 6, 0},  {"expression", 7, 0},
-               {"common", 7, 0},   {"ext", 7, 0},        {"external", 8, 0},  {"frclist", 9, 0},
-               {"autocpl", 10, 0}, {"wfrc", 12, 0},      {"notype", -1, 0},   {"Linear", -1, 10},
-               {"", 11, 0},       {"expression ", -1, 10}};
+  } Cases[] = {{"linear", 0, 0},   {"frict", 1, 0},        {"efrict", 2, 0},   {"efrict2", 3, 0},
+               {"eplast", 4, 0},   {"points", 5, 0},       {"points_s", 6, 0}, {"expression", 7, 0},
+               {"common", 7, 0},   {"ext", 7, 0},          {"external", 8, 0}, {"frclist", 9, 0},
+               {"autocpl", 10, 0}, {"wfrc", 12, 0},        {"notype", -1, 0},  {"Linear", -1, 10},
+               {"", 11, 0},        {"expression ", -1, 10}};
   for (const auto& C : Cases) {
     TReadUtilRec Rec;
     EXPECT_EQ(ForceLawKind(C.Name, Rec), C.Kind) << C.Name;
@@ -98,7 +99,8 @@ TEST_F(ForceLawTest, EveryKindReadsBackWhatItWrites) {
          L->c = "m*1e5";
          return L;
        },
-       {"with bfrc; name=\"f\"; ", "  n=1000; ffr=1; ffr0=1.2; c=m*1e5; d=1.0e4; ", "  autoinitials = true;"}},
+       {"with bfrc; name=\"f\"; ", "  n=1000; ffr=1; ffr0=1.2; c=m*1e5; d=1.0e4; ",
+        "  autoinitials = true;"}},
       {3,
        [&] {
          auto* L = new TBFrcElastFriction2(&Model);
@@ -139,7 +141,8 @@ TEST_F(ForceLawTest, EveryKindReadsBackWhatItWrites) {
          return L;
        },
        {"with bfrc; name=\"f\"; ",
-        "  n=2; clearance=0.05; maxstroke=0.625; preinterference=0.0367; cbody=1.0e9; crelaxfr=0.1; "
+        "  n=2; clearance=0.05; maxstroke=0.625; preinterference=0.0367; cbody=1.0e9; "
+        "crelaxfr=0.1; "
         "cstiff=1.34e6; cdisswork=5.0e5; cdissclearance=1.0e5; l1stage=1; ",
         "  ffrbasic=0.4; ffraux=0.2; alpha=48; beta=7; gamma=1.833; theta=60; length=m/4; "}},
   };
@@ -168,7 +171,8 @@ TEST_F(ForceLawTest, ArgumentValuesAndAnUndeletableLaw) {
     EXPECT_EQ(L.Argument, Expected) << Value;
   }
   L.Deletable = false;
-  EXPECT_EQ(LawLines(L), (TStrings{"with bfrc; name=\"f\"; candelete=false; argument=x; ", "  k=1; x0=0; "}));
+  EXPECT_EQ(LawLines(L),
+            (TStrings{"with bfrc; name=\"f\"; candelete=false; argument=x; ", "  k=1; x0=0; "}));
   // Keys of another kind, and any key without a law, are refused.
   EXPECT_FALSE(ReadForceLawKey("ffr", "1", 0, &Model, P, Rec));
   TBasicElement* NoLaw = nullptr;
@@ -194,19 +198,28 @@ TEST_F(ForceLawTest, ReaderErrorsOfLawKeys) {
       {8, "forcename=drive_1", 0},
       {10, "n=-3", 0},
       {10, "n=2.5", 1},
-      {0, "k=2*", 0},         // a full check without messages: kept as written
-      {0, "k=newpar*2", 0},   // unknown names become identifiers
+      {0, "k=2*", 0},        // a full check without messages: kept as written
+      {0, "k=newpar*2", 0},  // unknown names become identifiers
   };
   for (const auto& C : Cases) {
     std::unique_ptr<TBasicElement> Law;
     switch (C.Kind) {
-      case 0: Law = std::make_unique<TBFrcLinear>(&Model); break;
-      case 7: Law = std::make_unique<TBFrcExpression>(&Model); break;
-      case 8: Law = std::make_unique<TBFrcExternal>(&Model); break;
-      default: Law = std::make_unique<TBFrcAutoCoplung>(&Model); break;
+      case 0:
+        Law = std::make_unique<TBFrcLinear>(&Model);
+        break;
+      case 7:
+        Law = std::make_unique<TBFrcExpression>(&Model);
+        break;
+      case 8:
+        Law = std::make_unique<TBFrcExternal>(&Model);
+        break;
+      default:
+        Law = std::make_unique<TBFrcAutoCoplung>(&Model);
+        break;
     }
     TBasicElement* P = Law.get();
-    EXPECT_EQ(ReadLaw({"with bfrc; " + C.Statement + ";"}, C.Kind, &Model, P), C.Error) << C.Statement;
+    EXPECT_EQ(ReadLaw({"with bfrc; " + C.Statement + ";"}, C.Kind, &Model, P), C.Error)
+        << C.Statement;
   }
   EXPECT_NE(Model.Ids->FindByName("newpar"), nullptr);
   EXPECT_EQ(Model.Ids->FindByName("k0"), nullptr);
@@ -364,7 +377,8 @@ TEST_F(ForceLawTest, PointLawsReadBackWhatTheyWrite) {
   P.Verify(Errors, "F", nullptr);
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_EQ(Errors[0].Text, LoadString(272) + ": F - " + LoadString(225));
-  ASSERT_EQ(ReadLaw({"with bfrc; multiplier=2*k; argument=T; curve={0 0 1 10 2 15};"}, 5, &Model, L), 0);
+  ASSERT_EQ(
+      ReadLaw({"with bfrc; multiplier=2*k; argument=T; curve={0 0 1 10 2 15};"}, 5, &Model, L), 0);
   EXPECT_EQ(P.Argument, 2);
   EXPECT_EQ(P.Multiplier, "2*k");
   ASSERT_GE(P.Curve->Count(), 2);
@@ -390,8 +404,8 @@ TEST_F(ForceLawTest, PointLawsReadBackWhatTheyWrite) {
   EXPECT_EQ(P2->GetCoordText(2), "");
   EXPECT_EQ(S.Argument, 1);
   TStrings SLines = LawLines(S);
-  EXPECT_EQ(SLines, (TStrings{"with bfrc; name=\"f\"; argument=v; ", "    points={", "      '0' 'k' '' ",
-                              "      '1' '' '' ", "    };"}));
+  EXPECT_EQ(SLines, (TStrings{"with bfrc; name=\"f\"; argument=v; ", "    points={",
+                              "      '0' 'k' '' ", "      '1' '' '' ", "    };"}));
   // Reading replaces the points the law had.
   ASSERT_EQ(ReadLaw({"with bfrc; points={'5' '6' '7'};"}, 6, &Model, SL), 0);
   ASSERT_EQ(S.Points.Count(), 1);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
-#include <unistd.h>
 
 #include "foundation/LangTable.h"
 #include "foundation/Parser.h"
@@ -27,7 +27,8 @@ TInpGraphicObject* AddObject(TVXSimpleObject& M, const std::string& Name) {
   return G;
 }
 
-TGraphicElement* AddBar(TInpGraphicObject* G, const std::string& A, const std::string& B, const std::string& C) {
+TGraphicElement* AddBar(TInpGraphicObject* G, const std::string& A, const std::string& B,
+                        const std::string& C) {
   TGraphicElement* E = G->AddElement(gekBar);
   E->ParamsAs<IBarRec>()->abc = {A, B, C};
   return E;
@@ -167,7 +168,9 @@ TEST_F(GraphicObjects, ReaderResultCodes) {
       {{"OBJECT;", " BAR;", "", "$ note", "colour=1;"}, 7, 5},
       {{"OBJECT;", " BAR;", "color=1; box=1,1,1; END;", "junk;"}, 0, 0},
       {{"OBJECT; EMPTY; h=5; OBJECT;"}, 0, 0},  // element keys after EMPTY are ignored
-      {{"OBJECT;", " POLYGON;", "xyz=0,0,0; xyz1=1,0,0;", "xyz2=1,1,0; xyz3=0,1,0;", "poly=1,2,5;"}, 1, 5},
+      {{"OBJECT;", " POLYGON;", "xyz=0,0,0; xyz1=1,0,0;", "xyz2=1,1,0; xyz3=0,1,0;", "poly=1,2,5;"},
+       1,
+       5},
       {{"OBJECT;", " POLYGON;", "xyz=0,0,0;", "poly9=1;"}, 11, 4},
       {{"OBJECT;", " CYLINDER;", "npc=-1;"}, 13, 3},
   };
@@ -196,11 +199,24 @@ TEST_F(GraphicObjects, ReaderResultCodes) {
 // picture numbers stay right and a later save loses nothing else), and the
 // description is read on behind the section.
 TEST_F(GraphicObjects, FaultyImagesSectionIsReported) {
-  TStrings Lines{"with images;",   "  OBJECT;",        "    name=\"one\";", "   BAR;",
-                 "    box=1,1,1;", "  OBJECT;",        "    name=\"two\";", "   BAR;",
-                 "    boks=1; box=2,2,2;", "   CONE;", "    h=1;",         "   BAR;",
-                 "    box=3,3,3;", "  OBJECT;",       "    name=\"three\";", "end;",
-                 "with body1; name=\"b\";", "with end;"};
+  TStrings Lines{"with images;",
+                 "  OBJECT;",
+                 "    name=\"one\";",
+                 "   BAR;",
+                 "    box=1,1,1;",
+                 "  OBJECT;",
+                 "    name=\"two\";",
+                 "   BAR;",
+                 "    boks=1; box=2,2,2;",
+                 "   CONE;",
+                 "    h=1;",
+                 "   BAR;",
+                 "    box=3,3,3;",
+                 "  OBJECT;",
+                 "    name=\"three\";",
+                 "end;",
+                 "with body1; name=\"b\";",
+                 "with end;"};
   bool Ok = true;
   EXPECT_EQ(ReadDescription(M, Lines, &Ok), 1);
   EXPECT_FALSE(Ok);

@@ -35,9 +35,10 @@ TEST_F(JointTest, TypeMakesTheData) {
     int32_t Kind;
     int32_t Items;  // -1: no chain
     bool HasData;
-  } Cases[] = {{JointType::Rotat, 6, true}, {JointType::Transl, 6, true}, {JointType::SixDof, 8, true},
-               {JointType::Comm, 0, true},  {JointType::Fict, -1, true},  {JointType::Rod, -1, true},
-               {JointType::Spher, -1, false}, {JointType::Cont, -1, false}, {JointType::NoType, -1, false}};
+  } Cases[] = {
+      {JointType::Rotat, 6, true},   {JointType::Transl, 6, true}, {JointType::SixDof, 8, true},
+      {JointType::Comm, 0, true},    {JointType::Fict, -1, true},  {JointType::Rod, -1, true},
+      {JointType::Spher, -1, false}, {JointType::Cont, -1, false}, {JointType::NoType, -1, false}};
   for (const Case& C : Cases) {
     auto J = NewJoint(C.Kind);
     SCOPED_TRACE(C.Kind);
@@ -111,7 +112,8 @@ TEST_F(JointTest, OneDegreeBlockReadsBackWhatItWrites) {
   auto J = NewJoint(JointType::Rotat);
   TReadUtilRec Rec;
   ASSERT_EQ(ReadSub(*J,
-                    {"with jnt1dof; canlinear=false;", "ro1x=1; ro2z=0.5; e1z=1; e2x=1; constx=0.2; consta=15;",
+                    {"with jnt1dof; canlinear=false;",
+                     "ro1x=1; ro2z=0.5; e1z=1; e2x=1; constx=0.2; consta=15;",
                      "jfrctype=linear; k=300; x0=0.05; coord0=45;"},
                     Rec, ReadJnt1dofBlock),
             bkEnd);
@@ -139,9 +141,10 @@ TEST_F(JointTest, OneDegreeBlockReadsBackWhatItWrites) {
   // An older text gives the initial value as "x0" after the law's own.
   auto O = NewJoint(JointType::Rotat);
   TReadUtilRec R3;
-  ASSERT_EQ(ReadSub(*O, {"with jnt1dof;", "e1z=1; jfrctype=linear; k=1; x0=0.3;", "consta=5; x0=20;"}, R3,
-                    ReadJnt1dofBlock),
-            bkEnd);
+  ASSERT_EQ(
+      ReadSub(*O, {"with jnt1dof;", "e1z=1; jfrctype=linear; k=1; x0=0.3;", "consta=5; x0=20;"}, R3,
+              ReadJnt1dofBlock),
+      bkEnd);
   auto* OD = static_cast<T1dofJoint*>(O->Data.get());
   EXPECT_DOUBLE_EQ(OD->GetInitialCoord(), 20);
   EXPECT_EQ(static_cast<TBFrcLinear*>(OD->GetForceLaw())->x0, "0.3");
@@ -150,7 +153,9 @@ TEST_F(JointTest, OneDegreeBlockReadsBackWhatItWrites) {
 TEST_F(JointTest, DrivenOneDegreeJoint) {
   auto J = NewJoint(JointType::Transl);
   TReadUtilRec Rec;
-  ASSERT_EQ(ReadSub(*J, {"with jnt1dof; tfunc=TRUE;", "e1x=1; e2x=1; x(t)=2*t;"}, Rec, ReadJnt1dofBlock), bkEnd);
+  ASSERT_EQ(
+      ReadSub(*J, {"with jnt1dof; tfunc=TRUE;", "e1x=1; e2x=1; x(t)=2*t;"}, Rec, ReadJnt1dofBlock),
+      bkEnd);
   auto* D = static_cast<T1dofJoint*>(J->Data.get());
   EXPECT_TRUE(D->Driven);
   EXPECT_EQ(D->Item(1)->Type, ETType::tt);
@@ -234,7 +239,9 @@ TEST_F(JointTest, CoordinateCountsAndEndTranslations) {
 TEST_F(JointTest, SixDegreeBlock) {
   auto J = NewJoint(JointType::SixDof);
   TReadUtilRec Rec;
-  ASSERT_EQ(ReadSub(*J, {"with jnt6dof; x=1; z0=0; angle1=30; canlinear2=false;"}, Rec, ReadJnt6dofBlock), bkEnd);
+  ASSERT_EQ(
+      ReadSub(*J, {"with jnt6dof; x=1; z0=0; angle1=30; canlinear2=false;"}, Rec, ReadJnt6dofBlock),
+      bkEnd);
   auto* D = static_cast<T6DofJoint*>(J->Data.get());
   EXPECT_EQ(J->CoordinateCount(true), 2);
   EXPECT_FALSE(D->IsFree());
@@ -270,7 +277,9 @@ TEST_F(JointTest, SixDegreeBlock) {
 TEST_F(JointTest, FictitiousJoint) {
   auto J = NewJoint(JointType::Fict);
   TReadUtilRec Rec;
-  ASSERT_EQ(ReadSub(*J, {"with fict; ez=1; angle=90; x=2; y0=5; fixed=Yz; ro1x=a;"}, Rec, ReadFictBlock), bkEnd);
+  ASSERT_EQ(
+      ReadSub(*J, {"with fict; ez=1; angle=90; x=2; y0=5; fixed=Yz; ro1x=a;"}, Rec, ReadFictBlock),
+      bkEnd);
   auto* F = static_cast<TFictJoint*>(J->Data.get());
   EXPECT_EQ(F->Shift.x, 2);
   EXPECT_FALSE(F->FreeY);
@@ -284,7 +293,8 @@ TEST_F(JointTest, FictitiousJoint) {
   J->SetCut(false);
   TStrings Lines;
   F->Save(Lines);
-  EXPECT_EQ(Lines, (TStrings{"  with fict; ", "  ro1x=a; ez= 1.; angle= 9.E1; x0= 2.;  fixed=yz;"}));
+  EXPECT_EQ(Lines,
+            (TStrings{"  with fict; ", "  ro1x=a; ez= 1.; angle= 9.E1; x0= 2.;  fixed=yz;"}));
   EXPECT_EQ(F->ReplaceIdent("a", "b"), 0);
   EXPECT_EQ(F->GetPointText(1, 1), "a");
   Model.Set("a", "0.5");
@@ -305,7 +315,8 @@ TEST_F(JointTest, RodBlock) {
   EXPECT_EQ(J->GetPointText(1, 1), "1");  // the joint keeps the same texts
   TStrings Lines;
   R->Save(Lines);
-  EXPECT_EQ(Lines, (TStrings{"  with rod; ", "  functiontype=expression;", "  function=1+0.1*t;", "  ro1x=1; "}));
+  EXPECT_EQ(Lines, (TStrings{"  with rod; ", "  functiontype=expression;", "  function=1+0.1*t;",
+                             "  ro1x=1; "}));
   TReadUtilRec R2;
   auto K = NewJoint(JointType::Rod);
   EXPECT_EQ(ReadSub(*K, {"with rod; d=1+;"}, R2, ReadRodBlock), 0);
@@ -316,7 +327,6 @@ TEST_F(JointTest, RodBlock) {
 
 // ---------------------------------------------------------------------------
 // The joint block in a model
-
 
 namespace {
 
@@ -345,10 +355,11 @@ class JointBlockTest : public ModelElementTest {
 
 TEST_F(JointBlockTest, JointReadsBackWhatItWrites) {
   TReadUtilRec Rec;
-  ASSERT_EQ(Read({"with joint1; name=\"elbow\"; type=rotat; bd1=\"arm\"; bd2=hand; weight=-2; cut=TRUE; igrobj=-3;",
+  ASSERT_EQ(Read({"with joint1; name=\"elbow\"; type=rotat; bd1=\"arm\"; bd2=hand; weight=-2; "
+                  "cut=TRUE; igrobj=-3;",
                   "  with jnt1dof; ", "  ro1x=0.5; ", "  e1z=1; e2z=1; ", "  coord0=10; ",
-                  "with joint; type=comm; bd1=base0; bd2=arm;", "with et; type=tc; ex=1;", "with et; type=rv; ez=1;",
-                  "with joint; type=spher; bd1=arm; ext=true;"},
+                  "with joint; type=comm; bd1=base0; bd2=arm;", "with et; type=tc; ex=1;",
+                  "with et; type=rv; ez=1;", "with joint; type=spher; bd1=arm; ext=true;"},
                  Rec),
             BlockKeywordCode("joint"));
   std::string Next;
@@ -374,7 +385,8 @@ TEST_F(JointBlockTest, JointReadsBackWhatItWrites) {
   TStrings Lines;
   for (int32_t I = 0; I < M.Joints.Count(); ++I) M.Joints.Element(I)->Save(Lines);
   EXPECT_EQ(Lines[0],
-            "with joint1; name=\"elbow\"; type=rotat; bd1=\"arm\"; bd2=\"hand\"; weight=2; cut=true; igrobj=3; ");
+            "with joint1; name=\"elbow\"; type=rotat; bd1=\"arm\"; bd2=\"hand\"; weight=2; "
+            "cut=true; igrobj=3; ");
   // Read back into a second model: the same lines again.
   TVXSimpleObject M2(nullptr);
   AddBody(&M2, "arm");
@@ -419,7 +431,8 @@ TEST_F(JointBlockTest, ReaderErrors) {
   // a "candelete" other than false is ignored; notype reads without data.
   TReadUtilRec Rec;
   std::string Next;
-  EXPECT_EQ(Read({"with joint; type=comm; candelete=maybe;", "with jnt1dof; e1x=1;"}, Rec, &Next), bkJnt1dof);
+  EXPECT_EQ(Read({"with joint; type=comm; candelete=maybe;", "with jnt1dof; e1x=1;"}, Rec, &Next),
+            bkJnt1dof);
   EXPECT_TRUE(LastJoint()->Deletable);
   EXPECT_EQ(Read({"with joint; type=notype; candelete=FALSE;"}, Rec), bkEnd);
   EXPECT_EQ(LastJoint()->Kind, -1);

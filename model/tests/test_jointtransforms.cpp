@@ -82,8 +82,8 @@ class JointTransformTest : public ModelElementTest {
     E->Ttrt()->TimeFunction->Expression = Expr;
     return E;
   }
-  TChainMotion Current(int32_t Direction, const std::vector<double>& q, const std::vector<double>& qd,
-                       const std::vector<double>& qdd) {
+  TChainMotion Current(int32_t Direction, const std::vector<double>& q,
+                       const std::vector<double>& qd, const std::vector<double>& qdd) {
     PrepareUnitAxes(List);
     TChainState S{q.data(), qd.data(), qdd.data(), true};
     TChainMotion M;
@@ -114,7 +114,8 @@ TEST_F(JointTransformTest, InitialChainIsTheProductOfItsTransforms) {
   EXPECT_NEAR(P.y, 1, 1e-15);
   // As a general chain the last translation adds.
   ComposeInitialChain(List, true, r, A, P);
-  H = Trans(1, 1, 0) * Rot(0, 0, 1, 45 * d) * Trans(0, 0, 0.25) * Rot(0, 1, 0, -90 * d) * Trans(0.2, -0.1, 0.3);
+  H = Trans(1, 1, 0) * Rot(0, 0, 1, 45 * d) * Trans(0, 0, 0.25) * Rot(0, 1, 0, -90 * d) *
+      Trans(0.2, -0.1, 0.3);
   ExpectTransform(r, A, H);
   // The item that maps E2 = (1, 0, 0) onto E1 = (0, 0, 1).
   TVector3 X = MatVecMul(AxisRotation(Align->General()->Axis, -M_PI / 2), TVector3{1, 0, 0});
@@ -170,7 +171,8 @@ TEST_F(JointTransformTest, CoordinateAxesAreTheChainDerivatives) {
     qm[j] -= h;
     TChainMotion P = Current(1, qp, qd, qdd), N = Current(1, qm, qd, qdd);
     for (int I = 0; I < 3; ++I)
-      EXPECT_NEAR((P.Translation[I] - N.Translation[I]) / (2 * h), M.CoordinateAxes[j].u[I], 1e-8) << j;
+      EXPECT_NEAR((P.Translation[I] - N.Translation[I]) / (2 * h), M.CoordinateAxes[j].u[I], 1e-8)
+          << j;
     // dA/dq A^T is the skew matrix of w.
     TMatrix3 dA = MatScaled(MatDiff(P.Rotation, N.Rotation), 1 / (2 * h));
     TMatrix3 S = MatProduct(dA, MatTransposed(M.Rotation));
@@ -186,7 +188,8 @@ TEST_F(JointTransformTest, CoordinateAxesAreTheChainDerivatives) {
   }
   // At the initial values the current chain is the initial one.
   List.GetItem(1)->General()->Coord0 = q[0];
-  List.GetItem(2)->General()->Coord0 = -0.2 * std::sqrt(2.0) / 2;  // the initial chain does not normalise
+  List.GetItem(2)->General()->Coord0 =
+      -0.2 * std::sqrt(2.0) / 2;  // the initial chain does not normalise
   List.GetItem(3)->General()->Coord0 = q[2] * 180 / M_PI;
   List.GetItem(5)->General()->Coord0 = q[3] * 180 / M_PI;
   List.GetItem(6)->General()->Coord0 = q[4] * 180 / M_PI;
@@ -214,13 +217,15 @@ TEST_F(JointTransformTest, TimeDrivenChainAgainstFiniteDifferences) {
   TChainMotion M = At(t0), P = At(t0 + h), N = At(t0 - h);
   // The transform itself against the product written out.
   const double a1 = 0.8 * t0 + 0.3 * t0 * t0;
-  H4 H = Trans(0.5, 0, 0) * Rot(0, 0, 1, a1) * Trans(std::sin(2 * t0), 0, 0) * Rot(0, 1, 0, 40 * M_PI / 180) *
-         Rot(1, 1, 1, std::cos(t0)) * Trans(-0.1, -0.2, -0.3);
+  H4 H = Trans(0.5, 0, 0) * Rot(0, 0, 1, a1) * Trans(std::sin(2 * t0), 0, 0) *
+         Rot(0, 1, 0, 40 * M_PI / 180) * Rot(1, 1, 1, std::cos(t0)) * Trans(-0.1, -0.2, -0.3);
   ExpectTransform(M.Translation, M.Rotation, H);
   for (int I = 0; I < 3; ++I) {
     EXPECT_NEAR((P.Translation[I] - N.Translation[I]) / (2 * h), M.Velocity[I], 1e-7);
-    EXPECT_NEAR((P.Translation[I] - 2 * M.Translation[I] + N.Translation[I]) / (h * h), M.Acceleration[I], 1e-5);
-    EXPECT_NEAR((P.AngularVelocity[I] - N.AngularVelocity[I]) / (2 * h), M.AngularAcceleration[I], 1e-7);
+    EXPECT_NEAR((P.Translation[I] - 2 * M.Translation[I] + N.Translation[I]) / (h * h),
+                M.Acceleration[I], 1e-5);
+    EXPECT_NEAR((P.AngularVelocity[I] - N.AngularVelocity[I]) / (2 * h), M.AngularAcceleration[I],
+                1e-7);
   }
   TMatrix3 dA = MatScaled(MatDiff(P.Rotation, N.Rotation), 1 / (2 * h));
   TMatrix3 S = MatProduct(dA, MatTransposed(M.Rotation));
@@ -247,7 +252,8 @@ TEST_F(JointTransformTest, CoordinateAccelerationsAndReversedWalk) {
     TChainMotion M = At(t0, Dir), P = At(t0 + h, Dir), N = At(t0 - h, Dir);
     for (int I = 0; I < 3; ++I) {
       EXPECT_NEAR((P.Translation[I] - N.Translation[I]) / (2 * h), M.Velocity[I], 1e-7);
-      EXPECT_NEAR((P.Translation[I] - 2 * M.Translation[I] + N.Translation[I]) / (h * h), M.Acceleration[I], 1e-5);
+      EXPECT_NEAR((P.Translation[I] - 2 * M.Translation[I] + N.Translation[I]) / (h * h),
+                  M.Acceleration[I], 1e-5);
     }
   }
   // Walked from the second body, the first attachment point enters

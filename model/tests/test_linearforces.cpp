@@ -53,8 +53,10 @@ TEST_F(LinearForcesTest, ElasticBilinearElementRoundTrips) {
   F->Deletable = false;
   TStrings Lines;
   F->Save(Lines);
-  EXPECT_EQ(Lines[0], "with lfrc1; name=\"spring 'x'\"; type=elast; bilinear=true; bd1=\"a\"; bd2=\"b\"; igrobj=3; "
-                      "candelete=false; ");
+  EXPECT_EQ(
+      Lines[0],
+      "with lfrc1; name=\"spring 'x'\"; type=elast; bilinear=true; bd1=\"a\"; bd2=\"b\"; igrobj=3; "
+      "candelete=false; ");
   EXPECT_EQ(Lines[1], "  ro1z=0.1; ");
   EXPECT_EQ(Lines[2], "  fz=-k; ro2z1=0.5; ");
   EXPECT_EQ(Lines[3], "  autocomputing=true; ");
@@ -241,8 +243,8 @@ TEST_F(LinearForcesTest, GeneralizedForce) {
   F->SetPointText(2, 2, "0.4");
   TStrings Lines;
   F->Save(Lines);
-  const TStrings Expected = {"with afrc1; name=\"g\"; bd1=\"a\"; bd2=\"b\"; bdref=\"Base0\"; ", "  ro2y=0.4; ",
-                             "  ty=k*0.1; ", ""};
+  const TStrings Expected = {"with afrc1; name=\"g\"; bd1=\"a\"; bd2=\"b\"; bdref=\"Base0\"; ",
+                             "  ro2y=0.4; ", "  ty=k*0.1; ", ""};
   EXPECT_EQ(Lines, Expected);
   ASSERT_TRUE(ReadBack(Lines, ReadAfrcBlock));
   auto* G = static_cast<TAFrc*>(M.AFrcs.Element(1));

@@ -19,7 +19,9 @@ namespace {
 class ModelFileTest : public ModelElementTest {
  protected:
   // The main block followed by Keys and the end of the description.
-  static TStrings MainWith(const std::string& Keys) { return {"with main; version=30 ;", "  " + Keys, "with end;"}; }
+  static TStrings MainWith(const std::string& Keys) {
+    return {"with main; version=30 ;", "  " + Keys, "with end;"};
+  }
 
   bool LogHas(const std::string& Text) const {
     for (const auto& L : *MessageLog)
@@ -90,8 +92,12 @@ TEST_F(ModelFileTest, MainBlockKeysAsRead) {
       {"size=0;", [](auto& O) { return O.Size == 1.0; }},
       {"size=-4;", [](auto& O) { return O.Size == 4.0; }},
       {"jointseq={1, 2,x};", [](auto& O) { return O.JointSeq.empty(); }},
-      {"jointseq={4,5};", [](auto& O) { return O.JointSeq == std::vector<int32_t>{4, 5}; }},
-      {"a={1 0 0 0 0 -1 0 1 0};", [](auto& O) { return O.CameraRotation[5] == -1 && O.CameraRotation[7] == 1; }},
+      {"jointseq={4,5};",
+       [](auto& O) {
+         return O.JointSeq == std::vector<int32_t>{4, 5};
+       }},
+      {"a={1 0 0 0 0 -1 0 1 0};",
+       [](auto& O) { return O.CameraRotation[5] == -1 && O.CameraRotation[7] == 1; }},
       {"a={1 0 0};", [](auto& O) { return O.CameraRotation[0] == 1 && O.CameraRotation[1] == 0; }},
       {"target={1 2 3}; distance=7;",
        [](auto& O) { return O.CameraTarget.z == 3 && O.CameraDistance == 7; }},
@@ -125,11 +131,11 @@ TEST_F(ModelFileTest, DamagedDescriptionsStopWithAReaderError) {
     TStrings Lines;
     std::string Message;  // a part of the logged message
   } Cases[] = {
-      {{"size=2;", "with main;", "with end;"}, "size=2"},                     // a key outside any block
-      {{"with main;", "with et;", "with end;"}, "with et"},                   // a joint's sub-block at the top
-      {{"with main;", "  colour=3;", "with end;"}, "colour=3"},               // a key the main block lacks
-      {{"with main;", "  size=abc;", "with end;"}, "size=abc"},               // a number that is none
-      {{"with main;", "  with zzz;", "with end;"}, "with zzz"},               // an unknown block
+      {{"size=2;", "with main;", "with end;"}, "size=2"},        // a key outside any block
+      {{"with main;", "with et;", "with end;"}, "with et"},      // a joint's sub-block at the top
+      {{"with main;", "  colour=3;", "with end;"}, "colour=3"},  // a key the main block lacks
+      {{"with main;", "  size=abc;", "with end;"}, "size=abc"},  // a number that is none
+      {{"with main;", "  with zzz;", "with end;"}, "with zzz"},  // an unknown block
       {{"with main;", "  with egravity; gravityq=1;", "with end;"}, "gravityq"},
       {{"with main;", "  size=2;", "with body1; name=\"b\";"}, "incomplete"},  // cut after a block
       {{"with main;", "  size=2;"}, "incomplete"},
@@ -139,7 +145,8 @@ TEST_F(ModelFileTest, DamagedDescriptionsStopWithAReaderError) {
     TVXSimpleObject O(nullptr);
     MessageLog->clear();
     EXPECT_FALSE(ReadText(&O, C.Lines)) << C.Message;
-    EXPECT_TRUE(LogHas(C.Message)) << C.Message << ": " << (MessageLog->empty() ? "" : MessageLog->front());
+    EXPECT_TRUE(LogHas(C.Message))
+        << C.Message << ": " << (MessageLog->empty() ? "" : MessageLog->front());
   }
 }
 
@@ -158,7 +165,8 @@ TEST_F(ModelFileTest, NewerVersionWarnsAndReadsOn) {
 TEST_F(ModelFileTest, LoadAndSaveAFolder) {
   TTempFolder T;
   WriteWholeFile(T.Path / "Pend" / "input.dat",
-                 "with main; version=30 ;\r\n  type=mbs; size=2; scene=0;\r\nwith body1; name=\"b\";\r\nwith end;\r\n");
+                 "with main; version=30 ;\r\n  type=mbs; size=2; scene=0;\r\nwith body1; "
+                 "name=\"b\";\r\nwith end;\r\n");
   TVXSimpleObject O(nullptr);
   ASSERT_TRUE(LoadModel(&O, (T.Path / "Pend").string() + "/"));
   EXPECT_EQ(O.GetName(), "Pend");  // the folder's name as it is spelled
@@ -253,7 +261,9 @@ TEST_F(ModelFileTest, InpgraphIsReadOnlyForAModelWithoutPictures) {
 
   // The same model written with its picture reads it from input.dat only.
   ASSERT_TRUE(SaveModel(&A));
-  WriteWholeFile(T.Path / "a" / "inpgraph.dat", "OBJECT;\n name=\"other\";\n BAR;\n box=1,1,1;\nOBJECT;\n BAR;\n box=1,1,1;\nEND;\n");
+  WriteWholeFile(
+      T.Path / "a" / "inpgraph.dat",
+      "OBJECT;\n name=\"other\";\n BAR;\n box=1,1,1;\nOBJECT;\n BAR;\n box=1,1,1;\nEND;\n");
   TVXSimpleObject B(nullptr);
   ASSERT_TRUE(LoadModel(&B, T.Path / "a"));
   ASSERT_EQ(B.GraphicObjects.Count(), 1);
@@ -269,9 +279,11 @@ TEST_F(ModelFileTest, VerifyReportsTheFaultsOfABrokenModel) {
   // included subsystem without bodies.
   TVXSimpleObject M(nullptr);
   M.Name = "broken";
-  ASSERT_TRUE(ReadText(&M, {"with main; version=30 ;", "with subs1; name=\"empty\"; type=mbsincluded;", "  ident=empty;",
-                            "with main;", "with end;", "with body1; name=\"loose\";", "with body2; name=\"b\";",
-                            "with joint1; name=\"j\"; type=rotat; bd1=\"Base0\"; bd2=\"none\";", "with end;"}))
+  ASSERT_TRUE(ReadText(
+      &M,
+      {"with main; version=30 ;", "with subs1; name=\"empty\"; type=mbsincluded;", "  ident=empty;",
+       "with main;", "with end;", "with body1; name=\"loose\";", "with body2; name=\"b\";",
+       "with joint1; name=\"j\"; type=rotat; bd1=\"Base0\"; bd2=\"none\";", "with end;"}))
       << (MessageLog->empty() ? "" : MessageLog->front());
   M.UpdateLists(true);
   TErrorLines Errors;

@@ -31,10 +31,16 @@ void ReadModelBlocks(TVXSimpleObject& M, TStrings Lines) {
         ASSERT_TRUE(ReadImagesSection(&M, Rec));
         Code = ReadBlockKeyword(Rec, S);
         break;
-      case 1: Code = ReadBodyBlock(&M, Rec, S); break;
-      case 84: Code = ReadCollistBlock(&M, Rec, S); break;
-      case bkEnd: return;
-      default: FAIL() << "block " << Code << ": " << S;
+      case 1:
+        Code = ReadBodyBlock(&M, Rec, S);
+        break;
+      case 84:
+        Code = ReadCollistBlock(&M, Rec, S);
+        break;
+      case bkEnd:
+        return;
+      default:
+        FAIL() << "block " << Code << ": " << S;
     }
   }
   FAIL() << "reading stopped at " << Rec.LastStatement;

@@ -149,7 +149,8 @@ TEST(Points, CollisionListsReadBackAndKeepUnknownBodies) {
   S->UpdateLists(false);
   M.UpdateLists(false);
   TReadUtilRec Rec;
-  LoadReadUtilRec(Rec, {"with collist1; name=\"pair\";", " body=b1;", " body=s.w;", " body=gone;", "with end;"});
+  LoadReadUtilRec(Rec, {"with collist1; name=\"pair\";", " body=b1;", " body=s.w;", " body=gone;",
+                        "with end;"});
   std::string S0;
   ASSERT_EQ(ReadBlockKeyword(Rec, S0), 84);
   std::string Next;
@@ -163,7 +164,8 @@ TEST(Points, CollisionListsReadBackAndKeepUnknownBodies) {
   TStrings Lines;
   C->Save(Lines);
   const std::string None = FormatText(LoadString(334), {""});
-  EXPECT_EQ(Lines, (TStrings{"with collist1; name=\"pair\";", " body=b1;", " body=s.w;", " body=" + None + ";"}));
+  EXPECT_EQ(Lines, (TStrings{"with collist1; name=\"pair\";", " body=b1;", " body=s.w;",
+                             " body=" + None + ";"}));
 }
 
 TEST(Points, VectorColourGoesToEveryArrowElement) {

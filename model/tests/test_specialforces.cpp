@@ -65,9 +65,10 @@ TEST_F(SpecialForcesTest, GearLinesKeysAndChecks) {
   G.Deletable = false;
   TStrings Lines;
   G.Save(Lines);
-  const TStrings Expected = {"candelete=false; ", "    e1x= 1.; e2y= 1.; ",
-                             "    gearratio=z/2; clearance=0; cstiff=1.0e6; cdiss=1.0e4; gearangle=22.767; "
-                             "frictionangle=3; gearing=internal; "};
+  const TStrings Expected = {
+      "candelete=false; ", "    e1x= 1.; e2y= 1.; ",
+      "    gearratio=z/2; clearance=0; cstiff=1.0e6; cdiss=1.0e4; gearangle=22.767; "
+      "frictionangle=3; gearing=internal; "};
   EXPECT_EQ(Lines, Expected);
   G.Deletable = true;
   ExpectRoundTrip(SpecialForceType::Gear, G, &Model);
@@ -76,7 +77,8 @@ TEST_F(SpecialForcesTest, GearLinesKeysAndChecks) {
   // but "internal" is an external gear; "clearence" is read as clearance.
   TGearingFRC B(&Model);
   TReadUtilRec Rec;
-  ASSERT_TRUE(ReadDataLines(SpecialForceType::Gear, &B, {"e1z=2; gearing=External; clearence=0.001;"}, Rec));
+  ASSERT_TRUE(ReadDataLines(SpecialForceType::Gear, &B,
+                            {"e1z=2; gearing=External; clearence=0.001;"}, Rec));
   EXPECT_EQ(B.E1.x, 0);
   EXPECT_EQ(B.E1.z, 2);
   EXPECT_TRUE(B.External);
@@ -127,7 +129,8 @@ TEST_F(SpecialForcesTest, CombinedFrictionWithBothLaws) {
 
   // A law key before frctype has no law: error 3.
   TComboFriction C(&Model);
-  EXPECT_FALSE(ReadDataLines(SpecialForceType::ComboFriction, &C, {"ez=1;", "  with axlefrc; k=3;"}, Rec));
+  EXPECT_FALSE(
+      ReadDataLines(SpecialForceType::ComboFriction, &C, {"ez=1;", "  with axlefrc; k=3;"}, Rec));
   EXPECT_EQ(C.FrictionLaw, nullptr);
 
   // Renaming reaches the data's texts and, through the scan, both laws.
@@ -336,7 +339,8 @@ TEST_F(SpecialForceBlockTest, SpringBlockAndChecks) {
   EXPECT_EQ(SpringOf(&Copy)->IAxis, 1);
   EXPECT_EQ(SpringOf(&Copy)->GetPoint2Text(1), "0.1-(1)");
   // Only six directions: iaxis 7 is a wrong value, -3 reads as 3.
-  for (auto [Text, Result] : {std::pair<const char*, int32_t>{"iaxis=7;", 0}, {"iaxis=-3;", bkEnd}}) {
+  for (auto [Text, Result] :
+       {std::pair<const char*, int32_t>{"iaxis=7;", 0}, {"iaxis=-3;", bkEnd}}) {
     TReadUtilRec Rec;
     StartReading(Rec, {"with sfrc1; type=spring;", Text});
     std::string Next;
@@ -395,10 +399,10 @@ TEST_F(SpecialForceBlockTest, BlockErrors) {
     TStrings Lines;
     int32_t Result;
   } Cases[] = {
-      {{"with sfrc; type=Gear;"}, 0},                       // names are exact
-      {{"with sfrc; e1x=1;"}, 0},                           // no data yet
-      {{"with sfrc; type=gear; ext=maybe;"}, 0},            // not a gear key
-      {{"with sfrc; type=tire; w=1; ext=TRUE;"}, bkEnd},    // a tire ignores it
+      {{"with sfrc; type=Gear;"}, 0},                     // names are exact
+      {{"with sfrc; e1x=1;"}, 0},                         // no data yet
+      {{"with sfrc; type=gear; ext=maybe;"}, 0},          // not a gear key
+      {{"with sfrc; type=tire; w=1; ext=TRUE;"}, bkEnd},  // a tire ignores it
       {{"with sfrc; type=gear;", "  with axlefrc; frctype=linear;"}, 0},
   };
   for (const Case& C : Cases) {

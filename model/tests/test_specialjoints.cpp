@@ -13,10 +13,11 @@ TEST(SixDofGeometry, AngleConventionNames) {
     const char* Name;
     int32_t Index;
   } Cases[] = {{"Cardan", 1}, {"cardan (123)", 1}, {"213", 5}, {"euler", 0}, {"EULER(313)", 0},
-               {"3 2 3", 11}, {"nonsense", 0}, {"", 0}, {"1 3 2", 2}};
+               {"3 2 3", 11}, {"nonsense", 0},     {"", 0},    {"1 3 2", 2}};
   for (const Case& C : Cases) EXPECT_EQ(AngleConventionByName(C.Name), C.Index) << C.Name;
   // The written names read back as their own index.
-  for (int32_t I = 0; I < 12; ++I) EXPECT_EQ(AngleConventionByName(AngleConventionNames[static_cast<size_t>(I)].first), I);
+  for (int32_t I = 0; I < 12; ++I)
+    EXPECT_EQ(AngleConventionByName(AngleConventionNames[static_cast<size_t>(I)].first), I);
 }
 
 TEST(SixDofGeometry, CanLinearKeysNameOneOfThreeRotations) {

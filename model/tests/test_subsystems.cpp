@@ -66,19 +66,24 @@ TEST_F(SubsystemTest, IncludedSubsystemIsNestedInTheOwnersDescription) {
   TSubsystem* H2 = AddHolder(S, "hub", SubsystemKind::Included);
   NewBody(H2->ModelObject(), "bearing");
   H2->ModelObject()->SetDirName("");  // a blank folder name is the subsystem's name
-  for (TVXSimpleObject* O : {static_cast<TVXSimpleObject*>(H2->ModelObject()), static_cast<TVXSimpleObject*>(S), &A})
+  for (TVXSimpleObject* O :
+       {static_cast<TVXSimpleObject*>(H2->ModelObject()), static_cast<TVXSimpleObject*>(S), &A})
     O->UpdateLists(false);
   const std::string Text = DescriptionText(&A);
-  EXPECT_NE(Text.find("\r\n  with subs1; name=\"axle\"; type=mbsincluded; \r\n"), std::string::npos) << Text;
-  EXPECT_NE(Text.find("    with subs1; name=\"hub\"; type=mbsincluded; "), std::string::npos) << Text;
-  EXPECT_NE(Text.find("\r\n    scenevisible=true; axis1=3; angle1= 9.E1; ro1x=2*a; ro2y=1; \r\n    ident=axle; \r\n"),
+  EXPECT_NE(Text.find("\r\n  with subs1; name=\"axle\"; type=mbsincluded; \r\n"), std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("    with subs1; name=\"hub\"; type=mbsincluded; "), std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("\r\n    scenevisible=true; axis1=3; angle1= 9.E1; ro1x=2*a; ro2y=1; \r\n    "
+                      "ident=axle; \r\n"),
             std::string::npos)
       << Text;
 
   TVXSimpleObject B(nullptr);
   B.Name = "car";
   ASSERT_TRUE(ReadText(&B, TextLines(Text))) << (MessageLog->empty() ? "" : MessageLog->front());
-  EXPECT_EQ(BodyNames(B), std::vector<std::string>{"frame"});  // the owner read on after the nested end
+  EXPECT_EQ(BodyNames(B),
+            std::vector<std::string>{"frame"});  // the owner read on after the nested end
   ASSERT_EQ(B.Subsystems.Count(), 1);
   auto* BH = static_cast<TSubsystem*>(B.Subsystems.Element(0));
   TMBSSubsystem* BS = BH->ModelObject();
@@ -139,7 +144,8 @@ TEST_F(SubsystemTest, KindsObjectsAndVerification) {
   Errors.clear();
   M.Verify(Errors, "m", &M);
   const std::string NoBodies = LoadString(272) + ": " + LoadString(260) + " s - " + LoadString(799);
-  EXPECT_TRUE(std::any_of(Errors.begin(), Errors.end(), [&](const TErrorLine& L) { return L.Text == NoBodies; }));
+  EXPECT_TRUE(std::any_of(Errors.begin(), Errors.end(),
+                          [&](const TErrorLine& L) { return L.Text == NoBodies; }));
   EXPECT_FALSE(M.Verified);
 }
 
@@ -185,8 +191,13 @@ TEST_F(SubsystemTest, SubsBlockErrors) {
       {{"with main;", "with subs1; type=mbsincluded; colour=2;", "with end;"}, false, "colour=2"},
       {{"with main;", "with subs1; type=mbsincluded; axis1=q;", "with end;"}, false, "axis1=q"},
       // Placement texts are sums of products of the owner's identifiers.
-      {{"with main;", "with const; cnst=(a, 1);", "with subs1; type=mbsincluded; ro1x=2*a;", "with end;"}, true, ""},
-      {{"with main;", "with const; cnst=(a, 1);", "with subs1; type=mbsincluded; ro1x=a/2;", "with end;"}, false,
+      {{"with main;", "with const; cnst=(a, 1);", "with subs1; type=mbsincluded; ro1x=2*a;",
+        "with end;"},
+       true,
+       ""},
+      {{"with main;", "with const; cnst=(a, 1);", "with subs1; type=mbsincluded; ro1x=a/2;",
+        "with end;"},
+       false,
        "a/2"},
       // The folder of an external subsystem stays inside its base folder.
       {{"with main;", "with subs1; type=mbsexternal; parent=../up;", "with end;"}, false, "../up"},
@@ -205,8 +216,10 @@ TEST_F(SubsystemTest, SubsBlockErrors) {
 
 TEST_F(SubsystemTest, ExternalSubsystemsAreLoadedFromTheirFolders) {
   TTempFolder T;
-  WriteWholeFile(T.Path / "root" / "drive" / "input.dat", "with main;\nwith body1; name=\"motor\";\nwith end;\n");
-  WriteWholeFile(T.Path / "lib" / "gear" / "input.dat", "with main;\nwith body1; name=\"g1\";\nwith end;\n");
+  WriteWholeFile(T.Path / "root" / "drive" / "input.dat",
+                 "with main;\nwith body1; name=\"motor\";\nwith end;\n");
+  WriteWholeFile(T.Path / "lib" / "gear" / "input.dat",
+                 "with main;\nwith body1; name=\"g1\";\nwith end;\n");
   WriteWholeFile(T.Path / "root" / "input.dat",
                  "with main; version=30 ;\n"
                  "with subs1; name=\"d\"; type=mbsexternal;\n  ident=d;\n  parent=drive;\n"
@@ -221,7 +234,9 @@ TEST_F(SubsystemTest, ExternalSubsystemsAreLoadedFromTheirFolders) {
   EXPECT_EQ(M.Size, 2);
   EXPECT_EQ(M.Bodies.Count(), 1);
   ASSERT_EQ(M.Subsystems.Count(), 3);
-  auto Obj = [&](int i) { return static_cast<TSubsystem*>(M.Subsystems.Element(i))->ModelObject(); };
+  auto Obj = [&](int i) {
+    return static_cast<TSubsystem*>(M.Subsystems.Element(i))->ModelObject();
+  };
   ASSERT_EQ(Obj(0)->Bodies.Count(), 1);
   EXPECT_EQ(Obj(0)->Bodies.Element(0)->GetName(), "motor");
   EXPECT_EQ(Obj(0)->Dir, (T.Path / "root").string());
@@ -260,12 +275,14 @@ TEST_F(SubsystemTest, ExternalSubsystemsThatHoldThemselvesAreRefused) {
   ASSERT_EQ(A->Subsystems.Count(), 1);
   auto* B = static_cast<TSubsystem*>(A->Subsystems.Element(0))->ModelObject();
   ASSERT_EQ(B->Subsystems.Count(), 1);
-  EXPECT_EQ(static_cast<TSubsystem*>(B->Subsystems.Element(0))->ModelObject()->Subsystems.Count(), 0);
+  EXPECT_EQ(static_cast<TSubsystem*>(B->Subsystems.Element(0))->ModelObject()->Subsystems.Count(),
+            0);
 }
 
 TEST_F(SubsystemTest, FolderQueryAddsALibraryFolder) {
   TTempFolder T;
-  WriteWholeFile(T.Path / "elsewhere" / "gear" / "input.dat", "with main;\nwith body1; name=\"g1\";\nwith end;\n");
+  WriteWholeFile(T.Path / "elsewhere" / "gear" / "input.dat",
+                 "with main;\nwith body1; name=\"g1\";\nwith end;\n");
   BatchMode = 0;  // boxes answered by the queued answers: find the folder? yes; another one? yes
   QueueSilentAnswer(mrYes);
   QueueSilentAnswer(mrYes);
@@ -291,7 +308,7 @@ TEST_F(SubsystemTest, ConnectionClassNames) {
   struct {
     const char* Name;
     int32_t Kind;
-  } Cases[] = {{"TSpecialFrc", 8}, {" TJoint ", 2}, {"TBody", 0}, {"tbfrc", 4},
+  } Cases[] = {{"TSpecialFrc", 8}, {" TJoint ", 2}, {"TBody", 0},    {"tbfrc", 4},
                {"TLFrc", 5},       {"TAFrc", 7},    {"TContFrc", 6}, {"", 0}};
   for (auto& C : Cases) EXPECT_EQ(ConnectionClassByName(C.Name), C.Kind) << C.Name;
   for (int32_t K : {2, 4, 5, 6, 7, 8}) EXPECT_EQ(ConnectionClassByName(ConnectionClassName(K)), K);
@@ -310,8 +327,8 @@ TEST_F(SubsystemTest, ConnectionsAreWrittenAndReadBack) {
 
   std::string Next;
   TReadUtilRec Rec;
-  ModelElementTest::StartReading(
-      Rec, {"with conn; type=TBFrc; element=spring; extbody=ext.hub; ", "  rox=0.5; roz=-1; axis2=1; angle2= 3.E1; "});
+  ModelElementTest::StartReading(Rec, {"with conn; type=TBFrc; element=spring; extbody=ext.hub; ",
+                                       "  rox=0.5; roz=-1; axis2=1; angle2= 3.E1; "});
   EXPECT_EQ(ReadConnBlock(&M, Rec, Next), ModelBlock::End);
   ASSERT_EQ(M.Connections.Count(), 1);
   auto* C = static_cast<TConnection*>(M.Connections.Element(0));

@@ -30,7 +30,7 @@ TEST(TopologyTree, PlanarFourBarCutsTheClosingJoint) {
   double Depth = BuildTree(Nodes, Edges);
   EXPECT_FALSE(Edges[0].Cut);
   EXPECT_FALSE(Edges[1].Cut);
-  EXPECT_TRUE(Edges[2].Cut);   // the coupler is reached through the crank first
+  EXPECT_TRUE(Edges[2].Cut);  // the coupler is reached through the crank first
   EXPECT_FALSE(Edges[3].Cut);
   EXPECT_EQ(Edges[3].Direction, -1);  // the rocker hangs on its joint's second body
   EXPECT_EQ(Edges[0].Direction, 1);
@@ -50,7 +50,7 @@ TEST(TopologyTree, BranchedTreeAndWeights) {
   BuildTree(Nodes, Edges);
   EXPECT_FALSE(Edges[0].Cut);
   EXPECT_FALSE(Edges[1].Cut);
-  EXPECT_TRUE(Edges[2].Cut);   // body 3 takes the lighter joint to Base0
+  EXPECT_TRUE(Edges[2].Cut);  // body 3 takes the lighter joint to Base0
   EXPECT_FALSE(Edges[3].Cut);
   EXPECT_FALSE(Edges[4].Cut);
   EXPECT_EQ(Nodes[3].TreeParent, 0);
@@ -120,7 +120,7 @@ TEST(TopologyPlacement, ChainIsPlacedAlongItsJoints) {
   std::vector<TEdgeTransform> T(3);
   T[0].Translation = {1, 0, 0};
   T[0].Rotation = Rz(M_PI / 2);
-  T[0].FramePosition = {0, 0, 5};          // the frame of the model object holding J0
+  T[0].FramePosition = {0, 0, 5};  // the frame of the model object holding J0
   T[0].FrameRotation = Rx(M_PI / 2);
   T[1].Translation = {2, 0, 0};
   T[1].Rotation = Rx(0.3);
@@ -163,7 +163,6 @@ TEST(TopologyPlacement, ChainIsPlacedAlongItsJoints) {
 
 // ---------------------------------------------------------------------------
 // The analysis of a model object
-
 
 namespace {
 
@@ -256,7 +255,7 @@ TEST_F(ModelTopologyTest, BranchedTreeWithTimeDrivenAndSpecialJoints) {
   M.UpdateLists(true);
   EXPECT_FALSE(T->Cut);  // no coordinate: weight 0.001
   EXPECT_FALSE(F->Cut);
-  EXPECT_TRUE(R->Cut);   // a rod is never a tree joint
+  EXPECT_TRUE(R->Cut);  // a rod is never a tree joint
   EXPECT_FALSE(L->Cut);
   EXPECT_EQ(B4->TreeParent, B3);
   EXPECT_NEAR(B4->TreeDistance, 1.001 + 6 + 1.001, 1e-12);
@@ -325,8 +324,8 @@ TEST_F(ModelTopologyTest, InitialPlacementOfAChain) {
   TBody* B1 = AddBody(&M, "b1");
   TBody* B2 = AddBody(&M, "b2");
   TBody* B3 = AddBody(&M, "b3");
-  Rotat(Base0, B1, "", 90);   // a quarter turn about z at the origin
-  Rotat(B1, B2, "2", -90);    // at x = 2 of b1, back by a quarter turn
+  Rotat(Base0, B1, "", 90);              // a quarter turn about z at the origin
+  Rotat(B1, B2, "2", -90);               // at x = 2 of b1, back by a quarter turn
   TJoint* J = Rotat(B3, B2, "0.5", 30);  // given from b3 to b2
   static_cast<T1dofJoint*>(J->Data.get())->SetPointText(2, 2, "1");
   J->Data->Recalculate();

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <unistd.h>
 
 #include "foundation/LangTable.h"
 #include "model/Body.h"
@@ -20,9 +20,12 @@ namespace {
 // The model tests compare messages with the language table's texts.
 class TLangEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc")); }
+  void SetUp() override {
+    ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
+  }
 };
-::testing::Environment* const LangEnvironment = ::testing::AddGlobalTestEnvironment(new TLangEnvironment);
+::testing::Environment* const LangEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TLangEnvironment);
 
 // m: bodies b1, b2; identifier a; link l1 (linking outside)
 //   s1 (included): bodies w1, w2; identifier c
@@ -71,7 +74,8 @@ TEST_F(ModelTree, ElementOrderAcrossSubsystemLevels) {
   using V = std::vector<std::string>;
   // Without All the external subsystems are left out at every level.
   EXPECT_EQ(Names(Root, 1, false), (V{"b1", "b2", "s1.w1", "s1.w2", "s1.s11.x1"}));
-  EXPECT_EQ(Names(Root, 1, true), (V{"b1", "b2", "s1.w1", "s1.w2", "s1.s11.x1", "s1.s12.e1", "s2.z1"}));
+  EXPECT_EQ(Names(Root, 1, true),
+            (V{"b1", "b2", "s1.w1", "s1.w2", "s1.s11.x1", "s1.s12.e1", "s2.z1"}));
   EXPECT_EQ(Names(Root, 12, false), (V{"a", "s1.c", "s1.s11.d"}));
   EXPECT_EQ(Names(Root, 12, true), (V{"a", "s1.c", "s1.s11.d", "s1.s12.f", "s2.g"}));
   EXPECT_EQ(Names(*S1, 1, false), (V{"w1", "w2", "s11.x1"}));
@@ -149,9 +153,10 @@ TEST_F(ModelTree, FindBodyAndBodyCodes) {
     std::string Name;
     TBody* Expected;
   };
-  const Case Cases[] = {{"Base0", Base0},  {"0", Base0},    {"BASE0", Base0}, {"База(СК0)", Base0},
-                        {"External", External}, {"none", nullptr}, {"nobody", nullptr}, {"b2", b2},
-                        {"S1.W1", w1},     {"s1.s12.e1", e1}, {"w1", nullptr}};
+  const Case Cases[] = {
+      {"Base0", Base0},       {"0", Base0},      {"BASE0", Base0},    {"База(СК0)", Base0},
+      {"External", External}, {"none", nullptr}, {"nobody", nullptr}, {"b2", b2},
+      {"S1.W1", w1},          {"s1.s12.e1", e1}, {"w1", nullptr}};
   for (const auto& C : Cases) EXPECT_EQ(Root.FindBody(C.Name), C.Expected) << C.Name;
   EXPECT_EQ(S1->FindBody("w1"), w1);
 
@@ -318,8 +323,8 @@ TEST(ModelObject, VerifyReportsMissingBodiesAndElementLines) {
   M.Verify(Errors, "m", &M);
   ASSERT_FALSE(Errors.empty());
   // The lines of an element carry its list, place and name.
-  EXPECT_EQ(Errors[1].Text, LoadString(271) + ": " + LoadString(262) + "1; " + LoadString(261) + "=b - " +
-                                LoadString(258));
+  EXPECT_EQ(Errors[1].Text, LoadString(271) + ": " + LoadString(262) + "1; " + LoadString(261) +
+                                "=b - " + LoadString(258));
   EXPECT_EQ(Errors[1].Object, B);
   EXPECT_FALSE(M.Verified);
 
@@ -373,8 +378,12 @@ TEST(ModelObject, ClearKeepsTheSettings) {
   AddSubsystem(&M, "s", 0);
   M.UpdateLists(false);
   std::vector<std::string> Events;
-  M.OnClear = [&](TVXSimpleObject* O) { Events.push_back("clear " + std::to_string(O->Bodies.Count())); };
-  M.OnCleared = [&](TVXSimpleObject* O) { Events.push_back("cleared " + std::to_string(O->Bodies.Count())); };
+  M.OnClear = [&](TVXSimpleObject* O) {
+    Events.push_back("clear " + std::to_string(O->Bodies.Count()));
+  };
+  M.OnCleared = [&](TVXSimpleObject* O) {
+    Events.push_back("cleared " + std::to_string(O->Bodies.Count()));
+  };
   M.Clear();
   EXPECT_EQ(Events, (std::vector<std::string>{"clear 1", "cleared 0"}));
   EXPECT_EQ(M.AllBodies.Count(), 0);

@@ -1,7 +1,7 @@
 #include "model/ui/ModelIdentHooks.h"
 
-#include "model/VXObject.h"
 #include "elementbase/ui/IdentFrm.h"
+#include "model/VXObject.h"
 
 void InstallModelIdentifierHooks() {
   IdentifierOwnerChangedHook = IdentifierOwnerChanged;

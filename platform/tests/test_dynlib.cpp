@@ -57,9 +57,9 @@ TEST(DynLibTest, LoadFailuresCarryTheLoaderMessage) {
 
 TEST(DynLibTest, ListsOnlyTheRoutinesTheLibraryDefines) {
   std::string err;
-  EXPECT_EQ(ListLibraryProcs(kLib, &err),
-            (std::vector<std::string>{"VxTestAdd", "VxTestLength", "VxTestUseHidden",
-                                      "VxTestWeak"}))
+  EXPECT_EQ(
+      ListLibraryProcs(kLib, &err),
+      (std::vector<std::string>{"VxTestAdd", "VxTestLength", "VxTestUseHidden", "VxTestWeak"}))
       << err;
   EXPECT_EQ(err, "");
 }

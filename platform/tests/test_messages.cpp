@@ -74,8 +74,7 @@ TEST_F(MessageBoxTest, HookGetsTheRequestWhenNotSilent) {
     return TMessageBoxAnswer{mrRetry, true};
   });
   bool checked = false;
-  EXPECT_EQ(ShowMessageBox("Disk?", mtError, {mbAbort, mbRetry, mbIgnore}, "", &checked),
-            mrRetry);
+  EXPECT_EQ(ShowMessageBox("Disk?", mtError, {mbAbort, mbRetry, mbIgnore}, "", &checked), mrRetry);
   EXPECT_TRUE(checked);
   EXPECT_EQ(seen.Text, "Disk?");
   EXPECT_EQ(seen.Buttons, (TMsgDlgButtons{mbAbort, mbRetry, mbIgnore}));
@@ -101,7 +100,7 @@ TEST(MessageButtonsTest, DefaultCancelAndResults) {
     EXPECT_EQ(DefaultButtonOf(c.Set), c.Default) << c.Set.Bits();
     EXPECT_EQ(CancelButtonOf(c.Set), c.Cancel) << c.Set.Bits();
   }
-  const int32_t results[] = {mrYes, mrNo,  mrOk,      mrCancel,   mrAbort, mrRetry,
+  const int32_t results[] = {mrYes,    mrNo,  mrOk,      mrCancel,   mrAbort, mrRetry,
                              mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
   const int32_t numbers[] = {6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0};
   for (int b = mbYes; b <= mbHelp; ++b) {

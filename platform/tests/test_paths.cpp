@@ -46,10 +46,18 @@ TEST(PathsTest, InstallFilesAreFoundWithoutCase) {
 }
 
 TEST(PathsTest, PlainNamesStayInTheirFolder) {
-  const std::vector<std::pair<std::string, bool>> names = {
-      {"model.dat", true}, {"...", true}, {".hidden", true}, {"имя файла", true},
-      {"", false}, {".", false}, {"..", false}, {"../x", false}, {"a/b", false},
-      {"a\\b", false}, {"/etc/passwd", false}, {std::string("a\0b", 3), false}};
+  const std::vector<std::pair<std::string, bool>> names = {{"model.dat", true},
+                                                           {"...", true},
+                                                           {".hidden", true},
+                                                           {"имя файла", true},
+                                                           {"", false},
+                                                           {".", false},
+                                                           {"..", false},
+                                                           {"../x", false},
+                                                           {"a/b", false},
+                                                           {"a\\b", false},
+                                                           {"/etc/passwd", false},
+                                                           {std::string("a\0b", 3), false}};
   for (const auto& [name, plain] : names) {
     EXPECT_EQ(IsPlainName(name), plain) << name;
     EXPECT_EQ(SafeJoin("/models/car", name).has_value(), plain) << name;

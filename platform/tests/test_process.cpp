@@ -33,8 +33,13 @@ TEST(ProcessTest, ExitCodeArgumentsAndOutputFile) {
   std::vector<std::string> lines;
   ASSERT_TRUE(ReadTextLines(out, lines));
   const std::vector<std::string> want = {"cwd=" + fs::canonical(dir.Path()).string(),
-                                         "arg=two words", "arg=$HOME", "arg=a;rm -rf x",
-                                         "arg=\"q\"", "arg=*", "arg=", "to stderr"};
+                                         "arg=two words",
+                                         "arg=$HOME",
+                                         "arg=a;rm -rf x",
+                                         "arg=\"q\"",
+                                         "arg=*",
+                                         "arg=",
+                                         "to stderr"};
   EXPECT_EQ(lines, want);
 
   r = RunAndWait(kProg, {"0"});

@@ -58,9 +58,15 @@ TEST_F(RegistryTest, EveryKindReadsBackAfterReopening) {
 
 TEST_F(RegistryTest, ValueNamesAreExactAndMayHoldAnyCharacter) {
   TRegistryStore reg(File);
-  const std::vector<std::string> names = {
-      "/home/user/models/car", "C:\\Models\\car\\", "a/b\\c", "with space", "", "Ширина",
-      "Width", "width", "50%_"};
+  const std::vector<std::string> names = {"/home/user/models/car",
+                                          "C:\\Models\\car\\",
+                                          "a/b\\c",
+                                          "with space",
+                                          "",
+                                          "Ширина",
+                                          "Width",
+                                          "width",
+                                          "50%_"};
   for (size_t i = 0; i < names.size(); ++i)
     ASSERT_TRUE(reg.WriteInteger("\\Software\\Folders", names[i], static_cast<int32_t>(i)));
   for (size_t i = 0; i < names.size(); ++i)
@@ -75,10 +81,9 @@ TEST_F(RegistryTest, ValueNamesAreExactAndMayHoldAnyCharacter) {
 TEST_F(RegistryTest, KeysIgnoreCaseAndExtraSeparators) {
   TRegistryStore reg(File);
   ASSERT_TRUE(reg.WriteString(kProduct + "\\Options", "Lang", "ru"));
-  for (const std::string& k :
-       {std::string("Software\\Tarnex Software\\VX\\3.0\\Options"),
-        std::string("\\\\SOFTWARE\\tarnex software\\\\vx\\3.0\\OPTIONS\\"),
-        std::string("software\\Tarnex Software\\VX\\3.0\\options")}) {
+  for (const std::string& k : {std::string("Software\\Tarnex Software\\VX\\3.0\\Options"),
+                               std::string("\\\\SOFTWARE\\tarnex software\\\\vx\\3.0\\OPTIONS\\"),
+                               std::string("software\\Tarnex Software\\VX\\3.0\\options")}) {
     EXPECT_TRUE(reg.KeyExists(k)) << k;
     EXPECT_EQ(reg.ReadString(k, "Lang"), "ru") << k;
   }

@@ -17,15 +17,15 @@ TEST(TextTest, Utf8Validation) {
       {"", true},
       {"plain ascii", true},
       {"Привет", true},
-      {"\xE2\x82\xAC", true},          // euro sign
-      {"\xF0\x9F\x98\x80", true},      // U+1F600
-      {"\xEF\xBB\xBFtext", true},      // byte order mark
-      {"\xC0\x80", false},             // overlong NUL
-      {"\xE0\x80\x80", false},         // overlong
-      {"\xED\xA0\x80", false},         // surrogate
-      {"\xF4\x90\x80\x80", false},     // above U+10FFFF
-      {"\xD0", false},                 // cut short
-      {"\x80", false},                 // stray continuation
+      {"\xE2\x82\xAC", true},               // euro sign
+      {"\xF0\x9F\x98\x80", true},           // U+1F600
+      {"\xEF\xBB\xBFtext", true},           // byte order mark
+      {"\xC0\x80", false},                  // overlong NUL
+      {"\xE0\x80\x80", false},              // overlong
+      {"\xED\xA0\x80", false},              // surrogate
+      {"\xF4\x90\x80\x80", false},          // above U+10FFFF
+      {"\xD0", false},                      // cut short
+      {"\x80", false},                      // stray continuation
       {"\xCF\xF0\xE8\xE2\xE5\xF2", false},  // "Привет" in CP1251
   };
   for (const auto& [bytes, ok] : cases) EXPECT_EQ(IsValidUtf8(bytes), ok) << bytes;
@@ -46,12 +46,16 @@ TEST(TextTest, Cp1251MatchesIconv) {
     EXPECT_EQ(Cp1251ToUtf8(std::string(1, static_cast<char>(b))), std::string(out, op)) << b;
   }
   iconv_close(cd);
-  EXPECT_EQ(Cp1251ToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xB8 \xB9" "5"), "Привет, Ёё №5");
+  EXPECT_EQ(Cp1251ToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xB8 \xB9"
+                         "5"),
+            "Привет, Ёё №5");
 }
 
 TEST(TextTest, FilesAreUtf8OrElseCp1251) {
   TTempDir dir;
-  WriteFileBytes(dir / "u.txt", "\xEF\xBB\xBF" "Длина=1\r\nМасса=2\n");
+  WriteFileBytes(dir / "u.txt",
+                 "\xEF\xBB\xBF"
+                 "Длина=1\r\nМасса=2\n");
   WriteFileBytes(dir / "w.txt", "\xC4\xEB\xE8\xED\xE0=1\r\n\xCC\xE0\xF1\xF1\xE0=2\r\n");
   // Valid UTF-8 with one stray byte: the whole file is taken as CP1251.
   WriteFileBytes(dir / "m.txt", "caf\xC3\xA9 \xE9");
@@ -88,8 +92,8 @@ TEST(TextTest, LineSplitting) {
 
 TEST(TextTest, NumbersParseOnlyWhenTheWholeTextIsANumber) {
   const std::vector<std::pair<std::string, double>> good = {
-      {"1.5", 1.5}, {" -2.25e3\t", -2250.0}, {"+3", 3.0}, {".5", 0.5}, {"5.", 5.0},
-      {"1E-3", 0.001}, {"0", 0.0}, {"-0", -0.0}};
+      {"1.5", 1.5}, {" -2.25e3\t", -2250.0}, {"+3", 3.0}, {".5", 0.5},
+      {"5.", 5.0},  {"1E-3", 0.001},         {"0", 0.0},  {"-0", -0.0}};
   for (const auto& [s, want] : good) {
     double v = 99;
     ASSERT_TRUE(ParseFloat(s, v)) << s;

@@ -19,11 +19,16 @@ struct TButtonInfo {
 };
 
 constexpr TButtonInfo kButtons[] = {
-    {mbYes, "Yes", "&Yes"},          {mbNo, "No", "&No"},
-    {mbOK, "OK", "OK"},              {mbCancel, "Cancel", "Cancel"},
-    {mbAbort, "Abort", "&Abort"},    {mbRetry, "Retry", "&Retry"},
-    {mbIgnore, "Ignore", "&Ignore"}, {mbAll, "All", "&All"},
-    {mbNoToAll, "NoToAll", "N&o to All"}, {mbYesToAll, "YesToAll", "Yes to &All"},
+    {mbYes, "Yes", "&Yes"},
+    {mbNo, "No", "&No"},
+    {mbOK, "OK", "OK"},
+    {mbCancel, "Cancel", "Cancel"},
+    {mbAbort, "Abort", "&Abort"},
+    {mbRetry, "Retry", "&Retry"},
+    {mbIgnore, "Ignore", "&Ignore"},
+    {mbAll, "All", "&All"},
+    {mbNoToAll, "NoToAll", "N&o to All"},
+    {mbYesToAll, "YesToAll", "Yes to &All"},
     {mbHelp, "Help", "&Help"},
 };
 
@@ -34,22 +39,32 @@ std::function<void(int32_t)>& HelpHandler() {
 
 QString TitleOf(TMsgDlgType t) {
   switch (t) {
-    case mtWarning: return QStringLiteral("Warning");
-    case mtError: return QStringLiteral("Error");
-    case mtInformation: return QStringLiteral("Information");
-    case mtConfirmation: return QStringLiteral("Confirm");
-    case mtCustom: break;
+    case mtWarning:
+      return QStringLiteral("Warning");
+    case mtError:
+      return QStringLiteral("Error");
+    case mtInformation:
+      return QStringLiteral("Information");
+    case mtConfirmation:
+      return QStringLiteral("Confirm");
+    case mtCustom:
+      break;
   }
   return QCoreApplication::applicationName();
 }
 
 QMessageBox::Icon IconOf(TMsgDlgType t) {
   switch (t) {
-    case mtWarning: return QMessageBox::Warning;
-    case mtError: return QMessageBox::Critical;
-    case mtInformation: return QMessageBox::Information;
-    case mtConfirmation: return QMessageBox::Question;
-    case mtCustom: break;
+    case mtWarning:
+      return QMessageBox::Warning;
+    case mtError:
+      return QMessageBox::Critical;
+    case mtInformation:
+      return QMessageBox::Information;
+    case mtConfirmation:
+      return QMessageBox::Question;
+    case mtCustom:
+      break;
   }
   return QMessageBox::NoIcon;
 }

@@ -5,10 +5,10 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QDockWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -18,16 +18,16 @@
 #include <fstream>
 #include <sstream>
 
+#include <QVBoxLayout>
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/ui/DualListDialog.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/IdenEditForm.h"
 #include "foundation/ui/StringEdit.h"
-#include "foundation/ui/VXComps.h"
 #include "foundation/ui/UiText.h"
+#include "foundation/ui/VXComps.h"
 #include "foundation/ui/tests/UiTest.h"
-#include <QVBoxLayout>
 #include "platform/Messages.h"
 
 namespace fs = std::filesystem;
@@ -75,8 +75,8 @@ class IdentFrmTest : public ::testing::Test {
 
 TEST(IdentValueTextTest, GeneralOrExponentFormat) {
   const std::pair<double, const char*> cases[] = {
-      {12345, "1.23450E+0004"}, {0.5, "0.5"},         {0, "0"},
-      {0.0001, "1.00000E-0004"}, {-9999.5, "-9999.5"}, {9.81, "9.81"},
+      {12345, "1.23450E+0004"},  {0.5, "0.5"},           {0, "0"},
+      {0.0001, "1.00000E-0004"}, {-9999.5, "-9999.5"},   {9.81, "9.81"},
       {-1e-7, "-1.00000E-0007"}, {2.0 / 3.0, "0.666667"}};
   for (const auto& [v, text] : cases) EXPECT_EQ(IdentValueText(v), text) << v;
 }
@@ -241,7 +241,8 @@ TEST_F(IdentFrmTest, DeletingAnIdentifierOfAModelPutsItsValueIntoTheElements) {
   auto msgs = TakeSilentMessages();
   ASSERT_EQ(msgs.size(), 3u);
   EXPECT_EQ(msgs[1].Text, FormatUiText(LoadString(344), {"a", "2", "joint1(1), force2(1)"}));
-  EXPECT_EQ(msgs[2].Text, FormatUiText(LoadString(345), {"a", "(-2.5)", "2", "joint1(1), force2(1)"}));
+  EXPECT_EQ(msgs[2].Text,
+            FormatUiText(LoadString(345), {"a", "(-2.5)", "2", "joint1(1), force2(1)"}));
   EXPECT_EQ(model.Count(), 1);
 
   // Refusing the replacement keeps the identifier.

@@ -41,7 +41,8 @@ class IdentMacrFormTest : public ::testing::Test {
     b->FurtherNames = {{}};
     b->Values = {{1}, {2}};
     List.Add(b);
-    All = {{"c", Model.FindByName("c")}, {"k", Model.FindByName("k")}, {"m", Model.FindByName("m")}};
+    All = {
+        {"c", Model.FindByName("c")}, {"k", Model.FindByName("k")}, {"m", Model.FindByName("m")}};
   }
   void TearDown() override {
     SetSilentAnswer(mrNo);
@@ -111,7 +112,7 @@ TEST_F(IdentMacrFormTest, TypedValuesAreTakenOverOnlyWhenTheyAreNumbers) {
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].Text, LoadString(189));
   EXPECT_FALSE(form.CommitCell(1, 2));
-  EXPECT_TRUE(form.CommitCell(0, 1));  // a header cell is never a value
+  EXPECT_TRUE(form.CommitCell(0, 1));            // a header cell is never a value
   EXPECT_EQ(M(List, 0)->Values[0][1], 35000.0);  // the model's macro is untouched
 }
 
@@ -191,7 +192,8 @@ TEST_F(IdentMacrFormTest, NewMacroTakesItsIdentifiersFromTheDualList) {
   });
   form.btnIdentListClick();
   EXPECT_EQ(M(form.Macros, 0)->Identifiers, (TStrings{"k", "m"}));
-  EXPECT_EQ(M(form.Macros, 0)->Values, (std::vector<std::vector<double>>{{0.25, 1200}, {0.25, 1800}}));
+  EXPECT_EQ(M(form.Macros, 0)->Values,
+            (std::vector<std::vector<double>>{{0.25, 1200}, {0.25, 1800}}));
 }
 
 TEST_F(IdentMacrFormTest, DeletingMacrosAndClosing) {

@@ -257,7 +257,7 @@ TEST_F(FileDialogsTest, ListViewTextAndCursorsOfControls) {
   SetControlsCursor(QCursor(Qt::WaitCursor), &parent, {&QPushButton::staticMetaObject});
   EXPECT_EQ(frame->cursor().shape(), Qt::WaitCursor);
   EXPECT_EQ(edit->cursor().shape(), Qt::WaitCursor);
-  EXPECT_EQ(inner->cursor().shape(), Qt::WaitCursor);  // children of skipped ones still set
+  EXPECT_EQ(inner->cursor().shape(), Qt::WaitCursor);     // children of skipped ones still set
   EXPECT_FALSE(button->testAttribute(Qt::WA_SetCursor));  // left alone
 }
 

@@ -53,8 +53,8 @@ TEST(VxMessageFormTest, QtBoxAnswersWithTheButtonAndTheCheckBox) {
   // Closing the window gives Cancel; the check box is still read.
   WhenModal<QMessageBox>([](QMessageBox* box) { box->reject(); });
   checked = true;
-  EXPECT_EQ(MessageDlgCheckPosHelp("Go on?", mtInformation, {mbYes, mbAbort}, 0, 100, -1, "",
-                                   "", checked),
+  EXPECT_EQ(MessageDlgCheckPosHelp("Go on?", mtInformation, {mbYes, mbAbort}, 0, 100, -1, "", "",
+                                   checked),
             mrCancel);
   EXPECT_FALSE(checked);
   SetMessageBoxHook(old);

@@ -159,7 +159,6 @@ TEST(Continuum, SplineOfYOverXFootAndSupportPoints) {
   EXPECT_EQ(nx, 0);
   EXPECT_EQ(ny, -4);
   EXPECT_EQ(c.Count(), 3);
-
 }
 
 TEST(Continuum, ClosingAndLosingNodes) {

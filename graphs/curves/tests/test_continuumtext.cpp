@@ -44,7 +44,8 @@ TEST(ContinuumText, ThreeCompleteTexts) {
   TCustomContinuum s2;
   Fill(s2, {{0, 0, S2()}, {4, 0, S2()}, {4, 3, S2()}, {0, 0, S2()}}, true);
   s2.SetParam(2.5);
-  EXPECT_EQ(Text(s2), "continuum closed param=2.5\r\n0\t0\tS2\r\n4\t0\tS2\r\n4\t3\tS2\r\n0\t0\tS2\r\n");
+  EXPECT_EQ(Text(s2),
+            "continuum closed param=2.5\r\n0\t0\tS2\r\n4\t0\tS2\r\n4\t3\tS2\r\n0\t0\tS2\r\n");
 
   TCustomContinuum circle;
   Fill(circle, {{0, 0}, {1, 0, C()}});
@@ -59,9 +60,10 @@ TEST(ContinuumText, NumbersWithFourteenDigits) {
   struct Case {
     double v;
     const char* text;
-  } cases[] = {{1.0 / 3, "0.33333333333333"}, {0.0001, "0.0001"}, {0.00001, "1E-5"}, {1e14, "1E14"},
-               {1e13, "10000000000000"},    {2.5e20, "2.5E20"}, {-0.5, "-0.5"},     {0, "0"},
-               {-1.25e-7, "-1.25E-7"},      {123.456, "123.456"}};
+  } cases[] = {
+      {1.0 / 3, "0.33333333333333"}, {0.0001, "0.0001"},  {0.00001, "1E-5"}, {1e14, "1E14"},
+      {1e13, "10000000000000"},      {2.5e20, "2.5E20"},  {-0.5, "-0.5"},    {0, "0"},
+      {-1.25e-7, "-1.25E-7"},        {123.456, "123.456"}};
   for (const auto& c : cases) {
     EXPECT_EQ(FloatToText(c.v), c.text);
     TCustomContinuum k;

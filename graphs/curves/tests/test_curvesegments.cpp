@@ -29,8 +29,8 @@ Pt At(TCurve* s, int order, double t) {
 
 TEST(CurveKinds, RegistryCodesAndNames) {
   ASSERT_TRUE(LoadStringTableFrom(std::string(VX_SOURCE_ROOT) + "/lang/vx.rsc"));
-  EXPECT_EQ(CurveKindNames(),
-            (std::vector<std::string>{"Line", "Parametric spline", "B-spline", "Arc", "Spline y(x)"}));
+  EXPECT_EQ(CurveKindNames(), (std::vector<std::string>{"Line", "Parametric spline", "B-spline",
+                                                        "Arc", "Spline y(x)"}));
   const char* codes[] = {"L", "S2", "B", "C", "S"};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(CurveKinds()[i]->Code, std::string(codes[i]));
@@ -246,7 +246,9 @@ class Recorder : public TContinuumObserver {
  public:
   std::vector<std::pair<int32_t, TCurve*>> Calls;
   bool Destroyed = false;
-  void ContinuumChanged(TContinuum*, int32_t Code, TCurve* Item) override { Calls.push_back({Code, Item}); }
+  void ContinuumChanged(TContinuum*, int32_t Code, TCurve* Item) override {
+    Calls.push_back({Code, Item});
+  }
   void ContinuumDestroyed(TContinuum*) override { Destroyed = true; }
 };
 

@@ -62,22 +62,23 @@ TEST(PlanePolygons, PointInClockwiseDiamondAndSquare) {
   // centre passes through the top apex.
   const double dx[] = {0, 1, 0, -1}, dy[] = {1, 0, -1, 0};
   const PipCase diamond[] = {
-      {0, 0, 1},        {0.9, 0, 1},    {-0.5, 0.2, 1}, {0, 0.99, 1},  {0, -0.99, 1},
-      {0, 1, 0},        {1, 0, 0},      {0, -1, 0},     {-1, 0, 0},    {0.5, 0.5, 0},
-      {-0.5, -0.5, 0},  {0.25, -0.75, 0}, {0, 2, -1},   {0, -2, -1},   {2, 0, -1},
-      {-1, 1, -1},      {1, -1, -1},
+      {0, 0, 1},  {0.9, 0, 1}, {-0.5, 0.2, 1}, {0, 0.99, 1},  {0, -0.99, 1},   {0, 1, 0},
+      {1, 0, 0},  {0, -1, 0},  {-1, 0, 0},     {0.5, 0.5, 0}, {-0.5, -0.5, 0}, {0.25, -0.75, 0},
+      {0, 2, -1}, {0, -2, -1}, {2, 0, -1},     {-1, 1, -1},   {1, -1, -1},
   };
   for (const auto& c : diamond)
-    EXPECT_EQ(PointInPolygonDouble(4, dx, dy, c.x, c.y), c.expected) << "diamond " << c.x << "," << c.y;
+    EXPECT_EQ(PointInPolygonDouble(4, dx, dy, c.x, c.y), c.expected)
+        << "diamond " << c.x << "," << c.y;
 
   const double sx[] = {0, 1, 1, 0}, sy[] = {0, 0, 1, 1};
   const PipCase square[] = {
-      {0.5, 0.5, 1}, {2, 0.5, -1},  {1, 0.5, 0},  {0, 0.5, 0},   {0, 0, 0},    {1, 1, 0},
-      {0.5, 0, 0},   {0.5, 1, 0},   {-1, 0.5, -1}, {0.5, -1, -1}, {1, -1, -1}, {0, -1, -1},
-      {1, 2, -1},    {0.999, 0.999, 1},
+      {0.5, 0.5, 1}, {2, 0.5, -1}, {1, 0.5, 0}, {0, 0.5, 0},       {0, 0, 0},
+      {1, 1, 0},     {0.5, 0, 0},  {0.5, 1, 0}, {-1, 0.5, -1},     {0.5, -1, -1},
+      {1, -1, -1},   {0, -1, -1},  {1, 2, -1},  {0.999, 0.999, 1},
   };
   for (const auto& c : square)
-    EXPECT_EQ(PointInPolygonDouble(4, sx, sy, c.x, c.y), c.expected) << "square " << c.x << "," << c.y;
+    EXPECT_EQ(PointInPolygonDouble(4, sx, sy, c.x, c.y), c.expected)
+        << "square " << c.x << "," << c.y;
   EXPECT_EQ(PointInPolygonDouble(4, nullptr, sy, 0.5, 0.5), -1);
 }
 
@@ -97,7 +98,8 @@ TEST(PlanePolygons, PointInTypedArrays) {
   const double dx[] = {9, 1, 1, 0, 0}, dy[] = {9, 0, 1, 1, 0};
   const int32_t idx[] = {5, 2, 3, 4};
   EXPECT_EQ(PointInPolygon(8, 4, dx, 0.5L, 0.5L, dy, idx), 1);
-  EXPECT_EQ(PointInPolygon(8, 4, dx, 0.5L, 0.5L, dy), -1);  // without the index the first vertex is (9, 9)
+  EXPECT_EQ(PointInPolygon(8, 4, dx, 0.5L, 0.5L, dy),
+            -1);  // without the index the first vertex is (9, 9)
   EXPECT_EQ(PointInPolygon(8, 4, nullptr, 0.5L, 0.5L, dy), -1);
 }
 
@@ -112,7 +114,8 @@ TEST(PlanePolygons, AreaOrientationAndNesting) {
   EXPECT_EQ(PolygonOrientation(2, cx, cy), -1);  // zero area counts as clockwise
 
   // Counter-clockwise square with a counter-clockwise square hole.
-  std::vector<std::vector<double>> xs = {{0, 4, 4, 0}, {1, 2, 2, 1}}, ys = {{0, 0, 4, 4}, {1, 1, 2, 2}};
+  std::vector<std::vector<double>> xs = {{0, 4, 4, 0}, {1, 2, 2, 1}},
+                                   ys = {{0, 0, 4, 4}, {1, 1, 2, 2}};
   EXPECT_EQ(ContoursToReverse({4, 4}, xs, ys), (std::vector<int32_t>{0, 1}));
   // Two disjoint clockwise squares.
   xs = {{0, 0, 1, 1}, {5, 5, 6, 6}};
@@ -254,7 +257,7 @@ TEST(Polynomials, QuarticAndQuintic) {
 TEST(Polynomials, BoundsAndDivision) {
   double c[] = {1, 0, -4};
   EXPECT_EQ(PolyRootBound(2, c), 3);
-  EXPECT_EQ(c[0], 1);  // restored
+  EXPECT_EQ(c[0], 1);       // restored
   double n[] = {-2, 0, 8};  // -2x^2 + 8, negated inside (2x^2 - 8) and restored
   EXPECT_EQ(PolyRootBound(2, n), 3);
   EXPECT_EQ(n[0], -2);

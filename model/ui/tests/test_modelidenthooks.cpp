@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/Identifiers.h"
 #include "model/Body.h"
 #include "model/VXObject.h"
-#include "elementbase/ui/IdentFrm.h"
 
 namespace {
 

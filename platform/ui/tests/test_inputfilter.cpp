@@ -105,12 +105,12 @@ TEST_F(InputFilterTest, MouseIsNotedAndStillDelivered) {
   QWindow* win = Edit.window()->windowHandle();
   ASSERT_NE(win, nullptr);
   const QPointF p(5, 5);
-  QApplication::postEvent(win, new QMouseEvent(QEvent::MouseMove, p, p, p, Qt::NoButton,
-                                               Qt::NoButton, Qt::NoModifier));
+  QApplication::postEvent(
+      win, new QMouseEvent(QEvent::MouseMove, p, p, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier));
   QApplication::postEvent(win, new QMouseEvent(QEvent::MouseButtonPress, p, p, p, Qt::LeftButton,
                                                Qt::LeftButton, Qt::NoModifier));
-  QApplication::postEvent(win, new QMouseEvent(QEvent::MouseButtonRelease, p, p, p,
-                                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  QApplication::postEvent(win, new QMouseEvent(QEvent::MouseButtonRelease, p, p, p, Qt::LeftButton,
+                                               Qt::NoButton, Qt::NoModifier));
   QApplication::postEvent(win, new QMouseEvent(QEvent::MouseButtonPress, p, p, p, Qt::RightButton,
                                                Qt::RightButton, Qt::NoModifier));
   ProcessMessages();
@@ -122,11 +122,10 @@ TEST_F(InputFilterTest, MouseIsNotedAndStillDelivered) {
 
 TEST(VirtualKeyTest, QtKeysMapToVirtualKeys) {
   const std::pair<int, int32_t> cases[] = {
-      {Qt::Key_A, 65},         {Qt::Key_Z, 90},        {Qt::Key_0, 48},
-      {Qt::Key_9, 57},         {Qt::Key_Escape, 27},   {Qt::Key_Shift, 16},
-      {Qt::Key_Control, 17},   {Qt::Key_Return, 13},   {Qt::Key_Enter, 13},
-      {Qt::Key_F1, 112},       {Qt::Key_F12, 123},     {Qt::Key_Space, 32},
-      {Qt::Key_Left, 37},      {Qt::Key_Delete, 46},   {Qt::Key_Exclam, 255}};
+      {Qt::Key_A, 65},      {Qt::Key_Z, 90},      {Qt::Key_0, 48},       {Qt::Key_9, 57},
+      {Qt::Key_Escape, 27}, {Qt::Key_Shift, 16},  {Qt::Key_Control, 17}, {Qt::Key_Return, 13},
+      {Qt::Key_Enter, 13},  {Qt::Key_F1, 112},    {Qt::Key_F12, 123},    {Qt::Key_Space, 32},
+      {Qt::Key_Left, 37},   {Qt::Key_Delete, 46}, {Qt::Key_Exclam, 255}};
   for (const auto& [qt, vk] : cases) EXPECT_EQ(VirtualKeyOfQtKey(qt), vk) << qt;
 }
 
