@@ -93,7 +93,12 @@ class TExprParser {
   Poly Parse() {
     if (FS.empty()) return {};
     Poly P = Sum();
-    if (FPos < FS.size()) Fail("unexpected " + Quoted(FS.substr(FPos)));
+    if (FPos < FS.size()) {
+      const char c = FS[FPos];
+      if (std::string("+-*/^()._").find(c) == std::string::npos && !IsIdentChar(c))
+        Fail(std::string("the character '") + c + "' cannot be translated");
+      Fail("unexpected " + Quoted(FS.substr(FPos)));
+    }
     return P;
   }
 
@@ -236,7 +241,10 @@ class TExprParser {
       TConnArrayRef R;
       if (!ParseConnArrayRef(Ref, R))
         Fail(Quoted(Ref) + " is not a reference to a connection array with whole-number indices");
-      return SymbolPoly(NamedSymbol(Index(R.Prefix, R.Indices)));
+      // Typed references are not counted in the bound: they extend the table.
+      const std::string Ref2 = Index(R.Prefix, R.Indices);
+      auto It = C.Names.find(Ref2);
+      return SymbolPoly(It != C.Names.end() ? It->second : NewSymbol(Ref2, true));
     }
     const std::string Lower = AsciiLower(Word);
     if (Lower == "pi") return Constant(std::numbers::pi);
@@ -290,8 +298,7 @@ class TExprParser {
     MultiplicationCount = SavedMul;
     const bool Single = Chunks.size() == 1 && Chunks[0].FactorCount == 1 &&
                         Chunks[0].Exponents[0] == 1 && Chunks[0].Coefficient == 1.0;
-    const std::string Name =
-        "(" + LanguageNumbers("1") + ".0/" + (Single ? Body : "(" + Body + ")") + ")";
+    const std::string Name = std::string("(1.0/") + (Single ? Body : "(" + Body + ")") + ")";
     auto It = C.Reciprocals.find(Name);
     int32_t Symbol = 0;
     if (It != C.Reciprocals.end()) {
@@ -425,6 +432,9 @@ TCounts ComputeSymbolCounts(TVXSimpleObject* M) {
   S.BodyCount = int32_t(Bodies.size());
   S.JointCount = M->ElementCount(ElementKind::Joints, false);
   S.BiForceCount = M->ElementCount(ElementKind::BipolarForces, false);
+  // A railway vehicle's expressions may use the two additional coordinates
+  // w1 and w2; their translational slots are kept free for them.
+  if (M->ObjectType == 1) K.T0 += 2;
   int32_t Sym = M->IdentifierCount() + K.R0 + 2 * K.T0 + S.BiForceCount + 3 * K.J +
                 3 * S.DrivenETCount + 6 * S.BodyCount + 12 * K.F + 3 * K.D + 10 * K.A + 1;
   Sym += 2 * S.BiForceCount;
@@ -663,12 +673,21 @@ void TranslateJoints(TVXSimpleObject* M) {
   const int32_t N = int32_t(Joints.size());
   S.JointSRecs.clear();
   S.JointSRecs.resize(size_t(N) + 1);
+  // The joint sequence first, then every joint it leaves out, in list order.
+  std::vector<int32_t> Order;
+  std::vector<bool> Taken(size_t(N), false);
+  for (int32_t Entry : M->JointSeq) {
+    const int32_t j = Entry - 1;
+    if (j < 0 || j >= N || Taken[size_t(j)])
+      throw ESynthesisError("The joint sequence of the model names joint " + std::to_string(Entry) +
+                            (j >= 0 && j < N ? " twice" : ", which does not exist"));
+    Taken[size_t(j)] = true;
+    Order.push_back(j);
+  }
+  for (int32_t j = 0; j < N; ++j)
+    if (!Taken[size_t(j)]) Order.push_back(j);
   for (int32_t p = 0; p < N; ++p) {
-    int32_t j0 = p;
-    if (p < int32_t(M->JointSeq.size())) j0 = M->JointSeq[size_t(p)] - 1;
-    if (j0 < 0 || j0 >= N)
-      throw ESynthesisError("The joint sequence of the model names joint " +
-                            std::to_string(j0 + 1) + ", which does not exist");
+    const int32_t j0 = Order[size_t(p)];
     TJoint* J = Joints[size_t(j0)];
     if (J == nullptr || J->IsFreeCut()) {
       S.SyntJoints.push_back(nullptr);
@@ -956,6 +975,7 @@ void BuildSyntModel(TVXSimpleObject* M) {
   S.ZGOFunctions.clear();
   S.Engine.TimeFunctions.clear();
   S.LinearModel = M->EqType == 1;
+  S.ModelType = M->ObjectType;
   const TCounts K = ComputeSymbolCounts(M);
   if (S.Engine.LinearMode && K.L == 0) {
     const int32_t Answer = LoggedMessageDlg(LoadString(643), mtConfirmation, {mbYes, mbNo});
