@@ -9,6 +9,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "graphics3d/elements/ElementModel.h"
+#include "graphics3d/elements/GraphicElement.h"
 #include "input/codegen/VXPolyglot.h"
 #include "input/model_ext/SynthesisQueries.h"
 #include "input/synthesis/ExpressionText.h"
@@ -16,10 +17,14 @@
 #include "input/synthesis/SynthesisModel.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
+#include "model/Contacts.h"
 #include "model/ForceLawLists.h"
 #include "model/ForceLaws.h"
+#include "model/GraphicObject.h"
 #include "model/Joints.h"
 #include "model/LinearForces.h"
+#include "model/Points.h"
+#include "model/SpecialForces.h"
 #include "model/SpecialJoints.h"
 #include "model/Subsystems.h"
 #include "model/Topology.h"
@@ -586,6 +591,23 @@ void Negate(PolyVector& V) {
 
 int32_t BodyNumber(TBody* B) { return S.CurrentModel->BodyIndex(B); }
 
+// The connection point of a link whose model object is the model's own (the
+// link reaches a body of an included level through it), else nullptr.
+TVX3DOrientedPoint* OwnConnection(TBiLinkElement* Link) {
+  if (!IsOwnLinkConnection(S.CurrentModel, Link)) return nullptr;
+  return Link->ConnectionPoint;
+}
+
+// The coordinates of a point, over the identifiers of the model of its body.
+PolyVector PointCoordinates(TVX3DPoint* P, const std::string& Owner) {
+  auto* B = dynamic_cast<TBody*>(P->GetOwner());
+  TVXSimpleObject* Context = B != nullptr ? B->Model() : S.CurrentModel;
+  PolyVector V;
+  for (int32_t a = 1; a <= 3; ++a)
+    V[size_t(a - 1)] = ParseSyntExpression(P->GetCoordText(a), Context, Owner);
+  return V;
+}
+
 std::string ElementName(TBasicElement* E) {
   return E != nullptr ? S.CurrentModel->FullName(E, false) : std::string();
 }
@@ -665,6 +687,17 @@ void TranslateChain(TJoint* J, int32_t j0, JointSRec& Rec, TVXSimpleObject* Cont
       PolyScale(R.TimeValue, -1.0);
     }
     Rec.Chain.push_back(std::move(R));
+  }
+  if (TVX3DOrientedPoint* Point = OwnConnection(J)) {
+    ETSRec R;
+    R.Kind = ETType::tc;
+    R.Vector = PointCoordinates(Point, Owner);
+    if (Rec.Reversed) {
+      Rec.Chain.insert(Rec.Chain.begin(), std::move(R));
+    } else {
+      Negate(R.Vector);
+      Rec.Chain.push_back(std::move(R));
+    }
   }
 }
 
@@ -844,10 +877,15 @@ void TranslateVectorForces(TVXSimpleObject* M) {
     VecFrcSRec R;
     R.Body1 = BodyNumber(F->Body1);
     R.Body2 = BodyNumber(F->GetBody2());
-    if (R.Body2 == BodyCode::External || R.Body2 == BodyCode::None) R.NoSecondBody = 1;
+    TVX3DOrientedPoint* Connection = OwnConnection(F);
+    if (Connection != nullptr)
+      R.Linked = 1;
+    else if (R.Body2 == BodyCode::External || R.Body2 == BodyCode::None)
+      R.NoSecondBody = 1;
     R.ReferenceBody = BodyNumber(F->RefBody);
-    R.PointBody = R.NoSecondBody ? R.Body1 : R.Body2;
-    R.Point = PointVector(Context, F->PointText[1], Owner);
+    R.PointBody = (R.NoSecondBody || R.Linked) ? R.Body1 : R.Body2;
+    R.Point = Connection != nullptr ? PointCoordinates(Connection, Owner)
+                                    : PointVector(Context, F->PointText[1], Owner);
     for (size_t a = 0; a < 3; ++a) {
       R.Force[a] = ParseSyntExpression(F->ForceText[a], Context, Owner);
       R.Torque[a] = ParseSyntExpression(F->ForceText[a + 3], Context, Owner);
@@ -872,7 +910,10 @@ void TranslateBipolarForces(TVXSimpleObject* M) {
     R.Body1 = BodyNumber(F->Body1);
     R.Body2 = BodyNumber(F->GetBody2());
     R.Point1 = PointVector(Context, F->PointText[0], Owner);
-    R.Point2 = PointVector(Context, F->PointText[1], Owner);
+    if (TVX3DOrientedPoint* Point = OwnConnection(F))
+      R.Point2 = PointCoordinates(Point, Owner);
+    else
+      R.Point2 = PointVector(Context, F->PointText[1], Owner);
     R.NoSecondPoint = R.Body2 == BodyCode::External ? 1 : 0;
     R.LawKind = GetForceLawType(F->Law.get());
     R.ForceSymbol = SymbolPoly(NewSymbol(Member("_bifrc_" + std::to_string(i + 1))));
@@ -880,6 +921,109 @@ void TranslateBipolarForces(TVXSimpleObject* M) {
     if (R.LawKind == ForceLaw::Expression)
       R.LawText = static_cast<TBFrcExpression*>(F->Law.get())->Expression;
     S.BiForces.push_back(std::move(R));
+  }
+}
+
+void TranslateLinearForces(TVXSimpleObject* M) {
+  const int32_t N = M->ElementCount(ElementKind::LinearForces, false);
+  S.LinForceCount = N;
+  for (int32_t i = 0; i < N; ++i) {
+    auto* F = dynamic_cast<TLFrc*>(M->ElementByIndex(i, ElementKind::LinearForces, false));
+    if (F == nullptr) continue;
+    F->UpdateOrientation();
+    auto* Context = dynamic_cast<TVXSimpleObject*>(F->GetOwner());
+    if (Context == nullptr) Context = M;
+    const std::string Owner = "linear force " + Quoted(ElementName(F));
+    LinFrcSRec R;
+    R.Kind = F->Kind;
+    R.Bilinear = F->Bilinear ? 1 : 0;
+    R.Model = Context;
+    R.Body1 = BodyNumber(F->Body1);
+    R.Body2 = BodyNumber(F->GetBody2());
+    R.Point1 = PointVector(Context, F->PointText[0], Owner);
+    if (TVX3DOrientedPoint* Point = OwnConnection(F))
+      R.Point2 = PointCoordinates(Point, Owner);
+    else if (R.Body2 == BodyCode::External)
+      R.SecondOutside = 1;
+    else
+      R.Point2 = PointVector(Context, F->PointText[1], Owner);
+    if (R.Kind == 0) {
+      R.Point2InBody1 = PointVector(Context, F->Point2Text, Owner);
+      for (size_t k = 0; k < 9; ++k) R.Orientation[k] = Constant(F->Rotation[int(k)]);
+    }
+    for (size_t Block = 0; Block < 4; ++Block) {
+      const size_t Row0 = Block < 2 ? 0 : 3, Col0 = Block % 2 == 0 ? 0 : 3;
+      for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c)
+          R.C[Block][3 * r + c] = ParseSyntExpression(F->C[Row0 + r][Col0 + c], Context, Owner);
+    }
+    for (size_t a = 0; a < 3; ++a) {
+      R.Preload[a] = ParseSyntExpression(F->ForceText[a], Context, Owner);
+      R.PreloadTorque[a] = ParseSyntExpression(F->ForceText[a + 3], Context, Owner);
+      if (R.Kind == 0 && !R.Bilinear) R.ReferenceForce[a] = PolyCopy(R.Preload[a]);
+    }
+    S.LinForces.push_back(std::move(R));
+  }
+}
+
+void RegisterSpecialForceFunctions(TVXSimpleObject* M) {
+  const int32_t N = M->ElementCount(ElementKind::SpecialForces, false);
+  for (int32_t i = 0; i < N; ++i) {
+    auto* F = dynamic_cast<TSpecialFrc*>(M->ElementByIndex(i, ElementKind::SpecialForces, false));
+    if (F == nullptr || F->Kind != 1) continue;
+    auto* Friction = dynamic_cast<TComboFriction*>(F->Data.get());
+    if (Friction == nullptr || Friction->FrictionLaw == nullptr) continue;
+    auto* Context = dynamic_cast<TVXSimpleObject*>(F->GetOwner());
+    RegisterLaw(i + 1001, Friction->FrictionLaw.get(), Context != nullptr ? Context : M, F,
+                "special force " + Quoted(ElementName(F)));
+  }
+}
+
+void RegisterContactFunctions(TVXSimpleObject* M) {
+  const int32_t N = M->ElementCount(ElementKind::ContactForces, false);
+  for (int32_t i = 0; i < N; ++i) {
+    auto* F = dynamic_cast<TContFrc*>(M->ElementByIndex(i, ElementKind::ContactForces, false));
+    if (F == nullptr) continue;
+    auto* Surface = dynamic_cast<TSurfaceFunction*>(F->Geometry.get());
+    if (Surface == nullptr) continue;
+    auto* Context = dynamic_cast<TVXSimpleObject*>(F->GetOwner());
+    if (Context == nullptr) Context = M;
+    auto Fn = std::make_unique<TContFunction>();
+    Fn->ContactNumber = int32_t(S.ContactFunctions.size()) + 1;
+    Fn->Kind = Surface->FunctionType == SurfaceFunction::External ? 1 : 0;
+    Fn->Model = Context;
+    Fn->Source = F;
+    CheckFunctionText(Fn->Kind, Surface->FunctionText, Context, 3,
+                      "contact " + Quoted(ElementName(F)));
+    SetFunctionName(*Fn, Surface->FunctionText);
+    S.ContactFunctions.push_back(std::move(Fn));
+    S.ContactFunctions.back()->Duplicate =
+        FindSameFunction(S.ContactFunctions, *S.ContactFunctions.back());
+  }
+}
+
+void RegisterZGOFunctions(TVXSimpleObject* M) {
+  for (int32_t g = 0; g < M->GraphicObjects.Count(); ++g) {
+    TInpGraphicObject* G = M->GraphicObjects.Object(g);
+    if (G == nullptr) continue;
+    for (const auto& E : G->Elements) {
+      if (E == nullptr || E->Kind != gekZParametrical) continue;
+      const auto* Z = std::get_if<IZParRec>(&E->Params);
+      if (Z == nullptr) continue;
+      const std::string Name = TrimSpaces(Z->functionname);
+      if (!IsSafeIdentifier(Name))
+        throw ESynthesisError("graphic object " + Quoted(G->GetName()) + ": the function name " +
+                              Quoted(Name) + " cannot be a name of the generated source");
+      bool Known = false;
+      for (const auto& F : S.ZGOFunctions) Known = Known || AsciiLower(F->Name) == AsciiLower(Name);
+      if (Known) continue;
+      auto F = std::make_unique<TZGOFunction>();
+      F->FunctionNumber = int32_t(S.ZGOFunctions.size()) + 1;
+      F->Kind = 1;
+      F->Model = M;
+      SetFunctionName(*F, Name);
+      S.ZGOFunctions.push_back(std::move(F));
+    }
   }
 }
 
@@ -996,8 +1140,12 @@ void BuildSyntModel(TVXSimpleObject* M) {
   TranslateJoints(M);
   TranslateBodies(M);
   TranslateVectorForces(M);
+  TranslateLinearForces(M);
   TranslateBipolarForces(M);
+  RegisterSpecialForceFunctions(M);
+  RegisterContactFunctions(M);
   CreateAPredTerms();
   ComputeBodyPaths();
   TranslateSubsystems(M);
+  RegisterZGOFunctions(M);
 }

@@ -11,7 +11,9 @@
 #include "input/codegen/VXPolyglot.h"
 #include "input/synthesis/ModelTranslation.h"
 #include "input/synthesis/tests/SynthesisTestSupport.h"
+#include "model/BipolarForces.h"
 #include "model/Body.h"
+#include "model/ForceLaws.h"
 #include "model/Joints.h"
 #include "model/ModelFile.h"
 #include "model/Subsystems.h"
@@ -490,6 +492,59 @@ TEST_F(ModelTranslationTest, IdentifiersOfNestedSubModelsAndAdditionalCoordinate
   EXPECT_EQ(D.Symbols[0], 1);  // the first translational slot
   EXPECT_EQ(S.T(), 2);
   EXPECT_EQ(Name(1), "_x[" + std::to_string(S.DofCount + 1) + "]");
+}
+
+TEST_F(ModelTranslationTest, ForceElementsAndTheirFunctions) {
+  LoadExample("all_families");
+  Build(olCpp);
+  TSynthesisState& S = SynthesisState;
+  const int32_t K = NamedSymbol("_->k");
+  const int32_t Block = Model->BodyIndex(Model->FindBody("block"));
+  const int32_t Arm = Model->BodyIndex(Model->FindBody("arm"));
+  ASSERT_GT(Block, 0);
+  ASSERT_GT(Arm, 0);
+  // Linear force "bushing": elastic, preload fz = -k kept as reference force.
+  ASSERT_EQ(S.LinForces.size(), 1u);
+  EXPECT_EQ(S.LinForceCount, 1);
+  const LinFrcSRec& L = S.LinForces[0];
+  EXPECT_EQ(L.Kind, 0);
+  EXPECT_EQ(L.Body1, Block);
+  EXPECT_EQ(L.Body2, Arm);
+  EXPECT_DOUBLE_EQ(OneTerm(L.Preload[2], K), -1.0);
+  EXPECT_DOUBLE_EQ(OneTerm(L.ReferenceForce[2], K), -1.0);
+  EXPECT_DOUBLE_EQ(OneTerm(L.Orientation[0], 0), 1.0);
+  // Generalized force "push": fz = 0.5 k on the block, Base0 the second body.
+  ASSERT_EQ(S.VecForces.size(), 1u);
+  EXPECT_EQ(S.VecForces[0].Body1, Block);
+  EXPECT_EQ(S.VecForces[0].Body2, 0);
+  EXPECT_EQ(S.VecForces[0].NoSecondBody, 0);
+  EXPECT_DOUBLE_EQ(OneTerm(S.VecForces[0].Force[2], K), 0.5);
+  // Bipolar force "support" between Base0 and the block.
+  ASSERT_EQ(S.BiForces.size(), 1u);
+  EXPECT_DOUBLE_EQ(OneTerm(S.BiForces[0].Point1[2], 0), 0.5);
+  EXPECT_DOUBLE_EQ(OneTerm(S.BiForces[0].Point2[2], 0), 0.1);
+  EXPECT_TRUE(S.ForceFunctions.empty());  // a linear law is no function
+
+  // An expression law becomes a force function with the element's number;
+  // a law that names an unknown quantity stops the synthesis.
+  auto* F = static_cast<TBFrc*>(Model->BFrcs.Element(0));
+  F->SetKind(ForceLaw::Expression);
+  static_cast<TBFrcExpression*>(F->Law.get())->Expression = "k*x^2+v";
+  Build(olCpp);
+  ASSERT_EQ(S.ForceFunctions.size(), 1u);
+  EXPECT_EQ(S.ForceFunctions[0]->ForceId, 1);
+  EXPECT_EQ(S.ForceFunctions[0]->Kind, 0);
+  EXPECT_EQ(S.ForceFunctions[0]->Name, "k*power(x,2)+v");
+  EXPECT_EQ(S.BiForces[0].LawText, "k*x^2+v");
+  static_cast<TBFrcExpression*>(F->Law.get())->Expression = "k*x+speed";
+  try {
+    Build(olCpp);
+    ADD_FAILURE() << "the unknown name was accepted";
+  } catch (const ESynthesisError& E) {
+    const std::string W = E.what();
+    EXPECT_NE(W.find("bipolar force \"support\""), std::string::npos) << W;
+    EXPECT_NE(W.find("\"speed\""), std::string::npos) << W;
+  }
 }
 
 }  // namespace
