@@ -46,6 +46,7 @@ struct TCounters {
   int32_t JointForce = 0, Quaternion = 0;
   int32_t FreeCuts = 0;
   int32_t W1 = 0, W2 = 0;
+  bool LinearizeAll = false;                       // every coordinate is linearised for this run
   std::unordered_map<std::string, int32_t> Names;  // symbol of each name given
   std::set<int32_t> Identifiers;                   // symbols of model identifiers and reciprocals
   std::unordered_map<std::string, int32_t> Reciprocals;
@@ -416,7 +417,7 @@ TCounts ComputeSymbolCounts(TVXSimpleObject* M) {
         }
         if (E->Type == ETType::tt || E->Type == ETType::rt) ++S.DrivenETCount;
         if (E->IsCoordinate()) {
-          if (E->CanLinear) {
+          if (E->CanLinear || C.LinearizeAll) {
             ++K.L;
             if (E->Type == ETType::rv) ++K.Lr;
           }
@@ -628,6 +629,7 @@ void TranslateChain(TJoint* J, int32_t j0, JointSRec& Rec, TVXSimpleObject* Cont
     R.Kind = E->Type;
     // Linearisation marks: tv and rv keep theirs in linear mode.
     if ((R.Kind == ETType::tv || R.Kind == ETType::rv) && LinearMode) {
+      if (C.LinearizeAll) E->CanLinear = true;  // the model keeps the mark
       R.Linearised = E->CanLinear ? 1 : 0;
       if (!E->CanLinear) S.NotAllLinearised = true;
     }
@@ -1123,7 +1125,12 @@ void BuildSyntModel(TVXSimpleObject* M) {
   const TCounts K = ComputeSymbolCounts(M);
   if (S.Engine.LinearMode && K.L == 0) {
     const int32_t Answer = LoggedMessageDlg(LoadString(643), mtConfirmation, {mbYes, mbNo});
-    if (Answer != mrYes) {
+    if (Answer == mrYes) {
+      // Every coordinate is linearised: the layout is counted again, so
+      // that the linearised rotations get translational slots of their own.
+      C.LinearizeAll = true;
+      ComputeSymbolCounts(M);
+    } else {
       S.Engine.LinearMode = false;
       S.LinearModel = false;
       S.Engine.FactorTree.CollectFactors = true;

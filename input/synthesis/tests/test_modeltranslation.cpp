@@ -547,4 +547,39 @@ TEST_F(ModelTranslationTest, ForceElementsAndTheirFunctions) {
   }
 }
 
+TEST_F(ModelTranslationTest, LinearSynthesisLinearisesMarkedCoordinates) {
+  LoadExample("pendulum");
+  ResetSynthesis();
+  SynthesisState.Engine.LinearMode = true;
+  BuildSyntModel(Model.get());
+  TSynthesisState& S = SynthesisState;
+  // The marked rotation is translational kind: no sine and cosine symbols.
+  EXPECT_EQ(S.T(), 1);
+  EXPECT_EQ(S.R(), 0);
+  EXPECT_EQ(S.CoordSymbolCount, 2);
+  EXPECT_EQ(S.CoordSymbols[1], 1);
+  EXPECT_EQ(Name(1), "_x[1]");
+  EXPECT_EQ(Name(2), "_v[1]");
+  EXPECT_EQ(S.Engine.LinearisedSymbols[1], 1);
+  EXPECT_EQ(S.Engine.LinearisedSymbols[2], 1);
+  EXPECT_EQ(S.JointSRecs[1].Chain[1].Linearised, 1);
+  EXPECT_FALSE(S.NotAllLinearised);
+
+  // No coordinate marked: the question is answered No in a batch run, and
+  // the synthesis goes on nonlinear.
+  auto* J = static_cast<TJoint*>(Model->Joints.Element(0));
+  J->Chain()->Item(1)->CanLinear = false;
+  ResetSynthesis();
+  S.Engine.LinearMode = true;
+  S.LinearModel = true;
+  MessageLog->clear();
+  BuildSyntModel(Model.get());
+  EXPECT_FALSE(S.Engine.LinearMode);
+  EXPECT_FALSE(S.LinearModel);
+  EXPECT_TRUE(S.Engine.FactorTree.CollectFactors);
+  EXPECT_FALSE(MessageLog->empty());
+  EXPECT_EQ(S.R(), 1);
+  EXPECT_EQ(S.JointSRecs[1].Chain[1].Linearised, 0);
+}
+
 }  // namespace
