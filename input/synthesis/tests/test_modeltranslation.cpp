@@ -582,4 +582,38 @@ TEST_F(ModelTranslationTest, LinearSynthesisLinearisesMarkedCoordinates) {
   EXPECT_EQ(S.JointSRecs[1].Chain[1].Linearised, 0);
 }
 
+TEST_F(ModelTranslationTest, StateOwnsTheEngineSettingsAndResets) {
+  TSynthesisState& S = SynthesisState;
+  EXPECT_EQ(&PolyState(), &S.Engine);
+  // A model without bodies still has the base body.
+  ReadDescription(ModelText("", ""));
+  Build();
+  ASSERT_EQ(S.SyntBodies.size(), 1u);
+  EXPECT_DOUBLE_EQ(OneTerm(S.SyntBodies[0]->Rotation[8], 0), 1.0);
+  // The inertia is one entry for (i, k) and (k, i).
+  TSBody B;
+  B.InertiaAt(1, 2) = PolyMonomial(0, 0, 4.0);
+  EXPECT_DOUBLE_EQ(OneTerm(B.InertiaAt(2, 1), 0), 4.0);
+  // Progress: nothing for a total of 0, else a percentage on the last line.
+  S.ProtocolLines = {"Kinematics"};
+  S.ProgressCount = 1;
+  ShowProgress(0);
+  EXPECT_EQ(S.ProtocolLines.back(), "Kinematics");
+  ShowProgress(4);
+  EXPECT_EQ(S.ProtocolLines.back(), "Kinematics 25%");
+  S.ProgressCount = 3;
+  ShowProgress(4);
+  EXPECT_EQ(S.ProtocolLines.back(), "Kinematics 75%");
+  // The reset empties the run and the engine's settings.
+  S.Engine.ZeroThreshold = 1e-3;
+  S.Engine.LinearMode = true;
+  ResetSynthesis();
+  EXPECT_EQ(S.N_Global_Symbols(), 0);
+  EXPECT_TRUE(S.SyntBodies.empty());
+  EXPECT_EQ(S.Engine.ZeroThreshold, 1e-15);
+  EXPECT_FALSE(S.Engine.LinearMode);
+  EXPECT_TRUE(S.Engine.FactorTree.CollectFactors);
+  EXPECT_EQ(S.Engine.TruncationOrder, 2);
+}
+
 }  // namespace
