@@ -322,6 +322,41 @@ TEST_F(PolyTest, RandomPolynomialsSatisfyTheIdentitiesByValue) {
   }
 }
 
+// A product equals, bit for bit, the row-by-row merge into a running sum
+// (rows from the last term of the shorter operand back to its first), with
+// the merge's rule that a sum below 1e-15 removes the term before later rows
+// add to it again.
+TEST_F(PolyTest, ProductsEqualTheRowByRowMergeExactly) {
+  auto Reference = [](const Poly& A, const Poly& B) {
+    const Poly& S = A.Terms.size() > B.Terms.size() ? B : A;
+    const Poly& L = A.Terms.size() > B.Terms.size() ? A : B;
+    Poly R;
+    for (size_t I = S.Terms.size(); I-- > 0;) {
+      Poly Row;
+      for (const PolyTerm& U : L.Terms) Row.Terms.push_back(TermMul(S.Terms[I], U));
+      PolyAddInto(R, Row, R);
+    }
+    return R;
+  };
+  std::uniform_int_distribution<int> Pick(0, 5), E(0, 1);
+  const double Coefs[] = {1.0, -1.0, 0.5, 1.0 - 4e-16, -0.3, 2.0};
+  for (int Round = 0; Round < 200; ++Round) {
+    std::vector<TTermSpec> SA, SB;
+    for (int I = 0; I < 5; ++I) {
+      SA.push_back({Coefs[Pick(Rng)], {{1, E(Rng)}, {2, E(Rng)}}});
+      SB.push_back({Coefs[Pick(Rng)], {{1, E(Rng)}, {2, E(Rng)}, {10, E(Rng)}}});
+    }
+    Poly A = MakePoly(SA), B = MakePoly(SB), R;
+    PolyMul(A, B, R);
+    const Poly Want = Reference(A, B);
+    ASSERT_EQ(R.Terms.size(), Want.Terms.size()) << PolyText(R) << " vs " << PolyText(Want);
+    for (size_t I = 0; I < R.Terms.size(); ++I) {
+      EXPECT_EQ(R.Terms[I].Coefficient, Want.Terms[I].Coefficient);
+      EXPECT_EQ(R.Terms[I].Words, Want.Terms[I].Words);
+    }
+  }
+}
+
 TEST_F(PolyTest, TimeDerivativeMatchesCentralDifferencesAlongTheTimeFunction) {
   // f(t) = exp(0.3 t) with its derivatives as symbols 14, 15, 16.
   State.TimeFunctions = {14};
