@@ -579,6 +579,20 @@ void PolyReduceCosSquares(Poly& P) {
   }
 }
 
+double PolyEvaluate(const Poly& P, const std::vector<double>& Values) {
+  double Sum = 0.0;
+  for (const PolyTerm& T : P.Terms) {
+    double V = T.Coefficient;
+    for (const ExponentWord& W : T.Words) {
+      int32_t X = W.Value;
+      for (int32_t D = 0; X > 0; ++D, X /= S::ExponentRadix)
+        for (int32_t E = X % S::ExponentRadix; E > 0; --E) V *= Values.at(SymbolOf(W.Index, D));
+    }
+    Sum += V;
+  }
+  return Sum;
+}
+
 void TermFactors(const PolyTerm& Term, TermChunk& Chunk) {
   Chunk.FactorCount = 0;
   Chunk.Symbols.clear();

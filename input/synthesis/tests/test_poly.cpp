@@ -274,6 +274,7 @@ TEST_F(PolyTest, RandomPolynomialsSatisfyTheIdentitiesByValue) {
     PolyAddInto(AB, AC, Right);
     EXPECT_TRUE(IsSortedPoly(Left) && IsSortedPoly(Right) && IsSortedPoly(BC));
     const double L = Evaluate(Left, X, &Scale);
+    EXPECT_NEAR(PolyEvaluate(Left, X), L, 1e-13 * (1 + Scale));
     EXPECT_NEAR(L, Evaluate(Right, X), 1e-12 * (1 + Scale));
     EXPECT_NEAR(Evaluate(A, X) * Evaluate(BC, X), L, 1e-12 * (1 + Scale));
 
