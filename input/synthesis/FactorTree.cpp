@@ -344,6 +344,7 @@ int32_t FindOrCreateSum(std::vector<int32_t>& Ids, std::vector<int32_t>& Signs, 
                         int32_t& Sign) {
   TFactorTree& T = Tree();
   Sign = 1;
+  N = std::clamp<int32_t>(N, 0, static_cast<int32_t>(std::min(Ids.size(), Signs.size())));
   std::vector<int32_t> EIds(Ids.begin(), Ids.begin() + N), ESigns(Signs.begin(), Signs.begin() + N);
   Ids.clear();
   Signs.clear();
