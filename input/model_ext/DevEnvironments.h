@@ -91,10 +91,10 @@ std::vector<std::string> OptionCompilerFolders(const TInputOptions& Options);
 
 // What a find button found, in the order of its checks.
 struct TCompilerSearch {
-  bool Complete = false;     // every check passed
-  std::string Compiler;      // DCCPath / VisualCLPath
-  std::string LibraryPath;   // DCUPath / VisualCLibPath
-  std::string HeaderPath;    // VisualCHPath (C++ only)
+  bool Complete = false;    // every check passed
+  std::string Compiler;     // DCCPath / VisualCLPath
+  std::string LibraryPath;  // DCUPath / VisualCLibPath
+  std::string HeaderPath;   // VisualCHPath (C++ only)
 };
 
 // The search of one find button: the checks run in order and stop at the

@@ -117,8 +117,7 @@ std::vector<std::string> ListNetResources(const std::string& ContainerName, int3
   std::vector<std::string> list;
   TNetResource container;
   container.RemoteName = ContainerName;
-  EnumNetResources(Scope, TypeMask, UsageMask, list,
-                   ContainerName.empty() ? nullptr : &container);
+  EnumNetResources(Scope, TypeMask, UsageMask, list, ContainerName.empty() ? nullptr : &container);
   return list;
 }
 

@@ -40,7 +40,7 @@ class TSettingsTest : public testing::Test {
     InstallRoot = FOldRoot;
     LibraryFolders.clear();
     SearchFolders.clear();
-    std::filesystem::remove_all(Dir);
+    if (!std::getenv("VX_KEEP_TEST_DIR")) std::filesystem::remove_all(Dir);
   }
   static TRegistryStore& Store() { return TRegistryStore::Default(); }
 

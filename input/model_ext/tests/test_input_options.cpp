@@ -57,12 +57,26 @@ TEST_F(TInputOptionsTest, SaveThenLoadKeepsEveryFieldAndBothLists) {
 
   // Every value is a string value, written in its order.
   EXPECT_EQ(Store().ValueNames(InputOptionsKey),
-            (std::vector<std::string>{
-                "DCCPath", "DCUPath", "VisualCLPath", "VisualCLibPath", "VisualCHPath",
-                "VisualMFCLibPath", "VisualMFCHPath", "BCCPath", "DefaultLanguage",
-                "LastInpObjectPathes", "ZeroMassIsError", "ZeroInertiaMomentIsError",
-                "GLStandardMode", "MultiLineConstructor", "OpenLastObject", "OpenPASinDelphi",
-                "OpenPASinDelphiVersion", "OpenCinC", "OpenCinCKind", "OpenCinCVersion"}));
+            (std::vector<std::string>{"DCCPath",
+                                      "DCUPath",
+                                      "VisualCLPath",
+                                      "VisualCLibPath",
+                                      "VisualCHPath",
+                                      "VisualMFCLibPath",
+                                      "VisualMFCHPath",
+                                      "BCCPath",
+                                      "DefaultLanguage",
+                                      "LastInpObjectPathes",
+                                      "ZeroMassIsError",
+                                      "ZeroInertiaMomentIsError",
+                                      "GLStandardMode",
+                                      "MultiLineConstructor",
+                                      "OpenLastObject",
+                                      "OpenPASinDelphi",
+                                      "OpenPASinDelphiVersion",
+                                      "OpenCinC",
+                                      "OpenCinCKind",
+                                      "OpenCinCVersion"}));
   EXPECT_EQ(Stored("ZeroMassIsError"), "true");
   EXPECT_EQ(Stored("MultiLineConstructor"), "false");
   EXPECT_EQ(Stored("GLStandardMode"), "1");
@@ -117,7 +131,8 @@ TEST_F(TInputOptionsTest, StoredTextsReadWithTheirQuirks) {
       {"DefaultLanguage", S("1"), [](auto& o) { return o.DefaultLanguage == 1; }},
       {"DefaultLanguage", S("5"), [](auto& o) { return o.DefaultLanguage == 0; }},
       {"DefaultLanguage", S("-1"), [](auto& o) { return o.DefaultLanguage == 0; }},
-      {"DefaultLanguage", TRegValue::FromInteger(1), [](auto& o) { return o.DefaultLanguage == 1; }},
+      {"DefaultLanguage", TRegValue::FromInteger(1),
+       [](auto& o) { return o.DefaultLanguage == 1; }},
       {"OpenCinCKind", S("1"), [](auto& o) { return o.OpenCinCKind == 1; }},
       {"OpenCinCKind", S("257"), [](auto& o) { return o.OpenCinCKind == 0; }},
       {"DCCPath", TRegValue::FromBinary({1, 2}), [](auto& o) { return o.DCCPath.empty(); }},
