@@ -102,14 +102,13 @@ TEST_F(TCompilerSearchTest, PascalCompilerWithoutUnitsStopsAfterTheCompiler) {
 }
 
 TEST_F(TCompilerSearchTest, CandidatesThatDoNotAnswerAreRefused) {
-  WriteScript(Bin / "fpc", "echo 'not a version'\n");          // answers no version
-  WriteScript(Bin / "g++", "exit 0\n");                        // answers nothing
-  WriteScript(Bin / "clang++", "echo clang 14\nexit 3\n");      // fails
+  WriteScript(Bin / "fpc", "echo 'not a version'\n");             // answers no version
+  WriteScript(Bin / "g++", "exit 0\n");                           // answers nothing
+  WriteScript(Bin / "clang++", "echo clang 14\nexit 3\n");        // fails
   WriteScript(Dir / "x" / "bin" / "fpc", "echo 3.2.2\n", false);  // not executable
-  fs::create_directories(Dir / "y" / "fpc");                     // a folder
+  fs::create_directories(Dir / "y" / "fpc");                      // a folder
   for (TCompilerKind k : {TCompilerKind::Pascal, TCompilerKind::Gnu, TCompilerKind::Clang}) {
-    const TCompilerSearch s =
-        SearchCompiler(k, {(Dir / "x").string(), (Dir / "y").string(), ""});
+    const TCompilerSearch s = SearchCompiler(k, {(Dir / "x").string(), (Dir / "y").string(), ""});
     EXPECT_FALSE(s.Complete) << CompilerProgramName(k);
     EXPECT_TRUE(s.Compiler.empty()) << CompilerProgramName(k);
   }

@@ -36,7 +36,8 @@ TEST_F(TNetRegistryTest, OtherComputersAndRootsWithoutStoreAnswerAsFailedConnect
   Store().WriteString(Key, "v", "stored");
   for (const std::string& p :
        {"\\\\host" + Key + "\\v", "\\\\host\\HKEY_CURRENT_USER" + Key + "\\v",
-        "HKEY_LOCAL_MACHINE" + Key + "\\v", std::string("HKEY_LOCAL_MACHINE\\Software\\Borland\\RootDir")}) {
+        "HKEY_LOCAL_MACHINE" + Key + "\\v",
+        std::string("HKEY_LOCAL_MACHINE\\Software\\Borland\\RootDir")}) {
     EXPECT_EQ(RegReadString(p, "def"), "def") << p;
     RegWriteString(p, "written");
     EXPECT_TRUE(RegValueNames(p).empty()) << p;
@@ -74,13 +75,13 @@ TEST(ModelNames, IdentifierTextAndModelPaths) {
     std::string Path, Folder, Name;
     bool Ok;
   };
-  for (const PathCase& c : std::vector<PathCase>{
-           {"/models/Car1/", "/models", "Car1", true},
-           {"/models/Car1", "/models", "Car1", true},
-           {"/models/sub/begin", "/models/sub", "begin", false},
-           {"/models/my model", "/models", "my model", false},
-           {"/Car1", "/", "Car1", true},
-           {"Car1", "", "Car1", true}}) {
+  for (const PathCase& c :
+       std::vector<PathCase>{{"/models/Car1/", "/models", "Car1", true},
+                             {"/models/Car1", "/models", "Car1", true},
+                             {"/models/sub/begin", "/models/sub", "begin", false},
+                             {"/models/my model", "/models", "my model", false},
+                             {"/Car1", "/", "Car1", true},
+                             {"Car1", "", "Car1", true}}) {
     std::string folder, name;
     EXPECT_EQ(SplitModelPath(c.Path, folder, name), c.Ok) << c.Path;
     EXPECT_EQ(folder, c.Folder) << c.Path;
