@@ -485,8 +485,7 @@ void TInpOptionsForm::btnAcceptClick() {
   // The Pascal paths are checked once more; a refused text keeps the value.
   if (feDCC32Path->Validate(feDCC32Path->text().toStdString()))
     Options.DCCPath = feDCC32Path->Accepted();
-  if (feDCUPath->Validate(feDCUPath->text().toStdString()))
-    Options.DCUPath = feDCUPath->Accepted();
+  if (feDCUPath->Validate(feDCUPath->text().toStdString())) Options.DCUPath = feDCUPath->Accepted();
   Options.DefaultLanguage = rbCpp->isChecked() ? 1 : 0;
   LibraryFolders = ListEntries(lstSubsPathes);
   SearchFolders = ListEntries(lstSearchPaths);

@@ -9,9 +9,9 @@
 #include "platform/Text.h"
 
 TPathEdit::TPathEdit(TPathKind AKind, QWidget* parent) : QLineEdit(parent), Kind(AKind) {
-  FBrowse = addAction(style()->standardIcon(AKind == pkFile ? QStyle::SP_FileIcon
-                                                             : QStyle::SP_DirIcon),
-                      QLineEdit::TrailingPosition);
+  FBrowse =
+      addAction(style()->standardIcon(AKind == pkFile ? QStyle::SP_FileIcon : QStyle::SP_DirIcon),
+                QLineEdit::TrailingPosition);
   connect(FBrowse, &QAction::triggered, this, &TPathEdit::Browse);
 }
 

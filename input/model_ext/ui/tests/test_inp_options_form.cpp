@@ -278,7 +278,7 @@ TEST_F(TInpOptionsFormTest, AcceptSetsTheModelWindowsTabsWithTheirFlagRaised) {
   for (TFakeModelWindow* w : {&w1, &w2}) {
     ASSERT_EQ(w->Calls.size(), 1u);
     EXPECT_EQ(w->Calls[0], std::make_pair(false, true));  // flag raised meanwhile
-    EXPECT_FALSE(w->TreeReactionsSuppressed);              // and lowered after
+    EXPECT_FALSE(w->TreeReactionsSuppressed);             // and lowered after
   }
   EXPECT_FALSE(InputOptions->MultiLineConstructor);
 }
