@@ -256,6 +256,13 @@ void TNewSymbolsFrm::resizeEvent(QResizeEvent* event) {
 }
 
 bool TNewSymbolsFrm::eventFilter(QObject* watched, QEvent* event) {
+  // The grid is resized by the form's layout after the form itself.
+  if (watched == StringGrid && event->type() == QEvent::Resize) {
+    const bool r = QDialog::eventFilter(watched, event);
+    QMetaObject::invokeMethod(
+        this, [this] { FormResize(); }, Qt::QueuedConnection);
+    return r;
+  }
   if (watched == StringGrid && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
