@@ -91,12 +91,15 @@ TEST_F(TNewSymbolsTest, LeavingACellChecksItsText) {
     std::string Text;
     std::vector<std::string> Shown;
   };
-  const std::vector<Case> cases = {
-      {0, "1x", {Msg(214, "1x")}},    {0, "begin", {Msg(212, "begin")}},
-      {0, "M", {Msg(737, "M")}},      {0, "k2", {}},
-      {1, "2,5", {Msg(215, "2,5")}},  {1, "", {}},
-      {1, "-2.5e3", {}},              {1, "nan", {Msg(215, "nan")}},
-      {2, "any text, 2,5", {}}};
+  const std::vector<Case> cases = {{0, "1x", {Msg(214, "1x")}},
+                                   {0, "begin", {Msg(212, "begin")}},
+                                   {0, "M", {Msg(737, "M")}},
+                                   {0, "k2", {}},
+                                   {1, "2,5", {Msg(215, "2,5")}},
+                                   {1, "", {}},
+                                   {1, "-2.5e3", {}},
+                                   {1, "nan", {Msg(215, "nan")}},
+                                   {2, "any text, 2,5", {}}};
   for (const Case& c : cases) {
     EXPECT_EQ(Leave(c.Col, 1, c.Text), c.Shown) << c.Text;
     // A refused cell stays the current one.
@@ -112,11 +115,11 @@ TEST_F(TNewSymbolsTest, ABadValueStoresNothingAndKeepsTheFormOpen) {
   std::vector<std::pair<std::string, std::string>> renamed;
   Form->OnRename = [&](const std::string& o, const std::string& n) { renamed.push_back({o, n}); };
   Form->show();
-  Form->SetCell(0, 1, "K");      // only the case changes: no rename
-  Form->SetCell(0, 2, "mass");   // renamed
-  Form->SetCell(1, 1, "");       // empty: 0
+  Form->SetCell(0, 1, "K");     // only the case changes: no rename
+  Form->SetCell(0, 2, "mass");  // renamed
+  Form->SetCell(1, 1, "");      // empty: 0
   Form->SetCell(1, 2, "7.25");
-  Form->SetCell(1, 3, "2,5");    // bad
+  Form->SetCell(1, 3, "2,5");  // bad
   Form->SetCell(2, 4, "new comment");
   Form->StringGrid->setCurrentCell(4, 2);
   Form->Button1->click();
