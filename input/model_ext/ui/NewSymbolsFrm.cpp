@@ -42,9 +42,10 @@ void Tell(int32_t Text, const std::string& Arg) {
 }  // namespace
 
 void TSymbolGrid::CommitOpenEditor() {
-  if (state() != QAbstractItemView::EditingState) return;
-  QWidget* editor = QApplication::focusWidget();
-  if (editor && editor->parentWidget() == viewport()) commitData(editor);
+  // Cell editors are children of the viewport; commitData passes over any
+  // other widget.
+  for (QWidget* w : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isVisible()) commitData(w);
 }
 
 void TSymbolGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <memory>
 
@@ -15,6 +16,13 @@
 #include "platform/Messages.h"
 
 namespace {
+
+// The open cell editor of a grid.
+QLineEdit* OpenEditor(QTableWidget* Grid) {
+  for (QLineEdit* e : Grid->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) return e;
+  return nullptr;
+}
 
 // Five new identifiers k, m, c, d, e of a list of their own.
 class TNewSymbolsTest : public testing::Test {
@@ -196,4 +204,33 @@ TEST_F(TNewSymbolsTest, ValuesReachTheModelsIdentifiersOfTheSameName) {
   EXPECT_TRUE(Form->FormClose());
   EXPECT_EQ(existing->GetValue(), 42);
   EXPECT_EQ(existing->Comment, "from the grid");
+}
+
+TEST_F(TNewSymbolsTest, TextTypedIntoTheCellEditorIsChecked) {
+  Form->SetItems(&Items);
+  Form->show();
+  Form->activateWindow();
+  QApplication::processEvents();
+  Form->StringGrid->setCurrentCell(0, 1);
+  Form->StringGrid->editItem(Form->StringGrid->item(0, 1));
+  QLineEdit* editor = OpenEditor(Form->StringGrid);
+  ASSERT_NE(editor, nullptr);
+  editor->setText("2,5");
+  Form->StringGrid->setCurrentCell(1, 1);
+  std::vector<TMessageBoxRequest> shown = TakeSilentMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text, Msg(215, "2,5"));
+  EXPECT_EQ(Form->StringGrid->currentRow(), 0);
+  EXPECT_EQ(Form->Cell(1, 1), "2,5");
+
+  // Closing with the editor still open takes its text.
+  Form->StringGrid->editItem(Form->StringGrid->item(0, 1));
+  editor = OpenEditor(Form->StringGrid);
+  ASSERT_NE(editor, nullptr);
+  editor->setFocus();
+  editor->setText("8");
+  Form->Button1->click();
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_TRUE(TakeSilentMessages().empty());
+  EXPECT_EQ(Item(0)->GetValue(), 8);
 }
