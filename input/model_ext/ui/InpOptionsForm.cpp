@@ -123,7 +123,7 @@ void TInpOptionsForm::BuildPathsPage() {
     gbDelphi = new QGroupBox("Delphi 4.0-7.0");
     auto* grid = new QGridLayout(gbDelphi);
     feDCC32Path = AddPathRow(grid, 0, "Компилятор dcc32.exe", TPathEdit::pkFile, "feDCC32Path");
-    feDCC32Path->Filter = "Exe files (*.exe)|*.exe";
+    feDCC32Path->Filter = "All files (*)|*";  // programs here carry no ".exe"
     feDCC32Path->Check = FileAnswersAsPascalCompiler;
     feDCUPath = AddPathRow(grid, 1, "Путь к DCU Delphi файлам", TPathEdit::pkFolder, "feDCUPath");
     feDCUPath->Check = [](const std::string& p) { return FolderHolds(p, "system.ppu"); };
@@ -197,7 +197,7 @@ void TInpOptionsForm::BuildPathsPage() {
   {
     auto* grid = new QGridLayout(tsBuilderC);
     feBCC32Path = AddPathRow(grid, 0, "Компилятор bcc32.exe", TPathEdit::pkFile, "feBCC32Path");
-    feBCC32Path->Filter = "Exe files (*.exe)|*.exe";
+    feBCC32Path->Filter = "All files (*)|*";  // programs here carry no ".exe"
     feBCC32Path->OnAccept = [this](const std::string& p) { Options.BCCPath = p; };
     grid->setRowStretch(2, 1);
   }
