@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "SolverTestSupport.h"
+#include "elementbase/ReadUtil.h"
 #include "sim/solvers/StateFiles.h"
 
 namespace fs = std::filesystem;
@@ -88,8 +89,8 @@ TEST_F(StateFilesTest, FixationFileWritesAtomicallyAndReportsFailure) {
   EXPECT_FALSE(SaveFixFile(Dir / "busy.fix", m.View()));
   EXPECT_TRUE(fs::is_directory(Dir / "busy.fix" / "x"));
   ASSERT_EQ(MessageLog->size(), 1u);
-  EXPECT_NE(Log().find((Dir / "busy.fix").string()), std::string::npos) << Log();
-  EXPECT_NE(Log().find(LoadString(284).substr(0, 8)), std::string::npos) << Log();
+  EXPECT_EQ(MessageLog->front(),
+            LoadString(871) + " " + FormatText(LoadString(284), {(Dir / "busy.fix").string()}));
 }
 
 TEST_F(StateFilesTest, ByteFlagFiles) {
@@ -121,7 +122,8 @@ TEST_F(StateFilesTest, ByteFlagFiles) {
   fs::create_directories(Dir / "c.chc" / "x");
   EXPECT_EQ(WriteByteFlagsFile(Dir / "c.chc", {1}), 0);
   ASSERT_EQ(MessageLog->size(), 1u);
-  EXPECT_NE(Log().find((Dir / "c.chc").string()), std::string::npos) << Log();
+  EXPECT_EQ(MessageLog->front(),
+            LoadString(871) + " " + FormatText(LoadString(461), {(Dir / "c.chc").string()}));
 }
 
 TEST_F(StateFilesTest, SavedStateRows) {
