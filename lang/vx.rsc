@@ -245,3 +245,4 @@ $ Tarnex language table: number=text, one per line.
 90061=No model library in %s: the subsystem is computed by the built-in simulation objects
 90062=The model library %s cannot be loaded: %s
 90063=The service %s (slot %s) is not available in this version: the model library cannot use it
+90064=The model library %s changed the floating-point settings of the program: they are set back

@@ -1,6 +1,9 @@
 #include "sim/binding/ModelLibrary.h"
 
 #include <cstdlib>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 #include <filesystem>
 
 #include "elementbase/MessageLog.h"
@@ -14,6 +17,28 @@
 const char* const ModelLibraryFileName = "VxTask.so";
 
 namespace {
+
+// The SSE control word of this thread. A library's start-up code (Free
+// Pascal's, for one) may unmask floating-point exceptions; the simulator keeps
+// them all masked.
+uint32_t FloatControl() {
+#if defined(__x86_64__)
+  return _mm_getcsr() & ~uint32_t(0x3F);  // without the sticky flags
+#else
+  return 0;
+#endif
+}
+
+void RestoreFloatControl(uint32_t Saved, const std::filesystem::path& File) {
+#if defined(__x86_64__)
+  if (FloatControl() == Saved) return;
+  _mm_setcsr(Saved | (_mm_getcsr() & 0x3F));
+  LoggedMessageDlg(FormatText(LoadString(90064), {File.string()}), mtWarning, TMsgDlgButtons{mbOK});
+#else
+  (void)Saved;
+  (void)File;
+#endif
+}
 
 std::string SubsystemModelName(const TSimSubsystem* S) {
   return S->ModelObject != nullptr ? S->ModelObject->GetName() : std::string();
@@ -110,7 +135,10 @@ bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
     return true;
   }
   auto Lib = std::make_unique<TDynLib>();
-  if (!Lib->Load(File)) {
+  const uint32_t Control = FloatControl();
+  const bool Loaded = Lib->Load(File);
+  RestoreFloatControl(Control, File);
+  if (!Loaded) {
     // A library that is there but does not load is a fault of the model,
     // not a model without a library.
     LoggedMessageDlg(FormatText(LoadString(90062), {File.string(), Lib->LastError()}), mtError,
@@ -129,5 +157,6 @@ bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
   }
   S->Entry<TPzMemProc>(meInPzMem)(InstanceCount);
   S->PzMemCreated = true;
+  RestoreFloatControl(Control, File);
   return true;
 }

@@ -3,6 +3,9 @@
 // of a failed open.
 #include <dlfcn.h>
 
+#include <xmmintrin.h>
+
+#include <cmath>
 #include <cstring>
 
 #include "elementbase/ReadUtil.h"
@@ -235,6 +238,24 @@ TEST_F(ModelLibraryBindingTest, LinearExternalSubsystemRefusesTheOpen) {
   EXPECT_FALSE(MainObject.OpenModelFolder(R));
   EXPECT_TRUE(LogHas(FormatText(LoadString(285), {"root"})));
   ExpectNoModelLeft();
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t HostFloatControl() { return _mm_getcsr() & ~uint32_t(0x3F); }
+
+TEST_F(ModelLibraryBindingTest, ALibraryCannotChangeTheFloatingPointSettings) {
+  const fs::path Folder = Temp.Path / "m";
+  WriteModel(Folder, "generation=composite;");
+  PutLibrary(Folder, "tl_mxcsr");
+  const uint32_t Before = HostFloatControl();
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  EXPECT_EQ(HostFloatControl(), Before);
+  EXPECT_TRUE(LogHas("floating-point"));
+  volatile double Zero = 0.0;
+  EXPECT_TRUE(std::isinf(1.0 / Zero));  // no trap
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // TL_NO_DBCALC (neither DBCalc nor MassMCalc), TL_LINEAR (LmCalc and
 // LinConstr instead of ConstrCalc and UserConCalc), TL_UNDERSCORE (AllCalc
 // exported only as _AllCalc), TL_UNRESOLVED (needs a routine nobody has).
+// TL_MXCSR (unmasks a floating-point exception when loaded).
 // It reports what happens to it through VxTestEvent of the test program.
+#include <xmmintrin.h>
 #include <cstdint>
 #include <cstring>
 
@@ -22,6 +24,9 @@ namespace {
 struct TLoadCounter {
   TLoadCounter() {
     VxTestEvent("load", 0, 0);
+#ifdef TL_MXCSR
+    _mm_setcsr(_mm_getcsr() & ~0x0200u);  // division by zero unmasked
+#endif
 #ifdef TL_UNRESOLVED
     VxRoutineThatNobodyHas();
 #endif

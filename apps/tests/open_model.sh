@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# vxsimul opens a model folder given as argument 1 and ends with code 0; a
+# folder whose VxTask.so does not load ends with a non-zero code and the
+# loader's message in the log.
+set -u
+prog=$1
+model=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp -r "$model" "$dir/m"
+QT_QPA_PLATFORM=offscreen timeout 20 "$prog" "$dir/m" /b /f"$dir/ok.log" >/dev/null 2>&1
+rc=$?
+[ $rc -eq 0 ] || { echo "open: exit code $rc, expected 0"; cat "$dir/ok.log" 2>/dev/null; exit 1; }
+echo "no shared library" >"$dir/m/VxTask.so"
+QT_QPA_PLATFORM=offscreen timeout 20 "$prog" "$dir/m" /b /f"$dir/bad.log" >/dev/null 2>&1
+rc=$?
+[ $rc -ne 0 ] || { echo "bad library: exit code 0"; exit 1; }
+echo "ok"
