@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
@@ -256,6 +257,34 @@ TEST_F(ModelLibraryBindingTest, ALibraryCannotChangeTheFloatingPointSettings) {
   EXPECT_TRUE(LogHas("floating-point"));
   volatile double Zero = 0.0;
   EXPECT_TRUE(std::isinf(1.0 / Zero));  // no trap
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelLibraryBindingTest, AnExceptionDuringTheOpenLeavesNoModel) {
+  const fs::path Folder = Temp.Path / "m";
+  WriteModel(Folder, "generation=composite;");
+  PutLibrary(Folder, "tl_v30");
+  // Before the libraries are initialised: they get no model message.
+  SimHooks.BuildTrees = [] { throw std::runtime_error("trees"); };
+  EXPECT_FALSE(MainObject.OpenModelFolder(Folder));
+  EXPECT_TRUE(LogHas(LoadString(845)));
+  EXPECT_EQ(EventsNamed("FreePzMem"), (std::vector<TLibEvent>{{"FreePzMem", 1, 0}}));
+  ExpectNoModelLeft();
+
+  // After message -10 the libraries are told that the model closes.
+  LibEvents.clear();
+  SimHooks.BuildTrees = nullptr;
+  SimHooks.InitTrees = [] { throw std::runtime_error("tree arrays"); };
+  EXPECT_FALSE(MainObject.OpenModelFolder(Folder));
+  EXPECT_FALSE(MainObject.IsOpen());
+  EXPECT_TRUE(SimSubsystems.empty());
+  EXPECT_EQ(EventsNamed("UserCalc"),
+            (std::vector<TLibEvent>{{"UserCalc", 1, -10}, {"UserCalc", 1, 150}}));
+  EXPECT_EQ(CountEvents("FreePzMem"), 1);
+  EXPECT_EQ(CountEvents("load"), CountEvents("unload"));
 }
 
 }  // namespace
