@@ -13,6 +13,7 @@
 #include "foundation/LangTable.h"
 #include "model/ModelFile.h"
 #include "modellib/CommonData.h"
+#include "sim/binding/Dispatch.h"
 #include "sim/binding/ModelProcs.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
@@ -285,6 +286,31 @@ TEST_F(ModelLibraryBindingTest, AnExceptionDuringTheOpenLeavesNoModel) {
             (std::vector<TLibEvent>{{"UserCalc", 1, -10}, {"UserCalc", 1, 150}}));
   EXPECT_EQ(CountEvents("FreePzMem"), 1);
   EXPECT_EQ(CountEvents("load"), CountEvents("unload"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelLibraryBindingTest, AFreePascalLibraryBindsAndHearsTheModelMessages) {
+  const fs::path Built = fs::path(VX_BINDING_TESTLIB_DIR) / "tl_pascal.so";
+  if (!fs::exists(Built)) GTEST_SKIP() << "Free Pascal is not installed";
+  const fs::path Folder = Temp.Path / "m";
+  WriteModel(Folder, "generation=composite; language=pascal;");
+  PutLibrary(Folder, "tl_pascal");
+  const uint32_t Before = HostFloatControl();
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  EXPECT_EQ(HostFloatControl(), Before);
+  TDynLib& Lib = *SimSubsystems[1]->Library;
+  auto Count = Lib.ProcAs<integer (*)(integer)>("TestCount");
+  EXPECT_EQ(Count(0), 1);  // DllInitData
+  EXPECT_EQ(Count(1), 1);  // InPzMem(1)
+  EXPECT_EQ(Count(3), 2);  // ParCalc at open and before the first evaluation
+  EXPECT_EQ(Count(4), 2);  // messages -10 and 1
+  EXPECT_EQ(Lib.ProcAs<integer (*)()>("TestLastMessage")(), 1);
+  EXPECT_EQ(CallCalcBiFrc(3, 1, 0, 0, 0), 31.0);
+  MainObject.CloseModel();
+  EXPECT_EQ(HostFloatControl(), Before);
 }
 
 }  // namespace
