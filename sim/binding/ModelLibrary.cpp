@@ -8,6 +8,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
 #include "sim/binding/MainObject.h"
@@ -63,6 +64,7 @@ bool BindModelLibrary(TSimSubsystem* S) {
   int32_t Version = ModelInterfaceVersion;
   if (auto VXVer = reinterpret_cast<TVXVerProc>(GetModelProc(S, "VXVer", false, Ok)))
     Version = VXVer();
+  ModelFileVersion = Version;
   if (Version != ModelInterfaceVersion) {
     const std::string Shown =
         std::to_string(Version / 10) + "." + std::to_string(std::abs(Version % 10));

@@ -101,14 +101,17 @@ TSimSubsystem::TSimSubsystem(TVXSimpleObject* AModelObject) : TSimGeneralSubsyst
   Linear = ModelObject->EqType == 1;
   ModelForm = ModelObject->Generation;
   Language = ModelObject->Language;
-  // Counts from the topology analysis of the model object.
-  ModelObject->UpdateLists(true);
+  // Counts from the topology analysis of the model object over its own
+  // bodies and those of its included subsystems; an external subsystem is a
+  // simulation subsystem of its own.
+  ModelObject->UpdateLists(false);
+  AnalyzeTopology(ModelObject, false);
   NCoords = TopologyCounts.TreeCoordinates;
   NState = TopologyCounts.TotalCoordinates;
   CutConstraintCount = TopologyCounts.CutConstraintCount;
   TreeQuaternionCount = TopologyCounts.FictInTree;
-  BodyCount = ModelObject->AllBodies.Count();
-  JointCount = ModelObject->AllJoints.Count();
+  BodyCount = ModelObject->ElementCount(ElementKind::Bodies, false);
+  JointCount = ModelObject->ElementCount(ElementKind::Joints, false);
   ReadIntegerFile();
   Coords.assign(size_t(NState), 0.0);
   Velocities.assign(size_t(NState), 0.0);

@@ -99,3 +99,27 @@ TEST_F(SimSubsystemTest, NamesAreFoundAcrossIncludedSubsystems) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimSubsystemTest, AnExternalSubsystemCountsOnlyItsOwnBodiesAndCoordinates) {
+  const fs::path R = Temp.Path / "root";
+  WriteWholeFile(R / "input.dat", std::string("with main; version=30; generation=composite;\n") +
+                                      "with subs1; name=\"e\"; type=mbsexternal;\n  parent=ext;\n" +
+                                      "with main;\n" + PendulumLines + "with end;\n");
+  WriteModel(R / "ext", "generation=composite;",
+             std::string(PendulumLines) +
+                 "with body2; name=\"second\";\n  m=1; ixx=1; iyy=1; izz=1;\n"
+                 "with joint2; name=\"slide\"; type=transl; bd1=\"bob\"; bd2=\"second\";\n"
+                 "  with jnt1dof;\n  e1x= 1.; e2x= 1.;\n");
+  ASSERT_TRUE(MainObject.OpenModelFolder(R));
+  ASSERT_EQ(SubsystemCount, 2);
+  EXPECT_EQ(SimSubsystems[1]->BodyCount, 1);
+  EXPECT_EQ(SimSubsystems[1]->NCoords, 1);
+  EXPECT_EQ(SimSubsystems[2]->BodyCount, 2);
+  EXPECT_EQ(SimSubsystems[2]->NCoords, 2);
+  EXPECT_EQ(MainObject.BodyArrays[baMass].Blocks[0].size(), 1u);
+  EXPECT_EQ(MainObject.BodyArrays[baForce].Blocks[1].size(), 6u);
+}
+
+}  // namespace
