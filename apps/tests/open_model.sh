@@ -15,4 +15,6 @@ echo "no shared library" >"$dir/m/VxTask.so"
 QT_QPA_PLATFORM=offscreen timeout 20 "$prog" "$dir/m" /b /f"$dir/bad.log" >/dev/null 2>&1
 rc=$?
 [ $rc -ne 0 ] || { echo "bad library: exit code 0"; exit 1; }
+grep -q "VxTask.so" "$dir/bad.log" || { echo "loader message missing:"; cat "$dir/bad.log"; exit 1; }
+grep -q "No model library" "$dir/ok.log" || { echo "no-library line missing:"; cat "$dir/ok.log"; exit 1; }
 echo "ok"
