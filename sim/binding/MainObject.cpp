@@ -2,11 +2,13 @@
 
 #include <exception>
 
+#include "elementbase/BasicElement.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "model/Body.h"
 #include "model/ModelFile.h"
 #include "model/ModelTime.h"
 #include "model/Subsystems.h"
@@ -270,7 +272,7 @@ bool TMainObject::OpenModelFolder(const std::filesystem::path& Folder) {
   return OpenModel(nullptr, false);
 }
 
-bool TMainObject::OpenModel(TVXSimpleObject* Given, bool /*RestoreSession*/) {
+bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {
   try {
     if (!LoadModel(Given)) {
       CloseModel();
@@ -284,6 +286,7 @@ bool TMainObject::OpenModel(TVXSimpleObject* Given, bool /*RestoreSession*/) {
     for (int32_t i = 1; i <= n; ++i) {
       TVXSimpleObject* M = SimSubsystems[size_t(i)]->ModelObject;
       Parameters[size_t(i - 1)].assign(size_t(ParameterCount(M)), 0.0);
+      Parameters[size_t(i - 1)].reserve(1);  // a valid address even without identifiers
       int32_t Counter = 0;
       FillParameterArray(M, Counter, i);
       ParameterPointers[size_t(i - 1)] = Parameters[size_t(i - 1)].data();
@@ -291,6 +294,7 @@ bool TMainObject::OpenModel(TVXSimpleObject* Given, bool /*RestoreSession*/) {
     for (int32_t i = 1; i <= n; ++i) SimSubsystems[size_t(i)]->BuildElements();
     if (SimHooks.BuildTrees) SimHooks.BuildTrees();
     InitModelLibraries();
+    if (Base0 != nullptr) Base0->SetOwner(FModel.get());
     // Message -10: the model may declare additional variables and user
     // constraints.
     DeclarationFlag = true;
@@ -300,6 +304,9 @@ bool TMainObject::OpenModel(TVXSimpleObject* Given, bool /*RestoreSession*/) {
     for (int32_t i = 1; i <= n; ++i) CallParCalc(i, ParameterPointers[size_t(i - 1)], ModelTime);
     if (SimSubsystems[1]->ModelForm == 1 && SimHooks.SetupArticulated) SimHooks.SetupArticulated();
     SendUserMessage(1);
+    if (SimHooks.SetIntegrationDefaults)
+      SimHooks.SetIntegrationDefaults(
+          LinearFlag, FModel->ElementCount(ElementKind::ContactForces, false) > 0, ModelName);
     if (SimHooks.WriteInitialState)
       SimHooks.WriteInitialState(std::filesystem::path(FModel->Dir) / FModel->GetName() /
                                  "input.xv");
@@ -307,6 +314,8 @@ bool TMainObject::OpenModel(TVXSimpleObject* Given, bool /*RestoreSession*/) {
     UserVars->KinemCalculation = 1;
     for (int32_t i = 1; i <= n; ++i) CallParCalc(i, ParameterPointers[size_t(i - 1)], ModelTime);
     if (SimHooks.CalcTreeRightHandSides) SimHooks.CalcTreeRightHandSides();
+    if (RailwayFlag && SimHooks.CreateRailWheels) SimHooks.CreateRailWheels();
+    if (Given == nullptr && SimHooks.FinishOpen) SimHooks.FinishOpen(RestoreSession);
     return true;
   } catch (const std::exception& E) {
     CloseModel();
@@ -338,7 +347,7 @@ void TMainObject::CloseModel() {
   const bool WasOpen = FModel != nullptr;
   if (WasOpen && LibrariesInitialised) SendUserMessage(150);
   LibrariesInitialised = false;
-  if (SimHooks.ClearTrees) SimHooks.ClearTrees();
+  if (WasOpen && SimHooks.ClearTrees) SimHooks.ClearTrees();
   FreeModelData();
   // Each subsystem that holds a library calls FreePzMem and releases it.
   for (auto& S : SimSubsystems) S.reset();
@@ -346,6 +355,7 @@ void TMainObject::CloseModel() {
   SubsystemCount = 0;
   FModel.reset();
   if (WasOpen && SimHooks.ModelStateChanged) SimHooks.ModelStateChanged(false);
+  if (Base0 != nullptr && WasOpen) Base0->SetOwner(nullptr);
   AdditionalVarCounts.clear();
   LinearFlag = false;
   StoredStateFlag = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 class TSimSubsystem;
 
@@ -37,6 +38,16 @@ struct TSimHooks {
   // Linear model: the linear-constraint data and the multiplier data.
   std::function<void()> BuildLinearData;
   std::function<void()> FreeLinearData;
+  // The integration defaults of a newly opened model: end time, output
+  // step, tolerance, method and its step (linear model; contact elements in
+  // the root model) and the recording name.
+  std::function<void(bool Linear, bool RootHasContacts, const std::string& ModelName)>
+      SetIntegrationDefaults;
+  // Railway model: the vehicle creates its wheels after the open.
+  std::function<void()> CreateRailWheels;
+  // Interactive open: the last-used files of the model restored and the
+  // control-panel menu rebuilt.
+  std::function<void(bool RestoreSession)> FinishOpen;
   // The main window: menus and buttons for an open model (true) or none.
   std::function<void(bool Open)> ModelStateChanged;
 };

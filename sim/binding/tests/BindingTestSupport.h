@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct TLibEvent {
   int32_t B = 0;
   bool operator==(const TLibEvent&) const = default;
 };
+inline void PrintTo(const TLibEvent& E, std::ostream* Os) {
+  *Os << E.Name << "(" << E.A << ", " << E.B << ")";
+}
+// The routine through which the test libraries report (exported by the
+// test program); the tests use it to put their own marks among the reports.
+extern "C" void VxTestEvent(const char* Name, int32_t A, int32_t B);
 // What the test libraries reported, in order.
 extern std::vector<TLibEvent> LibEvents;
 int32_t CountEvents(const std::string& Name);

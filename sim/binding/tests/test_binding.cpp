@@ -314,3 +314,63 @@ TEST_F(ModelLibraryBindingTest, AFreePascalLibraryBindsAndHearsTheModelMessages)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelLibraryBindingTest, TheStepsOfOpenAndCloseRunInTheirOrder) {
+  const fs::path Folder = Temp.Path / "m";
+  WriteModel(Folder, "generation=composite;", "with const;\n  cnst=(a, 0);\n");
+  PutLibrary(Folder, "tl_v30");
+  auto Mark = [](const char* Name) { return [Name](auto&&...) { VxTestEvent(Name, 0, 0); }; };
+  SimHooks.CreateBodies = Mark("CreateBodies");
+  SimHooks.UpdateKinematics = Mark("UpdateKinematics");
+  SimHooks.BuildBodyCoordinateLists = Mark("BuildBodyCoordinateLists");
+  SimHooks.ModelStateChanged = [](bool Open) { VxTestEvent("ModelStateChanged", Open, 0); };
+  SimHooks.BuildElements = Mark("BuildElements");
+  SimHooks.BuildTrees = Mark("BuildTrees");
+  SimHooks.InitTrees = Mark("InitTrees");
+  SimHooks.SetIntegrationDefaults = [](bool Linear, bool Contacts, const std::string& Name) {
+    VxTestEvent("SetIntegrationDefaults", Linear, Contacts);
+    EXPECT_EQ(Name, "m");
+  };
+  fs::path Written;
+  SimHooks.WriteInitialState = [&](const fs::path& File) {
+    Written = File;
+    VxTestEvent("WriteInitialState", 0, 0);
+    return true;
+  };
+  SimHooks.CalcTreeRightHandSides = Mark("CalcTreeRightHandSides");
+  SimHooks.FinishOpen = [](bool Restore) { VxTestEvent("FinishOpen", Restore, 0); };
+  SimHooks.ClearTrees = Mark("ClearTrees");
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  EXPECT_EQ(Written, Folder / "input.xv");
+  MainObject.CloseModel();
+  const std::vector<TLibEvent> Expected{
+      {"load", 0, 0},
+      {"InPzMem", 1, 0},
+      {"CreateBodies", 0, 0},
+      {"UpdateKinematics", 0, 0},
+      {"BuildBodyCoordinateLists", 0, 0},
+      {"ModelStateChanged", 1, 0},
+      {"BuildElements", 0, 0},
+      {"BuildTrees", 0, 0},
+      {"DllInitData", 1, 1},
+      {"UserCalc", 1, -10},
+      {"InitTrees", 0, 0},
+      {"ParCalc", 1, 0},
+      {"UserCalc", 1, 1},
+      {"SetIntegrationDefaults", 0, 0},
+      {"WriteInitialState", 0, 0},
+      {"ParCalc", 1, 0},
+      {"CalcTreeRightHandSides", 0, 0},
+      {"FinishOpen", 0, 0},
+      {"UserCalc", 1, 150},
+      {"ClearTrees", 0, 0},
+      {"FreePzMem", 1, 0},
+      {"unload", 0, 0},
+      {"ModelStateChanged", 0, 0},
+  };
+  EXPECT_EQ(LibEvents, Expected);
+}
+
+}  // namespace
