@@ -3,7 +3,8 @@
 // TL_NO_DBCALC (neither DBCalc nor MassMCalc), TL_LINEAR (LmCalc and
 // LinConstr instead of ConstrCalc and UserConCalc), TL_UNDERSCORE (AllCalc
 // exported only as _AllCalc), TL_UNRESOLVED (needs a routine nobody has).
-// TL_MXCSR (unmasks a floating-point exception when loaded).
+// TL_MXCSR (unmasks a floating-point exception when loaded), TL_CRASH (DllInitData
+// crashes).
 // It reports what happens to it through VxTestEvent of the test program.
 #include <xmmintrin.h>
 #include <cstdint>
@@ -56,6 +57,9 @@ TL_EXPORT integer VXVer() { return TL_VERSION; }
 #endif
 
 TL_EXPORT void DllInitData(DllConnRec* Rec) {
+#ifdef TL_CRASH
+  __builtin_trap();
+#endif
   State.SIndx = Rec->SIndx;
   State.NSubsys = Rec->NSubsys;
   State.PArr = Rec->PArr;
