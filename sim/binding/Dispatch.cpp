@@ -67,7 +67,11 @@ void CallJointPtCalc(double* r, double* x, double* /*unused*/, int32_t isubs, in
 }
 
 void CallConstrCalc(double* c, double* x, double* v, int32_t isubs, int32_t k) {
-  if (auto F = Sub(isubs).Entry<TConstrCalcProc>(meConstrCalc)) F(c, x, v, k, isubs);
+  TSimSubsystem& S = Sub(isubs);
+  if (auto F = S.Entry<TConstrCalcProc>(meConstrCalc))
+    F(c, x, v, k, isubs);
+  else
+    S.JointConstraintGeometry(k, c);
 }
 
 void CallLinConstr(void* a, void* b, void* c, int32_t d, int32_t isubs) {

@@ -1,5 +1,6 @@
 #include "sim/binding/MainObject.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "elementbase/BasicElement.h"
@@ -226,6 +227,7 @@ void TMainObject::InitModelLibraries() {
 }
 
 void TMainObject::InitWorkArrays() {
+  for (auto& W : WorkVectors) W.clear();
   for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->AllocState();
   for (int32_t i = 1; i <= SubsystemCount; ++i) {
     const TSimSubsystem& S = *SimSubsystems[size_t(i)];
@@ -234,6 +236,19 @@ void TMainObject::InitWorkArrays() {
     AdditionalVarCounts[size_t(i - 1)] = S.AdditionalVarCount();
   }
   if (SimHooks.InitTrees) SimHooks.InitTrees();
+  int32_t Largest = 0;
+  for (int32_t i = 1; i <= SubsystemCount; ++i)
+    Largest = std::max(Largest, SimSubsystems[size_t(i)]->NCoords);
+  for (auto& W : WorkVectors) W.assign(size_t(Largest), 0.0);
+}
+
+void TMainObject::CallRunHooks() {
+  for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->RunHook();
+}
+
+void TMainObject::UpdateForceOutputs() {
+  if (!LinearFlag && SimHooks.CalcTreeStates) SimHooks.CalcTreeStates();
+  for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->UpdateForceOutputs();
 }
 
 int32_t TMainObject::TotalCoordinates() const {
@@ -357,6 +372,7 @@ void TMainObject::CloseModel() {
   if (WasOpen && SimHooks.ModelStateChanged) SimHooks.ModelStateChanged(false);
   if (Base0 != nullptr && WasOpen) Base0->SetOwner(nullptr);
   AdditionalVarCounts.clear();
+  for (auto& W : WorkVectors) W.clear();
   LinearFlag = false;
   StoredStateFlag = false;
   DeclarationFlag = false;

@@ -61,6 +61,11 @@ class TMainObject {
   int32_t TotalCoordinates() const;
   void PrepareSubsystems();
   void UpdateSubsystems();
+  // Every subsystem's run hook.
+  void CallRunHooks();
+  // The force outputs of every subsystem, after one evaluation of every tree
+  // for a non-linear model.
+  void UpdateForceOutputs();
   // Sends a user message to every subsystem (its UserCalc entry).
   void SendUserMessage(int32_t Message);
 
@@ -70,6 +75,9 @@ class TMainObject {
   std::vector<double*> ParameterPointers;
   std::vector<int32_t> CoordCounts, StateLengths;
   std::vector<int32_t> AdditionalVarCounts;
+  // Six work vectors of the solvers, as long as the largest coordinate count
+  // of any subsystem (none when that is 0).
+  std::array<std::vector<double>, 6> WorkVectors;
   // The seven body arrays: per subsystem one block, and the tables of block
   // addresses that DllConnRec carries.
   struct TBodyArray {

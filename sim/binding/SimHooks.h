@@ -24,11 +24,16 @@ struct TSimHooks {
                      double alpha, double alpha2)>
       BuiltInAllCalc;
   std::function<void(TSimSubsystem* S)> UpdateKinematics;
+  // The built-in geometry of cut joint k of a subsystem without a library
+  // (24 doubles: rotation, translation and four further vectors).
+  std::function<void(TSimSubsystem* S, int32_t k, double* c)> JointConstraintGeometry;
   // The subsystem trees: built once per open model, initialised (counts,
   // offsets, additional variables placed), evaluated, cleared at close.
   std::function<void()> BuildTrees;
   std::function<void()> InitTrees;
   std::function<void()> CalcTreeRightHandSides;
+  // One evaluation of every tree for output.
+  std::function<void()> CalcTreeStates;
   std::function<void()> ClearTrees;
   // The initial state written to the model folder's input.xv.
   std::function<bool(const std::filesystem::path& File)> WriteInitialState;

@@ -168,3 +168,7 @@ void TSimSubsystem::AllCalc(bool Stored, double* x, double* v, int32_t& Isubs, d
 }
 
 void TSimSubsystem::AllocState() { TSimGeneralSubsystem::AllocState(); }
+
+void TSimSubsystem::JointConstraintGeometry(int32_t k, double* c) {
+  if (SimHooks.JointConstraintGeometry) SimHooks.JointConstraintGeometry(this, k, c);
+}

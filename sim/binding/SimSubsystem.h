@@ -70,6 +70,9 @@ class TCustomSimSubsystem : public TSimBasicElement {
   // library: they leave their outputs as they are.
   virtual void BuiltInAi0Calc(double* /*A*/, double* /*x*/, int32_t /*ibody*/) {}
   virtual void BuiltInCoorCalc(double* /*r*/, double* /*x*/, int32_t /*ibody*/) {}
+  // The built-in geometry of cut joint k for its constraint (24 doubles);
+  // nothing in the base classes.
+  virtual void JointConstraintGeometry(int32_t /*k*/, double* /*c*/) {}
   virtual void CalcForces(int32_t /*Arg*/) {}
   virtual void UpdateKinematics() {}
   virtual void FireStepEvents() {}
@@ -142,6 +145,7 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   void AllCalc(bool Stored, double* x, double* v, int32_t& isubs, double alpha,
                double alpha2) override;
   void AllocState() override;
+  void JointConstraintGeometry(int32_t k, double* c) override;
 
   // Reads the dependent-coordinate count from integer.txt in the folder: the
   // second integer, refused (0, a logged warning) outside 0..n_q.

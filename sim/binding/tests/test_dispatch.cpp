@@ -109,3 +109,20 @@ TEST_F(DispatchTest, UserConCalcWorksOnACopyOfTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DispatchTest, ConstraintGeometryWithoutALibraryIsTheSubsystemsOwn) {
+  int32_t AskedFor = 0;
+  SimHooks.JointConstraintGeometry = [&](TSimSubsystem*, int32_t k, double* c) {
+    AskedFor = k;
+    c[0] = 1.5;
+  };
+  Open("");
+  double c[24] = {};
+  CallConstrCalc(c, nullptr, nullptr, 1, 2);
+  EXPECT_EQ(AskedFor, 2);
+  EXPECT_EQ(c[0], 1.5);
+}
+
+}  // namespace
