@@ -181,7 +181,8 @@ implementation
 
 function SlotProc(Slot: integer): pointer;
 begin
-  Result := PPointer(@ServicesTable.Slots[Slot])^;
+  { "@" of a procedure variable would give the routine, not the slot. }
+  Result := PPointer(PByte(@ServicesTable) + Slot * SizeOf(pointer))^;
   if Result = nil then
     Result := @VXEmptyProc;
 end;

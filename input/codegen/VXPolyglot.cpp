@@ -495,10 +495,13 @@ void TVXPascalPolyglot::ExportsList(const TVXStrings& Names) {
 }
 
 // The last exported name's comma becomes the list's semicolon, whatever the
-// line form.
+// line form (empty entries after it are passed over).
 void TVXPascalPolyglot::ExportsEnd(const std::filesystem::path&, const std::string&) {
-  if (!Lines.empty() && !Lines.back().empty() && Lines.back().back() == ',')
-    Lines.back().back() = ';';
+  for (auto line = Lines.rbegin(); line != Lines.rend(); ++line) {
+    if (line->empty()) continue;
+    if (line->back() == ',') line->back() = ';';
+    break;
+  }
   Unindent();
 }
 

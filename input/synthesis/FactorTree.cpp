@@ -344,6 +344,7 @@ int32_t FindOrCreateSum(std::vector<int32_t>& Ids, std::vector<int32_t>& Signs, 
                         int32_t& Sign) {
   TFactorTree& T = Tree();
   Sign = 1;
+  N = std::clamp<int32_t>(N, 0, static_cast<int32_t>(std::min(Ids.size(), Signs.size())));
   std::vector<int32_t> EIds(Ids.begin(), Ids.begin() + N), ESigns(Signs.begin(), Signs.begin() + N);
   Ids.clear();
   Signs.clear();
@@ -418,6 +419,43 @@ void BeginFactorScope() {
   T.PairTreeRoot = nullptr;
   T.ScopeStart = LastFactorNode();
   T.SumChainHead = nullptr;
+}
+
+bool EvaluateFactorNodes(std::vector<double>& Values) {
+  const TFactorTree& T = Tree();
+  const int32_t N = PolyState().N_Global_Symbols;
+  Values.resize(static_cast<size_t>(std::max(T.NextIntermediateId, N)) + 1, 0.0);
+  std::vector<bool> Known(Values.size(), false);
+  for (int32_t S = 0; S <= N; ++S) Known[S] = true;
+  Values[0] = 1.0;
+  for (const CoefficientConstant& C : T.ConstantList) {
+    if (C.Id <= 0 || static_cast<size_t>(C.Id) >= Values.size()) continue;
+    Values[C.Id] = C.Magnitude;
+    Known[C.Id] = true;
+  }
+  bool Ok = true;
+  auto Read = [&](int32_t Id) {
+    if (Id < 0 || static_cast<size_t>(Id) >= Values.size() || !Known[Id]) {
+      Ok = false;
+      return std::nan("");
+    }
+    return Values[Id];
+  };
+  for (const FactorNode* Node = T.FactorNodeList; Node; Node = Node->Next) {
+    double V = Node->Kind == FactorNodeProduct ? 1.0 : 0.0;
+    if (Node->Kind == FactorNodeProduct)
+      for (const int32_t F : Node->Factors) V *= Read(F);
+    else
+      for (size_t I = 0; I < Node->SumIds.size(); ++I)
+        V += Node->SumSigns[I] * Read(Node->SumIds[I]);
+    if (Node->Id <= 0 || static_cast<size_t>(Node->Id) >= Values.size() || Known[Node->Id]) {
+      Ok = false;  // ids are unique and handed out by the tree
+      continue;
+    }
+    Values[Node->Id] = V;
+    Known[Node->Id] = true;
+  }
+  return Ok;
 }
 
 bool IsSubProduct(const std::vector<int32_t>& A, const std::vector<int32_t>& B) {

@@ -113,6 +113,13 @@ FactorNode* LastFactorNode();
 // SumChainHead := nil.
 void BeginFactorScope();
 
+// Numeric values of the constants and nodes, for checks by value: Values
+// holds the symbols' values at 1..N_Global_Symbols and is resized to
+// NextIntermediateId + 1; constants and nodes (in list order) are written into
+// it, id 0 is 1. False when a node reads an id that is neither a symbol, 0, a
+// constant nor a node earlier in the list (its value is then NaN).
+bool EvaluateFactorNodes(std::vector<double>& Values);
+
 // Internal steps, exposed for the tests.
 int32_t CoefficientConstantId(double C);
 ProductRecord TermProductRecord(const PolyTerm& Term);

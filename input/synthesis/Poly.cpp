@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "input/synthesis/PolyEngineState.h"
@@ -23,8 +24,12 @@ int32_t SymbolOf(int32_t WordIndex, int32_t Digit) {
 }
 
 [[noreturn]] void ExponentOverflow(int32_t Symbol) {
-  throw ESynthesisError("Exponent above " + std::to_string(S::MaxExponent) + " of symbol " +
-                        PolyState().SymbolLabel(Symbol) + ": the polynomial cannot be represented");
+  std::string Text("Exponent above ");
+  Text.append(std::to_string(S::MaxExponent));
+  Text.append(" of symbol ");
+  Text.append(PolyState().SymbolLabel(Symbol));
+  Text.append(": the polynomial cannot be represented");
+  throw ESynthesisError(Text);
 }
 
 // The one-word list of Symbol^Exponent.
@@ -353,15 +358,67 @@ void PolyMul(const Poly& A, const Poly& B, Poly& R) {
     R.Terms = std::move(Row);
     return;
   }
-  TTermAccumulator Acc;
-  for (size_t I = Short->Terms.size(); I-- > 0;) {
-    for (const PolyTerm& U : Long->Terms) {
-      PolyTerm P = TermMul(Short->Terms[I], U);
-      if (Truncate && OrderExceeds(P)) continue;
-      Acc.Add(std::move(P));
+  // The rows (the products of one term of the shorter operand with every term
+  // of the longer one, from its last term back to its first) are each sorted;
+  // a k-way merge takes equal terms in row order, as merging the rows one by
+  // one into the running sum would.
+  struct TCursor {
+    size_t Row;   // 0 for the first row merged
+    size_t Next;  // next term of the longer operand
+    PolyTerm Term;
+  };
+  const size_t Rows = Short->Terms.size();
+  auto RowTerm = [&](size_t Row) -> const PolyTerm& { return Short->Terms[Rows - 1 - Row]; };
+  // Moves the cursor to its next product that survives the truncation.
+  auto Advance = [&](TCursor& C) {
+    while (C.Next < Long->Terms.size()) {
+      C.Term = TermMul(RowTerm(C.Row), Long->Terms[C.Next++]);
+      if (!(Truncate && OrderExceeds(C.Term))) return true;
     }
+    return false;
+  };
+  // Heap order: the greater term first, at equal terms the earlier row.
+  auto Later = [](const TCursor& A, const TCursor& B) {
+    const int32_t C = CompareTermWords(A.Term, B.Term);
+    return C != 0 ? C < 0 : A.Row > B.Row;
+  };
+  std::vector<TCursor> Heap;
+  Heap.reserve(Rows);
+  for (size_t Row = 0; Row < Rows; ++Row) {
+    TCursor C{Row, 0, {}};
+    if (Advance(C)) Heap.push_back(std::move(C));
   }
-  R = Acc.Finish();
+  std::make_heap(Heap.begin(), Heap.end(), Later);
+  std::vector<PolyTerm> Out;
+  Out.reserve(Long->Terms.size() * 2);
+  PolyTerm Cur;
+  bool Open = false, Present = false;
+  while (!Heap.empty()) {
+    std::pop_heap(Heap.begin(), Heap.end(), Later);
+    TCursor& Top = Heap.back();
+    if (Open && CompareTermWords(Top.Term, Cur) == 0) {
+      if (!Present) {
+        Cur.Coefficient = Top.Term.Coefficient;
+        Present = true;
+      } else {
+        const double Sum = Cur.Coefficient + Top.Term.Coefficient;
+        if (std::fabs(Sum) < MergeLimit)
+          Present = false;
+        else
+          Cur.Coefficient = Sum;
+      }
+    } else {
+      if (Open && Present) Out.push_back(std::move(Cur));
+      Cur = std::move(Top.Term);
+      Open = Present = true;
+    }
+    if (Advance(Top))
+      std::push_heap(Heap.begin(), Heap.end(), Later);
+    else
+      Heap.pop_back();
+  }
+  if (Open && Present) Out.push_back(std::move(Cur));
+  R.Terms = std::move(Out);
 }
 
 void PolyDropSmall(Poly& P) {
@@ -520,6 +577,20 @@ void PolyReduceCosSquares(Poly& P) {
     }
     P = Acc.Finish();
   }
+}
+
+double PolyEvaluate(const Poly& P, const std::vector<double>& Values) {
+  double Sum = 0.0;
+  for (const PolyTerm& T : P.Terms) {
+    double V = T.Coefficient;
+    for (const ExponentWord& W : T.Words) {
+      int32_t X = W.Value;
+      for (int32_t D = 0; X > 0; ++D, X /= S::ExponentRadix)
+        for (int32_t E = X % S::ExponentRadix; E > 0; --E) V *= Values.at(SymbolOf(W.Index, D));
+    }
+    Sum += V;
+  }
+  return Sum;
 }
 
 void TermFactors(const PolyTerm& Term, TermChunk& Chunk) {

@@ -85,6 +85,9 @@ void PolyDerivative(const Poly& P, int32_t S, Poly& R);
 void PolyAngleDerivative(const Poly& P, int32_t A, Poly& R);
 void PolyReduceCosSquares(Poly& P);
 
+// Numeric value of P with symbol (or id) s at Values[s]; for checks by value.
+double PolyEvaluate(const Poly& P, const std::vector<double>& Values);
+
 // Output.
 void PolyToChunks(const Poly& P, TermChunkList& Chunks);
 void FreeChunks(TermChunkList& Chunks);

@@ -32,9 +32,13 @@ void TPolyEngineState::SetGlobalSymbolCount(int32_t N) {
 }
 
 std::string TPolyEngineState::SymbolLabel(int32_t S) const {
-  std::string Label = "s" + std::to_string(S);
-  if (S >= 1 && static_cast<size_t>(S) < SymbolNames.size() && !SymbolNames[S].empty())
-    Label += " (" + SymbolNames[S] + ")";
+  std::string Label("s");
+  Label.append(std::to_string(S));
+  if (S >= 1 && static_cast<size_t>(S) < SymbolNames.size() && !SymbolNames[S].empty()) {
+    Label.append(" (");
+    Label.append(SymbolNames[S]);
+    Label.append(")");
+  }
   return Label;
 }
 

@@ -106,7 +106,7 @@ void RotationMatrix(int32_t A, int32_t Kind, PolyVector& E, bool SmallAngle, int
   if (e[0] == 0.0 && e[1] == 0.0 && e[2] == 0.0) {
     std::string Text =
         "Internal error : zero vector of rotation. Object equations will be incorrect!";
-    if (!Owner.empty()) Text = Owner + ": " + Text;
+    if (!Owner.empty()) Text.insert(0, Owner + ": ");
     throw ESynthesisError(Text);
   }
   const double Length = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);

@@ -270,6 +270,20 @@ const TGolden Goldens[] = {
        return JoinLines(E.Lines);
      },
      "exports\n  a,\n  b;\nend.", "end."},
+    {"export list ending in a long name, then an empty line",
+     [](TVXPolyglot& E) {
+       TTempFolder dir("vx-def");
+       std::filesystem::create_directories(dir.Path() / "C");
+       E.ModuleHeader("|VxTask");
+       E.Lines.clear();
+       E.ExportsBegin();
+       E.ExportsList({"VXVer"});
+       E.ExportsList({"ControlPanelMessage"});
+       E.AddBlankLine();
+       E.ExportsEnd(dir.Path(), "VxTask");
+       return JoinLines(E.Lines);
+     },
+     "exports\n  VXVer,\n  ControlPanelMessage;\n", ""},
 };
 
 TEST(VXPolyglot, EveryOperationWritesItsTextInBothLanguages) {

@@ -255,6 +255,14 @@ TEST_F(FactorTreeTest, SumsShareSignsSplitAndRewrite) {
   EXPECT_NEAR(V[21], X[5] - X[7] + X[9], 1e-14);
   EXPECT_NEAR(V[22], -X[5] + X[7], 1e-14);
   EXPECT_NEAR(V[24], -X[3] - X[4] + X[6] + X[8], 1e-14);
+
+  // The library's evaluation gives the same values and refuses a node that
+  // reads a later id.
+  std::vector<double> Lib(X.begin(), X.begin() + 21);
+  ASSERT_TRUE(EvaluateFactorNodes(Lib));
+  for (int32_t Id = 21; Id <= 24; ++Id) EXPECT_DOUBLE_EQ(Lib[Id], V[Id]);
+  Tree().FactorNodeList->SumIds[0] = 24;
+  EXPECT_FALSE(EvaluateFactorNodes(Lib));
 }
 
 TEST_F(FactorTreeTest, ScopesHideEarlierPairsAndFastModeAppends) {
@@ -358,7 +366,10 @@ TEST_F(FactorTreeTest, RoundTripReproducesEveryCollectedPolynomial) {
   for (int Point = 0; Point < 3; ++Point) {
     const std::vector<double> X = RandomPoint();
     const std::vector<double> V = EvaluateTree(X);
+    std::vector<double> Lib = X;
+    ASSERT_TRUE(EvaluateFactorNodes(Lib));
     for (size_t I = 0; I < Originals.size(); ++I) {
+      EXPECT_EQ(PolyEvaluate(Collected[I], Lib), Evaluate(Collected[I], V));
       double Scale = 0.0;
       const double Want = Evaluate(Originals[I], X, &Scale);
       const double Got = Evaluate(Collected[I], V);

@@ -274,6 +274,7 @@ TEST_F(PolyTest, RandomPolynomialsSatisfyTheIdentitiesByValue) {
     PolyAddInto(AB, AC, Right);
     EXPECT_TRUE(IsSortedPoly(Left) && IsSortedPoly(Right) && IsSortedPoly(BC));
     const double L = Evaluate(Left, X, &Scale);
+    EXPECT_NEAR(PolyEvaluate(Left, X), L, 1e-13 * (1 + Scale));
     EXPECT_NEAR(L, Evaluate(Right, X), 1e-12 * (1 + Scale));
     EXPECT_NEAR(Evaluate(A, X) * Evaluate(BC, X), L, 1e-12 * (1 + Scale));
 
@@ -318,6 +319,41 @@ TEST_F(PolyTest, RandomPolynomialsSatisfyTheIdentitiesByValue) {
       const double FD = (Evaluate(Left, Xp) - Evaluate(Left, Xm)) / (2 * H);
       EXPECT_NEAR(Evaluate(D, X), FD, 1e-6 * (1 + Scale)) << "angle " << Angle;
       EXPECT_TRUE(IsSortedPoly(D));
+    }
+  }
+}
+
+// A product equals, bit for bit, the row-by-row merge into a running sum
+// (rows from the last term of the shorter operand back to its first), with
+// the merge's rule that a sum below 1e-15 removes the term before later rows
+// add to it again.
+TEST_F(PolyTest, ProductsEqualTheRowByRowMergeExactly) {
+  auto Reference = [](const Poly& A, const Poly& B) {
+    const Poly& S = A.Terms.size() > B.Terms.size() ? B : A;
+    const Poly& L = A.Terms.size() > B.Terms.size() ? A : B;
+    Poly R;
+    for (size_t I = S.Terms.size(); I-- > 0;) {
+      Poly Row;
+      for (const PolyTerm& U : L.Terms) Row.Terms.push_back(TermMul(S.Terms[I], U));
+      PolyAddInto(R, Row, R);
+    }
+    return R;
+  };
+  std::uniform_int_distribution<int> Pick(0, 5), E(0, 1);
+  const double Coefs[] = {1.0, -1.0, 0.5, 1.0 - 4e-16, -0.3, 2.0};
+  for (int Round = 0; Round < 200; ++Round) {
+    std::vector<TTermSpec> SA, SB;
+    for (int I = 0; I < 5; ++I) {
+      SA.push_back({Coefs[Pick(Rng)], {{1, E(Rng)}, {2, E(Rng)}}});
+      SB.push_back({Coefs[Pick(Rng)], {{1, E(Rng)}, {2, E(Rng)}, {10, E(Rng)}}});
+    }
+    Poly A = MakePoly(SA), B = MakePoly(SB), R;
+    PolyMul(A, B, R);
+    const Poly Want = Reference(A, B);
+    ASSERT_EQ(R.Terms.size(), Want.Terms.size()) << PolyText(R) << " vs " << PolyText(Want);
+    for (size_t I = 0; I < R.Terms.size(); ++I) {
+      EXPECT_EQ(R.Terms[I].Coefficient, Want.Terms[I].Coefficient);
+      EXPECT_EQ(R.Terms[I].Words, Want.Terms[I].Words);
     }
   }
 }
