@@ -11,9 +11,9 @@
 #include "foundation/Identifiers.h"
 #include "input/codegen/VXPolyglot.h"
 #include "input/model_ext/SynthesisQueries.h"
+#include "input/synthesis/SyntValidate.h"
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisModel.h"
-#include "input/synthesis/SyntValidate.h"
 #include "model/VXObject.h"
 #include "platform/Text.h"
 
@@ -290,8 +290,8 @@ std::string UserExpressionText(const std::string& Text, const std::string& Owner
   };
   int Depth = 0;
   for (char c : Text) {
-    if (!(IsIdentChar(c) || c == '.' || c == '+' || c == '-' || c == '*' || c == '/' ||
-          c == '^' || c == '(' || c == ')' || c == ',' || c == ' ' || c == '\t'))
+    if (!(IsIdentChar(c) || c == '.' || c == '+' || c == '-' || c == '*' || c == '/' || c == '^' ||
+          c == '(' || c == ')' || c == ',' || c == ' ' || c == '\t'))
       Fail(std::string("the character '") + c + "' is not allowed");
     if (c == '(') ++Depth;
     if (c == ')' && --Depth < 0) Fail("unbalanced parentheses");
@@ -311,7 +311,8 @@ std::string UserExpressionText(const std::string& Text, const std::string& Owner
     while (k < s.size() && (s[k] == ' ' || s[k] == '\t')) ++k;
     if (k < s.size() && s[k] == '(') {
       const std::string Lower = AsciiLower(s.substr(i, j - i));
-      if (!IsExpressionFunction(Lower)) Fail("the function " + Quoted(s.substr(i, j - i)) + " is unknown");
+      if (!IsExpressionFunction(Lower))
+        Fail("the function " + Quoted(s.substr(i, j - i)) + " is unknown");
       s.replace(i, j - i, Lower);
     }
     i = j;

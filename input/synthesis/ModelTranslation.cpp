@@ -12,8 +12,8 @@
 #include "input/codegen/VXPolyglot.h"
 #include "input/model_ext/SynthesisQueries.h"
 #include "input/synthesis/ExpressionText.h"
-#include "input/synthesis/SynthesisModel.h"
 #include "input/synthesis/SyntValidate.h"
+#include "input/synthesis/SynthesisModel.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
 #include "model/ForceLawLists.h"
@@ -212,7 +212,8 @@ class TExprParser {
     while (End < FS.size() && (IsIdentChar(FS[End]) || FS[End] == '.')) ++End;
     const std::string Text = FS.substr(Start, End - Start);
     double X = 0;
-    if (End != FPos || !ParseSyntNumber(Text, X)) Fail("the number " + Quoted(Text) + " is not valid");
+    if (End != FPos || !ParseSyntNumber(Text, X))
+      Fail("the number " + Quoted(Text) + " is not valid");
     return Constant(X);
   }
 
@@ -247,7 +248,8 @@ class TExprParser {
       if (S.Engine.TimeSymbol == 0) S.Engine.TimeSymbol = NewSymbol("t");
       return SymbolPoly(S.Engine.TimeSymbol);
     }
-    if (Word == "w1" || Word == "w2") return SymbolPoly(AdditionalCoordinate(Word == "w1" ? C.W1 : C.W2));
+    if (Word == "w1" || Word == "w2")
+      return SymbolPoly(AdditionalCoordinate(Word == "w1" ? C.W1 : C.W2));
     Fail("the name " + Quoted(Word) + " is unknown");
   }
 
@@ -273,7 +275,8 @@ class TExprParser {
   // becomes a symbol of its own, anything else is refused.
   Poly Reciprocal(const Poly& Q, const std::string& Text) {
     if (Q.IsNil()) Fail("division by zero (" + Quoted(Text) + ")");
-    if (Q.Terms.size() == 1 && Q.Terms[0].Words.empty()) return Constant(1.0 / Q.Terms[0].Coefficient);
+    if (Q.Terms.size() == 1 && Q.Terms[0].Words.empty())
+      return Constant(1.0 / Q.Terms[0].Coefficient);
     TermChunkList Chunks;
     PolyToChunks(Q, Chunks);
     for (const TermChunk& Ch : Chunks)
@@ -456,8 +459,8 @@ bool FindSameFunction(const TList& List, const TVXFunction& F, size_t* Found = n
   return false;
 }
 
-void CheckFunctionText(int32_t Kind, const std::string& Text, TVXSimpleObject* Model,
-                       uint8_t Mode, const std::string& Owner) {
+void CheckFunctionText(int32_t Kind, const std::string& Text, TVXSimpleObject* Model, uint8_t Mode,
+                       const std::string& Owner) {
   if (Kind == 1) {
     if (!IsSafeIdentifier(Text))
       throw ESynthesisError(Owner + ": the function name " + Quoted(Text) +
@@ -479,8 +482,8 @@ void CheckFunctionText(int32_t Kind, const std::string& Text, TVXSimpleObject* M
   LookupModel = SavedModel;
 }
 
-void RegisterForceFunction(int32_t Id, int32_t LawKind, TVXSimpleObject* Model,
-                           TBasicElement* Law, TBasicElement* Source, const std::string& Owner) {
+void RegisterForceFunction(int32_t Id, int32_t LawKind, TVXSimpleObject* Model, TBasicElement* Law,
+                           TBasicElement* Source, const std::string& Owner) {
   auto F = std::make_unique<TForceFunction>();
   F->ForceId = Id;
   F->Model = Model;
@@ -629,8 +632,7 @@ void TranslateChain(TJoint* J, int32_t j0, JointSRec& Rec, TVXSimpleObject* Cont
       const int32_t m = ++C.Driven;
       R.Aux = m;
       SetCoordSymbol(m, R.Kind == ETType::tt ? C.Trans : -C.Angle);
-      TTimeFunctionS& F =
-          RegisterTimeFunction(E->Ttrt()->TimeFunction.get(), m, Context, J, Owner);
+      TTimeFunctionS& F = RegisterTimeFunction(E->Ttrt()->TimeFunction.get(), m, Context, J, Owner);
       R.TimeValue = PolyCopy(F.Value);
       R.TimeDerivative1 = PolyCopy(F.Derivative1);
       R.TimeDerivative2 = PolyCopy(F.Derivative2);
@@ -665,8 +667,8 @@ void TranslateJoints(TVXSimpleObject* M) {
     int32_t j0 = p;
     if (p < int32_t(M->JointSeq.size())) j0 = M->JointSeq[size_t(p)] - 1;
     if (j0 < 0 || j0 >= N)
-      throw ESynthesisError("The joint sequence of the model names joint " + std::to_string(j0 + 1) +
-                            ", which does not exist");
+      throw ESynthesisError("The joint sequence of the model names joint " +
+                            std::to_string(j0 + 1) + ", which does not exist");
     TJoint* J = Joints[size_t(j0)];
     if (J == nullptr || J->IsFreeCut()) {
       S.SyntJoints.push_back(nullptr);
@@ -796,8 +798,10 @@ void TranslateBodies(TVXSimpleObject* M) {
         for (int32_t i = 0; i < 3; ++i)
           for (int32_t k = 0; k < 3; ++k) {
             const int32_t ui = std::min(i, k), uk = std::max(i, k);
-            (*A)[size_t(3 * i + k)] = ParseSyntExpression(am[size_t(ui)][size_t(uk)], Context, Owner);
-            (*A)[size_t(9 + 3 * i + k)] = ParseSyntExpression(am[size_t(i)][size_t(k + 3)], Context, Owner);
+            (*A)[size_t(3 * i + k)] =
+                ParseSyntExpression(am[size_t(ui)][size_t(uk)], Context, Owner);
+            (*A)[size_t(9 + 3 * i + k)] =
+                ParseSyntExpression(am[size_t(i)][size_t(k + 3)], Context, Owner);
             (*A)[size_t(18 + 3 * i + k)] =
                 ParseSyntExpression(am[size_t(ui + 3)][size_t(uk + 3)], Context, Owner);
           }
@@ -865,8 +869,7 @@ void CreateAPredTerms() {
   if (S.SynthesisMethod == 1) return;
   S.APredTerms.resize(size_t(S.DofCount) + 1);
   for (int32_t i = 1; i <= S.DofCount; ++i)
-    S.APredTerms[size_t(i)] =
-        SymbolPoly(NewSymbol(Index(Member("_ap"), {std::to_string(i)})));
+    S.APredTerms[size_t(i)] = SymbolPoly(NewSymbol(Index(Member("_ap"), {std::to_string(i)})));
 }
 
 void ComputeBodyPaths() {
@@ -930,7 +933,8 @@ int32_t NamedSymbol(const std::string& Name) {
   return NewSymbol(Name);
 }
 
-Poly ParseSyntExpression(const std::string& Text, TVXSimpleObject* Context, const std::string& Owner) {
+Poly ParseSyntExpression(const std::string& Text, TVXSimpleObject* Context,
+                         const std::string& Owner) {
   TExprParser Parser(Text, Context, Owner);
   try {
     return Parser.Parse();

@@ -7,9 +7,9 @@
 #include <ostream>
 
 #include "input/synthesis/ExpressionText.h"
+#include "input/synthesis/SyntValidate.h"
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisModel.h"
-#include "input/synthesis/SyntValidate.h"
 
 namespace {
 

@@ -11,29 +11,45 @@
 namespace {
 
 constexpr std::array<std::string_view, 97> CppKeywords = {
-    "alignas",  "alignof",      "and",          "and_eq",     "asm",         "auto",
-    "bitand",   "bitor",        "bool",         "break",      "case",        "catch",
-    "char",     "char8_t",      "char16_t",     "char32_t",   "class",       "compl",
-    "concept",  "const",        "consteval",    "constexpr",  "constinit",   "const_cast",
-    "continue", "co_await",     "co_return",    "co_yield",   "decltype",    "default",
-    "delete",   "do",           "double",       "dynamic_cast", "else",      "enum",
-    "explicit", "export",       "extern",       "false",      "float",       "for",
-    "friend",   "goto",         "if",           "inline",     "int",         "long",
-    "mutable",  "namespace",    "new",          "noexcept",   "not",         "not_eq",
-    "nullptr",  "operator",     "or",           "or_eq",      "private",     "protected",
-    "public",   "register",     "reinterpret_cast", "requires", "return",    "short",
-    "signed",   "sizeof",       "static",       "static_assert", "static_cast", "struct",
-    "switch",   "template",     "this",         "thread_local", "throw",     "true",
-    "try",      "typedef",      "typeid",       "typename",   "union",       "unsigned",
-    "using",    "virtual",      "void",         "volatile",   "wchar_t",     "while",
-    "xor",      "xor_eq",       "cdecl",        "final",      "override",    "main",
+    "alignas",       "alignof",     "and",
+    "and_eq",        "asm",         "auto",
+    "bitand",        "bitor",       "bool",
+    "break",         "case",        "catch",
+    "char",          "char8_t",     "char16_t",
+    "char32_t",      "class",       "compl",
+    "concept",       "const",       "consteval",
+    "constexpr",     "constinit",   "const_cast",
+    "continue",      "co_await",    "co_return",
+    "co_yield",      "decltype",    "default",
+    "delete",        "do",          "double",
+    "dynamic_cast",  "else",        "enum",
+    "explicit",      "export",      "extern",
+    "false",         "float",       "for",
+    "friend",        "goto",        "if",
+    "inline",        "int",         "long",
+    "mutable",       "namespace",   "new",
+    "noexcept",      "not",         "not_eq",
+    "nullptr",       "operator",    "or",
+    "or_eq",         "private",     "protected",
+    "public",        "register",    "reinterpret_cast",
+    "requires",      "return",      "short",
+    "signed",        "sizeof",      "static",
+    "static_assert", "static_cast", "struct",
+    "switch",        "template",    "this",
+    "thread_local",  "throw",       "true",
+    "try",           "typedef",     "typeid",
+    "typename",      "union",       "unsigned",
+    "using",         "virtual",     "void",
+    "volatile",      "wchar_t",     "while",
+    "xor",           "xor_eq",      "cdecl",
+    "final",         "override",    "main",
     "NULL"};
 
 // Pascal words beyond the foundation's reserved list that Free Pascal refuses
 // or reads specially as names of fields.
 constexpr std::array<std::string_view, 12> PascalExtra = {
-    "absolute", "operator", "self", "result", "exit", "break", "continue",
-    "true",     "false",    "nil",  "real_",  "integer"};
+    "absolute", "operator", "self",  "result", "exit",  "break",
+    "continue", "true",     "false", "nil",    "real_", "integer"};
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

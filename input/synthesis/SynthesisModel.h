@@ -32,8 +32,8 @@ class TVXPolyglot;
 // sub-models depth first.
 class TSyntSubsystem {
  public:
-  PolyVector Position;  // global axes
-  PolyMatrix Rotation;  // global to local (the transpose of local to global)
+  PolyVector Position;               // global axes
+  PolyMatrix Rotation;               // global to local (the transpose of local to global)
   TVXSimpleObject* Model = nullptr;  // nullptr for the root
   explicit TSyntSubsystem(TVXSimpleObject* AModel);
 };
@@ -241,8 +241,9 @@ class TSynthesisState {
   std::vector<std::unique_ptr<TContFunction>> ContactFunctions;
   std::vector<std::unique_ptr<TZGOFunction>> ZGOFunctions;
   std::vector<std::unique_ptr<TForcePair>> ForcePairs;
-  const std::vector<std::string> ConnArrayNames = {
-      "_bforce[", "_bmoment[", "_equaternion[", "_bquaternion[", "_mass[", "_rcenter[", "_tinertia["};
+  const std::vector<std::string> ConnArrayNames = {"_bforce[",      "_bmoment[", "_equaternion[",
+                                                   "_bquaternion[", "_mass[",    "_rcenter[",
+                                                   "_tinertia["};
   int32_t ConstraintEquationCount = 0;
   int32_t IntermediateCount = 0, LastKinIntermediate = 0, LastIntermediate = 0;
   int32_t ProgressCount = 0;

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/Identifiers.h"
 #include "input/codegen/VXPolyglot.h"
 #include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/tests/SynthesisTestSupport.h"
 #include "model/Subsystems.h"
-#include "foundation/Identifiers.h"
 
 namespace {
 
@@ -34,10 +34,20 @@ class ExpressionTextTest : public SynthesisStateTest {
 
 TEST(GeneralNumberText, FifteenDigitsFixedOrScientific) {
   const std::pair<double, const char*> Cases[] = {
-      {0, "0"},          {1, "1"},         {-3, "-3"},       {2.5, "2.5"},
-      {0.1, "0.1"},      {1e-5, "0.00001"}, {1.5e-7, "1.5E-7"}, {1e20, "1E20"},
-      {1e15, "1E15"},    {123456789012345, "123456789012345"}, {1.0 / 3, "0.333333333333333"},
-      {-2.5e-12, "-2.5E-12"}, {100, "100"}, {9.81, "9.81"},
+      {0, "0"},
+      {1, "1"},
+      {-3, "-3"},
+      {2.5, "2.5"},
+      {0.1, "0.1"},
+      {1e-5, "0.00001"},
+      {1.5e-7, "1.5E-7"},
+      {1e20, "1E20"},
+      {1e15, "1E15"},
+      {123456789012345, "123456789012345"},
+      {1.0 / 3, "0.333333333333333"},
+      {-2.5e-12, "-2.5E-12"},
+      {100, "100"},
+      {9.81, "9.81"},
   };
   for (auto [X, Text] : Cases) EXPECT_EQ(GeneralNumberText(X), Text) << X;
 }
@@ -143,12 +153,9 @@ TEST_F(ExpressionTextTest, UserExpressionsReachTheSourceOnlyThroughKnownNames) {
   EXPECT_EQ(UserExpressionText("p1*c/2", "surface"), "_p1*_->wheel.c/2.0");
 
   const std::pair<const char*, const char*> Refused[] = {
-      {"k+y", "Unknown name \"y\""},
-      {"foo(t)", "the function \"foo\" is unknown"},
-      {"t;system(1)", "the character ';'"},
-      {"t//x", "Unknown name \"x\""},
-      {"(t", "unbalanced parentheses"},
-      {"\"t\"", "the character '\"'"},
+      {"k+y", "Unknown name \"y\""},        {"foo(t)", "the function \"foo\" is unknown"},
+      {"t;system(1)", "the character ';'"}, {"t//x", "Unknown name \"x\""},
+      {"(t", "unbalanced parentheses"},     {"\"t\"", "the character '\"'"},
       {"a[1]", "the character '['"},
   };
   LookupModel = &M;

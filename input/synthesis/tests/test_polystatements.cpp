@@ -147,15 +147,15 @@ TEST_F(PolyStatementTest, DamagedRecordsAreErrorsNotLoops) {
   PolyWriteTemp(F, P);
   const std::string Good = F.str();
   const std::string Cases[] = {
-      Good.substr(0, Good.size() - 3),             // no "@"
-      Good.substr(0, Good.find("&")),              // cut inside a term
-      "",                                          // empty file
-      " 2.5000000000000E+000x\r\n&\r\n@\r\n",      // a coefficient with garbage
-      " 1.5.2\r\n&\r\n@\r\n",                      // a number converted in part
-      " 1.0E+0000\r\n1\r\n\r\n&\r\n@\r\n",         // an empty value line
-      " 1.0E+0000\r\nx\r\n9\r\n&\r\n@\r\n",        // an index that is no number
-      " 1.0E+0000\r\n1\r\n999999999999\r\n&\r\n@\r\n",  // a value out of range
-      " 1.0E+0000\r\n1\r\n9\r\n2\r\n9\r\n&\r\n@\r\n",   // words out of order
+      Good.substr(0, Good.size() - 3),                          // no "@"
+      Good.substr(0, Good.find("&")),                           // cut inside a term
+      "",                                                       // empty file
+      " 2.5000000000000E+000x\r\n&\r\n@\r\n",                   // a coefficient with garbage
+      " 1.5.2\r\n&\r\n@\r\n",                                   // a number converted in part
+      " 1.0E+0000\r\n1\r\n\r\n&\r\n@\r\n",                      // an empty value line
+      " 1.0E+0000\r\nx\r\n9\r\n&\r\n@\r\n",                     // an index that is no number
+      " 1.0E+0000\r\n1\r\n999999999999\r\n&\r\n@\r\n",          // a value out of range
+      " 1.0E+0000\r\n1\r\n9\r\n2\r\n9\r\n&\r\n@\r\n",           // words out of order
       " 1.0E+0000\r\n&\r\n 1.0E+0000\r\n1\r\n9\r\n&\r\n@\r\n",  // terms out of order
       " inf\r\n&\r\n@\r\n",
   };

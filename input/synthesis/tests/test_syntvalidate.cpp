@@ -6,11 +6,10 @@
 
 TEST(SyntValidate, IdentifiersOfBothOutputLanguages) {
   const std::pair<const char*, bool> Cases[] = {
-      {"l", true},          {"mass_1", true},  {"L2x", true},     {"", false},
-      {"1a", false},        {"_x", false},     {"a-b", false},    {"a b", false},
-      {"a;b", false},       {"int", false},    {"double", false}, {"class", false},
-      {"Begin", false},     {"END", false},    {"div", false},    {"nullptr", false},
-      {"ä", false},         {"integer", false}, {"Double", true},  {"mod", false},
+      {"l", true},        {"mass_1", true}, {"L2x", true},      {"", false},      {"1a", false},
+      {"_x", false},      {"a-b", false},   {"a b", false},     {"a;b", false},   {"int", false},
+      {"double", false},  {"class", false}, {"Begin", false},   {"END", false},   {"div", false},
+      {"nullptr", false}, {"ä", false},     {"integer", false}, {"Double", true}, {"mod", false},
   };
   for (const auto& [Name, Ok] : Cases) EXPECT_EQ(IsSafeIdentifier(Name), Ok) << Name;
 }
@@ -21,8 +20,8 @@ TEST(SyntValidate, NumbersReadCompletelyAndFinite) {
     bool Ok;
     double Value;
   } Cases[] = {
-      {"1.5", true, 1.5},  {" -2e3 ", true, -2000}, {".5", true, 0.5},     {"1.5.2", false, 0},
-      {"1e400", false, 0}, {"inf", false, 0},       {"nan", false, 0},     {"", false, 0},
+      {"1.5", true, 1.5},  {" -2e3 ", true, -2000}, {".5", true, 0.5},        {"1.5.2", false, 0},
+      {"1e400", false, 0}, {"inf", false, 0},       {"nan", false, 0},        {"", false, 0},
       {"0x10", false, 0},  {"2a", false, 0},        {"1.5E-7", true, 1.5e-7},
   };
   for (const auto& C : Cases) {
