@@ -133,6 +133,7 @@ $ Tarnex language table: number=text, one per line.
 351=Missing closing parenthesis
 352=Square root of a negative value
 368=Page
+384=The equations of the model could not be derived.
 408=Comment
 411=Not a number
 497=Fixed-coordinate files
