@@ -27,8 +27,8 @@ inline std::unique_ptr<TVXSimpleObject> MakeChainModel(int N, const std::string&
     M->Bodies.Add(B);
     B->SetKind(1);
     B->BodyData->m = "m";
-    B->BodyData->ixx = "m*l*l/12";
-    B->BodyData->iyy = "m*l*l/12";
+    B->BodyData->ixx = "0.0833*m*l*l";
+    B->BodyData->iyy = "0.0833*m*l*l";
     B->BodyData->izz = "0.001";
     auto* J = new TJoint(M.get());
     M->Joints.Add(J);

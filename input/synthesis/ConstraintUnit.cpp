@@ -18,14 +18,15 @@ void ConstraintEquations() {
   for (size_t j = 1; j < S.JointSRecs.size(); ++j)
     if (S.JointSRecs[j].Cut && S.JointSRecs[j].Kind != 4)
       throw ESynthesisError("Cut joints: not available yet");
-  const std::string Name = UnitModelName(S.CurrentModel != nullptr ? S.CurrentModel->GetName() : "");
+  const std::string Name =
+      UnitModelName(S.CurrentModel != nullptr ? S.CurrentModel->GetName() : "");
   TVXPolyglot& E = S.Emitter();
   E.Clear();
   E.ModuleHeader("@Ct" + Name);
   E.Comment("Constraint equations");
   E.InterfaceSection();
   E.UsesClause({"NoxSt", "NoxDll"});
-  const TVXStrings Params = {"~pointer", "_Joint", "~VectRPtr", "_x",     "_v",
+  const TVXStrings Params = {"~pointer", "_Joint", "~VectRPtr", "_x",    "_v",
                              "~integer", "_index", "~integer",  "_isubs"};
   E.RoutineHeader(" ConstrCalc", "", rfExport | rfCdecl, Params);
   E.ImplementationSection();

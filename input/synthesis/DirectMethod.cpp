@@ -162,7 +162,8 @@ const TSyntSubsystem& SubsystemFrameOf(TBasicElement* Element, const std::string
 }
 
 void BodyKinematicsDirect(int32_t k) {
-  if (k < 1 || k > S.BodyCount) throw ESynthesisError("Body " + std::to_string(k) + " does not exist");
+  if (k < 1 || k > S.BodyCount)
+    throw ESynthesisError("Body " + std::to_string(k) + " does not exist");
   if (S.BodyDone[size_t(k)] == 1) return;
   if (S.BodyDone[size_t(k)] == 2)
     throw ESynthesisError(BodyName(k) + ": its chain of parent bodies is a cycle");

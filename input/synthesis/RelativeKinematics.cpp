@@ -181,8 +181,8 @@ void ChainRelativeKinematics(int32_t JointIndex, TRelativeKinematics& K, int32_t
             RotationMatrix(T - s, E.Kind, Axis, false, 0, Ek, 0.0, Owner);
           }
           if (E.Kind == 3)
-            Slot.Rate = s > 0 ? PolyMonomial(s + T + R, 1, 1.0)
-                              : PolyMonomial(2 * T + R - s, 1, 1.0);
+            Slot.Rate =
+                s > 0 ? PolyMonomial(s + T + R, 1, 1.0) : PolyMonomial(2 * T + R - s, 1, 1.0);
           else
             Slot.Rate = PolyCopy(E.TimeDerivative1);
           Slots.push_back(std::move(Slot));

@@ -67,7 +67,8 @@ void CheckJoints() {
                             ": not available yet");
     for (const ETSRec& E : J.Chain)
       if (!E.JointForce.IsNil())
-        throw ESynthesisError("Joint force law of joint " + JointName(J, j) + ": not available yet");
+        throw ESynthesisError("Joint force law of joint " + JointName(J, j) +
+                              ": not available yet");
   }
 }
 
@@ -198,7 +199,8 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     if (S.Engine.FactorTree.NodeCount() > 0) S.LastIntermediate = LastNodeId();
     Protocol("  Mass matrix");
     for (int32_t i = 1; i <= S.DofCount; ++i)
-      for (int32_t j = 1; j <= i; ++j) PolyCollectFactors(SynthesisWork.SyntMassMatrix[size_t(j)][size_t(i)]);
+      for (int32_t j = 1; j <= i; ++j)
+        PolyCollectFactors(SynthesisWork.SyntMassMatrix[size_t(j)][size_t(i)]);
     // The last Euler parameter of a fictitious joint has no partials: its
     // equation becomes the identity.
     for (size_t j = 1; j < S.JointSRecs.size(); ++j) {
@@ -220,7 +222,8 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
                                std::to_string(S.ConstraintEquationCount) + "\n0\n";
     std::string Error;
     if (!AtomicWriteFile(ModelFolder / "integer.txt", Counts, &Error))
-      throw ESynthesisError("Cannot write " + (ModelFolder / "integer.txt").string() + ": " + Error);
+      throw ESynthesisError("Cannot write " + (ModelFolder / "integer.txt").string() + ": " +
+                            Error);
     RemoveTempFolders();
     Result = true;
     if (Inspector) Inspector();

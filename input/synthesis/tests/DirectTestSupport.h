@@ -133,7 +133,8 @@ inline std::vector<double> EvaluateSnapshot(const TSynthSnapshot& S, const TEval
     if (Nd.Kind == FactorNodeProduct)
       for (int32_t F : Nd.Factors) X *= V.at(size_t(F));
     else
-      for (size_t i = 0; i < Nd.SumIds.size(); ++i) X += Nd.SumSigns[i] * V.at(size_t(Nd.SumIds[i]));
+      for (size_t i = 0; i < Nd.SumIds.size(); ++i)
+        X += Nd.SumSigns[i] * V.at(size_t(Nd.SumIds[i]));
     V.at(size_t(Nd.Id)) = X;
   }
   return V;
@@ -145,7 +146,8 @@ inline double Value(const Poly& P, const std::vector<double>& V) {
     TermChunk C;
     TermFactors(T, C);
     double X = T.Coefficient;
-    for (int32_t i = 0; i < C.FactorCount; ++i) X *= std::pow(V.at(size_t(C.Symbols[size_t(i)])), C.Exponents[size_t(i)]);
+    for (int32_t i = 0; i < C.FactorCount; ++i)
+      X *= std::pow(V.at(size_t(C.Symbols[size_t(i)])), C.Exponents[size_t(i)]);
     Sum += X;
   }
   return Sum;
@@ -200,8 +202,8 @@ class DirectSynthesisTest : public LoggedBatchTest {
     const fs::path Folder = Parent / Name;
     fs::create_directories(Folder);
     if (Text.empty())
-      fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat", Folder / "input.dat",
-                    fs::copy_options::overwrite_existing);
+      fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat",
+                    Folder / "input.dat", fs::copy_options::overwrite_existing);
     else
       std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
     Model = std::make_unique<TVXSimpleObject>(nullptr);

@@ -65,7 +65,7 @@ const M3 I3 = {V3{1, 0, 0}, V3{0, 1, 0}, V3{0, 0, 1}};
 struct TRefBody {
   int Parent = 0;
   bool Revolute = true;
-  V3 Axis{};    // in the parent's axes (the child's at zero coordinate)
+  V3 Axis{};      // in the parent's axes (the child's at zero coordinate)
   V3 P1{}, P2{};  // joint point on the parent (parent axes) and on the body (body axes)
   double m = 0;
   V3 I{};  // principal moments about the centre of mass, body axes
@@ -78,8 +78,8 @@ struct TRefSpring {
 };
 
 struct TRefModel {
-  std::vector<TRefBody> B;  // bodies 1..n at 0..n-1, coordinate k+1 moves body k+1
-  V3 Gravity{};             // m/s^2
+  std::vector<TRefBody> B;      // bodies 1..n at 0..n-1, coordinate k+1 moves body k+1
+  V3 Gravity{};                 // m/s^2
   bool GravityAsForce = false;  // placed in _bForce/_bMoment, as the simulator does
   std::vector<TRefSpring> Springs;
 };
@@ -202,8 +202,9 @@ std::vector<TFixture> Fixtures() {
   P.Ref.Gravity = {0, 0, -g};
   P.Ref.GravityAsForce = true;
   TFixture D{"synth_double_pendulum", {}, {{"l1", 1}, {"l2", 0.8}}};
-  D.Ref.B = {{0, true, {0, 1, 0}, {0, 0, 0}, {0, 0, 0.5}, 1, {0.08, 0.09, 0.01}, {0, 0.02, 0}},
-             {1, true, {1, 0, 0}, {0, 0, -0.5}, {0, 0, 0.4}, 0.5, {0.03, 0.04, 0.005}, {0.03, 0, 0}}};
+  D.Ref.B = {
+      {0, true, {0, 1, 0}, {0, 0, 0}, {0, 0, 0.5}, 1, {0.08, 0.09, 0.01}, {0, 0.02, 0}},
+      {1, true, {1, 0, 0}, {0, 0, -0.5}, {0, 0, 0.4}, 0.5, {0.03, 0.04, 0.005}, {0.03, 0, 0}}};
   D.Ref.Gravity = {0, 0, -g};
   TFixture S{"synth_spring_mass", {}, {{"k", 200}, {"c", 3}}};
   S.Ref.B = {{0, false, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1.5, {0.01, 0.01, 0.01}, {0, 0, 0}}};
@@ -282,6 +283,195 @@ TEST_F(DirectSynthesisTest, FixturesMatchHandDerivedEquations) {
         EXPECT_NEAR(E.Column[i], h[i], 1e-12 * HScale) << "column " << i;
         for (size_t j = 0; j < n; ++j) EXPECT_NEAR(E.M[i][j], M[i][j], 1e-12 * MScale) << i << j;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A 3D chain with skew hinge axes, products of inertia, offset centres of
+// mass and, with Fict, a fictitious joint (four Euler parameters) at its end.
+std::string SkewModelText(bool Fict) {
+  std::string T =
+      "with main; version=30 ;\n"
+      "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
+      "  with egravity; gravityx=0.2; gravityz=-1; \n"
+      "$ Bodies\n"
+      "with body1; name=\"a\"; \n"
+      "  m=1.2; ixx=0.05; ixy=0.01; iyy=0.07; izz=0.03; rcx=0.05; rcy=-0.02; rcz=0.1; \n"
+      "with body2; name=\"b\"; \n"
+      "  m=0.7; ixx=0.02; iyy=0.03; iyz=-0.004; izz=0.025; rcx=0.04; \n";
+  if (Fict) T += "with body3; name=\"c\"; \n  m=0.9; ixx=0.02; iyy=0.03; izz=0.04; rcz=0.1; \n";
+  T += "$ Joints\n"
+       "with joint1; name=\"j1\"; type=rotat; bd1=\"Base0\"; bd2=\"a\"; \n"
+       "  with jnt1dof; \n"
+       "  ro2z=0.5; \n"
+       "  e1x=0.3; e1y=0.8; e1z=0.5; e2x=0.3; e2y=0.8; e2z=0.5; \n"
+       "with joint2; name=\"j2\"; type=rotat; bd1=\"a\"; bd2=\"b\"; \n"
+       "  with jnt1dof; \n"
+       "  ro1z=-0.5; ro2x=0.3; ro2z=0.2; \n"
+       "  e1x=1; e1y=0.2; e1z=-0.4; e2x=1; e2y=0.2; e2z=-0.4; \n";
+  if (Fict)
+    T += "with joint3; name=\"j3\"; type=fict; bd1=\"b\"; bd2=\"c\"; \n"
+         "  with fict; \n"
+         "  ro1x=0.2; ro2z=0.3; \n";
+  return T + "with end;\n";
+}
+
+struct TPropertyCase {
+  std::string Name, Text;
+  TFixture Values;
+  bool Holonomic = true;  // coordinates whose rates are the velocities
+  int IdentityRow = -1;   // the last Euler parameter: its equation is the identity
+};
+
+std::vector<TPropertyCase> PropertyCases() {
+  std::vector<TPropertyCase> Cases;
+  for (TFixture& F : Fixtures()) Cases.push_back({F.Name, "", F, true});
+  Cases.push_back({"chain8", "", TFixture{"chain8", {}, {{"l", 0.5}, {"m", 1}}}, true});
+  Cases.push_back({"skew3d", SkewModelText(false), TFixture{"skew3d", {}, {}}, true});
+  Cases.push_back({"skewfict", SkewModelText(true), TFixture{"skewfict", {}, {}}, false, 8});
+  return Cases;
+}
+
+// Random values for every run-time symbol the state leaves open.
+void FillOpenSymbols(const TSynthSnapshot& S, TEvalState& E, std::mt19937& Gen) {
+  std::uniform_real_distribution<double> U(-1, 1);
+  for (int32_t s = 1; s <= S.N; ++s) {
+    const std::string& Name = S.Names[size_t(s)];
+    if ((Name.rfind("_bQuaternion", 0) == 0 || Name.rfind("_eQuaternion", 0) == 0 ||
+         Name.rfind("_bForce", 0) == 0 || Name.rfind("_bMoment", 0) == 0 ||
+         Name.rfind("_._bifrc_", 0) == 0) &&
+        E.Named.count(Name) == 0)
+      E.Named[Name] = U(Gen);
+  }
+}
+
+bool PositiveDefinite(std::vector<std::vector<double>> A) {
+  const size_t n = A.size();
+  for (size_t j = 0; j < n; ++j) {
+    double d = A[j][j];
+    for (size_t k = 0; k < j; ++k) d -= A[j][k] * A[j][k];
+    if (!(d > 0)) return false;
+    A[j][j] = std::sqrt(d);
+    for (size_t i = j + 1; i < n; ++i) {
+      double s = A[i][j];
+      for (size_t k = 0; k < j; ++k) s -= A[i][k] * A[j][k];
+      A[i][j] = s / A[j][j];
+    }
+  }
+  return true;
+}
+
+TEST_F(DirectSynthesisTest, ColumnSlopeChristoffelFormAndPositiveMassMatrix) {
+  std::mt19937 Gen(5);
+  for (const TPropertyCase& C : PropertyCases()) {
+    SCOPED_TRACE(C.Name);
+    Prepare(C.Name, C.Text);
+    ASSERT_TRUE(Run(C.Name)) << (MessageLog->empty() ? "" : MessageLog->front());
+    const size_t n = size_t(Snap.Dof);
+    ASSERT_GT(n, 0u);
+    for (int Trial = 0; Trial < 5; ++Trial) {
+      const std::vector<double> q = Random(Gen, n, 1.2), qd = Random(Gen, n, 2.0);
+      const std::vector<double> ap = Random(Gen, n, 3.0), Zero(n, 0.0);
+      TEvalState E;
+      E.q = q;
+      E.qd = qd;
+      E.ap = Zero;
+      E.Identifiers = C.Values.Identifiers;
+      FillOpenSymbols(Snap, E, Gen);
+      const TEquations E0 = EvaluateEquations(Snap, E);
+      EXPECT_TRUE(PositiveDefinite(E0.M));
+      // Linear in _ap with the mass matrix as slope.
+      E.ap = ap;
+      const TEquations Ea = EvaluateEquations(Snap, E);
+      const double Scale = 1.0 + MaxAbs(E0.M) * MaxAbs(ap) + MaxAbs(E0.Column);
+      for (size_t i = 0; i < n; ++i) {
+        if (int(i) == C.IdentityRow) {
+          for (size_t j = 0; j < n; ++j) EXPECT_EQ(E0.M[i][j], i == j ? 1.0 : 0.0) << j;
+          continue;
+        }
+        double Mq = 0;
+        for (size_t j = 0; j < n; ++j) Mq += E0.M[i][j] * ap[j];
+        EXPECT_NEAR(Ea.Column[i] - E0.Column[i], Mq, 1e-11 * Scale) << i;
+      }
+      if (!C.Holonomic) continue;
+      // Velocity part: c_i = sum (dM_ij/dq_k - 1/2 dM_jk/dq_i) qd_j qd_k.
+      E.ap = Zero;
+      E.qd = Zero;
+      const TEquations Es = EvaluateEquations(Snap, E);
+      const double h = 1e-5;
+      std::vector<std::vector<std::vector<double>>> dM(n);  // dM[k] = dM/dq_k
+      for (size_t k = 0; k < n; ++k) {
+        TEvalState P = E, Mi = E;
+        P.q[k] += h;
+        Mi.q[k] -= h;
+        const TEquations Ep = EvaluateEquations(Snap, P), Em = EvaluateEquations(Snap, Mi);
+        dM[k].assign(n, std::vector<double>(n));
+        for (size_t i = 0; i < n; ++i)
+          for (size_t j = 0; j < n; ++j) dM[k][i][j] = (Ep.M[i][j] - Em.M[i][j]) / (2 * h);
+      }
+      for (size_t i = 0; i < n; ++i) {
+        double c = 0;
+        for (size_t j = 0; j < n; ++j)
+          for (size_t k = 0; k < n; ++k) c += (dM[k][i][j] - 0.5 * dM[i][j][k]) * qd[j] * qd[k];
+        EXPECT_NEAR(E0.Column[i] - Es.Column[i], c, 1e-7 * (1.0 + std::fabs(c))) << i;
+      }
+    }
+  }
+}
+
+// Placement and velocities of every body against finite differences along
+// a trajectory q(t) = q0 + q1 t + q2 t^2: v = dr/dt and skew(w) = -dA/dt A^T.
+TEST_F(DirectSynthesisTest, BodyVelocitiesAreDerivativesOfThePlacement) {
+  std::mt19937 Gen(11);
+  for (const TPropertyCase& C : PropertyCases()) {
+    if (!C.Holonomic) continue;
+    SCOPED_TRACE(C.Name);
+    Prepare(C.Name, C.Text);
+    ASSERT_TRUE(Run(C.Name));
+    const size_t n = size_t(Snap.Dof);
+    const std::vector<double> q0 = Random(Gen, n, 1.0), q1 = Random(Gen, n, 1.0),
+                              q2 = Random(Gen, n, 1.0);
+    auto At = [&](double t) {
+      TEvalState E;
+      E.q.resize(n);
+      E.qd.resize(n);
+      E.ap.assign(n, 0.0);
+      for (size_t i = 0; i < n; ++i) {
+        E.q[i] = q0[i] + q1[i] * t + q2[i] * t * t;
+        E.qd[i] = q1[i] + 2 * q2[i] * t;
+      }
+      E.Identifiers = C.Values.Identifiers;
+      std::mt19937 Fixed(3);
+      FillOpenSymbols(Snap, E, Fixed);
+      return EvaluateSnapshot(Snap, E);
+    };
+    const double t0 = 0.37, h = 1e-5;
+    const std::vector<double> V0 = At(t0), Vp = At(t0 + h), Vm = At(t0 - h);
+    for (int32_t k = 1; k <= Snap.Bodies; ++k) {
+      const TSnapBody& B = Snap.Body[size_t(k)];
+      double A[3][3], dA[3][3];
+      for (size_t i = 0; i < 3; ++i) {
+        const double dr = (Value(B.r[i], Vp) - Value(B.r[i], Vm)) / (2 * h);
+        EXPECT_NEAR(Value(B.v[i], V0), dr, 1e-7) << "body " << k << " v" << i;
+        for (size_t j = 0; j < 3; ++j) {
+          A[i][j] = Value(B.A[3 * i + j], V0);
+          dA[i][j] = (Value(B.A[3 * i + j], Vp) - Value(B.A[3 * i + j], Vm)) / (2 * h);
+        }
+      }
+      double S[3][3];  // -dA A^T
+      for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+          S[i][j] = 0;
+          for (size_t l = 0; l < 3; ++l) S[i][j] -= dA[i][l] * A[j][l];
+        }
+      EXPECT_NEAR(Value(B.w[0], V0), S[2][1], 1e-7) << "body " << k;
+      EXPECT_NEAR(Value(B.w[1], V0), S[0][2], 1e-7) << "body " << k;
+      EXPECT_NEAR(Value(B.w[2], V0), S[1][0], 1e-7) << "body " << k;
+      EXPECT_NEAR(S[0][1], -S[1][0], 1e-7);
     }
   }
 }
