@@ -133,7 +133,10 @@ void RemoveTempFolders() {
   for (const fs::path& F : W.DFiles) fs::remove(F, Ec);
   for (const char* Name : {"bd_rel", "ExtFrc$.dat", "constr", "opt1", "opt2"})
     fs::remove(W.TempDir / Name, Ec);
-  for (auto It = W.MadeFolders.rbegin(); It != W.MadeFolders.rend(); ++It) fs::remove(*It, Ec);
+  // The folders go when they are empty (one kept by a failed run included);
+  // a folder holding anything else stays.
+  for (const fs::path& Folder : {W.TempDir / "b_", W.TempDir / "d_", W.TempDir})
+    if (!fs::is_symlink(Folder, Ec)) fs::remove(Folder, Ec);
   W.MadeFolders.clear();
 }
 

@@ -39,8 +39,8 @@ void FreeSynthesis();
 // that cannot be made, or a VxTmp that is a symbolic link or no folder,
 // raises ESynthesisError naming it.
 void CreateTempFolders(const std::filesystem::path& TempRoot);
-// Removes the files a run writes there and the folders it made; nothing
-// else, and no symbolic link is followed.
+// Removes the files a run writes there, then the three folders when they are
+// empty; nothing else, and no symbolic link is followed.
 void RemoveTempFolders();
 // The per-body names b_/B_<n> and d_/D_<n>, n = 0..BodyCount.
 void MakeTempFileNames();

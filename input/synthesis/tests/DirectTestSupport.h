@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "elementbase/tests/BaseTestSupport.h"
+#include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/FactorTree.h"
 #include "input/synthesis/SynthesisDriver.h"
 #include "input/synthesis/SynthesisModel.h"
