@@ -161,6 +161,7 @@ $ Tarnex language table: number=text, one per line.
 531=B-spline
 532=Arc
 533=Spline y(x)
+643=No coordinate of the model is marked for linearisation. Linearise every coordinate for this synthesis?
 785=Expression
 793=The model %s was written by version %s of the program; this is version %s. Parts of it may be lost.
 799=has no bodies

@@ -297,6 +297,25 @@ std::string UserExpressionText(const std::string& Text, const std::string& Owner
     if (c == ')' && --Depth < 0) Fail("unbalanced parentheses");
   }
   if (Depth != 0) Fail("unbalanced parentheses");
+  // Every number reads completely ("1.5.2" and "2x" are no numbers).
+  for (size_t i = 0; i < Text.size();) {
+    const char c = Text[i];
+    if (IsLetter(c) || c == '_') {
+      while (i < Text.size() && IsIdentChar(Text[i])) ++i;
+      continue;
+    }
+    if (IsDigit(c) || c == '.') {
+      const size_t j = NumberEnd(Text, i);
+      if (j == i || (j < Text.size() && (IsIdentChar(Text[j]) || Text[j] == '.'))) {
+        size_t k = j;
+        while (k < Text.size() && (IsIdentChar(Text[k]) || Text[k] == '.')) ++k;
+        Fail("the number " + Quoted(Text.substr(i, std::max(k, i + 1) - i)) + " is not valid");
+      }
+      i = j;
+      continue;
+    }
+    ++i;
+  }
   std::string s = Text.find('^') != std::string::npos ? ReplacePowerOperator(Text, "power") : Text;
   // Function calls: only the functions of the expression language, written
   // in lower case (C++ names are case-sensitive).

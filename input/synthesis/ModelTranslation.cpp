@@ -9,6 +9,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "graphics3d/elements/ElementModel.h"
+#include "graphics3d/elements/GraphicElement.h"
 #include "input/codegen/VXPolyglot.h"
 #include "input/model_ext/SynthesisQueries.h"
 #include "input/synthesis/ExpressionText.h"
@@ -16,10 +17,14 @@
 #include "input/synthesis/SynthesisModel.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
+#include "model/Contacts.h"
 #include "model/ForceLawLists.h"
 #include "model/ForceLaws.h"
+#include "model/GraphicObject.h"
 #include "model/Joints.h"
 #include "model/LinearForces.h"
+#include "model/Points.h"
+#include "model/SpecialForces.h"
 #include "model/SpecialJoints.h"
 #include "model/Subsystems.h"
 #include "model/Topology.h"
@@ -41,6 +46,7 @@ struct TCounters {
   int32_t JointForce = 0, Quaternion = 0;
   int32_t FreeCuts = 0;
   int32_t W1 = 0, W2 = 0;
+  bool LinearizeAll = false;                       // every coordinate is linearised for this run
   std::unordered_map<std::string, int32_t> Names;  // symbol of each name given
   std::set<int32_t> Identifiers;                   // symbols of model identifiers and reciprocals
   std::unordered_map<std::string, int32_t> Reciprocals;
@@ -93,7 +99,12 @@ class TExprParser {
   Poly Parse() {
     if (FS.empty()) return {};
     Poly P = Sum();
-    if (FPos < FS.size()) Fail("unexpected " + Quoted(FS.substr(FPos)));
+    if (FPos < FS.size()) {
+      const char c = FS[FPos];
+      if (std::string("+-*/^()._").find(c) == std::string::npos && !IsIdentChar(c))
+        Fail(std::string("the character '") + c + "' cannot be translated");
+      Fail("unexpected " + Quoted(FS.substr(FPos)));
+    }
     return P;
   }
 
@@ -236,7 +247,10 @@ class TExprParser {
       TConnArrayRef R;
       if (!ParseConnArrayRef(Ref, R))
         Fail(Quoted(Ref) + " is not a reference to a connection array with whole-number indices");
-      return SymbolPoly(NamedSymbol(Index(R.Prefix, R.Indices)));
+      // Typed references are not counted in the bound: they extend the table.
+      const std::string Ref2 = Index(R.Prefix, R.Indices);
+      auto It = C.Names.find(Ref2);
+      return SymbolPoly(It != C.Names.end() ? It->second : NewSymbol(Ref2, true));
     }
     const std::string Lower = AsciiLower(Word);
     if (Lower == "pi") return Constant(std::numbers::pi);
@@ -290,8 +304,7 @@ class TExprParser {
     MultiplicationCount = SavedMul;
     const bool Single = Chunks.size() == 1 && Chunks[0].FactorCount == 1 &&
                         Chunks[0].Exponents[0] == 1 && Chunks[0].Coefficient == 1.0;
-    const std::string Name =
-        "(" + LanguageNumbers("1") + ".0/" + (Single ? Body : "(" + Body + ")") + ")";
+    const std::string Name = std::string("(1.0/") + (Single ? Body : "(" + Body + ")") + ")";
     auto It = C.Reciprocals.find(Name);
     int32_t Symbol = 0;
     if (It != C.Reciprocals.end()) {
@@ -404,7 +417,7 @@ TCounts ComputeSymbolCounts(TVXSimpleObject* M) {
         }
         if (E->Type == ETType::tt || E->Type == ETType::rt) ++S.DrivenETCount;
         if (E->IsCoordinate()) {
-          if (E->CanLinear) {
+          if (E->CanLinear || C.LinearizeAll) {
             ++K.L;
             if (E->Type == ETType::rv) ++K.Lr;
           }
@@ -425,6 +438,9 @@ TCounts ComputeSymbolCounts(TVXSimpleObject* M) {
   S.BodyCount = int32_t(Bodies.size());
   S.JointCount = M->ElementCount(ElementKind::Joints, false);
   S.BiForceCount = M->ElementCount(ElementKind::BipolarForces, false);
+  // A railway vehicle's expressions may use the two additional coordinates
+  // w1 and w2; their translational slots are kept free for them.
+  if (M->ObjectType == 1) K.T0 += 2;
   int32_t Sym = M->IdentifierCount() + K.R0 + 2 * K.T0 + S.BiForceCount + 3 * K.J +
                 3 * S.DrivenETCount + 6 * S.BodyCount + 12 * K.F + 3 * K.D + 10 * K.A + 1;
   Sym += 2 * S.BiForceCount;
@@ -576,6 +592,23 @@ void Negate(PolyVector& V) {
 
 int32_t BodyNumber(TBody* B) { return S.CurrentModel->BodyIndex(B); }
 
+// The connection point of a link whose model object is the model's own (the
+// link reaches a body of an included level through it), else nullptr.
+TVX3DOrientedPoint* OwnConnection(TBiLinkElement* Link) {
+  if (!IsOwnLinkConnection(S.CurrentModel, Link)) return nullptr;
+  return Link->ConnectionPoint;
+}
+
+// The coordinates of a point, over the identifiers of the model of its body.
+PolyVector PointCoordinates(TVX3DPoint* P, const std::string& Owner) {
+  auto* B = dynamic_cast<TBody*>(P->GetOwner());
+  TVXSimpleObject* Context = B != nullptr ? B->Model() : S.CurrentModel;
+  PolyVector V;
+  for (int32_t a = 1; a <= 3; ++a)
+    V[size_t(a - 1)] = ParseSyntExpression(P->GetCoordText(a), Context, Owner);
+  return V;
+}
+
 std::string ElementName(TBasicElement* E) {
   return E != nullptr ? S.CurrentModel->FullName(E, false) : std::string();
 }
@@ -596,6 +629,7 @@ void TranslateChain(TJoint* J, int32_t j0, JointSRec& Rec, TVXSimpleObject* Cont
     R.Kind = E->Type;
     // Linearisation marks: tv and rv keep theirs in linear mode.
     if ((R.Kind == ETType::tv || R.Kind == ETType::rv) && LinearMode) {
+      if (C.LinearizeAll) E->CanLinear = true;  // the model keeps the mark
       R.Linearised = E->CanLinear ? 1 : 0;
       if (!E->CanLinear) S.NotAllLinearised = true;
     }
@@ -656,6 +690,17 @@ void TranslateChain(TJoint* J, int32_t j0, JointSRec& Rec, TVXSimpleObject* Cont
     }
     Rec.Chain.push_back(std::move(R));
   }
+  if (TVX3DOrientedPoint* Point = OwnConnection(J)) {
+    ETSRec R;
+    R.Kind = ETType::tc;
+    R.Vector = PointCoordinates(Point, Owner);
+    if (Rec.Reversed) {
+      Rec.Chain.insert(Rec.Chain.begin(), std::move(R));
+    } else {
+      Negate(R.Vector);
+      Rec.Chain.push_back(std::move(R));
+    }
+  }
 }
 
 void TranslateJoints(TVXSimpleObject* M) {
@@ -663,12 +708,21 @@ void TranslateJoints(TVXSimpleObject* M) {
   const int32_t N = int32_t(Joints.size());
   S.JointSRecs.clear();
   S.JointSRecs.resize(size_t(N) + 1);
+  // The joint sequence first, then every joint it leaves out, in list order.
+  std::vector<int32_t> Order;
+  std::vector<bool> Taken(size_t(N), false);
+  for (int32_t Entry : M->JointSeq) {
+    const int32_t j = Entry - 1;
+    if (j < 0 || j >= N || Taken[size_t(j)])
+      throw ESynthesisError("The joint sequence of the model names joint " + std::to_string(Entry) +
+                            (j >= 0 && j < N ? " twice" : ", which does not exist"));
+    Taken[size_t(j)] = true;
+    Order.push_back(j);
+  }
+  for (int32_t j = 0; j < N; ++j)
+    if (!Taken[size_t(j)]) Order.push_back(j);
   for (int32_t p = 0; p < N; ++p) {
-    int32_t j0 = p;
-    if (p < int32_t(M->JointSeq.size())) j0 = M->JointSeq[size_t(p)] - 1;
-    if (j0 < 0 || j0 >= N)
-      throw ESynthesisError("The joint sequence of the model names joint " +
-                            std::to_string(j0 + 1) + ", which does not exist");
+    const int32_t j0 = Order[size_t(p)];
     TJoint* J = Joints[size_t(j0)];
     if (J == nullptr || J->IsFreeCut()) {
       S.SyntJoints.push_back(nullptr);
@@ -825,10 +879,15 @@ void TranslateVectorForces(TVXSimpleObject* M) {
     VecFrcSRec R;
     R.Body1 = BodyNumber(F->Body1);
     R.Body2 = BodyNumber(F->GetBody2());
-    if (R.Body2 == BodyCode::External || R.Body2 == BodyCode::None) R.NoSecondBody = 1;
+    TVX3DOrientedPoint* Connection = OwnConnection(F);
+    if (Connection != nullptr)
+      R.Linked = 1;
+    else if (R.Body2 == BodyCode::External || R.Body2 == BodyCode::None)
+      R.NoSecondBody = 1;
     R.ReferenceBody = BodyNumber(F->RefBody);
-    R.PointBody = R.NoSecondBody ? R.Body1 : R.Body2;
-    R.Point = PointVector(Context, F->PointText[1], Owner);
+    R.PointBody = (R.NoSecondBody || R.Linked) ? R.Body1 : R.Body2;
+    R.Point = Connection != nullptr ? PointCoordinates(Connection, Owner)
+                                    : PointVector(Context, F->PointText[1], Owner);
     for (size_t a = 0; a < 3; ++a) {
       R.Force[a] = ParseSyntExpression(F->ForceText[a], Context, Owner);
       R.Torque[a] = ParseSyntExpression(F->ForceText[a + 3], Context, Owner);
@@ -853,7 +912,10 @@ void TranslateBipolarForces(TVXSimpleObject* M) {
     R.Body1 = BodyNumber(F->Body1);
     R.Body2 = BodyNumber(F->GetBody2());
     R.Point1 = PointVector(Context, F->PointText[0], Owner);
-    R.Point2 = PointVector(Context, F->PointText[1], Owner);
+    if (TVX3DOrientedPoint* Point = OwnConnection(F))
+      R.Point2 = PointCoordinates(Point, Owner);
+    else
+      R.Point2 = PointVector(Context, F->PointText[1], Owner);
     R.NoSecondPoint = R.Body2 == BodyCode::External ? 1 : 0;
     R.LawKind = GetForceLawType(F->Law.get());
     R.ForceSymbol = SymbolPoly(NewSymbol(Member("_bifrc_" + std::to_string(i + 1))));
@@ -861,6 +923,109 @@ void TranslateBipolarForces(TVXSimpleObject* M) {
     if (R.LawKind == ForceLaw::Expression)
       R.LawText = static_cast<TBFrcExpression*>(F->Law.get())->Expression;
     S.BiForces.push_back(std::move(R));
+  }
+}
+
+void TranslateLinearForces(TVXSimpleObject* M) {
+  const int32_t N = M->ElementCount(ElementKind::LinearForces, false);
+  S.LinForceCount = N;
+  for (int32_t i = 0; i < N; ++i) {
+    auto* F = dynamic_cast<TLFrc*>(M->ElementByIndex(i, ElementKind::LinearForces, false));
+    if (F == nullptr) continue;
+    F->UpdateOrientation();
+    auto* Context = dynamic_cast<TVXSimpleObject*>(F->GetOwner());
+    if (Context == nullptr) Context = M;
+    const std::string Owner = "linear force " + Quoted(ElementName(F));
+    LinFrcSRec R;
+    R.Kind = F->Kind;
+    R.Bilinear = F->Bilinear ? 1 : 0;
+    R.Model = Context;
+    R.Body1 = BodyNumber(F->Body1);
+    R.Body2 = BodyNumber(F->GetBody2());
+    R.Point1 = PointVector(Context, F->PointText[0], Owner);
+    if (TVX3DOrientedPoint* Point = OwnConnection(F))
+      R.Point2 = PointCoordinates(Point, Owner);
+    else if (R.Body2 == BodyCode::External)
+      R.SecondOutside = 1;
+    else
+      R.Point2 = PointVector(Context, F->PointText[1], Owner);
+    if (R.Kind == 0) {
+      R.Point2InBody1 = PointVector(Context, F->Point2Text, Owner);
+      for (size_t k = 0; k < 9; ++k) R.Orientation[k] = Constant(F->Rotation[int(k)]);
+    }
+    for (size_t Block = 0; Block < 4; ++Block) {
+      const size_t Row0 = Block < 2 ? 0 : 3, Col0 = Block % 2 == 0 ? 0 : 3;
+      for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c)
+          R.C[Block][3 * r + c] = ParseSyntExpression(F->C[Row0 + r][Col0 + c], Context, Owner);
+    }
+    for (size_t a = 0; a < 3; ++a) {
+      R.Preload[a] = ParseSyntExpression(F->ForceText[a], Context, Owner);
+      R.PreloadTorque[a] = ParseSyntExpression(F->ForceText[a + 3], Context, Owner);
+      if (R.Kind == 0 && !R.Bilinear) R.ReferenceForce[a] = PolyCopy(R.Preload[a]);
+    }
+    S.LinForces.push_back(std::move(R));
+  }
+}
+
+void RegisterSpecialForceFunctions(TVXSimpleObject* M) {
+  const int32_t N = M->ElementCount(ElementKind::SpecialForces, false);
+  for (int32_t i = 0; i < N; ++i) {
+    auto* F = dynamic_cast<TSpecialFrc*>(M->ElementByIndex(i, ElementKind::SpecialForces, false));
+    if (F == nullptr || F->Kind != 1) continue;
+    auto* Friction = dynamic_cast<TComboFriction*>(F->Data.get());
+    if (Friction == nullptr || Friction->FrictionLaw == nullptr) continue;
+    auto* Context = dynamic_cast<TVXSimpleObject*>(F->GetOwner());
+    RegisterLaw(i + 1001, Friction->FrictionLaw.get(), Context != nullptr ? Context : M, F,
+                "special force " + Quoted(ElementName(F)));
+  }
+}
+
+void RegisterContactFunctions(TVXSimpleObject* M) {
+  const int32_t N = M->ElementCount(ElementKind::ContactForces, false);
+  for (int32_t i = 0; i < N; ++i) {
+    auto* F = dynamic_cast<TContFrc*>(M->ElementByIndex(i, ElementKind::ContactForces, false));
+    if (F == nullptr) continue;
+    auto* Surface = dynamic_cast<TSurfaceFunction*>(F->Geometry.get());
+    if (Surface == nullptr) continue;
+    auto* Context = dynamic_cast<TVXSimpleObject*>(F->GetOwner());
+    if (Context == nullptr) Context = M;
+    auto Fn = std::make_unique<TContFunction>();
+    Fn->ContactNumber = int32_t(S.ContactFunctions.size()) + 1;
+    Fn->Kind = Surface->FunctionType == SurfaceFunction::External ? 1 : 0;
+    Fn->Model = Context;
+    Fn->Source = F;
+    CheckFunctionText(Fn->Kind, Surface->FunctionText, Context, 3,
+                      "contact " + Quoted(ElementName(F)));
+    SetFunctionName(*Fn, Surface->FunctionText);
+    S.ContactFunctions.push_back(std::move(Fn));
+    S.ContactFunctions.back()->Duplicate =
+        FindSameFunction(S.ContactFunctions, *S.ContactFunctions.back());
+  }
+}
+
+void RegisterZGOFunctions(TVXSimpleObject* M) {
+  for (int32_t g = 0; g < M->GraphicObjects.Count(); ++g) {
+    TInpGraphicObject* G = M->GraphicObjects.Object(g);
+    if (G == nullptr) continue;
+    for (const auto& E : G->Elements) {
+      if (E == nullptr || E->Kind != gekZParametrical) continue;
+      const auto* Z = std::get_if<IZParRec>(&E->Params);
+      if (Z == nullptr) continue;
+      const std::string Name = TrimSpaces(Z->functionname);
+      if (!IsSafeIdentifier(Name))
+        throw ESynthesisError("graphic object " + Quoted(G->GetName()) + ": the function name " +
+                              Quoted(Name) + " cannot be a name of the generated source");
+      bool Known = false;
+      for (const auto& F : S.ZGOFunctions) Known = Known || AsciiLower(F->Name) == AsciiLower(Name);
+      if (Known) continue;
+      auto F = std::make_unique<TZGOFunction>();
+      F->FunctionNumber = int32_t(S.ZGOFunctions.size()) + 1;
+      F->Kind = 1;
+      F->Model = M;
+      SetFunctionName(*F, Name);
+      S.ZGOFunctions.push_back(std::move(F));
+    }
   }
 }
 
@@ -956,10 +1121,16 @@ void BuildSyntModel(TVXSimpleObject* M) {
   S.ZGOFunctions.clear();
   S.Engine.TimeFunctions.clear();
   S.LinearModel = M->EqType == 1;
+  S.ModelType = M->ObjectType;
   const TCounts K = ComputeSymbolCounts(M);
   if (S.Engine.LinearMode && K.L == 0) {
     const int32_t Answer = LoggedMessageDlg(LoadString(643), mtConfirmation, {mbYes, mbNo});
-    if (Answer != mrYes) {
+    if (Answer == mrYes) {
+      // Every coordinate is linearised: the layout is counted again, so
+      // that the linearised rotations get translational slots of their own.
+      C.LinearizeAll = true;
+      ComputeSymbolCounts(M);
+    } else {
       S.Engine.LinearMode = false;
       S.LinearModel = false;
       S.Engine.FactorTree.CollectFactors = true;
@@ -976,8 +1147,12 @@ void BuildSyntModel(TVXSimpleObject* M) {
   TranslateJoints(M);
   TranslateBodies(M);
   TranslateVectorForces(M);
+  TranslateLinearForces(M);
   TranslateBipolarForces(M);
+  RegisterSpecialForceFunctions(M);
+  RegisterContactFunctions(M);
   CreateAPredTerms();
   ComputeBodyPaths();
   TranslateSubsystems(M);
+  RegisterZGOFunctions(M);
 }

@@ -153,10 +153,15 @@ TEST_F(ExpressionTextTest, UserExpressionsReachTheSourceOnlyThroughKnownNames) {
   EXPECT_EQ(UserExpressionText("p1*c/2", "surface"), "_p1*_->wheel.c/2.0");
 
   const std::pair<const char*, const char*> Refused[] = {
-      {"k+y", "Unknown name \"y\""},        {"foo(t)", "the function \"foo\" is unknown"},
-      {"t;system(1)", "the character ';'"}, {"t//x", "Unknown name \"x\""},
-      {"(t", "unbalanced parentheses"},     {"\"t\"", "the character '\"'"},
+      {"k+y", "Unknown name \"y\""},
+      {"foo(t)", "the function \"foo\" is unknown"},
+      {"t;system(1)", "the character ';'"},
+      {"t//x", "Unknown name \"x\""},
+      {"(t", "unbalanced parentheses"},
+      {"\"t\"", "the character '\"'"},
       {"a[1]", "the character '['"},
+      {"k*1.5.2", "the number \"1.5.2\" is not valid"},
+      {"2k", "the number \"2k\" is not valid"},
   };
   LookupModel = &M;
   IdentifierMode = 1;
