@@ -1,0 +1,44 @@
+#include "input/synthesis/KinematicsOps.h"
+
+#include <charconv>
+#include <string>
+
+#include "input/synthesis/SynthesisError.h"
+
+namespace synt {
+
+void FileError(const std::filesystem::path& File, const std::string& What) {
+  throw ESynthesisError("Input/output error: " + What + " " + File.string());
+}
+
+std::ofstream CreateTempFile(const std::filesystem::path& File) {
+  std::ofstream Out(File, std::ios::binary | std::ios::trunc);
+  if (!Out) FileError(File, "cannot create");
+  return Out;
+}
+
+std::ifstream OpenTempFile(const std::filesystem::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  if (!In) FileError(File, "cannot open");
+  return In;
+}
+
+void WriteNumberLine(std::ostream& Out, int32_t N) { Out << N << "\r\n"; }
+
+int32_t ReadNumberLine(std::istream& In, const std::filesystem::path& File) {
+  std::string Line;
+  if (!std::getline(In, Line)) FileError(File, "unexpected end of");
+  if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+  int32_t N = 0;
+  const char* End = Line.data() + Line.size();
+  auto [P, Ec] = std::from_chars(Line.data(), End, N);
+  if (Ec != std::errc() || P != End) FileError(File, "a coordinate number expected in");
+  return N;
+}
+
+void CheckWritten(std::ostream& Out, const std::filesystem::path& File) {
+  Out.flush();
+  if (!Out) FileError(File, "cannot write");
+}
+
+}  // namespace synt
