@@ -23,33 +23,31 @@ namespace {
 
 const uint8_t Exported = rfExport | rfCdecl;
 
-const TVXStrings UserCalcParams = {"~VectRPtr", "_x",         "_v",       "_a",
-                                   "~integer",  "_isubs",     "_VXMessage", "~&integer",
-                                   "WhatDo"};
-const TVXStrings PanelParams = {"~VectRPtr", "_x",     "_v", "_a", "~integer",
+const TVXStrings UserCalcParams = {"~VectRPtr", "_x",         "_v",        "_a",    "~integer",
+                                   "_isubs",    "_VXMessage", "~&integer", "WhatDo"};
+const TVXStrings PanelParams = {"~VectRPtr", "_x",     "_v",      "_a",    "~integer",
                                 "_isubs",    "_index", "~double", "_Value"};
 const TVXStrings FuncCalcParams = {"~real_", "_t", "~VectRPtr", "_x", "_v", "~integer", "_isubs"};
 const TVXStrings ODE1Params = {"~real_", "_t", "~VectRPtr", "_x", "_f", "~integer", "_isubs"};
-const TVXStrings ODE2Params = {"~real_", "_t", "~VectRPtr", "_x", "_v", "_f", "~integer",
-                               "_isubs"};
+const TVXStrings ODE2Params = {"~real_", "_t", "~VectRPtr", "_x", "_v", "_f", "~integer", "_isubs"};
 const TVXStrings TrackStiffnessParams = {"~real_",  "position", "~&real_", "cLeftZ",
                                          "cRightZ", "cLeftY",   "cRightY", "dLeftZ",
                                          "dRightZ", "dLeftY",   "dRightY"};
-const TVXStrings TrackProfileParams = {"~real_",    "position",  "~&real_",   "LeftZ",
-                                       "RightZ",    "LeftY",     "RightY",    "derLeftZ",
-                                       "derRightZ", "derLeftY",  "derRightY"};
+const TVXStrings TrackProfileParams = {"~real_",    "position", "~&real_",  "LeftZ",
+                                       "RightZ",    "LeftY",    "RightY",   "derLeftZ",
+                                       "derRightZ", "derLeftY", "derRightY"};
 const TVXStrings ZGOParams = {"~integer", "_index", "_isubs", "~real_", "_p1", "_p2"};
-const TVXStrings UserConParams = {"~VectRPtr", "_x",        "_v",       "~MatrRPtr", "_Jacobi",
-                                  "~Vec3RPtr", "_Error",    "~integer", "_isubs",    "_ic",
-                                  "~boolean",  "_predict",  "~integer", "_nright"};
-const TVXStrings EstimationParams = {"~integer",   "_optMode", "_ECCount", "~TVectOptPtr",
-                                     "_ECVectOptPtr", "~&integer", "_GoOn", "~&real_",
-                                     "_Estimation", "~&pchar", "_Msg"};
-const TVXStrings TimeUserParams = {"~integer", "_isubs", "~real_", "_t", "~&real_",
-                                   "_Value",   "_dValue", "_ddValue"};
+const TVXStrings UserConParams = {"~VectRPtr", "_x",       "_v",       "~MatrRPtr", "_Jacobi",
+                                  "~Vec3RPtr", "_Error",   "~integer", "_isubs",    "_ic",
+                                  "~boolean",  "_predict", "~integer", "_nright"};
+const TVXStrings EstimationParams = {"~integer",      "_optMode",  "_ECCount", "~TVectOptPtr",
+                                     "_ECVectOptPtr", "~&integer", "_GoOn",    "~&real_",
+                                     "_Estimation",   "~&pchar",   "_Msg"};
+const TVXStrings TimeUserParams = {"~integer", "_isubs", "~real_",  "_t",
+                                   "~&real_",  "_Value", "_dValue", "_ddValue"};
 const TVXStrings ForceUserParams = {"~integer", "_isubs", "~real_", "_t", "_x", "_v"};
-const TVXStrings ContactUserParams = {"~integer", "_isubs", "~real_", "_x", "_y",
-                                      "~&real_", "_z", "_dzx", "_dzy"};
+const TVXStrings ContactUserParams = {"~integer", "_isubs", "~real_", "_x",  "_y",
+                                      "~&real_",  "_z",     "_dzx",   "_dzy"};
 
 const char* const OdeRoutineNames[] = {"Get1stOrderODE", "Get2ndOrderODE"};
 const TVXStrings* const OdeRoutineParams[] = {&ODE1Params, &ODE2Params};
@@ -275,7 +273,8 @@ bool WriteODEStubs(const std::string& FileName) {
   for (int32_t k = 0; k < 2; ++k) {
     const std::string Lower = AsciiLower(OdeRoutineNames[k]);
     bool Present = false;
-    for (const std::string& L : Lines) Present = Present || AsciiLower(L).find(Lower) != std::string::npos;
+    for (const std::string& L : Lines)
+      Present = Present || AsciiLower(L).find(Lower) != std::string::npos;
     if (Present) continue;
     E->Clear();
     E->RoutineHeader(OdeRoutineNames[k], "", Exported, *OdeRoutineParams[k]);

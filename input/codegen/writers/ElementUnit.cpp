@@ -43,7 +43,8 @@ class TPassWriter {
     const std::string Name = "DoElement" + std::to_string(ElementPasses.M) + "_" +
                              std::to_string(Chunks.back().size() + 1);
     Chunks.back().push_back(Name);
-    E.RoutineDefinition(Name, "", 0, {"~VectRPtr", "_x", "_v", "~integer", "_isubs", "~_" + N + "VarPtr", "_"});
+    E.RoutineDefinition(Name, "", 0,
+                        {"~VectRPtr", "_x", "_v", "~integer", "_isubs", "~_" + N + "VarPtr", "_"});
     E.RoutineBodyBegin({});
     RoutineOpen = true;
     Count = 1;
@@ -139,13 +140,12 @@ void WriteElementUnit() {
   R.TotalAdd = AdditionCount;
   R.TotalMul = MultiplicationCount;
   auto Line = [&](const char* Label, int32_t Add, int32_t Mul) {
-    S.ProtocolLines.push_back(std::string(Label) + std::to_string(Add) + "; * :" +
-                              std::to_string(Mul));
+    S.ProtocolLines.push_back(std::string(Label) + std::to_string(Add) +
+                              "; * :" + std::to_string(Mul));
   };
   S.ProtocolLines.push_back("      NUMBER OF OPERATIONS");
   Line("  Kinematics   +/- : ", R.KinAdd, R.KinMul);
   Line("  Forces       +/- : ", R.ForAdd, R.ForMul);
-  Line("  Mass matrix  +/- : ", R.TotalAdd - R.ForAdd - R.KinAdd,
-       R.TotalMul - R.ForMul - R.KinMul);
+  Line("  Mass matrix  +/- : ", R.TotalAdd - R.ForAdd - R.KinAdd, R.TotalMul - R.ForMul - R.KinMul);
   Line("  Altogether   +/- : ", R.TotalAdd, R.TotalMul);
 }

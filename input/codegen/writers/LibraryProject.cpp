@@ -8,11 +8,13 @@
 #include "input/synthesis/SynthesisModel.h"
 
 TVXStrings LibraryExports(int32_t Method, bool Linear, bool HasZGOFunctions, bool Railway) {
-  TVXStrings Names = {"VXVer",    "ParCalc",  "GetIdentifiers", "GetParamStructure",
-                      "InPzMem",  "AllCalc",  "Ai0Calc",        "CoorCalc",
-                      "VelCalc",  "VelaCalc", "AccaCalc",       "AccCalc",
+  TVXStrings Names = {"VXVer",       "ParCalc",        "GetIdentifiers", "GetParamStructure",
+                      "InPzMem",     "AllCalc",        "Ai0Calc",        "CoorCalc",
+                      "VelCalc",     "VelaCalc",       "AccaCalc",       "AccCalc",
                       "JointPtCalc", "Get1stOrderODE", "Get2ndOrderODE"};
-  auto Add = [&](std::initializer_list<const char*> L) { Names.insert(Names.end(), L.begin(), L.end()); };
+  auto Add = [&](std::initializer_list<const char*> L) {
+    Names.insert(Names.end(), L.begin(), L.end());
+  };
   if (Method == 0)
     Add({"EqCalc", "DBCalc", "SMatrCalc"});
   else if (Method == 1)
@@ -90,8 +92,8 @@ void WriteLibraryProject() {
   E.RoutineEnd();
 
   E.ExportsBegin();
-  E.ExportsList(LibraryExports(S.SynthesisMethod, S.LinearModel, !S.ZGOFunctions.empty(),
-                               S.ModelType == 1));
+  E.ExportsList(
+      LibraryExports(S.SynthesisMethod, S.LinearModel, !S.ZGOFunctions.empty(), S.ModelType == 1));
   E.ExportsEnd(std::filesystem::path(S.ModelDir), "VxTask");
   E.MainBlockBegin();
   E.ModuleEnd();

@@ -23,21 +23,88 @@ namespace {
 
 // Names that the frame units and the generated units declare beside the
 // instance record (compared without case, as Pascal does).
-const char* const FrameNames[] = {
-    "power", "sqr", "ln", "arctan", "ctan", "sign", "heavi", "sin", "cos", "tan", "sqrt", "exp",
-    "abs", "CommonData", "CommonDataSource", "ServicesTable", "SubIndx", "NSubSystems",
-    "PredictorClc", "UserVars", "UserPtr1", "UserPtr2", "GetVarsProc", "ParmArr", "UserWhatDo",
-    "RwDllParameters", "LocalSubsystemCount", "NSubsMax", "NOTHING", "CALCMASSMATRIX_MESSAGE",
-    "EQN_CALC", "optTest", "optPreEstimation", "optEstimation", "VXGetMem", "VXFreeMem",
-    "VXEnter", "VXFault", "VXFaultCount", "VXProcAt", "VXEmptyProc", "InitProcedures", "real_",
-    "integer", "boolean", "pointer", "pchar", "VectRPtr", "MatrRPtr", "VMatrRPtr", "Vec3RPtr",
-    "TVectOptPtr", "coordin", "trans_matr", "TMatrix6x6_", "TMatrix6x6x6", "TBDBodyI",
-    "DllConnRec", "UserVarsRec", "CommonDataRec", "NoxSt", "NoxDll", "DGetVars", "DoElement",
-    "DllInitData", "VXVer", "ParCalc", "GetIdentifiers", "GetParamStructure", "InPzMem",
-    "FreePzMem", "AllCalc", "TimeFuncCalc", "ForceFuncCalc", "UserCalc", "Key", "WhatDo",
-    "DllRec", "Result", "position"
+const char* const FrameNames[] = {"power",
+                                  "sqr",
+                                  "ln",
+                                  "arctan",
+                                  "ctan",
+                                  "sign",
+                                  "heavi",
+                                  "sin",
+                                  "cos",
+                                  "tan",
+                                  "sqrt",
+                                  "exp",
+                                  "abs",
+                                  "CommonData",
+                                  "CommonDataSource",
+                                  "ServicesTable",
+                                  "SubIndx",
+                                  "NSubSystems",
+                                  "PredictorClc",
+                                  "UserVars",
+                                  "UserPtr1",
+                                  "UserPtr2",
+                                  "GetVarsProc",
+                                  "ParmArr",
+                                  "UserWhatDo",
+                                  "RwDllParameters",
+                                  "LocalSubsystemCount",
+                                  "NSubsMax",
+                                  "NOTHING",
+                                  "CALCMASSMATRIX_MESSAGE",
+                                  "EQN_CALC",
+                                  "optTest",
+                                  "optPreEstimation",
+                                  "optEstimation",
+                                  "VXGetMem",
+                                  "VXFreeMem",
+                                  "VXEnter",
+                                  "VXFault",
+                                  "VXFaultCount",
+                                  "VXProcAt",
+                                  "VXEmptyProc",
+                                  "InitProcedures",
+                                  "real_",
+                                  "integer",
+                                  "boolean",
+                                  "pointer",
+                                  "pchar",
+                                  "VectRPtr",
+                                  "MatrRPtr",
+                                  "VMatrRPtr",
+                                  "Vec3RPtr",
+                                  "TVectOptPtr",
+                                  "coordin",
+                                  "trans_matr",
+                                  "TMatrix6x6_",
+                                  "TMatrix6x6x6",
+                                  "TBDBodyI",
+                                  "DllConnRec",
+                                  "UserVarsRec",
+                                  "CommonDataRec",
+                                  "NoxSt",
+                                  "NoxDll",
+                                  "DGetVars",
+                                  "DoElement",
+                                  "DllInitData",
+                                  "VXVer",
+                                  "ParCalc",
+                                  "GetIdentifiers",
+                                  "GetParamStructure",
+                                  "InPzMem",
+                                  "FreePzMem",
+                                  "AllCalc",
+                                  "TimeFuncCalc",
+                                  "ForceFuncCalc",
+                                  "UserCalc",
+                                  "Key",
+                                  "WhatDo",
+                                  "DllRec",
+                                  "Result",
+                                  "position"
 #define VX_FRAME_SERVICE_NAME(name, n, result, args) , #name
-    VX_SERVICES(VX_FRAME_SERVICE_NAME)
+                                  VX_SERVICES(VX_FRAME_SERVICE_NAME)
 #undef VX_FRAME_SERVICE_NAME
 };
 
@@ -90,7 +157,8 @@ std::string SourceModelName(const std::string& ModelName) {
     Name += '_';
     // The continuation bytes of a UTF-8 character belong to the same "_".
     if (c >= 0xC0)
-      while (i + 1 < ModelName.size() && (static_cast<unsigned char>(ModelName[i + 1]) & 0xC0) == 0x80)
+      while (i + 1 < ModelName.size() &&
+             (static_cast<unsigned char>(ModelName[i + 1]) & 0xC0) == 0x80)
         ++i;
   }
   if (Name.empty())

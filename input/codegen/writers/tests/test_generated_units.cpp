@@ -76,7 +76,8 @@ TPassCounts CountOperations(const std::string& Text, bool Pascal) {
   return C;
 }
 
-std::pair<int, int> ProtocolCounts(const std::vector<std::string>& Protocol, const std::string& Label) {
+std::pair<int, int> ProtocolCounts(const std::vector<std::string>& Protocol,
+                                   const std::string& Label) {
   for (const std::string& L : Protocol)
     if (L.rfind("  " + Label, 0) == 0 && L.find("+/- : ") != std::string::npos) {
       const size_t Colon = L.find("+/- : ");
@@ -96,9 +97,9 @@ TEST_F(SourceWriterTest, OperationCountsOfChain8AreThoseOfTheElementText) {
     ASSERT_GE(ElementPasses.M, 3);
     ASSERT_EQ(ElementPasses.F, 1);
     ASSERT_EQ(ElementPasses.S, 2);
-    const TPassCounts C = CountOperations(
-        ReadAll(LanguageFolder("chain8", Language) / (Language == 0 ? "chain8E.pas" : "chain8E.hpp")),
-        Language == 0);
+    const TPassCounts C = CountOperations(ReadAll(LanguageFolder("chain8", Language) /
+                                                  (Language == 0 ? "chain8E.pas" : "chain8E.hpp")),
+                                          Language == 0);
     auto Pass = [&](int p) {
       auto It = C.ByPass.find(p);
       return It == C.ByPass.end() ? std::pair<int, int>{0, 0} : It->second;
