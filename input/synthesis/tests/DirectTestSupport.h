@@ -49,6 +49,8 @@ struct TSynthSnapshot {
   std::vector<std::vector<Poly>> Mass;
   std::vector<Poly> Column;
   std::vector<TSnapBody> Body;  // 1..Bodies
+  // Per joint (0-based) and coordinate: the partial axes of the joint.
+  std::vector<std::vector<PolyVector>> TransAxes, RotAxes;
   bool Taken = false;
 
   void Take() {
@@ -82,6 +84,21 @@ struct TSynthSnapshot {
         Body[size_t(k)].r[i] = PolyCopy(B.Position[i]);
         Body[size_t(k)].v[i] = PolyCopy(B.Velocity[i]);
         Body[size_t(k)].w[i] = PolyCopy(B.AngularVelocity[i]);
+      }
+    }
+    TransAxes.clear();
+    RotAxes.clear();
+    for (const auto& J : S.SyntJoints) {
+      TransAxes.emplace_back();
+      RotAxes.emplace_back();
+      if (!J) continue;
+      for (const PolyVector& V : J->TranslationalAxes) {
+        TransAxes.back().emplace_back();
+        for (size_t i = 0; i < 3; ++i) TransAxes.back().back()[i] = PolyCopy(V[i]);
+      }
+      for (const PolyVector& V : J->RotationalAxes) {
+        RotAxes.back().emplace_back();
+        for (size_t i = 0; i < 3; ++i) RotAxes.back().back()[i] = PolyCopy(V[i]);
       }
     }
     Taken = true;

@@ -279,6 +279,21 @@ TEST_F(DirectSynthesisTest, FixturesMatchHandDerivedEquations) {
       std::vector<double> h;
       RefEquations(F.Ref, q, qd, Bifrc, M, h);
       const double MScale = MaxAbs(M), HScale = std::max(1.0, MaxAbs(h));
+      // The joints' partial axes: the velocity of the body point at the
+      // global origin and the angular velocity per unit rate (global axes).
+      const std::vector<double> V = EvaluateSnapshot(Snap, StateOf(F, q, qd, q, Bifrc));
+      const TRefState K = RefKinematics(F.Ref, q, qd);
+      ASSERT_EQ(Snap.RotAxes.size(), n);
+      for (size_t k = 1; k <= n; ++k) {
+        const TRefBody& B = F.Ref.B[k - 1];
+        const V3 g = Mul(K.R[size_t(B.Parent)], B.Axis);
+        const V3 Rot = B.Revolute ? g : V3{}, Trans = B.Revolute ? Cross(K.Hinge[k], g) : g;
+        ASSERT_EQ(Snap.RotAxes[k - 1].size(), 1u);
+        for (size_t i = 0; i < 3; ++i) {
+          EXPECT_NEAR(Value(Snap.RotAxes[k - 1][0][i], V), Rot[i], 1e-12) << "joint " << k;
+          EXPECT_NEAR(Value(Snap.TransAxes[k - 1][0][i], V), Trans[i], 1e-12) << "joint " << k;
+        }
+      }
       for (size_t i = 0; i < n; ++i) {
         EXPECT_NEAR(E.Column[i], h[i], 1e-12 * HScale) << "column " << i;
         for (size_t j = 0; j < n; ++j) EXPECT_NEAR(E.M[i][j], M[i][j], 1e-12 * MScale) << i << j;
@@ -332,6 +347,7 @@ std::vector<TPropertyCase> PropertyCases() {
   for (TFixture& F : Fixtures()) Cases.push_back({F.Name, "", F, true});
   Cases.push_back({"chain8", "", TFixture{"chain8", {}, {{"l", 0.5}, {"m", 1}}}, true});
   Cases.push_back({"skew3d", SkewModelText(false), TFixture{"skew3d", {}, {}}, true});
+  Cases.push_back({"with_subsystem", "", TFixture{"with_subsystem", {}, {{"g", 9.81}}}, true});
   Cases.push_back({"skewfict", SkewModelText(true), TFixture{"skewfict", {}, {}}, false, 8});
   return Cases;
 }
@@ -346,6 +362,11 @@ void FillOpenSymbols(const TSynthSnapshot& S, TEvalState& E, std::mt19937& Gen) 
          Name.rfind("_._bifrc_", 0) == 0) &&
         E.Named.count(Name) == 0)
       E.Named[Name] = U(Gen);
+    // Identifiers the case leaves open (of sub-models, say): positive values.
+    if (Name.rfind("_.", 0) == 0 && Name.rfind("_._ap[", 0) != 0 &&
+        Name.rfind("_._bifrc_", 0) != 0 && E.Identifiers.count(Name.substr(2)) == 0 &&
+        E.Named.count(Name) == 0)
+      E.Named[Name] = 1.0 + 0.5 * U(Gen);
   }
 }
 

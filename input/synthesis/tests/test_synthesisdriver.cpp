@@ -69,12 +69,12 @@ TEST_F(DirectSynthesisTest, RunWritesItsFilesAndProtocolInBothLanguages) {
            {"unit Ctsynth_pendulum;", "  NoxSt, NoxDll;", "  synth_pendulumC, _Tsynth_pendulum;",
             "procedure  ConstrCalc( _Joint : pointer; _x, _v : VectRPtr; _index : integer; "
             "_isubs : integer ); cdecl; export;",
-            "  _ : _synth_pendulumVarPtr;", "  _ := _PzAll[SubIndx[_isubs]];",
-            "  case _index of", "    0 : begin", "end."})
+            "  _ : _synth_pendulumVarPtr;", "  _ := _PzAll[SubIndx[_isubs]];", "  case _index of",
+            "    0 : begin", "end."})
         EXPECT_NE(Ct.find(std::string(Line) + "\r\n"), std::string::npos) << Line << "\n" << Ct;
     } else {
-      for (const char* Line : {"#include\"NoxSt.hpp\"", "switch( _index )", "case 0 :",
-                               "_ = _PzAll[SubIndx[_isubs-1]-1];", "#endif"})
+      for (const char* Line : {"#include\"NoxSt.hpp\"", "switch( _index )",
+                               "case 0 :", "_ = _PzAll[SubIndx[_isubs-1]-1];", "#endif"})
         EXPECT_NE(Ct.find(Line), std::string::npos) << Line << "\n" << Ct;
     }
     EXPECT_TRUE(MessageLog->empty()) << AllLogged();
@@ -96,11 +96,15 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
       {"synth_pendulum", "", 1, "Synthesis method 1: not available yet"},
       {"synth_pendulum", "", 2, "Synthesis method 2: not available yet"},
       {"synth_pendulum", "", 3, "Synthesis method 3: not available yet"},
-      {"afrc", WithBlock(Pendulum, "with afrc1; name=\"push\"; bd1=\"bob\"; bd2=\"Base0\"; "
-                                   "bdref=\"Base0\"; \n  fz=0.5; \n"),
+      {"afrc",
+       WithBlock(Pendulum,
+                 "with afrc1; name=\"push\"; bd1=\"bob\"; bd2=\"Base0\"; "
+                 "bdref=\"Base0\"; \n  fz=0.5; \n"),
        0, "Generalized force elements: not available yet"},
-      {"lfrc", WithBlock(Pendulum, "with lfrc1; name=\"bushing\"; type=elast; bd1=\"Base0\"; "
-                                   "bd2=\"bob\"; \n  fz=-1; ro2z1=0.5; \n"),
+      {"lfrc",
+       WithBlock(Pendulum,
+                 "with lfrc1; name=\"bushing\"; type=elast; bd1=\"Base0\"; "
+                 "bd2=\"bob\"; \n  fz=-1; ro2z1=0.5; \n"),
        0, "Linear force elements: not available yet"},
       {"fourbar", "", 0, "Cut joint \"bc\": not available yet"},
       {"all_families", "", 0, "Linear equations: not available yet"},
