@@ -86,6 +86,7 @@ struct TRefusal {
   std::string Text;  // empty: the example of that name
   int32_t Method;
   const char* Message;
+  bool Early = true;  // refused before anything is written
 };
 
 TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
@@ -113,7 +114,11 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
                      "with body2; name=\"orphan\"; \n  m=1; ixx=1; iyy=1; izz=1; \n" +
                      Pendulum.substr(Pendulum.find("$ Joints")),
                  ""),
-       0, "body \"orphan\": no joint of the tree carries the body"},
+       0, "body \"orphan\": no joint of the tree carries the body", false},
+      {"zeroaxis",
+       Pendulum.substr(0, Pendulum.find("  e1y= 1.; e2y= 1.;")) +
+           Pendulum.substr(Pendulum.find("  e1y= 1.; e2y= 1.;") + 20),
+       0, "zero vector of rotation", false},
   };
   for (const TRefusal& C : Cases) {
     SCOPED_TRACE(C.Name + std::string(" ") + std::to_string(C.Method));
@@ -128,13 +133,13 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
     EXPECT_TRUE(Logged(LoadString(384))) << AllLogged();
     EXPECT_EQ(FileText(Folder / "VxTask.so"), "old library");
     EXPECT_FALSE(fs::exists(Folder / "integer.txt"));
-    if (std::string(C.Name) != "orphan") {
+    if (C.Early) {
       // Refused before anything is written.
       EXPECT_EQ(FolderEntries(Folder), Before);
       EXPECT_FALSE(fs::exists(Parent / "VxTmp"));
     } else {
-      // A damaged tree is met during the kinematics: VxTmp stays for inspection.
-      EXPECT_TRUE(fs::exists(Parent / "VxTmp" / "b_" / "B_1"));
+      // Met during the kinematics: VxTmp stays for inspection.
+      EXPECT_TRUE(fs::exists(Parent / "VxTmp" / "b_"));
     }
     EXPECT_EQ(std::find(Protocol.begin(), Protocol.end(), "  Equations : ok"), Protocol.end());
   }
