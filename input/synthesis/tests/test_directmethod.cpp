@@ -498,3 +498,37 @@ TEST_F(DirectSynthesisTest, BodyVelocitiesAreDerivativesOfThePlacement) {
 }
 
 }  // namespace
+
+namespace {
+
+// A joint sequence that takes the second hinge first numbers its coordinate
+// first: the equations are the reference ones with the coordinates swapped,
+// and each joint's partial axes stay at the joint's own list position.
+TEST_F(DirectSynthesisTest, JointSequenceOrdersTheCoordinates) {
+  const TFixture F = Fixtures()[1];
+  ASSERT_EQ(std::string(F.Name), "synth_double_pendulum");
+  Prepare(F.Name);
+  Model->JointSeq = {2, 1};
+  ASSERT_TRUE(Run(F.Name)) << (MessageLog->empty() ? "" : MessageLog->front());
+  std::mt19937 Gen(23);
+  for (int Trial = 0; Trial < 5; ++Trial) {
+    const std::vector<double> q = Random(Gen, 2, 1.5), qd = Random(Gen, 2, 2.0);
+    const std::vector<double> qs = {q[1], q[0]}, qds = {qd[1], qd[0]};
+    const TEquations E = EvaluateEquations(Snap, StateOf(F, qs, qds, {0, 0}, {}));
+    std::vector<std::vector<double>> M;
+    std::vector<double> h;
+    RefEquations(F.Ref, q, qd, {}, M, h);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(E.Column[1 - i], h[i], 1e-12 * (1 + MaxAbs(h)));
+      for (size_t j = 0; j < 2; ++j) EXPECT_NEAR(E.M[1 - i][1 - j], M[i][j], 1e-12 * MaxAbs(M));
+    }
+    const std::vector<double> V = EvaluateSnapshot(Snap, StateOf(F, qs, qds, {0, 0}, {}));
+    const TRefState K = RefKinematics(F.Ref, q, qd);
+    const V3 g2 = Mul(K.R[1], F.Ref.B[1].Axis);
+    ASSERT_EQ(Snap.RotAxes.size(), 2u);
+    ASSERT_EQ(Snap.RotAxes[1].size(), 1u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(Value(Snap.RotAxes[1][0][i], V), g2[i], 1e-12);
+  }
+}
+
+}  // namespace
