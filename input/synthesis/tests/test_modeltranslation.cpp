@@ -616,4 +616,23 @@ TEST_F(ModelTranslationTest, StateOwnsTheEngineSettingsAndResets) {
   EXPECT_EQ(S.Engine.TruncationOrder, 2);
 }
 
+TEST_F(ModelTranslationTest, CutJointCoordinatesFollowTheTreeWithTheirOffset) {
+  LoadExample("fourbar");
+  for (int32_t Language : {olPascal, olCpp}) {
+    Build(Language);
+    TSynthesisState& S = SynthesisState;
+    EXPECT_EQ(S.DofCount, 3);
+    EXPECT_EQ(S.JointCoordCount, 4);
+    const JointSRec& Cut = S.JointSRecs[4];
+    EXPECT_EQ(Cut.Cut, 1);
+    EXPECT_EQ(Cut.CoordOffset, 3);
+    ASSERT_EQ(Cut.Chain[1].Coordinate, 4);
+    EXPECT_EQ(S.CoordSymbols[4], -4);
+    const int32_t T = S.T(), R = S.R();
+    EXPECT_EQ(Name(T + 4), Language == olPascal ? "_x[4+_NAV[_isubs]]" : "_x[4+_NAV[_isubs-1]-1]");
+    EXPECT_EQ(Name(2 * T + 2 * R + 4), Language == olPascal ? "_._s4" : "_->_s4");
+    EXPECT_EQ(S.BodyJoint[3], 3);  // the rocker hangs on c0, not on the cut joint
+  }
+}
+
 }  // namespace
