@@ -1096,6 +1096,22 @@ void TranslateSubsystems(TVXSimpleObject* M) {
 
 }  // namespace
 
+void OpenTextForRead(std::ifstream& File, const std::filesystem::path& Name) {
+  if (File.is_open()) File.close();
+  File.clear();
+  File.open(Name, std::ios::in | std::ios::binary);
+  if (!File.is_open())
+    throw ESynthesisError("Input/output error: the file " + Name.string() + " cannot be read");
+}
+
+void OpenTextForWrite(std::ofstream& File, const std::filesystem::path& Name) {
+  if (File.is_open()) File.close();
+  File.clear();
+  File.open(Name, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!File.is_open())
+    throw ESynthesisError("Input/output error: the file " + Name.string() + " cannot be written");
+}
+
 int32_t NamedSymbol(const std::string& Name) {
   auto It = C.Names.find(Name);
   if (It != C.Names.end()) return It->second;
