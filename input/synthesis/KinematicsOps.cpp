@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "input/synthesis/ModelTranslation.h"
 #include "input/synthesis/PolyEngineState.h"
 #include "input/synthesis/SynthesisError.h"
 
@@ -33,14 +34,14 @@ void FileError(const std::filesystem::path& File, const std::string& What) {
 }
 
 std::ofstream CreateTempFile(const std::filesystem::path& File) {
-  std::ofstream Out(File, std::ios::binary | std::ios::trunc);
-  if (!Out) FileError(File, "cannot create");
+  std::ofstream Out;
+  OpenTextForWrite(Out, File);
   return Out;
 }
 
 std::ifstream OpenTempFile(const std::filesystem::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  if (!In) FileError(File, "cannot open");
+  std::ifstream In;
+  OpenTextForRead(In, File);
   return In;
 }
 
