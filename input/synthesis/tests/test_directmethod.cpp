@@ -308,14 +308,17 @@ namespace {
 
 // A 3D chain with skew hinge axes, products of inertia, offset centres of
 // mass and, with Fict, a fictitious joint (four Euler parameters) at its end.
-std::string SkewModelText(bool Fict) {
+std::string SkewModelText(bool Fict, bool AddedMass = false) {
   std::string T =
       "with main; version=30 ;\n"
       "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
       "  with egravity; gravityx=0.2; gravityz=-1; \n"
       "$ Bodies\n"
       "with body1; name=\"a\"; \n"
-      "  m=1.2; ixx=0.05; ixy=0.01; iyy=0.07; izz=0.03; rcx=0.05; rcy=-0.02; rcz=0.1; \n"
+      "  m=1.2; ixx=0.05; ixy=0.01; iyy=0.07; izz=0.03; rcx=0.05; rcy=-0.02; rcz=0.1; \n" +
+      std::string(AddedMass ? "  am11=0.3; am12=0.05; am22=0.2; am33=0.1; am14=0.02; am25=0.03; "
+                              "am16=-0.01; am44=0.01; am45=0.003; am55=0.02; am66=0.015; \n"
+                            : "") +
       "with body2; name=\"b\"; \n"
       "  m=0.7; ixx=0.02; iyy=0.03; iyz=-0.004; izz=0.025; rcx=0.04; \n";
   if (Fict) T += "with body3; name=\"c\"; \n  m=0.9; ixx=0.02; iyy=0.03; izz=0.04; rcz=0.1; \n";
@@ -348,6 +351,9 @@ std::vector<TPropertyCase> PropertyCases() {
   Cases.push_back({"chain8", "", TFixture{"chain8", {}, {{"l", 0.5}, {"m", 1}}}, true});
   Cases.push_back({"skew3d", SkewModelText(false), TFixture{"skew3d", {}, {}}, true});
   Cases.push_back({"with_subsystem", "", TFixture{"with_subsystem", {}, {{"g", 9.81}}}, true});
+  // Added masses: the column's slope and a positive mass matrix (the added
+  // masses carry no velocity terms, so the Christoffel form does not apply).
+  Cases.push_back({"addedmass", SkewModelText(false, true), TFixture{"addedmass", {}, {}}, false});
   Cases.push_back({"skewfict", SkewModelText(true), TFixture{"skewfict", {}, {}}, false, 8});
   return Cases;
 }
@@ -528,6 +534,41 @@ TEST_F(DirectSynthesisTest, JointSequenceOrdersTheCoordinates) {
     ASSERT_EQ(Snap.RotAxes.size(), 2u);
     ASSERT_EQ(Snap.RotAxes[1].size(), 1u);
     for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(Value(Snap.RotAxes[1][0][i], V), g2[i], 1e-12);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The added masses of the first body of the skew chain: with the hinge axis
+// e (body axes), the centre-of-mass velocity per unit rate in body axes is
+// u = e x (rho - p2) and the angular one is e, whatever the coordinates, so
+// the mass matrix gains u A11 u + 2 u A12 e + e A22 e at (1, 1) only.
+TEST_F(DirectSynthesisTest, AddedMassesEnterTheMassMatrix) {
+  Prepare("plain", SkewModelText(false));
+  ASSERT_TRUE(Run("plain"));
+  const TSynthSnapshot Plain = std::move(Snap);
+  Prepare("added", SkewModelText(false, true));
+  ASSERT_TRUE(Run("added"));
+  const double Len = std::sqrt(0.3 * 0.3 + 0.8 * 0.8 + 0.5 * 0.5);
+  const V3 e = {0.3 / Len, 0.8 / Len, 0.5 / Len};
+  const V3 u = Cross(e, V3{0.05, -0.02, 0.1 - 0.5});
+  const M3 A11 = {V3{0.3, 0.05, 0}, V3{0.05, 0.2, 0}, V3{0, 0, 0.1}};
+  const M3 A12 = {V3{0.02, 0, -0.01}, V3{0, 0.03, 0}, V3{0, 0, 0}};
+  const M3 A22 = {V3{0.01, 0.003, 0}, V3{0.003, 0.02, 0}, V3{0, 0, 0.015}};
+  const double Gain = Dot(u, Mul(A11, u)) + 2 * Dot(u, Mul(A12, e)) + Dot(e, Mul(A22, e));
+  std::mt19937 Gen(29);
+  for (int Trial = 0; Trial < 5; ++Trial) {
+    TEvalState E;
+    E.q = Random(Gen, 2, 1.5);
+    E.qd = Random(Gen, 2, 2.0);
+    E.ap = {0, 0};
+    FillOpenSymbols(Plain, E, Gen);
+    const TEquations P = EvaluateEquations(Plain, E), A = EvaluateEquations(Snap, E);
+    EXPECT_NEAR(A.M[0][0] - P.M[0][0], Gain, 1e-12);
+    EXPECT_NEAR(A.M[0][1], P.M[0][1], 1e-12);
+    EXPECT_NEAR(A.M[1][1], P.M[1][1], 1e-12);
   }
 }
 

@@ -2,6 +2,7 @@
 // protocol, the inputs it refuses without writing anything, and a failed run
 // that leaves nothing behind for the next one.
 #include "foundation/LangTable.h"
+#include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/tests/DirectTestSupport.h"
 #include "model/ElementaryTransforms.h"
 #include "model/ForceLaws.h"
@@ -225,6 +226,27 @@ TEST_F(DirectSynthesisTest, RunWithoutSourceWriterFails) {
   EXPECT_FALSE(Run("synth_pendulum"));
   EXPECT_TRUE(Logged("The library source writer is not installed")) << AllLogged();
   EXPECT_FALSE(fs::exists(Parent / "synth_pendulum" / "integer.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// An exception after the output files were written still fails the run,
+// and the old library stays.
+TEST_F(DirectSynthesisTest, LateFailureIsAFailure) {
+  Prepare("synth_pendulum");
+  std::ofstream(Parent / "synth_pendulum" / "VxTask.so") << "old library";
+  SetSynthesisInspector([] { throw ESynthesisError("late trouble"); });
+  std::vector<std::string> Protocol;
+  EXPECT_FALSE(Run("synth_pendulum", 0, 0, &Protocol));
+  EXPECT_TRUE(Logged("late trouble")) << AllLogged();
+  EXPECT_EQ(FileText(Parent / "synth_pendulum" / "VxTask.so"), "old library");
+  EXPECT_EQ(std::find(Protocol.begin(), Protocol.end(), "  Equations : ok"), Protocol.end());
+  // The next run is whole.
+  SetSynthesisInspector([this] { Snap.Take(); });
+  EXPECT_TRUE(Run("synth_pendulum")) << AllLogged();
+  EXPECT_TRUE(Snap.Taken);
 }
 
 }  // namespace
