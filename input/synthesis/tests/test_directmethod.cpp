@@ -92,7 +92,7 @@ struct TRefState {
 
 // Placement, velocities and accelerations at zero coordinate accelerations.
 TRefState RefKinematics(const TRefModel& Mo, const std::vector<double>& q,
-                        const std::vector<double>& qd) {
+                        const std::vector<double>& qd, const std::vector<double>& qdd = {}) {
   const size_t n = Mo.B.size();
   TRefState S;
   S.R.assign(n + 1, I3);
@@ -103,12 +103,13 @@ TRefState RefKinematics(const TRefModel& Mo, const std::vector<double>& q,
     const size_t p = size_t(B.Parent);
     const V3 g = Mul(S.R[p], B.Axis);
     const V3 h = S.x[p] + Mul(S.R[p], B.P1);
+    const double Acc = k - 1 < qdd.size() ? qdd[k - 1] : 0.0;
     S.Hinge[k] = h;
     if (B.Revolute) {
       S.R[k] = Mul(S.R[p], Rot(B.Axis, q[k - 1]));
       S.x[k] = h - Mul(S.R[k], B.P2);
       S.w[k] = S.w[p] + qd[k - 1] * g;
-      S.al[k] = S.al[p] + qd[k - 1] * Cross(S.w[p], g);
+      S.al[k] = S.al[p] + qd[k - 1] * Cross(S.w[p], g) + Acc * g;
       const V3 vh = S.v[p] + Cross(S.w[p], h - S.x[p]);
       const V3 ah = S.a[p] + Cross(S.al[p], h - S.x[p]) + Cross(S.w[p], Cross(S.w[p], h - S.x[p]));
       const V3 d = S.x[k] - h;
@@ -122,7 +123,7 @@ TRefState RefKinematics(const TRefModel& Mo, const std::vector<double>& q,
       const V3 d = S.x[k] - S.x[p];
       S.v[k] = S.v[p] + Cross(S.w[p], d) + qd[k - 1] * g;
       S.a[k] = S.a[p] + Cross(S.al[p], d) + Cross(S.w[p], Cross(S.w[p], d)) +
-               (2 * qd[k - 1]) * Cross(S.w[p], g);
+               (2 * qd[k - 1]) * Cross(S.w[p], g) + Acc * g;
     }
   }
   return S;
@@ -150,9 +151,9 @@ void Partials(const TRefModel& Mo, const TRefState& S, size_t k, size_t i, const
 // q'' = 0 minus generalized applied forces. Spring values: bifrc per spring.
 void RefEquations(const TRefModel& Mo, const std::vector<double>& q, const std::vector<double>& qd,
                   const std::vector<double>& Bifrc, std::vector<std::vector<double>>& M,
-                  std::vector<double>& h) {
+                  std::vector<double>& h, const std::vector<double>& qdd = {}) {
   const size_t n = Mo.B.size();
-  const TRefState S = RefKinematics(Mo, q, qd);
+  const TRefState S = RefKinematics(Mo, q, qd, qdd);
   M.assign(n, std::vector<double>(n, 0));
   h.assign(n, 0);
   for (size_t k = 1; k <= n; ++k) {
@@ -569,6 +570,92 @@ TEST_F(DirectSynthesisTest, AddedMassesEnterTheMassMatrix) {
     EXPECT_NEAR(A.M[0][0] - P.M[0][0], Gain, 1e-12);
     EXPECT_NEAR(A.M[0][1], P.M[0][1], 1e-12);
     EXPECT_NEAR(A.M[1][1], P.M[1][1], 1e-12);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A hinge driven by the time function f(t) about y carries a second hinge
+// with a coordinate about x: the equations of that coordinate against the
+// reference with f, f' and f'' as the first joint's motion, and the body
+// velocities against finite differences along t.
+TEST_F(DirectSynthesisTest, TimeDrivenHingeEntersThroughItsFunction) {
+  const std::string Text =
+      "with main; version=30 ;\n"
+      "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
+      "  with egravity; gravityz=-1; \n"
+      "$ Bodies\n"
+      "with body1; name=\"arm\"; \n"
+      "  m=1; ixx=0.02; iyy=0.03; izz=0.04; rcz=-0.1; \n"
+      "with body2; name=\"bob\"; \n"
+      "  m=0.5; ixx=0.01; iyy=0.015; izz=0.02; rcx=0.05; \n"
+      "$ Joints\n"
+      "with joint1; name=\"drive\"; type=rotat; bd1=\"Base0\"; bd2=\"arm\"; \n"
+      "  with jnt1dof; tfunc=TRUE; \n"
+      "  ro2z=0.3; \n"
+      "  e1y=1; e2y=1; x(t)=0.5*t; \n"
+      "with joint2; name=\"swing\"; type=rotat; bd1=\"arm\"; bd2=\"bob\"; \n"
+      "  with jnt1dof; \n"
+      "  ro1z=-0.3; ro2z=0.4; \n"
+      "  e1x=1; e2x=1; \n"
+      "with end;\n";
+  Prepare("driven", Text);
+  ASSERT_TRUE(Run("driven")) << (MessageLog->empty() ? "" : MessageLog->front());
+  ASSERT_EQ(Snap.Dof, 1);
+  TRefModel Ref;
+  Ref.B = {{0, true, {0, 1, 0}, {0, 0, 0}, {0, 0, 0.3}, 1, {0.02, 0.03, 0.04}, {0, 0, -0.1}},
+           {1, true, {1, 0, 0}, {0, 0, -0.3}, {0, 0, 0.4}, 0.5, {0.01, 0.015, 0.02}, {0.05, 0, 0}}};
+  Ref.Gravity = {0, 0, -9.81};
+  // f(t) = f0 + f1 t + f2 t^2 and q(t) = q0 + q1 t + q2 t^2.
+  const double f0 = 0.4, f1 = -0.7, f2 = 0.9, q0 = -0.3, q1 = 1.1, q2 = -0.6;
+  auto State = [&](double t) {
+    TEvalState E;
+    E.t = t;
+    E.q = {q0 + q1 * t + q2 * t * t};
+    E.qd = {q1 + 2 * q2 * t};
+    E.ap = {0};
+    E.Driven = {f0 + f1 * t + f2 * t * t};
+    E.DrivenRate = {f1 + 2 * f2 * t};
+    E.Named["_._timefunc1"] = E.Driven[0];
+    E.Named["_._timefunc1_1"] = E.DrivenRate[0];
+    E.Named["_._timefunc1_2"] = 2 * f2;
+    for (int b = 1; b <= 2; ++b)
+      for (int i = 1; i <= 3; ++i) {
+        E.Named[ForceName("_bForce", b, i)] = 0;
+        E.Named[ForceName("_bMoment", b, i)] = 0;
+      }
+    return E;
+  };
+  for (double t : {0.0, 0.37, 1.2}) {
+    const TEvalState E = State(t);
+    const TEquations Eq = EvaluateEquations(Snap, E);
+    std::vector<std::vector<double>> M;
+    std::vector<double> h;
+    RefEquations(Ref, {E.Driven[0], E.q[0]}, {E.DrivenRate[0], E.qd[0]}, {}, M, h, {2 * f2, 0});
+    EXPECT_NEAR(Eq.M[0][0], M[1][1], 1e-12 * M[1][1]) << t;
+    EXPECT_NEAR(Eq.Column[0], h[1], 1e-12 * (1 + std::fabs(h[1]))) << t;
+    // v = dr/dt and skew(w) = -dA/dt A^T along t.
+    const double dt = 1e-5;
+    const std::vector<double> V0 = EvaluateSnapshot(Snap, E),
+                              Vp = EvaluateSnapshot(Snap, State(t + dt)),
+                              Vm = EvaluateSnapshot(Snap, State(t - dt));
+    for (int32_t k = 1; k <= 2; ++k) {
+      const TSnapBody& B = Snap.Body[size_t(k)];
+      for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(Value(B.v[i], V0), (Value(B.r[i], Vp) - Value(B.r[i], Vm)) / (2 * dt), 1e-7);
+      const auto Skew = [&](size_t i, size_t j) {
+        double S = 0;
+        for (size_t l = 0; l < 3; ++l)
+          S -= (Value(B.A[3 * i + l], Vp) - Value(B.A[3 * i + l], Vm)) / (2 * dt) *
+               Value(B.A[3 * j + l], V0);
+        return S;
+      };
+      EXPECT_NEAR(Value(B.w[0], V0), Skew(2, 1), 1e-7) << k;
+      EXPECT_NEAR(Value(B.w[1], V0), Skew(0, 2), 1e-7) << k;
+      EXPECT_NEAR(Value(B.w[2], V0), Skew(1, 0), 1e-7) << k;
+    }
   }
 }
 
