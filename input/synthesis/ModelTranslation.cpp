@@ -638,8 +638,7 @@ void TranslateChain(TJoint* J, int32_t j0, JointSRec& Rec, TVXSimpleObject* Cont
       if (!E->CanLinear) S.NotAllLinearised = true;
     }
     if (R.Kind == ETType::tc) {
-      TETtc* D = E->Tc();
-      R.Vector = PointVector(Context, D->CoordText, Owner);
+      if (TETtc* D = E->Tc()) R.Vector = PointVector(Context, D->CoordText, Owner);
       if (J->Kind != JointType::Comm && i == Count - 1) Negate(R.Vector);
     } else if (TETGeneral* D = E->General()) {
       for (size_t a = 0; a < 3; ++a) R.Vector[a] = Constant(D->Axis[int(a)]);
@@ -670,7 +669,8 @@ void TranslateChain(TJoint* J, int32_t j0, JointSRec& Rec, TVXSimpleObject* Cont
       const int32_t m = ++C.Driven;
       R.Aux = m;
       SetCoordSymbol(m, R.Kind == ETType::tt ? C.Trans : -C.Angle);
-      TTimeFunctionS& F = RegisterTimeFunction(E->Ttrt()->TimeFunction.get(), m, Context, J, Owner);
+      TTimeFunctionS& F = RegisterTimeFunction(
+          E->Ttrt() != nullptr ? E->Ttrt()->TimeFunction.get() : nullptr, m, Context, J, Owner);
       R.TimeValue = PolyCopy(F.Value);
       R.TimeDerivative1 = PolyCopy(F.Derivative1);
       R.TimeDerivative2 = PolyCopy(F.Derivative2);
