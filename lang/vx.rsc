@@ -205,6 +205,7 @@ $ Tarnex language table: number=text, one per line.
 633=The compiler %s was not found or does not answer
 638=Folder to search for units and headers
 639=Remove the selected folders from the list?
+643=No coordinate of the model is marked for linearisation. Linearise every coordinate for this synthesis?
 729=This computer
 731=The debugger library %s is missing from %s
 736=Name
