@@ -3,23 +3,45 @@
 #include <charconv>
 #include <string>
 
+#include "input/synthesis/ModelTranslation.h"
+#include "input/synthesis/PolyEngineState.h"
 #include "input/synthesis/SynthesisError.h"
 
 namespace synt {
+
+bool HasCosineSquare(const Poly& P) {
+  const TPolyEngineState& St = PolyState();
+  const int32_t T = St.TransSymbolCount, R = St.RotSymbolCount;
+  if (R < 1) return false;
+  const int32_t First = 2 * T + 3 * R + 1, Last = 2 * T + 4 * R;
+  constexpr int32_t Radix = TPolyEngineState::ExponentRadix;
+  constexpr int32_t PerWord = TPolyEngineState::ExponentsPerWord;
+  for (const PolyTerm& Term : P.Terms)
+    for (const ExponentWord& W : Term.Words) {
+      const int32_t Base = (W.Index - 1) * PerWord + 1;  // symbol of digit 0
+      if (Base > Last || Base + PerWord - 1 < First) continue;
+      int32_t V = W.Value;
+      for (int32_t D = 0; V > 0; ++D, V /= Radix) {
+        const int32_t Symbol = Base + D;
+        if (V % Radix >= 2 && Symbol >= First && Symbol <= Last) return true;
+      }
+    }
+  return false;
+}
 
 void FileError(const std::filesystem::path& File, const std::string& What) {
   throw ESynthesisError("Input/output error: " + What + " " + File.string());
 }
 
 std::ofstream CreateTempFile(const std::filesystem::path& File) {
-  std::ofstream Out(File, std::ios::binary | std::ios::trunc);
-  if (!Out) FileError(File, "cannot create");
+  std::ofstream Out;
+  OpenTextForWrite(Out, File);
   return Out;
 }
 
 std::ifstream OpenTempFile(const std::filesystem::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  if (!In) FileError(File, "cannot open");
+  std::ifstream In;
+  OpenTextForRead(In, File);
   return In;
 }
 

@@ -66,9 +66,14 @@ inline Poly Dot(const PolyVector& A, const PolyVector& B) {
   VecDot(A, B, R);
   return R;
 }
-inline void Reduce(Poly& P) { PolyReduceCosSquares(P); }
+// True when a term of P holds a cosine symbol squared or higher (only such
+// polynomials change under the cos^2 reduction).
+bool HasCosineSquare(const Poly& P);
+inline void Reduce(Poly& P) {
+  if (HasCosineSquare(P)) PolyReduceCosSquares(P);
+}
 inline void Reduce(PolyVector& V) {
-  for (Poly& P : V) PolyReduceCosSquares(P);
+  for (Poly& P : V) Reduce(P);
 }
 inline void Collect(PolyVector& V) {
   for (Poly& P : V) PolyCollectFactors(P);

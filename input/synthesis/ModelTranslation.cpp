@@ -69,17 +69,21 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
   throw ESymbolOverflow(Text);
 }
 
-// The next symbol, named Name. Reciprocal symbols may extend the table;
-// every other kind is counted in its bound.
-int32_t NewSymbol(const std::string& Name, bool MayGrow = false) {
-  if (C.Symbol + 1 > S.N_Global_Symbols()) {
-    if (!MayGrow) Overflow();
-    S.Engine.SetGlobalSymbolCount(C.Symbol + 1);
+// The next symbol, named Name. Symbols counted in the bound take the numbers
+// up to it; reciprocals and typed connection-array references (Extra), which
+// the bound does not count, take numbers above it and extend the table.
+int32_t NewSymbol(const std::string& Name, bool Extra = false) {
+  int32_t Symbol = 0;
+  if (Extra) {
+    Symbol = S.N_Global_Symbols() + 1;
+    S.Engine.SetGlobalSymbolCount(Symbol);
+  } else {
+    if (C.Symbol + 1 > C.SymbolBound) Overflow();
+    Symbol = ++C.Symbol;
   }
-  ++C.Symbol;
-  S.Engine.SymbolNames[size_t(C.Symbol)] = Name;
-  C.Names[Name] = C.Symbol;
-  return C.Symbol;
+  S.Engine.SymbolNames[size_t(Symbol)] = Name;
+  C.Names[Name] = Symbol;
+  return Symbol;
 }
 
 Poly SymbolPoly(int32_t Symbol) { return PolySymbolTerm(Symbol, 1); }
@@ -634,8 +638,7 @@ void TranslateChain(TJoint* J, int32_t j0, JointSRec& Rec, TVXSimpleObject* Cont
       if (!E->CanLinear) S.NotAllLinearised = true;
     }
     if (R.Kind == ETType::tc) {
-      TETtc* D = E->Tc();
-      R.Vector = PointVector(Context, D->CoordText, Owner);
+      if (TETtc* D = E->Tc()) R.Vector = PointVector(Context, D->CoordText, Owner);
       if (J->Kind != JointType::Comm && i == Count - 1) Negate(R.Vector);
     } else if (TETGeneral* D = E->General()) {
       for (size_t a = 0; a < 3; ++a) R.Vector[a] = Constant(D->Axis[int(a)]);
@@ -666,7 +669,8 @@ void TranslateChain(TJoint* J, int32_t j0, JointSRec& Rec, TVXSimpleObject* Cont
       const int32_t m = ++C.Driven;
       R.Aux = m;
       SetCoordSymbol(m, R.Kind == ETType::tt ? C.Trans : -C.Angle);
-      TTimeFunctionS& F = RegisterTimeFunction(E->Ttrt()->TimeFunction.get(), m, Context, J, Owner);
+      TTimeFunctionS& F = RegisterTimeFunction(
+          E->Ttrt() != nullptr ? E->Ttrt()->TimeFunction.get() : nullptr, m, Context, J, Owner);
       R.TimeValue = PolyCopy(F.Value);
       R.TimeDerivative1 = PolyCopy(F.Derivative1);
       R.TimeDerivative2 = PolyCopy(F.Derivative2);
@@ -721,15 +725,17 @@ void TranslateJoints(TVXSimpleObject* M) {
   }
   for (int32_t j = 0; j < N; ++j)
     if (!Taken[size_t(j)]) Order.push_back(j);
+  // The joint tables are indexed by list position, like JointSRecs.
+  S.SyntJoints.clear();
+  S.SyntJoints.resize(size_t(N));
   for (int32_t p = 0; p < N; ++p) {
     const int32_t j0 = Order[size_t(p)];
     TJoint* J = Joints[size_t(j0)];
     if (J == nullptr || J->IsFreeCut()) {
-      S.SyntJoints.push_back(nullptr);
       ++C.FreeCuts;
       continue;
     }
-    S.SyntJoints.push_back(std::make_unique<tSyntJoint>());
+    S.SyntJoints[size_t(j0)] = std::make_unique<tSyntJoint>();
     JointSRec& Rec = S.JointSRecs[size_t(j0) + 1];
     const std::string Owner = "joint " + Quoted(ElementName(J));
     auto* Context = dynamic_cast<TVXSimpleObject*>(J->GetOwner());
@@ -1092,6 +1098,22 @@ void TranslateSubsystems(TVXSimpleObject* M) {
 
 }  // namespace
 
+void OpenTextForRead(std::ifstream& File, const std::filesystem::path& Name) {
+  if (File.is_open()) File.close();
+  File.clear();
+  File.open(Name, std::ios::in | std::ios::binary);
+  if (!File.is_open())
+    throw ESynthesisError("Input/output error: the file " + Name.string() + " cannot be read");
+}
+
+void OpenTextForWrite(std::ofstream& File, const std::filesystem::path& Name) {
+  if (File.is_open()) File.close();
+  File.clear();
+  File.open(Name, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!File.is_open())
+    throw ESynthesisError("Input/output error: the file " + Name.string() + " cannot be written");
+}
+
 int32_t NamedSymbol(const std::string& Name) {
   auto It = C.Names.find(Name);
   if (It != C.Names.end()) return It->second;
@@ -1140,6 +1162,7 @@ void BuildSyntModel(TVXSimpleObject* M) {
   S.BodyDone.assign(size_t(S.BodyCount) + 1, 0);
   S.CoordSymbols.assign(size_t(S.JointCoordCount + S.DrivenETCount) + 1, 0);
   C.Symbol = S.CoordSymbolCount;
+  C.SymbolBound = S.N_Global_Symbols();
   C.CutOffset = S.DofCount;
   C.CutNumber = S.DofCount;
   C.Driven = S.JointCoordCount;

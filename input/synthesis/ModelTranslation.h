@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "input/synthesis/Poly.h"
@@ -41,6 +43,13 @@ void BuildSyntModel(TVXSimpleObject* Model);
 // the element in error messages.
 Poly ParseSyntExpression(const std::string& Text, TVXSimpleObject* Context,
                          const std::string& Owner = {});
+
+// The text files of the later steps (the temporary files of VxTmp): an
+// existing file opened for reading, a file created or emptied for writing,
+// both in binary mode (the writers give their own CR LF). A file that cannot
+// be opened is an input/output error that ends the run.
+void OpenTextForRead(std::ifstream& File, const std::filesystem::path& Name);
+void OpenTextForWrite(std::ofstream& File, const std::filesystem::path& Name);
 
 // The symbol of a name made by the translation (an instance-record member,
 // an array element), found or made.

@@ -49,6 +49,8 @@ struct TSynthSnapshot {
   std::vector<std::vector<Poly>> Mass;
   std::vector<Poly> Column;
   std::vector<TSnapBody> Body;  // 1..Bodies
+  // Per joint (0-based) and coordinate: the partial axes of the joint.
+  std::vector<std::vector<PolyVector>> TransAxes, RotAxes;
   bool Taken = false;
 
   void Take() {
@@ -84,6 +86,21 @@ struct TSynthSnapshot {
         Body[size_t(k)].w[i] = PolyCopy(B.AngularVelocity[i]);
       }
     }
+    TransAxes.clear();
+    RotAxes.clear();
+    for (const auto& J : S.SyntJoints) {
+      TransAxes.emplace_back();
+      RotAxes.emplace_back();
+      if (!J) continue;
+      for (const PolyVector& V : J->TranslationalAxes) {
+        TransAxes.back().emplace_back();
+        for (size_t i = 0; i < 3; ++i) TransAxes.back().back()[i] = PolyCopy(V[i]);
+      }
+      for (const PolyVector& V : J->RotationalAxes) {
+        RotAxes.back().emplace_back();
+        for (size_t i = 0; i < 3; ++i) RotAxes.back().back()[i] = PolyCopy(V[i]);
+      }
+    }
     Taken = true;
   }
 };
@@ -91,6 +108,9 @@ struct TSynthSnapshot {
 // A state at which the snapshot is evaluated (coordinates 0-based here).
 struct TEvalState {
   std::vector<double> q, qd, ap;
+  // Time-driven coordinates (numbered after the joint coordinates): value
+  // and first derivative of their time functions.
+  std::vector<double> Driven, DrivenRate;
   double t = 0;
   std::map<std::string, double> Identifiers;
   std::map<std::string, double> Named;  // any other symbol name, e.g. "_._bifrc_1"
@@ -113,9 +133,12 @@ inline std::vector<double> EvaluateSnapshot(const TSynthSnapshot& S, const TEval
         V[size_t(s)] = I->second;
     }
   }
-  for (int32_t n = 1; n <= S.Dof; ++n) {
+  for (int32_t n = 1; n < int32_t(S.CoordSymbols.size()); ++n) {
     const int32_t c = S.CoordSymbols[size_t(n)];
-    const double q = State.q.at(size_t(n - 1)), qd = State.qd.at(size_t(n - 1));
+    const size_t d = size_t(n - 1 - S.Dof);
+    if (n > S.Dof && (c == 0 || d >= State.Driven.size())) continue;
+    const double q = n <= S.Dof ? State.q.at(size_t(n - 1)) : State.Driven[d];
+    const double qd = n <= S.Dof ? State.qd.at(size_t(n - 1)) : State.DrivenRate[d];
     if (c > 0) {
       V[size_t(c)] = q;
       V[size_t(c + S.T + S.R)] = qd;

@@ -92,7 +92,7 @@ struct TRefState {
 
 // Placement, velocities and accelerations at zero coordinate accelerations.
 TRefState RefKinematics(const TRefModel& Mo, const std::vector<double>& q,
-                        const std::vector<double>& qd) {
+                        const std::vector<double>& qd, const std::vector<double>& qdd = {}) {
   const size_t n = Mo.B.size();
   TRefState S;
   S.R.assign(n + 1, I3);
@@ -103,12 +103,13 @@ TRefState RefKinematics(const TRefModel& Mo, const std::vector<double>& q,
     const size_t p = size_t(B.Parent);
     const V3 g = Mul(S.R[p], B.Axis);
     const V3 h = S.x[p] + Mul(S.R[p], B.P1);
+    const double Acc = k - 1 < qdd.size() ? qdd[k - 1] : 0.0;
     S.Hinge[k] = h;
     if (B.Revolute) {
       S.R[k] = Mul(S.R[p], Rot(B.Axis, q[k - 1]));
       S.x[k] = h - Mul(S.R[k], B.P2);
       S.w[k] = S.w[p] + qd[k - 1] * g;
-      S.al[k] = S.al[p] + qd[k - 1] * Cross(S.w[p], g);
+      S.al[k] = S.al[p] + qd[k - 1] * Cross(S.w[p], g) + Acc * g;
       const V3 vh = S.v[p] + Cross(S.w[p], h - S.x[p]);
       const V3 ah = S.a[p] + Cross(S.al[p], h - S.x[p]) + Cross(S.w[p], Cross(S.w[p], h - S.x[p]));
       const V3 d = S.x[k] - h;
@@ -122,7 +123,7 @@ TRefState RefKinematics(const TRefModel& Mo, const std::vector<double>& q,
       const V3 d = S.x[k] - S.x[p];
       S.v[k] = S.v[p] + Cross(S.w[p], d) + qd[k - 1] * g;
       S.a[k] = S.a[p] + Cross(S.al[p], d) + Cross(S.w[p], Cross(S.w[p], d)) +
-               (2 * qd[k - 1]) * Cross(S.w[p], g);
+               (2 * qd[k - 1]) * Cross(S.w[p], g) + Acc * g;
     }
   }
   return S;
@@ -150,9 +151,9 @@ void Partials(const TRefModel& Mo, const TRefState& S, size_t k, size_t i, const
 // q'' = 0 minus generalized applied forces. Spring values: bifrc per spring.
 void RefEquations(const TRefModel& Mo, const std::vector<double>& q, const std::vector<double>& qd,
                   const std::vector<double>& Bifrc, std::vector<std::vector<double>>& M,
-                  std::vector<double>& h) {
+                  std::vector<double>& h, const std::vector<double>& qdd = {}) {
   const size_t n = Mo.B.size();
-  const TRefState S = RefKinematics(Mo, q, qd);
+  const TRefState S = RefKinematics(Mo, q, qd, qdd);
   M.assign(n, std::vector<double>(n, 0));
   h.assign(n, 0);
   for (size_t k = 1; k <= n; ++k) {
@@ -279,6 +280,21 @@ TEST_F(DirectSynthesisTest, FixturesMatchHandDerivedEquations) {
       std::vector<double> h;
       RefEquations(F.Ref, q, qd, Bifrc, M, h);
       const double MScale = MaxAbs(M), HScale = std::max(1.0, MaxAbs(h));
+      // The joints' partial axes: the velocity of the body point at the
+      // global origin and the angular velocity per unit rate (global axes).
+      const std::vector<double> V = EvaluateSnapshot(Snap, StateOf(F, q, qd, q, Bifrc));
+      const TRefState K = RefKinematics(F.Ref, q, qd);
+      ASSERT_EQ(Snap.RotAxes.size(), n);
+      for (size_t k = 1; k <= n; ++k) {
+        const TRefBody& B = F.Ref.B[k - 1];
+        const V3 g = Mul(K.R[size_t(B.Parent)], B.Axis);
+        const V3 Rot = B.Revolute ? g : V3{}, Trans = B.Revolute ? Cross(K.Hinge[k], g) : g;
+        ASSERT_EQ(Snap.RotAxes[k - 1].size(), 1u);
+        for (size_t i = 0; i < 3; ++i) {
+          EXPECT_NEAR(Value(Snap.RotAxes[k - 1][0][i], V), Rot[i], 1e-12) << "joint " << k;
+          EXPECT_NEAR(Value(Snap.TransAxes[k - 1][0][i], V), Trans[i], 1e-12) << "joint " << k;
+        }
+      }
       for (size_t i = 0; i < n; ++i) {
         EXPECT_NEAR(E.Column[i], h[i], 1e-12 * HScale) << "column " << i;
         for (size_t j = 0; j < n; ++j) EXPECT_NEAR(E.M[i][j], M[i][j], 1e-12 * MScale) << i << j;
@@ -293,14 +309,17 @@ namespace {
 
 // A 3D chain with skew hinge axes, products of inertia, offset centres of
 // mass and, with Fict, a fictitious joint (four Euler parameters) at its end.
-std::string SkewModelText(bool Fict) {
+std::string SkewModelText(bool Fict, bool AddedMass = false) {
   std::string T =
       "with main; version=30 ;\n"
       "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
       "  with egravity; gravityx=0.2; gravityz=-1; \n"
       "$ Bodies\n"
       "with body1; name=\"a\"; \n"
-      "  m=1.2; ixx=0.05; ixy=0.01; iyy=0.07; izz=0.03; rcx=0.05; rcy=-0.02; rcz=0.1; \n"
+      "  m=1.2; ixx=0.05; ixy=0.01; iyy=0.07; izz=0.03; rcx=0.05; rcy=-0.02; rcz=0.1; \n" +
+      std::string(AddedMass ? "  am11=0.3; am12=0.05; am22=0.2; am33=0.1; am14=0.02; am25=0.03; "
+                              "am16=-0.01; am44=0.01; am45=0.003; am55=0.02; am66=0.015; \n"
+                            : "") +
       "with body2; name=\"b\"; \n"
       "  m=0.7; ixx=0.02; iyy=0.03; iyz=-0.004; izz=0.025; rcx=0.04; \n";
   if (Fict) T += "with body3; name=\"c\"; \n  m=0.9; ixx=0.02; iyy=0.03; izz=0.04; rcz=0.1; \n";
@@ -332,6 +351,10 @@ std::vector<TPropertyCase> PropertyCases() {
   for (TFixture& F : Fixtures()) Cases.push_back({F.Name, "", F, true});
   Cases.push_back({"chain8", "", TFixture{"chain8", {}, {{"l", 0.5}, {"m", 1}}}, true});
   Cases.push_back({"skew3d", SkewModelText(false), TFixture{"skew3d", {}, {}}, true});
+  Cases.push_back({"with_subsystem", "", TFixture{"with_subsystem", {}, {{"g", 9.81}}}, true});
+  // Added masses: the column's slope and a positive mass matrix (the added
+  // masses carry no velocity terms, so the Christoffel form does not apply).
+  Cases.push_back({"addedmass", SkewModelText(false, true), TFixture{"addedmass", {}, {}}, false});
   Cases.push_back({"skewfict", SkewModelText(true), TFixture{"skewfict", {}, {}}, false, 8});
   return Cases;
 }
@@ -346,6 +369,11 @@ void FillOpenSymbols(const TSynthSnapshot& S, TEvalState& E, std::mt19937& Gen) 
          Name.rfind("_._bifrc_", 0) == 0) &&
         E.Named.count(Name) == 0)
       E.Named[Name] = U(Gen);
+    // Identifiers the case leaves open (of sub-models, say): positive values.
+    if (Name.rfind("_.", 0) == 0 && Name.rfind("_._ap[", 0) != 0 &&
+        Name.rfind("_._bifrc_", 0) != 0 && E.Identifiers.count(Name.substr(2)) == 0 &&
+        E.Named.count(Name) == 0)
+      E.Named[Name] = 1.0 + 0.5 * U(Gen);
   }
 }
 
@@ -472,6 +500,161 @@ TEST_F(DirectSynthesisTest, BodyVelocitiesAreDerivativesOfThePlacement) {
       EXPECT_NEAR(Value(B.w[1], V0), S[0][2], 1e-7) << "body " << k;
       EXPECT_NEAR(Value(B.w[2], V0), S[1][0], 1e-7) << "body " << k;
       EXPECT_NEAR(S[0][1], -S[1][0], 1e-7);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A joint sequence that takes the second hinge first numbers its coordinate
+// first: the equations are the reference ones with the coordinates swapped,
+// and each joint's partial axes stay at the joint's own list position.
+TEST_F(DirectSynthesisTest, JointSequenceOrdersTheCoordinates) {
+  const TFixture F = Fixtures()[1];
+  ASSERT_EQ(std::string(F.Name), "synth_double_pendulum");
+  Prepare(F.Name);
+  Model->JointSeq = {2, 1};
+  ASSERT_TRUE(Run(F.Name)) << (MessageLog->empty() ? "" : MessageLog->front());
+  std::mt19937 Gen(23);
+  for (int Trial = 0; Trial < 5; ++Trial) {
+    const std::vector<double> q = Random(Gen, 2, 1.5), qd = Random(Gen, 2, 2.0);
+    const std::vector<double> qs = {q[1], q[0]}, qds = {qd[1], qd[0]};
+    const TEquations E = EvaluateEquations(Snap, StateOf(F, qs, qds, {0, 0}, {}));
+    std::vector<std::vector<double>> M;
+    std::vector<double> h;
+    RefEquations(F.Ref, q, qd, {}, M, h);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(E.Column[1 - i], h[i], 1e-12 * (1 + MaxAbs(h)));
+      for (size_t j = 0; j < 2; ++j) EXPECT_NEAR(E.M[1 - i][1 - j], M[i][j], 1e-12 * MaxAbs(M));
+    }
+    const std::vector<double> V = EvaluateSnapshot(Snap, StateOf(F, qs, qds, {0, 0}, {}));
+    const TRefState K = RefKinematics(F.Ref, q, qd);
+    const V3 g2 = Mul(K.R[1], F.Ref.B[1].Axis);
+    ASSERT_EQ(Snap.RotAxes.size(), 2u);
+    ASSERT_EQ(Snap.RotAxes[1].size(), 1u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(Value(Snap.RotAxes[1][0][i], V), g2[i], 1e-12);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The added masses of the first body of the skew chain: with the hinge axis
+// e (body axes), the centre-of-mass velocity per unit rate in body axes is
+// u = e x (rho - p2) and the angular one is e, whatever the coordinates, so
+// the mass matrix gains u A11 u + 2 u A12 e + e A22 e at (1, 1) only.
+TEST_F(DirectSynthesisTest, AddedMassesEnterTheMassMatrix) {
+  Prepare("plain", SkewModelText(false));
+  ASSERT_TRUE(Run("plain"));
+  const TSynthSnapshot Plain = std::move(Snap);
+  Prepare("added", SkewModelText(false, true));
+  ASSERT_TRUE(Run("added"));
+  const double Len = std::sqrt(0.3 * 0.3 + 0.8 * 0.8 + 0.5 * 0.5);
+  const V3 e = {0.3 / Len, 0.8 / Len, 0.5 / Len};
+  const V3 u = Cross(e, V3{0.05, -0.02, 0.1 - 0.5});
+  const M3 A11 = {V3{0.3, 0.05, 0}, V3{0.05, 0.2, 0}, V3{0, 0, 0.1}};
+  const M3 A12 = {V3{0.02, 0, -0.01}, V3{0, 0.03, 0}, V3{0, 0, 0}};
+  const M3 A22 = {V3{0.01, 0.003, 0}, V3{0.003, 0.02, 0}, V3{0, 0, 0.015}};
+  const double Gain = Dot(u, Mul(A11, u)) + 2 * Dot(u, Mul(A12, e)) + Dot(e, Mul(A22, e));
+  std::mt19937 Gen(29);
+  for (int Trial = 0; Trial < 5; ++Trial) {
+    TEvalState E;
+    E.q = Random(Gen, 2, 1.5);
+    E.qd = Random(Gen, 2, 2.0);
+    E.ap = {0, 0};
+    FillOpenSymbols(Plain, E, Gen);
+    const TEquations P = EvaluateEquations(Plain, E), A = EvaluateEquations(Snap, E);
+    EXPECT_NEAR(A.M[0][0] - P.M[0][0], Gain, 1e-12);
+    EXPECT_NEAR(A.M[0][1], P.M[0][1], 1e-12);
+    EXPECT_NEAR(A.M[1][1], P.M[1][1], 1e-12);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A hinge driven by the time function f(t) about y carries a second hinge
+// with a coordinate about x: the equations of that coordinate against the
+// reference with f, f' and f'' as the first joint's motion, and the body
+// velocities against finite differences along t.
+TEST_F(DirectSynthesisTest, TimeDrivenHingeEntersThroughItsFunction) {
+  const std::string Text =
+      "with main; version=30 ;\n"
+      "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
+      "  with egravity; gravityz=-1; \n"
+      "$ Bodies\n"
+      "with body1; name=\"arm\"; \n"
+      "  m=1; ixx=0.02; iyy=0.03; izz=0.04; rcz=-0.1; \n"
+      "with body2; name=\"bob\"; \n"
+      "  m=0.5; ixx=0.01; iyy=0.015; izz=0.02; rcx=0.05; \n"
+      "$ Joints\n"
+      "with joint1; name=\"drive\"; type=rotat; bd1=\"Base0\"; bd2=\"arm\"; \n"
+      "  with jnt1dof; tfunc=TRUE; \n"
+      "  ro2z=0.3; \n"
+      "  e1y=1; e2y=1; x(t)=0.5*t; \n"
+      "with joint2; name=\"swing\"; type=rotat; bd1=\"arm\"; bd2=\"bob\"; \n"
+      "  with jnt1dof; \n"
+      "  ro1z=-0.3; ro2z=0.4; \n"
+      "  e1x=1; e2x=1; \n"
+      "with end;\n";
+  Prepare("driven", Text);
+  ASSERT_TRUE(Run("driven")) << (MessageLog->empty() ? "" : MessageLog->front());
+  ASSERT_EQ(Snap.Dof, 1);
+  TRefModel Ref;
+  Ref.B = {{0, true, {0, 1, 0}, {0, 0, 0}, {0, 0, 0.3}, 1, {0.02, 0.03, 0.04}, {0, 0, -0.1}},
+           {1, true, {1, 0, 0}, {0, 0, -0.3}, {0, 0, 0.4}, 0.5, {0.01, 0.015, 0.02}, {0.05, 0, 0}}};
+  Ref.Gravity = {0, 0, -9.81};
+  // f(t) = f0 + f1 t + f2 t^2 and q(t) = q0 + q1 t + q2 t^2.
+  const double f0 = 0.4, f1 = -0.7, f2 = 0.9, q0 = -0.3, q1 = 1.1, q2 = -0.6;
+  auto State = [&](double t) {
+    TEvalState E;
+    E.t = t;
+    E.q = {q0 + q1 * t + q2 * t * t};
+    E.qd = {q1 + 2 * q2 * t};
+    E.ap = {0};
+    E.Driven = {f0 + f1 * t + f2 * t * t};
+    E.DrivenRate = {f1 + 2 * f2 * t};
+    E.Named["_._timefunc1"] = E.Driven[0];
+    E.Named["_._timefunc1_1"] = E.DrivenRate[0];
+    E.Named["_._timefunc1_2"] = 2 * f2;
+    for (int b = 1; b <= 2; ++b)
+      for (int i = 1; i <= 3; ++i) {
+        E.Named[ForceName("_bForce", b, i)] = 0;
+        E.Named[ForceName("_bMoment", b, i)] = 0;
+      }
+    return E;
+  };
+  for (double t : {0.0, 0.37, 1.2}) {
+    const TEvalState E = State(t);
+    const TEquations Eq = EvaluateEquations(Snap, E);
+    std::vector<std::vector<double>> M;
+    std::vector<double> h;
+    RefEquations(Ref, {E.Driven[0], E.q[0]}, {E.DrivenRate[0], E.qd[0]}, {}, M, h, {2 * f2, 0});
+    EXPECT_NEAR(Eq.M[0][0], M[1][1], 1e-12 * M[1][1]) << t;
+    EXPECT_NEAR(Eq.Column[0], h[1], 1e-12 * (1 + std::fabs(h[1]))) << t;
+    // v = dr/dt and skew(w) = -dA/dt A^T along t.
+    const double dt = 1e-5;
+    const std::vector<double> V0 = EvaluateSnapshot(Snap, E),
+                              Vp = EvaluateSnapshot(Snap, State(t + dt)),
+                              Vm = EvaluateSnapshot(Snap, State(t - dt));
+    for (int32_t k = 1; k <= 2; ++k) {
+      const TSnapBody& B = Snap.Body[size_t(k)];
+      for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(Value(B.v[i], V0), (Value(B.r[i], Vp) - Value(B.r[i], Vm)) / (2 * dt), 1e-7);
+      const auto Skew = [&](size_t i, size_t j) {
+        double S = 0;
+        for (size_t l = 0; l < 3; ++l)
+          S -= (Value(B.A[3 * i + l], Vp) - Value(B.A[3 * i + l], Vm)) / (2 * dt) *
+               Value(B.A[3 * j + l], V0);
+        return S;
+      };
+      EXPECT_NEAR(Value(B.w[0], V0), Skew(2, 1), 1e-7) << k;
+      EXPECT_NEAR(Value(B.w[1], V0), Skew(0, 2), 1e-7) << k;
+      EXPECT_NEAR(Value(B.w[2], V0), Skew(1, 0), 1e-7) << k;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 #include "foundation/Identifiers.h"
 #include "foundation/Translator.h"
@@ -18,6 +19,7 @@
 #include "model/ModelFile.h"
 #include "model/Subsystems.h"
 #include "model/tests/ModelFileTestUtil.h"
+#include "platform/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -614,6 +616,73 @@ TEST_F(ModelTranslationTest, StateOwnsTheEngineSettingsAndResets) {
   EXPECT_FALSE(S.Engine.LinearMode);
   EXPECT_TRUE(S.Engine.FactorTree.CollectFactors);
   EXPECT_EQ(S.Engine.TruncationOrder, 2);
+}
+
+TEST_F(ModelTranslationTest, CutJointCoordinatesFollowTheTreeWithTheirOffset) {
+  LoadExample("fourbar");
+  for (int32_t Language : {olPascal, olCpp}) {
+    Build(Language);
+    TSynthesisState& S = SynthesisState;
+    EXPECT_EQ(S.DofCount, 3);
+    EXPECT_EQ(S.JointCoordCount, 4);
+    const JointSRec& Cut = S.JointSRecs[4];
+    EXPECT_EQ(Cut.Cut, 1);
+    EXPECT_EQ(Cut.CoordOffset, 3);
+    ASSERT_EQ(Cut.Chain[1].Coordinate, 4);
+    EXPECT_EQ(S.CoordSymbols[4], -4);
+    const int32_t T = S.T(), R = S.R();
+    EXPECT_EQ(Name(T + 4), Language == olPascal ? "_x[4+_NAV[_isubs]]" : "_x[4+_NAV[_isubs-1]-1]");
+    EXPECT_EQ(Name(2 * T + 2 * R + 4), Language == olPascal ? "_._s4" : "_->_s4");
+    EXPECT_EQ(S.BodyJoint[3], 3);  // the rocker hangs on c0, not on the cut joint
+  }
+}
+
+// The C++ text of translated polynomials and user expressions, compiled by
+// g++ with the frame's functions and run: it computes in floating point
+// (1/2 is 0.5) and gives the values of the foundation's evaluator.
+TEST_F(ModelTranslationTest, GeneratedCppTextCompilesAndComputesLikeTheEvaluator) {
+  ReadDescription(ModelText("", OneBody));
+  Build(olCpp);
+  LookupModel = Model.get();
+  IdentifierMode = 2;
+  const std::vector<std::string> PolyTexts = {"1/2*a+3/4*t", "b/a-c/(a+2*b)", "(a-t)^3/8"};
+  const std::vector<std::string> UserTexts = {"1/2*a+x^2/4-sin(t)*pi", "a*v/3+sqr(b)/2",
+                                              "x^3/c+1/4"};
+  std::string Body;
+  for (const std::string& T : PolyTexts)
+    Body += "  std::printf(\"%.17g\\n\", double(" +
+            PolyToText(ParseSyntExpression(T, Model.get())) + "));\n";
+  for (const std::string& T : UserTexts)
+    Body += "  std::printf(\"%.17g\\n\", double(" + UserExpressionText(T, "test") + "));\n";
+  TTempFolder Dir;
+  const fs::path Src = Dir.Path / "expr.cpp", Exe = Dir.Path / "expr";
+  WriteWholeFile(Src,
+                 "#include <cstdio>\n#include \"NoxSt.hpp\"\n"
+                 "struct TRec { double a, b, c; };\n"
+                 "int main() {\n  TRec Rec{1.3, 0.7, 2.1};\n  TRec* _ = &Rec;\n"
+                 "  double t = 0.3, _x = 0.5, _v = 0.25;\n  (void)_x; (void)_v; (void)t;\n" +
+                     Body + "  return 0;\n}\n");
+  TProcessResult Build = RunAndCapture(
+      "g++", {"-std=c++17", "-Wall", "-I", (fs::path(VX_SOURCE_ROOT) / "modellib").string(),
+              Src.string(), "-o", Exe.string()});
+  if (!Build.Started) GTEST_SKIP() << "g++ is not available";
+  ASSERT_TRUE(Build.Ok()) << Build.Output;
+  TProcessResult Run = RunAndCapture(Exe.string(), {});
+  ASSERT_TRUE(Run.Ok()) << Run.Output;
+  std::istringstream Out(Run.Output);
+  TTranslatorLocal lv{"v", 0.25, false, nullptr}, lx{"x", 0.5, false, &lv},
+      lt{"t", 0.3, false, &lx};
+  std::vector<std::string> All = PolyTexts;
+  All.insert(All.end(), UserTexts.begin(), UserTexts.end());
+  for (const std::string& T : All) {
+    double Got = 0;
+    ASSERT_TRUE(Out >> Got) << T;
+    std::string E = T;
+    TExprError Err;
+    const double Want = TranslateExpression(Model->Identifiers.get(), E, &lt, Err, false);
+    ASSERT_EQ(Err.Code, 0) << T;
+    EXPECT_NEAR(Got, Want, 1e-12 * (1 + std::fabs(Want))) << T;
+  }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <sstream>
 
 #include "input/codegen/VXPolyglot.h"
+#include "input/synthesis/ModelTranslation.h"
 #include "input/synthesis/PolyStatements.h"
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/tests/PolyTestSupport.h"
 #include "input/synthesis/tests/SynthesisTestSupport.h"
+#include "model/tests/ModelFileTestUtil.h"
 
 namespace {
 
@@ -172,6 +174,27 @@ TEST_F(PolyStatementTest, DamagedRecordsAreErrorsNotLoops) {
   Poly R;
   PolyReadTemp(In, R);
   EXPECT_EQ(PolyText(R), PolyText(P));
+}
+
+TEST_F(PolyStatementTest, RecordsThroughTheTemporaryFiles) {
+  TTempFolder Dir;
+  const std::filesystem::path Name = Dir.Path / "kin.tmp";
+  std::ofstream Out;
+  OpenTextForWrite(Out, Name);
+  Poly P = MakePoly({{2.5, {{3, 2}}}, {-1, {{1, 1}}}});
+  PolyWriteTemp(Out, P);
+  Out.close();
+  std::ifstream In;
+  OpenTextForRead(In, Name);
+  Poly R;
+  PolyReadTemp(In, R);
+  EXPECT_EQ(PolyText(R), PolyText(P));
+  // The end of the file where the next record should be is an error.
+  EXPECT_THROW(PolyReadTemp(In, R), ESynthesisError);
+  std::ifstream Missing;
+  EXPECT_THROW(OpenTextForRead(Missing, Dir.Path / "none.tmp"), ESynthesisError);
+  std::ofstream Bad;
+  EXPECT_THROW(OpenTextForWrite(Bad, Dir.Path / "no folder" / "x.tmp"), ESynthesisError);
 }
 
 }  // namespace

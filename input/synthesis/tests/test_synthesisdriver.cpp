@@ -2,6 +2,7 @@
 // protocol, the inputs it refuses without writing anything, and a failed run
 // that leaves nothing behind for the next one.
 #include "foundation/LangTable.h"
+#include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/tests/DirectTestSupport.h"
 #include "model/ElementaryTransforms.h"
 #include "model/ForceLaws.h"
@@ -69,12 +70,12 @@ TEST_F(DirectSynthesisTest, RunWritesItsFilesAndProtocolInBothLanguages) {
            {"unit Ctsynth_pendulum;", "  NoxSt, NoxDll;", "  synth_pendulumC, _Tsynth_pendulum;",
             "procedure  ConstrCalc( _Joint : pointer; _x, _v : VectRPtr; _index : integer; "
             "_isubs : integer ); cdecl; export;",
-            "  _ : _synth_pendulumVarPtr;", "  _ := _PzAll[SubIndx[_isubs]];",
-            "  case _index of", "    0 : begin", "end."})
+            "  _ : _synth_pendulumVarPtr;", "  _ := _PzAll[SubIndx[_isubs]];", "  case _index of",
+            "    0 : begin", "end."})
         EXPECT_NE(Ct.find(std::string(Line) + "\r\n"), std::string::npos) << Line << "\n" << Ct;
     } else {
-      for (const char* Line : {"#include\"NoxSt.hpp\"", "switch( _index )", "case 0 :",
-                               "_ = _PzAll[SubIndx[_isubs-1]-1];", "#endif"})
+      for (const char* Line : {"#include\"NoxSt.hpp\"", "switch( _index )",
+                               "case 0 :", "_ = _PzAll[SubIndx[_isubs-1]-1];", "#endif"})
         EXPECT_NE(Ct.find(Line), std::string::npos) << Line << "\n" << Ct;
     }
     EXPECT_TRUE(MessageLog->empty()) << AllLogged();
@@ -86,6 +87,7 @@ struct TRefusal {
   std::string Text;  // empty: the example of that name
   int32_t Method;
   const char* Message;
+  bool Early = true;  // refused before anything is written
 };
 
 TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
@@ -96,11 +98,15 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
       {"synth_pendulum", "", 1, "Synthesis method 1: not available yet"},
       {"synth_pendulum", "", 2, "Synthesis method 2: not available yet"},
       {"synth_pendulum", "", 3, "Synthesis method 3: not available yet"},
-      {"afrc", WithBlock(Pendulum, "with afrc1; name=\"push\"; bd1=\"bob\"; bd2=\"Base0\"; "
-                                   "bdref=\"Base0\"; \n  fz=0.5; \n"),
+      {"afrc",
+       WithBlock(Pendulum,
+                 "with afrc1; name=\"push\"; bd1=\"bob\"; bd2=\"Base0\"; "
+                 "bdref=\"Base0\"; \n  fz=0.5; \n"),
        0, "Generalized force elements: not available yet"},
-      {"lfrc", WithBlock(Pendulum, "with lfrc1; name=\"bushing\"; type=elast; bd1=\"Base0\"; "
-                                   "bd2=\"bob\"; \n  fz=-1; ro2z1=0.5; \n"),
+      {"lfrc",
+       WithBlock(Pendulum,
+                 "with lfrc1; name=\"bushing\"; type=elast; bd1=\"Base0\"; "
+                 "bd2=\"bob\"; \n  fz=-1; ro2z1=0.5; \n"),
        0, "Linear force elements: not available yet"},
       {"fourbar", "", 0, "Cut joint \"bc\": not available yet"},
       {"all_families", "", 0, "Linear equations: not available yet"},
@@ -109,7 +115,11 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
                      "with body2; name=\"orphan\"; \n  m=1; ixx=1; iyy=1; izz=1; \n" +
                      Pendulum.substr(Pendulum.find("$ Joints")),
                  ""),
-       0, "body \"orphan\": no joint of the tree carries the body"},
+       0, "body \"orphan\": no joint of the tree carries the body", false},
+      {"zeroaxis",
+       Pendulum.substr(0, Pendulum.find("  e1y= 1.; e2y= 1.;")) +
+           Pendulum.substr(Pendulum.find("  e1y= 1.; e2y= 1.;") + 20),
+       0, "zero vector of rotation", false},
   };
   for (const TRefusal& C : Cases) {
     SCOPED_TRACE(C.Name + std::string(" ") + std::to_string(C.Method));
@@ -124,13 +134,13 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
     EXPECT_TRUE(Logged(LoadString(384))) << AllLogged();
     EXPECT_EQ(FileText(Folder / "VxTask.so"), "old library");
     EXPECT_FALSE(fs::exists(Folder / "integer.txt"));
-    if (std::string(C.Name) != "orphan") {
+    if (C.Early) {
       // Refused before anything is written.
       EXPECT_EQ(FolderEntries(Folder), Before);
       EXPECT_FALSE(fs::exists(Parent / "VxTmp"));
     } else {
-      // A damaged tree is met during the kinematics: VxTmp stays for inspection.
-      EXPECT_TRUE(fs::exists(Parent / "VxTmp" / "b_" / "B_1"));
+      // Met during the kinematics: VxTmp stays for inspection.
+      EXPECT_TRUE(fs::exists(Parent / "VxTmp" / "b_"));
     }
     EXPECT_EQ(std::find(Protocol.begin(), Protocol.end(), "  Equations : ok"), Protocol.end());
   }
@@ -216,6 +226,27 @@ TEST_F(DirectSynthesisTest, RunWithoutSourceWriterFails) {
   EXPECT_FALSE(Run("synth_pendulum"));
   EXPECT_TRUE(Logged("The library source writer is not installed")) << AllLogged();
   EXPECT_FALSE(fs::exists(Parent / "synth_pendulum" / "integer.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// An exception after the output files were written still fails the run,
+// and the old library stays.
+TEST_F(DirectSynthesisTest, LateFailureIsAFailure) {
+  Prepare("synth_pendulum");
+  std::ofstream(Parent / "synth_pendulum" / "VxTask.so") << "old library";
+  SetSynthesisInspector([] { throw ESynthesisError("late trouble"); });
+  std::vector<std::string> Protocol;
+  EXPECT_FALSE(Run("synth_pendulum", 0, 0, &Protocol));
+  EXPECT_TRUE(Logged("late trouble")) << AllLogged();
+  EXPECT_EQ(FileText(Parent / "synth_pendulum" / "VxTask.so"), "old library");
+  EXPECT_EQ(std::find(Protocol.begin(), Protocol.end(), "  Equations : ok"), Protocol.end());
+  // The next run is whole.
+  SetSynthesisInspector([this] { Snap.Take(); });
+  EXPECT_TRUE(Run("synth_pendulum")) << AllLogged();
+  EXPECT_TRUE(Snap.Taken);
 }
 
 }  // namespace
