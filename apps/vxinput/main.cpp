@@ -1,10 +1,13 @@
 // vxinput: program entry.
 #include "apps/common/AppStart.h"
+#include "input/codegen/writers/ModelSource.h"
 #include "input/model_ext/InputOptions.h"
 
 int main(int argc, char** argv) {
   TProgramStart Start = StartProgram(argc, argv, "vxinput", 1);
   if (!Start.App) return Start.ExitCode;
+  // The synthesis writes the library source through the installed writer.
+  InstallModelSourceWriter();
   // The options live from the start of the program to its end.
   StartInputOptions();
   EndInputOptions();
