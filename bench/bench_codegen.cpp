@@ -1,5 +1,5 @@
 // Operation counts of the generated element routine for the 8-link planar
-// chain (the model of examples/chain8): the additions/subtractions and
+// chain examples/chain8: the additions/subtractions and
 // multiplications of its kinematics, forces and mass-matrix passes, as the
 // synthesis protocol reports them, shown as counters beside the time of a
 // whole run with the library source written (Pascal).
@@ -9,10 +9,11 @@
 #include <filesystem>
 
 #include "elementbase/MessageLog.h"
-#include "examples/support/ChainModel.h"
 #include "input/codegen/writers/ModelSource.h"
 #include "input/synthesis/SynthesisDriver.h"
 #include "model/Joints.h"
+#include "model/ModelFile.h"
+#include "model/VXObject.h"
 
 namespace fs = std::filesystem;
 
@@ -22,7 +23,13 @@ static void BM_Chain8OperationCounts(benchmark::State& State) {
   const fs::path Parent =
       fs::temp_directory_path() / ("vx_bench_codegen_" + std::to_string(getpid()));
   fs::create_directories(Parent / "chain8");
-  auto Model = MakeChainModel(8, "chain8");
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "chain8" / "input.dat",
+                Parent / "chain8" / "input.dat", fs::copy_options::overwrite_existing);
+  auto Model = std::make_unique<TVXSimpleObject>(nullptr);
+  if (!LoadModel(Model.get(), Parent / "chain8")) {
+    State.SkipWithError("examples/chain8 does not load");
+    return;
+  }
   InstallModelSourceWriter();
   TSyntParam P;
   P.ModelName = "chain8";

@@ -88,6 +88,14 @@ std::pair<int, int> ProtocolCounts(const std::vector<std::string>& Protocol,
   return {-1, -1};
 }
 
+TEST_F(SourceWriterTest, RerunOfOneModelObjectGivesTheSameCounts) {
+  Prepare("chain8", "chain8");
+  std::vector<std::string> First, Second;
+  ASSERT_TRUE(Run("chain8", 0, &First)) << AllLogged();
+  ASSERT_TRUE(Run("chain8", 0, &Second)) << AllLogged();
+  EXPECT_EQ(ProtocolCounts(First, "Altogether"), ProtocolCounts(Second, "Altogether"));
+}
+
 TEST_F(SourceWriterTest, OperationCountsOfChain8AreThoseOfTheElementText) {
   for (int32_t Language : {0, 1}) {
     SCOPED_TRACE(Language);

@@ -5,11 +5,13 @@
 #include <random>
 #include <regex>
 
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "input/codegen/writers/tests/WriterTestSupport.h"
 #include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisWork.h"
+#include "model/Subsystems.h"
 #include "platform/Text.h"
 
 namespace {
@@ -85,9 +87,10 @@ std::string Lines(std::initializer_list<const char*> L) {
 
 TEST(SourceModelNameTest, KeepsValidNamesAndMapsTheRest) {
   const std::pair<const char*, const char*> Cases[] = {
-      {"chain", "chain"},     {"my chain", "mychain"},   {"a-b.c", "a_b_c"},
-      {"2link", "_2link"},    {"q\"x;y", "q_x_y"},       {"Pendel \xC3\xA4x", "Pendel_x"},
-      {" 9 a b", "_9ab"},     {"Under_Score1", "Under_Score1"}};
+      {"chain", "chain"},  {"my chain", "mychain"},
+      {"a-b.c", "a_b_c"},  {"2link", "_2link"},
+      {"q\"x;y", "q_x_y"}, {"Pendel \xC3\xA4x", "Pendel_x"},
+      {" 9 a b", "_9ab"},  {"Under_Score1", "Under_Score1"}};
   for (auto [In, Out] : Cases) EXPECT_EQ(SourceModelName(In), Out) << In;
   EXPECT_THROW(SourceModelName("   "), ESynthesisError);
   EXPECT_THROW(SourceModelName(""), ESynthesisError);
@@ -95,9 +98,14 @@ TEST(SourceModelNameTest, KeepsValidNamesAndMapsTheRest) {
 
 TEST(ConstantTextTest, ShortestTextThatReadsBackInTheFormsOfBothLanguages) {
   const std::tuple<double, const char*, const char*> Cases[] = {
-      {0.0125, "0.0125", "0.0125"},   {4.9e-12, "4.9E-12", "4.9E-12"}, {2, "2", "2.0"},
-      {0.1, "0.1", "0.1"},            {1e20, "1E20", "1E20"},          {1e-5, "0.00001", "0.00001"},
-      {123456.5, "123456.5", "123456.5"}, {1.0 / 3, "0.3333333333333333", "0.3333333333333333"}};
+      {0.0125, "0.0125", "0.0125"},
+      {4.9e-12, "4.9E-12", "4.9E-12"},
+      {2, "2", "2.0"},
+      {0.1, "0.1", "0.1"},
+      {1e20, "1E20", "1E20"},
+      {1e-5, "0.00001", "0.00001"},
+      {123456.5, "123456.5", "123456.5"},
+      {1.0 / 3, "0.3333333333333333", "0.3333333333333333"}};
   for (auto [X, Pascal, Cpp] : Cases) {
     EXPECT_EQ(ConstantText(X, olPascal), Pascal);
     EXPECT_EQ(ConstantText(X, olCpp), Cpp);
@@ -124,7 +132,12 @@ TEST(LibraryExportsTest, ListsByMethodLinearityAndModelType) {
     std::vector<std::string> In, Out;
   };
   const TCase Cases[] = {
-      {0, false, false, false, {"EqCalc", "DBCalc", "SMatrCalc", "ConstrCalc"}, {"RijCalc", "LmCalc"}},
+      {0,
+       false,
+       false,
+       false,
+       {"EqCalc", "DBCalc", "SMatrCalc", "ConstrCalc"},
+       {"RijCalc", "LmCalc"}},
       {1, false, false, false, {"MassMCalc", "SMatrCalc", "RijCalc"}, {"EqCalc", "DBCalc"}},
       {2, true, false, false, {"LinConstr", "LmCalc", "UserConCalc"}, {"ConstrCalc"}},
       {2, false, true, true, {"ZGraphicElementFunctions", "TrackStiffness"}, {}}};
@@ -133,8 +146,9 @@ TEST(LibraryExportsTest, ListsByMethodLinearityAndModelType) {
     for (const auto& n : C.In) EXPECT_NE(std::find(L.begin(), L.end(), n), L.end()) << n;
     for (const auto& n : C.Out) EXPECT_EQ(std::find(L.begin(), L.end(), n), L.end()) << n;
     EXPECT_EQ(L.front(), "VXVer");
-    EXPECT_EQ(L.back(), C.Railway ? "TrackProfile" : C.ZGO ? "ZGraphicElementFunctions"
-                                                           : "ControlPanelMessage");
+    EXPECT_EQ(L.back(), C.Railway ? "TrackProfile"
+                        : C.ZGO   ? "ZGraphicElementFunctions"
+                                  : "ControlPanelMessage");
   }
 }
 
@@ -145,9 +159,9 @@ TEST_F(WriterTextTest, ProjectUsesListDllInitDataAndExportEnd) {
   Language(olPascal);
   WriteLibraryProject();
   const std::string P = ReadAll(Folder / "Pascal" / "VxTask.dpr");
-  EXPECT_NE(P.find(Lines({"library VxTask;", "", "uses",
-                          "  NoxDll, Clm, _Km, Ctm, Alm, mC, DGetVars;"})),
-            std::string::npos)
+  EXPECT_NE(
+      P.find(Lines({"library VxTask;", "", "uses", "  NoxDll, Clm, _Km, Ctm, Alm, mC, DGetVars;"})),
+      std::string::npos)
       << P;
   EXPECT_NE(P.find("    RwDllParameters := DllRec.RwDllPar;\r\n"), std::string::npos);
   EXPECT_NE(P.find("    GetVarsProc := VXProcAt( DllRec.GetVarsProcPtr );\r\n"), std::string::npos);
@@ -162,11 +176,11 @@ TEST_F(WriterTextTest, ProjectUsesListDllInitDataAndExportEnd) {
   Language(olCpp);
   WriteLibraryProject();
   const std::string C = ReadAll(Folder / "C" / "VxTask.cpp");
-  EXPECT_NE(C.find(Lines({"#include\"NoxDll.hpp\"", "#include\"Clm.hpp\"", "#include\"_Km.hpp\"",
-                          "#include\"Ctm.hpp\"", "#include\"Eqm.hpp\"", "#include\"Alm.hpp\"",
-                          "#include\"mC.hpp\"", "#include\"Lmm.hpp\"",
-                          "#include\"DGetVars.hpp\""})),
-            std::string::npos)
+  EXPECT_NE(
+      C.find(Lines({"#include\"NoxDll.hpp\"", "#include\"Clm.hpp\"", "#include\"_Km.hpp\"",
+                    "#include\"Ctm.hpp\"", "#include\"Eqm.hpp\"", "#include\"Alm.hpp\"",
+                    "#include\"mC.hpp\"", "#include\"Lmm.hpp\"", "#include\"DGetVars.hpp\""})),
+      std::string::npos)
       << C;
   EXPECT_NE(C.find("GetVarsProc = VXProcAt( DllRec.GetVarsProcPtr );"), std::string::npos);
   EXPECT_EQ(C.find("RwDllParameters"), std::string::npos);
@@ -185,10 +199,11 @@ TEST_F(WriterTextTest, TypesUnitsWithoutWorkArrayAndWithConstants) {
     WriteTypesUnits(nullptr);
     const std::string T = Unit("_Tm"), C = Unit("mC");
     if (L == olPascal) {
-      EXPECT_NE(T.find(Lines({"  _mVars = record", "    _, _ap : VectRPtr;", "    _s2, _c2 : real_;",
-                              "  end;", "  _mVarPtr = ^_mVars;", "  _PzPtr = ^_PzArr;",
-                              "  _PzArr = array[1..NSubsMax] of _mVarPtr;"})),
-                std::string::npos)
+      EXPECT_NE(
+          T.find(Lines({"  _mVars = record", "    _, _ap : VectRPtr;", "    _s2, _c2 : real_;",
+                        "  end;", "  _mVarPtr = ^_mVars;", "  _PzPtr = ^_PzArr;",
+                        "  _PzArr = array[1..NSubsMax] of _mVarPtr;"})),
+          std::string::npos)
           << T;
     } else {
       EXPECT_NE(T.find(Lines({"struct _mVars", " {", "  VectRPtr _, _ap;", "  real_ _s2, _c2;",
@@ -281,12 +296,59 @@ TEST_F(WriterTextTest, ElementUnitPassesSplitAndCounts) {
                 std::string::npos);
     }
     // Kinematics a*b, a*s4*c: 3 *; forces s5-c+1: 2 +/-; mass matrix 2*s7: 1 *.
-    const std::vector<std::string> Want = {"      NUMBER OF OPERATIONS",
-                                           "  Kinematics   +/- : 0; * :3",
-                                           "  Forces       +/- : 2; * :0",
-                                           "  Mass matrix  +/- : 0; * :2",
-                                           "  Altogether   +/- : 2; * :5"};
+    const std::vector<std::string> Want = {
+        "      NUMBER OF OPERATIONS", "  Kinematics   +/- : 0; * :3",
+        "  Forces       +/- : 2; * :0", "  Mass matrix  +/- : 0; * :2",
+        "  Altogether   +/- : 2; * :5"};
     EXPECT_EQ(S.ProtocolLines, Want);
+  }
+}
+
+TEST_F(WriterTextTest, IdentifierFieldsSkipTheTimeAndExternalSubModels) {
+  TVXSimpleObject M(nullptr);
+  M.Identifiers->AddIdentifier("a", true, 1.5, true, "");
+  M.Identifiers->AddIdentifier("t", true, 0, true, "");
+  auto AddSub = [&](uint8_t Kind, const std::string& Name) {
+    auto* H = new TSubsystem(&M);
+    M.Subsystems.Add(H);
+    H->SetKind(Kind);
+    H->ModelObject()->SetDirName(Name);
+    return H->ModelObject();
+  };
+  AddSub(SubsystemKind::External, "ext")->Identifiers->AddIdentifier("x1", true, 2, true, "");
+  TVXSimpleObject* W = AddSub(SubsystemKind::Included, "wheel");
+  W->Identifiers->AddIdentifier("c", true, 3, true, "");
+  W->Identifiers->AddIdentifier("d", true, 0, true, "")->SetExpression("c*2+t");
+  for (int32_t L : {olPascal, olCpp}) {
+    Language(L);
+    WriteTypesUnits(&M);
+    const std::string T = Unit("_Tm"), C = Unit("mC");
+    EXPECT_EQ(T.find("ext"), std::string::npos) << T;
+    EXPECT_EQ(T.find(" t "), std::string::npos) << T;
+    if (L == olPascal) {
+      EXPECT_NE(T.find(Lines({"  _mVars = record", "    a : real_;", "    wheel : record",
+                              "      c : real_;", "      d : real_;", "    end;"})),
+                std::string::npos)
+          << T;
+      EXPECT_NE(C.find("    _.a := _parmarr[1];"), std::string::npos) << C;
+      EXPECT_NE(C.find("    _.wheel.c := _parmarr[2];"), std::string::npos) << C;
+      EXPECT_NE(C.find(Lines({"    _.wheel.d := _.wheel.c*2+t;", "    _parmarr[3] := _.wheel.d;"})),
+                std::string::npos)
+          << C;
+    } else {
+      EXPECT_NE(T.find(Lines({"  real_ a;", "  struct tagwheel", "   {", "    real_ c;",
+                              "    real_ d;", "   } wheel;"})),
+                std::string::npos)
+          << T;
+      EXPECT_NE(C.find("    _->wheel.d = _->wheel.c*2.0+t;"), std::string::npos) << C;
+      EXPECT_NE(C.find("    _parmarr[2] = _->wheel.d;"), std::string::npos) << C;
+    }
+  }
+  // The same model refuses a reserved word or a name given twice.
+  EXPECT_NO_THROW(CheckSourceNames(&M));
+  for (const char* Bad : {"C", "int", "Begin", "SubIndx", "_x"}) {
+    W->Identifiers->Identifier(1)->Name = Bad;
+    EXPECT_THROW(CheckSourceNames(&M), ESynthesisError) << Bad;
   }
 }
 
@@ -341,7 +403,8 @@ TEST_F(UserUnitTest, CreatedKeptWithNewRewrittenWithOldAndKeptWhenTheCopyFails) 
     // The author's unit without the ODE routines, one of them named in a
     // comment: only the other one is added; the fresh text goes to .new.
     std::string Authors = Default;
-    const std::string Cut = L == 0 ? "procedure Get2ndOrderODE" : "EXTERN_C void cdecl Get2ndOrderODE";
+    const std::string Cut =
+        L == 0 ? "procedure Get2ndOrderODE" : "EXTERN_C void cdecl Get2ndOrderODE";
     auto Remove = [&](const std::string& From, const std::string& To) {
       const size_t a = Authors.find(From);
       ASSERT_NE(a, std::string::npos) << From;
@@ -359,8 +422,9 @@ TEST_F(UserUnitTest, CreatedKeptWithNewRewrittenWithOldAndKeptWhenTheCopyFails) 
     }
     Authors = std::regex_replace(Authors, std::regex("Get1stOrderODE"), "Own1stOrder");
     Authors += L == 0 ? "" : "";
-    Authors.insert(Authors.find(L == 0 ? "implementation" : "/* implementation */"),
-                   L == 0 ? "{ get1storderode is written by hand }\r\n" : "/* get1storderode by hand */\r\n");
+    Authors.insert(
+        Authors.find(L == 0 ? "implementation" : "/* implementation */"),
+        L == 0 ? "{ get1storderode is written by hand }\r\n" : "/* get1storderode by hand */\r\n");
     WriteAll(Unit, Authors);
     P.clear();
     ASSERT_TRUE(Run("my chain", L, &P)) << AllLogged();
