@@ -88,6 +88,20 @@ std::pair<int, int> ProtocolCounts(const std::vector<std::string>& Protocol,
   return {-1, -1};
 }
 
+TEST_F(SourceWriterTest, PassesSplitIntoManySubProceduresCompile) {
+  ElementChunkSize = 50;
+  for (int32_t Language : {0, 1}) {
+    SCOPED_TRACE(Language);
+    Prepare("chain8", "chain8");
+    ASSERT_TRUE(Run("chain8", Language)) << AllLogged();
+    const fs::path E =
+        LanguageFolder("chain8", Language) / (Language == 0 ? "chain8E.pas" : "chain8E.hpp");
+    EXPECT_NE(ReadAll(E).find("DoElement1_3"), std::string::npos);
+    EXPECT_EQ(CompileUnit(E), "");
+  }
+  ElementChunkSize = 2000;
+}
+
 TEST_F(SourceWriterTest, RerunOfOneModelObjectGivesTheSameCounts) {
   Prepare("chain8", "chain8");
   std::vector<std::string> First, Second;
@@ -217,6 +231,10 @@ TEST_F(SourceWriterTest, TheBuiltLibraryMakesInstancesMovesIdentifiersAndFreesOn
     InPzMem(1);
     EXPECT_NE(GetParamStructure(1), nullptr);
     FreePzMem(1);
+    // An allocation that fails is caught inside and leaves no table.
+    InPzMem(-1);
+    EXPECT_EQ(GetParamStructure(1), nullptr);
+    FreePzMem(-1);
     EXPECT_EQ(H.MXCSRControl(), TLibHarness::MXCSRControl());
   }
 }

@@ -436,6 +436,7 @@ TEST_F(UserUnitTest, CreatedKeptWithNewRewrittenWithOldAndKeptWhenTheCopyFails) 
     EXPECT_TRUE(Has(P, FormatText(LoadString(830), {"Get2ndOrderODE"})));
     EXPECT_TRUE(Has(P, FormatText(LoadString(646), {Unit.string(), New.string()})));
     EXPECT_FALSE(Has(P, FormatText(LoadString(830), {"Get1stOrderODE"})));
+    EXPECT_EQ(CompileUnit(Unit), "");  // the added routine fits the author's unit
 
     // Rewrite: the author's text to .old byte for byte, the default text in place.
     const std::string Before = ReadAll(Unit);
