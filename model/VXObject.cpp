@@ -571,7 +571,12 @@ void TVXSimpleObject::UpdateLists(bool Analyze) {
   for (auto& [Obj, Kind] : SubsystemObjects())
     for (void* J : Obj->AllJoints) AllJoints.Add(J);
 
-  if (Analyze && ModelServices.AnalyzeTopology) ModelServices.AnalyzeTopology(this);
+  if (!Analyze) return;
+  if (!ModelServices.AnalyzeTopology)
+    throw EServicesNotInstalled(
+        "The topology analysis is not installed: the program's start-up must call "
+        "InstallJointServices");
+  ModelServices.AnalyzeTopology(this);
 }
 
 void TVXSimpleObject::UpdatePlacement() {

@@ -8,6 +8,7 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
+#include "model/Joints.h"
 #include "model/ModelFile.h"
 #include "platform/Messages.h"
 
@@ -41,6 +42,7 @@ bool Read(TVXSimpleObject& Model, TStrings Lines) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetSilentMessageBoxes(true);
   BatchMode = 1;
+  InstallJointServices();
   return 0;
 }
 
