@@ -295,6 +295,10 @@ void IdentifierOwnerChanged(TVXObject* Owner);
 int32_t IdentifierUses(TVXObject* Owner, const std::string& OldName, const std::string& NewName,
                        std::string& Report);
 
+// Sets IdentifierRenameHook (foundation) to rename an identifier's uses in
+// the elements of the model object that owns its list.
+void InstallIdentifierRenameHook();
+
 // Marker objects of the three coordinate axes (the animation windows tell
 // picked axes by them).
 extern std::array<TObject*, 3> AxisMarkers;

@@ -8,8 +8,8 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
-#include "model/Joints.h"
 #include "model/ModelFile.h"
+#include "model/ModelServices.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -42,7 +42,7 @@ bool Read(TVXSimpleObject& Model, TStrings Lines) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetSilentMessageBoxes(true);
   BatchMode = 1;
-  InstallJointServices();
+  InstallModelServices();
   return 0;
 }
 
