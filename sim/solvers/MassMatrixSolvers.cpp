@@ -1,0 +1,222 @@
+#include "sim/solvers/MassMatrixSolvers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+int32_t RhsCount = 1;
+
+namespace {
+
+int32_t ActiveRhsCount() { return std::clamp(RhsCount, 1, 3); }
+
+// Forward and backward substitution with a profile Cholesky factor; false
+// (at once) on a tiny diagonal in the forward pass. All vectors are updated
+// for a row before the next row.
+bool CholeskySubstitution(double* const* L, const RhsTriple& Rhs, int32_t n, const int32_t* Profile,
+                          const int32_t* ColProfile) {
+  const int32_t m = ActiveRhsCount();
+  for (int32_t i = 0; i < n; ++i) {
+    const double* Li = L[i];
+    for (int32_t r = 0; r < m; ++r) {
+      double* b = Rhs.V[r];
+      double s = b[i];
+      for (int32_t j = Profile[i]; j < i; ++j) s -= Li[j] * b[j];
+      b[i] = s;
+    }
+    if (std::fabs(Li[i]) < SubstitutionDiagonalMin) return false;
+    for (int32_t r = 0; r < m; ++r) Rhs.V[r][i] /= Li[i];
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    for (int32_t r = 0; r < m; ++r) {
+      double* b = Rhs.V[r];
+      double s = b[i];
+      for (int32_t k = ColProfile[i]; k > i; --k) s -= L[k][i] * b[k];
+      b[i] = s / L[i][i];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void CholeskyFactor(double** A, int32_t n, int32_t& Status) {
+  Status = SolverStatusOk;
+  if (n <= 0) return;
+  std::vector<int32_t> used;  // columns j < i with L[i][j] != 0
+  used.reserve(n);
+  for (int32_t i = 0; i < n; ++i) {
+    double* Li = A[i];
+    used.clear();
+    double x = Li[i];
+    for (int32_t j = 0; j < i; ++j)
+      if (Li[j] != 0) {
+        used.push_back(j);
+        x -= Li[j] * Li[j];
+      }
+    if (x <= DenseCholeskyPivotMin) {
+      Status = SolverStatusSingularPivot;
+      Li[i] = 0;
+      for (int32_t k = i + 1; k < n; ++k) A[k][i] = 0;
+      continue;
+    }
+    const double d = std::sqrt(x);
+    Li[i] = d;
+    for (int32_t k = i + 1; k < n; ++k) {
+      double* Lk = A[k];
+      double s = Lk[i];
+      for (int32_t j : used) s -= Li[j] * Lk[j];
+      Lk[i] = s / d;
+    }
+  }
+}
+
+void RowProfile(double* const* A, int32_t n, int32_t* Profile) {
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t j = 0;
+    while (j < i && A[i][j] == 0) ++j;
+    Profile[i] = j;
+  }
+}
+
+void RefreshRowProfile(double* const* A, int32_t n, int32_t* Profile) {
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = std::max(Profile[i], 0); j < i; ++j)
+      if (A[i][j] != 0) {
+        Profile[i] = j;
+        break;
+      }
+}
+
+void ColumnProfileFromMatrix(double* const* A, int32_t n, int32_t* ColProfile) {
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t k = n - 1;
+    while (k > i && A[k][i] == 0) --k;
+    ColProfile[i] = k;
+  }
+}
+
+void ColumnProfileFromRows(int32_t n, const int32_t* Profile, int32_t* ColProfile) {
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = Profile[i]; j <= i; ++j) ColProfile[j] = i;
+}
+
+void SpreadProfileStart(int32_t n, const int32_t* Source, int32_t* Target) {
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = Source[i]; j <= i; ++j) Target[j] = Source[i];
+}
+
+void ProfileCholeskyFactor(double** A, int32_t n, int32_t& Status, const int32_t* Profile) {
+  Status = SolverStatusOk;
+  if (n <= 0) return;
+  for (int32_t i = 0; i < n; ++i) {
+    double* Li = A[i];
+    const int32_t p = Profile[i];
+    double x = Li[i];
+    for (int32_t j = p; j < i; ++j) x -= Li[j] * Li[j];
+    if (x <= ProfileCholeskyPivotMin) {
+      Status = SolverStatusSingularPivot;
+      Li[i] = 0;
+      for (int32_t k = i + 1; k < n; ++k) A[k][i] = 0;
+      continue;
+    }
+    const double d = std::sqrt(x);
+    Li[i] = d;
+    for (int32_t k = i + 1; k < n; ++k) {
+      if (Profile[k] > i) continue;  // row k has no element in column i
+      double* Lk = A[k];
+      double s = Lk[i];
+      for (int32_t j = std::max(Profile[k], p); j < i; ++j) s -= Li[j] * Lk[j];
+      Lk[i] = s / d;
+    }
+  }
+}
+
+void ProfileCholeskySolve(double** A, const RhsTriple& Rhs, int32_t n, int32_t& Status,
+                          const int32_t* Profile, int32_t* ColProfile, bool RebuildColumns) {
+  ProfileCholeskyFactor(A, n, Status, Profile);
+  if (RebuildColumns) ColumnProfileFromRows(n, Profile, ColProfile);
+  if (Status != SolverStatusOk) return;
+  if (!CholeskySubstitution(A, Rhs, n, Profile, ColProfile)) Status = SolverStatusTinyDiagonal;
+}
+
+void ProfileCholeskySubstitute(double* const* L, const RhsTriple& Rhs, int32_t n, int32_t& Status,
+                               const int32_t* Profile, int32_t* ColProfile, bool RebuildColumns) {
+  if (RebuildColumns) ColumnProfileFromMatrix(L, n, ColProfile);
+  if (!CholeskySubstitution(L, Rhs, n, Profile, ColProfile)) Status = SolverStatusTinyDiagonal;
+}
+
+void InvertLowerTriangle(double** L, int32_t n) {
+  // Row i of the inverse needs the inverted rows above it and the original
+  // row i from column j on, which the ascending j loop has not yet replaced.
+  for (int32_t i = 0; i < n; ++i) {
+    double* Li = L[i];
+    const double d = Li[i];
+    const bool tiny = std::fabs(d) <= TriangleInverseDiagonalMin;
+    for (int32_t j = 0; j < i; ++j) {
+      double s = 0;
+      for (int32_t k = j; k < i; ++k) s -= Li[k] * L[k][j];
+      Li[j] = tiny ? 0 : s / d;
+    }
+    Li[i] = tiny ? 0 : 1 / d;
+  }
+}
+
+void ProfileLUFactor(double** A, int32_t n, int32_t& Status, const int32_t* RowStart,
+                     const int32_t* ColStart) {
+  Status = SolverStatusOk;
+  if (n <= 0) return;
+  for (int32_t i = 0; i < n; ++i) {
+    double* Ai = A[i];
+    const int32_t r = RowStart[i];
+    const int32_t c = ColStart[i];
+    double x = Ai[i];
+    for (int32_t k = std::max(r, c); k < i; ++k) x -= Ai[k] * A[k][i];
+    if (x == 0) {
+      Status = SolverStatusSingularPivot;
+      Ai[i] = 1;
+      for (int32_t k = i + 1; k < n; ++k) A[k][i] = 0;
+      continue;
+    }
+    Ai[i] = x;
+    for (int32_t k = i + 1; k < n; ++k) {
+      if (RowStart[k] <= i) {  // L[k][i]
+        double* Ak = A[k];
+        double s = Ak[i];
+        for (int32_t j = std::max(RowStart[k], c); j < i; ++j) s -= Ak[j] * A[j][i];
+        Ak[i] = s / x;
+      }
+      if (ColStart[k] <= i) {  // U[i][k]
+        double s = Ai[k];
+        for (int32_t j = std::max(r, ColStart[k]); j < i; ++j) s -= Ai[j] * A[j][k];
+        Ai[k] = s;
+      }
+    }
+  }
+}
+
+void ProfileLUSolve(double** A, const RhsTriple& Rhs, int32_t n, int32_t& Status, int32_t* RowStart,
+                    int32_t* ColStart) {
+  RowProfile(A, n, RowStart);
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t k = 0;
+    while (k < i && std::fabs(A[k][i]) == 0) ++k;
+    ColStart[i] = k;
+  }
+  ProfileLUFactor(A, n, Status, RowStart, ColStart);
+  if (Status != SolverStatusOk) return;
+  const int32_t m = ActiveRhsCount();
+  for (int32_t r = 0; r < m; ++r) {
+    double* b = Rhs.V[r];
+    for (int32_t i = 0; i < n; ++i) {
+      double s = b[i];
+      for (int32_t j = RowStart[i]; j < i; ++j) s -= A[i][j] * b[j];
+      b[i] = s;
+    }
+    for (int32_t i = n - 1; i >= 0; --i) {
+      double s = b[i];
+      for (int32_t j = i + 1; j < n; ++j) s -= A[i][j] * b[j];
+      b[i] = s / A[i][i];
+    }
+  }
+}
