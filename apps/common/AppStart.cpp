@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
@@ -34,6 +35,7 @@ TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kin
   // routine per target, lowest first (docs/hooks.md).
   InstallPlatformUiServices(Start.App.get());
   InstallVectorServices();
+  InstallMessageLogHooks();
   InstallMeshDisplayListDeleter();
   InstallModelServices();
   InstallModelIdentifierHooks();
