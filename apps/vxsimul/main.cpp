@@ -1,8 +1,32 @@
 // vxsimul: program entry.
+#include <cctype>
+#include <string>
+
 #include "apps/common/AppStart.h"
+#include "elementbase/MessageLog.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimServices.h"
 
 int main(int argc, char** argv) {
   TProgramStart Start = StartProgram(argc, argv, "vxsimul", 2);
   if (!Start.App) return Start.ExitCode;
-  return 0;
+  // From argument 2 on: /b a batch run (messages go to the log), /f<file>
+  // the file the log is written to at the end.
+  for (int i = 2; i < argc; ++i) {
+    const std::string A = argv[i];
+    if (A.size() < 2 || (A[0] != '/' && A[0] != '-')) continue;
+    const char K = char(std::tolower(static_cast<unsigned char>(A[1])));
+    if (K == 'b' && A.size() == 2) BatchMode = 1;
+    if (K == 'f' && A.size() > 2) OutputFileName = A.substr(2);
+  }
+  InstallSimulationServices();
+  // Argument 1 is the model folder: opened (libraries bound and
+  // initialised) and closed again; a failed open ends with code 1.
+  int ExitCode = 0;
+  if (argc > 1 && argv[1][0] != '\0') {
+    if (!MainObject.OpenModelFolder(argv[1])) ExitCode = 1;
+    MainObject.CloseModel();
+  }
+  SaveMessageLog();
+  return ExitCode;
 }

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# vxsimul opens a model folder given as argument 1 and ends with code 0; a
+# folder whose VxTask.so does not load ends with a non-zero code and the
+# loader's message in the log; a library that crashes the program never
+# gives code 0.
+set -u
+prog=$1
+model=$2
+crashlib=${3:-}
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp -r "$model" "$dir/m"
+QT_QPA_PLATFORM=offscreen timeout 20 "$prog" "$dir/m" /b /f"$dir/ok.log" >/dev/null 2>&1
+rc=$?
+[ $rc -eq 0 ] || { echo "open: exit code $rc, expected 0"; cat "$dir/ok.log" 2>/dev/null; exit 1; }
+echo "no shared library" >"$dir/m/VxTask.so"
+QT_QPA_PLATFORM=offscreen timeout 20 "$prog" "$dir/m" /b /f"$dir/bad.log" >/dev/null 2>&1
+rc=$?
+[ $rc -ne 0 ] || { echo "bad library: exit code 0"; exit 1; }
+grep -q "VxTask.so" "$dir/bad.log" || { echo "loader message missing:"; cat "$dir/bad.log"; exit 1; }
+grep -q "No model library" "$dir/ok.log" || { echo "no-library line missing:"; cat "$dir/ok.log"; exit 1; }
+if [ -n "$crashlib" ]; then
+  cp "$crashlib" "$dir/m/VxTask.so"
+  QT_QPA_PLATFORM=offscreen timeout 20 "$prog" "$dir/m" /b >/dev/null 2>&1
+  rc=$?
+  [ $rc -ne 0 ] || { echo "crashing library: exit code 0"; exit 1; }
+fi
+echo "ok"

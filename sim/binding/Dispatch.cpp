@@ -1,0 +1,134 @@
+#include "sim/binding/Dispatch.h"
+
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimSubsystem.h"
+
+std::function<int32_t(int32_t isubs, int32_t j)> JointNumberOffset;
+std::function<bool(int32_t isubs, int32_t j, double* r)> BuiltInJointPoint;
+
+namespace {
+
+TSimSubsystem& Sub(int32_t isubs) { return *SimSubsystems[size_t(isubs)]; }
+
+int32_t Offset(int32_t isubs, int32_t j) {
+  return JointNumberOffset ? JointNumberOffset(isubs, j) : 0;
+}
+
+void CallBodyVector(TModelEntry E, double* out, double* x, double* v, int32_t ibody,
+                    int32_t isubs) {
+  if (auto F = Sub(isubs).Entry<TBodyVectorProc>(E)) F(out, x, v, ibody, isubs);
+}
+
+}  // namespace
+
+void CallAllCalc(double* x, double* v, int32_t& isubs, double alpha, double alpha2) {
+  TSimSubsystem& S = Sub(isubs);
+  if (auto F = S.Entry<TAllCalcProc>(meAllCalc))
+    F(x, v, &isubs, alpha, alpha2);
+  else
+    S.AllCalc(StoredStateFlag, x, v, isubs, alpha, alpha2);
+}
+
+void CallAi0Calc(double* A, double* x, double* v, int32_t ibody, int32_t isubs) {
+  TSimSubsystem& S = Sub(isubs);
+  if (auto F = S.Entry<TBodyMatrixProc>(meAi0Calc))
+    F(A, x, v, ibody, isubs);
+  else
+    S.BuiltInAi0Calc(A, x, ibody);
+}
+
+void CallCoorCalc(double* r, double* x, double* /*unused*/, int32_t ibody, int32_t isubs) {
+  TSimSubsystem& S = Sub(isubs);
+  if (auto F = S.Entry<TBodyVectorProc>(meCoorCalc))
+    F(r, x, nullptr, ibody, isubs);
+  else
+    S.BuiltInCoorCalc(r, x, ibody);
+}
+
+void CallVelCalc(double* out, double* x, double* v, int32_t ibody, int32_t isubs) {
+  CallBodyVector(meVelCalc, out, x, v, ibody, isubs);
+}
+void CallVelaCalc(double* out, double* x, double* v, int32_t ibody, int32_t isubs) {
+  CallBodyVector(meVelaCalc, out, x, v, ibody, isubs);
+}
+void CallAccCalc(double* out, double* x, double* v, int32_t ibody, int32_t isubs) {
+  CallBodyVector(meAccCalc, out, x, v, ibody, isubs);
+}
+void CallAccaCalc(double* out, double* x, double* v, int32_t ibody, int32_t isubs) {
+  CallBodyVector(meAccaCalc, out, x, v, ibody, isubs);
+}
+
+void CallJointPtCalc(double* r, double* x, double* /*unused*/, int32_t isubs, int32_t j) {
+  auto F = Sub(isubs).Entry<TJointPtCalcProc>(meJointPtCalc);
+  if (F == nullptr) return;
+  // Rod and fict joints: the point comes from the joint itself.
+  if (BuiltInJointPoint && BuiltInJointPoint(isubs, j, r)) return;
+  F(r, x, nullptr, j + Offset(isubs, j), isubs);
+}
+
+void CallConstrCalc(double* c, double* x, double* v, int32_t isubs, int32_t k) {
+  TSimSubsystem& S = Sub(isubs);
+  if (auto F = S.Entry<TConstrCalcProc>(meConstrCalc))
+    F(c, x, v, k, isubs);
+  else
+    S.JointConstraintGeometry(k, c);
+}
+
+void CallLinConstr(void* a, void* b, void* c, int32_t d, int32_t isubs) {
+  if (auto F = Sub(isubs).Entry<TLinConstrProc>(meLinConstr)) F(a, b, c, d, isubs);
+}
+
+void CallEqCalc(void* MassMtrx, double* x, double* v, double* FrcVctr, void* FrcJMtrx,
+                int32_t isubs) {
+  if (auto F = Sub(isubs).Entry<TEqCalcProc>(meEqCalc)) F(MassMtrx, x, v, FrcVctr, FrcJMtrx, isubs);
+}
+
+void CallSingleAFrcCalc(double* force, double* moment, double* x, double* v, int32_t index,
+                        int32_t isubs) {
+  if (auto F = Sub(isubs).Entry<TLoadPairProc>(meSingleAFrcCalc))
+    F(force, moment, x, v, index, isubs);
+}
+
+void CallJForceCalc(double* a, double* b, double* c, double* d, int32_t e, int32_t isubs) {
+  if (auto F = Sub(isubs).Entry<TLoadPairProc>(meJForceCalc)) F(a, b, c, d, e, isubs);
+}
+
+void CallExtFrcCalc(double* a, double* b, double* c, double* d, int32_t e, int32_t isubs) {
+  if (auto F = Sub(isubs).Entry<TLoadPairProc>(meExtFrcCalc)) F(a, b, c, d, e, isubs);
+}
+
+void CallParCalc(int32_t isubs, double* parameters, double t) {
+  if (auto F = Sub(isubs).Entry<TParCalcProc>(meParCalc)) F(t, isubs, parameters);
+}
+
+void CallGetIdentifiers(int32_t isubs, double* parameters) {
+  if (auto F = Sub(isubs).Entry<TGetIdentifiersProc>(meGetIdentifiers)) F(isubs, parameters);
+}
+
+double CallCalcBiFrc(int32_t code, int32_t isubs, double d1, double d2, double d3) {
+  if (auto F = Sub(isubs).Entry<TCalcBiFrcProc>(meCalcBiFrc)) return F(code, isubs, d1, d2, d3);
+  return 0.0;
+}
+
+void CallUserCalc(double* x, double* v, double* a, int32_t isubs, int32_t message,
+                  int32_t& WhatDo) {
+  if (auto F = Sub(isubs).Entry<TUserCalcProc>(meUserCalc)) F(x, v, a, isubs, message, &WhatDo);
+}
+
+void CallUserConCalc(double* a, double* b, void* c, const TUserConRecord& Record, int32_t isubs,
+                     int32_t e, uint8_t flag, int32_t g) {
+  auto F = Sub(isubs).Entry<TUserConCalcProc>(meUserConCalc);
+  if (F == nullptr) return;
+  // The library works on a copy: the caller's record stays as it is.
+  TUserConRecord Copy = Record;
+  F(a, b, c, &Copy, isubs, e, flag, g);
+}
+
+void CallSingleJointFrc(double* force, double* moment, double* c, double* d, int32_t j,
+                        int32_t isubs) {
+  if (auto F = Sub(isubs).Entry<TLoadPairProc>(meSingleJointFrc)) {
+    F(force, moment, c, d, j + Offset(isubs, j), isubs);
+    return;
+  }
+  for (int k = 0; k < 3; ++k) force[k] = moment[k] = 0.0;
+}

@@ -1,0 +1,56 @@
+// The calls into a subsystem's model library, one dispatcher per entry,
+// keyed by the global subsystem number isubs (1..n, the caller's to check).
+// Without the entry a dispatcher runs the subsystem's built-in operation,
+// gives a neutral answer, or does nothing, as each says.
+#pragma once
+
+#include <cstdint>
+
+// A 12-byte record handed to UserConCalc; the library gets a private copy.
+struct TUserConRecord {
+  uint8_t Bytes[12];
+};
+static_assert(sizeof(TUserConRecord) == 12);
+
+// Without the entry: the subsystem's own AllCalc with the stored-state flag.
+void CallAllCalc(double* x, double* v, int32_t& isubs, double alpha, double alpha2);
+// Without the entries: the built-in operations, which leave A and r as they are.
+void CallAi0Calc(double* A, double* x, double* v, int32_t ibody, int32_t isubs);
+void CallCoorCalc(double* r, double* x, double* unused, int32_t ibody, int32_t isubs);
+// Without the entries: nothing (out unchanged).
+void CallVelCalc(double* out, double* x, double* v, int32_t ibody, int32_t isubs);
+void CallVelaCalc(double* out, double* x, double* v, int32_t ibody, int32_t isubs);
+void CallAccCalc(double* out, double* x, double* v, int32_t ibody, int32_t isubs);
+void CallAccaCalc(double* out, double* x, double* v, int32_t ibody, int32_t isubs);
+// Joint j (from 1) of the subsystem; the library counts it with the joint's
+// offset added. Without the entry: nothing.
+void CallJointPtCalc(double* r, double* x, double* unused, int32_t isubs, int32_t j);
+// Without the entry: the subsystem's built-in geometry of cut joint k.
+void CallConstrCalc(double* c, double* x, double* v, int32_t isubs, int32_t k);
+void CallLinConstr(void* a, void* b, void* c, int32_t d, int32_t isubs);
+void CallEqCalc(void* MassMtrx, double* x, double* v, double* FrcVctr, void* FrcJMtrx,
+                int32_t isubs);
+void CallSingleAFrcCalc(double* force, double* moment, double* x, double* v, int32_t index,
+                        int32_t isubs);
+void CallJForceCalc(double* a, double* b, double* c, double* d, int32_t e, int32_t isubs);
+void CallExtFrcCalc(double* a, double* b, double* c, double* d, int32_t e, int32_t isubs);
+void CallParCalc(int32_t isubs, double* parameters, double t);
+void CallGetIdentifiers(int32_t isubs, double* parameters);
+// Without the entry: 0.
+double CallCalcBiFrc(int32_t code, int32_t isubs, double d1, double d2, double d3);
+// Without the entry: nothing (WhatDo unchanged).
+void CallUserCalc(double* x, double* v, double* a, int32_t isubs, int32_t message, int32_t& WhatDo);
+void CallUserConCalc(double* a, double* b, void* c, const TUserConRecord& Record, int32_t isubs,
+                     int32_t e, uint8_t flag, int32_t g);
+// Without the entry: force and moment zero vectors.
+void CallSingleJointFrc(double* force, double* moment, double* c, double* d, int32_t j,
+                        int32_t isubs);
+
+// The joint-number offset of joint j (from 1) of a subsystem: the library
+// counts that joint as j + offset. 0 until the joints of the subsystem are
+// built; the joint unit installs the lookup.
+#include <functional>
+extern std::function<int32_t(int32_t isubs, int32_t j)> JointNumberOffset;
+// True when joint j of the subsystem is a rod or fict joint, whose point the
+// library does not compute: r is then filled by the joint unit's answer.
+extern std::function<bool(int32_t isubs, int32_t j, double* r)> BuiltInJointPoint;

@@ -1,0 +1,112 @@
+// The main object of the simulator: opens a model folder, builds one
+// simulation subsystem per model object with its own coordinates (the root
+// and every external subsystem, depth-first in model order), loads and binds
+// their model libraries, initialises them, and tears everything down in a
+// fixed order on close. A failed open leaves no model.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modellib/VxLibIface.h"
+#include "sim/binding/SimSubsystem.h"
+
+class TVXSimpleObject;
+
+// Number of the program-wide user variables (indices 0..1201).
+constexpr int32_t UserVariableCount = 1202;
+// Size of the railway record handed to the libraries.
+constexpr size_t RailwayRecordSize = 11408;
+
+// Global state of the open model.
+extern std::vector<std::unique_ptr<TSimSubsystem>> SimSubsystems;  // [0] empty, 1..n
+extern int32_t SubsystemCount;                                     // n
+extern bool StoredStateFlag;  // evaluate at the stored (predicted) state
+extern bool DeclarationFlag;  // additional variables may be declared (message -10)
+extern bool RailwayFlag;
+extern bool LinearFlag;
+extern bool ConstraintFlag;
+extern DllConnRec DllConn;
+extern UserVarsRec* UserVars;  // null while no model is open
+extern std::array<double, UserVariableCount> UserVariables;
+extern int32_t WhatDo;  // the answer of the model control messages
+
+class TMainObject {
+ public:
+  TMainObject() = default;
+  TMainObject(const TMainObject&) = delete;
+  TMainObject& operator=(const TMainObject&) = delete;
+  ~TMainObject();
+
+  // Opens a model. Given is null for a model read from ModelsFolder /
+  // CurrentModelName, or an already loaded model object, which the main
+  // object then owns. False (with the reason shown) leaves no model open.
+  bool OpenModel(TVXSimpleObject* Given, bool RestoreSession);
+  // Sets ModelsFolder and CurrentModelName from a model folder and opens it.
+  bool OpenModelFolder(const std::filesystem::path& Folder);
+  bool LoadModel(TVXSimpleObject* Given);
+  void CloseModel();
+  bool IsOpen() const { return FModel != nullptr; }
+  TVXSimpleObject* Model() const { return FModel.get(); }
+
+  void AllocBodyArrays();
+  void FreeBodyArrays();
+  void FillParameterArray(TVXSimpleObject* Object, int32_t& Counter, int32_t Isubs);
+  void InitModelLibraries();
+  void InitWorkArrays();
+  int32_t TotalCoordinates() const;
+  void PrepareSubsystems();
+  void UpdateSubsystems();
+  // Every subsystem's run hook.
+  void CallRunHooks();
+  // The force outputs of every subsystem, after one evaluation of every tree
+  // for a non-linear model.
+  void UpdateForceOutputs();
+  // Sends a user message to every subsystem (its UserCalc entry).
+  void SendUserMessage(int32_t Message);
+
+  // Per-subsystem data handed to the libraries (index isubs-1).
+  std::vector<int32_t> CopyNumbers;
+  std::vector<std::vector<double>> Parameters;
+  std::vector<double*> ParameterPointers;
+  std::vector<int32_t> CoordCounts, StateLengths;
+  std::vector<int32_t> AdditionalVarCounts;
+  // Six work vectors of the solvers, as long as the largest coordinate count
+  // of any subsystem (none when that is 0).
+  std::array<std::vector<double>, 6> WorkVectors;
+  // The seven body arrays: per subsystem one block, and the tables of block
+  // addresses that DllConnRec carries.
+  struct TBodyArray {
+    std::vector<std::vector<double>> Blocks;
+    std::vector<double*> Table;
+  };
+  std::array<TBodyArray, 7> BodyArrays;
+  std::vector<uint8_t> RailwayRecord;
+
+  std::string ModelName;
+
+ private:
+  void AddExternalSubsystems(TVXSimpleObject* Object);
+  bool AssignLibraries(bool GivenModel);
+  void FreeModelData();
+
+  std::unique_ptr<TVXSimpleObject> FModel;
+  std::unique_ptr<UserVarsRec> FUserVars;
+};
+
+extern TMainObject MainObject;
+
+// Indices of the body arrays.
+enum TBodyArrayKind : int32_t {
+  baForce = 0,
+  baMoment,
+  baQuaternionMatrix,
+  baQuaternionVector,
+  baMass,
+  baCenter,
+  baInertia
+};

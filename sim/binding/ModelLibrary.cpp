@@ -1,0 +1,164 @@
+#include "sim/binding/ModelLibrary.h"
+
+#include <cstdlib>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+#include <filesystem>
+
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "model/VXObject.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/errors/ErrorCodes.h"
+
+const char* const ModelLibraryFileName = "VxTask.so";
+
+namespace {
+
+// The SSE control word of this thread. A library's start-up code (Free
+// Pascal's, for one) may unmask floating-point exceptions; the simulator keeps
+// them all masked.
+uint32_t FloatControl() {
+#if defined(__x86_64__)
+  return _mm_getcsr() & ~uint32_t(0x3F);  // without the sticky flags
+#else
+  return 0;
+#endif
+}
+
+void RestoreFloatControl(uint32_t Saved, const std::filesystem::path& File) {
+#if defined(__x86_64__)
+  if (FloatControl() == Saved) return;
+  _mm_setcsr(Saved | (_mm_getcsr() & 0x3F));
+  LoggedMessageDlg(FormatText(LoadString(90064), {File.string()}), mtWarning, TMsgDlgButtons{mbOK});
+#else
+  (void)Saved;
+  (void)File;
+#endif
+}
+
+std::string SubsystemModelName(const TSimSubsystem* S) {
+  return S->ModelObject != nullptr ? S->ModelObject->GetName() : std::string();
+}
+
+}  // namespace
+
+void* GetModelProc(TSimSubsystem* S, const std::string& Name, bool Required, bool& Ok) {
+  void* P = S->Library ? S->Library->Proc(Name) : nullptr;
+  if (P == nullptr && S->Library && S->Language == 1) P = S->Library->Proc("_" + Name);
+  if (P == nullptr && Required) {
+    ReportError(RunCodes::MissingExport, Name, ErrorKind::Error);
+    Ok = false;
+  }
+  return P;
+}
+
+bool BindModelLibrary(TSimSubsystem* S) {
+  S->Entries.fill(nullptr);
+  bool Ok = true;
+  // The interface version: a library without VXVer speaks 3.0.
+  int32_t Version = ModelInterfaceVersion;
+  if (auto VXVer = reinterpret_cast<TVXVerProc>(GetModelProc(S, "VXVer", false, Ok)))
+    Version = VXVer();
+  ModelFileVersion = Version;
+  if (Version != ModelInterfaceVersion) {
+    const std::string Shown =
+        std::to_string(Version / 10) + "." + std::to_string(std::abs(Version % 10));
+    LoggedMessageDlg(FormatText(LoadString(786), {SubsystemModelName(S), Shown, "3.0"}), mtError,
+                     TMsgDlgButtons{mbOK});
+    return false;
+  }
+  auto Bind = [&](TModelEntry E, bool Required) {
+    S->Entries[size_t(E)] = GetModelProc(S, ModelEntryNames[size_t(E)], Required, Ok);
+  };
+  Bind(meInPzMem, true);
+  Bind(meFreePzMem, true);
+  Bind(meParCalc, true);
+  Bind(meGetIdentifiers, false);
+  Bind(meGetParamStructure, false);
+  switch (S->ModelForm) {
+    case 0:
+      Bind(meDBCalc, true);
+      Bind(meEqCalc, true);
+      Bind(meSMatrCalc, true);
+      break;
+    case 1:
+      Bind(meMassMCalc, true);
+      Bind(meRijCalc, true);
+      Bind(meSMatrCalc, true);
+      break;
+    case 2:
+    case 3:
+      Bind(meSMatrCalc, true);
+      Bind(meEqCalc, true);
+      break;
+    default:
+      break;
+  }
+  for (TModelEntry E : {meAllCalc, meAi0Calc, meCoorCalc, meVelaCalc, meVelCalc, meAccaCalc,
+                        meAccCalc, meJointPtCalc, meUserCalc})
+    Bind(E, true);
+  Bind(meEstimationFuncCalc, false);
+  Bind(meJForceCalc, true);
+  Bind(meSingleJointFrc, false);
+  Bind(meExtFrcCalc, true);
+  Bind(meCalcBiFrc, true);
+  Bind(meDllInitData, true);
+  Bind(meSingleAFrcCalc, true);
+  for (TModelEntry E : {meCalcContFunc, meControlPanelMessage, meZGraphicElementFunctions,
+                        meTrackStiffness, meTrackProfile})
+    Bind(E, false);
+  if (!LinearFlag) {
+    Bind(meUserConCalc, true);
+    Bind(meConstrCalc, true);
+  } else {
+    Bind(meLmCalc, true);
+    Bind(meLinConstr, true);
+  }
+  Bind(meLinFrcCalc, false);
+  Bind(meGet1stOrderODE, false);
+  Bind(meGet2ndOrderODE, false);
+  return Ok;
+}
+
+bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
+  const std::filesystem::path File = S->Folder / ModelLibraryFileName;
+  std::error_code Ec;
+  S->Entries.fill(nullptr);
+  S->NoLibrary = !std::filesystem::exists(File, Ec);
+  S->InstanceCount = InstanceCount;
+  S->PzMemCreated = false;
+  if (S->NoLibrary) {
+    MessageLog->push_back(FormatText(LoadString(90061), {S->Folder.string()}));
+    return true;
+  }
+  auto Lib = std::make_unique<TDynLib>();
+  const uint32_t Control = FloatControl();
+  const bool Loaded = Lib->Load(File);
+  RestoreFloatControl(Control, File);
+  if (!Loaded) {
+    // A library that is there but does not load is a fault of the model,
+    // not a model without a library.
+    LoggedMessageDlg(FormatText(LoadString(90062), {File.string(), Lib->LastError()}), mtError,
+                     TMsgDlgButtons{mbOK});
+    S->InstanceCount = 0;
+    return false;
+  }
+  S->Library = std::move(Lib);
+  S->NoLibrary = false;
+  if (!BindModelLibrary(S)) {
+    S->Entries.fill(nullptr);
+    S->Library.reset();
+    S->NoLibrary = true;
+    S->InstanceCount = 0;
+    return false;
+  }
+  S->Entry<TPzMemProc>(meInPzMem)(InstanceCount);
+  S->PzMemCreated = true;
+  RestoreFloatControl(Control, File);
+  return true;
+}

@@ -1,0 +1,84 @@
+// The entries of a model library as the simulator binds them: 39 slots per
+// simulation subsystem, in a fixed order, with the routine types that the
+// dispatchers call them through. All entries use the C calling convention.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "modellib/VxLibIface.h"
+
+enum TModelEntry : int32_t {
+  meAllCalc = 0,
+  meAi0Calc = 1,
+  meDBCalc = 2,
+  meCoorCalc = 3,
+  meVelCalc = 4,
+  meVelaCalc = 5,
+  meAccaCalc = 6,
+  meAccCalc = 7,
+  meJointPtCalc = 8,
+  meConstrCalc = 9,
+  meLinConstr = 10,
+  meLinFrcCalc = 11,
+  meEqCalc = 12,
+  meSingleAFrcCalc = 13,
+  meSingleJointFrc = 14,
+  meJForceCalc = 15,
+  meExtFrcCalc = 16,
+  meParCalc = 17,
+  meInPzMem = 18,
+  meFreePzMem = 19,
+  meReserved20 = 20,  // never bound
+  meCalcBiFrc = 21,
+  meUserCalc = 22,
+  meEstimationFuncCalc = 23,
+  meLmCalc = 24,
+  meDllInitData = 25,
+  meUserConCalc = 26,
+  meMassMCalc = 27,
+  meRijCalc = 28,
+  meSMatrCalc = 29,
+  meGetIdentifiers = 30,
+  meGetParamStructure = 31,
+  meCalcContFunc = 32,
+  meZGraphicElementFunctions = 33,
+  meTrackStiffness = 34,
+  meTrackProfile = 35,
+  meControlPanelMessage = 36,
+  meGet1stOrderODE = 37,
+  meGet2ndOrderODE = 38,
+};
+constexpr int32_t ModelEntryCount = 39;
+
+// The exported name of each slot (slot 20 has none).
+extern const std::array<const char*, ModelEntryCount> ModelEntryNames;
+
+// A subsystem's entry block: the bound addresses, null where unbound.
+using TModelEntries = std::array<void*, ModelEntryCount>;
+
+// The interface version the simulator speaks (3.0).
+constexpr int32_t ModelInterfaceVersion = 30;
+
+// Routine types of the entries the dispatchers call.
+extern "C" {
+typedef void (*TAllCalcProc)(real_* x, real_* v, integer* isubs, real_ alpha, real_ alpha2);
+typedef void (*TBodyMatrixProc)(real_* A, real_* x, real_* v, integer ibody, integer isubs);
+typedef void (*TBodyVectorProc)(real_* out, real_* x, real_* v, integer ibody, integer isubs);
+typedef void (*TJointPtCalcProc)(real_* r, real_* x, real_* unused, integer j, integer isubs);
+typedef void (*TConstrCalcProc)(real_* c, real_* x, real_* v, integer k, integer isubs);
+typedef void (*TLinConstrProc)(void* a, void* b, void* c, integer d, integer isubs);
+typedef void (*TEqCalcProc)(void* MassMtrx, real_* x, real_* v, real_* FrcVctr, void* FrcJMtrx,
+                            integer isubs);
+typedef void (*TLoadPairProc)(real_* force, real_* moment, real_* x, real_* v, integer index,
+                              integer isubs);
+typedef void (*TParCalcProc)(real_ t, integer isubs, real_* parameters);
+typedef void (*TGetIdentifiersProc)(integer isubs, real_* parameters);
+typedef real_ (*TCalcBiFrcProc)(integer code, integer isubs, real_ d1, real_ d2, real_ d3);
+typedef void (*TUserCalcProc)(real_* x, real_* v, real_* a, integer isubs, integer message,
+                              integer* WhatDo);
+typedef void (*TUserConCalcProc)(real_* x, real_* v, void* rows, void* residuals, integer isubs,
+                                 integer index, uint8_t flag, integer level);
+typedef void (*TPzMemProc)(integer count);
+typedef pointer (*TGetParamStructureProc)(integer isubs);
+}

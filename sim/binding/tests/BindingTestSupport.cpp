@@ -1,0 +1,56 @@
+#include "sim/binding/tests/BindingTestSupport.h"
+
+#include <algorithm>
+
+std::vector<TLibEvent> LibEvents;
+
+extern "C" __attribute__((visibility("default"))) void VxTestEvent(const char* Name, int32_t A,
+                                                                   int32_t B) {
+  LibEvents.push_back({Name, A, B});
+}
+
+int32_t CountEvents(const std::string& Name) {
+  return int32_t(std::count_if(LibEvents.begin(), LibEvents.end(),
+                               [&](const TLibEvent& E) { return E.Name == Name; }));
+}
+
+std::vector<TLibEvent> EventsNamed(const std::string& Name) {
+  std::vector<TLibEvent> R;
+  for (const TLibEvent& E : LibEvents)
+    if (E.Name == Name) R.push_back(E);
+  return R;
+}
+
+void BindingTest::SetUp() {
+  LoggedBatchTest::SetUp();
+  InstallJointServices();
+  InstallSimulationServices();
+  LibEvents.clear();
+  ClearRunCode();
+}
+
+void BindingTest::TearDown() {
+  MainObject.CloseModel();
+  SimHooks = TSimHooks{};
+  ClearRunCode();
+  LoggedBatchTest::TearDown();
+}
+
+void BindingTest::WriteModel(const std::filesystem::path& Folder, const std::string& MainKeys,
+                             const std::string& Lines) {
+  WriteWholeFile(Folder / "input.dat",
+                 "with main; version=30; " + MainKeys + "\n" + Lines + "with end;\n");
+}
+
+void BindingTest::PutLibrary(const std::filesystem::path& Folder, const std::string& Variant) {
+  std::filesystem::create_directories(Folder);
+  std::filesystem::copy_file(std::filesystem::path(VX_BINDING_TESTLIB_DIR) / (Variant + ".so"),
+                             Folder / "VxTask.so",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+bool BindingTest::LogHas(const std::string& Text) const {
+  for (const std::string& L : *MessageLog)
+    if (L.find(Text) != std::string::npos) return true;
+  return false;
+}

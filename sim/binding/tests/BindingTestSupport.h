@@ -1,0 +1,52 @@
+// The fixture of the binding tests: temporary model folders with copies of
+// the test libraries as VxTask.so, and the record of what the libraries
+// report (load, unload, their entries called).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "elementbase/tests/BaseTestSupport.h"
+#include "model/Joints.h"
+#include "model/tests/ModelFileTestUtil.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimHooks.h"
+#include "sim/binding/SimServices.h"
+#include "sim/errors/ErrorCodes.h"
+
+struct TLibEvent {
+  std::string Name;
+  int32_t A = 0;
+  int32_t B = 0;
+  bool operator==(const TLibEvent&) const = default;
+};
+inline void PrintTo(const TLibEvent& E, std::ostream* Os) {
+  *Os << E.Name << "(" << E.A << ", " << E.B << ")";
+}
+// The routine through which the test libraries report (exported by the
+// test program); the tests use it to put their own marks among the reports.
+extern "C" void VxTestEvent(const char* Name, int32_t A, int32_t B);
+// What the test libraries reported, in order.
+extern std::vector<TLibEvent> LibEvents;
+int32_t CountEvents(const std::string& Name);
+std::vector<TLibEvent> EventsNamed(const std::string& Name);
+
+class BindingTest : public LoggedBatchTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes Folder/input.dat: a main block with MainKeys, then Lines.
+  static void WriteModel(const std::filesystem::path& Folder, const std::string& MainKeys,
+                         const std::string& Lines = "");
+  // Copies the test library Variant (tl_...) into Folder as VxTask.so.
+  static void PutLibrary(const std::filesystem::path& Folder, const std::string& Variant);
+  bool LogHas(const std::string& Text) const;
+
+  TTempFolder Temp;
+};

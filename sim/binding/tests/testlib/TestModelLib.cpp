@@ -1,0 +1,130 @@
+// A small stand-in for a generated model library, built in several variants
+// by compile definitions: TL_VERSION (VXVer answers it; absent: no VXVer),
+// TL_NO_DBCALC (neither DBCalc nor MassMCalc), TL_LINEAR (LmCalc and
+// LinConstr instead of ConstrCalc and UserConCalc), TL_UNDERSCORE (AllCalc
+// exported only as _AllCalc), TL_UNRESOLVED (needs a routine nobody has).
+// TL_MXCSR (unmasks a floating-point exception when loaded), TL_CRASH (DllInitData
+// crashes).
+// It reports what happens to it through VxTestEvent of the test program.
+#include <xmmintrin.h>
+#include <cstdint>
+#include <cstring>
+
+#include "modellib/VxLibIface.h"
+
+#define TL_EXPORT extern "C" __attribute__((visibility("default")))
+
+extern "C" void VxTestEvent(const char* Name, int32_t A, int32_t B);
+
+#ifdef TL_UNRESOLVED
+extern "C" void VxRoutineThatNobodyHas();
+#endif
+
+namespace {
+
+struct TLoadCounter {
+  TLoadCounter() {
+    VxTestEvent("load", 0, 0);
+#ifdef TL_MXCSR
+    _mm_setcsr(_mm_getcsr() & ~0x0200u);  // division by zero unmasked
+#endif
+#ifdef TL_UNRESOLVED
+    VxRoutineThatNobodyHas();
+#endif
+  }
+  ~TLoadCounter() { VxTestEvent("unload", 0, 0); }
+} LoadCounter;
+
+// What DllInitData keeps of the record.
+struct TState {
+  integer* SIndx = nullptr;
+  integer NSubsys = 0;
+  VectRPtr* PArr = nullptr;
+  UserVarsRec* UserVars = nullptr;
+  TBodyVec3Table bForce = nullptr;
+  integer* NAV = nullptr;
+  CommonDataRec Services{};
+} State;
+
+}  // namespace
+
+TL_EXPORT const void* TestLibState() { return &State; }
+TL_EXPORT integer TestLibStateSize() { return integer(sizeof(State)); }
+TL_EXPORT const CommonDataRec* TestLibServices() { return &State.Services; }
+
+#ifdef TL_VERSION
+TL_EXPORT integer VXVer() { return TL_VERSION; }
+#endif
+
+TL_EXPORT void DllInitData(DllConnRec* Rec) {
+#ifdef TL_CRASH
+  __builtin_trap();
+#endif
+  State.SIndx = Rec->SIndx;
+  State.NSubsys = Rec->NSubsys;
+  State.PArr = Rec->PArr;
+  State.UserVars = Rec->UVarsPtr;
+  State.bForce = Rec->bForce;
+  State.NAV = Rec->__NAV;
+  State.Services = *Rec->CommonDataSource;
+  VxTestEvent("DllInitData", Rec->NSubsys, Rec->SIndx != nullptr ? Rec->SIndx[0] : -1);
+}
+
+TL_EXPORT void InPzMem(integer Count) { VxTestEvent("InPzMem", Count, 0); }
+TL_EXPORT void FreePzMem(integer Count) { VxTestEvent("FreePzMem", Count, 0); }
+TL_EXPORT void ParCalc(real_ t, integer isubs, real_* p) {
+  VxTestEvent("ParCalc", isubs, p != nullptr ? integer(p[0] + 1000 * t) : -1);
+}
+TL_EXPORT void GetIdentifiers(integer, real_*) {}
+#ifndef TL_NO_DBCALC
+TL_EXPORT void DBCalc() {}
+TL_EXPORT void MassMCalc(integer, integer, real_*, real_*) {}
+#endif
+TL_EXPORT void RijCalc(integer, integer, real_*, real_*) {}
+TL_EXPORT void EqCalc(void*, real_*, real_*, real_*, void*, integer) {}
+TL_EXPORT void SMatrCalc(void*, real_*, real_*, integer, integer) {}
+
+#ifdef TL_UNDERSCORE
+TL_EXPORT void _AllCalc(real_*, real_*, integer* isubs, real_, real_) {
+#else
+TL_EXPORT void AllCalc(real_*, real_*, integer* isubs, real_, real_) {
+#endif
+  VxTestEvent("AllCalc", *isubs, 0);
+}
+
+TL_EXPORT void Ai0Calc(real_* A, real_*, real_*, integer ibody, integer) { A[0] = ibody; }
+TL_EXPORT void CoorCalc(real_* r, real_*, real_*, integer ibody, integer) { r[0] = ibody; }
+TL_EXPORT void VelCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
+TL_EXPORT void VelaCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
+TL_EXPORT void AccCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
+TL_EXPORT void AccaCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
+TL_EXPORT void JointPtCalc(real_* r, real_*, real_*, integer j, integer) { r[0] = j; }
+TL_EXPORT void UserCalc(real_*, real_*, real_*, integer isubs, integer message, integer* WhatDo) {
+  *WhatDo = 0;
+  VxTestEvent("UserCalc", isubs, message);
+}
+TL_EXPORT void JForceCalc(real_*, real_*, real_*, real_*, integer, integer) {}
+TL_EXPORT void SingleJointFrc(real_* f, real_* m, real_*, real_*, integer j, integer isubs) {
+  f[0] = j;
+  f[1] = isubs;
+  f[2] = 0;
+  m[0] = m[1] = m[2] = -1;
+}
+TL_EXPORT void ExtFrcCalc(real_*, real_*, real_*, real_*, integer, integer) {}
+TL_EXPORT real_ CalcBiFrc(integer code, integer isubs, real_, real_, real_) {
+  return 10.0 * code + isubs;
+}
+TL_EXPORT void SingleAFrcCalc(real_*, real_*, real_*, real_*, integer, integer) {}
+
+#ifdef TL_LINEAR
+TL_EXPORT void LmCalc() {}
+TL_EXPORT void LinConstr(void*, void*, void*, integer, integer) {}
+#else
+TL_EXPORT void ConstrCalc(real_*, real_*, real_*, integer, integer) {}
+TL_EXPORT void UserConCalc(real_*, real_*, void*, void* Rec, integer isubs, integer, uint8_t,
+                           integer) {
+  auto* Bytes = static_cast<uint8_t*>(Rec);
+  VxTestEvent("UserConCalc", isubs, Bytes[0]);
+  std::memset(Bytes, 0xFF, 12);  // the caller's record must not see this
+}
+#endif
