@@ -725,15 +725,17 @@ void TranslateJoints(TVXSimpleObject* M) {
   }
   for (int32_t j = 0; j < N; ++j)
     if (!Taken[size_t(j)]) Order.push_back(j);
+  // The joint tables are indexed by list position, like JointSRecs.
+  S.SyntJoints.clear();
+  S.SyntJoints.resize(size_t(N));
   for (int32_t p = 0; p < N; ++p) {
     const int32_t j0 = Order[size_t(p)];
     TJoint* J = Joints[size_t(j0)];
     if (J == nullptr || J->IsFreeCut()) {
-      S.SyntJoints.push_back(nullptr);
       ++C.FreeCuts;
       continue;
     }
-    S.SyntJoints.push_back(std::make_unique<tSyntJoint>());
+    S.SyntJoints[size_t(j0)] = std::make_unique<tSyntJoint>();
     JointSRec& Rec = S.JointSRecs[size_t(j0) + 1];
     const std::string Owner = "joint " + Quoted(ElementName(J));
     auto* Context = dynamic_cast<TVXSimpleObject*>(J->GetOwner());

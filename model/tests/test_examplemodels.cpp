@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "examples/support/ChainModel.h"
 #include "foundation/Identifiers.h"
 #include "foundation/Parser.h"
 #include "model/BipolarForces.h"
@@ -278,14 +279,73 @@ TModelPtr AllFamilies() {
   return M;
 }
 
+// The fixtures of the equation synthesis. Gravity is a unit vector: the
+// programs multiply it by 9.81.
+TModelPtr SynthPendulum() {
+  auto M = std::make_unique<TVXSimpleObject>(nullptr);
+  M->SetName("synth_pendulum");
+  M->Gravity = {"", "", "-1"};
+  Ident(M.get(), "l", 1, "hinge above the body origin");
+  Ident(M.get(), "m", 2, "mass");
+  TBody* Bob = RigidBody(M.get(), "bob", "m", "0.01", "0.02", "0.03", -1);
+  Bob->BodyData->SetCenterText(1, "0.1");
+  Bob->BodyData->SetCenterText(3, "0.05");
+  Joint(M.get(), "hinge", JointType::Rotat, nullptr, Bob, {"", "", ""}, {"", "", "l"},
+        TVector3{0, 1, 0}, 0.5);
+  return M;
+}
+
+TModelPtr SynthDoublePendulum() {
+  auto M = std::make_unique<TVXSimpleObject>(nullptr);
+  M->SetName("synth_double_pendulum");
+  M->Gravity = {"", "", "-1"};
+  M->AutoGravity = false;
+  Ident(M.get(), "l1", 1);
+  Ident(M.get(), "l2", 0.8);
+  TBody* L1 = RigidBody(M.get(), "link1", "1", "0.08", "0.09", "0.01", -1);
+  L1->BodyData->SetCenterText(2, "0.02");
+  TBody* L2 = RigidBody(M.get(), "link2", "0.5", "0.03", "0.04", "0.005", -1);
+  L2->BodyData->SetCenterText(1, "0.03");
+  Joint(M.get(), "hinge1", JointType::Rotat, nullptr, L1, {"", "", ""}, {"", "", "0.5*l1"},
+        TVector3{0, 1, 0}, 0.3);
+  Joint(M.get(), "hinge2", JointType::Rotat, L1, L2, {"", "", "-0.5*l1"}, {"", "", "0.5*l2"},
+        TVector3{1, 0, 0}, -0.2);
+  return M;
+}
+
+TModelPtr SynthSpringMass() {
+  auto M = std::make_unique<TVXSimpleObject>(nullptr);
+  M->SetName("synth_spring_mass");
+  M->Gravity = {"0.6", "", "-0.8"};
+  M->AutoGravity = false;
+  Ident(M.get(), "k", 200, "stiffness");
+  Ident(M.get(), "c", 3, "damping");
+  TBody* B = RigidBody(M.get(), "block", "1.5", "0.01", "0.01", "0.01", -1);
+  Joint(M.get(), "slide", JointType::Transl, nullptr, B, {"", "", ""}, {"", "", ""},
+        TVector3{1, 0, 0}, 0.2);
+  TBFrc* F = Spring(M.get(), "spring", nullptr, B, {"-0.5", "", "0.3"}, {"", "0.1", ""}, "k");
+  F->SetKind(ForceLaw::Expression);
+  static_cast<TBFrcExpression*>(F->Law.get())->Expression = "k*x+c*v";
+  return M;
+}
+
+TModelPtr Chain8() { return MakeChainModel(8, "chain8"); }
+
 struct TExample {
   const char* Name;
   std::function<TModelPtr()> Build;
 };
 
-const TExample Examples[] = {
-    {"pendulum", Pendulum}, {"double_pendulum", DoublePendulum}, {"slider_crank", SliderCrank},
-    {"fourbar", FourBar},   {"with_subsystem", WithSubsystem},   {"all_families", AllFamilies}};
+const TExample Examples[] = {{"pendulum", Pendulum},
+                             {"double_pendulum", DoublePendulum},
+                             {"slider_crank", SliderCrank},
+                             {"fourbar", FourBar},
+                             {"with_subsystem", WithSubsystem},
+                             {"all_families", AllFamilies},
+                             {"synth_pendulum", SynthPendulum},
+                             {"synth_double_pendulum", SynthDoublePendulum},
+                             {"synth_spring_mass", SynthSpringMass},
+                             {"chain8", Chain8}};
 
 class ExampleModelTest : public ModelElementTest {
  protected:
