@@ -116,6 +116,11 @@ std::vector<std::string> SplitKey(const std::string& key) {
   return parts;
 }
 
+bool KnownKind(TRegKind kind) {
+  return kind == TRegKind::String || kind == TRegKind::ExpandString || kind == TRegKind::Integer ||
+         kind == TRegKind::Binary || kind == TRegKind::MultiString;
+}
+
 std::unique_ptr<TRegistryStore> GDefault;
 std::mutex GDefaultMutex;
 
@@ -183,6 +188,36 @@ struct TRegistryStore::TImpl {
     if (!st.Ok()) return -1;
     st.BindText(1, norm);
     return st.Step() == SQLITE_ROW ? st.ColInt(0) : -1;
+  }
+
+  // Writes one value of key id inside the caller's transaction. The upsert
+  // keeps the row (and so the first-written order) of a value written again.
+  bool PutValue(int64_t id, const std::string& name, const TRegValue& value) {
+    TStmt st(Db,
+             "INSERT INTO vals(key, name, kind, data) VALUES(?1, ?2, ?3, ?4) "
+             "ON CONFLICT(key, name) DO UPDATE SET kind = excluded.kind, data = excluded.data");
+    if (!st.Ok()) return false;
+    st.BindInt(1, id);
+    st.BindText(2, name);
+    st.BindInt(3, static_cast<int64_t>(value.Kind));
+    switch (value.Kind) {
+      case TRegKind::String:
+      case TRegKind::ExpandString:
+        st.BindText(4, value.Str);
+        break;
+      case TRegKind::Integer:
+        st.BindInt(4, value.Int);
+        break;
+      case TRegKind::Binary:
+        st.BindBlob(4, value.Bin);
+        break;
+      case TRegKind::MultiString:
+        st.BindBlob(4, EncodeMulti(value.Multi));
+        break;
+      default:
+        return false;
+    }
+    return st.Step() == SQLITE_DONE;
   }
 
   // Creates the key and its parents inside the caller's transaction.
@@ -367,42 +402,31 @@ std::optional<TRegValue> TRegistryStore::ReadValue(const std::string& key,
 
 bool TRegistryStore::WriteValue(const std::string& key, const std::string& name,
                                 const TRegValue& value) {
-  if (value.Kind != TRegKind::String && value.Kind != TRegKind::ExpandString &&
-      value.Kind != TRegKind::Integer && value.Kind != TRegKind::Binary &&
-      value.Kind != TRegKind::MultiString)
-    return false;
+  if (!KnownKind(value.Kind)) return false;
+  std::lock_guard<std::mutex> lock(FImpl->Mutex);
+  const std::string norm = NormalizeKey(key);
+  return FImpl->Write([&] {
+    const int64_t id = FImpl->EnsureKey(norm);
+    return id >= 0 && FImpl->PutValue(id, name, value);
+  });
+}
+
+bool TRegistryStore::ReplaceValues(const std::string& key,
+                                   const std::vector<std::pair<std::string, TRegValue>>& values) {
+  for (const auto& [name, value] : values)
+    if (!KnownKind(value.Kind)) return false;
   std::lock_guard<std::mutex> lock(FImpl->Mutex);
   const std::string norm = NormalizeKey(key);
   return FImpl->Write([&] {
     const int64_t id = FImpl->EnsureKey(norm);
     if (id < 0) return false;
-    // The upsert keeps the row (and so the first-written order) of a
-    // value that is written again.
-    TStmt st(FImpl->Db,
-             "INSERT INTO vals(key, name, kind, data) VALUES(?1, ?2, ?3, ?4) "
-             "ON CONFLICT(key, name) DO UPDATE SET kind = excluded.kind, data = excluded.data");
-    if (!st.Ok()) return false;
-    st.BindInt(1, id);
-    st.BindText(2, name);
-    st.BindInt(3, static_cast<int64_t>(value.Kind));
-    switch (value.Kind) {
-      case TRegKind::String:
-      case TRegKind::ExpandString:
-        st.BindText(4, value.Str);
-        break;
-      case TRegKind::Integer:
-        st.BindInt(4, value.Int);
-        break;
-      case TRegKind::Binary:
-        st.BindBlob(4, value.Bin);
-        break;
-      case TRegKind::MultiString:
-        st.BindBlob(4, EncodeMulti(value.Multi));
-        break;
-      default:
-        return false;
-    }
-    return st.Step() == SQLITE_DONE;
+    TStmt del(FImpl->Db, "DELETE FROM vals WHERE key = ?1");
+    if (!del.Ok()) return false;
+    del.BindInt(1, id);
+    if (del.Step() != SQLITE_DONE) return false;
+    for (const auto& [name, value] : values)
+      if (!FImpl->PutValue(id, name, value)) return false;
+    return true;
   });
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Kinds of stored values; the numbers are those of the Windows registry so
@@ -70,6 +71,11 @@ class TRegistryStore {
   // Writes (creating the key); true on success.
   bool WriteValue(const std::string& key, const std::string& name, const TRegValue& value);
   bool DeleteValue(const std::string& key, const std::string& name);
+  // Replaces every value of the key (creating it) by the given ones, in
+  // their order, in one transaction: a failure or another program's write
+  // never leaves the key half rewritten. Sub-keys stay. True on success.
+  bool ReplaceValues(const std::string& key,
+                     const std::vector<std::pair<std::string, TRegValue>>& values);
   bool ValueExists(const std::string& key, const std::string& name) const;
 
   // Names in the order they were first written.

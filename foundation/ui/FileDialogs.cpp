@@ -72,7 +72,10 @@ QFileDialog* CreateQtFileDialog(const TFileDialogRequest& r, QWidget* Parent) {
   auto* dlg = new QFileDialog(Parent);
   dlg->setOption(QFileDialog::DontUseNativeDialog, true);
   dlg->setAcceptMode(r.Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  dlg->setFileMode(r.Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dlg->setFileMode(r.Folder ? QFileDialog::Directory
+                   : r.Open ? QFileDialog::ExistingFile
+                            : QFileDialog::AnyFile);
+  if (r.Folder) dlg->setOption(QFileDialog::ShowDirsOnly, true);
   // The save dialog asks its own overwrite question afterwards.
   dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
   const QStringList filters = QtFileDialogFilters(r.Filter);
@@ -87,6 +90,23 @@ QFileDialog* CreateQtFileDialog(const TFileDialogRequest& r, QWidget* Parent) {
   return dlg;
 }
 
+bool RunFileDialog(const TFileDialogRequest& Request, std::string& Chosen) {
+  if (Hook()) return Hook()(Request, Chosen);
+  if (SilentMessageBoxes()) return false;
+  return RunQtFileDialog(Request, Chosen);
+}
+
+bool ChooseFolderDialog(const std::string& Title, std::string& Folder) {
+  TFileDialogRequest r;
+  r.Folder = true;
+  r.Dir = Folder;
+  r.Title = Title;
+  std::string chosen;
+  if (!RunFileDialog(r, chosen) || chosen.empty()) return false;
+  Folder = chosen;
+  return true;
+}
+
 bool ExecuteFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask, bool Open,
                        int32_t Mode, const std::string& Title) {
   TFileDialogRequest r;
@@ -97,13 +117,7 @@ bool ExecuteFileDialog(std::string& Dir, std::string& FileName, const std::strin
   r.DefaultExt = MaskExtension(Mask);
   r.Title = Title;
   std::string chosen;
-  bool ok;
-  if (Hook())
-    ok = Hook()(r, chosen);
-  else if (SilentMessageBoxes())
-    ok = false;
-  else
-    ok = RunQtFileDialog(r, chosen);
+  const bool ok = RunFileDialog(r, chosen);
   if (!ok || chosen.empty()) {
     FileName.clear();
     return false;

@@ -22,7 +22,8 @@ struct TFileDialogRequest {
   std::string FileName;
   std::string Filter;  // "description (patterns)|patterns|..." pairs
   std::string DefaultExt;
-  std::string Title;  // empty: the dialog's own title
+  std::string Title;    // empty: the dialog's own title
+  bool Folder = false;  // an existing folder is chosen, not a file
 };
 
 // Answers a file dialog: true with the chosen full path, false when cancelled.
@@ -56,6 +57,13 @@ bool SaveFileDialog(std::string& Dir, std::string& FileName, const std::string& 
 // begin with it (compared without case).
 bool OpenFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask,
                     const std::string& Signature, bool AllowDirChange, int32_t Mode);
+
+// Runs a request through the hook, or the Qt dialog (cancelled at once with
+// silent message boxes and no hook). True with the chosen full path.
+bool RunFileDialog(const TFileDialogRequest& Request, std::string& Chosen);
+// The folder-choice dialog captioned Title, starting in Folder; confirmed:
+// Folder := the chosen folder.
+bool ChooseFolderDialog(const std::string& Title, std::string& Folder);
 
 // A picture of the widget's client area on the clipboard.
 void CopyPaintBoxToClipboard(QWidget* PaintBox);

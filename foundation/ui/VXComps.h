@@ -1,9 +1,12 @@
 // Small panels shared by the windows of both programs.
 #pragma once
 
+#include <QAbstractButton>
 #include <QFrame>
+#include <QLineEdit>
 #include <QStyle>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
 class QToolButton;
@@ -35,3 +38,58 @@ class TVXPanel : public QWidget {
 // standard icon of the style.
 QToolButton* SpeedButton(QWidget* parent, const char* name, const char* hint,
                          QStyle::StandardPixmap icon);
+
+// The kind of expression an edit field takes; its button's glyph shows it.
+enum TExpressionType : int32_t {
+  etConstant,
+  etTimeFunction,
+  etBFrcExpression,
+  etParGoExpression,
+  etCurveExpression,
+  etNumeric,
+  etAdvancedConst
+};
+
+// The 20 x 20 glyph of a kind: a white face with a small red letter (s, t,
+// p, n, a); its resource name is GlyphResourceName.
+QPixmap ExpressionGlyph(TExpressionType Kind);
+const char* GlyphResourceName(TExpressionType Kind);  // "IMC", "IMT", "IMP", "IMN", "IMA"
+
+// The button at the right end of an expression edit: the middle of its glyph
+// on a face of the window colour, with a silver line down each side.
+class TVXEditButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit TVXEditButton(QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  // Draws the face into Image (the button's size), as paintEvent shows it.
+  void Paint(QImage& Image) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The edit field of the number and expression fields of the element
+// editors: a line edit with a TVXEditButton of width 11 at its right end.
+class TVxEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  static constexpr int ButtonWidth = 11;
+  explicit TVxEdit(QWidget* parent = nullptr);
+
+  TExpressionType ExpressionType() const { return FExpressionType; }
+  // Stores the kind and gives its glyph to the button.
+  void SetExpressionType(TExpressionType Value);
+  TVXEditButton* Button() const { return FButton; }
+
+ signals:
+  // The button was clicked.
+  void ButtonClick();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  TVXEditButton* FButton;
+  TExpressionType FExpressionType = etConstant;
+};

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include <sqlite3.h>
+
 #include "TestUtil.h"
 
 namespace {
@@ -123,6 +125,36 @@ TEST_F(RegistryTest, EnumerationOrderAndDeletion) {
   EXPECT_FALSE(reg.DeleteValue("K", "alpha"));
   EXPECT_FALSE(reg.DeleteValue("Missing", "alpha"));
   EXPECT_EQ(reg.ValueNames("K"), (std::vector<std::string>{"zeta", "mid"}));
+}
+
+TEST_F(RegistryTest, ReplaceValuesRewritesAKeyInOneStep) {
+  TRegistryStore reg(File);
+  ASSERT_TRUE(reg.WriteString("K\\List", "old", "0"));
+  ASSERT_TRUE(reg.CreateKey("K\\List\\Sub"));
+  const std::vector<std::pair<std::string, TRegValue>> list = {
+      {"/b/Папка", TRegValue::FromString("0")},
+      {"C:\\a", TRegValue::FromString("1")},
+      {"/a", TRegValue::FromInteger(2)}};
+  ASSERT_TRUE(reg.ReplaceValues("K\\List", list));
+  EXPECT_EQ(reg.ValueNames("K\\List"), (std::vector<std::string>{"/b/Папка", "C:\\a", "/a"}));
+  EXPECT_EQ(reg.ReadInteger("K\\List", "/a"), 2);
+  EXPECT_TRUE(reg.KeyExists("K\\List\\Sub"));
+  ASSERT_TRUE(reg.ReplaceValues("K\\New", {}));  // an empty list still leaves the key
+  EXPECT_TRUE(reg.KeyExists("K\\New"));
+
+  // A write that fails half-way (the store refuses the second value) leaves
+  // the old list whole.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON vals WHEN NEW.name = 'boom' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_FALSE(reg.ReplaceValues(
+      "K\\List", {{"first", TRegValue::FromString("0")}, {"boom", TRegValue::FromString("1")}}));
+  EXPECT_EQ(reg.ValueNames("K\\List"), (std::vector<std::string>{"/b/Папка", "C:\\a", "/a"}));
 }
 
 TEST_F(RegistryTest, TypedReadersFallBackToTheirDefault) {

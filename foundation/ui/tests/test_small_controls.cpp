@@ -139,3 +139,69 @@ TEST(IconsDataModuleTest, HoldsTheSharedSmallPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+}  // namespace
+
+TEST(VxEditTest, GlyphsShowTheKindAsARedLetterOnWhite) {
+  EnsureUiTestApp();
+  const std::vector<std::pair<TExpressionType, std::string>> kinds = {
+      {etConstant, "IMC"},        {etTimeFunction, "IMT"},    {etBFrcExpression, "IMP"},
+      {etParGoExpression, "IMP"}, {etCurveExpression, "IMP"}, {etNumeric, "IMN"},
+      {etAdvancedConst, "IMA"}};
+  std::vector<QImage> distinct;
+  for (const auto& [kind, name] : kinds) {
+    EXPECT_EQ(GlyphResourceName(kind), name);
+    const QImage g = ExpressionGlyph(kind).toImage();
+    ASSERT_EQ(g.size(), QSize(20, 20)) << name;
+    EXPECT_EQ(g.pixel(0, 0), qRgb(255, 255, 255));
+    int red = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x)
+        if (IsRed(g.pixel(x, y))) {
+          ++red;
+          EXPECT_TRUE(x >= 5 && x <= 14) << name << " letter outside the button's middle";
+        }
+    EXPECT_GT(red, 8) << name;
+    bool seen = false;
+    for (const QImage& d : distinct) seen = seen || d == g;
+    if (!seen) distinct.push_back(g);
+  }
+  EXPECT_EQ(distinct.size(), 5u);  // s, t, p, n, a
+}
+
+TEST(VxEditTest, ButtonSitsAtTheRightEndAndPaintsItsFace) {
+  EnsureUiTestApp();
+  QWidget host;
+  host.resize(200, 60);
+  auto* e = new TVxEdit(&host);
+  e->setGeometry(10, 10, 160, 24);
+  e->setText("k*sin(t)");
+  e->SetExpressionType(etTimeFunction);
+  host.show();
+  EXPECT_EQ(e->ExpressionType(), etTimeFunction);
+  TVXEditButton* b = e->Button();
+  EXPECT_EQ(b->width(), TVxEdit::ButtonWidth);
+  EXPECT_GE(b->geometry().right(), e->width() - 4);
+  int clicks = 0;
+  QObject::connect(e, &TVxEdit::ButtonClick, [&] { ++clicks; });
+  b->click();
+  EXPECT_EQ(clicks, 1);
+
+  QImage face(b->size(), QImage::Format_ARGB32);
+  b->Paint(face);
+  const QRgb silver = qRgb(0xC0, 0xC0, 0xC0);
+  for (int y = 0; y < face.height(); ++y) {
+    EXPECT_EQ(face.pixel(0, y), silver);
+    EXPECT_EQ(face.pixel(face.width() - 1, y), silver);
+  }
+  int red = 0;
+  for (int y = 0; y < face.height(); ++y)
+    for (int x = 1; x < face.width() - 1; ++x) red += IsRed(face.pixel(x, y)) ? 1 : 0;
+  EXPECT_GT(red, 5);  // the letter shows in the middle
+  EXPECT_EQ(face.pixel(1, 1), e->palette().color(QPalette::Base).rgb());
+  SaveShot(&host, "vxedit");
+}

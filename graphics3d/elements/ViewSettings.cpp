@@ -1,0 +1,3 @@
+#include "graphics3d/elements/ViewSettings.h"
+
+TViewSettings ViewSettings;
