@@ -65,16 +65,11 @@ TEST(SimplifyExpression, KeepsTheValueOfRandomTexts) {
       for (int f = 0; f < Factors; ++f) {
         if (f > 0) s += Pick(4) == 0 ? "/" : "*";
         int k = Pick(Depth > 0 ? 6 : 4);
-        if (k == 0)
-          s += "1";
-        else if (k == 1)
-          s += "2.5";
-        else if (k == 2)
-          s += std::string(1, char('a' + Pick(3)));
-        else if (k == 3)
-          s += std::string(1, char('a' + Pick(3))) + "^2";
-        else
-          s += "(" + Expr(Depth - 1) + ")";
+        if (k == 0) s += "1";
+        else if (k == 1) s += "2.5";
+        else if (k == 2) s += std::string(1, char('a' + Pick(3)));
+        else if (k == 3) s += std::string(1, char('a' + Pick(3))) + "^2";
+        else s += "(" + Expr(Depth - 1) + ")";
       }
     }
     return s;
