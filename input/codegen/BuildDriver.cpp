@@ -137,9 +137,9 @@ std::string FindBuildCompiler(int32_t Language) {
         (Cpp ? CppCompilerAnswers(Stored) : !PascalCompilerVersion(Stored).empty()))
       return Stored;
   }
-  return LocateCompiler(Cpp ? TCompilerKind::Gnu : TCompilerKind::Pascal,
-                        InputOptions ? OptionCompilerFolders(*InputOptions)
-                                     : std::vector<std::string>{});
+  return LocateCompiler(
+      Cpp ? TCompilerKind::Gnu : TCompilerKind::Pascal,
+      InputOptions ? OptionCompilerFolders(*InputOptions) : std::vector<std::string>{});
 }
 
 std::vector<std::string> CompilerArguments(int32_t Language, const fs::path& ModelFolder,
@@ -288,8 +288,7 @@ bool BuildModelLibrary(TVXSimpleObject& Model, int32_t Language, TStrings* Proto
   const fs::path Script = D / BuildScriptName;
   std::string WriteError;
   if (!AtomicWriteFile(Script, BuildScriptText(), &WriteError)) {
-    LoggedMessageDlg(FormatText(LoadString(274), {Script.string()}), mtError,
-                     TMsgDlgButtons{mbOK});
+    LoggedMessageDlg(FormatText(LoadString(274), {Script.string()}), mtError, TMsgDlgButtons{mbOK});
     return false;
   }
   RemoveFile(D / CompilerOutputName);

@@ -23,10 +23,10 @@
 class TVXSimpleObject;
 
 // Names of the files of a build in the model folder.
-extern const char* const BuildScriptName;    // "CompWDll.sh"
-extern const char* const CompilerOutputName; // "wCompile.er"
-extern const char* const EndMarkerName;      // "end"
-extern const char* const ModelLibraryName;   // "VxTask.so"
+extern const char* const BuildScriptName;     // "CompWDll.sh"
+extern const char* const CompilerOutputName;  // "wCompile.er"
+extern const char* const EndMarkerName;       // "end"
+extern const char* const ModelLibraryName;    // "VxTask.so"
 
 // The folder of the generated sources of a language: "Pascal" or "C".
 std::string LanguageFolder(int32_t Language);
@@ -52,7 +52,8 @@ std::string BuildCompilerName(int32_t Language);
 
 // The argument list of the compiler for a build in ModelFolder (run with
 // the model folder as working folder) that writes Output.
-std::vector<std::string> CompilerArguments(int32_t Language, const std::filesystem::path& ModelFolder,
+std::vector<std::string> CompilerArguments(int32_t Language,
+                                           const std::filesystem::path& ModelFolder,
                                            const std::filesystem::path& Output,
                                            const std::filesystem::path& UnitFolder);
 
