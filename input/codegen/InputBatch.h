@@ -12,13 +12,13 @@
 #include "elementbase/ReadUtil.h"
 
 struct TInputCommandLine {
-  std::string ModelPath;        // argument 1
-  uint8_t BatchMode = 0;        // 0 interactive, 2 synthesis, 3 build, 4 synthesis and build
-  std::string LogFile;          // /F<file>
-  bool ShowProgress = false;    // /I: the progress window is shown
-  bool SynthesizeAll = false;   // /B: every external sub-model is synthesised
-  bool RewriteOff = false;      // /N: the user unit is not rewritten
-  int32_t Language = -1;        // /L0 Pascal, /L1 C++; -1 when not given
+  std::string ModelPath;       // argument 1
+  uint8_t BatchMode = 0;       // 0 interactive, 2 synthesis, 3 build, 4 synthesis and build
+  std::string LogFile;         // /F<file>
+  bool ShowProgress = false;   // /I: the progress window is shown
+  bool SynthesizeAll = false;  // /B: every external sub-model is synthesised
+  bool RewriteOff = false;     // /N: the user unit is not rewritten
+  int32_t Language = -1;       // /L0 Pascal, /L1 C++; -1 when not given
 };
 
 // Reads the arguments after the program name. Argument 1 is the model path

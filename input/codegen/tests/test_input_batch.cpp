@@ -246,8 +246,8 @@ TEST_F(BatchTest, SynthesisPutsNamesAndOwnersBackAfterAnException) {
   };
   TStrings Protocol;
   EXPECT_THROW(SynthesizeModified(M, Protocol, false, false, true), std::runtime_error);
-  const std::vector<std::pair<std::string, std::string>> Expected = {
-      {T.Path().string(), "root"}, {Root.string(), "drive"}};
+  const std::vector<std::pair<std::string, std::string>> Expected = {{T.Path().string(), "root"},
+                                                                     {Root.string(), "drive"}};
   EXPECT_EQ(Seen, Expected);
   EXPECT_EQ(ModelName, "before");
   EXPECT_EQ(ModelParentDir, "/before");
