@@ -89,8 +89,8 @@ TEST_F(CompilFormTest, GenerateRunsTheSynthesisWithTheChosenMethodAndLanguage) {
     bool Automatic;
   };
   const int32_t Recommended = RecommendedMethod(&Model);
-  const TCase Cases[] = {{1, 0, 0, false}, {2, 1, 2, false}, {3, 0, 1, false},
-                         {0, 1, Recommended, true}};
+  const TCase Cases[] = {
+      {1, 0, 0, false}, {2, 1, 2, false}, {3, 0, 1, false}, {0, 1, Recommended, true}};
   for (const TCase& C : Cases) {
     Calls.clear();
     F.rgSyntForm->SetItemIndex(C.Item);
