@@ -91,6 +91,18 @@ std::vector<std::string> Words(const std::string& S) {
   return W;
 }
 
+// Word occurs in Text as a word of its own, not inside a name ("VXErrorProc").
+bool HasWord(const std::string& Text, const std::string& Word) {
+  auto NamePart = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t p = Text.find(Word); p != std::string::npos; p = Text.find(Word, p + 1)) {
+    const bool Before = p == 0 || !NamePart(Text[p - 1]);
+    const size_t e = p + Word.size();
+    const bool After = e == Text.size() || !NamePart(Text[e]);
+    if (Before && After) return true;
+  }
+  return false;
+}
+
 bool Inside(const fs::path& File, const fs::path& Folder) {
   std::error_code Ec;
   const fs::path F = fs::weakly_canonical(File, Ec);
@@ -235,8 +247,7 @@ bool ShowCompilerError(const fs::path& ModelFolder, int32_t Language, TCompilerE
   bool Found = false;
   while (std::getline(In, L)) {
     if (!L.empty() && L.back() == '\r') L.pop_back();
-    const std::string Lower = LowerText(L);
-    if (Lower.find("error") != std::string::npos || Lower.find("fatal") != std::string::npos) {
+    if (HasWord(LowerText(L), "error") || HasWord(LowerText(L), "fatal")) {
       Found = true;
       break;
     }

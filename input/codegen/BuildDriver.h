@@ -76,7 +76,7 @@ struct TCompilerError {
 bool ParseCompilerErrorLine(const std::string& Text, std::string& File, int32_t& Line);
 
 // Reads <ModelFolder>/wCompile.er: the first line that holds "error" or
-// "fatal" (any case) becomes Err, its file resolved against the model
+// "fatal" (any case) as a word of its own becomes Err, its file resolved against the model
 // folder (absolute names stay; a bare name that is not in the model folder
 // is looked up in the language's source folder). The file is removed when
 // an error line was found. False when there is no output file or no error

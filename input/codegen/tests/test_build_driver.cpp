@@ -301,7 +301,7 @@ TEST_F(BuildTest, ShowCompilerErrorResolvesNamesAgainstTheModelFolder) {
   const TCase Cases[] = {
       {"Free Pascal Compiler\nTstU.pas(2,3) Error: x\nlater error\n", olPascal,
        D / "Pascal" / "TstU.pas", 2},
-      {"In file included from C/VxTask.cpp:3:\nC/TstU.hpp:5:1: error: x\n", olCpp,
+      {"C/TstU.hpp: In function 'real_ VXErrorProc(real_)':\nC/TstU.hpp:5:1: error: x\n", olCpp,
        D / "C" / "TstU.hpp", 5},
       {"/usr/include/x.h:7:2: error: y\n", olCpp, "/usr/include/x.h", 7},
   };
