@@ -19,6 +19,7 @@
 #include "foundation/LangTable.h"
 #include "input/codegen/BuildDriver.h"
 #include "input/codegen/SynthesizeModified.h"
+#include "input/model_ext/InputOptions.h"
 #include "input/model_ext/SynthesisQueries.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
@@ -176,6 +177,25 @@ void TCompilForm::FormCreate() {
   }
   rgSyntForm->setEnabled(true);
   rgLangForm->setEnabled(true);
+}
+
+void TCompilForm::PrepareForModel(TVXSimpleObject* AModel) {
+  Model = AModel;
+  if (Model == nullptr) return;
+  SyntParam.Method = Model->Generation;
+  const bool Linear = Model->EqType == 1;
+  rgSyntForm->setEnabled(!Linear);
+  static const int32_t MethodText[3] = {601, 571, 570};
+  const int32_t Recommended = RecommendedMethod(Model);
+  lbRecommendedMethod->setText(QString::fromStdString(
+      LoadString(MethodText[Recommended >= 0 && Recommended <= 2 ? Recommended : 0])));
+  static const int ItemOfMethod[3] = {1, 3, 2};
+  if (SyntParam.Method >= 0 && SyntParam.Method <= 2)
+    rgSyntForm->SetItemIndex(ItemOfMethod[SyntParam.Method]);
+  int32_t Language = Model->Language;
+  if (Language < 0) Language = InputOptions ? InputOptions->DefaultLanguage : 0;
+  rgLangForm->SetItemIndex(Language == 1 ? 1 : 0);
+  SetProtocolMode(0);
 }
 
 void TCompilForm::showEvent(QShowEvent* Event) {

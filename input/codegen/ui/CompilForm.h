@@ -92,6 +92,13 @@ class TCompilForm : public QDialog {
   // The result of the last run.
   bool LastResult = false;
 
+  // What the equations command of the main window sets before it shows the
+  // dialog for Model: the method of the parameters and its item (the group
+  // disabled for linear equations), the recommended method (texts 601, 571,
+  // 570), the language item from the model or the options' default
+  // language, and the parameters page.
+  void PrepareForModel(TVXSimpleObject* AModel);
+
   void FormCreate();
   void FormShow();
   // Both synthesis buttons; All is set for btnGenerateAll.

@@ -17,6 +17,7 @@
 #include "input/codegen/BuildDriver.h"
 #include "input/codegen/SynthesizeModified.h"
 #include "input/codegen/ui/CompilForm.h"
+#include "input/model_ext/InputOptions.h"
 #include "input/model_ext/SynthesisQueries.h"
 #include "model/VXObject.h"
 #include "modellib/tests/harness/LibHarness.h"
@@ -123,6 +124,30 @@ TEST_F(CompilFormTest, GenerateRunsTheSynthesisWithTheChosenMethodAndLanguage) {
   F.chkSimulation->setChecked(true);
   F.btnGenerateClick(false);
   EXPECT_EQ(Simulations, 1);
+}
+
+TEST_F(CompilFormTest, PreparedFromTheModel) {
+  TInputOptions Options;
+  Options.DefaultLanguage = 1;
+  TInputOptions* Saved = InputOptions;
+  InputOptions = &Options;
+  TCompilForm F;
+  Model.Generation = 2;
+  Model.Language = -1;  // none: the options' default language
+  F.PrepareForModel(&Model);
+  EXPECT_EQ(SyntParam.Method, 2);
+  EXPECT_EQ(F.rgSyntForm->ItemIndex(), 2);
+  EXPECT_EQ(F.rgLangForm->ItemIndex(), 1);
+  EXPECT_TRUE(F.rgSyntForm->isEnabled());
+  const int32_t Text[3] = {601, 571, 570};
+  EXPECT_EQ(F.lbRecommendedMethod->text().toStdString(),
+            LoadString(Text[RecommendedMethod(&Model)]));
+  Model.EqType = 1;  // linear equations: the method is not chosen
+  Model.Language = 0;
+  F.PrepareForModel(&Model);
+  EXPECT_FALSE(F.rgSyntForm->isEnabled());
+  EXPECT_EQ(F.rgLangForm->ItemIndex(), 0);
+  InputOptions = Saved;
 }
 
 TEST_F(CompilFormTest, RewriteBoxOnlyWithTheUserUnitOfTheLanguage) {
