@@ -143,6 +143,19 @@ TEST_P(BuildProjects, GoodProjectBecomesTheLibraryAndNothingElseRuns) {
   ASSERT_NE(Twice, nullptr);
   EXPECT_EQ(Ver(), 30);
   EXPECT_EQ(Twice(1.25), 2.5);
+
+  // A library in use is replaced, never written over: the mapped one still
+  // runs after the next build.
+  const auto Inode = [](const fs::path& P) {
+    struct stat S {};
+    stat(P.c_str(), &S);
+    return S.st_ino;
+  };
+  const auto Before = Inode(Lib);
+  ASSERT_TRUE(BuildModelLibrary(M, C.Language, &Protocol)) << Log();
+  EXPECT_NE(Inode(Lib), Before);
+  EXPECT_EQ(Ver(), 30);
+  EXPECT_EQ(Twice(2.0), 4.0);
   L.Free();
 
   // The script holds no path; the build leaves neither its work folder nor
