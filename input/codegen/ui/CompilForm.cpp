@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <stdexcept>
 
+#include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "input/codegen/BuildDriver.h"
@@ -259,8 +261,16 @@ void TCompilForm::btnGenerateClick(bool All) {
       F->FFollower->Sync();
     }
   } Restore{this};
-  LastResult =
-      SynthesizeModified(*Model, Protocol, AutomaticMethod, chkCompiling->isChecked(), All);
+  // Nothing may leave an event handler: an unexpected fault of the run is
+  // reported as its failure.
+  try {
+    LastResult =
+        SynthesizeModified(*Model, Protocol, AutomaticMethod, chkCompiling->isChecked(), All);
+  } catch (const std::exception& E) {
+    LastResult = false;
+    Protocol.push_back(E.what());
+    LoggedMessageDlg(E.what(), mtError, TMsgDlgButtons{mbOK});
+  }
   FFollower->Sync();
   if (chkSimulation->isChecked() && OnSimulation) OnSimulation();
 }

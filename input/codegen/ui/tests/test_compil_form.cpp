@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
@@ -117,6 +118,16 @@ TEST_F(CompilFormTest, GenerateRunsTheSynthesisWithTheChosenMethodAndLanguage) {
   const QString Memo = F.ProtocolMemo->toPlainText();
   EXPECT_TRUE(Memo.contains("synthesised pendulum"));
   EXPECT_TRUE(Memo.contains(QString::fromStdString(LoadString(655))));
+
+  // A fault inside the run is its failure, reported; the buttons come back.
+  SynthesizeEquationsHook = [](TSyntParam&, TVXSimpleObject&, TStrings&) -> bool {
+    throw std::runtime_error("broken run");
+  };
+  F.btnGenerateClick(false);
+  EXPECT_FALSE(F.LastResult);
+  EXPECT_TRUE(F.btnGenerate->isEnabled());
+  EXPECT_EQ(TakeSilentMessages().back().Text, "broken run");
+  SynthesizeEquationsHook = [](TSyntParam&, TVXSimpleObject&, TStrings&) { return true; };
 
   // The simulation command follows when asked for.
   int Simulations = 0;
