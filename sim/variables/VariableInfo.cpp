@@ -274,7 +274,10 @@ void SaveVariableText(const TVariableInfo& V, TStrings& L, int32_t Indent) {
     case 19: {
       auto Join = [](const std::vector<int32_t>& A) {
         std::string S;
-        for (size_t K = 0; K < A.size(); ++K) S += (K ? " " : "") + Int(A[K]);
+        for (size_t K = 0; K < A.size(); ++K) {
+          if (K) S += ' ';
+          S += Int(A[K]);
+        }
         return S;
       };
       L.push_back(I + "  type=bdvectors;");
