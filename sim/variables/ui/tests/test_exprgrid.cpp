@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QEventLoop>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -341,6 +344,63 @@ TEST_F(ExprGridTest, Screenshot) {
   EXPECT_EQ(At(0, 1), QColor(0xC0, 0xC0, 0xC0));
   EXPECT_EQ(At(2, 1, -1), QColor(Qt::red));  // the frame of a vector operand
   EXPECT_EQ(At(3, 1), QColor(Qt::white));    // ELSE has no operand cells
+}
+
+}  // namespace
+
+namespace {
+
+class ExprGridScrollTest : public ExprGridTest {
+ protected:
+  // Fills the list with N sums of two constants.
+  void Fill(int32_t N) {
+    int32_t Counter = 0;
+    for (int32_t I = 0; I < N; ++I) {
+      TOperation* Op = NewOperation(ocSum, nullptr, Counter);
+      Op->SetCellText(1, "1");
+      Op->SetCellText(3, "2");
+      L().Add(Op);
+    }
+    Form->ExprGrid->setRowCount(N + 2);
+  }
+  static void Wait(int Ms) {
+    QEventLoop Loop;
+    QTimer::singleShot(Ms, &Loop, &QEventLoop::quit);
+    Loop.exec();
+  }
+};
+
+// Near the bottom edge a row drag scrolls one row after 50 ms, without
+// holding the event loop.
+TEST_F(ExprGridScrollTest, RowDragScrollsNearTheBottomEdge) {
+  Fill(40);
+  Form->ExprGrid->setCurrentCell(1, 0);
+  std::unique_ptr<QMimeData> M(Form->ExprGridStartDrag());
+  QScrollBar* S = Form->ExprGrid->verticalScrollBar();
+  const int32_t Before = S->value();
+  const int32_t Y = Form->ExprGrid->viewport()->height() - 2;
+  ASSERT_TRUE(Form->ExprGridDragOver(M.get(), Cell(1, 3).x(), Y));
+  EXPECT_EQ(S->value(), Before);  // nothing happens at once
+  Wait(120);
+  EXPECT_EQ(S->value(), Before + 1);
+  ASSERT_TRUE(Form->ExprGridDragOver(M.get(), Cell(1, 3).x(), Cell(3, 3).y()));
+  Wait(120);
+  EXPECT_EQ(S->value(), Before + 1);  // away from the edge: no more scrolling
+  Form->ExprGridEndDrag();
+}
+
+// An insertion into a row out of view asks 782 first.
+TEST_F(ExprGridScrollTest, InsertionOutOfViewAsks) {
+  Fill(40);
+  Form->ExprGrid->setCurrentCell(35, 0);
+  Form->ExprGrid->verticalScrollBar()->setValue(0);
+  Form->Palette->btnSin->click();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(782)});
+  EXPECT_EQ(L().Line(34)->Code, ocSum);
+  EXPECT_GT(Form->ExprGrid->verticalScrollBar()->value(), 0);  // the row was brought into view
+  Form->Palette->BtnMinus->click();  // in view now: same group, no question
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(L().Line(34)->Code, ocDifference);
 }
 
 }  // namespace
