@@ -944,6 +944,26 @@ TOprList* TOprList::Clone(int32_t N) const {
 // ---------------------------------------------------------------------------
 // Text form
 
+namespace {
+
+// A name or typed text as a value of the text form: a text with ";" goes in
+// double quotes (without any of its own), so that it cannot end its statement.
+std::string ValueText(const std::string& S) {
+  if (S.find(';') == std::string::npos) return S;
+  std::string Q = "\"";
+  for (char C : S)
+    if (C != '"') Q += C;
+  return Q + "\"";
+}
+
+// The value of a name or typed text as written by ValueText.
+std::string TextOfValue(const std::string& S) {
+  if (S.size() >= 2 && S.front() == '"' && S.back() == '"') return S.substr(1, S.size() - 2);
+  return S;
+}
+
+}  // namespace
+
 void TOprList::WriteToText(TStrings& L, int32_t Indent) const {
   if (Count() == 0) return;
   const std::string I(Indent > 0 ? Indent : 0, ' ');
@@ -957,14 +977,15 @@ void TOprList::WriteToText(TStrings& L, int32_t Indent) const {
     const TOperation* Op = Line(K);
     L.push_back(I + "  with operation;");
     L.push_back(I + "    oprtype=" + std::to_string(Op->Code) + ";");
-    L.push_back(I + "    name=" + Op->Name + ";");
+    L.push_back(I + "    name=" + ValueText(Op->Name) + ";");
     if (IsConditional(Op->Code))
       L.push_back(I + "    iftype=" + static_cast<const TIfOperation*>(Op)->Relation + ";");
     for (const auto& O : Op->Operands) {
       L.push_back(I + "with operand;");
-      L.push_back(I + " otype=" + std::to_string(O->Kind) + "; name=" + O->DisplayName() + "; ");
+      L.push_back(I + " otype=" + std::to_string(O->Kind) +
+                  "; name=" + ValueText(O->DisplayName()) + "; ");
       if (O->Kind == okConstant)
-        L.push_back(I + "  value=" + O->DisplayName() + ";");
+        L.push_back(I + "  value=" + ValueText(O->DisplayName()) + ";");
       else if (O->Kind == okVariable)
         L.push_back(I + "  value=" + std::to_string(Inputs.IndexOf(O->Source)) + ";");
       else if (O->Kind == okResult)
@@ -1074,7 +1095,7 @@ bool TOprList::ReadOperation(TReadUtilRec& R, int32_t& Next) {
       Add(L);
     } else if (Key == "name") {
       if (!L) return Damaged(R);
-      L->Name = Short(Value);
+      L->Name = Short(TextOfValue(Value));
     } else if (Key == "iftype") {
       if (!L) return Damaged(R);
       if (IsConditional(L->Code)) static_cast<TIfOperation*>(L)->Relation = Short(Value, 2);
@@ -1106,14 +1127,15 @@ bool TOprList::ReadOperand(TReadUtilRec& R, TOperation& L, int32_t M, int32_t& N
     } else if (Key == "name" || Key == "value") {
       if (!Selected) return Damaged(R);
       if (Key == "name") {
-        O.Name = Short(Value);
+        O.Name = Short(TextOfValue(Value));
       } else if (O.Kind == okConstant) {
+        const std::string Text = TextOfValue(Value);
         O.Shape = shScalar;
-        O.Name = Short(Value);
+        O.Name = Short(Text);
         int32_t Column = 0;
         for (int32_t Col = 1, Seen = 0; Col <= 4 && !Column; ++Col)
           if (L.ColumnHasOperand[Col] && Seen++ == M) Column = Col;
-        if (Column) L.SetCellTextQuiet(Column, Value);
+        if (Column) L.SetCellTextQuiet(Column, Text);
       } else if (O.Kind == okVariable) {
         const int32_t P = ReadInt(Value, R.ErrorCode);
         if (R.ErrorCode != 0 || P < 0 || P >= Inputs.Count()) return Damaged(R);

@@ -245,6 +245,27 @@ TEST_F(OprListText, UnreadableConstantStaysText) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A name or a kept text with ";" is written so that it reads back whole.
+TEST_F(OprListText, SemicolonsInNamesSurvive) {
+  TOprList L;
+  AddLine(L, ocSum, "a;b", "x;y", "2");
+  AddLine(L, ocCopy, "c", "@0");
+  TStrings Lines;
+  L.WriteToText(Lines, 0);
+  Lines.push_back("with end;");
+  TReadUtilRec R;
+  LoadReadUtilRec(R, Lines);
+  std::string S;
+  ASSERT_EQ(ReadBlockKeyword(R, S), 28);
+  TOprList B;
+  EXPECT_EQ(B.ReadFromText(R), 17);
+  ASSERT_EQ(R.ErrorFlag, 0);
+  ASSERT_EQ(B.Count(), 2);
+  EXPECT_EQ(B.Line(0)->Name, "a;b");
+  EXPECT_EQ(B.Line(0)->Operands[0]->DisplayName(), "x;y");
+  EXPECT_EQ(B.Line(1)->Operands[0]->DisplayName(), "a;b");
+}
+
 // ---------------------------------------------------------------------------
 // The variable descriptor
 
