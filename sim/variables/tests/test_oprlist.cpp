@@ -173,6 +173,21 @@ TEST_F(OprListEval, IfElseRunsOnePart) {
   EXPECT_DOUBLE_EQ(RunList(L), 1);
 }
 
+// An IF-ELSE line whose block has no ELSE (a damaged text): the lines after
+// its ENDIF are no else-part and run whatever the condition.
+TEST_F(OprListEval, IfElseWithoutElseLeavesLaterLinesAlone) {
+  TOprList L;
+  AddInput(L, "a");
+  AddIf(L, ocIfElse, "$a", ">", "0");
+  AddLine(L, ocCopy, "r", "1");
+  AddLine(L, ocEndIf, "");
+  AddLine(L, ocCopy, "out", "5");
+  for (double A : {1.0, -1.0}) {
+    Values["a"] = A;
+    EXPECT_DOUBLE_EQ(RunList(L), 5) << A;
+  }
+}
+
 TEST_F(OprListEval, BlockLengthOfAnUnclosedBlockIsTheLinesAfterIt) {
   TOprList L;
   AddLine(L, ocCopy, "a", "1");
