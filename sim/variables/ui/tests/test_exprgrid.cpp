@@ -404,3 +404,28 @@ TEST_F(ExprGridScrollTest, InsertionOutOfViewAsks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host moves the palette's pages and the grid into panels of its own; the
+// form takes them back when it goes, and the host's panels stay sound.
+TEST(ExprFormHosting, PagesAndGridGoBackToTheirForms) {
+  EnsureWidgetApp();
+  SetSilentMessageBoxes(true);
+  auto Panel = std::make_unique<QWidget>();
+  new QVBoxLayout(Panel.get());
+  auto* Form = new TExprForm;
+  Form->SetParentPanel(Panel.get());
+  QPointer<QTabWidget> Pages = Form->Palette->pcOperations;
+  Pages->setParent(Panel.get());
+  Pages->removeTab(Pages->indexOf(Form->Palette->TabSheetVect));  // as the table analysis does
+  EXPECT_EQ(Pages->count(), 3);
+  QPointer<TExprGridView> Grid = Form->ExprGrid;
+  delete Form;
+  EXPECT_TRUE(Grid.isNull());
+  EXPECT_TRUE(Pages.isNull());
+  EXPECT_TRUE(Panel->findChildren<QWidget*>().isEmpty());
+  SetSilentMessageBoxes(false);
+}
+
+}  // namespace
