@@ -383,6 +383,19 @@ TEST_F(WriterTextTest, UserUnitOfARailwayModelWithUserFunctionsCompiles) {
     EXPECT_NE(T.find("Function Dune"), std::string::npos);
     EXPECT_NE(T.find("TrackProfile"), std::string::npos);
   }
+  // A second model's time function of the same name is the same routine;
+  // a force function of that name, or one named like a routine of the
+  // library, is refused.
+  Add(S.TimeFunctions, std::make_unique<TTimeFunctionS>(), "LIFT", false);
+  EXPECT_NO_THROW(CheckUserRoutineNames());
+  Language(olPascal);
+  WriteControlUnit();
+  EXPECT_EQ(ReadAll(Folder / "Pascal/Clm.new").find("LIFT"), std::string::npos);
+  Add(S.ForceFunctions, std::make_unique<TForceFunction>(), "lift", false);
+  EXPECT_THROW(CheckUserRoutineNames(), ESynthesisError);
+  S.ForceFunctions.pop_back();
+  Add(S.ContactFunctions, std::make_unique<TContFunction>(), "UserCalc", false);
+  EXPECT_THROW(CheckUserRoutineNames(), ESynthesisError);
 }
 
 // The user unit across reruns, in both languages.
