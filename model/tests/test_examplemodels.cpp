@@ -117,7 +117,7 @@ void Block(TVXSimpleObject* M, TStrings Lines,
 TModelPtr NewModel(const std::string& Name) {
   auto M = std::make_unique<TVXSimpleObject>(nullptr);
   M->SetName(Name);
-  M->Gravity = {"", "", "-g"};
+  M->Gravity = {"", "", "-1.0"};  // in units of g
   Ident(M.get(), "g", 9.81, "gravity acceleration");
   return M;
 }
@@ -172,7 +172,7 @@ TModelPtr SliderCrank() {
 
 TModelPtr FourBar() {
   auto M = NewModel("fourbar");
-  M->Gravity = {"", "-g", ""};
+  M->Gravity = {"", "-1.0", ""};  // in units of g
   Ident(M.get(), "a", 0.2, "crank");
   Ident(M.get(), "b", 0.5, "coupler");
   Ident(M.get(), "c", 0.4, "rocker");
