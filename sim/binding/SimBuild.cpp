@@ -303,7 +303,8 @@ void TSimSubsystem::BindJointArrays() {
     J->StateVelocities = At(Velocities);
     J->StoredValues = At(PredictorCoords);
     J->StoredVelocities = At(PredictorVelocities);
-    J->StateAccelerations = At(Accelerations);
+    // The accelerations a call hands the library as APredVector.
+    J->StateAccelerations = At(PredAccelerations);
     J->AllocCoordinates();
   }
 }
@@ -311,6 +312,27 @@ void TSimSubsystem::BindJointArrays() {
 void TSimSubsystem::AllocState() {
   TSimGeneralSubsystem::AllocState();
   // The state arrays may have moved: the joints follow them.
+  BindJointArrays();
+}
+
+void TSimSubsystem::PlaceAdditionalVars() {
+  const int32_t Shift = AdditionalVarCount() - PlacedAdditionalVars;
+  if (Shift == 0) return;
+  PlacedAdditionalVars += Shift;
+  for (auto& R : Joints)
+    if (R->ModelJoint != nullptr && R->Cut && !R->Coupling) R->FirstCoord += Shift;
+  // The values of the cut-joint block move as a whole: it starts after the
+  // tree coordinates and the additional variables placed before, and the
+  // new variables (appended zero by AllocState) take its old place.
+  const int32_t Tree = NCoords - AdditionalVarCount();
+  const int32_t OldStart = Tree + PlacedAdditionalVars - Shift;
+  const int32_t Count = NState - NCoords;
+  for (std::vector<double>* V : {&Coords, &Velocities}) {
+    if (int32_t(V->size()) < NState) continue;
+    std::vector<double> Block(V->begin() + OldStart, V->begin() + OldStart + Count);
+    std::fill(V->begin() + OldStart, V->begin() + OldStart + Count, 0.0);
+    std::copy(Block.begin(), Block.end(), V->begin() + OldStart + Shift);
+  }
   BindJointArrays();
 }
 
@@ -519,4 +541,9 @@ void InstallModelEvaluation() {
                                double) { BuiltInAllCalc(S, Stored); };
   InstallSubsystemTrees();
   ExprNameHook = ExprNameLookup;
+  // The joints take the coordinate accelerations into their composition
+  // while a call hands them (APredVector set).
+  PredictedAccelerationsGiven = [] {
+    return UserVars != nullptr && UserVars->APredVector != nullptr;
+  };
 }

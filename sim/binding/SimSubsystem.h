@@ -167,6 +167,11 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   void JointConstraintGeometry(int32_t k, double* c) override;
   void SetupJoints() override;
   void CalcForces(int32_t Arg) override;
+  // The cut-joint coordinates follow the additional variables: their first
+  // coordinates (and their values) move up by the additional variables
+  // placed since the last call.
+  void PlaceAdditionalVars() override;
+  int32_t PlacedAdditionalVars = 0;
 
   // Every joint record points into q, v, the stored q and v and the
   // accelerations at its first coordinate; run after every (re)allocation.

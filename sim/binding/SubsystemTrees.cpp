@@ -79,7 +79,9 @@ void LibraryFailure(int32_t Text, const std::string& Name) {
 // The predicted accelerations handed to the library: the accelerations
 // without the dependent component of every tree quaternion.
 void PreparePredictedAccelerations(TSimSubsystem& S) {
+  const double* Before = S.PredAccelerations.data();
   S.PredAccelerations.assign(S.Accelerations.begin(), S.Accelerations.end());
+  if (S.PredAccelerations.data() != Before) S.BindJointArrays();
   for (auto R = S.Joints.rbegin(); R != S.Joints.rend(); ++R) {
     const TSimJoint& J = **R;
     if (J.JointType != 4 || J.Quaternion == nullptr || J.Cut) continue;

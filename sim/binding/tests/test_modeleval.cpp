@@ -141,6 +141,13 @@ TEST_F(ModelEvaluationTest, BuiltInPendulumHasItsPointMassEquation) {
     ExpectVec(S.Bodies[1]->Acceleration(), Lin(l * 1.5 * 1.5, E(q)), "a (centripetal)");
     EXPECT_NEAR(S.MassRows[0][0], I + m * l * l, 1e-12);
     EXPECT_NEAR(S.ForceVector()[0], m * G * l * std::sin(q), 1e-12);
+    // The evaluation for output hands the accelerations to the joints:
+    // the body's acceleration gains its tangential part.
+    S.Accelerations = {2.0};
+    ClearTreeForces(1);
+    CalcTreeState(1);
+    ExpectVec(S.Bodies[1]->Acceleration(), Lin(l * 1.5 * 1.5, E(q), -l * 2.0, Ed(q)), "a");
+    S.Accelerations = {0.0};
   }
 }
 
@@ -479,6 +486,94 @@ TEST_F(ModelEvaluationTest, AFailingLibraryIsReportedOnceAndEndsTheRun) {
     MainObject.CloseModel();
     LibEvents.clear();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelEvaluationTest, TreesOfAModelWithExternalSubsystems) {
+  // The root links its body to the body of w1; w2 is not linked: trees
+  // {1, 2} and {3}, w1's coordinates after the root's in tree 1.
+  const fs::path R = Temp.Path / "root";
+  const std::string Hinge =
+      "$ Bodies\nwith body1; name=\"b\"; m=1; ixx=1; iyy=1; izz=1;\n$ Joints\n"
+      "with joint1; name=\"h\"; type=rotat; bd1=\"Base0\"; bd2=\"b\";\n"
+      "  with jnt1dof; e1y=1; e2y=1;\n";
+  WriteWholeFile(R / "input.dat",
+                 "with main; version=30;\n"
+                 "with subs1; name=\"w1\"; type=mbsexternal;\n  parent=a;\n"
+                 "with subs2; name=\"w2\"; type=mbsexternal;\n  parent=b;\n"
+                 "with main;\n" +
+                     Hinge +
+                     "with joint2; name=\"link\"; type=transl; bd1=\"b\"; bd2=\"w1.b\";\n"
+                     "  with jnt1dof; e1z=1; e2z=1;\nwith end;\n");
+  for (const char* P : {"a", "b"})
+    WriteWholeFile(R / P / "input.dat", "with main; version=30;\n" + Hinge + "with end;\n");
+  ASSERT_TRUE(MainObject.OpenModelFolder(R));
+  ASSERT_EQ(SubsystemCount, 3);
+  ASSERT_EQ(TreeList.size(), 2u);
+  EXPECT_EQ(TreeList[0]->Members, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(TreeList[1]->Members, (std::vector<int32_t>{3}));
+  EXPECT_EQ(SimSubsystems[2]->TreeOffset, SimSubsystems[1]->NCoords);
+  EXPECT_EQ(TreeList[0]->NT, SimSubsystems[1]->NCoords + SimSubsystems[2]->NCoords);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelEvaluationTest, WithALibraryTheBodiesAskItOncePerEvaluation) {
+  const fs::path F = Temp.Path / "lib";
+  WriteModel(F, "generation=composite;",
+             "$ Bodies\nwith body1; name=\"b\"; m=1; ixx=1; iyy=1; izz=1;\n$ Joints\n"
+             "with joint1; name=\"h\"; type=rotat; bd1=\"Base0\"; bd2=\"b\";\n"
+             "  with jnt1dof; e1y=1; e2y=1;\n");
+  PutLibrary(F, "tl_answer0");
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  TSimSubsystem& S = *SimSubsystems[1];
+  ASSERT_FALSE(S.NoLibrary);
+  LibEvents.clear();
+  S.UpdateKinematics();
+  EXPECT_EQ(S.Bodies[1]->Orientation()[0], 1.0);  // the library's answer: the body number
+  S.Bodies[1]->Orientation();
+  S.Bodies[1]->CentreOffset();
+  EXPECT_EQ(CountEvents("Ai0Calc"), 1);
+  S.UpdateKinematics();  // the next evaluation asks again
+  S.Bodies[1]->Orientation();
+  EXPECT_EQ(CountEvents("Ai0Calc"), 2);
+  // ParCalc only in the kinematics pass.
+  UserVars->KinemCalculation = 0;
+  CalcTreeRightHandSides(false, 1);
+  EXPECT_EQ(CountEvents("ParCalc"), 0);
+  EXPECT_EQ(CountEvents("AllCalc"), 1);
+  UserVars->KinemCalculation = 1;
+  CalcTreeRightHandSides(false, 1);
+  EXPECT_EQ(CountEvents("ParCalc"), 1);
+}
+
+TEST_F(ModelEvaluationTest, CutJointCoordinatesFollowTheAdditionalVariables) {
+  ASSERT_TRUE(MainObject.OpenModelFolder(Example("fourbar")));
+  TSimSubsystem& S = *SimSubsystems[1];
+  const int32_t nq = S.NCoords, Cut = S.NState - S.NCoords;
+  ASSERT_GT(Cut, 0);
+  TSimJoint* CutJoint = nullptr;
+  for (auto& J : S.Joints)
+    if (J->Cut) CutJoint = J.get();
+  ASSERT_NE(CutJoint, nullptr);
+  EXPECT_EQ(CutJoint->FirstCoord, nq);
+  std::vector<double> CutValues(S.Coords.begin() + nq, S.Coords.end());
+  for (size_t i = 0; i < CutValues.size(); ++i)
+    S.Coords[size_t(nq) + i] = CutValues[i] = 0.1 + double(i);
+  S.SetFirstOrderCount(2);
+  S.AllocState();
+  S.PlaceAdditionalVars();
+  S.PlaceAdditionalVars();  // nothing new to place
+  EXPECT_EQ(CutJoint->FirstCoord, nq + 2);
+  EXPECT_EQ(std::vector<double>(S.Coords.begin() + nq + 2, S.Coords.end()), CutValues);
+  EXPECT_EQ(S.Coords[size_t(nq)], 0.0);
+  EXPECT_EQ(S.Coords[size_t(nq) + 1], 0.0);
+  EXPECT_EQ(CutJoint->ModelJoint->StateValues, S.Coords.data() + nq + 2);
 }
 
 }  // namespace

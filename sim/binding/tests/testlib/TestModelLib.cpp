@@ -102,7 +102,12 @@ TL_EXPORT void AllCalc(real_*, real_*, integer* isubs, real_, real_) {
 #endif
 }
 
-TL_EXPORT void Ai0Calc(real_* A, real_*, real_*, integer ibody, integer) { A[0] = ibody; }
+TL_EXPORT void Ai0Calc(real_* A, real_*, real_*, integer ibody, integer) {
+  A[0] = ibody;
+#ifdef TL_ANSWER
+  Event("Ai0Calc", ibody, 0);
+#endif
+}
 TL_EXPORT void CoorCalc(real_* r, real_*, real_*, integer ibody, integer) { r[0] = ibody; }
 TL_EXPORT void VelCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
 TL_EXPORT void VelaCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
