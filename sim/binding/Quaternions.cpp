@@ -5,8 +5,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
-
-int32_t RhsCount = 1;
+#include "sim/solvers/MassMatrixSolvers.h"
 
 namespace {
 

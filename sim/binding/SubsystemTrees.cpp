@@ -347,6 +347,7 @@ void CalcTreeRightHandSides(bool UseStored, int32_t Tree) {
                   S.PredAccelerations.begin() +
                       std::min<long>(long(S.PredAccelerations.size()), std::max(S.NCoords, 0)),
                   0.0);
+      UserVars->MMatrixPtr = S.MassRows;  // the mass pass writes the member's block
       int32_t Isubs = s;
       double* x = UseStored ? S.PredictorCoords.data() : S.Coords.data();
       double* v = UseStored ? S.PredictorVelocities.data() : S.Velocities.data();

@@ -38,6 +38,9 @@ class TTreeInfo {
     std::vector<double> Data;
     std::vector<double*> Rows;
     std::array<std::vector<double>, 3> Vectors;
+    // The block's row and column profiles for the tree solve (0-based first
+    // column of a row, last row of a column).
+    std::vector<int32_t> Profile, ColProfile;
   };
   std::vector<TMemberArrays> MemberArrays;
 };
@@ -78,4 +81,3 @@ void CallGetIdentifiersAll();
 constexpr int32_t LibraryFailureRunCode = 999;
 
 void InstallSubsystemTrees();
-extern int32_t RhsCount;  // right-hand sides the tree solvers form (1..3)

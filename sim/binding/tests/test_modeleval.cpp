@@ -13,7 +13,10 @@
 #include "sim/binding/Quaternions.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/solvers/MassMatrixSolvers.h"
+#include "sim/solvers/TreeStep.h"
 
 namespace fs = std::filesystem;
 
@@ -574,6 +577,48 @@ TEST_F(ModelEvaluationTest, CutJointCoordinatesFollowTheAdditionalVariables) {
   EXPECT_EQ(S.Coords[size_t(nq)], 0.0);
   EXPECT_EQ(S.Coords[size_t(nq) + 1], 0.0);
   EXPECT_EQ(CutJoint->ModelJoint->StateValues, S.Coords.data() + nq + 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The double pendulum's tree handed to the step solve: the accelerations
+// it solves for are those of the hand-derived equations M a = Q - c.
+TEST_F(ModelEvaluationTest, TheStepSolveGivesTheHandDerivedAccelerations) {
+  ASSERT_TRUE(MainObject.OpenModelFolder(Example("double_pendulum")));
+  TSimSubsystem& S = *SimSubsystems[1];
+  const double l1 = 1, l2 = 0.8, m1 = 1, m2 = 0.5, a1 = l1 / 2, a2 = l2 / 2;
+  const double I1 = 0.0833 * m1 * l1 * l1, I2 = 0.0833 * m2 * l2 * l2;
+  const double q1 = 0.9, q2 = -0.6, v1 = 1.2, v2 = -2.0;
+  const double c2 = std::cos(q2), s2 = std::sin(q2), h = m2 * l1 * a2 * s2;
+  const double M11 = I1 + m1 * a1 * a1 + I2 + m2 * (l1 * l1 + a2 * a2 + 2 * l1 * a2 * c2);
+  const double M21 = I2 + m2 * (a2 * a2 + l1 * a2 * c2), M22 = I2 + m2 * a2 * a2;
+  const double r1 = -G * (m1 * a1 + m2 * l1) * std::sin(q1) - m2 * G * a2 * std::sin(q1 + q2) +
+                    h * (2 * v1 * v2 + v2 * v2);
+  const double r2 = -m2 * G * a2 * std::sin(q1 + q2) - h * v1 * v1;
+  const double Det = M11 * M22 - M21 * M21;
+  const double Acc1 = (M22 * r1 - M21 * r2) / Det, Acc2 = (M11 * r2 - M21 * r1) / Det;
+  for (bool Jacobian : {false, true}) {
+    SCOPED_TRACE(Jacobian ? "tree matrix" : "member blocks");
+    S.PredictorCoords = {q1, q2};
+    S.PredictorVelocities = {v1, v2};
+    S.Coords = {0, 0};  // the step evaluates the stored state only
+    TTreeView View;
+    MakeTreeView(1, View);
+    TTreeStepState St = MakeTreeStepState(1, 0, Jacobian);
+    RhsCount = 3;
+    const double x = 0.01;
+    TreeStepSolve(View, x, St);
+    EXPECT_EQ(St.RunCode, 0);
+    EXPECT_NEAR(S.Accelerations[0], Acc1, 1e-10);
+    EXPECT_NEAR(S.Accelerations[1], Acc2, 1e-10);
+    // BDF of order 1: heff^2 = x^2 / 2, and with zero residuals the
+    // position correction is heff^2 a.
+    EXPECT_NEAR(S.CorrectionsQ[0], x * x / 2 * Acc1, 1e-12);
+    EXPECT_NEAR(S.CorrectionsV[1], x * Acc2, 1e-12);
+  }
+  RhsCount = 1;
 }
 
 }  // namespace
