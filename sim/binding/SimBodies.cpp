@@ -256,6 +256,12 @@ void TSimRigidBody::KinematicsRecursion() {
     for (size_t i = 0; i < n; ++i) {
       Psi[i] = MulT(Aq, ToV3(MJ->CoordinateAxes[i].w));
       Phi[i] = Add(MulT(Aq, ToV3(MJ->CoordinateAxes[i].u)), Cross(rO, Psi[i]));
+      const size_t e = size_t(SJ.FirstCoord) + i;
+      if (6 * (e + 1) <= S.JointRows.size())
+        for (size_t c = 0; c < 3; ++c) {
+          S.JointRows[6 * e + c] = Phi[i][c];
+          S.JointRows[6 * e + 3 + c] = Psi[i][c];
+        }
     }
   }
   AFlag = rFlag = vFlag = OmegaFlag = aFlag = EpsFlag = true;

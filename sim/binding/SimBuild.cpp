@@ -6,6 +6,7 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <variant>
 
 #include "elementbase/IdentMacr.h"
 #include "elementbase/MessageLog.h"
@@ -14,6 +15,7 @@
 #include "model/Body.h"
 #include "model/Contacts.h"
 #include "model/ElementaryTransforms.h"
+#include "model/GraphicObject.h"
 #include "model/JointTransforms.h"
 #include "model/Joints.h"
 #include "model/ModelTime.h"
@@ -311,6 +313,7 @@ void TSimSubsystem::BindJointArrays() {
 
 void TSimSubsystem::AllocState() {
   TSimGeneralSubsystem::AllocState();
+  JointRows.assign(6 * size_t(std::max(NState, 0)), 0.0);
   // The state arrays may have moved: the joints follow them.
   BindJointArrays();
 }
@@ -480,6 +483,25 @@ void BuildSubsystemElements(TSimSubsystem* S) {
         }
       }
     }
+  // 11. Surface functions of the z-parametric graphic surfaces: equal names
+  // share a number; the library's routine answers them.
+  {
+    std::vector<IZParRec*> Surfaces;
+    std::vector<std::string> Names;
+    for (int32_t g = 0; g < M->GraphicObjects.Count(); ++g)
+      if (TInpGraphicObject* O = M->GraphicObjects.Object(g))
+        for (auto& E : O->Elements)
+          if (auto* Z = std::get_if<IZParRec>(&E->Params)) {
+            Surfaces.push_back(Z);
+            Names.push_back(Z->functionname);
+          }
+    const std::vector<int32_t> Numbers = NumberSurfaceNames(Names);
+    for (size_t i = 0; i < Surfaces.size(); ++i) {
+      Surfaces[i]->FunctionIndex = Numbers[i];
+      Surfaces[i]->Subsystem = S->isubs;
+      Surfaces[i]->Callback = S->Entry<TZGraphicElementFunctions>(meZGraphicElementFunctions);
+    }
+  }
   // 9. Quaternion objects of the tree fict joints.
   S->Quaternions.clear();
   for (auto& R : S->Joints) {

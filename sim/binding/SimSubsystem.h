@@ -185,6 +185,9 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   double* BodyMoment(int32_t k) const;
 
   std::vector<std::unique_ptr<TSimQuaternion>> Quaternions;
+  // The joint matrix rows: per state entry the translational and the
+  // rotational row of its coordinate (6 doubles), in subsystem axes.
+  std::vector<double> JointRows;
 
   // Reads the dependent-coordinate count from integer.txt in the folder: the
   // second integer, refused (0, a logged warning) outside 0..n_q.

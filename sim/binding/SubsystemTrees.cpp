@@ -364,6 +364,50 @@ void CalcTreeRightHandSides(bool UseStored, int32_t Tree) {
   }
 }
 
+void CalcTreeJointCoupling(int32_t Tree) {
+  TTreeInfo* T = Info(Tree);
+  if (T == nullptr || T->Matrix.size() != size_t(T->NT)) return;
+  const bool Symmetric = TreeMatrixSymmetric(Tree);
+  auto Rows = [](const TSimSubsystem& S, int32_t e, V3& Phi, V3& Psi) {
+    const size_t k = 6 * size_t(e - 1);
+    if (e < 1 || k + 6 > S.JointRows.size()) return false;
+    Phi = {S.JointRows[k], S.JointRows[k + 1], S.JointRows[k + 2]};
+    Psi = {S.JointRows[k + 3], S.JointRows[k + 4], S.JointRows[k + 5]};
+    return true;
+  };
+  for (int32_t s : T->Members) {
+    TSimSubsystem& S = Sub(s);
+    S.AddJacobianDiagonal(T->MatrixData.data());
+    for (size_t b = 1; b < S.Bodies.size(); ++b) {
+      const TSimRigidBody& B = *S.Bodies[b];
+      for (int32_t c = 0; c < B.CouplingCount; ++c) {
+        const TSimRigidBody::TCoupling& C = B.Couplings[size_t(c)];
+        if (C.Subsystem < 1 || C.Subsystem > SubsystemCount) continue;
+        const TSimSubsystem& O = Sub(C.Subsystem);
+        const TSimRigidBody* OB = O.Body(C.Body);
+        if (OB == nullptr) continue;
+        for (int32_t e : B.Coordinates) {
+          V3 Phi, Psi;
+          if (!Rows(S, e, Phi, Psi)) continue;
+          const int32_t i = S.TreeOffset + e - 1;
+          const V3 w1 = Add(MulT(C.M[0], Phi), MulT(C.M[2], Psi));
+          const V3 w2 = Add(MulT(C.M[1], Phi), MulT(C.M[3], Psi));
+          for (int32_t f : OB->Coordinates) {
+            V3 Phi2, Psi2;
+            if (!Rows(O, f, Phi2, Psi2)) continue;
+            const int32_t j = O.TreeOffset + f - 1;
+            if (i >= T->NT || j >= T->NT) continue;
+            if (!Symmetric || i >= j)
+              T->Matrix[size_t(i)][size_t(j)] += Dot(w1, Phi2) + Dot(w2, Psi2);
+          }
+        }
+      }
+    }
+    int32_t Answer = 0;
+    CallUserCalc(S.PredictorCoords.data(), S.PredictorVelocities.data(), nullptr, s, 210, Answer);
+  }
+}
+
 void CallParCalcAll() {
   for (int32_t s = 1; s <= SubsystemCount; ++s)
     if (size_t(s - 1) < MainObject.ParameterPointers.size())

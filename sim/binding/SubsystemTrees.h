@@ -75,6 +75,10 @@ void CalcTreeStates();
 // once, sets run code 999 and requests the close of the model; every
 // member is still evaluated.
 void CalcTreeRightHandSides(bool UseStored, int32_t Tree);
+// The coupling terms of the bodies (force elements between bodies) projected
+// into the tree matrix with the members' joint rows; message 210 to each
+// member after its terms.
+void CalcTreeJointCoupling(int32_t Tree);
 void CallParCalcAll();
 void CallGetIdentifiersAll();
 // Run code of a failed model library.

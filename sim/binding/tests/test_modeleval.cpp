@@ -9,6 +9,7 @@
 #include "elementbase/IdentMacr.h"
 #include "foundation/LangTable.h"
 #include "foundation/Translator.h"
+#include "model/GraphicObject.h"
 #include "model/ModelTime.h"
 #include "sim/binding/Quaternions.h"
 #include "sim/binding/SimBuild.h"
@@ -619,6 +620,83 @@ TEST_F(ModelEvaluationTest, TheStepSolveGivesTheHandDerivedAccelerations) {
     EXPECT_NEAR(S.CorrectionsV[1], x * Acc2, 1e-12);
   }
   RhsCount = 1;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelEvaluationTest, FictJointsStartFromTheirInitialRotation) {
+  struct TCase {
+    double Angle;
+    std::vector<double> Coords;  // the free translation, then e0..e3
+  };
+  const double r = std::sqrt(0.5);
+  for (const TCase& C : {TCase{0, {0.5, 1, 0, 0, 0}}, TCase{90, {0.5, r, 0, 0, -r}}}) {
+    SCOPED_TRACE(C.Angle);
+    const fs::path F = Temp.Path / ("fict" + std::to_string(int(C.Angle)));
+    WriteModel(F, "type=mbs; eqtype=nonlinear;",
+               "$ Bodies\nwith body1; name=\"b\"; m=1; ixx=1; iyy=1; izz=1;\n"
+               "$ Joints\nwith joint1; name=\"f\"; type=fict; bd1=\"Base0\"; bd2=\"b\";\n"
+               "  with fict; ez=1; angle=" +
+                   std::to_string(C.Angle) + "; x0=0.5; fixed=yz;\n");
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    TSimSubsystem& S = *SimSubsystems[1];
+    ASSERT_EQ(S.NCoords, 5);
+    // The root of a rounded zero leaves components of the order 1e-8.
+    for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(S.Coords[i], C.Coords[i], 1e-8) << i;
+    ASSERT_EQ(S.Quaternions.size(), 1u);
+    EXPECT_EQ(S.Quaternions[0]->Offset, 1);
+    EXPECT_TRUE(TreeHasQuaternions(1));
+    MainObject.CloseModel();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelEvaluationTest, CouplingTermsOfTheBodiesEnterTheTreeMatrix) {
+  // Body 2 coupled to body 1 by a rotational stiffness k about every axis:
+  // both hinges turn about y, so every pair of their coordinates gets k.
+  ASSERT_TRUE(MainObject.OpenModelFolder(Example("double_pendulum")));
+  TSimSubsystem& S = *SimSubsystems[1];
+  S.Coords = {0.4, -1.0};
+  Evaluate();
+  const double k = 7.5;
+  std::array<TMat3, 4> M{};
+  M[3] = {k, 0, 0, 0, k, 0, 0, 0, k};
+  S.Bodies[2]->AddCoupling(1, 1, M);
+  S.Bodies[2]->AddCoupling(1, 1, M);  // the same pair: one entry, added
+  EXPECT_EQ(S.Bodies[2]->CouplingCount, 1);
+  TTreeInfo& T = *TreeList[0];
+  std::fill(T.MatrixData.begin(), T.MatrixData.end(), 0.0);
+  CalcTreeJointCoupling(1);
+  // Coordinates of body 2: 1 and 2; of body 1: 1. Lower triangle only.
+  EXPECT_NEAR(T.Matrix[0][0], 2 * k, 1e-12);
+  EXPECT_NEAR(T.Matrix[1][0], 2 * k, 1e-12);
+  EXPECT_EQ(T.Matrix[0][1], 0.0);
+  EXPECT_EQ(T.Matrix[1][1], 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelEvaluationTest, GraphicSurfacesGetTheirFunctionNumbers) {
+  const fs::path F = Temp.Path / "surf";
+  WriteModel(F, "type=mbs; eqtype=nonlinear;",
+             "with images;\n  OBJECT;\n    name=\"ground\";\n"
+             "   ZPARAMETRICAL;\n    functionname=Road;\n"
+             "   ZPARAMETRICAL;\n    functionname=road;\n"
+             "   ZPARAMETRICAL;\n    functionname=Hill;\nend;\n");
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  std::vector<int32_t> Numbers;
+  TInpGraphicObject* O = MainObject.Model()->GraphicObjects.Object(0);
+  ASSERT_NE(O, nullptr);
+  for (auto& E : O->Elements)
+    if (auto* Z = std::get_if<IZParRec>(&E->Params)) Numbers.push_back(Z->FunctionIndex);
+  EXPECT_EQ(Numbers, (std::vector<int32_t>{0, 0, 1}));
 }
 
 }  // namespace
