@@ -700,3 +700,46 @@ TEST_F(ModelEvaluationTest, GraphicSurfacesGetTheirFunctionNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same pendulum computed by a library and by the built-in bodies: the
+// bodies give the same kinematics, and the library's mass pass fills the
+// subsystem's block of the tree.
+TEST_F(ModelEvaluationTest, LibraryAndBuiltInPendulumAgree) {
+  struct TAnswer {
+    TMat3 A;
+    TVec3 r, v, w, a;
+    double M;
+  };
+  auto Run = [&](bool WithLibrary) {
+    const fs::path F = Temp.Path / (WithLibrary ? "lib" : "builtin");
+    fs::create_directories(F);
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat",
+                  F / "input.dat");
+    if (WithLibrary) PutLibrary(F, "tl_pendulum");
+    EXPECT_TRUE(MainObject.OpenModelFolder(F));
+    TSimSubsystem& S = *SimSubsystems[1];
+    EXPECT_EQ(S.NoLibrary, !WithLibrary);
+    S.Coords = {0.7};
+    S.Velocities = {-1.3};
+    S.PredictorCoords = S.Coords;
+    S.PredictorVelocities = S.Velocities;
+    EvaluateTree(1, false);
+    TSimRigidBody& B = *S.Bodies[1];
+    TAnswer R{B.Orientation(),     B.Position(),     B.Velocity(),
+              B.AngularVelocity(), B.Acceleration(), S.MassRows[0][0]};
+    MainObject.CloseModel();
+    return R;
+  };
+  const TAnswer Lib = Run(true), Own = Run(false);
+  for (size_t i = 0; i < 9; ++i) EXPECT_NEAR(Lib.A[i], Own.A[i], 1e-12) << i;
+  ExpectVec(Lib.r, Own.r, "r");
+  ExpectVec(Lib.v, Own.v, "v");
+  ExpectVec(Lib.w, Own.w, "w");
+  ExpectVec(Lib.a, Own.a, "a");
+  EXPECT_NEAR(Lib.M, Own.M, 1e-12);
+  EXPECT_NEAR(Own.M, 0.008 + 2.0, 1e-12);
+}
+
+}  // namespace

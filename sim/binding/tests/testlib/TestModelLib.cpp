@@ -97,11 +97,58 @@ TL_EXPORT void _AllCalc(real_*, real_*, integer* isubs, real_, real_) {
 TL_EXPORT void AllCalc(real_*, real_*, integer* isubs, real_, real_) {
 #endif
   Event("AllCalc", *isubs, 0);
+#ifdef TL_PENDULUM
+  if (State.UserVars->MassMatrixCalculation == 1 && State.UserVars->MMatrixPtr != nullptr)
+    State.UserVars->MMatrixPtr[0][0] = 0.008 + 2.0 * 1.0 * 1.0;
+#endif
 #ifdef TL_ALLCALC_ISUBS
   *isubs = TL_ALLCALC_ISUBS;  // a failed user routine of the model
 #endif
 }
 
+#ifdef TL_PENDULUM
+// A pendulum hinged about y at the origin: its body origin at distance 1,
+// mass 2, inertia 0.008 about y (the example pendulum).
+#include <cmath>
+namespace {
+double QddGiven() {
+  return State.UserVars != nullptr && State.UserVars->APredVector != nullptr
+             ? State.UserVars->APredVector[0]
+             : 0.0;
+}
+}  // namespace
+TL_EXPORT void Ai0Calc(real_* A, real_* x, real_*, integer, integer) {
+  const double c = std::cos(x[0]), s = std::sin(x[0]);
+  const double R[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+  for (int i = 0; i < 9; ++i) A[i] = R[i];
+}
+TL_EXPORT void CoorCalc(real_* r, real_* x, real_*, integer, integer) {
+  r[0] = -std::sin(x[0]);
+  r[1] = 0;
+  r[2] = -std::cos(x[0]);
+}
+TL_EXPORT void VelCalc(real_* out, real_* x, real_* v, integer, integer) {
+  out[0] = -v[0] * std::cos(x[0]);
+  out[1] = 0;
+  out[2] = v[0] * std::sin(x[0]);
+}
+TL_EXPORT void VelaCalc(real_* out, real_*, real_* v, integer, integer) {
+  out[0] = 0;
+  out[1] = v[0];
+  out[2] = 0;
+}
+TL_EXPORT void AccCalc(real_* out, real_* x, real_* v, integer, integer) {
+  const double c = std::cos(x[0]), s = std::sin(x[0]), a = QddGiven();
+  out[0] = -a * c + v[0] * v[0] * s;
+  out[1] = 0;
+  out[2] = a * s + v[0] * v[0] * c;
+}
+TL_EXPORT void AccaCalc(real_* out, real_*, real_*, integer, integer) {
+  out[0] = 0;
+  out[1] = QddGiven();
+  out[2] = 0;
+}
+#else
 TL_EXPORT void Ai0Calc(real_* A, real_*, real_*, integer ibody, integer) {
   A[0] = ibody;
 #ifdef TL_ANSWER
@@ -113,6 +160,7 @@ TL_EXPORT void VelCalc(real_* out, real_*, real_*, integer ibody, integer) { out
 TL_EXPORT void VelaCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
 TL_EXPORT void AccCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
 TL_EXPORT void AccaCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
+#endif
 TL_EXPORT void JointPtCalc(real_* r, real_*, real_*, integer j, integer) { r[0] = j; }
 TL_EXPORT void UserCalc(real_* x, real_* v, real_* a, integer isubs, integer message,
                         integer* WhatDo) {
