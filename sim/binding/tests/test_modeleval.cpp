@@ -170,6 +170,18 @@ TEST_F(ModelEvaluationTest, JointCoordinatesProfileAndJointOrder) {
   ASSERT_EQ(S.NCoords, 2);
   EXPECT_NEAR(S.Coords[0], -Pi / 3, 1e-15);
   EXPECT_NEAR(S.Coords[1], -Pi / 6, 1e-15);
+  // The reversed walk with negated values is the inverse chain: the body
+  // keeps the orientation the chain gives it, Rz(30) Rx(60).
+  Evaluate();
+  const double c3 = std::cos(Pi / 6), s3 = std::sin(Pi / 6), c6 = std::cos(Pi / 3),
+               s6 = std::sin(Pi / 3);
+  const TMat3 Rz{c3, -s3, 0, s3, c3, 0, 0, 0, 1}, Rx{1, 0, 0, 0, c6, -s6, 0, s6, c6};
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t j = 0; j < 3; ++j) {
+      double V = 0;
+      for (size_t k = 0; k < 3; ++k) V += Rz[3 * i + k] * Rx[3 * k + j];
+      EXPECT_NEAR(S.Bodies[1]->Orientation()[3 * i + j], V, 1e-12) << i << j;
+    }
   // Without MassIndx.txt: the full profile.
   EXPECT_EQ(S.ProfileUpper, (std::vector<int32_t>{2, 2}));
   EXPECT_EQ(S.ProfileLower, (std::vector<int32_t>{1, 1}));
@@ -273,7 +285,18 @@ TEST_F(HandMadeTreeTest, QuaternionEliminationAndCorrections) {
   EXPECT_TRUE(TreeHasQuaternions(1));
   S.Coords = {0.5, 0.5, 0.5, 0.5, 0, 0, 0, 0, 7};
   S.Velocities = {0.3, -0.1, 0.2, 0.4, 1, 2, 3, 4, 0};
+  MainObject.BodyArrays[baQuaternionMatrix].Blocks = {std::vector<double>(18, -1.0)};
+  MainObject.BodyArrays[baQuaternionVector].Blocks = {std::vector<double>(6, -1.0)};
   PrepareQuaternionElimination(1, false);
+  // The blocks of the unit quaternion with e0 dependent: rows L_1..L_3 of
+  // L(e) = 2 E, and no velocity term (l = L_0(e) = 0).
+  EXPECT_EQ(std::vector<double>(MainObject.BodyArrays[baQuaternionMatrix].Blocks[0].begin() + 9,
+                                MainObject.BodyArrays[baQuaternionMatrix].Blocks[0].end()),
+            (std::vector<double>{2, 0, 0, 0, 2, 0, 0, 0, 2}));
+  EXPECT_EQ(std::vector<double>(MainObject.BodyArrays[baQuaternionVector].Blocks[0].begin() + 3,
+                                MainObject.BodyArrays[baQuaternionVector].Blocks[0].end()),
+            (std::vector<double>{-0.0, -0.0, -0.0}));
+  MainObject.FreeBodyArrays();
   // Equal magnitudes: the first is dependent.
   EXPECT_EQ(A.Dependent, 1);
   EXPECT_EQ(A.Others, (std::array<int32_t, 3>{2, 3, 4}));
