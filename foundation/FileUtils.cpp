@@ -319,3 +319,9 @@ bool SameIntArrays(const TIntArray& A, const TIntArray& B) { return A == B; }
 bool IsDigits(const std::string& S) {
   return std::all_of(S.begin(), S.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+std::string ShortPathName(const std::string& Path, bool /*Oem*/) {
+  if (Path.empty()) return {};
+  std::error_code Ec;
+  return std::filesystem::exists(Path, Ec) ? Path : std::string();
+}

@@ -123,3 +123,9 @@ void CopyIntArray(const TIntArray& Source, TIntArray& Dest);
 bool SameIntArrays(const TIntArray& A, const TIntArray& B);
 // Every character is a decimal digit (true for the empty text).
 bool IsDigits(const std::string& S);
+
+// The short form of a path for the build's command files. Linux paths have
+// no short form: an existing path is given back as it is (Oem changes
+// nothing, texts are UTF-8 throughout); a path that does not exist and the
+// empty path give the empty text.
+std::string ShortPathName(const std::string& Path, bool Oem);

@@ -50,6 +50,8 @@ std::vector<std::string> SearchFolders;
 uint8_t ProgramKind = 0;
 int32_t ModelFileVersion = 0;
 TSyntParam SyntParam;
+std::string ModelName;
+std::string ModelParentDir;
 
 void SetScreenScale(int32_t ScreenWidth, int32_t ScreenHeight) {
   ScreenScaleX = ScreenWidth / 1024.0;

@@ -61,6 +61,10 @@ class TSyntParam {
   std::string ModelFolder;
 };
 extern TSyntParam SyntParam;
+// Name and parent folder of the model being synthesised or built; the
+// synthesis and the build set them, the source writers read them.
+extern std::string ModelName;
+extern std::string ModelParentDir;
 
 // Sets the scale factors from the screen size in pixels.
 void SetScreenScale(int32_t ScreenWidth, int32_t ScreenHeight);

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "examples/support/ChainModel.h"
 #include "foundation/Identifiers.h"
+#include "foundation/Parser.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
 #include "model/Contacts.h"
@@ -117,8 +119,8 @@ void Block(TVXSimpleObject* M, TStrings Lines,
 TModelPtr NewModel(const std::string& Name) {
   auto M = std::make_unique<TVXSimpleObject>(nullptr);
   M->SetName(Name);
-  M->Gravity = {"", "", "-1.0"};  // in units of g
-  Ident(M.get(), "g", 9.81, "gravity acceleration");
+  // Gravity is given in units of g (the simulation multiplies by 9.81).
+  M->Gravity = {"", "", "-1.0"};
   return M;
 }
 
@@ -172,7 +174,7 @@ TModelPtr SliderCrank() {
 
 TModelPtr FourBar() {
   auto M = NewModel("fourbar");
-  M->Gravity = {"", "-1.0", ""};  // in units of g
+  M->Gravity = {"", "-1.0", ""};
   Ident(M.get(), "a", 0.2, "crank");
   Ident(M.get(), "b", 0.5, "coupler");
   Ident(M.get(), "c", 0.4, "rocker");
@@ -277,14 +279,73 @@ TModelPtr AllFamilies() {
   return M;
 }
 
+// The fixtures of the equation synthesis. Gravity is a unit vector: the
+// programs multiply it by 9.81.
+TModelPtr SynthPendulum() {
+  auto M = std::make_unique<TVXSimpleObject>(nullptr);
+  M->SetName("synth_pendulum");
+  M->Gravity = {"", "", "-1"};
+  Ident(M.get(), "l", 1, "hinge above the body origin");
+  Ident(M.get(), "m", 2, "mass");
+  TBody* Bob = RigidBody(M.get(), "bob", "m", "0.01", "0.02", "0.03", -1);
+  Bob->BodyData->SetCenterText(1, "0.1");
+  Bob->BodyData->SetCenterText(3, "0.05");
+  Joint(M.get(), "hinge", JointType::Rotat, nullptr, Bob, {"", "", ""}, {"", "", "l"},
+        TVector3{0, 1, 0}, 0.5);
+  return M;
+}
+
+TModelPtr SynthDoublePendulum() {
+  auto M = std::make_unique<TVXSimpleObject>(nullptr);
+  M->SetName("synth_double_pendulum");
+  M->Gravity = {"", "", "-1"};
+  M->AutoGravity = false;
+  Ident(M.get(), "l1", 1);
+  Ident(M.get(), "l2", 0.8);
+  TBody* L1 = RigidBody(M.get(), "link1", "1", "0.08", "0.09", "0.01", -1);
+  L1->BodyData->SetCenterText(2, "0.02");
+  TBody* L2 = RigidBody(M.get(), "link2", "0.5", "0.03", "0.04", "0.005", -1);
+  L2->BodyData->SetCenterText(1, "0.03");
+  Joint(M.get(), "hinge1", JointType::Rotat, nullptr, L1, {"", "", ""}, {"", "", "0.5*l1"},
+        TVector3{0, 1, 0}, 0.3);
+  Joint(M.get(), "hinge2", JointType::Rotat, L1, L2, {"", "", "-0.5*l1"}, {"", "", "0.5*l2"},
+        TVector3{1, 0, 0}, -0.2);
+  return M;
+}
+
+TModelPtr SynthSpringMass() {
+  auto M = std::make_unique<TVXSimpleObject>(nullptr);
+  M->SetName("synth_spring_mass");
+  M->Gravity = {"0.6", "", "-0.8"};
+  M->AutoGravity = false;
+  Ident(M.get(), "k", 200, "stiffness");
+  Ident(M.get(), "c", 3, "damping");
+  TBody* B = RigidBody(M.get(), "block", "1.5", "0.01", "0.01", "0.01", -1);
+  Joint(M.get(), "slide", JointType::Transl, nullptr, B, {"", "", ""}, {"", "", ""},
+        TVector3{1, 0, 0}, 0.2);
+  TBFrc* F = Spring(M.get(), "spring", nullptr, B, {"-0.5", "", "0.3"}, {"", "0.1", ""}, "k");
+  F->SetKind(ForceLaw::Expression);
+  static_cast<TBFrcExpression*>(F->Law.get())->Expression = "k*x+c*v";
+  return M;
+}
+
+TModelPtr Chain8() { return MakeChainModel(8, "chain8"); }
+
 struct TExample {
   const char* Name;
   std::function<TModelPtr()> Build;
 };
 
-const TExample Examples[] = {
-    {"pendulum", Pendulum}, {"double_pendulum", DoublePendulum}, {"slider_crank", SliderCrank},
-    {"fourbar", FourBar},   {"with_subsystem", WithSubsystem},   {"all_families", AllFamilies}};
+const TExample Examples[] = {{"pendulum", Pendulum},
+                             {"double_pendulum", DoublePendulum},
+                             {"slider_crank", SliderCrank},
+                             {"fourbar", FourBar},
+                             {"with_subsystem", WithSubsystem},
+                             {"all_families", AllFamilies},
+                             {"synth_pendulum", SynthPendulum},
+                             {"synth_double_pendulum", SynthDoublePendulum},
+                             {"synth_spring_mass", SynthSpringMass},
+                             {"chain8", Chain8}};
 
 class ExampleModelTest : public ModelElementTest {
  protected:
@@ -316,6 +377,27 @@ TEST_F(ExampleModelTest, CommittedExamplesAreTheWritersText) {
     M->Verify(Errors, E.Name, M.get());
     for (const TErrorLine& L : Errors) EXPECT_NE(L.Text.rfind(LoadString(272), 0), 0u) << L.Text;
     EXPECT_TRUE(M->Verified);
+  }
+}
+
+// Gravity is a direction in units of g at every level of every example: a
+// vector of length 1 (an acceleration in m/s^2 would be multiplied by 9.81
+// once more).
+TEST_F(ExampleModelTest, GravityIsAUnitVector) {
+  for (const TExample& E : Examples) {
+    SCOPED_TRACE(E.Name);
+    TModelPtr M = E.Build();
+    std::vector<TVXSimpleObject*> Objects{M.get()};
+    for (size_t I = 0; I < Objects.size(); ++I)
+      for (auto& [Obj, Kind] : Objects[I]->SubsystemObjects()) Objects.push_back(Obj);
+    for (TVXSimpleObject* O : Objects) {
+      double Length2 = 0;
+      for (const std::string& T : O->Gravity) {
+        const double G = EvaluateText(O->Identifiers.get(), T);
+        Length2 += G * G;
+      }
+      EXPECT_NEAR(Length2, 1, 1e-12) << O->GetName();
+    }
   }
 }
 

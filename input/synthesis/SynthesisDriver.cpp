@@ -1,0 +1,251 @@
+#include "input/synthesis/SynthesisDriver.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
+#include "input/codegen/VXPolyglot.h"
+#include "input/synthesis/ConstraintUnit.h"
+#include "input/synthesis/DirectMethod.h"
+#include "input/synthesis/ExpressionText.h"
+#include "input/synthesis/FactorTree.h"
+#include "input/synthesis/ModelTranslation.h"
+#include "input/synthesis/SynthesisError.h"
+#include "input/synthesis/SynthesisModel.h"
+#include "input/synthesis/SynthesisWork.h"
+#include "model/Joints.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TModelSourceWriter SourceWriter;
+TSynthesisInspector Inspector;
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string JointName(const JointSRec& J, size_t Index) {
+  if (J.Joint != nullptr && SynthesisState.CurrentModel != nullptr)
+    return Quoted(SynthesisState.CurrentModel->FullName(J.Joint, false));
+  return std::to_string(Index);
+}
+
+// Refusals that need only the model object.
+void CheckModelParts(const TSyntParam& Param, TVXSimpleObject* Model) {
+  if (Model == nullptr) throw ESynthesisError("No model to synthesise");
+  if (Param.Method < 0 || Param.Method > 3)
+    throw ESynthesisError("The synthesis method " + std::to_string(Param.Method) +
+                          " does not exist (0 to 3)");
+  if (Param.Method != 0)
+    throw ESynthesisError("Synthesis method " + std::to_string(Param.Method) +
+                          ": not available yet");
+  if (Param.OutputLanguage > 1)
+    throw ESynthesisError("The output language " + std::to_string(Param.OutputLanguage) +
+                          " does not exist");
+  if (Model->EqType == 1) throw ESynthesisError("Linear equations: not available yet");
+  if (Model->ElementCount(ElementKind::GeneralizedForces, true) > 0)
+    throw ESynthesisError("Generalized force elements: not available yet");
+  if (Model->ElementCount(ElementKind::LinearForces, true) > 0)
+    throw ESynthesisError("Linear force elements: not available yet");
+}
+
+// Refusals that need the translated joints.
+void CheckJoints() {
+  const TSynthesisState& S = SynthesisState;
+  for (size_t j = 1; j < S.JointSRecs.size(); ++j) {
+    const JointSRec& J = S.JointSRecs[j];
+    if (J.Joint == nullptr) continue;  // a free cut joint
+    if (J.Cut) throw ESynthesisError("Cut joint " + JointName(J, j) + ": not available yet");
+    if (J.External)
+      throw ESynthesisError("External joint " + JointName(J, j) + ": not available yet");
+    if (J.Kind > 4)
+      throw ESynthesisError("Joint " + JointName(J, j) + " of kind " + std::to_string(J.Kind) +
+                            ": not available yet");
+    for (const ETSRec& E : J.Chain)
+      if (!E.JointForce.IsNil())
+        throw ESynthesisError("Joint force law of joint " + JointName(J, j) +
+                              ": not available yet");
+  }
+}
+
+int32_t LastNodeId() {
+  const FactorNode* Last = SynthesisState.Engine.FactorTree.LastNode();
+  return Last != nullptr ? Last->Id : 0;
+}
+
+void Protocol(const std::string& Line) { SynthesisState.ProtocolLines.push_back(Line); }
+
+}  // namespace
+
+void SetModelSourceWriter(TModelSourceWriter Writer) { SourceWriter = std::move(Writer); }
+bool ModelSourceWriterInstalled() { return bool(SourceWriter); }
+void SetSynthesisInspector(TSynthesisInspector I) { Inspector = std::move(I); }
+
+void FreeSynthesis() {
+  SynthesisWork.Clear();
+  ResetSynthesis();
+  SynthesisState.CurrentModel = nullptr;
+  PolyglotOf(olPascal).Clear();
+  PolyglotOf(olCpp).Clear();
+}
+
+void CreateTempFolders(const fs::path& TempRoot) {
+  TSynthesisWork& W = SynthesisWork;
+  W.TempDir = TempRoot / "VxTmp";
+  W.MadeFolders.clear();
+  for (const fs::path& Folder : {W.TempDir, W.TempDir / "b_", W.TempDir / "d_"}) {
+    std::error_code Ec;
+    const fs::file_status St = fs::symlink_status(Folder, Ec);
+    if (fs::is_symlink(St))
+      throw ESynthesisError("The temporary folder " + Folder.string() + " is a symbolic link");
+    if (fs::exists(St)) {
+      if (!fs::is_directory(St))
+        throw ESynthesisError("The temporary folder " + Folder.string() + " is not a folder");
+      continue;
+    }
+    if (!fs::create_directory(Folder, Ec) || Ec)
+      throw ESynthesisError("Cannot create the temporary folder " + Folder.string() +
+                            (Ec ? ": " + Ec.message() : std::string()));
+    W.MadeFolders.push_back(Folder);
+  }
+}
+
+void MakeTempFileNames() {
+  TSynthesisWork& W = SynthesisWork;
+  W.BFiles.clear();
+  W.DFiles.clear();
+  for (int32_t n = 0; n <= SynthesisState.BodyCount; ++n) {
+    W.BFiles.push_back(W.TempDir / "b_" / ("B_" + std::to_string(n)));
+    W.DFiles.push_back(W.TempDir / "d_" / ("D_" + std::to_string(n)));
+  }
+}
+
+void RemoveTempFolders() {
+  TSynthesisWork& W = SynthesisWork;
+  if (W.TempDir.empty()) return;
+  std::error_code Ec;
+  // fs::remove deletes a link itself, never what it points to.
+  for (const fs::path& F : W.BFiles) fs::remove(F, Ec);
+  for (const fs::path& F : W.DFiles) fs::remove(F, Ec);
+  for (const char* Name : {"bd_rel", "ExtFrc$.dat", "constr", "opt1", "opt2"})
+    fs::remove(W.TempDir / Name, Ec);
+  // The folders go when they are empty (one kept by a failed run included);
+  // a folder holding anything else stays.
+  for (const fs::path& Folder : {W.TempDir / "b_", W.TempDir / "d_", W.TempDir})
+    if (!fs::is_symlink(Folder, Ec)) fs::remove(Folder, Ec);
+  W.MadeFolders.clear();
+}
+
+bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
+                         std::vector<std::string>& ProtocolLines) {
+  TSynthesisState& S = SynthesisState;
+  bool Result = false;
+  FreeSynthesis();
+  S.ProtocolLines = ProtocolLines;
+  try {
+    // Settings and refusals; nothing is written before the translation.
+    CheckModelParts(Param, Model);
+    S.RewriteControlFile = Param.RewriteControlFile != 0;
+    S.OutputLanguage = Param.OutputLanguage;
+    S.SynthesisMethod = Param.Method;
+    S.CurrentModel = Model;
+    S.LinearModel = Model->EqType == 1;
+    const fs::path Parent(Param.ModelParentDir);
+    const fs::path ModelFolder = Parent / Param.ModelName;
+    S.ModelDir = ModelFolder.string() + "/";
+    S.TempRoot = Parent.string();
+    if (Param.ModelName.empty() || Param.ModelName == "." || Param.ModelName == ".." ||
+        Param.ModelName.find_first_of("/\\") != std::string::npos)
+      throw ESynthesisError("The model name " + Quoted(Param.ModelName) + " is not a folder name");
+    if (!fs::is_directory(ModelFolder))
+      throw ESynthesisError("The model folder " + ModelFolder.string() + " does not exist");
+    S.KinematicsFactors = S.StoreJointPoints = true;
+    S.Engine.ZeroThreshold = Model->Size * 1e-15;
+    S.Engine.LinearMode = S.LinearModel;
+    if (S.Engine.LinearMode) S.Engine.FactorTree.CollectFactors = false;
+    AdditionCount = MultiplicationCount = 0;
+    BuildSyntModel(Model);
+    ResetFactorTree();
+    CheckJoints();
+    if (!SourceWriter) throw ESynthesisError("The library source writer is not installed");
+
+    // Folders and work areas.
+    std::error_code Ec;
+    const fs::path LanguageFolder = fs::path(S.ModelDir + S.Emitter().Folder);
+    if (!fs::is_directory(LanguageFolder) && !fs::create_directory(LanguageFolder, Ec))
+      throw ESynthesisError("Cannot create the folder " + LanguageFolder.string());
+    CreateTempFolders(Parent);
+    SynthesisWork.Allocate();
+    const auto Start = std::chrono::steady_clock::now();
+    MakeTempFileNames();
+    S.BodyDone.assign(size_t(S.BodyCount) + 1, 0);
+    S.ProgressCount = 0;
+
+    Protocol("  Kinematics");
+    for (int32_t b = 1; b <= S.BodyCount; ++b) BodyKinematicsDirect(b);
+    ConstraintEquations();
+    S.IntermediateCount = S.Engine.FactorTree.NodeCount();
+    if (S.IntermediateCount > 0) S.LastKinIntermediate = LastNodeId();
+
+    Protocol("  Forces");
+    BipolarForceKinematics();
+    S.LastIntermediate = 100000000;
+    S.ProgressCount = 0;
+    GeneralizedForces();
+    if (!S.Engine.LinearMode) S.Engine.FactorTree.FastProductMode = true;
+    for (int32_t i = 1; i <= S.DofCount; ++i)
+      PolyCollectFactors(SynthesisWork.SyntForceColumn[size_t(i)]);
+    if (S.Engine.FactorTree.NodeCount() > 0) S.LastIntermediate = LastNodeId();
+    Protocol("  Mass matrix");
+    for (int32_t i = 1; i <= S.DofCount; ++i)
+      for (int32_t j = 1; j <= i; ++j)
+        PolyCollectFactors(SynthesisWork.SyntMassMatrix[size_t(j)][size_t(i)]);
+    // The last Euler parameter of a fictitious joint has no partials: its
+    // equation becomes the identity.
+    for (size_t j = 1; j < S.JointSRecs.size(); ++j) {
+      const JointSRec& J = S.JointSRecs[j];
+      if (J.Joint == nullptr || J.Kind != 4 || J.Cut || J.CoordCount <= 0) continue;
+      const int32_t k = J.CoordOffset + J.CoordCount;
+      if (k < 1 || k > S.DofCount) continue;
+      Poly& Entry = SynthesisWork.SyntMassMatrix[size_t(k)][size_t(k)];
+      PolyFree(Entry);
+      Entry = PolyMonomial(0, 0, 1.0);
+    }
+
+    Protocol("  OutputFiles");
+    SourceWriter(Model);
+    const double Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    Protocol("  GenerationTime: " + GeneralNumberText(Seconds));
+    const std::string Counts = std::to_string(S.IntermediateCount) + "\n" +
+                               std::to_string(S.ConstraintEquationCount) + "\n0\n";
+    std::string Error;
+    if (!AtomicWriteFile(ModelFolder / "integer.txt", Counts, &Error))
+      throw ESynthesisError("Cannot write " + (ModelFolder / "integer.txt").string() + ": " +
+                            Error);
+    RemoveTempFolders();
+    Result = true;
+    if (Inspector) Inspector();
+    std::vector<std::string> Lines = std::move(S.ProtocolLines);
+    FreeSynthesis();
+    S.ProtocolLines = std::move(Lines);
+    fs::remove(ModelFolder / "VxTask.so", Ec);
+    Protocol("  Equations : ok");
+    Protocol("");
+    Protocol("");
+  } catch (const std::exception& E) {
+    Result = false;
+    LoggedMessageDlg(E.what(), mtError, {mbOK});
+    LoggedMessageDlg(LoadString(384), mtError, {mbOK});
+    std::vector<std::string> Lines = std::move(S.ProtocolLines);
+    FreeSynthesis();
+    S.ProtocolLines = std::move(Lines);
+  }
+  ProtocolLines = std::move(S.ProtocolLines);
+  S.ProtocolLines.clear();
+  return Result;
+}

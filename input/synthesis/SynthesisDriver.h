@@ -1,0 +1,59 @@
+// One synthesis run: the equations of motion of one model derived by the
+// direct method, the constraints unit and integer.txt written into the model
+// folder, and the library source handed to the installed source writer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TVXSimpleObject;
+
+// The options of a run.
+class TSyntParam {
+ public:
+  uint8_t RewriteControlFile = 0;
+  int32_t Method = 0;          // 0 direct, 1 separate bodies, 2 composite bodies, 3
+  uint8_t OutputLanguage = 0;  // 0 Pascal, 1 C++
+  std::string ModelName;
+  std::string ModelParentDir;
+};
+
+// Derives the equations of Model in <ModelParentDir>/<ModelName>/ and
+// appends the protocol lines to Protocol. True when the source was written.
+// On failure an error box names the cause, a second one shows language text
+// 384, the result is false, the temporary folder VxTmp (in ModelParentDir)
+// is kept for inspection and the old library is left alone. Models holding
+// parts the synthesis does not build yet are refused before anything is
+// written.
+bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
+                         std::vector<std::string>& Protocol);
+
+// Releases everything a run holds (synthesis state, work areas, the
+// emitter's pending text). Every run starts and ends with it.
+void FreeSynthesis();
+
+// The temporary folders of a run: <TempRoot>/VxTmp with b_ and d_. A folder
+// that cannot be made, or a VxTmp that is a symbolic link or no folder,
+// raises ESynthesisError naming it.
+void CreateTempFolders(const std::filesystem::path& TempRoot);
+// Removes the files a run writes there, then the three folders when they are
+// empty; nothing else, and no symbolic link is followed.
+void RemoveTempFolders();
+// The per-body names b_/B_<n> and d_/D_<n>, n = 0..BodyCount.
+void MakeTempFileNames();
+
+// The library source writer (the step that writes every other unit of the
+// model library). Installed by the source writers; while none is installed
+// a run fails with a message saying so.
+using TModelSourceWriter = std::function<void(TVXSimpleObject* Model)>;
+void SetModelSourceWriter(TModelSourceWriter Writer);
+bool ModelSourceWriterInstalled();
+
+// Called by a successful run after its files are written and before its
+// data is released, so that tests read the synthesis state, the common-factor
+// list and the equations. Empty by default.
+using TSynthesisInspector = std::function<void()>;
+void SetSynthesisInspector(TSynthesisInspector Inspector);
