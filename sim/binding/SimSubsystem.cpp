@@ -8,6 +8,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/Parser.h"
+#include "model/Joints.h"
 #include "model/Subsystems.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
@@ -128,6 +129,14 @@ TSimSubsystem::TSimSubsystem(TVXSimpleObject* AModelObject) : TSimGeneralSubsyst
 TSimSubsystem::~TSimSubsystem() {
   ReleaseLibrary();
   FreeState();
+  // The model joints outlive the subsystem: they must not keep pointers
+  // into its freed state.
+  for (auto& R : Joints)
+    if (R->ModelJoint != nullptr) {
+      R->ModelJoint->StateValues = R->ModelJoint->StateVelocities = nullptr;
+      R->ModelJoint->StoredValues = R->ModelJoint->StoredVelocities = nullptr;
+      R->ModelJoint->StateAccelerations = nullptr;
+    }
 }
 
 void TSimSubsystem::ReadIntegerFile() {

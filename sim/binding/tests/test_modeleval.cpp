@@ -10,6 +10,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/Translator.h"
 #include "model/GraphicObject.h"
+#include "model/ModelFile.h"
 #include "model/ModelTime.h"
 #include "sim/binding/Quaternions.h"
 #include "sim/binding/SimBuild.h"
@@ -435,6 +436,21 @@ TEST_F(ModelEvaluationTest, JointsFollowTheStateArraysWhenTheyGrow) {
   ASSERT_NE(S.Joints[1]->ModelJoint, nullptr);
   EXPECT_EQ(S.Joints[1]->ModelJoint->StateValues, S.Coords.data() + 1);
   EXPECT_EQ(S.Joints[1]->ModelJoint->StoredVelocities, S.PredictorVelocities.data() + 1);
+  // A model object that outlives its subsystem keeps no pointers into the
+  // freed state.
+  MainObject.CloseModel();
+  auto M = std::make_unique<TVXSimpleObject>(nullptr);
+  ASSERT_TRUE(::LoadModel(M.get(), Temp.Path / "double_pendulum"));
+  TJoint* J = nullptr;
+  {
+    TSimSubsystem Sub(M.get());
+    Sub.AllocState();
+    J = Sub.Joints[0]->ModelJoint;
+    ASSERT_NE(J, nullptr);
+    ASSERT_EQ(J->StateValues, Sub.Coords.data());
+  }
+  EXPECT_EQ(J->StateValues, nullptr);
+  EXPECT_EQ(J->StoredVelocities, nullptr);
 }
 
 TEST_F(ModelEvaluationTest, MacroQuestionIsAnsweredNoInBatch) {
