@@ -42,6 +42,10 @@ inline std::unique_ptr<TVXSimpleObject> MakeChainModel(int N, const std::string&
       D->E1 = TVector3{0, 1, 0};
       D->E2 = TVector3{0, 1, 0};
       D->SetInitialCoord(i == 1 ? 0.3 : 0.1);
+      // The transformation chain takes the axes and attachment points as the
+      // reader gives them; without this the hinges would keep the default
+      // x axis and coincide at the body origins.
+      D->SyncEndTransforms();
     }
     Parent = B;
   }

@@ -4,6 +4,7 @@
 // protocol are those of the DoElement text.
 #include <regex>
 
+#include "examples/support/ChainModel.h"
 #include "input/codegen/writers/tests/WriterTestSupport.h"
 #include "platform/Text.h"
 
@@ -140,6 +141,22 @@ TEST_F(SourceWriterTest, OperationCountsOfChain8AreThoseOfTheElementText) {
     for (const std::string& L : Protocol) Header = Header || L == "      NUMBER OF OPERATIONS";
     EXPECT_TRUE(Header);
   }
+}
+
+// The in-memory chain generator of the benchmarks builds the model that
+// examples/chain8 holds: its synthesis gives the same element routine and
+// the same operation counts as the model read from the file.
+TEST_F(SourceWriterTest, ChainGeneratorSynthesizesLikeTheChain8File) {
+  Prepare("chain8", "chain8");
+  std::vector<std::string> FromFile, FromGenerator;
+  ASSERT_TRUE(Run("chain8", 0, &FromFile)) << AllLogged();
+  const fs::path Element = LanguageFolder("chain8", 0) / "chain8E.pas";
+  const std::string FileElement = ReadAll(Element);
+  Model = MakeChainModel(8, "chain8");
+  ASSERT_TRUE(Run("chain8", 0, &FromGenerator)) << AllLogged();
+  for (const char* Label : {"Kinematics", "Forces", "Mass matrix", "Altogether"})
+    EXPECT_EQ(ProtocolCounts(FromGenerator, Label), ProtocolCounts(FromFile, Label)) << Label;
+  EXPECT_EQ(ReadAll(Element), FileElement);
 }
 
 // The model of the run-time test: two numbers and an identifier computed
