@@ -1,5 +1,8 @@
 #include "model/ModelFile.h"
 
+#include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <system_error>
@@ -553,6 +556,25 @@ void RemoveStaleLinks(TVXSimpleObject* O) {
   }
 }
 
+// Copies File to File.bak, replacing an older copy as a whole. False, with
+// the system's reason in Why, when the copy cannot be made; true when there
+// is no File to keep.
+bool KeepBackup(const std::filesystem::path& File, std::string& Why) {
+  bool NotFound = false;
+  Why = FileReadProblem(File, &NotFound);
+  if (NotFound) return true;
+  if (!Why.empty()) return false;
+  std::ifstream In(File, std::ios::binary);
+  std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  if (In.bad()) {
+    Why = std::generic_category().message(EIO);
+    return false;
+  }
+  std::filesystem::path Backup = File;
+  Backup += ".bak";
+  return AtomicWriteFile(Backup, Bytes, &Why);
+}
+
 }  // namespace
 
 std::filesystem::path ModelFilePath(const TVXSimpleObject* Object) {
@@ -583,7 +605,16 @@ bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
   }
   TStrings Lines;
   if (!LoadTextFile(File, &Lines)) {
-    ShowReadError(207, File.string(), 1);
+    // A missing file is "not found"; one that exists says why it cannot be read.
+    bool NotFound = false;
+    std::string Why = FileReadProblem(File, &NotFound);
+    if (NotFound) {
+      ShowReadError(207, File.string(), 1);
+    } else {
+      if (Why.empty()) Why = std::generic_category().message(EIO);
+      LoggedMessageDlg(FormatText(LoadString(90421), {File.string(), Why}), mtError,
+                       TMsgDlgButtons{mbOK});
+    }
     return false;
   }
   if (!Direct) {
@@ -643,18 +674,24 @@ bool SaveModel(TVXSimpleObject* O) {
     // The model was read incompletely from this file: an unchanged model is
     // not written over it, and a changed one keeps the old file beside it.
     if (!O->IsChanged) {
-      ShowReadError(209, File.string(), 1);
+      LoggedMessageDlg(FormatText(LoadString(90423), {File.string()}), mtError,
+                       TMsgDlgButtons{mbOK});
       return false;
     }
-    std::error_code Ec;
-    std::filesystem::copy_file(File, File.string() + ".bak",
-                               std::filesystem::copy_options::overwrite_existing, Ec);
+    std::string Why;
+    if (!KeepBackup(File, Why)) {
+      LoggedMessageDlg(FormatText(LoadString(90424), {File.string(), File.string() + ".bak", Why}),
+                       mtError, TMsgDlgButtons{mbOK});
+      return false;
+    }
   }
   std::error_code Ec;
   std::filesystem::create_directories(File.parent_path(), Ec);
   std::string Error;
   if (!AtomicWriteFile(File, DescriptionText(O), &Error)) {
-    ShowReadError(209, File.string(), 1);
+    if (Error.empty()) Error = std::generic_category().message(EIO);
+    LoggedMessageDlg(FormatText(LoadString(90422), {File.string(), Error}), mtError,
+                     TMsgDlgButtons{mbOK});
     return false;
   }
   IncompleteFiles().erase(Key);
