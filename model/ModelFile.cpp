@@ -119,15 +119,22 @@ int32_t ReadMainBlock(TVXSimpleObject* O, TReadUtilRec& Rec, std::string& Next) 
       Next = S;
       return Code;
     }
+    // The block's end rules hold also when an error stops it, so that what
+    // was read is written as it will read back.
     std::string Key, Value;
     SplitStatement(S, Key, Value, Rec);
-    if (Rec.ErrorFlag != 0) return 0;
+    if (Rec.ErrorFlag != 0) {
+      MainBlockEndRead(O);
+      return 0;
+    }
     if (!ReadMainKey(O, Key, Value, Rec.ErrorCode)) {
+      MainBlockEndRead(O);
       ShowReadError(3, " " + Rec.LastStatement, 1);
       Rec.ErrorFlag = 1;
       return 0;
     }
     if (Rec.ErrorCode != 0) {
+      MainBlockEndRead(O);
       return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
     }
   }

@@ -418,6 +418,15 @@ int32_t StopWithError3(TReadUtilRec& Rec, const std::string& Key, const std::str
 int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next) {
   auto* H = new TSubsystem(Model);
   Model->Subsystems.Add(H);
+  // However the block ends, a subsystem without its "ident" gets the folder
+  // name that an empty "ident" reads as, so that it is written as it reads.
+  struct TSettleDirName {
+    TSubsystem* H;
+    ~TSettleDirName() {
+      TVXSimpleObject* M = H->AnyModel();
+      if (M != nullptr && TrimText(M->DirName).empty()) M->SetDirName("");
+    }
+  } SettleDirName{H};
   for (;;) {
     std::string S;
     int32_t Code = ReadBlockKeyword(Rec, S);

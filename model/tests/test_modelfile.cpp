@@ -306,6 +306,29 @@ TEST_F(ModelFileTest, LongStatementsAreCutInMessages) {
   EXPECT_TRUE(LogHas("more bytes not shown")) << MessageLog->front();
 }
 
+// What was read is written as it reads back: reading and writing the
+// written text again gives the same text (cases found by fuzzing).
+TEST_F(ModelFileTest, WrittenTextReadsBackAsWritten) {
+  const std::vector<TStrings> Cases = {
+      // The main block stops on an error after a size of 0.
+      {"with main; version=30 ;", "  size=0; bkgcolor=abc;", "with end;"},
+      // An included subsystem without "ident", read completely or stopped early.
+      {"with main; version=30 ;", "with subs1; name=\"w\"; type=mbsincluded;", "with main;",
+       "with end;", "with end;"},
+      {"with main; version=30 ;", "with subs1; name=\"w\"; type=mbsincluded; angle1=x;",
+       "with end;"},
+  };
+  for (const TStrings& Lines : Cases) {
+    SCOPED_TRACE(Lines[1]);
+    TVXSimpleObject A(nullptr);
+    ReadText(&A, Lines);
+    const std::string First = DescriptionText(&A);
+    TVXSimpleObject B(nullptr);
+    ReadText(&B, TextLines(First));
+    EXPECT_EQ(DescriptionText(&B), First);
+  }
+}
+
 TEST_F(ModelFileTest, SaveFailsWhenTheFileCannotBeWritten) {
   TTempFolder T;
   TVXSimpleObject O(nullptr);
