@@ -475,12 +475,13 @@ void WriteMainBlock(TVXSimpleObject* O, TStrings& Lines) {
   Lines.emplace_back("  ");
   WriteIntKey(Lines, O->BkgColor, "bkgcolor");
   WriteIntKey(Lines, O->GridColor, "gridcolor");
-  WriteFloatKey(Lines, "axessaturation", false, O->AxesSaturation);
+  // Written also when 0: a missing key reads as the default, not as 0.
+  WriteFloatKey(Lines, "axessaturation", true, O->AxesSaturation);
   Lines.emplace_back("  ");
-  WriteFloatKey(Lines, "gridstep", false, O->GridStep);
-  WriteFloatKey(Lines, "axelengthx", false, O->AxisLength[0]);
-  WriteFloatKey(Lines, "axelengthy", false, O->AxisLength[1]);
-  WriteFloatKey(Lines, "axelengthz", false, O->AxisLength[2]);
+  WriteFloatKey(Lines, "gridstep", true, O->GridStep);
+  WriteFloatKey(Lines, "axelengthx", true, O->AxisLength[0]);
+  WriteFloatKey(Lines, "axelengthy", true, O->AxisLength[1]);
+  WriteFloatKey(Lines, "axelengthz", true, O->AxisLength[2]);
   if (O->SelectionStyle != 1) Lines.emplace_back("  selectionstyle = gabarites;");
   if (O->OnSave) O->OnSave(Lines);
 }
@@ -508,13 +509,18 @@ void SaveDescription(TVXSimpleObject* O, TStrings& Lines) {
   for (size_t k = 0; k < 3; ++k)
     if (!O->Gravity[k].empty()) Lines.back() += GKeys[k] + O->Gravity[k] + "; ";
   WriteImagesSection(O, Lines);
-  if (O->Subsystems.Count() > 0) {
+  // A holder without a model object writes nothing: no blank line, and no
+  // heading when no subsystem is written.
+  TStrings Subs;
+  for (int32_t i = 0; i < O->Subsystems.Count(); ++i) {
+    const size_t Before = Subs.size();
+    O->Subsystems.Element(i)->Save(Subs);
+    if (Subs.size() != Before) Subs.emplace_back();
+  }
+  if (!Subs.empty()) {
     Lines.push_back(LoadString(315));
     const size_t From = Lines.size();
-    for (int32_t i = 0; i < O->Subsystems.Count(); ++i) {
-      O->Subsystems.Element(i)->Save(Lines);
-      Lines.emplace_back();
-    }
+    Lines.insert(Lines.end(), Subs.begin(), Subs.end());
     PrefixLines(Lines, "  ", From);
   }
   Lines.push_back(LoadString(309));

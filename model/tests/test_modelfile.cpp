@@ -310,6 +310,8 @@ TEST_F(ModelFileTest, LongStatementsAreCutInMessages) {
 // written text again gives the same text (cases found by fuzzing).
 TEST_F(ModelFileTest, WrittenTextReadsBackAsWritten) {
   const std::vector<TStrings> Cases = {
+      // Display settings of 0 (a missing key reads as the default).
+      {"with main; version=30 ;", "  gridstep=0; axessaturation=0; axelengthy=0;", "with end;"},
       // The main block stops on an error after a size of 0.
       {"with main; version=30 ;", "  size=0; bkgcolor=abc;", "with end;"},
       // An included subsystem without "ident", read completely or stopped early.
@@ -317,6 +319,8 @@ TEST_F(ModelFileTest, WrittenTextReadsBackAsWritten) {
        "with end;", "with end;"},
       {"with main; version=30 ;", "with subs1; name=\"w\"; type=mbsincluded; angle1=x;",
        "with end;"},
+      // A subsystem block stopped before its type: the holder has no model.
+      {"with main; version=30 ;", "with subs1; name=\"w\"; ident=x;", "with end;"},
   };
   for (const TStrings& Lines : Cases) {
     SCOPED_TRACE(Lines[1]);
