@@ -434,11 +434,14 @@ int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       TVXSimpleObject* M = H->AnyModel();
       if (Code == ModelBlock::Main && M != nullptr && H->Kind != SubsystemKind::External) {
         // The subsystem's own description, up to its own "with end;".
-        if (!ReadNestedModel(M, Rec)) {
+        const bool NestedOk = ReadNestedModel(M, Rec);
+        // The kind's own rules hold for what was read, also when the reading
+        // stopped, so that the model is written as it will read back.
+        if (auto* K = HooksOf(H->Kind); K != nullptr && K->DescriptionRead) K->DescriptionRead(M);
+        if (!NestedOk) {
           Rec.ErrorFlag = 1;
           return 0;
         }
-        if (auto* K = HooksOf(H->Kind); K != nullptr && K->DescriptionRead) K->DescriptionRead(M);
         M->SetName(H->GetName());
         Model->UpdateLists(false);
         Rec.ErrorFlag = 0;

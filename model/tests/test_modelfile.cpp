@@ -319,6 +319,9 @@ TEST_F(ModelFileTest, WrittenTextReadsBackAsWritten) {
        "with end;", "with end;"},
       {"with main; version=30 ;", "with subs1; name=\"w\"; type=mbsincluded; angle1=x;",
        "with end;"},
+      // A wheelset whose description stops: its first body is still its axle.
+      {"with main; version=30 ;", "with subs1; name=\"w\"; type=rwheel;", "with main;",
+       "with body1; name=\"axle\"; igrobj=x;", "with end;", "with end;"},
       // A subsystem block stopped before its type: the holder has no model.
       {"with main; version=30 ;", "with subs1; name=\"w\"; ident=x;", "with end;"},
   };
