@@ -127,7 +127,10 @@ int32_t ReadMainBlock(TVXSimpleObject* O, TReadUtilRec& Rec, std::string& Next) 
       MainBlockEndRead(O);
       return 0;
     }
-    if (!ReadMainKey(O, Key, Value, Rec.ErrorCode)) {
+    if (Key.size() == 8 && Key.starts_with("gravity") && Key[7] >= 'x' && Key[7] <= 'z') {
+      // Read as in the gravity block, where the writer puts them.
+      ReadExpressionText(Value, Rec, O, true, O->Gravity[size_t(Key[7] - 'x')]);
+    } else if (!ReadMainKey(O, Key, Value, Rec.ErrorCode)) {
       MainBlockEndRead(O);
       ShowReadError(3, " " + Rec.LastStatement, 1);
       Rec.ErrorFlag = 1;

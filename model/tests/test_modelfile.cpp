@@ -312,6 +312,8 @@ TEST_F(ModelFileTest, WrittenTextReadsBackAsWritten) {
   const std::vector<TStrings> Cases = {
       // Display settings of 0 (a missing key reads as the default).
       {"with main; version=30 ;", "  gridstep=0; axessaturation=0; axelengthy=0;", "with end;"},
+      // Gravity in the main block, over a name not yet defined.
+      {"with main; version=30 ;", "  gravityz=-g;", "with end;"},
       // The main block stops on an error after a size of 0.
       {"with main; version=30 ;", "  size=0; bkgcolor=abc;", "with end;"},
       // An included subsystem without "ident", read completely or stopped early.
