@@ -396,6 +396,15 @@ int32_t ReadBodyBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
   auto* B = new TBody(Model);
   Model->Bodies.Add(B);
   B->Name.clear();
+  // However the block ends, an unnamed body is named by its place, as it
+  // would be when read again.
+  struct TNameByPlace {
+    TBody* B;
+    TVXSimpleObject* Model;
+    ~TNameByPlace() {
+      if (TrimText(B->GetName()).empty()) B->SetName(std::to_string(Model->Bodies.Count()));
+    }
+  } NameByPlace{B, Model};
   std::array<std::array<std::string, 6>, 6> Am;
   bool AnyAm = false;
   for (;;) {

@@ -324,7 +324,8 @@ TEST_F(ModelFileTest, WrittenTextReadsBackAsWritten) {
       // A wheelset whose description stops: its first body is still its axle.
       {"with main; version=30 ;", "with subs1; name=\"w\"; type=rwheel;", "with main;",
        "with body1; name=\"axle\"; igrobj=x;", "with end;", "with end;"},
-      // An unnamed joint whose block stops on an error.
+      // An unnamed body or joint whose block stops on an error.
+      {"with main; version=30 ;", "with body1; igrobj=x;", "with end;"},
       {"with main; version=30 ;", "with joint1; type=notype; nme=1;", "with end;"},
       // A subsystem block stopped before its type: the holder has no model.
       {"with main; version=30 ;", "with subs1; name=\"w\"; ident=x;", "with end;"},
