@@ -168,6 +168,15 @@ int32_t ReadGravityBlock(TVXSimpleObject* O, TReadUtilRec& Rec, std::string& Nex
   }
 }
 
+// The force families name an unnamed force by its place when its block ends;
+// a block that stopped on an error gets the same name, as it would when
+// read again.
+void NameByPlace(TElementList& List) {
+  if (List.Count() == 0) return;
+  TBasicElement* E = List.Element(List.Count() - 1);
+  if (E->GetName().empty()) E->SetName(std::to_string(List.Count()));
+}
+
 // The dispatch over the blocks of one description, from the block code
 // already read. True when the description's own "with end;" ended it.
 bool ReadBlocks(TVXSimpleObject* O, TReadUtilRec& Rec, int32_t Code, std::string S) {
@@ -211,12 +220,15 @@ bool ReadBlocks(TVXSimpleObject* O, TReadUtilRec& Rec, int32_t Code, std::string
         break;
       case ModelBlock::Lfrc:
         Code = ReadLfrcBlock(O, Rec, Next);
+        NameByPlace(O->LFrcs);
         break;
       case ModelBlock::Afrc:
         Code = ReadAfrcBlock(O, Rec, Next);
+        NameByPlace(O->AFrcs);
         break;
       case ModelBlock::Sfrc:
         Code = ReadSfrcBlock(O, Rec, Next);
+        NameByPlace(O->SFrcs);
         break;
       case ModelBlock::Cfrc:
         Code = ReadCfrcBlock(O, Rec, Next);

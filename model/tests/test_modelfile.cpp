@@ -326,6 +326,8 @@ TEST_F(ModelFileTest, WrittenTextReadsBackAsWritten) {
        "with body1; name=\"axle\"; igrobj=x;", "with end;", "with end;"},
       // An unnamed body or joint whose block stops on an error.
       {"with main; version=30 ;", "with body1; igrobj=x;", "with end;"},
+      {"with main; version=30 ;", "with sfrc1; type=notype; nme=1;", "with end;"},
+      {"with main; version=30 ;", "with lfrc1; nme=1;", "with end;"},
       {"with main; version=30 ;", "with joint1; type=notype; nme=1;", "with end;"},
       // A subsystem block stopped before its type: the holder has no model.
       {"with main; version=30 ;", "with subs1; name=\"w\"; ident=x;", "with end;"},
