@@ -45,6 +45,19 @@ std::vector<std::string>* MessageLog = &DefaultLog;
 
 bool InBatchMode() { return BatchMode >= 1 && BatchMode <= 5; }
 
+std::string CutQuotedText(const std::string& Text, size_t Limit) {
+  if (Text.size() <= Limit) return Text;
+  size_t End = Limit;
+  // Not inside a UTF-8 sequence.
+  while (End > 0 && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) --End;
+  std::string Mark = LoadString(90425);
+  if (Mark.empty()) Mark = "... (%s more bytes not shown)";
+  const std::string Rest = std::to_string(Text.size() - End);
+  const size_t P = Mark.find("%s");
+  if (P != std::string::npos) Mark.replace(P, 2, Rest);
+  return Text.substr(0, End) + Mark;
+}
+
 namespace {
 
 void AppendToLog(const std::string& Msg, TMsgDlgType DlgType) {
@@ -76,6 +89,8 @@ void InstallMessageLogHooks() {
 
 int32_t LoggedMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                          int32_t HelpCtx) {
+  if (Msg.size() > MessageLimit)
+    return LoggedMessageDlg(CutQuotedText(Msg, MessageLimit), DlgType, Buttons, HelpCtx);
   if (InBatchMode()) {
     AppendToLog(Msg, DlgType);
     return mrNo;

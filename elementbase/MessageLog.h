@@ -29,6 +29,15 @@ extern std::string OutputFileName;
 int32_t LoggedMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                          int32_t HelpCtx = 0);
 
+// Input quoted in a message is cut to this many bytes.
+constexpr size_t QuotedTextLimit = 300;
+// A whole message is never longer than this (a backstop for texts that
+// quote input without cutting it).
+constexpr size_t MessageLimit = 4000;
+// Text cut to at most Limit bytes (at a character boundary) followed by a
+// mark that tells how much was left out; Text itself when it is short.
+std::string CutQuotedText(const std::string& Text, size_t Limit = QuotedTextLimit);
+
 // True while BatchMode silences the boxes.
 bool InBatchMode();
 // Lets the platform's message boxes ask for the batch mode (silenced there)

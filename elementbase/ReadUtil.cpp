@@ -1,5 +1,9 @@
 #include "elementbase/ReadUtil.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 
@@ -395,6 +399,22 @@ bool LoadTextFile(const std::filesystem::path& FileName, TStrings* List) {
   return true;
 }
 
+std::string FileReadProblem(const std::filesystem::path& FileName, bool* NotFound) {
+  if (NotFound != nullptr) *NotFound = false;
+  std::error_code Ec;
+  const auto Status = std::filesystem::status(FileName, Ec);
+  if (Status.type() == std::filesystem::file_type::not_found) {
+    if (NotFound != nullptr) *NotFound = true;
+    return std::generic_category().message(ENOENT);
+  }
+  if (Ec) return Ec.message();
+  if (std::filesystem::is_directory(Status)) return std::generic_category().message(EISDIR);
+  const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) return std::generic_category().message(errno);
+  ::close(Fd);
+  return std::string();
+}
+
 // ---------------------------------------------------------------------------
 // Writers
 
@@ -480,10 +500,11 @@ int32_t StopReading(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
 bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode) {
   int32_t Id = ReadErrorTextId(Code);
   std::string Msg = Id != 0 ? LoadString(Id) : std::string();
+  // The statement quoted may be any length: the message shows its beginning.
   if (Msg.empty())
-    Msg = TrimText(Text);  // a code without a text shows the statement it concerns
+    Msg = CutQuotedText(TrimText(Text));  // a code without a text shows the statement it concerns
   else if (!Text.empty())
-    Msg = FormatText(Msg, {Text});
+    Msg = FormatText(Msg, {CutQuotedText(Text)});
   switch (Mode) {
     case 1:
       LoggedMessageDlg(Msg, mtError, TMsgDlgButtons{mbOK}, 0);
@@ -499,5 +520,6 @@ bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode) {
 }
 
 void ShowLineError(const TReadUtilRec& Rec) {
-  LoggedMessageDlg(LoadString(347) + Rec.CurrentLine, mtError, TMsgDlgButtons{mbOK}, 0);
+  LoggedMessageDlg(LoadString(347) + CutQuotedText(Rec.CurrentLine), mtError, TMsgDlgButtons{mbOK},
+                   0);
 }

@@ -99,6 +99,10 @@ void RemoveBraces(std::string& S);
 void LowerNoBlanks(std::string& S);
 TStrings ListTextToStrings(const std::string& S);
 bool LoadTextFile(const std::filesystem::path& FileName, TStrings* List);
+// Why FileName cannot be opened for reading, in the system's words ("No such
+// file or directory", "Permission denied", "Is a directory"); empty when it
+// can. NotFound is set when the file does not exist.
+std::string FileReadProblem(const std::filesystem::path& FileName, bool* NotFound = nullptr);
 
 // Text helpers of the format.
 std::string TrimText(std::string_view S);  // removes blanks and control characters at both ends

@@ -22,7 +22,99 @@ std::string FormatText(const std::string& Format, const std::string& Arg) {
 
 }  // namespace
 
-TIdentifier::TIdentifier(TIdentifierList* List) : Owner(List) { SetValue(0); }
+TIdentifier::TIdentifier(TIdentifierList* List) : Owner(List) {
+  Name.Self = this;
+  SetValue(0);
+}
+
+// ---------------------------------------------------------------------------
+// The name index: lookups by name cost the same whatever the list's length.
+
+TIdentifierName& TIdentifierName::Set(std::string_view Text) {
+  std::string::assign(Text);
+  if (IndexedIn != nullptr) {
+    std::string NewKey = TIdentifierList::NameKey(Text);
+    if (NewKey != Key) IndexedIn->IndexRename(Self, std::move(NewKey));
+  }
+  return *this;
+}
+
+std::string TIdentifierList::NameKey(std::string_view Name) {
+  return AsciiLower(TrimControl(Name));
+}
+
+void TIdentifierList::TItems::Notify(void* Item, TListNotification Action) {
+  auto* Id = dynamic_cast<TIdentifier*>(static_cast<TObject*>(Item));
+  if (Id != nullptr) {
+    if (Action == lnAdded)
+      List->IndexAdd(Id);
+    else
+      List->IndexRemove(Id);
+  }
+  TOOList::Notify(Item, Action);
+}
+
+void TIdentifierList::IndexAdd(TIdentifier* Id) {
+  if (Id->Name.Self != Id || (Id->Name.IndexedIn != nullptr && Id->Name.IndexedIn != this)) {
+    // An identifier in two lists, or a copy: the index cannot follow it.
+    IndexIncomplete = true;
+    return;
+  }
+  if (Id->Name.IndexedIn == this) return;
+  Id->Name.Key = NameKey(Id->Name);
+  Id->Name.IndexedIn = this;
+  NameIndex[Id->Name.Key].push_back(Id);
+}
+
+void TIdentifierList::IndexRemove(TIdentifier* Id) {
+  if (Id->Name.IndexedIn != this) return;
+  auto It = NameIndex.find(Id->Name.Key);
+  if (It != NameIndex.end()) {
+    std::erase(It->second, Id);
+    if (It->second.empty()) NameIndex.erase(It);
+  }
+  Id->Name.IndexedIn = nullptr;
+  Id->Name.Key.clear();
+}
+
+void TIdentifierList::IndexRename(TIdentifier* Id, std::string Key) {
+  IndexRemove(Id);
+  Id->Name.Key = std::move(Key);
+  Id->Name.IndexedIn = this;
+  NameIndex[Id->Name.Key].push_back(Id);
+}
+
+const std::vector<TIdentifier*>* TIdentifierList::Candidates(const std::string& Key,
+                                                             std::vector<TIdentifier*>& All) const {
+  if (IndexIncomplete) {
+    All.clear();
+    for (int32_t i = 0; i < Count(); ++i) All.push_back(Identifier(i));
+    return &All;
+  }
+  auto It = NameIndex.find(Key);
+  return It == NameIndex.end() ? nullptr : &It->second;
+}
+
+template <class F>
+TIdentifier* TIdentifierList::FirstInOrder(const std::vector<TIdentifier*>& From, F Accept) const {
+  TIdentifier* First = nullptr;
+  int32_t FirstIndex = -1;
+  for (TIdentifier* Id : From) {
+    if (!Accept(Id)) continue;
+    if (First == nullptr) {
+      First = Id;
+      continue;
+    }
+    // Several identifiers of one name (rare): the list order decides.
+    if (FirstIndex < 0) FirstIndex = Items.IndexOf(First);
+    const int32_t I = Items.IndexOf(Id);
+    if (I >= 0 && (FirstIndex < 0 || I < FirstIndex)) {
+      First = Id;
+      FirstIndex = I;
+    }
+  }
+  return First;
+}
 
 void TIdentifier::SetExpression(const std::string& Text) {
   Expression = Text;
@@ -94,12 +186,13 @@ TIdentifier* TIdentifierList::AddIdentifier(const std::string& Name, bool Deleta
 }
 
 TIdentifier* TIdentifierList::FindByName(const std::string& Name) const {
-  std::string name = AsciiLower(TrimControl(Name));
-  for (int32_t i = 0; i < Count(); ++i) {
-    TIdentifier* id = Identifier(i);
-    if (id->Active && AsciiLower(TrimControl(id->Name)) == name) return id;
-  }
-  return nullptr;
+  const std::string Key = NameKey(Name);
+  std::vector<TIdentifier*> All;
+  const std::vector<TIdentifier*>* From = Candidates(Key, All);
+  if (From == nullptr) return nullptr;
+  return FirstInOrder(*From, [&](TIdentifier* Id) {
+    return Id->Active && (!IndexIncomplete || NameKey(Id->Name) == Key);
+  });
 }
 
 bool TIdentifierList::LookupValue(const std::string& Name, double& Value, bool CreateUnknown,
@@ -112,9 +205,11 @@ bool TIdentifierList::LookupValue(const std::string& Name, double& Value, bool C
     ShowMessageBox(FormatText(LoadString(318), Name), mtError, TMsgDlgButtons{mbOK});
     return true;
   }
-  for (int32_t i = 0; i < Count(); ++i) {
-    TIdentifier* id = Identifier(i);
-    if (AsciiLower(id->Name) != name) continue;
+  std::vector<TIdentifier*> All;
+  const std::vector<TIdentifier*>* From = Candidates(NameKey(Name), All);
+  if (TIdentifier* id = From == nullptr ? nullptr : FirstInOrder(*From, [&](TIdentifier* Id) {
+        return AsciiLower(Id->Name) == name;
+      })) {
     if (id->Evaluating) {
       Cyclic = true;
       return false;
@@ -155,6 +250,7 @@ int32_t TIdentifierList::GetValueByName(const std::string& Name, double& Value) 
 TIdentifierRenameHook IdentifierRenameHook;
 
 TIdentifier::~TIdentifier() {
+  if (Name.IndexedIn != nullptr) Name.IndexedIn->IndexRemove(this);
   if (Owner != nullptr) Owner->Forget(this);
 }
 

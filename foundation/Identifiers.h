@@ -12,10 +12,55 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+class TIdentifier;
 class TIdentifierList;
 class TVXObject;
+
+// The name of an identifier: a string whose every assignment keeps the name
+// index of the list that holds the identifier up to date. Changes that would
+// bypass it (appending, clearing, writing a character) are not offered.
+class TIdentifierName : public std::string {
+ public:
+  TIdentifierName() = default;
+  // A copy holds the text only; it belongs to no identifier.
+  TIdentifierName(const TIdentifierName& Other) : std::string(Other) {}
+  TIdentifierName& operator=(const TIdentifierName& Other) { return Set(Other); }
+  TIdentifierName& operator=(const std::string& Text) { return Set(Text); }
+  TIdentifierName& operator=(std::string_view Text) { return Set(Text); }
+  TIdentifierName& operator=(const char* Text) { return Set(Text); }
+
+  const char& operator[](size_t Index) const { return std::string::operator[](Index); }
+  void clear() = delete;
+  void push_back(char) = delete;
+  template <class... A>
+  void append(A&&...) = delete;
+  template <class... A>
+  void assign(A&&...) = delete;
+  template <class... A>
+  void insert(A&&...) = delete;
+  template <class... A>
+  void erase(A&&...) = delete;
+  template <class... A>
+  void replace(A&&...) = delete;
+  template <class... A>
+  void resize(A&&...) = delete;
+  template <class A>
+  void operator+=(A&&) = delete;
+
+ private:
+  friend class TIdentifier;
+  friend class TIdentifierList;
+  TIdentifierName& Set(std::string_view Text);
+  // The identifier that carries this name, and the list whose index holds it
+  // under Key (the name trimmed and folded to lower case).
+  TIdentifier* Self = nullptr;
+  TIdentifierList* IndexedIn = nullptr;
+  std::string Key;
+};
 
 class TIdentifier : public TObject {
  public:
@@ -38,7 +83,7 @@ class TIdentifier : public TObject {
   int32_t ErrorCode = 0;
   int32_t ErrorPos = 0;
   // Compared without regard to case and surrounding blanks.
-  std::string Name;
+  TIdentifierName Name;
   std::string Comment;
   TIdentifierList* Owner = nullptr;
   // False for an identifier that the system keeps on its own.
@@ -69,6 +114,28 @@ struct TIdentifierPage {
 };
 
 class TIdentifierList {
+ private:
+  // The identifiers by folded name, each bucket in no particular order.
+  // Declared before Items so that it outlives the list's own clearing.
+  std::unordered_map<std::string, std::vector<TIdentifier*>> NameIndex;
+  // Set when an identifier of Items is indexed by another list too; lookups
+  // then scan the list.
+  bool IndexIncomplete = false;
+
+  // The owned identifiers; every identifier that enters or leaves is
+  // entered into or taken out of the name index.
+  class TItems : public TOOList {
+   public:
+    explicit TItems(TIdentifierList* List) : List(List) {}
+    ~TItems() override { Clear(); }
+
+   protected:
+    void Notify(void* Item, TListNotification Action) override;
+
+   private:
+    TIdentifierList* List;
+  };
+
  public:
   explicit TIdentifierList(TVXObject* Owner);
   ~TIdentifierList();
@@ -79,7 +146,7 @@ class TIdentifierList {
   TVXObject* Owner = nullptr;
   // The identifiers in order (owned): an expression may use only
   // identifiers listed before its own.
-  TOOList Items;
+  TItems Items{this};
   // The identifiers that a lookup created for unknown names (also in Items).
   TList1 AutoItems;
   // The pages, in order; they only group identifiers for display.
@@ -120,6 +187,24 @@ class TIdentifierList {
   int32_t FindByPrefix(const std::string& Text, int32_t Page, int32_t Start) const;
   // Drops Id from the pages and the auto items (Id is being destroyed).
   void Forget(TIdentifier* Id);
+
+  // The key under which a name is indexed: trimmed, ASCII lower case.
+  static std::string NameKey(std::string_view Name);
+
+ private:
+  friend class TIdentifier;
+  friend class TIdentifierName;
+  void IndexAdd(TIdentifier* Id);
+  void IndexRemove(TIdentifier* Id);
+  // Id's name now folds to Key.
+  void IndexRename(TIdentifier* Id, std::string Key);
+  // The identifiers whose name folds to Key (null when none); all of Items
+  // when the index is incomplete.
+  const std::vector<TIdentifier*>* Candidates(const std::string& Key,
+                                              std::vector<TIdentifier*>& All) const;
+  // Of the candidates that Accept takes, the first in list order.
+  template <class F>
+  TIdentifier* FirstInOrder(const std::vector<TIdentifier*>& From, F Accept) const;
 };
 
 // Called by TIdentifier::Rename for a list that belongs to a model object:

@@ -387,18 +387,35 @@ void TRigidBodyData::ComputeInertia() {
 // ---------------------------------------------------------------------------
 // The "with body" block
 
+namespace {
+// The code of the "with body" statement.
+constexpr int32_t BodyBlockCode = 1;
+}  // namespace
+
 int32_t ReadBodyBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next) {
   auto* B = new TBody(Model);
   Model->Bodies.Add(B);
   B->Name.clear();
+  // However the block ends, an unnamed body is named by its place, as it
+  // would be when read again.
+  struct TNameByPlace {
+    TBody* B;
+    TVXSimpleObject* Model;
+    ~TNameByPlace() {
+      if (TrimText(B->GetName()).empty()) B->SetName(std::to_string(Model->Bodies.Count()));
+    }
+  } NameByPlace{B, Model};
   std::array<std::array<std::string, 6>, 6> Am;
   bool AnyAm = false;
   for (;;) {
     std::string S;
     const int32_t Code = ReadBlockKeyword(Rec, S);
     if (Code != 0) {
-      if (TrimText(B->GetName()).empty()) B->SetName(std::to_string(Model->Bodies.IndexOf(B) + 1));
-      Model->UpdateLists(false);
+      if (TrimText(B->GetName()).empty()) B->SetName(std::to_string(Model->Bodies.Count()));
+      // The body lists are brought up to date once after a run of body
+      // blocks, not after each body: a model of many bodies reads in time
+      // that grows with their number.
+      if (Code != BodyBlockCode) Model->UpdateLists(false);
       if (AnyAm && B->BodyData)
         B->BodyData->am = std::make_unique<std::array<std::array<std::string, 6>, 6>>(Am);
       Next = S;

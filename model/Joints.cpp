@@ -723,6 +723,15 @@ int32_t ReadJointBlock(TReadUtilRec& Rec, TVXSimpleObject* Model, std::string& N
   auto* J = new TJoint(Model);
   Model->Joints.Add(J);
   J->SetName("");
+  // However the block ends, an unnamed joint is named by its place, as it
+  // would be when read again.
+  struct TNameByPlace {
+    TJoint* J;
+    TVXSimpleObject* Model;
+    ~TNameByPlace() {
+      if (J->Name.empty()) J->SetName(std::to_string(Model->Joints.IndexOf(J) + 1));
+    }
+  } NameByPlace{J, Model};
   auto Finish = [&](int32_t Code, const std::string& S) {
     Next = S;
     if (J->Name.empty()) J->SetName(std::to_string(Model->Joints.IndexOf(J) + 1));

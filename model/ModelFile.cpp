@@ -1,5 +1,8 @@
 #include "model/ModelFile.h"
 
+#include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <system_error>
@@ -116,15 +119,25 @@ int32_t ReadMainBlock(TVXSimpleObject* O, TReadUtilRec& Rec, std::string& Next) 
       Next = S;
       return Code;
     }
+    // The block's end rules hold also when an error stops it, so that what
+    // was read is written as it will read back.
     std::string Key, Value;
     SplitStatement(S, Key, Value, Rec);
-    if (Rec.ErrorFlag != 0) return 0;
-    if (!ReadMainKey(O, Key, Value, Rec.ErrorCode)) {
+    if (Rec.ErrorFlag != 0) {
+      MainBlockEndRead(O);
+      return 0;
+    }
+    if (Key.size() == 8 && Key.starts_with("gravity") && Key[7] >= 'x' && Key[7] <= 'z') {
+      // Read as in the gravity block, where the writer puts them.
+      ReadExpressionText(Value, Rec, O, true, O->Gravity[size_t(Key[7] - 'x')]);
+    } else if (!ReadMainKey(O, Key, Value, Rec.ErrorCode)) {
+      MainBlockEndRead(O);
       ShowReadError(3, " " + Rec.LastStatement, 1);
       Rec.ErrorFlag = 1;
       return 0;
     }
     if (Rec.ErrorCode != 0) {
+      MainBlockEndRead(O);
       return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
     }
   }
@@ -153,6 +166,15 @@ int32_t ReadGravityBlock(TVXSimpleObject* O, TReadUtilRec& Rec, std::string& Nex
       return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
     }
   }
+}
+
+// The force families name an unnamed force by its place when its block ends;
+// a block that stopped on an error gets the same name, as it would when
+// read again.
+void NameByPlace(TElementList& List) {
+  if (List.Count() == 0) return;
+  TBasicElement* E = List.Element(List.Count() - 1);
+  if (E->GetName().empty()) E->SetName(std::to_string(List.Count()));
 }
 
 // The dispatch over the blocks of one description, from the block code
@@ -198,12 +220,15 @@ bool ReadBlocks(TVXSimpleObject* O, TReadUtilRec& Rec, int32_t Code, std::string
         break;
       case ModelBlock::Lfrc:
         Code = ReadLfrcBlock(O, Rec, Next);
+        NameByPlace(O->LFrcs);
         break;
       case ModelBlock::Afrc:
         Code = ReadAfrcBlock(O, Rec, Next);
+        NameByPlace(O->AFrcs);
         break;
       case ModelBlock::Sfrc:
         Code = ReadSfrcBlock(O, Rec, Next);
+        NameByPlace(O->SFrcs);
         break;
       case ModelBlock::Cfrc:
         Code = ReadCfrcBlock(O, Rec, Next);
@@ -465,12 +490,13 @@ void WriteMainBlock(TVXSimpleObject* O, TStrings& Lines) {
   Lines.emplace_back("  ");
   WriteIntKey(Lines, O->BkgColor, "bkgcolor");
   WriteIntKey(Lines, O->GridColor, "gridcolor");
-  WriteFloatKey(Lines, "axessaturation", false, O->AxesSaturation);
+  // Written also when 0: a missing key reads as the default, not as 0.
+  WriteFloatKey(Lines, "axessaturation", true, O->AxesSaturation);
   Lines.emplace_back("  ");
-  WriteFloatKey(Lines, "gridstep", false, O->GridStep);
-  WriteFloatKey(Lines, "axelengthx", false, O->AxisLength[0]);
-  WriteFloatKey(Lines, "axelengthy", false, O->AxisLength[1]);
-  WriteFloatKey(Lines, "axelengthz", false, O->AxisLength[2]);
+  WriteFloatKey(Lines, "gridstep", true, O->GridStep);
+  WriteFloatKey(Lines, "axelengthx", true, O->AxisLength[0]);
+  WriteFloatKey(Lines, "axelengthy", true, O->AxisLength[1]);
+  WriteFloatKey(Lines, "axelengthz", true, O->AxisLength[2]);
   if (O->SelectionStyle != 1) Lines.emplace_back("  selectionstyle = gabarites;");
   if (O->OnSave) O->OnSave(Lines);
 }
@@ -498,13 +524,18 @@ void SaveDescription(TVXSimpleObject* O, TStrings& Lines) {
   for (size_t k = 0; k < 3; ++k)
     if (!O->Gravity[k].empty()) Lines.back() += GKeys[k] + O->Gravity[k] + "; ";
   WriteImagesSection(O, Lines);
-  if (O->Subsystems.Count() > 0) {
+  // A holder without a model object writes nothing: no blank line, and no
+  // heading when no subsystem is written.
+  TStrings Subs;
+  for (int32_t i = 0; i < O->Subsystems.Count(); ++i) {
+    const size_t Before = Subs.size();
+    O->Subsystems.Element(i)->Save(Subs);
+    if (Subs.size() != Before) Subs.emplace_back();
+  }
+  if (!Subs.empty()) {
     Lines.push_back(LoadString(315));
     const size_t From = Lines.size();
-    for (int32_t i = 0; i < O->Subsystems.Count(); ++i) {
-      O->Subsystems.Element(i)->Save(Lines);
-      Lines.emplace_back();
-    }
+    Lines.insert(Lines.end(), Subs.begin(), Subs.end());
     PrefixLines(Lines, "  ", From);
   }
   Lines.push_back(LoadString(309));
@@ -553,6 +584,25 @@ void RemoveStaleLinks(TVXSimpleObject* O) {
   }
 }
 
+// Copies File to File.bak, replacing an older copy as a whole. False, with
+// the system's reason in Why, when the copy cannot be made; true when there
+// is no File to keep.
+bool KeepBackup(const std::filesystem::path& File, std::string& Why) {
+  bool NotFound = false;
+  Why = FileReadProblem(File, &NotFound);
+  if (NotFound) return true;
+  if (!Why.empty()) return false;
+  std::ifstream In(File, std::ios::binary);
+  std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  if (In.bad()) {
+    Why = std::generic_category().message(EIO);
+    return false;
+  }
+  std::filesystem::path Backup = File;
+  Backup += ".bak";
+  return AtomicWriteFile(Backup, Bytes, &Why);
+}
+
 }  // namespace
 
 std::filesystem::path ModelFilePath(const TVXSimpleObject* Object) {
@@ -583,7 +633,16 @@ bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
   }
   TStrings Lines;
   if (!LoadTextFile(File, &Lines)) {
-    ShowReadError(207, File.string(), 1);
+    // A missing file is "not found"; one that exists says why it cannot be read.
+    bool NotFound = false;
+    std::string Why = FileReadProblem(File, &NotFound);
+    if (NotFound) {
+      ShowReadError(207, File.string(), 1);
+    } else {
+      if (Why.empty()) Why = std::generic_category().message(EIO);
+      LoggedMessageDlg(FormatText(LoadString(90421), {File.string(), Why}), mtError,
+                       TMsgDlgButtons{mbOK});
+    }
     return false;
   }
   if (!Direct) {
@@ -643,18 +702,24 @@ bool SaveModel(TVXSimpleObject* O) {
     // The model was read incompletely from this file: an unchanged model is
     // not written over it, and a changed one keeps the old file beside it.
     if (!O->IsChanged) {
-      ShowReadError(209, File.string(), 1);
+      LoggedMessageDlg(FormatText(LoadString(90423), {File.string()}), mtError,
+                       TMsgDlgButtons{mbOK});
       return false;
     }
-    std::error_code Ec;
-    std::filesystem::copy_file(File, File.string() + ".bak",
-                               std::filesystem::copy_options::overwrite_existing, Ec);
+    std::string Why;
+    if (!KeepBackup(File, Why)) {
+      LoggedMessageDlg(FormatText(LoadString(90424), {File.string(), File.string() + ".bak", Why}),
+                       mtError, TMsgDlgButtons{mbOK});
+      return false;
+    }
   }
   std::error_code Ec;
   std::filesystem::create_directories(File.parent_path(), Ec);
   std::string Error;
   if (!AtomicWriteFile(File, DescriptionText(O), &Error)) {
-    ShowReadError(209, File.string(), 1);
+    if (Error.empty()) Error = std::generic_category().message(EIO);
+    LoggedMessageDlg(FormatText(LoadString(90422), {File.string(), Error}), mtError,
+                     TMsgDlgButtons{mbOK});
     return false;
   }
   IncompleteFiles().erase(Key);

@@ -422,6 +422,15 @@ int32_t StopWithError3(TReadUtilRec& Rec, const std::string& Key, const std::str
 int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Next) {
   auto* H = new TSubsystem(Model);
   Model->Subsystems.Add(H);
+  // However the block ends, a subsystem without its "ident" gets the folder
+  // name that an empty "ident" reads as, so that it is written as it reads.
+  struct TSettleDirName {
+    TSubsystem* H;
+    ~TSettleDirName() {
+      TVXSimpleObject* M = H->AnyModel();
+      if (M != nullptr && TrimText(M->DirName).empty()) M->SetDirName("");
+    }
+  } SettleDirName{H};
   for (;;) {
     std::string S;
     int32_t Code = ReadBlockKeyword(Rec, S);
@@ -429,11 +438,14 @@ int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       TVXSimpleObject* M = H->AnyModel();
       if (Code == ModelBlock::Main && M != nullptr && H->Kind != SubsystemKind::External) {
         // The subsystem's own description, up to its own "with end;".
-        if (!ReadNestedModel(M, Rec)) {
+        const bool NestedOk = ReadNestedModel(M, Rec);
+        // The kind's own rules hold for what was read, also when the reading
+        // stopped, so that the model is written as it will read back.
+        if (auto* K = HooksOf(H->Kind); K != nullptr && K->DescriptionRead) K->DescriptionRead(M);
+        if (!NestedOk) {
           Rec.ErrorFlag = 1;
           return 0;
         }
-        if (auto* K = HooksOf(H->Kind); K != nullptr && K->DescriptionRead) K->DescriptionRead(M);
         M->SetName(H->GetName());
         Model->UpdateLists(false);
         Rec.ErrorFlag = 0;

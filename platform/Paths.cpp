@@ -2,6 +2,7 @@
 #include "platform/Text.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,8 +88,68 @@ std::optional<fs::path> JoinInsideFolder(const fs::path& folder, std::string_vie
   return out;
 }
 
-bool AtomicWriteFile(const fs::path& file, std::string_view bytes, std::string* error) {
+namespace {
+
+// The temporary files of AtomicWriteFile are "." + name + ".tmp" + pid +
+// "_" + counter + "_" + random. The pid of such a name, or -1 when the name
+// is not one of them.
+pid_t TemporaryOwner(const std::string& entry, const std::string& base) {
+  const std::string prefix = "." + base + ".tmp";
+  if (!entry.starts_with(prefix)) return -1;
+  std::string_view rest = std::string_view(entry).substr(prefix.size());
+  long long pid = 0;
+  int part = 0;
+  size_t digits = 0;
+  for (char c : rest) {
+    if (c >= '0' && c <= '9') {
+      if (part == 0) {
+        pid = pid * 10 + (c - '0');
+        if (pid > 0x7fffffff) return -1;
+      }
+      ++digits;
+    } else if (c == '_' && digits > 0 && part < 2) {
+      ++part;
+      digits = 0;
+    } else {
+      return -1;
+    }
+  }
+  return (part == 2 && digits > 0 && pid > 0) ? static_cast<pid_t>(pid) : -1;
+}
+
+// Removes the temporary files of file's name that a writer left behind when
+// it was killed: regular files of that naming whose process no longer runs.
+void RemoveStaleTemporaries(const fs::path& folder, const std::string& base) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const pid_t pid = TemporaryOwner(name, base);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // running, or not ours to judge
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(it->path().c_str());
+  }
+}
+
+// The file a path names after following symbolic links (up to a limit), so
+// that writing through a link replaces the file it points to.
+fs::path FollowLinks(const fs::path& file) {
+  fs::path cur = file;
+  for (int depth = 0; depth < 40; ++depth) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(cur, ec))) return cur;
+    const fs::path target = fs::read_symlink(cur, ec);
+    if (ec) return cur;
+    cur = target.is_absolute() ? target : cur.parent_path() / target;
+  }
+  return cur;
+}
+
+}  // namespace
+
+bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* error) {
   static std::atomic<unsigned> counter{0};
+  const fs::path file = FollowLinks(link);
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   const std::string base = file.filename().string();
   if (base.empty() || base == "." || base == "..") {
@@ -100,10 +161,12 @@ bool AtomicWriteFile(const fs::path& file, std::string_view bytes, std::string* 
   struct stat old {};
   const bool replacing = ::stat(file.c_str(), &old) == 0;
   if (replacing && !S_ISREG(old.st_mode)) {
-    SetError(error, "not a regular file: " + file.string());
+    SetError(error, "cannot replace " + file.string() + ": " +
+                        (S_ISDIR(old.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
     return false;
   }
 
+  RemoveStaleTemporaries(folder, base);
   std::random_device rd;
   fs::path tmp;
   int fd = -1;

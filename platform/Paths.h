@@ -36,5 +36,8 @@ std::optional<std::filesystem::path> JoinInsideFolder(const std::filesystem::pat
 // flushes it to disk and renames it over file. A new file gets the usual
 // permissions, a replaced one keeps its own. On failure the old file is
 // left as it was and error (when given) receives the reason.
+// A symbolic link is followed: the file it points to is replaced, the link
+// stays. Temporary files of this file's name that a killed writer left
+// behind (their process no longer runs) are removed on the way.
 bool AtomicWriteFile(const std::filesystem::path& file, std::string_view bytes,
                      std::string* error = nullptr);

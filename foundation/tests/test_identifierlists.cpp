@@ -83,6 +83,63 @@ TEST(IdentifierLists, CopiesAndAutoItems) {
   EXPECT_TRUE(Copy.Deletable);
 }
 
+// Lookups go through an index by folded name: it must follow renames,
+// deactivation, insertion at the front, removal and destruction.
+TEST(IdentifierLists, NameLookupFollowsEveryChangeOfTheList) {
+  TIdentifierList L(nullptr);
+  TIdentifier* A = Add(L, " Alpha ", "1");
+  TIdentifier* B = Add(L, "beta", "2");
+  EXPECT_EQ(L.FindByName("ALPHA"), A);
+  EXPECT_EQ(L.FindByName("alpha\t"), A);
+
+  A->Name = "gamma";
+  EXPECT_EQ(L.FindByName("alpha"), nullptr);
+  EXPECT_EQ(L.FindByName("Gamma"), A);
+  A->Rename("delta");
+  EXPECT_EQ(L.FindByName("gamma"), nullptr);
+  EXPECT_EQ(L.FindByName("DELTA"), A);
+
+  // Two of one name: the first active one in list order answers.
+  TIdentifier* Front = L.AddIdentifier("x", true, 5, false, "");
+  TIdentifier* Back = new TIdentifier(&L);
+  Back->Name = "X";
+  L.Items.Add(Back);
+  EXPECT_EQ(L.Items.IndexOf(Front), 0);
+  EXPECT_EQ(L.FindByName("x"), Front);
+  Front->Active = false;
+  EXPECT_EQ(L.FindByName("x"), Back);
+  Front->Active = true;
+  B->Name = "x";  // now second in the list
+  EXPECT_EQ(L.FindByName("x"), Front);
+  L.Items.Remove(Front);  // destroys it
+  EXPECT_EQ(L.FindByName("X"), B);
+  bool Cyclic = false, Created = false;
+  double V = 0;
+  EXPECT_TRUE(L.LookupValue("X", V, false, Cyclic, Created));
+  EXPECT_DOUBLE_EQ(V, 2);
+
+  // Taken out without destruction: renaming it no longer touches the list.
+  L.Items.Extract(B);
+  EXPECT_EQ(L.FindByName("x"), Back);
+  B->Name = "beta";
+  EXPECT_EQ(L.FindByName("beta"), nullptr);
+  delete B;
+  L.Items.Remove(Back);
+  EXPECT_EQ(L.FindByName("x"), nullptr);
+  EXPECT_EQ(L.FindByName("delta"), A);
+  EXPECT_EQ(L.Count(), 1);
+
+  // An identifier listed by two lists is still found by both.
+  TIdentifierList M(nullptr);
+  M.Items.OwnsObjects = false;
+  M.Items.Add(A);
+  EXPECT_EQ(M.FindByName("delta"), A);
+  A->Name = "eps";
+  EXPECT_EQ(M.FindByName("eps"), A);
+  EXPECT_EQ(L.FindByName("eps"), A);
+  M.Items.Clear();
+}
+
 TEST(IdentifierLists, PagesFollowTheirIdentifiers) {
   TIdentifierList L(nullptr);
   TIdentifier* Sigma = Add(L, "sigma", "1");

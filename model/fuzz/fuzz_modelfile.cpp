@@ -1,8 +1,12 @@
 // Fuzz target of the model description reader: the input is taken as the
-// text of an input.dat, read into a fresh model object, written again and the
-// written text read back. Any crash, leak or hang is a fault of the reader.
+// text of an input.dat, read into a fresh model object and written; the
+// written text is read into another model and written again. Any crash, leak
+// or hang is a fault of the reader, and so is a second text that differs
+// from the first: a model must never change by being saved and opened.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "elementbase/MessageLog.h"
@@ -46,6 +50,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+// The first place where A and B differ, with some text around it.
+void ReportDifference(const std::string& A, const std::string& B) {
+  size_t P = 0;
+  while (P < A.size() && P < B.size() && A[P] == B[P]) ++P;
+  const size_t From = P > 200 ? P - 200 : 0;
+  std::fprintf(stderr,
+               "The written description changed when read and written again (byte %zu).\n"
+               "--- first:\n%s\n--- second:\n%s\n",
+               P, A.substr(From, 400).c_str(), B.substr(From, 400).c_str());
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > 200000) return 0;
   MessageLog->clear();
@@ -53,11 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TVXSimpleObject Model(nullptr);
   Model.Name = "fuzz";
   Read(Model, SplitText(Data, Size));
-  // Whatever was read is written, and the written text reads again.
+  // Whatever was read is written, read again and written again: the two
+  // texts must be the same.
   const std::string Text = DescriptionText(&Model);
   TVXSimpleObject Again(nullptr);
   Again.Name = "fuzz";
   Read(Again, SplitText(reinterpret_cast<const uint8_t*>(Text.data()), Text.size()));
+  const std::string Second = DescriptionText(&Again);
   MessageLog->clear();
+  TakeSilentMessages();
+  if (Second != Text) {
+    ReportDifference(Text, Second);
+    std::abort();
+  }
   return 0;
 }

@@ -180,6 +180,28 @@ TEST(Body, ValueErrorsStopTheReadingWithAMessage) {
   SetSilentMessageBoxes(false);
 }
 
+// The body lists are brought up to date once after a run of body blocks:
+// once per body made reading grow with the square of the model.
+TEST(Body, ListsAreUpdatedOnceAfterARunOfBodyBlocks) {
+  class TCountingModel : public TVXSimpleObject {
+   public:
+    using TVXSimpleObject::TVXSimpleObject;
+    int32_t Updates = 0;
+    void UpdateLists(bool Analyze) override {
+      ++Updates;
+      TVXSimpleObject::UpdateLists(Analyze);
+    }
+  };
+  TCountingModel M(nullptr);
+  TStrings Lines;
+  for (int32_t I = 0; I < 50; ++I) Lines.push_back(I == 7 ? "with body;" : "with body; name=b;");
+  EXPECT_EQ(ReadBodies(M, Lines), bkEnd);
+  EXPECT_EQ(M.Updates, 1);
+  ASSERT_EQ(M.AllBodies.Count(), 50);
+  EXPECT_EQ(M.FindBody("8"), M.Bodies.Element(7));  // an unnamed body is named by its place
+  EXPECT_EQ(M.BodyIndex(static_cast<TBody*>(M.Bodies.Element(49))), 50);
+}
+
 TEST(Body, CheckOfANewBody) {
   TVXSimpleObject M(nullptr);
   TBody* B = AddBody(&M, "b");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
@@ -234,6 +236,113 @@ TEST_F(ModelFileTest, ModelReadIncompletelyIsNotSavedOverItsFile) {
   EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat"), DescriptionText(&O));
 }
 
+// A backup that cannot be written stops the save: the incompletely read
+// file stays as it was, byte for byte, and the message says why.
+TEST_F(ModelFileTest, FailedBackupStopsTheSave) {
+  TTempFolder T;
+  const std::string Text =
+      "with main; version=30 ;\r\n  size=2;\r\nwith body1; name=\"b\";\r\n  x=abc;\r\nwith "
+      "end;\r\n";
+  WriteWholeFile(T.Path / "m" / "input.dat", Text);
+  fs::create_directories(T.Path / "m" / "input.dat.bak" / "inside");
+  TVXSimpleObject O(nullptr);
+  EXPECT_FALSE(LoadModel(&O, T.Path / "m"));
+  O.SetChanged(true);
+  MessageLog->clear();
+  EXPECT_FALSE(SaveModel(&O));
+  EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat"), Text);
+  EXPECT_TRUE(O.IsChanged);
+  ASSERT_EQ(MessageLog->size(), 1u);
+  EXPECT_TRUE(LogHas((T.Path / "m" / "input.dat.bak").string()));
+  EXPECT_TRUE(LogHas(std::generic_category().message(EISDIR)));
+  // With the way clear, the save keeps the old text and writes the model.
+  fs::remove_all(T.Path / "m" / "input.dat.bak");
+  EXPECT_TRUE(SaveModel(&O));
+  EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat.bak"), Text);
+  EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat"), DescriptionText(&O));
+}
+
+// A description that exists but cannot be read is not reported as missing.
+TEST_F(ModelFileTest, UnreadableDescriptionSaysWhy) {
+  TTempFolder T;
+  fs::create_directories(T.Path / "m" / "input.dat");
+  TVXSimpleObject O(nullptr);
+  MessageLog->clear();
+  EXPECT_FALSE(LoadModel(&O, T.Path / "m"));
+  ASSERT_EQ(MessageLog->size(), 1u);
+  EXPECT_FALSE(LogHas(LoadString(304).substr(0, 10)));
+  EXPECT_TRUE(LogHas(std::generic_category().message(EISDIR)));
+  EXPECT_TRUE(LogHas((T.Path / "m" / "input.dat").string()));
+  MessageLog->clear();
+  EXPECT_FALSE(LoadModel(&O, T.Path / "none"));
+  EXPECT_TRUE(LogHas(LoadString(304).substr(0, 10)));
+}
+
+// Saving through a symbolic link writes the file it points to; the link stays.
+TEST_F(ModelFileTest, SaveThroughASymbolicLinkWritesItsTarget) {
+  TTempFolder T;
+  WriteWholeFile(T.Path / "store" / "pend.dat", "with main; version=30 ;\r\nwith end;\r\n");
+  fs::create_directories(T.Path / "m");
+  fs::create_symlink("../store/pend.dat", T.Path / "m" / "input.dat");
+  TVXSimpleObject O(nullptr);
+  ASSERT_TRUE(LoadModel(&O, T.Path / "m"));
+  AddBody(&O, "b");
+  O.SetChanged(true);
+  ASSERT_TRUE(SaveModel(&O));
+  EXPECT_TRUE(fs::is_symlink(T.Path / "m" / "input.dat"));
+  EXPECT_EQ(ReadWholeFile(T.Path / "store" / "pend.dat"), DescriptionText(&O));
+  EXPECT_NE(DescriptionText(&O).find("\"b\""), std::string::npos);
+}
+
+// A statement of any length is quoted by its beginning only.
+TEST_F(ModelFileTest, LongStatementsAreCutInMessages) {
+  TVXSimpleObject O(nullptr);
+  const std::string Long = "x" + std::string(1 << 20, 'y') + "=1;";
+  MessageLog->clear();
+  EXPECT_FALSE(ReadText(&O, {"with main; version=30 ;", "  " + Long, "with end;"}));
+  ASSERT_FALSE(MessageLog->empty());
+  for (const std::string& L : *MessageLog) EXPECT_LT(L.size(), 1000u);
+  EXPECT_TRUE(LogHas("xyyyyyyyy"));
+  EXPECT_TRUE(LogHas("more bytes not shown")) << MessageLog->front();
+}
+
+// What was read is written as it reads back: reading and writing the
+// written text again gives the same text (cases found by fuzzing).
+TEST_F(ModelFileTest, WrittenTextReadsBackAsWritten) {
+  const std::vector<TStrings> Cases = {
+      // Display settings of 0 (a missing key reads as the default).
+      {"with main; version=30 ;", "  gridstep=0; axessaturation=0; axelengthy=0;", "with end;"},
+      // Gravity in the main block, over a name not yet defined.
+      {"with main; version=30 ;", "  gravityz=-g;", "with end;"},
+      // The main block stops on an error after a size of 0.
+      {"with main; version=30 ;", "  size=0; bkgcolor=abc;", "with end;"},
+      // An included subsystem without "ident", read completely or stopped early.
+      {"with main; version=30 ;", "with subs1; name=\"w\"; type=mbsincluded;", "with main;",
+       "with end;", "with end;"},
+      {"with main; version=30 ;", "with subs1; name=\"w\"; type=mbsincluded; angle1=x;",
+       "with end;"},
+      // A wheelset whose description stops: its first body is still its axle.
+      {"with main; version=30 ;", "with subs1; name=\"w\"; type=rwheel;", "with main;",
+       "with body1; name=\"axle\"; igrobj=x;", "with end;", "with end;"},
+      // An unnamed body or joint whose block stops on an error.
+      {"with main; version=30 ;", "with body1; igrobj=x;", "with end;"},
+      {"with main; version=30 ;", "with sfrc1; type=notype; nme=1;", "with end;"},
+      {"with main; version=30 ;", "with lfrc1; nme=1;", "with end;"},
+      {"with main; version=30 ;", "with joint1; type=notype; nme=1;", "with end;"},
+      // A subsystem block stopped before its type: the holder has no model.
+      {"with main; version=30 ;", "with subs1; name=\"w\"; ident=x;", "with end;"},
+  };
+  for (const TStrings& Lines : Cases) {
+    SCOPED_TRACE(Lines[1]);
+    TVXSimpleObject A(nullptr);
+    ReadText(&A, Lines);
+    const std::string First = DescriptionText(&A);
+    TVXSimpleObject B(nullptr);
+    ReadText(&B, TextLines(First));
+    EXPECT_EQ(DescriptionText(&B), First);
+  }
+}
+
 TEST_F(ModelFileTest, SaveFailsWhenTheFileCannotBeWritten) {
   TTempFolder T;
   TVXSimpleObject O(nullptr);
@@ -241,7 +350,8 @@ TEST_F(ModelFileTest, SaveFailsWhenTheFileCannotBeWritten) {
   O.Dir = (T.Path / "file").string();
   WriteWholeFile(T.Path / "file", "not a folder");
   EXPECT_FALSE(SaveModel(&O));
-  EXPECT_FALSE(MessageLog->empty());
+  // The message gives the system's reason.
+  EXPECT_TRUE(LogHas(std::generic_category().message(ENOTDIR))) << MessageLog->back();
   // A model name that is not a plain folder name is refused.
   O.Dir = T.Path.string();
   O.SetName("../vxmf_outside");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -97,6 +99,60 @@ TEST(PathsTest, AtomicWriteCreatesAndReplaces) {
   fs::create_directories(dir / "sub");
   EXPECT_FALSE(AtomicWriteFile(dir / "sub", "x", &err));  // a folder is not replaced
   EXPECT_TRUE(fs::is_directory(dir / "sub"));
+}
+
+// A killed writer leaves its temporary file behind: the next write removes
+// those of the file's own naming whose process is gone, and nothing else.
+TEST(PathsTest, AtomicWriteRemovesTemporariesOfDeadWriters) {
+  TTempDir dir;
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string d = std::to_string(dead);
+  const std::string me = std::to_string(getpid());
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".input.dat.tmp" + d + "_0_123", true}, {".input.dat.tmp" + d + "_17_5", true},
+      {".input.dat.tmp" + me + "_0_1", false},  // this process may still be writing it
+      {".input.dat.tmp1_0_1", false},           // a running process
+      {".input.dat.tmp" + d + "_0_x", false},   // not our naming
+      {".input.dat.tmp" + d + "_0", false},     // not our naming
+      {".other.dat.tmp" + d + "_0_1", false},   // another file's temporary
+      {"input.dat.tmp" + d + "_0_1", false},    // not hidden: not ours
+  };
+  for (const Case& c : cases) WriteFileBytes(dir / c.name, "partial");
+  fs::create_directories(dir / (".input.dat.tmp" + d + "_1_1"));  // a folder stays
+  ASSERT_TRUE(AtomicWriteFile(dir / "input.dat", "text"));
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(dir / (".input.dat.tmp" + d + "_1_1")));
+}
+
+// Writing through a symbolic link replaces the file it points to (keeping
+// its mode), atomically in that file's folder; the link stays a link.
+TEST(PathsTest, AtomicWriteThroughASymbolicLink) {
+  TTempDir dir;
+  fs::create_directories(dir / "real");
+  fs::create_directories(dir / "model");
+  WriteFileBytes(dir / "real/input.dat", "old");
+  ASSERT_EQ(chmod((dir / "real/input.dat").c_str(), 0600), 0);
+  fs::create_symlink("../real/input.dat", dir / "model/input.dat");
+  fs::create_symlink(dir / "model/input.dat", dir / "chain.dat");  // a link to the link
+  std::string err;
+  ASSERT_TRUE(AtomicWriteFile(dir / "model/input.dat", "new", &err)) << err;
+  EXPECT_TRUE(fs::is_symlink(dir / "model/input.dat"));
+  EXPECT_EQ(SlurpFile(dir / "real/input.dat"), "new");
+  ASSERT_TRUE(AtomicWriteFile(dir / "chain.dat", "newer", &err)) << err;
+  EXPECT_TRUE(fs::is_symlink(dir / "chain.dat"));
+  EXPECT_EQ(SlurpFile(dir / "real/input.dat"), "newer");
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "real/input.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "model"), fs::directory_iterator()), 1);
 }
 
 // A reader running beside the writer sees one whole version or the other,
