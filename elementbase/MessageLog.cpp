@@ -58,18 +58,21 @@ void AppendToLog(const std::string& Msg, TMsgDlgType DlgType) {
   LogSaved = false;
 }
 
-// Boxes that other units show straight through the platform are silenced in
-// the batch modes as well, and land in the same log.
+// Installed with this unit as well, since everything that logs links it.
 struct TBatchSilencer {
-  TBatchSilencer() {
-    SetSilenceQuery([] { return InBatchMode(); });
-    SetSilentMessageSink([](const TMessageBoxRequest& R) {
-      if (InBatchMode()) AppendToLog(R.Text, R.DlgType);
-    });
-  }
+  TBatchSilencer() { InstallMessageLogHooks(); }
 } BatchSilencer;
 
 }  // namespace
+
+// Boxes that other units show straight through the platform are silenced in
+// the batch modes as well, and land in the same log.
+void InstallMessageLogHooks() {
+  SetSilenceQuery([] { return InBatchMode(); });
+  SetSilentMessageSink([](const TMessageBoxRequest& R) {
+    if (InBatchMode()) AppendToLog(R.Text, R.DlgType);
+  });
+}
 
 int32_t LoggedMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                          int32_t HelpCtx) {

@@ -31,6 +31,10 @@ int32_t LoggedMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgBut
 
 // True while BatchMode silences the boxes.
 bool InBatchMode();
+// Lets the platform's message boxes ask for the batch mode (silenced there)
+// and hand silently answered boxes to the log. Done at start-up and when
+// this unit is loaded.
+void InstallMessageLogHooks();
 
 // Writes MessageLog to OutputFileName (one line per message, replacing the
 // file) when the name is set, then empties the log. Runs at program end on

@@ -49,16 +49,18 @@ extern uint8_t ProgramKind;
 // none), or of the last model library loaded.
 extern int32_t ModelFileVersion;
 
-// Options of one equation synthesis run.
+// Options of one equation synthesis run; the dialog and the batch run fill
+// the one program-wide instance, the synthesis driver only reads it.
 class TSyntParam {
  public:
   bool RewriteControlFile = false;
-  // 0 direct, 1 articulated (separate bodies), 2 composite bodies.
+  // 0 direct, 1 separate bodies, 2 composite bodies, 3 the fourth method.
   int32_t Method = 0;
   // Language of the generated source: 0 Pascal, 1 C++.
-  uint8_t Language = 0;
+  uint8_t OutputLanguage = 0;
   std::string ModelName;
-  std::string ModelFolder;
+  // The folder that holds the model folder.
+  std::string ModelParentDir;
 };
 extern TSyntParam SyntParam;
 // Name and parent folder of the model being synthesised or built; the

@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 
 #include <cmath>
+#include <limits>
 
 const std::array<const char*, 10> StandardFunctionNames = {"sin",  "cos", "abs", "sign",  "exp",
                                                            "sqrt", "sqr", "ln",  "heavi", "arctan"};
@@ -110,6 +111,7 @@ std::unique_ptr<TUnit> TParser::Parse(const std::string& Text) {
   size_t plus = 0;
   while (FText.size() - plus >= 2 && FText[plus] == '+') ++plus;
   FText.erase(0, plus);
+  FOffset = plus;
   FPos = 0;
   return Sum();
 }
@@ -196,10 +198,15 @@ std::unique_ptr<TUnit> TParser::Name(const std::string& Token) {
       if (AsciiSameText(v.Name, Token)) return std::make_unique<TVariable>(v.Address);
   for (size_t i = 0; i < StandardFunctionNames.size(); ++i)
     if (AsciiSameText(StandardFunctionNames[i], Token)) {
-      // The parentheses around the argument, after blanks; a character that
-      // is no parenthesis stays part of the text ("sin (x)*2" keeps its "*").
+      // The argument stands in parentheses, after blanks; anything else
+      // ("sin[1]", "sin 1", a text ending with the name) is a syntax error
+      // rather than a function of nothing that drops the rest of the text.
       SkipBlanks();
-      if (Peek() == '(') ++FPos;
+      if (Peek() != '(')
+        throw EParseError(
+            1, static_cast<int32_t>(FOffset + FPos + 1),
+            "'(' expected after '" + Token + "' at position " + std::to_string(FOffset + FPos + 1));
+      ++FPos;
       std::unique_ptr<TUnit> arg = Sum();
       SkipBlanks();
       if (Peek() == ')') ++FPos;
@@ -252,6 +259,9 @@ double EvaluateText(TIdentifierList* List, const std::string& Text) {
     TEvaluatorList list;
     list.Add(Text);
     result = list.Evaluate(0);
+  } catch (const EParseError&) {
+    // No expression at all: no value, rather than a quiet 0.
+    result = std::numeric_limits<double>::quiet_NaN();
   } catch (const EConvertError&) {
     result = 0;
   }

@@ -23,6 +23,17 @@ class EConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A text that is no expression: a function name followed by anything but
+// "(". Code 1 is the syntax error of the translator's error codes; Position
+// counts from 1 in the text given to Parse.
+class EParseError : public EConvertError {
+ public:
+  EParseError(int32_t ACode, int32_t APosition, const std::string& Message)
+      : EConvertError(Message), Code(ACode), Position(APosition) {}
+  int32_t Code;
+  int32_t Position;
+};
+
 // Root of the node classes. Each node owns its operands.
 class TUnit {
  public:
@@ -139,12 +150,14 @@ class TParser {
 
   // Compiles Text; the caller owns the tree. An unknown name shows a message
   // (when a lookup callback is set) and stands as 0. Raises EConvertError for
-  // a number that does not convert.
+  // a number that does not convert, EParseError (code 1, position) for a
+  // function name without its opening parenthesis.
   std::unique_ptr<TUnit> Parse(const std::string& Text);
 
  private:
   std::string FText;
   size_t FPos = 0;
+  size_t FOffset = 0;  // leading "+" signs removed before FText
 
   char Peek() const { return FPos < FText.size() ? FText[FPos] : '\0'; }
   void SkipBlanks();
@@ -174,5 +187,5 @@ class TEvaluatorList {
 
 // The value of a text that is a number or an expression over the identifiers
 // of List (0 for a text that is no number when List is null, and for a text
-// with a malformed number).
+// with a malformed number; NaN for a text that is no expression, EParseError).
 double EvaluateText(TIdentifierList* List, const std::string& Text);

@@ -505,3 +505,76 @@ bool ReadImagesSection(TVXObject* Model, TReadUtilRec& Rec) {
       mtError, TMsgDlgButtons{mbOK}, 0);
   return false;
 }
+
+// ---------------------------------------------------------------------------
+// The prebuilt arrows
+
+TInpGraphicObject* VectorArrowObject = nullptr;
+TInpGraphicObject* MomentArrowObject = nullptr;
+
+namespace {
+
+// Head and shaft of an arrow of length 1 along z.
+void AddArrowElements(TInpGraphicObject& O) {
+  TGraphicElement* Head = O.AddElement(gekCylinder);
+  auto* H = Head->ParamsAs<ICylRec>();
+  H->h = "0.2";
+  H->r1 = "0.05";
+  H->r2 = "0";
+  Head->Shift[2] = "0.9";
+  TGraphicElement* Shaft = O.AddElement(gekCylinder);
+  auto* S = Shaft->ParamsAs<ICylRec>();
+  S->h = "0.5";
+  S->r1 = "0.025";
+  S->r2 = "0.025";
+}
+
+// The arrows neither shine nor glow: black specular and emission colours.
+void DullColours(TInpGraphicObject& O) {
+  for (auto& E : O.Elements) {
+    TMaterial& M = E->Material;
+    SetGLColor4(M.Specular, 0, 0, 0, M.Specular[3]);
+    SetGLColor4(M.Emission, 0, 0, 0, M.Emission[3]);
+  }
+}
+
+}  // namespace
+
+TInpGraphicObject* MakeVectorArrow() {
+  auto* O = new TInpGraphicObject(nullptr);
+  AddArrowElements(*O);
+  DullColours(*O);
+  O->UpdateGeometry();
+  return O;
+}
+
+TInpGraphicObject* MakeMomentArrow() {
+  auto* O = new TInpGraphicObject(nullptr);
+  AddArrowElements(*O);
+  TGraphicElement* Ring = O->AddElement(gekParametrical);
+  auto* R = Ring->ParamsAs<IParRec>();
+  R->x = "(1+cos(p1))*cos(p2)";
+  R->y = "(1+cos(p1))*sin(p2)";
+  R->z = "sin(p1)";
+  R->p1min = 0;
+  R->p1max = 2 * std::numbers::pi;
+  R->np1 = 6;
+  R->p2min = 0;
+  R->p2max = 2 * std::numbers::pi;
+  R->np2 = 10;
+  DullColours(*O);
+  O->UpdateGeometry();
+  return O;
+}
+
+void MakeArrowObjects() {
+  if (VectorArrowObject == nullptr) VectorArrowObject = MakeVectorArrow();
+  if (MomentArrowObject == nullptr) MomentArrowObject = MakeMomentArrow();
+}
+
+void FreeArrowObjects() {
+  delete VectorArrowObject;
+  VectorArrowObject = nullptr;
+  delete MomentArrowObject;
+  MomentArrowObject = nullptr;
+}

@@ -60,6 +60,18 @@ class TInpGraphicObject : public TBasicElement {
   void RenumberReferences(int32_t Removed);
 };
 
+// The two prebuilt arrows that the animation windows reshape and draw for
+// every vector: a cone head on a thin shaft, and the same with a ring for
+// angular quantities and moments. Built with their geometry by
+// MakeArrowObjects (InstallModelServices, at start-up), freed by
+// FreeArrowObjects (at program end); nullptr outside that time.
+extern TInpGraphicObject* VectorArrowObject;
+extern TInpGraphicObject* MomentArrowObject;
+TInpGraphicObject* MakeVectorArrow();
+TInpGraphicObject* MakeMomentArrow();
+void MakeArrowObjects();
+void FreeArrowObjects();
+
 // The outcome of a graphic-object reading: 0 or a result code, with the line
 // (counted from 1) where reading stopped and the last value text.
 struct TGraphicReadResult {

@@ -675,6 +675,22 @@ bool TVXSimpleObject::Load(const std::filesystem::path& Path) { return LoadModel
 bool TVXSimpleObject::SaveModel() { return ::SaveModel(this); }
 
 // A whole model is copied through its text.
+std::vector<std::pair<std::string, TBasicElement*>> TVXSimpleObject::GetLawHolders() const {
+  TLawNameList List;
+  for (int32_t Kind : {ElementKind::BipolarForces, ElementKind::SpecialForces}) {
+    const int32_t Count = ElementCount(Kind, false);
+    for (int32_t i = 0; i < Count; ++i)
+      if (auto* L = dynamic_cast<TBiLinkElement*>(ElementByIndex(i, Kind, false)))
+        L->AddForceLaws(List);
+  }
+  // A joint's laws are those of its coordinate transformations.
+  const int32_t Count = ElementCount(ElementKind::Joints, false);
+  for (int32_t i = 0; i < Count; ++i)
+    if (auto* J = dynamic_cast<TJoint*>(ElementByIndex(i, ElementKind::Joints, false)))
+      J->AddJointForceLaws(List);
+  return List;
+}
+
 void TVXSimpleObject::ElAssign(const TBasicElement* Source, bool CopyNumber) {
   auto* M = dynamic_cast<const TVXSimpleObject*>(Source);
   if (Source == nullptr || Source == this) return;
@@ -701,6 +717,9 @@ void TVXSimpleObject::ElAssign(const TBasicElement* Source, bool CopyNumber) {
           DL->Body1Code = FL->Body1Code;
           DL->Body2Code = FL->Body2Code;
         }
+        auto* DA = dynamic_cast<TAFrc*>(D);
+        auto* FA = dynamic_cast<TAFrc*>(From);
+        if (DA != nullptr && FA != nullptr) DA->RefBodyCode = FA->RefBodyCode;
       }
     }
     for (int32_t i = 0; i < Connections.Count() && i < M->Connections.Count(); ++i) {
@@ -710,6 +729,12 @@ void TVXSimpleObject::ElAssign(const TBasicElement* Source, bool CopyNumber) {
       D->BodyNumber = From->BodyNumber;
       D->ElementNumber = From->ElementNumber;
     }
+    // The force laws, paired by position.
+    const auto Laws = GetLawHolders();
+    const auto SourceLaws = M->GetLawHolders();
+    for (size_t i = 0; i < Laws.size() && i < SourceLaws.size(); ++i)
+      if (Laws[i].second != nullptr && SourceLaws[i].second != nullptr)
+        Laws[i].second->Number = SourceLaws[i].second->Number;
   }
   Shift1Text = M->Shift1Text;
   Shift2Text = M->Shift2Text;

@@ -264,16 +264,20 @@ bool LoadExternalSubsystem(TVXSimpleObject* Object, const std::string& FolderNam
 // ---------------------------------------------------------------------------
 // TConnection
 
+// A destroyed link element drops the connections that tie it; it finds
+// their elements through this hook.
+void InstallConnectionElementHook() {
+  if (ConnectionElementHook) return;
+  ConnectionElementHook = [](const TBasicElement* C) -> TBasicElement* {
+    auto* Conn = dynamic_cast<const TConnection*>(C);
+    return Conn != nullptr ? Conn->Element : nullptr;
+  };
+}
+
 TConnection::TConnection() : TBasicElement(nullptr) {
   Name.clear();
   Number = 0;
-  // A destroyed link element drops the connections that tie it; it finds
-  // their elements through this hook.
-  if (!ConnectionElementHook)
-    ConnectionElementHook = [](const TBasicElement* C) -> TBasicElement* {
-      auto* Conn = dynamic_cast<const TConnection*>(C);
-      return Conn != nullptr ? Conn->Element : nullptr;
-    };
+  InstallConnectionElementHook();
 }
 
 TConnection::~TConnection() = default;

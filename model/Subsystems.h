@@ -125,6 +125,11 @@ class TConnection : public TBasicElement {
   int32_t ReplaceIdent(const std::string& OldName, const std::string& NewName) override;
 };
 
+// Sets ConnectionElementHook (model/BiLink.h) to answer a connection's
+// element; done at start-up (InstallModelServices) and by the first
+// connection.
+void InstallConnectionElementHook();
+
 // The kind of a link class name: "tjoint" 2, "tbfrc" 4, "tlfrc" 5, "tafrc" 7,
 // "tcontfrc" 6, "tspecialfrc" 8, other names 0 (trimmed, any case).
 int32_t ConnectionClassByName(const std::string& Name);

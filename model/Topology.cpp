@@ -346,6 +346,20 @@ void UpdateJointTransforms(TVXSimpleObject* Model, TBasicElement* Joints) {
   PlaceModelBodies(Model);
 }
 
+namespace {
+
+// The model object whose lists hold the element: the object of an included
+// subsystem for its own joints (GetModelObject answers the object whose file
+// holds it, the root for an included subsystem), whose placement is the
+// frame of the joint's points on Base0.
+TVXObject* HoldingModelObject(TBasicElement* Element) {
+  for (TBasicElement* E = Element->Owner; E != nullptr; E = E->Owner)
+    if (E->IsModelObject()) return dynamic_cast<TVXObject*>(E);
+  return nullptr;
+}
+
+}  // namespace
+
 void PlaceModelBodies(TVXSimpleObject* Model) {
   std::vector<TBody*> Bodies{Base0};
   std::vector<TJoint*> Joints;
@@ -368,7 +382,7 @@ void PlaceModelBodies(TVXSimpleObject* Model) {
     Edges[I].Direction = J->Direction;
     T[I].Translation = J->Translation;
     T[I].Rotation = J->Rotation;
-    if (auto* M = dynamic_cast<TVXObject*>(TBasicElement::GetModelObject(J))) {
+    if (TVXObject* M = HoldingModelObject(J)) {
       T[I].FramePosition = M->Position;
       T[I].FrameRotation = M->Rotation;
     }
@@ -383,4 +397,52 @@ void PlaceModelBodies(TVXSimpleObject* Model) {
     Bodies[I]->Position = P[I].Position;
     Bodies[I]->Rotation = P[I].Rotation;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Joint questions of the model object
+
+int32_t TVXSimpleObject::CountFictJoints() const {
+  int32_t N = 0;
+  const int32_t Count = ElementCount(ElementKind::Joints, false);
+  for (int32_t I = 0; I < Count; ++I) {
+    auto* J = dynamic_cast<TJoint*>(ElementByIndex(I, ElementKind::Joints, false));
+    if (J != nullptr && J->Kind == JointType::Fict && !J->Cut) ++N;
+  }
+  return N;
+}
+
+namespace {
+
+// Removes the free cut joints of the Joints lists of Model and of every
+// subsystem object below it; collects the objects that lost one.
+void RemoveFreeCutJointsOf(TVXSimpleObject* Model, std::vector<TVXSimpleObject*>& Changed) {
+  bool Removed = false;
+  for (int32_t I = Model->Joints.Count() - 1; I >= 0; --I) {
+    auto* J = dynamic_cast<TJoint*>(Model->Joints.Element(I));
+    if (J == nullptr || !J->IsFreeCut()) continue;
+    // The bodies' lists of attached joints must not keep the destroyed joint.
+    for (TBody* B : {J->Body1, J->Body2, J->GetBody2()})
+      if (B != nullptr && B->AttachedJoints) B->AttachedJoints->Remove(J);
+    Model->Joints.Delete(I);
+    Removed = true;
+  }
+  if (Removed) Changed.push_back(Model);
+  for (auto& [Obj, Kind] : Model->SubsystemObjects()) RemoveFreeCutJointsOf(Obj, Changed);
+}
+
+}  // namespace
+
+void TVXSimpleObject::RemoveFreeCutJoints() {
+  std::vector<TVXSimpleObject*> Changed;
+  RemoveFreeCutJointsOf(this, Changed);
+  // Innermost objects were collected last: rebuild from there up to the root.
+  for (auto It = Changed.rbegin(); It != Changed.rend(); ++It) {
+    TVXObject* O = *It;
+    while (O != nullptr) {
+      if (auto* S = dynamic_cast<TVXSimpleObject*>(O)) S->UpdateLists(false);
+      O = O->OwnerObject();
+    }
+  }
+  UpdateLists(false);
 }

@@ -23,11 +23,11 @@ std::array<TObject*, 3> AxisMarkers = [] {
 
 TModelServices ModelServices;
 
-namespace {
 // Renaming an identifier of a model object renames its uses in the object's
 // elements (and, through the subsystem holders, in their placement texts).
-// Installed with the first model object, when every global is in place.
-void InstallRenameHook() {
+// Installed at start-up (InstallModelServices) and with the first model
+// object, so that tools and tests that build models directly have it too.
+void InstallIdentifierRenameHook() {
   if (IdentifierRenameHook) return;
   IdentifierRenameHook = [](TVXObject* Owner, const std::string& OldName,
                             const std::string& NewName) {
@@ -35,7 +35,6 @@ void InstallRenameHook() {
     if (Owner != nullptr) Owner->ReplaceIdentifier(OldName, NewName, Report);
   };
 }
-}  // namespace
 
 TInpGraphicObject* TGrObList::Object(int32_t Index) const {
   return static_cast<TInpGraphicObject*>(static_cast<TBasicElement*>(Get(Index)));
@@ -66,7 +65,7 @@ void TGrid::SetPlane(int32_t Kind) {
 // TVXObject
 
 TVXObject::TVXObject(TBasicElement* AOwner) : TBasicElement(AOwner) {
-  InstallRenameHook();
+  InstallIdentifierRenameHook();
   Name = "VxObject";
   Dir = InstallRoot;
   Identifiers = std::make_unique<TIdentifierList>(this);
@@ -571,7 +570,12 @@ void TVXSimpleObject::UpdateLists(bool Analyze) {
   for (auto& [Obj, Kind] : SubsystemObjects())
     for (void* J : Obj->AllJoints) AllJoints.Add(J);
 
-  if (Analyze && ModelServices.AnalyzeTopology) ModelServices.AnalyzeTopology(this);
+  if (!Analyze) return;
+  if (!ModelServices.AnalyzeTopology)
+    throw EServicesNotInstalled(
+        "The topology analysis is not installed: the program's start-up must call "
+        "InstallJointServices");
+  ModelServices.AnalyzeTopology(this);
 }
 
 void TVXSimpleObject::UpdatePlacement() {

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,14 @@ struct TModelServices {
   std::function<void(TVXSimpleObject* Model, TBasicElement* Joints)> UpdateJointTransforms;
 };
 extern TModelServices ModelServices;
+
+// A service of the units above the model was asked for before the program
+// installed it (a start-up that forgot InstallJointServices): a fault of the
+// program, reported where it shows rather than skipped.
+class EServicesNotInstalled : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
 
 // An owning list of elements with a typed accessor.
 class TElementList : public TOOList {
@@ -250,6 +259,17 @@ class TVXSimpleObject : public TVXObject {
   bool SetIdentifierValue(const std::string& AFullName, bool FromRoot, double Value);
   int32_t SetBodyImageIndex(const std::string& BodyName, const std::string& IndexText);
   void UpdatePlacement();
+  // The joints of this object and its included subsystems (not all levels)
+  // that are fict joints and not cut (model/Topology.cpp).
+  int32_t CountFictJoints() const;
+  // Removes and destroys every joint at every level that is a free cut joint
+  // (cut and imposing no constraint), then rebuilds the joint lists of the
+  // objects that held one, up to the root, and of this object.
+  void RemoveFreeCutJoints();
+  // The force laws of the bipolar forces, the special forces and the joints,
+  // in this order, each under the full name its element lists it with; the
+  // elements of this object and its included subsystems (model/ModelFile.cpp).
+  std::vector<std::pair<std::string, TBasicElement*>> GetLawHolders() const;
   // False when a subsystem at any level is held as external and has linear
   // equations.
   bool NoLinearExternalSubsystem() const;
@@ -274,6 +294,10 @@ void IdentifierOwnerChanged(TVXObject* Owner);
 // elements and their numbers of uses.
 int32_t IdentifierUses(TVXObject* Owner, const std::string& OldName, const std::string& NewName,
                        std::string& Report);
+
+// Sets IdentifierRenameHook (foundation) to rename an identifier's uses in
+// the elements of the model object that owns its list.
+void InstallIdentifierRenameHook();
 
 // Marker objects of the three coordinate axes (the animation windows tell
 // picked axes by them).

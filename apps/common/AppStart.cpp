@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
-#include "model/Joints.h"
+#include "foundation/Rotations.h"
+#include "graphics3d/elements/Material.h"
+#include "model/ModelServices.h"
 #include "model/ui/ModelIdentHooks.h"
 #include "platform/Messages.h"
-#include "platform/ui/InputFilter.h"
-#include "platform/ui/MessageBoxUi.h"
+#include "platform/ui/PlatformUiStart.h"
 
 TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kind) {
   TProgramStart Start;
@@ -29,10 +31,14 @@ TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kin
       SetSilentMessageBoxes(true);
   }
   Start.App = std::make_unique<QApplication>(argc, argv);
-  InstallQtMessageBoxHook();
-  InstallInputEventFilter(Start.App.get());
+  // Every hook by which a lower target reaches a higher one, one start-up
+  // routine per target, lowest first (docs/hooks.md).
+  InstallPlatformUiServices(Start.App.get());
+  InstallVectorServices();
+  InstallMessageLogHooks();
+  InstallMeshDisplayListDeleter();
+  InstallModelServices();
   InstallModelIdentifierHooks();
-  InstallJointServices();
   // The language table comes before any window; a missing table ends the
   // program here.
   LoadStringTable();

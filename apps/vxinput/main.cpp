@@ -1,15 +1,45 @@
-// vxinput: program entry.
+// vxinput: program entry. With /G, /C or /B on the command line the batch
+// run synthesises and builds the model folder of argument 1 and ends with
+// its exit code; no window is shown (and no display needed) without /I.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "apps/common/AppStart.h"
+#include "elementbase/MessageLog.h"
+#include "input/codegen/InputBatch.h"
+#include "input/codegen/ui/CompilForm.h"
 #include "input/codegen/writers/ModelSource.h"
 #include "input/model_ext/InputOptions.h"
+#include "platform/Messages.h"
 
 int main(int argc, char** argv) {
+  std::vector<std::string> Args(argv + 1, argv + argc);
+  const TInputCommandLine Cmd = ParseInputCommandLine(Args);
+  const bool Batch = Cmd.BatchMode != 0;
+  if (Batch) {
+    // Nobody answers a box in a batch run, and without /I nothing is shown.
+    SetSilentMessageBoxes(true);
+    if (!Cmd.ShowProgress) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
   TProgramStart Start = StartProgram(argc, argv, "vxinput", 1);
-  if (!Start.App) return Start.ExitCode;
+  if (!Start.App) return Batch && Start.ExitCode == 0 ? 1 : Start.ExitCode;
   // The synthesis writes the library source through the installed writer.
   InstallModelSourceWriter();
   // The options live from the start of the program to its end.
   StartInputOptions();
+  int ExitCode = 0;
+  if (Batch) {
+    BatchMode = Cmd.BatchMode;
+    TStrings Progress;
+    TGenerationProcessForm* Form = nullptr;
+    if (Cmd.ShowProgress) {
+      Form = new TGenerationProcessForm(&Progress);
+      Form->show();
+    }
+    ExitCode = RunInputBatch(Cmd, Progress);
+    delete Form;
+  }
   EndInputOptions();
-  return 0;
+  return ExitCode;
 }

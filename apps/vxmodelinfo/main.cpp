@@ -7,8 +7,8 @@
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
-#include "model/Joints.h"
 #include "model/ModelFile.h"
+#include "model/ModelServices.h"
 #include "model/Topology.h"
 #include "platform/Messages.h"
 
@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
   // Nothing waits for a person: messages go to the log and are printed.
   SetSilentMessageBoxes(true);
   BatchMode = 1;
-  // Bodies' own joints, the topology analysis and the joint transforms.
-  InstallJointServices();
+  // Bodies' own joints, the topology analysis, the joint transforms and the
+  // model's other hooks.
+  InstallModelServices();
   TVXSimpleObject Model(nullptr);
   const bool Ok = LoadModel(&Model, argv[1]);
   for (const std::string& L : *MessageLog) std::fprintf(stderr, "%s\n", L.c_str());

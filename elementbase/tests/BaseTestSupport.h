@@ -1,5 +1,6 @@
 // The fixture of tests that read or check model text: language table loaded,
-// message boxes silent, batch mode on and the message log empty.
+// message boxes silent, batch mode on and the message log empty; the
+// program-wide globals are put back after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "foundation/tests/GlobalsGuard.h"
 #include "platform/Messages.h"
 
 class LoggedBatchTest : public ::testing::Test {
@@ -22,4 +24,7 @@ class LoggedBatchTest : public ::testing::Test {
     BatchMode = 0;
     MessageLog->clear();
   }
+
+ private:
+  TGlobalsGuard FGlobals;
 };

@@ -9,12 +9,13 @@
 
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/tests/GlobalsGuard.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileUtilsTest : public ::testing::Test {
+class FileUtilsTest : public GlobalsRestoringTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));

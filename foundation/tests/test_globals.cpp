@@ -39,9 +39,9 @@ TEST(Globals, StartValues) {
   EXPECT_EQ(GraphWindows.Count(), 0);
   EXPECT_FALSE(SyntParam.RewriteControlFile);
   EXPECT_EQ(SyntParam.Method, 0);
-  EXPECT_EQ(SyntParam.Language, 0);
+  EXPECT_EQ(SyntParam.OutputLanguage, 0);
   EXPECT_TRUE(SyntParam.ModelName.empty());
-  EXPECT_TRUE(SyntParam.ModelFolder.empty());
+  EXPECT_TRUE(SyntParam.ModelParentDir.empty());
 
   SetScreenScale(1920, 1080);
   EXPECT_DOUBLE_EQ(ScreenScaleX, 1.875);

@@ -150,6 +150,24 @@ TEST_F(ParserTest, UnknownNamesAndMalformedNumbers) {
   EXPECT_THROW(GlobalParser->Parse("2x"), EConvertError);
   EXPECT_THROW(GlobalParser->Parse("1.2.3"), EConvertError);
   EXPECT_THROW(GlobalParser->Parse("1e-"), EConvertError);
+
+  // A function name must be followed by "(": anything else is a syntax
+  // error at that character (counted from 1 in the text as given).
+  struct {
+    const char* Text;
+    int32_t Position;
+  } Bad[] = {{"sin[1]+1", 4}, {"2*cos 1", 7}, {"+exp", 5}, {"sqrt", 5}, {"1+abs+2", 6}};
+  for (const auto& B : Bad) {
+    try {
+      GlobalParser->Parse(B.Text);
+      ADD_FAILURE() << B.Text << " compiled";
+    } catch (const EParseError& E) {
+      EXPECT_EQ(E.Code, 1) << B.Text;
+      EXPECT_EQ(E.Position, B.Position) << B.Text;
+    }
+  }
+  EXPECT_EQ(Value("sin (0)+1"), 1);  // blanks before the parenthesis are fine
+  EXPECT_TRUE(std::isnan(EvaluateText(&list, "sin[1]+1")));
 }
 
 TEST_F(ParserTest, EvaluateText) {

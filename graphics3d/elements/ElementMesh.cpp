@@ -375,14 +375,13 @@ void BuildZParametrical(TGraphicElement& E, TElementMesh& M) {
   auto& p = *E.ParamsAs<IZParRec>();
   p.np1 = std::abs(p.np1 - 1) + 1;
   p.np2 = std::abs(p.np2 - 1) + 1;
-  // Without a bound model library there is no surface to show.
-  if (!p.Callback) return;
+  // Without a bound model library the surface is the flat grid at z = 0.
   TGridParams G{p.p1min, p.p1max, p.np1, p.p2min, p.p2max, p.np2,
                 false,   false,   false, false,   false};
   const auto cb = p.Callback;
   const int32_t fi = p.FunctionIndex, ss = p.Subsystem;
   BuildGridSurface(M, G, 3, [&](double p1, double p2, TVector3& r) {
-    r = V(p1, p2, cb(fi, ss, p1, p2));
+    r = V(p1, p2, cb != nullptr ? cb(fi, ss, p1, p2) : 0.0);
     return true;
   });
 }

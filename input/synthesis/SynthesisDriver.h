@@ -9,17 +9,9 @@
 #include <string>
 #include <vector>
 
-class TVXSimpleObject;
+#include "foundation/Globals.h"
 
-// The options of a run.
-class TSyntParam {
- public:
-  uint8_t RewriteControlFile = 0;
-  int32_t Method = 0;          // 0 direct, 1 separate bodies, 2 composite bodies, 3
-  uint8_t OutputLanguage = 0;  // 0 Pascal, 1 C++
-  std::string ModelName;
-  std::string ModelParentDir;
-};
+class TVXSimpleObject;
 
 // Derives the equations of Model in <ModelParentDir>/<ModelName>/ and
 // appends the protocol lines to Protocol. True when the source was written.

@@ -9,6 +9,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "model/ModelFile.h"
+#include "model/ModelServices.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -41,6 +42,7 @@ bool Read(TVXSimpleObject& Model, TStrings Lines) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetSilentMessageBoxes(true);
   BatchMode = 1;
+  InstallModelServices();
   return 0;
 }
 

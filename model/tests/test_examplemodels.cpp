@@ -11,6 +11,7 @@
 
 #include "examples/support/ChainModel.h"
 #include "foundation/Identifiers.h"
+#include "foundation/Parser.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
 #include "model/Contacts.h"
@@ -118,8 +119,8 @@ void Block(TVXSimpleObject* M, TStrings Lines,
 TModelPtr NewModel(const std::string& Name) {
   auto M = std::make_unique<TVXSimpleObject>(nullptr);
   M->SetName(Name);
-  M->Gravity = {"", "", "-g"};
-  Ident(M.get(), "g", 9.81, "gravity acceleration");
+  // Gravity is given in units of g (the simulation multiplies by 9.81).
+  M->Gravity = {"", "", "-1.0"};
   return M;
 }
 
@@ -173,7 +174,7 @@ TModelPtr SliderCrank() {
 
 TModelPtr FourBar() {
   auto M = NewModel("fourbar");
-  M->Gravity = {"", "-g", ""};
+  M->Gravity = {"", "-1.0", ""};
   Ident(M.get(), "a", 0.2, "crank");
   Ident(M.get(), "b", 0.5, "coupler");
   Ident(M.get(), "c", 0.4, "rocker");
@@ -376,6 +377,27 @@ TEST_F(ExampleModelTest, CommittedExamplesAreTheWritersText) {
     M->Verify(Errors, E.Name, M.get());
     for (const TErrorLine& L : Errors) EXPECT_NE(L.Text.rfind(LoadString(272), 0), 0u) << L.Text;
     EXPECT_TRUE(M->Verified);
+  }
+}
+
+// Gravity is a direction in units of g at every level of every example: a
+// vector of length 1 (an acceleration in m/s^2 would be multiplied by 9.81
+// once more).
+TEST_F(ExampleModelTest, GravityIsAUnitVector) {
+  for (const TExample& E : Examples) {
+    SCOPED_TRACE(E.Name);
+    TModelPtr M = E.Build();
+    std::vector<TVXSimpleObject*> Objects{M.get()};
+    for (size_t I = 0; I < Objects.size(); ++I)
+      for (auto& [Obj, Kind] : Objects[I]->SubsystemObjects()) Objects.push_back(Obj);
+    for (TVXSimpleObject* O : Objects) {
+      double Length2 = 0;
+      for (const std::string& T : O->Gravity) {
+        const double G = EvaluateText(O->Identifiers.get(), T);
+        Length2 += G * G;
+      }
+      EXPECT_NEAR(Length2, 1, 1e-12) << O->GetName();
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/Identifiers.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
+#include "model/Joints.h"
 #include "model/ModelFile.h"
 #include "model/Points.h"
 #include "model/tests/ModelFileTestUtil.h"
@@ -21,7 +22,14 @@ namespace {
 
 class SubsystemTest : public ModelElementTest {
  protected:
+  // A holder that changes its kind has its owner analysed again.
+  void SetUp() override {
+    ModelElementTest::SetUp();
+    InstallJointServices();
+  }
   void TearDown() override {
+    BodyJointServices = {};
+    ModelServices = {};
     LibraryFolders.clear();
     ModelElementTest::TearDown();
   }

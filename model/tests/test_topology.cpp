@@ -4,9 +4,13 @@
 
 #include <cmath>
 
+#include "model/BipolarForces.h"
 #include "model/JointTransforms.h"
 #include "model/Joints.h"
+#include "model/LinearForces.h"
+#include "model/Points.h"
 #include "model/SpecialJoints.h"
+#include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "model/tests/ModelTestSupport.h"
 #include "model/tests/ModelTestUtil.h"
@@ -230,6 +234,17 @@ TEST_F(ModelTopologyTest, PlanarFourBar) {
   EXPECT_EQ(J0->CutConstraints, 6);
 }
 
+TEST_F(ModelTopologyTest, AnalysisWithoutTheJointServicesIsReported) {
+  Rotat(Base0, AddBody(&M, "b1"));
+  ModelServices = {};
+  M.UpdateLists(false);  // the lists alone need no service
+  EXPECT_EQ(M.AllJoints.Count(), 1);
+  EXPECT_THROW(M.UpdateLists(true), EServicesNotInstalled);
+  InstallJointServices();
+  M.UpdateLists(true);
+  EXPECT_EQ(TopologyCounts.TreeCoordinates, 1);
+}
+
 TEST_F(ModelTopologyTest, BranchedTreeWithTimeDrivenAndSpecialJoints) {
   TBody* B1 = AddBody(&M, "b1");
   TBody* B2 = AddBody(&M, "b2");
@@ -345,6 +360,224 @@ TEST_F(ModelTopologyTest, InitialPlacementOfAChain) {
   // b2 is turned against b3 by the joint's 30 degrees.
   TMatrix3 Rel = MatProduct(MatTransposed(B3->Rotation), B2->Rotation);
   EXPECT_NEAR(Rel(2, 1), std::sin(M_PI / 6), 1e-12);
+}
+
+// ---------------------------------------------------------------------------
+// A model with two levels of included subsystems and an external one:
+//   root m: body r1 on Base0; joint jc from r1 to a point of u2 (a loop
+//     closed through a connection, made heavy so that it is the cut joint);
+//     joint jf from r1 to a point of the external subsystem's body x1;
+//   s (included, shifted to (2, 0, 0), a quarter turn about z): body s1 on
+//     its Base0 at (0, 1, 0); body s2 on s1 by a fict joint;
+//   ss inside s (shifted by (1, 0, 0) in s's axes, a further quarter turn):
+//     u1 on its Base0 at (1, 0, 0), u2 on u1 at u1's (1, 0, 0), and a free
+//     six-degree joint u1 - u2 that the tree leaves cut;
+//   e (external): x1 on its Base0 at (3, 0, 0), x2 on x1 by a fict joint.
+
+class SubsystemTopologyTest : public ModelTopologyTest {
+ protected:
+  TVXSimpleObject* S = nullptr;
+  TVXSimpleObject* SS = nullptr;
+  TVXSimpleObject* E = nullptr;
+  TBody *R1 = nullptr, *S1 = nullptr, *S2 = nullptr, *U1 = nullptr, *U2 = nullptr, *X1 = nullptr;
+  TJoint *Jc = nullptr, *Jf = nullptr, *Jfree = nullptr;
+
+  static TVXSimpleObject* Holder(TVXSimpleObject* Owner, const std::string& Name, uint8_t Kind) {
+    auto* H = new TSubsystem(Owner);
+    Owner->Subsystems.Add(H);
+    H->SetKind(Kind);
+    H->SetName(Name);
+    return H->ModelObject();
+  }
+  static TJoint* NewJoint(TVXSimpleObject* Model, int32_t Kind, TBody* B1, TBody* B2,
+                          const std::string& Name) {
+    auto* J = new TJoint(Model);
+    Model->Joints.Add(J);
+    J->SetKind(Kind);
+    J->SetName(Name);
+    J->SetBody1(B1);
+    J->SetBody2(B2);
+    return J;
+  }
+  // A rotation about z; the first body's point at (x1, y1, 0).
+  static TJoint* Rot(TVXSimpleObject* Model, TBody* B1, TBody* B2, const std::string& Name,
+                     const std::string& X1, const std::string& Y1 = "") {
+    TJoint* J = NewJoint(Model, JointType::Rotat, B1, B2, Name);
+    auto* D = static_cast<T1dofJoint*>(J->Data.get());
+    D->E1 = {0, 0, 1};
+    D->E2 = {0, 0, 1};
+    D->SetPointText(1, 1, X1);
+    D->SetPointText(1, 2, Y1);
+    D->Recalculate();
+    D->SyncEndTransforms();
+    return J;
+  }
+  // A connection of the root from Link to the origin of Body.
+  void Connect(TJoint* Link, TBody* Body) {
+    auto* C = new TConnection();
+    M.Connections.Add(C);
+    C->SetElement(Link, &M);
+    TVX3DOrientedPoint P(Body);
+    C->SetPoint(&P);
+  }
+
+  void SetUp() override {
+    ModelTopologyTest::SetUp();
+    M.Name = "m";
+    R1 = AddBody(&M, "r1");
+    Rot(&M, Base0, R1, "jr", "");
+
+    S = Holder(&M, "s", SubsystemKind::Included);
+    S->Shift1Text = {"2", "", ""};
+    S->PlaceAxis = {3, 0, 0};
+    S->PlaceAngle = {90, 0, 0};
+    S1 = AddBody(S, "s1");
+    S2 = AddBody(S, "s2");
+    Rot(S, Base0, S1, "js", "", "1");
+    TJoint* F = NewJoint(S, JointType::Fict, S1, S2, "jfict");
+    static_cast<TFictJoint*>(F->Data.get())->FreeZ = false;
+
+    SS = Holder(S, "ss", SubsystemKind::Included);
+    SS->Shift1Text = {"1", "", ""};
+    SS->PlaceAxis = {3, 0, 0};
+    SS->PlaceAngle = {90, 0, 0};
+    U1 = AddBody(SS, "u1");
+    U2 = AddBody(SS, "u2");
+    Rot(SS, Base0, U1, "ju", "1");
+    Rot(SS, U1, U2, "ju2", "1");
+    Jfree = NewJoint(SS, JointType::SixDof, U1, U2, "jfree");
+
+    E = Holder(&M, "e", SubsystemKind::External);
+    X1 = AddBody(E, "x1");
+    Rot(E, Base0, X1, "jx", "3");
+    NewJoint(E, JointType::Fict, X1, AddBody(E, "x2"), "jxfict");
+
+    for (TVXSimpleObject* O : {SS, S, E, &M}) O->UpdateLists(false);
+    Jc = Rot(&M, R1, External, "jc", "");
+    Jc->GivenWeight = 5;
+    Connect(Jc, U2);
+    Jf = Rot(&M, R1, External, "jf", "");
+    Connect(Jf, X1);
+    M.UpdatePlacement();
+    M.UpdateLists(false);
+    M.UpdateJointTransforms(nullptr);
+  }
+
+  static void ExpectPlaced(const TBody* B, TVector3 P, double TurnZ) {
+    for (int I = 0; I < 3; ++I) EXPECT_NEAR(B->Position[I], P[I], 1e-12) << B->Name << " " << I;
+    const double c = std::cos(TurnZ), d = std::sin(TurnZ);
+    const TMatrix3 R{{c, -d, 0, d, c, 0, 0, 0, 1}};
+    for (int I = 1; I <= 3; ++I)
+      for (int J = 1; J <= 3; ++J)
+        EXPECT_NEAR(B->Rotation(I, J), R(I, J), 1e-12) << B->Name << " " << I << J;
+  }
+};
+
+TEST_F(SubsystemTopologyTest, BodiesArePlacedInTheirSubsystemsFrames) {
+  EXPECT_NEAR(SS->Position.x, 2, 1e-12);
+  EXPECT_NEAR(SS->Position.y, 1, 1e-12);
+  ExpectPlaced(R1, {0, 0, 0}, 0);
+  // s1 hangs on s's Base0 at s's (0, 1, 0): (2, 0, 0) + (-1, 0, 0), turned with s.
+  ExpectPlaced(S1, {1, 0, 0}, M_PI / 2);
+  // u1 on ss's Base0 at ss's (1, 0, 0): (2, 1, 0) + (-1, 0, 0), turned half round.
+  ExpectPlaced(U1, {1, 1, 0}, M_PI);
+  ExpectPlaced(U2, {0, 1, 0}, M_PI);
+  ExpectPlaced(X1, {3, 0, 0}, 0);
+}
+
+TEST_F(SubsystemTopologyTest, TreeAndCountsAcrossTheLevels) {
+  EXPECT_EQ(M.AllBodies.Count(), 7);
+  EXPECT_EQ(M.BodyIndexList.Count(), 5);  // x1 and x2 belong to the external subsystem
+  // The loop r1 - u2 closes through the own connection jc: u2 keeps its
+  // tree joint in ss, jc is the cut joint and counts its constraints.
+  EXPECT_EQ(Jc->GetBody2(), U2);
+  EXPECT_TRUE(Jc->Cut);
+  EXPECT_EQ(U2->TreeParent, U1);
+  // jf reaches into the external subsystem: never a tree joint, counted apart.
+  EXPECT_TRUE(Jf->Cut);
+  EXPECT_EQ(X1->TreeParent, Base0);
+  EXPECT_TRUE(Jfree->Cut);
+  EXPECT_TRUE(Jfree->IsFreeCut());
+  // Coordinates of the tree joints: jr, js, ju, ju2 one each, the fict joint
+  // of s 6 (rotation parameters and two free shifts); e's joints are left out.
+  EXPECT_EQ(TopologyCounts.TreeCoordinates, 1 + 1 + 6 + 1 + 1);
+  EXPECT_EQ(TopologyCounts.ForeignCutLinks, 1);
+  EXPECT_EQ(TopologyCounts.CutConstraintCount, 6 + 6);  // jc and the free jfree
+  EXPECT_EQ(TopologyCounts.FictInTree, 1);
+  EXPECT_EQ(M.CountFictJoints(), 1);  // the external subsystem's fict joint is not counted
+  EXPECT_EQ(E->CountFictJoints(), 1);
+
+  // The free cut joint goes at every level; the lists up to the root follow.
+  const int32_t AllJoints = M.AllJoints.Count();
+  M.RemoveFreeCutJoints();
+  EXPECT_EQ(SS->Joints.Count(), 2);
+  EXPECT_EQ(SS->AllJoints.Count(), 2);
+  EXPECT_EQ(S->AllJoints.Count(), 2 + 2);
+  EXPECT_EQ(M.AllJoints.Count(), AllJoints - 1);
+  ASSERT_NE(U1->AttachedJoints, nullptr);
+  EXPECT_EQ(U1->AttachedJoints->IndexOf(Jfree), -1);
+  M.UpdateLists(true);
+  EXPECT_EQ(TopologyCounts.CutConstraintCount, 6);
+  EXPECT_EQ(TopologyCounts.ForeignCutLinks, 1);
+  ExpectPlaced(U2, {0, 1, 0}, M_PI);
+}
+
+// Copying a model with numbers: elements, force laws (paired by position)
+// and the reference body of a generalized force keep the source's numbers.
+TEST_F(ModelTopologyTest, CopyWithNumbersCarriesLawAndReferenceNumbers) {
+  M.Name = "m";
+  TBody* B1 = AddBody(&M, "b1");
+  TBody* B2 = AddBody(&M, "b2");
+  Rotat(Base0, B1);
+  TJoint* J = Rotat(B1, B2, "1");
+  static_cast<T1dofJoint*>(J->Data.get())->SetForceLawType(ForceLaw::Linear);
+  auto* F = new TBFrc(&M);
+  M.BFrcs.Add(F);
+  F->SetName("spring");
+  F->SetBody1(B1);
+  F->SetBody2(B2);
+  F->SetKind(ForceLaw::Linear);
+  auto* A = new TAFrc(&M);
+  M.AFrcs.Add(A);
+  A->SetName("push");
+  A->SetBody1(B1);
+  A->SetBody2(B2);
+  A->SetRefBody(B2);
+  auto* H = new TSubsystem(&M);
+  M.Subsystems.Add(H);
+  H->SetKind(SubsystemKind::Included);
+  H->SetName("s");
+  TBody* S1 = AddBody(H->ModelObject(), "s1");
+  auto* G = new TBFrc(H->ModelObject());
+  H->ModelObject()->BFrcs.Add(G);
+  G->SetName("damper");
+  G->SetBody1(Base0);
+  G->SetBody2(S1);
+  G->SetKind(ForceLaw::Linear);
+  H->ModelObject()->UpdateLists(false);
+  M.UpdateLists(true);
+
+  const auto Laws = M.GetLawHolders();
+  ASSERT_EQ(Laws.size(), 3u);
+  EXPECT_EQ(Laws[0].first, "spring");
+  EXPECT_EQ(Laws[1].first, "damper");
+  EXPECT_EQ(Laws[2].first, "j2.force2");  // the coordinate is the joint's second item
+  EXPECT_EQ(Laws[0].second, F->Law.get());
+
+  TVXSimpleObject C(nullptr);
+  C.ElAssign(&M, true);
+  const auto Copied = C.GetLawHolders();
+  ASSERT_EQ(Copied.size(), Laws.size());
+  for (size_t I = 0; I < Laws.size(); ++I) {
+    EXPECT_EQ(Copied[I].first, Laws[I].first);
+    EXPECT_NE(Copied[I].second, Laws[I].second);
+    EXPECT_EQ(Copied[I].second->Number, Laws[I].second->Number) << Laws[I].first;
+  }
+  ASSERT_EQ(C.AFrcs.Count(), 1);
+  auto* CA = static_cast<TAFrc*>(C.AFrcs.Element(0));
+  EXPECT_EQ(CA->RefBodyCode, A->RefBodyCode);
+  EXPECT_EQ(CA->RefBodyCode, CA->RefBody->Number);  // the copied body took the source's number
+  EXPECT_EQ(C.CountFictJoints(), 0);
 }
 
 }  // namespace

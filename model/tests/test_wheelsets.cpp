@@ -3,6 +3,7 @@
 #include "foundation/Globals.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
+#include "model/Joints.h"
 #include "model/Wheelsets.h"
 #include "model/tests/ModelTestSupport.h"
 
@@ -14,8 +15,12 @@ class WheelsetsTest : public ModelElementTest {
     ModelElementTest::SetUp();
     SavedRoot = InstallRoot;
     InstallRoot = (std::filesystem::path(VX_SOURCE_ROOT) / "install").string();
+    // A copied wheelset is analysed like every model.
+    InstallJointServices();
   }
   void TearDown() override {
+    BodyJointServices = {};
+    ModelServices = {};
     InstallRoot = SavedRoot;
     ModelElementTest::TearDown();
   }

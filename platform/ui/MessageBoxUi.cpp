@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -69,10 +71,37 @@ QMessageBox::Icon IconOf(TMsgDlgType t) {
   return QMessageBox::NoIcon;
 }
 
+const char* const kClosedProperty = "vxClosedByWindow";
+
+// The box answers its window's close button with Cancel whatever buttons it
+// has, and Esc only through the button that the request names for it (the
+// plain QMessageBox refuses to close without an escape button, and takes a
+// single button or No for one).
+class TQtMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+  QPushButton* EscButton = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    setProperty(kClosedProperty, true);
+    e->accept();
+    QDialog::done(mrCancel);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->matches(QKeySequence::Cancel) || e->key() == Qt::Key_Escape) {
+      if (EscButton != nullptr) EscButton->click();
+      e->accept();
+      return;
+    }
+    QMessageBox::keyPressEvent(e);
+  }
+};
+
 }  // namespace
 
 QMessageBox* CreateQtMessageBox(const TMessageBoxRequest& r, QWidget* parent) {
-  auto* box = new QMessageBox(parent);
+  auto* box = new TQtMessageBox(parent);
   box->setWindowTitle(TitleOf(r.DlgType));
   box->setIcon(IconOf(r.DlgType));
   box->setText(QString::fromStdString(r.Text));
@@ -88,7 +117,10 @@ QMessageBox* CreateQtMessageBox(const TMessageBoxRequest& r, QWidget* parent) {
     b->setProperty(kKindProperty, static_cast<int>(info.Kind));
     box->addButton(b, QMessageBox::ActionRole);
     if (info.Kind == def) box->setDefaultButton(b);
-    if (info.Kind == esc) box->setEscapeButton(b);
+    if (info.Kind == esc) {
+      box->setEscapeButton(b);
+      box->EscButton = b;
+    }
   }
   if (r.Buttons.Empty()) {
     // A box must offer a way out; this one answers as the closed window.
@@ -97,6 +129,7 @@ QMessageBox* CreateQtMessageBox(const TMessageBoxRequest& r, QWidget* parent) {
     b->setProperty(kKindProperty, -1);
     box->addButton(b, QMessageBox::ActionRole);
     box->setEscapeButton(b);
+    box->EscButton = b;
   }
   if (r.HasCheckBox) {
     auto* cb = new QCheckBox(QString::fromStdString(r.CheckCaption));
@@ -120,9 +153,11 @@ TMessageBoxAnswer ShowQtMessageBox(const TMessageBoxRequest& r) {
   }
   TMessageBoxAnswer answer{mrCancel, false};
   for (;;) {
+    box->setProperty(kClosedProperty, false);
     box->exec();
     QAbstractButton* clicked = box->clickedButton();
-    const int kind = clicked ? clicked->property(kKindProperty).toInt() : -1;
+    const bool closed = box->property(kClosedProperty).toBool();
+    const int kind = clicked && !closed ? clicked->property(kKindProperty).toInt() : -1;
     if (kind == mbHelp) {
       if (HelpHandler()) HelpHandler()(r.HelpCtx);
       continue;

@@ -16,6 +16,7 @@
 
 #include "UiTest.h"
 #include "foundation/Globals.h"
+#include "foundation/tests/GlobalsGuard.h"
 #include "platform/Messages.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +53,7 @@ class FileDialogsTest : public ::testing::Test {
   fs::path Root;
   std::string Choice;  // the path the "user" picks; empty cancels
   std::vector<TFileDialogRequest> Requests;
+  TGlobalsGuard Globals;
 };
 
 TEST_F(FileDialogsTest, ExecuteSplitsTheChosenPathKeepingItsCase) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -51,12 +53,59 @@ TEST(VxMessageFormTest, QtBoxAnswersWithTheButtonAndTheCheckBox) {
   EXPECT_TRUE(checked);
 
   // Closing the window gives Cancel; the check box is still read.
-  WhenModal<QMessageBox>([](QMessageBox* box) { box->reject(); });
+  WhenModal<QMessageBox>([](QMessageBox* box) { box->close(); });
   checked = true;
   EXPECT_EQ(MessageDlgCheckPosHelp("Go on?", mtInformation, {mbYes, mbAbort}, 0, 100, -1, "", "",
                                    checked),
             mrCancel);
   EXPECT_FALSE(checked);
+  SetMessageBoxHook(old);
+}
+
+// The window's close button and Esc, sent as the events the window system
+// gives: the close button always answers Cancel (2); Esc answers through
+// Cancel, else No, else OK, and does nothing in a box without any of them.
+TEST(VxMessageFormTest, CloseButtonAndEscAnswerAsTheBoxPromises) {
+  EnsureUiTestApp();
+  const TMessageBoxHook old = SetMessageBoxHook(ShowQtMessageBox);
+  SetSilentMessageBoxes(false);
+  struct {
+    TMsgDlgButtons Buttons;
+    bool Esc;        // Esc key, else the window's close button
+    int32_t Answer;  // -1: the key leaves the box open
+  } Cases[] = {
+      {{mbYes, mbNo}, false, mrCancel},
+      {{mbYes, mbNo}, true, mrNo},
+      {{mbYes, mbAbort}, false, mrCancel},
+      {{mbYes, mbAbort}, true, -1},
+      {{mbYes}, false, mrCancel},
+      {{mbYes}, true, -1},
+      {{mbOK}, true, mrOk},
+      {{mbYes, mbNo, mbCancel}, true, mrCancel},
+      {{mbYes, mbNo, mbCancel}, false, mrCancel},
+      {{}, false, mrCancel},
+  };
+  for (const auto& C : Cases) {
+    bool stayedOpen = false;
+    WhenModal<QMessageBox>([&C, &stayedOpen](QMessageBox* box) {
+      box->findChild<QCheckBox*>("CheckBox")->setChecked(true);
+      if (C.Esc) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+        if (C.Answer >= 0) return;
+        stayedOpen = box->isVisible();
+      }
+      QCloseEvent close;
+      QApplication::sendEvent(box, &close);
+    });
+    bool checked = false;
+    const int32_t r = MessageDlgCheck("Go on?", mtConfirmation, C.Buttons, 0, "", checked);
+    EXPECT_EQ(r, C.Answer >= 0 ? C.Answer : mrCancel) << &C - Cases;
+    EXPECT_TRUE(checked);
+    if (C.Answer < 0) {
+      EXPECT_TRUE(stayedOpen) << &C - Cases;
+    }
+  }
   SetMessageBoxHook(old);
 }
 

@@ -273,7 +273,17 @@ TEST(ElementMesh, ZParametricalUsesTheBoundRoutine) {
   p->np2 = 4;
   E.BuildMesh();
   EXPECT_EQ(p->np1, 5);
-  EXPECT_EQ(E.Mesh->VertexCount(), 0);  // nothing bound yet
+  // Nothing bound yet: the flat 5 x 4 grid at z = 0 over [0, 1] x [0, 1].
+  {
+    const auto& F = *E.Mesh;
+    ASSERT_EQ(F.VertexCount(), 20);
+    EXPECT_EQ(F.FaceCount(), 12);
+    for (const TVector3& v : F.Vertices) EXPECT_EQ(v.z, 0.0);
+    ExpectVec(F.Vertices.front(), V(0, 0, 0), 1e-15);
+    ExpectVec(F.Vertices.back(), V(1, 1, 0), 1e-15);
+    ASSERT_GT(F.NormalCount(), 0);
+    for (const TVector3& n : F.Normals) EXPECT_NEAR(std::fabs(n.z), 1.0, 1e-12);
+  }
   p->Callback = &TestSurface;
   p->FunctionIndex = 2;
   p->Subsystem = 1;

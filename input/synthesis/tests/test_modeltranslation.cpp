@@ -68,9 +68,9 @@ TEST_F(ModelTranslationTest, PendulumInBothLanguages) {
     SCOPED_TRACE(Language);
     Build(Language);
     TSynthesisState& S = SynthesisState;
-    // Identifiers g, l, m; one rotational coordinate; one body; method 0:
-    // S = 3 + R0 1 + 6 bodies*1 + 1 + DofCount 1 + 3 R0 = 15.
-    EXPECT_EQ(S.N_Global_Symbols(), 15);
+    // Identifiers l, m; one rotational coordinate; one body; method 0:
+    // S = 2 + R0 1 + 6 bodies*1 + 1 + DofCount 1 + 3 R0 = 14.
+    EXPECT_EQ(S.N_Global_Symbols(), 14);
     EXPECT_EQ(S.T(), 0);
     EXPECT_EQ(S.R(), 1);
     EXPECT_EQ(S.CoordSymbolCount, 4);
@@ -89,8 +89,7 @@ TEST_F(ModelTranslationTest, PendulumInBothLanguages) {
         {6, Pas ? "_.l" : "_->l"},
         {7, Pas ? "_bForce[_isubs, 1, 1]" : "_bForce[_isubs-1][0][0]"},
         {13, Pas ? "_.m" : "_->m"},
-        {14, Pas ? "_.g" : "_->g"},
-        {15, Pas ? "_._ap[1]" : "_->_ap[0]"},
+        {14, Pas ? "_._ap[1]" : "_->_ap[0]"},
     };
     for (auto& [Sym, Text] : Names) EXPECT_EQ(Name(Sym), Text) << Sym;
 
@@ -120,7 +119,8 @@ TEST_F(ModelTranslationTest, PendulumInBothLanguages) {
     EXPECT_TRUE(S.SyntBodies[1]->InertiaAt(1, 2).IsNil());
     EXPECT_EQ(OneTerm(B.Force[0], 7), 1.0);
     EXPECT_EQ(OneTerm(S.SyntBodies[0]->Rotation[4], 0), 1.0);  // the base: identity
-    EXPECT_EQ(OneTerm(S.GravityVector[2], 14), -1.0);
+    // Gravity is given in units of g: the constant -1 along z.
+    EXPECT_EQ(OneTerm(S.GravityVector[2], 0), -1.0);
     EXPECT_EQ(S.APredTerms.size(), 2u);
     EXPECT_EQ(S.SyntSubsystems.size(), 1u);
   }
@@ -130,8 +130,8 @@ TEST_F(ModelTranslationTest, DoublePendulumAndSeparateBodies) {
   LoadExample("double_pendulum");
   Build(olPascal, 0);
   TSynthesisState& S = SynthesisState;
-  // Identifiers g, l1, l2, m1, m2: 5 + R0 2 + 12 + 1 + DofCount 2 + 3 R0 = 28.
-  EXPECT_EQ(S.N_Global_Symbols(), 28);
+  // Identifiers l1, l2, m1, m2: 4 + R0 2 + 12 + 1 + DofCount 2 + 3 R0 = 27.
+  EXPECT_EQ(S.N_Global_Symbols(), 27);
   EXPECT_EQ(S.R(), 2);
   EXPECT_EQ(S.DofCount, 2);
   EXPECT_EQ(S.CoordSymbols[1], -1);
@@ -151,7 +151,7 @@ TEST_F(ModelTranslationTest, DoublePendulumAndSeparateBodies) {
   EXPECT_DOUBLE_EQ(Ixx.Terms[0].Coefficient, 0.0833);
   // Separate bodies: no predicted accelerations, two symbols fewer.
   Build(olPascal, 1);
-  EXPECT_EQ(S.N_Global_Symbols(), 26);
+  EXPECT_EQ(S.N_Global_Symbols(), 25);
   EXPECT_TRUE(S.APredTerms.empty());
 }
 
@@ -165,15 +165,15 @@ TEST_F(ModelTranslationTest, ModelWithIncludedSubModels) {
   EXPECT_EQ(S.DofCount, 8);
   EXPECT_EQ(S.BodyCount, 3);
   EXPECT_EQ(S.CoordSymbolCount, 2 * 3 + 4 * 5);
-  // Identifiers of every included level count: g, track, c and two r.
-  EXPECT_EQ(S.N_Global_Symbols(), 5 + 5 + 2 * 3 + 1 + 6 * 3 + 1 + 2 + 2 + 8 + 3 * 5);
+  // Identifiers of every included level count: track, c and two r.
+  EXPECT_EQ(S.N_Global_Symbols(), 4 + 5 + 2 * 3 + 1 + 6 * 3 + 1 + 2 + 2 + 8 + 3 * 5);
   EXPECT_EQ(S.JointSRecs[2].Body1, 1);
   EXPECT_EQ(S.JointSRecs[2].Body2, 2);
   EXPECT_EQ(S.JointSRecs[3].Body2, 3);
   EXPECT_EQ(S.JointSRecs[3].CoordOffset, 7);
   ASSERT_EQ(S.BiForces.size(), 1u);
-  EXPECT_EQ(OneTerm(S.BiForces[0].ForceSymbol, 48), 1.0);
-  EXPECT_EQ(Name(48), "_->_bifrc_1");
+  EXPECT_EQ(OneTerm(S.BiForces[0].ForceSymbol, 47), 1.0);
+  EXPECT_EQ(Name(47), "_->_bifrc_1");
   // Placements: turned by 90 degrees about x and shifted by ±0.5 track.
   ASSERT_EQ(S.SyntSubsystems.size(), 3u);
   const int32_t Track = 28;

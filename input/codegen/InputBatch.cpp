@@ -1,0 +1,107 @@
+#include "input/codegen/InputBatch.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "elementbase/MessageLog.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "input/codegen/BuildDriver.h"
+#include "input/codegen/SynthesizeModified.h"
+#include "input/model_ext/SynthesisQueries.h"
+#include "model/VXObject.h"
+
+TInputCommandLine ParseInputCommandLine(const std::vector<std::string>& Args) {
+  TInputCommandLine C;
+  if (Args.empty()) return C;
+  C.ModelPath = Args[0];
+  for (size_t i = 1; i < Args.size(); ++i) {
+    const std::string& A = Args[i];
+    if (A.size() < 2 || (A[0] != '/' && A[0] != '-')) continue;
+    switch (std::toupper(static_cast<unsigned char>(A[1]))) {
+      case 'B':
+        C.SynthesizeAll = true;
+        C.BatchMode = C.BatchMode == 3 ? 4 : 2;
+        break;
+      case 'G':
+        C.BatchMode = C.BatchMode == 3 ? 4 : 2;
+        break;
+      case 'C':
+        C.BatchMode = C.BatchMode == 2 ? 4 : 3;
+        break;
+      case 'F':
+        C.LogFile = A.substr(2);
+        break;
+      case 'I':
+        C.ShowProgress = true;
+        break;
+      case 'N':
+        C.RewriteOff = true;
+        break;
+      case 'L':
+        if (A == std::string(1, A[0]) + A[1] + "0") C.Language = 0;
+        if (A == std::string(1, A[0]) + A[1] + "1") C.Language = 1;
+        break;
+      default:
+        break;
+    }
+  }
+  return C;
+}
+
+namespace {
+
+bool RunBatchSteps(const TInputCommandLine& Cmd, TStrings& Progress) {
+  std::error_code Ec;
+  const std::filesystem::path Folder(Cmd.ModelPath);
+  if (Cmd.ModelPath.empty() || !std::filesystem::is_regular_file(Folder / "input.dat", Ec)) {
+    ShowReadError(207, (Folder / "input.dat").string(), 1);
+    return false;
+  }
+  TVXSimpleObject Model(nullptr);
+  if (!Model.Load(Folder)) return false;  // the reader has logged why
+  Model.UpdateLists(true);
+  Model.UpdatePlacement();
+  Model.UpdateJointTransforms(nullptr);
+  Model.Refresh();
+
+  TErrorLines Errors;
+  Model.Verify(Errors, Model.GetName(), &Model);
+  for (const TErrorLine& L : Errors) MessageLog->push_back(L.Text);
+  if (!Model.Verified) return false;
+
+  SyntParam.RewriteControlFile = false;  // /N keeps it off; nothing turns it on in a batch run
+  if (Cmd.BatchMode == 2 || Cmd.BatchMode == 4) {
+    Model.EqnOk = false;
+    SyntParam.Method = RecommendedMethod(&Model);
+    SyntParam.OutputLanguage = static_cast<uint8_t>(Cmd.Language == 1 ? 1 : 0);
+    return SynthesizeModified(Model, Progress, true, Cmd.BatchMode == 4, Cmd.SynthesizeAll);
+  }
+  // A build alone uses the language the sources were written in unless
+  // the command line names one.
+  const int32_t Language = Cmd.Language >= 0 ? Cmd.Language : (Model.Language == 1 ? 1 : 0);
+  if (!EquationsValid(&Model)) {
+    ShowReadError(214, "", 1);
+    return false;
+  }
+  if (!CheckCompiler(Language)) return false;
+  return CompileSubsystemTree(Model, Language, &Progress);
+}
+
+}  // namespace
+
+int32_t RunInputBatch(const TInputCommandLine& Cmd, TStrings& Progress) {
+  bool Ok = false;
+  try {
+    Ok = RunBatchSteps(Cmd, Progress);
+  } catch (const std::exception& E) {
+    MessageLog->push_back(LoadString(871) + " " + E.what());
+  }
+  OutputFileName = Cmd.LogFile;
+  if (!Cmd.LogFile.empty()) {
+    for (const std::string& L : Progress) MessageLog->push_back(L);
+    if (!SaveMessageLog()) Ok = false;
+  }
+  MessageLog->clear();
+  return Ok ? 0 : 1;
+}

@@ -1,0 +1,4 @@
+#include "model/PathCoordinate.h"
+
+double PathCoordinate = 0;
+bool IsRailwayModel = false;

@@ -1,0 +1,9 @@
+#include "platform/ui/PlatformUiStart.h"
+
+#include "platform/ui/InputFilter.h"
+#include "platform/ui/MessageBoxUi.h"
+
+void InstallPlatformUiServices(QCoreApplication* app) {
+  InstallQtMessageBoxHook();
+  InstallInputEventFilter(app);
+}

@@ -1,0 +1,8 @@
+// The start-up of the platform's window side: the message-box hook that
+// shows boxes as Qt windows and the input filter that fills the key buffer.
+#pragma once
+
+class QCoreApplication;
+
+// Programs call it once their application object exists.
+void InstallPlatformUiServices(QCoreApplication* app);

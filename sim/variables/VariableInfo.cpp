@@ -1,0 +1,502 @@
+#include "sim/variables/VariableInfo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "platform/Text.h"
+#include "sim/variables/OprList.h"
+
+TVariableInfo::~TVariableInfo() { delete OprList; }
+
+void TVariableInfo::AssignFrom(const TVariableInfo& Source, int32_t FileIndex) {
+  if (&Source == this) return;
+  TVariableInfo& Src = const_cast<TVariableInfo&>(Source);
+  Usage = Src.GetUsageFlags();
+  Ignored = Source.Ignored;
+  Kind = Source.Kind;
+  Subs = Source.Subs;
+  IElem = Source.IElem;
+  Index = Source.Index;
+  Bd2 = Source.Bd2;
+  ISubs2 = Source.ISubs2;
+  BdRef = Source.BdRef;
+  SubRef = Source.SubRef;
+  Component = Source.Component;
+  Point1 = Source.Point1;
+  Point2 = Source.Point2;
+  LocType = Source.LocType;
+  LocTypeAdv = Source.LocTypeAdv;
+  Name = Source.Name;
+  Comment = Source.Comment;
+  Value = Source.Value;
+  IsVector = Source.IsVector;
+  FromFile = Source.FromFile;
+  IntervalUsed = Source.IntervalUsed;
+  IntervalMin = Source.IntervalMin;
+  IntervalMax = Source.IntervalMax;
+  Column = Source.Column;
+  ColumnCount = Source.ColumnCount;
+  AbscissaColumn = Source.AbscissaColumn;
+  AbscissaName = Source.AbscissaName;
+  ActsOn = Source.ActsOn;
+  Conditions = Source.Conditions;
+  BodySet = Source.BodySet;
+  PathScale = Source.PathScale;
+  ElementName = Source.ElementName;
+  Body2Name = Source.Body2Name;
+  BodyRefName = Source.BodyRefName;
+  TBasicOprList* NewList =
+      Source.OprList ? Source.OprList->Clone(Source.OprList->Count()) : nullptr;
+  delete OprList;
+  OprList = NewList;
+  if (FileIndex < 0) {
+    FileNames = Source.FileNames;
+  } else {
+    if (FileIndex < static_cast<int32_t>(Source.FileNames.size()))
+      FileNames = {Source.FileNames[FileIndex]};
+    if (FileIndex < static_cast<int32_t>(Source.FileCaptions.size()))
+      Comment = Source.FileCaptions[FileIndex] + " " + Comment;
+  }
+}
+
+void TVariableInfo::UpdateUsageFlags() {
+  auto VectorOr = [&](bool Vector) { Usage = Vector ? 17 : 22; };
+  switch (Kind) {
+    case 0:
+    case 4:
+    case 12:
+    case 14:
+    case 22:
+    case 1000:
+      Usage = 22;
+      break;
+    case 5:
+      VectorOr(IsVector);
+      break;
+    case 2:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 15:
+    case 17:
+    case 21:
+      VectorOr(Component == 4);
+      break;
+    case 16:
+      VectorOr(LocType == 0 || Component == 4);
+      break;
+    case 18:
+    case 19:
+      Usage = 17;
+      break;
+    case 1001:
+      Usage = 18;
+      break;
+    default:
+      Usage = 16;
+  }
+}
+
+uint8_t TVariableInfo::GetUsageFlags() {
+  UpdateUsageFlags();
+  return Usage;
+}
+
+std::string TVariableInfo::GetFileName() const {
+  return FileNames.empty() ? std::string() : FileNames.front();
+}
+
+void TVariableInfo::SetFileName(const std::string& FileName) { FileNames = {FileName}; }
+
+double TVariableInfo::ReadSpeedFromList() const {
+  std::string File = GetFileName();
+  if (File.empty()) return 1.0;
+  std::filesystem::path P(File);
+  P.replace_extension(".tgr");
+  std::vector<std::string> Lines;
+  if (!ReadTextLines(P, Lines) || Lines.empty() || Lines[0].size() < 4) return 1.0;
+  std::string S = Lines[0];
+  if (AsciiLower(S.substr(0, 3)) == "var") S.erase(0, 3);
+  double V = 1.0;
+  if (!ParseFloat(TrimControl(S), V)) return 1.0;
+  return V;
+}
+
+int32_t AbscissaKind(const TVariableInfo& Info) {
+  std::string A = AsciiLower(TrimControl(Info.AbscissaName));
+  if (A == "t") return akTime;
+  // "путь" in either case of its first letter; the rest is lower case here.
+  if (A == "path" || A == "путь" || A == "Путь" || A == "ПУТЬ") return akPath;
+  return akUnknown;
+}
+
+// ---------------------------------------------------------------------------
+// Text form
+
+namespace {
+
+std::string Int(int64_t N) { return std::to_string(N); }
+
+// " 5.00000000000000E-0001": sign or blank, 15 significant digits, a
+// four-digit exponent.
+std::string PointNumber(double X) {
+  char Buf[64];
+  std::snprintf(Buf, sizeof Buf, "%.14E", X);
+  std::string S = Buf;
+  size_t E = S.find('E');
+  if (E == std::string::npos) return S;  // inf or nan as C writes them
+  std::string Mant = S.substr(0, E);
+  char Sign = S[E + 1];
+  std::string Digits = S.substr(E + 2);
+  while (Digits.size() < 4) Digits.insert(Digits.begin(), '0');
+  if (Mant[0] != '-') Mant.insert(Mant.begin(), ' ');
+  return Mant + "E" + Sign + Digits;
+}
+
+std::string PointLine(const std::string& I, const TVector3& P, const char* Suffix) {
+  static const char* Axes[3] = {"x", "y", "z"};
+  std::string L;
+  for (int K = 0; K < 3; ++K)
+    if (P[K] != 0) L += std::string(Axes[K]) + Suffix + "=" + PointNumber(P[K]) + "; ";
+  return L.empty() ? L : I + L;
+}
+
+std::string Comp(int32_t C) {
+  static const char* Words[7] = {"x; ", "y; ", "z; ", "module; ", "vector; ", "dratio; ", "6; "};
+  return std::string("component=") + (C >= 0 && C <= 6 ? Words[C] : "");
+}
+
+std::string Ref(const TVariableInfo& V) {
+  return "bdref=" + Int(V.BdRef) + "; " + "subref=" + Int(V.SubRef) + "; ";
+}
+
+void ContactLines(const TVariableInfo& V, const std::string& I, TStrings& L) {
+  L.push_back(I + "  loctype=" + Int(V.LocType) + "; " + "loctypeadv=" + Int(V.LocTypeAdv) + " ;");
+  if (V.LocType > 0 || V.Kind == 17) {
+    L.push_back(I + Ref(V) + Comp(V.Component));
+    std::string P = PointLine(I, V.Point1, "");
+    if (!P.empty()) L.push_back(P);
+  }
+}
+
+const char* WordOf(const char* const* Words, int32_t Count, int32_t N) {
+  return N >= 0 && N < Count ? Words[N] : "";
+}
+
+}  // namespace
+
+void SaveVariableText(const TVariableInfo& V, TStrings& L, int32_t Indent) {
+  const std::string I(Indent > 0 ? Indent : 0, ' ');
+  L.push_back(I + "with grvar;");
+  L.push_back(I + "  name=" + V.Name + ";");
+  L.push_back(I + "  comment=\"" + V.Comment + "\";");
+  if (!V.ElementName.empty()) L.push_back(I + "  elementname=" + V.ElementName + ";");
+  if (!V.Body2Name.empty()) L.push_back(I + "  body2name=" + V.Body2Name + ";");
+  if (!V.BodyRefName.empty()) L.push_back(I + "  bodyrefname=" + V.BodyRefName + ";");
+  L.push_back(I + "  subs=" + Int(V.Subs) + "; ielem=" + Int(V.IElem) + ";");
+  static const char* CoorWords[3] = {"coor; ", "vel; ", "acc; "};
+  static const char* AngWords[3] = {"r_ang; ", "r_om; ", "r_e; "};
+  static const char* LinWords[6] = {"r_r; ", "r_v; ", "r_a; ", "r_r12; ", "r_v12; ", "r_a12; "};
+  switch (V.Kind) {
+    case 0:
+      L.push_back(I + "type=coor; loctype=" + WordOf(CoorWords, 3, V.LocType));
+      break;
+    case 2:
+    case 7:
+    case 9:
+    case 15:
+    case 21: {
+      const char* T = V.Kind == 2    ? "  type=react; "
+                      : V.Kind == 7  ? "  type=afrc; "
+                      : V.Kind == 9  ? "  type=lfrc; "
+                      : V.Kind == 15 ? "  type=sfrc; "
+                                     : "  type=jfrc; ";
+      L.push_back(I + T + "actson=" + Int(V.ActsOn) + "; " + "loctype=" + Int(V.LocType) + ";" +
+                  Ref(V) + Comp(V.Component));
+      break;
+    }
+    case 8:
+      L.push_back(I + "  type=bfrc; " + "actson=" + Int(V.ActsOn) + "; " + Ref(V) +
+                  Comp(V.Component));
+      break;
+    case 4:
+      L.push_back(I + "  type=calc;");
+      break;
+    case 5:
+      if (V.OprList) {
+        L.push_back(I + "  type=expression;");
+        V.OprList->WriteToText(L, Indent);
+      }
+      break;
+    case 10:
+      L.push_back(I + "  type=relang;");
+      L.push_back(I + "    loctype=" + WordOf(AngWords, 3, V.LocType) +
+                  "loctypeadv=" + Int(V.LocTypeAdv) + " ;" + "bd2=" + Int(V.Bd2) + "; " +
+                  "isubs2=" + Int(V.ISubs2) + "; " + Ref(V) + Comp(V.Component));
+      break;
+    case 11:
+    case 22: {
+      L.push_back(I + (V.Kind == 11 ? " type=rellin;" : " type=totrack;"));
+      L.push_back(I + "    loctype=" + WordOf(LinWords, 6, V.LocType) +
+                  "loctypeadv=" + Int(V.LocTypeAdv) + " ;");
+      std::string Mid;
+      if (V.Kind == 11)
+        Mid = " bd2=" + Int(V.Bd2) + "; " + "isubs2=" + Int(V.ISubs2) + "; " + Ref(V);
+      L.push_back(I + Mid + Comp(V.Component));
+      for (const std::string& P : {PointLine(I, V.Point1, ""), PointLine(I, V.Point2, "2")})
+        if (!P.empty()) L.push_back(P);
+      break;
+    }
+    case 12:
+      L.push_back(I + "  type=loco;");
+      L.push_back(I + "    wset=" + Int(V.IElem) + "; ltype=" + Int(V.LocType) + "; ");
+      if (V.Component == 0) L.push_back(I + "    wheel=left;");
+      if (V.Component == 1) L.push_back(I + "    wheel=right;");
+      break;
+    case 14:
+      L.push_back(I + "  type=ident;");
+      break;
+    case 16:
+      L.push_back(I + "  type=cfrc;");
+      ContactLines(V, I, L);
+      break;
+    case 17:
+      L.push_back(I + "  type=csinglefrc; " + "index=" + Int(V.Index) + ";");
+      ContactLines(V, I, L);
+      break;
+    case 18:
+      L.push_back(I + " type=uservector; ");
+      break;
+    case 19: {
+      auto Join = [](const std::vector<int32_t>& A) {
+        std::string S;
+        for (size_t K = 0; K < A.size(); ++K) {
+          if (K) S += ' ';
+          S += Int(A[K]);
+        }
+        return S;
+      };
+      L.push_back(I + "  type=bdvectors;");
+      L.push_back(I + "    bdset=" + Join(V.BodySet) + ";");
+      L.push_back(I + "    conditions=" + Join(V.Conditions) + ";");
+      break;
+    }
+    case 1000:
+      L.push_back(I + "  type=ballast;");
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+bool KindOfWord(const std::string& W, int32_t& Kind) {
+  static const std::pair<const char*, int32_t> Words[] = {
+      {"ident", 14},  {"coor", 0},        {"body", 1},        {"react", 2},    {"jfrc", 21},
+      {"frict", 3},   {"calc", 4},        {"ballast", 1000},  {"symbol", 5},   {"expression", 5},
+      {"loco", 12},   {"lfrc", 9},        {"bfrc", 8},        {"gearing", 15}, {"sfrc", 15},
+      {"afrc", 7},    {"cfrc", 16},       {"csinglefrc", 17}, {"rellin", 11},  {"totrack", 22},
+      {"relang", 10}, {"uservector", 18}, {"bdvectors", 19}};
+  for (const auto& [Word, K] : Words)
+    if (W == Word) {
+      Kind = K;
+      return true;
+    }
+  return false;
+}
+
+bool LocTypeOfWord(const std::string& W, int32_t& Loc) {
+  static const std::pair<const char*, int32_t> Words[] = {
+      {"coor", 0},   {"r", 0},   {"vel", 1},   {"v", 1},     {"acc", 2},  {"a", 2},   {"force", 0},
+      {"torque", 1}, {"w", 3},   {"e", 4},     {"r_ang", 0}, {"r_om", 1}, {"r_e", 2}, {"r_r", 0},
+      {"r_r12", 3},  {"r_v", 1}, {"r_v12", 4}, {"r_a", 2},   {"r_a12", 5}};
+  for (const auto& [Word, K] : Words)
+    if (W == Word) {
+      Loc = K;
+      return true;
+    }
+  return false;
+}
+
+std::vector<int32_t> IntList(std::string S) {
+  RemoveBraces(S);
+  std::vector<int32_t> R;
+  size_t P = 0;
+  while (P < S.size()) {
+    while (P < S.size() && S[P] == ' ') ++P;
+    size_t E = S.find(' ', P);
+    if (E == std::string::npos) E = S.size();
+    int32_t N = 0;
+    if (E > P && ParseInt(std::string_view(S).substr(P, E - P), N)) R.push_back(N);
+    P = E;
+  }
+  return R;
+}
+
+}  // namespace
+
+int32_t TVariableInfo::ReadFromText(std::string& Statement, TReadUtilRec& Reader) {
+  auto Fail = [&](int32_t Code) {
+    if (Reader.ErrorCode == 0) Reader.ErrorCode = Code;
+    Reader.ErrorFlag = 1;
+    return 0;
+  };
+  for (;;) {
+    std::string S;
+    ReadStatement(Reader, S);
+    S = TrimText(S);
+    if (S.starts_with("with ")) {
+      Statement = S;
+      Reader.LastStatement = S;
+      std::string Keyword = S.substr(5);
+      RemoveBlanks(Keyword);
+      int32_t Code = BlockKeywordCode(LowerText(Keyword));
+      if (Code == 0) return Fail(3);
+      if (Code != 28) return Code;
+      // The program of an expression variable. A list that does not read is
+      // discarded whole: the variable is left without one.
+      TBasicOprList* List = OprListFactory();
+      int32_t Next = List->ReadFromText(Reader);
+      if (Reader.ErrorFlag != 0 || Reader.ErrorCode != 0) {
+        delete List;
+        return Fail(3);
+      }
+      delete OprList;
+      OprList = List;
+      return Next;
+    }
+    if (S.find('=') == std::string::npos) return Fail(3);
+    std::string Key, Val;
+    SplitStatement(S, Key, Val, Reader);
+    int32_t& Err = Reader.ErrorCode;
+    if (Key == "subs" || Key == "ielem" || Key == "bd2" || Key == "isubs2" || Key == "bdref" ||
+        Key == "cs" || Key == "subref") {
+      int32_t N = std::abs(ReadInt(Val, Err));
+      if (Key == "subs")
+        Subs = N;
+      else if (Key == "ielem")
+        IElem = N;
+      else if (Key == "bd2")
+        Bd2 = N;
+      else if (Key == "isubs2")
+        ISubs2 = N;
+      else if (Key == "subref")
+        SubRef = N;
+      else
+        BdRef = N;
+    } else if (Key == "name") {
+      Name = Val;
+    } else if (Key == "elementname") {
+      ElementName = Val;
+    } else if (Key == "body2name") {
+      Body2Name = Val;
+    } else if (Key == "bodyrefname") {
+      BodyRefName = Val;
+    } else if (Key == "comment") {
+      std::string C = TrimText(Val);
+      if (!C.empty() && C.front() == '"') C.erase(0, 1);
+      if (!C.empty() && C.back() == '"') C.pop_back();
+      Comment = C;
+    } else if (Key == "type") {
+      if (!KindOfWord(LowerText(Val), Kind)) Err = 4;
+    } else if (Key == "actson") {
+      ActsOn = ReadInt(Val, Err);
+    } else if (Key == "ltype") {
+      LocType = ReadInt(Val, Err);
+    } else if (Key == "wset") {
+      IElem = ReadInt(Val, Err);
+    } else if (Key == "bdset") {
+      BodySet = IntList(Val);
+    } else if (Key == "conditions") {
+      Conditions = IntList(Val);
+    } else if (Key == "wheel") {
+      Component = LowerText(Val) == "left" ? 0 : 1;
+    } else if (Key == "loctypeadv") {
+      LocTypeAdv = ReadInt(Val, Err);
+    } else if (Key == "index") {
+      Index = ReadInt(Val, Err);
+    } else if (Key == "loctype") {
+      std::string W = LowerText(Val);
+      if (!W.empty() && W[0] >= '0' && W[0] <= '8')
+        LocType = ReadInt(W, Err);
+      else if (!LocTypeOfWord(W, LocType))
+        Err = 4;
+    } else if (Key == "component") {
+      static const std::pair<const char*, int32_t> Comps[] = {
+          {"6", 6},      {"x", 0},     {"y", 1},      {"z", 2},
+          {"module", 3}, {"modul", 3}, {"vector", 4}, {"dratio", 5}};
+      static const char* Forces[6] = {"fx", "fy", "fz", "tx", "ty", "tz"};
+      std::string W = LowerText(Val);
+      for (const auto& [Word, C] : Comps)
+        if (W == Word) {
+          Component = C;
+          if (C == 4) IsVector = true;
+        }
+      for (int32_t K = 0; K < 6; ++K)
+        if (W == Forces[K]) LocType = K;
+    } else if (Key == "x" || Key == "y" || Key == "z" || Key == "x2" || Key == "y2" ||
+               Key == "z2") {
+      TVector3& P = Key.size() == 2 ? Point2 : Point1;
+      P[Key[0] - 'x'] = ReadFloat(Val, Err);
+    } else if (Key == "svar") {
+    } else {
+      Err = 7;
+    }
+    if (Reader.ErrorFlag != 0) return Fail(3);
+    if (Err != 0) return Fail(Err);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+namespace {
+TVariableValueHook& ValueHook() {
+  static TVariableValueHook H;
+  return H;
+}
+TVariableVectorHook& VectorHook() {
+  static TVariableVectorHook H;
+  return H;
+}
+}  // namespace
+
+TVariableValueHook SetVariableValueHook(TVariableValueHook Hook) {
+  return std::exchange(ValueHook(), std::move(Hook));
+}
+
+TVariableVectorHook SetVariableVectorHook(TVariableVectorHook Hook) {
+  return std::exchange(VectorHook(), std::move(Hook));
+}
+
+double GetVariableValue(TVariableInfo& Variable) {
+  if (Variable.Kind == vkExpression) {
+    auto* List = dynamic_cast<TOprList*>(Variable.OprList);
+    if (!List) return 0;
+    double Scalar = 0;
+    TVector3 Vector{};
+    List->Calculate(0, 0, Scalar, Vector);
+    return Scalar;
+  }
+  return ValueHook() ? ValueHook()(Variable) : 0.0;
+}
+
+double GetVariableVector(TVariableInfo& Variable, TVector3& Vector, TVector3& Point) {
+  Point = {0, 0, 0};
+  if (Variable.Kind == vkExpression) {
+    Vector = {0, 0, 0};
+    auto* List = dynamic_cast<TOprList*>(Variable.OprList);
+    if (!List) return 0;
+    double Scalar = 0;
+    List->Calculate(0, 0, Scalar, Vector);
+    return Scalar;
+  }
+  if (VectorHook()) return VectorHook()(Variable, Vector, Point);
+  Vector = {0, 0, 0};
+  return 0;
+}
