@@ -3,6 +3,7 @@
 // replaced only on request (after a copy to Cln.old has succeeded), and
 // otherwise the fresh text goes to Cln.new and the unit only receives the
 // ODE routines it lacks.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -71,11 +72,16 @@ void GuardEnd(TVXPolyglot& E, const std::string& FaultResult = std::string()) {
 
 // The user functions of a list that the unit programs (kind 1, first of
 // their name).
+// A name used by several model objects is one routine of the library.
 template <typename L>
 std::vector<std::string> UserFunctions(const L& List) {
-  std::vector<std::string> Names;
-  for (const auto& F : List)
-    if (F->Kind == 1 && !F->Duplicate) Names.push_back(F->Name);
+  std::vector<std::string> Names, Lower;
+  for (const auto& F : List) {
+    if (F->Kind != 1 || F->Duplicate) continue;
+    if (std::find(Lower.begin(), Lower.end(), AsciiLower(F->Name)) != Lower.end()) continue;
+    Lower.push_back(AsciiLower(F->Name));
+    Names.push_back(F->Name);
+  }
   return Names;
 }
 

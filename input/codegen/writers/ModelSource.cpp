@@ -171,10 +171,35 @@ void CheckSourceNames(TVXSimpleObject* Model) {
   if (Model != nullptr) CheckLevel(Model, "");
 }
 
+void CheckUserRoutineNames() {
+  const TSynthesisState& S = SynthesisState;
+  std::vector<std::pair<std::string, int>> Seen;  // lower-case name, list
+  auto Check = [&](const auto& List, int Which, const char* What) {
+    for (const auto& F : List) {
+      if (F->Kind != 1) continue;
+      if (!IsSafeIdentifier(F->Name) || IsFrameName(F->Name))
+        throw ESynthesisError("The " + std::string(What) + " " + Quoted(F->Name) +
+                              " cannot be a routine of the user unit (a reserved word or a name "
+                              "of the model library); rename it");
+      const std::string Lower = AsciiLower(F->Name);
+      for (const auto& [Name, List2] : Seen)
+        if (Name == Lower && List2 != Which)
+          throw ESynthesisError("The " + std::string(What) + " " + Quoted(F->Name) +
+                                " has the name of another user function (names are compared "
+                                "without case)");
+      Seen.emplace_back(Lower, Which);
+    }
+  };
+  Check(S.TimeFunctions, 0, "time function");
+  Check(S.ForceFunctions, 1, "force function");
+  Check(S.ContactFunctions, 2, "contact function");
+}
+
 void PrepareModelSource(TVXSimpleObject* Model) {
   TSynthesisState& S = SynthesisState;
   SourceUnitName = SourceModelName(Model != nullptr ? Model->GetName() : std::string());
   CheckSourceNames(Model);
+  CheckUserRoutineNames();
   WorkArrayLength = S.Engine.FactorTree.NextIntermediateId - S.N_Global_Symbols();
   if (WorkArrayLength < 0) WorkArrayLength = 0;
 }

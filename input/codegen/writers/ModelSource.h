@@ -36,6 +36,11 @@ extern int32_t WorkArrayLength;
 // names without case). Sub-model names are checked the same way.
 void CheckSourceNames(TVXSimpleObject* Model);
 
+// Refuses a user function of the user unit (time, force, contact) named
+// like a reserved word or a name of the frame, or like a user function of
+// another kind (compared without case).
+void CheckUserRoutineNames();
+
 // Names checks and the unit name and work-array length for Model. The unit
 // writers below read what it sets.
 void PrepareModelSource(TVXSimpleObject* Model);

@@ -352,6 +352,52 @@ TEST_F(WriterTextTest, IdentifierFieldsSkipTheTimeAndExternalSubModels) {
   }
 }
 
+TEST_F(WriterTextTest, UserUnitOfARailwayModelWithUserFunctionsCompiles) {
+  TSynthesisState& S = SynthesisState;
+  S.ModelType = 1;
+  auto Add = [](auto& List, auto F, const std::string& Name, bool Duplicate) {
+    F->Name = Name;
+    F->Kind = 1;
+    F->Duplicate = Duplicate;
+    List.push_back(std::move(F));
+  };
+  Add(S.TimeFunctions, std::make_unique<TTimeFunctionS>(), "Lift", false);
+  Add(S.TimeFunctions, std::make_unique<TTimeFunctionS>(), "Lift", true);
+  Add(S.ForceFunctions, std::make_unique<TForceFunction>(), "Spring", false);
+  Add(S.ContactFunctions, std::make_unique<TContFunction>(), "Ground", false);
+  Add(S.ZGOFunctions, std::make_unique<TZGOFunction>(), "Wave", false);
+  Add(S.ZGOFunctions, std::make_unique<TZGOFunction>(), "Dune", false);
+  for (int32_t L : {olPascal, olCpp}) {
+    SCOPED_TRACE(L);
+    Language(L);
+    WriteTypesUnits(nullptr);
+    WriteControlUnit();
+    const fs::path F = Folder / (L == olPascal ? "Pascal/Clm.pas" : "C/Clm.hpp");
+    const std::string T = ReadAll(F);
+    EXPECT_EQ(CompileUnit(F), "");
+    // One routine per user function name, a label per surface function.
+    size_t n = 0;
+    for (size_t p = T.find("Lift("); p != std::string::npos; p = T.find("Lift(", p + 1)) ++n;
+    EXPECT_EQ(n, 2u);  // declaration and body
+    EXPECT_NE(T.find("Function Wave"), std::string::npos);
+    EXPECT_NE(T.find("Function Dune"), std::string::npos);
+    EXPECT_NE(T.find("TrackProfile"), std::string::npos);
+  }
+  // A second model's time function of the same name is the same routine;
+  // a force function of that name, or one named like a routine of the
+  // library, is refused.
+  Add(S.TimeFunctions, std::make_unique<TTimeFunctionS>(), "LIFT", false);
+  EXPECT_NO_THROW(CheckUserRoutineNames());
+  Language(olPascal);
+  WriteControlUnit();
+  EXPECT_EQ(ReadAll(Folder / "Pascal/Clm.new").find("LIFT"), std::string::npos);
+  Add(S.ForceFunctions, std::make_unique<TForceFunction>(), "lift", false);
+  EXPECT_THROW(CheckUserRoutineNames(), ESynthesisError);
+  S.ForceFunctions.pop_back();
+  Add(S.ContactFunctions, std::make_unique<TContFunction>(), "UserCalc", false);
+  EXPECT_THROW(CheckUserRoutineNames(), ESynthesisError);
+}
+
 // The user unit across reruns, in both languages.
 class UserUnitTest : public SourceWriterTest {};
 
