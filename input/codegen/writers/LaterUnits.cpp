@@ -7,8 +7,8 @@
 // its kinematics or mass-matrix block with _isubs = -2 and one in its force
 // block with _isubs = -1, through the local _code that each block sets.
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,8 +85,8 @@ void WriteAllCalcUnit(TVXSimpleObject* Model) {
   TSynthesisState& S = SynthesisState;
   TVXPolyglot& E = S.Emitter();
   const std::string& N = SourceUnitName;
-  const TVXStrings Params = {"~VectRPtr", "_x", "_v", "~&integer", "_isubs", "~real_",
-                             "_alpha",    "_alpha2"};
+  const TVXStrings Params = {"~VectRPtr", "_x",     "_v",     "~&integer",
+                             "_isubs",    "~real_", "_alpha", "_alpha2"};
   E.Clear();
   E.ModuleHeader("@Al" + N);
   E.InterfaceSection();
@@ -152,6 +152,12 @@ void WriteAllCalcUnit(TVXSimpleObject* Model) {
       E.IfBegin(E.EqualExpr(E.PtrMember("CommonData", "ForcesCalculation"), "1"));
       E.Statement("_code", "-1");
       if (S.SynthesisMethod != 1) E.Statement(AP, APred);
+      // Bipolar forces reach the equations through the simulator's body
+      // loads (_bForce/_bMoment, from the law of CalcBiFrc), never a second
+      // time through the record's force values.
+      for (size_t b = 0; b < S.BiForces.size(); ++b)
+        if (!S.BiForces[b].ForceSymbol.IsNil())
+          E.Statement(E.PtrMember("_", "_bifrc_" + Num(int32_t(b + 1))), "0");
       E.Statement("PredictorClc", "true");
       E.CallStatement("ForceFuncCalc", {"t", "_x", "_v", "_isubs"});
       int32_t m = 0;
@@ -228,9 +234,9 @@ void WriteEquationsUnit(TVXSimpleObject*) {
   TSynthesisState& S = SynthesisState;
   TVXPolyglot& E = S.Emitter();
   const std::string& N = SourceUnitName;
-  const TVXStrings Params = {"~&MatrRPtr", "_MassMtrx", "~VectRPtr", "_x",        "_v",
-                             "~&VectRPtr", "_Frc_Vctr", "~MatrRPtr", "_FrcJMtrx", "~integer",
-                             "_isubs"};
+  const TVXStrings Params = {"~&MatrRPtr", "_MassMtrx",  "~VectRPtr", "_x",
+                             "_v",         "~&VectRPtr", "_Frc_Vctr", "~MatrRPtr",
+                             "_FrcJMtrx",  "~integer",   "_isubs"};
   auto& MM = SynthesisWork.SyntMassMatrix;
   auto& F = SynthesisWork.SyntForceColumn;
   E.Clear();
@@ -256,8 +262,7 @@ void WriteEquationsUnit(TVXSimpleObject*) {
           E.Statement(E.IndexExpr("_MassMtrx", {Num(i), Num(j)}),
                       PolyToText(MM[size_t(j)][size_t(i)]));
   if (!S.LinearModel) E.IfEnd();
-  if (!S.LinearModel)
-    E.IfBegin(E.EqualExpr(E.PtrMember("CommonData", "ForcesCalculation"), "1"));
+  if (!S.LinearModel) E.IfBegin(E.EqualExpr(E.PtrMember("CommonData", "ForcesCalculation"), "1"));
   for (int32_t i = 1; i <= S.DofCount; ++i) {
     const std::string V = size_t(i) < F.size() ? PolyToText(F[size_t(i)]) : std::string("0");
     E.Statement(E.IndexExpr("_Frc_Vctr", {Num(i)}), V);
@@ -309,7 +314,8 @@ class TKnWriter {
     E.CaseLabelEnd();
   }
   void Vec(const std::string& Out, const PolyVector& V) {
-    for (int32_t i = 1; i <= 3; ++i) E.Statement(E.IndexExpr(Out, {Num(i)}), PolyToText(V[size_t(i - 1)]));
+    for (int32_t i = 1; i <= 3; ++i)
+      E.Statement(E.IndexExpr(Out, {Num(i)}), PolyToText(V[size_t(i - 1)]));
   }
   TVXPolyglot& E;
   std::string N;
@@ -434,9 +440,8 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
                       PolyToText(J->TranslationalAxes[r][size_t(c - 1)]));
         for (int32_t c = 1; c <= 3; ++c)
           E.Statement(E.IndexExpr("_slocal", {Num(int32_t(r + 1)), Num(c + 3)}),
-                      r < J->RotationalAxes.size()
-                          ? PolyToText(J->RotationalAxes[r][size_t(c - 1)])
-                          : std::string("0"));
+                      r < J->RotationalAxes.size() ? PolyToText(J->RotationalAxes[r][size_t(c - 1)])
+                                                   : std::string("0"));
       }
       K.LabelEnd();
     }
@@ -488,8 +493,7 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
   K.Begin(Find("SingleJointFrc"));
   JointLabels([&](int32_t j) {
     if (size_t(j) < W.JointForceVectors.size()) K.Vec("_JForce", W.JointForceVectors[size_t(j)]);
-    if (size_t(j) < W.JointMomentVectors.size())
-      K.Vec("_JMoment", W.JointMomentVectors[size_t(j)]);
+    if (size_t(j) < W.JointMomentVectors.size()) K.Vec("_JMoment", W.JointMomentVectors[size_t(j)]);
   });
   K.End();
   K.Begin(Find("JForceCalc"));
