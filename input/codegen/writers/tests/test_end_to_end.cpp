@@ -270,7 +270,8 @@ TEST_F(EndToEnd, SpringMassForceEntersOnceThroughTheSimulatorsLoads) {
   for (int32_t L : {0, 1}) {
     SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
     TModelLib Lib(Folder("synth_spring_mass", L), 1, 1, {k, c});
-    auto CalcBiFrc = Lib.H.ProcAs<double (*)(int32_t, int32_t, double, double, double)>("CalcBiFrc");
+    auto CalcBiFrc =
+        Lib.H.ProcAs<double (*)(int32_t, int32_t, double, double, double)>("CalcBiFrc");
     EXPECT_EQ(CalcBiFrc(0, 1, 1, 1, 0), 0.0);
     EXPECT_EQ(CalcBiFrc(99, 1, 1, 1, 0), 0.0);  // unknown code
     for (int n = 0; n < 20; ++n) {
@@ -316,7 +317,8 @@ TEST_F(EndToEnd, CppAndPascalLibrariesAgree) {
       TModelLib Lib(Folder(C.Fixture, L), C.Bodies, C.Dofs, C.Params);
       for (int n = 0; n < 5; ++n) {
         std::vector<double> q(size_t(C.Dofs)), v(size_t(C.Dofs)), ap(size_t(C.Dofs)), M, F;
-        for (int32_t i = 0; i < C.Dofs; ++i) q[size_t(i)] = U(), v[size_t(i)] = U(), ap[size_t(i)] = U();
+        for (int32_t i = 0; i < C.Dofs; ++i)
+          q[size_t(i)] = U(), v[size_t(i)] = U(), ap[size_t(i)] = U();
         ASSERT_EQ(Lib.Evaluate(q, v, ap, M, F,
                                [&] {
                                  for (int32_t b = 0; b < C.Bodies; ++b)
@@ -364,6 +366,58 @@ TEST_F(EndToEnd, CppAndPascalLibrariesAgree) {
         EXPECT_TRUE(Near(Out[0][i][j], Out[1][i][j], 1e-13))
             << i << "," << j << ": " << Out[0][i][j] << " vs " << Out[1][i][j];
     }
+  }
+}
+
+// In the definition of routine Head (its last mention) of the user unit,
+// puts Insert after the first Marker.
+void InsertIntoUserRoutine(const fs::path& Unit, const std::string& Head, const std::string& Marker,
+                           const std::string& Insert) {
+  std::ifstream In(Unit);
+  std::string Text((std::istreambuf_iterator<char>(In)), {});
+  In.close();
+  const size_t h = Text.rfind(Head);  // the definition follows the declaration
+  ASSERT_NE(h, std::string::npos) << Head;
+  const size_t p = Text.find(Marker, h);
+  ASSERT_NE(p, std::string::npos) << Marker;
+  Text.insert(p + Marker.size(), Insert);
+  std::ofstream(Unit, std::ios::trunc) << Text;
+}
+
+// An exception thrown by the author's code in the user unit comes back as the
+// error code of AllCalc (-2 in the kinematics block, -1 in the force block);
+// the host survives and the next evaluation works.
+TEST_F(EndToEnd, ExceptionsOfUserRoutinesReturnErrorCodes) {
+  for (int32_t L : {0, 1}) {
+    SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
+    const fs::path F = Work->Path() / (L == 0 ? "throw_p" : "throw_c");
+    fs::copy(Folder("synth_pendulum", L), F, fs::copy_options::recursive);
+    fs::remove(F / "VxTask.so");
+    for (const auto& E : fs::directory_iterator(F / (L == 0 ? "Pascal" : "C"))) {
+      const std::string Name = E.path().filename().string();
+      if (Name.rfind("Cl", 0) != 0) continue;
+      if (L == 1) {
+        InsertIntoUserRoutine(E.path(), "void TimeFuncCalc(", "_ = _PzAll[SubIndx[_isubs-1]-1];",
+                              "\n  if (_x[0] > 10) throw 1;");
+        InsertIntoUserRoutine(E.path(), "void ForceFuncCalc(", "_ = _PzAll[SubIndx[_isubs-1]-1];",
+                              "\n  if (_v[0] > 10) throw 2;");
+      } else {
+        InsertIntoUserRoutine(E.path(), "procedure TimeFuncCalc(", "_ := _PzAll[SubIndx[_isubs]];",
+                              "\n  if _x[1] > 10 then raise TObject.Create;");
+        InsertIntoUserRoutine(E.path(), "procedure ForceFuncCalc(", "_ := _PzAll[SubIndx[_isubs]];",
+                              "\n  if _v[1] > 10 then raise TObject.Create;");
+      }
+    }
+    std::vector<std::string> Args = {F.string(), "/C", "/F" + (Work->Path() / "log").string()};
+    if (L == 1) Args.push_back("/L1");
+    const TProcessResult R = RunAndCapture(VX_VXINPUT_BIN, Args, Work->Path(), 600000);
+    ASSERT_TRUE(R.Ok()) << R.Output;
+    TModelLib Lib(F, 1, 1, {1, 2});
+    std::vector<double> M, Fc;
+    EXPECT_EQ(Lib.Evaluate({20}, {0}, {0}, M, Fc), -2);
+    EXPECT_EQ(Lib.Evaluate({0.3}, {20}, {0}, M, Fc), -1);
+    EXPECT_EQ(Lib.Evaluate({0.3}, {0.5}, {0}, M, Fc), 1);
+    EXPECT_TRUE(Near(M[0], 0.02 + 2 * (0.01 + 0.95 * 0.95), 1e-12));
   }
 }
 
