@@ -5,6 +5,7 @@
 // Pascal library of a model must agree on every output routine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -419,6 +420,26 @@ TEST_F(EndToEnd, ExceptionsOfUserRoutinesReturnErrorCodes) {
     EXPECT_EQ(Lib.Evaluate({0.3}, {0.5}, {0}, M, Fc), 1);
     EXPECT_TRUE(Near(M[0], 0.02 + 2 * (0.01 + 0.95 * 0.95), 1e-12));
   }
+}
+
+// The probe prints what the library answers, 17 digits a line, and fails
+// with the loader's text for a folder without a library.
+TEST_F(EndToEnd, ProbeAnswersFromOutside) {
+  const fs::path F = Folder("synth_pendulum", 1);
+  TProcessResult R = RunAndCapture(VX_PROBE_BIN, {F.string(), "--q", "0.3", "--v", "0.5", "mass"});
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  EXPECT_TRUE(Near(std::stod(R.Output), 0.02 + 2 * (0.01 + 0.95 * 0.95), 1e-15)) << R.Output;
+  R = RunAndCapture(VX_PROBE_BIN, {F.string(), "--q", "0.3", "forces"});
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  EXPECT_TRUE(Near(std::stod(R.Output), 0.0, 1e-15)) << R.Output;  // no loads given
+  R = RunAndCapture(VX_PROBE_BIN, {F.string(), "--q", "0.3", "bodies"});
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  EXPECT_EQ(std::count(R.Output.begin(), R.Output.end(), '\n'), 2 * 24);  // base and bob
+  R = RunAndCapture(VX_PROBE_BIN, {F.string(), "constr", "1"});
+  EXPECT_EQ(R.ExitCode, 3);
+  R = RunAndCapture(VX_PROBE_BIN, {(Work->Path() / "none").string(), "mass"});
+  EXPECT_EQ(R.ExitCode, 2);
+  EXPECT_NE(R.Output.find("VxTask.so"), std::string::npos) << R.Output;
 }
 
 }  // namespace
