@@ -85,7 +85,8 @@ struct TChainLib {
     Work = std::make_unique<TTempFolder>("vx_bench_chain8");
     const fs::path F = Work->Path() / "chain8";
     fs::copy(fs::path(VX_SOURCE_ROOT) / "examples" / "chain8", F, fs::copy_options::recursive);
-    std::vector<std::string> Args = {F.string(), "/G", "/C", "/F" + (Work->Path() / "log").string()};
+    std::vector<std::string> Args = {F.string(), "/G", "/C",
+                                     "/F" + (Work->Path() / "log").string()};
     if (Language == 1) Args.push_back("/L1");
     const TProcessResult R = RunAndCapture(VX_VXINPUT_BIN, Args, Work->Path(), 600000);
     if (!R.Ok()) {
