@@ -9,11 +9,20 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "elementbase/MessageLog.h"
+#include "foundation/Globals.h"
+#include "input/codegen/BuildDriver.h"
+#include "input/codegen/writers/ModelSource.h"
+#include "input/synthesis/SynthesisDriver.h"
+#include "model/Joints.h"
+#include "model/ModelFile.h"
+#include "model/VXObject.h"
 #include "modellib/tests/harness/LibHarness.h"
 #include "platform/Process.h"
 
@@ -192,8 +201,59 @@ void BM_Chain8DenseReference(benchmark::State& State) {
   }
 }
 
+// Synthesis (direct method) and C++ build of a 50-link chain (chain8's
+// links repeated), in this process as VxInput does it, as one timed run.
+void BM_Chain50SynthesisAndBuild(benchmark::State& State) {
+  std::ifstream In(fs::path(VX_SOURCE_ROOT) / "examples" / "chain8" / "input.dat");
+  std::string Text((std::istreambuf_iterator<char>(In)), {});
+  std::string Model = Text.substr(0, Text.find("$ Bodies")) + "$ Bodies\r\n";
+  const int Links = 50;
+  for (int k = 1; k <= Links; ++k)
+    Model += "with body" + std::to_string(k) + "; name=\"link" + std::to_string(k) +
+             "\"; \r\n  m=m; ixx=0.0833*m*l*l; iyy=0.0833*m*l*l; izz=0.001; \r\n";
+  Model += "\r\n$ Joints\r\n";
+  for (int k = 1; k <= Links; ++k)
+    Model += "with joint" + std::to_string(k) + "; name=\"hinge" + std::to_string(k) +
+             "\"; type=rotat; bd1=\"" +
+             (k == 1 ? std::string("Base0") : "link" + std::to_string(k - 1)) + "\"; bd2=\"link" +
+             std::to_string(k) + "\"; \r\n  with jnt1dof; \r\n  " +
+             (k == 1 ? std::string() : std::string("ro1z=-0.5*l; ")) +
+             "ro2z=0.5*l; \r\n  e1y= 1.; e2y= 1.; \r\n  coord0= 1.E-1; \r\n";
+  Model += "with end;\r\n";
+  InstallJointServices();
+  InstallModelSourceWriter();
+  BatchMode = 1;
+  for (auto _ : State) {
+    State.PauseTiming();
+    TTempFolder Work("vx_bench_chain50");
+    const fs::path F = Work.Path() / "chain50";
+    fs::create_directories(F);
+    std::ofstream(F / "input.dat", std::ios::binary) << Model;
+    auto Obj = std::make_unique<TVXSimpleObject>(nullptr);
+    if (!LoadModel(Obj.get(), F)) {
+      State.SkipWithError("the 50-link chain does not load");
+      break;
+    }
+    State.ResumeTiming();
+    TSyntParam P;
+    P.ModelName = ModelName = "chain50";
+    P.ModelParentDir = ModelParentDir = Work.Path().string();
+    P.OutputLanguage = 1;
+    std::vector<std::string> Protocol;
+    const bool Ok = SynthesizeEquations(P, Obj.get(), Protocol) &&
+                    BuildModelLibrary(*Obj, 1, &Protocol) && fs::exists(F / "VxTask.so");
+    if (!Ok) {
+      std::string All;
+      for (const auto& L : Protocol) All += L + "\n";
+      State.SkipWithError(("synthesis or build failed: " + All).c_str());
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Chain8LibraryCpp);
 BENCHMARK(BM_Chain8LibraryPascal);
 BENCHMARK(BM_Chain8DenseReference);
+BENCHMARK(BM_Chain50SynthesisAndBuild)->Iterations(1)->Unit(benchmark::kSecond);

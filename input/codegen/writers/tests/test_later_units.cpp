@@ -102,7 +102,12 @@ TEST_F(LaterUnitTest, AllCalcBlocksAroundThePasses) {
        {"KinemCalculation", "TimeFuncCalc", "ForcesCalculation", "ForceFuncCalc",
         "MassMatrixCalculation", "DoElement( _x, _v, 1", "DoElement( _x, _v, 2"},
        {}},
-      {"linear", 2, 1, 0, true, {"KinemCalculation", "DoElement( _x, _v, 1", "ForcesCalculation"},
+      {"linear",
+       2,
+       1,
+       0,
+       true,
+       {"KinemCalculation", "DoElement( _x, _v, 1", "ForcesCalculation"},
        {"MassMatrixCalculation", "UserCalc"}},
   };
   for (const TCase& C : Cases) {
