@@ -145,17 +145,17 @@ fs::path BuildModel(const fs::path& Work, const std::string& Fixture, int32_t La
 
 class EndToEnd : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    Work = new TTempFolder("vx_e2e");
-    for (const char* F : {"synth_pendulum", "synth_double_pendulum", "synth_spring_mass", "chain8"})
-      for (int32_t L : {0, 1}) BuildModel(Work->Path(), F, L);
-  }
+  static void SetUpTestSuite() { Work = new TTempFolder("vx_e2e"); }
   static void TearDownTestSuite() {
     delete Work;
     Work = nullptr;
   }
+  // The model folder of fixture F built in language L (built on first use;
+  // CTest runs every test in a process of its own).
   static fs::path Folder(const std::string& F, int32_t L) {
-    return Work->Path() / ((L == 0 ? "p_" : "c_") + F);
+    const fs::path P = Work->Path() / ((L == 0 ? "p_" : "c_") + F);
+    if (!fs::exists(P)) BuildModel(Work->Path(), F, L);
+    return P;
   }
   static TTempFolder* Work;
   std::mt19937 Rng{12345};
