@@ -65,6 +65,13 @@ void GuardEnd(TVXPolyglot& E, const std::string& FaultResult,
   E.TryEnd();
 }
 
+// Without a table (before InPzMem, after FreePzMem) the routine returns.
+void NoTableExit(TVXPolyglot& E) {
+  E.IfBegin(E.EqualExpr("_PzAll", E.NilText));
+  E.ExitStatement();
+  E.IfEnd();
+}
+
 }  // namespace
 
 std::string ConstantText(double X, int32_t Language) {
@@ -221,6 +228,7 @@ void WriteTypesUnits(TVXSimpleObject* Model) {
   E.RoutineBodyBegin({"~" + RecPtr, "_"});
   GuardBegin(E);
   E.Statement("t", "_t");
+  NoTableExit(E);
   E.Statement("_", Own);
   if (Model != nullptr) {
     int32_t k = 0;
@@ -254,6 +262,7 @@ void WriteTypesUnits(TVXSimpleObject* Model) {
   E.RoutineDefinition("GetIdentifiers", "", 0, GetIdParams);
   E.RoutineBodyBegin({"~" + RecPtr, "_"});
   GuardBegin(E);
+  NoTableExit(E);
   E.Statement("_", Own);
   if (Model != nullptr) {
     int32_t k = 0;

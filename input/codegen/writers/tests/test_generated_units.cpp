@@ -227,6 +227,9 @@ TEST_F(SourceWriterTest, TheBuiltLibraryMakesInstancesMovesIdentifiersAndFreesOn
     // Freeing twice does nothing the second time; a new table can follow.
     FreePzMem(2);
     FreePzMem(2);
+    ParCalc(1.0, 1, P1.data());  // no table: nothing is read or written
+    GetIdentifiers(1, Out.data());
+    EXPECT_EQ(Out, (std::vector<double>{2.0, 10.0, 20.75}));
     EXPECT_EQ(GetParamStructure(1), nullptr);  // the guard answers nil for no table
     InPzMem(1);
     EXPECT_NE(GetParamStructure(1), nullptr);
