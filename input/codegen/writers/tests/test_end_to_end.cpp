@@ -256,6 +256,17 @@ TEST_F(EndToEnd, DoublePendulumMassMatrixAndGravityColumn) {
                Dot(W2[i], MulV(G2, W2[j]));
       };
       ExpectLowerTriangle(M, 2, Mij);
+      // Velocities are the time derivatives of the positions along q + v t.
+      std::vector<double> vv = {Uniform(-2, 2), Uniform(-2, 2)};
+      const double h = 1e-5;
+      for (int32_t b = 1; b <= 2; ++b) {
+        std::vector<double> qp = {q[0] + h * vv[0], q[1] + h * vv[1]};
+        std::vector<double> qm = {q[0] - h * vv[0], q[1] - h * vv[1]};
+        const Vec3 Diff = Scale(
+            Sub(Lib.Vector("CoorCalc", qp, vv, b), Lib.Vector("CoorCalc", qm, vv, b)), 0.5 / h);
+        const Vec3 Vel = Lib.Vector("VelCalc", q, vv, b);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(Vel[i], Diff[i], 1e-8) << b << "," << i;
+      }
       // Gravity in the equations (no autogravity): column = -sum m G.J.
       const Vec3 G = {0, 0, -g};
       for (int i = 0; i < 2; ++i)
