@@ -3,6 +3,7 @@
 #include <set>
 
 #include "foundation/Identifiers.h"
+#include "input/codegen/SynthesizeModified.h"
 #include "input/codegen/VXPolyglot.h"
 #include "input/synthesis/FactorTree.h"
 #include "input/synthesis/SyntValidate.h"
@@ -228,4 +229,11 @@ void WriteModelSource(TVXSimpleObject* Model) {
   WriteControlUnit();
 }
 
-void InstallModelSourceWriter() { SetModelSourceWriter(WriteModelSource); }
+void InstallModelSourceWriter() {
+  SetModelSourceWriter(WriteModelSource);
+  InstallLaterUnitWriters();
+  // The build driver's synthesis: the direct-method driver of this program.
+  SynthesizeEquationsHook = [](TSyntParam& Param, TVXSimpleObject& Model, TStrings& Protocol) {
+    return ::SynthesizeEquations(Param, &Model, Protocol);
+  };
+}

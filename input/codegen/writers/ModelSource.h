@@ -85,6 +85,16 @@ struct TLaterUnitWriters {
 };
 TLaterUnitWriters& LaterUnitWriters();
 
+// The writers of the all-in-one unit Al<n>, the equations unit Eq<n> with
+// the mass-matrix profile MassIndx.txt (written atomically; empty for no
+// coordinates) and the kinematics unit _K<n>.
+void WriteAllCalcUnit(TVXSimpleObject* Model);
+void WriteEquationsUnit(TVXSimpleObject* Model);
+void WriteKinematicsUnit(TVXSimpleObject* Model);
+void WriteMassIndex(const std::string& FileName);
+// Installs the three writers above in LaterUnitWriters().
+void InstallLaterUnitWriters();
+
 // The whole source of the current synthesis (called by the synthesis driver
 // through its source-writer hook).
 void WriteModelSource(TVXSimpleObject* Model);

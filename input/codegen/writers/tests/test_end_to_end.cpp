@@ -1,0 +1,456 @@
+// From model to loaded library: VxInput's batch run (/G /C, and /L1 for C++)
+// as a child process on a copy of an example model, then the built VxTask.so
+// in the library harness as the simulator drives it. Mass matrix and force
+// column are checked against closed forms derived by hand; the C++ and the
+// Pascal library of a model must agree on every output routine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "modellib/tests/harness/LibHarness.h"
+#include "platform/Process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<Vec3, 3>;
+
+Vec3 Add(Vec3 a, Vec3 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec3 Sub(Vec3 a, Vec3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 Scale(Vec3 a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+double Dot(Vec3 a, Vec3 b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 Cross(Vec3 a, Vec3 b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+Vec3 MulV(const Mat3& A, Vec3 v) { return {Dot(A[0], v), Dot(A[1], v), Dot(A[2], v)}; }
+Mat3 Mul(const Mat3& A, const Mat3& B) {
+  Mat3 C{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) C[i][j] += A[i][k] * B[k][j];
+  return C;
+}
+Mat3 Transposed(const Mat3& A) {
+  Mat3 T{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) T[i][j] = A[j][i];
+  return T;
+}
+// Body to global for a turn by q about the body's y or x axis.
+Mat3 RotY(double q) {
+  const double c = std::cos(q), s = std::sin(q);
+  return {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+}
+Mat3 RotX(double q) {
+  const double c = std::cos(q), s = std::sin(q);
+  return {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+}
+
+const double g = 9.81;
+
+bool Near(double a, double b, double Rel) {
+  return std::abs(a - b) <= Rel * std::max({1.0, std::abs(a), std::abs(b)});
+}
+
+// The library of one model folder, driven as the simulator does.
+struct TModelLib {
+  TLibHarness H;
+  int32_t N;
+  using TAllCalc = void (*)(double*, double*, int32_t&, double, double);
+  using TEqCalc = void (*)(double**&, double*, double*, double*&, double**, int32_t);
+  using TVecCalc = void (*)(double (&)[3], double*, double*, int32_t, int32_t);
+  using TMatCalc = void (*)(double (&)[3][3], double*, double*, int32_t, int32_t);
+  TAllCalc AllCalc = nullptr;
+  TEqCalc EqCalc = nullptr;
+
+  TModelLib(const fs::path& Folder, int32_t Bodies, int32_t Dofs, std::vector<double> Params)
+      : H(1, Bodies), N(Dofs) {
+    if (!H.Load(Folder / "VxTask.so")) throw std::runtime_error(H.LastError());
+    H.InitData();
+    H.ProcAs<void (*)(int32_t)>("InPzMem")(1);
+    H.ProcAs<void (*)(double, int32_t, double*)>("ParCalc")(0.0, 1, Params.data());
+    AllCalc = H.ProcAs<TAllCalc>("AllCalc");
+    EqCalc = H.ProcAs<TEqCalc>("EqCalc");
+    for (int32_t b = 0; b < Bodies; ++b)
+      for (int i = 0; i < 3; ++i) H.Conn.bForce[0][b][i] = H.Conn.bMoment[0][b][i] = 0;
+  }
+  ~TModelLib() { H.ProcAs<void (*)(int32_t)>("FreePzMem")(1); }
+
+  // Kinematics and forces, then the mass matrix (lower triangle into a
+  // matrix prefilled with a marker), then the force column.
+  int32_t Evaluate(std::vector<double> q, std::vector<double> v, std::vector<double> ap,
+                   std::vector<double>& M, std::vector<double>& F,
+                   const std::function<void()>& Loads = {}) {
+    int32_t isubs = 1;
+    H.UserVars.APredVector = ap.data();
+    H.UserVars.KinemCalculation = 1;
+    H.UserVars.ForcesCalculation = 1;
+    H.UserVars.MassMatrixCalculation = 0;
+    if (Loads) Loads();
+    AllCalc(q.data(), v.data(), isubs, 0, 0);
+    if (isubs != 1) return isubs;
+    M.assign(size_t(N * N), -777.0);
+    std::vector<double*> Rows(static_cast<size_t>(N), nullptr);
+    for (int32_t i = 0; i < N; ++i) Rows[size_t(i)] = &M[size_t(i * N)];
+    H.UserVars.MMatrixPtr = Rows.data();
+    H.UserVars.KinemCalculation = 0;
+    H.UserVars.ForcesCalculation = 0;
+    H.UserVars.MassMatrixCalculation = 1;
+    AllCalc(q.data(), v.data(), isubs, 0, 0);
+    if (isubs != 1) return isubs;
+    F.assign(size_t(N), -777.0);
+    double* Fp = F.data();
+    double** Mp = Rows.data();
+    H.UserVars.MassMatrixCalculation = 1;
+    H.UserVars.ForcesCalculation = 1;
+    EqCalc(Mp, q.data(), v.data(), Fp, nullptr, 1);
+    return isubs;
+  }
+  Vec3 Vector(const char* Routine, std::vector<double>& q, std::vector<double>& v, int32_t Index) {
+    double Out[3] = {-5, -5, -5};
+    H.ProcAs<TVecCalc>(Routine)(Out, q.data(), v.data(), Index, 1);
+    return {Out[0], Out[1], Out[2]};
+  }
+  Mat3 Orientation(std::vector<double>& q, std::vector<double>& v, int32_t Index) {
+    double Out[3][3];
+    H.ProcAs<TMatCalc>("Ai0Calc")(Out, q.data(), v.data(), Index, 1);
+    Mat3 A;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) A[i][j] = Out[i][j];
+    return A;
+  }
+};
+
+fs::path BuildModel(const fs::path& Work, const std::string& Fixture, int32_t Language) {
+  const fs::path Folder = Work / ((Language == 0 ? "p_" : "c_") + Fixture);
+  fs::copy(fs::path(VX_EXAMPLES_DIR) / Fixture, Folder, fs::copy_options::recursive);
+  std::vector<std::string> Args = {Folder.string(), "/G", "/C", "/F" + (Work / "log").string()};
+  if (Language == 1) Args.push_back("/L1");
+  const TProcessResult R = RunAndCapture(VX_VXINPUT_BIN, Args, Work, 600000);
+  EXPECT_TRUE(R.Ok()) << R.Error << R.Output;
+  EXPECT_TRUE(fs::exists(Folder / "VxTask.so")) << Folder;
+  return Folder;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Work = new TTempFolder("vx_e2e"); }
+  static void TearDownTestSuite() {
+    delete Work;
+    Work = nullptr;
+  }
+  // The model folder of fixture F built in language L (built on first use;
+  // CTest runs every test in a process of its own).
+  static fs::path Folder(const std::string& F, int32_t L) {
+    const fs::path P = Work->Path() / ((L == 0 ? "p_" : "c_") + F);
+    if (!fs::exists(P)) BuildModel(Work->Path(), F, L);
+    return P;
+  }
+  static TTempFolder* Work;
+  std::mt19937 Rng{12345};
+  double Uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(Rng); }
+};
+TTempFolder* EndToEnd::Work = nullptr;
+
+void ExpectLowerTriangle(const std::vector<double>& M, int32_t N,
+                         const std::function<double(int, int)>& Expected) {
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) {
+      const double Got = M[size_t(i * N + j)];
+      if (j <= i)
+        EXPECT_TRUE(Near(Got, Expected(i, j), 1e-12)) << i << "," << j << ": " << Got;
+      else
+        EXPECT_EQ(Got, -777.0) << "upper triangle written at " << i << "," << j;
+    }
+}
+
+TEST_F(EndToEnd, PendulumMassMatrixForcesAndPlacementInBothLanguages) {
+  // Hinge axis y through the body point (0,0,l); centre (0.1,0,0.05); m = 2.
+  const double l = 1, m = 2, Iyy = 0.02;
+  const Vec3 d = {0.1, 0, 0.05 - l};
+  for (int32_t L : {0, 1}) {
+    SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
+    TModelLib Lib(Folder("synth_pendulum", L), 1, 1, {l, m});
+    std::ifstream Idx(Folder("synth_pendulum", L) / "MassIndx.txt");
+    std::string Text((std::istreambuf_iterator<char>(Idx)), {});
+    EXPECT_EQ(Text, "1\n1\n");
+    for (int k = 0; k < 20; ++k) {
+      std::vector<double> q = {Uniform(-3, 3)}, v = {Uniform(-4, 4)}, ap = {0}, M, F;
+      const double c = std::cos(q[0]), s = std::sin(q[0]);
+      // Autogravity: the simulator's load m g downwards at the centre, as
+      // force and moment about the body origin (body axes).
+      const Vec3 Fg = {0, 0, -m * g};
+      const Vec3 Mg = Cross({0.1, 0, 0.05}, MulV(Transposed(RotY(q[0])), Fg));
+      auto Gravity = [&] {
+        for (int i = 0; i < 3; ++i)
+          Lib.H.Conn.bForce[0][0][i] = Fg[size_t(i)], Lib.H.Conn.bMoment[0][0][i] = Mg[size_t(i)];
+      };
+      ASSERT_EQ(Lib.Evaluate(q, v, ap, M, F, Gravity), 1);
+      const double Mq = Iyy + m * Dot(d, d);
+      ExpectLowerTriangle(M, 1, [&](int, int) { return Mq; });
+      // Column = dV/dq with V = m g z_c, z_c = -0.1 s - 0.95 c.
+      EXPECT_TRUE(Near(F[0], m * g * (-0.1 * c + 0.95 * s), 1e-12)) << F[0];
+      // A predicted acceleration adds M ap.
+      std::vector<double> ap2 = {Uniform(-2, 2)}, M2, F2;
+      ASSERT_EQ(Lib.Evaluate(q, v, ap2, M2, F2, Gravity), 1);
+      EXPECT_TRUE(Near(F2[0] - F[0], Mq * ap2[0], 1e-12));
+      // Placement: A maps global to body; the origin hangs l below the hinge.
+      const Mat3 A = Lib.Orientation(q, v, 1), R = RotY(q[0]);
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_TRUE(Near(A[i][j], R[j][i], 1e-14));
+      const Vec3 r = Lib.Vector("CoorCalc", q, v, 1), Exp = MulV(R, {0, 0, -l});
+      const Vec3 u = Lib.Vector("VelCalc", q, v, 1), w = Lib.Vector("VelaCalc", q, v, 1);
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Near(r[i], Exp[i], 1e-14));
+        EXPECT_TRUE(Near(u[i], Cross({0, v[0], 0}, Exp)[i], 1e-13));
+        EXPECT_TRUE(Near(w[i], (i == 1 ? v[0] : 0.0), 1e-14));
+      }
+    }
+    // Index 0 is the base; an index beyond the bodies leaves the caller's values.
+    std::vector<double> q = {0.4}, v = {0.1};
+    const Mat3 A0 = Lib.Orientation(q, v, 0);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(A0[i][j], i == j ? 1.0 : 0.0);
+    EXPECT_EQ(Lib.Vector("CoorCalc", q, v, 0), (Vec3{0, 0, 0}));
+    EXPECT_EQ(Lib.Vector("CoorCalc", q, v, 7), (Vec3{-5, -5, -5}));
+  }
+}
+
+TEST_F(EndToEnd, DoublePendulumMassMatrixAndGravityColumn) {
+  const double l1 = 1, l2 = 0.8, m1 = 1, m2 = 0.5;
+  const Mat3 I1 = {{{0.08, 0, 0}, {0, 0.09, 0}, {0, 0, 0.01}}};
+  const Mat3 I2 = {{{0.03, 0, 0}, {0, 0.04, 0}, {0, 0, 0.005}}};
+  for (int32_t L : {0, 1}) {
+    SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
+    TModelLib Lib(Folder("synth_double_pendulum", L), 2, 2, {l1, l2});
+    std::ifstream Idx(Folder("synth_double_pendulum", L) / "MassIndx.txt");
+    std::string Text((std::istreambuf_iterator<char>(Idx)), {});
+    EXPECT_EQ(Text, "2\n2\n1\n1\n");  // full 2x2
+    for (int k = 0; k < 20; ++k) {
+      std::vector<double> q = {Uniform(-3, 3), Uniform(-3, 3)}, v = {0, 0}, ap = {0, 0}, M, F;
+      ASSERT_EQ(Lib.Evaluate(q, v, ap, M, F), 1);
+      const Mat3 R1 = RotY(q[0]), R2 = Mul(R1, RotX(q[1]));
+      const Vec3 r1 = MulV(R1, {0, 0, -0.5 * l1});
+      const Vec3 h2 = Add(r1, MulV(R1, {0, 0, -0.5 * l1}));
+      const Vec3 r2 = Sub(h2, MulV(R2, {0, 0, 0.5 * l2}));
+      const Vec3 c1 = Add(r1, MulV(R1, {0, 0.02, 0})), c2 = Add(r2, MulV(R2, {0.03, 0, 0}));
+      const Vec3 a1 = {0, 1, 0}, a2 = MulV(R1, {1, 0, 0});
+      // Jacobians of the centres and angular velocities (global axes).
+      const std::array<Vec3, 2> J1 = {Cross(a1, c1), Vec3{0, 0, 0}};
+      const std::array<Vec3, 2> J2 = {Cross(a1, c2), Cross(a2, Sub(c2, h2))};
+      const std::array<Vec3, 2> W1 = {a1, Vec3{0, 0, 0}}, W2 = {a1, a2};
+      const Mat3 G1 = Mul(Mul(R1, I1), Transposed(R1)), G2 = Mul(Mul(R2, I2), Transposed(R2));
+      auto Mij = [&](int i, int j) {
+        return m1 * Dot(J1[i], J1[j]) + m2 * Dot(J2[i], J2[j]) + Dot(W1[i], MulV(G1, W1[j])) +
+               Dot(W2[i], MulV(G2, W2[j]));
+      };
+      ExpectLowerTriangle(M, 2, Mij);
+      // Velocities are the time derivatives of the positions along q + v t.
+      std::vector<double> vv = {Uniform(-2, 2), Uniform(-2, 2)};
+      const double h = 1e-5;
+      for (int32_t b = 1; b <= 2; ++b) {
+        std::vector<double> qp = {q[0] + h * vv[0], q[1] + h * vv[1]};
+        std::vector<double> qm = {q[0] - h * vv[0], q[1] - h * vv[1]};
+        const Vec3 Diff = Scale(
+            Sub(Lib.Vector("CoorCalc", qp, vv, b), Lib.Vector("CoorCalc", qm, vv, b)), 0.5 / h);
+        const Vec3 Vel = Lib.Vector("VelCalc", q, vv, b);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(Vel[i], Diff[i], 1e-8) << b << "," << i;
+      }
+      // Gravity in the equations (no autogravity): column = -sum m G.J.
+      const Vec3 G = {0, 0, -g};
+      for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(Near(F[size_t(i)], -(m1 * Dot(G, J1[i]) + m2 * Dot(G, J2[i])), 1e-12))
+            << i << ": " << F[size_t(i)];
+    }
+  }
+}
+
+TEST_F(EndToEnd, SpringMassForceEntersOnceThroughTheSimulatorsLoads) {
+  const double k = 200, c = 3, m = 1.5;
+  const Vec3 P1 = {-0.5, 0, 0.3}, P2b = {0, 0.1, 0};
+  for (int32_t L : {0, 1}) {
+    SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
+    TModelLib Lib(Folder("synth_spring_mass", L), 1, 1, {k, c});
+    auto CalcBiFrc =
+        Lib.H.ProcAs<double (*)(int32_t, int32_t, double, double, double)>("CalcBiFrc");
+    EXPECT_EQ(CalcBiFrc(0, 1, 1, 1, 0), 0.0);
+    EXPECT_EQ(CalcBiFrc(99, 1, 1, 1, 0), 0.0);  // unknown code
+    for (int n = 0; n < 20; ++n) {
+      std::vector<double> q = {Uniform(-1, 1)}, v = {Uniform(-2, 2)}, ap = {0}, M, F;
+      const Vec3 P2 = Add({q[0], 0, 0}, P2b);
+      const Vec3 D = Sub(P2, P1);
+      const double Len = std::sqrt(Dot(D, D)), Rate = D[0] * v[0] / Len;
+      const double Law = k * Len + c * Rate;
+      EXPECT_TRUE(Near(CalcBiFrc(1, 1, Len, Rate, 0), Law, 1e-14));
+      // The simulator applies the law as a pull between the points.
+      const Vec3 Fb = Scale(D, -CalcBiFrc(1, 1, Len, Rate, 0) / Len);
+      ASSERT_EQ(Lib.Evaluate(q, v, ap, M, F,
+                             [&] {
+                               for (int i = 0; i < 3; ++i) Lib.H.Conn.bForce[0][0][i] = Fb[i];
+                               const Vec3 Mo = Cross(P2b, Fb);
+                               for (int i = 0; i < 3; ++i) Lib.H.Conn.bMoment[0][0][i] = Mo[i];
+                             }),
+                1);
+      ExpectLowerTriangle(M, 1, [&](int, int) { return m; });
+      // Gravity (0.6, 0, -0.8) g in the equations, the spring once.
+      EXPECT_TRUE(Near(F[0], -(m * 0.6 * g + Fb[0]), 1e-12)) << F[0];
+    }
+  }
+}
+
+// Every output routine of the C++ library equals the Pascal library's.
+TEST_F(EndToEnd, CppAndPascalLibrariesAgree) {
+  struct TCase {
+    const char* Fixture;
+    int32_t Bodies, Dofs;
+    std::vector<double> Params;
+  };
+  const TCase Cases[] = {{"synth_pendulum", 1, 1, {1, 2}},
+                         {"synth_double_pendulum", 2, 2, {1, 0.8}},
+                         {"synth_spring_mass", 1, 1, {200, 3}},
+                         {"chain8", 8, 8, {0.5, 1}}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Fixture);
+    std::vector<std::vector<double>> Out[2];
+    for (int32_t L : {0, 1}) {
+      std::mt19937 R(99);
+      auto U = [&] { return std::uniform_real_distribution<double>(-2, 2)(R); };
+      TModelLib Lib(Folder(C.Fixture, L), C.Bodies, C.Dofs, C.Params);
+      for (int n = 0; n < 5; ++n) {
+        std::vector<double> q(size_t(C.Dofs)), v(size_t(C.Dofs)), ap(size_t(C.Dofs)), M, F;
+        for (int32_t i = 0; i < C.Dofs; ++i)
+          q[size_t(i)] = U(), v[size_t(i)] = U(), ap[size_t(i)] = U();
+        ASSERT_EQ(Lib.Evaluate(q, v, ap, M, F,
+                               [&] {
+                                 for (int32_t b = 0; b < C.Bodies; ++b)
+                                   for (int i = 0; i < 3; ++i)
+                                     Lib.H.Conn.bForce[0][b][i] = 1 + b + i,
+                                     Lib.H.Conn.bMoment[0][b][i] = 0.5 - i;
+                               }),
+                  1);
+        Out[L].push_back(M);
+        Out[L].push_back(F);
+        for (int32_t b = 0; b <= C.Bodies; ++b) {
+          const Mat3 A = Lib.Orientation(q, v, b);
+          for (auto& Row : A) Out[L].push_back({Row.begin(), Row.end()});
+          for (const char* Routine : {"CoorCalc", "VelCalc", "VelaCalc", "AccCalc", "AccaCalc"}) {
+            const Vec3 V = Lib.Vector(Routine, q, v, b);
+            Out[L].push_back({V.begin(), V.end()});
+          }
+        }
+        for (int32_t j = 1; j <= C.Bodies; ++j) {
+          const Vec3 V = Lib.Vector("JointPtCalc", q, v, j);
+          Out[L].push_back({V.begin(), V.end()});
+          double F1[3] = {0, 0, 0}, F2[3] = {0, 0, 0};
+          for (const char* Routine : {"JForceCalc", "SingleJointFrc", "ExtFrcCalc"}) {
+            Lib.H.ProcAs<void (*)(double(&)[3], double(&)[3], double*, double*, int32_t, int32_t)>(
+                Routine)(F1, F2, q.data(), v.data(), j, 1);
+            Out[L].push_back({F1[0], F1[1], F1[2], F2[0], F2[1], F2[2]});
+          }
+          double S[6][6] = {};
+          Lib.H.ProcAs<void (*)(double(&)[6][6], double*, double*, int32_t, int32_t)>("SMatrCalc")(
+              S, q.data(), v.data(), j, 1);
+          for (auto& Row : S) Out[L].push_back({Row, Row + 6});
+          static double B[6][512];
+          for (auto& Row : B)
+            for (double& x : Row) x = 0;
+          Lib.H.ProcAs<void (*)(double(&)[6][512], double*, double*, int32_t, int32_t)>("DBCalc")(
+              B, q.data(), v.data(), j, 1);
+          for (auto& Row : B) Out[L].push_back({Row, Row + C.Dofs});
+        }
+      }
+    }
+    ASSERT_EQ(Out[0].size(), Out[1].size());
+    for (size_t i = 0; i < Out[0].size(); ++i) {
+      ASSERT_EQ(Out[0][i].size(), Out[1][i].size());
+      for (size_t j = 0; j < Out[0][i].size(); ++j)
+        EXPECT_TRUE(Near(Out[0][i][j], Out[1][i][j], 1e-13))
+            << i << "," << j << ": " << Out[0][i][j] << " vs " << Out[1][i][j];
+    }
+  }
+}
+
+// In the definition of routine Head (its last mention) of the user unit,
+// puts Insert after the first Marker.
+void InsertIntoUserRoutine(const fs::path& Unit, const std::string& Head, const std::string& Marker,
+                           const std::string& Insert) {
+  std::ifstream In(Unit);
+  std::string Text((std::istreambuf_iterator<char>(In)), {});
+  In.close();
+  const size_t h = Text.rfind(Head);  // the definition follows the declaration
+  ASSERT_NE(h, std::string::npos) << Head;
+  const size_t p = Text.find(Marker, h);
+  ASSERT_NE(p, std::string::npos) << Marker;
+  Text.insert(p + Marker.size(), Insert);
+  std::ofstream(Unit, std::ios::trunc) << Text;
+}
+
+// An exception thrown by the author's code in the user unit comes back as the
+// error code of AllCalc (-2 in the kinematics block, -1 in the force block);
+// the host survives and the next evaluation works.
+TEST_F(EndToEnd, ExceptionsOfUserRoutinesReturnErrorCodes) {
+  for (int32_t L : {0, 1}) {
+    SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
+    const fs::path F = Work->Path() / (L == 0 ? "throw_p" : "throw_c");
+    fs::copy(Folder("synth_pendulum", L), F, fs::copy_options::recursive);
+    fs::remove(F / "VxTask.so");
+    for (const auto& E : fs::directory_iterator(F / (L == 0 ? "Pascal" : "C"))) {
+      const std::string Name = E.path().filename().string();
+      if (Name.rfind("Cl", 0) != 0) continue;
+      if (L == 1) {
+        InsertIntoUserRoutine(E.path(), "void TimeFuncCalc(", "_ = _PzAll[SubIndx[_isubs-1]-1];",
+                              "\n  if (_x[0] > 10) throw 1;");
+        InsertIntoUserRoutine(E.path(), "void ForceFuncCalc(", "_ = _PzAll[SubIndx[_isubs-1]-1];",
+                              "\n  if (_v[0] > 10) throw 2;");
+      } else {
+        InsertIntoUserRoutine(E.path(), "procedure TimeFuncCalc(", "_ := _PzAll[SubIndx[_isubs]];",
+                              "\n  if _x[1] > 10 then raise TObject.Create;");
+        InsertIntoUserRoutine(E.path(), "procedure ForceFuncCalc(", "_ := _PzAll[SubIndx[_isubs]];",
+                              "\n  if _v[1] > 10 then raise TObject.Create;");
+      }
+    }
+    std::vector<std::string> Args = {F.string(), "/C", "/F" + (Work->Path() / "log").string()};
+    if (L == 1) Args.push_back("/L1");
+    const TProcessResult R = RunAndCapture(VX_VXINPUT_BIN, Args, Work->Path(), 600000);
+    ASSERT_TRUE(R.Ok()) << R.Output;
+    TModelLib Lib(F, 1, 1, {1, 2});
+    std::vector<double> M, Fc;
+    EXPECT_EQ(Lib.Evaluate({20}, {0}, {0}, M, Fc), -2);
+    EXPECT_EQ(Lib.Evaluate({0.3}, {20}, {0}, M, Fc), -1);
+    EXPECT_EQ(Lib.Evaluate({0.3}, {0.5}, {0}, M, Fc), 1);
+    EXPECT_TRUE(Near(M[0], 0.02 + 2 * (0.01 + 0.95 * 0.95), 1e-12));
+  }
+}
+
+// The probe prints what the library answers, 17 digits a line, and fails
+// with the loader's text for a folder without a library.
+TEST_F(EndToEnd, ProbeAnswersFromOutside) {
+  const fs::path F = Folder("synth_pendulum", 1);
+  TProcessResult R = RunAndCapture(VX_PROBE_BIN, {F.string(), "--q", "0.3", "--v", "0.5", "mass"});
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  EXPECT_TRUE(Near(std::stod(R.Output), 0.02 + 2 * (0.01 + 0.95 * 0.95), 1e-15)) << R.Output;
+  R = RunAndCapture(VX_PROBE_BIN, {F.string(), "--q", "0.3", "forces"});
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  EXPECT_TRUE(Near(std::stod(R.Output), 0.0, 1e-15)) << R.Output;  // no loads given
+  R = RunAndCapture(VX_PROBE_BIN, {F.string(), "--q", "0.3", "bodies"});
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  EXPECT_EQ(std::count(R.Output.begin(), R.Output.end(), '\n'), 2 * 24);  // base and bob
+  R = RunAndCapture(VX_PROBE_BIN, {F.string(), "constr", "1"});
+  EXPECT_EQ(R.ExitCode, 3);
+  R = RunAndCapture(VX_PROBE_BIN, {(Work->Path() / "none").string(), "mass"});
+  EXPECT_EQ(R.ExitCode, 2);
+  EXPECT_NE(R.Output.find("VxTask.so"), std::string::npos) << R.Output;
+}
+
+}  // namespace

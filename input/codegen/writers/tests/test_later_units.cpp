@@ -1,0 +1,198 @@
+// The all-in-one, equations and kinematics writers on synthesis states filled
+// by hand: the mass-matrix profile, the blocks of AllCalc around the passes,
+// time functions with a duplicate, force laws summed by code, and the empty
+// case labels that Pascal needs.
+#include "input/codegen/writers/tests/WriterTestSupport.h"
+#include "input/synthesis/ExpressionText.h"
+#include "input/synthesis/SynthesisError.h"
+#include "input/synthesis/SynthesisWork.h"
+
+namespace {
+
+class LaterUnitTest : public LoggedBatchTest {
+ protected:
+  fs::path Folder;
+  void SetUp() override {
+    LoggedBatchTest::SetUp();
+    static int Count = 0;
+    Folder = fs::temp_directory_path() /
+             ("vx_later_" + std::to_string(getpid()) + "_" + std::to_string(++Count));
+    fs::remove_all(Folder);
+    fs::create_directories(Folder / "Pascal");
+    fs::create_directories(Folder / "C");
+    FreeSynthesis();
+    TSynthesisState& S = SynthesisState;
+    S.ModelDir = Folder.string() + "/";
+    S.Engine.SetGlobalSymbolCount(3);
+    S.SynthesisMethod = 0;
+    S.LinearModel = false;
+    S.SyntBodies.push_back(std::make_unique<TSBody>());
+    SourceUnitName = "m";
+    ElementPasses = TElementPasses{};
+  }
+  void TearDown() override {
+    FreeSynthesis();
+    SynthesisState.OutputLanguage = 0;
+    std::error_code Ec;
+    fs::remove_all(Folder, Ec);
+    LoggedBatchTest::TearDown();
+  }
+  std::string Unit(const std::string& Name) const {
+    const bool Pascal = SynthesisState.OutputLanguage == 0;
+    return ReadAll(Folder / (Pascal ? "Pascal" : "C") / (Name + (Pascal ? ".pas" : ".hpp")));
+  }
+  // A mass matrix of n coordinates with the entries (row, column) present.
+  static void MassPattern(int32_t n, const std::vector<std::pair<int32_t, int32_t>>& Present) {
+    SynthesisState.DofCount = n;
+    auto& MM = SynthesisWork.SyntMassMatrix;
+    MM.assign(size_t(n) + 1, std::vector<Poly>(size_t(n) + 1));
+    for (auto [r, c] : Present) MM[size_t(c)][size_t(r)] = PolyMonomial(1, 1, 1.0);
+  }
+};
+
+TEST_F(LaterUnitTest, MassProfileOfPresentEntries) {
+  struct TCase {
+    const char* Name;
+    int32_t n;
+    std::vector<std::pair<int32_t, int32_t>> Present;
+    const char* Text;
+  };
+  const TCase Cases[] = {
+      {"no coordinates", 0, {}, ""},
+      {"diagonal", 3, {{1, 1}, {2, 2}, {3, 3}}, "1\n2\n3\n1\n2\n3\n"},
+      {"full 3x3", 3, {{1, 1}, {2, 1}, {3, 1}, {2, 2}, {3, 2}, {3, 3}}, "3\n3\n3\n1\n1\n1\n"},
+      {"one off-diagonal", 3, {{1, 1}, {2, 2}, {3, 3}, {3, 1}}, "3\n2\n3\n1\n2\n1\n"},
+      {"empty diagonal counts", 2, {{2, 1}}, "2\n2\n1\n1\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    MassPattern(C.n, C.Present);
+    const fs::path F = Folder / "MassIndx.txt";
+    std::ofstream(F) << "old text\n";
+    WriteMassIndex(F.string());
+    EXPECT_EQ(ReadAll(F), C.Text);
+  }
+}
+
+TEST_F(LaterUnitTest, AllCalcBlocksAroundThePasses) {
+  TSynthesisState& S = SynthesisState;
+  MassPattern(1, {{1, 1}});
+  struct TCase {
+    const char* Name;
+    int32_t M, F, S;
+    bool Linear;
+    // The order of the markers in the text, and markers that must be absent.
+    std::vector<std::string> Order, Absent;
+  };
+  const TCase Cases[] = {
+      {"chain",
+       4,
+       1,
+       2,
+       false,
+       {"KinemCalculation", "DoElement( _x, _v, 1", "ForcesCalculation", "_code = -1",
+        "DoElement( _x, _v, 2", "MassMatrixCalculation", "_code = -2", "DoElement( _x, _v, 3",
+        "DoElement( _x, _v, 4", "UserCalc"},
+       {}},
+      {"F and S zero",
+       2,
+       0,
+       0,
+       false,
+       {"KinemCalculation", "TimeFuncCalc", "ForcesCalculation", "ForceFuncCalc",
+        "MassMatrixCalculation", "DoElement( _x, _v, 1", "DoElement( _x, _v, 2"},
+       {}},
+      {"linear",
+       2,
+       1,
+       0,
+       true,
+       {"KinemCalculation", "DoElement( _x, _v, 1", "ForcesCalculation"},
+       {"MassMatrixCalculation", "UserCalc"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    S.OutputLanguage = 1;
+    S.LinearModel = C.Linear;
+    ElementPasses.M = C.M;
+    ElementPasses.F = C.F;
+    ElementPasses.S = C.S;
+    WriteAllCalcUnit(nullptr);
+    const std::string T = Unit("Alm");
+    size_t At = 0;
+    for (const std::string& Mark : C.Order) {
+      const size_t p = T.find(Mark, At);
+      ASSERT_NE(p, std::string::npos) << Mark << "\n" << T;
+      At = p;
+    }
+    for (const std::string& Mark : C.Absent) EXPECT_EQ(T.find(Mark), std::string::npos) << Mark;
+  }
+}
+
+TEST_F(LaterUnitTest, TimeFunctionsSkipDuplicatesAndTablesCountFromZero) {
+  TSynthesisState& S = SynthesisState;
+  auto Add = [&](int32_t Kind, const std::string& Name, bool Duplicate) {
+    auto F = std::make_unique<TTimeFunctionS>();
+    F->Kind = Kind;
+    F->Name = Name;
+    F->Duplicate = Duplicate;
+    S.TimeFunctions.push_back(std::move(F));
+  };
+  Add(0, "sin(2*t)", false);
+  Add(1, "drive", false);
+  Add(1, "drive", true);
+  Add(3, "", false);
+  for (int32_t L : {0, 1}) {
+    S.OutputLanguage = L;
+    WriteAllCalcUnit(nullptr);
+    const std::string T = Unit("Alm");
+    EXPECT_NE(T.find("_timefunc1_2"), std::string::npos) << T;
+    EXPECT_NE(T.find("drive( _isubs, t"), std::string::npos) << T;
+    EXPECT_EQ(T.find("_timefunc3"), std::string::npos) << T;  // the duplicate leaves a gap
+    EXPECT_NE(T.find("GetTFunctionFromFile( _isubs, 0"), std::string::npos) << T;
+  }
+  // A function the differentiation does not know ends the synthesis.
+  S.TimeFunctions.clear();
+  Add(0, "nofunc(t)", false);
+  EXPECT_THROW(WriteAllCalcUnit(nullptr), ESynthesisError);
+}
+
+TEST_F(LaterUnitTest, KinematicsUnitEmptyLabelsAndForceLawsByCode) {
+  TSynthesisState& S = SynthesisState;
+  S.BodyCount = 0;
+  S.JointCount = 0;
+  auto Law = [&](int32_t Id, const std::string& Text) {
+    auto F = std::make_unique<TForceFunction>();
+    F->Kind = 0;
+    F->Name = Text;
+    F->ForceId = Id;
+    S.ForceFunctions.push_back(std::move(F));
+  };
+  for (int32_t L : {0, 1}) {
+    SCOPED_TRACE(L);
+    S.OutputLanguage = L;
+    S.ForceFunctions.clear();
+    Law(4, "2*x");
+    Law(7, "v");
+    Law(4, "  ");
+    WriteKinematicsUnit(nullptr);
+    const std::string T = Unit("_Km");
+    // Laws of one code are summed in list order; a blank law counts 0.
+    EXPECT_NE(T.find(L == 0 ? "+(2*_x)+(0)" : "+(2.0*_x)+(0)"), std::string::npos) << T;
+    EXPECT_NE(T.find("+(_v)"), std::string::npos) << T;
+    for (const auto& F : S.ForceFunctions) EXPECT_EQ(F->Flag, 1);
+    // Without bodies, joints and forces every routine still has a label.
+    const std::string Case = L == 0 ? "case _index of" : "switch( _index )";
+    size_t p = 0;
+    int32_t Cases = 0;
+    while ((p = T.find(Case, p)) != std::string::npos) {
+      ++Cases;
+      const std::string After = T.substr(p, 80);
+      EXPECT_NE(After.find(L == 0 ? "0 :" : "case 0 :"), std::string::npos) << After;
+      ++p;
+    }
+    EXPECT_EQ(Cases, 15);
+  }
+}
+
+}  // namespace
