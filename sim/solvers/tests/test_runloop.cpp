@@ -1,0 +1,180 @@
+// The BDF step and the run loop on small models written out here: a
+// harmonic oscillator and a pendulum as one-member trees whose mass matrix
+// and force column the test gives to the tree step solve. Checked against
+// their analytic solutions, the measured order of the method, the output
+// points and the state after a run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "SolverTestSupport.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/BdfStep.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/RunLoop.h"
+#include "sim/solvers/RunState.h"
+#include "sim/solvers/TreeStep.h"
+#include "sim/solvers/XvaRecording.h"
+
+namespace {
+
+// q'' = (Force(q, v)) / Mass as a one-member tree with one coordinate.
+struct TOscillatorModel {
+  double Mass = 2;
+  std::function<double(double q, double v)> Force;
+  double q = 0, v = 0, a = 0, qp = 0, vp = 0;
+  TBdfTree Tree;
+  // The member's arrays seen by the tree step solve.
+  double B0 = 0;
+  double* BRow = &B0;
+  int32_t Prof = 0, Col = 0;
+  double F[3] = {0, 0, 0};
+  double A0 = 0;
+  double* ARow = &A0;
+  int32_t TreeProf = 0, TreeCol = 0, Saved = 0;
+  double Rhs[3] = {0, 0, 0};
+  TTreeView View;
+  TTreeStepState Step;
+  TRunModel Run;
+  std::vector<std::pair<double, double>> Outputs;  // (t, q) of every output point
+  std::vector<int32_t> Messages;
+
+  explicit TOscillatorModel(double q0, double v0) : q(q0), v(v0) {
+    Tree.Members.resize(1);
+    Tree.Members[0].Bind(1, &q, &v, &a, &qp, &vp);
+    TTreeMemberView m;
+    m.Rows = m.CoordCount = m.StateLength = 1;
+    m.B = &BRow;
+    m.Profile = &Prof;
+    m.ColProfile = &Col;
+    for (int l = 0; l < 3; ++l) {
+      m.F[l] = &F[l];
+      m.R[l] = Tree.Members[0].R[size_t(l)].data();
+    }
+    m.Dq = Tree.Members[0].Dq.data();
+    m.Dv = Tree.Members[0].Dv.data();
+    m.Acc = &a;
+    View.Members.push_back(m);
+    View.N = 1;
+    View.A = &ARow;
+    View.Profile = &TreeProf;
+    View.ColProfile = &TreeCol;
+    View.SavedProfile = &Saved;
+    for (int l = 0; l < 3; ++l) View.Rhs[l] = &Rhs[l];
+    // The model is evaluated at the predicted (stored) state.
+    Step.Evaluate = [this](TTreeView&, TTreeStepState&) {
+      B0 = Mass;
+      F[1] = -Force(qp, vp);
+    };
+    Tree.Correct = [this](TBdfTree& T, double Heff) {
+      View.Order = T.Order;
+      Step.Method = MethodBDF;
+      Step.RunCode = 0;
+      TreeStepSolve(View, Heff, Step);
+      if (Step.RunCode != 0) SetRunCode(Step.RunCode);
+    };
+    Run.Trees.push_back(&Tree);
+    Run.States.push_back(TSubsystemState{1, 1, &q, &v, &qp, &vp, nullptr});
+    Run.OutputPoint = [this](double t) { Outputs.emplace_back(t, q); };
+    Run.SendRunMessage = [this](int32_t Msg) {
+      Messages.push_back(Msg);
+      return 0;
+    };
+    Run.XvaFrame = [this](std::vector<double>& Out) { Out = {RunState.t, q, v, a}; };
+  }
+};
+
+class RunLoopTest : public BatchLogTest {
+ protected:
+  void SetUp() override {
+    BatchLogTest::SetUp();
+    FSaved = IntegrationSettings;
+    IntegrationSettings = TIntegrationSettings{};
+    ClearRunCode();
+  }
+  void TearDown() override {
+    IntegrationSettings = FSaved;
+    RunRecording = TRunRecording{};
+    BatchLogTest::TearDown();
+  }
+  static void Settings(double End, double Step, double Tol, int32_t MaxOrder = 5) {
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.EndTime = End;
+    IntegrationSettings.OutputStep = Step;
+    IntegrationSettings.Tolerance = Tol;
+    IntegrationSettings.BdfMaxOrder = MaxOrder;
+  }
+
+ private:
+  TIntegrationSettings FSaved;
+};
+
+TEST_F(RunLoopTest, OscillatorFollowsItsAnalyticSolutionAndEndsInTheInitialState) {
+  Settings(5, 0.1, 1e-7);
+  TOscillatorModel m(1.0, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * 4.0 * q; };  // w = 2
+  ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+  // 51 output points: t = 0 and one per step, the last the first >= 5 s.
+  ASSERT_EQ(m.Outputs.size(), 51u);
+  EXPECT_EQ(m.Outputs[0].first, 0.0);
+  EXPECT_EQ(m.Outputs[0].second, 1.0);
+  EXPECT_GE(m.Outputs.back().first, 5.0);
+  EXPECT_LT(m.Outputs[m.Outputs.size() - 2].first, 5.0);
+  for (const auto& [t, q] : m.Outputs) EXPECT_NEAR(q, std::cos(2 * t), 2e-5) << t;
+  // Every output point except t = 0 lies at or just beyond its output time.
+  for (size_t i = 1; i < m.Outputs.size(); ++i)
+    EXPECT_GE(m.Outputs[i].first, 0.1 * double(i) * (1 - 1e-9));
+  // The run ends in the state it started from.
+  EXPECT_EQ(m.q, 1.0);
+  EXPECT_EQ(m.v, 0.0);
+  EXPECT_EQ(RunState.t, 0.0);
+  EXPECT_FALSE(RunState.Running);
+  // Messages: 30, 31 first, 40 last, 50 once per output point.
+  ASSERT_GE(m.Messages.size(), 3u);
+  EXPECT_EQ(m.Messages[0], 30);
+  EXPECT_EQ(m.Messages[1], 31);
+  EXPECT_EQ(m.Messages.back(), 40);
+  EXPECT_EQ(std::count(m.Messages.begin(), m.Messages.end(), 50), 51);
+}
+
+// Global error at the end against the step count for every maximum order:
+// the slope of log(error) over log(steps) is -k.
+TEST_F(RunLoopTest, BdfOrderIsMeasuredForEveryMaximumOrder) {
+  for (int32_t k = 2; k <= 5; ++k) {
+    std::vector<double> logN, logE;
+    for (double tol : {1e-6, 1e-7, 1e-8, 1e-9}) {
+      Settings(5, 0.5, tol, k);
+      TOscillatorModel m(1.0, 0.0);
+      m.Force = [&m](double q, double) { return -m.Mass * q; };
+      double tEnd = 0, qEnd = 0, vEnd = 0;
+      m.Run.OutputPoint = [&](double t) {
+        tEnd = t;
+        qEnd = m.q;
+        vEnd = m.v;
+      };
+      ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+      const double err = std::hypot(qEnd - std::cos(tEnd), vEnd + std::sin(tEnd));
+      logN.push_back(std::log(double(RunState.AcceptedSteps)));
+      logE.push_back(std::log(err));
+    }
+    // Least-squares slope.
+    const double n = double(logN.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < logN.size(); ++i) {
+      sx += logN[i];
+      sy += logE[i];
+      sxx += logN[i] * logN[i];
+      sxy += logN[i] * logE[i];
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    EXPECT_NEAR(slope, -double(k), 0.3) << "max order " << k;
+    std::printf("k=%d slope %.3f steps %.0f..%.0f\n", k, slope, std::exp(logN.front()), std::exp(logN.back()));
+  }
+}
+
+}  // namespace
