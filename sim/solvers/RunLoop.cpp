@@ -53,9 +53,7 @@ void DispatchStep(TBdfTree& T) {
 
 // Finish conditions in an unattended run: none can be answered by a person,
 // so only the end time applies.
-bool UseFinishConditions(const TRunModel& M) {
-  return M.HasFinishConditions && !InBatchMode();
-}
+bool UseFinishConditions(const TRunModel& M) { return M.HasFinishConditions && !InBatchMode(); }
 
 }  // namespace
 
@@ -110,7 +108,8 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   } clearRunning;
   const TIntegrationSettings& S = IntegrationSettings;
   RhsCount = 2;
-  if (S.Method != MethodPark && S.Method != MethodGearNonLinear) IntegrationSettings.Jacobian = false;
+  if (S.Method != MethodPark && S.Method != MethodGearNonLinear)
+    IntegrationSettings.Jacobian = false;
   for (TBdfTree* T : M.Trees) T->StartPhase = false;
   if (!MethodAvailable(S.Method)) {
     SetRunCode(RunCodeMethodNotBuilt);
@@ -121,7 +120,9 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   const bool finish = UseFinishConditions(M);
   if (M.HasFinishConditions && !finish)
     LoggedMessageDlg(LoadString(TextFinishConditionsIgnored), mtWarning, TMsgDlgButtons{mbOK});
-  auto pending = [&]() { return finish && M.FinishConditionsPending && M.FinishConditionsPending(); };
+  auto pending = [&]() {
+    return finish && M.FinishConditionsPending && M.FinishConditionsPending();
+  };
   do {
     if (RunState.t == 0) {
       OutputInitialPoint(M, Mode, Recording);
@@ -147,8 +148,7 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
         stepped = false;
         for (size_t k = 1; k <= M.Trees.size(); ++k) {
           TBdfTree& T = *M.Trees[k - 1];
-          if (!(T.Time < RunState.NextOutputTime &&
-                RunState.NextOutputTime - T.Time >= 1e-5 * T0))
+          if (!(T.Time < RunState.NextOutputTime && RunState.NextOutputTime - T.Time >= 1e-5 * T0))
             continue;
           stepped = true;
           RunState.t = T.Time;
@@ -215,7 +215,8 @@ int32_t RunIntegration(TRunModel& M, int32_t Mode) {
             RunRecording.Failed = true;
           } else if (RunRecording.WriteParameters) {
             const auto xvp =
-                (std::filesystem::path(RunRecording.Folder) / (RunRecording.Name + ".xvp")).string();
+                (std::filesystem::path(RunRecording.Folder) / (RunRecording.Name + ".xvp"))
+                    .string();
             if (!RunRecording.WriteParameters(xvp)) RunRecording.Failed = true;
           }
         }

@@ -20,7 +20,7 @@
 class TXvaRecording;
 
 // Run modes.
-constexpr int32_t RunModeFull = 0;      // main window, batch command line
+constexpr int32_t RunModeFull = 0;       // main window, batch command line
 constexpr int32_t RunModeBatchCalc = 1;  // multi-variant, optimisation
 constexpr int32_t RunModeForceTest = 2;  // only the output point at t = 0
 

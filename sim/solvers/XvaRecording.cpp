@@ -1,9 +1,9 @@
 #include "sim/solvers/XvaRecording.h"
 
+#include <unistd.h>
 #include <cmath>
 #include <cstring>
 #include <system_error>
-#include <unistd.h>
 
 #include "sim/errors/ErrorCodes.h"
 
@@ -30,8 +30,7 @@ int32_t XvaFrameLength(const TXvaFrameModel& M) {
   return n + 6 * M.ConstraintCount;
 }
 
-void XvaFrameValues(double t, const TXvaFrameModel& M, bool ReactionsOn,
-                    std::vector<double>& Out) {
+void XvaFrameValues(double t, const TXvaFrameModel& M, bool ReactionsOn, std::vector<double>& Out) {
   Out.clear();
   Out.reserve(size_t(XvaFrameLength(M)));
   Out.push_back(t);

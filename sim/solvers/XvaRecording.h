@@ -30,14 +30,13 @@ struct TXvaFrameMember {
 struct TXvaFrameModel {
   std::vector<TXvaFrameMember> Members;  // trees in order, members in order
   int32_t ConstraintCount = 0;           // block 3 holds 6 values per constraint
-  double* Reactions = nullptr;  // force (3) then moment (3) per constraint; null: zeros
+  double* Reactions = nullptr;           // force (3) then moment (3) per constraint; null: zeros
 };
 
 // Singles per frame: 1 + 3 sum n_s + 6 x constraints.
 int32_t XvaFrameLength(const TXvaFrameModel& M);
 // The frame of time t; with ReactionsOn false block 3 is zeros.
-void XvaFrameValues(double t, const TXvaFrameModel& M, bool ReactionsOn,
-                    std::vector<double>& Out);
+void XvaFrameValues(double t, const TXvaFrameModel& M, bool ReactionsOn, std::vector<double>& Out);
 // Reads one frame: 0, or 39 (reported with FileName) when the read fails or
 // |t| > 100000. RecordCount grows by 6 per constraint read. Block 3 is read
 // into M.Reactions when set.

@@ -5,10 +5,13 @@
 // points and the state after a run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -173,8 +176,146 @@ TEST_F(RunLoopTest, BdfOrderIsMeasuredForEveryMaximumOrder) {
     }
     const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     EXPECT_NEAR(slope, -double(k), 0.3) << "max order " << k;
-    std::printf("k=%d slope %.3f steps %.0f..%.0f\n", k, slope, std::exp(logN.front()), std::exp(logN.back()));
   }
+}
+
+// Runs that fail: each ends with its code in the log and puts the initial
+// state back.
+TEST_F(RunLoopTest, FailuresEndWithTheirCodeAndTheInitialState) {
+  struct TCase {
+    const char* What;
+    int32_t Method;
+    std::function<void(TOscillatorModel&)> Change;
+    int32_t Code;
+    int32_t LogText;
+  };
+  const TCase Cases[] = {
+      {"Newmark has no step routine", MethodNewmark, nullptr, RunCodeMethodNotBuilt, 397},
+      {"ABM is not built", MethodABM, nullptr, RunCodeMethodNotBuilt, 397},
+      {"zero mass", MethodBDF, [](TOscillatorModel& m) { m.Mass = 0; }, 58, 392},
+      {"force NaN after 1 s", MethodBDF,
+       [](TOscillatorModel& m) {
+         m.Force = [](double, double) { return RunState.t > 1 ? std::nan("") : -1.0; };
+       },
+       RunCodeDiverged, 400},
+      {"answer 1100 to message 140", MethodBDF,
+       [](TOscillatorModel& m) {
+         m.Run.SendRunMessage = [](int32_t Msg) { return Msg == 140 ? StopAnswer : 0; };
+       },
+       RunCodeStopped, 816},
+      {"exception in message 30", MethodBDF,
+       [](TOscillatorModel& m) {
+         m.Run.SendRunMessage = [](int32_t Msg) -> int32_t {
+           if (Msg == 30) throw std::runtime_error("user routine");
+           return 0;
+         };
+       },
+       RunCodeException, 0},
+      {"exception in an output", MethodBDF,
+       [](TOscillatorModel& m) {
+         m.Run.OutputPoint = [](double t) {
+           if (t > 0.5) throw std::runtime_error("output");
+         };
+       },
+       RunCodeException, 384},
+  };
+  for (const TCase& C : Cases) {
+    MessageLog->clear();
+    Settings(5, 0.1, 1e-6);
+    IntegrationSettings.Method = C.Method;
+    TOscillatorModel m(0.3, 0.2);
+    m.Force = [&m](double q, double) { return -m.Mass * q; };
+    if (C.Change) C.Change(m);
+    EXPECT_EQ(RunIntegration(m.Run, RunModeFull), C.Code) << C.What;
+    EXPECT_EQ(m.q, 0.3) << C.What;
+    EXPECT_EQ(m.v, 0.2) << C.What;
+    EXPECT_EQ(RunCode, 0) << C.What;
+    ASSERT_FALSE(MessageLog->empty()) << C.What;
+    if (C.LogText != 0) {
+      std::string text = LoadString(C.LogText);
+      text = text.substr(0, text.find('%'));
+      EXPECT_NE(Log().find(text), std::string::npos) << C.What << "\n" << Log();
+    } else {
+      EXPECT_NE(Log().find("Error in control file, INTEGRBEGIN_MESSAGE"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(RunLoopTest, ForceTestModeGivesOnlyTheInitialPoint) {
+  Settings(5, 0.1, 1e-6);
+  TOscillatorModel m(0.5, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * 9.81 * q; };
+  ASSERT_EQ(RunIntegration(m.Run, RunModeForceTest), 0);
+  ASSERT_EQ(m.Outputs.size(), 1u);
+  EXPECT_EQ(m.Outputs[0].first, 0.0);
+  // The trial step leaves the acceleration at t = 0.
+  EXPECT_NEAR(m.a, -9.81 * 0.5, 1e-6);
+}
+
+TEST_F(RunLoopTest, FinishConditionsAreIgnoredInBatchWithAWarning) {
+  Settings(1, 0.1, 1e-6);
+  TOscillatorModel m(1.0, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * q; };
+  m.Run.HasFinishConditions = true;
+  m.Run.FinishConditionsPending = [] { return true; };  // none would ever be met
+  ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0);
+  EXPECT_EQ(m.Outputs.size(), 11u);
+  EXPECT_NE(Log().find(LoadString(386)), std::string::npos);
+}
+
+// The recording: marker, one frame per output point, written under a
+// temporary name and renamed at the end.
+TEST_F(RunLoopTest, RecordingHoldsTheMarkerAndOneFramePerOutputPoint) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vx_runloop_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Settings(1, 0.1, 1e-7);
+  TOscillatorModel m(0.5, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * q; };
+  RunRecording.On = true;
+  RunRecording.Folder = dir.string();
+  RunRecording.Name = "osc";
+  std::string xvp;
+  RunRecording.WriteParameters = [&](const std::string& Path) {
+    xvp = Path;
+    return true;
+  };
+  ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+  EXPECT_FALSE(RunRecording.Failed);
+  EXPECT_EQ(xvp, (dir / "osc.xvp").string());
+  std::ifstream in(dir / "osc.xva", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(bytes.size(), 4u + 11u * 4u * 4u);
+  EXPECT_EQ(bytes.substr(0, 4), "xva.");
+  float f[4];
+  std::memcpy(f, bytes.data() + 4, sizeof f);
+  EXPECT_EQ(f[0], 0.0f);
+  EXPECT_EQ(f[1], 0.5f);
+  EXPECT_EQ(f[2], 0.0f);
+  EXPECT_NEAR(f[3], -0.5f, 1e-5);
+  std::memcpy(f, bytes.data() + 4 + 10 * 16, sizeof f);
+  // The last frame is at the tree's time, the first at or past 1 s.
+  EXPECT_GE(f[0], 1.0f);
+  EXPECT_LT(f[0], 1.1f);
+  EXPECT_NEAR(f[1], 0.5 * std::cos(double(f[0])), 1e-5);
+  // Nothing else is left in the folder.
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 1u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(RunLoopTest, RecordingThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
+  Settings(0.5, 0.1, 1e-6);
+  TOscillatorModel m(0.5, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * q; };
+  RunRecording.On = true;
+  RunRecording.Folder = "/nonexistent_folder_of_the_test";
+  RunRecording.Name = "osc";
+  EXPECT_EQ(RunIntegration(m.Run, RunModeFull), 0);
+  EXPECT_TRUE(RunRecording.Failed);
+  EXPECT_NE(Log().find("/nonexistent_folder_of_the_test/osc.xva"), std::string::npos) << Log();
+  EXPECT_EQ(m.Outputs.size(), 6u);
 }
 
 }  // namespace
