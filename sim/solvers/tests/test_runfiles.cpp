@@ -2,12 +2,12 @@
 // written and read back byte for byte, and their damaged forms.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 #include <vector>
 
 #include "SolverTestSupport.h"
@@ -29,7 +29,8 @@ void WriteAll(const std::filesystem::path& P, const std::string& Bytes) {
 struct TTwoSubsystems {
   std::vector<double> q1{0.1, -2.5, 1e-300}, v1{3, 4, 5}, q2{1.0 / 3, 7}, v2{-0.0, 9};
   TSubsystemStates States() {
-    return {TSubsystemState{3, 3, q1.data(), v1.data()}, TSubsystemState{2, 2, q2.data(), v2.data()}};
+    return {TSubsystemState{3, 3, q1.data(), v1.data()},
+            TSubsystemState{2, 2, q2.data(), v2.data()}};
   }
 };
 
@@ -113,8 +114,8 @@ TEST_F(RunFilesTest, XvWriteIntoAMissingFolderFailsWith48) {
 // n_s = (4, 0, 2), no constraints: 1 + 12 + 6 singles; round trip through
 // singles; a time of 1e6 refused with 39.
 TEST_F(RunFilesTest, FrameLayoutAndDamagedFrames) {
-  std::vector<double> q1{1, 2, 3, 4}, v1{5, 6, 7, 8}, a1{9, 10, 11, 12}, q3{0.25, 0.5},
-      v3{-1, -2}, a3{100, 200};
+  std::vector<double> q1{1, 2, 3, 4}, v1{5, 6, 7, 8}, a1{9, 10, 11, 12}, q3{0.25, 0.5}, v3{-1, -2},
+      a3{100, 200};
   TXvaFrameModel M;
   M.Members = {{4, q1.data(), v1.data(), a1.data()},
                {0, nullptr, nullptr, nullptr},
