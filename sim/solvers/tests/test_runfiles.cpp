@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "SolverTestSupport.h"
+#include "sim/solvers/Energy.h"
 #include "sim/solvers/XvFile.h"
 #include "sim/solvers/XvaRecording.h"
 
@@ -183,6 +185,42 @@ TEST_F(RunFilesTest, CutJointBlockIsAlwaysPresentWithConstraints) {
   ASSERT_EQ(ReadXvaFrame(in, M, t, records, "x"), 0);
   EXPECT_EQ(records, 6);
   EXPECT_EQ(got, reactions);
+}
+
+}  // namespace
+
+
+namespace {
+
+// A pendulum body: origin at the pivot, centre of mass at l along its body x
+// axis, turned by theta about z, turning at rate w. Energy by hand:
+// 1/2 (J + m l^2) w^2 + m 9.81 l (1 - cos theta) - m 9.81 l with gravity -y
+// and the rod hanging down at theta = 0.
+TEST(EnergyTest, PendulumEnergyAgainstItsClosedForm) {
+  const double m = 2, l = 1, J = 0.008;
+  for (double theta : {0.0, 0.5, -1.2}) {
+    for (double w : {0.0, 1.5}) {
+      TEnergyBody b;
+      b.Mass = m;
+      b.Inertia = {0, 0, 0, 0, 0, 0, 0, 0, J};
+      b.Center = {0, -l, 0};
+      // Body to subsystem is R(theta) about z; A is its transpose.
+      const double c = std::cos(theta), s = std::sin(theta);
+      b.A = {c, s, 0, -s, c, 0, 0, 0, 1};
+      b.Omega = {0, 0, w};
+      const double E = ComputeEnergy({b}, {0, -1, 0});
+      const double expected = 0.5 * (J + m * l * l) * w * w - m * 9.81 * l * c;
+      EXPECT_NEAR(E, expected, 1e-12) << theta << " " << w;
+    }
+  }
+  TEnergyBody b;
+  b.Mass = 1;
+  b.V = {3, 0, 0};
+  EXPECT_EQ(ComputeEnergy({b}, {0, 0, -1}, true), 0.0);
+  // A centre-of-mass offset of 1e-20 or less counts as none.
+  b.Center = {1e-21, 0, 0};
+  b.Omega = {0, 0, 5};
+  EXPECT_EQ(ComputeEnergy({b}, {0, 0, -1}), 4.5);
 }
 
 }  // namespace
