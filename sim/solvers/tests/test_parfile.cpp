@@ -2,10 +2,10 @@
 // host's filter, the comparison and the identifier listing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "SolverTestSupport.h"
 #include "foundation/Identifiers.h"
@@ -80,14 +80,10 @@ TEST_F(ParFileTest, ReaderLineRules) {
     double X;  // x after reading
     bool NotFound;
   } Cases[] = {
-      {"x = 1.5", 1.5, false},
-      {"x=1.5", 1.5, false},  // the value is the text after "="
-      {"x=1", 1, false},
-      {"x = 2.5 \"a comment = 9", 2.5, false},
-      {"  x   =   3  ", 3, false},
-      {"=4", 2, false},
-      {"x 4", 2, false},
-      {"x = abc", 2, false},
+      {"x = 1.5", 1.5, false},     {"x=1.5", 1.5, false},  // the value is the text after "="
+      {"x=1", 1, false},           {"x = 2.5 \"a comment = 9", 2.5, false},
+      {"  x   =   3  ", 3, false}, {"=4", 2, false},
+      {"x 4", 2, false},           {"x = abc", 2, false},
       {"nosuch.x = 5", 2, false},  // unknown subsystem path: skipped silently
       {"y = 5", 2, true},
   };
@@ -127,9 +123,8 @@ TEST_F(ParFileTest, FiltersOfTheTwoReaders) {
 
 TEST_F(ParFileTest, ComparisonListsDifferencesAndChangesNothing) {
   std::vector<std::string> diff, notFound;
-  ASSERT_EQ(CompareParameterFile(Write("par\nx = 2\naxle.r = 0.5\nq = 1\n"), Model, &diff,
-                                 &notFound),
-            0);
+  ASSERT_EQ(
+      CompareParameterFile(Write("par\nx = 2\naxle.r = 0.5\nq = 1\n"), Model, &diff, &notFound), 0);
   EXPECT_EQ(diff, std::vector<std::string>{"axle.r = 0.5 (0.4)"});
   EXPECT_EQ(notFound, std::vector<std::string>{"q"});
   EXPECT_EQ(R->Value, 0.4);

@@ -189,7 +189,6 @@ TEST_F(RunFilesTest, CutJointBlockIsAlwaysPresentWithConstraints) {
 
 }  // namespace
 
-
 namespace {
 
 // A pendulum body: origin at the pivot, centre of mass at l along its body x

@@ -18,6 +18,7 @@
 #include "SolverTestSupport.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/BdfStep.h"
+#include "sim/solvers/Energy.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
@@ -316,6 +317,69 @@ TEST_F(RunLoopTest, RecordingThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
   EXPECT_TRUE(RunRecording.Failed);
   EXPECT_NE(Log().find("/nonexistent_folder_of_the_test/osc.xva"), std::string::npos) << Log();
   EXPECT_EQ(m.Outputs.size(), 6u);
+}
+
+// The example pendulum (m = 2, l = 1, J = 0.008, g = 9.81, from 0.5 rad at
+// rest) as a one-coordinate tree: its period against the complete elliptic
+// integral, its energy (through the body energy) against its initial value.
+struct TPendulumRun {
+  std::vector<std::pair<double, double>> Points;  // (t, q)
+  double MaxDrift = 0;                            // max |E - E0| / |E0|
+};
+
+TPendulumRun RunPendulum(double Step, double Tol) {
+  const double m = 2, l = 1, J = 0.008, g = 9.81;
+  IntegrationSettings.EndTime = 5;
+  IntegrationSettings.OutputStep = Step;
+  IntegrationSettings.Tolerance = Tol;
+  TOscillatorModel p(0.5, 0.0);
+  p.Mass = m * l * l + J;
+  p.Force = [&](double q, double) { return -m * g * l * std::sin(q); };
+  auto energy = [&]() {
+    TEnergyBody b;
+    b.Mass = m;
+    b.Inertia = {0, 0, 0, 0, 0, 0, 0, 0, J};
+    b.Center = {0, -l, 0};
+    const double c = std::cos(p.q), s = std::sin(p.q);
+    b.A = {c, s, 0, -s, c, 0, 0, 0, 1};
+    b.Omega = {0, 0, p.v};
+    return ComputeEnergy({b}, {0, -1, 0});
+  };
+  const double E0 = energy();
+  TPendulumRun R;
+  p.Run.OutputPoint = [&](double t) {
+    R.Points.emplace_back(t, p.q);
+    R.MaxDrift = std::max(R.MaxDrift, std::fabs(energy() - E0) / std::fabs(E0));
+  };
+  EXPECT_EQ(RunIntegration(p.Run, RunModeFull), 0);
+  return R;
+}
+
+TEST_F(RunLoopTest, PendulumPeriodMatchesTheEllipticIntegral) {
+  const double m = 2, l = 1, J = 0.008, g = 9.81, theta0 = 0.5;
+  const double period =
+      4 * std::comp_ellint_1(std::sin(theta0 / 2)) / std::sqrt(m * g * l / (m * l * l + J));
+  EXPECT_NEAR(period, 2.04194, 1e-5);
+  const TPendulumRun R = RunPendulum(0.01, 1e-6);
+  ASSERT_EQ(R.Points.size(), 501u);
+  // Downward zero crossings (q from + to -), linearly interpolated.
+  std::vector<double> crossings;
+  for (size_t i = 1; i < R.Points.size(); ++i) {
+    const auto [t0, q0] = R.Points[i - 1];
+    const auto [t1, q1] = R.Points[i];
+    if (q0 > 0 && q1 <= 0) crossings.push_back(t0 + (t1 - t0) * q0 / (q0 - q1));
+  }
+  ASSERT_GE(crossings.size(), 2u);
+  EXPECT_NEAR((crossings[1] - crossings[0]) / period, 1.0, 1e-4);
+}
+
+// With a step cap that leaves the tolerance in charge, a hundred times
+// smaller tolerance keeps the energy at least five times closer.
+TEST_F(RunLoopTest, PendulumEnergyFollowsTheTolerance) {
+  const double coarse = RunPendulum(0.5, 1e-6).MaxDrift;
+  const double fine = RunPendulum(0.5, 1e-8).MaxDrift;
+  EXPECT_LE(coarse, 1e-4);
+  EXPECT_LE(5 * fine, coarse) << coarse << " " << fine;
 }
 
 }  // namespace
