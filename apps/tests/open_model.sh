@@ -2,11 +2,13 @@
 # vxsimul opens a model folder given as argument 1 and ends with code 0; a
 # folder whose VxTask.so does not load ends with a non-zero code and the
 # loader's message in the log; a library that crashes the program never
-# gives code 0.
+# gives code 0; a library that fails during the evaluation ends with a
+# non-zero code and its text once in the log.
 set -u
 prog=$1
 model=$2
 crashlib=${3:-}
+faillib=${4:-}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp -r "$model" "$dir/m"
@@ -24,5 +26,15 @@ if [ -n "$crashlib" ]; then
   QT_QPA_PLATFORM=offscreen timeout 20 "$prog" "$dir/m" /b >/dev/null 2>&1
   rc=$?
   [ $rc -ne 0 ] || { echo "crashing library: exit code 0"; exit 1; }
+fi
+if [ -n "$faillib" ]; then
+  # A library whose force functions fail during the evaluation at the open:
+  # its text once in the log and a non-zero exit code.
+  cp "$faillib" "$dir/m/VxTask.so"
+  QT_QPA_PLATFORM=offscreen timeout 20 "$prog" "$dir/m" /b /f"$dir/fail.log" >/dev/null 2>&1
+  rc=$?
+  [ $rc -ne 0 ] || { echo "failing library: exit code 0"; exit 1; }
+  n=$(grep -c "FFuncCalc" "$dir/fail.log")
+  [ "$n" -eq 1 ] || { echo "failing library: FFuncCalc reported $n times"; cat "$dir/fail.log"; exit 1; }
 fi
 echo "ok"

@@ -9,6 +9,7 @@
 #include "elementbase/MessageLog.h"
 #include "input/codegen/InputBatch.h"
 #include "input/codegen/ui/CompilForm.h"
+#include "input/codegen/writers/ModelSource.h"
 #include "input/model_ext/InputOptions.h"
 #include "platform/Messages.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   }
   TProgramStart Start = StartProgram(argc, argv, "vxinput", 1);
   if (!Start.App) return Batch && Start.ExitCode == 0 ? 1 : Start.ExitCode;
+  // The synthesis writes the library source through the installed writer.
+  InstallModelSourceWriter();
   // The options live from the start of the program to its end.
   StartInputOptions();
   int ExitCode = 0;

@@ -5,6 +5,8 @@
 #include "apps/common/AppStart.h"
 #include "elementbase/MessageLog.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimBuild.h"
+#include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
 
 int main(int argc, char** argv) {
@@ -20,11 +22,13 @@ int main(int argc, char** argv) {
     if (K == 'f' && A.size() > 2) OutputFileName = A.substr(2);
   }
   InstallSimulationServices();
+  InstallModelEvaluation();
   // Argument 1 is the model folder: opened (libraries bound and
-  // initialised) and closed again; a failed open ends with code 1.
+  // initialised, the model evaluated once) and closed again; a failed open,
+  // or a model library that failed and asked for the close, ends with code 1.
   int ExitCode = 0;
   if (argc > 1 && argv[1][0] != '\0') {
-    if (!MainObject.OpenModelFolder(argv[1])) ExitCode = 1;
+    if (!MainObject.OpenModelFolder(argv[1]) || ModelCloseRequested) ExitCode = 1;
     MainObject.CloseModel();
   }
   SaveMessageLog();

@@ -260,6 +260,8 @@ void RenameIdentifierRef(std::string& Name, void* Data) {
     Name = GeneralNumberText(std::numbers::e);
     return;
   }
+  // The time: an identifier named t has no field of its own.
+  if (Name == "t") return;
   const std::string Where =
       Data != nullptr ? " in the expression " + Quoted(*static_cast<const std::string*>(Data)) : "";
   if (LookupModel != nullptr && LookupModel->Identifiers != nullptr) {

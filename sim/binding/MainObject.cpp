@@ -32,6 +32,7 @@ UserVarsRec* UserVars = nullptr;
 std::array<double, UserVariableCount> UserVariables{};
 int32_t WhatDo = 0;
 TSimHooks SimHooks;
+bool ModelCloseRequested = false;
 TMainObject MainObject;
 
 namespace {
@@ -270,12 +271,17 @@ void TMainObject::UpdateSubsystems() {
   for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->UpdateKinematics();
 }
 
-void TMainObject::SendUserMessage(int32_t Message) {
+int32_t TMainObject::SendUserMessage(int32_t Message) {
+  // Every subsystem in turn gets the same answer variable: the answer left
+  // after the last one counts. Message -10 comes before any state exists.
+  WhatDo = 0;
   for (int32_t i = 1; i <= SubsystemCount; ++i) {
     TSimSubsystem& S = *SimSubsystems[size_t(i)];
-    double* a = S.Accelerations.empty() ? nullptr : S.Accelerations.data();
-    CallUserCalc(S.Coords.data(), S.Velocities.data(), a, i, Message, WhatDo);
+    const bool NoState = Message == -10 || S.Coords.empty();
+    CallUserCalc(NoState ? nullptr : S.Coords.data(), NoState ? nullptr : S.Velocities.data(),
+                 nullptr, i, Message, WhatDo);
   }
+  return WhatDo;
 }
 
 bool TMainObject::OpenModelFolder(const std::filesystem::path& Folder) {

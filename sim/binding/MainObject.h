@@ -66,8 +66,10 @@ class TMainObject {
   // The force outputs of every subsystem, after one evaluation of every tree
   // for a non-linear model.
   void UpdateForceOutputs();
-  // Sends a user message to every subsystem (its UserCalc entry).
-  void SendUserMessage(int32_t Message);
+  // Sends a user message to every subsystem (its UserCalc entry) with its
+  // current q and v (none for message -10) and no accelerations; the answer
+  // is WhatDo after the last subsystem.
+  int32_t SendUserMessage(int32_t Message);
 
   // Per-subsystem data handed to the libraries (index isubs-1).
   std::vector<int32_t> CopyNumbers;

@@ -55,6 +55,13 @@ struct TSimHooks {
   std::function<void(bool RestoreSession)> FinishOpen;
   // The main window: menus and buttons for an open model (true) or none.
   std::function<void(bool Open)> ModelStateChanged;
+  // The open model is to be closed after the current evaluation (a model
+  // library failed): the shell closes it.
+  std::function<void()> RequestClose;
 };
 
 extern TSimHooks SimHooks;
+// Set when the close of the open model was requested; a driver without a
+// main window closes the model when it sees it. Cleared at every open.
+extern bool ModelCloseRequested;
+void RequestModelClose();

@@ -1,5 +1,6 @@
 #include "sim/binding/SimSubsystem.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -7,6 +8,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/Parser.h"
+#include "model/Joints.h"
 #include "model/Subsystems.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
@@ -37,6 +39,9 @@ void TCustomSimSubsystem::FreeState() {
   Fixation.clear();
   ProfileUpper.clear();
   ProfileLower.clear();
+  for (auto& R : Residuals) R.clear();
+  CorrectionsQ.clear();
+  CorrectionsV.clear();
 }
 
 TSimGeneralSubsystem::TSimGeneralSubsystem(TVXSimpleObject* AModelObject)
@@ -79,6 +84,9 @@ void TSimGeneralSubsystem::AllocState() {
   PredictorVelocities.assign(ns, 0.0);
   Accelerations.assign(ns, 0.0);
   PredAccelerations.assign(ns, 0.0);
+  for (auto& R : Residuals) R.assign(ns, 0.0);
+  CorrectionsQ.assign(ns, 0.0);
+  CorrectionsV.assign(ns, 0.0);
 }
 
 namespace {
@@ -121,6 +129,14 @@ TSimSubsystem::TSimSubsystem(TVXSimpleObject* AModelObject) : TSimGeneralSubsyst
 TSimSubsystem::~TSimSubsystem() {
   ReleaseLibrary();
   FreeState();
+  // The model joints outlive the subsystem: they must not keep pointers
+  // into its freed state.
+  for (auto& R : Joints)
+    if (R->ModelJoint != nullptr) {
+      R->ModelJoint->StateValues = R->ModelJoint->StateVelocities = nullptr;
+      R->ModelJoint->StoredValues = R->ModelJoint->StoredVelocities = nullptr;
+      R->ModelJoint->StateAccelerations = nullptr;
+    }
 }
 
 void TSimSubsystem::ReadIntegerFile() {
@@ -149,6 +165,12 @@ void TSimSubsystem::ReleaseLibrary() {
 
 void TSimSubsystem::Prepare() {
   if (ModelObject == nullptr) return;
+  for (auto& B : Bodies) B->Prepare();
+  Translation = {ModelObject->Position.x, ModelObject->Position.y, ModelObject->Position.z};
+  for (size_t k = 0; k < 9; ++k) Rotation[k] = ModelObject->Rotation.e[k];
+  Translated = (Translation[0] * Translation[0] + Translation[1] * Translation[1] +
+                Translation[2] * Translation[2]) > 0;
+  Rotated = (std::fabs(Rotation[1]) + std::fabs(Rotation[2]) + std::fabs(Rotation[5])) > 0;
   for (int32_t k = 0; k < 3; ++k)
     Gravity[size_t(k)] =
         ::EvaluateText(ModelObject->Identifiers.get(), ModelObject->Gravity[size_t(k)]);
@@ -166,8 +188,6 @@ void TSimSubsystem::AllCalc(bool Stored, double* x, double* v, int32_t& Isubs, d
                             double alpha2) {
   if (SimHooks.BuiltInAllCalc) SimHooks.BuiltInAllCalc(this, Stored, x, v, Isubs, alpha, alpha2);
 }
-
-void TSimSubsystem::AllocState() { TSimGeneralSubsystem::AllocState(); }
 
 void TSimSubsystem::JointConstraintGeometry(int32_t k, double* c) {
   if (SimHooks.JointConstraintGeometry) SimHooks.JointConstraintGeometry(this, k, c);

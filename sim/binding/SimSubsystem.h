@@ -10,29 +10,20 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/DynLib.h"
 #include "sim/binding/ModelProcs.h"
+#include "sim/binding/Quaternions.h"
+#include "sim/binding/SimBodies.h"
+#include "sim/binding/SimElements.h"
 
 class TVXSimpleObject;
-
-// The base of every simulation object: its owner element and the number of
-// the subsystem that owns it.
-class TSimBasicElement {
- public:
-  explicit TSimBasicElement(TSimBasicElement* AOwner = nullptr) : Owner(AOwner) {}
-  virtual ~TSimBasicElement() = default;
-  TSimBasicElement(const TSimBasicElement&) = delete;
-  TSimBasicElement& operator=(const TSimBasicElement&) = delete;
-
-  virtual void Prepare() {}
-
-  TSimBasicElement* Owner = nullptr;
-  int32_t OwnerSubsystem = 0;
-};
+class TBasicElement;
 
 class TCustomSimSubsystem : public TSimBasicElement {
  public:
@@ -56,8 +47,18 @@ class TCustomSimSubsystem : public TSimBasicElement {
   std::vector<double> PredAccelerations;            // handed to the library as APredVector
   std::vector<int32_t> Fixation;                    // n_q + 1 flags, 1 = fixed
   std::vector<int32_t> ProfileUpper, ProfileLower;  // mass-matrix profile, n_q each
+  // The corrector's residual vectors R1..R3 and the corrections dq, dv
+  // (n_s each).
+  std::array<std::vector<double>, 3> Residuals;
+  std::vector<double> CorrectionsQ, CorrectionsV;
   int32_t TreeOffset = 0;
   uint8_t Symmetric = 1;
+  // Set by the tree initialisation: the subsystem's block of the tree's
+  // mass matrices (n_q rows, lower triangle used) and its three vectors, of
+  // which the second is the generalized applied-force vector. Null before.
+  double** MassRows = nullptr;
+  std::array<double*, 3> TreeVectors{nullptr, nullptr, nullptr};
+  double* ForceVector() const { return TreeVectors[1]; }
 
   void SetSubsystemNumber(int32_t N) { isubs = N; }
   // q or v as the model is to be evaluated now.
@@ -95,6 +96,24 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   int32_t FirstOrderCount = 0;
   int32_t SecondOrderCount = 0;
   int32_t UserConstraintCount = 0;
+
+  // Bodies 0..nb (0 the subsystem frame), joint records, the body x joint
+  // matrix (nb rows of nj: coordinates of joint j that move body i), the
+  // joint above every body (index, -1 none), the joint order from the leaves
+  // to the root, and the number of own cut joints.
+  std::vector<std::unique_ptr<TSimRigidBody>> Bodies;
+  std::vector<std::unique_ptr<TSimJoint>> Joints;
+  std::vector<int32_t> BodyJointMatrix;
+  std::vector<int32_t> JointAboveBody;
+  std::vector<int32_t> JointOrder;
+  int32_t CutJointCount = 0;
+  // The simulation elements, owned, and the lists that reach them by name.
+  std::vector<std::unique_ptr<TSimBasicElement>> Elements;
+  std::map<std::string, std::vector<TSimBasicElement*>> ElementLists;
+  // The model's contacts with z-surfaces, with their number (1, 2, ...).
+  std::vector<std::pair<TBasicElement*, int32_t>> ZContacts;
+  // Joint forces to build: the transformation and its code.
+  std::vector<std::pair<TBasicElement*, int32_t>> JointForceCodes;
 
   // The sum of the three additional-variable counts (the library's __NAV).
   int32_t AdditionalVarCount() const {
@@ -146,6 +165,29 @@ class TSimSubsystem : public TSimGeneralSubsystem {
                double alpha2) override;
   void AllocState() override;
   void JointConstraintGeometry(int32_t k, double* c) override;
+  void SetupJoints() override;
+  void CalcForces(int32_t Arg) override;
+  // The cut-joint coordinates follow the additional variables: their first
+  // coordinates (and their values) move up by the additional variables
+  // placed since the last call.
+  void PlaceAdditionalVars() override;
+  int32_t PlacedAdditionalVars = 0;
+
+  // Every joint record points into q, v, the stored q and v and the
+  // accelerations at its first coordinate; run after every (re)allocation.
+  void BindJointArrays();
+  TSimRigidBody* Body(int32_t k) const {
+    return k >= 0 && size_t(k) < Bodies.size() ? Bodies[size_t(k)].get() : nullptr;
+  }
+  // The body's entries of the program-wide force and moment arrays (null
+  // for body 0 and while the arrays are not there).
+  double* BodyForce(int32_t k) const;
+  double* BodyMoment(int32_t k) const;
+
+  std::vector<std::unique_ptr<TSimQuaternion>> Quaternions;
+  // The joint matrix rows: per state entry the translational and the
+  // rotational row of its coordinate (6 doubles), in subsystem axes.
+  std::vector<double> JointRows;
 
   // Reads the dependent-coordinate count from integer.txt in the folder: the
   // second integer, refused (0, a logged warning) outside 0..n_q.

@@ -3,7 +3,9 @@
 // TL_NO_DBCALC (neither DBCalc nor MassMCalc), TL_LINEAR (LmCalc and
 // LinConstr instead of ConstrCalc and UserConCalc), TL_UNDERSCORE (AllCalc
 // exported only as _AllCalc), TL_UNRESOLVED (needs a routine nobody has).
-// TL_MXCSR (unmasks a floating-point exception when loaded), TL_CRASH (DllInitData
+// TL_ANSWER (UserCalc answers it and reports which state it got),
+// TL_ALLCALC_ISUBS (AllCalc overwrites isubs with it, as a failed user
+// routine does), TL_MXCSR (unmasks a floating-point exception when loaded), TL_CRASH (DllInitData
 // crashes).
 // It reports what happens to it through VxTestEvent of the test program.
 #include <xmmintrin.h>
@@ -14,7 +16,12 @@
 
 #define TL_EXPORT extern "C" __attribute__((visibility("default")))
 
-extern "C" void VxTestEvent(const char* Name, int32_t A, int32_t B);
+// Weak: a library loaded by the simulator itself (not by the test program)
+// reports nothing.
+extern "C" __attribute__((weak)) void VxTestEvent(const char* Name, int32_t A, int32_t B);
+static void Event(const char* Name, int32_t A, int32_t B) {
+  if (VxTestEvent != nullptr) VxTestEvent(Name, A, B);
+}
 
 #ifdef TL_UNRESOLVED
 extern "C" void VxRoutineThatNobodyHas();
@@ -24,7 +31,7 @@ namespace {
 
 struct TLoadCounter {
   TLoadCounter() {
-    VxTestEvent("load", 0, 0);
+    Event("load", 0, 0);
 #ifdef TL_MXCSR
     _mm_setcsr(_mm_getcsr() & ~0x0200u);  // division by zero unmasked
 #endif
@@ -32,7 +39,7 @@ struct TLoadCounter {
     VxRoutineThatNobodyHas();
 #endif
   }
-  ~TLoadCounter() { VxTestEvent("unload", 0, 0); }
+  ~TLoadCounter() { Event("unload", 0, 0); }
 } LoadCounter;
 
 // What DllInitData keeps of the record.
@@ -67,13 +74,13 @@ TL_EXPORT void DllInitData(DllConnRec* Rec) {
   State.bForce = Rec->bForce;
   State.NAV = Rec->__NAV;
   State.Services = *Rec->CommonDataSource;
-  VxTestEvent("DllInitData", Rec->NSubsys, Rec->SIndx != nullptr ? Rec->SIndx[0] : -1);
+  Event("DllInitData", Rec->NSubsys, Rec->SIndx != nullptr ? Rec->SIndx[0] : -1);
 }
 
-TL_EXPORT void InPzMem(integer Count) { VxTestEvent("InPzMem", Count, 0); }
-TL_EXPORT void FreePzMem(integer Count) { VxTestEvent("FreePzMem", Count, 0); }
+TL_EXPORT void InPzMem(integer Count) { Event("InPzMem", Count, 0); }
+TL_EXPORT void FreePzMem(integer Count) { Event("FreePzMem", Count, 0); }
 TL_EXPORT void ParCalc(real_ t, integer isubs, real_* p) {
-  VxTestEvent("ParCalc", isubs, p != nullptr ? integer(p[0] + 1000 * t) : -1);
+  Event("ParCalc", isubs, p != nullptr ? integer(p[0] + 1000 * t) : -1);
 }
 TL_EXPORT void GetIdentifiers(integer, real_*) {}
 #ifndef TL_NO_DBCALC
@@ -89,19 +96,83 @@ TL_EXPORT void _AllCalc(real_*, real_*, integer* isubs, real_, real_) {
 #else
 TL_EXPORT void AllCalc(real_*, real_*, integer* isubs, real_, real_) {
 #endif
-  VxTestEvent("AllCalc", *isubs, 0);
+  Event("AllCalc", *isubs, 0);
+#ifdef TL_PENDULUM
+  if (State.UserVars->MassMatrixCalculation == 1 && State.UserVars->MMatrixPtr != nullptr)
+    State.UserVars->MMatrixPtr[0][0] = 0.008 + 2.0 * 1.0 * 1.0;
+#endif
+#ifdef TL_ALLCALC_ISUBS
+  *isubs = TL_ALLCALC_ISUBS;  // a failed user routine of the model
+#endif
 }
 
-TL_EXPORT void Ai0Calc(real_* A, real_*, real_*, integer ibody, integer) { A[0] = ibody; }
+#ifdef TL_PENDULUM
+// A pendulum hinged about y at the origin: its body origin at distance 1,
+// mass 2, inertia 0.008 about y (the example pendulum).
+#include <cmath>
+namespace {
+double QddGiven() {
+  return State.UserVars != nullptr && State.UserVars->APredVector != nullptr
+             ? State.UserVars->APredVector[0]
+             : 0.0;
+}
+}  // namespace
+TL_EXPORT void Ai0Calc(real_* A, real_* x, real_*, integer, integer) {
+  const double c = std::cos(x[0]), s = std::sin(x[0]);
+  const double R[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+  for (int i = 0; i < 9; ++i) A[i] = R[i];
+}
+TL_EXPORT void CoorCalc(real_* r, real_* x, real_*, integer, integer) {
+  r[0] = -std::sin(x[0]);
+  r[1] = 0;
+  r[2] = -std::cos(x[0]);
+}
+TL_EXPORT void VelCalc(real_* out, real_* x, real_* v, integer, integer) {
+  out[0] = -v[0] * std::cos(x[0]);
+  out[1] = 0;
+  out[2] = v[0] * std::sin(x[0]);
+}
+TL_EXPORT void VelaCalc(real_* out, real_*, real_* v, integer, integer) {
+  out[0] = 0;
+  out[1] = v[0];
+  out[2] = 0;
+}
+TL_EXPORT void AccCalc(real_* out, real_* x, real_* v, integer, integer) {
+  const double c = std::cos(x[0]), s = std::sin(x[0]), a = QddGiven();
+  out[0] = -a * c + v[0] * v[0] * s;
+  out[1] = 0;
+  out[2] = a * s + v[0] * v[0] * c;
+}
+TL_EXPORT void AccaCalc(real_* out, real_*, real_*, integer, integer) {
+  out[0] = 0;
+  out[1] = QddGiven();
+  out[2] = 0;
+}
+#else
+TL_EXPORT void Ai0Calc(real_* A, real_*, real_*, integer ibody, integer) {
+  A[0] = ibody;
+#ifdef TL_ANSWER
+  Event("Ai0Calc", ibody, 0);
+#endif
+}
 TL_EXPORT void CoorCalc(real_* r, real_*, real_*, integer ibody, integer) { r[0] = ibody; }
 TL_EXPORT void VelCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
 TL_EXPORT void VelaCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
 TL_EXPORT void AccCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
 TL_EXPORT void AccaCalc(real_* out, real_*, real_*, integer ibody, integer) { out[0] = ibody; }
+#endif
 TL_EXPORT void JointPtCalc(real_* r, real_*, real_*, integer j, integer) { r[0] = j; }
-TL_EXPORT void UserCalc(real_*, real_*, real_*, integer isubs, integer message, integer* WhatDo) {
+TL_EXPORT void UserCalc(real_* x, real_* v, real_* a, integer isubs, integer message,
+                        integer* WhatDo) {
+#ifdef TL_ANSWER
+  *WhatDo = TL_ANSWER;
+  // Which of x, v and a were given: bits 1, 2 and 4.
+  Event("UserCalcState", (x != nullptr) + 2 * (v != nullptr) + 4 * (a != nullptr), message);
+#else
+  (void)x, (void)v, (void)a;
   *WhatDo = 0;
-  VxTestEvent("UserCalc", isubs, message);
+#endif
+  Event("UserCalc", isubs, message);
 }
 TL_EXPORT void JForceCalc(real_*, real_*, real_*, real_*, integer, integer) {}
 TL_EXPORT void SingleJointFrc(real_* f, real_* m, real_*, real_*, integer j, integer isubs) {
@@ -124,7 +195,7 @@ TL_EXPORT void ConstrCalc(real_*, real_*, real_*, integer, integer) {}
 TL_EXPORT void UserConCalc(real_*, real_*, void*, void* Rec, integer isubs, integer, uint8_t,
                            integer) {
   auto* Bytes = static_cast<uint8_t*>(Rec);
-  VxTestEvent("UserConCalc", isubs, Bytes[0]);
+  Event("UserConCalc", isubs, Bytes[0]);
   std::memset(Bytes, 0xFF, 12);  // the caller's record must not see this
 }
 #endif

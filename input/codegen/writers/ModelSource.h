@@ -1,0 +1,93 @@
+// The source writer of the model library: after a synthesis run has derived
+// kinematics, forces and mass matrix, WriteModelSource writes the units of
+// VxTask through the emitter of the run's language, in a fixed order: the
+// element unit, the types and parameters units, the library project, the
+// all-in-one unit, the equations unit (not for separate bodies), the
+// kinematics unit and the user unit.
+//
+// Units of a model whose unit name is n: nE (element routine), _Tn (instance
+// record), nC (parameters), VxTask (project), Aln, Eqn, _Kn, Cln (user unit).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TVXSimpleObject;
+class TVXPolyglot;
+
+// The model name as it stands in unit names, include guards and type names:
+// blanks removed, every character outside [A-Za-z0-9_] (a UTF-8 character
+// counts as one) made "_", and "_" put before a leading digit. A valid name
+// stays as it is. Raises ESynthesisError for a name that gives nothing.
+std::string SourceModelName(const std::string& ModelName);
+
+// Set by PrepareModelSource: the unit name of the model being written and
+// the number of cells of the instance's work array (NextIntermediateId -
+// N_Global_Symbols).
+extern std::string SourceUnitName;
+extern int32_t WorkArrayLength;
+
+// Refuses, with an error naming it, every identifier of Model and of its
+// included (not external) sub-models that cannot be a field of the instance
+// record: not a name of both languages, a reserved word of either, a name of
+// the frame units, or a second identifier of the same name (Pascal compares
+// names without case). Sub-model names are checked the same way.
+void CheckSourceNames(TVXSimpleObject* Model);
+
+// Refuses a user function of the user unit (time, force, contact) named
+// like a reserved word or a name of the frame, or like a user function of
+// another kind (compared without case).
+void CheckUserRoutineNames();
+
+// Names checks and the unit name and work-array length for Model. The unit
+// writers below read what it sets.
+void PrepareModelSource(TVXSimpleObject* Model);
+
+// What the element unit reports: M pass labels, F the label that ends with
+// the last kinematics node, S the one that ends with the last forces node
+// (0 when none), and the operation counts of each part.
+struct TElementPasses {
+  int32_t M = 0, F = 0, S = 0;
+  int32_t KinAdd = 0, KinMul = 0;
+  int32_t ForAdd = 0, ForMul = 0;
+  int32_t TotalAdd = 0, TotalMul = 0;
+};
+extern TElementPasses ElementPasses;
+
+// Statements per sub-procedure of a pass of DoElement (Free Pascal refuses
+// very long procedures; it also keeps g++ compile time down).
+extern int32_t ElementChunkSize;
+
+// The text of a constant cell: the shortest decimal that reads back to the
+// same double, in fixed notation from 1e-5 to below 1e15 (0.0125), otherwise
+// with "E" and no leading exponent zeros (4.9E-12); a double literal in C++.
+std::string ConstantText(double X, int32_t Language);
+
+// The unit writers, in the order WriteModelSource calls them. Each writes one
+// unit (the project also VxTask.def in C++) into <ModelDir>/<Folder>.
+void WriteElementUnit();
+void WriteTypesUnits(TVXSimpleObject* Model);
+void WriteLibraryProject();
+// The export list of the project, in its order.
+std::vector<std::string> LibraryExports(int32_t Method, bool Linear, bool HasZGOFunctions,
+                                        bool Railway);
+void WriteControlUnit();
+// Adds Get1stOrderODE and Get2ndOrderODE to an existing user unit when they
+// are missing. True when the file was changed.
+bool WriteODEStubs(const std::string& FileName);
+
+// Writers of the all-in-one, equations and kinematics units; while one is
+// not installed its unit is not written and the protocol says so.
+struct TLaterUnitWriters {
+  std::function<void(TVXSimpleObject*)> AllCalc, Equations, Kinematics;
+};
+TLaterUnitWriters& LaterUnitWriters();
+
+// The whole source of the current synthesis (called by the synthesis driver
+// through its source-writer hook).
+void WriteModelSource(TVXSimpleObject* Model);
+
+// Installs WriteModelSource as the synthesis driver's source writer.
+void InstallModelSourceWriter();
