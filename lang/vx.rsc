@@ -191,6 +191,7 @@ $ Tarnex language table: number=text, one per line.
 460=Error while preparing the model for the simulation
 461=The file %s cannot be written
 462=The variable %s cannot be created
+465=The run failed (code %s)
 497=Fixed-coordinate files
 498=Wheel profiles
 499=Wheel profile files

@@ -30,9 +30,8 @@ void BuildSimRun(TSimRun& R) {
     for (int32_t s : TreeList[k]->Members) {
       TSimSubsystem& S = *SimSubsystems[size_t(s)];
       T->Members.emplace_back();
-      T->Members.back().Bind(S.NState, S.Coords.data(), S.Velocities.data(),
-                             S.Accelerations.data(), S.PredictorCoords.data(),
-                             S.PredictorVelocities.data());
+      T->Members.back().Bind(S.NState, S.Coords.data(), S.Velocities.data(), S.Accelerations.data(),
+                             S.PredictorCoords.data(), S.PredictorVelocities.data());
       R.Frame.Members.push_back({S.NState, S.Coords.data(), S.Velocities.data(),
                                  S.Accelerations.data(), S.PredictorCoords.data(),
                                  S.PredictorVelocities.data()});
