@@ -115,7 +115,8 @@ bool ReadRunConfigSections(const std::filesystem::path& File) {
     pos = end + 1;
     if (st.empty()) continue;
     const std::string low = Lower(st);
-    if (low.rfind("with", 0) == 0 && (low.size() == 4 || std::isspace(static_cast<unsigned char>(low[4])))) {
+    if (low.rfind("with", 0) == 0 &&
+        (low.size() == 4 || std::isspace(static_cast<unsigned char>(low[4])))) {
       endSection();
       section = TrimText(std::string_view(low).substr(4));
       if (section == "integr") BeginIntegrSection();
@@ -144,8 +145,7 @@ int32_t RunSimulBatch(const TSimulSwitches& S) {
   if (!S.OutputFile.empty()) OutputFileName = S.OutputFile;
   if (S.Model.empty() || !MainObject.OpenModelFolder(S.Model)) {
     // The open reported its reason; the run is not reached.
-    LoggedMessageDlg(FormatText(LoadString(TextRunFailed), {"160"}), mtError,
-                     TMsgDlgButtons{mbOK});
+    LoggedMessageDlg(FormatText(LoadString(TextRunFailed), {"160"}), mtError, TMsgDlgButtons{mbOK});
     MainObject.CloseModel();
     return 1;
   }
@@ -153,8 +153,8 @@ int32_t RunSimulBatch(const TSimulSwitches& S) {
   const bool fromSwitches = S.Silent;  // switch files count in silent mode only
   // The last working state: parameters, initial state, run configuration;
   // a missing file is skipped without a message.
-  const auto par = InFolder(folder, fromSwitches && !S.ParameterFile.empty() ? S.ParameterFile
-                                                                             : "last.par");
+  const auto par =
+      InFolder(folder, fromSwitches && !S.ParameterFile.empty() ? S.ParameterFile : "last.par");
   if (std::filesystem::exists(par) && MainObject.Model()) {
     ReadParameterFile(par, *MainObject.Model());
     MainObject.UpdateSubsystems();
