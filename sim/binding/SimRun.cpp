@@ -56,7 +56,7 @@ void BuildSimRun(TSimRun& R) {
       step->Jacobian = IntegrationSettings.Jacobian;
       step->RunCode = 0;
       TreeStepSolve(*view, Heff, *step);
-      RunState.Evaluations = step->Evaluations;
+      ++RunState.Evaluations;
       if (step->RunCode != 0) SetRunCode(step->RunCode);
       for (size_t m = 0; m < members.size(); ++m) {
         TSimSubsystem& S = *SimSubsystems[size_t(members[m])];
