@@ -382,4 +382,23 @@ TEST_F(RunLoopTest, PendulumEnergyFollowsTheTolerance) {
   EXPECT_LE(5 * fine, coarse) << coarse << " " << fine;
 }
 
+// A run that diverges keeps the frames up to the failure, each complete.
+TEST_F(RunLoopTest, DivergingRunKeepsWholeFramesUpToTheFailure) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vx_runloop_div_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Settings(5, 0.1, 1e-6);
+  TOscillatorModel m(0.5, 0.0);
+  m.Force = [](double, double) { return RunState.t > 1 ? std::nan("") : -1.0; };
+  RunRecording.On = true;
+  RunRecording.Folder = dir.string();
+  RunRecording.Name = "div";
+  EXPECT_EQ(RunIntegration(m.Run, RunModeFull), RunCodeDiverged);
+  const auto size = std::filesystem::file_size(dir / "div.xva");
+  EXPECT_EQ((size - 4) % 16, 0u);
+  EXPECT_GE((size - 4) / 16, 10u);  // the points up to 1 s
+  EXPECT_LT((size - 4) / 16, 51u);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
