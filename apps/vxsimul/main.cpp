@@ -1,9 +1,11 @@
 // vxsimul: program entry.
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "apps/common/AppStart.h"
 #include "elementbase/MessageLog.h"
+#include "sim/binding/BatchRun.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimHooks.h"
@@ -27,7 +29,13 @@ int main(int argc, char** argv) {
   // initialised, the model evaluated once) and closed again; a failed open,
   // or a model library that failed and asked for the close, ends with code 1.
   int ExitCode = 0;
-  if (argc > 1 && argv[1][0] != '\0') {
+  std::vector<std::string> Args(argv + 1, argv + argc);
+  const TSimulSwitches Switches = ParseSimulSwitches(Args);
+  if (Switches.Batch && !Switches.Model.empty()) {
+    // The unattended run: open, restore the last working state, run once,
+    // record with /X.
+    ExitCode = RunSimulBatch(Switches);
+  } else if (argc > 1 && argv[1][0] != '\0') {
     if (!MainObject.OpenModelFolder(argv[1]) || ModelCloseRequested) ExitCode = 1;
     MainObject.CloseModel();
   }

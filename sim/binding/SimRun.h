@@ -1,0 +1,28 @@
+// The open model as the integration run sees it: one BDF tree per subsystem
+// tree with its members bound to the subsystems' state arrays, the step
+// solve of the tree as the correction, the model control messages, the
+// state views of the saved-state rows and the recording frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sim/solvers/BdfStep.h"
+#include "sim/solvers/RunLoop.h"
+#include "sim/solvers/TreeStep.h"
+#include "sim/solvers/XvaRecording.h"
+
+struct TSimRun {
+  std::vector<std::unique_ptr<TBdfTree>> Trees;
+  std::vector<TTreeView> Views;
+  std::vector<TTreeStepState> Steps;
+  TXvaFrameModel Frame;
+  TRunModel Model;
+};
+
+// Builds the run of the open model (trees must exist).
+void BuildSimRun(TSimRun& Run);
+// Builds the run of the open model and runs it once in Mode; the run code,
+// already reported.
+int32_t RunOpenModel(int32_t Mode);

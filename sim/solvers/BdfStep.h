@@ -1,0 +1,62 @@
+// Variable-step, variable-order BDF step of a subsystem tree in divided-
+// difference form. The model is second order: every member subsystem has
+// coordinates q and velocities v; both are interpolated separately,
+// predicted at the new time and corrected by one correction of the implicit
+// equations, which the tree hands in as a callback (the tree step solve, or
+// a Newton correction). The local error is estimated on the velocities; the
+// step is accepted or repeated and the next step size and order are chosen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Slots of the difference tables and of the step array.
+constexpr int32_t BdfSlots = 14;
+constexpr int32_t BdfHighestOrder = 11;
+
+// One member subsystem of a tree as the BDF step sees it. Q, V, A are the
+// subsystem's current state; Qp, Vp its stored (predicted) state at which the
+// corrector evaluates the model. The step owns the tables and the vectors
+// the corrector reads (R1..R3) and writes (Dq, Dv).
+struct TBdfMember {
+  int32_t N = 0;  // n_s
+  double* Q = nullptr;
+  double* V = nullptr;
+  double* A = nullptr;
+  double* Qp = nullptr;
+  double* Vp = nullptr;
+  std::array<std::vector<double>, 3> R;  // R1, R2, R3 (N each)
+  std::vector<double> Dq, Dv;            // written by the corrector (N each)
+
+  // Work arrays: each table slot holds q (first N) then v (next N).
+  std::array<std::vector<double>, BdfSlots> Table, Work, Phi;
+  std::vector<double> Sq, Sv, SavedVp;
+
+  // Sizes the work arrays for n_s = Count and points at the state.
+  void Bind(int32_t Count, double* q, double* v, double* a, double* qp, double* vp);
+};
+
+struct TBdfTree {
+  std::vector<TBdfMember> Members;
+  int32_t Order = 1;
+  double Time = 0;
+  std::array<double, BdfSlots> HStore{};  // H[-1..12]
+  double& H(int32_t i) { return HStore[size_t(i + 1)]; }
+  bool FirstStep = true;
+  bool MayIncrease = false;
+  bool StartPhase = false;
+  bool Restart = true;
+  bool NullSpace = true;
+  bool Linear = false;  // a linear model: the increase test never blocks
+  // The correction of one attempt: reads every member's predictor and R1..R3
+  // and the published step values, writes Dq (and Dv with RhsCount >= 2);
+  // sets the run code on failure.
+  std::function<void(TBdfTree& Tree, double Heff)> Correct;
+};
+
+// One accepted step of the tree, or an exit with the run code set.
+void BdfStep(TBdfTree& Tree);
+// Completes the two start steps; called after every step taken at order 1.
+void BdfRaiseOrder(TBdfTree& Tree);

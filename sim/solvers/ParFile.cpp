@@ -1,0 +1,205 @@
+#include "sim/solvers/ParFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+#include "elementbase/BasicElement.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Identifiers.h"
+#include "model/Subsystems.h"
+#include "model/VXObject.h"
+#include "platform/Paths.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/IntegrationSettings.h"
+
+namespace {
+
+constexpr int32_t CodeReadError = 39;
+constexpr int32_t CodeOpenError = 40;
+constexpr int32_t CodeCreateError = 48;
+
+std::string Lower(std::string S) {
+  for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return S;
+}
+
+bool ParseNumber(const std::string& Text, double& X) {
+  const std::string t = TrimText(Text);
+  if (t.empty()) return false;
+  const char* b = t.data() + (t[0] == '+' ? 1 : 0);
+  const auto r = std::from_chars(b, t.data() + t.size(), X);
+  return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
+// The identifiers of every level with their full names relative to Model.
+std::vector<std::pair<std::string, TIdentifier*>> AllIdentifiers(TVXSimpleObject& Model) {
+  std::vector<std::pair<std::string, TIdentifier*>> R;
+  const int32_t n = Model.ElementCount(ElementKind::Identifiers, true);
+  for (int32_t i = 0; i < n; ++i) {
+    auto* id = static_cast<TIdentifier*>(Model.ElementByIndex(i, ElementKind::Identifiers, true));
+    if (id) R.emplace_back(Model.FullName(id, false), id);
+  }
+  return R;
+}
+
+// One line as the readers see it; false for a line without a usable "=".
+struct TParLine {
+  std::string Name, Path, Full, Value;
+};
+
+bool ParseLine(std::string Line, TParLine& L) {
+  if (const size_t q = Line.find('"'); q != std::string::npos) Line.erase(q);
+  const size_t eq = Line.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  L.Name = TrimText(std::string_view(Line).substr(0, eq));
+  L.Value = TrimText(std::string_view(Line).substr(eq + 1));
+  if (L.Name.empty()) return false;
+  L.Full = L.Name;
+  SplitSubsystemPrefix(L.Name, L.Path);
+  return true;
+}
+
+// The model object a line addresses: Model itself, or the included
+// subsystem of the path; null when there is none.
+TVXSimpleObject* Target(TVXSimpleObject& Model, const std::string& Path) {
+  if (Path.empty()) return &Model;
+  auto* h = dynamic_cast<TSubsystem*>(Model.FindByFullName(ElementKind::Subsystems, Path, false));
+  if (!h || h->Kind != SubsystemKind::Included) return nullptr;
+  return h->ModelObject();
+}
+
+TIdentifier* FindIdentifier(TVXSimpleObject* T, const std::string& Name) {
+  return T && T->Identifiers ? T->Identifiers->FindByName(Name) : nullptr;
+}
+
+// Reads the lines after the first; false with the code on a failure.
+bool ReadLines(const std::filesystem::path& Path, std::vector<std::string>& Lines, int32_t& Code) {
+  std::ifstream in(Path, std::ios::binary);
+  if (!in.is_open()) {
+    Code = CodeOpenError;
+    return false;
+  }
+  std::string line;
+  bool first = true;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!first) Lines.push_back(line);
+    first = false;
+  }
+  if (in.bad()) {
+    Code = CodeReadError;
+    return false;
+  }
+  Code = 0;
+  return true;
+}
+
+}  // namespace
+
+void SplitSubsystemPrefix(std::string& Name, std::string& Path) {
+  const size_t p = Name.rfind('.');
+  if (p == std::string::npos) {
+    Path.clear();
+    return;
+  }
+  Path = Name.substr(0, p);
+  Name = Name.substr(p + 1);
+}
+
+int32_t SaveParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Model, bool Report) {
+  std::string text = "par\r\n";
+  for (const auto& [full, id] : AllIdentifiers(Model))
+    if (id->IsNumber) text += full + " = " + FormatG15(id->Value) + "\r\n";
+  if (AtomicWriteFile(Path, text)) return 0;
+  if (Report) ReportError(CodeCreateError, Path.string(), ErrorKind::Error);
+  return CodeCreateError;
+}
+
+int32_t ReadParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Model,
+                          std::vector<std::string>* Accepted, std::vector<std::string>* NotFound,
+                          const TParFilter* Filter) {
+  std::vector<std::string> lines;
+  int32_t code = 0;
+  if (!ReadLines(Path, lines, code)) return code;
+  for (const std::string& line : lines) {
+    TParLine L;
+    if (!ParseLine(line, L)) continue;
+    TVXSimpleObject* target = Target(Model, L.Path);
+    if (!target) continue;
+    if (Filter) {
+      const auto it = Filter->find(Lower(L.Full));
+      if (it != Filter->end() && !it->second) continue;
+    }
+    TIdentifier* id = FindIdentifier(target, L.Name);
+    if (L.Name.size() > 2 && Lower(L.Name.substr(0, 2)) == "go") {
+      const bool set = target->SetBodyImageIndex(L.Name.substr(2), L.Value) != 0;
+      if (!set && !id) {
+        if (NotFound) NotFound->push_back(L.Full);
+        continue;
+      }
+    } else if (!id) {
+      if (NotFound) NotFound->push_back(L.Full);
+      continue;
+    }
+    if (!id) continue;
+    if (Accepted) Accepted->push_back(L.Full + " = " + L.Value);
+    double x;
+    if (id->IsNumber && ParseNumber(L.Value, x)) id->SetValue(x);
+  }
+  return 0;
+}
+
+int32_t ReadParameterFileInto(TVXSimpleObject& Model, const std::filesystem::path& Path,
+                              const TParFilter* Filter) {
+  std::vector<std::string> lines;
+  int32_t code = 0;
+  if (!ReadLines(Path, lines, code)) return code;
+  for (const std::string& line : lines) {
+    TParLine L;
+    if (!ParseLine(line, L)) continue;
+    if (Filter) {
+      const auto it = Filter->find(Lower(L.Full));
+      if (it == Filter->end() || !it->second) continue;
+    }
+    TIdentifier* id = FindIdentifier(Target(Model, L.Path), L.Name);
+    double x;
+    if (id && id->IsNumber && ParseNumber(L.Value, x)) id->SetValue(x);
+  }
+  return 0;
+}
+
+int32_t CompareParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Model,
+                             std::vector<std::string>* Differences,
+                             std::vector<std::string>* NotFound) {
+  std::vector<std::string> lines;
+  int32_t code = 0;
+  if (!ReadLines(Path, lines, code)) return code;
+  for (const std::string& line : lines) {
+    TParLine L;
+    if (!ParseLine(line, L)) continue;
+    TIdentifier* id = FindIdentifier(Target(Model, L.Path), L.Name);
+    if (!id) {
+      if (NotFound) NotFound->push_back(L.Full);
+      continue;
+    }
+    double x;
+    if (id->IsNumber && ParseNumber(L.Value, x) && x != id->Value && Differences)
+      Differences->push_back(L.Full + " = " + L.Value + " (" + FormatG15(id->Value) + ")");
+  }
+  return 0;
+}
+
+bool WriteIdentifierListing(const std::filesystem::path& Path, TVXSimpleObject& Model) {
+  std::string text;
+  for (const auto& [full, id] : AllIdentifiers(Model)) {
+    if (id->IsNumber)
+      text += full + " = " + FormatG15(id->Value) + "  " + id->Comment + "\r\n";
+    else
+      text += full + " = " + id->Expression + " (" + FormatG15(id->GetValue()) + ") " +
+              id->Comment + "\r\n";
+  }
+  return AtomicWriteFile(Path, text);
+}

@@ -1,0 +1,256 @@
+#include "sim/solvers/RunLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/MassMatrixSolvers.h"
+#include "sim/solvers/RunState.h"
+#include "sim/solvers/XvaRecording.h"
+
+TRunRecording RunRecording;
+
+namespace {
+
+constexpr int32_t TextMethodNotBuilt = 397;
+constexpr int32_t TextFinishConditionsIgnored = 386;
+
+int32_t Send(TRunModel& M, int32_t Message) {
+  return M.SendRunMessage ? M.SendRunMessage(Message) : 0;
+}
+
+void Evaluate(TRunModel& M, int32_t k, bool Kinematics) {
+  if (M.EvaluateTree) M.EvaluateTree(k, Kinematics);
+}
+
+void WriteFrame(TRunModel& M, TXvaRecording* Recording) {
+  if (!Recording || !Recording->IsOpen() || !M.XvaFrame) return;
+  std::vector<double> frame;
+  M.XvaFrame(frame);
+  if (!Recording->WriteXvaSingles(frame.data(), frame.size())) throw std::runtime_error("xva");
+}
+
+// One step of tree k with the method of the settings.
+void DispatchStep(TBdfTree& T) {
+  switch (IntegrationSettings.Method) {
+    case MethodBDF:
+      RhsCount = 2;
+      BdfStep(T);
+      if (RunCode != 0) return;
+      if (T.Order == 1) BdfRaiseOrder(T);
+      if (std::fabs(RunState.AlgebraicError) + std::fabs(RunState.DifferentialError) > 10)
+        SetRunCode(RunCodeConstraintErrors);
+      return;
+    default:
+      SetRunCode(RunCodeMethodNotBuilt);
+      return;
+  }
+}
+
+// Finish conditions in an unattended run: none can be answered by a person,
+// so only the end time applies.
+bool UseFinishConditions(const TRunModel& M) { return M.HasFinishConditions && !InBatchMode(); }
+
+}  // namespace
+
+bool MethodAvailable(int32_t Method) { return Method == MethodBDF; }
+
+int32_t AssembleTrees(TRunModel& M) {
+  for (size_t k = 1; k <= M.Trees.size() && RunCode == 0; ++k) {
+    double r = 1.0;
+    for (int32_t pass = 1; pass <= 20 && r > 1e-7; ++pass) {
+      if (M.UpdateKinematics) M.UpdateKinematics();
+      RunState.AlgebraicError = RunState.DifferentialError = 0;
+      Evaluate(M, int32_t(k), true);
+      if (M.SolveTreeConstraints) M.SolveTreeConstraints(int32_t(k));
+      if (RunCode != 0) break;
+      r = std::fabs(RunState.AlgebraicError) + std::fabs(RunState.DifferentialError);
+    }
+    if (r > 1e-7 && RunCode == 0) SetRunCode(RunCodeAssemblyFailed);
+  }
+  return RunCode;
+}
+
+void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
+  if (M.ResetSubsystems) M.ResetSubsystems(true);
+  for (TBdfTree* T : M.Trees) T->Restart = true;
+  SaveStateRow(2, M.States);
+  // One trial step of a tiny size gives the accelerations at t = 0.
+  double h = 1e-5 * IntegrationSettings.OutputStep;
+  if (Mode == RunModeForceTest) h *= 1e-6;
+  for (TBdfTree* T : M.Trees) {
+    T->H(1) = h;
+    T->FirstStep = true;
+    T->Order = 1;
+    RhsCount = 2;
+    const double t = RunState.t;
+    BdfStep(*T);
+    RunState.t = t;
+    if (RunCode > 0) return;
+  }
+  // The point is output at t = 0 with the initial q and v; the trial step
+  // leaves only its accelerations.
+  RestoreStateRow(2, false, M.States);
+  for (size_t k = 1; k <= M.Trees.size(); ++k) Evaluate(M, int32_t(k), true);
+  RunState.t = 0;
+  Send(M, 50);
+  if (M.OutputPoint) M.OutputPoint(0);
+  if (Mode != RunModeForceTest) WriteFrame(M, Recording);
+}
+
+void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
+  struct TClear {
+    ~TClear() { RunState.Running = false; }
+  } clearRunning;
+  const TIntegrationSettings& S = IntegrationSettings;
+  RhsCount = 2;
+  if (S.Method != MethodPark && S.Method != MethodGearNonLinear)
+    IntegrationSettings.Jacobian = false;
+  for (TBdfTree* T : M.Trees) T->StartPhase = false;
+  if (!MethodAvailable(S.Method)) {
+    SetRunCode(RunCodeMethodNotBuilt);
+    return;
+  }
+  if (AssembleTrees(M) != 0) return;
+  if (!M.Linear && M.ComputeEnergy) M.ComputeEnergy();
+  const bool finish = UseFinishConditions(M);
+  if (M.HasFinishConditions && !finish)
+    LoggedMessageDlg(LoadString(TextFinishConditionsIgnored), mtWarning, TMsgDlgButtons{mbOK});
+  auto pending = [&]() {
+    return finish && M.FinishConditionsPending && M.FinishConditionsPending();
+  };
+  do {
+    if (RunState.t == 0) {
+      OutputInitialPoint(M, Mode, Recording);
+      if (RunCode != 0) return;
+    }
+    if (Mode == RunModeForceTest) return;
+    for (TBdfTree* T : M.Trees) {
+      T->H(1) = RunState.InitialStep;
+      T->Order = 1;
+      T->FirstStep = true;
+      T->StartPhase = false;
+      T->Restart = true;
+    }
+    const double T0 = S.OutputStep;
+    // Output times are counted in steps, so that rounding of a sum of steps
+    // adds no point past the end time.
+    auto beforeEnd = [&]() {
+      return std::round(RunState.NextOutputTime / T0 - 1) * T0 < S.EndTime - 1e-9 * T0;
+    };
+    while ((beforeEnd() && !finish) || pending()) {
+      RunState.Running = true;
+      for (bool stepped = true; stepped;) {
+        stepped = false;
+        for (size_t k = 1; k <= M.Trees.size(); ++k) {
+          TBdfTree& T = *M.Trees[k - 1];
+          if (!(T.Time < RunState.NextOutputTime && RunState.NextOutputTime - T.Time >= 1e-5 * T0))
+            continue;
+          stepped = true;
+          RunState.t = T.Time;
+          if (T.Order == 1) {
+            T.H(1) = RunState.InitialStep;
+            T.FirstStep = true;
+          }
+          RunState.InStep = true;
+          RunState.AlgebraicError = RunState.DifferentialError = 0;
+          DispatchStep(T);
+          T.Time = RunState.t;
+          if (RunCode != 0) return;
+          if (M.AfterTreeStep) M.AfterTreeStep(int32_t(k));
+          if (Send(M, 140) == StopAnswer) SetRunCode(RunCodeStopped);
+          if (RunCode != 0) return;
+          RunState.InStep = false;
+          if (RunState.Pause || (M.StopRequested && M.StopRequested())) {
+            RunState.Interrupted = true;
+            return;
+          }
+        }
+      }
+      Send(M, 50);
+      const double outputTime = RunState.NextOutputTime;
+      RunState.NextOutputTime = (std::round(outputTime / T0) + 1) * T0;
+      RunState.t = M.Trees.empty() ? outputTime : M.Trees[0]->Time;
+      if (M.OutputPoint) M.OutputPoint(RunState.t);
+      WriteFrame(M, Recording);
+    }
+  } while (false);  // the end-of-run pause (a window) is not part of this build
+}
+
+int32_t RunIntegration(TRunModel& M, int32_t Mode) {
+  ClearRunCode();
+  RunRecording.Failed = false;
+  SaveStateRow(1, M.States);
+  TXvaRecording recording;
+  bool started = false;
+  RunState.Evaluations = RunState.RejectedSteps = RunState.AcceptedSteps = 0;
+  RunState.InitialStep = RunState.NextOutputTime = IntegrationSettings.OutputStep;
+  RunState.t = 0;
+  RunState.Interrupted = false;
+  for (TBdfTree* T : M.Trees) {
+    T->Time = 0;
+    T->Order = 1;
+  }
+  bool beginFailed = false;
+  try {
+    Send(M, 30);
+    Send(M, 31);
+  } catch (...) {
+    LoggedMessageDlg("Error in control file, INTEGRBEGIN_MESSAGE", mtError, TMsgDlgButtons{mbOK});
+    beginFailed = true;
+  }
+  if (!beginFailed) {
+    RunState.Running = true;
+    started = true;
+    if (!MethodAvailable(IntegrationSettings.Method)) {
+      SetRunCode(RunCodeMethodNotBuilt);
+    } else {
+      try {
+        if (RunRecording.On && Mode != RunModeForceTest) {
+          if (recording.Begin(RunRecording.Folder, RunRecording.Name) != 0) {
+            RunRecording.Failed = true;
+          } else if (RunRecording.WriteParameters) {
+            const auto xvp =
+                (std::filesystem::path(RunRecording.Folder) / (RunRecording.Name + ".xvp"))
+                    .string();
+            if (!RunRecording.WriteParameters(xvp)) RunRecording.Failed = true;
+          }
+        }
+        RunLoop(M, Mode, recording.IsOpen() ? &recording : nullptr);
+      } catch (...) {
+        SetRunCode(RunCodeException);
+      }
+    }
+  }
+  // End block: always.
+  RunState.t = 0;
+  RestoreStateRow(1, true, M.States);
+  RunState.Running = RunState.InStep = false;
+  int32_t result = RunCode;
+  if (beginFailed) result = RunCodeException;  // the run did not start: a failure
+  if (RunCode != 0) {
+    const std::string name = RunCode == RunCodeMethodNotBuilt
+                                 ? std::to_string(IntegrationSettings.Method)
+                                 : std::string();
+    ReportError(RunCode, name, ErrorKind::Error);
+  }
+  ClearRunCode();
+  if (started && recording.IsOpen() && !recording.Finish()) RunRecording.Failed = true;
+  try {
+    Send(M, 40);
+  } catch (...) {
+    if (result == 0) result = RunCodeException;
+  }
+  for (size_t k = 1; k <= M.Trees.size(); ++k) {
+    Evaluate(M, int32_t(k), true);
+    Evaluate(M, int32_t(k), false);
+  }
+  if (started && M.ResetSubsystems) M.ResetSubsystems(false);
+  if (M.UpdateKinematics) M.UpdateKinematics();
+  RunState.Pause = false;
+  return result;
+}

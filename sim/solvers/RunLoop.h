@@ -1,0 +1,89 @@
+// One integration run of the open model: start messages, initial assembly,
+// the output point at t = 0, the output steps with the trees advanced in
+// turns by the chosen method, and the end block that always puts back the
+// initial state and reports a failure once.
+//
+// The run reaches the model through TRunModel: the trees (their BDF state
+// and members), the state arrays, and callbacks for the messages to the
+// model libraries, the evaluation of a tree and the outputs. An empty
+// callback does nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/solvers/BdfStep.h"
+#include "sim/solvers/StateFiles.h"
+
+class TXvaRecording;
+
+// Run modes.
+constexpr int32_t RunModeFull = 0;       // main window, batch command line
+constexpr int32_t RunModeBatchCalc = 1;  // multi-variant, optimisation
+constexpr int32_t RunModeForceTest = 2;  // only the output point at t = 0
+
+// Run codes of the loop.
+constexpr int32_t RunCodeStepTooSmall = 18;
+constexpr int32_t RunCodeDiverged = 53;
+constexpr int32_t RunCodeConstraintErrors = 54;
+constexpr int32_t RunCodeAssemblyFailed = 55;
+constexpr int32_t RunCodeMethodNotBuilt = 57;  // a method without a step routine
+constexpr int32_t RunCodeException = 999;
+constexpr int32_t RunCodeStopped = 1000;
+// The answer to message 140 that stops the run.
+constexpr int32_t StopAnswer = 1100;
+
+struct TRunModel {
+  std::vector<TBdfTree*> Trees;  // tree 1 first
+  TSubsystemStates States;       // every subsystem's state, for the saved-state rows
+  bool Linear = false;
+  // Messages 30, 31, 140, 50 and 40 to every model library; returns the
+  // shared answer WhatDo. May throw.
+  std::function<int32_t(int32_t Message)> SendRunMessage;
+  // The model's state after a run or at the output point at t = 0.
+  std::function<void(bool ZeroConfiguration)> ResetSubsystems;
+  // Evaluates tree k (from 1) with the kinematics flag set or clear.
+  std::function<void(int32_t Tree, bool Kinematics)> EvaluateTree;
+  // Kinematics of every subsystem from its current state.
+  std::function<void()> UpdateKinematics;
+  // The constraint solution of tree k for the assembly; leaves the error
+  // estimates in RunState. Empty: trees without constraints.
+  std::function<void(int32_t Tree)> SolveTreeConstraints;
+  std::function<void(int32_t Tree)> AfterTreeStep;
+  // Outputs of an output point: force outputs, variable records, windows.
+  std::function<void(double t)> OutputPoint;
+  // The .xva frame of the current state (null: no recording).
+  std::function<void(std::vector<double>& Frame)> XvaFrame;
+  std::function<double()> ComputeEnergy;
+  // Finish conditions: present, and pending (none enabled satisfied).
+  bool HasFinishConditions = false;
+  std::function<bool()> FinishConditionsPending;
+  // Polled after every tree step: true ends the run as an interrupt (a key or
+  // a stop request; the pause window is not part of this build).
+  std::function<bool()> StopRequested;
+};
+
+// The recording of the run: on when set; the run creates it under a
+// temporary name and renames it at the end.
+struct TRunRecording {
+  bool On = false;
+  std::string Folder;
+  std::string Name;
+  // Writes the .xvp companion; false when it could not be written.
+  std::function<bool(const std::string& Path)> WriteParameters;
+  bool Failed = false;  // the last run could not record (reported with 48)
+};
+extern TRunRecording RunRecording;
+
+// Runs the model once in Mode and returns the run code (0: ended normally),
+// already reported.
+int32_t RunIntegration(TRunModel& Model, int32_t Mode);
+// The loop between the start messages and the end of the run.
+void RunLoop(TRunModel& Model, int32_t Mode, TXvaRecording* Recording);
+void OutputInitialPoint(TRunModel& Model, int32_t Mode, TXvaRecording* Recording);
+// The initial assembly of every tree: run code 0 or 55.
+int32_t AssembleTrees(TRunModel& Model);
+// True when the method has a step routine in this build.
+bool MethodAvailable(int32_t Method);

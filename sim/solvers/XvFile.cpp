@@ -1,0 +1,73 @@
+#include "sim/solvers/XvFile.h"
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/Paths.h"
+#include "sim/errors/ErrorCodes.h"
+
+namespace {
+
+constexpr int32_t CodeReadError = 39;
+constexpr int32_t CodeOpenError = 40;
+constexpr int32_t CodeCreateError = 48;
+
+}  // namespace
+
+std::string XvHeader(const TSubsystemStates& Subs) {
+  int64_t n = 0;
+  for (const auto& s : Subs) n += s.StateLength;
+  return "xv" + std::to_string(n);
+}
+
+int32_t ReadXvFile(const std::filesystem::path& Path, const std::string& Header,
+                   const TSubsystemStates& Subs) {
+  std::ifstream in(Path, std::ios::binary);
+  if (!in.is_open()) return CodeOpenError;
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return CodeReadError;
+  const size_t L = Header.size();
+  if (bytes.size() < L) return CodeOpenError;
+  for (size_t i = 0; i < L; ++i)
+    if (std::tolower(static_cast<unsigned char>(bytes[i])) !=
+        std::tolower(static_cast<unsigned char>(Header[i])))
+      return CodeOpenError;
+  // "xv50" is not the header "xv5" followed by data.
+  if (bytes.size() > L && std::isdigit(static_cast<unsigned char>(bytes[L]))) return CodeOpenError;
+  size_t need = L;
+  for (const auto& s : Subs) need += 16 * size_t(s.StateLength);
+  if (bytes.size() < need) return CodeReadError;
+  size_t pos = L;
+  for (const auto& s : Subs) {
+    const size_t n = 8 * size_t(s.StateLength);
+    std::memcpy(s.Q, bytes.data() + pos, n);
+    std::memcpy(s.V, bytes.data() + pos + n, n);
+    pos += 2 * n;
+  }
+  return 0;
+}
+
+int32_t LoadInitialConditionsFile(const std::filesystem::path& Path, bool Report,
+                                  const TSubsystemStates& Subs) {
+  const int32_t code = ReadXvFile(Path, XvHeader(Subs), Subs);
+  if (code != 0 && Report) ReportError(code, Path.string(), ErrorKind::Error);
+  return code;
+}
+
+int32_t LoadInitialConditions(const std::filesystem::path& Folder, const std::string& Name,
+                              bool Report, const TSubsystemStates& Subs) {
+  return LoadInitialConditionsFile(Folder / Name, Report, Subs);
+}
+
+int32_t SaveInitialConditions(const std::filesystem::path& Folder, const std::string& Name,
+                              const TSubsystemStates& Subs) {
+  std::string bytes = XvHeader(Subs);
+  for (const auto& s : Subs) {
+    const size_t n = 8 * size_t(s.StateLength);
+    bytes.append(reinterpret_cast<const char*>(s.Q), n);
+    bytes.append(reinterpret_cast<const char*>(s.V), n);
+  }
+  return AtomicWriteFile(Folder / Name, bytes) ? 0 : CodeCreateError;
+}

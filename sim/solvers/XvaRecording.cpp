@@ -1,0 +1,118 @@
+#include "sim/solvers/XvaRecording.h"
+
+#include <unistd.h>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+#include "sim/errors/ErrorCodes.h"
+
+namespace {
+
+constexpr int32_t CodeReadError = 39;
+constexpr int32_t CodeWriteError = 47;
+constexpr int32_t CodeCreateError = 48;
+
+bool ReadSingles(std::istream& In, double* Out, int32_t Count) {
+  for (int32_t i = 0; i < Count; ++i) {
+    float f;
+    if (!In.read(reinterpret_cast<char*>(&f), sizeof f)) return false;
+    if (Out) Out[i] = double(f);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t XvaFrameLength(const TXvaFrameModel& M) {
+  int32_t n = 1;
+  for (const auto& m : M.Members) n += 3 * m.N;
+  return n + 6 * M.ConstraintCount;
+}
+
+void XvaFrameValues(double t, const TXvaFrameModel& M, bool ReactionsOn, std::vector<double>& Out) {
+  Out.clear();
+  Out.reserve(size_t(XvaFrameLength(M)));
+  Out.push_back(t);
+  for (const auto& m : M.Members) {
+    if (m.N <= 0) continue;
+    Out.insert(Out.end(), m.Q, m.Q + m.N);
+    Out.insert(Out.end(), m.V, m.V + m.N);
+    Out.insert(Out.end(), m.A, m.A + m.N);
+  }
+  for (int32_t i = 0; i < 6 * M.ConstraintCount; ++i)
+    Out.push_back(ReactionsOn && M.Reactions ? M.Reactions[i] : 0.0);
+}
+
+int32_t ReadXvaFrame(std::istream& In, const TXvaFrameModel& M, double& t, int32_t& RecordCount,
+                     const std::string& FileName) {
+  auto fail = [&]() {
+    In.clear();
+    ReportError(CodeReadError, FileName, ErrorKind::Error);
+    return CodeReadError;
+  };
+  double time = 0;
+  if (!ReadSingles(In, &time, 1) || !(std::fabs(time) <= 100000)) return fail();
+  t = time;
+  for (const auto& m : M.Members) {
+    if (m.N <= 0) continue;
+    if (!ReadSingles(In, m.Q, m.N)) return fail();
+    if (m.QStored) std::memcpy(m.QStored, m.Q, sizeof(double) * size_t(m.N));
+    if (!ReadSingles(In, m.V, m.N)) return fail();
+    if (m.VStored) std::memcpy(m.VStored, m.V, sizeof(double) * size_t(m.N));
+    if (!ReadSingles(In, m.A, m.N)) return fail();
+  }
+  for (int32_t c = 0; c < M.ConstraintCount; ++c) {
+    if (!ReadSingles(In, M.Reactions ? M.Reactions + 6 * c : nullptr, 6)) return fail();
+    RecordCount += 6;
+  }
+  return 0;
+}
+
+TXvaRecording::~TXvaRecording() {
+  if (FFile) {
+    std::fclose(FFile);
+    std::error_code ec;
+    std::filesystem::remove(FTemp, ec);
+  }
+}
+
+int32_t TXvaRecording::Begin(const std::filesystem::path& Folder, const std::string& Name) {
+  if (FFile) std::fclose(FFile);
+  FFile = nullptr;
+  FFinal = Folder / (Name + ".xva");
+  FTemp = Folder / (Name + ".xva.part" + std::to_string(::getpid()));
+  FFile = std::fopen(FTemp.c_str(), "wb");
+  if (!FFile || std::fwrite(XvaMarker, 1, 4, FFile) != 4) {
+    if (FFile) std::fclose(FFile);
+    FFile = nullptr;
+    std::error_code ec;
+    std::filesystem::remove(FTemp, ec);
+    ReportError(CodeCreateError, FFinal.string(), ErrorKind::Error);
+    return CodeCreateError;
+  }
+  return 0;
+}
+
+bool TXvaRecording::WriteXvaSingles(const double* Values, size_t Count) {
+  if (!FFile) return false;
+  std::vector<float> f(Count);
+  for (size_t i = 0; i < Count; ++i) f[i] = float(Values[i]);
+  return std::fwrite(f.data(), sizeof(float), Count, FFile) == Count;
+}
+
+bool TXvaRecording::Finish() {
+  if (!FFile) return false;
+  bool ok = std::fflush(FFile) == 0;
+  ok = (::fsync(fileno(FFile)) == 0) && ok;
+  ok = (std::fclose(FFile) == 0) && ok;
+  FFile = nullptr;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(FTemp, FFinal, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(FTemp, ec);
+    ReportError(CodeWriteError, FFinal.string(), ErrorKind::Error);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,71 @@
+// Recordings of a run (.xva): the marker "xva." and one frame per output
+// point, every value an IEEE single (little-endian). A frame holds the model
+// time, then q, v and the accelerations of every tree member with state, then
+// six values per constraint whenever the model has constraints (zeros where
+// the run computed no reactions), so the frame length depends on the model
+// only.
+//
+// The file is written under a temporary name in its folder and renamed to
+// <name>.xva when the run ends, so a run that dies leaves no cut file under
+// the real name.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <istream>
+#include <string>
+#include <vector>
+
+// One member of a tree with its state arrays (n_s may be 0: not recorded).
+struct TXvaFrameMember {
+  int32_t N = 0;
+  double* Q = nullptr;
+  double* V = nullptr;
+  double* A = nullptr;
+  double* QStored = nullptr;  // the reader copies q and v here too; may be null
+  double* VStored = nullptr;
+};
+
+struct TXvaFrameModel {
+  std::vector<TXvaFrameMember> Members;  // trees in order, members in order
+  int32_t ConstraintCount = 0;           // block 3 holds 6 values per constraint
+  double* Reactions = nullptr;           // force (3) then moment (3) per constraint; null: zeros
+};
+
+// Singles per frame: 1 + 3 sum n_s + 6 x constraints.
+int32_t XvaFrameLength(const TXvaFrameModel& M);
+// The frame of time t; with ReactionsOn false block 3 is zeros.
+void XvaFrameValues(double t, const TXvaFrameModel& M, bool ReactionsOn, std::vector<double>& Out);
+// Reads one frame: 0, or 39 (reported with FileName) when the read fails or
+// |t| > 100000. RecordCount grows by 6 per constraint read. Block 3 is read
+// into M.Reactions when set.
+int32_t ReadXvaFrame(std::istream& In, const TXvaFrameModel& M, double& t, int32_t& RecordCount,
+                     const std::string& FileName);
+
+class TXvaRecording {
+ public:
+  TXvaRecording() = default;
+  TXvaRecording(const TXvaRecording&) = delete;
+  TXvaRecording& operator=(const TXvaRecording&) = delete;
+  ~TXvaRecording();
+
+  // Creates the temporary file in Folder and writes the marker. On failure
+  // code 48 is reported with the path and returned; nothing is left behind.
+  int32_t Begin(const std::filesystem::path& Folder, const std::string& Name);
+  bool IsOpen() const { return FFile != nullptr; }
+  // Writes Count values as singles; false on a write error.
+  bool WriteXvaSingles(const double* Values, size_t Count);
+  // Flushes, closes and renames the file to <name>.xva; false (reported
+  // with 47) when that fails.
+  bool Finish();
+  const std::filesystem::path& FinalPath() const { return FFinal; }
+  const std::filesystem::path& TempPath() const { return FTemp; }
+
+ private:
+  std::FILE* FFile = nullptr;
+  std::filesystem::path FTemp, FFinal;
+};
+
+// The recording file's marker.
+constexpr char XvaMarker[4] = {'x', 'v', 'a', '.'};

@@ -1,0 +1,404 @@
+// The BDF step and the run loop on small models written out here: a
+// harmonic oscillator and a pendulum as one-member trees whose mass matrix
+// and force column the test gives to the tree step solve. Checked against
+// their analytic solutions, the measured order of the method, the output
+// points and the state after a run.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include "SolverTestSupport.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/BdfStep.h"
+#include "sim/solvers/Energy.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/RunLoop.h"
+#include "sim/solvers/RunState.h"
+#include "sim/solvers/TreeStep.h"
+#include "sim/solvers/XvaRecording.h"
+
+namespace {
+
+// q'' = (Force(q, v)) / Mass as a one-member tree with one coordinate.
+struct TOscillatorModel {
+  double Mass = 2;
+  std::function<double(double q, double v)> Force;
+  double q = 0, v = 0, a = 0, qp = 0, vp = 0;
+  TBdfTree Tree;
+  // The member's arrays seen by the tree step solve.
+  double B0 = 0;
+  double* BRow = &B0;
+  int32_t Prof = 0, Col = 0;
+  double F[3] = {0, 0, 0};
+  double A0 = 0;
+  double* ARow = &A0;
+  int32_t TreeProf = 0, TreeCol = 0, Saved = 0;
+  double Rhs[3] = {0, 0, 0};
+  TTreeView View;
+  TTreeStepState Step;
+  TRunModel Run;
+  std::vector<std::pair<double, double>> Outputs;  // (t, q) of every output point
+  std::vector<int32_t> Messages;
+
+  explicit TOscillatorModel(double q0, double v0) : q(q0), v(v0) {
+    Tree.Members.resize(1);
+    Tree.Members[0].Bind(1, &q, &v, &a, &qp, &vp);
+    TTreeMemberView m;
+    m.Rows = m.CoordCount = m.StateLength = 1;
+    m.B = &BRow;
+    m.Profile = &Prof;
+    m.ColProfile = &Col;
+    for (int l = 0; l < 3; ++l) {
+      m.F[l] = &F[l];
+      m.R[l] = Tree.Members[0].R[size_t(l)].data();
+    }
+    m.Dq = Tree.Members[0].Dq.data();
+    m.Dv = Tree.Members[0].Dv.data();
+    m.Acc = &a;
+    View.Members.push_back(m);
+    View.N = 1;
+    View.A = &ARow;
+    View.Profile = &TreeProf;
+    View.ColProfile = &TreeCol;
+    View.SavedProfile = &Saved;
+    for (int l = 0; l < 3; ++l) View.Rhs[l] = &Rhs[l];
+    // The model is evaluated at the predicted (stored) state.
+    Step.Evaluate = [this](TTreeView&, TTreeStepState&) {
+      B0 = Mass;
+      F[1] = -Force(qp, vp);
+    };
+    Tree.Correct = [this](TBdfTree& T, double Heff) {
+      View.Order = T.Order;
+      Step.Method = MethodBDF;
+      Step.RunCode = 0;
+      TreeStepSolve(View, Heff, Step);
+      if (Step.RunCode != 0) SetRunCode(Step.RunCode);
+    };
+    Run.Trees.push_back(&Tree);
+    Run.States.push_back(TSubsystemState{1, 1, &q, &v, &qp, &vp, nullptr});
+    Run.OutputPoint = [this](double t) { Outputs.emplace_back(t, q); };
+    Run.SendRunMessage = [this](int32_t Msg) {
+      Messages.push_back(Msg);
+      return 0;
+    };
+    Run.XvaFrame = [this](std::vector<double>& Out) { Out = {RunState.t, q, v, a}; };
+  }
+};
+
+class RunLoopTest : public BatchLogTest {
+ protected:
+  void SetUp() override {
+    BatchLogTest::SetUp();
+    FSaved = IntegrationSettings;
+    IntegrationSettings = TIntegrationSettings{};
+    ClearRunCode();
+  }
+  void TearDown() override {
+    IntegrationSettings = FSaved;
+    RunRecording = TRunRecording{};
+    BatchLogTest::TearDown();
+  }
+  static void Settings(double End, double Step, double Tol, int32_t MaxOrder = 5) {
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.EndTime = End;
+    IntegrationSettings.OutputStep = Step;
+    IntegrationSettings.Tolerance = Tol;
+    IntegrationSettings.BdfMaxOrder = MaxOrder;
+  }
+
+ private:
+  TIntegrationSettings FSaved;
+};
+
+TEST_F(RunLoopTest, OscillatorFollowsItsAnalyticSolutionAndEndsInTheInitialState) {
+  Settings(5, 0.1, 1e-7);
+  TOscillatorModel m(1.0, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * 4.0 * q; };  // w = 2
+  ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+  // 51 output points: t = 0 and one per step, the last the first >= 5 s.
+  ASSERT_EQ(m.Outputs.size(), 51u);
+  EXPECT_EQ(m.Outputs[0].first, 0.0);
+  EXPECT_EQ(m.Outputs[0].second, 1.0);
+  EXPECT_GE(m.Outputs.back().first, 5.0);
+  EXPECT_LT(m.Outputs[m.Outputs.size() - 2].first, 5.0);
+  for (const auto& [t, q] : m.Outputs) EXPECT_NEAR(q, std::cos(2 * t), 2e-5) << t;
+  // Every output point except t = 0 lies at or just beyond its output time.
+  for (size_t i = 1; i < m.Outputs.size(); ++i)
+    EXPECT_GE(m.Outputs[i].first, 0.1 * double(i) * (1 - 1e-9));
+  // The run ends in the state it started from.
+  EXPECT_EQ(m.q, 1.0);
+  EXPECT_EQ(m.v, 0.0);
+  EXPECT_EQ(RunState.t, 0.0);
+  EXPECT_FALSE(RunState.Running);
+  // Messages: 30, 31 first, 40 last, 50 once per output point.
+  ASSERT_GE(m.Messages.size(), 3u);
+  EXPECT_EQ(m.Messages[0], 30);
+  EXPECT_EQ(m.Messages[1], 31);
+  EXPECT_EQ(m.Messages.back(), 40);
+  EXPECT_EQ(std::count(m.Messages.begin(), m.Messages.end(), 50), 51);
+}
+
+// Global error at the end against the step count for every maximum order:
+// the slope of log(error) over log(steps) is -k.
+TEST_F(RunLoopTest, BdfOrderIsMeasuredForEveryMaximumOrder) {
+  for (int32_t k = 2; k <= 5; ++k) {
+    std::vector<double> logN, logE;
+    for (double tol : {1e-6, 1e-7, 1e-8, 1e-9}) {
+      Settings(5, 0.5, tol, k);
+      TOscillatorModel m(1.0, 0.0);
+      m.Force = [&m](double q, double) { return -m.Mass * q; };
+      double tEnd = 0, qEnd = 0, vEnd = 0;
+      m.Run.OutputPoint = [&](double t) {
+        tEnd = t;
+        qEnd = m.q;
+        vEnd = m.v;
+      };
+      ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+      const double err = std::hypot(qEnd - std::cos(tEnd), vEnd + std::sin(tEnd));
+      logN.push_back(std::log(double(RunState.AcceptedSteps)));
+      logE.push_back(std::log(err));
+    }
+    // Least-squares slope.
+    const double n = double(logN.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < logN.size(); ++i) {
+      sx += logN[i];
+      sy += logE[i];
+      sxx += logN[i] * logN[i];
+      sxy += logN[i] * logE[i];
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    EXPECT_NEAR(slope, -double(k), 0.3) << "max order " << k;
+  }
+}
+
+// Runs that fail: each ends with its code in the log and puts the initial
+// state back.
+TEST_F(RunLoopTest, FailuresEndWithTheirCodeAndTheInitialState) {
+  struct TCase {
+    const char* What;
+    int32_t Method;
+    std::function<void(TOscillatorModel&)> Change;
+    int32_t Code;
+    int32_t LogText;
+  };
+  const TCase Cases[] = {
+      {"Newmark has no step routine", MethodNewmark, nullptr, RunCodeMethodNotBuilt, 397},
+      {"ABM is not built", MethodABM, nullptr, RunCodeMethodNotBuilt, 397},
+      {"zero mass", MethodBDF, [](TOscillatorModel& m) { m.Mass = 0; }, 58, 392},
+      {"force NaN after 1 s", MethodBDF,
+       [](TOscillatorModel& m) {
+         m.Force = [](double, double) { return RunState.t > 1 ? std::nan("") : -1.0; };
+       },
+       RunCodeDiverged, 400},
+      {"answer 1100 to message 140", MethodBDF,
+       [](TOscillatorModel& m) {
+         m.Run.SendRunMessage = [](int32_t Msg) { return Msg == 140 ? StopAnswer : 0; };
+       },
+       RunCodeStopped, 816},
+      {"exception in message 30", MethodBDF,
+       [](TOscillatorModel& m) {
+         m.Run.SendRunMessage = [](int32_t Msg) -> int32_t {
+           if (Msg == 30) throw std::runtime_error("user routine");
+           return 0;
+         };
+       },
+       RunCodeException, 0},
+      {"exception in an output", MethodBDF,
+       [](TOscillatorModel& m) {
+         m.Run.OutputPoint = [](double t) {
+           if (t > 0.5) throw std::runtime_error("output");
+         };
+       },
+       RunCodeException, 384},
+  };
+  for (const TCase& C : Cases) {
+    MessageLog->clear();
+    Settings(5, 0.1, 1e-6);
+    IntegrationSettings.Method = C.Method;
+    TOscillatorModel m(0.3, 0.2);
+    m.Force = [&m](double q, double) { return -m.Mass * q; };
+    if (C.Change) C.Change(m);
+    EXPECT_EQ(RunIntegration(m.Run, RunModeFull), C.Code) << C.What;
+    EXPECT_EQ(m.q, 0.3) << C.What;
+    EXPECT_EQ(m.v, 0.2) << C.What;
+    EXPECT_EQ(RunCode, 0) << C.What;
+    ASSERT_FALSE(MessageLog->empty()) << C.What;
+    if (C.LogText != 0) {
+      std::string text = LoadString(C.LogText);
+      text = text.substr(0, text.find('%'));
+      EXPECT_NE(Log().find(text), std::string::npos) << C.What << "\n" << Log();
+    } else {
+      EXPECT_NE(Log().find("Error in control file, INTEGRBEGIN_MESSAGE"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(RunLoopTest, ForceTestModeGivesOnlyTheInitialPoint) {
+  Settings(5, 0.1, 1e-6);
+  TOscillatorModel m(0.5, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * 9.81 * q; };
+  ASSERT_EQ(RunIntegration(m.Run, RunModeForceTest), 0);
+  ASSERT_EQ(m.Outputs.size(), 1u);
+  EXPECT_EQ(m.Outputs[0].first, 0.0);
+  // The trial step leaves the acceleration at t = 0.
+  EXPECT_NEAR(m.a, -9.81 * 0.5, 1e-6);
+}
+
+TEST_F(RunLoopTest, FinishConditionsAreIgnoredInBatchWithAWarning) {
+  Settings(1, 0.1, 1e-6);
+  TOscillatorModel m(1.0, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * q; };
+  m.Run.HasFinishConditions = true;
+  m.Run.FinishConditionsPending = [] { return true; };  // none would ever be met
+  ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0);
+  EXPECT_EQ(m.Outputs.size(), 11u);
+  EXPECT_NE(Log().find(LoadString(386)), std::string::npos);
+}
+
+// The recording: marker, one frame per output point, written under a
+// temporary name and renamed at the end.
+TEST_F(RunLoopTest, RecordingHoldsTheMarkerAndOneFramePerOutputPoint) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vx_runloop_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Settings(1, 0.1, 1e-7);
+  TOscillatorModel m(0.5, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * q; };
+  RunRecording.On = true;
+  RunRecording.Folder = dir.string();
+  RunRecording.Name = "osc";
+  std::string xvp;
+  RunRecording.WriteParameters = [&](const std::string& Path) {
+    xvp = Path;
+    return true;
+  };
+  ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+  EXPECT_FALSE(RunRecording.Failed);
+  EXPECT_EQ(xvp, (dir / "osc.xvp").string());
+  std::ifstream in(dir / "osc.xva", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(bytes.size(), 4u + 11u * 4u * 4u);
+  EXPECT_EQ(bytes.substr(0, 4), "xva.");
+  float f[4];
+  std::memcpy(f, bytes.data() + 4, sizeof f);
+  EXPECT_EQ(f[0], 0.0f);
+  EXPECT_EQ(f[1], 0.5f);
+  EXPECT_EQ(f[2], 0.0f);
+  EXPECT_NEAR(f[3], -0.5f, 1e-5);
+  std::memcpy(f, bytes.data() + 4 + 10 * 16, sizeof f);
+  // The last frame is at the tree's time, the first at or past 1 s.
+  EXPECT_GE(f[0], 1.0f);
+  EXPECT_LT(f[0], 1.1f);
+  EXPECT_NEAR(f[1], 0.5 * std::cos(double(f[0])), 1e-5);
+  // Nothing else is left in the folder.
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 1u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(RunLoopTest, RecordingThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
+  Settings(0.5, 0.1, 1e-6);
+  TOscillatorModel m(0.5, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * q; };
+  RunRecording.On = true;
+  RunRecording.Folder = "/nonexistent_folder_of_the_test";
+  RunRecording.Name = "osc";
+  EXPECT_EQ(RunIntegration(m.Run, RunModeFull), 0);
+  EXPECT_TRUE(RunRecording.Failed);
+  EXPECT_NE(Log().find("/nonexistent_folder_of_the_test/osc.xva"), std::string::npos) << Log();
+  EXPECT_EQ(m.Outputs.size(), 6u);
+}
+
+// The example pendulum (m = 2, l = 1, J = 0.008, g = 9.81, from 0.5 rad at
+// rest) as a one-coordinate tree: its period against the complete elliptic
+// integral, its energy (through the body energy) against its initial value.
+struct TPendulumRun {
+  std::vector<std::pair<double, double>> Points;  // (t, q)
+  double MaxDrift = 0;                            // max |E - E0| / |E0|
+};
+
+TPendulumRun RunPendulum(double Step, double Tol) {
+  const double m = 2, l = 1, J = 0.008, g = 9.81;
+  IntegrationSettings.EndTime = 5;
+  IntegrationSettings.OutputStep = Step;
+  IntegrationSettings.Tolerance = Tol;
+  TOscillatorModel p(0.5, 0.0);
+  p.Mass = m * l * l + J;
+  p.Force = [&](double q, double) { return -m * g * l * std::sin(q); };
+  auto energy = [&]() {
+    TEnergyBody b;
+    b.Mass = m;
+    b.Inertia = {0, 0, 0, 0, 0, 0, 0, 0, J};
+    b.Center = {0, -l, 0};
+    const double c = std::cos(p.q), s = std::sin(p.q);
+    b.A = {c, s, 0, -s, c, 0, 0, 0, 1};
+    b.Omega = {0, 0, p.v};
+    return ComputeEnergy({b}, {0, -1, 0});
+  };
+  const double E0 = energy();
+  TPendulumRun R;
+  p.Run.OutputPoint = [&](double t) {
+    R.Points.emplace_back(t, p.q);
+    R.MaxDrift = std::max(R.MaxDrift, std::fabs(energy() - E0) / std::fabs(E0));
+  };
+  EXPECT_EQ(RunIntegration(p.Run, RunModeFull), 0);
+  return R;
+}
+
+TEST_F(RunLoopTest, PendulumPeriodMatchesTheEllipticIntegral) {
+  const double m = 2, l = 1, J = 0.008, g = 9.81, theta0 = 0.5;
+  const double period =
+      4 * std::comp_ellint_1(std::sin(theta0 / 2)) / std::sqrt(m * g * l / (m * l * l + J));
+  EXPECT_NEAR(period, 2.04194, 1e-5);
+  const TPendulumRun R = RunPendulum(0.01, 1e-6);
+  ASSERT_EQ(R.Points.size(), 501u);
+  // Downward zero crossings (q from + to -), linearly interpolated.
+  std::vector<double> crossings;
+  for (size_t i = 1; i < R.Points.size(); ++i) {
+    const auto [t0, q0] = R.Points[i - 1];
+    const auto [t1, q1] = R.Points[i];
+    if (q0 > 0 && q1 <= 0) crossings.push_back(t0 + (t1 - t0) * q0 / (q0 - q1));
+  }
+  ASSERT_GE(crossings.size(), 2u);
+  EXPECT_NEAR((crossings[1] - crossings[0]) / period, 1.0, 1e-4);
+}
+
+// With a step cap that leaves the tolerance in charge, a hundred times
+// smaller tolerance keeps the energy at least five times closer.
+TEST_F(RunLoopTest, PendulumEnergyFollowsTheTolerance) {
+  const double coarse = RunPendulum(0.5, 1e-6).MaxDrift;
+  const double fine = RunPendulum(0.5, 1e-8).MaxDrift;
+  EXPECT_LE(coarse, 1e-4);
+  EXPECT_LE(5 * fine, coarse) << coarse << " " << fine;
+}
+
+// A run that diverges keeps the frames up to the failure, each complete.
+TEST_F(RunLoopTest, DivergingRunKeepsWholeFramesUpToTheFailure) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vx_runloop_div_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Settings(5, 0.1, 1e-6);
+  TOscillatorModel m(0.5, 0.0);
+  m.Force = [](double, double) { return RunState.t > 1 ? std::nan("") : -1.0; };
+  RunRecording.On = true;
+  RunRecording.Folder = dir.string();
+  RunRecording.Name = "div";
+  EXPECT_EQ(RunIntegration(m.Run, RunModeFull), RunCodeDiverged);
+  const auto size = std::filesystem::file_size(dir / "div.xva");
+  EXPECT_EQ((size - 4) % 16, 0u);
+  EXPECT_GE((size - 4) / 16, 10u);  // the points up to 1 s
+  EXPECT_LT((size - 4) / 16, 51u);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
