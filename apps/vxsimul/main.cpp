@@ -1,5 +1,7 @@
-// vxsimul: program entry.
+// vxsimul: program entry. With /B on the command line the run is unattended:
+// no window is shown and no display is needed.
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,11 @@
 #include "sim/binding/SimServices.h"
 
 int main(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string A = argv[i];
+    if (A.size() == 2 && (A[0] == '/' || A[0] == '-') && (A[1] == 'b' || A[1] == 'B'))
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
   TProgramStart Start = StartProgram(argc, argv, "vxsimul", 2);
   if (!Start.App) return Start.ExitCode;
   // From argument 2 on: /b a batch run (messages go to the log), /f<file>

@@ -80,7 +80,11 @@ void CallLinConstr(void* a, void* b, void* c, int32_t d, int32_t isubs) {
 
 void CallEqCalc(void* MassMtrx, double* x, double* v, double* FrcVctr, void* FrcJMtrx,
                 int32_t isubs) {
-  if (auto F = Sub(isubs).Entry<TEqCalcProc>(meEqCalc)) F(MassMtrx, x, v, FrcVctr, FrcJMtrx, isubs);
+  if (auto F = Sub(isubs).Entry<TEqCalcProc>(meEqCalc)) {
+    real_** M = static_cast<real_**>(MassMtrx);
+    real_* Fv = FrcVctr;
+    F(&M, x, v, &Fv, static_cast<real_**>(FrcJMtrx), isubs);
+  }
 }
 
 void CallSingleAFrcCalc(double* force, double* moment, double* x, double* v, int32_t index,

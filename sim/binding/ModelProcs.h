@@ -68,8 +68,10 @@ typedef void (*TBodyVectorProc)(real_* out, real_* x, real_* v, integer ibody, i
 typedef void (*TJointPtCalcProc)(real_* r, real_* x, real_* unused, integer j, integer isubs);
 typedef void (*TConstrCalcProc)(real_* c, real_* x, real_* v, integer k, integer isubs);
 typedef void (*TLinConstrProc)(void* a, void* b, void* c, integer d, integer isubs);
-typedef void (*TEqCalcProc)(void* MassMtrx, real_* x, real_* v, real_* FrcVctr, void* FrcJMtrx,
-                            integer isubs);
+// MassMtrx and FrcVctr are var parameters of the library: the addresses of
+// the caller's pointer variables.
+typedef void (*TEqCalcProc)(real_*** MassMtrx, real_* x, real_* v, real_** FrcVctr,
+                            real_** FrcJMtrx, integer isubs);
 typedef void (*TLoadPairProc)(real_* force, real_* moment, real_* x, real_* v, integer index,
                               integer isubs);
 typedef void (*TParCalcProc)(real_ t, integer isubs, real_* parameters);

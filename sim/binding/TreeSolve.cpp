@@ -1,5 +1,7 @@
 #include "sim/binding/TreeSolve.h"
 
+#include "sim/binding/Dispatch.h"
+
 #include <algorithm>
 
 #include "sim/binding/MainObject.h"
@@ -60,6 +62,19 @@ void EvaluateTree(int32_t Tree, bool UseStored) {
   UserVars->ForcesCalculation = 1;
   UserVars->MassMatrixCalculation = 1;
   CalcTreeRightHandSides(UseStored, Tree);
+  // A library of the direct or composite form gives its generalized forces
+  // through EqCalc, after the passes that filled its work array.
+  UserVars->MassMatrixCalculation = 0;
+  UserVars->ForcesCalculation = 1;
+  for (int32_t s : TreeList[size_t(Tree - 1)]->Members) {
+    TSimSubsystem& S = *SimSubsystems[size_t(s)];
+    if (S.NoLibrary || !(S.ModelForm == 0 || S.ModelForm == 2 || S.ModelForm == 3)) continue;
+    double* F = S.ForceVector();
+    if (F == nullptr) continue;
+    double* x = UseStored ? S.PredictorCoords.data() : S.Coords.data();
+    double* v = UseStored ? S.PredictorVelocities.data() : S.Velocities.data();
+    CallEqCalc(S.MassRows, x, v, F, nullptr, s);
+  }
   *UserVars = UserVarsRec{};
   StoredStateFlag = false;
 }

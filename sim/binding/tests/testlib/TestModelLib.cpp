@@ -88,7 +88,7 @@ TL_EXPORT void DBCalc() {}
 TL_EXPORT void MassMCalc(integer, integer, real_*, real_*) {}
 #endif
 TL_EXPORT void RijCalc(integer, integer, real_*, real_*) {}
-TL_EXPORT void EqCalc(void*, real_*, real_*, real_*, void*, integer) {}
+TL_EXPORT void EqCalc(real_***, real_*, real_*, real_**, real_**, integer) {}
 TL_EXPORT void SMatrCalc(void*, real_*, real_*, integer, integer) {}
 
 #ifdef TL_UNDERSCORE
