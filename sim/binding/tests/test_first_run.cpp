@@ -66,10 +66,10 @@ TEST_P(FirstRunTest, GeneratedPendulumSwingsWithItsExactPeriod) {
                                        "with end;\n";
   const fs::path Bin = fs::path(VX_BUILD_ROOT) / "bin";
 
-  const TProcessResult In = RunAndWait((Bin / "vxinput").string(),
-                                       {Model.string(), "/G", "/C", GetParam(),
-                                        "/F" + (Root / "vxinput.log").string()},
-                                       {}, Root / "vxinput.out", 300000);
+  const TProcessResult In =
+      RunAndWait((Bin / "vxinput").string(),
+                 {Model.string(), "/G", "/C", GetParam(), "/F" + (Root / "vxinput.log").string()},
+                 {}, Root / "vxinput.out", 300000);
   ASSERT_TRUE(In.Ok()) << ReadAll(Root / "vxinput.log") << ReadAll(Root / "vxinput.out");
   ASSERT_TRUE(fs::exists(Model / "VxTask.so"));
 
