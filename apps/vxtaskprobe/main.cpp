@@ -117,10 +117,15 @@ int main(int argc, char** argv) {
     std::cerr << "vxtaskprobe: the library cannot answer " << What << "\n";
     return 3;
   };
-  for (const char* Name : {"InPzMem", "ParCalc", "AllCalc", "DllInitData"})
+  for (const char* Name : {"InPzMem", "FreePzMem", "ParCalc", "AllCalc", "DllInitData"})
     if (!Has(Name)) return CannotAnswer(std::string("without ") + Name);
   H.InitData();
   H.ProcAs<void (*)(int32_t)>("InPzMem")(1);
+  // The instance is released on every way out, the early answers included.
+  struct TReleaseInstance {
+    void (*Free)(int32_t);
+    ~TReleaseInstance() { Free(1); }
+  } Release{H.ProcAs<void (*)(int32_t)>("FreePzMem")};
   std::vector<double> Params = ModelConstants(Folder);
   H.ProcAs<void (*)(double, int32_t, double*)>("ParCalc")(t, 1, Params.data());
 
@@ -194,6 +199,5 @@ int main(int argc, char** argv) {
   } else {
     return Usage();
   }
-  H.ProcAs<void (*)(int32_t)>("FreePzMem")(1);
   return 0;
 }

@@ -108,7 +108,7 @@ TExprGridView::TExprGridView(TExprForm* AForm) : QTableWidget(AForm), Form(AForm
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
   setDropIndicatorShown(false);
-  setItemDelegate(new TExprGridDelegate(AForm));
+  setItemDelegate(new TExprGridDelegate(AForm, this));
   resize(400, 200);
 }
 

@@ -51,7 +51,7 @@ class TExprGridView : public QTableWidget, public TOprGrid {
 class TExprGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  explicit TExprGridDelegate(TExprForm* Form) : Form(Form) {}
+  TExprGridDelegate(TExprForm* Form, QObject* Parent) : QStyledItemDelegate(Parent), Form(Form) {}
   void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
              const QModelIndex& Index) const override;
   QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
