@@ -253,6 +253,63 @@ TEST_P(GeneratedModelsTest, StepEvaluationAndSolveFollowTheHandDerivedEquations)
   }
 }
 
+// The pendulum with a body of no mass and no inertia: its mass matrix is
+// zero. The step solve ends with the singular-matrix code and hands out
+// nothing; a batch run of the model ends after its first step with that
+// code's text, once, and a non-zero exit code.
+TEST_F(GeneratedTreeTest, AMasslessBodyEndsTheStepWithTheSingularMatrixCode) {
+  const fs::path F = Generate("synth_pendulum", "/L1", "massless", [](std::string& Text) {
+    auto Replace = [&](const std::string& From, const std::string& To) {
+      const size_t p = Text.find(From);
+      ASSERT_NE(p, std::string::npos) << From;
+      Text.replace(p, From.size(), To);
+    };
+    Replace("cnst=(m, 2,", "cnst=(m, 0,");
+    Replace("ixx=0.01; iyy=0.02; izz=0.03;", "ixx=0; iyy=0; izz=0;");
+  });
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  TSimSubsystem& S = *SimSubsystems[1];
+  for (bool Jacobian : {false, true}) {
+    SCOPED_TRACE(Jacobian ? "tree matrix" : "member block");
+    ClearRunCode();
+    S.PredictorCoords[0] = 0.3;
+    S.PredictorVelocities[0] = 0.1;
+    S.Accelerations[0] = S.CorrectionsQ[0] = S.CorrectionsV[0] = 7.0;
+    TTreeView View;
+    MakeTreeView(1, View);
+    TTreeStepState St = MakeTreeStepState(1, MethodBDF, Jacobian);
+    RhsCount = 3;
+    TreeStepSolve(View, 0.01, St);
+    EXPECT_EQ(St.RunCode, RunCodeSingularMatrix);
+    EXPECT_TRUE(St.FactorFailed);
+    EXPECT_EQ(S.MassRows[0][0], 0.0);
+    EXPECT_EQ(S.Accelerations[0], 7.0);
+    EXPECT_EQ(S.CorrectionsQ[0], 7.0);
+    EXPECT_EQ(S.CorrectionsV[0], 7.0);
+    EXPECT_EQ(RhsCount, 3);
+  }
+  MainObject.CloseModel();
+
+  const fs::path Log = Temp.Path / "massless.vxsimul.log";
+  const TProcessResult Sim = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                                        {F.string(), "/B", "/Xrun", "/F" + Log.string()}, {},
+                                        Temp.Path / "massless.vxsimul.out", 300000);
+  EXPECT_FALSE(Sim.Ok());
+  const std::string Text = ReadAll(Log), Singular = LoadString(392);
+  ASSERT_FALSE(Singular.empty());
+  size_t Count = 0;
+  for (size_t p = Text.find(Singular); p != std::string::npos; p = Text.find(Singular, p + 1))
+    ++Count;
+  EXPECT_EQ(Count, 1u) << Text;
+  // Nothing else went wrong on the way: the text and the run's end are the
+  // only errors logged.
+  size_t Errors = 0;
+  for (size_t p = Text.find("Error"); p != std::string::npos; p = Text.find("Error", p + 1))
+    ++Errors;
+  EXPECT_EQ(Errors, 2u) << Text;
+  EXPECT_NE(Text.find("58"), std::string::npos) << Text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Examples, GeneratedModelsTest,
     ::testing::Values(TCase{"synth_pendulum", "/L1"}, TCase{"synth_pendulum", "/L0"},
