@@ -67,9 +67,17 @@ Mat RotX(double q) {
 
 // The equations M a + f = 0 of a model at one state (f: the velocity terms
 // minus the generalized applied forces), as the tree evaluation leaves them.
+// The placement of a body: rotation R (body to global axes), origin r, its
+// velocity u and the angular velocity w (global axes).
+struct TBodyTruth {
+  Mat R;
+  Vec r, u, w;
+};
+
 struct TEquations {
   std::vector<std::vector<double>> M;
   std::vector<double> f;
+  std::vector<TBodyTruth> Bodies;
   // a = -M^-1 f by Cramer's rule (n = 1 or 2).
   std::vector<double> Accelerations() const {
     if (f.size() == 1) return {-f[0] / M[0][0]};
@@ -84,11 +92,14 @@ struct TEquations {
 // hinge. Gravity -9.81 z acts through the simulator's loads (autogravity).
 // With z_c = -0.1 sin q - 0.95 cos q: M = J + m |d|^2 and f = dV/dq with
 // V = m g z_c; a single hinge about a fixed axis has no velocity terms.
-TEquations Pendulum(double q, double /*v*/) {
+// The body origin hangs 1 below the hinge.
+TEquations Pendulum(double q, double v) {
   const double m = 2, J = 0.02;
   const Vec d = {0.1, 0, 0.05 - 1.0};
   const double c = std::cos(q), s = std::sin(q);
-  return {{{J + m * Dot(d, d)}}, {m * G * (-0.1 * c + 0.95 * s)}};
+  const Mat R = RotY(q);
+  const Vec r = Apply(R, {0, 0, -1}), w = {0, v, 0};
+  return {{{J + m * Dot(d, d)}}, {m * G * (-0.1 * c + 0.95 * s)}, {{R, r, Cross(w, r), w}}};
 }
 
 // examples/synth_double_pendulum: link 1 (m 1, inertia diag(0.08, 0.09,
@@ -96,12 +107,13 @@ TEquations Pendulum(double q, double /*v*/) {
 // its point (0, 0, 0.5); link 2 (m 0.5, inertia diag(0.03, 0.04, 0.005)
 // about its centre (0.03, 0, 0)) turns about link 1's x axis through link
 // 1's point (0, 0, -0.5) and its own point (0, 0, 0.4). Gravity -9.81 z is
-// in the equations. Per body: centre c_k, centre Jacobian J_k, angular
-// Jacobian W_k, and the accelerations at zero coordinate accelerations
+// in the equations (of the library; Gravity false leaves it out). Per body: centre c_k, centre
+// Jacobian J_k, angular Jacobian W_k, and the accelerations at zero coordinate accelerations
 // (centripetal and Coriolis parts) a_k, alpha_k:
 //   M_ij = sum m_k J_ki.J_kj + W_ki.I_k W_kj,
 //   f_i  = sum J_ki.(m_k a_k - m_k g) + W_ki.(I_k alpha_k + w_k x I_k w_k).
-TEquations DoublePendulum(const std::array<double, 2>& q, const std::array<double, 2>& v) {
+TEquations DoublePendulum(const std::array<double, 2>& q, const std::array<double, 2>& v,
+                          bool Gravity) {
   const double m[2] = {1, 0.5};
   const Mat Ib[2] = {{{{0.08, 0, 0}, {0, 0.09, 0}, {0, 0, 0.01}}},
                      {{{0.03, 0, 0}, {0, 0.04, 0}, {0, 0, 0.005}}}};
@@ -123,8 +135,11 @@ TEquations DoublePendulum(const std::array<double, 2>& q, const std::array<doubl
   const Vec a[2] = {
       Cross(w1, Cross(w1, c[0])),
       Add(Cross(w1, Cross(w1, h2)), Add(Cross(alpha[1], p2), Cross(w2, Cross(w2, p2))))};
-  const Vec g = {0, 0, -G};
-  TEquations E{{{0, 0}, {0, 0}}, {0, 0}};
+  const Vec g = {0, 0, Gravity ? -G : 0.0};
+  TEquations E{
+      {{0, 0}, {0, 0}},
+      {0, 0},
+      {{R1, r1, Cross(w1, r1), w1}, {R2, r2, Add(Cross(w1, h2), Cross(w2, Sub(r2, h2))), w2}}};
   for (size_t k = 0; k < 2; ++k) {
     const Vec Lin = Scale(Sub(a[k], g), m[k]);
     const Vec Rot = Add(Apply(I[k], alpha[k]), Cross(w[k], Apply(I[k], w[k])));
@@ -204,9 +219,49 @@ TEST_P(GeneratedModelsTest, StepEvaluationAndSolveFollowTheHandDerivedEquations)
   const bool Double = std::string(C.Example) == "synth_double_pendulum";
   const size_t n = Double ? 2 : 1;
   ASSERT_EQ(S.NCoords, int32_t(n));
-  auto Equations = [&](const std::vector<double>& q, const std::vector<double>& v) {
-    return Double ? DoublePendulum({q[0], q[1]}, {v[0], v[1]}) : Pendulum(q[0], v[0]);
+  auto Equations = [&](const std::vector<double>& q, const std::vector<double>& v,
+                       bool Gravity = true) {
+    return Double ? DoublePendulum({q[0], q[1]}, {v[0], v[1]}, Gravity) : Pendulum(q[0], v[0]);
   };
+  // What the bodies give and the evaluation left, kept to compare the
+  // built-in evaluation of the same model with.
+  struct TGot {
+    std::vector<double> M, f, Bodies;
+  };
+  auto Got = [&] {
+    StoredStateFlag = true;
+    TSimSubsystem& Now = *SimSubsystems[1];  // the library's or the built-in one
+    TGot R;
+    for (size_t i = 0; i < n; ++i) {
+      R.f.push_back(Now.ForceVector()[i]);
+      for (size_t j = 0; j <= i; ++j) R.M.push_back(Now.MassRows[i][j]);
+    }
+    for (size_t b = 1; b <= n; ++b) {
+      TSimRigidBody& B = *SimSubsystems[1]->Bodies[b];
+      for (const auto* V : {&B.Position(), &B.Velocity(), &B.AngularVelocity()})
+        R.Bodies.insert(R.Bodies.end(), V->begin(), V->end());
+      R.Bodies.insert(R.Bodies.end(), B.Orientation().begin(), B.Orientation().end());
+    }
+    return R;
+  };
+  // The bodies are read as the force elements of the evaluation read them:
+  // for the stored (predicted) state the evaluation was made at.
+  auto ExpectBodies = [&](const TEquations& E) {
+    StoredStateFlag = true;
+    for (size_t b = 1; b <= n; ++b) {
+      TSimRigidBody& B = *SimSubsystems[1]->Bodies[b];
+      const TBodyTruth& T = E.Bodies[b - 1];
+      for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(B.Position()[i], T.r[i], 1e-12) << "r" << b << " " << i;
+        EXPECT_NEAR(B.Velocity()[i], T.u[i], 1e-12) << "u" << b << " " << i;
+        EXPECT_NEAR(B.AngularVelocity()[i], T.w[i], 1e-12) << "w" << b << " " << i;
+        for (size_t j = 0; j < 3; ++j)  // Ai0: global to body axes
+          EXPECT_NEAR(B.Orientation()[3 * i + j], T.R[j][i], 1e-12) << "A" << b << " " << i << j;
+      }
+    }
+  };
+  std::vector<std::vector<double>> States;
+  std::vector<TGot> FromLibrary;
   std::mt19937 Rng(2024);
   auto U = [&](double a) { return std::uniform_real_distribution<double>(-a, a)(Rng); };
 
@@ -221,6 +276,10 @@ TEST_P(GeneratedModelsTest, StepEvaluationAndSolveFollowTheHandDerivedEquations)
       EXPECT_NEAR(S.ForceVector()[i], E.f[i], 1e-10) << "f " << i;
       for (size_t j = 0; j <= i; ++j) EXPECT_NEAR(S.MassRows[i][j], E.M[i][j], 1e-10) << i << j;
     }
+    ExpectBodies(E);
+    States.push_back(q);
+    States.back().insert(States.back().end(), v.begin(), v.end());
+    FromLibrary.push_back(Got());
 
     // The step solve of a BDF step of order 1 (heff^2 = x^2 / 2) with
     // reference vectors R1, R2 and R3 = 0: a = -M^-1 f, dq = R1 + heff^2 a,
@@ -250,6 +309,29 @@ TEST_P(GeneratedModelsTest, StepEvaluationAndSolveFollowTheHandDerivedEquations)
         EXPECT_NEAR(S.CorrectionsV[i], S.Residuals[1][i] + x * a[i], 1e-12 * Scale);
       }
     }
+  }
+
+  // The same model without its library: the built-in bodies and the
+  // composite-rigid-body mass matrix give the library's numbers. Without a
+  // library nothing carries the gravity that the double pendulum has in its
+  // equations (autogravity off).
+  MainObject.CloseModel();
+  ASSERT_TRUE(fs::remove(F / "VxTask.so"));
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  ASSERT_TRUE(SimSubsystems[1]->NoLibrary);
+  for (size_t k = 0; k < States.size(); ++k) {
+    const std::vector<double> q(States[k].begin(), States[k].begin() + long(n));
+    const std::vector<double> v(States[k].begin() + long(n), States[k].end());
+    SCOPED_TRACE(testing::Message() << "built in, q0 = " << q[0] << ", v0 = " << v[0]);
+    EvaluateAt(q, v);
+    TSimSubsystem& B = *SimSubsystems[1];
+    const TEquations E = Equations(q, v, !Double);
+    ExpectBodies(E);
+    const TGot Own = Got();
+    for (size_t i = 0; i < Own.M.size(); ++i) EXPECT_NEAR(Own.M[i], FromLibrary[k].M[i], 1e-12);
+    for (size_t i = 0; i < Own.Bodies.size(); ++i)
+      EXPECT_NEAR(Own.Bodies[i], FromLibrary[k].Bodies[i], 1e-12) << i;
+    for (size_t i = 0; i < n; ++i) EXPECT_NEAR(B.ForceVector()[i], E.f[i], 1e-10) << "f " << i;
   }
 }
 
