@@ -286,28 +286,45 @@ TEST_P(GeneratedModelsTest, StepEvaluationAndSolveFollowTheHandDerivedEquations)
     // dv = R2 + x a, whether the tree matrix is solved or the member's block.
     const std::vector<double> a = E.Accelerations();
     const double x = 0.004;
-    for (bool Jacobian : {false, true}) {
-      SCOPED_TRACE(Jacobian ? "tree matrix" : "member block");
-      for (size_t i = 0; i < n; ++i) {
-        S.Residuals[0][i] = U(1e-3);
-        S.Residuals[1][i] = U(1e-2);
-        S.Residuals[2][i] = 0;
+    for (int32_t Count : {2, 3})
+      for (bool Jacobian : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (Jacobian ? "tree matrix" : "member block")
+                                        << ", right-hand sides " << Count);
+        for (size_t i = 0; i < n; ++i) {
+          S.Residuals[0][i] = U(1e-3);
+          S.Residuals[1][i] = U(1e-2);
+          S.Residuals[2][i] = 0;
+          S.Accelerations[i] = 7.0;
+        }
+        std::copy(q.begin(), q.end(), S.PredictorCoords.begin());
+        std::copy(v.begin(), v.end(), S.PredictorVelocities.begin());
+        TTreeView View;
+        MakeTreeView(1, View);
+        View.Order = 1;
+        TTreeStepState St = MakeTreeStepState(1, MethodBDF, Jacobian);
+        RhsCount = Count;
+        TreeStepSolve(View, x, St);
+        ASSERT_EQ(St.RunCode, 0);
+        EXPECT_EQ(RhsCount, Count);
+        for (size_t i = 0; i < n; ++i) {
+          const double Scale = std::max(1.0, std::fabs(a[i]));
+          // Two right-hand sides leave the accelerations alone.
+          EXPECT_NEAR(S.Accelerations[i], Count == 3 ? a[i] : 7.0, 1e-10 * Scale) << "a " << i;
+          EXPECT_NEAR(S.CorrectionsQ[i], S.Residuals[0][i] + x * x / 2 * a[i], 1e-12 * Scale);
+          EXPECT_NEAR(S.CorrectionsV[i], S.Residuals[1][i] + x * a[i], 1e-12 * Scale);
+        }
       }
-      std::copy(q.begin(), q.end(), S.PredictorCoords.begin());
-      std::copy(v.begin(), v.end(), S.PredictorVelocities.begin());
-      TTreeView View;
-      MakeTreeView(1, View);
-      View.Order = 1;
-      TTreeStepState St = MakeTreeStepState(1, MethodBDF, Jacobian);
-      RhsCount = 3;
-      TreeStepSolve(View, x, St);
-      ASSERT_EQ(St.RunCode, 0);
-      for (size_t i = 0; i < n; ++i) {
-        const double Scale = std::max(1.0, std::fabs(a[i]));
-        EXPECT_NEAR(S.Accelerations[i], a[i], 1e-10 * Scale) << "a " << i;
-        EXPECT_NEAR(S.CorrectionsQ[i], S.Residuals[0][i] + x * x / 2 * a[i], 1e-12 * Scale);
-        EXPECT_NEAR(S.CorrectionsV[i], S.Residuals[1][i] + x * a[i], 1e-12 * Scale);
-      }
+
+    // The evaluation for output at the current state leaves the same
+    // equations.
+    std::copy(q.begin(), q.end(), S.Coords.begin());
+    std::copy(v.begin(), v.end(), S.Velocities.begin());
+    ClearTreeForces(1);
+    EvaluateTree(1, false);
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_NEAR(S.ForceVector()[i], E.f[i], 1e-10) << "output f " << i;
+      for (size_t j = 0; j <= i; ++j)
+        EXPECT_NEAR(S.MassRows[i][j], E.M[i][j], 1e-10) << "output " << i << j;
     }
   }
 

@@ -3,11 +3,14 @@
 // parameters, kinematics, message 190, forces, mass matrix and EqCalc; the
 // equations of additional variables; a linear model; the railway forces
 // that end the evaluation.
+#include "foundation/LangTable.h"
 #include "foundation/Translator.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/TreeStep.h"
 
 namespace fs = std::filesystem;
 
@@ -128,6 +131,35 @@ TEST_F(StepEvaluationTest, RailwayForcesWithARunCodeEndTheEvaluation) {
             (std::vector<TLibEvent>{{"ParCalc", 1, 0}, {"Pass", 100, 1}, {"UserCalc", 1, 190}}));
   EXPECT_EQ(UserVars->ForcesCalculation, 1);  // left as they were
   EXPECT_EQ(RunCode, 1017);
+}
+
+TEST_F(StepEvaluationTest, AFailingLibraryEndsTheStepWithItsTextOnce) {
+  MainObject.CloseModel();
+  const fs::path F = Temp.Path / "ffail";
+  WriteModel(F, "generation=composite;",
+             "$ Bodies\nwith body1; name=\"b\"; m=1; ixx=1; iyy=1; izz=1;\n$ Joints\n"
+             "with joint1; name=\"h\"; type=rotat; bd1=\"Base0\"; bd2=\"b\";\n"
+             "  with jnt1dof; e1y=1; e2y=1;\n");
+  PutLibrary(F, "tl_ffail");
+  MessageLog->clear();
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));  // the open's evaluation fails first
+  ClearRunCode();
+  TSimSubsystem& S = *SimSubsystems[1];
+  S.CorrectionsQ[0] = 7;
+  for (int Step = 0; Step < 3; ++Step) {
+    TTreeView View;
+    MakeTreeView(1, View);
+    TTreeStepState St = MakeTreeStepState(1, MethodBDF, false);
+    TreeStepSolve(View, 0.01, St);
+    EXPECT_EQ(St.RunCode, LibraryFailureRunCode);
+    EXPECT_EQ(S.CorrectionsQ[0], 7.0);  // nothing solved
+  }
+  EXPECT_EQ(RunCode, LibraryFailureRunCode);
+  EXPECT_TRUE(ModelCloseRequested);
+  const std::string Text = FormatText(LoadString(220), {"FFuncCalc"});
+  int32_t Lines = 0;
+  for (const std::string& L : *MessageLog) Lines += L.find(Text) != std::string::npos;
+  EXPECT_EQ(Lines, 1);
 }
 
 }  // namespace
