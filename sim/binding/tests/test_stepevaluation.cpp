@@ -81,6 +81,56 @@ TEST_F(StepEvaluationTest, PassesInOrderWithTheirFlags) {
   EXPECT_EQ(RunCode, 0);
 }
 
+// A tree of two subsystems with a library each: ParCalc of every member
+// before any kinematics, message 190 to the members in order, each pass over
+// all members, and each member's own block filled before its EqCalc.
+TEST_F(StepEvaluationTest, EveryPassGoesOverTheMembersInOrder) {
+  MainObject.CloseModel();
+  const fs::path R = Temp.Path / "root";
+  const std::string Hinge =
+      "$ Bodies\nwith body1; name=\"b\"; m=1; ixx=1; iyy=1; izz=1;\n$ Joints\n"
+      "with joint1; name=\"h\"; type=rotat; bd1=\"Base0\"; bd2=\"b\";\n"
+      "  with jnt1dof; e1y=1; e2y=1;\n";
+  WriteWholeFile(R / "input.dat",
+                 "with main; version=30; generation=composite;\n"
+                 "with subs1; name=\"w1\"; type=mbsexternal;\n  parent=a;\n"
+                 "with main;\n" +
+                     Hinge +
+                     "with joint2; name=\"link\"; type=transl; bd1=\"b\"; bd2=\"w1.b\";\n"
+                     "  with jnt1dof; e1z=1; e2z=1;\nwith end;\n");
+  WriteWholeFile(R / "a" / "input.dat",
+                 "with main; version=30; generation=composite;\n" + Hinge + "with end;\n");
+  PutLibrary(R, "tl_passes");
+  PutLibrary(R / "a", "tl_passes");
+  ASSERT_TRUE(MainObject.OpenModelFolder(R));
+  ASSERT_EQ(TreeList.size(), 1u);
+  ASSERT_EQ(TreeList[0]->Members, (std::vector<int32_t>{1, 2}));
+  for (int32_t s : {1, 2}) {
+    ASSERT_FALSE(SimSubsystems[size_t(s)]->NoLibrary) << s;
+    SimSubsystems[size_t(s)]->MassRows[0][0] = 77;
+  }
+  LibEvents.clear();
+  ClearTreeForces(1);
+  EvaluateTreeForNewton(1);
+  std::vector<TLibEvent> Seen;
+  for (const TLibEvent& E : LibEvents)
+    if (E.Name == "ParCalc" || E.Name == "AllCalc" || E.Name == "EqCalc" ||
+        (E.Name == "UserCalc" && E.B == 190))
+      Seen.push_back(E.Name == "ParCalc" ? TLibEvent{E.Name, E.A, 0} : E);
+  EXPECT_EQ(Seen, (std::vector<TLibEvent>{{"ParCalc", 1, 0},
+                                          {"ParCalc", 2, 0},
+                                          {"AllCalc", 1, 0},
+                                          {"AllCalc", 2, 0},
+                                          {"UserCalc", 1, 190},
+                                          {"UserCalc", 2, 190},
+                                          {"AllCalc", 1, 0},
+                                          {"AllCalc", 2, 0},
+                                          {"AllCalc", 1, 0},
+                                          {"EqCalc", 11, 5},
+                                          {"AllCalc", 2, 0},
+                                          {"EqCalc", 11, 5}}));
+}
+
 TEST_F(StepEvaluationTest, AdditionalVariablesGetTheLibrarysEquations) {
   // One first-order and one second-order variable after the coordinate.
   TSimSubsystem& S = *SimSubsystems[1];
