@@ -159,7 +159,10 @@ void EvaluateTreeForNewton(int32_t Tree) {
   UserVars->MMatrixPtr = nullptr;
   if (RailwayFlag && SimHooks.RailwayForces) {
     SimHooks.RailwayForces();
-    if (RunCode > 0) return;  // the flags stay as they are
+    if (RunCode > 0) {  // the flags of the call record stay as they are
+      StoredStateFlag = false;
+      return;
+    }
   }
   AllCalcPass(Members);
 
@@ -181,7 +184,7 @@ void EvaluateTreeForNewton(int32_t Tree) {
       GuardedAllCalc(s, S.PredictorCoords.data(), S.PredictorVelocities.data());
       UserVars->APredVector = nullptr;
     }
-    for (int32_t i = m - S.AdditionalVarCount(); i < m; ++i) S.MassRows[i][i] = 1.0;
+    for (int32_t i = std::max(m - S.AdditionalVarCount(), 0); i < m; ++i) S.MassRows[i][i] = 1.0;
     UserVars->ForcesCalculation = 1;
     CallEqCalc(S.MassRows, S.PredictorCoords.data(), S.PredictorVelocities.data(), S.ForceVector(),
                nullptr, s);
