@@ -331,6 +331,9 @@ TEST_F(ModelFileTest, WrittenTextReadsBackAsWritten) {
       {"with main; version=30 ;", "with joint1; type=notype; nme=1;", "with end;"},
       // A subsystem block stopped before its type: the holder has no model.
       {"with main; version=30 ;", "with subs1; name=\"w\"; ident=x;", "with end;"},
+      // A mass text holding a stray "=".
+      {"with main; version=30 ;", "with body1; ixy=0.013tyz=-g;", "with end;"},
+      {"with main; version=30 ;", "with body1; m=m*l*l/12; ixx=m*l*l/12;", "with end;"},
   };
   for (const TStrings& Lines : Cases) {
     SCOPED_TRACE(Lines[1]);

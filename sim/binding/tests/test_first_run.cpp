@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Process.h"
+#include "platform/tests/support/FileText.h"
 
 namespace fs = std::filesystem;
 
@@ -35,11 +36,6 @@ double EllipticK(double k) {
     a = an;
   }
   return M_PI / (2 * a);
-}
-
-std::string ReadAll(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
 class FirstRunTest : public ::testing::TestWithParam<const char*> {
