@@ -5,6 +5,7 @@
 // exact period.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -12,12 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "BindingTestSupport.h"
 #include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/MainObject.h"
@@ -121,24 +122,23 @@ TEST_P(FirstRunTest, GeneratedPendulumSwingsWithItsExactPeriod) {
   EXPECT_NEAR(Max / Theta0, 1.0, 1e-3);
 }
 
-// The example pendulum started at Degrees (its description file edited
-// before the synthesis), generated with the C++ back end and built once per
-// start angle into a folder removed at program exit.
-const fs::path& GeneratedPendulum(double Degrees) {
+// The example pendulum started at half a radian (given in degrees in its
+// description file, edited before the synthesis), generated with the C++
+// back end and built once into a folder removed at program exit.
+const fs::path& HalfRadianPendulum() {
   static struct TRoot {
     TTempFolder Temp;
-    std::map<double, fs::path> Built;
+    fs::path Folder;
   } Root;
-  auto it = Root.Built.find(Degrees);
-  if (it != Root.Built.end()) return it->second;
-  fs::path& F = Root.Built[Degrees];
-  F = Root.Temp.Path / ("pendulum" + std::to_string(Root.Built.size()));
+  if (!Root.Folder.empty()) return Root.Folder;
+  Root.Folder = Root.Temp.Path / "pendulum";
+  const fs::path& F = Root.Folder;
   fs::create_directories(F);
   std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat");
   const size_t p = Text.find("coord0= 5.E-1;");
   EXPECT_NE(p, std::string::npos);
   char Angle[64];
-  std::snprintf(Angle, sizeof Angle, "coord0= %.17g;", Degrees);
+  std::snprintf(Angle, sizeof Angle, "coord0= %.17g;", 0.5 * 180 / M_PI);
   if (p != std::string::npos) Text.replace(p, 14, Angle);
   std::ofstream(F / "input.dat", std::ios::binary) << Text;
   const TProcessResult R = RunAndCapture(
@@ -185,7 +185,7 @@ std::vector<double> Periods(const std::vector<TFrame>& F) {
 // Half a radian, given in degrees in the description file: the period of
 // the large swing from the complete elliptic integral (2.04194 s).
 TEST(FirstRunLargeSwing, HalfARadianSwingsWithTheEllipticPeriod) {
-  const fs::path& Model = GeneratedPendulum(0.5 * 180 / M_PI);
+  const fs::path& Model = HalfRadianPendulum();
   const std::vector<TFrame> F = RunBatchRecording(Model, "1e-6");
   ASSERT_EQ(F.size(), 501u);
   EXPECT_NEAR(F[0].q, 0.5, 1e-7);
@@ -201,7 +201,7 @@ TEST(FirstRunLargeSwing, HalfARadianSwingsWithTheEllipticPeriod) {
 // v as doubles): the swing is harmonic, with the angular frequency
 // sqrt(m g l / (m l^2 + J)).
 TEST(FirstRunLargeSwing, SmallSwingFromAStartFileHasTheLinearFrequency) {
-  const fs::path& Model = GeneratedPendulum(0.5 * 180 / M_PI);
+  const fs::path& Model = HalfRadianPendulum();
   {
     std::ofstream Xv(Model / "last.xv", std::ios::binary);
     const double State[2] = {0.01, 0.0};
@@ -243,7 +243,7 @@ double HandEnergy(double Theta, double W) {
 }
 
 TEST_F(ModelEnergyTest, EnergyOfTheBodiesWithAndWithoutALibrary) {
-  const fs::path& Generated = GeneratedPendulum(0.5 * 180 / M_PI);
+  const fs::path& Generated = HalfRadianPendulum();
   const fs::path BuiltIn = Temp.Path / "builtin";
   fs::create_directories(BuiltIn);
   fs::copy_file(Generated / "input.dat", BuiltIn / "input.dat");
@@ -262,7 +262,7 @@ TEST_F(ModelEnergyTest, EnergyOfTheBodiesWithAndWithoutALibrary) {
 }
 
 TEST_F(ModelEnergyTest, TheRunKeepsTheEnergyWithinTheTolerance) {
-  const fs::path& Model = GeneratedPendulum(0.5 * 180 / M_PI);
+  const fs::path& Model = HalfRadianPendulum();
   ASSERT_TRUE(MainObject.OpenModelFolder(Model));
   ASSERT_FALSE(SimSubsystems[1]->NoLibrary);
   const double E0 = HandEnergy(0.5, 0);
@@ -286,6 +286,45 @@ TEST_F(ModelEnergyTest, TheRunKeepsTheEnergyWithinTheTolerance) {
   EXPECT_LE(Drift[0], 1e-4);
   EXPECT_LE(Drift[1] * 5, Drift[0]);
   EXPECT_GT(Drift[0], 0);  // the check sees the state move
+}
+
+// A recording asked for into a read-only model folder: vxsimul reports 48
+// with the path and exits non-zero, and no recording appears. Permissions do
+// not stop root, so as root the folder is made read-only by a read-only bind
+// mount in a private mount namespace (skipped where namespaces are not
+// allowed); otherwise by its permissions.
+TEST(FirstRunReadOnlyFolder, ARecordingIntoAReadOnlyFolderFailsTheRun) {
+  ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
+  const fs::path& Model = HalfRadianPendulum();
+  std::ofstream(Model / "last.icf")
+      << "with integr;\ntout = 0.1; step = 0.01; error = 1e-6; method = bdf;\nwith end;\n";
+  fs::remove(Model / "pend.xva");
+  TTempFolder Out;
+  const fs::path Log = Out.Path / "vxsimul.log", Mounted = Out.Path / "mounted";
+  const std::string Vxsimul = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+  TProcessResult R;
+  if (::geteuid() == 0) {
+    R = RunAndWait("unshare",
+                   {"-m", "sh", "-c",
+                    "mount --bind -o ro \"$1\" \"$1\" && touch \"$4\" && exec \"$2\" \"$1\" /B "
+                    "/Xpend \"/F$3\"",
+                    "sh", Model.string(), Vxsimul, Log.string(), Mounted.string()},
+                   {}, Out.Path / "out", 300000);
+    if (!fs::exists(Mounted)) GTEST_SKIP() << "no private read-only mount here";
+  } else {
+    const auto Write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(Model, Write, fs::perm_options::remove);
+    R = RunAndWait(Vxsimul, {Model.string(), "/B", "/Xpend", "/F" + Log.string()}, {},
+                   Out.Path / "out", 300000);
+    fs::permissions(Model, fs::perms::owner_write, fs::perm_options::add);
+  }
+  ASSERT_TRUE(R.Started && !R.Crashed && !R.TimedOut) << R.Error;
+  EXPECT_NE(R.ExitCode, 0);
+  const std::string Text = ReadAll(Log);
+  EXPECT_NE(Text.find((Model / "pend.xva").string()), std::string::npos) << Text;
+  EXPECT_NE(Text.find(FormatText(LoadString(465), {"48"})), std::string::npos) << Text;
+  for (const auto& E : fs::directory_iterator(Model))
+    EXPECT_EQ(E.path().filename().string().find(".xva"), std::string::npos) << E.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, FirstRunTest, ::testing::Values("/L1", "/L0"),
