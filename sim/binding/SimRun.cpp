@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "model/ModelTime.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/ModelEnergy.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeSolve.h"
@@ -45,6 +47,7 @@ void BuildSimRun(TSimRun& R) {
     // The correction: the BDF right-hand sides into the subsystems' residuals,
     // the step solve of the tree, its corrections back.
     T->Correct = [view, step, members, tree](TBdfTree& B, double Heff) {
+      ModelTime = RunState.t;  // the time the libraries' ParCalc hands on
       MakeTreeView(tree, *view);
       view->Order = B.Order;
       for (size_t m = 0; m < members.size(); ++m) {
@@ -70,11 +73,15 @@ void BuildSimRun(TSimRun& R) {
   R.Frame.ConstraintCount = ConstraintFlag ? constraints : 0;
   TXvaFrameModel* frame = &R.Frame;
   R.Model.SendRunMessage = [](int32_t Message) { return MainObject.SendUserMessage(Message); };
-  R.Model.EvaluateTree = [](int32_t Tree, bool) { EvaluateTree(Tree, false); };
+  R.Model.EvaluateTree = [](int32_t Tree, bool) {
+    ModelTime = RunState.t;
+    EvaluateTree(Tree, false);
+  };
   R.Model.UpdateKinematics = [] {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
   };
   R.Model.AfterTreeStep = [](int32_t Tree) { AfterTreeStep(Tree); };
+  R.Model.ComputeEnergy = [] { return ComputeEnergy(); };
   R.Model.XvaFrame = [frame](std::vector<double>& Out) {
     XvaFrameValues(RunState.t, *frame, RunState.Reactions, Out);
   };
