@@ -24,7 +24,8 @@ TSynthesisWork& W = SynthesisWork;
 std::string ElementOwner(const char* What, int32_t Kind, size_t I) {
   std::string Name;
   if (S.CurrentModel != nullptr)
-    if (auto* E = dynamic_cast<TBasicElement*>(S.CurrentModel->ElementByIndex(int32_t(I), Kind, false)))
+    if (auto* E =
+            dynamic_cast<TBasicElement*>(S.CurrentModel->ElementByIndex(int32_t(I), Kind, false)))
       Name = S.CurrentModel->FullName(E, false);
   if (Name.empty()) Name = std::to_string(I + 1);
   return std::string(What) + " \"" + Name + "\"";
@@ -89,9 +90,8 @@ void CollectForcePairs() {
     const bool Second = !Rec.NoSecondBody;
     const int32_t Body[2] = {CheckedBodyIndex(Rec.Body1, false, Owner),
                              Second ? CheckedBodyIndex(Rec.Body2, false, Owner) : 0};
-    const int32_t Ref = Rec.ReferenceBody == BodyCode::None
-                            ? 0
-                            : CheckedBodyIndex(Rec.ReferenceBody, false, Owner);
+    const int32_t Ref =
+        Rec.ReferenceBody == BodyCode::None ? 0 : CheckedBodyIndex(Rec.ReferenceBody, false, Owner);
     const int32_t PointBody = CheckedBodyIndex(Rec.PointBody, false, Owner);
     PolyVector F, T;
     if (Ref > 0) {
@@ -216,8 +216,10 @@ void LinearForceKinematics() {
         if (!Linear) Collect(V);
         return V;
       };
-      PolyVector Vb = Sum(Bb.Velocity, Truncated(MatTVec(Ab, Cross(Bb.AngularVelocity, Rec.Point2))));
-      PolyVector Va = Sum(Truncated(MatVec(Aa, Ba.Velocity)), Truncated(Cross(Ba.AngularVelocity, rho)));
+      PolyVector Vb =
+          Sum(Bb.Velocity, Truncated(MatTVec(Ab, Cross(Bb.AngularVelocity, Rec.Point2))));
+      PolyVector Va =
+          Sum(Truncated(MatVec(Aa, Ba.Velocity)), Truncated(Cross(Ba.AngularVelocity, rho)));
       delta = Sum(Truncated(MatVec(Aa, Vb)), Negated(Va));
       theta = Sum(Truncated(MatTVec(D, Bb.AngularVelocity)), Negated(Ba.AngularVelocity));
       Reduce(delta);
