@@ -23,7 +23,6 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-
 using Vec3 = std::array<double, 3>;
 using Mat3 = std::array<Vec3, 3>;
 

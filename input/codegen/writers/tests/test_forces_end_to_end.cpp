@@ -115,8 +115,8 @@ void LinearForce(const TLinear& E, const std::vector<double>& q, const std::vect
     const Mat3 Em = Mul(Transposed(E.R0), Transposed(Relative(q)));  // R0^T D
     theta = {(Em[1][2] - Em[2][1]) / 2, (Em[2][0] - Em[0][2]) / 2, (Em[0][1] - Em[1][0]) / 2};
   } else {
-    delta = Scale(Sub(Rho(Shifted(q, qd, h), E.Point2), Rho(Shifted(q, qd, -h), E.Point2)),
-                  0.5 / h);
+    delta =
+        Scale(Sub(Rho(Shifted(q, qd, h), E.Point2), Rho(Shifted(q, qd, -h), E.Point2)), 0.5 / h);
     const Mat3 P = Relative(Shifted(q, qd, h)), Mm = Relative(Shifted(q, qd, -h));
     Mat3 dQ;
     for (int i = 0; i < 3; ++i)
@@ -243,8 +243,7 @@ std::array<double, 3> AppliedAtRest(const std::vector<double>& q, const TLoads& 
           MulV(K.R[1], {0.2, 0, -0.1}));
   AddLinear(Q, Bushing, q, {0, 0, 0}, true);
   AddLinear(Q, Dashpot, q, {0, 0, 0}, true);  // at rest: its preload
-  for (int b = 1; b <= 2; ++b)
-    AddPair(Q, q, 0, b, K.r[b], Loads.F[b], MulV(K.R[b], Loads.M[b]));
+  for (int b = 1; b <= 2; ++b) AddPair(Q, q, 0, b, K.r[b], Loads.F[b], MulV(K.R[b], Loads.M[b]));
   return Q;
 }
 
@@ -269,7 +268,8 @@ TEST_F(ForcesEndToEnd, ForceColumnIsMinusTheGeneralizedAppliedForces) {
         for (int i = 0; i < 3; ++i) {
           ASSERT_TRUE(Near(r[i], K.r[b][size_t(i)], 1e-13))
               << b << "," << i << ": " << r[i] << " vs " << K.r[b][size_t(i)] << " q " << q[0];
-          for (int j = 0; j < 3; ++j) ASSERT_TRUE(Near(A[i][j], K.R[b][size_t(j)][size_t(i)], 1e-13));
+          for (int j = 0; j < 3; ++j)
+            ASSERT_TRUE(Near(A[i][j], K.R[b][size_t(j)][size_t(i)], 1e-13));
         }
       }
       const std::array<double, 3> Q = AppliedAtRest(q, Loads);
@@ -291,9 +291,9 @@ TEST_F(ForcesEndToEnd, ForceColumnIsMinusTheGeneralizedAppliedForces) {
       double Rate = 0;
       std::array<double, 3> dL{};
       for (int j = 0; j < 3; ++j) {
-        dL[size_t(j)] = (DamperLength(Shifted(q, Unit(j), h)) -
-                         DamperLength(Shifted(q, Unit(j), -h))) *
-                        0.5 / h;
+        dL[size_t(j)] =
+            (DamperLength(Shifted(q, Unit(j), h)) - DamperLength(Shifted(q, Unit(j), -h))) * 0.5 /
+            h;
         Rate += dL[size_t(j)] * v[size_t(j)];
       }
       for (int j = 0; j < 3; ++j) Q[size_t(j)] = -c * Rate * dL[size_t(j)];
@@ -320,8 +320,8 @@ TEST_F(ForcesEndToEnd, ForcePairsJointVectorsAndJointPoints) {
   };
   auto ExpectVec = [](Vec3 Got, Vec3 Exp, const char* What) {
     for (int i = 0; i < 3; ++i)
-      EXPECT_TRUE(Near(Got[i], Exp[i], 1e-13)) << What << "[" << i << "]: " << Got[i] << " vs "
-                                               << Exp[i];
+      EXPECT_TRUE(Near(Got[i], Exp[i], 1e-13))
+          << What << "[" << i << "]: " << Got[i] << " vs " << Exp[i];
   };
   Vec3 Fo, Mo;
   // "thrust" on the slider (no second body): force in global axes, moment
@@ -329,8 +329,7 @@ TEST_F(ForcesEndToEnd, ForcePairsJointVectorsAndJointPoints) {
   Pair("ExtFrcCalc", 1, Fo, Mo);
   const Vec3 Ft = {0.7, 0, 1.1};
   ExpectVec(Fo, Ft, "thrust force");
-  ExpectVec(Mo,
-            MulV(Transposed(K.R[2]), Add({0, 0.05, 0}, Cross(MulV(K.R[2], {0, 0.1, 0}), Ft))),
+  ExpectVec(Mo, MulV(Transposed(K.R[2]), Add({0, 0.05, 0}, Cross(MulV(K.R[2], {0, 0.1, 0}), Ft))),
             "thrust moment");
   // "wind" on the base: the raw components.
   Pair("ExtFrcCalc", 2, Fo, Mo);
