@@ -232,16 +232,27 @@ TEST_F(ForceSynthesisTest, JointForceFiles) {
   EXPECT_EQ(Value(Entries[3], W), 0.5);
 }
 
-// A file that exists but cannot be appended to ends the run as an
-// input/output error; it is never replaced by a new one.
-TEST_F(ForceSynthesisTest, ExternalForceFileThatCannotBeAppendedEndsTheRun) {
-  Prepare("external_joint");
-  fs::create_directories(Parent / "VxTmp" / "ExtFrc$.dat" / "kept");
-  EXPECT_FALSE(Run("external_joint"));
-  std::string Log;
-  for (const std::string& L : *MessageLog) Log += L + "\n";
-  EXPECT_NE(Log.find("Input/output error: cannot append to"), std::string::npos) << Log;
-  EXPECT_TRUE(fs::is_directory(Parent / "VxTmp" / "ExtFrc$.dat" / "kept"));
+// A force file that exists but cannot be appended to, and a bd_rel of an
+// earlier joint that cannot be replaced, end the run as input/output errors;
+// neither is replaced by a new file nor read as the current joint's.
+TEST_F(ForceSynthesisTest, TemporaryFilesThatCannotBeWrittenEndTheRun) {
+  const struct {
+    const char *Model, *File, *Message;
+  } Cases[] = {{"external_joint", "ExtFrc$.dat", "Input/output error: cannot append to"},
+               {"forces_chain", "bd_rel", "Input/output error: cannot replace"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    MessageLog->clear();
+    fs::remove_all(Parent / "VxTmp");
+    Prepare(C.Model);
+    fs::create_directories(Parent / "VxTmp" / C.File / "kept");
+    EXPECT_FALSE(Run(C.Model));
+    std::string Log;
+    for (const std::string& L : *MessageLog) Log += L + "\n";
+    EXPECT_NE(Log.find(C.Message), std::string::npos) << Log;
+    EXPECT_TRUE(fs::is_directory(Parent / "VxTmp" / C.File / "kept"));
+    EXPECT_FALSE(fs::exists(Parent / C.Model / "integer.txt"));
+  }
 }
 
 // Edge cases of body forces, force pairs and linear elements.
