@@ -52,7 +52,8 @@ struct TForceState {
     LinForce.clear();
     for (const LinFrcSRec& R : S.LinForces) LinForce.push_back(CopyVector(R.Force));
     Pairs.clear();
-    for (const auto& P : S.ForcePairs) Pairs.emplace_back(CopyVector(P->Force), CopyVector(P->Moment));
+    for (const auto& P : S.ForcePairs)
+      Pairs.emplace_back(CopyVector(P->Force), CopyVector(P->Moment));
   }
 };
 
@@ -163,7 +164,8 @@ TEST_F(ForceSynthesisTest, ActionAndReactionCancel) {
     Prepare(C.Name, WithBlock(ChainText(), C.Block));
     ASSERT_TRUE(Run(C.Name)) << (MessageLog->empty() ? "" : MessageLog->front());
     for (int n = 0; n < 3; ++n) {
-      const std::vector<double> V = EvaluateSnapshot(Snap, State(C.jf1, C.jf2, C.Bipolar, C.Moving));
+      const std::vector<double> V =
+          EvaluateSnapshot(Snap, State(C.jf1, C.jf2, C.Bipolar, C.Moving));
       V3 F1, M1, F2, M2;
       Totals(1, V, F1, M1);
       Totals(2, V, F2, M2);
