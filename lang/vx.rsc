@@ -302,3 +302,5 @@ $ Tarnex language table: number=text, one per line.
 90423=The model was read incompletely from %s and has not been changed since: it is not written over that file
 90424=The old description %s cannot be kept as %s: %s. The model is not saved
 90425=... (%s more bytes not shown)
+827=%s: additional variables and constraints can be declared only while the model opens; the call is ignored
+90461=The force element %s has no force law of kind %s that the simulator can evaluate: it is left out of the run

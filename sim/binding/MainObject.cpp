@@ -1,5 +1,7 @@
 #include "sim/binding/MainObject.h"
 
+#include "sim/binding/ElementServices.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -382,4 +384,5 @@ void TMainObject::CloseModel() {
   LinearFlag = false;
   StoredStateFlag = false;
   DeclarationFlag = false;
+  UserVectors.clear();
 }

@@ -34,29 +34,29 @@ TEST_F(ServicesTableTest, EverySlotButTheTwoEmptyOnesHoldsARoutine) {
 }
 
 TEST_F(ServicesTableTest, AServiceNotYetAvailableAnswersNeutrallyAndStopsTheRun) {
-  ASSERT_TRUE(IsServiceStub(slotGetCoord));
-  auto GetCoord = reinterpret_cast<TGetCoordProc>(CommonData.Slots[slotGetCoord]);
-  EXPECT_EQ(GetCoord(1, 1, 0), 0.0);
+  ASSERT_TRUE(IsServiceStub(slotCreateFrictionForce));
+  auto Create =
+      reinterpret_cast<TCreateFrictionForceProc>(CommonData.Slots[slotCreateFrictionForce]);
+  EXPECT_EQ(Create(0.3, 0.4, 1e4, 10, 0), 0);
   EXPECT_EQ(RunCode, 1000);
   ASSERT_EQ(MessageLog->size(), 1u);
-  EXPECT_NE(MessageLog->front().find("GetCoord"), std::string::npos);
-  GetCoord(1, 1, 0);  // logged once
+  EXPECT_NE(MessageLog->front().find("CreateFrictionForce"), std::string::npos);
+  Create(0.3, 0.4, 1e4, 10, 0);  // logged once
   EXPECT_EQ(MessageLog->size(), 1u);
+}
 
-  // Texts come back empty in the caller's buffer.
+TEST_F(ServicesTableTest, TheServicesOfTheBindingAreInstalled) {
+  for (int32_t Slot : {0, 1, 7, 14, 15, 22, 25, 26, 28, 46, 51, 55, 58, 63, 65, 71, 75, 76, 77, 78})
+    EXPECT_FALSE(IsServiceStub(Slot)) << Slot;
+  // Without an open model every subsystem number is bad.
+  EXPECT_EQ(reinterpret_cast<TGetNBodiesProc>(CommonData.Slots[slotGetNBodies])(1), 0);
+  EXPECT_EQ(RunCode, 1000);
   char Buffer[8] = "xyz";
-  EXPECT_EQ(reinterpret_cast<TGetModelFolderProc>(CommonData.Slots[slotGetModelFolder])(Buffer, 8),
-            0);
-  EXPECT_STREQ(Buffer, "");
-  std::strcpy(Buffer, "xyz");
   reinterpret_cast<TGetBodyNameByIndexProc>(CommonData.Slots[slotGetBodyNameByIndex])(1, 1, Buffer,
                                                                                       8);
   EXPECT_STREQ(Buffer, "");
   EXPECT_EQ(reinterpret_cast<TGetSubsystemParamsProc>(CommonData.Slots[slotGetSubsystemParams])(1),
             nullptr);
-  double Value = 5;
-  reinterpret_cast<TGetJFrcProc>(CommonData.Slots[slotGetJFrc])(1, 1, Value);
-  EXPECT_EQ(Value, 5.0);
 }
 
 extern "C" integer OwnGetNBodies(integer) { return 17; }
