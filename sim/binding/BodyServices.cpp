@@ -116,9 +116,7 @@ bool CheckRel(int32_t ibody1, int32_t isubs1, int32_t ibody2, int32_t isubs2, in
 }
 
 // d from body 1's origin to point Rho of body 2 (inertial).
-V3 FromOrigin1(const TRel& Rel, const V3& Rho) {
-  return Sub(Rel.B2.Point(Rho), Rel.B1.Origin());
-}
+V3 FromOrigin1(const TRel& Rel, const V3& Rho) { return Sub(Rel.B2.Point(Rho), Rel.B1.Origin()); }
 
 V3 RelVeloc(const TRel& Rel, const V3& Rho) {
   V3 v = Rel.B2.PointVelocity(Rho);
@@ -270,9 +268,9 @@ void GetRelCoord(integer ibody1, integer isubs1, integer ibody2, integer isubs2,
   Out(Rel.ToRef(d), r);
 }
 
-void GetRelVelPoints(integer ibody1, integer isubs1, integer ibody2, integer isubs2,
-                     integer ibodyR, integer isubsR, const real_* point1, const real_* point2,
-                     real_* v, real_* rate) {
+void GetRelVelPoints(integer ibody1, integer isubs1, integer ibody2, integer isubs2, integer ibodyR,
+                     integer isubsR, const real_* point1, const real_* point2, real_* v,
+                     real_* rate) {
   Zero(v);
   if (rate != nullptr) *rate = 0;
   TRel Rel;
@@ -287,9 +285,9 @@ void GetRelVelPoints(integer ibody1, integer isubs1, integer ibody2, integer isu
 
 // The second derivative of the distance takes the accelerations of the two
 // points themselves, so that it is the derivative of the rate above.
-void GetRelAccPoints(integer ibody1, integer isubs1, integer ibody2, integer isubs2,
-                     integer ibodyR, integer isubsR, const real_* point1, const real_* point2,
-                     real_* a, real_* rate) {
+void GetRelAccPoints(integer ibody1, integer isubs1, integer ibody2, integer isubs2, integer ibodyR,
+                     integer isubsR, const real_* point1, const real_* point2, real_* a,
+                     real_* rate) {
   Zero(a);
   if (rate != nullptr) *rate = 0;
   TRel Rel;
@@ -351,16 +349,15 @@ void GetRelAng(integer ibody1, integer isubs1, integer ibody2, integer isubs2, i
       return O != nullptr ? O->ZeroOrientation : Identity();
     };
     M = MatMul(Transpose(ZeroA(Rel.B2)), A2);
-    if (Rel.Body1Given())
-      M = MatMul(M, Transpose(MatMul(Rel.B1.A(), Transpose(ZeroA(Rel.B1)))));
+    if (Rel.Body1Given()) M = MatMul(M, Transpose(MatMul(Rel.B1.A(), Transpose(ZeroA(Rel.B1)))));
   }
   double Phi = 0;
   V3 k{};
   MatrixToAxisAngle(&Phi, k.data(), M.data());
   k = Scale(k, Phi);
   if (angle != nullptr) *angle = Phi;
-  const bool RefIsBody = (ibodyR == ibody1 && isubsR == isubs1) ||
-                         (ibodyR == ibody2 && isubsR == isubs2);
+  const bool RefIsBody =
+      (ibodyR == ibody1 && isubsR == isubs1) || (ibodyR == ibody2 && isubsR == isubs2);
   if (!RefIsBody) {
     if (fromZero == 0) k = MulT(A2, k);
     if (Rel.RefGiven()) k = Mul(Rel.R.A(), k);
@@ -384,8 +381,7 @@ void GetRelAccAng(integer ibody1, integer isubs1, integer ibody2, integer isubs2
   if (!CheckRel(ibody1, isubs1, ibody2, isubs2, ibodyR, isubsR, "GetRelAccAng", Rel)) return;
   if (isubs2 == 0) return;
   V3 e = Rel.B2.Eps();
-  if (Rel.Body1Given())
-    e = Sub(Sub(e, Rel.B1.Eps()), Cross(Rel.B1.Omega(), RelVelAng(Rel)));
+  if (Rel.Body1Given()) e = Sub(Sub(e, Rel.B1.Eps()), Cross(Rel.B1.Omega(), RelVelAng(Rel)));
   Out(Rel.ToRef(e), epsilon);
 }
 

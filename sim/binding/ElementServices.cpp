@@ -76,11 +76,10 @@ M3 SubsystemAxesOrientation(TSimSubsystem& S, int32_t ibody) {
   if (ibody < 1) return Identity();
   if (!S.NoLibrary) {
     M3 A = Identity();
-    double* x = S.PredictorCoords.size() == S.Coords.size() ? S.PredictorCoords.data()
-                                                             : S.Coords.data();
-    double* v = S.PredictorVelocities.size() == S.Velocities.size()
-                    ? S.PredictorVelocities.data()
-                    : S.Velocities.data();
+    double* x =
+        S.PredictorCoords.size() == S.Coords.size() ? S.PredictorCoords.data() : S.Coords.data();
+    double* v = S.PredictorVelocities.size() == S.Velocities.size() ? S.PredictorVelocities.data()
+                                                                    : S.Velocities.data();
     CallAi0Calc(A.data(), x, v, ibody, S.isubs);
     return A;
   }
@@ -98,8 +97,8 @@ void AddTo(double* Entry, const V3& v, double Sign) {
 
 // The reaction on body 1 of a load (F in subsystem-2 axes, M in body-2
 // axes after the caller's turns; both about body 2's origin).
-void ApplyReaction(TSimSubsystem& S1, int32_t ibody1, TSimSubsystem& S2, int32_t ibody2, V3 F,
-                   V3 M, const M3& A2) {
+void ApplyReaction(TSimSubsystem& S1, int32_t ibody1, TSimSubsystem& S2, int32_t ibody2, V3 F, V3 M,
+                   const M3& A2) {
   // To inertial axes: F from subsystem-2 axes, M from body-2 axes.
   M = MulT(A2, M);
   if (Placed(S2)) {
@@ -448,8 +447,7 @@ void RefreshGraphicObject(integer n, integer isubs) {
     if (TInpGraphicObject* G = M->GraphicObjects.Object(n - 1)) G->UpdateGeometry();
 }
 
-void GetElementVectors(integer n, integer isubs, integer kind, const real_* point,
-                       real_* vector) {
+void GetElementVectors(integer n, integer isubs, integer kind, const real_* point, real_* vector) {
   (void)n;
   (void)kind;
   (void)point;

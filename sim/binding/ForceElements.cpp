@@ -80,13 +80,13 @@ void TSimBipolarFrc::Evaluate() {
   // Body 2 takes the force at its point, body 1 the reaction at its own.
   const double NoMoment[3] = {0, 0, 0};
   if (Body2 > 0) {
-    VxService::AddForceToBodyAtPoint(0, 0, Body2, Subsys2, Attach2.data(), Force.data(),
-                                     NoMoment, 1);
+    VxService::AddForceToBodyAtPoint(0, 0, Body2, Subsys2, Attach2.data(), Force.data(), NoMoment,
+                                     1);
   }
   if (Body1 > 0) {
     const V3 Minus = Scale(Force, -1);
-    VxService::AddForceToBodyAtPoint(0, 0, Body1, Subsys1, Attach1.data(), Minus.data(),
-                                     NoMoment, 1);
+    VxService::AddForceToBodyAtPoint(0, 0, Body1, Subsys1, Attach1.data(), Minus.data(), NoMoment,
+                                     1);
   }
   if (!Stiff || !LawJacobian) return;
   const double k = -VelocityStepFactor * LawDv - PositionStepFactor * LawDx;
@@ -199,13 +199,12 @@ void GetJFrc(integer isubs, integer k, real_& value) {
 
 void InstallForceElements() {
   for (int32_t Type = -1; Type <= 12; ++Type) {
-    RegisterSimElementClass(
-        ElementKind::BipolarForces, Type,
-        {BipolarForceList, [Type](TSimSubsystem* S, TBasicElement* E) {
-           auto F = std::make_unique<TSimBipolarFrc>(E);
-           if (!F->SetLawKind(Type, S->NoLibrary)) ReportNoLaw(E, Type);
-           return std::unique_ptr<TSimBasicElement>(std::move(F));
-         }});
+    RegisterSimElementClass(ElementKind::BipolarForces, Type,
+                            {BipolarForceList, [Type](TSimSubsystem* S, TBasicElement* E) {
+                               auto F = std::make_unique<TSimBipolarFrc>(E);
+                               if (!F->SetLawKind(Type, S->NoLibrary)) ReportNoLaw(E, Type);
+                               return std::unique_ptr<TSimBasicElement>(std::move(F));
+                             }});
     RegisterSimElementClass(
         ElementKind::Joints, Type,
         {JointForceList, [Type](TSimSubsystem* S, TBasicElement* E) {

@@ -6,8 +6,8 @@
 #include "model/ForceLawLists.h"
 #include "model/ForceLaws.h"
 #include "model/ModelTime.h"
-#include "model/Points.h"
 #include "model/PointForceLaws.h"
+#include "model/Points.h"
 #include "model/VXObject.h"
 #include "sim/binding/Dispatch.h"
 
@@ -54,8 +54,7 @@ void TLinearScalarFrc::Prepare() {
   X0 = Evaluate(L->x0);
 }
 
-void TLinearScalarFrc::GetForce(double& F, double& dFdx, double x, double v, double,
-                                double& dFdv) {
+void TLinearScalarFrc::GetForce(double& F, double& dFdx, double x, double v, double, double& dFdv) {
   if (ArgumentIsX) {
     F = K * (x - X0);
     if (LawJacobian) {
@@ -308,8 +307,7 @@ void TListScalarFrc::Compile() {
     if (dynamic_cast<TExpressionScalarFrc*>(M.get())) M->Compile();
 }
 
-void TListScalarFrc::GetForce(double& F, double& dFdx, double x, double v, double t,
-                              double& dFdv) {
+void TListScalarFrc::GetForce(double& F, double& dFdx, double x, double v, double t, double& dFdv) {
   F = dFdx = dFdv = 0;
   for (auto& M : Members) {
     double f = 0, dx = 0, dv = 0;
@@ -320,8 +318,7 @@ void TListScalarFrc::GetForce(double& F, double& dFdx, double x, double v, doubl
   }
 }
 
-double TListScalarFrc::GetValue(double x, double v, double t, double Frequency,
-                                double Amplitude) {
+double TListScalarFrc::GetValue(double x, double v, double t, double Frequency, double Amplitude) {
   double Sum = 0;
   for (auto& M : Members) Sum += M->GetValue(x, v, t, Frequency, Amplitude);
   return Sum;

@@ -35,11 +35,11 @@ class LibraryServicesTest : public BindingTest {
     fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "synth_double_pendulum" / "input.dat",
                   GeneratedFolder / "input.dat");
     const fs::path Bin = fs::path(VX_BUILD_ROOT) / "bin";
-    const TProcessResult R = RunAndWait(
-        (Bin / "vxinput").string(),
-        {GeneratedFolder.string(), "/G", "/C", "/L1",
-         "/F" + (GeneratedFolder.parent_path() / "vxinput.log").string()},
-        {}, GeneratedFolder.parent_path() / "vxinput.out", 300000);
+    const TProcessResult R =
+        RunAndWait((Bin / "vxinput").string(),
+                   {GeneratedFolder.string(), "/G", "/C", "/L1",
+                    "/F" + (GeneratedFolder.parent_path() / "vxinput.log").string()},
+                   {}, GeneratedFolder.parent_path() / "vxinput.out", 300000);
     ASSERT_TRUE(R.Ok());
     ASSERT_TRUE(fs::exists(GeneratedFolder / "VxTask.so"));
   }
@@ -269,7 +269,7 @@ TEST_F(LibraryServicesTest, BadNumbersAreRefusedWithoutChangingAnything) {
   const double P[3] = {1, 2, 3};
   struct TCase {
     const char* Name;
-    int32_t Code;  // 0: refused without a message
+    int32_t Code;                // 0: refused without a message
     std::function<bool()> Call;  // true when the neutral answer came back
   };
   double Out[3] = {7, 7, 7};
