@@ -167,6 +167,9 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   void JointConstraintGeometry(int32_t k, double* c) override;
   void SetupJoints() override;
   void CalcForces(int32_t Arg) override;
+  // The elements' step and reset handlers (laws with memory).
+  void FireStepEvents() override;
+  void Reset(bool SkipKinematics) override;
   // The cut-joint coordinates follow the additional variables: their first
   // coordinates (and their values) move up by the additional variables
   // placed since the last call.

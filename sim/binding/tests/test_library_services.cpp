@@ -5,15 +5,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "foundation/Globals.h"
+#include "model/ForceLaws.h"
 #include "modellib/CommonData.h"
 #include "platform/Process.h"
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/ElementServices.h"
+#include "sim/binding/ForceElements.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimMath.h"
+#include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -439,6 +444,164 @@ TEST_F(LibraryServicesTest, AdditionalVariablesOnlyInTheDeclarationWindow) {
   EXPECT_EQ(SetUserConstraints(2, 1), -1);
   EXPECT_EQ(SetUserConstraints(1, 2), 0);
   EXPECT_EQ(S->UserConstraintCount, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A model library generated from an example, in a folder of its own.
+fs::path GenerateExample(const std::string& Name, const fs::path& Root) {
+  const fs::path F = Root / Name;
+  fs::create_directories(F);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat", F / "input.dat");
+  const fs::path Bin = fs::path(VX_BUILD_ROOT) / "bin";
+  const TProcessResult R =
+      RunAndWait((Bin / "vxinput").string(),
+                 {F.string(), "/G", "/C", "/L1", "/F" + (Root / (Name + ".log")).string()}, {},
+                 Root / (Name + ".out"), 300000);
+  EXPECT_TRUE(R.Ok());
+  return F;
+}
+
+class GeneratedForceElementsTest : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    InstallModelEvaluation();
+  }
+};
+
+TEST_F(GeneratedForceElementsTest, BipolarSpringLoadsItsBodies) {
+  const fs::path F = GenerateExample("spring_mass", Temp.Path);
+  ASSERT_TRUE(fs::exists(F / "VxTask.so"));
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  TSimSubsystem& S = *SimSubsystems[1];
+  ASSERT_EQ(S.ElementLists[BipolarForceList].size(), 1u);
+  auto* B = static_cast<TSimBipolarFrc*>(S.ElementLists[BipolarForceList][0]);
+  EXPECT_TRUE(B->Enabled);
+  S.Coords = {0.05};
+  S.Velocities = {0.3};
+  S.PredictorCoords = S.Coords;
+  S.PredictorVelocities = S.Velocities;
+  EvaluateTree(1, true);
+  // The points are 1.05 apart, the free length 1: k (L - l0) pulls back.
+  EXPECT_NEAR(B->Argument, 1.05, 1e-12);
+  EXPECT_NEAR(B->Rate, 0.3, 1e-12);
+  EXPECT_NEAR(B->LawForce, -200 * 0.05, 1e-9);
+  EXPECT_NEAR(S.BodyForce(1)[0], -10, 1e-9);
+  // The library's generalized force: M a + f = 0 with f = +k (q - l0 + 1).
+  EXPECT_NEAR(S.ForceVector()[0], 10, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const fs::path& P) {
+  std::ifstream In(P, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+// A block on a slide held by a bipolar linear spring along the slide, run
+// by vxsimul in batch: it oscillates with the period 2 pi sqrt(m / k).
+TEST_F(GeneratedForceElementsTest, SpringMassRunsWithItsPeriod) {
+  const fs::path F = GenerateExample("spring_mass", Temp.Path);
+  ASSERT_TRUE(fs::exists(F / "VxTask.so"));
+  std::ofstream(F / "last.icf") << "with integr;\n"
+                                   "tout = 3; step = 0.01; error = 1e-8; method = bdf;\n"
+                                   "with end;\n";
+  const fs::path Bin = fs::path(VX_BUILD_ROOT) / "bin";
+  const TProcessResult R =
+      RunAndWait((Bin / "vxsimul").string(),
+                 {F.string(), "/B", "/Xrun", "/F" + (Temp.Path / "vxsimul.log").string()}, {},
+                 Temp.Path / "vxsimul.out", 300000);
+  ASSERT_TRUE(R.Ok()) << ReadAll(Temp.Path / "vxsimul.log");
+  const std::string X = ReadAll(F / "run.xva");
+  ASSERT_GT(X.size(), 4u);
+  ASSERT_EQ((X.size() - 4) % 16, 0u);
+  struct TFrame {
+    float t, q, v, a;
+  };
+  std::vector<TFrame> Fr((X.size() - 4) / 16);
+  std::memcpy(Fr.data(), X.data() + 4, Fr.size() * sizeof(TFrame));
+  EXPECT_NEAR(Fr[0].q, 0.05, 1e-7);
+  // The start: the spring stretched by 0.05, the acceleration -k 0.05 / m.
+  EXPECT_NEAR(Fr[0].a, -200 * 0.05 / 1.5, 1e-5);
+  std::vector<double> Cross;
+  for (size_t i = 1; i < Fr.size(); ++i)
+    if (Fr[i - 1].q > 0 && Fr[i].q <= 0)
+      Cross.push_back(Fr[i - 1].t +
+                      (Fr[i].t - Fr[i - 1].t) * Fr[i - 1].q / (Fr[i - 1].q - Fr[i].q));
+  ASSERT_GE(Cross.size(), 4u);
+  const double Period = (Cross.back() - Cross.front()) / double(Cross.size() - 1);
+  EXPECT_NEAR(Period / (2 * M_PI * std::sqrt(1.5 / 200.0)), 1.0, 1e-5);
+}
+
+// A joint force on the slide coordinate with a linear law: its force is the
+// law at the coordinate, and the library reads it back by its number.
+TEST_F(GeneratedForceElementsTest, JointForceAnswersTheLibrary) {
+  const fs::path F = GenerateExample("spring_mass", Temp.Path);
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  TSimSubsystem& S = *SimSubsystems[1];
+  TBFrcLinear Law(nullptr);
+  Law.k = "40";
+  Law.x0 = "0.01";
+  auto J = std::make_unique<TSimJointFrc>(&S, nullptr, JointForceCode(0, 0, 1));
+  J->LawData = &Law;
+  ASSERT_TRUE(J->SetLawKind(0, false));
+  EXPECT_EQ(J->Law->Number, 11001);
+  EXPECT_EQ(J->CoordIndex, 1);
+  J->Prepare();
+  TSimJointFrc* Joint = J.get();
+  S.ElementLists[JointForceList].push_back(Joint);
+  S.Elements.push_back(std::move(J));
+  S.Coords = {0.06};
+  S.Velocities = {0.2};
+  S.PredictorCoords = S.Coords;
+  S.PredictorVelocities = S.Velocities;
+  EvaluateTree(1, true);
+  EXPECT_NEAR(Joint->Argument, 0.06, 1e-15);
+  EXPECT_NEAR(Joint->Rate, 0.2, 1e-15);
+  EXPECT_NEAR(Joint->LawForce, -40 * 0.05, 1e-12);
+  double Value = 0;
+  VxService::InitJFrc(1);
+  VxService::GetJFrc(1, 1, Value);
+  EXPECT_EQ(Value, Joint->LawForce);
+  EXPECT_EQ(RunCode, 0);
+  // A number outside the list: error 1003 with the name, 0, run code 1000.
+  Value = 5;
+  VxService::GetJFrc(1, 2, Value);
+  EXPECT_EQ(Value, 0.0);
+  EXPECT_EQ(RunCode, 1000);
+  EXPECT_TRUE(LogHas("GetJFrc"));
+}
+
+// A bipolar force whose law kind has no law class is kept out of the run
+// and said once.
+TEST_F(GeneratedForceElementsTest, AForceWithoutLawIsDisabledAndReported) {
+  const fs::path F = Temp.Path / "nolaw";
+  fs::create_directories(F);
+  std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "spring_mass" / "input.dat");
+  const size_t p = Text.find("type=linear");
+  ASSERT_NE(p, std::string::npos);
+  Text.replace(p, 11, "type=eplast");
+  const size_t k = Text.find("  argument=x; \n  k=k; x0=l0; \n");
+  ASSERT_NE(k, std::string::npos);
+  Text.erase(k, std::string("  argument=x; \n  k=k; x0=l0; \n").size());
+  std::ofstream(F / "input.dat") << Text;
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  TSimSubsystem& S = *SimSubsystems[1];
+  ASSERT_EQ(S.ElementLists[BipolarForceList].size(), 1u);
+  auto* B = static_cast<TSimBipolarFrc*>(S.ElementLists[BipolarForceList][0]);
+  EXPECT_FALSE(B->Enabled);
+  EXPECT_EQ(B->Law, nullptr);
+  EXPECT_TRUE(LogHas("spring"));
+  S.Coords = {0.05};
+  S.PredictorCoords = S.Coords;
+  S.Velocities = S.PredictorVelocities = {0.0};
+  EvaluateTree(1, true);
+  EXPECT_EQ(S.BodyForce(1)[0], 0.0);
 }
 
 }  // namespace

@@ -98,13 +98,13 @@ TEST(ScalarForceLaws, PointTablesAtTheirEdges) {
     double a, F, Slope;
   };
   const std::vector<TCase> Cases = {
-      {{{1, 5}}, 1, 0, 0},                       // one point: nothing
-      {{{0, 0}, {1, 2}, {3, 4}}, 2, 3, 1},       // inside
-      {{{3, 4}, {0, 0}, {1, 2}}, 2, 3, 1},       // unsorted: the same
-      {{{0, 0}, {1, 2}, {3, 4}}, -1, -2, 2},     // left of the table
-      {{{0, 0}, {1, 2}, {3, 4}}, 5, 6, 1},       // right of the table
+      {{{1, 5}}, 1, 0, 0},                          // one point: nothing
+      {{{0, 0}, {1, 2}, {3, 4}}, 2, 3, 1},          // inside
+      {{{3, 4}, {0, 0}, {1, 2}}, 2, 3, 1},          // unsorted: the same
+      {{{0, 0}, {1, 2}, {3, 4}}, -1, -2, 2},        // left of the table
+      {{{0, 0}, {1, 2}, {3, 4}}, 5, 6, 1},          // right of the table
       {{{0, 0}, {1, 2}, {1, 7}, {2, 7}}, 1, 2, 2},  // the first point at a
-      {{{1, 2}, {1, 7}}, 1, 7, 0},               // equal abscissas
+      {{{1, 2}, {1, 7}}, 1, 7, 0},                  // equal abscissas
   };
   for (const TCase& C : Cases) {
     TBFrcPoints Data(nullptr);
