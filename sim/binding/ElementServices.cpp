@@ -17,6 +17,7 @@
 #include "platform/Messages.h"
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/FileFunctions.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimMath.h"
 #include "sim/binding/SimServices.h"
@@ -647,4 +648,6 @@ void InstallElementServices() {
   VX_PUT(SetAdditionalVariables)
   VX_PUT(SetUserConstraints)
 #undef VX_PUT
+  Put(slotGetFileFunctionValue,
+      static_cast<TGetTFunctionFromFileProc>(&VxService::GetFileFunctionValue));
 }

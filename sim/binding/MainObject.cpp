@@ -1,7 +1,5 @@
 #include "sim/binding/MainObject.h"
 
-#include "sim/binding/ElementServices.h"
-
 #include <algorithm>
 #include <exception>
 
@@ -18,6 +16,7 @@
 #include "model/VXObject.h"
 #include "modellib/CommonData.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/ElementServices.h"
 #include "sim/binding/ModelLibrary.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/errors/ErrorCodes.h"

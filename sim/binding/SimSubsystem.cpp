@@ -12,6 +12,7 @@
 #include "model/Subsystems.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
+#include "sim/binding/FileFunctions.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
 
@@ -167,6 +168,7 @@ void TSimSubsystem::Prepare() {
   if (ModelObject == nullptr) return;
   for (auto& B : Bodies) B->Prepare();
   for (auto& E : Elements) E->Prepare();
+  PrepareFileFunctions(*this);
   Translation = {ModelObject->Position.x, ModelObject->Position.y, ModelObject->Position.z};
   for (size_t k = 0; k < 9; ++k) Rotation[k] = ModelObject->Rotation.e[k];
   Translated = (Translation[0] * Translation[0] + Translation[1] * Translation[1] +
