@@ -89,8 +89,8 @@ void PrepareFileFunctions(TSimSubsystem& S) {
       const std::string& Name = D->TimeFunction->FileName;
       const auto Path = JoinInsideFolder(S.Folder, TrimText(Name));
       if (!Path) {
-        LoggedMessageDlg(FormatText(LoadString(90463), {Name, R->ModelJoint->GetName()}),
-                         mtWarning, TMsgDlgButtons{mbOK});
+        LoggedMessageDlg(FormatText(LoadString(90463), {Name, R->ModelJoint->GetName()}), mtWarning,
+                         TMsgDlgButtons{mbOK});
       } else if (!F->LoadFromFile(*Path)) {
         LoggedMessageDlg(FormatText(LoadString(90462), {Path->string(), R->ModelJoint->GetName()}),
                          mtWarning, TMsgDlgButtons{mbOK});

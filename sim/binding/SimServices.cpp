@@ -12,6 +12,7 @@
 #include "modellib/CommonData.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/ForceElements.h"
+#include "sim/binding/LinearForceElements.h"
 #include "sim/errors/ErrorCodes.h"
 
 namespace {
@@ -100,6 +101,7 @@ void InstallSimulationServices() {
   InstallVectorServices();
   InstallElementServices();
   InstallForceElements();
+  InstallLinearForceElements();
   for (int32_t Slot = 0; Slot < CommonDataSlotCount; ++Slot) {
     if (Slot == slotEmpty27 || Slot == slotEmpty72 || IsVectorServiceSlot(Slot)) continue;
     TServiceProc& Entry = CommonData.Slots[size_t(Slot)];

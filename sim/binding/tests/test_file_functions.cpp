@@ -48,8 +48,8 @@ class FileFunctionTest : public BindingTest {
 TEST_F(FileFunctionTest, SamplesAreReadAsASmoothFunction) {
   // y = 2 t + 1 sampled with comments, blank-free lines and CR LF ends.
   TFileFunction F;
-  ASSERT_TRUE(F.LoadFromFile(Write("line.txt",
-                                   "% time value\r\n0 1\r\nignored\r\n1 3\r\n2 5\r\n  3   7\r\n")));
+  ASSERT_TRUE(F.LoadFromFile(
+      Write("line.txt", "% time value\r\n0 1\r\nignored\r\n1 3\r\n2 5\r\n  3   7\r\n")));
   ASSERT_EQ(F.Samples->Count(), 4);
   double v, d1, d2;
   F.GetValue(v, d1, d2, 1.5);
@@ -100,9 +100,8 @@ TEST_F(FileFunctionTest, AMissingOrOutsideFileIsSaidOnceAndYieldsZero) {
     ASSERT_TRUE(MainObject.OpenModelFolder(F));
     ASSERT_EQ(SimSubsystems[1]->FileFunctions.size(), 1u);
     auto Said = [&] {
-      return std::count_if(MessageLog->begin(), MessageLog->end(), [&](const std::string& L) {
-        return L.find(Name) != std::string::npos;
-      });
+      return std::count_if(MessageLog->begin(), MessageLog->end(),
+                           [&](const std::string& L) { return L.find(Name) != std::string::npos; });
     };
     EXPECT_EQ(Said(), 1);
     MainObject.PrepareSubsystems();  // prepared again: not said again

@@ -1,0 +1,34 @@
+// The linear force element: force and moment on body 2 from the deflection
+// (or the relative velocity) of its attachment frame against a neutral
+// point given in body-1 axes, through 6x6 stiffness or damping matrices,
+// with preload and an optional bilinear second branch; the opposite load on
+// body 1. Registered with the subsystem build for both types.
+#pragma once
+
+#include <array>
+
+#include "sim/binding/SimElements.h"
+
+class TLFrc;
+
+inline constexpr const char* LinearForceList = "LinearForces";
+
+class TSimLFrc : public TSimAppliedForce {
+ public:
+  explicit TSimLFrc(TBasicElement* AModelElement);
+  void Prepare() override;
+  void Evaluate() override;
+  bool LinearForceState(double* o1, double* o2, double* o3) const override;
+
+  TLFrc* Model = nullptr;
+  bool Damping = false;  // type diss: the matrices act on velocities
+  std::array<double, 9> Ctt{}, Ctr{}, Crt{}, Crr{}, Btt{}, Btr{}, Brt{}, Brr{};
+  std::array<bool, 8> NonZero{};  // Ctt, Ctr, Crt, Crr, Btt, Btr, Brt, Brr
+  TVec3 ro2{}, F0{}, n{};
+  std::array<double, 9> R0{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double h = 0, s0 = 0, e0 = 0, k1 = 0, k2 = 0;
+  bool Bilinear = false;
+  TVec3 Deflection{}, Rotation{};
+};
+
+void InstallLinearForceElements();
