@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "foundation/Parser.h"
+#include "model/CamSpring.h"
 #include "model/LinearForces.h"
 #include "model/ModelEvaluator.h"
+#include "model/SpecialForces.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimMath.h"
@@ -155,11 +157,82 @@ bool TSimLFrc::LinearForceState(double* o1, double* o2, double* o3) const {
   return true;
 }
 
+TSimSpring::TSimSpring(TBasicElement* AModelElement) : TSimAppliedForce(AModelElement) {
+  if (auto* S = dynamic_cast<TSpecialFrc*>(AModelElement))
+    Spring = dynamic_cast<TSpringFrc*>(S->Data.get());
+}
+
+void TSimSpring::Prepare() {
+  if (Spring != nullptr) Spring->Recalculate();
+  TSimBiLinkElement::Prepare();
+  if (Spring == nullptr) return;
+  TIdentifierList* Ids = OwningIdentifiers(Spring);
+  auto Value = [&](const std::string& T) { return T.empty() ? 0.0 : EvaluateText(Ids, T); };
+  ro2 = {Spring->Point2.x, Spring->Point2.y, Spring->Point2.z};
+  for (size_t i = 0; i < 3; ++i) F0[i] = Value(Spring->ForceText[i]);
+  for (size_t k = 0; k < 9; ++k) R0[k] = Spring->Rotation.e[k];
+  cl = Spring->clVal;
+  cs = Spring->csVal;
+  cphi = Spring->cphiVal;
+  ca = Spring->caVal;
+  IAxis = Spring->IAxis;
+  c = Spring->HeightVal * 0.5 * cs;
+  if (IAxis % 2 != 0) c = -c;
+}
+
+void TSimSpring::Evaluate() {
+  Force = Moment2 = {};
+  if (!Enabled) {
+    Moment1 = {};
+    return;
+  }
+  UpdateAttachPoints(true, true);
+  const M3 A1 = BodyObj1 != nullptr ? M3(BodyObj1->Orientation()) : Identity();
+  const M3 A2 = BodyObj2 != nullptr ? M3(BodyObj2->Orientation()) : Identity();
+  const V3 P1 = BodyObj1 != nullptr ? V3(Pos1) : Attach1;
+  const V3 P2 = BodyObj2 != nullptr ? V3(Pos2) : Attach2;
+  const M3 Q = MatMul(A2, Transpose(A1));
+  const V3 D = Mul(A1, Sub(Add(P1, MulT(A1, Sub(ro2, Attach1))), P2));
+  const M3 Mr = MatMul(Transpose(R0), Q);
+  const V3 p{(Mr[7] - Mr[5]) / 2, (Mr[2] - Mr[6]) / 2, (Mr[3] - Mr[1]) / 2};
+  V3 F{}, M{};
+  switch (IAxis) {
+    case 0:
+    case 1:
+      F = {cl * D[0], cs * D[1] - c * p[2], cs * D[2] + c * p[1]};
+      M = {ca * p[0], cphi * p[1] + c * D[2], cphi * p[2] - c * D[1]};
+      break;
+    case 2:
+    case 3:
+      F = {cs * D[0] + c * p[2], cl * D[1], cs * D[2] - c * p[0]};
+      M = {cphi * p[0] - c * D[2], ca * p[1], cphi * p[2] + c * D[0]};
+      break;
+    case 4:
+    case 5:
+      F = {cs * D[0] - c * p[1], cs * D[1] + c * p[0], cl * D[2]};
+      M = {cphi * p[0] + c * D[1], cphi * p[1] - c * D[0], ca * p[2]};
+      break;
+    default:
+      break;
+  }
+  F = Add(F, F0);
+  const V3 d = Mul(A1, Sub(P2, P1));
+  Moment1 = Scale(Add(M, Cross(d, F)), -1);
+  Force = MulT(A1, F);
+  Moment2 = Mul(Q, M);
+  ApplyElementForce(true);
+}
+
 void InstallLinearForceElements() {
+  RegisterSimElementClass(
+      ElementKind::SpecialForces, SpecialForceType::Spring,
+      {SpringList, [](TSimSubsystem*, TBasicElement* E) {
+         return std::unique_ptr<TSimBasicElement>(std::make_unique<TSimSpring>(E));
+       }});
   for (int32_t Type : {LinearForceType::Elast, LinearForceType::Diss})
-    RegisterSimElementClass(ElementKind::LinearForces, Type,
-                            {LinearForceList, [](TSimSubsystem*, TBasicElement* E) {
-                               return std::unique_ptr<TSimBasicElement>(
-                                   std::make_unique<TSimLFrc>(E));
-                             }});
+    RegisterSimElementClass(
+        ElementKind::LinearForces, Type,
+        {LinearForceList, [](TSimSubsystem*, TBasicElement* E) {
+           return std::unique_ptr<TSimBasicElement>(std::make_unique<TSimLFrc>(E));
+         }});
 }

@@ -31,4 +31,22 @@ class TSimLFrc : public TSimAppliedForce {
   TVec3 Deflection{}, Rotation{};
 };
 
+// The coil spring of a special force: axial, lateral, bending and torsional
+// stiffness about the spring's axis with the lateral-bending coupling.
+class TSpringFrc;
+inline constexpr const char* SpringList = "Springs";
+
+class TSimSpring : public TSimAppliedForce {
+ public:
+  explicit TSimSpring(TBasicElement* AModelElement);
+  void Prepare() override;
+  void Evaluate() override;
+
+  TSpringFrc* Spring = nullptr;
+  TVec3 ro2{}, F0{};
+  std::array<double, 9> R0{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double c = 0, cl = 0, cs = 0, cphi = 0, ca = 0;
+  int32_t IAxis = 4;
+};
+
 void InstallLinearForceElements();

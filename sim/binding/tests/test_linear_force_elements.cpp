@@ -119,4 +119,41 @@ TEST_F(LinearForceElementTest, APreloadBetweenTwoBodiesBalances) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(m2[size_t(i)], m2Want[size_t(i)], 1e-12);
 }
 
+// A coil spring along z: the axial rate on the height, and the sign of the
+// lateral-bending coupling reversed by the "-" direction of the axis.
+TEST_F(LinearForceElementTest, CoilSpringRatesAndCoupling) {
+  struct TCase {
+    const char* Slide;
+    int32_t IAxis;
+    double q, Fx, Fz, My;
+  };
+  const double cl = 500, cs = 100, H = 1, c = 0.5 * H * cs;
+  const TCase Cases[] = {
+      {"e1z=1; e2z=1;", 4, 1.1, 0, cl * (H - 1.1), 0},
+      {"e1x=1; e2x=1;", 4, 0.2, -cs * 0.2, cl * H, c * 0.2},
+      {"e1x=1; e2x=1;", 5, 0.2, -cs * 0.2, -cl * H, -c * 0.2},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Slide << " iaxis " << C.IAxis);
+    const fs::path F = Temp.Path / "coil";
+    fs::create_directories(F);
+    WriteModel(F, "type=mbs; autogravity=false;",
+               std::string("with body1; name=\"block\"; m=1.5; ixx=1; iyy=1; izz=1;\n"
+                           "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; "
+                           "bd2=\"block\";\nwith jnt1dof; ") +
+                   C.Slide +
+                   "\nwith sfrc1; name=\"coil\"; type=spring; bd1=\"Base0\"; bd2=\"block\";\n"
+                   "  iaxis=" +
+                   std::to_string(C.IAxis) + "; height=1; cl=500; cs=100; cphi=20; ca=0;\n");
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    TSimSubsystem& T = *SimSubsystems[1];
+    ASSERT_EQ(T.ElementLists[SpringList].size(), 1u);
+    Evaluate(T, C.q, 0);
+    EXPECT_NEAR(T.BodyForce(1)[0], C.Fx, 1e-9);
+    EXPECT_NEAR(T.BodyForce(1)[2], C.Fz, 1e-9);
+    EXPECT_NEAR(T.BodyMoment(1)[1], C.My, 1e-9);
+    MainObject.CloseModel();
+  }
+}
+
 }  // namespace
