@@ -7,6 +7,8 @@
 #include "model/LinearForces.h"
 #include "model/ModelEvaluator.h"
 #include "model/SpecialForces.h"
+#include "sim/binding/Dispatch.h"
+#include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimMath.h"
@@ -223,7 +225,30 @@ void TSimSpring::Evaluate() {
   ApplyElementForce(true);
 }
 
+void TSimExternalFrc::Evaluate() {
+  Force = Moment1 = Moment2 = {};
+  if (!Enabled) return;
+  const int32_t isubs = OwnerSubsystem;
+  if (isubs < 1 || size_t(isubs) >= SimSubsystems.size() || !SimSubsystems[size_t(isubs)]) return;
+  TSimSubsystem& S = *SimSubsystems[size_t(isubs)];
+  const bool Stored = S.PredictorCoords.size() == S.Coords.size();
+  double* x = Stored ? S.PredictorCoords.data() : S.Coords.data();
+  double* v = Stored ? S.PredictorVelocities.data() : S.Velocities.data();
+  CallExtFrcCalc(Force.data(), Moment1.data(), x, v, Number, isubs);
+  if (Dot(Force, Force) == 0 && Dot(Moment1, Moment1) == 0) return;
+  if (Swapped)
+    AddForceToPair(Body2, Subsys2, Body1, Subsys1, Force.data(), Moment1.data());
+  else
+    AddForceToPair(Body1, Subsys1, Body2, Subsys2, Force.data(), Moment1.data());
+}
+
 void InstallLinearForceElements() {
+  RegisterSimElementClass(
+      ElementKind::ExternalLinks, 0,
+      {ExternalForceList, [](TSimSubsystem* S, TBasicElement* E) {
+         const int32_t n = int32_t(S->ElementLists[ExternalForceList].size());
+         return std::unique_ptr<TSimBasicElement>(std::make_unique<TSimExternalFrc>(E, n + 1));
+       }});
   RegisterSimElementClass(
       ElementKind::SpecialForces, SpecialForceType::Spring,
       {SpringList, [](TSimSubsystem*, TBasicElement* E) {

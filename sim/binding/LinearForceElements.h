@@ -49,4 +49,20 @@ class TSimSpring : public TSimAppliedForce {
   int32_t IAxis = 4;
 };
 
+// The force of an external link, computed by the subsystem's model library
+// (ExtFrcCalc) and handed to the body pair; Number counts the external
+// forces of the subsystem from 1.
+inline constexpr const char* ExternalForceList = "ExternalForces";
+
+class TSimExternalFrc : public TSimAppliedForce {
+ public:
+  TSimExternalFrc(TBasicElement* AModelElement, int32_t ANumber)
+      : TSimAppliedForce(AModelElement), Number(ANumber) {}
+  void Evaluate() override;
+  int32_t Number = 0;
+  // The subsystem is attached through a connection point: the bodies change
+  // roles.
+  bool Swapped = false;
+};
+
 void InstallLinearForceElements();

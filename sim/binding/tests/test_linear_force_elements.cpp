@@ -157,3 +157,38 @@ TEST_F(LinearForceElementTest, CoilSpringRatesAndCoupling) {
 }
 
 }  // namespace
+
+namespace {
+
+// The force of an external link comes from the library and goes to the
+// body pair; a zero force and moment add nothing.
+TEST_F(LinearForceElementTest, ExternalForceFromTheLibrary) {
+  const fs::path F = Temp.Path / "ext";
+  fs::create_directories(F);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat", F / "input.dat");
+  PutLibrary(F, "tl_pendulum");
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  TSimSubsystem& S = *SimSubsystems[1];
+  TSimExternalFrc E(nullptr, 3);
+  E.Body1 = 1;
+  E.Subsys1 = E.Subsys2 = 1;
+  E.Body2 = 0;
+  for (double q : {0.0, 0.3}) {
+    SCOPED_TRACE(q);
+    S.Coords = S.PredictorCoords = {q};
+    S.Velocities = S.PredictorVelocities = {0};
+    ClearTreeForces(1);
+    for (auto& B : S.Bodies) B->ResetBody();
+    E.Evaluate();
+    using namespace simmath;
+    const V3 Fl{q == 0 ? 0.0 : 3.0, 0, 2 * q}, Ml{0, 1.5 * q, 0};
+    const V3 o1 = S.Body(1)->Position();
+    const V3 Want = Mul(M3(S.Body(1)->Orientation()), Add(Ml, Cross(Fl, o1)));
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(S.BodyForce(1)[i], -Fl[i], 1e-12);
+      EXPECT_NEAR(S.BodyMoment(1)[i], -Want[i], 1e-12);
+    }
+  }
+}
+
+}  // namespace
