@@ -71,3 +71,31 @@ TEST_F(ServicesTableTest, AServiceInstalledByItsUnitIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names on a model without a library: a body called NoBody in any case
+// reads back empty, the subsystem frame is Base0.
+TEST_F(ServicesTableTest, BodyNamesOfAModel) {
+  const std::filesystem::path F = Temp.Path / "names";
+  std::filesystem::create_directories(F);
+  WriteModel(F, "type=mbs; autogravity=false;",
+             "with body1; name=\"NoBody\"; m=1; ixx=1; iyy=1; izz=1;\n"
+             "with body2; name=\"arm\"; m=1; ixx=1; iyy=1; izz=1;\n"
+             "with joint1; name=\"j1\"; type=rotat; bd1=\"Base0\"; bd2=\"NoBody\";\n"
+             "with jnt1dof; e1y=1; e2y=1;\n"
+             "with joint2; name=\"j2\"; type=rotat; bd1=\"NoBody\"; bd2=\"arm\";\n"
+             "with jnt1dof; e1y=1; e2y=1;\n");
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  auto Name = reinterpret_cast<TGetBodyNameByIndexProc>(CommonData.Slots[slotGetBodyNameByIndex]);
+  char B[16] = "x";
+  Name(1, 1, B, 16);
+  EXPECT_STREQ(B, "");
+  Name(2, 1, B, 16);
+  EXPECT_STREQ(B, "arm");
+  Name(0, 1, B, 16);
+  EXPECT_STREQ(B, "Base0");
+  EXPECT_EQ(RunCode, 0);
+}
+
+}  // namespace
