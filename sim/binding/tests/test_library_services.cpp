@@ -586,9 +586,10 @@ TEST_F(GeneratedForceElementsTest, AForceWithoutLawIsDisabledAndReported) {
   const size_t p = Text.find("type=linear");
   ASSERT_NE(p, std::string::npos);
   Text.replace(p, 11, "type=eplast");
-  const size_t k = Text.find("  argument=x; \n  k=k; x0=l0; \n");
+  const std::string Keys = "  ro1x=-1; argument=x; \r\n  k=k; x0=l0; \r\n";
+  const size_t k = Text.find(Keys);
   ASSERT_NE(k, std::string::npos);
-  Text.erase(k, std::string("  argument=x; \n  k=k; x0=l0; \n").size());
+  Text.replace(k, Keys.size(), "  ro1x=-1; \r\n");
   std::ofstream(F / "input.dat") << Text;
   ASSERT_TRUE(MainObject.OpenModelFolder(F));
   TSimSubsystem& S = *SimSubsystems[1];
