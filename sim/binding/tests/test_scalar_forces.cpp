@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "graphs/curves/Curve.h"
+#include "model/ForceLawLists.h"
 #include "model/ForceLaws.h"
 #include "model/PointForceLaws.h"
 #include "sim/binding/ScalarForces.h"
@@ -118,6 +119,36 @@ TEST(ScalarForceLaws, PointTablesAtTheirEdges) {
     EXPECT_NEAR(Dx, 2 * C.Slope, 1e-12);
     EXPECT_EQ(Dv, 0.0);
   }
+}
+
+TEST(ScalarForceLaws, AListSumsItsMembersWithOneExpressionAtMost) {
+  TJacobianOn J;
+  TBFrcList Data(nullptr);
+  TBFrcSingle* Lin = Data.AddEntry();
+  Lin->SetLawType(ForceLaw::Linear);
+  static_cast<TBFrcLinear*>(Lin->Law.get())->k = "5";
+  TBFrcSingle* Pts = Data.AddEntry();
+  Pts->SetLawType(ForceLaw::Points);
+  auto* Table = static_cast<TBFrcPoints*>(Pts->Law.get());
+  Table->Curve->Add(new TCurve(0, 0));
+  Table->Curve->Add(new TCurve(2, 4));
+  for (const char* Text : {"10", "100"}) {
+    TBFrcSingle* E = Data.AddEntry();
+    E->SetLawType(ForceLaw::Expression);
+    static_cast<TBFrcExpression*>(E->Law.get())->Expression = Text;
+  }
+  TListScalarFrc L(&Data);
+  ASSERT_EQ(L.Members.size(), 3u);  // the second expression is skipped
+  L.SetNumber(7);
+  for (auto& M : L.Members) EXPECT_EQ(M->Number, 7);
+  L.Prepare();
+  L.Compile();
+  double F = 0, Dx = 0, Dv = 0;
+  L.GetForce(F, Dx, 1, 0, 0, Dv);
+  EXPECT_NEAR(F, -5 + 2 + 10, 1e-9);
+  EXPECT_NEAR(Dx, -5 + 2, 1e-4);
+  EXPECT_NEAR(Dv, 0, 1e-4);
+  EXPECT_NEAR(L.GetValue(1, 0, 0, 0, 0), 7, 1e-9);
 }
 
 }  // namespace
