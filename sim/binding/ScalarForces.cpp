@@ -10,9 +10,10 @@
 #include "model/Points.h"
 #include "model/VXObject.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/solvers/IntegrationSettings.h"
 
 uint8_t AnalysisMode = 0;
-bool LawJacobian = false;
+bool& LawJacobian = IntegrationSettings.Jacobian;
 
 namespace {
 

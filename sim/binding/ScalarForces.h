@@ -17,9 +17,8 @@ class TSimBasicElement;
 // Analysis mode of the program: 0 during time integration; 1-3 while the
 // linear, stability and equilibrium analyses evaluate the model.
 extern uint8_t AnalysisMode;
-// The Jacobian switch the laws read (the run copies the integration
-// setting here).
-extern bool LawJacobian;
+// The Jacobian switch the laws read: the integration settings' own.
+extern bool& LawJacobian;
 
 class TBasicScalarForce {
  public:

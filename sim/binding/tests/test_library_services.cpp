@@ -18,8 +18,10 @@
 #include "sim/binding/ForceElements.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimMath.h"
+#include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/solvers/IntegrationSettings.h"
 
 namespace fs = std::filesystem;
 using namespace simmath;
@@ -492,6 +494,22 @@ TEST_F(GeneratedForceElementsTest, BipolarSpringLoadsItsBodies) {
   EXPECT_NEAR(S.BodyForce(1)[0], -10, 1e-9);
   // The library's generalized force: M a + f = 0 with f = +k (q - l0 + 1).
   EXPECT_NEAR(S.ForceVector()[0], 10, 1e-9);
+  // With the Jacobian on, a stiff element adds k_eff e e^T to its body's own
+  // block (k_eff = -heff dF/dv - heff^2 dF/dx); a non-stiff one adds nothing.
+  IntegrationSettings.Jacobian = true;
+  VelocityStepFactor = 0.01;
+  PositionStepFactor = 1e-4;
+  EvaluateTree(1, true);
+  TSimRigidBody& Block = *S.Body(1);
+  ASSERT_EQ(Block.CouplingCount, 1);
+  EXPECT_EQ(Block.Couplings[0].Body, 1);
+  EXPECT_NEAR(Block.Couplings[0].M[0][0], 1e-4 * 200, 1e-15);
+  EXPECT_NEAR(Block.Couplings[0].M[0][4], 0, 1e-15);
+  B->Stiff = false;
+  EvaluateTree(1, true);
+  EXPECT_EQ(Block.CouplingCount, 0);
+  IntegrationSettings.Jacobian = false;
+  VelocityStepFactor = PositionStepFactor = 0;
 }
 
 }  // namespace
