@@ -16,6 +16,7 @@
 #include "model/VXObject.h"
 #include "modellib/CommonData.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/ElementServices.h"
 #include "sim/binding/ModelLibrary.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/errors/ErrorCodes.h"
@@ -382,4 +383,5 @@ void TMainObject::CloseModel() {
   LinearFlag = false;
   StoredStateFlag = false;
   DeclarationFlag = false;
+  UserVectors.clear();
 }

@@ -461,6 +461,10 @@ void BuildSubsystemElements(TSimSubsystem* S) {
     auto* E = dynamic_cast<TBiLinkElement*>(static_cast<TObject*>(M->LFrcs.Get(i)));
     if (E != nullptr && E->IsLinkComplete()) Build(ElementKind::LinearForces, E->Kind, E);
   }
+  for (int32_t i = 0; i < M->ElementCount(ElementKind::ExternalLinks, false); ++i)
+    if (auto* E =
+            dynamic_cast<TBasicElement*>(M->ElementByIndex(i, ElementKind::ExternalLinks, false)))
+      Build(ElementKind::ExternalLinks, 0, E);
   for (int32_t i = 0; i < M->BFrcs.Count(); ++i) {
     auto* E = dynamic_cast<TBiLinkElement*>(static_cast<TObject*>(M->BFrcs.Get(i)));
     if (E != nullptr && !ToExternal(E)) Build(ElementKind::BipolarForces, E->Kind, E);

@@ -78,6 +78,10 @@ class TSimForce : public TSimBiLinkElement {
   bool Enabled = true;
   bool Stiff = true;
   TVec3 Moment1{}, Moment2{};
+  // The three state vectors of a linear force element; false for others.
+  virtual bool LinearForceState(double* /*o1*/, double* /*o2*/, double* /*o3*/) const {
+    return false;
+  }
 };
 
 class TSimAppliedForce : public TSimForce {

@@ -10,6 +10,9 @@
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
 #include "modellib/CommonData.h"
+#include "sim/binding/ElementServices.h"
+#include "sim/binding/ForceElements.h"
+#include "sim/binding/LinearForceElements.h"
 #include "sim/errors/ErrorCodes.h"
 
 namespace {
@@ -96,6 +99,9 @@ void InstallSimulationServices() {
   StubProcs[slotReservedService74] = nullptr;  // a real service, below
 
   InstallVectorServices();
+  InstallElementServices();
+  InstallForceElements();
+  InstallLinearForceElements();
   for (int32_t Slot = 0; Slot < CommonDataSlotCount; ++Slot) {
     if (Slot == slotEmpty27 || Slot == slotEmpty72 || IsVectorServiceSlot(Slot)) continue;
     TServiceProc& Entry = CommonData.Slots[size_t(Slot)];

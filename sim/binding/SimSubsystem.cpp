@@ -12,6 +12,7 @@
 #include "model/Subsystems.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
+#include "sim/binding/FileFunctions.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
 
@@ -166,6 +167,8 @@ void TSimSubsystem::ReleaseLibrary() {
 void TSimSubsystem::Prepare() {
   if (ModelObject == nullptr) return;
   for (auto& B : Bodies) B->Prepare();
+  for (auto& E : Elements) E->Prepare();
+  PrepareFileFunctions(*this);
   Translation = {ModelObject->Position.x, ModelObject->Position.y, ModelObject->Position.z};
   for (size_t k = 0; k < 9; ++k) Rotation[k] = ModelObject->Rotation.e[k];
   Translated = (Translation[0] * Translation[0] + Translation[1] * Translation[1] +
@@ -174,6 +177,18 @@ void TSimSubsystem::Prepare() {
   for (int32_t k = 0; k < 3; ++k)
     Gravity[size_t(k)] =
         ::EvaluateText(ModelObject->Identifiers.get(), ModelObject->Gravity[size_t(k)]);
+}
+
+void TSimSubsystem::FireStepEvents() {
+  for (auto& E : Elements)
+    if (auto* L = dynamic_cast<TSimBiLinkElement*>(E.get()); L != nullptr && L->OnStepDone)
+      L->OnStepDone();
+}
+
+void TSimSubsystem::Reset(bool /*SkipKinematics*/) {
+  for (auto& E : Elements)
+    if (auto* L = dynamic_cast<TSimBiLinkElement*>(E.get()); L != nullptr && L->OnReset)
+      L->OnReset();
 }
 
 void TSimSubsystem::BuildElements() {

@@ -24,6 +24,7 @@
 
 class TVXSimpleObject;
 class TBasicElement;
+class TFileFunction;
 
 class TCustomSimSubsystem : public TSimBasicElement {
  public:
@@ -167,6 +168,9 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   void JointConstraintGeometry(int32_t k, double* c) override;
   void SetupJoints() override;
   void CalcForces(int32_t Arg) override;
+  // The elements' step and reset handlers (laws with memory).
+  void FireStepEvents() override;
+  void Reset(bool SkipKinematics) override;
   // The cut-joint coordinates follow the additional variables: their first
   // coordinates (and their values) move up by the additional variables
   // placed since the last call.
@@ -185,6 +189,9 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   double* BodyMoment(int32_t k) const;
 
   std::vector<std::unique_ptr<TSimQuaternion>> Quaternions;
+  // The file functions of the joints, read once per open model.
+  std::vector<std::unique_ptr<TFileFunction>> FileFunctions;
+  bool FileFunctionsBuilt = false;
   // The joint matrix rows: per state entry the translational and the
   // rotational row of its coordinate (6 doubles), in subsystem axes.
   std::vector<double> JointRows;

@@ -34,29 +34,29 @@ TEST_F(ServicesTableTest, EverySlotButTheTwoEmptyOnesHoldsARoutine) {
 }
 
 TEST_F(ServicesTableTest, AServiceNotYetAvailableAnswersNeutrallyAndStopsTheRun) {
-  ASSERT_TRUE(IsServiceStub(slotGetCoord));
-  auto GetCoord = reinterpret_cast<TGetCoordProc>(CommonData.Slots[slotGetCoord]);
-  EXPECT_EQ(GetCoord(1, 1, 0), 0.0);
+  ASSERT_TRUE(IsServiceStub(slotCreateFrictionForce));
+  auto Create =
+      reinterpret_cast<TCreateFrictionForceProc>(CommonData.Slots[slotCreateFrictionForce]);
+  EXPECT_EQ(Create(0.3, 0.4, 1e4, 10, 0), 0);
   EXPECT_EQ(RunCode, 1000);
   ASSERT_EQ(MessageLog->size(), 1u);
-  EXPECT_NE(MessageLog->front().find("GetCoord"), std::string::npos);
-  GetCoord(1, 1, 0);  // logged once
+  EXPECT_NE(MessageLog->front().find("CreateFrictionForce"), std::string::npos);
+  Create(0.3, 0.4, 1e4, 10, 0);  // logged once
   EXPECT_EQ(MessageLog->size(), 1u);
+}
 
-  // Texts come back empty in the caller's buffer.
+TEST_F(ServicesTableTest, TheServicesOfTheBindingAreInstalled) {
+  for (int32_t Slot : {0, 1, 7, 14, 15, 22, 25, 26, 28, 46, 51, 55, 58, 63, 65, 71, 75, 76, 77, 78})
+    EXPECT_FALSE(IsServiceStub(Slot)) << Slot;
+  // Without an open model every subsystem number is bad.
+  EXPECT_EQ(reinterpret_cast<TGetNBodiesProc>(CommonData.Slots[slotGetNBodies])(1), 0);
+  EXPECT_EQ(RunCode, 1000);
   char Buffer[8] = "xyz";
-  EXPECT_EQ(reinterpret_cast<TGetModelFolderProc>(CommonData.Slots[slotGetModelFolder])(Buffer, 8),
-            0);
-  EXPECT_STREQ(Buffer, "");
-  std::strcpy(Buffer, "xyz");
   reinterpret_cast<TGetBodyNameByIndexProc>(CommonData.Slots[slotGetBodyNameByIndex])(1, 1, Buffer,
                                                                                       8);
   EXPECT_STREQ(Buffer, "");
   EXPECT_EQ(reinterpret_cast<TGetSubsystemParamsProc>(CommonData.Slots[slotGetSubsystemParams])(1),
             nullptr);
-  double Value = 5;
-  reinterpret_cast<TGetJFrcProc>(CommonData.Slots[slotGetJFrc])(1, 1, Value);
-  EXPECT_EQ(Value, 5.0);
 }
 
 extern "C" integer OwnGetNBodies(integer) { return 17; }
@@ -68,6 +68,34 @@ TEST_F(ServicesTableTest, AServiceInstalledByItsUnitIsKept) {
   EXPECT_EQ(reinterpret_cast<TGetNBodiesProc>(CommonData.Slots[slotGetNBodies])(1), 17);
   EXPECT_FALSE(IsServiceStub(slotGetNBodies));
   CommonData.Slots[slotGetNBodies] = Saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Names on a model without a library: a body called NoBody in any case
+// reads back empty, the subsystem frame is Base0.
+TEST_F(ServicesTableTest, BodyNamesOfAModel) {
+  const std::filesystem::path F = Temp.Path / "names";
+  std::filesystem::create_directories(F);
+  WriteModel(F, "type=mbs; autogravity=false;",
+             "with body1; name=\"NoBody\"; m=1; ixx=1; iyy=1; izz=1;\n"
+             "with body2; name=\"arm\"; m=1; ixx=1; iyy=1; izz=1;\n"
+             "with joint1; name=\"j1\"; type=rotat; bd1=\"Base0\"; bd2=\"NoBody\";\n"
+             "with jnt1dof; e1y=1; e2y=1;\n"
+             "with joint2; name=\"j2\"; type=rotat; bd1=\"NoBody\"; bd2=\"arm\";\n"
+             "with jnt1dof; e1y=1; e2y=1;\n");
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  auto Name = reinterpret_cast<TGetBodyNameByIndexProc>(CommonData.Slots[slotGetBodyNameByIndex]);
+  char B[16] = "x";
+  Name(1, 1, B, 16);
+  EXPECT_STREQ(B, "");
+  Name(2, 1, B, 16);
+  EXPECT_STREQ(B, "arm");
+  Name(0, 1, B, 16);
+  EXPECT_STREQ(B, "Base0");
+  EXPECT_EQ(RunCode, 0);
 }
 
 }  // namespace

@@ -151,6 +151,15 @@ double QddGiven() {
              : 0.0;
 }
 }  // namespace
+// The force of external link index: (index, 0, 2 x) and the moment
+// (0, 0.5 index x, 0); both zero at x = 0.
+TL_EXPORT void ExtFrcCalc(real_* force, real_* moment, real_* x, real_*, integer index, integer) {
+  force[0] = x[0] == 0 ? 0 : index;
+  force[1] = 0;
+  force[2] = 2 * x[0];
+  moment[0] = moment[2] = 0;
+  moment[1] = 0.5 * index * x[0];
+}
 TL_EXPORT void Ai0Calc(real_* A, real_* x, real_*, integer, integer) {
   const double c = std::cos(x[0]), s = std::sin(x[0]);
   const double R[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
@@ -215,7 +224,9 @@ TL_EXPORT void SingleJointFrc(real_* f, real_* m, real_*, real_*, integer j, int
   f[2] = 0;
   m[0] = m[1] = m[2] = -1;
 }
+#ifndef TL_PENDULUM
 TL_EXPORT void ExtFrcCalc(real_*, real_*, real_*, real_*, integer, integer) {}
+#endif
 TL_EXPORT real_ CalcBiFrc(integer code, integer isubs, real_, real_, real_) {
   return 10.0 * code + isubs;
 }
