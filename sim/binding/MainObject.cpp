@@ -272,6 +272,12 @@ void TMainObject::UpdateSubsystems() {
   for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->UpdateKinematics();
 }
 
+void TMainObject::ResetSubsystems(bool RecomputeZero) {
+  // The zero configuration of the trees is not recomputed here: the run's
+  // start takes the configuration the model was opened or assembled in.
+  for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->Reset(RecomputeZero);
+}
+
 int32_t TMainObject::SendUserMessage(int32_t Message) {
   // Every subsystem in turn gets the same answer variable: the answer left
   // after the last one counts. Message -10 comes before any state exists.

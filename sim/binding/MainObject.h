@@ -61,6 +61,10 @@ class TMainObject {
   int32_t TotalCoordinates() const;
   void PrepareSubsystems();
   void UpdateSubsystems();
+  // The element states of every subsystem back to their start (the reset
+  // handlers), at the start and at the end of a run; the bodies' kinematics
+  // are brought up to date unless the zero configuration follows.
+  void ResetSubsystems(bool RecomputeZero);
   // Every subsystem's run hook.
   void CallRunHooks();
   // The force outputs of every subsystem, after one evaluation of every tree

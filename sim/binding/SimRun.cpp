@@ -77,6 +77,7 @@ void BuildSimRun(TSimRun& R) {
     ModelTime = RunState.t;
     EvaluateTree(Tree, false);
   };
+  R.Model.ResetSubsystems = [](bool Zero) { MainObject.ResetSubsystems(Zero); };
   R.Model.UpdateKinematics = [] {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
   };

@@ -185,10 +185,11 @@ void TSimSubsystem::FireStepEvents() {
       L->OnStepDone();
 }
 
-void TSimSubsystem::Reset(bool /*SkipKinematics*/) {
+void TSimSubsystem::Reset(bool SkipKinematics) {
   for (auto& E : Elements)
     if (auto* L = dynamic_cast<TSimBiLinkElement*>(E.get()); L != nullptr && L->OnReset)
       L->OnReset();
+  if (!SkipKinematics) UpdateKinematics();
 }
 
 void TSimSubsystem::BuildElements() {

@@ -81,6 +81,35 @@ TEST_F(SimRunTest, PendulumRecordingHasThePendulumsPeriod) {
   EXPECT_NEAR((crossings[1] - crossings[0]) / T, 1.0, 1e-4);
 }
 
+TEST_F(SimRunTest, EveryRunStartsAndEndsWithTheElementStatesReset) {
+  const fs::path F = Temp.Path / "pendulum";
+  fs::create_directories(F);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat", F / "input.dat");
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.05;
+  IntegrationSettings.OutputStep = 0.01;
+  // An element keeping a state: committed after every accepted step, cleared
+  // by its reset handler.
+  auto E = std::make_unique<TSimBiLinkElement>(nullptr);
+  int32_t Committed = 0;
+  std::vector<int32_t> AtReset;
+  E->OnStepDone = [&] { ++Committed; };
+  E->OnReset = [&] {
+    AtReset.push_back(Committed);
+    Committed = 0;
+  };
+  SimSubsystems[1]->Elements.push_back(std::move(E));
+  for (int Run = 0; Run < 2; ++Run) ASSERT_EQ(RunOpenModel(RunModeFull), 0);
+  // Reset at each run's start (nothing committed yet) and at its end (the
+  // run's steps committed).
+  ASSERT_EQ(AtReset.size(), 4u);
+  EXPECT_EQ(AtReset[0], 0);
+  EXPECT_GT(AtReset[1], 0);
+  EXPECT_EQ(AtReset[2], 0);
+  EXPECT_EQ(AtReset[3], AtReset[1]);
+}
+
 }  // namespace
 
 namespace {
