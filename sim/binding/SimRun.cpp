@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeConstraints.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -55,7 +57,12 @@ void BuildSimRun(TSimRun& R) {
       step->Method = IntegrationSettings.Method;
       step->Jacobian = IntegrationSettings.Jacobian;
       step->RunCode = 0;
-      TreeStepSolve(*view, Heff, *step);
+      if (CountTreeBlocks(tree) > 0) {
+        TConstraintSystem C;
+        NewtonCorrect(*view, Heff, *step, C, MakeNewtonCallbacks(tree), LastNewtonFlags);
+      } else {
+        TreeStepSolve(*view, Heff, *step);
+      }
       ++RunState.Evaluations;
       if (step->RunCode != 0) SetRunCode(step->RunCode);
       for (size_t m = 0; m < members.size(); ++m) {
@@ -75,6 +82,8 @@ void BuildSimRun(TSimRun& R) {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
   };
   R.Model.AfterTreeStep = [](int32_t Tree) { AfterTreeStep(Tree); };
+  R.Model.SolveTreeConstraints = [](int32_t Tree) { SolveTreeConstraints(Tree, true); };
+  ResetConstraintReports();
   R.Model.XvaFrame = [frame](std::vector<double>& Out) {
     XvaFrameValues(RunState.t, *frame, RunState.Reactions, Out);
   };

@@ -44,8 +44,8 @@ namespace {
 
 // Pivot search in row I of group G: the largest admissible entry; with
 // FirstMember the search stops after the first member giving an acceptable one.
-bool FindPivot(const TConstraintSystem& S, const TConstraintGroup& G, int32_t I,
-               bool FirstMember, int32_t& Member, int32_t& Coord) {
+bool FindPivot(const TConstraintSystem& S, const TConstraintGroup& G, int32_t I, bool FirstMember,
+               int32_t& Member, int32_t& Coord) {
   double best = 0;
   Member = Coord = -1;
   for (int32_t k : G.SearchOrder) {
@@ -130,14 +130,16 @@ void Eliminate(TConstraintSystem& S, TTransform* Transform, bool AllGroups, bool
         if (useT) {
           const size_t a = size_t(P), b = size_t(TS - D - 1);
           std::swap((*Transform)[a], (*Transform)[b]);
-          for (int32_t e = 0; e < TS - D; ++e) std::swap((*Transform)[size_t(e)][a], (*Transform)[size_t(e)][b]);
+          for (int32_t e = 0; e < TS - D; ++e)
+            std::swap((*Transform)[size_t(e)][a], (*Transform)[size_t(e)][b]);
         }
         const size_t L = size_t(N - Gc.DependentRows - 1);
         std::swap(Gc.Permutation[size_t(I)], Gc.Permutation[L]);
         std::swap(Gc.Pivots[size_t(I)], Gc.Pivots[L]);
         for (auto& B : Gc.Blocks)
           if (!B.empty()) std::swap(B[size_t(I)], B[L]);
-        for (int32_t r = 0; r < nrhs; ++r) std::swap(Gc.Rhs[size_t(r)][size_t(I)], Gc.Rhs[size_t(r)][L]);
+        for (int32_t r = 0; r < nrhs; ++r)
+          std::swap(Gc.Rhs[size_t(r)][size_t(I)], Gc.Rhs[size_t(r)][L]);
         ++Gc.DependentRows;
         ++D;
       }

@@ -23,8 +23,8 @@
 constexpr double PivotAcceptMin = 1e-5;
 
 struct TConstraintGroup {
-  int32_t RowCount = 0;     // equations of the group (rows of its blocks)
-  int32_t ActiveRows = 0;   // equations still in the active set
+  int32_t RowCount = 0;       // equations of the group (rows of its blocks)
+  int32_t ActiveRows = 0;     // equations still in the active set
   int32_t DependentRows = 0;  // redundant equations found by the last elimination
   // Member indices in the order in which a pivot is searched.
   std::vector<int32_t> SearchOrder;
@@ -75,8 +75,7 @@ using TTransform = std::vector<std::vector<double>>;
 // and later groups. Uses the first RhsCount right-hand sides.
 void EliminateTreeConstraints(TConstraintSystem& S, TTransform* Transform, bool AllGroups);
 // The same with the largest entry of the whole row as pivot.
-void EliminateTreeConstraintsBestPivot(TConstraintSystem& S, TTransform* Transform,
-                                       bool AllGroups);
+void EliminateTreeConstraintsBestPivot(TConstraintSystem& S, TTransform* Transform, bool AllGroups);
 // The dependent coordinates of the first RhsCount solution vectors from the
 // independent ones, groups from the last to the first.
 void BackSubstituteTreeConstraints(TConstraintSystem& S);

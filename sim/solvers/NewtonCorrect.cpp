@@ -79,13 +79,15 @@ void NewtonCorrect(TTreeView& T, double Heff, TTreeStepState& S, TConstraintSyst
         if (!G.HasBlock(k)) continue;
         const TTreeMemberView& m = T.Members[k];
         const std::vector<double>& b = G.Blocks[k][size_t(i)];
-        for (int32_t j = 0; j < m.Rows && size_t(j) < b.size(); ++j) row[size_t(m.Offset + j)] = b[size_t(j)];
+        for (int32_t j = 0; j < m.Rows && size_t(j) < b.size(); ++j)
+          row[size_t(m.Offset + j)] = b[size_t(j)];
       }
       g.push_back({G.Rhs[0][size_t(i)], G.Rhs[1][size_t(i)], G.Rhs[2][size_t(i)]});
     }
   const int32_t M = int32_t(c.size());
   std::vector<TElimRow> w(static_cast<size_t>(M)), z;
-  std::vector<std::vector<double>> y(static_cast<size_t>(nrhs), std::vector<double>(static_cast<size_t>(N)));
+  std::vector<std::vector<double>> y(static_cast<size_t>(nrhs),
+                                     std::vector<double>(static_cast<size_t>(N)));
   for (int32_t l = 0; l < nrhs; ++l) std::copy(T.Rhs[l], T.Rhs[l] + N, y[size_t(l)].begin());
   std::vector<double> Sdata(size_t(M) * size_t(M), 0.0);
   std::vector<double*> Srows(static_cast<size_t>(M));
@@ -109,7 +111,8 @@ void NewtonCorrect(TTreeView& T, double Heff, TTreeStepState& S, TConstraintSyst
     // The smallest row-profile start from p on: a row w whose last non-zero
     // lies before it stays zero from p on.
     std::vector<int32_t> minStart(size_t(N) + 1, N);
-    for (int32_t p = N - 1; p >= 0; --p) minStart[size_t(p)] = std::min(minStart[size_t(p) + 1], T.Profile[p]);
+    for (int32_t p = N - 1; p >= 0; --p)
+      minStart[size_t(p)] = std::min(minStart[size_t(p) + 1], T.Profile[p]);
     for (int32_t r = 0; r < M; ++r) {
       const std::vector<double>& cr = c[size_t(r)];
       TElimRow& wr = w[size_t(r)];

@@ -114,8 +114,8 @@ TEST(EliminateTreeConstraints, PivotChoiceOnThreeBlocks) {
           const TConstraintGroup& H = f.S.Groups[h];
           if (!H.HasBlock(size_t(pk))) continue;
           for (int32_t j = 0; j < H.ActiveRows; ++j)
-            EXPECT_NEAR(H.Blocks[size_t(pk)][size_t(j)][size_t(pl)],
-                        (h == g && j == i) ? 1.0 : 0.0, 1e-14);
+            EXPECT_NEAR(H.Blocks[size_t(pk)][size_t(j)][size_t(pl)], (h == g && j == i) ? 1.0 : 0.0,
+                        1e-14);
         }
       }
     // Dependent values from arbitrary independent ones satisfy the original
@@ -149,9 +149,27 @@ TEST(EliminateTreeConstraints, PivotCandidatesTable) {
       {"largest entry fixed: next one taken", {{0.0, 5.0, 2.0}}, {}, {0, 1, 0}, true, 1, {0, 2}},
       {"exactly 1e-5 is no pivot", {{1e-5, 0.0, 0.0}}, {}, {}, true, 0, {-1, -1}},
       {"only candidate fixed: redundant", {{0.0, 3.0, 0.0}}, {}, {0, 1, 0}, false, 0, {-1, -1}},
-      {"tie across members, best pivot: earlier member", {{0.0, 2.0, 0.0}}, {{2.0, 0.0, 0.0}}, {}, true, 1, {0, 1}},
-      {"tie across members, first member", {{0.0, 2.0, 0.0}}, {{2.0, 0.0, 0.0}}, {}, false, 1, {0, 1}},
-      {"small first member: later larger wins", {{0.0, 1e-6, 0.0}}, {{0.0, 0.0, 2.0}}, {}, false, 1, {1, 2}},
+      {"tie across members, best pivot: earlier member",
+       {{0.0, 2.0, 0.0}},
+       {{2.0, 0.0, 0.0}},
+       {},
+       true,
+       1,
+       {0, 1}},
+      {"tie across members, first member",
+       {{0.0, 2.0, 0.0}},
+       {{2.0, 0.0, 0.0}},
+       {},
+       false,
+       1,
+       {0, 1}},
+      {"small first member: later larger wins",
+       {{0.0, 1e-6, 0.0}},
+       {{0.0, 0.0, 2.0}},
+       {},
+       false,
+       1,
+       {1, 2}},
   };
   for (const Case& c : cases) {
     Fixture f({3, 3});

@@ -174,14 +174,17 @@ TEST(NewtonCorrect, BorderedSolveAgainstDenseSaddlePoint) {
           rhs[size_t(i)] = fac[l] * f[size_t(i)] + br;
         }
         for (int r = 0; r < 2; ++r) {
-          for (int j = 0; j < 5; ++j) K[size_t(5 + r)][size_t(j)] = K[size_t(j)][size_t(5 + r)] = Cm[size_t(r)][size_t(j)];
+          for (int j = 0; j < 5; ++j)
+            K[size_t(5 + r)][size_t(j)] = K[size_t(j)][size_t(5 + r)] = Cm[size_t(r)][size_t(j)];
           rhs[size_t(5 + r)] = -gm[r][l];
         }
         const std::vector<double> x = DenseSolve(K, rhs);
-        const std::vector<double>* out[3][2] = {{&t.m[0].dq, &t.m[1].dq}, {&t.m[0].dv, &t.m[1].dv}, {&t.m[0].acc, &t.m[1].acc}};
+        const std::vector<double>* out[3][2] = {
+            {&t.m[0].dq, &t.m[1].dq}, {&t.m[0].dv, &t.m[1].dv}, {&t.m[0].acc, &t.m[1].acc}};
         for (int i = 0; i < 5; ++i) {
           const double got = i < 3 ? (*out[l][0])[size_t(i)] : (*out[l][1])[size_t(i - 3)];
-          EXPECT_NEAR(got, x[size_t(i)], 1e-12) << "sym " << symmetric << " rhs " << l << " i " << i;
+          EXPECT_NEAR(got, x[size_t(i)], 1e-12)
+              << "sym " << symmetric << " rhs " << l << " i " << i;
         }
         if (l == count - 1) {
           ASSERT_EQ(reactions.size(), 2u);

@@ -1,0 +1,221 @@
+// A point mass on two free translations in the x-z plane closed by a rod cut
+// joint to the ground: the rod's row and residuals against the hand-derived
+// distance condition, the coincident rod reported once with its run code,
+// the assembly from a perturbed start, and a run whose loop-closure error
+// (from the bob's position) stays within the tolerance and whose rod force
+// at the lowest point is the analytic tension m g (3 - 2 cos th0).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "BindingTestSupport.h"
+#include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
+#include "sim/binding/BatchRun.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimBuild.h"
+#include "sim/binding/SimConstraints.h"
+#include "sim/binding/SimRun.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeConstraints.h"
+#include "sim/binding/TreeSolve.h"
+#include "sim/solvers/ConstraintElimination.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/MassMatrixSolvers.h"
+#include "sim/solvers/RunState.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kL = 1.0, kM = 2.0, kG = 9.81;
+
+std::string Num(double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.17g", v);
+  return b;
+}
+
+class LoopTest : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    InstallModelEvaluation();
+    FSaved = IntegrationSettings;
+    FReactions = ComputeCutReactions;
+  }
+  void TearDown() override {
+    IntegrationSettings = FSaved;
+    ComputeCutReactions = FReactions;
+    BindingTest::TearDown();
+    TreeList.clear();
+  }
+  // The bob starts at (x0, z0); the rod from the ground origin to the bob
+  // has the length l.
+  void Open(double x0, double z0, double l = kL) {
+    OpenWith("x0=" + Num(x0) + ";\n  z0=" + Num(z0) + ";\n", "", l);
+  }
+  // The translations of the plane joint and the rod's attachment keys.
+  void OpenWith(const std::string& Translations, const std::string& RodKeys, double l) {
+    const fs::path F = Temp.Path / "rodpendulum";
+    fs::create_directories(F);
+    WriteModel(F, "type=mbs; eqtype = nonlinear; autogravity=true;",
+               "with const;\n  cnst=(l, " + Num(l) + ", \"rod\");\n  cnst=(m, " + Num(kM) +
+                   ", \"mass\");\n  with egravity; gravityz=-1.0;\n"
+                   "$ Bodies\nwith body1; name=\"bob\";\n  m=m; ixx=0.001; iyy=0.001; "
+                   "izz=0.001;\n"
+                   "$ Joints\nwith joint1; name=\"plane\"; type=6dof; bd1=\"Base0\"; "
+                   "bd2=\"bob\";\n  with jnt6dof;\n  " +
+                   Translations +
+                   "with joint2; name=\"rod\"; type=rod; bd1=\"Base0\"; bd2=\"bob\"; "
+                   "cut=true;\n  with rod;\n  " +
+                   RodKeys + "length=l;\nwith end;\n");
+    ASSERT_TRUE(MainObject.OpenModelFolder(F))
+        << (MessageLog->empty() ? std::string() : MessageLog->back());
+    ASSERT_EQ(SubsystemCount, 1);
+    S = SimSubsystems[1].get();
+    const auto list = SubsystemConstraints(S);
+    ASSERT_EQ(list.size(), 1u);
+    Rod = dynamic_cast<TSimCutRod*>(list[0]);
+    ASSERT_NE(Rod, nullptr);
+  }
+  // Evaluates the tree at q = (x, z), v = (vx, vz) and its constraints.
+  TConstraintSystem Evaluate(double x, double z, double vx, double vz) {
+    S->Coords[0] = x;
+    S->Coords[1] = z;
+    S->Velocities[0] = vx;
+    S->Velocities[1] = vz;
+    EvaluateTree(1, false);
+    TConstraintSystem C;
+    PrepareTreeConstraints(1, C, false);
+    return C;
+  }
+  TIntegrationSettings FSaved;
+  bool FReactions = false;
+  TSimSubsystem* S = nullptr;
+  TSimCutRod* Rod = nullptr;
+};
+
+TEST_F(LoopTest, RodRowAndResidualsAgainstTheDistanceCondition) {
+  Open(0.3, -0.8);
+  ASSERT_EQ(S->NCoords, 2);
+  struct Case {
+    double x, z, vx, vz;
+  };
+  const Case cases[] = {{0.3, -0.8, 0.0, 0.0}, {-0.5, -1.1, 0.7, -0.2}, {1.2, 0.4, -1.5, 2.0}};
+  for (int32_t levels : {1, 2}) {
+    RhsCount = levels;
+    for (const Case& c : cases) {
+      const TConstraintSystem C = Evaluate(c.x, c.z, c.vx, c.vz);
+      ASSERT_EQ(C.Groups.size(), 1u);
+      const TConstraintGroup& G = C.Groups[0];
+      ASSERT_EQ(G.RowCount, 1);
+      // Distance L = |(x, z)|; the row is grad L = (x, z) / L; the velocity
+      // residual the rate of L.
+      const double L = std::hypot(c.x, c.z);
+      EXPECT_NEAR(G.Blocks[0][0][0], c.x / L, 1e-14);
+      EXPECT_NEAR(G.Blocks[0][0][1], c.z / L, 1e-14);
+      EXPECT_NEAR(G.Rhs[0][0], L - kL, 1e-14);
+      if (levels == 2) {
+        EXPECT_NEAR(G.Rhs[1][0], (c.x * c.vx + c.z * c.vz) / L, 1e-14);
+        EXPECT_NEAR(RunState.DifferentialError, std::fabs(G.Rhs[1][0]), 1e-14);
+      }
+      EXPECT_NEAR(RunState.AlgebraicError, std::fabs(L - kL), 1e-14);
+    }
+  }
+  RhsCount = 2;
+}
+
+TEST_F(LoopTest, CoincidentRodSetsTheRunCode) {
+  Open(0.0, 0.0);
+  ClearRunCode();
+  MessageLog->clear();
+  for (int i = 0; i < 3; ++i) Evaluate(0.0, 0.0, 0.0, 0.0);
+  EXPECT_EQ(RunCode, RunCodeRodCoincident);
+  // The element shows nothing itself: the run reports its code at its end.
+  EXPECT_TRUE(MessageLog->empty());
+  // The residual goes on with the made-up distance 0.001.
+  EXPECT_NEAR(Rod->Residuals[0][0], 0.001 - kL, 1e-15);
+  ClearRunCode();
+}
+
+TEST_F(LoopTest, BatchRunWithACoincidentRodEndsWithOneMessage) {
+  Open(0.0, 0.0);
+  const fs::path F = Temp.Path / "rodpendulum";
+  MainObject.CloseModel();
+  TreeList.clear();
+  MessageLog->clear();
+  EXPECT_NE(RunSimulBatch(ParseSimulSwitches({F.string(), "/B"})), 0);
+  size_t rodLines = 0;
+  for (const std::string& l : *MessageLog)
+    if (l.find(LoadString(387)) != std::string::npos) ++rodLines;
+  EXPECT_EQ(rodLines, 1u) << [] {
+    std::string j;
+    for (const auto& l : *MessageLog) j += l + "\n";
+    return j;
+  }();
+  ClearRunCode();
+}
+
+TEST_F(LoopTest, AssemblyClosesThePerturbedLoop) {
+  // Start 10 % off the rod length, moving across the rod: the passes bring
+  // both the distance and its rate to the constraint.
+  Open(0.5, -1.0);
+  ClearRunCode();
+  S->Velocities[0] = 0.3;
+  S->Velocities[1] = 0.2;
+  TSimRun run;
+  BuildSimRun(run);
+  ASSERT_EQ(AssembleTrees(run.Model), 0);
+  const double x = S->Coords[0], z = S->Coords[1];
+  EXPECT_NEAR(std::hypot(x, z), kL, 1e-7);
+  EXPECT_NEAR(x * S->Velocities[0] + z * S->Velocities[1], 0.0, 1e-7);
+}
+
+TEST_F(LoopTest, AssemblyOfALoopThatCannotCloseGivesItsCode) {
+  // The bob slides along x only; the rod hangs from (0, 0, -2) with length
+  // 1, so the distance is at least 2.
+  OpenWith("x0=0.3;\n", "ro1z=-2;\n  ", kL);
+  ASSERT_EQ(S->NCoords, 1);
+  ClearRunCode();
+  TSimRun run;
+  BuildSimRun(run);
+  EXPECT_EQ(AssembleTrees(run.Model), RunCodeAssemblyFailed);
+  ClearRunCode();
+}
+
+TEST_F(LoopTest, RunKeepsTheLoopClosedAndTheTensionIsAnalytic) {
+  const double th0 = 0.5;
+  Open(kL * std::sin(th0), -kL * std::cos(th0));
+  ClearRunCode();
+  ComputeCutReactions = true;
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.8;
+  IntegrationSettings.OutputStep = 0.002;
+  IntegrationSettings.Tolerance = 1e-8;
+  TSimRun run;
+  BuildSimRun(run);
+  double worstClosure = 0, bestX = 1e9, tension = 0;
+  int32_t points = 0;
+  run.Model.OutputPoint = [&](double) {
+    const double x = S->Coords[0], z = S->Coords[1];
+    worstClosure = std::max(worstClosure, std::fabs(std::hypot(x, z) - kL));
+    ++points;
+    if (std::fabs(x) < bestX) {
+      bestX = std::fabs(x);
+      const TVec3& F = Rod->ReactionForce;
+      tension = std::sqrt(F[0] * F[0] + F[1] * F[1] + F[2] * F[2]);
+    }
+  };
+  ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
+      << (MessageLog->empty() ? std::string() : MessageLog->back());
+  EXPECT_GT(points, 300);
+  EXPECT_LE(worstClosure, 1e-6);
+  EXPECT_LT(bestX, 5e-3);
+  const double want = kM * kG * (3 - 2 * std::cos(th0));
+  EXPECT_NEAR(tension / want, 1.0, 1e-4) << tension << " vs " << want;
+}
+
+}  // namespace
