@@ -41,7 +41,8 @@ TSimConstraint::TSimConstraint(TBasicElement* AModelElement) : TSimForce(AModelE
 TSimSubsystem* TSimConstraint::Subsystem1() const { return SubsystemAt(Subsys1); }
 
 void TSimConstraint::AllocArrays() {
-  Rows.assign(size_t(std::max(RowCount, 0)), std::vector<double>(size_t(CoordCountOf(Subsys1)), 0.0));
+  Rows.assign(size_t(std::max(RowCount, 0)),
+              std::vector<double>(size_t(CoordCountOf(Subsys1)), 0.0));
   for (auto& r : Residuals) r.assign(size_t(std::max(RowCount, 0)), 0.0);
 }
 
@@ -73,7 +74,8 @@ void TSimCutJoint::AllocArrays() {
   TSimConstraint::AllocArrays();
   Rows2.clear();
   if (Subsys2 != Subsys1 && Body2 != 0)
-    Rows2.assign(size_t(std::max(RowCount, 0)), std::vector<double>(size_t(CoordCountOf(Subsys2)), 0.0));
+    Rows2.assign(size_t(std::max(RowCount, 0)),
+                 std::vector<double>(size_t(CoordCountOf(Subsys2)), 0.0));
   ReactionRows.assign(size_t(std::max(RowCount, 0)), std::array<double, 6>{});
 }
 
@@ -85,7 +87,9 @@ void TSimCutJoint::SetJoint(TSimJoint* AJoint, int32_t Index) {
 
 bool TSimCutJoint::SameSubsystem() const { return Subsys1 == Subsys2; }
 
-std::vector<std::vector<double>>& TSimCutJoint::Body2Rows() { return SameSubsystem() ? Rows : Rows2; }
+std::vector<std::vector<double>>& TSimCutJoint::Body2Rows() {
+  return SameSubsystem() ? Rows : Rows2;
+}
 
 void TSimCutJoint::Evaluate(bool UseStoredState) {
   TSimConstraint::Evaluate(UseStoredState);
@@ -131,7 +135,8 @@ void TSimCutJoint::CorrectJointCoordinates(const std::array<double*, 3>& D1,
       const std::vector<double>& r = Rows[size_t(i)];
       for (size_t c = 0; c < r.size(); ++c) e -= r[c] * D1[size_t(l)][c];
       if (!Rows2.empty() && D2[size_t(l)] != nullptr)
-        for (size_t c = 0; c < Rows2[size_t(i)].size(); ++c) e -= Rows2[size_t(i)][c] * D2[size_t(l)][c];
+        for (size_t c = 0; c < Rows2[size_t(i)].size(); ++c)
+          e -= Rows2[size_t(i)][c] * D2[size_t(l)][c];
       D1[size_t(l)][f + i] = e;
     }
 }
@@ -185,8 +190,8 @@ void TSimCutRod::Evaluate(bool UseStoredState) {
       const V3 da = Sub(a1, a2);
       // The curvature term uses the velocity residual, so that a length
       // changing in time enters it too.
-      Residuals[2][0] = Dot(e, da) + (Dot(dv, dv) - Residuals[1][0] * Residuals[1][0]) / L -
-                        JointData[8];
+      Residuals[2][0] =
+          Dot(e, da) + (Dot(dv, dv) - Residuals[1][0] * Residuals[1][0]) / L - JointData[8];
     }
   }
   if (ComputeCutReactions) {
@@ -248,7 +253,8 @@ void TSimCutQuaternion::Evaluate(bool UseStoredState) {
     unit[size_t(i)] = 1;
     // (t - P x w) . unit = unit . t + (unit x P) . w  ... with V1 = P x unit
     // the projection gives V2 . t + V1 . w = t_i + (P x unit) . w.
-    if (Body1 > 0) ProjectBodyLoad(Body1, Subsys1, Rows[size_t(i)], Cross(P1, unit), unit, false, 1);
+    if (Body1 > 0)
+      ProjectBodyLoad(Body1, Subsys1, Rows[size_t(i)], Cross(P1, unit), unit, false, 1);
     if (Body2 > 0) {
       auto& R2 = Body2Rows();
       if (R2.size() > size_t(i))
@@ -256,6 +262,252 @@ void TSimCutQuaternion::Evaluate(bool UseStoredState) {
     }
   }
   AccumulateErrors(0, 3);
+}
+
+// ---------------------------------------------------------------------------
+// TSimCutGeneralized
+
+TSimCutGeneralized::TSimCutGeneralized(TBasicElement* AModelElement) : TSimCutJoint(AModelElement) {
+  RowCount = 6;
+  EquationCount = 0;
+}
+
+void TSimCutGeneralized::AllocArrays() {
+  TSimCutJoint::AllocArrays();
+  JointCols.assign(6, std::vector<double>(size_t(std::max(JointCoordCount, 0)), 0.0));
+  Cols1.clear();
+  Cols2.clear();
+  auto Add = [](std::vector<int32_t>& L, int32_t Body, int32_t Subsys) {
+    TSimSubsystem* S = SubsystemAt(Subsys);
+    TSimRigidBody* B = S != nullptr && Body > 0 ? S->Body(Body) : nullptr;
+    if (B == nullptr) return;
+    for (int32_t c : B->Coordinates)
+      if (std::find(L.begin(), L.end(), c - 1) == L.end()) L.push_back(c - 1);
+  };
+  Add(Cols1, Body1, Subsys1);
+  if (SameSubsystem())
+    Add(Cols1, Body2, Subsys2);
+  else
+    Add(Cols2, Body2, Subsys2);
+  std::sort(Cols1.begin(), Cols1.end());
+  std::sort(Cols2.begin(), Cols2.end());
+}
+
+void TSimCutGeneralized::SwapRows(size_t a, size_t b, int32_t L) {
+  if (a == b) return;
+  std::swap(Rows[a], Rows[b]);
+  std::swap(JointCols[a], JointCols[b]);
+  if (!Rows2.empty()) std::swap(Rows2[a], Rows2[b]);
+  if (ComputeCutReactions) std::swap(ReactionRows[a], ReactionRows[b]);
+  for (int32_t l = 0; l < L; ++l) std::swap(Residuals[size_t(l)][a], Residuals[size_t(l)][b]);
+}
+
+void TSimCutGeneralized::JointColumns(const simmath_M3& A1, const TVec3& r2) {
+  // The columns of the joint's own coordinates: velocity of the body-2
+  // origin (u) and angular velocity (w) per unit rate, in body-1 axes, turned
+  // global and referred to the inertial origin.
+  const TJoint* MJ = Joint != nullptr ? Joint->ModelJoint : nullptr;
+  for (int32_t k = 0; k < JointCoordCount; ++k) {
+    V3 t{}, w{};
+    if (MJ != nullptr && size_t(k) < MJ->CoordinateAxes.size()) {
+      const TCoordinateAxis& X = MJ->CoordinateAxes[size_t(k)];
+      w = MulT(A1, V3{X.w.x, X.w.y, X.w.z});
+      t = Add(MulT(A1, V3{X.u.x, X.u.y, X.u.z}), Cross(r2, w));
+    }
+    for (size_t i = 0; i < 3; ++i) {
+      JointCols[i][size_t(k)] = t[i];
+      JointCols[3 + i][size_t(k)] = w[i];
+    }
+  }
+}
+
+void TSimCutGeneralized::Evaluate(bool UseStoredState) {
+  TSimCutJoint::Evaluate(UseStoredState);
+  TSimSubsystem* S = Subsystem1();
+  if (S == nullptr || Rows.size() < 6) return;
+  const int32_t L = Levels();
+  for (auto& c : JointCols) std::fill(c.begin(), c.end(), 0.0);
+  const int32_t k = (Joint != nullptr ? Joint->JointNumberOffset : 0) + JointNumber;
+  double* x = UseStoredState ? S->PredictorCoords.data() : S->Coords.data();
+  double* v = UseStoredState ? S->PredictorVelocities.data() : S->Velocities.data();
+  CallConstrCalc(JointData.data(), x, v, S->isubs, k);
+  if (ComputeCutReactions)
+    for (size_t i = 0; i < 6; ++i) {
+      ReactionRows[i] = {};
+      ReactionRows[i][i] = -1;
+    }
+  const M3 R{JointData[0], JointData[1], JointData[2], JointData[3], JointData[4],
+             JointData[5], JointData[6], JointData[7], JointData[8]};
+  const V3 T{JointData[9], JointData[10], JointData[11]};
+  V3 vrel{JointData[12], JointData[13], JointData[14]};
+  V3 wrel{JointData[15], JointData[16], JointData[17]};
+  V3 arel{JointData[18], JointData[19], JointData[20]};
+  V3 erel{JointData[21], JointData[22], JointData[23]};
+  const M3 A1 = BodyObj1 != nullptr ? BodyObj1->Orientation() : Identity();
+  const M3 A2 = BodyObj2 != nullptr ? BodyObj2->Orientation() : Identity();
+  const V3 r1 = BodyObj1 != nullptr ? BodyObj1->Position() : V3{};
+  const V3 r2 = BodyObj2 != nullptr ? BodyObj2->Position() : V3{};
+  const V3 Tg = MulT(A1, T);
+  const M3 E = MatMul(MatMul(Transpose(A2), R), A1);
+  V3 d = Sub(Add(r1, Tg), r2);
+  const V3 th{(E[5] - E[7]) / 2, (E[6] - E[2]) / 2, (E[1] - E[3]) / 2};
+  V3 dv{}, dw{}, da{}, de{};
+  if (L > 1) {
+    const V3 u1 = BodyObj1 != nullptr ? BodyObj1->Velocity() : V3{};
+    const V3 u2 = BodyObj2 != nullptr ? BodyObj2->Velocity() : V3{};
+    const V3 w1 = BodyObj1 != nullptr ? BodyObj1->AngularVelocity() : V3{};
+    const V3 w2 = BodyObj2 != nullptr ? BodyObj2->AngularVelocity() : V3{};
+    vrel = MulT(A1, vrel);
+    wrel = MulT(A1, wrel);
+    dv = Sub(Add(Add(u1, Cross(w1, Tg)), vrel), u2);
+    dw = Add(Sub(w1, w2), wrel);
+    if (L > 2) {
+      const V3 a1 = BodyObj1 != nullptr ? BodyObj1->Acceleration() : V3{};
+      const V3 a2 = BodyObj2 != nullptr ? BodyObj2->Acceleration() : V3{};
+      const V3 e1 = BodyObj1 != nullptr ? BodyObj1->AngularAcceleration() : V3{};
+      const V3 e2 = BodyObj2 != nullptr ? BodyObj2->AngularAcceleration() : V3{};
+      arel = MulT(A1, arel);
+      erel = MulT(A1, erel);
+      da = Add(Add(Add(Sub(a1, a2), arel), Scale(Cross(w1, vrel), 2)),
+               Add(Cross(e1, Tg), Cross(w1, Cross(w1, Tg))));
+      de = Add(Add(Sub(e1, e2), erel), Cross(w1, wrel));
+    }
+  }
+  // The translational conditions referred to the subsystem origin.
+  d = Add(d, Cross(r2, th));
+  dv = Add(dv, Cross(r2, dw));
+  da = Add(da, Cross(r2, de));
+  for (size_t i = 0; i < 3; ++i) {
+    Residuals[0][i] = d[i];
+    Residuals[0][3 + i] = th[i];
+    Residuals[1][i] = dv[i];
+    Residuals[1][3 + i] = dw[i];
+    Residuals[2][i] = da[i];
+    Residuals[2][3 + i] = de[i];
+  }
+  JointColumns(A1, r2);
+  // Rows: t_b into rows 1-3 and w_b into rows 4-6 for body 1, subtracted
+  // for body 2.
+  auto Columns = [&](int32_t Body, int32_t Subsys, std::vector<std::vector<double>>& Target,
+                     double Sign) {
+    TSimSubsystem* B = SubsystemAt(Subsys);
+    TSimRigidBody* Obj = B != nullptr ? B->Body(Body) : nullptr;
+    if (Obj == nullptr || Target.size() < 6) return;
+    for (int32_t c : Obj->Coordinates) {
+      const size_t o = 6 * size_t(c - 1);
+      if (c < 1 || o + 6 > B->JointRows.size() || size_t(c) > Target[0].size()) continue;
+      for (size_t i = 0; i < 6; ++i) Target[i][size_t(c - 1)] += Sign * B->JointRows[o + i];
+    }
+  };
+  if (Body1 > 0) Columns(Body1, Subsys1, Rows, 1);
+  if (Body2 > 0) Columns(Body2, Subsys2, Body2Rows(), -1);
+
+  // Row selection: identically zero rows are dropped; a dropped row whose
+  // residual is not zero is a condition no coordinate can meet.
+  int32_t kept = 0;
+  const int32_t n = JointCoordCount;
+  for (size_t j = 0; j < 6; ++j) {
+    bool nonZero = false;
+    for (int32_t c : Cols1) nonZero = nonZero || std::fabs(Rows[j][size_t(c)]) > 1e-9;
+    if (!nonZero && !Rows2.empty())
+      for (int32_t c : Cols2) nonZero = nonZero || std::fabs(Rows2[j][size_t(c)]) > 1e-9;
+    if (!nonZero)
+      for (int32_t q = 0; q < n; ++q)
+        nonZero = nonZero || std::fabs(JointCols[j][size_t(q)]) > 1e-9;
+    if (nonZero) {
+      SwapRows(size_t(kept), j, L);
+      AccumulateErrors(kept, kept + 1);
+      ++kept;
+    } else {
+      double r = 0;
+      for (int32_t l = 0; l < L; ++l) r += std::fabs(Residuals[size_t(l)][j]);
+      if (r > 1e-9) {
+        SetRunCode(RunCodeUnmetCondition);
+        ConstraintErrorSums.Algebraic = 1e20;
+      }
+    }
+  }
+  // Elimination of the joint's own coordinates.
+  auto Axpy = [&](size_t dst, size_t src, double g, int32_t fromCol) {
+    for (int32_t q = fromCol; q < n; ++q)
+      JointCols[dst][size_t(q)] -= g * JointCols[src][size_t(q)];
+    for (int32_t c : Cols1) Rows[dst][size_t(c)] -= g * Rows[src][size_t(c)];
+    if (!Rows2.empty())
+      for (int32_t c : Cols2) Rows2[dst][size_t(c)] -= g * Rows2[src][size_t(c)];
+    if (ComputeCutReactions)
+      for (size_t m = 0; m < 6; ++m) ReactionRows[dst][m] -= g * ReactionRows[src][m];
+    for (int32_t l = 0; l < L; ++l) Residuals[size_t(l)][dst] -= g * Residuals[size_t(l)][src];
+  };
+  int32_t eliminated = 0;
+  bool failed = false;
+  for (int32_t i = 0; i < n && i < kept; ++i) {
+    int32_t b = i;
+    for (int32_t r = i + 1; r < kept; ++r)
+      if (std::fabs(JointCols[size_t(r)][size_t(i)]) > std::fabs(JointCols[size_t(b)][size_t(i)]))
+        b = r;
+    const double p = JointCols[size_t(b)][size_t(i)];
+    if (std::fabs(p) < 1e-15) {
+      SetRunCode(RunCodeJointNotEliminated);
+      failed = true;
+      break;
+    }
+    // Divide row b by its pivot, then exchange it with row i.
+    const double inv = 1 / p;
+    for (int32_t q = i; q < n; ++q) JointCols[size_t(b)][size_t(q)] *= inv;
+    for (int32_t c : Cols1) Rows[size_t(b)][size_t(c)] *= inv;
+    if (!Rows2.empty())
+      for (int32_t c : Cols2) Rows2[size_t(b)][size_t(c)] *= inv;
+    if (ComputeCutReactions)
+      for (size_t m = 0; m < 6; ++m) ReactionRows[size_t(b)][m] *= inv;
+    for (int32_t l = 0; l < L; ++l) Residuals[size_t(l)][size_t(b)] *= inv;
+    SwapRows(size_t(b), size_t(i), L);
+    for (int32_t r = 0; r < kept; ++r) {
+      if (r == i) continue;
+      const double g = JointCols[size_t(r)][size_t(i)];
+      if (g != 0) Axpy(size_t(r), size_t(i), g, i);
+    }
+    ++eliminated;
+  }
+  EliminatedRows = eliminated;
+  FirstEquationRow = eliminated;
+  int32_t dep = 0;
+  if (!failed && ComputeCutReactions) {
+    std::vector<bool> used1(Rows.empty() ? 0 : Rows[0].size(), false);
+    std::vector<bool> used2(Rows2.empty() ? 0 : Rows2[0].size(), false);
+    for (int32_t dd = n; dd < kept; ++dd) {
+      const int32_t g = dd - dep;
+      if (g >= kept - dep) break;
+      double best = -1;
+      int32_t col = -1;
+      bool second = false;
+      for (int32_t c : Cols1)
+        if (!used1[size_t(c)] && std::fabs(Rows[size_t(g)][size_t(c)]) > best) {
+          best = std::fabs(Rows[size_t(g)][size_t(c)]);
+          col = c;
+          second = false;
+        }
+      if (!Rows2.empty())
+        for (int32_t c : Cols2)
+          if (!used2[size_t(c)] && std::fabs(Rows2[size_t(g)][size_t(c)]) > best) {
+            best = std::fabs(Rows2[size_t(g)][size_t(c)]);
+            col = c;
+            second = true;
+          }
+      if (best < 1e-7) {
+        SwapRows(size_t(g), size_t(kept - dep - 1), L);
+        ++dep;
+        // g stays where it is for the next d: the row moved there is examined next.
+        continue;
+      }
+      (second ? used2 : used1)[size_t(col)] = true;
+      const double pv = second ? Rows2[size_t(g)][size_t(col)] : Rows[size_t(g)][size_t(col)];
+      for (int32_t r = g + 1; r < kept - dep; ++r) {
+        const double e = second ? Rows2[size_t(r)][size_t(col)] : Rows[size_t(r)][size_t(col)];
+        if (e != 0) Axpy(size_t(r), size_t(g), e / pv, n);
+      }
+    }
+  }
+  EquationCount = std::max(kept - eliminated - dep, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -280,6 +532,8 @@ void BuildCutJointElements(TSimSubsystem* S) {
       C = std::make_unique<TSimCutRod>(R.ModelJoint);
     else if (R.JointType == JointType::Fict)
       C = std::make_unique<TSimCutQuaternion>(R.ModelJoint);
+    else if (R.JointType >= JointType::Rotat && R.JointType <= JointType::Comm)
+      C = std::make_unique<TSimCutGeneralized>(R.ModelJoint);
     if (!C) continue;
     C->SetJoint(&R, int32_t(j));
     C->Prepare();

@@ -13,6 +13,8 @@
 
 #include "sim/binding/SimElements.h"
 
+using simmath_M3 = std::array<double, 9>;
+
 class TSimSubsystem;
 
 // The sums of squares of the constraint residuals of one evaluation pass:
@@ -26,6 +28,9 @@ extern TConstraintErrorSums ConstraintErrorSums;
 // Run codes of the cut joints.
 constexpr int32_t RunCodeRodLength = 46;       // a rod length below zero or near zero
 constexpr int32_t RunCodeRodCoincident = 62;   // the rod's points coincide
+constexpr int32_t RunCodeUnmetCondition = 19;  // a condition no coordinate can meet is violated
+constexpr int32_t RunCodeJointNotEliminated =
+    43;  // a cut joint's own coordinates cannot be eliminated
 
 class TSimConstraint : public TSimForce {
  public:
@@ -102,6 +107,27 @@ class TSimCutQuaternion : public TSimCutJoint {
   explicit TSimCutQuaternion(TBasicElement* AModelElement);
   void Evaluate(bool UseStoredState) override;
   TVec3 Offset1{}, Offset2{};
+};
+
+// The generalized cut joint: six conditions (three translational, referred
+// to the subsystem origin, and three rotational) that body 2 sits where the
+// joint places it relative to body 1. The joint's own coordinates are
+// eliminated from the rows by Gauss-Jordan elimination; identically zero
+// rows are dropped and, with reactions wanted, dependent rows moved behind.
+// The solvers take rows FirstEquationRow .. FirstEquationRow+EquationCount.
+class TSimCutGeneralized : public TSimCutJoint {
+ public:
+  explicit TSimCutGeneralized(TBasicElement* AModelElement);
+  void AllocArrays() override;
+  void Evaluate(bool UseStoredState) override;
+
+  std::array<double, 60> JointData{};
+  std::vector<std::vector<double>> JointCols;  // 6 x JointCoordCount
+  std::vector<int32_t> Cols1, Cols2;           // coordinates (from 0) the rows depend on
+
+ private:
+  void JointColumns(const simmath_M3& A1, const TVec3& r2);
+  void SwapRows(size_t a, size_t b, int32_t Levels);
 };
 
 // The constraint elements of a subsystem, in list order.

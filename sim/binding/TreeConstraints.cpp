@@ -88,7 +88,8 @@ int32_t PrepareTreeConstraints(int32_t Tree, TConstraintSystem& C, bool Predicte
     int32_t row = 0;
     for (TSimConstraint* E : list) {
       auto* Cut = dynamic_cast<TSimCutJoint*>(E);
-      const int32_t other = Cut != nullptr && !Cut->Rows2.empty() ? MemberIndex(*T, E->Subsys2) : -1;
+      const int32_t other =
+          Cut != nullptr && !Cut->Rows2.empty() ? MemberIndex(*T, E->Subsys2) : -1;
       for (int32_t i = 0; i < E->EquationCount; ++i, ++row) {
         const size_t src = size_t(E->FirstEquationRow + i);
         std::vector<double>& dst = C.Block(g, k)[size_t(row)];
@@ -214,25 +215,45 @@ TNewtonCallbacks MakeNewtonCallbacks(int32_t Tree) {
 
 namespace {
 
-// The built-in geometry of a rod without a model library: the value of its
-// length function (entry 7); its time derivatives (entries 8, 9) are left 0,
-// so a length that changes in time needs the model library.
-void RodGeometry(TSimSubsystem* S, int32_t k, double* c) {
+// The built-in geometry of cut joint k (from 1 in the subsystem's joint
+// list) without a model library. A rod: the value of its length function
+// (entry 7); its time derivatives (entries 8, 9) are left 0, so a length
+// that changes in time needs the model library. A joint of elementary
+// transformations: its current composition at the state being evaluated,
+// entries 1-9 the rotation from body-1 to body-2 axes, 10-12 the
+// translation, then the relative velocity, angular velocity, acceleration
+// and angular acceleration, all in body-1 axes.
+void CutJointGeometry(TSimSubsystem* S, int32_t k, double* c) {
   if (S == nullptr || k < 1 || size_t(k) > S->Joints.size()) return;
   TSimJoint& R = *S->Joints[size_t(k - 1)];
-  if (R.ModelJoint == nullptr || R.JointType != JointType::Rod) return;
-  auto* D = dynamic_cast<TRodJoint*>(R.ModelJoint->Data.get());
-  if (D == nullptr) return;
-  TModelEvaluator* E = TimeFunctionEvaluator(*D->LengthFunction, D, D->Evaluator);
-  if (E == nullptr || E->Count() < 1) return;
-  c[6] = E->Evaluate(0);
-  c[7] = c[8] = 0;
+  TJoint* J = R.ModelJoint;
+  if (J == nullptr) return;
+  if (R.JointType == JointType::Rod) {
+    auto* D = dynamic_cast<TRodJoint*>(J->Data.get());
+    if (D == nullptr) return;
+    TModelEvaluator* E = TimeFunctionEvaluator(*D->LengthFunction, D, D->Evaluator);
+    if (E == nullptr || E->Count() < 1) return;
+    c[6] = E->Evaluate(0);
+    c[7] = c[8] = 0;
+    return;
+  }
+  if (R.JointType < JointType::Rotat || R.JointType > JointType::Comm) return;
+  J->ComposeCurrentTransform(StoredStateFlag, RhsCount > 2);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) c[3 * i + j] = J->Rotation.e[3 * j + i];
+  const TVector3* V[5] = {&J->Translation, &J->Velocity, &J->AngularVelocity, &J->Acceleration,
+                          &J->AngularAcceleration};
+  for (int m = 0; m < 5; ++m) {
+    c[9 + 3 * m] = V[m]->x;
+    c[10 + 3 * m] = V[m]->y;
+    c[11 + 3 * m] = V[m]->z;
+  }
 }
 
 }  // namespace
 
 void InstallTreeConstraints() {
   SimHooks.JointConstraintGeometry = [](TSimSubsystem* S, int32_t k, double* c) {
-    RodGeometry(S, k, c);
+    CutJointGeometry(S, k, c);
   };
 }

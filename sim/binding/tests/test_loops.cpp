@@ -219,3 +219,102 @@ TEST_F(LoopTest, RunKeepsTheLoopClosedAndTheTensionIsAnalytic) {
 }
 
 }  // namespace
+
+namespace {
+
+// The four-bar of the examples (built-in bodies): crank a, coupler b, rocker
+// c, ground link d; the loop is cut at the coupler-rocker hinge.
+class FourBarTest : public LoopTest {
+ protected:
+  void OpenFourBar() {
+    const fs::path F = Temp.Path / "fourbar";
+    fs::create_directories(F);
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat", F / "input.dat");
+    ASSERT_TRUE(MainObject.OpenModelFolder(F))
+        << (MessageLog->empty() ? std::string() : MessageLog->back());
+    S = SimSubsystems[1].get();
+    const auto list = SubsystemConstraints(S);
+    ASSERT_EQ(list.size(), 1u);
+    Cut = dynamic_cast<TSimCutGeneralized*>(list[0]);
+    ASSERT_NE(Cut, nullptr);
+  }
+  // The gap between the coupler's end and the rocker's end, from the bodies'
+  // positions and orientations.
+  double Closure() {
+    TVec3 p1{}, p2{};
+    int32_t idx = -1;
+    S->Body(2)->PointPosition({0.25, 0, 0}, p1, false, idx);
+    S->Body(3)->PointPosition({0.2, 0, 0}, p2, false, idx);
+    return std::hypot(p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]);
+  }
+  // A closed configuration for the crank angle th1 (hand-derived: the
+  // coupler-rocker hinge C at distance b from the crank's end B and c from
+  // the rocker's ground hinge C0), put into the coordinates with an added
+  // perturbation of the tree angles.
+  void SetClosedStart(double th1, double perturb) {
+    const double a = 0.2, b = 0.5, c = 0.4, d = 0.45;
+    const double Bx = a * std::cos(th1), By = a * std::sin(th1);
+    const double dx = d - Bx, dy = -By, e = std::hypot(dx, dy);
+    const double along = (b * b - c * c + e * e) / (2 * e), h = std::sqrt(b * b - along * along);
+    const double Cx = Bx + along * dx / e - h * dy / e, Cy = By + along * dy / e + h * dx / e;
+    const double gamma = std::atan2(Cy - By, Cx - Bx), beta = std::atan2(Cy, Cx - d);
+    S->Coords[0] = th1 + perturb;
+    S->Coords[1] = gamma - th1 - perturb;
+    S->Coords[2] = beta + perturb;
+    S->Coords[3] = beta - gamma;
+  }
+  TSimCutGeneralized* Cut = nullptr;
+};
+
+TEST_F(FourBarTest, PlaneLoopKeepsTwoEquationsAndAssembles) {
+  OpenFourBar();
+  ASSERT_EQ(S->NCoords, 3);
+  ASSERT_EQ(S->NState, 4);  // the hinge's own angle follows the tree angles
+  // Start 0.1 rad off the closed configuration at a crank angle of 60 degrees.
+  SetClosedStart(M_PI / 3, 0.1);
+  EvaluateTree(1, false);
+  EXPECT_GT(Closure(), 0.01);
+  ClearRunCode();
+  TSimRun run;
+  BuildSimRun(run);
+  ASSERT_EQ(AssembleTrees(run.Model), 0);
+  EvaluateTree(1, false);
+  EXPECT_LT(Closure(), 1e-7);
+  TConstraintSystem C;
+  RhsCount = 2;
+  PrepareTreeConstraints(1, C, false);
+  // Out-of-plane rows drop out, the hinge angle is eliminated: x and y.
+  EXPECT_EQ(Cut->EquationCount, 2);
+  EXPECT_EQ(Cut->FirstEquationRow, 1);
+  EXPECT_LT(RunState.AlgebraicError, 1e-7);
+}
+
+TEST_F(FourBarTest, RunKeepsTheLoopClosed) {
+  OpenFourBar();
+  SetClosedStart(M_PI / 3, 0);
+  ClearRunCode();
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 5;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Tolerance = 1e-6;
+  TSimRun run;
+  BuildSimRun(run);
+  double worst = 0, worstEstimate = 0, minCrank = 1e9, maxCrank = -1e9;
+  int32_t points = 0;
+  run.Model.OutputPoint = [&](double) {
+    EvaluateTree(1, false);
+    worst = std::max(worst, Closure());
+    worstEstimate = std::max(worstEstimate, RunState.AlgebraicError);
+    minCrank = std::min(minCrank, S->Coords[0]);
+    maxCrank = std::max(maxCrank, S->Coords[0]);
+    ++points;
+  };
+  ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
+      << (MessageLog->empty() ? std::string() : MessageLog->back());
+  EXPECT_GT(points, 490);
+  EXPECT_LE(worst, 1e-6);
+  EXPECT_LE(worstEstimate, 1e-6);
+  EXPECT_GT(maxCrank - minCrank, 0.5) << "the linkage moves";
+}
+
+}  // namespace
