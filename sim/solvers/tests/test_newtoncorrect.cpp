@@ -7,8 +7,10 @@
 #include "DenseReference.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "sim/solvers/ConstrainedTreeStep.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/MassMatrixSolvers.h"
 #include "sim/solvers/NewtonCorrect.h"
@@ -258,6 +260,72 @@ TEST(NewtonCorrect, ConstraintFailures) {
   EXPECT_EQ(S.RunCode, 0);
   EXPECT_NEAR(t.m[0].acc[0], -0.25, 1e-14);
   EXPECT_NEAR(t.m[0].acc[1], -1.0 / 9, 1e-14);
+}
+
+TEST(TreeStepSolveConstrained, AgreesWithTheBorderedSolve) {
+  // The same two-member tree solved by coordinate elimination and by the
+  // Newton correction: equal corrections and equal reactions, for every
+  // number of right-hand sides. A third, redundant group (twice the second)
+  // drops out of the elimination without an error.
+  const Dense B0 = {{4.0, 1.0, 0.5}, {1.0, 3.0, 0.2}, {0.5, 0.2, 2.5}};
+  const Dense B1 = {{2.0, 0.3}, {0.3, 1.5}};
+  const std::vector<std::vector<double>> F = {{0.4, -1.2, 0.7}, {2.0, -0.5}};
+  const std::vector<Group> groups = {
+      {{{{1.0, 0.0, 2.0}}, {{0.0, -1.0}}}, {{{0.05, -0.2, 0.3}}}},
+      {{{}, {{1.0, 1.0}}}, {{{-0.01, 0.1, 0.0}}}},
+  };
+  std::vector<Group> redundant = groups;
+  redundant.push_back({{{}, {{2.0, 2.0}}}, {{{-0.02, 0.2, 0.0}}}});
+  const bool old = ComputeCutReactions;
+  ComputeCutReactions = true;
+  for (bool symmetric : {true, false})
+    for (int32_t count = 1; count <= 3; ++count) {
+      RhsCountGuard guard(count);
+      auto Make = [&] {
+        auto t = std::make_unique<Tree>(std::vector<Dense>{B0, B1}, F, symmetric);
+        t->m[0].R[0] = {0.1, 0.0, -0.2};
+        t->m[1].R[1] = {0.3, 0.4};
+        t->view.Order = 2;
+        return t;
+      };
+      TTreeStepState S1, S2, S3;
+      for (TTreeStepState* s : {&S1, &S2, &S3}) {
+        s->Method = MethodBDF;
+        s->Jacobian = !symmetric;
+        if (!symmetric) s->JointCoupling = [](TTreeView& v) { v.A[1][3] += 0.6; };
+      }
+      auto a = Make(), b = Make(), c = Make();
+      std::vector<double> ra, rb, rc;
+      TNewtonFlags flags;
+      NewtonCorrect(a->view, 0.01, S1, a->C, Callbacks(groups, &ra), flags);
+      TreeStepSolveConstrained(b->view, 0.01, S2, b->C, Callbacks(groups, &rb));
+      TreeStepSolveConstrained(c->view, 0.01, S3, c->C, Callbacks(redundant, &rc));
+      ASSERT_EQ(S1.RunCode, 0);
+      ASSERT_EQ(S2.RunCode, 0);
+      EXPECT_EQ(S3.RunCode, 0) << "redundant rows are no error";
+      for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i < a->m[size_t(k)].dq.size(); ++i) {
+          const double* va[3] = {&a->m[size_t(k)].dq[i], &a->m[size_t(k)].dv[i],
+                                 &a->m[size_t(k)].acc[i]};
+          const double* vb[3] = {&b->m[size_t(k)].dq[i], &b->m[size_t(k)].dv[i],
+                                 &b->m[size_t(k)].acc[i]};
+          const double* vc[3] = {&c->m[size_t(k)].dq[i], &c->m[size_t(k)].dv[i],
+                                 &c->m[size_t(k)].acc[i]};
+          for (int l = 0; l < count; ++l) {
+            EXPECT_NEAR(*vb[l], *va[l], 1e-12) << "sym " << symmetric << " count " << count;
+            EXPECT_NEAR(*vc[l], *va[l], 1e-12) << "redundant, sym " << symmetric;
+          }
+        }
+      ASSERT_EQ(rb.size(), 2u);
+      for (size_t r = 0; r < 2; ++r)
+        EXPECT_NEAR(rb[r], ra[r], 1e-9 * std::max(1.0, std::fabs(ra[r])));
+      // The redundant pair shares one multiplier: the reactions of rows 2
+      // and 3 together equal that of row 2 alone in the bordered solve.
+      ASSERT_EQ(rc.size(), 3u);
+      EXPECT_NEAR(rc[0], ra[0], 1e-9 * std::max(1.0, std::fabs(ra[0])));
+      EXPECT_NEAR(rc[1] + 2 * rc[2], ra[1], 1e-9 * std::max(1.0, std::fabs(ra[1])));
+    }
+  ComputeCutReactions = old;
 }
 
 }  // namespace
