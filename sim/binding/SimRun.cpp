@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "elementbase/MessageLog.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimSubsystem.h"
@@ -9,6 +10,7 @@
 #include "sim/binding/TreeConstraints.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/ConstrainedTreeStep.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunState.h"
 
@@ -40,6 +42,7 @@ void BuildSimRun(TSimRun& R) {
       constraints += S.CutConstraintCount + S.UserConstraintCount;
     }
     T->Linear = LinearFlag;
+    T->NullSpace = IntegrationSettings.NullSpace;
     R.Steps.push_back(MakeTreeStepState(tree, MethodBDF, false));
     TTreeView* view = &R.Views[k];
     TTreeStepState* step = &R.Steps[k];
@@ -59,7 +62,12 @@ void BuildSimRun(TSimRun& R) {
       step->RunCode = 0;
       if (CountTreeBlocks(tree) > 0) {
         TConstraintSystem C;
-        NewtonCorrect(*view, Heff, *step, C, MakeNewtonCallbacks(tree), LastNewtonFlags);
+        if (B.NullSpace) {
+          TreeStepSolveConstrained(*view, Heff, *step, C, MakeNewtonCallbacks(tree));
+        } else {
+          NewtonCorrect(*view, Heff, *step, C, MakeNewtonCallbacks(tree), LastNewtonFlags);
+          if (LastNewtonFlags.ConstraintFailed) NewtonConstraintFailed = true;
+        }
       } else {
         TreeStepSolve(*view, Heff, *step);
       }
@@ -92,5 +100,16 @@ void BuildSimRun(TSimRun& R) {
 int32_t RunOpenModel(int32_t Mode) {
   TSimRun run;
   BuildSimRun(run);
-  return RunIntegration(run.Model, Mode);
+  NewtonConstraintFailed = false;
+  const int32_t code = RunIntegration(run.Model, Mode);
+  if (NewtonConstraintFailed) {
+    // The direct method met constraint rows it could not solve: the next
+    // runs use the null-space method, which lets redundant rows drop out.
+    IntegrationSettings.NullSpace = true;
+    if (MessageLog != nullptr)
+      MessageLog->push_back(
+          "The constraints could not be solved by the direct method; the null-space method is "
+          "used from now on");
+  }
+  return code;
 }

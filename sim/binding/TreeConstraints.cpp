@@ -21,6 +21,7 @@
 using namespace simmath;
 
 TNewtonFlags LastNewtonFlags;
+bool NewtonConstraintFailed = false;
 
 namespace {
 

@@ -33,5 +33,7 @@ TNewtonCallbacks MakeNewtonCallbacks(int32_t Tree);
 // The latest flags of the Newton correction; a constraint failure during a
 // run is logged at the run's end.
 extern TNewtonFlags LastNewtonFlags;
+// Set when a Newton correction of the current run met a constraint failure.
+extern bool NewtonConstraintFailed;
 
 void InstallTreeConstraints();

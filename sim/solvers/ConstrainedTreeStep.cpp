@@ -100,7 +100,8 @@ void TreeStepSolveConstrained(TTreeView& T, double x, TTreeStepState& S, TConstr
   // reduced Z^T (r - M x_p), reduced matrix Z^T M Z.
   std::vector<std::vector<double>> xp(size_t(nrhs), std::vector<double>(size_t(N), 0.0));
   for (int32_t l = 0; l < nrhs; ++l)
-    for (const TActive& a : active) xp[size_t(l)][size_t(a.pivot)] = -C.Groups[a.g].Rhs[size_t(l)][size_t(a.row)];
+    for (const TActive& a : active)
+      xp[size_t(l)][size_t(a.pivot)] = -C.Groups[a.g].Rhs[size_t(l)][size_t(a.row)];
   std::vector<std::vector<double>> red(3, std::vector<double>(size_t(std::max(m, 1)), 0.0));
   for (int32_t l = 0; l < nrhs; ++l) {
     std::vector<double> r(T.Rhs[l], T.Rhs[l] + N);
@@ -176,7 +177,8 @@ void TreeStepSolveConstrained(TTreeView& T, double x, TTreeStepState& S, TConstr
     }
     std::vector<double> lambda(size_t(L), 0.0);
     for (int32_t e = 0; e < L; ++e)
-      for (size_t k = 0; k < active.size(); ++k) lambda[size_t(e)] += transform[k][size_t(e)] * mu[k];
+      for (size_t k = 0; k < active.size(); ++k)
+        lambda[size_t(e)] += transform[k][size_t(e)] * mu[k];
     const double div = nrhs == 1 ? S.Heff2 : nrhs == 2 ? S.Heff : 1.0;
     // Original row e of group g sits at position t of the group.
     std::vector<double> scale(size_t(L), 0.0);

@@ -6,8 +6,10 @@
 // at the lowest point is the analytic tension m g (3 - 2 cos th0).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "BindingTestSupport.h"
 #include "elementbase/MessageLog.h"
@@ -188,34 +190,40 @@ TEST_F(LoopTest, AssemblyOfALoopThatCannotCloseGivesItsCode) {
 
 TEST_F(LoopTest, RunKeepsTheLoopClosedAndTheTensionIsAnalytic) {
   const double th0 = 0.5;
-  Open(kL * std::sin(th0), -kL * std::cos(th0));
-  ClearRunCode();
-  ComputeCutReactions = true;
-  IntegrationSettings.Method = MethodBDF;
-  IntegrationSettings.EndTime = 0.8;
-  IntegrationSettings.OutputStep = 0.002;
-  IntegrationSettings.Tolerance = 1e-8;
-  TSimRun run;
-  BuildSimRun(run);
-  double worstClosure = 0, bestX = 1e9, tension = 0;
-  int32_t points = 0;
-  run.Model.OutputPoint = [&](double) {
-    const double x = S->Coords[0], z = S->Coords[1];
-    worstClosure = std::max(worstClosure, std::fabs(std::hypot(x, z) - kL));
-    ++points;
-    if (std::fabs(x) < bestX) {
-      bestX = std::fabs(x);
-      const TVec3& F = Rod->ReactionForce;
-      tension = std::sqrt(F[0] * F[0] + F[1] * F[1] + F[2] * F[2]);
-    }
-  };
-  ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
-      << (MessageLog->empty() ? std::string() : MessageLog->back());
-  EXPECT_GT(points, 300);
-  EXPECT_LE(worstClosure, 1e-6);
-  EXPECT_LT(bestX, 5e-3);
-  const double want = kM * kG * (3 - 2 * std::cos(th0));
-  EXPECT_NEAR(tension / want, 1.0, 1e-4) << tension << " vs " << want;
+  for (bool nullSpace : {false, true}) {
+    Open(kL * std::sin(th0), -kL * std::cos(th0));
+    ClearRunCode();
+    ComputeCutReactions = true;
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.NullSpace = nullSpace;
+    IntegrationSettings.EndTime = 0.8;
+    IntegrationSettings.OutputStep = 0.002;
+    IntegrationSettings.Tolerance = 1e-8;
+    TSimRun run;
+    BuildSimRun(run);
+    double worstClosure = 0, bestX = 1e9, tension = 0;
+    int32_t points = 0;
+    run.Model.OutputPoint = [&](double) {
+      const double x = S->Coords[0], z = S->Coords[1];
+      worstClosure = std::max(worstClosure, std::fabs(std::hypot(x, z) - kL));
+      ++points;
+      if (std::fabs(x) < bestX) {
+        bestX = std::fabs(x);
+        const TVec3& F = Rod->ReactionForce;
+        tension = std::sqrt(F[0] * F[0] + F[1] * F[1] + F[2] * F[2]);
+      }
+    };
+    ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
+        << (MessageLog->empty() ? std::string() : MessageLog->back());
+    EXPECT_GT(points, 300);
+    EXPECT_LE(worstClosure, 1e-6);
+    EXPECT_LT(bestX, 5e-3);
+    const double want = kM * kG * (3 - 2 * std::cos(th0));
+    EXPECT_NEAR(tension / want, 1.0, 1e-4)
+        << tension << " vs " << want << " null space " << nullSpace;
+    MainObject.CloseModel();
+    TreeList.clear();
+  }
 }
 
 }  // namespace
@@ -229,7 +237,8 @@ class FourBarTest : public LoopTest {
   void OpenFourBar() {
     const fs::path F = Temp.Path / "fourbar";
     fs::create_directories(F);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat", F / "input.dat");
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat", F / "input.dat",
+                  fs::copy_options::overwrite_existing);
     ASSERT_TRUE(MainObject.OpenModelFolder(F))
         << (MessageLog->empty() ? std::string() : MessageLog->back());
     S = SimSubsystems[1].get();
@@ -289,32 +298,41 @@ TEST_F(FourBarTest, PlaneLoopKeepsTwoEquationsAndAssembles) {
   EXPECT_LT(RunState.AlgebraicError, 1e-7);
 }
 
-TEST_F(FourBarTest, RunKeepsTheLoopClosed) {
-  OpenFourBar();
-  SetClosedStart(M_PI / 3, 0);
-  ClearRunCode();
-  IntegrationSettings.Method = MethodBDF;
-  IntegrationSettings.EndTime = 5;
-  IntegrationSettings.OutputStep = 0.01;
-  IntegrationSettings.Tolerance = 1e-6;
-  TSimRun run;
-  BuildSimRun(run);
-  double worst = 0, worstEstimate = 0, minCrank = 1e9, maxCrank = -1e9;
-  int32_t points = 0;
-  run.Model.OutputPoint = [&](double) {
-    EvaluateTree(1, false);
-    worst = std::max(worst, Closure());
-    worstEstimate = std::max(worstEstimate, RunState.AlgebraicError);
-    minCrank = std::min(minCrank, S->Coords[0]);
-    maxCrank = std::max(maxCrank, S->Coords[0]);
-    ++points;
-  };
-  ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
-      << (MessageLog->empty() ? std::string() : MessageLog->back());
-  EXPECT_GT(points, 490);
-  EXPECT_LE(worst, 1e-6);
-  EXPECT_LE(worstEstimate, 1e-6);
-  EXPECT_GT(maxCrank - minCrank, 0.5) << "the linkage moves";
+TEST_F(FourBarTest, RunKeepsTheLoopClosedWithBothSolutionTypes) {
+  std::vector<double> crank[2];
+  for (bool nullSpace : {true, false}) {
+    OpenFourBar();
+    SetClosedStart(M_PI / 3, 0);
+    ClearRunCode();
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.NullSpace = nullSpace;
+    IntegrationSettings.EndTime = 5;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Tolerance = 1e-6;
+    TSimRun run;
+    BuildSimRun(run);
+    double worst = 0, worstEstimate = 0;
+    run.Model.OutputPoint = [&](double) {
+      EvaluateTree(1, false);
+      worst = std::max(worst, Closure());
+      worstEstimate = std::max(worstEstimate, RunState.AlgebraicError);
+      crank[nullSpace].push_back(S->Coords[0]);
+    };
+    ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
+        << (MessageLog->empty() ? std::string() : MessageLog->back());
+    EXPECT_GT(crank[nullSpace].size(), 490u);
+    EXPECT_LE(worst, 1e-6) << "null space " << nullSpace;
+    EXPECT_LE(worstEstimate, 1e-6) << "null space " << nullSpace;
+    const auto [lo, hi] = std::minmax_element(crank[nullSpace].begin(), crank[nullSpace].end());
+    EXPECT_GT(*hi - *lo, 0.5) << "the linkage moves";
+    MainObject.CloseModel();
+    TreeList.clear();
+  }
+  ASSERT_EQ(crank[0].size(), crank[1].size());
+  double diff = 0;
+  for (size_t i = 0; i < crank[0].size(); ++i)
+    diff = std::max(diff, std::fabs(crank[0][i] - crank[1][i]));
+  EXPECT_LE(diff, 1e-5);
 }
 
 }  // namespace
