@@ -336,3 +336,39 @@ TEST_F(FourBarTest, RunKeepsTheLoopClosedWithBothSolutionTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoopTest, SliderCrankAssemblesFromAPerturbedStart) {
+  const fs::path F = Temp.Path / "slider_crank";
+  fs::create_directories(F);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "slider_crank" / "input.dat",
+                F / "input.dat", fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  S = SimSubsystems[1].get();
+  ASSERT_EQ(S->NCoords, 3);
+  EXPECT_NEAR(S->Coords[2], 0.5, 1e-15);  // the slider's start
+  // The closed configuration at crank angle th (hand-derived): the pin at
+  // (x, 0), x = r cos th + sqrt(l^2 - r^2 sin^2 th); the rod's angle from
+  // the crank end to the pin.
+  const double r = 0.1, l = 0.4, th = 0.5;
+  const double x = r * std::cos(th) + std::sqrt(l * l - r * r * std::sin(th) * std::sin(th));
+  const double phi = std::atan2(-r * std::sin(th), x - r * std::cos(th));
+  S->Coords[0] = th + 0.05;
+  S->Coords[1] = phi - th - 0.08;
+  S->Coords[2] = x + 0.03;
+  ClearRunCode();
+  TSimRun run;
+  BuildSimRun(run);
+  ASSERT_EQ(AssembleTrees(run.Model), 0);
+  EvaluateTree(1, false);
+  // The rod's end meets the slider's origin.
+  TVec3 pin{}, slider{};
+  int32_t idx = -1;
+  S->Body(2)->PointPosition({0.5 * l, 0, 0}, pin, false, idx);
+  S->Body(3)->PointPosition({0, 0, 0}, slider, false, idx);
+  EXPECT_LT(std::hypot(pin[0] - slider[0], pin[1] - slider[1], pin[2] - slider[2]), 1e-7);
+  EXPECT_NEAR(slider[1], 0.0, 1e-12);
+}
+
+}  // namespace
