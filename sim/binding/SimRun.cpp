@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "elementbase/MessageLog.h"
+#include "model/Joints.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimSubsystem.h"
@@ -13,6 +14,23 @@
 #include "sim/solvers/ConstrainedTreeStep.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunState.h"
+
+void FillReactionValues(std::vector<double>& Values) {
+  std::fill(Values.begin(), Values.end(), 0.0);
+  size_t slot = 0;
+  for (int32_t s = 1; s <= SubsystemCount; ++s)
+    for (TSimConstraint* C : SubsystemConstraints(SimSubsystems[size_t(s)].get())) {
+      auto* Cut = dynamic_cast<TSimCutJoint*>(C);
+      auto* J = Cut != nullptr ? dynamic_cast<TJoint*>(Cut->ModelElement) : nullptr;
+      if (J == nullptr) continue;
+      if (6 * slot + 6 <= Values.size())
+        for (size_t i = 0; i < 3; ++i) {
+          Values[6 * slot + i] = Cut->ReactionForce[i];
+          Values[6 * slot + 3 + i] = Cut->ReactionMoment1[i];
+        }
+      slot += size_t(std::max(J->CutConstraints, 1));
+    }
+}
 
 void BuildSimRun(TSimRun& R) {
   R.Trees.clear();
@@ -92,7 +110,14 @@ void BuildSimRun(TSimRun& R) {
   R.Model.AfterTreeStep = [](int32_t Tree) { AfterTreeStep(Tree); };
   R.Model.SolveTreeConstraints = [](int32_t Tree) { SolveTreeConstraints(Tree, true); };
   ResetConstraintReports();
-  R.Model.XvaFrame = [frame](std::vector<double>& Out) {
+  // Block 3: the reaction force and the moment at the first point of every
+  // cut joint, in the first of the joint's constraint slots.
+  R.ReactionValues.assign(size_t(6 * std::max(R.Frame.ConstraintCount, 0)), 0.0);
+  R.Frame.Reactions = R.ReactionValues.empty() ? nullptr : R.ReactionValues.data();
+  if (RunState.Reactions) ComputeCutReactions = true;
+  std::vector<double>* values = &R.ReactionValues;
+  R.Model.XvaFrame = [frame, values](std::vector<double>& Out) {
+    if (RunState.Reactions) FillReactionValues(*values);
     XvaFrameValues(RunState.t, *frame, RunState.Reactions, Out);
   };
 }

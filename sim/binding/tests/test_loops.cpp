@@ -193,7 +193,7 @@ TEST_F(LoopTest, RunKeepsTheLoopClosedAndTheTensionIsAnalytic) {
   for (bool nullSpace : {false, true}) {
     Open(kL * std::sin(th0), -kL * std::cos(th0));
     ClearRunCode();
-    ComputeCutReactions = true;
+    RunState.Reactions = true;
     IntegrationSettings.Method = MethodBDF;
     IntegrationSettings.NullSpace = nullSpace;
     IntegrationSettings.EndTime = 0.8;
@@ -203,7 +203,16 @@ TEST_F(LoopTest, RunKeepsTheLoopClosedAndTheTensionIsAnalytic) {
     BuildSimRun(run);
     double worstClosure = 0, bestX = 1e9, tension = 0;
     int32_t points = 0;
+    std::vector<double> frame;
+    double worstBlock3 = 0;
     run.Model.OutputPoint = [&](double) {
+      // Block 3 of the recording carries the rod's force.
+      frame.clear();
+      run.Model.XvaFrame(frame);
+      const TVec3& R = Rod->ReactionForce;
+      const size_t b3 = frame.size() - 6;
+      for (size_t i = 0; i < 3; ++i)
+        worstBlock3 = std::max(worstBlock3, std::fabs(frame[b3 + i] - R[i]));
       const double x = S->Coords[0], z = S->Coords[1];
       worstClosure = std::max(worstClosure, std::fabs(std::hypot(x, z) - kL));
       ++points;
@@ -218,6 +227,9 @@ TEST_F(LoopTest, RunKeepsTheLoopClosedAndTheTensionIsAnalytic) {
     EXPECT_GT(points, 300);
     EXPECT_LE(worstClosure, 1e-6);
     EXPECT_LT(bestX, 5e-3);
+    EXPECT_EQ(frame.size(), 1u + 3 * 2 + 6);
+    EXPECT_LE(worstBlock3, 1e-12);
+    RunState.Reactions = false;
     const double want = kM * kG * (3 - 2 * std::cos(th0));
     EXPECT_NEAR(tension / want, 1.0, 1e-4)
         << tension << " vs " << want << " null space " << nullSpace;
