@@ -384,3 +384,68 @@ TEST_F(LoopTest, SliderCrankAssemblesFromAPerturbedStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bob held at the point (0, 0, -0.9) of the ground by a point-coincidence
+// cut joint: three rows over the two translations, the y row identically zero.
+TEST_F(LoopTest, PointCoincidenceRowsAssemblyAndTheDirectMethodsFailure) {
+  const fs::path F = Temp.Path / "pointjoint";
+  fs::create_directories(F);
+  WriteModel(F, "type=mbs; eqtype = nonlinear; autogravity=true;",
+             "with const;\n  with egravity; gravityz=-1.0;\n"
+             "$ Bodies\nwith body1; name=\"bob\";\n  m=2; ixx=0.001; iyy=0.001; izz=0.001;\n"
+             "$ Joints\nwith joint1; name=\"plane\"; type=6dof; bd1=\"Base0\"; bd2=\"bob\";\n"
+             "  with jnt6dof;\n  x0=0.3;\n  z0=-0.8;\n"
+             "with joint2; name=\"pin\"; type=fict; bd1=\"Base0\"; bd2=\"bob\"; cut=true;\n"
+             "  with fict;\n  ro1z=-0.9;\n  fixed=xyz;\nwith end;\n");
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  S = SimSubsystems[1].get();
+  const auto list = SubsystemConstraints(S);
+  ASSERT_EQ(list.size(), 1u);
+  auto* Pin = dynamic_cast<TSimCutQuaternion*>(list[0]);
+  ASSERT_NE(Pin, nullptr);
+  RhsCount = 2;
+  const TConstraintSystem C = Evaluate(0.3, -0.8, 0.5, -0.25);
+  ASSERT_EQ(C.Groups.size(), 1u);
+  const TConstraintGroup& G = C.Groups[0];
+  ASSERT_EQ(G.RowCount, 3);
+  // Rows: d(P1 - P2)/dq with P2 = (x, 0, z): minus the unit rows.
+  const double rows[3][2] = {{-1, 0}, {0, 0}, {0, -1}};
+  const double res[3] = {-0.3, 0, -0.9 + 0.8}, vres[3] = {-0.5, 0, 0.25};
+  for (size_t i = 0; i < 3; ++i) {
+    for (size_t j = 0; j < 2; ++j) EXPECT_NEAR(G.Blocks[0][i][j], rows[i][j], 1e-15) << i;
+    EXPECT_NEAR(G.Rhs[0][i], res[i], 1e-15) << i;
+    EXPECT_NEAR(G.Rhs[1][i], vres[i], 1e-15) << i;
+  }
+  // The null-space assembly drops the zero row and puts the bob on the point.
+  ClearRunCode();
+  {
+    TSimRun run;
+    BuildSimRun(run);
+    ASSERT_EQ(AssembleTrees(run.Model), 0);
+  }
+  EXPECT_NEAR(S->Coords[0], 0.0, 1e-12);
+  EXPECT_NEAR(S->Coords[1], -0.9, 1e-12);
+  EXPECT_NEAR(S->Velocities[0], 0.0, 1e-12);
+  // The direct method meets the zero row as a vanishing constraint row: run
+  // code 59, and the next runs use the null-space method, said in the log.
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.NullSpace = false;
+  IntegrationSettings.EndTime = 0.1;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Tolerance = 1e-6;
+  MessageLog->clear();
+  EXPECT_EQ(RunOpenModel(RunModeFull), RunCodeConstraintSingular);
+  EXPECT_TRUE(IntegrationSettings.NullSpace);
+  bool said = false;
+  for (const std::string& l : *MessageLog) said = said || l.find("null-space") != std::string::npos;
+  EXPECT_TRUE(said);
+  // The null-space run goes through.
+  ClearRunCode();
+  EXPECT_EQ(RunOpenModel(RunModeFull), 0);
+  EXPECT_NEAR(S->Coords[1], -0.9, 1e-9);
+  ClearRunCode();
+}
+
+}  // namespace
