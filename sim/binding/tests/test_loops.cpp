@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -446,6 +448,61 @@ TEST_F(LoopTest, PointCoincidenceRowsAssemblyAndTheDirectMethodsFailure) {
   EXPECT_EQ(RunOpenModel(RunModeFull), 0);
   EXPECT_NEAR(S->Coords[1], -0.9, 1e-9);
   ClearRunCode();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FourBarTest, LoopClosedTwiceIsNoError) {
+  // A second cut hinge at the same place: its two equations repeat the
+  // first one's and drop out of the null-space solution.
+  OpenFourBar();
+  MainObject.CloseModel();
+  TreeList.clear();
+  const fs::path F = Temp.Path / "fourbar2";
+  fs::create_directories(F);
+  std::ifstream in(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind("with end;");
+  ASSERT_NE(end, std::string::npos);
+  text.insert(end,
+              "with joint5; name=\"bc2\"; type=rotat; bd1=\"coupler\"; bd2=\"rocker\"; cut=true; \n"
+              "  with jnt1dof; \n  ro1x=0.5*b; ro2x=0.5*c; \n  e1z= 1.; e2z= 1.; \n");
+  std::ofstream(F / "input.dat") << text;
+  ASSERT_TRUE(MainObject.OpenModelFolder(F))
+      << (MessageLog->empty() ? std::string() : MessageLog->back());
+  S = SimSubsystems[1].get();
+  ASSERT_EQ(SubsystemConstraints(S).size(), 2u);
+  Cut = dynamic_cast<TSimCutGeneralized*>(SubsystemConstraints(S)[0]);
+  ASSERT_EQ(S->NState, 5);
+  SetClosedStart(M_PI / 3, 0.05);
+  S->Coords[4] = S->Coords[3];
+  ClearRunCode();
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.NullSpace = true;
+  IntegrationSettings.EndTime = 1;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Tolerance = 1e-6;
+  TSimRun run;
+  BuildSimRun(run);
+  double worst = 0;
+  run.Model.OutputPoint = [&](double) {
+    EvaluateTree(1, false);
+    worst = std::max(worst, Closure());
+  };
+  ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
+      << (MessageLog->empty() ? std::string() : MessageLog->back());
+  EXPECT_LE(worst, 1e-6);
+  // The four equations of the two hinges keep two independent ones.
+  RhsCount = 2;
+  EvaluateTree(1, false);
+  TConstraintSystem C;
+  PrepareTreeConstraints(1, C, false);
+  ASSERT_EQ(C.Groups.size(), 1u);
+  EXPECT_EQ(C.Groups[0].RowCount, 4);
+  EliminateTreeConstraints(C, nullptr, true);
+  EXPECT_EQ(C.Groups[0].ActiveRows, 2);
 }
 
 }  // namespace
