@@ -5,6 +5,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "model/Joints.h"
+#include "model/ModelTime.h"
 #include "model/SpecialJoints.h"
 #include "model/TimeFunctions.h"
 #include "sim/binding/MainObject.h"
@@ -218,8 +219,7 @@ namespace {
 
 // The built-in geometry of cut joint k (from 1 in the subsystem's joint
 // list) without a model library. A rod: the value of its length function
-// (entry 7); its time derivatives (entries 8, 9) are left 0, so a length
-// that changes in time needs the model library. A joint of elementary
+// (entry 7) and its first and second time derivatives (entries 8, 9). A joint of elementary
 // transformations: its current composition at the state being evaluated,
 // entries 1-9 the rotation from body-1 to body-2 axes, 10-12 the
 // translation, then the relative velocity, angular velocity, acceleration
@@ -234,8 +234,16 @@ void CutJointGeometry(TSimSubsystem* S, int32_t k, double* c) {
     if (D == nullptr) return;
     TModelEvaluator* E = TimeFunctionEvaluator(*D->LengthFunction, D, D->Evaluator);
     if (E == nullptr || E->Count() < 1) return;
+    // The time derivatives by central differences in the model time.
+    const double t = ModelTime, h = 1e-4;
+    ModelTime = t + h;
+    const double Lp = E->Evaluate(0);
+    ModelTime = t - h;
+    const double Lm = E->Evaluate(0);
+    ModelTime = t;
     c[6] = E->Evaluate(0);
-    c[7] = c[8] = 0;
+    c[7] = (Lp - Lm) / (2 * h);
+    c[8] = (Lp - 2 * c[6] + Lm) / (h * h);
     return;
   }
   if (R.JointType < JointType::Rotat || R.JointType > JointType::Comm) return;

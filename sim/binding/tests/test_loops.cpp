@@ -16,6 +16,7 @@
 #include "BindingTestSupport.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "model/ModelTime.h"
 #include "sim/binding/BatchRun.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -62,7 +63,8 @@ class LoopTest : public BindingTest {
     OpenWith("x0=" + Num(x0) + ";\n  z0=" + Num(z0) + ";\n", "", l);
   }
   // The translations of the plane joint and the rod's attachment keys.
-  void OpenWith(const std::string& Translations, const std::string& RodKeys, double l) {
+  void OpenWith(const std::string& Translations, const std::string& RodKeys, double l,
+                const std::string& Length = "l") {
     const fs::path F = Temp.Path / "rodpendulum";
     fs::create_directories(F);
     WriteModel(F, "type=mbs; eqtype = nonlinear; autogravity=true;",
@@ -75,7 +77,7 @@ class LoopTest : public BindingTest {
                    Translations +
                    "with joint2; name=\"rod\"; type=rod; bd1=\"Base0\"; bd2=\"bob\"; "
                    "cut=true;\n  with rod;\n  " +
-                   RodKeys + "length=l;\nwith end;\n");
+                   RodKeys + "length=" + Length + ";\nwith end;\n");
     ASSERT_TRUE(MainObject.OpenModelFolder(F))
         << (MessageLog->empty() ? std::string() : MessageLog->back());
     ASSERT_EQ(SubsystemCount, 1);
@@ -503,6 +505,32 @@ TEST_F(FourBarTest, LoopClosedTwiceIsNoError) {
   EXPECT_EQ(C.Groups[0].RowCount, 4);
   EliminateTreeConstraints(C, nullptr, true);
   EXPECT_EQ(C.Groups[0].ActiveRows, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoopTest, RodLengthInTimeEntersTheVelocityAndCurvatureTerms) {
+  // Length l + 0.1 t + 0.2 t^2, the bob at rest with zero accelerations at
+  // t = 0.5: L0 = 1.1, L0' = 0.3, L0'' = 0.4. The velocity residual is
+  // -L0'; the acceleration residual's curvature term uses it:
+  // (|dv|^2 - res2^2) / L - L0'' = -0.09 / L - 0.4 (not -0.4 as with e . dv).
+  OpenWith("x0=0.3;\n  z0=-0.8;\n", "", kL, "l+0.1*t+0.2*t*t");
+  ModelTime = 0.5;
+  RhsCount = 3;
+  std::fill(S->Accelerations.begin(), S->Accelerations.end(), 0.0);
+  std::fill(S->PredAccelerations.begin(), S->PredAccelerations.end(), 0.0);
+  Evaluate(0.3, -0.8, 0, 0);
+  const double L = std::hypot(0.3, 0.8);
+  EXPECT_NEAR(Rod->JointData[6], 1.1, 1e-14);
+  EXPECT_NEAR(Rod->JointData[7], 0.3, 1e-9);
+  EXPECT_NEAR(Rod->JointData[8], 0.4, 1e-6);
+  EXPECT_NEAR(Rod->Residuals[0][0], L - 1.1, 1e-14);
+  EXPECT_NEAR(Rod->Residuals[1][0], -0.3, 1e-9);
+  EXPECT_NEAR(Rod->Residuals[2][0], -0.09 / L - 0.4, 1e-6);
+  ModelTime = 0;
+  RhsCount = 2;
 }
 
 }  // namespace
