@@ -190,6 +190,16 @@ TEST_F(LoopTest, AssemblyOfALoopThatCannotCloseGivesItsCode) {
   BuildSimRun(run);
   EXPECT_EQ(AssembleTrees(run.Model), RunCodeAssemblyFailed);
   ClearRunCode();
+  // In batch: the assembly's text in the log and a non-zero exit.
+  MainObject.CloseModel();
+  TreeList.clear();
+  MessageLog->clear();
+  EXPECT_NE(RunSimulBatch(ParseSimulSwitches({(Temp.Path / "rodpendulum").string(), "/B"})), 0);
+  bool said = false;
+  for (const std::string& l : *MessageLog)
+    said = said || l.find(LoadString(373)) != std::string::npos;
+  EXPECT_TRUE(said);
+  ClearRunCode();
 }
 
 TEST_F(LoopTest, RunKeepsTheLoopClosedAndTheTensionIsAnalytic) {
