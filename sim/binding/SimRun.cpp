@@ -114,7 +114,7 @@ void BuildSimRun(TSimRun& R) {
   // cut joint, in the first of the joint's constraint slots.
   R.ReactionValues.assign(size_t(6 * std::max(R.Frame.ConstraintCount, 0)), 0.0);
   R.Frame.Reactions = R.ReactionValues.empty() ? nullptr : R.ReactionValues.data();
-  if (RunState.Reactions) ComputeCutReactions = true;
+  ComputeCutReactions = RunState.Reactions;
   std::vector<double>* values = &R.ReactionValues;
   R.Model.XvaFrame = [frame, values](std::vector<double>& Out) {
     if (RunState.Reactions) FillReactionValues(*values);
