@@ -13,3 +13,24 @@ for model in examples/pendulum examples/fourbar examples/with_subsystem examples
   echo "== $model"
   "$BUILD_DIR/bin/vxmodelinfo" "$model"
 done
+# The main job: the pendulum's equations synthesised and built by VxInput
+# (C++), then 5 s of its motion by VxSimul in batch, recorded to pend.xva.
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+mkdir -p "$WORK/pendulum"
+cp examples/pendulum/input.dat "$WORK/pendulum/"
+printf 'with integr;\ntout = 5; step = 0.01; error = 1e-6; method = bdf;\nwith end;\n' \
+  >"$WORK/pendulum/last.icf"
+echo "== vxinput: synthesis and build of examples/pendulum"
+"$BUILD_DIR/bin/vxinput" "$WORK/pendulum" /G /C /L1 "/F$WORK/vxinput.log" || {
+  cat "$WORK/vxinput.log"
+  exit 1
+}
+echo "== vxsimul: 5 s in batch"
+"$BUILD_DIR/bin/vxsimul" "$WORK/pendulum" /B /Xpend "/F$WORK/vxsimul.log" || {
+  cat "$WORK/vxsimul.log"
+  exit 1
+}
+# The recording: "xva." then t, q, v, a per output point as 4-byte floats.
+echo "== pend.xva, every 0.5 s:   t   q (rad)   v (rad/s)   a (rad/s^2)"
+od -A n -v -t f4 -j 4 -w16 "$WORK/pendulum/pend.xva" | awk 'NR % 50 == 1'

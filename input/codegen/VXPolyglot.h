@@ -176,78 +176,83 @@ class TVXPolyglot {
   static void WriteFileText(const std::filesystem::path& File, const std::string& Text);
 };
 
+// The routines every back end overrides, declared once for both.
+#define VX_POLYGLOT_BACK_END_ROUTINES                                                           \
+  void SaveModule(const std::string& Name) override;                                            \
+  void Comment(const std::string& Text) override;                                               \
+  void ModuleHeader(const std::string& Name) override;                                          \
+  void InterfaceSection() override;                                                             \
+  void ImplementationSection() override;                                                        \
+  void MainBlockBegin() override;                                                               \
+  void ModuleEnd() override;                                                                    \
+  void UsesClause(const TVXStrings& Units) override;                                            \
+  void TypeSection() override;                                                                  \
+  void RecordTypeBegin(const std::string& Name) override;                                       \
+  void RecordTypeEnd(const std::string& Name) override;                                         \
+  void TypeSectionEnd() override;                                                               \
+  void NestedRecordBegin(const std::string& Name) override;                                     \
+  void NestedRecordEnd(const std::string& Name) override;                                       \
+  void VarSection(const TVXStrings& List) override;                                             \
+  void RoutineBodyBegin(const TVXStrings& Locals) override;                                     \
+  void ArrayVarDecl(const TVXStrings& List) override;                                           \
+  std::string ArrayFieldDecl(const TVXStrings& List) override;                                  \
+  std::string AddressOf(const std::string& x) override;                                         \
+  std::string Deref(const std::string& x) override;                                             \
+  std::string Member(const std::string& a, const std::string& b) override;                      \
+  std::string PtrMember(const std::string& a, const std::string& b) override;                   \
+  std::string PtrCast(const std::string& x, const std::string& T) override;                     \
+  std::string TypeCast(const std::string& x, const std::string& T) override;                    \
+  void BlockBegin() override;                                                                   \
+  void BlockEnd() override;                                                                     \
+  void Statement(const std::string& Target, const std::string& Value) override;                 \
+  void ResultStatement(const std::string& Value) override;                                      \
+  std::string IndexExpr(const std::string& Name, const TVXStrings& Indices) override;           \
+  void RoutineHeader(const std::string& Name, const std::string& ResultType, uint8_t Flags,     \
+                     const TVXStrings& Params) override;                                        \
+  void RoutineDefinition(const std::string& Name, const std::string& ResultType, uint8_t Flags, \
+                         const TVXStrings& Params) override;                                    \
+  void RoutineEnd() override;                                                                   \
+  std::string CallExpr(const std::string& Name, const TVXStrings& Args) override;               \
+  void CallStatement(const std::string& Name, const TVXStrings& Args) override;                 \
+  void TryBegin() override;                                                                     \
+  void TryBodyEnd() override;                                                                   \
+  void ExceptBegin() override;                                                                  \
+  void TryEnd() override;                                                                       \
+  void ForBegin(const std::string& Var, const std::string& First, const std::string& Last)      \
+      override;                                                                                 \
+  void ForEnd() override;                                                                       \
+  void IfBegin(const std::string& Condition) override;                                          \
+  void ElseBegin() override;                                                                    \
+  void IfEnd() override;                                                                        \
+  void WhileBegin(const std::string& Condition) override;                                       \
+  void WhileEnd() override;                                                                     \
+  void CaseBegin(const std::string& Selector) override;                                         \
+  void CaseLabel(const std::string& Value) override;                                            \
+  void CaseElse() override;                                                                     \
+  void CaseLabelEnd() override;                                                                 \
+  void CaseEnd() override;                                                                      \
+  void ExitStatement() override;                                                                \
+  std::string AndExpr(const std::string& a, const std::string& b) override;                     \
+  std::string OrExpr(const std::string& a, const std::string& b) override;                      \
+  std::string EqualExpr(const std::string& a, const std::string& b) override;                   \
+  std::string NotEqualExpr(const std::string& a, const std::string& b) override;                \
+  std::string NotExpr(const std::string& a) override;                                           \
+  std::string LessExpr(const std::string& a, const std::string& b) override;                    \
+  void ExportsBegin() override;                                                                 \
+  void ExportsList(const TVXStrings& Names) override;                                           \
+  void ExportsEnd(const std::filesystem::path& ModelFolder, const std::string& Name) override;  \
+                                                                                                \
+ private:                                                                                       \
+  std::string HeadText(const std::string& Name, const std::string& ResultType, uint8_t Flags,   \
+                       const TVXStrings& Params);                                               \
+  std::string DeclText(const TVarSequence& Group) const;
+
 // Pascal units (.pas) and the library project (.dpr).
 class TVXPascalPolyglot : public TVXPolyglot {
  public:
   TVXPascalPolyglot();
 
-  void SaveModule(const std::string& Name) override;
-  void Comment(const std::string& Text) override;
-  void ModuleHeader(const std::string& Name) override;
-  void InterfaceSection() override;
-  void ImplementationSection() override;
-  void MainBlockBegin() override;
-  void ModuleEnd() override;
-  void UsesClause(const TVXStrings& Units) override;
-  void TypeSection() override;
-  void RecordTypeBegin(const std::string& Name) override;
-  void RecordTypeEnd(const std::string& Name) override;
-  void TypeSectionEnd() override;
-  void NestedRecordBegin(const std::string& Name) override;
-  void NestedRecordEnd(const std::string& Name) override;
-  void VarSection(const TVXStrings& List) override;
-  void RoutineBodyBegin(const TVXStrings& Locals) override;
-  void ArrayVarDecl(const TVXStrings& List) override;
-  std::string ArrayFieldDecl(const TVXStrings& List) override;
-  std::string AddressOf(const std::string& x) override;
-  std::string Deref(const std::string& x) override;
-  std::string Member(const std::string& a, const std::string& b) override;
-  std::string PtrMember(const std::string& a, const std::string& b) override;
-  std::string PtrCast(const std::string& x, const std::string& T) override;
-  std::string TypeCast(const std::string& x, const std::string& T) override;
-  void BlockBegin() override;
-  void BlockEnd() override;
-  void Statement(const std::string& Target, const std::string& Value) override;
-  void ResultStatement(const std::string& Value) override;
-  std::string IndexExpr(const std::string& Name, const TVXStrings& Indices) override;
-  void RoutineHeader(const std::string& Name, const std::string& ResultType, uint8_t Flags,
-                     const TVXStrings& Params) override;
-  void RoutineDefinition(const std::string& Name, const std::string& ResultType, uint8_t Flags,
-                         const TVXStrings& Params) override;
-  void RoutineEnd() override;
-  std::string CallExpr(const std::string& Name, const TVXStrings& Args) override;
-  void CallStatement(const std::string& Name, const TVXStrings& Args) override;
-  void TryBegin() override;
-  void TryBodyEnd() override;
-  void ExceptBegin() override;
-  void TryEnd() override;
-  void ForBegin(const std::string& Var, const std::string& First, const std::string& Last) override;
-  void ForEnd() override;
-  void IfBegin(const std::string& Condition) override;
-  void ElseBegin() override;
-  void IfEnd() override;
-  void WhileBegin(const std::string& Condition) override;
-  void WhileEnd() override;
-  void CaseBegin(const std::string& Selector) override;
-  void CaseLabel(const std::string& Value) override;
-  void CaseElse() override;
-  void CaseLabelEnd() override;
-  void CaseEnd() override;
-  void ExitStatement() override;
-  std::string AndExpr(const std::string& a, const std::string& b) override;
-  std::string OrExpr(const std::string& a, const std::string& b) override;
-  std::string EqualExpr(const std::string& a, const std::string& b) override;
-  std::string NotEqualExpr(const std::string& a, const std::string& b) override;
-  std::string NotExpr(const std::string& a) override;
-  std::string LessExpr(const std::string& a, const std::string& b) override;
-  void ExportsBegin() override;
-  void ExportsList(const TVXStrings& Names) override;
-  void ExportsEnd(const std::filesystem::path& ModelFolder, const std::string& Name) override;
-
- private:
-  std::string HeadText(const std::string& Name, const std::string& ResultType, uint8_t Flags,
-                       const TVXStrings& Params);
-  std::string DeclText(const TVarSequence& Group) const;
+  VX_POLYGLOT_BACK_END_ROUTINES
 };
 
 // C++: every unit one header (.hpp), the project a source file (.cpp), the
@@ -259,73 +264,7 @@ class TVXCPolyglot : public TVXPolyglot {
   TVXStrings DefLines;  // the export list, between ExportsBegin and ExportsEnd
   int32_t StructDepth = 0;
 
-  void SaveModule(const std::string& Name) override;
-  void Comment(const std::string& Text) override;
-  void ModuleHeader(const std::string& Name) override;
-  void InterfaceSection() override;
-  void ImplementationSection() override;
-  void MainBlockBegin() override;
-  void ModuleEnd() override;
-  void UsesClause(const TVXStrings& Units) override;
-  void TypeSection() override;
-  void RecordTypeBegin(const std::string& Name) override;
-  void RecordTypeEnd(const std::string& Name) override;
-  void TypeSectionEnd() override;
-  void NestedRecordBegin(const std::string& Name) override;
-  void NestedRecordEnd(const std::string& Name) override;
-  void VarSection(const TVXStrings& List) override;
-  void RoutineBodyBegin(const TVXStrings& Locals) override;
-  void ArrayVarDecl(const TVXStrings& List) override;
-  std::string ArrayFieldDecl(const TVXStrings& List) override;
-  std::string AddressOf(const std::string& x) override;
-  std::string Deref(const std::string& x) override;
-  std::string Member(const std::string& a, const std::string& b) override;
-  std::string PtrMember(const std::string& a, const std::string& b) override;
-  std::string PtrCast(const std::string& x, const std::string& T) override;
-  std::string TypeCast(const std::string& x, const std::string& T) override;
-  void BlockBegin() override;
-  void BlockEnd() override;
-  void Statement(const std::string& Target, const std::string& Value) override;
-  void ResultStatement(const std::string& Value) override;
-  std::string IndexExpr(const std::string& Name, const TVXStrings& Indices) override;
-  void RoutineHeader(const std::string& Name, const std::string& ResultType, uint8_t Flags,
-                     const TVXStrings& Params) override;
-  void RoutineDefinition(const std::string& Name, const std::string& ResultType, uint8_t Flags,
-                         const TVXStrings& Params) override;
-  void RoutineEnd() override;
-  std::string CallExpr(const std::string& Name, const TVXStrings& Args) override;
-  void CallStatement(const std::string& Name, const TVXStrings& Args) override;
-  void TryBegin() override;
-  void TryBodyEnd() override;
-  void ExceptBegin() override;
-  void TryEnd() override;
-  void ForBegin(const std::string& Var, const std::string& First, const std::string& Last) override;
-  void ForEnd() override;
-  void IfBegin(const std::string& Condition) override;
-  void ElseBegin() override;
-  void IfEnd() override;
-  void WhileBegin(const std::string& Condition) override;
-  void WhileEnd() override;
-  void CaseBegin(const std::string& Selector) override;
-  void CaseLabel(const std::string& Value) override;
-  void CaseElse() override;
-  void CaseLabelEnd() override;
-  void CaseEnd() override;
-  void ExitStatement() override;
-  std::string AndExpr(const std::string& a, const std::string& b) override;
-  std::string OrExpr(const std::string& a, const std::string& b) override;
-  std::string EqualExpr(const std::string& a, const std::string& b) override;
-  std::string NotEqualExpr(const std::string& a, const std::string& b) override;
-  std::string NotExpr(const std::string& a) override;
-  std::string LessExpr(const std::string& a, const std::string& b) override;
-  void ExportsBegin() override;
-  void ExportsList(const TVXStrings& Names) override;
-  void ExportsEnd(const std::filesystem::path& ModelFolder, const std::string& Name) override;
-
- private:
-  std::string HeadText(const std::string& Name, const std::string& ResultType, uint8_t Flags,
-                       const TVXStrings& Params);
-  std::string DeclText(const TVarSequence& Group) const;
+  VX_POLYGLOT_BACK_END_ROUTINES
 };
 
 // Output languages (the index of OutputLanguage).

@@ -16,7 +16,7 @@ std::string UnitModelName(const std::string& ModelName) {
 void ConstraintEquations() {
   TSynthesisState& S = SynthesisState;
   for (size_t j = 1; j < S.JointSRecs.size(); ++j)
-    if (S.JointSRecs[j].Cut && S.JointSRecs[j].Kind != 4)
+    if (S.JointSRecs[j].Cut && S.JointSRecs[j].Kind != 4 && !S.JointSRecs[j].External)
       throw ESynthesisError("Cut joints: not available yet");
   const std::string Name =
       UnitModelName(S.CurrentModel != nullptr ? S.CurrentModel->GetName() : "");

@@ -350,8 +350,13 @@ void BodyDynamicsDirect(int32_t k, PolyVector& a, const PolyVector& e, const Pol
 }
 
 void BodyForceSummary(int32_t k, PolyVector& Force, PolyVector& Moment) {
+  if (k < 1 || k > S.BodyCount)
+    throw ESynthesisError("Body " + std::to_string(k) + " does not exist");
   TSBody& B = *S.SyntBodies[size_t(k)];
-  if (S.CurrentModel != nullptr && !S.CurrentModel->AutoGravity) {
+  // Gravity once per body and run, however often the summary is asked for.
+  const bool GravityDue = size_t(k) >= W.GravityAdded.size() || !W.GravityAdded[size_t(k)];
+  if (size_t(k) < W.GravityAdded.size()) W.GravityAdded[size_t(k)] = 1;
+  if (GravityDue && S.CurrentModel != nullptr && !S.CurrentModel->AutoGravity) {
     PolyVector Fg;
     for (size_t i = 0; i < 3; ++i) {
       Poly G = PolyCopy(S.GravityVector[i]);

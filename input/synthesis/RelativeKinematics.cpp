@@ -1,5 +1,6 @@
 #include "input/synthesis/RelativeKinematics.h"
 
+#include "input/synthesis/ForceSynthesis.h"
 #include "input/synthesis/KinematicsOps.h"
 #include "input/synthesis/PolyStatements.h"
 #include "input/synthesis/SynthesisError.h"
@@ -87,6 +88,10 @@ PolyVector AngularPartial(const PolyMatrix& M, const TSlot& Slot) {
 
 void WriteRelFile(std::vector<TSlot>& Slots, bool (*Written)(const TSlot&)) {
   const std::filesystem::path File = SynthesisWork.RelFile();
+  // The previous joint's file goes first: a reader never finds it again.
+  std::error_code Ec;
+  std::filesystem::remove(File, Ec);
+  if (Ec) FileError(File, "cannot replace");
   std::ofstream Out = CreateTempFile(File);
   for (TSlot& Slot : Slots) {
     if (!Written(Slot)) continue;
@@ -100,10 +105,11 @@ void WriteRelFile(std::vector<TSlot>& Slots, bool (*Written)(const TSlot&)) {
 
 }  // namespace
 
-void ChainRelativeKinematics(int32_t JointIndex, TRelativeKinematics& K, int32_t /*Parent*/,
-                             int32_t /*Child*/, int32_t /*ConstraintMode*/) {
+void ChainRelativeKinematics(int32_t JointIndex, TRelativeKinematics& K, int32_t Parent,
+                             int32_t Child, int32_t ConstraintMode) {
   JointSRec& J = S.JointSRecs[size_t(JointIndex)];
   const std::string Owner = JointOwner(J, JointIndex);
+  TJointForceWalk Forces(JointIndex, Parent, Child, ConstraintMode, Owner);
   const int32_t T = S.T(), R = S.R();
   K = TRelativeKinematics{};
   K.M = Identity();
@@ -140,6 +146,11 @@ void ChainRelativeKinematics(int32_t JointIndex, TRelativeKinematics& K, int32_t
       case 1: {
         const int32_t q = CoordSymbol(E.Coordinate, Owner);
         if (q <= 0) throw ESynthesisError(Owner + ": a translation on an angle symbol");
+        if (!E.JointForce.IsNil()) {
+          PolyVector Arm = Copy(K.r);
+          if (!IsZero(d)) AddTo(Arm, Rotated ? MatTVec(K.M, d) : Copy(d));
+          Forces.Translation(E, K.M, Rotated, Arm);
+        }
         AddTo(d, Times(E.Vector, PolyMonomial(q, 1, 1.0)));
         TSlot Slot;
         Slot.Kind = 1;
@@ -188,6 +199,8 @@ void ChainRelativeKinematics(int32_t JointIndex, TRelativeKinematics& K, int32_t
           Slots.push_back(std::move(Slot));
           if (E.Kind == 3) ForceEntry(E);
         }
+        if (E.Kind == 3) Forces.Rotation(E, K.M, Rotated);
+        Forces.Turn(Ek);
         MatMul(Ek, K.M, K.M);
         Rotated = true;
         break;
@@ -198,6 +211,7 @@ void ChainRelativeKinematics(int32_t JointIndex, TRelativeKinematics& K, int32_t
   }
   Flush();
   StorePoint();
+  Forces.Finish(K.M, K.r);
 
   // Derivatives.
   {

@@ -1,5 +1,6 @@
 #include "input/synthesis/SynthesisDriver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -10,7 +11,9 @@
 #include "input/synthesis/DirectMethod.h"
 #include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/FactorTree.h"
+#include "input/synthesis/ForceSynthesis.h"
 #include "input/synthesis/ModelTranslation.h"
+#include "input/synthesis/RelativeKinematics.h"
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisModel.h"
 #include "input/synthesis/SynthesisWork.h"
@@ -47,10 +50,6 @@ void CheckModelParts(const TSyntParam& Param, TVXSimpleObject* Model) {
     throw ESynthesisError("The output language " + std::to_string(Param.OutputLanguage) +
                           " does not exist");
   if (Model->EqType == 1) throw ESynthesisError("Linear equations: not available yet");
-  if (Model->ElementCount(ElementKind::GeneralizedForces, true) > 0)
-    throw ESynthesisError("Generalized force elements: not available yet");
-  if (Model->ElementCount(ElementKind::LinearForces, true) > 0)
-    throw ESynthesisError("Linear force elements: not available yet");
 }
 
 // Refusals that need the translated joints.
@@ -59,16 +58,27 @@ void CheckJoints() {
   for (size_t j = 1; j < S.JointSRecs.size(); ++j) {
     const JointSRec& J = S.JointSRecs[j];
     if (J.Joint == nullptr) continue;  // a free cut joint
-    if (J.Cut) throw ESynthesisError("Cut joint " + JointName(J, j) + ": not available yet");
-    if (J.External)
-      throw ESynthesisError("External joint " + JointName(J, j) + ": not available yet");
+    // A joint to the outside is cut by the topology; only its forces are
+    // synthesised here.
+    if (J.Cut && !J.External)
+      throw ESynthesisError("Cut joint " + JointName(J, j) + ": not available yet");
     if (J.Kind > 4)
       throw ESynthesisError("Joint " + JointName(J, j) + " of kind " + std::to_string(J.Kind) +
                             ": not available yet");
-    for (const ETSRec& E : J.Chain)
-      if (!E.JointForce.IsNil())
-        throw ESynthesisError("Joint force law of joint " + JointName(J, j) +
-                              ": not available yet");
+  }
+}
+
+// The joints to the outside of the model carry no body of the tree: their
+// chains are walked here for their forces and their ExtFrc$.dat blocks.
+void ExternalJointForces() {
+  TSynthesisState& S = SynthesisState;
+  for (size_t j = 1; j < S.JointSRecs.size(); ++j) {
+    const JointSRec& J = S.JointSRecs[j];
+    if (J.Joint == nullptr || !J.External || J.Kind > 3) continue;
+    if (std::find(S.BodyJoint.begin(), S.BodyJoint.end(), int32_t(j)) != S.BodyJoint.end())
+      continue;  // walked with its body
+    TRelativeKinematics K;
+    ChainRelativeKinematics(int32_t(j), K, J.Body1, J.Body2, 1);
   }
 }
 
@@ -187,12 +197,15 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
 
     Protocol("  Kinematics");
     for (int32_t b = 1; b <= S.BodyCount; ++b) BodyKinematicsDirect(b);
+    ExternalJointForces();
     ConstraintEquations();
     S.IntermediateCount = S.Engine.FactorTree.NodeCount();
     if (S.IntermediateCount > 0) S.LastKinIntermediate = LastNodeId();
 
     Protocol("  Forces");
+    CollectForcePairs();
     BipolarForceKinematics();
+    LinearForceKinematics();
     S.LastIntermediate = 100000000;
     S.ProgressCount = 0;
     GeneralizedForces();

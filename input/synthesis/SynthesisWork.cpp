@@ -10,6 +10,7 @@ void TSynthesisWork::Allocate() {
   const size_t Dof = size_t(S.DofCount) + 1;
   BodyJointForces.assign(Bodies, PolyVector{});
   BodyJointMoments.assign(Bodies, PolyVector{});
+  GravityAdded.assign(Bodies, 0);
   JointForceVectors.assign(Joints, PolyVector{});
   JointMomentVectors.assign(Joints, PolyVector{});
   JointCoordinateForces.assign(size_t(S.JointCoordCount) + 1, Poly{});
@@ -20,6 +21,7 @@ void TSynthesisWork::Allocate() {
 void TSynthesisWork::Clear() {
   BodyJointForces.clear();
   BodyJointMoments.clear();
+  GravityAdded.clear();
   JointForceVectors.clear();
   JointMomentVectors.clear();
   JointCoordinateForces.clear();

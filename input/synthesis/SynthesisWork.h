@@ -15,6 +15,8 @@ struct TSynthesisWork {
   // Per body 0..BodyCount: joint forces (global axes) and moments (body axes)
   // that the joint force laws exert on it; BodyForceSummary consumes them.
   std::vector<PolyVector> BodyJointForces, BodyJointMoments;
+  // Per body: gravity was added to its accumulators in this run.
+  std::vector<char> GravityAdded;
   // Per joint 1..JointCount: the force (base axes) and moment on the parent.
   std::vector<PolyVector> JointForceVectors, JointMomentVectors;
   // Per joint coordinate 1..JointCoordCount: minus its joint-force law.

@@ -3,6 +3,10 @@
 // written text is read into another model and written again. Any crash, leak
 // or hang is a fault of the reader, and so is a second text that differs
 // from the first: a model must never change by being saved and opened.
+// A description whose reading stopped on an error is never saved over its
+// file, and its blocks are written in their own order (bodies before
+// joints), so an error may now stop the reading earlier: for such an input
+// the text written after one more reading must stay as it is.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -71,14 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TakeSilentMessages();
   TVXSimpleObject Model(nullptr);
   Model.Name = "fuzz";
-  Read(Model, SplitText(Data, Size));
-  // Whatever was read is written, read again and written again: the two
-  // texts must be the same.
-  const std::string Text = DescriptionText(&Model);
-  TVXSimpleObject Again(nullptr);
-  Again.Name = "fuzz";
-  Read(Again, SplitText(reinterpret_cast<const uint8_t*>(Text.data()), Text.size()));
-  const std::string Second = DescriptionText(&Again);
+  const bool Complete = Read(Model, SplitText(Data, Size));
+  std::string Text = DescriptionText(&Model);
+  auto ReadAndWrite = [](const std::string& T) {
+    TVXSimpleObject Again(nullptr);
+    Again.Name = "fuzz";
+    Read(Again, SplitText(reinterpret_cast<const uint8_t*>(T.data()), T.size()));
+    return DescriptionText(&Again);
+  };
+  std::string Second = ReadAndWrite(Text);
+  if (!Complete) {
+    Text = Second;
+    Second = ReadAndWrite(Text);
+  }
   MessageLog->clear();
   TakeSilentMessages();
   if (Second != Text) {

@@ -331,6 +331,93 @@ TModelPtr SynthSpringMass() {
 
 TModelPtr Chain8() { return MakeChainModel(8, "chain8"); }
 
+// Every force kind of the synthesis on a spatial chain of two bodies: the arm
+// turns about x on the base; the carriage joint moves the slider along the
+// arm's x axis, turns it by a time function about z and then by a
+// coordinate about y. Both carriage coordinates carry force laws.
+TModelPtr ForcesChain() {
+  auto M = std::make_unique<TVXSimpleObject>(nullptr);
+  M->SetName("forces_chain");
+  M->Gravity = {"", "", "-1"};
+  M->AutoGravity = false;
+  Ident(M.get(), "k", 40, "spring stiffness");
+  Ident(M.get(), "c", 3, "damping");
+  TBody* Arm = RigidBody(M.get(), "arm", "2", "0.1", "0.12", "0.05", -1);
+  Arm->BodyData->SetCenterText(1, "0.1");
+  Arm->BodyData->SetCenterText(3, "-0.2");
+  TBody* Slider = RigidBody(M.get(), "slider", "1", "0.02", "0.03", "0.04", -1);
+  Slider->BodyData->SetCenterText(1, "0.05");
+  Slider->BodyData->SetCenterText(2, "0.02");
+  Joint(M.get(), "hinge", JointType::Rotat, nullptr, Arm, {"", "", ""}, {"", "", "0.5"},
+        TVector3{1, 0, 0}, 0.3);
+  Block(
+      M.get(),
+      {"with joint; name=\"carriage\"; type=comm; bd1=\"arm\"; bd2=\"slider\";",
+       "  with et; type=tc; ex=0.1; ez=-0.5;",
+       "  with et; type=tv; ex=1; coord0=0.2; jfrctype=linear; k=k;",
+       "  with et; type=rt; ez=1; functiontype=expression; function=0.4+0.1*t*t*t;",
+       "  with et; type=rv; ey=1; coord0=10; jfrctype=linear; k=2;",
+       "  with et; type=tc; ex=-0.05; ey=0.02;"},
+      [](TVXSimpleObject* O, TReadUtilRec& R, std::string& N) { return ReadJointBlock(R, O, N); });
+  Spring(M.get(), "spring", nullptr, Slider, {"0.3", "0.2", "0.1"}, {"", "0.05", ""}, "k");
+  TBFrc* D = Spring(M.get(), "damper", Arm, Slider, {"0.1", "", "-0.3"}, {"0.02", "", ""}, "c");
+  D->SetKind(ForceLaw::Expression);
+  static_cast<TBFrcExpression*>(D->Law.get())->Expression = "c*v";
+  Block(M.get(),
+        {"with lfrc; name=\"bushing\"; type=elast; bd1=\"arm\"; bd2=\"slider\";",
+         "  ro1x=0.1; ro1z=-0.4; ro2x=0.03; ro2y=0.01;",
+         "  fx=1.5; fz=-2; ty=0.3; ro2x1=0.2; ro2z1=-0.45;", "  axis1=3; angle1=20;",
+         "  c11=100; c12=5; c22=80; c33=120; c15=2; c44=4; c55=6; c66=5; c61=1;"},
+        ReadLfrcBlock);
+  Block(M.get(),
+        {"with lfrc; name=\"dashpot\"; type=diss; bd1=\"arm\"; bd2=\"slider\";",
+         "  ro1x=0.05; ro1z=-0.5; ro2y=0.02;", "  fy=0.5; tz=0.1;",
+         "  c11=7; c22=5; c33=6; c13=1; c44=0.3; c55=0.2; c66=0.4; c42=0.1;"},
+        ReadLfrcBlock);
+  Block(M.get(),
+        {"with lfrc; name=\"stop\"; type=elast; bilinear=true; bd1=\"arm\"; bd2=\"slider\";",
+         "  c11=1000; c22=1000; c33=1000;"},
+        ReadLfrcBlock);
+  Block(M.get(),
+        {"with afrc; name=\"push\"; bd1=\"arm\"; bd2=\"slider\"; bdref=\"arm\";",
+         "  ro2x=0.04; ro2z=0.01;", "  fx=3; fy=-1; fz=2; tx=0.2; tz=-0.1;"},
+        ReadAfrcBlock);
+  Block(M.get(),
+        {"with afrc; name=\"thrust\"; bd1=\"slider\"; bd2=\"External\"; bdref=\"Base0\";",
+         "  ro2y=0.1;", "  fx=0.7; fz=1.1; ty=0.05;"},
+        ReadAfrcBlock);
+  Block(M.get(),
+        {"with afrc; name=\"wind\"; bd1=\"Base0\"; bd2=\"External\"; bdref=\"Base0\";", "  ro2z=1;",
+         "  fx=0.25; fy=-0.5; tz=0.125;"},
+        ReadAfrcBlock);
+  M->UpdateLists(false);
+  return M;
+}
+
+// A block on a hinge held by two joints to the outside of the model: one
+// with a coordinate and a force law, one without coordinates.
+TModelPtr ExternalJoint() {
+  auto M = std::make_unique<TVXSimpleObject>(nullptr);
+  M->SetName("external_joint");
+  M->Gravity = {"", "", "-1"};
+  TBody* B = RigidBody(M.get(), "block", "1.5", "0.01", "0.02", "0.03", -1);
+  Joint(M.get(), "hinge", JointType::Rotat, nullptr, B, {"", "", ""}, {"", "", "0.4"},
+        TVector3{0, 1, 0}, 0.2);
+  Block(
+      M.get(),
+      {"with joint; name=\"tether\"; type=comm; bd1=\"block\"; ext=true;",
+       "  with et; type=tc; ex=0.1;", "  with et; type=tv; ez=1; jfrctype=linear; k=50;",
+       "  with et; type=tc; ez=-0.3;"},
+      [](TVXSimpleObject* O, TReadUtilRec& R, std::string& N) { return ReadJointBlock(R, O, N); });
+  Block(
+      M.get(),
+      {"with joint; name=\"anchor\"; type=comm; bd1=\"block\"; ext=true;",
+       "  with et; type=tc; ey=0.2; ez=0.1;"},
+      [](TVXSimpleObject* O, TReadUtilRec& R, std::string& N) { return ReadJointBlock(R, O, N); });
+  M->UpdateLists(false);
+  return M;
+}
+
 struct TExample {
   const char* Name;
   std::function<TModelPtr()> Build;
@@ -345,7 +432,9 @@ const TExample Examples[] = {{"pendulum", Pendulum},
                              {"synth_pendulum", SynthPendulum},
                              {"synth_double_pendulum", SynthDoublePendulum},
                              {"synth_spring_mass", SynthSpringMass},
-                             {"chain8", Chain8}};
+                             {"chain8", Chain8},
+                             {"forces_chain", ForcesChain},
+                             {"external_joint", ExternalJoint}};
 
 class ExampleModelTest : public ModelElementTest {
  protected:

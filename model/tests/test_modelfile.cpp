@@ -331,6 +331,11 @@ TEST_F(ModelFileTest, WrittenTextReadsBackAsWritten) {
       {"with main; version=30 ;", "with joint1; type=notype; nme=1;", "with end;"},
       // A subsystem block stopped before its type: the holder has no model.
       {"with main; version=30 ;", "with subs1; name=\"w\"; ident=x;", "with end;"},
+      // A mass text holding a stray "=".
+      {"with main; version=30 ;", "with body1; ixy=0.013tyz=-g;", "with end;"},
+      {"with main; version=30 ;", "with body1; m=m*l*l/12; ixx=m*l*l/12;", "with end;"},
+      {"with main; version=30 ;", "with body1; name=\"b\";", "  m=2; iyy=0.0 1;coor izz=0.001;",
+       "with joint1; name=\"j\"; type=rotat; bd1=\"Base0\"; bd2=\"b\";", "with end;"},
   };
   for (const TStrings& Lines : Cases) {
     SCOPED_TRACE(Lines[1]);

@@ -128,6 +128,20 @@ void CallUserConCalc(double* a, double* b, void* c, const TUserConRecord& Record
   F(a, b, c, &Copy, isubs, e, flag, g);
 }
 
+bool CallGet1stOrderODE(double t, double* v, double* f, int32_t isubs) {
+  auto F = Sub(isubs).Entry<TFirstOrderOdeProc>(meGet1stOrderODE);
+  if (F == nullptr) return false;
+  F(t, v, f, isubs);
+  return true;
+}
+
+bool CallGet2ndOrderODE(double t, double* x, double* v, double* f, int32_t isubs) {
+  auto F = Sub(isubs).Entry<TSecondOrderOdeProc>(meGet2ndOrderODE);
+  if (F == nullptr) return false;
+  F(t, x, v, f, isubs);
+  return true;
+}
+
 void CallSingleJointFrc(double* force, double* moment, double* c, double* d, int32_t j,
                         int32_t isubs) {
   if (auto F = Sub(isubs).Entry<TLoadPairProc>(meSingleJointFrc)) {

@@ -42,6 +42,10 @@ double CallCalcBiFrc(int32_t code, int32_t isubs, double d1, double d2, double d
 void CallUserCalc(double* x, double* v, double* a, int32_t isubs, int32_t message, int32_t& WhatDo);
 void CallUserConCalc(double* a, double* b, void* c, const TUserConRecord& Record, int32_t isubs,
                      int32_t e, uint8_t flag, int32_t g);
+// The library's additional equations into f; false (f unchanged) without
+// the entry.
+bool CallGet1stOrderODE(double t, double* v, double* f, int32_t isubs);
+bool CallGet2ndOrderODE(double t, double* x, double* v, double* f, int32_t isubs);
 // Without the entry: force and moment zero vectors.
 void CallSingleJointFrc(double* force, double* moment, double* c, double* d, int32_t j,
                         int32_t isubs);

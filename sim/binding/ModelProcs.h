@@ -82,5 +82,9 @@ typedef void (*TUserCalcProc)(real_* x, real_* v, real_* a, integer isubs, integ
 typedef void (*TUserConCalcProc)(real_* x, real_* v, void* rows, void* residuals, integer isubs,
                                  integer index, uint8_t flag, integer level);
 typedef void (*TPzMemProc)(integer count);
+// The additional first- and second-order equations of a library: f gets the
+// right-hand sides of the subsystem's c1 or c2 equations.
+typedef void (*TFirstOrderOdeProc)(real_ t, real_* v, real_* f, integer isubs);
+typedef void (*TSecondOrderOdeProc)(real_ t, real_* x, real_* v, real_* f, integer isubs);
 typedef pointer (*TGetParamStructureProc)(integer isubs);
 }

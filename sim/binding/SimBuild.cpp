@@ -388,8 +388,8 @@ void BuiltInAllCalc(TSimSubsystem* S, bool Stored) {
     S->Bodies[0]->KinematicsRecursion();
     return;
   }
+  TSimRigidBody& B0 = *S->Bodies[0];
   if (UserVars->ForcesCalculation == 1) {
-    TSimRigidBody& B0 = *S->Bodies[0];
     B0.ForceRecursion();
     B0.ProjectGeneralizedForces();
     if (double* Q = S->ForceVector())
@@ -399,8 +399,12 @@ void BuiltInAllCalc(TSimSubsystem* S, bool Stored) {
         for (size_t i = 0; i < F.size(); ++i)
           if (R->FirstCoord + int32_t(i) < S->NCoords) Q[size_t(R->FirstCoord) + i] -= F[i];
       }
-    if (UserVars->MassMatrixCalculation == 1)
-      for (int32_t c : B0.Children) S->Bodies[size_t(c)]->MassMatrixStep();
+  }
+  if (UserVars->MassMatrixCalculation == 1) {
+    // A mass pass of its own (the step's evaluation) needs the composite
+    // bodies that the force recursion forms.
+    if (UserVars->ForcesCalculation != 1) B0.ForceRecursion();
+    for (int32_t c : B0.Children) S->Bodies[size_t(c)]->MassMatrixStep();
   }
 }
 

@@ -50,6 +50,9 @@ struct TSimHooks {
       SetIntegrationDefaults;
   // Railway model: the vehicle creates its wheels after the open.
   std::function<void()> CreateRailWheels;
+  // Railway model: the wheel-rail forces before the force pass of a step's
+  // evaluation; a positive run code ends the evaluation.
+  std::function<void()> RailwayForces;
   // Interactive open: the last-used files of the model restored and the
   // control-panel menu rebuilt.
   std::function<void(bool RestoreSession)> FinishOpen;

@@ -4,7 +4,9 @@
 
 #include "elementbase/MessageLog.h"
 #include "model/Joints.h"
+#include "model/ModelTime.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/ModelEnergy.h"
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
@@ -68,6 +70,7 @@ void BuildSimRun(TSimRun& R) {
     // The correction: the BDF right-hand sides into the subsystems' residuals,
     // the step solve of the tree, its corrections back.
     T->Correct = [view, step, members, tree](TBdfTree& B, double Heff) {
+      ModelTime = RunState.t;  // the time the libraries' ParCalc hands on
       MakeTreeView(tree, *view);
       view->Order = B.Order;
       for (size_t m = 0; m < members.size(); ++m) {
@@ -103,12 +106,16 @@ void BuildSimRun(TSimRun& R) {
   R.Frame.ConstraintCount = ConstraintFlag ? constraints : 0;
   TXvaFrameModel* frame = &R.Frame;
   R.Model.SendRunMessage = [](int32_t Message) { return MainObject.SendUserMessage(Message); };
-  R.Model.EvaluateTree = [](int32_t Tree, bool) { EvaluateTree(Tree, false); };
+  R.Model.EvaluateTree = [](int32_t Tree, bool) {
+    ModelTime = RunState.t;
+    EvaluateTree(Tree, false);
+  };
   R.Model.UpdateKinematics = [] {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
   };
   R.Model.AfterTreeStep = [](int32_t Tree) { AfterTreeStep(Tree); };
   R.Model.SolveTreeConstraints = [](int32_t Tree) { SolveTreeConstraints(Tree, true); };
+  R.Model.ComputeEnergy = [] { return ComputeEnergy(); };
   ResetConstraintReports();
   // Block 3: the reaction force and the moment at the first point of every
   // cut joint, in the first of the joint's constraint slots.

@@ -327,40 +327,47 @@ void CalcTreeStates() {
   for (int32_t k = 1; k <= int32_t(TreeList.size()); ++k) CalcTreeState(k);
 }
 
+void GuardedParCalc(int32_t isubs) {
+  if (size_t(isubs - 1) >= MainObject.ParameterPointers.size()) return;
+  try {
+    CallParCalc(isubs, MainObject.ParameterPointers[size_t(isubs - 1)], ModelTime);
+  } catch (...) {
+    LibraryFailure(221, MainObject.ModelName + "C");
+  }
+}
+
+void GuardedAllCalc(int32_t isubs, double* x, double* v) {
+  try {
+    int32_t Isubs = isubs;
+    CallAllCalc(x, v, Isubs, VelocityStepFactor, PositionStepFactor);
+    if (Isubs == -2)
+      LibraryFailure(220, "TFuncCalc");
+    else if (Isubs == -1)
+      LibraryFailure(220, "FFuncCalc");
+    else if (Isubs < 0)
+      LibraryFailure(220, "AllCalc");
+  } catch (...) {
+    LibraryFailure(222, "Al" + MainObject.ModelName);
+  }
+}
+
 void CalcTreeRightHandSides(bool UseStored, int32_t Tree) {
   TTreeInfo* T = Info(Tree);
   if (T == nullptr || UserVars == nullptr) return;
   StoredStateFlag = UseStored;
   for (int32_t s : T->Members) {
     TSimSubsystem& S = Sub(s);
-    if (UserVars->KinemCalculation == 1 && size_t(s - 1) < MainObject.ParameterPointers.size()) {
-      try {
-        CallParCalc(s, MainObject.ParameterPointers[size_t(s - 1)], ModelTime);
-      } catch (...) {
-        LibraryFailure(221, MainObject.ModelName + "C");
-      }
-    }
-    try {
-      UserVars->APredVector = S.PredAccelerations.empty() ? nullptr : S.PredAccelerations.data();
-      if (UserVars->APredVector != nullptr)
-        std::fill(S.PredAccelerations.begin(),
-                  S.PredAccelerations.begin() +
-                      std::min<long>(long(S.PredAccelerations.size()), std::max(S.NCoords, 0)),
-                  0.0);
-      UserVars->MMatrixPtr = S.MassRows;  // the mass pass writes the member's block
-      int32_t Isubs = s;
-      double* x = UseStored ? S.PredictorCoords.data() : S.Coords.data();
-      double* v = UseStored ? S.PredictorVelocities.data() : S.Velocities.data();
-      CallAllCalc(x, v, Isubs, VelocityStepFactor, PositionStepFactor);
-      if (Isubs == -2)
-        LibraryFailure(220, "TFuncCalc");
-      else if (Isubs == -1)
-        LibraryFailure(220, "FFuncCalc");
-      else if (Isubs < 0)
-        LibraryFailure(220, "AllCalc");
-    } catch (...) {
-      LibraryFailure(222, "Al" + MainObject.ModelName);
-    }
+    if (UserVars->KinemCalculation == 1) GuardedParCalc(s);
+    UserVars->APredVector = S.PredAccelerations.empty() ? nullptr : S.PredAccelerations.data();
+    if (UserVars->APredVector != nullptr)
+      std::fill(S.PredAccelerations.begin(),
+                S.PredAccelerations.begin() +
+                    std::min<long>(long(S.PredAccelerations.size()), std::max(S.NCoords, 0)),
+                0.0);
+    UserVars->MMatrixPtr = S.MassRows;  // the mass pass writes the member's block
+    double* x = UseStored ? S.PredictorCoords.data() : S.Coords.data();
+    double* v = UseStored ? S.PredictorVelocities.data() : S.Velocities.data();
+    GuardedAllCalc(s, x, v);
   }
 }
 

@@ -75,6 +75,12 @@ void CalcTreeStates();
 // once, sets run code 999 and requests the close of the model; every
 // member is still evaluated.
 void CalcTreeRightHandSides(bool UseStored, int32_t Tree);
+// ParCalc of subsystem isubs with its parameters and the model time, and
+// AllCalc at (x, v) with the published step factors, each guarded as
+// CalcTreeRightHandSides does: a failure is reported once, sets run code
+// 999 and requests the close of the model.
+void GuardedParCalc(int32_t isubs);
+void GuardedAllCalc(int32_t isubs, double* x, double* v);
 // The coupling terms of the bodies (force elements between bodies) projected
 // into the tree matrix with the members' joint rows; message 210 to each
 // member after its terms.

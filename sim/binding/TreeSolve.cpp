@@ -4,10 +4,13 @@
 
 #include <algorithm>
 
+#include "model/ModelTime.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimHooks.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/RunState.h"
 
 void MakeTreeView(int32_t Tree, TTreeView& View) {
   View = TTreeView{};
@@ -79,15 +82,129 @@ void EvaluateTree(int32_t Tree, bool UseStored) {
   StoredStateFlag = false;
 }
 
+int32_t SendTreeMessage(int32_t Tree, int32_t Message) {
+  WhatDo = 0;
+  if (Tree < 1 || size_t(Tree) > TreeList.size()) return WhatDo;
+  for (int32_t s : TreeList[size_t(Tree - 1)]->Members) {
+    TSimSubsystem& S = *SimSubsystems[size_t(s)];
+    const bool NoState = S.Coords.empty();
+    CallUserCalc(NoState ? nullptr : S.CurrentCoordinates(),
+                 NoState ? nullptr : S.CurrentVelocities(), nullptr, s, Message, WhatDo);
+  }
+  return WhatDo;
+}
+
+namespace {
+
+// The member's predicted accelerations, zeroed over its coordinates, as the
+// library's APredVector.
+double* ZeroedPredictedAccelerations(TSimSubsystem& S) {
+  if (S.PredAccelerations.empty()) return nullptr;
+  const size_t n = std::min(S.PredAccelerations.size(), size_t(std::max(S.NCoords, 0)));
+  std::fill(S.PredAccelerations.begin(), S.PredAccelerations.begin() + long(n), 0.0);
+  return S.PredAccelerations.data();
+}
+
+// AllCalc of every member at its predicted state with the flags as set.
+void AllCalcPass(const std::vector<int32_t>& Members) {
+  for (int32_t s : Members) {
+    TSimSubsystem& S = *SimSubsystems[size_t(s)];
+    UserVars->APredVector = ZeroedPredictedAccelerations(S);
+    GuardedAllCalc(s, S.PredictorCoords.data(), S.PredictorVelocities.data());
+    UserVars->APredVector = nullptr;
+  }
+}
+
+// The equations of the additional variables: the last n_a entries of the
+// force vector get the library's first- and second-order right-hand sides,
+// negated as the other entries (M a + f = 0).
+void AdditionalVariableEquations(TSimSubsystem& S) {
+  const int32_t na = S.AdditionalVarCount();
+  double* F = S.ForceVector();
+  if (na <= 0 || F == nullptr || na > S.NCoords) return;
+  const int32_t m = S.NCoords, c1 = S.FirstOrderCount, c2 = S.SecondOrderCount;
+  std::fill(F + (m - na), F + m, 0.0);
+  if (c1 > 0)
+    CallGet1stOrderODE(ModelTime, S.PredictorVelocities.data(), F + (m - c1 - c2), S.isubs);
+  if (c2 > 0)
+    CallGet2ndOrderODE(ModelTime, S.PredictorCoords.data(), S.PredictorVelocities.data(),
+                       F + (m - c2), S.isubs);
+  for (int32_t i = m - na; i < m; ++i) F[i] = -F[i];
+}
+
+}  // namespace
+
+void EvaluateTreeForNewton(int32_t Tree) {
+  if (UserVars == nullptr || Tree < 1 || size_t(Tree) > TreeList.size()) return;
+  TTreeInfo& T = *TreeList[size_t(Tree - 1)];
+  if (T.MemberArrays.size() != T.Members.size()) AllocTreeArrays(Tree);
+  const std::vector<int32_t>& Members = T.Members;
+  RunState.InStep = true;
+  StoredStateFlag = true;
+  *UserVars = UserVarsRec{};
+
+  // Kinematics.
+  UserVars->KinemCalculation = 1;
+  for (int32_t s : Members) SimSubsystems[size_t(s)]->UpdateKinematics();
+  for (int32_t s : Members) GuardedParCalc(s);
+  AllCalcPass(Members);
+
+  // Forces: the bodies' loads, the additional variables, then the library.
+  UserVars->KinemCalculation = 0;
+  SendTreeMessage(Tree, 190);
+  CalcTreeForces(Tree, 0);
+  for (int32_t s : Members) AdditionalVariableEquations(*SimSubsystems[size_t(s)]);
+  UserVars->ForcesCalculation = 1;
+  UserVars->MassMatrixCalculation = 0;
+  UserVars->MMatrixPtr = nullptr;
+  if (RailwayFlag && SimHooks.RailwayForces) {
+    SimHooks.RailwayForces();
+    if (RunCode > 0) {  // the flags of the call record stay as they are
+      StoredStateFlag = false;
+      return;
+    }
+  }
+  AllCalcPass(Members);
+
+  // Mass matrices, then EqCalc for the force vectors.
+  UserVars->MassMatrixCalculation = 1;
+  UserVars->ForcesCalculation = 0;
+  for (int32_t s : Members) {
+    TSimSubsystem& S = *SimSubsystems[size_t(s)];
+    if (S.MassRows == nullptr) continue;
+    const int32_t m = S.NCoords;
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t p = size_t(i) < S.ProfileLower.size() ? std::max(S.ProfileLower[i] - 1, 0) : 0;
+      std::fill(S.MassRows[i] + std::min(p, i), S.MassRows[i] + i + 1, 0.0);
+    }
+    UserVars->MMatrixPtr = S.MassRows;
+    if (!S.Linear) {
+      UserVars->KinemCalculation = 0;
+      UserVars->APredVector = ZeroedPredictedAccelerations(S);
+      GuardedAllCalc(s, S.PredictorCoords.data(), S.PredictorVelocities.data());
+      UserVars->APredVector = nullptr;
+    }
+    for (int32_t i = std::max(m - S.AdditionalVarCount(), 0); i < m; ++i) S.MassRows[i][i] = 1.0;
+    UserVars->ForcesCalculation = 1;
+    CallEqCalc(S.MassRows, S.PredictorCoords.data(), S.PredictorVelocities.data(), S.ForceVector(),
+               nullptr, s);
+    UserVars->ForcesCalculation = 0;
+  }
+  UserVars->MassMatrixCalculation = 0;
+  UserVars->MMatrixPtr = nullptr;
+  StoredStateFlag = false;
+}
+
 TTreeStepState MakeTreeStepState(int32_t Tree, int32_t Method, bool Jacobian) {
   TTreeStepState S;
   S.Method = Method;
   S.Jacobian = Jacobian;
   S.ClearForces = [Tree](TTreeView&) { ClearTreeForces(Tree); };
+  S.JointCoupling = [Tree](TTreeView&) { CalcTreeJointCoupling(Tree); };
   S.Evaluate = [Tree](TTreeView&, TTreeStepState& St) {
     VelocityStepFactor = St.Heff;
     PositionStepFactor = St.Heff2;
-    EvaluateTree(Tree, true);
+    EvaluateTreeForNewton(Tree);
     if (RunCode != 0 && St.RunCode == 0) St.RunCode = RunCode;
   };
   return S;

@@ -21,22 +21,11 @@
 #include "modellib/tests/harness/LibHarness.h"
 #include "platform/DynLib.h"
 #include "platform/Messages.h"
+#include "platform/tests/support/FileText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-void WriteAll(const fs::path& P, const std::string& Text) {
-  fs::create_directories(P.parent_path());
-  std::ofstream(P, std::ios::binary) << Text;
-}
 
 // The 1-based line of the first line of File that holds Text; 0 when none.
 int32_t LineOf(const fs::path& File, const std::string& Text) {

@@ -21,22 +21,11 @@
 #include "modellib/tests/harness/LibHarness.h"
 #include "platform/DynLib.h"
 #include "platform/Messages.h"
+#include "platform/tests/support/FileText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-void WriteAll(const fs::path& P, const std::string& Text) {
-  fs::create_directories(P.parent_path());
-  std::ofstream(P, std::ios::binary) << Text;
-}
 
 // What a synthesis writes, reduced to a library that answers VXVer.
 void WriteVersionProject(int32_t Language, const fs::path& ModelFolder) {

@@ -98,16 +98,6 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
       {"synth_pendulum", "", 1, "Synthesis method 1: not available yet"},
       {"synth_pendulum", "", 2, "Synthesis method 2: not available yet"},
       {"synth_pendulum", "", 3, "Synthesis method 3: not available yet"},
-      {"afrc",
-       WithBlock(Pendulum,
-                 "with afrc1; name=\"push\"; bd1=\"bob\"; bd2=\"Base0\"; "
-                 "bdref=\"Base0\"; \n  fz=0.5; \n"),
-       0, "Generalized force elements: not available yet"},
-      {"lfrc",
-       WithBlock(Pendulum,
-                 "with lfrc1; name=\"bushing\"; type=elast; bd1=\"Base0\"; "
-                 "bd2=\"bob\"; \n  fz=-1; ro2z1=0.5; \n"),
-       0, "Linear force elements: not available yet"},
       {"fourbar", "", 0, "Cut joint \"bc\": not available yet"},
       {"all_families", "", 0, "Linear equations: not available yet"},
       {"orphan",
@@ -120,6 +110,17 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
        Pendulum.substr(0, Pendulum.find("  e1y= 1.; e2y= 1.;")) +
            Pendulum.substr(Pendulum.find("  e1y= 1.; e2y= 1.;") + 20),
        0, "zero vector of rotation", false},
+      // A force element whose body is gone after the translation.
+      {"afrc",
+       WithBlock(Pendulum,
+                 "with afrc1; name=\"push\"; bd1=\"none\"; bd2=\"bob\"; "
+                 "bdref=\"Base0\"; \n  fz=0.5; \n"),
+       0, "generalized force \"push\": a body of the element is missing", false},
+      {"lfrc",
+       WithBlock(Pendulum,
+                 "with lfrc1; name=\"bushing\"; type=elast; bd1=\"bob\"; "
+                 "bd2=\"none\"; \n  fz=-1; ro2z1=0.5; \n"),
+       0, "linear force \"bushing\": a body of the element is missing", false},
   };
   for (const TRefusal& C : Cases) {
     SCOPED_TRACE(C.Name + std::string(" ") + std::to_string(C.Method));
@@ -144,24 +145,6 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
     }
     EXPECT_EQ(std::find(Protocol.begin(), Protocol.end(), "  Equations : ok"), Protocol.end());
   }
-}
-
-TEST_F(DirectSynthesisTest, JointForceLawIsRefused) {
-  Prepare("synth_pendulum");
-  auto* J = dynamic_cast<TJoint*>(Model->ElementByIndex(0, ElementKind::Joints, false));
-  ASSERT_NE(J, nullptr);
-  TGeneralizedJoint* G = J->Chain();
-  ASSERT_NE(G, nullptr);
-  bool Set = false;
-  for (int32_t i = 0; i < G->Count() && !Set; ++i)
-    if (G->Item(i) != nullptr && G->Item(i)->Tvrv() != nullptr) {
-      G->Item(i)->Tvrv()->SetForceLawType(ForceLaw::Expression);
-      Set = true;
-    }
-  ASSERT_TRUE(Set);
-  EXPECT_FALSE(Run("synth_pendulum"));
-  EXPECT_TRUE(Logged("Joint force law of joint \"hinge\": not available yet")) << AllLogged();
-  EXPECT_FALSE(fs::exists(Parent / "VxTmp"));
 }
 
 TEST_F(DirectSynthesisTest, TemporaryFolderThatIsALinkIsRefusedAndUserFilesStay) {

@@ -5,6 +5,7 @@
 // exact period.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -15,7 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "BindingTestSupport.h"
+#include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
 #include "platform/Process.h"
+#include "platform/tests/support/FileText.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/ModelEnergy.h"
+#include "sim/binding/SimBuild.h"
+#include "sim/binding/SimRun.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeSolve.h"
+#include "sim/solvers/IntegrationSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -35,11 +47,6 @@ double EllipticK(double k) {
     a = an;
   }
   return M_PI / (2 * a);
-}
-
-std::string ReadAll(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
 class FirstRunTest : public ::testing::TestWithParam<const char*> {
@@ -113,6 +120,211 @@ TEST_P(FirstRunTest, GeneratedPendulumSwingsWithItsExactPeriod) {
   float Max = 0;
   for (const TFrame& Fr : F) Max = std::max(Max, std::fabs(Fr.q));
   EXPECT_NEAR(Max / Theta0, 1.0, 1e-3);
+}
+
+// The example pendulum started at half a radian (given in degrees in its
+// description file, edited before the synthesis), generated with the C++
+// back end and built once into a folder removed at program exit.
+const fs::path& HalfRadianPendulum() {
+  static struct TRoot {
+    TTempFolder Temp;
+    fs::path Folder;
+  } Root;
+  if (!Root.Folder.empty()) return Root.Folder;
+  Root.Folder = Root.Temp.Path / "pendulum";
+  const fs::path& F = Root.Folder;
+  fs::create_directories(F);
+  std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat");
+  const size_t p = Text.find("coord0= 5.E-1;");
+  EXPECT_NE(p, std::string::npos);
+  char Angle[64];
+  std::snprintf(Angle, sizeof Angle, "coord0= %.17g;", 0.5 * 180 / M_PI);
+  if (p != std::string::npos) Text.replace(p, 14, Angle);
+  std::ofstream(F / "input.dat", std::ios::binary) << Text;
+  const TProcessResult R = RunAndCapture(
+      (fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
+      {F.string(), "/G", "/C", "/L1", "/F" + (Root.Temp.Path / "vxinput.log").string()}, {},
+      600000);
+  EXPECT_TRUE(R.Ok()) << R.Output << ReadAll(Root.Temp.Path / "vxinput.log");
+  return F;
+}
+
+// Bob of mass 2 at 1 below the hinge, inertia 0.008 about the hinge axis
+// through its centre, standard gravity.
+constexpr double PendM = 2, PendL = 1, PendJ = 0.008, PendG = 9.81;
+const double PendOmega = std::sqrt(PendM * PendG * PendL / (PendM * PendL * PendL + PendJ));
+
+std::vector<TFrame> RunBatchRecording(const fs::path& Model, const std::string& Error) {
+  std::ofstream(Model / "last.icf")
+      << "with integr;\ntout = 5; step = 0.01; error = " << Error << "; method = bdf;\nwith end;\n";
+  fs::remove(Model / "pend.xva");
+  const TProcessResult Sim =
+      RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                 {Model.string(), "/B", "/Xpend", "/F" + (Model / "vxsimul.log").string()}, {},
+                 Model / "vxsimul.out", 300000);
+  EXPECT_TRUE(Sim.Ok()) << ReadAll(Model / "vxsimul.log") << ReadAll(Model / "vxsimul.out");
+  const std::string X = ReadAll(Model / "pend.xva");
+  EXPECT_EQ(X.size(), 8020u);
+  std::vector<TFrame> F;
+  if (X.size() != 8020u || X.substr(0, 4) != "xva.") return F;
+  F.resize(501);
+  std::memcpy(F.data(), X.data() + 4, 501 * sizeof(TFrame));
+  return F;
+}
+
+// Periods between downward zero crossings (linear interpolation).
+std::vector<double> Periods(const std::vector<TFrame>& F) {
+  std::vector<double> Cross, P;
+  for (size_t i = 1; i < F.size(); ++i)
+    if (F[i - 1].q > 0 && F[i].q <= 0)
+      Cross.push_back(F[i - 1].t + (F[i].t - F[i - 1].t) * F[i - 1].q / (F[i - 1].q - F[i].q));
+  for (size_t i = 1; i < Cross.size(); ++i) P.push_back(Cross[i] - Cross[i - 1]);
+  return P;
+}
+
+// Half a radian, given in degrees in the description file: the period of
+// the large swing from the complete elliptic integral (2.04194 s).
+TEST(FirstRunLargeSwing, HalfARadianSwingsWithTheEllipticPeriod) {
+  const fs::path& Model = HalfRadianPendulum();
+  const std::vector<TFrame> F = RunBatchRecording(Model, "1e-6");
+  ASSERT_EQ(F.size(), 501u);
+  EXPECT_NEAR(F[0].q, 0.5, 1e-7);
+  EXPECT_EQ(F[0].v, 0.0f);
+  const double T = 4 * EllipticK(std::sin(0.25)) / PendOmega;
+  EXPECT_NEAR(T, 2.04194, 5e-6);
+  const std::vector<double> P = Periods(F);
+  ASSERT_GE(P.size(), 1u);
+  for (double p : P) EXPECT_NEAR(p / T, 1.0, 1e-4);
+}
+
+// 0.01 rad given through the start file last.xv (header "xv1", then q and
+// v as doubles): the swing is harmonic, with the angular frequency
+// sqrt(m g l / (m l^2 + J)).
+TEST(FirstRunLargeSwing, SmallSwingFromAStartFileHasTheLinearFrequency) {
+  const fs::path& Model = HalfRadianPendulum();
+  {
+    std::ofstream Xv(Model / "last.xv", std::ios::binary);
+    const double State[2] = {0.01, 0.0};
+    Xv.write("xv1", 3);
+    Xv.write(reinterpret_cast<const char*>(State), sizeof State);
+  }
+  const std::vector<TFrame> F = RunBatchRecording(Model, "1e-9");
+  fs::remove(Model / "last.xv");
+  ASSERT_EQ(F.size(), 501u);
+  EXPECT_NEAR(F[0].q, 0.01, 1e-9);
+  const std::vector<double> P = Periods(F);
+  ASSERT_GE(P.size(), 1u);
+  for (double p : P) EXPECT_NEAR((2 * M_PI / p) / PendOmega, 1.0, 1e-5);
+}
+
+// The energy of the open model from its bodies: against the hand formula
+// E = (m l^2 + J) w^2 / 2 - m g l cos(theta) with and without the model
+// library, and kept by the run: at tolerance 1e-6 within 1e-4 of E0, at
+// 1e-8 at least five times closer. The BDF step never exceeds the output
+// step, so the run outputs every 0.1 s: at 0.01 s the step limit, not the
+// tolerance, would set the error.
+class ModelEnergyTest : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    InstallModelEvaluation();
+    FSaved = IntegrationSettings;
+  }
+  void TearDown() override {
+    IntegrationSettings = FSaved;
+    BindingTest::TearDown();
+    TreeList.clear();
+  }
+  TIntegrationSettings FSaved;
+};
+
+double HandEnergy(double Theta, double W) {
+  return 0.5 * (PendM * PendL * PendL + PendJ) * W * W - PendM * PendG * PendL * std::cos(Theta);
+}
+
+TEST_F(ModelEnergyTest, EnergyOfTheBodiesWithAndWithoutALibrary) {
+  const fs::path& Generated = HalfRadianPendulum();
+  const fs::path BuiltIn = Temp.Path / "builtin";
+  fs::create_directories(BuiltIn);
+  fs::copy_file(Generated / "input.dat", BuiltIn / "input.dat");
+  for (const fs::path& Model : {Generated, BuiltIn}) {
+    SCOPED_TRACE(Model.filename().string());
+    ASSERT_TRUE(MainObject.OpenModelFolder(Model));
+    EXPECT_EQ(SimSubsystems[1]->NoLibrary, Model == BuiltIn);
+    for (const auto& [Theta, W] : {std::pair{0.5, 0.0}, {-1.2, 0.7}, {2.5, -3.0}}) {
+      SimSubsystems[1]->Coords[0] = Theta;
+      SimSubsystems[1]->Velocities[0] = W;
+      EvaluateTree(1, false);
+      EXPECT_NEAR(ComputeEnergy(), HandEnergy(Theta, W), 1e-12) << Theta << " " << W;
+    }
+    MainObject.CloseModel();
+  }
+}
+
+TEST_F(ModelEnergyTest, TheRunKeepsTheEnergyWithinTheTolerance) {
+  const fs::path& Model = HalfRadianPendulum();
+  ASSERT_TRUE(MainObject.OpenModelFolder(Model));
+  ASSERT_FALSE(SimSubsystems[1]->NoLibrary);
+  const double E0 = HandEnergy(0.5, 0);
+  double Drift[2] = {0, 0};
+  const double Tolerances[2] = {1e-6, 1e-8};
+  for (int i = 0; i < 2; ++i) {
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.EndTime = 5;
+    IntegrationSettings.OutputStep = 0.1;
+    IntegrationSettings.Tolerance = Tolerances[i];
+    TSimRun Run;
+    BuildSimRun(Run);
+    int32_t Points = 0;
+    Run.Model.OutputPoint = [&](double) {
+      ++Points;
+      Drift[i] = std::max(Drift[i], std::fabs(ComputeEnergy() - E0) / std::fabs(E0));
+    };
+    ASSERT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
+    EXPECT_EQ(Points, 51);
+  }
+  EXPECT_LE(Drift[0], 1e-4);
+  EXPECT_LE(Drift[1] * 5, Drift[0]);
+  EXPECT_GT(Drift[0], 0);  // the check sees the state move
+}
+
+// A recording asked for into a read-only model folder: vxsimul reports 48
+// with the path and exits non-zero, and no recording appears. Permissions do
+// not stop root, so as root the folder is made read-only by a read-only bind
+// mount in a private mount namespace (skipped where namespaces are not
+// allowed); otherwise by its permissions.
+TEST(FirstRunReadOnlyFolder, ARecordingIntoAReadOnlyFolderFailsTheRun) {
+  ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
+  const fs::path& Model = HalfRadianPendulum();
+  std::ofstream(Model / "last.icf")
+      << "with integr;\ntout = 0.1; step = 0.01; error = 1e-6; method = bdf;\nwith end;\n";
+  fs::remove(Model / "pend.xva");
+  TTempFolder Out;
+  const fs::path Log = Out.Path / "vxsimul.log", Mounted = Out.Path / "mounted";
+  const std::string Vxsimul = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+  TProcessResult R;
+  if (::geteuid() == 0) {
+    R = RunAndWait("unshare",
+                   {"-m", "sh", "-c",
+                    "mount --bind -o ro \"$1\" \"$1\" && touch \"$4\" && exec \"$2\" \"$1\" /B "
+                    "/Xpend \"/F$3\"",
+                    "sh", Model.string(), Vxsimul, Log.string(), Mounted.string()},
+                   {}, Out.Path / "out", 300000);
+    if (!fs::exists(Mounted)) GTEST_SKIP() << "no private read-only mount here";
+  } else {
+    const auto Write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(Model, Write, fs::perm_options::remove);
+    R = RunAndWait(Vxsimul, {Model.string(), "/B", "/Xpend", "/F" + Log.string()}, {},
+                   Out.Path / "out", 300000);
+    fs::permissions(Model, fs::perms::owner_write, fs::perm_options::add);
+  }
+  ASSERT_TRUE(R.Started && !R.Crashed && !R.TimedOut) << R.Error;
+  EXPECT_NE(R.ExitCode, 0);
+  const std::string Text = ReadAll(Log);
+  EXPECT_NE(Text.find((Model / "pend.xva").string()), std::string::npos) << Text;
+  EXPECT_NE(Text.find(FormatText(LoadString(465), {"48"})), std::string::npos) << Text;
+  for (const auto& E : fs::directory_iterator(Model))
+    EXPECT_EQ(E.path().filename().string().find(".xva"), std::string::npos) << E.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, FirstRunTest, ::testing::Values("/L1", "/L0"),

@@ -151,6 +151,21 @@ TEST_F(BatchRunTest, BatchRunRecordsAndFailuresExitNonZero) {
     EXPECT_NE(JoinedLog().find("pend.xva"), std::string::npos) << JoinedLog();
   }
 
+  // Permissions do not stop root; a recording whose folder is a regular file
+  // cannot be created by anyone: 48 with the path, exit non-zero, the file
+  // untouched and no part of a recording left behind.
+  MessageLog->clear();
+  F = Pendulum(good);
+  std::ofstream(F / "blocked") << "not a folder";
+  const fs::path Blocked = F / "blocked" / "pend";
+  EXPECT_EQ(RunSimulBatch(ParseSimulSwitches({F.string(), "/B", "/X" + Blocked.string()})), 1);
+  EXPECT_NE(JoinedLog().find(Blocked.string() + ".xva"), std::string::npos) << JoinedLog();
+  EXPECT_NE(JoinedLog().find(FormatText(LoadString(465), {"48"})), std::string::npos)
+      << JoinedLog();
+  EXPECT_EQ(fs::file_size(F / "blocked"), 12u);
+  for (const auto& E : fs::directory_iterator(F))
+    EXPECT_EQ(E.path().filename().string().find(".xva.part"), std::string::npos) << E.path();
+
   // A folder without a model never reaches the run.
   MessageLog->clear();
   EXPECT_EQ(RunSimulBatch(ParseSimulSwitches({(Temp.Path / "none").string(), "/B"})), 1);

@@ -25,6 +25,21 @@ class SimSubsystemTest : public BindingTest {
     EXPECT_TRUE(::LoadModel(M.get(), Folder));
     return M;
   }
+  // A root with the pendulum and an external sub-model of two bodies (the
+  // pendulum and a slider on it); answers the root's folder.
+  fs::path WritePendulumWithExternalPair() {
+    const fs::path R = Temp.Path / "root";
+    WriteWholeFile(R / "input.dat",
+                   std::string("with main; version=30; generation=composite;\n") +
+                       "with subs1; name=\"e\"; type=mbsexternal;\n  parent=ext;\n" +
+                       "with main;\n" + PendulumLines + "with end;\n");
+    WriteModel(R / "ext", "generation=composite;",
+               std::string(PendulumLines) +
+                   "with body2; name=\"second\";\n  m=1; ixx=1; iyy=1; izz=1;\n"
+                   "with joint2; name=\"slide\"; type=transl; bd1=\"bob\"; bd2=\"second\";\n"
+                   "  with jnt1dof;\n  e1x= 1.; e2x= 1.;\n");
+    return R;
+  }
 };
 
 TEST_F(SimSubsystemTest, CountsAndFolderComeFromTheModel) {
@@ -103,16 +118,7 @@ TEST_F(SimSubsystemTest, NamesAreFoundAcrossIncludedSubsystems) {
 namespace {
 
 TEST_F(SimSubsystemTest, AnExternalSubsystemCountsOnlyItsOwnBodiesAndCoordinates) {
-  const fs::path R = Temp.Path / "root";
-  WriteWholeFile(R / "input.dat", std::string("with main; version=30; generation=composite;\n") +
-                                      "with subs1; name=\"e\"; type=mbsexternal;\n  parent=ext;\n" +
-                                      "with main;\n" + PendulumLines + "with end;\n");
-  WriteModel(R / "ext", "generation=composite;",
-             std::string(PendulumLines) +
-                 "with body2; name=\"second\";\n  m=1; ixx=1; iyy=1; izz=1;\n"
-                 "with joint2; name=\"slide\"; type=transl; bd1=\"bob\"; bd2=\"second\";\n"
-                 "  with jnt1dof;\n  e1x= 1.; e2x= 1.;\n");
-  ASSERT_TRUE(MainObject.OpenModelFolder(R));
+  ASSERT_TRUE(MainObject.OpenModelFolder(WritePendulumWithExternalPair()));
   ASSERT_EQ(SubsystemCount, 2);
   EXPECT_EQ(SimSubsystems[1]->BodyCount, 1);
   EXPECT_EQ(SimSubsystems[1]->NCoords, 1);
@@ -127,16 +133,7 @@ TEST_F(SimSubsystemTest, AnExternalSubsystemCountsOnlyItsOwnBodiesAndCoordinates
 namespace {
 
 TEST_F(SimSubsystemTest, WorkVectorsFollowTheLargestSubsystem) {
-  const fs::path R = Temp.Path / "root";
-  WriteWholeFile(R / "input.dat", std::string("with main; version=30; generation=composite;\n") +
-                                      "with subs1; name=\"e\"; type=mbsexternal;\n  parent=ext;\n" +
-                                      "with main;\n" + PendulumLines + "with end;\n");
-  WriteModel(R / "ext", "generation=composite;",
-             std::string(PendulumLines) +
-                 "with body2; name=\"second\";\n  m=1; ixx=1; iyy=1; izz=1;\n"
-                 "with joint2; name=\"slide\"; type=transl; bd1=\"bob\"; bd2=\"second\";\n"
-                 "  with jnt1dof;\n  e1x= 1.; e2x= 1.;\n");
-  ASSERT_TRUE(MainObject.OpenModelFolder(R));
+  ASSERT_TRUE(MainObject.OpenModelFolder(WritePendulumWithExternalPair()));
   for (const auto& W : MainObject.WorkVectors) EXPECT_EQ(W.size(), 2u);
   EXPECT_EQ(MainObject.StateLengths, (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(MainObject.TotalCoordinates(), 3);

@@ -12,14 +12,10 @@
 #include "model/Joints.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
+#include "platform/tests/support/FileText.h"
 #include "sim/solvers/ParFile.h"
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& P) {
-  std::ifstream in(P, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class ParFileTest : public BatchLogTest {
  protected:

@@ -12,20 +12,12 @@
 #include <vector>
 
 #include "SolverTestSupport.h"
+#include "platform/tests/support/FileText.h"
 #include "sim/solvers/Energy.h"
 #include "sim/solvers/XvFile.h"
 #include "sim/solvers/XvaRecording.h"
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& P) {
-  std::ifstream in(P, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const std::filesystem::path& P, const std::string& Bytes) {
-  std::ofstream(P, std::ios::binary) << Bytes;
-}
 
 // Two subsystems of state lengths 3 and 2.
 struct TTwoSubsystems {

@@ -25,19 +25,9 @@
 #include "model/VXObject.h"
 #include "modellib/tests/harness/LibHarness.h"
 #include "platform/Process.h"
+#include "platform/tests/support/FileText.h"
 
 namespace fs = std::filesystem;
-
-inline std::string ReadAll(const fs::path& F) {
-  std::ifstream In(F, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-inline void WriteAll(const fs::path& F, const std::string& Text) {
-  std::ofstream(F, std::ios::binary) << Text;
-}
 
 class SourceWriterTest : public LoggedBatchTest {
  protected:

@@ -6,7 +6,8 @@
 // TL_ANSWER (UserCalc answers it and reports which state it got),
 // TL_ALLCALC_ISUBS (AllCalc overwrites isubs with it, as a failed user
 // routine does), TL_MXCSR (unmasks a floating-point exception when loaded), TL_CRASH (DllInitData
-// crashes).
+// crashes), TL_PASSES (AllCalc and EqCalc report the pass flags and fill the
+// mass matrix and force vector; the additional equations are exported).
 // It reports what happens to it through VxTestEvent of the test program.
 #include <xmmintrin.h>
 #include <cstdint>
@@ -88,7 +89,31 @@ TL_EXPORT void DBCalc() {}
 TL_EXPORT void MassMCalc(integer, integer, real_*, real_*) {}
 #endif
 TL_EXPORT void RijCalc(integer, integer, real_*, real_*) {}
+#ifdef TL_PASSES
+namespace {
+// The pass flags as one number: kinematics, forces, mass matrix (100, 10, 1).
+int32_t Flags() {
+  const UserVarsRec& U = *State.UserVars;
+  return 100 * U.KinemCalculation + 10 * U.ForcesCalculation + U.MassMatrixCalculation;
+}
+}  // namespace
+// Reports the flags and the mass matrix entry (1, 1) that the mass pass left;
+// the force entry 1 becomes 4 + x1.
+TL_EXPORT void EqCalc(real_*** M, real_* x, real_*, real_** F, real_**, integer) {
+  Event("EqCalc", Flags(), integer((*M)[0][0]));
+  (*F)[0] = 4 + x[0];
+}
+TL_EXPORT void Get1stOrderODE(real_, real_* v, real_* f, integer isubs) {
+  Event("Ode1", isubs, 0);
+  f[0] = 10 + v[0];
+}
+TL_EXPORT void Get2ndOrderODE(real_, real_* x, real_*, real_* f, integer isubs) {
+  Event("Ode2", isubs, 0);
+  f[0] = 20 + x[0];
+}
+#else
 TL_EXPORT void EqCalc(real_***, real_*, real_*, real_**, real_**, integer) {}
+#endif
 TL_EXPORT void SMatrCalc(void*, real_*, real_*, integer, integer) {}
 
 #ifdef TL_UNDERSCORE
@@ -97,6 +122,15 @@ TL_EXPORT void _AllCalc(real_*, real_*, integer* isubs, real_, real_) {
 TL_EXPORT void AllCalc(real_*, real_*, integer* isubs, real_, real_) {
 #endif
   Event("AllCalc", *isubs, 0);
+#ifdef TL_PASSES
+  // Bits: predicted accelerations given (1), mass matrix given (2), a
+  // predicted acceleration not zero (4). The mass pass writes M(1, 1) = 5.
+  const UserVarsRec& U = *State.UserVars;
+  Event("Pass", Flags(),
+        (U.APredVector != nullptr) + 2 * (U.MMatrixPtr != nullptr) +
+            4 * (U.APredVector != nullptr && U.APredVector[0] != 0));
+  if (U.MassMatrixCalculation == 1 && U.MMatrixPtr != nullptr) U.MMatrixPtr[0][0] = 5;
+#endif
 #ifdef TL_PENDULUM
   if (State.UserVars->MassMatrixCalculation == 1 && State.UserVars->MMatrixPtr != nullptr)
     State.UserVars->MMatrixPtr[0][0] = 0.008 + 2.0 * 1.0 * 1.0;

@@ -1,0 +1,19 @@
+// Whole-file reading and writing for tests: the bytes as they stand.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+// The file's bytes; empty when it cannot be read.
+inline std::string ReadAll(const std::filesystem::path& P) {
+  std::ifstream In(P, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+// Writes Bytes as the whole file, making its folder first.
+inline void WriteAll(const std::filesystem::path& P, const std::string& Bytes) {
+  if (P.has_parent_path()) std::filesystem::create_directories(P.parent_path());
+  std::ofstream(P, std::ios::binary) << Bytes;
+}
