@@ -1,5 +1,8 @@
 #include "sim/binding/SimBuild.h"
 
+#include "sim/binding/SimConstraints.h"
+#include "sim/binding/TreeConstraints.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -521,6 +524,8 @@ void BuildSubsystemElements(TSimSubsystem* S) {
     R->Quaternion = Q.get();
     S->Quaternions.push_back(std::move(Q));
   }
+  // 10. The elements of the own cut joints.
+  BuildCutJointElements(S);
 }
 
 namespace {
@@ -570,6 +575,7 @@ void InstallModelEvaluation() {
   SimHooks.BuiltInAllCalc = [](TSimSubsystem* S, bool Stored, double*, double*, int32_t&, double,
                                double) { BuiltInAllCalc(S, Stored); };
   InstallSubsystemTrees();
+  InstallTreeConstraints();
   ExprNameHook = ExprNameLookup;
   // The joints take the coordinate accelerations into their composition
   // while a call hands them (APredVector set).

@@ -2,15 +2,37 @@
 
 #include <algorithm>
 
+#include "elementbase/MessageLog.h"
+#include "model/Joints.h"
 #include "model/ModelTime.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelEnergy.h"
+#include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeConstraints.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/ConstrainedTreeStep.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunState.h"
+
+void FillReactionValues(std::vector<double>& Values) {
+  std::fill(Values.begin(), Values.end(), 0.0);
+  size_t slot = 0;
+  for (int32_t s = 1; s <= SubsystemCount; ++s)
+    for (TSimConstraint* C : SubsystemConstraints(SimSubsystems[size_t(s)].get())) {
+      auto* Cut = dynamic_cast<TSimCutJoint*>(C);
+      auto* J = Cut != nullptr ? dynamic_cast<TJoint*>(Cut->ModelElement) : nullptr;
+      if (J == nullptr) continue;
+      if (6 * slot + 6 <= Values.size())
+        for (size_t i = 0; i < 3; ++i) {
+          Values[6 * slot + i] = Cut->ReactionForce[i];
+          Values[6 * slot + 3 + i] = Cut->ReactionMoment1[i];
+        }
+      slot += size_t(std::max(J->CutConstraints, 1));
+    }
+}
 
 void BuildSimRun(TSimRun& R) {
   R.Trees.clear();
@@ -40,6 +62,7 @@ void BuildSimRun(TSimRun& R) {
       constraints += S.CutConstraintCount + S.UserConstraintCount;
     }
     T->Linear = LinearFlag;
+    T->NullSpace = IntegrationSettings.NullSpace;
     R.Steps.push_back(MakeTreeStepState(tree, MethodBDF, false));
     TTreeView* view = &R.Views[k];
     TTreeStepState* step = &R.Steps[k];
@@ -58,7 +81,17 @@ void BuildSimRun(TSimRun& R) {
       step->Method = IntegrationSettings.Method;
       step->Jacobian = IntegrationSettings.Jacobian;
       step->RunCode = 0;
-      TreeStepSolve(*view, Heff, *step);
+      if (CountTreeBlocks(tree) > 0) {
+        TConstraintSystem C;
+        if (B.NullSpace) {
+          TreeStepSolveConstrained(*view, Heff, *step, C, MakeNewtonCallbacks(tree));
+        } else {
+          NewtonCorrect(*view, Heff, *step, C, MakeNewtonCallbacks(tree), LastNewtonFlags);
+          if (LastNewtonFlags.ConstraintFailed) NewtonConstraintFailed = true;
+        }
+      } else {
+        TreeStepSolve(*view, Heff, *step);
+      }
       ++RunState.Evaluations;
       if (step->RunCode != 0) SetRunCode(step->RunCode);
       for (size_t m = 0; m < members.size(); ++m) {
@@ -82,8 +115,17 @@ void BuildSimRun(TSimRun& R) {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
   };
   R.Model.AfterTreeStep = [](int32_t Tree) { AfterTreeStep(Tree); };
+  R.Model.SolveTreeConstraints = [](int32_t Tree) { SolveTreeConstraints(Tree, true); };
   R.Model.ComputeEnergy = [] { return ComputeEnergy(); };
-  R.Model.XvaFrame = [frame](std::vector<double>& Out) {
+  ResetConstraintReports();
+  // Block 3: the reaction force and the moment at the first point of every
+  // cut joint, in the first of the joint's constraint slots.
+  R.ReactionValues.assign(size_t(6 * std::max(R.Frame.ConstraintCount, 0)), 0.0);
+  R.Frame.Reactions = R.ReactionValues.empty() ? nullptr : R.ReactionValues.data();
+  ComputeCutReactions = RunState.Reactions;
+  std::vector<double>* values = &R.ReactionValues;
+  R.Model.XvaFrame = [frame, values](std::vector<double>& Out) {
+    if (RunState.Reactions) FillReactionValues(*values);
     XvaFrameValues(RunState.t, *frame, RunState.Reactions, Out);
   };
 }
@@ -91,5 +133,16 @@ void BuildSimRun(TSimRun& R) {
 int32_t RunOpenModel(int32_t Mode) {
   TSimRun run;
   BuildSimRun(run);
-  return RunIntegration(run.Model, Mode);
+  NewtonConstraintFailed = false;
+  const int32_t code = RunIntegration(run.Model, Mode);
+  if (NewtonConstraintFailed) {
+    // The direct method met constraint rows it could not solve: the next
+    // runs use the null-space method, which lets redundant rows drop out.
+    IntegrationSettings.NullSpace = true;
+    if (MessageLog != nullptr)
+      MessageLog->push_back(
+          "The constraints could not be solved by the direct method; the null-space method is "
+          "used from now on");
+  }
+  return code;
 }

@@ -18,9 +18,14 @@ struct TSimRun {
   std::vector<TTreeView> Views;
   std::vector<TTreeStepState> Steps;
   TXvaFrameModel Frame;
+  std::vector<double> ReactionValues;  // block 3 of the recording
   TRunModel Model;
 };
 
+// The reactions of the cut joints into the recording's block 3: per cut
+// joint, in the first of its constraint slots, its force and the moment at
+// its first point.
+void FillReactionValues(std::vector<double>& Values);
 // Builds the run of the open model (trees must exist).
 void BuildSimRun(TSimRun& Run);
 // Builds the run of the open model and runs it once in Mode; the run code,

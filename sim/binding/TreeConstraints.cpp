@@ -1,0 +1,268 @@
+#include "sim/binding/TreeConstraints.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "elementbase/MessageLog.h"
+#include "model/Joints.h"
+#include "model/ModelTime.h"
+#include "model/SpecialJoints.h"
+#include "model/TimeFunctions.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimConstraints.h"
+#include "sim/binding/SimHooks.h"
+#include "sim/binding/SimMath.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeSolve.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/MassMatrixSolvers.h"
+#include "sim/solvers/RunState.h"
+
+using namespace simmath;
+
+TNewtonFlags LastNewtonFlags;
+bool NewtonConstraintFailed = false;
+
+namespace {
+
+TTreeInfo* TreeAt(int32_t Tree) {
+  if (Tree < 1 || size_t(Tree) > TreeList.size()) return nullptr;
+  return TreeList[size_t(Tree - 1)].get();
+}
+
+TSimSubsystem& Sub(int32_t s) { return *SimSubsystems[size_t(s)]; }
+
+int32_t OwnEquations(TSimSubsystem& S) {
+  int32_t n = 0;
+  for (TSimConstraint* C : SubsystemConstraints(&S)) n += C->EquationCount;
+  return n;
+}
+
+int32_t MemberIndex(const TTreeInfo& T, int32_t s) {
+  for (size_t k = 0; k < T.Members.size(); ++k)
+    if (T.Members[k] == s) return int32_t(k);
+  return -1;
+}
+
+}  // namespace
+
+int32_t CountTreeBlocks(int32_t Tree) {
+  TTreeInfo* T = TreeAt(Tree);
+  if (T == nullptr) return 0;
+  int32_t n = 0;
+  for (int32_t s : T->Members)
+    if (!SubsystemConstraints(&Sub(s)).empty()) ++n;
+  return n;
+}
+
+int32_t PrepareTreeConstraints(int32_t Tree, TConstraintSystem& C, bool Predicted) {
+  C = TConstraintSystem{};
+  ConstraintErrorSums = TConstraintErrorSums{};
+  TTreeInfo* T = TreeAt(Tree);
+  if (T == nullptr) return 0;
+  for (int32_t s : T->Members) {
+    TSimSubsystem& S = Sub(s);
+    TEliminationMember m;
+    m.CoordCount = S.NCoords;
+    m.Fixation = S.Fixation.data();
+    m.Solution = {S.CorrectionsQ.data(), S.CorrectionsV.data(), S.Accelerations.data()};
+    C.Members.push_back(m);
+  }
+  const bool oldStored = StoredStateFlag;
+  StoredStateFlag = Predicted;
+  for (size_t k = 0; k < T->Members.size(); ++k) {
+    TSimSubsystem& S = Sub(T->Members[k]);
+    const std::vector<TSimConstraint*> list = SubsystemConstraints(&S);
+    for (TSimConstraint* E : list) {
+      if (E->Rows.size() != size_t(E->RowCount)) E->AllocArrays();
+      E->Evaluate(Predicted);
+    }
+    if (list.empty()) continue;
+    const int32_t rows = OwnEquations(S);
+    if (rows <= 0) continue;
+    const size_t g = C.Groups.size();
+    TConstraintGroup& G = C.AddGroup(rows);
+    G.SearchOrder.clear();
+    G.SearchOrder.push_back(int32_t(k));
+    for (size_t o = 0; o < T->Members.size(); ++o)
+      if (o != k) G.SearchOrder.push_back(int32_t(o));
+    int32_t row = 0;
+    for (TSimConstraint* E : list) {
+      auto* Cut = dynamic_cast<TSimCutJoint*>(E);
+      const int32_t other =
+          Cut != nullptr && !Cut->Rows2.empty() ? MemberIndex(*T, E->Subsys2) : -1;
+      for (int32_t i = 0; i < E->EquationCount; ++i, ++row) {
+        const size_t src = size_t(E->FirstEquationRow + i);
+        std::vector<double>& dst = C.Block(g, k)[size_t(row)];
+        const std::vector<double>& r = E->Rows[src];
+        std::copy(r.begin(), r.begin() + std::min(r.size(), dst.size()), dst.begin());
+        if (other >= 0) {
+          std::vector<double>& d2 = C.Block(g, size_t(other))[size_t(row)];
+          const std::vector<double>& r2 = Cut->Rows2[src];
+          std::copy(r2.begin(), r2.begin() + std::min(r2.size(), d2.size()), d2.begin());
+        }
+        for (size_t l = 0; l < 3; ++l) C.Groups[g].Rhs[l][size_t(row)] = E->Residuals[l][src];
+      }
+    }
+  }
+  StoredStateFlag = oldStored;
+  RunState.AlgebraicError = std::sqrt(ConstraintErrorSums.Algebraic);
+  if (RhsCount >= 2) RunState.DifferentialError = std::sqrt(ConstraintErrorSums.Differential);
+  return int32_t(C.Groups.size());
+}
+
+void CorrectTreeCutJoints(int32_t Tree) {
+  TTreeInfo* T = TreeAt(Tree);
+  if (T == nullptr) return;
+  for (int32_t s : T->Members) {
+    TSimSubsystem& S = Sub(s);
+    for (TSimConstraint* E : SubsystemConstraints(&S)) {
+      auto* Cut = dynamic_cast<TSimCutJoint*>(E);
+      if (Cut == nullptr) continue;
+      const std::array<double*, 3> D1{S.CorrectionsQ.data(), S.CorrectionsV.data(),
+                                      S.Accelerations.data()};
+      std::array<double*, 3> D2{nullptr, nullptr, nullptr};
+      if (Cut->Subsys2 >= 1 && Cut->Subsys2 != Cut->Subsys1 &&
+          size_t(Cut->Subsys2) < SimSubsystems.size()) {
+        TSimSubsystem& O = Sub(Cut->Subsys2);
+        D2 = {O.CorrectionsQ.data(), O.CorrectionsV.data(), O.Accelerations.data()};
+      }
+      Cut->CorrectJointCoordinates(D1, D2);
+    }
+  }
+}
+
+void SolveTreeConstraints(int32_t Tree, bool Apply) {
+  TTreeInfo* T = TreeAt(Tree);
+  if (T == nullptr) return;
+  RhsCount = 2;
+  const bool oldReactions = ComputeCutReactions;
+  ComputeCutReactions = false;
+  struct TRestore {
+    bool v;
+    ~TRestore() { ComputeCutReactions = v; }
+  } restore{oldReactions};
+  TConstraintSystem C;
+  const int32_t groups = PrepareTreeConstraints(Tree, C, false);
+  if (RunCode != 0 || groups == 0) return;
+  EliminateTreeConstraintsBestPivot(C, nullptr, false);
+  for (int32_t s : T->Members) {
+    TSimSubsystem& S = Sub(s);
+    std::fill(S.CorrectionsQ.begin(), S.CorrectionsQ.end(), 0.0);
+    std::fill(S.CorrectionsV.begin(), S.CorrectionsV.end(), 0.0);
+  }
+  BackSubstituteTreeConstraints(C);
+  CorrectTreeCutJoints(Tree);
+  if (!Apply) return;
+  for (int32_t s : T->Members) {
+    TSimSubsystem& S = Sub(s);
+    for (size_t i = 0; i < S.CorrectionsQ.size() && i < S.Coords.size(); ++i) {
+      S.Coords[i] += S.CorrectionsQ[i];
+      S.Velocities[i] += S.CorrectionsV[i];
+    }
+  }
+}
+
+void CutJointReactions(int32_t Tree, const std::vector<double>& Scale) {
+  TTreeInfo* T = TreeAt(Tree);
+  if (T == nullptr) return;
+  size_t row = 0;
+  for (int32_t s : T->Members) {
+    TSimSubsystem& S = Sub(s);
+    for (TSimConstraint* E : SubsystemConstraints(&S)) {
+      auto* Cut = dynamic_cast<TSimCutJoint*>(E);
+      V3 F{}, Mo{};
+      for (int32_t i = 0; i < E->EquationCount; ++i, ++row) {
+        if (Cut == nullptr || row >= Scale.size()) continue;
+        const std::array<double, 6>& r = Cut->ReactionRows[size_t(E->FirstEquationRow + i)];
+        const double b = Scale[row];
+        for (size_t c = 0; c < 3; ++c) {
+          F[c] += b * r[c];
+          Mo[c] += b * r[3 + c];
+        }
+      }
+      if (Cut == nullptr) continue;
+      Cut->UpdateAttachPoints(true, true);
+      const V3 P1 = Cut->Pos1, P2 = Cut->Pos2;
+      const auto* J = dynamic_cast<TJoint*>(Cut->ModelElement);
+      const bool pointed = J != nullptr && (J->Kind == JointType::Rod || J->Chain() != nullptr);
+      V3 A;
+      if (pointed) {
+        A = Sub(Cross(P1, F), Mo);
+        Mo = Add(Mo, Cross(F, P2));
+      } else {
+        A = Sub(Cross(F, Sub(P2, P1)), Mo);
+      }
+      Cut->ReactionForce = F;
+      Cut->ReactionMoment1 = A;
+      Cut->ReactionMoment2 = Mo;
+    }
+  }
+}
+
+TNewtonCallbacks MakeNewtonCallbacks(int32_t Tree) {
+  TNewtonCallbacks CB;
+  CB.CountBlocks = [Tree] { return CountTreeBlocks(Tree); };
+  CB.PrepareConstraints = [Tree](TTreeView&, TConstraintSystem& C, TTreeStepState& S) {
+    PrepareTreeConstraints(Tree, C, true);
+    if (RunCode != 0 && S.RunCode == 0) S.RunCode = RunCode;
+  };
+  CB.Reactions = [Tree](const std::vector<double>& Scale) {
+    if (ComputeCutReactions) CutJointReactions(Tree, Scale);
+  };
+  CB.CorrectCutJoints = [Tree](TTreeView&) { CorrectTreeCutJoints(Tree); };
+  return CB;
+}
+
+namespace {
+
+// The built-in geometry of cut joint k (from 1 in the subsystem's joint
+// list) without a model library. A rod: the value of its length function
+// (entry 7) and its first and second time derivatives (entries 8, 9). A joint of elementary
+// transformations: its current composition at the state being evaluated,
+// entries 1-9 the rotation from body-1 to body-2 axes, 10-12 the
+// translation, then the relative velocity, angular velocity, acceleration
+// and angular acceleration, all in body-1 axes.
+void CutJointGeometry(TSimSubsystem* S, int32_t k, double* c) {
+  if (S == nullptr || k < 1 || size_t(k) > S->Joints.size()) return;
+  TSimJoint& R = *S->Joints[size_t(k - 1)];
+  TJoint* J = R.ModelJoint;
+  if (J == nullptr) return;
+  if (R.JointType == JointType::Rod) {
+    auto* D = dynamic_cast<TRodJoint*>(J->Data.get());
+    if (D == nullptr) return;
+    TModelEvaluator* E = TimeFunctionEvaluator(*D->LengthFunction, D, D->Evaluator);
+    if (E == nullptr || E->Count() < 1) return;
+    // The time derivatives by central differences in the model time.
+    const double t = ModelTime, h = 1e-4;
+    ModelTime = t + h;
+    const double Lp = E->Evaluate(0);
+    ModelTime = t - h;
+    const double Lm = E->Evaluate(0);
+    ModelTime = t;
+    c[6] = E->Evaluate(0);
+    c[7] = (Lp - Lm) / (2 * h);
+    c[8] = (Lp - 2 * c[6] + Lm) / (h * h);
+    return;
+  }
+  if (R.JointType < JointType::Rotat || R.JointType > JointType::Comm) return;
+  J->ComposeCurrentTransform(StoredStateFlag, RhsCount > 2);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) c[3 * i + j] = J->Rotation.e[3 * j + i];
+  const TVector3* V[5] = {&J->Translation, &J->Velocity, &J->AngularVelocity, &J->Acceleration,
+                          &J->AngularAcceleration};
+  for (int m = 0; m < 5; ++m) {
+    c[9 + 3 * m] = V[m]->x;
+    c[10 + 3 * m] = V[m]->y;
+    c[11 + 3 * m] = V[m]->z;
+  }
+}
+
+}  // namespace
+
+void InstallTreeConstraints() {
+  SimHooks.JointConstraintGeometry = [](TSimSubsystem* S, int32_t k, double* c) {
+    CutJointGeometry(S, k, c);
+  };
+}

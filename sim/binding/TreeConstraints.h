@@ -1,0 +1,39 @@
+// The constraints of a subsystem tree gathered into constraint groups (one
+// group per member with constraint equations of its own), the constraint
+// solution that moves a tree onto its constraints, the Newton correction of
+// a constrained tree in a run, and the cut-joint reactions from the
+// multipliers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/solvers/ConstraintElimination.h"
+#include "sim/solvers/NewtonCorrect.h"
+#include "sim/solvers/TreeStep.h"
+
+// Members of the tree with constraint equations of their own.
+int32_t CountTreeBlocks(int32_t Tree);
+// Evaluates every constraint of the tree's members (at the stored state when
+// Predicted) and fills C: per group the rows over the members' coordinates
+// and the residuals as right-hand sides. Sets the constraint error
+// estimates of the run (square roots of the sums). Returns the group count.
+int32_t PrepareTreeConstraints(int32_t Tree, TConstraintSystem& C, bool Predicted);
+// The cut joints correct their own coordinates from the corrections.
+void CorrectTreeCutJoints(int32_t Tree);
+// One linear correction of the tree's coordinates and velocities onto its
+// constraints (evaluation mode 2; the reactions flag is off meanwhile).
+// With Apply the corrections are added to q and v.
+void SolveTreeConstraints(int32_t Tree, bool Apply);
+// The reactions of the tree's cut joints from the reaction scale of every
+// constraint row (rows of the groups in order).
+void CutJointReactions(int32_t Tree, const std::vector<double>& Scale);
+// The Newton correction's callbacks for tree Tree.
+TNewtonCallbacks MakeNewtonCallbacks(int32_t Tree);
+// The latest flags of the Newton correction; a constraint failure during a
+// run is logged at the run's end.
+extern TNewtonFlags LastNewtonFlags;
+// Set when a Newton correction of the current run met a constraint failure.
+extern bool NewtonConstraintFailed;
+
+void InstallTreeConstraints();

@@ -1,0 +1,546 @@
+// A point mass on two free translations in the x-z plane closed by a rod cut
+// joint to the ground: the rod's row and residuals against the hand-derived
+// distance condition, the coincident rod reported once with its run code,
+// the assembly from a perturbed start, and a run whose loop-closure error
+// (from the bob's position) stays within the tolerance and whose rod force
+// at the lowest point is the analytic tension m g (3 - 2 cos th0).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "BindingTestSupport.h"
+#include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
+#include "model/ModelTime.h"
+#include "sim/binding/BatchRun.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimBuild.h"
+#include "sim/binding/SimConstraints.h"
+#include "sim/binding/SimRun.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeConstraints.h"
+#include "sim/binding/TreeSolve.h"
+#include "sim/solvers/ConstraintElimination.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/MassMatrixSolvers.h"
+#include "sim/solvers/RunState.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kL = 1.0, kM = 2.0, kG = 9.81;
+
+std::string Num(double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.17g", v);
+  return b;
+}
+
+class LoopTest : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    InstallModelEvaluation();
+    FSaved = IntegrationSettings;
+    FReactions = ComputeCutReactions;
+  }
+  void TearDown() override {
+    IntegrationSettings = FSaved;
+    ComputeCutReactions = FReactions;
+    BindingTest::TearDown();
+    TreeList.clear();
+  }
+  // The bob starts at (x0, z0); the rod from the ground origin to the bob
+  // has the length l.
+  void Open(double x0, double z0, double l = kL) {
+    OpenWith("x0=" + Num(x0) + ";\n  z0=" + Num(z0) + ";\n", "", l);
+  }
+  // The translations of the plane joint and the rod's attachment keys.
+  void OpenWith(const std::string& Translations, const std::string& RodKeys, double l,
+                const std::string& Length = "l") {
+    const fs::path F = Temp.Path / "rodpendulum";
+    fs::create_directories(F);
+    WriteModel(F, "type=mbs; eqtype = nonlinear; autogravity=true;",
+               "with const;\n  cnst=(l, " + Num(l) + ", \"rod\");\n  cnst=(m, " + Num(kM) +
+                   ", \"mass\");\n  with egravity; gravityz=-1.0;\n"
+                   "$ Bodies\nwith body1; name=\"bob\";\n  m=m; ixx=0.001; iyy=0.001; "
+                   "izz=0.001;\n"
+                   "$ Joints\nwith joint1; name=\"plane\"; type=6dof; bd1=\"Base0\"; "
+                   "bd2=\"bob\";\n  with jnt6dof;\n  " +
+                   Translations +
+                   "with joint2; name=\"rod\"; type=rod; bd1=\"Base0\"; bd2=\"bob\"; "
+                   "cut=true;\n  with rod;\n  " +
+                   RodKeys + "length=" + Length + ";\nwith end;\n");
+    ASSERT_TRUE(MainObject.OpenModelFolder(F))
+        << (MessageLog->empty() ? std::string() : MessageLog->back());
+    ASSERT_EQ(SubsystemCount, 1);
+    S = SimSubsystems[1].get();
+    const auto list = SubsystemConstraints(S);
+    ASSERT_EQ(list.size(), 1u);
+    Rod = dynamic_cast<TSimCutRod*>(list[0]);
+    ASSERT_NE(Rod, nullptr);
+  }
+  // Evaluates the tree at q = (x, z), v = (vx, vz) and its constraints.
+  TConstraintSystem Evaluate(double x, double z, double vx, double vz) {
+    S->Coords[0] = x;
+    S->Coords[1] = z;
+    S->Velocities[0] = vx;
+    S->Velocities[1] = vz;
+    EvaluateTree(1, false);
+    TConstraintSystem C;
+    PrepareTreeConstraints(1, C, false);
+    return C;
+  }
+  TIntegrationSettings FSaved;
+  bool FReactions = false;
+  TSimSubsystem* S = nullptr;
+  TSimCutRod* Rod = nullptr;
+};
+
+TEST_F(LoopTest, RodRowAndResidualsAgainstTheDistanceCondition) {
+  Open(0.3, -0.8);
+  ASSERT_EQ(S->NCoords, 2);
+  struct Case {
+    double x, z, vx, vz;
+  };
+  const Case cases[] = {{0.3, -0.8, 0.0, 0.0}, {-0.5, -1.1, 0.7, -0.2}, {1.2, 0.4, -1.5, 2.0}};
+  for (int32_t levels : {1, 2}) {
+    RhsCount = levels;
+    for (const Case& c : cases) {
+      const TConstraintSystem C = Evaluate(c.x, c.z, c.vx, c.vz);
+      ASSERT_EQ(C.Groups.size(), 1u);
+      const TConstraintGroup& G = C.Groups[0];
+      ASSERT_EQ(G.RowCount, 1);
+      // Distance L = |(x, z)|; the row is grad L = (x, z) / L; the velocity
+      // residual the rate of L.
+      const double L = std::hypot(c.x, c.z);
+      EXPECT_NEAR(G.Blocks[0][0][0], c.x / L, 1e-14);
+      EXPECT_NEAR(G.Blocks[0][0][1], c.z / L, 1e-14);
+      EXPECT_NEAR(G.Rhs[0][0], L - kL, 1e-14);
+      if (levels == 2) {
+        EXPECT_NEAR(G.Rhs[1][0], (c.x * c.vx + c.z * c.vz) / L, 1e-14);
+        EXPECT_NEAR(RunState.DifferentialError, std::fabs(G.Rhs[1][0]), 1e-14);
+      }
+      EXPECT_NEAR(RunState.AlgebraicError, std::fabs(L - kL), 1e-14);
+    }
+  }
+  RhsCount = 2;
+}
+
+TEST_F(LoopTest, CoincidentRodSetsTheRunCode) {
+  Open(0.0, 0.0);
+  ClearRunCode();
+  MessageLog->clear();
+  for (int i = 0; i < 3; ++i) Evaluate(0.0, 0.0, 0.0, 0.0);
+  EXPECT_EQ(RunCode, RunCodeRodCoincident);
+  // The element shows nothing itself: the run reports its code at its end.
+  EXPECT_TRUE(MessageLog->empty());
+  // The residual goes on with the made-up distance 0.001.
+  EXPECT_NEAR(Rod->Residuals[0][0], 0.001 - kL, 1e-15);
+  ClearRunCode();
+}
+
+TEST_F(LoopTest, BatchRunWithACoincidentRodEndsWithOneMessage) {
+  Open(0.0, 0.0);
+  const fs::path F = Temp.Path / "rodpendulum";
+  MainObject.CloseModel();
+  TreeList.clear();
+  MessageLog->clear();
+  EXPECT_NE(RunSimulBatch(ParseSimulSwitches({F.string(), "/B"})), 0);
+  size_t rodLines = 0;
+  for (const std::string& l : *MessageLog)
+    if (l.find(LoadString(387)) != std::string::npos) ++rodLines;
+  EXPECT_EQ(rodLines, 1u) << [] {
+    std::string j;
+    for (const auto& l : *MessageLog) j += l + "\n";
+    return j;
+  }();
+  ClearRunCode();
+}
+
+TEST_F(LoopTest, AssemblyClosesThePerturbedLoop) {
+  // Start 10 % off the rod length, moving across the rod: the passes bring
+  // both the distance and its rate to the constraint.
+  Open(0.5, -1.0);
+  ClearRunCode();
+  S->Velocities[0] = 0.3;
+  S->Velocities[1] = 0.2;
+  TSimRun run;
+  BuildSimRun(run);
+  ASSERT_EQ(AssembleTrees(run.Model), 0);
+  const double x = S->Coords[0], z = S->Coords[1];
+  EXPECT_NEAR(std::hypot(x, z), kL, 1e-7);
+  EXPECT_NEAR(x * S->Velocities[0] + z * S->Velocities[1], 0.0, 1e-7);
+}
+
+TEST_F(LoopTest, AssemblyOfALoopThatCannotCloseGivesItsCode) {
+  // The bob slides along x only; the rod hangs from (0, 0, -2) with length
+  // 1, so the distance is at least 2.
+  OpenWith("x0=0.3;\n", "ro1z=-2;\n  ", kL);
+  ASSERT_EQ(S->NCoords, 1);
+  ClearRunCode();
+  TSimRun run;
+  BuildSimRun(run);
+  EXPECT_EQ(AssembleTrees(run.Model), RunCodeAssemblyFailed);
+  ClearRunCode();
+  // In batch: the assembly's text in the log and a non-zero exit.
+  MainObject.CloseModel();
+  TreeList.clear();
+  MessageLog->clear();
+  EXPECT_NE(RunSimulBatch(ParseSimulSwitches({(Temp.Path / "rodpendulum").string(), "/B"})), 0);
+  bool said = false;
+  for (const std::string& l : *MessageLog)
+    said = said || l.find(LoadString(373)) != std::string::npos;
+  EXPECT_TRUE(said);
+  ClearRunCode();
+}
+
+TEST_F(LoopTest, RunKeepsTheLoopClosedAndTheTensionIsAnalytic) {
+  const double th0 = 0.5;
+  for (bool nullSpace : {false, true}) {
+    Open(kL * std::sin(th0), -kL * std::cos(th0));
+    ClearRunCode();
+    RunState.Reactions = true;
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.NullSpace = nullSpace;
+    IntegrationSettings.EndTime = 0.8;
+    IntegrationSettings.OutputStep = 0.002;
+    IntegrationSettings.Tolerance = 1e-8;
+    TSimRun run;
+    BuildSimRun(run);
+    double worstClosure = 0, bestX = 1e9, tension = 0;
+    int32_t points = 0;
+    std::vector<double> frame;
+    double worstBlock3 = 0;
+    run.Model.OutputPoint = [&](double) {
+      // Block 3 of the recording carries the rod's force.
+      frame.clear();
+      run.Model.XvaFrame(frame);
+      const TVec3& R = Rod->ReactionForce;
+      const size_t b3 = frame.size() - 6;
+      for (size_t i = 0; i < 3; ++i)
+        worstBlock3 = std::max(worstBlock3, std::fabs(frame[b3 + i] - R[i]));
+      const double x = S->Coords[0], z = S->Coords[1];
+      worstClosure = std::max(worstClosure, std::fabs(std::hypot(x, z) - kL));
+      ++points;
+      if (std::fabs(x) < bestX) {
+        bestX = std::fabs(x);
+        const TVec3& F = Rod->ReactionForce;
+        tension = std::sqrt(F[0] * F[0] + F[1] * F[1] + F[2] * F[2]);
+      }
+    };
+    ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
+        << (MessageLog->empty() ? std::string() : MessageLog->back());
+    EXPECT_GT(points, 300);
+    EXPECT_LE(worstClosure, 1e-6);
+    EXPECT_LT(bestX, 5e-3);
+    EXPECT_EQ(frame.size(), 1u + 3 * 2 + 6);
+    EXPECT_LE(worstBlock3, 1e-12);
+    RunState.Reactions = false;
+    const double want = kM * kG * (3 - 2 * std::cos(th0));
+    EXPECT_NEAR(tension / want, 1.0, 1e-4)
+        << tension << " vs " << want << " null space " << nullSpace;
+    MainObject.CloseModel();
+    TreeList.clear();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The four-bar of the examples (built-in bodies): crank a, coupler b, rocker
+// c, ground link d; the loop is cut at the coupler-rocker hinge.
+class FourBarTest : public LoopTest {
+ protected:
+  void OpenFourBar() {
+    const fs::path F = Temp.Path / "fourbar";
+    fs::create_directories(F);
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat", F / "input.dat",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(MainObject.OpenModelFolder(F))
+        << (MessageLog->empty() ? std::string() : MessageLog->back());
+    S = SimSubsystems[1].get();
+    const auto list = SubsystemConstraints(S);
+    ASSERT_EQ(list.size(), 1u);
+    Cut = dynamic_cast<TSimCutGeneralized*>(list[0]);
+    ASSERT_NE(Cut, nullptr);
+  }
+  // The gap between the coupler's end and the rocker's end, from the bodies'
+  // positions and orientations.
+  double Closure() {
+    TVec3 p1{}, p2{};
+    int32_t idx = -1;
+    S->Body(2)->PointPosition({0.25, 0, 0}, p1, false, idx);
+    S->Body(3)->PointPosition({0.2, 0, 0}, p2, false, idx);
+    return std::hypot(p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]);
+  }
+  // A closed configuration for the crank angle th1 (hand-derived: the
+  // coupler-rocker hinge C at distance b from the crank's end B and c from
+  // the rocker's ground hinge C0), put into the coordinates with an added
+  // perturbation of the tree angles.
+  void SetClosedStart(double th1, double perturb) {
+    const double a = 0.2, b = 0.5, c = 0.4, d = 0.45;
+    const double Bx = a * std::cos(th1), By = a * std::sin(th1);
+    const double dx = d - Bx, dy = -By, e = std::hypot(dx, dy);
+    const double along = (b * b - c * c + e * e) / (2 * e), h = std::sqrt(b * b - along * along);
+    const double Cx = Bx + along * dx / e - h * dy / e, Cy = By + along * dy / e + h * dx / e;
+    const double gamma = std::atan2(Cy - By, Cx - Bx), beta = std::atan2(Cy, Cx - d);
+    S->Coords[0] = th1 + perturb;
+    S->Coords[1] = gamma - th1 - perturb;
+    S->Coords[2] = beta + perturb;
+    S->Coords[3] = beta - gamma;
+  }
+  TSimCutGeneralized* Cut = nullptr;
+};
+
+TEST_F(FourBarTest, PlaneLoopKeepsTwoEquationsAndAssembles) {
+  OpenFourBar();
+  ASSERT_EQ(S->NCoords, 3);
+  ASSERT_EQ(S->NState, 4);  // the hinge's own angle follows the tree angles
+  // Start 0.1 rad off the closed configuration at a crank angle of 60 degrees.
+  SetClosedStart(M_PI / 3, 0.1);
+  EvaluateTree(1, false);
+  EXPECT_GT(Closure(), 0.01);
+  ClearRunCode();
+  TSimRun run;
+  BuildSimRun(run);
+  ASSERT_EQ(AssembleTrees(run.Model), 0);
+  EvaluateTree(1, false);
+  EXPECT_LT(Closure(), 1e-7);
+  TConstraintSystem C;
+  RhsCount = 2;
+  PrepareTreeConstraints(1, C, false);
+  // Out-of-plane rows drop out, the hinge angle is eliminated: x and y.
+  EXPECT_EQ(Cut->EquationCount, 2);
+  EXPECT_EQ(Cut->FirstEquationRow, 1);
+  EXPECT_LT(RunState.AlgebraicError, 1e-7);
+}
+
+TEST_F(FourBarTest, RunKeepsTheLoopClosedWithBothSolutionTypes) {
+  std::vector<double> crank[2];
+  for (bool nullSpace : {true, false}) {
+    OpenFourBar();
+    SetClosedStart(M_PI / 3, 0);
+    ClearRunCode();
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.NullSpace = nullSpace;
+    IntegrationSettings.EndTime = 5;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Tolerance = 1e-6;
+    TSimRun run;
+    BuildSimRun(run);
+    double worst = 0, worstEstimate = 0;
+    run.Model.OutputPoint = [&](double) {
+      EvaluateTree(1, false);
+      worst = std::max(worst, Closure());
+      worstEstimate = std::max(worstEstimate, RunState.AlgebraicError);
+      crank[nullSpace].push_back(S->Coords[0]);
+    };
+    ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
+        << (MessageLog->empty() ? std::string() : MessageLog->back());
+    EXPECT_GT(crank[nullSpace].size(), 490u);
+    EXPECT_LE(worst, 1e-6) << "null space " << nullSpace;
+    EXPECT_LE(worstEstimate, 1e-6) << "null space " << nullSpace;
+    const auto [lo, hi] = std::minmax_element(crank[nullSpace].begin(), crank[nullSpace].end());
+    EXPECT_GT(*hi - *lo, 0.5) << "the linkage moves";
+    MainObject.CloseModel();
+    TreeList.clear();
+  }
+  ASSERT_EQ(crank[0].size(), crank[1].size());
+  double diff = 0;
+  for (size_t i = 0; i < crank[0].size(); ++i)
+    diff = std::max(diff, std::fabs(crank[0][i] - crank[1][i]));
+  EXPECT_LE(diff, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoopTest, SliderCrankAssemblesFromAPerturbedStart) {
+  const fs::path F = Temp.Path / "slider_crank";
+  fs::create_directories(F);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "slider_crank" / "input.dat",
+                F / "input.dat", fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  S = SimSubsystems[1].get();
+  ASSERT_EQ(S->NCoords, 3);
+  EXPECT_NEAR(S->Coords[2], 0.5, 1e-15);  // the slider's start
+  // The closed configuration at crank angle th (hand-derived): the pin at
+  // (x, 0), x = r cos th + sqrt(l^2 - r^2 sin^2 th); the rod's angle from
+  // the crank end to the pin.
+  const double r = 0.1, l = 0.4, th = 0.5;
+  const double x = r * std::cos(th) + std::sqrt(l * l - r * r * std::sin(th) * std::sin(th));
+  const double phi = std::atan2(-r * std::sin(th), x - r * std::cos(th));
+  S->Coords[0] = th + 0.05;
+  S->Coords[1] = phi - th - 0.08;
+  S->Coords[2] = x + 0.03;
+  ClearRunCode();
+  TSimRun run;
+  BuildSimRun(run);
+  ASSERT_EQ(AssembleTrees(run.Model), 0);
+  EvaluateTree(1, false);
+  // The rod's end meets the slider's origin.
+  TVec3 pin{}, slider{};
+  int32_t idx = -1;
+  S->Body(2)->PointPosition({0.5 * l, 0, 0}, pin, false, idx);
+  S->Body(3)->PointPosition({0, 0, 0}, slider, false, idx);
+  EXPECT_LT(std::hypot(pin[0] - slider[0], pin[1] - slider[1], pin[2] - slider[2]), 1e-7);
+  EXPECT_NEAR(slider[1], 0.0, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// The bob held at the point (0, 0, -0.9) of the ground by a point-coincidence
+// cut joint: three rows over the two translations, the y row identically zero.
+TEST_F(LoopTest, PointCoincidenceRowsAssemblyAndTheDirectMethodsFailure) {
+  const fs::path F = Temp.Path / "pointjoint";
+  fs::create_directories(F);
+  WriteModel(F, "type=mbs; eqtype = nonlinear; autogravity=true;",
+             "with const;\n  with egravity; gravityz=-1.0;\n"
+             "$ Bodies\nwith body1; name=\"bob\";\n  m=2; ixx=0.001; iyy=0.001; izz=0.001;\n"
+             "$ Joints\nwith joint1; name=\"plane\"; type=6dof; bd1=\"Base0\"; bd2=\"bob\";\n"
+             "  with jnt6dof;\n  x0=0.3;\n  z0=-0.8;\n"
+             "with joint2; name=\"pin\"; type=fict; bd1=\"Base0\"; bd2=\"bob\"; cut=true;\n"
+             "  with fict;\n  ro1z=-0.9;\n  fixed=xyz;\nwith end;\n");
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  S = SimSubsystems[1].get();
+  const auto list = SubsystemConstraints(S);
+  ASSERT_EQ(list.size(), 1u);
+  auto* Pin = dynamic_cast<TSimCutQuaternion*>(list[0]);
+  ASSERT_NE(Pin, nullptr);
+  RhsCount = 2;
+  const TConstraintSystem C = Evaluate(0.3, -0.8, 0.5, -0.25);
+  ASSERT_EQ(C.Groups.size(), 1u);
+  const TConstraintGroup& G = C.Groups[0];
+  ASSERT_EQ(G.RowCount, 3);
+  // Rows: d(P1 - P2)/dq with P2 = (x, 0, z): minus the unit rows.
+  const double rows[3][2] = {{-1, 0}, {0, 0}, {0, -1}};
+  const double res[3] = {-0.3, 0, -0.9 + 0.8}, vres[3] = {-0.5, 0, 0.25};
+  for (size_t i = 0; i < 3; ++i) {
+    for (size_t j = 0; j < 2; ++j) EXPECT_NEAR(G.Blocks[0][i][j], rows[i][j], 1e-15) << i;
+    EXPECT_NEAR(G.Rhs[0][i], res[i], 1e-15) << i;
+    EXPECT_NEAR(G.Rhs[1][i], vres[i], 1e-15) << i;
+  }
+  // The null-space assembly drops the zero row and puts the bob on the point.
+  ClearRunCode();
+  {
+    TSimRun run;
+    BuildSimRun(run);
+    ASSERT_EQ(AssembleTrees(run.Model), 0);
+  }
+  EXPECT_NEAR(S->Coords[0], 0.0, 1e-12);
+  EXPECT_NEAR(S->Coords[1], -0.9, 1e-12);
+  EXPECT_NEAR(S->Velocities[0], 0.0, 1e-12);
+  // The direct method meets the zero row as a vanishing constraint row: run
+  // code 59, and the next runs use the null-space method, said in the log.
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.NullSpace = false;
+  IntegrationSettings.EndTime = 0.1;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Tolerance = 1e-6;
+  MessageLog->clear();
+  EXPECT_EQ(RunOpenModel(RunModeFull), RunCodeConstraintSingular);
+  EXPECT_TRUE(IntegrationSettings.NullSpace);
+  bool said = false;
+  for (const std::string& l : *MessageLog) said = said || l.find("null-space") != std::string::npos;
+  EXPECT_TRUE(said);
+  // The null-space run goes through.
+  ClearRunCode();
+  EXPECT_EQ(RunOpenModel(RunModeFull), 0);
+  EXPECT_NEAR(S->Coords[1], -0.9, 1e-9);
+  ClearRunCode();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FourBarTest, LoopClosedTwiceIsNoError) {
+  // A second cut hinge at the same place: its two equations repeat the
+  // first one's and drop out of the null-space solution.
+  OpenFourBar();
+  MainObject.CloseModel();
+  TreeList.clear();
+  const fs::path F = Temp.Path / "fourbar2";
+  fs::create_directories(F);
+  std::ifstream in(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind("with end;");
+  ASSERT_NE(end, std::string::npos);
+  text.insert(end,
+              "with joint5; name=\"bc2\"; type=rotat; bd1=\"coupler\"; bd2=\"rocker\"; cut=true; \n"
+              "  with jnt1dof; \n  ro1x=0.5*b; ro2x=0.5*c; \n  e1z= 1.; e2z= 1.; \n");
+  std::ofstream(F / "input.dat") << text;
+  ASSERT_TRUE(MainObject.OpenModelFolder(F))
+      << (MessageLog->empty() ? std::string() : MessageLog->back());
+  S = SimSubsystems[1].get();
+  ASSERT_EQ(SubsystemConstraints(S).size(), 2u);
+  Cut = dynamic_cast<TSimCutGeneralized*>(SubsystemConstraints(S)[0]);
+  ASSERT_EQ(S->NState, 5);
+  SetClosedStart(M_PI / 3, 0.05);
+  S->Coords[4] = S->Coords[3];
+  ClearRunCode();
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.NullSpace = true;
+  IntegrationSettings.EndTime = 1;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Tolerance = 1e-6;
+  TSimRun run;
+  BuildSimRun(run);
+  double worst = 0;
+  run.Model.OutputPoint = [&](double) {
+    EvaluateTree(1, false);
+    worst = std::max(worst, Closure());
+  };
+  ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
+      << (MessageLog->empty() ? std::string() : MessageLog->back());
+  EXPECT_LE(worst, 1e-6);
+  // The four equations of the two hinges keep two independent ones.
+  RhsCount = 2;
+  EvaluateTree(1, false);
+  TConstraintSystem C;
+  PrepareTreeConstraints(1, C, false);
+  ASSERT_EQ(C.Groups.size(), 1u);
+  EXPECT_EQ(C.Groups[0].RowCount, 4);
+  EliminateTreeConstraints(C, nullptr, true);
+  EXPECT_EQ(C.Groups[0].ActiveRows, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoopTest, RodLengthInTimeEntersTheVelocityAndCurvatureTerms) {
+  // Length l + 0.1 t + 0.2 t^2, the bob at rest with zero accelerations at
+  // t = 0.5: L0 = 1.1, L0' = 0.3, L0'' = 0.4. The velocity residual is
+  // -L0'; the acceleration residual's curvature term uses it:
+  // (|dv|^2 - res2^2) / L - L0'' = -0.09 / L - 0.4 (not -0.4 as with e . dv).
+  OpenWith("x0=0.3;\n  z0=-0.8;\n", "", kL, "l+0.1*t+0.2*t*t");
+  ModelTime = 0.5;
+  RhsCount = 3;
+  std::fill(S->Accelerations.begin(), S->Accelerations.end(), 0.0);
+  std::fill(S->PredAccelerations.begin(), S->PredAccelerations.end(), 0.0);
+  Evaluate(0.3, -0.8, 0, 0);
+  const double L = std::hypot(0.3, 0.8);
+  EXPECT_NEAR(Rod->JointData[6], 1.1, 1e-14);
+  EXPECT_NEAR(Rod->JointData[7], 0.3, 1e-9);
+  EXPECT_NEAR(Rod->JointData[8], 0.4, 1e-6);
+  EXPECT_NEAR(Rod->Residuals[0][0], L - 1.1, 1e-14);
+  EXPECT_NEAR(Rod->Residuals[1][0], -0.3, 1e-9);
+  EXPECT_NEAR(Rod->Residuals[2][0], -0.09 / L - 0.4, 1e-6);
+  ModelTime = 0;
+  RhsCount = 2;
+}
+
+}  // namespace
