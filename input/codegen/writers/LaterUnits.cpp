@@ -427,13 +427,15 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
     K.Begin(Find("SMatrCalc"));
     K.Empty0();
     int32_t Skip = 0;
-    for (size_t j = 1; j < S.SyntJoints.size(); ++j) {
+    // The joint tables count from 0; the labels number the joints from 1,
+    // free cut joints left out.
+    for (size_t j = 0; j < S.SyntJoints.size(); ++j) {
       const tSyntJoint* J = S.SyntJoints[j].get();
       if (J == nullptr) {
         ++Skip;
         continue;
       }
-      K.Label(int32_t(j) - Skip);
+      K.Label(int32_t(j) + 1 - Skip);
       for (size_t r = 0; r < J->TranslationalAxes.size(); ++r) {
         for (int32_t c = 1; c <= 3; ++c)
           E.Statement(E.IndexExpr("_slocal", {Num(int32_t(r + 1)), Num(c)}),

@@ -224,6 +224,12 @@ TEST_F(EndToEnd, CppAndPascalLibrariesAgree) {
           Lib.H.ProcAs<void (*)(double(&)[6][6], double*, double*, int32_t, int32_t)>("SMatrCalc")(
               S, q.data(), v.data(), j, 1);
           for (auto& Row : S) Out[L].push_back({Row, Row + 6});
+          // Every joint of these chains moves first along or about one axis:
+          // the first row is a unit turn axis, or no turn and a unit slide.
+          const double Slide = std::hypot(S[0][0], S[0][1], S[0][2]);
+          const double Turn = std::hypot(S[0][3], S[0][4], S[0][5]);
+          EXPECT_TRUE(std::abs(Turn - 1) < 1e-12 || (Turn == 0 && std::abs(Slide - 1) < 1e-12))
+              << "joint " << j << ": " << Slide << ", " << Turn;
           static double B[6][512];
           for (auto& Row : B)
             for (double& x : Row) x = 0;
