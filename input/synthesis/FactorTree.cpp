@@ -170,7 +170,7 @@ void PolyCollectFactors(Poly& P) {
   if (L.empty()) return;
   int32_t Id = 0, Sign = 1;
   CollectSum(L, Id, Sign);
-  P = PolySymbolTerm(Id, Sign);
+  if (Sign != 0) P = PolySymbolTerm(Id, Sign);
 }
 
 ProductList PolyProductRecords(const Poly& P) {
@@ -215,7 +215,7 @@ void CollectSum(ProductList& L, int32_t& Id, int32_t& Sign) {
     ProductList L2 = ExtractProductsWithFactor(L, F);
     int32_t Id2 = 0, Sign2 = 1;
     CollectSum(L2, Id2, Sign2);
-    L.insert(L.begin(), ProductRecord{{F, Id2}, Sign2});
+    if (Sign2 != 0) L.insert(L.begin(), ProductRecord{{F, Id2}, Sign2});
   }
 }
 
@@ -262,23 +262,54 @@ ProductList ExtractProductsWithFactor(ProductList& L, int32_t F) {
 
 int32_t SumOfProducts(ProductList& L, int32_t& Sign) {
   const size_t N = L.size();
-  Sign = 1;
+  Sign = 0;  // an empty sum is zero
   if (N == 0) return 0;
-  std::vector<int32_t> Ids(N), Signs(N);
+  Sign = 1;
+  std::vector<std::pair<int32_t, int32_t>> Entries(N);  // id, signed count
   const bool Fast = Tree().FastProductMode;
-  for (size_t I = 0; I < N; ++I) {
-    Signs[I] = L[I].Sign;
-    Ids[I] = Fast ? AppendProduct(L[I]) : FindOrCreateProduct(L[I]);
-  }
-  int32_t Id;
-  if (N >= 2) {
-    Id = FindOrCreateSum(Ids, Signs, static_cast<int32_t>(N), Sign);
-  } else {
-    Id = Ids[0];
-    Sign = Signs[0];
-  }
+  for (size_t I = 0; I < N; ++I)
+    Entries[I] = {Fast ? AppendProduct(L[I]) : FindOrCreateProduct(L[I]), L[I].Sign};
   L.clear();
-  return Id;
+  // Entries are kept in ascending id order (the order the sub-sum search
+  // expects). Products written differently can turn out to be one node
+  // (a collected intermediate beside its own expansion): their signs are
+  // added, so x - x vanishes and x + x becomes 2 x.
+  std::stable_sort(Entries.begin(), Entries.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<int32_t> Ids, Signs;
+  for (size_t I = 0; I < Entries.size();) {
+    const int32_t Id = Entries[I].first;
+    int32_t Count = 0;
+    for (; I < Entries.size() && Entries[I].first == Id; ++I) Count += Entries[I].second;
+    if (Count == 0) continue;
+    Ids.push_back(Id);
+    Signs.push_back(Count > 0 ? 1 : -1);
+    if (Count > 1 || Count < -1) {
+      const int32_t C = CoefficientConstantId(double(Count));
+      Ids.back() = Id == 0 ? C : FindOrCreateProduct(ProductRecord{{C, Id}, 1});
+    }
+  }
+  if (Ids.size() > 1 && !std::is_sorted(Ids.begin(), Ids.end())) {
+    std::vector<size_t> Order(Ids.size());
+    for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+    std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) { return Ids[A] < Ids[B]; });
+    std::vector<int32_t> I2, S2;
+    for (size_t K : Order) {
+      I2.push_back(Ids[K]);
+      S2.push_back(Signs[K]);
+    }
+    Ids = std::move(I2);
+    Signs = std::move(S2);
+  }
+  if (Ids.empty()) {
+    Sign = 0;
+    return 0;
+  }
+  if (Ids.size() == 1) {
+    Sign = Signs[0];
+    return Ids[0];
+  }
+  return FindOrCreateSum(Ids, Signs, static_cast<int32_t>(Ids.size()), Sign);
 }
 
 int32_t FindOrCreateProduct(const ProductRecord& Record) {

@@ -93,9 +93,11 @@ void ResetFactorTree();
 // its intermediate variable, by the constant sign for the empty product, or by
 // nil when no term is above ZeroThreshold.
 void PolyCollectFactors(Poly& P);
-// Collects a list of products (consumed) into the id and sign of their sum.
+// Collects a list of products (consumed) into the id and sign of their sum
+// (sign 0 when they cancel).
 void CollectSum(ProductList& L, int32_t& Id, int32_t& Sign);
 // Turns every product into an id and the signed ids into a sum node; frees L.
+// Sign 0: the products cancel (the sum is zero).
 int32_t SumOfProducts(ProductList& L, int32_t& Sign);
 // The id of one product (the record is not changed).
 int32_t FindOrCreateProduct(const ProductRecord& Record);
