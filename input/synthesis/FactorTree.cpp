@@ -101,6 +101,7 @@ FactorNode* SplitBehind(FactorNode* R) {
   FactorNode* N2 = T.NewNode();
   *N2 = *R;
   N2->Left = N2->Right = nullptr;
+  N2->ChainEpoch = 0;  // the copy is not in the sum chain
   FactorNode* OldNext = R->Next;
   R->Next = N2;
   R->Skip = N2;
@@ -129,6 +130,82 @@ void ReplaceSubSum(const std::vector<int32_t>& IdsA, std::vector<int32_t>& IdsB,
   SignsB = std::move(NewSigns);
 }
 
+// Inserts Node into an index list kept in chain order (no duplicates).
+void IndexInsert(std::vector<FactorNode*>& L, FactorNode* Node) {
+  if (L.empty() || L.back()->ChainSeq < Node->ChainSeq) {
+    L.push_back(Node);
+    return;
+  }
+  auto It = std::lower_bound(
+      L.begin(), L.end(), Node,
+      [](const FactorNode* A, const FactorNode* B) { return A->ChainSeq < B->ChainSeq; });
+  if (It == L.end() || *It != Node) L.insert(It, Node);
+}
+
+// Records the entries of a chain sum in the index.
+void IndexSum(TSumChainIndex& X, FactorNode* Node) {
+  for (const int32_t Id : Node->SumIds) IndexInsert(X.Holding[Id], Node);
+  if (!Node->SumIds.empty())
+    IndexInsert(X.Largest[*std::max_element(Node->SumIds.begin(), Node->SumIds.end())], Node);
+}
+
+// Appends Node to the indexed chain.
+void IndexAppend(TSumChainIndex& X, FactorNode* Node) {
+  Node->ChainSeq = X.NextSeq++;
+  Node->ChainEpoch = X.Epoch;
+  X.Tail = Node;
+  IndexSum(X, Node);
+}
+
+// Makes the index describe the chain that starts at Head (rebuilt when the
+// chain was replaced, as a new scope does).
+TSumChainIndex& SumIndexFor(FactorNode* Head) {
+  TSumChainIndex& X = Tree().SumIndex;
+  if (X.Head == Head && (Head == nullptr || Head->ChainEpoch == X.Epoch)) return X;
+  X.Holding.clear();
+  X.Largest.clear();
+  ++X.Epoch;
+  X.NextSeq = 0;
+  X.Head = Head;
+  X.Tail = nullptr;
+  for (FactorNode* N = Head; N; N = N->NextSum) IndexAppend(X, N);
+  return X;
+}
+
+// The chain sums after position After that can be held by, hold or equal
+// the sum E, in chain order: those holding E's rarest entry (a sum that
+// holds or equals E holds every entry of E) and those whose largest entry is
+// one of E's (a sum held by E has all its entries in E).
+std::vector<FactorNode*> SumCandidates(TSumChainIndex& X, const std::vector<int32_t>& E,
+                                       int64_t After) {
+  std::vector<FactorNode*> C;
+  auto Take = [&](const std::unordered_map<int32_t, std::vector<FactorNode*>>& M, int32_t Id) {
+    auto It = M.find(Id);
+    if (It == M.end()) return;
+    const auto& L = It->second;
+    auto From = std::upper_bound(L.begin(), L.end(), After,
+                                 [](int64_t S, const FactorNode* N) { return S < N->ChainSeq; });
+    C.insert(C.end(), From, L.end());
+  };
+  if (E.empty()) return C;
+  int32_t Rarest = E[0];
+  size_t Fewest = SIZE_MAX;
+  for (const int32_t Id : E) {
+    auto It = X.Holding.find(Id);
+    const size_t N = It == X.Holding.end() ? 0 : It->second.size();
+    if (N < Fewest) {
+      Fewest = N;
+      Rarest = Id;
+    }
+  }
+  Take(X.Holding, Rarest);
+  for (const int32_t Id : E) Take(X.Largest, Id);
+  std::sort(C.begin(), C.end(),
+            [](const FactorNode* A, const FactorNode* B) { return A->ChainSeq < B->ChainSeq; });
+  C.erase(std::unique(C.begin(), C.end()), C.end());
+  return C;
+}
+
 }  // namespace
 
 void TFactorTree::Reset() {
@@ -142,6 +219,9 @@ void TFactorTree::Reset() {
 void TFactorTree::FreeNodes() {
   FactorNodeList = ScopeStart = PairTreeRoot = SumChainHead = LastAppendedNode = nullptr;
   FLast = nullptr;
+  SumIndex.Holding.clear();
+  SumIndex.Largest.clear();
+  SumIndex.Head = SumIndex.Tail = nullptr;
   FNodes.clear();
 }
 
@@ -391,17 +471,18 @@ int32_t FindOrCreateSum(std::vector<int32_t>& Ids, std::vector<int32_t>& Signs, 
     T.FactorNodeList = Node;
     T.SetLast(Node);
     T.SumChainHead = Node;
-    return MakeSum(Node);
+    const int32_t Id = MakeSum(Node);
+    SumIndexFor(Node);  // a new chain of this one sum
+    return Id;
   }
-  FactorNode* Cur = nullptr;
-  FactorNode* LastSeen = nullptr;
-  for (;;) {
-    FactorNode* R = Cur ? Cur->NextSum : T.SumChainHead;
-    if (!R) {
-      Cur = T.LastNode();
-    } else {
-      Cur = R;
-      LastSeen = R;
+  // The chain is walked in order; the index leaves out the sums that share
+  // no entry with the sum (they can neither hold it, be held nor equal it).
+  TSumChainIndex& X = SumIndexFor(T.SumChainHead);
+  int64_t After = -1;
+  for (bool Rewritten = true; Rewritten;) {
+    Rewritten = false;
+    for (FactorNode* R : SumCandidates(X, EIds, After)) {
+      After = R->ChainSeq;
       const size_t NR = R->SumIds.size(), NE = EIds.size();
       int32_t Rho = 1;
       if (NR > NE && IsSubSum(EIds, ESigns, R->SumIds, R->SumSigns, Rho)) {
@@ -413,31 +494,37 @@ int32_t FindOrCreateSum(std::vector<int32_t>& Ids, std::vector<int32_t>& Signs, 
         R->SumIds = std::move(EIds);
         R->SumSigns = std::move(ESigns);
         R->Id = K;
+        IndexSum(X, R);
         ReplaceSubSum(R->SumIds, N2->SumIds, N2->SumSigns, K, Rho);
         for (FactorNode* M = NextNodeOfKind(N2->Next, FactorNodeSum); M;
              M = NextNodeOfKind(M->Next, FactorNodeSum)) {
           int32_t Rho2 = 1;
-          if (IsSubSum(R->SumIds, R->SumSigns, M->SumIds, M->SumSigns, Rho2))
+          if (IsSubSum(R->SumIds, R->SumSigns, M->SumIds, M->SumSigns, Rho2)) {
             ReplaceSubSum(R->SumIds, M->SumIds, M->SumSigns, K, Rho2);
+            if (M->ChainEpoch == X.Epoch) IndexSum(X, M);
+          }
         }
         return K;
       }
       if (NR < NE && IsSubSum(R->SumIds, R->SumSigns, EIds, ESigns, Rho)) {
         ReplaceSubSum(R->SumIds, EIds, ESigns, R->Id, Rho);
-      } else if (NR == NE && SameSum(EIds, ESigns, R->SumIds, R->SumSigns, Rho)) {
+        Rewritten = true;  // the rewritten sum is looked up from here on
+        break;
+      }
+      if (NR == NE && SameSum(EIds, ESigns, R->SumIds, R->SumSigns, Rho)) {
         Sign = Rho;
         return R->Id;
       }
     }
-    if (Cur == T.LastNode()) {
-      FactorNode* Node = AppendNode(Cur);
-      if (LastSeen)
-        LastSeen->NextSum = Node;
-      else
-        T.SumChainHead = Node;
-      return MakeSum(Node);
-    }
   }
+  FactorNode* Node = AppendNode(T.LastNode());
+  if (X.Tail)
+    X.Tail->NextSum = Node;
+  else
+    T.SumChainHead = X.Head = Node;
+  const int32_t Id = MakeSum(Node);
+  IndexAppend(X, Node);
+  return Id;
 }
 
 FactorNode* LastFactorNode() {
