@@ -128,8 +128,33 @@ void WriteAllCalcUnit(TVXSimpleObject* Model) {
       case 3:
         E.CallStatement("GetTFunctionFromFile", {"_isubs", Num(Tables++), f, f1, f2});
         break;
+      case 2: {
+        // Each piece in the else branch of the one before; the last piece has
+        // no bound of its own, so beyond the last bound its expression goes
+        // on (as the model's own evaluation of the function does).
+        const size_t k = F.PieceTexts.size();
+        if (k == 0) {
+          E.Statement(f, "0");
+          E.Statement(f1, "0");
+          E.Statement(f2, "0");
+          break;
+        }
+        for (size_t j = 0; j < k; ++j) {
+          if (j > 0) E.ElseBegin();
+          if (j + 1 < k) E.IfBegin(E.LessExpr("t", UserText(F, F.PieceBounds[j], 1)));
+          const std::string& e = F.PieceTexts[j];
+          const std::string e1 = Derivative(F, e, "t");
+          const std::string e2 = Derivative(F, e1, "t");
+          E.Statement(f, UserText(F, e, 1));
+          E.Statement(f1, BreakLongLine(UserText(F, e1, 1)));
+          E.Statement(f2, BreakLongLine(UserText(F, e2, 1)));
+        }
+        for (size_t j = 1; j < k; ++j) E.IfEnd();
+        break;
+      }
       default:
-        throw ESynthesisError(OwnerName(F) + ": a piecewise time function cannot be written yet");
+        throw ESynthesisError(OwnerName(F) + ": a time function of kind " + Num(F.Kind) +
+                              " cannot be written");
     }
   }
   const int32_t Coords = S.JointCoordCount + S.DrivenETCount;

@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "model/ElementaryTransforms.h"
+#include "model/Joints.h"
+#include "model/ModelFile.h"
+#include "model/ModelTime.h"
+#include "model/TimeFunctions.h"
+#include "model/VXObject.h"
 #include "modellib/tests/harness/LibHarness.h"
 #include "platform/Process.h"
 
@@ -394,6 +400,45 @@ void InsertIntoUserRoutine(const fs::path& Unit, const std::string& Head, const 
   ASSERT_NE(p, std::string::npos) << Marker;
   Text.insert(p + Marker.size(), Insert);
   std::ofstream(Unit, std::ios::trunc) << Text;
+}
+
+// A piecewise time function drives a translation along x: the body origin's
+// position, velocity and acceleration are the function and its derivatives.
+// The libraries give at every time, across the bounds and beyond the last
+// one, what the model's own evaluation of the function gives.
+TEST_F(EndToEnd, PiecewiseTimeFunctionFollowsTheModelsEvaluation) {
+  InstallJointServices();
+  TVXSimpleObject Model(nullptr);
+  ASSERT_TRUE(LoadModel(&Model, fs::path(VX_EXAMPLES_DIR) / "synth_schedule"));
+  auto* J = dynamic_cast<TJoint*>(Model.ElementByIndex(0, ElementKind::Joints, false));
+  ASSERT_NE(J, nullptr);
+  TET* Et = J->Chain()->Item(0);
+  ASSERT_TRUE(Et != nullptr && Et->Ttrt() != nullptr);
+  const TTimeFunction& Fn = *Et->Ttrt()->TimeFunction;
+  ASSERT_EQ(Fn.Kind, TTimeFunction::tfSchedule);
+  TModelEvaluator* Ev = Et->Ttrt()->CurrentEvaluator();
+  ASSERT_NE(Ev, nullptr);
+  for (int32_t L : {0, 1}) {
+    SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
+    TModelLib Lib(Folder("synth_schedule", L), 1, 1, {2.0});
+    auto ParCalc = Lib.H.ProcAs<void (*)(double, int32_t, double*)>("ParCalc");
+    std::vector<double> Params = {2.0};
+    for (double t : {-0.5, 0.5, 0.999, 1.0, 1.5, 2.0, 2.7, 3.0, 4.5}) {
+      SCOPED_TRACE(t);
+      ModelTime = t;
+      double V[3];
+      ASSERT_TRUE(TimeFunctionValues(Fn, *Ev, V));
+      ParCalc(t, 1, Params.data());
+      std::vector<double> q = {0.3}, v = {0.7}, ap = {0}, M, F;
+      ASSERT_EQ(Lib.Evaluate(q, v, ap, M, F), 1);
+      const Vec3 r = Lib.Vector("CoorCalc", q, v, 1), u = Lib.Vector("VelCalc", q, v, 1),
+                 a = Lib.Vector("AccCalc", q, v, 1);
+      EXPECT_TRUE(Near(r[0], V[0], 1e-14)) << r[0] << " " << V[0];
+      EXPECT_TRUE(Near(u[0], V[1], 1e-14)) << u[0] << " " << V[1];
+      EXPECT_TRUE(Near(a[0], V[2], 1e-14)) << a[0] << " " << V[2];
+    }
+  }
+  ModelTime = 0;
 }
 
 // An exception thrown by the author's code in the user unit comes back as the
