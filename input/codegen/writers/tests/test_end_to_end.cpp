@@ -375,6 +375,21 @@ TEST_F(EndToEnd, CppAndPascalLibrariesAgree) {
               B, q.data(), v.data(), j, 1);
           for (auto& Row : B) Out[L].push_back({Row, Row + C.Dofs});
         }
+        // Forces by element, bipolar laws and contact functions, also at
+        // indices without a branch (the caller's values stay).
+        for (int32_t j = 0; j <= C.Bodies + 1; ++j) {
+          double F1[3] = {-3, -3, -3}, F2[3] = {-3, -3, -3};
+          Lib.H.ProcAs<void (*)(double(&)[3], double(&)[3], double*, double*, int32_t, int32_t)>(
+              "SingleAFrcCalc")(F1, F2, q.data(), v.data(), j, 1);
+          Out[L].push_back({F1[0], F1[1], F1[2], F2[0], F2[1], F2[2]});
+          const double x = U(), xd = U(), t = U();
+          Out[L].push_back({Lib.H.ProcAs<double (*)(int32_t, int32_t, double, double, double)>(
+              "CalcBiFrc")(j, 1, x, xd, t)});
+          double z = -4, zx = -4, zy = -4;
+          Lib.H.ProcAs<void (*)(int32_t, int32_t, double, double, double&, double&, double&)>(
+              "CalcContFunc")(j, 1, x, xd, z, zx, zy);
+          Out[L].push_back({z, zx, zy});
+        }
       }
     }
     ASSERT_EQ(Out[0].size(), Out[1].size());
