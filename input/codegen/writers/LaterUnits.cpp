@@ -320,9 +320,11 @@ class TKnWriter {
  public:
   TKnWriter(TVXPolyglot& E, const std::string& N) : E(E), N(N) {}
   // The frame of one definition up to the case head.
-  void Begin(const TKnRoutine& R) {
+  void Begin(const TKnRoutine& R, const TVXStrings& Locals = {}) {
     E.RoutineDefinition(R.Name, R.Result, 0, R.Params);
-    E.RoutineBodyBegin({"~_" + N + "VarPtr", "_"});
+    TVXStrings L = {"~_" + N + "VarPtr", "_"};
+    L.insert(L.end(), Locals.begin(), Locals.end());
+    E.RoutineBodyBegin(L);
     GuardBegin(E);
     E.Statement("_", SelectInstance(E));
     E.CaseBegin("_index");
@@ -571,24 +573,32 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
   E.CaseLabelEnd();
   K.End("0");
 
-  K.Begin(Find("CalcContFunc"));
+  // The surface is evaluated into locals and copied out at the end, so an
+  // exception in the author's routine leaves the caller's values unchanged.
+  K.Begin(Find("CalcContFunc"), {"~real_", "_z0", "_dzx0", "_dzy0"});
   K.Empty0();
   for (const auto& C : S.ContactFunctions) {
     E.CaseLabel(Num(C->ContactNumber));
     if (C->Kind == 0) {
       const std::string T = TrimSpaces(C->Name);
       if (T.empty()) {
-        E.Statement("_z", "0");
-        E.Statement("_dzx", "0");
-        E.Statement("_dzy", "0");
+        E.Statement("_z0", "0");
+        E.Statement("_dzx0", "0");
+        E.Statement("_dzy0", "0");
       } else {
-        E.Statement("_z", UserText(*C, T, 3));
-        E.Statement("_dzx", BreakLongLine(UserText(*C, Derivative(*C, T, "p1"), 3)));
-        E.Statement("_dzy", BreakLongLine(UserText(*C, Derivative(*C, T, "p2"), 3)));
+        E.Statement("_z0", UserText(*C, T, 3));
+        E.Statement("_dzx0", BreakLongLine(UserText(*C, Derivative(*C, T, "p1"), 3)));
+        E.Statement("_dzy0", BreakLongLine(UserText(*C, Derivative(*C, T, "p2"), 3)));
       }
     } else if (C->Kind == 1) {
-      E.CallStatement(C->Name, {"_isubs", "_p1", "_p2", "_z", "_dzx", "_dzy"});
+      E.Statement("_z0", "_z");
+      E.Statement("_dzx0", "_dzx");
+      E.Statement("_dzy0", "_dzy");
+      E.CallStatement(C->Name, {"_isubs", "_p1", "_p2", "_z0", "_dzx0", "_dzy0"});
     }
+    E.Statement("_z", "_z0");
+    E.Statement("_dzx", "_dzx0");
+    E.Statement("_dzy", "_dzy0");
     E.CaseLabelEnd();
   }
   K.End();

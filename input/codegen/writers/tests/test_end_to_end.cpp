@@ -493,6 +493,55 @@ TEST_F(EndToEnd, ExceptionsOfUserRoutinesReturnErrorCodes) {
   }
 }
 
+// A surface given by the author's routine: CalcContFunc passes on what the
+// routine gives, and when the routine throws after writing, the caller's
+// values stay as they were (and the host survives).
+TEST_F(EndToEnd, ContactFunctionThatThrowsLeavesTheOutputs) {
+  std::ifstream In(fs::path(VX_EXAMPLES_DIR) / "synth_pendulum" / "input.dat");
+  std::string Model((std::istreambuf_iterator<char>(In)), {});
+  const size_t End = Model.rfind("with end;");
+  ASSERT_NE(End, std::string::npos);
+  Model.insert(End,
+               "$ Contact forces\r\n"
+               "  with cfrc; name=\"ground\"; type=z_sphere; bd1=\"bob\"; bd2=\"Base0\"; "
+               "reverse=true; \r\n    functiontype=external; \r\n    functionname=Ground; \r\n");
+  for (int32_t L : {0, 1}) {
+    SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
+    const fs::path F = Work->Path() / (L == 0 ? "surface_p" : "surface_c");
+    fs::create_directories(F);
+    std::ofstream(F / "input.dat", std::ios::binary) << Model;
+    const fs::path Log = Work->Path() / "log";
+    std::vector<std::string> Args = {F.string(), "/G", "/F" + Log.string()};
+    if (L == 1) Args.push_back("/L1");
+    TProcessResult R = RunAndCapture(VX_VXINPUT_BIN, Args, Work->Path(), 600000);
+    ASSERT_TRUE(R.Ok()) << R.Output;
+    const fs::path Unit = F / (L == 0 ? "Pascal/Clsurface_p.pas" : "C/Clsurface_c.hpp");
+    if (L == 1)
+      InsertIntoUserRoutine(Unit, "void Ground(", "_dzy = 0;",
+                            "\n  _z = _x+_y; _dzx = 1; _dzy = 2; if (_x > 10) throw 1;");
+    else
+      InsertIntoUserRoutine(Unit, "procedure Ground(", "_dzy := 0;",
+                            "\n  _z := _x+_y; _dzx := 1; _dzy := 2;"
+                            " if _x > 10 then raise TObject.Create;");
+    Args[1] = "/C";
+    R = RunAndCapture(VX_VXINPUT_BIN, Args, Work->Path(), 600000);
+    ASSERT_TRUE(R.Ok()) << R.Output;
+    TModelLib Lib(F, 1, 1, {1, 2});
+    using TContFunc = void (*)(int32_t, int32_t, double, double, double&, double&, double&);
+    auto CalcContFunc = Lib.H.ProcAs<TContFunc>("CalcContFunc");
+    double z = -4, zx = -4, zy = -4;
+    CalcContFunc(1, 1, 0.25, 0.5, z, zx, zy);
+    EXPECT_EQ(z, 0.75);
+    EXPECT_EQ(zx, 1.0);
+    EXPECT_EQ(zy, 2.0);
+    z = zx = zy = -4;
+    CalcContFunc(1, 1, 20, 0.5, z, zx, zy);  // writes, then throws
+    EXPECT_EQ(z, -4.0);
+    EXPECT_EQ(zx, -4.0);
+    EXPECT_EQ(zy, -4.0);
+  }
+}
+
 // The probe prints what the library answers, 17 digits a line, and fails
 // with the loader's text for a folder without a library.
 TEST_F(EndToEnd, ProbeAnswersFromOutside) {
