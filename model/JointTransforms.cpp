@@ -136,11 +136,13 @@ void ComposeCurrentChain(const TETList& List, bool Comm, int32_t Direction,
         Out.CoordinateForces[static_cast<size_t>(k)] = L->Evaluate(q, qd);
     } else if (TETttrt* F = E->Ttrt()) {
       TModelEvaluator* Ev = F->CurrentEvaluator();
-      // Only an expression has compiled values; a missing one is never read.
-      if (Ev != nullptr && Ev->Count() >= 3) {
-        s = Ev->Evaluate(0);
-        sd = Ev->Evaluate(1);
-        sdd = Ev->Evaluate(2);
+      // Expressions and schedules have compiled values; other kinds give 0.
+      double V[3];
+      if (Ev != nullptr && F->TimeFunction != nullptr &&
+          TimeFunctionValues(*F->TimeFunction, *Ev, V)) {
+        s = V[0];
+        sd = V[1];
+        sdd = V[2];
       }
     }
     if (IsTranslation(T)) {

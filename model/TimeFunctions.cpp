@@ -131,6 +131,22 @@ void TTimeFunction::Verify(TErrorLines& Errors, const std::string& Prefix,
     Errors.push_back({LoadString(272) + ": " + Prefix + " - " + LoadString(248), Obj});
 }
 
+namespace {
+
+// The texts a schedule's evaluator is compiled from: the kind name, then
+// per row its end time and expression.
+std::vector<std::string> ScheduleSources(const TTimeFunction& F) {
+  std::vector<std::string> R{TimeFunctionKindName(F.Kind)};
+  const size_t Rows = std::min(F.ScheduleTimes.size(), F.ScheduleValues.size());
+  for (size_t I = 0; I < Rows; ++I) {
+    R.push_back(F.ScheduleTimes[I]);
+    R.push_back(F.ScheduleValues[I]);
+  }
+  return R;
+}
+
+}  // namespace
+
 bool CompileTimeFunctionExpression(const TTimeFunction& F, TBasicElement* Owner,
                                    std::unique_ptr<TModelEvaluator>& Evaluator) {
   TParser& P = *GlobalParser;
@@ -138,27 +154,46 @@ bool CompileTimeFunctionExpression(const TTimeFunction& F, TBasicElement* Owner,
   P.AddVariable("t", &ModelTime);
   Evaluator = std::make_unique<TModelEvaluator>(OwningIdentifiers(Owner));
   bool Ok = true;
-  if (F.Kind == TTimeFunction::tfExpression) {
-    Evaluator->Sources = {F.Expression};
+  // Adds Text and its two time derivatives; a text without derivatives
+  // gives NaN derivatives, one that does not compile NaN for all three.
+  auto AddWithDerivatives = [&](const std::string& Text) {
     std::string D1 = "0/0", D2 = "0/0";
     try {
-      D1 = DiffExpression(F.Expression, "t");
+      D1 = DiffExpression(Text, "t");
       D2 = DiffExpression(D1, "t");
     } catch (const EExpressionError& E) {
       Ok = false;
-      LoggedMessageDlg(FormatText(LoadString(296), {F.Expression}) + E.what(), mtError,
+      LoggedMessageDlg(FormatText(LoadString(296), {Text}) + E.what(), mtError,
                        TMsgDlgButtons{mbOK});
       D1 = D2 = "0/0";
     }
+    Evaluator->Add(Text);
+    Evaluator->Add(D1);
+    Evaluator->Add(D2);
+  };
+  if (F.Kind == TTimeFunction::tfExpression) {
+    Evaluator->Sources = {F.Expression};
     try {
-      Evaluator->Add(F.Expression);
-      Evaluator->Add(D1);
-      Evaluator->Add(D2);
+      AddWithDerivatives(F.Expression);
     } catch (const EConvertError&) {
       Ok = false;
       Evaluator = std::make_unique<TModelEvaluator>(OwningIdentifiers(Owner));
       Evaluator->Sources = {F.Expression};
       for (int I = 0; I < 3; ++I) Evaluator->Add("0/0");
+    }
+  } else if (F.Kind == TTimeFunction::tfSchedule) {
+    Evaluator->Sources = ScheduleSources(F);
+    const size_t Rows = std::min(F.ScheduleTimes.size(), F.ScheduleValues.size());
+    try {
+      for (size_t I = 0; I < Rows; ++I) {
+        Evaluator->Add(F.ScheduleTimes[I]);
+        AddWithDerivatives(F.ScheduleValues[I]);
+      }
+    } catch (const EConvertError&) {
+      Ok = false;
+      Evaluator = std::make_unique<TModelEvaluator>(OwningIdentifiers(Owner));
+      Evaluator->Sources = ScheduleSources(F);
+      for (size_t I = 0; I < 4 * Rows; ++I) Evaluator->Add("0/0");
     }
   } else {
     Evaluator->Sources = {TimeFunctionKindName(F.Kind)};
@@ -167,10 +202,29 @@ bool CompileTimeFunctionExpression(const TTimeFunction& F, TBasicElement* Owner,
   return Ok;
 }
 
+bool TimeFunctionValues(const TTimeFunction& F, const TModelEvaluator& E, double V[3]) {
+  V[0] = V[1] = V[2] = 0.0;
+  if (F.Kind == TTimeFunction::tfExpression) {
+    if (E.Count() < 3) return false;
+    for (int32_t I = 0; I < 3; ++I) V[I] = E.Evaluate(I);
+    return true;
+  }
+  if (F.Kind != TTimeFunction::tfSchedule || E.Count() % 4 != 0) return false;
+  const int32_t Rows = E.Count() / 4;
+  if (Rows == 0) return true;
+  int32_t Row = 0;
+  while (Row < Rows - 1 && !(ModelTime < E.Evaluate(4 * Row))) ++Row;
+  for (int32_t I = 0; I < 3; ++I) V[I] = E.Evaluate(4 * Row + 1 + I);
+  return true;
+}
+
 TModelEvaluator* TimeFunctionEvaluator(const TTimeFunction& F, TBasicElement* Owner,
                                        std::unique_ptr<TModelEvaluator>& Evaluator) {
-  std::vector<std::string> Key{
-      F.Kind == TTimeFunction::tfExpression ? F.Expression : TimeFunctionKindName(F.Kind)};
+  std::vector<std::string> Key = F.Kind == TTimeFunction::tfExpression
+                                     ? std::vector<std::string>{F.Expression}
+                                 : F.Kind == TTimeFunction::tfSchedule
+                                     ? ScheduleSources(F)
+                                     : std::vector<std::string>{TimeFunctionKindName(F.Kind)};
   if (CurrentEvaluator(Evaluator, Key, Owner) == nullptr)
     CompileTimeFunctionExpression(F, Owner, Evaluator);
   return Evaluator.get();

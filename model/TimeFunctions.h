@@ -46,11 +46,20 @@ std::string TimeFunctionKindName(int32_t Kind);
 // Compiles F for evaluation into Evaluator (the slot of the owner that uses
 // it): t bound to ModelTime, identifiers of Owner's model object. For an
 // expression the values 0, 1 and 2 are the function and its first and second
-// time derivatives; other kinds leave the evaluator empty. False when the
+// time derivatives; for a schedule row i gives the values 4i .. 4i+3: its end
+// time, its expression and the expression's two time derivatives; other
+// kinds leave the evaluator empty. False when the
 // expression has a function without a known derivative: the derivatives then
 // evaluate to NaN, so a run stops on them instead of using wrong values.
 bool CompileTimeFunctionExpression(const TTimeFunction& F, TBasicElement* Owner,
                                    std::unique_ptr<TModelEvaluator>& Evaluator);
+
+// The value and the first two time derivatives of F at ModelTime from its
+// compiled evaluator E. A schedule takes the first row whose end time is
+// above t; beyond the last end time the last row's expression goes on; an
+// empty schedule is 0. False when E gives no values (external and file
+// functions, an evaluator of another kind).
+bool TimeFunctionValues(const TTimeFunction& F, const TModelEvaluator& E, double V[3]);
 
 // The owner's evaluator of F, compiled anew when there is none or when the
 // expression or the model's identifiers changed since it was compiled.

@@ -343,7 +343,11 @@ void BodyDynamicsDirect(int32_t k, PolyVector& a, const PolyVector& e, const Pol
         AddTo(Entry, Dot(AA12Wi, Uj));
         AddTo(Entry, Dot(A22Wi, Wj));
       }
-      AddCollected(W.SyntMassMatrix[size_t(j)][size_t(i)], std::move(Entry));
+      // The entry gathers the terms of every body and is collected once
+      // in the mass-matrix pass: the bodies' inertia constants merge and the
+      // mass factors are shared instead of being applied body by body.
+      Reduce(Entry);
+      AddTo(W.SyntMassMatrix[size_t(j)][size_t(i)], std::move(Entry));
     }
     SetOrder(1);
   }

@@ -101,6 +101,7 @@ FactorNode* SplitBehind(FactorNode* R) {
   FactorNode* N2 = T.NewNode();
   *N2 = *R;
   N2->Left = N2->Right = nullptr;
+  N2->ChainEpoch = 0;  // the copy is not in the sum chain
   FactorNode* OldNext = R->Next;
   R->Next = N2;
   R->Skip = N2;
@@ -129,6 +130,82 @@ void ReplaceSubSum(const std::vector<int32_t>& IdsA, std::vector<int32_t>& IdsB,
   SignsB = std::move(NewSigns);
 }
 
+// Inserts Node into an index list kept in chain order (no duplicates).
+void IndexInsert(std::vector<FactorNode*>& L, FactorNode* Node) {
+  if (L.empty() || L.back()->ChainSeq < Node->ChainSeq) {
+    L.push_back(Node);
+    return;
+  }
+  auto It = std::lower_bound(
+      L.begin(), L.end(), Node,
+      [](const FactorNode* A, const FactorNode* B) { return A->ChainSeq < B->ChainSeq; });
+  if (It == L.end() || *It != Node) L.insert(It, Node);
+}
+
+// Records the entries of a chain sum in the index.
+void IndexSum(TSumChainIndex& X, FactorNode* Node) {
+  for (const int32_t Id : Node->SumIds) IndexInsert(X.Holding[Id], Node);
+  if (!Node->SumIds.empty())
+    IndexInsert(X.Largest[*std::max_element(Node->SumIds.begin(), Node->SumIds.end())], Node);
+}
+
+// Appends Node to the indexed chain.
+void IndexAppend(TSumChainIndex& X, FactorNode* Node) {
+  Node->ChainSeq = X.NextSeq++;
+  Node->ChainEpoch = X.Epoch;
+  X.Tail = Node;
+  IndexSum(X, Node);
+}
+
+// Makes the index describe the chain that starts at Head (rebuilt when the
+// chain was replaced, as a new scope does).
+TSumChainIndex& SumIndexFor(FactorNode* Head) {
+  TSumChainIndex& X = Tree().SumIndex;
+  if (X.Head == Head && (Head == nullptr || Head->ChainEpoch == X.Epoch)) return X;
+  X.Holding.clear();
+  X.Largest.clear();
+  ++X.Epoch;
+  X.NextSeq = 0;
+  X.Head = Head;
+  X.Tail = nullptr;
+  for (FactorNode* N = Head; N; N = N->NextSum) IndexAppend(X, N);
+  return X;
+}
+
+// The chain sums after position After that can be held by, hold or equal
+// the sum E, in chain order: those holding E's rarest entry (a sum that
+// holds or equals E holds every entry of E) and those whose largest entry is
+// one of E's (a sum held by E has all its entries in E).
+std::vector<FactorNode*> SumCandidates(TSumChainIndex& X, const std::vector<int32_t>& E,
+                                       int64_t After) {
+  std::vector<FactorNode*> C;
+  auto Take = [&](const std::unordered_map<int32_t, std::vector<FactorNode*>>& M, int32_t Id) {
+    auto It = M.find(Id);
+    if (It == M.end()) return;
+    const auto& L = It->second;
+    auto From = std::upper_bound(L.begin(), L.end(), After,
+                                 [](int64_t S, const FactorNode* N) { return S < N->ChainSeq; });
+    C.insert(C.end(), From, L.end());
+  };
+  if (E.empty()) return C;
+  int32_t Rarest = E[0];
+  size_t Fewest = SIZE_MAX;
+  for (const int32_t Id : E) {
+    auto It = X.Holding.find(Id);
+    const size_t N = It == X.Holding.end() ? 0 : It->second.size();
+    if (N < Fewest) {
+      Fewest = N;
+      Rarest = Id;
+    }
+  }
+  Take(X.Holding, Rarest);
+  for (const int32_t Id : E) Take(X.Largest, Id);
+  std::sort(C.begin(), C.end(),
+            [](const FactorNode* A, const FactorNode* B) { return A->ChainSeq < B->ChainSeq; });
+  C.erase(std::unique(C.begin(), C.end()), C.end());
+  return C;
+}
+
 }  // namespace
 
 void TFactorTree::Reset() {
@@ -142,6 +219,9 @@ void TFactorTree::Reset() {
 void TFactorTree::FreeNodes() {
   FactorNodeList = ScopeStart = PairTreeRoot = SumChainHead = LastAppendedNode = nullptr;
   FLast = nullptr;
+  SumIndex.Holding.clear();
+  SumIndex.Largest.clear();
+  SumIndex.Head = SumIndex.Tail = nullptr;
   FNodes.clear();
 }
 
@@ -170,7 +250,7 @@ void PolyCollectFactors(Poly& P) {
   if (L.empty()) return;
   int32_t Id = 0, Sign = 1;
   CollectSum(L, Id, Sign);
-  P = PolySymbolTerm(Id, Sign);
+  if (Sign != 0) P = PolySymbolTerm(Id, Sign);
 }
 
 ProductList PolyProductRecords(const Poly& P) {
@@ -215,7 +295,7 @@ void CollectSum(ProductList& L, int32_t& Id, int32_t& Sign) {
     ProductList L2 = ExtractProductsWithFactor(L, F);
     int32_t Id2 = 0, Sign2 = 1;
     CollectSum(L2, Id2, Sign2);
-    L.insert(L.begin(), ProductRecord{{F, Id2}, Sign2});
+    if (Sign2 != 0) L.insert(L.begin(), ProductRecord{{F, Id2}, Sign2});
   }
 }
 
@@ -262,23 +342,54 @@ ProductList ExtractProductsWithFactor(ProductList& L, int32_t F) {
 
 int32_t SumOfProducts(ProductList& L, int32_t& Sign) {
   const size_t N = L.size();
-  Sign = 1;
+  Sign = 0;  // an empty sum is zero
   if (N == 0) return 0;
-  std::vector<int32_t> Ids(N), Signs(N);
+  Sign = 1;
+  std::vector<std::pair<int32_t, int32_t>> Entries(N);  // id, signed count
   const bool Fast = Tree().FastProductMode;
-  for (size_t I = 0; I < N; ++I) {
-    Signs[I] = L[I].Sign;
-    Ids[I] = Fast ? AppendProduct(L[I]) : FindOrCreateProduct(L[I]);
-  }
-  int32_t Id;
-  if (N >= 2) {
-    Id = FindOrCreateSum(Ids, Signs, static_cast<int32_t>(N), Sign);
-  } else {
-    Id = Ids[0];
-    Sign = Signs[0];
-  }
+  for (size_t I = 0; I < N; ++I)
+    Entries[I] = {Fast ? AppendProduct(L[I]) : FindOrCreateProduct(L[I]), L[I].Sign};
   L.clear();
-  return Id;
+  // Entries are kept in ascending id order (the order the sub-sum search
+  // expects). Products written differently can turn out to be one node
+  // (a collected intermediate beside its own expansion): their signs are
+  // added, so x - x vanishes and x + x becomes 2 x.
+  std::stable_sort(Entries.begin(), Entries.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<int32_t> Ids, Signs;
+  for (size_t I = 0; I < Entries.size();) {
+    const int32_t Id = Entries[I].first;
+    int32_t Count = 0;
+    for (; I < Entries.size() && Entries[I].first == Id; ++I) Count += Entries[I].second;
+    if (Count == 0) continue;
+    Ids.push_back(Id);
+    Signs.push_back(Count > 0 ? 1 : -1);
+    if (Count > 1 || Count < -1) {
+      const int32_t C = CoefficientConstantId(double(Count));
+      Ids.back() = Id == 0 ? C : FindOrCreateProduct(ProductRecord{{C, Id}, 1});
+    }
+  }
+  if (Ids.size() > 1 && !std::is_sorted(Ids.begin(), Ids.end())) {
+    std::vector<size_t> Order(Ids.size());
+    for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+    std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) { return Ids[A] < Ids[B]; });
+    std::vector<int32_t> I2, S2;
+    for (size_t K : Order) {
+      I2.push_back(Ids[K]);
+      S2.push_back(Signs[K]);
+    }
+    Ids = std::move(I2);
+    Signs = std::move(S2);
+  }
+  if (Ids.empty()) {
+    Sign = 0;
+    return 0;
+  }
+  if (Ids.size() == 1) {
+    Sign = Signs[0];
+    return Ids[0];
+  }
+  return FindOrCreateSum(Ids, Signs, static_cast<int32_t>(Ids.size()), Sign);
 }
 
 int32_t FindOrCreateProduct(const ProductRecord& Record) {
@@ -360,17 +471,18 @@ int32_t FindOrCreateSum(std::vector<int32_t>& Ids, std::vector<int32_t>& Signs, 
     T.FactorNodeList = Node;
     T.SetLast(Node);
     T.SumChainHead = Node;
-    return MakeSum(Node);
+    const int32_t Id = MakeSum(Node);
+    SumIndexFor(Node);  // a new chain of this one sum
+    return Id;
   }
-  FactorNode* Cur = nullptr;
-  FactorNode* LastSeen = nullptr;
-  for (;;) {
-    FactorNode* R = Cur ? Cur->NextSum : T.SumChainHead;
-    if (!R) {
-      Cur = T.LastNode();
-    } else {
-      Cur = R;
-      LastSeen = R;
+  // The chain is walked in order; the index leaves out the sums that share
+  // no entry with the sum (they can neither hold it, be held nor equal it).
+  TSumChainIndex& X = SumIndexFor(T.SumChainHead);
+  int64_t After = -1;
+  for (bool Rewritten = true; Rewritten;) {
+    Rewritten = false;
+    for (FactorNode* R : SumCandidates(X, EIds, After)) {
+      After = R->ChainSeq;
       const size_t NR = R->SumIds.size(), NE = EIds.size();
       int32_t Rho = 1;
       if (NR > NE && IsSubSum(EIds, ESigns, R->SumIds, R->SumSigns, Rho)) {
@@ -382,31 +494,37 @@ int32_t FindOrCreateSum(std::vector<int32_t>& Ids, std::vector<int32_t>& Signs, 
         R->SumIds = std::move(EIds);
         R->SumSigns = std::move(ESigns);
         R->Id = K;
+        IndexSum(X, R);
         ReplaceSubSum(R->SumIds, N2->SumIds, N2->SumSigns, K, Rho);
         for (FactorNode* M = NextNodeOfKind(N2->Next, FactorNodeSum); M;
              M = NextNodeOfKind(M->Next, FactorNodeSum)) {
           int32_t Rho2 = 1;
-          if (IsSubSum(R->SumIds, R->SumSigns, M->SumIds, M->SumSigns, Rho2))
+          if (IsSubSum(R->SumIds, R->SumSigns, M->SumIds, M->SumSigns, Rho2)) {
             ReplaceSubSum(R->SumIds, M->SumIds, M->SumSigns, K, Rho2);
+            if (M->ChainEpoch == X.Epoch) IndexSum(X, M);
+          }
         }
         return K;
       }
       if (NR < NE && IsSubSum(R->SumIds, R->SumSigns, EIds, ESigns, Rho)) {
         ReplaceSubSum(R->SumIds, EIds, ESigns, R->Id, Rho);
-      } else if (NR == NE && SameSum(EIds, ESigns, R->SumIds, R->SumSigns, Rho)) {
+        Rewritten = true;  // the rewritten sum is looked up from here on
+        break;
+      }
+      if (NR == NE && SameSum(EIds, ESigns, R->SumIds, R->SumSigns, Rho)) {
         Sign = Rho;
         return R->Id;
       }
     }
-    if (Cur == T.LastNode()) {
-      FactorNode* Node = AppendNode(Cur);
-      if (LastSeen)
-        LastSeen->NextSum = Node;
-      else
-        T.SumChainHead = Node;
-      return MakeSum(Node);
-    }
   }
+  FactorNode* Node = AppendNode(T.LastNode());
+  if (X.Tail)
+    X.Tail->NextSum = Node;
+  else
+    T.SumChainHead = X.Head = Node;
+  const int32_t Id = MakeSum(Node);
+  IndexAppend(X, Node);
+  return Id;
 }
 
 FactorNode* LastFactorNode() {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct Poly;
@@ -48,6 +49,20 @@ struct FactorNode {
   FactorNode* Right = nullptr;
   FactorNode* Skip = nullptr;     // jump towards the next product of more than two factors
   FactorNode* NextSum = nullptr;  // sum chain
+  int64_t ChainSeq = 0;           // position in the indexed sum chain ...
+  int32_t ChainEpoch = 0;         // ... valid while this equals the index's epoch
+};
+
+// Index of the sum chain, so that a sum search visits only the stored sums
+// that can hold it, be held by it or equal it, in chain order: the sums that
+// held an id when they were indexed, and the sums whose largest entry was an id.
+// Entries may be stale (a sum rewritten since); the search checks each one.
+struct TSumChainIndex {
+  FactorNode* Head = nullptr;  // the chain head the index describes
+  FactorNode* Tail = nullptr;
+  int32_t Epoch = 0;
+  int64_t NextSeq = 0;
+  std::unordered_map<int32_t, std::vector<FactorNode*>> Holding, Largest;
 };
 
 // The tree's state for one run. The tree owns its nodes; the links are views.
@@ -60,6 +75,7 @@ class TFactorTree {
   FactorNode* LastAppendedNode = nullptr;
   int32_t NextIntermediateId = 0;
   std::vector<CoefficientConstant> ConstantList;
+  TSumChainIndex SumIndex;
   bool FastProductMode = false;
   bool CollectFactors = true;
 
@@ -93,9 +109,11 @@ void ResetFactorTree();
 // its intermediate variable, by the constant sign for the empty product, or by
 // nil when no term is above ZeroThreshold.
 void PolyCollectFactors(Poly& P);
-// Collects a list of products (consumed) into the id and sign of their sum.
+// Collects a list of products (consumed) into the id and sign of their sum
+// (sign 0 when they cancel).
 void CollectSum(ProductList& L, int32_t& Id, int32_t& Sign);
 // Turns every product into an id and the signed ids into a sum node; frees L.
+// Sign 0: the products cancel (the sum is zero).
 int32_t SumOfProducts(ProductList& L, int32_t& Sign);
 // The id of one product (the record is not changed).
 int32_t FindOrCreateProduct(const ProductRecord& Record);

@@ -1,5 +1,6 @@
 #include "input/synthesis/ModelTranslation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -552,13 +553,30 @@ TTimeFunctionS& RegisterTimeFunction(const TTimeFunction* Source, int32_t Driven
   F->DrivenCoordinate = Driven;
   F->Model = Model;
   F->Source = Element;
-  const int32_t Kind = Source != nullptr && Source->Kind == TTimeFunction::tfExternal ? 1 : 0;
+  const int32_t Kind = Source == nullptr                           ? 0
+                       : Source->Kind == TTimeFunction::tfExternal ? 1
+                       : Source->Kind == TTimeFunction::tfSchedule ? 2
+                                                                   : 0;
   F->Kind = Kind;
   const std::string Text =
       Source == nullptr ? std::string() : (Kind == 1 ? Source->FunctionName : Source->Expression);
   if (Source != nullptr && (Source->Kind == TTimeFunction::tfExpression || Kind == 1))
     CheckFunctionText(Kind, Text, Model, 1, Owner);
-  SetFunctionName(*F, Text);
+  if (Kind == 2) {
+    // The rows in pairs: each end time and expression passes the checks of
+    // an expression.
+    const size_t Rows = std::min(Source->ScheduleTimes.size(), Source->ScheduleValues.size());
+    for (size_t i = 0; i < Rows; ++i) {
+      CheckFunctionText(0, Source->ScheduleTimes[i], Model, 1, Owner);
+      CheckFunctionText(0, Source->ScheduleValues[i], Model, 1, Owner);
+      TVXFunction Piece;
+      SetFunctionName(Piece, Source->ScheduleTimes[i]);
+      F->PieceBounds.push_back(Piece.Name);
+      SetFunctionName(Piece, Source->ScheduleValues[i]);
+      F->PieceTexts.push_back(Piece.Name);
+    }
+  }
+  SetFunctionName(*F, Kind == 2 ? std::string() : Text);
   S.TimeFunctions.push_back(std::move(F));
   TTimeFunctionS& New = *S.TimeFunctions.back();
   size_t Found = 0;

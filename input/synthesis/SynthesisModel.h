@@ -92,7 +92,7 @@ class TVXFunction {
   std::string Name;  // the expression or the function name, "^" as power()
   Poly Value;
   bool Duplicate = false;
-  int32_t Kind = 0;  // 0 expression, 1 named user function
+  int32_t Kind = 0;  // 0 expression, 1 named user function, 2 piecewise (time functions)
   TBasicElement* Source = nullptr;
   TVXSimpleObject* Model = nullptr;
   virtual ~TVXFunction() = default;
@@ -100,6 +100,9 @@ class TVXFunction {
 class TTimeFunctionS : public TVXFunction {
  public:
   Poly Derivative1, Derivative2;
+  // Kind 2 (piecewise): the upper time bounds and the expressions of the
+  // pieces, in order, as the model's function gives them.
+  std::vector<std::string> PieceBounds, PieceTexts;
   int32_t DrivenCoordinate = 0;
   int32_t Symbol = -1;  // symbol number of the value
 };

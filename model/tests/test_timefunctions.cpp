@@ -166,6 +166,53 @@ TEST_F(TimeFunctionTest, CompiledExpressionGivesValueAndTwoDerivativesAtModelTim
   EXPECT_EQ(E->Count(), 0);
 }
 
+TEST_F(TimeFunctionTest, ScheduleTakesTheRowOfTheTimeAndTheLastRowGoesOn) {
+  TElemTestModel Model;
+  Model.Set("a", "2");
+  TBasicElement Owner(&Model);
+  TTimeFunction F;
+  F.SetKind(TTimeFunction::tfSchedule);
+  F.ScheduleTimes = {"1", "a", "3"};
+  F.ScheduleValues = {"2*t", "t*t", "sin(t)"};
+  std::unique_ptr<TModelEvaluator> E;
+  ASSERT_TRUE(CompileTimeFunctionExpression(F, &Owner, E));
+  ASSERT_EQ(E->Count(), 12);
+  struct {
+    double T, V, D1, D2;
+  } Points[] = {
+      {-1.0, -2.0, 2.0, 0.0},  // before the first end time: the first row
+      {0.5, 1.0, 2.0, 0.0},
+      {1.0, 1.0, 2.0, 2.0},  // an end time belongs to the next row
+      {1.5, 2.25, 3.0, 2.0},
+      {2.0, std::sin(2.0), std::cos(2.0), -std::sin(2.0)},
+      {4.0, std::sin(4.0), std::cos(4.0), -std::sin(4.0)},  // beyond the last end time
+  };
+  for (auto P : Points) {
+    ModelTime = P.T;
+    double V[3];
+    ASSERT_TRUE(TimeFunctionValues(F, *E, V));
+    EXPECT_NEAR(V[0], P.V, 1e-12) << P.T;
+    EXPECT_NEAR(V[1], P.D1, 1e-12) << P.T;
+    EXPECT_NEAR(V[2], P.D2, 1e-12) << P.T;
+  }
+  // An edited row is compiled anew.
+  F.ScheduleValues[2] = "7";
+  TModelEvaluator* New = TimeFunctionEvaluator(F, &Owner, E);
+  ModelTime = 5;
+  double V[3];
+  ASSERT_TRUE(TimeFunctionValues(F, *New, V));
+  EXPECT_EQ(V[0], 7.0);
+  // An empty schedule is 0; an external function gives no values.
+  F.ScheduleTimes.clear();
+  F.ScheduleValues.clear();
+  ASSERT_TRUE(CompileTimeFunctionExpression(F, &Owner, E));
+  EXPECT_TRUE(TimeFunctionValues(F, *E, V));
+  EXPECT_EQ(V[0], 0.0);
+  F.SetKind(TTimeFunction::tfExternal);
+  ASSERT_TRUE(CompileTimeFunctionExpression(F, &Owner, E));
+  EXPECT_FALSE(TimeFunctionValues(F, *E, V));
+}
+
 TEST_F(TimeFunctionTest, EvaluatorIsRebuiltWhenIdentifiersOrTheExpressionChange) {
   TElemTestModel Model;
   TIdentifier* A = Model.Set("a", "2");

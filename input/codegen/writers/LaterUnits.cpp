@@ -128,8 +128,33 @@ void WriteAllCalcUnit(TVXSimpleObject* Model) {
       case 3:
         E.CallStatement("GetTFunctionFromFile", {"_isubs", Num(Tables++), f, f1, f2});
         break;
+      case 2: {
+        // Each piece in the else branch of the one before; the last piece has
+        // no bound of its own, so beyond the last bound its expression goes
+        // on (as the model's own evaluation of the function does).
+        const size_t k = F.PieceTexts.size();
+        if (k == 0) {
+          E.Statement(f, "0");
+          E.Statement(f1, "0");
+          E.Statement(f2, "0");
+          break;
+        }
+        for (size_t j = 0; j < k; ++j) {
+          if (j > 0) E.ElseBegin();
+          if (j + 1 < k) E.IfBegin(E.LessExpr("t", UserText(F, F.PieceBounds[j], 1)));
+          const std::string& e = F.PieceTexts[j];
+          const std::string e1 = Derivative(F, e, "t");
+          const std::string e2 = Derivative(F, e1, "t");
+          E.Statement(f, UserText(F, e, 1));
+          E.Statement(f1, BreakLongLine(UserText(F, e1, 1)));
+          E.Statement(f2, BreakLongLine(UserText(F, e2, 1)));
+        }
+        for (size_t j = 1; j < k; ++j) E.IfEnd();
+        break;
+      }
       default:
-        throw ESynthesisError(OwnerName(F) + ": a piecewise time function cannot be written yet");
+        throw ESynthesisError(OwnerName(F) + ": a time function of kind " + Num(F.Kind) +
+                              " cannot be written");
     }
   }
   const int32_t Coords = S.JointCoordCount + S.DrivenETCount;
@@ -295,9 +320,11 @@ class TKnWriter {
  public:
   TKnWriter(TVXPolyglot& E, const std::string& N) : E(E), N(N) {}
   // The frame of one definition up to the case head.
-  void Begin(const TKnRoutine& R) {
+  void Begin(const TKnRoutine& R, const TVXStrings& Locals = {}) {
     E.RoutineDefinition(R.Name, R.Result, 0, R.Params);
-    E.RoutineBodyBegin({"~_" + N + "VarPtr", "_"});
+    TVXStrings L = {"~_" + N + "VarPtr", "_"};
+    L.insert(L.end(), Locals.begin(), Locals.end());
+    E.RoutineBodyBegin(L);
     GuardBegin(E);
     E.Statement("_", SelectInstance(E));
     E.CaseBegin("_index");
@@ -548,24 +575,32 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
   E.CaseLabelEnd();
   K.End("0");
 
-  K.Begin(Find("CalcContFunc"));
+  // The surface is evaluated into locals and copied out at the end, so an
+  // exception in the author's routine leaves the caller's values unchanged.
+  K.Begin(Find("CalcContFunc"), {"~real_", "_z0", "_dzx0", "_dzy0"});
   K.Empty0();
   for (const auto& C : S.ContactFunctions) {
     E.CaseLabel(Num(C->ContactNumber));
     if (C->Kind == 0) {
       const std::string T = TrimSpaces(C->Name);
       if (T.empty()) {
-        E.Statement("_z", "0");
-        E.Statement("_dzx", "0");
-        E.Statement("_dzy", "0");
+        E.Statement("_z0", "0");
+        E.Statement("_dzx0", "0");
+        E.Statement("_dzy0", "0");
       } else {
-        E.Statement("_z", UserText(*C, T, 3));
-        E.Statement("_dzx", BreakLongLine(UserText(*C, Derivative(*C, T, "p1"), 3)));
-        E.Statement("_dzy", BreakLongLine(UserText(*C, Derivative(*C, T, "p2"), 3)));
+        E.Statement("_z0", UserText(*C, T, 3));
+        E.Statement("_dzx0", BreakLongLine(UserText(*C, Derivative(*C, T, "p1"), 3)));
+        E.Statement("_dzy0", BreakLongLine(UserText(*C, Derivative(*C, T, "p2"), 3)));
       }
     } else if (C->Kind == 1) {
-      E.CallStatement(C->Name, {"_isubs", "_p1", "_p2", "_z", "_dzx", "_dzy"});
+      E.Statement("_z0", "_z");
+      E.Statement("_dzx0", "_dzx");
+      E.Statement("_dzy0", "_dzy");
+      E.CallStatement(C->Name, {"_isubs", "_p1", "_p2", "_z0", "_dzx0", "_dzy0"});
     }
+    E.Statement("_z", "_z0");
+    E.Statement("_dzx", "_dzx0");
+    E.Statement("_dzy", "_dzy0");
     E.CaseLabelEnd();
   }
   K.End();

@@ -134,7 +134,7 @@ TEST_F(FactorTreeTest, SharedFactorsArePulledOutRecursively) {
   ASSERT_EQ(N.size(), 3u);
   EXPECT_EQ(N[0]->Kind, FactorNodeSum);
   EXPECT_EQ(N[0]->Id, 22);
-  EXPECT_EQ(N[0]->SumIds, (std::vector<int32_t>{3, 2}));
+  EXPECT_EQ(N[0]->SumIds, (std::vector<int32_t>{2, 3}));  // entries in ascending id order
   EXPECT_EQ(N[0]->SumSigns, (std::vector<int32_t>{1, 1}));
   EXPECT_EQ(N[1]->Kind, FactorNodeProduct);
   EXPECT_EQ(N[1]->Id, 23);
@@ -147,6 +147,45 @@ TEST_F(FactorTreeTest, SharedFactorsArePulledOutRecursively) {
   PolyCollectFactors(Q);
   EXPECT_EQ(PolyText(Q), "-1*s24");
   EXPECT_EQ(Tree().NodeCount(), 3);
+}
+
+TEST_F(FactorTreeTest, AnIntermediateBesideItsOwnExpansionMerges) {
+  // x = s1 s2 collected first (id 21); then polynomials that hold it once as
+  // its id and once as the expanded product.
+  Poly X = MakePoly({{1, {{1, 1}, {2, 1}}}});
+  PolyCollectFactors(X);
+  ASSERT_EQ(PolyText(X), "1*s21");
+  auto With = [&](double K, const std::vector<TTermSpec>& Rest) {
+    Poly P = MakePoly(Rest), Q = PolyCopy(X), Sum;
+    PolyScale(Q, K);
+    PolyAddInto(P, Q, Sum);
+    return Sum;
+  };
+  struct Case {
+    double K;  // times x, plus:
+    std::vector<TTermSpec> Rest;
+    std::string Out;  // collected form
+    int32_t Nodes;    // node count afterwards
+  } Cases[] = {
+      {1, {{-1, {{1, 1}, {2, 1}}}}, "", 1},                     // x - x is zero
+      {1, {{-1, {{1, 1}, {2, 1}}}, {1, {{4, 1}}}}, "1*s4", 1},  // one term is left
+      {1, {{1, {{1, 1}, {2, 1}}}}, "1*s23", 2},                 // x + x is 2 x (constant 22)
+  };
+  for (const Case& C : Cases) {
+    Poly P = With(C.K, C.Rest);
+    PolyCollectFactors(P);
+    EXPECT_EQ(P.IsNil() ? std::string() : PolyText(P), C.Out);
+    EXPECT_EQ(Tree().NodeCount(), C.Nodes);
+  }
+  // Under a common factor s3: s3 x - s1 s2 s3 vanishes too.
+  Poly F = MakePoly({{1, {{3, 1}}}}), P3, Q = MakePoly({{-1, {{1, 1}, {2, 1}, {3, 1}}}}), Sum;
+  PolyMul(X, F, P3);
+  PolyAddInto(P3, Q, Sum);
+  PolyCollectFactors(Sum);
+  EXPECT_TRUE(Sum.IsNil());
+  std::vector<double> Pt = RandomPoint();
+  std::vector<double> V = EvaluateTree(Pt);
+  EXPECT_NEAR(V[23], 2 * Pt[1] * Pt[2], 1e-14);
 }
 
 TEST_F(FactorTreeTest, MostCommonFactorCountsRunsOnceAndKeepsTheFirstAtTies) {

@@ -17,6 +17,14 @@
 #include <vector>
 
 #include "input/codegen/writers/tests/EndToEndSupport.h"
+#include "model/ElementaryTransforms.h"
+#include "model/Joints.h"
+#include "model/ModelFile.h"
+#include "model/ModelTime.h"
+#include "model/TimeFunctions.h"
+#include "model/VXObject.h"
+#include "modellib/tests/harness/LibHarness.h"
+#include "platform/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -237,6 +245,21 @@ TEST_F(EndToEnd, CppAndPascalLibrariesAgree) {
               B, q.data(), v.data(), j, 1);
           for (auto& Row : B) Out[L].push_back({Row, Row + C.Dofs});
         }
+        // Forces by element, bipolar laws and contact functions, also at
+        // indices without a branch (the caller's values stay).
+        for (int32_t j = 0; j <= C.Bodies + 1; ++j) {
+          double F1[3] = {-3, -3, -3}, F2[3] = {-3, -3, -3};
+          Lib.H.ProcAs<void (*)(double(&)[3], double(&)[3], double*, double*, int32_t, int32_t)>(
+              "SingleAFrcCalc")(F1, F2, q.data(), v.data(), j, 1);
+          Out[L].push_back({F1[0], F1[1], F1[2], F2[0], F2[1], F2[2]});
+          const double x = U(), xd = U(), t = U();
+          Out[L].push_back({Lib.H.ProcAs<double (*)(int32_t, int32_t, double, double, double)>(
+              "CalcBiFrc")(j, 1, x, xd, t)});
+          double z = -4, zx = -4, zy = -4;
+          Lib.H.ProcAs<void (*)(int32_t, int32_t, double, double, double&, double&, double&)>(
+              "CalcContFunc")(j, 1, x, xd, z, zx, zy);
+          Out[L].push_back({z, zx, zy});
+        }
       }
     }
     ASSERT_EQ(Out[0].size(), Out[1].size());
@@ -262,6 +285,45 @@ void InsertIntoUserRoutine(const fs::path& Unit, const std::string& Head, const 
   ASSERT_NE(p, std::string::npos) << Marker;
   Text.insert(p + Marker.size(), Insert);
   std::ofstream(Unit, std::ios::trunc) << Text;
+}
+
+// A piecewise time function drives a translation along x: the body origin's
+// position, velocity and acceleration are the function and its derivatives.
+// The libraries give at every time, across the bounds and beyond the last
+// one, what the model's own evaluation of the function gives.
+TEST_F(EndToEnd, PiecewiseTimeFunctionFollowsTheModelsEvaluation) {
+  InstallJointServices();
+  TVXSimpleObject Model(nullptr);
+  ASSERT_TRUE(LoadModel(&Model, fs::path(VX_EXAMPLES_DIR) / "synth_schedule"));
+  auto* J = dynamic_cast<TJoint*>(Model.ElementByIndex(0, ElementKind::Joints, false));
+  ASSERT_NE(J, nullptr);
+  TET* Et = J->Chain()->Item(0);
+  ASSERT_TRUE(Et != nullptr && Et->Ttrt() != nullptr);
+  const TTimeFunction& Fn = *Et->Ttrt()->TimeFunction;
+  ASSERT_EQ(Fn.Kind, TTimeFunction::tfSchedule);
+  TModelEvaluator* Ev = Et->Ttrt()->CurrentEvaluator();
+  ASSERT_NE(Ev, nullptr);
+  for (int32_t L : {0, 1}) {
+    SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
+    TModelLib Lib(Folder("synth_schedule", L), 1, 1, {2.0});
+    auto ParCalc = Lib.H.ProcAs<void (*)(double, int32_t, double*)>("ParCalc");
+    std::vector<double> Params = {2.0};
+    for (double t : {-0.5, 0.5, 0.999, 1.0, 1.5, 2.0, 2.7, 3.0, 4.5}) {
+      SCOPED_TRACE(t);
+      ModelTime = t;
+      double V[3];
+      ASSERT_TRUE(TimeFunctionValues(Fn, *Ev, V));
+      ParCalc(t, 1, Params.data());
+      std::vector<double> q = {0.3}, v = {0.7}, ap = {0}, M, F;
+      ASSERT_EQ(Lib.Evaluate(q, v, ap, M, F), 1);
+      const Vec3 r = Lib.Vector("CoorCalc", q, v, 1), u = Lib.Vector("VelCalc", q, v, 1),
+                 a = Lib.Vector("AccCalc", q, v, 1);
+      EXPECT_TRUE(Near(r[0], V[0], 1e-14)) << r[0] << " " << V[0];
+      EXPECT_TRUE(Near(u[0], V[1], 1e-14)) << u[0] << " " << V[1];
+      EXPECT_TRUE(Near(a[0], V[2], 1e-14)) << a[0] << " " << V[2];
+    }
+  }
+  ModelTime = 0;
 }
 
 // An exception thrown by the author's code in the user unit comes back as the
@@ -298,6 +360,55 @@ TEST_F(EndToEnd, ExceptionsOfUserRoutinesReturnErrorCodes) {
     EXPECT_EQ(Lib.Evaluate({0.3}, {20}, {0}, M, Fc), -1);
     EXPECT_EQ(Lib.Evaluate({0.3}, {0.5}, {0}, M, Fc), 1);
     EXPECT_TRUE(Near(M[0], 0.02 + 2 * (0.01 + 0.95 * 0.95), 1e-12));
+  }
+}
+
+// A surface given by the author's routine: CalcContFunc passes on what the
+// routine gives, and when the routine throws after writing, the caller's
+// values stay as they were (and the host survives).
+TEST_F(EndToEnd, ContactFunctionThatThrowsLeavesTheOutputs) {
+  std::ifstream In(fs::path(VX_EXAMPLES_DIR) / "synth_pendulum" / "input.dat");
+  std::string Model((std::istreambuf_iterator<char>(In)), {});
+  const size_t End = Model.rfind("with end;");
+  ASSERT_NE(End, std::string::npos);
+  Model.insert(End,
+               "$ Contact forces\r\n"
+               "  with cfrc; name=\"ground\"; type=z_sphere; bd1=\"bob\"; bd2=\"Base0\"; "
+               "reverse=true; \r\n    functiontype=external; \r\n    functionname=Ground; \r\n");
+  for (int32_t L : {0, 1}) {
+    SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
+    const fs::path F = Work->Path() / (L == 0 ? "surface_p" : "surface_c");
+    fs::create_directories(F);
+    std::ofstream(F / "input.dat", std::ios::binary) << Model;
+    const fs::path Log = Work->Path() / "log";
+    std::vector<std::string> Args = {F.string(), "/G", "/F" + Log.string()};
+    if (L == 1) Args.push_back("/L1");
+    TProcessResult R = RunAndCapture(VX_VXINPUT_BIN, Args, Work->Path(), 600000);
+    ASSERT_TRUE(R.Ok()) << R.Output;
+    const fs::path Unit = F / (L == 0 ? "Pascal/Clsurface_p.pas" : "C/Clsurface_c.hpp");
+    if (L == 1)
+      InsertIntoUserRoutine(Unit, "void Ground(", "_dzy = 0;",
+                            "\n  _z = _x+_y; _dzx = 1; _dzy = 2; if (_x > 10) throw 1;");
+    else
+      InsertIntoUserRoutine(Unit, "procedure Ground(", "_dzy := 0;",
+                            "\n  _z := _x+_y; _dzx := 1; _dzy := 2;"
+                            " if _x > 10 then raise TObject.Create;");
+    Args[1] = "/C";
+    R = RunAndCapture(VX_VXINPUT_BIN, Args, Work->Path(), 600000);
+    ASSERT_TRUE(R.Ok()) << R.Output;
+    TModelLib Lib(F, 1, 1, {1, 2});
+    using TContFunc = void (*)(int32_t, int32_t, double, double, double&, double&, double&);
+    auto CalcContFunc = Lib.H.ProcAs<TContFunc>("CalcContFunc");
+    double z = -4, zx = -4, zy = -4;
+    CalcContFunc(1, 1, 0.25, 0.5, z, zx, zy);
+    EXPECT_EQ(z, 0.75);
+    EXPECT_EQ(zx, 1.0);
+    EXPECT_EQ(zy, 2.0);
+    z = zx = zy = -4;
+    CalcContFunc(1, 1, 20, 0.5, z, zx, zy);  // writes, then throws
+    EXPECT_EQ(z, -4.0);
+    EXPECT_EQ(zx, -4.0);
+    EXPECT_EQ(zy, -4.0);
   }
 }
 

@@ -157,6 +157,45 @@ TEST_F(LaterUnitTest, TimeFunctionsSkipDuplicatesAndTablesCountFromZero) {
   EXPECT_THROW(WriteAllCalcUnit(nullptr), ESynthesisError);
 }
 
+TEST_F(LaterUnitTest, PiecewiseTimeFunctionsNestInElseBranches) {
+  TSynthesisState& S = SynthesisState;
+  struct Case {
+    std::vector<std::string> Bounds, Texts;
+    int32_t Ifs;            // conditions written (the last piece has none)
+    std::string LastPiece;  // the value statement of the last piece
+  } Cases[] = {
+      {{"1", "2", "3"}, {"t", "2*t", "7"}, 2, "_timefunc1 = 7"},
+      {{"5"}, {"t*t"}, 0, "_timefunc1 = t*t"},
+      {{}, {}, 0, "_timefunc1 = 0"},  // an empty schedule is 0
+  };
+  for (const Case& C : Cases) {
+    S.TimeFunctions.clear();
+    auto F = std::make_unique<TTimeFunctionS>();
+    F->Kind = 2;
+    F->PieceBounds = C.Bounds;
+    F->PieceTexts = C.Texts;
+    S.TimeFunctions.push_back(std::move(F));
+    S.OutputLanguage = 1;
+    WriteAllCalcUnit(nullptr);
+    const std::string T = Unit("Alm");
+    size_t Ifs = 0;
+    for (size_t p = T.find("if( t < "); p != std::string::npos; p = T.find("if( t < ", p + 1))
+      ++Ifs;
+    EXPECT_EQ(Ifs, size_t(C.Ifs)) << T;
+    EXPECT_NE(T.find(C.LastPiece), std::string::npos) << T;
+    // The Pascal text nests the same way and closes every block.
+    S.OutputLanguage = 0;
+    WriteAllCalcUnit(nullptr);
+    const std::string P = Unit("Alm");
+    size_t Elses = 0;
+    for (size_t p = P.find("end else begin"); p != std::string::npos;
+         p = P.find("end else begin", p + 1))
+      ++Elses;
+    EXPECT_EQ(Elses, size_t(C.Ifs)) << P;
+  }
+  S.TimeFunctions.clear();
+}
+
 TEST_F(LaterUnitTest, KinematicsUnitEmptyLabelsAndForceLawsByCode) {
   TSynthesisState& S = SynthesisState;
   S.BodyCount = 0;
