@@ -46,6 +46,11 @@ bool InsideModel(int32_t Body) {
 
 PolyVector Transposed(const PolyMatrix& M, const PolyVector& V) { return MatTVec(M, V); }
 
+Poly Scaled1(Poly P, double K) {
+  PolyScale(P, K);
+  return P;
+}
+
 // The field of the joint record behind _Joint, in the record type Ptr.
 std::string Field(const std::string& Ptr, const std::string& Name) {
   TVXPolyglot& E = S.Emitter();
@@ -176,17 +181,142 @@ void RodEndVector(std::ostream& File, int32_t JointIndex, int32_t Body1,
   }
 }
 
+namespace {
+
+// The derivative of P by joint coordinate j.
+Poly CoordinateDerivative(const Poly& P, int32_t j) {
+  const int32_t s = S.CoordSymbols[size_t(j)];
+  Poly D;
+  if (s > 0)
+    PolyDerivative(P, s, D);
+  else
+    PolyAngleDerivative(P, -s, D);
+  return D;
+}
+
+void WriteEmptyRecords(std::ostream& File, int32_t Count) {
+  Poly Empty;
+  for (int32_t i = 0; i < Count; ++i) PolyWriteTemp(File, Empty);
+}
+
+}  // namespace
+
+void WriteConstraintRow(std::ostream& File, const Poly& Phi) {
+  if (Phi.IsNil()) return;
+  std::vector<int32_t>& Used = PolyState().TrigSymbolUsed;
+  for (int32_t i = 1; i <= S.N_Global_Symbols() && size_t(i) < Used.size(); ++i)
+    Used[size_t(i)] = 0;
+  const int32_t N = S.JointCoordCount;
+  std::vector<Poly> D(size_t(N) + 1), G(size_t(N) + 1);
+  int32_t First = 0;
+  for (int32_t j = 1; j <= N; ++j) {
+    D[size_t(j)] = CoordinateDerivative(Phi, j);
+    G[size_t(j)] = PolyOrderZeroPart(D[size_t(j)]);
+    if (G[size_t(j)].IsNil()) continue;
+    if (First == 0) First = j;
+    Poly Minus = PolyCopy(G[size_t(j)]);
+    PolyScale(Minus, -1.0);
+    AddTo(D[size_t(j)], std::move(Minus));
+  }
+  // Without a constant row the equation says nothing at the operating point.
+  if (First == 0) return;
+  ++S.ConstraintEquationCount;
+  WriteEmptyRecords(File, First - 1);
+  for (int32_t j = First; j <= N; ++j) PolyWriteTemp(File, G[size_t(j)]);
+  for (int32_t j = 1; j <= N; ++j) {
+    Poly& Dj = D[size_t(j)];
+    if (Dj.IsNil()) {
+      WriteEmptyRecords(File, j + 1);
+      continue;
+    }
+    for (int32_t k = 1; k <= j; ++k) {
+      Poly Second = CoordinateDerivative(Dj, k);
+      Poly Entry = PolyOrderZeroPart(Second);
+      PolyWriteTemp(File, Entry);
+    }
+    PolyWriteTemp(File, Dj);
+    PolyFree(Dj);
+  }
+}
+
+void CutJointConstraintsLinear(std::ostream& File, int32_t JointIndex, int32_t Body1,
+                               int32_t Body2) {
+  PolyState().TruncationOrder = 2;
+  const TSBody& B1 = SideBody(JointIndex, Body1, 1);
+  const TSBody& B2 = SideBody(JointIndex, Body2, 2);
+  TRelativeKinematics K;
+  ChainRelativeKinematics(JointIndex, K, Body1, Body2, 1);
+  FreeVector(K.v);
+  FreeVector(K.w);
+  FreeVector(K.ar);
+  FreeVector(K.er);
+  std::error_code Ec;
+  std::filesystem::remove(SynthesisWork.RelFile(), Ec);
+  // Position: the child origin reached through the joint is body 2's.
+  PolyVector c = Sum(MatTVec(B1.Rotation, K.r), B1.Position);
+  AddTo(c, Scaled(Copy(B2.Position), -1.0));
+  for (Poly& P : c) WriteConstraintRow(File, P);
+  // Orientation: C = A2^T M A1 is the identity when the loop is closed; its
+  // skew part, halved, gives three equations.
+  PolyMatrix MA, C;
+  MatMul(K.M, B1.Rotation, MA);
+  MatTransMul(B2.Rotation, MA, C);
+  auto At = [&](int32_t i, int32_t k) -> Poly& { return C[size_t(3 * (i - 1) + k - 1)]; };
+  const std::pair<int32_t, int32_t> Pairs[3] = {{2, 3}, {3, 1}, {1, 2}};
+  for (auto [i, k] : Pairs) {
+    PolyScale(At(i, k), 0.5);
+    PolyScale(At(k, i), -0.5);
+  }
+  for (auto [i, k] : Pairs) {
+    Poly Row;
+    PolySum(At(i, k), At(k, i), Row);
+    WriteConstraintRow(File, Row);
+  }
+}
+
 void RodConstraint(std::ostream& File, int32_t JointIndex, int32_t Body1, int32_t Body2) {
   const JointSRec& J = S.JointSRecs[size_t(JointIndex)];
   if (!J.RodPoints) throw ESynthesisError("The rod " + JointText(JointIndex) + " has no points");
   PolyVector D;
+  if (S.LinearModel) {
+    RodEndVector(File, JointIndex, Body1, *J.RodPoints, 5, D, Body2);
+    Poly Phi = Dot(D, D);
+    AddTo(Phi, Scaled1(Mul(J.RodLength, J.RodLength), -1.0));
+    WriteConstraintRow(File, Phi);
+    return;
+  }
   RodEndVector(File, JointIndex, Body1, *J.RodPoints, 105, D, Body2);
   WriteCollectedTemp(File, J.RodLength);
   WriteCollectedTemp(File, J.RodLength1);
   WriteCollectedTemp(File, J.RodLength2);
 }
 
+namespace {
+
+// Linear models: the expanded equations of every closing joint go to
+// VxTmp/constr, which the linearised units read back.
+void LinearConstraintEquations() {
+  const std::filesystem::path File = ConstrFile();
+  std::ofstream Out = CreateTempFile(File);
+  for (int32_t j = 1; size_t(j) < S.JointSRecs.size(); ++j) {
+    const JointSRec& J = S.JointSRecs[size_t(j)];
+    if (J.Joint == nullptr || J.Joint->IsFreeCut() || !J.Cut || J.External) continue;
+    if (J.Kind >= 0 && J.Kind <= 3)
+      CutJointConstraintsLinear(Out, j, J.Body1, J.Body2);
+    else if (J.Kind == 5)
+      RodConstraint(Out, j, J.Body1, J.Body2);
+  }
+  CheckWritten(Out, File);
+}
+
+}  // namespace
+
 void ConstraintEquations() {
+  S.ConstraintEquationCount = 0;
+  if (S.Engine.LinearMode) {
+    LinearConstraintEquations();
+    return;
+  }
   const std::string Name =
       UnitModelName(S.CurrentModel != nullptr ? S.CurrentModel->GetName() : "");
   TVXPolyglot& E = S.Emitter();

@@ -32,8 +32,22 @@ void WriteCollectedTemp(std::ostream& File, const Poly& P);
 void RodEndVector(std::ostream& File, int32_t JointIndex, int32_t Body1,
                   const std::array<Poly, 6>& Points, int32_t Mode, PolyVector& D, int32_t Body2);
 
-// A rod in a nonlinear model: its nine records (points, L, dL/dt, d2L/dt2).
+// A rod. Nonlinear models: its nine records (points, L, dL/dt, d2L/dt2).
+// Linear models: the equation |d|^2 - L^2 through WriteConstraintRow.
 void RodConstraint(std::ostream& File, int32_t JointIndex, int32_t Body1, int32_t Body2);
+
+// Linear models: appends the expanded equation Phi to File (VxTmp/constr)
+// and counts it in ConstraintEquationCount: the constant Jacobian row G(j),
+// j = 1..JointCoordCount, from the first coordinate with a non-empty entry
+// (the ones before it as empty records); then per coordinate j the
+// second-derivative entries Gqq(j, k), k <= j, and the remainder Gq(j).
+// An empty Phi, or one whose constant row is empty, writes nothing.
+void WriteConstraintRow(std::ostream& File, const Poly& Phi);
+
+// Linear models: the six closure equations of a cut joint of kinds 0..3,
+// position A1^T r + R1 - R2 and orientation from A2^T M A1.
+void CutJointConstraintsLinear(std::ostream& File, int32_t JointIndex, int32_t Body1,
+                               int32_t Body2);
 
 // Writes Ct<name> into the language folder of the model folder.
 void ConstraintEquations();
