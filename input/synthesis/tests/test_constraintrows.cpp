@@ -79,3 +79,108 @@ TEST_F(ConstraintRowTest, EquationsWithoutConstantRowAreDropped) {
 }
 
 }  // namespace
+
+// The linear four-bar: the closure equations of its cut joint "bc" at the
+// operating point (every coordinate 0) against central differences of the
+// closure computed here: position (coupler's end reached through the cut
+// joint minus the rocker's origin reached through the tree) and the skew
+// part of A2^T M A1.
+#include "input/synthesis/DirectMethod.h"
+#include "input/synthesis/ModelTranslation.h"
+#include "input/synthesis/SynthesisDriver.h"
+#include "input/synthesis/SynthesisWork.h"
+#include "model/VXObject.h"
+#include "model/tests/ModelFileTestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const double a = 0.2, b = 0.5, c = 0.4, d = 0.45;
+
+// The six closure functions at q = (q1, q2, q3, q4).
+std::array<double, 6> Closure(const std::array<double, 4>& q) {
+  const double p2 = q[0] + q[1], pc = p2 + q[3];
+  const double Px = a * std::cos(q[0]) + b * std::cos(p2) - 0.5 * c * std::cos(pc);
+  const double Py = a * std::sin(q[0]) + b * std::sin(p2) - 0.5 * c * std::sin(pc);
+  const double Rx = d + 0.5 * c * std::cos(q[2]), Ry = 0.5 * c * std::sin(q[2]);
+  // A2^T M A1 is the turn about z by q3 - q4 - p2; its (1,2) - (2,1) half.
+  return {Px - Rx, Py - Ry, 0, 0, 0, -std::sin(q[2] - pc)};
+}
+
+TEST_F(SynthesisStateTest, LinearFourBarRowsMatchDifferencesOfTheClosure) {
+  auto Model = std::make_unique<TVXSimpleObject>(nullptr);
+  ASSERT_TRUE(LoadModel(Model.get(), fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar"));
+  TTempFolder Tmp;
+  TSynthesisState& S = SynthesisState;
+  S.Engine.LinearMode = S.LinearModel = true;
+  S.Engine.FactorTree.CollectFactors = false;
+  S.CurrentModel = Model.get();
+  BuildSyntModel(Model.get());
+  ASSERT_TRUE(S.Engine.LinearMode);
+  ASSERT_EQ(S.JointCoordCount, 4);
+  CreateTempFolders(Tmp.Path);
+  SynthesisWork.Allocate();
+  MakeTempFileNames();
+  S.BodyDone.assign(size_t(S.BodyCount) + 1, 0);
+  for (int32_t k = 1; k <= S.BodyCount; ++k) BodyKinematicsDirect(k);
+  const JointSRec& J = S.JointSRecs[4];
+  ASSERT_TRUE(J.Cut);
+  std::ostringstream Out;
+  CutJointConstraintsLinear(Out, 4, J.Body1, J.Body2);
+  RemoveTempFolders();
+  SynthesisWork.Clear();
+
+  // Values of the symbols: the coordinates 0, the constants by name.
+  std::vector<double> Values(size_t(S.N_Global_Symbols()) + 1, 0.0);
+  for (int32_t s = 1; s <= S.N_Global_Symbols(); ++s) {
+    const std::string& N = S.Engine.SymbolNames[size_t(s)];
+    for (auto [Name, V] : {std::pair{"a", a}, {"b", b}, {"c", c}, {"d", d}})
+      if (N == Name || N == std::string("_.") + Name) Values[size_t(s)] = V;
+  }
+  // Jacobians and Hessians of the closure by differences.
+  const double h = 1e-4;
+  auto F = [](std::array<double, 4> q, int i, int j, double s) {
+    q[size_t(j)] += s;
+    return Closure(q)[size_t(i)];
+  };
+  std::vector<int> Rows;
+  for (int i = 0; i < 6; ++i) {
+    double Norm = 0;
+    for (int j = 0; j < 4; ++j) Norm += std::abs(F({}, i, j, h) - F({}, i, j, -h));
+    if (Norm > 1e-9) Rows.push_back(i);
+  }
+  // At q = 0 the x row and the turns about x and y have no constant row.
+  ASSERT_EQ(Rows, (std::vector<int>{1, 5}));
+  ASSERT_EQ(S.ConstraintEquationCount, 2);
+  std::istringstream In(Out.str());
+  for (int i : Rows) {
+    SCOPED_TRACE(i);
+    for (int j = 0; j < 4; ++j) {
+      Poly G;
+      PolyReadTemp(In, G);
+      const double Want = (F({}, i, j, h) - F({}, i, j, -h)) / (2 * h);
+      EXPECT_NEAR(PolyEvaluate(G, Values), Want, 1e-7) << "G " << j;
+    }
+    for (int j = 0; j < 4; ++j) {
+      for (int k = 0; k <= j; ++k) {
+        Poly Q;
+        PolyReadTemp(In, Q);
+        std::array<double, 4> e{};
+        auto At = [&](double sj, double sk) {
+          std::array<double, 4> q = e;
+          q[size_t(j)] += sj;
+          q[size_t(k)] += sk;
+          return Closure(q)[size_t(i)];
+        };
+        const double Want = (At(h, h) - At(h, -h) - At(-h, h) + At(-h, -h)) / (4 * h * h);
+        EXPECT_NEAR(PolyEvaluate(Q, Values), Want, 1e-5) << "Gqq " << j << "," << k;
+      }
+      Poly Rest;
+      PolyReadTemp(In, Rest);
+    }
+  }
+  EXPECT_EQ(In.peek(), EOF);
+}
+
+}  // namespace
