@@ -88,6 +88,7 @@ TEST_F(ConstraintRowTest, EquationsWithoutConstantRowAreDropped) {
 #include "input/synthesis/DirectMethod.h"
 #include "input/synthesis/ModelTranslation.h"
 #include "input/synthesis/SynthesisDriver.h"
+#include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisWork.h"
 #include "model/VXObject.h"
 #include "model/tests/ModelFileTestUtil.h"
@@ -128,6 +129,15 @@ TEST_F(SynthesisStateTest, LinearFourBarRowsMatchDifferencesOfTheClosure) {
   ASSERT_TRUE(J.Cut);
   std::ostringstream Out;
   CutJointConstraintsLinear(Out, 4, J.Body1, J.Body2);
+  // A second body outside the model ends the run naming the joint.
+  std::ostringstream Lost;
+  try {
+    CutJointConstraintsLinear(Lost, 4, J.Body1, -1);
+    ADD_FAILURE() << "no error";
+  } catch (const ESynthesisError& E) {
+    EXPECT_NE(std::string(E.what()).find("\"bc\""), std::string::npos) << E.what();
+  }
+  EXPECT_EQ(Lost.str(), "");
   RemoveTempFolders();
   SynthesisWork.Clear();
 
