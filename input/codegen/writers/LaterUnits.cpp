@@ -453,16 +453,13 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
   if (S.SynthesisMethod == 0 || S.SynthesisMethod == 2) {
     K.Begin(Find("SMatrCalc"));
     K.Empty0();
-    int32_t Skip = 0;
-    // The joint tables count from 0; the labels number the joints from 1,
-    // free cut joints left out.
+    // SyntJoints is indexed by list position from 0; free cut joints hold
+    // no table and take no number.
+    int32_t Number = 0;
     for (size_t j = 0; j < S.SyntJoints.size(); ++j) {
       const tSyntJoint* J = S.SyntJoints[j].get();
-      if (J == nullptr) {
-        ++Skip;
-        continue;
-      }
-      K.Label(int32_t(j) + 1 - Skip);
+      if (J == nullptr) continue;
+      K.Label(++Number);
       for (size_t r = 0; r < J->TranslationalAxes.size(); ++r) {
         for (int32_t c = 1; c <= 3; ++c)
           E.Statement(E.IndexExpr("_slocal", {Num(int32_t(r + 1)), Num(c)}),
