@@ -5,9 +5,9 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "foundation/LangTable.h"
@@ -137,11 +137,6 @@ TPauseForm::TPauseForm(const TPauseRequest& Request, QWidget* Owner)
   connect(btnUser, &QPushButton::clicked, this, [this] { btnUserClick(); });
   connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
   connect(btnInterrupt, &QPushButton::clicked, this, [this] { btnInterruptClick(); });
-  // Esc presses the Cancel button.
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(esc, &QShortcut::activated, this, [this] {
-    if (btnInterrupt->isEnabled()) btnInterruptClick();
-  });
   FormCreate(Request);
 }
 
@@ -211,6 +206,15 @@ void TPauseForm::ActionGoOnIntegrationExecute() {
   }
   Interrupted = false;
   close();
+}
+
+void TPauseForm::keyPressEvent(QKeyEvent* Event) {
+  // Esc presses the Cancel button.
+  if (Event->key() == Qt::Key_Escape && btnInterrupt->isEnabled()) {
+    btnInterrupt->click();
+    return;
+  }
+  QWidget::keyPressEvent(Event);
 }
 
 void TPauseForm::btnInterruptClick() {

@@ -82,6 +82,7 @@ class TPauseForm : public QWidget {
  protected:
   void closeEvent(QCloseEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
 
  private:
   bool FClosed = false;
