@@ -1,6 +1,7 @@
 #include "sim/solvers/RunLoop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -9,6 +10,7 @@
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/MassMatrixSolvers.h"
+#include "sim/solvers/PauseHook.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
 
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int32_t TextMethodNotBuilt = 397;
 constexpr int32_t TextFinishConditionsIgnored = 386;
+constexpr int32_t RunCodeEndOfTime = 22;
 
 int32_t Send(TRunModel& M, int32_t Message) {
   return M.SendRunMessage ? M.SendRunMessage(Message) : 0;
@@ -123,6 +126,18 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   auto pending = [&]() {
     return finish && M.FinishConditionsPending && M.FinishConditionsPending();
   };
+  const auto started = std::chrono::steady_clock::now();
+  auto pauseRequest = [&](bool AtEnd) {
+    TPauseRequest r;
+    r.Mode = Mode;
+    r.Linear = M.Linear;
+    r.AtEnd = AtEnd;
+    r.Trees = &M.Trees;
+    r.ElapsedSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    r.WorkSeconds = r.ElapsedSeconds;
+    return r;
+  };
   do {
     if (RunState.t == 0) {
       OutputInitialPoint(M, Mode, Recording);
@@ -165,10 +180,11 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
           if (Send(M, 140) == StopAnswer) SetRunCode(RunCodeStopped);
           if (RunCode != 0) return;
           RunState.InStep = false;
-          if (RunState.Pause || (M.StopRequested && M.StopRequested())) {
+          if (M.StopRequested && M.StopRequested()) {
             RunState.Interrupted = true;
             return;
           }
+          if (RunState.Pause && !PauseHandling(true, pauseRequest(false))) return;
         }
       }
       Send(M, 50);
@@ -177,8 +193,13 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
       RunState.t = M.Trees.empty() ? outputTime : M.Trees[0]->Time;
       if (M.OutputPoint) M.OutputPoint(RunState.t);
       WriteFrame(M, Recording);
+      if (RunState.Interrupted) return;  // a pause in an unattended run
     }
-  } while (false);  // the end-of-run pause (a window) is not part of this build
+    // The end-of-run pause of an interactive run: the user may raise the end
+    // time and go on.
+    if (Mode != RunModeFull || UnattendedRun() || !PauseWindowInstalled()) break;
+    ReportError(RunCodeEndOfTime, std::string(), ErrorKind::Information);
+  } while (PauseHandling(false, pauseRequest(true)));
 }
 
 int32_t RunIntegration(TRunModel& M, int32_t Mode) {

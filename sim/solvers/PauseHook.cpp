@@ -1,0 +1,38 @@
+#include "sim/solvers/PauseHook.h"
+
+#include "elementbase/MessageLog.h"
+#include "platform/Messages.h"
+#include "sim/solvers/RunState.h"
+
+namespace {
+TPauseWindowHook& Hook() {
+  static TPauseWindowHook h;
+  return h;
+}
+}  // namespace
+
+TPauseWindowHook SetPauseWindowHook(TPauseWindowHook H) {
+  TPauseWindowHook old = std::move(Hook());
+  Hook() = std::move(H);
+  return old;
+}
+
+bool PauseWindowInstalled() { return bool(Hook()); }
+
+bool UnattendedRun() { return SilentMessageBoxes() || InBatchMode(); }
+
+bool PauseHandling(bool Inside, const TPauseRequest& Request) {
+  if (UnattendedRun()) {
+    RunState.Interrupted = true;
+    return Inside;
+  }
+  RunState.Interrupted = false;
+  ShowPauseWindow(Request);
+  return !RunState.Interrupted;
+}
+
+void ShowPauseWindow(const TPauseRequest& Request) {
+  RunState.Pause = true;
+  RunState.Interrupted = (Hook() && !UnattendedRun()) ? Hook()(Request) : true;
+  RunState.Pause = false;
+}
