@@ -7,6 +7,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/AbmStep.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/MassMatrixSolvers.h"
 #include "sim/solvers/RunState.h"
@@ -45,6 +46,14 @@ void DispatchStep(TBdfTree& T) {
       if (std::fabs(RunState.AlgebraicError) + std::fabs(RunState.DifferentialError) > 10)
         SetRunCode(RunCodeConstraintErrors);
       return;
+    case MethodABM:
+      RhsCount = 3;
+      AbmStep(T);
+      if (RunCode != 0) return;
+      if (T.Order < 3) RaiseAbmOrder(T);
+      if (std::fabs(RunState.AlgebraicError) + std::fabs(RunState.DifferentialError) > 1)
+        SetRunCode(RunCodeConstraintErrors);
+      return;
     default:
       SetRunCode(RunCodeMethodNotBuilt);
       return;
@@ -57,7 +66,7 @@ bool UseFinishConditions(const TRunModel& M) { return M.HasFinishConditions && !
 
 }  // namespace
 
-bool MethodAvailable(int32_t Method) { return Method == MethodBDF; }
+bool MethodAvailable(int32_t Method) { return Method == MethodBDF || Method == MethodABM; }
 
 int32_t AssembleTrees(TRunModel& M) {
   for (size_t k = 1; k <= M.Trees.size() && RunCode == 0; ++k) {
@@ -86,10 +95,15 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
     T->H(1) = h;
     T->FirstStep = true;
     T->Order = 1;
-    RhsCount = 2;
     const double t = RunState.t;
-    BdfStep(*T);
+    if (IntegrationSettings.Method == MethodABM) {
+      AbmStep(*T);
+    } else {
+      RhsCount = 2;
+      BdfStep(*T);
+    }
     RunState.t = t;
+    T->Time = t;
     if (RunCode > 0) return;
   }
   // The point is output at t = 0 with the initial q and v; the trial step

@@ -77,7 +77,10 @@ struct TOscillatorModel {
     };
     Tree.Correct = [this](TBdfTree& T, double Heff) {
       View.Order = T.Order;
-      Step.Method = MethodBDF;
+      // The step values a method publishes; BDF and ABM set them in the solve.
+      Step.Method = IntegrationSettings.Method;
+      Step.Heff = RunState.Heff;
+      Step.Heff2 = RunState.Heff2;
       Step.RunCode = 0;
       TreeStepSolve(View, Heff, Step);
       if (Step.RunCode != 0) SetRunCode(Step.RunCode);
@@ -146,6 +149,35 @@ TEST_F(RunLoopTest, OscillatorFollowsItsAnalyticSolutionAndEndsInTheInitialState
   EXPECT_EQ(std::count(m.Messages.begin(), m.Messages.end(), 50), 51);
 }
 
+// Least-squares slope of Y over X.
+double Slope(const std::vector<double>& X, const std::vector<double>& Y) {
+  const double n = double(X.size());
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < X.size(); ++i) {
+    sx += X[i];
+    sy += Y[i];
+    sxx += X[i] * X[i];
+    sxy += X[i] * Y[i];
+  }
+  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+// The oscillator q'' = -q from (1, 0) over 5 s with the settings as they
+// stand: log of the accepted steps and log of the state error at the end.
+std::pair<double, double> OscillatorErrorPoint() {
+  TOscillatorModel m(1.0, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * q; };
+  double tEnd = 0, qEnd = 0, vEnd = 0;
+  m.Run.OutputPoint = [&](double t) {
+    tEnd = t;
+    qEnd = m.q;
+    vEnd = m.v;
+  };
+  EXPECT_EQ(RunIntegration(m.Run, RunModeFull), 0);
+  const double err = std::hypot(qEnd - std::cos(tEnd), vEnd + std::sin(tEnd));
+  return {std::log(double(RunState.AcceptedSteps)), std::log(err)};
+}
+
 // Global error at the end against the step count for every maximum order:
 // the slope of log(error) over log(steps) is -k.
 TEST_F(RunLoopTest, BdfOrderIsMeasuredForEveryMaximumOrder) {
@@ -153,30 +185,30 @@ TEST_F(RunLoopTest, BdfOrderIsMeasuredForEveryMaximumOrder) {
     std::vector<double> logN, logE;
     for (double tol : {1e-6, 1e-7, 1e-8, 1e-9}) {
       Settings(5, 0.5, tol, k);
-      TOscillatorModel m(1.0, 0.0);
-      m.Force = [&m](double q, double) { return -m.Mass * q; };
-      double tEnd = 0, qEnd = 0, vEnd = 0;
-      m.Run.OutputPoint = [&](double t) {
-        tEnd = t;
-        qEnd = m.q;
-        vEnd = m.v;
-      };
-      ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
-      const double err = std::hypot(qEnd - std::cos(tEnd), vEnd + std::sin(tEnd));
-      logN.push_back(std::log(double(RunState.AcceptedSteps)));
-      logE.push_back(std::log(err));
+      const auto [n, e] = OscillatorErrorPoint();
+      logN.push_back(n);
+      logE.push_back(e);
     }
-    // Least-squares slope.
-    const double n = double(logN.size());
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t i = 0; i < logN.size(); ++i) {
-      sx += logN[i];
-      sy += logE[i];
-      sxx += logN[i] * logN[i];
-      sxy += logN[i] * logE[i];
+    EXPECT_NEAR(Slope(logN, logE), -double(k), 0.3) << "max order " << k;
+  }
+}
+
+// ABM at order k corrects with the (k+1)-point Adams-Moulton formula and its
+// acceleration pass (at order 1 the trapezoidal rule), so its global error
+// falls as h^(k+1). The step only halves and doubles: over 40 s the start
+// steps weigh little against the step count.
+TEST_F(RunLoopTest, AbmReachesOrderOneAboveItsMaximumOrder) {
+  for (int32_t k = 3; k <= 6; ++k) {
+    std::vector<double> logN, logE;
+    for (double tol : {1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11}) {
+      Settings(40, 1, tol);
+      IntegrationSettings.Method = MethodABM;
+      IntegrationSettings.AbmMaxOrder = k;
+      const auto [n, e] = OscillatorErrorPoint();
+      logN.push_back(n);
+      logE.push_back(e);
     }
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    EXPECT_NEAR(slope, -double(k), 0.3) << "max order " << k;
+    EXPECT_NEAR(Slope(logN, logE), -double(k + 1), 0.3) << "ABM max order " << k;
   }
 }
 
@@ -192,13 +224,19 @@ TEST_F(RunLoopTest, FailuresEndWithTheirCodeAndTheInitialState) {
   };
   const TCase Cases[] = {
       {"Newmark has no step routine", MethodNewmark, nullptr, RunCodeMethodNotBuilt, 397},
-      {"ABM is not built", MethodABM, nullptr, RunCodeMethodNotBuilt, 397},
+      {"Runge-Kutta 4 is not built", MethodRungeKutta4, nullptr, RunCodeMethodNotBuilt, 397},
       {"zero mass", MethodBDF, [](TOscillatorModel& m) { m.Mass = 0; }, 58, 392},
       {"force NaN after 1 s", MethodBDF,
        [](TOscillatorModel& m) {
          m.Force = [](double, double) { return RunState.t > 1 ? std::nan("") : -1.0; };
        },
        RunCodeDiverged, 400},
+      {"ABM: force NaN after 1 s", MethodABM,
+       [](TOscillatorModel& m) {
+         m.Force = [](double, double) { return RunState.t > 1 ? std::nan("") : -1.0; };
+       },
+       RunCodeDiverged, 400},
+      {"ABM: zero mass", MethodABM, [](TOscillatorModel& m) { m.Mass = 0; }, 58, 392},
       {"answer 1100 to message 140", MethodBDF,
        [](TOscillatorModel& m) {
          m.Run.SendRunMessage = [](int32_t Msg) { return Msg == 140 ? StopAnswer : 0; };
