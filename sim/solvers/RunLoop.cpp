@@ -10,6 +10,7 @@
 #include "sim/solvers/AbmStep.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/MassMatrixSolvers.h"
+#include "sim/solvers/ParkStep.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
 
@@ -54,11 +55,19 @@ void DispatchStep(TBdfTree& T) {
       if (std::fabs(RunState.AlgebraicError) + std::fabs(RunState.DifferentialError) > 1)
         SetRunCode(RunCodeConstraintErrors);
       return;
+    case MethodPark:
+    case MethodGearNonLinear:
+      RhsCount = 1;
+      IntegrationSettings.ParkReferenceStep = 2 * IntegrationSettings.OutputStep;
+      ParkStep(T, IntegrationSettings.Method);
+      return;
     default:
       SetRunCode(RunCodeMethodNotBuilt);
       return;
   }
 }
+
+bool ParkMethod(int32_t Method) { return Method == MethodPark || Method == MethodGearNonLinear; }
 
 // Finish conditions in an unattended run: none can be answered by a person,
 // so only the end time applies.
@@ -66,7 +75,9 @@ bool UseFinishConditions(const TRunModel& M) { return M.HasFinishConditions && !
 
 }  // namespace
 
-bool MethodAvailable(int32_t Method) { return Method == MethodBDF || Method == MethodABM; }
+bool MethodAvailable(int32_t Method) {
+  return Method == MethodBDF || Method == MethodABM || ParkMethod(Method);
+}
 
 int32_t AssembleTrees(TRunModel& M) {
   for (size_t k = 1; k <= M.Trees.size() && RunCode == 0; ++k) {
@@ -98,6 +109,13 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
     const double t = RunState.t;
     if (IntegrationSettings.Method == MethodABM) {
       AbmStep(*T);
+    } else if (ParkMethod(IntegrationSettings.Method)) {
+      RhsCount = 1;
+      IntegrationSettings.ParkReferenceStep = 2 * IntegrationSettings.OutputStep;
+      const double saved = ParkCurrentStep;
+      ParkStep(*T, IntegrationSettings.Method);
+      ParkCurrentStep = saved;
+      T->Restart = true;
     } else {
       RhsCount = 2;
       BdfStep(*T);
@@ -166,7 +184,7 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
             continue;
           stepped = true;
           RunState.t = T.Time;
-          if (T.Order == 1) {
+          if (T.Order == 1 && !ParkMethod(S.Method)) {
             T.H(1) = RunState.InitialStep;
             T.FirstStep = true;
           }

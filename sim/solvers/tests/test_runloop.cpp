@@ -212,6 +212,43 @@ TEST_F(RunLoopTest, AbmReachesOrderOneAboveItsMaximumOrder) {
   }
 }
 
+// Park (5) and BDF2 (8) with constant step: the output step, which is the
+// step, halved four times. Both are of order 2.
+TEST_F(RunLoopTest, ParkAndBdf2WithConstantStepAreOfOrderTwo) {
+  for (int32_t method : {MethodPark, MethodGearNonLinear}) {
+    std::vector<double> logN, logE;
+    for (double h = 0.1; h > 0.006; h /= 2) {
+      Settings(5, h, 2e-3);
+      IntegrationSettings.Method = method;
+      IntegrationSettings.ParkVarStep = false;
+      const auto [n, e] = OscillatorErrorPoint();
+      logN.push_back(n);
+      logE.push_back(e);
+    }
+    ASSERT_EQ(logN.size(), 5u);
+    EXPECT_NEAR(Slope(logN, logE), -2, 0.3) << "method " << method;
+  }
+}
+
+// With variable step both follow the oscillator within the tolerance's
+// reach and the step grows from the start phase's substeps.
+TEST_F(RunLoopTest, ParkAndBdf2WithVariableStepFollowTheOscillator) {
+  for (int32_t method : {MethodPark, MethodGearNonLinear}) {
+    Settings(5, 0.1, 1e-6);
+    IntegrationSettings.Method = method;
+    TOscillatorModel m(1.0, 0.0);
+    m.Force = [&m](double q, double) { return -m.Mass * 4.0 * q; };
+    double maxErr = 0;
+    m.Run.OutputPoint = [&](double t) {
+      maxErr = std::max(maxErr, std::fabs(m.q - std::cos(2 * t)));
+    };
+    ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+    EXPECT_LT(maxErr, 1e-3) << "method " << method;
+    EXPECT_GT(maxErr, 0) << "method " << method;
+    EXPECT_LT(RunState.AcceptedSteps, 20000) << "method " << method;
+  }
+}
+
 // Runs that fail: each ends with its code in the log and puts the initial
 // state back.
 TEST_F(RunLoopTest, FailuresEndWithTheirCodeAndTheInitialState) {
@@ -237,6 +274,25 @@ TEST_F(RunLoopTest, FailuresEndWithTheirCodeAndTheInitialState) {
        },
        RunCodeDiverged, 400},
       {"ABM: zero mass", MethodABM, [](TOscillatorModel& m) { m.Mass = 0; }, 58, 392},
+      {"BDF2: force NaN after 1 s", MethodGearNonLinear,
+       [](TOscillatorModel& m) {
+         m.Force = [](double, double) { return RunState.t > 1 ? std::nan("") : -1.0; };
+       },
+       RunCodeDiverged, 400},
+      // A tolerance no step can meet: the halvings stop at the minimum step.
+      {"Park: error test never passes", MethodPark,
+       [](TOscillatorModel&) {
+         IntegrationSettings.Tolerance = 1e-300;
+         IntegrationSettings.ParkMinStep = 1e-6;
+       },
+       RunCodeStepTooSmall, 371},
+      // A stiff spring with constant step: the corrections grow.
+      {"Park with constant step on a stiff spring", MethodPark,
+       [](TOscillatorModel& m) {
+         IntegrationSettings.ParkVarStep = false;
+         m.Force = [&m](double q, double) { return -m.Mass * 1e8 * q; };
+       },
+       RunCodeDiverged, 400},
       {"answer 1100 to message 140", MethodBDF,
        [](TOscillatorModel& m) {
          m.Run.SendRunMessage = [](int32_t Msg) { return Msg == 140 ? StopAnswer : 0; };
