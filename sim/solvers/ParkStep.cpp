@@ -92,8 +92,8 @@ bool StartPhase(TBdfTree& T) {
       SetRunCode(CodeDiverged);
       return true;
     }
-    const bool atFloor = IterationLimit ? !(0.5 * T.H(1) > S.ParkMinStep)
-                                        : 0.01 * S.ParkMinStep >= 0.5 * T.H(1);
+    const bool atFloor =
+        IterationLimit ? !(0.5 * T.H(1) > S.ParkMinStep) : 0.01 * S.ParkMinStep >= 0.5 * T.H(1);
     if (atFloor) {
       SetRunCode(CodeStepTooSmall);
       return true;
@@ -206,8 +206,8 @@ void ParkStep(TBdfTree& T, int32_t Method) {
           m.R[0][j] = xP - xp;
         } else {
           m.Vp[j] = (3 * xp - 4 * x0[j] + x1[j]) / (2 * h);
-          m.R[0][j] = -(x2[j] - (8.0 / 3) * x1[j] + (5.0 / 3) * x0[j]) -
-                      (v1[j] - 4 * v0[j]) * (2 * h / 9);
+          m.R[0][j] =
+              -(x2[j] - (8.0 / 3) * x1[j] + (5.0 / 3) * x0[j]) - (v1[j] - 4 * v0[j]) * (2 * h / 9);
         }
         m.Qp[j] = xp;
         m.Sq[j] = medium;  // the extrapolation of the error estimate

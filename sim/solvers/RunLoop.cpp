@@ -5,10 +5,12 @@
 #include <exception>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/AbmStep.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/LinearModel.h"
 #include "sim/solvers/MassMatrixSolvers.h"
 #include "sim/solvers/ParkStep.h"
 #include "sim/solvers/RunState.h"
@@ -20,6 +22,11 @@ namespace {
 
 constexpr int32_t TextMethodNotBuilt = 397;
 constexpr int32_t TextFinishConditionsIgnored = 386;
+constexpr int32_t TextLinearNotPrepared = 90440;
+
+bool ConstantStepMethod(int32_t Method) {
+  return Method == MethodRungeKutta4 || Method == MethodGear2 || Method == MethodGear2Start;
+}
 
 int32_t Send(TRunModel& M, int32_t Message) {
   return M.SendRunMessage ? M.SendRunMessage(Message) : 0;
@@ -37,8 +44,17 @@ void WriteFrame(TRunModel& M, TXvaRecording* Recording) {
 }
 
 // One step of tree k with the method of the settings.
-void DispatchStep(TBdfTree& T) {
+void DispatchStep(TRunModel& M, TBdfTree& T) {
+  const double h0 = IntegrationSettings.ConstantStep;
   switch (IntegrationSettings.Method) {
+    case MethodRungeKutta4:
+      AdvanceRungeKutta4(*M.LinearModel, RunState.t, RunState.t + IntegrationSettings.OutputStep,
+                         h0);
+      return;
+    case MethodGear2:
+    case MethodGear2Start:
+      AdvanceGear2(*M.LinearModel, RunState.t, RunState.t + h0, h0);
+      return;
     case MethodBDF:
       RhsCount = 2;
       BdfStep(T);
@@ -76,7 +92,8 @@ bool UseFinishConditions(const TRunModel& M) { return M.HasFinishConditions && !
 }  // namespace
 
 bool MethodAvailable(int32_t Method) {
-  return Method == MethodBDF || Method == MethodABM || ParkMethod(Method);
+  return Method == MethodBDF || Method == MethodABM || ParkMethod(Method) ||
+         ConstantStepMethod(Method);
 }
 
 int32_t AssembleTrees(TRunModel& M) {
@@ -107,7 +124,12 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
     T->FirstStep = true;
     T->Order = 1;
     const double t = RunState.t;
-    if (IntegrationSettings.Method == MethodABM) {
+    if (ConstantStepMethod(IntegrationSettings.Method) && M.LinearModel) {
+      if (IntegrationSettings.Method == MethodRungeKutta4)
+        AdvanceRungeKutta4(*M.LinearModel, t, t + h, h);
+      else
+        AdvanceGear2(*M.LinearModel, t, t + h, h);
+    } else if (IntegrationSettings.Method == MethodABM) {
       AbmStep(*T);
     } else if (ParkMethod(IntegrationSettings.Method)) {
       RhsCount = 1;
@@ -129,6 +151,7 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   RestoreStateRow(2, false, M.States);
   for (size_t k = 1; k <= M.Trees.size(); ++k) Evaluate(M, int32_t(k), true);
   RunState.t = 0;
+  GearStartPending = true;
   Send(M, 50);
   if (M.OutputPoint) M.OutputPoint(0);
   if (Mode != RunModeForceTest) WriteFrame(M, Recording);
@@ -146,6 +169,13 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   if (!MethodAvailable(S.Method)) {
     SetRunCode(RunCodeMethodNotBuilt);
     return;
+  }
+  if (M.Linear && S.Method == MethodGear2) GearStartPending = true;
+  // Methods 2 and 4 need the prepared equations of a linear model.
+  if (ConstantStepMethod(S.Method) && !M.LinearModel) {
+    LoggedMessageDlg(FormatText(LoadString(TextLinearNotPrepared), {std::to_string(S.Method)}),
+                     mtWarning, TMsgDlgButtons{mbOK});
+    IntegrationSettings.Method = MethodBDF;
   }
   if (AssembleTrees(M) != 0) return;
   if (!M.Linear && M.ComputeEnergy) M.ComputeEnergy();
@@ -190,7 +220,7 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
           }
           RunState.InStep = true;
           RunState.AlgebraicError = RunState.DifferentialError = 0;
-          DispatchStep(T);
+          DispatchStep(M, T);
           T.Time = RunState.t;
           if (RunCode != 0) return;
           if (M.AfterTreeStep) M.AfterTreeStep(int32_t(k));

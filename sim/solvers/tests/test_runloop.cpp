@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "SolverTestSupport.h"
+#include "elementbase/ReadUtil.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/BdfStep.h"
 #include "sim/solvers/Energy.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/LinearModel.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/TreeStep.h"
@@ -249,6 +251,114 @@ TEST_F(RunLoopTest, ParkAndBdf2WithVariableStepFollowTheOscillator) {
   }
 }
 
+// q'' = -w^2 q as a linear model: inverse mass 1/m, force vector k q.
+struct TLinearOscillator {
+  double Mass = 2, Stiffness = 8;  // w = 2
+  TLinearModel L;
+  TBdfTree Tree;
+  TRunModel Run;
+  double tEnd = 0, qEnd = 0, vEnd = 0;
+
+  explicit TLinearOscillator(double q0) {
+    L.Resize(1, 1);
+    L.InverseMass = {1 / Mass};
+    L.Forces = [this](double, const double* q, const double*, double* F) {
+      F[0] = Stiffness * q[0];
+    };
+    L.Q[0] = q0;
+    Run.Trees.push_back(&Tree);
+    Run.Linear = true;
+    Run.LinearModel = &L;
+    Run.States.push_back(
+        TSubsystemState{1, 1, L.Q.data(), L.V.data(), L.Qp.data(), L.Vp.data(), nullptr});
+    Run.OutputPoint = [this](double t) {
+      tEnd = t;
+      qEnd = L.Q[0];
+      vEnd = L.V[0];
+    };
+  }
+  double Omega() const { return std::sqrt(Stiffness / Mass); }
+};
+
+// Runge-Kutta 4 and Gear 2 with the constant step halved four times: orders
+// 4 and 2 against x0 cos(w t).
+TEST_F(RunLoopTest, ConstantStepMethodsReachTheirOrder) {
+  struct TCase {
+    int32_t Method, Order;
+    double FirstStep;
+  };
+  for (const TCase& C : {TCase{MethodRungeKutta4, 4, 0.04}, TCase{MethodGear2, 2, 0.01}}) {
+    std::vector<double> logN, logE;
+    for (double h = C.FirstStep; h > C.FirstStep / 20; h /= 2) {
+      Settings(5, 0.2, 1e-3);
+      IntegrationSettings.Method = C.Method;
+      IntegrationSettings.ConstantStep = h;
+      TLinearOscillator m(0.7);
+      ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+      ASSERT_NEAR(m.tEnd, 5, 1e-9);
+      const double w = m.Omega();
+      logN.push_back(std::log(m.tEnd / h));
+      logE.push_back(std::log(std::hypot(m.qEnd - 0.7 * std::cos(w * m.tEnd),
+                                         (m.vEnd + 0.7 * w * std::sin(w * m.tEnd)) / w)));
+      EXPECT_EQ(IntegrationSettings.Method, C.Method);
+    }
+    ASSERT_EQ(logN.size(), 5u);
+    EXPECT_NEAR(Slope(logN, logE), -double(C.Order), 0.3) << "method " << C.Method;
+  }
+}
+
+// The substeps of an interval: the remainder step (negative when the count
+// was rounded up), the skipped rounding residue, an empty and a backward
+// interval. Runge-Kutta 4 evaluates four times per substep.
+TEST_F(RunLoopTest, RungeKuttaSubstepsCoverTheInterval) {
+  struct TCase {
+    double Start, End, Step;
+    int64_t Evaluations;
+  };
+  const TCase Cases[] = {
+      {0, 0.027, 0.01, 16},    // 3 steps of 0.01 and one of -0.003
+      {0, 0.02, 0.0005, 160},  // 40 steps; the residue is skipped
+      {0.3, 0.3, 0.01, 0},     // nothing to do
+      {0, -0.02, 0.01, 8},     // backwards with -0.01
+  };
+  for (const TCase& C : Cases) {
+    TLinearOscillator m(0.7);
+    const double w = m.Omega();
+    // The state at Start on the exact solution.
+    m.L.Q[0] = 0.7 * std::cos(w * C.Start);
+    m.L.V[0] = -0.7 * w * std::sin(w * C.Start);
+    RunState.Evaluations = 0;
+    AdvanceRungeKutta4(m.L, C.Start, C.End, C.Step);
+    EXPECT_EQ(RunState.Evaluations, C.Evaluations) << C.End;
+    EXPECT_DOUBLE_EQ(RunState.t, C.End);
+    EXPECT_NEAR(m.L.Q[0], 0.7 * std::cos(w * C.End), 1e-9) << C.End;
+  }
+}
+
+// An explicit method on a stiff spring: divergence, never an endless run;
+// methods 2 and 4 without prepared equations fall back to BDF with a log line.
+TEST_F(RunLoopTest, ConstantStepMethodsFailAndFallBackAsFailuresShould) {
+  for (int32_t method : {MethodRungeKutta4, MethodGear2}) {
+    MessageLog->clear();
+    Settings(5, 0.1, 1e-3);
+    IntegrationSettings.Method = method;
+    TLinearOscillator m(0.7);
+    m.Stiffness = 1e8;
+    EXPECT_EQ(RunIntegration(m.Run, RunModeFull), RunCodeDiverged) << method;
+    EXPECT_EQ(m.L.Q[0], 0.7);
+    EXPECT_NE(Log().find(LoadString(400).substr(0, 10)), std::string::npos) << Log();
+  }
+  MessageLog->clear();
+  Settings(1, 0.1, 1e-7);
+  IntegrationSettings.Method = MethodRungeKutta4;
+  TOscillatorModel m(1.0, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * 4.0 * q; };
+  ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+  EXPECT_EQ(IntegrationSettings.Method, MethodBDF);
+  EXPECT_NE(Log().find(FormatText(LoadString(90440), {"2"})), std::string::npos) << Log();
+  EXPECT_NEAR(m.Outputs.back().second, std::cos(2 * m.Outputs.back().first), 1e-5);
+}
+
 // Runs that fail: each ends with its code in the log and puts the initial
 // state back.
 TEST_F(RunLoopTest, FailuresEndWithTheirCodeAndTheInitialState) {
@@ -261,7 +371,6 @@ TEST_F(RunLoopTest, FailuresEndWithTheirCodeAndTheInitialState) {
   };
   const TCase Cases[] = {
       {"Newmark has no step routine", MethodNewmark, nullptr, RunCodeMethodNotBuilt, 397},
-      {"Runge-Kutta 4 is not built", MethodRungeKutta4, nullptr, RunCodeMethodNotBuilt, 397},
       {"zero mass", MethodBDF, [](TOscillatorModel& m) { m.Mass = 0; }, 58, 392},
       {"force NaN after 1 s", MethodBDF,
        [](TOscillatorModel& m) {
