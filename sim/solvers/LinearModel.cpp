@@ -13,9 +13,7 @@ namespace {
 
 constexpr int32_t CodeDiverged = 53;
 
-bool HasDependents(const TLinearModel& M) {
-  return !M.SparseRows.empty() || !M.DenseRows.empty();
-}
+bool HasDependents(const TLinearModel& M) { return !M.SparseRows.empty() || !M.DenseRows.empty(); }
 
 template <class F>
 void ForIndependent(const TLinearModel& M, F Body) {

@@ -11,7 +11,7 @@
 
 // The prepared data of a linear model and its first subsystem's arrays.
 struct TLinearModel {
-  int32_t StateLength = 0;  // n_s
+  int32_t StateLength = 0;   // n_s
   int32_t NewtonLength = 0;  // m: rows of the inverse mass matrix
   int32_t CoordCount = 0;    // coordinates summed by the divergence test
   // Sparse dependent rows: X[Dependent] := -sum Coef[i] X[Index[i]].
