@@ -14,8 +14,8 @@ TArticulatedTree Chain(int n) {
     TArticulatedBody b;
     b.Parent = k - 1;
     b.First = k;
-    b.S[0] = k % 2 ? std::array<double, 6>{0, 0, 0, 0, 1, 0}
-                   : std::array<double, 6>{0, 0, 0, 1, 0, 0};
+    b.S[0] =
+        k % 2 ? std::array<double, 6>{0, 0, 0, 0, 1, 0} : std::array<double, 6>{0, 0, 0, 1, 0, 0};
     b.R = {0, 0, k == 0 ? 0.0 : -0.5};
     b.Mass = 1;
     b.Inertia = {0.02, 0, 0, 0, 0.02, 0, 0, 0, 0.001};

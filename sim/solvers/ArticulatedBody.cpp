@@ -23,7 +23,7 @@ M6 SpatialInertia(const TArticulatedBody& B) {
   for (int i = 0; i < 3; ++i) {
     P[size_t(i * 6 + i)] = m;
     for (int j = 0; j < 3; ++j) {
-      P[size_t(i * 6 + 3 + j)] = -m * C[i * 3 + j];  // force from angular acceleration
+      P[size_t(i * 6 + 3 + j)] = -m * C[i * 3 + j];   // force from angular acceleration
       P[size_t((3 + i) * 6 + j)] = m * C[i * 3 + j];  // moment from linear acceleration
       double cc = 0;
       for (int k = 0; k < 3; ++k) cc += C[i * 3 + k] * C[k * 3 + j];
@@ -55,22 +55,33 @@ V6 ShiftForce(const V6& f, const V3& r) {
   return {f[0], f[1], f[2], f[3] + rf[0], f[4] + rf[1], f[5] + rf[2]};
 }
 
-// X^T A X for the motion shift X by r: column by column through the two
-// shifts.
+// X^T A X for the motion shift X by r, by blocks: with K = skew(r) and A =
+// [TL TR; BL BR] the result is [TL, TR - TL K; BL + K TL, BR - BL K + K (TR -
+// TL K)].
 M6 ShiftInertia(const M6& A, const V3& r) {
-  M6 AX{}, R{};
-  for (int j = 0; j < 6; ++j) {
-    V6 e{};
-    e[size_t(j)] = 1;
-    const V6 col = Mul(A, ShiftMotion(e, r));
-    for (int i = 0; i < 6; ++i) AX[size_t(i * 6 + j)] = col[size_t(i)];
-  }
-  for (int j = 0; j < 6; ++j) {
-    V6 col;
-    for (int i = 0; i < 6; ++i) col[size_t(i)] = AX[size_t(i * 6 + j)];
-    const V6 s = ShiftForce(col, r);
-    for (int i = 0; i < 6; ++i) R[size_t(i * 6 + j)] = s[size_t(i)];
-  }
+  const double K[9] = {0, -r[2], r[1], r[2], 0, -r[0], -r[1], r[0], 0};
+  auto at = [&](int i, int j) { return A[size_t(i * 6 + j)]; };
+  M6 R = A;
+  double TR[9];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double tk = 0, kt = 0, bk = 0;
+      for (int k = 0; k < 3; ++k) {
+        tk += at(i, k) * K[k * 3 + j];
+        kt += K[i * 3 + k] * at(k, j);
+        bk += at(3 + i, k) * K[k * 3 + j];
+      }
+      TR[i * 3 + j] = at(i, 3 + j) - tk;
+      R[size_t(i * 6 + 3 + j)] = TR[i * 3 + j];
+      R[size_t((3 + i) * 6 + j)] = at(3 + i, j) + kt;
+      R[size_t((3 + i) * 6 + 3 + j)] = at(3 + i, 3 + j) - bk;
+    }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double ktr = 0;
+      for (int k = 0; k < 3; ++k) ktr += K[i * 3 + k] * TR[k * 3 + j];
+      R[size_t((3 + i) * 6 + 3 + j)] += ktr;
+    }
   return R;
 }
 
@@ -100,8 +111,8 @@ int32_t ArticulatedCorrection(TArticulatedTree& T, double Heff2, const double* R
     x.Known = known;
     x.IA = SpatialInertia(x);
     const V3 m = Cross(x.Offset, x.Force);
-    V6 w{x.Force[0], x.Force[1], x.Force[2], x.Moment[0] + m[0], x.Moment[1] + m[1],
-         x.Moment[2] + m[2]};
+    V6 w{x.Force[0],         x.Force[1],         x.Force[2],
+         x.Moment[0] + m[0], x.Moment[1] + m[1], x.Moment[2] + m[2]};
     const V6 pk = Mul(x.IA, known);
     for (int i = 0; i < 6; ++i) x.Bias[size_t(i)] = Heff2 * w[size_t(i)] - pk[size_t(i)];
   }

@@ -23,8 +23,8 @@ struct TArticulatedBody {
   // From the parent's reference point (or the ground's origin) to this one.
   std::array<double, 3> R{};
   double Mass = 0;
-  std::array<double, 9> Inertia{};  // about the centre of mass, row-major
-  std::array<double, 3> Offset{};   // centre of mass from the reference point
+  std::array<double, 9> Inertia{};          // about the centre of mass, row-major
+  std::array<double, 3> Offset{};           // centre of mass from the reference point
   std::array<double, 3> Force{}, Moment{};  // applied, at the centre of mass
   // The joint's velocity-product acceleration (the body's acceleration
   // relative to its parent with the joint accelerations zero).
@@ -33,7 +33,7 @@ struct TArticulatedBody {
   // Work of the passes.
   std::array<double, 36> IA{};
   std::array<double, 6> Bias{}, Known{}, Unknown{};
-  std::array<double, 36> Factor{};            // Cholesky factor of D (Dof x Dof)
+  std::array<double, 36> Factor{};           // Cholesky factor of D (Dof x Dof)
   std::array<std::array<double, 6>, 6> Y{};  // projected columns L^-1 (IA S)^T
   std::array<double, 6> U{};                 // L^-1 S^T bias
 };

@@ -110,8 +110,8 @@ std::vector<double> DenseCorrection(const TArticulatedTree& T, double Heff2,
       return V6{f[0], f[1], f[2], Iw[0] + cf[0], Iw[1] + cf[1], Iw[2] + cf[2]};
     };
     const V3 cf = Cross(c, x.Force);
-    const V6 wr{x.Force[0], x.Force[1], x.Force[2], x.Moment[0] + cf[0], x.Moment[1] + cf[1],
-                x.Moment[2] + cf[2]};
+    const V6 wr{x.Force[0],          x.Force[1],          x.Force[2],
+                x.Moment[0] + cf[0], x.Moment[1] + cf[1], x.Moment[2] + cf[2]};
     const V6 pk = P(kin[b]);
     for (size_t i = 0; i < n; ++i) {
       double q = 0;
