@@ -1,5 +1,5 @@
 // One integration run of an example model: opened once, run for 5 s of model
-// time per iteration with the BDF method, recording off. The pendulum runs
+// time per iteration with BDF, ABM or Park, recording off. The pendulum runs
 // with its built-in bodies; chain8 with the model library that vxinput
 // generates and g++ builds at set-up, as a user's batch run would.
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 #include "elementbase/MessageLog.h"
 #include "model/Joints.h"
 #include "platform/Process.h"
+#include "sim/binding/ChainAccuracy.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
@@ -31,18 +32,19 @@ fs::path CopyExample(const std::string& Example) {
   return folder;
 }
 
-// Opens the folder, runs 5 s with outputs every 0.01 s at tolerance 1e-6 per
-// iteration, and closes the model.
-void RunFiveSeconds(benchmark::State& State, const fs::path& Folder) {
+// Opens the folder, runs 5 s with outputs every 0.01 s by Method at
+// Tolerance per iteration, and closes the model.
+void RunFiveSeconds(benchmark::State& State, const fs::path& Folder, int32_t Method = MethodBDF,
+                    double Tolerance = 1e-6, bool Remove = true) {
   BatchMode = 1;
   if (!MainObject.OpenModelFolder(Folder)) {
     State.SkipWithError("the model does not open");
     return;
   }
-  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.Method = Method;
   IntegrationSettings.EndTime = 5;
   IntegrationSettings.OutputStep = 0.01;
-  IntegrationSettings.Tolerance = 1e-6;
+  IntegrationSettings.Tolerance = Tolerance;
   for (auto _ : State) {
     if (RunOpenModel(0) != 0) {
       State.SkipWithError("the run failed");
@@ -52,7 +54,7 @@ void RunFiveSeconds(benchmark::State& State, const fs::path& Folder) {
   // The accepted steps of the last run, to read the time per step.
   State.counters["steps"] = double(RunState.AcceptedSteps);
   MainObject.CloseModel();
-  fs::remove_all(Folder);
+  if (Remove) fs::remove_all(Folder);
 }
 
 void Install() {
@@ -67,17 +69,44 @@ void BM_PendulumRun5s(benchmark::State& State) {
 }
 BENCHMARK(BM_PendulumRun5s)->Name("BM_PendulumRun5s/BDF")->Unit(benchmark::kMillisecond);
 
-void BM_Chain8Run5s(benchmark::State& State) {
+// chain8 generated and built once for the three methods; empty when vxinput
+// failed (its output in Error).
+const fs::path& Chain8(std::string& Error) {
+  static fs::path Folder;
+  static std::string Failure;
+  if (Folder.empty() && Failure.empty()) {
+    const fs::path folder = CopyExample("chain8");
+    const TProcessResult R =
+        RunAndCapture(VX_VXINPUT_BIN, {folder.string(), "/G", "/C", "/L1"}, {}, 600000);
+    if (R.Ok() && fs::exists(folder / "VxTask.so"))
+      Folder = folder;
+    else
+      Failure = "vxinput did not build chain8: " + R.Output;
+  }
+  Error = Failure;
+  return Folder;
+}
+
+void BM_Chain8Run5s(benchmark::State& State, int32_t Method, double Tolerance) {
   Install();
-  const fs::path folder = CopyExample("chain8");
-  const TProcessResult R =
-      RunAndCapture(VX_VXINPUT_BIN, {folder.string(), "/G", "/C", "/L1"}, {}, 600000);
-  if (!R.Ok() || !fs::exists(folder / "VxTask.so")) {
-    State.SkipWithError(("vxinput did not build chain8: " + R.Output).c_str());
+  std::string error;
+  const fs::path& folder = Chain8(error);
+  if (folder.empty()) {
+    State.SkipWithError(error.c_str());
     return;
   }
-  RunFiveSeconds(State, folder);
+  RunFiveSeconds(State, folder, Method, Tolerance, false);
 }
-BENCHMARK(BM_Chain8Run5s)->Name("BM_Chain8Run5s/BDF")->Unit(benchmark::kMillisecond);
+// ABM at the tolerance whose joint angles stay within 1e-6 of the exact
+// motion (checked by the chain's accuracy test).
+BENCHMARK_CAPTURE(BM_Chain8Run5s, ABM, MethodABM, ChainAbmTolerance)
+    ->Name("BM_Chain8Run5s/ABM")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Chain8Run5s, BDF, MethodBDF, 1e-6)
+    ->Name("BM_Chain8Run5s/BDF")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Chain8Run5s, Park, MethodPark, 1e-5)
+    ->Name("BM_Chain8Run5s/Park")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -328,6 +328,7 @@ $ Tarnex language table: number=text, one per line.
 90423=The model was read incompletely from %s and has not been changed since: it is not written over that file
 90424=The old description %s cannot be kept as %s: %s. The model is not saved
 90425=... (%s more bytes not shown)
+90440=The equations of the linear model are not prepared: the run integrates with BDF (method 0) instead of method %s
 90461=The force element %s has no force law of kind %s that the simulator can evaluate: it is left out of the run
 90462=The file function %s of joint %s cannot be read: it yields 0
 90463=The file function %s of joint %s names a file outside the model folder: it is not read and yields 0

@@ -80,6 +80,10 @@ void BuildSimRun(TSimRun& R) {
       }
       step->Method = IntegrationSettings.Method;
       step->Jacobian = IntegrationSettings.Jacobian;
+      // The Park methods publish their own step factors; BDF and ABM have
+      // them set by the solve.
+      step->Heff = RunState.Heff;
+      step->Heff2 = RunState.Heff2;
       step->RunCode = 0;
       if (CountTreeBlocks(tree) > 0) {
         TConstraintSystem C;

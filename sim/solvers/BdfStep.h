@@ -50,6 +50,11 @@ struct TBdfTree {
   bool Restart = true;
   bool NullSpace = true;
   bool Linear = false;  // a linear model: the increase test never blocks
+  // The Park method's own fields: steps since the last change of step, the
+  // resume index and the start time of its start phase.
+  int32_t ParkStepCount = 0;
+  int32_t ParkResume = 1;
+  double ParkStartTime = 0;
   // The correction of one attempt: reads every member's predictor and R1..R3
   // and the published step values, writes Dq (and Dv with RhsCount >= 2);
   // sets the run code on failure.

@@ -6,10 +6,14 @@
 #include <exception>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/AbmStep.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/LinearModel.h"
 #include "sim/solvers/MassMatrixSolvers.h"
+#include "sim/solvers/ParkStep.h"
 #include "sim/solvers/PauseHook.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
@@ -21,6 +25,11 @@ namespace {
 constexpr int32_t TextMethodNotBuilt = 397;
 constexpr int32_t TextFinishConditionsIgnored = 386;
 constexpr int32_t RunCodeEndOfTime = 22;
+constexpr int32_t TextLinearNotPrepared = 90440;
+
+bool ConstantStepMethod(int32_t Method) {
+  return Method == MethodRungeKutta4 || Method == MethodGear2 || Method == MethodGear2Start;
+}
 
 int32_t Send(TRunModel& M, int32_t Message) {
   return M.SendRunMessage ? M.SendRunMessage(Message) : 0;
@@ -38,8 +47,17 @@ void WriteFrame(TRunModel& M, TXvaRecording* Recording) {
 }
 
 // One step of tree k with the method of the settings.
-void DispatchStep(TBdfTree& T) {
+void DispatchStep(TRunModel& M, TBdfTree& T) {
+  const double h0 = IntegrationSettings.ConstantStep;
   switch (IntegrationSettings.Method) {
+    case MethodRungeKutta4:
+      AdvanceRungeKutta4(*M.LinearModel, RunState.t, RunState.t + IntegrationSettings.OutputStep,
+                         h0);
+      return;
+    case MethodGear2:
+    case MethodGear2Start:
+      AdvanceGear2(*M.LinearModel, RunState.t, RunState.t + h0, h0);
+      return;
     case MethodBDF:
       RhsCount = 2;
       BdfStep(T);
@@ -48,11 +66,27 @@ void DispatchStep(TBdfTree& T) {
       if (std::fabs(RunState.AlgebraicError) + std::fabs(RunState.DifferentialError) > 10)
         SetRunCode(RunCodeConstraintErrors);
       return;
+    case MethodABM:
+      RhsCount = 3;
+      AbmStep(T);
+      if (RunCode != 0) return;
+      if (T.Order < 3) RaiseAbmOrder(T);
+      if (std::fabs(RunState.AlgebraicError) + std::fabs(RunState.DifferentialError) > 1)
+        SetRunCode(RunCodeConstraintErrors);
+      return;
+    case MethodPark:
+    case MethodGearNonLinear:
+      RhsCount = 1;
+      IntegrationSettings.ParkReferenceStep = 2 * IntegrationSettings.OutputStep;
+      ParkStep(T, IntegrationSettings.Method);
+      return;
     default:
       SetRunCode(RunCodeMethodNotBuilt);
       return;
   }
 }
+
+bool ParkMethod(int32_t Method) { return Method == MethodPark || Method == MethodGearNonLinear; }
 
 // Finish conditions in an unattended run: none can be answered by a person,
 // so only the end time applies.
@@ -60,7 +94,10 @@ bool UseFinishConditions(const TRunModel& M) { return M.HasFinishConditions && !
 
 }  // namespace
 
-bool MethodAvailable(int32_t Method) { return Method == MethodBDF; }
+bool MethodAvailable(int32_t Method) {
+  return Method == MethodBDF || Method == MethodABM || ParkMethod(Method) ||
+         ConstantStepMethod(Method);
+}
 
 int32_t AssembleTrees(TRunModel& M) {
   for (size_t k = 1; k <= M.Trees.size() && RunCode == 0; ++k) {
@@ -89,10 +126,27 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
     T->H(1) = h;
     T->FirstStep = true;
     T->Order = 1;
-    RhsCount = 2;
     const double t = RunState.t;
-    BdfStep(*T);
+    if (ConstantStepMethod(IntegrationSettings.Method) && M.LinearModel) {
+      if (IntegrationSettings.Method == MethodRungeKutta4)
+        AdvanceRungeKutta4(*M.LinearModel, t, t + h, h);
+      else
+        AdvanceGear2(*M.LinearModel, t, t + h, h);
+    } else if (IntegrationSettings.Method == MethodABM) {
+      AbmStep(*T);
+    } else if (ParkMethod(IntegrationSettings.Method)) {
+      RhsCount = 1;
+      IntegrationSettings.ParkReferenceStep = 2 * IntegrationSettings.OutputStep;
+      const double saved = ParkCurrentStep;
+      ParkStep(*T, IntegrationSettings.Method);
+      ParkCurrentStep = saved;
+      T->Restart = true;
+    } else {
+      RhsCount = 2;
+      BdfStep(*T);
+    }
     RunState.t = t;
+    T->Time = t;
     if (RunCode > 0) return;
   }
   // The point is output at t = 0 with the initial q and v; the trial step
@@ -100,6 +154,7 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   RestoreStateRow(2, false, M.States);
   for (size_t k = 1; k <= M.Trees.size(); ++k) Evaluate(M, int32_t(k), true);
   RunState.t = 0;
+  GearStartPending = true;
   Send(M, 50);
   if (M.OutputPoint) M.OutputPoint(0);
   if (Mode != RunModeForceTest) WriteFrame(M, Recording);
@@ -117,6 +172,13 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   if (!MethodAvailable(S.Method)) {
     SetRunCode(RunCodeMethodNotBuilt);
     return;
+  }
+  if (M.Linear && S.Method == MethodGear2) GearStartPending = true;
+  // Methods 2 and 4 need the prepared equations of a linear model.
+  if (ConstantStepMethod(S.Method) && !M.LinearModel) {
+    LoggedMessageDlg(FormatText(LoadString(TextLinearNotPrepared), {std::to_string(S.Method)}),
+                     mtWarning, TMsgDlgButtons{mbOK});
+    IntegrationSettings.Method = MethodBDF;
   }
   if (AssembleTrees(M) != 0) return;
   if (!M.Linear && M.ComputeEnergy) M.ComputeEnergy();
@@ -167,13 +229,13 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
             continue;
           stepped = true;
           RunState.t = T.Time;
-          if (T.Order == 1) {
+          if (T.Order == 1 && !ParkMethod(S.Method)) {
             T.H(1) = RunState.InitialStep;
             T.FirstStep = true;
           }
           RunState.InStep = true;
           RunState.AlgebraicError = RunState.DifferentialError = 0;
-          DispatchStep(T);
+          DispatchStep(M, T);
           T.Time = RunState.t;
           if (RunCode != 0) return;
           if (M.AfterTreeStep) M.AfterTreeStep(int32_t(k));

@@ -18,6 +18,7 @@
 #include "sim/solvers/StateFiles.h"
 
 class TXvaRecording;
+struct TLinearModel;
 
 // Run modes.
 constexpr int32_t RunModeFull = 0;       // main window, batch command line
@@ -39,6 +40,9 @@ struct TRunModel {
   std::vector<TBdfTree*> Trees;  // tree 1 first
   TSubsystemStates States;       // every subsystem's state, for the saved-state rows
   bool Linear = false;
+  // The prepared equations of a linear model (methods 2 and 4); null when
+  // they did not prepare: those methods then fall back to BDF.
+  TLinearModel* LinearModel = nullptr;
   // Messages 30, 31, 140, 50 and 40 to every model library; returns the
   // shared answer WhatDo. May throw.
   std::function<int32_t(int32_t Message)> SendRunMessage;

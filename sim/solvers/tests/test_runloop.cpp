@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "SolverTestSupport.h"
+#include "elementbase/ReadUtil.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/BdfStep.h"
 #include "sim/solvers/Energy.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/LinearModel.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/TreeStep.h"
@@ -77,7 +79,10 @@ struct TOscillatorModel {
     };
     Tree.Correct = [this](TBdfTree& T, double Heff) {
       View.Order = T.Order;
-      Step.Method = MethodBDF;
+      // The step values a method publishes; BDF and ABM set them in the solve.
+      Step.Method = IntegrationSettings.Method;
+      Step.Heff = RunState.Heff;
+      Step.Heff2 = RunState.Heff2;
       Step.RunCode = 0;
       TreeStepSolve(View, Heff, Step);
       if (Step.RunCode != 0) SetRunCode(Step.RunCode);
@@ -146,6 +151,35 @@ TEST_F(RunLoopTest, OscillatorFollowsItsAnalyticSolutionAndEndsInTheInitialState
   EXPECT_EQ(std::count(m.Messages.begin(), m.Messages.end(), 50), 51);
 }
 
+// Least-squares slope of Y over X.
+double Slope(const std::vector<double>& X, const std::vector<double>& Y) {
+  const double n = double(X.size());
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < X.size(); ++i) {
+    sx += X[i];
+    sy += Y[i];
+    sxx += X[i] * X[i];
+    sxy += X[i] * Y[i];
+  }
+  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+// The oscillator q'' = -q from (1, 0) over 5 s with the settings as they
+// stand: log of the accepted steps and log of the state error at the end.
+std::pair<double, double> OscillatorErrorPoint() {
+  TOscillatorModel m(1.0, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * q; };
+  double tEnd = 0, qEnd = 0, vEnd = 0;
+  m.Run.OutputPoint = [&](double t) {
+    tEnd = t;
+    qEnd = m.q;
+    vEnd = m.v;
+  };
+  EXPECT_EQ(RunIntegration(m.Run, RunModeFull), 0);
+  const double err = std::hypot(qEnd - std::cos(tEnd), vEnd + std::sin(tEnd));
+  return {std::log(double(RunState.AcceptedSteps)), std::log(err)};
+}
+
 // Global error at the end against the step count for every maximum order:
 // the slope of log(error) over log(steps) is -k.
 TEST_F(RunLoopTest, BdfOrderIsMeasuredForEveryMaximumOrder) {
@@ -153,31 +187,176 @@ TEST_F(RunLoopTest, BdfOrderIsMeasuredForEveryMaximumOrder) {
     std::vector<double> logN, logE;
     for (double tol : {1e-6, 1e-7, 1e-8, 1e-9}) {
       Settings(5, 0.5, tol, k);
-      TOscillatorModel m(1.0, 0.0);
-      m.Force = [&m](double q, double) { return -m.Mass * q; };
-      double tEnd = 0, qEnd = 0, vEnd = 0;
-      m.Run.OutputPoint = [&](double t) {
-        tEnd = t;
-        qEnd = m.q;
-        vEnd = m.v;
-      };
-      ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
-      const double err = std::hypot(qEnd - std::cos(tEnd), vEnd + std::sin(tEnd));
-      logN.push_back(std::log(double(RunState.AcceptedSteps)));
-      logE.push_back(std::log(err));
+      const auto [n, e] = OscillatorErrorPoint();
+      logN.push_back(n);
+      logE.push_back(e);
     }
-    // Least-squares slope.
-    const double n = double(logN.size());
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t i = 0; i < logN.size(); ++i) {
-      sx += logN[i];
-      sy += logE[i];
-      sxx += logN[i] * logN[i];
-      sxy += logN[i] * logE[i];
-    }
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    EXPECT_NEAR(slope, -double(k), 0.3) << "max order " << k;
+    EXPECT_NEAR(Slope(logN, logE), -double(k), 0.3) << "max order " << k;
   }
+}
+
+// ABM at order k corrects with the (k+1)-point Adams-Moulton formula and its
+// acceleration pass (at order 1 the trapezoidal rule), so its global error
+// falls as h^(k+1). The step only halves and doubles: over 40 s the start
+// steps weigh little against the step count.
+TEST_F(RunLoopTest, AbmReachesOrderOneAboveItsMaximumOrder) {
+  for (int32_t k = 3; k <= 6; ++k) {
+    std::vector<double> logN, logE;
+    for (double tol : {1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11}) {
+      Settings(40, 1, tol);
+      IntegrationSettings.Method = MethodABM;
+      IntegrationSettings.AbmMaxOrder = k;
+      const auto [n, e] = OscillatorErrorPoint();
+      logN.push_back(n);
+      logE.push_back(e);
+    }
+    EXPECT_NEAR(Slope(logN, logE), -double(k + 1), 0.3) << "ABM max order " << k;
+  }
+}
+
+// Park (5) and BDF2 (8) with constant step: the output step, which is the
+// step, halved four times. Both are of order 2.
+TEST_F(RunLoopTest, ParkAndBdf2WithConstantStepAreOfOrderTwo) {
+  for (int32_t method : {MethodPark, MethodGearNonLinear}) {
+    std::vector<double> logN, logE;
+    for (double h = 0.1; h > 0.006; h /= 2) {
+      Settings(5, h, 2e-3);
+      IntegrationSettings.Method = method;
+      IntegrationSettings.ParkVarStep = false;
+      const auto [n, e] = OscillatorErrorPoint();
+      logN.push_back(n);
+      logE.push_back(e);
+    }
+    ASSERT_EQ(logN.size(), 5u);
+    EXPECT_NEAR(Slope(logN, logE), -2, 0.3) << "method " << method;
+  }
+}
+
+// With variable step both follow the oscillator within the tolerance's
+// reach and the step grows from the start phase's substeps.
+TEST_F(RunLoopTest, ParkAndBdf2WithVariableStepFollowTheOscillator) {
+  for (int32_t method : {MethodPark, MethodGearNonLinear}) {
+    Settings(5, 0.1, 1e-6);
+    IntegrationSettings.Method = method;
+    TOscillatorModel m(1.0, 0.0);
+    m.Force = [&m](double q, double) { return -m.Mass * 4.0 * q; };
+    double maxErr = 0;
+    m.Run.OutputPoint = [&](double t) {
+      maxErr = std::max(maxErr, std::fabs(m.q - std::cos(2 * t)));
+    };
+    ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+    EXPECT_LT(maxErr, 1e-3) << "method " << method;
+    EXPECT_GT(maxErr, 0) << "method " << method;
+    EXPECT_LT(RunState.AcceptedSteps, 20000) << "method " << method;
+  }
+}
+
+// q'' = -w^2 q as a linear model: inverse mass 1/m, force vector k q.
+struct TLinearOscillator {
+  double Mass = 2, Stiffness = 8;  // w = 2
+  TLinearModel L;
+  TBdfTree Tree;
+  TRunModel Run;
+  double tEnd = 0, qEnd = 0, vEnd = 0;
+
+  explicit TLinearOscillator(double q0) {
+    L.Resize(1, 1);
+    L.InverseMass = {1 / Mass};
+    L.Forces = [this](double, const double* q, const double*, double* F) {
+      F[0] = Stiffness * q[0];
+    };
+    L.Q[0] = q0;
+    Run.Trees.push_back(&Tree);
+    Run.Linear = true;
+    Run.LinearModel = &L;
+    Run.States.push_back(
+        TSubsystemState{1, 1, L.Q.data(), L.V.data(), L.Qp.data(), L.Vp.data(), nullptr});
+    Run.OutputPoint = [this](double t) {
+      tEnd = t;
+      qEnd = L.Q[0];
+      vEnd = L.V[0];
+    };
+  }
+  double Omega() const { return std::sqrt(Stiffness / Mass); }
+};
+
+// Runge-Kutta 4 and Gear 2 with the constant step halved four times: orders
+// 4 and 2 against x0 cos(w t).
+TEST_F(RunLoopTest, ConstantStepMethodsReachTheirOrder) {
+  struct TCase {
+    int32_t Method, Order;
+    double FirstStep;
+  };
+  for (const TCase& C : {TCase{MethodRungeKutta4, 4, 0.04}, TCase{MethodGear2, 2, 0.01}}) {
+    std::vector<double> logN, logE;
+    for (double h = C.FirstStep; h > C.FirstStep / 20; h /= 2) {
+      Settings(5, 0.2, 1e-3);
+      IntegrationSettings.Method = C.Method;
+      IntegrationSettings.ConstantStep = h;
+      TLinearOscillator m(0.7);
+      ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+      ASSERT_NEAR(m.tEnd, 5, 1e-9);
+      const double w = m.Omega();
+      logN.push_back(std::log(m.tEnd / h));
+      logE.push_back(std::log(std::hypot(m.qEnd - 0.7 * std::cos(w * m.tEnd),
+                                         (m.vEnd + 0.7 * w * std::sin(w * m.tEnd)) / w)));
+      EXPECT_EQ(IntegrationSettings.Method, C.Method);
+    }
+    ASSERT_EQ(logN.size(), 5u);
+    EXPECT_NEAR(Slope(logN, logE), -double(C.Order), 0.3) << "method " << C.Method;
+  }
+}
+
+// The substeps of an interval: the remainder step (negative when the count
+// was rounded up), the skipped rounding residue, an empty and a backward
+// interval. Runge-Kutta 4 evaluates four times per substep.
+TEST_F(RunLoopTest, RungeKuttaSubstepsCoverTheInterval) {
+  struct TCase {
+    double Start, End, Step;
+    int64_t Evaluations;
+  };
+  const TCase Cases[] = {
+      {0, 0.027, 0.01, 16},    // 3 steps of 0.01 and one of -0.003
+      {0, 0.02, 0.0005, 160},  // 40 steps; the residue is skipped
+      {0.3, 0.3, 0.01, 0},     // nothing to do
+      {0, -0.02, 0.01, 8},     // backwards with -0.01
+  };
+  for (const TCase& C : Cases) {
+    TLinearOscillator m(0.7);
+    const double w = m.Omega();
+    // The state at Start on the exact solution.
+    m.L.Q[0] = 0.7 * std::cos(w * C.Start);
+    m.L.V[0] = -0.7 * w * std::sin(w * C.Start);
+    RunState.Evaluations = 0;
+    AdvanceRungeKutta4(m.L, C.Start, C.End, C.Step);
+    EXPECT_EQ(RunState.Evaluations, C.Evaluations) << C.End;
+    EXPECT_DOUBLE_EQ(RunState.t, C.End);
+    EXPECT_NEAR(m.L.Q[0], 0.7 * std::cos(w * C.End), 1e-9) << C.End;
+  }
+}
+
+// An explicit method on a stiff spring: divergence, never an endless run;
+// methods 2 and 4 without prepared equations fall back to BDF with a log line.
+TEST_F(RunLoopTest, ConstantStepMethodsFailAndFallBackAsFailuresShould) {
+  for (int32_t method : {MethodRungeKutta4, MethodGear2}) {
+    MessageLog->clear();
+    Settings(5, 0.1, 1e-3);
+    IntegrationSettings.Method = method;
+    TLinearOscillator m(0.7);
+    m.Stiffness = 1e8;
+    EXPECT_EQ(RunIntegration(m.Run, RunModeFull), RunCodeDiverged) << method;
+    EXPECT_EQ(m.L.Q[0], 0.7);
+    EXPECT_NE(Log().find(LoadString(400).substr(0, 10)), std::string::npos) << Log();
+  }
+  MessageLog->clear();
+  Settings(1, 0.1, 1e-7);
+  IntegrationSettings.Method = MethodRungeKutta4;
+  TOscillatorModel m(1.0, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * 4.0 * q; };
+  ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+  EXPECT_EQ(IntegrationSettings.Method, MethodBDF);
+  EXPECT_NE(Log().find(FormatText(LoadString(90440), {"2"})), std::string::npos) << Log();
+  EXPECT_NEAR(m.Outputs.back().second, std::cos(2 * m.Outputs.back().first), 1e-5);
 }
 
 // Runs that fail: each ends with its code in the log and puts the initial
@@ -192,11 +371,35 @@ TEST_F(RunLoopTest, FailuresEndWithTheirCodeAndTheInitialState) {
   };
   const TCase Cases[] = {
       {"Newmark has no step routine", MethodNewmark, nullptr, RunCodeMethodNotBuilt, 397},
-      {"ABM is not built", MethodABM, nullptr, RunCodeMethodNotBuilt, 397},
       {"zero mass", MethodBDF, [](TOscillatorModel& m) { m.Mass = 0; }, 58, 392},
       {"force NaN after 1 s", MethodBDF,
        [](TOscillatorModel& m) {
          m.Force = [](double, double) { return RunState.t > 1 ? std::nan("") : -1.0; };
+       },
+       RunCodeDiverged, 400},
+      {"ABM: force NaN after 1 s", MethodABM,
+       [](TOscillatorModel& m) {
+         m.Force = [](double, double) { return RunState.t > 1 ? std::nan("") : -1.0; };
+       },
+       RunCodeDiverged, 400},
+      {"ABM: zero mass", MethodABM, [](TOscillatorModel& m) { m.Mass = 0; }, 58, 392},
+      {"BDF2: force NaN after 1 s", MethodGearNonLinear,
+       [](TOscillatorModel& m) {
+         m.Force = [](double, double) { return RunState.t > 1 ? std::nan("") : -1.0; };
+       },
+       RunCodeDiverged, 400},
+      // A tolerance no step can meet: the halvings stop at the minimum step.
+      {"Park: error test never passes", MethodPark,
+       [](TOscillatorModel&) {
+         IntegrationSettings.Tolerance = 1e-300;
+         IntegrationSettings.ParkMinStep = 1e-6;
+       },
+       RunCodeStepTooSmall, 371},
+      // A stiff spring with constant step: the corrections grow.
+      {"Park with constant step on a stiff spring", MethodPark,
+       [](TOscillatorModel& m) {
+         IntegrationSettings.ParkVarStep = false;
+         m.Force = [&m](double q, double) { return -m.Mass * 1e8 * q; };
        },
        RunCodeDiverged, 400},
       {"answer 1100 to message 140", MethodBDF,

@@ -1,0 +1,200 @@
+#include "sim/solvers/ArticulatedBody.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int32_t CodeSingular = 58;
+using V3 = std::array<double, 3>;
+using V6 = std::array<double, 6>;
+using M6 = std::array<double, 36>;
+
+V3 Cross(const V3& a, const V3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// The body's spatial inertia at its reference point.
+M6 SpatialInertia(const TArticulatedBody& B) {
+  M6 P{};
+  const double m = B.Mass;
+  const V3& c = B.Offset;
+  // skew(c)
+  const double C[9] = {0, -c[2], c[1], c[2], 0, -c[0], -c[1], c[0], 0};
+  for (int i = 0; i < 3; ++i) {
+    P[size_t(i * 6 + i)] = m;
+    for (int j = 0; j < 3; ++j) {
+      P[size_t(i * 6 + 3 + j)] = -m * C[i * 3 + j];   // force from angular acceleration
+      P[size_t((3 + i) * 6 + j)] = m * C[i * 3 + j];  // moment from linear acceleration
+      double cc = 0;
+      for (int k = 0; k < 3; ++k) cc += C[i * 3 + k] * C[k * 3 + j];
+      P[size_t((3 + i) * 6 + 3 + j)] = B.Inertia[size_t(i * 3 + j)] - m * cc;
+    }
+  }
+  return P;
+}
+
+V6 Mul(const M6& A, const V6& x) {
+  V6 y{};
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) y[size_t(i)] += A[size_t(i * 6 + j)] * x[size_t(j)];
+  return y;
+}
+
+// A motion of the parent's reference point seen at the child's: the linear
+// part gains angular x r.
+V6 ShiftMotion(const V6& p, const V3& r) {
+  const V3 w{p[3], p[4], p[5]};
+  const V3 wr = Cross(w, r);
+  return {p[0] + wr[0], p[1] + wr[1], p[2] + wr[2], p[3], p[4], p[5]};
+}
+
+// A force at the child's reference point moved to the parent's: the moment
+// gains r x force.
+V6 ShiftForce(const V6& f, const V3& r) {
+  const V3 rf = Cross(r, V3{f[0], f[1], f[2]});
+  return {f[0], f[1], f[2], f[3] + rf[0], f[4] + rf[1], f[5] + rf[2]};
+}
+
+// X^T A X for the motion shift X by r, by blocks: with K = skew(r) and A =
+// [TL TR; BL BR] the result is [TL, TR - TL K; BL + K TL, BR - BL K + K (TR -
+// TL K)].
+M6 ShiftInertia(const M6& A, const V3& r) {
+  const double K[9] = {0, -r[2], r[1], r[2], 0, -r[0], -r[1], r[0], 0};
+  auto at = [&](int i, int j) { return A[size_t(i * 6 + j)]; };
+  M6 R = A;
+  double TR[9];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double tk = 0, kt = 0, bk = 0;
+      for (int k = 0; k < 3; ++k) {
+        tk += at(i, k) * K[k * 3 + j];
+        kt += K[i * 3 + k] * at(k, j);
+        bk += at(3 + i, k) * K[k * 3 + j];
+      }
+      TR[i * 3 + j] = at(i, 3 + j) - tk;
+      R[size_t(i * 6 + 3 + j)] = TR[i * 3 + j];
+      R[size_t((3 + i) * 6 + j)] = at(3 + i, j) + kt;
+      R[size_t((3 + i) * 6 + 3 + j)] = at(3 + i, 3 + j) - bk;
+    }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double ktr = 0;
+      for (int k = 0; k < 3; ++k) ktr += K[i * 3 + k] * TR[k * 3 + j];
+      R[size_t((3 + i) * 6 + 3 + j)] += ktr;
+    }
+  return R;
+}
+
+double Dot6(const V6& a, const V6& b) {
+  double s = 0;
+  for (int i = 0; i < 6; ++i) s += a[size_t(i)] * b[size_t(i)];
+  return s;
+}
+
+}  // namespace
+
+int32_t ArticulatedCorrection(TArticulatedTree& T, double Heff2, const double* R1, double* Dq) {
+  int32_t code = 0;
+  auto& B = T.Bodies;
+  const size_t n = B.size();
+  // Known part of the scaled accelerations and the body biases.
+  for (size_t b = 0; b < n; ++b) {
+    TArticulatedBody& x = B[b];
+    V6 known;
+    for (int i = 0; i < 6; ++i) known[size_t(i)] = Heff2 * x.Kinematic[size_t(i)];
+    for (int d = 0; d < x.Dof; ++d)
+      for (int i = 0; i < 6; ++i) known[size_t(i)] -= R1[x.First + d] * x.S[size_t(d)][size_t(i)];
+    if (x.Parent >= 0) {
+      const V6 p = ShiftMotion(B[size_t(x.Parent)].Known, x.R);
+      for (int i = 0; i < 6; ++i) known[size_t(i)] += p[size_t(i)];
+    }
+    x.Known = known;
+    x.IA = SpatialInertia(x);
+    const V3 m = Cross(x.Offset, x.Force);
+    V6 w{x.Force[0],         x.Force[1],         x.Force[2],
+         x.Moment[0] + m[0], x.Moment[1] + m[1], x.Moment[2] + m[2]};
+    const V6 pk = Mul(x.IA, known);
+    for (int i = 0; i < 6; ++i) x.Bias[size_t(i)] = Heff2 * w[size_t(i)] - pk[size_t(i)];
+  }
+  // Articulated inertias and biases, leaves first.
+  for (size_t b = n; b-- > 0;) {
+    TArticulatedBody& x = B[b];
+    const int32_t nd = x.Dof;
+    V6 U[6];
+    for (int d = 0; d < nd; ++d) U[d] = Mul(x.IA, x.S[size_t(d)]);
+    double* L = x.Factor.data();
+    for (int i = 0; i < nd; ++i)
+      for (int k = 0; k < nd; ++k) L[i * 6 + k] = Dot6(x.S[size_t(i)], U[k]);
+    // Cholesky of D; a pivot below 1e-12 zeroes its column.
+    for (int i = 0; i < nd; ++i) {
+      double s = L[i * 6 + i];
+      for (int j = 0; j < i; ++j) s -= L[i * 6 + j] * L[i * 6 + j];
+      if (!(s >= 1e-12)) {
+        if (code == 0) code = CodeSingular;
+        for (int k = i; k < nd; ++k) L[k * 6 + i] = 0;
+        continue;
+      }
+      L[i * 6 + i] = std::sqrt(s);
+      for (int k = i + 1; k < nd; ++k) {
+        double v = L[k * 6 + i];
+        for (int j = 0; j < i; ++j) v -= L[k * 6 + j] * L[i * 6 + j];
+        L[k * 6 + i] = v / L[i * 6 + i];
+      }
+    }
+    // Y = L^-1 U^T and u = L^-1 S^T bias by forward substitution.
+    for (int i = 0; i < nd; ++i) {
+      const double piv = L[i * 6 + i];
+      V6 y = U[i];
+      double u = Dot6(x.S[size_t(i)], x.Bias);
+      for (int j = 0; j < i; ++j) {
+        for (int c = 0; c < 6; ++c) y[size_t(c)] -= L[i * 6 + j] * x.Y[size_t(j)][size_t(c)];
+        u -= L[i * 6 + j] * x.U[size_t(j)];
+      }
+      if (piv == 0) {
+        y.fill(0);
+        u = 0;
+      } else {
+        for (double& v : y) v /= piv;
+        u /= piv;
+      }
+      x.Y[size_t(i)] = y;
+      x.U[size_t(i)] = u;
+    }
+    if (x.Parent < 0) continue;
+    M6 Ia = x.IA;
+    V6 ba = x.Bias;
+    for (int d = 0; d < nd; ++d) {
+      for (int i = 0; i < 6; ++i) {
+        ba[size_t(i)] -= x.Y[size_t(d)][size_t(i)] * x.U[size_t(d)];
+        for (int j = 0; j < 6; ++j)
+          Ia[size_t(i * 6 + j)] -= x.Y[size_t(d)][size_t(i)] * x.Y[size_t(d)][size_t(j)];
+      }
+    }
+    TArticulatedBody& p = B[size_t(x.Parent)];
+    const M6 s = ShiftInertia(Ia, x.R);
+    const V6 f = ShiftForce(ba, x.R);
+    for (int i = 0; i < 36; ++i) p.IA[size_t(i)] += s[size_t(i)];
+    for (int i = 0; i < 6; ++i) p.Bias[size_t(i)] += f[size_t(i)];
+  }
+  // Joint values and the unknown part of the accelerations, root first.
+  for (size_t b = 0; b < n; ++b) {
+    TArticulatedBody& x = B[b];
+    const int32_t nd = x.Dof;
+    const V6 in = x.Parent >= 0 ? ShiftMotion(B[size_t(x.Parent)].Unknown, x.R) : V6{};
+    const double* L = x.Factor.data();
+    double y[6];
+    for (int i = 0; i < nd; ++i) y[i] = x.U[size_t(i)] - Dot6(x.Y[size_t(i)], in);
+    for (int i = nd - 1; i >= 0; --i) {
+      double v = y[i];
+      for (int k = i + 1; k < nd; ++k) v -= L[k * 6 + i] * y[k];
+      y[i] = L[i * 6 + i] == 0 ? 0 : v / L[i * 6 + i];
+    }
+    V6 out = in;
+    for (int d = 0; d < nd; ++d) {
+      Dq[x.First + d] = y[d];
+      for (int i = 0; i < 6; ++i) out[size_t(i)] += y[d] * x.S[size_t(d)][size_t(i)];
+    }
+    x.Unknown = out;
+  }
+  return code;
+}

@@ -1,0 +1,49 @@
+// The articulated-body solver of a tree of rigid bodies joined by joints of
+// 1..6 degrees of freedom: the position corrections dq of the implicit step
+// relation q = qp + R1 + heff^2 a in time linear in the number of bodies,
+// without a global mass matrix. Three passes: the known part of every
+// body's acceleration from the root outwards, the articulated inertias and
+// biases from the leaves inwards (a 6x6 spatial inertia per body, a small
+// Cholesky factor per joint), and the joint values from the root outwards.
+//
+// Vectors of six are (linear, angular) for motions and (force, moment about
+// the body's reference point) for forces, all in world axes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct TArticulatedBody {
+  int32_t Parent = -1;  // index of the parent body; -1: attached to the ground
+  int32_t Dof = 1;      // degrees of freedom of the joint that carries the body
+  int32_t First = 0;    // index of the joint's first coordinate
+  // Joint motion columns at the body's reference point (Dof used).
+  std::array<std::array<double, 6>, 6> S{};
+  // From the parent's reference point (or the ground's origin) to this one.
+  std::array<double, 3> R{};
+  double Mass = 0;
+  std::array<double, 9> Inertia{};          // about the centre of mass, row-major
+  std::array<double, 3> Offset{};           // centre of mass from the reference point
+  std::array<double, 3> Force{}, Moment{};  // applied, at the centre of mass
+  // The joint's velocity-product acceleration (the body's acceleration
+  // relative to its parent with the joint accelerations zero).
+  std::array<double, 6> Kinematic{};
+
+  // Work of the passes.
+  std::array<double, 36> IA{};
+  std::array<double, 6> Bias{}, Known{}, Unknown{};
+  std::array<double, 36> Factor{};           // Cholesky factor of D (Dof x Dof)
+  std::array<std::array<double, 6>, 6> Y{};  // projected columns L^-1 (IA S)^T
+  std::array<double, 6> U{};                 // L^-1 S^T bias
+};
+
+// Bodies in an order in which every parent precedes its children.
+struct TArticulatedTree {
+  std::vector<TArticulatedBody> Bodies;
+};
+
+// The corrections dq (Dq, indexed by the joints' coordinates) for the step
+// factor Heff2 and the shift R1. Returns 0, or 58 on the first joint whose
+// joint-space matrix has a pivot below 1e-12 (its values are then 0).
+int32_t ArticulatedCorrection(TArticulatedTree& Tree, double Heff2, const double* R1, double* Dq);

@@ -1,0 +1,280 @@
+#include "sim/solvers/ParkStep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/MassMatrixSolvers.h"
+#include "sim/solvers/RunState.h"
+
+double ParkCurrentStep = 0.001;
+int32_t ParkIteration = 0;
+int32_t ParkMaxMember = 0;
+int32_t ParkMaxComponent = 0;
+
+namespace {
+
+constexpr int32_t CodeStepTooSmall = 18;
+constexpr int32_t CodeDiverged = 53;
+
+void Publish(double h, double heff, double heff2) {
+  RunState.StepTaken = h;
+  RunState.Heff = heff;
+  RunState.Heff2 = heff2;
+}
+
+void Fail(int32_t Code, double t0) {
+  RunState.t = t0;
+  SetRunCode(Code);
+}
+
+// Applies the corrections of one iteration: x_p += dx, R1 -= dx and
+// v_p += dx * VelocityFactor.
+void ApplyCorrections(TBdfTree& T, double VelocityFactor) {
+  for (TBdfMember& m : T.Members)
+    for (int32_t j = 0; j < m.N; ++j) {
+      const double dx = m.Dq[j];
+      m.Qp[j] += dx;
+      m.R[0][j] -= dx;
+      m.Vp[j] += dx * VelocityFactor;
+    }
+}
+
+// The history at half the spacing: the value at t_n - h/2 interpolated
+// from the three newest, into slot 2; the old slots 2 and 3 move down.
+void ParkHalveHistory(TBdfTree& T) {
+  for (TBdfMember& m : T.Members) {
+    for (int32_t j = 0; j < 2 * m.N; ++j)
+      m.Table[4][j] = 0.375 * m.Table[1][j] + 0.75 * m.Table[2][j] - 0.125 * m.Table[3][j];
+    std::swap(m.Table[2], m.Table[4]);
+    std::swap(m.Table[3], m.Table[4]);
+  }
+}
+
+// Halves the step of a regular step; false (run code 18) when half the
+// step is not above the minimum step. The error-test halving stops there
+// too, so a step that never passes cannot halve without end.
+bool HalveStep(TBdfTree& T, double t0) {
+  if (!(0.5 * T.H(1) > IntegrationSettings.ParkMinStep)) {
+    Fail(CodeStepTooSmall, t0);
+    return false;
+  }
+  RunState.t = t0;
+  T.H(1) /= 2;
+  ParkHalveHistory(T);
+  T.ParkStepCount = 0;
+  ++RunState.RejectedSteps;
+  return true;
+}
+
+// The start phase: 2 x "parkstartdiscr" substeps of an implicit Taylor
+// scheme from the state at the start time. True when the phase is done or a
+// run code is set; false when the step was halved and ParkStep starts again.
+bool StartPhase(TBdfTree& T) {
+  const TIntegrationSettings& S = IntegrationSettings;
+  const double tol = S.Tolerance;
+  const int32_t D = std::max(S.ParkStartDiscr, 1);
+  T.ParkStepCount = 0;
+  const double hs = T.H(1) / D;
+  if (T.ParkResume == 1) {
+    T.ParkStartTime = RunState.t;
+    for (TBdfMember& m : T.Members) {
+      std::copy(m.Q, m.Q + m.N, m.Table[3].begin());
+      std::copy(m.V, m.V + m.N, m.Table[3].begin() + m.N);
+    }
+  }
+  // A failed substep: the step is halved and the phase begins again from
+  // the start state, or the run ends.
+  auto restart = [&](bool IterationLimit) {
+    if (!S.ParkVarStep) {
+      SetRunCode(CodeDiverged);
+      return true;
+    }
+    const bool atFloor =
+        IterationLimit ? !(0.5 * T.H(1) > S.ParkMinStep) : 0.01 * S.ParkMinStep >= 0.5 * T.H(1);
+    if (atFloor) {
+      SetRunCode(CodeStepTooSmall);
+      return true;
+    }
+    T.H(1) /= 2;
+    T.ParkResume = 1;
+    RunState.t = T.ParkStartTime;
+    for (TBdfMember& m : T.Members) {
+      std::copy_n(m.Table[3].begin(), m.N, m.Q);
+      std::copy_n(m.Table[3].begin() + m.N, m.N, m.V);
+    }
+    ++RunState.RejectedSteps;
+    return false;
+  };
+  for (int32_t j = 1; j <= 2 * D; ++j) {
+    for (TBdfMember& m : T.Members)
+      for (int32_t i = 0; i < m.N; ++i) {
+        m.R[0][i] = m.R[1][i] = m.R[2][i] = 0;
+        m.Vp[i] = m.V[i];
+        m.Qp[i] = m.Q[i] + hs * m.V[i];
+      }
+    RunState.t += hs;
+    Publish(hs, hs, hs * hs / 2);
+    double prev = 0;
+    for (int32_t k = 1;; ++k) {
+      ParkIteration = k;
+      if (T.Correct) T.Correct(T, hs);
+      if (RunCode != 0) return true;
+      ApplyCorrections(T, 2 / hs);
+      const double c = ParkMaxCorrection(T);
+      if (!std::isfinite(c)) {
+        SetRunCode(CodeDiverged);
+        return true;
+      }
+      if (c > tol || (k > 1 && 0.5 * c > prev)) return restart(false);
+      prev = c;
+      if (k > S.ParkMaxIterConst) return restart(true);
+      if (k == 2 && c < 0.01 * tol) break;
+    }
+    T.Order = 2;
+    for (TBdfMember& m : T.Members) {
+      for (int32_t i = 0; i < m.N; ++i) m.A[i] = -m.R[0][i] / RunState.Heff2;
+      std::copy(m.Qp, m.Qp + m.N, m.Q);
+      std::copy(m.Vp, m.Vp + m.N, m.V);
+      const int32_t slot = j == D ? 2 : j == 2 * D ? 1 : 0;
+      if (slot != 0) {
+        std::copy(m.Q, m.Q + m.N, m.Table[slot].begin());
+        std::copy(m.V, m.V + m.N, m.Table[slot].begin() + m.N);
+      }
+    }
+  }
+  RunState.AcceptedSteps += 2 * D;
+  T.ParkResume = 1;
+  T.Restart = false;
+  T.Time = RunState.t;
+  return true;
+}
+
+}  // namespace
+
+double ParkMaxCorrection(const TBdfTree& T) {
+  double mx = 0;
+  for (size_t s = 0; s < T.Members.size(); ++s) {
+    const TBdfMember& m = T.Members[s];
+    for (int32_t j = 0; j < m.N; ++j) {
+      const double d = std::fabs(m.Dq[j]);
+      if (!std::isfinite(d)) return d;
+      if (d > mx) {
+        mx = d;
+        ParkMaxMember = int32_t(s + 1);
+        ParkMaxComponent = j + 1;
+      }
+    }
+  }
+  return mx;
+}
+
+void ParkStep(TBdfTree& T, int32_t Method) {
+  const TIntegrationSettings& S = IntegrationSettings;
+  const double tol = S.Tolerance;
+  for (;;) {
+    const double t0 = RunState.t;
+    const double h = T.H(1);
+    ParkCurrentStep = h;
+    bool doubled = false;
+    if (T.Restart) {
+      if (StartPhase(T)) return;
+      continue;
+    }
+    ++T.ParkStepCount;
+    const bool park = Method == MethodPark;
+    const double heff = park ? 0.6 * h : 2 * h / 3;
+    const double errorConstant = park ? 0.12 : 2.0 / 9;
+    for (TBdfMember& m : T.Members) {
+      const int32_t N = m.N;
+      const double *x0 = m.Table[1].data(), *x1 = m.Table[2].data(), *x2 = m.Table[3].data(),
+                   *x3 = m.Table[4].data();
+      const double *v0 = x0 + N, *v1 = x1 + N, *v2 = x2 + N;
+      for (int32_t j = 0; j < N; ++j) {
+        const double medium = 3 * x0[j] - 3 * x1[j] + x2[j];
+        double xp = medium;
+        if (park) {
+          if (S.ParkPredict == 0 && T.ParkStepCount >= 2)
+            xp = 4 * x0[j] - 6 * x1[j] + 4 * x2[j] - x3[j];
+          else if (S.ParkPredict == 2)
+            xp = x0[j] + h * v0[j];
+          const double xP = 1.5 * x0[j] - 0.6 * x1[j] + 0.1 * x2[j] +
+                            h * (0.9 * v0[j] - 0.36 * v1[j] + 0.06 * v2[j]);
+          m.Vp[j] = (10 * xp - 15 * x0[j] + 6 * x1[j] - x2[j]) / (6 * h);
+          m.R[0][j] = xP - xp;
+        } else {
+          m.Vp[j] = (3 * xp - 4 * x0[j] + x1[j]) / (2 * h);
+          m.R[0][j] =
+              -(x2[j] - (8.0 / 3) * x1[j] + (5.0 / 3) * x0[j]) - (v1[j] - 4 * v0[j]) * (2 * h / 9);
+        }
+        m.Qp[j] = xp;
+        m.Sq[j] = medium;  // the extrapolation of the error estimate
+        m.R[1][j] = m.R[2][j] = 0;
+      }
+    }
+    RunState.t = t0 + h;
+    Publish(h, heff, heff * heff);
+    bool halve = false;
+    double prev = 0;
+    for (int32_t k = 1;; ++k) {
+      ParkIteration = k;
+      RunState.StepTaken = h;
+      if (T.Correct) T.Correct(T, heff);
+      if (RunCode != 0) return;
+      ApplyCorrections(T, 1 / heff);
+      const double c = ParkMaxCorrection(T);
+      if (!std::isfinite(c)) return Fail(CodeDiverged, t0);
+      if (k > 1 && 0.5 * c > prev) {
+        if (!S.ParkVarStep) return Fail(CodeDiverged, t0);
+        halve = true;
+        break;
+      }
+      prev = c;
+      if (S.ParkVarStep && k > S.ParkMaxIter) {
+        halve = true;
+        break;
+      }
+      if (!S.ParkVarStep && k > S.ParkMaxIterConst) return Fail(CodeDiverged, t0);
+      if (c < tol) {
+        T.Order = k;
+        break;
+      }
+    }
+    if (!halve && S.ParkVarStep) {
+      double norm = 0;
+      for (const TBdfMember& m : T.Members)
+        for (int32_t j = 0; j < m.N; ++j) norm = std::max(norm, std::fabs(m.Qp[j] - m.Sq[j]));
+      const double err = errorConstant * norm;
+      if (!std::isfinite(err)) return Fail(CodeDiverged, t0);
+      if (err > tol) {
+        halve = true;
+      } else if (32 * err < tol && h < S.ParkReferenceStep && T.ParkStepCount > S.ParkCountLimit) {
+        T.ParkStepCount = 0;
+        T.H(1) = 2 * h;
+        doubled = true;
+      }
+    }
+    if (halve) {
+      if (!HalveStep(T, t0)) return;
+      continue;
+    }
+    for (TBdfMember& m : T.Members) {
+      for (int32_t j = 0; j < m.N; ++j) m.A[j] = -m.R[0][j] / (heff * heff);
+      std::copy(m.Qp, m.Qp + m.N, m.Q);
+      std::copy(m.Vp, m.Vp + m.N, m.V);
+      if (doubled) {
+        std::swap(m.Table[3], m.Table[4]);
+      } else {
+        for (int32_t s = 4; s > 1; --s) std::swap(m.Table[s], m.Table[s - 1]);
+      }
+      std::copy(m.Q, m.Q + m.N, m.Table[1].begin());
+      std::copy(m.V, m.V + m.N, m.Table[1].begin() + m.N);
+    }
+    ++RunState.AcceptedSteps;
+    RunState.t = t0 + h;
+    T.Time = RunState.t;
+    return;
+  }
+}
