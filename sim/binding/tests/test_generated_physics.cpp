@@ -55,10 +55,9 @@ class GeneratedPhysicsTest : public ::testing::Test {
                                      "with end;\n";
     fs::remove(F / "run.xva");
     const fs::path Log = F.string() + ".sim.log";
-    const TProcessResult R =
-        RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
-                   {F.string(), "/B", "/Xrun", "/F" + Log.string()}, {}, F.string() + ".sim.out",
-                   300000);
+    const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                                        {F.string(), "/B", "/Xrun", "/F" + Log.string()}, {},
+                                        F.string() + ".sim.out", 300000);
     EXPECT_TRUE(R.Ok()) << ReadAll(Log);
     const std::string X = ReadAll(F / "run.xva");
     std::vector<TFrame> Fr;
@@ -98,10 +97,9 @@ TEST_F(GeneratedPhysicsTest, TorsionLawAndEquivalentElasticElementSwingAlike) {
       "  with jnt1dof; \n"
       "  ro2z=0.3; \n"
       "  e1y= 1.; e2y= 1.; \n";
-  const fs::path Law =
-      Generate("law", Head + Body +
-                          "  jfrctype=linear; argument=x; k=k; x0=0; \n"
-                          "  coord0= 2.E-1; \nwith end;\n");
+  const fs::path Law = Generate("law", Head + Body +
+                                           "  jfrctype=linear; argument=x; k=k; x0=0; \n"
+                                           "  coord0= 2.E-1; \nwith end;\n");
   const fs::path Element =
       Generate("element", Head + Body +
                               "  coord0= 2.E-1; \n"
@@ -156,22 +154,33 @@ TEST_F(GeneratedPhysicsTest, LinearElementLoadsTheSlideOnceWithAndWithoutLibrary
   }
 }
 
-// A cart moved along x by a file of samples, a free rider on a rail along
-// the cart. Nothing pushes the rider, so its absolute position s(t) + q(t)
-// moves uniformly: from rest on the rail, q(t) = s(0) + s'(0) t - s(t) and
-// q'(t) = s'(0) - s'(t), with s the file's samples interpolated as the
-// simulator's file function does.
+// A cart moved along x by a file of samples, a trolley moved across it
+// along y by a second file, a free rider on a rail along x on the trolley.
+// The joints are taken in the order of the model's joint sequence (rail,
+// trolley, cart), so the trolley's file is the library's first: a library
+// and a simulator that number the files differently drive the rider with
+// the wrong samples. Nothing pushes the rider along x, so its absolute
+// position s(t) + q(t) moves uniformly: from rest on the rail,
+// q(t) = s(0) + s'(0) t - s(t) and q'(t) = s'(0) - s'(t), with s the cart's
+// samples interpolated as the simulator's file function does.
 TEST_F(GeneratedPhysicsTest, FileDrivenJointMovesAsItsSamples) {
-  const fs::path F = Generate(
-      "driven",
-      std::string(Head) +
-          "with body1; name=\"cart\"; \n  m=3; ixx=0.1; iyy=0.1; izz=0.1; \n"
-          "with body2; name=\"rider\"; \n  m=0.5; ixx=0.01; iyy=0.01; izz=0.01; \n"
-          "with joint1; name=\"drive\"; type=comm; bd1=\"Base0\"; bd2=\"cart\"; \n"
-          "  with et; type=tt; ex=1; functiontype=file; function=lift.txt;\n"
-          "with joint2; name=\"rail\"; type=transl; bd1=\"cart\"; bd2=\"rider\"; \n"
-          "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
-          "with end;\n");
+  const fs::path F =
+      Generate("driven",
+               "with main; version=30 ;\n"
+               "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
+               "  jointseq=3,1,2;\n"
+               "  with egravity; gravityz=0; \n"
+               "with body1; name=\"cart\"; \n  m=3; ixx=0.1; iyy=0.1; izz=0.1; \n"
+               "with body2; name=\"rider\"; \n  m=0.5; ixx=0.01; iyy=0.01; izz=0.01; \n"
+               "with body3; name=\"trolley\"; \n  m=1; ixx=0.1; iyy=0.1; izz=0.1; \n"
+               "with joint1; name=\"across\"; type=comm; bd1=\"cart\"; bd2=\"trolley\"; \n"
+               "  with et; type=tt; ey=1; functiontype=file; function=side.txt;\n"
+               "with joint2; name=\"drive\"; type=comm; bd1=\"Base0\"; bd2=\"cart\"; \n"
+               "  with et; type=tt; ex=1; functiontype=file; function=lift.txt;\n"
+               "with joint3; name=\"rail\"; type=transl; bd1=\"trolley\"; bd2=\"rider\"; \n"
+               "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+               "with end;\n");
+  std::ofstream(F / "side.txt") << "0 0\n1 0.7\n2 2.8\n3 6.3\n4 11.2\n";
   {
     std::ofstream Samples(F / "lift.txt");
     Samples << "% t s\n";
