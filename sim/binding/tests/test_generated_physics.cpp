@@ -81,6 +81,16 @@ class GeneratedPhysicsTest : public ::testing::Test {
     return (Cross.back() - Cross.front()) / double(Cross.size() - 1);
   }
 
+  // The cart's motion: 41 samples of 0.2 sin(1.3 t) + 0.05 t^2 over 4 s.
+  static void WriteLift(const fs::path& F) {
+    std::ofstream Samples(F / "lift.txt");
+    Samples << "% t s\n";
+    for (int i = 0; i <= 40; ++i) {
+      const double t = 0.1 * i;
+      Samples << t << ' ' << 0.2 * std::sin(1.3 * t) + 0.05 * t * t << '\n';
+    }
+  }
+
   TTempFolder Temp;
 };
 
@@ -181,14 +191,7 @@ TEST_F(GeneratedPhysicsTest, FileDrivenJointMovesAsItsSamples) {
                "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
                "with end;\n");
   std::ofstream(F / "side.txt") << "0 0\n1 0.7\n2 2.8\n3 6.3\n4 11.2\n";
-  {
-    std::ofstream Samples(F / "lift.txt");
-    Samples << "% t s\n";
-    for (int i = 0; i <= 40; ++i) {
-      const double t = 0.1 * i;
-      Samples << t << ' ' << 0.2 * std::sin(1.3 * t) + 0.05 * t * t << '\n';
-    }
-  }
+  WriteLift(F);
   TFileFunction S;
   ASSERT_TRUE(S.LoadFromFile(F / "lift.txt"));
   double s0, ds0, dds;
@@ -206,6 +209,57 @@ TEST_F(GeneratedPhysicsTest, FileDrivenJointMovesAsItsSamples) {
   }
   // The rider is carried well away from where a motionless cart leaves it.
   EXPECT_GT(Largest, 0.3);
+}
+
+// A block of mass 1.5 on a slide along a cart that a file of samples moves
+// along x, held to the cart at once by a linear law on the slide coordinate
+// (50), a bipolar spring along the slide (120) and an elastic linear
+// element (30). Each force reaches the equations once, so relative to the
+// cart m q'' = -(50 + 120 + 30) q - m s''(t): the recording against that
+// equation integrated here by Runge-Kutta with the file's interpolation.
+TEST_F(GeneratedPhysicsTest, LawSpringAndElementOnAFileDrivenCartAddUp) {
+  const fs::path F = Generate(
+      "all", std::string(Head) +
+                 "with body1; name=\"cart\"; \n  m=3; ixx=0.1; iyy=0.1; izz=0.1; \n"
+                 "with body2; name=\"block\"; \n  m=1.5; ixx=0.01; iyy=0.01; izz=0.01; \n"
+                 "with joint1; name=\"drive\"; type=comm; bd1=\"Base0\"; bd2=\"cart\"; \n"
+                 "  with et; type=tt; ex=1; functiontype=file; function=lift.txt;\n"
+                 "with joint2; name=\"slide\"; type=transl; bd1=\"cart\"; bd2=\"block\"; \n"
+                 "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+                 "  jfrctype=linear; argument=x; k=50; x0=0; \n  coord0= 5.E-2; \n"
+                 "with bfrc; name=\"spring\"; type=linear; bd1=\"cart\"; bd2=\"block\"; \n"
+                 "  ro1x=-1; argument=x; \n  k=120; x0=1; \n"
+                 "with lfrc1; name=\"mount\"; type=elast; bd1=\"cart\"; bd2=\"block\"; \n"
+                 "  c11=30; c22=30; c33=30; \n"
+                 "with end;\n");
+  WriteLift(F);
+  TFileFunction S;
+  ASSERT_TRUE(S.LoadFromFile(F / "lift.txt"));
+  const double W2 = 200 / 1.5;
+  auto Acc = [&](double t, double q) {
+    double s, ds, dds;
+    S.GetValue(s, ds, dds, t);
+    return -W2 * q - dds;
+  };
+  const std::vector<TFrame> Fr = Run(F);
+  ASSERT_GT(Fr.size(), 100u);
+  EXPECT_NEAR(Fr[0].a / (-W2 * 0.05), 1.0, 1e-6);
+  double t = 0, q = 0.05, v = 0;
+  for (const TFrame& P : Fr) {
+    const int n = std::max(1, int(std::ceil((P.t - t) / 1e-4)));
+    const double h = (P.t - t) / n;
+    for (int i = 0; i < n; ++i, t += h) {
+      const double a1 = Acc(t, q), q2 = q + h / 2 * v, v2 = v + h / 2 * a1;
+      const double a2 = Acc(t + h / 2, q2), q3 = q + h / 2 * v2, v3 = v + h / 2 * a2;
+      const double a3 = Acc(t + h / 2, q3), q4 = q + h * v3, v4 = v + h * a3;
+      const double a4 = Acc(t + h, q4);
+      q += h / 6 * (v + 2 * v2 + 2 * v3 + v4);
+      v += h / 6 * (a1 + 2 * a2 + 2 * a3 + a4);
+    }
+    t = P.t;
+    EXPECT_NEAR(P.q, q, 1e-6) << "t = " << P.t;
+    EXPECT_NEAR(P.v, v, 1e-5) << "t = " << P.t;
+  }
 }
 
 }  // namespace
