@@ -36,13 +36,15 @@ const char* const Head =
 class GeneratedPhysicsTest : public ::testing::Test {
  protected:
   // Writes the model's description, has vxinput derive and build its library.
-  fs::path Generate(const std::string& Name, const std::string& Text) {
+  // Language: "/L1" builds with g++, "/L0" with fpc.
+  fs::path Generate(const std::string& Name, const std::string& Text,
+                    const std::string& Language = "/L1") {
     const fs::path F = Temp.Path / Name;
     fs::create_directories(F);
     std::ofstream(F / "input.dat", std::ios::binary) << Text;
     const fs::path Log = Temp.Path / (Name + ".in.log");
     const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
-                                        {F.string(), "/G", "/C", "/L1", "/F" + Log.string()}, {},
+                                        {F.string(), "/G", "/C", Language, "/F" + Log.string()}, {},
                                         Temp.Path / (Name + ".in.out"), 300000);
     EXPECT_TRUE(R.Ok()) << ReadAll(Log);
     EXPECT_TRUE(fs::exists(F / "VxTask.so")) << ReadAll(Log);
@@ -172,43 +174,48 @@ TEST_F(GeneratedPhysicsTest, LinearElementLoadsTheSlideOnceWithAndWithoutLibrary
 // the wrong samples. Nothing pushes the rider along x, so its absolute
 // position s(t) + q(t) moves uniformly: from rest on the rail,
 // q(t) = s(0) + s'(0) t - s(t) and q'(t) = s'(0) - s'(t), with s the cart's
-// samples interpolated as the simulator's file function does.
+// samples interpolated as the simulator's file function does. Built once
+// with each back end.
 TEST_F(GeneratedPhysicsTest, FileDrivenJointMovesAsItsSamples) {
-  const fs::path F =
-      Generate("driven",
-               "with main; version=30 ;\n"
-               "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
-               "  jointseq=3,1,2;\n"
-               "  with egravity; gravityz=0; \n"
-               "with body1; name=\"cart\"; \n  m=3; ixx=0.1; iyy=0.1; izz=0.1; \n"
-               "with body2; name=\"rider\"; \n  m=0.5; ixx=0.01; iyy=0.01; izz=0.01; \n"
-               "with body3; name=\"trolley\"; \n  m=1; ixx=0.1; iyy=0.1; izz=0.1; \n"
-               "with joint1; name=\"across\"; type=comm; bd1=\"cart\"; bd2=\"trolley\"; \n"
-               "  with et; type=tt; ey=1; functiontype=file; function=side.txt;\n"
-               "with joint2; name=\"drive\"; type=comm; bd1=\"Base0\"; bd2=\"cart\"; \n"
-               "  with et; type=tt; ex=1; functiontype=file; function=lift.txt;\n"
-               "with joint3; name=\"rail\"; type=transl; bd1=\"trolley\"; bd2=\"rider\"; \n"
-               "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
-               "with end;\n");
-  std::ofstream(F / "side.txt") << "0 0\n1 0.7\n2 2.8\n3 6.3\n4 11.2\n";
-  WriteLift(F);
-  TFileFunction S;
-  ASSERT_TRUE(S.LoadFromFile(F / "lift.txt"));
-  double s0, ds0, dds;
-  S.GetValue(s0, ds0, dds, 0);
-  const std::vector<TFrame> Fr = Run(F);
-  ASSERT_GT(Fr.size(), 100u);
-  double Largest = 0;
-  for (const TFrame& P : Fr) {
-    double s, ds;
-    S.GetValue(s, ds, dds, P.t);
-    EXPECT_NEAR(P.q, s0 + ds0 * P.t - s, 2e-6) << "t = " << P.t;
-    EXPECT_NEAR(P.v, ds0 - ds, 2e-6) << "t = " << P.t;
-    EXPECT_NEAR(P.a, -dds, 1e-4) << "t = " << P.t;
-    Largest = std::max(Largest, std::fabs(double(P.q)));
+  for (const char* Language : {"/L1", "/L0"}) {
+    SCOPED_TRACE(Language);
+    const fs::path F =
+        Generate(std::string("driven") + (Language[2] == '1' ? "_cpp" : "_pas"),
+                 "with main; version=30 ;\n"
+                 "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
+                 "  jointseq=3,1,2;\n"
+                 "  with egravity; gravityz=0; \n"
+                 "with body1; name=\"cart\"; \n  m=3; ixx=0.1; iyy=0.1; izz=0.1; \n"
+                 "with body2; name=\"rider\"; \n  m=0.5; ixx=0.01; iyy=0.01; izz=0.01; \n"
+                 "with body3; name=\"trolley\"; \n  m=1; ixx=0.1; iyy=0.1; izz=0.1; \n"
+                 "with joint1; name=\"across\"; type=comm; bd1=\"cart\"; bd2=\"trolley\"; \n"
+                 "  with et; type=tt; ey=1; functiontype=file; function=side.txt;\n"
+                 "with joint2; name=\"drive\"; type=comm; bd1=\"Base0\"; bd2=\"cart\"; \n"
+                 "  with et; type=tt; ex=1; functiontype=file; function=lift.txt;\n"
+                 "with joint3; name=\"rail\"; type=transl; bd1=\"trolley\"; bd2=\"rider\"; \n"
+                 "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+                 "with end;\n",
+                 Language);
+    std::ofstream(F / "side.txt") << "0 0\n1 0.7\n2 2.8\n3 6.3\n4 11.2\n";
+    WriteLift(F);
+    TFileFunction S;
+    ASSERT_TRUE(S.LoadFromFile(F / "lift.txt"));
+    double s0, ds0, dds;
+    S.GetValue(s0, ds0, dds, 0);
+    const std::vector<TFrame> Fr = Run(F);
+    ASSERT_GT(Fr.size(), 100u);
+    double Largest = 0;
+    for (const TFrame& P : Fr) {
+      double s, ds;
+      S.GetValue(s, ds, dds, P.t);
+      EXPECT_NEAR(P.q, s0 + ds0 * P.t - s, 2e-6) << "t = " << P.t;
+      EXPECT_NEAR(P.v, ds0 - ds, 2e-6) << "t = " << P.t;
+      EXPECT_NEAR(P.a, -dds, 1e-4) << "t = " << P.t;
+      Largest = std::max(Largest, std::fabs(double(P.q)));
+    }
+    // The rider is carried well away from where a motionless cart leaves it.
+    EXPECT_GT(Largest, 0.3);
   }
-  // The rider is carried well away from where a motionless cart leaves it.
-  EXPECT_GT(Largest, 0.3);
 }
 
 // A block of mass 1.5 on a slide along a cart that a file of samples moves
