@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/tests/ModelFileTestUtil.h"
@@ -168,34 +169,38 @@ TEST_F(GeneratedPhysicsTest, LinearElementLoadsTheSlideOnceWithAndWithoutLibrary
 
 // A cart moved along x by a file of samples, a trolley moved across it
 // along y by a second file, a free rider on a rail along x on the trolley.
-// The joints are taken in the order of the model's joint sequence (rail,
-// trolley, cart), so the trolley's file is the library's first: a library
-// and a simulator that number the files differently drive the rider with
-// the wrong samples. Nothing pushes the rider along x, so its absolute
-// position s(t) + q(t) moves uniformly: from rest on the rail,
-// q(t) = s(0) + s'(0) t - s(t) and q'(t) = s'(0) - s'(t), with s the cart's
-// samples interpolated as the simulator's file function does. Built once
-// with each back end.
+// The trolley's joint comes first in the list, the cart's first in the
+// model's joint sequence (complete, or short and completed in list order),
+// so a library and a simulator that take the joints in different orders
+// number the files differently and drive the rider with the wrong samples.
+// Nothing pushes the rider along x, so its absolute position s(t) + q(t)
+// moves uniformly: from rest on the rail, q(t) = s(0) + s'(0) t - s(t) and
+// q'(t) = s'(0) - s'(t), with s the cart's samples interpolated as the
+// simulator's file function does. Built once with each back end.
+const char* const DrivenLines =
+    "  with egravity; gravityz=0; \n"
+    "with body1; name=\"cart\"; \n  m=3; ixx=0.1; iyy=0.1; izz=0.1; \n"
+    "with body2; name=\"rider\"; \n  m=0.5; ixx=0.01; iyy=0.01; izz=0.01; \n"
+    "with body3; name=\"trolley\"; \n  m=1; ixx=0.1; iyy=0.1; izz=0.1; \n"
+    "with joint1; name=\"across\"; type=comm; bd1=\"cart\"; bd2=\"trolley\"; \n"
+    "  with et; type=tt; ey=1; functiontype=file; function=side.txt;\n"
+    "with joint2; name=\"drive\"; type=comm; bd1=\"Base0\"; bd2=\"cart\"; \n"
+    "  with et; type=tt; ex=1; functiontype=file; function=lift.txt;\n"
+    "with joint3; name=\"rail\"; type=transl; bd1=\"trolley\"; bd2=\"rider\"; \n"
+    "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+    "with end;\n";
+
 TEST_F(GeneratedPhysicsTest, FileDrivenJointMovesAsItsSamples) {
-  for (const char* Language : {"/L1", "/L0"}) {
+  const std::pair<const char*, const char*> Runs[] = {{"/L1", "2,1,3"}, {"/L0", "2"}};
+  for (const auto& [Language, Sequence] : Runs) {
     SCOPED_TRACE(Language);
+    const std::string Text =
+        "with main; version=30 ;\n"
+        "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
+        "  jointseq=" +
+        std::string(Sequence) + ";\n" + DrivenLines;
     const fs::path F =
-        Generate(std::string("driven") + (Language[2] == '1' ? "_cpp" : "_pas"),
-                 "with main; version=30 ;\n"
-                 "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
-                 "  jointseq=3,1,2;\n"
-                 "  with egravity; gravityz=0; \n"
-                 "with body1; name=\"cart\"; \n  m=3; ixx=0.1; iyy=0.1; izz=0.1; \n"
-                 "with body2; name=\"rider\"; \n  m=0.5; ixx=0.01; iyy=0.01; izz=0.01; \n"
-                 "with body3; name=\"trolley\"; \n  m=1; ixx=0.1; iyy=0.1; izz=0.1; \n"
-                 "with joint1; name=\"across\"; type=comm; bd1=\"cart\"; bd2=\"trolley\"; \n"
-                 "  with et; type=tt; ey=1; functiontype=file; function=side.txt;\n"
-                 "with joint2; name=\"drive\"; type=comm; bd1=\"Base0\"; bd2=\"cart\"; \n"
-                 "  with et; type=tt; ex=1; functiontype=file; function=lift.txt;\n"
-                 "with joint3; name=\"rail\"; type=transl; bd1=\"trolley\"; bd2=\"rider\"; \n"
-                 "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
-                 "with end;\n",
-                 Language);
+        Generate(std::string("driven") + (Language[2] == '1' ? "_cpp" : "_pas"), Text, Language);
     std::ofstream(F / "side.txt") << "0 0\n1 0.7\n2 2.8\n3 6.3\n4 11.2\n";
     WriteLift(F);
     TFileFunction S;
