@@ -1,8 +1,9 @@
 // Force laws and force elements on models whose library vxinput derives and
-// g++ builds, run by vxsimul in batch: the recorded motion against periods
-// derived by hand, a torsion law against the equivalent elastic element, the
-// linear element's load counted once with and without a library, and a joint
-// driven by a file of samples.
+// g++ (once also fpc) builds, run by vxsimul in batch: the recorded motion
+// against periods derived by hand, a torsion law against the equivalent
+// elastic element, the linear element's load counted once with and without
+// a library, joints driven by files of samples, and a law, a spring and an
+// element together on a driven cart against an independent integration.
 #include <gtest/gtest.h>
 
 #include <cmath>
