@@ -553,13 +553,17 @@ TTimeFunctionS& RegisterTimeFunction(const TTimeFunction* Source, int32_t Driven
   F->DrivenCoordinate = Driven;
   F->Model = Model;
   F->Source = Element;
-  const int32_t Kind = Source == nullptr                           ? 0
-                       : Source->Kind == TTimeFunction::tfExternal ? 1
-                       : Source->Kind == TTimeFunction::tfSchedule ? 2
-                                                                   : 0;
+  // The writers' kinds: 0 expression, 1 named user function, 2 schedule,
+  // 3 file of samples (read through the simulator's file-function service).
+  const int32_t Kind = Source != nullptr && Source->Kind >= TTimeFunction::tfExternal &&
+                               Source->Kind <= TTimeFunction::tfFile
+                           ? Source->Kind
+                           : 0;
   F->Kind = Kind;
-  const std::string Text =
-      Source == nullptr ? std::string() : (Kind == 1 ? Source->FunctionName : Source->Expression);
+  const std::string Text = Source == nullptr
+                               ? std::string()
+                               : (Kind == 1 ? Source->FunctionName
+                                            : (Kind == 3 ? Source->FileName : Source->Expression));
   if (Source != nullptr && (Source->Kind == TTimeFunction::tfExpression || Kind == 1))
     CheckFunctionText(Kind, Text, Model, 1, Owner);
   if (Kind == 2) {

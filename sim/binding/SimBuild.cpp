@@ -50,20 +50,35 @@ int32_t SimBodyNumber(const TSimSubsystem& S, const TBody* B) {
   return std::max(N, 0);
 }
 
-// The order in which the joints are taken: the model's own order list when
-// it names every joint once (from 0 or from 1), otherwise list order.
+// The order in which the joints are taken, the one the equation synthesis
+// follows: the model's own order list when it names every joint once (from
+// 0 or from 1); a shorter list (from 1) first, then the joints it leaves out
+// in list order; list order when the list names a joint outside the model
+// or twice.
 std::vector<int32_t> JointSequence(const TVXSimpleObject* M, int32_t nj) {
   std::vector<int32_t> Order(size_t(std::max(nj, 0)));
   for (int32_t i = 0; i < nj; ++i) Order[size_t(i)] = i;
-  if (int32_t(M->JointSeq.size()) < nj || nj == 0) return Order;
-  for (int32_t Base : {0, 1}) {
-    std::vector<int32_t> Seq(M->JointSeq.begin(), M->JointSeq.begin() + nj);
-    for (int32_t& v : Seq) v -= Base;
-    std::vector<int32_t> Sorted = Seq;
-    std::sort(Sorted.begin(), Sorted.end());
-    if (Sorted == Order) return Seq;
+  if (M->JointSeq.empty() || nj == 0) return Order;
+  if (int32_t(M->JointSeq.size()) >= nj) {
+    for (int32_t Base : {0, 1}) {
+      std::vector<int32_t> Seq(M->JointSeq.begin(), M->JointSeq.begin() + nj);
+      for (int32_t& v : Seq) v -= Base;
+      std::vector<int32_t> Sorted = Seq;
+      std::sort(Sorted.begin(), Sorted.end());
+      if (Sorted == Order) return Seq;
+    }
   }
-  return Order;
+  std::vector<int32_t> Seq;
+  std::vector<bool> Taken(size_t(nj), false);
+  for (int32_t Entry : M->JointSeq) {
+    const int32_t j = Entry - 1;
+    if (j < 0 || j >= nj || Taken[size_t(j)]) return Order;
+    Taken[size_t(j)] = true;
+    Seq.push_back(j);
+  }
+  for (int32_t j = 0; j < nj; ++j)
+    if (!Taken[size_t(j)]) Seq.push_back(j);
+  return Seq;
 }
 
 }  // namespace
