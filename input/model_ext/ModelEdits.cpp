@@ -8,14 +8,16 @@
 #include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/Points.h"
+#include "model/SpecialJoints.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
+#include "model/Wheelsets.h"
 
 namespace {
 
 constexpr std::array<int32_t, 6> LinkKinds{
-    ElementKind::Joints,         ElementKind::BipolarForces,     ElementKind::LinearForces,
-    ElementKind::ContactForces,  ElementKind::GeneralizedForces, ElementKind::SpecialForces};
+    ElementKind::Joints,        ElementKind::BipolarForces,     ElementKind::LinearForces,
+    ElementKind::ContactForces, ElementKind::GeneralizedForces, ElementKind::SpecialForces};
 
 // Every link element of the model at every level.
 template <typename Fn>
@@ -119,8 +121,7 @@ void DetachBody(TVXSimpleObject* Model, TBody* Body) {
   ForEachLink(Model, [&](TBiLinkElement* L) {
     if (L->Body1 == Body) L->SetBody1(nullptr);
     if (L->GetBody2() == Body && L->Body2 != External) L->SetBody2(nullptr);
-    if (auto* A = dynamic_cast<TAFrc*>(L); A != nullptr && A->RefBody == Body)
-      A->SetRefBody(Base0);
+    if (auto* A = dynamic_cast<TAFrc*>(L); A != nullptr && A->RefBody == Body) A->SetRefBody(Base0);
     if (PointBody(L->ConnectionPoint) == Body) L->SetConnectionPoint(nullptr);
   });
 }
@@ -223,5 +224,111 @@ bool ChangeType(TVXSimpleObject* Model, uint8_t NewType) {
     Model->Subsystems.Delete(*it);
     Model->UpdateLists(true);
   }
+  return true;
+}
+
+namespace {
+
+TBody* FirstBodyOfKind(const TVXSimpleObject* M, uint8_t Kind) {
+  for (int32_t i = 0; i < M->Bodies.Count(); ++i)
+    if (auto* B = dynamic_cast<TBody*>(M->Bodies.Element(i)); B != nullptr && B->Kind == Kind)
+      return B;
+  return nullptr;
+}
+
+void Fixed(TBasicElement* E) {
+  E->Deletable = false;
+  E->Copyable = false;
+}
+
+void UpdateWithOwner(TVXSimpleObject* W) {
+  W->UpdateLists(false);
+  if (auto* O = dynamic_cast<TVXSimpleObject*>(W->OwnerObject())) O->UpdateLists(false);
+}
+
+}  // namespace
+
+TBody* AddWheelsetBody(TRailWheelNew* W) {
+  auto* J = new TJoint(W);
+  J->SetName("jWSet");
+  Fixed(J);
+  J->SetKind(JointType::SixDof);
+  J->SetBody1(Base0);
+  W->Joints.Add(J);
+  auto* B = new TBody(W);
+  B->SetName("WSet");
+  B->SetKind(2);
+  Fixed(B);
+  if (B->BodyData) {
+    B->BodyData->m = "1500";
+    B->BodyData->ixx = "1200";
+    B->BodyData->iyy = "300";
+    B->BodyData->izz = "1200";
+  }
+  W->Bodies.Add(B);
+  J->SetBody2(B);
+  if (auto* D = dynamic_cast<T6DofJoint*>(J->Data.get())) {
+    D->SetRotationOrder(4);
+    if (D->Count() == 8) D->Item(6)->Active = false;
+  }
+  return B;
+}
+
+TBody* AddRotatingWheelsetBody(TRailWheelNew* W, TBody* Body) {
+  auto* J = new TJoint(W);
+  J->SetName("jWSetRotat");
+  Fixed(J);
+  J->SetKind(JointType::Rotat);
+  J->SetBody1(Body);
+  W->Joints.Add(J);
+  auto* R = new TBody(W);
+  R->SetName("WSetRotat");
+  R->SetKind(3);
+  Fixed(R);
+  if (R->BodyData && Body->BodyData) R->BodyData->iyy = Body->BodyData->iyy;
+  W->Bodies.Add(R);
+  R->SetGraphicIndex(Body->GraphicIndex);
+  Body->SetGraphicIndex(-1);
+  J->SetBody2(R);
+  if (auto* D = dynamic_cast<T2VectorJoint*>(J->Data.get())) {
+    D->E1 = {0, 1, 0};
+    D->E2 = {0, 1, 0};
+    D->SyncEndTransforms();
+  }
+  return R;
+}
+
+bool SetWheelsetType(TRailWheelNew* W, int32_t NewType) {
+  if (NewType == W->WheelsetType) return true;
+  const int32_t Old = W->WheelsetType;
+  if (Old == -1 && NewType == 0) {
+    AddWheelsetBody(W);
+  } else if (Old == -1 && NewType == 1) {
+    AddRotatingWheelsetBody(W, AddWheelsetBody(W));
+  } else if (Old == 0 && NewType == 1) {
+    TBody* B = FirstBodyOfKind(W, 2);
+    if (B == nullptr) return false;
+    AddRotatingWheelsetBody(W, B);
+  } else if (Old == 1 && NewType == 0) {
+    TBody* B = FirstBodyOfKind(W, 2);
+    TBody* R = FirstBodyOfKind(W, 3);
+    if (B == nullptr || R == nullptr) return false;
+    if (B->GraphicIndex < 0) B->SetGraphicIndex(R->GraphicIndex);
+    if (B->BodyData && R->BodyData) B->BodyData->iyy = R->BodyData->iyy;
+    for (int32_t i = 0; i < W->Joints.Count(); ++i)
+      // The rotating body's tree joint: the joint that carries it.
+      if (auto* J = dynamic_cast<TJoint*>(W->Joints.Element(i)); J != nullptr && J->Body2 == R) {
+        W->Joints.Delete(i);
+        break;
+      }
+    UpdateWithOwner(W);
+    if (auto* O = dynamic_cast<TVXSimpleObject*>(W->OwnerObject())) DetachBody(O, R);
+    DetachBody(W, R);
+    W->Bodies.Delete(W->Bodies.IndexOf(R));
+  } else {
+    return false;
+  }
+  W->WheelsetType = NewType;
+  UpdateWithOwner(W);
   return true;
 }

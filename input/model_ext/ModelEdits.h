@@ -30,8 +30,7 @@ std::string UniqueElementName(const TVXSimpleObject* Model, int32_t Kind,
 std::vector<std::pair<std::string, TObject*>> GetElementNames(const TVXSimpleObject* Model,
                                                               int32_t Kind);
 // Appends two blanks and the full name of every element of Kind to List.
-void GetElementNameList(const TVXSimpleObject* Model, int32_t Kind,
-                        std::vector<std::string>& List);
+void GetElementNameList(const TVXSimpleObject* Model, int32_t Kind, std::vector<std::string>& List);
 
 // False for a railway vehicle model, true otherwise.
 bool CanDrag(const TVXSimpleObject* Model);
@@ -69,3 +68,17 @@ void SetJointPosition(TBody* Body, const TVector3& P);
 // is false, on Yes the wheelset sub-models go with every reference to their
 // bodies.
 bool ChangeType(TVXSimpleObject* Model, uint8_t NewType);
+
+class TRailWheelNew;
+
+// The wheelset body "WSet" (1500 kg) on its own six-degree joint "jWSet"
+// from Base0, rotations in the order 3-1-2 and the last one locked.
+TBody* AddWheelsetBody(TRailWheelNew* W);
+// The rotating body "WSetRotat" on the rotational joint "jWSetRotat" about
+// the y axis of Body; it takes over Body's picture.
+TBody* AddRotatingWheelsetBody(TRailWheelNew* W, TBody* Body);
+// Switches the wheelset between no design (-1), the simplified (0) and the
+// full design (1). From 1 to 0 the rotating body goes, its picture passing
+// to the remaining body; the switch is refused (false, nothing changes) when
+// either body is missing.
+bool SetWheelsetType(TRailWheelNew* W, int32_t NewType);

@@ -15,6 +15,7 @@
 #include "model/LinearForces.h"
 #include "model/ModelFile.h"
 #include "model/Subsystems.h"
+#include "model/Wheelsets.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "platform/Messages.h"
 
@@ -53,9 +54,7 @@ with end;
 )";
 
 TBody* Body(const TVXSimpleObject& M, const std::string& Name) { return M.FindBody(Name); }
-TJoint* Joint(const TVXSimpleObject& M, int i) {
-  return static_cast<TJoint*>(M.Joints.Element(i));
-}
+TJoint* Joint(const TVXSimpleObject& M, int i) { return static_cast<TJoint*>(M.Joints.Element(i)); }
 
 void ReadBack(TVXSimpleObject& From, TVXSimpleObject& To) {
   ASSERT_TRUE(ReadText(&To, TextLines(DescriptionText(&From))));
@@ -74,7 +73,10 @@ TEST_F(ModelEditsTest, NamesAndBodyIndices) {
   const struct {
     const TBody* B;
     int32_t Index;
-  } Cases[] = {{nullptr, -2},       {External, -1}, {Base0, 0}, {Body(M, "body2"), 2},
+  } Cases[] = {{nullptr, -2},
+               {External, -1},
+               {Base0, 0},
+               {Body(M, "body2"), 2},
                {Body(Other, "b1"), -2}};  // another model's body is not the ground
   for (auto& C : Cases) EXPECT_EQ(BodyIndexOf(&M, C.B), C.Index);
 
@@ -233,6 +235,73 @@ TEST_F(ModelEditsTest, ChangeTypeAsksBeforeRemovingWheelsets) {
       EXPECT_FALSE(MessageLog->empty());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A wheelset sub-model in a plain model, switched through its designs and
+// saved and read back after each switch.
+TEST_F(ModelEditsTest, WheelsetDesignsSwitchAndSurviveASave) {
+  TVXSimpleObject M(nullptr);
+  auto* H = new TSubsystem(&M);
+  M.Subsystems.Add(H);
+  H->SetName("ws");
+  H->SetKind(SubsystemKind::Wheelset);
+  auto* W = dynamic_cast<TRailWheelNew*>(H->AnyModel());
+  ASSERT_NE(W, nullptr);
+
+  ASSERT_TRUE(SetWheelsetType(W, 1));
+  ASSERT_EQ(W->Bodies.Count(), 2);
+  ASSERT_EQ(W->Joints.Count(), 2);
+  auto* B = static_cast<TBody*>(W->Bodies.Element(0));
+  auto* R = static_cast<TBody*>(W->Bodies.Element(1));
+  EXPECT_EQ(B->GetName(), "WSet");
+  EXPECT_EQ(B->Kind, 2);
+  EXPECT_EQ(B->BodyData->m, "1500");
+  EXPECT_EQ(R->GetName(), "WSetRotat");
+  EXPECT_EQ(R->Kind, 3);
+  EXPECT_EQ(R->BodyData->iyy, "300");
+  EXPECT_FALSE(B->Deletable);
+  auto* J = static_cast<TJoint*>(W->Joints.Element(0));
+  auto* JR = static_cast<TJoint*>(W->Joints.Element(1));
+  EXPECT_EQ(J->Body1, Base0);
+  EXPECT_EQ(J->Body2, B);
+  EXPECT_EQ(J->Chain()->FreeCount(), 5);  // the turn about the axle is the rotating body's
+  EXPECT_EQ(JR->Body1, B);
+  EXPECT_EQ(JR->Body2, R);
+  EXPECT_EQ(M.AllBodies.Count(), 2);
+  {
+    TVXSimpleObject Back(nullptr);
+    ReadBack(M, Back);
+    auto Subs = Back.SubsystemObjects();
+    ASSERT_EQ(Subs.size(), 1u);
+    ASSERT_EQ(Subs[0].first->Bodies.Count(), 2);
+    EXPECT_EQ(static_cast<TBody*>(Subs[0].first->Bodies.Element(1))->Kind, 3);
+    EXPECT_EQ(Subs[0].first->Joints.Count(), 2);
+  }
+
+  // The picture sits on the rotating body; going back to the simplified
+  // design hands it to the wheelset body with the rotating body's iyy.
+  R->SetGraphicIndex(0);
+  R->BodyData->iyy = "250";
+  M.UpdateLists(false);
+  ASSERT_TRUE(SetWheelsetType(W, 0));
+  ASSERT_EQ(W->Bodies.Count(), 1);
+  ASSERT_EQ(W->Joints.Count(), 1);
+  EXPECT_EQ(B->GraphicIndex, 0);
+  EXPECT_EQ(B->BodyData->iyy, "250");
+  EXPECT_EQ(M.AllBodies.Count(), 1);
+  EXPECT_EQ(W->WheelsetType, 0);
+
+  // A simplified design that lost its body cannot be switched back.
+  W->Bodies.Delete(0);
+  ASSERT_TRUE(SetWheelsetType(W, 1) == false);
+  EXPECT_EQ(W->WheelsetType, 0);
+  W->WheelsetType = 1;
+  EXPECT_FALSE(SetWheelsetType(W, 0));
+  EXPECT_EQ(W->WheelsetType, 1);
 }
 
 }  // namespace
