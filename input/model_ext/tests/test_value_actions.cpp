@@ -39,10 +39,10 @@ TEST_F(ValueActionsTest, AxisAnglesTable) {
     double Gamma, Beta;
   } Cases[] = {
       {{-0.265, 0, 0}, 0, 0},  // along -x: arctan keeps gamma 0 (atan2 would give pi)
-      {{1, 1, 0}, Q, 0},       {{1, -1, 0}, -Q, 0},
-      {{0, 2, 0}, H, 0},       {{0, -2, 0}, -H, 0},  // d.x = 0
-      {{0, 0, 3}, 0, -H},      {{0, 0, -1}, 0, H},   // vertical axes
-      {{0, 0, 0}, 0, 0},       {{1, 0, 1}, 0, -Q},
+      {{1, 1, 0}, Q, 0},      {{1, -1, 0}, -Q, 0},
+      {{0, 2, 0}, H, 0},      {{0, -2, 0}, -H, 0},  // d.x = 0
+      {{0, 0, 3}, 0, -H},     {{0, 0, -1}, 0, H},   // vertical axes
+      {{0, 0, 0}, 0, 0},      {{1, 0, 1}, 0, -Q},
   };
   for (auto& C : Cases) {
     double G = -1, B = -1;
