@@ -100,8 +100,7 @@ void ApplySavedCoordinates(TBody* Body) {
   Body->SavedCoordinates.clear();
 }
 
-void RestoreCoordinates(TBody* Body, const std::vector<double>& Values,
-                        const TVector3& Position) {
+void RestoreCoordinates(TBody* Body, const std::vector<double>& Values, const TVector3& Position) {
   if (Values.empty()) {
     SetJointPosition(Body, Position);
     if (auto* M = dynamic_cast<TVXSimpleObject*>(TBasicElement::GetModelObject(Body)))

@@ -34,8 +34,7 @@ void BeginDrag(TBody* Body, const TVector3& Target, bool FirstOnly);
 // Writes the saved values back (the cancel of a drag) and clears them.
 void ApplySavedCoordinates(TBody* Body);
 // The undo of a drag: empty Values moves the body's own joint to Position.
-void RestoreCoordinates(TBody* Body, const std::vector<double>& Values,
-                        const TVector3& Position);
+void RestoreCoordinates(TBody* Body, const std::vector<double>& Values, const TVector3& Position);
 // The rotation angles of Matrix (degrees) into the body's own joint.
 void SetBodyJointAngles(TBody* Body, const TMatrix3& Matrix);
 // The first body reached from Body over attached joints that has an own

@@ -136,7 +136,8 @@ TEST_F(BodyDragTest, OwnJointPlacementAndChainRoot) {
   // A quarter turn about z goes into the own joint's angles in degrees.
   SetBodyJointAngles(B1, TMatrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}});
   double Sum = 0;
-  for (int k = 4; k <= 6; ++k) Sum += std::fabs(BodyJointServices.GetInitial(B1->BodyJoint.get(), k));
+  for (int k = 4; k <= 6; ++k)
+    Sum += std::fabs(BodyJointServices.GetInitial(B1->BodyJoint.get(), k));
   EXPECT_NEAR(Sum, 90, 1e-9);
 }
 
