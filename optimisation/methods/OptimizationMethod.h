@@ -34,8 +34,8 @@ class TCustomOptimizationMethod {
   int32_t ParameterCount = 0;
   std::function<void(const TOptDoubleArray& Point, double& Value)> OnEvaluate;
   TOptDoubleArray Values;
-  const TOptDoubleArray& Steps;             // the caller's, not copied
-  const TRestrictionArray& Restrictions;    // the caller's, not copied
+  const TOptDoubleArray& Steps;           // the caller's, not copied
+  const TRestrictionArray& Restrictions;  // the caller's, not copied
   int32_t EvaluationCount = 0;
   uint8_t Mode = 0;  // 0 minimise, 1 maximise
   TOptDoubleArray ResultPoint;
@@ -102,8 +102,7 @@ class THookJeevesMethod_Modification1 : public THookJeevesMethod {
  public:
   TOptDoubleArray Directions;  // +1 or -1 per parameter
 
-  THookJeevesMethod_Modification1(const TOptDoubleArray* StartPoint,
-                                  const TOptDoubleArray& ASteps,
+  THookJeevesMethod_Modification1(const TOptDoubleArray* StartPoint, const TOptDoubleArray& ASteps,
                                   const TRestrictionArray& ARestrictions, int32_t PointCount = 0);
   void Search() override;
 

@@ -127,7 +127,7 @@ TEST(HookeJeeves, StopEndsTheSearch) {
   };
   M.Execute();
   EXPECT_TRUE(M.Stopped);
-  EXPECT_EQ(M.EvaluationCount, 4);  // start, x, y, one pattern point
+  EXPECT_EQ(M.EvaluationCount, 4);     // start, x, y, one pattern point
   ASSERT_EQ(M.BasePoints.size(), 2u);  // the pattern point is not adopted after a stop
   EXPECT_EQ(M.BasePoints[1], (TOptDoubleArray{0.1, 0}));
   EXPECT_EQ(M.Points.back(), (TOptDoubleArray{0.2, 0}));
