@@ -22,8 +22,8 @@ std::string ChainText(int N) {
   for (int i = 1; i <= N; ++i)
     S += "with joint" + std::to_string(i) + "; name=\"j" + std::to_string(i) +
          "\"; type=rotat; bd1=\"" + (i == 1 ? std::string("Base0") : "b" + std::to_string(i - 1)) +
-         "\"; bd2=\"b" + std::to_string(i) + "\";\n  with jnt1dof;\n  ro1x=" +
-         (i == 1 ? "0" : "0.5") + ";\n  e1z= 1.; e2z= 1.;\n";
+         "\"; bd2=\"b" + std::to_string(i) +
+         "\";\n  with jnt1dof;\n  ro1x=" + (i == 1 ? "0" : "0.5") + ";\n  e1z= 1.; e2z= 1.;\n";
   S += "with end;\n";
   return S;
 }

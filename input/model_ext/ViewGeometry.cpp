@@ -37,8 +37,7 @@ TVector3 AttachPoint(const TBiLinkElement* L, int32_t Which) {
   return V;
 }
 
-TAVector* SetArrow(TAVector& A, const TVector3& Origin, const TVector3& Direction,
-                   int32_t Colour) {
+TAVector* SetArrow(TAVector& A, const TVector3& Origin, const TVector3& Direction, int32_t Colour) {
   A.Origin = Origin;
   A.Vector = Direction;
   A.SetColor(Colour);
@@ -133,8 +132,8 @@ void UpdateRadii(TGearingFRC* Gear) {
   TBody* B1 = ForceBody(Gear->Force, 1);
   TBody* B2 = ForceBody(Gear->Force, 2);
   if (B1 == nullptr || B2 == nullptr) return;
-  TIdentifierList* Ids = Gear->Force->Owner != nullptr ? Gear->Force->Owner->GetIdentifierList()
-                                                       : nullptr;
+  TIdentifierList* Ids =
+      Gear->Force->Owner != nullptr ? Gear->Force->Owner->GetIdentifierList() : nullptr;
   const double Ratio = EvaluateText(Ids, Gear->gearratio);
   if (!(std::fabs(Ratio) > 0) || !std::isfinite(Ratio)) return;
   const double k = 1 / std::fabs(Ratio);

@@ -74,7 +74,8 @@ TEST_F(ViewGeometryTest, NearestPointOfTheBodyPicture) {
   double Best = 1e30;
   TVector3 Expected;
   for (const TVector3& V : E->Mesh->Vertices)
-    if (double D = Dist({V.x + 5, V.y, V.z}, Far); D < Best) Best = D, Expected = {V.x + 5, V.y, V.z};
+    if (double D = Dist({V.x + 5, V.y, V.z}, Far); D < Best)
+      Best = D, Expected = {V.x + 5, V.y, V.z};
   EXPECT_NEAR(Dist(Q, Expected), 0, 1e-12);
   TVector3 C;
   EXPECT_LT(NearestVertex(E, {0, 0, 0}, C), 1e20);
