@@ -3,6 +3,8 @@
 #include <array>
 
 #include "elementbase/ReadUtil.h"
+#include "graphics3d/elements/GraphicElement.h"
+#include "input/model_ext/ModelWindows.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
@@ -331,4 +333,24 @@ bool SetWheelsetType(TRailWheelNew* W, int32_t NewType) {
   W->WheelsetType = NewType;
   UpdateWithOwner(W);
   return true;
+}
+
+TModelWindowLink* GetModelWizard(const TVXObject* Model) {
+  if (OpenModels.size() != ModelWindows.size()) return nullptr;
+  for (size_t i = 0; i < OpenModels.size(); ++i)
+    if (OpenModels[i] == Model) return ModelWindows[i];
+  return nullptr;
+}
+
+bool MatrixIsEmpty(const TLFrc* Force, int32_t Which) {
+  for (const auto& Row : Which == 1 ? Force->C : Force->B)
+    for (const std::string& Cell : Row)
+      if (!TrimText(Cell).empty()) return false;
+  return true;
+}
+
+bool HasDensity(const TInpGraphicObject* Object) {
+  for (const auto& E : Object->Elements)
+    if (E->Density > 0) return true;
+  return false;
 }

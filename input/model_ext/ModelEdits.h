@@ -82,3 +82,17 @@ TBody* AddRotatingWheelsetBody(TRailWheelNew* W, TBody* Body);
 // to the remaining body; the switch is refused (false, nothing changes) when
 // either body is missing.
 bool SetWheelsetType(TRailWheelNew* W, int32_t NewType);
+
+class TInpGraphicObject;
+class TLFrc;
+class TModelWindowLink;
+class TVXObject;
+
+// The window that shows Model (same index in ModelWindows as Model in
+// OpenModels); nullptr when Model is not open or the lists differ in length.
+TModelWindowLink* GetModelWizard(const TVXObject* Model);
+// True when every cell text (trimmed) of the linear force's matrix C
+// (Which 1) or of its second-stage matrix B (otherwise) is empty.
+bool MatrixIsEmpty(const TLFrc* Force, int32_t Which);
+// True when some graphic element of the object has a density above 0.
+bool HasDensity(const TInpGraphicObject* Object);

@@ -8,7 +8,9 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/Globals.h"
+#include "graphics3d/elements/GraphicElement.h"
 #include "input/model_ext/ModelEdits.h"
+#include "input/model_ext/ModelWindows.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
@@ -302,6 +304,45 @@ TEST_F(ModelEditsTest, WheelsetDesignsSwitchAndSurviveASave) {
   W->WheelsetType = 1;
   EXPECT_FALSE(SetWheelsetType(W, 0));
   EXPECT_EQ(W->WheelsetType, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class TStubWindow : public TModelWindowLink {
+ public:
+  void SetTabControlMultiLine(bool) override {}
+};
+
+TEST_F(ModelEditsTest, WindowLookupMatricesAndDensity) {
+  TVXSimpleObject A(nullptr), B(nullptr);
+  TStubWindow WA, WB;
+  OpenModels = {&A, &B};
+  ModelWindows = {&WA, &WB};
+  EXPECT_EQ(GetModelWizard(&B), &WB);
+  TVXSimpleObject C(nullptr);
+  EXPECT_EQ(GetModelWizard(&C), nullptr);
+  ModelWindows.pop_back();  // the lists out of step: no answer
+  EXPECT_EQ(GetModelWizard(&A), nullptr);
+  OpenModels.clear();
+  ModelWindows.clear();
+
+  TLFrc F(&A);
+  EXPECT_TRUE(MatrixIsEmpty(&F, 1));
+  F.C[5][5] = "  ";
+  EXPECT_TRUE(MatrixIsEmpty(&F, 1));
+  F.C[2][4] = " k ";
+  EXPECT_FALSE(MatrixIsEmpty(&F, 1));
+  EXPECT_TRUE(MatrixIsEmpty(&F, 2));
+
+  TInpGraphicObject G(&A);
+  EXPECT_FALSE(HasDensity(&G));
+  G.Elements.push_back(std::make_unique<TGraphicElement>(&G));
+  EXPECT_FALSE(HasDensity(&G));
+  G.Elements.push_back(std::make_unique<TGraphicElement>(&G));
+  G.Elements.back()->Density = 7800;
+  EXPECT_TRUE(HasDensity(&G));
 }
 
 }  // namespace
