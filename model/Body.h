@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/Vectors.h"
 #include "model/Points.h"
@@ -66,6 +67,13 @@ class TBody : public TVisualElement {
   TOOList OrientedPoints;  // TVX3DOrientedPoint
   std::unique_ptr<TRigidBodyData> BodyData;
   std::unique_ptr<TVisualElement> BodyJoint;
+  // A drag with the mouse (empty outside one): the joint coordinates moved,
+  // their joints, the point to reach (model axes), the picked point (body
+  // axes) and the coordinates before the drag.
+  std::vector<double*> DragCoordinates;
+  std::vector<TBasicElement*> DragJoints;
+  TVector3 DragTarget, DragAnchor;
+  std::vector<double> SavedCoordinates;
 
   explicit TBody(TBasicElement* AOwner);
   ~TBody() override;
