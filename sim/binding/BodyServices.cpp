@@ -5,35 +5,17 @@
 
 #include "foundation/Rotations.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/ServiceSupport.h"
 #include "sim/binding/SimMath.h"
 #include "sim/errors/ErrorCodes.h"
 
 using namespace simmath;
+using namespace servicesupport;
 
 namespace {
 
 std::vector<TFrameAcceleration> FrameAccelerations;
 
-void Fail(int32_t Code, const char* Name) {
-  ReportError(Code, Name, ErrorKind::Error);
-  SetRunCode(RunCodes::StoppedByModel);
-}
-
-TSimSubsystem* SubsysAt(int32_t isubs) {
-  if (isubs < 1 || isubs > SubsystemCount || size_t(isubs) >= SimSubsystems.size()) return nullptr;
-  return SimSubsystems[size_t(isubs)].get();
-}
-
-int32_t BodyCount(int32_t isubs) {
-  TSimSubsystem* S = SubsysAt(isubs);
-  return S != nullptr ? int32_t(S->Bodies.size()) - 1 : 0;
-}
-
-V3 In(const double* p) { return p != nullptr ? V3{p[0], p[1], p[2]} : V3{}; }
-void Out(const V3& v, double* p) {
-  if (p == nullptr) return;
-  for (size_t i = 0; i < 3; ++i) p[i] = v[i];
-}
 void Zero(double* p) { Out(V3{}, p); }
 
 // The motion of a body; body 0 (or no subsystem) is the subsystem frame,

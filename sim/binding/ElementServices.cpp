@@ -19,11 +19,13 @@
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/FileFunctions.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/ServiceSupport.h"
 #include "sim/binding/SimMath.h"
 #include "sim/binding/SimServices.h"
 #include "sim/errors/ErrorCodes.h"
 
 using namespace simmath;
+using namespace servicesupport;
 
 TServiceHooks ServiceHooks;
 std::vector<TFixedVector> UserVectors;
@@ -32,27 +34,6 @@ namespace {
 
 // The blocks handed to libraries, freed only through FreeServiceMemory.
 std::set<void*> ServiceBlocks;
-
-void Fail(int32_t Code, const std::string& Name) {
-  ReportError(Code, Name, ErrorKind::Error);
-  SetRunCode(RunCodes::StoppedByModel);
-}
-
-TSimSubsystem* SubsysAt(int32_t isubs) {
-  if (isubs < 1 || isubs > SubsystemCount || size_t(isubs) >= SimSubsystems.size()) return nullptr;
-  return SimSubsystems[size_t(isubs)].get();
-}
-
-int32_t BodyCount(int32_t isubs) {
-  TSimSubsystem* S = SubsysAt(isubs);
-  return S != nullptr ? int32_t(S->Bodies.size()) - 1 : 0;
-}
-
-V3 In(const double* p) { return p != nullptr ? V3{p[0], p[1], p[2]} : V3{}; }
-void Out(const V3& v, double* p) {
-  if (p == nullptr) return;
-  for (size_t i = 0; i < 3; ++i) p[i] = v[i];
-}
 
 // Text into the caller's buffer of Length bytes, cut at a character
 // boundary and NUL-terminated; the answer is the text's full length.

@@ -21,23 +21,7 @@ void TreeStepSolveConstrained(TTreeView& T, double x, TTreeStepState& S, TConstr
     ~TRestore() { ComputeCutReactions = v; }
   } restore{oldReactions};
 
-  if (S.ClearForces) S.ClearForces(T);
-  ++S.Evaluations;
-  if (S.Method == MethodBDF || S.Method == MethodABM) {
-    S.Heff2 = (S.Method == MethodBDF && T.Order == 1) ? x * x / 2 : x * x;
-    S.Heff = x;
-  }
-  if (S.Evaluate) S.Evaluate(T, S);
-  if (S.RunCode != 0) return;
-  C.Groups.clear();
-  if (CB.PrepareConstraints) CB.PrepareConstraints(T, C, S);
-  if (S.RunCode != 0) {
-    if (CB.ReleaseConstraints) CB.ReleaseConstraints(T);
-    return;
-  }
-  if (S.Jacobian && S.JointMatrices) S.JointMatrices(T);
-  AssembleTreeMatrix(T, S.Jacobian, S.JointCoupling);
-  BuildNewtonRightHandSides(T, S.Heff, S.Heff2);
+  if (!EvaluateConstrainedTree(T, x, S, C, CB)) return;
 
   const int32_t N = T.N;
   const int32_t nrhs = std::clamp(RhsCount, 1, 3);

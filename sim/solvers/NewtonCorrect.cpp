@@ -42,6 +42,28 @@ void SetCode(TTreeStepState& S, int32_t Code) {
 
 }  // namespace
 
+bool EvaluateConstrainedTree(TTreeView& T, double Heff, TTreeStepState& S, TConstraintSystem& C,
+                             const TNewtonCallbacks& CB) {
+  if (S.ClearForces) S.ClearForces(T);
+  ++S.Evaluations;
+  if (S.Method == MethodBDF || S.Method == MethodABM) {
+    S.Heff2 = (S.Method == MethodBDF && T.Order == 1) ? Heff * Heff / 2 : Heff * Heff;
+    S.Heff = Heff;
+  }
+  if (S.Evaluate) S.Evaluate(T, S);
+  if (S.RunCode != 0) return false;
+  C.Groups.clear();
+  if (CB.PrepareConstraints) CB.PrepareConstraints(T, C, S);
+  if (S.RunCode != 0) {
+    if (CB.ReleaseConstraints) CB.ReleaseConstraints(T);
+    return false;
+  }
+  if (S.Jacobian && S.JointMatrices) S.JointMatrices(T);
+  AssembleTreeMatrix(T, S.Jacobian, S.JointCoupling);
+  BuildNewtonRightHandSides(T, S.Heff, S.Heff2);
+  return true;
+}
+
 void NewtonCorrect(TTreeView& T, double Heff, TTreeStepState& S, TConstraintSystem& C,
                    const TNewtonCallbacks& CB, TNewtonFlags& Flags) {
   if (!CB.CountBlocks || CB.CountBlocks() == 0) {
@@ -49,23 +71,7 @@ void NewtonCorrect(TTreeView& T, double Heff, TTreeStepState& S, TConstraintSyst
     return;
   }
   Flags = TNewtonFlags{};
-  if (S.Method == MethodBDF || S.Method == MethodABM) {
-    S.Heff = Heff;
-    S.Heff2 = (S.Method == MethodBDF && T.Order == 1) ? Heff * Heff / 2 : Heff * Heff;
-  }
-  if (S.ClearForces) S.ClearForces(T);
-  ++S.Evaluations;
-  if (S.Evaluate) S.Evaluate(T, S);
-  if (S.RunCode != 0) return;
-  C.Groups.clear();
-  if (CB.PrepareConstraints) CB.PrepareConstraints(T, C, S);
-  if (S.RunCode != 0) {
-    if (CB.ReleaseConstraints) CB.ReleaseConstraints(T);
-    return;
-  }
-  if (S.Jacobian && S.JointMatrices) S.JointMatrices(T);
-  AssembleTreeMatrix(T, S.Jacobian, S.JointCoupling);
-  BuildNewtonRightHandSides(T, S.Heff, S.Heff2);
+  if (!EvaluateConstrainedTree(T, Heff, S, C, CB)) return;
 
   const int32_t N = T.N;
   const int32_t nrhs = std::clamp(RhsCount, 1, 3);

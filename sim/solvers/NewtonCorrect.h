@@ -38,5 +38,12 @@ struct TNewtonFlags {
   bool ConstraintFailed = false;
 };
 
+// The evaluation both constrained solves start from: the step factors, the
+// cleared forces, the model at the predicted state, its constraint groups,
+// the tree matrix and the Newton right-hand sides. False when the run code
+// is set (the constraint blocks already released).
+bool EvaluateConstrainedTree(TTreeView& T, double Heff, TTreeStepState& S, TConstraintSystem& C,
+                             const TNewtonCallbacks& CB);
+
 void NewtonCorrect(TTreeView& T, double Heff, TTreeStepState& S, TConstraintSystem& C,
                    const TNewtonCallbacks& CB, TNewtonFlags& Flags);
