@@ -35,6 +35,18 @@ type
   TMatrix6x6_ = array[1..6, 1..6] of real_;
   TMatrix6x6x6 = array[1..6, 1..6, 1..6] of real_;
   TBDBodyI = array[1..6, 1..TBDBodyIColumns] of real_;
+  { The joint record that ConstrCalc fills (VxLibIface.h): a cut joint's
+    relative kinematics or a rod's attachment points and length. }
+  TNormRec = record
+    aij: array[1..3, 1..3] of real_;
+    rij, vij, omij, acc, acca: array[1..3] of real_;
+  end;
+  NormPtr = ^TNormRec;
+  TBeamRec = record
+    ro: array[1..2, 1..3] of real_;
+    leng, dleng, ddleng: real_;
+  end;
+  BeamPtr = ^TBeamRec;
 
 function power(x, y: real_): real_;
 function sign(x: real_): real_;

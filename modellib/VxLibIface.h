@@ -32,6 +32,24 @@ typedef real_ trans_matr[3][3];  // by rows
 typedef real_ TMatrix6x6_[6][6];
 typedef real_ TMatrix6x6x6[6][6][6];
 
+// The joint record that ConstrCalc fills: for a cut joint its relative
+// kinematics (24 doubles), for a rod its attachment points and length
+// (9 doubles), field after field without gaps.
+struct TNormRec {
+  real_ aij[3][3];  // rotation, parent-side components to child components
+  real_ rij[3];     // translation (parent axes)
+  real_ vij[3];     // velocity (parent axes)
+  real_ omij[3];    // angular velocity (parent axes)
+  real_ acc[3];     // acceleration rest without second derivatives (parent axes)
+  real_ acca[3];    // angular-acceleration rest (parent axes)
+};
+typedef TNormRec* NormPtr;
+struct TBeamRec {
+  real_ ro[2][3];  // point on body 1 (body-1 axes), point on body 2 (body-2 axes)
+  real_ leng, dleng, ddleng;
+};
+typedef TBeamRec* BeamPtr;
+
 // Columns of the direct method's body matrix (one per generalized coordinate).
 enum : int32_t { TBDBodyIColumns = 512 };
 typedef real_ TBDBodyI[6][TBDBodyIColumns];
@@ -343,6 +361,17 @@ static_assert(sizeof(UserVarsRec) == 40, "UserVarsRec is 40 bytes");
 VX_LIB_FIELD(CommonDataRec, Slots, 0);
 static_assert(sizeof(CommonDataRec) == 80 * 8, "the services table holds 80 pointer-sized slots");
 static_assert(sizeof(TServiceProc) == 8, "services-table slots are 8 bytes");
+
+VX_LIB_FIELD(TNormRec, rij, 72);
+VX_LIB_FIELD(TNormRec, vij, 96);
+VX_LIB_FIELD(TNormRec, omij, 120);
+VX_LIB_FIELD(TNormRec, acc, 144);
+VX_LIB_FIELD(TNormRec, acca, 168);
+static_assert(sizeof(TNormRec) == 24 * 8, "TNormRec is 24 doubles");
+VX_LIB_FIELD(TBeamRec, leng, 48);
+VX_LIB_FIELD(TBeamRec, dleng, 56);
+VX_LIB_FIELD(TBeamRec, ddleng, 64);
+static_assert(sizeof(TBeamRec) == 9 * 8, "TBeamRec is 9 doubles");
 
 static_assert(sizeof(TBDBodyI) == 6 * TBDBodyIColumns * 8, "TBDBodyI is 6 rows of real_");
 static_assert(sizeof(coordin) == 24 && sizeof(trans_matr) == 72, "vectors and matrices of real_");

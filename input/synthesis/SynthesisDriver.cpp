@@ -58,11 +58,9 @@ void CheckJoints() {
   for (size_t j = 1; j < S.JointSRecs.size(); ++j) {
     const JointSRec& J = S.JointSRecs[j];
     if (J.Joint == nullptr) continue;  // a free cut joint
-    // A joint to the outside is cut by the topology; only its forces are
-    // synthesised here.
-    if (J.Cut && !J.External)
-      throw ESynthesisError("Cut joint " + JointName(J, j) + ": not available yet");
-    if (J.Kind > 4)
+    // Cut joints close their loops through the constraint step; a rod is
+    // always one of them.
+    if (J.Kind > 4 && !(J.Kind == 5 && J.Cut))
       throw ESynthesisError("Joint " + JointName(J, j) + " of kind " + std::to_string(J.Kind) +
                             ": not available yet");
   }

@@ -22,6 +22,7 @@
 #include "model/ModelFile.h"
 #include "model/Points.h"
 #include "model/SpecialForces.h"
+#include "model/SpecialJoints.h"
 #include "model/Subsystems.h"
 #include "model/Topology.h"
 #include "model/Wheelsets.h"
@@ -295,6 +296,28 @@ TModelPtr SynthPendulum() {
   return M;
 }
 
+// The pendulum's tip held to the base by a rod of length L0 + amp sin(om t).
+TModelPtr RodPendulum() {
+  auto M = std::make_unique<TVXSimpleObject>(nullptr);
+  M->SetName("rod_pendulum");
+  M->Gravity = {"", "", "-1"};
+  Ident(M.get(), "l", 1, "hinge above the body origin");
+  Ident(M.get(), "m", 2, "mass");
+  Ident(M.get(), "p", 0.3, "tip of the pendulum");
+  Ident(M.get(), "L0", 1.2, "mean rod length");
+  Ident(M.get(), "amp", 0.1, "amplitude of the rod length");
+  Ident(M.get(), "om", 2, "angular frequency of the rod length");
+  TBody* Bob = RigidBody(M.get(), "bob", "m", "0.01", "0.02", "0.03", -1);
+  Joint(M.get(), "hinge", JointType::Rotat, nullptr, Bob, {"", "", ""}, {"", "", "l"},
+        TVector3{0, 1, 0}, 0.5);
+  TJoint* Tie =
+      Joint(M.get(), "tie", JointType::Rod, Bob, nullptr, {"p", "", "-0.1"}, {"0.8", "0.1", "l"});
+  auto* R = dynamic_cast<TRodJoint*>(Tie->Data.get());
+  EXPECT_NE(R, nullptr);
+  if (R != nullptr) R->LengthFunction->Expression = "L0+amp*sin(om*t)";
+  return M;
+}
+
 TModelPtr SynthDoublePendulum() {
   auto M = std::make_unique<TVXSimpleObject>(nullptr);
   M->SetName("synth_double_pendulum");
@@ -430,6 +453,7 @@ const TExample Examples[] = {{"pendulum", Pendulum},
                              {"with_subsystem", WithSubsystem},
                              {"all_families", AllFamilies},
                              {"synth_pendulum", SynthPendulum},
+                             {"rod_pendulum", RodPendulum},
                              {"synth_double_pendulum", SynthDoublePendulum},
                              {"synth_spring_mass", SynthSpringMass},
                              {"chain8", Chain8},

@@ -60,6 +60,20 @@ const TLayoutRow Layout[] = {
     {"trans_matr[2,3]", "[2, 3]", int64_t(5 * sizeof(real_))},
     SIZE(TMatrix6x6_),
     SIZE(TMatrix6x6x6),
+    SIZE(TNormRec),
+    FIELD(TNormRec, aij),
+    {"TNormRec.aij[2,3]", "aij[2, 3]", int64_t(5 * sizeof(real_))},
+    FIELD(TNormRec, rij),
+    FIELD(TNormRec, vij),
+    FIELD(TNormRec, omij),
+    FIELD(TNormRec, acc),
+    FIELD(TNormRec, acca),
+    SIZE(TBeamRec),
+    FIELD(TBeamRec, ro),
+    {"TBeamRec.ro[2,1]", "ro[2, 1]", int64_t(3 * sizeof(real_))},
+    FIELD(TBeamRec, leng),
+    FIELD(TBeamRec, dleng),
+    FIELD(TBeamRec, ddleng),
 };
 
 #undef FIELD
@@ -71,6 +85,7 @@ std::string ProbeSource() {
       "library probe;\n{$PACKRECORDS C}\nuses NoxSt, NoxDll;\n"
       "function ProbeValue(i: integer): Int64; cdecl;\n"
       "var d: DllConnRec; u: UserVarsRec; c: CommonDataRec; b: TBDBodyI; m: trans_matr;\n"
+      "  n: TNormRec; r: TBeamRec;\n"
       "begin\n  Result := -1;\n  case i of\n";
   int i = 0;
   for (const TLayoutRow& row : Layout) {
@@ -81,6 +96,8 @@ std::string ProbeSource() {
                       : rec == "CommonDataRec" ? "c"
                       : rec == "TBDBodyI"      ? "b"
                       : rec == "trans_matr"    ? "m"
+                      : rec == "TNormRec"      ? "n"
+                      : rec == "TBeamRec"      ? "r"
                                                : "";
     std::string value;
     if (std::string(row.PascalRef).empty())

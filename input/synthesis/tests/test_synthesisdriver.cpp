@@ -98,7 +98,6 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
       {"synth_pendulum", "", 1, "Synthesis method 1: not available yet"},
       {"synth_pendulum", "", 2, "Synthesis method 2: not available yet"},
       {"synth_pendulum", "", 3, "Synthesis method 3: not available yet"},
-      {"fourbar", "", 0, "Cut joint \"bc\": not available yet"},
       {"all_families", "", 0, "Linear equations: not available yet"},
       {"orphan",
        WithBlock(Pendulum.substr(0, Pendulum.find("$ Joints")) +
