@@ -3,11 +3,14 @@
 // distance condition, the coincident rod reported once with its run code,
 // the assembly from a perturbed start, and a run whose loop-closure error
 // (from the bob's position) stays within the tolerance and whose rod force
-// at the lowest point is the analytic tension m g (3 - 2 cos th0).
+// at the lowest point is the analytic tension m g (3 - 2 cos th0). The
+// four-bar closed at one hinge runs on the built-in bodies and on libraries
+// that vxinput generated, in process and in a vxsimul batch run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +20,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "model/ModelTime.h"
+#include "platform/Process.h"
 #include "sim/binding/BatchRun.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -30,6 +34,7 @@
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/MassMatrixSolvers.h"
 #include "sim/solvers/RunState.h"
+#include "sim/solvers/XvFile.h"
 
 namespace fs = std::filesystem;
 
@@ -260,11 +265,15 @@ namespace {
 // c, ground link d; the loop is cut at the coupler-rocker hinge.
 class FourBarTest : public LoopTest {
  protected:
-  void OpenFourBar() {
-    const fs::path F = Temp.Path / "fourbar";
-    fs::create_directories(F);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat", F / "input.dat",
-                  fs::copy_options::overwrite_existing);
+  // Opens the example from Folder (its own copy, with the built-in bodies,
+  // when Folder is empty).
+  void OpenFourBar(fs::path F = {}) {
+    if (F.empty()) {
+      F = Temp.Path / "fourbar";
+      fs::create_directories(F);
+      fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat",
+                    F / "input.dat", fs::copy_options::overwrite_existing);
+    }
     ASSERT_TRUE(MainObject.OpenModelFolder(F))
         << (MessageLog->empty() ? std::string() : MessageLog->back());
     S = SimSubsystems[1].get();
@@ -298,6 +307,48 @@ class FourBarTest : public LoopTest {
     S->Coords[2] = beta + perturb;
     S->Coords[3] = beta - gamma;
   }
+  // BDF over 5 s at tolerance 1e-6 from the closed start at 60 degrees:
+  // at every output point the gap between the cut joint's two points and the
+  // algebraic error estimate stay within 1e-6; Crank gets the crank angle.
+  void RunFourBar(const fs::path& Folder, bool NullSpace, std::vector<double>& Crank) {
+    SCOPED_TRACE(testing::Message() << (Folder.empty() ? "built-in bodies" : Folder.string())
+                                    << (NullSpace ? ", null space" : ", direct"));
+    OpenFourBar(Folder);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(S->NoLibrary, Folder.empty());
+    SetClosedStart(M_PI / 3, 0);
+    ClearRunCode();
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.NullSpace = NullSpace;
+    IntegrationSettings.EndTime = 5;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Tolerance = 1e-6;
+    TSimRun run;
+    BuildSimRun(run);
+    double worst = 0, worstEstimate = 0;
+    run.Model.OutputPoint = [&](double) {
+      EvaluateTree(1, false);
+      worst = std::max(worst, Closure());
+      worstEstimate = std::max(worstEstimate, RunState.AlgebraicError);
+      Crank.push_back(S->Coords[0]);
+    };
+    ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
+        << (MessageLog->empty() ? std::string() : MessageLog->back());
+    EXPECT_GT(Crank.size(), 490u);
+    EXPECT_LE(worst, 1e-6);
+    EXPECT_LE(worstEstimate, 1e-6);
+    const auto [lo, hi] = std::minmax_element(Crank.begin(), Crank.end());
+    EXPECT_GT(*hi - *lo, 0.5) << "the linkage moves";
+    MainObject.CloseModel();
+    TreeList.clear();
+  }
+  static double MaxDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    double diff = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+      diff = std::max(diff, std::fabs(a[i] - b[i]));
+    return diff;
+  }
   TSimCutGeneralized* Cut = nullptr;
 };
 
@@ -327,39 +378,91 @@ TEST_F(FourBarTest, PlaneLoopKeepsTwoEquationsAndAssembles) {
 TEST_F(FourBarTest, RunKeepsTheLoopClosedWithBothSolutionTypes) {
   std::vector<double> crank[2];
   for (bool nullSpace : {true, false}) {
-    OpenFourBar();
-    SetClosedStart(M_PI / 3, 0);
-    ClearRunCode();
-    IntegrationSettings.Method = MethodBDF;
-    IntegrationSettings.NullSpace = nullSpace;
-    IntegrationSettings.EndTime = 5;
-    IntegrationSettings.OutputStep = 0.01;
-    IntegrationSettings.Tolerance = 1e-6;
-    TSimRun run;
-    BuildSimRun(run);
-    double worst = 0, worstEstimate = 0;
-    run.Model.OutputPoint = [&](double) {
-      EvaluateTree(1, false);
-      worst = std::max(worst, Closure());
-      worstEstimate = std::max(worstEstimate, RunState.AlgebraicError);
-      crank[nullSpace].push_back(S->Coords[0]);
-    };
-    ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
-        << (MessageLog->empty() ? std::string() : MessageLog->back());
-    EXPECT_GT(crank[nullSpace].size(), 490u);
-    EXPECT_LE(worst, 1e-6) << "null space " << nullSpace;
-    EXPECT_LE(worstEstimate, 1e-6) << "null space " << nullSpace;
-    const auto [lo, hi] = std::minmax_element(crank[nullSpace].begin(), crank[nullSpace].end());
-    EXPECT_GT(*hi - *lo, 0.5) << "the linkage moves";
-    MainObject.CloseModel();
-    TreeList.clear();
+    RunFourBar({}, nullSpace, crank[nullSpace]);
+    if (HasFatalFailure()) return;
   }
-  ASSERT_EQ(crank[0].size(), crank[1].size());
-  double diff = 0;
-  for (size_t i = 0; i < crank[0].size(); ++i)
-    diff = std::max(diff, std::fabs(crank[0][i] - crank[1][i]));
-  EXPECT_LE(diff, 1e-5);
+  EXPECT_LE(MaxDifference(crank[0], crank[1]), 1e-5);
 }
+
+// The same runs on libraries that vxinput generated and g++ or fpc built:
+// the loop stays closed with both solution types, the two agree, and the
+// crank follows the run on the built-in bodies.
+class GeneratedFourBarTest : public FourBarTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  fs::path Generate(const std::string& Lang) {
+    const fs::path F = Temp.Path / ("fourbar" + Lang.substr(1));
+    fs::create_directories(F);
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat", F / "input.dat",
+                  fs::copy_options::overwrite_existing);
+    const fs::path Log = Temp.Path / "vxinput.log";
+    const TProcessResult In = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
+                                         {F.string(), "/G", "/C", Lang, "/F" + Log.string()}, {},
+                                         Temp.Path / "vxinput.out", 300000);
+    std::ifstream L(Log);
+    EXPECT_TRUE(In.Ok()) << std::string(std::istreambuf_iterator<char>(L), {});
+    EXPECT_TRUE(fs::exists(F / "VxTask.so"));
+    return F;
+  }
+};
+
+TEST_P(GeneratedFourBarTest, RunKeepsTheLoopClosedAndFollowsTheBuiltInBodies) {
+  const fs::path F = Generate(GetParam());
+  ASSERT_FALSE(HasFailure());
+  std::vector<double> crank[2], builtIn;
+  for (bool nullSpace : {true, false}) {
+    RunFourBar(F, nullSpace, crank[nullSpace]);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_LE(MaxDifference(crank[0], crank[1]), 1e-5);
+  RunFourBar({}, true, builtIn);
+  if (HasFatalFailure()) return;
+  EXPECT_LE(MaxDifference(crank[1], builtIn), 1e-5);
+
+  // vxsimul in batch on the same library from the closed start (last.xv,
+  // written by the simulator's own writer) over the same 5 s: it ends with
+  // code 0, and the loop closure from the recorded coordinates (singles;
+  // frames of t, q, v, a, then further blocks) stays within 1e-6.
+  OpenFourBar(F);
+  if (HasFatalFailure()) return;
+  SetClosedStart(M_PI / 3, 0);
+  TSubsystemStates States{TSubsystemState{S->NCoords, S->NState, S->Coords.data(),
+                                          S->Velocities.data(), nullptr, nullptr,
+                                          S->Fixation.data()}};
+  ASSERT_EQ(S->NState, 4);
+  ASSERT_EQ(SaveInitialConditions(F, "last.xv", States), 0);
+  MainObject.CloseModel();
+  TreeList.clear();
+  std::ofstream(F / "last.icf") << "with integr;\n"
+                                   "tout = 5; step = 0.01; error = 1e-6; method = bdf;\n"
+                                   "with end;\n";
+  const fs::path Log = Temp.Path / "vxsimul.log";
+  const TProcessResult Sim = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                                        {F.string(), "/B", "/Xfb", "/F" + Log.string()}, {},
+                                        Temp.Path / "vxsimul.out", 300000);
+  std::ifstream L(Log);
+  ASSERT_TRUE(Sim.Ok()) << std::string(std::istreambuf_iterator<char>(L), {});
+  std::ifstream X(F / "fb.xva", std::ios::binary);
+  const std::string Rec(std::istreambuf_iterator<char>(X), {});
+  ASSERT_GT(Rec.size(), 4u);
+  ASSERT_EQ((Rec.size() - 4) % (501 * 4), 0u) << Rec.size();
+  const size_t Frame = (Rec.size() - 4) / 501 / 4;
+  ASSERT_GE(Frame, 13u);
+  double worst = 0;
+  for (size_t k = 0; k < 501; ++k) {
+    float q[5];
+    std::memcpy(q, Rec.data() + 4 + 4 * k * Frame, sizeof q);
+    // Crank end, coupler end and rocker end from the joint angles.
+    const double a = 0.2, b = 0.5, c = 0.4, d = 0.45;
+    const double Bx = a * std::cos(q[1]), By = a * std::sin(q[1]);
+    const double Cx = Bx + b * std::cos(q[1] + q[2]), Cy = By + b * std::sin(q[1] + q[2]);
+    const double Dx = d + c * std::cos(q[3]), Dy = c * std::sin(q[3]);
+    worst = std::max(worst, std::hypot(Cx - Dx, Cy - Dy));
+  }
+  EXPECT_LE(worst, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, GeneratedFourBarTest, ::testing::Values("/L1", "/L0"),
+                         [](const auto& Info) { return std::string(Info.param).substr(1); });
 
 }  // namespace
 
