@@ -387,12 +387,12 @@ TEST_F(FourBarTest, RunKeepsTheLoopClosedWithBothSolutionTypes) {
 // The same runs on libraries that vxinput generated and g++ or fpc built:
 // the loop stays closed with both solution types, the two agree, and the
 // crank follows the run on the built-in bodies.
-class GeneratedFourBarTest : public FourBarTest, public ::testing::WithParamInterface<const char*> {
+class GeneratedLoopTest : public FourBarTest, public ::testing::WithParamInterface<const char*> {
  protected:
-  fs::path Generate(const std::string& Lang) {
-    const fs::path F = Temp.Path / ("fourbar" + Lang.substr(1));
+  fs::path Generate(const std::string& Example, const std::string& Lang) {
+    const fs::path F = Temp.Path / (Example + Lang.substr(1));
     fs::create_directories(F);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat", F / "input.dat",
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat", F / "input.dat",
                   fs::copy_options::overwrite_existing);
     const fs::path Log = Temp.Path / "vxinput.log";
     const TProcessResult In = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
@@ -403,10 +403,37 @@ class GeneratedFourBarTest : public FourBarTest, public ::testing::WithParamInte
     EXPECT_TRUE(fs::exists(F / "VxTask.so"));
     return F;
   }
+  // vxsimul in batch on folder F over 5 s (BDF, tolerance 1e-6), recording
+  // Name.xva; its frames (singles: t, q, v, a, then further blocks), 501 of
+  // them.
+  std::vector<std::vector<float>> BatchRun(const fs::path& F, const std::string& Name) {
+    std::ofstream(F / "last.icf") << "with integr;\n"
+                                     "tout = 5; step = 0.01; error = 1e-6; method = bdf;\n"
+                                     "with end;\n";
+    const fs::path Log = Temp.Path / "vxsimul.log";
+    const TProcessResult Sim = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                                          {F.string(), "/B", "/X" + Name, "/F" + Log.string()}, {},
+                                          Temp.Path / "vxsimul.out", 300000);
+    std::ifstream L(Log);
+    EXPECT_TRUE(Sim.Ok()) << std::string(std::istreambuf_iterator<char>(L), {});
+    std::ifstream X(F / (Name + ".xva"), std::ios::binary);
+    const std::string Rec(std::istreambuf_iterator<char>(X), {});
+    std::vector<std::vector<float>> Frames;
+    if (Rec.size() <= 4 || (Rec.size() - 4) % (501 * 4) != 0) {
+      ADD_FAILURE() << "recording of " << Rec.size() << " bytes";
+      return Frames;
+    }
+    const size_t n = (Rec.size() - 4) / 501 / 4;
+    for (size_t k = 0; k < 501; ++k) {
+      Frames.emplace_back(n);
+      std::memcpy(Frames.back().data(), Rec.data() + 4 + 4 * k * n, 4 * n);
+    }
+    return Frames;
+  }
 };
 
-TEST_P(GeneratedFourBarTest, RunKeepsTheLoopClosedAndFollowsTheBuiltInBodies) {
-  const fs::path F = Generate(GetParam());
+TEST_P(GeneratedLoopTest, FourBarKeepsTheLoopClosedAndFollowsTheBuiltInBodies) {
+  const fs::path F = Generate("fourbar", GetParam());
   ASSERT_FALSE(HasFailure());
   std::vector<double> crank[2], builtIn;
   for (bool nullSpace : {true, false}) {
@@ -419,38 +446,22 @@ TEST_P(GeneratedFourBarTest, RunKeepsTheLoopClosedAndFollowsTheBuiltInBodies) {
   EXPECT_LE(MaxDifference(crank[1], builtIn), 1e-5);
 
   // vxsimul in batch on the same library from the closed start (last.xv,
-  // written by the simulator's own writer) over the same 5 s: it ends with
-  // code 0, and the loop closure from the recorded coordinates (singles;
-  // frames of t, q, v, a, then further blocks) stays within 1e-6.
+  // written by the simulator's own writer): the loop closure from the
+  // recorded coordinates stays within 1e-6.
   OpenFourBar(F);
   if (HasFatalFailure()) return;
   SetClosedStart(M_PI / 3, 0);
+  ASSERT_EQ(S->NState, 4);
   TSubsystemStates States{TSubsystemState{S->NCoords, S->NState, S->Coords.data(),
                                           S->Velocities.data(), nullptr, nullptr,
                                           S->Fixation.data()}};
-  ASSERT_EQ(S->NState, 4);
   ASSERT_EQ(SaveInitialConditions(F, "last.xv", States), 0);
   MainObject.CloseModel();
   TreeList.clear();
-  std::ofstream(F / "last.icf") << "with integr;\n"
-                                   "tout = 5; step = 0.01; error = 1e-6; method = bdf;\n"
-                                   "with end;\n";
-  const fs::path Log = Temp.Path / "vxsimul.log";
-  const TProcessResult Sim = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
-                                        {F.string(), "/B", "/Xfb", "/F" + Log.string()}, {},
-                                        Temp.Path / "vxsimul.out", 300000);
-  std::ifstream L(Log);
-  ASSERT_TRUE(Sim.Ok()) << std::string(std::istreambuf_iterator<char>(L), {});
-  std::ifstream X(F / "fb.xva", std::ios::binary);
-  const std::string Rec(std::istreambuf_iterator<char>(X), {});
-  ASSERT_GT(Rec.size(), 4u);
-  ASSERT_EQ((Rec.size() - 4) % (501 * 4), 0u) << Rec.size();
-  const size_t Frame = (Rec.size() - 4) / 501 / 4;
-  ASSERT_GE(Frame, 13u);
+  const auto Frames = BatchRun(F, "fb");
   double worst = 0;
-  for (size_t k = 0; k < 501; ++k) {
-    float q[5];
-    std::memcpy(q, Rec.data() + 4 + 4 * k * Frame, sizeof q);
+  for (const auto& q : Frames) {
+    ASSERT_GE(q.size(), 13u);
     // Crank end, coupler end and rocker end from the joint angles.
     const double a = 0.2, b = 0.5, c = 0.4, d = 0.45;
     const double Bx = a * std::cos(q[1]), By = a * std::sin(q[1]);
@@ -461,7 +472,33 @@ TEST_P(GeneratedFourBarTest, RunKeepsTheLoopClosedAndFollowsTheBuiltInBodies) {
   EXPECT_LE(worst, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, GeneratedFourBarTest, ::testing::Values("/L1", "/L0"),
+// The pendulum held by a rod of length L(t) = 1.2 + 0.1 sin 2t, from its
+// unclosed start: in the batch run the distance of the rod's two points,
+// from the recorded hinge angle (turn about y, hinge 1 above the body
+// origin), is L(t) at every output point.
+TEST_P(GeneratedLoopTest, RodOfTimeLengthHoldsThePendulumOnItsLength) {
+  const fs::path F = Generate("rod_pendulum", GetParam());
+  ASSERT_FALSE(HasFailure());
+  const auto Frames = BatchRun(F, "rod");
+  double worst = 0, lo = 10, hi = -10;
+  for (const auto& f : Frames) {
+    ASSERT_GE(f.size(), 4u);
+    const double t = f[0], q = f[1], c = std::cos(q), s = std::sin(q);
+    // Body axes to global: x' = x c + z s, z' = -x s + z c. The hinge at
+    // the origin is the body point (0, 0, 1); the rod's body point is
+    // (0.3, 0, -0.1), its base point (0.8, 0.1, 1).
+    const double Ox = -s, Oz = -c;
+    const double Tx = Ox + 0.3 * c - 0.1 * s, Tz = Oz - 0.3 * s - 0.1 * c;
+    const double L = std::hypot(Tx - 0.8, 0 - 0.1, Tz - 1.0);
+    worst = std::max(worst, std::fabs(L - (1.2 + 0.1 * std::sin(2 * t))));
+    lo = std::min(lo, q);
+    hi = std::max(hi, q);
+  }
+  EXPECT_LE(worst, 1e-6);
+  EXPECT_GT(hi - lo, 0.05) << "the rod moves the pendulum";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, GeneratedLoopTest, ::testing::Values("/L1", "/L0"),
                          [](const auto& Info) { return std::string(Info.param).substr(1); });
 
 }  // namespace
