@@ -344,6 +344,13 @@ void TSimCutGeneralized::Evaluate(bool UseStoredState) {
   if (S == nullptr || Rows.size() < 6) return;
   const int32_t L = Levels();
   for (auto& c : JointCols) std::fill(c.begin(), c.end(), 0.0);
+  if (!S->NoLibrary && LibraryNumber == 0) {
+    // A free cut joint imposes nothing; the library has neither its
+    // geometry nor its columns, so it gives no rows.
+    for (auto& r : Residuals) std::fill(r.begin(), r.end(), 0.0);
+    EliminatedRows = FirstEquationRow = EquationCount = 0;
+    return;
+  }
   const int32_t k = ConstrCalcNumber(*S);
   double* x = UseStoredState ? S->PredictorCoords.data() : S->Coords.data();
   double* v = UseStoredState ? S->PredictorVelocities.data() : S->Velocities.data();

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -278,8 +279,8 @@ class FourBarTest : public LoopTest {
         << (MessageLog->empty() ? std::string() : MessageLog->back());
     S = SimSubsystems[1].get();
     const auto list = SubsystemConstraints(S);
-    ASSERT_EQ(list.size(), 1u);
-    Cut = dynamic_cast<TSimCutGeneralized*>(list[0]);
+    ASSERT_FALSE(list.empty());
+    Cut = dynamic_cast<TSimCutGeneralized*>(list.back());  // the closing hinge
     ASSERT_NE(Cut, nullptr);
   }
   // The gap between the coupler's end and the rocker's end, from the bodies'
@@ -389,11 +390,17 @@ TEST_F(FourBarTest, RunKeepsTheLoopClosedWithBothSolutionTypes) {
 // crank follows the run on the built-in bodies.
 class GeneratedLoopTest : public FourBarTest, public ::testing::WithParamInterface<const char*> {
  protected:
-  fs::path Generate(const std::string& Example, const std::string& Lang) {
-    const fs::path F = Temp.Path / (Example + Lang.substr(1));
+  // The example's folder with its library; Edit changes the input text of
+  // a copy named Example + Suffix.
+  fs::path Generate(const std::string& Example, const std::string& Lang,
+                    const std::string& Suffix = {},
+                    const std::function<void(std::string&)>& Edit = {}) {
+    const fs::path F = Temp.Path / (Example + Suffix + Lang.substr(1));
     fs::create_directories(F);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat", F / "input.dat",
-                  fs::copy_options::overwrite_existing);
+    std::ifstream Source(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat");
+    std::string Text(std::istreambuf_iterator<char>(Source), {});
+    if (Edit) Edit(Text);
+    std::ofstream(F / "input.dat") << Text;
     const fs::path Log = Temp.Path / "vxinput.log";
     const TProcessResult In = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
                                          {F.string(), "/G", "/C", Lang, "/F" + Log.string()}, {},
@@ -402,6 +409,19 @@ class GeneratedLoopTest : public FourBarTest, public ::testing::WithParamInterfa
     EXPECT_TRUE(In.Ok()) << std::string(std::istreambuf_iterator<char>(L), {});
     EXPECT_TRUE(fs::exists(F / "VxTask.so"));
     return F;
+  }
+  // last.xv in folder F, written by the simulator's own writer: the closed
+  // start at 60 degrees (the closing hinge's angle right behind the tree's).
+  void WriteClosedStart(const fs::path& F) {
+    OpenFourBar(F);
+    if (HasFatalFailure()) return;
+    SetClosedStart(M_PI / 3, 0);
+    TSubsystemStates States{TSubsystemState{S->NCoords, S->NState, S->Coords.data(),
+                                            S->Velocities.data(), nullptr, nullptr,
+                                            S->Fixation.data()}};
+    ASSERT_EQ(SaveInitialConditions(F, "last.xv", States), 0);
+    MainObject.CloseModel();
+    TreeList.clear();
   }
   // vxsimul in batch on folder F over 5 s (BDF, tolerance 1e-6), recording
   // Name.xva; its frames (singles: t, q, v, a, then further blocks), 501 of
@@ -445,19 +465,10 @@ TEST_P(GeneratedLoopTest, FourBarKeepsTheLoopClosedAndFollowsTheBuiltInBodies) {
   if (HasFatalFailure()) return;
   EXPECT_LE(MaxDifference(crank[1], builtIn), 1e-5);
 
-  // vxsimul in batch on the same library from the closed start (last.xv,
-  // written by the simulator's own writer): the loop closure from the
-  // recorded coordinates stays within 1e-6.
-  OpenFourBar(F);
+  // vxsimul in batch on the same library from the closed start: the loop
+  // closure from the recorded coordinates stays within 1e-6.
+  WriteClosedStart(F);
   if (HasFatalFailure()) return;
-  SetClosedStart(M_PI / 3, 0);
-  ASSERT_EQ(S->NState, 4);
-  TSubsystemStates States{TSubsystemState{S->NCoords, S->NState, S->Coords.data(),
-                                          S->Velocities.data(), nullptr, nullptr,
-                                          S->Fixation.data()}};
-  ASSERT_EQ(SaveInitialConditions(F, "last.xv", States), 0);
-  MainObject.CloseModel();
-  TreeList.clear();
   const auto Frames = BatchRun(F, "fb");
   double worst = 0;
   for (const auto& q : Frames) {
@@ -470,6 +481,37 @@ TEST_P(GeneratedLoopTest, FourBarKeepsTheLoopClosedAndFollowsTheBuiltInBodies) {
     worst = std::max(worst, std::hypot(Cx - Dx, Cy - Dy));
   }
   EXPECT_LE(worst, 1e-6);
+}
+
+// A free cut joint listed ahead of the closing hinge constrains nothing: the
+// library numbers its joints without it and has no coordinates for it, so
+// the simulator asks ConstrCalc and SMatrCalc with the library's numbers
+// and keeps the free joint's coordinates behind the hinge's. The batch run
+// records the same crank angles as the plain four-bar's.
+TEST_P(GeneratedLoopTest, FreeCutJointAheadOfTheClosingHingeChangesNothing) {
+  const fs::path Plain = Generate("fourbar", GetParam());
+  const fs::path Loose = Generate("fourbar", GetParam(), "_loose", [](std::string& Text) {
+    const size_t At = Text.find("with joint4;");
+    ASSERT_NE(At, std::string::npos);
+    Text.replace(At, 12,
+                 "with joint4; name=\"loose\"; type=6dof; bd1=\"crank\"; bd2=\"rocker\"; "
+                 "cut=true;\n  with jnt6dof;\n  angles=Cardan(123);\n  x0=0; y0=0; z0=0;\n"
+                 "  angle1=0; angle2=0; angle3=0;\nwith joint5;");
+  });
+  ASSERT_FALSE(HasFailure());
+  std::vector<std::vector<float>> Frames[2];
+  for (int k : {0, 1}) {
+    const fs::path F = k == 0 ? Plain : Loose;
+    WriteClosedStart(F);
+    if (HasFatalFailure()) return;
+    Frames[k] = BatchRun(F, "fb");
+  }
+  ASSERT_EQ(Frames[0].size(), Frames[1].size());
+  double diff = 0;
+  for (size_t i = 0; i < Frames[0].size(); ++i)
+    for (size_t c : {0, 1, 2, 3})
+      diff = std::max(diff, double(std::fabs(Frames[0][i][c] - Frames[1][i][c])));
+  EXPECT_LE(diff, 1e-6);
 }
 
 // The pendulum held by a rod of length L(t) = 1.2 + 0.1 sin 2t, from its
