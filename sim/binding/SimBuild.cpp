@@ -177,6 +177,11 @@ void TSimSubsystem::SetupJoints() {
   int32_t TreeCounter = 0, CutCounter = NCoords;
   CutJointCount = 0;
   const std::vector<int32_t> Order = JointSequence(M, nj);
+  int32_t FreeCounter = NCoords;
+  for (int32_t i = 0; i < nj; ++i)
+    if (TJoint* J = ModelJointAt(M, Order[size_t(i)]);
+        J != nullptr && J->Data != nullptr && J->Cut && !J->IsExternalLink() && !J->IsFreeCut())
+      FreeCounter += J->CoordinateCount(true);
   for (int32_t i = 0; i < nj; ++i) {
     TJoint* J = ModelJointAt(M, Order[size_t(i)]);
     if (J == nullptr || J->Data == nullptr) continue;
@@ -191,10 +196,14 @@ void TSimSubsystem::SetupJoints() {
     if (R.Direction < 0) std::swap(R.Body1, R.Body2);
     R.Cut = J->Cut;
     if (R.Cut) {
+      // Free cut joints put their coordinates behind those of the closing
+      // cut joints: a model library has none for them, and its closing
+      // joints' coordinates follow the tree's directly.
       if (!R.Coupling) {
         ++CutJointCount;
-        R.FirstCoord = CutCounter;
-        CutCounter += R.CoordCount;
+        int32_t& Counter = J->IsFreeCut() ? FreeCounter : CutCounter;
+        R.FirstCoord = Counter;
+        Counter += R.CoordCount;
       }
     } else {
       R.FirstCoord = TreeCounter;

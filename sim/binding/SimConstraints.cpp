@@ -9,6 +9,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimMath.h"
 #include "sim/binding/SimSubsystem.h"
+#include "sim/binding/TreeConstraints.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/ConstraintElimination.h"
 #include "sim/solvers/MassMatrixSolvers.h"
@@ -123,6 +124,11 @@ void TSimCutJoint::ReportOnce(int32_t Code) {
   }
 }
 
+int32_t TSimCutJoint::ConstrCalcNumber(const TSimSubsystem& S) const {
+  return (Joint != nullptr ? Joint->JointNumberOffset : 0) +
+         (S.NoLibrary ? JointNumber : LibraryNumber);
+}
+
 void TSimCutJoint::CorrectJointCoordinates(const std::array<double*, 3>& D1,
                                            const std::array<double*, 3>& D2) {
   if (Joint == nullptr) return;
@@ -156,7 +162,7 @@ void TSimCutRod::Evaluate(bool UseStoredState) {
   TSimCutJoint::Evaluate(UseStoredState);
   TSimSubsystem* S = Subsystem1();
   if (S == nullptr || Rows.empty()) return;
-  const int32_t k = (Joint != nullptr ? Joint->JointNumberOffset : 0) + JointNumber;
+  const int32_t k = ConstrCalcNumber(*S);
   CallConstrCalc(JointData.data(), nullptr, nullptr, S->isubs, k);
   UpdateAttachPoints(true, true);
   const V3 P1 = Pos1, P2 = Pos2;
@@ -307,9 +313,20 @@ void TSimCutGeneralized::JointColumns(const simmath_M3& A1, const TVec3& r2) {
   // origin (u) and angular velocity (w) per unit rate, in body-1 axes, turned
   // global and referred to the inertial origin.
   const TJoint* MJ = Joint != nullptr ? Joint->ModelJoint : nullptr;
+  // With a library the subsystem's joint matrices hold the joint's columns
+  // (SMatrCalc, global axes, at the subsystem origin).
+  const TSimSubsystem* S = Subsystem1();
+  const bool FromLibrary = S != nullptr && !S->NoLibrary && Joint != nullptr;
   for (int32_t k = 0; k < JointCoordCount; ++k) {
     V3 t{}, w{};
-    if (MJ != nullptr && size_t(k) < MJ->CoordinateAxes.size()) {
+    const size_t e = FromLibrary ? size_t(Joint->FirstCoord + k) : 0;
+    if (FromLibrary) {
+      if (6 * (e + 1) <= S->JointRows.size()) {
+        t = {S->JointRows[6 * e], S->JointRows[6 * e + 1], S->JointRows[6 * e + 2]};
+        w = {S->JointRows[6 * e + 3], S->JointRows[6 * e + 4], S->JointRows[6 * e + 5]};
+        if (S->Translated && !ExternalLink) t = Add(t, Cross(V3(S->Translation), w));
+      }
+    } else if (MJ != nullptr && size_t(k) < MJ->CoordinateAxes.size()) {
       const TCoordinateAxis& X = MJ->CoordinateAxes[size_t(k)];
       w = MulT(A1, V3{X.w.x, X.w.y, X.w.z});
       t = Add(MulT(A1, V3{X.u.x, X.u.y, X.u.z}), Cross(r2, w));
@@ -327,7 +344,14 @@ void TSimCutGeneralized::Evaluate(bool UseStoredState) {
   if (S == nullptr || Rows.size() < 6) return;
   const int32_t L = Levels();
   for (auto& c : JointCols) std::fill(c.begin(), c.end(), 0.0);
-  const int32_t k = (Joint != nullptr ? Joint->JointNumberOffset : 0) + JointNumber;
+  if (!S->NoLibrary && LibraryNumber == 0) {
+    // A free cut joint imposes nothing; the library has neither its
+    // geometry nor its columns, so it gives no rows.
+    for (auto& r : Residuals) std::fill(r.begin(), r.end(), 0.0);
+    EliminatedRows = FirstEquationRow = EquationCount = 0;
+    return;
+  }
+  const int32_t k = ConstrCalcNumber(*S);
   double* x = UseStoredState ? S->PredictorCoords.data() : S->Coords.data();
   double* v = UseStoredState ? S->PredictorVelocities.data() : S->Velocities.data();
   CallConstrCalc(JointData.data(), x, v, S->isubs, k);
@@ -536,6 +560,7 @@ void BuildCutJointElements(TSimSubsystem* S) {
       C = std::make_unique<TSimCutGeneralized>(R.ModelJoint);
     if (!C) continue;
     C->SetJoint(&R, int32_t(j));
+    C->LibraryNumber = LibraryJointNumber(*S, int32_t(j));
     C->Prepare();
     S->ElementLists["Constraints"].push_back(C.get());
     S->Elements.push_back(std::move(C));

@@ -69,6 +69,9 @@ class TSimCutJoint : public TSimConstraint {
 
   TSimJoint* Joint = nullptr;
   int32_t JointNumber = 0;  // from 1
+  // The joint's number in the library's joint routines (free cut joints
+  // left out of the count).
+  int32_t LibraryNumber = 0;
   bool ExternalLink = false;
   std::vector<std::vector<double>> Rows2;  // body 2 in another subsystem
   std::vector<std::array<double, 6>> ReactionRows;
@@ -88,6 +91,9 @@ class TSimCutJoint : public TSimConstraint {
   // Makes Code the run code, once per run of this element; the run reports
   // it at its end.
   void ReportOnce(int32_t Code);
+  // The number ConstrCalc is asked with: the library's numbering when the
+  // subsystem has a library, else the place in the joint list.
+  int32_t ConstrCalcNumber(const TSimSubsystem& S) const;
   bool Reported = false;
   int32_t EliminatedRows = 0;
 

@@ -47,6 +47,56 @@ int32_t MemberIndex(const TTreeInfo& T, int32_t s) {
 
 }  // namespace
 
+int32_t LibraryJointNumber(const TSimSubsystem& S, int32_t Index) {
+  if (Index < 0 || size_t(Index) >= S.Joints.size()) return 0;
+  int32_t Number = 0;
+  for (int32_t j = 0; j <= Index; ++j) {
+    const TJoint* J = S.Joints[size_t(j)]->ModelJoint;
+    if (J != nullptr && J->IsFreeCut()) {
+      if (j == Index) return 0;
+      continue;
+    }
+    ++Number;
+  }
+  return Number;
+}
+
+void CalcJointMatrices(TSimSubsystem& S, bool Stored) {
+  if (S.NoLibrary || (S.ModelForm != 0 && S.ModelForm != 2)) return;
+  auto F = S.Entry<TBodyMatrixProc>(meSMatrCalc);
+  if (F == nullptr) return;
+  double* x = Stored ? S.PredictorCoords.data() : S.Coords.data();
+  const M3 Rot(S.Rotation);
+  const V3 Trans(S.Translation);
+  int32_t Number = 0;
+  for (const auto& P : S.Joints) {
+    const TSimJoint& R = *P;
+    if (R.ModelJoint != nullptr && R.ModelJoint->IsFreeCut()) continue;
+    ++Number;
+    const int32_t n = std::min(R.CoordCount, 6);
+    if (n <= 0) continue;
+    std::array<double, 36> M{};
+    F(M.data(), x, nullptr, R.JointNumberOffset + Number, S.isubs);
+    for (int32_t k = 0; k < n; ++k) {
+      const size_t e = size_t(R.FirstCoord + k);
+      if (6 * (e + 1) > S.JointRows.size()) continue;
+      const double* row = M.data() + 6 * k;
+      V3 t{row[0], row[1], row[2]}, w{row[3], row[4], row[5]};
+      if (S.Rotated) {
+        t = Mul(Rot, t);
+        w = Mul(Rot, w);
+      }
+      // The library's rows are taken at the subsystem's origin; a cut
+      // joint's columns get the shift where its rows are formed.
+      if (S.Translated && !R.Cut) t = Add(t, Cross(Trans, w));
+      for (size_t c = 0; c < 3; ++c) {
+        S.JointRows[6 * e + c] = t[c];
+        S.JointRows[6 * e + 3 + c] = w[c];
+      }
+    }
+  }
+}
+
 int32_t CountTreeBlocks(int32_t Tree) {
   TTreeInfo* T = TreeAt(Tree);
   if (T == nullptr) return 0;
@@ -71,6 +121,7 @@ int32_t PrepareTreeConstraints(int32_t Tree, TConstraintSystem& C, bool Predicte
   }
   const bool oldStored = StoredStateFlag;
   StoredStateFlag = Predicted;
+  for (int32_t s : T->Members) CalcJointMatrices(Sub(s), Predicted);
   for (size_t k = 0; k < T->Members.size(); ++k) {
     TSimSubsystem& S = Sub(T->Members[k]);
     const std::vector<TSimConstraint*> list = SubsystemConstraints(&S);

@@ -19,6 +19,18 @@ int32_t CountTreeBlocks(int32_t Tree);
 // and the residuals as right-hand sides. Sets the constraint error
 // estimates of the run (square roots of the sums). Returns the group count.
 int32_t PrepareTreeConstraints(int32_t Tree, TConstraintSystem& C, bool Predicted);
+// The joint matrices of a subsystem with a model library of form 0 or 2:
+// SMatrCalc for every joint (numbered from 1 in list order, free cut joints
+// left out) at the stored (predicted) or current coordinates, turned into
+// global axes and referred to the global origin, six doubles per coordinate
+// from the joint's first coordinate on. Without such a library the rows
+// come from the built-in kinematics and this does nothing.
+class TSimSubsystem;
+void CalcJointMatrices(TSimSubsystem& S, bool Stored);
+// The joint's number in the library's joint routines: its place in the
+// subsystem's joint list (from 1) with free cut joints left out; 0 for a
+// free cut joint or an index out of range.
+int32_t LibraryJointNumber(const TSimSubsystem& S, int32_t Index);
 // The cut joints correct their own coordinates from the corrections.
 void CorrectTreeCutJoints(int32_t Tree);
 // One linear correction of the tree's coordinates and velocities onto its

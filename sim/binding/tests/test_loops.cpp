@@ -3,12 +3,16 @@
 // distance condition, the coincident rod reported once with its run code,
 // the assembly from a perturbed start, and a run whose loop-closure error
 // (from the bob's position) stays within the tolerance and whose rod force
-// at the lowest point is the analytic tension m g (3 - 2 cos th0).
+// at the lowest point is the analytic tension m g (3 - 2 cos th0). The
+// four-bar closed at one hinge runs on the built-in bodies and on libraries
+// that vxinput generated, in process and in a vxsimul batch run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "model/ModelTime.h"
+#include "platform/Process.h"
 #include "sim/binding/BatchRun.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -30,6 +35,7 @@
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/MassMatrixSolvers.h"
 #include "sim/solvers/RunState.h"
+#include "sim/solvers/XvFile.h"
 
 namespace fs = std::filesystem;
 
@@ -260,17 +266,21 @@ namespace {
 // c, ground link d; the loop is cut at the coupler-rocker hinge.
 class FourBarTest : public LoopTest {
  protected:
-  void OpenFourBar() {
-    const fs::path F = Temp.Path / "fourbar";
-    fs::create_directories(F);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat", F / "input.dat",
-                  fs::copy_options::overwrite_existing);
+  // Opens the example from Folder (its own copy, with the built-in bodies,
+  // when Folder is empty).
+  void OpenFourBar(fs::path F = {}) {
+    if (F.empty()) {
+      F = Temp.Path / "fourbar";
+      fs::create_directories(F);
+      fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat",
+                    F / "input.dat", fs::copy_options::overwrite_existing);
+    }
     ASSERT_TRUE(MainObject.OpenModelFolder(F))
         << (MessageLog->empty() ? std::string() : MessageLog->back());
     S = SimSubsystems[1].get();
     const auto list = SubsystemConstraints(S);
-    ASSERT_EQ(list.size(), 1u);
-    Cut = dynamic_cast<TSimCutGeneralized*>(list[0]);
+    ASSERT_FALSE(list.empty());
+    Cut = dynamic_cast<TSimCutGeneralized*>(list.back());  // the closing hinge
     ASSERT_NE(Cut, nullptr);
   }
   // The gap between the coupler's end and the rocker's end, from the bodies'
@@ -297,6 +307,48 @@ class FourBarTest : public LoopTest {
     S->Coords[1] = gamma - th1 - perturb;
     S->Coords[2] = beta + perturb;
     S->Coords[3] = beta - gamma;
+  }
+  // BDF over 5 s at tolerance 1e-6 from the closed start at 60 degrees:
+  // at every output point the gap between the cut joint's two points and the
+  // algebraic error estimate stay within 1e-6; Crank gets the crank angle.
+  void RunFourBar(const fs::path& Folder, bool NullSpace, std::vector<double>& Crank) {
+    SCOPED_TRACE(testing::Message() << (Folder.empty() ? "built-in bodies" : Folder.string())
+                                    << (NullSpace ? ", null space" : ", direct"));
+    OpenFourBar(Folder);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(S->NoLibrary, Folder.empty());
+    SetClosedStart(M_PI / 3, 0);
+    ClearRunCode();
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.NullSpace = NullSpace;
+    IntegrationSettings.EndTime = 5;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Tolerance = 1e-6;
+    TSimRun run;
+    BuildSimRun(run);
+    double worst = 0, worstEstimate = 0;
+    run.Model.OutputPoint = [&](double) {
+      EvaluateTree(1, false);
+      worst = std::max(worst, Closure());
+      worstEstimate = std::max(worstEstimate, RunState.AlgebraicError);
+      Crank.push_back(S->Coords[0]);
+    };
+    ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
+        << (MessageLog->empty() ? std::string() : MessageLog->back());
+    EXPECT_GT(Crank.size(), 490u);
+    EXPECT_LE(worst, 1e-6);
+    EXPECT_LE(worstEstimate, 1e-6);
+    const auto [lo, hi] = std::minmax_element(Crank.begin(), Crank.end());
+    EXPECT_GT(*hi - *lo, 0.5) << "the linkage moves";
+    MainObject.CloseModel();
+    TreeList.clear();
+  }
+  static double MaxDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    double diff = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+      diff = std::max(diff, std::fabs(a[i] - b[i]));
+    return diff;
   }
   TSimCutGeneralized* Cut = nullptr;
 };
@@ -327,39 +379,169 @@ TEST_F(FourBarTest, PlaneLoopKeepsTwoEquationsAndAssembles) {
 TEST_F(FourBarTest, RunKeepsTheLoopClosedWithBothSolutionTypes) {
   std::vector<double> crank[2];
   for (bool nullSpace : {true, false}) {
-    OpenFourBar();
+    RunFourBar({}, nullSpace, crank[nullSpace]);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_LE(MaxDifference(crank[0], crank[1]), 1e-5);
+}
+
+// The same runs on libraries that vxinput generated and g++ or fpc built:
+// the loop stays closed with both solution types, the two agree, and the
+// crank follows the run on the built-in bodies.
+class GeneratedLoopTest : public FourBarTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The example's folder with its library; Edit changes the input text of
+  // a copy named Example + Suffix.
+  fs::path Generate(const std::string& Example, const std::string& Lang,
+                    const std::string& Suffix = {},
+                    const std::function<void(std::string&)>& Edit = {}) {
+    const fs::path F = Temp.Path / (Example + Suffix + Lang.substr(1));
+    fs::create_directories(F);
+    std::ifstream Source(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat");
+    std::string Text(std::istreambuf_iterator<char>(Source), {});
+    if (Edit) Edit(Text);
+    std::ofstream(F / "input.dat") << Text;
+    const fs::path Log = Temp.Path / "vxinput.log";
+    const TProcessResult In = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
+                                         {F.string(), "/G", "/C", Lang, "/F" + Log.string()}, {},
+                                         Temp.Path / "vxinput.out", 300000);
+    std::ifstream L(Log);
+    EXPECT_TRUE(In.Ok()) << std::string(std::istreambuf_iterator<char>(L), {});
+    EXPECT_TRUE(fs::exists(F / "VxTask.so"));
+    return F;
+  }
+  // last.xv in folder F, written by the simulator's own writer: the closed
+  // start at 60 degrees (the closing hinge's angle right behind the tree's).
+  void WriteClosedStart(const fs::path& F) {
+    OpenFourBar(F);
+    if (HasFatalFailure()) return;
     SetClosedStart(M_PI / 3, 0);
-    ClearRunCode();
-    IntegrationSettings.Method = MethodBDF;
-    IntegrationSettings.NullSpace = nullSpace;
-    IntegrationSettings.EndTime = 5;
-    IntegrationSettings.OutputStep = 0.01;
-    IntegrationSettings.Tolerance = 1e-6;
-    TSimRun run;
-    BuildSimRun(run);
-    double worst = 0, worstEstimate = 0;
-    run.Model.OutputPoint = [&](double) {
-      EvaluateTree(1, false);
-      worst = std::max(worst, Closure());
-      worstEstimate = std::max(worstEstimate, RunState.AlgebraicError);
-      crank[nullSpace].push_back(S->Coords[0]);
-    };
-    ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
-        << (MessageLog->empty() ? std::string() : MessageLog->back());
-    EXPECT_GT(crank[nullSpace].size(), 490u);
-    EXPECT_LE(worst, 1e-6) << "null space " << nullSpace;
-    EXPECT_LE(worstEstimate, 1e-6) << "null space " << nullSpace;
-    const auto [lo, hi] = std::minmax_element(crank[nullSpace].begin(), crank[nullSpace].end());
-    EXPECT_GT(*hi - *lo, 0.5) << "the linkage moves";
+    TSubsystemStates States{TSubsystemState{S->NCoords, S->NState, S->Coords.data(),
+                                            S->Velocities.data(), nullptr, nullptr,
+                                            S->Fixation.data()}};
+    ASSERT_EQ(SaveInitialConditions(F, "last.xv", States), 0);
     MainObject.CloseModel();
     TreeList.clear();
   }
-  ASSERT_EQ(crank[0].size(), crank[1].size());
-  double diff = 0;
-  for (size_t i = 0; i < crank[0].size(); ++i)
-    diff = std::max(diff, std::fabs(crank[0][i] - crank[1][i]));
-  EXPECT_LE(diff, 1e-5);
+  // vxsimul in batch on folder F over 5 s (BDF, tolerance 1e-6), recording
+  // Name.xva; its frames (singles: t, q, v, a, then further blocks), 501 of
+  // them.
+  std::vector<std::vector<float>> BatchRun(const fs::path& F, const std::string& Name) {
+    std::ofstream(F / "last.icf") << "with integr;\n"
+                                     "tout = 5; step = 0.01; error = 1e-6; method = bdf;\n"
+                                     "with end;\n";
+    const fs::path Log = Temp.Path / "vxsimul.log";
+    const TProcessResult Sim = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                                          {F.string(), "/B", "/X" + Name, "/F" + Log.string()}, {},
+                                          Temp.Path / "vxsimul.out", 300000);
+    std::ifstream L(Log);
+    EXPECT_TRUE(Sim.Ok()) << std::string(std::istreambuf_iterator<char>(L), {});
+    std::ifstream X(F / (Name + ".xva"), std::ios::binary);
+    const std::string Rec(std::istreambuf_iterator<char>(X), {});
+    std::vector<std::vector<float>> Frames;
+    if (Rec.size() <= 4 || (Rec.size() - 4) % (501 * 4) != 0) {
+      ADD_FAILURE() << "recording of " << Rec.size() << " bytes";
+      return Frames;
+    }
+    const size_t n = (Rec.size() - 4) / 501 / 4;
+    for (size_t k = 0; k < 501; ++k) {
+      Frames.emplace_back(n);
+      std::memcpy(Frames.back().data(), Rec.data() + 4 + 4 * k * n, 4 * n);
+    }
+    return Frames;
+  }
+};
+
+TEST_P(GeneratedLoopTest, FourBarKeepsTheLoopClosedAndFollowsTheBuiltInBodies) {
+  const fs::path F = Generate("fourbar", GetParam());
+  ASSERT_FALSE(HasFailure());
+  std::vector<double> crank[2], builtIn;
+  for (bool nullSpace : {true, false}) {
+    RunFourBar(F, nullSpace, crank[nullSpace]);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_LE(MaxDifference(crank[0], crank[1]), 1e-5);
+  RunFourBar({}, true, builtIn);
+  if (HasFatalFailure()) return;
+  EXPECT_LE(MaxDifference(crank[1], builtIn), 1e-5);
+
+  // vxsimul in batch on the same library from the closed start: the loop
+  // closure from the recorded coordinates stays within 1e-6.
+  WriteClosedStart(F);
+  if (HasFatalFailure()) return;
+  const auto Frames = BatchRun(F, "fb");
+  double worst = 0;
+  for (const auto& q : Frames) {
+    ASSERT_GE(q.size(), 13u);
+    // Crank end, coupler end and rocker end from the joint angles.
+    const double a = 0.2, b = 0.5, c = 0.4, d = 0.45;
+    const double Bx = a * std::cos(q[1]), By = a * std::sin(q[1]);
+    const double Cx = Bx + b * std::cos(q[1] + q[2]), Cy = By + b * std::sin(q[1] + q[2]);
+    const double Dx = d + c * std::cos(q[3]), Dy = c * std::sin(q[3]);
+    worst = std::max(worst, std::hypot(Cx - Dx, Cy - Dy));
+  }
+  EXPECT_LE(worst, 1e-6);
 }
+
+// A free cut joint listed ahead of the closing hinge constrains nothing: the
+// library numbers its joints without it and has no coordinates for it, so
+// the simulator asks ConstrCalc and SMatrCalc with the library's numbers
+// and keeps the free joint's coordinates behind the hinge's. The batch run
+// records the same crank angles as the plain four-bar's.
+TEST_P(GeneratedLoopTest, FreeCutJointAheadOfTheClosingHingeChangesNothing) {
+  const fs::path Plain = Generate("fourbar", GetParam());
+  const fs::path Loose = Generate("fourbar", GetParam(), "_loose", [](std::string& Text) {
+    const size_t At = Text.find("with joint4;");
+    ASSERT_NE(At, std::string::npos);
+    Text.replace(At, 12,
+                 "with joint4; name=\"loose\"; type=6dof; bd1=\"crank\"; bd2=\"rocker\"; "
+                 "cut=true;\n  with jnt6dof;\n  angles=Cardan(123);\n  x0=0; y0=0; z0=0;\n"
+                 "  angle1=0; angle2=0; angle3=0;\nwith joint5;");
+  });
+  ASSERT_FALSE(HasFailure());
+  std::vector<std::vector<float>> Frames[2];
+  for (int k : {0, 1}) {
+    const fs::path F = k == 0 ? Plain : Loose;
+    WriteClosedStart(F);
+    if (HasFatalFailure()) return;
+    Frames[k] = BatchRun(F, "fb");
+  }
+  ASSERT_EQ(Frames[0].size(), Frames[1].size());
+  double diff = 0;
+  for (size_t i = 0; i < Frames[0].size(); ++i)
+    for (size_t c : {0, 1, 2, 3})
+      diff = std::max(diff, double(std::fabs(Frames[0][i][c] - Frames[1][i][c])));
+  EXPECT_LE(diff, 1e-6);
+}
+
+// The pendulum held by a rod of length L(t) = 1.2 + 0.1 sin 2t, from its
+// unclosed start: in the batch run the distance of the rod's two points,
+// from the recorded hinge angle (turn about y, hinge 1 above the body
+// origin), is L(t) at every output point.
+TEST_P(GeneratedLoopTest, RodOfTimeLengthHoldsThePendulumOnItsLength) {
+  const fs::path F = Generate("rod_pendulum", GetParam());
+  ASSERT_FALSE(HasFailure());
+  const auto Frames = BatchRun(F, "rod");
+  double worst = 0, lo = 10, hi = -10;
+  for (const auto& f : Frames) {
+    ASSERT_GE(f.size(), 4u);
+    const double t = f[0], q = f[1], c = std::cos(q), s = std::sin(q);
+    // Body axes to global: x' = x c + z s, z' = -x s + z c. The hinge at
+    // the origin is the body point (0, 0, 1); the rod's body point is
+    // (0.3, 0, -0.1), its base point (0.8, 0.1, 1).
+    const double Ox = -s, Oz = -c;
+    const double Tx = Ox + 0.3 * c - 0.1 * s, Tz = Oz - 0.3 * s - 0.1 * c;
+    const double L = std::hypot(Tx - 0.8, 0 - 0.1, Tz - 1.0);
+    worst = std::max(worst, std::fabs(L - (1.2 + 0.1 * std::sin(2 * t))));
+    lo = std::min(lo, q);
+    hi = std::max(hi, q);
+  }
+  EXPECT_LE(worst, 1e-6);
+  EXPECT_GT(hi - lo, 0.05) << "the rod moves the pendulum";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, GeneratedLoopTest, ::testing::Values("/L1", "/L0"),
+                         [](const auto& Info) { return std::string(Info.param).substr(1); });
 
 }  // namespace
 
