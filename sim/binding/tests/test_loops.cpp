@@ -311,7 +311,12 @@ class FourBarTest : public LoopTest {
   // BDF over 5 s at tolerance 1e-6 from the closed start at 60 degrees:
   // at every output point the gap between the cut joint's two points and the
   // algebraic error estimate stay within 1e-6; Crank gets the crank angle.
-  void RunFourBar(const fs::path& Folder, bool NullSpace, std::vector<double>& Crank) {
+  // The crank at an output point: the tree's time and the crank's angle and
+  // rate there (output points sit at the step ends, not on a fixed grid).
+  struct TCrankPoint {
+    double t, q, v;
+  };
+  void RunFourBar(const fs::path& Folder, bool NullSpace, std::vector<TCrankPoint>& Crank) {
     SCOPED_TRACE(testing::Message() << (Folder.empty() ? "built-in bodies" : Folder.string())
                                     << (NullSpace ? ", null space" : ", direct"));
     OpenFourBar(Folder);
@@ -331,25 +336,41 @@ class FourBarTest : public LoopTest {
       EvaluateTree(1, false);
       worst = std::max(worst, Closure());
       worstEstimate = std::max(worstEstimate, RunState.AlgebraicError);
-      Crank.push_back(S->Coords[0]);
+      Crank.push_back({RunState.t, S->Coords[0], S->Velocities[0]});
     };
     ASSERT_EQ(RunIntegration(run.Model, RunModeFull), 0)
         << (MessageLog->empty() ? std::string() : MessageLog->back());
     EXPECT_GT(Crank.size(), 490u);
     EXPECT_LE(worst, 1e-6);
     EXPECT_LE(worstEstimate, 1e-6);
-    const auto [lo, hi] = std::minmax_element(Crank.begin(), Crank.end());
-    EXPECT_GT(*hi - *lo, 0.5) << "the linkage moves";
+    const auto [lo, hi] =
+        std::minmax_element(Crank.begin(), Crank.end(), [](auto& a, auto& b) { return a.q < b.q; });
+    EXPECT_GT(hi->q - lo->q, 0.5) << "the linkage moves";
     MainObject.CloseModel();
     TreeList.clear();
   }
-  static double MaxDifference(const std::vector<double>& a, const std::vector<double>& b) {
-    EXPECT_EQ(a.size(), b.size());
+  // The largest difference of the crank angle of run a from run b at a's
+  // times, b taken between its output points by cubic Hermite interpolation
+  // of its angles and rates.
+  static double MaxDifference(const std::vector<TCrankPoint>& a,
+                              const std::vector<TCrankPoint>& b) {
+    EXPECT_GT(a.size(), 490u);
+    EXPECT_GT(b.size(), 490u);
     double diff = 0;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-      diff = std::max(diff, std::fabs(a[i] - b[i]));
+    size_t k = 0;
+    for (const TCrankPoint& p : a) {
+      while (k + 2 < b.size() && b[k + 1].t < p.t) ++k;
+      if (b.size() < 2 || p.t < b[k].t || p.t > b[k + 1].t) continue;
+      const TCrankPoint &p0 = b[k], &p1 = b[k + 1];
+      const double h = p1.t - p0.t, s = h > 0 ? (p.t - p0.t) / h : 0;
+      const double h00 = (1 + 2 * s) * (1 - s) * (1 - s), h10 = s * (1 - s) * (1 - s);
+      const double h01 = s * s * (3 - 2 * s), h11 = s * s * (s - 1);
+      const double q = h00 * p0.q + h10 * h * p0.v + h01 * p1.q + h11 * h * p1.v;
+      diff = std::max(diff, std::fabs(p.q - q));
+    }
     return diff;
   }
+
   TSimCutGeneralized* Cut = nullptr;
 };
 
@@ -377,7 +398,7 @@ TEST_F(FourBarTest, PlaneLoopKeepsTwoEquationsAndAssembles) {
 }
 
 TEST_F(FourBarTest, RunKeepsTheLoopClosedWithBothSolutionTypes) {
-  std::vector<double> crank[2];
+  std::vector<TCrankPoint> crank[2];
   for (bool nullSpace : {true, false}) {
     RunFourBar({}, nullSpace, crank[nullSpace]);
     if (HasFatalFailure()) return;
@@ -455,7 +476,7 @@ class GeneratedLoopTest : public FourBarTest, public ::testing::WithParamInterfa
 TEST_P(GeneratedLoopTest, FourBarKeepsTheLoopClosedAndFollowsTheBuiltInBodies) {
   const fs::path F = Generate("fourbar", GetParam());
   ASSERT_FALSE(HasFailure());
-  std::vector<double> crank[2], builtIn;
+  std::vector<TCrankPoint> crank[2], builtIn;
   for (bool nullSpace : {true, false}) {
     RunFourBar(F, nullSpace, crank[nullSpace]);
     if (HasFatalFailure()) return;
