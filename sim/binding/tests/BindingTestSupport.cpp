@@ -1,4 +1,6 @@
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/binding/SimBuild.h"
+#include "sim/binding/SubsystemTrees.h"
 
 #include <algorithm>
 
@@ -53,4 +55,16 @@ bool BindingTest::LogHas(const std::string& Text) const {
   for (const std::string& L : *MessageLog)
     if (L.find(Text) != std::string::npos) return true;
   return false;
+}
+
+void RunBindingTest::SetUp() {
+  BindingTest::SetUp();
+  InstallModelEvaluation();
+  FSaved = IntegrationSettings;
+}
+
+void RunBindingTest::TearDown() {
+  IntegrationSettings = FSaved;
+  BindingTest::TearDown();
+  TreeList.clear();
 }

@@ -18,6 +18,7 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/IntegrationSettings.h"
 
 struct TLibEvent {
   std::string Name;
@@ -49,4 +50,15 @@ class BindingTest : public LoggedBatchTest {
   bool LogHas(const std::string& Text) const;
 
   TTempFolder Temp;
+};
+
+// A binding test that evaluates and runs models: the model evaluation is
+// installed, and the integration settings are put back and the trees
+// cleared afterwards.
+class RunBindingTest : public BindingTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TIntegrationSettings FSaved;
 };

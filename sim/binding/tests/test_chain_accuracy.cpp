@@ -115,20 +115,7 @@ void ChainAdvance(TChainState& S, double T) {
   }
 }
 
-class ChainAccuracyTest : public BindingTest {
- protected:
-  void SetUp() override {
-    BindingTest::SetUp();
-    InstallModelEvaluation();
-    FSaved = IntegrationSettings;
-  }
-  void TearDown() override {
-    IntegrationSettings = FSaved;
-    BindingTest::TearDown();
-    TreeList.clear();
-  }
-  TIntegrationSettings FSaved;
-};
+class ChainAccuracyTest : public RunBindingTest {};
 
 // The run of Method at Tolerance for 5 s: the joint angles at the last
 // output point and its time.

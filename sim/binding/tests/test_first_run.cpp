@@ -223,20 +223,7 @@ TEST(FirstRunLargeSwing, SmallSwingFromAStartFileHasTheLinearFrequency) {
 // 1e-8 at least five times closer. The BDF step never exceeds the output
 // step, so the run outputs every 0.1 s: at 0.01 s the step limit, not the
 // tolerance, would set the error.
-class ModelEnergyTest : public BindingTest {
- protected:
-  void SetUp() override {
-    BindingTest::SetUp();
-    InstallModelEvaluation();
-    FSaved = IntegrationSettings;
-  }
-  void TearDown() override {
-    IntegrationSettings = FSaved;
-    BindingTest::TearDown();
-    TreeList.clear();
-  }
-  TIntegrationSettings FSaved;
-};
+class ModelEnergyTest : public RunBindingTest {};
 
 double HandEnergy(double Theta, double W) {
   return 0.5 * (PendM * PendL * PendL + PendJ) * W * W - PendM * PendG * PendL * std::cos(Theta);

@@ -49,19 +49,15 @@ std::string Num(double v) {
   return b;
 }
 
-class LoopTest : public BindingTest {
+class LoopTest : public RunBindingTest {
  protected:
   void SetUp() override {
-    BindingTest::SetUp();
-    InstallModelEvaluation();
-    FSaved = IntegrationSettings;
+    RunBindingTest::SetUp();
     FReactions = ComputeCutReactions;
   }
   void TearDown() override {
-    IntegrationSettings = FSaved;
     ComputeCutReactions = FReactions;
-    BindingTest::TearDown();
-    TreeList.clear();
+    RunBindingTest::TearDown();
   }
   // The bob starts at (x0, z0); the rod from the ground origin to the bob
   // has the length l.
@@ -104,7 +100,6 @@ class LoopTest : public BindingTest {
     PrepareTreeConstraints(1, C, false);
     return C;
   }
-  TIntegrationSettings FSaved;
   bool FReactions = false;
   TSimSubsystem* S = nullptr;
   TSimCutRod* Rod = nullptr;

@@ -25,20 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SimRunTest : public BindingTest {
+class SimRunTest : public RunBindingTest {
  protected:
-  void SetUp() override {
-    BindingTest::SetUp();
-    InstallModelEvaluation();
-    FSaved = IntegrationSettings;
-  }
   void TearDown() override {
-    IntegrationSettings = FSaved;
     RunRecording = TRunRecording{};
-    BindingTest::TearDown();
-    TreeList.clear();
+    RunBindingTest::TearDown();
   }
-  TIntegrationSettings FSaved;
 };
 
 TEST_F(SimRunTest, PendulumRecordingHasThePendulumsPeriod) {
