@@ -12,8 +12,7 @@
 
 // The outputs of a frame shown: graph, animation and copy windows, the
 // progress table. FramesRead counts from 1; empty: nothing is shown.
-using TXvaReplayOutput =
-    std::function<void(double t, int32_t FramesRead, int32_t FrameCount)>;
+using TXvaReplayOutput = std::function<void(double t, int32_t FramesRead, int32_t FrameCount)>;
 extern TXvaReplayOutput XvaReplayOutput;
 
 // Replays the recording at Path: 0 when it ended or was interrupted, else the

@@ -60,9 +60,8 @@ class PlaybackTest : public BindingTest {
     SimSubsystems[1]->Coords[0] = 0.2;
     SimSubsystems[1]->Velocities[0] = -0.3;
     XvaReplayOutput = [this](double t, int32_t Read, int32_t Count) {
-      Shown.push_back({t, Read, Count, SimSubsystems[1]->Coords[0],
-                       SimSubsystems[1]->Velocities[0], XvaReplaying,
-                       IntegrationSettings.EndTime});
+      Shown.push_back({t, Read, Count, SimSubsystems[1]->Coords[0], SimSubsystems[1]->Velocities[0],
+                       XvaReplaying, IntegrationSettings.EndTime});
     };
     SetXvaPauseWindowHook([this](bool OnlyContinue) {
       Pauses.push_back(OnlyContinue);
