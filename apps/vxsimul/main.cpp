@@ -13,6 +13,7 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
 #include "sim/solvers/ui/PauseForm.h"
+#include "sim/solvers/ui/XvaPauseForm.h"
 
 int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   InstallSimulationServices();
   InstallModelEvaluation();
   InstallPauseWindow();
+  InstallXvaPauseWindow();
   // Argument 1 is the model folder: opened (libraries bound and
   // initialised, the model evaluated once) and closed again; a failed open,
   // or a model library that failed and asked for the close, ends with code 1.

@@ -22,7 +22,26 @@ bool ReadSingles(std::istream& In, double* Out, int32_t Count) {
   return true;
 }
 
+TXvaPauseWindowHook XvaPauseHook;
+
 }  // namespace
+
+int32_t XvaReplayInterval = 1;
+bool XvaReplaying = false;
+
+TXvaPauseWindowHook SetXvaPauseWindowHook(TXvaPauseWindowHook Hook) {
+  std::swap(Hook, XvaPauseHook);
+  return Hook;
+}
+
+bool XvaPauseWindow(bool OnlyContinue) { return XvaPauseHook ? XvaPauseHook(OnlyContinue) : true; }
+
+bool ReadXvaSingles(std::ifstream& In, double* Values, int32_t Count, const std::string& FileName) {
+  if (ReadSingles(In, Values, Count)) return true;
+  In.close();
+  ReportError(CodeReadError, FileName, ErrorKind::Error);
+  return false;
+}
 
 int32_t XvaFrameLength(const TXvaFrameModel& M) {
   int32_t n = 1;

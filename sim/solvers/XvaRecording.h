@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -69,3 +71,21 @@ class TXvaRecording {
 
 // The recording file's marker.
 constexpr char XvaMarker[4] = {'x', 'v', 'a', '.'};
+
+// Reads Count singles into Values (widened; Values may be null to skip).
+// On a read error the file is closed and 39 is reported; false then.
+bool ReadXvaSingles(std::ifstream& In, double* Values, int32_t Count, const std::string& FileName);
+
+// Frames read per frame shown during a replay (at least 1; the replay's
+// pause window edits it).
+extern int32_t XvaReplayInterval;
+// True while a recording is replayed.
+extern bool XvaReplaying;
+
+// The replay's pause window: shows it and waits; true for Continue.
+// OnlyContinue (the end of the recording) offers Continue only.
+using TXvaPauseWindowHook = std::function<bool(bool OnlyContinue)>;
+// Installs the hook (an empty one removes it); returns the one before.
+TXvaPauseWindowHook SetXvaPauseWindowHook(TXvaPauseWindowHook Hook);
+// The installed window, or Continue when none is installed.
+bool XvaPauseWindow(bool OnlyContinue);

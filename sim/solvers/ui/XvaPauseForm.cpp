@@ -9,8 +9,6 @@
 #include "sim/solvers/PauseHook.h"
 #include "sim/solvers/RunState.h"
 
-int32_t XvaReplayInterval = 1;
-
 TXVAPauseForm::TXVAPauseForm(QWidget* Owner)
     : QDialog(Owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint) {
@@ -81,3 +79,5 @@ bool ShowXvaPauseWindow(bool OnlyContinue) {
   RunState.Pause = false;
   return form.State != 0;
 }
+
+void InstallXvaPauseWindow() { SetXvaPauseWindowHook(ShowXvaPauseWindow); }

@@ -9,8 +9,7 @@
 #include <QSpinBox>
 #include <cstdint>
 
-// Frames read per frame shown during a replay (at least 1).
-extern int32_t XvaReplayInterval;
+#include "sim/solvers/XvaRecording.h"
 
 class TXVAPauseForm : public QDialog {
  public:
@@ -36,3 +35,5 @@ class TXVAPauseForm : public QDialog {
 // Silent and batch runs open no window: the end of the recording goes on,
 // a pause request interrupts.
 bool ShowXvaPauseWindow(bool OnlyContinue);
+// Makes ShowXvaPauseWindow the replay's pause window.
+void InstallXvaPauseWindow();
