@@ -39,6 +39,15 @@ bool HoldsBody(const TVXSimpleObject* Model, const TBody* Body) {
   return Model->AllBodies.IndexOf(Body) >= 0;
 }
 
+// The body of Model that Owner is, found by comparing addresses only (Owner
+// may be a freed body of a replaced sub-model); nil when none is.
+TBody* HeldBody(const TVXSimpleObject* Model, const TBasicElement* Owner) {
+  for (void* P : Model->AllBodies)
+    if (static_cast<TBasicElement*>(P) == Owner)
+      return static_cast<TBody*>(static_cast<TBasicElement*>(P));
+  return nullptr;
+}
+
 TBody* BodyByNumber(const TVXSimpleObject* Model, int32_t Number) {
   for (void* P : Model->AllBodies) {
     auto* B = static_cast<TBody*>(static_cast<TBasicElement*>(P));
@@ -155,7 +164,7 @@ void RebindBodies(TVXSimpleObject* Model, TVXSimpleObject* SubModel) {
     if (C != nullptr && C->Point) {
       // The point's owner may be a body of the replaced object, already
       // gone: it is compared, never followed.
-      B = Resolve(Model, SubModel, static_cast<TBody*>(C->Point->Owner), C->BodyNumber);
+      B = Resolve(Model, SubModel, HeldBody(Model, C->Point->Owner), C->BodyNumber);
       E = ElementByNumber(Root, C->ElementKind, C->ElementNumber);
       C->SetElement(E, Model);
     }
