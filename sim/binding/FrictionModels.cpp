@@ -70,9 +70,9 @@ void EvalFriction3D(Friction3DState& S) {
     S.F0 = S.SavedF;
   }
   if (S.Stick) {
-    S.F = simmath::Add(simmath::Sub(simmath::Scale(simmath::Sub(S.X, S.X0), -S.C),
-                                    simmath::Scale(S.V, S.D)),
-                       S.F0);
+    S.F = simmath::Add(
+        simmath::Sub(simmath::Scale(simmath::Sub(S.X, S.X0), -S.C), simmath::Scale(S.V, S.D)),
+        S.F0);
     if (Length(S.F) * S.Mu > FsLen * S.Mu0) S.Stick = false;
   }
   if (!S.Stick) S.F = Fs;

@@ -3,6 +3,8 @@
 
 #include "modellib/CommonData.h"
 #include "sim/binding/FrictionModels.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
 namespace {
@@ -132,6 +134,22 @@ TEST_F(FrictionModelTest, ServicesNumberModelsAndRefuseBadNumbersAndKinds) {
   EXPECT_TRUE(LogHas("Friction3DForce"));
   // The models themselves were left untouched: model 1 starts a fresh contact.
   EXPECT_NEAR(Value1D(1, 100, 0, 0.1), -1, 1e-12);
+}
+
+// The simulation commits the models after a tree's step, resets them with
+// the subsystems and drops them when the model closes.
+TEST_F(FrictionModelTest, TheRunCommitsResetsAndDropsTheModels) {
+  const integer n = Create(0.3, 0.4, 1000, 10, 0);
+  EXPECT_NEAR(Value1D(n, 100, 0, 0.1), -1, 1e-12);
+  AfterTreeStep(1);
+  // Committed: the contact sticks from its anchor at 0 (uncommitted it would start anew at -1).
+  EXPECT_NEAR(Value1D(n, 100, 0.001, 0.1), -2, 1e-12);
+  AfterTreeStep(1);
+  MainObject.ResetSubsystems(false);
+  EXPECT_NEAR(Value1D(n, 100, 0.002, 0.1), -1, 1e-12);
+  MainObject.CloseModel();
+  EXPECT_TRUE(ExtraObjects.empty());
+  EXPECT_EQ(Value1D(n, 100, 0.002, 0.1), 0);
 }
 
 TEST_F(FrictionModelTest, GaussJordanServicesSolveThroughTheTable) {
