@@ -18,6 +18,7 @@
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/FileFunctions.h"
+#include "sim/binding/FrictionModels.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ServiceSupport.h"
 #include "sim/binding/SimMath.h"
@@ -631,4 +632,5 @@ void InstallElementServices() {
 #undef VX_PUT
   Put(slotGetFileFunctionValue,
       static_cast<TGetTFunctionFromFileProc>(&VxService::GetFileFunctionValue));
+  InstallFrictionServices();
 }

@@ -17,6 +17,7 @@
 #include "modellib/CommonData.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/ElementServices.h"
+#include "sim/binding/FrictionModels.h"
 #include "sim/binding/ModelLibrary.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/errors/ErrorCodes.h"
@@ -276,6 +277,7 @@ void TMainObject::ResetSubsystems(bool RecomputeZero) {
   // The zero configuration of the trees is not recomputed here: the run's
   // start takes the configuration the model was opened or assembled in.
   for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->Reset(RecomputeZero);
+  ResetExtraObjects();
 }
 
 int32_t TMainObject::SendUserMessage(int32_t Message) {
@@ -390,4 +392,5 @@ void TMainObject::CloseModel() {
   StoredStateFlag = false;
   DeclarationFlag = false;
   UserVectors.clear();
+  ClearExtraObjects();
 }

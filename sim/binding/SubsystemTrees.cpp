@@ -10,6 +10,7 @@
 #include "model/ModelTime.h"
 #include "model/VXObject.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/FrictionModels.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimMath.h"
@@ -283,6 +284,8 @@ bool TreeMatrixSymmetric(int32_t Tree) {
 void AfterTreeStep(int32_t Tree) {
   if (TTreeInfo* T = Info(Tree))
     for (int32_t s : T->Members) Sub(s).FireStepEvents();
+  // Committing twice in one step changes nothing: one call per tree is safe.
+  StepDoneExtraObjects();
 }
 
 void CalcTreeState(int32_t Tree) {

@@ -34,14 +34,13 @@ TEST_F(ServicesTableTest, EverySlotButTheTwoEmptyOnesHoldsARoutine) {
 }
 
 TEST_F(ServicesTableTest, AServiceNotYetAvailableAnswersNeutrallyAndStopsTheRun) {
-  ASSERT_TRUE(IsServiceStub(slotCreateFrictionForce));
-  auto Create =
-      reinterpret_cast<TCreateFrictionForceProc>(CommonData.Slots[slotCreateFrictionForce]);
-  EXPECT_EQ(Create(0.3, 0.4, 1e4, 10, 0), 0);
+  ASSERT_TRUE(IsServiceStub(slotIsLinearlyStable));
+  auto Stub = reinterpret_cast<TIsLinearlyStableProc>(CommonData.Slots[slotIsLinearlyStable]);
+  Stub();
   EXPECT_EQ(RunCode, 1000);
   ASSERT_EQ(MessageLog->size(), 1u);
-  EXPECT_NE(MessageLog->front().find("CreateFrictionForce"), std::string::npos);
-  Create(0.3, 0.4, 1e4, 10, 0);  // logged once
+  EXPECT_NE(MessageLog->front().find("IsLinearlyStable"), std::string::npos);
+  Stub();  // logged once
   EXPECT_EQ(MessageLog->size(), 1u);
 }
 
