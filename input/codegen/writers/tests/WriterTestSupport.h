@@ -29,6 +29,41 @@
 
 namespace fs = std::filesystem;
 
+// A synthesis state filled by hand in a temporary model folder with the
+// Pascal and C source folders: three global symbols, method 0, nonlinear,
+// unit name m. Unit(Name) reads a written unit in the current language.
+class HandSynthesisTest : public LoggedBatchTest {
+ protected:
+  fs::path Folder;
+  void SetUp() override {
+    LoggedBatchTest::SetUp();
+    static int Count = 0;
+    Folder = fs::temp_directory_path() /
+             ("vx_handsynth_" + std::to_string(getpid()) + "_" + std::to_string(++Count));
+    fs::remove_all(Folder);
+    fs::create_directories(Folder / "Pascal");
+    fs::create_directories(Folder / "C");
+    FreeSynthesis();
+    TSynthesisState& S = SynthesisState;
+    S.ModelDir = Folder.string() + "/";
+    S.Engine.SetGlobalSymbolCount(3);
+    S.SynthesisMethod = 0;
+    S.LinearModel = false;
+    SourceUnitName = "m";
+  }
+  void TearDown() override {
+    FreeSynthesis();
+    SynthesisState.OutputLanguage = 0;
+    std::error_code Ec;
+    fs::remove_all(Folder, Ec);
+    LoggedBatchTest::TearDown();
+  }
+  std::string Unit(const std::string& Name) const {
+    const bool Pascal = SynthesisState.OutputLanguage == 0;
+    return ReadAll(Folder / (Pascal ? "Pascal" : "C") / (Name + (Pascal ? ".pas" : ".hpp")));
+  }
+};
+
 class SourceWriterTest : public LoggedBatchTest {
  protected:
   fs::path Parent;

@@ -9,37 +9,12 @@
 
 namespace {
 
-class LaterUnitTest : public LoggedBatchTest {
+class LaterUnitTest : public HandSynthesisTest {
  protected:
-  fs::path Folder;
   void SetUp() override {
-    LoggedBatchTest::SetUp();
-    static int Count = 0;
-    Folder = fs::temp_directory_path() /
-             ("vx_later_" + std::to_string(getpid()) + "_" + std::to_string(++Count));
-    fs::remove_all(Folder);
-    fs::create_directories(Folder / "Pascal");
-    fs::create_directories(Folder / "C");
-    FreeSynthesis();
-    TSynthesisState& S = SynthesisState;
-    S.ModelDir = Folder.string() + "/";
-    S.Engine.SetGlobalSymbolCount(3);
-    S.SynthesisMethod = 0;
-    S.LinearModel = false;
-    S.SyntBodies.push_back(std::make_unique<TSBody>());
-    SourceUnitName = "m";
+    HandSynthesisTest::SetUp();
+    SynthesisState.SyntBodies.push_back(std::make_unique<TSBody>());
     ElementPasses = TElementPasses{};
-  }
-  void TearDown() override {
-    FreeSynthesis();
-    SynthesisState.OutputLanguage = 0;
-    std::error_code Ec;
-    fs::remove_all(Folder, Ec);
-    LoggedBatchTest::TearDown();
-  }
-  std::string Unit(const std::string& Name) const {
-    const bool Pascal = SynthesisState.OutputLanguage == 0;
-    return ReadAll(Folder / (Pascal ? "Pascal" : "C") / (Name + (Pascal ? ".pas" : ".hpp")));
   }
   // A mass matrix of n coordinates with the entries (row, column) present.
   static void MassPattern(int32_t n, const std::vector<std::pair<int32_t, int32_t>>& Present) {

@@ -17,46 +17,25 @@
 namespace {
 
 // A synthesis state filled by hand: symbols a, b, c and the unit name m.
-class WriterTextTest : public LoggedBatchTest {
+class WriterTextTest : public HandSynthesisTest {
  protected:
-  fs::path Folder;
   void SetUp() override {
-    LoggedBatchTest::SetUp();
-    static int Count = 0;
-    Folder = fs::temp_directory_path() /
-             ("vx_wtexts_" + std::to_string(getpid()) + "_" + std::to_string(++Count));
-    fs::remove_all(Folder);
-    fs::create_directories(Folder / "Pascal");
-    fs::create_directories(Folder / "C");
-    FreeSynthesis();
+    HandSynthesisTest::SetUp();
     TSynthesisState& S = SynthesisState;
-    S.ModelDir = Folder.string() + "/";
-    S.Engine.SetGlobalSymbolCount(3);
     S.Engine.SymbolNames[1] = "a";
     S.Engine.SymbolNames[2] = "b";
     S.Engine.SymbolNames[3] = "c";
     S.Engine.FactorTree.NextIntermediateId = 3;
-    S.SynthesisMethod = 0;
-    S.LinearModel = false;
     S.ModelType = 0;
-    SourceUnitName = "m";
     WorkArrayLength = 0;
     ElementChunkSize = 2000;
   }
   void TearDown() override {
-    FreeSynthesis();
-    SynthesisState.OutputLanguage = 0;
     SynthesisState.ProtocolLines.clear();
     ElementChunkSize = 2000;
-    std::error_code Ec;
-    fs::remove_all(Folder, Ec);
-    LoggedBatchTest::TearDown();
+    HandSynthesisTest::TearDown();
   }
   static void Language(int32_t L) { SynthesisState.OutputLanguage = L; }
-  std::string Unit(const std::string& Name) const {
-    const bool Pascal = SynthesisState.OutputLanguage == 0;
-    return ReadAll(Folder / (Pascal ? "Pascal" : "C") / (Name + (Pascal ? ".pas" : ".hpp")));
-  }
   // Appends a node to the tree: a product of Factors or a signed sum.
   static void AddNode(const std::vector<int32_t>& Factors, const std::vector<int32_t>& SumIds = {},
                       const std::vector<int32_t>& Signs = {}) {
