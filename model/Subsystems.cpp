@@ -25,7 +25,9 @@ std::array<TSubsystemMaker, 4> SubsystemClass{
     [](TBasicElement* Owner) -> TBasicElement* { return new TMBSSubsystem(Owner); },
     [](TBasicElement* Owner) -> TBasicElement* { return new TMBSSubsystem(Owner); },
     [](TBasicElement* Owner) -> TBasicElement* { return new TRailWheelNew(Owner); },
-    TSubsystemMaker()};
+    // A suspension is an included model to every program; VxInput installs
+    // its own class with the geometry.
+    [](TBasicElement* Owner) -> TBasicElement* { return new TMBSSubsystem(Owner); }};
 
 namespace {
 TRailWheelNew& Wheelset(TVXSimpleObject* O) { return *static_cast<TRailWheelNew*>(O); }
@@ -47,7 +49,13 @@ std::array<TSubsystemKindHooks, 4> SubsystemKindHooks{
         [](TVXSimpleObject* O) {
           if (dynamic_cast<TRailWheelNew*>(O) != nullptr) WheelsetDescriptionRead(Wheelset(O));
         }},
-    TSubsystemKindHooks()};
+    // Without VxInput's suspension class its geometry keys are passed over,
+    // so that a model holding a suspension still reads and runs.
+    TSubsystemKindHooks{[](TVXSimpleObject*, const std::string& Key, const std::string&, int32_t&) {
+                          return Key == "susptype" || Key == "suspposition" || Key == "tireparam" ||
+                                 Key == "geometry";
+                        },
+                        true, nullptr, nullptr}};
 
 std::function<bool(const std::string& Caption, std::string& Folder)> SubsystemFolderQuery;
 
@@ -469,8 +477,10 @@ int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       H->SetName(N);
     } else if (Key == "type") {
       const std::string T = LowerText(Value);
-      for (int32_t k = 0; k < SubsystemKindCount(); ++k)
-        if (T == SubsystemKindNames[size_t(k)]) H->SetKind(uint8_t(k));
+      // Every program reads every kind (VxSimul offers no suspension to
+      // choose, but runs a model that holds one).
+      for (size_t k = 0; k < SubsystemKindNames.size(); ++k)
+        if (T == SubsystemKindNames[k]) H->SetKind(uint8_t(k));
       if (H->Object) H->Object->SetName(H->GetName());
     } else if (M == nullptr) {
       return StopWithError3(Rec, Key, Value);

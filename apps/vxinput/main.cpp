@@ -11,6 +11,7 @@
 #include "input/codegen/ui/CompilForm.h"
 #include "input/codegen/writers/ModelSource.h"
 #include "input/model_ext/InputOptions.h"
+#include "input/model_ext/VehicleSuspension.h"
 #include "platform/Messages.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   if (!Start.App) return Batch && Start.ExitCode == 0 ? 1 : Start.ExitCode;
   // The synthesis writes the library source through the installed writer.
   InstallModelSourceWriter();
+  // Subsystems of kind 3 are vehicle suspensions with their geometry.
+  InstallVehicleSuspension();
   // The options live from the start of the program to its end.
   StartInputOptions();
   int ExitCode = 0;

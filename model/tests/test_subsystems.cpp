@@ -136,7 +136,9 @@ TEST_F(SubsystemTest, KindsObjectsAndVerification) {
   EXPECT_EQ(H->ModelObject()->Bodies.Count(), 0);
   H->SetKind(SubsystemKind::Wheelset);
   EXPECT_NE(dynamic_cast<TVXSimpleObject*>(H->Object.get()), nullptr);
-  H->SetKind(SubsystemKind::Suspension);  // the suspension is VxInput's
+  H->SetKind(SubsystemKind::Suspension);  // a plain included model outside VxInput
+  ASSERT_NE(H->ModelObject(), nullptr);
+  H->SetKind(SubsystemKind::None);
   EXPECT_EQ(H->Object, nullptr);
 
   TErrorLines Errors;

@@ -67,7 +67,8 @@ bool ParseLine(std::string Line, TParLine& L) {
 TVXSimpleObject* Target(TVXSimpleObject& Model, const std::string& Path) {
   if (Path.empty()) return &Model;
   auto* h = dynamic_cast<TSubsystem*>(Model.FindByFullName(ElementKind::Subsystems, Path, false));
-  if (!h || h->Kind != SubsystemKind::Included) return nullptr;
+  if (!h || (h->Kind != SubsystemKind::Included && h->Kind != SubsystemKind::Suspension))
+    return nullptr;
   return h->ModelObject();
 }
 
