@@ -42,9 +42,7 @@ class TPointAxisAction : public TJointAxisAction {
   }
 };
 
-bool BreaksList(const std::string& Text) {
-  return Text.find_first_of(",;{}") != std::string::npos;
-}
+bool BreaksList(const std::string& Text) { return Text.find_first_of(",;{}") != std::string::npos; }
 
 }  // namespace
 
@@ -288,7 +286,8 @@ void TWishboneSuspension::SetConnectedBody(int32_t Index, TBody* Body) {
   // Connections 1, 3, 5, 7, 9, 11 give the frame of actions 0, 1, 5, 4, 7, 6.
   static const int32_t ActionOf[13] = {-1, 0, -1, 1, -1, 5, -1, 4, -1, 7, -1, 6, -1};
   const int32_t A = ActionOf[Index];
-  if (A >= 0 && size_t(A) < Actions.size()) Actions[size_t(A)]->BodyNumber = EquationsBodyNumber(Body);
+  if (A >= 0 && size_t(A) < Actions.size())
+    Actions[size_t(A)]->BodyNumber = EquationsBodyNumber(Body);
 }
 
 void TWishboneSuspension::UpdateActionBodies() {
@@ -433,8 +432,7 @@ void TVehicleSuspension::LoadStandardModel() {
   if (SuspType != SuspensionType::DoubleWishbone && SuspType != SuspensionType::LiveAxle4Link)
     return;
   const char* Folder = SuspType == SuspensionType::DoubleWishbone ? "DblWishBone" : "Live4Link";
-  auto Dir =
-      ResolveInstallPath(InstallRoot, std::string("Components/car/suspension/") + Folder);
+  auto Dir = ResolveInstallPath(InstallRoot, std::string("Components/car/suspension/") + Folder);
   if (!Dir || !ResolveInstallPath(*Dir, "input.dat")) return;
   TMBSSubsystem Temp(nullptr);
   if (!LoadModel(&Temp, *Dir)) return;
@@ -520,8 +518,7 @@ void InstallVehicleSuspension() {
   };
   TSubsystemKindHooks& H = SubsystemKindHooks[SubsystemKind::Suspension];
   H.KeysFirst = true;
-  H.ReadKey = [](TVXSimpleObject* O, const std::string& Key, const std::string& Value,
-                 int32_t&) {
+  H.ReadKey = [](TVXSimpleObject* O, const std::string& Key, const std::string& Value, int32_t&) {
     auto* S = dynamic_cast<TVehicleSuspension*>(O);
     return S != nullptr && S->ReadParam(Key, Value);
   };

@@ -13,8 +13,8 @@
 #include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
-#include "model/ModelFile.h"
 #include "model/Joints.h"
+#include "model/ModelFile.h"
 #include "model/ModelServices.h"
 #include "model/tests/ModelFileTestUtil.h"
 
@@ -304,7 +304,7 @@ TEST_F(SuspensionTest, MissingTemplateLeavesTheSubModel) {
   TVehicleSuspension* S = AddSuspension(Car, SuspensionType::DoubleWishbone);
   ASSERT_NE(S, nullptr);
   EXPECT_EQ(S->Bodies.Count(), 0);
-  EXPECT_EQ(S->GetAttachedBody(1), nullptr);  // too few joints: none
+  EXPECT_EQ(S->GetAttachedBody(1), nullptr);     // too few joints: none
   S->SetAttachedBody(1, Car.FindBody("frame"));  // and nothing to write
   EXPECT_EQ(S->GetAttachedBody(1), nullptr);
 }
