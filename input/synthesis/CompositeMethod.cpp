@@ -73,7 +73,6 @@ void FreeLower(PolyMatrix& M) {
     for (size_t k = 0; k < i; ++k) PolyFree(M[3 * i + k]);
 }
 
-
 void CollectReduced(PolyVector& V) {
   Reduce(V);
   Collect(V);

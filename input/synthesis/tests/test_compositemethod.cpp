@@ -153,13 +153,14 @@ void ExpectSameRelative(const std::vector<double>& A, const std::vector<double>&
 
 class CompositeMethodTest : public DirectSynthesisTest {
  protected:
-  TRun Synthesise(const std::string& Name, int32_t Method, bool Ok = true) {
+  TRun Synthesise(const std::string& Name, int32_t Method, bool Ok = true,
+                  const std::string& Text = {}) {
     TRun R;
     SetSynthesisInspector([&R] {
       R.Snap.Take();
       R.Extra.Take();
     });
-    Prepare(Name);
+    Prepare(Name, Text);
     EXPECT_EQ(Run(Name, Method), Ok)
         << Name << " method " << Method << ": " << (MessageLog->empty() ? "" : MessageLog->front());
     SetSynthesisInspector(nullptr);
@@ -171,14 +172,37 @@ const char* const TreeModels[] = {
     "pendulum",       "double_pendulum",       "chain6", "forces_chain", "fourbar",
     "with_subsystem", "with_subsystem_rotated"};
 
+// double_pendulum with a third body welded to the second by a joint without
+// coordinates: it adds to its parent's composite values and gets no entries.
+std::string WeldedText() {
+  std::ifstream In(fs::path(VX_SOURCE_ROOT) / "examples" / "double_pendulum" / "input.dat");
+  std::stringstream S;
+  S << In.rdbuf();
+  std::string T = S.str();
+  T.insert(T.find("$ Joints"),
+           "with body3; name=\"weight\"; \n  m=0.7; ixx=0.01; iyy=0.02; izz=0.03; rcx=0.1; \n");
+  T.insert(T.rfind("with end;"),
+           "with joint3; name=\"weld\"; type=comm; bd1=\"link2\"; bd2=\"weight\"; \n"
+           "  with et; type=tc; ex=0.2; ez=-0.3; \n"
+           "  with et; type=rc; ey= 1.; coord0= 3.E1; \n");
+  return T;
+}
+
 TEST_F(CompositeMethodTest, MassMatrixAndForceColumnEqualTheDirectMethods) {
-  for (const char* Name : TreeModels) {
+  std::vector<std::pair<std::string, std::string>> Models;
+  for (const char* Name : TreeModels) Models.push_back({Name, ""});
+  Models.push_back({"welded", WeldedText()});
+  for (const auto& [Name, Text] : Models) {
     SCOPED_TRACE(Name);
-    const TRun Direct = Synthesise(Name, 0);
-    const TRun Composite = Synthesise(Name, 2);
+    const TRun Direct = Synthesise(Name, 0, true, Text);
+    const TRun Composite = Synthesise(Name, 2, true, Text);
     ASSERT_TRUE(Direct.Snap.Taken && Composite.Snap.Taken);
     ASSERT_EQ(Direct.Snap.Dof, Composite.Snap.Dof);
     ASSERT_GT(Direct.Snap.Dof, 0);
+    if (Name == "welded") {
+      EXPECT_EQ(Direct.Snap.Bodies, 3);
+      EXPECT_EQ(Direct.Snap.Dof, 2);
+    }
     // Coupled entries are stored once, above the diagonal.
     EXPECT_EQ(Composite.Extra.BelowDiagonal, 0);
     for (uint32_t Seed = 1; Seed <= 5; ++Seed) {
