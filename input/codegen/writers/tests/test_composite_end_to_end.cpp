@@ -106,6 +106,33 @@ TEST_F(CompositeEndToEnd, CompositeLibraryEqualsDirectLibrary) {
       }
       ASSERT_GT(MaxM, 0);
       ASSERT_GT(MaxF, 0);
+      // The body routines answer the same placements, velocities and
+      // accelerations (those hold the predicted accelerations), the joints
+      // the same points and partial screws.
+      for (int32_t b = 0; b <= C.Bodies; ++b) {
+        const Mat3 A0 = Direct.Orientation(q, v, b), A2 = Composite.Orientation(q, v, b);
+        for (int i = 0; i < 3; ++i)
+          for (int k = 0; k < 3; ++k) EXPECT_NEAR(A0[i][k], A2[i][k], 1e-12) << "body " << b;
+        for (const char* Routine : {"CoorCalc", "VelCalc", "VelaCalc", "AccCalc", "AccaCalc"}) {
+          const Vec3 x0 = Direct.Vector(Routine, q, v, b), x2 = Composite.Vector(Routine, q, v, b);
+          for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(Near(x0[i], x2[i], 1e-11))
+                << Routine << " body " << b << ": " << x0[i] << " against " << x2[i];
+        }
+      }
+      for (int32_t j = 1; j <= C.Bodies; ++j) {
+        const Vec3 p0 = Direct.Vector("JointPtCalc", q, v, j);
+        const Vec3 p2 = Composite.Vector("JointPtCalc", q, v, j);
+        double S0[6][6] = {}, S2[6][6] = {};
+        using TSMatr = void (*)(double(&)[6][6], double*, double*, int32_t, int32_t);
+        Direct.H.ProcAs<TSMatr>("SMatrCalc")(S0, q.data(), v.data(), j, 1);
+        Composite.H.ProcAs<TSMatr>("SMatrCalc")(S2, q.data(), v.data(), j, 1);
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(Near(p0[i], p2[i], 1e-12)) << "joint " << j;
+        for (int r = 0; r < 6; ++r)
+          for (int c = 0; c < 6; ++c)
+            EXPECT_TRUE(Near(S0[r][c], S2[r][c], 1e-12))
+                << "joint " << j << " (" << r << ", " << c << ")";
+      }
       for (int32_t i = 0; i < C.Dofs; ++i) {
         EXPECT_LE(std::abs(F0[size_t(i)] - F2[size_t(i)]), 1e-12 * MaxF)
             << "force " << i << ": " << F0[size_t(i)] << " against " << F2[size_t(i)];
