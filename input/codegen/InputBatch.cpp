@@ -38,6 +38,9 @@ TInputCommandLine ParseInputCommandLine(const std::vector<std::string>& Args) {
       case 'N':
         C.RewriteOff = true;
         break;
+      case 'M':
+        if (A.size() == 3 && A[2] >= '0' && A[2] <= '3') C.Method = A[2] - '0';
+        break;
       case 'L':
         if (A == std::string(1, A[0]) + A[1] + "0") C.Language = 0;
         if (A == std::string(1, A[0]) + A[1] + "1") C.Language = 1;
@@ -73,9 +76,11 @@ bool RunBatchSteps(const TInputCommandLine& Cmd, TStrings& Progress) {
   SyntParam.RewriteControlFile = false;  // /N keeps it off; nothing turns it on in a batch run
   if (Cmd.BatchMode == 2 || Cmd.BatchMode == 4) {
     Model.EqnOk = false;
-    SyntParam.Method = RecommendedMethod(&Model);
+    // The recommended method unless /M names one.
+    const bool Automatic = Cmd.Method < 0;
+    SyntParam.Method = Automatic ? RecommendedMethod(&Model) : Cmd.Method;
     SyntParam.OutputLanguage = static_cast<uint8_t>(Cmd.Language == 1 ? 1 : 0);
-    return SynthesizeModified(Model, Progress, true, Cmd.BatchMode == 4, Cmd.SynthesizeAll);
+    return SynthesizeModified(Model, Progress, Automatic, Cmd.BatchMode == 4, Cmd.SynthesizeAll);
   }
   // A build alone uses the language the sources were written in unless
   // the command line names one.

@@ -19,6 +19,7 @@ struct TInputCommandLine {
   bool SynthesizeAll = false;  // /B: every external sub-model is synthesised
   bool RewriteOff = false;     // /N: the user unit is not rewritten
   int32_t Language = -1;       // /L0 Pascal, /L1 C++; -1 when not given
+  int32_t Method = -1;         // /M0../M3: synthesis method; -1: the recommended one
 };
 
 // Reads the arguments after the program name. Argument 1 is the model path

@@ -7,6 +7,8 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "input/codegen/VXPolyglot.h"
+#include "input/model_ext/SynthesisQueries.h"
+#include "input/synthesis/CompositeMethod.h"
 #include "input/synthesis/ConstraintUnit.h"
 #include "input/synthesis/DirectMethod.h"
 #include "input/synthesis/ExpressionText.h"
@@ -43,7 +45,13 @@ void CheckModelParts(const TSyntParam& Param, TVXSimpleObject* Model) {
   if (Param.Method < 0 || Param.Method > 3)
     throw ESynthesisError("The synthesis method " + std::to_string(Param.Method) +
                           " does not exist (0 to 3)");
-  if (Param.Method != 0)
+  // Separate bodies need a tree without cut joints, external sub-models or
+  // special forces: refused before anything is written.
+  if (Param.Method == 1 && !ArticulatedAllowed(Model))
+    throw ESynthesisError(
+        "Method 1 (separate bodies) cannot be used for this model: it has cut joints, external "
+        "sub-models or special forces; choose method 0 or 2");
+  if (Param.Method == 1)
     throw ESynthesisError("Synthesis method " + std::to_string(Param.Method) +
                           ": not available yet");
   if (Param.OutputLanguage > 1)
@@ -95,6 +103,7 @@ void SetSynthesisInspector(TSynthesisInspector I) { Inspector = std::move(I); }
 
 void FreeSynthesis() {
   SynthesisWork.Clear();
+  FreeCompBodySRecs();
   ResetSynthesis();
   SynthesisState.CurrentModel = nullptr;
   PolyglotOf(olPascal).Clear();
@@ -188,13 +197,28 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
       throw ESynthesisError("Cannot create the folder " + LanguageFolder.string());
     CreateTempFolders(Parent);
     SynthesisWork.Allocate();
+    if (S.SynthesisMethod == 2 || S.SynthesisMethod == 3) AllocateCompBodySRecs();
     const auto Start = std::chrono::steady_clock::now();
     MakeTempFileNames();
     S.BodyDone.assign(size_t(S.BodyCount) + 1, 0);
     S.ProgressCount = 0;
 
     Protocol("  Kinematics");
-    for (int32_t b = 1; b <= S.BodyCount; ++b) BodyKinematicsDirect(b);
+    // The body kinematics of the method.
+    for (int32_t b = 1; b <= S.BodyCount; ++b) switch (S.SynthesisMethod) {
+        case 0:
+          BodyKinematicsDirect(b);
+          break;
+        case 1:
+          // Separate bodies: the kinematics of that method go here.
+          break;
+        case 2:
+          BodyKinematicsComposite(b);
+          break;
+        case 3:
+          BodyKinematicsMethod3(b);
+          break;
+      }
     ExternalJointForces();
     ConstraintEquations();
     S.IntermediateCount = S.Engine.FactorTree.NodeCount();
@@ -206,15 +230,34 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     LinearForceKinematics();
     S.LastIntermediate = 100000000;
     S.ProgressCount = 0;
-    GeneralizedForces();
-    if (!S.Engine.LinearMode) S.Engine.FactorTree.FastProductMode = true;
-    for (int32_t i = 1; i <= S.DofCount; ++i)
-      PolyCollectFactors(SynthesisWork.SyntForceColumn[size_t(i)]);
-    if (S.Engine.FactorTree.NodeCount() > 0) S.LastIntermediate = LastNodeId();
-    Protocol("  Mass matrix");
-    for (int32_t i = 1; i <= S.DofCount; ++i)
-      for (int32_t j = 1; j <= i; ++j)
-        PolyCollectFactors(SynthesisWork.SyntMassMatrix[size_t(j)][size_t(i)]);
+    switch (S.SynthesisMethod) {
+      case 0:
+        GeneralizedForces();
+        if (!S.Engine.LinearMode) S.Engine.FactorTree.FastProductMode = true;
+        for (int32_t i = 1; i <= S.DofCount; ++i)
+          PolyCollectFactors(SynthesisWork.SyntForceColumn[size_t(i)]);
+        if (S.Engine.FactorTree.NodeCount() > 0) S.LastIntermediate = LastNodeId();
+        Protocol("  Mass matrix");
+        for (int32_t i = 1; i <= S.DofCount; ++i)
+          for (int32_t j = 1; j <= i; ++j)
+            PolyCollectFactors(SynthesisWork.SyntMassMatrix[size_t(j)][size_t(i)]);
+        break;
+      case 1:
+        // Separate bodies: GeneralizedForces completes the bodies' force
+        // accumulators; the dynamics are solved by the library at run time.
+        break;
+      case 2:
+        for (auto& Pair : S.ForcePairs) CollectForcePairFactors(*Pair);
+        CompositeDynamics();
+        break;
+      case 3:
+        Method3Dynamics();
+        // Method 3 builds neither a mass matrix nor a force column: its
+        // library would answer zeros. The run ends here, before any source
+        // is written, and the old library stays.
+        if (Inspector) Inspector();
+        throw ESynthesisError("method 3 yields no equations of motion; choose method 0, 1 or 2");
+    }
     // The last Euler parameter of a fictitious joint has no partials: its
     // equation becomes the identity.
     for (size_t j = 1; j < S.JointSRecs.size(); ++j) {

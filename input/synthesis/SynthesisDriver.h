@@ -1,6 +1,6 @@
 // One synthesis run: the equations of motion of one model derived by the
-// direct method, the constraints unit and integer.txt written into the model
-// folder, and the library source handed to the installed source writer.
+// direct method (0) or the composite-bodies method (2), the constraints unit and integer.txt
+// written into the model folder, and the library source handed to the installed source writer.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,9 @@ class TVXSimpleObject;
 // On failure an error box names the cause, a second one shows language text
 // 384, the result is false, the temporary folder VxTmp (in ModelParentDir)
 // is kept for inspection and the old library is left alone. Models holding
-// parts the synthesis does not build yet are refused before anything is
-// written.
+// parts the synthesis does not build yet, and method 1 for a model that does
+// not allow separate bodies, are refused before anything is written; method
+// 3 is refused after its passes (it yields no equations of motion).
 bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
                          std::vector<std::string>& Protocol);
 
@@ -45,7 +46,8 @@ void SetModelSourceWriter(TModelSourceWriter Writer);
 bool ModelSourceWriterInstalled();
 
 // Called by a successful run after its files are written and before its
-// data is released, so that tests read the synthesis state, the common-factor
-// list and the equations. Empty by default.
+// data is released, and by a method-3 run after its passes before it is
+// refused, so that tests read the synthesis state, the common-factor list
+// and the equations. Empty by default.
 using TSynthesisInspector = std::function<void()>;
 void SetSynthesisInspector(TSynthesisInspector Inspector);

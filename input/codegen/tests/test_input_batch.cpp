@@ -103,6 +103,7 @@ TEST(InputCommandLine, Switches) {
     bool All, Show, NoRewrite;
     int32_t Language;
     const char* Log;
+    int32_t Method = -1;
   };
   const TCase Cases[] = {
       {{"/m"}, 0, false, false, false, -1, ""},  // argument 1 is never a switch
@@ -114,6 +115,9 @@ TEST(InputCommandLine, Switches) {
       {{"/m", "/G", "/L1", "/I", "/N", "/F/tmp/a b.txt"}, 2, false, true, true, 1, "/tmp/a b.txt"},
       {{"/m", "/G", "/L0"}, 2, false, false, false, 0, ""},
       {{"/m", "/G", "/L2", "/Lx", "x", "/"}, 2, false, false, false, -1, ""},
+      {{"/m", "/G", "/M2"}, 2, false, false, false, -1, "", 2},
+      {{"/m", "-g", "-m0"}, 2, false, false, false, -1, "", 0},
+      {{"/m", "/G", "/M4", "/M", "/M22"}, 2, false, false, false, -1, ""},
   };
   for (const TCase& C : Cases) {
     const TInputCommandLine L = ParseInputCommandLine(C.Args);
@@ -124,6 +128,7 @@ TEST(InputCommandLine, Switches) {
     EXPECT_EQ(L.RewriteOff, C.NoRewrite);
     EXPECT_EQ(L.Language, C.Language);
     EXPECT_EQ(L.LogFile, C.Log);
+    EXPECT_EQ(L.Method, C.Method);
   }
 }
 

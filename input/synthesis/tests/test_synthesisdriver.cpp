@@ -96,9 +96,13 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
       {"synth_pendulum", "", 4, "The synthesis method 4 does not exist"},
       {"synth_pendulum", "", -1, "The synthesis method -1 does not exist"},
       {"synth_pendulum", "", 1, "Synthesis method 1: not available yet"},
-      {"synth_pendulum", "", 2, "Synthesis method 2: not available yet"},
-      {"synth_pendulum", "", 3, "Synthesis method 3: not available yet"},
+      // Separate bodies are refused for a model with a cut joint.
+      {"fourbar", "", 1, "Method 1 (separate bodies) cannot be used for this model"},
       {"all_families", "", 0, "Linear equations: not available yet"},
+      // Method 3 runs its passes, then refuses to write a library.
+      {"synth_pendulum", "", 3, "method 3 yields no equations of motion; choose method 0, 1 or 2",
+       false},
+      {"chain8", "", 3, "method 3 yields no equations of motion; choose method 0, 1 or 2", false},
       {"orphan",
        WithBlock(Pendulum.substr(0, Pendulum.find("$ Joints")) +
                      "with body2; name=\"orphan\"; \n  m=1; ixx=1; iyy=1; izz=1; \n" +
@@ -129,7 +133,9 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
     std::ofstream(Folder / "VxTask.so") << "old library";
     const std::vector<std::string> Before = FolderEntries(Folder);
     std::vector<std::string> Protocol;
+    WriterCalls = 0;
     EXPECT_FALSE(Run(C.Name, C.Method, 0, &Protocol));
+    EXPECT_EQ(WriterCalls, 0);
     EXPECT_TRUE(Logged(C.Message)) << AllLogged();
     EXPECT_TRUE(Logged(LoadString(384))) << AllLogged();
     EXPECT_EQ(FileText(Folder / "VxTask.so"), "old library");
