@@ -14,6 +14,7 @@
 #include "input/synthesis/ForceSynthesis.h"
 #include "input/synthesis/ModelTranslation.h"
 #include "input/synthesis/RelativeKinematics.h"
+#include "input/synthesis/SeparateBodies.h"
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisModel.h"
 #include "input/synthesis/SynthesisWork.h"
@@ -43,7 +44,7 @@ void CheckModelParts(const TSyntParam& Param, TVXSimpleObject* Model) {
   if (Param.Method < 0 || Param.Method > 3)
     throw ESynthesisError("The synthesis method " + std::to_string(Param.Method) +
                           " does not exist (0 to 3)");
-  if (Param.Method != 0)
+  if (Param.Method != 0 && Param.Method != 1)
     throw ESynthesisError("Synthesis method " + std::to_string(Param.Method) +
                           ": not available yet");
   if (Param.OutputLanguage > 1)
@@ -95,6 +96,7 @@ void SetSynthesisInspector(TSynthesisInspector I) { Inspector = std::move(I); }
 
 void FreeSynthesis() {
   SynthesisWork.Clear();
+  FreeSepBodySRecs();
   ResetSynthesis();
   SynthesisState.CurrentModel = nullptr;
   PolyglotOf(olPascal).Clear();
@@ -194,7 +196,12 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     S.ProgressCount = 0;
 
     Protocol("  Kinematics");
-    for (int32_t b = 1; b <= S.BodyCount; ++b) BodyKinematicsDirect(b);
+    if (S.SynthesisMethod == 1) {
+      AllocateSepBodySRecs();
+      for (int32_t b = 1; b <= S.BodyCount; ++b) BodyKinematicsArticulated(b);
+    } else {
+      for (int32_t b = 1; b <= S.BodyCount; ++b) BodyKinematicsDirect(b);
+    }
     ExternalJointForces();
     ConstraintEquations();
     S.IntermediateCount = S.Engine.FactorTree.NodeCount();
