@@ -143,11 +143,9 @@ struct TSeparateLib {
     H.UserVars.APredVector = Ap.data();
     H.UserVars.KinemCalculation = 1;
     H.UserVars.ForcesCalculation = 1;
-    // One call runs the kinematics, the common factors (under the mass-matrix
-    // flag) and the forces, in this order.
-    H.UserVars.MassMatrixCalculation = 1;
-    std::vector<double*> NoRows(q.size() + 1, nullptr);
-    H.UserVars.MMatrixPtr = NoRows.data();
+    // As the simulator asks a library of this form: kinematics and forces,
+    // no mass matrix.
+    H.UserVars.MassMatrixCalculation = 0;
     int32_t isubs = 1;
     H.ProcAs<void (*)(double*, double*, int32_t&, double, double)>("AllCalc")(q.data(), v.data(),
                                                                               isubs, 0, 0);
