@@ -14,6 +14,7 @@
 #include "input/synthesis/SeparateBodies.h"
 #include "input/synthesis/tests/DirectTestSupport.h"
 #include "model/Joints.h"
+#include "sim/solvers/ArticulatedBody.h"
 
 using e2e::Add;
 using e2e::Cross;
@@ -318,6 +319,132 @@ TEST_F(SeparateBodiesEndToEnd, NewtonEulerOverTheBodyAnswersGivesTheDirectEquati
       for (double x : F) LargestF = std::max(LargestF, std::abs(x));
       for (size_t i = 0; i < N; ++i)
         EXPECT_NEAR(Bias[i], F[i], 1e-12 * LargestF) << "state " << State << " row " << i;
+    }
+  }
+}
+
+// The simulator's articulated-body solver fed from a method-1 library: per
+// body its joint columns, r_ij, mass, centre and global inertia, the own
+// joint's velocity-product accelerations and the loads, with the body's
+// velocity terms (m w x (w x c), w x J w) moved to the loads. Bodies in an
+// order in which parents come first.
+TArticulatedTree ArticulatedTree(const TTree& T, const std::vector<TBodyState>& B) {
+  std::vector<int32_t> Order, Index(size_t(T.Bodies) + 1, -1);
+  while (int32_t(Order.size()) < T.Bodies)
+    for (int32_t b = 1; b <= T.Bodies; ++b) {
+      const int32_t p = T.Parent[size_t(b - 1)];
+      if (Index[size_t(b)] < 0 && (p == 0 || Index[size_t(p)] >= 0)) {
+        Index[size_t(b)] = int32_t(Order.size());
+        Order.push_back(b);
+      }
+    }
+  TArticulatedTree Tree;
+  for (int32_t b : Order) {
+    const TBodyState& x = B[size_t(b)];
+    TArticulatedBody A;
+    const int32_t p = T.Parent[size_t(b - 1)];
+    A.Parent = p == 0 ? -1 : Index[size_t(p)];
+    A.Dof = int32_t(x.S.size());
+    A.First = T.First[size_t(b - 1)];
+    for (size_t m = 0; m < x.S.size(); ++m) A.S[m] = x.S[m];
+    A.R = x.Rij;
+    A.Mass = T.Mass[size_t(b - 1)];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) A.Inertia[size_t(3 * i + j)] = x.J[size_t(i)][size_t(j)];
+    const Vec3 c = MulV(Transposed(x.A), T.Center[size_t(b - 1)]);
+    A.Offset = c;
+    A.Force = Sub(x.F, Scale(Cross(x.w, Cross(x.w, c)), A.Mass));
+    A.Moment = Sub(Sub(x.N, Cross(c, x.F)), Cross(x.w, MulV(x.J, x.w)));
+    A.Kinematic = {x.a[0], x.a[1], x.a[2], x.e[0], x.e[1], x.e[2]};
+    Tree.Bodies.push_back(A);
+  }
+  return Tree;
+}
+
+// M a = -F by Gaussian elimination with partial pivoting (M full).
+std::vector<double> DirectAccelerations(std::vector<double> M, std::vector<double> F, size_t N) {
+  for (size_t i = 0; i < N; ++i)
+    for (size_t j = i + 1; j < N; ++j) M[i * N + j] = M[j * N + i];
+  for (double& f : F) f = -f;
+  for (size_t c = 0; c < N; ++c) {
+    size_t p = c;
+    for (size_t r = c + 1; r < N; ++r)
+      if (std::fabs(M[r * N + c]) > std::fabs(M[p * N + c])) p = r;
+    for (size_t k = 0; k < N; ++k) std::swap(M[c * N + k], M[p * N + k]);
+    std::swap(F[c], F[p]);
+    for (size_t r = c + 1; r < N; ++r) {
+      const double f = M[r * N + c] / M[c * N + c];
+      for (size_t k = c; k < N; ++k) M[r * N + k] -= f * M[c * N + k];
+      F[r] -= f * F[c];
+    }
+  }
+  std::vector<double> a(N);
+  for (size_t r = N; r-- > 0;) {
+    double s = F[r];
+    for (size_t k = r + 1; k < N; ++k) s -= M[r * N + k] * a[k];
+    a[r] = s / M[r * N + r];
+  }
+  return a;
+}
+
+struct TArticulatedCase {
+  const char* Fixture;
+  std::vector<std::pair<std::string, double>> Identifiers;
+  int32_t Code;  // of the articulated solver
+};
+
+TEST_F(SeparateBodiesEndToEnd, ArticulatedSolverOnTheLibraryGivesTheDirectAccelerations) {
+  const std::vector<TArticulatedCase> Cases = {
+      {"chain6", {{"l", 0.4}, {"m", 1.5}}, 0},
+      {"forces_chain", {{"k", 40}, {"c", 3}}, 0},
+      // A massless link on a hinge at the end of a pendulum: its joint has no
+      // inertia about the hinge.
+      {"massless_link", {}, 58},
+  };
+  for (const TArticulatedCase& C : Cases) {
+    SCOPED_TRACE(C.Fixture);
+    std::map<std::string, double> Identifiers;
+    std::vector<double> Params;
+    for (const auto& [Name, X] : C.Identifiers) {
+      Identifiers[Name] = X;
+      Params.push_back(X);
+    }
+    const std::string Tag = std::string("a_") + C.Fixture;
+    TTree Direct, Separate;
+    if (C.Code == 0) Build("d" + Tag, C.Fixture, 0, 1, Identifiers, Direct);
+    Build("s" + Tag, C.Fixture, 1, 1, Identifiers, Separate);
+    if (HasFatalFailure()) return;
+    const size_t N = size_t(Separate.Dofs);
+    const double t = 0.3;
+    TSeparateLib L(Parent / ("s" + Tag), Separate.Bodies, Params, t);
+    std::mt19937 Rng(77);
+    auto U = [&](double Lo, double Hi) {
+      return std::uniform_real_distribution<double>(Lo, Hi)(Rng);
+    };
+    if (C.Code != 0) {
+      std::vector<double> q(N, 0.3), v(N, 0.5), R1(N, 0.0), Dq(N, 99.0);
+      TArticulatedTree Tree = ArticulatedTree(Separate, L.Bodies(Separate, q, v));
+      EXPECT_EQ(ArticulatedCorrection(Tree, 1.0, R1.data(), Dq.data()), C.Code);
+      continue;
+    }
+    e2e::TModelLib D(Parent / ("d" + Tag), Direct.Bodies, Direct.Dofs, Params);
+    D.H.ProcAs<void (*)(double, int32_t, double*)>("ParCalc")(t, 1, Params.data());
+    for (int State = 0; State < 5; ++State) {
+      std::vector<double> q(N), v(N), M, F;
+      for (size_t i = 0; i < N; ++i) {
+        q[i] = U(-1.2, 1.2);
+        v[i] = U(-2, 2);
+      }
+      ASSERT_EQ(D.Evaluate(q, v, std::vector<double>(N, 0.0), M, F), 1);
+      for (double& x : M)
+        if (x == -777.0) x = 0;  // an entry zero at every state is not written
+      const std::vector<double> Expected = DirectAccelerations(M, F, N);
+      TArticulatedTree Tree = ArticulatedTree(Separate, L.Bodies(Separate, q, v));
+      std::vector<double> R1(N, 0.0), Dq(N, 99.0);
+      ASSERT_EQ(ArticulatedCorrection(Tree, 1.0, R1.data(), Dq.data()), 0);
+      for (size_t i = 0; i < N; ++i)
+        EXPECT_NEAR(Dq[i], Expected[i], 1e-10 * std::max(1.0, std::fabs(Expected[i])))
+            << "state " << State << " coordinate " << i;
     }
   }
 }
