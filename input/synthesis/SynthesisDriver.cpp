@@ -16,6 +16,7 @@
 #include "input/synthesis/ForceSynthesis.h"
 #include "input/synthesis/ModelTranslation.h"
 #include "input/synthesis/RelativeKinematics.h"
+#include "input/synthesis/SeparateBodies.h"
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisModel.h"
 #include "input/synthesis/SynthesisWork.h"
@@ -51,9 +52,6 @@ void CheckModelParts(const TSyntParam& Param, TVXSimpleObject* Model) {
     throw ESynthesisError(
         "Method 1 (separate bodies) cannot be used for this model: it has cut joints, external "
         "sub-models or special forces; choose method 0 or 2");
-  if (Param.Method == 1)
-    throw ESynthesisError("Synthesis method " + std::to_string(Param.Method) +
-                          ": not available yet");
   if (Param.OutputLanguage > 1)
     throw ESynthesisError("The output language " + std::to_string(Param.OutputLanguage) +
                           " does not exist");
@@ -104,6 +102,7 @@ void SetSynthesisInspector(TSynthesisInspector I) { Inspector = std::move(I); }
 void FreeSynthesis() {
   SynthesisWork.Clear();
   FreeCompBodySRecs();
+  FreeSepBodySRecs();
   ResetSynthesis();
   SynthesisState.CurrentModel = nullptr;
   PolyglotOf(olPascal).Clear();
@@ -198,6 +197,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     CreateTempFolders(Parent);
     SynthesisWork.Allocate();
     if (S.SynthesisMethod == 2 || S.SynthesisMethod == 3) AllocateCompBodySRecs();
+    if (S.SynthesisMethod == 1) AllocateSepBodySRecs();
     const auto Start = std::chrono::steady_clock::now();
     MakeTempFileNames();
     S.BodyDone.assign(size_t(S.BodyCount) + 1, 0);
@@ -210,7 +210,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
           BodyKinematicsDirect(b);
           break;
         case 1:
-          // Separate bodies: the kinematics of that method go here.
+          BodyKinematicsArticulated(b);
           break;
         case 2:
           BodyKinematicsComposite(b);

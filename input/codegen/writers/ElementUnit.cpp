@@ -96,7 +96,10 @@ void WriteElementUnit() {
       ElementPasses.KinAdd = AdditionCount;
       ElementPasses.KinMul = MultiplicationCount;
       ElementPasses.F = ElementPasses.M;
-    } else if (Node->Id == S.LastIntermediate && !S.LinearModel) {
+    }
+    // When the forces added no node, the mode of the last kinematics node
+    // also ends the forces: the mass block starts after it, not before it.
+    if (Node->Id == S.LastIntermediate && !S.LinearModel) {
       P.CloseLabel();
       ElementPasses.ForAdd = AdditionCount - ElementPasses.KinAdd;
       ElementPasses.ForMul = MultiplicationCount - ElementPasses.KinMul;

@@ -17,6 +17,7 @@
 #include "input/codegen/writers/ModelSource.h"
 #include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/PolyStatements.h"
+#include "input/synthesis/SeparateBodies.h"
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisModel.h"
 #include "input/synthesis/SynthesisWork.h"
@@ -348,6 +349,62 @@ class TKnWriter {
   std::string N;
 };
 
+// The body forms of the separate-bodies method: per body the partial
+// velocities of its joint's coordinates (SMatrCalc), its inertia tensor in
+// global axes (MassMCalc, the upper triangle mirrored after the case for every
+// index) and its position relative to its parent (RijCalc). The record's
+// polynomials are released as they are written.
+void WriteSeparateBodiesForms(TVXPolyglot& E, TKnWriter& K, const TKnRoutine& SMatr,
+                              const TKnRoutine& MassM, const TKnRoutine& Rij) {
+  const int32_t NB = SynthesisState.BodyCount;
+  auto Rec = [&](int32_t n) -> SepBodySRec* {
+    return size_t(n) < SepBodySRecs.size() ? &SepBodySRecs[size_t(n)] : nullptr;
+  };
+  auto Put = [&](const std::string& Out, std::vector<std::string> Index, Poly& P) {
+    E.Statement(E.IndexExpr(Out, Index), PolyToText(P));
+    PolyFree(P);
+  };
+  K.Begin(SMatr);
+  K.Empty0();
+  for (int32_t n = 1; n <= NB; ++n) {
+    K.Label(n);
+    if (SepBodySRec* R = Rec(n); R != nullptr && R->PartialLinear && R->PartialAngular) {
+      for (size_t r = 0; r < R->PartialLinear->size(); ++r) {
+        for (int32_t c = 1; c <= 3; ++c)
+          Put("_slocal", {Num(int32_t(r + 1)), Num(c)}, (*R->PartialLinear)[r][size_t(c - 1)]);
+        for (int32_t c = 1; c <= 3; ++c)
+          Put("_slocal", {Num(int32_t(r + 1)), Num(c + 3)}, (*R->PartialAngular)[r][size_t(c - 1)]);
+      }
+    }
+    K.LabelEnd();
+  }
+  K.End();
+  K.Begin(MassM);
+  K.Empty0();
+  for (int32_t n = 1; n <= NB; ++n) {
+    K.Label(n);
+    if (SepBodySRec* R = Rec(n))
+      for (int32_t i = 1; i <= 3; ++i)
+        for (int32_t k = 1; k <= i; ++k)
+          Put("_MassM", {Num(i), Num(k)}, R->Inertia[size_t(3 * (i - 1) + k - 1)]);
+    K.LabelEnd();
+  }
+  E.CaseEnd();
+  for (const auto& [i, k] : {std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 3}})
+    E.Statement(E.IndexExpr("_MassM", {Num(i), Num(k)}), E.IndexExpr("_MassM", {Num(k), Num(i)}));
+  GuardEnd(E);
+  E.RoutineEnd();
+  K.Begin(Rij);
+  K.Empty0();
+  for (int32_t n = 1; n <= NB; ++n) {
+    K.Label(n);
+    if (SepBodySRec* R = Rec(n))
+      for (int32_t i = 1; i <= 3; ++i) Put("_rij", {Num(i)}, R->Rij[size_t(i - 1)]);
+    K.LabelEnd();
+  }
+  K.End();
+}
+
 }  // namespace
 
 void WriteKinematicsUnit(TVXSimpleObject* Model) {
@@ -377,10 +434,15 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
       {"CalcContFunc",
        "",
        {"~integer", "_index", "_isubs", "~real_", "_p1", "_p2", "~&real_", "_z", "_dzx", "_dzy"}},
+      {"MassMCalc",
+       "",
+       {"~integer", "_index", "_isubs", "~VectRPtr", "_x", "~&trans_matr", "_MassM"}},
+      {"RijCalc", "", {"~integer", "_index", "_isubs", "~VectRPtr", "_x", "~&coordin", "_rij"}},
   };
   auto Written = [&](const std::string& Name) {
     if (Name == "DBCalc") return S.SynthesisMethod == 0;
-    if (Name == "SMatrCalc") return S.SynthesisMethod == 0 || S.SynthesisMethod == 2;
+    if (Name == "SMatrCalc") return S.SynthesisMethod >= 0 && S.SynthesisMethod <= 2;
+    if (Name == "MassMCalc" || Name == "RijCalc") return S.SynthesisMethod == 1;
     return true;
   };
   auto Find = [&](const std::string& Name) -> const TKnRoutine& {
@@ -473,6 +535,8 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
     }
     K.End();
   }
+  if (S.SynthesisMethod == 1)
+    WriteSeparateBodiesForms(E, K, Find("SMatrCalc"), Find("MassMCalc"), Find("RijCalc"));
   const struct {
     const char* Routine;
     const char* Out;

@@ -95,7 +95,6 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
   const std::vector<TRefusal> Cases = {
       {"synth_pendulum", "", 4, "The synthesis method 4 does not exist"},
       {"synth_pendulum", "", -1, "The synthesis method -1 does not exist"},
-      {"synth_pendulum", "", 1, "Synthesis method 1: not available yet"},
       // Separate bodies are refused for a model with a cut joint.
       {"fourbar", "", 1, "Method 1 (separate bodies) cannot be used for this model"},
       {"all_families", "", 0, "Linear equations: not available yet"},
@@ -109,6 +108,13 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
                      Pendulum.substr(Pendulum.find("$ Joints")),
                  ""),
        0, "body \"orphan\": no joint of the tree carries the body", false},
+      // The separate-bodies records are indexed by body but sized by joint.
+      {"orphan1",
+       WithBlock(Pendulum.substr(0, Pendulum.find("$ Joints")) +
+                     "with body2; name=\"orphan\"; \n  m=1; ixx=1; iyy=1; izz=1; \n" +
+                     Pendulum.substr(Pendulum.find("$ Joints")),
+                 ""),
+       1, "Separate bodies: the model has 2 bodies but only 1 joints", false},
       {"zeroaxis",
        Pendulum.substr(0, Pendulum.find("  e1y= 1.; e2y= 1.;")) +
            Pendulum.substr(Pendulum.find("  e1y= 1.; e2y= 1.;") + 20),
