@@ -333,3 +333,5 @@ $ Tarnex language table: number=text, one per line.
 90461=The force element %s has no force law of kind %s that the simulator can evaluate: it is left out of the run
 90462=The file function %s of joint %s cannot be read: it yields 0
 90463=The file function %s of joint %s names a file outside the model folder: it is not read and yields 0
+841=The elasto-plastic force law %s needs a stiffness and a damping: it is switched off
+883=The elasto-plastic force law %s is switched on again

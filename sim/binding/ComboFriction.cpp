@@ -344,12 +344,12 @@ void TSimComboFriction::Evaluate() {
 }
 
 void InstallComboFriction() {
-  RegisterSimElementClass(
-      ElementKind::SpecialForces, SpecialForceType::ComboFriction,
-      {ComboFrictionList, [](TSimSubsystem* S, TBasicElement* E) {
-         auto F = std::make_unique<TSimComboFriction>(E);
-         TComboFriction* D = ComboData(E);
-         F->SetLawKind(D != nullptr ? D->GetFrictionLawType() : -1, S->NoLibrary);
-         return std::unique_ptr<TSimBasicElement>(std::move(F));
-       }});
+  RegisterSimElementClass(ElementKind::SpecialForces, SpecialForceType::ComboFriction,
+                          {ComboFrictionList, [](TSimSubsystem* S, TBasicElement* E) {
+                             auto F = std::make_unique<TSimComboFriction>(E);
+                             TComboFriction* D = ComboData(E);
+                             F->SetLawKind(D != nullptr ? D->GetFrictionLawType() : -1,
+                                           S->NoLibrary);
+                             return std::unique_ptr<TSimBasicElement>(std::move(F));
+                           }});
 }

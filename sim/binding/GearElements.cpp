@@ -184,9 +184,9 @@ void TSimGearing::Evaluate() {
 }
 
 void InstallGearing() {
-  RegisterSimElementClass(ElementKind::SpecialForces, SpecialForceType::Gear,
-                          {GearingList, [](TSimSubsystem*, TBasicElement* E) {
-                             return std::unique_ptr<TSimBasicElement>(
-                                 std::make_unique<TSimGearing>(E));
-                           }});
+  RegisterSimElementClass(
+      ElementKind::SpecialForces, SpecialForceType::Gear,
+      {GearingList, [](TSimSubsystem*, TBasicElement* E) {
+         return std::unique_ptr<TSimBasicElement>(std::make_unique<TSimGearing>(E));
+       }});
 }

@@ -143,14 +143,15 @@ TEST_F(GearingTest, ToothForceBeyondTheBacklash) {
     double Tooth;
   };
   const TCase Cases[] = {
-      {0.004, 0, 0, 0},       // inside the backlash
-      {0.01, 0, 0, 1000},     // 0.002 - 0.001
-      {-0.01, 0, 0, 1000},    // the other flank
-      {0.004, 0, 3, 800},     // equilibrium search: no backlash
-      {0.01, -0.02, 0, 0},    // rolled together
+      {0.004, 0, 0, 0},     // inside the backlash
+      {0.01, 0, 0, 1000},   // 0.002 - 0.001
+      {-0.01, 0, 0, 1000},  // the other flank
+      {0.004, 0, 3, 800},   // equilibrium search: no backlash
+      {0.01, -0.02, 0, 0},  // rolled together
   };
-  TSimGearing* G = Open("z", "gearratio=2; clearance=0.002; cstiff=1e6; cdiss=0; gearangle=20; "
-                             "frictionangle=3;");
+  TSimGearing* G = Open("z",
+                        "gearratio=2; clearance=0.002; cstiff=1e6; cdiss=0; gearangle=20; "
+                        "frictionangle=3;");
   ASSERT_NE(G, nullptr);
   EXPECT_NEAR(G->R1, 0.2, 1e-12);
   EXPECT_NEAR(G->R2, 0.1, 1e-12);

@@ -1,8 +1,11 @@
-// The combined friction element and the gearing on models that vxinput
-// derives and g++ builds, run by vxsimul in batch: the recorded motion
-// against the motion derived by hand.
+// The combined friction element, the gearing and a force law with an
+// additional variable on models that vxinput derives and g++ builds, run by
+// vxsimul in batch: the recorded motion against the motion derived by hand
+// or integrated independently.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -117,9 +120,9 @@ TEST_F(FrictionGearPhysicsTest, RampedPushBreaksAwayAtStaticLimitThenSlides) {
         x = a * P.t / C;
       } else if (P.t >= tb + 0.01) {
         const double s = P.t - tb;
-        x = xb + (a / 6 * (P.t * P.t * P.t - tb * tb * tb) - a / 2 * tb * tb * s -
-                  Mu * N / 2 * s * s) /
-                     m;
+        x = xb +
+            (a / 6 * (P.t * P.t * P.t - tb * tb * tb) - a / 2 * tb * tb * s - Mu * N / 2 * s * s) /
+                m;
         v = (a / 2 * (P.t * P.t - tb * tb) - Mu * N * s) / m;
       } else {
         continue;
@@ -158,6 +161,59 @@ TEST_F(FrictionGearPhysicsTest, TorqueDrivenGearPairTurnsAtTheRatio) {
     ASSERT_NEAR(P.v[1] / P.v[0], -2, 1e-4);
     ASSERT_NEAR(P.v[0] / (T * P.t / (J1 + 4 * J2)), 1, 1e-3);
   }
+}
+
+// A block of mass 1.5 on a slide, held by a linear spring (k = 200) and by
+// an elasto-plastic law in its Maxwell form (C = 300 in series with
+// D = 20), released at q = 0.05. The law's free length is the start, so
+//   m q'' = -k q - C (q - q0 - z),  z' = C (q - q0 - z) / D,
+// with z the law's additional variable, recorded after the slide's
+// coordinate. Against an RK4 integration of the same equations.
+TEST_F(FrictionGearPhysicsTest, MaxwellLawVariableIntegratesWithTheCoordinates) {
+  const double m = 1.5, k = 200, C = 300, D = 20, q0 = 0.05;
+  const fs::path F = Generate(
+      "maxwell", std::string(Head) +
+                     "with body1; name=\"block\"; \n  m=1.5; ixx=0.01; iyy=0.01; izz=0.01; \n"
+                     "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; "
+                     "bd2=\"block\"; \n"
+                     "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n  coord0= 5.E-2; \n"
+                     "with bfrc; name=\"spring\"; type=linear; bd1=\"Base0\"; bd2=\"block\"; \n"
+                     "  ro1x=-1; argument=x; \n  k=200; x0=1; \n"
+                     "with bfrc; name=\"flow\"; type=eplast; bd1=\"Base0\"; bd2=\"block\"; \n"
+                     "  ro1x=-1; \n  c=300; d=20; d2=0; v1=0; \n"
+                     "with end;\n");
+  const std::vector<TFrame> Fr = Run(F, 3, 2);
+  ASSERT_GT(Fr.size(), 290u);
+  // The reference: y = (q, v, z).
+  std::array<double, 3> y{q0, 0, 0};
+  auto Rate = [&](const std::array<double, 3>& s) {
+    const double f = C * (s[0] - q0 - s[2]);
+    return std::array<double, 3>{s[1], (-k * s[0] - f) / m, f / D};
+  };
+  const double h = 1e-4;
+  double t = 0;
+  double MaxZ = 0;
+  for (const TFrame& P : Fr) {
+    // Up to the frame's own time (the run records where its steps end).
+    while (t < P.t - 1e-12) {
+      const double s = std::min(h, P.t - t);
+      auto Add = [](std::array<double, 3> a, const std::array<double, 3>& b, double f) {
+        for (size_t i = 0; i < 3; ++i) a[i] += f * b[i];
+        return a;
+      };
+      const auto k1 = Rate(y), k2 = Rate(Add(y, k1, s / 2)), k3 = Rate(Add(y, k2, s / 2));
+      const auto k4 = Rate(Add(y, k3, s));
+      for (size_t i = 0; i < 3; ++i) y[i] += s / 6 * (k1[i] + 2 * k2[i] + 2 * k3[i] + k4[i]);
+      t += s;
+    }
+    SCOPED_TRACE(P.t);
+    ASSERT_NEAR(P.q[0], y[0], 1e-4);
+    ASSERT_NEAR(P.v[0], y[1], 1e-4);
+    ASSERT_NEAR(P.v[1], y[2], 1e-4);
+    MaxZ = std::max(MaxZ, std::fabs(y[2]));
+  }
+  // The variable did move: the law is not a plain spring.
+  EXPECT_GT(MaxZ, 0.01);
 }
 
 }  // namespace
