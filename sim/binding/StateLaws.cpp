@@ -7,8 +7,8 @@
 #include "model/ForceLaws.h"
 #include "sim/binding/ForceElements.h"
 #include "sim/binding/MainObject.h"
-#include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SimElements.h"
+#include "sim/binding/SimSubsystem.h"
 #include "sim/errors/ErrorCodes.h"
 
 namespace {
@@ -22,11 +22,10 @@ const double* StateEntry(int32_t Subsystem, int32_t StateIndex, bool Velocity) {
       !SimSubsystems[size_t(Subsystem)])
     return nullptr;
   TSimSubsystem& S = *SimSubsystems[size_t(Subsystem)];
-  const auto& A = Velocity ? (StoredStateFlag && !S.PredictorVelocities.empty()
-                                  ? S.PredictorVelocities
-                                  : S.Velocities)
-                           : (StoredStateFlag && !S.PredictorCoords.empty() ? S.PredictorCoords
-                                                                            : S.Coords);
+  const auto& A =
+      Velocity ? (StoredStateFlag && !S.PredictorVelocities.empty() ? S.PredictorVelocities
+                                                                    : S.Velocities)
+               : (StoredStateFlag && !S.PredictorCoords.empty() ? S.PredictorCoords : S.Coords);
   return size_t(StateIndex) <= A.size() ? &A[size_t(StateIndex - 1)] : nullptr;
 }
 

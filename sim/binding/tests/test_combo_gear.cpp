@@ -202,4 +202,64 @@ TEST_F(GearingTest, GeometriesThatCannotMesh) {
   ClearRunCode();
 }
 
+class ComboFrictionElementTest : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    InstallModelEvaluation();
+  }
+};
+
+// A block on a slide along z pressed by the axial law -|k| (z - 0.1) of a
+// combined friction element (k = 500): below 0.1 the law pushes the block
+// up; above it a unilateral element lets go entirely and forgets its
+// contact, a two-sided one pulls the block back.
+TEST_F(ComboFrictionElementTest, UnilateralElementLetsGoOfANegativeAxialForce) {
+  struct TCase {
+    bool Unilateral;
+    double q, Fz;
+    bool Active;
+  };
+  const TCase Cases[] = {
+      {true, 0.0, 50, true},
+      {true, 0.2, 0, false},
+      {false, 0.2, -50, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Unilateral << " q " << C.q);
+    const fs::path F = Temp.Path / "combo";
+    fs::create_directories(F);
+    WriteModel(F, "type=mbs; autogravity=false;",
+               std::string("with body1; name=\"block\"; m=1; ixx=1; iyy=1; izz=1;\n"
+                           "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; "
+                           "bd2=\"block\";\nwith jnt1dof; e1z=1; e2z=1;\n"
+                           "with sfrc1; name=\"guide\"; type=combofriction; bd1=\"Base0\"; "
+                           "bd2=\"block\";\n"
+                           "  flat=true; sc1=true; clearance=false; ez=1; exf=1;\n"
+                           "  ffr=0.3; ffr0=0.4; cstiff=1e5; cdiss=100; fictbody=false; "
+                           "unilateral=") +
+                   (C.Unilateral ? "true" : "false") +
+                   ";\n  with axlefrc; frctype=linear; k=500; x0=0.1;\n");
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    TSimSubsystem& S = *SimSubsystems[1];
+    ASSERT_EQ(S.ElementLists[ComboFrictionList].size(), 1u);
+    auto* E = static_cast<TSimComboFriction*>(S.ElementLists[ComboFrictionList][0]);
+    EXPECT_EQ(E->Unilateral, C.Unilateral);
+    // A contact committed at rest first, then the state of the case.
+    for (double q : {0.0, C.q}) {
+      E->OnStepDone();
+      S.Coords = S.PredictorCoords = {q};
+      S.Velocities = S.PredictorVelocities = {0};
+      ClearTreeForces(1);
+      EvaluateTree(1, true);
+    }
+    EXPECT_NEAR(S.BodyForce(1)[2], C.Fz, 1e-9);
+    EXPECT_NEAR(E->AxialForce[2], C.Fz, 1e-9);
+    auto* M = dynamic_cast<T1DFrictionForce*>(E->Model.get());
+    ASSERT_NE(M, nullptr);
+    EXPECT_EQ(M->State.SavedActive, C.Active);
+    MainObject.CloseModel();
+  }
+}
+
 }  // namespace

@@ -202,11 +202,11 @@ TEST(StateLaws, AbsorberParameterTable) {
     int32_t Code;
   };
   const TCase Cases[] = {
-      {"0.4", 1, 0.625 + 0.1, 0, 0},      // compression
-      {"0.4", 1, 0.625 - 0.1, 0, 0},      // extension
-      {"0.4", 2, 0.625 + 0.02, 0.4, 0},   // inside 0.03 / 2 per absorber
-      {"0.4", 0, 0.625 + 0.01, 0.4, 0},   // n = 0: one absorber
-      {"0.6", 1, 0.625 + 0.1, 0, 1005},   // K3 - K4 mu < 0
+      {"0.4", 1, 0.625 + 0.1, 0, 0},     // compression
+      {"0.4", 1, 0.625 - 0.1, 0, 0},     // extension
+      {"0.4", 2, 0.625 + 0.02, 0.4, 0},  // inside 0.03 / 2 per absorber
+      {"0.4", 0, 0.625 + 0.01, 0.4, 0},  // n = 0: one absorber
+      {"0.6", 1, 0.625 + 0.1, 0, 1005},  // K3 - K4 mu < 0
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.Ffr << " n " << C.n << " x " << C.x);
