@@ -1,7 +1,10 @@
 #include "sim/binding/StateLaws.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "elementbase/BasicElement.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "model/ForceLaws.h"
@@ -398,6 +401,23 @@ std::vector<TDiffScalarFrc*> SubsystemDiffLaws(TSimSubsystem& S) {
 }  // namespace
 
 void PlaceForceLawVariables(TSimSubsystem& S) {
+  // Only the bipolar forces get places for their laws' variables: any other
+  // element with such a law would integrate nothing and is left out.
+  auto It = S.ElementLists.find(BipolarForceList);
+  for (auto& E : S.Elements) {
+    auto* F = dynamic_cast<TSimCustomScalarFrc*>(E.get());
+    if (F == nullptr || !F->Enabled ||
+        (It != S.ElementLists.end() &&
+         std::find(It->second.begin(), It->second.end(), E.get()) != It->second.end()))
+      continue;
+    std::vector<TDiffScalarFrc*> Laws;
+    CollectDiffLaws(*F, Laws);
+    if (Laws.empty()) continue;
+    F->Enabled = false;
+    const std::string Name = F->ModelElement != nullptr ? F->ModelElement->GetName() : "";
+    LoggedMessageDlg(FormatText(LoadString(90461), {Name, std::to_string(F->LawKind)}), mtWarning,
+                     TMsgDlgButtons{mbOK});
+  }
   const int32_t First = S.NCoords - S.AdditionalVarCount() + 1;
   int32_t Count = 0;
   for (TDiffScalarFrc* L : SubsystemDiffLaws(S)) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "foundation/LangTable.h"
 #include "sim/binding/ComboFriction.h"
 #include "sim/binding/GearElements.h"
 #include "sim/binding/ScalarForces.h"
@@ -260,6 +261,26 @@ TEST_F(ComboFrictionElementTest, UnilateralElementLetsGoOfANegativeAxialForce) {
     EXPECT_EQ(M->State.SavedActive, C.Active);
     MainObject.CloseModel();
   }
+}
+
+// An axial law with an additional variable has no place among the
+// coordinates outside a bipolar force: the element is left out and said.
+TEST_F(ComboFrictionElementTest, AxialLawWithAVariableIsLeftOut) {
+  const fs::path F = Temp.Path / "combo";
+  fs::create_directories(F);
+  WriteModel(F, "type=mbs; autogravity=false;",
+             "with body1; name=\"block\"; m=1; ixx=1; iyy=1; izz=1;\n"
+             "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\";\n"
+             "with jnt1dof; e1z=1; e2z=1;\n"
+             "with sfrc1; name=\"guide\"; type=combofriction; bd1=\"Base0\"; bd2=\"block\";\n"
+             "  flat=true; ez=1; exf=1;\n"
+             "  with axlefrc; frctype=eplast; c=300; d=20;\n");
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  TSimSubsystem& S = *SimSubsystems[1];
+  ASSERT_EQ(S.ElementLists[ComboFrictionList].size(), 1u);
+  EXPECT_FALSE(static_cast<TSimComboFriction*>(S.ElementLists[ComboFrictionList][0])->Enabled);
+  EXPECT_EQ(S.ForceLawVarCount, 0);
+  EXPECT_TRUE(LogHas(FormatText(LoadString(90461), {"guide", "4"})));
 }
 
 }  // namespace
