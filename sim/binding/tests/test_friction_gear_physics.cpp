@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/tests/ModelFileTestUtil.h"
@@ -89,22 +90,26 @@ const char* const Head =
 // the axial law of a combined friction element (N = 100 along z, mu0 = 0.4,
 // mu = 0.3, friction along x) and pushed along the slide by 20 t. It holds
 // (up to the sticking spring's give, F / c) until 20 t_b = mu0 N, then
-// slides with m x'' = 20 t - mu N. Once with the plain model, once with the
-// intermediate body of the combined model.
+// slides with m x'' = 20 t - mu N. With the plain and the combined models,
+// each in 1D along x and in 2D across the axis.
 TEST_F(FrictionGearPhysicsTest, RampedPushBreaksAwayAtStaticLimitThenSlides) {
   const double m = 2, N = 100, Mu0 = 0.4, Mu = 0.3, a = 20, C = 1e6;
   const double tb = Mu0 * N / a, xb = Mu0 * N / C;
-  for (const char* Fict : {"false", "true"}) {
-    SCOPED_TRACE(std::string("fictbody ") + Fict);
+  const std::pair<const char*, const char*> Models[] = {
+      {"true", "false"}, {"true", "true"}, {"false", "false"}, {"false", "true"}};
+  for (const auto& [Flat, Fict] : Models) {
+    SCOPED_TRACE(std::string("flat ") + Flat + ", fictbody " + Fict);
     const fs::path F = Generate(
-        std::string("block_") + Fict,
+        std::string("block_") + Flat + "_" + Fict,
         std::string(Head) +
             "with body1; name=\"block\"; \n  m=2; ixx=0.1; iyy=0.1; izz=0.1; \n"
             "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\"; \n"
             "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
             "  jfrctype=expression; expression=20*t; \n"
             "with sfrc1; name=\"guide\"; type=combofriction; bd1=\"Base0\"; bd2=\"block\"; \n"
-            "    flat=true; sc1=true; clearance=false; \n"
+            "    flat=" +
+            Flat +
+            "; sc1=true; clearance=false; \n"
             "    ez= 1.; exf= 1.; \n"
             "    ffr=0.3; ffr0=0.4; cstiff=1e6; cdiss=2000; unilateral=false; fictbody=" +
             Fict +
