@@ -12,6 +12,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimElements.h"
 #include "sim/binding/SimSubsystem.h"
+#include "sim/binding/SubsystemTrees.h"
 #include "sim/errors/ErrorCodes.h"
 
 namespace {
@@ -433,6 +434,18 @@ void ForceLawEquations(TSimSubsystem& S, double* Rhs) {
   for (TDiffScalarFrc* L : SubsystemDiffLaws(S)) {
     if (k >= S.ForceLawVarCount) break;
     k += L->GetDerivative(Rhs[k]);
+  }
+}
+
+void AddForceLawJacobians(TSimSubsystem& S, double** Rows, int32_t NT) {
+  if (!LawJacobian || Rows == nullptr) return;
+  for (TDiffScalarFrc* L : SubsystemDiffLaws(S)) {
+    const int32_t i = S.TreeOffset + L->StateIndex - 1;
+    if (L->StateIndex < 1 || i < 0 || i >= NT || Rows[i] == nullptr) continue;
+    if (auto* E = dynamic_cast<TEFrictionScalarFrc*>(L))
+      E->AddElasticFrictionJacobian(Rows[i][i], VelocityStepFactor, PositionStepFactor);
+    else if (auto* P = dynamic_cast<TEPlastScalarFrc*>(L))
+      P->AddPlasticJacobian(Rows[i][i], VelocityStepFactor);
   }
 }
 

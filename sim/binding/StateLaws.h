@@ -108,5 +108,9 @@ void PlaceForceLawVariables(TSimSubsystem& S);
 // dz/dt of every such law of the subsystem, from Rhs[0] on in place order.
 void ForceLawEquations(TSimSubsystem& S, double* Rhs);
 
+// The laws' terms of the tree's iteration matrix (rows of NT doubles) on
+// the diagonal of their variables, with the Jacobian switch on.
+void AddForceLawJacobians(TSimSubsystem& S, double** Rows, int32_t NT);
+
 // The law of one of the kinds above; null for any other kind.
 std::unique_ptr<TBasicScalarForce> MakeStateLaw(int32_t Kind, TBasicElement* LawData);

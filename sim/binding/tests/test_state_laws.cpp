@@ -9,8 +9,15 @@
 #include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/LangTable.h"
 #include "model/ForceLaws.h"
+#include "sim/binding/ForceElements.h"
+#include "sim/binding/SimBuild.h"
 #include "sim/binding/StateLaws.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeSolve.h"
+#include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/errors/ErrorCodes.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -230,6 +237,57 @@ TEST(StateLaws, AbsorberParameterTable) {
     }
   }
   ClearRunCode();
+}
+
+class StateLawPlacementTest : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    InstallModelEvaluation();
+  }
+};
+
+// An elasto-plastic bipolar force on a block on a slide: its variable comes
+// right after the slide's coordinate, its rate (X - z) C / D goes into the
+// equations with the sign of the other entries, and with the Jacobian
+// switch on the iteration matrix gains heff C / D on its diagonal only.
+TEST_F(StateLawPlacementTest, VariableAfterTheTreeWithItsRateAndMatrixTerm) {
+  const fs::path F = Temp.Path / "ep";
+  fs::create_directories(F);
+  WriteModel(F, "type=mbs; autogravity=false;",
+             "with body1; name=\"block\"; m=1; ixx=1; iyy=1; izz=1;\n"
+             "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\";\n"
+             "with jnt1dof; e1x=1; e2x=1;\n"
+             "with bfrc; name=\"flow\"; type=eplast; bd1=\"Base0\"; bd2=\"block\";\n"
+             "  ro1x=-1; c=300; d=20; d2=0; v1=0;\n");
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  TSimSubsystem& S = *SimSubsystems[1];
+  EXPECT_EQ(S.ForceLawVarCount, 1);
+  ASSERT_EQ(S.NCoords, 2);
+  auto* B = static_cast<TSimBipolarFrc*>(S.ElementLists[BipolarForceList][0]);
+  auto* L = dynamic_cast<TEPlastScalarFrc*>(B->Law.get());
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->StateIndex, 2);
+  // Free length at q = 0; then q = 0.1 with z = 0.04.
+  for (double q : {0.0, 0.1}) {
+    S.Coords = S.PredictorCoords = {q, 0};
+    S.Velocities = S.PredictorVelocities = {0, 0.04};
+    EvaluateTreeForNewton(1);
+  }
+  EXPECT_NEAR(B->LawForce, -(0.1 - 0.04) * 300, 1e-9);
+  ASSERT_NE(S.ForceVector(), nullptr);
+  EXPECT_NEAR(S.ForceVector()[1], -(0.1 - 0.04) * 300 / 20, 1e-9);
+  double A[2][2] = {{1, 0}, {0, 1}};
+  double* Rows[2] = {A[0], A[1]};
+  const bool Saved = LawJacobian;
+  LawJacobian = true;
+  VelocityStepFactor = 0.01;
+  AddForceLawJacobians(S, Rows, 2);
+  LawJacobian = Saved;
+  VelocityStepFactor = 0;
+  EXPECT_EQ(A[0][0], 1);
+  EXPECT_EQ(A[0][1], 0);
+  EXPECT_NEAR(A[1][1], 1 + 0.01 * 300 / 20, 1e-12);
 }
 
 }  // namespace
