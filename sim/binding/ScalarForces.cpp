@@ -343,9 +343,8 @@ std::unique_ptr<TBasicScalarForce> MakeScalarForce(int32_t Kind, TBasicElement* 
     case 9:
       return std::make_unique<TListScalarFrc>(LawData);
     default:
-      // The laws with a memory of their own; elastic friction and
-      // elasto-plastic laws are not simulated yet, kinds outside the table
-      // have no law at all.
+      // The laws with a memory of their own (elastic friction, hysteresis,
+      // elasto-plastic, absorber); kinds outside the table have no law.
       return MakeStateLaw(Kind, LawData);
   }
 }
