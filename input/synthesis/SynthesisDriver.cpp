@@ -232,6 +232,9 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     S.ProgressCount = 0;
     switch (S.SynthesisMethod) {
       case 0:
+      case 1:
+        // Separate bodies take the direct method's force column and mass
+        // matrix besides their own body records.
         GeneralizedForces();
         if (!S.Engine.LinearMode) S.Engine.FactorTree.FastProductMode = true;
         for (int32_t i = 1; i <= S.DofCount; ++i)
@@ -241,10 +244,6 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
         for (int32_t i = 1; i <= S.DofCount; ++i)
           for (int32_t j = 1; j <= i; ++j)
             PolyCollectFactors(SynthesisWork.SyntMassMatrix[size_t(j)][size_t(i)]);
-        break;
-      case 1:
-        // Separate bodies: GeneralizedForces completes the bodies' force
-        // accumulators; the dynamics are solved by the library at run time.
         break;
       case 2:
         for (auto& Pair : S.ForcePairs) CollectForcePairFactors(*Pair);

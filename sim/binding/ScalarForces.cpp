@@ -10,6 +10,7 @@
 #include "model/Points.h"
 #include "model/VXObject.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/StateLaws.h"
 #include "sim/solvers/IntegrationSettings.h"
 
 uint8_t AnalysisMode = 0;
@@ -342,8 +343,8 @@ std::unique_ptr<TBasicScalarForce> MakeScalarForce(int32_t Kind, TBasicElement* 
     case 9:
       return std::make_unique<TListScalarFrc>(LawData);
     default:
-      // Elastic friction, elasto-plastic and absorber laws are not simulated
-      // yet; kinds outside the table have no law at all.
-      return nullptr;
+      // The laws with a memory of their own (elastic friction, hysteresis,
+      // elasto-plastic, absorber); kinds outside the table have no law.
+      return MakeStateLaw(Kind, LawData);
   }
 }

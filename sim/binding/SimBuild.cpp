@@ -29,6 +29,7 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimMath.h"
 #include "sim/binding/SimSubsystem.h"
+#include "sim/binding/StateLaws.h"
 #include "sim/binding/SubsystemTrees.h"
 
 using namespace simmath;
@@ -550,6 +551,8 @@ void BuildSubsystemElements(TSimSubsystem* S) {
   }
   // 10. The elements of the own cut joints.
   BuildCutJointElements(S);
+  // The additional variables of the force laws with a memory.
+  PlaceForceLawVariables(*S);
 }
 
 namespace {

@@ -10,8 +10,10 @@
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
 #include "modellib/CommonData.h"
+#include "sim/binding/ComboFriction.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/ForceElements.h"
+#include "sim/binding/GearElements.h"
 #include "sim/binding/LinearForceElements.h"
 #include "sim/errors/ErrorCodes.h"
 
@@ -102,6 +104,8 @@ void InstallSimulationServices() {
   InstallElementServices();
   InstallForceElements();
   InstallLinearForceElements();
+  InstallComboFriction();
+  InstallGearing();
   for (int32_t Slot = 0; Slot < CommonDataSlotCount; ++Slot) {
     if (Slot == slotEmpty27 || Slot == slotEmpty72 || IsVectorServiceSlot(Slot)) continue;
     TServiceProc& Entry = CommonData.Slots[size_t(Slot)];

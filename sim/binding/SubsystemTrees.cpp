@@ -15,6 +15,7 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimMath.h"
 #include "sim/binding/SimSubsystem.h"
+#include "sim/binding/StateLaws.h"
 #include "sim/errors/ErrorCodes.h"
 
 using namespace simmath;
@@ -388,6 +389,7 @@ void CalcTreeJointCoupling(int32_t Tree) {
   for (int32_t s : T->Members) {
     TSimSubsystem& S = Sub(s);
     S.AddJacobianDiagonal(T->MatrixData.data());
+    AddForceLawJacobians(S, T->Matrix.data(), T->NT);
     for (size_t b = 1; b < S.Bodies.size(); ++b) {
       const TSimRigidBody& B = *S.Bodies[b];
       for (int32_t c = 0; c < B.CouplingCount; ++c) {

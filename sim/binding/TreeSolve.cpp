@@ -8,6 +8,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimSubsystem.h"
+#include "sim/binding/StateLaws.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/RunState.h"
@@ -124,6 +125,7 @@ void AdditionalVariableEquations(TSimSubsystem& S) {
   if (na <= 0 || F == nullptr || na > S.NCoords) return;
   const int32_t m = S.NCoords, c1 = S.FirstOrderCount, c2 = S.SecondOrderCount;
   std::fill(F + (m - na), F + m, 0.0);
+  ForceLawEquations(S, F + (m - na));
   if (c1 > 0)
     CallGet1stOrderODE(ModelTime, S.PredictorVelocities.data(), F + (m - c1 - c2), S.isubs);
   if (c2 > 0)

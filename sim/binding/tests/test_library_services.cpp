@@ -603,7 +603,7 @@ TEST_F(GeneratedForceElementsTest, AForceWithoutLawIsDisabledAndReported) {
   std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "spring_mass" / "input.dat");
   const size_t p = Text.find("type=linear");
   ASSERT_NE(p, std::string::npos);
-  Text.replace(p, 11, "type=eplast");
+  Text.replace(p, 11, "type=wfrc");
   const std::string Keys = "  ro1x=-1; argument=x; \r\n  k=k; x0=l0; \r\n";
   const size_t k = Text.find(Keys);
   ASSERT_NE(k, std::string::npos);

@@ -17,7 +17,7 @@ TEST(PaintBoxCursor, BordersCountAsInside) {
   const struct {
     int X, Y;
     bool In;
-  } Cases[] = {{0, 0, true},    {100, 50, true}, {50, 25, true},  {-1, 10, false},
+  } Cases[] = {{0, 0, true},     {100, 50, true}, {50, 25, true}, {-1, 10, false},
                {101, 10, false}, {10, -1, false}, {10, 51, false}};
   for (auto& C : Cases)
     EXPECT_EQ(CursorInPaintBox(&Box, O + QPoint(C.X, C.Y)), C.In) << C.X << "," << C.Y;
