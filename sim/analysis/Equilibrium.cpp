@@ -22,7 +22,6 @@ double EqError = 1e-9;
 int32_t EqNMaxIteration = 20;
 
 bool EquilibriumRunning = false, EquilibriumFound = false, EquilibriumAnchorMode = false;
-uint8_t AnalysisMode = 0;
 bool TreeHasConstraints = false;
 
 std::vector<std::vector<double>> StiffnessMatrix, DampingMatrix, ReducedMassMatrix;
@@ -84,8 +83,7 @@ bool DifferenceMatrix(int32_t Tree, const TVariables& Vars, const std::vector<do
   const std::vector<int32_t>& Members = TreeList[size_t(Tree - 1)]->Members;
   std::vector<double> W;
   for (size_t i = 0; i < n; ++i) {
-    std::vector<double>& x =
-        Velocity ? Sub(Vars[i].first).Velocities : Sub(Vars[i].first).Coords;
+    std::vector<double>& x = Velocity ? Sub(Vars[i].first).Velocities : Sub(Vars[i].first).Coords;
     const double Saved = x[size_t(Vars[i].second)];
     x[size_t(Vars[i].second)] += EqDXStep;
     ToPredicted(Members);
@@ -190,9 +188,10 @@ bool CalcEquilibrium(int32_t Tree, bool RedrawEachIteration, bool WithMass, bool
   bool Quaternions = false;
   for (int32_t s : Members) Quaternions = Quaternions || Sub(s).TreeQuaternionCount > 0;
   if (TreeHasConstraints || Quaternions) {
-    LoggedMessageDlg("The equilibrium search does not handle trees with closed loops or "
-                     "quaternion joints",
-                     mtError, {mbOK});
+    LoggedMessageDlg(
+        "The equilibrium search does not handle trees with closed loops or "
+        "quaternion joints",
+        mtError, {mbOK});
     return Finish(false);
   }
 
@@ -210,7 +209,8 @@ bool CalcEquilibrium(int32_t Tree, bool RedrawEachIteration, bool WithMass, bool
     }
   const size_t n = Vars.size();
   if (n < 1) return Finish(true);
-  if (!StiffnessMatrix.empty() && StiffnessMatrix.size() != n) ReportError(203, "", ErrorKind::Error);
+  if (!StiffnessMatrix.empty() && StiffnessMatrix.size() != n)
+    ReportError(203, "", ErrorKind::Error);
 
   std::vector<double> F0;
   int32_t Iteration = 0;
@@ -264,8 +264,7 @@ bool CalcEquilibrium(int32_t Tree, bool RedrawEachIteration, bool WithMass, bool
   }
   if (!Reduced(Tree, Vars, F0)) return Finish(false);
   if (!DifferenceMatrix(Tree, Vars, F0, false, StiffnessMatrix)) return Finish(false);
-  if (WithDamping && !DifferenceMatrix(Tree, Vars, F0, true, DampingMatrix))
-    return Finish(false);
+  if (WithDamping && !DifferenceMatrix(Tree, Vars, F0, true, DampingMatrix)) return Finish(false);
   Result = true;
   return Finish(Result);
 }

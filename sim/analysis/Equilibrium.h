@@ -15,19 +15,21 @@
 #include <utility>
 #include <vector>
 
+#include "sim/binding/ScalarForces.h"
+
 // Settings of the search, edited by the linear-analysis window.
-extern double EqRelaxation;              // factor applied to every Newton correction
-extern bool EqBreakBySingularJacobian;   // a singular Jacobian fails the step
-extern double EqDXStep;                  // increment of the difference quotients
-extern double EqError;                   // bound on the sum of |corrections|
-extern int32_t EqNMaxIteration;          // iterations before the user is asked to stop
+extern double EqRelaxation;             // factor applied to every Newton correction
+extern bool EqBreakBySingularJacobian;  // a singular Jacobian fails the step
+extern double EqDXStep;                 // increment of the difference quotients
+extern double EqError;                  // bound on the sum of |corrections|
+extern int32_t EqNMaxIteration;         // iterations before the user is asked to stop
 
 // True for the whole search; true from convergence to the end of the call;
 // true around the extra force computation of the stability mode.
 extern bool EquilibriumRunning, EquilibriumFound, EquilibriumAnchorMode;
-// 0 in a simulation, 2 inside IsLinearlyStable, 3 while the linear-analysis
-// window or the initial-conditions form searches an equilibrium.
-extern uint8_t AnalysisMode;
+// AnalysisMode (sim/binding/ScalarForces.h): 0 in a simulation, 2 inside
+// IsLinearlyStable, 3 while the linear-analysis window or the
+// initial-conditions form searches an equilibrium.
 extern bool TreeHasConstraints;
 
 // n_I x n_I: element [j][i] is the change of force j per unit change of

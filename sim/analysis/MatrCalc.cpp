@@ -137,10 +137,9 @@ bool IsValidMatrix(MatrCalcMatrix M) {
   if (!M || !M[0]) return false;
   const TMatrCalcMatrixHeader& H = *MatrixHeader(M);
   return H.AllocRows >= 1 && H.AllocRows <= MatrCalcMaxRows && H.AllocCols >= 1 &&
-         H.AllocCols <= MatrCalcMaxColumns && H.Rows >= 1 && H.Rows <= H.AllocRows &&
-         H.Cols >= 1 && H.Cols <= H.AllocCols && H.RowOffset >= 0 &&
-         H.RowOffset + H.Rows <= H.AllocRows && H.ColOffset >= 0 &&
-         H.ColOffset + H.Cols <= H.AllocCols;
+         H.AllocCols <= MatrCalcMaxColumns && H.Rows >= 1 && H.Rows <= H.AllocRows && H.Cols >= 1 &&
+         H.Cols <= H.AllocCols && H.RowOffset >= 0 && H.RowOffset + H.Rows <= H.AllocRows &&
+         H.ColOffset >= 0 && H.ColOffset + H.Cols <= H.AllocCols;
 }
 
 void CreateMatrix(MatrCalcMatrix& M, int32_t m, int32_t n) {
@@ -152,9 +151,17 @@ void CreateMatrix(MatrCalcMatrix& M, int32_t m, int32_t n) {
   const int32_t Count = m / b + (m % b ? 1 : 0);
   // The block count is one byte.
   if (Count > 255) MatrCalcError(R, "m or n is too large");
-  auto* H = new TMatrCalcMatrixHeader{m, n, m, n, 0, 0, new int32_t[2 * size_t(m)],
-                                      new int32_t[2 * size_t(n)], uint8_t(Count),
-                                      new double*[size_t(Count)], 0};
+  auto* H = new TMatrCalcMatrixHeader{m,
+                                      n,
+                                      m,
+                                      n,
+                                      0,
+                                      0,
+                                      new int32_t[2 * size_t(m)],
+                                      new int32_t[2 * size_t(n)],
+                                      uint8_t(Count),
+                                      new double*[size_t(Count)],
+                                      0};
   for (int32_t i = 0; i < m; ++i) {
     H->RowProfile[2 * i] = 1;
     H->RowProfile[2 * i + 1] = n;

@@ -122,8 +122,8 @@ class TEigenSolver {
   // 1e-10, or lost against its diagonal neighbours in double precision.
   bool Negligible(int32_t i) {
     const double e = std::fabs(a(i + 1, i));
-    return e <= 1e-10 ||
-           e <= std::numeric_limits<double>::epsilon() * (std::fabs(a(i, i)) + std::fabs(a(i + 1, i + 1)));
+    return e <= 1e-10 || e <= std::numeric_limits<double>::epsilon() *
+                                  (std::fabs(a(i, i)) + std::fabs(a(i + 1, i + 1)));
   }
 
   void TridiagonalQR(int32_t Lo, int32_t Hi) {
@@ -244,8 +244,8 @@ class TEigenSolver {
         if (k != First) Orthogonalize(x + 1, V, k, k - First);
         double diff = 1.0;
         int32_t m = 1;
-        for (int32_t Counter = 0;
-             (diff > 0 && diff < 1.5 && Counter < 10) || Counter < N / 80; ++Counter) {
+        for (int32_t Counter = 0; (diff > 0 && diff < 1.5 && Counter < 10) || Counter < N / 80;
+             ++Counter) {
           for (int32_t i = 1; i <= N; ++i) Copy[size_t(i)] = x[i];
           for (int32_t i = 1; i <= N - 1; ++i) x[i + 1] -= l[size_t(i)] * x[i];
           for (int32_t i = 1; i <= N; ++i)

@@ -52,11 +52,14 @@ TEST(MatrCalcTest, BrokenContractsRaiseTheRoutinesText) {
   const std::vector<TCase> Cases = {
       {"vector exists", [&] { CreateVector(Good.V, 2); },
        "MatrCalc: CreateVector V, dim(V)=n: V is not nil"},
-      {"vector 0", [&] { CreateVector(Nil, 0); }, "MatrCalc: CreateVector V, dim(V)=n: n is illegal"},
+      {"vector 0", [&] { CreateVector(Nil, 0); },
+       "MatrCalc: CreateVector V, dim(V)=n: n is illegal"},
       {"vector 8191", [&] { CreateVector(Nil, 8191); },
        "MatrCalc: CreateVector V, dim(V)=n: n is too large"},
-      {"delete bad", [&] { DeleteVector(Bad); }, "MatrCalc: DeleteVector V, V=nil: nil or bad vector"},
-      {"test bad", [&] { TestVector(Bad, 2); }, "MatrCalc: TestVector, dim(V)=n?: nil or bad vector"},
+      {"delete bad", [&] { DeleteVector(Bad); },
+       "MatrCalc: DeleteVector V, V=nil: nil or bad vector"},
+      {"test bad", [&] { TestVector(Bad, 2); },
+       "MatrCalc: TestVector, dim(V)=n?: nil or bad vector"},
       {"let bad", [&] { LetVectorBeThis(Bad, 2); },
        "MatrCalc: LetVectorBeThis, dim(V)=n: nil or bad vector"},
       {"let 0", [&] { LetVectorBeThis(Good.V, 0); },
@@ -80,13 +83,15 @@ TEST(MatrCalcTest, BrokenContractsRaiseTheRoutinesText) {
       // One row per block at 8190 columns: 256 rows need 256 blocks.
       {"matrix of 256 blocks", [&] { CreateMatrix(NilM, 256, 8190); },
        "MatrCalc: CreateMatrix M, dim(M)={m,n}: m or n is too large"},
-      {"delete nil table", [&] {
+      {"delete nil table",
+       [&] {
          double* Slot0[1] = {nullptr};
          MatrCalcMatrix M = Slot0;
          DeleteMatrix(M);
        },
        "MatrCalc: DeleteMatrix M, M=nil: nil or bad matrix"},
-      {"dims nil", [&] {
+      {"dims nil",
+       [&] {
          int32_t m, n;
          GetDimensions(NilM, m, n);
        },
@@ -101,7 +106,8 @@ TEST(MatrCalcTest, BrokenContractsRaiseTheRoutinesText) {
       {"zero nil", [&] { DoZeroMatrix(NilM); }, "MatrCalc: DoZeroMatrix, M=0: nil or bad matrix"},
       {"E nil", [&] { DoEmatrix(NilM); }, "MatrCalc: DoEmatrix, M=E: nil or bad matrix"},
       {"E wide", [&] { DoEmatrix(Wide.M); }, "MatrCalc: DoEmatrix, M=E: M is not square"},
-      {"copy nil", [&] { CopyMatrix(Sq.M, NilM); }, "MatrCalc: CopyMatrix, M1=M2: nil or bad matrix"},
+      {"copy nil", [&] { CopyMatrix(Sq.M, NilM); },
+       "MatrCalc: CopyMatrix, M1=M2: nil or bad matrix"},
       {"copy dims", [&] { CopyMatrix(Sq.M, Wide.M); },
        "MatrCalc: CopyMatrix, M1=M2: dim(M1)<>dim(M2)"},
       {"copy full to symmetric", [&] { CopyMatrix(Sq.M, Sym.M); },

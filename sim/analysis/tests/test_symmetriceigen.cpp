@@ -118,7 +118,8 @@ TEST(SymmetricEigenTest, KnownSpectraAndTheirVectors) {
   const double c = std::cos(0.3), s = std::sin(0.3);
   const std::vector<TCase> Cases = {
       {"diagonal", {{3, 0, 0}, {0, -1, 0}, {0, 0, 2}}, {-1, 2, 3}},
-      {"2 x 2 turned", {{c * c + 3 * s * s, (3 - 1) * c * s}, {(3 - 1) * c * s, s * s + 3 * c * c}},
+      {"2 x 2 turned",
+       {{c * c + 3 * s * s, (3 - 1) * c * s}, {(3 - 1) * c * s, s * s + 3 * c * c}},
        {1, 3}},
       {"1 x 1", {{-4}}, {-4}},
       {"six distinct", WithSpectrum({-2, 0.5, 1, 4, 7.5, 100}), {-2, 0.5, 1, 4, 7.5, 100}},
