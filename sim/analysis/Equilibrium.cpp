@@ -8,10 +8,13 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeConstraints.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/ConstraintElimination.h"
 #include "sim/solvers/GaussJordan.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/MassMatrixSolvers.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/StateFiles.h"
 
@@ -29,6 +32,8 @@ std::vector<std::pair<int32_t, int32_t>> IndependentCoordinateList;
 
 namespace {
 
+using Dense = std::vector<std::vector<double>>;
+
 TSimSubsystem& Sub(int32_t s) { return *SimSubsystems[size_t(s)]; }
 
 TSubsystemStates AllStates() {
@@ -40,60 +45,6 @@ TSubsystemStates AllStates() {
                                 S.Fixation.data()});
   }
   return R;
-}
-
-// The search variables: (isubs, coordinate from 0), member by member.
-using TVariables = std::vector<std::pair<int32_t, int32_t>>;
-
-void ToPredicted(const std::vector<int32_t>& Members) {
-  for (int32_t s : Members) {
-    TSimSubsystem& S = Sub(s);
-    S.PredictorCoords = S.Coords;
-    S.PredictorVelocities = S.Velocities;
-  }
-}
-
-// The reduced forces of the search variables at the current state.
-bool Reduced(int32_t Tree, const TVariables& Vars, std::vector<double>& R, bool WithMass = false) {
-  std::vector<double> F;
-  if (!EvalEquilibriumForces(Tree, F, WithMass)) return false;
-  const TTreeInfo& T = *TreeList[size_t(Tree - 1)];
-  std::vector<size_t> Start;
-  size_t Offset = 0;
-  for (int32_t s : T.Members) {
-    Start.push_back(Offset);
-    Offset += size_t(Sub(s).NCoords);
-  }
-  R.assign(Vars.size(), 0);
-  for (size_t i = 0; i < Vars.size(); ++i) {
-    size_t m = 0;
-    while (T.Members[m] != Vars[i].first) ++m;
-    R[i] = F[Start[m] + size_t(Vars[i].second)];
-  }
-  return true;
-}
-
-// Column i of K := (W - F0) / dx for every search variable moved by dx in q
-// (Velocity false) or v (true) from the reference state; the reference is
-// put back afterwards.
-bool DifferenceMatrix(int32_t Tree, const TVariables& Vars, const std::vector<double>& F0,
-                      bool Velocity, std::vector<std::vector<double>>& K) {
-  const size_t n = Vars.size();
-  K.assign(n, std::vector<double>(n, 0));
-  const std::vector<int32_t>& Members = TreeList[size_t(Tree - 1)]->Members;
-  std::vector<double> W;
-  for (size_t i = 0; i < n; ++i) {
-    std::vector<double>& x = Velocity ? Sub(Vars[i].first).Velocities : Sub(Vars[i].first).Coords;
-    const double Saved = x[size_t(Vars[i].second)];
-    x[size_t(Vars[i].second)] += EqDXStep;
-    ToPredicted(Members);
-    const bool Ok = Reduced(Tree, Vars, W);
-    x[size_t(Vars[i].second)] = Saved;
-    ToPredicted(Members);
-    if (!Ok) return false;
-    for (size_t j = 0; j < n; ++j) K[j][i] = (W[j] - F0[j]) / EqDXStep;
-  }
-  return true;
 }
 
 // Question 206 after too many iterations: Yes stops. Nothing waits for a
@@ -116,17 +67,218 @@ std::string GeneralFormat(double S) {
 struct TSearchScope {
   bool SavedReactions = RunState.Reactions;
   bool SavedInStep = RunState.InStep;
+  bool SavedCutReactions = ComputeCutReactions;
+  int32_t SavedRhsCount = RhsCount;
   TSearchScope() {
     EquilibriumRunning = true;
     RunState.InStep = false;
     RunState.Reactions = false;
+    ComputeCutReactions = false;
   }
   ~TSearchScope() {
     RunState.Reactions = SavedReactions;
     RunState.InStep = SavedInStep;
+    ComputeCutReactions = SavedCutReactions;
+    RhsCount = SavedRhsCount;
     EquilibriumRunning = false;
     EquilibriumFound = false;
   }
+};
+
+// One search over tree Tree: its members, the search variables (isubs,
+// coordinate from 0) and the reference state of the difference quotients.
+class TSearch {
+ public:
+  explicit TSearch(int32_t Tree) : Tree(Tree), Members(TreeList[size_t(Tree - 1)]->Members) {
+    for (int32_t s : Members) NT += Sub(s).NCoords;
+  }
+
+  int32_t Tree;
+  std::vector<int32_t> Members;
+  int32_t NT = 0;
+  std::vector<std::pair<int32_t, int32_t>> Vars;
+
+  size_t MemberPosition(int32_t s) const {
+    size_t m = 0;
+    while (Members[m] != s) ++m;
+    return m;
+  }
+  size_t Offset(size_t m) const {
+    size_t o = 0;
+    for (size_t k = 0; k < m; ++k) o += size_t(Sub(Members[k]).NCoords);
+    return o;
+  }
+
+  void ToPredicted() {
+    for (int32_t s : Members) {
+      TSimSubsystem& S = Sub(s);
+      S.PredictorCoords = S.Coords;
+      S.PredictorVelocities = S.Velocities;
+    }
+  }
+  void ZeroVelocities() {
+    for (int32_t s : Members) std::fill(Sub(s).Velocities.begin(), Sub(s).Velocities.end(), 0.0);
+  }
+  void SaveReference() {
+    RefQ.clear();
+    RefV.clear();
+    for (int32_t s : Members) {
+      RefQ.push_back(Sub(s).Coords);
+      RefV.push_back(Sub(s).Velocities);
+    }
+  }
+  void RestoreReference() {
+    for (size_t m = 0; m < Members.size(); ++m) {
+      Sub(Members[m]).Coords = RefQ[m];
+      Sub(Members[m]).Velocities = RefV[m];
+    }
+    ToPredicted();
+  }
+
+  // Every constraint pass moves only the dependent coordinates (fixation
+  // flag 0): the blocks are eliminated once without fixation to choose them.
+  // The search variables are the coordinates that stay fixed.
+  void ChooseVariables() {
+    Vars.clear();
+    IndependentCoordinateList.clear();
+    if (TreeHasConstraints) {
+      SetTreeFixation(Tree, 0);
+      TConstraintSystem C;
+      RhsCount = 1;
+      PrepareTreeConstraints(Tree, C, false);
+      EliminateTreeConstraints(C, nullptr, true);
+      SetTreeFixation(Tree, 1);
+      for (const TConstraintGroup& G : C.Groups)
+        for (int32_t r = 0; r < G.ActiveRows; ++r) {
+          const auto [k, l] = G.Pivots[size_t(r)];
+          if (k >= 0 && l >= 0) Sub(Members[size_t(k)]).Fixation[size_t(l)] = 0;
+        }
+    } else {
+      SetTreeFixation(Tree, 1);
+    }
+    for (size_t m = 0; m < Members.size(); ++m)
+      for (int32_t c = 0; c < Sub(Members[m]).NCoords; ++c)
+        if (Sub(Members[m]).Fixation[size_t(c)] == 1) {
+          Vars.push_back({Members[m], c});
+          IndependentCoordinateList.push_back({int32_t(m) + 1, c + 1});
+        }
+  }
+
+  // Brings the dependent coordinates (and velocities) onto the constraints:
+  // false (code 202) when the residual does not fall below 1e-10 in 20
+  // passes or grows more than tenfold in one.
+  bool SatisfyTreeConstraints() {
+    if (!TreeHasConstraints) return true;
+    RunState.InStep = false;
+    double Previous = 1e30;
+    for (int32_t Pass = 1; Pass <= 20; ++Pass) {
+      ToPredicted();
+      StoredStateFlag = false;
+      UserVars->KinemCalculation = 1;
+      for (int32_t s : Members) Sub(s).UpdateKinematics();
+      CalcTreeRightHandSides(false, Tree);
+      SolveTreeConstraints(Tree, true);
+      if (RunCode != 0) return false;
+      const double c = RunState.AlgebraicError;
+      if (c < 1e-10) return true;
+      if (Pass == 20 || !(std::fabs(c / Previous) <= 10)) {
+        ReportError(202, "", ErrorKind::Error);
+        return false;
+      }
+      Previous = c;
+    }
+    return false;
+  }
+
+  // The generalized forces reduced to the search variables at the current
+  // state: R = T^T F with T the map from the independent to all coordinate
+  // velocities; with Mass also T^T M T (lower triangle, row i of i + 1).
+  bool Reduced(std::vector<double>& R, Dense* Mass = nullptr) {
+    ToPredicted();
+    std::vector<double> F;
+    if (!EvalEquilibriumForces(Tree, F, Mass != nullptr)) return false;
+    const size_t n = Vars.size();
+    // Column i of T over all NT coordinates.
+    Dense T(n, std::vector<double>(size_t(NT), 0.0));
+    for (size_t i = 0; i < n; ++i)
+      T[i][Offset(MemberPosition(Vars[i].first)) + size_t(Vars[i].second)] = 1;
+    if (TreeHasConstraints) {
+      TConstraintSystem C;
+      const int32_t SavedRhs = RhsCount;
+      RhsCount = 1;
+      PrepareTreeConstraints(Tree, C, false);
+      EliminateTreeConstraints(C, nullptr, true);
+      RhsCount = SavedRhs;
+      int32_t Count = NT;
+      for (const TConstraintGroup& G : C.Groups) Count -= G.ActiveRows;
+      if (Count != int32_t(n) || RunCode != 0) {
+        if (RunCode == 0) ReportError(201, "", ErrorKind::Error);
+        return false;
+      }
+      // A dependent coordinate d of row r: d = -sum over the independent
+      // ones of the row's coefficient times their value.
+      for (const TConstraintGroup& G : C.Groups)
+        for (int32_t r = 0; r < G.ActiveRows; ++r) {
+          const auto [pk, pl] = G.Pivots[size_t(r)];
+          const size_t d = Offset(size_t(pk)) + size_t(pl);
+          for (size_t i = 0; i < n; ++i) {
+            const size_t m = MemberPosition(Vars[i].first);
+            if (G.HasBlock(m)) T[i][d] = -G.Blocks[m][size_t(r)][size_t(Vars[i].second)];
+          }
+        }
+    }
+    R.assign(n, 0);
+    for (size_t i = 0; i < n; ++i)
+      for (size_t g = 0; g < size_t(NT); ++g) R[i] += T[i][g] * F[g];
+    if (Mass) {
+      // The members' blocks as one symmetric matrix over all coordinates.
+      Dense M(size_t(NT), std::vector<double>(size_t(NT), 0.0));
+      for (size_t m = 0; m < Members.size(); ++m) {
+        const TSimSubsystem& S = Sub(Members[m]);
+        const size_t o = Offset(m);
+        for (int32_t a = 0; a < S.NCoords; ++a)
+          for (int32_t b = 0; b <= a; ++b)
+            M[o + size_t(a)][o + size_t(b)] = M[o + size_t(b)][o + size_t(a)] = S.MassRows[a][b];
+      }
+      Mass->assign(n, {});
+      for (size_t j = 0; j < n; ++j) {
+        std::vector<double> MT(size_t(NT), 0.0);
+        for (size_t g = 0; g < size_t(NT); ++g)
+          for (size_t h = 0; h < size_t(NT); ++h) MT[g] += M[g][h] * T[j][h];
+        (*Mass)[j].assign(j + 1, 0.0);
+        for (size_t i = 0; i <= j; ++i)
+          for (size_t g = 0; g < size_t(NT); ++g) (*Mass)[j][i] += T[i][g] * MT[g];
+      }
+    }
+    return true;
+  }
+
+  // Column i := (W - F0) / dx with search variable i moved by dx from the
+  // reference state, in q (Velocity false; the other velocities stay) or in
+  // v (all other velocities 0); the reference is put back afterwards.
+  bool DifferenceMatrix(const std::vector<double>& F0, bool Velocity, Dense& K) {
+    const size_t n = Vars.size();
+    K.assign(n, std::vector<double>(n, 0));
+    std::vector<double> W;
+    SaveReference();
+    for (size_t i = 0; i < n; ++i) {
+      TSimSubsystem& S = Sub(Vars[i].first);
+      if (Velocity) {
+        ZeroVelocities();
+        S.Velocities[size_t(Vars[i].second)] = EqDXStep;
+      } else {
+        S.Coords[size_t(Vars[i].second)] += EqDXStep;
+      }
+      const bool Ok = SatisfyTreeConstraints() && Reduced(W);
+      RestoreReference();
+      if (!Ok) return false;
+      for (size_t j = 0; j < n; ++j) K[j][i] = (W[j] - F0[j]) / EqDXStep;
+    }
+    return true;
+  }
+
+ private:
+  Dense RefQ, RefV;
 };
 
 }  // namespace
@@ -170,55 +322,41 @@ bool CalcEquilibrium(int32_t Tree, bool RedrawEachIteration, bool WithMass, bool
   TSearchScope Scope;
   SaveStateRow(1, AllStates());
   ClearRunCode();
-  TTreeInfo& T = *TreeList[size_t(Tree - 1)];
-  const std::vector<int32_t> Members = T.Members;
-  TreeHasConstraints = T.OwnConstraintMembers > 0 || T.CouplingConstraints > 0;
-  IndependentCoordinateList.clear();
-
-  bool Result = false;
+  const TTreeInfo& Info = *TreeList[size_t(Tree - 1)];
+  TreeHasConstraints = Info.OwnConstraintMembers > 0 || Info.CouplingConstraints > 0;
+  TSearch S(Tree);
   auto Finish = [&](bool Ok) {
     if (!Ok) RestoreStateRow(1, true, AllStates());
     SaveStateRow(2, AllStates());
     return Ok;
   };
 
-  // Trees closed by constraints and free bodies turned by quaternions need
-  // the constraint and quaternion elimination, which this search does not
-  // carry: refused with a message rather than searched wrongly.
-  bool Quaternions = false;
-  for (int32_t s : Members) Quaternions = Quaternions || Sub(s).TreeQuaternionCount > 0;
-  if (TreeHasConstraints || Quaternions) {
-    LoggedMessageDlg(
-        "The equilibrium search does not handle trees with closed loops or "
-        "quaternion joints",
-        mtError, {mbOK});
-    return Finish(false);
-  }
-
-  for (int32_t s : Members) {
-    Sub(s).UpdateKinematics();
-    std::fill(Sub(s).Velocities.begin(), Sub(s).Velocities.end(), 0.0);
-  }
-  ToPredicted(Members);
-  SetTreeFixation(Tree, 1);
-  TVariables Vars;
-  for (size_t m = 0; m < Members.size(); ++m)
-    for (int32_t c = 0; c < Sub(Members[m]).NCoords; ++c) {
-      Vars.push_back({Members[m], c});
-      IndependentCoordinateList.push_back({int32_t(m) + 1, c + 1});
+  // Free bodies turned by quaternions need the quaternion elimination,
+  // which this search does not carry: refused rather than searched wrongly.
+  for (int32_t s : S.Members)
+    if (Sub(s).TreeQuaternionCount > 0) {
+      LoggedMessageDlg("The equilibrium search does not handle trees with quaternion joints",
+                       mtError, {mbOK});
+      return Finish(false);
     }
-  const size_t n = Vars.size();
+
+  for (int32_t s : S.Members) Sub(s).UpdateKinematics();
+  S.ZeroVelocities();
+  S.ToPredicted();
+  S.ChooseVariables();
+  const size_t n = S.Vars.size();
   if (n < 1) return Finish(true);
   if (!StiffnessMatrix.empty() && StiffnessMatrix.size() != n)
     ReportError(203, "", ErrorKind::Error);
+  if (!S.SatisfyTreeConstraints()) return Finish(false);
+  S.ZeroVelocities();
 
   std::vector<double> F0;
   int32_t Iteration = 0;
   for (;;) {
-    if (!Reduced(Tree, Vars, F0)) return Finish(false);
-    if (!DifferenceMatrix(Tree, Vars, F0, false, StiffnessMatrix)) return Finish(false);
+    if (!S.Reduced(F0) || !S.DifferenceMatrix(F0, false, StiffnessMatrix)) return Finish(false);
     // Newton step: K dx = F0, q := q - relaxation dx.
-    std::vector<std::vector<double>> K = StiffnessMatrix;
+    Dense K = StiffnessMatrix;
     std::vector<double*> Rows;
     for (auto& Row : K) Rows.push_back(Row.data());
     std::vector<double> dx = F0;
@@ -229,15 +367,16 @@ bool CalcEquilibrium(int32_t Tree, bool RedrawEachIteration, bool WithMass, bool
       ReportError(204, "", ErrorKind::Error);
       return Finish(false);
     }
-    double S = 0;
+    double Sum = 0;
     for (size_t i = 0; i < n; ++i) {
-      S += std::fabs(dx[i]);
-      Sub(Vars[i].first).Coords[size_t(Vars[i].second)] -= dx[i] * EqRelaxation;
+      Sum += std::fabs(dx[i]);
+      Sub(S.Vars[i].first).Coords[size_t(S.Vars[i].second)] -= dx[i] * EqRelaxation;
     }
-    ToPredicted(Members);
-    if (ErrorLabel && *ErrorLabel) (*ErrorLabel)("e=" + GeneralFormat(S));
-    if (S < EqError) break;
-    if (!std::isfinite(S) || S > 1e22) {
+    if (ErrorLabel && *ErrorLabel) (*ErrorLabel)("e=" + GeneralFormat(Sum));
+    ProcessMessages();
+    if (!S.SatisfyTreeConstraints()) return Finish(false);
+    if (Sum < EqError) break;
+    if (!std::isfinite(Sum) || Sum > 1e22) {
       ReportError(205, "", ErrorKind::Error);
       return Finish(false);
     }
@@ -245,26 +384,28 @@ bool CalcEquilibrium(int32_t Tree, bool RedrawEachIteration, bool WithMass, bool
       if (StopAfterTooManyIterations()) return Finish(false);
       Iteration = 0;
     }
+    // The elimination may choose other dependent coordinates at the new state.
+    S.ChooseVariables();
+    if (S.Vars.size() != n) {
+      ReportError(201, "", ErrorKind::Error);
+      return Finish(false);
+    }
   }
 
   // Converged: the matrices of the linearised model at the equilibrium.
   EquilibriumFound = true;
-  for (int32_t s : Members) Sub(s).UpdateKinematics();
-  if (WithMass) {
-    if (!Reduced(Tree, Vars, F0, true)) return Finish(false);
-    ReducedMassMatrix.assign(n, {});
-    size_t g = 0;
-    for (int32_t s : Members) {
-      const TSimSubsystem& M = Sub(s);
-      for (int32_t r = 0; r < M.NCoords; ++r, ++g) {
-        ReducedMassMatrix[g].assign(g + 1, 0.0);
-        for (int32_t c = 0; c <= r; ++c) ReducedMassMatrix[g][g - size_t(r - c)] = M.MassRows[r][c];
-      }
-    }
+  S.ToPredicted();
+  if (WithMass && !S.Reduced(F0, &ReducedMassMatrix)) return Finish(false);
+  if (AnalysisMode == 2) {
+    UserVars->KinemCalculation = 1;
+    CalcTreeRightHandSides(false, 1);
+    EquilibriumAnchorMode = true;
+    Sub(1).CalcForces(1);
+    EquilibriumAnchorMode = false;
   }
-  if (!Reduced(Tree, Vars, F0)) return Finish(false);
-  if (!DifferenceMatrix(Tree, Vars, F0, false, StiffnessMatrix)) return Finish(false);
-  if (WithDamping && !DifferenceMatrix(Tree, Vars, F0, true, DampingMatrix)) return Finish(false);
-  Result = true;
-  return Finish(Result);
+  if (!S.Reduced(F0) || !S.DifferenceMatrix(F0, false, StiffnessMatrix)) return Finish(false);
+  if (WithDamping && !S.DifferenceMatrix(F0, true, DampingMatrix)) return Finish(false);
+  S.ZeroVelocities();
+  S.ToPredicted();
+  return Finish(true);
 }

@@ -146,8 +146,8 @@ bool HessenbergQR(int32_t n, double** a, double* wr, double* wi) {
             r /= s;
             if (m == l) break;
             const double u = std::fabs(a[m][m - 1]) * (std::fabs(q) + std::fabs(r));
-            const double v =
-                std::fabs(p) * (std::fabs(a[m - 1][m - 1]) + std::fabs(z) + std::fabs(a[m + 1][m + 1]));
+            const double v = std::fabs(p) * (std::fabs(a[m - 1][m - 1]) + std::fabs(z) +
+                                             std::fabs(a[m + 1][m + 1]));
             if (u + v == v) break;
           }
           for (int32_t i = m + 2; i <= nn; ++i) {
@@ -246,8 +246,7 @@ void FreeLinearizedMatrices() {
   ReducedMassMatrix.clear();
 }
 
-bool CalcLinearizedMatrices(int32_t Tree, std::vector<double>& Freq, Dense* Modes,
-                            bool WantModes) {
+bool CalcLinearizedMatrices(int32_t Tree, std::vector<double>& Freq, Dense* Modes, bool WantModes) {
   if (!CalcEquilibrium(Tree, false, true, false, nullptr, false, true)) return false;
   const size_t n = StiffnessMatrix.size();
   Dense L;
@@ -373,9 +372,10 @@ extern "C" double FindStabilityLimit() {
   int32_t Position = -1;
   TIdentifier* Id = SpeedIdentifier(Position);
   if (!Id) {
-    LoggedMessageDlg("The stability limit is searched over the running speed: the model has no "
-                     "identifier \"v0\"",
-                     mtError, {mbOK});
+    LoggedMessageDlg(
+        "The stability limit is searched over the running speed: the model has no "
+        "identifier \"v0\"",
+        mtError, {mbOK});
     return -1;
   }
   const double Start = Id->GetValue();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "elementbase/MessageLog.h"
 #include "foundation/Identifiers.h"
 #include "model/VXObject.h"
 #include "modellib/CommonData.h"
@@ -69,6 +70,20 @@ const char* const Oscillator =
     "  c11=c; c22=c; c33=c; c44=1; c55=1; c66=1; \n"
     "with end;\n";
 
+// A bob of mass 2 on the two translations x and z of a plane joint, held by
+// a rod of length 1.25 to the ground origin (a cut joint: one constraint
+// equation), started off the rod's circle.
+const char* const RodBob =
+    "with main; version=30; type=mbs; eqtype = nonlinear; autogravity=true;\n"
+    "with const;\n  cnst=(l, 1.25, \"rod\");\n  cnst=(m, 2, \"mass\");\n"
+    "  with egravity; gravityz=-1.0;\n"
+    "with body1; name=\"bob\";\n  m=m; ixx=0.001; iyy=0.001; izz=0.001;\n"
+    "with joint1; name=\"plane\"; type=6dof; bd1=\"Base0\"; bd2=\"bob\";\n  with jnt6dof;\n"
+    "  x0=0.3;\n  z0=-0.8;\n"
+    "with joint2; name=\"rod\"; type=rod; bd1=\"Base0\"; bd2=\"bob\"; cut=true;\n"
+    "  with rod;\n  length=l;\n"
+    "with end;\n";
+
 class LinearAnalysisTest : public RunBindingTest {
  protected:
   // The models are derived and built once for the suite.
@@ -77,6 +92,7 @@ class LinearAnalysisTest : public RunBindingTest {
     Build("pendulum", ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/synth_pendulum/input.dat"));
     Build("double", DoublePendulum);
     Build("oscillator", Oscillator);
+    Build("rodbob", RodBob);
   }
   static void TearDownTestSuite() { Models.reset(); }
   static void Build(const std::string& Name, const std::string& Text) {
@@ -84,10 +100,9 @@ class LinearAnalysisTest : public RunBindingTest {
     fs::create_directories(F);
     std::ofstream(F / "input.dat", std::ios::binary) << Text;
     const fs::path Log = Models->Path / (Name + ".log");
-    const TProcessResult R =
-        RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
-                   {F.string(), "/G", "/C", "/L1", "/F" + Log.string()}, {},
-                   Models->Path / (Name + ".out"), 300000);
+    const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
+                                        {F.string(), "/G", "/C", "/L1", "/F" + Log.string()}, {},
+                                        Models->Path / (Name + ".out"), 300000);
     EXPECT_TRUE(R.Ok()) << ReadAll(Log);
   }
 
@@ -116,6 +131,12 @@ class LinearAnalysisTest : public RunBindingTest {
   TIdentifier* Speed() {
     auto* M = dynamic_cast<TVXObject*>(SimSubsystems[1]->ModelObject);
     return M ? M->Identifiers->FindByName("v0") : nullptr;
+  }
+
+  static std::string Log() {
+    std::string L;
+    for (const std::string& Line : *MessageLog) L += Line + "\n";
+    return L;
   }
 
   static std::unique_ptr<TTempFolder> Models;
@@ -184,6 +205,26 @@ TEST_F(LinearAnalysisTest, DoublePendulumOfEqualPointMassesHasItsTwoFrequencies)
   EXPECT_NEAR(Modes[1][1], 1.0, 1e-6);
 }
 
+// The rod closes the loop: one of x and z is independent, the other follows
+// from the rod. The bob rests straight below the origin and swings as a
+// mathematical pendulum of length 1.25 (its own rotation is no coordinate).
+TEST_F(LinearAnalysisTest, BobOnARodRestsBelowItAndSwingsAsAPendulum) {
+  TSimSubsystem& S = Open("rodbob");
+  ASSERT_EQ(S.NCoords, 2);
+  std::vector<double> Freq;
+  std::vector<std::vector<double>> Modes;
+  ASSERT_TRUE(CalcLinearizedMatrices(1, Freq, &Modes, true)) << Log();
+  EXPECT_TRUE(TreeHasConstraints);
+  EXPECT_NEAR(S.Coords[0], 0.0, 1e-8);
+  EXPECT_NEAR(S.Coords[1], -1.25, 1e-8);
+  ASSERT_EQ(Freq.size(), 1u);
+  ASSERT_EQ(IndependentCoordinateList.size(), 1u);
+  // At the bottom only x moves the bob along its path: M = m, K = m g / l.
+  EXPECT_EQ(IndependentCoordinateList[0], std::make_pair(1, 1));
+  EXPECT_NEAR(ReducedMassMatrix[0][0], 2.0, 1e-8);
+  EXPECT_NEAR(Freq[0] / std::sqrt(G / 1.25), 1.0, 1e-6);
+}
+
 TEST_F(LinearAnalysisTest, MassOnASpringSagsByItsWeightAndIsStableWhileDamped) {
   TSimSubsystem& S = Open("oscillator");
   ASSERT_EQ(S.NCoords, 1);
@@ -224,8 +265,7 @@ TEST_F(LinearAnalysisTest, MassOnASpringSagsByItsWeightAndIsStableWhileDamped) {
 // bisects down to 5; "v0" is put back afterwards.
 TEST_F(LinearAnalysisTest, StabilityLimitIsTheSpeedWhereTheDampingVanishes) {
   Open("oscillator");
-  auto Slot57 =
-      reinterpret_cast<TFindStabilityLimitProc>(CommonData.Slots[slotFindStabilityLimit]);
+  auto Slot57 = reinterpret_cast<TFindStabilityLimitProc>(CommonData.Slots[slotFindStabilityLimit]);
   const double Limit = Slot57();
   EXPECT_LE(Limit, 5.0);
   EXPECT_GT(Limit, 5.0 - 0.011);
