@@ -320,6 +320,8 @@ bool CalcEquilibrium(int32_t Tree, bool RedrawEachIteration, bool WithMass, bool
   (void)Redraw;
   if (!UserVars || Tree < 1 || size_t(Tree) > TreeList.size()) return false;
   TSearchScope Scope;
+  // The model libraries learn that an equilibrium search starts.
+  MainObject.SendUserMessage(230);
   SaveStateRow(1, AllStates());
   ClearRunCode();
   const TTreeInfo& Info = *TreeList[size_t(Tree - 1)];

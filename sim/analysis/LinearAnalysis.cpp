@@ -1,6 +1,7 @@
 #include "sim/analysis/LinearAnalysis.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "elementbase/MessageLog.h"
@@ -355,7 +356,8 @@ extern "C" int32_t IsLinearlyStable(double* MaxRe) {
                          {mbOK});
       }
     }
-  } catch (const EMatrCalc& E) {
+  } catch (const std::exception& E) {
+    // A model library calls this service: nothing may cross back into it.
     LoggedMessageDlg(E.what(), mtError, {mbOK});
     Result = false;
   }
@@ -368,7 +370,9 @@ extern "C" int32_t IsLinearlyStable(double* MaxRe) {
   return Result ? 1 : 0;
 }
 
-extern "C" double FindStabilityLimit() {
+namespace {
+
+double StabilityLimit() {
   int32_t Position = -1;
   TIdentifier* Id = SpeedIdentifier(Position);
   if (!Id) {
@@ -411,6 +415,18 @@ extern "C" double FindStabilityLimit() {
   }
   SetSpeed(Id, Position, Start);
   return Limit;
+}
+
+}  // namespace
+
+extern "C" double FindStabilityLimit() {
+  try {
+    return StabilityLimit();
+  } catch (const std::exception& E) {
+    // A model library calls this service: nothing may cross back into it.
+    LoggedMessageDlg(E.what(), mtError, {mbOK});
+    return -1;
+  }
 }
 
 void SubsystemForceJacobian(int32_t isubs, int32_t First, int32_t Count, double** DQ, double** DV) {

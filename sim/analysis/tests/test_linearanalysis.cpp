@@ -19,6 +19,8 @@
 #include "foundation/Identifiers.h"
 #include "model/VXObject.h"
 #include "modellib/CommonData.h"
+#include "platform/KeyBuffer.h"
+#include "platform/Messages.h"
 #include "platform/Process.h"
 #include "sim/analysis/Equilibrium.h"
 #include "sim/analysis/LinearAnalysis.h"
@@ -180,6 +182,13 @@ TEST_F(LinearAnalysisTest, PendulumRestsBelowItsHingeAndSwingsWithItsFrequency) 
   ASSERT_EQ(ReducedMassMatrix.size(), 1u);
   EXPECT_NEAR(ReducedMassMatrix[0][0], J + m * d * d, 1e-12);
   EXPECT_EQ(Modes, (std::vector<std::vector<double>>{{1.0}}));
+
+  // Started near the top, Newton finds the inverted equilibrium: a negative
+  // eigenvalue, given as minus the root of its magnitude.
+  S.Coords[0] = M_PI + 0.3;
+  ASSERT_TRUE(CalcLinearizedMatrices(1, Freq, &Modes, true));
+  EXPECT_NEAR(S.Coords[0], qe + M_PI, 1e-9);
+  EXPECT_NEAR(Freq[0] / -std::sqrt(m * G * d / (J + m * d * d)), 1.0, 1e-6);
 }
 
 // Equal point masses m and lengths l: w^2 = (g / l)(2 -+ sqrt 2), modes
@@ -273,6 +282,22 @@ TEST_F(LinearAnalysisTest, StabilityLimitIsTheSpeedWhereTheDampingVanishes) {
   EXPECT_EQ(MainObject.Parameters[0][1], 2.0);
 }
 
+// A key during the search asks whether to stop (OK stops): -1, and "v0"
+// keeps the value being tried.
+TEST_F(LinearAnalysisTest, KeyPressStopsTheStabilityLimitSearch) {
+  Open("oscillator");
+  BatchMode = 0;
+  TKeyBuffer::Instance().Clear();
+  TKeyBuffer::Instance().PushKey(27, true);
+  SetSilentAnswer(mrOk);
+  const double Limit = FindStabilityLimit();
+  SetSilentAnswer(mrNo);
+  BatchMode = 1;
+  EXPECT_EQ(Limit, -1.0);
+  EXPECT_EQ(TKeyBuffer::Instance().Count(TInputKind::KeyDown), 0u);
+  ASSERT_FALSE(TakeSilentMessages().empty());
+}
+
 TEST_F(LinearAnalysisTest, StabilityLimitWithoutRunningSpeedRefuses) {
   Open("pendulum");
   EXPECT_EQ(FindStabilityLimit(), -1.0);
@@ -296,6 +321,20 @@ TEST_F(LinearAnalysisTest, TooManyIterationsStopTheSearchInBatch) {
   EqNMaxIteration = 400;
   EXPECT_TRUE(CalcEquilibrium(1, false, false, false, nullptr, false, true));
   EXPECT_NEAR(S.Coords[0], std::atan2(0.1, 0.95), 1e-8);
+}
+
+// A stiffness that is not a number makes every force NaN: the search fails
+// at once with the entry state put back.
+TEST_F(LinearAnalysisTest, ForcesThatAreNotNumbersFailTheSearch) {
+  TSimSubsystem& S = Open("oscillator");
+  MainObject.Parameters[0][0] = NAN;
+  S.Coords[0] = 0.25;
+  EXPECT_FALSE(CalcEquilibrium(1, false, true, true, nullptr, false, true));
+  EXPECT_EQ(S.Coords[0], 0.25);
+  double MaxRe = 0;
+  EXPECT_EQ(IsLinearlyStable(&MaxRe), 0);
+  EXPECT_EQ(MaxRe, -1e100);
+  EXPECT_EQ(AnalysisMode, 0);
 }
 
 // B diag-blocks B^-1 with B not orthogonal: eigenvalues -1 +- 2i, 3, -0.5.
