@@ -1,6 +1,7 @@
 $ Tarnex language table: number=text, one per line.
 2=The name is not given
 24=Finish
+84=Stop the search of the stability limit?
 99=Joint
 101=Model time, s
 102=Integration method
@@ -333,4 +334,3 @@ $ Tarnex language table: number=text, one per line.
 90461=The force element %s has no force law of kind %s that the simulator can evaluate: it is left out of the run
 90462=The file function %s of joint %s cannot be read: it yields 0
 90463=The file function %s of joint %s names a file outside the model folder: it is not read and yields 0
-84=Stop the search of the stability limit?

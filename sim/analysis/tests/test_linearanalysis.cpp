@@ -134,6 +134,13 @@ class LinearAnalysisTest : public RunBindingTest {
     auto* M = dynamic_cast<TVXObject*>(SimSubsystems[1]->ModelObject);
     return M ? M->Identifiers->FindByName("v0") : nullptr;
   }
+  // The parameter of identifier Name that the library reads.
+  static double& Parameter(const std::string& Name) {
+    auto* M = dynamic_cast<TVXObject*>(SimSubsystems[1]->ModelObject);
+    int32_t i = 0;
+    while (M->Identifiers->Identifier(i) != M->Identifiers->FindByName(Name)) ++i;
+    return MainObject.Parameters[0][size_t(i)];
+  }
 
   static std::string Log() {
     std::string L;
@@ -264,10 +271,10 @@ TEST_F(LinearAnalysisTest, MassOnASpringSagsByItsWeightAndIsStableWhileDamped) {
   // Negative damping at v0 = 7.
   TIdentifier* V0 = Speed();
   ASSERT_NE(V0, nullptr);
-  MainObject.Parameters[0][1] = 7;
+  Parameter("v0") = 7;
   EXPECT_EQ(Slot56(&MaxRe), 0);
   EXPECT_NEAR(MaxRe, 2.0 / (2 * m), 1e-6);
-  MainObject.Parameters[0][1] = 2;
+  Parameter("v0") = 2;
 }
 
 // Stable while c = 5 - v0 > 0: the search passes v0 = 10 unstable and
@@ -279,7 +286,7 @@ TEST_F(LinearAnalysisTest, StabilityLimitIsTheSpeedWhereTheDampingVanishes) {
   EXPECT_LE(Limit, 5.0);
   EXPECT_GT(Limit, 5.0 - 0.011);
   EXPECT_EQ(Speed()->GetValue(), 2.0);
-  EXPECT_EQ(MainObject.Parameters[0][1], 2.0);
+  EXPECT_EQ(Parameter("v0"), 2.0);
 }
 
 // A key during the search asks whether to stop (OK stops): -1, and "v0"
@@ -295,6 +302,7 @@ TEST_F(LinearAnalysisTest, KeyPressStopsTheStabilityLimitSearch) {
   BatchMode = 1;
   EXPECT_EQ(Limit, -1.0);
   EXPECT_EQ(TKeyBuffer::Instance().Count(TInputKind::KeyDown), 0u);
+  EXPECT_EQ(Speed()->GetValue(), 2.0);  // the key came before the first value was tried
   ASSERT_FALSE(TakeSilentMessages().empty());
 }
 
@@ -327,7 +335,7 @@ TEST_F(LinearAnalysisTest, TooManyIterationsStopTheSearchInBatch) {
 // at once with the entry state put back.
 TEST_F(LinearAnalysisTest, ForcesThatAreNotNumbersFailTheSearch) {
   TSimSubsystem& S = Open("oscillator");
-  MainObject.Parameters[0][0] = NAN;
+  Parameter("k") = NAN;
   S.Coords[0] = 0.25;
   EXPECT_FALSE(CalcEquilibrium(1, false, true, true, nullptr, false, true));
   EXPECT_EQ(S.Coords[0], 0.25);
