@@ -1,6 +1,7 @@
 $ Tarnex language table: number=text, one per line.
 2=The name is not given
 24=Finish
+84=Stop the search of the stability limit?
 99=Joint
 101=Model time, s
 102=Integration method

@@ -68,8 +68,8 @@ type
   TFunctionalServiceCallbackProc = procedure; cdecl;
   TStopOptimizationServiceProc = procedure; cdecl;
   TFreeServiceMemoryProc = procedure(block: pointer); cdecl;
-  TIsLinearlyStableProc = procedure; cdecl;
-  TFindStabilityLimitProc = procedure; cdecl;
+  TIsLinearlyStableProc = function(var MaxRe: real_): integer; cdecl;
+  TFindStabilityLimitProc = function: real_; cdecl;
   TGetContactPatchProc = procedure(ibody1: integer; isubs1: integer; ibody2: integer; isubs2: integer; var FA: real_; var MA: real_; var FB: real_; var MB: real_); cdecl;
   TRefreshGraphicObjectProc = procedure(n: integer; isubs: integer); cdecl;
   TSetIdentifierValueProc = procedure(number: integer; isubs: integer; value: real_); cdecl;

@@ -278,8 +278,8 @@ enum TCommonDataSlot : int32_t {
   X(FunctionalServiceCallback, 53, void, (void))                                                   \
   X(StopOptimizationService, 54, void, (void))                                                     \
   X(FreeServiceMemory, 55, void, (pointer block))                                                  \
-  X(IsLinearlyStable, 56, void, (void))                                                            \
-  X(FindStabilityLimit, 57, void, (void))                                                          \
+  X(IsLinearlyStable, 56, integer, (real_ * MaxRe))                                                \
+  X(FindStabilityLimit, 57, real_, (void))                                                         \
   X(GetContactPatch, 58, void,                                                                     \
     (integer ibody1, integer isubs1, integer ibody2, integer isubs2, real_ * FA, real_ * MA,       \
      real_ * FB, real_ * MB))                                                                      \

@@ -7,6 +7,7 @@
 
 #include "apps/common/AppStart.h"
 #include "elementbase/MessageLog.h"
+#include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/BatchRun.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     if (K == 'f' && A.size() > 2) OutputFileName = A.substr(2);
   }
   InstallSimulationServices();
+  InstallLinearAnalysis();
   InstallModelEvaluation();
   InstallPauseWindow();
   InstallXvaPauseWindow();

@@ -36,11 +36,12 @@ TEST_F(ServicesTableTest, EverySlotButTheTwoEmptyOnesHoldsARoutine) {
 TEST_F(ServicesTableTest, AServiceNotYetAvailableAnswersNeutrallyAndStopsTheRun) {
   ASSERT_TRUE(IsServiceStub(slotIsLinearlyStable));
   auto Stub = reinterpret_cast<TIsLinearlyStableProc>(CommonData.Slots[slotIsLinearlyStable]);
-  Stub();
+  double MaxRe = 0;
+  EXPECT_EQ(Stub(&MaxRe), 0);
   EXPECT_EQ(RunCode, 1000);
   ASSERT_EQ(MessageLog->size(), 1u);
   EXPECT_NE(MessageLog->front().find("IsLinearlyStable"), std::string::npos);
-  Stub();  // logged once
+  Stub(&MaxRe);  // logged once
   EXPECT_EQ(MessageLog->size(), 1u);
 }
 

@@ -1,0 +1,473 @@
+#include "sim/analysis/LinearAnalysis.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "elementbase/MessageLog.h"
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
+#include "model/VXObject.h"
+#include "modellib/CommonData.h"
+#include "platform/KeyBuffer.h"
+#include "platform/Messages.h"
+#include "sim/analysis/Equilibrium.h"
+#include "sim/analysis/SymmetricEigen.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimServices.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeSolve.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/GaussJordan.h"
+#include "sim/solvers/IntegrationSettings.h"
+
+namespace {
+
+using Dense = std::vector<std::vector<double>>;
+
+std::vector<double*> RowsOf(Dense& A) {
+  std::vector<double*> R;
+  for (auto& Row : A) R.push_back(Row.data());
+  return R;
+}
+
+// Lower Cholesky factor of the reduced mass matrix; false when it is not
+// positive definite.
+bool CholeskyOfReducedMass(Dense& L) {
+  const size_t n = ReducedMassMatrix.size();
+  L.assign(n, std::vector<double>(n, 0));
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j <= i; ++j) {
+      double s = ReducedMassMatrix[i][j];
+      for (size_t k = 0; k < j; ++k) s -= L[i][k] * L[j][k];
+      if (i == j) {
+        if (!(s > 0)) return false;
+        L[i][i] = std::sqrt(s);
+      } else {
+        L[i][j] = s / L[j][j];
+      }
+    }
+  return true;
+}
+
+// The general eigenvalues: reduction to Hessenberg form by stabilised
+// elimination, then the shifted QR iteration with double shifts.
+void ToHessenberg(int32_t n, double** a) {
+  for (int32_t m = 1; m < n - 1; ++m) {
+    double x = 0;
+    int32_t i = m;
+    for (int32_t j = m; j < n; ++j)
+      if (std::fabs(a[j][m - 1]) > std::fabs(x)) {
+        x = a[j][m - 1];
+        i = j;
+      }
+    if (i != m) {
+      for (int32_t j = m - 1; j < n; ++j) std::swap(a[i][j], a[m][j]);
+      for (int32_t j = 0; j < n; ++j) std::swap(a[j][i], a[j][m]);
+    }
+    if (x == 0) continue;
+    for (i = m + 1; i < n; ++i) {
+      double y = a[i][m - 1];
+      if (y == 0) continue;
+      y /= x;
+      a[i][m - 1] = y;
+      for (int32_t j = m; j < n; ++j) a[i][j] -= y * a[m][j];
+      for (int32_t j = 0; j < n; ++j) a[j][m] += y * a[j][i];
+    }
+  }
+  for (int32_t i = 2; i < n; ++i)
+    for (int32_t j = 0; j < i - 1; ++j) a[i][j] = 0;
+}
+
+double Sign(double a, double b) { return b >= 0 ? std::fabs(a) : -std::fabs(a); }
+
+bool HessenbergQR(int32_t n, double** a, double* wr, double* wi) {
+  double anorm = 0;
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = std::max(i - 1, 0); j < n; ++j) anorm += std::fabs(a[i][j]);
+  int32_t nn = n - 1;
+  double t = 0, p = 0, q = 0, r = 0, s, w, x, y, z;
+  while (nn >= 0) {
+    int32_t its = 0, l;
+    do {
+      for (l = nn; l >= 1; --l) {
+        s = std::fabs(a[l - 1][l - 1]) + std::fabs(a[l][l]);
+        if (s == 0) s = anorm;
+        if (std::fabs(a[l][l - 1]) + s == s) {
+          a[l][l - 1] = 0;
+          break;
+        }
+      }
+      x = a[nn][nn];
+      if (l == nn) {
+        wr[nn] = x + t;
+        wi[nn--] = 0;
+      } else {
+        y = a[nn - 1][nn - 1];
+        w = a[nn][nn - 1] * a[nn - 1][nn];
+        if (l == nn - 1) {
+          p = 0.5 * (y - x);
+          q = p * p + w;
+          z = std::sqrt(std::fabs(q));
+          x += t;
+          if (q >= 0) {
+            z = p + Sign(z, p);
+            wr[nn - 1] = wr[nn] = x + z;
+            if (z != 0) wr[nn] = x - w / z;
+            wi[nn - 1] = wi[nn] = 0;
+          } else {
+            wr[nn - 1] = wr[nn] = x + p;
+            wi[nn - 1] = -(wi[nn] = z);
+          }
+          nn -= 2;
+        } else {
+          // Bounded: a block that does not split in 30 steps, or a value
+          // that is not a number, fails instead of looping.
+          if (its == 30 || !std::isfinite(x) || !std::isfinite(w)) return false;
+          if (its == 10 || its == 20) {
+            t += x;
+            for (int32_t i = 0; i <= nn; ++i) a[i][i] -= x;
+            s = std::fabs(a[nn][nn - 1]) + std::fabs(a[nn - 1][nn - 2]);
+            y = x = 0.75 * s;
+            w = -0.4375 * s * s;
+          }
+          ++its;
+          int32_t m;
+          for (m = nn - 2; m >= l; --m) {
+            z = a[m][m];
+            r = x - z;
+            s = y - z;
+            p = (r * s - w) / a[m + 1][m] + a[m][m + 1];
+            q = a[m + 1][m + 1] - z - r - s;
+            r = a[m + 2][m + 1];
+            s = std::fabs(p) + std::fabs(q) + std::fabs(r);
+            p /= s;
+            q /= s;
+            r /= s;
+            if (m == l) break;
+            const double u = std::fabs(a[m][m - 1]) * (std::fabs(q) + std::fabs(r));
+            const double v = std::fabs(p) * (std::fabs(a[m - 1][m - 1]) + std::fabs(z) +
+                                             std::fabs(a[m + 1][m + 1]));
+            if (u + v == v) break;
+          }
+          for (int32_t i = m + 2; i <= nn; ++i) {
+            a[i][i - 2] = 0;
+            if (i != m + 2) a[i][i - 3] = 0;
+          }
+          for (int32_t k = m; k <= nn - 1; ++k) {
+            if (k != m) {
+              p = a[k][k - 1];
+              q = a[k + 1][k - 1];
+              r = k != nn - 1 ? a[k + 2][k - 1] : 0;
+              if ((x = std::fabs(p) + std::fabs(q) + std::fabs(r)) != 0) {
+                p /= x;
+                q /= x;
+                r /= x;
+              }
+            }
+            if ((s = Sign(std::sqrt(p * p + q * q + r * r), p)) != 0) {
+              if (k == m) {
+                if (l != m) a[k][k - 1] = -a[k][k - 1];
+              } else {
+                a[k][k - 1] = -s * x;
+              }
+              p += s;
+              x = p / s;
+              y = q / s;
+              z = r / s;
+              q /= p;
+              r /= p;
+              for (int32_t j = k; j <= nn; ++j) {
+                p = a[k][j] + q * a[k + 1][j];
+                if (k != nn - 1) {
+                  p += r * a[k + 2][j];
+                  a[k + 2][j] -= p * z;
+                }
+                a[k + 1][j] -= p * y;
+                a[k][j] -= p * x;
+              }
+              const int32_t mmin = nn < k + 3 ? nn : k + 3;
+              for (int32_t i = l; i <= mmin; ++i) {
+                p = x * a[i][k] + y * a[i][k + 1];
+                if (k != nn - 1) {
+                  p += z * a[i][k + 2];
+                  a[i][k + 2] -= p * r;
+                }
+                a[i][k + 1] -= p * q;
+                a[i][k] -= p;
+              }
+            }
+          }
+        }
+      }
+    } while (nn >= 0 && l < nn - 1);
+  }
+  return true;
+}
+
+// The identifier "v0" of the open model and its place in the parameter
+// array of subsystem 1; null when the model has none.
+TIdentifier* SpeedIdentifier(int32_t& Position) {
+  Position = -1;
+  if (SubsystemCount < 1) return nullptr;
+  auto* M = dynamic_cast<TVXObject*>(SimSubsystems[1]->ModelObject);
+  if (!M || !M->Identifiers) return nullptr;
+  TIdentifier* Id = M->Identifiers->FindByName("v0");
+  if (!Id) return nullptr;
+  for (int32_t i = 0; i < M->Identifiers->Count(); ++i)
+    if (M->Identifiers->Identifier(i) == Id) Position = i;
+  return Id;
+}
+
+// "v0" := v in the identifier and in the parameters the model libraries
+// read (they compute the identifiers that depend on it in ParCalc).
+void SetSpeed(TIdentifier* Id, int32_t Position, double v) {
+  Id->SetValue(v);
+  if (!MainObject.Parameters.empty() && Position >= 0 &&
+      size_t(Position) < MainObject.Parameters[0].size())
+    MainObject.Parameters[0][size_t(Position)] = v;
+}
+
+// A key press asks whether to stop the search (text 84, OK or No).
+bool CancelledByKey() {
+  TKeyBuffer& Keys = TKeyBuffer::Instance();
+  const auto K = Keys.PeekKey();
+  if (!K || K->Kind != TInputKind::KeyDown) return false;
+  Keys.FlushKeys();
+  return LoggedMessageDlg(LoadString(84), mtConfirmation, {mbOK, mbNo}) == mrOk;
+}
+
+}  // namespace
+
+void FreeLinearizedMatrices() {
+  if (!TreeList.empty()) ClearTreeForces(1);
+  StiffnessMatrix.clear();
+  DampingMatrix.clear();
+  ReducedMassMatrix.clear();
+}
+
+bool CalcLinearizedMatrices(int32_t Tree, std::vector<double>& Freq, Dense* Modes, bool WantModes) {
+  if (!CalcEquilibrium(Tree, false, true, false, nullptr, false, true)) return false;
+  const size_t n = StiffnessMatrix.size();
+  Dense L;
+  if (ReducedMassMatrix.size() != n || !CholeskyOfReducedMass(L)) {
+    ReportError(4, "", ErrorKind::Error);
+    return false;
+  }
+  // A := L^-1 K L^-T, made symmetric from its lower triangle.
+  Dense A = StiffnessMatrix;
+  for (size_t b = 0; b < n; ++b)  // rows: A := A L^-T
+    for (size_t a = 0; a < n; ++a) {
+      double s = A[b][a];
+      for (size_t j = 0; j < a; ++j) s -= L[a][j] * A[b][j];
+      A[b][a] = s / L[a][a];
+    }
+  for (size_t b = 0; b < n; ++b)  // columns: A := L^-1 A
+    for (size_t a = 0; a < n; ++a) {
+      double s = A[a][b];
+      for (size_t j = 0; j < a; ++j) s -= L[a][j] * A[j][b];
+      A[a][b] = s / L[a][a];
+    }
+  for (size_t a = 0; a < n; ++a)
+    for (size_t b = 0; b < a; ++b) A[b][a] = A[a][b];
+  std::vector<double> Values(n);
+  Dense Vectors(n, std::vector<double>(n, 0));
+  std::vector<double*> ARows = RowsOf(A), VRows = RowsOf(Vectors);
+  std::string Error;
+  if (!SymmetricEigen(int32_t(n), Values.data(), ARows.data(), WantModes, VRows.data(), &Error)) {
+    LoggedMessageDlg("Eigenfrequencies: " + Error, mtError, {mbOK});
+    return false;
+  }
+  if (WantModes && Modes) {
+    // x = L^-T y, scaled by its largest element.
+    for (auto& y : Vectors) {
+      for (size_t a = n; a-- > 0;) {
+        double s = y[a];
+        for (size_t k = a + 1; k < n; ++k) s -= L[k][a] * y[k];
+        y[a] = s / L[a][a];
+      }
+      NormalizeByLargest(int32_t(n), y.data());
+    }
+    *Modes = Vectors;
+  }
+  Freq.resize(n);
+  for (size_t i = 0; i < n; ++i)
+    Freq[i] = Values[i] >= 0 ? std::sqrt(Values[i]) : -std::sqrt(-Values[i]);
+  return true;
+}
+
+bool BuildStateMatrix(int32_t Tree, MatrCalcMatrix& A) {
+  A = nullptr;
+  if (!CalcEquilibrium(Tree, false, true, true, nullptr, true, true)) return false;
+  const size_t n = StiffnessMatrix.size();
+  if (n == 0 || ReducedMassMatrix.size() != n || DampingMatrix.size() != n) return false;
+  // M^-1 [K D] by one solve with 2n right-hand sides.
+  Dense M(n, std::vector<double>(n)), B(n, std::vector<double>(2 * n));
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j <= i; ++j) M[i][j] = M[j][i] = ReducedMassMatrix[i][j];
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) {
+      B[i][j] = StiffnessMatrix[i][j];
+      B[i][n + j] = DampingMatrix[i][j];
+    }
+  std::vector<double*> MRows = RowsOf(M), BRows = RowsOf(B);
+  int32_t Ok = 0;
+  GaussJordanSolveMulti(MRows.data(), BRows.data(), int32_t(n), int32_t(2 * n), &Ok, 1e-12);
+  if (!Ok) {
+    ReportError(4, "", ErrorKind::Error);
+    return false;
+  }
+  // The rows were swapped with the pivots: the solution row i is BRows[i].
+  CreateMatrix(A, int32_t(2 * n), int32_t(2 * n));
+  DoZeroMatrix(A);
+  double** R = MatrixRows(A);
+  for (size_t i = 0; i < n; ++i) {
+    R[i][n + i] = 1;
+    for (size_t j = 0; j < 2 * n; ++j) R[n + i][j] = -BRows[i][j];
+  }
+  return true;
+}
+
+bool SolveEigenproblem(int32_t n, MatrCalcMatrix A, double* Re, double* Im) {
+  double** a = MatrixRows(A);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j)
+      if (!std::isfinite(a[i][j])) return false;
+  ToHessenberg(n, a);
+  return HessenbergQR(n, a, Re, Im);
+}
+
+extern "C" int32_t IsLinearlyStable(double* MaxRe) {
+  double Max = -1e100;
+  bool Result = false;
+  AnalysisMode = 2;
+  MatrCalcMatrix A = nullptr;
+  try {
+    if (BuildStateMatrix(1, A)) {
+      const int32_t n = MatrixRowCount(A);
+      std::vector<double> Re(static_cast<size_t>(n)), Im(static_cast<size_t>(n));
+      if (SolveEigenproblem(n, A, Re.data(), Im.data())) {
+        for (double r : Re)
+          if (r > Max) Max = r;
+        Result = Max < 0;
+      } else {
+        LoggedMessageDlg("Stability: the eigenvalues of the state matrix were not found", mtError,
+                         {mbOK});
+      }
+    }
+  } catch (const std::exception& E) {
+    // A model library calls this service: nothing may cross back into it.
+    LoggedMessageDlg(E.what(), mtError, {mbOK});
+    Result = false;
+  }
+  try {
+    DeleteMatrix(A);
+  } catch (const EMatrCalc&) {
+  }
+  AnalysisMode = 0;
+  if (MaxRe) *MaxRe = Max;
+  return Result ? 1 : 0;
+}
+
+namespace {
+
+double StabilityLimit() {
+  int32_t Position = -1;
+  TIdentifier* Id = SpeedIdentifier(Position);
+  if (!Id) {
+    LoggedMessageDlg(
+        "The stability limit is searched over the running speed: the model has no "
+        "identifier \"v0\"",
+        mtError, {mbOK});
+    return -1;
+  }
+  const double Start = Id->GetValue();
+  double Limit = 0, MaxRe = 0;
+  auto Try = [&](double v) {
+    ProcessMessages();
+    SetSpeed(Id, Position, v);
+    return IsLinearlyStable(&MaxRe) != 0;
+  };
+  double v = 10;
+  bool Unstable = false;
+  while (v <= 1000) {
+    if (CancelledByKey()) return -1;
+    if (!Try(v)) {
+      Unstable = true;
+      break;
+    }
+    Limit = v;
+    v += 10;
+  }
+  if (Unstable) {
+    double lo = Limit, hi = v;
+    while (hi - lo > 0.01 && hi > 1) {
+      if (CancelledByKey()) return -1;
+      const double m = (lo + hi) / 2;
+      if (Try(m)) {
+        Limit = m;
+        lo = m;
+      } else {
+        hi = m;
+      }
+    }
+  }
+  SetSpeed(Id, Position, Start);
+  return Limit;
+}
+
+}  // namespace
+
+extern "C" double FindStabilityLimit() {
+  try {
+    return StabilityLimit();
+  } catch (const std::exception& E) {
+    // A model library calls this service: nothing may cross back into it.
+    LoggedMessageDlg(E.what(), mtError, {mbOK});
+    return -1;
+  }
+}
+
+void SubsystemForceJacobian(int32_t isubs, int32_t First, int32_t Count, double** DQ, double** DV) {
+  if (isubs < 1 || isubs > SubsystemCount || Count < 1) return;
+  TSimSubsystem& S = *SimSubsystems[size_t(isubs)];
+  int32_t Tree = 0;
+  for (size_t t = 0; t < TreeList.size() && Tree == 0; ++t)
+    for (int32_t s : TreeList[t]->Members)
+      if (s == isubs) Tree = int32_t(t) + 1;
+  if (Tree == 0 || First < 1 || First + Count - 1 > S.NCoords) return;
+  auto Forces = [&](std::vector<double>& F) {
+    S.PredictorCoords = S.Coords;
+    S.PredictorVelocities = S.Velocities;
+    const bool SavedJacobian = IntegrationSettings.Jacobian;
+    IntegrationSettings.Jacobian = false;
+    ClearTreeForces(Tree);
+    EvaluateTreeForNewton(Tree);
+    IntegrationSettings.Jacobian = SavedJacobian;
+    F.assign(S.ForceVector(), S.ForceVector() + S.NCoords);
+  };
+  std::vector<double> F0, F;
+  Forces(F0);
+  for (int32_t Pass = 0; Pass < 2; ++Pass) {
+    std::vector<double>& x = Pass == 0 ? S.Coords : S.Velocities;
+    double** D = Pass == 0 ? DQ : DV;
+    for (int32_t i = 0; i < Count; ++i) {
+      const size_t c = size_t(First - 1 + i);
+      x[c] += EqDXStep;
+      Forces(F);
+      x[c] -= EqDXStep;
+      for (int32_t j = 0; j < Count; ++j)
+        D[j][i] = (F[size_t(First - 1 + j)] - F0[size_t(First - 1 + j)]) / EqDXStep;
+    }
+  }
+  S.PredictorCoords = S.Coords;
+  S.PredictorVelocities = S.Velocities;
+}
+
+void InstallLinearAnalysis() {
+  CommonData.Slots[slotIsLinearlyStable] =
+      reinterpret_cast<TServiceProc>(static_cast<TIsLinearlyStableProc>(&IsLinearlyStable));
+  CommonData.Slots[slotFindStabilityLimit] =
+      reinterpret_cast<TServiceProc>(static_cast<TFindStabilityLimitProc>(&FindStabilityLimit));
+}
