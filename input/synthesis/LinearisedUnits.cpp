@@ -38,7 +38,9 @@ struct TProtocol {
     Line(StarLine);
   }
   // "Name:=terms;" wrapped at 79 characters.
-  void Assign(const std::string& Name, const Poly& P) { WritePolyToFile(Out, P, ProtocolName(Name)); }
+  void Assign(const std::string& Name, const Poly& P) {
+    WritePolyToFile(Out, P, ProtocolName(Name));
+  }
   // Name followed directly by the polynomial's source text.
   void Plain(const std::string& Name, const Poly& P) { Line(ProtocolName(Name) + PolyToText(P)); }
   void Body(int32_t b) { Line(Blanks(25) + "Тело номер" + " " + Num(b)); }
@@ -81,8 +83,10 @@ void JacobianSection(TProtocol& P) {
     P.Body(b);
     const fs::path& DName = W.DFiles[size_t(b)];
     const fs::path& BName = W.BFiles[size_t(b)];
-    if (!fs::exists(DName)) throw ESynthesisError("The Jacobian file " + DName.string() + " is missing");
-    if (!fs::exists(BName)) throw ESynthesisError("The Jacobian file " + BName.string() + " is missing");
+    if (!fs::exists(DName))
+      throw ESynthesisError("The Jacobian file " + DName.string() + " is missing");
+    if (!fs::exists(BName))
+      throw ESynthesisError("The Jacobian file " + BName.string() + " is missing");
     {
       std::ifstream DIn = OpenTempFile(DName), BIn = OpenTempFile(BName);
       std::ofstream DOut = CreateTempFile(Opt1), BOut = CreateTempFile(Opt2);
@@ -237,8 +241,8 @@ void WriteLinearizedUnits() {
                     &TSBody::AngularAcceleration, false);
 
   // Ct<name> with LinConstr.
-  const TVXStrings CtParams = {"~VectRPtr", "_x",   "~MatrRPtr",  "_G",   "_Gq",
-                               "~VMatrRPtr", "_Gqq", "~integer", "_isubs"};
+  const TVXStrings CtParams = {"~VectRPtr",  "_x",   "~MatrRPtr", "_G",    "_Gq",
+                               "~VMatrRPtr", "_Gqq", "~integer",  "_isubs"};
   UnitHead(E, "Ct" + Name, "LinConstr", CtParams, Name);
   if (S.ConstraintEquationCount > 0) ConstraintSection(P, E);
   UnitEnd(E, "Ct" + Name);
