@@ -85,9 +85,7 @@ struct TConstrainedPair {
     };
     EXPECT_EQ(PrepareLinearEquations(L, {m1, 0, 0, m2}, {a * p, -p}, {a, -1}, 1, {}), 0);
   }
-  double Omega() const {
-    return std::sqrt((k1 + a * a * k2 - p * s) / (m1 + a * a * m2));
-  }
+  double Omega() const { return std::sqrt((k1 + a * a * k2 - p * s) / (m1 + a * a * m2)); }
 };
 
 TEST(LinearModelTest, ConstrainedPairFollowsItsHandReducedEquation) {
@@ -160,6 +158,34 @@ TEST(LinearModelTest, WithoutConstraintsTheInverseIsTheFullInverse) {
   std::vector<double> X = {1, 2}, V = {3, 4};
   FillDependentCoordinates(L, X.data(), V.data(), nullptr);
   EXPECT_EQ(X, (std::vector<double>{1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+// The linear four-bar's rows (parallelogram at rest): the cut joint's
+// coordinate is the extra state entry, eliminated through the orientation
+// row; the two position rows leave one independent coordinate, and the
+// dependent ones follow the parallelogram: q2 = -q1, q3 = q1, q4 = q1.
+TEST(LinearModelTest, FourBarRowsLeaveOneIndependentCoordinate) {
+  TLinearModel L;
+  L.Resize(4, 3);
+  const std::vector<double> C = {-0.15, 0.15, 0.15, 0.15, 0.5, 0.5, 0, 0, 1, 1, -1, 1};
+  ASSERT_EQ(PrepareLinearEquations(L, {0.2, 0.1, 0.05, 0.1, 0.3, 0.02, 0.05, 0.02, 0.1}, {0, 0, 0},
+                                   C, 3, {}),
+            0);
+  EXPECT_EQ(L.DenseRows.size(), 1u);
+  ASSERT_EQ(L.Independent.size(), 1u);
+  ASSERT_EQ(L.SparseRows.size(), 2u);
+  std::vector<double> X(4, 0.0), V(4, 0.0);
+  X[size_t(L.Independent[0])] = V[size_t(L.Independent[0])] = 0.01;
+  FillDependentCoordinates(L, X.data(), V.data(), nullptr);
+  const double q1 = X[0];
+  EXPECT_NEAR(std::fabs(q1), 0.01, 1e-15);
+  EXPECT_NEAR(X[1], -q1, 1e-15);
+  EXPECT_NEAR(X[2], q1, 1e-15);
+  EXPECT_NEAR(X[3], q1, 1e-15);
 }
 
 }  // namespace
