@@ -118,10 +118,11 @@ TEST_F(LinearRunTest, ConstrainedFourBarFollowsItsHandReducedEquation) {
   const fs::path F = Build("fourbar_linear", [](std::string& Text) {
     for (auto [Name, Value] :
          {std::pair{"a0", "0.1"}, {"ab", "-0.1"}, {"c0", "0.1"}, {"bc", "0.1"}}) {
-      const size_t At =
-          Text.find("e1z= 1.; e2z= 1.; \n", Text.find("name=\"" + std::string(Name) + "\""));
-      ASSERT_NE(At, std::string::npos);
-      Text.insert(At + 19, std::string("  coord0= ") + Value + "; \n");
+      const size_t Axis =
+          Text.find("e1z= 1.; e2z= 1.; ", Text.find("name=\"" + std::string(Name) + "\""));
+      ASSERT_NE(Axis, std::string::npos);
+      const size_t At = Text.find('\n', Axis) + 1;
+      Text.insert(At, std::string("  coord0= ") + Value + "; \r\n");
     }
   });
   const double a = 0.3, c = 0.3, m = 1, Izz = 0.01, g = 9.81;
