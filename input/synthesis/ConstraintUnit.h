@@ -11,7 +11,10 @@
 
 #include "input/synthesis/PolyVector.h"
 
-// The model name with every blank removed: the name part of every unit.
+// The name part of every generated unit and identifier: the model name with
+// its blanks removed, every other character that cannot stand in an
+// identifier made "_", and "_" put before a leading digit. A name that gives
+// nothing ends the run.
 std::string UnitModelName(const std::string& ModelName);
 
 // Emits the statements of one cut joint of kinds 0..3 (the joint record at

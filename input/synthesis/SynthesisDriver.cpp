@@ -14,6 +14,7 @@
 #include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/FactorTree.h"
 #include "input/synthesis/ForceSynthesis.h"
+#include "input/synthesis/LinearisedUnits.h"
 #include "input/synthesis/ModelTranslation.h"
 #include "input/synthesis/RelativeKinematics.h"
 #include "input/synthesis/SeparateBodies.h"
@@ -55,7 +56,6 @@ void CheckModelParts(const TSyntParam& Param, TVXSimpleObject* Model) {
   if (Param.OutputLanguage > 1)
     throw ESynthesisError("The output language " + std::to_string(Param.OutputLanguage) +
                           " does not exist");
-  if (Model->EqType == 1) throw ESynthesisError("Linear equations: not available yet");
 }
 
 // Refusals that need the translated joints.
@@ -270,6 +270,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     }
 
     Protocol("  OutputFiles");
+    if (S.Engine.LinearMode) WriteLinearizedUnits();
     SourceWriter(Model);
     const double Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();

@@ -74,8 +74,8 @@ void CallConstrCalc(double* c, double* x, double* v, int32_t isubs, int32_t k) {
     S.JointConstraintGeometry(k, c);
 }
 
-void CallLinConstr(void* a, void* b, void* c, int32_t d, int32_t isubs) {
-  if (auto F = Sub(isubs).Entry<TLinConstrProc>(meLinConstr)) F(a, b, c, d, isubs);
+void CallLinConstr(void* x, void* G, void* Gq, void* Gqq, int32_t isubs) {
+  if (auto F = Sub(isubs).Entry<TLinConstrProc>(meLinConstr)) F(x, G, Gq, Gqq, isubs);
 }
 
 void CallEqCalc(void* MassMtrx, double* x, double* v, double* FrcVctr, void* FrcJMtrx,

@@ -27,7 +27,7 @@ void CallAccaCalc(double* out, double* x, double* v, int32_t ibody, int32_t isub
 void CallJointPtCalc(double* r, double* x, double* unused, int32_t isubs, int32_t j);
 // Without the entry: the subsystem's built-in geometry of cut joint k.
 void CallConstrCalc(double* c, double* x, double* v, int32_t isubs, int32_t k);
-void CallLinConstr(void* a, void* b, void* c, int32_t d, int32_t isubs);
+void CallLinConstr(void* x, void* G, void* Gq, void* Gqq, int32_t isubs);
 void CallEqCalc(void* MassMtrx, double* x, double* v, double* FrcVctr, void* FrcJMtrx,
                 int32_t isubs);
 void CallSingleAFrcCalc(double* force, double* moment, double* x, double* v, int32_t index,

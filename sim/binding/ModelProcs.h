@@ -67,7 +67,9 @@ typedef void (*TBodyMatrixProc)(real_* A, real_* x, real_* v, integer ibody, int
 typedef void (*TBodyVectorProc)(real_* out, real_* x, real_* v, integer ibody, integer isubs);
 typedef void (*TJointPtCalcProc)(real_* r, real_* x, real_* unused, integer j, integer isubs);
 typedef void (*TConstrCalcProc)(real_* c, real_* x, real_* v, integer k, integer isubs);
-typedef void (*TLinConstrProc)(void* a, void* b, void* c, integer d, integer isubs);
+// LinConstr(x, G, Gq, Gqq, isubs): Gqq is a pointer (nil), never an integer
+// that leaves the upper half of its register undefined.
+typedef void (*TLinConstrProc)(void* x, void* G, void* Gq, void* Gqq, integer isubs);
 // MassMtrx and FrcVctr are var parameters of the library: the addresses of
 // the caller's pointer variables.
 typedef void (*TEqCalcProc)(real_*** MassMtrx, real_* x, real_* v, real_** FrcVctr,

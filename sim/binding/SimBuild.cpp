@@ -25,6 +25,7 @@
 #include "model/SpecialJoints.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
+#include "sim/binding/LinearModelData.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimMath.h"
@@ -603,6 +604,7 @@ void InstallModelEvaluation() {
                                double) { BuiltInAllCalc(S, Stored); };
   InstallSubsystemTrees();
   InstallTreeConstraints();
+  InstallLinearModelData();
   ExprNameHook = ExprNameLookup;
   // The joints take the coordinate accelerations into their composition
   // while a call hands them (APredVector set).

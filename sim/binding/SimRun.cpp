@@ -5,6 +5,7 @@
 #include "elementbase/MessageLog.h"
 #include "model/Joints.h"
 #include "model/ModelTime.h"
+#include "sim/binding/LinearModelData.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelEnergy.h"
 #include "sim/binding/SimConstraints.h"
@@ -41,6 +42,7 @@ void BuildSimRun(TSimRun& R) {
   R.Frame = TXvaFrameModel{};
   R.Model = TRunModel{};
   R.Model.Linear = LinearFlag;
+  R.Model.LinearModel = LinearFlag ? PreparedLinearModel() : nullptr;
   for (int32_t s = 1; s <= SubsystemCount; ++s) {
     TSimSubsystem& S = *SimSubsystems[size_t(s)];
     R.Model.States.push_back(TSubsystemState{S.NCoords, S.NState, S.Coords.data(),
@@ -119,7 +121,14 @@ void BuildSimRun(TSimRun& R) {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
   };
   R.Model.AfterTreeStep = [](int32_t Tree) { AfterTreeStep(Tree); };
-  R.Model.SolveTreeConstraints = [](int32_t Tree) { SolveTreeConstraints(Tree, true); };
+  R.Model.SolveTreeConstraints = [](int32_t Tree) {
+    // A prepared linear model's constraints are its dependent coordinates;
+    // the cut-joint elements (ConstrCalc) have nothing to say there.
+    if (LinearFlag && PreparedLinearModel() != nullptr)
+      ProjectLinearConstraints();
+    else
+      SolveTreeConstraints(Tree, true);
+  };
   R.Model.ComputeEnergy = [] { return ComputeEnergy(); };
   ResetConstraintReports();
   // Block 3: the reaction force and the moment at the first point of every

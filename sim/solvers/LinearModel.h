@@ -31,12 +31,55 @@ struct TLinearModel {
   // The integrated (independent) coordinates; empty: 0 .. m-1.
   std::vector<int32_t> Independent;
 
+  // Linear constraints (nc > 0): the library's constant rows P1 and their
+  // state-dependent part P2 at the predicted positions, nc rows over the
+  // StateLength entries each (row-major).
+  int32_t ConstraintCount = 0;
+  std::function<void(const double* Qp, double* P1, double* P2)> Constraints;
+  // The constraints eliminated through the extra state entries come first in
+  // ConstraintOrder (0-based rows of P1/P2); their count is DenseRows.size().
+  std::vector<int32_t> ConstraintOrder;
+  // The row operations of that elimination (ne x ne, row-major).
+  std::vector<double> ExtraTransform;
+  // Multiplier factors of the remaining constraints, (C C^T)^-1 C f at the
+  // operating point.
+  std::vector<double> Multipliers;
+  // The reduced inverse (T^T M T)^-1 T^T: one row per independent
+  // coordinate over the m coordinates (row-major).
+  std::vector<double> ReducedInverse;
+
+  // The run loop steps these arrays; Load takes the subsystem's state into
+  // Q and V before a step, Store hands Q, V and A back after it (both empty
+  // when the arrays are the subsystem's own).
+  std::function<void(TLinearModel&)> Load, Store;
+
   // The first subsystem's state and work arrays (StateLength each).
   std::vector<double> Q, V, A, Qp, Vp, PosAcc, VelAcc, P0q, P0v, P1q, P1v, F;
 
   // Sizes the arrays for n_s = Count and m = Rows.
   void Resize(int32_t Count, int32_t Rows);
 };
+
+// Gaussian elimination with partial pivoting of the n x n matrix A
+// (row-major) against Count right-hand sides B (n x Count, row-major), both
+// overwritten; a row whose diagonal ends at 1e-12 or less keeps its B.
+void SolveDense(std::vector<double>& A, std::vector<double>& B, int32_t n, int32_t Count);
+// Gauss-Jordan with column choice on the Rows x Columns matrix C
+// (row-major): Rank, the pivot columns in pivot order, the other columns
+// ascending; fixed columns (Fixed[j] != 0) never become pivots. The pivot
+// rows come first, each divided by its pivot.
+void ReduceConstraints(std::vector<double>& C, int32_t Rows, int32_t Columns,
+                       const std::vector<uint8_t>& Fixed, int32_t& Rank,
+                       std::vector<int32_t>& Pivots, std::vector<int32_t>& Independent);
+// Builds the data of a linear model from its constant mass matrix Mass
+// (m x m, full, row-major), the force vector f at the operating point and
+// its constraint rows C (nc rows over StateLength entries): the inverse
+// mass matrix, or with constraints the dependent rows, the multiplier
+// factors and the reduced inverse. Returns 0, or 43 when an extra state
+// entry appears in no constraint row (the data are then incomplete).
+int32_t PrepareLinearEquations(TLinearModel& L, const std::vector<double>& Mass,
+                               const std::vector<double>& f, std::vector<double> C, int32_t nc,
+                               const std::vector<uint8_t>& Fixed);
 
 // Set by the run loop when a run or a restart begins with Gear 2; cleared by
 // Gear 2 after its start step.

@@ -82,6 +82,54 @@ TEST_F(DirectSynthesisTest, RunWritesItsFilesAndProtocolInBothLanguages) {
   }
 }
 
+// A linear run: the protocol eqn/linall.pas with its sections as the model
+// asks, the units Ct and Lm, and the recounted intermediates in integer.txt.
+TEST_F(DirectSynthesisTest, LinearRunWritesProtocolAndUnits) {
+  const std::string Chain = ExampleText("chain_linear");
+  std::string Fixed = Chain;
+  // The third slide kept nonlinear: no stiffness, dissipation or static forces.
+  Fixed.insert(Fixed.find("\n", Fixed.find("with jnt1dof", Fixed.find("name=\"s3\""))) + 1,
+               "  canlinear = false; \n");
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    bool Sections;
+  };
+  const std::vector<TCase> Cases = {{"chain_linear", "", true}, {"chain_fixed", Fixed, false}};
+  for (const TCase& C : Cases)
+    for (int32_t Language : {0, 1}) {
+      SCOPED_TRACE(C.Name + std::string(" ") + std::to_string(Language));
+      MessageLog->clear();
+      Prepare(C.Name, C.Text);
+      const fs::path Folder = Parent / C.Name;
+      // A second run rewrites the protocol whole.
+      fs::create_directories(Folder / "eqn");
+      std::ofstream(Folder / "eqn" / "linall.pas") << "left over from an earlier run\n";
+      ASSERT_TRUE(Run(C.Name, 0, Language)) << AllLogged();
+      const std::string P = FileText(Folder / "eqn" / "linall.pas");
+      EXPECT_EQ(P.find("left over"), std::string::npos);
+      EXPECT_EQ(P.rfind(std::string(61, '*') + "\r\n", 0), 0u);
+      EXPECT_NE(P.find("    MassM^[3]^[3]"), std::string::npos);
+      EXPECT_NE(P.find("Полный столбец сил"), std::string::npos);
+      // A tree: no constraint section, no constraint equations.
+      EXPECT_EQ(P.find("Уравнения связей"), std::string::npos);
+      for (const char* Section : {"Матрица жесткостей", "Матрица диссипации", "    C^[1]^[1]",
+                                  "    D^[1]^[1]", "    F0^[1]"})
+        EXPECT_EQ(P.find(Section) != std::string::npos, C.Sections) << Section;
+      const std::string Integer = FileText(Folder / "integer.txt");
+      EXPECT_NE(Integer.find("\n0\n0\n"), std::string::npos) << Integer;
+      EXPECT_GT(std::stoi(Integer), 0);  // the collected intermediates, recounted
+      const std::string Unit = Language == 0 ? "Pascal/" : "C/";
+      const std::string Ext = Language == 0 ? ".pas" : ".hpp";
+      const std::string Ct = FileText(Folder / (Unit + "Ct" + C.Name + Ext));
+      const std::string Lm = FileText(Folder / (Unit + "Lm" + C.Name + Ext));
+      EXPECT_NE(Ct.find("LinConstr"), std::string::npos) << Ct;
+      EXPECT_EQ(Ct.find("_G["), std::string::npos);  // no statements
+      EXPECT_NE(Lm.find("LmCalc"), std::string::npos) << Lm;
+      EXPECT_EQ(Language == 1, Lm.find("#endif") != std::string::npos);
+    }
+}
+
 struct TRefusal {
   const char* Name;
   std::string Text;  // empty: the example of that name
@@ -97,7 +145,6 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
       {"synth_pendulum", "", -1, "The synthesis method -1 does not exist"},
       // Separate bodies are refused for a model with a cut joint.
       {"fourbar", "", 1, "Method 1 (separate bodies) cannot be used for this model"},
-      {"all_families", "", 0, "Linear equations: not available yet"},
       // Method 3 runs its passes, then refuses to write a library.
       {"synth_pendulum", "", 3, "method 3 yields no equations of motion; choose method 0, 1 or 2",
        false},
