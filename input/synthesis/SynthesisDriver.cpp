@@ -53,6 +53,10 @@ void CheckModelParts(const TSyntParam& Param, TVXSimpleObject* Model) {
     throw ESynthesisError(
         "Method 1 (separate bodies) cannot be used for this model: it has cut joints, external "
         "sub-models or special forces; choose method 0 or 2");
+  // The recursive methods keep no truncation orders for linearised
+  // equations: a linear model is synthesised by the direct method.
+  if (Model->EqType == 1 && Param.Method != 0)
+    throw ESynthesisError("Linear equations are synthesised by method 0 only; choose method 0");
   if (Param.OutputLanguage > 1)
     throw ESynthesisError("The output language " + std::to_string(Param.OutputLanguage) +
                           " does not exist");

@@ -145,6 +145,7 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
       {"synth_pendulum", "", -1, "The synthesis method -1 does not exist"},
       // Separate bodies are refused for a model with a cut joint.
       {"fourbar", "", 1, "Method 1 (separate bodies) cannot be used for this model"},
+      {"oscillator_linear", "", 2, "Linear equations are synthesised by method 0 only"},
       // Method 3 runs its passes, then refuses to write a library.
       {"synth_pendulum", "", 3, "method 3 yields no equations of motion; choose method 0, 1 or 2",
        false},
