@@ -307,6 +307,28 @@ TEST_F(RunLoopTest, ConstantStepMethodsReachTheirOrder) {
   }
 }
 
+// Force laws with internal state read the current step: under the constant-
+// step methods it is h0 at every evaluation of the run (the Gear 2 start
+// takes half steps), never a value left by an earlier variable-step run.
+TEST_F(RunLoopTest, ConstantStepMethodsPublishTheirStep) {
+  for (int32_t method : {MethodRungeKutta4, MethodGear2}) {
+    Settings(1, 0.1, 1e-3);
+    IntegrationSettings.Method = method;
+    IntegrationSettings.ConstantStep = 0.005;
+    TLinearOscillator m(0.7);
+    const auto forces = m.L.Forces;
+    std::vector<double> seen;
+    m.L.Forces = [&](double t, const double* q, const double* v, double* F) {
+      if (t > 0.01 + 1e-12) seen.push_back(RunState.StepTaken);
+      forces(t, q, v, F);
+    };
+    RunState.StepTaken = 0.123;  // left by an earlier run
+    ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+    ASSERT_FALSE(seen.empty());
+    for (double h : seen) ASSERT_EQ(h, 0.005) << "method " << method;
+  }
+}
+
 // The substeps of an interval: the remainder step (negative when the count
 // was rounded up), the skipped rounding residue, an empty and a backward
 // interval. Runge-Kutta 4 evaluates four times per substep.
