@@ -5,6 +5,7 @@
 #include "elementbase/MessageLog.h"
 #include "model/Joints.h"
 #include "model/ModelTime.h"
+#include "sim/binding/Dispatch.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelEnergy.h"
 #include "sim/binding/SimConstraints.h"
@@ -110,6 +111,12 @@ void BuildSimRun(TSimRun& R) {
   R.Frame.ConstraintCount = ConstraintFlag ? constraints : 0;
   TXvaFrameModel* frame = &R.Frame;
   R.Model.SendRunMessage = [](int32_t Message) { return MainObject.SendUserMessage(Message); };
+  R.Model.SendKeyMessage = [](int32_t Key) {
+    if (SubsystemCount < 1) return;
+    TSimSubsystem& S = *SimSubsystems[1];
+    WhatDo = Key;
+    CallUserCalc(S.Coords.data(), S.Velocities.data(), nullptr, 1, 180, WhatDo);
+  };
   R.Model.EvaluateTree = [](int32_t Tree, bool) {
     ModelTime = RunState.t;
     EvaluateTree(Tree, false);
