@@ -83,4 +83,3 @@ struct TOscillatorModel {
     Run.XvaFrame = [this](std::vector<double>& Out) { Out = {RunState.t, q, v, a}; };
   }
 };
-
