@@ -44,11 +44,13 @@ void InstallSimWindowServices() {
   IntegrationFormServices.SendUserMessage = [] { MainObject.SendUserMessage(80); };
   IntegrationFormServices.ModelFolder = MainObject.IsOpen() ? ModelFolder().string() : "";
   IntegrationFormServices.ForceList = [] { return InspectorForces(); };
-  IntegrationFormServices.SetForceOption = [](const std::string& Name, int32_t Option,
-                                              bool Value) { SetForceOption(Name, Option, Value); };
+  IntegrationFormServices.SetForceOption = [](const std::string& Name, int32_t Option, bool Value) {
+    SetForceOption(Name, Option, Value);
+  };
   IntegrationFormServices.PlayRecording = [](const std::string& Path) {
     return PlayXvaFile(Path, false);
   };
+  IntegrationFormServices.Model = [] { return MainObject.Model(); };
   PauseFormServices.SendPauseMessage = [] { MainObject.SendUserMessage(110); };
   PauseFormServices.SaveState = [] {
     TSimRun run;
@@ -59,9 +61,7 @@ void InstallSimWindowServices() {
   InstallXvaPauseWindow();
 }
 
-TSimRunRequests::TSimRunRequests(QObject* Parent) : QObject(Parent) {
-  SimulationMainWindow = this;
-}
+TSimRunRequests::TSimRunRequests(QObject* Parent) : QObject(Parent) { SimulationMainWindow = this; }
 
 TSimRunRequests::~TSimRunRequests() {
   if (SimulationMainWindow == this) SimulationMainWindow = nullptr;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,18 +20,22 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/ParFile.h"
 #include "sim/solvers/PauseHook.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
+#include "sim/solvers/ui/IdentNotFoundForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 
 QObject* SimulationMainWindow = nullptr;
 TIntegrationFormServices IntegrationFormServices;
 bool AutoVarsRecording = false;
 TIntegrationForm* IntegrationForm = nullptr;
+std::string LastParameterFile;
 
 namespace {
 // Remembered between two openings.
@@ -123,8 +128,8 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   il->addWidget(PanelIdenTools);
   PanelForIdentifiers = Named(new QWidget(tsIdentifiers), "PanelForIdentifiers");
   il->addWidget(PanelForIdentifiers, 1);
-  // The identifier tools need the identifier window, which this build lacks.
-  for (QWidget* w : {btnParRead, btnParSave, btnSaveAsText, btnParMacros}) w->setEnabled(false);
+  // Macros belong to the identifier window, which this build lacks.
+  btnParMacros->setEnabled(false);
 
   tsOutputFiles = Page(pcIntegrator, "tsOutputFiles", "Файлы результатов");
   tsInitials = Page(pcIntegrator, "tsInitials", "Начальные условия");
@@ -225,6 +230,9 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   connect(chkXVA, &QCheckBox::clicked, this, [this] { chkXVAClick(); });
   connect(edXVA, &QLineEdit::textEdited, this, [this] { edXVAChange(); });
   connect(cbUseAutoVars, &QCheckBox::clicked, this, [this] { cbUseAutoVarsClick(); });
+  connect(btnParRead, &QPushButton::clicked, this, [this] { btnParReadClick(); });
+  connect(btnParSave, &QPushButton::clicked, this, [this] { btnParSaveClick(); });
+  connect(btnSaveAsText, &QPushButton::clicked, this, [this] { btnSaveAsTextClick(); });
   connect(ListView1, &QTreeWidget::itemClicked, this, [this] { ListView1Click(); });
   connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] {
     ListView1Click();
@@ -275,8 +283,12 @@ void TIntegrationForm::FormCreate() {
   edXVA->setText(QString::fromStdString(RunRecording.Name));
   edXVA->setEnabled(RunRecording.On);
   edXVAForRun->setText("(NONE)");
-  lbLastPar->hide();
-  lbLastParInfo->hide();
+  const bool model = IntegrationFormServices.Model && IntegrationFormServices.Model();
+  for (QWidget* w : {btnParRead, btnParSave, btnSaveAsText}) w->setEnabled(model);
+  lbLastPar->setText(
+      QString::fromStdString(std::filesystem::path(LastParameterFile).filename().string()));
+  lbLastPar->setVisible(!LastParameterFile.empty());
+  lbLastParInfo->setVisible(!LastParameterFile.empty());
   sgForceOptions->setItem(0, 0, new QTableWidgetItem(QString::fromStdString(LoadString(475))));
   FillForceLists();
   FillXvaList();
@@ -679,4 +691,57 @@ void TIntegrationForm::btnStartXVAClick() {
   setEnabled(true);
   showNormal();
   RunState.t = 0;
+}
+
+// --- Identifier tools -----------------------------------------------------
+
+namespace {
+TVXSimpleObject* ToolModel() {
+  return IntegrationFormServices.Model ? IntegrationFormServices.Model() : nullptr;
+}
+std::string ModelFile(const std::string& Extension) {
+  TVXSimpleObject* m = ToolModel();
+  const std::string name = m ? m->GetName() : std::string();
+  return (std::filesystem::path(IntegrationFormServices.ModelFolder) / (name + Extension)).string();
+}
+}  // namespace
+
+void TIntegrationForm::btnParReadClick() {
+  const QString p = QFileDialog::getOpenFileName(
+      this, QString(), QString::fromStdString(ModelFile(".par")), "*.par (*.par)");
+  if (!p.isEmpty()) ReadModelParameters(p.toStdString());
+}
+
+void TIntegrationForm::btnParSaveClick() {
+  const QString p = QFileDialog::getSaveFileName(
+      this, QString(), QString::fromStdString(ModelFile(".par")), "*.par (*.par)");
+  if (!p.isEmpty()) SaveParameters(p.toStdString());
+}
+
+void TIntegrationForm::btnSaveAsTextClick() {
+  const QString p = QFileDialog::getSaveFileName(
+      this, QString(), QString::fromStdString(ModelFile(".txt")), "*.txt (*.txt)");
+  if (!p.isEmpty()) SaveIdentifiersAsText(p.toStdString());
+}
+
+int32_t TIntegrationForm::ReadModelParameters(const std::string& Path) {
+  TVXSimpleObject* m = ToolModel();
+  if (m == nullptr) return -1;
+  const int32_t code = ReadParametersWithChoice(Path, *m);
+  if (code != 0) return code;
+  LastParameterFile = Path;
+  lbLastPar->setText(QString::fromStdString(std::filesystem::path(Path).filename().string()));
+  lbLastPar->setVisible(true);
+  lbLastParInfo->setVisible(true);
+  return code;
+}
+
+int32_t TIntegrationForm::SaveParameters(const std::string& Path) {
+  TVXSimpleObject* m = ToolModel();
+  return m == nullptr ? -1 : SaveParameterFile(Path, *m, true);
+}
+
+bool TIntegrationForm::SaveIdentifiersAsText(const std::string& Path) {
+  TVXSimpleObject* m = ToolModel();
+  return m != nullptr && WriteIdentifierListing(Path, *m);
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 class TNonLinSolverForm;
+class TVXSimpleObject;
 
 // The requests of the inspector to the main window and back (the message
 // numbers of the window messages they stand for).
@@ -66,6 +67,9 @@ struct TIntegrationFormServices {
   std::function<void(const std::string& Name, int32_t Option, bool Value)> SetForceOption;
   // Replays the recording at Path (the run's own state comes back after it).
   std::function<int32_t(const std::string& Path)> PlayRecording;
+  // The open model whose identifiers the identifier tools read and write
+  // (null: the tools are disabled).
+  std::function<TVXSimpleObject*()> Model;
 };
 extern TIntegrationFormServices IntegrationFormServices;
 
@@ -126,6 +130,18 @@ class TIntegrationForm : public QWidget {
   // Which 0: ticked elements are enabled again; 1: made stiff again.
   void PickForcesToRestore(int Which, const std::vector<std::string>& Ticked);
 
+  // Identifier tools: the buttons ask for a file and call the routines
+  // below with its path.
+  void btnParReadClick();
+  void btnParSaveClick();
+  void btnSaveAsTextClick();
+  // Compares the parameter file with the model, shows the differences and
+  // the names not found, and reads the ticked values (the code, -1 when
+  // cancelled); the file becomes the last parameter file.
+  int32_t ReadModelParameters(const std::string& Path);
+  int32_t SaveParameters(const std::string& Path);
+  bool SaveIdentifiersAsText(const std::string& Path);
+
   // Recordings.
   void FillXvaList();
   static bool DeleteXvaFile(const std::string& Path);
@@ -146,6 +162,9 @@ class TIntegrationForm : public QWidget {
   std::vector<TInspectorForce> FForces;  // the force elements of the grid (no headers)
   void RefreshForceGrid();
 };
+
+// The last parameter file read into the model (shown by the inspector).
+extern std::string LastParameterFile;
 
 // The open inspector (null when none).
 extern TIntegrationForm* IntegrationForm;

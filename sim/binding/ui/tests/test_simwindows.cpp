@@ -16,8 +16,10 @@
 #include <fstream>
 
 #include "elementbase/MessageLog.h"
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "model/Joints.h"
+#include "model/VXObject.h"
 #include "platform/KeyBuffer.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -32,6 +34,7 @@
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
+#include "sim/solvers/ui/IdentNotFoundForm.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/PauseForm.h"
 #include "sim/solvers/ui/XvaPauseForm.h"
@@ -236,7 +239,7 @@ TEST_F(SimWindowsTest, RecordingsAreListedReplayedAndDeleted) {
   f.btnStartXVAClick();
   timer.stop();
   EXPECT_EQ(pauseWindows, 1);
-  EXPECT_EQ(shown, 0);  // interrupted before the first frame was handed on
+  EXPECT_EQ(shown, 0);                         // interrupted before the first frame was handed on
   EXPECT_EQ(SimSubsystems[1]->Coords[0], q0);  // the state before the replay
 
   // Without a key the replay runs to its end (the end pause answers
@@ -269,8 +272,50 @@ TEST_F(SimWindowsTest, RecordingsAreListedReplayedAndDeleted) {
 
   f.miXVAClick(1);
   EXPECT_EQ(f.ListView1->topLevelItemCount(), 0);
-  for (const char* n : {"rec.xva", "old.xva", "old.xvp"})
-    EXPECT_FALSE(fs::exists(Folder / n)) << n;
+  for (const char* n : {"rec.xva", "old.xva", "old.xvp"}) EXPECT_FALSE(fs::exists(Folder / n)) << n;
+}
+
+// The identifier tools: the parameters written to a file, the file edited,
+// read back with the choice window (only the ticked value is taken).
+TEST_F(SimWindowsTest, IdentifierToolsWriteAndReadTheChosenParameters) {
+  TIntegrationForm f;
+  ASSERT_TRUE(f.btnParRead->isEnabled());
+  const fs::path par = Folder / "spring_mass.par";
+  ASSERT_EQ(f.SaveParameters(par.string()), 0);
+  std::ifstream in(par);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"200", "300"}, {"l0 = 1", "l0 = 2"}}) {
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, from.size(), to);
+  }
+  std::ofstream(par) << text;
+  TIdentifierList* ids = MainObject.Model()->Identifiers.get();
+  ASSERT_NE(ids->FindByName("k"), nullptr);
+  // Both differences are listed, ticked; l0 is unticked before OK.
+  std::vector<std::string> shown;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<TIdentNotFoundForm*>(w); d && d->isVisible()) {
+        for (int i = 0; i < d->chkbNewValues->count(); ++i) {
+          shown.push_back(d->chkbNewValues->item(i)->text().toStdString());
+          if (shown.back().rfind("l0", 0) == 0)
+            d->chkbNewValues->item(i)->setCheckState(Qt::Unchecked);
+        }
+        d->accept();
+      }
+  });
+  EXPECT_EQ(f.ReadModelParameters(par.string()), 0);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].rfind("k = 300", 0), 0u) << shown[0];
+  EXPECT_EQ(ids->FindByName("k")->Value, 300);
+  EXPECT_EQ(ids->FindByName("l0")->Value, 1);
+  EXPECT_EQ(LastParameterFile, par.string());
+  EXPECT_EQ(f.lbLastPar->text(), "spring_mass.par");
+  EXPECT_TRUE(f.SaveIdentifiersAsText((Folder / "ids.txt").string()));
+  EXPECT_GT(fs::file_size(Folder / "ids.txt"), 0u);
 }
 
 }  // namespace
