@@ -391,6 +391,7 @@ void TIntegrationForm::FillForceLists() {
   FForces.clear();
   lvForceTest->clear();
   lvForceTest->setColumnCount(4);
+  lvForceTest->setHeaderLabels({QString::fromStdString(LoadString(475)), "X", "Y", "Z"});
   for (const TInspectorForce& F : all) {
     auto* it = new QTreeWidgetItem(lvForceTest, {QString::fromStdString(F.Name)});
     if (F.Header) {
@@ -434,6 +435,7 @@ void TIntegrationForm::ShowForceTestValues() {
     for (int c = 0; c < 3; ++c)
       it->setText(c + 1, QString::fromStdString(FormatGeneral(all[size_t(i)].Force[size_t(c)], 4)));
   }
+  lvForceTest->resizeColumnToContents(0);
 }
 
 bool TIntegrationForm::event(QEvent* Event) {

@@ -109,6 +109,12 @@ TEST_F(SimWindowsTest, ForceTestFillsTheListAndTheSwitchesReachTheElements) {
   EXPECT_EQ(main.RunsStarted, 1);
   EXPECT_EQ(main.LastRunCode, 0);
   EXPECT_NEAR(Magnitude(f->lvForceTest->topLevelItem(1)), 10.0, 1e-3);
+  const auto dir = fs::path(VX_BUILD_ROOT) / "screenshots";
+  fs::create_directories(dir);
+  f->pcIntegrator->setCurrentWidget(f->tsPrepare);
+  f->pcTools->setCurrentWidget(f->tsTest);
+  Pump();
+  EXPECT_TRUE(f->grab().save(QString::fromStdString((dir / "inspector_forcetest.png").string())));
 
   // The "enabled" switch: off in the element; the force test then shows no
   // force; on again.
@@ -148,12 +154,6 @@ TEST_F(SimWindowsTest, ForceTestFillsTheListAndTheSwitchesReachTheElements) {
   EXPECT_FALSE(spring->Enabled);
   EXPECT_EQ(SetForceOption("nothing", 0), 0);
 
-  const auto dir = fs::path(VX_BUILD_ROOT) / "screenshots";
-  fs::create_directories(dir);
-  f->pcIntegrator->setCurrentWidget(f->tsPrepare);
-  f->pcTools->setCurrentWidget(f->tsTest);
-  Pump();
-  EXPECT_TRUE(f->grab().save(QString::fromStdString((dir / "inspector_forcetest.png").string())));
   f->close();
 }
 
