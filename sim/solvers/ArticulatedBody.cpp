@@ -1,5 +1,6 @@
 #include "sim/solvers/ArticulatedBody.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -108,7 +109,16 @@ int32_t ArticulatedCorrection(TArticulatedTree& T, double Heff2, const double* R
       for (int i = 0; i < 6; ++i) known[size_t(i)] += p[size_t(i)];
     }
     x.Known = known;
-    x.IA = SpatialInertia(x);
+    std::array<double, 13> from;
+    from[0] = x.Mass;
+    std::copy(x.Inertia.begin(), x.Inertia.end(), from.begin() + 1);
+    std::copy(x.Offset.begin(), x.Offset.end(), from.begin() + 10);
+    if (!x.BodyIAValid || from != x.BodyIAFrom) {
+      x.BodyIA = SpatialInertia(x);
+      x.BodyIAFrom = from;
+      x.BodyIAValid = true;
+    }
+    x.IA = x.BodyIA;
     const V3 m = Cross(x.Offset, x.Force);
     V6 w{x.Force[0],         x.Force[1],         x.Force[2],
          x.Moment[0] + m[0], x.Moment[1] + m[1], x.Moment[2] + m[2]};
