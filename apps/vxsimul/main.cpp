@@ -13,8 +13,7 @@
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
-#include "sim/solvers/ui/PauseForm.h"
-#include "sim/solvers/ui/XvaPauseForm.h"
+#include "sim/binding/ui/SimWindowServices.h"
 
 int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
@@ -36,8 +35,8 @@ int main(int argc, char** argv) {
   InstallSimulationServices();
   InstallLinearAnalysis();
   InstallModelEvaluation();
-  InstallPauseWindow();
-  InstallXvaPauseWindow();
+  // The pause windows and the services of the run's windows.
+  InstallSimWindowServices();
   // Argument 1 is the model folder: opened (libraries bound and
   // initialised, the model evaluated once) and closed again; a failed open,
   // or a model library that failed and asked for the close, ends with code 1.

@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "elementbase/MessageLog.h"
+#include "foundation/KeyPolling.h"
 #include "foundation/LangTable.h"
+#include "platform/Messages.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
@@ -133,7 +135,12 @@ int32_t PlayXvaFile(const std::string& Path, bool NoEndPause) {
       if (Code != 0) break;
       RunState.t = t;
       ShowFrame();
-      if (RunState.Pause) {
+      // A key (Esc, space or any other) or the pause request opens the
+      // replay's pause window; keys are not read in unattended runs.
+      ProcessMessages();
+      const bool key = !SilentMessageBoxes() && !InBatchMode() && KeyPressed();
+      if (key || RunState.Pause) {
+        FlushKeys();
         RunState.Pause = false;
         if (!XvaPauseWindow(false)) break;
       }

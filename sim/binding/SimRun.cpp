@@ -6,6 +6,7 @@
 #include "model/Joints.h"
 #include "model/ModelTime.h"
 #include "sim/binding/LinearModelData.h"
+#include "sim/binding/Dispatch.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelEnergy.h"
 #include "sim/binding/SimConstraints.h"
@@ -112,6 +113,12 @@ void BuildSimRun(TSimRun& R) {
   R.Frame.ConstraintCount = ConstraintFlag ? constraints : 0;
   TXvaFrameModel* frame = &R.Frame;
   R.Model.SendRunMessage = [](int32_t Message) { return MainObject.SendUserMessage(Message); };
+  R.Model.SendKeyMessage = [](int32_t Key) {
+    if (SubsystemCount < 1) return;
+    TSimSubsystem& S = *SimSubsystems[1];
+    WhatDo = Key;
+    CallUserCalc(S.Coords.data(), S.Velocities.data(), nullptr, 1, 180, WhatDo);
+  };
   R.Model.EvaluateTree = [](int32_t Tree, bool) {
     ModelTime = RunState.t;
     EvaluateTree(Tree, false);

@@ -122,6 +122,14 @@ bool StartEvaluation(TBdfTree& T, double t0) {
   return true;
 }
 
+// 1 / (n + 1) for the coefficient sums: a multiplication in the inner loop
+// instead of a chain of divisions.
+constexpr std::array<double, BdfSlots + 2> Reciprocals = [] {
+  std::array<double, BdfSlots + 2> r{};
+  for (size_t n = 0; n < r.size(); ++n) r[n] = 1.0 / double(n + 1);
+  return r;
+}();
+
 // Coefficients, divided differences and the predictor of an attempt at
 // order k (the predictor into Qp, Vp; the sums into Sq, Sv).
 TAbmCoefficients Predict(TBdfTree& T, int32_t k) {
@@ -152,7 +160,7 @@ TAbmCoefficients Predict(TBdfTree& T, int32_t k) {
     hprod *= T.H(k);
     for (int32_t n = i; n >= 0; --n) {
       g[n + 1] = g[n + 1] * r + g[n];
-      Z += g[n + 1] / (n + 1);
+      Z += g[n + 1] * Reciprocals[size_t(n)];
     }
     Z = Z * hprod / prod;
     if (i < k || highest) {

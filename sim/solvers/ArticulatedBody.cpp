@@ -1,5 +1,6 @@
 #include "sim/solvers/ArticulatedBody.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,34 +56,33 @@ V6 ShiftForce(const V6& f, const V3& r) {
   return {f[0], f[1], f[2], f[3] + rf[0], f[4] + rf[1], f[5] + rf[2]};
 }
 
-// X^T A X for the motion shift X by r, by blocks: with K = skew(r) and A =
-// [TL TR; BL BR] the result is [TL, TR - TL K; BL + K TL, BR - BL K + K (TR -
-// TL K)].
-M6 ShiftInertia(const M6& A, const V3& r) {
+// P += X^T A X for the motion shift X by r and a symmetric A, by blocks:
+// with K = skew(r) and A = [TL TR; TR^T BR] the shifted matrix is [TL, T';
+// T'^T, BR - TR^T K + K T'] with T' = TR - TL K. Only the upper triangle of
+// the last block is formed; the rest is mirrored.
+void AddShiftedInertia(M6& P, const M6& A, const V3& r) {
   const double K[9] = {0, -r[2], r[1], r[2], 0, -r[0], -r[1], r[0], 0};
   auto at = [&](int i, int j) { return A[size_t(i * 6 + j)]; };
-  M6 R = A;
-  double TR[9];
+  double T[9];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
-      double tk = 0, kt = 0, bk = 0;
-      for (int k = 0; k < 3; ++k) {
-        tk += at(i, k) * K[k * 3 + j];
-        kt += K[i * 3 + k] * at(k, j);
-        bk += at(3 + i, k) * K[k * 3 + j];
-      }
-      TR[i * 3 + j] = at(i, 3 + j) - tk;
-      R[size_t(i * 6 + 3 + j)] = TR[i * 3 + j];
-      R[size_t((3 + i) * 6 + j)] = at(3 + i, j) + kt;
-      R[size_t((3 + i) * 6 + 3 + j)] = at(3 + i, 3 + j) - bk;
+      double tk = 0;
+      for (int k = 0; k < 3; ++k) tk += at(i, k) * K[k * 3 + j];
+      T[i * 3 + j] = at(i, 3 + j) - tk;
     }
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
-      double ktr = 0;
-      for (int k = 0; k < 3; ++k) ktr += K[i * 3 + k] * TR[k * 3 + j];
-      R[size_t((3 + i) * 6 + 3 + j)] += ktr;
+      P[size_t(i * 6 + j)] += at(i, j);
+      P[size_t(i * 6 + 3 + j)] += T[i * 3 + j];
+      P[size_t((3 + j) * 6 + i)] += T[i * 3 + j];
     }
-  return R;
+  for (int i = 0; i < 3; ++i)
+    for (int j = i; j < 3; ++j) {
+      double v = at(3 + i, 3 + j);
+      for (int k = 0; k < 3; ++k) v += K[i * 3 + k] * T[k * 3 + j] - at(k, 3 + i) * K[k * 3 + j];
+      P[size_t((3 + i) * 6 + 3 + j)] += v;
+      if (j != i) P[size_t((3 + j) * 6 + 3 + i)] += v;
+    }
 }
 
 double Dot6(const V6& a, const V6& b) {
@@ -109,7 +109,16 @@ int32_t ArticulatedCorrection(TArticulatedTree& T, double Heff2, const double* R
       for (int i = 0; i < 6; ++i) known[size_t(i)] += p[size_t(i)];
     }
     x.Known = known;
-    x.IA = SpatialInertia(x);
+    std::array<double, 13> from;
+    from[0] = x.Mass;
+    std::copy(x.Inertia.begin(), x.Inertia.end(), from.begin() + 1);
+    std::copy(x.Offset.begin(), x.Offset.end(), from.begin() + 10);
+    if (!x.BodyIAValid || from != x.BodyIAFrom) {
+      x.BodyIA = SpatialInertia(x);
+      x.BodyIAFrom = from;
+      x.BodyIAValid = true;
+    }
+    x.IA = x.BodyIA;
     const V3 m = Cross(x.Offset, x.Force);
     V6 w{x.Force[0],         x.Force[1],         x.Force[2],
          x.Moment[0] + m[0], x.Moment[1] + m[1], x.Moment[2] + m[2]};
@@ -161,19 +170,22 @@ int32_t ArticulatedCorrection(TArticulatedTree& T, double Heff2, const double* R
       x.U[size_t(i)] = u;
     }
     if (x.Parent < 0) continue;
+    // The articulated inertia minus the joint's part (symmetric: the upper
+    // triangle, mirrored) and its bias, moved to the parent.
     M6 Ia = x.IA;
     V6 ba = x.Bias;
     for (int d = 0; d < nd; ++d) {
+      const V6& y = x.Y[size_t(d)];
       for (int i = 0; i < 6; ++i) {
-        ba[size_t(i)] -= x.Y[size_t(d)][size_t(i)] * x.U[size_t(d)];
-        for (int j = 0; j < 6; ++j)
-          Ia[size_t(i * 6 + j)] -= x.Y[size_t(d)][size_t(i)] * x.Y[size_t(d)][size_t(j)];
+        ba[size_t(i)] -= y[size_t(i)] * x.U[size_t(d)];
+        for (int j = i; j < 6; ++j) Ia[size_t(i * 6 + j)] -= y[size_t(i)] * y[size_t(j)];
       }
     }
+    for (int i = 1; i < 6; ++i)
+      for (int j = 0; j < i; ++j) Ia[size_t(i * 6 + j)] = Ia[size_t(j * 6 + i)];
     TArticulatedBody& p = B[size_t(x.Parent)];
-    const M6 s = ShiftInertia(Ia, x.R);
+    AddShiftedInertia(p.IA, Ia, x.R);
     const V6 f = ShiftForce(ba, x.R);
-    for (int i = 0; i < 36; ++i) p.IA[size_t(i)] += s[size_t(i)];
     for (int i = 0; i < 6; ++i) p.Bias[size_t(i)] += f[size_t(i)];
   }
   // Joint values and the unknown part of the accelerations, root first.

@@ -32,6 +32,11 @@ struct TArticulatedBody {
 
   // Work of the passes.
   std::array<double, 36> IA{};
+  // The spatial inertia at the reference point and the mass, inertia and
+  // offset it was formed from (formed again when they change).
+  std::array<double, 36> BodyIA{};
+  std::array<double, 13> BodyIAFrom{};
+  bool BodyIAValid = false;
   std::array<double, 6> Bias{}, Known{}, Unknown{};
   std::array<double, 36> Factor{};           // Cholesky factor of D (Dof x Dof)
   std::array<std::array<double, 6>, 6> Y{};  // projected columns L^-1 (IA S)^T

@@ -378,6 +378,8 @@ int32_t PrepareLinearEquations(TLinearModel& L, const std::vector<double>& Mass,
 void AdvanceRungeKutta4(TLinearModel& M, double StartTime, double EndTime, double Step) {
   static constexpr double c[4] = {0, 0.5, 0.5, 1}, b[4] = {1, 2, 2, 1};
   TAttached Attached(M);
+  // Force laws with internal state read the current step.
+  RunState.StepTaken = std::fabs(Step);
   Substeps(StartTime, EndTime, Step, false, [&](double t, double d) {
     M.Qp = M.Q;
     M.Vp = M.V;
@@ -413,6 +415,7 @@ void AdvanceRungeKutta4(TLinearModel& M, double StartTime, double EndTime, doubl
 
 void AdvanceHalfStep(TLinearModel& M, double StartTime, double EndTime, double Step) {
   TAttached Attached(M);
+  RunState.StepTaken = std::fabs(Step);
   Substeps(StartTime, EndTime, Step, true, [&](double t, double d) {
     M.Qp = M.Q;
     M.Vp = M.V;
@@ -436,6 +439,7 @@ void AdvanceHalfStep(TLinearModel& M, double StartTime, double EndTime, double S
 
 void AdvanceGear2(TLinearModel& M, double StartTime, double EndTime, double Step) {
   TAttached Attached(M);
+  RunState.StepTaken = std::fabs(Step);
   Substeps(StartTime, EndTime, Step, false, [&](double t, double d) {
     if (GearStartPending) {
       IntegrationSettings.Method = MethodGear2Start;
@@ -444,6 +448,7 @@ void AdvanceGear2(TLinearModel& M, double StartTime, double EndTime, double Step
       const double h = std::fabs(Step) * (d < 0 ? -1 : 1);
       AdvanceHalfStep(M, t, t + h, h / 2);
       IntegrationSettings.Method = MethodGear2;
+      RunState.StepTaken = std::fabs(Step);
       if (RunCode > 0) return false;
       GearStartPending = false;
       return true;

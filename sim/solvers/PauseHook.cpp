@@ -1,6 +1,7 @@
 #include "sim/solvers/PauseHook.h"
 
 #include "elementbase/MessageLog.h"
+#include "foundation/KeyPolling.h"
 #include "platform/Messages.h"
 #include "sim/solvers/RunState.h"
 
@@ -27,7 +28,18 @@ bool PauseHandling(bool Inside, const TPauseRequest& Request) {
     return Inside;
   }
   RunState.Interrupted = false;
-  ShowPauseWindow(Request);
+  if (KeyPressed() || RunState.KeySeen) {
+    RunState.KeySeen = false;
+    const int32_t key = ReadKey(true);
+    if (key == 27 || key == 32) {
+      FlushKeys();
+      ShowPauseWindow(Request);
+    } else if (key != 0 && Request.KeyToModel) {
+      Request.KeyToModel(key);
+    }
+  } else {
+    ShowPauseWindow(Request);
+  }
   return !RunState.Interrupted;
 }
 

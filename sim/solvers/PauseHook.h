@@ -22,6 +22,9 @@ struct TPauseRequest {
   const std::vector<TBdfTree*>* Trees = nullptr;  // restarted by a method change
   double ElapsedSeconds = 0;                      // wall time since the run started
   double WorkSeconds = 0;                         // wall time of the output steps
+  // A key other than Esc or space pressed during the run: message 180 to
+  // the model with the key code (nothing when empty).
+  std::function<void(int32_t Key)> KeyToModel;
 };
 
 // Shows the pause window and waits until it has gone; true when the user
@@ -36,8 +39,10 @@ bool UnattendedRun();
 
 // The pause entry of the run: in an unattended run sets the interrupted flag
 // and returns Inside (a step under way finishes; the run ends at the end of
-// its output step); otherwise clears the flag, shows the window and returns
-// false when the run is to end.
+// its output step); otherwise clears the flag and, when a key waits or was
+// seen, reads it: Esc and space open the pause window, any other key goes
+// to the model. Without a key the window opens. False when the run is to
+// end.
 bool PauseHandling(bool Inside, const TPauseRequest& Request);
 // Sets the pause flag for the time the window is open and keeps the window's
 // interrupted answer in RunState (interrupted when no window is installed).

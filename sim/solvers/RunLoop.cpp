@@ -7,7 +7,9 @@
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
+#include "foundation/KeyPolling.h"
 #include "foundation/LangTable.h"
+#include "platform/Messages.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/AbmStep.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -189,6 +191,9 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
     return finish && M.FinishConditionsPending && M.FinishConditionsPending();
   };
   const auto started = std::chrono::steady_clock::now();
+  // Keys are read in interactive full runs only.
+  const bool keys = Mode == RunModeFull && !UnattendedRun();
+  RunState.KeySeen = false;
   auto pauseRequest = [&](bool AtEnd) {
     TPauseRequest r;
     r.Mode = Mode;
@@ -198,6 +203,7 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
     r.ElapsedSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     r.WorkSeconds = r.ElapsedSeconds;
+    r.KeyToModel = M.SendKeyMessage;
     return r;
   };
   do {
@@ -233,6 +239,7 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
             T.H(1) = RunState.InitialStep;
             T.FirstStep = true;
           }
+          if (keys && KeyPressed()) RunState.KeySeen = true;
           RunState.InStep = true;
           RunState.AlgebraicError = RunState.DifferentialError = 0;
           DispatchStep(M, T);
@@ -246,7 +253,12 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
             RunState.Interrupted = true;
             return;
           }
-          if (RunState.Pause && !PauseHandling(true, pauseRequest(false))) return;
+          // The windows stay alive; Esc, space or the pause request pause
+          // the run after this step.
+          ProcessMessages();
+          if ((RunState.Pause || (keys && KeyPressed())) &&
+              !PauseHandling(true, pauseRequest(false)))
+            return;
         }
       }
       Send(M, 50);
@@ -256,6 +268,9 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
       if (M.OutputPoint) M.OutputPoint(RunState.t);
       WriteFrame(M, Recording);
       if (RunState.Interrupted) return;  // a pause in an unattended run
+      if (keys && (KeyPressed() || RunState.KeySeen || RunState.Pause) &&
+          !PauseHandling(false, pauseRequest(false)))
+        return;
     }
     // The end-of-run pause of an interactive run: the user may raise the end
     // time and go on.

@@ -64,9 +64,12 @@ struct TRunModel {
   // Finish conditions: present, and pending (none enabled satisfied).
   bool HasFinishConditions = false;
   std::function<bool()> FinishConditionsPending;
-  // Polled after every tree step: true ends the run as an interrupt (a key or
-  // a stop request; the pause window is not part of this build).
+  // Polled after every tree step: true ends the run as an interrupt (a stop
+  // request of a batch calculation).
   std::function<bool()> StopRequested;
+  // Message 180 to the first subsystem with a key code (a key other than
+  // Esc or space during an interactive run).
+  std::function<void(int32_t Key)> SendKeyMessage;
 };
 
 // The recording of the run: on when set; the run creates it under a

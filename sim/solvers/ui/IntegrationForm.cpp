@@ -2,25 +2,40 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/ParFile.h"
+#include "sim/solvers/PauseHook.h"
 #include "sim/solvers/RunLoop.h"
+#include "sim/solvers/RunState.h"
+#include "sim/solvers/XvaRecording.h"
+#include "sim/solvers/ui/IdentNotFoundForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 
 QObject* SimulationMainWindow = nullptr;
 TIntegrationFormServices IntegrationFormServices;
 bool AutoVarsRecording = false;
 TIntegrationForm* IntegrationForm = nullptr;
+std::string LastParameterFile;
 
 namespace {
 // Remembered between two openings.
@@ -28,6 +43,10 @@ int LastPage = 0;
 QPoint LastPosition(-1, -1);
 
 constexpr int32_t TextRecordingExists = 432;
+constexpr int32_t TextDeleteOld = 401, TextDeleteAll = 402, TextDeleteSelected = 403;
+constexpr int32_t TextRecordingOlder = 429, TextNotTouched = 430, TextNotDeleted = 431;
+constexpr int32_t TextEnabledHint = 842, TextStiffHint = 843;
+constexpr int ImageNewer = 0, ImageOlder = 1;
 
 template <class T>
 T* Named(T* w, const char* Name) {
@@ -109,8 +128,8 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   il->addWidget(PanelIdenTools);
   PanelForIdentifiers = Named(new QWidget(tsIdentifiers), "PanelForIdentifiers");
   il->addWidget(PanelForIdentifiers, 1);
-  // The identifier tools need the identifier window, which this build lacks.
-  for (QWidget* w : {btnParRead, btnParSave, btnSaveAsText, btnParMacros}) w->setEnabled(false);
+  // Macros belong to the identifier window, which this build lacks.
+  btnParMacros->setEnabled(false);
 
   tsOutputFiles = Page(pcIntegrator, "tsOutputFiles", "Файлы результатов");
   tsInitials = Page(pcIntegrator, "tsInitials", "Начальные условия");
@@ -132,7 +151,23 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   fl->addWidget(chkXVA, 0, 0);
   fl->addWidget(edXVA, 0, 1);
   fl->addWidget(edXVAForRun, 1, 0, 1, 2);
+  ListView1 = Named(new QTreeWidget(tsFiles), "ListView1");
+  ListView1->setHeaderHidden(true);
+  ListView1->setRootIsDecorated(false);
+  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  fl->addWidget(ListView1, 2, 0, 1, 2);
+  seXVAStep = Named(new QSpinBox(tsFiles), "seXVAStep");
+  seXVAStep->setRange(1, 1000000);
+  btnStartXVA = Named(new QPushButton("Воспроизвести", tsFiles), "btnStartXVA");
+  btnStartXVA->setEnabled(false);
+  fl->addWidget(seXVAStep, 3, 0);
+  fl->addWidget(btnStartXVA, 3, 1);
   fl->setRowStretch(2, 1);
+  puXVA = Named(new QMenu(this), "puXVA");
+  N1 = puXVA->addAction("Удалить старые файлы");
+  N2 = puXVA->addAction("Удалить все файлы");
+  N3 = puXVA->addAction("Удалить выделенный файл");
+  N4 = puXVA->addAction("Обновить дату для старых файлов");
   tsInformation = Page(pcIntegrator, "tsInformation", "Информация");
   auto* nl = new QVBoxLayout(tsInformation);
   InfoMemo = Named(new QPlainTextEdit(tsInformation), "InfoMemo");
@@ -156,7 +191,19 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   tsForces = Page(pcTools, "tsForces", "Силы");
   auto* tfl = new QVBoxLayout(tsForces);
   sgForceOptions = Named(new QTableWidget(1, 3, tsForces), "sgForceOptions");
+  sgForceOptions->horizontalHeader()->hide();
+  sgForceOptions->verticalHeader()->hide();
+  sgForceOptions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sgForceOptions->setContextMenuPolicy(Qt::CustomContextMenu);
+  sgForceOptions->setMouseTracking(true);
   tfl->addWidget(sgForceOptions);
+  puFrcOptions = Named(new QMenu(this), "puFrcOptions");
+  miAllOn = puFrcOptions->addAction("ВКЛЮЧИТЬ все силы");
+  miAllOff = puFrcOptions->addAction("ОТКЛЮЧИТЬ все силы");
+  miAllStiff = puFrcOptions->addAction("Все силы ЖЕСТКИЕ");
+  miAllUnStiff = puFrcOptions->addAction("Все силы НЕЖЕСТКИЕ");
+  miOffList = puFrcOptions->addAction("Список выключенных сил...");
+  miUnStiffList = puFrcOptions->addAction("Список нежестких сил...");
 
   Panel1 = Named(new QWidget(this), "Panel1");
   auto* bl = new QHBoxLayout(Panel1);
@@ -183,6 +230,36 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   connect(chkXVA, &QCheckBox::clicked, this, [this] { chkXVAClick(); });
   connect(edXVA, &QLineEdit::textEdited, this, [this] { edXVAChange(); });
   connect(cbUseAutoVars, &QCheckBox::clicked, this, [this] { cbUseAutoVarsClick(); });
+  connect(btnParRead, &QPushButton::clicked, this, [this] { btnParReadClick(); });
+  connect(btnParSave, &QPushButton::clicked, this, [this] { btnParSaveClick(); });
+  connect(btnSaveAsText, &QPushButton::clicked, this, [this] { btnSaveAsTextClick(); });
+  connect(ListView1, &QTreeWidget::itemClicked, this, [this] { ListView1Click(); });
+  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] {
+    ListView1Click();
+    btnStartXVAClick();
+  });
+  connect(ListView1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { puXVA->popup(ListView1->viewport()->mapToGlobal(p)); });
+  connect(seXVAStep, &QSpinBox::valueChanged, this, [this] { seXVAStepChange(); });
+  connect(btnStartXVA, &QPushButton::clicked, this, [this] { btnStartXVAClick(); });
+  int tag = 0;
+  for (QAction* a : {N1, N2, N3, N4})
+    connect(a, &QAction::triggered, this, [this, t = tag++] { miXVAClick(t); });
+  tag = 0;
+  for (QAction* a : {miAllOn, miAllOff, miAllStiff, miAllUnStiff, miOffList, miUnStiffList})
+    connect(a, &QAction::triggered, this, [this, t = tag++] { miFrcOptionsClick(t); });
+  connect(sgForceOptions, &QTableWidget::cellClicked, this,
+          [this](int r, int c) { sgForceOptionsMouseDown(r, c); });
+  connect(sgForceOptions, &QTableWidget::cellEntered, this, [this](int r, int c) {
+    const QTableWidgetItem* it = sgForceOptions->item(r, 0);
+    sgForceOptions->setToolTip(c == 0   ? (it ? it->text() : QString())
+                               : c == 1 ? QString::fromStdString(LoadString(TextEnabledHint))
+                                        : QString::fromStdString(LoadString(TextStiffHint)));
+  });
+  connect(sgForceOptions, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    puFrcOptionsPopup();
+    puFrcOptions->popup(sgForceOptions->viewport()->mapToGlobal(p));
+  });
   FormCreate();
 }
 
@@ -206,12 +283,15 @@ void TIntegrationForm::FormCreate() {
   edXVA->setText(QString::fromStdString(RunRecording.Name));
   edXVA->setEnabled(RunRecording.On);
   edXVAForRun->setText("(NONE)");
-  lbLastPar->hide();
-  lbLastParInfo->hide();
-  // The force tools show only with force elements, which this build does not
-  // list yet.
-  pcIntegrator->setTabVisible(pcIntegrator->indexOf(tsPrepare), false);
+  const bool model = IntegrationFormServices.Model && IntegrationFormServices.Model();
+  for (QWidget* w : {btnParRead, btnParSave, btnSaveAsText}) w->setEnabled(model);
+  lbLastPar->setText(
+      QString::fromStdString(std::filesystem::path(LastParameterFile).filename().string()));
+  lbLastPar->setVisible(!LastParameterFile.empty());
+  lbLastParInfo->setVisible(!LastParameterFile.empty());
   sgForceOptions->setItem(0, 0, new QTableWidgetItem(QString::fromStdString(LoadString(475))));
+  FillForceLists();
+  FillXvaList();
   resize(640, 480);
   if (LastPosition.x() >= 0) move(LastPosition);
   pcIntegrator->setCurrentIndex(LastPage);
@@ -300,4 +380,370 @@ void TIntegrationForm::FillInformation() {
   AddInfoLine(LoadString(106), OnOff(RunRecording.On));
   AddInfoLine(LoadString(108), OnOff(AutoVarsRecording));
   AddInfoLine("", "");
+}
+
+// --- Force tools ----------------------------------------------------------
+
+void TIntegrationForm::FillForceLists() {
+  const std::vector<TInspectorForce> all = IntegrationFormServices.ForceList
+                                               ? IntegrationFormServices.ForceList()
+                                               : std::vector<TInspectorForce>{};
+  FForces.clear();
+  lvForceTest->clear();
+  lvForceTest->setColumnCount(4);
+  lvForceTest->setHeaderLabels({QString::fromStdString(LoadString(475)), "X", "Y", "Z"});
+  for (const TInspectorForce& F : all) {
+    auto* it = new QTreeWidgetItem(lvForceTest, {QString::fromStdString(F.Name)});
+    if (F.Header) {
+      QFont f = it->font(0);
+      f.setBold(true);
+      it->setFont(0, f);
+    } else {
+      FForces.push_back(F);
+    }
+  }
+  RefreshForceGrid();
+  const bool any = !FForces.empty();
+  pcTools->setTabVisible(pcTools->indexOf(tsTest), any);
+  pcTools->setTabVisible(pcTools->indexOf(tsForces), any);
+  pcIntegrator->setTabVisible(pcIntegrator->indexOf(tsPrepare), any);
+}
+
+void TIntegrationForm::RefreshForceGrid() {
+  sgForceOptions->setRowCount(int(FForces.size()) + 1);
+  auto mark = [](bool On) { return new QTableWidgetItem(On ? QString::fromUtf8("✓") : ""); };
+  sgForceOptions->setItem(0, 1, new QTableWidgetItem("E"));
+  sgForceOptions->setItem(0, 2, new QTableWidgetItem("S"));
+  for (size_t i = 0; i < FForces.size(); ++i) {
+    const int r = int(i) + 1;
+    sgForceOptions->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(FForces[i].Name)));
+    sgForceOptions->setItem(r, 1, mark(FForces[i].Enabled));
+    sgForceOptions->setItem(r, 2, mark(FForces[i].Stiff));
+  }
+  sgForceOptions->setColumnWidth(1, 18);
+  sgForceOptions->setColumnWidth(2, 18);
+  sgForceOptions->setColumnWidth(0, std::max(40, sgForceOptions->viewport()->width() - 40));
+}
+
+void TIntegrationForm::ShowForceTestValues() {
+  if (!IntegrationFormServices.ForceList) return;
+  const std::vector<TInspectorForce> all = IntegrationFormServices.ForceList();
+  // The same elements in the same order as the list was filled.
+  for (int i = 0; i < lvForceTest->topLevelItemCount() && i < int(all.size()); ++i) {
+    if (all[size_t(i)].Header) continue;
+    QTreeWidgetItem* it = lvForceTest->topLevelItem(i);
+    for (int c = 0; c < 3; ++c)
+      it->setText(c + 1, QString::fromStdString(FormatGeneral(all[size_t(i)].Force[size_t(c)], 4)));
+  }
+  lvForceTest->resizeColumnToContents(0);
+}
+
+bool TIntegrationForm::event(QEvent* Event) {
+  if (Event->type() == TRunRequestEvent::EventType() &&
+      static_cast<TRunRequestEvent*>(Event)->WParam == RunRequest::TestValues) {
+    ShowForceTestValues();
+    return true;
+  }
+  return QWidget::event(Event);
+}
+
+void TIntegrationForm::sgForceOptionsMouseDown(int Row, int Col) {
+  if (Row < 1 || Row > int(FForces.size()) || (Col != 1 && Col != 2)) return;
+  TInspectorForce& F = FForces[size_t(Row - 1)];
+  bool& sw = Col == 1 ? F.Enabled : F.Stiff;
+  sw = !sw;
+  if (IntegrationFormServices.SetForceOption)
+    IntegrationFormServices.SetForceOption(F.Name, Col - 1, sw);
+  // Elements of the same name share the switch.
+  for (TInspectorForce& G : FForces)
+    if (G.Name == F.Name) (Col == 1 ? G.Enabled : G.Stiff) = sw;
+  RefreshForceGrid();
+}
+
+void TIntegrationForm::puFrcOptionsPopup() {
+  const size_t n = FForces.size();
+  size_t e = 0, s = 0;
+  for (const TInspectorForce& F : FForces) {
+    e += F.Enabled;
+    s += F.Stiff;
+  }
+  miAllOff->setEnabled(e > 0);
+  miAllOn->setEnabled(e < n);
+  miAllStiff->setEnabled(s < n);
+  miAllUnStiff->setEnabled(s > 0);
+  miOffList->setEnabled(e < n);
+  miUnStiffList->setEnabled(s < n);
+}
+
+void TIntegrationForm::miFrcOptionsClick(int Tag) {
+  auto setAll = [&](int Option, bool Value) {
+    for (TInspectorForce& F : FForces) {
+      (Option == 0 ? F.Enabled : F.Stiff) = Value;
+      if (IntegrationFormServices.SetForceOption)
+        IntegrationFormServices.SetForceOption(F.Name, Option, Value);
+    }
+  };
+  switch (Tag) {
+    case 0:
+    case 1:
+      setAll(0, Tag == 0);
+      break;
+    case 2:
+    case 3:
+      setAll(1, Tag == 2);
+      break;
+    case 4:
+    case 5: {
+      const int which = Tag - 4;
+      std::vector<std::string> names;
+      for (const TInspectorForce& F : FForces)
+        if (!(which == 0 ? F.Enabled : F.Stiff) &&
+            std::find(names.begin(), names.end(), F.Name) == names.end())
+          names.push_back(F.Name);
+      if (names.empty() || UnattendedRun()) break;
+      // The list window: the collected names, none ticked; OK restores the
+      // ticked ones.
+      QDialog dlg(this);
+      dlg.setObjectName("ForceListForm");
+      dlg.setWindowTitle(QString::fromStdString(LoadString(844)));
+      auto* l = new QVBoxLayout(&dlg);
+      auto* list = new QListWidget(&dlg);
+      list->setObjectName("lbList");
+      for (const std::string& n : names) {
+        auto* it = new QListWidgetItem(QString::fromStdString(n), list);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(Qt::Unchecked);
+      }
+      auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+      connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+      connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+      l->addWidget(list);
+      l->addWidget(box);
+      if (dlg.exec() != QDialog::Accepted) break;
+      std::vector<std::string> ticked;
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+          ticked.push_back(list->item(i)->text().toStdString());
+      PickForcesToRestore(which, ticked);
+      break;
+    }
+    default:
+      break;
+  }
+  RefreshForceGrid();
+}
+
+void TIntegrationForm::PickForcesToRestore(int Which, const std::vector<std::string>& Ticked) {
+  for (const std::string& name : Ticked) {
+    for (TInspectorForce& F : FForces) {
+      if (F.Name != name) continue;
+      (Which == 0 ? F.Enabled : F.Stiff) = true;
+    }
+    if (IntegrationFormServices.SetForceOption)
+      IntegrationFormServices.SetForceOption(name, Which, true);
+  }
+  RefreshForceGrid();
+}
+
+// --- Recordings -----------------------------------------------------------
+
+std::string TIntegrationForm::XvaFolder() const {
+  return IntegrationFormServices.ModelFolder.empty() ? RunRecording.Folder
+                                                     : IntegrationFormServices.ModelFolder;
+}
+
+namespace {
+// True when the file is older than the model description in Folder.
+bool OlderThanModel(const std::filesystem::path& File, const std::filesystem::path& Folder) {
+  std::error_code e1, e2;
+  const auto t = std::filesystem::last_write_time(File, e1);
+  const auto m = std::filesystem::last_write_time(Folder / "input.dat", e2);
+  return !e1 && !e2 && t < m;
+}
+}  // namespace
+
+void TIntegrationForm::FillXvaList() {
+  ListView1->clear();
+  seXVAStep->blockSignals(true);
+  seXVAStep->setValue(std::max(1, XvaReplayInterval));
+  seXVAStep->blockSignals(false);
+  edXVA->setEnabled(RunRecording.On);
+  const std::filesystem::path folder = XvaFolder();
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
+  std::vector<std::string> names;
+  for (const auto& E : std::filesystem::directory_iterator(folder, ec))
+    if (E.is_regular_file() && E.path().extension() == ".xva")
+      names.push_back(E.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    auto* it = new QTreeWidgetItem(ListView1, {QString::fromStdString(n)});
+    const int image = OlderThanModel(folder / n, folder) ? ImageOlder : ImageNewer;
+    it->setData(0, Qt::UserRole, image);
+    it->setIcon(0, style()->standardIcon(image == ImageOlder ? QStyle::SP_MessageBoxWarning
+                                                             : QStyle::SP_FileIcon));
+  }
+}
+
+bool TIntegrationForm::DeleteXvaFile(const std::string& Path) {
+  std::error_code ec;
+  if (!std::filesystem::remove(Path, ec) || ec) return false;
+  std::string xvp = Path;
+  xvp.back() = 'p';
+  std::filesystem::remove(xvp, ec);
+  return true;
+}
+
+bool TIntegrationForm::TouchXvaFile(const std::string& Path) {
+  // Read whole and written back unchanged: a new file date.
+  std::string bytes;
+  {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+  }
+  std::ofstream out(Path, std::ios::binary | std::ios::in | std::ios::out);
+  if (!out) return false;
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  out.close();
+  if (!out) return false;
+  std::error_code ec;
+  std::filesystem::last_write_time(Path, std::filesystem::file_time_type::clock::now(), ec);
+  return !ec;
+}
+
+void TIntegrationForm::ListView1Click() {
+  QTreeWidgetItem* it = ListView1->currentItem();
+  if (it == nullptr) return;
+  edXVAForRun->setText(it->text(0));
+  btnStartXVA->setEnabled(true);
+}
+
+void TIntegrationForm::seXVAStepChange() { XvaReplayInterval = std::max(1, seXVAStep->value()); }
+
+void TIntegrationForm::miXVAClick(int Tag) {
+  const std::filesystem::path folder = XvaFolder();
+  auto path = [&](QTreeWidgetItem* it) { return (folder / it->text(0).toStdString()).string(); };
+  auto remove = [&](QTreeWidgetItem* it) {
+    if (DeleteXvaFile(path(it))) {
+      delete it;
+    } else {
+      ShowMessageBox(FormatText(LoadString(TextNotDeleted), {path(it)}), mtError,
+                     TMsgDlgButtons{mbOK});
+    }
+  };
+  auto items = [&] {
+    std::vector<QTreeWidgetItem*> v;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+      v.push_back(ListView1->topLevelItem(i));
+    return v;
+  };
+  auto ask = [](const std::string& Text) {
+    return ShowMessageBox(Text, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes;
+  };
+  QTreeWidgetItem* sel = ListView1->currentItem();
+  switch (Tag) {
+    case 0:
+      if (!ask(LoadString(TextDeleteOld))) return;
+      for (QTreeWidgetItem* it : items())
+        if (it->data(0, Qt::UserRole).toInt() == ImageOlder) remove(it);
+      break;
+    case 1:
+      if (!ask(LoadString(TextDeleteAll))) return;
+      for (QTreeWidgetItem* it : items()) remove(it);
+      break;
+    case 2:
+      if (sel == nullptr || !ask(FormatText(LoadString(TextDeleteSelected), {path(sel)}))) return;
+      remove(sel);
+      break;
+    case 3:
+      if (sel == nullptr || sel->data(0, Qt::UserRole).toInt() != ImageOlder) return;
+      if (TouchXvaFile(path(sel))) {
+        sel->setData(0, Qt::UserRole, ImageNewer);
+        sel->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+      } else {
+        ShowMessageBox(FormatText(LoadString(TextNotTouched), {path(sel)}), mtError,
+                       TMsgDlgButtons{mbOK});
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TIntegrationForm::btnStartXVAClick() {
+  const QString shown = edXVAForRun->text();
+  if (shown == "(NONE)" || shown.isEmpty()) return;
+  const std::filesystem::path folder = XvaFolder();
+  const std::filesystem::path F = folder / shown.toStdString();
+  // A recording older than the model may not fit it: the user decides (an
+  // unattended run answers No).
+  if (OlderThanModel(F, folder) &&
+      ShowMessageBox(FormatText(LoadString(TextRecordingOlder), {shown.toStdString()}),
+                     mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+    return;
+  if (!IntegrationFormServices.PlayRecording) return;
+  showMinimized();
+  setEnabled(false);
+  IntegrationFormServices.PlayRecording(F.string());
+  seXVAStep->blockSignals(true);
+  seXVAStep->setValue(std::max(1, XvaReplayInterval));
+  seXVAStep->blockSignals(false);
+  setEnabled(true);
+  showNormal();
+  RunState.t = 0;
+}
+
+// --- Identifier tools -----------------------------------------------------
+
+namespace {
+TVXSimpleObject* ToolModel() {
+  return IntegrationFormServices.Model ? IntegrationFormServices.Model() : nullptr;
+}
+std::string ModelFile(const std::string& Extension) {
+  TVXSimpleObject* m = ToolModel();
+  const std::string name = m ? m->GetName() : std::string();
+  return (std::filesystem::path(IntegrationFormServices.ModelFolder) / (name + Extension)).string();
+}
+}  // namespace
+
+void TIntegrationForm::btnParReadClick() {
+  const QString p = QFileDialog::getOpenFileName(
+      this, QString(), QString::fromStdString(ModelFile(".par")), "*.par (*.par)");
+  if (!p.isEmpty()) ReadModelParameters(p.toStdString());
+}
+
+void TIntegrationForm::btnParSaveClick() {
+  const QString p = QFileDialog::getSaveFileName(
+      this, QString(), QString::fromStdString(ModelFile(".par")), "*.par (*.par)");
+  if (!p.isEmpty()) SaveParameters(p.toStdString());
+}
+
+void TIntegrationForm::btnSaveAsTextClick() {
+  const QString p = QFileDialog::getSaveFileName(
+      this, QString(), QString::fromStdString(ModelFile(".txt")), "*.txt (*.txt)");
+  if (!p.isEmpty()) SaveIdentifiersAsText(p.toStdString());
+}
+
+int32_t TIntegrationForm::ReadModelParameters(const std::string& Path) {
+  TVXSimpleObject* m = ToolModel();
+  if (m == nullptr) return -1;
+  const int32_t code = ReadParametersWithChoice(Path, *m);
+  if (code != 0) return code;
+  LastParameterFile = Path;
+  lbLastPar->setText(QString::fromStdString(std::filesystem::path(Path).filename().string()));
+  lbLastPar->setVisible(true);
+  lbLastParInfo->setVisible(true);
+  return code;
+}
+
+int32_t TIntegrationForm::SaveParameters(const std::string& Path) {
+  TVXSimpleObject* m = ToolModel();
+  return m == nullptr ? -1 : SaveParameterFile(Path, *m, true);
+}
+
+bool TIntegrationForm::SaveIdentifiersAsText(const std::string& Path) {
+  TVXSimpleObject* m = ToolModel();
+  return m != nullptr && WriteIdentifierListing(Path, *m);
 }

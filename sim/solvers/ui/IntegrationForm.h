@@ -10,16 +10,21 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TNonLinSolverForm;
+class TVXSimpleObject;
 
 // The requests of the inspector to the main window and back (the message
 // numbers of the window messages they stand for).
@@ -40,11 +45,31 @@ class TRunRequestEvent : public QEvent {
 // The receiver of the inspector's requests (the main window; null: none).
 extern QObject* SimulationMainWindow;
 
+// A line of the force lists: a subsystem header or a force element with its
+// switches and its force vector.
+struct TInspectorForce {
+  std::string Name;
+  bool Header = false;
+  bool Enabled = true;
+  bool Stiff = true;
+  std::array<double, 3> Force{};
+};
+
 // What the inspector needs of the open model.
 struct TIntegrationFormServices {
   std::function<void()> SendUserMessage;  // message 80 to every model library
   bool Railway = false;
   std::string ModelFolder;  // where the recordings lie
+  // The force elements of the open model, in subsystem order (empty: the
+  // force tools stay hidden).
+  std::function<std::vector<TInspectorForce>()> ForceList;
+  // Switch 0 (enabled) or 1 (stiff) of the force elements of that name.
+  std::function<void(const std::string& Name, int32_t Option, bool Value)> SetForceOption;
+  // Replays the recording at Path (the run's own state comes back after it).
+  std::function<int32_t(const std::string& Path)> PlayRecording;
+  // The open model whose identifiers the identifier tools read and write
+  // (null: the tools are disabled).
+  std::function<TVXSimpleObject*()> Model;
 };
 extern TIntegrationFormServices IntegrationFormServices;
 
@@ -70,6 +95,13 @@ class TIntegrationForm : public QWidget {
   QPushButton* btnRunTest;
   QTableWidget* sgForceOptions;
   QPushButton *btnIntegration, *btnUserIntegration, *btnExitIntegration;
+  // The "XVA" page: the recordings of the model folder and their replay.
+  QTreeWidget* ListView1;
+  QSpinBox* seXVAStep;
+  QPushButton* btnStartXVA;
+  QMenu *puXVA, *puFrcOptions;
+  QAction *N1, *N2, *N3, *N4;
+  QAction *miAllOn, *miAllOff, *miAllStiff, *miAllUnStiff, *miOffList, *miUnStiffList;
   QAction* ActionStartIntegration;
   TNonLinSolverForm* SolverFrame = nullptr;  // null for a linear model
 
@@ -88,12 +120,51 @@ class TIntegrationForm : public QWidget {
   void AddInfoLine(const std::string& Label, const std::string& Value);
   void FillInformation();
 
+  // Force tools.
+  void FillForceLists();
+  void ShowForceTestValues();
+  // A left click on a switch cell (column 1 enabled, 2 stiff; rows from 1).
+  void sgForceOptionsMouseDown(int Row, int Col);
+  void puFrcOptionsPopup();
+  void miFrcOptionsClick(int Tag);
+  // Which 0: ticked elements are enabled again; 1: made stiff again.
+  void PickForcesToRestore(int Which, const std::vector<std::string>& Ticked);
+
+  // Identifier tools: the buttons ask for a file and call the routines
+  // below with its path.
+  void btnParReadClick();
+  void btnParSaveClick();
+  void btnSaveAsTextClick();
+  // Compares the parameter file with the model, shows the differences and
+  // the names not found, and reads the ticked values (the code, -1 when
+  // cancelled); the file becomes the last parameter file.
+  int32_t ReadModelParameters(const std::string& Path);
+  int32_t SaveParameters(const std::string& Path);
+  bool SaveIdentifiersAsText(const std::string& Path);
+
+  // Recordings.
+  void FillXvaList();
+  static bool DeleteXvaFile(const std::string& Path);
+  static bool TouchXvaFile(const std::string& Path);
+  void ListView1Click();
+  void seXVAStepChange();
+  void btnStartXVAClick();
+  void miXVAClick(int Tag);
+  // The folder the recordings are looked for in.
+  std::string XvaFolder() const;
+
  protected:
   void closeEvent(QCloseEvent* Event) override;
+  bool event(QEvent* Event) override;
 
  private:
   bool FClosed = false;
+  std::vector<TInspectorForce> FForces;  // the force elements of the grid (no headers)
+  void RefreshForceGrid();
 };
+
+// The last parameter file read into the model (shown by the inspector).
+extern std::string LastParameterFile;
 
 // The open inspector (null when none).
 extern TIntegrationForm* IntegrationForm;
