@@ -1,5 +1,7 @@
 #include "sim/binding/SimRun.h"
 
+#include "sim/binding/ContactElements.h"
+
 #include <algorithm>
 
 #include "elementbase/MessageLog.h"
@@ -108,6 +110,9 @@ void BuildSimRun(TSimRun& R) {
     R.Trees.push_back(std::move(T));
   }
   R.Frame.ConstraintCount = ConstraintFlag ? constraints : 0;
+  R.Frame.ContactCount = ContactRecordLength();
+  R.Frame.WriteContacts = [](std::vector<double>& Out) { WriteContactStates(Out); };
+  R.Frame.ReadContacts = [](const double* In) { ReadContactStates(In); };
   TXvaFrameModel* frame = &R.Frame;
   R.Model.SendRunMessage = [](int32_t Message) { return MainObject.SendUserMessage(Message); };
   R.Model.EvaluateTree = [](int32_t Tree, bool) {

@@ -10,6 +10,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
 #include "modellib/CommonData.h"
+#include "sim/binding/ContactElements.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/ForceElements.h"
 #include "sim/binding/LinearForceElements.h"
@@ -102,6 +103,7 @@ void InstallSimulationServices() {
   InstallElementServices();
   InstallForceElements();
   InstallLinearForceElements();
+  InstallContactElements();
   for (int32_t Slot = 0; Slot < CommonDataSlotCount; ++Slot) {
     if (Slot == slotEmpty27 || Slot == slotEmpty72 || IsVectorServiceSlot(Slot)) continue;
     TServiceProc& Entry = CommonData.Slots[size_t(Slot)];

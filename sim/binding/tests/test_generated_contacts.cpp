@@ -1,0 +1,175 @@
+// Contact elements on models whose library vxinput derives and g++ builds,
+// opened and run in this process: a block on two slides (x, then z on a
+// massless carrier) standing on a plane of the ground through one point,
+// the recorded motion and contact states against the motion derived by
+// hand (rest at the penetration m g / c, free fall outside the plane's
+// limits, deceleration mu g while sliding, rest where the slide ends).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "BindingTestSupport.h"
+#include "elementbase/MessageLog.h"
+#include "platform/Process.h"
+#include "platform/tests/support/FileText.h"
+#include "sim/binding/ContactElements.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimRun.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/RunLoop.h"
+#include "sim/solvers/RunState.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double g = 9.81, m = 2, c = 1e5, mu = 0.3;
+
+// The block model; Contact is the text of the floor's plane_point block.
+std::string BlockModel(const std::string& Contact) {
+  return "with main; version=30 ;\n"
+         "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+         "  with egravity; gravityz=-1.0; \n"
+         "with body1; name=\"carrier\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
+         "with body2; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+         "with joint1; name=\"run\"; type=transl; bd1=\"Base0\"; bd2=\"carrier\"; \n"
+         "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+         "with joint2; name=\"lift\"; type=transl; bd1=\"carrier\"; bd2=\"block\"; \n"
+         "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= -1.962E-4; \n"
+         "with cfrc; name=\"floor\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
+         "reverse=true; \n"
+         "    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; \n    ez= 1.; \n" +
+         Contact +
+         "    points={\n      '0' '0' '0' \n    };\n"
+         "with end;\n";
+}
+
+// One output point of the block: t, q (x, z), v, a, the point's recorded
+// normal force and friction force (x, y, z).
+struct TFrame {
+  float t, x, z, vx, vz, ax, az, N, Fx, Fy, Fz;
+};
+
+class GeneratedContactTest : public RunBindingTest {
+ protected:
+  void TearDown() override {
+    RunRecording = TRunRecording{};
+    RunBindingTest::TearDown();
+  }
+  // Writes the model's description and has vxinput derive and build its
+  // library with g++.
+  fs::path Generate(const std::string& Name, const std::string& Text) {
+    const fs::path F = Temp.Path / Name;
+    fs::create_directories(F);
+    std::ofstream(F / "input.dat", std::ios::binary) << Text;
+    const fs::path Log = Temp.Path / (Name + ".in.log");
+    const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
+                                        {F.string(), "/G", "/C", "/L1", "/F" + Log.string()}, {},
+                                        Temp.Path / (Name + ".in.out"), 300000);
+    EXPECT_TRUE(R.Ok()) << ReadAll(Log);
+    EXPECT_TRUE(fs::exists(F / "VxTask.so")) << ReadAll(Log);
+    return F;
+  }
+  // Opens the model, puts x and its rate to X0 and V0 and runs 1 s,
+  // recording every 0.01 s into run.xva.
+  std::vector<TFrame> Run(const fs::path& F, double X0, double V0) {
+    std::vector<TFrame> Fr;
+    if (!MainObject.OpenModelFolder(F)) {
+      ADD_FAILURE() << "model not opened";
+      return Fr;
+    }
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.EndTime = 1;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Tolerance = 1e-8;
+    SimSubsystems[1]->Coords[0] = X0;
+    SimSubsystems[1]->Velocities[0] = V0;
+    RunRecording.On = true;
+    RunRecording.Folder = F.string();
+    RunRecording.Name = "run";
+    EXPECT_EQ(RunOpenModel(RunModeFull), 0);
+    RunRecording = TRunRecording{};
+    std::ifstream In(F / "run.xva", std::ios::binary);
+    Bytes.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    if (Bytes.size() < 4 || (Bytes.size() - 4) % sizeof(TFrame) != 0) {
+      ADD_FAILURE() << "not a recording of the block and one contact point: " << Bytes.size();
+      return Fr;
+    }
+    Fr.resize((Bytes.size() - 4) / sizeof(TFrame));
+    std::memcpy(Fr.data(), Bytes.data() + 4, Fr.size() * sizeof(TFrame));
+    EXPECT_GE(Fr.back().t, 1.0f);
+    return Fr;
+  }
+
+  std::string Bytes;
+};
+
+// The plane is limited to |x| <= 0.5 about its point: the block over it
+// rests at the penetration m g / c carrying its weight; beyond the edge the
+// point carries nothing and the block falls freely.
+TEST_F(GeneratedContactTest, APointOutsideThePlaneLimitsCarriesNothing) {
+  const fs::path F =
+      Generate("limited", BlockModel("    planelimited=true; xmin=-0.5; xmax=0.5; ymin=-0.5; "
+                                     "ymax=0.5; \n"));
+  const double z0 = -m * g / c;
+  {
+    SCOPED_TRACE("over the plane");
+    const std::vector<TFrame> Fr = Run(F, 0.2, 0);
+    ASSERT_GT(Fr.size(), 100u);
+    for (const TFrame& P : Fr) {
+      EXPECT_NEAR(P.z, z0, 1e-9) << "t = " << P.t;
+      EXPECT_NEAR(P.N / (m * g), 1.0, 1e-5) << "t = " << P.t;
+      EXPECT_NEAR(P.x, 0.2, 1e-7);
+    }
+  }
+  {
+    SCOPED_TRACE("beyond the edge");
+    const std::vector<TFrame> Fr = Run(F, 0.8, 0);
+    ASSERT_GT(Fr.size(), 100u);
+    for (const TFrame& P : Fr) {
+      EXPECT_NEAR(P.z, z0 - g * P.t * P.t / 2, 1e-5) << "t = " << P.t;
+      EXPECT_NEAR(P.az, -g, 1e-4) << "t = " << P.t;
+      EXPECT_EQ(P.N, 0.0f);
+      EXPECT_EQ(P.Fx, 0.0f);
+    }
+  }
+}
+
+// Started along x at 1 m/s, the block slides against mu m g and stops after
+// v0 / (mu g) at v0^2 / (2 mu g), where it sticks. The recorded friction
+// force of the point (on the plane, plane axes) is +mu N along x meanwhile.
+TEST_F(GeneratedContactTest, ASlidingBlockDeceleratesAtMuGAndSticksWhereItStops) {
+  const fs::path F = Generate("sliding", BlockModel(""));
+  const double v0 = 1, Stop = v0 / (mu * g), Reach = v0 * v0 / (2 * mu * g);
+  const std::vector<TFrame> Fr = Run(F, 0, v0);
+  ASSERT_GT(Fr.size(), 100u);
+  EXPECT_NEAR(Fr[0].vx, v0, 1e-7);
+  int32_t Sliding = 0, Resting = 0;
+  for (const TFrame& P : Fr) {
+    EXPECT_NEAR(P.z, -m * g / c, 1e-7) << "t = " << P.t;
+    if (P.t > 0.005 && P.t < Stop - 0.005) {
+      ++Sliding;
+      EXPECT_NEAR(P.vx, v0 - mu * g * P.t, 1e-4) << "t = " << P.t;
+      EXPECT_NEAR(P.x, v0 * P.t - mu * g * P.t * P.t / 2, 1e-4) << "t = " << P.t;
+      EXPECT_NEAR(P.ax, -mu * g, 1e-3) << "t = " << P.t;
+      EXPECT_NEAR(P.Fx, mu * m * g, 1e-3) << "t = " << P.t;
+      EXPECT_NEAR(P.Fy, 0, 1e-9);
+    } else if (P.t > Stop + 0.1) {
+      ++Resting;
+      EXPECT_NEAR(P.vx, 0, 1e-4) << "t = " << P.t;
+      EXPECT_NEAR(P.x, Reach, 1e-3) << "t = " << P.t;
+    }
+  }
+  EXPECT_GT(Sliding, 25);
+  EXPECT_GT(Resting, 50);
+}
+
+}  // namespace
