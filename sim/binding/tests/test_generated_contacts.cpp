@@ -3,13 +3,17 @@
 // massless carrier) standing on a plane of the ground through one point,
 // the recorded motion and contact states against the motion derived by
 // hand (rest at the penetration m g / c, free fall outside the plane's
-// limits, deceleration mu g while sliding, rest where the slide ends).
+// limits, deceleration mu g while sliding, rest where the slide ends); a
+// ball on a vertical slide resting on a plane, on a standing wheel's rim
+// and on a sphere; a ball dragged by the friction of a turntable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -78,10 +82,12 @@ class GeneratedContactTest : public RunBindingTest {
     EXPECT_TRUE(fs::exists(F / "VxTask.so")) << ReadAll(Log);
     return F;
   }
-  // Opens the model, puts x and its rate to X0 and V0 and runs 1 s,
-  // recording every 0.01 s into run.xva.
-  std::vector<TFrame> Run(const fs::path& F, double X0, double V0) {
-    std::vector<TFrame> Fr;
+  // Opens the model, hands its subsystem to Start for the initial state and
+  // runs 1 s, recording every 0.01 s into run.xva: its frames of L singles.
+  std::vector<std::vector<float>> RunFrames(const fs::path& F,
+                                            const std::function<void(TSimSubsystem&)>& Start,
+                                            size_t L) {
+    std::vector<std::vector<float>> Fr;
     if (!MainObject.OpenModelFolder(F)) {
       ADD_FAILURE() << "model not opened";
       return Fr;
@@ -90,8 +96,7 @@ class GeneratedContactTest : public RunBindingTest {
     IntegrationSettings.EndTime = 1;
     IntegrationSettings.OutputStep = 0.01;
     IntegrationSettings.Tolerance = 1e-8;
-    SimSubsystems[1]->Coords[0] = X0;
-    SimSubsystems[1]->Velocities[0] = V0;
+    Start(*SimSubsystems[1]);
     RunRecording.On = true;
     RunRecording.Folder = F.string();
     RunRecording.Name = "run";
@@ -99,13 +104,28 @@ class GeneratedContactTest : public RunBindingTest {
     RunRecording = TRunRecording{};
     std::ifstream In(F / "run.xva", std::ios::binary);
     Bytes.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-    if (Bytes.size() < 4 || (Bytes.size() - 4) % sizeof(TFrame) != 0) {
-      ADD_FAILURE() << "not a recording of the block and one contact point: " << Bytes.size();
+    if (Bytes.size() < 4 || (Bytes.size() - 4) % (4 * L) != 0) {
+      ADD_FAILURE() << "not a recording of frames of " << L << " singles: " << Bytes.size();
       return Fr;
     }
-    Fr.resize((Bytes.size() - 4) / sizeof(TFrame));
-    std::memcpy(Fr.data(), Bytes.data() + 4, Fr.size() * sizeof(TFrame));
-    EXPECT_GE(Fr.back().t, 1.0f);
+    for (size_t At = 4; At < Bytes.size(); At += 4 * L) {
+      Fr.emplace_back(L);
+      std::memcpy(Fr.back().data(), Bytes.data() + At, 4 * L);
+    }
+    EXPECT_GE(Fr.back()[0], 1.0f);
+    return Fr;
+  }
+  // The block put at X0 moving at V0 along x.
+  std::vector<TFrame> Run(const fs::path& F, double X0, double V0) {
+    const auto Raw = RunFrames(
+        F,
+        [&](TSimSubsystem& S) {
+          S.Coords[0] = X0;
+          S.Velocities[0] = V0;
+        },
+        sizeof(TFrame) / 4);
+    std::vector<TFrame> Fr(Raw.size());
+    for (size_t i = 0; i < Raw.size(); ++i) std::memcpy(&Fr[i], Raw[i].data(), sizeof(TFrame));
     return Fr;
   }
 
@@ -170,6 +190,89 @@ TEST_F(GeneratedContactTest, ASlidingBlockDeceleratesAtMuGAndSticksWhereItStops)
   }
   EXPECT_GT(Sliding, 25);
   EXPECT_GT(Resting, 50);
+}
+
+// A ball of mass 2 on a vertical slide, started touching at z = 0.1: it
+// settles where its contact carries its weight, at the penetration m g / c.
+TEST_F(GeneratedContactTest, ABallSettlesAtThePenetrationThatCarriesItsWeight) {
+  const std::string Ball =
+      "with main; version=30 ;\n"
+      "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+      "  with egravity; gravityz=-1.0; \n"
+      "with body1; name=\"ball\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+      "with joint1; name=\"lift\"; type=transl; bd1=\"Base0\"; bd2=\"ball\"; \n"
+      "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= 0.1; \n"
+      "with cfrc; name=\"touch\"; bd1=\"ball\"; bd2=\"Base0\"; reverse=true; \n";
+  const struct {
+    const char* Name;
+    const char* Contact;
+  } Cases[] = {
+      {"sphere", "    type=plane_sphere; ez= 1.; sr=0.1; \n"},
+      // A wheel standing on its rim: the axis along y, the lowest point 0.1
+      // below the centre.
+      {"wheel", "    type=plane_circle; ez= 1.; sr=0.1; circle_ey= 1.; \n"},
+      // On a ground sphere of radius 0.2 whose centre lies 0.2 below the plane.
+      {"spheres", "    type=sphere_sphere; s1r=0.1; s2r=0.2; s2z=-0.2; \n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Text = Ball;
+    // The type first: it makes the geometry that takes the keys after it.
+    Text += C.Contact;
+    Text += "    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; \nwith end;\n";
+    const fs::path F = Generate(C.Name, Text);
+    const auto Fr = RunFrames(
+        F, [](TSimSubsystem&) {}, 4);
+    ASSERT_GT(Fr.size(), 100u);
+    EXPECT_NEAR(Fr[0][1], 0.1, 1e-7);
+    EXPECT_NEAR(Fr[0][3], -g, 1e-4);  // touching without force at the start
+    EXPECT_NEAR(Fr.back()[1], 0.1 - m * g / c, 1e-6);
+    EXPECT_NEAR(Fr.back()[2], 0, 1e-6);
+    // Some of the way the ball was pushed back up: the contact acted.
+    float Lowest = 1;
+    for (const auto& P : Fr) Lowest = std::min(Lowest, P[1]);
+    EXPECT_LT(Lowest, 0.1 - m * g / c);
+  }
+}
+
+// A turntable turning at 1 rad/s about z under a ball held at x = 0.5 on
+// three slides (x, y, z): the table's surface moves along y under the
+// ball at 0.5 m/s, so friction drags the ball along y at mu g from the
+// start. Taking the plane body's velocity at the plane point (on the axis)
+// instead of at the contact point would leave the ball where it is.
+TEST_F(GeneratedContactTest, AMovingPlaneDragsABallWithItsVelocityAtTheContactPoint) {
+  const fs::path F =
+      Generate("turntable",
+               "with main; version=30 ;\n"
+               "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+               "  with egravity; gravityz=-1.0; \n"
+               "with body1; name=\"table\"; \n  m=100; ixx=1E4; iyy=1E4; izz=1E4; \n"
+               "with body2; name=\"cx\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
+               "with body3; name=\"cy\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
+               "with body4; name=\"ball\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+               "with joint1; name=\"spin\"; type=rotat; bd1=\"Base0\"; bd2=\"table\"; \n"
+               "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n"
+               "with joint2; name=\"along\"; type=transl; bd1=\"Base0\"; bd2=\"cx\"; \n"
+               "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n  coord0= 0.5; \n"
+               "with joint3; name=\"across\"; type=transl; bd1=\"cx\"; bd2=\"cy\"; \n"
+               "  with jnt1dof; \n  e1y= 1.; e2y= 1.; \n"
+               "with joint4; name=\"lift\"; type=transl; bd1=\"cy\"; bd2=\"ball\"; \n"
+               "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= 9.98038E-2; \n"
+               "with cfrc; name=\"touch\"; type=plane_sphere; bd1=\"ball\"; bd2=\"table\"; "
+               "reverse=true; \n"
+               "    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; ez= 1.; sr=0.1; \n"
+               "with end;\n");
+  const auto Fr = RunFrames(
+      F, [](TSimSubsystem& S) { S.Velocities[0] = 1; }, 13);
+  ASSERT_GT(Fr.size(), 10u);
+  // t, q (spin, x, y, z), v, a.
+  EXPECT_NEAR(Fr[0][2], 0.5, 1e-7);
+  EXPECT_NEAR(Fr[0][5], 1, 1e-7);
+  for (size_t i = 0; i <= 5; ++i) {
+    SCOPED_TRACE(Fr[i][0]);
+    EXPECT_NEAR(Fr[i][11], mu * g, 2e-2);
+    EXPECT_NEAR(Fr[i][7], mu * g * Fr[i][0], 2e-3);
+  }
 }
 
 }  // namespace
