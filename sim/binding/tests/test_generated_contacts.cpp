@@ -20,9 +20,12 @@
 
 #include "BindingTestSupport.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/ContactElements.h"
+#include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
@@ -88,6 +91,7 @@ class GeneratedContactTest : public RunBindingTest {
                                             const std::function<void(TSimSubsystem&)>& Start,
                                             size_t L) {
     std::vector<std::vector<float>> Fr;
+    if (!fs::exists(F / "VxTask.so")) return Fr;  // not built: reported by Generate
     if (!MainObject.OpenModelFolder(F)) {
       ADD_FAILURE() << "model not opened";
       return Fr;
@@ -213,6 +217,8 @@ TEST_F(GeneratedContactTest, ABallSettlesAtThePenetrationThatCarriesItsWeight) {
       {"wheel", "    type=plane_circle; ez= 1.; sr=0.1; circle_ey= 1.; \n"},
       // On a ground sphere of radius 0.2 whose centre lies 0.2 below the plane.
       {"spheres", "    type=sphere_sphere; s1r=0.1; s2r=0.2; s2z=-0.2; \n"},
+      // On the surface z = 0 that the library computes.
+      {"zsphere", "    type=z_sphere; zsr=0.1; \n    functiontype=expression; z(x,y)=0; \n"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -232,6 +238,15 @@ TEST_F(GeneratedContactTest, ABallSettlesAtThePenetrationThatCarriesItsWeight) {
     float Lowest = 1;
     for (const auto& P : Fr) Lowest = std::min(Lowest, P[1]);
     EXPECT_LT(Lowest, 0.1 - m * g / c);
+    if (std::string(C.Name) == "zsphere") {
+      // The foot of the centre on a flat surface is found in one pass.
+      const auto& L = SimSubsystems[1]->ElementLists[SphereContactList];
+      ASSERT_EQ(L.size(), 1u);
+      auto* Z = dynamic_cast<TSimZSphereContact*>(L[0]);
+      ASSERT_NE(Z, nullptr);
+      EXPECT_EQ(Z->SurfaceNumber, 1);
+      EXPECT_EQ(Z->Passes, 1);
+    }
   }
 }
 
@@ -272,6 +287,148 @@ TEST_F(GeneratedContactTest, AMovingPlaneDragsABallWithItsVelocityAtTheContactPo
     SCOPED_TRACE(Fr[i][0]);
     EXPECT_NEAR(Fr[i][11], mu * g, 2e-2);
     EXPECT_NEAR(Fr[i][7], mu * g * Fr[i][0], 2e-3);
+  }
+}
+
+// A block held by one point on the surface z = 0.1 x, whose slope is below
+// the static friction 0.3: the point sticks where it touched. A sticking
+// point keeps its surface point, so the stick spring holds the block; with
+// the surface point following the block, only the damping would resist and
+// the block would creep down by about m g sin(a) / d = 2.4 mm/s.
+TEST_F(GeneratedContactTest, APointStickingOnASlopedSurfaceStaysWhereItTouched) {
+  const fs::path F =
+      Generate("slope",
+               "with main; version=30 ;\n"
+               "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+               "  with egravity; gravityz=-1.0; \n"
+               "with body1; name=\"carrier\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
+               "with body2; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+               "with joint1; name=\"run\"; type=transl; bd1=\"Base0\"; bd2=\"carrier\"; \n"
+               "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+               "with joint2; name=\"lift\"; type=transl; bd1=\"carrier\"; bd2=\"block\"; \n"
+               "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= -1.962E-4; \n"
+               "with cfrc; name=\"floor\"; type=z_points; bd1=\"block\"; bd2=\"Base0\"; "
+               "reverse=true; \n"
+               "    f=0.25; f0=0.3; cstiff=1E5; cdiss=800; ez= 1.; \n"
+               "    points={\n      '0' '0' '0' \n    };\n"
+               "    functiontype=expression; z(x,y)=0.1*p1; \n"
+               "with end;\n");
+  const std::vector<TFrame> Fr = Run(F, 0, 0);
+  ASSERT_GT(Fr.size(), 100u);
+  // The point carries the weight: normal force m g cos(a), and along the
+  // slope the friction holds m g sin(a), so |F| = m g in all.
+  const double Cos = 1 / std::sqrt(1.01);
+  for (const TFrame& P : Fr) {
+    if (P.t < 0.2) continue;
+    EXPECT_NEAR(P.x, 0, 1e-4) << "t = " << P.t;
+    EXPECT_NEAR(P.vx, 0, 1e-5) << "t = " << P.t;
+    EXPECT_NEAR(P.N / (m * g * Cos), 1.0, 1e-3) << "t = " << P.t;
+    EXPECT_NEAR(std::hypot(P.Fx, P.Fz) / (m * g * 0.1 * Cos), 1.0, 1e-3) << "t = " << P.t;
+  }
+}
+
+// The block resting on two points 0.1 apart: the read-outs of the contact
+// against its weight m g shared by the points, on the block as body 1 and
+// the ground as body 2 of the contact.
+TEST_F(GeneratedContactTest, TheContactOutputsShareTheWeightOfARestingBlock) {
+  std::string Text = BlockModel("");
+  Text.replace(Text.find("'0' '0' '0'"), 11, "'0.05' '0.02' '0' \n      '-0.05' '0.02' '0'");
+  const fs::path F = Generate("outputs", Text);
+  const double W = m * g, z0 = -W / (2 * c);  // each point carries half
+  const auto Fr = RunFrames(
+      F,
+      [&](TSimSubsystem& S) {
+        S.Coords[0] = 0.2;
+        S.Coords[1] = z0;
+      },
+      15);
+  ASSERT_GT(Fr.size(), 100u);
+  // Both points' states are recorded: half the weight each, no friction.
+  EXPECT_NEAR(Fr.back()[7] / (W / 2), 1.0, 1e-6);
+  EXPECT_NEAR(Fr.back()[11] / (W / 2), 1.0, 1e-6);
+  // The run's end cleared the contact states; one evaluation at the
+  // initial state gives them again.
+  {
+    TSimRun Run;
+    BuildSimRun(Run);
+    ASSERT_EQ(AssembleTrees(Run.Model), 0);
+  }
+  auto* Floor = dynamic_cast<TBasicElement*>(
+      MainObject.Model()->ElementByIndex(0, ElementKind::ContactForces, false));
+  ASSERT_NE(Floor, nullptr);
+  auto Near = [](const TVec3& A, const TVec3& B, double Tol) {
+    for (size_t i = 0; i < 3; ++i)
+      if (std::fabs(A[i] - B[i]) > Tol) return false;
+    return true;
+  };
+  struct {
+    int32_t Kind, Index;
+    TVec3 Point, Vector;
+  } Cases[] = {
+      {ContactVectorKind::Normal, 0, {0.2, 0.02, z0}, {0, 0, W}},  // mean point, summed force
+      {ContactVectorKind::Total, 0, {0.2, 0.02, z0}, {0, 0, W}},
+      {ContactVectorKind::Friction, 0, {0.2, 0.02, z0}, {0, 0, 0}},
+      {ContactVectorKind::Normal, 1, {0.25, 0.02, z0}, {0, 0, W / 2}},
+      {ContactVectorKind::Total, 2, {0.15, 0.02, z0}, {0, 0, W / 2}},
+      {ContactVectorKind::Normal, 3, {0, 0, 0}, {0, 0, 0}},  // no third point
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << C.Kind << " point " << C.Index);
+    TVec3 P, V;
+    GetContactVectors(Floor, C.Kind, C.Index, P, V);
+    EXPECT_TRUE(Near(P, C.Point, 1e-6)) << P[0] << " " << P[1] << " " << P[2];
+    EXPECT_TRUE(Near(V, C.Vector, 1e-4)) << V[0] << " " << V[1] << " " << V[2];
+    // The library's service gives the same vector.
+    const double Index = C.Index;
+    double Sv[3] = {1, 1, 1};
+    VxService::GetElementVectors(1, 1, C.Kind, &Index, Sv);
+    EXPECT_TRUE(Near({Sv[0], Sv[1], Sv[2]}, C.Vector, 1e-4));
+  }
+  // The loads between the block (body 2) and the ground, either way round;
+  // the weight acts at x = 0.2 and y = 0.02 about the block's origin at x = 0.2.
+  TVec3 FA, MA, FB, MB;
+  GetContactPairLoads(2, 1, 0, 1, FA, MA, FB, MB);
+  EXPECT_TRUE(Near(FA, {0, 0, W}, 1e-4));
+  EXPECT_TRUE(Near(FB, {0, 0, -W}, 1e-4));
+  EXPECT_TRUE(Near(MA, {0.02 * W, 0, 0}, 1e-5)) << MA[0] << " " << MA[1] << " " << MA[2];
+  GetContactPairLoads(0, 1, 2, 1, FA, MA, FB, MB);
+  EXPECT_TRUE(Near(FA, {0, 0, -W}, 1e-4));
+  EXPECT_TRUE(Near(FB, {0, 0, W}, 1e-4));
+  GetContactPairLoads(1, 1, 0, 1, FA, MA, FB, MB);  // the carrier touches nothing
+  EXPECT_TRUE(Near(FA, {0, 0, 0}, 0) && Near(FB, {0, 0, 0}, 0));
+  double Fa[3], Ma[3], Fb[3], Mb[3];
+  VxService::GetContactPatch(2, 1, 0, 1, Fa, Ma, Fb, Mb);
+  EXPECT_TRUE(Near({Fa[0], Fa[1], Fa[2]}, {0, 0, W}, 1e-4));
+  TVec3 Fo, Mo;
+  GetBodyContactForce(2, 1, Fo, Mo);
+  EXPECT_TRUE(Near(Fo, {0, 0, W}, 1e-4));
+  GetBodyContactForce(1, 1, Fo, Mo);
+  EXPECT_TRUE(Near(Fo, {0, 0, 0}, 0));
+}
+
+// A model with a z-surface contact whose library has no CalcContFunc is
+// refused at binding, naming the routine; the same model with a plane
+// contact opens with that library.
+TEST_F(GeneratedContactTest, AZSurfaceContactWithoutTheSurfaceRoutineIsRefusedAtBinding) {
+  const std::string Lines =
+      "with body1; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+      "with joint1; name=\"lift\"; type=transl; bd1=\"Base0\"; bd2=\"block\"; \n"
+      "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n"
+      "with cfrc; name=\"floor\"; type=";
+  const std::string Contact =
+      "; bd1=\"block\"; bd2=\"Base0\"; reverse=true; \n"
+      "    ez= 1.; \n    points={\n      '0' '0' '0' \n    };\n"
+      "    functiontype=expression; z(x,y)=0; \n";
+  for (const char* Type : {"z_points", "plane_point"}) {
+    SCOPED_TRACE(Type);
+    const fs::path Folder = Temp.Path / Type;
+    WriteModel(Folder, "generation=composite;", Lines + Type + Contact);
+    PutLibrary(Folder, "tl_v30");
+    MessageLog->clear();
+    const bool Z = std::string(Type) == "z_points";
+    EXPECT_EQ(MainObject.OpenModelFolder(Folder), !Z);
+    EXPECT_EQ(LogHas(FormatText(LoadString(391), {"CalcContFunc"})), Z);
+    MainObject.CloseModel();
   }
 }
 
