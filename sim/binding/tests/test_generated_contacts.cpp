@@ -22,8 +22,6 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
-#include "platform/Process.h"
-#include "platform/tests/support/FileText.h"
 #include "sim/binding/ContactElements.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
@@ -71,19 +69,9 @@ class GeneratedContactTest : public RunBindingTest {
     RunRecording = TRunRecording{};
     RunBindingTest::TearDown();
   }
-  // Writes the model's description and has vxinput derive and build its
-  // library with g++.
   fs::path Generate(const std::string& Name, const std::string& Text) {
-    const fs::path F = Temp.Path / Name;
-    fs::create_directories(F);
-    std::ofstream(F / "input.dat", std::ios::binary) << Text;
-    const fs::path Log = Temp.Path / (Name + ".in.log");
-    const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
-                                        {F.string(), "/G", "/C", "/L1", "/F" + Log.string()}, {},
-                                        Temp.Path / (Name + ".in.out"), 300000);
-    EXPECT_TRUE(R.Ok()) << ReadAll(Log);
-    EXPECT_TRUE(fs::exists(F / "VxTask.so")) << ReadAll(Log);
-    return F;
+    GenerateModelLibrary(Temp.Path / Name, Text);
+    return Temp.Path / Name;
   }
   // Opens the model, hands its subsystem to Start for the initial state and
   // runs 1 s, recording every 0.01 s into run.xva: its frames of L singles.
