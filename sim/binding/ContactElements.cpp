@@ -7,10 +7,14 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/Parser.h"
+#include "graphics3d/elements/GraphicElement.h"
+#include "graphs/curves/Continuum.h"
+#include "model/CamSpring.h"
 #include "model/Contacts.h"
 #include "model/ModelEvaluator.h"
 #include "model/ModelTime.h"
 #include "model/Points.h"
+#include "model/SpecialForces.h"
 #include "model/VXObject.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelProcs.h"
@@ -659,6 +663,120 @@ void TSimZSphereContact::Evaluate() {
 }
 
 // ---------------------------------------------------------------------------
+// TSimCam
+
+TSimCam::TSimCam(TBasicElement* AModelElement) : TSimAppliedForce(AModelElement) {
+  auto* F = dynamic_cast<TSpecialFrc*>(AModelElement);
+  if (F != nullptr) Cam = dynamic_cast<TCamForce*>(F->Data.get());
+  if (Cam == nullptr) return;
+  if (Cam->GoFromBody && Cam->ProfileElement == nullptr && Cam->Profile->Count() > 0) {
+    Cam->GoFromBody = false;
+    Profile = Cam->Profile.get();
+  } else if (Cam->GoFromBody && Cam->ProfileElement != nullptr) {
+    OwnProfile.reset(Cam->ProfileElement->GetSectionProfile());
+    Profile = OwnProfile.get();
+  } else {
+    Profile = Cam->Profile.get();
+  }
+  Kind = Cam->Contact;
+  if (Kind == CamContact::Point || Kind == CamContact::Plane) {
+    OnStepDone = [this] { Friction.StoreStepState(); };
+    OnReset = [this] { Friction.ResetState(); };
+  }
+}
+
+TSimCam::~TSimCam() = default;
+
+void TSimCam::Prepare() {
+  TSimAppliedForce::Prepare();
+  if (Cam == nullptr) return;
+  c = Eval(Cam, Cam->cstiff);
+  d = Eval(Cam, Cam->cdiss);
+  mu = Eval(Cam, Cam->ffr);
+  mu0 = Eval(Cam, Cam->ffr0);
+  R = Kind == CamContact::Roller ? Eval(Cam, Cam->RollerRadius) : 0;
+  e2 = Unit(V3{Cam->E2.x, Cam->E2.y, Cam->E2.z});
+  TVector3 P;
+  TMatrix3 Rot;
+  Cam->GetProfilePlacement(P, Rot, false);
+  Attach1 = ProfileOrigin = {P.x, P.y, P.z};
+  for (size_t i = 0; i < 9; ++i) M[i] = Rot.e[i];
+  FollowerPoint = Attach2;
+  e1 = Cam->GoFromBody ? V3{M[0], M[3], M[6]} : Unit(V3{Cam->E1.x, Cam->E1.y, Cam->E1.z});
+  Unilateral = Cam->Unilateral ? 1 : 0;
+  Friction.Mu = mu;
+  Friction.Mu0 = mu0;
+  Friction.TangDamping = d;
+  Friction.TangStiffness = c;
+  Friction.ResetState();
+}
+
+void TSimCam::GetAttachPosition(int32_t, TVec3& Position) const { Position = ContactPoint; }
+
+void TSimCam::Evaluate() {
+  Force = {};
+  ContactPoint = NormalVector = FrictionVector = V3{};
+  if (!Enabled || Cam == nullptr || Profile == nullptr || Profile->Count() == 0) return;
+  Attach1 = ProfileOrigin;
+  Attach2 = FollowerPoint;
+  UpdateAttachPoints(true, true);
+  const M3& A1 = OrientationOf(BodyObj1);
+  const M3& A2 = OrientationOf(BodyObj2);
+  const V3 dP = Sub(Pos2, Pos1);
+  const V3 f = MulT(M, Mul(A1, dP));  // the follower point in the profile frame
+  double py = 0, pz = 0, ny = 0, nz = 0, s = 0;
+  V3 n, q2;
+  if (Kind == CamContact::Roller || Kind == CamContact::Point) {
+    if (!Profile->NearestPoint(f[1], f[2], py, pz, ny, nz)) return;
+    s = Dot(Sub(f, V3{0, py, pz}), V3{0, ny, nz});
+    if (s >= R && Unilateral && AnalysisMode == 0) return;
+    q2 = FollowerPoint;
+    n = MulT(A1, Mul(M, V3{0, ny, nz}));
+  } else {
+    V3 dir = MulT(M, Mul(A1, MulT(A2, e2)));
+    dir[0] = 0;
+    dir = Unit(dir);
+    double nny = 0, nnz = 0;
+    if (!Profile->RayIntersection(f[1], f[2], dir[1], dir[2], py, pz, nny, nnz)) return;
+    const V3 np = Scale(dir, -1);
+    s = Dot(Sub(f, V3{0, py, pz}), np);
+    if (s >= 0 && Unilateral && AnalysisMode == 0) return;
+    n = MulT(A1, Mul(M, np));
+    // The point of body 2 at the intersection, in body-2 axes.
+    q2 = Sub(FollowerPoint, Mul(A2, MulT(A1, Mul(M, Sub(f, V3{0, py, pz})))));
+  }
+  const V3 cp = Add(Mul(M, V3{0, py, pz}), ProfileOrigin);  // body-1 axes
+  double vn = 0;
+  V3 vr{};
+  if (AnalysisMode == 0) {
+    TVec3 v1{}, v2{};
+    int32_t Index = -1;
+    if (BodyObj2 != nullptr) BodyObj2->PointVelocity(q2, v2, false, Index);
+    if (BodyObj1 != nullptr) BodyObj1->PointVelocity(cp, v1, false, Index);
+    vr = Sub(v2, v1);
+    vn = Dot(vr, n);
+  }
+  const double N = -(s - R) * c - vn * d;
+  if (N >= 0 || !Unilateral || AnalysisMode != 0) Force = Scale(n, N);
+  NormalVector = Force;
+  if ((Kind == CamContact::Point || Kind == CamContact::Plane) && mu > 0 && AnalysisMode == 0) {
+    if (!Playback()) {
+      const V3 vt = Sub(vr, Scale(n, vn));
+      Friction.NormalForceMag = std::fabs(N);
+      Friction.TangPosition = Mul(A2, Sub(dP, Scale(n, s)));
+      Friction.TangVelocity = Mul(A2, vt);
+      UpdateFriction(Friction);
+    }
+    FrictionVector = MulT(A2, Friction.FrictionForce);
+    Force = Add(Force, FrictionVector);
+  }
+  ContactPoint = Add(PositionOf(BodyObj1), MulT(A1, cp));
+  Attach1 = cp;
+  Attach2 = q2;
+  ApplyElementForce(false);
+}
+
+// ---------------------------------------------------------------------------
 // Read-outs
 
 namespace {
@@ -853,4 +971,6 @@ void InstallContactElements() {
                           Factory<TSimSphereSphereContact>(SphereContactList));
   RegisterSimElementClass(ElementKind::ContactForces, ZSphere,
                           Factory<TSimZSphereContact>(SphereContactList));
+  RegisterSimElementClass(ElementKind::SpecialForces, SpecialForceType::Cam,
+                          Factory<TSimCam>(CamList));
 }

@@ -168,6 +168,39 @@ class TSimZSphereContact : public TSimZContact {
   int32_t Passes = 0;  // of the last foot-point search
 };
 
+// A cam: a plane profile on body 1 (in the y-z plane of the profile frame,
+// x the cam axis) and a roller, point or plane follower on body 2; the point
+// and plane followers with the stick-or-slide friction of the point contacts.
+class TCamForce;
+class TCustomContinuum;
+inline constexpr const char* CamList = "Cams";
+
+class TSimCam : public TSimAppliedForce {
+ public:
+  explicit TSimCam(TBasicElement* AModelElement);
+  ~TSimCam() override;
+  void Prepare() override;
+  void Evaluate() override;
+  void GetAttachPosition(int32_t Index, TVec3& Position) const override;
+
+  TSinglePointContact Friction;
+  TCamForce* Cam = nullptr;
+  double c = 0, d = 0, mu = 0, mu0 = 0;
+  simmath::V3 ContactPoint{}, FrictionVector{}, NormalVector{};
+  double R = 0;
+  simmath::V3 e1{1, 0, 0}, e2{0, 0, 1};
+  simmath::M3 M = simmath::Identity();
+  int32_t Kind = 0;
+  uint8_t Unilateral = 1;
+  TCustomContinuum* Profile = nullptr;
+  // The profile origin on body 1 and the follower point on body 2 (the
+  // attachment points move to the contact for the force's hand-over).
+  simmath::V3 ProfileOrigin{}, FollowerPoint{};
+
+ private:
+  std::unique_ptr<TCustomContinuum> OwnProfile;  // a cross-section of the body's picture
+};
+
 // Kinds of GetContactVectors.
 namespace ContactVectorKind {
 constexpr int32_t Total = 0, Normal = 1, Friction = 2, Power = 3, Work = 4;

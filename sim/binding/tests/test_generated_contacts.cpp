@@ -394,6 +394,70 @@ TEST_F(GeneratedContactTest, TheContactOutputsShareTheWeightOfARestingBlock) {
   EXPECT_TRUE(Near(Fo, {0, 0, 0}, 0));
 }
 
+// A disc turning once a second about x (its inertia so large that the cam
+// does not slow it) carries an eccentric circular profile (radius 0.05, its
+// centre 0.01 off the axis, drawn as a polygon of 90 sides); a follower of
+// mass 1 on a vertical slide through the axis rests on it by its weight
+// with a roller of radius 0.02. The roller's centre lies at the height
+// h = e sin(a) + sqrt((Rc + R)^2 - e^2 cos^2(a)) at the disc's angle a, to
+// within the polygon's sag Rc (1 - cos(pi / 90)) and the penetration
+// m (g + h'') / c.
+TEST_F(GeneratedContactTest, ACamFollowerLiftsAsTheProfileOverOneTurn) {
+  const double e = 0.01, Rc = 0.05, R = 0.02, Stiff = 1e6, w = 2 * M_PI;
+  auto Lift = [&](double a) {
+    return e * std::sin(a) + std::sqrt((Rc + R) * (Rc + R) - e * e * std::cos(a) * std::cos(a));
+  };
+  std::string Profile;
+  for (int k = 0; k <= 90; ++k) {
+    const double a = 2 * M_PI * k / 90;
+    Profile += "    " + std::to_string(e + Rc * std::cos(a)) + " " +
+               std::to_string(Rc * std::sin(a)) + " L\n";
+  }
+  const fs::path F =
+      Generate("cam",
+               "with main; version=30 ;\n"
+               "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+               "  with egravity; gravityz=-1.0; \n"
+               "with body1; name=\"disc\"; \n  m=1000; ixx=1E6; iyy=1E6; izz=1E6; \n"
+               "with body2; name=\"follower\"; \n  m=1; ixx=0.01; iyy=0.01; izz=0.01; \n"
+               "with joint1; name=\"turn\"; type=rotat; bd1=\"Base0\"; bd2=\"disc\"; \n"
+               "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+               "with joint2; name=\"lift\"; type=transl; bd1=\"Base0\"; bd2=\"follower\"; \n"
+               "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n"
+               "with sfrc1; name=\"cam\"; type=cam; bd1=\"disc\"; bd2=\"follower\"; \n"
+               "    contact=roller; e1x= 1.; e2z= 1.; \n"
+               "    rroller=0.02; ffr=0; ffr0=0; cstiff=1E6; cdiss=1E3; unilateral=true; "
+               "gofrombody=false; \n"
+               "  profile={\n    continuum closed\n" +
+                   Profile +
+                   "  };\n"
+                   "with end;\n");
+  const auto Fr = RunFrames(
+      F,
+      [&](TSimSubsystem& S) {
+        S.Coords[1] = Lift(0) - g / Stiff;
+        S.Velocities[0] = w;
+      },
+      7);
+  ASSERT_GT(Fr.size(), 100u);
+  // The sag measured along the slide, which leans from the profile's normal
+  // by up to asin(e / (Rc + R)).
+  const double Sag =
+      Rc * (1 - std::cos(M_PI / 90)) * (Rc + R) / std::sqrt((Rc + R) * (Rc + R) - e * e);
+  double Largest = 0;
+  for (const auto& P : Fr) {
+    const double a = P[1];
+    EXPECT_NEAR(a, w * P[0], 1e-4) << "t = " << P[0];
+    // The weight and the follower's acceleration press it in by N / c.
+    const double Press = (g + P[6]) / Stiff;
+    EXPECT_NEAR(P[2], Lift(a) - Press, Sag + 2e-6) << "t = " << P[0];
+    Largest = std::max(Largest, std::fabs(P[2] - Lift(a) + Press));
+  }
+  // The polygon shows: the follower does not run on the circle itself.
+  EXPECT_GT(Largest, 0.1 * Sag);
+  EXPECT_GT(Fr.back()[1], 2 * M_PI - 1e-3);
+}
+
 // A model with a z-surface contact whose library has no CalcContFunc is
 // refused at binding, naming the routine; the same model with a plane
 // contact opens with that library.
