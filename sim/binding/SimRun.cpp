@@ -120,6 +120,10 @@ void BuildSimRun(TSimRun& R) {
     EvaluateTree(Tree, false);
   };
   R.Model.ResetSubsystems = [](bool Zero) { MainObject.ResetSubsystems(Zero); };
+  R.Model.OutputPoint = [](double t) {
+    ModelTime = t;
+    MainObject.UpdateForceOutputs();
+  };
   R.Model.UpdateKinematics = [] {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
   };

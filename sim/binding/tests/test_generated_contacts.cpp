@@ -184,6 +184,52 @@ TEST_F(GeneratedContactTest, ASlidingBlockDeceleratesAtMuGAndSticksWhereItStops)
   EXPECT_GT(Resting, 50);
 }
 
+// The same slide, its friction power and work read at every output point:
+// the power is -mu m g v while the block slides, and the work done when it
+// rests is its kinetic energy at the start, -m v0^2 / 2. The work sums the
+// power of each output point over the output step before it, so it may
+// miss the triangle under the power's fall, dt mu m g v0 / 2, and the part
+// of the step in which the block stops, below dt mu m g (mu g dt).
+TEST_F(GeneratedContactTest, TheFrictionWorkOfASlidingBlockIsItsKineticEnergy) {
+  const fs::path F = Generate("work", BlockModel(""));
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 1;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Tolerance = 1e-8;
+  const double v0 = 1;
+  SimSubsystems[1]->Velocities[0] = v0;
+  auto* Floor = dynamic_cast<TBasicElement*>(
+      MainObject.Model()->ElementByIndex(0, ElementKind::ContactForces, false));
+  ASSERT_NE(Floor, nullptr);
+  struct TOutput {
+    double t, v, Power, Work;
+  };
+  std::vector<TOutput> Out;
+  TSimRun Run;
+  BuildSimRun(Run);
+  const auto Inner = Run.Model.OutputPoint;
+  ASSERT_TRUE(Inner);
+  Run.Model.OutputPoint = [&](double t) {
+    Inner(t);
+    TVec3 P, Power, Work;
+    GetContactVectors(Floor, ContactVectorKind::Power, 1, P, Power);
+    GetContactVectors(Floor, ContactVectorKind::Work, 0, P, Work);
+    Out.push_back({t, SimSubsystems[1]->Velocities[0], Power[0] + Power[1] + Power[2],
+                   Work[0] + Work[1] + Work[2]});
+  };
+  ASSERT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
+  ASSERT_GT(Out.size(), 100u);
+  for (const TOutput& O : Out) {
+    if (O.t > 0.005 && O.t < v0 / (mu * g) - 0.005) {
+      EXPECT_NEAR(O.Power, -mu * m * g * O.v, 1e-3) << "t = " << O.t;
+    }
+  }
+  const double dt = 0.01;
+  EXPECT_NEAR(Out.back().Work, -m * v0 * v0 / 2, dt * mu * m * g * (v0 / 2 + mu * g * dt));
+  EXPECT_LT(Out.back().Work, -0.9);
+}
+
 // A ball of mass 2 on a vertical slide, started touching at z = 0.1: it
 // settles where its contact carries its weight, at the penetration m g / c.
 TEST_F(GeneratedContactTest, ABallSettlesAtThePenetrationThatCarriesItsWeight) {
