@@ -1,7 +1,5 @@
 #include "sim/binding/ElementServices.h"
 
-#include "sim/binding/ContactElements.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "modellib/CommonData.h"
 #include "platform/Messages.h"
 #include "sim/binding/BodyServices.h"
+#include "sim/binding/ContactElements.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/FileFunctions.h"
 #include "sim/binding/FrictionModels.h"

@@ -1,12 +1,11 @@
 #include "sim/binding/SimRun.h"
 
-#include "sim/binding/ContactElements.h"
-
 #include <algorithm>
 
 #include "elementbase/MessageLog.h"
 #include "model/Joints.h"
 #include "model/ModelTime.h"
+#include "sim/binding/ContactElements.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelEnergy.h"
 #include "sim/binding/SimConstraints.h"
