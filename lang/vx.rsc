@@ -1,5 +1,6 @@
 $ Tarnex language table: number=text, one per line.
 2=The name is not given
+17=Contact %s, %s
 24=Finish
 99=Joint
 101=Model time, s

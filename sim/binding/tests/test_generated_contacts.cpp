@@ -438,6 +438,24 @@ TEST_F(GeneratedContactTest, TheContactOutputsShareTheWeightOfARestingBlock) {
   EXPECT_TRUE(Near(Fo, {0, 0, W}, 1e-4));
   GetBodyContactForce(1, 1, Fo, Mo);
   EXPECT_TRUE(Near(Fo, {0, 0, 0}, 0));
+  // The drawn vectors (named by the contact's full name from the model, which
+  // is named after its folder): normal and friction force of each point, on the
+  // ground (the contact's body 2) the other way round.
+  for (const int32_t Body : {2, 0}) {
+    SCOPED_TRACE(Body);
+    std::vector<TFixedVector> List;
+    CollectContactForceVectors(Body, 1, List);
+    ASSERT_EQ(List.size(), 4u);
+    const double Sign = Body == 2 ? 1 : -1;
+    EXPECT_EQ(List[0].Name, FormatText(LoadString(17), {"outputs.floor", "N"}));
+    EXPECT_EQ(List[1].Name, FormatText(LoadString(17), {"outputs.floor", "Ffr"}));
+    EXPECT_TRUE(Near(List[0].Vector, {0, 0, Sign * W / 2}, 1e-4));
+    EXPECT_TRUE(Near(List[1].Vector, {0, 0, 0}, 1e-9));
+    EXPECT_TRUE(Near(List[2].Point, {0.15, 0.02, z0}, 1e-6));
+  }
+  std::vector<TFixedVector> None;
+  CollectContactForceVectors(1, 1, None);
+  EXPECT_TRUE(None.empty());
 }
 
 // A disc turning once a second about x (its inertia so large that the cam
