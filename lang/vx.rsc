@@ -1,5 +1,6 @@
 $ Tarnex language table: number=text, one per line.
 2=The name is not given
+17=Contact %s, %s
 24=Finish
 84=Stop the search of the stability limit?
 99=Joint

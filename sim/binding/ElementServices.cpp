@@ -16,6 +16,7 @@
 #include "modellib/CommonData.h"
 #include "platform/Messages.h"
 #include "sim/binding/BodyServices.h"
+#include "sim/binding/ContactElements.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/FileFunctions.h"
 #include "sim/binding/FrictionModels.h"
@@ -415,12 +416,17 @@ void FreeServiceMemory(pointer block) {
 void GetContactPatch(integer ibody1, integer isubs1, integer ibody2, integer isubs2, real_* FA,
                      real_* MA, real_* FB, real_* MB) {
   for (double* p : {FA, MA, FB, MB}) Out(V3{}, p);
-  // No point contacts are evaluated by the simulator yet: the sums are zero.
   if (!CheckServiceSubsystem(isubs1, "GetContactPatch") ||
       !CheckServiceSubsystem(isubs2, "GetContactPatch") ||
       !CheckServiceBody(isubs1, ibody1, "GetContactPatch") ||
       !CheckServiceBody(isubs2, ibody2, "GetContactPatch"))
     return;
+  TVec3 Fa, Ma, Fb, Mb;
+  GetContactPairLoads(ibody1, isubs1, ibody2, isubs2, Fa, Ma, Fb, Mb);
+  Out(Fa, FA);
+  Out(Ma, MA);
+  Out(Fb, FB);
+  Out(Mb, MB);
 }
 
 void RefreshGraphicObject(integer n, integer isubs) {
@@ -431,12 +437,16 @@ void RefreshGraphicObject(integer n, integer isubs) {
 }
 
 void GetElementVectors(integer n, integer isubs, integer kind, const real_* point, real_* vector) {
-  (void)n;
-  (void)kind;
-  (void)point;
   Out(V3{}, vector);
-  // Contact elements give no vectors until the contacts are simulated.
-  CheckServiceSubsystem(isubs, "GetElementVectors");
+  if (!CheckServiceSubsystem(isubs, "GetElementVectors")) return;
+  TVXSimpleObject* M = ModelOf(isubs);
+  if (M == nullptr || n < 1 || n > M->ElementCount(ElementKind::ContactForces, false)) return;
+  auto* E =
+      dynamic_cast<TBasicElement*>(M->ElementByIndex(n - 1, ElementKind::ContactForces, false));
+  if (E == nullptr) return;
+  TVec3 P, V;
+  GetContactVectors(E, kind, point != nullptr ? int32_t(*point) : 0, P, V);
+  Out(V, vector);
 }
 
 integer GetSubsystemElementCount(integer kind, integer isubs) {

@@ -10,6 +10,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "model/Contacts.h"
 #include "model/VXObject.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
@@ -39,6 +40,15 @@ void RestoreFloatControl(uint32_t Saved, const std::filesystem::path& File) {
   (void)Saved;
   (void)File;
 #endif
+}
+
+bool HasZSurfaceContacts(const TSimSubsystem* S) {
+  if (S->ModelObject == nullptr) return false;
+  const auto& L = S->ModelObject->CFrcs;
+  for (int32_t i = 0; i < L.Count(); ++i)
+    if (auto* C = dynamic_cast<TContFrc*>(static_cast<TObject*>(L.Get(i))))
+      if (C->Kind == ContactType::ZPoints || C->Kind == ContactType::ZSphere) return true;
+  return false;
 }
 
 std::string SubsystemModelName(const TSimSubsystem* S) {
@@ -109,8 +119,11 @@ bool BindModelLibrary(TSimSubsystem* S) {
   Bind(meCalcBiFrc, true);
   Bind(meDllInitData, true);
   Bind(meSingleAFrcCalc, true);
-  for (TModelEntry E : {meCalcContFunc, meControlPanelMessage, meZGraphicElementFunctions,
-                        meTrackStiffness, meTrackProfile})
+  // A model with contacts on z-surfaces cannot be evaluated without the
+  // library's surface routine.
+  Bind(meCalcContFunc, HasZSurfaceContacts(S));
+  for (TModelEntry E :
+       {meControlPanelMessage, meZGraphicElementFunctions, meTrackStiffness, meTrackProfile})
     Bind(E, false);
   if (!LinearFlag) {
     Bind(meUserConCalc, true);

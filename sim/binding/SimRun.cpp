@@ -5,8 +5,9 @@
 #include "elementbase/MessageLog.h"
 #include "model/Joints.h"
 #include "model/ModelTime.h"
-#include "sim/binding/LinearModelData.h"
+#include "sim/binding/ContactElements.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/LinearModelData.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelEnergy.h"
 #include "sim/binding/SimConstraints.h"
@@ -111,6 +112,9 @@ void BuildSimRun(TSimRun& R) {
     R.Trees.push_back(std::move(T));
   }
   R.Frame.ConstraintCount = ConstraintFlag ? constraints : 0;
+  R.Frame.ContactCount = ContactRecordLength();
+  R.Frame.WriteContacts = [](std::vector<double>& Out) { WriteContactStates(Out); };
+  R.Frame.ReadContacts = [](const double* In) { ReadContactStates(In); };
   TXvaFrameModel* frame = &R.Frame;
   R.Model.SendRunMessage = [](int32_t Message) { return MainObject.SendUserMessage(Message); };
   R.Model.SendKeyMessage = [](int32_t Key) {
@@ -124,6 +128,10 @@ void BuildSimRun(TSimRun& R) {
     EvaluateTree(Tree, false);
   };
   R.Model.ResetSubsystems = [](bool Zero) { MainObject.ResetSubsystems(Zero); };
+  R.Model.OutputPoint = [](double t) {
+    ModelTime = t;
+    MainObject.UpdateForceOutputs();
+  };
   R.Model.UpdateKinematics = [] {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
   };

@@ -11,6 +11,7 @@
 #include "foundation/Rotations.h"
 #include "modellib/CommonData.h"
 #include "sim/binding/ComboFriction.h"
+#include "sim/binding/ContactElements.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/ForceElements.h"
 #include "sim/binding/GearElements.h"
@@ -106,6 +107,7 @@ void InstallSimulationServices() {
   InstallLinearForceElements();
   InstallComboFriction();
   InstallGearing();
+  InstallContactElements();
   for (int32_t Slot = 0; Slot < CommonDataSlotCount; ++Slot) {
     if (Slot == slotEmpty27 || Slot == slotEmpty72 || IsVectorServiceSlot(Slot)) continue;
     TServiceProc& Entry = CommonData.Slots[size_t(Slot)];

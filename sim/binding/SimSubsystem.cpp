@@ -185,6 +185,11 @@ void TSimSubsystem::FireStepEvents() {
       L->OnStepDone();
 }
 
+void TSimSubsystem::UpdateForceOutputs() {
+  for (auto& E : Elements)
+    if (auto* F = dynamic_cast<TSimAppliedForce*>(E.get())) F->UpdateOutputs();
+}
+
 void TSimSubsystem::Reset(bool SkipKinematics) {
   for (auto& E : Elements)
     if (auto* L = dynamic_cast<TSimBiLinkElement*>(E.get()); L != nullptr && L->OnReset)

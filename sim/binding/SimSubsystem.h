@@ -171,6 +171,8 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // The elements' step and reset handlers (laws with memory).
   void FireStepEvents() override;
   void Reset(bool SkipKinematics) override;
+  // The elements' outputs of an output point.
+  void UpdateForceOutputs() override;
   // The cut-joint coordinates follow the additional variables: their first
   // coordinates (and their values) move up by the additional variables
   // placed since the last call.

@@ -46,7 +46,7 @@ bool ReadXvaSingles(std::ifstream& In, double* Values, int32_t Count, const std:
 int32_t XvaFrameLength(const TXvaFrameModel& M) {
   int32_t n = 1;
   for (const auto& m : M.Members) n += 3 * m.N;
-  return n + 6 * M.ConstraintCount;
+  return n + 6 * M.ConstraintCount + M.ContactCount;
 }
 
 void XvaFrameValues(double t, const TXvaFrameModel& M, bool ReactionsOn, std::vector<double>& Out) {
@@ -61,6 +61,11 @@ void XvaFrameValues(double t, const TXvaFrameModel& M, bool ReactionsOn, std::ve
   }
   for (int32_t i = 0; i < 6 * M.ConstraintCount; ++i)
     Out.push_back(ReactionsOn && M.Reactions ? M.Reactions[i] : 0.0);
+  if (M.ContactCount > 0) {
+    const size_t Before = Out.size();
+    if (M.WriteContacts) M.WriteContacts(Out);
+    Out.resize(Before + size_t(M.ContactCount), 0.0);
+  }
 }
 
 int32_t ReadXvaFrame(std::istream& In, const TXvaFrameModel& M, double& t, int32_t& RecordCount,
@@ -84,6 +89,12 @@ int32_t ReadXvaFrame(std::istream& In, const TXvaFrameModel& M, double& t, int32
   for (int32_t c = 0; c < M.ConstraintCount; ++c) {
     if (!ReadSingles(In, M.Reactions ? M.Reactions + 6 * c : nullptr, 6)) return fail();
     RecordCount += 6;
+  }
+  if (M.ContactCount > 0) {
+    std::vector<double> Contacts(size_t(M.ContactCount));
+    if (!ReadSingles(In, Contacts.data(), M.ContactCount)) return fail();
+    RecordCount += M.ContactCount;
+    if (M.ReadContacts) M.ReadContacts(Contacts.data());
   }
   return 0;
 }

@@ -2,8 +2,8 @@
 // point, every value an IEEE single (little-endian). A frame holds the model
 // time, then q, v and the accelerations of every tree member with state, then
 // six values per constraint whenever the model has constraints (zeros where
-// the run computed no reactions), so the frame length depends on the model
-// only.
+// the run computed no reactions), then the contact states of the point
+// contacts, so the frame length depends on the model only.
 //
 // The file is written under a temporary name in its folder and renamed to
 // <name>.xva when the run ends, so a run that dies leaves no cut file under
@@ -33,9 +33,14 @@ struct TXvaFrameModel {
   std::vector<TXvaFrameMember> Members;  // trees in order, members in order
   int32_t ConstraintCount = 0;           // block 3 holds 6 values per constraint
   double* Reactions = nullptr;           // force (3) then moment (3) per constraint; null: zeros
+  // Block 4: the contact states, ContactCount singles written by
+  // WriteContacts (appending) and handed to ReadContacts on reading.
+  int32_t ContactCount = 0;
+  std::function<void(std::vector<double>& Out)> WriteContacts;
+  std::function<void(const double* In)> ReadContacts;
 };
 
-// Singles per frame: 1 + 3 sum n_s + 6 x constraints.
+// Singles per frame: 1 + 3 sum n_s + 6 x constraints + the contact states.
 int32_t XvaFrameLength(const TXvaFrameModel& M);
 // The frame of time t; with ReactionsOn false block 3 is zeros.
 void XvaFrameValues(double t, const TXvaFrameModel& M, bool ReactionsOn, std::vector<double>& Out);

@@ -3,6 +3,10 @@
 #include "sim/binding/SubsystemTrees.h"
 
 #include <algorithm>
+#include <fstream>
+
+#include "platform/Process.h"
+#include "platform/tests/support/FileText.h"
 
 std::vector<TLibEvent> LibEvents;
 
@@ -67,4 +71,17 @@ void RunBindingTest::TearDown() {
   IntegrationSettings = FSaved;
   BindingTest::TearDown();
   TreeList.clear();
+}
+
+bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string& Text) {
+  namespace fs = std::filesystem;
+  fs::create_directories(Folder);
+  std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
+  const fs::path Log = Folder.string() + ".in.log";
+  const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
+                                      {Folder.string(), "/G", "/C", "/L1", "/F" + Log.string()}, {},
+                                      Folder.string() + ".in.out", 300000);
+  const bool Built = R.Ok() && fs::exists(Folder / "VxTask.so");
+  if (!Built) ADD_FAILURE() << "no library for " << Folder << ": " << ReadAll(Log);
+  return Built;
 }

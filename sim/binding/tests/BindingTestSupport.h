@@ -62,3 +62,8 @@ class RunBindingTest : public BindingTest {
 
   TIntegrationSettings FSaved;
 };
+
+// Writes Text as Folder/input.dat and has vxinput derive the equations and
+// build the library with g++ (the log under Folder.in.log); false, with a
+// test failure naming the log, when no VxTask.so came of it.
+bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string& Text);

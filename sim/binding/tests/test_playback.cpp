@@ -3,6 +3,7 @@
 // during and after the replay, and recordings that do not fit the model.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,10 +11,12 @@
 
 #include "BindingTestSupport.h"
 #include "elementbase/MessageLog.h"
+#include "sim/binding/ContactElements.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
+#include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunState.h"
@@ -200,6 +203,132 @@ TEST_F(PlaybackTest, ReadXvaSinglesWidensAndClosesTheFileOnAShortRead) {
   EXPECT_FALSE(In.is_open());
   ASSERT_FALSE(MessageLog->empty());
   EXPECT_NE(MessageLog->back().find("pend.xva"), std::string::npos);
+}
+
+// A block sliding on a plane of the ground through one point contact (x,
+// then z on a massless carrier; the library generated and built by g++):
+// its recording of 1 s holds, after t, q, v and a, the point's normal and
+// friction force, which change from sliding to sticking within the run.
+class ContactPlaybackTest : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    InstallModelEvaluation();
+    FSaved = IntegrationSettings;
+    Folder = Temp.Path / "block";
+    ASSERT_TRUE(GenerateModelLibrary(
+        Folder,
+        "with main; version=30 ;\n"
+        "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+        "  with egravity; gravityz=-1.0; \n"
+        "with body1; name=\"carrier\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
+        "with body2; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+        "with joint1; name=\"run\"; type=transl; bd1=\"Base0\"; bd2=\"carrier\"; \n"
+        "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+        "with joint2; name=\"lift\"; type=transl; bd1=\"carrier\"; bd2=\"block\"; \n"
+        "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= -1.962E-4; \n"
+        "with cfrc; name=\"floor\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
+        "reverse=true; \n"
+        "    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; ez= 1.; \n"
+        "    points={\n      '0' '0' '0' \n    };\n"
+        "with end;\n"));
+    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.EndTime = 1;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Tolerance = 1e-8;
+    SimSubsystems[1]->Velocities[0] = 1;
+    RunRecording.On = true;
+    RunRecording.Folder = Folder.string();
+    RunRecording.Name = "slide";
+    ASSERT_EQ(RunOpenModel(RunModeFull), 0);
+    RunRecording = TRunRecording{};
+    Xva = Folder / "slide.xva";
+    std::ifstream in(Xva, std::ios::binary);
+    Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_EQ(Bytes.size(), 4u + 101u * 4u * L);
+    auto& Points = SimSubsystems[1]->ElementLists[PointContactList];
+    ASSERT_EQ(Points.size(), 1u);
+    Point = dynamic_cast<TSimContPlanePoint*>(Points[0])->Points[0].get();
+    // A state and an end time of their own, to be found again after a replay.
+    IntegrationSettings.EndTime = 7;
+    Before = {SimSubsystems[1]->Coords[0], SimSubsystems[1]->Coords[1],
+              SimSubsystems[1]->Velocities[0], SimSubsystems[1]->Velocities[1]};
+    SimSubsystems[1]->Coords[0] = 0.4;
+    Before[0] = 0.4;
+    XvaReplayOutput = [this](double t, int32_t Read, int32_t) {
+      const TSimSubsystem& S = *SimSubsystems[1];
+      Shown.push_back({t, S.Coords[0], S.Coords[1], S.Velocities[0], S.Velocities[1],
+                       S.Accelerations[0], S.Accelerations[1], Point->NormalForce,
+                       Point->FrictionForce[0], Point->FrictionForce[1], Point->FrictionForce[2]});
+      Reads.push_back(Read);
+    };
+  }
+  void TearDown() override {
+    XvaReplayOutput = nullptr;
+    XvaReplayInterval = 1;
+    RunRecording = TRunRecording{};
+    IntegrationSettings = FSaved;
+    BindingTest::TearDown();
+    TreeList.clear();
+  }
+  // Value i of frame f (from 1) as written.
+  double Written(int32_t f, size_t i) const {
+    float x;
+    std::memcpy(&x, Bytes.data() + 4 + 4 * (L * size_t(f - 1) + i), 4);
+    return double(x);
+  }
+
+  static constexpr size_t L = 11;  // t, q (2), v (2), a (2), N, friction (3)
+  TIntegrationSettings FSaved;
+  fs::path Folder, Xva;
+  std::string Bytes;
+  TSinglePointContact* Point = nullptr;
+  std::vector<std::array<double, L>> Shown;
+  std::vector<int32_t> Reads;
+  std::array<double, 4> Before{};
+};
+
+TEST_F(ContactPlaybackTest, EveryFrameShownIsTheFrameWrittenContactStatesIncluded) {
+  // The recording holds both phases: sliding (friction mu m g along x) and
+  // resting.
+  EXPECT_NEAR(Written(11, 8), 0.3 * 2 * 9.81, 1e-3);
+  EXPECT_NEAR(Written(101, 3), 0, 1e-4);
+  for (const int32_t Interval : {1, 5}) {
+    SCOPED_TRACE(Interval);
+    Shown.clear();
+    Reads.clear();
+    XvaReplayInterval = Interval;
+    ASSERT_EQ(PlayXvaFile(Xva.string(), true), 0);
+    std::vector<int32_t> Frames;
+    for (int32_t f = Interval; f <= 101; f += Interval) Frames.push_back(f);
+    if (Frames.back() != 101) Frames.push_back(101);
+    ASSERT_EQ(Reads, Frames);
+    for (size_t k = 0; k < Frames.size(); ++k)
+      for (size_t i = 0; i < L; ++i)
+        EXPECT_EQ(Shown[k][i], Written(Frames[k], i)) << "frame " << Frames[k] << " value " << i;
+    // The state and the end time from before the replay.
+    const TSimSubsystem& S = *SimSubsystems[1];
+    EXPECT_EQ(S.Coords[0], Before[0]);
+    EXPECT_EQ(S.Coords[1], Before[1]);
+    EXPECT_EQ(S.Velocities[0], Before[2]);
+    EXPECT_EQ(S.Velocities[1], Before[3]);
+    EXPECT_EQ(IntegrationSettings.EndTime, 7);
+    EXPECT_FALSE(XvaReplaying);
+  }
+}
+
+TEST_F(ContactPlaybackTest, ARecordingWithoutTheContactStatesIsRefusedBeforeAnythingChanges) {
+  // The same frames without the four contact values: 101 frames of 7
+  // values are no whole number of this model's frames of 11.
+  std::string Cut = "xva.";
+  for (int32_t f = 1; f <= 101; ++f) Cut += Bytes.substr(4 + 4 * L * size_t(f - 1), 4 * 7);
+  const fs::path P = Folder / "cut.xva";
+  std::ofstream(P, std::ios::binary).write(Cut.data(), std::streamsize(Cut.size()));
+  EXPECT_EQ(PlayXvaFile(P.string(), true), 39);
+  EXPECT_TRUE(Shown.empty());
+  EXPECT_EQ(SimSubsystems[1]->Coords[0], Before[0]);
+  EXPECT_EQ(IntegrationSettings.EndTime, 7);
 }
 
 }  // namespace

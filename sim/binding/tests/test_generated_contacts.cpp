@@ -1,0 +1,551 @@
+// Contact elements on models whose library vxinput derives and g++ builds,
+// opened and run in this process: a block on two slides (x, then z on a
+// massless carrier) standing on a plane of the ground through one point,
+// the recorded motion and contact states against the motion derived by
+// hand (rest at the penetration m g / c, free fall outside the plane's
+// limits, deceleration mu g while sliding, rest where the slide ends); a
+// ball on a vertical slide resting on a plane, on a standing wheel's rim
+// and on a sphere; a ball dragged by the friction of a turntable.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "BindingTestSupport.h"
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
+#include "sim/binding/ContactElements.h"
+#include "sim/binding/ElementServices.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimRun.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/RunLoop.h"
+#include "sim/solvers/RunState.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double g = 9.81, m = 2, c = 1e5, mu = 0.3;
+
+// The block model; Contact is the text of the floor's plane_point block.
+std::string BlockModel(const std::string& Contact) {
+  return "with main; version=30 ;\n"
+         "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+         "  with egravity; gravityz=-1.0; \n"
+         "with body1; name=\"carrier\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
+         "with body2; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+         "with joint1; name=\"run\"; type=transl; bd1=\"Base0\"; bd2=\"carrier\"; \n"
+         "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+         "with joint2; name=\"lift\"; type=transl; bd1=\"carrier\"; bd2=\"block\"; \n"
+         "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= -1.962E-4; \n"
+         "with cfrc; name=\"floor\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
+         "reverse=true; \n"
+         "    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; \n    ez= 1.; \n" +
+         Contact +
+         "    points={\n      '0' '0' '0' \n    };\n"
+         "with end;\n";
+}
+
+// One output point of the block: t, q (x, z), v, a, the point's recorded
+// normal force and friction force (x, y, z).
+struct TFrame {
+  float t, x, z, vx, vz, ax, az, N, Fx, Fy, Fz;
+};
+
+class GeneratedContactTest : public RunBindingTest {
+ protected:
+  void TearDown() override {
+    RunRecording = TRunRecording{};
+    RunBindingTest::TearDown();
+  }
+  fs::path Generate(const std::string& Name, const std::string& Text) {
+    GenerateModelLibrary(Temp.Path / Name, Text);
+    return Temp.Path / Name;
+  }
+  // Opens the model, hands its subsystem to Start for the initial state and
+  // runs 1 s, recording every 0.01 s into run.xva: its frames of L singles.
+  std::vector<std::vector<float>> RunFrames(const fs::path& F,
+                                            const std::function<void(TSimSubsystem&)>& Start,
+                                            size_t L) {
+    std::vector<std::vector<float>> Fr;
+    if (!fs::exists(F / "VxTask.so")) return Fr;  // not built: reported by Generate
+    if (!MainObject.OpenModelFolder(F)) {
+      ADD_FAILURE() << "model not opened";
+      return Fr;
+    }
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.EndTime = 1;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Tolerance = 1e-8;
+    Start(*SimSubsystems[1]);
+    RunRecording.On = true;
+    RunRecording.Folder = F.string();
+    RunRecording.Name = "run";
+    EXPECT_EQ(RunOpenModel(RunModeFull), 0);
+    RunRecording = TRunRecording{};
+    std::ifstream In(F / "run.xva", std::ios::binary);
+    Bytes.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    if (Bytes.size() < 4 || (Bytes.size() - 4) % (4 * L) != 0) {
+      ADD_FAILURE() << "not a recording of frames of " << L << " singles: " << Bytes.size();
+      return Fr;
+    }
+    for (size_t At = 4; At < Bytes.size(); At += 4 * L) {
+      Fr.emplace_back(L);
+      std::memcpy(Fr.back().data(), Bytes.data() + At, 4 * L);
+    }
+    EXPECT_GE(Fr.back()[0], 1.0f);
+    return Fr;
+  }
+  // The block put at X0 moving at V0 along x.
+  std::vector<TFrame> Run(const fs::path& F, double X0, double V0) {
+    const auto Raw = RunFrames(
+        F,
+        [&](TSimSubsystem& S) {
+          S.Coords[0] = X0;
+          S.Velocities[0] = V0;
+        },
+        sizeof(TFrame) / 4);
+    std::vector<TFrame> Fr(Raw.size());
+    for (size_t i = 0; i < Raw.size(); ++i) std::memcpy(&Fr[i], Raw[i].data(), sizeof(TFrame));
+    return Fr;
+  }
+
+  std::string Bytes;
+};
+
+// The plane is limited to |x| <= 0.5 about its point: the block over it
+// rests at the penetration m g / c carrying its weight; beyond the edge the
+// point carries nothing and the block falls freely.
+TEST_F(GeneratedContactTest, APointOutsideThePlaneLimitsCarriesNothing) {
+  const fs::path F =
+      Generate("limited", BlockModel("    planelimited=true; xmin=-0.5; xmax=0.5; ymin=-0.5; "
+                                     "ymax=0.5; \n"));
+  const double z0 = -m * g / c;
+  {
+    SCOPED_TRACE("over the plane");
+    const std::vector<TFrame> Fr = Run(F, 0.2, 0);
+    ASSERT_GT(Fr.size(), 100u);
+    for (const TFrame& P : Fr) {
+      EXPECT_NEAR(P.z, z0, 1e-9) << "t = " << P.t;
+      EXPECT_NEAR(P.N / (m * g), 1.0, 1e-5) << "t = " << P.t;
+      EXPECT_NEAR(P.x, 0.2, 1e-7);
+    }
+  }
+  {
+    SCOPED_TRACE("beyond the edge");
+    const std::vector<TFrame> Fr = Run(F, 0.8, 0);
+    ASSERT_GT(Fr.size(), 100u);
+    for (const TFrame& P : Fr) {
+      EXPECT_NEAR(P.z, z0 - g * P.t * P.t / 2, 1e-5) << "t = " << P.t;
+      EXPECT_NEAR(P.az, -g, 1e-4) << "t = " << P.t;
+      EXPECT_EQ(P.N, 0.0f);
+      EXPECT_EQ(P.Fx, 0.0f);
+    }
+  }
+}
+
+// Started along x at 1 m/s, the block slides against mu m g and stops after
+// v0 / (mu g) at v0^2 / (2 mu g), where it sticks. The recorded friction
+// force of the point (on the plane, plane axes) is +mu N along x meanwhile.
+TEST_F(GeneratedContactTest, ASlidingBlockDeceleratesAtMuGAndSticksWhereItStops) {
+  const fs::path F = Generate("sliding", BlockModel(""));
+  const double v0 = 1, Stop = v0 / (mu * g), Reach = v0 * v0 / (2 * mu * g);
+  const std::vector<TFrame> Fr = Run(F, 0, v0);
+  ASSERT_GT(Fr.size(), 100u);
+  EXPECT_NEAR(Fr[0].vx, v0, 1e-7);
+  int32_t Sliding = 0, Resting = 0;
+  for (const TFrame& P : Fr) {
+    EXPECT_NEAR(P.z, -m * g / c, 1e-7) << "t = " << P.t;
+    if (P.t > 0.005 && P.t < Stop - 0.005) {
+      ++Sliding;
+      EXPECT_NEAR(P.vx, v0 - mu * g * P.t, 1e-4) << "t = " << P.t;
+      EXPECT_NEAR(P.x, v0 * P.t - mu * g * P.t * P.t / 2, 1e-4) << "t = " << P.t;
+      EXPECT_NEAR(P.ax, -mu * g, 1e-3) << "t = " << P.t;
+      EXPECT_NEAR(P.Fx, mu * m * g, 1e-3) << "t = " << P.t;
+      EXPECT_NEAR(P.Fy, 0, 1e-9);
+    } else if (P.t > Stop + 0.1) {
+      ++Resting;
+      EXPECT_NEAR(P.vx, 0, 1e-4) << "t = " << P.t;
+      EXPECT_NEAR(P.x, Reach, 1e-3) << "t = " << P.t;
+    }
+  }
+  EXPECT_GT(Sliding, 25);
+  EXPECT_GT(Resting, 50);
+}
+
+// The same slide, its friction power and work read at every output point:
+// the power is -mu m g v while the block slides, and the work done when it
+// rests is its kinetic energy at the start, -m v0^2 / 2. The work sums the
+// power of each output point over the output step before it, so it may
+// miss the triangle under the power's fall, dt mu m g v0 / 2, and the part
+// of the step in which the block stops, below dt mu m g (mu g dt).
+TEST_F(GeneratedContactTest, TheFrictionWorkOfASlidingBlockIsItsKineticEnergy) {
+  const fs::path F = Generate("work", BlockModel(""));
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 1;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Tolerance = 1e-8;
+  const double v0 = 1;
+  SimSubsystems[1]->Velocities[0] = v0;
+  auto* Floor = dynamic_cast<TBasicElement*>(
+      MainObject.Model()->ElementByIndex(0, ElementKind::ContactForces, false));
+  ASSERT_NE(Floor, nullptr);
+  struct TOutput {
+    double t, v, Power, Work;
+  };
+  std::vector<TOutput> Out;
+  TSimRun Run;
+  BuildSimRun(Run);
+  const auto Inner = Run.Model.OutputPoint;
+  ASSERT_TRUE(Inner);
+  Run.Model.OutputPoint = [&](double t) {
+    Inner(t);
+    TVec3 P, Power, Work;
+    GetContactVectors(Floor, ContactVectorKind::Power, 1, P, Power);
+    GetContactVectors(Floor, ContactVectorKind::Work, 0, P, Work);
+    Out.push_back({t, SimSubsystems[1]->Velocities[0], Power[0] + Power[1] + Power[2],
+                   Work[0] + Work[1] + Work[2]});
+  };
+  ASSERT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
+  ASSERT_GT(Out.size(), 100u);
+  for (const TOutput& O : Out) {
+    if (O.t > 0.005 && O.t < v0 / (mu * g) - 0.005) {
+      EXPECT_NEAR(O.Power, -mu * m * g * O.v, 1e-3) << "t = " << O.t;
+    }
+  }
+  const double dt = 0.01;
+  EXPECT_NEAR(Out.back().Work, -m * v0 * v0 / 2, dt * mu * m * g * (v0 / 2 + mu * g * dt));
+  EXPECT_LT(Out.back().Work, -0.9);
+}
+
+// A ball of mass 2 on a vertical slide, started touching at z = 0.1: it
+// settles where its contact carries its weight, at the penetration m g / c.
+TEST_F(GeneratedContactTest, ABallSettlesAtThePenetrationThatCarriesItsWeight) {
+  const std::string Ball =
+      "with main; version=30 ;\n"
+      "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+      "  with egravity; gravityz=-1.0; \n"
+      "with body1; name=\"ball\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+      "with joint1; name=\"lift\"; type=transl; bd1=\"Base0\"; bd2=\"ball\"; \n"
+      "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= 0.1; \n"
+      "with cfrc; name=\"touch\"; bd1=\"ball\"; bd2=\"Base0\"; reverse=true; \n";
+  const struct {
+    const char* Name;
+    const char* Contact;
+  } Cases[] = {
+      {"sphere", "    type=plane_sphere; ez= 1.; sr=0.1; \n"},
+      // A wheel standing on its rim: the axis along y, the lowest point 0.1
+      // below the centre.
+      {"wheel", "    type=plane_circle; ez= 1.; sr=0.1; circle_ey= 1.; \n"},
+      // On a ground sphere of radius 0.2 whose centre lies 0.2 below the plane.
+      {"spheres", "    type=sphere_sphere; s1r=0.1; s2r=0.2; s2z=-0.2; \n"},
+      // On the surface z = 0 that the library computes.
+      {"zsphere", "    type=z_sphere; zsr=0.1; \n    functiontype=expression; z(x,y)=0; \n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Text = Ball;
+    // The type first: it makes the geometry that takes the keys after it.
+    Text += C.Contact;
+    Text += "    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; \nwith end;\n";
+    const fs::path F = Generate(C.Name, Text);
+    const auto Fr = RunFrames(
+        F, [](TSimSubsystem&) {}, 4);
+    ASSERT_GT(Fr.size(), 100u);
+    EXPECT_NEAR(Fr[0][1], 0.1, 1e-7);
+    EXPECT_NEAR(Fr[0][3], -g, 1e-4);  // touching without force at the start
+    EXPECT_NEAR(Fr.back()[1], 0.1 - m * g / c, 1e-6);
+    EXPECT_NEAR(Fr.back()[2], 0, 1e-6);
+    // Some of the way the ball was pushed back up: the contact acted.
+    float Lowest = 1;
+    for (const auto& P : Fr) Lowest = std::min(Lowest, P[1]);
+    EXPECT_LT(Lowest, 0.1 - m * g / c);
+    if (std::string(C.Name) == "zsphere") {
+      // The foot of the centre on a flat surface is found in one pass.
+      const auto& L = SimSubsystems[1]->ElementLists[SphereContactList];
+      ASSERT_EQ(L.size(), 1u);
+      auto* Z = dynamic_cast<TSimZSphereContact*>(L[0]);
+      ASSERT_NE(Z, nullptr);
+      EXPECT_EQ(Z->SurfaceNumber, 1);
+      EXPECT_EQ(Z->Passes, 1);
+    }
+  }
+}
+
+// A turntable turning at 1 rad/s about z under a ball held at x = 0.5 on
+// three slides (x, y, z): the table's surface moves along y under the
+// ball at 0.5 m/s, so friction drags the ball along y at mu g from the
+// start. Taking the plane body's velocity at the plane point (on the axis)
+// instead of at the contact point would leave the ball where it is.
+TEST_F(GeneratedContactTest, AMovingPlaneDragsABallWithItsVelocityAtTheContactPoint) {
+  const fs::path F =
+      Generate("turntable",
+               "with main; version=30 ;\n"
+               "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+               "  with egravity; gravityz=-1.0; \n"
+               "with body1; name=\"table\"; \n  m=100; ixx=1E4; iyy=1E4; izz=1E4; \n"
+               "with body2; name=\"cx\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
+               "with body3; name=\"cy\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
+               "with body4; name=\"ball\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+               "with joint1; name=\"spin\"; type=rotat; bd1=\"Base0\"; bd2=\"table\"; \n"
+               "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n"
+               "with joint2; name=\"along\"; type=transl; bd1=\"Base0\"; bd2=\"cx\"; \n"
+               "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n  coord0= 0.5; \n"
+               "with joint3; name=\"across\"; type=transl; bd1=\"cx\"; bd2=\"cy\"; \n"
+               "  with jnt1dof; \n  e1y= 1.; e2y= 1.; \n"
+               "with joint4; name=\"lift\"; type=transl; bd1=\"cy\"; bd2=\"ball\"; \n"
+               "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= 9.98038E-2; \n"
+               "with cfrc; name=\"touch\"; type=plane_sphere; bd1=\"ball\"; bd2=\"table\"; "
+               "reverse=true; \n"
+               "    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; ez= 1.; sr=0.1; \n"
+               "with end;\n");
+  const auto Fr = RunFrames(
+      F, [](TSimSubsystem& S) { S.Velocities[0] = 1; }, 13);
+  ASSERT_GT(Fr.size(), 10u);
+  // t, q (spin, x, y, z), v, a.
+  EXPECT_NEAR(Fr[0][2], 0.5, 1e-7);
+  EXPECT_NEAR(Fr[0][5], 1, 1e-7);
+  for (size_t i = 0; i <= 5; ++i) {
+    SCOPED_TRACE(Fr[i][0]);
+    EXPECT_NEAR(Fr[i][11], mu * g, 2e-2);
+    EXPECT_NEAR(Fr[i][7], mu * g * Fr[i][0], 2e-3);
+  }
+}
+
+// A block held by one point on the surface z = 0.1 x, whose slope is below
+// the static friction 0.3: the point sticks where it touched. A sticking
+// point keeps its surface point, so the stick spring holds the block; with
+// the surface point following the block, only the damping would resist and
+// the block would creep down by about m g sin(a) / d = 2.4 mm/s.
+TEST_F(GeneratedContactTest, APointStickingOnASlopedSurfaceStaysWhereItTouched) {
+  const fs::path F =
+      Generate("slope",
+               "with main; version=30 ;\n"
+               "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+               "  with egravity; gravityz=-1.0; \n"
+               "with body1; name=\"carrier\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
+               "with body2; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+               "with joint1; name=\"run\"; type=transl; bd1=\"Base0\"; bd2=\"carrier\"; \n"
+               "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+               "with joint2; name=\"lift\"; type=transl; bd1=\"carrier\"; bd2=\"block\"; \n"
+               "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= -1.962E-4; \n"
+               "with cfrc; name=\"floor\"; type=z_points; bd1=\"block\"; bd2=\"Base0\"; "
+               "reverse=true; \n"
+               "    f=0.25; f0=0.3; cstiff=1E5; cdiss=800; ez= 1.; \n"
+               "    points={\n      '0' '0' '0' \n    };\n"
+               "    functiontype=expression; z(x,y)=0.1*p1; \n"
+               "with end;\n");
+  const std::vector<TFrame> Fr = Run(F, 0, 0);
+  ASSERT_GT(Fr.size(), 100u);
+  // The point carries the weight: normal force m g cos(a), and along the
+  // slope the friction holds m g sin(a), so |F| = m g in all.
+  const double Cos = 1 / std::sqrt(1.01);
+  for (const TFrame& P : Fr) {
+    if (P.t < 0.2) continue;
+    EXPECT_NEAR(P.x, 0, 1e-4) << "t = " << P.t;
+    EXPECT_NEAR(P.vx, 0, 1e-5) << "t = " << P.t;
+    EXPECT_NEAR(P.N / (m * g * Cos), 1.0, 1e-3) << "t = " << P.t;
+    EXPECT_NEAR(std::hypot(P.Fx, P.Fz) / (m * g * 0.1 * Cos), 1.0, 1e-3) << "t = " << P.t;
+  }
+}
+
+// The block resting on two points 0.1 apart: the read-outs of the contact
+// against its weight m g shared by the points, on the block as body 1 and
+// the ground as body 2 of the contact.
+TEST_F(GeneratedContactTest, TheContactOutputsShareTheWeightOfARestingBlock) {
+  std::string Text = BlockModel("");
+  Text.replace(Text.find("'0' '0' '0'"), 11, "'0.05' '0.02' '0' \n      '-0.05' '0.02' '0'");
+  const fs::path F = Generate("outputs", Text);
+  const double W = m * g, z0 = -W / (2 * c);  // each point carries half
+  const auto Fr = RunFrames(
+      F,
+      [&](TSimSubsystem& S) {
+        S.Coords[0] = 0.2;
+        S.Coords[1] = z0;
+      },
+      15);
+  ASSERT_GT(Fr.size(), 100u);
+  // Both points' states are recorded: half the weight each, no friction.
+  EXPECT_NEAR(Fr.back()[7] / (W / 2), 1.0, 1e-6);
+  EXPECT_NEAR(Fr.back()[11] / (W / 2), 1.0, 1e-6);
+  // The run's end cleared the contact states; one evaluation at the
+  // initial state gives them again.
+  {
+    TSimRun Run;
+    BuildSimRun(Run);
+    ASSERT_EQ(AssembleTrees(Run.Model), 0);
+  }
+  auto* Floor = dynamic_cast<TBasicElement*>(
+      MainObject.Model()->ElementByIndex(0, ElementKind::ContactForces, false));
+  ASSERT_NE(Floor, nullptr);
+  auto Near = [](const TVec3& A, const TVec3& B, double Tol) {
+    for (size_t i = 0; i < 3; ++i)
+      if (std::fabs(A[i] - B[i]) > Tol) return false;
+    return true;
+  };
+  struct {
+    int32_t Kind, Index;
+    TVec3 Point, Vector;
+  } Cases[] = {
+      {ContactVectorKind::Normal, 0, {0.2, 0.02, z0}, {0, 0, W}},  // mean point, summed force
+      {ContactVectorKind::Total, 0, {0.2, 0.02, z0}, {0, 0, W}},
+      {ContactVectorKind::Friction, 0, {0.2, 0.02, z0}, {0, 0, 0}},
+      {ContactVectorKind::Normal, 1, {0.25, 0.02, z0}, {0, 0, W / 2}},
+      {ContactVectorKind::Total, 2, {0.15, 0.02, z0}, {0, 0, W / 2}},
+      {ContactVectorKind::Normal, 3, {0, 0, 0}, {0, 0, 0}},  // no third point
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << C.Kind << " point " << C.Index);
+    TVec3 P, V;
+    GetContactVectors(Floor, C.Kind, C.Index, P, V);
+    EXPECT_TRUE(Near(P, C.Point, 1e-6)) << P[0] << " " << P[1] << " " << P[2];
+    EXPECT_TRUE(Near(V, C.Vector, 1e-4)) << V[0] << " " << V[1] << " " << V[2];
+    // The library's service gives the same vector.
+    const double Index = C.Index;
+    double Sv[3] = {1, 1, 1};
+    VxService::GetElementVectors(1, 1, C.Kind, &Index, Sv);
+    EXPECT_TRUE(Near({Sv[0], Sv[1], Sv[2]}, C.Vector, 1e-4));
+  }
+  // The loads between the block (body 2) and the ground, either way round;
+  // the weight acts at x = 0.2 and y = 0.02 about the block's origin at x = 0.2.
+  TVec3 FA, MA, FB, MB;
+  GetContactPairLoads(2, 1, 0, 1, FA, MA, FB, MB);
+  EXPECT_TRUE(Near(FA, {0, 0, W}, 1e-4));
+  EXPECT_TRUE(Near(FB, {0, 0, -W}, 1e-4));
+  EXPECT_TRUE(Near(MA, {0.02 * W, 0, 0}, 1e-5)) << MA[0] << " " << MA[1] << " " << MA[2];
+  GetContactPairLoads(0, 1, 2, 1, FA, MA, FB, MB);
+  EXPECT_TRUE(Near(FA, {0, 0, -W}, 1e-4));
+  EXPECT_TRUE(Near(FB, {0, 0, W}, 1e-4));
+  GetContactPairLoads(1, 1, 0, 1, FA, MA, FB, MB);  // the carrier touches nothing
+  EXPECT_TRUE(Near(FA, {0, 0, 0}, 0) && Near(FB, {0, 0, 0}, 0));
+  double Fa[3], Ma[3], Fb[3], Mb[3];
+  VxService::GetContactPatch(2, 1, 0, 1, Fa, Ma, Fb, Mb);
+  EXPECT_TRUE(Near({Fa[0], Fa[1], Fa[2]}, {0, 0, W}, 1e-4));
+  TVec3 Fo, Mo;
+  GetBodyContactForce(2, 1, Fo, Mo);
+  EXPECT_TRUE(Near(Fo, {0, 0, W}, 1e-4));
+  GetBodyContactForce(1, 1, Fo, Mo);
+  EXPECT_TRUE(Near(Fo, {0, 0, 0}, 0));
+  // The drawn vectors (named by the contact's full name from the model, which
+  // is named after its folder): normal and friction force of each point, on the
+  // ground (the contact's body 2) the other way round.
+  for (const int32_t Body : {2, 0}) {
+    SCOPED_TRACE(Body);
+    std::vector<TFixedVector> List;
+    CollectContactForceVectors(Body, 1, List);
+    ASSERT_EQ(List.size(), 4u);
+    const double Sign = Body == 2 ? 1 : -1;
+    EXPECT_EQ(List[0].Name, FormatText(LoadString(17), {"outputs.floor", "N"}));
+    EXPECT_EQ(List[1].Name, FormatText(LoadString(17), {"outputs.floor", "Ffr"}));
+    EXPECT_TRUE(Near(List[0].Vector, {0, 0, Sign * W / 2}, 1e-4));
+    EXPECT_TRUE(Near(List[1].Vector, {0, 0, 0}, 1e-9));
+    EXPECT_TRUE(Near(List[2].Point, {0.15, 0.02, z0}, 1e-6));
+  }
+  std::vector<TFixedVector> None;
+  CollectContactForceVectors(1, 1, None);
+  EXPECT_TRUE(None.empty());
+}
+
+// A disc turning once a second about x (its inertia so large that the cam
+// does not slow it) carries an eccentric circular profile (radius 0.05, its
+// centre 0.01 off the axis, drawn as a polygon of 90 sides); a follower of
+// mass 1 on a vertical slide through the axis rests on it by its weight
+// with a roller of radius 0.02. The roller's centre lies at the height
+// h = e sin(a) + sqrt((Rc + R)^2 - e^2 cos^2(a)) at the disc's angle a, to
+// within the polygon's sag Rc (1 - cos(pi / 90)) and the penetration
+// m (g + h'') / c.
+TEST_F(GeneratedContactTest, ACamFollowerLiftsAsTheProfileOverOneTurn) {
+  const double e = 0.01, Rc = 0.05, R = 0.02, Stiff = 1e6, w = 2 * M_PI;
+  auto Lift = [&](double a) {
+    return e * std::sin(a) + std::sqrt((Rc + R) * (Rc + R) - e * e * std::cos(a) * std::cos(a));
+  };
+  std::string Profile;
+  for (int k = 0; k <= 90; ++k) {
+    const double a = 2 * M_PI * k / 90;
+    Profile += "    " + std::to_string(e + Rc * std::cos(a)) + " " +
+               std::to_string(Rc * std::sin(a)) + " L\n";
+  }
+  const fs::path F =
+      Generate("cam",
+               "with main; version=30 ;\n"
+               "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+               "  with egravity; gravityz=-1.0; \n"
+               "with body1; name=\"disc\"; \n  m=1000; ixx=1E6; iyy=1E6; izz=1E6; \n"
+               "with body2; name=\"follower\"; \n  m=1; ixx=0.01; iyy=0.01; izz=0.01; \n"
+               "with joint1; name=\"turn\"; type=rotat; bd1=\"Base0\"; bd2=\"disc\"; \n"
+               "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+               "with joint2; name=\"lift\"; type=transl; bd1=\"Base0\"; bd2=\"follower\"; \n"
+               "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n"
+               "with sfrc1; name=\"cam\"; type=cam; bd1=\"disc\"; bd2=\"follower\"; \n"
+               "    contact=roller; e1x= 1.; e2z= 1.; \n"
+               "    rroller=0.02; ffr=0; ffr0=0; cstiff=1E6; cdiss=1E3; unilateral=true; "
+               "gofrombody=false; \n"
+               "  profile={\n    continuum closed\n" +
+                   Profile +
+                   "  };\n"
+                   "with end;\n");
+  const auto Fr = RunFrames(
+      F,
+      [&](TSimSubsystem& S) {
+        S.Coords[1] = Lift(0) - g / Stiff;
+        S.Velocities[0] = w;
+      },
+      7);
+  ASSERT_GT(Fr.size(), 100u);
+  // The sag measured along the slide, which leans from the profile's normal
+  // by up to asin(e / (Rc + R)).
+  const double Sag =
+      Rc * (1 - std::cos(M_PI / 90)) * (Rc + R) / std::sqrt((Rc + R) * (Rc + R) - e * e);
+  double Largest = 0;
+  for (const auto& P : Fr) {
+    const double a = P[1];
+    EXPECT_NEAR(a, w * P[0], 1e-4) << "t = " << P[0];
+    // The weight and the follower's acceleration press it in by N / c.
+    const double Press = (g + P[6]) / Stiff;
+    EXPECT_NEAR(P[2], Lift(a) - Press, Sag + 2e-6) << "t = " << P[0];
+    Largest = std::max(Largest, std::fabs(P[2] - Lift(a) + Press));
+  }
+  // The polygon shows: the follower does not run on the circle itself.
+  EXPECT_GT(Largest, 0.1 * Sag);
+  EXPECT_GT(Fr.back()[1], 2 * M_PI - 1e-3);
+}
+
+// A model with a z-surface contact whose library has no CalcContFunc is
+// refused at binding, naming the routine; the same model with a plane
+// contact opens with that library.
+TEST_F(GeneratedContactTest, AZSurfaceContactWithoutTheSurfaceRoutineIsRefusedAtBinding) {
+  const std::string Lines =
+      "with body1; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+      "with joint1; name=\"lift\"; type=transl; bd1=\"Base0\"; bd2=\"block\"; \n"
+      "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n"
+      "with cfrc; name=\"floor\"; type=";
+  const std::string Contact =
+      "; bd1=\"block\"; bd2=\"Base0\"; reverse=true; \n"
+      "    ez= 1.; \n    points={\n      '0' '0' '0' \n    };\n"
+      "    functiontype=expression; z(x,y)=0; \n";
+  for (const char* Type : {"z_points", "plane_point"}) {
+    SCOPED_TRACE(Type);
+    const fs::path Folder = Temp.Path / Type;
+    WriteModel(Folder, "generation=composite;", Lines + Type + Contact);
+    PutLibrary(Folder, "tl_v30");
+    MessageLog->clear();
+    const bool Z = std::string(Type) == "z_points";
+    EXPECT_EQ(MainObject.OpenModelFolder(Folder), !Z);
+    EXPECT_EQ(LogHas(FormatText(LoadString(391), {"CalcContFunc"})), Z);
+    MainObject.CloseModel();
+  }
+}
+
+}  // namespace
