@@ -24,7 +24,7 @@ double EqDXStep = 1e-7;
 double EqError = 1e-9;
 int32_t EqNMaxIteration = 20;
 
-bool EquilibriumRunning = false, EquilibriumFound = false, EquilibriumAnchorMode = false;
+bool EquilibriumRunning = false;
 bool TreeHasConstraints = false;
 
 std::vector<std::vector<double>> StiffnessMatrix, DampingMatrix, ReducedMassMatrix;

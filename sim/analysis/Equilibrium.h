@@ -9,6 +9,8 @@
 // restoring spring gives a positive stiffness.
 #pragma once
 
+#include "sim/binding/ContactElements.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,9 +26,11 @@ extern double EqDXStep;                 // increment of the difference quotients
 extern double EqError;                  // bound on the sum of |corrections|
 extern int32_t EqNMaxIteration;         // iterations before the user is asked to stop
 
-// True for the whole search; true from convergence to the end of the call;
-// true around the extra force computation of the stability mode.
-extern bool EquilibriumRunning, EquilibriumFound, EquilibriumAnchorMode;
+// True for the whole search. EquilibriumFound (true from convergence to the
+// end of the call) and EquilibriumAnchorMode (true around the extra force
+// computation of the stability mode) live with the contacts that read them
+// (sim/binding/ContactElements.h).
+extern bool EquilibriumRunning;
 // AnalysisMode (sim/binding/ScalarForces.h): 0 in a simulation, 2 inside
 // IsLinearlyStable, 3 while the linear-analysis window or the
 // initial-conditions form searches an equilibrium.

@@ -27,8 +27,8 @@
 
 using namespace simmath;
 
-uint8_t EquilibriumFound = 0;
-uint8_t EquilibriumAnchorMode = 0;
+bool EquilibriumFound = false;
+bool EquilibriumAnchorMode = false;
 
 namespace {
 

@@ -22,10 +22,11 @@ class TSimSubsystem;
 inline constexpr const char* PointContactList = "PointContacts";
 inline constexpr const char* SphereContactList = "SphereContacts";
 
-// Set by the equilibrium search: the static equilibrium has been found, and
-// the one evaluation that stores the anchors of the sticking points.
-extern uint8_t EquilibriumFound;
-extern uint8_t EquilibriumAnchorMode;
+// Set by the equilibrium search (sim/analysis): the static equilibrium has
+// been found, and the one evaluation that stores the anchors of the
+// sticking points. Defined here, below the search, so that contacts read them.
+extern bool EquilibriumFound;
+extern bool EquilibriumAnchorMode;
 
 // Points of body 1 against a plane of body 2.
 class TSimContPlanePoint : public TSimAppliedForce {
