@@ -222,6 +222,7 @@ void TFactorTree::FreeNodes() {
   SumIndex.Holding.clear();
   SumIndex.Largest.clear();
   SumIndex.Head = SumIndex.Tail = nullptr;
+  FastProducts.clear();
   FNodes.clear();
 }
 
@@ -447,8 +448,16 @@ int32_t AppendProduct(const ProductRecord& Record) {
   std::vector<int32_t> Obj = SortFactorsDescending(Record.Factors);
   if (!T.FactorNodeList) return FirstProductNode(std::move(Obj));
   FactorNode* Hit = nullptr;
-  if (Obj.size() == 2 && FindPair(Obj, Hit)) return Hit->Id;
-  return AppendProductNode(T.LastNode(), std::move(Obj));
+  if (Obj.size() == 2) {
+    if (FindPair(Obj, Hit)) return Hit->Id;
+    return AppendProductNode(T.LastNode(), std::move(Obj));
+  }
+  auto [It, New] = T.FastProducts.try_emplace(Obj, nullptr);
+  FactorNode* Known = It->second;
+  if (!New && Known->Kind == FactorNodeProduct && Known->Factors == Obj) return Known->Id;
+  const int32_t Id = AppendProductNode(T.LastNode(), std::move(Obj));
+  It->second = T.LastNode();
+  return Id;
 }
 
 int32_t FindOrCreateSum(std::vector<int32_t>& Ids, std::vector<int32_t>& Signs, int32_t N,
@@ -537,6 +546,7 @@ void BeginFactorScope() {
   T.PairTreeRoot = nullptr;
   T.ScopeStart = LastFactorNode();
   T.SumChainHead = nullptr;
+  T.FastProducts.clear();
 }
 
 bool EvaluateFactorNodes(std::vector<double>& Values) {
