@@ -40,8 +40,15 @@ std::string CppDoubleLiterals(const std::string& Text);
 // The same for the current output language: Text itself in Pascal.
 std::string LanguageNumbers(const std::string& Text);
 
-// The intermediate variable k (1-based) of the per-instance work array.
+// The intermediate variable k (1-based): the cell k of the per-instance work
+// array, or the local _w<k> of the routine being written when
+// LocalIntermediates marks it. Every cell written through it while
+// RecordIntermediateRefs is on is marked in IntermediateRefsRead, so the
+// element routine knows the cells other text reads (kept in the work array).
 std::string IntermediateRef(int32_t k);
+extern const std::vector<char>* LocalIntermediates;
+extern bool RecordIntermediateRefs;
+extern std::vector<char> IntermediateRefsRead;
 
 // The text of one term. A symbol number 0 and a coefficient that is not
 // finite are internal errors that end the run (ESynthesisError).

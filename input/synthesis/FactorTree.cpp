@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/Poly.h"
 #include "input/synthesis/PolyEngineState.h"
 
@@ -242,6 +243,8 @@ void ResetFactorTree() {
   T.FreeNodes();
   T.NextIntermediateId = PolyState().N_Global_Symbols;
   T.ConstantList.assign(1, CoefficientConstant{0.0, 0});
+  // The ids are handed out anew: the cells read by earlier text mean nothing.
+  IntermediateRefsRead.clear();
 }
 
 void PolyCollectFactors(Poly& P) {

@@ -5,6 +5,7 @@
 #include "foundation/Identifiers.h"
 #include "input/codegen/SynthesizeModified.h"
 #include "input/codegen/VXPolyglot.h"
+#include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/FactorTree.h"
 #include "input/synthesis/SyntValidate.h"
 #include "input/synthesis/SynthesisDriver.h"
@@ -227,6 +228,8 @@ void WriteModelSource(TVXSimpleObject* Model) {
   if (S.SynthesisMethod != 1) Later(LaterUnitWriters().Equations, "Eq");
   Later(LaterUnitWriters().Kinematics, "_K");
   WriteControlUnit();
+  // Every other unit is written: the cells their text reads are known.
+  WriteElementUnitText(&IntermediateRefsRead);
 }
 
 void InstallModelSourceWriter() {

@@ -68,6 +68,12 @@ std::string ConstantText(double X, int32_t Language);
 // The unit writers, in the order WriteModelSource calls them. Each writes one
 // unit (the project also VxTask.def in C++) into <ModelDir>/<Folder>.
 void WriteElementUnit();
+// The element unit again, after every other text of the run is written:
+// intermediate variables that only the routine assigning them reads, and no
+// text outside DoElement (External, marked by cell), become locals of that
+// routine instead of work-array cells. The counts stay, the protocol is not
+// written again. A nil External writes every variable to the work array.
+void WriteElementUnitText(const std::vector<char>* External);
 void WriteTypesUnits(TVXSimpleObject* Model);
 void WriteLibraryProject();
 // The export list of the project, in its order.
