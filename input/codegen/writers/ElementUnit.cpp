@@ -3,16 +3,22 @@
 // split into called sub-procedures of at most ElementChunkSize statements.
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "input/codegen/BuildDriver.h"
 #include "input/codegen/VXPolyglot.h"
 #include "input/codegen/writers/ModelSource.h"
 #include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/FactorTree.h"
 #include "input/synthesis/Poly.h"
+#include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisModel.h"
 #include "input/synthesis/SynthesisWork.h"
+#include "platform/Paths.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,18 +26,27 @@ const TVXStrings DoElementParams = {"~VectRPtr", "_x", "_v", "~integer", "_mode"
 
 // The sub-procedures of the passes, written before DoElement; DoElement's
 // case label M calls Chunks[M - 1] in order. Without an emitter it only
-// numbers the statements' routines (the plan of the locals).
+// numbers the statements' routines (the plan of the locals and units).
+// Routines that PartOf gives a separate source unit (C++) are written into
+// that unit's text; the element unit then declares them before DoElement.
 class TPassWriter {
  public:
   TPassWriter(TVXPolyglot* E, const std::string& N,
-              const std::vector<std::vector<std::string>>* Locals = nullptr)
-      : E(E), N(N), Locals(Locals) {}
+              const std::vector<std::vector<std::string>>* Locals = nullptr,
+              const std::vector<int32_t>* PartOf = nullptr)
+      : E(E), N(N), Locals(Locals), PartOf(PartOf) {}
 
   std::vector<std::vector<std::string>> Chunks;  // per label, the routines it calls
   bool LabelOpen = false;
   int32_t Routine = -1;  // number of the open routine, from 0
   int32_t Labels = 0;
+  std::vector<int32_t> RoutineStatements;  // per routine (plan)
+  std::vector<std::string> PartTexts;      // per separate unit, its text
+  std::vector<std::string> Declared;       // routines defined in separate units
 
+  TVXStrings RoutineParams() const {
+    return {"~VectRPtr", "_x", "_v", "~integer", "_isubs", "~_" + N + "VarPtr", "_"};
+  }
   void OpenLabelIfNeeded() {
     if (LabelOpen) return;
     ++Labels;
@@ -46,6 +61,7 @@ class TPassWriter {
     OpenLabelIfNeeded();
     if (RoutineOpen && Count < ElementChunkSize) {
       ++Count;
+      if (E == nullptr) ++RoutineStatements.back();
       return;
     }
     if (RoutineOpen) EndRoutine();
@@ -53,9 +69,14 @@ class TPassWriter {
     const std::string Name =
         "DoElement" + std::to_string(Labels) + "_" + std::to_string(Chunks.back().size() + 1);
     Chunks.back().push_back(Name);
-    if (E != nullptr) {
-      E->RoutineDefinition(
-          Name, "", 0, {"~VectRPtr", "_x", "_v", "~integer", "_isubs", "~_" + N + "VarPtr", "_"});
+    if (E == nullptr) {
+      RoutineStatements.push_back(1);
+    } else {
+      const int32_t Part =
+          PartOf != nullptr && size_t(Routine) < PartOf->size() ? (*PartOf)[size_t(Routine)] : -1;
+      if (Part != OpenPart) SwitchPart(Part);
+      if (Part >= 0) Declared.push_back(Name);
+      E->RoutineDefinition(Name, "", 0, RoutineParams());
       E->RoutineBodyBegin(Locals != nullptr && size_t(Routine) < Locals->size()
                               ? (*Locals)[size_t(Routine)]
                               : std::vector<std::string>{});
@@ -67,17 +88,42 @@ class TPassWriter {
     if (RoutineOpen) EndRoutine();
     LabelOpen = false;
   }
+  // After the last statement: back to the element unit's own text.
+  void Finish() {
+    CloseLabel();
+    if (E != nullptr && OpenPart >= 0) SwitchPart(-1);
+  }
 
  private:
   void EndRoutine() {
     if (E != nullptr) E->RoutineEnd();
     RoutineOpen = false;
   }
+  void SwitchPart(int32_t Part) {
+    if (OpenPart >= 0) {
+      PartTexts[size_t(OpenPart)] += E->Text();
+      E->Lines = std::move(MainLines);
+    }
+    OpenPart = Part;
+    if (Part < 0) return;
+    MainLines = std::move(E->Lines);
+    E->Lines.clear();
+    if (PartTexts.size() <= size_t(Part)) {
+      PartTexts.resize(size_t(Part) + 1);
+      E->Comment("Source unit " + std::to_string(Part + 1) + " of the element routine of " + N);
+      E->UsesClause({"NoxSt", "NoxDll", "_T" + N});
+      E->AddLine("extern MatrRPtr _lMassMatrix;");
+      E->AddBlankLine();
+    }
+  }
   TVXPolyglot* E;
   std::string N;
   const std::vector<std::vector<std::string>>* Locals;
+  const std::vector<int32_t>* PartOf;
   bool RoutineOpen = false;
   int32_t Count = 0;
+  int32_t OpenPart = -1;
+  TVXStrings MainLines;
 };
 
 // The statements of DoElement in their order, through P: one per node, the
@@ -110,14 +156,16 @@ void WalkElementStatements(TPassWriter& P, NodeFn&& Node, EntryFn&& Entry, Bound
       }
     P.CloseLabel();
   }
+  P.Finish();
 }
 
 // The intermediate variables that can be locals of their routine: nodes
 // read only by statements of the routine that assigns them and by no text
 // outside DoElement (External, by cell). Marks them in Local (by cell) and
 // gives each routine its declarations.
-std::vector<std::vector<std::string>> PlanLocals(const std::vector<char>& External,
-                                                 std::vector<char>& Local) {
+std::vector<std::vector<std::string>> PlanLocals(const std::vector<char>* External,
+                                                 std::vector<char>& Local,
+                                                 std::vector<int32_t>& RoutineStatements) {
   const TSynthesisState& S = SynthesisState;
   const int32_t N = S.N_Global_Symbols();
   const size_t Cells = size_t(std::max(S.Engine.FactorTree.NextIntermediateId - N, 0)) + 1;
@@ -144,16 +192,42 @@ std::vector<std::vector<std::string>> PlanLocals(const std::vector<char>& Extern
         FreeChunks(Chunks);
       },
       [](bool) {});
+  RoutineStatements = P.RoutineStatements;
   std::vector<std::vector<std::string>> Decls(size_t(P.Routine + 1));
   Local.assign(Cells, 0);
+  if (External == nullptr) return Decls;
   for (size_t k = 1; k < Cells; ++k) {
-    if (Owner[k] < 0 || Shared[k] || (k < External.size() && External[k])) continue;
+    if (Owner[k] < 0 || Shared[k] || (k < External->size() && (*External)[k])) continue;
     Local[k] = 1;
     std::vector<std::string>& D = Decls[size_t(Owner[k])];
     if (D.size() % 9 == 0) D.push_back("~real_");  // eight names to a declaration
     D.push_back("_w" + std::to_string(k));
   }
   return Decls;
+}
+
+// The separate source units of the element routine, <N>E1.cpp ..., and
+// their list (SourceUnitListName: one file name a line; empty when there are none)
+// that the build driver compiles. The units of the previous list go first,
+// so none of an earlier run is left to be linked.
+void WriteElementSourceUnits(const std::string& Folder, const std::string& N,
+                             const std::vector<std::string>& Texts) {
+  const fs::path List = fs::path(Folder) / SourceUnitListName;
+  for (const std::string& Old : ReadSourceUnitList(List)) {
+    std::error_code Ec;
+    fs::remove(fs::path(Folder) / Old, Ec);
+  }
+  std::string Names;
+  for (size_t p = 0; p < Texts.size(); ++p) {
+    const std::string Name = N + "E" + std::to_string(p + 1) + ".cpp";
+    std::string Error;
+    if (!AtomicWriteFile(fs::path(Folder) / Name, Texts[p], &Error))
+      throw ESynthesisError("Cannot write " + (fs::path(Folder) / Name).string() + ": " + Error);
+    Names += Name + "\n";
+  }
+  std::string Error;
+  if (!AtomicWriteFile(List, Names, &Error))
+    throw ESynthesisError("Cannot write " + List.string() + ": " + Error);
 }
 
 }  // namespace
@@ -170,8 +244,21 @@ void WriteElementUnitText(const std::vector<char>* External) {
   const bool Recording = RecordIntermediateRefs;
   RecordIntermediateRefs = false;
   std::vector<char> Local;
-  std::vector<std::vector<std::string>> Decls;
-  if (External != nullptr) Decls = PlanLocals(*External, Local);
+  std::vector<int32_t> Statements;
+  const std::vector<std::vector<std::string>> Decls = PlanLocals(External, Local, Statements);
+  // C++: a large routine is compiled as several source units (the build
+  // driver compiles them at the same time), each of about
+  // ElementUnitStatements statements; DoElement stays in the element unit.
+  std::vector<int32_t> PartOf(Statements.size(), -1);
+  if (S.OutputLanguage == olCpp) {
+    int32_t Part = 0, InPart = 0;
+    for (size_t r = 0; r < Statements.size(); ++r) {
+      if (InPart >= ElementUnitStatements) ++Part, InPart = 0;
+      PartOf[r] = Part;
+      InPart += Statements[r];
+    }
+    if (Part == 0) PartOf.assign(Statements.size(), -1);  // one unit: no split
+  }
   struct TRestore {
     bool Recording;
     ~TRestore() {
@@ -189,7 +276,7 @@ void WriteElementUnitText(const std::vector<char>* External) {
   E.ImplementationSection();
   E.UsesClause({N + "C", "_T" + N});
 
-  TPassWriter P(&E, N, &Decls);
+  TPassWriter P(&E, N, &Decls, &PartOf);
   WalkElementStatements(
       P,
       [&](const FactorNode& Node) {
@@ -215,6 +302,8 @@ void WriteElementUnitText(const std::vector<char>* External) {
         }
       });
 
+  for (const std::string& R : P.Declared) E.RoutineHeader(R, "", 0, P.RoutineParams());
+  if (!P.Declared.empty()) E.AddBlankLine();
   E.RoutineDefinition("DoElement", "", 0, DoElementParams);
   E.RoutineBodyBegin({"~_" + N + "VarPtr", "_"});
   E.Statement("_", E.IndexExpr("_PzAll", {E.IndexExpr("SubIndx", {"_isubs"})}));
@@ -232,6 +321,7 @@ void WriteElementUnitText(const std::vector<char>* External) {
   E.RoutineEnd();
   E.ModuleEnd();
   E.SaveModule("@" + S.ModelDir + E.Folder + N + "E");
+  if (S.OutputLanguage == olCpp) WriteElementSourceUnits(S.ModelDir + E.Folder, N, P.PartTexts);
 
   TElementPasses& R = ElementPasses;
   R.TotalAdd = AdditionCount;

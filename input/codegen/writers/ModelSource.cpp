@@ -20,6 +20,7 @@ std::string SourceUnitName;
 int32_t WorkArrayLength = 0;
 TElementPasses ElementPasses;
 int32_t ElementChunkSize = 2000;
+int32_t ElementUnitStatements = 4000;
 
 namespace {
 
