@@ -46,9 +46,13 @@ std::string LanguageNumbers(const std::string& Text);
 // RecordIntermediateRefs is on is marked in IntermediateRefsRead, so the
 // element routine knows the cells other text reads (kept in the work array).
 std::string IntermediateRef(int32_t k);
+// The cells that the element routine as written keeps as locals: text that
+// reads one of them afterwards (outside the element routine) would read a
+// cell nothing assigns, and ends the run with an internal error instead.
 extern const std::vector<char>* LocalIntermediates;
 extern bool RecordIntermediateRefs;
 extern std::vector<char> IntermediateRefsRead;
+extern std::vector<char> IntermediateLocalsWritten;
 
 // The text of one term. A symbol number 0 and a coefficient that is not
 // finite are internal errors that end the run (ESynthesisError).

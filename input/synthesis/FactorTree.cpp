@@ -211,6 +211,8 @@ std::vector<FactorNode*> SumCandidates(TSumChainIndex& X, const std::vector<int3
 
 void TFactorTree::Reset() {
   FreeNodes();
+  IntermediateRefsRead.clear();
+  IntermediateLocalsWritten.clear();
   ConstantList.clear();
   NextIntermediateId = 0;
   FastProductMode = false;
@@ -245,6 +247,7 @@ void ResetFactorTree() {
   T.ConstantList.assign(1, CoefficientConstant{0.0, 0});
   // The ids are handed out anew: the cells read by earlier text mean nothing.
   IntermediateRefsRead.clear();
+  IntermediateLocalsWritten.clear();
 }
 
 void PolyCollectFactors(Poly& P) {

@@ -267,6 +267,7 @@ void WriteElementUnitText(const std::vector<char>* External) {
     }
   } Restore{Recording};
   LocalIntermediates = External != nullptr ? &Local : nullptr;
+  IntermediateLocalsWritten.clear();
 
   E.Clear();
   E.ModuleHeader("@" + N + "E");
@@ -321,6 +322,7 @@ void WriteElementUnitText(const std::vector<char>* External) {
   E.RoutineEnd();
   E.ModuleEnd();
   E.SaveModule("@" + S.ModelDir + E.Folder + N + "E");
+  IntermediateLocalsWritten = Local;
   if (S.OutputLanguage == olCpp) WriteElementSourceUnits(S.ModelDir + E.Folder, N, P.PartTexts);
 
   TElementPasses& R = ElementPasses;

@@ -69,8 +69,9 @@ TEST_F(SourceUnitsTest, SplitLibraryAnswersAsTheLibraryOfOneUnit) {
   const std::vector<std::string> Units = ReadSourceUnitList(C / SourceUnitListName);
   ASSERT_GT(Units.size(), 5u);
   for (const std::string& U : Units) EXPECT_TRUE(fs::exists(C / U)) << U;
-  EXPECT_NE(ReadAll(C / "chain8E.hpp").find("void DoElement1_1( VectRPtr _x, VectRPtr _v, "
-                                            "integer _isubs, _chain8VarPtr _ );"),
+  EXPECT_NE(ReadAll(C / "chain8E.hpp")
+                .find("void DoElement1_1( VectRPtr _x, VectRPtr _v, "
+                      "integer _isubs, _chain8VarPtr _ );"),
             std::string::npos);
   EXPECT_EQ(Outputs(Parent / "chain8"), One);  // the same statements: the same values
 

@@ -327,7 +327,12 @@ TEST_F(WriterTextTest, ElementUnitLocalsOnlyForCellsNoOtherTextReads) {
           << E;
     }
   }
-  // Nothing is left switched on for the text written afterwards.
+  // Nothing is left switched on for the text written afterwards; text that
+  // would read a local afterwards ends the run instead of reading a cell
+  // that nothing assigns.
+  EXPECT_EQ(PolyToText(PolySymbolTerm(7, 1)), "_->_[3]");
+  EXPECT_THROW(PolyToText(PolySymbolTerm(5, 1)), ESynthesisError);
+  SynthesisState.Engine.FactorTree.Reset();  // a new run
   EXPECT_EQ(PolyToText(PolySymbolTerm(5, 1)), "_->_[1]");
 }
 
