@@ -229,7 +229,9 @@ void WriteModelSource(TVXSimpleObject* Model) {
   if (S.SynthesisMethod != 1) Later(LaterUnitWriters().Equations, "Eq");
   Later(LaterUnitWriters().Kinematics, "_K");
   WriteControlUnit();
-  // Every other unit is written: the cells their text reads are known.
+  // Every other unit is written: the cells their text reads are known. This
+  // stays the last writer (text written later may not read a local; the
+  // expression text refuses it).
   WriteElementUnitText(&IntermediateRefsRead);
 }
 
