@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -240,8 +242,23 @@ void BM_Chain50SynthesisAndBuild(benchmark::State& State) {
     P.ModelParentDir = ModelParentDir = Work.Path().string();
     P.OutputLanguage = 1;
     std::vector<std::string> Protocol;
-    const bool Ok = SynthesizeEquations(P, Obj.get(), Protocol) &&
-                    BuildModelLibrary(*Obj, 1, &Protocol) && fs::exists(F / "VxTask.so");
+    const auto Start = std::chrono::steady_clock::now();
+    bool Ok = SynthesizeEquations(P, Obj.get(), Protocol);
+    const auto Synthesised = std::chrono::steady_clock::now();
+    Ok = Ok && BuildModelLibrary(*Obj, 1, &Protocol) && fs::exists(F / "VxTask.so");
+    const auto Built = std::chrono::steady_clock::now();
+    State.counters["Synthesis_s"] = std::chrono::duration<double>(Synthesised - Start).count();
+    State.counters["Build_s"] = std::chrono::duration<double>(Built - Synthesised).count();
+    // VX_BENCH_KEEP=<folder>: the model folder with its sources is copied
+    // there, to time the compiler per unit by hand.
+    if (const char* Keep = std::getenv("VX_BENCH_KEEP"); Keep != nullptr && *Keep != 0) {
+      State.PauseTiming();
+      std::error_code Ec;
+      fs::remove_all(fs::path(Keep) / "chain50", Ec);
+      fs::create_directories(Keep, Ec);
+      fs::copy(F, fs::path(Keep) / "chain50", fs::copy_options::recursive, Ec);
+      State.ResumeTiming();
+    }
     if (!Ok) {
       std::string All;
       for (const auto& L : Protocol) All += L + "\n";

@@ -1,8 +1,11 @@
 #include "input/codegen/BuildDriver.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
@@ -21,6 +24,23 @@ const char* const BuildScriptName = "CompWDll.sh";
 const char* const CompilerOutputName = "wCompile.er";
 const char* const EndMarkerName = "end";
 const char* const ModelLibraryName = "VxTask.so";
+const char* const SourceUnitListName = "VxTask.units";
+int32_t BuildJobs = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+
+std::vector<std::string> ReadSourceUnitList(const fs::path& List) {
+  std::vector<std::string> Names;
+  std::ifstream In(List, std::ios::binary);
+  std::string Line;
+  while (std::getline(In, Line)) {
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    const bool Plain = Line.size() > 4 && Line.ends_with(".cpp") &&
+                       std::all_of(Line.begin(), Line.end() - 4, [](unsigned char C) {
+                         return std::isalnum(C) != 0 || C == '_';
+                       });
+    if (Plain) Names.push_back(Line);
+  }
+  return Names;
+}
 
 std::function<void(const fs::path& File, int32_t Line)> OpenSourceAtLineHook;
 
@@ -170,6 +190,8 @@ std::vector<std::string> CompilerArguments(int32_t Language, const fs::path& Mod
     for (const std::string& S : SearchFolders)
       if (!S.empty()) A.push_back("-I" + S);
     A.insert(A.end(), {"-o", Rel(Output), "C/VxTask.cpp"});
+    for (const std::string& U : ReadSourceUnitList(ModelFolder / "C" / SourceUnitListName))
+      A.push_back(Rel(UnitFolder / (U + ".o")));
   } else {
     A = {"-Mdelphi", "-O1", "-Cg", "-Fu" + Com, "-FuPascal"};
     for (const std::string& S : SearchFolders)
@@ -277,6 +299,54 @@ bool MayOpenInEditor(const fs::path& File, const fs::path& ModelFolder) {
   return Inside(File, ModelFolder) || Inside(File, fs::path(InstallRoot) / "com");
 }
 
+namespace {
+
+// C++: compiles the separate source units of the list to objects in
+// UnitFolder, BuildJobs at a time, each with its output in a file of its own.
+// False when a unit fails: the output of the first that failed then stands
+// in wCompile.er.
+bool CompileSourceUnits(const std::string& Compiler, const fs::path& ModelFolder,
+                        const fs::path& UnitFolder, std::string& Failure) {
+  const std::vector<std::string> Units = ReadSourceUnitList(ModelFolder / "C" / SourceUnitListName);
+  if (Units.empty()) return true;
+  // The options of the library's compile, up to its output.
+  std::vector<std::string> Base = CompilerArguments(1, ModelFolder, UnitFolder / "x", UnitFolder);
+  Base.erase(std::find(Base.begin(), Base.end(), "-o"), Base.end());
+  Base.erase(std::remove(Base.begin(), Base.end(), "-shared"), Base.end());
+  std::vector<TProcessResult> Results(Units.size());
+  std::atomic<size_t> Next{0};
+  auto Work = [&]() {
+    for (size_t i = Next++; i < Units.size(); i = Next++) {
+      std::vector<std::string> A = Base;
+      // Names relative to the model folder, where the compiler runs.
+      const fs::path Object = fs::path(BuildWorkFolder) / (Units[i] + ".o");
+      A.insert(A.end(), {"-c", "C/" + Units[i], "-o", Object.string()});
+      Results[i] = RunAndWait(Compiler, A, ModelFolder, UnitFolder / (Units[i] + ".er"));
+    }
+  };
+  std::vector<std::thread> Workers;
+  const size_t Jobs = std::min<size_t>(size_t(std::max(BuildJobs, 1)), Units.size());
+  for (size_t j = 1; j < Jobs; ++j) Workers.emplace_back(Work);
+  Work();
+  for (std::thread& T : Workers) T.join();
+  for (size_t i = 0; i < Units.size(); ++i) {
+    const TProcessResult& R = Results[i];
+    if (R.Ok()) continue;
+    std::ifstream In(UnitFolder / (Units[i] + ".er"), std::ios::binary);
+    const std::string Text((std::istreambuf_iterator<char>(In)), {});
+    AtomicWriteFile(ModelFolder / CompilerOutputName, Text);
+    Failure = !R.Started
+                  ? "   " + Compiler + " could not be started: " + R.Error
+                  : "   " + Compiler + " ended with " +
+                        (R.Crashed ? "a signal" : "exit code " + std::to_string(R.ExitCode)) +
+                        " on C/" + Units[i];
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool BuildModelLibrary(TVXSimpleObject& Model, int32_t Language, TStrings* Protocol) {
   const fs::path D = ModelBuildFolder(Model);
   std::error_code Ec;
@@ -309,16 +379,27 @@ bool BuildModelLibrary(TVXSimpleObject& Model, int32_t Language, TStrings* Proto
   fs::create_directories(Work, Ec);
   const fs::path Output = Work / ModelLibraryName;
 
-  std::vector<std::string> Args = {BuildScriptName, Compiler};
-  for (std::string& A : CompilerArguments(Language, D, Output, Work)) Args.push_back(std::move(A));
-  const TProcessResult R = RunAndWait("/bin/sh", Args, D, {}, -1, true);
+  // C++: the separate source units first, all at once; then VxTask.cpp,
+  // linked with their objects.
+  std::string UnitFailure;
+  const bool UnitsOk = Language != 1 || CompileSourceUnits(Compiler, D, Work, UnitFailure);
+  TProcessResult R;
+  if (UnitsOk) {
+    std::vector<std::string> Args = {BuildScriptName, Compiler};
+    for (std::string& A : CompilerArguments(Language, D, Output, Work))
+      Args.push_back(std::move(A));
+    R = RunAndWait("/bin/sh", Args, D, {}, -1, true);
+  }
 
-  bool Ok = R.Ok() && fs::is_regular_file(Output, Ec) && fs::file_size(Output, Ec) > 0 && !Ec;
+  bool Ok =
+      UnitsOk && R.Ok() && fs::is_regular_file(Output, Ec) && fs::file_size(Output, Ec) > 0 && !Ec;
   if (Ok) {
     fs::rename(Output, Lib, Ec);
     Ok = !Ec;
   }
-  if (!R.Started)
+  if (!UnitsOk)
+    Say(Protocol, UnitFailure);
+  else if (!R.Started)
     Say(Protocol, "   The build script could not be started: " + R.Error);
   else if (!R.Ok())
     Say(Protocol, "   " + Compiler + " ended with " +

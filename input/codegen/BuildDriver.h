@@ -28,6 +28,16 @@ extern const char* const CompilerOutputName;  // "wCompile.er"
 extern const char* const EndMarkerName;       // "end"
 extern const char* const ModelLibraryName;    // "VxTask.so"
 
+// C++: the list, in the C folder, of the separate source units that the
+// build compiles to objects at the same time (one file name a line) and
+// links with VxTask.cpp; the element writer writes it.
+extern const char* const SourceUnitListName;  // "VxTask.units"
+// The names of the list that are plain C++ source names ([A-Za-z0-9_]+.cpp);
+// none when the list is missing.
+std::vector<std::string> ReadSourceUnitList(const std::filesystem::path& List);
+// Jobs of the build that run at the same time (the processors of the machine).
+extern int32_t BuildJobs;
+
 // The folder of the generated sources of a language: "Pascal" or "C".
 std::string LanguageFolder(int32_t Language);
 

@@ -287,8 +287,14 @@ void BodyDynamicsDirect(int32_t k, PolyVector& a, const PolyVector& e, const Pol
     Collect(U);
     B.PartialVelocities[size_t(g)] = std::move(U);
   }
-  const PolyMatrix J = InertiaMatrix(B);
-  PolyVector F = Times(a, B.Mass);
+  // The body's inertia constants are collected once: each product of
+  // identifiers (0.0833*m*l*l) becomes one intermediate that every force and
+  // mass-matrix term of the body reads instead of repeating the product.
+  PolyMatrix J = InertiaMatrix(B);
+  Collect(J);
+  Poly Mass = PolyCopy(B.Mass);
+  PolyCollectFactors(Mass);
+  PolyVector F = Times(a, Mass);
   PolyVector Jw = MatVec(J, w);
   PolyVector Mo = Sum(MatVec(J, e), Cross(w, Jw));
   Reduce(Mo);
@@ -322,7 +328,7 @@ void BodyDynamicsDirect(int32_t k, PolyVector& a, const PolyVector& e, const Pol
     AddTo(Term, Dot(Wi, Mo));
     AddCollected(W.SyntForceColumn[size_t(i)], std::move(Term));
     SetOrder(0);
-    const PolyVector mUi = Times(Ui, B.Mass);
+    const PolyVector mUi = Times(Ui, Mass);
     const PolyVector JWi = MatVec(J, Wi);
     PolyVector X1Ui, X2TUi, AA12Wi, A22Wi;
     if (Added != nullptr) {

@@ -130,7 +130,22 @@ std::string LanguageNumbers(const std::string& Text) {
   return SynthesisState.OutputLanguage == olCpp ? CppDoubleLiterals(Text) : Text;
 }
 
+const std::vector<char>* LocalIntermediates = nullptr;
+bool RecordIntermediateRefs = true;
+std::vector<char> IntermediateRefsRead;
+std::vector<char> IntermediateLocalsWritten;
+
 std::string IntermediateRef(int32_t k) {
+  if (LocalIntermediates != nullptr && k >= 0 && size_t(k) < LocalIntermediates->size() &&
+      (*LocalIntermediates)[size_t(k)] != 0)
+    return "_w" + std::to_string(k);
+  if (RecordIntermediateRefs && k >= 0) {
+    if (size_t(k) < IntermediateLocalsWritten.size() && IntermediateLocalsWritten[size_t(k)] != 0)
+      throw ESynthesisError("Internal error: the intermediate variable " + std::to_string(k) +
+                            " is a local of the element routine, but other text reads it");
+    if (size_t(k) >= IntermediateRefsRead.size()) IntermediateRefsRead.resize(size_t(k) + 1, 0);
+    IntermediateRefsRead[size_t(k)] = 1;
+  }
   TVXPolyglot& E = SynthesisState.Emitter();
   return E.IndexExpr(E.PtrMember("_", "_"), {std::to_string(k)});
 }

@@ -40,8 +40,19 @@ std::string CppDoubleLiterals(const std::string& Text);
 // The same for the current output language: Text itself in Pascal.
 std::string LanguageNumbers(const std::string& Text);
 
-// The intermediate variable k (1-based) of the per-instance work array.
+// The intermediate variable k (1-based): the cell k of the per-instance work
+// array, or the local _w<k> of the routine being written when
+// LocalIntermediates marks it. Every cell written through it while
+// RecordIntermediateRefs is on is marked in IntermediateRefsRead, so the
+// element routine knows the cells other text reads (kept in the work array).
 std::string IntermediateRef(int32_t k);
+// The cells that the element routine as written keeps as locals: text that
+// reads one of them afterwards (outside the element routine) would read a
+// cell nothing assigns, and ends the run with an internal error instead.
+extern const std::vector<char>* LocalIntermediates;
+extern bool RecordIntermediateRefs;
+extern std::vector<char> IntermediateRefsRead;
+extern std::vector<char> IntermediateLocalsWritten;
 
 // The text of one term. A symbol number 0 and a coefficient that is not
 // finite are internal errors that end the run (ESynthesisError).

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/Poly.h"
 #include "input/synthesis/PolyEngineState.h"
 
@@ -210,6 +211,8 @@ std::vector<FactorNode*> SumCandidates(TSumChainIndex& X, const std::vector<int3
 
 void TFactorTree::Reset() {
   FreeNodes();
+  IntermediateRefsRead.clear();
+  IntermediateLocalsWritten.clear();
   ConstantList.clear();
   NextIntermediateId = 0;
   FastProductMode = false;
@@ -222,6 +225,7 @@ void TFactorTree::FreeNodes() {
   SumIndex.Holding.clear();
   SumIndex.Largest.clear();
   SumIndex.Head = SumIndex.Tail = nullptr;
+  FastProducts.clear();
   FNodes.clear();
 }
 
@@ -241,6 +245,9 @@ void ResetFactorTree() {
   T.FreeNodes();
   T.NextIntermediateId = PolyState().N_Global_Symbols;
   T.ConstantList.assign(1, CoefficientConstant{0.0, 0});
+  // The ids are handed out anew: the cells read by earlier text mean nothing.
+  IntermediateRefsRead.clear();
+  IntermediateLocalsWritten.clear();
 }
 
 void PolyCollectFactors(Poly& P) {
@@ -447,8 +454,16 @@ int32_t AppendProduct(const ProductRecord& Record) {
   std::vector<int32_t> Obj = SortFactorsDescending(Record.Factors);
   if (!T.FactorNodeList) return FirstProductNode(std::move(Obj));
   FactorNode* Hit = nullptr;
-  if (Obj.size() == 2 && FindPair(Obj, Hit)) return Hit->Id;
-  return AppendProductNode(T.LastNode(), std::move(Obj));
+  if (Obj.size() == 2) {
+    if (FindPair(Obj, Hit)) return Hit->Id;
+    return AppendProductNode(T.LastNode(), std::move(Obj));
+  }
+  auto [It, New] = T.FastProducts.try_emplace(Obj, nullptr);
+  FactorNode* Known = It->second;
+  if (!New && Known->Kind == FactorNodeProduct && Known->Factors == Obj) return Known->Id;
+  const int32_t Id = AppendProductNode(T.LastNode(), std::move(Obj));
+  It->second = T.LastNode();
+  return Id;
 }
 
 int32_t FindOrCreateSum(std::vector<int32_t>& Ids, std::vector<int32_t>& Signs, int32_t N,
@@ -537,6 +552,7 @@ void BeginFactorScope() {
   T.PairTreeRoot = nullptr;
   T.ScopeStart = LastFactorNode();
   T.SumChainHead = nullptr;
+  T.FastProducts.clear();
 }
 
 bool EvaluateFactorNodes(std::vector<double>& Values) {

@@ -65,6 +65,18 @@ struct TSumChainIndex {
   std::unordered_map<int32_t, std::vector<FactorNode*>> Holding, Largest;
 };
 
+// Products of more than two factors appended in fast product mode, by their
+// sorted factors, so that a repeated product reuses its node. An entry is
+// stale when its node no longer holds those factors (a split rewrote it).
+struct TProductKeyHash {
+  size_t operator()(const std::vector<int32_t>& F) const {
+    uint64_t H = 1469598103934665603ull;
+    for (const int32_t X : F) H = (H ^ uint32_t(X)) * 1099511628211ull;
+    return size_t(H);
+  }
+};
+using TFastProductIndex = std::unordered_map<std::vector<int32_t>, FactorNode*, TProductKeyHash>;
+
 // The tree's state for one run. The tree owns its nodes; the links are views.
 class TFactorTree {
  public:
@@ -76,6 +88,7 @@ class TFactorTree {
   int32_t NextIntermediateId = 0;
   std::vector<CoefficientConstant> ConstantList;
   TSumChainIndex SumIndex;
+  TFastProductIndex FastProducts;
   bool FastProductMode = false;
   bool CollectFactors = true;
 

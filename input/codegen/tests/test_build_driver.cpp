@@ -216,6 +216,61 @@ INSTANTIATE_TEST_SUITE_P(
              (std::string(I.param.Folder) == "plain" ? "" : "OddFolderName");
     });
 
+// C++: the separate source units of VxTask.units are compiled to objects at
+// the same time and linked with VxTask.cpp; names in the list that are not
+// plain source names are left alone. A unit that does not compile fails the
+// build with its own file and line.
+TEST_F(BuildTest, CppSourceUnitsOfTheListAreCompiledAndLinked) {
+  TTempFolder T("vx-build");
+  const std::string Name = "we ird \"q\" $(touch pwned) ;x";
+  TVXSimpleObject M(nullptr);
+  M.SetName(Name);
+  M.Dir = T.Path().string();
+  const fs::path D = T.Path() / Name;
+  WriteTestProject(olCpp, D, false);
+  // TwiceA moves out of the unit header into the first source unit; it calls
+  // OnceA of the second.
+  const fs::path Header = D / "C" / "TstU.hpp";
+  std::string H = ReadAll(Header);
+  const size_t Impl = H.find("/* implementation */");
+  ASSERT_NE(Impl, std::string::npos) << H;
+  WriteAll(Header, H.substr(0, Impl) + "#endif\r\n");
+  auto Units = [&](const std::string& Once) {
+    WriteAll(D / "C" / "TstU1.cpp",
+             "#include\"NoxSt.hpp\"\nreal_ OnceA( real_ x );\n"
+             "real_ TwiceA( real_ x ) { return 2.0 * OnceA( x ); }\n");
+    WriteAll(D / "C" / "TstU2.cpp",
+             "#include\"NoxSt.hpp\"\nreal_ OnceA( real_ x )\n{ return " + Once + "; }\n");
+    WriteAll(D / "C" / SourceUnitListName,
+             "TstU1.cpp\r\nTstU2.cpp\n../pwned.cpp\nx.cpp;touch pwned\n\n");
+  };
+  Units("x");
+  EXPECT_EQ(ReadSourceUnitList(D / "C" / SourceUnitListName),
+            (std::vector<std::string>{"TstU1.cpp", "TstU2.cpp"}));
+
+  TStrings Protocol;
+  ASSERT_TRUE(BuildModelLibrary(M, olCpp, &Protocol)) << Log() << ReadAll(D / CompilerOutputName);
+  {
+    TDynLib L;
+    ASSERT_TRUE(L.Load(D / "VxTask.so")) << L.LastError();
+    auto Twice = reinterpret_cast<double (*)(double)>(L.Proc("Twice"));
+    ASSERT_NE(Twice, nullptr);
+    EXPECT_EQ(Twice(1.25), 2.5);
+  }
+  EXPECT_FALSE(fs::exists(D / ".vxbuild"));
+  for (const fs::path& Where : {D, T.Path(), fs::current_path()})
+    EXPECT_FALSE(fs::exists(Where / "pwned")) << Where;
+
+  Units("x *");
+  EXPECT_FALSE(BuildModelLibrary(M, olCpp, &Protocol));
+  EXPECT_FALSE(fs::exists(D / "VxTask.so"));
+  EXPECT_FALSE(fs::exists(D / ".vxbuild"));
+  ASSERT_FALSE(MessageLog->empty());
+  EXPECT_NE(MessageLog->front().find((D / "C" / "TstU2.cpp").lexically_normal().string() + ":3"),
+            std::string::npos)
+      << Log();
+}
+
 // A stand-in compiler that answers the probe as fpc does, writes the
 // library it is asked for and then fails: by exit code or by a signal.
 std::string FakeCompiler(const fs::path& Folder, const std::string& Ending) {

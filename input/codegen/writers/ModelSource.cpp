@@ -6,6 +6,7 @@
 #include "input/codegen/SynthesizeModified.h"
 #include "input/codegen/VXPolyglot.h"
 #include "input/synthesis/ConstraintUnit.h"
+#include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/FactorTree.h"
 #include "input/synthesis/SyntValidate.h"
 #include "input/synthesis/SynthesisDriver.h"
@@ -20,6 +21,7 @@ std::string SourceUnitName;
 int32_t WorkArrayLength = 0;
 TElementPasses ElementPasses;
 int32_t ElementChunkSize = 2000;
+int32_t ElementUnitStatements = 4000;
 
 namespace {
 
@@ -208,6 +210,10 @@ void WriteModelSource(TVXSimpleObject* Model) {
   if (S.SynthesisMethod != 1) Later(LaterUnitWriters().Equations, "Eq");
   Later(LaterUnitWriters().Kinematics, "_K");
   WriteControlUnit();
+  // Every other unit is written: the cells their text reads are known. This
+  // stays the last writer (text written later may not read a local; the
+  // expression text refuses it).
+  WriteElementUnitText(&IntermediateRefsRead);
 }
 
 void InstallModelSourceWriter() {

@@ -60,6 +60,12 @@ extern TElementPasses ElementPasses;
 // very long procedures; it also keeps g++ compile time down).
 extern int32_t ElementChunkSize;
 
+// C++: statements per separate source unit of DoElement's sub-procedures
+// (<N>E1.cpp, ...), compiled at the same time by the build driver; a routine
+// that fits one unit stays in <N>E.hpp alone. The units are listed in the C
+// folder's SourceUnitListName (see the build driver).
+extern int32_t ElementUnitStatements;
+
 // The text of a constant cell: the shortest decimal that reads back to the
 // same double, in fixed notation from 1e-5 to below 1e15 (0.0125), otherwise
 // with "E" and no leading exponent zeros (4.9E-12); a double literal in C++.
@@ -68,6 +74,12 @@ std::string ConstantText(double X, int32_t Language);
 // The unit writers, in the order WriteModelSource calls them. Each writes one
 // unit (the project also VxTask.def in C++) into <ModelDir>/<Folder>.
 void WriteElementUnit();
+// The element unit again, after every other text of the run is written:
+// intermediate variables that only the routine assigning them reads, and no
+// text outside DoElement (External, marked by cell), become locals of that
+// routine instead of work-array cells. The counts stay, the protocol is not
+// written again. A nil External writes every variable to the work array.
+void WriteElementUnitText(const std::vector<char>* External);
 void WriteTypesUnits(TVXSimpleObject* Model);
 void WriteLibraryProject();
 // The export list of the project, in its order.

@@ -318,10 +318,31 @@ TEST_F(FactorTreeTest, ScopesHideEarlierPairsAndFastModeAppends) {
   EXPECT_EQ(AppendProduct({{5, 6}, 1}), 23);
   EXPECT_EQ(AppendProduct({{6, 5}, 1}), 23);  // pairs are still shared
   EXPECT_EQ(AppendProduct({{5, 6, 7}, 1}), 24);
-  EXPECT_EQ(AppendProduct({{5, 6, 7}, 1}), 25);  // longer products are appended
-  EXPECT_EQ(Tree().LastAppendedNode->Id, 25);
+  EXPECT_EQ(AppendProduct({{7, 5, 6}, 1}), 24);  // longer products are shared too
+  EXPECT_EQ(Tree().LastAppendedNode->Id, 24);
   EXPECT_EQ(AppendProduct({{7}, 1}), 7);
   EXPECT_EQ(AppendProduct({{}, 1}), 0);
+
+  // A split rewrites the node of 8*9*10 (it becomes 9*10 under a new id):
+  // the product asked for again gets a node of its own, of the right value.
+  EXPECT_EQ(AppendProduct({{8, 9, 10}, 1}), 25);
+  const int32_t Pair = FindOrCreateProduct({{9, 10}, 1});
+  EXPECT_EQ(Pair, 26);
+  const int32_t Again = AppendProduct({{10, 8, 9}, 1});
+  EXPECT_EQ(Again, 27);
+  std::vector<double> V(21, 0.0);
+  for (int32_t S = 1; S <= 20; ++S) V[size_t(S)] = 1.0 + 0.5 * S;
+  ASSERT_TRUE(EvaluateFactorNodes(V));
+  EXPECT_DOUBLE_EQ(V[size_t(Again)], V[8] * V[9] * V[10]);
+  EXPECT_DOUBLE_EQ(V[25], V[8] * V[9] * V[10]);
+  EXPECT_EQ(AppendProduct({{8, 10, 9}, 1}), 27);
+}
+
+TEST_F(FactorTreeTest, ANewScopeForgetsTheSharedLongProducts) {
+  Tree().FastProductMode = true;
+  const int32_t First = AppendProduct({{5, 6, 7}, 1});
+  BeginFactorScope();
+  EXPECT_NE(AppendProduct({{5, 6, 7}, 1}), First);
 }
 
 TEST_F(FactorTreeTest, LargeIdsHashInSixtyFourBits) {

@@ -1,6 +1,7 @@
 // The text of each writer in both languages for the cases that matter:
 // names, export lists, the instance record, constant cells, the passes of
 // DoElement with their split and counts, and the user unit across reruns.
+#include <algorithm>
 #include <charconv>
 #include <random>
 #include <regex>
@@ -281,6 +282,58 @@ TEST_F(WriterTextTest, ElementUnitPassesSplitAndCounts) {
         "  Altogether   +/- : 2; * :5"};
     EXPECT_EQ(S.ProtocolLines, Want);
   }
+}
+
+// Intermediate variables become locals of the routine that assigns them only
+// when no other routine and no text outside DoElement reads them.
+TEST_F(WriterTextTest, ElementUnitLocalsOnlyForCellsNoOtherTextReads) {
+  TSynthesisState& S = SynthesisState;
+  // Routine 1_1: s4 = a*b, s5 = s4*c, s6 = s5+a; routine 1_2: s7 = s4*s4.
+  AddNode({1, 2});
+  AddNode({4, 3});
+  AddNode({}, {5, 1}, {1, 1});
+  AddNode({4, 4});
+  S.LastKinIntermediate = 7;
+  S.LastIntermediate = 7;
+  S.DofCount = 1;
+  SynthesisWork.SyntMassMatrix.assign(2, std::vector<Poly>(2));
+  SynthesisWork.SyntMassMatrix[1][1] = PolySymbolTerm(7, 1);  // read by routine 2_1
+  ElementChunkSize = 3;
+  Language(olCpp);
+  IntermediateRefsRead.clear();
+  WriteElementUnit();  // its own statements are no outside reads
+  EXPECT_TRUE(std::all_of(IntermediateRefsRead.begin(), IntermediateRefsRead.end(),
+                          [](char C) { return C == 0; }));
+  EXPECT_EQ(Unit("mE").find("_w"), std::string::npos);
+  EXPECT_EQ(PolyToText(PolySymbolTerm(6, 1)), "_->_[2]");  // another unit reads s6
+  for (int32_t L : {olPascal, olCpp}) {
+    Language(L);
+    S.ProtocolLines.clear();
+    WriteElementUnitText(&IntermediateRefsRead);
+    EXPECT_TRUE(S.ProtocolLines.empty());
+    EXPECT_EQ(ElementPasses.M, 2);
+    const std::string E = Unit("mE");
+    if (L == olCpp) {
+      EXPECT_NE(E.find(Lines({" {", "  real_ _w2;", "  _->_[0] = a*b;", "  _w2 = _->_[0]*c;",
+                              "  _->_[2] = _w2+a;", " }"})),
+                std::string::npos)
+          << E;
+      EXPECT_NE(E.find(Lines({" {", "  _->_[3] = _->_[0]*_->_[0];", " }"})), std::string::npos);
+      EXPECT_NE(E.find("  _lMassMatrix[0][0] = _->_[3];"), std::string::npos);
+    } else {
+      EXPECT_NE(E.find(Lines({"var", "  _w2 : real_;", "", "begin", "  _._[1] := a*b;",
+                              "  _w2 := _._[1]*c;", "  _._[3] := _w2+a;", "end;"})),
+                std::string::npos)
+          << E;
+    }
+  }
+  // Nothing is left switched on for the text written afterwards; text that
+  // would read a local afterwards ends the run instead of reading a cell
+  // that nothing assigns.
+  EXPECT_EQ(PolyToText(PolySymbolTerm(7, 1)), "_->_[3]");
+  EXPECT_THROW(PolyToText(PolySymbolTerm(5, 1)), ESynthesisError);
+  SynthesisState.Engine.FactorTree.Reset();  // a new run
+  EXPECT_EQ(PolyToText(PolySymbolTerm(5, 1)), "_->_[1]");
 }
 
 TEST_F(WriterTextTest, IdentifierFieldsSkipTheTimeAndExternalSubModels) {
