@@ -155,8 +155,23 @@ void TCustomDynSubsystem::ElAssign(const TBasicElement* Source, bool CopyNumber)
     for (int32_t a = 1; a <= 3; ++a) SetCoordinate(p, a, S->GetCoordinate(p, a));
 }
 
-TBody* TCustomDynSubsystem::GetConnectedBody(int32_t) const { return nullptr; }
-void TCustomDynSubsystem::SetConnectedBody(int32_t, TBody*) {}
+TBody* TCustomDynSubsystem::GetConnectedBody(int32_t Index) const {
+  TVehicleSuspension* S = Suspension();
+  if (S == nullptr || S->Joints.Count() < MinJointsToRead()) return nullptr;
+  const TConnectionEnd C = ConnectionEnd(Index);
+  if (C.Element == nullptr) return nullptr;
+  return C.Second ? C.Element->GetBody2() : C.Element->Body1;
+}
+
+void TCustomDynSubsystem::SetConnectedBody(int32_t Index, TBody* Body) {
+  if (CarryingModel() == nullptr) return;
+  const TConnectionEnd C = ConnectionEnd(Index);
+  if (C.Element == nullptr) return;
+  if (C.Second)
+    C.Element->SetBody2(Body);
+  else
+    C.Element->SetBody1(Body);
+}
 
 TBiLinkElement* TCustomDynSubsystem::TemplateJoint(int32_t K) const {
   TVehicleSuspension* S = Suspension();
@@ -228,52 +243,22 @@ TBasicElement* TWishboneSuspension::Create(TBasicElement* AOwner) const {
   return new TWishboneSuspension(AOwner);
 }
 
-TBody* TWishboneSuspension::GetConnectedBody(int32_t Index) const {
-  TVehicleSuspension* S = Suspension();
-  if (S == nullptr || S->Joints.Count() < 12) return nullptr;
-  TBiLinkElement* E = nullptr;
-  if (Index >= 1 && Index <= 4) {
-    E = TemplateJoint(7 + Index);
-    return E != nullptr ? E->Body1 : nullptr;
-  }
-  if (Index == 5 || Index == 6) {
-    E = TemplateForce(Index - 3);
-    return E != nullptr ? E->GetBody2() : nullptr;
-  }
-  if (Index == 7 || Index == 8) {
-    E = TemplateForce(Index - 5);
-    return E != nullptr ? E->Body1 : nullptr;
-  }
-  if (Index == 9 || Index == 10) {
-    E = TemplateForce(Index - 9);
-    return E != nullptr ? E->GetBody2() : nullptr;
-  }
-  if (Index == 11 || Index == 12) {
-    E = TemplateForce(Index - 11);
-    return E != nullptr ? E->Body1 : nullptr;
-  }
-  return nullptr;
+TCustomDynSubsystem::TConnectionEnd TWishboneSuspension::ConnectionEnd(int32_t Index) const {
+  if (Index >= 1 && Index <= 4) return {TemplateJoint(7 + Index), false};
+  if (Index == 5 || Index == 6) return {TemplateForce(Index - 3), true};
+  if (Index == 7 || Index == 8) return {TemplateForce(Index - 5), false};
+  if (Index == 9 || Index == 10) return {TemplateForce(Index - 9), true};
+  if (Index == 11 || Index == 12) return {TemplateForce(Index - 11), false};
+  return {};
 }
 
 void TWishboneSuspension::SetConnectedBody(int32_t Index, TBody* Body) {
   TVXSimpleObject* Carrying = CarryingModel();
   if (Carrying == nullptr || Index < 1 || Index > 12) return;
+  TCustomDynSubsystem::SetConnectedBody(Index, Body);
   auto First = [](TBiLinkElement* E, TBody* B) {
     if (E != nullptr) E->SetBody1(B);
   };
-  auto Second = [](TBiLinkElement* E, TBody* B) {
-    if (E != nullptr) E->SetBody2(B);
-  };
-  if (Index <= 4)
-    First(TemplateJoint(7 + Index), Body);
-  else if (Index <= 6)
-    Second(TemplateForce(Index - 3), Body);
-  else if (Index <= 8)
-    First(TemplateForce(Index - 5), Body);
-  else if (Index <= 10)
-    Second(TemplateForce(Index - 9), Body);
-  else
-    First(TemplateForce(Index - 11), Body);
 
   // Bodies at these places of the carrying model take the matching template
   // body as the other force's first end.
@@ -321,29 +306,11 @@ TBasicElement* TLive4LinkSuspension::Create(TBasicElement* AOwner) const {
   return new TLive4LinkSuspension(AOwner);
 }
 
-TBody* TLive4LinkSuspension::GetConnectedBody(int32_t Index) const {
-  TVehicleSuspension* S = Suspension();
-  if (S == nullptr || S->Joints.Count() < 7) return nullptr;
-  TBiLinkElement* E = nullptr;
-  if (Index >= 1 && Index <= 4)
-    E = TemplateJoint(Index + 2);
-  else if (Index == 5 || Index == 6)
-    E = TemplateForce(Index - 3);
-  else if (Index == 7 || Index == 8)
-    E = TemplateForce(Index - 7);
-  return E != nullptr ? E->GetBody2() : nullptr;
-}
-
-void TLive4LinkSuspension::SetConnectedBody(int32_t Index, TBody* Body) {
-  if (CarryingModel() == nullptr) return;
-  TBiLinkElement* E = nullptr;
-  if (Index >= 1 && Index <= 4)
-    E = TemplateJoint(Index + 2);
-  else if (Index == 5 || Index == 6)
-    E = TemplateForce(Index - 3);
-  else if (Index == 7 || Index == 8)
-    E = TemplateForce(Index - 7);
-  if (E != nullptr) E->SetBody2(Body);
+TCustomDynSubsystem::TConnectionEnd TLive4LinkSuspension::ConnectionEnd(int32_t Index) const {
+  if (Index >= 1 && Index <= 4) return {TemplateJoint(Index + 2), true};
+  if (Index == 5 || Index == 6) return {TemplateForce(Index - 3), true};
+  if (Index == 7 || Index == 8) return {TemplateForce(Index - 7), true};
+  return {};
 }
 
 // ---------------------------------------------------------------------------

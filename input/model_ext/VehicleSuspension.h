@@ -47,6 +47,15 @@ class TCustomDynSubsystem : public TBasicElement {
   // Connection 1..12: the body of a template element's end (none here).
   virtual TBody* GetConnectedBody(int32_t Index) const;
   virtual void SetConnectedBody(int32_t Index, TBody* Body);
+  // The template element and which of its ends a connection is; none for an
+  // index the design does not use.
+  struct TConnectionEnd {
+    TBiLinkElement* Element = nullptr;
+    bool Second = false;
+  };
+  virtual TConnectionEnd ConnectionEnd(int32_t) const { return {}; }
+  // Template joints a design needs before its connections read anything.
+  virtual int32_t MinJointsToRead() const { return 0; }
   virtual void UpdateActionBodies() {}
   virtual void Recalculate();
 
@@ -91,7 +100,8 @@ class TWishboneSuspension : public TCustomDynSubsystem {
  public:
   explicit TWishboneSuspension(TBasicElement* AOwner);
   TBasicElement* Create(TBasicElement* AOwner) const override;
-  TBody* GetConnectedBody(int32_t Index) const override;
+  TConnectionEnd ConnectionEnd(int32_t Index) const override;
+  int32_t MinJointsToRead() const override { return 12; }
   void SetConnectedBody(int32_t Index, TBody* Body) override;
   void UpdateActionBodies() override;
 };
@@ -100,8 +110,8 @@ class TLive4LinkSuspension : public TCustomDynSubsystem {
  public:
   explicit TLive4LinkSuspension(TBasicElement* AOwner);
   TBasicElement* Create(TBasicElement* AOwner) const override;
-  TBody* GetConnectedBody(int32_t Index) const override;
-  void SetConnectedBody(int32_t Index, TBody* Body) override;
+  TConnectionEnd ConnectionEnd(int32_t Index) const override;
+  int32_t MinJointsToRead() const override { return 7; }
 };
 
 class TVehicleSuspension : public TMBSSubsystem {
