@@ -47,7 +47,7 @@ std::string LoopModelText(int Loops, int Links) {
       Hinge("h" + std::to_string(k) + "_" + std::to_string(i - 1), P + std::to_string(i - 1),
             P + std::to_string(i), "ro1x=0.5*l; ", "ro2x=-0.5*l; ", false);
     Hinge("c" + std::to_string(k), P + std::to_string(Links), "Base0", "ro1x=0.5*l; ",
-          "ro2x=0.4; " + Z, true);
+          "ro2x=0.4; ro2z=" + std::to_string(0.1 * k) + "; ", true);
   }
   return T + "with end;\n";
 }
