@@ -60,8 +60,8 @@ using TSample = std::vector<double>;
 // Coordinate i (v: velocity) of a motion at time t by quintic Hermite
 // interpolation between the samples around t; n coordinates.
 double Interpolate(const std::vector<TSample>& M, size_t n, double t, size_t i, bool Velocity) {
-  auto it = std::lower_bound(M.begin(), M.end(), t,
-                             [](const TSample& s, double x) { return s[0] < x; });
+  auto it =
+      std::lower_bound(M.begin(), M.end(), t, [](const TSample& s, double x) { return s[0] < x; });
   if (it == M.begin()) ++it;
   if (it == M.end()) --it;
   const TSample& a = *(it - 1);
