@@ -150,3 +150,15 @@ void CallSingleJointFrc(double* force, double* moment, double* c, double* d, int
   }
   for (int k = 0; k < 3; ++k) force[k] = moment[k] = 0.0;
 }
+
+void CallMassMCalc(int32_t ibody, int32_t isubs, double* x, double* J) {
+  if (auto F = Sub(isubs).Entry<TBodyQuantityProc>(meMassMCalc)) F(ibody, isubs, x, J);
+}
+
+void CallRijCalc(int32_t ibody, int32_t isubs, double* x, double* r) {
+  if (auto F = Sub(isubs).Entry<TBodyQuantityProc>(meRijCalc)) F(ibody, isubs, x, r);
+}
+
+void CallSMatrCalc(double* S, double* x, int32_t ibody, int32_t isubs) {
+  if (auto F = Sub(isubs).Entry<TBodyVectorProc>(meSMatrCalc)) F(S, x, nullptr, ibody, isubs);
+}

@@ -50,6 +50,15 @@ bool CallGet2ndOrderODE(double t, double* x, double* v, double* f, int32_t isubs
 void CallSingleJointFrc(double* force, double* moment, double* c, double* d, int32_t j,
                         int32_t isubs);
 
+// Articulated form, body ibody (from 1) at the coordinates x: its inertia
+// tensor about its centre in global axes (9, by rows), the vector from its
+// parent's reference point to its own (3, global), and the motion columns of
+// the joint that carries it (6 per degree of freedom: linear, then angular;
+// the rows past its count are left alone). Without the entries: nothing.
+void CallMassMCalc(int32_t ibody, int32_t isubs, double* x, double* J);
+void CallRijCalc(int32_t ibody, int32_t isubs, double* x, double* r);
+void CallSMatrCalc(double* S, double* x, int32_t ibody, int32_t isubs);
+
 // The joint-number offset of joint j (from 1) of a subsystem: the library
 // counts that joint as j + offset. 0 until the joints of the subsystem are
 // built; the joint unit installs the lookup.

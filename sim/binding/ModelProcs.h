@@ -89,4 +89,7 @@ typedef void (*TPzMemProc)(integer count);
 typedef void (*TFirstOrderOdeProc)(real_ t, real_* v, real_* f, integer isubs);
 typedef void (*TSecondOrderOdeProc)(real_ t, real_* x, real_* v, real_* f, integer isubs);
 typedef pointer (*TGetParamStructureProc)(integer isubs);
+// Articulated form: per body its inertia tensor (MassMCalc) or its joint
+// vector (RijCalc).
+typedef void (*TBodyQuantityProc)(integer ibody, integer isubs, real_* x, real_* out);
 }

@@ -1,5 +1,7 @@
 #include "sim/binding/SimBuild.h"
 
+#include "sim/binding/ArticulatedForm.h"
+
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/TreeConstraints.h"
 
@@ -605,6 +607,7 @@ void InstallModelEvaluation() {
   InstallSubsystemTrees();
   InstallTreeConstraints();
   InstallLinearModelData();
+  InstallArticulatedForm();
   ExprNameHook = ExprNameLookup;
   // The joints take the coordinate accelerations into their composition
   // while a call hands them (APredVector set).

@@ -2,6 +2,8 @@
 
 #include "sim/binding/Dispatch.h"
 
+#include "sim/binding/ArticulatedForm.h"
+
 #include <algorithm>
 
 #include "model/ModelTime.h"
@@ -49,6 +51,7 @@ void MakeTreeView(int32_t Tree, TTreeView& View) {
     V.Dq = S.CorrectionsQ.data();
     V.Dv = S.CorrectionsV.data();
     V.Acc = S.Accelerations.data();
+    V.Articulated = !S.NoLibrary && S.ModelForm == 1;
     View.Members.push_back(V);
   }
 }
@@ -173,7 +176,8 @@ void EvaluateTreeForNewton(int32_t Tree) {
   UserVars->ForcesCalculation = 0;
   for (int32_t s : Members) {
     TSimSubsystem& S = *SimSubsystems[size_t(s)];
-    if (S.MassRows == nullptr) continue;
+    // The articulated form has no mass matrix: its step asks the bodies.
+    if (S.MassRows == nullptr || (!S.NoLibrary && S.ModelForm == 1)) continue;
     const int32_t m = S.NCoords;
     for (int32_t i = 0; i < m; ++i) {
       const int32_t p = size_t(i) < S.ProfileLower.size() ? std::max(S.ProfileLower[i] - 1, 0) : 0;
@@ -208,6 +212,11 @@ TTreeStepState MakeTreeStepState(int32_t Tree, int32_t Method, bool Jacobian) {
     PositionStepFactor = St.Heff2;
     EvaluateTreeForNewton(Tree);
     if (RunCode != 0 && St.RunCode == 0) St.RunCode = RunCode;
+  };
+  S.ArticulatedAccelerations = [Tree](TTreeView&, size_t Member, double* Acc) -> int32_t {
+    const std::vector<int32_t>& Members = TreeList[size_t(Tree - 1)]->Members;
+    if (Member >= Members.size()) return 0;
+    return ArticulatedAccelerations(*SimSubsystems[size_t(Members[Member])], Acc);
   };
   return S;
 }

@@ -95,7 +95,9 @@ void TreeStepSolve(TTreeView& T, double x, TTreeStepState& S) {
   if (S.Evaluate) S.Evaluate(T, S);
   if (S.RunCode != 0) return;
 
-  if (S.Jacobian) {
+  const bool Articulated = std::any_of(T.Members.begin(), T.Members.end(),
+                                       [](const TTreeMemberView& m) { return m.Articulated; });
+  if (S.Jacobian && !Articulated) {
     if (S.JointMatrices) S.JointMatrices(T);
     BuildNewtonRightHandSides(T, S.Heff, S.Heff2);
     AssembleTreeMatrix(T, true, S.JointCoupling);
@@ -127,7 +129,25 @@ void TreeStepSolve(TTreeView& T, double x, TTreeStepState& S) {
   const int32_t s = std::clamp(RhsCount, 1, 3);
   RhsCount = 1;
   std::vector<int32_t> colProfile(size_t(std::max(T.N, 1)));
-  for (TTreeMemberView& m : T.Members) {
+  for (size_t k = 0; k < T.Members.size(); ++k) {
+    TTreeMemberView& m = T.Members[k];
+    if (m.Articulated) {
+      std::vector<double> a(size_t(std::max(m.CoordCount, 0)), 0.0);
+      const int32_t code =
+          S.ArticulatedAccelerations ? S.ArticulatedAccelerations(T, k, a.data()) : 0;
+      if (code != 0) {
+        if (S.RunCode == 0) S.RunCode = code;
+        S.FactorFailed = true;
+        continue;
+      }
+      for (int32_t i = m.CoordCount; i < m.StateLength; ++i) m.Dq[i] = m.Dv[i] = m.Acc[i] = 0;
+      for (int32_t i = 0; i < m.CoordCount; ++i) {
+        m.Dq[i] = m.R[0][i] + a[size_t(i)] * S.Heff2;
+        if (s > 1) m.Dv[i] = m.R[1][i] + x * a[size_t(i)];
+        if (s == 3) m.Acc[i] = a[size_t(i)];
+      }
+      continue;
+    }
     for (int32_t i = m.CoordCount; i < m.StateLength; ++i) m.Dq[i] = m.Dv[i] = m.Acc[i] = 0;
     RhsTriple rhs;
     rhs.V[0] = m.F[1];

@@ -36,6 +36,9 @@ struct TTreeMemberView {
   // of another subsystem coupled to the row's body (a value >= the row's
   // tree row when none); null when the member has no such couplings.
   const int32_t* CouplingStart = nullptr;
+  // A member of the articulated form: no block; its accelerations come from
+  // the step state's ArticulatedAccelerations.
+  bool Articulated = false;
 };
 
 struct TTreeView {
@@ -69,6 +72,9 @@ struct TTreeStepState {
   // matrix after the blocks.
   std::function<void(TTreeView&)> JointMatrices;
   std::function<void(TTreeView&)> JointCoupling;
+  // The coordinate accelerations of articulated member Member (CoordCount
+  // values) after the evaluation; returns 0 or a run code.
+  std::function<int32_t(TTreeView&, size_t Member, double* Acc)> ArticulatedAccelerations;
 };
 
 // The tree's row profile from its members: row Offset + i starts at
@@ -89,6 +95,9 @@ void BuildNewtonRightHandSides(TTreeView& T, double Heff, double Heff2);
 // One linear solve of a tree without coupling constraints for the step x:
 // sets the step factors for methods 0 and 1, evaluates the tree and solves
 // either the tree matrix (Jacobian switch on) or each member's block (off).
-// A singular matrix sets run code 58 and the factor-failure flag; a run code
-// set by the evaluation ends the call before any solve.
+// A tree with an articulated member is solved member by member, that member
+// by the articulated-body solver. A singular matrix or joint-space pivot
+// sets run code 58 and the factor-failure flag and leaves the member's
+// corrections as they were; a run code set by the evaluation ends the call
+// before any solve.
 void TreeStepSolve(TTreeView& T, double x, TTreeStepState& S);

@@ -431,3 +431,57 @@ TEST(TreeMatrix, RightHandSidesByMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree of a direct member (the pendulum's block) and an articulated one
+// (two coordinates and an additional state entry) whose accelerations come
+// from the callback: its corrections follow from them as from a solve, the
+// Jacobian switch changes nothing, and a joint-space failure code ends the
+// step without handing out anything of that member.
+TEST(TreeStepSolve, ArticulatedMemberTakesTheSolversAccelerations) {
+  const Pendulum p;
+  for (bool jacobian : {false, true})
+    for (int32_t code : {0, RunCodeSingularMatrix}) {
+      SCOPED_TRACE(testing::Message() << "jacobian " << jacobian << ", code " << code);
+      RhsCountGuard guard(3);
+      Tree t;
+      t.members.push_back(std::make_unique<Member>(1, 1));
+      t.members.push_back(std::make_unique<Member>(2, 3));
+      Member& a = *t.members[1];
+      a.R[0] = {0.125, -0.25};
+      a.R[1] = {0.5, 1.5};
+      t.Build(true);
+      t.view.Members[1].Articulated = true;
+      t.view.Order = 2;
+      TTreeStepState S = StateFilling({{{p.Mass()}}, {{0.0}, {0.0, 0.0}}},
+                                      {{p.Force()}, {0.0, 0.0}}, t, MethodBDF, jacobian);
+      size_t asked = 99;
+      S.ArticulatedAccelerations = [&](TTreeView&, size_t Member, double* Acc) {
+        asked = Member;
+        Acc[0] = 3.0;
+        Acc[1] = -4.0;
+        return code;
+      };
+      const double x = 0.02;
+      TreeStepSolve(t.view, x, S);
+      EXPECT_EQ(asked, 1u);
+      EXPECT_EQ(S.RunCode, code);
+      EXPECT_EQ(S.FactorFailed, code != 0);
+      EXPECT_NEAR(t.members[0]->acc[0], p.Acc(), 1e-12);  // the direct member is solved
+      if (code != 0) {
+        for (double v : {a.dq[0], a.dv[1], a.acc[0], a.acc[2]}) EXPECT_EQ(v, 7.0);
+        continue;
+      }
+      const double h2 = x * x, acc[2] = {3.0, -4.0};
+      for (size_t i = 0; i < 2; ++i) {
+        EXPECT_DOUBLE_EQ(a.dq[i], a.R[0][i] + h2 * acc[i]);
+        EXPECT_DOUBLE_EQ(a.dv[i], a.R[1][i] + x * acc[i]);
+        EXPECT_DOUBLE_EQ(a.acc[i], acc[i]);
+      }
+      EXPECT_EQ(a.dq[2], 0.0);  // past the coordinates
+      EXPECT_EQ(RhsCount, 3);
+    }
+}
+
+}  // namespace

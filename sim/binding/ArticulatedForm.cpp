@@ -1,0 +1,134 @@
+#include "sim/binding/ArticulatedForm.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "sim/binding/Dispatch.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimHooks.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/solvers/ArticulatedBody.h"
+
+namespace {
+
+using V3 = std::array<double, 3>;
+
+TArticulatedTree Tree;
+std::vector<int32_t> Order;  // body number of each tree entry
+int32_t TreeSubsystem = 0;
+
+V3 Cross(const V3& a, const V3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+// A^T v for A by rows (global to body axes): body to global components.
+V3 MulT(const double* A, const V3& v) {
+  return {A[0] * v[0] + A[3] * v[1] + A[6] * v[2], A[1] * v[0] + A[4] * v[1] + A[7] * v[2],
+          A[2] * v[0] + A[5] * v[1] + A[8] * v[2]};
+}
+V3 MulV(const std::array<double, 9>& J, const V3& v) {
+  return {J[0] * v[0] + J[1] * v[1] + J[2] * v[2], J[3] * v[0] + J[4] * v[1] + J[5] * v[2],
+          J[6] * v[0] + J[7] * v[1] + J[8] * v[2]};
+}
+
+void BuildFor(TSimSubsystem& S) {
+  Tree = TArticulatedTree{};
+  Order.clear();
+  TreeSubsystem = S.isubs;
+  const int32_t nb = std::min(S.BodyCount, int32_t(S.Bodies.size()) - 1);
+  std::vector<int32_t> Index(size_t(std::max(nb, 0)) + 1, -1);
+  // Parents first: repeated sweeps take every body whose parent is placed.
+  for (bool Placed = true; Placed && int32_t(Order.size()) < nb;) {
+    Placed = false;
+    for (int32_t b = 1; b <= nb; ++b) {
+      const int32_t p = S.Bodies[size_t(b)]->Parent;
+      if (Index[size_t(b)] >= 0 || (p > 0 && (p > nb || Index[size_t(p)] < 0))) continue;
+      Index[size_t(b)] = int32_t(Order.size());
+      Order.push_back(b);
+      Placed = true;
+    }
+  }
+  for (int32_t b : Order) {
+    const TSimRigidBody& B = *S.Bodies[size_t(b)];
+    TArticulatedBody A;
+    A.Parent = B.Parent > 0 ? Index[size_t(B.Parent)] : -1;
+    A.Dof = 0;
+    if (B.JointAbove >= 0 && size_t(B.JointAbove) < S.Joints.size()) {
+      A.Dof = std::clamp(B.JointCoordCount, 0, 6);
+      A.First = S.Joints[size_t(B.JointAbove)]->FirstCoord;
+    }
+    A.Mass = B.Mass;
+    Tree.Bodies.push_back(A);
+  }
+}
+
+}  // namespace
+
+void BuildArticulatedTree() {
+  if (SubsystemCount >= 1 && SimSubsystems.size() > 1 && SimSubsystems[1])
+    BuildFor(*SimSubsystems[1]);
+}
+
+void FreeArticulatedTree() {
+  Tree = TArticulatedTree{};
+  Order.clear();
+  TreeSubsystem = 0;
+}
+
+int32_t ArticulatedAccelerations(TSimSubsystem& S, double* a) {
+  const int32_t n = std::max(S.NCoords, 0);
+  std::fill(a, a + n, 0.0);
+  if (TreeSubsystem != S.isubs) BuildFor(S);
+  double* x = S.PredictorCoords.data();
+  double* v = S.PredictorVelocities.data();
+  const int32_t isubs = S.isubs;
+  // The library answers for the predicted state with the joint
+  // accelerations zero.
+  const bool SavedStored = StoredStateFlag;
+  StoredStateFlag = true;
+  double* SavedPred = UserVars != nullptr ? UserVars->APredVector : nullptr;
+  std::vector<double> Zero(size_t(n), 0.0);
+  if (UserVars != nullptr) UserVars->APredVector = Zero.data();
+  for (size_t k = 0; k < Order.size(); ++k) {
+    const int32_t b = Order[k];
+    const TSimRigidBody& Body = *S.Bodies[size_t(b)];
+    TArticulatedBody& A = Tree.Bodies[k];
+    double Ai[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    CallAi0Calc(Ai, x, v, b, isubs);
+    V3 wb{}, acc{}, eps{};
+    CallVelaCalc(wb.data(), x, v, b, isubs);
+    CallAccCalc(acc.data(), x, v, b, isubs);
+    CallAccaCalc(eps.data(), x, v, b, isubs);
+    const V3 w = MulT(Ai, wb);
+    double Cols[36] = {};
+    CallSMatrCalc(Cols, x, b, isubs);
+    for (int32_t d = 0; d < A.Dof; ++d)
+      for (int i = 0; i < 6; ++i) A.S[size_t(d)][size_t(i)] = Cols[6 * d + i];
+    A.R = {};
+    CallRijCalc(b, isubs, x, A.R.data());
+    CallMassMCalc(b, isubs, x, A.Inertia.data());
+    V3 F{}, Nb{};
+    CallJForceCalc(F.data(), Nb.data(), x, v, b, isubs);
+    const V3 N = MulT(Ai, Nb);
+    const V3 c = MulT(Ai, Body.Centre);
+    A.Mass = Body.Mass;
+    A.Offset = c;
+    // The velocity terms of the body go with its loads.
+    const V3 wwc = Cross(w, Cross(w, c)), cF = Cross(c, F), wJw = Cross(w, MulV(A.Inertia, w));
+    for (size_t i = 0; i < 3; ++i) {
+      A.Force[i] = F[i] - A.Mass * wwc[i];
+      A.Moment[i] = N[i] - cF[i] - wJw[i];
+      A.Kinematic[i] = acc[i];
+      A.Kinematic[i + 3] = eps[i];
+    }
+  }
+  if (UserVars != nullptr) UserVars->APredVector = SavedPred;
+  StoredStateFlag = SavedStored;
+  std::vector<double> R1(size_t(n), 0.0);
+  return ArticulatedCorrection(Tree, 1.0, R1.data(), a);
+}
+
+void InstallArticulatedForm() {
+  SimHooks.SetupArticulated = BuildArticulatedTree;
+  SimHooks.FreeArticulated = FreeArticulatedTree;
+}
