@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchLibrary.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "input/codegen/BuildDriver.h"
@@ -99,20 +100,8 @@ struct TChainLib {
     std::vector<std::string> Args = {F.string(), "/G", "/C",
                                      "/F" + (Work->Path() / "log").string()};
     if (Language == 1) Args.push_back("/L1");
-    const TProcessResult R = RunAndCapture(VX_VXINPUT_BIN, Args, Work->Path(), 600000);
-    if (!R.Ok()) {
-      Error = "vxinput failed: " + R.Output;
-      return;
-    }
-    H = std::make_unique<TLibHarness>(1, N);
-    if (!H->Load(F / "VxTask.so")) {
-      Error = H->LastError();
-      return;
-    }
-    for (int b = 0; b < N; ++b)
-      for (int i = 0; i < 3; ++i) H->Conn.bForce[0][b][i] = H->Conn.bMoment[0][b][i] = 0;
-    H->InitData();
-    H->ProcAs<void (*)(int32_t)>("InPzMem")(1);
+    Error = BuildAndLoadLibrary(Args, Work->Path(), 600000, F / "VxTask.so", N, H);
+    if (!Error.empty()) return;
     ParCalc = H->ProcAs<decltype(ParCalc)>("ParCalc");
     AllCalc = H->ProcAs<decltype(AllCalc)>("AllCalc");
     EqCalc = H->ProcAs<decltype(EqCalc)>("EqCalc");

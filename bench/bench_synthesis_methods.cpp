@@ -17,14 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchLibrary.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "input/synthesis/SynthesisDriver.h"
 #include "model/Joints.h"
 #include "model/ModelFile.h"
 #include "model/VXObject.h"
-#include "modellib/tests/harness/LibHarness.h"
-#include "platform/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -119,20 +118,8 @@ struct TMethodLib {
                                            "/L1",
                                            "/M" + std::to_string(Method),
                                            "/F" + (F->Parent / "log").string()};
-    const TProcessResult R = RunAndCapture(VX_VXINPUT_BIN, Args, F->Parent, 1200000);
-    if (!R.Ok()) {
-      Error = "vxinput failed: " + R.Output;
-      return;
-    }
-    H = std::make_unique<TLibHarness>(1, N);
-    if (!H->Load(F->Folder / "VxTask.so")) {
-      Error = H->LastError();
-      return;
-    }
-    for (int b = 0; b < N; ++b)
-      for (int i = 0; i < 3; ++i) H->Conn.bForce[0][b][i] = H->Conn.bMoment[0][b][i] = 0;
-    H->InitData();
-    H->ProcAs<void (*)(int32_t)>("InPzMem")(1);
+    Error = BuildAndLoadLibrary(Args, F->Parent, 1200000, F->Folder / "VxTask.so", N, H);
+    if (!Error.empty()) return;
     H->ProcAs<void (*)(double, int32_t, double*)>("ParCalc")(0.0, 1, Params);
     AllCalc = H->ProcAs<decltype(AllCalc)>("AllCalc");
     EqCalc = H->ProcAs<decltype(EqCalc)>("EqCalc");

@@ -10,6 +10,7 @@
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisModel.h"
 #include "input/synthesis/SynthesisWork.h"
+#include "input/synthesis/TreeBodies.h"
 #include "model/Body.h"
 #include "model/VXObject.h"
 
@@ -40,27 +41,8 @@ struct TCompletion {
 };
 TCompletion Completion;
 
-TBody* ModelBody(int32_t k) {
-  if (S.CurrentModel == nullptr) return nullptr;
-  return dynamic_cast<TBody*>(S.CurrentModel->ElementByIndex(k - 1, ElementKind::Bodies, false));
-}
-
-std::string BodyName(int32_t k) {
-  TBody* B = ModelBody(k);
-  return "body \"" + (B != nullptr ? S.CurrentModel->FullName(B, false) : std::to_string(k)) + "\"";
-}
-
-void SetOrder(int32_t Order) { PolyState().TruncationOrder = Order; }
-
 // Later collection reuses only intermediate variables made from here on.
 void MoveScopeStart() { S.Engine.FactorTree.ScopeStart = LastFactorNode(); }
-
-PolyMatrix InertiaMatrix(TSBody& B) {
-  PolyMatrix J;
-  for (int32_t i = 1; i <= 3; ++i)
-    for (int32_t k = 1; k <= 3; ++k) J[size_t(3 * (i - 1) + k - 1)] = PolyCopy(B.InertiaAt(i, k));
-  return J;
-}
 
 // Upper-triangle indices of a 3 x 3 matrix stored by rows.
 constexpr size_t Upper[6] = {0, 1, 2, 4, 5, 8};
@@ -108,55 +90,6 @@ tSyntJoint* JointAxes(int32_t j) {
   return nullptr;
 }
 
-// The start of a body step shared by both methods: checks, the parent first,
-// the joint's relative kinematics. False when the body is done already.
-bool StartBody(int32_t k, void (*Step)(int32_t), int32_t& j, int32_t& p, TRelativeKinematics& K) {
-  if (k < 1 || k > S.BodyCount)
-    throw ESynthesisError("Body " + std::to_string(k) + " does not exist");
-  if (S.BodyDone[size_t(k)] == 1) return false;
-  if (S.BodyDone[size_t(k)] == 2)
-    throw ESynthesisError(BodyName(k) + ": its chain of parent bodies is a cycle");
-  j = S.BodyJoint[size_t(k)];
-  if (j < 1 || j > S.JointCount)
-    throw ESynthesisError(BodyName(k) + ": no joint of the tree carries the body");
-  JointSRec& J = S.JointSRecs[size_t(j)];
-  p = J.Body1;
-  if (p < 0 || p > S.BodyCount)
-    throw ESynthesisError(BodyName(k) + ": its joint has no parent body in the model");
-  if (p > 0 && S.BodyDone[size_t(p)] != 1) {
-    S.BodyDone[size_t(k)] = 2;
-    Step(p);
-  }
-  if (J.Kind < 4) {
-    ChainRelativeKinematics(j, K, p, k, 0);
-    Collect(K.r);
-    Collect(K.v);
-  } else if (J.Kind == 4) {
-    QuaternionRelativeKinematics(j, K);
-  }
-  return true;
-}
-
-// The parent frame: the parent body's, or for a body on the base the
-// placement of its (sub-)model with zero velocities. For a body on the base
-// the joint point moves with the placement, as in the direct method.
-void ParentFrame(int32_t k, int32_t p, PolyMatrix& AP, PolyVector& rP, PolyVector& vP,
-                 PolyVector& wP) {
-  if (p == 0) {
-    const TSyntSubsystem& Frame = SubsystemFrameOf(ModelBody(k), BodyName(k));
-    AP = Copy(Frame.Rotation);
-    rP = Copy(Frame.Position);
-    JointSRec& J = S.JointSRecs[size_t(S.BodyJoint[size_t(k)])];
-    AddTo(J.JointPoint, Copy(rP));
-  } else {
-    const TSBody& P = *S.SyntBodies[size_t(p)];
-    AP = Copy(P.Rotation);
-    rP = Copy(P.Position);
-    vP = Copy(P.Velocity);
-    wP = Copy(P.AngularVelocity);
-  }
-}
-
 }  // namespace
 
 void AllocateCompBodySRecs() {
@@ -176,16 +109,11 @@ void FreeCompBodySRecs() {
 void BodyKinematicsComposite(int32_t k) {
   int32_t j = 0, p = 0;
   TRelativeKinematics K;
-  if (!StartBody(k, BodyKinematicsComposite, j, p, K)) return;
+  if (!StartTreeBody(k, BodyKinematicsComposite, true, j, p, K)) return;
   const JointSRec& J = S.JointSRecs[size_t(j)];
-  PolyMatrix AP;
+  PolyMatrix AP, A;
   PolyVector rP, vP, wP;
-  ParentFrame(k, p, AP, rP, vP, wP);
-  S.BodyDone[size_t(k)] = 1;
-  SetOrder(S.CutEquationCount > 0 ? 2 : 1);
-  PolyMatrix A;
-  MatMul(K.M, AP, A);
-  Collect(A);
+  BodyFrame(k, p, K, AP, rP, vP, wP, A);
   PolyVector Arm = MatTVec(AP, K.r);
   Collect(Arm);
   PolyVector r = Sum(rP, Arm);
@@ -521,15 +449,10 @@ void CompositeDynamics() {
 void BodyKinematicsMethod3(int32_t k) {
   int32_t j = 0, p = 0;
   TRelativeKinematics K;
-  if (!StartBody(k, BodyKinematicsMethod3, j, p, K)) return;
-  PolyMatrix AP;
+  if (!StartTreeBody(k, BodyKinematicsMethod3, true, j, p, K)) return;
+  PolyMatrix AP, A;
   PolyVector rP, vP, wP;
-  ParentFrame(k, p, AP, rP, vP, wP);
-  S.BodyDone[size_t(k)] = 1;
-  SetOrder(S.CutEquationCount > 0 ? 2 : 1);
-  PolyMatrix A;
-  MatMul(K.M, AP, A);
-  Collect(A);
+  BodyFrame(k, p, K, AP, rP, vP, wP, A);
   PolyVector ar = MatVec(K.M, K.ar);
   Reduce(ar);
   PolyVector Arm = MatTVec(AP, K.r);
@@ -580,13 +503,8 @@ void BodyKinematicsMethod3(int32_t k) {
   Collect(r);
   Collect(v);
   Collect(w);
-  TSBody& B = *S.SyntBodies[size_t(k)];
-  B.Rotation = std::move(A);
-  B.Position = std::move(r);
-  B.Velocity = std::move(v);
-  B.AngularVelocity = std::move(w);
-  B.AngularAcceleration = std::move(ra2);
-  B.Acceleration = std::move(ta2);
+  StoreBodyState(k, std::move(A), std::move(r), std::move(v), std::move(w), std::move(ra2),
+                 std::move(ta2));
   SetOrder(2);
 }
 

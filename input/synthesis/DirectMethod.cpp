@@ -8,6 +8,7 @@
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisModel.h"
 #include "input/synthesis/SynthesisWork.h"
+#include "input/synthesis/TreeBodies.h"
 #include "model/Body.h"
 #include "model/VXObject.h"
 
@@ -20,37 +21,10 @@ TSynthesisWork& W = SynthesisWork;
 
 constexpr double GravityAcceleration = 9.81;
 
-TBody* ModelBody(int32_t k) {
-  if (S.CurrentModel == nullptr) return nullptr;
-  return dynamic_cast<TBody*>(S.CurrentModel->ElementByIndex(k - 1, ElementKind::Bodies, false));
-}
-
-std::string BodyName(int32_t k) {
-  TBody* B = ModelBody(k);
-  return "body \"" + (B != nullptr ? S.CurrentModel->FullName(B, false) : std::to_string(k)) + "\"";
-}
-
-void SetOrder(int32_t Order) { PolyState().TruncationOrder = Order; }
-
-// Inertia tensor of body B as a full matrix.
-PolyMatrix InertiaMatrix(TSBody& B) {
-  PolyMatrix J;
-  for (int32_t i = 1; i <= 3; ++i)
-    for (int32_t k = 1; k <= 3; ++k) J[size_t(3 * (i - 1) + k - 1)] = PolyCopy(B.InertiaAt(i, k));
-  return J;
-}
-
 PolyMatrix Block(const std::array<Poly, 27>& Added, size_t First) {
   PolyMatrix M;
   for (size_t i = 0; i < 9; ++i) M[i] = PolyCopy(Added[First + i]);
   return M;
-}
-
-PolyMatrix Transposed(const PolyMatrix& M) {
-  PolyMatrix R;
-  for (size_t i = 0; i < 3; ++i)
-    for (size_t k = 0; k < 3; ++k) R[3 * i + k] = PolyCopy(M[3 * k + i]);
-  return R;
 }
 
 PolyMatrix MatProduct(const PolyMatrix& A, const PolyMatrix& B) {
@@ -162,55 +136,20 @@ const TSyntSubsystem& SubsystemFrameOf(TBasicElement* Element, const std::string
 }
 
 void BodyKinematicsDirect(int32_t k) {
-  if (k < 1 || k > S.BodyCount)
-    throw ESynthesisError("Body " + std::to_string(k) + " does not exist");
-  if (S.BodyDone[size_t(k)] == 1) return;
-  if (S.BodyDone[size_t(k)] == 2)
-    throw ESynthesisError(BodyName(k) + ": its chain of parent bodies is a cycle");
-  const int32_t j = S.BodyJoint[size_t(k)];
-  if (j < 1 || j > S.JointCount)
-    throw ESynthesisError(BodyName(k) + ": no joint of the tree carries the body");
-  JointSRec& J = S.JointSRecs[size_t(j)];
-  const int32_t p = J.Body1;
-  if (p < 0 || p > S.BodyCount)
-    throw ESynthesisError(BodyName(k) + ": its joint has no parent body in the model");
-  if (p > 0 && S.BodyDone[size_t(p)] != 1) {
-    S.BodyDone[size_t(k)] = 2;
-    BodyKinematicsDirect(p);
-  }
-
-  // Relative kinematics.
+  // Checks, the parent first, the joint's relative kinematics.
+  int32_t j = 0, p = 0;
   TRelativeKinematics K;
-  if (J.Kind < 4) {
-    ChainRelativeKinematics(j, K, p, k, 0);
-    Collect(K.r);
-    Collect(K.v);
-  } else if (J.Kind == 4) {
-    QuaternionRelativeKinematics(j, K);
-  }
+  if (!StartTreeBody(k, BodyKinematicsDirect, true, j, p, K)) return;
 
   // Parent state.
-  PolyMatrix AP;
+  PolyMatrix AP, A;
   PolyVector rP, vP, wP, eP, aP;
-  if (p == 0) {
-    const TSyntSubsystem& Frame = SubsystemFrameOf(ModelBody(k), BodyName(k));
-    AP = Copy(Frame.Rotation);
-    rP = Copy(Frame.Position);
-    AddTo(J.JointPoint, Copy(rP));
-  } else {
+  BodyFrame(k, p, K, AP, rP, vP, wP, A);
+  if (p > 0) {
     const TSBody& P = *S.SyntBodies[size_t(p)];
-    AP = Copy(P.Rotation);
-    rP = Copy(P.Position);
-    vP = Copy(P.Velocity);
-    wP = Copy(P.AngularVelocity);
     eP = Copy(P.AngularAcceleration);
     aP = Copy(P.Acceleration);
   }
-  S.BodyDone[size_t(k)] = 1;
-  SetOrder(S.CutEquationCount > 0 ? 2 : 1);
-  PolyMatrix A;
-  MatMul(K.M, AP, A);
-  Collect(A);
   PolyVector r = Sum(rP, MatTVec(AP, K.r));
   SetOrder(1);
   PolyVector w, e;

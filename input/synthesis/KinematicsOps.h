@@ -82,6 +82,12 @@ inline void Collect(PolyMatrix& M) {
   for (Poly& P : M) PolyCollectFactors(P);
 }
 inline bool IsZero(const PolyVector& V) { return V[0].IsNil() && V[1].IsNil() && V[2].IsNil(); }
+inline PolyMatrix Transposed(const PolyMatrix& M) {
+  PolyMatrix R;
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t k = 0; k < 3; ++k) R[3 * i + k] = PolyCopy(M[3 * k + i]);
+  return R;
+}
 inline PolyMatrix Identity() {
   PolyMatrix M;
   for (size_t i = 0; i < 3; ++i) M[4 * i] = PolyMonomial(0, 0, 1.0);

@@ -11,6 +11,7 @@
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisModel.h"
 #include "input/synthesis/SynthesisWork.h"
+#include "input/synthesis/TreeBodies.h"
 #include "model/Body.h"
 #include "model/VXObject.h"
 
@@ -21,25 +22,6 @@ std::vector<SepBodySRec> SepBodySRecs;
 namespace {
 
 TSynthesisState& S = SynthesisState;
-
-TBody* ModelBody(int32_t k) {
-  if (S.CurrentModel == nullptr) return nullptr;
-  return dynamic_cast<TBody*>(S.CurrentModel->ElementByIndex(k - 1, ElementKind::Bodies, false));
-}
-
-std::string BodyName(int32_t k) {
-  TBody* B = ModelBody(k);
-  return "body \"" + (B != nullptr ? S.CurrentModel->FullName(B, false) : std::to_string(k)) + "\"";
-}
-
-void SetOrder(int32_t Order) { PolyState().TruncationOrder = Order; }
-
-PolyMatrix Transposed(const PolyMatrix& M) {
-  PolyMatrix R;
-  for (size_t i = 0; i < 3; ++i)
-    for (size_t k = 0; k < 3; ++k) R[3 * i + k] = PolyCopy(M[3 * k + i]);
-  return R;
-}
 
 // A^T J A with J the body's inertia tensor (body axes): the tensor in global
 // axes, its entries above the diagonal freed.
@@ -81,27 +63,13 @@ void BodyKinematicsArticulated(int32_t k) {
     throw ESynthesisError("Body " + std::to_string(k) + " does not exist");
   if (size_t(k) >= SepBodySRecs.size() || size_t(k) >= S.BodyDone.size())
     throw ESynthesisError(BodyName(k) + ": no separate-bodies record for the body");
-  if (S.BodyDone[size_t(k)] == 1) return;
-  if (S.BodyDone[size_t(k)] == 2)
-    throw ESynthesisError(BodyName(k) + ": its chain of parent bodies is a cycle");
-  const int32_t j = S.BodyJoint[size_t(k)];
-  if (j < 1 || j > S.JointCount)
-    throw ESynthesisError(BodyName(k) + ": no joint of the tree carries the body");
-  JointSRec& J = S.JointSRecs[size_t(j)];
-  const int32_t p = J.Body1;
-  if (p < 0 || p > S.BodyCount)
-    throw ESynthesisError(BodyName(k) + ": its joint has no parent body in the model");
-  if (p > 0 && S.BodyDone[size_t(p)] != 1) {
-    S.BodyDone[size_t(k)] = 2;
-    BodyKinematicsArticulated(p);
-  }
 
-  // 1. Relative kinematics of the joint; its partials go to bd_rel.
+  // 1. Checks, the parent first, the relative kinematics of the joint (its
+  // partials go to bd_rel).
+  int32_t j = 0, p = 0;
   TRelativeKinematics K;
-  if (J.Kind < 4)
-    ChainRelativeKinematics(j, K, p, k, 0);
-  else if (J.Kind == 4)
-    QuaternionRelativeKinematics(j, K);
+  if (!StartTreeBody(k, BodyKinematicsArticulated, false, j, p, K)) return;
+  JointSRec& J = S.JointSRecs[size_t(j)];
 
   // 2. The parent frame: the parent body, or for a body on Base0 the
   // placement of its (sub-)model (identity and origin for the main model),
@@ -229,13 +197,8 @@ void BodyKinematicsArticulated(int32_t k) {
   }
 
   // 14. Into the body.
-  TSBody& B = *S.SyntBodies[size_t(k)];
-  B.Rotation = std::move(A);
-  B.Position = std::move(r);
-  B.Velocity = std::move(v);
-  B.AngularVelocity = std::move(w);
-  B.AngularAcceleration = std::move(e);
-  B.Acceleration = std::move(a);
+  StoreBodyState(k, std::move(A), std::move(r), std::move(v), std::move(w), std::move(e),
+                 std::move(a));
 
   // 15.-17. Order back, progress, a new factor scope for the next body.
   SetOrder(2);

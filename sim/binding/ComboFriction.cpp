@@ -139,18 +139,6 @@ void T3DComboFrictionForce::Reset() {
   Y = Yv = SavedY = V3{};
 }
 
-void T3DComboFrictionForce::Calc(const V3& V, const V3& X, double Mu, double Mu0, double N, V3& F,
-                                 bool& Stick) {
-  State.Mu = Mu;
-  State.Mu0 = Mu0;
-  State.N = N;
-  State.V = V;
-  State.X = X;
-  Evaluate();
-  F = State.F;
-  Stick = State.Stick;
-}
-
 void T3DComboFrictionForce::Evaluate() {
   Friction3DState& S = State;
   S.Stick = S.SavedStick;

@@ -31,13 +31,11 @@ class T3DComboFrictionForce : public T3DFrictionForce {
  public:
   void StepDone() override;
   void Reset() override;
-  void Calc(const simmath::V3& V, const simmath::V3& X, double Mu, double Mu0, double N,
-            simmath::V3& F, bool& Stick) override;
 
   simmath::V3 Y{}, Yv{}, SavedY{};
 
- private:
-  void Evaluate();
+ protected:
+  void Evaluate() override;
 };
 
 // List name of the combined friction elements in the subsystem.

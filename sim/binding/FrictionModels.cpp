@@ -107,7 +107,7 @@ void T3DFrictionForce::Calc(const V3& V, const V3& X, double Mu, double Mu0, dou
   State.N = N;
   State.V = V;
   State.X = X;
-  EvalFriction3D(State);
+  Evaluate();
   F = State.F;
   Stick = State.Stick;
 }

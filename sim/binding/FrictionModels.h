@@ -54,6 +54,10 @@ class T3DFrictionForce : public TCustomFrictionForce {
   virtual void Calc(const simmath::V3& V, const simmath::V3& X, double Mu, double Mu0, double N,
                     simmath::V3& F, bool& Stick);
   Friction3DState State;
+
+ protected:
+  // One evaluation of State at the values Calc set; the result is State.F.
+  virtual void Evaluate() { EvalFriction3D(State); }
 };
 
 // The program-wide list of extra objects, numbered from 1 by the services.

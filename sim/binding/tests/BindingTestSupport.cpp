@@ -73,15 +73,29 @@ void RunBindingTest::TearDown() {
   TreeList.clear();
 }
 
-bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string& Text) {
+bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string& Text,
+                          const std::string& Language) {
   namespace fs = std::filesystem;
   fs::create_directories(Folder);
   std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
   const fs::path Log = Folder.string() + ".in.log";
   const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
-                                      {Folder.string(), "/G", "/C", "/L1", "/F" + Log.string()}, {},
-                                      Folder.string() + ".in.out", 300000);
+                                      {Folder.string(), "/G", "/C", Language, "/F" + Log.string()},
+                                      {}, Folder.string() + ".in.out", 300000);
   const bool Built = R.Ok() && fs::exists(Folder / "VxTask.so");
   if (!Built) ADD_FAILURE() << "no library for " << Folder << ": " << ReadAll(Log);
   return Built;
+}
+
+std::string RunBatchRecording(const std::filesystem::path& Folder, const std::string& Settings) {
+  namespace fs = std::filesystem;
+  std::ofstream(Folder / "last.icf") << "with integr;\n" << Settings << "with end;\n";
+  std::error_code Ec;
+  fs::remove(Folder / "run.xva", Ec);
+  const fs::path Log = Folder.string() + ".sim.log";
+  const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                                      {Folder.string(), "/B", "/Xrun", "/F" + Log.string()}, {},
+                                      Folder.string() + ".sim.out", 300000);
+  EXPECT_TRUE(R.Ok()) << "run of " << Folder << ": " << ReadAll(Log);
+  return fs::exists(Folder / "run.xva") ? ReadAll(Folder / "run.xva") : std::string();
 }

@@ -64,6 +64,14 @@ class RunBindingTest : public BindingTest {
 };
 
 // Writes Text as Folder/input.dat and has vxinput derive the equations and
-// build the library with g++ (the log under Folder.in.log); false, with a
-// test failure naming the log, when no VxTask.so came of it.
-bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string& Text);
+// build the library, with g++ for Language "/L1", with fpc for "/L0" (the
+// log under Folder.in.log); false, with a test failure naming the log, when
+// no VxTask.so came of it.
+bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string& Text,
+                          const std::string& Language = "/L1");
+
+// Runs the model in Folder by vxsimul in batch with Settings as the lines of
+// its integration block (last.icf) and returns its recording run.xva as it
+// stands, empty when none was written; a failed run is a test failure
+// naming the log Folder.sim.log.
+std::string RunBatchRecording(const std::filesystem::path& Folder, const std::string& Settings);

@@ -10,13 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "model/tests/ModelFileTestUtil.h"
-#include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
+#include "sim/binding/tests/BindingTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -32,31 +33,16 @@ class FrictionGearPhysicsTest : public ::testing::Test {
  protected:
   fs::path Generate(const std::string& Name, const std::string& Text) {
     const fs::path F = Temp.Path / Name;
-    fs::create_directories(F);
-    std::ofstream(F / "input.dat", std::ios::binary) << Text;
-    const fs::path Log = Temp.Path / (Name + ".in.log");
-    const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
-                                        {F.string(), "/G", "/C", "/L1", "/F" + Log.string()}, {},
-                                        Temp.Path / (Name + ".in.out"), 300000);
-    EXPECT_TRUE(R.Ok()) << ReadAll(Log);
-    EXPECT_TRUE(fs::exists(F / "VxTask.so")) << ReadAll(Log);
+    GenerateModelLibrary(F, Text);
     return F;
   }
   // Runs the model in batch with BDF at tolerance 1e-9, recording every
   // 0.01 s, and reads the recording of its n coordinates back.
   std::vector<TFrame> Run(const fs::path& F, double TOut, size_t n) {
-    std::ofstream(F / "last.icf") << "with integr;\n"
-                                     "tout = "
-                                  << TOut
-                                  << "; step = 0.01; error = 1e-9; method = bdf;\n"
-                                     "with end;\n";
-    fs::remove(F / "run.xva");
+    std::ostringstream Settings;
+    Settings << "tout = " << TOut << "; step = 0.01; error = 1e-9; method = bdf;\n";
+    const std::string X = RunBatchRecording(F, Settings.str());
     const fs::path Log = F.string() + ".sim.log";
-    const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
-                                        {F.string(), "/B", "/Xrun", "/F" + Log.string()}, {},
-                                        F.string() + ".sim.out", 300000);
-    EXPECT_TRUE(R.Ok()) << ReadAll(Log);
-    const std::string X = ReadAll(F / "run.xva");
     std::vector<TFrame> Fr;
     const size_t Len = (1 + 3 * n) * sizeof(float);
     if (X.size() < 4 || X.substr(0, 4) != "xva." || (X.size() - 4) % Len != 0) {

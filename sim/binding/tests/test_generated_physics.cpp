@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "model/tests/ModelFileTestUtil.h"
-#include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/FileFunctions.h"
+#include "sim/binding/tests/BindingTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -42,28 +42,13 @@ class GeneratedPhysicsTest : public ::testing::Test {
   fs::path Generate(const std::string& Name, const std::string& Text,
                     const std::string& Language = "/L1") {
     const fs::path F = Temp.Path / Name;
-    fs::create_directories(F);
-    std::ofstream(F / "input.dat", std::ios::binary) << Text;
-    const fs::path Log = Temp.Path / (Name + ".in.log");
-    const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
-                                        {F.string(), "/G", "/C", Language, "/F" + Log.string()}, {},
-                                        Temp.Path / (Name + ".in.out"), 300000);
-    EXPECT_TRUE(R.Ok()) << ReadAll(Log);
-    EXPECT_TRUE(fs::exists(F / "VxTask.so")) << ReadAll(Log);
+    GenerateModelLibrary(F, Text, Language);
     return F;
   }
   // Runs the model for 3 s in batch at tolerance 1e-9, recording every 0.01 s.
   std::vector<TFrame> Run(const fs::path& F) {
-    std::ofstream(F / "last.icf") << "with integr;\n"
-                                     "tout = 3; step = 0.01; error = 1e-9; method = bdf;\n"
-                                     "with end;\n";
-    fs::remove(F / "run.xva");
-    const fs::path Log = F.string() + ".sim.log";
-    const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
-                                        {F.string(), "/B", "/Xrun", "/F" + Log.string()}, {},
-                                        F.string() + ".sim.out", 300000);
-    EXPECT_TRUE(R.Ok()) << ReadAll(Log);
-    const std::string X = ReadAll(F / "run.xva");
+    const std::string X =
+        RunBatchRecording(F, "tout = 3; step = 0.01; error = 1e-9; method = bdf;\n");
     std::vector<TFrame> Fr;
     if (X.size() < 4 || X.substr(0, 4) != "xva." || (X.size() - 4) % sizeof(TFrame) != 0) {
       ADD_FAILURE() << "no recording of one coordinate in " << F;

@@ -105,9 +105,9 @@ class SourceWriterTest : public LoggedBatchTest {
     ASSERT_TRUE(LoadModel(Model.get(), Folder)) << (MessageLog->empty() ? "" : MessageLog->front());
   }
   bool Run(const std::string& Name, int32_t Language, std::vector<std::string>* Protocol = nullptr,
-           bool Rewrite = false) {
+           bool Rewrite = false, int32_t Method = 0) {
     TSyntParam P;
-    P.Method = 0;
+    P.Method = Method;
     P.OutputLanguage = uint8_t(Language);
     P.ModelName = Name;
     P.ModelParentDir = Parent.string();

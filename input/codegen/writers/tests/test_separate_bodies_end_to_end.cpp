@@ -6,6 +6,7 @@
 // the velocities and the joints' own velocity-product accelerations, the
 // applied forces) and the masses and centres of the bodies.
 #include <map>
+#include <random>
 
 #include "input/codegen/BuildDriver.h"
 #include "input/codegen/writers/tests/EndToEndSupport.h"
@@ -49,6 +50,38 @@ struct TBodyState {
   std::vector<std::array<double, 6>> S;
   Vec3 F{}, N{};  // applied force (global) and moment about the origin (global)
 };
+
+// The model's constants in order: by name for the synthesis, as the
+// library's parameter array.
+void NamedConstants(const std::vector<std::pair<std::string, double>>& Named,
+                    std::map<std::string, double>& Identifiers, std::vector<double>& Params) {
+  for (const auto& [Name, X] : Named) {
+    Identifiers[Name] = X;
+    Params.push_back(X);
+  }
+}
+
+// A random state (q in [-1.2, 1.2], v in [-2, 2]) of the N coordinates and
+// the direct library's mass matrix and force column there; the library's
+// answer code is returned. An entry zero at every state has no statement
+// and keeps the caller's marker: it is read as zero.
+int32_t DirectAtRandomState(e2e::TModelLib& D, std::mt19937& Rng, size_t N, std::vector<double>& q,
+                            std::vector<double>& v, std::vector<double>& M,
+                            std::vector<double>& F) {
+  auto U = [&](double Lo, double Hi) {
+    return std::uniform_real_distribution<double>(Lo, Hi)(Rng);
+  };
+  q.assign(N, 0.0);
+  v.assign(N, 0.0);
+  for (size_t i = 0; i < N; ++i) {
+    q[i] = U(-1.2, 1.2);
+    v[i] = U(-2, 2);
+  }
+  const int32_t Code = D.Evaluate(q, v, std::vector<double>(N, 0.0), M, F);
+  for (double& x : M)
+    if (x == -777.0) x = 0;
+  return Code;
+}
 
 class SeparateBodiesEndToEnd : public SourceWriterTest {
  protected:
@@ -99,13 +132,7 @@ class SeparateBodiesEndToEnd : public SourceWriterTest {
             {Value(B.Center[0], V), Value(B.Center[1], V), Value(B.Center[2], V)});
       }
     });
-    TSyntParam P;
-    P.Method = Method;
-    P.OutputLanguage = uint8_t(Language);
-    P.ModelName = Name;
-    P.ModelParentDir = Parent.string();
-    std::vector<std::string> Lines;
-    ASSERT_TRUE(SynthesizeEquations(P, Model.get(), Lines)) << AllLogged();
+    ASSERT_TRUE(Run(Name, Language, nullptr, false, Method)) << AllLogged();
     Model->SetName(Name);
     Model->Dir = Parent.string();
     TStrings Protocol;
@@ -271,10 +298,7 @@ TEST_F(SeparateBodiesEndToEnd, NewtonEulerOverTheBodyAnswersGivesTheDirectEquati
     SCOPED_TRACE(std::string(C.Fixture) + (C.Language == 0 ? " Pascal" : " C++"));
     std::map<std::string, double> Identifiers;
     std::vector<double> Params;
-    for (const auto& [Name, Value] : C.Identifiers) {
-      Identifiers[Name] = Value;
-      Params.push_back(Value);
-    }
+    NamedConstants(C.Identifiers, Identifiers, Params);
     const std::string Tag = std::string(C.Fixture) + "_" + std::to_string(C.Language);
     TTree Direct, Separate;
     Build("d_" + Tag, C.Fixture, 0, C.Language, Identifiers, Direct);
@@ -287,21 +311,9 @@ TEST_F(SeparateBodiesEndToEnd, NewtonEulerOverTheBodyAnswersGivesTheDirectEquati
     D.H.ProcAs<void (*)(double, int32_t, double*)>("ParCalc")(t, 1, Params.data());
     TSeparateLib L(Parent / ("s_" + Tag), Separate.Bodies, Params, t);
     std::mt19937 Rng(2024);
-    auto U = [&](double Lo, double Hi) {
-      return std::uniform_real_distribution<double>(Lo, Hi)(Rng);
-    };
     for (int State = 0; State < 5; ++State) {
-      std::vector<double> q(N), v(N), M, F;
-      for (size_t i = 0; i < N; ++i) {
-        q[i] = U(-1.2, 1.2);
-        v[i] = U(-2, 2);
-      }
-      ASSERT_EQ(D.Evaluate(q, v, std::vector<double>(N, 0.0), M, F), 1);
-      // The direct library writes no statement for an entry that is zero
-      // whatever the state: it keeps the caller's marker.
-      for (size_t i = 0; i < N; ++i)
-        for (size_t j = 0; j <= i; ++j)
-          if (M[i * N + j] == -777.0) M[i * N + j] = 0;
+      std::vector<double> q, v, M, F;
+      ASSERT_EQ(DirectAtRandomState(D, Rng, N, q, v, M, F), 1);
       const std::vector<TBodyState> B = L.Bodies(Separate, q, v);
       const std::vector<double> Bias = NewtonEuler(Separate, B, std::vector<double>(N, 0), true);
       double Largest = 0;
@@ -405,10 +417,7 @@ TEST_F(SeparateBodiesEndToEnd, ArticulatedSolverOnTheLibraryGivesTheDirectAccele
     SCOPED_TRACE(C.Fixture);
     std::map<std::string, double> Identifiers;
     std::vector<double> Params;
-    for (const auto& [Name, X] : C.Identifiers) {
-      Identifiers[Name] = X;
-      Params.push_back(X);
-    }
+    NamedConstants(C.Identifiers, Identifiers, Params);
     const std::string Tag = std::string("a_") + C.Fixture;
     TTree Direct, Separate;
     if (C.Code == 0) Build("d" + Tag, C.Fixture, 0, 1, Identifiers, Direct);
@@ -418,9 +427,6 @@ TEST_F(SeparateBodiesEndToEnd, ArticulatedSolverOnTheLibraryGivesTheDirectAccele
     const double t = 0.3;
     TSeparateLib L(Parent / ("s" + Tag), Separate.Bodies, Params, t);
     std::mt19937 Rng(77);
-    auto U = [&](double Lo, double Hi) {
-      return std::uniform_real_distribution<double>(Lo, Hi)(Rng);
-    };
     if (C.Code != 0) {
       std::vector<double> q(N, 0.3), v(N, 0.5), R1(N, 0.0), Dq(N, 99.0);
       TArticulatedTree Tree = ArticulatedTree(Separate, L.Bodies(Separate, q, v));
@@ -430,14 +436,8 @@ TEST_F(SeparateBodiesEndToEnd, ArticulatedSolverOnTheLibraryGivesTheDirectAccele
     e2e::TModelLib D(Parent / ("d" + Tag), Direct.Bodies, Direct.Dofs, Params);
     D.H.ProcAs<void (*)(double, int32_t, double*)>("ParCalc")(t, 1, Params.data());
     for (int State = 0; State < 5; ++State) {
-      std::vector<double> q(N), v(N), M, F;
-      for (size_t i = 0; i < N; ++i) {
-        q[i] = U(-1.2, 1.2);
-        v[i] = U(-2, 2);
-      }
-      ASSERT_EQ(D.Evaluate(q, v, std::vector<double>(N, 0.0), M, F), 1);
-      for (double& x : M)
-        if (x == -777.0) x = 0;  // an entry zero at every state is not written
+      std::vector<double> q, v, M, F;
+      ASSERT_EQ(DirectAtRandomState(D, Rng, N, q, v, M, F), 1);
       const std::vector<double> Expected = DirectAccelerations(M, F, N);
       TArticulatedTree Tree = ArticulatedTree(Separate, L.Bodies(Separate, q, v));
       std::vector<double> R1(N, 0.0), Dq(N, 99.0);
