@@ -164,19 +164,25 @@ TEST_F(GeneratedContactTest, APointOutsideThePlaneLimitsCarriesNothing) {
 // x = 0.2 and at z = -clearance - m g / c, the block rests there, its
 // weight carried. A plane through the point as the block starts would let
 // it sink by m g / c; the default plane z = 0 of the ground would throw it
-// up.
+// up. A surface z = 0.5 of z-points is lowered by h0 = 0.6 to pass through
+// the point in the same way.
 TEST_F(GeneratedContactTest, ACloseContactRestsOnThePlaneOfTheZeroConfiguration) {
   const struct {
     const char* Name;
     double Clearance;
-  } Cases[] = {{"touching", 0}, {"with clearance", 0.002}};
+    bool Surface;
+  } Cases[] = {{"touching", 0, false}, {"with clearance", 0.002, false}, {"surface", 0, true}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const fs::path F =
-        Generate(std::string("close") + (C.Clearance > 0 ? "gap" : ""),
-                 BlockModel("    closecontact=true; clearance=" + std::to_string(C.Clearance) +
-                                "; autonormal=false; \n",
-                            "'0' '0' '-0.1'"));
+    std::string Text =
+        BlockModel("    closecontact=true; clearance=" + std::to_string(C.Clearance) +
+                       "; autonormal=false; \n",
+                   "'0' '0' '-0.1'");
+    if (C.Surface) {
+      Text.replace(Text.find("plane_point"), 11, "z_points");
+      Text.replace(Text.find("with end;"), 0, "    functiontype=expression; z(x,y)=0.5; \n");
+    }
+    const fs::path F = Generate(std::string("close") + std::to_string(&C - Cases), Text);
     const double z = -C.Clearance - m * g / c;
     const std::vector<TFrame> Fr = Run(F, 0.2, 0, z);
     ASSERT_GT(Fr.size(), 100u);
@@ -192,6 +198,9 @@ TEST_F(GeneratedContactTest, ACloseContactRestsOnThePlaneOfTheZeroConfiguration)
     ASSERT_NE(Floor, nullptr);
     EXPECT_NEAR(Floor->PlanePoint[2], -0.1 - C.Clearance, 1e-12);
     EXPECT_NEAR(Floor->Normal[2], 1.0, 1e-12);
+    if (C.Surface) {
+      EXPECT_NEAR(static_cast<TSimContZPoint*>(Floor)->h0, 0.6, 1e-12);
+    }
   }
 }
 
