@@ -4,6 +4,9 @@
 #include <cmath>
 #include <initializer_list>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "elementbase/ReaderChecks.h"
 #include "foundation/ExprTransforms.h"
@@ -920,6 +923,8 @@ int32_t ReadCfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
   auto* F = new TContFrc(Model);
   Model->CFrcs.Add(F);
   bool Emptied = false;  // f and f0 of a read geometry start empty
+  // Geometry keys read before "type" made the geometry: kept for it.
+  std::vector<std::pair<std::string, std::string>> Pending;
   for (;;) {
     std::string S;
     if (int32_t Code = ReadBlockKeyword(Rec, S)) {
@@ -956,11 +961,19 @@ int32_t ReadCfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       if (Rec.ErrorCode == 12 && Key == "z(x,y)") return Stop(Rec, 12, Value);
     } else if (!IsContactGeometryKey(Key)) {
       return Stop(Rec, 3, " " + Key + "=" + Value);
+    } else if (!F->Geometry) {
+      Pending.emplace_back(Key, Value);
     }
     if (F->Geometry && !Emptied) {
       F->Geometry->f.clear();
       F->Geometry->f0.clear();
       Emptied = true;
+      for (const auto& [K, V] : Pending) {
+        if (F->Geometry->ReadKey(K, V, Rec.ErrorCode) && Rec.ErrorCode == 12 && K == "z(x,y)")
+          return Stop(Rec, 12, V);
+        if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, " " + K + "=" + V);
+      }
+      Pending.clear();
     }
     if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
   }

@@ -420,6 +420,31 @@ TEST_F(ContactForceTest, ReaderDetails) {
   EXPECT_NEAR(P->Normal.z, -1, 1e-15);
 }
 
+// Geometry keys written before "type" are kept for the geometry that the
+// type makes: not emptied with f and f0, not cleared with the normals. A
+// bad value among them stops the reader as it would after the type.
+TEST_F(ContactForceTest, GeometryKeysBeforeTheTypeAreKept) {
+  ASSERT_EQ(Read({"  with cfrc; name=\"e\"; cstiff=1E5; f=0.5; ez= 1.; clearance=0.002; "
+                  "type=plane_point; bd1=\"a\"; bd2=\"b\"; reverse=true;",
+                  "cdiss=800;"}),
+            bkEnd);
+  auto* P = dynamic_cast<TContPlanePoint*>(Last()->Geometry.get());
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->cstiff, "1E5");
+  EXPECT_EQ(P->cdiss, "800");
+  EXPECT_EQ(P->f, "0.5");
+  EXPECT_EQ(P->f0, "");
+  EXPECT_EQ(P->Normal.z, 1);
+  EXPECT_EQ(P->clearance, "0.002");
+  for (const char* Block :
+       {"  with cfrc; ez=x1; type=plane_point;", "  with cfrc; z(x,y)=p1+(; type=z_sphere;"}) {
+    SCOPED_TRACE(Block);
+    MessageLog->clear();
+    EXPECT_EQ(Read({Block}), 0);
+    EXPECT_FALSE(MessageLog->empty());
+  }
+}
+
 TEST_F(ContactForceTest, AutomaticParametersFromTheBodies) {
   A->SetKind(1);
   B->SetKind(1);

@@ -10,16 +10,21 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "model/Body.h"
+#include "model/Contacts.h"
 #include "model/ModelFile.h"
 #include "model/ModelTime.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "modellib/CommonData.h"
+#include "sim/binding/ContactElements.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/FrictionModels.h"
 #include "sim/binding/ModelLibrary.h"
+#include "sim/binding/SimBodies.h"
 #include "sim/binding/SimHooks.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/binding/SubsystemTrees.h"
 #include "sim/errors/ErrorCodes.h"
 
 std::vector<std::unique_ptr<TSimSubsystem>> SimSubsystems;
@@ -274,10 +279,57 @@ void TMainObject::UpdateSubsystems() {
 }
 
 void TMainObject::ResetSubsystems(bool RecomputeZero) {
-  // The zero configuration of the trees is not recomputed here: the run's
-  // start takes the configuration the model was opened or assembled in.
   for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->Reset(RecomputeZero);
   ResetExtraObjects();
+  // The pass works on the whole model; it runs once per tree.
+  if (RecomputeZero)
+    for (size_t k = 0; k < std::max<size_t>(TreeList.size(), 1); ++k) CalcZeroConfiguration();
+}
+
+void TMainObject::CalcZeroConfiguration() {
+  if (UserVars == nullptr) return;
+  // The bodies at zero coordinates: a kinematics pass of every tree.
+  auto Kinematics = [] {
+    const UserVarsRec Saved = *UserVars;
+    const bool SavedStored = StoredStateFlag;
+    for (int32_t k = 1; k <= int32_t(TreeList.size()); ++k) {
+      *UserVars = UserVarsRec{};
+      UserVars->KinemCalculation = 1;
+      CalcTreeRightHandSides(false, k);
+    }
+    *UserVars = Saved;
+    StoredStateFlag = SavedStored;
+  };
+  std::vector<std::vector<double>> Kept(size_t(SubsystemCount) + 1);
+  for (int32_t i = 1; i <= SubsystemCount; ++i) {
+    TSimSubsystem& S = *SimSubsystems[size_t(i)];
+    Kept[size_t(i)] = S.Coords;
+    std::fill(S.Coords.begin(), S.Coords.end(), 0.0);
+    S.UpdateKinematics();
+  }
+  Kinematics();
+  for (int32_t i = 1; i <= SubsystemCount; ++i) {
+    TSimSubsystem& S = *SimSubsystems[size_t(i)];
+    for (size_t b = 1; b < S.Bodies.size(); ++b) {
+      TSimRigidBody& B = *S.Bodies[b];
+      B.ZeroPosition = B.Position();
+      B.ZeroOrientation = B.Orientation();
+    }
+    // Close contacts take their plane from the bodies as they stand here.
+    auto It = S.ElementLists.find(PointContactList);
+    if (It == S.ElementLists.end()) continue;
+    for (TSimBasicElement* E : It->second)
+      if (auto* P = dynamic_cast<TSimContPlanePoint*>(E);
+          P != nullptr && P->Geometry != nullptr && P->Geometry->CloseContact)
+        P->UpdatePlane();
+  }
+  for (int32_t i = 1; i <= SubsystemCount; ++i) {
+    TSimSubsystem& S = *SimSubsystems[size_t(i)];
+    // Back into the same storage: the run holds pointers to it.
+    std::copy(Kept[size_t(i)].begin(), Kept[size_t(i)].end(), S.Coords.begin());
+    S.UpdateKinematics();
+  }
+  Kinematics();
 }
 
 int32_t TMainObject::SendUserMessage(int32_t Message) {

@@ -65,6 +65,10 @@ class TMainObject {
   // handlers), at the start and at the end of a run; the bodies' kinematics
   // are brought up to date unless the zero configuration follows.
   void ResetSubsystems(bool RecomputeZero);
+  // The reference state at zero coordinates: every body's zero position and
+  // orientation, and the plane of every close contact. The state is left as
+  // it was.
+  void CalcZeroConfiguration();
   // Every subsystem's run hook.
   void CallRunHooks();
   // The force outputs of every subsystem, after one evaluation of every tree

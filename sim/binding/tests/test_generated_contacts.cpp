@@ -38,8 +38,9 @@ namespace {
 
 constexpr double g = 9.81, m = 2, c = 1e5, mu = 0.3;
 
-// The block model; Contact is the text of the floor's plane_point block.
-std::string BlockModel(const std::string& Contact) {
+// The block model; Contact is the text of the floor's plane_point block,
+// Point the coordinates of its one point on the block.
+std::string BlockModel(const std::string& Contact, const std::string& Point = "'0' '0' '0'") {
   return "with main; version=30 ;\n"
          "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
          "  with egravity; gravityz=-1.0; \n"
@@ -52,8 +53,8 @@ std::string BlockModel(const std::string& Contact) {
          "with cfrc; name=\"floor\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
          "reverse=true; \n"
          "    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; \n    ez= 1.; \n" +
-         Contact +
-         "    points={\n      '0' '0' '0' \n    };\n"
+         Contact + "    points={\n      " + Point +
+         " \n    };\n"
          "with end;\n";
 }
 
@@ -107,13 +108,15 @@ class GeneratedContactTest : public RunBindingTest {
     EXPECT_GE(Fr.back()[0], 1.0f);
     return Fr;
   }
-  // The block put at X0 moving at V0 along x.
-  std::vector<TFrame> Run(const fs::path& F, double X0, double V0) {
+  // The block put at X0 moving at V0 along x; at Z0 when given, else at
+  // the model's start height.
+  std::vector<TFrame> Run(const fs::path& F, double X0, double V0, double Z0 = NAN) {
     const auto Raw = RunFrames(
         F,
         [&](TSimSubsystem& S) {
           S.Coords[0] = X0;
           S.Velocities[0] = V0;
+          if (!std::isnan(Z0)) S.Coords[1] = Z0;
         },
         sizeof(TFrame) / 4);
     std::vector<TFrame> Fr(Raw.size());
@@ -151,6 +154,52 @@ TEST_F(GeneratedContactTest, APointOutsideThePlaneLimitsCarriesNothing) {
       EXPECT_NEAR(P.az, -g, 1e-4) << "t = " << P.t;
       EXPECT_EQ(P.N, 0.0f);
       EXPECT_EQ(P.Fx, 0.0f);
+    }
+  }
+}
+
+// A close contact takes its plane from the zero configuration: it passes
+// through the block's point (0.1 below the block's origin) where the point
+// stands at zero coordinates, z = -0.1, lowered by the clearance. Put at
+// x = 0.2 and at z = -clearance - m g / c, the block rests there, its
+// weight carried. A plane through the point as the block starts would let
+// it sink by m g / c; the default plane z = 0 of the ground would throw it
+// up. A surface z = 0.5 of z-points is lowered by h0 = 0.6 to pass through
+// the point in the same way.
+TEST_F(GeneratedContactTest, ACloseContactRestsOnThePlaneOfTheZeroConfiguration) {
+  const struct {
+    const char* Name;
+    double Clearance;
+    bool Surface;
+  } Cases[] = {{"touching", 0, false}, {"with clearance", 0.002, false}, {"surface", 0, true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Text =
+        BlockModel("    closecontact=true; clearance=" + std::to_string(C.Clearance) +
+                       "; autonormal=false; \n",
+                   "'0' '0' '-0.1'");
+    if (C.Surface) {
+      Text.replace(Text.find("plane_point"), 11, "z_points");
+      Text.replace(Text.find("with end;"), 0, "    functiontype=expression; z(x,y)=0.5; \n");
+    }
+    const fs::path F = Generate(std::string("close") + std::to_string(&C - Cases), Text);
+    const double z = -C.Clearance - m * g / c;
+    const std::vector<TFrame> Fr = Run(F, 0.2, 0, z);
+    ASSERT_GT(Fr.size(), 100u);
+    for (const TFrame& P : Fr) {
+      EXPECT_NEAR(P.z, z, 1e-8) << "t = " << P.t;
+      EXPECT_NEAR(P.N / (m * g), 1.0, 1e-5) << "t = " << P.t;
+      EXPECT_NEAR(P.x, 0.2, 1e-7);
+    }
+    // The plane in ground axes: through the point at zero coordinates.
+    auto& List = SimSubsystems[1]->ElementLists[PointContactList];
+    ASSERT_EQ(List.size(), 1u);
+    auto* Floor = dynamic_cast<TSimContPlanePoint*>(List[0]);
+    ASSERT_NE(Floor, nullptr);
+    EXPECT_NEAR(Floor->PlanePoint[2], -0.1 - C.Clearance, 1e-12);
+    EXPECT_NEAR(Floor->Normal[2], 1.0, 1e-12);
+    if (C.Surface) {
+      EXPECT_NEAR(static_cast<TSimContZPoint*>(Floor)->h0, 0.6, 1e-12);
     }
   }
 }
