@@ -424,6 +424,19 @@ void TSimBasicContact::ClearOutputs() {
   Moment1 = Moment2 = {};
 }
 
+void TSimBasicContact::DampAndApply(double N, bool Moving, const V3& P1, const V3& P2,
+                                    const V3& Origin2) {
+  if (Moving) {
+    RelVelocity = VelocityAt(BodyObj1, P1);
+    if (Body2 > 0) RelVelocity = Sub(RelVelocity, VelocityAt(BodyObj2, P2));
+    N -= Dot(RelVelocity, n) * d;
+  }
+  if (N < 0) return;
+  Lever1 = Sub(P1, PositionOf(BodyObj1));
+  Lever2 = Sub(P2, Origin2);
+  ApplyContactForce(N);
+}
+
 void TSimBasicContact::ApplyContactForce(double N) {
   NormalVector = Scale(n, N);
   V3 F = NormalVector;
@@ -517,15 +530,7 @@ void TSimSpherePlaneContact::Evaluate() {
   if (Dist > R) return;
   double N = (R - Dist) * c;
   const V3 P = Sub(C, Scale(n, R));  // the contact point
-  if (d > 0 || mu > 0) {
-    RelVelocity = VelocityAt(BodyObj1, P);
-    if (Body2 > 0) RelVelocity = Sub(RelVelocity, VelocityAt(BodyObj2, P));
-    N -= Dot(RelVelocity, n) * d;
-  }
-  if (N < 0) return;
-  Lever1 = Sub(P, PositionOf(BodyObj1));
-  Lever2 = Sub(P, PositionOf(BodyObj2));
-  ApplyContactForce(N);
+  DampAndApply(N, d > 0 || mu > 0, P, P, PositionOf(BodyObj2));
 }
 
 TSimCirclePlaneContact::TSimCirclePlaneContact(TBasicElement* AModelElement)
@@ -564,15 +569,7 @@ void TSimCirclePlaneContact::Evaluate() {
   const double e = Dot(w, n);
   if (e > 0 && AnalysisMode == 0) return;
   double N = -e * c;
-  if (d > 0 || mu > 0 || R > 0) {
-    RelVelocity = VelocityAt(BodyObj1, P);
-    if (Body2 > 0) RelVelocity = Sub(RelVelocity, VelocityAt(BodyObj2, P));
-    N -= Dot(RelVelocity, n) * d;
-  }
-  if (N < 0) return;
-  Lever1 = Sub(P, PositionOf(BodyObj1));
-  Lever2 = Sub(P, PositionOf(BodyObj2));
-  ApplyContactForce(N);
+  DampAndApply(N, d > 0 || mu > 0 || R > 0, P, P, PositionOf(BodyObj2));
 }
 
 void TSimSphereSphereContact::Prepare() {
@@ -597,15 +594,7 @@ void TSimSphereSphereContact::Evaluate() {
   n = Scale(Sub(C1, C2), 1 / Dist);
   double N = (R1 + R2 - Dist) * c;
   const V3 P1 = Sub(C1, Scale(n, R1)), P2 = Add(C2, Scale(n, R2));
-  if (d > 0 || mu > 0) {
-    RelVelocity = VelocityAt(BodyObj1, P1);
-    if (Body2 > 0) RelVelocity = Sub(RelVelocity, VelocityAt(BodyObj2, P2));
-    N -= Dot(RelVelocity, n) * d;
-  }
-  if (N < 0) return;
-  Lever1 = Sub(P1, PositionOf(BodyObj1));
-  Lever2 = Sub(P2, PositionOf(BodyObj2));
-  ApplyContactForce(N);
+  DampAndApply(N, d > 0 || mu > 0, P1, P2, PositionOf(BodyObj2));
 }
 
 void TSimZSphereContact::Prepare() {
@@ -651,15 +640,7 @@ void TSimZSphereContact::Evaluate() {
   double N = (R - Dist) * c;
   const V3 S = Add(r2, MulT(A2, s));
   const V3 P = Sub(C, Scale(n, R));
-  if (d > 0 || mu > 0) {
-    RelVelocity = VelocityAt(BodyObj1, P);
-    if (Body2 > 0) RelVelocity = Sub(RelVelocity, VelocityAt(BodyObj2, S));
-    N -= Dot(RelVelocity, n) * d;
-  }
-  if (N < 0) return;
-  Lever1 = Sub(P, PositionOf(BodyObj1));
-  Lever2 = Sub(S, r2);
-  ApplyContactForce(N);
+  DampAndApply(N, d > 0 || mu > 0, P, S, r2);
 }
 
 // ---------------------------------------------------------------------------

@@ -92,6 +92,12 @@ class TSimBasicContact : public TSimAppliedForce {
   void GetAttachPosition(int32_t Index, TVec3& Position) const override;
   // N >= 0 along n, with friction, to the bodies.
   void ApplyContactForce(double N);
+  // The elastic normal force N, damped by the approach speed of body 1's
+  // point P1 against body 2's point P2 when Moving (the speed is kept for the
+  // friction), applied with the levers from the bodies' origins (body 2's at
+  // Origin2) unless it pulls.
+  void DampAndApply(double N, bool Moving, const simmath::V3& P1, const simmath::V3& P2,
+                    const simmath::V3& Origin2);
   // Everything zero: a disabled element or no contact.
   void ClearOutputs();
 

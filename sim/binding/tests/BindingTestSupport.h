@@ -75,3 +75,17 @@ bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string
 // stands, empty when none was written; a failed run is a test failure
 // naming the log Folder.sim.log.
 std::string RunBatchRecording(const std::filesystem::path& Folder, const std::string& Settings);
+
+// A 2 kg block on two slides (along x, then z, starting 1.962e-4 below the
+// floor): the description up to the block of its contact with the floor.
+inline std::string SlidingBlockText() {
+  return "with main; version=30 ;\n"
+         "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+         "  with egravity; gravityz=-1.0; \n"
+         "with body1; name=\"carrier\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
+         "with body2; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+         "with joint1; name=\"run\"; type=transl; bd1=\"Base0\"; bd2=\"carrier\"; \n"
+         "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+         "with joint2; name=\"lift\"; type=transl; bd1=\"carrier\"; bd2=\"block\"; \n"
+         "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= -1.962E-4; \n";
+}

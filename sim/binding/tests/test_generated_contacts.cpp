@@ -41,15 +41,7 @@ constexpr double g = 9.81, m = 2, c = 1e5, mu = 0.3;
 // The block model; Contact is the text of the floor's plane_point block,
 // Point the coordinates of its one point on the block.
 std::string BlockModel(const std::string& Contact, const std::string& Point = "'0' '0' '0'") {
-  return "with main; version=30 ;\n"
-         "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
-         "  with egravity; gravityz=-1.0; \n"
-         "with body1; name=\"carrier\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
-         "with body2; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
-         "with joint1; name=\"run\"; type=transl; bd1=\"Base0\"; bd2=\"carrier\"; \n"
-         "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
-         "with joint2; name=\"lift\"; type=transl; bd1=\"carrier\"; bd2=\"block\"; \n"
-         "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= -1.962E-4; \n"
+  return SlidingBlockText() +
          "with cfrc; name=\"floor\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
          "reverse=true; \n"
          "    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; \n    ez= 1.; \n" +
@@ -379,23 +371,14 @@ TEST_F(GeneratedContactTest, AMovingPlaneDragsABallWithItsVelocityAtTheContactPo
 // the surface point following the block, only the damping would resist and
 // the block would creep down by about m g sin(a) / d = 2.4 mm/s.
 TEST_F(GeneratedContactTest, APointStickingOnASlopedSurfaceStaysWhereItTouched) {
-  const fs::path F =
-      Generate("slope",
-               "with main; version=30 ;\n"
-               "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
-               "  with egravity; gravityz=-1.0; \n"
-               "with body1; name=\"carrier\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
-               "with body2; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
-               "with joint1; name=\"run\"; type=transl; bd1=\"Base0\"; bd2=\"carrier\"; \n"
-               "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
-               "with joint2; name=\"lift\"; type=transl; bd1=\"carrier\"; bd2=\"block\"; \n"
-               "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= -1.962E-4; \n"
-               "with cfrc; name=\"floor\"; type=z_points; bd1=\"block\"; bd2=\"Base0\"; "
-               "reverse=true; \n"
-               "    f=0.25; f0=0.3; cstiff=1E5; cdiss=800; ez= 1.; \n"
-               "    points={\n      '0' '0' '0' \n    };\n"
-               "    functiontype=expression; z(x,y)=0.1*p1; \n"
-               "with end;\n");
+  const fs::path F = Generate(
+      "slope", SlidingBlockText() +
+                   "with cfrc; name=\"floor\"; type=z_points; bd1=\"block\"; bd2=\"Base0\"; "
+                   "reverse=true; \n"
+                   "    f=0.25; f0=0.3; cstiff=1E5; cdiss=800; ez= 1.; \n"
+                   "    points={\n      '0' '0' '0' \n    };\n"
+                   "    functiontype=expression; z(x,y)=0.1*p1; \n"
+                   "with end;\n");
   const std::vector<TFrame> Fr = Run(F, 0, 0);
   ASSERT_GT(Fr.size(), 100u);
   // The point carries the weight: normal force m g cos(a), and along the

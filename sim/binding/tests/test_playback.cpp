@@ -217,21 +217,12 @@ class ContactPlaybackTest : public BindingTest {
     FSaved = IntegrationSettings;
     Folder = Temp.Path / "block";
     ASSERT_TRUE(GenerateModelLibrary(
-        Folder,
-        "with main; version=30 ;\n"
-        "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
-        "  with egravity; gravityz=-1.0; \n"
-        "with body1; name=\"carrier\"; \n  m=0; ixx=0; iyy=0; izz=0; \n"
-        "with body2; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
-        "with joint1; name=\"run\"; type=transl; bd1=\"Base0\"; bd2=\"carrier\"; \n"
-        "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
-        "with joint2; name=\"lift\"; type=transl; bd1=\"carrier\"; bd2=\"block\"; \n"
-        "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= -1.962E-4; \n"
-        "with cfrc; name=\"floor\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
-        "reverse=true; \n"
-        "    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; ez= 1.; \n"
-        "    points={\n      '0' '0' '0' \n    };\n"
-        "with end;\n"));
+        Folder, SlidingBlockText() +
+                    "with cfrc; name=\"floor\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
+                    "reverse=true; \n"
+                    "    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; ez= 1.; \n"
+                    "    points={\n      '0' '0' '0' \n    };\n"
+                    "with end;\n"));
     ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
     IntegrationSettings.Method = MethodBDF;
     IntegrationSettings.EndTime = 1;
