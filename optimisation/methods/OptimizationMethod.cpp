@@ -212,35 +212,30 @@ void THookJeevesMethod_Modification1::Search() {
     }
     const TOptDoubleArray Prev = BasePoints.back();
     AddBasePoint(B, FB);
-    TOptDoubleArray X = B;
-    for (size_t i = 0; i < X.size(); ++i) X[i] += B[i] - Prev[i];
-    const double V = Probe(X);
-    if (IsBetter(V, LastBaseValue())) AddBasePoint(X, V);
+    PatternMove(Prev);
   }
 }
 
-void THookJeevesMethod_Modification2::Search() {
-  while (!IsConverged() && !Stopped) {
-    TOptDoubleArray B;
-    double FB = 0;
-    Explore(B, FB);
-    if (SamePoint(BasePoints.back(), B)) {
-      ReduceSteps();
-      continue;
-    }
-    const TOptDoubleArray Prev = BasePoints.back();
-    AddBasePoint(B, FB);
-    TOptDoubleArray D(B.size());
-    for (size_t i = 0; i < D.size(); ++i) D[i] = B[i] - Prev[i];
-    // Pattern moves: repeated while they improve, each step growing.
-    for (int32_t k = 1;; ++k) {
-      TOptDoubleArray X = BasePoints.back();
-      for (size_t i = 0; i < X.size(); ++i) X[i] += D[i];
-      const double V = Probe(X);
-      if (Stopped) return;
-      if (!IsBetter(V, LastBaseValue())) break;
-      AddBasePoint(X, V);
-      for (double& d : D) d *= 2.0 * (k + 1);
-    }
+void THookJeevesMethod_Modification1::PatternMove(const TOptDoubleArray& Prev) {
+  const TOptDoubleArray& B = BasePoints.back();
+  TOptDoubleArray X = B;
+  for (size_t i = 0; i < X.size(); ++i) X[i] += B[i] - Prev[i];
+  const double V = Probe(X);
+  if (IsBetter(V, LastBaseValue())) AddBasePoint(X, V);
+}
+
+void THookJeevesMethod_Modification2::PatternMove(const TOptDoubleArray& Prev) {
+  const TOptDoubleArray& B = BasePoints.back();
+  TOptDoubleArray D(B.size());
+  for (size_t i = 0; i < D.size(); ++i) D[i] = B[i] - Prev[i];
+  // Pattern moves: repeated while they improve, each step growing.
+  for (int32_t k = 1;; ++k) {
+    TOptDoubleArray X = BasePoints.back();
+    for (size_t i = 0; i < X.size(); ++i) X[i] += D[i];
+    const double V = Probe(X);
+    if (Stopped) return;
+    if (!IsBetter(V, LastBaseValue())) break;
+    AddBasePoint(X, V);
+    for (double& d : D) d *= 2.0 * (k + 1);
   }
 }

@@ -104,11 +104,15 @@ class THookJeevesMethod_Modification1 : public THookJeevesMethod {
 
   THookJeevesMethod_Modification1(const TOptDoubleArray* StartPoint, const TOptDoubleArray& ASteps,
                                   const TRestrictionArray& ARestrictions, int32_t PointCount = 0);
+  // Explorations around the newest base point; each one that moves is
+  // followed by the pattern move from the base point before it.
   void Search() override;
 
  protected:
   // One exploration around the newest base point into B and FB.
   void Explore(TOptDoubleArray& B, double& FB);
+  // One pattern move along the newest base point minus Prev.
+  virtual void PatternMove(const TOptDoubleArray& Prev);
 };
 
 class THookJeevesMethod_Modification2 : public THookJeevesMethod_Modification1 {
@@ -116,5 +120,6 @@ class THookJeevesMethod_Modification2 : public THookJeevesMethod_Modification1 {
   using THookJeevesMethod_Modification1::THookJeevesMethod_Modification1;
   // Exploration as Modification1, then pattern moves that grow while they
   // keep improving.
-  void Search() override;
+ protected:
+  void PatternMove(const TOptDoubleArray& Prev) override;
 };
