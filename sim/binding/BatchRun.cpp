@@ -9,11 +9,13 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/XvFile.h"
@@ -156,12 +158,22 @@ int32_t RunSimulBatch(const TSimulSwitches& S) {
   const auto par =
       InFolder(folder, fromSwitches && !S.ParameterFile.empty() ? S.ParameterFile : "last.par");
   if (std::filesystem::exists(par) && MainObject.Model()) {
-    ReadParameterFile(par, *MainObject.Model());
-    MainObject.UpdateSubsystems();
+    // A parameter file that is there but cannot be read stops the run: the
+    // motion would not be the one asked for.
+    if (const int32_t code = ReadParameterFile(par, *MainObject.Model()); code != 0) {
+      ReportError(code, par.string(), ErrorKind::Error);
+      LoggedMessageDlg(FormatText(LoadString(TextRunFailed), {std::to_string(code)}), mtError,
+                       TMsgDlgButtons{mbOK});
+      MainObject.CloseModel();
+      return 1;
+    }
   }
   const auto xv =
       InFolder(folder, fromSwitches && !S.InitialFile.empty() ? S.InitialFile : "last.xv");
   if (std::filesystem::exists(xv)) LoadInitialConditionsFile(xv, true, States());
+  // The identifiers read reach the libraries and the built-in objects.
+  MainObject.UpdateSubsystems();
+  IdentifiersChanged();
   EvaluateAllTrees();
   const auto icf =
       InFolder(folder, fromSwitches && !S.ConfigFile.empty() ? S.ConfigFile : "last.icf");

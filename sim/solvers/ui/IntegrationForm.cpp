@@ -731,6 +731,7 @@ int32_t TIntegrationForm::ReadModelParameters(const std::string& Path) {
   if (m == nullptr) return -1;
   const int32_t code = ReadParametersWithChoice(Path, *m);
   if (code != 0) return code;
+  if (IntegrationFormServices.IdentifiersChanged) IntegrationFormServices.IdentifiersChanged();
   LastParameterFile = Path;
   lbLastPar->setText(QString::fromStdString(std::filesystem::path(Path).filename().string()));
   lbLastPar->setVisible(true);

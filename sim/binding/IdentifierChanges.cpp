@@ -1,0 +1,41 @@
+#include "sim/binding/IdentifierChanges.h"
+
+#include "model/VXObject.h"
+#include "sim/binding/Dispatch.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimHooks.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/ParFile.h"
+
+void IdentifiersChanged() {
+  if (!MainObject.IsOpen() || UserVars == nullptr) return;
+  for (int32_t i = 1; i <= SubsystemCount; ++i) {
+    int32_t Counter = 0;
+    MainObject.FillParameterArray(SimSubsystems[size_t(i)]->ModelObject, Counter, i);
+  }
+  CallParCalcAll();
+  MainObject.SendUserMessage(220);
+  MainObject.SendUserMessage(221);
+  CallParCalcAll();
+  // The built-in objects read the model's evaluated expressions: attachment
+  // points, placements and body data follow the identifiers.
+  MainObject.Model()->Refresh();
+  MainObject.PrepareSubsystems();
+  const UserVarsRec Saved = *UserVars;
+  *UserVars = UserVarsRec{};
+  UserVars->KinemCalculation = 1;
+  if (SimHooks.CalcTreeRightHandSides) SimHooks.CalcTreeRightHandSides();
+  *UserVars = Saved;
+}
+
+int32_t ReadModelParameterFile(const std::filesystem::path& File) {
+  if (!MainObject.IsOpen()) return 0;
+  const int32_t Code = ReadParameterFile(File, *MainObject.Model());
+  if (Code != 0) {
+    ReportError(Code, File.string(), ErrorKind::Error);
+    return Code;
+  }
+  IdentifiersChanged();
+  return 0;
+}
