@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "platform/Process.h"
+#include "platform/tests/support/FileText.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
@@ -74,6 +77,30 @@ TEST_F(IdentifierChangesTest, AParameterFileThatCannotBeReadChangesNothing) {
     EXPECT_EQ(MainObject.Parameters, Before);
     EXPECT_EQ(MainObject.Model()->Identifiers->FindByName("a")->Value, 7);
   }
+}
+
+// The batch run with a last.par that is there but cannot be read: the log
+// names the file and the failed run, the exit code is not 0, and nothing is
+// recorded.
+TEST_F(IdentifierChangesTest, ABatchRunStopsAtAParameterFileItCannotRead) {
+  const fs::path F = Temp.Path / "pendulum";
+  WriteModel(F, "autogravity=true;",
+             "with body1; name=\"bob\";\n  m=2; ixx=0.008; iyy=0.008; izz=0.008;\n"
+             "with joint1; name=\"hinge\"; type=rotat; bd1=\"Base0\"; bd2=\"bob\";\n"
+             "  with jnt1dof;\n  ro2z=1;\n  e1y= 1.; e2y= 1.;\n  coord0= 10;\n");
+  fs::create_directories(F / "last.par");
+  WriteWholeFile(F / "last.icf", "with integr;\ntout = 0.1; step = 0.01;\nwith end;\n");
+  const fs::path Log = Temp.Path / "sim.log";
+  const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                                      {F.string(), "/B", "/Xrun", "/F" + Log.string()}, {},
+                                      Temp.Path / "sim.out", 300000);
+  ASSERT_TRUE(R.Started && !R.Crashed && !R.TimedOut) << R.Error;
+  EXPECT_NE(R.ExitCode, 0);
+  const std::string Text = ReadAll(Log);
+  EXPECT_NE(Text.find((F / "last.par").string()), std::string::npos) << Text;
+  EXPECT_NE(Text.find(LoadString(465).substr(0, 14)), std::string::npos) << Text;
+  EXPECT_FALSE(fs::exists(F / "run.xva"));
+  EXPECT_FALSE(fs::exists(F / "run.xvp"));
 }
 
 }  // namespace
