@@ -15,7 +15,6 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SubsystemTrees.h"
-#include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/XvFile.h"
@@ -157,11 +156,10 @@ int32_t RunSimulBatch(const TSimulSwitches& S) {
   // a missing file is skipped without a message.
   const auto par =
       InFolder(folder, fromSwitches && !S.ParameterFile.empty() ? S.ParameterFile : "last.par");
-  if (std::filesystem::exists(par) && MainObject.Model()) {
+  if (std::filesystem::exists(par)) {
     // A parameter file that is there but cannot be read stops the run: the
     // motion would not be the one asked for.
-    if (const int32_t code = ReadParameterFile(par, *MainObject.Model()); code != 0) {
-      ReportError(code, par.string(), ErrorKind::Error);
+    if (const int32_t code = ReadModelParameterFile(par); code != 0) {
       LoggedMessageDlg(FormatText(LoadString(TextRunFailed), {std::to_string(code)}), mtError,
                        TMsgDlgButtons{mbOK});
       MainObject.CloseModel();

@@ -1,5 +1,9 @@
 #include "sim/binding/IdentifierChanges.h"
 
+#include <exception>
+
+#include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
 #include "model/VXObject.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/MainObject.h"
@@ -20,22 +24,25 @@ void IdentifiersChanged() {
   CallParCalcAll();
   // The built-in objects read the model's evaluated expressions: attachment
   // points, placements and body data follow the identifiers.
-  MainObject.Model()->Refresh();
+  try {
+    MainObject.Model()->Refresh();
+  } catch (const std::exception& E) {
+    LoggedMessageDlg(LoadString(460) + ": " + E.what(), mtError, TMsgDlgButtons{mbOK});
+  }
   MainObject.PrepareSubsystems();
+  // The state evaluated once with the new values, as after the open.
   const UserVarsRec Saved = *UserVars;
+  const bool SavedStored = StoredStateFlag;
   *UserVars = UserVarsRec{};
   UserVars->KinemCalculation = 1;
   if (SimHooks.CalcTreeRightHandSides) SimHooks.CalcTreeRightHandSides();
   *UserVars = Saved;
+  StoredStateFlag = SavedStored;
 }
 
 int32_t ReadModelParameterFile(const std::filesystem::path& File) {
   if (!MainObject.IsOpen()) return 0;
   const int32_t Code = ReadParameterFile(File, *MainObject.Model());
-  if (Code != 0) {
-    ReportError(Code, File.string(), ErrorKind::Error);
-    return Code;
-  }
-  IdentifiersChanged();
-  return 0;
+  if (Code != 0) ReportError(Code, File.string(), ErrorKind::Error);
+  return Code;
 }

@@ -14,8 +14,8 @@
 // Nothing without an open model.
 void IdentifiersChanged();
 
-// Reads a parameter file into the identifiers of the open model and passes
-// the values on (IdentifiersChanged). The code of the reader: 0, 40 when the
-// file cannot be opened, 39 on a read error; a failure is reported with the
-// path and changes nothing.
+// Reads a parameter file into the identifiers of the open model; the code of
+// the reader: 0, 40 when the file cannot be opened, 39 on a read error. A
+// failure is reported with the path and changes nothing. The caller passes
+// the values on (IdentifiersChanged) once the rest of its files are read.
 int32_t ReadModelParameterFile(const std::filesystem::path& File);

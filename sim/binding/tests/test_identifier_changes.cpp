@@ -48,6 +48,7 @@ TEST_F(IdentifierChangesTest, AParameterFileReachesEveryLibraryBeforeTheNextEval
   WriteWholeFile(R / "set.par", "par\r\na = 9\r\n");
   SimSubsystems[2]->ModelObject->Identifiers->FindByName("k")->SetValue(4);
   ASSERT_EQ(ReadModelParameterFile(R / "set.par"), 0);
+  IdentifiersChanged();
   EXPECT_EQ(MainObject.Parameters, (std::vector<std::vector<double>>{{9.0, 2.0}, {4.0}}));
   // The test library reports the first entry of the array it is handed.
   const std::vector<TLibEvent> Messages{
