@@ -326,6 +326,17 @@ TEST_F(SimWindowsTest, IdentifierToolsWriteAndReadTheChosenParameters) {
   }
   EXPECT_EQ(LastParameterFile, par.string());
   EXPECT_EQ(f.lbLastPar->text(), "spring_mass.par");
+  // A file that cannot be read is named in an error box and changes nothing.
+  TakeSilentMessages();
+  const fs::path missing = Folder / "missing.par";
+  EXPECT_EQ(f.ReadModelParameters(missing.string()), 40);
+  const auto boxes = TakeSilentMessages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].Text.find(missing.string()), std::string::npos) << boxes[0].Text;
+  EXPECT_EQ(boxes[0].DlgType, mtError);
+  EXPECT_EQ(ids->FindByName("k")->Value, 300);
+  EXPECT_EQ(MainObject.Parameters, (std::vector<std::vector<double>>{{300.0, 1.0}}));
+  EXPECT_EQ(LastParameterFile, par.string());
   EXPECT_TRUE(f.SaveIdentifiersAsText((Folder / "ids.txt").string()));
   EXPECT_GT(fs::file_size(Folder / "ids.txt"), 0u);
 }
