@@ -136,7 +136,7 @@ class ArticulatedFormTest : public RunBindingTest {
   // vxsimul's batch run of the model for 1 s with BDF; the recording as
   // floats (false when the program failed).
   static bool RunBatch(const fs::path& F, std::vector<float>& Values, std::string& LogText) {
-    std::ofstream(F / "last.icf") << "with integr;\n"
+    std::ofstream(F / "last.icf") << "icf\nwith integr;\n"
                                      "tout = 1; step = 0.01; error = 1e-11; method = bdf;\n"
                                      "with end;\n";
     fs::remove(F / "run.xva");
