@@ -75,17 +75,16 @@ void FreeArticulatedTree() {
   TreeSubsystem = 0;
 }
 
-int32_t ArticulatedAccelerations(TSimSubsystem& S, double* a) {
-  const int32_t n = std::max(S.NCoords, 0);
-  std::fill(a, a + n, 0.0);
+namespace {
+
+// The library's answers for every body of subsystem S on x, v with the
+// joint accelerations zero: the joint columns, the joint vector and the
+// velocity-product accelerations, and with Loads also the inertia, the
+// centre offset and the loads with the body's velocity terms.
+void LoadBodies(TSimSubsystem& S, double* x, double* v, bool Loads) {
   if (TreeSubsystem != S.isubs) BuildFor(S);
-  double* x = S.PredictorCoords.data();
-  double* v = S.PredictorVelocities.data();
+  const int32_t n = std::max(S.NCoords, 0);
   const int32_t isubs = S.isubs;
-  // The library answers for the predicted state with the joint
-  // accelerations zero.
-  const bool SavedStored = StoredStateFlag;
-  StoredStateFlag = true;
   double* SavedPred = UserVars != nullptr ? UserVars->APredVector : nullptr;
   std::vector<double> Zero(size_t(n), 0.0);
   if (UserVars != nullptr) UserVars->APredVector = Zero.data();
@@ -93,19 +92,25 @@ int32_t ArticulatedAccelerations(TSimSubsystem& S, double* a) {
     const int32_t b = Order[k];
     const TSimRigidBody& Body = *S.Bodies[size_t(b)];
     TArticulatedBody& A = Tree.Bodies[k];
-    double Ai[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    CallAi0Calc(Ai, x, v, b, isubs);
-    V3 wb{}, acc{}, eps{};
-    CallVelaCalc(wb.data(), x, v, b, isubs);
+    V3 acc{}, eps{};
     CallAccCalc(acc.data(), x, v, b, isubs);
     CallAccaCalc(eps.data(), x, v, b, isubs);
-    const V3 w = MulT(Ai, wb);
     double Cols[36] = {};
     CallSMatrCalc(Cols, x, b, isubs);
     for (int32_t d = 0; d < A.Dof; ++d)
       for (int i = 0; i < 6; ++i) A.S[size_t(d)][size_t(i)] = Cols[6 * d + i];
     A.R = {};
     CallRijCalc(b, isubs, x, A.R.data());
+    for (size_t i = 0; i < 3; ++i) {
+      A.Kinematic[i] = acc[i];
+      A.Kinematic[i + 3] = eps[i];
+    }
+    if (!Loads) continue;
+    double Ai[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    CallAi0Calc(Ai, x, v, b, isubs);
+    V3 wb{};
+    CallVelaCalc(wb.data(), x, v, b, isubs);
+    const V3 w = MulT(Ai, wb);
     CallMassMCalc(b, isubs, x, A.Inertia.data());
     V3 F{}, Nb{};
     CallJForceCalc(F.data(), Nb.data(), x, v, b, isubs);
@@ -118,14 +123,39 @@ int32_t ArticulatedAccelerations(TSimSubsystem& S, double* a) {
     for (size_t i = 0; i < 3; ++i) {
       A.Force[i] = F[i] - A.Mass * wwc[i];
       A.Moment[i] = N[i] - cF[i] - wJw[i];
-      A.Kinematic[i] = acc[i];
-      A.Kinematic[i + 3] = eps[i];
     }
   }
   if (UserVars != nullptr) UserVars->APredVector = SavedPred;
+}
+
+}  // namespace
+
+int32_t ArticulatedAccelerations(TSimSubsystem& S, double* a) {
+  const int32_t n = std::max(S.NCoords, 0);
+  std::fill(a, a + n, 0.0);
+  // The library answers for the predicted state.
+  const bool SavedStored = StoredStateFlag;
+  StoredStateFlag = true;
+  LoadBodies(S, S.PredictorCoords.data(), S.PredictorVelocities.data(), true);
   StoredStateFlag = SavedStored;
   std::vector<double> R1(size_t(n), 0.0);
   return ArticulatedCorrection(Tree, 1.0, R1.data(), a);
+}
+
+void ArticulatedBodyAccelerations(TSimSubsystem& S) {
+  if (S.NoLibrary || S.ModelForm != 1 || S.Accelerations.size() < size_t(std::max(S.NCoords, 0)))
+    return;
+  LoadBodies(S, S.CurrentCoordinates(), S.CurrentVelocities(), false);
+  std::vector<std::array<double, 6>> Acc;
+  ArticulatedBodyAccelerations(Tree, S.Accelerations.data(), Acc);
+  for (size_t k = 0; k < Order.size() && k < Acc.size(); ++k) {
+    TSimRigidBody& B = *S.Bodies[size_t(Order[k])];
+    // World axes, as the bodies keep them; the form serves the root model
+    // only, whose first subsystem is neither turned nor shifted.
+    B.aO = {Acc[k][0], Acc[k][1], Acc[k][2]};
+    B.Eps = {Acc[k][3], Acc[k][4], Acc[k][5]};
+    B.aFlag = B.EpsFlag = true;
+  }
 }
 
 void InstallArticulatedForm() {

@@ -2,7 +2,9 @@
 // vxinput really generated and g++ really built: examples/chain6 moves as
 // the same chain generated in the direct form (/M0), in the simulator and
 // through vxsimul's batch run, and a link without inertia on its hinge ends
-// the run with the singular-matrix code.
+// the run with the singular-matrix code. After a step the bodies'
+// accelerations of the articulated form equal the direct form's for the same
+// coordinate accelerations and the rates of the bodies' velocities.
 //
 // The two forms give the same accelerations to rounding, but the step and
 // order choice of the variable-step method reacts to rounding, so the runs
@@ -18,11 +20,14 @@
 #include <vector>
 
 #include "foundation/LangTable.h"
+#include "model/ModelTime.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
+#include "sim/binding/ArticulatedForm.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunCodes.h"
@@ -154,6 +159,149 @@ class ArticulatedFormTest : public RunBindingTest {
     return R.Ok();
   }
 };
+
+// A state of subsystem 1: time, coordinates, velocities.
+struct TState {
+  double t = 0;
+  std::vector<double> q, v;
+};
+
+// Makes State the current and the predicted state of the open model.
+void SetState(const TState& State) {
+  TSimSubsystem& S = *SimSubsystems[1];
+  ModelTime = State.t;
+  std::copy(State.q.begin(), State.q.end(), S.Coords.begin());
+  std::copy(State.q.begin(), State.q.end(), S.PredictorCoords.begin());
+  std::copy(State.v.begin(), State.v.end(), S.Velocities.begin());
+  std::copy(State.v.begin(), State.v.end(), S.PredictorVelocities.begin());
+}
+
+// The coordinate accelerations at the state set, as a step evaluates them:
+// the articulated form by its solver, the direct form as -M^-1 f from its
+// mass matrix and force vector (solved densely here).
+std::vector<double> CoordinateAccelerations() {
+  TSimSubsystem& S = *SimSubsystems[1];
+  const size_t n = size_t(S.NCoords);
+  ClearTreeForces(1);
+  EvaluateTreeForNewton(1);
+  std::vector<double> a(n, 0.0);
+  if (S.ModelForm == 1) {
+    EXPECT_EQ(ArticulatedAccelerations(S, a.data()), 0);
+    return a;
+  }
+  std::vector<double> M(n * n);
+  for (size_t i = 0; i < n; ++i) {
+    a[i] = -S.ForceVector()[i];
+    for (size_t j = 0; j <= i; ++j) M[i * n + j] = M[j * n + i] = S.MassRows[i][j];
+  }
+  for (size_t c = 0; c < n; ++c)  // symmetric positive definite: no pivoting
+    for (size_t r = c + 1; r < n; ++r) {
+      const double f = M[r * n + c] / M[c * n + c];
+      for (size_t k = c; k < n; ++k) M[r * n + k] -= f * M[c * n + k];
+      a[r] -= f * a[c];
+    }
+  for (size_t r = n; r-- > 0;) {
+    for (size_t k = r + 1; k < n; ++k) a[r] -= M[r * n + k] * a[k];
+    a[r] /= M[r * n + r];
+  }
+  return a;
+}
+
+// The output evaluation of the tree at the state set with accelerations a:
+// per body its origin acceleration and angular acceleration (Rates false),
+// or its origin velocity and angular velocity (Rates true); world axes.
+std::vector<double> BodyMotion(const std::vector<double>& a, bool Velocities) {
+  TSimSubsystem& S = *SimSubsystems[1];
+  std::copy(a.begin(), a.end(), S.Accelerations.begin());
+  ClearTreeForces(1);
+  S.UpdateKinematics();
+  GuardedParCalc(1);
+  CalcTreeState(1);
+  std::vector<double> Out;
+  for (int32_t b = 1; b <= S.BodyCount; ++b) {
+    TSimRigidBody& B = *S.Bodies[size_t(b)];
+    for (const TVec3* V : Velocities ? std::array{&B.Velocity(), &B.AngularVelocity()}
+                                     : std::array{&B.Acceleration(), &B.AngularAcceleration()})
+      Out.insert(Out.end(), V->begin(), V->end());
+  }
+  return Out;
+}
+
+TEST_F(ArticulatedFormTest, BodyAccelerationsEqualTheDirectFormAndTheRatesOfTheVelocities) {
+  for (const std::string Example : {"double_pendulum", "chain6"}) {
+    SCOPED_TRACE(Example);
+    const std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat");
+    ASSERT_FALSE(Text.empty());
+    const fs::path Direct = Generate(Example + "_acc_m0", Text, "/M0");
+    const fs::path Separate = Generate(Example + "_acc_m1", Text, "/M1");
+    if (HasFailure()) return;
+
+    // The articulated form: the description's state at rest and two moving
+    // states at later times (chain6 drives a joint by a law of time).
+    ASSERT_TRUE(MainObject.OpenModelFolder(Separate));
+    TSimSubsystem& S = *SimSubsystems[1];
+    ASSERT_EQ(S.ModelForm, 1);
+    const size_t n = size_t(S.NCoords);
+    std::vector<TState> States(3, TState{0, S.Coords, std::vector<double>(n, 0.0)});
+    for (size_t i = 0; i < n; ++i) {
+      States[1].q[i] += 0.3 * std::sin(double(i) + 1);
+      States[1].v[i] = 1.5 * std::cos(2.0 * double(i) + 1);
+      States[2].q[i] -= 0.5 * std::cos(double(i));
+      States[2].v[i] = -2 * std::sin(double(i) + 0.5);
+    }
+    States[1].t = 0.7;
+    States[2].t = 1.9;
+    std::vector<std::vector<double>> Acc, BodyAcc;
+    for (const TState& State : States) {
+      SetState(State);
+      Acc.push_back(CoordinateAccelerations());
+      BodyAcc.push_back(BodyMotion(Acc.back(), false));
+      ASSERT_EQ(BodyAcc.back().size(), 6 * size_t(S.BodyCount));
+      // The rates of the body velocities along the motion through the state,
+      // by central differences in time, coordinates and velocities.
+      const double h = 1e-5;
+      std::vector<double> Rate[2];
+      for (int Side = 0; Side < 2; ++Side) {
+        const double d = Side == 0 ? h : -h;
+        TState Moved = State;
+        Moved.t += d;
+        for (size_t i = 0; i < n; ++i) {
+          Moved.q[i] += d * State.v[i];
+          Moved.v[i] += d * Acc.back()[i];
+        }
+        SetState(Moved);
+        Rate[Side] = BodyMotion(Acc.back(), true);
+      }
+      for (size_t k = 0; k < BodyAcc.back().size(); ++k) {
+        const double Expected = (Rate[0][k] - Rate[1][k]) / (2 * h);
+        EXPECT_NEAR(BodyAcc.back()[k], Expected, 1e-6 * std::max(1.0, std::fabs(Expected)))
+            << "t " << State.t << " body " << k / 6 + 1 << " component " << k % 6;
+      }
+    }
+    MainObject.CloseModel();
+    TreeList.clear();
+
+    // The direct form at the same states: the same coordinate accelerations,
+    // and for them the same body accelerations from its own kinematics.
+    ASSERT_TRUE(MainObject.OpenModelFolder(Direct));
+    ASSERT_EQ(SimSubsystems[1]->ModelForm, 0);
+    ASSERT_EQ(size_t(SimSubsystems[1]->NCoords), n);
+    for (size_t s = 0; s < States.size(); ++s) {
+      SetState(States[s]);
+      const std::vector<double> a = CoordinateAccelerations();
+      for (size_t i = 0; i < n; ++i)
+        EXPECT_NEAR(Acc[s][i], a[i], 1e-9 * std::max(1.0, std::fabs(a[i])))
+            << "t " << States[s].t << " coordinate " << i;
+      const std::vector<double> Body = BodyMotion(Acc[s], false);
+      ASSERT_EQ(Body.size(), BodyAcc[s].size());
+      for (size_t k = 0; k < Body.size(); ++k)
+        EXPECT_NEAR(BodyAcc[s][k], Body[k], 1e-9 * std::max(1.0, std::fabs(Body[k])))
+            << "t " << States[s].t << " body " << k / 6 + 1 << " component " << k % 6;
+    }
+    MainObject.CloseModel();
+    TreeList.clear();
+  }
+}
 
 TEST_F(ArticulatedFormTest, Chain6MovesAsTheDirectFormInTheSimulatorAndInBatch) {
   const std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "chain6" / "input.dat");
