@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "elementbase/BasicElement.h"
+#include "model/VXObject.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/GearElements.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimSubsystem.h"
+#include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/ArticulatedBody.h"
 
 namespace {
@@ -62,11 +69,39 @@ void BuildFor(TSimSubsystem& S) {
   }
 }
 
+// Why the open model cannot be run in the articulated form: the solver
+// takes a tree of bodies without constraints, coupled sub-models or
+// quaternion joints. Empty when it can.
+std::string Conflict() {
+  if (SubsystemCount > 1 && SimSubsystems[2] && SimSubsystems[2]->ModelObject != nullptr)
+    return "it is coupled to the sub-model \"" + SimSubsystems[2]->ModelObject->GetName() + "\"";
+  TSimSubsystem& S = *SimSubsystems[1];
+  for (TSimConstraint* C : SubsystemConstraints(&S))
+    if (auto* Cut = dynamic_cast<TSimCutJoint*>(C)) {
+      const auto* E = dynamic_cast<TBasicElement*>(Cut->ModelElement);
+      return "the joint \"" + (E != nullptr ? E->GetName() : std::string()) + "\" is a cut joint";
+    }
+  if (S.CutConstraintCount > 0) return "it has cut joints";
+  if (S.UserConstraintCount > 0)
+    return "its library declares " + std::to_string(S.UserConstraintCount) + " user constraints";
+  if (!S.Quaternions.empty()) return "it has a fictitious joint";
+  if (auto It = S.ElementLists.find(GearingList); It != S.ElementLists.end() && !It->second.empty())
+    return "it has a gearing";
+  return {};
+}
+
 }  // namespace
 
 void BuildArticulatedTree() {
-  if (SubsystemCount >= 1 && SimSubsystems.size() > 1 && SimSubsystems[1])
-    BuildFor(*SimSubsystems[1]);
+  if (SubsystemCount < 1 || SimSubsystems.size() < 2 || !SimSubsystems[1]) return;
+  if (const std::string Why = Conflict(); !Why.empty()) {
+    ReportError(166, MainObject.ModelName, ErrorKind::Error);
+    throw std::runtime_error(
+        "the articulated form (method 1) solves a tree of bodies without "
+        "constraints, but " +
+        Why + "; synthesise the model by method 0 or 2");
+  }
+  BuildFor(*SimSubsystems[1]);
 }
 
 void FreeArticulatedTree() {

@@ -349,6 +349,52 @@ TEST_F(ArticulatedFormTest, Chain6MovesAsTheDirectFormInTheSimulatorAndInBatch) 
   }
 }
 
+// The articulated form solves trees without constraints: vxinput refuses
+// method 1 for a model with a cut joint, naming it, and writes no library;
+// a model whose description gained a cut joint after its library was built
+// in that form is refused at open, in the simulator and in batch.
+TEST_F(ArticulatedFormTest, AModelWithACutJointIsRefusedInTheArticulatedForm) {
+  const fs::path Four = Temp.Path / "fourbar_m1";
+  fs::create_directories(Four);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat",
+                Four / "input.dat");
+  const fs::path InLog = Temp.Path / "fourbar_m1.in.log";
+  const TProcessResult R =
+      RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
+                 {Four.string(), "/G", "/C", "/L1", "/M1", "/F" + InLog.string()}, {},
+                 Temp.Path / "fourbar_m1.in.out", 300000);
+  EXPECT_TRUE(R.Started && !R.Crashed && R.ExitCode != 0);
+  EXPECT_FALSE(fs::exists(Four / "VxTask.so"));
+  EXPECT_NE(ReadAll(InLog).find("Method 1 (separate bodies) cannot be used for this model: the "
+                                "joint \"bc\" is a cut joint"),
+            std::string::npos)
+      << ReadAll(InLog);
+
+  const std::string Text =
+      ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "double_pendulum" / "input.dat");
+  const fs::path F = Generate("double_pendulum_cut_m1", Text, "/M1");
+  if (HasFailure()) return;
+  // The second link's end tied to the ground by a cut hinge.
+  std::string Tied = ReadAll(F / "input.dat");
+  Tied.insert(Tied.rfind("with end;"),
+              "with joint3; name=\"tie\"; type=rotat; bd1=\"Base0\"; bd2=\"link2\"; cut=true;\n"
+              "  with jnt1dof;\n  ro1x=0.5; ro1z=-1.7; ro2z=-0.4;\n  e1y= 1.; e2y= 1.;\n");
+  std::ofstream(F / "input.dat", std::ios::binary) << Tied;
+  const std::string Reason =
+      "the articulated form (method 1) solves a tree of bodies without "
+      "constraints, but the joint";
+  MessageLog->clear();
+  EXPECT_FALSE(MainObject.OpenModelFolder(F));
+  EXPECT_TRUE(LogHas(Reason));
+  EXPECT_TRUE(LogHas("The model library of double_pendulum_cut_m1 does not match the model"));
+  TreeList.clear();
+  std::vector<float> Frames;
+  std::string Log;
+  EXPECT_FALSE(RunBatch(F, Frames, Log));
+  EXPECT_NE(Log.find(Reason), std::string::npos) << Log;
+  EXPECT_TRUE(Frames.empty());
+}
+
 TEST_F(ArticulatedFormTest, ALinkWithoutInertiaEndsTheRunWithTheSingularCode) {
   const fs::path F = Generate("massless_m1", MasslessLink, "/M1");
   if (HasFailure()) return;
