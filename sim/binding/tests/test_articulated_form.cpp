@@ -104,9 +104,11 @@ class ArticulatedFormTest : public RunBindingTest {
     return F;
   }
   // Opens the model of form Form and runs it with BDF for EndTime s;
-  // Steps gets the start and the state after every accepted step.
+  // Steps gets the start and the state after every accepted step, Outputs
+  // (when given) at every output point the time, q, v and a of subsystem 1
+  // and every body's acceleration and angular acceleration.
   int32_t RunInSimulator(const fs::path& F, int32_t Form, double EndTime,
-                         std::vector<TSample>& Steps) {
+                         std::vector<TSample>& Steps, std::vector<TSample>* Outputs = nullptr) {
     if (!MainObject.OpenModelFolder(F)) {
       ADD_FAILURE() << "cannot open " << F;
       return -1;
@@ -132,6 +134,19 @@ class ArticulatedFormTest : public RunBindingTest {
     Run.Model.AfterTreeStep = [&, After](int32_t Tree) {
       After(Tree);
       Sample(RunState.t);
+    };
+    auto Output = Run.Model.OutputPoint;
+    Run.Model.OutputPoint = [&, Output](double t) {
+      Output(t);
+      if (Outputs == nullptr) return;
+      TSample P{t};
+      for (const std::vector<double>* V : {&S.Coords, &S.Velocities, &S.Accelerations})
+        P.insert(P.end(), V->begin(), V->begin() + S.NCoords);
+      for (int32_t b = 1; b <= S.BodyCount; ++b)
+        for (const TVec3* V :
+             {&S.Bodies[size_t(b)]->Acceleration(), &S.Bodies[size_t(b)]->AngularAcceleration()})
+          P.insert(P.end(), V->begin(), V->end());
+      Outputs->push_back(P);
     };
     const int32_t Code = RunIntegration(Run.Model, RunModeFull);
     MainObject.CloseModel();
@@ -310,9 +325,9 @@ TEST_F(ArticulatedFormTest, Chain6MovesAsTheDirectFormInTheSimulatorAndInBatch) 
   const fs::path Separate = Generate("chain6_m1", Text, "/M1");
   if (HasFailure()) return;
 
-  std::vector<TSample> A, B;
+  std::vector<TSample> A, B, OutB;
   ASSERT_EQ(RunInSimulator(Direct, 0, 1.0, A), 0) << MessageLog->back();
-  ASSERT_EQ(RunInSimulator(Separate, 1, 1.0, B), 0) << MessageLog->back();
+  ASSERT_EQ(RunInSimulator(Separate, 1, 1.0, B, &OutB), 0) << MessageLog->back();
   ASSERT_GE(B.size(), 50u);
   ASSERT_GE(B.back()[0], 1.0);
   const size_t n = (B[0].size() - 1) / 3;
@@ -330,6 +345,27 @@ TEST_F(ArticulatedFormTest, Chain6MovesAsTheDirectFormInTheSimulatorAndInBatch) 
   EXPECT_LE(WorstQ, 1e-8);
   EXPECT_LE(WorstV, 1e-7);
   EXPECT_GT(Moved, 0.05);  // the chain really moved
+
+  // The bodies' accelerations that the articulated run left at its output
+  // points against the direct form's at the same states and accelerations.
+  ASSERT_GE(OutB.size(), 100u);
+  ASSERT_TRUE(MainObject.OpenModelFolder(Direct));
+  TSimSubsystem& S = *SimSubsystems[1];
+  for (size_t k = 1; k < OutB.size(); k += 10) {
+    const TSample& P = OutB[k];
+    ASSERT_EQ(P.size(), 1 + 3 * n + 6 * 6u);
+    const auto At = [&](size_t From) {
+      return std::vector<double>(P.begin() + long(From), P.begin() + long(From + n));
+    };
+    SetState(TState{P[0], At(1), At(1 + n)});
+    const std::vector<double> Body = BodyMotion(At(1 + 2 * n), false);
+    for (size_t i = 0; i < Body.size(); ++i)
+      EXPECT_NEAR(P[1 + 3 * n + i], Body[i], 1e-9 * std::max(1.0, std::fabs(Body[i])))
+          << "t " << P[0] << " body " << i / 6 + 1 << " component " << i % 6;
+  }
+  EXPECT_EQ(S.ModelForm, 0);
+  MainObject.CloseModel();
+  TreeList.clear();
 
   // vxsimul's batch run of the articulated library records the same motion
   // (single-precision frames: t, q, v, a).
