@@ -89,15 +89,17 @@ double Interpolate(const std::vector<TSample>& M, size_t n, double t, size_t i, 
 class ArticulatedFormTest : public RunBindingTest {
  protected:
   // Writes Text as Temp/Name/input.dat and has vxinput synthesise it by
-  // Method (/M0 direct, /M1 separate bodies) and build it with g++.
-  fs::path Generate(const std::string& Name, const std::string& Text, const std::string& Method) {
+  // Method (/M0 direct, /M1 separate bodies) and build it with g++ (/L1) or
+  // fpc (/L0).
+  fs::path Generate(const std::string& Name, const std::string& Text, const std::string& Method,
+                    const std::string& Language = "/L1") {
     const fs::path F = Temp.Path / Name;
     fs::create_directories(F);
     std::ofstream(F / "input.dat", std::ios::binary) << Text;
     const fs::path Log = Temp.Path / (Name + ".in.log");
     const TProcessResult R =
         RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
-                   {F.string(), "/G", "/C", "/L1", Method, "/F" + Log.string()}, {},
+                   {F.string(), "/G", "/C", Language, Method, "/F" + Log.string()}, {},
                    Temp.Path / (Name + ".in.out"), 300000);
     EXPECT_TRUE(R.Ok()) << ReadAll(Log);
     EXPECT_TRUE(fs::exists(F / "VxTask.so")) << ReadAll(Log);
@@ -243,12 +245,21 @@ std::vector<double> BodyMotion(const std::vector<double>& a, bool Velocities) {
 }
 
 TEST_F(ArticulatedFormTest, BodyAccelerationsEqualTheDirectFormAndTheRatesOfTheVelocities) {
-  for (const std::string Example : {"double_pendulum", "chain6"}) {
-    SCOPED_TRACE(Example);
+  // The direct form is built once per example, in C++; the articulated
+  // libraries in C++ and, for chain6, in Pascal too.
+  struct TCase {
+    std::string Example, Language;
+  };
+  for (const auto& [Example, Language] :
+       {TCase{"double_pendulum", "/L1"}, TCase{"chain6", "/L1"}, TCase{"chain6", "/L0"}}) {
+    SCOPED_TRACE(Example + " " + Language);
     const std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat");
     ASSERT_FALSE(Text.empty());
-    const fs::path Direct = Generate(Example + "_acc_m0", Text, "/M0");
-    const fs::path Separate = Generate(Example + "_acc_m1", Text, "/M1");
+    const fs::path Built = Temp.Path / (Example + "_acc_m0") / "VxTask.so";
+    const fs::path Direct =
+        fs::exists(Built) ? Built.parent_path() : Generate(Example + "_acc_m0", Text, "/M0");
+    const fs::path Separate =
+        Generate(Example + "_acc_m1" + Language.substr(1), Text, "/M1", Language);
     if (HasFailure()) return;
 
     // The articulated form: the description's state at rest and two moving
