@@ -398,9 +398,10 @@ TEST_F(ArticulatedFormTest, Chain6MovesAsTheDirectFormInTheSimulatorAndInBatch) 
 
 // The articulated form solves trees without constraints: vxinput refuses
 // method 1 for a model with a cut joint, naming it, and writes no library;
-// a model whose description gained a cut joint after its library was built
-// in that form is refused at open, in the simulator and in batch.
-TEST_F(ArticulatedFormTest, AModelWithACutJointIsRefusedInTheArticulatedForm) {
+// a model whose description gained a cut joint or a gearing after its
+// library was built in that form is refused at open, in the simulator and in
+// batch, with the reason.
+TEST_F(ArticulatedFormTest, AModelWithACutJointOrAGearingIsRefusedInTheArticulatedForm) {
   const fs::path Four = Temp.Path / "fourbar_m1";
   fs::create_directories(Four);
   fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat",
@@ -421,25 +422,61 @@ TEST_F(ArticulatedFormTest, AModelWithACutJointIsRefusedInTheArticulatedForm) {
       ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "double_pendulum" / "input.dat");
   const fs::path F = Generate("double_pendulum_cut_m1", Text, "/M1");
   if (HasFailure()) return;
-  // The second link's end tied to the ground by a cut hinge.
-  std::string Tied = ReadAll(F / "input.dat");
-  Tied.insert(Tied.rfind("with end;"),
-              "with joint3; name=\"tie\"; type=rotat; bd1=\"Base0\"; bd2=\"link2\"; cut=true;\n"
-              "  with jnt1dof;\n  ro1x=0.5; ro1z=-1.7; ro2z=-0.4;\n  e1y= 1.; e2y= 1.;\n");
-  std::ofstream(F / "input.dat", std::ios::binary) << Tied;
-  const std::string Reason =
-      "the articulated form (method 1) solves a tree of bodies without "
-      "constraints, but the joint";
-  MessageLog->clear();
-  EXPECT_FALSE(MainObject.OpenModelFolder(F));
-  EXPECT_TRUE(LogHas(Reason));
-  EXPECT_TRUE(LogHas("The model library of double_pendulum_cut_m1 does not match the model"));
-  TreeList.clear();
-  std::vector<float> Frames;
-  std::string Log;
-  EXPECT_FALSE(RunBatch(F, Frames, Log));
-  EXPECT_NE(Log.find(Reason), std::string::npos) << Log;
-  EXPECT_TRUE(Frames.empty());
+  // The description gains, after the library was built: the second link's
+  // end tied to the ground by a cut hinge; a gear mesh between the links.
+  struct TAdded {
+    const char* Block;
+    const char* Reason;
+  };
+  const std::string Original = ReadAll(F / "input.dat");
+  for (const TAdded& A :
+       {TAdded{"with joint3; name=\"tie\"; type=rotat; bd1=\"Base0\"; bd2=\"link2\"; cut=true;\n"
+               "  with jnt1dof;\n  ro1x=0.5; ro1z=-1.7; ro2z=-0.4;\n  e1y= 1.; e2y= 1.;\n",
+               "is a cut joint"},
+        TAdded{"with sfrc1; name=\"mesh\"; type=gear; bd1=\"link1\"; bd2=\"link2\"; \n"
+               "    e1y= 1.; e2y= 1.; \n    gearratio=2; clearance=0; cstiff=1e6; cdiss=1e3; "
+               "gearangle=20; frictionangle=3; \n",
+               "it has a gearing"}}) {
+    SCOPED_TRACE(A.Reason);
+    std::string Added = Original;
+    Added.insert(Added.rfind("with end;"), A.Block);
+    std::ofstream(F / "input.dat", std::ios::binary) << Added;
+    MessageLog->clear();
+    EXPECT_FALSE(MainObject.OpenModelFolder(F));
+    EXPECT_TRUE(LogHas(A.Reason));
+    EXPECT_TRUE(
+        LogHas("the articulated form (method 1) solves a tree of bodies without "
+               "constraints, but "));
+    EXPECT_TRUE(LogHas("The model library of double_pendulum_cut_m1 does not match the model"));
+    TreeList.clear();
+    std::vector<float> Frames;
+    std::string Log;
+    EXPECT_FALSE(RunBatch(F, Frames, Log));
+    EXPECT_NE(Log.find(A.Reason), std::string::npos) << Log;
+    EXPECT_NE(Log.find("synthesise the model by method 0 or 2"), std::string::npos) << Log;
+    EXPECT_TRUE(Frames.empty());
+  }
+}
+
+// A library that declares user constraints opens in the direct form and is
+// refused in the articulated form, which cannot keep them.
+TEST_F(ArticulatedFormTest, UserConstraintsAreRefusedInTheArticulatedForm) {
+  for (const bool Articulated : {false, true}) {
+    SCOPED_TRACE(Articulated);
+    const fs::path F = Temp.Path / (Articulated ? "declares_m1" : "declares_m0");
+    WriteModel(F, Articulated ? "generation=articulated;" : "generation=direct;");
+    PutLibrary(F, "tl_userconstraints");
+    MessageLog->clear();
+    EXPECT_EQ(MainObject.OpenModelFolder(F), !Articulated);
+    EXPECT_EQ(LogHas("but its library declares 2 user constraints"), Articulated);
+    EXPECT_EQ(LogHas("The model library of declares_m1 does not match the model"), Articulated);
+    if (!Articulated) {
+      EXPECT_EQ(SimSubsystems[1]->UserConstraintCount, 2);
+      MainObject.CloseModel();
+    }
+    EXPECT_FALSE(MainObject.IsOpen());
+    TreeList.clear();
+  }
 }
 
 TEST_F(ArticulatedFormTest, ALinkWithoutInertiaEndsTheRunWithTheSingularCode) {
