@@ -5,12 +5,9 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
-#include "sim/binding/Dispatch.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SubsystemTrees.h"
-#include "sim/errors/ErrorCodes.h"
-#include "sim/solvers/ParFile.h"
 
 void IdentifiersChanged() {
   if (!MainObject.IsOpen() || UserVars == nullptr) return;
@@ -38,11 +35,4 @@ void IdentifiersChanged() {
   if (SimHooks.CalcTreeRightHandSides) SimHooks.CalcTreeRightHandSides();
   *UserVars = Saved;
   StoredStateFlag = SavedStored;
-}
-
-int32_t ReadModelParameterFile(const std::filesystem::path& File) {
-  if (!MainObject.IsOpen()) return 0;
-  const int32_t Code = ReadParameterFile(File, *MainObject.Model());
-  if (Code != 0) ReportError(Code, File.string(), ErrorKind::Error);
-  return Code;
 }

@@ -4,18 +4,9 @@
 // new ones here.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
-
 // The identifier values of every subsystem's model object go into its
 // parameter array; every library recomputes its parameters (ParCalc) and
 // hears user messages 220 and 221; the model's expressions, the bodies and
 // elements are evaluated again, and every tree once at the current state.
 // Nothing without an open model.
 void IdentifiersChanged();
-
-// Reads a parameter file into the identifiers of the open model; the code of
-// the reader: 0, 40 when the file cannot be opened, 39 on a read error. A
-// failure is reported with the path and changes nothing. The caller passes
-// the values on (IdentifiersChanged) once the rest of its files are read.
-int32_t ReadModelParameterFile(const std::filesystem::path& File);
