@@ -9,6 +9,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimHooks.h"
@@ -173,13 +174,16 @@ int32_t RunSimulBatch(const TSimulSwitches& S) {
   };
   const auto par =
       InFolder(folder, fromSwitches && !S.ParameterFile.empty() ? S.ParameterFile : "last.par");
-  if (present(par) && MainObject.Model()) {
-    ReadParameterFile(par, *MainObject.Model());
-    MainObject.UpdateSubsystems();
-  }
+  if (present(par) && MainObject.Model() && ReadParameterFile(par, *MainObject.Model()) != 0)
+    refuse(par, FileReadProblem(par));
   const auto xv =
       InFolder(folder, fromSwitches && !S.InitialFile.empty() ? S.InitialFile : "last.xv");
   if (present(xv)) LoadInitialConditionsFile(xv, true, States());
+  // The identifiers read reach the libraries and the built-in objects.
+  if (!unreadable) {
+    MainObject.UpdateSubsystems();
+    IdentifiersChanged();
+  }
   EvaluateAllTrees();
   const auto icf =
       InFolder(folder, fromSwitches && !S.ConfigFile.empty() ? S.ConfigFile : "last.icf");

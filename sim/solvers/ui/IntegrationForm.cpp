@@ -22,6 +22,7 @@
 #include "foundation/NumUtils.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/PauseHook.h"
@@ -735,7 +736,10 @@ int32_t TIntegrationForm::ReadModelParameters(const std::string& Path) {
   TVXSimpleObject* m = ToolModel();
   if (m == nullptr) return -1;
   const int32_t code = ReadParametersWithChoice(Path, *m);
+  // -1: the choice was cancelled; a positive code: the file was not read.
+  if (code > 0) ReportError(code, Path, ErrorKind::Error);
   if (code != 0) return code;
+  if (IntegrationFormServices.IdentifiersChanged) IntegrationFormServices.IdentifiersChanged();
   LastParameterFile = Path;
   lbLastPar->setText(QString::fromStdString(std::filesystem::path(Path).filename().string()));
   lbLastPar->setVisible(true);
