@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 TModelSourceWriter SourceWriter;
+TModelSourceCheck SourceCheck;
 TSynthesisInspector Inspector;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -101,6 +102,7 @@ void Protocol(const std::string& Line) { SynthesisState.ProtocolLines.push_back(
 
 void SetModelSourceWriter(TModelSourceWriter Writer) { SourceWriter = std::move(Writer); }
 bool ModelSourceWriterInstalled() { return bool(SourceWriter); }
+void SetModelSourceCheck(TModelSourceCheck Check) { SourceCheck = std::move(Check); }
 void SetSynthesisInspector(TSynthesisInspector I) { Inspector = std::move(I); }
 
 void FreeSynthesis() {
@@ -192,6 +194,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     ResetFactorTree();
     CheckJoints();
     if (!SourceWriter) throw ESynthesisError("The library source writer is not installed");
+    if (SourceCheck) SourceCheck(Model);
 
     // Folders and work areas.
     std::error_code Ec;
