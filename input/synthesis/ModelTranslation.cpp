@@ -1046,8 +1046,7 @@ void RegisterZGOFunctions(TVXSimpleObject* M) {
       const std::string Fault = SourceNameFault(Name);
       if (!Fault.empty())
         throw ESynthesisError("graphic object " + Quoted(G->GetName()) + ": the function name " +
-                              Quoted(Name) + " cannot be a name of the generated source: " +
-                              Fault);
+                              Quoted(Name) + " cannot be a name of the generated source: " + Fault);
       bool Known = false;
       for (const auto& F : S.ZGOFunctions) Known = Known || AsciiLower(F->Name) == AsciiLower(Name);
       if (Known) continue;

@@ -50,27 +50,61 @@ constexpr std::array<std::string_view, 97> CppKeywords = {
 // "bitpacked", "otherwise" and "system" name no unit, the visibility words
 // no field).
 constexpr std::string_view PascalExtra[] = {
-    "absolute",  "operator", "self",   "result",    "exit",      "break",   "continue",
-    "true",      "false",    "nil",    "real_",     "integer",   "bitpacked", "otherwise",
-    "system",    "helper",   "private", "protected", "published", "strict"};
+    "absolute", "operator", "self",    "result",    "exit",      "break",     "continue",
+    "true",     "false",    "nil",     "real_",     "integer",   "bitpacked", "otherwise",
+    "system",   "helper",   "private", "protected", "published", "strict"};
 
 // Object-like macros that the C++ frame of the model library brings in: its
 // own and those of the standard headers it includes (math.h, stdlib.h,
 // stdint.h and what g++'s C library gives with them). A field or a routine
 // of that name would be replaced by the macro's text.
-constexpr std::string_view CMacros[] = {
-    "EXTERN_C",      "cdecl",           "VX_LIB_IFACE_H",  "NULL",
-    "INFINITY",      "NAN",             "MAXFLOAT",        "FP_NAN",
-    "FP_INFINITE",   "FP_ZERO",         "FP_SUBNORMAL",    "FP_NORMAL",
-    "FP_ILOGB0",     "FP_ILOGBNAN",     "FP_LLOGB0",       "FP_LLOGBNAN",
-    "FP_INT_UPWARD", "FP_INT_DOWNWARD", "FP_INT_TOWARDZERO", "FP_INT_TONEARESTFROMZERO",
-    "FP_INT_TONEAREST", "MATH_ERRNO",   "MATH_ERREXCEPT",  "math_errhandling",
-    "EXIT_SUCCESS",  "EXIT_FAILURE",    "RAND_MAX",        "MB_CUR_MAX",
-    "WNOHANG",       "WUNTRACED",       "WSTOPPED",        "WEXITED",
-    "WCONTINUED",    "WNOWAIT",         "FD_SETSIZE",      "NFDBITS",
-    "LITTLE_ENDIAN", "BIG_ENDIAN",      "PDP_ENDIAN",      "BYTE_ORDER",
-    "SIZE_MAX",      "SIZE_WIDTH",      "PTRDIFF_MIN",     "PTRDIFF_MAX",
-    "PTRDIFF_WIDTH", "HUGE_VAL",        "SNAN",            "WCHAR_MIN"};
+constexpr std::string_view CMacros[] = {"EXTERN_C",
+                                        "cdecl",
+                                        "VX_LIB_IFACE_H",
+                                        "NULL",
+                                        "INFINITY",
+                                        "NAN",
+                                        "MAXFLOAT",
+                                        "FP_NAN",
+                                        "FP_INFINITE",
+                                        "FP_ZERO",
+                                        "FP_SUBNORMAL",
+                                        "FP_NORMAL",
+                                        "FP_ILOGB0",
+                                        "FP_ILOGBNAN",
+                                        "FP_LLOGB0",
+                                        "FP_LLOGBNAN",
+                                        "FP_INT_UPWARD",
+                                        "FP_INT_DOWNWARD",
+                                        "FP_INT_TOWARDZERO",
+                                        "FP_INT_TONEARESTFROMZERO",
+                                        "FP_INT_TONEAREST",
+                                        "MATH_ERRNO",
+                                        "MATH_ERREXCEPT",
+                                        "math_errhandling",
+                                        "EXIT_SUCCESS",
+                                        "EXIT_FAILURE",
+                                        "RAND_MAX",
+                                        "MB_CUR_MAX",
+                                        "WNOHANG",
+                                        "WUNTRACED",
+                                        "WSTOPPED",
+                                        "WEXITED",
+                                        "WCONTINUED",
+                                        "WNOWAIT",
+                                        "FD_SETSIZE",
+                                        "NFDBITS",
+                                        "LITTLE_ENDIAN",
+                                        "BIG_ENDIAN",
+                                        "PDP_ENDIAN",
+                                        "BYTE_ORDER",
+                                        "SIZE_MAX",
+                                        "SIZE_WIDTH",
+                                        "PTRDIFF_MIN",
+                                        "PTRDIFF_MAX",
+                                        "PTRDIFF_WIDTH",
+                                        "HUGE_VAL",
+                                        "SNAN"};
 
 // Macro families of math.h and stdint.h: a stem with each of its endings.
 struct TMacroFamily {
@@ -84,8 +118,9 @@ constexpr TMacroFamily CMacroFamilies[] = {
     {"M_LOG10E", "- l f f32 f64 f128 f32x f64x"},
     {"M_LN2", "- l f f32 f64 f128 f32x f64x"},
     {"M_LN10", "- l f f32 f64 f128 f32x f64x"},
-    {"M_PI", "- l f f32 f64 f128 f32x f64x _2 _2l _2f _2f32 _2f64 _2f128 _2f32x _2f64x "
-             "_4 _4l _4f _4f32 _4f64 _4f128 _4f32x _4f64x"},
+    {"M_PI",
+     "- l f f32 f64 f128 f32x f64x _2 _2l _2f _2f32 _2f64 _2f128 _2f32x _2f64x "
+     "_4 _4l _4f _4f32 _4f64 _4f128 _4f32x _4f64x"},
     {"M_1_PI", "- l f f32 f64 f128 f32x f64x"},
     {"M_2_PI", "- l f f32 f64 f128 f32x f64x"},
     {"M_2_SQRTPI", "- l f f32 f64 f128 f32x f64x"},
@@ -94,12 +129,15 @@ constexpr TMacroFamily CMacroFamilies[] = {
     {"HUGE_VAL", "F L _F32 _F64 _F128 _F32X _F64X"},
     {"SNAN", "F L F32 F64 F128 F32X F64X"},
     // The limits of stdint.h.
-    {"INT", "8_MIN 8_MAX 8_WIDTH 16_MIN 16_MAX 16_WIDTH 32_MIN 32_MAX 32_WIDTH 64_MIN 64_MAX "
-            "64_WIDTH PTR_MIN PTR_MAX PTR_WIDTH MAX_MIN MAX_MAX MAX_WIDTH"},
-    {"UINT", "8_MAX 8_WIDTH 16_MAX 16_WIDTH 32_MAX 32_WIDTH 64_MAX 64_WIDTH PTR_MAX PTR_WIDTH "
-             "MAX_MAX MAX_WIDTH"},
-    {"", "WCHAR_MAX WCHAR_WIDTH WINT_MIN WINT_MAX WINT_WIDTH SIG_ATOMIC_MIN SIG_ATOMIC_MAX "
-         "SIG_ATOMIC_WIDTH"},
+    {"INT",
+     "8_MIN 8_MAX 8_WIDTH 16_MIN 16_MAX 16_WIDTH 32_MIN 32_MAX 32_WIDTH 64_MIN 64_MAX "
+     "64_WIDTH PTR_MIN PTR_MAX PTR_WIDTH MAX_MIN MAX_MAX MAX_WIDTH"},
+    {"UINT",
+     "8_MAX 8_WIDTH 16_MAX 16_WIDTH 32_MAX 32_WIDTH 64_MAX 64_WIDTH PTR_MAX PTR_WIDTH "
+     "MAX_MAX MAX_WIDTH"},
+    {"",
+     "WCHAR_MIN WCHAR_MAX WCHAR_WIDTH WINT_MIN WINT_MAX WINT_WIDTH SIG_ATOMIC_MIN SIG_ATOMIC_MAX "
+     "SIG_ATOMIC_WIDTH"},
 };
 
 // INT_LEAST8_MIN ... UINT_FAST64_WIDTH.

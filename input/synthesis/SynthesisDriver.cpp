@@ -190,6 +190,10 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     S.Engine.LinearMode = S.LinearModel;
     if (S.Engine.LinearMode) S.Engine.FactorTree.CollectFactors = false;
     AdditionCount = MultiplicationCount = 0;
+    // The names the model defines are checked where they are defined before
+    // the translation meets them in the elements' texts, and again with the
+    // user routines that the translation registers.
+    if (SourceCheck) SourceCheck(Model);
     BuildSyntModel(Model);
     ResetFactorTree();
     CheckJoints();

@@ -46,7 +46,8 @@ void SetModelSourceWriter(TModelSourceWriter Writer);
 bool ModelSourceWriterInstalled();
 
 // Checks the names and texts that the source writer will build from the
-// model, after its translation and before the run writes anything (folders,
+// model, before its translation and again after it (with the user routines
+// the translation registers), both before the run writes anything (folders,
 // work files, units); raises ESynthesisError naming the fault. Installed with
 // the source writer; while none is installed, the writer's own checks stop
 // the run when it starts writing.

@@ -137,8 +137,7 @@ void CheckLevel(TVXSimpleObject* Model, const std::string& Path) {
     const std::string Fault = FieldNameFault(Name);
     if (!Fault.empty())
       throw ESynthesisError("The " + std::string(What) + " " + Quoted(Full) +
-                            " cannot be a name of the generated source: " + Fault +
-                            "; rename it");
+                            " cannot be a name of the generated source: " + Fault + "; rename it");
     if (!Seen.insert(AsciiLower(Name)).second)
       throw ESynthesisError("The " + std::string(What) + " " + Quoted(Full) +
                             " is defined twice (names are compared without case)");
