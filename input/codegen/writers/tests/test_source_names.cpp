@@ -110,10 +110,15 @@ TEST_F(SourceNamesTest, RefusedNamesAndNumbersStopTheRunBeforeAnySourceIsWritten
 }
 
 TEST_F(SourceNamesTest, PascalUnitNamesFromTheModelFolderAreChecked) {
+  // The spring's law a routine of the user unit named like the user unit itself.
+  const std::string UserLaw = Replaced(
+      SpringModel, "type=expression; bd1=\"Base0\"; bd2=\"block\";\n  ro1z=1; expression=k*x+c*v;",
+      "type=external; bd1=\"Base0\"; bd2=\"block\";\n  forcename=Clblock;");
   const struct {
     const char* Folder;
     const char* Unit;
     const char* Reason;
+    const std::string& Text = SpringModel;
   } Cases[] = {
       {"typ", "typE", "a reserved word of Pascal"},
       {"whil", "whilE", "a reserved word of Pascal"},
@@ -122,10 +127,11 @@ TEST_F(SourceNamesTest, PascalUnitNamesFromTheModelFolderAreChecked) {
       {"Calc", "EqCalc", "a routine that the model library exports"},
       {"ParCal", "ParCalC", "a name of the model library's frame"},
       {"Get1stOrderOD", "Get1stOrderODE", "a routine that the model library exports"},
+      {"block", "Clblock", "a routine of the user unit", UserLaw},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Folder);
-    Prepare(C.Folder, "", SpringModel);
+    Prepare(C.Folder, "", C.Text);
     MessageLog->clear();
     EXPECT_FALSE(Run(C.Folder, 0));
     const std::string Log = AllLogged();
