@@ -155,9 +155,13 @@ int32_t PrepareTreeConstraints(int32_t Tree, TConstraintSystem& C, bool Predicte
       auto* Cut = dynamic_cast<TSimCutJoint*>(E);
       const int32_t other =
           Cut != nullptr && !Cut->Rows2.empty() ? MemberIndex(*T, E->Subsys2) : -1;
+      // The rows run over the coordinates of body 1's subsystem, which for a
+      // gearing coupling two subsystems need not be the list's own.
+      const int32_t first = MemberIndex(*T, E->Subsys1);
+      const size_t own = first >= 0 ? size_t(first) : k;
       for (int32_t i = 0; i < E->EquationCount; ++i, ++row) {
         const size_t src = size_t(E->FirstEquationRow + i);
-        std::vector<double>& dst = C.Block(g, k)[size_t(row)];
+        std::vector<double>& dst = C.Block(g, own)[size_t(row)];
         const std::vector<double>& r = E->Rows[src];
         std::copy(r.begin(), r.begin() + std::min(r.size(), dst.size()), dst.begin());
         if (other >= 0) {
