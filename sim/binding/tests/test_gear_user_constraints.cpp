@@ -368,6 +368,8 @@ TEST_P(GeneratedUserConstraintTest, ConstraintsOfTheUserUnitHoldTheMotion) {
   TSimSubsystem& S = *SimSubsystems[1];
   ASSERT_EQ(S.NCoords, 4);
   EXPECT_EQ(S.UserConstraintCount, 2);
+  ASSERT_EQ(TreeList.size(), 1u);
+  EXPECT_EQ(TreeList[0]->OwnConstraintMembers, 1);
   S.Coords = {0.3, -0.9, 0.2, 0.5};
   S.Velocities = {1.5, -0.5, 0.1, 0.4};
   RhsCount = 2;
