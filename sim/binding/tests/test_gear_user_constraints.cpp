@@ -4,9 +4,10 @@
 // disabled gearing, and the assembly that closes the mesh velocities before
 // a run whose tooth forces then keep the wheels at the ratio under a torque.
 // User constraints that a model author writes into the user unit of a
-// generated library (a bob held on a circle, a slide tied to another): the
-// batch run against the pendulum integrated here and the analytic
-// oscillation; a count of 0 asks the library nothing.
+// generated library (a bob held on a circle, a slide tied to another): runs
+// in process with both solutions of the constrained steps and in batch,
+// against the pendulum integrated here and the analytic oscillation; a count
+// of 0 asks the library nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/solvers/ConstraintElimination.h"
+#include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/MassMatrixSolvers.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
@@ -386,22 +388,46 @@ TEST_P(GeneratedUserConstraintTest, ConstraintsOfTheUserUnitHoldTheMotion) {
   MainObject.CloseModel();
   TreeList.clear();
 
-  const std::vector<TFrame> Fr =
-      Frames(RunBatchRecording(F, "tout = 2; step = 0.01; error = 1e-9; method = bdf;\n"), 4);
-  ASSERT_GT(Fr.size(), 190u);
-  std::vector<double> Times;
-  for (const TFrame& P : Fr) Times.push_back(P.t);
-  const std::vector<double> Th = PendulumAngles(std::asin(0.6), Times);
-  const double w = std::sqrt(400.0 / 3);
-  for (size_t i = 0; i < Fr.size(); ++i) {
-    const TFrame& P = Fr[i];
-    SCOPED_TRACE(P.t);
-    ASSERT_NEAR(P.q[0], std::sin(Th[i]), 2e-5);
-    ASSERT_NEAR(P.q[1], -std::cos(Th[i]), 2e-5);
-    ASSERT_NEAR(P.q[2], 0.05 * std::cos(w * P.t), 2e-5);
-    ASSERT_NEAR(P.q[3], 2 * P.q[2], 1e-6);
+  auto Check = [](const std::vector<TFrame>& Fr) {
+    ASSERT_GT(Fr.size(), 190u);
+    std::vector<double> Times;
+    for (const TFrame& P : Fr) Times.push_back(P.t);
+    const std::vector<double> Th = PendulumAngles(std::asin(0.6), Times);
+    const double w = std::sqrt(400.0 / 3);
+    for (size_t i = 0; i < Fr.size(); ++i) {
+      const TFrame& P = Fr[i];
+      SCOPED_TRACE(P.t);
+      ASSERT_NEAR(P.q[0], std::sin(Th[i]), 2e-5);
+      ASSERT_NEAR(P.q[1], -std::cos(Th[i]), 2e-5);
+      ASSERT_NEAR(P.q[2], 0.05 * std::cos(w * P.t), 2e-5);
+      ASSERT_NEAR(P.q[3], 2 * P.q[2], 1e-6);
+    }
+    EXPECT_NEAR(Fr.back().t, 2, 1e-3);
+  };
+  // In process with both solutions of the constrained steps (the Newton
+  // correction with multipliers and the coordinate elimination).
+  for (bool NullSpace : {false, true}) {
+    SCOPED_TRACE(NullSpace ? "null space" : "direct");
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.NullSpace = NullSpace;
+    IntegrationSettings.EndTime = 2;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Tolerance = 1e-9;
+    TSimRun Run;
+    BuildSimRun(Run);
+    std::vector<TFrame> Fr;
+    TSimSubsystem* P = SimSubsystems[1].get();
+    Run.Model.OutputPoint = [&](double) {
+      Fr.push_back({RunState.t, {P->Coords.begin(), P->Coords.begin() + 4}, {}});
+    };
+    ASSERT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
+    Check(Fr);
+    MainObject.CloseModel();
+    TreeList.clear();
   }
-  EXPECT_NEAR(Fr.back().t, 2, 1e-3);
+  // vxsimul in batch.
+  Check(Frames(RunBatchRecording(F, "tout = 2; step = 0.01; error = 1e-9; method = bdf;\n"), 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, GeneratedUserConstraintTest, ::testing::Values("/L1", "/L0"),
