@@ -68,7 +68,7 @@ TEST_P(FirstRunTest, GeneratedPendulumSwingsWithItsExactPeriod) {
   fs::create_directories(Model);
   fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat",
                 Model / "input.dat");
-  std::ofstream(Model / "last.icf") << "with integr;\n"
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
                                        "tout = 5; step = 0.01; error = 1e-6; method = bdf;\n"
                                        "with end;\n";
   const fs::path Bin = fs::path(VX_BUILD_ROOT) / "bin";
@@ -155,8 +155,8 @@ constexpr double PendM = 2, PendL = 1, PendJ = 0.008, PendG = 9.81;
 const double PendOmega = std::sqrt(PendM * PendG * PendL / (PendM * PendL * PendL + PendJ));
 
 std::vector<TFrame> RunBatchRecording(const fs::path& Model, const std::string& Error) {
-  std::ofstream(Model / "last.icf")
-      << "with integr;\ntout = 5; step = 0.01; error = " << Error << "; method = bdf;\nwith end;\n";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\ntout = 5; step = 0.01; error = " << Error
+                                    << "; method = bdf;\nwith end;\n";
   fs::remove(Model / "pend.xva");
   const TProcessResult Sim =
       RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
@@ -284,7 +284,7 @@ TEST(FirstRunReadOnlyFolder, ARecordingIntoAReadOnlyFolderFailsTheRun) {
   ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
   const fs::path& Model = HalfRadianPendulum();
   std::ofstream(Model / "last.icf")
-      << "with integr;\ntout = 0.1; step = 0.01; error = 1e-6; method = bdf;\nwith end;\n";
+      << "icf\nwith integr;\ntout = 0.1; step = 0.01; error = 1e-6; method = bdf;\nwith end;\n";
   fs::remove(Model / "pend.xva");
   TTempFolder Out;
   const fs::path Log = Out.Path / "vxsimul.log", Mounted = Out.Path / "mounted";

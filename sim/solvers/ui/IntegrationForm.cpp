@@ -572,9 +572,14 @@ void TIntegrationForm::FillXvaList() {
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
   std::vector<std::string> names;
-  for (const auto& E : std::filesystem::directory_iterator(folder, ec))
-    if (E.is_regular_file() && E.path().extension() == ".xva")
-      names.push_back(E.path().filename().string());
+  // Error-code forms throughout: an entry whose state cannot be told (a loop
+  // of symbolic links) is passed over instead of ending the program.
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code entryEc;
+    if (it->is_regular_file(entryEc) && it->path().extension() == ".xva")
+      names.push_back(it->path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) {
     auto* it = new QTreeWidgetItem(ListView1, {QString::fromStdString(n)});
