@@ -77,7 +77,8 @@ std::string Conflict() {
     return "it is coupled to the sub-model \"" + SimSubsystems[2]->ModelObject->GetName() + "\"";
   TSimSubsystem& S = *SimSubsystems[1];
   for (TSimConstraint* C : SubsystemConstraints(&S))
-    if (auto* Cut = dynamic_cast<TSimCutJoint*>(C)) {
+    if (auto* Cut = dynamic_cast<TSimCutJoint*>(C);
+        Cut != nullptr && dynamic_cast<TSimCutGearing*>(C) == nullptr) {
       const auto* E = dynamic_cast<TBasicElement*>(Cut->ModelElement);
       return "the joint \"" + (E != nullptr ? E->GetName() : std::string()) + "\" is a cut joint";
     }

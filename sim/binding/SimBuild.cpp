@@ -626,6 +626,8 @@ void BuildSubsystemElements(TSimSubsystem* S) {
   }
   // 10. The elements of the own cut joints.
   BuildCutJointElements(S);
+  // The gear-mesh conditions join them.
+  S->AddGearingConstraints();
   // The additional variables of the force laws with a memory.
   PlaceForceLawVariables(*S);
 }

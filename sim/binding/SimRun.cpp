@@ -101,7 +101,7 @@ void BuildSimRun(TSimRun& R) {
       step->Heff = RunState.Heff;
       step->Heff2 = RunState.Heff2;
       step->RunCode = 0;
-      if (CountTreeBlocks(tree) > 0) {
+      if (CountTreeBlocks(tree, true) > 0) {
         TConstraintSystem C;
         if (B.NullSpace) {
           TreeStepSolveConstrained(*view, Heff, *step, C, MakeNewtonCallbacks(tree));
@@ -155,6 +155,15 @@ void BuildSimRun(TSimRun& R) {
       ProjectLinearConstraints();
     else
       SolveTreeConstraints(Tree, true);
+  };
+  R.Model.AssemblyConstraints = [](bool Join) {
+    for (int32_t s = 1; s <= SubsystemCount; ++s) {
+      TSimSubsystem& S = *SimSubsystems[size_t(s)];
+      if (Join)
+        S.AddGearingConstraints();
+      else
+        S.RemoveGearingConstraints();
+    }
   };
   R.Model.ComputeEnergy = [] { return ComputeEnergy(); };
   ResetConstraintReports();

@@ -207,8 +207,11 @@ void InitTree(int32_t Tree) {
   TTreeInfo* T = Info(Tree);
   if (T == nullptr) return;
   T->NT = 0;
+  // The user constraints declared since the tree was formed count too.
+  T->OwnConstraintMembers = 0;
   for (int32_t s : T->Members) {
     TSimSubsystem& S = Sub(s);
+    if (S.CutConstraintCount + S.UserConstraintCount > 0) ++T->OwnConstraintMembers;
     MainObject.CoordCounts[size_t(s - 1)] = S.NCoords;
     MainObject.StateLengths[size_t(s - 1)] = S.NState;
     T->NT += S.NCoords;

@@ -102,10 +102,17 @@ bool MethodAvailable(int32_t Method) {
 }
 
 int32_t AssembleTrees(TRunModel& M) {
+  struct TLeave {
+    TRunModel& M;
+    ~TLeave() {
+      if (M.AssemblyConstraints) M.AssemblyConstraints(false);
+    }
+  } leave{M};
   for (size_t k = 1; k <= M.Trees.size() && RunCode == 0; ++k) {
     double r = 1.0;
     for (int32_t pass = 1; pass <= 20 && r > 1e-7; ++pass) {
       if (M.UpdateKinematics) M.UpdateKinematics();
+      if (M.AssemblyConstraints) M.AssemblyConstraints(true);
       RunState.AlgebraicError = RunState.DifferentialError = 0;
       Evaluate(M, int32_t(k), true);
       if (M.SolveTreeConstraints) M.SolveTreeConstraints(int32_t(k));

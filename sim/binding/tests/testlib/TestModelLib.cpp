@@ -245,10 +245,12 @@ TL_EXPORT void LmCalc() {}
 TL_EXPORT void LinConstr(void*, void*, void*, integer, integer) {}
 #else
 TL_EXPORT void ConstrCalc(real_*, real_*, real_*, integer, integer) {}
-TL_EXPORT void UserConCalc(real_*, real_*, void*, void* Rec, integer isubs, integer, uint8_t,
+// Reports the first entry of the first residual vector, then spoils the
+// record it was given: the caller's record must not see that.
+TL_EXPORT void UserConCalc(real_*, real_*, void*, void* Rec, integer isubs, integer, boolean,
                            integer) {
-  auto* Bytes = static_cast<uint8_t*>(Rec);
-  Event("UserConCalc", isubs, Bytes[0]);
-  std::memset(Bytes, 0xFF, 12);  // the caller's record must not see this
+  auto* Vectors = static_cast<real_**>(Rec);
+  Event("UserConCalc", isubs, Vectors[0] != nullptr ? int32_t(Vectors[0][0]) : -1);
+  std::memset(Rec, 0xFF, 3 * sizeof(real_*));
 }
 #endif
