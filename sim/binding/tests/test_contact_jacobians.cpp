@@ -10,10 +10,10 @@
 // heff = 0 and heff^2 = 1 the position derivatives.
 //
 // The blocks leave out the terms of the loads' size (the turn of a force
-// with its lever or its normal): the penetrations are kept near 1e-6 so that
-// these stay below 1e-6 of the blocks. A sliding point contact's blocks leave
-// out how its friction follows the normal force; its check is made along the
-// motions that keep the normal force.
+// with its lever or its normal): the penetrations are kept at 1e-7 and below
+// so that these stay below 1e-6 of the blocks. A sliding point contact's
+// blocks leave out how its friction follows the normal force; its check is
+// made along the motions that keep the normal force.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -350,6 +350,15 @@ TEST_F(ContactJacobianTest, PointContactBlocksAreTheDerivativesOfTheirLoads) {
     }
     Check(true, 1e-10, C.State == Slide);
     Check(false, 1e-9, C.State == Slide);
+    // The block-diagonal switch keeps each body's own blocks and drops the
+    // coupling between the two.
+    const TMat12 Full = Analytic(true);
+    IntegrationSettings.BlockJacobian = true;
+    const TMat12 Diagonal = Analytic(true);
+    IntegrationSettings.BlockJacobian = false;
+    for (size_t i = 0; i < 12; ++i)
+      for (size_t j = 0; j < 12; ++j)
+        EXPECT_EQ(Diagonal[i][j], i / 6 == j / 6 ? Full[i][j] : 0.0) << i << " " << j;
   }
 }
 
