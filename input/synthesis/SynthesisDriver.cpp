@@ -49,10 +49,10 @@ void CheckModelParts(const TSyntParam& Param, TVXSimpleObject* Model) {
                           " does not exist (0 to 3)");
   // Separate bodies need a tree without cut joints, external sub-models or
   // special forces: refused before anything is written.
-  if (Param.Method == 1 && !ArticulatedAllowed(Model))
-    throw ESynthesisError(
-        "Method 1 (separate bodies) cannot be used for this model: it has cut joints, external "
-        "sub-models or special forces; choose method 0 or 2");
+  if (Param.Method == 1)
+    if (const std::string Why = ArticulatedRefusal(Model); !Why.empty())
+      throw ESynthesisError("Method 1 (separate bodies) cannot be used for this model: " + Why +
+                            "; choose method 0 or 2");
   // The recursive methods keep no truncation orders for linearised
   // equations: a linear model is synthesised by the direct method.
   if (Model->EqType == 1 && Param.Method != 0)

@@ -9,6 +9,7 @@
 #include "model/Body.h"
 #include "model/ModelTime.h"
 #include "model/VXObject.h"
+#include "sim/binding/ArticulatedForm.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/FrictionModels.h"
 #include "sim/binding/MainObject.h"
@@ -315,6 +316,7 @@ void CalcTreeState(int32_t Tree) {
       UserVars->ForcesCalculation = 0;
       CallAllCalc(x, v, Isubs, VelocityStepFactor, PositionStepFactor);
       UserVars->KinemCalculation = 0;
+      ArticulatedBodyAccelerations(S);
     } else {
       PreparePredictedAccelerations(S);
       UserVars->APredVector = S.PredAccelerations.empty() ? nullptr : S.PredAccelerations.data();

@@ -311,11 +311,9 @@ int32_t RunIntegration(TRunModel& M, int32_t Mode) {
         if (RunRecording.On && Mode != RunModeForceTest) {
           if (recording.Begin(RunRecording.Folder, RunRecording.Name) != 0) {
             RunRecording.Failed = true;
-          } else if (RunRecording.WriteParameters) {
-            const auto xvp =
-                (std::filesystem::path(RunRecording.Folder) / (RunRecording.Name + ".xvp"))
-                    .string();
-            if (!RunRecording.WriteParameters(xvp)) RunRecording.Failed = true;
+          } else if (RunRecording.WriteParameters &&
+                     !recording.WriteCompanion(RunRecording.WriteParameters)) {
+            RunRecording.Failed = true;
           }
         }
         RunLoop(M, Mode, recording.IsOpen() ? &recording : nullptr);

@@ -78,7 +78,8 @@ struct TRunRecording {
   bool On = false;
   std::string Folder;
   std::string Name;
-  // Writes the .xvp companion; false when it could not be written.
+  // Writes the .xvp companion to the path it is given (a temporary that
+  // the end of the run renames); false, without a message, on failure.
   std::function<bool(const std::string& Path)> WriteParameters;
   bool Failed = false;  // the last run could not record (reported with 48)
 };

@@ -7,7 +7,9 @@
 // TL_ALLCALC_ISUBS (AllCalc overwrites isubs with it, as a failed user
 // routine does), TL_MXCSR (unmasks a floating-point exception when loaded), TL_CRASH (DllInitData
 // crashes), TL_PASSES (AllCalc and EqCalc report the pass flags and fill the
-// mass matrix and force vector; the additional equations are exported).
+// mass matrix and force vector; the additional equations are exported),
+// TL_USER_CONSTRAINTS (UserCalc declares that many user constraints when
+// asked for the model's declarations).
 // It reports what happens to it through VxTestEvent of the test program.
 #include <xmmintrin.h>
 #include <cstdint>
@@ -214,6 +216,12 @@ TL_EXPORT void UserCalc(real_* x, real_* v, real_* a, integer isubs, integer mes
 #else
   (void)x, (void)v, (void)a;
   *WhatDo = 0;
+#endif
+#ifdef TL_USER_CONSTRAINTS
+  // The model declares its user constraints when asked for its declarations.
+  if (message == -10)
+    reinterpret_cast<integer (*)(integer, integer)>(State.Services.Slots[slotSetUserConstraints])(
+        isubs, TL_USER_CONSTRAINTS);
 #endif
   Event("UserCalc", isubs, message);
 }
