@@ -5,7 +5,9 @@
 
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -122,7 +124,14 @@ TEST_F(VarCorrectFormTest, ThePickerOffersTheModelsElementsUnderTheEdit) {
   Form.ceElementButtonClick();
   EXPECT_EQ(Form.Picker(), nullptr);  // the edit is disabled while "deleted" is chosen
   Form.SetItemIndex(1);
-  Form.ceElementButtonClick();
+  // Typing is swallowed; a click into the edit opens the picker.
+  QKeyEvent Key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(Form.ceElement, &Key);
+  EXPECT_EQ(Form.ceElement->text(), "frame");
+  QMouseEvent Press(QEvent::MouseButtonPress, QPointF(5, 5),
+                    Form.ceElement->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(Form.ceElement, &Press);
   QTreeWidget* P = Form.Picker();
   ASSERT_NE(P, nullptr);
   EXPECT_TRUE(P->isVisible());
