@@ -1,6 +1,9 @@
 $ Tarnex language table: number=text, one per line.
 2=The name is not given
 17=Contact %s, %s
+21=The variable %s (%s) does not fit the model and is deleted
+22=The variable %s (%s) does not fit the model. Delete it?
+23=Variable %s: the element %s is not in the model
 24=Finish
 84=Stop the search of the stability limit?
 99=Joint
@@ -141,6 +144,7 @@ $ Tarnex language table: number=text, one per line.
 330=This is not a valid name: a name begins with a letter or "_" and holds only letters, digits and "_"
 331=An identifier named %s exists already
 332=%s is a reserved word and cannot name an identifier
+333=The model has no element of this kind
 334=(none)
 335=Value
 337=New page

@@ -14,6 +14,8 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
 #include "sim/binding/ui/SimWindowServices.h"
+#include "sim/variables/ui/VarCorrectForm.h"
+#include "sim/varmodel/VariableCheck.h"
 
 int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
   InstallSimulationServices();
   InstallLinearAnalysis();
   InstallModelEvaluation();
+  // The check of variables against the model, with its correction dialog.
+  InstallVariableCheck();
+  InstallVarCorrectForm();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
   // Argument 1 is the model folder: opened (libraries bound and

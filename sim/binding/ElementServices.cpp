@@ -168,8 +168,10 @@ std::string GetElementFullName(int32_t Kind, int32_t n, int32_t isubs) {
   TBasicElement* E = ElementAt(Kind, n, isubs);
   if (M == nullptr || E == nullptr) return "";
   auto* Root = dynamic_cast<TVXSimpleObject*>(M->Root());
+  // Named from the root without the root's own name, the form in which
+  // GetElementIndexByName finds it again.
   std::string S;
-  (Root != nullptr ? Root : M)->GetFullName(E, true, S);
+  (Root != nullptr ? Root : M)->GetFullName(E, false, S);
   return S;
 }
 

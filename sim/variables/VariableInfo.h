@@ -109,6 +109,13 @@ class TVariableInfo : public TObject {
   // The railway speed stored in the first line of the ".tgr" list beside
   // the variable's result file; 1 when it cannot be read.
   double ReadSpeedFromList() const;
+
+  // Checks the variable against the open model: by the stored full names
+  // when there are any (rebinding the numbers), else by the numbers (filling
+  // the names). One of the vc* codes; Silent asks nothing.
+  int32_t CheckElements(bool Silent);
+  // BodyRefName, ElementName and Body2Name from the numbers.
+  void UpdateElementNames();
 };
 
 // Appends the "with grvar;" block of Info to Lines.
@@ -132,3 +139,37 @@ using TVariableVectorHook =
 // installed before.
 TVariableValueHook SetVariableValueHook(TVariableValueHook Hook);
 TVariableVectorHook SetVariableVectorHook(TVariableVectorHook Hook);
+
+// What the check of a variable against the model answers, and what the
+// correction dialog answers.
+constexpr int32_t vcKeep = 0;        // valid, or rebound to the chosen element
+constexpr int32_t vcDelete = 1;      // delete the variable
+constexpr int32_t vcNotRebound = 2;  // the variable stays, not rebound
+constexpr int32_t vcCancelled = 3;   // the dialog was cancelled
+
+// The model's element kind whose element a variable of Kind observes
+// (joints, forces, bodies, identifiers, contacts), or -1 for a kind without
+// such an element.
+int32_t VariableElementKind(int32_t Kind);
+
+// The check against the open model, installed by the simulation's variable
+// services. While it is not installed CheckElements answers vcNotRebound and
+// UpdateElementNames changes nothing.
+struct TVariableCheckHooks {
+  std::function<int32_t(TVariableInfo&, bool Silent)> CheckElements;
+  std::function<void(TVariableInfo&)> UpdateElementNames;
+};
+TVariableCheckHooks SetVariableCheckHooks(TVariableCheckHooks Hooks);
+
+class TVXSimpleObject;
+// The correction dialog for a variable whose element is no longer found:
+// Model is the open model, ElementKind the kind of the lost element, Message
+// the explanation. Returns a vc* code; for vcKeep ElementName receives the
+// full name of the chosen element.
+using TVarCorrectDialogHook =
+    std::function<int32_t(TVXSimpleObject* Model, int32_t ElementKind, const std::string& Message,
+                          std::string& ElementName)>;
+// Installed by the dialog's window unit; returns the hook installed before.
+TVarCorrectDialogHook SetVarCorrectDialogHook(TVarCorrectDialogHook Hook);
+// The installed dialog; empty when no window can ask.
+const TVarCorrectDialogHook& VarCorrectDialog();
