@@ -1,6 +1,7 @@
 #include "sim/binding/SimBuild.h"
 
 #include "sim/binding/ArticulatedForm.h"
+#include "sim/binding/Dispatch.h"
 
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/TreeConstraints.h"
@@ -538,7 +539,8 @@ void BuildSubsystemElements(TSimSubsystem* S) {
     for (size_t i = 0; i < Surfaces.size(); ++i) {
       Surfaces[i]->FunctionIndex = Numbers[i];
       Surfaces[i]->Subsystem = S->isubs;
-      Surfaces[i]->Callback = S->Entry<TZGraphicElementFunctions>(meZGraphicElementFunctions);
+      Surfaces[i]->Callback =
+          S->HasEntry(meZGraphicElementFunctions) ? &CallZGraphicElementFunction : nullptr;
     }
   }
   // 9. Quaternion objects of the tree fict joints.
