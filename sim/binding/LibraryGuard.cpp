@@ -136,6 +136,7 @@ TLibraryOpenScope::TLibraryOpenScope() : FOuter(!OpenScopeActive) {
   if (FOuter) {
     OpenScopeActive = true;
     PendingFault.clear();
+    ResetLibraryFailures();
   }
 }
 

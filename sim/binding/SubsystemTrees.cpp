@@ -99,6 +99,11 @@ void LibraryFailure(int32_t Text, const std::string& Name, const std::string& De
   RequestModelClose();
 }
 
+void ResetLibraryFailures() {
+  LibraryFailureReported = false;
+  ModelCloseRequested = false;
+}
+
 void RequestModelClose() {
   ModelCloseRequested = true;
   if (SimHooks.RequestClose) SimHooks.RequestClose();

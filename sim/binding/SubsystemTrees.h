@@ -94,5 +94,8 @@ constexpr int32_t LibraryFailureRunCode = 999;
 // of its own when given) is shown once per open model; run code 999 is set
 // and the close of the model requested.
 void LibraryFailure(int32_t Text, const std::string& Name, const std::string& Detail = "");
+// A model opens: its first library failure is shown again, and no close is
+// requested yet.
+void ResetLibraryFailures();
 
 void InstallSubsystemTrees();
