@@ -1,7 +1,8 @@
 // One integration run of an example model: opened once, run for 5 s of model
 // time per iteration with BDF, ABM or Park, recording off. The pendulum runs
 // with its built-in bodies; chain8 with the model library that vxinput
-// generates and g++ builds at set-up, as a user's batch run would.
+// generates and g++ builds at set-up, as a user's batch run would. Beside
+// them, the floating-point check that follows every call into a library.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "model/Joints.h"
 #include "platform/Process.h"
 #include "sim/binding/ChainAccuracy.h"
+#include "sim/binding/LibraryGuard.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
@@ -108,5 +110,27 @@ BENCHMARK_CAPTURE(BM_Chain8Run5s, BDF, MethodBDF, 1e-6)
 BENCHMARK_CAPTURE(BM_Chain8Run5s, Park, MethodPark, 1e-5)
     ->Name("BM_Chain8Run5s/Park")
     ->Unit(benchmark::kMillisecond);
+
+// The floating-point check after a call into a model library: in full (both
+// control words read and compared), and as most calls have it (the x87 word
+// compared, the SSE register loaded).
+void BM_FloatControlCheck(benchmark::State& State) {
+  int64_t Changed = 0;
+  for (auto _ : State) {
+    Changed += !(ReadFloatControl() == ProgramFloatControl);
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(Changed);
+}
+BENCHMARK(BM_FloatControlCheck)->Name("BM_FloatControlCheck/full");
+
+void BM_FloatControlCheckAfterCall(benchmark::State& State) {
+  LibraryCallCount = FullyCheckedCalls + 1;
+  for (auto _ : State) {
+    if (LibraryCallCount % FullyCheckedCalls == 0) ++LibraryCallCount;
+    CheckFloatControlAfterCall(nullptr, meAllCalc);  // unchanged: S not used
+  }
+}
+BENCHMARK(BM_FloatControlCheckAfterCall)->Name("BM_FloatControlCheck/after-call");
 
 }  // namespace

@@ -103,6 +103,7 @@ std::filesystem::path LibraryFileOf(const TSimSubsystem& S) {
 
 void ForgetFloatControlWarning(const std::filesystem::path& File) {
   WarnedLibraries.erase(LibraryKey(File));
+  LibraryCallCount = 0;
 }
 
 std::string LibraryStartupPlace() { return LoadString(90067); }

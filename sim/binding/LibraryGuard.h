@@ -21,7 +21,7 @@ struct TFloatControl {
   bool operator==(const TFloatControl&) const = default;
 };
 
-// Two stores, no branch: cheap enough to follow every call into a library.
+// Both control words, the sticky flags left out.
 inline TFloatControl ReadFloatControl() {
   TFloatControl C;
 #if defined(__x86_64__) || defined(__i386__)
@@ -48,7 +48,8 @@ void SetFloatControl(const TFloatControl& C);
 void FloatControlChanged(const std::filesystem::path& File, const std::string& Place);
 // The library file of a subsystem (its folder's VxTask.so).
 std::filesystem::path LibraryFileOf(const TSimSubsystem& S);
-// A library is loaded (again): it may warn once more.
+// A library is loaded (again): it may warn once more, and the next calls
+// are checked in full.
 void ForgetFloatControlWarning(const std::filesystem::path& File);
 // Texts for Place of the library's start-up and clean-up code.
 std::string LibraryStartupPlace();
@@ -61,6 +62,38 @@ std::string CurrentExceptionText();
 // Called inside a catch handler for a call of entry E of the library of
 // subsystem S: reports the exception (or keeps it for the open, below).
 void LibraryException(TSimSubsystem& S, TModelEntry E) noexcept;
+
+// Calls into libraries since the last library was loaded.
+inline uint32_t LibraryCallCount = 0;
+// The first calls after a load, and every such call after them, read the
+// SSE control register in full.
+constexpr uint32_t FullyCheckedCalls = 64;
+
+// After every call into a library. The x87 control word is read and compared
+// (about a cycle). Reading the SSE control register costs some twenty cycles
+// on current AMD processors, as much as a small library routine, while
+// loading it costs about one: it is read on the sampled calls above and
+// loaded with the program's value after all others (its sticky flags
+// cleared, which the simulator does not use). So the simulator never
+// computes with a library's settings, and a library that changes them is
+// named in the log.
+inline void CheckFloatControlAfterCall(const TSimSubsystem* S, TModelEntry E) {
+  const uint32_t N = LibraryCallCount++;
+  if (N < FullyCheckedCalls || N % FullyCheckedCalls == 0) {
+    if (!(ReadFloatControl() == ProgramFloatControl))
+      FloatControlChanged(LibraryFileOf(*S), ModelEntryNames[size_t(E)]);
+    return;
+  }
+#if defined(__x86_64__) || defined(__i386__)
+  uint16_t Cw = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(Cw) : : "memory");
+  if (Cw != ProgramFloatControl.X87) {
+    FloatControlChanged(LibraryFileOf(*S), ModelEntryNames[size_t(E)]);
+    return;
+  }
+  __asm__ volatile("ldmxcsr %0" : : "m"(ProgramFloatControl.Mxcsr) : "memory");
+#endif
+}
 
 // Runs Call, one call through entry E of the library of subsystem S. An
 // exception is caught and handled by LibraryException; the floating-point
@@ -75,8 +108,7 @@ bool LibraryCall(TSimSubsystem& S, TModelEntry E, TCall&& Call) noexcept {
     LibraryException(S, E);
     Ok = false;
   }
-  if (!(ReadFloatControl() == ProgramFloatControl))
-    FloatControlChanged(LibraryFileOf(S), ModelEntryNames[size_t(E)]);
+  CheckFloatControlAfterCall(&S, E);
   return Ok;
 }
 

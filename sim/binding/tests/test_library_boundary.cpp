@@ -14,6 +14,7 @@
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/LibraryGuard.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
@@ -72,8 +73,9 @@ TEST_F(LibraryBoundaryTest, ChangedFloatingPointSettingsArePutBackAndWarnedOnce)
     WriteModel(Folder, "generation=composite;");
     PutLibrary(Folder, C.Variant);
     ASSERT_TRUE(MainObject.OpenModelFolder(Folder)) << Log();
-    // Three evaluations: the library changes the settings each time.
-    for (int k = 0; k < 3; ++k) {
+    // Many evaluations (beyond the calls checked in full): the library
+    // changes the settings each time, the simulator never keeps them.
+    for (int k = 0; k < 3 * int(FullyCheckedCalls); ++k) {
       int32_t Isubs = 1;
       double x = 0, v = 0;
       CallAllCalc(&x, &v, Isubs, 0, 0);
