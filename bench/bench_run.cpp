@@ -47,6 +47,7 @@ void RunFiveSeconds(benchmark::State& State, const fs::path& Folder, int32_t Met
   IntegrationSettings.EndTime = 5;
   IntegrationSettings.OutputStep = 0.01;
   IntegrationSettings.Tolerance = Tolerance;
+  const uint32_t CallsBefore = LibraryCallCount;
   for (auto _ : State) {
     if (RunOpenModel(0) != 0) {
       State.SkipWithError("the run failed");
@@ -55,6 +56,8 @@ void RunFiveSeconds(benchmark::State& State, const fs::path& Folder, int32_t Met
   }
   // The accepted steps of the last run, to read the time per step.
   State.counters["steps"] = double(RunState.AcceptedSteps);
+  // Calls into the model library per run.
+  State.counters["calls"] = double(LibraryCallCount - CallsBefore) / double(State.iterations());
   MainObject.CloseModel();
   if (Remove) fs::remove_all(Folder);
 }
@@ -112,8 +115,11 @@ BENCHMARK_CAPTURE(BM_Chain8Run5s, Park, MethodPark, 1e-5)
     ->Unit(benchmark::kMillisecond);
 
 // The floating-point check after a call into a model library: in full (both
-// control words read and compared), and as most calls have it (the x87 word
-// compared, the SSE register loaded).
+// control words read and compared, as on the first calls after a load), and
+// on average over the calls after those (the x87 word compared and the SSE
+// register loaded; read in full on every 64th call). Their cost per call
+// times the calls of a run (counter "calls" of the runs above) is the check's
+// share of a run.
 void BM_FloatControlCheck(benchmark::State& State) {
   int64_t Changed = 0;
   for (auto _ : State) {
@@ -125,11 +131,9 @@ void BM_FloatControlCheck(benchmark::State& State) {
 BENCHMARK(BM_FloatControlCheck)->Name("BM_FloatControlCheck/full");
 
 void BM_FloatControlCheckAfterCall(benchmark::State& State) {
-  LibraryCallCount = FullyCheckedCalls + 1;
-  for (auto _ : State) {
-    if (LibraryCallCount % FullyCheckedCalls == 0) ++LibraryCallCount;
-    CheckFloatControlAfterCall(nullptr, meAllCalc);  // unchanged: S not used
-  }
+  LibraryCallCount = FullyCheckedCalls;
+  // The settings do not change here, so no subsystem is named.
+  for (auto _ : State) CheckFloatControlAfterCall(nullptr, meAllCalc);
 }
 BENCHMARK(BM_FloatControlCheckAfterCall)->Name("BM_FloatControlCheck/after-call");
 
