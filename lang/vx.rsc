@@ -338,7 +338,11 @@ $ Tarnex language table: number=text, one per line.
 90061=No model library in %s: the subsystem is computed by the built-in simulation objects
 90062=The model library %s cannot be loaded: %s
 90063=The service %s (slot %s) is not available in this version: the model library cannot use it
-90064=The model library %s changed the floating-point settings of the program: they are set back
+90064=The model library %s changed the floating-point settings of the program (%s) in %s: they are set back
+90065=The model library %s raised an exception in %s: %s
+90066=an exception of type %s
+90067=its start-up code
+90068=its clean-up code
 90070=%s "%s" of the model %s is left out: without a model library the built-in simulation objects do not compute it
 90071=The force law of the joint "%s" of the model %s is left out: without a model library only force laws given by an expression act in joints
 90072=The contact "%s" of the model %s meets the plane z = 0: its surface is computed by the model library, which is missing

@@ -16,6 +16,7 @@
 #include "model/Points.h"
 #include "model/SpecialForces.h"
 #include "model/VXObject.h"
+#include "sim/binding/Dispatch.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelProcs.h"
 #include "sim/binding/ScalarForces.h"
@@ -107,19 +108,13 @@ void AddOwnLoad(TSimRigidBody* B, int32_t Number, const V3& F, const V3& M) {
   B->OwnForceSet = B->OwnMomentSet = true;
 }
 
-using TContFunc = void (*)(int32_t, int32_t, double, double, double&, double&, double&);
-
-TContFunc SurfaceFunction(int32_t isubs) {
-  if (isubs < 1 || isubs > SubsystemCount || !SimSubsystems[size_t(isubs)]) return nullptr;
-  return SimSubsystems[size_t(isubs)]->Entry<TContFunc>(meCalcContFunc);
-}
-
 // z, dz/dx, dz/dy of surface Number of the library of subsystem isubs; a
 // flat surface z = 0 when the library has no such routine (refused at
 // binding, so only without a library).
 void Surface(int32_t isubs, int32_t Number, double x, double y, double& z, double& zx, double& zy) {
   z = zx = zy = 0;
-  if (TContFunc F = SurfaceFunction(isubs)) F(Number, isubs, x, y, z, zx, zy);
+  if (isubs < 1 || isubs > SubsystemCount || !SimSubsystems[size_t(isubs)]) return;
+  CallCalcContFunc(isubs, Number, x, y, z, zx, zy);
 }
 
 }  // namespace

@@ -317,7 +317,7 @@ integer AddForceToBodyAtPoint(integer ibody1, integer isubs1, integer ibody2, in
 pointer GetSubsystemParams(integer isubs) {
   TSimSubsystem* S = SubsysAt(isubs);
   if (S == nullptr || !S->HasEntry(meGetParamStructure)) return nullptr;
-  return S->Entry<TGetParamStructureProc>(meGetParamStructure)(isubs);
+  return CallGetParamStructure(isubs);
 }
 
 integer GetElementIndexByName(integer kind, const char* name, integer* index, integer* isubs) {

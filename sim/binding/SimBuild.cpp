@@ -1,6 +1,7 @@
 #include "sim/binding/SimBuild.h"
 
 #include "sim/binding/ArticulatedForm.h"
+#include "sim/binding/Dispatch.h"
 
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/TreeConstraints.h"
@@ -473,7 +474,7 @@ void LogLeftOut(const TSimSubsystem& S, int32_t Text, const TBasicElement* E) {
   if (Text == TextLeftOut) Args.push_back(KindText(E));
   Args.push_back(E != nullptr ? E->GetName() : "");
   Args.push_back(Model);
-  MessageLog->push_back(FormatText(LoadString(Text), Args));
+  AddLogLine(FormatText(LoadString(Text), Args));
 }
 
 // Without a library: the generalized forces (the library's force routines
@@ -610,7 +611,8 @@ void BuildSubsystemElements(TSimSubsystem* S) {
     for (size_t i = 0; i < Surfaces.size(); ++i) {
       Surfaces[i]->FunctionIndex = Numbers[i];
       Surfaces[i]->Subsystem = S->isubs;
-      Surfaces[i]->Callback = S->Entry<TZGraphicElementFunctions>(meZGraphicElementFunctions);
+      Surfaces[i]->Callback =
+          S->HasEntry(meZGraphicElementFunctions) ? &CallZGraphicElementFunction : nullptr;
     }
   }
   // 9. Quaternion objects of the tree fict joints.

@@ -70,15 +70,6 @@ int32_t SubsystemOfBody(const TBody* B) {
   return B->Model()->SimIndex;
 }
 
-void LibraryFailure(int32_t Text, const std::string& Name) {
-  if (!LibraryFailureReported) {
-    LibraryFailureReported = true;
-    LoggedMessageDlg(FormatText(LoadString(Text), {Name}), mtError, TMsgDlgButtons{mbOK});
-  }
-  SetRunCode(LibraryFailureRunCode);
-  RequestModelClose();
-}
-
 // The predicted accelerations handed to the library: the accelerations
 // without the dependent component of every tree quaternion.
 void PreparePredictedAccelerations(TSimSubsystem& S) {
@@ -97,6 +88,22 @@ void PreparePredictedAccelerations(TSimSubsystem& S) {
 }
 
 }  // namespace
+
+void LibraryFailure(int32_t Text, const std::string& Name, const std::string& Detail) {
+  if (!LibraryFailureReported) {
+    LibraryFailureReported = true;
+    std::string Msg = FormatText(LoadString(Text), {Name});
+    if (!Detail.empty()) Msg += "\n" + Detail;
+    LoggedMessageDlg(Msg, mtError, TMsgDlgButtons{mbOK});
+  }
+  SetRunCode(LibraryFailureRunCode);
+  RequestModelClose();
+}
+
+void ResetLibraryFailures() {
+  LibraryFailureReported = false;
+  ModelCloseRequested = false;
+}
 
 void RequestModelClose() {
   ModelCloseRequested = true;
