@@ -359,6 +359,9 @@ bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {
   try {
     // A library that fails during the open ends it (text 845 below).
     TLibraryOpenScope LibraryScope;
+    // A model opens at its start: the time an earlier run left behind must not
+    // reach the first evaluations of this one.
+    ModelTime = 0;
     if (!LoadModel(Given)) {
       ThrowPendingLibraryFault();
       CloseModel();
