@@ -501,11 +501,12 @@ void BuildSubsystemElements(TSimSubsystem* S) {
     if (E != nullptr && !ToExternal(E)) Build(ElementKind::BipolarForces, E->Kind, E);
   }
   // 7. Joint forces of the transformations with a force law (with a
-  // library only), coded by joint, coordinate and count.
+  // library only), coded by joint, coordinate and count. A joint to the
+  // outside counts too: the library numbers its forces with the others.
   if (!S->NoLibrary)
     for (int32_t j = 0; j < S->JointCount; ++j) {
       TJoint* J = ModelJointAt(M, j);
-      if (J == nullptr || J->Kind < 0 || J->Kind > 3 || J->GetBody2() == External) continue;
+      if (J == nullptr || J->Kind < 0 || J->Kind > 3) continue;
       TGeneralizedJoint* G = J->Chain();
       if (G == nullptr) continue;
       int32_t c = 0, f = 0;
