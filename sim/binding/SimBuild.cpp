@@ -214,7 +214,9 @@ void TSimSubsystem::SetupJoints() {
       TreeCounter += R.CoordCount;
       if (R.Body2 >= 0 && R.Body2 <= nb) JointAboveBody[size_t(R.Body2)] = i;
     }
-    // Initial values of the coordinates.
+    // Initial values of the coordinates; a joint to the outside has none in
+    // this subsystem (its FirstCoord would name the first tree coordinate).
+    if (R.Coupling) continue;
     auto SetInitial = [&](int32_t Index, double Value) {
       if (Index >= 0 && size_t(Index) < Coords.size()) Coords[size_t(Index)] = Value;
     };
