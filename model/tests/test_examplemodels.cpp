@@ -364,7 +364,8 @@ TModelPtr SynthSpringMass() {
         TVector3{1, 0, 0}, 0.2);
   TBFrc* F = Spring(M.get(), "spring", nullptr, B, {"-0.5", "", "0.3"}, {"", "0.1", ""}, "k");
   F->SetKind(ForceLaw::Expression);
-  static_cast<TBFrcExpression*>(F->Law.get())->Expression = "k*x+c*v";
+  // A positive law value pushes the bodies apart: this law holds the block.
+  static_cast<TBFrcExpression*>(F->Law.get())->Expression = "-k*x-c*v";
   return M;
 }
 
