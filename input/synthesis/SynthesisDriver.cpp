@@ -103,6 +103,12 @@ void SetModelSourceWriter(TModelSourceWriter Writer) { SourceWriter = std::move(
 bool ModelSourceWriterInstalled() { return bool(SourceWriter); }
 void SetSynthesisInspector(TSynthesisInspector I) { Inspector = std::move(I); }
 
+namespace {
+bool OutputStarted = false;
+}  // namespace
+
+bool SynthesisWroteOutput() { return OutputStarted; }
+
 void FreeSynthesis() {
   SynthesisWork.Clear();
   FreeCompBodySRecs();
@@ -165,6 +171,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
   TSynthesisState& S = SynthesisState;
   bool Result = false;
   FreeSynthesis();
+  OutputStarted = false;
   S.ProtocolLines = ProtocolLines;
   try {
     // Settings and refusals; nothing is written before the translation.
@@ -274,6 +281,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     }
 
     Protocol("  OutputFiles");
+    OutputStarted = true;
     if (S.Engine.LinearMode) WriteLinearizedUnits();
     SourceWriter(Model);
     const double Seconds =

@@ -45,7 +45,8 @@ bool TSimCustomScalarFrc::SetLawKind(int32_t Kind, bool NoLibrary) {
 TSimBipolarFrc::TSimBipolarFrc(TBasicElement* AModelElement) : TSimCustomScalarFrc(AModelElement) {
   if (auto* B = dynamic_cast<TBFrc*>(AModelElement)) LawData = B->Law.get();
   if (auto* M = dynamic_cast<TVXSimpleObject*>(TBasicElement::GetModelObject(AModelElement)))
-    Number = M->IndexOfElement(ElementKind::BipolarForces, AModelElement);  // from 1, as the library
+    Number =
+        M->IndexOfElement(ElementKind::BipolarForces, AModelElement);  // from 1, as the library
 }
 
 bool TSimBipolarFrc::SetLawKind(int32_t Kind, bool NoLibrary) {

@@ -96,7 +96,8 @@ bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string
   std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
   const TProcessResult R = RunModelInput(Folder, {"/G", "/C", Language});
   const bool Built = R.Ok() && fs::exists(Folder / "VxTask.so");
-  if (!Built) ADD_FAILURE() << "no library for " << Folder << ": " << ReadAll(Folder.string() + ".in.log");
+  if (!Built)
+    ADD_FAILURE() << "no library for " << Folder << ": " << ReadAll(Folder.string() + ".in.log");
   return Built;
 }
 

@@ -1,7 +1,7 @@
 // The example pendulum opened from its model folder (built-in bodies) and
 // run through the integration: its recording against the period of the
-// pendulum, T = 4 K(sin(theta0/2)) / w (2.04194 s from half a radian) with w = sqrt(m g l / (m l^2 +
-// J)).
+// pendulum, T = 4 K(sin(theta0/2)) / w (2.04194 s from half a radian) with w = sqrt(m g l / (m l^2
+// + J)).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
