@@ -45,17 +45,40 @@ std::vector<std::string>* MessageLog = &DefaultLog;
 
 bool InBatchMode() { return BatchMode >= 1 && BatchMode <= 5; }
 
-std::string CutQuotedText(const std::string& Text, size_t Limit) {
-  if (Text.size() <= Limit) return Text;
-  size_t End = Limit;
-  // Not inside a UTF-8 sequence.
-  while (End > 0 && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) --End;
+namespace {
+
+// The mark that follows a cut text, telling how many bytes were left out.
+std::string CutMark(size_t Rest) {
   std::string Mark = LoadString(90425);
   if (Mark.empty()) Mark = "... (%s more bytes not shown)";
-  const std::string Rest = std::to_string(Text.size() - End);
   const size_t P = Mark.find("%s");
-  if (P != std::string::npos) Mark.replace(P, 2, Rest);
-  return Text.substr(0, End) + Mark;
+  if (P != std::string::npos) Mark.replace(P, 2, std::to_string(Rest));
+  return Mark;
+}
+
+// End moved back to the start of the UTF-8 character it falls in
+// (End < Text.size()).
+size_t CharStart(const std::string& Text, size_t End) {
+  while (End > 0 && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) --End;
+  return End;
+}
+
+}  // namespace
+
+std::string CutQuotedText(const std::string& Text, size_t Limit) {
+  if (Text.size() <= Limit) return Text;
+  const size_t End = CharStart(Text, Limit);
+  return Text.substr(0, End) + CutMark(Text.size() - End);
+}
+
+std::string CutMessageText(const std::string& Text, size_t Limit) {
+  if (Text.size() <= Limit) return Text;
+  // The count in the mark never has more digits than the text's length, so
+  // the mark made with that length is room enough for the real one.
+  const size_t Room = CutMark(Text.size()).size();
+  if (Room >= Limit) return Text.substr(0, CharStart(Text, Limit));
+  const size_t End = CharStart(Text, Limit - Room);
+  return Text.substr(0, End) + CutMark(Text.size() - End);
 }
 
 namespace {
@@ -89,14 +112,14 @@ void InstallMessageLogHooks() {
 
 int32_t LoggedMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                          int32_t HelpCtx) {
-  if (Msg.size() > MessageLimit)
-    return LoggedMessageDlg(CutQuotedText(Msg, MessageLimit), DlgType, Buttons, HelpCtx);
+  // Cut once, mark included, so that no message outgrows the limit.
+  const std::string Text = CutMessageText(Msg, MessageLimit);
   if (InBatchMode()) {
-    AppendToLog(Msg, DlgType);
+    AppendToLog(Text, DlgType);
     return mrNo;
   }
   TMessageBoxRequest Request;
-  Request.Text = Msg;
+  Request.Text = Text;
   Request.DlgType = DlgType;
   Request.Buttons = Buttons;
   Request.HelpCtx = HelpCtx;

@@ -37,6 +37,9 @@ constexpr size_t MessageLimit = 4000;
 // Text cut to at most Limit bytes (at a character boundary) followed by a
 // mark that tells how much was left out; Text itself when it is short.
 std::string CutQuotedText(const std::string& Text, size_t Limit = QuotedTextLimit);
+// Text cut so that it and the same mark together take at most Limit bytes;
+// Text itself when it is short.
+std::string CutMessageText(const std::string& Text, size_t Limit = MessageLimit);
 
 // True while BatchMode silences the boxes.
 bool InBatchMode();

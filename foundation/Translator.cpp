@@ -596,3 +596,8 @@ bool IsReservedWord(const std::string& Name) {
     if (s == AsciiLower(w)) return true;
   return false;
 }
+
+bool IsExpressionConstant(const std::string& Name) {
+  const std::string s = AsciiLower(TrimSpaces(Name));
+  return s == "pi" || s == "e";
+}

@@ -77,3 +77,8 @@ bool IsIdentifier(const std::string& Name, int32_t& BadPos);
 // True for the reserved words (without regard to case and one trailing "_")
 // and for every name beginning with "_".
 bool IsReservedWord(const std::string& Name);
+
+// True for the names that expressions read as constants before any
+// identifier, pi and e, in any case: an identifier of such a name would never
+// be read, so no identifier may take it.
+bool IsExpressionConstant(const std::string& Name);

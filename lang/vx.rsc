@@ -335,6 +335,9 @@ $ Tarnex language table: number=text, one per line.
 90062=The model library %s cannot be loaded: %s
 90063=The service %s (slot %s) is not available in this version: the model library cannot use it
 90064=The model library %s changed the floating-point settings of the program: they are set back
+90070=%s "%s" of the model %s is left out: without a model library the built-in simulation objects do not compute it
+90071=The force law of the joint "%s" of the model %s is left out: without a model library only force laws given by an expression act in joints
+90072=The contact "%s" of the model %s meets the plane z = 0: its surface is computed by the model library, which is missing
 90080=The body %s has a mass or inertia value that is no number: "%s" (0 is used)
 90081=The mass-matrix profile in %s does not fit the %s coordinates of the model: the full profile is used
 90421=The file %s cannot be read: %s

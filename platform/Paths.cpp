@@ -117,20 +117,6 @@ pid_t TemporaryOwner(const std::string& entry, const std::string& base) {
   return (part == 2 && digits > 0 && pid > 0) ? static_cast<pid_t>(pid) : -1;
 }
 
-// Removes the temporary files of file's name that a writer left behind when
-// it was killed: regular files of that naming whose process no longer runs.
-void RemoveStaleTemporaries(const fs::path& folder, const std::string& base) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const pid_t pid = TemporaryOwner(name, base);
-    if (pid <= 0 || pid == ::getpid()) continue;
-    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // running, or not ours to judge
-    struct stat st {};
-    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(it->path().c_str());
-  }
-}
-
 // The file a path names after following symbolic links (up to a limit), so
 // that writing through a link replaces the file it points to.
 fs::path FollowLinks(const fs::path& file) {
@@ -145,12 +131,44 @@ fs::path FollowLinks(const fs::path& file) {
   return cur;
 }
 
+fs::path FolderOf(const fs::path& file) {
+  return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
 }  // namespace
 
-bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* error) {
+void RemoveStaleTemporaries(const fs::path& file) {
+  const std::string base = file.filename().string();
+  if (base.empty()) return;
+  std::error_code ec;
+  for (fs::directory_iterator it(FolderOf(file), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const pid_t pid = TemporaryOwner(name, base);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // running, or not ours to judge
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(it->path().c_str());
+  }
+}
+
+int CreateTemporaryFile(const fs::path& file, fs::path& tmp) {
   static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  const fs::path folder = FolderOf(file);
+  const std::string base = file.filename().string();
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = folder / ("." + base + ".tmp" + std::to_string(::getpid()) + "_" +
+                    std::to_string(counter++) + "_" + std::to_string(rd() % 100000));
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
+}
+
+bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* error) {
   const fs::path file = FollowLinks(link);
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const fs::path folder = FolderOf(file);
   const std::string base = file.filename().string();
   if (base.empty() || base == "." || base == "..") {
     SetError(error, "not a file name: " + file.string());
@@ -166,16 +184,9 @@ bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* 
     return false;
   }
 
-  RemoveStaleTemporaries(folder, base);
-  std::random_device rd;
+  RemoveStaleTemporaries(file);
   fs::path tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = folder / ("." + base + ".tmp" + std::to_string(::getpid()) + "_" +
-                    std::to_string(counter++) + "_" + std::to_string(rd() % 100000));
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  int fd = CreateTemporaryFile(file, tmp);
   if (fd < 0) {
     SetError(error,
              "cannot create a temporary file in " + folder.string() + ": " + std::strerror(errno));

@@ -41,3 +41,14 @@ std::optional<std::filesystem::path> JoinInsideFolder(const std::filesystem::pat
 // behind (their process no longer runs) are removed on the way.
 bool AtomicWriteFile(const std::filesystem::path& file, std::string_view bytes,
                      std::string* error = nullptr);
+
+// Creates an empty temporary file for file in file's folder, named as
+// AtomicWriteFile names its own ("." + name + ".tmp" + pid + "_" + counter +
+// "_" + random) and open for writing: its descriptor, or -1 with errno set.
+// tmp receives its path. For writers that keep a file open for long and
+// rename it into place themselves.
+int CreateTemporaryFile(const std::filesystem::path& file, std::filesystem::path& tmp);
+
+// Removes the temporary files of file's name (see CreateTemporaryFile) whose
+// writer process no longer runs: what a killed writer left behind.
+void RemoveStaleTemporaries(const std::filesystem::path& file);

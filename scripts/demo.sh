@@ -19,7 +19,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/pendulum"
 cp examples/pendulum/input.dat "$WORK/pendulum/"
-printf 'with integr;\ntout = 5; step = 0.01; error = 1e-6; method = bdf;\nwith end;\n' \
+printf 'icf\nwith integr;\ntout = 5; step = 0.01; error = 1e-6; method = bdf;\nwith end;\n' \
   >"$WORK/pendulum/last.icf"
 echo "== vxinput: synthesis and build of examples/pendulum"
 "$BUILD_DIR/bin/vxinput" "$WORK/pendulum" /G /C /L1 "/F$WORK/vxinput.log" || {

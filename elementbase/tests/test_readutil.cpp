@@ -422,6 +422,38 @@ TEST_F(ReadUtilTest, ReadErrorsInBatchModeAreLoggedAndAnsweredNo) {
   EXPECT_EQ(Own, (TStrings{LoadString(871) + " " + LoadString(347) + "bad line"}));
 }
 
+TEST_F(ReadUtilTest, LongMessagesAreCutOnceWithinTheLimit) {
+  const std::string Euro = "\xe2\x82\xac";  // three bytes
+  std::string Euros;
+  for (int I = 0; I < 2000; ++I) Euros += Euro;
+  const std::string Cases[] = {std::string(MessageLimit, 'a'), std::string(MessageLimit + 1, 'b'),
+                               std::string(5000, 'c'), Euros, std::string(50u << 20, 'd')};
+  const std::string Prefix = LoadString(871) + " ";
+  for (const std::string& Msg : Cases) {
+    MessageLog->clear();
+    EXPECT_EQ(LoggedMessageDlg(Msg, mtError, TMsgDlgButtons{mbOK}), mrNo);
+    ASSERT_EQ(MessageLog->size(), 1u) << Msg.size();
+    const std::string& Line = MessageLog->front();
+    ASSERT_EQ(Line.rfind(Prefix, 0), 0u);
+    const std::string Shown = Line.substr(Prefix.size());
+    EXPECT_LE(Shown.size(), MessageLimit) << Msg.size();
+    if (Msg.size() <= MessageLimit) {
+      EXPECT_EQ(Shown, Msg);
+      continue;
+    }
+    // The message's beginning up to a character boundary, then the mark
+    // with the number of bytes left out.
+    const size_t Open = Shown.rfind("... (");
+    ASSERT_NE(Open, std::string::npos) << Msg.size();
+    const size_t Kept = Open;
+    EXPECT_EQ(Shown.substr(0, Kept), Msg.substr(0, Kept));
+    EXPECT_EQ(Shown.substr(Kept),
+              FormatText(LoadString(90425), {std::to_string(Msg.size() - Kept)}));
+    EXPECT_NE(static_cast<unsigned char>(Msg[Kept]) & 0xC0, 0x80u) << Msg.size();
+    EXPECT_GT(Kept, MessageLimit - 50) << Msg.size();
+  }
+}
+
 TEST_F(ReadUtilTest, BoxesOfOtherUnitsAreSilencedAndLoggedInBatchMode) {
   // Even with a showing box installed and the platform not silent, a batch
   // mode keeps every box off the screen and puts it in the log.

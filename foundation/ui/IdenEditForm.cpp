@@ -88,7 +88,8 @@ void TIdenEditForm::Button1Click() {
     PutCaret(EditName, badPos - 1);
     return;
   }
-  if (IsReservedWord(name)) {
+  // pi and e are read as constants before any identifier: refused like reserved words.
+  if (IsReservedWord(name) || IsExpressionConstant(name)) {
     ErrorBox(FormatUiText(LoadString(332), {name}));
     EditName->setFocus();
     return;

@@ -47,19 +47,32 @@ bool HasExternalSubsystems(const TVXSimpleObject* Model) {
   return Any;
 }
 
-bool ArticulatedAllowed(TVXSimpleObject* Model) {
-  if (Model->OwnerObject() != nullptr || HasExternalSubsystems(Model)) return false;
-  if (Model->ElementCount(ElementKind::SpecialForces, true) > 0) return false;
+std::string ArticulatedRefusal(TVXSimpleObject* Model) {
+  if (Model->OwnerObject() != nullptr)
+    return "it is a sub-model of \"" + Model->OwnerObject()->GetName() + "\"";
+  std::string External;
+  ForExternal(Model, [&](const TVXSimpleObject* Sub) {
+    if (External.empty()) External = "it has the external sub-model \"" + Sub->GetName() + "\"";
+  });
+  if (!External.empty()) return External;
+  if (Model->ElementCount(ElementKind::SpecialForces, true) > 0) {
+    const auto* F =
+        dynamic_cast<TBasicElement*>(Model->ElementByIndex(0, ElementKind::SpecialForces, true));
+    return "it has the special force \"" + (F != nullptr ? F->GetName() : std::string()) + "\"";
+  }
   const int32_t N = Model->ElementCount(ElementKind::Joints, true);
   for (int32_t i = 0; i < N; ++i) {
     auto* J = dynamic_cast<TJoint*>(Model->ElementByIndex(i, ElementKind::Joints, true));
     if (J == nullptr) continue;
     if (J->IsExternalLink() && !J->IsLinkComplete()) continue;
-    if (J->Cut) return false;
-    if (J->Kind == JointType::Fict && (J->Data == nullptr || !J->Data->IsFree())) return false;
+    if (J->Cut) return "the joint \"" + J->GetName() + "\" is a cut joint";
+    if (J->Kind == JointType::Fict && (J->Data == nullptr || !J->Data->IsFree()))
+      return "the joint \"" + J->GetName() + "\" is a fictitious joint";
   }
-  return true;
+  return {};
 }
+
+bool ArticulatedAllowed(TVXSimpleObject* Model) { return ArticulatedRefusal(Model).empty(); }
 
 int32_t RecommendedMethod(TVXSimpleObject* Model) {
   if (Model->EqType == 1) return 0;

@@ -28,6 +28,10 @@ bool HasExternalSubsystems(const TVXSimpleObject* Model);
 // the model (or fully linked) is a cut joint or a fictitious joint that is
 // not free in all six coordinates.
 bool ArticulatedAllowed(TVXSimpleObject* Model);
+// Why the separate-bodies method may not be used for Model, naming the first
+// element that forbids it ("the joint "x" is a cut joint"); empty when it
+// may be used.
+std::string ArticulatedRefusal(TVXSimpleObject* Model);
 
 // The method proposed for the model: 0 direct (linear equations, or a tree
 // depth up to 10), 1 separate bodies (more than 15 joints at all levels and

@@ -287,9 +287,10 @@ void RenameIdentifierRef(std::string& Name, void* Data) {
       size_t Start = 0;
       for (;;) {  // every level of the path must be a name of both languages
         const size_t Dot = Path.find('.', Start);
-        if (!IsSafeIdentifier(Path.substr(Start, Dot - Start)))
+        const std::string Fault = SourceNameFault(Path.substr(Start, Dot - Start));
+        if (!Fault.empty())
           throw ESynthesisError("The name " + Quoted(Path) + Where +
-                                " cannot be used in the generated source");
+                                " cannot be used in the generated source: " + Fault);
         if (Dot == std::string::npos) break;
         Start = Dot + 1;
       }
@@ -328,6 +329,10 @@ std::string UserExpressionText(const std::string& Text, const std::string& Owner
         while (k < Text.size() && (IsIdentChar(Text[k]) || Text[k] == '.')) ++k;
         Fail("the number " + Quoted(Text.substr(i, std::max(k, i + 1) - i)) + " is not valid");
       }
+      // A number beyond the range of a double would be an infinity in the library.
+      double Value = 0;
+      if (!ParseSyntNumber(Text.substr(i, j - i), Value))
+        Fail("the number " + Quoted(Text.substr(i, j - i)) + " is not finite as a double");
       i = j;
       continue;
     }

@@ -278,8 +278,9 @@ class TExprParser {
     for (;;) {
       const size_t Dot = Path.find('.', Start);
       const std::string Part = Path.substr(Start, Dot - Start);
-      if (!IsSafeIdentifier(Part))
-        Fail("the name " + Quoted(Part) + " cannot be a name of the generated source");
+      const std::string Fault = SourceNameFault(Part);
+      if (!Fault.empty())
+        Fail("the name " + Quoted(Part) + " cannot be a name of the generated source: " + Fault);
       if (Dot == std::string::npos) break;
       Start = Dot + 1;
     }
@@ -483,9 +484,10 @@ bool FindSameFunction(const TList& List, const TVXFunction& F, size_t* Found = n
 void CheckFunctionText(int32_t Kind, const std::string& Text, TVXSimpleObject* Model, uint8_t Mode,
                        const std::string& Owner) {
   if (Kind == 1) {
-    if (!IsSafeIdentifier(Text))
+    const std::string Fault = SourceNameFault(Text);
+    if (!Fault.empty())
       throw ESynthesisError(Owner + ": the function name " + Quoted(Text) +
-                            " cannot be a name of the generated source");
+                            " cannot be a name of the generated source: " + Fault);
     return;
   }
   const uint8_t SavedMode = IdentifierMode;
@@ -1041,9 +1043,10 @@ void RegisterZGOFunctions(TVXSimpleObject* M) {
       const auto* Z = std::get_if<IZParRec>(&E->Params);
       if (Z == nullptr) continue;
       const std::string Name = TrimSpaces(Z->functionname);
-      if (!IsSafeIdentifier(Name))
+      const std::string Fault = SourceNameFault(Name);
+      if (!Fault.empty())
         throw ESynthesisError("graphic object " + Quoted(G->GetName()) + ": the function name " +
-                              Quoted(Name) + " cannot be a name of the generated source");
+                              Quoted(Name) + " cannot be a name of the generated source: " + Fault);
       bool Known = false;
       for (const auto& F : S.ZGOFunctions) Known = Known || AsciiLower(F->Name) == AsciiLower(Name);
       if (Known) continue;

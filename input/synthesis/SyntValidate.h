@@ -9,11 +9,22 @@
 #include <vector>
 
 // True for a word reserved in C++ (exact) or in Pascal (any case).
+bool IsReservedInCpp(const std::string& Name);
+bool IsReservedInPascal(const std::string& Name);
 bool IsReservedInOutputLanguages(const std::string& Name);
 
-// True when Name is [A-Za-z_][A-Za-z0-9_]*, does not begin with "_" (the
-// names of the library frame and of generated members do) and is not a
-// reserved word of either output language.
+// True for an object-like macro of the C++ frame of the model library (its
+// own and those of the standard headers it includes; exact case).
+bool IsFrameHeaderMacro(const std::string& Name);
+
+// Why Name cannot be a name of the generated source, empty when it can: a
+// name is [A-Za-z][A-Za-z0-9_]* (a leading "_" is kept for the names of the
+// library frame and of generated members), no reserved word of either output
+// language, no constant of the expression language (pi, e; any case) and no
+// macro of the frame's C headers.
+std::string SourceNameFault(const std::string& Name);
+
+// True when SourceNameFault finds nothing.
 bool IsSafeIdentifier(const std::string& Name);
 
 // True when the whole of Text (surrounding blanks allowed) is a decimal

@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 TModelSourceWriter SourceWriter;
+TModelSourceCheck SourceCheck;
 TSynthesisInspector Inspector;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -49,10 +50,10 @@ void CheckModelParts(const TSyntParam& Param, TVXSimpleObject* Model) {
                           " does not exist (0 to 3)");
   // Separate bodies need a tree without cut joints, external sub-models or
   // special forces: refused before anything is written.
-  if (Param.Method == 1 && !ArticulatedAllowed(Model))
-    throw ESynthesisError(
-        "Method 1 (separate bodies) cannot be used for this model: it has cut joints, external "
-        "sub-models or special forces; choose method 0 or 2");
+  if (Param.Method == 1)
+    if (const std::string Why = ArticulatedRefusal(Model); !Why.empty())
+      throw ESynthesisError("Method 1 (separate bodies) cannot be used for this model: " + Why +
+                            "; choose method 0 or 2");
   // The recursive methods keep no truncation orders for linearised
   // equations: a linear model is synthesised by the direct method.
   if (Model->EqType == 1 && Param.Method != 0)
@@ -101,6 +102,7 @@ void Protocol(const std::string& Line) { SynthesisState.ProtocolLines.push_back(
 
 void SetModelSourceWriter(TModelSourceWriter Writer) { SourceWriter = std::move(Writer); }
 bool ModelSourceWriterInstalled() { return bool(SourceWriter); }
+void SetModelSourceCheck(TModelSourceCheck Check) { SourceCheck = std::move(Check); }
 void SetSynthesisInspector(TSynthesisInspector I) { Inspector = std::move(I); }
 
 namespace {
@@ -195,10 +197,15 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     S.Engine.LinearMode = S.LinearModel;
     if (S.Engine.LinearMode) S.Engine.FactorTree.CollectFactors = false;
     AdditionCount = MultiplicationCount = 0;
+    // The names the model defines are checked where they are defined before
+    // the translation meets them in the elements' texts, and again with the
+    // user routines that the translation registers.
+    if (SourceCheck) SourceCheck(Model);
     BuildSyntModel(Model);
     ResetFactorTree();
     CheckJoints();
     if (!SourceWriter) throw ESynthesisError("The library source writer is not installed");
+    if (SourceCheck) SourceCheck(Model);
 
     // Folders and work areas.
     std::error_code Ec;

@@ -48,6 +48,15 @@ using TModelSourceWriter = std::function<void(TVXSimpleObject* Model)>;
 void SetModelSourceWriter(TModelSourceWriter Writer);
 bool ModelSourceWriterInstalled();
 
+// Checks the names and texts that the source writer will build from the
+// model, before its translation and again after it (with the user routines
+// the translation registers), both before the run writes anything (folders,
+// work files, units); raises ESynthesisError naming the fault. Installed with
+// the source writer; while none is installed, the writer's own checks stop
+// the run when it starts writing.
+using TModelSourceCheck = std::function<void(TVXSimpleObject* Model)>;
+void SetModelSourceCheck(TModelSourceCheck Check);
+
 // Called by a successful run after its files are written and before its
 // data is released, and by a method-3 run after its passes before it is
 // refused, so that tests read the synthesis state, the common-factor list

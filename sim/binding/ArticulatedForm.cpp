@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "elementbase/BasicElement.h"
+#include "model/VXObject.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/GearElements.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimSubsystem.h"
+#include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/ArticulatedBody.h"
 
 namespace {
@@ -62,11 +69,40 @@ void BuildFor(TSimSubsystem& S) {
   }
 }
 
+// Why the open model cannot be run in the articulated form: the solver
+// takes a tree of bodies without constraints, coupled sub-models or
+// quaternion joints. Empty when it can.
+std::string Conflict() {
+  if (SubsystemCount > 1 && SimSubsystems[2] && SimSubsystems[2]->ModelObject != nullptr)
+    return "it is coupled to the sub-model \"" + SimSubsystems[2]->ModelObject->GetName() + "\"";
+  TSimSubsystem& S = *SimSubsystems[1];
+  for (TSimConstraint* C : SubsystemConstraints(&S))
+    if (auto* Cut = dynamic_cast<TSimCutJoint*>(C);
+        Cut != nullptr && dynamic_cast<TSimCutGearing*>(C) == nullptr) {
+      const auto* E = dynamic_cast<TBasicElement*>(Cut->ModelElement);
+      return "the joint \"" + (E != nullptr ? E->GetName() : std::string()) + "\" is a cut joint";
+    }
+  if (S.CutConstraintCount > 0) return "it has cut joints";
+  if (S.UserConstraintCount > 0)
+    return "its library declares " + std::to_string(S.UserConstraintCount) + " user constraints";
+  if (!S.Quaternions.empty()) return "it has a fictitious joint";
+  if (auto It = S.ElementLists.find(GearingList); It != S.ElementLists.end() && !It->second.empty())
+    return "it has a gearing";
+  return {};
+}
+
 }  // namespace
 
 void BuildArticulatedTree() {
-  if (SubsystemCount >= 1 && SimSubsystems.size() > 1 && SimSubsystems[1])
-    BuildFor(*SimSubsystems[1]);
+  if (SubsystemCount < 1 || SimSubsystems.size() < 2 || !SimSubsystems[1]) return;
+  if (const std::string Why = Conflict(); !Why.empty()) {
+    ReportError(166, MainObject.ModelName, ErrorKind::Error);
+    throw std::runtime_error(
+        "the articulated form (method 1) solves a tree of bodies without "
+        "constraints, but " +
+        Why + "; synthesise the model by method 0 or 2");
+  }
+  BuildFor(*SimSubsystems[1]);
 }
 
 void FreeArticulatedTree() {
@@ -75,17 +111,16 @@ void FreeArticulatedTree() {
   TreeSubsystem = 0;
 }
 
-int32_t ArticulatedAccelerations(TSimSubsystem& S, double* a) {
-  const int32_t n = std::max(S.NCoords, 0);
-  std::fill(a, a + n, 0.0);
+namespace {
+
+// The library's answers for every body of subsystem S on x, v with the
+// joint accelerations zero: the joint columns, the joint vector and the
+// velocity-product accelerations, and with Loads also the inertia, the
+// centre offset and the loads with the body's velocity terms.
+void LoadBodies(TSimSubsystem& S, double* x, double* v, bool Loads) {
   if (TreeSubsystem != S.isubs) BuildFor(S);
-  double* x = S.PredictorCoords.data();
-  double* v = S.PredictorVelocities.data();
+  const int32_t n = std::max(S.NCoords, 0);
   const int32_t isubs = S.isubs;
-  // The library answers for the predicted state with the joint
-  // accelerations zero.
-  const bool SavedStored = StoredStateFlag;
-  StoredStateFlag = true;
   double* SavedPred = UserVars != nullptr ? UserVars->APredVector : nullptr;
   std::vector<double> Zero(size_t(n), 0.0);
   if (UserVars != nullptr) UserVars->APredVector = Zero.data();
@@ -93,19 +128,25 @@ int32_t ArticulatedAccelerations(TSimSubsystem& S, double* a) {
     const int32_t b = Order[k];
     const TSimRigidBody& Body = *S.Bodies[size_t(b)];
     TArticulatedBody& A = Tree.Bodies[k];
-    double Ai[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    CallAi0Calc(Ai, x, v, b, isubs);
-    V3 wb{}, acc{}, eps{};
-    CallVelaCalc(wb.data(), x, v, b, isubs);
+    V3 acc{}, eps{};
     CallAccCalc(acc.data(), x, v, b, isubs);
     CallAccaCalc(eps.data(), x, v, b, isubs);
-    const V3 w = MulT(Ai, wb);
     double Cols[36] = {};
     CallSMatrCalc(Cols, x, b, isubs);
     for (int32_t d = 0; d < A.Dof; ++d)
       for (int i = 0; i < 6; ++i) A.S[size_t(d)][size_t(i)] = Cols[6 * d + i];
     A.R = {};
     CallRijCalc(b, isubs, x, A.R.data());
+    for (size_t i = 0; i < 3; ++i) {
+      A.Kinematic[i] = acc[i];
+      A.Kinematic[i + 3] = eps[i];
+    }
+    if (!Loads) continue;
+    double Ai[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    CallAi0Calc(Ai, x, v, b, isubs);
+    V3 wb{};
+    CallVelaCalc(wb.data(), x, v, b, isubs);
+    const V3 w = MulT(Ai, wb);
     CallMassMCalc(b, isubs, x, A.Inertia.data());
     V3 F{}, Nb{};
     CallJForceCalc(F.data(), Nb.data(), x, v, b, isubs);
@@ -118,14 +159,39 @@ int32_t ArticulatedAccelerations(TSimSubsystem& S, double* a) {
     for (size_t i = 0; i < 3; ++i) {
       A.Force[i] = F[i] - A.Mass * wwc[i];
       A.Moment[i] = N[i] - cF[i] - wJw[i];
-      A.Kinematic[i] = acc[i];
-      A.Kinematic[i + 3] = eps[i];
     }
   }
   if (UserVars != nullptr) UserVars->APredVector = SavedPred;
+}
+
+}  // namespace
+
+int32_t ArticulatedAccelerations(TSimSubsystem& S, double* a) {
+  const int32_t n = std::max(S.NCoords, 0);
+  std::fill(a, a + n, 0.0);
+  // The library answers for the predicted state.
+  const bool SavedStored = StoredStateFlag;
+  StoredStateFlag = true;
+  LoadBodies(S, S.PredictorCoords.data(), S.PredictorVelocities.data(), true);
   StoredStateFlag = SavedStored;
   std::vector<double> R1(size_t(n), 0.0);
   return ArticulatedCorrection(Tree, 1.0, R1.data(), a);
+}
+
+void ArticulatedBodyAccelerations(TSimSubsystem& S) {
+  if (S.NoLibrary || S.ModelForm != 1 || S.Accelerations.size() < size_t(std::max(S.NCoords, 0)))
+    return;
+  LoadBodies(S, S.CurrentCoordinates(), S.CurrentVelocities(), false);
+  std::vector<std::array<double, 6>> Acc;
+  ArticulatedBodyAccelerations(Tree, S.Accelerations.data(), Acc);
+  for (size_t k = 0; k < Order.size() && k < Acc.size(); ++k) {
+    TSimRigidBody& B = *S.Bodies[size_t(Order[k])];
+    // World axes, as the bodies keep them; the form serves the root model
+    // only, whose first subsystem is neither turned nor shifted.
+    B.aO = {Acc[k][0], Acc[k][1], Acc[k][2]};
+    B.Eps = {Acc[k][3], Acc[k][4], Acc[k][5]};
+    B.aFlag = B.EpsFlag = true;
+  }
 }
 
 void InstallArticulatedForm() {

@@ -18,5 +18,11 @@ void FreeArticulatedTree();
 // code 58 when a joint's joint-space matrix has a pivot below 1e-12 (a
 // joint that carries no inertia); a then holds zeros for that joint.
 int32_t ArticulatedAccelerations(TSimSubsystem& S, double* a);
+// The accelerations of the bodies of subsystem S (of the articulated form)
+// at its current state from its coordinate accelerations, written into its
+// simulation bodies (origin and angular acceleration, world axes): the
+// library gives the form's AccCalc and AccaCalc without the joint and
+// parent accelerations, which are added here.
+void ArticulatedBodyAccelerations(TSimSubsystem& S);
 // Installs the tree's set-up and release as the open's hooks.
 void InstallArticulatedForm();

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <system_error>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimHooks.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr int32_t TextRunFailed = 465;
+constexpr int32_t TextCannotRead = 90421;
 
 std::string Lower(std::string S) {
   for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -94,15 +96,16 @@ TSimulSwitches ParseSimulSwitches(const std::vector<std::string>& Args) {
 }
 
 bool ReadRunConfigSections(const std::filesystem::path& File) {
-  std::ifstream in(File, std::ios::binary);
-  if (!in.is_open()) return false;
-  std::string text, line;
-  while (std::getline(in, line)) {
-    const std::string t = TrimText(line);
+  TStrings lines;
+  if (!LoadTextFile(File, &lines)) return false;
+  // Line 1 (the file's tag "icf") is dropped unread: the caller named the
+  // file, so nothing on that line can be a statement.
+  std::string text;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string t = TrimText(lines[i]);
     if (!t.empty() && t[0] == '$') continue;  // a comment line
-    text += line + "\n";
+    text += lines[i] + "\n";
   }
-  if (in.bad()) return false;
   std::string section;
   auto endSection = [&]() {
     if (section == "integr") EndIntegrSection();
@@ -152,20 +155,43 @@ int32_t RunSimulBatch(const TSimulSwitches& S) {
   const std::filesystem::path folder(S.Model);
   const bool fromSwitches = S.Silent;  // switch files count in silent mode only
   // The last working state: parameters, initial state, run configuration;
-  // a missing file is skipped without a message.
+  // a missing file is skipped without a message, one that is there but
+  // cannot be read ends the run before anything is written.
+  bool unreadable = false;
+  auto refuse = [&](const std::filesystem::path& File, std::string Why) {
+    if (Why.empty()) Why = std::generic_category().message(EIO);
+    LoggedMessageDlg(FormatText(LoadString(TextCannotRead), {File.string(), Why}), mtError,
+                     TMsgDlgButtons{mbOK});
+    unreadable = true;
+  };
+  auto present = [&](const std::filesystem::path& File) {
+    bool missing = false;
+    const std::string why = FileReadProblem(File, &missing);
+    if (missing || unreadable) return false;
+    if (why.empty()) return true;
+    refuse(File, why);
+    return false;
+  };
   const auto par =
       InFolder(folder, fromSwitches && !S.ParameterFile.empty() ? S.ParameterFile : "last.par");
-  if (std::filesystem::exists(par) && MainObject.Model()) {
-    ReadParameterFile(par, *MainObject.Model());
-    MainObject.UpdateSubsystems();
-  }
+  if (present(par) && MainObject.Model() && ReadParameterFile(par, *MainObject.Model()) != 0)
+    refuse(par, FileReadProblem(par));
   const auto xv =
       InFolder(folder, fromSwitches && !S.InitialFile.empty() ? S.InitialFile : "last.xv");
-  if (std::filesystem::exists(xv)) LoadInitialConditionsFile(xv, true, States());
+  if (present(xv)) LoadInitialConditionsFile(xv, true, States());
+  // The identifiers read reach the libraries and the built-in objects.
+  if (!unreadable) {
+    MainObject.UpdateSubsystems();
+    IdentifiersChanged();
+  }
   EvaluateAllTrees();
   const auto icf =
       InFolder(folder, fromSwitches && !S.ConfigFile.empty() ? S.ConfigFile : "last.icf");
-  if (std::filesystem::exists(icf)) ReadRunConfigSections(icf);
+  if (present(icf) && !ReadRunConfigSections(icf)) refuse(icf, FileReadProblem(icf));
+  if (unreadable) {
+    MainObject.CloseModel();
+    return 1;
+  }
 
   RunRecording = TRunRecording{};
   if (S.Record) {
@@ -173,7 +199,7 @@ int32_t RunSimulBatch(const TSimulSwitches& S) {
     RunRecording.Folder = folder.string();
     RunRecording.Name = S.RecordName.empty() ? folder.filename().string() : S.RecordName;
     RunRecording.WriteParameters = [](const std::string& Path) {
-      return MainObject.Model() && SaveParameterFile(Path, *MainObject.Model(), true) == 0;
+      return MainObject.Model() && SaveParameterFile(Path, *MainObject.Model(), false) == 0;
     };
   }
   const int32_t code = RunOpenModel(0);

@@ -26,7 +26,8 @@ struct TSimulSwitches {
 TSimulSwitches ParseSimulSwitches(const std::vector<std::string>& Args);
 // Reads the "with integr;" and "with solvers;" sections of a run
 // configuration file into the integration settings; other sections are
-// skipped. False when the file cannot be read (nothing changed then).
+// skipped, and line 1 (the tag "icf") is dropped unread. False when the
+// file cannot be read (nothing changed then).
 bool ReadRunConfigSections(const std::filesystem::path& File);
 // The batch run of the switches; the exit code.
 int32_t RunSimulBatch(const TSimulSwitches& S);

@@ -140,7 +140,7 @@ void CallUserConCalc(double* a, double* b, void* c, const TUserConRecord& Record
   if (F == nullptr) return;
   // The library works on a copy: the caller's record stays as it is.
   TUserConRecord Copy = Record;
-  F(a, b, c, &Copy, isubs, e, flag, g);
+  F(a, b, c, &Copy, isubs, e, boolean(flag != 0), g);
 }
 
 bool CallGet1stOrderODE(double t, double* v, double* f, int32_t isubs) {

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
-// A 12-byte record handed to UserConCalc; the library gets a private copy.
+// The block of three residual vectors (position, velocity and acceleration
+// level) handed to UserConCalc; the library gets the address of a private
+// copy, so it cannot change the caller's addresses.
 struct TUserConRecord {
-  uint8_t Bytes[12];
+  double* Vectors[3];
 };
-static_assert(sizeof(TUserConRecord) == 12);
+static_assert(sizeof(TUserConRecord) == 3 * sizeof(double*));
 
 // Without the entry: the subsystem's own AllCalc with the stored-state flag.
 void CallAllCalc(double* x, double* v, int32_t& isubs, double alpha, double alpha2);
@@ -40,6 +42,8 @@ void CallGetIdentifiers(int32_t isubs, double* parameters);
 double CallCalcBiFrc(int32_t code, int32_t isubs, double d1, double d2, double d3);
 // Without the entry: nothing (WhatDo unchanged).
 void CallUserCalc(double* x, double* v, double* a, int32_t isubs, int32_t message, int32_t& WhatDo);
+// a, b: the state; c: the row addresses; e: the equation (from 0); flag:
+// the stored state; g: the levels to fill. Without the entry: nothing.
 void CallUserConCalc(double* a, double* b, void* c, const TUserConRecord& Record, int32_t isubs,
                      int32_t e, uint8_t flag, int32_t g);
 // The library's additional equations into f; false (f unchanged) without

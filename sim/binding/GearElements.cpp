@@ -46,7 +46,10 @@ TSimGearing::TSimGearing(TBasicElement* AModelElement) : TSimAppliedForce(AModel
     E1 = {Data->E1.x, Data->E1.y, Data->E1.z};
     E2 = {Data->E2.x, Data->E2.y, Data->E2.z};
   }
+  MeshConstraint = std::make_unique<TSimCutGearing>(AModelElement, this);
 }
+
+TSimGearing::~TSimGearing() = default;
 
 void TSimGearing::Prepare() {
   TSimBiLinkElement::Prepare();

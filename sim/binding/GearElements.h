@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+#include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimElements.h"
 
 class TGearingFRC;
@@ -26,6 +28,7 @@ constexpr int32_t ZeroRatio = 61;
 class TSimGearing : public TSimAppliedForce {
  public:
   explicit TSimGearing(TBasicElement* AModelElement);
+  ~TSimGearing() override;
   void Prepare() override;
   void Evaluate() override;
   // Both bodies in the gearing's own subsystem.
@@ -48,6 +51,9 @@ class TSimGearing : public TSimAppliedForce {
   bool External = true;
   double ToothForce = 0, SeparatingForce = 0, Error = 0, ErrorRate = 0;
   bool ParallelAxes = true;
+  // The gear-mesh condition on the same element; the subsystem puts it into
+  // its constraint list for the assembly.
+  std::unique_ptr<TSimCutGearing> MeshConstraint;
 };
 
 // Registers the gearing with the subsystem build.

@@ -81,8 +81,9 @@ typedef void (*TGetIdentifiersProc)(integer isubs, real_* parameters);
 typedef real_ (*TCalcBiFrcProc)(integer code, integer isubs, real_ d1, real_ d2, real_ d3);
 typedef void (*TUserCalcProc)(real_* x, real_* v, real_* a, integer isubs, integer message,
                               integer* WhatDo);
+// The stored-state flag travels as a boolean in a 4-byte slot.
 typedef void (*TUserConCalcProc)(real_* x, real_* v, void* rows, void* residuals, integer isubs,
-                                 integer index, uint8_t flag, integer level);
+                                 integer index, boolean flag, integer level);
 typedef void (*TPzMemProc)(integer count);
 // The additional first- and second-order equations of a library: f gets the
 // right-hand sides of the subsystem's c1 or c2 equations.

@@ -31,6 +31,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimMath.h"
+#include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/StateLaws.h"
 #include "sim/binding/SubsystemTrees.h"
@@ -438,6 +439,73 @@ void BuiltInAllCalc(TSimSubsystem* S, bool Stored) {
   }
 }
 
+namespace {
+
+// Language texts of the elements that a subsystem without a library leaves
+// out.
+constexpr int32_t TextLeftOut = 90070;
+constexpr int32_t TextJointLawLeftOut = 90071;
+constexpr int32_t TextFlatSurface = 90072;
+
+std::string KindText(const TBasicElement* E) {
+  const auto* L = dynamic_cast<const TBiLinkElement*>(E);
+  switch (L != nullptr ? L->GetElementKind() : 0) {
+    case ElementKind::Joints:
+      return LoadString(99);
+    case ElementKind::BipolarForces:
+      return LoadString(266);
+    case ElementKind::LinearForces:
+      return LoadString(264);
+    case ElementKind::ContactForces:
+      return LoadString(265);
+    case ElementKind::GeneralizedForces:
+      return LoadString(267);
+    case ElementKind::SpecialForces:
+      return LoadString(268);
+    default:
+      return LoadString(261);
+  }
+}
+
+// One log line per element: the built-in objects give a model without a
+// library a motion of its own, and the user learns what it lacks.
+void LogLeftOut(const TSimSubsystem& S, int32_t Text, const TBasicElement* E) {
+  const std::string Model = S.ModelObject != nullptr ? S.ModelObject->GetName() : "";
+  std::vector<std::string> Args;
+  if (Text == TextLeftOut) Args.push_back(KindText(E));
+  Args.push_back(E != nullptr ? E->GetName() : "");
+  Args.push_back(Model);
+  MessageLog->push_back(FormatText(LoadString(Text), Args));
+}
+
+// Without a library: the generalized forces (the library's force routines
+// compute them, also when they act from outside) and the joint force laws
+// that are not expressions (the joint kinematics evaluate only those).
+void ReportLibraryOnlyElements(const TSimSubsystem& S) {
+  const TVXSimpleObject* M = S.ModelObject;
+  for (int32_t i = 0; i < M->ElementCount(ElementKind::GeneralizedForces, false); ++i)
+    if (auto* E = dynamic_cast<TBasicElement*>(
+            M->ElementByIndex(i, ElementKind::GeneralizedForces, false)))
+      LogLeftOut(S, TextLeftOut, E);
+  for (int32_t j = 0; j < S.JointCount; ++j) {
+    TJoint* J = ModelJointAt(M, j);
+    if (J == nullptr || J->Kind < 0 || J->Kind > 3 || J->GetBody2() == External) continue;
+    TGeneralizedJoint* G = J->Chain();
+    if (G == nullptr) continue;
+    for (int32_t k = 0; k < G->Count(); ++k) {
+      TET* E = G->Item(k);
+      if (E == nullptr || !E->Active || !E->IsCoordinate()) continue;
+      TETtvrv* D = E->Tvrv();
+      if (D != nullptr && D->ForceLaw && D->GetForceLawType() != ForceLaw::Expression) {
+        LogLeftOut(S, TextJointLawLeftOut, J);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void BuildSubsystemElements(TSimSubsystem* S) {
   TVXSimpleObject* M = S->ModelObject;
   if (M == nullptr) return;
@@ -464,8 +532,11 @@ void BuildSubsystemElements(TSimSubsystem* S) {
       if (!Obj) return;
       S->ElementLists[F->ListName].push_back(Obj.get());
       S->Elements.push_back(std::move(Obj));
+    } else if (S->NoLibrary) {
+      LogLeftOut(*S, TextLeftOut, E);
     }
   };
+  if (S->NoLibrary) ReportLibraryOnlyElements(*S);
   auto ToExternal = [](TBasicElement* E) {
     auto* L = dynamic_cast<TBiLinkElement*>(E);
     return L != nullptr && L->GetBody2() == External;
@@ -487,6 +558,7 @@ void BuildSubsystemElements(TSimSubsystem* S) {
   const std::vector<int32_t> ZNumbers = NumberZContacts(Types);
   for (size_t i = 0; i < Contacts.size(); ++i) {
     if (ZNumbers[i] > 0) S->ZContacts.push_back({Contacts[i], ZNumbers[i]});
+    if (ZNumbers[i] > 0 && S->NoLibrary) LogLeftOut(*S, TextFlatSurface, Contacts[i]);
     Build(ElementKind::ContactForces, Types[i], Contacts[i]);
   }
   // 4.-6. Linear forces, external links, bipolar forces.
@@ -557,6 +629,8 @@ void BuildSubsystemElements(TSimSubsystem* S) {
   }
   // 10. The elements of the own cut joints.
   BuildCutJointElements(S);
+  // The gear-mesh conditions join them.
+  S->AddGearingConstraints();
   // The additional variables of the force laws with a memory.
   PlaceForceLawVariables(*S);
 }
@@ -605,6 +679,8 @@ void InstallModelEvaluation() {
   SimHooks.CreateBodies = [](TSimSubsystem* S) { CreateBodies(S); };
   SimHooks.BuildBodyCoordinateLists = [](TSimSubsystem* S) { BuildBodyCoordinateLists(S); };
   SimHooks.UpdateKinematics = [](TSimSubsystem* S) { UpdateSubsystemKinematics(S); };
+  // input.xv: the model's own start, a template for the initial conditions.
+  SimHooks.WriteInitialState = WriteOpenModelState;
   SimHooks.BuiltInAllCalc = [](TSimSubsystem* S, bool Stored, double*, double*, int32_t&, double,
                                double) { BuiltInAllCalc(S, Stored); };
   InstallSubsystemTrees();

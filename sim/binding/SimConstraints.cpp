@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "elementbase/MessageLog.h"
 #include "model/Joints.h"
 #include "model/SpecialJoints.h"
+#include "model/VXObject.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/GearElements.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimMath.h"
 #include "sim/binding/SimSubsystem.h"
@@ -57,6 +60,47 @@ void TSimConstraint::AccumulateErrors(int32_t From, int32_t To) const {
     if (RhsCount > 1)
       ConstraintErrorSums.Differential += Residuals[1][size_t(i)] * Residuals[1][size_t(i)];
   }
+}
+
+// ---------------------------------------------------------------------------
+// TSimUserConstraint
+
+TSimUserConstraint::TSimUserConstraint(TSimSubsystem& S) : TSimConstraint(S.ModelObject) {
+  // The element belongs to the subsystem itself, whatever the model object
+  // says about its place.
+  OwnerSubsystem = Subsys1 = Subsys2 = S.isubs;
+  Body1 = Body2 = 0;
+  BodyObj1 = BodyObj2 = nullptr;
+  JointCoordCount = 0;
+}
+
+void TSimUserConstraint::SetCount(int32_t N) {
+  Count = std::max(N, 0);
+  RowCount = EquationCount = Count;
+  AllocArrays();
+}
+
+void TSimUserConstraint::AllocArrays() {
+  TSimConstraint::AllocArrays();
+  RowAddresses.assign(Rows.size(), nullptr);
+  for (size_t i = 0; i < Rows.size(); ++i) RowAddresses[i] = Rows[i].data();
+}
+
+void TSimUserConstraint::Evaluate(bool UseStoredState) {
+  TSimConstraint::Evaluate(UseStoredState);
+  TSimSubsystem* S = Subsystem1();
+  if (S == nullptr || EquationCount <= 0) return;
+  // The coordinates may have grown since the rows were made (additional
+  // variables declared later).
+  if (Rows.size() != size_t(RowCount) || Rows[0].size() != size_t(std::max(S->NCoords, 0)))
+    AllocArrays();
+  double* x = UseStoredState ? S->PredictorCoords.data() : S->Coords.data();
+  double* v = UseStoredState ? S->PredictorVelocities.data() : S->Velocities.data();
+  const TUserConRecord Record{{Residuals[0].data(), Residuals[1].data(), Residuals[2].data()}};
+  for (int32_t i = 0; i < EquationCount; ++i)
+    CallUserConCalc(x, v, RowAddresses.data(), Record, S->isubs, i, UseStoredState ? 1 : 0,
+                    RhsCount);
+  AccumulateErrors(0, EquationCount);
 }
 
 // ---------------------------------------------------------------------------
@@ -268,6 +312,62 @@ void TSimCutQuaternion::Evaluate(bool UseStoredState) {
     }
   }
   AccumulateErrors(0, 3);
+}
+
+// ---------------------------------------------------------------------------
+// TSimCutGearing
+
+TSimCutGearing::TSimCutGearing(TBasicElement* AModelElement, TSimGearing* AGearing)
+    : TSimCutJoint(AModelElement), Gearing(AGearing) {
+  RowCount = EquationCount = 1;
+  OwnJoint.SetCoordCount(0);
+  Joint = &OwnJoint;
+  JointCoordCount = 0;
+}
+
+void TSimCutGearing::Evaluate(bool UseStoredState) {
+  if (Gearing == nullptr) return;
+  if (!Gearing->Enabled) {
+    LoggedMessageDlg("Error: Disabled gearing", mtError, TMsgDlgButtons{mbOK});
+    return;
+  }
+  TSimCutJoint::Evaluate(UseStoredState);
+  if (Rows.empty()) return;
+  TSimGearing& G = *Gearing;
+  G.InitGearGeometry();
+  // The mesh point on each wheel (body axes), its global position and
+  // velocity.
+  const V3 Q1 = Add(G.Attach1, Scale(G.W1, G.R1)), Q2 = Add(G.Attach2, Scale(G.W2, G.R2));
+  V3 P1 = Q1, P2 = Q2, v1{}, v2{};
+  int32_t idx = -1;
+  if (BodyObj1 != nullptr) {
+    BodyObj1->PointPosition(Q1, P1, false, idx);
+    idx = -1;
+    BodyObj1->PointVelocity(Q1, v1, false, idx);
+  }
+  idx = -1;
+  if (BodyObj2 != nullptr) {
+    BodyObj2->PointPosition(Q2, P2, false, idx);
+    idx = -1;
+    BodyObj2->PointVelocity(Q2, v2, false, idx);
+  }
+  const V3 n = G.MeshDir;
+  Residuals[0][0] = 0;
+  if (RhsCount > 1) Residuals[1][0] = Dot(Sub(v2, v1), n);
+  // Column b: n . (t_b - Q x w_b) = n . t_b + (Q x n) . w_b, negative for
+  // wheel 1 and positive for wheel 2.
+  if (Body1 > 0) ProjectBodyLoad(Body1, Subsys1, Rows[0], Cross(P1, n), n, false, -1);
+  if (Body2 > 0) {
+    auto& R2 = Body2Rows();
+    if (!R2.empty()) ProjectBodyLoad(Body2, Subsys2, R2[0], Cross(P2, n), n, true, 1);
+  }
+  AccumulateErrors(0, 1);
+}
+
+bool ConstraintTakesRows(const TSimConstraint& C, bool IgnoreGearings) {
+  const auto* G = dynamic_cast<const TSimCutGearing*>(&C);
+  if (G == nullptr) return true;
+  return !IgnoreGearings && G->Gearing != nullptr && G->Gearing->Enabled;
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 using simmath_M3 = std::array<double, 9>;
 
 class TSimSubsystem;
+class TSimGearing;
+class TVXSimpleObject;
 
 // The sums of squares of the constraint residuals of one evaluation pass:
 // position (algebraic), velocity (differential) and a third sum. The solver
@@ -53,6 +55,24 @@ class TSimConstraint : public TSimForce {
   TSimSubsystem* Subsystem1() const;
   // The residuals of the rows, squared, into the error sums.
   void AccumulateErrors(int32_t From, int32_t To) const;
+};
+
+// The constraint equations that a model library declares for its subsystem
+// (SetUserConstraints) and computes itself: UserConCalc fills one row over
+// the subsystem's coordinates and the residuals of one equation per call.
+class TSimUserConstraint : public TSimConstraint {
+ public:
+  explicit TSimUserConstraint(TSimSubsystem& S);
+  // The requested count becomes the row and the equation count.
+  void SetCount(int32_t N);
+  void Prepare() override {}
+  void AllocArrays() override;
+  void Evaluate(bool UseStoredState) override;
+
+  int32_t Count = 0;
+
+ private:
+  std::vector<double*> RowAddresses;
 };
 
 class TSimCutJoint : public TSimConstraint {
@@ -114,6 +134,23 @@ class TSimCutQuaternion : public TSimCutJoint {
   void Evaluate(bool UseStoredState) override;
   TVec3 Offset1{}, Offset2{};
 };
+
+// The gear mesh as a condition on the velocities: the mesh points of the two
+// wheels move alike along the mesh direction. The gearing computes the mesh
+// geometry; the condition has no position part (residual 0).
+class TSimCutGearing : public TSimCutJoint {
+ public:
+  TSimCutGearing(TBasicElement* AModelElement, TSimGearing* AGearing);
+  void Evaluate(bool UseStoredState) override;
+
+  TSimGearing* Gearing = nullptr;
+  TSimJoint OwnJoint;  // without coordinates
+};
+
+// True when the constraint gives rows to the tree's constraint groups: a
+// gear-mesh condition only while its gearing is switched on and gearings are
+// not left out.
+bool ConstraintTakesRows(const TSimConstraint& C, bool IgnoreGearings);
 
 // The generalized cut joint: six conditions (three translational, referred
 // to the subsystem origin, and three rotational) that body 2 sits where the

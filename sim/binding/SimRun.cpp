@@ -19,6 +19,7 @@
 #include "sim/solvers/ConstrainedTreeStep.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunState.h"
+#include "sim/solvers/XvFile.h"
 
 void FillReactionValues(std::vector<double>& Values) {
   std::fill(Values.begin(), Values.end(), 0.0);
@@ -37,6 +38,22 @@ void FillReactionValues(std::vector<double>& Values) {
     }
 }
 
+TSubsystemStates OpenModelStates() {
+  TSubsystemStates States;
+  for (int32_t s = 1; s <= SubsystemCount; ++s) {
+    TSimSubsystem& S = *SimSubsystems[size_t(s)];
+    States.push_back(TSubsystemState{S.NCoords, S.NState, S.Coords.data(), S.Velocities.data(),
+                                     S.PredictorCoords.data(), S.PredictorVelocities.data(),
+                                     S.Fixation.data()});
+  }
+  return States;
+}
+
+bool WriteOpenModelState(const std::filesystem::path& File) {
+  return SaveInitialConditions(File.parent_path(), File.filename().string(), OpenModelStates()) ==
+         0;
+}
+
 void BuildSimRun(TSimRun& R) {
   R.Trees.clear();
   R.Views.assign(TreeList.size(), TTreeView{});
@@ -45,12 +62,7 @@ void BuildSimRun(TSimRun& R) {
   R.Model = TRunModel{};
   R.Model.Linear = LinearFlag;
   R.Model.LinearModel = LinearFlag ? PreparedLinearModel() : nullptr;
-  for (int32_t s = 1; s <= SubsystemCount; ++s) {
-    TSimSubsystem& S = *SimSubsystems[size_t(s)];
-    R.Model.States.push_back(TSubsystemState{S.NCoords, S.NState, S.Coords.data(),
-                                             S.Velocities.data(), S.PredictorCoords.data(),
-                                             S.PredictorVelocities.data(), S.Fixation.data()});
-  }
+  R.Model.States = OpenModelStates();
   int32_t constraints = 0;
   for (size_t k = 0; k < TreeList.size(); ++k) {
     const int32_t tree = int32_t(k + 1);
@@ -89,7 +101,7 @@ void BuildSimRun(TSimRun& R) {
       step->Heff = RunState.Heff;
       step->Heff2 = RunState.Heff2;
       step->RunCode = 0;
-      if (CountTreeBlocks(tree) > 0) {
+      if (CountTreeBlocks(tree, true) > 0) {
         TConstraintSystem C;
         if (B.NullSpace) {
           TreeStepSolveConstrained(*view, Heff, *step, C, MakeNewtonCallbacks(tree));
@@ -143,6 +155,15 @@ void BuildSimRun(TSimRun& R) {
       ProjectLinearConstraints();
     else
       SolveTreeConstraints(Tree, true);
+  };
+  R.Model.AssemblyConstraints = [](bool Join) {
+    for (int32_t s = 1; s <= SubsystemCount; ++s) {
+      TSimSubsystem& S = *SimSubsystems[size_t(s)];
+      if (Join)
+        S.AddGearingConstraints();
+      else
+        S.RemoveGearingConstraints();
+    }
   };
   R.Model.ComputeEnergy = [] { return ComputeEnergy(); };
   ResetConstraintReports();

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "sim/solvers/BdfStep.h"
 #include "sim/solvers/RunLoop.h"
+#include "sim/solvers/StateFiles.h"
 #include "sim/solvers/TreeStep.h"
 #include "sim/solvers/XvaRecording.h"
 
@@ -26,6 +28,11 @@ struct TSimRun {
 // joint, in the first of its constraint slots, its force and the moment at
 // its first point.
 void FillReactionValues(std::vector<double>& Values);
+// The state arrays of every subsystem of the open model, in subsystem order.
+TSubsystemStates OpenModelStates();
+// The current state of the open model as an initial-condition file; false
+// when it cannot be written (the old file stays).
+bool WriteOpenModelState(const std::filesystem::path& File);
 // Builds the run of the open model (trees must exist).
 void BuildSimRun(TSimRun& Run);
 // Builds the run of the open model and runs it once in Mode; the run code,

@@ -1,5 +1,6 @@
 #include "sim/binding/SimSubsystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -13,7 +14,9 @@
 #include "model/Topology.h"
 #include "model/VXObject.h"
 #include "sim/binding/FileFunctions.h"
+#include "sim/binding/GearElements.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimHooks.h"
 
 TCustomSimSubsystem::TCustomSimSubsystem(TVXSimpleObject* AModelObject)
@@ -64,6 +67,24 @@ void TSimGeneralSubsystem::SetSecondOrderCount(int32_t K) {
   NCoords += K - SecondOrderCount;
   NState += K - SecondOrderCount;
   SecondOrderCount = K;
+}
+
+void TSimGeneralSubsystem::SetUserConstraintCount(int32_t K) {
+  UserConstraintCount = std::max(K, 0);
+  TSimUserConstraint* U = nullptr;
+  auto& List = ElementLists["Constraints"];
+  for (TSimBasicElement* E : List)
+    if ((U = dynamic_cast<TSimUserConstraint*>(E)) != nullptr) break;
+  if (U == nullptr) {
+    if (UserConstraintCount == 0) return;
+    auto* S = dynamic_cast<TSimSubsystem*>(this);
+    if (S == nullptr) return;
+    auto New = std::make_unique<TSimUserConstraint>(*S);
+    U = New.get();
+    List.push_back(U);
+    Elements.push_back(std::move(New));
+  }
+  U->SetCount(UserConstraintCount);
 }
 
 void TSimGeneralSubsystem::AllocState() {
@@ -128,6 +149,7 @@ TSimSubsystem::TSimSubsystem(TVXSimpleObject* AModelObject) : TSimGeneralSubsyst
 }
 
 TSimSubsystem::~TSimSubsystem() {
+  RemoveGearingConstraints();
   ReleaseLibrary();
   FreeState();
   // The model joints outlive the subsystem: they must not keep pointers
@@ -195,6 +217,42 @@ void TSimSubsystem::Reset(bool SkipKinematics) {
     if (auto* L = dynamic_cast<TSimBiLinkElement*>(E.get()); L != nullptr && L->OnReset)
       L->OnReset();
   if (!SkipKinematics) UpdateKinematics();
+}
+
+void TSimSubsystem::AddGearingConstraints() {
+  auto It = ElementLists.find(GearingList);
+  if (It == ElementLists.end()) return;
+  auto& List = ElementLists["Constraints"];
+  for (TSimBasicElement* E : It->second) {
+    auto* G = dynamic_cast<TSimGearing*>(E);
+    if (G == nullptr || !G->MeshConstraint) continue;
+    TSimCutGearing* C = G->MeshConstraint.get();
+    if (std::find(List.begin(), List.end(), C) != List.end()) continue;
+    if (C->Rows.size() != size_t(C->RowCount)) C->AllocArrays();
+    List.push_back(C);
+  }
+}
+
+void TSimSubsystem::RemoveGearingConstraints() {
+  auto It = ElementLists.find("Constraints");
+  if (It == ElementLists.end()) return;
+  auto& List = It->second;
+  List.erase(std::remove_if(
+                 List.begin(), List.end(),
+                 [](TSimBasicElement* E) { return dynamic_cast<TSimCutGearing*>(E) != nullptr; }),
+             List.end());
+}
+
+std::pair<int32_t, int32_t> TSimSubsystem::CountGearingConstraints() {
+  std::pair<int32_t, int32_t> N{0, 0};
+  auto It = ElementLists.find("Constraints");
+  if (It == ElementLists.end()) return N;
+  for (TSimBasicElement* E : It->second) {
+    auto* C = dynamic_cast<TSimCutGearing*>(E);
+    if (C == nullptr || C->Gearing == nullptr || !C->Gearing->Enabled) continue;
+    ++(C->Gearing->IsInternalGearing() ? N.first : N.second);
+  }
+  return N;
 }
 
 void TSimSubsystem::BuildElements() {

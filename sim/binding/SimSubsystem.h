@@ -125,7 +125,10 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   // set and its growth added to n_q and n_s.
   void SetFirstOrderCount(int32_t K);
   void SetSecondOrderCount(int32_t K);
-  void SetUserConstraintCount(int32_t K) { UserConstraintCount = K; }
+  // The user constraints declared by the model library: a positive count
+  // gives the subsystem its user-constraint element (one, told the latest
+  // count); a count of 0 leaves no rows.
+  void SetUserConstraintCount(int32_t K);
 
   // q and v to n_s (new entries zero), the profile to n_q with the
   // additional variables coupled only to themselves, fixation flags and the
@@ -178,6 +181,14 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // placed since the last call.
   void PlaceAdditionalVars() override;
   int32_t PlacedAdditionalVars = 0;
+
+  // The gear-mesh conditions of the gearings join the constraint list (each
+  // once) and leave it again; the assembly closes the meshes with them.
+  void AddGearingConstraints();
+  void RemoveGearingConstraints();
+  // The switched-on gearings whose mesh condition is in the constraint
+  // list: those within the subsystem and those coupling it to another.
+  std::pair<int32_t, int32_t> CountGearingConstraints();
 
   // Every joint record points into q, v, the stored q and v and the
   // accelerations at its first coordinate; run after every (re)allocation.

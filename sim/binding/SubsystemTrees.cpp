@@ -9,6 +9,7 @@
 #include "model/Body.h"
 #include "model/ModelTime.h"
 #include "model/VXObject.h"
+#include "sim/binding/ArticulatedForm.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/FrictionModels.h"
 #include "sim/binding/MainObject.h"
@@ -206,8 +207,11 @@ void InitTree(int32_t Tree) {
   TTreeInfo* T = Info(Tree);
   if (T == nullptr) return;
   T->NT = 0;
+  // The user constraints declared since the tree was formed count too.
+  T->OwnConstraintMembers = 0;
   for (int32_t s : T->Members) {
     TSimSubsystem& S = Sub(s);
+    if (S.CutConstraintCount + S.UserConstraintCount > 0) ++T->OwnConstraintMembers;
     MainObject.CoordCounts[size_t(s - 1)] = S.NCoords;
     MainObject.StateLengths[size_t(s - 1)] = S.NState;
     T->NT += S.NCoords;
@@ -317,6 +321,7 @@ void CalcTreeState(int32_t Tree) {
       UserVars->ForcesCalculation = 0;
       CallAllCalc(x, v, Isubs, VelocityStepFactor, PositionStepFactor);
       UserVars->KinemCalculation = 0;
+      ArticulatedBodyAccelerations(S);
     } else {
       PreparePredictedAccelerations(S);
       UserVars->APredVector = S.PredAccelerations.empty() ? nullptr : S.PredAccelerations.data();

@@ -33,9 +33,18 @@ TTreeInfo* TreeAt(int32_t Tree) {
 
 TSimSubsystem& Sub(int32_t s) { return *SimSubsystems[size_t(s)]; }
 
-int32_t OwnEquations(TSimSubsystem& S) {
+// The constraints of S that give rows, gear-mesh conditions left out with
+// IgnoreGearings and while their gearing is switched off.
+std::vector<TSimConstraint*> RowConstraints(TSimSubsystem& S, bool IgnoreGearings) {
+  std::vector<TSimConstraint*> L;
+  for (TSimConstraint* C : SubsystemConstraints(&S))
+    if (ConstraintTakesRows(*C, IgnoreGearings)) L.push_back(C);
+  return L;
+}
+
+int32_t OwnEquations(const std::vector<TSimConstraint*>& List) {
   int32_t n = 0;
-  for (TSimConstraint* C : SubsystemConstraints(&S)) n += C->EquationCount;
+  for (TSimConstraint* C : List) n += C->EquationCount;
   return n;
 }
 
@@ -97,12 +106,12 @@ void CalcJointMatrices(TSimSubsystem& S, bool Stored) {
   }
 }
 
-int32_t CountTreeBlocks(int32_t Tree) {
+int32_t CountTreeBlocks(int32_t Tree, bool IgnoreGearings) {
   TTreeInfo* T = TreeAt(Tree);
   if (T == nullptr) return 0;
   int32_t n = 0;
   for (int32_t s : T->Members)
-    if (!SubsystemConstraints(&Sub(s)).empty()) ++n;
+    if (!RowConstraints(Sub(s), IgnoreGearings).empty()) ++n;
   return n;
 }
 
@@ -124,13 +133,16 @@ int32_t PrepareTreeConstraints(int32_t Tree, TConstraintSystem& C, bool Predicte
   for (int32_t s : T->Members) CalcJointMatrices(Sub(s), Predicted);
   for (size_t k = 0; k < T->Members.size(); ++k) {
     TSimSubsystem& S = Sub(T->Members[k]);
-    const std::vector<TSimConstraint*> list = SubsystemConstraints(&S);
-    for (TSimConstraint* E : list) {
+    // A gear-mesh condition left out is not evaluated either: its geometry
+    // set-up would restart the gearing's angles in the middle of a run.
+    for (TSimConstraint* E : SubsystemConstraints(&S)) {
+      if (Predicted && !ConstraintTakesRows(*E, true)) continue;
       if (E->Rows.size() != size_t(E->RowCount)) E->AllocArrays();
       E->Evaluate(Predicted);
     }
+    const std::vector<TSimConstraint*> list = RowConstraints(S, Predicted);
     if (list.empty()) continue;
-    const int32_t rows = OwnEquations(S);
+    const int32_t rows = OwnEquations(list);
     if (rows <= 0) continue;
     const size_t g = C.Groups.size();
     TConstraintGroup& G = C.AddGroup(rows);
@@ -143,9 +155,13 @@ int32_t PrepareTreeConstraints(int32_t Tree, TConstraintSystem& C, bool Predicte
       auto* Cut = dynamic_cast<TSimCutJoint*>(E);
       const int32_t other =
           Cut != nullptr && !Cut->Rows2.empty() ? MemberIndex(*T, E->Subsys2) : -1;
+      // The rows run over the coordinates of body 1's subsystem, which for a
+      // gearing coupling two subsystems need not be the list's own.
+      const int32_t first = MemberIndex(*T, E->Subsys1);
+      const size_t own = first >= 0 ? size_t(first) : k;
       for (int32_t i = 0; i < E->EquationCount; ++i, ++row) {
         const size_t src = size_t(E->FirstEquationRow + i);
-        std::vector<double>& dst = C.Block(g, k)[size_t(row)];
+        std::vector<double>& dst = C.Block(g, own)[size_t(row)];
         const std::vector<double>& r = E->Rows[src];
         std::copy(r.begin(), r.begin() + std::min(r.size(), dst.size()), dst.begin());
         if (other >= 0) {
@@ -221,7 +237,8 @@ void CutJointReactions(int32_t Tree, const std::vector<double>& Scale) {
   size_t row = 0;
   for (int32_t s : T->Members) {
     TSimSubsystem& S = Sub(s);
-    for (TSimConstraint* E : SubsystemConstraints(&S)) {
+    // The rows of the run's steps, in the order they were placed.
+    for (TSimConstraint* E : RowConstraints(S, true)) {
       auto* Cut = dynamic_cast<TSimCutJoint*>(E);
       V3 F{}, Mo{};
       for (int32_t i = 0; i < E->EquationCount; ++i, ++row) {
@@ -254,7 +271,7 @@ void CutJointReactions(int32_t Tree, const std::vector<double>& Scale) {
 
 TNewtonCallbacks MakeNewtonCallbacks(int32_t Tree) {
   TNewtonCallbacks CB;
-  CB.CountBlocks = [Tree] { return CountTreeBlocks(Tree); };
+  CB.CountBlocks = [Tree] { return CountTreeBlocks(Tree, true); };
   CB.PrepareConstraints = [Tree](TTreeView&, TConstraintSystem& C, TTreeStepState& S) {
     PrepareTreeConstraints(Tree, C, true);
     if (RunCode != 0 && S.RunCode == 0) S.RunCode = RunCode;

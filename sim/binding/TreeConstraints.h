@@ -12,12 +12,16 @@
 #include "sim/solvers/NewtonCorrect.h"
 #include "sim/solvers/TreeStep.h"
 
-// Members of the tree with constraint equations of their own.
-int32_t CountTreeBlocks(int32_t Tree);
+// Members of the tree with constraint equations of their own; with
+// IgnoreGearings the gear-mesh conditions do not count.
+int32_t CountTreeBlocks(int32_t Tree, bool IgnoreGearings);
 // Evaluates every constraint of the tree's members (at the stored state when
 // Predicted) and fills C: per group the rows over the members' coordinates
 // and the residuals as right-hand sides. Sets the constraint error
 // estimates of the run (square roots of the sums). Returns the group count.
+// The steps of a run (Predicted) leave the gear-mesh conditions out: there
+// the gearings' tooth forces carry the meshes; a disabled gearing gives no
+// rows at all.
 int32_t PrepareTreeConstraints(int32_t Tree, TConstraintSystem& C, bool Predicted);
 // The joint matrices of a subsystem with a model library of form 0 or 2:
 // SMatrCalc for every joint (numbered from 1 in list order, free cut joints

@@ -210,3 +210,20 @@ int32_t ArticulatedCorrection(TArticulatedTree& T, double Heff2, const double* R
   }
   return code;
 }
+
+void ArticulatedBodyAccelerations(const TArticulatedTree& T, const double* A,
+                                  std::vector<std::array<double, 6>>& Acc) {
+  const auto& B = T.Bodies;
+  Acc.assign(B.size(), V6{});
+  for (size_t b = 0; b < B.size(); ++b) {
+    const TArticulatedBody& x = B[b];
+    V6 a = x.Kinematic;
+    for (int d = 0; d < x.Dof; ++d)
+      for (int i = 0; i < 6; ++i) a[size_t(i)] += A[x.First + d] * x.S[size_t(d)][size_t(i)];
+    if (x.Parent >= 0) {
+      const V6 p = ShiftMotion(Acc[size_t(x.Parent)], x.R);
+      for (int i = 0; i < 6; ++i) a[size_t(i)] += p[size_t(i)];
+    }
+    Acc[b] = a;
+  }
+}

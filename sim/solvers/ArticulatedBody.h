@@ -52,3 +52,11 @@ struct TArticulatedTree {
 // factor Heff2 and the shift R1. Returns 0, or 58 on the first joint whose
 // joint-space matrix has a pivot below 1e-12 (its values are then 0).
 int32_t ArticulatedCorrection(TArticulatedTree& Tree, double Heff2, const double* R1, double* Dq);
+
+// Every body's acceleration for the coordinate accelerations A (indexed by
+// the joints' coordinates): its velocity-product part (Kinematic), its
+// joint's columns times the joint's accelerations and the parent's
+// acceleration moved to the body's reference point. Acc gets one vector of
+// six per body, in tree order: linear at the reference point, then angular.
+void ArticulatedBodyAccelerations(const TArticulatedTree& Tree, const double* A,
+                                  std::vector<std::array<double, 6>>& Acc);

@@ -102,10 +102,17 @@ bool MethodAvailable(int32_t Method) {
 }
 
 int32_t AssembleTrees(TRunModel& M) {
+  struct TLeave {
+    TRunModel& M;
+    ~TLeave() {
+      if (M.AssemblyConstraints) M.AssemblyConstraints(false);
+    }
+  } leave{M};
   for (size_t k = 1; k <= M.Trees.size() && RunCode == 0; ++k) {
     double r = 1.0;
     for (int32_t pass = 1; pass <= 20 && r > 1e-7; ++pass) {
       if (M.UpdateKinematics) M.UpdateKinematics();
+      if (M.AssemblyConstraints) M.AssemblyConstraints(true);
       RunState.AlgebraicError = RunState.DifferentialError = 0;
       Evaluate(M, int32_t(k), true);
       if (M.SolveTreeConstraints) M.SolveTreeConstraints(int32_t(k));
@@ -311,11 +318,9 @@ int32_t RunIntegration(TRunModel& M, int32_t Mode) {
         if (RunRecording.On && Mode != RunModeForceTest) {
           if (recording.Begin(RunRecording.Folder, RunRecording.Name) != 0) {
             RunRecording.Failed = true;
-          } else if (RunRecording.WriteParameters) {
-            const auto xvp =
-                (std::filesystem::path(RunRecording.Folder) / (RunRecording.Name + ".xvp"))
-                    .string();
-            if (!RunRecording.WriteParameters(xvp)) RunRecording.Failed = true;
+          } else if (RunRecording.WriteParameters &&
+                     !recording.WriteCompanion(RunRecording.WriteParameters)) {
+            RunRecording.Failed = true;
           }
         }
         RunLoop(M, Mode, recording.IsOpen() ? &recording : nullptr);

@@ -55,6 +55,9 @@ struct TRunModel {
   // The constraint solution of tree k for the assembly; leaves the error
   // estimates in RunState. Empty: trees without constraints.
   std::function<void(int32_t Tree)> SolveTreeConstraints;
+  // Conditions that hold for the assembly only (the gear meshes): joined
+  // (true) after the kinematics of every pass, left (false) at its end.
+  std::function<void(bool Join)> AssemblyConstraints;
   std::function<void(int32_t Tree)> AfterTreeStep;
   // Outputs of an output point: force outputs, variable records, windows.
   std::function<void(double t)> OutputPoint;
@@ -78,7 +81,8 @@ struct TRunRecording {
   bool On = false;
   std::string Folder;
   std::string Name;
-  // Writes the .xvp companion; false when it could not be written.
+  // Writes the .xvp companion to the path it is given (a temporary that
+  // the end of the run renames); false, without a message, on failure.
   std::function<bool(const std::string& Path)> WriteParameters;
   bool Failed = false;  // the last run could not record (reported with 48)
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/Paths.h"
 #include "sim/errors/ErrorCodes.h"
 
 namespace {
@@ -100,28 +101,58 @@ int32_t ReadXvaFrame(std::istream& In, const TXvaFrameModel& M, double& t, int32
 }
 
 TXvaRecording::~TXvaRecording() {
-  if (FFile) {
-    std::fclose(FFile);
-    std::error_code ec;
-    std::filesystem::remove(FTemp, ec);
-  }
+  if (FFile) std::fclose(FFile);
+  FFile = nullptr;
+  RemoveTemporaries();
+}
+
+void TXvaRecording::RemoveTemporaries() {
+  std::error_code ec;
+  if (!FTemp.empty()) std::filesystem::remove(FTemp, ec);
+  if (!FCompanionTemp.empty()) std::filesystem::remove(FCompanionTemp, ec);
+  FTemp.clear();
+  FCompanionTemp.clear();
 }
 
 int32_t TXvaRecording::Begin(const std::filesystem::path& Folder, const std::string& Name) {
   if (FFile) std::fclose(FFile);
   FFile = nullptr;
+  RemoveTemporaries();
   FFinal = Folder / (Name + ".xva");
-  FTemp = Folder / (Name + ".xva.part" + std::to_string(::getpid()));
-  FFile = std::fopen(FTemp.c_str(), "wb");
+  FCompanionFinal = Folder / (Name + ".xvp");
+  RemoveStaleTemporaries(FFinal);
+  RemoveStaleTemporaries(FCompanionFinal);
+  const int fd = CreateTemporaryFile(FFinal, FTemp);
+  if (fd >= 0) {
+    FFile = ::fdopen(fd, "wb");
+    if (!FFile) ::close(fd);
+  }
   if (!FFile || std::fwrite(XvaMarker, 1, 4, FFile) != 4) {
     if (FFile) std::fclose(FFile);
     FFile = nullptr;
-    std::error_code ec;
-    std::filesystem::remove(FTemp, ec);
+    if (fd < 0) FTemp.clear();
+    RemoveTemporaries();
     ReportError(CodeCreateError, FFinal.string(), ErrorKind::Error);
     return CodeCreateError;
   }
   return 0;
+}
+
+bool TXvaRecording::WriteCompanion(const std::function<bool(const std::string& Path)>& Write) {
+  if (!FFile || !Write) return false;
+  std::error_code ec;
+  if (!FCompanionTemp.empty()) std::filesystem::remove(FCompanionTemp, ec);
+  FCompanionTemp.clear();
+  std::filesystem::path temp;
+  const int fd = CreateTemporaryFile(FCompanionFinal, temp);
+  if (fd >= 0) ::close(fd);
+  if (fd < 0 || !Write(temp.string())) {
+    if (fd >= 0) std::filesystem::remove(temp, ec);
+    ReportError(CodeCreateError, FCompanionFinal.string(), ErrorKind::Error);
+    return false;
+  }
+  FCompanionTemp = temp;
+  return true;
 }
 
 bool TXvaRecording::WriteXvaSingles(const double* Values, size_t Count) {
@@ -140,9 +171,19 @@ bool TXvaRecording::Finish() {
   std::error_code ec;
   if (ok) std::filesystem::rename(FTemp, FFinal, ec);
   if (!ok || ec) {
-    std::filesystem::remove(FTemp, ec);
+    RemoveTemporaries();
     ReportError(CodeWriteError, FFinal.string(), ErrorKind::Error);
     return false;
+  }
+  FTemp.clear();
+  if (!FCompanionTemp.empty()) {
+    std::filesystem::rename(FCompanionTemp, FCompanionFinal, ec);
+    if (ec) {
+      RemoveTemporaries();
+      ReportError(CodeWriteError, FCompanionFinal.string(), ErrorKind::Error);
+      return false;
+    }
+    FCompanionTemp.clear();
   }
   return true;
 }

@@ -5,9 +5,11 @@
 // the run computed no reactions), then the contact states of the point
 // contacts, so the frame length depends on the model only.
 //
-// The file is written under a temporary name in its folder and renamed to
-// <name>.xva when the run ends, so a run that dies leaves no cut file under
-// the real name.
+// The file and its parameter companion (.xvp) are written under temporary
+// names in their folder and renamed to <name>.xva and <name>.xvp together
+// when the run ends, so a run that dies leaves no cut file under the real
+// names and never a new .xvp beside an old .xva. The temporaries of writers
+// that were killed are removed when the next recording of the name begins.
 #pragma once
 
 #include <cstdint>
@@ -61,17 +63,24 @@ class TXvaRecording {
   // code 48 is reported with the path and returned; nothing is left behind.
   int32_t Begin(const std::filesystem::path& Folder, const std::string& Name);
   bool IsOpen() const { return FFile != nullptr; }
+  // Writes the parameter companion through Write (handed the temporary
+  // path), to be renamed to <name>.xvp by Finish. False (reported with 48
+  // and the .xvp's name) when Write fails; the old .xvp stays then.
+  bool WriteCompanion(const std::function<bool(const std::string& Path)>& Write);
   // Writes Count values as singles; false on a write error.
   bool WriteXvaSingles(const double* Values, size_t Count);
-  // Flushes, closes and renames the file to <name>.xva; false (reported
-  // with 47) when that fails.
+  // Flushes, closes and renames the file to <name>.xva and the companion to
+  // <name>.xvp; false (reported with 47) when that fails.
   bool Finish();
   const std::filesystem::path& FinalPath() const { return FFinal; }
   const std::filesystem::path& TempPath() const { return FTemp; }
+  const std::filesystem::path& CompanionTempPath() const { return FCompanionTemp; }
 
  private:
+  void RemoveTemporaries();
+
   std::FILE* FFile = nullptr;
-  std::filesystem::path FTemp, FFinal;
+  std::filesystem::path FTemp, FFinal, FCompanionTemp, FCompanionFinal;
 };
 
 // The recording file's marker.

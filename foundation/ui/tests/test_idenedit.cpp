@@ -81,6 +81,11 @@ TEST_F(IdenEditTest, ApplyRefusesBadNamesAndExpressionsAndStaysOpen) {
       {"b2x$", "1", LoadString(330), &TIdenEditForm::EditName, 3},
       {"begin", "1", LoadString(332).replace(LoadString(332).find("%s"), 2, "begin"),
        &TIdenEditForm::EditName, -1},
+      // pi and e (any case) are the constants of expressions, never an identifier.
+      {"Pi", "2", LoadString(332).replace(LoadString(332).find("%s"), 2, "Pi"),
+       &TIdenEditForm::EditName, -1},
+      {"e", "2", LoadString(332).replace(LoadString(332).find("%s"), 2, "e"),
+       &TIdenEditForm::EditName, -1},
       {"K", "1", LoadString(331).replace(LoadString(331).find("%s"), 2, "K"),
        &TIdenEditForm::EditName, -1},
       {"b", "2*", TranslationErrorText(11), &TIdenEditForm::EditExpr, 2},

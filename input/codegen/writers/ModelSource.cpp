@@ -121,14 +121,23 @@ bool IsFrameName(const std::string& Name) {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// Why Name cannot be a field or a routine of the generated source, empty
+// when it can.
+std::string FieldNameFault(const std::string& Name) {
+  const std::string Fault = SourceNameFault(Name);
+  if (!Fault.empty()) return Fault;
+  if (IsFrameName(Name)) return "it is a name of the model library's frame";
+  return {};
+}
+
 void CheckLevel(TVXSimpleObject* Model, const std::string& Path) {
   std::set<std::string> Seen;  // lower-case names of this record level
   auto Check = [&](const std::string& Name, const char* What) {
     const std::string Full = Path + Name;
-    if (!IsSafeIdentifier(Name) || IsFrameName(Name))
+    const std::string Fault = FieldNameFault(Name);
+    if (!Fault.empty())
       throw ESynthesisError("The " + std::string(What) + " " + Quoted(Full) +
-                            " cannot be a name of the generated source (a reserved word, a name "
-                            "of the model library or not a plain name); rename it");
+                            " cannot be a name of the generated source: " + Fault + "; rename it");
     if (!Seen.insert(AsciiLower(Name)).second)
       throw ESynthesisError("The " + std::string(What) + " " + Quoted(Full) +
                             " is defined twice (names are compared without case)");
@@ -147,12 +156,84 @@ void CheckLevel(TVXSimpleObject* Model, const std::string& Path) {
   }
 }
 
+// The expressions of computed identifiers, as the parameters unit will write
+// them (the names are checked first: the texts refer to them).
+void CheckIdentifierTexts(TVXSimpleObject* Model, const std::string& Path) {
+  if (Model->Identifiers != nullptr)
+    for (int32_t i = 0; i < Model->Identifiers->Count(); ++i) {
+      TIdentifier* I = Model->Identifiers->Identifier(i);
+      const std::string Name = TrimSpaces(I->Name);
+      if (Name.empty() || Name == "t" || I->IsNumber) continue;
+      const uint8_t SavedMode = IdentifierMode;
+      TVXSimpleObject* SavedModel = LookupModel;
+      IdentifierMode = 0;
+      LookupModel = Model;
+      try {
+        UserExpressionText(I->GetExpression(), "identifier " + Quoted(Path + Name));
+      } catch (...) {
+        IdentifierMode = SavedMode;
+        LookupModel = SavedModel;
+        throw;
+      }
+      IdentifierMode = SavedMode;
+      LookupModel = SavedModel;
+    }
+  for (auto& [Sub, Kind] : Model->SubsystemObjects())
+    if (Kind != SubsystemKind::External) CheckIdentifierTexts(Sub, Path + Sub->DirName + ".");
+}
+
+// Units of the Pascal run-time library that the frame units use.
+const char* const RuntimeUnits[] = {"System", "SysUtils", "Math", "ObjPas"};
+
+// Why Unit cannot name a Pascal unit of the library, empty when it can.
+std::string PascalUnitNameFault(const std::string& Unit) {
+  if (IsReservedInPascal(Unit)) return "it is a reserved word of Pascal";
+  if (IsFrameName(Unit)) return "it is a name of the model library's frame";
+  const std::string Lower = AsciiLower(Unit);
+  for (const std::string& Export : LibraryExports(0, true, true, true))
+    if (Lower == AsciiLower(Export)) return "it is a routine that the model library exports";
+  for (const std::string& Export : LibraryExports(1, false, false, false))
+    if (Lower == AsciiLower(Export)) return "it is a routine that the model library exports";
+  for (const char* R : RuntimeUnits)
+    if (Lower == AsciiLower(R)) return "it is a unit of the Pascal run-time library";
+  const TSynthesisState& S = SynthesisState;
+  bool UserRoutine = false;
+  auto Find = [&](const auto& List) {
+    for (const auto& F : List)
+      UserRoutine = UserRoutine || (F->Kind == 1 && AsciiLower(F->Name) == Lower);
+  };
+  Find(S.TimeFunctions);
+  Find(S.ForceFunctions);
+  Find(S.ContactFunctions);
+  Find(S.ZGOFunctions);
+  if (UserRoutine) return "it is a routine of the user unit";
+  return {};
+}
+
 }  // namespace
 
 std::string SourceModelName(const std::string& ModelName) { return UnitModelName(ModelName); }
 
+std::vector<std::string> SourceUnitNames(const std::string& N) {
+  return {N + "E", "_T" + N, N + "C", "Al" + N, "Eq" + N, "_K" + N, "Cl" + N, "Ct" + N, "Lm" + N};
+}
+
+void CheckUnitNames(const std::string& ModelName, int32_t Language) {
+  // C++ units are files and include guards only: no name of the language.
+  if (Language != olPascal) return;
+  for (const std::string& Unit : SourceUnitNames(SourceModelName(ModelName))) {
+    const std::string Fault = PascalUnitNameFault(Unit);
+    if (!Fault.empty())
+      throw ESynthesisError("The model " + Quoted(ModelName) + " gives the Pascal unit " +
+                            Quoted(Unit) + ", which cannot be a unit name: " + Fault +
+                            "; rename the model folder");
+  }
+}
+
 void CheckSourceNames(TVXSimpleObject* Model) {
-  if (Model != nullptr) CheckLevel(Model, "");
+  if (Model == nullptr) return;
+  CheckLevel(Model, "");
+  CheckIdentifierTexts(Model, "");
 }
 
 void CheckUserRoutineNames() {
@@ -161,10 +242,10 @@ void CheckUserRoutineNames() {
   auto Check = [&](const auto& List, int Which, const char* What) {
     for (const auto& F : List) {
       if (F->Kind != 1) continue;
-      if (!IsSafeIdentifier(F->Name) || IsFrameName(F->Name))
+      const std::string Fault = FieldNameFault(F->Name);
+      if (!Fault.empty())
         throw ESynthesisError("The " + std::string(What) + " " + Quoted(F->Name) +
-                              " cannot be a routine of the user unit (a reserved word or a name "
-                              "of the model library); rename it");
+                              " cannot be a routine of the user unit: " + Fault + "; rename it");
       const std::string Lower = AsciiLower(F->Name);
       for (const auto& [Name, List2] : Seen)
         if (Name == Lower && List2 != Which)
@@ -179,11 +260,17 @@ void CheckUserRoutineNames() {
   Check(S.ContactFunctions, 2, "contact function");
 }
 
+void CheckModelSource(TVXSimpleObject* Model) {
+  CheckUnitNames(Model != nullptr ? Model->GetName() : std::string(),
+                 SynthesisState.OutputLanguage);
+  CheckSourceNames(Model);
+  CheckUserRoutineNames();
+}
+
 void PrepareModelSource(TVXSimpleObject* Model) {
   TSynthesisState& S = SynthesisState;
   SourceUnitName = SourceModelName(Model != nullptr ? Model->GetName() : std::string());
-  CheckSourceNames(Model);
-  CheckUserRoutineNames();
+  CheckModelSource(Model);
   WorkArrayLength = S.Engine.FactorTree.NextIntermediateId - S.N_Global_Symbols();
   if (WorkArrayLength < 0) WorkArrayLength = 0;
 }
@@ -218,6 +305,7 @@ void WriteModelSource(TVXSimpleObject* Model) {
 
 void InstallModelSourceWriter() {
   SetModelSourceWriter(WriteModelSource);
+  SetModelSourceCheck(CheckModelSource);
   InstallLaterUnitWriters();
   // The build driver's synthesis: the direct-method driver of this program.
   SynthesizeEquationsHook = [](TSyntParam& Param, TVXSimpleObject& Model, TStrings& Protocol) {

@@ -29,17 +29,34 @@ std::string SourceModelName(const std::string& ModelName);
 extern std::string SourceUnitName;
 extern int32_t WorkArrayLength;
 
-// Refuses, with an error naming it, every identifier of Model and of its
-// included (not external) sub-models that cannot be a field of the instance
-// record: not a name of both languages, a reserved word of either, a name of
-// the frame units, or a second identifier of the same name (Pascal compares
-// names without case). Sub-model names are checked the same way.
+// Refuses, with an error naming it and the reason, every identifier of Model
+// and of its included (not external) sub-models that cannot be a field of the
+// instance record: not a name of both languages, a reserved word of either, a
+// constant of the expressions, a macro of the C frame, a name of the frame
+// units, or a second identifier of the same name (Pascal compares names
+// without case). Sub-model names are checked the same way, and the
+// expressions of computed identifiers as the parameters unit writes them.
 void CheckSourceNames(TVXSimpleObject* Model);
 
 // Refuses a user function of the user unit (time, force, contact) named
 // like a reserved word or a name of the frame, or like a user function of
 // another kind (compared without case).
 void CheckUserRoutineNames();
+
+// The names of the units built from the unit name N of a model, the
+// constraint and linearised units included.
+std::vector<std::string> SourceUnitNames(const std::string& N);
+
+// Refuses, with an error naming the model, the unit and the reason, a model
+// whose unit names cannot name units of Language: in Pascal (names compared
+// without case) a reserved word, a name of the frame, an export of the
+// library, a unit of the run-time library or a routine of the user unit.
+void CheckUnitNames(const std::string& ModelName, int32_t Language);
+
+// Every check of the names and texts that the writers will put into the
+// source: unit names, record fields and their expressions, user routines.
+// The synthesis driver runs it before the run writes anything.
+void CheckModelSource(TVXSimpleObject* Model);
 
 // Names checks and the unit name and work-array length for Model. The unit
 // writers below read what it sets.

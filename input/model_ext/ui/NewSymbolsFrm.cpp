@@ -171,7 +171,7 @@ bool TNewSymbolsFrm::ValidateCell(int Col, int Row) {
       Tell(214, c);
       ok = false;
     }
-    if (IsReservedWord(c)) {
+    if (IsReservedWord(c) || IsExpressionConstant(c)) {
       Tell(212, c);
       ok = false;
     }

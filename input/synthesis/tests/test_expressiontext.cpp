@@ -151,6 +151,8 @@ TEST_F(ExpressionTextTest, UserExpressionsReachTheSourceOnlyThroughKnownNames) {
   IdentifierMode = 3;
   SynthesisState.OutputLanguage = olCpp;
   EXPECT_EQ(UserExpressionText("p1*c/2", "surface"), "_p1*_->wheel.c/2.0");
+  // The largest double is a number; one that underflows reads as 0 and is one too.
+  EXPECT_EQ(UserExpressionText("1.7e308*p1+1e-400", "surface"), "1.7e308*_p1+1e-400");
 
   const std::pair<const char*, const char*> Refused[] = {
       {"k+y", "Unknown name \"y\""},
@@ -162,6 +164,8 @@ TEST_F(ExpressionTextTest, UserExpressionsReachTheSourceOnlyThroughKnownNames) {
       {"a[1]", "the character '['"},
       {"k*1.5.2", "the number \"1.5.2\" is not valid"},
       {"2k", "the number \"2k\" is not valid"},
+      {"k*1e400", "the number \"1e400\" is not finite as a double"},
+      {"t-2.5E+309*k", "the number \"2.5E+309\" is not finite as a double"},
   };
   LookupModel = &M;
   IdentifierMode = 1;

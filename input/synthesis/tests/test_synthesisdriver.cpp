@@ -143,8 +143,23 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
   const std::vector<TRefusal> Cases = {
       {"synth_pendulum", "", 4, "The synthesis method 4 does not exist"},
       {"synth_pendulum", "", -1, "The synthesis method -1 does not exist"},
-      // Separate bodies are refused for a model with a cut joint.
-      {"fourbar", "", 1, "Method 1 (separate bodies) cannot be used for this model"},
+      // Separate bodies are refused for a model with a cut joint, a
+      // fictitious joint or a special force, naming the element.
+      {"fourbar", "", 1,
+       "Method 1 (separate bodies) cannot be used for this model: the joint \"bc\" is a cut "
+       "joint; choose method 0 or 2"},
+      {"fict",
+       WithBlock(Pendulum.substr(0, Pendulum.find("$ Joints")) +
+                     "with body2; name=\"float\"; \n  m=1; ixx=1; iyy=1; izz=1; \n" +
+                     Pendulum.substr(Pendulum.find("$ Joints")),
+                 "with joint2; name=\"drift\"; type=fict; bd1=\"Base0\"; bd2=\"float\";\n"
+                 "  with fict; ez=1; angle=30; x0=0.5;\n"),
+       1, "cannot be used for this model: the joint \"drift\" is a fictitious joint"},
+      {"sfrc",
+       WithBlock(Pendulum,
+                 "with sfrc1; name=\"coil\"; type=spring; bd1=\"Base0\"; "
+                 "bd2=\"bob\";\n"),
+       1, "cannot be used for this model: it has the special force \"coil\""},
       {"oscillator_linear", "", 2, "Linear equations are synthesised by method 0 only"},
       // Method 3 runs its passes, then refuses to write a library.
       {"synth_pendulum", "", 3, "method 3 yields no equations of motion; choose method 0, 1 or 2",

@@ -14,6 +14,51 @@ TEST(SyntValidate, IdentifiersOfBothOutputLanguages) {
   for (const auto& [Name, Ok] : Cases) EXPECT_EQ(IsSafeIdentifier(Name), Ok) << Name;
 }
 
+TEST(SyntValidate, EveryRefusedNameGivesItsReason) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"2x", "not a plain name"},
+      {"_k", "not a plain name"},
+      {"char8_t", "reserved word of C++"},
+      {"Otherwise", "reserved word of Pascal"},  // Free Pascal names no unit so
+      {"system", "reserved word of Pascal"},
+      {"Published", "reserved word of Pascal"},  // no field in Delphi mode
+      {"pi", "the constant pi"},
+      {"PI", "the constant pi"},
+      {"E", "the constant e"},
+      {"EXTERN_C", "macro of the C headers"},  // the frame's own
+      {"M_PI", "macro of the C headers"},
+      {"M_PI_2f64", "macro of the C headers"},
+      {"M_SQRT1_2l", "macro of the C headers"},
+      {"RAND_MAX", "macro of the C headers"},
+      {"EXIT_SUCCESS", "macro of the C headers"},
+      {"INFINITY", "macro of the C headers"},
+      {"HUGE_VAL_F128", "macro of the C headers"},
+      {"INT_LEAST16_MIN", "macro of the C headers"},
+      {"UINT64_MAX", "macro of the C headers"},
+      {"math_errhandling", "macro of the C headers"},
+      {"BYTE_ORDER", "macro of the C headers"},
+      // Names like macros but not macros (C++ compares names exactly).
+      {"M_PIx", nullptr},
+      {"m_pi", nullptr},
+      {"Infinity", nullptr},
+      {"M_2", nullptr},
+      {"UINT_LEAST8_MIN", nullptr},
+      {"INT128_MAX", nullptr},
+      {"pi2", nullptr},
+      {"e1", nullptr},
+  };
+  for (const auto& [Name, Reason] : Cases) {
+    const std::string Fault = SourceNameFault(Name);
+    if (Reason == nullptr) {
+      EXPECT_EQ(Fault, "") << Name;
+      EXPECT_TRUE(IsSafeIdentifier(Name)) << Name;
+    } else {
+      EXPECT_NE(Fault.find(Reason), std::string::npos) << Name << ": " << Fault;
+      EXPECT_FALSE(IsSafeIdentifier(Name)) << Name;
+    }
+  }
+}
+
 TEST(SyntValidate, NumbersReadCompletelyAndFinite) {
   const struct {
     const char* Text;

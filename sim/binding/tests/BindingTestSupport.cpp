@@ -103,7 +103,7 @@ bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string
 
 std::string RunBatchRecording(const std::filesystem::path& Folder, const std::string& Settings) {
   namespace fs = std::filesystem;
-  std::ofstream(Folder / "last.icf") << "with integr;\n" << Settings << "with end;\n";
+  std::ofstream(Folder / "last.icf") << "icf\nwith integr;\n" << Settings << "with end;\n";
   std::error_code Ec;
   fs::remove(Folder / "run.xva", Ec);
   const TProcessResult R = RunModelBatch(Folder);

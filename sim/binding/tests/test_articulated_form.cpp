@@ -2,7 +2,9 @@
 // vxinput really generated and g++ really built: examples/chain6 moves as
 // the same chain generated in the direct form (/M0), in the simulator and
 // through vxsimul's batch run, and a link without inertia on its hinge ends
-// the run with the singular-matrix code.
+// the run with the singular-matrix code. After a step the bodies'
+// accelerations of the articulated form equal the direct form's for the same
+// coordinate accelerations and the rates of the bodies' velocities.
 //
 // The two forms give the same accelerations to rounding, but the step and
 // order choice of the variable-step method reacts to rounding, so the runs
@@ -18,11 +20,14 @@
 #include <vector>
 
 #include "foundation/LangTable.h"
+#include "model/ModelTime.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
+#include "sim/binding/ArticulatedForm.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunCodes.h"
@@ -60,24 +65,28 @@ using TSample = std::vector<double>;
 class ArticulatedFormTest : public RunBindingTest {
  protected:
   // Writes Text as Temp/Name/input.dat and has vxinput synthesise it by
-  // Method (/M0 direct, /M1 separate bodies) and build it with g++.
-  fs::path Generate(const std::string& Name, const std::string& Text, const std::string& Method) {
+  // Method (/M0 direct, /M1 separate bodies) and build it with g++ (/L1) or
+  // fpc (/L0).
+  fs::path Generate(const std::string& Name, const std::string& Text, const std::string& Method,
+                    const std::string& Language = "/L1") {
     const fs::path F = Temp.Path / Name;
     fs::create_directories(F);
     std::ofstream(F / "input.dat", std::ios::binary) << Text;
     const fs::path Log = Temp.Path / (Name + ".in.log");
     const TProcessResult R =
         RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
-                   {F.string(), "/G", "/C", "/L1", Method, "/F" + Log.string()}, {},
+                   {F.string(), "/G", "/C", Language, Method, "/F" + Log.string()}, {},
                    Temp.Path / (Name + ".in.out"), 300000);
     EXPECT_TRUE(R.Ok()) << ReadAll(Log);
     EXPECT_TRUE(fs::exists(F / "VxTask.so")) << ReadAll(Log);
     return F;
   }
   // Opens the model of form Form and runs it with BDF for EndTime s;
-  // Steps gets the start and the state after every accepted step.
+  // Steps gets the start and the state after every accepted step, Outputs
+  // (when given) at every output point the time, q, v and a of subsystem 1
+  // and every body's acceleration and angular acceleration.
   int32_t RunInSimulator(const fs::path& F, int32_t Form, double EndTime,
-                         std::vector<TSample>& Steps) {
+                         std::vector<TSample>& Steps, std::vector<TSample>* Outputs = nullptr) {
     if (!MainObject.OpenModelFolder(F)) {
       ADD_FAILURE() << "cannot open " << F;
       return -1;
@@ -104,6 +113,19 @@ class ArticulatedFormTest : public RunBindingTest {
       After(Tree);
       Sample(RunState.t);
     };
+    auto Output = Run.Model.OutputPoint;
+    Run.Model.OutputPoint = [&, Output](double t) {
+      Output(t);
+      if (Outputs == nullptr) return;
+      TSample P{t};
+      for (const std::vector<double>* V : {&S.Coords, &S.Velocities, &S.Accelerations})
+        P.insert(P.end(), V->begin(), V->begin() + S.NCoords);
+      for (int32_t b = 1; b <= S.BodyCount; ++b)
+        for (const TVec3* V :
+             {&S.Bodies[size_t(b)]->Acceleration(), &S.Bodies[size_t(b)]->AngularAcceleration()})
+          P.insert(P.end(), V->begin(), V->end());
+      Outputs->push_back(P);
+    };
     const int32_t Code = RunIntegration(Run.Model, RunModeFull);
     MainObject.CloseModel();
     TreeList.clear();
@@ -112,7 +134,7 @@ class ArticulatedFormTest : public RunBindingTest {
   // vxsimul's batch run of the model for 1 s with BDF; the recording as
   // floats (false when the program failed).
   static bool RunBatch(const fs::path& F, std::vector<float>& Values, std::string& LogText) {
-    std::ofstream(F / "last.icf") << "with integr;\n"
+    std::ofstream(F / "last.icf") << "icf\nwith integr;\n"
                                      "tout = 1; step = 0.01; error = 1e-11; method = bdf;\n"
                                      "with end;\n";
     fs::remove(F / "run.xva");
@@ -131,6 +153,158 @@ class ArticulatedFormTest : public RunBindingTest {
   }
 };
 
+// A state of subsystem 1: time, coordinates, velocities.
+struct TState {
+  double t = 0;
+  std::vector<double> q, v;
+};
+
+// Makes State the current and the predicted state of the open model.
+void SetState(const TState& State) {
+  TSimSubsystem& S = *SimSubsystems[1];
+  ModelTime = State.t;
+  std::copy(State.q.begin(), State.q.end(), S.Coords.begin());
+  std::copy(State.q.begin(), State.q.end(), S.PredictorCoords.begin());
+  std::copy(State.v.begin(), State.v.end(), S.Velocities.begin());
+  std::copy(State.v.begin(), State.v.end(), S.PredictorVelocities.begin());
+}
+
+// The coordinate accelerations at the state set, as a step evaluates them:
+// the articulated form by its solver, the direct form as -M^-1 f from its
+// mass matrix and force vector (solved densely here).
+std::vector<double> CoordinateAccelerations() {
+  TSimSubsystem& S = *SimSubsystems[1];
+  const size_t n = size_t(S.NCoords);
+  ClearTreeForces(1);
+  EvaluateTreeForNewton(1);
+  std::vector<double> a(n, 0.0);
+  if (S.ModelForm == 1) {
+    EXPECT_EQ(ArticulatedAccelerations(S, a.data()), 0);
+    return a;
+  }
+  std::vector<double> M(n * n);
+  for (size_t i = 0; i < n; ++i) {
+    a[i] = -S.ForceVector()[i];
+    for (size_t j = 0; j <= i; ++j) M[i * n + j] = M[j * n + i] = S.MassRows[i][j];
+  }
+  for (size_t c = 0; c < n; ++c)  // symmetric positive definite: no pivoting
+    for (size_t r = c + 1; r < n; ++r) {
+      const double f = M[r * n + c] / M[c * n + c];
+      for (size_t k = c; k < n; ++k) M[r * n + k] -= f * M[c * n + k];
+      a[r] -= f * a[c];
+    }
+  for (size_t r = n; r-- > 0;) {
+    for (size_t k = r + 1; k < n; ++k) a[r] -= M[r * n + k] * a[k];
+    a[r] /= M[r * n + r];
+  }
+  return a;
+}
+
+// The output evaluation of the tree at the state set with accelerations a:
+// per body its origin acceleration and angular acceleration (Rates false),
+// or its origin velocity and angular velocity (Rates true); world axes.
+std::vector<double> BodyMotion(const std::vector<double>& a, bool Velocities) {
+  TSimSubsystem& S = *SimSubsystems[1];
+  std::copy(a.begin(), a.end(), S.Accelerations.begin());
+  ClearTreeForces(1);
+  S.UpdateKinematics();
+  GuardedParCalc(1);
+  CalcTreeState(1);
+  std::vector<double> Out;
+  for (int32_t b = 1; b <= S.BodyCount; ++b) {
+    TSimRigidBody& B = *S.Bodies[size_t(b)];
+    for (const TVec3* V : Velocities ? std::array{&B.Velocity(), &B.AngularVelocity()}
+                                     : std::array{&B.Acceleration(), &B.AngularAcceleration()})
+      Out.insert(Out.end(), V->begin(), V->end());
+  }
+  return Out;
+}
+
+TEST_F(ArticulatedFormTest, BodyAccelerationsEqualTheDirectFormAndTheRatesOfTheVelocities) {
+  // The direct form is built once per example, in C++; the articulated
+  // libraries in C++ and, for chain6, in Pascal too.
+  struct TCase {
+    std::string Example, Language;
+  };
+  for (const auto& [Example, Language] :
+       {TCase{"double_pendulum", "/L1"}, TCase{"chain6", "/L1"}, TCase{"chain6", "/L0"}}) {
+    SCOPED_TRACE(Example + " " + Language);
+    const std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat");
+    ASSERT_FALSE(Text.empty());
+    const fs::path Built = Temp.Path / (Example + "_acc_m0") / "VxTask.so";
+    const fs::path Direct =
+        fs::exists(Built) ? Built.parent_path() : Generate(Example + "_acc_m0", Text, "/M0");
+    const fs::path Separate =
+        Generate(Example + "_acc_m1" + Language.substr(1), Text, "/M1", Language);
+    if (HasFailure()) return;
+
+    // The articulated form: the description's state at rest and two moving
+    // states at later times (chain6 drives a joint by a law of time).
+    ASSERT_TRUE(MainObject.OpenModelFolder(Separate));
+    TSimSubsystem& S = *SimSubsystems[1];
+    ASSERT_EQ(S.ModelForm, 1);
+    const size_t n = size_t(S.NCoords);
+    std::vector<TState> States(3, TState{0, S.Coords, std::vector<double>(n, 0.0)});
+    for (size_t i = 0; i < n; ++i) {
+      States[1].q[i] += 0.3 * std::sin(double(i) + 1);
+      States[1].v[i] = 1.5 * std::cos(2.0 * double(i) + 1);
+      States[2].q[i] -= 0.5 * std::cos(double(i));
+      States[2].v[i] = -2 * std::sin(double(i) + 0.5);
+    }
+    States[1].t = 0.7;
+    States[2].t = 1.9;
+    std::vector<std::vector<double>> Acc, BodyAcc;
+    for (const TState& State : States) {
+      SetState(State);
+      Acc.push_back(CoordinateAccelerations());
+      BodyAcc.push_back(BodyMotion(Acc.back(), false));
+      ASSERT_EQ(BodyAcc.back().size(), 6 * size_t(S.BodyCount));
+      // The rates of the body velocities along the motion through the state,
+      // by central differences in time, coordinates and velocities.
+      const double h = 1e-5;
+      std::vector<double> Rate[2];
+      for (int Side = 0; Side < 2; ++Side) {
+        const double d = Side == 0 ? h : -h;
+        TState Moved = State;
+        Moved.t += d;
+        for (size_t i = 0; i < n; ++i) {
+          Moved.q[i] += d * State.v[i];
+          Moved.v[i] += d * Acc.back()[i];
+        }
+        SetState(Moved);
+        Rate[Side] = BodyMotion(Acc.back(), true);
+      }
+      for (size_t k = 0; k < BodyAcc.back().size(); ++k) {
+        const double Expected = (Rate[0][k] - Rate[1][k]) / (2 * h);
+        EXPECT_NEAR(BodyAcc.back()[k], Expected, 1e-6 * std::max(1.0, std::fabs(Expected)))
+            << "t " << State.t << " body " << k / 6 + 1 << " component " << k % 6;
+      }
+    }
+    MainObject.CloseModel();
+    TreeList.clear();
+
+    // The direct form at the same states: the same coordinate accelerations,
+    // and for them the same body accelerations from its own kinematics.
+    ASSERT_TRUE(MainObject.OpenModelFolder(Direct));
+    ASSERT_EQ(SimSubsystems[1]->ModelForm, 0);
+    ASSERT_EQ(size_t(SimSubsystems[1]->NCoords), n);
+    for (size_t s = 0; s < States.size(); ++s) {
+      SetState(States[s]);
+      const std::vector<double> a = CoordinateAccelerations();
+      for (size_t i = 0; i < n; ++i)
+        EXPECT_NEAR(Acc[s][i], a[i], 1e-9 * std::max(1.0, std::fabs(a[i])))
+            << "t " << States[s].t << " coordinate " << i;
+      const std::vector<double> Body = BodyMotion(Acc[s], false);
+      ASSERT_EQ(Body.size(), BodyAcc[s].size());
+      for (size_t k = 0; k < Body.size(); ++k)
+        EXPECT_NEAR(BodyAcc[s][k], Body[k], 1e-9 * std::max(1.0, std::fabs(Body[k])))
+            << "t " << States[s].t << " body " << k / 6 + 1 << " component " << k % 6;
+    }
+    MainObject.CloseModel();
+    TreeList.clear();
+  }
+}
+
 TEST_F(ArticulatedFormTest, Chain6MovesAsTheDirectFormInTheSimulatorAndInBatch) {
   const std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "chain6" / "input.dat");
   ASSERT_FALSE(Text.empty());
@@ -138,9 +312,9 @@ TEST_F(ArticulatedFormTest, Chain6MovesAsTheDirectFormInTheSimulatorAndInBatch) 
   const fs::path Separate = Generate("chain6_m1", Text, "/M1");
   if (HasFailure()) return;
 
-  std::vector<TSample> A, B;
+  std::vector<TSample> A, B, OutB;
   ASSERT_EQ(RunInSimulator(Direct, 0, 1.0, A), 0) << MessageLog->back();
-  ASSERT_EQ(RunInSimulator(Separate, 1, 1.0, B), 0) << MessageLog->back();
+  ASSERT_EQ(RunInSimulator(Separate, 1, 1.0, B, &OutB), 0) << MessageLog->back();
   ASSERT_GE(B.size(), 50u);
   ASSERT_GE(B.back()[0], 1.0);
   const size_t n = (B[0].size() - 1) / 3;
@@ -159,6 +333,27 @@ TEST_F(ArticulatedFormTest, Chain6MovesAsTheDirectFormInTheSimulatorAndInBatch) 
   EXPECT_LE(WorstV, 1e-7);
   EXPECT_GT(Moved, 0.05);  // the chain really moved
 
+  // The bodies' accelerations that the articulated run left at its output
+  // points against the direct form's at the same states and accelerations.
+  ASSERT_GE(OutB.size(), 100u);
+  ASSERT_TRUE(MainObject.OpenModelFolder(Direct));
+  TSimSubsystem& S = *SimSubsystems[1];
+  for (size_t k = 1; k < OutB.size(); k += 10) {
+    const TSample& P = OutB[k];
+    ASSERT_EQ(P.size(), 1 + 3 * n + 6 * 6u);
+    const auto At = [&](size_t From) {
+      return std::vector<double>(P.begin() + long(From), P.begin() + long(From + n));
+    };
+    SetState(TState{P[0], At(1), At(1 + n)});
+    const std::vector<double> Body = BodyMotion(At(1 + 2 * n), false);
+    for (size_t i = 0; i < Body.size(); ++i)
+      EXPECT_NEAR(P[1 + 3 * n + i], Body[i], 1e-9 * std::max(1.0, std::fabs(Body[i])))
+          << "t " << P[0] << " body " << i / 6 + 1 << " component " << i % 6;
+  }
+  EXPECT_EQ(S.ModelForm, 0);
+  MainObject.CloseModel();
+  TreeList.clear();
+
   // vxsimul's batch run of the articulated library records the same motion
   // (single-precision frames: t, q, v, a).
   std::vector<float> Frames;
@@ -174,6 +369,89 @@ TEST_F(ArticulatedFormTest, Chain6MovesAsTheDirectFormInTheSimulatorAndInBatch) 
     for (size_t i = 0; i < n; ++i)
       EXPECT_NEAR(Frames[f + 1 + i], HermiteAt(A, n, t, i, false), 2e-6)
           << "t " << t << " coordinate " << i;
+  }
+}
+
+// The articulated form solves trees without constraints: vxinput refuses
+// method 1 for a model with a cut joint, naming it, and writes no library;
+// a model whose description gained a cut joint or a gearing after its
+// library was built in that form is refused at open, in the simulator and in
+// batch, with the reason.
+TEST_F(ArticulatedFormTest, AModelWithACutJointOrAGearingIsRefusedInTheArticulatedForm) {
+  const fs::path Four = Temp.Path / "fourbar_m1";
+  fs::create_directories(Four);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat",
+                Four / "input.dat");
+  const fs::path InLog = Temp.Path / "fourbar_m1.in.log";
+  const TProcessResult R =
+      RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
+                 {Four.string(), "/G", "/C", "/L1", "/M1", "/F" + InLog.string()}, {},
+                 Temp.Path / "fourbar_m1.in.out", 300000);
+  EXPECT_TRUE(R.Started && !R.Crashed && R.ExitCode != 0);
+  EXPECT_FALSE(fs::exists(Four / "VxTask.so"));
+  EXPECT_NE(ReadAll(InLog).find("Method 1 (separate bodies) cannot be used for this model: the "
+                                "joint \"bc\" is a cut joint"),
+            std::string::npos)
+      << ReadAll(InLog);
+
+  const std::string Text =
+      ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "double_pendulum" / "input.dat");
+  const fs::path F = Generate("double_pendulum_cut_m1", Text, "/M1");
+  if (HasFailure()) return;
+  // The description gains, after the library was built: the second link's
+  // end tied to the ground by a cut hinge; a gear mesh between the links.
+  struct TAdded {
+    const char* Block;
+    const char* Reason;
+  };
+  const std::string Original = ReadAll(F / "input.dat");
+  for (const TAdded& A :
+       {TAdded{"with joint3; name=\"tie\"; type=rotat; bd1=\"Base0\"; bd2=\"link2\"; cut=true;\n"
+               "  with jnt1dof;\n  ro1x=0.5; ro1z=-1.7; ro2z=-0.4;\n  e1y= 1.; e2y= 1.;\n",
+               "is a cut joint"},
+        TAdded{"with sfrc1; name=\"mesh\"; type=gear; bd1=\"link1\"; bd2=\"link2\"; \n"
+               "    e1y= 1.; e2y= 1.; \n    gearratio=2; clearance=0; cstiff=1e6; cdiss=1e3; "
+               "gearangle=20; frictionangle=3; \n",
+               "it has a gearing"}}) {
+    SCOPED_TRACE(A.Reason);
+    std::string Added = Original;
+    Added.insert(Added.rfind("with end;"), A.Block);
+    std::ofstream(F / "input.dat", std::ios::binary) << Added;
+    MessageLog->clear();
+    EXPECT_FALSE(MainObject.OpenModelFolder(F));
+    EXPECT_TRUE(LogHas(A.Reason));
+    EXPECT_TRUE(
+        LogHas("the articulated form (method 1) solves a tree of bodies without "
+               "constraints, but "));
+    EXPECT_TRUE(LogHas("The model library of double_pendulum_cut_m1 does not match the model"));
+    TreeList.clear();
+    std::vector<float> Frames;
+    std::string Log;
+    EXPECT_FALSE(RunBatch(F, Frames, Log));
+    EXPECT_NE(Log.find(A.Reason), std::string::npos) << Log;
+    EXPECT_NE(Log.find("synthesise the model by method 0 or 2"), std::string::npos) << Log;
+    EXPECT_TRUE(Frames.empty());
+  }
+}
+
+// A library that declares user constraints opens in the direct form and is
+// refused in the articulated form, which cannot keep them.
+TEST_F(ArticulatedFormTest, UserConstraintsAreRefusedInTheArticulatedForm) {
+  for (const bool Articulated : {false, true}) {
+    SCOPED_TRACE(Articulated);
+    const fs::path F = Temp.Path / (Articulated ? "declares_m1" : "declares_m0");
+    WriteModel(F, Articulated ? "generation=articulated;" : "generation=direct;");
+    PutLibrary(F, "tl_userconstraints");
+    MessageLog->clear();
+    EXPECT_EQ(MainObject.OpenModelFolder(F), !Articulated);
+    EXPECT_EQ(LogHas("but its library declares 2 user constraints"), Articulated);
+    EXPECT_EQ(LogHas("The model library of declares_m1 does not match the model"), Articulated);
+    if (!Articulated) {
+      EXPECT_EQ(SimSubsystems[1]->UserConstraintCount, 2);
+      MainObject.CloseModel();
+    }
+    EXPECT_FALSE(MainObject.IsOpen());
+    TreeList.clear();
   }
 }
 

@@ -97,9 +97,8 @@ TEST_F(DispatchTest, TheLibraryCountsJointsWithTheirOffset) {
 
 TEST_F(DispatchTest, UserConCalcWorksOnACopyOfTheRecord) {
   Open("tl_v30");
-  TUserConRecord Rec{};
-  Rec.Bytes[0] = 42;
-  Rec.Bytes[11] = 7;
+  double Level1[1] = {42}, Level2[1] = {0}, Level3[1] = {0};
+  TUserConRecord Rec{{Level1, Level2, Level3}};
   const TUserConRecord Before = Rec;
   double x[1] = {0}, v[1] = {0};
   LibEvents.clear();

@@ -68,7 +68,7 @@ TEST_P(FirstRunTest, GeneratedPendulumSwingsWithItsExactPeriod) {
   fs::create_directories(Model);
   fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat",
                 Model / "input.dat");
-  std::ofstream(Model / "last.icf") << "with integr;\n"
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
                                        "tout = 5; step = 0.01; error = 1e-6; method = bdf;\n"
                                        "with end;\n";
   const fs::path Bin = fs::path(VX_BUILD_ROOT) / "bin";
@@ -149,8 +149,8 @@ constexpr double PendM = 2, PendL = 1, PendJ = 0.008, PendG = 9.81;
 const double PendOmega = std::sqrt(PendM * PendG * PendL / (PendM * PendL * PendL + PendJ));
 
 std::vector<TFrame> RunBatchRecording(const fs::path& Model, const std::string& Error) {
-  std::ofstream(Model / "last.icf")
-      << "with integr;\ntout = 5; step = 0.01; error = " << Error << "; method = bdf;\nwith end;\n";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\ntout = 5; step = 0.01; error = " << Error
+                                    << "; method = bdf;\nwith end;\n";
   fs::remove(Model / "pend.xva");
   const TProcessResult Sim =
       RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
@@ -209,6 +209,58 @@ TEST(FirstRunLargeSwing, SmallSwingFromAStartFileHasTheLinearFrequency) {
   const std::vector<double> P = Periods(F);
   ASSERT_GE(P.size(), 1u);
   for (double p : P) EXPECT_NEAR((2 * M_PI / p) / PendOmega, 1.0, 1e-5);
+}
+
+// A parameter file read by the batch run sets the length of the rod: from
+// half a radian the pendulum of l = 2 swings with the elliptic period of
+// l = 2 (2.88 s against 2.04 s for l = 1), through the generated library and
+// through the built-in objects alike, and the recording's parameters say so.
+TEST(FirstRunLargeSwing, AParameterFileSetsTheLengthOfTheSwing) {
+  const fs::path& Generated = HalfRadianPendulum();
+  TTempFolder Temp;
+  const fs::path BuiltIn = Temp.Path / "pendulum";
+  fs::create_directories(BuiltIn);
+  fs::copy_file(Generated / "input.dat", BuiltIn / "input.dat");
+  const double l = 2;
+  const double w = std::sqrt(PendM * PendG * l / (PendM * l * l + PendJ));
+  const double T = 4 * EllipticK(std::sin(0.25)) / w;
+  for (const fs::path& Model : {Generated, BuiltIn}) {
+    SCOPED_TRACE(Model == BuiltIn ? "built-in objects" : "generated library");
+    std::ofstream(Model / "last.par", std::ios::binary) << "par\nl = 2\n";
+    const std::vector<TFrame> F = RunBatchRecording(Model, "1e-6");
+    fs::remove(Model / "last.par");
+    ASSERT_EQ(F.size(), 501u);
+    EXPECT_NEAR(F[0].q, 0.5, 1e-7);
+    const std::vector<double> P = Periods(F);
+    ASSERT_GE(P.size(), 1u);
+    for (double p : P) EXPECT_NEAR(p / T, 1.0, 1e-4);
+    EXPECT_EQ(ReadAll(Model / "pend.xvp"), "par\r\nl = 2\r\nm = 2\r\n");
+  }
+}
+
+// The batch run leaves the model's own start in input.xv, a template for
+// initial conditions: "xv1", then q = 0.5 and v = 0 as doubles, also when
+// the run itself starts from last.xv.
+TEST(FirstRunLargeSwing, TheBatchRunLeavesTheModelsStartAsInputXv) {
+  const fs::path& Model = HalfRadianPendulum();
+  fs::remove(Model / "input.xv");
+  {
+    std::ofstream Xv(Model / "last.xv", std::ios::binary);
+    const double State[2] = {0.01, 0.0};
+    Xv.write("xv1", 3);
+    Xv.write(reinterpret_cast<const char*>(State), sizeof State);
+  }
+  const std::vector<TFrame> F = RunBatchRecording(Model, "1e-6");
+  fs::remove(Model / "last.xv");
+  ASSERT_EQ(F.size(), 501u);
+  EXPECT_NEAR(F[0].q, 0.01, 1e-9);
+  const std::string X = ReadAll(Model / "input.xv");
+  ASSERT_EQ(X.size(), 3u + 16u);
+  EXPECT_EQ(X.substr(0, 3), "xv1");
+  double State[2];
+  std::memcpy(State, X.data() + 3, sizeof State);
+  EXPECT_NEAR(State[0], 0.5, 1e-9);  // as the description file writes it
+  EXPECT_EQ(State[1], 0.0);
 }
 
 // The energy of the open model from its bodies: against the hand formula
@@ -278,7 +330,7 @@ TEST(FirstRunReadOnlyFolder, ARecordingIntoAReadOnlyFolderFailsTheRun) {
   ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
   const fs::path& Model = HalfRadianPendulum();
   std::ofstream(Model / "last.icf")
-      << "with integr;\ntout = 0.1; step = 0.01; error = 1e-6; method = bdf;\nwith end;\n";
+      << "icf\nwith integr;\ntout = 0.1; step = 0.01; error = 1e-6; method = bdf;\nwith end;\n";
   fs::remove(Model / "pend.xva");
   TTempFolder Out;
   const fs::path Log = Out.Path / "vxsimul.log", Mounted = Out.Path / "mounted";

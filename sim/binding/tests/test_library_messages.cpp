@@ -217,7 +217,7 @@ class LibraryMessagesTest : public BindingTest, public ::testing::WithParamInter
   // vxsimul in batch on the folder for 0.03 s with outputs every 0.01 s.
   TProcessResult RunBatch() {
     std::ofstream(B->Folder / "last.icf")
-        << "with integr;\ntout = 0.03; step = 0.01; error = 1e-6; method = bdf;\nwith end;\n";
+        << "icf\nwith integr;\ntout = 0.03; step = 0.01; error = 1e-6; method = bdf;\nwith end;\n";
     return RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
                       {B->Folder.string(), "/B", "/F" + (B->Folder / "vxsimul.log").string()}, {},
                       B->Folder / "vxsimul.out", 300000);

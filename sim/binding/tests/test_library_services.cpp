@@ -526,7 +526,7 @@ std::string ReadAll(const fs::path& P) {
 TEST_F(GeneratedForceElementsTest, SpringMassRunsWithItsPeriod) {
   const fs::path F = GenerateExample("spring_mass", Temp.Path);
   ASSERT_TRUE(fs::exists(F / "VxTask.so"));
-  std::ofstream(F / "last.icf") << "with integr;\n"
+  std::ofstream(F / "last.icf") << "icf\nwith integr;\n"
                                    "tout = 3; step = 0.01; error = 1e-8; method = bdf;\n"
                                    "with end;\n";
   const fs::path Bin = fs::path(VX_BUILD_ROOT) / "bin";

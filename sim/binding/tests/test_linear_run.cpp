@@ -47,7 +47,7 @@ class LinearRunTest : public ::testing::Test {
   // A batch run; the recording's frames of Width singles each.
   static std::vector<std::vector<float>> Run(const fs::path& F, const std::string& Method,
                                              double End, double Output, double Step, size_t Width) {
-    std::ofstream(F / "last.icf") << "with integr;\ntout = " << End << "; step = " << Output
+    std::ofstream(F / "last.icf") << "icf\nwith integr;\ntout = " << End << "; step = " << Output
                                   << "; error = 1e-6; method = " << Method << "; h = " << Step
                                   << ";\nwith end;\n";
     fs::remove(F / "lin.xva");

@@ -443,7 +443,7 @@ class GeneratedLoopTest : public FourBarTest, public ::testing::WithParamInterfa
   // Name.xva; its frames (singles: t, q, v, a, then further blocks), 501 of
   // them.
   std::vector<std::vector<float>> BatchRun(const fs::path& F, const std::string& Name) {
-    std::ofstream(F / "last.icf") << "with integr;\n"
+    std::ofstream(F / "last.icf") << "icf\nwith integr;\n"
                                      "tout = 5; step = 0.01; error = 1e-6; method = bdf;\n"
                                      "with end;\n";
     const fs::path Log = Temp.Path / "vxsimul.log";

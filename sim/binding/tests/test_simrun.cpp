@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -113,8 +114,17 @@ class BatchRunTest : public SimRunTest {
     fs::create_directories(F);
     fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat", F / "input.dat",
                   fs::copy_options::overwrite_existing);
-    std::ofstream(F / "last.icf") << Icf;
+    std::ofstream(F / "last.icf") << "icf\n" << Icf;
     return F;
+  }
+  // The recording <name>.xva of folder F as singles after its marker.
+  static std::vector<float> Frames(const fs::path& File) {
+    std::ifstream in(File, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.size() < 4 || bytes.compare(0, 4, "xva.") != 0) return {};
+    std::vector<float> f((bytes.size() - 4) / 4);
+    std::memcpy(f.data(), bytes.data() + 4, f.size() * 4);
+    return f;
   }
   static std::string JoinedLog() {
     std::string s;
@@ -146,6 +156,106 @@ TEST_F(BatchRunTest, RunConfigurationSectionsSetTheIntegration) {
   EXPECT_EQ(IntegrationSettings.Method, MethodBDF);
   EXPECT_EQ(IntegrationSettings.BdfMaxOrder, 3);
   EXPECT_FALSE(ReadRunConfigSections(F / "missing.icf"));
+}
+
+// A run configuration as the program writes it: the tag line, the comment
+// line, the sections with their E12 numbers, CR LF line ends.
+TEST_F(BatchRunTest, WrittenRunConfigurationIsHonoured) {
+  const fs::path F = Pendulum("");
+  const std::string Icf =
+      "icf\r\n"
+      "$ Run configuration of pend\r\n"
+      "with integr;\r\n"
+      "  tout    =  2.000E+0000;\r\n"
+      "  lastparfile    = \"last.par\";\r\n"
+      "  step    =  2.500E-0002;\r\n"
+      "  h       =  5.000E-0004;\r\n"
+      "  error   =  1.000E-0006;\r\n"
+      "  method  = bdf;\r\n"
+      "with solvers;\r\n"
+      "  bdfminstep=1E-10;\r\n"
+      "  bdfmaxorder=4;\r\n"
+      "  abmminstep=1E-10;\r\n"
+      "  abmmaxorder=11;\r\n"
+      "  parkpredict=high;\r\n"
+      "  parkminstep=1E-10;\r\n"
+      "  parkmaxiter=3;\r\n"
+      "  parkmaxiterconst=4;\r\n"
+      "  parkstartdiscr=2;\r\n"
+      "with end;\r\n";
+  std::ofstream(F / "last.icf", std::ios::binary) << Icf;
+  ASSERT_TRUE(ReadRunConfigSections(F / "last.icf"));
+  EXPECT_EQ(IntegrationSettings.EndTime, 2);
+  EXPECT_EQ(IntegrationSettings.OutputStep, 0.025);
+  EXPECT_EQ(IntegrationSettings.ConstantStep, 5e-4);
+  EXPECT_EQ(IntegrationSettings.Tolerance, 1e-6);
+  EXPECT_EQ(IntegrationSettings.BdfMaxOrder, 4);
+
+  // The batch run ends at the file's end time with one frame per output
+  // point: 2 / 0.025 + 1 = 81 frames of t, q, v, a. An output point is
+  // taken when the step reaches the output time, so frame k lies in
+  // [k step, (k + 1) step).
+  ASSERT_EQ(RunSimulBatch(ParseSimulSwitches({F.string(), "/B", "/Xpend"})), 0) << JoinedLog();
+  const std::vector<float> f = Frames(F / "pend.xva");
+  ASSERT_EQ(f.size(), 81u * 4);
+  for (size_t k = 0; k < 81; ++k) {
+    EXPECT_GE(f[4 * k], float(0.025 * double(k)) * (1 - 1e-6f)) << k;
+    EXPECT_LT(f[4 * k], float(0.025 * double(k + 1))) << k;
+  }
+
+  // Line 1 is the file's tag whatever it holds: a section written there is
+  // not read.
+  IntegrationSettings.EndTime = 7;
+  std::ofstream(F / "last.icf", std::ios::binary) << "with integr; tout = 3;\nwith end;\n";
+  ASSERT_TRUE(ReadRunConfigSections(F / "last.icf"));
+  EXPECT_EQ(IntegrationSettings.EndTime, 7);
+}
+
+// A value far longer than a message may be is cut in the log, and the run
+// goes on.
+TEST_F(BatchRunTest, OverlongValueIsLoggedCut) {
+  const fs::path F =
+      Pendulum("with integr; tout = 0.1; step = 0.01; error = " + std::string(5000, '7') + "x;\n");
+  RunSimulBatch(ParseSimulSwitches({F.string(), "/B", "/Xpend"}));
+  bool Cut = false;
+  for (const std::string& L : *MessageLog) {
+    EXPECT_LE(L.size(), MessageLimit + LoadString(871).size() + 1) << L.substr(0, 80);
+    Cut = Cut || (L.find("7777") != std::string::npos && L.find("... (") != std::string::npos);
+  }
+  EXPECT_TRUE(Cut) << JoinedLog().substr(0, 400);
+  EXPECT_EQ(Frames(F / "pend.xva").size(), 11u * 4);
+}
+
+// A working-state file that is there but cannot be read (a loop of symbolic
+// links, a folder) ends the batch run with its name and reason, before
+// anything is written.
+TEST_F(BatchRunTest, UnreadableWorkingStateFilesFailTheRun) {
+  const std::string good = "with integr; tout = 0.1; step = 0.01;\n";
+  const struct {
+    const char* Name;
+    bool Loop;
+    int Errno;
+  } Cases[] = {{"last.icf", true, ELOOP},
+               {"last.xv", true, ELOOP},
+               {"last.par", true, ELOOP},
+               {"last.par", false, EISDIR}};
+  for (const auto& C : Cases) {
+    MessageLog->clear();
+    const fs::path F = Pendulum(good);
+    fs::remove(F / C.Name);
+    if (C.Loop)
+      fs::create_symlink(C.Name, F / C.Name);  // a link to itself
+    else
+      fs::create_directory(F / C.Name);
+    EXPECT_EQ(RunSimulBatch(ParseSimulSwitches({F.string(), "/B", "/Xpend"})), 1) << C.Name;
+    EXPECT_NE(JoinedLog().find(
+                  FormatText(LoadString(90421), {(F / C.Name).string(), std::strerror(C.Errno)})),
+              std::string::npos)
+        << C.Name << ": " << JoinedLog();
+    EXPECT_FALSE(fs::exists(F / "pend.xva")) << C.Name;
+    EXPECT_FALSE(fs::exists(F / "pend.xvp")) << C.Name;
+    fs::remove_all(F);
+  }
 }
 
 TEST_F(BatchRunTest, BatchRunRecordsAndFailuresExitNonZero) {
@@ -185,7 +295,7 @@ TEST_F(BatchRunTest, BatchRunRecordsAndFailuresExitNonZero) {
       << JoinedLog();
   EXPECT_EQ(fs::file_size(F / "blocked"), 12u);
   for (const auto& E : fs::directory_iterator(F))
-    EXPECT_EQ(E.path().filename().string().find(".xva.part"), std::string::npos) << E.path();
+    EXPECT_NE(E.path().filename().string().rfind(".pend.xv", 0), 0u) << E.path();
 
   // A folder without a model never reaches the run.
   MessageLog->clear();

@@ -60,8 +60,9 @@ TEST_F(StiffRunTest, StiffSpringMassRunsWithBdf2AndPark) {
     fs::create_directories(F);
     fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "spring_mass_stiff" / "input.dat",
                   F / "input.dat");
-    std::ofstream(F / "last.icf") << "with integr; tout = 5; step = 0.01; error = 1e-6; method = "
-                                  << c.Word << "; jacobian = true;\nwith end;\n";
+    std::ofstream(F / "last.icf")
+        << "icf\nwith integr; tout = 5; step = 0.01; error = 1e-6; method = " << c.Word
+        << "; jacobian = true;\nwith end;\n";
     MessageLog->clear();
     ASSERT_EQ(RunSimulBatch(ParseSimulSwitches({F.string(), "/B", "/Xstiff"})), 0)
         << (MessageLog->empty() ? std::string() : MessageLog->back());

@@ -5,6 +5,7 @@
 
 #include "foundation/Globals.h"
 #include "sim/binding/ForceOptions.h"
+#include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
 #include "sim/binding/SimElements.h"
@@ -51,6 +52,7 @@ void InstallSimWindowServices() {
     return PlayXvaFile(Path, false);
   };
   IntegrationFormServices.Model = [] { return MainObject.Model(); };
+  IntegrationFormServices.IdentifiersChanged = [] { IdentifiersChanged(); };
   PauseFormServices.SendPauseMessage = [] { MainObject.SendUserMessage(110); };
   PauseFormServices.SaveState = [] {
     TSimRun run;

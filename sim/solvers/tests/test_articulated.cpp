@@ -68,34 +68,47 @@ TArticulatedTree SampleTree() {
   return T;
 }
 
+// Every body's velocity-product acceleration and Jacobian at its origin
+// (from the origins summed along the tree): J_b has the columns of every
+// joint on the body's path to the ground, moved to the body's origin.
+struct TBodyJacobians {
+  std::vector<V6> Kinematic;
+  std::vector<std::vector<V6>> J;
+};
+
+TBodyJacobians Jacobians(const TArticulatedTree& T, size_t n) {
+  const size_t nb = T.Bodies.size();
+  std::vector<V3> origin(nb);
+  TBodyJacobians G{std::vector<V6>(nb), std::vector<std::vector<V6>>(nb, std::vector<V6>(n, V6{}))};
+  for (size_t b = 0; b < nb; ++b) {
+    const TArticulatedBody& x = T.Bodies[b];
+    const V3 po = x.Parent >= 0 ? origin[size_t(x.Parent)] : V3{0, 0, 0};
+    origin[b] = {po[0] + x.R[0], po[1] + x.R[1], po[2] + x.R[2]};
+    G.Kinematic[b] = x.Kinematic;
+    if (x.Parent >= 0) {
+      const V6 p = Move(G.Kinematic[size_t(x.Parent)], po, origin[b]);
+      for (int i = 0; i < 6; ++i) G.Kinematic[b][size_t(i)] += p[size_t(i)];
+    }
+    for (int a = int(b); a >= 0; a = T.Bodies[size_t(a)].Parent) {
+      const TArticulatedBody& y = T.Bodies[size_t(a)];
+      for (int d = 0; d < y.Dof; ++d)
+        G.J[b][size_t(y.First + d)] = Move(y.S[size_t(d)], origin[size_t(a)], origin[b]);
+    }
+  }
+  return G;
+}
+
 // The mass-matrix form of the same tree: dq = R1 + heff^2 M^-1 Q.
 std::vector<double> DenseCorrection(const TArticulatedTree& T, double Heff2,
                                     const std::vector<double>& R1) {
   const size_t nb = T.Bodies.size();
   const size_t n = R1.size();
-  std::vector<V3> origin(nb);
-  std::vector<V6> kin(nb);
-  for (size_t b = 0; b < nb; ++b) {
-    const TArticulatedBody& x = T.Bodies[b];
-    const V3 po = x.Parent >= 0 ? origin[size_t(x.Parent)] : V3{0, 0, 0};
-    origin[b] = {po[0] + x.R[0], po[1] + x.R[1], po[2] + x.R[2]};
-    kin[b] = x.Kinematic;
-    if (x.Parent >= 0) {
-      const V6 p = Move(kin[size_t(x.Parent)], po, origin[b]);
-      for (int i = 0; i < 6; ++i) kin[b][size_t(i)] += p[size_t(i)];
-    }
-  }
+  const TBodyJacobians G = Jacobians(T, n);
+  const std::vector<V6>& kin = G.Kinematic;
   std::vector<double> M(n * n, 0.0), Q(n, 0.0);
   for (size_t b = 0; b < nb; ++b) {
     const TArticulatedBody& x = T.Bodies[b];
-    // Jacobian of body b at its origin: the columns of every joint on its
-    // path to the ground.
-    std::vector<V6> J(n, V6{});
-    for (int a = int(b); a >= 0; a = T.Bodies[size_t(a)].Parent) {
-      const TArticulatedBody& y = T.Bodies[size_t(a)];
-      for (int d = 0; d < y.Dof; ++d)
-        J[size_t(y.First + d)] = Move(y.S[size_t(d)], origin[size_t(a)], origin[b]);
-    }
+    const std::vector<V6>& J = G.J[b];
     // Spatial inertia at the origin, applied wrench.
     const V3 c = x.Offset;
     const double m = x.Mass;
@@ -178,6 +191,29 @@ TEST(ArticulatedBody, SingularJointSpaceMatrixGivesCode58) {
   TArticulatedTree Plain = SampleTree();
   const std::vector<double> expected = DenseCorrection(Plain, 1.0, std::vector<double>(9, 0.0));
   for (size_t i = 0; i < 9; ++i) EXPECT_NEAR(dq[i], expected[i], 1e-10) << i;
+}
+
+// The bodies' accelerations are the Jacobian form kin_b + J_b a, for the
+// accelerations of a correction and for arbitrary ones.
+TEST(ArticulatedBody, BodyAccelerationsEqualTheJacobianForm) {
+  TArticulatedTree T = SampleTree();
+  std::vector<double> solved(9), R1(9, 0.0);
+  ASSERT_EQ(ArticulatedCorrection(T, 1.0, R1.data(), solved.data()), 0);
+  std::vector<double> arbitrary(9);
+  for (size_t i = 0; i < 9; ++i) arbitrary[i] = std::sin(1.0 + double(i)) * 3;
+  const TBodyJacobians G = Jacobians(T, 9);
+  for (const std::vector<double>& a : {solved, arbitrary}) {
+    std::vector<std::array<double, 6>> acc;
+    ArticulatedBodyAccelerations(T, a.data(), acc);
+    ASSERT_EQ(acc.size(), T.Bodies.size());
+    for (size_t b = 0; b < acc.size(); ++b)
+      for (size_t r = 0; r < 6; ++r) {
+        double expected = G.Kinematic[b][r];
+        for (size_t i = 0; i < 9; ++i) expected += G.J[b][i][r] * a[i];
+        EXPECT_NEAR(acc[b][r], expected, 1e-12 * std::max(1.0, std::fabs(expected)))
+            << "body " << b << " row " << r;
+      }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // written and read back byte for byte, and their damaged forms.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -147,6 +150,92 @@ TEST_F(RunFilesTest, FrameLayoutAndDamagedFrames) {
   EXPECT_NE(Log().find("f.xva"), std::string::npos);
   std::istringstream cut(bytes.substr(4, 40));
   EXPECT_EQ(ReadXvaFrame(cut, R, t, records, "f.xva"), 39);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::filesystem::path& Dir) {
+  std::vector<std::string> n;
+  for (const auto& E : std::filesystem::directory_iterator(Dir)) n.push_back(E.path().filename());
+  std::sort(n.begin(), n.end());
+  return n;
+}
+
+// A recording and its parameter companion replace the old pair only
+// together at the end of the run; a writer killed before that leaves the old
+// pair whole, and its temporaries go with the next recording of the name.
+TEST_F(RunFilesTest, RecordingPairIsReplacedTogetherAndKilledWritersLeaveNothing) {
+  std::ofstream(Dir / "k.xva") << "old xva";
+  std::ofstream(Dir / "k.xvp") << "old xvp";
+  std::ofstream(Dir / "other.dat") << "x";
+  auto writeParameters = [](const std::string& Text) {
+    return [Text](const std::string& Path) {
+      std::ofstream(Path, std::ios::binary) << Text;
+      return true;
+    };
+  };
+  const double frame[2] = {0.5, 2.0};
+
+  // Killed while recording, for each moment a kill can come.
+  for (int Moment = 0; Moment < 2; ++Moment) {
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+      TXvaRecording rec;
+      if (rec.Begin(Dir, "k") != 0) ::_exit(2);
+      if (Moment == 1 && !rec.WriteCompanion(writeParameters("killed run"))) ::_exit(2);
+      rec.WriteXvaSingles(frame, 2);
+      ::kill(::getpid(), SIGKILL);
+      ::_exit(3);
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << Status;
+  }
+  EXPECT_EQ(ReadAll(Dir / "k.xva"), "old xva");
+  EXPECT_EQ(ReadAll(Dir / "k.xvp"), "old xvp");
+  // The second writer removed what the first left behind; its own recording
+  // and companion are still there.
+  const std::vector<std::string> Left = Names(Dir);
+  ASSERT_EQ(Left.size(), 5u);
+  EXPECT_EQ(Left[0].rfind(".k.xva.tmp", 0), 0u) << Left[0];
+  EXPECT_EQ(Left[1].rfind(".k.xvp.tmp", 0), 0u) << Left[1];
+
+  TXvaRecording rec;
+  ASSERT_EQ(rec.Begin(Dir, "k"), 0);
+  ASSERT_TRUE(rec.WriteCompanion(writeParameters("par\r\nl = 2\r\n")));
+  ASSERT_TRUE(rec.WriteXvaSingles(frame, 2));
+  // Until the run ends the old pair stands.
+  EXPECT_EQ(ReadAll(Dir / "k.xvp"), "old xvp");
+  EXPECT_EQ(ReadAll(Dir / "k.xva"), "old xva");
+  ASSERT_TRUE(rec.Finish());
+  EXPECT_EQ(ReadAll(Dir / "k.xvp"), "par\r\nl = 2\r\n");
+  const std::string xva = ReadAll(Dir / "k.xva");
+  ASSERT_EQ(xva.size(), 12u);
+  float f[2];
+  std::memcpy(f, xva.data() + 4, 8);
+  EXPECT_EQ(xva.substr(0, 4), "xva.");
+  EXPECT_EQ(f[0], 0.5f);
+  EXPECT_EQ(f[1], 2.0f);
+  EXPECT_EQ(Names(Dir), (std::vector<std::string>{"k.xva", "k.xvp", "other.dat"}));
+
+  // A companion that cannot be written: reported with the .xvp's name, the
+  // old one stays, the recording itself is still kept.
+  ASSERT_EQ(rec.Begin(Dir, "k"), 0);
+  EXPECT_FALSE(rec.WriteCompanion([](const std::string&) { return false; }));
+  EXPECT_NE(Log().find((Dir / "k.xvp").string()), std::string::npos) << Log();
+  ASSERT_TRUE(rec.Finish());
+  EXPECT_EQ(ReadAll(Dir / "k.xvp"), "par\r\nl = 2\r\n");
+  EXPECT_EQ(ReadAll(Dir / "k.xva"), "xva.");
+  EXPECT_EQ(Names(Dir), (std::vector<std::string>{"k.xva", "k.xvp", "other.dat"}));
+
+  // A recording abandoned without Finish (an exception in the run) removes
+  // both temporaries.
+  {
+    TXvaRecording dropped;
+    ASSERT_EQ(dropped.Begin(Dir, "k"), 0);
+    ASSERT_TRUE(dropped.WriteCompanion(writeParameters("dropped")));
+  }
+  EXPECT_EQ(Names(Dir), (std::vector<std::string>{"k.xva", "k.xvp", "other.dat"}));
 }
 
 // Block 3 is in every frame of a model with constraints: zeros while the

@@ -421,8 +421,8 @@ TEST_F(RunLoopTest, FinishConditionsAreIgnoredInBatchWithAWarning) {
   EXPECT_NE(Log().find(LoadString(386)), std::string::npos);
 }
 
-// The recording: marker, one frame per output point, written under a
-// temporary name and renamed at the end.
+// The recording: marker, one frame per output point, written with its
+// parameters under temporary names and renamed at the end.
 TEST_F(RunLoopTest, RecordingHoldsTheMarkerAndOneFramePerOutputPoint) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("vx_runloop_" + std::to_string(::getpid()));
@@ -433,14 +433,21 @@ TEST_F(RunLoopTest, RecordingHoldsTheMarkerAndOneFramePerOutputPoint) {
   RunRecording.On = true;
   RunRecording.Folder = dir.string();
   RunRecording.Name = "osc";
+  // The parameters go to a temporary beside the recording, renamed with it.
   std::string xvp;
   RunRecording.WriteParameters = [&](const std::string& Path) {
     xvp = Path;
+    std::ofstream(Path, std::ios::binary) << "par\r\n";
     return true;
   };
   ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
   EXPECT_FALSE(RunRecording.Failed);
-  EXPECT_EQ(xvp, (dir / "osc.xvp").string());
+  EXPECT_EQ(std::filesystem::path(xvp).parent_path(), dir);
+  EXPECT_NE(xvp, (dir / "osc.xvp").string());
+  EXPECT_FALSE(std::filesystem::exists(xvp));
+  std::ifstream par(dir / "osc.xvp", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(par), std::istreambuf_iterator<char>()),
+            "par\r\n");
   std::ifstream in(dir / "osc.xva", std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_EQ(bytes.size(), 4u + 11u * 4u * 4u);
@@ -459,7 +466,7 @@ TEST_F(RunLoopTest, RecordingHoldsTheMarkerAndOneFramePerOutputPoint) {
   // Nothing else is left in the folder.
   size_t files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++files;
-  EXPECT_EQ(files, 1u);
+  EXPECT_EQ(files, 2u);
   std::filesystem::remove_all(dir);
 }
 

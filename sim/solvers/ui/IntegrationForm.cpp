@@ -22,6 +22,7 @@
 #include "foundation/NumUtils.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/PauseHook.h"
@@ -572,9 +573,14 @@ void TIntegrationForm::FillXvaList() {
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
   std::vector<std::string> names;
-  for (const auto& E : std::filesystem::directory_iterator(folder, ec))
-    if (E.is_regular_file() && E.path().extension() == ".xva")
-      names.push_back(E.path().filename().string());
+  // Error-code forms throughout: an entry whose state cannot be told (a loop
+  // of symbolic links) is passed over instead of ending the program.
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code entryEc;
+    if (it->is_regular_file(entryEc) && it->path().extension() == ".xva")
+      names.push_back(it->path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) {
     auto* it = new QTreeWidgetItem(ListView1, {QString::fromStdString(n)});
@@ -730,7 +736,10 @@ int32_t TIntegrationForm::ReadModelParameters(const std::string& Path) {
   TVXSimpleObject* m = ToolModel();
   if (m == nullptr) return -1;
   const int32_t code = ReadParametersWithChoice(Path, *m);
+  // -1: the choice was cancelled; a positive code: the file was not read.
+  if (code > 0) ReportError(code, Path, ErrorKind::Error);
   if (code != 0) return code;
+  if (IntegrationFormServices.IdentifiersChanged) IntegrationFormServices.IdentifiersChanged();
   LastParameterFile = Path;
   lbLastPar->setText(QString::fromStdString(std::filesystem::path(Path).filename().string()));
   lbLastPar->setVisible(true);

@@ -70,6 +70,9 @@ struct TIntegrationFormServices {
   // The open model whose identifiers the identifier tools read and write
   // (null: the tools are disabled).
   std::function<TVXSimpleObject*()> Model;
+  // Passes identifier values changed by the tools on to the model libraries
+  // and the simulation objects.
+  std::function<void()> IdentifiersChanged;
 };
 extern TIntegrationFormServices IntegrationFormServices;
 

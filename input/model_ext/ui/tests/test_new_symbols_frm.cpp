@@ -101,6 +101,9 @@ TEST_F(TNewSymbolsTest, LeavingACellChecksItsText) {
   };
   const std::vector<Case> cases = {{0, "1x", {Msg(214, "1x")}},
                                    {0, "begin", {Msg(212, "begin")}},
+                                   {0, "pi", {Msg(212, "pi")}},  // read as the constant
+                                   {0, "PI", {Msg(212, "PI")}},
+                                   {0, "pi2", {}},
                                    {0, "M", {Msg(737, "M")}},
                                    {0, "k2", {}},
                                    {1, "2,5", {Msg(215, "2,5")}},

@@ -7,7 +7,9 @@
 // TL_ALLCALC_ISUBS (AllCalc overwrites isubs with it, as a failed user
 // routine does), TL_MXCSR (unmasks a floating-point exception when loaded), TL_CRASH (DllInitData
 // crashes), TL_PASSES (AllCalc and EqCalc report the pass flags and fill the
-// mass matrix and force vector; the additional equations are exported).
+// mass matrix and force vector; the additional equations are exported),
+// TL_USER_CONSTRAINTS (UserCalc declares that many user constraints when
+// asked for the model's declarations).
 // It reports what happens to it through VxTestEvent of the test program.
 #include <xmmintrin.h>
 #include <cstdint>
@@ -215,6 +217,12 @@ TL_EXPORT void UserCalc(real_* x, real_* v, real_* a, integer isubs, integer mes
   (void)x, (void)v, (void)a;
   *WhatDo = 0;
 #endif
+#ifdef TL_USER_CONSTRAINTS
+  // The model declares its user constraints when asked for its declarations.
+  if (message == -10)
+    reinterpret_cast<integer (*)(integer, integer)>(State.Services.Slots[slotSetUserConstraints])(
+        isubs, TL_USER_CONSTRAINTS);
+#endif
   Event("UserCalc", isubs, message);
 }
 TL_EXPORT void JForceCalc(real_*, real_*, real_*, real_*, integer, integer) {}
@@ -237,10 +245,12 @@ TL_EXPORT void LmCalc() {}
 TL_EXPORT void LinConstr(void*, void*, void*, integer, integer) {}
 #else
 TL_EXPORT void ConstrCalc(real_*, real_*, real_*, integer, integer) {}
-TL_EXPORT void UserConCalc(real_*, real_*, void*, void* Rec, integer isubs, integer, uint8_t,
+// Reports the first entry of the first residual vector, then spoils the
+// record it was given: the caller's record must not see that.
+TL_EXPORT void UserConCalc(real_*, real_*, void*, void* Rec, integer isubs, integer, boolean,
                            integer) {
-  auto* Bytes = static_cast<uint8_t*>(Rec);
-  Event("UserConCalc", isubs, Bytes[0]);
-  std::memset(Bytes, 0xFF, 12);  // the caller's record must not see this
+  auto* Vectors = static_cast<real_**>(Rec);
+  Event("UserConCalc", isubs, Vectors[0] != nullptr ? int32_t(Vectors[0][0]) : -1);
+  std::memset(Rec, 0xFF, 3 * sizeof(real_*));
 }
 #endif

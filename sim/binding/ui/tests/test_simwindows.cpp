@@ -276,7 +276,8 @@ TEST_F(SimWindowsTest, RecordingsAreListedReplayedAndDeleted) {
 }
 
 // The identifier tools: the parameters written to a file, the file edited,
-// read back with the choice window (only the ticked value is taken).
+// read back with the choice window (only the ticked value is taken) and
+// passed on to the simulation.
 TEST_F(SimWindowsTest, IdentifierToolsWriteAndReadTheChosenParameters) {
   TIntegrationForm f;
   ASSERT_TRUE(f.btnParRead->isEnabled());
@@ -312,8 +313,30 @@ TEST_F(SimWindowsTest, IdentifierToolsWriteAndReadTheChosenParameters) {
   EXPECT_EQ(shown[0].rfind("k = 300", 0), 0u) << shown[0];
   EXPECT_EQ(ids->FindByName("k")->Value, 300);
   EXPECT_EQ(ids->FindByName("l0")->Value, 1);
+  // The new stiffness reaches the simulation: the parameter array holds it,
+  // and the force test shows the spring's force k x 0.05 = 15 (10 before).
+  EXPECT_EQ(MainObject.Parameters, (std::vector<std::vector<double>>{{300.0, 1.0}}));
+  {
+    TSimRunRequests main;
+    f.btnRunTest->click();
+    Pump();
+    EXPECT_EQ(main.LastRunCode, 0);
+    ASSERT_EQ(f.lvForceTest->topLevelItemCount(), 2);
+    EXPECT_NEAR(Magnitude(f.lvForceTest->topLevelItem(1)), 15.0, 1e-3);
+  }
   EXPECT_EQ(LastParameterFile, par.string());
   EXPECT_EQ(f.lbLastPar->text(), "spring_mass.par");
+  // A file that cannot be read is named in an error box and changes nothing.
+  TakeSilentMessages();
+  const fs::path missing = Folder / "missing.par";
+  EXPECT_EQ(f.ReadModelParameters(missing.string()), 40);
+  const auto boxes = TakeSilentMessages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].Text.find(missing.string()), std::string::npos) << boxes[0].Text;
+  EXPECT_EQ(boxes[0].DlgType, mtError);
+  EXPECT_EQ(ids->FindByName("k")->Value, 300);
+  EXPECT_EQ(MainObject.Parameters, (std::vector<std::vector<double>>{{300.0, 1.0}}));
+  EXPECT_EQ(LastParameterFile, par.string());
   EXPECT_TRUE(f.SaveIdentifiersAsText((Folder / "ids.txt").string()));
   EXPECT_GT(fs::file_size(Folder / "ids.txt"), 0u);
 }

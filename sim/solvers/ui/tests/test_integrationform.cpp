@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <QApplication>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 
@@ -109,6 +110,22 @@ TEST_F(IntegrationFormTest, RecordingSwitchAndName) {
   f.edXVA->setText(" run1 ");
   f.edXVAChange();
   EXPECT_EQ(RunRecording.Name, "run1");
+}
+
+// The list of recordings shows the folder's .xva files; a link loop and the
+// temporaries of a recording being written are passed over.
+TEST_F(IntegrationFormTest, RecordingListPassesOverLinkLoops) {
+  RunRecording.Folder = Dir.string();
+  std::ofstream(Dir / "b.xva") << "xva.";
+  std::ofstream(Dir / "a.xva") << "xva.";
+  std::ofstream(Dir / ".a.xva.tmp1_0_1") << "xva.";
+  std::filesystem::create_symlink("loop.xva", Dir / "loop.xva");
+  TIntegrationForm f;
+  f.FillXvaList();
+  std::vector<std::string> shown;
+  for (int i = 0; i < f.ListView1->topLevelItemCount(); ++i)
+    shown.push_back(f.ListView1->topLevelItem(i)->text(0).toStdString());
+  EXPECT_EQ(shown, (std::vector<std::string>{"a.xva", "b.xva"}));
 }
 
 TEST_F(IntegrationFormTest, SolverPageAndInformation) {

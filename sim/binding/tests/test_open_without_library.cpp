@@ -1,0 +1,122 @@
+// What the open of a model leaves behind and tells: the model's own start
+// as input.xv in its folder, laid out by subsystems; and, for a subsystem
+// without a library, one log line for every element that the built-in
+// simulation objects leave out.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/LangTable.h"
+#include "platform/tests/support/FileText.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OpenWithoutLibraryTest : public RunBindingTest {
+ protected:
+  fs::path Example(const std::string& Name, const std::string& As) {
+    const fs::path F = Temp.Path / As;
+    fs::create_directories(F);
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat", F / "input.dat");
+    return F;
+  }
+  // The log lines that name elements left out: those that end as one of
+  // the three texts ends after its last name.
+  static std::vector<std::string> LeftOutLines() {
+    std::vector<std::string> R;
+    for (const std::string& L : *MessageLog)
+      for (int32_t Text : {90070, 90071, 90072}) {
+        const std::string T = LoadString(Text), Tail = T.substr(T.rfind("%s") + 2);
+        if (L.size() > Tail.size() && L.compare(L.size() - Tail.size(), Tail.size(), Tail) == 0)
+          R.push_back(L);
+      }
+    return R;
+  }
+};
+
+TEST_F(OpenWithoutLibraryTest, InputXvHoldsTheStartOfEverySubsystemInItsLayout) {
+  // The root: a pendulum at 30 degrees; the external subsystem "e": a
+  // pendulum at -10 degrees carrying a slider at 0.25.
+  const fs::path R = Temp.Path / "root";
+  const std::string Pendulum =
+      "with body1; name=\"bob\";\n  m=2; ixx=0.008; iyy=0.008; izz=0.008;\n"
+      "with joint1; name=\"hinge\"; type=rotat; bd1=\"Base0\"; bd2=\"bob\";\n"
+      "  with jnt1dof;\n  ro2z=1;\n  e1y= 1.; e2y= 1.;\n";
+  WriteWholeFile(R / "input.dat",
+                 "with main; version=30;\n"
+                 "with subs1; name=\"e\"; type=mbsexternal;\n  parent=ext;\n"
+                 "with main;\n" +
+                     Pendulum + "  coord0= 30;\nwith end;\n");
+  WriteModel(R / "ext", "",
+             Pendulum +
+                 "  coord0= -10;\n"
+                 "with body2; name=\"second\";\n  m=1; ixx=1; iyy=1; izz=1;\n"
+                 "with joint2; name=\"slide\"; type=transl; bd1=\"bob\"; bd2=\"second\";\n"
+                 "  with jnt1dof;\n  e1x= 1.; e2x= 1.;\n  coord0= 0.25;\n");
+  ASSERT_TRUE(MainObject.OpenModelFolder(R));
+  ASSERT_EQ(SubsystemCount, 2);
+  // "xv" and the total state length, then q and v of each subsystem.
+  const std::string X = ReadAll(R / "input.xv");
+  ASSERT_EQ(X.size(), 3u + 8u * 6u);
+  EXPECT_EQ(X.substr(0, 3), "xv3");
+  double V[6];
+  std::memcpy(V, X.data() + 3, sizeof V);
+  const double Expected[6] = {30 * M_PI / 180, 0, -10 * M_PI / 180, 0.25, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(V[i], Expected[i], 1e-15) << i;
+  EXPECT_FALSE(fs::exists(R / "ext" / "input.xv"));
+}
+
+TEST_F(OpenWithoutLibraryTest, EveryElementTheBuiltInObjectsLeaveOutIsNamedOnce) {
+  struct TCase {
+    const char* Example;
+    bool Library;
+    std::vector<std::string> Lines;
+  };
+  const std::string Gen = LoadString(267);
+  auto Out = [](int32_t Text, std::vector<std::string> Args) {
+    return FormatText(LoadString(Text), Args);
+  };
+  const TCase Cases[] = {
+      // Three generalized forces (one between two bodies, two from outside)
+      // and a joint with linear force laws; the bipolar, linear and
+      // expression forces act through the built-in objects.
+      {"forces_chain",
+       false,
+       {Out(90070, {Gen, "push", "m"}), Out(90070, {Gen, "thrust", "m"}),
+        Out(90070, {Gen, "wind", "m"}), Out(90071, {"carriage", "m"})}},
+      {"forces_chain", true, {}},
+      {"spring_mass", false, {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Example) + (C.Library ? " with a library" : ""));
+    MessageLog->clear();
+    const fs::path F = Example(C.Example, "m");
+    if (C.Library) PutLibrary(F, "tl_v30");
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    EXPECT_EQ(SimSubsystems[1]->NoLibrary, !C.Library);
+    EXPECT_EQ(LeftOutLines(), C.Lines);
+    MainObject.CloseModel();
+    fs::remove_all(F);
+  }
+}
+
+TEST_F(OpenWithoutLibraryTest, AZSurfaceContactWithoutItsLibraryIsNamed) {
+  const fs::path F = Temp.Path / "slope";
+  fs::create_directories(F);
+  WriteWholeFile(F / "input.dat",
+                 SlidingBlockText() +
+                     "with cfrc; name=\"floor\"; type=z_points; bd1=\"block\"; bd2=\"Base0\"; "
+                     "reverse=true; \n"
+                     "    f=0.25; f0=0.3; cstiff=1E5; cdiss=800; ez= 1.; \n"
+                     "    points={\n      '0' '0' '0' \n    };\n"
+                     "    functiontype=expression; z(x,y)=0.1*p1; \n"
+                     "with end;\n");
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  EXPECT_EQ(LeftOutLines(),
+            std::vector<std::string>{FormatText(LoadString(90072), {"floor", "slope"})});
+}
+
+}  // namespace
