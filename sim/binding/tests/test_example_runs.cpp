@@ -147,7 +147,7 @@ TEST(ExampleMethods, EveryMethodRunsOrIsRefusedAndMovesAsTheDirectMethod) {
                                         std::to_string(Method));
         fs::create_directories(F);
         std::ofstream(F / "input.dat", std::ios::binary) << Text;
-        std::ofstream(F / "last.icf") << "with integr;\n" << Settings(C) << "with end;\n";
+        std::ofstream(F / "last.icf") << "icf\nwith integr;\n" << Settings(C) << "with end;\n";
         const TProcessResult In =
             RunModelInput(F, {"/G", "/C", Language, "/M" + std::to_string(Method)});
         const std::string InLog = ReadAll(F.string() + ".in.log");
