@@ -154,7 +154,10 @@ TEST(ExampleMethods, EveryMethodRunsOrIsRefusedAndMovesAsTheDirectMethod) {
         if (C.Refused[Method] != nullptr) {
           EXPECT_TRUE(In.Started && !In.Crashed && !In.TimedOut && In.ExitCode != 0) << InLog;
           EXPECT_NE(InLog.find(C.Refused[Method]), std::string::npos) << InLog;
-          EXPECT_FALSE(fs::exists(F / "VxTask.so"));
+          std::set<std::string> Files;
+          for (const fs::directory_entry& E : fs::recursive_directory_iterator(F))
+            if (E.is_regular_file()) Files.insert(fs::relative(E.path(), F).string());
+          EXPECT_EQ(Files, (std::set<std::string>{"input.dat", "last.icf"}));
           EXPECT_TRUE(ReadAll(F / "input.dat") == Text) << "the description changed";
           continue;
         }
