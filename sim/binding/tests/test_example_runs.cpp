@@ -130,6 +130,55 @@ std::string Settings(const TExampleCase& C) {
   return "tout = 1; step = 0.01; error = 1e-9; method = bdf;\n";
 }
 
+// One example built by Method in Language and run; Direct is the direct
+// g++ library's motion (filled by that run, compared with by the others).
+void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::string& Text,
+                      const std::string& Language, int32_t Method,
+                      std::vector<std::vector<double>>& Direct) {
+  const fs::path F =
+      Root / (std::string(C.Name) + "_" + Language.substr(1) + "_M" + std::to_string(Method));
+  fs::create_directories(F);
+  std::ofstream(F / "input.dat", std::ios::binary) << Text;
+  std::ofstream(F / "last.icf") << "icf\nwith integr;\n" << Settings(C) << "with end;\n";
+  const TProcessResult In = RunModelInput(F, {"/G", "/C", Language, "/M" + std::to_string(Method)});
+  const std::string InLog = ReadAll(F.string() + ".in.log");
+  if (C.Refused[Method] != nullptr) {
+    EXPECT_TRUE(In.Started && !In.Crashed && !In.TimedOut && In.ExitCode != 0) << InLog;
+    EXPECT_NE(InLog.find(C.Refused[Method]), std::string::npos) << InLog;
+    std::set<std::string> Files;
+    for (const fs::directory_entry& E : fs::recursive_directory_iterator(F))
+      if (E.is_regular_file()) Files.insert(fs::relative(E.path(), F).string());
+    EXPECT_EQ(Files, (std::set<std::string>{"input.dat", "last.icf"}));
+    EXPECT_TRUE(ReadAll(F / "input.dat") == Text) << "the description changed";
+    return;
+  }
+  ASSERT_TRUE(In.Ok() && fs::exists(F / "VxTask.so")) << InLog;
+  const TProcessResult Sim = RunModelBatch(F);
+  ASSERT_TRUE(Sim.Ok()) << (Sim.Crashed ? "crashed: " : "") << ReadAll(F.string() + ".sim.log");
+  const std::vector<std::vector<float>> Frames = RecordingFrames(ReadAll(F / "run.xva"), 101);
+  ASSERT_EQ(Frames.size(), 101u);
+  EXPECT_GE(Frames[100][0], 1.0f);
+  if (C.Coords == 0) return;
+  const size_t n = C.Coords;
+  ASSERT_GE(Frames[0].size(), 1 + 3 * n);
+  if (Language == "/L1" && Method == 0) {
+    for (const std::vector<float>& Fr : Frames) Direct.emplace_back(Fr.begin(), Fr.end());
+    return;
+  }
+  ASSERT_FALSE(Direct.empty());
+  // q within 5e-6, v within 5e-5 relative to 1 + |v|: rounding of the
+  // singles and of the run at 1e-9; a wrong equation is off by far more.
+  double WorstQ = 0, WorstV = 0;
+  for (const std::vector<float>& Fr : Frames)
+    for (size_t i = 0; i < n; ++i) {
+      WorstQ = std::max(WorstQ, std::fabs(Fr[1 + i] - HermiteAt(Direct, n, Fr[0], i, false)));
+      WorstV = std::max(WorstV, std::fabs(Fr[1 + n + i] - HermiteAt(Direct, n, Fr[0], i, true)) /
+                                    (1 + std::fabs(Fr[1 + n + i])));
+    }
+  EXPECT_LE(WorstQ, 5e-6);
+  EXPECT_LE(WorstV, 5e-5);
+}
+
 TEST(ExampleMethods, EveryMethodRunsOrIsRefusedAndMovesAsTheDirectMethod) {
   TTempFolder Temp;
   for (const TExampleCase& C : Cases) {
@@ -141,52 +190,8 @@ TEST(ExampleMethods, EveryMethodRunsOrIsRefusedAndMovesAsTheDirectMethod) {
     if (C.Pascal) Languages.push_back("/L0");
     for (const std::string& Language : Languages)
       for (int32_t Method = 0; Method <= 3; ++Method) {
-        const std::string Tag = Language + "/M" + std::to_string(Method);
-        SCOPED_TRACE(Tag);
-        const fs::path F = Temp.Path / (std::string(C.Name) + "_" + Language.substr(1) + "_M" +
-                                        std::to_string(Method));
-        fs::create_directories(F);
-        std::ofstream(F / "input.dat", std::ios::binary) << Text;
-        std::ofstream(F / "last.icf") << "icf\nwith integr;\n" << Settings(C) << "with end;\n";
-        const TProcessResult In =
-            RunModelInput(F, {"/G", "/C", Language, "/M" + std::to_string(Method)});
-        const std::string InLog = ReadAll(F.string() + ".in.log");
-        if (C.Refused[Method] != nullptr) {
-          EXPECT_TRUE(In.Started && !In.Crashed && !In.TimedOut && In.ExitCode != 0) << InLog;
-          EXPECT_NE(InLog.find(C.Refused[Method]), std::string::npos) << InLog;
-          std::set<std::string> Files;
-          for (const fs::directory_entry& E : fs::recursive_directory_iterator(F))
-            if (E.is_regular_file()) Files.insert(fs::relative(E.path(), F).string());
-          EXPECT_EQ(Files, (std::set<std::string>{"input.dat", "last.icf"}));
-          EXPECT_TRUE(ReadAll(F / "input.dat") == Text) << "the description changed";
-          continue;
-        }
-        ASSERT_TRUE(In.Ok() && fs::exists(F / "VxTask.so")) << InLog;
-        const TProcessResult Sim = RunModelBatch(F);
-        ASSERT_TRUE(Sim.Ok()) << ReadAll(F.string() + ".sim.log");
-        const std::vector<std::vector<float>> Frames = RecordingFrames(ReadAll(F / "run.xva"), 101);
-        ASSERT_EQ(Frames.size(), 101u);
-        EXPECT_GE(Frames[100][0], 1.0f);
-        if (C.Coords == 0) continue;
-        const size_t n = C.Coords;
-        ASSERT_GE(Frames[0].size(), 1 + 3 * n);
-        if (Language == "/L1" && Method == 0) {
-          for (const std::vector<float>& Fr : Frames) Direct.emplace_back(Fr.begin(), Fr.end());
-          continue;
-        }
-        ASSERT_FALSE(Direct.empty());
-        // q within 5e-6, v within 5e-5 relative to 1 + |v|: rounding of the
-        // singles and of the run at 1e-9; a wrong equation is off by far more.
-        double WorstQ = 0, WorstV = 0;
-        for (const std::vector<float>& Fr : Frames)
-          for (size_t i = 0; i < n; ++i) {
-            WorstQ = std::max(WorstQ, std::fabs(Fr[1 + i] - HermiteAt(Direct, n, Fr[0], i, false)));
-            WorstV =
-                std::max(WorstV, std::fabs(Fr[1 + n + i] - HermiteAt(Direct, n, Fr[0], i, true)) /
-                                     (1 + std::fabs(Fr[1 + n + i])));
-          }
-        EXPECT_LE(WorstQ, 5e-6);
-        EXPECT_LE(WorstV, 5e-5);
+        SCOPED_TRACE(Language + "/M" + std::to_string(Method));
+        RunExampleMethod(Temp.Path, C, Text, Language, Method, Direct);
       }
   }
 }
