@@ -1,5 +1,8 @@
 #include "sim/binding/Dispatch.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "sim/binding/LibraryGuard.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
@@ -25,9 +28,21 @@ void CallBodyVector(TModelEntry E, double* out, double* x, double* v, int32_t ib
 
 void CallAllCalc(double* x, double* v, int32_t& isubs, double alpha, double alpha2) {
   TSimSubsystem& S = Sub(isubs);
-  if (auto F = S.Entry<TAllCalcProc>(meAllCalc))
+  if (auto F = S.Entry<TAllCalcProc>(meAllCalc)) {
+    // A library reads APredVector in any pass it was generated to (the
+    // composite form in its kinematics pass): a caller that hands none gives
+    // it zero accelerations, never a null vector.
+    if (UserVars != nullptr && UserVars->APredVector == nullptr) {
+      static std::vector<double> Zero;
+      const size_t n = std::max<size_t>(size_t(std::max(S.NCoords, 0)), S.Accelerations.size());
+      Zero.assign(std::max<size_t>(n, 1) + 1, 0.0);
+      UserVars->APredVector = Zero.data();
+      LibraryCall(S, meAllCalc, [&] { F(x, v, &isubs, alpha, alpha2); });
+      UserVars->APredVector = nullptr;
+      return;
+    }
     LibraryCall(S, meAllCalc, [&] { F(x, v, &isubs, alpha, alpha2); });
-  else
+  } else
     S.AllCalc(StoredStateFlag, x, v, isubs, alpha, alpha2);
 }
 

@@ -216,7 +216,9 @@ void TSimSubsystem::SetupJoints() {
       TreeCounter += R.CoordCount;
       if (R.Body2 >= 0 && R.Body2 <= nb) JointAboveBody[size_t(R.Body2)] = i;
     }
-    // Initial values of the coordinates.
+    // Initial values of the coordinates; a joint to the outside has none in
+    // this subsystem (its FirstCoord would name the first tree coordinate).
+    if (R.Coupling) continue;
     auto SetInitial = [&](int32_t Index, double Value) {
       if (Index >= 0 && size_t(Index) < Coords.size()) Coords[size_t(Index)] = Value;
     };
@@ -574,11 +576,12 @@ void BuildSubsystemElements(TSimSubsystem* S) {
     if (E != nullptr && !ToExternal(E)) Build(ElementKind::BipolarForces, E->Kind, E);
   }
   // 7. Joint forces of the transformations with a force law (with a
-  // library only), coded by joint, coordinate and count.
+  // library only), coded by joint, coordinate and count. A joint to the
+  // outside counts too: the library numbers its forces with the others.
   if (!S->NoLibrary)
     for (int32_t j = 0; j < S->JointCount; ++j) {
       TJoint* J = ModelJointAt(M, j);
-      if (J == nullptr || J->Kind < 0 || J->Kind > 3 || J->GetBody2() == External) continue;
+      if (J == nullptr || J->Kind < 0 || J->Kind > 3) continue;
       TGeneralizedJoint* G = J->Chain();
       if (G == nullptr) continue;
       int32_t c = 0, f = 0;

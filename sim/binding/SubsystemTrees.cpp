@@ -310,13 +310,15 @@ void CalcTreeState(int32_t Tree) {
     double* x = S.CurrentCoordinates();
     double* v = S.CurrentVelocities();
     if (!S.NoLibrary && (S.ModelForm == 2 || S.ModelForm == 3)) {
+      // The composite form's kinematics pass already forms the bodies'
+      // accelerations from APredVector: both passes get the same vector.
+      PreparePredictedAccelerations(S);
+      UserVars->APredVector = S.PredAccelerations.empty() ? nullptr : S.PredAccelerations.data();
       UserVars->KinemCalculation = 1;
       CallAllCalc(x, v, Isubs, VelocityStepFactor, PositionStepFactor);
       UserVars->KinemCalculation = 0;
       UserVars->ForcesCalculation = 1;
       UserVars->MassMatrixCalculation = 0;
-      PreparePredictedAccelerations(S);
-      UserVars->APredVector = S.PredAccelerations.empty() ? nullptr : S.PredAccelerations.data();
       Isubs = s;
       CallAllCalc(x, v, Isubs, VelocityStepFactor, PositionStepFactor);
       UserVars->APredVector = nullptr;
