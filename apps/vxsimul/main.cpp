@@ -1,5 +1,7 @@
 // vxsimul: program entry. With /B on the command line the run is unattended:
-// no window is shown and no display is needed.
+// no window is shown and no display is needed. Otherwise the main window
+// comes up and opens the model folder of argument 1 (or, when so set, the
+// last model).
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,8 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
 #include "sim/binding/ui/SimWindowServices.h"
+#include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/varmodel/VariableCheck.h"
 
@@ -42,19 +46,26 @@ int main(int argc, char** argv) {
   InstallVarCorrectForm();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
-  // Argument 1 is the model folder: opened (libraries bound and
-  // initialised, the model evaluated once) and closed again; a failed open,
-  // or a model library that failed and asked for the close, ends with code 1.
+  // The program options; the settings of other parts follow them.
+  SetProgramOptionsHook([](const TSimulatorOptions& O) { AutoDeleteVars = O.AutoDeleteVars; });
+  CreateProgramOptions();
   int ExitCode = 0;
   std::vector<std::string> Args(argv + 1, argv + argc);
   const TSimulSwitches Switches = ParseSimulSwitches(Args);
-  if (Switches.Batch && !Switches.Model.empty()) {
+  if (Switches.Batch) {
     // The unattended run: open, restore the last working state, run once,
-    // record with /X.
-    ExitCode = RunSimulBatch(Switches);
-  } else if (argc > 1 && argv[1][0] != '\0') {
-    if (!MainObject.OpenModelFolder(argv[1]) || ModelCloseRequested) ExitCode = 1;
-    MainObject.CloseModel();
+    // record with /X. A failed open, or a model library that failed and
+    // asked for the close, ends with code 1.
+    if (!Switches.Model.empty()) ExitCode = RunSimulBatch(Switches);
+  } else {
+    TSimulationForm Form(Args);
+    if (!Form.TerminateRequested) {
+      Form.show();
+      Start.App->exec();
+    }
+    ExitCode = Form.ExitCode;
+    // The options of an interactive session outlive it.
+    SimulatorOptions().Save();
   }
   SaveMessageLog();
   return ExitCode;
