@@ -112,6 +112,10 @@ void TFormAbout::FormShow() {
   CaptionText = lines.join("\n\r");
   // A label shows the carriage returns as nothing; the lines stay.
   LabelCaption->setText(lines.join("\n"));
+  LabelCaption->setMinimumSize(LabelCaption->sizeHint());
+  // The box grows to the caption's lines.
+  layout()->activate();
+  resize(size().expandedTo(minimumSizeHint()));
 }
 
 void TFormAbout::LabelCaptionClick() { SecretPanelDevelopers->Activate(); }

@@ -290,6 +290,7 @@ TEST_F(TFormTest, WindowsRenderForTheScreenshots) {
   TIntOptions D(&F);
   D.Options.Assign(SimulatorOptions());
   D.ShowOptions();
+  D.show();
   D.adjustSize();
   TFormAbout About(&F);
   About.Program = 1;
