@@ -4,6 +4,7 @@
 // last model).
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
     if (K == 'b' && A.size() == 2) BatchMode = 1;
     if (K == 'f' && A.size() > 2) OutputFileName = A.substr(2);
   }
+  // Outside a batch run the log of /F without a folder goes into the model
+  // folder.
+  if (BatchMode == 0 && argc > 1 && !OutputFileName.empty() &&
+      !std::filesystem::path(OutputFileName).has_parent_path())
+    OutputFileName = (std::filesystem::path(argv[1]) / OutputFileName).string();
   InstallSimulationServices();
   InstallLinearAnalysis();
   InstallModelEvaluation();
@@ -64,6 +70,9 @@ int main(int argc, char** argv) {
       Start.App->exec();
     }
     ExitCode = Form.ExitCode;
+    // A model still open (a silent run leaves it) is closed while the
+    // program's own objects still exist, never by their destructors.
+    MainObject.CloseModel();
     // The options of an interactive session outlive it.
     SimulatorOptions().Save();
   }

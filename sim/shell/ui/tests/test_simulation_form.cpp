@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QSpinBox>
 #include <QToolBar>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -319,6 +320,38 @@ TEST_F(TFormTest, WindowsRenderForTheScreenshots) {
         options.save(QString::fromStdString((fs::path(out) / "vxsimul_options.png").string())));
     EXPECT_TRUE(about.save(QString::fromStdString((fs::path(out) / "vxsimul_about.png").string())));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The pendulum's bob hangs on a hinge at the origin, its centre a rod length
+// l = 1 from the hinge point, which lies at (0, 0, l) in the bob's axes; the
+// start angle is 0.5 rad about the y axis.
+TEST_F(TFormTest, BodyPointPositionOfTheOpenModel) {
+  const fs::path A = Pendulum("pendulum");
+  TSimulationForm F({A.string()});
+  F.FormActivate();
+  ASSERT_NE(CurrentModel(), nullptr);
+  ASSERT_GE(SubsystemCount, 1);
+  TSimSubsystem& S = *SimSubsystems[1];
+  const TBasicElement* bob = nullptr;
+  for (auto& B : S.Bodies)
+    if (B && B->ModelElement && B->ModelElement->GetName() == "bob") bob = B->ModelElement;
+  ASSERT_NE(bob, nullptr);
+  TVec3 hinge{9, 9, 9}, centre{9, 9, 9};
+  ASSERT_TRUE(SimulatedBodyPointPosition(bob, TVec3{0, 0, 1}, nullptr, hinge));
+  ASSERT_TRUE(SimulatedBodyPointPosition(bob, TVec3{0, 0, 0}, nullptr, centre));
+  for (double h : hinge) EXPECT_NEAR(h, 0, 1e-12);
+  EXPECT_NEAR(std::hypot(centre[0], centre[1], centre[2]), 1, 1e-12);
+  EXPECT_NEAR(std::fabs(centre[0]), std::sin(0.5), 1e-9);
+  EXPECT_NEAR(centre[1], 0, 1e-12);
+  EXPECT_NEAR(std::fabs(centre[2]), std::cos(0.5), 1e-9);
+  // A body that is not simulated leaves the result alone.
+  TVec3 none{7, 7, 7};
+  EXPECT_FALSE(SimulatedBodyPointPosition(nullptr, TVec3{}, nullptr, none));
+  EXPECT_EQ(none, (TVec3{7, 7, 7}));
 }
 
 }  // namespace
