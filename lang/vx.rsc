@@ -330,6 +330,7 @@ $ Tarnex language table: number=text, one per line.
 871=Error:
 872=Warning:
 874=Do not open
+879=The window cannot be closed now: a calculation is running or paused
 881=Delete the operation (with its block)?
 883=The elasto-plastic force law %s is switched on again
 10024=The wheel or rail profiles are missing

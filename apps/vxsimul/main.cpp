@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apps/common/AppStart.h"
+#include "apps/common/ui/LanguageCheck.h"
 #include "elementbase/MessageLog.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/BatchRun.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     // The unattended run: open, restore the last working state, run once,
     // record with /X. A failed open, or a model library that failed and
     // asked for the close, ends with code 1.
+    // The language question has nobody to answer it: No, and a log line.
+    AskLanguageInstallation(true);
     if (!Switches.Model.empty()) ExitCode = RunSimulBatch(Switches);
   } else {
     TSimulationForm Form(Args);
