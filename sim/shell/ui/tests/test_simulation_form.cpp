@@ -58,6 +58,8 @@ class TFormTest : public TShellRegistryTest {
     ModelsFolder.clear();
     CurrentModelName.clear();
     SetSilentMessageBoxes(false);
+    BatchMode = 0;
+    ServerRunActive = false;
     TShellRegistryTest::TearDown();
   }
   // A copy of the pendulum example under Dir/Models/<Name>.
@@ -352,6 +354,56 @@ TEST_F(TFormTest, BodyPointPositionOfTheOpenModel) {
   TVec3 none{7, 7, 7};
   EXPECT_FALSE(SimulatedBodyPointPosition(nullptr, TVec3{}, nullptr, none));
   EXPECT_EQ(none, (TVec3{7, 7, 7}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TFormTest, LanguageQuestionAtCreationOnlyWithAPerson) {
+  std::filesystem::create_directories(Dir / "install" / "locals");
+  std::ofstream(Dir / "install" / "locals" / "vxinput.enu") << "x";
+  const fs::path A = Pendulum("pendulum");
+  struct TCase {
+    std::vector<std::string> Args;
+    size_t Boxes, LogLines;
+  };
+  const TCase cases[] = {
+      {{A.string()}, 1, 0},
+      {{A.string(), "/S"}, 0, 1},
+      {{A.string(), "/x", "/s"}, 0, 1},
+  };
+  for (const TCase& c : cases) {
+    const size_t logged = MessageLog->size();
+    TakeSilentMessages();
+    {
+      TSimulationForm F(c.Args);
+      EXPECT_EQ(Reg().ReadString(P, "SimRun"), "1");
+      EXPECT_FALSE(F.TerminateRequested);
+    }
+    BatchMode = 0;
+    EXPECT_EQ(TakeSilentMessages().size(), c.Boxes) << c.Args.size();
+    EXPECT_EQ(MessageLog->size() - logged, c.LogLines) << c.Args.size();
+  }
+}
+
+TEST_F(TFormTest, ClosingIsRefusedWhileAServerRunIsActive) {
+  const fs::path A = Pendulum("pendulum");
+  TSimulationForm F({A.string()});
+  F.FormActivate();
+  TakeSilentMessages();
+  ServerRunActive = true;
+  EXPECT_FALSE(F.FormClose());
+  ServerRunActive = false;
+  const auto boxes = TakeSilentMessages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, LoadString(879));
+  EXPECT_NE(CurrentModel(), nullptr);
+  // Closing then saves the working state and closes the model.
+  EXPECT_TRUE(F.FormClose());
+  EXPECT_EQ(CurrentModel(), nullptr);
+  EXPECT_TRUE(fs::exists(A / "last.par"));
+  EXPECT_EQ(F.MRUManager.Items().front(), A.string());
 }
 
 }  // namespace
