@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/tests/RegistryTestFixture.h"
 #include "sim/shell/SimulatorOptions.h"
-#include "sim/shell/tests/ShellTestSupport.h"
 
 namespace {
 
 const std::string P = SimulatorProductKey;
 
-using TOptionsTest = TShellRegistryTest;
+using TOptionsTest = TRegistryTestFixture;
 
 TEST_F(TOptionsTest, FreshRegistryGivesDefaultsAndFirstSaveWritesThemAll) {
   TSimulatorOptions O(P);

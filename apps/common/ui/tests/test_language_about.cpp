@@ -12,15 +12,15 @@
 #include "apps/common/ui/LanguageCheck.h"
 #include "apps/common/ui/WExecute.h"
 #include "elementbase/MessageLog.h"
+#include "foundation/tests/RegistryTestFixture.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
-#include "sim/shell/tests/ShellTestSupport.h"
 
 namespace {
 
 const std::string P = LanguageProductKey;
 
-class TLanguageTest : public TShellRegistryTest {
+class TLanguageTest : public TRegistryTestFixture {
  protected:
   void Touch(const std::filesystem::path& F) {
     std::filesystem::create_directories(F.parent_path());

@@ -17,6 +17,7 @@
 #include "apps/common/ui/About.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
+#include "foundation/tests/RegistryTestFixture.h"
 #include "model/Joints.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -24,7 +25,6 @@
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimServices.h"
 #include "sim/shell/ShellState.h"
-#include "sim/shell/tests/ShellTestSupport.h"
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SimulationForm.h"
 
@@ -41,10 +41,10 @@ std::string ReadAll(const fs::path& F) {
   return s.str();
 }
 
-class TFormTest : public TShellRegistryTest {
+class TFormTest : public TRegistryTestFixture {
  protected:
   void SetUp() override {
-    TShellRegistryTest::SetUp();
+    TRegistryTestFixture::SetUp();
     EnsureWidgetApp();
     InstallJointServices();
     InstallSimulationServices();
@@ -60,7 +60,7 @@ class TFormTest : public TShellRegistryTest {
     SetSilentMessageBoxes(false);
     BatchMode = 0;
     ServerRunActive = false;
-    TShellRegistryTest::TearDown();
+    TRegistryTestFixture::TearDown();
   }
   // A copy of the pendulum example under Dir/Models/<Name>.
   fs::path Pendulum(const std::string& Name) {

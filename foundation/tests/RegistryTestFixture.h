@@ -1,5 +1,5 @@
-// A fixture with its own registry store (a temporary XDG_CONFIG_HOME), its
-// own installation folder and the language table of the source tree.
+// A test fixture with its own registry store (a temporary XDG_CONFIG_HOME),
+// its own installation folder and the language table of the source tree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,11 +14,11 @@
 #include "foundation/LangTable.h"
 #include "platform/Registry.h"
 
-class TShellRegistryTest : public testing::Test {
+class TRegistryTestFixture : public testing::Test {
  protected:
   void SetUp() override {
     Dir = std::filesystem::temp_directory_path() /
-          ("vx-shell-" + std::to_string(getpid()) + "-" +
+          ("vx-registry-" + std::to_string(getpid()) + "-" +
            testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(Dir);
     std::filesystem::create_directories(Dir / "install" / "bin");
