@@ -27,6 +27,7 @@
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SimulationForm.h"
+#include "sim/solvers/IntegrationSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -404,6 +405,61 @@ TEST_F(TFormTest, ClosingIsRefusedWhileAServerRunIsActive) {
   EXPECT_EQ(CurrentModel(), nullptr);
   EXPECT_TRUE(fs::exists(A / "last.par"));
   EXPECT_EQ(F.MRUManager.Items().front(), A.string());
+}
+
+}  // namespace
+
+namespace {
+
+// The rod length of the open pendulum: the distance of the bob's centre
+// from the hinge at the origin.
+double RodLength() {
+  for (auto& B : SimSubsystems[1]->Bodies)
+    if (B && B->ModelElement && B->ModelElement->GetName() == "bob") {
+      TVec3 c{};
+      SimulatedBodyPointPosition(B->ModelElement, TVec3{0, 0, 0}, nullptr, c);
+      return std::hypot(c[0], c[1], c[2]);
+    }
+  return -1;
+}
+
+TEST_F(TFormTest, OpeningRestoresTheLastWorkingStateAndSwitchFilesOnlyWhenSilent) {
+  const TIntegrationSettings saved = IntegrationSettings;
+  struct TCase {
+    std::vector<std::string> Extra;
+    double Length, EndTime;
+  };
+  const TCase cases[] = {
+      {{}, 2, 1},
+      {{"/Pset1.par", "/Cset1.icf"}, 2, 1},  // switch files count in silent mode only
+      {{"/S", "/Pset1.par", "/Cset1.icf", "/Xrun"}, 3, 0.5},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(n);
+    const fs::path A = Pendulum("P" + std::to_string(n++));
+    std::ofstream(A / "last.par") << "par\nl = 2\n";
+    std::ofstream(A / "set1.par") << "par\nl = 3\n";
+    std::ofstream(A / "last.icf")
+        << "icf\nwith integr;\n  tout=1; step=0.01; error=1e-5;\nwith end;\n";
+    std::ofstream(A / "set1.icf")
+        << "icf\nwith integr;\n  tout=0.5; step=0.01; error=1e-5;\nwith end;\n";
+    std::vector<std::string> args{A.string()};
+    args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+    TSimulationForm F(args);
+    F.FormActivate();
+    ASSERT_NE(CurrentModel(), nullptr);
+    EXPECT_NEAR(RodLength(), c.Length, 1e-12);
+    EXPECT_EQ(IntegrationSettings.EndTime, c.EndTime);
+    EXPECT_EQ(IntegrationSettings.OutputStep, 0.01);
+    EXPECT_EQ(IntegrationSettings.Tolerance, 1e-5);
+    // The silent start has run the model once, successfully, and recorded it.
+    EXPECT_EQ(F.ExitCode, 0);
+    EXPECT_EQ(fs::exists(A / "run.xva"), c.EndTime == 0.5);
+    F.miCloseClick();
+    BatchMode = 0;
+    IntegrationSettings = saved;
+  }
 }
 
 }  // namespace
