@@ -14,6 +14,8 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
 #include "sim/binding/ui/SimWindowServices.h"
+#include "sim/variables/ui/VarCorrectForm.h"
+#include "sim/varmodel/VariableCheck.h"
 #include "sim/varmodel/VariableNameServices.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +38,9 @@ int main(int argc, char** argv) {
   InstallSimulationServices();
   InstallLinearAnalysis();
   InstallModelEvaluation();
+  // The check of variables against the model, with its correction dialog.
+  InstallVariableCheck();
+  InstallVarCorrectForm();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
   // The model's names for variables and the result-list service of the

@@ -176,8 +176,10 @@ std::string GetElementFullName(int32_t Kind, int32_t n, int32_t isubs) {
   TBasicElement* E = ElementAt(Kind, n, isubs);
   if (M == nullptr || E == nullptr) return "";
   auto* Root = dynamic_cast<TVXSimpleObject*>(M->Root());
+  // Named from the root without the root's own name, the form in which
+  // GetElementIndexByName finds it again.
   std::string S;
-  (Root != nullptr ? Root : M)->GetFullName(E, true, S);
+  (Root != nullptr ? Root : M)->GetFullName(E, false, S);
   return S;
 }
 
@@ -323,7 +325,7 @@ integer AddForceToBodyAtPoint(integer ibody1, integer isubs1, integer ibody2, in
 pointer GetSubsystemParams(integer isubs) {
   TSimSubsystem* S = SubsysAt(isubs);
   if (S == nullptr || !S->HasEntry(meGetParamStructure)) return nullptr;
-  return S->Entry<TGetParamStructureProc>(meGetParamStructure)(isubs);
+  return CallGetParamStructure(isubs);
 }
 
 integer GetElementIndexByName(integer kind, const char* name, integer* index, integer* isubs) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <utility>
 
+#include "elementbase/BasicElement.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "platform/Text.h"
@@ -611,4 +612,64 @@ double GetVariableVector(TVariableInfo& Variable, TVector3& Vector, TVector3& Po
   if (VectorHook()) return VectorHook()(Variable, Vector, Point);
   Vector = {0, 0, 0};
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Check against the model
+
+int32_t VariableElementKind(int32_t Kind) {
+  switch (Kind) {
+    case 2:
+    case 21:
+      return ElementKind::Joints;
+    case 7:
+      return ElementKind::GeneralizedForces;
+    case 8:
+      return ElementKind::BipolarForces;
+    case 9:
+      return ElementKind::LinearForces;
+    case 10:
+    case 11:
+    case 16:
+    case 22:
+      return ElementKind::Bodies;
+    case 14:
+      return ElementKind::Identifiers;
+    case 15:
+      return ElementKind::SpecialForces;
+    case 17:
+      return ElementKind::ContactForces;
+    default:
+      return -1;
+  }
+}
+
+namespace {
+TVariableCheckHooks& CheckHooks() {
+  static TVariableCheckHooks H;
+  return H;
+}
+TVarCorrectDialogHook& DialogHook() {
+  static TVarCorrectDialogHook H;
+  return H;
+}
+}  // namespace
+
+TVariableCheckHooks SetVariableCheckHooks(TVariableCheckHooks Hooks) {
+  return std::exchange(CheckHooks(), std::move(Hooks));
+}
+
+TVarCorrectDialogHook SetVarCorrectDialogHook(TVarCorrectDialogHook Hook) {
+  return std::exchange(DialogHook(), std::move(Hook));
+}
+
+const TVarCorrectDialogHook& VarCorrectDialog() { return DialogHook(); }
+
+int32_t TVariableInfo::CheckElements(bool Silent) {
+  if (CheckHooks().CheckElements) return CheckHooks().CheckElements(*this, Silent);
+  return vcNotRebound;
+}
+
+void TVariableInfo::UpdateElementNames() {
+  if (CheckHooks().UpdateElementNames) CheckHooks().UpdateElementNames(*this);
 }
