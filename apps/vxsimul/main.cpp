@@ -16,6 +16,7 @@
 #include "sim/binding/ui/SimWindowServices.h"
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/varmodel/VariableCheck.h"
+#include "sim/varmodel/VariableNameServices.h"
 
 int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
   InstallVarCorrectForm();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
+  // The model's names for variables and the result-list service of the
+  // model libraries.
+  InstallVariableNameServices();
   // Argument 1 is the model folder: opened (libraries bound and
   // initialised, the model evaluated once) and closed again; a failed open,
   // or a model library that failed and asked for the close, ends with code 1.
