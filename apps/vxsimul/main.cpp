@@ -22,6 +22,7 @@
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/varmodel/VariableCheck.h"
+#include "sim/varmodel/VariableNameServices.h"
 
 int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
   InstallVarCorrectForm();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
+  // The model's names for variables and the result-list service of the
+  // model libraries.
+  InstallVariableNameServices();
   // The program options; the settings of other parts follow them.
   SetProgramOptionsHook([](const TSimulatorOptions& O) { AutoDeleteVars = O.AutoDeleteVars; });
   CreateProgramOptions();

@@ -163,6 +163,14 @@ int32_t AddForceToPair(int32_t ibody1, int32_t isubs1, int32_t ibody2, int32_t i
   return 0;
 }
 
+void* AllocServiceMemory(size_t Bytes) {
+  void* Block = std::malloc(Bytes > 0 ? Bytes : 1);
+  if (Block != nullptr) ServiceBlocks.insert(Block);
+  return Block;
+}
+
+size_t ServiceMemoryBlocks() { return ServiceBlocks.size(); }
+
 std::string GetElementFullName(int32_t Kind, int32_t n, int32_t isubs) {
   TVXSimpleObject* M = ModelOf(isubs);
   TBasicElement* E = ElementAt(Kind, n, isubs);

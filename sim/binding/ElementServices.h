@@ -6,6 +6,7 @@
 // gives the neutral answer and changes no body load, identifier or element.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,6 +42,12 @@ std::string GetElementFullName(int32_t Kind, int32_t n, int32_t isubs);
 // The simulation object of element n (from 1) of a kind in subsystem isubs;
 // null when there is none.
 TSimBasicElement* FindSimElement(int32_t Kind, int32_t n, int32_t isubs);
+
+// A block of Bytes to hand to a model library, which frees it through
+// FreeServiceMemory; null when it cannot be had.
+void* AllocServiceMemory(size_t Bytes);
+// The number of blocks handed to libraries and not freed yet.
+size_t ServiceMemoryBlocks();
 
 // Puts the services of this unit into their slots of the services table.
 void InstallElementServices();

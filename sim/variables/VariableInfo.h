@@ -110,6 +110,13 @@ class TVariableInfo : public TObject {
   // the variable's result file; 1 when it cannot be read.
   double ReadSpeedFromList() const;
 
+  // The abscissas and values of the variable from its result files: the
+  // column file (".sgr") when it exists, else the row file (".igr"), with
+  // ColumnCount variable columns beside the time and the interval filter
+  // applied. A descriptor without a column in 1..ColumnCount, a missing,
+  // empty or unreadable file leave both arrays empty and show one error.
+  void ReadResultValues(std::vector<float>& X, std::vector<float>& Y);
+
   // Checks the variable against the open model: by the stored full names
   // when there are any (rebinding the numbers), else by the numbers (filling
   // the names). One of the vc* codes; Silent asks nothing.
@@ -117,6 +124,17 @@ class TVariableInfo : public TObject {
   // BodyRefName, ElementName and Body2Name from the numbers.
   void UpdateElementNames();
 };
+
+// True when A and B define the same quantity: the kind, numbers, points,
+// local types, name, comment, value and body sets agree, the element names
+// up to case and surrounding blanks. The contact point Index, the operation
+// list, the result files and the filter are not compared.
+bool SameVariable(const TVariableInfo& A, const TVariableInfo& B);
+
+// The language texts of the result-file messages: the file cannot be read,
+// and a read failed after it was opened.
+constexpr int32_t TextResultFileUnreadable = 19;
+constexpr int32_t TextResultFileReadError = 20;
 
 // Appends the "with grvar;" block of Info to Lines.
 void SaveVariableText(const TVariableInfo& Info, TStrings& Lines, int32_t Indent);
