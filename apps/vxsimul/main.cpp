@@ -1,11 +1,15 @@
 // vxsimul: program entry. With /B on the command line the run is unattended:
-// no window is shown and no display is needed.
+// no window is shown and no display is needed. Otherwise the main window
+// comes up and opens the model folder of argument 1 (or, when so set, the
+// last model).
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "apps/common/AppStart.h"
+#include "apps/common/ui/LanguageCheck.h"
 #include "elementbase/MessageLog.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/BatchRun.h"
@@ -14,6 +18,8 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
 #include "sim/binding/ui/SimWindowServices.h"
+#include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/varmodel/VariableCheck.h"
 #include "sim/varmodel/VariableNameServices.h"
@@ -35,6 +41,11 @@ int main(int argc, char** argv) {
     if (K == 'b' && A.size() == 2) BatchMode = 1;
     if (K == 'f' && A.size() > 2) OutputFileName = A.substr(2);
   }
+  // Outside a batch run the log of /F without a folder goes into the model
+  // folder.
+  if (BatchMode == 0 && argc > 1 && !OutputFileName.empty() &&
+      !std::filesystem::path(OutputFileName).has_parent_path())
+    OutputFileName = (std::filesystem::path(argv[1]) / OutputFileName).string();
   InstallSimulationServices();
   InstallLinearAnalysis();
   InstallModelEvaluation();
@@ -46,19 +57,31 @@ int main(int argc, char** argv) {
   // The model's names for variables and the result-list service of the
   // model libraries.
   InstallVariableNameServices();
-  // Argument 1 is the model folder: opened (libraries bound and
-  // initialised, the model evaluated once) and closed again; a failed open,
-  // or a model library that failed and asked for the close, ends with code 1.
+  // The program options; the settings of other parts follow them.
+  SetProgramOptionsHook([](const TSimulatorOptions& O) { AutoDeleteVars = O.AutoDeleteVars; });
+  CreateProgramOptions();
   int ExitCode = 0;
   std::vector<std::string> Args(argv + 1, argv + argc);
   const TSimulSwitches Switches = ParseSimulSwitches(Args);
-  if (Switches.Batch && !Switches.Model.empty()) {
+  if (Switches.Batch) {
     // The unattended run: open, restore the last working state, run once,
-    // record with /X.
-    ExitCode = RunSimulBatch(Switches);
-  } else if (argc > 1 && argv[1][0] != '\0') {
-    if (!MainObject.OpenModelFolder(argv[1]) || ModelCloseRequested) ExitCode = 1;
+    // record with /X. A failed open, or a model library that failed and
+    // asked for the close, ends with code 1.
+    // The language question has nobody to answer it: No, and a log line.
+    AskLanguageInstallation(true);
+    if (!Switches.Model.empty()) ExitCode = RunSimulBatch(Switches);
+  } else {
+    TSimulationForm Form(Args);
+    if (!Form.TerminateRequested) {
+      Form.show();
+      Start.App->exec();
+    }
+    ExitCode = Form.ExitCode;
+    // A model still open (a silent run leaves it) is closed while the
+    // program's own objects still exist, never by their destructors.
     MainObject.CloseModel();
+    // The options of an interactive session outlive it.
+    SimulatorOptions().Save();
   }
   SaveMessageLog();
   return ExitCode;

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Renders the windows of the programs into build/screens/*.png, headless
+# (Qt's offscreen platform), for looking at them: VxSimul's main window with
+# a copy of examples/pendulum open, its options dialog and its about box.
+# Later windows add their pictures here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+OUT="$PWD/$BUILD_DIR/screens"
+mkdir -p "$OUT"
+ninja -C "$BUILD_DIR" vx_sim_shell_ui_tests >/dev/null
+# Settings go to a throw-away folder, never the user's.
+export XDG_CONFIG_HOME=$(mktemp -d)
+trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_sim_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+ls "$OUT"/vxsimul_*.png

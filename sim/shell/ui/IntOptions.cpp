@@ -1,0 +1,226 @@
+#include "sim/shell/ui/IntOptions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "platform/Paths.h"
+
+namespace {
+constexpr int32_t TextClearPrefix = 773;
+constexpr double ExampleNumber = 12345.6789;
+QString Q(const std::string& S) { return QString::fromStdString(S); }
+}  // namespace
+
+TIntOptions::TIntOptions(QWidget* Parent) : QDialog(Parent), Options(SimulatorProductKey) {
+  setWindowTitle(QString::fromUtf8("Опции интегратора"));
+  Pages = new QTabWidget(this);
+
+  // General page.
+  auto* general = new QWidget;
+  auto* gl = new QVBoxLayout(general);
+  chkAutoOpenLastObject = new QCheckBox("Open the last model at start-up");
+  chkZDown = new QCheckBox("The Z axis points down");
+  auto* saveBox = new QGroupBox("Save when a model is left");
+  auto* sl = new QVBoxLayout(saveBox);
+  chkDesktop = new QCheckBox("Run configuration (last.icf)");
+  chkInitial = new QCheckBox("Initial state (last.xv)");
+  chkIdentifiers = new QCheckBox("Identifiers (last.par)");
+  chkRWCfg = new QCheckBox("Railway configuration (last.rwc)");
+  for (QCheckBox* c : {chkDesktop, chkInitial, chkIdentifiers, chkRWCfg}) sl->addWidget(c);
+  chkDropDownGraph = new QCheckBox("Tool panel of new graph windows drops down");
+  chkAutoDeleteVariables = new QCheckBox("Delete variables that no longer fit the model");
+  ceCommentPrefix = new QLineEdit;
+  QAction* clear = ceCommentPrefix->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton),
+                                              QLineEdit::TrailingPosition);
+  clear->setToolTip(Q(LoadString(TextClearPrefix)));
+  connect(clear, &QAction::triggered, this, [this] { ceCommentPrefix->clear(); });
+  deTemporaryFilesPath = new QLineEdit;
+  QAction* browse = deTemporaryFilesPath->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                                    QLineEdit::TrailingPosition);
+  connect(browse, &QAction::triggered, this, [this] {
+    const QString d =
+        QFileDialog::getExistingDirectory(this, QString(), deTemporaryFilesPath->text());
+    if (!d.isEmpty()) deTemporaryFilesPath->setText(d);
+  });
+  for (QCheckBox* c : {chkAutoOpenLastObject, chkZDown}) gl->addWidget(c);
+  gl->addWidget(saveBox);
+  gl->addWidget(chkDropDownGraph);
+  gl->addWidget(chkAutoDeleteVariables);
+  auto* gf = new QFormLayout;
+  gf->addRow("Comment prefix:", ceCommentPrefix);
+  gf->addRow("Folder for temporary files:", deTemporaryFilesPath);
+  gl->addLayout(gf);
+  gl->addStretch();
+  Pages->addTab(general, "General");
+
+  // Number format of exported values.
+  auto* numbers = new QWidget;
+  auto* nf = new QFormLayout(numbers);
+  cbFormat = new QComboBox;
+  cbFormat->addItems({QString::fromUtf8("Общий"), QString::fromUtf8("Экспоненциальный"),
+                      QString::fromUtf8("Фиксированный")});
+  sePrecision = new QSpinBox;
+  sePrecision->setRange(0, 18);
+  seDigits = new QSpinBox;
+  seDigits->setRange(0, 18);
+  lbSourceNumberExample = new QLabel;
+  lbFormattedNumberExample = new QLabel;
+  nf->addRow("Format:", cbFormat);
+  nf->addRow("Precision:", sePrecision);
+  nf->addRow("Digits:", seDigits);
+  nf->addRow("Number:", lbSourceNumberExample);
+  nf->addRow("Exported as:", lbFormattedNumberExample);
+  Pages->addTab(numbers, "Numbers");
+  connect(cbFormat, &QComboBox::currentIndexChanged, this, [this] { ShowExample(); });
+  connect(sePrecision, &QSpinBox::valueChanged, this, [this] { ShowExample(); });
+  connect(seDigits, &QSpinBox::valueChanged, this, [this] { ShowExample(); });
+
+  // Excel export.
+  auto* excel = new QWidget;
+  auto* el = new QVBoxLayout(excel);
+  chkTitle = new QCheckBox("Chart title");
+  chkLegend = new QCheckBox("Legend");
+  chkIncludeName = new QCheckBox("Variable name in the series name");
+  chkIncludeComment = new QCheckBox("Variable comment in the series name");
+  chkDeleteSeries = new QCheckBox("Delete the series of the template");
+  for (QCheckBox* c : {chkTitle, chkLegend, chkIncludeName, chkIncludeComment, chkDeleteSeries})
+    el->addWidget(c);
+  auto* tl = new QHBoxLayout;
+  eTemplateFile = new QLineEdit;
+  bShowFileDialog = new QPushButton("...");
+  tl->addWidget(new QLabel("Template:"));
+  tl->addWidget(eTemplateFile, 1);
+  tl->addWidget(bShowFileDialog);
+  el->addLayout(tl);
+  el->addStretch();
+  Pages->addTab(excel, "Excel");
+  connect(chkLegend, &QCheckBox::toggled, this, [this] { chkLegendClick(); });
+  connect(bShowFileDialog, &QPushButton::clicked, this, [this] { bShowFileDialogClick(); });
+
+  btnOk = new QPushButton(QString::fromUtf8("Принять"));
+  btnCancel = new QPushButton(QString::fromUtf8("Отменить"));
+  btnOk->setDefault(true);
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Pages);
+  layout->addLayout(buttons);
+  Pages->setCurrentIndex(0);
+  setResult(QDialog::Rejected);
+}
+
+void TIntOptions::ShowOptions() {
+  const TSimulatorOptions& O = Options;
+  chkAutoOpenLastObject->setChecked(O.AutoOpenLastObject);
+  chkZDown->setChecked(O.ZDown);
+  chkDesktop->setChecked(O.AutoSaveDesktop);
+  chkInitial->setChecked(O.AutoSaveInitial);
+  chkIdentifiers->setChecked(O.AutoSaveIdentifiers);
+  chkRWCfg->setChecked(O.AutoSaveRWCfg);
+  chkDropDownGraph->setChecked(O.DropDownGraph);
+  chkAutoDeleteVariables->setChecked(O.AutoDeleteVars);
+  ceCommentPrefix->setText(Q(O.CommentPrefix));
+  deTemporaryFilesPath->setText(Q(O.TemporaryPathes));
+  const QSignalBlocker b1(cbFormat), b2(sePrecision), b3(seDigits);
+  cbFormat->setCurrentIndex(
+      O.ExportFloatFormat >= 0 && O.ExportFloatFormat <= 2 ? O.ExportFloatFormat : -1);
+  sePrecision->setValue(O.Precision);
+  seDigits->setValue(O.Digits);
+  lbSourceNumberExample->setText("12345.6789");
+  lbFormattedNumberExample->setText(Q(O.FormatNumber(ExampleNumber)));
+  chkTitle->setChecked(O.xlsTitle);
+  chkLegend->setChecked(O.xlsLegend);
+  chkIncludeName->setChecked(O.xlsName);
+  chkIncludeComment->setChecked(O.xlsComment);
+  chkDeleteSeries->setChecked(O.xlsDeleteSeries);
+  eTemplateFile->setText(Q(O.xlsTemplateFile));
+  eTemplateFile->setToolTip(Q(O.xlsTemplateFile));
+  chkLegendClick();
+}
+
+void TIntOptions::ShowExample() {
+  const int32_t i = cbFormat->currentIndex();
+  const int32_t format = i == 0 ? effGeneral : (i == 1 ? effExponent : effFixed);
+  lbFormattedNumberExample->setText(
+      Q(FormatFloat(ExampleNumber, format, sePrecision->value(), seDigits->value())));
+}
+
+void TIntOptions::chkLegendClick() {
+  chkIncludeName->setEnabled(chkLegend->isChecked());
+  chkIncludeComment->setEnabled(chkLegend->isChecked());
+}
+
+void TIntOptions::bShowFileDialogClick() {
+  const auto folder = ResolveInstallPath(InstallRoot, "Templates");
+  const QString f =
+      QFileDialog::getOpenFileName(this, QString(), Q(folder ? folder->string() : InstallRoot),
+                                   QString::fromUtf8("Файлы Microsoft Excel (*.xls)"));
+  if (f.isEmpty()) return;
+  Options.xlsTemplateFile = f.toStdString();
+  eTemplateFile->setText(f);
+  eTemplateFile->setToolTip(f);
+}
+
+void TIntOptions::ReadControls() {
+  TSimulatorOptions& O = Options;
+  O.AutoOpenLastObject = chkAutoOpenLastObject->isChecked();
+  O.ZDown = chkZDown->isChecked();
+  O.AutoSaveDesktop = chkDesktop->isChecked();
+  O.AutoSaveInitial = chkInitial->isChecked();
+  O.AutoSaveIdentifiers = chkIdentifiers->isChecked();
+  O.AutoSaveRWCfg = chkRWCfg->isChecked();
+  O.DropDownGraph = chkDropDownGraph->isChecked();
+  O.AutoDeleteVars = chkAutoDeleteVariables->isChecked();
+  O.CommentPrefix = ceCommentPrefix->text().toStdString();
+  O.TemporaryPathes = deTemporaryFilesPath->text().toStdString();
+  if (cbFormat->currentIndex() >= 0) O.ExportFloatFormat = cbFormat->currentIndex();
+  O.Precision = sePrecision->value();
+  O.Digits = seDigits->value();
+  O.xlsTitle = chkTitle->isChecked();
+  O.xlsLegend = chkLegend->isChecked();
+  O.xlsName = chkIncludeName->isChecked();
+  O.xlsComment = chkIncludeComment->isChecked();
+  O.xlsDeleteSeries = chkDeleteSeries->isChecked();
+  O.xlsTemplateFile = eTemplateFile->text().toStdString();
+}
+
+void TIntOptions::done(int Result) {
+  ReadControls();
+  QDialog::done(Result);
+}
+
+bool RunIntOptions(TSimulatorOptions& Program, QWidget* Parent,
+                   const std::function<void(TIntOptions&)>& Interact) {
+  TIntOptions dlg(Parent);
+  dlg.Options.Assign(Program);
+  dlg.ShowOptions();
+  int result;
+  if (Interact) {
+    Interact(dlg);
+    result = dlg.result();
+  } else {
+    result = dlg.exec();
+  }
+  if (result != QDialog::Accepted) return false;
+  Program.Assign(dlg.Options);
+  return true;
+}

@@ -1,0 +1,370 @@
+#include "sim/shell/ui/SimulationForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "apps/common/ui/About.h"
+#include "apps/common/ui/LanguageCheck.h"
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "platform/Messages.h"
+#include "platform/Registry.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimHooks.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/shell/ShellState.h"
+#include "sim/shell/ui/IntOptions.h"
+#include "sim/shell/ui/SessionBridge.h"
+
+TSimulationForm* SimulationForm = nullptr;
+
+namespace {
+
+constexpr int32_t TextTitle = 424;
+constexpr int32_t TextCaptionWithModel = 425;
+constexpr int32_t TextCannotCloseNow = 879;
+constexpr int32_t ErrorSameModel = 163;
+
+QString Text(int32_t Id) { return QString::fromStdString(LoadString(Id)); }
+
+// A path that names the model library is cut to its folder; trailing
+// separators go. The case of the path is kept.
+std::filesystem::path ModelFolderOf(const std::string& Path) {
+  std::filesystem::path p(Path);
+  while (p.has_parent_path() && !p.has_filename() && p != p.root_path()) p = p.parent_path();
+  std::string name = p.filename().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  if (name == "vxtask.so") p = p.parent_path();
+  return p;
+}
+
+// The file menu stays disabled while a model is being opened.
+class TMenuGuard {
+ public:
+  explicit TMenuGuard(QMenu* Menu) : FMenu(Menu) { FMenu->setEnabled(false); }
+  ~TMenuGuard() { FMenu->setEnabled(true); }
+  TMenuGuard(const TMenuGuard&) = delete;
+  TMenuGuard& operator=(const TMenuGuard&) = delete;
+
+ private:
+  QMenu* FMenu;
+};
+
+}  // namespace
+
+TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent)
+    : QMainWindow(Parent), Args(std::move(AArgs)) {
+  SimulationForm = this;
+  MdiArea = new QMdiArea(this);
+  MdiArea->setViewMode(QMdiArea::SubWindowView);
+  setCentralWidget(MdiArea);
+
+  QMenuBar* bar = menuBar();
+  miFile = bar->addMenu(QString::fromUtf8("&Файл"));
+  miReopen = miFile->addMenu(QString::fromUtf8("Открыть заново"));
+  miClose = miFile->addAction(QString::fromUtf8("Закрыть"));
+  miClose->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
+  miFile->addSeparator();
+  miExit = miFile->addAction(QString::fromUtf8("Выйти"));
+  miExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+  miAnalysis = bar->addMenu(QString::fromUtf8("&Анализ"));
+  miMVC = bar->addMenu(QString::fromUtf8("&Эксперименты"));
+  miTools = bar->addMenu(QString::fromUtf8("&Сервис"));
+  miOptions = miTools->addAction(QString::fromUtf8("Настройки..."));
+  miOptions->setShortcut(QKeySequence(Qt::Key_F10));
+  miWindows = bar->addMenu(QString::fromUtf8("&Окна"));
+  miHelp = bar->addMenu(QString::fromUtf8("&Помощь"));
+  miAbout = miHelp->addAction(QString::fromUtf8("&О программе..."));
+  connect(miClose, &QAction::triggered, this, [this] { miCloseClick(); });
+  connect(miExit, &QAction::triggered, this, [this] { close(); });
+  connect(miOptions, &QAction::triggered, this, [this] { miOptionsClick(); });
+  connect(miAbout, &QAction::triggered, this, [this] { miAboutClick(); });
+
+  const char* names[SimulatorToolBarCount] = {
+      "ToolBarOpenSave", "ToolBarSimulation", "ToolBarBasicTools", "ToolBarTools",
+      "ToolBarRailWay",  "ToolBarWindowList", "ToolBarExperiments"};
+  for (int32_t n = 0; n < SimulatorToolBarCount; ++n) {
+    ToolBars[size_t(n)] = new QToolBar(QString::fromLatin1(names[n]), this);
+    ToolBars[size_t(n)]->setObjectName(QString::fromLatin1(names[n]));
+    addToolBar(Qt::TopToolBarArea, ToolBars[size_t(n)]);
+  }
+  ToolBarOpenSave = ToolBars[0];
+  ToolBarSimulation = ToolBars[1];
+  ToolBarBasicTools = ToolBars[2];
+  ToolBarTools = ToolBars[3];
+  ToolBarRailWay = ToolBars[4];
+  ToolBarWindowList = ToolBars[5];
+  ToolBarExperiments = ToolBars[6];
+  resize(1024, 740);
+  FormCreate();
+}
+
+TSimulationForm::~TSimulationForm() {
+  FormDestroy();
+  if (SimulationForm == this) SimulationForm = nullptr;
+}
+
+std::string TSimulationForm::ModelFolder() const {
+  if (CurrentModelName.empty()) return {};
+  return (std::filesystem::path(ModelsFolder) / CurrentModelName).string();
+}
+
+void TSimulationForm::UpdateCaption() {
+  if (CurrentModelName.empty())
+    setWindowTitle(Text(TextTitle));
+  else
+    setWindowTitle(
+        QString::fromStdString(FormatText(LoadString(TextCaptionWithModel), {ModelFolder()})));
+}
+
+void TSimulationForm::FormCreate() {
+  // Switches from argument 2 on; argument 1 is always the model path.
+  Switches = ParseSimulSwitches(Args);
+  if (Switches.Silent) BatchMode = std::max<uint8_t>(BatchMode, 1);
+  QApplication::setApplicationDisplayName(QString());
+  setWindowTitle(Text(TextTitle));
+  TRegistryStore& R = TRegistryStore::Default();
+  R.CreateKey(SimulatorProductKey);
+  R.WriteString(SimulatorProductKey, "SimRun", "1");
+  // Nobody answers the language question of an unattended run.
+  if (AskLanguageInstallation(Switches.Batch || Switches.Silent)) {
+    TerminateRequested = true;
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  }
+  for (TRecentList* L :
+       {&MRUManager, &MRUManagerMvc, &MRUManagerMvcResults, &MRUManagerOpt, &MRUManagerPreOpt})
+    L->Load(SimulatorProductKey);
+  RebuildReopenMenu();
+  ModelsFolder.clear();
+  CurrentModelName.clear();
+  FirstActivationDone = false;
+  // The folders of external subsystems: the value names of SSLibraries.
+  const std::string libs = std::string(SimulatorProductKey) + "\\SSLibraries";
+  LibraryFolders = R.ValueNames(libs);
+  miClose->setEnabled(false);
+  TToolBarPlaces places = ToolBarPlaces();
+  SimulatorOptions().LoadToolBars(places);
+  ApplyToolBarPlaces(places);
+  if (Switches.Batch) FormActivate();
+}
+
+void TSimulationForm::FormActivate() {
+  if (!FirstActivationDone) {
+    FirstActivationDone = true;
+    const bool noModel = Args.empty() || Args[0].empty();
+    if (noModel) {
+      if (SimulatorOptions().AutoOpenLastObject && !MRUManager.Items().empty())
+        OpenObject(MRUManager.Items().front(), true, true);
+    } else {
+      OpenObject(Args[0], false, true);
+    }
+    if (!Switches.Batch && !isMaximized() && isVisible()) showMaximized();
+  }
+  if (Switches.Batch) {
+    hide();
+    BatchMode = 1;
+    RunBatch();
+  }
+}
+
+bool TSimulationForm::OpenObject(const std::string& Path, bool ShowIfSame, bool Restore) {
+  TMenuGuard guard(miFile);
+  const std::filesystem::path folder = ModelFolderOf(Path);
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return false;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, ec).lexically_normal();
+  const std::string prevFolder = ModelsFolder, prevName = CurrentModelName;
+  const bool wasOpen = !prevName.empty();
+  const bool same = wasOpen && SamePath(absolute.string(),
+                                        (std::filesystem::path(prevFolder) / prevName).string());
+  if (same) {
+    if (ShowIfSame) ReportError(ErrorSameModel, absolute.string(), ErrorKind::Error);
+  } else {
+    if (wasOpen && !ProjectWindowOpen && !Switches.Batch) SaveModelSession(prevFolder, prevName);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ProcessMessages();
+    MainObject.CloseModel();
+    const bool opened = MainObject.OpenModelFolder(absolute);
+    QApplication::restoreOverrideCursor();
+    if (!opened || ModelCloseRequested) {
+      MainObject.CloseModel();
+      ModelsFolder.clear();
+      CurrentModelName.clear();
+      miClose->setEnabled(false);
+      UpdateCaption();
+      return false;
+    }
+    if (Restore && !ProjectWindowOpen) RestoreSession();
+    if (!ProjectWindowOpen) {
+      // The recent list holds the models open before, never the open one.
+      if (wasOpen) MRUManager.Add((std::filesystem::path(prevFolder) / prevName).string());
+      MRUManager.Remove(ModelFolder());
+      RebuildReopenMenu();
+    }
+    miClose->setEnabled(true);
+    UpdateCaption();
+  }
+  if (BatchMode == 1 && !Switches.Batch) RunBatch();
+  return true;
+}
+
+void TSimulationForm::RestoreSession() {
+  // Files of switches count only in silent mode.
+  TSessionFiles files;
+  if (BatchMode == 1) {
+    files.Parameters = Switches.ParameterFile;
+    files.Initial = Switches.InitialFile;
+    files.Config = Switches.ConfigFile;
+  }
+  BridgeRestoreSession(ModelFolder(), files);
+}
+
+void TSimulationForm::SaveModelSession(const std::string& ObjectsFolder,
+                                       const std::string& ModelName) {
+  if (ProjectWindowOpen) return;
+  const std::string oldFolder = ModelsFolder, oldName = CurrentModelName;
+  ModelsFolder = ObjectsFolder;
+  CurrentModelName = ModelName;
+  const TSimulatorOptions& O = SimulatorOptions();
+  BridgeSaveModelSession(std::filesystem::path(ObjectsFolder) / ModelName, O.AutoSaveDesktop,
+                         O.AutoSaveIdentifiers, O.AutoSaveInitial);
+  ModelsFolder = oldFolder;
+  CurrentModelName = oldName;
+}
+
+void TSimulationForm::miCloseClick() {
+  if (MainObject.Model()) {
+    if (!ProjectWindowOpen && !Switches.Batch) {
+      MRUManager.Add(ModelFolder());
+      RebuildReopenMenu();
+      SaveModelSession(ModelsFolder, CurrentModelName);
+    }
+    try {
+      MainObject.CloseModel();
+    } catch (...) {
+      // Closing goes on: the model is gone either way.
+    }
+  }
+  CurrentModelName.clear();
+  miClose->setEnabled(false);
+  UpdateCaption();
+}
+
+void TSimulationForm::RunBatch() {
+  if (FRunActive) return;
+  FRunActive = true;
+  ExitCode = MainObject.Model() ? BridgeRunOnce(ModelFolder(), Switches) : 1;
+  FRunActive = false;
+  // The window closes after the one run, which ends the program.
+  QTimer::singleShot(0, this, [this] { close(); });
+}
+
+bool TSimulationForm::FormClose() {
+  if (FRunActive || ServerRunActive) {
+    ShowMessageBox(LoadString(TextCannotCloseNow), mtInformation, TMsgDlgButtons{mbOK});
+    return false;
+  }
+  if (BatchMode != 1 && MainObject.Model()) miCloseClick();
+  SimulatorOptions().SaveToolBars(ToolBarPlaces());
+  return true;
+}
+
+void TSimulationForm::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  Closing = true;
+  if (Switches.Batch) return;
+  if (!CurrentModelName.empty() && !ProjectWindowOpen) MRUManager.Add(ModelFolder());
+  for (TRecentList* L :
+       {&MRUManager, &MRUManagerMvc, &MRUManagerMvcResults, &MRUManagerOpt, &MRUManagerPreOpt})
+    L->Save(SimulatorProductKey);
+  TRegistryStore::Default().WriteString(SimulatorProductKey, "SimRun", "0");
+}
+
+bool TSimulationForm::miOptionsClick() {
+  const bool taken = RunIntOptions(SimulatorOptions(), this);
+  if (taken) ApplyProgramOptions();
+  return taken;
+}
+
+void TSimulationForm::miAboutClick() {
+  TFormAbout about(this);
+  about.Program = 1;
+  about.exec();
+}
+
+TToolBarPlaces TSimulationForm::ToolBarPlaces() const {
+  TToolBarPlaces places;
+  for (size_t n = 0; n < ToolBars.size(); ++n) {
+    const QToolBar* T = ToolBars[n];
+    // A hidden tool bar keeps its place; isHidden tells what was asked of it
+    // even before the window is shown.
+    places[n] = TToolBarPlace{!T->isHidden(), T->x(), T->y()};
+  }
+  return places;
+}
+
+void TSimulationForm::ApplyToolBarPlaces(const TToolBarPlaces& Places) {
+  // Tool bars are laid out in rows by their Top and, within a row, by their
+  // Left.
+  std::array<size_t, SimulatorToolBarCount> order{};
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return std::pair(Places[a].Top, Places[a].Left) < std::pair(Places[b].Top, Places[b].Left);
+  });
+  for (QToolBar* T : ToolBars) removeToolBar(T);
+  int32_t row = Places[order[0]].Top;
+  for (size_t i : order) {
+    if (Places[i].Top != row) {
+      addToolBarBreak(Qt::TopToolBarArea);
+      row = Places[i].Top;
+    }
+    addToolBar(Qt::TopToolBarArea, ToolBars[i]);
+    ToolBars[i]->setVisible(Places[i].Visible);
+  }
+}
+
+void TSimulationForm::RebuildReopenMenu() {
+  miReopen->clear();
+  int32_t n = 0;
+  for (const std::string& item : MRUManager.Items()) {
+    QAction* a = miReopen->addAction(QString("&%1 %2").arg(++n).arg(QString::fromStdString(item)));
+    connect(a, &QAction::triggered, this, [this, item] { OpenObject(item, true, true); });
+  }
+  miReopen->setEnabled(n > 0);
+}
+
+void TSimulationForm::closeEvent(QCloseEvent* E) {
+  if (FormClose())
+    E->accept();
+  else
+    E->ignore();
+}
+
+void TSimulationForm::changeEvent(QEvent* E) {
+  QMainWindow::changeEvent(E);
+  if (E->type() == QEvent::ActivationChange && isActiveWindow() && !FirstActivationDone)
+    FormActivate();
+}
+
+void TSimulationForm::showEvent(QShowEvent* E) {
+  QMainWindow::showEvent(E);
+  // Platforms without window activation (offscreen) still get the first
+  // activation once the window is up.
+  if (!FirstActivationDone)
+    QTimer::singleShot(0, this, [this] {
+      if (!FirstActivationDone) FormActivate();
+    });
+}
