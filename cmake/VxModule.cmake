@@ -51,6 +51,16 @@ function(vx_module target)
         VX_SOURCE_ROOT="${CMAKE_SOURCE_DIR}"
         VX_BUILD_ROOT="${CMAKE_BINARY_DIR}")
       add_dependencies(${t} vx_install_data)
+      if(VX_TEST_PCH)
+        # One precompiled header per kind of test program, shared by all of
+        # them; -fPIC as in the carriers (Qt asks for it), so every one fits.
+        target_compile_options(${t} PRIVATE -fPIC)
+        if(target MATCHES "_ui$")
+          target_precompile_headers(${t} REUSE_FROM vx_test_pch_ui)
+        else()
+          target_precompile_headers(${t} REUSE_FROM vx_test_pch)
+        endif()
+      endif()
       if(VM_GL_TESTS)
         set(envs "VX_INSTALL_ROOT=${CMAKE_BINARY_DIR}")
       else()

@@ -4,12 +4,13 @@
 # report ends the test that made it with a failure. The only report that is
 # let through is a leak inside the font configuration library at program
 # exit (scripts/lsan.supp), which is not ours to mend.
+# Line tables (-g1) are all the reports need for their stack traces.
 # Uses the packages that scripts/test.sh installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON \
-  -DVX_BUILD_BENCH=OFF >/dev/null
+  -DVX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build "$BUILD_DIR" -j "${ASAN_BUILD_JOBS:-$(nproc)}"
 export LIBGL_ALWAYS_SOFTWARE=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0

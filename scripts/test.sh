@@ -6,7 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/check-format.sh
-./scripts/build.sh
+# CI builds carry line tables only: enough for backtraces, far cheaper to
+# compile and link than full debug information.
+if [ -n "${CI:-}" ]; then
+  ./scripts/build.sh -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+else
+  ./scripts/build.sh
+fi
 BUILD_DIR=${BUILD_DIR:-build}
 export LIBGL_ALWAYS_SOFTWARE=1
 # Settings of the programs go to a throw-away folder, never the user's.
