@@ -8,12 +8,12 @@
 #include "apps/common/AppStart.h"
 #include "elementbase/MessageLog.h"
 #include "sim/analysis/LinearAnalysis.h"
-#include "sim/binding/BatchRun.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
 #include "sim/binding/ui/SimWindowServices.h"
+#include "sim/shell/BatchRun.h"
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/varmodel/VariableCheck.h"
 
@@ -26,14 +26,13 @@ int main(int argc, char** argv) {
   TProgramStart Start = StartProgram(argc, argv, "vxsimul", 2);
   if (!Start.App) return Start.ExitCode;
   // From argument 2 on: /b a batch run (messages go to the log), /f<file>
-  // the file the log is written to at the end.
-  for (int i = 2; i < argc; ++i) {
-    const std::string A = argv[i];
-    if (A.size() < 2 || (A[0] != '/' && A[0] != '-')) continue;
-    const char K = char(std::tolower(static_cast<unsigned char>(A[1])));
-    if (K == 'b' && A.size() == 2) BatchMode = 1;
-    if (K == 'f' && A.size() > 2) OutputFileName = A.substr(2);
-  }
+  // the file the log is written to (into the model folder when the name has
+  // no folder).
+  std::vector<std::string> Args(argv + 1, argv + argc);
+  const TSimulSwitches Switches = ReadSimulSwitches(Args);
+  if (Switches.Batch) BatchMode = 1;
+  if (!Switches.Model.empty())
+    OutputFileName = OutputFileOf(ModelFolderOf(Switches.Model), Switches.OutputFile);
   InstallSimulationServices();
   InstallLinearAnalysis();
   InstallModelEvaluation();
@@ -46,12 +45,10 @@ int main(int argc, char** argv) {
   // initialised, the model evaluated once) and closed again; a failed open,
   // or a model library that failed and asked for the close, ends with code 1.
   int ExitCode = 0;
-  std::vector<std::string> Args(argv + 1, argv + argc);
-  const TSimulSwitches Switches = ParseSimulSwitches(Args);
   if (Switches.Batch && !Switches.Model.empty()) {
     // The unattended run: open, restore the last working state, run once,
     // record with /X.
-    ExitCode = RunSimulBatch(Switches);
+    ExitCode = RunBatch(Switches);
   } else if (argc > 1 && argv[1][0] != '\0') {
     if (!MainObject.OpenModelFolder(argv[1]) || ModelCloseRequested) ExitCode = 1;
     MainObject.CloseModel();
