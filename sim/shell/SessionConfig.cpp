@@ -73,13 +73,21 @@ int32_t ReadSection(TReadUtilRec& Rec, F OnKey) {
   }
 }
 
-// Up to the next "with" statement, every statement unread.
+// A block that begins a section of this file.
+bool IsSectionCode(int32_t Code) {
+  return Code == bkIntegr || Code == bkSolvers || Code == bkCtrlPanel || Code == bkGraphWindow ||
+         Code == bkAnimWindow || Code == bkRwAnimWindow || Code == bkForces || Code == bkCntArea ||
+         Code == bkEnd;
+}
+
+// Up to the "with" statement of the next section, every statement unread
+// (a window section holds blocks of its own: curves, vectors, variables).
 int32_t PassOver(TReadUtilRec& Rec) {
   std::string S;
   for (;;) {
     const int32_t code = NextStatement(Rec, S);
     if (Rec.ErrorFlag) return 0;
-    if (IsWithStatement(S)) return code;
+    if (IsSectionCode(code)) return code;
   }
 }
 

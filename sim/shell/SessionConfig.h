@@ -6,7 +6,8 @@
 //
 // The sections of windows belong to the window code: it installs the hooks
 // of SessionConfigHooks. A window section whose hook is not installed is
-// passed over up to the next "with" statement with one log line. In a batch
+// passed over, with its inner blocks, up to the next section with one log
+// line. In a batch
 // run (BatchFlag) the reader takes "integr", "solvers" and "forces" and
 // passes over every window section without a word.
 #pragma once
@@ -53,7 +54,8 @@ struct TSessionConfigHooks {
   std::function<void()> CloseWindows;
   // Readers of the window sections, called with the scanner after the
   // section's "with" statement: the block code of the "with" statement that
-  // ended the section, 0 after an error (reported; reading ends).
+  // ended the section, 0 after an error (reported, Rec.ErrorFlag set;
+  // reading ends).
   std::function<int32_t(TReadUtilRec&)> ReadGraphWindow;
   std::function<int32_t(TReadUtilRec&)> ReadAnimWindow;
   std::function<int32_t(TReadUtilRec&)> ReadRwAnimWindow;
