@@ -2,6 +2,7 @@
 // a model (last.icf, last.par, last.xv) saved and restored.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -10,7 +11,9 @@
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
 #include "platform/tests/support/FileText.h"
+#include "sim/binding/ForceOptions.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimElements.h"
 #include "sim/binding/SimRun.h"
 #include "sim/shell/ModelSession.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -230,6 +233,74 @@ TEST_F(ShellBatchTest, WrittenConfigurationDrivesVxsimul) {
   size_t Count = 0;
   for (size_t p = Log.find(Failed); p != std::string::npos; p = Log.find(Failed, p + 1)) ++Count;
   EXPECT_EQ(Count, 1u) << Log;
+}
+
+}  // namespace
+
+namespace {
+
+// A batch run reads the solver tuning and the switched-off forces of its
+// run configuration as an interactive run does, and passes over the window
+// sections: in process every setting equals the file's, and a vxsimul run
+// of a library built by vxinput leaves the block at rest without its
+// spring.
+TEST_F(ShellBatchTest, BatchRunTakesSolversAndForces) {
+  const fs::path F = Temp.Path / "springs";
+  ASSERT_TRUE(GenerateModelLibrary(
+      F, ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "spring_mass" / "input.dat")));
+  const std::string Icf =
+      "icf\r\n$ Run configuration of springs\r\n"
+      "with integr;\r\n  tout    =  5.000E-0001;\r\n  step    =  1.000E-0002;\r\n"
+      "  error   =  1.000E-0007;\r\n  method  = bdf;\r\n"
+      "with solvers;\r\n  bdfminstep=1E-12;\r\n  bdfmaxorder=3;\r\n  abmmaxorder=7;\r\n"
+      "  parkvarstep=false;\r\n  parkpredict=low;\r\n  parkmaxiter=4;\r\n"
+      "with graphwindow; \r\n  left=3;\r\n  with grwindowvar;\r\n  with grvar;\r\n  name=\"q\";\r\n"
+      "with forces;\r\n  unenable=Spring;\r\n"
+      "with cntarea;\r\n  left=1;\r\n"
+      "with end;\r\n";
+  std::ofstream(F / "last.icf", std::ios::binary) << Icf;
+
+  ASSERT_TRUE(MainObject.OpenModelFolder(F)) << JoinedLog();
+  BatchFlag = true;
+  ASSERT_TRUE(ReadSessionConfig(F / "last.icf")) << JoinedLog();
+  const TIntegrationSettings& S = IntegrationSettings;
+  EXPECT_EQ(S.EndTime, 0.5);
+  EXPECT_EQ(S.OutputStep, 0.01);
+  EXPECT_EQ(S.Tolerance, 1e-7);
+  EXPECT_EQ(S.Method, MethodBDF);
+  EXPECT_EQ(S.BdfMinStep, 1e-12);
+  EXPECT_EQ(S.BdfMaxOrder, 3);
+  EXPECT_EQ(S.AbmMaxOrder, 7);
+  EXPECT_FALSE(S.ParkVarStep);
+  EXPECT_EQ(S.ParkPredict, 2);
+  EXPECT_EQ(S.ParkMaxIter, 4);
+  bool SpringOff = false;
+  for (const TForceEntry& E : CollectForceEntries())
+    if (E.Element && E.Name == "spring") SpringOff = !E.Element->Enabled;
+  EXPECT_TRUE(SpringOff);
+  EXPECT_TRUE(MessageLog->empty()) << JoinedLog();
+  MainObject.CloseModel();
+  BatchFlag = false;
+
+  auto Run = [&] {
+    const TProcessResult R = RunModelBatch(F);
+    EXPECT_TRUE(R.Ok()) << ReadAll(F.string() + ".sim.log");
+    return RecordingFrames(ReadAll(F / "run.xva"), 51);
+  };
+  const auto Still = Run();
+  ASSERT_EQ(Still.size(), 51u);
+  for (const auto& Frame : Still) EXPECT_FLOAT_EQ(Frame[1], 0.05f) << Frame[0];
+  // With the spring the block swings: the same file without the section.
+  std::string WithSpring = Icf;
+  WithSpring.erase(WithSpring.find("with forces;"),
+                   WithSpring.find("with cntarea;") - WithSpring.find("with forces;"));
+  std::ofstream(F / "last.icf", std::ios::binary) << WithSpring;
+  const auto Moving = Run();
+  ASSERT_EQ(Moving.size(), 51u);
+  // x(t) = 0.05 cos(w t), w = sqrt(k / m) = sqrt(200 / 1.5).
+  const double w = std::sqrt(200 / 1.5);
+  for (const auto& Frame : Moving)
+    EXPECT_NEAR(Frame[1], 0.05 * std::cos(w * Frame[0]), 2e-5) << Frame[0];
 }
 
 }  // namespace
