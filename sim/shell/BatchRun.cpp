@@ -23,12 +23,6 @@ namespace {
 constexpr int32_t TextRunFailed = 465;
 constexpr int32_t TextSwitchNotAvailable = 90492;
 
-// A file of a switch is relative to the model folder unless absolute.
-fs::path InFolder(const fs::path& Folder, const std::string& Name) {
-  const fs::path p(Name);
-  return p.is_absolute() ? p : Folder / p;
-}
-
 // Resets the run's program-wide flags when the run ends, however it ends.
 struct TBatchScope {
   explicit TBatchScope(bool Batch) { BatchFlag = Batch; }
@@ -116,8 +110,8 @@ int32_t RunBatch(const TSimulSwitches& S) {
     AddLogLine(FormatText(LoadString(TextSwitchNotAvailable), {Switch}));
     unavailable = true;
   };
-  need(S.FinishFile, S.Silent, BatchHooks.LoadFinishConditions, "/E");
-  need(S.RailwayFile, S.Silent, BatchHooks.ReadRailwayConfig, "/R");
+  need(S.FinishFile, S.Silent, SessionHooks.LoadFinishConditions, "/E");
+  need(S.RailwayFile, S.Silent, SessionHooks.ReadRailwayConfig, "/R");
   need(S.VariableFile, true, BatchHooks.LoadVariableList, "/V");
   if (unavailable) return 1;
 
@@ -127,18 +121,10 @@ int32_t RunBatch(const TSimulSwitches& S) {
   }
   // The last working state; the switch files count in a silent run only.
   TSessionFiles files;
-  if (S.Silent) files = TSessionFiles{S.ParameterFile, S.InitialFile, S.ConfigFile};
+  if (S.Silent)
+    files =
+        TSessionFiles{S.ParameterFile, S.InitialFile, S.ConfigFile, S.RailwayFile, S.FinishFile};
   if (!RestoreSession(folder, files)) {
-    MainObject.CloseModel();
-    return 1;
-  }
-  if (S.Silent && !S.RailwayFile.empty() && RailwayFlag &&
-      !BatchHooks.ReadRailwayConfig(InFolder(folder, S.RailwayFile))) {
-    MainObject.CloseModel();
-    return 1;
-  }
-  if (S.Silent && !S.FinishFile.empty() &&
-      !BatchHooks.LoadFinishConditions(InFolder(folder, S.FinishFile))) {
     MainObject.CloseModel();
     return 1;
   }

@@ -42,13 +42,9 @@ std::filesystem::path ModelFolderOf(const std::string& Path);
 // path with a folder stays as given. Empty when Name is.
 std::string OutputFileOf(const std::filesystem::path& ModelFolder, const std::string& Name);
 
-// What the run needs from later parts of the program for /E, /R and /V.
+// What the run needs from a later part of the program for /V (the hooks of
+// /E and /R are those of restoring the working state, SessionHooks).
 struct TBatchHooks {
-  // Loads the finish conditions of the run from File (/E); false when they
-  // cannot be loaded.
-  std::function<bool(const std::filesystem::path& File)> LoadFinishConditions;
-  // Reads the railway configuration of a railway model (/R).
-  std::function<bool(const std::filesystem::path& File)> ReadRailwayConfig;
   // Loads the variable list of File (/V) and switches the recording of its
   // results on; false when it cannot be loaded (no run is made then).
   std::function<bool(const std::filesystem::path& File)> LoadVariableList;

@@ -22,10 +22,13 @@
 
 namespace fs = std::filesystem;
 
+TSessionHooks SessionHooks;
+
 namespace {
 
 constexpr int32_t TextCannotRead = 90421;
 constexpr int32_t CodeCannotCreate = 48;
+constexpr int32_t TextSwitchNotAvailable = 90492;
 
 fs::path InFolder(const fs::path& Folder, const std::string& Name, const char* Default) {
   if (Name.empty()) return Folder / Default;
@@ -90,6 +93,19 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
   if (present(par) && MainObject.Model() && ReadParameterFile(par, *MainObject.Model()) != 0)
     refuse(par);
   if (unreadable) return false;
+  auto notAvailable = [](const char* Switch) {
+    AddLogLine(FormatText(LoadString(TextSwitchNotAvailable), {Switch}));
+    return false;
+  };
+  if (RailwayFlag) {
+    const fs::path rwc = InFolder(ModelFolder, Files.Railway, "last.rwc");
+    if (!SessionHooks.ReadRailwayConfig) {
+      if (!Files.Railway.empty()) return notAvailable("/R");
+    } else if (present(rwc) && !SessionHooks.ReadRailwayConfig(rwc)) {
+      return false;
+    }
+    if (unreadable) return false;
+  }
   const fs::path xv = InFolder(ModelFolder, Files.Initial, "last.xv");
   if (present(xv)) LoadInitialConditionsFile(xv, true, OpenModelStates());
   if (unreadable) return false;
@@ -110,7 +126,12 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     if (S.Tolerance > 1e-6) S.Tolerance = 1e-6;
     if (S.Method != MethodPark && S.Method != MethodGearNonLinear) S.Method = MethodPark;
   }
-  return !unreadable;
+  if (unreadable) return false;
+  if (!Files.Finish.empty()) {
+    if (!SessionHooks.LoadFinishConditions) return notAvailable("/E");
+    if (!SessionHooks.LoadFinishConditions(InFolder(ModelFolder, Files.Finish, ""))) return false;
+  }
+  return true;
 }
 
 bool SaveModelSession(const fs::path& ModelFolder, bool SaveConfig, bool SaveIdentifiers,

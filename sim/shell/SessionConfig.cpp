@@ -368,7 +368,9 @@ bool ReadSessionConfig(const std::filesystem::path& FileName) {
   if (SessionConfigHooks.CloseWindows) SessionConfigHooks.CloseWindows();
   // Line 1 (the tag "icf") is dropped unread: the caller named the file, so
   // nothing on that line can be a statement.
-  lines.erase(lines.begin());
+  // Emptied rather than removed: the comment lines that follow are then
+  // dropped whole as the scanner joins them.
+  lines.front().clear();
   TReadUtilRec Rec;
   LoadReadUtilRec(Rec, std::move(lines));
   std::string S;

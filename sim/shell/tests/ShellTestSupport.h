@@ -10,6 +10,7 @@
 #include "elementbase/MessageLog.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/BatchRun.h"
+#include "sim/shell/ModelSession.h"
 #include "sim/shell/SessionConfig.h"
 
 class ShellTest : public RunBindingTest {
@@ -17,6 +18,7 @@ class ShellTest : public RunBindingTest {
   void TearDown() override {
     SessionConfigHooks = TSessionConfigHooks{};
     BatchHooks = TBatchHooks{};
+    SessionHooks = TSessionHooks{};
     BatchFlag = false;
     LastParFile.clear();
     RailContactJacobian = false;

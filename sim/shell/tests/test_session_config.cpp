@@ -273,6 +273,14 @@ TEST_F(SessionConfigTest, ReaderRules) {
       {"with end right after the comment", false, "with end;\r\nwith integr; tout=3;\r\n", true,
        [](TIntegrationSettings& S) { S.EndTime = 7; },
        [](const TIntegrationSettings& S) { EXPECT_EQ(S.EndTime, 7); }, false},
+      {"comment lines, also holding \";\"", false,
+       "$ model a;b\r\n  $ second; comment\r\nwith integr; tout=3;\r\n$ x;\r\n step=0.5;\r\n", true,
+       nullptr,
+       [](const TIntegrationSettings& S) {
+         EXPECT_EQ(S.EndTime, 3);
+         EXPECT_EQ(S.OutputStep, 0.5);
+       },
+       false},
       {"statements on one line and over lines", false,
        "with integr; tout=\r\n 6; step=\r\n0.2; with solvers; abmmaxorder=4; with end;\r\n", true,
        nullptr,

@@ -118,11 +118,11 @@ TEST_F(ShellBatchTest, SwitchFilesOnlyInASilentRun) {
                          }));
   EXPECT_FALSE(fs::exists(F / "b.xva"));
   fs::path Finish;
-  BatchHooks.LoadFinishConditions = [&](const fs::path& P) {
+  SessionHooks.LoadFinishConditions = [&](const fs::path& P) {
     Finish = P;
     return true;
   };
-  BatchHooks.ReadRailwayConfig = [](const fs::path&) { return true; };
+  SessionHooks.ReadRailwayConfig = [](const fs::path&) { return true; };
   MessageLog->clear();
   ASSERT_EQ(RunBatch(ReadSimulSwitches(Args)), 0) << JoinedLog();
   EXPECT_EQ(FrameCount(F / "b.xva"), 6u);
@@ -131,6 +131,7 @@ TEST_F(ShellBatchTest, SwitchFilesOnlyInASilentRun) {
 
   // /V without its hook: also in a plain batch run.
   BatchHooks = TBatchHooks{};
+  SessionHooks = TSessionHooks{};
   MessageLog->clear();
   EXPECT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B", "/Xc", "/Vv.var"})), 1);
   EXPECT_EQ(*MessageLog, (std::vector<std::string>{FormatText(LoadString(90492), {"/V"})}));
