@@ -18,18 +18,14 @@
 #include "sim/varmodel/VariableCheck.h"
 
 int main(int argc, char** argv) {
-  for (int i = 2; i < argc; ++i) {
-    const std::string A = argv[i];
-    if (A.size() == 2 && (A[0] == '/' || A[0] == '-') && (A[1] == 'b' || A[1] == 'B'))
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
+  // From argument 2 on: /b a batch run (no display needed, messages go to
+  // the log), /f<file> the file the log is written to (into the model
+  // folder when the name has no folder).
+  const std::vector<std::string> Args(argv + 1, argv + argc);
+  const TSimulSwitches Switches = ReadSimulSwitches(Args);
+  if (Switches.Batch) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   TProgramStart Start = StartProgram(argc, argv, "vxsimul", 2);
   if (!Start.App) return Start.ExitCode;
-  // From argument 2 on: /b a batch run (messages go to the log), /f<file>
-  // the file the log is written to (into the model folder when the name has
-  // no folder).
-  std::vector<std::string> Args(argv + 1, argv + argc);
-  const TSimulSwitches Switches = ReadSimulSwitches(Args);
   if (Switches.Batch) BatchMode = 1;
   if (!Switches.Model.empty())
     OutputFileName = OutputFileOf(ModelFolderOf(Switches.Model), Switches.OutputFile);

@@ -128,9 +128,18 @@ int32_t RunBatch(const TSimulSwitches& S) {
     MainObject.CloseModel();
     return 1;
   }
-  if (!S.VariableFile.empty() && !BatchHooks.LoadVariableList(folder / S.VariableFile)) {
-    MainObject.CloseModel();
-    return 1;
+  return RunBatchOnOpenModel(S);
+}
+
+int32_t RunBatchOnOpenModel(const TSimulSwitches& S) {
+  const fs::path folder = ModelFolderOf(S.Model);
+  if (!S.VariableFile.empty()) {
+    if (!BatchHooks.LoadVariableList)
+      AddLogLine(FormatText(LoadString(TextSwitchNotAvailable), {"/V"}));
+    if (!BatchHooks.LoadVariableList || !BatchHooks.LoadVariableList(folder / S.VariableFile)) {
+      MainObject.CloseModel();
+      return 1;
+    }
   }
 
   RunRecording = TRunRecording{};
@@ -146,7 +155,12 @@ int32_t RunBatch(const TSimulSwitches& S) {
   const bool recordFailed = S.Record && RunRecording.Failed;
   const bool libraryFailed = ModelCloseRequested;
   RunRecording = TRunRecording{};
-  if (code != 0 || recordFailed) return failed(std::to_string(code != 0 ? code : 48));
+  if (code != 0 || recordFailed) {
+    LoggedMessageDlg(FormatText(LoadString(TextRunFailed), {std::to_string(code != 0 ? code : 48)}),
+                     mtError, TMsgDlgButtons{mbOK});
+    MainObject.CloseModel();
+    return 1;
+  }
   MainObject.CloseModel();
   return libraryFailed ? 1 : 0;
 }

@@ -51,7 +51,12 @@ struct TBatchHooks {
 };
 extern TBatchHooks BatchHooks;
 
-// The unattended run of the switches; the exit code. A switch whose hook
+// The run steps of RunBatch for a model that is open with its working
+// state restored: the variable list of /V, the recording of /X, the run;
+// the model is closed at the end. The exit code.
+int32_t RunBatchOnOpenModel(const TSimulSwitches& S);
+// The unattended run of the switches: opens the model, restores its working
+// state (RestoreSession) and runs it (RunBatchOnOpenModel); the exit code. A switch whose hook
 // is not installed logs one line "not available" and fails the run before
 // anything is written.
 int32_t RunBatch(const TSimulSwitches& S);
