@@ -196,7 +196,7 @@ TEST_F(LibraryBoundaryTest, ABatchRunEndsWithTheReasonInItsLog) {
     const fs::path Folder = Temp.Path / C.Variant;
     WriteModel(Folder, "generation=composite;");
     PutLibrary(Folder, C.Variant);
-    std::ofstream(Folder / "last.icf") << "with integr;\n  tout=0.1; step=0.05;\nwith end;\n";
+    std::ofstream(Folder / "last.icf") << "icf\nwith integr;\n  tout=0.1; step=0.05;\nwith end;\n";
     const fs::path LogFile = Temp.Path / (std::string(C.Variant) + ".log");
     const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
                                         {Folder.string(), "/B", "/Xrun", "/F" + LogFile.string()},

@@ -22,7 +22,6 @@
 #include "foundation/LangTable.h"
 #include "model/ModelTime.h"
 #include "platform/Process.h"
-#include "sim/binding/BatchRun.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimConstraints.h"
@@ -31,6 +30,7 @@
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeConstraints.h"
 #include "sim/binding/TreeSolve.h"
+#include "sim/shell/BatchRun.h"
 #include "sim/solvers/ConstraintElimination.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/MassMatrixSolvers.h"
@@ -154,7 +154,7 @@ TEST_F(LoopTest, BatchRunWithACoincidentRodEndsWithOneMessage) {
   MainObject.CloseModel();
   TreeList.clear();
   MessageLog->clear();
-  EXPECT_NE(RunSimulBatch(ParseSimulSwitches({F.string(), "/B"})), 0);
+  EXPECT_NE(RunBatch(ReadSimulSwitches({F.string(), "/B"})), 0);
   size_t rodLines = 0;
   for (const std::string& l : *MessageLog)
     if (l.find(LoadString(387)) != std::string::npos) ++rodLines;
@@ -195,7 +195,7 @@ TEST_F(LoopTest, AssemblyOfALoopThatCannotCloseGivesItsCode) {
   MainObject.CloseModel();
   TreeList.clear();
   MessageLog->clear();
-  EXPECT_NE(RunSimulBatch(ParseSimulSwitches({(Temp.Path / "rodpendulum").string(), "/B"})), 0);
+  EXPECT_NE(RunBatch(ReadSimulSwitches({(Temp.Path / "rodpendulum").string(), "/B"})), 0);
   bool said = false;
   for (const std::string& l : *MessageLog)
     said = said || l.find(LoadString(373)) != std::string::npos;

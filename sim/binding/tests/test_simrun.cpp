@@ -15,11 +15,12 @@
 #include "BindingTestSupport.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
-#include "sim/binding/BatchRun.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/shell/BatchRun.h"
+#include "sim/shell/SessionConfig.h"
 #include "sim/solvers/IntegrationSettings.h"
 
 namespace fs = std::filesystem;
@@ -134,7 +135,7 @@ class BatchRunTest : public SimRunTest {
 };
 
 TEST_F(BatchRunTest, SwitchesFromTheSecondArgument) {
-  const TSimulSwitches S = ParseSimulSwitches(
+  const TSimulSwitches S = ReadSimulSwitches(
       {"/models/pend", "/b", "-S", "/Cbatch.icf", "/Xpend.xva", "/Flog.txt", "x"});
   EXPECT_EQ(S.Model, "/models/pend");  // an absolute path is never a switch
   EXPECT_TRUE(S.Batch);
@@ -147,15 +148,18 @@ TEST_F(BatchRunTest, SwitchesFromTheSecondArgument) {
 
 TEST_F(BatchRunTest, RunConfigurationSectionsSetTheIntegration) {
   const fs::path F = Pendulum(
-      "with graph; step = 7;\nwith integr;\n  tout = 5; step = 0.01;\n  error = 1e-6; method = "
+      "with graphwindow; step = 7;\nwith integr;\n  tout = 5; step = 0.01;\n  error = 1e-6; method "
+      "= "
       "bdf;\nwith solvers; bdfmaxorder = 3;\nwith end;\n");
-  ASSERT_TRUE(ReadRunConfigSections(F / "last.icf"));
+  ASSERT_TRUE(ReadSessionConfig(F / "last.icf"));
   EXPECT_EQ(IntegrationSettings.EndTime, 5);
   EXPECT_EQ(IntegrationSettings.OutputStep, 0.01);
   EXPECT_EQ(IntegrationSettings.Tolerance, 1e-6);
   EXPECT_EQ(IntegrationSettings.Method, MethodBDF);
   EXPECT_EQ(IntegrationSettings.BdfMaxOrder, 3);
-  EXPECT_FALSE(ReadRunConfigSections(F / "missing.icf"));
+  // A missing file is passed over and changes nothing.
+  EXPECT_TRUE(ReadSessionConfig(F / "missing.icf"));
+  EXPECT_EQ(IntegrationSettings.EndTime, 5);
 }
 
 // A run configuration as the program writes it: the tag line, the comment
@@ -184,7 +188,7 @@ TEST_F(BatchRunTest, WrittenRunConfigurationIsHonoured) {
       "  parkstartdiscr=2;\r\n"
       "with end;\r\n";
   std::ofstream(F / "last.icf", std::ios::binary) << Icf;
-  ASSERT_TRUE(ReadRunConfigSections(F / "last.icf"));
+  ASSERT_TRUE(ReadSessionConfig(F / "last.icf"));
   EXPECT_EQ(IntegrationSettings.EndTime, 2);
   EXPECT_EQ(IntegrationSettings.OutputStep, 0.025);
   EXPECT_EQ(IntegrationSettings.ConstantStep, 5e-4);
@@ -195,7 +199,7 @@ TEST_F(BatchRunTest, WrittenRunConfigurationIsHonoured) {
   // point: 2 / 0.025 + 1 = 81 frames of t, q, v, a. An output point is
   // taken when the step reaches the output time, so frame k lies in
   // [k step, (k + 1) step).
-  ASSERT_EQ(RunSimulBatch(ParseSimulSwitches({F.string(), "/B", "/Xpend"})), 0) << JoinedLog();
+  ASSERT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B", "/Xpend"})), 0) << JoinedLog();
   const std::vector<float> f = Frames(F / "pend.xva");
   ASSERT_EQ(f.size(), 81u * 4);
   for (size_t k = 0; k < 81; ++k) {
@@ -207,7 +211,7 @@ TEST_F(BatchRunTest, WrittenRunConfigurationIsHonoured) {
   // not read.
   IntegrationSettings.EndTime = 7;
   std::ofstream(F / "last.icf", std::ios::binary) << "with integr; tout = 3;\nwith end;\n";
-  ASSERT_TRUE(ReadRunConfigSections(F / "last.icf"));
+  ASSERT_TRUE(ReadSessionConfig(F / "last.icf"));
   EXPECT_EQ(IntegrationSettings.EndTime, 7);
 }
 
@@ -216,7 +220,7 @@ TEST_F(BatchRunTest, WrittenRunConfigurationIsHonoured) {
 TEST_F(BatchRunTest, OverlongValueIsLoggedCut) {
   const fs::path F =
       Pendulum("with integr; tout = 0.1; step = 0.01; error = " + std::string(5000, '7') + "x;\n");
-  RunSimulBatch(ParseSimulSwitches({F.string(), "/B", "/Xpend"}));
+  RunBatch(ReadSimulSwitches({F.string(), "/B", "/Xpend"}));
   bool Cut = false;
   for (const std::string& L : *MessageLog) {
     EXPECT_LE(L.size(), MessageLimit + LoadString(871).size() + 1) << L.substr(0, 80);
@@ -247,7 +251,7 @@ TEST_F(BatchRunTest, UnreadableWorkingStateFilesFailTheRun) {
       fs::create_symlink(C.Name, F / C.Name);  // a link to itself
     else
       fs::create_directory(F / C.Name);
-    EXPECT_EQ(RunSimulBatch(ParseSimulSwitches({F.string(), "/B", "/Xpend"})), 1) << C.Name;
+    EXPECT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B", "/Xpend"})), 1) << C.Name;
     EXPECT_NE(JoinedLog().find(
                   FormatText(LoadString(90421), {(F / C.Name).string(), std::strerror(C.Errno)})),
               std::string::npos)
@@ -261,21 +265,21 @@ TEST_F(BatchRunTest, UnreadableWorkingStateFilesFailTheRun) {
 TEST_F(BatchRunTest, BatchRunRecordsAndFailuresExitNonZero) {
   const std::string good = "with integr; tout = 5; step = 0.01; error = 1e-6; method = bdf;\n";
   fs::path F = Pendulum(good);
-  EXPECT_EQ(RunSimulBatch(ParseSimulSwitches({F.string(), "/B", "/Xpend"})), 0) << JoinedLog();
+  EXPECT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B", "/Xpend"})), 0) << JoinedLog();
   EXPECT_EQ(fs::file_size(F / "pend.xva"), 8020u);
   EXPECT_TRUE(fs::exists(F / "pend.xvp"));
 
   // Method 7 has no step routine: refused, logged, non-zero.
   MessageLog->clear();
   F = Pendulum("with integr; tout = 1; step = 0.01; method = newmark;\n");
-  EXPECT_EQ(RunSimulBatch(ParseSimulSwitches({F.string(), "/B"})), 1);
+  EXPECT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B"})), 1);
   EXPECT_NE(JoinedLog().find(LoadString(397).substr(0, 20)), std::string::npos) << JoinedLog();
 
   // A recording into a folder that cannot be written.
   MessageLog->clear();
   F = Pendulum(good);
   fs::permissions(F, fs::perms::owner_write, fs::perm_options::remove);
-  const int32_t code = RunSimulBatch(ParseSimulSwitches({F.string(), "/B", "/Xpend"}));
+  const int32_t code = RunBatch(ReadSimulSwitches({F.string(), "/B", "/Xpend"}));
   fs::permissions(F, fs::perms::owner_write, fs::perm_options::add);
   if (::geteuid() != 0) {
     EXPECT_EQ(code, 1);
@@ -289,7 +293,7 @@ TEST_F(BatchRunTest, BatchRunRecordsAndFailuresExitNonZero) {
   F = Pendulum(good);
   std::ofstream(F / "blocked") << "not a folder";
   const fs::path Blocked = F / "blocked" / "pend";
-  EXPECT_EQ(RunSimulBatch(ParseSimulSwitches({F.string(), "/B", "/X" + Blocked.string()})), 1);
+  EXPECT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B", "/X" + Blocked.string()})), 1);
   EXPECT_NE(JoinedLog().find(Blocked.string() + ".xva"), std::string::npos) << JoinedLog();
   EXPECT_NE(JoinedLog().find(FormatText(LoadString(465), {"48"})), std::string::npos)
       << JoinedLog();
@@ -299,7 +303,7 @@ TEST_F(BatchRunTest, BatchRunRecordsAndFailuresExitNonZero) {
 
   // A folder without a model never reaches the run.
   MessageLog->clear();
-  EXPECT_EQ(RunSimulBatch(ParseSimulSwitches({(Temp.Path / "none").string(), "/B"})), 1);
+  EXPECT_EQ(RunBatch(ReadSimulSwitches({(Temp.Path / "none").string(), "/B"})), 1);
 }
 
 }  // namespace

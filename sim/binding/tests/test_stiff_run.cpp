@@ -14,10 +14,10 @@
 
 #include "BindingTestSupport.h"
 #include "elementbase/MessageLog.h"
-#include "sim/binding/BatchRun.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/TreeSolve.h"
+#include "sim/shell/BatchRun.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
@@ -67,7 +67,7 @@ TEST_F(StiffRunTest, StiffSpringMassRunsWithBdf2AndPark) {
         << "icf\nwith integr; tout = 5; step = 0.01; error = 1e-6; method = " << c.Word
         << "; jacobian = true;\nwith end;\n";
     MessageLog->clear();
-    ASSERT_EQ(RunSimulBatch(ParseSimulSwitches({F.string(), "/B", "/Xstiff"})), 0)
+    ASSERT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B", "/Xstiff"})), 0)
         << (MessageLog->empty() ? std::string() : MessageLog->back());
     EXPECT_EQ(IntegrationSettings.Method, c.Method);
     EXPECT_GT(RunState.AcceptedSteps, 0);

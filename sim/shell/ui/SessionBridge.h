@@ -8,15 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "sim/binding/BatchRun.h"
-
-// Files given by switches, relative to the model folder unless absolute;
-// an empty name means the last.* file of the model folder.
-struct TSessionFiles {
-  std::string Parameters;  // last.par
-  std::string Initial;     // last.xv
-  std::string Config;      // last.icf
-};
+#include "sim/shell/BatchRun.h"
+#include "sim/shell/ModelSession.h"
 
 // Reads the working state of the open model from ModelFolder: identifiers,
 // initial state (the libraries and trees are brought up to date), run
@@ -29,11 +22,6 @@ bool BridgeRestoreSession(const std::filesystem::path& ModelFolder, const TSessi
 // written (the old one stays).
 bool BridgeSaveModelSession(const std::filesystem::path& ModelFolder, bool Desktop,
                             bool Identifiers, bool Initial);
-
-// The writer of the run configuration file (last.icf); until it is
-// installed the file is not written.
-using TSessionConfigWriter = std::function<bool(const std::filesystem::path& File)>;
-void SetSessionConfigWriter(TSessionConfigWriter Writer);
 
 // The one run of a silent start on the open model: the log file (a name
 // without a folder goes into the model folder), the recording of /X, the

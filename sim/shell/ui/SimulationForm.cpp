@@ -38,18 +38,6 @@ constexpr int32_t ErrorSameModel = 163;
 
 QString Text(int32_t Id) { return QString::fromStdString(LoadString(Id)); }
 
-// A path that names the model library is cut to its folder; trailing
-// separators go. The case of the path is kept.
-std::filesystem::path ModelFolderOf(const std::string& Path) {
-  std::filesystem::path p(Path);
-  while (p.has_parent_path() && !p.has_filename() && p != p.root_path()) p = p.parent_path();
-  std::string name = p.filename().string();
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return char(std::tolower(c)); });
-  if (name == "vxtask.so") p = p.parent_path();
-  return p;
-}
-
 // The file menu stays disabled while a model is being opened.
 class TMenuGuard {
  public:
@@ -131,7 +119,7 @@ void TSimulationForm::UpdateCaption() {
 
 void TSimulationForm::FormCreate() {
   // Switches from argument 2 on; argument 1 is always the model path.
-  Switches = ParseSimulSwitches(Args);
+  Switches = ReadSimulSwitches(Args);
   if (Switches.Silent) BatchMode = std::max<uint8_t>(BatchMode, 1);
   QApplication::setApplicationDisplayName(QString());
   setWindowTitle(Text(TextTitle));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/binding/BatchRun.h"
+#include "sim/shell/BatchRun.h"
 #include "sim/shell/RecentList.h"
 #include "sim/shell/SimulatorOptions.h"
 

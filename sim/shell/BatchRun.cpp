@@ -1,0 +1,166 @@
+#include "sim/shell/BatchRun.h"
+
+#include <cctype>
+
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
+#include "model/VXObject.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimHooks.h"
+#include "sim/binding/SimRun.h"
+#include "sim/shell/ModelSession.h"
+#include "sim/shell/SessionConfig.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/ParFile.h"
+
+namespace fs = std::filesystem;
+
+TBatchHooks BatchHooks;
+
+namespace {
+
+constexpr int32_t TextRunFailed = 465;
+constexpr int32_t TextSwitchNotAvailable = 90492;
+
+// Resets the run's program-wide flags when the run ends, however it ends.
+struct TBatchScope {
+  explicit TBatchScope(bool Batch) { BatchFlag = Batch; }
+  ~TBatchScope() { BatchFlag = false; }
+};
+
+}  // namespace
+
+TSimulSwitches ReadSimulSwitches(const std::vector<std::string>& Args) {
+  TSimulSwitches S;
+  if (!Args.empty()) S.Model = Args[0];
+  for (size_t i = 1; i < Args.size(); ++i) {
+    const std::string& A = Args[i];
+    if (A.size() < 2 || (A[0] != '/' && A[0] != '-')) continue;
+    const std::string value = A.substr(2);
+    switch (std::tolower(static_cast<unsigned char>(A[1]))) {
+      case 'b':
+        S.Batch = true;
+        break;
+      case 's':
+        S.Silent = true;
+        break;
+      case 'c':
+        S.ConfigFile = value;
+        break;
+      case 'e':
+        S.FinishFile = value;
+        break;
+      case 'f':
+        S.OutputFile = value;
+        break;
+      case 'i':
+        S.InitialFile = value;
+        break;
+      case 'p':
+        S.ParameterFile = value;
+        break;
+      case 'r':
+        S.RailwayFile = value;
+        break;
+      case 'v':
+        S.VariableFile = value;
+        break;
+      case 'x':
+        S.Record = true;
+        S.RecordName = fs::path(value).replace_extension().string();
+        break;
+      default:
+        break;
+    }
+  }
+  return S;
+}
+
+fs::path ModelFolderOf(const std::string& Path) {
+  std::error_code ec;
+  fs::path F = fs::absolute(fs::path(Path), ec).lexically_normal();
+  if (!F.has_filename()) F = F.parent_path();
+  if (LowerText(F.filename().string()) == "vxtask.so") F = F.parent_path();
+  return F;
+}
+
+std::string OutputFileOf(const fs::path& ModelFolder, const std::string& Name) {
+  if (Name.empty()) return {};
+  const fs::path p(Name);
+  return p.has_parent_path() ? Name : (ModelFolder / p).string();
+}
+
+int32_t RunBatch(const TSimulSwitches& S) {
+  const TBatchScope scope(S.Batch);
+  BatchMode = 1;
+  const fs::path folder = ModelFolderOf(S.Model);
+  if (!S.OutputFile.empty()) OutputFileName = OutputFileOf(folder, S.OutputFile);
+  auto failed = [](const std::string& Code) {
+    LoggedMessageDlg(FormatText(LoadString(TextRunFailed), {Code}), mtError, TMsgDlgButtons{mbOK});
+    MainObject.CloseModel();
+    return 1;
+  };
+
+  // The switches whose work a later part of the program does: without it
+  // the run would compute something else than was asked for.
+  bool unavailable = false;
+  auto need = [&](const std::string& Value, bool Counts, const auto& Hook, const char* Switch) {
+    if (Value.empty() || !Counts || Hook) return;
+    AddLogLine(FormatText(LoadString(TextSwitchNotAvailable), {Switch}));
+    unavailable = true;
+  };
+  need(S.FinishFile, S.Silent, SessionHooks.LoadFinishConditions, "/E");
+  need(S.RailwayFile, S.Silent, SessionHooks.ReadRailwayConfig, "/R");
+  need(S.VariableFile, true, BatchHooks.LoadVariableList, "/V");
+  if (unavailable) return 1;
+
+  if (S.Model.empty() || !MainObject.OpenModelFolder(folder)) {
+    // The open reported its reason; the run is not reached.
+    return failed("160");
+  }
+  // The last working state; the switch files count in a silent run only.
+  TSessionFiles files;
+  if (S.Silent)
+    files =
+        TSessionFiles{S.ParameterFile, S.InitialFile, S.ConfigFile, S.RailwayFile, S.FinishFile};
+  if (!RestoreSession(folder, files)) {
+    MainObject.CloseModel();
+    return 1;
+  }
+  return RunBatchOnOpenModel(S);
+}
+
+int32_t RunBatchOnOpenModel(const TSimulSwitches& S) {
+  const fs::path folder = ModelFolderOf(S.Model);
+  if (!S.VariableFile.empty()) {
+    if (!BatchHooks.LoadVariableList)
+      AddLogLine(FormatText(LoadString(TextSwitchNotAvailable), {"/V"}));
+    if (!BatchHooks.LoadVariableList || !BatchHooks.LoadVariableList(folder / S.VariableFile)) {
+      MainObject.CloseModel();
+      return 1;
+    }
+  }
+
+  RunRecording = TRunRecording{};
+  if (S.Record) {
+    RunRecording.On = true;
+    RunRecording.Folder = folder.string();
+    RunRecording.Name = S.RecordName.empty() ? folder.filename().string() : S.RecordName;
+    RunRecording.WriteParameters = [](const std::string& Path) {
+      return MainObject.Model() && SaveParameterFile(Path, *MainObject.Model(), false) == 0;
+    };
+  }
+  const int32_t code = RunOpenModel(0);
+  const bool recordFailed = S.Record && RunRecording.Failed;
+  const bool libraryFailed = ModelCloseRequested;
+  RunRecording = TRunRecording{};
+  if (code != 0 || recordFailed) {
+    LoggedMessageDlg(FormatText(LoadString(TextRunFailed), {std::to_string(code != 0 ? code : 48)}),
+                     mtError, TMsgDlgButtons{mbOK});
+    MainObject.CloseModel();
+    return 1;
+  }
+  MainObject.CloseModel();
+  return libraryFailed ? 1 : 0;
+}

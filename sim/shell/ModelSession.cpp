@@ -1,0 +1,151 @@
+#include "sim/shell/ModelSession.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "model/VXObject.h"
+#include "sim/binding/IdentifierChanges.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimBuild.h"
+#include "sim/binding/SimHooks.h"
+#include "sim/binding/SimRun.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/shell/SessionConfig.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/ParFile.h"
+#include "sim/solvers/XvFile.h"
+
+namespace fs = std::filesystem;
+
+TSessionHooks SessionHooks;
+
+namespace {
+
+constexpr int32_t TextCannotRead = 90421;
+constexpr int32_t CodeCannotCreate = 48;
+constexpr int32_t TextSwitchNotAvailable = 90492;
+
+fs::path InFolder(const fs::path& Folder, const std::string& Name, const char* Default) {
+  if (Name.empty()) return Folder / Default;
+  const fs::path p(Name);
+  return p.is_absolute() ? p : Folder / p;
+}
+
+void EvaluateAllTrees() {
+  if (!UserVars) return;
+  for (size_t k = 1; k <= TreeList.size(); ++k) {
+    *UserVars = UserVarsRec{};
+    UserVars->KinemCalculation = 1;
+    CalcTreeRightHandSides(false, int32_t(k));
+  }
+  *UserVars = UserVarsRec{};
+}
+
+// Makes a model folder the current location for the time of a scope.
+class TLocationScope {
+ public:
+  explicit TLocationScope(const fs::path& ModelFolder)
+      : FFolder(ModelsFolder), FName(CurrentModelName) {
+    fs::path F = ModelFolder.lexically_normal();
+    if (!F.has_filename()) F = F.parent_path();
+    ModelsFolder = F.parent_path().string();
+    CurrentModelName = F.filename().string();
+  }
+  ~TLocationScope() {
+    ModelsFolder = FFolder;
+    CurrentModelName = FName;
+  }
+
+ private:
+  std::string FFolder, FName;
+};
+
+}  // namespace
+
+bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
+  bool unreadable = false;
+  // A file that is there but cannot be read is logged and fails the
+  // restore; a missing one is passed over without a word.
+  auto present = [&](const fs::path& File) {
+    bool missing = false;
+    std::string why = FileReadProblem(File, &missing);
+    if (missing) return false;
+    if (why.empty()) return true;
+    LoggedMessageDlg(FormatText(LoadString(TextCannotRead), {File.string(), why}), mtError,
+                     TMsgDlgButtons{mbOK});
+    unreadable = true;
+    return false;
+  };
+  auto refuse = [&](const fs::path& File) {
+    std::string why = FileReadProblem(File);
+    if (why.empty()) why = std::generic_category().message(EIO);
+    LoggedMessageDlg(FormatText(LoadString(TextCannotRead), {File.string(), why}), mtError,
+                     TMsgDlgButtons{mbOK});
+    unreadable = true;
+  };
+
+  const fs::path par = InFolder(ModelFolder, Files.Parameters, "last.par");
+  if (present(par) && MainObject.Model() && ReadParameterFile(par, *MainObject.Model()) != 0)
+    refuse(par);
+  if (unreadable) return false;
+  auto notAvailable = [](const char* Switch) {
+    AddLogLine(FormatText(LoadString(TextSwitchNotAvailable), {Switch}));
+    return false;
+  };
+  if (RailwayFlag) {
+    const fs::path rwc = InFolder(ModelFolder, Files.Railway, "last.rwc");
+    if (!SessionHooks.ReadRailwayConfig) {
+      if (!Files.Railway.empty()) return notAvailable("/R");
+    } else if (present(rwc) && !SessionHooks.ReadRailwayConfig(rwc)) {
+      return false;
+    }
+    if (unreadable) return false;
+  }
+  const fs::path xv = InFolder(ModelFolder, Files.Initial, "last.xv");
+  if (present(xv)) LoadInitialConditionsFile(xv, true, OpenModelStates());
+  if (unreadable) return false;
+  // The identifiers read reach the libraries and the built-in objects.
+  MainObject.UpdateSubsystems();
+  IdentifiersChanged();
+  EvaluateAllTrees();
+
+  const fs::path icf = InFolder(ModelFolder, Files.Config, "last.icf");
+  if (present(icf) && !ReadSessionConfig(icf)) {
+    // A file that stops at an error keeps what was read: only a file that
+    // cannot be loaded at all fails the restore.
+    TStrings lines;
+    if (!LoadTextFile(icf, &lines)) refuse(icf);
+  }
+  if (RailwayFlag) {
+    TIntegrationSettings& S = IntegrationSettings;
+    if (S.Tolerance > 1e-6) S.Tolerance = 1e-6;
+    if (S.Method != MethodPark && S.Method != MethodGearNonLinear) S.Method = MethodPark;
+  }
+  if (unreadable) return false;
+  if (!Files.Finish.empty()) {
+    if (!SessionHooks.LoadFinishConditions) return notAvailable("/E");
+    if (!SessionHooks.LoadFinishConditions(InFolder(ModelFolder, Files.Finish, ""))) return false;
+  }
+  return true;
+}
+
+bool SaveModelSession(const fs::path& ModelFolder, bool SaveConfig, bool SaveIdentifiers,
+                      bool SaveInitial) {
+  const TLocationScope location(ModelFolder);
+  bool ok = true;
+  if (SaveConfig) ok = WriteSessionConfig(ModelFolder / "last.icf") && ok;
+  if (SaveIdentifiers && MainObject.Model())
+    ok = SaveParameterFile(ModelFolder / "last.par", *MainObject.Model(), true) == 0 && ok;
+  if (SaveInitial && MainObject.IsOpen()) {
+    if (SaveInitialConditions(ModelFolder, "last.xv", OpenModelStates()) != 0) {
+      ReportError(CodeCannotCreate, (ModelFolder / "last.xv").string(), ErrorKind::Error);
+      ok = false;
+    }
+  }
+  return ok;
+}
