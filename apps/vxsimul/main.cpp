@@ -14,6 +14,7 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
 #include "sim/binding/ui/SimWindowServices.h"
+#include "sim/varmodel/VariableServices.h"
 
 int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   InstallSimulationServices();
   InstallLinearAnalysis();
   InstallModelEvaluation();
+  InstallVariableServices();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
   // Argument 1 is the model folder: opened (libraries bound and

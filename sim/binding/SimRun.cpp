@@ -143,6 +143,7 @@ void BuildSimRun(TSimRun& R) {
   R.Model.OutputPoint = [](double t) {
     ModelTime = t;
     MainObject.UpdateForceOutputs();
+    if (RunState.Reactions) MainObject.CalcReactions();
   };
   R.Model.UpdateKinematics = [] {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
