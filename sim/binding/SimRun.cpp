@@ -137,6 +137,9 @@ void BuildSimRun(TSimRun& R) {
   };
   R.Model.EvaluateTree = [](int32_t Tree, bool) {
     ModelTime = RunState.t;
+    // The body loads of the evaluation alone: an output point that follows
+    // several evaluations (the assembly, the trial step) reads them.
+    ClearTreeForces(Tree);
     EvaluateTree(Tree, false);
   };
   R.Model.ResetSubsystems = [](bool Zero) { MainObject.ResetSubsystems(Zero); };

@@ -120,7 +120,8 @@ int32_t ModelCount(int32_t Kind, int32_t isubs) {
 TBasicElement* ModelElement(int32_t Kind, int32_t n, int32_t isubs) {
   TVXSimpleObject* M = ModelOf(isubs);
   if (M == nullptr || n < 1 || n > M->ElementCount(Kind, false)) return nullptr;
-  return dynamic_cast<TBasicElement*>(M->ElementByIndex(n - 1, Kind, false));
+  // The element lists of a model hold elements only.
+  return static_cast<TBasicElement*>(M->ElementByIndex(n - 1, Kind, false));
 }
 
 // The simulation record of model element n of a kind.
@@ -128,6 +129,21 @@ template <class T>
 T* Record(int32_t Kind, int32_t n, int32_t isubs) {
   if (ModelElement(Kind, n, isubs) == nullptr) return nullptr;
   return dynamic_cast<T*>(FindSimElement(Kind, n, isubs));
+}
+
+// The record of model element n of a kind in the subsystem's list of that
+// name, which holds records of class T only (read at every output step:
+// no type tests).
+template <class T>
+T* ListRecord(const char* List, int32_t Kind, int32_t n, int32_t isubs) {
+  TBasicElement* E = ModelElement(Kind, n, isubs);
+  if (E == nullptr) return nullptr;
+  const auto& Lists = Subsystem(isubs)->ElementLists;
+  const auto It = Lists.find(List);
+  if (It == Lists.end()) return nullptr;
+  for (TSimBasicElement* R : It->second)
+    if (R->ModelElement == E) return static_cast<T*>(R);
+  return nullptr;
 }
 
 TSimJoint* JointRecord(int32_t j, int32_t isubs) {
@@ -300,7 +316,8 @@ double KindValue(TVariableInfo& I, V3& Vector) {
       return I.ActsOn == 1 ? -x : x;
     }
     case vkBipolarForce: {
-      auto* R = Record<TSimBipolarFrc>(ElementKind::BipolarForces, I.IElem, I.Subs);
+      auto* R =
+          ListRecord<TSimBipolarFrc>(BipolarForceList, ElementKind::BipolarForces, I.IElem, I.Subs);
       if (R == nullptr) return 0;
       Vector = I.ActsOn == 1 ? Scale(R->Force, -1) : V3(R->Force);
       if (c == 5) return R->Argument;
@@ -610,10 +627,12 @@ void LinearForceState(TBasicElement* Element, int32_t IElem, int32_t Subs, TVect
                       TVector3& Moment, TVector3& Force, int32_t ActsOn) {
   Point = Moment = Force = {};
   TSimLFrc* R = nullptr;
-  if (TSimSubsystem* S = Subsystem(Subs))
-    for (auto& E : S->Elements)
-      if (E->ModelElement == Element && Element != nullptr)
-        if ((R = dynamic_cast<TSimLFrc*>(E.get())) != nullptr) break;
+  if (TSimSubsystem* S = Subsystem(Subs); S != nullptr && Element != nullptr) {
+    const auto It = S->ElementLists.find(LinearForceList);
+    if (It != S->ElementLists.end())
+      for (TSimBasicElement* E : It->second)
+        if (E->ModelElement == Element) R = static_cast<TSimLFrc*>(E);
+  }
   (void)IElem;
   if (R == nullptr) return;
   const M3 A1 = R->BodyObj1 != nullptr ? M3(R->BodyObj1->Orientation()) : Identity();
@@ -673,7 +692,8 @@ double GetModelVariableVector(TVariableInfo& I, TVector3& Vector, TVector3& Poin
       break;
     }
     case vkBipolarForce: {
-      auto* R = Record<TSimBipolarFrc>(ElementKind::BipolarForces, I.IElem, I.Subs);
+      auto* R =
+          ListRecord<TSimBipolarFrc>(BipolarForceList, ElementKind::BipolarForces, I.IElem, I.Subs);
       if (R == nullptr) break;
       v = I.ActsOn == 1 ? Scale(R->Force, -1) : V3(R->Force);
       p = I.ActsOn == 1 ? R->Pos1 : R->Pos2;

@@ -25,6 +25,7 @@
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/variables/tests/OprListTestSupport.h"
@@ -350,6 +351,37 @@ TEST_F(VariableValueTest, PendulumReactionCarriesWeightAndCentripetalForce) {
   const double t[3] = {-std::cos(q), 0, std::sin(q)};  // direction of growing q
   EXPECT_NEAR(V.x * t[0] + V.z * t[2], Mp * Lp * Alpha + Mp * g * std::sin(q), 1e-9);
   EXPECT_NEAR(std::hypot(P.x, P.y, P.z), 0, 1e-12);  // at the hinge
+}
+
+// A run whose outputs need reactions computes them at every output point:
+// there the rod carries m (g cos q + w^2 l) at the state of the point.
+TEST_F(VariableValueTest, ARunThatNeedsReactionsHasThemAtEveryOutputPoint) {
+  TSimSubsystem& S = Open("pendulum");
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.5;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Tolerance = 1e-9;
+  RunState.Reactions = true;
+  TSimRun Run;
+  BuildSimRun(Run);
+  int32_t Points = 0;
+  double MaxW = 0;
+  const auto Output = Run.Model.OutputPoint;
+  Run.Model.OutputPoint = [&](double t) {
+    Output(t);
+    const double q = S.Coords[0], w = S.Velocities[0];
+    TVariableInfo I;
+    Describe(I, 2, 1, 0, 0, 2);
+    TVector3 V, P;
+    GetModelVariableVector(I, V, P);
+    EXPECT_NEAR(V.x * std::sin(q) + V.z * std::cos(q), Mp * (g * std::cos(q) + w * w * Lp), 1e-9)
+        << "t = " << t;
+    MaxW = std::max(MaxW, std::fabs(w));
+    ++Points;
+  };
+  ASSERT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
+  EXPECT_GE(Points, 50);
+  EXPECT_GT(MaxW, 0.01);  // it swings
 }
 
 TEST_F(VariableValueTest, ContactAndBodyVectorSetsOfARestingBlock) {
