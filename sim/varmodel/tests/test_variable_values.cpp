@@ -19,6 +19,7 @@
 
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
@@ -50,7 +51,8 @@ const char* const PushedBlock =
     "  with egravity; gravityz=0;\n"
     "with body1; name=\"block\";\n  m=2; ixx=0.1; iyy=0.1; izz=0.1;\n"
     "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\";\n"
-    "  with jnt1dof;\n  e1x= 1.; e2x= 1.;\n  coord0= 1.E-1;\n"
+    "  with jnt1dof;\n  e1x= 1.; e2x= 1.;\n  jfrctype=linear; argument=x; k=k; x0=0;\n"
+    "  coord0= 1.E-1;\n"
     "with lfrc1; name=\"table\"; type=elast; bd1=\"Base0\"; bd2=\"block\";\n"
     "  c11=k; c22=k; c33=k; c44=1; c55=1; c66=1;\n"
     "with afrc1; name=\"push\"; bd1=\"Base0\"; bd2=\"block\"; bdref=\"Base0\";\n"
@@ -258,6 +260,17 @@ TEST_F(VariableValueTest, ForcesIdentifiersUserVariablesAndExpressions) {
            {"user variable past the array", 4, UserVariableCount, 0, 0, 0},
            {"steady parameter", 1001, 1, 0, 0, 3.5}},
           1e-9);
+    // The slide's own spring: k q against the block's motion, opposite on
+    // the other side.
+    TVariableInfo J1, J2;
+    Describe(J1, 21, 1, 0, 0);
+    Describe(J2, 21, 1, 0, 0, 2);
+    TVector3 Unused;
+    const double F1 = GetVariableValue(J1, Unused), F2 = GetVariableValue(J2, Unused);
+    EXPECT_NEAR(std::fabs(F1), 40 * std::fabs(q), 1e-9);
+    EXPECT_EQ(F2, -F1);
+    J1.Component = 3;
+    EXPECT_NEAR(GetVariableValue(J1, Unused), 40 * std::fabs(q), 1e-9);
     // q times f over two inputs.
     TVariableInfo E;
     Describe(E, vkExpression, 1, 0, 0);
@@ -277,6 +290,24 @@ TEST_F(VariableValueTest, ForcesIdentifiersUserVariablesAndExpressions) {
   TVariableInfo I;
   Describe(I, 1001, 1, 0, 0);
   EXPECT_EQ(GetVariableValue(I), 0.0);
+  // A user vector of the model's library, drawn as it was set.
+  UserVectors.clear();
+  TFixedVector U;
+  U.Vector = {1, 2, 3};
+  U.Point = {0.5, 0, 0};
+  U.Kind = 8;
+  UserVectors.push_back(U);
+  TVariableInfo Uv;
+  Describe(Uv, 18, 1, 0, 0);
+  TVector3 V, P;
+  GetVariableVector(Uv, V, P);
+  EXPECT_TRUE(V.x == 1 && V.y == 2 && V.z == 3 && P.x == 0.5);
+  EXPECT_EQ(VariableVectorKind(Uv), 8);
+  Uv.IElem = 2;
+  GetVariableVector(Uv, V, P);
+  EXPECT_TRUE(V.x == 0 && V.y == 0 && V.z == 0 && P.x == 0);
+  EXPECT_EQ(VariableVectorKind(Uv), 0);
+  UserVectors.clear();
 }
 
 TEST_F(VariableValueTest, DescriptorsOutsideTheModelGiveZero) {
