@@ -6,6 +6,7 @@
 
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimMath.h"
 #include "sim/binding/SimSubsystem.h"
 
@@ -59,6 +60,26 @@ void SubsystemReactions(TSimSubsystem& S) {
     F[size_t(b)] = Sub(Scale(a, B.Mass), Fa);
     M[size_t(b)] = Sub(Add(Mul(Jg, e), Cross(w, Mul(Jg, w))), Ma);
     C[size_t(b)] = Add(B.Position(), c);
+  }
+  // The closing (cut) joints act on their bodies like applied loads: the
+  // solver's reaction F on body 2 at its point with the moment about it,
+  // the opposite on body 1 (gear meshes close no loop of joints).
+  for (TSimConstraint* E : SubsystemConstraints(&S)) {
+    auto* Cut = dynamic_cast<TSimCutJoint*>(E);
+    if (Cut == nullptr || dynamic_cast<TSimCutGearing*>(E) != nullptr) continue;
+    Cut->UpdateAttachPoints(true, true);
+    const V3 Fc = Cut->ReactionForce;
+    auto Take = [&](int32_t b, int32_t Subs, const V3& f, const V3& m, const V3& P) {
+      if (b < 1 || b > nb || !Own(Subs, S)) return;
+      F[size_t(b)] = Sub(F[size_t(b)], f);
+      M[size_t(b)] = Sub(M[size_t(b)], Add(m, Cross(Sub(P, C[size_t(b)]), f)));
+    };
+    Take(Cut->Body2, Cut->Subsys2, Fc, Cut->ReactionMoment2, Cut->Pos2);
+    Take(Cut->Body1, Cut->Subsys1, Scale(Fc, -1), Cut->ReactionMoment1, Cut->Pos1);
+    if (Cut->Joint != nullptr) {
+      Cut->Joint->ReactionForce = Scale(Fc, -1);
+      Cut->Joint->ReactionMoment = Cut->ReactionMoment1;
+    }
   }
   for (const int32_t j : S.JointOrder) {
     if (j < 0 || size_t(j) >= S.Joints.size()) continue;

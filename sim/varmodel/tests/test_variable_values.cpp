@@ -59,6 +59,20 @@ const char* const PushedBlock =
     "  fx=f; fz=1;\n"
     "with end;\n";
 
+// A bob of mass 2 on the translations and rotations of a free joint, held
+// by a rod of length 1.25 to the ground origin (a closing joint), hanging
+// at rest.
+const char* const RodBob =
+    "with main; version=30; type=mbs; eqtype = nonlinear; autogravity=true;\n"
+    "with const;\n  cnst=(l, 1.25, \"rod\");\n  cnst=(m, 2, \"mass\");\n"
+    "  with egravity; gravityz=-1.0;\n"
+    "with body1; name=\"bob\";\n  m=m; ixx=0.001; iyy=0.001; izz=0.001;\n"
+    "with joint1; name=\"free\"; type=6dof; bd1=\"Base0\"; bd2=\"bob\";\n  with jnt6dof;\n"
+    "  z0=-1.25;\n"
+    "with joint2; name=\"rod\"; type=rod; bd1=\"Base0\"; bd2=\"bob\"; cut=true;\n"
+    "  with rod;\n  length=l;\n"
+    "with end;\n";
+
 std::string RestingBlock() {
   return SlidingBlockText() +
          "with cfrc; name=\"floor\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
@@ -89,6 +103,7 @@ class VariableValueTest : public RunBindingTest {
     GenerateModelLibrary(Models->Path / "spring", ReadText(Ex / "spring_mass/input.dat"));
     GenerateModelLibrary(Models->Path / "pushed", PushedBlock);
     GenerateModelLibrary(Models->Path / "blocks", RestingBlock());
+    GenerateModelLibrary(Models->Path / "rodbob", RodBob);
   }
   static void TearDownTestSuite() { Models.reset(); }
 
@@ -413,6 +428,33 @@ TEST_F(VariableValueTest, ARunThatNeedsReactionsHasThemAtEveryOutputPoint) {
   ASSERT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
   EXPECT_GE(Points, 50);
   EXPECT_GT(MaxW, 0.01);  // it swings
+}
+
+// The rod of a closed loop carries the hanging bob: the free joint of the
+// tree carries nothing once the rod's force is counted on the bob.
+TEST_F(VariableValueTest, ClosingJointTakesTheLoadOffTheTree) {
+  Open("rodbob");
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.2;
+  IntegrationSettings.OutputStep = 0.05;
+  IntegrationSettings.Tolerance = 1e-8;
+  RunState.Reactions = true;
+  TSimRun Run;
+  BuildSimRun(Run);
+  int32_t Points = 0;
+  const auto Output = Run.Model.OutputPoint;
+  Run.Model.OutputPoint = [&](double t) {
+    Output(t);
+    Check({{"free joint", 2, 1, 0, 3, 0},
+           {"free joint, moment", 2, 1, 1, 3, 0},
+           {"rod", 2, 2, 0, 3, 2 * g},
+           {"rod: the bob pulls the ground down", 2, 2, 0, 2, -2 * g}},
+          1e-6);
+    ++Points;
+    (void)t;
+  };
+  ASSERT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
+  EXPECT_GE(Points, 4);
 }
 
 TEST_F(VariableValueTest, ContactAndBodyVectorSetsOfARestingBlock) {
