@@ -278,19 +278,11 @@ double ExpressionValue(TVariableInfo& I, V3& v) {
   return Scalar;
 }
 
-// The value of the kinds that fill a vector; Vector receives it.
+// The value of every kind but the coordinates (whose subsystem is in the
+// model); Vector receives the vector of the kinds that have one.
 double KindValue(TVariableInfo& I, V3& Vector) {
-  TSimSubsystem& S = *Subsystem(I.Subs);
   const int32_t c = I.Component;
   switch (I.Kind) {
-    case vkCoordinate: {
-      if (I.IElem < 1 || I.IElem > S.NCoords) return 0;
-      const std::vector<double>& A = I.LocType == 0   ? S.Coords
-                                     : I.LocType == 1 ? S.Velocities
-                                                      : S.Accelerations;
-      if (I.LocType < 0 || I.LocType > 2 || size_t(I.IElem) > A.size()) return 0;
-      return A[size_t(I.IElem - 1)];
-    }
     case vkReaction: {
       TSimJoint* J = JointRecord(I.IElem, I.Subs);
       if (!RunState.Reactions || J == nullptr) return 0;
@@ -658,7 +650,20 @@ double GetVariableValue(TVariableInfo& Info, TVector3& Vector) {
     Vector = Out(v);
     return x;
   }
-  if (Subsystem(Info.Subs) == nullptr) return 0;
+  TSimSubsystem* S = Subsystem(Info.Subs);
+  if (S == nullptr) return 0;
+  if (Info.Kind == vkCoordinate) {
+    // The most common variable, read at every output step: straight from
+    // the state arrays.
+    Vector = {};
+    const size_t i = size_t(Info.IElem) - 1;
+    if (Info.IElem < 1 || Info.IElem > S->NCoords) return 0;
+    const std::vector<double>* A = Info.LocType == 0   ? &S->Coords
+                                   : Info.LocType == 1 ? &S->Velocities
+                                   : Info.LocType == 2 ? &S->Accelerations
+                                                       : nullptr;
+    return A != nullptr && i < A->size() ? (*A)[i] : 0.0;
+  }
   V3 v{};
   const double x = KindValue(Info, v);
   Vector = Out(v);
