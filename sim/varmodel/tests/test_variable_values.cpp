@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,14 +97,16 @@ struct TCase {
 
 class VariableValueTest : public RunBindingTest {
  protected:
-  static void SetUpTestSuite() {
-    Models = std::make_unique<TTempFolder>();
+  // The models are derived and built on first use, once per test program
+  // (ctest runs every test in a program of its own).
+  static void SetUpTestSuite() { Models = std::make_unique<TTempFolder>(); }
+  static std::string ModelText(const std::string& Name) {
     const fs::path Ex = fs::path(VX_SOURCE_ROOT) / "examples";
-    GenerateModelLibrary(Models->Path / "pendulum", ReadText(Ex / "pendulum/input.dat"));
-    GenerateModelLibrary(Models->Path / "spring", ReadText(Ex / "spring_mass/input.dat"));
-    GenerateModelLibrary(Models->Path / "pushed", PushedBlock);
-    GenerateModelLibrary(Models->Path / "blocks", RestingBlock());
-    GenerateModelLibrary(Models->Path / "rodbob", RodBob);
+    if (Name == "pendulum") return ReadText(Ex / "pendulum/input.dat");
+    if (Name == "spring") return ReadText(Ex / "spring_mass/input.dat");
+    if (Name == "pushed") return PushedBlock;
+    if (Name == "blocks") return RestingBlock();
+    return RodBob;
   }
   static void TearDownTestSuite() { Models.reset(); }
 
@@ -123,8 +126,11 @@ class VariableValueTest : public RunBindingTest {
   }
 
   TSimSubsystem& Open(const std::string& Name) {
-    EXPECT_TRUE(MainObject.OpenModelFolder(Models->Path / Name));
-    EXPECT_EQ(SubsystemCount, 1);
+    const fs::path F = Models->Path / Name;
+    if (!fs::exists(F / "VxTask.so")) GenerateModelLibrary(F, ModelText(Name));
+    // A model that does not open ends the test with the failure.
+    if (!MainObject.OpenModelFolder(F) || SubsystemCount != 1)
+      throw std::runtime_error("the model " + Name + " does not open");
     return *SimSubsystems[1];
   }
 
