@@ -202,6 +202,25 @@ TEST_F(VariableValueTest, PendulumCoordinatesAndKinematicsMatchTheGeometry) {
            {"angular velocity", 10, 1, 1, 1, w},
            {"angular acceleration", 10, 1, 2, 1, Alpha}},
           1e-9);
+    // The drawn vectors: the bob's velocity at its origin, its angular
+    // velocity at its origin; the position of the bob clears the second
+    // point, which only the two-point kinds use.
+    TVariableInfo I;
+    Describe(I, 11, 1, 1, 0);
+    TVector3 V, P;
+    GetVariableVector(I, V, P);
+    EXPECT_NEAR(V.x, v[0], 1e-9);
+    EXPECT_NEAR(V.z, v[2], 1e-9);
+    EXPECT_NEAR(P.x, r[0], 1e-12);
+    EXPECT_NEAR(P.z, r[2], 1e-12);
+    Describe(I, 10, 1, 1, 0);
+    GetVariableVector(I, V, P);
+    EXPECT_NEAR(V.y, w, 1e-9);
+    EXPECT_NEAR(P.z, r[2], 1e-12);
+    Describe(I, 11, 1, 0, 3);
+    I.Point2 = {0.5, 0.5, 0.5};
+    EXPECT_NEAR(GetVariableValue(I), Lp, 1e-12);
+    EXPECT_TRUE(I.Point2.x == 0 && I.Point2.y == 0 && I.Point2.z == 0);
   }
 }
 
