@@ -103,6 +103,7 @@ class VariableValueTest : public RunBindingTest {
   static std::string ModelText(const std::string& Name) {
     const fs::path Ex = fs::path(VX_SOURCE_ROOT) / "examples";
     if (Name == "pendulum") return ReadText(Ex / "pendulum/input.dat");
+    if (Name == "offset") return ReadText(Ex / "synth_pendulum/input.dat");
     if (Name == "spring") return ReadText(Ex / "spring_mass/input.dat");
     if (Name == "pushed") return PushedBlock;
     if (Name == "blocks") return RestingBlock();
@@ -422,6 +423,28 @@ TEST_F(VariableValueTest, PendulumReactionCarriesWeightAndCentripetalForce) {
   const double t[3] = {-std::cos(q), 0, std::sin(q)};  // direction of growing q
   EXPECT_NEAR(V.x * t[0] + V.z * t[2], Mp * Lp * Alpha + Mp * g * std::sin(q), 1e-9);
   EXPECT_NEAR(std::hypot(P.x, P.y, P.z), 0, 1e-12);  // at the hinge
+}
+
+// A pendulum whose centre of mass lies off the body origin (examples/
+// synth_pendulum: c = (0.1, 0, 0.05) in body axes, l = 1, m = 2): the hinge
+// supplies m a_c - m g_vec, a_c = alpha y x rho - w^2 rho for the centre at
+// rho from the hinge, and no moment about its axis.
+TEST_F(VariableValueTest, ReactionOfABodyWithItsCentreOffItsOrigin) {
+  TSimSubsystem& S = Open("offset");
+  RunState.Reactions = true;
+  for (const auto& [q, w] : {std::pair{0.0, 2.0}, std::pair{0.4, -1.0}}) {
+    SCOPED_TRACE(q);
+    const double Alpha = SetState(S, q, w);
+    MainObject.CalcReactions();
+    const double s = std::sin(q), c = std::cos(q);
+    const double rho[3] = {-s + 0.1 * c + 0.05 * s, 0, -c - 0.1 * s + 0.05 * c};
+    const double a[3] = {Alpha * rho[2] - w * w * rho[0], 0, -Alpha * rho[0] - w * w * rho[2]};
+    Check({{"x", 2, 1, 0, 0, 2 * a[0], 2},
+           {"y", 2, 1, 0, 1, 0, 2},
+           {"z", 2, 1, 0, 2, 2 * a[2] + 2 * g, 2},
+           {"moment about the hinge axis", 2, 1, 1, 1, 0, 2}},
+          1e-9);
+  }
 }
 
 // A run whose outputs need reactions computes them at every output point:
