@@ -3,6 +3,7 @@
 // outside its range gives 0 and zero vectors.
 #include "sim/varmodel/VariableServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -122,6 +123,14 @@ TBasicElement* ModelElement(int32_t Kind, int32_t n, int32_t isubs) {
   if (M == nullptr || n < 1 || n > M->ElementCount(Kind, false)) return nullptr;
   // The element lists of a model hold elements only.
   return static_cast<TBasicElement*>(M->ElementByIndex(n - 1, Kind, false));
+}
+
+// The number of a model body in subsystem isubs: 0 for the base (and for
+// none or the outside world), -1 for a body the subsystem does not hold.
+int32_t ModelBodyNumber(const TBody* B, int32_t isubs) {
+  if (B == nullptr || B == Base0 || B == External) return 0;
+  TVXSimpleObject* M = ModelOf(isubs);
+  return M != nullptr ? M->BodyNumber(B) : -1;
 }
 
 // The simulation record of model element n of a kind.
@@ -548,19 +557,19 @@ void BodyVectors(const TVariableInfo& I, int32_t b, int32_t s, std::vector<TFixe
     }
     // Applied forces through the library's routine, with the side's sign.
     for (int32_t n = 1; n <= ModelCount(ElementKind::GeneralizedForces, s); ++n) {
-      auto* A2 = dynamic_cast<TBiLinkElement*>(ModelElement(ElementKind::GeneralizedForces, n, s));
-      auto* R =
-          dynamic_cast<TSimBiLinkElement*>(FindSimElement(ElementKind::GeneralizedForces, n, s));
-      if (A2 == nullptr || R == nullptr) continue;
-      const int32_t Sd = Side(*R, b, s);
+      auto* A = dynamic_cast<TBiLinkElement*>(ModelElement(ElementKind::GeneralizedForces, n, s));
+      if (A == nullptr) continue;
+      const int32_t Sd = ModelBodyNumber(A->Body1, s) == b        ? 1
+                         : ModelBodyNumber(A->GetBody2(), s) == b ? 2
+                                                                  : 0;
       if (Sd == 0) continue;
+      const V3 Pt = GlobalPoint(b, s, In(A->PointVector[size_t(Sd - 1)]));
       const std::string Name = GetElementFullName(ElementKind::GeneralizedForces, n, s);
       Q.IElem = n;
       for (int32_t L = 0; L <= 1; ++L) {
         Q.LocType = L;
         const V3 v = Scale(AppliedForceVector(Q), Sd == 1 ? -1 : 1);
-        List.push_back(Named(Text(L == 0 ? 138 : 139, Name), v, Sd == 1 ? V3(R->Pos1) : V3(R->Pos2),
-                             L == 0 ? fvForce : fvMoment));
+        List.push_back(Named(Text(L == 0 ? 138 : 139, Name), v, Pt, L == 0 ? fvForce : fvMoment));
       }
     }
     // Contacts of primitives: normal and friction force, against the body
@@ -689,11 +698,19 @@ double GetModelVariableVector(TVariableInfo& I, TVector3& Vector, TVector3& Poin
       break;
     case vkAppliedForce: {
       if (ModelElement(ElementKind::GeneralizedForces, I.IElem, I.Subs) == nullptr) break;
+      // A force linked to a body outside its model acts on its first body.
+      auto* A = dynamic_cast<TBiLinkElement*>(
+          ModelElement(ElementKind::GeneralizedForces, I.IElem, I.Subs));
+      const bool External = A != nullptr && A->ExternalLink;
       v = AppliedForceVector(I);
-      if (I.ActsOn == 1) v = Scale(v, -1);
-      auto* R = dynamic_cast<TSimBiLinkElement*>(
-          FindSimElement(ElementKind::GeneralizedForces, I.IElem, I.Subs));
-      if (R != nullptr) p = R->Pos2;
+      if ((I.ActsOn == 1 && !External) || (I.ActsOn == 2 && External)) v = Scale(v, -1);
+      // The attachment point on that body (the library computes the force;
+      // the model element knows the points).
+      if (A != nullptr) {
+        const int32_t k = External ? 0 : 1;
+        const int32_t Body = ModelBodyNumber(External ? A->Body1 : A->GetBody2(), I.Subs);
+        p = GlobalPoint(std::max(Body, 0), I.Subs, In(A->PointVector[size_t(k)]));
+      }
       break;
     }
     case vkBipolarForce: {

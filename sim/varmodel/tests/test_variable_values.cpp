@@ -301,17 +301,42 @@ TEST_F(VariableValueTest, ForcesIdentifiersUserVariablesAndExpressions) {
            {"user variable past the array", 4, UserVariableCount, 0, 0, 0},
            {"steady parameter", 1001, 1, 0, 0, 3.5}},
           1e-9);
-    // The slide's own spring: k q against the block's motion, opposite on
-    // the other side.
+    // The push drawn at the block.
+    TVariableInfo Push;
+    Describe(Push, 7, 1, 0, 0, 2);
+    TVector3 Pv, Pp;
+    GetVariableVector(Push, Pv, Pp);
+    EXPECT_TRUE(Pv.x == 2.5 && Pv.y == 0 && Pv.z == 1);
+    EXPECT_NEAR(Pp.x, q, 1e-12);
+    // The slide's own spring: k q against the block's motion on the block,
+    // opposite on the ground.
     TVariableInfo J1, J2;
     Describe(J1, 21, 1, 0, 0);
     Describe(J2, 21, 1, 0, 0, 2);
     TVector3 Unused;
     const double F1 = GetVariableValue(J1, Unused), F2 = GetVariableValue(J2, Unused);
-    EXPECT_NEAR(std::fabs(F1), 40 * std::fabs(q), 1e-9);
-    EXPECT_EQ(F2, -F1);
+    EXPECT_NEAR(F2, -40 * q, 1e-9);  // on the block
+    EXPECT_EQ(F1, -F2);
     J1.Component = 3;
     EXPECT_NEAR(GetVariableValue(J1, Unused), 40 * std::fabs(q), 1e-9);
+    // The loads on the block, in order: its weight (no gravity here), the
+    // slide's spring, the table, the push with its moment.
+    TVariableInfo Set;
+    Describe(Set, 19, 1, 0, 0);
+    Set.BodySet = {1};
+    Set.Conditions = {1};
+    const std::vector<TFixedVector> Loads = GetContactForceVectors(Set);
+    const std::vector<std::pair<int32_t, std::string>> Names = {{133, "pushed.block"},
+                                                                {140, "pushed.slide"},
+                                                                {138, "pushed.table"},
+                                                                {138, "pushed.push"},
+                                                                {139, "pushed.push"}};
+    ASSERT_EQ(Loads.size(), Names.size());
+    for (size_t k = 0; k < Names.size(); ++k)
+      EXPECT_EQ(Loads[k].Name, FormatText(LoadString(Names[k].first), {Names[k].second}));
+    EXPECT_NEAR(Loads[1].Vector[0], -40 * q, 1e-9);
+    EXPECT_NEAR(Loads[2].Vector[0], -40 * q, 1e-9);
+    EXPECT_TRUE(Loads[3].Vector[0] == 2.5 && Loads[3].Vector[2] == 1);
     // q times f over two inputs.
     TVariableInfo E;
     Describe(E, vkExpression, 1, 0, 0);
