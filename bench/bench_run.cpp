@@ -1,7 +1,8 @@
 // One integration run of an example model: opened once, run for 5 s of model
 // time per iteration with BDF, ABM or Park, recording off. The pendulum runs
 // with its built-in bodies; chain8 with the model library that vxinput
-// generates and g++ builds at set-up, as a user's batch run would.
+// generates and g++ builds at set-up, as a user's batch run would. Beside
+// them, the floating-point check that follows every call into a library.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "model/Joints.h"
 #include "platform/Process.h"
 #include "sim/binding/ChainAccuracy.h"
+#include "sim/binding/LibraryGuard.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
@@ -45,6 +47,7 @@ void RunFiveSeconds(benchmark::State& State, const fs::path& Folder, int32_t Met
   IntegrationSettings.EndTime = 5;
   IntegrationSettings.OutputStep = 0.01;
   IntegrationSettings.Tolerance = Tolerance;
+  const uint32_t CallsBefore = LibraryCallCount;
   for (auto _ : State) {
     if (RunOpenModel(0) != 0) {
       State.SkipWithError("the run failed");
@@ -53,6 +56,8 @@ void RunFiveSeconds(benchmark::State& State, const fs::path& Folder, int32_t Met
   }
   // The accepted steps of the last run, to read the time per step.
   State.counters["steps"] = double(RunState.AcceptedSteps);
+  // Calls into the model library per run.
+  State.counters["calls"] = double(LibraryCallCount - CallsBefore) / double(State.iterations());
   MainObject.CloseModel();
   if (Remove) fs::remove_all(Folder);
 }
@@ -108,5 +113,28 @@ BENCHMARK_CAPTURE(BM_Chain8Run5s, BDF, MethodBDF, 1e-6)
 BENCHMARK_CAPTURE(BM_Chain8Run5s, Park, MethodPark, 1e-5)
     ->Name("BM_Chain8Run5s/Park")
     ->Unit(benchmark::kMillisecond);
+
+// The floating-point check after a call into a model library: in full (both
+// control words read and compared, as on the first calls after a load), and
+// on average over the calls after those (the x87 word compared and the SSE
+// register loaded; read in full on every 64th call). Their cost per call
+// times the calls of a run (counter "calls" of the runs above) is the check's
+// share of a run.
+void BM_FloatControlCheck(benchmark::State& State) {
+  int64_t Changed = 0;
+  for (auto _ : State) {
+    Changed += !(ReadFloatControl() == ProgramFloatControl);
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(Changed);
+}
+BENCHMARK(BM_FloatControlCheck)->Name("BM_FloatControlCheck/full");
+
+void BM_FloatControlCheckAfterCall(benchmark::State& State) {
+  LibraryCallCount = FullyCheckedCalls;
+  // The settings do not change here, so no subsystem is named.
+  for (auto _ : State) CheckFloatControlAfterCall(nullptr, meAllCalc);
+}
+BENCHMARK(BM_FloatControlCheckAfterCall)->Name("BM_FloatControlCheck/after-call");
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "elementbase/MessageLog.h"
 
-#include <filesystem>
 #include <fstream>
 
 #include "foundation/LangTable.h"
@@ -12,6 +11,52 @@ namespace {
 
 std::vector<std::string> DefaultLog;
 bool LogSaved = false;
+
+// The output file while the log grows: each line goes to it as it is logged
+// and is flushed at once, so that a program that dies leaves every line it
+// had logged.
+struct TLogFile {
+  std::string Name;                               // the output file name it was opened for
+  const std::vector<std::string>* Log = nullptr;  // the list whose lines it holds
+  size_t Written = 0;                             // lines of that list in the file
+  bool Failed = false;                            // the file could not be written
+  std::ofstream Stream;
+
+  void Close() {
+    if (Stream.is_open()) Stream.close();
+    Stream.clear();
+    Name.clear();
+    Log = nullptr;
+    Written = 0;
+    Failed = false;
+  }
+} LogFile;
+
+// Brings the output file up to the log: the lines logged since are appended
+// and flushed. Another file name, another list or a list that was cut back
+// start the file afresh with the whole list. False when it cannot be written
+// (tried once per file name and list).
+bool SyncLogFile() {
+  if (OutputFileName.empty() || MessageLog == nullptr) {
+    LogFile.Close();
+    return true;
+  }
+  if (LogFile.Name != OutputFileName || LogFile.Log != MessageLog ||
+      LogFile.Written > MessageLog->size() || (!LogFile.Failed && !LogFile.Stream.is_open())) {
+    LogFile.Close();
+    LogFile.Name = OutputFileName;
+    LogFile.Log = MessageLog;
+    LogFile.Stream.open(OutputFileName, std::ios::binary | std::ios::trunc);
+    LogFile.Failed = !LogFile.Stream.is_open();
+  }
+  if (LogFile.Failed) return false;
+  const size_t Before = LogFile.Written;
+  for (; LogFile.Written < MessageLog->size(); ++LogFile.Written)
+    LogFile.Stream << (*MessageLog)[LogFile.Written] << '\n';
+  if (LogFile.Written != Before) LogFile.Stream.flush();
+  if (!LogFile.Stream) LogFile.Failed = true;
+  return !LogFile.Failed;
+}
 
 // Writes the log when the program ends without having done so itself (an
 // empty log still gives the output file).
@@ -42,6 +87,13 @@ std::string OneLine(const std::string& S) {
 }  // namespace
 
 std::vector<std::string>* MessageLog = &DefaultLog;
+
+void AddLogLine(const std::string& Line) {
+  if (MessageLog == nullptr) MessageLog = &DefaultLog;
+  MessageLog->push_back(Line);
+  LogSaved = false;
+  SyncLogFile();
+}
 
 bool InBatchMode() { return BatchMode >= 1 && BatchMode <= 5; }
 
@@ -89,9 +141,7 @@ void AppendToLog(const std::string& Msg, TMsgDlgType DlgType) {
     Prefix = LoadString(872) + " ";
   else if (DlgType == mtError)
     Prefix = LoadString(871) + " ";
-  if (MessageLog == nullptr) MessageLog = &DefaultLog;
-  MessageLog->push_back(OneLine(Prefix + Msg));
-  LogSaved = false;
+  AddLogLine(OneLine(Prefix + Msg));
 }
 
 // Installed with this unit as well, since everything that logs links it.
@@ -129,26 +179,10 @@ int32_t LoggedMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgBut
 bool SaveMessageLog() {
   if (MessageLog == nullptr) return true;
   LogSaved = true;
-  bool Ok = true;
-  if (!OutputFileName.empty()) {
-    // Written beside the target and renamed over it, so that a failed write
-    // never leaves half a file.
-    std::filesystem::path Target(OutputFileName);
-    std::filesystem::path Temp = Target;
-    Temp += ".tmp";
-    {
-      std::ofstream F(Temp, std::ios::binary | std::ios::trunc);
-      for (const std::string& Line : *MessageLog) F << Line << '\n';
-      F.flush();
-      Ok = static_cast<bool>(F);
-    }
-    std::error_code Ec;
-    if (Ok) std::filesystem::rename(Temp, Target, Ec);
-    if (!Ok || Ec) {
-      std::filesystem::remove(Temp, Ec);
-      Ok = false;
-    }
-  }
+  // The lines are in the file already; the rest of the log, and an empty
+  // file for an empty log, come now.
+  const bool Ok = SyncLogFile();
+  LogFile.Close();
   MessageLog->clear();
   return Ok;
 }

@@ -2,8 +2,8 @@
 // with the message log of the batch modes.
 //
 // While BatchMode is 1..5 no box is shown: the text goes to MessageLog with a
-// prefix by its kind and the answer is No. At program end the log is written
-// to OutputFileName when that is set.
+// prefix by its kind and the answer is No. Each line reaches OutputFileName,
+// when that is set, as it is logged.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,14 @@ extern uint8_t BatchMode;
 // previous one back afterwards; it is never null while the program runs.
 extern std::vector<std::string>* MessageLog;
 
-// The file the log is written to at program end (switch /f); empty: none.
+// The file the log is written to (switch /f); empty: none. Every line is
+// appended to it and flushed as it is logged; the file starts afresh when the
+// name changes or another list takes the log's place.
 extern std::string OutputFileName;
+
+// Appends Line to the log as it stands (no prefix, no box) and to the output
+// file.
+void AddLogLine(const std::string& Line);
 
 // The box of the readers: logged and answered with No (mrNo) in a batch
 // mode, shown through the platform's message box otherwise.
@@ -48,8 +54,9 @@ bool InBatchMode();
 // this unit is loaded.
 void InstallMessageLogHooks();
 
-// Writes MessageLog to OutputFileName (one line per message, replacing the
-// file) when the name is set, then empties the log. Runs at program end on
-// its own unless the program called it already. False when the file could
-// not be written.
+// Completes OutputFileName with the lines of MessageLog not yet in it (one
+// line per message; an empty log gives an empty file) when the name is set,
+// closes it and empties the log; a later line starts the file afresh. Runs at
+// program end on its own unless the program called it already. False when
+// the file could not be written.
 bool SaveMessageLog();

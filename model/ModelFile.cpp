@@ -613,7 +613,11 @@ std::filesystem::path ModelFilePath(const TVXSimpleObject* Object) {
 bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
   std::filesystem::path File;
   std::string Parent, Name;
-  const bool Direct = Path.has_extension() && !Path.filename().string().ends_with(".");
+  // A folder is a model folder whatever its name (m.v2, chain.v1.old); a
+  // path with an extension that is no folder names the description itself.
+  std::error_code DirEc;
+  const bool Direct = Path.has_extension() && !Path.filename().string().ends_with(".") &&
+                      !std::filesystem::is_directory(Path, DirEc);
   if (Direct) {
     File = Path;
   } else {

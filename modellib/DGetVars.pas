@@ -64,7 +64,7 @@ type
   TGetSubsystemsByNameProc = function(name: PChar; var numbers: integer): integer; cdecl;
   TShowMessageBoxProc = function(text: PChar; kind: integer): integer; cdecl;
   TGetElementCountProc = function(kind: integer; isubs: integer; whole: integer): integer; cdecl;
-  TGetResultVariableProc = procedure; cdecl;
+  TGetResultVariableProc = function(name: PChar; var X: PSingle; var Y: PSingle; var Count: integer): integer; cdecl;
   TFunctionalServiceCallbackProc = procedure; cdecl;
   TStopOptimizationServiceProc = procedure; cdecl;
   TFreeServiceMemoryProc = procedure(block: pointer); cdecl;

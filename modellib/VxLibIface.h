@@ -196,6 +196,8 @@ enum TCommonDataSlot : int32_t {
 // is written into the caller's buffer of Length bytes, and the routine
 // answers the text's full length. Vectors are three real_, matrices nine
 // real_ by rows, all by address. Bodies, joints and subsystems count from 1.
+// Blocks that a service hands over (GetSubsystemsByName, GetResultVariable)
+// are freed by the library through FreeServiceMemory.
 #define VX_SERVICES(X)                                                                             \
   X(GetCoord, 0, real_, (integer index, integer isubs, integer kind))                              \
   X(GetPoint, 1, void, (integer ibody, integer isubs, const real_* local, real_* point))           \
@@ -274,7 +276,7 @@ enum TCommonDataSlot : int32_t {
   X(GetSubsystemsByName, 49, integer, (const char* name, integer* numbers))                        \
   X(ShowMessageBox, 50, integer, (const char* text, integer kind))                                 \
   X(GetElementCount, 51, integer, (integer kind, integer isubs, boolean whole))                    \
-  X(GetResultVariable, 52, void, (void))                                                           \
+  X(GetResultVariable, 52, integer, (const char* name, float** x, float** y, integer* count))      \
   X(FunctionalServiceCallback, 53, void, (void))                                                   \
   X(StopOptimizationService, 54, void, (void))                                                     \
   X(FreeServiceMemory, 55, void, (pointer block))                                                  \

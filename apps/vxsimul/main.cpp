@@ -14,6 +14,9 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
 #include "sim/binding/ui/SimWindowServices.h"
+#include "sim/variables/ui/VarCorrectForm.h"
+#include "sim/varmodel/VariableCheck.h"
+#include "sim/varmodel/VariableNameServices.h"
 #include "sim/varmodel/VariableServices.h"
 
 int main(int argc, char** argv) {
@@ -36,9 +39,16 @@ int main(int argc, char** argv) {
   InstallSimulationServices();
   InstallLinearAnalysis();
   InstallModelEvaluation();
+  // The variables' values at the current state.
   InstallVariableServices();
+  // The check of variables against the model, with its correction dialog.
+  InstallVariableCheck();
+  InstallVarCorrectForm();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
+  // The model's names for variables and the result-list service of the
+  // model libraries.
+  InstallVariableNameServices();
   // Argument 1 is the model folder: opened (libraries bound and
   // initialised, the model evaluated once) and closed again; a failed open,
   // or a model library that failed and asked for the close, ends with code 1.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -537,6 +538,55 @@ TEST_F(ReadUtilTest, MessageLogIsWrittenAtProgramEnd) {
   ASSERT_TRUE(LoadTextFile(File, &Lines));
   std::filesystem::remove(File);
   EXPECT_EQ(Lines, (TStrings{LoadString(872) + " bye"}));
+}
+
+std::string FileBytes(const std::filesystem::path& P) {
+  std::ifstream In(P, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ReadUtilTest, EachLoggedLineIsInTheOutputFileAtOnce) {
+  const auto Dir =
+      std::filesystem::temp_directory_path() / ("vx_growinglog_" + std::to_string(getpid()));
+  std::filesystem::create_directories(Dir);
+  const auto A = Dir / "a.txt", B = Dir / "b.txt";
+  const std::string One = LoadString(871) + " one\n";
+  OutputFileName = A.string();
+  LoggedMessageDlg("one", mtError, TMsgDlgButtons{mbOK});
+  EXPECT_EQ(FileBytes(A), One);
+  AddLogLine("two");
+  EXPECT_EQ(FileBytes(A), One + "two\n");
+  // Another file gets the whole log; the first stays as it was.
+  OutputFileName = B.string();
+  AddLogLine("three");
+  EXPECT_EQ(FileBytes(B), One + "two\nthree\n");
+  EXPECT_EQ(FileBytes(A), One + "two\n");
+  // A list of its own in the log's place: the file holds that list, and the
+  // log's own lines again once it is back.
+  std::vector<std::string> Own;
+  std::vector<std::string>* Saved = MessageLog;
+  MessageLog = &Own;
+  AddLogLine("own");
+  EXPECT_EQ(FileBytes(B), "own\n");
+  MessageLog = Saved;
+  ASSERT_TRUE(SaveMessageLog());
+  EXPECT_EQ(FileBytes(B), One + "two\nthree\n");
+  EXPECT_TRUE(MessageLog->empty());
+
+  // A program that is killed leaves every line it had logged.
+  pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    OutputFileName = A.string();
+    LoggedMessageDlg("first", mtWarning, TMsgDlgButtons{mbOK});
+    LoggedMessageDlg("last", mtInformation, TMsgDlgButtons{mbOK});
+    kill(getpid(), SIGKILL);
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+  EXPECT_TRUE(WIFSIGNALED(Status));
+  EXPECT_EQ(FileBytes(A), LoadString(872) + " first\nlast\n");
+  std::filesystem::remove_all(Dir);
 }
 
 }  // namespace

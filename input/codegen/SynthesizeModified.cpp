@@ -14,6 +14,7 @@
 #include "platform/Messages.h"
 
 TSynthesizeEquationsProc SynthesizeEquationsHook;
+bool SynthesisOutputWritten = true;
 std::function<bool(int32_t Language)> CheckCompilerQuery;
 
 const char* const SynthesisNotAvailableText = "Equation synthesis not available";
@@ -82,7 +83,12 @@ bool SynthesizeModified(TVXSimpleObject& Model, TStrings& Protocol, bool Automat
   } else {
     Model.Generation = SyntParam.Method;
   }
+  SynthesisOutputWritten = true;
   bool Ok = SynthesizeEquations(SyntParam, Model, Protocol);
+  // A run refused or failed for the model itself before its source was
+  // written leaves the description as it was (the old library and its
+  // sources stay valid together).
+  const bool KeepDescription = !Ok && !SynthesisOutputWritten;
   Model.Language = SyntParam.OutputLanguage;
   ProcessMessages();
 
@@ -139,7 +145,7 @@ bool SynthesizeModified(TVXSimpleObject& Model, TStrings& Protocol, bool Automat
   Model.EqnOk = Ok;
   ModelName = Model.GetName();
   ModelParentDir = Model.Dir;
-  Model.SaveModel();
+  if (!KeepDescription) Model.SaveModel();
 
   if (!Ok) {
     ShowReadError(214, "", 1);

@@ -23,6 +23,11 @@ using TSynthesizeEquationsProc =
     std::function<bool(TSyntParam& Param, TVXSimpleObject& Model, TStrings& Protocol)>;
 extern TSynthesizeEquationsProc SynthesizeEquationsHook;
 
+// Whether the last synthesis run began writing the model's files; the
+// installed synthesis sets it (false for a run refused before it wrote
+// anything), and it stays true when the synthesis cannot tell.
+extern bool SynthesisOutputWritten;
+
 // The text a synthesis gives while no synthesis is installed.
 extern const char* const SynthesisNotAvailableText;
 

@@ -378,5 +378,6 @@ void ConstraintEquations() {
   E.CaseEnd();
   E.RoutineEnd();
   E.ModuleEnd();
-  E.SaveModule("@" + S.ModelDir + E.Folder + "Ct" + Name);
+  // Method 3 ends without a library: its run leaves the sources as they were.
+  if (S.SynthesisMethod != 3) E.SaveModule("@" + S.ModelDir + E.Folder + "Ct" + Name);
 }

@@ -105,6 +105,12 @@ bool ModelSourceWriterInstalled() { return bool(SourceWriter); }
 void SetModelSourceCheck(TModelSourceCheck Check) { SourceCheck = std::move(Check); }
 void SetSynthesisInspector(TSynthesisInspector I) { Inspector = std::move(I); }
 
+namespace {
+bool OutputStarted = false;
+}  // namespace
+
+bool SynthesisWroteOutput() { return OutputStarted; }
+
 void FreeSynthesis() {
   SynthesisWork.Clear();
   FreeCompBodySRecs();
@@ -167,6 +173,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
   TSynthesisState& S = SynthesisState;
   bool Result = false;
   FreeSynthesis();
+  OutputStarted = false;
   S.ProtocolLines = ProtocolLines;
   try {
     // Settings and refusals; nothing is written before the translation.
@@ -281,6 +288,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     }
 
     Protocol("  OutputFiles");
+    OutputStarted = true;
     if (S.Engine.LinearMode) WriteLinearizedUnits();
     SourceWriter(Model);
     const double Seconds =

@@ -23,6 +23,9 @@ class TVXSimpleObject;
 // 3 is refused after its passes (it yields no equations of motion).
 bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
                          std::vector<std::string>& Protocol);
+// Whether the last run of SynthesizeEquations began writing the library's
+// source (before that, a failed run has changed no file of the model).
+bool SynthesisWroteOutput();
 
 // Releases everything a run holds (synthesis state, work areas, the
 // emitter's pending text). Every run starts and ends with it.

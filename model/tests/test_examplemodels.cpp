@@ -4,6 +4,7 @@
 // gives for these models.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -131,8 +132,9 @@ TModelPtr Pendulum() {
   Ident(M.get(), "m", 2, "mass of the bob");
   Pictures(M.get(), {"OBJECT;", "  name=\"bob\";", " ELLIPSOID;", "  abc=0.1,0.1,0.1;"});
   TBody* Bob = RigidBody(M.get(), "bob", "m", "0.008", "0.008", "0.008", 0);
+  // Initial angles are in degrees: the bob starts half a radian out.
   Joint(M.get(), "hinge", JointType::Rotat, nullptr, Bob, {"", "", ""}, {"", "", "l"},
-        TVector3{0, 1, 0}, 0.5);
+        TVector3{0, 1, 0}, 0.5 * 180 / M_PI);
   return M;
 }
 
@@ -183,11 +185,25 @@ TModelPtr FourBar() {
   TBody* A = RigidBody(M.get(), "crank", "1", "0.001", "0.01", "0.01", -1);
   TBody* B = RigidBody(M.get(), "coupler", "1", "0.001", "0.02", "0.02", -1);
   TBody* C = RigidBody(M.get(), "rocker", "1", "0.001", "0.015", "0.015", -1);
-  Joint(M.get(), "a0", JointType::Rotat, nullptr, A, {"", "", ""}, {"-0.5*a", "", ""});
-  Joint(M.get(), "ab", JointType::Rotat, A, B, {"0.5*a", "", ""}, {"-0.5*b", "", ""});
-  Joint(M.get(), "c0", JointType::Rotat, nullptr, C, {"d", "", ""}, {"-0.5*c", "", ""});
+  // A closed start (angles in degrees) with the crank at 60 degrees: the
+  // coupler-rocker hinge lies b from the crank's end and c from the
+  // rocker's ground hinge; the straight zero configuration is no closed one.
+  const double a = 0.2, b = 0.5, c = 0.4, d = 0.45, th1 = M_PI / 3;
+  const double Bx = a * std::cos(th1), By = a * std::sin(th1);
+  const double dx = d - Bx, dy = -By, e = std::hypot(dx, dy);
+  const double Along = (b * b - c * c + e * e) / (2 * e), h = std::sqrt(b * b - Along * Along);
+  const double Cx = Bx + (Along * dx - h * dy) / e, Cy = By + (Along * dy + h * dx) / e;
+  const double Coupler = std::atan2(Cy - By, Cx - Bx), Rocker = std::atan2(Cy, Cx - d);
+  const double Deg = 180 / M_PI;
+  Joint(M.get(), "a0", JointType::Rotat, nullptr, A, {"", "", ""}, {"-0.5*a", "", ""},
+        TVector3{0, 0, 1}, th1 * Deg);
+  Joint(M.get(), "ab", JointType::Rotat, A, B, {"0.5*a", "", ""}, {"-0.5*b", "", ""},
+        TVector3{0, 0, 1}, (Coupler - th1) * Deg);
+  Joint(M.get(), "c0", JointType::Rotat, nullptr, C, {"d", "", ""}, {"-0.5*c", "", ""},
+        TVector3{0, 0, 1}, Rocker * Deg);
   // The coupler closes the loop on the rocker.
-  Joint(M.get(), "bc", JointType::Rotat, B, C, {"0.5*b", "", ""}, {"0.5*c", "", ""});
+  Joint(M.get(), "bc", JointType::Rotat, B, C, {"0.5*b", "", ""}, {"0.5*c", "", ""},
+        TVector3{0, 0, 1}, (Rocker - Coupler) * Deg);
   return M;
 }
 
@@ -348,7 +364,8 @@ TModelPtr SynthSpringMass() {
         TVector3{1, 0, 0}, 0.2);
   TBFrc* F = Spring(M.get(), "spring", nullptr, B, {"-0.5", "", "0.3"}, {"", "0.1", ""}, "k");
   F->SetKind(ForceLaw::Expression);
-  static_cast<TBFrcExpression*>(F->Law.get())->Expression = "k*x+c*v";
+  // A positive law value pushes the bodies apart: this law holds the block.
+  static_cast<TBFrcExpression*>(F->Law.get())->Expression = "-k*x-c*v";
   return M;
 }
 

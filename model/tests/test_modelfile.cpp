@@ -218,6 +218,32 @@ TEST_F(ModelFileTest, LoadAndSaveAFolder) {
   EXPECT_FALSE(MessageLog->empty());
 }
 
+// A folder is a model folder whatever its name: a dot in it is no extension
+// (without and with a closing "/"), and a description file with a dotted
+// name is still read as a file.
+TEST_F(ModelFileTest, AFolderWithADotInItsNameIsAModelFolder) {
+  TTempFolder T;
+  for (const char* Name : {"m.v2", "chain.v1.old"}) {
+    SCOPED_TRACE(Name);
+    WriteWholeFile(T.Path / Name / "input.dat",
+                   "with main; version=30 ;\r\nwith body1; name=\"b\";\r\nwith end;\r\n");
+    for (const std::string& Path : {(T.Path / Name).string(), (T.Path / Name).string() + "/"}) {
+      TVXSimpleObject O(nullptr);
+      MessageLog->clear();
+      ASSERT_TRUE(LoadModel(&O, Path)) << (MessageLog->empty() ? "" : MessageLog->back());
+      EXPECT_EQ(O.GetName(), Name);
+      EXPECT_EQ(O.Dir, T.Path.string());
+      EXPECT_EQ(O.Bodies.Count(), 1);
+    }
+    TVXSimpleObject D(nullptr);
+    D.Name = "keep";
+    fs::copy_file(T.Path / Name / "input.dat", T.Path / Name / "copy.v1.dat");
+    ASSERT_TRUE(LoadModel(&D, T.Path / Name / "copy.v1.dat"));
+    EXPECT_EQ(D.Name, "keep");
+    EXPECT_EQ(D.Bodies.Count(), 1);
+  }
+}
+
 TEST_F(ModelFileTest, ModelReadIncompletelyIsNotSavedOverItsFile) {
   TTempFolder T;
   const std::string Text =

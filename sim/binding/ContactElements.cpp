@@ -16,6 +16,7 @@
 #include "model/Points.h"
 #include "model/SpecialForces.h"
 #include "model/VXObject.h"
+#include "sim/binding/Dispatch.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelProcs.h"
 #include "sim/binding/ScalarForces.h"
@@ -107,19 +108,13 @@ void AddOwnLoad(TSimRigidBody* B, int32_t Number, const V3& F, const V3& M) {
   B->OwnForceSet = B->OwnMomentSet = true;
 }
 
-using TContFunc = void (*)(int32_t, int32_t, double, double, double&, double&, double&);
-
-TContFunc SurfaceFunction(int32_t isubs) {
-  if (isubs < 1 || isubs > SubsystemCount || !SimSubsystems[size_t(isubs)]) return nullptr;
-  return SimSubsystems[size_t(isubs)]->Entry<TContFunc>(meCalcContFunc);
-}
-
 // z, dz/dx, dz/dy of surface Number of the library of subsystem isubs; a
 // flat surface z = 0 when the library has no such routine (refused at
 // binding, so only without a library).
 void Surface(int32_t isubs, int32_t Number, double x, double y, double& z, double& zx, double& zy) {
   z = zx = zy = 0;
-  if (TContFunc F = SurfaceFunction(isubs)) F(Number, isubs, x, y, z, zx, zy);
+  if (isubs < 1 || isubs > SubsystemCount || !SimSubsystems[size_t(isubs)]) return;
+  CallCalcContFunc(isubs, Number, x, y, z, zx, zy);
 }
 
 }  // namespace
@@ -738,11 +733,12 @@ void TSimCam::Evaluate() {
     vn = Dot(vr, n);
   }
   const double N = -(s - R) * c - vn * d;
-  if (N >= 0 || !Unilateral || AnalysisMode != 0) Force = Scale(n, N);
+  const bool Acts = N >= 0 || !Unilateral || AnalysisMode != 0;
+  if (Acts) Force = Scale(n, N);
   NormalVector = Force;
+  const V3 vt = Sub(vr, Scale(n, vn));
   if ((Kind == CamContact::Point || Kind == CamContact::Plane) && mu > 0 && AnalysisMode == 0) {
     if (!Playback()) {
-      const V3 vt = Sub(vr, Scale(n, vn));
       Friction.NormalForceMag = std::fabs(N);
       Friction.TangPosition = Mul(A2, Sub(dP, Scale(n, s)));
       Friction.TangVelocity = Mul(A2, vt);
@@ -751,10 +747,55 @@ void TSimCam::Evaluate() {
     FrictionVector = MulT(A2, Friction.FrictionForce);
     Force = Add(Force, FrictionVector);
   }
+  if (Acts && Stiff && LawJacobian && !Playback() && AnalysisMode == 0) AddJacobianBlocks(n, vt, N);
   ContactPoint = Add(PositionOf(BodyObj1), MulT(A1, cp));
   Attach1 = cp;
   Attach2 = q2;
   ApplyElementForce(false);
+}
+
+// The derivatives of the loads on both bodies (global axes, moments about
+// the global origin) with respect to their accelerations through heff and
+// heff^2. Body 1 takes its load at the profile origin P1, body 2 at the
+// follower point P2. A sticking follower is held by a spring-damper k
+// between the two points; otherwise the normal force follows the approach
+// of the two points along n, and a sliding friction mu |N| against vt
+// follows it as well, which makes the blocks unsymmetric.
+void TSimCam::AddJacobianBlocks(const V3& n, const V3& vt, double N) {
+  const double k = StepVelocity() * d + StepPosition() * c;
+  const V3 P1 = Pos1, P2 = Pos2;
+  TBlocks K1, K2, K12, K21;
+  auto Neg = [](const M3& a) { return MatScale(a, -1); };
+  if (Friction.Stick) {
+    const M3 S1 = Skew(P1), S2 = Skew(P2), Ktt = MatScale(Identity(), k);
+    const M3 K12rr = MatScale(MatMul(S1, S2), k);
+    K1 = {Ktt, MatScale(S1, -k), MatScale(S1, k), MatScale(MatMul(S1, S1), -k)};
+    K2 = {Ktt, MatScale(S2, -k), MatScale(S2, k), MatScale(MatMul(S2, S2), -k)};
+    K12 = {Neg(Ktt), Neg(K2[1]), Neg(K1[2]), K12rr};
+    K21 = {Neg(Ktt), Neg(K1[1]), Neg(K2[2]), Transpose(K12rr)};
+  } else {
+    V3 g = Scale(n, k);
+    const double Speed = Norm(vt);
+    if ((Kind == CamContact::Point || Kind == CamContact::Plane) && mu * Speed > 1e-10) {
+      // The friction on body 2 is -mu |N| vt / |vt|.
+      g = Scale(Sub(n, Scale(vt, (N >= 0 ? mu : -mu) / Speed)), k);
+      for (int32_t s : {Subsys1, Subsys2})
+        if (s >= 1 && s <= SubsystemCount && size_t(s) < SimSubsystems.size() &&
+            SimSubsystems[size_t(s)])
+          SimSubsystems[size_t(s)]->Symmetric = 0;
+    }
+    const V3 a1 = Cross(P1, n), a2 = Cross(P2, n), b1 = Cross(P1, g), b2 = Cross(P2, g);
+    K1 = {Outer(g, n), Outer(g, a1), Outer(b1, n), Outer(b1, a1)};
+    K2 = {Outer(g, n), Outer(g, a2), Outer(b2, n), Outer(b2, a2)};
+    K12 = {Outer(g, n, -1), Outer(g, a2, -1), Outer(b1, n, -1), Outer(b1, a2, -1)};
+    K21 = {Outer(g, n, -1), Outer(g, a1, -1), Outer(b2, n, -1), Outer(b2, a1, -1)};
+  }
+  if (Body1 > 0 && BodyObj1 != nullptr) BodyObj1->AddCoupling(Body1, Subsys1, K1);
+  if (Body2 > 0 && BodyObj2 != nullptr) BodyObj2->AddCoupling(Body2, Subsys2, K2);
+  if (Body1 > 0 && Body2 > 0 && BodyObj1 != nullptr && BodyObj2 != nullptr) {
+    BodyObj1->AddCoupling(Body2, Subsys2, K12);
+    BodyObj2->AddCoupling(Body1, Subsys1, K21);
+  }
 }
 
 // ---------------------------------------------------------------------------

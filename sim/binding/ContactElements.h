@@ -205,6 +205,9 @@ class TSimCam : public TSimAppliedForce {
   simmath::V3 ProfileOrigin{}, FollowerPoint{};
 
  private:
+  // The Jacobian blocks of an acting contact with normal n, tangential
+  // relative velocity vt and normal force N (global axes).
+  void AddJacobianBlocks(const simmath::V3& n, const simmath::V3& vt, double N);
   std::unique_ptr<TCustomContinuum> OwnProfile;  // a cross-section of the body's picture
 };
 

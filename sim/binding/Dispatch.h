@@ -1,5 +1,8 @@
 // The calls into a subsystem's model library, one dispatcher per entry,
 // keyed by the global subsystem number isubs (1..n, the caller's to check).
+// Every call is guarded (LibraryCall): an exception of the library is
+// reported and the call's outputs are left as the library left them; the
+// floating-point settings are put back when the library changed them.
 // Without the entry a dispatcher runs the subsystem's built-in operation,
 // gives a neutral answer, or does nothing, as each says.
 #pragma once
@@ -62,6 +65,20 @@ void CallSingleJointFrc(double* force, double* moment, double* c, double* d, int
 void CallMassMCalc(int32_t ibody, int32_t isubs, double* x, double* J);
 void CallRijCalc(int32_t ibody, int32_t isubs, double* x, double* r);
 void CallSMatrCalc(double* S, double* x, int32_t ibody, int32_t isubs);
+
+// The connection record to the library of the subsystem; false when the
+// library failed in it. True without the entry.
+struct DllConnRec;
+bool CallDllInitData(int32_t isubs, DllConnRec* Rec);
+// The library's parameter structure; null without the entry.
+void* CallGetParamStructure(int32_t isubs);
+// z, dz/dx, dz/dy of contact surface Number; unchanged without the entry.
+void CallCalcContFunc(int32_t isubs, int32_t Number, double x, double y, double& z, double& zx,
+                      double& zy);
+// z of graphic surface FunctionIndex of the subsystem's library; 0 without
+// the entry or once the model is closed. Given to the graphic elements as
+// their surface routine.
+double CallZGraphicElementFunction(int32_t FunctionIndex, int32_t isubs, double p1, double p2);
 
 // The joint-number offset of joint j (from 1) of a subsystem: the library
 // counts that joint as j + offset. 0 until the joints of the subsystem are

@@ -163,13 +163,23 @@ int32_t AddForceToPair(int32_t ibody1, int32_t isubs1, int32_t ibody2, int32_t i
   return 0;
 }
 
+void* AllocServiceMemory(size_t Bytes) {
+  void* Block = std::malloc(Bytes > 0 ? Bytes : 1);
+  if (Block != nullptr) ServiceBlocks.insert(Block);
+  return Block;
+}
+
+size_t ServiceMemoryBlocks() { return ServiceBlocks.size(); }
+
 std::string GetElementFullName(int32_t Kind, int32_t n, int32_t isubs) {
   TVXSimpleObject* M = ModelOf(isubs);
   TBasicElement* E = ElementAt(Kind, n, isubs);
   if (M == nullptr || E == nullptr) return "";
   auto* Root = dynamic_cast<TVXSimpleObject*>(M->Root());
+  // Named from the root without the root's own name, the form in which
+  // GetElementIndexByName finds it again.
   std::string S;
-  (Root != nullptr ? Root : M)->GetFullName(E, true, S);
+  (Root != nullptr ? Root : M)->GetFullName(E, false, S);
   return S;
 }
 
@@ -315,7 +325,7 @@ integer AddForceToBodyAtPoint(integer ibody1, integer isubs1, integer ibody2, in
 pointer GetSubsystemParams(integer isubs) {
   TSimSubsystem* S = SubsysAt(isubs);
   if (S == nullptr || !S->HasEntry(meGetParamStructure)) return nullptr;
-  return S->Entry<TGetParamStructureProc>(meGetParamStructure)(isubs);
+  return CallGetParamStructure(isubs);
 }
 
 integer GetElementIndexByName(integer kind, const char* name, integer* index, integer* isubs) {

@@ -6,6 +6,7 @@
 // gives the neutral answer and changes no body load, identifier or element.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,12 +36,18 @@ constexpr int32_t MaxAdditionalVariables = 100000;
 // body 1's origin on body 1. 0, or -1 with error 1002 "AddForceToPair".
 int32_t AddForceToPair(int32_t ibody1, int32_t isubs1, int32_t ibody2, int32_t isubs2,
                        const double* F, const double* M);
-// The full name (from the root) of element n (from 1) of a kind in the model
-// object of isubs; empty when there is none.
+// The full name (relative to the root, without the root's name) of element n
+// (from 1) of a kind in the model object of isubs; empty when there is none.
 std::string GetElementFullName(int32_t Kind, int32_t n, int32_t isubs);
 // The simulation object of element n (from 1) of a kind in subsystem isubs;
 // null when there is none.
 TSimBasicElement* FindSimElement(int32_t Kind, int32_t n, int32_t isubs);
+
+// A block of Bytes to hand to a model library, which frees it through
+// FreeServiceMemory; null when it cannot be had.
+void* AllocServiceMemory(size_t Bytes);
+// The number of blocks handed to libraries and not freed yet.
+size_t ServiceMemoryBlocks();
 
 // Puts the services of this unit into their slots of the services table.
 void InstallElementServices();

@@ -45,7 +45,8 @@ bool TSimCustomScalarFrc::SetLawKind(int32_t Kind, bool NoLibrary) {
 TSimBipolarFrc::TSimBipolarFrc(TBasicElement* AModelElement) : TSimCustomScalarFrc(AModelElement) {
   if (auto* B = dynamic_cast<TBFrc*>(AModelElement)) LawData = B->Law.get();
   if (auto* M = dynamic_cast<TVXSimpleObject*>(TBasicElement::GetModelObject(AModelElement)))
-    Number = M->IndexOfElement(ElementKind::BipolarForces, AModelElement) + 1;
+    Number =
+        M->IndexOfElement(ElementKind::BipolarForces, AModelElement);  // from 1, as the library
 }
 
 bool TSimBipolarFrc::SetLawKind(int32_t Kind, bool NoLibrary) {
@@ -126,7 +127,10 @@ bool TSimJointFrc::SetLawKind(int32_t Kind, bool NoLibrary) {
   const int32_t j = (Rest - 11001) / 1000;
   const int32_t c = Number / 10000000;
   CoordIndex = 0;
-  if (Subsystem != nullptr && j >= 0 && j < int32_t(Subsystem->Joints.size()))
+  // A joint to the outside has no coordinate of this subsystem: its law
+  // sees 0 and no rate.
+  if (Subsystem != nullptr && j >= 0 && j < int32_t(Subsystem->Joints.size()) &&
+      !Subsystem->Joints[size_t(j)]->Coupling)
     CoordIndex = Subsystem->Joints[size_t(j)]->FirstCoord + c;
   if (!TSimCustomScalarFrc::SetLawKind(Kind, NoLibrary)) return false;
   Law->SetNumber(Rest);

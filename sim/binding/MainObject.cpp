@@ -20,6 +20,7 @@
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/FrictionModels.h"
+#include "sim/binding/LibraryGuard.h"
 #include "sim/binding/ModelLibrary.h"
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimHooks.h"
@@ -227,10 +228,10 @@ void TMainObject::InitModelLibraries() {
   DllConn.GetVarsProcPtr = &GetVarsProcVar;
   DllConn.__NAV = AdditionalVarCounts.data();
   DllConn.RwDllPar = RailwayFlag ? RailwayRecord.data() : nullptr;
-  for (int32_t i = 1; i <= n; ++i) {
-    TSimSubsystem* S = SimSubsystems[size_t(i)].get();
-    if (auto Init = S->Entry<TDllInitDataProc>(meDllInitData)) Init(&DllConn);
-  }
+  // A library that failed here has not taken the record: nothing more is
+  // asked of any library, not even the close message.
+  for (int32_t i = 1; i <= n; ++i)
+    if (!CallDllInitData(i, &DllConn)) return;
   LibrariesInitialised = true;
 }
 
@@ -356,7 +357,13 @@ bool TMainObject::OpenModelFolder(const std::filesystem::path& Folder) {
 
 bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {
   try {
+    // A library that fails during the open ends it (text 845 below).
+    TLibraryOpenScope LibraryScope;
+    // A model opens at its start: the time an earlier run left behind must not
+    // reach the first evaluations of this one.
+    ModelTime = 0;
     if (!LoadModel(Given)) {
+      ThrowPendingLibraryFault();
       CloseModel();
       return false;
     }
@@ -376,16 +383,20 @@ bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {
     for (int32_t i = 1; i <= n; ++i) SimSubsystems[size_t(i)]->BuildElements();
     if (SimHooks.BuildTrees) SimHooks.BuildTrees();
     InitModelLibraries();
+    ThrowPendingLibraryFault();
     if (Base0 != nullptr) Base0->SetOwner(FModel.get());
     // Message -10: the model may declare additional variables and user
     // constraints.
     DeclarationFlag = true;
     SendUserMessage(-10);
     DeclarationFlag = false;
+    ThrowPendingLibraryFault();
     InitWorkArrays();
     for (int32_t i = 1; i <= n; ++i) CallParCalc(i, ParameterPointers[size_t(i - 1)], ModelTime);
+    ThrowPendingLibraryFault();
     if (SimSubsystems[1]->ModelForm == 1 && SimHooks.SetupArticulated) SimHooks.SetupArticulated();
     SendUserMessage(1);
+    ThrowPendingLibraryFault();
     if (SimHooks.SetIntegrationDefaults)
       SimHooks.SetIntegrationDefaults(
           LinearFlag, FModel->ElementCount(ElementKind::ContactForces, false) > 0, ModelName);
@@ -393,15 +404,19 @@ bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {
       SimHooks.WriteInitialState(std::filesystem::path(FModel->Dir) / FModel->GetName() /
                                  "input.xv");
     PrepareSubsystems();
+    ThrowPendingLibraryFault();
     UserVars->KinemCalculation = 1;
     for (int32_t i = 1; i <= n; ++i) CallParCalc(i, ParameterPointers[size_t(i - 1)], ModelTime);
+    ThrowPendingLibraryFault();
     if (SimHooks.CalcTreeRightHandSides) SimHooks.CalcTreeRightHandSides();
+    ThrowPendingLibraryFault();
     if (RailwayFlag && SimHooks.CreateRailWheels) SimHooks.CreateRailWheels();
     if (Given == nullptr && SimHooks.FinishOpen) SimHooks.FinishOpen(RestoreSession);
     return true;
-  } catch (const std::exception& E) {
+  } catch (...) {
+    const std::string What = CurrentExceptionText();
     CloseModel();
-    LoggedMessageDlg(LoadString(845) + ": " + E.what(), mtError, TMsgDlgButtons{mbOK});
+    LoggedMessageDlg(LoadString(845) + ": " + What, mtError, TMsgDlgButtons{mbOK});
     return false;
   }
 }

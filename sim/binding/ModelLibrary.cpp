@@ -1,9 +1,6 @@
 #include "sim/binding/ModelLibrary.h"
 
 #include <cstdlib>
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 #include <filesystem>
 
 #include "elementbase/MessageLog.h"
@@ -12,6 +9,7 @@
 #include "foundation/LangTable.h"
 #include "model/Contacts.h"
 #include "model/VXObject.h"
+#include "sim/binding/LibraryGuard.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/errors/ErrorCodes.h"
@@ -19,28 +17,6 @@
 const char* const ModelLibraryFileName = "VxTask.so";
 
 namespace {
-
-// The SSE control word of this thread. A library's start-up code (Free
-// Pascal's, for one) may unmask floating-point exceptions; the simulator keeps
-// them all masked.
-uint32_t FloatControl() {
-#if defined(__x86_64__)
-  return _mm_getcsr() & ~uint32_t(0x3F);  // without the sticky flags
-#else
-  return 0;
-#endif
-}
-
-void RestoreFloatControl(uint32_t Saved, const std::filesystem::path& File) {
-#if defined(__x86_64__)
-  if (FloatControl() == Saved) return;
-  _mm_setcsr(Saved | (_mm_getcsr() & 0x3F));
-  LoggedMessageDlg(FormatText(LoadString(90064), {File.string()}), mtWarning, TMsgDlgButtons{mbOK});
-#else
-  (void)Saved;
-  (void)File;
-#endif
-}
 
 bool HasZSurfaceContacts(const TSimSubsystem* S) {
   if (S->ModelObject == nullptr) return false;
@@ -146,13 +122,16 @@ bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
   S->InstanceCount = InstanceCount;
   S->PzMemCreated = false;
   if (S->NoLibrary) {
-    MessageLog->push_back(FormatText(LoadString(90061), {S->Folder.string()}));
+    AddLogLine(FormatText(LoadString(90061), {S->Folder.string()}));
     return true;
   }
   auto Lib = std::make_unique<TDynLib>();
-  const uint32_t Control = FloatControl();
+  // The start-up code of the library (static constructors, a run time's
+  // initialisation) runs inside the load.
+  ForgetFloatControlWarning(File);
   const bool Loaded = Lib->Load(File);
-  RestoreFloatControl(Control, File);
+  if (!(ReadFloatControl() == ProgramFloatControl))
+    FloatControlChanged(File, LibraryStartupPlace());
   if (!Loaded) {
     // A library that is there but does not load is a fault of the model,
     // not a model without a library.
@@ -165,13 +144,18 @@ bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
   S->NoLibrary = false;
   if (!BindModelLibrary(S)) {
     S->Entries.fill(nullptr);
-    S->Library.reset();
+    S->ReleaseLibrary();
     S->NoLibrary = true;
     S->InstanceCount = 0;
     return false;
   }
-  S->Entry<TPzMemProc>(meInPzMem)(InstanceCount);
+  if (!LibraryCall(*S, meInPzMem, [&] { S->Entry<TPzMemProc>(meInPzMem)(InstanceCount); })) {
+    // No instance data to free: the library is released as it stands.
+    S->Entries.fill(nullptr);
+    S->ReleaseLibrary();
+    S->NoLibrary = true;
+    return false;
+  }
   S->PzMemCreated = true;
-  RestoreFloatControl(Control, File);
   return true;
 }

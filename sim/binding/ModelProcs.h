@@ -93,4 +93,9 @@ typedef pointer (*TGetParamStructureProc)(integer isubs);
 // Articulated form: per body its inertia tensor (MassMCalc) or its joint
 // vector (RijCalc).
 typedef void (*TBodyQuantityProc)(integer ibody, integer isubs, real_* x, real_* out);
+// z, dz/dx and dz/dy of surface Number at (x, y) (var parameters).
+typedef void (*TCalcContFuncProc)(integer Number, integer isubs, real_ x, real_ y, real_& z,
+                                  real_& zx, real_& zy);
+// z = F(p1, p2) of the graphic surface FunctionIndex.
+typedef real_ (*TZGraphicElementProc)(integer FunctionIndex, integer isubs, real_ p1, real_ p2);
 }

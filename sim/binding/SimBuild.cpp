@@ -1,6 +1,7 @@
 #include "sim/binding/SimBuild.h"
 
 #include "sim/binding/ArticulatedForm.h"
+#include "sim/binding/Dispatch.h"
 
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/TreeConstraints.h"
@@ -215,7 +216,9 @@ void TSimSubsystem::SetupJoints() {
       TreeCounter += R.CoordCount;
       if (R.Body2 >= 0 && R.Body2 <= nb) JointAboveBody[size_t(R.Body2)] = i;
     }
-    // Initial values of the coordinates.
+    // Initial values of the coordinates; a joint to the outside has none in
+    // this subsystem (its FirstCoord would name the first tree coordinate).
+    if (R.Coupling) continue;
     auto SetInitial = [&](int32_t Index, double Value) {
       if (Index >= 0 && size_t(Index) < Coords.size()) Coords[size_t(Index)] = Value;
     };
@@ -473,7 +476,7 @@ void LogLeftOut(const TSimSubsystem& S, int32_t Text, const TBasicElement* E) {
   if (Text == TextLeftOut) Args.push_back(KindText(E));
   Args.push_back(E != nullptr ? E->GetName() : "");
   Args.push_back(Model);
-  MessageLog->push_back(FormatText(LoadString(Text), Args));
+  AddLogLine(FormatText(LoadString(Text), Args));
 }
 
 // Without a library: the generalized forces (the library's force routines
@@ -573,11 +576,12 @@ void BuildSubsystemElements(TSimSubsystem* S) {
     if (E != nullptr && !ToExternal(E)) Build(ElementKind::BipolarForces, E->Kind, E);
   }
   // 7. Joint forces of the transformations with a force law (with a
-  // library only), coded by joint, coordinate and count.
+  // library only), coded by joint, coordinate and count. A joint to the
+  // outside counts too: the library numbers its forces with the others.
   if (!S->NoLibrary)
     for (int32_t j = 0; j < S->JointCount; ++j) {
       TJoint* J = ModelJointAt(M, j);
-      if (J == nullptr || J->Kind < 0 || J->Kind > 3 || J->GetBody2() == External) continue;
+      if (J == nullptr || J->Kind < 0 || J->Kind > 3) continue;
       TGeneralizedJoint* G = J->Chain();
       if (G == nullptr) continue;
       int32_t c = 0, f = 0;
@@ -610,7 +614,8 @@ void BuildSubsystemElements(TSimSubsystem* S) {
     for (size_t i = 0; i < Surfaces.size(); ++i) {
       Surfaces[i]->FunctionIndex = Numbers[i];
       Surfaces[i]->Subsystem = S->isubs;
-      Surfaces[i]->Callback = S->Entry<TZGraphicElementFunctions>(meZGraphicElementFunctions);
+      Surfaces[i]->Callback =
+          S->HasEntry(meZGraphicElementFunctions) ? &CallZGraphicElementFunction : nullptr;
     }
   }
   // 9. Quaternion objects of the tree fict joints.

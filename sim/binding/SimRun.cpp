@@ -192,10 +192,9 @@ int32_t RunOpenModel(int32_t Mode) {
     // The direct method met constraint rows it could not solve: the next
     // runs use the null-space method, which lets redundant rows drop out.
     IntegrationSettings.NullSpace = true;
-    if (MessageLog != nullptr)
-      MessageLog->push_back(
-          "The constraints could not be solved by the direct method; the null-space method is "
-          "used from now on");
+    AddLogLine(
+        "The constraints could not be solved by the direct method; the null-space method is "
+        "used from now on");
   }
   return code;
 }

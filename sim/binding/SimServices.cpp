@@ -29,7 +29,7 @@ void NotAvailable(int32_t Slot) {
   if (StubLogged[size_t(Slot)]) return;
   StubLogged[size_t(Slot)] = true;
   const char* Name = ServiceNames[size_t(Slot)] ? ServiceNames[size_t(Slot)] : "";
-  MessageLog->push_back(FormatText(LoadString(90063), {Name, std::to_string(Slot)}));
+  AddLogLine(FormatText(LoadString(90063), {Name, std::to_string(Slot)}));
 }
 
 // The stand-in of a service: its signature, the neutral answer.

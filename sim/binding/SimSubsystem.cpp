@@ -15,6 +15,7 @@
 #include "model/VXObject.h"
 #include "sim/binding/FileFunctions.h"
 #include "sim/binding/GearElements.h"
+#include "sim/binding/LibraryGuard.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimHooks.h"
@@ -180,9 +181,12 @@ void TSimSubsystem::ReadIntegerFile() {
 void TSimSubsystem::ReleaseLibrary() {
   if (!Library) return;
   if (auto Free = Entry<TPzMemProc>(meFreePzMem); Free != nullptr && PzMemCreated)
-    Free(InstanceCount);
+    LibraryCall(*this, meFreePzMem, [&] { Free(InstanceCount); });
   PzMemCreated = false;
+  // The library's clean-up code runs inside the release.
   Library.reset();
+  if (!(ReadFloatControl() == ProgramFloatControl))
+    FloatControlChanged(LibraryFileOf(*this), LibraryCleanupPlace());
   InstanceCount = 0;
 }
 

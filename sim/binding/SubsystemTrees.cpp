@@ -70,15 +70,6 @@ int32_t SubsystemOfBody(const TBody* B) {
   return B->Model()->SimIndex;
 }
 
-void LibraryFailure(int32_t Text, const std::string& Name) {
-  if (!LibraryFailureReported) {
-    LibraryFailureReported = true;
-    LoggedMessageDlg(FormatText(LoadString(Text), {Name}), mtError, TMsgDlgButtons{mbOK});
-  }
-  SetRunCode(LibraryFailureRunCode);
-  RequestModelClose();
-}
-
 // The predicted accelerations handed to the library: the accelerations
 // without the dependent component of every tree quaternion.
 void PreparePredictedAccelerations(TSimSubsystem& S) {
@@ -97,6 +88,22 @@ void PreparePredictedAccelerations(TSimSubsystem& S) {
 }
 
 }  // namespace
+
+void LibraryFailure(int32_t Text, const std::string& Name, const std::string& Detail) {
+  if (!LibraryFailureReported) {
+    LibraryFailureReported = true;
+    std::string Msg = FormatText(LoadString(Text), {Name});
+    if (!Detail.empty()) Msg += "\n" + Detail;
+    LoggedMessageDlg(Msg, mtError, TMsgDlgButtons{mbOK});
+  }
+  SetRunCode(LibraryFailureRunCode);
+  RequestModelClose();
+}
+
+void ResetLibraryFailures() {
+  LibraryFailureReported = false;
+  ModelCloseRequested = false;
+}
 
 void RequestModelClose() {
   ModelCloseRequested = true;
@@ -303,13 +310,15 @@ void CalcTreeState(int32_t Tree) {
     double* x = S.CurrentCoordinates();
     double* v = S.CurrentVelocities();
     if (!S.NoLibrary && (S.ModelForm == 2 || S.ModelForm == 3)) {
+      // The composite form's kinematics pass already forms the bodies'
+      // accelerations from APredVector: both passes get the same vector.
+      PreparePredictedAccelerations(S);
+      UserVars->APredVector = S.PredAccelerations.empty() ? nullptr : S.PredAccelerations.data();
       UserVars->KinemCalculation = 1;
       CallAllCalc(x, v, Isubs, VelocityStepFactor, PositionStepFactor);
       UserVars->KinemCalculation = 0;
       UserVars->ForcesCalculation = 1;
       UserVars->MassMatrixCalculation = 0;
-      PreparePredictedAccelerations(S);
-      UserVars->APredVector = S.PredAccelerations.empty() ? nullptr : S.PredAccelerations.data();
       Isubs = s;
       CallAllCalc(x, v, Isubs, VelocityStepFactor, PositionStepFactor);
       UserVars->APredVector = nullptr;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct TSubsTree {
@@ -89,5 +90,12 @@ void CallParCalcAll();
 void CallGetIdentifiersAll();
 // Run code of a failed model library.
 constexpr int32_t LibraryFailureRunCode = 999;
+// A failed model library: language text Text with Name (and Detail on a line
+// of its own when given) is shown once per open model; run code 999 is set
+// and the close of the model requested.
+void LibraryFailure(int32_t Text, const std::string& Name, const std::string& Detail = "");
+// A model opens: its first library failure is shown again, and no close is
+// requested yet.
+void ResetLibraryFailures();
 
 void InstallSubsystemTrees();

@@ -8,6 +8,7 @@
 #include "model/ModelTime.h"
 #include "model/SpecialJoints.h"
 #include "model/TimeFunctions.h"
+#include "sim/binding/Dispatch.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimHooks.h"
@@ -72,8 +73,7 @@ int32_t LibraryJointNumber(const TSimSubsystem& S, int32_t Index) {
 
 void CalcJointMatrices(TSimSubsystem& S, bool Stored) {
   if (S.NoLibrary || (S.ModelForm != 0 && S.ModelForm != 2)) return;
-  auto F = S.Entry<TBodyMatrixProc>(meSMatrCalc);
-  if (F == nullptr) return;
+  if (!S.HasEntry(meSMatrCalc)) return;
   double* x = Stored ? S.PredictorCoords.data() : S.Coords.data();
   const M3 Rot(S.Rotation);
   const V3 Trans(S.Translation);
@@ -85,7 +85,7 @@ void CalcJointMatrices(TSimSubsystem& S, bool Stored) {
     const int32_t n = std::min(R.CoordCount, 6);
     if (n <= 0) continue;
     std::array<double, 36> M{};
-    F(M.data(), x, nullptr, R.JointNumberOffset + Number, S.isubs);
+    CallSMatrCalc(M.data(), x, R.JointNumberOffset + Number, S.isubs);
     for (int32_t k = 0; k < n; ++k) {
       const size_t e = size_t(R.FirstCoord + k);
       if (6 * (e + 1) > S.JointRows.size()) continue;

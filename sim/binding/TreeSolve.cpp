@@ -12,6 +12,7 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/StateLaws.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeConstraints.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/RunState.h"
 
@@ -206,6 +207,12 @@ TTreeStepState MakeTreeStepState(int32_t Tree, int32_t Method, bool Jacobian) {
   S.Method = Method;
   S.Jacobian = Jacobian;
   S.ClearForces = [Tree](TTreeView&) { ClearTreeForces(Tree); };
+  // The joint rows that carry the bodies' couplings into the tree matrix;
+  // with constraints the constraint preparation has formed them already.
+  S.JointMatrices = [Tree](TTreeView&) {
+    for (int32_t s : TreeList[size_t(Tree - 1)]->Members)
+      CalcJointMatrices(*SimSubsystems[size_t(s)], false);
+  };
   S.JointCoupling = [Tree](TTreeView&) { CalcTreeJointCoupling(Tree); };
   S.Evaluate = [Tree](TTreeView&, TTreeStepState& St) {
     VelocityStepFactor = St.Heff;

@@ -58,7 +58,6 @@ bool EvaluateConstrainedTree(TTreeView& T, double Heff, TTreeStepState& S, TCons
     if (CB.ReleaseConstraints) CB.ReleaseConstraints(T);
     return false;
   }
-  if (S.Jacobian && S.JointMatrices) S.JointMatrices(T);
   AssembleTreeMatrix(T, S.Jacobian, S.JointCoupling);
   BuildNewtonRightHandSides(T, S.Heff, S.Heff2);
   return true;

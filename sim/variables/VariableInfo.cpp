@@ -3,8 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
+#include "elementbase/BasicElement.h"
+#include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
 #include "platform/Text.h"
 #include "sim/variables/OprList.h"
 
@@ -124,6 +128,115 @@ double TVariableInfo::ReadSpeedFromList() const {
   double V = 1.0;
   if (!ParseFloat(TrimControl(S), V)) return 1.0;
   return V;
+}
+
+namespace {
+
+// Lower case of ASCII and Cyrillic letters, so that element names written
+// in either case compare equal.
+std::string FoldCase(std::string_view S) {
+  std::string R;
+  R.reserve(S.size());
+  for (size_t K = 0; K < S.size(); ++K) {
+    const auto C = static_cast<unsigned char>(S[K]);
+    if (C < 0x80) {
+      R += static_cast<char>(C >= 'A' && C <= 'Z' ? C + 32 : C);
+    } else if ((C == 0xD0 || C == 0xD1) && K + 1 < S.size()) {
+      // Two-byte Cyrillic: code point from the pair, mapped, written back.
+      uint32_t U = ((C & 0x1Fu) << 6) | (static_cast<unsigned char>(S[K + 1]) & 0x3Fu);
+      if (U >= 0x410 && U <= 0x42F)
+        U += 0x20;
+      else if (U >= 0x400 && U <= 0x40F)
+        U += 0x50;
+      R += static_cast<char>(0xC0 | (U >> 6));
+      R += static_cast<char>(0x80 | (U & 0x3F));
+      ++K;
+    } else {
+      R += static_cast<char>(C);
+    }
+  }
+  return R;
+}
+
+bool SamePoint(const TVector3& A, const TVector3& B) {
+  return A[0] == B[0] && A[1] == B[1] && A[2] == B[2];
+}
+
+bool SameElementName(const std::string& A, const std::string& B) {
+  return FoldCase(TrimText(A)) == FoldCase(TrimText(B));
+}
+
+}  // namespace
+
+bool SameVariable(const TVariableInfo& A, const TVariableInfo& B) {
+  return A.Kind == B.Kind && A.Subs == B.Subs && A.IElem == B.IElem && A.Bd2 == B.Bd2 &&
+         A.ISubs2 == B.ISubs2 && A.BdRef == B.BdRef && A.SubRef == B.SubRef &&
+         A.Component == B.Component && SamePoint(A.Point1, B.Point1) &&
+         SamePoint(A.Point2, B.Point2) && A.LocType == B.LocType && A.LocTypeAdv == B.LocTypeAdv &&
+         A.Name == B.Name && A.Comment == B.Comment && A.Value == B.Value &&
+         A.IsVector == B.IsVector && SameElementName(A.ElementName, B.ElementName) &&
+         SameElementName(A.Body2Name, B.Body2Name) &&
+         SameElementName(A.BodyRefName, B.BodyRefName) && A.ActsOn == B.ActsOn &&
+         A.Conditions == B.Conditions && A.BodySet == B.BodySet;
+}
+
+void TVariableInfo::ReadResultValues(std::vector<float>& X, std::vector<float>& Y) {
+  X.clear();
+  Y.clear();
+  auto Report = [&](int32_t Text) {
+    LoggedMessageDlg(FormatText(LoadString(Text), {GetFileName()}), mtError, TMsgDlgButtons{mbOK});
+  };
+  const int32_t n = ColumnCount;
+  // Without a column of its own in files of n variables there is nothing to
+  // read: a record length of 0 or a record beyond the file.
+  if (n < 1 || Column < 1 || Column > n || GetFileName().empty()) {
+    Report(TextResultFileUnreadable);
+    return;
+  }
+  if (AbscissaColumn > n || AbscissaColumn < 0) AbscissaColumn = 0;
+  const uint64_t Row = static_cast<uint64_t>(n + 1) * sizeof(float);
+  std::filesystem::path Sgr(GetFileName()), Igr(GetFileName());
+  Sgr.replace_extension(".sgr");
+  Igr.replace_extension(".igr");
+  std::error_code Ec;
+  const bool Columns = std::filesystem::is_regular_file(Sgr, Ec);
+  if (Columns) PathScale = ReadSpeedFromList();
+  const std::filesystem::path& File = Columns ? Sgr : Igr;
+  std::ifstream In(File, std::ios::binary);
+  const uint64_t Size = In ? std::filesystem::file_size(File, Ec) : 0;
+  const uint64_t m = Ec ? 0 : Size / Row;
+  if (!In || m == 0) {
+    Report(TextResultFileUnreadable);
+    return;
+  }
+  std::vector<float> A(m), V(m);
+  bool Ok = true;
+  if (Columns) {
+    // Column c is the block of m singles at c × m × 4.
+    auto Block = [&](int32_t C, std::vector<float>& Out) {
+      In.seekg(static_cast<std::streamoff>(static_cast<uint64_t>(C) * m * sizeof(float)));
+      In.read(reinterpret_cast<char*>(Out.data()), static_cast<std::streamsize>(m * sizeof(float)));
+      return static_cast<bool>(In);
+    };
+    Ok = Block(AbscissaColumn, A) && Block(Column, V);
+  } else {
+    std::vector<float> Rec(static_cast<size_t>(n) + 1);
+    for (uint64_t K = 0; K < m && Ok; ++K) {
+      Ok = static_cast<bool>(
+          In.read(reinterpret_cast<char*>(Rec.data()), static_cast<std::streamsize>(Row)));
+      A[K] = Rec[AbscissaColumn];
+      V[K] = Rec[Column];
+    }
+  }
+  if (!Ok) {
+    Report(TextResultFileReadError);
+    return;
+  }
+  for (uint64_t K = 0; K < m; ++K) {
+    if (IntervalUsed && !(A[K] >= IntervalMin && A[K] <= IntervalMax)) continue;
+    X.push_back(A[K]);
+    Y.push_back(V[K]);
+  }
 }
 
 int32_t AbscissaKind(const TVariableInfo& Info) {
@@ -499,4 +612,64 @@ double GetVariableVector(TVariableInfo& Variable, TVector3& Vector, TVector3& Po
   if (VectorHook()) return VectorHook()(Variable, Vector, Point);
   Vector = {0, 0, 0};
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Check against the model
+
+int32_t VariableElementKind(int32_t Kind) {
+  switch (Kind) {
+    case 2:
+    case 21:
+      return ElementKind::Joints;
+    case 7:
+      return ElementKind::GeneralizedForces;
+    case 8:
+      return ElementKind::BipolarForces;
+    case 9:
+      return ElementKind::LinearForces;
+    case 10:
+    case 11:
+    case 16:
+    case 22:
+      return ElementKind::Bodies;
+    case 14:
+      return ElementKind::Identifiers;
+    case 15:
+      return ElementKind::SpecialForces;
+    case 17:
+      return ElementKind::ContactForces;
+    default:
+      return -1;
+  }
+}
+
+namespace {
+TVariableCheckHooks& CheckHooks() {
+  static TVariableCheckHooks H;
+  return H;
+}
+TVarCorrectDialogHook& DialogHook() {
+  static TVarCorrectDialogHook H;
+  return H;
+}
+}  // namespace
+
+TVariableCheckHooks SetVariableCheckHooks(TVariableCheckHooks Hooks) {
+  return std::exchange(CheckHooks(), std::move(Hooks));
+}
+
+TVarCorrectDialogHook SetVarCorrectDialogHook(TVarCorrectDialogHook Hook) {
+  return std::exchange(DialogHook(), std::move(Hook));
+}
+
+const TVarCorrectDialogHook& VarCorrectDialog() { return DialogHook(); }
+
+int32_t TVariableInfo::CheckElements(bool Silent) {
+  if (CheckHooks().CheckElements) return CheckHooks().CheckElements(*this, Silent);
+  return vcNotRebound;
+}
+
+void TVariableInfo::UpdateElementNames() {
+  if (CheckHooks().UpdateElementNames) CheckHooks().UpdateElementNames(*this);
 }

@@ -109,7 +109,32 @@ class TVariableInfo : public TObject {
   // The railway speed stored in the first line of the ".tgr" list beside
   // the variable's result file; 1 when it cannot be read.
   double ReadSpeedFromList() const;
+
+  // The abscissas and values of the variable from its result files: the
+  // column file (".sgr") when it exists, else the row file (".igr"), with
+  // ColumnCount variable columns beside the time and the interval filter
+  // applied. A descriptor without a column in 1..ColumnCount, a missing,
+  // empty or unreadable file leave both arrays empty and show one error.
+  void ReadResultValues(std::vector<float>& X, std::vector<float>& Y);
+
+  // Checks the variable against the open model: by the stored full names
+  // when there are any (rebinding the numbers), else by the numbers (filling
+  // the names). One of the vc* codes; Silent asks nothing.
+  int32_t CheckElements(bool Silent);
+  // BodyRefName, ElementName and Body2Name from the numbers.
+  void UpdateElementNames();
 };
+
+// True when A and B define the same quantity: the kind, numbers, points,
+// local types, name, comment, value and body sets agree, the element names
+// up to case and surrounding blanks. The contact point Index, the operation
+// list, the result files and the filter are not compared.
+bool SameVariable(const TVariableInfo& A, const TVariableInfo& B);
+
+// The language texts of the result-file messages: the file cannot be read,
+// and a read failed after it was opened.
+constexpr int32_t TextResultFileUnreadable = 19;
+constexpr int32_t TextResultFileReadError = 20;
 
 // Appends the "with grvar;" block of Info to Lines.
 void SaveVariableText(const TVariableInfo& Info, TStrings& Lines, int32_t Indent);
@@ -132,3 +157,37 @@ using TVariableVectorHook =
 // installed before.
 TVariableValueHook SetVariableValueHook(TVariableValueHook Hook);
 TVariableVectorHook SetVariableVectorHook(TVariableVectorHook Hook);
+
+// What the check of a variable against the model answers, and what the
+// correction dialog answers.
+constexpr int32_t vcKeep = 0;        // valid, or rebound to the chosen element
+constexpr int32_t vcDelete = 1;      // delete the variable
+constexpr int32_t vcNotRebound = 2;  // the variable stays, not rebound
+constexpr int32_t vcCancelled = 3;   // the dialog was cancelled
+
+// The model's element kind whose element a variable of Kind observes
+// (joints, forces, bodies, identifiers, contacts), or -1 for a kind without
+// such an element.
+int32_t VariableElementKind(int32_t Kind);
+
+// The check against the open model, installed by the simulation's variable
+// services. While it is not installed CheckElements answers vcNotRebound and
+// UpdateElementNames changes nothing.
+struct TVariableCheckHooks {
+  std::function<int32_t(TVariableInfo&, bool Silent)> CheckElements;
+  std::function<void(TVariableInfo&)> UpdateElementNames;
+};
+TVariableCheckHooks SetVariableCheckHooks(TVariableCheckHooks Hooks);
+
+class TVXSimpleObject;
+// The correction dialog for a variable whose element is no longer found:
+// Model is the open model, ElementKind the kind of the lost element, Message
+// the explanation. Returns a vc* code; for vcKeep ElementName receives the
+// full name of the chosen element.
+using TVarCorrectDialogHook =
+    std::function<int32_t(TVXSimpleObject* Model, int32_t ElementKind, const std::string& Message,
+                          std::string& ElementName)>;
+// Installed by the dialog's window unit; returns the hook installed before.
+TVarCorrectDialogHook SetVarCorrectDialogHook(TVarCorrectDialogHook Hook);
+// The installed dialog; empty when no window can ask.
+const TVarCorrectDialogHook& VarCorrectDialog();

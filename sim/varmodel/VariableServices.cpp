@@ -474,6 +474,16 @@ V3 JointPoint(TSimSubsystem& S, int32_t j) {
   return GlobalPoint(J.Body1, J.Subsys1 >= 1 ? J.Subsys1 : S.isubs, r);
 }
 
+// An element's full name as the element services give it: from the root
+// model, without the root's own name.
+std::string ElementName(const TBasicElement* E, TVXSimpleObject* M) {
+  if (E == nullptr || M == nullptr) return "";
+  auto* Root = dynamic_cast<TVXSimpleObject*>(M->Root());
+  std::string S;
+  (Root != nullptr ? Root : M)->GetFullName(E, false, S);
+  return S;
+}
+
 std::string BodyName(int32_t ibody, int32_t isubs) {
   return GetElementFullName(ElementKind::Bodies, ibody, isubs);
 }
@@ -543,7 +553,7 @@ void BodyVectors(const TVariableInfo& I, int32_t b, int32_t s, std::vector<TFixe
       const double Sign = Sd == 1 ? -1 : 1;
       const V3 Pt = Sd == 1 ? V3(F->Pos1) : V3(F->Pos2);
       TVXSimpleObject* M = S.ModelObject;
-      const std::string Name = M != nullptr ? M->FullName(F->ModelElement, true) : "";
+      const std::string Name = ElementName(F->ModelElement, M);
       if (dynamic_cast<TSimBipolarFrc*>(F) != nullptr) {
         List.push_back(
             Named(LoadString(703) + " \"" + Name + "\"", Scale(F->Force, Sign), Pt, fvForce));
@@ -584,8 +594,7 @@ void BodyVectors(const TVariableInfo& I, int32_t b, int32_t s, std::vector<TFixe
         if (Sd == 0) continue;
         const double Sign = Sd == 1 ? -1 : 1;
         TVXSimpleObject* M = SimSubsystems[size_t(k)]->ModelObject;
-        const std::string Name =
-            M != nullptr && C->ModelElement ? M->FullName(C->ModelElement, true) : "";
+        const std::string Name = ElementName(C->ModelElement, M);
         List.push_back(
             Named(Name + " Normal", Scale(C->NormalVector, Sign), C->ContactPoint, fvForce));
         List.push_back(

@@ -309,6 +309,8 @@ void InstallModelSourceWriter() {
   InstallLaterUnitWriters();
   // The build driver's synthesis: the direct-method driver of this program.
   SynthesizeEquationsHook = [](TSyntParam& Param, TVXSimpleObject& Model, TStrings& Protocol) {
-    return ::SynthesizeEquations(Param, &Model, Protocol);
+    const bool Ok = ::SynthesizeEquations(Param, &Model, Protocol);
+    SynthesisOutputWritten = SynthesisWroteOutput();
+    return Ok;
   };
 }

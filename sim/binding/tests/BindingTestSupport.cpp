@@ -3,6 +3,7 @@
 #include "sim/binding/SubsystemTrees.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "platform/Process.h"
@@ -73,17 +74,30 @@ void RunBindingTest::TearDown() {
   TreeList.clear();
 }
 
+TProcessResult RunModelInput(const std::filesystem::path& Folder,
+                             const std::vector<std::string>& Switches) {
+  std::vector<std::string> Args{Folder.string()};
+  Args.insert(Args.end(), Switches.begin(), Switches.end());
+  Args.push_back("/F" + Folder.string() + ".in.log");
+  return RunAndWait((std::filesystem::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(), Args, {},
+                    Folder.string() + ".in.out", 300000);
+}
+
+TProcessResult RunModelBatch(const std::filesystem::path& Folder) {
+  return RunAndWait((std::filesystem::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                    {Folder.string(), "/B", "/Xrun", "/F" + Folder.string() + ".sim.log"}, {},
+                    Folder.string() + ".sim.out", 300000);
+}
+
 bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string& Text,
                           const std::string& Language) {
   namespace fs = std::filesystem;
   fs::create_directories(Folder);
   std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
-  const fs::path Log = Folder.string() + ".in.log";
-  const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
-                                      {Folder.string(), "/G", "/C", Language, "/F" + Log.string()},
-                                      {}, Folder.string() + ".in.out", 300000);
+  const TProcessResult R = RunModelInput(Folder, {"/G", "/C", Language});
   const bool Built = R.Ok() && fs::exists(Folder / "VxTask.so");
-  if (!Built) ADD_FAILURE() << "no library for " << Folder << ": " << ReadAll(Log);
+  if (!Built)
+    ADD_FAILURE() << "no library for " << Folder << ": " << ReadAll(Folder.string() + ".in.log");
   return Built;
 }
 
@@ -92,10 +106,43 @@ std::string RunBatchRecording(const std::filesystem::path& Folder, const std::st
   std::ofstream(Folder / "last.icf") << "icf\nwith integr;\n" << Settings << "with end;\n";
   std::error_code Ec;
   fs::remove(Folder / "run.xva", Ec);
-  const fs::path Log = Folder.string() + ".sim.log";
-  const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
-                                      {Folder.string(), "/B", "/Xrun", "/F" + Log.string()}, {},
-                                      Folder.string() + ".sim.out", 300000);
-  EXPECT_TRUE(R.Ok()) << "run of " << Folder << ": " << ReadAll(Log);
+  const TProcessResult R = RunModelBatch(Folder);
+  EXPECT_TRUE(R.Ok()) << "run of " << Folder << ": " << ReadAll(Folder.string() + ".sim.log");
   return fs::exists(Folder / "run.xva") ? ReadAll(Folder / "run.xva") : std::string();
+}
+
+std::vector<std::vector<float>> RecordingFrames(const std::string& Xva, size_t Frames) {
+  std::vector<std::vector<float>> Out;
+  if (Frames == 0 || Xva.size() < 4 || Xva.substr(0, 4) != "xva.") return Out;
+  const size_t Floats = (Xva.size() - 4) / sizeof(float);
+  if (Floats % Frames != 0 || (Xva.size() - 4) % sizeof(float) != 0) return Out;
+  const size_t L = Floats / Frames;
+  for (size_t f = 0; f < Frames; ++f) {
+    Out.emplace_back(L);
+    std::memcpy(Out.back().data(), Xva.data() + 4 + f * L * sizeof(float), L * sizeof(float));
+  }
+  return Out;
+}
+
+double HermiteAt(const std::vector<std::vector<double>>& M, size_t n, double t, size_t i,
+                 bool Velocity) {
+  auto it = std::lower_bound(M.begin(), M.end(), t,
+                             [](const std::vector<double>& s, double x) { return s[0] < x; });
+  if (it == M.begin()) ++it;
+  if (it == M.end()) --it;
+  const std::vector<double>& a = *(it - 1);
+  const std::vector<double>& b = *it;
+  const double h = b[0] - a[0], s = (t - a[0]) / h;
+  const double s2 = s * s, s3 = s2 * s, s4 = s3 * s, s5 = s4 * s;
+  const double q0 = a[1 + i], v0 = a[1 + n + i] * h, a0 = a[1 + 2 * n + i] * h * h;
+  const double q1 = b[1 + i], v1 = b[1 + n + i] * h, a1 = b[1 + 2 * n + i] * h * h;
+  if (!Velocity)
+    return q0 * (1 - 10 * s3 + 15 * s4 - 6 * s5) + v0 * (s - 6 * s3 + 8 * s4 - 3 * s5) +
+           a0 * (s2 - 3 * s3 + 3 * s4 - s5) / 2 + q1 * (10 * s3 - 15 * s4 + 6 * s5) +
+           v1 * (-4 * s3 + 7 * s4 - 3 * s5) + a1 * (s3 - 2 * s4 + s5) / 2;
+  const double d = q0 * (-30 * s2 + 60 * s3 - 30 * s4) + v0 * (1 - 18 * s2 + 32 * s3 - 15 * s4) +
+                   a0 * (2 * s - 9 * s2 + 12 * s3 - 5 * s4) / 2 +
+                   q1 * (30 * s2 - 60 * s3 + 30 * s4) + v1 * (-12 * s2 + 28 * s3 - 15 * s4) +
+                   a1 * (3 * s2 - 8 * s3 + 5 * s4) / 2;
+  return d / h;
 }

@@ -14,6 +14,7 @@
 #include "elementbase/tests/BaseTestSupport.h"
 #include "model/Joints.h"
 #include "model/tests/ModelFileTestUtil.h"
+#include "platform/Process.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
@@ -63,6 +64,14 @@ class RunBindingTest : public BindingTest {
   TIntegrationSettings FSaved;
 };
 
+// Runs vxinput on the model in Folder with Switches ("/G", "/C", "/L1",
+// "/M2", ...), its log in Folder.in.log.
+TProcessResult RunModelInput(const std::filesystem::path& Folder,
+                             const std::vector<std::string>& Switches);
+// Runs the model in Folder by vxsimul in batch, recording to run.xva, its
+// log in Folder.sim.log.
+TProcessResult RunModelBatch(const std::filesystem::path& Folder);
+
 // Writes Text as Folder/input.dat and has vxinput derive the equations and
 // build the library, with g++ for Language "/L1", with fpc for "/L0" (the
 // log under Folder.in.log); false, with a test failure naming the log, when
@@ -75,6 +84,16 @@ bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string
 // stands, empty when none was written; a failed run is a test failure
 // naming the log Folder.sim.log.
 std::string RunBatchRecording(const std::filesystem::path& Folder, const std::string& Settings);
+
+// The frames of a recording (its marker dropped) cut into Frames equal
+// frames of singles; empty when the recording does not divide so.
+std::vector<std::vector<float>> RecordingFrames(const std::string& Xva, size_t Frames);
+
+// Coordinate i (Velocity: its rate) at time t of a motion given by samples
+// t, q, v, a (n coordinates each) in time order: quintic Hermite between
+// the two samples around t.
+double HermiteAt(const std::vector<std::vector<double>>& M, size_t n, double t, size_t i,
+                 bool Velocity);
 
 // A 2 kg block on two slides (along x, then z, starting 1.962e-4 below the
 // floor): the description up to the block of its contact with the floor.

@@ -62,30 +62,6 @@ const char* const MasslessLink =
 // The state after an accepted step: t, then q, v and a of subsystem 1.
 using TSample = std::vector<double>;
 
-// Coordinate i (v: velocity) of a motion at time t by quintic Hermite
-// interpolation between the samples around t; n coordinates.
-double Interpolate(const std::vector<TSample>& M, size_t n, double t, size_t i, bool Velocity) {
-  auto it =
-      std::lower_bound(M.begin(), M.end(), t, [](const TSample& s, double x) { return s[0] < x; });
-  if (it == M.begin()) ++it;
-  if (it == M.end()) --it;
-  const TSample& a = *(it - 1);
-  const TSample& b = *it;
-  const double h = b[0] - a[0], s = (t - a[0]) / h;
-  const double s2 = s * s, s3 = s2 * s, s4 = s3 * s, s5 = s4 * s;
-  const double q0 = a[1 + i], v0 = a[1 + n + i] * h, a0 = a[1 + 2 * n + i] * h * h;
-  const double q1 = b[1 + i], v1 = b[1 + n + i] * h, a1 = b[1 + 2 * n + i] * h * h;
-  if (!Velocity)
-    return q0 * (1 - 10 * s3 + 15 * s4 - 6 * s5) + v0 * (s - 6 * s3 + 8 * s4 - 3 * s5) +
-           a0 * (s2 - 3 * s3 + 3 * s4 - s5) / 2 + q1 * (10 * s3 - 15 * s4 + 6 * s5) +
-           v1 * (-4 * s3 + 7 * s4 - 3 * s5) + a1 * (s3 - 2 * s4 + s5) / 2;
-  const double d = q0 * (-30 * s2 + 60 * s3 - 30 * s4) + v0 * (1 - 18 * s2 + 32 * s3 - 15 * s4) +
-                   a0 * (2 * s - 9 * s2 + 12 * s3 - 5 * s4) / 2 +
-                   q1 * (30 * s2 - 60 * s3 + 30 * s4) + v1 * (-12 * s2 + 28 * s3 - 15 * s4) +
-                   a1 * (3 * s2 - 8 * s3 + 5 * s4) / 2;
-  return d / h;
-}
-
 class ArticulatedFormTest : public RunBindingTest {
  protected:
   // Writes Text as Temp/Name/input.dat and has vxinput synthesise it by
@@ -348,8 +324,8 @@ TEST_F(ArticulatedFormTest, Chain6MovesAsTheDirectFormInTheSimulatorAndInBatch) 
   for (const TSample& s : B) {
     if (s[0] > A.back()[0]) break;
     for (size_t i = 0; i < n; ++i) {
-      WorstQ = std::max(WorstQ, std::fabs(s[1 + i] - Interpolate(A, n, s[0], i, false)));
-      WorstV = std::max(WorstV, std::fabs(s[1 + n + i] - Interpolate(A, n, s[0], i, true)));
+      WorstQ = std::max(WorstQ, std::fabs(s[1 + i] - HermiteAt(A, n, s[0], i, false)));
+      WorstV = std::max(WorstV, std::fabs(s[1 + n + i] - HermiteAt(A, n, s[0], i, true)));
       Moved = std::max(Moved, std::fabs(s[1 + i] - B[0][1 + i]));
     }
   }
@@ -391,7 +367,7 @@ TEST_F(ArticulatedFormTest, Chain6MovesAsTheDirectFormInTheSimulatorAndInBatch) 
     const double t = Frames[f];
     if (t > A.back()[0]) break;
     for (size_t i = 0; i < n; ++i)
-      EXPECT_NEAR(Frames[f + 1 + i], Interpolate(A, n, t, i, false), 2e-6)
+      EXPECT_NEAR(Frames[f + 1 + i], HermiteAt(A, n, t, i, false), 2e-6)
           << "t " << t << " coordinate " << i;
   }
 }

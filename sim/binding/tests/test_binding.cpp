@@ -12,6 +12,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "model/ModelFile.h"
+#include "model/ModelTime.h"
 #include "modellib/CommonData.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/ModelProcs.h"
@@ -107,7 +108,9 @@ TEST_F(ModelLibraryBindingTest, OpenAndCloseTalkToTheLibraryInOrder) {
   const fs::path Folder = Temp.Path / "m";
   WriteModel(Folder, "generation=composite;", "with const;\n  cnst=(a, 7);\n  cnst=(b, 2);\n");
   PutLibrary(Folder, "tl_v30");
+  ModelTime = 1.9;  // left behind by an earlier run: the open starts at time 0
   ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  EXPECT_EQ(ModelTime, 0.0);
   EXPECT_EQ(MainObject.Parameters, (std::vector<std::vector<double>>{{7.0, 2.0}}));
   MainObject.CloseModel();
   const std::vector<TLibEvent> Expected{

@@ -94,8 +94,8 @@ TEST_P(FirstRunTest, GeneratedPendulumSwingsWithItsExactPeriod) {
   std::vector<TFrame> F(501);
   std::memcpy(F.data(), X.data() + 4, 501 * sizeof(TFrame));
 
-  // The start: 0.5 degrees at rest.
-  const double Theta0 = 0.5 * M_PI / 180;
+  // The start: half a radian at rest (28.6478897565 degrees in the file).
+  const double Theta0 = 0.5;
   EXPECT_NEAR(F[0].t, 0.0, 1e-7);
   EXPECT_NEAR(F[0].q, Theta0, 1e-7);
   EXPECT_NEAR(F[0].v, 0.0, 1e-7);
@@ -122,9 +122,9 @@ TEST_P(FirstRunTest, GeneratedPendulumSwingsWithItsExactPeriod) {
   EXPECT_NEAR(Max / Theta0, 1.0, 1e-3);
 }
 
-// The example pendulum started at half a radian (given in degrees in its
-// description file, edited before the synthesis), generated with the C++
-// back end and built once into a folder removed at program exit.
+// The example pendulum, which starts at half a radian (given in degrees in
+// its description file), generated with the C++ back end and built once
+// into a folder removed at program exit.
 const fs::path& HalfRadianPendulum() {
   static struct TRoot {
     TTempFolder Temp;
@@ -134,13 +134,7 @@ const fs::path& HalfRadianPendulum() {
   Root.Folder = Root.Temp.Path / "pendulum";
   const fs::path& F = Root.Folder;
   fs::create_directories(F);
-  std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat");
-  const size_t p = Text.find("coord0= 5.E-1;");
-  EXPECT_NE(p, std::string::npos);
-  char Angle[64];
-  std::snprintf(Angle, sizeof Angle, "coord0= %.17g;", 0.5 * 180 / M_PI);
-  if (p != std::string::npos) Text.replace(p, 14, Angle);
-  std::ofstream(F / "input.dat", std::ios::binary) << Text;
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat", F / "input.dat");
   const TProcessResult R = RunAndCapture(
       (fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
       {F.string(), "/G", "/C", "/L1", "/F" + (Root.Temp.Path / "vxinput.log").string()}, {},
@@ -182,7 +176,7 @@ std::vector<double> Periods(const std::vector<TFrame>& F) {
   return P;
 }
 
-// Half a radian, given in degrees in the description file: the period of
+// Half a radian, the example's start: the period of
 // the large swing from the complete elliptic integral (2.04194 s).
 TEST(FirstRunLargeSwing, HalfARadianSwingsWithTheEllipticPeriod) {
   const fs::path& Model = HalfRadianPendulum();

@@ -101,11 +101,14 @@ class GeneratedContactTest : public RunBindingTest {
     return Fr;
   }
   // The block put at X0 moving at V0 along x; at Z0 when given, else at
-  // the model's start height.
-  std::vector<TFrame> Run(const fs::path& F, double X0, double V0, double Z0 = NAN) {
+  // the model's start height; Settings, when given, changes the integration
+  // settings after the model opened.
+  std::vector<TFrame> Run(const fs::path& F, double X0, double V0, double Z0 = NAN,
+                          const std::function<void()>& Settings = nullptr) {
     const auto Raw = RunFrames(
         F,
         [&](TSimSubsystem& S) {
+          if (Settings) Settings();
           S.Coords[0] = X0;
           S.Velocities[0] = V0;
           if (!std::isnan(Z0)) S.Coords[1] = Z0;
@@ -223,6 +226,51 @@ TEST_F(GeneratedContactTest, ASlidingBlockDeceleratesAtMuGAndSticksWhereItStops)
   }
   EXPECT_GT(Sliding, 25);
   EXPECT_GT(Resting, 50);
+}
+
+// The same slide by the stiff Gear method with the contact's Jacobian blocks
+// in the iteration matrix and without them: both follow the slide derived by
+// hand to the stop and rest where they stopped, at the same place; the
+// blocks spare evaluations. (The method steps across the output times: each
+// frame is compared at its own time.)
+TEST_F(GeneratedContactTest, TheSlideRunsTheSameWithTheContactJacobianOnAndOff) {
+  const fs::path F = Generate("jacobian", BlockModel(""));
+  const double v0 = 1, Stop = v0 / (mu * g);
+  double Rest[2] = {0, 0};
+  int64_t Evaluations[2] = {0, 0};
+  for (const bool On : {false, true}) {
+    SCOPED_TRACE(On ? "on" : "off");
+    // The switch is honoured by the stiff methods only.
+    const std::vector<TFrame> Fr = Run(F, 0, v0, NAN, [On] {
+      IntegrationSettings.Method = MethodGearNonLinear;
+      IntegrationSettings.Jacobian = On;
+    });
+    EXPECT_EQ(IntegrationSettings.Jacobian, On);
+    Evaluations[On] = RunState.Evaluations;
+    MainObject.CloseModel();
+    ASSERT_GT(Fr.size(), 20u);
+    Rest[On] = Fr.back().x;
+    int32_t Sliding = 0, Resting = 0;
+    for (const TFrame& P : Fr) {
+      SCOPED_TRACE(P.t);
+      EXPECT_NEAR(P.z, -m * g / c, 1e-7);
+      if (P.t < Stop - 0.005) {
+        ++Sliding;
+        EXPECT_NEAR(P.x, v0 * P.t - mu * g * P.t * P.t / 2, 1e-4);
+        EXPECT_NEAR(P.vx, v0 - mu * g * P.t, 1e-4);
+        EXPECT_NEAR(P.Fx, mu * m * g, 1e-3);
+      } else if (P.t > Stop + 0.05) {
+        ++Resting;
+        EXPECT_NEAR(P.vx, 0, 1e-5);
+        EXPECT_NEAR(P.x, Rest[On], 1e-7);
+      }
+    }
+    EXPECT_GT(Sliding, 5);
+    EXPECT_GT(Resting, 10);
+  }
+  EXPECT_NEAR(Rest[0], Rest[1], 1e-6);
+  EXPECT_NEAR(Rest[1], v0 * v0 / (2 * mu * g), 1e-3);
+  EXPECT_LT(Evaluations[1], Evaluations[0] * 3 / 4);
 }
 
 // The same slide, its friction power and work read at every output point:

@@ -405,6 +405,8 @@ TEST_F(LibraryServicesTest, CountsNamesAndTexts) {
   EXPECT_EQ(GetElementIndexByName(1, "link2", &Index, &Isubs), 0);
   EXPECT_EQ(Index, 2);
   EXPECT_EQ(Isubs, 1);
+  EXPECT_EQ(GetElementFullName(1, 2, 1), "link2");
+  EXPECT_EQ(GetElementFullName(1, 3, 1), "");
   EXPECT_EQ(GetElementIndexByName(1, "nolink", &Index, &Isubs), -1);
   EXPECT_EQ(Index, -1);
   EXPECT_EQ(GetElementCount(1, 1, 0), 2);

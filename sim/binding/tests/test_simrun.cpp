@@ -1,7 +1,7 @@
 // The example pendulum opened from its model folder (built-in bodies) and
 // run through the integration: its recording against the period of the
-// pendulum, T = 4 K(sin(theta0/2)) / w (2.01009 s from 0.5 degrees) with w = sqrt(m g l / (m l^2 +
-// J)).
+// pendulum, T = 4 K(sin(theta0/2)) / w (2.04194 s from half a radian) with w = sqrt(m g l / (m l^2
+// + J)).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -47,7 +47,8 @@ TEST_F(SimRunTest, PendulumRecordingHasThePendulumsPeriod) {
   RunRecording.Folder = F.string();
   RunRecording.Name = "pend";
   const double q0 = SimSubsystems[1]->Coords[0];
-  EXPECT_NEAR(q0, 0.5 * M_PI / 180, 1e-15);
+  // 28.6478897565 degrees in the file (initial angles are in degrees).
+  EXPECT_NEAR(q0, 0.5, 1e-11);
   ASSERT_EQ(RunOpenModel(RunModeFull), 0)
       << (MessageLog->empty() ? std::string() : MessageLog->back());
   EXPECT_FALSE(RunRecording.Failed);
@@ -59,8 +60,7 @@ TEST_F(SimRunTest, PendulumRecordingHasThePendulumsPeriod) {
   std::vector<float> f((bytes.size() - 4) / 4);
   std::memcpy(f.data(), bytes.data() + 4, bytes.size() - 4);
   EXPECT_EQ(f[0], 0.0f);
-  // The example starts at 0.5 degrees (initial angles are in degrees).
-  EXPECT_EQ(f[1], float(0.5 * M_PI / 180));
+  EXPECT_EQ(f[1], float(q0));
   EXPECT_EQ(f[2], 0.0f);
   std::vector<double> crossings;
   for (size_t i = 1; i < 501; ++i) {

@@ -15,6 +15,9 @@
 #include "BindingTestSupport.h"
 #include "elementbase/MessageLog.h"
 #include "sim/binding/BatchRun.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/binding/TreeSolve.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
@@ -90,6 +93,48 @@ TEST_F(StiffRunTest, StiffSpringMassRunsWithBdf2AndPark) {
     // The stiff spring stays unstretched within the slow mode's share.
     EXPECT_LT(worstRelative, 1e-6);
   }
+}
+
+// The rows of the joints of a double pendulum (a hinge about y at the
+// origin, a second one at the end of the first link, length 1) that the
+// stiff step forms before the coupling terms of the bodies go into the tree
+// matrix: the angular rows are the hinge axis, the translational rows the
+// velocity of the body point at the origin, axis x (0 - hinge). They follow
+// the coordinates the step is taken at.
+TEST_F(StiffRunTest, TheStiffStepFormsTheJointRowsAtTheCurrentCoordinates) {
+  std::ifstream In(fs::path(VX_SOURCE_ROOT) / "examples" / "double_pendulum" / "input.dat");
+  const std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  const fs::path F = Temp.Path / "rows";
+  if (!GenerateModelLibrary(F, Text)) return;
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  TSimSubsystem& S = *SimSubsystems[1];
+  TTreeStepState Step = MakeTreeStepState(1, MethodGearNonLinear, true);
+  ASSERT_TRUE(Step.JointMatrices);
+  TTreeView View;
+  MakeTreeView(1, View);
+  for (const double q1 : {0.4, -1.1}) {
+    SCOPED_TRACE(q1);
+    S.Coords = {q1, 0.7};
+    // The step evaluates the tree first, then forms the rows.
+    EvaluateTree(1, false);
+    std::fill(S.JointRows.begin(), S.JointRows.end(), 99.0);
+    Step.JointMatrices(View);
+    ASSERT_EQ(S.JointRows.size(), 12u);
+    // The second hinge, one link length down the first link.
+    const double Hinge[3] = {-std::sin(q1), 0, -std::cos(q1)};
+    for (size_t e = 0; e < 2; ++e) {
+      const double* Row = &S.JointRows[6 * e];
+      EXPECT_NEAR(std::fabs(Row[4]), 1, 1e-12);
+      EXPECT_NEAR(Row[3], 0, 1e-12);
+      EXPECT_NEAR(Row[5], 0, 1e-12);
+      // axis x (0 - hinge) with the axis (0, w, 0): (-w h.z, 0, w h.x).
+      const double w = Row[4], h[3] = {e == 0 ? 0 : Hinge[0], 0, e == 0 ? 0 : Hinge[2]};
+      EXPECT_NEAR(Row[0], -w * h[2], 1e-12) << e;
+      EXPECT_NEAR(Row[1], 0, 1e-12) << e;
+      EXPECT_NEAR(Row[2], w * h[0], 1e-12) << e;
+    }
+  }
+  MainObject.CloseModel();
 }
 
 }  // namespace

@@ -326,11 +326,8 @@ TEST_F(VariableValueTest, ForcesIdentifiersUserVariablesAndExpressions) {
     Set.BodySet = {1};
     Set.Conditions = {1};
     const std::vector<TFixedVector> Loads = GetContactForceVectors(Set);
-    const std::vector<std::pair<int32_t, std::string>> Names = {{133, "pushed.block"},
-                                                                {140, "pushed.slide"},
-                                                                {138, "pushed.table"},
-                                                                {138, "pushed.push"},
-                                                                {139, "pushed.push"}};
+    const std::vector<std::pair<int32_t, std::string>> Names = {
+        {133, "block"}, {140, "slide"}, {138, "table"}, {138, "push"}, {139, "push"}};
     ASSERT_EQ(Loads.size(), Names.size());
     for (size_t k = 0; k < Names.size(); ++k)
       EXPECT_EQ(Loads[k].Name, FormatText(LoadString(Names[k].first), {Names[k].second}));
@@ -568,7 +565,7 @@ TEST_F(VariableValueTest, ContactAndBodyVectorSetsOfARestingBlock) {
   Bodies.BodySet = {2, 7};  // the block; 7 is not a body of the model
   Bodies.Conditions = {1, 1, 1};
   const std::vector<TFixedVector> L = GetContactForceVectors(Bodies);
-  const std::string Block = "blocks.block", Lift = "blocks.lift";
+  const std::string Block = "block", Lift = "lift";
   const std::vector<std::string> Names = {FormatText(LoadString(133), {Block}),
                                           FormatText(LoadString(17), {"blocks.floor", "N"}),
                                           FormatText(LoadString(17), {"blocks.floor", "Ffr"}),

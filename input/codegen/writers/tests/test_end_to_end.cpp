@@ -160,10 +160,11 @@ TEST_F(EndToEnd, SpringMassForceEntersOnceThroughTheSimulatorsLoads) {
       const Vec3 P2 = Add({q[0], 0, 0}, P2b);
       const Vec3 D = Sub(P2, P1);
       const double Len = std::sqrt(Dot(D, D)), Rate = D[0] * v[0] / Len;
-      const double Law = k * Len + c * Rate;
+      const double Law = -k * Len - c * Rate;
       EXPECT_TRUE(Near(CalcBiFrc(1, 1, Len, Rate, 0), Law, 1e-14));
-      // The simulator applies the law as a pull between the points.
-      const Vec3 Fb = Scale(D, -CalcBiFrc(1, 1, Len, Rate, 0) / Len);
+      // The simulator applies a positive law value as a push of body 2
+      // away from body 1.
+      const Vec3 Fb = Scale(D, CalcBiFrc(1, 1, Len, Rate, 0) / Len);
       ASSERT_EQ(Lib.Evaluate(q, v, ap, M, F,
                              [&] {
                                for (int i = 0; i < 3; ++i) Lib.H.Conn.bForce[0][0][i] = Fb[i];

@@ -10,10 +10,19 @@
 // mass matrix and force vector; the additional equations are exported),
 // TL_USER_CONSTRAINTS (UserCalc declares that many user constraints when
 // asked for the model's declarations).
+// Hostile variants: TL_FPU_IN unmasks division by zero in one place (1 the
+// library's start-up code, 2 DllInitData, 3 AllCalc), in the SSE control
+// register or, with TL_FPU_X87, in the x87 control word; TL_THROW_IN throws
+// the int 42 (or, with TL_THROW_STD, a std::runtime_error) in one place (2
+// DllInitData, 3 AllCalc, 4 CalcBiFrc, 5 UserCalc at the close); TL_ABORT
+// ends the process in AllCalc; TL_BAD_SERVICE asks a service about a
+// subsystem that does not exist at message -10.
 // It reports what happens to it through VxTestEvent of the test program.
 #include <xmmintrin.h>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "modellib/VxLibIface.h"
 
@@ -32,9 +41,38 @@ extern "C" void VxRoutineThatNobodyHas();
 
 namespace {
 
+// The places of the hostile variants.
+enum { InStartup = 1, InDllInitData = 2, InAllCalc = 3, InCalcBiFrc = 4, InClose = 5 };
+
+void Hostile(int Place) {
+  (void)Place;
+#ifdef TL_FPU_IN
+  if (Place == TL_FPU_IN) {
+#ifdef TL_FPU_X87
+    uint16_t Cw = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(Cw));
+    Cw = uint16_t(Cw & ~0x0004u);  // division by zero unmasked
+    __asm__ volatile("fldcw %0" : : "m"(Cw));
+#else
+    _mm_setcsr(_mm_getcsr() & ~0x0200u);
+#endif
+  }
+#endif
+#ifdef TL_THROW_IN
+  if (Place == TL_THROW_IN) {
+#ifdef TL_THROW_STD
+    throw std::runtime_error("the licence of this model has expired");
+#else
+    throw 42;
+#endif
+  }
+#endif
+}
+
 struct TLoadCounter {
   TLoadCounter() {
     Event("load", 0, 0);
+    Hostile(InStartup);
 #ifdef TL_MXCSR
     _mm_setcsr(_mm_getcsr() & ~0x0200u);  // division by zero unmasked
 #endif
@@ -70,6 +108,7 @@ TL_EXPORT void DllInitData(DllConnRec* Rec) {
 #ifdef TL_CRASH
   __builtin_trap();
 #endif
+  Hostile(InDllInitData);
   State.SIndx = Rec->SIndx;
   State.NSubsys = Rec->NSubsys;
   State.PArr = Rec->PArr;
@@ -124,6 +163,10 @@ TL_EXPORT void _AllCalc(real_*, real_*, integer* isubs, real_, real_) {
 TL_EXPORT void AllCalc(real_*, real_*, integer* isubs, real_, real_) {
 #endif
   Event("AllCalc", *isubs, 0);
+  Hostile(InAllCalc);
+#ifdef TL_ABORT
+  std::abort();
+#endif
 #ifdef TL_PASSES
   // Bits: predicted accelerations given (1), mass matrix given (2), a
   // predicted acceleration not zero (4). The mass pass writes M(1, 1) = 5.
@@ -224,6 +267,14 @@ TL_EXPORT void UserCalc(real_* x, real_* v, real_* a, integer isubs, integer mes
         isubs, TL_USER_CONSTRAINTS);
 #endif
   Event("UserCalc", isubs, message);
+  if (message == 150) Hostile(InClose);
+#ifdef TL_BAD_SERVICE
+  if (message == -10) {
+    auto GetCoord =
+        reinterpret_cast<real_ (*)(integer, integer, integer)>(State.Services.Slots[slotGetCoord]);
+    GetCoord(1, 99, 0);
+  }
+#endif
 }
 TL_EXPORT void JForceCalc(real_*, real_*, real_*, real_*, integer, integer) {}
 TL_EXPORT void SingleJointFrc(real_* f, real_* m, real_*, real_*, integer j, integer isubs) {
@@ -236,6 +287,7 @@ TL_EXPORT void SingleJointFrc(real_* f, real_* m, real_*, real_*, integer j, int
 TL_EXPORT void ExtFrcCalc(real_*, real_*, real_*, real_*, integer, integer) {}
 #endif
 TL_EXPORT real_ CalcBiFrc(integer code, integer isubs, real_, real_, real_) {
+  Hostile(InCalcBiFrc);
   return 10.0 * code + isubs;
 }
 TL_EXPORT void SingleAFrcCalc(real_*, real_*, real_*, real_*, integer, integer) {}

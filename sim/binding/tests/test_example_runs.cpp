@@ -1,0 +1,199 @@
+// The example models as a user runs them. Every example folder, copied as it
+// stands, runs through vxsimul's batch run to its end time. Every example
+// built by vxinput with each synthesis method (g++; fpc on a few) runs in
+// batch and moves as its direct-method library does, or the method is
+// refused with its reason, a non-zero exit, no library and the description
+// unchanged.
+//
+// The runs of two libraries step at different times, so a motion is
+// compared at the output points of one run with the direct run interpolated
+// there (quintic Hermite over its coordinates, velocities and
+// accelerations); the recordings hold singles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/tests/ModelFileTestUtil.h"
+#include "platform/tests/support/FileText.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Examples = fs::path(VX_SOURCE_ROOT) / "examples";
+
+// Every folder of examples/ that holds a model description.
+std::vector<std::string> ExampleFolders() {
+  std::vector<std::string> Names;
+  for (const fs::directory_entry& E : fs::directory_iterator(Examples))
+    if (E.is_directory() && fs::exists(E.path() / "input.dat"))
+      Names.push_back(E.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+TEST(ExampleFolders, EveryFolderRunsInBatchAsShipped) {
+  TTempFolder Temp;
+  const std::vector<std::string> Names = ExampleFolders();
+  ASSERT_GE(Names.size(), 20u);
+  for (const std::string& Name : Names) {
+    SCOPED_TRACE(Name);
+    const fs::path F = Temp.Path / Name;
+    fs::copy(Examples / Name, F, fs::copy_options::recursive);
+    const TProcessResult R = RunModelBatch(F);
+    EXPECT_TRUE(R.Ok()) << ReadAll(F.string() + ".sim.log");
+    // The run's defaults (or the folder's own settings): 10 s, every 0.02 s.
+    const std::vector<std::vector<float>> Frames =
+        RecordingFrames(fs::exists(F / "run.xva") ? ReadAll(F / "run.xva") : std::string(), 501);
+    ASSERT_EQ(Frames.size(), 501u);
+    EXPECT_EQ(Frames[0][0], 0.0f);
+    EXPECT_GE(Frames[500][0], 10.0f);
+  }
+}
+
+// A model folder whose name holds dots is built by vxinput and run by
+// vxsimul like any other: the same recording as from a plain name.
+TEST(ExampleFolders, AFolderNameWithDotsIsBuiltAndRun) {
+  TTempFolder Temp;
+  const std::string Text = ReadAll(Examples / "double_pendulum" / "input.dat");
+  std::string Plain;
+  for (const char* Name : {"plain", "m.v2", "chain.v1.old"}) {
+    SCOPED_TRACE(Name);
+    const fs::path F = Temp.Path / Name;
+    ASSERT_TRUE(GenerateModelLibrary(F, Text));
+    const std::string X = RunBatchRecording(F, "tout = 1; step = 0.01; error = 1e-8;\n");
+    ASSERT_EQ(RecordingFrames(X, 101).size(), 101u);
+    if (Plain.empty()) Plain = X;
+    EXPECT_TRUE(X == Plain);
+  }
+}
+
+const char* const SeparateRefused = "Method 1 (separate bodies) cannot be used for this model";
+const char* const LinearRefused = "Linear equations are synthesised by method 0 only";
+const char* const NoEquations = "method 3 yields no equations of motion";
+
+struct TExampleCase {
+  const char* Name;
+  size_t Coords;  // the coordinates of a frame (each with q, v, a)
+  bool Linear;
+  const char* Refused[4];  // per method: the reason it is refused, or nullptr
+  bool Pascal;             // also built with fpc
+};
+
+const TExampleCase Cases[] = {
+    {"all_families", 0, true, {nullptr, SeparateRefused, LinearRefused, LinearRefused}, true},
+    {"chain12", 12, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"chain6", 12, false, {nullptr, nullptr, nullptr, NoEquations}, true},
+    {"chain8", 8, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"chain_linear", 0, true, {nullptr, LinearRefused, LinearRefused, LinearRefused}, false},
+    {"chain_nonlinear", 3, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"double_pendulum", 2, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"external_joint", 2, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"forces_chain", 3, false, {nullptr, nullptr, nullptr, NoEquations}, true},
+    {"fourbar", 4, false, {nullptr, SeparateRefused, nullptr, NoEquations}, true},
+    {"fourbar_linear", 0, true, {nullptr, SeparateRefused, LinearRefused, LinearRefused}, false},
+    {"oscillator_linear", 0, true, {nullptr, LinearRefused, LinearRefused, LinearRefused}, false},
+    {"pendulum", 1, false, {nullptr, nullptr, nullptr, NoEquations}, true},
+    {"rod_pendulum", 1, false, {nullptr, SeparateRefused, nullptr, NoEquations}, false},
+    {"slider_crank", 4, false, {nullptr, SeparateRefused, nullptr, NoEquations}, false},
+    {"spring_mass", 1, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"spring_mass_stiff", 2, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"synth_double_pendulum", 2, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"synth_pendulum", 1, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"synth_schedule", 1, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"synth_spring_mass", 1, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"with_subsystem", 8, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"with_subsystem_rotated", 3, false, {nullptr, nullptr, nullptr, NoEquations}, true},
+};
+
+TEST(ExampleMethods, TheTableHoldsEveryExample) {
+  std::set<std::string> Listed;
+  for (const TExampleCase& C : Cases) Listed.insert(C.Name);
+  const std::vector<std::string> Names = ExampleFolders();
+  EXPECT_EQ(Listed, std::set<std::string>(Names.begin(), Names.end()));
+}
+
+// One second at tolerance 1e-9, every 0.01 s: the nonlinear models with
+// BDF (the stiff one with the Gear method and its Jacobian), the linear ones
+// with their constant-step Gear method.
+std::string Settings(const TExampleCase& C) {
+  if (C.Linear) return "tout = 1; step = 0.01; error = 1e-9; method = gear; h = 5e-4;\n";
+  if (std::string(C.Name) == "spring_mass_stiff")
+    return "tout = 1; step = 0.01; error = 1e-9; method = gearnl; jacobian = true;\n";
+  return "tout = 1; step = 0.01; error = 1e-9; method = bdf;\n";
+}
+
+// One example built by Method in Language and run; Direct is the direct
+// g++ library's motion (filled by that run, compared with by the others).
+void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::string& Text,
+                      const std::string& Language, int32_t Method,
+                      std::vector<std::vector<double>>& Direct) {
+  const fs::path F =
+      Root / (std::string(C.Name) + "_" + Language.substr(1) + "_M" + std::to_string(Method));
+  fs::create_directories(F);
+  std::ofstream(F / "input.dat", std::ios::binary) << Text;
+  std::ofstream(F / "last.icf") << "icf\nwith integr;\n" << Settings(C) << "with end;\n";
+  const TProcessResult In = RunModelInput(F, {"/G", "/C", Language, "/M" + std::to_string(Method)});
+  const std::string InLog = ReadAll(F.string() + ".in.log");
+  if (C.Refused[Method] != nullptr) {
+    EXPECT_TRUE(In.Started && !In.Crashed && !In.TimedOut && In.ExitCode != 0) << InLog;
+    EXPECT_NE(InLog.find(C.Refused[Method]), std::string::npos) << InLog;
+    std::set<std::string> Files;
+    for (const fs::directory_entry& E : fs::recursive_directory_iterator(F))
+      if (E.is_regular_file()) Files.insert(fs::relative(E.path(), F).string());
+    EXPECT_EQ(Files, (std::set<std::string>{"input.dat", "last.icf"}));
+    EXPECT_TRUE(ReadAll(F / "input.dat") == Text) << "the description changed";
+    return;
+  }
+  ASSERT_TRUE(In.Ok() && fs::exists(F / "VxTask.so")) << InLog;
+  const TProcessResult Sim = RunModelBatch(F);
+  ASSERT_TRUE(Sim.Ok()) << (Sim.Crashed ? "crashed: " : "") << ReadAll(F.string() + ".sim.log");
+  const std::vector<std::vector<float>> Frames = RecordingFrames(ReadAll(F / "run.xva"), 101);
+  ASSERT_EQ(Frames.size(), 101u);
+  EXPECT_GE(Frames[100][0], 1.0f);
+  if (C.Coords == 0) return;
+  const size_t n = C.Coords;
+  ASSERT_GE(Frames[0].size(), 1 + 3 * n);
+  if (Language == "/L1" && Method == 0) {
+    for (const std::vector<float>& Fr : Frames) Direct.emplace_back(Fr.begin(), Fr.end());
+    return;
+  }
+  ASSERT_FALSE(Direct.empty());
+  // q within 5e-6, v within 5e-5 relative to 1 + |v|: rounding of the
+  // singles and of the run at 1e-9; a wrong equation is off by far more.
+  double WorstQ = 0, WorstV = 0;
+  for (const std::vector<float>& Fr : Frames)
+    for (size_t i = 0; i < n; ++i) {
+      WorstQ = std::max(WorstQ, std::fabs(Fr[1 + i] - HermiteAt(Direct, n, Fr[0], i, false)));
+      WorstV = std::max(WorstV, std::fabs(Fr[1 + n + i] - HermiteAt(Direct, n, Fr[0], i, true)) /
+                                    (1 + std::fabs(Fr[1 + n + i])));
+    }
+  EXPECT_LE(WorstQ, 5e-6);
+  EXPECT_LE(WorstV, 5e-5);
+}
+
+TEST(ExampleMethods, EveryMethodRunsOrIsRefusedAndMovesAsTheDirectMethod) {
+  TTempFolder Temp;
+  for (const TExampleCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Text = ReadAll(Examples / C.Name / "input.dat");
+    ASSERT_FALSE(Text.empty());
+    std::vector<std::vector<double>> Direct;  // t, q, v, a of the direct g++ library
+    std::vector<std::string> Languages{"/L1"};
+    if (C.Pascal) Languages.push_back("/L0");
+    for (const std::string& Language : Languages)
+      for (int32_t Method = 0; Method <= 3; ++Method) {
+        SCOPED_TRACE(Language + "/M" + std::to_string(Method));
+        RunExampleMethod(Temp.Path, C, Text, Language, Method, Direct);
+      }
+  }
+}
+
+}  // namespace
