@@ -13,6 +13,7 @@
 #include "foundation/LangTable.h"
 #include "model/Joints.h"
 #include "model/LinearForces.h"
+#include "model/PathCoordinate.h"
 #include "model/SpecialForces.h"
 #include "model/VXObject.h"
 #include "sim/binding/BodyServices.h"
@@ -27,6 +28,7 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/solvers/RunState.h"
 #include "sim/variables/OprList.h"
+#include "sim/variables/RailwayHooks.h"
 
 using namespace simmath;
 
@@ -287,6 +289,55 @@ double ExpressionValue(TVariableInfo& I, V3& v) {
   return Scalar;
 }
 
+// Railway quantity LocType of wheelset IElem, wheel Component (0 left, 1
+// right), from the vehicle's wheel-state record.
+double RailwayValue(const TVariableInfo& I) {
+  if (I.IElem < 1 || I.IElem > RailWheelCount() || I.Component < 0 || I.Component > 1) return 0;
+  const int32_t w = I.IElem - 1, Side = I.Component, Code = I.LocType;
+  const double* R = RailWheelState(w, Side);
+  auto D = [R](int32_t k) { return R != nullptr ? R[k] : 0.0; };
+  static constexpr int32_t First[10] = {9, 10, 11, 5, 6, 3, 7, 8, 4, 17};
+  double x = 0;
+  if (Code >= 0 && Code <= 9) {
+    x = D(First[Code]);
+  } else if (Code >= 12 && Code <= 20 && Code != 17) {
+    static constexpr int32_t Second[9] = {39, 40, 23, 24, 25, -1, 30, 32, 33};
+    x = D(Second[Code - 12]);
+  } else if (Code >= 50 && Code <= 54) {
+    static constexpr int32_t Third[5] = {12, 13, 14, 19, 20};
+    x = D(Third[Code - 50]);
+  } else if (Code >= 55 && Code <= 62) {
+    x = D(41 + Code - 55);
+  } else if (Code == 63) {
+    x = D(38);
+  } else if (Code == 64) {
+    x = -D(50);
+  } else if (Code >= 65 && Code <= 67) {
+    static constexpr int32_t Fourth[3] = {34, 51, 52};
+    x = D(Fourth[Code - 65]);
+  } else if (Code == 68) {
+    x = PathCoordinate;
+  } else if (Code >= 69 && Code <= 72) {
+    x = D(53 + Code - 69);
+  } else if (Code == 73) {
+    x = D(40) != 0 ? D(39) / D(40) : 0.0;
+    if (Side == 0) x = -x;
+  } else if (Code >= 101 && Code <= 104) {
+    x = RailWheelSideQuantity(w, Code - 101, Side);
+  } else if (Code == 105) {
+    x = RailInternalSlip(w, Side) ? 1.0 : 0.0;
+  } else if (Code >= 106 && Code <= 108) {
+    x = D(57 + Code - 106);
+  }
+  // Quantities along y or z change sign with the z axis down.
+  static constexpr int32_t Flipped[] = {1,  4,  7,  9,  12, 13, 20, 51, 55, 56,
+                                        57, 58, 59, 60, 61, 62, 64, 66, 67};
+  if (ZDown)
+    for (const int32_t f : Flipped)
+      if (f == Code) x = -x;
+  return x;
+}
+
 // The value of every kind but the coordinates (whose subsystem is in the
 // model); Vector receives the vector of the kinds that have one.
 double KindValue(TVariableInfo& I, V3& Vector) {
@@ -394,10 +445,9 @@ double KindValue(TVariableInfo& I, V3& Vector) {
       return I.LocType <= 3 ? Length(Vector) : Rate;
     }
     case vkRailway:
+      return RailwayValue(I);
     case vkToTrack:
-      // The railway quantities come from the vehicle model, which this
-      // program does not carry yet: 0.
-      return 0;
+      return RailTrackRelativeValue(I);
     case vkStoredValue:
       return I.Value;
     case vkIdentifier: {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/LangTable.h"
+#include "model/PathCoordinate.h"
 #include "model/VXObject.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
@@ -30,6 +31,7 @@
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
+#include "sim/variables/RailwayHooks.h"
 #include "sim/variables/tests/OprListTestSupport.h"
 #include "sim/varmodel/VariableServices.h"
 
@@ -371,6 +373,71 @@ TEST_F(VariableValueTest, ForcesIdentifiersUserVariablesAndExpressions) {
   EXPECT_TRUE(V.x == 0 && V.y == 0 && V.z == 0 && P.x == 0);
   EXPECT_EQ(VariableVectorKind(Uv), 0);
   UserVectors.clear();
+}
+
+// Wheel quantities from a railway vehicle's records: wheelset w, side s
+// holds w * 1000 + s * 100 + k + 0.5 in double k.
+TEST_F(VariableValueTest, RailwayQuantitiesReadTheWheelStateRecords) {
+  Open("spring");
+  static std::vector<double> States[2][2];
+  for (int w = 0; w < 2; ++w)
+    for (int Side = 0; Side < 2; ++Side) {
+      States[w][Side].resize(WheelStateSize);
+      for (int k = 0; k < WheelStateSize; ++k)
+        States[w][Side][size_t(k)] = w * 1000 + Side * 100 + k + 0.5;
+    }
+  TRailwayHooks H;
+  H.VehiclePresent = [] { return true; };
+  H.WheelCount = [] { return 2; };
+  H.WheelState = [](int32_t w, int32_t Side) { return States[w][Side].data(); };
+  H.WheelSideQuantity = [](int32_t w, int32_t q, int32_t Side) { return w * 10 + q + Side * 0.25; };
+  H.InternalSlip = [](int32_t, int32_t Side) { return Side == 1; };
+  H.TrackRelativeValue = [](const TVariableInfo& I) { return 2.0 * I.LocType; };
+  const TRailwayHooks Before = SetRailwayHooks(H);
+  PathCoordinate = 12.5;
+  struct {
+    int32_t Wheelset, Side, Code;
+    double Expected;
+  } Cases[] = {{1, 0, 0, 9.5},
+               {1, 1, 5, 103.5},
+               {2, 0, 9, 1017.5},
+               {1, 0, 12, 39.5},
+               {1, 0, 16, 25.5},
+               {1, 0, 17, 0},
+               {1, 0, 18, 30.5},
+               {1, 0, 20, 33.5},
+               {1, 0, 50, 12.5},
+               {1, 0, 54, 20.5},
+               {1, 0, 55, 41.5},
+               {1, 0, 62, 48.5},
+               {1, 0, 63, 38.5},
+               {1, 0, 64, -50.5},
+               {1, 0, 66, 51.5},
+               {2, 1, 68, 12.5},
+               {1, 0, 69, 53.5},
+               {1, 0, 72, 56.5},
+               {1, 1, 73, 139.5 / 140.5},
+               {1, 0, 73, -39.5 / 40.5},
+               {2, 1, 101, 10.25},
+               {2, 0, 104, 13},
+               {1, 1, 105, 1},
+               {1, 0, 105, 0},
+               {1, 0, 106, 57.5},
+               {1, 0, 108, 59.5},
+               {1, 0, 10, 0},
+               {3, 0, 0, 0},
+               {1, 2, 0, 0}};
+  for (const auto& C : Cases) {
+    TVariableInfo I;
+    Describe(I, 12, C.Wheelset, C.Code, C.Side);
+    EXPECT_DOUBLE_EQ(GetVariableValue(I), C.Expected) << C.Code << " " << C.Wheelset;
+  }
+  ZDown = true;
+  Check({{"code 1 with z down", 12, 1, 1, 0, -10.5}, {"code 0 with z down", 12, 1, 0, 0, 9.5}}, 0);
+  Check({{"relative to the track", 22, 1, 4, 0, 8}}, 0);
+  SetRailwayHooks(Before);
+  PathCoordinate = 0;
+  Check({{"no vehicle", 12, 1, 0, 0, 0}, {"no track", 22, 1, 4, 0, 0}}, 0);
 }
 
 TEST_F(VariableValueTest, DescriptorsOutsideTheModelGiveZero) {
