@@ -23,6 +23,7 @@
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/varmodel/VariableCheck.h"
 #include "sim/varmodel/VariableNameServices.h"
+#include "sim/varmodel/VariableServices.h"
 
 int main(int argc, char** argv) {
   // From argument 2 on: /b a batch run (no display needed, messages go to
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
   InstallSimulationServices();
   InstallLinearAnalysis();
   InstallModelEvaluation();
+  // The variables' values at the current state.
+  InstallVariableServices();
   // The check of variables against the model, with its correction dialog.
   InstallVariableCheck();
   InstallVarCorrectForm();

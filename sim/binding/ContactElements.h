@@ -225,6 +225,10 @@ void GetContactVectors(TBasicElement* Element, int32_t Kind, int32_t PointIndex,
 void GetBodyContactForce(int32_t Body, int32_t Subsystem, TVec3& Force, TVec3& Moment);
 // Normal and friction vectors of every point in contact that touches the body.
 void CollectContactForceVectors(int32_t Body, int32_t Subsystem, std::vector<TFixedVector>& List);
+// The same vectors in the argument order of the variables' vector sets.
+inline void AddBodyContactVectors(std::vector<TFixedVector>& List, int32_t ibody, int32_t isubs) {
+  CollectContactForceVectors(ibody, isubs, List);
+}
 // The loads of the point contacts between body A and body B.
 void GetContactPairLoads(int32_t BodyA, int32_t SubsA, int32_t BodyB, int32_t SubsB, TVec3& FA,
                          TVec3& MA, TVec3& FB, TVec3& MB);

@@ -71,6 +71,10 @@ class TMainObject {
   void CalcZeroConfiguration();
   // Every subsystem's run hook.
   void CallRunHooks();
+  // The joint reactions of the whole model at the current state, into the
+  // joint records: per body Newton-Euler from its accelerations and the
+  // loads the library reports, carried from the leaves to the root.
+  void CalcReactions();
   // The force outputs of every subsystem, after one evaluation of every tree
   // for a non-linear model.
   void UpdateForceOutputs();

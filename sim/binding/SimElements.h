@@ -107,6 +107,8 @@ class TSimJoint {
   int32_t FirstCoord = 0;  // 0-based position in q
   int32_t Body1 = 0, Body2 = 0;
   int32_t Subsys1 = 0, Subsys2 = 0;
+  // Negative when the joint runs against the tree (its bodies swapped): its
+  // reaction is reported negated.
   int32_t Direction = 1;
   bool Cut = false;
   bool Coupling = false;
@@ -114,6 +116,10 @@ class TSimJoint {
   TSimQuaternion* Quaternion = nullptr;
   std::vector<int32_t> Items;
   int32_t JointNumberOffset = 0;
+  // The joint's reaction (force and moment about the joint point, global
+  // axes) as CalcReactions left it: the load of body 2 and everything below
+  // it on body 1.
+  std::array<double, 3> ReactionForce{}, ReactionMoment{};
 
   void SetCoordCount(int32_t N) { CoordCount = N; }
   void SetModelJoint(TJoint* Joint);

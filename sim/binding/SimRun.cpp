@@ -137,12 +137,16 @@ void BuildSimRun(TSimRun& R) {
   };
   R.Model.EvaluateTree = [](int32_t Tree, bool) {
     ModelTime = RunState.t;
+    // The body loads of the evaluation alone: an output point that follows
+    // several evaluations (the assembly, the trial step) reads them.
+    ClearTreeForces(Tree);
     EvaluateTree(Tree, false);
   };
   R.Model.ResetSubsystems = [](bool Zero) { MainObject.ResetSubsystems(Zero); };
   R.Model.OutputPoint = [](double t) {
     ModelTime = t;
     MainObject.UpdateForceOutputs();
+    if (RunState.Reactions) MainObject.CalcReactions();
   };
   R.Model.UpdateKinematics = [] {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
