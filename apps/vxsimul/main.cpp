@@ -22,7 +22,6 @@
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/varmodel/VariableCheck.h"
-#include "sim/varmodel/VariableNameServices.h"
 #include "sim/varmodel/VariableServices.h"
 
 int main(int argc, char** argv) {
@@ -40,18 +39,18 @@ int main(int argc, char** argv) {
   InstallSimulationServices();
   InstallLinearAnalysis();
   InstallModelEvaluation();
-  // The variables' values at the current state.
+  // The variables: their values at the current state, their check against
+  // the model (with its correction dialog), the model's names for them and
+  // the result-list service of the model libraries.
   InstallVariableServices();
-  // The check of variables against the model, with its correction dialog.
-  InstallVariableCheck();
   InstallVarCorrectForm();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
-  // The model's names for variables and the result-list service of the
-  // model libraries.
-  InstallVariableNameServices();
   // The program options; the settings of other parts follow them.
-  SetProgramOptionsHook([](const TSimulatorOptions& O) { AutoDeleteVars = O.AutoDeleteVars; });
+  SetProgramOptionsHook([](const TSimulatorOptions& O) {
+    AutoDeleteVars = O.AutoDeleteVars;
+    ZDown = O.ZDown;
+  });
   CreateProgramOptions();
   int ExitCode = 0;
   if (Switches.Batch) {

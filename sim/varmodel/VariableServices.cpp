@@ -3,6 +3,9 @@
 // outside its range gives 0 and zero vectors.
 #include "sim/varmodel/VariableServices.h"
 
+#include "sim/varmodel/VariableCheck.h"
+#include "sim/varmodel/VariableNameServices.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -973,4 +976,7 @@ void InstallVariableServices() {
   SetVariableVectorHook([](TVariableInfo& Info, TVector3& Vector, TVector3& Point) {
     return GetModelVariableVector(Info, Vector, Point);
   });
+  // The check of variables against the model and the model's names for them.
+  InstallVariableCheck();
+  InstallVariableNameServices();
 }
