@@ -270,6 +270,16 @@ TEST(SignalFilter, TextFormRoundTrip) {
   EXPECT_EQ(Err, 0);
   EXPECT_TRUE(SameFilterParams(A, B));
 
+  // Six significant digits, tiny and huge values in exponent form, read back.
+  const TFilterParams E{fkBandPass, 1.5e-7, 2.5e8, 0, 1};
+  Lines.clear();
+  WriteFilterParams(E, Lines);
+  EXPECT_EQ(Lines[1], "  lowfreq=1.5E-7;");
+  EXPECT_EQ(Lines[2], "  highfreq=2.5E8;");
+  ReadLines(Lines, B, Err);
+  EXPECT_EQ(Err, 0);
+  EXPECT_TRUE(SameFilterParams(E, B));
+
   // A kind outside the table writes "low_pass" and reads back as 0.
   TFilterParams C{9, 0, 0.1, 0, 12};
   Lines.clear();
