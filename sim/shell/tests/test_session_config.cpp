@@ -311,6 +311,8 @@ TEST_F(SessionConfigTest, ReaderRules) {
       EXPECT_TRUE(MessageLog->empty()) << JoinedLog();
     }
   }
+  // The counter of the rows is gone: nothing may count into it any more.
+  SessionConfigHooks.CloseWindows = nullptr;
   // The error names the statement it stopped at.
   Read("with integr; tout=3; bogus = 1;\r\n");
   EXPECT_NE(JoinedLog().find("bogus = 1"), std::string::npos) << JoinedLog();
