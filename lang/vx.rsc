@@ -277,6 +277,7 @@ $ Tarnex language table: number=text, one per line.
 452=module
 453=vector
 454=coefficient Kd
+456=The variable list %s cannot be loaded; the run is not made
 458=Results of an earlier run of this list exist. Overwrite them?
 459=The result file %s cannot be created
 460=Error while preparing the model for the simulation
