@@ -4,6 +4,7 @@
 // position by hand; a list that does not load fails the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
+#include "sim/binding/SimRun.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/solvers/RunState.h"
 #include "sim/varmodel/VariableLists.h"
@@ -132,6 +134,53 @@ TEST_F(VariableListRuns, AListThatDoesNotLoadFailsTheRun) {
       EXPECT_NE(Log.find("unit=1.5"), std::string::npos) << Log;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// In process: a list whose rows cannot be created refuses the run (nothing
+// runs, the reason names the file); a list with a joint reaction switches
+// the reactions on for its run only, and its column is the hinge's pull.
+TEST_F(VariableListRuns, RefusedStartAndReactionsOfARun) {
+  const fs::path F = Temp.Path / "pendulum";
+  ASSERT_TRUE(GenerateModelLibrary(F, ReadAll(Examples / "pendulum" / "input.dat")));
+  std::ofstream(F / "last.icf") << "icf\nwith integr;\n"
+                                << "tout = 1; step = 0.01; error = 1e-9; method = bdf;\n"
+                                << "with end;\n";
+  InstallVariableServices();
+  InstallVariableListServices();
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  IntegrationSettings.EndTime = 1;
+  IntegrationSettings.OutputStep = 0.01;
+  TVariableList& L = CreateProgramVariableList();
+  auto* Pull = new TVariableInfo;
+  Pull->Name = "pull";
+  Pull->Kind = 2;
+  Pull->IElem = 1;
+  Pull->Component = 3;  // the length of the reaction force
+  AddVariableToPage(*L.Pages.back(), Pull);
+  AutoSaveVariables = true;
+
+  L.SetFileName((F / "no" / "r.var").string());
+  MessageLog->clear();
+  EXPECT_NE(RunOpenModel(0), 0);
+  ASSERT_FALSE(MessageLog->empty());
+  EXPECT_NE(MessageLog->back().find("r.tgr"), std::string::npos) << MessageLog->back();
+  EXPECT_FALSE(L.RecordOk);
+
+  L.SetFileName((F / "r.var").string());
+  RunState.Reactions = false;
+  ASSERT_EQ(RunOpenModel(0), 0);
+  EXPECT_FALSE(RunState.Reactions);
+  const auto C = Columns(F / "r.sgr", 2);
+  ASSERT_EQ(C.size(), 2u);
+  ASSERT_EQ(C[0].size(), 101u);
+  // The bob of mass 2 swings from half a radian at rest: the pull is
+  // m g cos q0 at the start and grows towards the bottom of the swing.
+  EXPECT_NEAR(C[1][0], 2 * 9.81 * std::cos(0.5), 0.05);
+  EXPECT_GT(*std::max_element(C[1].begin(), C[1].end()), 2 * 9.81);
 }
 
 }  // namespace
