@@ -169,6 +169,27 @@ TEST_F(VariableLists, PositionsAndNames) {
   EXPECT_TRUE(L.GetVariable(0)->FromFile);
   EXPECT_EQ(L.GetVariable(0)->GetFileName(), "r.var");
 
+  // The list's settings reach every descriptor.
+  L.AbscissaName = "path";
+  L.SetAbscissa(2);
+  EXPECT_EQ(L.GetVariable(1)->AbscissaName, "path");
+  EXPECT_EQ(L.GetVariable(1)->AbscissaColumn, 2);
+  L.SetAbscissa(0);
+  EXPECT_EQ(L.GetVariable(0)->AbscissaName, "t");
+  L.SetIntervalUsed(true);
+  L.SetIntervalMin(-1.5f);
+  L.SetIntervalMax(2.5f);
+  L.UpdateSpeed();  // no speed answer: nothing changes
+  EXPECT_EQ(L.GetVariable(1)->PathScale, 1.0);
+  L.OnGetSpeed = [] { return 33.0; };
+  L.UpdateSpeed();
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_TRUE(L.GetVariable(k)->IntervalUsed);
+    EXPECT_EQ(L.GetVariable(k)->IntervalMin, -1.5f);
+    EXPECT_EQ(L.GetVariable(k)->IntervalMax, 2.5f);
+    EXPECT_EQ(L.GetVariable(k)->PathScale, 33.0);
+  }
+
   L.Pages[1]->Unit = 3;
   L.Pages[1]->UseFilter = true;
   L.CopyPageSetting(1, 1);
