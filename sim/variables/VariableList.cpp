@@ -377,6 +377,8 @@ bool TVariableList::BeginRecording(bool Ask) {
       RecordOk = false;
       return false;
     }
+    // One write per row: a failed write is seen at its own row.
+    std::setvbuf(ResultFile, nullptr, _IONBF, 0);
     ResultName = Name;
     Row.assign(static_cast<size_t>(Count()) + 1, 0.0f);
     return true;

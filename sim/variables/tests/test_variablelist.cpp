@@ -2,11 +2,15 @@
 // and the recording of rows turned into columns.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "model/tests/ModelFileTestUtil.h"
+#include "sim/variables/ResultLists.h"
 #include "sim/variables/VariableList.h"
 #include "sim/variables/tests/OprListTestSupport.h"
 
@@ -298,6 +302,35 @@ TEST_F(VariableLists, Recording) {
   const auto B = Boxes();
   ASSERT_EQ(B.size(), 1u);
   EXPECT_NE(B[0].find("x.tgr"), std::string::npos) << B[0];
+}
+
+// A row that cannot be written raises the I/O failure; the rows written
+// before it become the columns at the end.
+TEST_F(VariableLists, WriteFailureKeepsTheRowsWritten) {
+  TVariableList L;
+  Fill(L, {"a", "b", "c"});
+  L.SetFileName((Temp.Path / "w.var").string());
+  ASSERT_TRUE(L.BeginRecording(false));
+  rlimit Old{};
+  getrlimit(RLIMIT_FSIZE, &Old);
+  const auto OldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit Small = Old;
+  Small.rlim_cur = 1600;  // room for 100 rows
+  setrlimit(RLIMIT_FSIZE, &Small);
+  int32_t Written = 0;
+  try {
+    for (; Written < 200; ++Written) L.WriteRecord(Written);
+  } catch (const EInOutError&) {
+  }
+  setrlimit(RLIMIT_FSIZE, &Old);
+  std::signal(SIGXFSZ, OldSignal);
+  EXPECT_EQ(Written, 100);
+  L.EndRecording();
+  const std::string Sgr = ReadWholeFile(Temp.Path / "w.sgr");
+  ASSERT_EQ(Sgr.size(), 1600u);
+  float Last = 0;
+  std::memcpy(&Last, Sgr.data() + 99 * 4, 4);
+  EXPECT_EQ(Last, 99.0f);
 }
 
 // An interactive start over earlier results asks; No keeps them and refuses.
