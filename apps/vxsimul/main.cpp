@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     ZDown = O.ZDown;
     CommentPrefix = O.CommentPrefix;
     TemporaryFolder = O.TemporaryPathes;
+    // New pages of variable lists filter with the statistics defaults.
+    DefaultFilter = ReadFilterDefaults();
   });
   CreateProgramOptions();
   int ExitCode = 0;

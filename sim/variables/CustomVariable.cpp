@@ -1,13 +1,82 @@
 #include "sim/variables/CustomVariable.h"
 
 #include <algorithm>
+#include <cmath>
 
 TCustomVariable::~TCustomVariable() { delete FInfo; }
 
-std::string TCustomVariable::GetName() const {
-  if (!Name.empty() || !FInfo) return Name;
-  return FInfo->Name;
+void TCustomVariable::GetName(std::string& S) const {
+  if (!Name.empty())
+    S = Name;
+  else if (OnGetName)
+    OnGetName(FInfo, S);
 }
+
+std::string TCustomVariable::GetName() const {
+  std::string S;
+  GetName(S);
+  return S;
+}
+
+void TCustomVariable::GetComment(std::string& S) const {
+  if (!Comment.empty())
+    S = Comment;
+  else if (OnGetComment)
+    OnGetComment(FInfo, S);
+}
+
+std::string TCustomVariable::GetComment() const {
+  std::string S;
+  GetComment(S);
+  return S;
+}
+
+uint8_t TCustomVariable::GetUsage() const {
+  if (!OnGetUsage) return DefaultUsage;
+  uint8_t U = DefaultUsage;
+  OnGetUsage(FInfo, U);
+  return U;
+}
+
+bool TCustomVariable::IsGroup() const {
+  bool Result = false;
+  if (OnIsGroup) OnIsGroup(FInfo, Result);
+  return Result;
+}
+
+int32_t TCustomVariable::GetGroupCount() const {
+  int32_t Count = 0;
+  if (OnGetGroupCount) OnGetGroupCount(FInfo, Count);
+  return Count;
+}
+
+void TCustomVariable::GetValues(TSingleArray& AX, TSingleArray& AY) const {
+  if (IsGroup()) {
+    if (OnGetValues) OnGetValues(FInfo, AX, AY);
+  } else if (!X.empty()) {
+    AX = X;
+    AY = Y;
+  }
+}
+
+void TCustomVariable::SetUseInterval(bool Value) {
+  UseInterval = Value;
+  if (OnIntervalChange) OnIntervalChange(FInfo, *this);
+}
+
+void TCustomVariable::SetIntervalMin(float Value) {
+  IntervalMin = Value;
+  if (OnIntervalChange) OnIntervalChange(FInfo, *this);
+}
+
+void TCustomVariable::SetIntervalMax(float Value) {
+  IntervalMax = Value;
+  if (OnIntervalChange) OnIntervalChange(FInfo, *this);
+}
+
+void TCustomVariable::WriteData(TStrings&, int32_t) const {}
+
+bool TCustomVariable::IsStored() const { return true; }
 
 void TCustomVariable::SetInfo(TVariableInfo* Value) {
   if (Value == FInfo) return;
@@ -15,12 +84,119 @@ void TCustomVariable::SetInfo(TVariableInfo* Value) {
   FInfo = Value;
 }
 
-void TCustomVariable::SetValues(std::vector<float> X, std::vector<float> Y) {
-  size_t N = std::min(X.size(), Y.size());
-  X.resize(N);
-  Y.resize(N);
-  FX = std::move(X);
-  FY = std::move(Y);
+void TCustomVariable::SetStatic(bool Value) { IsStatic = Value; }
+
+void TCustomVariable::Assign(const TCustomVariable& Source, int32_t Index) {
+  if (&Source == this) return;
+  if (Source.UseInterval) {
+    TSingleArray NX, NY;
+    for (size_t I = 0; I < Source.X.size(); ++I)
+      if (Source.X[I] >= Source.IntervalMin && Source.X[I] <= Source.IntervalMax) {
+        NX.push_back(Source.X[I]);
+        NY.push_back(I < Source.Y.size() ? Source.Y[I] : 0.0f);
+      }
+    X = std::move(NX);
+    Y = std::move(NY);
+  } else {
+    X = Source.X;
+    Y = Source.Y;
+  }
+  OnCloneInfo = Source.OnCloneInfo;
+  OnGetCurrentPoint = Source.OnGetCurrentPoint;
+  OnGetComment = Source.OnGetComment;
+  OnGetName = Source.OnGetName;
+  OnGetUsage = Source.OnGetUsage;
+  OnWriteData = Source.OnWriteData;
+  OnIsGroup = Source.OnIsGroup;
+  OnGetValues = Source.OnGetValues;
+  OnGetGroupCount = Source.OnGetGroupCount;
+  OnIntervalChange = Source.OnIntervalChange;
+  OnSetAbscissaName = Source.OnSetAbscissaName;
+  Name = Source.Name;
+  Comment = Source.Comment;
+  SetUseInterval(Source.UseInterval);
+  SetIntervalMin(Source.IntervalMin);
+  SetIntervalMax(Source.IntervalMax);
+  IsStatic = Source.IsStatic;
+  DefaultUsage = Source.DefaultUsage;
+  TVariableInfo* NewInfo = nullptr;
+  if (OnCloneInfo) OnCloneInfo(Source.FInfo, NewInfo, Index);
+  SetInfo(NewInfo);
+}
+
+void TCustomVariable::WriteToText(TStrings& Strings, int32_t Indent) const {
+  if (!IsStored()) return;
+  Strings.push_back(std::string(std::max(Indent, 0), ' ') + "with grwindowvar;");
+  WriteData(Strings, Indent);
+  if (OnWriteData) OnWriteData(FInfo, Strings, Indent);
+}
+
+void TCustomVariable::WriteHandlerData(TStrings& Strings, int32_t Indent) const {
+  if (OnWriteData) OnWriteData(FInfo, Strings, Indent);
+}
+
+void TCustomVariable::SetValues(TSingleArray AX, TSingleArray AY) {
+  size_t N = std::min(AX.size(), AY.size());
+  AX.resize(N);
+  AY.resize(N);
+  X = std::move(AX);
+  Y = std::move(AY);
+}
+
+const std::array<TColor, 16> StandardColors = {
+    RGBColor(0, 0, 0),       RGBColor(128, 0, 0),   RGBColor(0, 128, 0),   RGBColor(128, 128, 0),
+    RGBColor(0, 0, 128),     RGBColor(128, 0, 128), RGBColor(0, 128, 128), RGBColor(128, 128, 128),
+    RGBColor(192, 192, 192), RGBColor(255, 0, 0),   RGBColor(0, 255, 0),   RGBColor(255, 255, 0),
+    RGBColor(0, 0, 255),     RGBColor(255, 0, 255), RGBColor(0, 255, 255), RGBColor(255, 255, 255)};
+
+bool IsStandardColor(TColor Color) {
+  return std::find(StandardColors.begin(), StandardColors.end(), Color) != StandardColors.end();
+}
+
+int32_t ColorToImageIndex(TColor Color) {
+  auto It = std::find(StandardColors.begin(), StandardColors.end(), Color);
+  return It == StandardColors.end() ? 0 : static_cast<int32_t>(It - StandardColors.begin());
+}
+
+TColor NextGraphColor(TColor Color) {
+  // Positions in StandardColors: black, green, purple, blue, red, teal,
+  // maroon, navy, gray, fuchsia, silver, lime, olive, aqua, yellow.
+  static constexpr std::array<int32_t, 15> Cycle = {0, 2,  5, 12, 9, 6,  1, 4,
+                                                    7, 13, 8, 10, 3, 14, 11};
+  for (size_t I = 0; I + 1 < Cycle.size(); ++I)
+    if (StandardColors[Cycle[I]] == Color) return StandardColors[Cycle[I + 1]];
+  return StandardColors[0];
+}
+
+double MinOfSingles(const TSingleArray& A) {
+  return A.empty() ? 0.0 : *std::min_element(A.begin(), A.end());
+}
+
+double MaxOfSingles(const TSingleArray& A) {
+  return A.empty() ? 0.0 : *std::max_element(A.begin(), A.end());
+}
+
+void SelectXInterval(const TSingleArray& X, const TSingleArray& Y, double XMin, double XMax,
+                     TSingleArray& OutX, TSingleArray& OutY) {
+  OutX.clear();
+  OutY.clear();
+  if (X.empty() || Y.empty() || X.size() != Y.size()) return;
+  for (size_t I = 0; I < X.size(); ++I)
+    if (XMin <= X[I] && X[I] <= XMax) {
+      OutX.push_back(X[I]);
+      OutY.push_back(Y[I]);
+    }
+}
+
+double SafeLog10(double V) { return std::log10(V <= 1e-10 ? 1e-10 : V); }
+
+bool PointInRect(const TPoint& P, const TRect& R) {
+  return R.Left <= P.X && P.X <= R.Right && R.Top <= P.Y && P.Y <= R.Bottom;
+}
+
+bool RectInRect(const TRect& A, const TRect& B) {
+  return PointInRect({A.Left, A.Top}, B) && PointInRect({A.Right, A.Top}, B) &&
+         PointInRect({A.Left, A.Bottom}, B) && PointInRect({A.Right, A.Bottom}, B);
 }
 
 namespace {

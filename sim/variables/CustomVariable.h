@@ -1,59 +1,171 @@
-// The graph variable as the operation lists see it: a named series of
-// (abscissa, value) samples with its descriptor, and the drag object that
-// carries variables between windows. The graph windows build on these
-// classes; what is here is what the lists and their editor use.
+// The graph variable: a named series of (abscissa, value) samples with its
+// descriptor, through which every window handles an observed quantity, and
+// the drag object that carries variables between windows. The variable knows
+// nothing of the model: names, usage, current values and result files are
+// answered by handlers its owner installs; without them it works on its own
+// stored texts and values. Also the small routines the graph windows share:
+// standard colours, the automatic curve colours, interval selection and
+// rectangle tests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "elementbase/ReadUtil.h"
 #include "sim/variables/VariableInfo.h"
+
+using TSingleArray = std::vector<float>;
+
+class TCustomVariable;
+
+// The handlers a variable's owner installs; each receives the variable's
+// descriptor first (nil allowed). A handler is assigned when it holds a target.
+// NewInfo receives a new descriptor for member Index (-1: the whole variable).
+using TCloneInfoEvent =
+    std::function<void(TVariableInfo* Info, TVariableInfo*& NewInfo, int32_t Index)>;
+// X := the current model time, Y := the variable's current value.
+using TGetCurrentPointEvent = std::function<void(TVariableInfo* Info, double& X, double& Y)>;
+using TGetTextEvent = std::function<void(TVariableInfo* Info, std::string& S)>;
+using TGetUsageEvent = std::function<void(TVariableInfo* Info, uint8_t& Usage)>;
+using TWriteDataEvent = std::function<void(TVariableInfo* Info, TStrings& Strings, int32_t Indent)>;
+using TIsGroupEvent = std::function<void(TVariableInfo* Info, bool& Result)>;
+using TGetValuesEvent = std::function<void(TVariableInfo* Info, TSingleArray& X, TSingleArray& Y)>;
+using TGetGroupCountEvent = std::function<void(TVariableInfo* Info, int32_t& Count)>;
+using TIntervalChangeEvent = std::function<void(TVariableInfo* Info, TCustomVariable& Variable)>;
+using TSetAbscissaNameEvent = std::function<void(TVariableInfo* Info, const std::string& Name)>;
 
 class TCustomVariable : public TObject {
  public:
-  // Usage flags: 1 vector in animation windows, 2 graphs and tables, 4 lists.
-  uint8_t Usage = 0;
-  // The stored name text; empty: the name comes from the descriptor.
+  TCloneInfoEvent OnCloneInfo;
+  TGetCurrentPointEvent OnGetCurrentPoint;
+  TGetTextEvent OnGetComment;
+  TGetTextEvent OnGetName;
+  TGetUsageEvent OnGetUsage;
+  TWriteDataEvent OnWriteData;
+  TIsGroupEvent OnIsGroup;
+  TGetValuesEvent OnGetValues;
+  TGetGroupCountEvent OnGetGroupCount;
+  // Stored texts; empty: the text comes from OnGetName / OnGetComment.
   std::string Name;
+  std::string Comment;
+  // The X interval filter; change it through the setters so that
+  // OnIntervalChange hears of it.
+  bool UseInterval = false;
+  float IntervalMin = 0.0f;
+  float IntervalMax = 1.0f;
+  TIntervalChangeEvent OnIntervalChange;
+  // Fixed values: nothing is appended during a run.
+  bool IsStatic = false;
+  // Usage flags reported without OnGetUsage: 1 vector in animation windows,
+  // 2 graphs and tables, 4 lists.
+  uint8_t DefaultUsage = 0;
+  TSetAbscissaNameEvent OnSetAbscissaName;
+  // Abscissa and ordinate values.
+  TSingleArray X, Y;
 
   TCustomVariable() = default;
   ~TCustomVariable() override;
   TCustomVariable(const TCustomVariable&) = delete;
   TCustomVariable& operator=(const TCustomVariable&) = delete;
 
+  // Name (else OnGetName) into S; S stays as it was when neither gives one.
+  void GetName(std::string& S) const;
+  // The name, empty when there is none.
   std::string GetName() const;
-  void GetValues(std::vector<float>& X, std::vector<float>& Y) const {
-    X = FX;
-    Y = FY;
-  }
-  bool IsEmpty() const { return FY.empty(); }
+  void GetComment(std::string& S) const;
+  std::string GetComment() const;
+  uint8_t GetUsage() const;
+  bool IsGroup() const;
+  int32_t GetGroupCount() const;
+  // A group's values from its result files; otherwise copies of X and Y when
+  // X is not empty (with an empty X the arguments keep their contents).
+  void GetValues(TSingleArray& AX, TSingleArray& AY) const;
+  bool IsEmpty() const { return Y.empty(); }
   void ClearValues() {
-    FX.clear();
-    FY.clear();
+    X.clear();
+    Y.clear();
   }
   TVariableInfo* Info() const { return FInfo; }
-  // Takes ownership of Value (nil allowed), freeing the former descriptor.
+
+  void SetUseInterval(bool Value);
+  void SetIntervalMin(float Value);
+  void SetIntervalMax(float Value);
+
+  // The variable's own keys; none here.
+  virtual void WriteData(TStrings& Strings, int32_t Indent) const;
+  // Whether WriteToText writes the variable.
+  virtual bool IsStored() const;
+  // Takes ownership of Value (nil allowed). A different descriptor held before
+  // is freed, so that a descriptor replaced by Assign does not leak.
   virtual void SetInfo(TVariableInfo* Value);
-  // Replaces the samples (X and Y of the same length).
-  void SetValues(std::vector<float> X, std::vector<float> Y);
-  const std::vector<float>& XValues() const { return FX; }
-  const std::vector<float>& YValues() const { return FY; }
+  virtual void SetStatic(bool Value);
+  // Copies Source (its values within its interval when that is on, handlers,
+  // texts, interval, flags) and a descriptor made by OnCloneInfo for member
+  // Index (-1: the whole variable).
+  virtual void Assign(const TCustomVariable& Source, int32_t Index);
+  // "with grwindowvar;" at Indent, the own keys and the descriptor's lines;
+  // nothing when not stored.
+  virtual void WriteToText(TStrings& Strings, int32_t Indent) const;
+  // Only the descriptor's lines.
+  virtual void WriteHandlerData(TStrings& Strings, int32_t Indent) const;
+
+  // Replaces the samples (both cut to the shorter length).
+  void SetValues(TSingleArray AX, TSingleArray AY);
+  const TSingleArray& XValues() const { return X; }
+  const TSingleArray& YValues() const { return Y; }
 
  protected:
-  std::vector<float> FX, FY;
   TVariableInfo* FInfo = nullptr;
 };
 
 class TCustomGraphVar : public TCustomVariable {
  public:
   TCustomGraphVar() = default;
-  void AddPoint(float X, float Y) {
-    FX.push_back(X);
-    FY.push_back(Y);
+  void AddPoint(float AX, float AY) {
+    X.push_back(AX);
+    Y.push_back(AY);
   }
 };
+
+// A colour packed as red + 256 * green + 65536 * blue.
+using TColor = int32_t;
+constexpr TColor RGBColor(int32_t R, int32_t G, int32_t B) { return R | (G << 8) | (B << 16); }
+
+// The 16 standard colours: black, maroon, green, olive, navy, purple, teal,
+// gray, silver, red, lime, yellow, blue, fuchsia, aqua, white. Every curve
+// and vector colour is one of these.
+extern const std::array<TColor, 16> StandardColors;
+bool IsStandardColor(TColor Color);
+// The position of Color in StandardColors; 0 for black and any other value.
+int32_t ColorToImageIndex(TColor Color);
+// The colour after Color in the cycle of automatic curve colours (black,
+// green, purple, blue, red, teal, maroon, navy, gray, fuchsia, silver, lime,
+// olive, aqua, yellow, black ...); black for any value outside the cycle.
+TColor NextGraphColor(TColor Color);
+
+// The smallest and largest value; 0 for an empty array.
+double MinOfSingles(const TSingleArray& A);
+double MaxOfSingles(const TSingleArray& A);
+// The pairs with XMin <= X[i] <= XMax, in order; both outputs empty when an
+// input is empty or the lengths differ.
+void SelectXInterval(const TSingleArray& X, const TSingleArray& Y, double XMin, double XMax,
+                     TSingleArray& OutX, TSingleArray& OutY);
+// The decimal logarithm with every V of at most 1e-10 counted as 1e-10.
+double SafeLog10(double V);
+
+struct TPoint {
+  int32_t X = 0, Y = 0;
+};
+struct TRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+// Edges included.
+bool PointInRect(const TPoint& P, const TRect& R);
+// All four corners of A lie in B.
+bool RectInRect(const TRect& A, const TRect& B);
 
 // The drag object of variables.
 class TVXCustomDragObject {

@@ -16,13 +16,7 @@
 
 namespace fs = std::filesystem;
 
-TVarPageFilter DefaultFilter;
-
-void VarPageFilterText(const TVarPageFilter&, TStrings&) {}
-
-bool ReadVarPageFilterKey(TVarPageFilter&, const std::string&, const std::string&, int32_t&) {
-  return false;
-}
+TFilterParams DefaultFilter;
 
 namespace {
 
@@ -174,7 +168,7 @@ void SaveVarPageText(const TVarPageInfo& Page, TStrings& S, bool WithVariables) 
   S.push_back("  functional=" + Page.Functional + ";");
   S.push_back("  unit=" + std::to_string(Page.Unit) + ";");
   if (Page.UseFilter) S.push_back("  usefilter=true;");
-  VarPageFilterText(Page.Filter, S);
+  WriteFilterParams(Page.Filter, S);
   if (WithVariables)
     for (const auto& V : Page.Variables)
       if (V->Info() != nullptr) SaveVariableText(*V->Info(), S, 0);
@@ -194,7 +188,7 @@ bool ReadVarPageKey(TVarPageInfo& Page, const std::string& Key, const std::strin
   } else if (Key == "usefilter") {
     Page.UseFilter = Value == "true";
   } else {
-    return ReadVarPageFilterKey(Page.Filter, Key, Value, Err);
+    return ReadFilterParamKey(Page.Filter, Key, Value, Err);
   }
   return true;
 }

@@ -14,21 +14,11 @@
 #include <vector>
 
 #include "elementbase/ReadUtil.h"
+#include "graphs/signal/SignalFilter.h"
 #include "sim/variables/CustomVariable.h"
 
-// The frequency filter settings a page carries. The filter unit's record
-// takes this place; until then a page keeps only its UseFilter flag.
-struct TVarPageFilter {
-  bool operator==(const TVarPageFilter&) const = default;
-};
 // The program's default filter settings, the filter of every new page.
-extern TVarPageFilter DefaultFilter;
-// Appends the text lines of a page's filter settings.
-void VarPageFilterText(const TVarPageFilter& Filter, TStrings& Lines);
-// Applies one filter key of a page block; false for a key that is none of
-// the filter's.
-bool ReadVarPageFilterKey(TVarPageFilter& Filter, const std::string& Key, const std::string& Value,
-                          int32_t& Err);
+extern TFilterParams DefaultFilter;
 
 class TVarPageInfo {
  public:
@@ -36,7 +26,7 @@ class TVarPageInfo {
   std::string Functional = "RMS";
   int32_t Unit = 0;  // 0 one, 1 kilo, 2 mega, 3 milli, 4 micro
   bool UseFilter = false;
-  TVarPageFilter Filter = DefaultFilter;
+  TFilterParams Filter = DefaultFilter;
   std::vector<std::unique_ptr<TCustomVariable>> Variables;
 
   TVarPageInfo();
@@ -51,7 +41,8 @@ struct TVariableListHooks {
   std::function<bool(double& Speed)> RailwaySpeed;
   // The list file of a recording without a file name: <models>/<N>/<N>.var.
   std::function<std::string()> DefaultListFile;
-  // Gives a new graph variable the simulation's handlers.
+  // Gives a new graph variable the simulation's handlers (its name,
+  // comment, usage and values come from its descriptor through them).
   std::function<void(TCustomVariable&)> AttachHandlers;
 };
 TVariableListHooks SetVariableListHooks(TVariableListHooks Hooks);

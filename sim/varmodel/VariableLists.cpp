@@ -4,6 +4,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "model/ModelTime.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/errors/ErrorCodes.h"
@@ -75,6 +76,43 @@ int32_t EndRecording(int32_t) {
 
 }  // namespace
 
+void AttachVariableHandlers(TCustomVariable& V) {
+  V.OnGetCurrentPoint = [](TVariableInfo* I, double& X, double& Y) {
+    X = ModelTime;
+    Y = I != nullptr ? GetVariableValue(*I) : 0.0;
+  };
+  V.OnCloneInfo = [](TVariableInfo* I, TVariableInfo*& NewInfo, int32_t Index) {
+    NewInfo = nullptr;
+    if (I == nullptr) return;
+    NewInfo = new TVariableInfo;
+    NewInfo->AssignFrom(*I, Index);
+  };
+  V.OnSetAbscissaName = [](TVariableInfo* I, const std::string& Name) {
+    if (I != nullptr) I->AbscissaName = Name;
+  };
+  V.OnIntervalChange = [](TVariableInfo* I, TCustomVariable& From) {
+    if (I == nullptr) return;
+    I->IntervalUsed = From.UseInterval;
+    I->IntervalMin = From.IntervalMin;
+    I->IntervalMax = From.IntervalMax;
+  };
+  V.OnIsGroup = [](TVariableInfo* I, bool& Result) { Result = I != nullptr && I->FromFile; };
+  V.OnGetUsage = [](TVariableInfo* I, uint8_t& Usage) {
+    Usage = I != nullptr ? I->GetUsageFlags() : 2;
+  };
+  V.OnGetComment = [](TVariableInfo* I, std::string& S) { S = I != nullptr ? I->Comment : ""; };
+  V.OnGetName = [](TVariableInfo* I, std::string& S) { S = I != nullptr ? I->Name : ""; };
+  V.OnGetGroupCount = [](TVariableInfo* I, int32_t& Count) {
+    Count = I != nullptr ? static_cast<int32_t>(I->FileNames.size()) : 0;
+  };
+  V.OnGetValues = [](TVariableInfo* I, TSingleArray& X, TSingleArray& Y) {
+    if (I != nullptr) I->ReadResultValues(X, Y);
+  };
+  V.OnWriteData = [](TVariableInfo* I, TStrings& Strings, int32_t Indent) {
+    if (I != nullptr) SaveVariableText(*I, Strings, Indent);
+  };
+}
+
 TVariableList& CreateProgramVariableList() {
   if (!ProgramVariableList) {
     ProgramVariableList = std::make_unique<TVariableList>();
@@ -92,6 +130,7 @@ void InstallVariableListServices() {
     return (std::filesystem::path(ModelsFolder) / CurrentModelName / (CurrentModelName + ".var"))
         .string();
   };
+  H.AttachHandlers = AttachVariableHandlers;
   SetVariableListHooks(std::move(H));
   AddRunObserver({StartRecording, WriteRow, EndRecording});
 }

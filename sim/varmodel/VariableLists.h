@@ -20,10 +20,19 @@ extern bool AutoSaveVariables;
 // The recording of the list's results; on from the start.
 extern bool RecordVariableResults;
 
+// Gives a graph variable the simulation's handlers over its descriptor: the
+// current point (model time, value at the current state), a copy of the
+// descriptor, the abscissa name and interval into the descriptor, whether
+// it reads result files and how many, its usage, name and comment, its
+// recorded values and its "with grvar;" block. Without a descriptor: no
+// copy, not a group, usage 2, empty texts, no files.
+void AttachVariableHandlers(TCustomVariable& Variable);
+
 // Creates ProgramVariableList (kind 1) when it does not exist; returns it.
 TVariableList& CreateProgramVariableList();
 
-// Installs what the lists need of the open model, and the recording of
+// Installs what the lists need of the open model (with
+// AttachVariableHandlers for their new variables), and the recording of
 // ProgramVariableList as an observer of runs and replays: the start begins
 // the recording (asking only in an interactive run) and switches the joint
 // reactions on when a variable needs them, every output point writes a row,

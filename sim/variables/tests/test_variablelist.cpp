@@ -31,6 +31,19 @@ class VariableLists : public OprListFixture {
                              return CheckAnswer;
                            },
                            {}});
+    Hooks(false);
+  }
+  // The list hooks with a model open or not; the variables take their names
+  // from their descriptors, as the simulation's handlers give them.
+  static void Hooks(bool ModelOpen) {
+    TVariableListHooks H;
+    if (ModelOpen) H.ModelOpen = [] { return true; };
+    H.AttachHandlers = [](TCustomVariable& V) {
+      V.OnGetName = [](TVariableInfo* I, std::string& S) {
+        if (I != nullptr) S = I->Name;
+      };
+    };
+    SetVariableListHooks(std::move(H));
   }
   void TearDown() override {
     SetVariableCheckHooks({});
@@ -76,7 +89,7 @@ TEST_F(VariableLists, HeaderSpeedTable) {
 // the check deletes is dropped; variables before the first page block are
 // lost when page blocks follow.
 TEST_F(VariableLists, PagesChecksAndFileKinds) {
-  SetVariableListHooks({[] { return true; }, {}, {}, {}});
+  Hooks(true);
   TVariableList L;
   ASSERT_TRUE(L.LoadFromFile(Write("g.tgr", "var\r\n" + Var("a") + Var("b") + "with end;\r\n")));
   ASSERT_EQ(L.Pages.size(), 1u);
@@ -196,11 +209,14 @@ TEST_F(VariableLists, PositionsAndNames) {
 
   L.Pages[1]->Unit = 3;
   L.Pages[1]->UseFilter = true;
+  L.Pages[1]->Filter.Kind = fkLowButterworth;
   L.CopyPageSetting(1, 1);
   EXPECT_EQ(L.Pages[0]->Unit, 3);
   EXPECT_FALSE(L.Pages[0]->UseFilter);
   L.CopyPageSetting(0, 1);
   EXPECT_TRUE(L.Pages[0]->UseFilter);
+  EXPECT_EQ(L.Pages[0]->Filter.Kind, fkLowButterworth);
+  EXPECT_EQ(L.Pages[0]->Functional, "RMS");
 
   const auto T = L.GetTreeList(true);
   ASSERT_EQ(T.size(), 3u);
@@ -228,6 +244,11 @@ TEST_F(VariableLists, TextRoundTrip) {
   Lines.push_back("  functional=Max;");
   Lines.push_back("  unit=3;");
   Lines.push_back("  usefilter=true;");
+  Lines.push_back("  filtertype=low_butterworth;");
+  Lines.push_back("  lowfreq=0;");
+  Lines.push_back("  highfreq=0.25;");
+  Lines.push_back("  passtype=absolutevalue;");
+  Lines.push_back("  filterorder=4;");
   SaveVariableText(A, Lines, 0);
   A.Name = "psi";
   SaveVariableText(A, Lines, 0);
@@ -235,6 +256,11 @@ TEST_F(VariableLists, TextRoundTrip) {
   Lines.push_back("  name=\"second\";");
   Lines.push_back("  functional=RMS;");
   Lines.push_back("  unit=0;");
+  Lines.push_back("  filtertype=low_pass;");
+  Lines.push_back("  lowfreq=0;");
+  Lines.push_back("  highfreq=0.1;");
+  Lines.push_back("  passtype=fractionvalue;");
+  Lines.push_back("  filterorder=12;");
   Lines.push_back("with end;");
   std::string Text;
   for (const auto& S : Lines) Text += S + "\r\n";
@@ -242,6 +268,10 @@ TEST_F(VariableLists, TextRoundTrip) {
   TVariableList L;
   ASSERT_TRUE(L.LoadFromFile(P.string()));
   ASSERT_EQ(L.Count(), 2);
+  EXPECT_EQ(L.Pages[0]->Filter.Kind, fkLowButterworth);
+  EXPECT_EQ(L.Pages[0]->Filter.Order, 4);
+  EXPECT_EQ(L.Pages[0]->Functional, "Max");
+  EXPECT_EQ(L.Pages[0]->Unit, 3);
   ASSERT_TRUE(L.SaveToFile((Temp.Path / "u.var").string()));
   EXPECT_EQ(ReadWholeFile(Temp.Path / "u.var"), Text);
 

@@ -271,7 +271,7 @@ void TExprForm::FormCreate() {
   Mode = 1;
   GraphVar = std::make_unique<TCustomGraphVar>();
   GraphVar->SetInfo(new TVariableInfo);
-  GraphVar->Usage = 2;
+  GraphVar->DefaultUsage = 2;
   NameCounter = 0;
   List = std::make_unique<TOprList>();
   Palette = new TOperatFrm(this);

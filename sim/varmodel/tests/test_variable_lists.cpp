@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "model/ModelTime.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
 #include "sim/binding/SimRun.h"
+#include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/solvers/RunState.h"
 #include "sim/varmodel/VariableLists.h"
@@ -181,6 +183,37 @@ TEST_F(VariableListRuns, RefusedStartAndReactionsOfARun) {
   // m g cos q0 at the start and grows towards the bottom of the swing.
   EXPECT_NEAR(C[1][0], 2 * 9.81 * std::cos(0.5), 0.05);
   EXPECT_GT(*std::max_element(C[1].begin(), C[1].end()), 2 * 9.81);
+
+  // The variable answers through the simulation's handlers: its name and
+  // usage from the descriptor, its current point at the model's state, and
+  // once numbered for the files, the recorded values.
+  TCustomVariable& V = *L.Pages.back()->Variables.back();
+  Pull->Comment = "pull of the hinge";
+  EXPECT_EQ(V.GetName(), "pull");
+  EXPECT_EQ(V.GetComment(), "pull of the hinge");
+  EXPECT_EQ(V.GetUsage(), Pull->GetUsageFlags());
+  EXPECT_FALSE(V.IsGroup());
+  auto* Angle = new TVariableInfo;
+  Angle->Name = "phi";
+  TCustomVariable* A = AddVariableToPage(*L.Pages.back(), Angle);
+  SimSubsystems[1]->Coords[0] = 0.3;
+  ModelTime = 1.25;
+  double X = 0, Y = 0;
+  A->OnGetCurrentPoint(A->Info(), X, Y);
+  EXPECT_EQ(X, 1.25);
+  EXPECT_EQ(Y, 0.3);
+  L.Pages.back()->Variables.pop_back();
+  L.NumberVariables(true);
+  EXPECT_TRUE(V.IsGroup());
+  EXPECT_EQ(V.GetGroupCount(), 1);
+  TSingleArray Tx, Ty;
+  V.GetValues(Tx, Ty);
+  EXPECT_EQ(Tx, C[0]);
+  EXPECT_EQ(Ty, C[1]);
+  TStrings Text;
+  V.WriteHandlerData(Text, 2);
+  ASSERT_FALSE(Text.empty());
+  EXPECT_EQ(Text[0], "  with grvar;");
 }
 
 }  // namespace

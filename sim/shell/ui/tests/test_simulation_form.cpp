@@ -200,6 +200,31 @@ TEST_F(TFormTest, LeavingAModelSavesItsWorkingStateUnderTheOptions) {
   SimulatorOptions().AutoSaveIdentifiers = SimulatorOptions().AutoSaveInitial = true;
 }
 
+TEST_F(TFormTest, TheRunConfigurationLeftBehindComesBackAtTheNextOpen) {
+  for (const bool Desktop : {false, true}) {
+    const fs::path A = Pendulum(Desktop ? "D1" : "D0");
+    SimulatorOptions().AutoSaveDesktop = Desktop;
+    {
+      TSimulationForm F({A.string()});
+      F.FormActivate();
+      ASSERT_NE(CurrentModel(), nullptr);
+      IntegrationSettings.EndTime = 2.5;
+      IntegrationSettings.Tolerance = 2e-7;
+      F.miCloseClick();
+    }
+    EXPECT_EQ(fs::exists(A / "last.icf"), Desktop);
+    IntegrationSettings = TIntegrationSettings{};
+    TSimulationForm F({A.string()});
+    F.FormActivate();
+    ASSERT_NE(CurrentModel(), nullptr);
+    EXPECT_EQ(IntegrationSettings.EndTime, Desktop ? 2.5 : TIntegrationSettings{}.EndTime);
+    EXPECT_EQ(IntegrationSettings.Tolerance, Desktop ? 2e-7 : TIntegrationSettings{}.Tolerance);
+    F.miCloseClick();
+  }
+  SimulatorOptions().AutoSaveDesktop = true;
+  IntegrationSettings = TIntegrationSettings{};
+}
+
 TEST_F(TFormTest, ToolBarPlacesComeBackAtTheNextStart) {
   {
     TSimulationForm F({});

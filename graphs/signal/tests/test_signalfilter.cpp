@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "foundation/tests/RegistryTestFixture.h"
+#include "graphs/signal/SignalFilter.h"
+#include "platform/Registry.h"
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+TSingleArray Times(size_t n, double Dt, double T0 = 0.0) {
+  TSingleArray X(n);
+  for (size_t i = 0; i < n; ++i) X[i] = static_cast<float>(T0 + i * Dt);
+  return X;
+}
+
+TSingleArray Sine(size_t n, double Dt, double f) {
+  TSingleArray Y(n);
+  for (size_t i = 0; i < n; ++i) Y[i] = static_cast<float>(std::sin(2 * Pi * f * i * Dt));
+  return Y;
+}
+
+// Amplitude of the component at f over the last M samples (a whole number
+// of periods): the projection on sine and cosine.
+double AmplitudeAt(const TSingleArray& Y, size_t M, double Dt, double f) {
+  double S = 0, C = 0;
+  for (size_t i = Y.size() - M; i < Y.size(); ++i) {
+    S += Y[i] * std::sin(2 * Pi * f * i * Dt);
+    C += Y[i] * std::cos(2 * Pi * f * i * Dt);
+  }
+  return 2.0 / M * std::hypot(S, C);
+}
+
+// The design replaces the bilinear warping tan(πfΔt) by sin(πfΔt): each
+// section pair is the analogue Butterworth pole pair at Ω = sin(πfΔt)/sin(πf_cΔt),
+// so |H|² = 1 / (1 + Ω^(2N)), the maximally flat response in that variable.
+double ButterworthMagnitude(double f, double fc, double Dt, int N) {
+  const double Omega = std::sin(Pi * f * Dt) / std::sin(Pi * fc * Dt);
+  return 1.0 / std::sqrt(1.0 + std::pow(Omega, 2.0 * N));
+}
+
+}  // namespace
+
+// Steady-state amplitude of filtered unit sines against the closed form, for
+// the low-pass at fc and the high-pass, which is the low-pass of cut-off
+// FN − Fl read at FN − f.
+TEST(SignalFilter, ButterworthMatchesItsClosedForm) {
+  const double Dt = 0.001, FN = 500;
+  const size_t n = 4000, M = 1000;  // the last second holds whole periods
+  const TSingleArray X = Times(n, Dt);
+  for (int Order : {1, 2, 3, 12}) {
+    SCOPED_TRACE(Order);
+    const double fc = 50;
+    for (double f : {5.0, 30.0, 50.0, 80.0, 200.0}) {
+      TSingleArray Y = Sine(n, Dt, f);
+      FilterSignal(X, Y, true, 1.0, 0.0, fc, fkLowButterworth, Order);
+      EXPECT_NEAR(AmplitudeAt(Y, M, Dt, f), ButterworthMagnitude(f, fc, Dt, Order), 1e-3) << f;
+    }
+    // The half-power point lies at the cut-off, here given as a fraction of FN.
+    TSingleArray Y = Sine(n, Dt, fc);
+    FilterSignal(X, Y, false, 1.0, 0.0, fc / FN, fkLowButterworth, Order);
+    EXPECT_NEAR(AmplitudeAt(Y, M, Dt, fc), std::sqrt(0.5), 1e-3);
+
+    const double Fl = 100;
+    for (double f : {20.0, 100.0, 150.0, 300.0, 450.0}) {
+      TSingleArray H = Sine(n, Dt, f);
+      FilterSignal(X, H, true, 1.0, Fl, 0.0, fkHighButterworth, Order);
+      EXPECT_NEAR(AmplitudeAt(H, M, Dt, f), ButterworthMagnitude(FN - f, FN - Fl, Dt, Order), 1e-3)
+          << f;
+    }
+    EXPECT_NEAR(ButterworthMagnitude(FN - Fl, FN - Fl, Dt, Order), std::sqrt(0.5), 1e-12);
+  }
+}
+
+TEST(SignalFilter, ButterworthSections) {
+  struct TCase {
+    int Order;
+    size_t Sections;
+    bool FirstOrderLast;
+  };
+  for (TCase C : {TCase{1, 1, true}, TCase{2, 1, false}, TCase{3, 2, true}, TCase{12, 6, false}}) {
+    std::vector<double> A, B;
+    double G = 0;
+    ButterworthCoefficients(C.Order, A, B, 50, 0.001, G);
+    ASSERT_EQ(A.size(), C.Sections) << C.Order;
+    ASSERT_EQ(B.size(), C.Sections);
+    EXPECT_EQ(B.back() == 0.0, C.FirstOrderLast) << C.Order;
+    // Gain 1 at frequency 0: G^m / Π(1 + A + B) = 1.
+    double P = 1;
+    for (size_t j = 0; j < A.size(); ++j) P *= 1 + A[j] + B[j];
+    EXPECT_NEAR(std::pow(G, double(A.size())) / P, 1.0, 1e-12) << C.Order;
+  }
+}
+
+// Sums of sines on bin frequencies (1024 samples over one second: bin k is
+// k Hz) keep or lose each component exactly.
+TEST(SignalFilter, SpectralKindsKeepOrRemoveWholeBins) {
+  const size_t n = 1024;
+  const double Dt = 1.0 / n;
+  const TSingleArray X = Times(n, Dt);
+  const std::vector<double> Freq = {0, 5, 10, 20, 40, 100};  // 0: a constant offset
+  auto Component = [&](size_t c, size_t i) {
+    return Freq[c] == 0 ? 0.5 : std::sin(2 * Pi * Freq[c] * i * Dt + c) / (1 + c);
+  };
+  struct TCase {
+    const char* What;
+    uint8_t Kind;
+    bool Absolute;
+    double Scale, Lo, Hi;
+    std::vector<bool> Kept;  // per entry of Freq
+  };
+  const std::vector<TCase> Cases = {
+      {"low-pass to 20 Hz", fkLowPass, true, 1, 0, 20, {1, 1, 1, 1, 0, 0}},
+      {"low-pass fraction 1 keeps all", fkLowPass, false, 1, 0, 1, {1, 1, 1, 1, 1, 1}},
+      {"low-pass fraction 40/512", fkLowPass, false, 1, 0, 40.0 / 512, {1, 1, 1, 1, 1, 0}},
+      {"high-pass from 20 Hz", fkHighPass, true, 1, 20, 0, {0, 0, 0, 1, 1, 1}},
+      {"band pass 10..40", fkBandPass, true, 1, 10, 40, {0, 0, 1, 1, 1, 0}},
+      {"band stop 10..40 keeps its edges", fkBandStop, true, 1, 10, 40, {1, 1, 1, 0, 1, 1}},
+      {"band stop from 0 removes the offset", fkBandStop, true, 1, 0, 10, {0, 0, 1, 1, 1, 1}},
+      {"scale divides absolute edges", fkBandPass, true, 2, 20, 80, {0, 0, 1, 1, 1, 0}},
+      {"unknown code is a band pass", 9, true, 1, 5, 10, {0, 1, 1, 0, 0, 0}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TSingleArray Y(n);
+    for (size_t i = 0; i < n; ++i) {
+      double S = 0;
+      for (size_t c = 0; c < Freq.size(); ++c) S += Component(c, i);
+      Y[i] = static_cast<float>(S);
+    }
+    FilterSignal(X, Y, C.Absolute, C.Scale, C.Lo, C.Hi, C.Kind, 12);
+    double Worst = 0;
+    for (size_t i = 0; i < n; ++i) {
+      double E = 0;
+      for (size_t c = 0; c < Freq.size(); ++c)
+        if (C.Kept[c]) E += Component(c, i);
+      Worst = std::max(Worst, std::abs(Y[i] - E));
+    }
+    EXPECT_LT(Worst, 1e-5);
+  }
+}
+
+// 1000 samples are padded to 1024; keeping every bin gives them back and the
+// padding never reaches Y.
+TEST(SignalFilter, PaddedSpectrumKeepsTheSamples) {
+  const size_t n = 1000;
+  const TSingleArray X = Times(n, 0.01);
+  std::mt19937 Gen(7);
+  std::uniform_real_distribution<float> U(-1, 1);
+  TSingleArray Y(n);
+  for (float& v : Y) v = U(Gen);
+  const TSingleArray Original = Y;
+  FilterSignal(X, Y, false, 1, 0, 1, fkLowPass, 12);
+  ASSERT_EQ(Y.size(), n);
+  for (size_t i = 0; i < n; ++i) EXPECT_NEAR(Y[i], Original[i], 1e-6) << i;
+}
+
+// A moving average of width W samples on a sine has the gain
+// sin(πfWΔt) / (W sin πfΔt) wherever the whole window lies in the signal; a
+// ramp comes back unchanged there and the end windows are shorter.
+TEST(SignalFilter, MovingAverageOfTheUnfilteredValues) {
+  const double Dt = 0.01;
+  const size_t n = 500, W = 11;     // width 0.1 s: 10 samples, made odd
+  for (double T0 : {0.0, 100.0}) {  // samples need not start at 0
+    SCOPED_TRACE(T0);
+    const TSingleArray X = Times(n, Dt, T0);
+    for (double f : {1.0, 3.0, 7.0}) {
+      TSingleArray Y = Sine(n, Dt, f);
+      FilterSignal(X, Y, true, 1.0, 0, 0.1, fkRectangular, 0);
+      const double Gain = std::sin(Pi * f * W * Dt) / (W * std::sin(Pi * f * Dt));
+      for (size_t i = W / 2; i + W / 2 < n; ++i)
+        ASSERT_NEAR(Y[i], Gain * std::sin(2 * Pi * f * i * Dt), 1e-5) << f << " " << i;
+    }
+    TSingleArray R(n);
+    for (size_t i = 0; i < n; ++i) R[i] = static_cast<float>(2 + 3 * i * Dt);
+    TSingleArray Y = R;
+    // Width 0.05 s at scale 2 is the same 11 samples.
+    FilterSignal(X, Y, true, 2.0, 0, 0.05, fkRectangular, 0);
+    for (size_t i = W / 2; i + W / 2 < n; ++i) ASSERT_NEAR(Y[i], R[i], 1e-5) << i;
+    // At the ends: samples 0..5 for the first, 0..7 for the third, the last six for the last.
+    EXPECT_NEAR(Y[0], 2 + 3 * 2.5 * Dt, 1e-5);
+    EXPECT_NEAR(Y[2], 2 + 3 * 3.5 * Dt, 1e-5);
+    EXPECT_NEAR(Y[n - 1], 2 + 3 * (n - 1 - 2.5) * Dt, 1e-4);
+  }
+}
+
+// Inputs the filter cannot use leave Y as it is.
+TEST(SignalFilter, UnusableInputLeavesTheSignal) {
+  struct TCase {
+    const char* What;
+    TSingleArray X, Y;
+    uint8_t Kind;
+    int Order;
+  };
+  const std::vector<TCase> Cases = {
+      {"empty X", {}, {1, 2, 3}, fkLowPass, 12},
+      {"one sample", {0}, {4}, fkRectangular, 12},
+      {"one sample, Butterworth", {0}, {4}, fkLowButterworth, 2},
+      {"Y of another length", {0, 1, 2}, {1, 2}, fkRectangular, 12},
+      {"order 0", {0, 1, 2, 3}, {1, -1, 1, -1}, fkLowButterworth, 0},
+      {"negative order", {0, 1, 2, 3}, {1, -1, 1, -1}, fkHighButterworth, -3},
+  };
+  for (const TCase& C : Cases) {
+    TSingleArray Y = C.Y;
+    FilterSignal(C.X, Y, false, 1, 0.2, 0.5, C.Kind, C.Order);
+    EXPECT_EQ(Y, C.Y) << C.What;
+  }
+}
+
+// The transforms against a direct discrete Fourier transform.
+TEST(SignalFilter, TransformsMatchTheDirectSums) {
+  std::mt19937 Gen(3);
+  std::uniform_real_distribution<float> U(-1, 1);
+  TSingleArray S(1000);
+  for (float& v : S) v = U(Gen);
+  for (bool Truncate : {false, true}) {
+    SCOPED_TRACE(Truncate);
+    const size_t N = Truncate ? 512 : 1024;
+    TComplexArray F;
+    ForwardFFT(S, F, Truncate);
+    ASSERT_EQ(F.size(), N);
+    double Worst = 0;
+    for (size_t k = 0; k < N; ++k) {
+      std::complex<double> D = 0;
+      for (size_t j = 0; j < std::min(N, S.size()); ++j)
+        D += double(S[j]) * std::polar(1.0, -2 * Pi * double(j * k % N) / N);
+      Worst = std::max(Worst, std::abs(F[k] - D));
+    }
+    EXPECT_LT(Worst, 1e-9);
+    // The inverse divides by the length: it gives the (padded) samples back.
+    TComplexArray B;
+    InverseFFT(F, B);
+    ASSERT_EQ(B.size(), N);
+    for (size_t j = 0; j < N; ++j) {
+      const double Expected = j < S.size() ? S[j] : 0.0;
+      ASSERT_NEAR(B[j].real(), Expected, 1e-12) << j;
+      ASSERT_NEAR(B[j].imag(), 0.0, 1e-12) << j;
+    }
+  }
+  // A spectrum of length 3 is padded to 4 and divided by 3: the inverse of
+  // (3, 0, 0) is 1 everywhere.
+  TComplexArray B;
+  InverseFFT({3.0, 0.0, 0.0}, B);
+  ASSERT_EQ(B.size(), 4u);
+  for (auto v : B) EXPECT_NEAR(std::abs(v - 1.0), 0.0, 1e-15);
+}
+
+TEST(SignalFilter, TextFormRoundTrip) {
+  auto ReadLines = [](const TStrings& Lines, TFilterParams& P, int32_t& Err) {
+    for (const std::string& L : Lines) {
+      const size_t Eq = L.find('='), Semi = L.rfind(';');
+      ASSERT_NE(Eq, std::string::npos);
+      std::string Key = L.substr(0, Eq);
+      Key.erase(0, Key.find_first_not_of(' '));
+      EXPECT_TRUE(ReadFilterParamKey(P, Key, L.substr(Eq + 1, Semi - Eq - 1), Err)) << L;
+    }
+  };
+  const TFilterParams A{fkHighButterworth, 0.25, 12.5, 1, 7};
+  TStrings Lines;
+  WriteFilterParams(A, Lines);
+  EXPECT_EQ(Lines, (TStrings{"  filtertype=high_butterworth;", "  lowfreq=0.25;",
+                             "  highfreq=12.5;", "  passtype=absolutevalue;", "  filterorder=7;"}));
+  TFilterParams B{0, 0, 0, 0, 0};
+  int32_t Err = 0;
+  ReadLines(Lines, B, Err);
+  EXPECT_EQ(Err, 0);
+  EXPECT_TRUE(SameFilterParams(A, B));
+
+  // Six significant digits, tiny and huge values in exponent form, read back.
+  const TFilterParams E{fkBandPass, 1.5e-7, 2.5e8, 0, 1};
+  Lines.clear();
+  WriteFilterParams(E, Lines);
+  EXPECT_EQ(Lines[1], "  lowfreq=1.5E-7;");
+  EXPECT_EQ(Lines[2], "  highfreq=2.5E8;");
+  ReadLines(Lines, B, Err);
+  EXPECT_EQ(Err, 0);
+  EXPECT_TRUE(SameFilterParams(E, B));
+
+  // A kind outside the table writes "low_pass" and reads back as 0.
+  TFilterParams C{9, 0, 0.1, 0, 12};
+  Lines.clear();
+  WriteFilterParams(C, Lines);
+  EXPECT_EQ(Lines[0], "  filtertype=low_pass;");
+  EXPECT_EQ(Lines[3], "  passtype=fractionvalue;");
+  ReadLines(Lines, B, Err);
+  EXPECT_EQ(B.Kind, 0);
+  EXPECT_TRUE(SameFilterParams(B, TFilterParams{}));
+
+  // Unknown names and words, bad numbers, other keys.
+  TFilterParams D;
+  EXPECT_TRUE(ReadFilterParamKey(D, "filtertype", "notch", Err));
+  EXPECT_EQ(D.Kind, 0);
+  EXPECT_TRUE(ReadFilterParamKey(D, "passtype", "hertz", Err));
+  EXPECT_EQ(D.PassType, 1);
+  EXPECT_FALSE(ReadFilterParamKey(D, "usefilter", "true", Err));
+  EXPECT_EQ(Err, 0);
+  EXPECT_TRUE(ReadFilterParamKey(D, "lowfreq", "1.2.3", Err));
+  EXPECT_NE(Err, 0);
+  EXPECT_FALSE(SameFilterParams(TFilterParams{}, TFilterParams{0, 0, 0.1, 0, 11}));
+}
+
+class SignalFilterRegistry : public TRegistryTestFixture {};
+
+TEST_F(SignalFilterRegistry, DefaultsRoundTrip) {
+  const TFilterParams Absent = ReadFilterDefaults();
+  EXPECT_TRUE(SameFilterParams(Absent, TFilterParams{0, 0, 0.1, 0, 12}));
+  const TFilterParams P{fkBandStop, 1.0 / 3, 2.75, 1, 5};
+  WriteFilterDefaults(P);
+  EXPECT_TRUE(SameFilterParams(ReadFilterDefaults(), P));  // the reals keep all their bits
+  auto V = Reg().ReadValue("\\Software\\Tarnex Software\\VX\\3.0\\Statistics", "HighFreq");
+  ASSERT_TRUE(V.has_value());
+  EXPECT_EQ(V->Kind, TRegKind::Binary);
+  EXPECT_EQ(V->Bin.size(), 8u);
+  EXPECT_TRUE(Reg().ValueExists("\\Software\\Tarnex Software\\VX\\3.0\\Statistics", "FilterOrder"));
+}
