@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "elementbase/MessageLog.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "sim/variables/ResultLists.h"
 #include "sim/variables/VariableList.h"
@@ -114,6 +115,22 @@ TEST_F(VariableLists, PagesChecksAndFileKinds) {
   EXPECT_EQ(Checks, 3);
   ASSERT_EQ(L.Count(), 1);
   EXPECT_TRUE(L.GetVariable(0)->Ignored);
+
+  // CheckAll marks what the check cannot rebind, logging it in a batch
+  // calculation; other answers change nothing.
+  L.GetVariable(0)->Ignored = false;
+  CheckAnswer = vcDelete;
+  L.CheckAll();
+  EXPECT_FALSE(L.GetVariable(0)->Ignored);
+  CheckAnswer = vcNotRebound;
+  BatchMode = 5;
+  MessageLog->clear();
+  L.CheckAll();
+  BatchMode = 0;
+  EXPECT_TRUE(L.GetVariable(0)->Ignored);
+  ASSERT_EQ(MessageLog->size(), 1u);
+  EXPECT_EQ(MessageLog->back(), FormatText(LoadString(777), {"b"}));
+  MessageLog->clear();
 }
 
 // Only the exact value "true" switches a page's filter on.
