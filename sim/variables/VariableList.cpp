@@ -371,8 +371,10 @@ bool TVariableList::BeginRecording(bool Ask) {
       RecordOk = false;
       return false;
     }
-    // One write per row: a failed write is seen at its own row.
-    std::setvbuf(ResultFile, nullptr, _IONBF, 0);
+    // Rows are written in blocks of many: a write per output point would
+    // cost more than the run's own step. A failed write shows at the block's
+    // flush or at the close; the rows before it stay in the file.
+    std::setvbuf(ResultFile, nullptr, _IOFBF, 1 << 16);
     ResultName = Name;
     Row.assign(static_cast<size_t>(Count()) + 1, 0.0f);
     return true;

@@ -351,8 +351,8 @@ TEST_F(VariableLists, Recording) {
   EXPECT_NE(B[0].find("x.tgr"), std::string::npos) << B[0];
 }
 
-// A row that cannot be written raises the I/O failure; the rows written
-// before it become the columns at the end.
+// Rows that cannot be written raise the I/O failure at the latest when the
+// rows are closed; the rows the file took become the columns all the same.
 TEST_F(VariableLists, WriteFailureKeepsTheRowsWritten) {
   TVariableList L;
   Fill(L, {"a", "b", "c"});
@@ -364,15 +364,21 @@ TEST_F(VariableLists, WriteFailureKeepsTheRowsWritten) {
   rlimit Small = Old;
   Small.rlim_cur = 1600;  // room for 100 rows
   setrlimit(RLIMIT_FSIZE, &Small);
-  int32_t Written = 0;
+  bool Raised = false;
   try {
-    for (; Written < 200; ++Written) L.WriteRecord(Written);
+    for (int32_t k = 0; k < 200; ++k) L.WriteRecord(k);
   } catch (const EInOutError&) {
+    Raised = true;
+  }
+  try {
+    L.EndRecording();
+  } catch (const EInOutError&) {
+    Raised = true;
   }
   setrlimit(RLIMIT_FSIZE, &Old);
   std::signal(SIGXFSZ, OldSignal);
-  EXPECT_EQ(Written, 100);
-  L.EndRecording();
+  EXPECT_TRUE(Raised);
+  EXPECT_FALSE(fs::exists(Temp.Path / "w.igr"));
   const std::string Sgr = ReadWholeFile(Temp.Path / "w.sgr");
   ASSERT_EQ(Sgr.size(), 1600u);
   float Last = 0;
