@@ -22,6 +22,7 @@
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/varmodel/VariableCheck.h"
+#include "sim/varmodel/VariableLists.h"
 #include "sim/varmodel/VariableServices.h"
 
 int main(int argc, char** argv) {
@@ -44,12 +45,21 @@ int main(int argc, char** argv) {
   // the result-list service of the model libraries.
   InstallVariableServices();
   InstallVarCorrectForm();
+  // The program-wide variable list, recorded by runs and replays while
+  // automatic saving is on; /V of a batch run loads it.
+  CreateProgramVariableList();
+  InstallVariableListServices();
+  BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
   // The program options; the settings of other parts follow them.
   SetProgramOptionsHook([](const TSimulatorOptions& O) {
     AutoDeleteVars = O.AutoDeleteVars;
     ZDown = O.ZDown;
+    CommentPrefix = O.CommentPrefix;
+    TemporaryFolder = O.TemporaryPathes;
+    // New pages of variable lists filter with the statistics defaults.
+    DefaultFilter = ReadFilterDefaults();
   });
   CreateProgramOptions();
   int ExitCode = 0;

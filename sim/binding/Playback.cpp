@@ -10,6 +10,7 @@
 #include "foundation/LangTable.h"
 #include "platform/Messages.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/RunObservers.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
@@ -98,6 +99,7 @@ int32_t PlayXvaFile(const std::string& Path, bool NoEndPause) {
     return CodeReadError;
   }
   const int32_t FrameCount = int32_t((Records - 1) / L);
+  if (!RunStart(RunModeFull, true)) return RunCodeStopped;
 
   SaveStateRow(1, Run.Model.States);
   XvaReplaying = true;
@@ -146,6 +148,13 @@ int32_t PlayXvaFile(const std::string& Path, bool NoEndPause) {
       }
       MainObject.SendUserMessage(160);
       if (XvaReplayOutput) XvaReplayOutput(t, Read, FrameCount);
+      try {
+        RunOutput(t);
+      } catch (...) {
+        ReportError(RunCodeException, "", ErrorKind::Error);
+        Code = RunCodeException;
+        break;
+      }
       RunState.NextOutputTime += IntegrationSettings.OutputStep;
       if (Read == FrameCount && !NoEndPause) {
         LoggedMessageDlg(LoadString(TextEndOfRecording), mtInformation, TMsgDlgButtons{mbOK});
@@ -166,5 +175,6 @@ int32_t PlayXvaFile(const std::string& Path, bool NoEndPause) {
   MainObject.ResetSubsystems(false);
   RunState.NextOutputTime = 0;
   IntegrationSettings.EndTime = SavedEndTime;
-  return Code;
+  const int32_t Observed = RunEnd(Code);
+  return Code != 0 ? Code : Observed;
 }

@@ -10,6 +10,7 @@
 #include "sim/binding/LinearModelData.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelEnergy.h"
+#include "sim/binding/RunObservers.h"
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
@@ -147,6 +148,7 @@ void BuildSimRun(TSimRun& R) {
     ModelTime = t;
     MainObject.UpdateForceOutputs();
     if (RunState.Reactions) MainObject.CalcReactions();
+    RunOutput(t);
   };
   R.Model.UpdateKinematics = [] {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
@@ -184,10 +186,15 @@ void BuildSimRun(TSimRun& R) {
 }
 
 int32_t RunOpenModel(int32_t Mode) {
+  // The observers come first: what they record may need the joint
+  // reactions, which the run takes over when it is built.
+  if (!RunStart(Mode, false)) return RunCodeStopped;
   TSimRun run;
   BuildSimRun(run);
   NewtonConstraintFailed = false;
-  const int32_t code = RunIntegration(run.Model, Mode);
+  int32_t code = RunIntegration(run.Model, Mode);
+  const int32_t observed = RunEnd(code);
+  if (code == 0) code = observed;
   if (NewtonConstraintFailed) {
     // The direct method met constraint rows it could not solve: the next
     // runs use the null-space method, which lets redundant rows drop out.

@@ -1,0 +1,151 @@
+#include "sim/varmodel/VariableLists.h"
+
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "model/ModelTime.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/RunObservers.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/RunLoop.h"
+#include "sim/solvers/RunState.h"
+#include "sim/variables/ResultLists.h"
+
+std::string CommentPrefix;
+std::string TemporaryFolder;
+std::unique_ptr<TVariableList> ProgramVariableList;
+bool AutoSaveVariables = false;
+bool RecordVariableResults = true;
+
+namespace {
+
+constexpr int32_t TextListNotLoaded = 456;
+
+// The recording of the program-wide list during one run or replay.
+struct TRecording {
+  bool Active = false;
+  bool WriteFailed = false;
+  bool SavedReactions = false;
+};
+TRecording Recording;
+bool Installed = false;
+
+bool StartRecording(int32_t Mode, bool) {
+  Recording = TRecording{};
+  if (Mode == RunModeForceTest || !AutoSaveVariables || !RecordVariableResults ||
+      !ProgramVariableList)
+    return true;
+  TVariableList& L = *ProgramVariableList;
+  L.OnGetSpeed = nullptr;
+  Recording.SavedReactions = RunState.Reactions;
+  if (L.NeedsReactions()) RunState.Reactions = true;
+  if (!L.BeginRecording(!InBatchMode())) {
+    RunState.Reactions = Recording.SavedReactions;
+    return false;
+  }
+  Recording.Active = true;
+  return true;
+}
+
+void WriteRow(double t) {
+  if (!Recording.Active || Recording.WriteFailed || !ProgramVariableList) return;
+  try {
+    ProgramVariableList->WriteRecord(t);
+  } catch (const EInOutError& E) {
+    // The run stops at its next step with the failure as its code.
+    Recording.WriteFailed = true;
+    LoggedMessageDlg(E.what(), mtError, TMsgDlgButtons{mbOK});
+    SetRunCode(RunCodeException);
+  }
+}
+
+int32_t EndRecording(int32_t) {
+  if (!Recording.Active) return 0;
+  Recording.Active = false;
+  RunState.Reactions = Recording.SavedReactions;
+  if (!ProgramVariableList) return 0;
+  try {
+    ProgramVariableList->EndRecording();
+  } catch (const EInOutError& E) {
+    LoggedMessageDlg(E.what(), mtError, TMsgDlgButtons{mbOK});
+    return RunCodeException;
+  }
+  return Recording.WriteFailed ? RunCodeException : 0;
+}
+
+}  // namespace
+
+void AttachVariableHandlers(TCustomVariable& V) {
+  V.OnGetCurrentPoint = [](TVariableInfo* I, double& X, double& Y) {
+    X = ModelTime;
+    Y = I != nullptr ? GetVariableValue(*I) : 0.0;
+  };
+  V.OnCloneInfo = [](TVariableInfo* I, TVariableInfo*& NewInfo, int32_t Index) {
+    NewInfo = nullptr;
+    if (I == nullptr) return;
+    NewInfo = new TVariableInfo;
+    NewInfo->AssignFrom(*I, Index);
+  };
+  V.OnSetAbscissaName = [](TVariableInfo* I, const std::string& Name) {
+    if (I != nullptr) I->AbscissaName = Name;
+  };
+  V.OnIntervalChange = [](TVariableInfo* I, TCustomVariable& From) {
+    if (I == nullptr) return;
+    I->IntervalUsed = From.UseInterval;
+    I->IntervalMin = From.IntervalMin;
+    I->IntervalMax = From.IntervalMax;
+  };
+  V.OnIsGroup = [](TVariableInfo* I, bool& Result) { Result = I != nullptr && I->FromFile; };
+  V.OnGetUsage = [](TVariableInfo* I, uint8_t& Usage) {
+    Usage = I != nullptr ? I->GetUsageFlags() : 2;
+  };
+  V.OnGetComment = [](TVariableInfo* I, std::string& S) { S = I != nullptr ? I->Comment : ""; };
+  V.OnGetName = [](TVariableInfo* I, std::string& S) { S = I != nullptr ? I->Name : ""; };
+  V.OnGetGroupCount = [](TVariableInfo* I, int32_t& Count) {
+    Count = I != nullptr ? static_cast<int32_t>(I->FileNames.size()) : 0;
+  };
+  V.OnGetValues = [](TVariableInfo* I, TSingleArray& X, TSingleArray& Y) {
+    if (I != nullptr) I->ReadResultValues(X, Y);
+  };
+  V.OnWriteData = [](TVariableInfo* I, TStrings& Strings, int32_t Indent) {
+    if (I != nullptr) SaveVariableText(*I, Strings, Indent);
+  };
+}
+
+TVariableList& CreateProgramVariableList() {
+  if (!ProgramVariableList) {
+    ProgramVariableList = std::make_unique<TVariableList>();
+    ProgramVariableList->SetListKind(lkRecording);
+  }
+  return *ProgramVariableList;
+}
+
+void InstallVariableListServices() {
+  if (Installed) return;
+  Installed = true;
+  TVariableListHooks H;
+  H.ModelOpen = [] { return MainObject.IsOpen(); };
+  H.DefaultListFile = [] {
+    return (std::filesystem::path(ModelsFolder) / CurrentModelName / (CurrentModelName + ".var"))
+        .string();
+  };
+  H.AttachHandlers = AttachVariableHandlers;
+  SetVariableListHooks(std::move(H));
+  AddRunObserver({StartRecording, WriteRow, EndRecording});
+}
+
+bool LoadBatchVariableList(const std::filesystem::path& File) {
+  TVariableList& L = CreateProgramVariableList();
+  L.SilentCheck = true;
+  const bool Ok = L.LoadFromFile(File.string());
+  L.SilentCheck = false;
+  if (!Ok) {
+    AutoSaveVariables = false;
+    AddLogLine(FormatText(LoadString(TextListNotLoaded), {File.string()}));
+    return false;
+  }
+  L.SetFileName(File.string());
+  AutoSaveVariables = true;
+  return true;
+}
