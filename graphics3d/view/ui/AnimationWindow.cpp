@@ -1,0 +1,714 @@
+#include "graphics3d/view/ui/AnimationWindow.h"
+
+#include "graphics3d/elements/GraphicElement.h"
+#include "model/Body.h"
+#include "model/GraphicObject.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+#include "platform/Registry.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const char* const SettingsKey = "\\Software\\Tarnex Software\\VX\\3.0\\AnimationWindows";
+std::vector<TAnimationWindow*> WindowList;
+
+TVector3 Mul(const TMatrix3& M, const TVector3& v) {
+  TVector3 r;
+  return MatVecMulTo(r, M, v);
+}
+TVector3 MulT(const TMatrix3& M, const TVector3& v) {
+  TVector3 r;
+  return MatTVecMulTo(r, M, v);
+}
+TMatrix3 Prod(const TMatrix3& A, const TMatrix3& B) {
+  TMatrix3 r;
+  return MatProductTo(r, A, B);
+}
+
+void ApplyUnlessFeedback(const TObjectView& V, const TMaterial& M) {
+  if (!V.FeedbackMode) M.Apply();
+}
+
+}  // namespace
+
+int32_t AnWinPercentCameraMove = 2;
+int32_t TAnimationWindow::FeedbackBufferSize = 100000;
+
+void LoadAnimationWindowSettings() {
+  AnWinPercentCameraMove =
+      TRegistryStore::Default().ReadInteger(SettingsKey, "AnWinPercentCameraMove", 2);
+}
+
+void SaveAnimationWindowSettings() {
+  TRegistryStore::Default().WriteInteger(SettingsKey, "AnWinPercentCameraMove",
+                                         AnWinPercentCameraMove);
+}
+
+TSinglePoint& SinglePoint() {
+  static TSinglePoint P;
+  return P;
+}
+
+const std::vector<TAnimationWindow*>& AnimationWindows() { return WindowList; }
+
+void RedrawAnimationWindows() {
+  for (TAnimationWindow* W : WindowList) W->FormPaint();
+}
+
+// --- life and painting ----------------------------------------------------------
+
+TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
+  View = std::make_unique<TObjectView>();
+  View->Owner = this;
+  PanelTools = new QWidget(this);
+  auto* tools = new QHBoxLayout(PanelTools);
+  tools->setContentsMargins(2, 2, 2, 2);
+  auto button = [&](const char* Text, int Tag) {
+    auto* b = new QToolButton(PanelTools);
+    b->setText(QString::fromUtf8(Text));
+    b->setProperty("tag", Tag);
+    b->setFocusPolicy(Qt::NoFocus);
+    tools->addWidget(b);
+    return b;
+  };
+  btnLeftRight = button("↔", 1);
+  btnUpDown = button("↕", 3);
+  btnZoom = button("±", 5);
+  btnRotX = button("X", 7);
+  btnRotY = button("Y", 9);
+  BtnRotZ = button("Z", 11);
+  btnReset = button("R", 20);
+  btnGraphSwitch = button("▣", 0);
+  tools->addStretch(1);
+  for (QToolButton* b : {btnLeftRight, btnUpDown, btnZoom, btnRotX, btnRotY, BtnRotZ}) {
+    connect(b, &QToolButton::pressed, this,
+            [this, b] { ToolButtonDown(b, false, QGuiApplication::keyboardModifiers()); });
+    connect(b, &QToolButton::released, this, [this] { ToolButtonUp(); });
+  }
+  connect(btnReset, &QToolButton::clicked, this, [this] { RunCameraCommand(caReset); });
+  connect(btnGraphSwitch, &QToolButton::clicked, this, [this] {
+    Solid = 1 - Solid;
+    FormPaint();
+  });
+  PaintBox = new TGLPaintBox(this);
+  PaintBox->setCursor(Qt::CrossCursor);
+  PaintBox->OnPaint = [this] { PaintFrame(); };
+  PaintBox->OnResize = [this](int, int) { FormResize(); };
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(PanelTools);
+  layout->addWidget(PaintBox, 1);
+  View->Control = PaintBox;
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(15);
+  connect(Timer1, &QTimer::timeout, this, [this] { DoCameraAction(); });
+  setFocusPolicy(Qt::StrongFocus);
+  WindowList.push_back(this);
+
+  BeginUpdate();
+  SetCharacteristicSize(1);
+  GridStep = CharacteristicSize / 2;
+  for (TMaterial* M : {&GridMaterial, &AxesMaterial}) {
+    M->Ambient = M->Diffuse = M->Specular = M->Emission = TGLColor{0, 0, 0, 1};
+  }
+  SetGridColor(0xFF0000);
+  AxesSaturation = 100;
+  SetBackColor(0xEFEBF5);
+  EndUpdate();
+}
+
+TAnimationWindow::~TAnimationWindow() {
+  WindowList.erase(std::remove(WindowList.begin(), WindowList.end(), this), WindowList.end());
+  if (!OwnsView) (void)View.release();
+}
+
+void TAnimationWindow::FormPaint() {
+  if (UpdateCount > 0 || !PaintBox) return;
+  PaintBox->update();
+}
+
+void TAnimationWindow::SyncView() {
+  View->CharacteristicSize = CharacteristicSize;
+  View->SceneOrigin = SceneOrigin;
+}
+
+void TAnimationWindow::PaintFrame() {
+  if (UpdateCount > 0 || !View) return;
+  SyncView();
+  View->CameraRotation = CameraMatrix;
+  if (View->PrepareFrame()) DrawScene();
+}
+
+bool TAnimationWindow::BeginScene() {
+  SyncView();
+  return View->BeginScene();
+}
+
+void TAnimationWindow::EndScene() {
+  if (View->FrameOk && !View->FeedbackMode) ++FramesDrawn;
+  View->EndScene();
+}
+
+void TAnimationWindow::FormResize() {
+  if (!View || !PaintBox) return;
+  const qreal r = PaintBox->devicePixelRatioF();
+  View->SetViewport(0, 0, int32_t(PaintBox->width() * r), int32_t(PaintBox->height() * r));
+}
+
+QImage TAnimationWindow::Grab() {
+  if (!PaintBox) return {};
+  FormResize();
+  return PaintBox->grabFramebuffer();
+}
+
+void TAnimationWindow::keyPressEvent(QKeyEvent* Event) {
+  FormKeyDown(Event->key(), Event->modifiers());
+}
+
+void TAnimationWindow::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  FormResize();
+}
+
+// --- setters ----------------------------------------------------------------------
+
+void TAnimationWindow::SetCharacteristicSize(double Size) {
+  CharacteristicSize = Size;
+  if (View) View->CharacteristicSize = Size;
+}
+
+void TAnimationWindow::SetContourMode(uint8_t Mode) {
+  if (Mode == ContourMode) return;
+  ContourMode = Mode;
+  FormPaint();
+}
+
+void TAnimationWindow::SetGridIntensity(float Percent) {
+  AxesSaturation = Percent;
+  FormPaint();
+}
+
+void TAnimationWindow::SetGridColor(TColorValue Color) {
+  GridColor = Color;
+  ColorToGLColor(GridMaterial.Emission, Color);
+  FormPaint();
+}
+
+void TAnimationWindow::SetBackColor(TColorValue Color) {
+  BackColor = Color;
+  if (!View) return;
+  View->SetBackColor(Color);
+  FormPaint();
+}
+
+void TAnimationWindow::SetAxisLength(int32_t Axis, double Fraction) {
+  if (Axis >= 1 && Axis <= 3) AxisLengths[size_t(Axis - 1)] = Fraction;
+}
+
+void TAnimationWindow::SetGridPlane(int32_t Plane) {
+  if (Plane == GridPlane) return;
+  GridPlane = Plane;
+  FormPaint();
+}
+
+void TAnimationWindow::SetGridFrame(TGridPlaneRec* Frame) {
+  GridFrame = Frame;
+  if (GridFrames && Frame) {
+    for (size_t i = 0; i < GridFrames->size() && i < 3; ++i)
+      if (&(*GridFrames)[i] == Frame) GridPlane = int32_t(i) + 1;
+  }
+  FormPaint();
+}
+
+void TAnimationWindow::SetSmoothing(bool Flag) {
+  if (View) View->Smoothing = Flag;
+}
+
+void TAnimationWindow::SetFieldOfViewAndRepaint(double Degrees) {
+  View->SetFieldOfView(Degrees);
+  FormPaint();
+}
+
+void TAnimationWindow::GetViewState(TAnimationViewRec& Rec) const {
+  Rec.Camera = CameraMatrix;
+  Rec.Projection = View->Projection;
+  Rec.Target = View->Target;
+  Rec.BackColor = View->BackColor;
+  Rec.CharacteristicSize = CharacteristicSize;
+  Rec.GridFrame = GridFrame;
+  Rec.ShowAxes = ShowAxes ? 1 : 0;
+}
+
+void TAnimationWindow::SetViewState(const TAnimationViewRec& Rec) {
+  BeginUpdate();
+  CameraMatrix = Rec.Camera;
+  View->SetProjection(Rec.Projection);
+  View->Target = Rec.Target;
+  View->SetBackColor(Rec.BackColor);
+  SetCharacteristicSize(Rec.CharacteristicSize);
+  SetGridFrame(Rec.GridFrame);
+  SetShowAxes(Rec.ShowAxes != 0);
+  EndUpdate();
+}
+
+// --- camera -----------------------------------------------------------------------
+
+void TAnimationWindow::RunCameraCommand(int32_t Command) {
+  CameraAction = Command;
+  DoCameraAction();
+  CameraAction = 0;
+}
+
+void TAnimationWindow::DoCameraAction() {
+  TCameraState cam;
+  cam.CameraMatrix = CameraMatrix;
+  cam.FineStep = FineStep;
+  cam.WorldAxisRotation = WorldAxisRotation;
+  cam.CharacteristicSize = CharacteristicSize;
+  cam.GridStep = GridStep;
+  cam.AxisLengths = AxisLengths;
+  cam.PercentMove = AnWinPercentCameraMove;
+  if (ApplyCameraCommand(cam, *View, CameraAction)) View->ApplyProjection();
+  CameraMatrix = cam.CameraMatrix;
+  GridStep = cam.GridStep;
+  AxisLengths = cam.AxisLengths;
+  FormPaint();
+}
+
+void TAnimationWindow::ToolButtonDown(QToolButton* Button, bool Right, Qt::KeyboardModifiers Mods) {
+  const int tag = Button->property("tag").toInt();
+  CameraAction = Right ? tag + 1 : tag;
+  if (Right) Button->setDown(true);
+  WorldAxisRotation = Mods.testFlag(Qt::ShiftModifier);
+  FineStep = Mods.testFlag(Qt::ControlModifier);
+  Timer1->start();
+}
+
+void TAnimationWindow::ToolButtonUp() {
+  Timer1->stop();
+  CameraAction = 0;
+  for (QToolButton* b : {btnLeftRight, btnUpDown, btnZoom, btnRotX, btnRotY, BtnRotZ})
+    b->setDown(false);
+}
+
+void TAnimationWindow::FormKeyDown(int Key, Qt::KeyboardModifiers Mods) {
+  const Qt::KeyboardModifiers mods =
+      Mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  const bool shiftOnly = mods == Qt::ShiftModifier;
+  int32_t cmd = 0;
+  switch (Key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+      return;
+    case Qt::Key_Left:
+      cmd = caLeft;
+      break;
+    case Qt::Key_Right:
+      cmd = caRight;
+      break;
+    case Qt::Key_Up:
+      cmd = caUp;
+      break;
+    case Qt::Key_Down:
+      cmd = caDown;
+      break;
+    case Qt::Key_Plus:
+      cmd = caZoomIn;
+      break;
+    case Qt::Key_Minus:
+      cmd = caZoomOut;
+      break;
+    case Qt::Key_X:
+      cmd = shiftOnly ? caRotXMinus : caRotXPlus;
+      break;
+    case Qt::Key_Y:
+      cmd = shiftOnly ? caRotYMinus : caRotYPlus;
+      break;
+    case Qt::Key_Z:
+      if (mods.testFlag(Qt::ControlModifier)) return;
+      cmd = shiftOnly ? caRotZMinus : caRotZPlus;
+      break;
+    case Qt::Key_R:
+      cmd = caReset;
+      break;
+    default:
+      return;
+  }
+  RunCameraCommand(cmd);
+}
+
+void TAnimationWindow::CameraView(int32_t Tag) {
+  CameraMatrix = StandardViewMatrix(Tag);
+  FormPaint();
+}
+
+void TAnimationWindow::SetStandardGrid(int32_t Tag) {
+  GridPlane = Tag;
+  GridFrame = (GridFrames && Tag >= 1 && size_t(Tag) <= GridFrames->size())
+                  ? &(*GridFrames)[size_t(Tag - 1)]
+                  : nullptr;
+  FormPaint();
+}
+
+// --- scene drawing ----------------------------------------------------------------
+
+void TAnimationWindow::ApplyMaterial(TMaterial& M) { ApplyUnlessFeedback(*View, M); }
+
+void TAnimationWindow::DrawGrid() {
+  if (!View->FrameOk) return;
+  View->PassName(nullptr);  // grid lines and axes pick nothing
+  glPushMatrix();
+  MultTransform(SceneFrameMatrix(), TVector3{});
+  glLineWidth(1);
+  const double S = CharacteristicSize;
+  if (GridPlane >= 1 && GridPlane <= 3) {
+    if (GridStep <= 0) SetGridStep(S / 2);
+    ApplyMaterial(GridMaterial);
+    glBegin(GL_LINES);
+    for (const TGridLine& l : GridLines(GridPlane, GridStep, S, AxisLengths, ShowAxes)) {
+      glVertex3dv(l.A.Data());
+      glVertex3dv(l.B.Data());
+    }
+    glEnd();
+  }
+  if (ShowAxes) {
+    TMaterial m = AxesMaterial;
+    m.Shininess = 0;
+    glLineWidth(3);
+    const float s = 1 - AxesSaturation / 100;
+    for (int i = 0; i < 3; ++i) {
+      m.Emission = TGLColor{i == 0 ? 1 : s, i == 1 ? 1 : s, i == 2 ? 1 : s, 1};
+      ApplyMaterial(m);
+      TVector3 e{};
+      e[i] = 1.1 * AxisLengths[size_t(i)];
+      glBegin(GL_LINES);
+      glVertex3d(0, 0, 0);
+      glVertex3dv(e.Data());
+      glEnd();
+    }
+    glLineWidth(1);
+  }
+  glPopMatrix();
+}
+
+namespace {
+
+// The numeric shift of a nested element.
+TVector3 ElementShift(const TGraphicElement& E) {
+  TVector3 s;
+  for (int i = 0; i < 3; ++i) s[i] = double(E.Evaluator().EvaluateText(E.Shift[size_t(i)]));
+  return s;
+}
+
+TInpGraphicObject* NestedObject(const TGraphicElement& E) {
+  if (E.Kind != gekGo) return nullptr;
+  auto* model = dynamic_cast<TVXObject*>(E.ModelObject());
+  const auto* p = std::get_if<IGoRec>(&E.Params);
+  if (!model || !p || p->igo < 0 || p->igo >= model->GraphicObjects.Count()) return nullptr;
+  return model->GraphicObjects.Object(p->igo);
+}
+
+}  // namespace
+
+void TAnimationWindow::DrawElementOrObject(TGraphicElement* Element, const TMatrix3& Rotation,
+                                           const TVector3& Position, TBasicElement* Name,
+                                           bool DrawCorners) {
+  if (!Element) return;
+  if (TInpGraphicObject* nested = NestedObject(*Element)) {
+    DrawGraphicObject(nested, Prod(Rotation, Element->Rotation),
+                      VecSum(Position, Mul(Rotation, ElementShift(*Element))), DrawCorners, false,
+                      Name);
+    return;
+  }
+  View->DrawElement(*Element, Rotation, Position, Name, DrawCorners, Solid != 0);
+}
+
+void TAnimationWindow::DrawGraphicObject(TInpGraphicObject* Graphic, TMatrix3 Rotation,
+                                         TVector3 Position, bool Selected, bool DrawAxes,
+                                         TBasicElement* Name) {
+  if (!Graphic || !View->FrameOk) return;
+  VecAdd(Position, Mul(Rotation, Graphic->Position));
+  Rotation = Prod(Rotation, Graphic->Rotation);
+  for (auto& E : Graphic->Elements)
+    if (TInpGraphicObject* nested = NestedObject(*E))
+      DrawGraphicObject(nested, Prod(Rotation, E->Rotation),
+                        VecSum(Position, Mul(Rotation, ElementShift(*E))), Selected, false, Name);
+  const TVector3 scene = VecScaled(VecDiff(Position, SceneOrigin), 1 / CharacteristicSize);
+  const bool contour = Selected && ContourMode == 1;
+  for (auto& E : Graphic->Elements) {
+    if (NestedObject(*E)) continue;
+    if (contour && (E->Wired || Solid == 0)) continue;
+    View->DrawElement(*E, Rotation, scene, Name, false, Solid != 0);
+  }
+  if (contour) {
+    for (auto& E : Graphic->Elements) {
+      if (NestedObject(*E)) continue;
+      const bool w = E->Wired, h = E->Highlighted;
+      E->Wired = E->Highlighted = true;
+      View->DrawElement(*E, Rotation, scene, Name, false, Solid != 0);
+      E->Wired = w;
+      E->Highlighted = h;
+    }
+  }
+  if (!Selected && !DrawAxes) return;
+  TVector3 lo{}, hi{};
+  bool any = false;
+  for (auto& E : Graphic->Elements) {
+    if (!E->Mesh) continue;
+    const TElementMesh& M = *E->Mesh;
+    for (int sx : {-1, 1})
+      for (int sy : {-1, 1})
+        for (int sz : {-1, 1}) {
+          const TVector3 c =
+              VecSum(M.BoxCentre, TVector3{sx * M.BoxHalf.x, sy * M.BoxHalf.y, sz * M.BoxHalf.z});
+          const TVector3 p = VecSum(M.BoxOrigin, Mul(M.BoxAxes, c));
+          for (int i = 0; i < 3; ++i) {
+            lo[i] = any ? std::min(lo[i], p[i]) : p[i];
+            hi[i] = any ? std::max(hi[i], p[i]) : p[i];
+          }
+          any = true;
+        }
+  }
+  if (!any) lo = TVector3{-0.5, -0.5, -0.5}, hi = TVector3{0.5, 0.5, 0.5};
+  const TVector3 centre = VecScaled(VecSum(lo, hi), 0.5), half = VecScaled(VecDiff(hi, lo), 0.5);
+  glPushMatrix();
+  MultTransform(Prod(SceneFrameMatrix(), Rotation), Mul(SceneFrameMatrix(), scene));
+  TMaterial m;
+  if (Selected && ContourMode == 0) {
+    glLineWidth(3);
+    m.Emission = m.Diffuse = TGLColor{1, 1, 1, 1};
+    ApplyMaterial(m);
+    glBegin(GL_LINES);
+    for (int sx : {-1, 1})
+      for (int sy : {-1, 1})
+        for (int sz : {-1, 1}) {
+          const TVector3 c{centre.x + sx * half.x, centre.y + sy * half.y, centre.z + sz * half.z};
+          for (int i = 0; i < 3; ++i) {
+            TVector3 e = c;
+            e[i] -= (i == 0 ? sx : i == 1 ? sy : sz) * 0.4 * half[i];
+            glVertex3dv(c.Data());
+            glVertex3dv(e.Data());
+          }
+        }
+    glEnd();
+    glLineWidth(1);
+  }
+  if (DrawAxes) {
+    const double D = std::max({half.x, half.y, half.z});
+    glLineWidth(3);
+    for (int i = 0; i < 3; ++i) {
+      TGLColor col{0, 0, 0, 1};
+      col[size_t(i)] = 1;
+      m.Emission = m.Diffuse = col;
+      ApplyMaterial(m);
+      TVector3 e{};
+      e[i] = 1.5 * D + centre[i];
+      glBegin(GL_LINES);
+      glVertex3d(0, 0, 0);
+      glVertex3dv(e.Data());
+      glEnd();
+    }
+    glLineWidth(1);
+  }
+  glPopMatrix();
+}
+
+void TAnimationWindow::DrawStretchedObject(TInpGraphicObject* Graphic, const TVector3& From,
+                                           const TVector3& Direction, TBasicElement* Name,
+                                           bool Selected) {
+  double L = VecLength(Direction);
+  if (L == 0) return;
+  const TVector3 u = VecScaled(Direction, 1 / L);
+  L = std::min(L, 20 * CharacteristicSize);
+  if (L / CharacteristicSize < 1e-4) return;
+  const double pi = std::numbers::pi;
+  TMatrix3 T = TViewGeometry::IdentityMatrix();
+  const TVector3 axis{-u.y, u.x, 0};
+  if (std::fabs(u.z - 1) <= 1e-5) {
+  } else if (std::fabs(u.z + 1) <= 1e-5) {
+    T = ElementaryRotation(1, pi);
+  } else if (u.z < -0.7) {
+    T = Prod(MatRotationAxis(axis, std::atan(std::sqrt(1 - u.z * u.z) / u.z)),
+             ElementaryRotation(1, pi));
+  } else {
+    T = MatRotationAxis(axis, std::fabs(u.z) < 1e-5 ? pi / 2 : std::acos(u.z));
+  }
+  for (int i = 1; i <= 3; ++i) T(i, 3) *= L;
+  DrawGraphicObject(Graphic, T, From, Selected, false, Name);
+}
+
+void TAnimationWindow::DrawPoint(const TVector3& Position, TBasicElement* Name, int32_t IconIndex) {
+  if (!View->FrameOk) return;
+  if (auto* sp = dynamic_cast<TSinglePoint*>(Name))
+    View->PassName(TPickName{0, true, sp->Index});
+  else
+    View->PassName(Name);
+  const TVector3 p =
+      Mul(SceneFrameMatrix(), VecScaled(VecDiff(Position, SceneOrigin), 1 / CharacteristicSize));
+  TMaterial m;
+  if (IconIndex < 0) {
+    m.Emission = TGLColor{1, 1, 0, 1};
+    ApplyMaterial(m);
+    glPointSize(5);
+    glBegin(GL_POINTS);
+    glVertex3dv(p.Data());
+    glEnd();
+  } else {
+    // The marker stays visible in front of bodies.
+    const bool noDepth = Name != nullptr;
+    if (noDepth) glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    m.Emission = TGLColor{1, 1, 0, 1};
+    ApplyMaterial(m);
+    glPointSize(7);
+    glBegin(GL_POINTS);
+    glVertex3dv(p.Data());
+    glEnd();
+    glDisable(GL_BLEND);
+    if (noDepth) glEnable(GL_DEPTH_TEST);
+  }
+  glPointSize(1);
+}
+
+void TAnimationWindow::DrawAxes(const TVector3& Position, const TMatrix3& Rotation) {
+  if (!View->FrameOk) return;
+  glLineWidth(3);
+  TMaterial m;
+  m.Specular = TGLColor{0, 0, 0, 1};
+  for (int i = 1; i <= 3; ++i) {
+    TGLColor col{0, 0, 0, 1};
+    col[size_t(i - 1)] = 1;
+    m.Emission = m.Diffuse = col;
+    ApplyMaterial(m);
+    const TVector3 c{Rotation(1, i), Rotation(2, i), Rotation(3, i)};
+    const TVector3 e =
+        VecSum(Position, VecScaled(Mul(SceneFrameMatrix(), c), 0.5 * CharacteristicSize));
+    glBegin(GL_LINES);
+    glVertex3dv(Position.Data());
+    glVertex3dv(e.Data());
+    glEnd();
+  }
+  glLineWidth(1);
+}
+
+// --- picking ----------------------------------------------------------------------
+
+TBasicElement* TAnimationWindow::PickAt(int32_t X, int32_t Y, TVector3& P, TGridPlaneRec* Frame) {
+  if (!View || View->FeedbackMode || !PickEnabled || !PaintBox || !View->Control) return nullptr;
+  PaintBox->makeCurrent();
+  if (!PaintBox->context()) return nullptr;
+  if (View->NeedsContext) View->InitContext();
+  glFlush();
+  SyncView();
+  View->CameraRotation = CameraMatrix;
+  View->UpdateProjectionSizes();
+  const auto vp = View->Viewport;
+  const double X0 = vp[0], W = vp[2], H = vp[3];
+  if (Frame) {
+    TVector3 o, d;
+    View->ModelRay(X + X0, Y, o, d);
+    d = VecUnit(d);
+    const double dn = VecDot(d, Frame->Normal);
+    Frame->Hit = std::fabs(dn) >= 0.01;
+    if (Frame->Hit)
+      Frame->HitPoint =
+          VecSum(o, VecScaled(d, VecDot(Frame->Normal, VecDiff(Frame->Point, o)) / dn));
+  }
+  TVector3 ref, dir;
+  View->ModelRay(X, Y, ref, dir);
+  const TViewGeometry saved = *View;
+  // Narrow the view to the 10 x 10 pixels around the pick pixel.
+  if (View->Projection == prOrthographic) {
+    TVector3 o, d;
+    View->ScreenToRay(X + X0, Y, o, d);
+    View->Target = TVector3{o.x, o.y, 0};
+    // Pixels stay square: ten of them across the narrowed view.
+    View->OrthoHalfWidth *= 10 / W;
+    ref = View->CameraToModel(TVector3{0, 0, 1000});
+  } else {
+    const double t = std::tan(View->FieldOfView / 2 * std::numbers::pi / 180);
+    const double e = View->Distance + View->Target.z;
+    const TVector3 v{t * (X - W / 2) / W * 2 * e * View->Aspect, t * ((H - Y) - H / 2) / H * 2 * e,
+                     -e};
+    // M turns the viewing axis (0, 0, -1) onto v.
+    const TVector3 c = VecCross(TVector3{0, 0, -1}, VecUnit(v));
+    const double s = VecLength(c);
+    TMatrix3 M = TViewGeometry::IdentityMatrix();
+    if (s > 0) M = MatRotationAxis(c, std::asin(std::min(1.0, s)));
+    View->CameraRotation = Prod(View->CameraRotation, M);
+    const TVector3 goal = MulT(M, VecSum(View->Target, TVector3{v.x, v.y, 0}));
+    View->Target.x = goal.x;
+    View->Target.y = goal.y;
+    View->FieldOfView = View->FieldOfView * 10 / H;
+  }
+  View->SetViewport(0, 0, 10, 10);
+
+  TBasicElement* result = nullptr;
+  TFeedbackPick pick;
+  {
+    std::vector<GLfloat> buffer;  // released on every path
+    GLint count = 0;
+    struct TRestore {
+      TAnimationWindow* W;
+      TViewGeometry Saved;
+      ~TRestore() {
+        if (W->View->FeedbackMode) glRenderMode(GL_RENDER);
+        W->View->FeedbackMode = false;
+        static_cast<TViewGeometry&>(*W->View) = Saved;
+        W->View->ApplyProjection();
+      }
+    } restore{this, saved};
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      if (FeedbackBufferSize > 1000000) {
+        FeedbackBufferSize = 10000;
+        count = 0;
+        break;
+      }
+      buffer.assign(size_t(FeedbackBufferSize), 0);
+      glFeedbackBuffer(FeedbackBufferSize, GL_4D_COLOR_TEXTURE, buffer.data());
+      glRenderMode(GL_FEEDBACK);
+      View->FeedbackMode = true;
+      DrawScene();
+      if (!View->FeedbackMode) {
+        glRenderMode(GL_RENDER);
+        count = 0;
+        break;
+      }
+      count = glRenderMode(GL_RENDER);
+      View->FeedbackMode = false;
+      if (count >= 0) break;  // negative: the buffer overflowed
+      FeedbackBufferSize *= 2;
+      count = 0;
+    }
+    View->FeedbackMode = false;
+    if (count > 0) pick = ParseFeedback(*View, buffer.data(), count, ref, 5, 5);
+  }
+  if (!pick.Error.empty()) ShowMessageBox(pick.Error, mtError, TMsgDlgButtons{mbOK});
+  if (pick.Found) {
+    if (pick.Name.SinglePoint) {
+      SinglePoint().Index = pick.Name.PointIndex;
+      result = &SinglePoint();
+    } else {
+      result = static_cast<TBasicElement*>(const_cast<void*>(View->Names.Object(pick.Name.Index)));
+    }
+    if (result) {
+      P = pick.P;
+      if (auto* body = dynamic_cast<TBody*>(result))
+        P = MulT(body->Rotation, VecDiff(P, body->Position));
+    }
+  }
+  return result;
+}

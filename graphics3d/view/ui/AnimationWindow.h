@@ -1,0 +1,166 @@
+#pragma once
+// The common 3D window: a GL view with a camera moved by keys, tool buttons
+// and menu commands, a grid in one of three planes with the model axes, solid
+// or wire drawing, the drawing of graphic objects, points and frames, and the
+// picking of the object under a pixel.
+
+#include "elementbase/BasicElement.h"
+#include "graphics3d/view/CameraCommands.h"
+#include "graphics3d/view/ui/ObjectView.h"
+
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TInpGraphicObject;
+
+// A picked point of a point list: the program-wide instance carries the index.
+class TSinglePoint : public TBasicElement {
+ public:
+  TSinglePoint() : TBasicElement(nullptr) {}
+  int32_t Index = -1;
+};
+TSinglePoint& SinglePoint();
+
+// A plane of a grid frame as picking uses it.
+struct TGridPlaneRec {
+  TVector3 Point{};
+  TVector3 Normal{0, 0, 1};
+  bool Hit = false;
+  TVector3 HitPoint{};
+};
+
+// The in-memory state of a view.
+struct TAnimationViewRec {
+  TMatrix3 Camera{};
+  uint8_t Projection = prPerspective;
+  TVector3 Target{};
+  TColorValue BackColor = 0;
+  double CharacteristicSize = 1;
+  TGridPlaneRec* GridFrame = nullptr;
+  uint8_t ShowAxes = 1;
+};
+
+// Camera step in percent of the eye distance, shared by every window.
+extern int32_t AnWinPercentCameraMove;
+// Read at start (default 2) and written back at exit.
+void LoadAnimationWindowSettings();
+void SaveAnimationWindowSettings();
+
+class TAnimationWindow : public QWidget, public TViewOwner {
+ public:
+  explicit TAnimationWindow(QWidget* Parent = nullptr);
+  ~TAnimationWindow() override;
+
+  // Controls.
+  TGLPaintBox* PaintBox = nullptr;
+  QWidget* PanelTools = nullptr;
+  QToolButton *btnLeftRight = nullptr, *btnUpDown = nullptr, *btnZoom = nullptr, *btnRotX = nullptr,
+              *btnRotY = nullptr, *BtnRotZ = nullptr, *btnReset = nullptr,
+              *btnGraphSwitch = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  int32_t CameraAction = 0;
+  int32_t GridPlane = 1;
+  uint8_t ContourMode = 1;
+  bool ShowAxes = true;
+  int32_t UpdateCount = 0;
+  float AxesSaturation = 100;
+  TColorValue GridColor = 0xFF0000;
+  TColorValue BackColor = 0xEFEBF5;
+  bool WorldAxisRotation = false;
+  bool FineStep = false;
+  double GridStep = 0.5;
+  bool PickEnabled = false;
+  TVector3 SceneOrigin{};
+  double CharacteristicSize = 1;
+  bool OwnsView = true;
+  int32_t Solid = 1;
+  TMatrix3 CameraMatrix = TViewGeometry::IdentityMatrix();
+  std::array<double, 3> AxisLengths{3, 3, 3};
+  TMaterial GridMaterial, AxesMaterial;
+  std::vector<TGridPlaneRec>* GridFrames = nullptr;
+  TGridPlaneRec* GridFrame = nullptr;
+  std::unique_ptr<TObjectView> View;
+  std::function<void(TBasicElement*)> OnElementPick;
+  // Frames drawn (for tests and the status of a window).
+  int32_t FramesDrawn = 0;
+
+  // Painting.
+  void FormPaint();
+  void RepaintView() override { FormPaint(); }
+  virtual void DrawScene() {}
+  bool BeginScene();
+  void EndScene();
+  void BeginUpdate() { ++UpdateCount; }
+  void EndUpdate() {
+    if (UpdateCount > 0) --UpdateCount;
+  }
+  void FormResize();
+  // The picture of the view, painted now.
+  QImage Grab();
+
+  // Setters.
+  virtual void SetCharacteristicSize(double Size);
+  virtual void SetShowAxes(bool Flag) { ShowAxes = Flag; }
+  virtual void SetContourMode(uint8_t Mode);
+  virtual void SetGridIntensity(float Percent);
+  virtual void SetGridColor(TColorValue Color);
+  virtual void SetBackColor(TColorValue Color);
+  virtual void SetAxisLength(int32_t Axis, double Fraction);
+  double GetAxisLength(int32_t Axis) const { return AxisLengths[size_t(Axis - 1)]; }
+  virtual void SetGridStep(double Step) { GridStep = Step; }
+  void SetGridPlane(int32_t Plane);
+  void SetGridFrame(TGridPlaneRec* Frame);
+  void SetPickEnabled(bool Flag) { PickEnabled = Flag; }
+  bool GetSmoothing() const { return View ? View->Smoothing : true; }
+  void SetSmoothing(bool Flag);
+  void SetFieldOfViewAndRepaint(double Degrees);
+  virtual void GetViewState(TAnimationViewRec& Rec) const;
+  virtual void SetViewState(const TAnimationViewRec& Rec);
+
+  // Camera.
+  void DoCameraAction();
+  void RunCameraCommand(int32_t Command);
+  void CameraView(int32_t Tag);
+  void SetStandardGrid(int32_t Tag);
+  // A tool button pressed (Right: the opposite direction) and released.
+  void ToolButtonDown(QToolButton* Button, bool Right, Qt::KeyboardModifiers Mods);
+  void ToolButtonUp();
+  void FormKeyDown(int Key, Qt::KeyboardModifiers Mods);
+
+  // Scene drawing (inside DrawScene, between BeginScene and EndScene).
+  void DrawGrid();
+  void DrawGraphicObject(TInpGraphicObject* Graphic, TMatrix3 Rotation, TVector3 Position,
+                         bool Selected, bool DrawAxes, TBasicElement* Name);
+  void DrawElementOrObject(TGraphicElement* Element, const TMatrix3& Rotation,
+                           const TVector3& Position, TBasicElement* Name, bool DrawCorners);
+  void DrawStretchedObject(TInpGraphicObject* Graphic, const TVector3& From,
+                           const TVector3& Direction, TBasicElement* Name, bool Selected);
+  void DrawPoint(const TVector3& Position, TBasicElement* Name, int32_t IconIndex);
+  void DrawAxes(const TVector3& Position, const TMatrix3& Rotation);
+
+  // The object under the pixel (X, Y from the top left of the paint box) with
+  // its point in P (a body's point in its own axes), or nil.
+  virtual TBasicElement* PickAt(int32_t X, int32_t Y, TVector3& P, TGridPlaneRec* Frame = nullptr);
+  // Values of the feedback buffer, kept for later picks.
+  static int32_t FeedbackBufferSize;
+
+ protected:
+  void keyPressEvent(QKeyEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  void PaintFrame();
+  void SyncView();
+  void ApplyMaterial(TMaterial& M);
+};
+
+// Repaints every open animation window.
+void RedrawAnimationWindows();
+const std::vector<TAnimationWindow*>& AnimationWindows();
