@@ -69,10 +69,6 @@ TObjectView::~TObjectView() {
 
 bool TObjectView::MakeCurrent() {
   if (!Control) return false;
-  if (SimulateMakeCurrentFailure) {
-    SimulateMakeCurrentFailure = false;
-    return false;
-  }
   Control->makeCurrent();
   return Control->context() && QOpenGLContext::currentContext() == Control->context();
 }
@@ -136,7 +132,9 @@ bool TObjectView::BeginScene() {
   if (NeedsContext) InitContext();
   Names.Clear();
   if (!FeedbackMode) {
-    if (!MakeCurrent()) {
+    const bool failed = SimulateMakeCurrentFailure || !MakeCurrent();
+    SimulateMakeCurrentFailure = false;
+    if (failed) {
       // Reported once; the frame is not drawn.
       if (MakeCurrentFailures++ == 0)
         ShowMessageBox("wglMakeCurrent failed", mtError, TMsgDlgButtons{mbOK});

@@ -91,7 +91,7 @@ class TObjectView : public TViewGeometry {
 
   // Number of make-current failures reported (once per view).
   int32_t MakeCurrentFailures = 0;
-  // For tests: makes the next make-current fail.
+  // For tests: the next frame start fails to make the context current.
   bool SimulateMakeCurrentFailure = false;
 
  private:
