@@ -273,7 +273,7 @@ TEST_F(DrawingRules, ScreenshotsOfTheExampleModel) {
   TInpGraphicObject* block = M.GraphicObjects.Object(1);
   ColorToGLColor(block->Elements[0]->Material.Diffuse, 0x2060E0);
   TBasicElement name(nullptr);
-  W->Objects = {{ground, TViewGeometry::IdentityMatrix(), TVector3{0, 0, -0.01}, nullptr},
+  W->Objects = {{ground, TViewGeometry::IdentityMatrix(), TVector3{0, 0, -0.03}, nullptr},
                 {block, TViewGeometry::IdentityMatrix(), TVector3{0, 0, 0.1}, &name},
                 {block, ElementaryRotation(3, 0.5), TVector3{0.5, 0.6, 0.1}, &name}};
   W->Grid = true;
@@ -292,7 +292,7 @@ TEST_F(DrawingRules, ScreenshotsOfTheExampleModel) {
   };
   for (uint8_t mode : {prPerspective, prOrthographic}) {
     W->View->SetProjection(mode);
-    if (mode == prPerspective) W->View->Target.z = 7;  // closer
+    if (mode == prPerspective) W->View->Target.z = -6;  // closer
     const std::string p = mode == prPerspective ? "perspective" : "orthographic";
     W->Solid = 1;
     shot("example_solid_" + p);

@@ -1,0 +1,163 @@
+// The animation window's camera controls, view state and settings.
+#include "SceneFixture.h"
+
+#include "platform/Registry.h"
+
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+
+namespace {
+
+class AnimationWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    W = std::make_unique<TSceneWindow>();
+  }
+  std::unique_ptr<TSceneWindow> W;
+};
+
+void Wait(int Ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < Ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void ExpectMatrix(const TMatrix3& A, const TMatrix3& B) {
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(A[k], B[k], 1e-12) << k;
+}
+
+}  // namespace
+
+TEST_F(AnimationWindowTest, CreationDefaults) {
+  EXPECT_EQ(W->GridPlane, 0);  // the fixture switches the grid off
+  TAnimationWindow plain;
+  EXPECT_EQ(plain.GridPlane, 1);
+  EXPECT_EQ(plain.ContourMode, 1);
+  EXPECT_TRUE(plain.ShowAxes);
+  EXPECT_EQ(plain.Solid, 1);
+  EXPECT_EQ(plain.GridStep, 0.5);
+  EXPECT_EQ(plain.BackColor, 0xEFEBF5);
+  EXPECT_EQ(plain.GridColor, 0xFF0000);
+  EXPECT_EQ(plain.View->FieldOfView, 30);
+  EXPECT_EQ(plain.View->Projection, prPerspective);
+  EXPECT_FALSE(plain.PickEnabled);
+  EXPECT_EQ(plain.GetAxisLength(2), 3);
+  // The window list follows creation and destruction.
+  const size_t n = AnimationWindows().size();
+  {
+    TAnimationWindow extra;
+    EXPECT_EQ(AnimationWindows().size(), n + 1);
+  }
+  EXPECT_EQ(AnimationWindows().size(), n);
+}
+
+// Shift on a rotation button turns about the model axis; the keyboard keeps
+// that choice afterwards. Ctrl+Z does nothing.
+TEST_F(AnimationWindowTest, KeyboardKeepsTheButtonsAxisChoice) {
+  const double a = 5 * std::numbers::pi / 180;
+  const TMatrix3 start = ElementaryRotation(2, 0.6);
+  W->CameraMatrix = start;
+  W->ToolButtonDown(W->btnRotX, false, Qt::ShiftModifier);
+  W->ToolButtonUp();
+  ExpectMatrix(W->CameraMatrix, start);  // no tick has run
+  EXPECT_TRUE(W->WorldAxisRotation);
+  W->FormKeyDown(Qt::Key_X, Qt::NoModifier);
+  TMatrix3 expect;
+  MatProductTo(expect, ElementaryRotation(3, a), start);
+  ExpectMatrix(W->CameraMatrix, expect);
+  // Shift+X turns back.
+  W->FormKeyDown(Qt::Key_X, Qt::ShiftModifier);
+  ExpectMatrix(W->CameraMatrix, start);
+  // Z with Ctrl does nothing; without it turns about scene axis 2.
+  W->FormKeyDown(Qt::Key_Z, Qt::ControlModifier);
+  ExpectMatrix(W->CameraMatrix, start);
+  W->FormKeyDown(Qt::Key_Z, Qt::NoModifier);
+  MatProductTo(expect, ElementaryRotation(2, a), start);
+  ExpectMatrix(W->CameraMatrix, expect);
+  // Arrows and R.
+  W->FormKeyDown(Qt::Key_Left, Qt::NoModifier);
+  EXPECT_NEAR(W->View->Target.x, 0.2, 1e-12);
+  W->FormKeyDown(Qt::Key_R, Qt::NoModifier);
+  ExpectMatrix(W->CameraMatrix, TViewGeometry::IdentityMatrix());
+  EXPECT_EQ(W->View->Target.x, 0);
+  EXPECT_EQ(W->CameraAction, 0);
+}
+
+TEST_F(AnimationWindowTest, HeldButtonRepeatsUntilReleased) {
+  W->ToolButtonDown(W->btnLeftRight, true, Qt::ControlModifier);  // right button: command 2
+  EXPECT_EQ(W->CameraAction, 2);
+  EXPECT_TRUE(W->FineStep);
+  Wait(120);
+  W->ToolButtonUp();
+  const double x = W->View->Target.x;
+  EXPECT_LT(x, -0.02 * 2 + 1e-12) << "several fine steps to the right";
+  // Every step is a multiple of the fine step.
+  EXPECT_NEAR(std::remainder(x, 0.02), 0, 1e-9);
+  Wait(40);
+  EXPECT_EQ(W->View->Target.x, x) << "the timer stopped";
+  EXPECT_FALSE(W->Timer1->isActive());
+}
+
+TEST_F(AnimationWindowTest, ViewStateRoundTripWithoutRepaint) {
+  TAnimationViewRec rec;
+  W->CameraMatrix = StandardViewMatrix(3);
+  W->View->SetProjection(prOrthographic);
+  W->View->Target = TVector3{1, 2, 0};
+  W->SetBackColor(0x102030);
+  W->SetCharacteristicSize(0.25);
+  W->ShowAxes = true;
+  W->GetViewState(rec);
+  auto other = std::make_unique<TSceneWindow>();
+  other->show();
+  other->Grab();
+  QApplication::processEvents();
+  const int frames = other->FramesDrawn;
+  other->SetViewState(rec);
+  QApplication::processEvents();
+  EXPECT_EQ(other->FramesDrawn, frames) << "the caller repaints";
+  EXPECT_EQ(other->UpdateCount, 0);
+  ExpectMatrix(other->CameraMatrix, rec.Camera);
+  EXPECT_EQ(other->View->Projection, prOrthographic);
+  EXPECT_EQ(other->View->Target.y, 2);
+  EXPECT_EQ(other->View->BackColor, 0x102030);
+  EXPECT_EQ(other->CharacteristicSize, 0.25);
+  EXPECT_TRUE(other->ShowAxes);
+  // Switching the projection back resets target and distance.
+  other->View->SetProjection(prPerspective);
+  EXPECT_EQ(other->View->Distance, 10);
+  EXPECT_EQ(VecLength(other->View->Target), 0);
+}
+
+TEST(AnimationWindowSettings, CameraMovePercentReadAndWrittenBack) {
+  const auto dir = std::filesystem::temp_directory_path() / "vx_anwin_registry";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  TRegistryStore::ResetDefault();
+  AnWinPercentCameraMove = 7;
+  LoadAnimationWindowSettings();
+  EXPECT_EQ(AnWinPercentCameraMove, 2);
+  AnWinPercentCameraMove = 5;
+  SaveAnimationWindowSettings();
+  TRegistryStore::ResetDefault();
+  AnWinPercentCameraMove = 2;
+  LoadAnimationWindowSettings();
+  EXPECT_EQ(AnWinPercentCameraMove, 5);
+  EXPECT_EQ(TRegistryStore::Default().ReadInteger(
+                "\\Software\\Tarnex Software\\VX\\3.0\\AnimationWindows", "AnWinPercentCameraMove"),
+            5);
+  AnWinPercentCameraMove = 2;
+  if (old)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  TRegistryStore::ResetDefault();
+  std::filesystem::remove_all(dir);
+}
