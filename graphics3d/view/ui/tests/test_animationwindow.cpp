@@ -1,7 +1,12 @@
 // The animation window's camera controls, view state and settings.
 #include "SceneFixture.h"
 
+#include "graphics3d/view/ui/AminWindParForm.h"
 #include "platform/Registry.h"
+
+#include <QDoubleSpinBox>
+#include <QRadioButton>
+#include <QSlider>
 
 #include <QElapsedTimer>
 
@@ -160,4 +165,30 @@ TEST(AnimationWindowSettings, CameraMovePercentReadAndWrittenBack) {
     unsetenv("XDG_CONFIG_HOME");
   TRegistryStore::ResetDefault();
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(AnimationWindowTest, ParametersDialogReadsAndSetsTheWindow) {
+  W->SetAxisLength(1, 1.5);
+  W->GridStep = 0.2;
+  W->View->SetFieldOfView(33.6);
+  TAminWindParForm F(W.get());
+  EXPECT_EQ(F.windowTitle(), QString::fromUtf8("Параметры анимационного окна"));
+  EXPECT_EQ(F.SliderPerspect->value(), 34) << "the nearest integer";
+  EXPECT_DOUBLE_EQ(F.seXLength->value(), 1.5);
+  EXPECT_DOUBLE_EQ(F.seGridStep->value(), 0.2);
+  EXPECT_TRUE(F.rbPerspective->isChecked());
+  F.seZLength->setValue(2.5);
+  EXPECT_DOUBLE_EQ(W->GetAxisLength(3), 2.5);
+  F.seGridStep->setValue(0.05);
+  EXPECT_DOUBLE_EQ(W->GridStep, 0.05);
+  F.SliderPerspect->setValue(20);
+  EXPECT_EQ(W->View->FieldOfView, 20);
+  F.rbOrthogonal->click();
+  EXPECT_EQ(W->View->Projection, prOrthographic);
+  // Locked: nothing reaches the window.
+  F.Lock = true;
+  F.seXLength->setValue(4);
+  F.SliderPerspect->setValue(45);
+  EXPECT_DOUBLE_EQ(W->GetAxisLength(1), 1.5);
+  EXPECT_EQ(W->View->FieldOfView, 20);
 }
