@@ -1,6 +1,7 @@
 #include "graphics3d/view/ui/AnimationWindow.h"
 
 #include "graphics3d/elements/GraphicElement.h"
+#include "graphics3d/view/ui/AminWindParForm.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/VXObject.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -103,6 +105,7 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
   });
   PaintBox = new TGLPaintBox(this);
   PaintBox->setCursor(Qt::CrossCursor);
+  PaintBox->installEventFilter(this);
   PaintBox->OnPaint = [this] { PaintFrame(); };
   PaintBox->OnResize = [this](int, int) { FormResize(); };
   auto* layout = new QVBoxLayout(this);
@@ -360,6 +363,102 @@ void TAnimationWindow::SetStandardGrid(int32_t Tag) {
                   ? &(*GridFrames)[size_t(Tag - 1)]
                   : nullptr;
   FormPaint();
+}
+
+void TAnimationWindow::TurnTowardsPixel(double X, double Y, TMatrix3& M, TVector3& Goal) const {
+  const double W = View->Viewport[2], H = View->Viewport[3];
+  const double t = std::tan(View->FieldOfView / 2 * std::numbers::pi / 180);
+  const double e = View->Distance + View->Target.z;
+  const TVector3 v{t * (X - W / 2) / W * 2 * e * View->Aspect, t * ((H - Y) - H / 2) / H * 2 * e,
+                   -e};
+  // M turns the viewing axis (0, 0, -1) onto v.
+  const TVector3 c = VecCross(TVector3{0, 0, -1}, VecUnit(v));
+  const double s = VecLength(c);
+  M = TViewGeometry::IdentityMatrix();
+  if (s > 0) M = MatRotationAxis(c, std::asin(std::min(1.0, s)));
+  Goal = MulT(M, VecSum(View->Target, TVector3{v.x, v.y, 0}));
+}
+
+void TAnimationWindow::ZoomTowards(int X, int Y, bool In) {
+  SyncView();
+  View->CameraRotation = CameraMatrix;
+  View->UpdateProjectionSizes();
+  TMatrix3 M = TViewGeometry::IdentityMatrix(), tenth = M;
+  TVector3 goal;
+  if (View->Projection == prPerspective) {
+    TurnTowardsPixel(X, Y, M, goal);
+    // A tenth of the turn: same axis, a tenth of the angle.
+    const TVector3 axis{M(3, 2) - M(2, 3), M(1, 3) - M(3, 1), M(2, 1) - M(1, 2)};
+    const double angle = std::acos(std::clamp((M(1, 1) + M(2, 2) + M(3, 3) - 1) / 2, -1.0, 1.0));
+    if (VecLength(axis) > 0) tenth = MatRotationAxis(axis, angle / 10);
+  } else {
+    TVector3 o, d;
+    View->ScreenToRay(X + View->Viewport[0], Y, o, d);
+    goal = o;
+  }
+  const TVector3 old = View->Target;
+  for (int i = 1; i <= 10; ++i) {
+    CameraMatrix = Prod(CameraMatrix, tenth);
+    View->CameraRotation = CameraMatrix;
+    View->Target.x = old.x + (goal.x - old.x) * i / 10;
+    View->Target.y = old.y + (goal.y - old.y) * i / 10;
+    RunCameraCommand(In ? caZoomIn : caZoomOut);
+  }
+}
+
+void TAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, int X,
+                                         int Y) {
+  const bool altShift = Mods.testFlag(Qt::AltModifier) && Mods.testFlag(Qt::ShiftModifier);
+  if ((ZoomPointMode || altShift) && (Button == Qt::LeftButton || Button == Qt::RightButton))
+    ZoomTowards(X, Y, Button == Qt::LeftButton);
+  ZoomPointMode = false;
+}
+
+void TAnimationWindow::PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods,
+                                         int X, int Y) {
+  if (!Dragging) return;
+  if (!Buttons.testFlag(Qt::LeftButton)) {
+    Dragging = false;
+    return;
+  }
+  const bool ctrl = Mods.testFlag(Qt::ControlModifier), shift = Mods.testFlag(Qt::ShiftModifier);
+  if ((ctrl && shift && RotateMode) || (!ctrl && !shift && RotateMode)) {
+    CameraMatrix = Prod(Prod(ElementaryRotation(2, (LastMouseX - X) * 0.01), CameraMatrix),
+                        ElementaryRotation(1, (LastMouseY - Y) * 0.01));
+    FormPaint();
+  } else if (shift && !ctrl) {
+    if (Y != LastMouseY) RunCameraCommand(Y < LastMouseY ? caZoomIn : caZoomOut);
+  } else {
+    View->Target.x += (LastMouseX - X) * 0.01;
+    View->Target.y += (Y - LastMouseY) * 0.01;
+    FormPaint();
+  }
+  LastMouseX = X;
+  LastMouseY = Y;
+}
+
+void TAnimationWindow::PaintBoxMouseUp() { Dragging = false; }
+
+void TAnimationWindow::SetAWndParams() {
+  TAminWindParForm F(this);
+  F.exec();
+}
+
+bool TAnimationWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == PaintBox) {
+    if (Event->type() == QEvent::MouseButtonPress) {
+      auto* m = static_cast<QMouseEvent*>(Event);
+      PaintBoxMouseDown(m->button(), m->modifiers(), int(m->position().x()),
+                        int(m->position().y()));
+    } else if (Event->type() == QEvent::MouseMove) {
+      auto* m = static_cast<QMouseEvent*>(Event);
+      PaintBoxMouseMove(m->buttons(), m->modifiers(), int(m->position().x()),
+                        int(m->position().y()));
+    } else if (Event->type() == QEvent::MouseButtonRelease) {
+      PaintBoxMouseUp();
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 // --- scene drawing ----------------------------------------------------------------
@@ -639,17 +738,10 @@ TBasicElement* TAnimationWindow::PickAt(int32_t X, int32_t Y, TVector3& P, TGrid
     View->OrthoHalfWidth *= 10 / W;
     ref = View->CameraToModel(TVector3{0, 0, 1000});
   } else {
-    const double t = std::tan(View->FieldOfView / 2 * std::numbers::pi / 180);
-    const double e = View->Distance + View->Target.z;
-    const TVector3 v{t * (X - W / 2) / W * 2 * e * View->Aspect, t * ((H - Y) - H / 2) / H * 2 * e,
-                     -e};
-    // M turns the viewing axis (0, 0, -1) onto v.
-    const TVector3 c = VecCross(TVector3{0, 0, -1}, VecUnit(v));
-    const double s = VecLength(c);
-    TMatrix3 M = TViewGeometry::IdentityMatrix();
-    if (s > 0) M = MatRotationAxis(c, std::asin(std::min(1.0, s)));
+    TMatrix3 M;
+    TVector3 goal;
+    TurnTowardsPixel(X, Y, M, goal);
     View->CameraRotation = Prod(View->CameraRotation, M);
-    const TVector3 goal = MulT(M, VecSum(View->Target, TVector3{v.x, v.y, 0}));
     View->Target.x = goal.x;
     View->Target.y = goal.y;
     View->FieldOfView = View->FieldOfView * 10 / H;

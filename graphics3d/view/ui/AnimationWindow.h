@@ -133,6 +133,20 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   void ToolButtonDown(QToolButton* Button, bool Right, Qt::KeyboardModifiers Mods);
   void ToolButtonUp();
   void FormKeyDown(int Key, Qt::KeyboardModifiers Mods);
+  // Mouse on the paint box (pixels from its top left). The base mouse-down
+  // zooms towards the point in zoom-point mode or with Alt+Shift; descendants
+  // start a drag by setting Dragging and the last position.
+  virtual void PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, int X, int Y);
+  void PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X, int Y);
+  void PaintBoxMouseUp();
+  // Ten steps turning the camera towards the pixel and zooming in (or out).
+  void ZoomTowards(int X, int Y, bool In);
+  // The parameters dialog.
+  void SetAWndParams();
+  bool Dragging = false;
+  bool ZoomPointMode = false;
+  bool RotateMode = true;
+  int LastMouseX = 0, LastMouseY = 0;
 
   // Scene drawing (inside DrawScene, between BeginScene and EndScene).
   void DrawGrid();
@@ -153,12 +167,16 @@ class TAnimationWindow : public QWidget, public TViewOwner {
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void PaintFrame();
   void SyncView();
   void ApplyMaterial(TMaterial& M);
+  // The turn M (viewing axis onto the pixel's direction) and the new target
+  // of a perspective view looking through the pixel.
+  void TurnTowardsPixel(double X, double Y, TMatrix3& M, TVector3& Goal) const;
 };
 
 // Repaints every open animation window.

@@ -192,3 +192,62 @@ TEST_F(AnimationWindowTest, ParametersDialogReadsAndSetsTheWindow) {
   EXPECT_DOUBLE_EQ(W->GetAxisLength(1), 1.5);
   EXPECT_EQ(W->View->FieldOfView, 20);
 }
+
+// After zooming towards a pixel, the model point that was under it lies on
+// the viewing axis (the centre of the view).
+TEST_F(AnimationWindowTest, ZoomTowardsAPointCentresIt) {
+  W->FormResize();
+  ASSERT_EQ(W->View->Viewport[2], 400);
+  for (uint8_t mode : {prOrthographic, prPerspective}) {
+    W->View->SetProjection(mode);
+    W->CameraMatrix = StandardViewMatrix(7);
+    W->View->CameraRotation = W->CameraMatrix;
+    W->View->UpdateProjectionSizes();
+    // The point under (300, 120) on the camera plane through the target.
+    TVector3 o, d;
+    W->View->ModelRay(300, 120, o, d);
+    TVector3 q;
+    if (mode == prOrthographic) {
+      TVector3 oc, dc;
+      W->View->ScreenToRay(300, 120, oc, dc);
+      q = W->View->CameraToModel(TVector3{oc.x - W->View->Target.x, oc.y - W->View->Target.y, 0});
+    } else {
+      // Eye at distance 10 from the plane: the ray reaches it at depth 10.
+      const TVector3 eye = W->View->CameraToModel(TVector3{0, 0, 10});
+      const TVector3 u = VecUnit(d);
+      TVector3 axis;
+      MatVecMulTo(axis, W->CameraMatrix, TVector3{0, 0, -1});
+      MatVecMulTo(axis, SceneFrameMatrix(), axis, true);
+      q = VecSum(eye, VecScaled(u, 10 / VecDot(u, axis)));
+    }
+    W->PaintBoxMouseDown(Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier, 300, 120);
+    W->View->CameraRotation = W->CameraMatrix;
+    TVector3 oc, dc;
+    W->View->ModelRay(200, 200, oc, dc);
+    const TVector3 u = VecUnit(dc), oq = VecDiff(q, oc);
+    EXPECT_NEAR(VecLength(VecDiff(oq, VecScaled(u, VecDot(oq, u)))), 0, 1e-9) << int(mode);
+    if (mode == prOrthographic) {
+      EXPECT_NEAR(W->View->OrthoHalfWidth, 2 * std::pow(0.9, 10), 1e-12);
+    } else {
+      EXPECT_NEAR(W->View->Target.z, -10 * (1 - std::pow(1 - 0.06, 10)), 1e-9);
+    }
+  }
+}
+
+TEST_F(AnimationWindowTest, MouseDragRotatesShiftsAndZooms) {
+  W->FormResize();
+  W->Dragging = true;
+  W->LastMouseX = 100;
+  W->LastMouseY = 100;
+  W->PaintBoxMouseMove(Qt::LeftButton, Qt::NoModifier, 90, 120);
+  TMatrix3 expect;
+  MatProductTo(expect, ElementaryRotation(2, 0.1), ElementaryRotation(1, -0.2));
+  ExpectMatrix(W->CameraMatrix, expect);
+  W->PaintBoxMouseMove(Qt::LeftButton, Qt::ControlModifier, 80, 130);
+  EXPECT_NEAR(W->View->Target.x, 0.1, 1e-12);
+  EXPECT_NEAR(W->View->Target.y, 0.1, 1e-12);
+  W->PaintBoxMouseMove(Qt::LeftButton, Qt::ShiftModifier, 80, 120);  // up: zoom in
+  EXPECT_NEAR(W->View->Target.z, -0.6, 1e-12);
+  W->PaintBoxMouseMove(Qt::NoButton, Qt::NoModifier, 80, 120);
+  EXPECT_FALSE(W->Dragging);
+}
