@@ -10,6 +10,8 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <QActionGroup>
+#include <QColorDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -120,6 +122,69 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
   setFocusPolicy(Qt::StrongFocus);
   WindowList.push_back(this);
 
+  PopupMenu = new QMenu(this);
+  miView = PopupMenu->addMenu(QString::fromUtf8("Вид"));
+  auto* views = new QActionGroup(this);
+  const char* viewNames[] = {"Спереди", "Сзади", "Справа", "Слева", "Сверху", "Снизу", "Общий вид"};
+  for (int tag = 1; tag <= 7; ++tag) {
+    QAction* a = miView->addAction(QString::fromUtf8(viewNames[tag - 1]));
+    a->setCheckable(true);
+    views->addAction(a);
+    connect(a, &QAction::triggered, this, [this, tag] { CameraView(tag); });
+    ViewItems[size_t(tag - 1)] = a;
+  }
+  QMenu* grid = PopupMenu->addMenu(QString::fromUtf8("Сетка"));
+  auto* grids = new QActionGroup(this);
+  const char* gridNames[] = {"Нет", "X-Y", "Y-Z", "X-Z"};
+  for (int tag = 0; tag <= 3; ++tag) {
+    QAction* a = grid->addAction(QString::fromUtf8(gridNames[tag]));
+    a->setCheckable(true);
+    grids->addAction(a);
+    connect(a, &QAction::triggered, this, [this, tag] { SetStandardGrid(tag); });
+    GridItems[size_t(tag)] = a;
+  }
+  itAxes = PopupMenu->addAction(QString::fromUtf8("Оси координат"));
+  itAxes->setCheckable(true);
+  itAxes->setChecked(true);
+  connect(itAxes, &QAction::triggered, this, [this](bool On) {
+    if (On == ShowAxes) return;
+    SetShowAxes(On);
+    FormPaint();
+  });
+  connect(PopupMenu->addAction(QString::fromUtf8("Параметры окна...")), &QAction::triggered, this,
+          [this] { SetAWndParams(); });
+  QMenu* style = PopupMenu->addMenu(QString::fromUtf8("Выделение"));
+  sItemGabarites = style->addAction(QString::fromUtf8("Габариты"));
+  sItemContour = style->addAction(QString::fromUtf8("Контур"));
+  for (int tag : {0, 1}) {
+    QAction* a = tag == 0 ? sItemGabarites : sItemContour;
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, tag] { SetContourMode(uint8_t(tag)); });
+  }
+  miSmoothing = PopupMenu->addAction(QString::fromUtf8("Сглаживание"));
+  miSmoothing->setCheckable(true);
+  miSmoothing->setChecked(true);
+  connect(miSmoothing, &QAction::triggered, this, [this] {
+    SetSmoothing(!GetSmoothing());
+    miSmoothing->setChecked(GetSmoothing());
+    FormPaint();
+  });
+  itProjection = PopupMenu->addAction(QString::fromUtf8("Перспектива"));
+  itProjection->setCheckable(true);
+  connect(itProjection, &QAction::triggered, this, [this] {
+    View->SetProjection(View->Projection == prPerspective ? prOrthographic : prPerspective);
+    itProjection->setChecked(View->Projection == prPerspective);
+    FormPaint();
+  });
+  connect(PopupMenu->addAction(QString::fromUtf8("Цвет фона")), &QAction::triggered, this, [this] {
+    const QColor c = QColorDialog::getColor(
+        QColor(BackColor & 0xFF, (BackColor >> 8) & 0xFF, (BackColor >> 16) & 0xFF), this);
+    if (!c.isValid()) return;
+    SetBackColor(c.red() + 256 * c.green() + 65536 * c.blue());
+    FormResize();
+  });
+  connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
+
   BeginUpdate();
   SetCharacteristicSize(1);
   GridStep = CharacteristicSize / 2;
@@ -183,6 +248,15 @@ void TAnimationWindow::keyPressEvent(QKeyEvent* Event) {
 void TAnimationWindow::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   FormResize();
+}
+
+void TAnimationWindow::PopupMenuPopup() {
+  sItemGabarites->setChecked(ContourMode == 0);
+  sItemContour->setChecked(ContourMode != 0);
+  itProjection->setChecked(View->Projection == prPerspective);
+  miSmoothing->setChecked(GetSmoothing());
+  itAxes->setChecked(ShowAxes);
+  if (GridPlane >= 0 && GridPlane <= 3) GridItems[size_t(GridPlane)]->setChecked(true);
 }
 
 // --- setters ----------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "graphics3d/view/CameraCommands.h"
 #include "graphics3d/view/ui/ObjectView.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -64,6 +66,15 @@ class TAnimationWindow : public QWidget, public TViewOwner {
               *btnRotY = nullptr, *BtnRotZ = nullptr, *btnReset = nullptr,
               *btnGraphSwitch = nullptr;
   QTimer* Timer1 = nullptr;
+  // The popup menu that descendants show; its items by name.
+  QMenu* PopupMenu = nullptr;
+  QMenu* miView = nullptr;
+  QAction *itAxes = nullptr, *miSmoothing = nullptr, *itProjection = nullptr,
+          *sItemGabarites = nullptr, *sItemContour = nullptr;
+  std::array<QAction*, 7> ViewItems{};
+  std::array<QAction*, 4> GridItems{};
+  // Ticks the items from the window's state before the menu shows.
+  void PopupMenuPopup();
 
   int32_t CameraAction = 0;
   int32_t GridPlane = 1;

@@ -251,3 +251,25 @@ TEST_F(AnimationWindowTest, MouseDragRotatesShiftsAndZooms) {
   W->PaintBoxMouseMove(Qt::NoButton, Qt::NoModifier, 80, 120);
   EXPECT_FALSE(W->Dragging);
 }
+
+TEST_F(AnimationWindowTest, PopupMenuItemsRunTheirCommands) {
+  W->ViewItems[4]->trigger();  // "Сверху"
+  ExpectMatrix(W->CameraMatrix, StandardViewMatrix(5));
+  EXPECT_TRUE(W->ViewItems[4]->isChecked());
+  W->GridItems[3]->trigger();
+  EXPECT_EQ(W->GridPlane, 3);
+  W->itAxes->trigger();  // ticked at start: off
+  EXPECT_FALSE(W->ShowAxes);
+  W->sItemGabarites->trigger();
+  EXPECT_EQ(W->ContourMode, 0);
+  W->itProjection->trigger();
+  EXPECT_EQ(W->View->Projection, prOrthographic);
+  EXPECT_FALSE(W->itProjection->isChecked());
+  W->miSmoothing->trigger();
+  EXPECT_FALSE(W->GetSmoothing());
+  W->ContourMode = 1;
+  W->PopupMenuPopup();
+  EXPECT_TRUE(W->sItemContour->isChecked());
+  EXPECT_FALSE(W->sItemGabarites->isChecked());
+  EXPECT_TRUE(W->GridItems[3]->isChecked());
+}
