@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,6 +59,59 @@ void LoadAnimationWindowSettings() {
 void SaveAnimationWindowSettings() {
   TRegistryStore::Default().WriteInteger(SettingsKey, "AnWinPercentCameraMove",
                                          AnWinPercentCameraMove);
+}
+
+const std::vector<QImage>& MarkerImages() {
+  static const std::vector<QImage> Images = [] {
+    std::vector<QImage> v;
+    const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::blue, Qt::magenta, Qt::darkCyan};
+    for (int k = 0; k < 10; ++k) {
+      QImage img(16, 16, QImage::Format_RGB32);
+      img.fill(Qt::white);
+      QPainter p(&img);
+      p.setPen(QPen(colours[k % 5], 2));
+      p.setBrush(k < 5 ? QBrush(colours[k % 5]) : QBrush());
+      switch (k % 5) {
+        case 0:
+          p.drawEllipse(3, 3, 10, 10);
+          break;
+        case 1:
+          p.drawRect(3, 3, 10, 10);
+          break;
+        case 2:
+          p.drawPolygon(QPolygon({QPoint(8, 2), QPoint(14, 13), QPoint(2, 13)}));
+          break;
+        case 3:
+          p.drawLine(3, 3, 13, 13);
+          p.drawLine(13, 3, 3, 13);
+          break;
+        default:
+          p.drawPolygon(QPolygon({QPoint(8, 2), QPoint(14, 8), QPoint(8, 14), QPoint(2, 8)}));
+      }
+      p.end();
+      v.push_back(img);
+    }
+    return v;
+  }();
+  return Images;
+}
+
+std::vector<int8_t> IconPixelsOf(const QImage& Image) {
+  const QImage img = Image.convertToFormat(QImage::Format_RGB32);
+  const int w = img.width(), h = img.height();
+  std::vector<int8_t> px(size_t(w) * size_t(h) * 4);
+  if (w == 0 || h == 0) return px;
+  const QRgb key = img.pixel(0, 0);
+  size_t k = 0;
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = img.pixel(x, y);
+      px[k++] = int8_t(qRed(c) / 2);
+      px[k++] = int8_t(qGreen(c) / 2);
+      px[k++] = int8_t(qBlue(c) / 2);
+      px[k++] = int8_t(c == key ? 0 : 127);
+    }
+  return px;
 }
 
 TSinglePoint& SinglePoint() {
@@ -185,6 +240,7 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
   });
   connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
 
+  for (const QImage& img : MarkerImages()) IconPixels.push_back(IconPixelsOf(img));
   BeginUpdate();
   SetCharacteristicSize(1);
   GridStep = CharacteristicSize / 2;
@@ -744,9 +800,13 @@ void TAnimationWindow::DrawPoint(const TVector3& Position, TBasicElement* Name, 
     if (noDepth) glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    m.Emission = TGLColor{1, 1, 0, 1};
+    if (size_t(IconIndex) < IconPixels.size()) {
+      glRasterPos3dv(p.Data());
+      glDrawPixels(16, 16, GL_RGBA, GL_BYTE, IconPixels[size_t(IconIndex)].data());
+    }
+    glPointSize(3);
+    m.SetAlpha(0);
     ApplyMaterial(m);
-    glPointSize(7);
     glBegin(GL_POINTS);
     glVertex3dv(p.Data());
     glEnd();

@@ -9,6 +9,7 @@
 #include "graphics3d/view/ui/ObjectView.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -47,6 +48,12 @@ struct TAnimationViewRec {
   TGridPlaneRec* GridFrame = nullptr;
   uint8_t ShowAxes = 1;
 };
+
+// The 16 x 16 marker images of the windows (an image list stand-in).
+const std::vector<QImage>& MarkerImages();
+// An image as GL pixels: rows from the bottom up, four signed bytes per pixel,
+// colours halved, alpha 0 where the pixel has the top-left pixel's colour.
+std::vector<int8_t> IconPixelsOf(const QImage& Image);
 
 // Camera step in percent of the eye distance, shared by every window.
 extern int32_t AnWinPercentCameraMove;
@@ -99,6 +106,8 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   TGridPlaneRec* GridFrame = nullptr;
   std::unique_ptr<TObjectView> View;
   std::function<void(TBasicElement*)> OnElementPick;
+  // GL pixels of each marker image.
+  std::vector<std::vector<int8_t>> IconPixels;
   // Frames drawn (for tests and the status of a window).
   int32_t FramesDrawn = 0;
 

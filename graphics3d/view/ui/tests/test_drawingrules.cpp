@@ -313,3 +313,45 @@ TEST_F(DrawingRules, ScreenshotsOfTheExampleModel) {
     W->GridPlane = 1;
   }
 }
+
+TEST(MarkerIcons, PixelsBottomUpHalvedWithKeyAlpha) {
+  TestApplication();
+  QImage img(3, 2, QImage::Format_RGB32);
+  img.fill(qRgb(255, 255, 255));
+  img.setPixel(1, 0, qRgb(254, 100, 2));  // top row
+  img.setPixel(2, 1, qRgb(0, 0, 255));    // bottom row
+  const std::vector<int8_t> px = IconPixelsOf(img);
+  const std::vector<int8_t> expect = {127, 127, 127, 0, 127, 127, 127, 0,   0,   0,   127, 127,
+                                      127, 127, 127, 0, 127, 50,  1,   127, 127, 127, 127, 0};
+  EXPECT_EQ(px, expect);
+  ASSERT_EQ(MarkerImages().size(), 10u);
+  for (const QImage& m : MarkerImages()) EXPECT_EQ(m.size(), QSize(16, 16));
+}
+
+// An icon is drawn with its lower left corner at the point, in front of a
+// body, and only its non-key pixels show.
+TEST_F(DrawingRules, MarkerIconDrawnAtThePointInFront) {
+  auto G = MakeBar(1, 1, 1, 0xC0C0C0);
+  W->Objects.push_back({G.get(), TViewGeometry::IdentityMatrix(), TVector3{-2, 0, -0.5}, nullptr});
+  TBasicElement name(nullptr);
+  W->Extra = [&] {
+    W->DrawPoint(TVector3{0, 0, 0}, &name, 1);
+  };  // a filled square, pixel (200, 200)
+  const QImage img = W->Grab();
+  img.save(VX_BUILD_ROOT "/screens/marker_icon.png");
+  // The square covers icon columns 3..13 and rows 3..13 from the top: on
+  // screen x 203..213, y 186..196 (the icon's bottom row is at y 199).
+  int green = 0;
+  for (int y = 184; y < 200; ++y)
+    for (int x = 200; x < 216; ++x) {
+      const QRgb c = img.pixel(x, y);
+      if (qGreen(c) > qRed(c) + 20 && qGreen(c) > qBlue(c) + 20) ++green;
+    }
+  EXPECT_GT(green, 60);
+  EXPECT_TRUE((img.pixel(201, 198) | 0xFF000000u) != qRgb(0, 0, 0)) << "key pixels stay clear";
+  const TPixelBox b = NonBackground(img, Back, [](QRgb c) { return qGreen(c) > qRed(c) + 20; });
+  EXPECT_NEAR(b.Left, 203, 1);
+  EXPECT_NEAR(b.Right, 213, 1);
+  EXPECT_NEAR(b.Top, 186, 1);
+  EXPECT_NEAR(b.Bottom, 196, 1);
+}
