@@ -11,7 +11,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -149,11 +152,28 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
   BtnRotZ = button("Z", 11);
   btnReset = button("R", 20);
   btnGraphSwitch = button("▣", 0);
+  btnZoomPoint = button("⌖", 0);
+  btnZoomPoint->setCheckable(true);
+  btnCopy = button("⎘", 0);
+  PopupCopy = new QMenu(this);
+  connect(PopupCopy->addAction(QString::fromUtf8("В буфер обмена")), &QAction::triggered, this,
+          [this] { CopyToClipboard(); });
+  connect(PopupCopy->addAction(QString::fromUtf8("В файл...")), &QAction::triggered, this, [this] {
+    const QString f = QFileDialog::getSaveFileName(this, QString(), QString(), "*.bmp");
+    if (!f.isEmpty()) CopyToFile(f);
+  });
+  connect(btnCopy, &QToolButton::clicked, this, [this] { PopupCopy->popup(QCursor::pos()); });
+  connect(btnZoomPoint, &QToolButton::clicked, this, [this] {
+    ZoomPointMode = true;
+    btnZoomPoint->setChecked(true);
+    PaintBox->setCursor(Qt::PointingHandCursor);
+  });
   tools->addStretch(1);
   for (QToolButton* b : {btnLeftRight, btnUpDown, btnZoom, btnRotX, btnRotY, BtnRotZ}) {
     connect(b, &QToolButton::pressed, this,
             [this, b] { ToolButtonDown(b, false, QGuiApplication::keyboardModifiers()); });
     connect(b, &QToolButton::released, this, [this] { ToolButtonUp(); });
+    b->installEventFilter(this);  // the right button runs the opposite command
   }
   connect(btnReset, &QToolButton::clicked, this, [this] { RunCameraCommand(caReset); });
   connect(btnGraphSwitch, &QToolButton::clicked, this, [this] {
@@ -281,8 +301,66 @@ bool TAnimationWindow::BeginScene() {
 }
 
 void TAnimationWindow::EndScene() {
-  if (View->FrameOk && !View->FeedbackMode) ++FramesDrawn;
+  if (View->FrameOk && !View->FeedbackMode) {
+    ++FramesDrawn;
+    if (CrossCursor.Visible) DrawCrossCursor();
+  }
   View->EndScene();
+}
+
+void TAnimationWindow::DrawCrossCursor() {
+  const auto vp = View->Viewport;
+  const double W = vp[2], H = vp[3];
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, W, H, 0, -1, 1);  // pixels from the top left
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glEnable(GL_COLOR_LOGIC_OP);
+  glLogicOp(GL_XOR);
+  glColor4f(1, 1, 1, 0);
+  // Pixel by pixel, so that every pixel of the cross is inverted once.
+  glPointSize(1);
+  glDisable(GL_POINT_SMOOTH);
+  const int x = CrossCursor.X, y = CrossCursor.Y;
+  const int dx = CrossCursor.Style == 1 ? int(W) : 6, dy = CrossCursor.Style == 1 ? int(H) : 6;
+  glBegin(GL_POINTS);
+  for (int i = std::max(0, x - dx); i <= std::min(int(W) - 1, x + dx); ++i)
+    glVertex2d(i + 0.5, y + 0.5);
+  for (int j = std::max(0, y - dy); j <= std::min(int(H) - 1, y + dy); ++j)
+    if (j != y) glVertex2d(x + 0.5, j + 0.5);
+  glEnd();
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+}
+
+void TAnimationWindow::ShowCrossCursor(int X, int Y, int Style) {
+  CrossCursor.Visible = true;
+  CrossCursor.X = X;
+  CrossCursor.Y = Y;
+  CrossCursor.Style = Style;
+  FormPaint();
+}
+
+void TAnimationWindow::HideCrossCursor() {
+  if (!CrossCursor.Visible) return;
+  CrossCursor.Visible = false;
+  FormPaint();
+}
+
+void TAnimationWindow::CopyToClipboard() { QApplication::clipboard()->setImage(Grab()); }
+
+bool TAnimationWindow::CopyToFile(const QString& Path) {
+  return Grab().convertToFormat(QImage::Format_RGB32).save(Path, "BMP");
 }
 
 void TAnimationWindow::FormResize() {
@@ -405,6 +483,7 @@ void TAnimationWindow::RunCameraCommand(int32_t Command) {
 }
 
 void TAnimationWindow::DoCameraAction() {
+  CrossCursor.Visible = false;
   TCameraState cam;
   cam.CameraMatrix = CameraMatrix;
   cam.FineStep = FineStep;
@@ -542,6 +621,8 @@ void TAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardMod
   if ((ZoomPointMode || altShift) && (Button == Qt::LeftButton || Button == Qt::RightButton))
     ZoomTowards(X, Y, Button == Qt::LeftButton);
   ZoomPointMode = false;
+  if (btnZoomPoint) btnZoomPoint->setChecked(false);
+  if (PaintBox) PaintBox->setCursor(Qt::CrossCursor);
 }
 
 void TAnimationWindow::PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods,
@@ -575,6 +656,19 @@ void TAnimationWindow::SetAWndParams() {
 }
 
 bool TAnimationWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  if (auto* b = qobject_cast<QToolButton*>(Watched);
+      b && b->property("tag").toInt() >= 1 && b->property("tag").toInt() <= 11) {
+    if (Event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton) {
+      ToolButtonDown(b, true, static_cast<QMouseEvent*>(Event)->modifiers());
+      return true;
+    }
+    if (Event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton) {
+      ToolButtonUp();
+      return true;
+    }
+  }
   if (Watched == PaintBox) {
     if (Event->type() == QEvent::MouseButtonPress) {
       auto* m = static_cast<QMouseEvent*>(Event);

@@ -71,7 +71,8 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   QWidget* PanelTools = nullptr;
   QToolButton *btnLeftRight = nullptr, *btnUpDown = nullptr, *btnZoom = nullptr, *btnRotX = nullptr,
               *btnRotY = nullptr, *BtnRotZ = nullptr, *btnReset = nullptr,
-              *btnGraphSwitch = nullptr;
+              *btnGraphSwitch = nullptr, *btnZoomPoint = nullptr, *btnCopy = nullptr;
+  QMenu* PopupCopy = nullptr;
   QTimer* Timer1 = nullptr;
   // The popup menu that descendants show; its items by name.
   QMenu* PopupMenu = nullptr;
@@ -106,6 +107,17 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   TGridPlaneRec* GridFrame = nullptr;
   std::unique_ptr<TObjectView> View;
   std::function<void(TBasicElement*)> OnElementPick;
+  // The cross cursor, drawn inverting the picture after the scene: style 0
+  // a cross of +-6 pixels, 1 full-width and full-height lines.
+  struct TCrossCursor {
+    bool Visible = false;
+    int X = 0, Y = 0, Style = 0;
+  } CrossCursor;
+  void ShowCrossCursor(int X, int Y, int Style);
+  void HideCrossCursor();
+  // The picture to the clipboard or to a .bmp file.
+  void CopyToClipboard();
+  bool CopyToFile(const QString& Path);
   // GL pixels of each marker image.
   std::vector<std::vector<int8_t>> IconPixels;
   // Frames drawn (for tests and the status of a window).
@@ -192,6 +204,7 @@ class TAnimationWindow : public QWidget, public TViewOwner {
 
  private:
   void PaintFrame();
+  void DrawCrossCursor();
   void SyncView();
   void ApplyMaterial(TMaterial& M);
   // The turn M (viewing axis onto the pixel's direction) and the new target

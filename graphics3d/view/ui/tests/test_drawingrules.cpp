@@ -355,3 +355,41 @@ TEST_F(DrawingRules, MarkerIconDrawnAtThePointInFront) {
   EXPECT_NEAR(b.Top, 186, 1);
   EXPECT_NEAR(b.Bottom, 196, 1);
 }
+
+// The cross cursor inverts the picture along its lines; style 1 spans the view.
+TEST_F(DrawingRules, CrossCursorInvertsAlongItsLines) {
+  const QRgb inv = qRgb(0xF5 ^ 0xFF, 0xEB ^ 0xFF, 0xEF ^ 0xFF);
+  auto px = [](const QImage& I, int X, int Y) { return I.pixel(X, Y) | 0xFF000000u; };
+  W->ShowCrossCursor(100, 120, 0);
+  QImage img = W->Grab();
+  const struct {
+    int x, y;
+    bool inverted;
+  } probes[] = {{100, 120, true},  {94, 120, true},   {106, 120, true},
+                {100, 114, true},  {100, 126, true},  {92, 120, false},
+                {108, 120, false}, {100, 128, false}, {101, 121, false}};
+  for (const auto& p : probes) EXPECT_EQ(px(img, p.x, p.y) == inv, p.inverted) << p.x << "," << p.y;
+  W->ShowCrossCursor(100, 120, 1);
+  img = W->Grab();
+  EXPECT_EQ(px(img, 2, 120), inv);
+  EXPECT_EQ(px(img, 397, 120), inv);
+  EXPECT_EQ(px(img, 100, 3), inv);
+  EXPECT_EQ(px(img, 100, 396), inv);
+  // A camera command hides it.
+  W->RunCameraCommand(caLeft);
+  EXPECT_FALSE(W->CrossCursor.Visible);
+  EXPECT_EQ(NonBackground(W->Grab(), Back).Count, 0);
+}
+
+TEST_F(DrawingRules, PictureCopiedToFile) {
+  auto G = MakeBar(1, 1, 1, 0xFF);
+  W->Objects.push_back({G.get(), TViewGeometry::IdentityMatrix(), TVector3{0, 0, -0.5}, nullptr});
+  const QString f = QString::fromStdString(
+      (std::filesystem::temp_directory_path() / "vx_view_copy.bmp").string());
+  ASSERT_TRUE(W->CopyToFile(f));
+  const QImage back(f);
+  ASSERT_EQ(back.size(), QSize(400, 400));
+  EXPECT_EQ(back.pixel(10, 10) | 0xFF000000u, Back);
+  EXPECT_NE(back.pixel(200, 200) | 0xFF000000u, Back);
+  std::filesystem::remove(f.toStdString());
+}
