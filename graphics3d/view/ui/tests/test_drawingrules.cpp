@@ -393,3 +393,55 @@ TEST_F(DrawingRules, PictureCopiedToFile) {
   EXPECT_NE(back.pixel(200, 200) | 0xFF000000u, Back);
   std::filesystem::remove(f.toStdString());
 }
+
+// A kind 9 element draws another graphic object of its model, shifted and
+// turned by the element; one-sided faces vanish from behind without smoothing.
+TEST_F(DrawingRules, NestedObjectsAndVisibleSide) {
+  TVXSimpleObject M(nullptr);
+  auto* outer = new TInpGraphicObject(&M);
+  auto* inner = new TInpGraphicObject(&M);
+  M.GraphicObjects.Add(outer);
+  M.GraphicObjects.Add(inner);
+  MatIdentity(outer->Rotation);
+  MatIdentity(inner->Rotation);
+  auto bar = MakeBar(0.5, 0.5, 0.5, 0xFF);
+  inner->Elements.push_back(std::move(bar->Elements[0]));
+  auto ref = std::make_unique<TGraphicElement>(outer);
+  ref->SetKind(gekGo);
+  ref->ParamsAs<IGoRec>()->igo = 1;
+  ref->Shift = {"0", "1", "-0.25"};
+  ref->Rotation = ElementaryRotation(1, 0);
+  outer->Elements.push_back(std::move(ref));
+  W->Objects.push_back({outer, TViewGeometry::IdentityMatrix(), TVector3{0, 0.5, 0}, nullptr});
+  // The bar appears at Y 1.25..1.75, Z -0.25..0.25: columns 325..374.
+  TPixelBox b = NonBackground(W->Grab(), Back);
+  EXPECT_NEAR(b.Left, 325, 1);
+  EXPECT_NEAR(b.Right, 374, 1);
+  EXPECT_NEAR(b.Top, 175, 1);
+  // A selected object without meshes shows the corners of a unit cube.
+  W->Objects = {{outer, TViewGeometry::IdentityMatrix(), TVector3{}, nullptr, true}};
+  outer->Elements.clear();
+  W->ContourMode = 0;
+  b = NonBackground(W->Grab(), Back);
+  EXPECT_NEAR(b.Left, 150, 2);
+  EXPECT_NEAR(b.Right, 250, 2);
+  EXPECT_NEAR(b.Top, 150, 2);
+  EXPECT_NEAR(b.Bottom, 250, 2);
+  EXPECT_LT(b.Count, 100 * 100 / 2) << "corner marks, not a filled square";
+
+  // A face turned towards the viewer (counter-clockwise on screen): shown
+  // with side 1, culled with side 2, both sides drawn with smoothing.
+  W->Objects.clear();
+  auto one = MakeLFace(0xFF);
+  auto& face = one->Elements[0]->Mesh->Faces[0];
+  face.Flags = 0;  // a convex quadrilateral drawn as one polygon
+  face.Indices = {1, 2, 3, 6};
+  one->Elements[0]->VisibleSide = 1;
+  W->Objects.push_back({one.get(), TViewGeometry::IdentityMatrix(), TVector3{}, nullptr});
+  W->SetSmoothing(false);
+  EXPECT_GT(NonBackground(W->Grab(), Back).Count, 1000);
+  one->Elements[0]->VisibleSide = 2;
+  EXPECT_EQ(NonBackground(W->Grab(), Back).Count, 0);
+  W->SetSmoothing(true);
+  EXPECT_GT(NonBackground(W->Grab(), Back).Count, 1000);
+}
