@@ -152,9 +152,9 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
   BtnRotZ = button("Z", 11);
   btnReset = button("R", 20);
   btnGraphSwitch = button("▣", 0);
-  btnZoomPoint = button("⌖", 0);
+  btnZoomPoint = button("(+)", 0);
   btnZoomPoint->setCheckable(true);
-  btnCopy = button("⎘", 0);
+  btnCopy = button("Copy", 0);
   PopupCopy = new QMenu(this);
   connect(PopupCopy->addAction(QString::fromUtf8("В буфер обмена")), &QAction::triggered, this,
           [this] { CopyToClipboard(); });

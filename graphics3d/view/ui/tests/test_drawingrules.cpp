@@ -5,6 +5,7 @@
 
 #include "elementbase/BasicElement.h"
 #include "foundation/LangTable.h"
+#include "graphics3d/view/ui/AminWindParForm.h"
 #include "model/ModelFile.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
@@ -312,6 +313,14 @@ TEST_F(DrawingRules, ScreenshotsOfTheExampleModel) {
     }
     W->GridPlane = 1;
   }
+  // The whole window with its tool panel, and its parameters dialog.
+  W->Grab();
+  const QImage win = W->grab().toImage();
+  EXPECT_GT(win.height(), 400);
+  win.save(QString::fromStdString(dir + "animation_window.png"));
+  TAminWindParForm F(W.get());
+  F.adjustSize();
+  F.grab().save(QString::fromStdString(dir + "animation_window_parameters.png"));
 }
 
 TEST(MarkerIcons, PixelsBottomUpHalvedWithKeyAlpha) {

@@ -186,3 +186,34 @@ TEST_F(SceneView, PickingNamesPointsAndPlanes) {
   W->PickAt(300, 100, P, &frame);
   EXPECT_FALSE(frame.Hit);
 }
+
+// A buffer too small for the scene doubles until it fits and keeps that
+// size; one that would pass 1e6 values ends the pick and starts again small.
+TEST_F(SceneView, FeedbackBufferGrowsAndIsCapped) {
+  auto G = MakeBar(0.5, 0.5, 0.5, Green);
+  TBody A(nullptr);
+  MatIdentity(A.Rotation);
+  A.Position = TVector3{0, 0, -0.25};
+  W->Objects.push_back({G.get(), A.Rotation, A.Position, &A});
+  W->SetPickEnabled(true);
+  W->View->SetProjection(prOrthographic);
+  W->Grab();
+  TVector3 P;
+  TAnimationWindow::FeedbackBufferSize = 8;
+  EXPECT_EQ(W->PickAt(200, 200, P), &A);
+  const int32_t grown = TAnimationWindow::FeedbackBufferSize;
+  EXPECT_GT(grown, 8);
+  EXPECT_EQ(grown & (grown - 1), 0) << "doubled from 8";
+  EXPECT_EQ(W->PickAt(200, 200, P), &A);
+  EXPECT_EQ(TAnimationWindow::FeedbackBufferSize, grown);
+  TAnimationWindow::FeedbackBufferSize = 2000000;
+  P = TVector3{9, 9, 9};
+  EXPECT_EQ(W->PickAt(200, 200, P), nullptr);
+  EXPECT_EQ(P.x, 9);
+  EXPECT_EQ(TAnimationWindow::FeedbackBufferSize, 10000);
+  // The view is restored after every pick.
+  EXPECT_EQ(W->View->Viewport[2], 400);
+  EXPECT_EQ(W->View->OrthoHalfWidth, 2);
+  EXPECT_FALSE(W->View->FeedbackMode);
+  TAnimationWindow::FeedbackBufferSize = 100000;
+}
