@@ -166,7 +166,7 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
   connect(btnZoomPoint, &QToolButton::clicked, this, [this] {
     ZoomPointMode = true;
     btnZoomPoint->setChecked(true);
-    PaintBox->setCursor(Qt::PointingHandCursor);
+    SetPaintBoxCursor(1012);
   });
   tools->addStretch(1);
   for (QToolButton* b : {btnLeftRight, btnUpDown, btnZoom, btnRotX, btnRotY, BtnRotZ}) {
@@ -190,6 +190,11 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
   layout->setSpacing(0);
   layout->addWidget(PanelTools);
   layout->addWidget(PaintBox, 1);
+  StatusBar = new QStatusBar(this);
+  StatusBar->hide();
+  layout->addWidget(StatusBar);
+  OwnerForm = this;
+  FPaintBoxAlive = PaintBox;
   View->Control = PaintBox;
   Timer1 = new QTimer(this);
   Timer1->setInterval(15);
@@ -275,10 +280,19 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
 
 TAnimationWindow::~TAnimationWindow() {
   WindowList.erase(std::remove(WindowList.begin(), WindowList.end(), this), WindowList.end());
+  CheckSurface();
+  delete FHost.data();  // the controls moved to a host form go with the window
   if (!OwnsView) (void)View.release();
 }
 
+void TAnimationWindow::CheckSurface() {
+  if (FPaintBoxAlive) return;
+  PaintBox = nullptr;
+  if (View) View->Control = nullptr;
+}
+
 void TAnimationWindow::FormPaint() {
+  CheckSurface();
   if (UpdateCount > 0 || !PaintBox) return;
   PaintBox->update();
 }
@@ -364,12 +378,14 @@ bool TAnimationWindow::CopyToFile(const QString& Path) {
 }
 
 void TAnimationWindow::FormResize() {
+  CheckSurface();
   if (!View || !PaintBox) return;
   const qreal r = PaintBox->devicePixelRatioF();
   View->SetViewport(0, 0, int32_t(PaintBox->width() * r), int32_t(PaintBox->height() * r));
 }
 
 QImage TAnimationWindow::Grab() {
+  CheckSurface();
   if (!PaintBox) return {};
   FormResize();
   return PaintBox->grabFramebuffer();
@@ -377,6 +393,63 @@ QImage TAnimationWindow::Grab() {
 
 void TAnimationWindow::keyPressEvent(QKeyEvent* Event) {
   FormKeyDown(Event->key(), Event->modifiers());
+}
+
+void TAnimationWindow::keyReleaseEvent(QKeyEvent* Event) { FormKeyUp(Event->modifiers()); }
+
+void TAnimationWindow::SetPaintBoxCursor(int32_t Id) {
+  PaintBoxCursor = Id;
+  if (!PaintBox) return;
+  switch (Id) {
+    case 1009:
+      PaintBox->setCursor(Qt::SizeAllCursor);
+      break;
+    case 1010:
+      PaintBox->setCursor(Qt::OpenHandCursor);
+      break;
+    case 1011:
+      PaintBox->setCursor(Qt::SizeVerCursor);
+      break;
+    case 1012:
+      PaintBox->setCursor(Qt::PointingHandCursor);
+      break;
+    default:
+      PaintBox->setCursor(Qt::CrossCursor);
+  }
+}
+
+void TAnimationWindow::FormKeyUp(Qt::KeyboardModifiers Mods) {
+  if (PaintBoxCursor < 1009 || PaintBoxCursor > 1011) return;
+  if (Mods.testFlag(Qt::ControlModifier))
+    SetPaintBoxCursor(1009);
+  else if (Mods.testFlag(Qt::ShiftModifier))
+    SetPaintBoxCursor(1011);
+  else
+    SetPaintBoxCursor(RotateMode ? 1010 : 1009);
+}
+
+void TAnimationWindow::SetOwnerForm(QWidget* Form) {
+  OwnerForm = Form ? Form : this;
+  View->Control = PaintBox;
+  if (!Form) return;
+  SetBackColor(BackColor);
+  if (Form == this) return;
+  // Hosted in another form: the tool panel, the drawing surface and the
+  // status bar move there, one under the other.
+  auto* host = new QWidget(Form);
+  FHost = host;
+  auto* l = new QVBoxLayout(host);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(PanelTools);
+  l->addWidget(PaintBox, 1);
+  l->addWidget(StatusBar);
+  StatusBar->show();
+  if (Form->layout())
+    Form->layout()->addWidget(host);
+  else
+    host->setGeometry(Form->rect());
+  host->show();
 }
 
 void TAnimationWindow::resizeEvent(QResizeEvent* Event) {
@@ -519,8 +592,28 @@ void TAnimationWindow::FormKeyDown(int Key, Qt::KeyboardModifiers Mods) {
   const Qt::KeyboardModifiers mods =
       Mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   const bool shiftOnly = mods == Qt::ShiftModifier;
+  // The mouse-mode cursor follows the modifier keys (set directly).
+  if (PaintBoxCursor >= 1009 && PaintBoxCursor <= 1011) {
+    const bool ctrl = mods.testFlag(Qt::ControlModifier), shift = mods.testFlag(Qt::ShiftModifier),
+               alt = mods.testFlag(Qt::AltModifier);
+    if (ctrl && shift && RotateMode)
+      SetPaintBoxCursor(1010);
+    else if (alt && shift)
+      SetPaintBoxCursor(1012);
+    else if (ctrl)
+      SetPaintBoxCursor(1009);
+    else if (shift)
+      SetPaintBoxCursor(1011);
+    else
+      SetPaintBoxCursor(RotateMode ? 1010 : 1009);
+  }
   int32_t cmd = 0;
   switch (Key) {
+    case Qt::Key_Escape:
+      ZoomPointMode = false;
+      if (btnZoomPoint) btnZoomPoint->setChecked(false);
+      SetPaintBoxCursor(0);
+      return;
     case Qt::Key_Shift:
     case Qt::Key_Control:
       return;
@@ -622,7 +715,7 @@ void TAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardMod
     ZoomTowards(X, Y, Button == Qt::LeftButton);
   ZoomPointMode = false;
   if (btnZoomPoint) btnZoomPoint->setChecked(false);
-  if (PaintBox) PaintBox->setCursor(Qt::CrossCursor);
+  SetPaintBoxCursor(0);
 }
 
 void TAnimationWindow::PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods,
@@ -934,6 +1027,7 @@ void TAnimationWindow::DrawAxes(const TVector3& Position, const TMatrix3& Rotati
 // --- picking ----------------------------------------------------------------------
 
 TBasicElement* TAnimationWindow::PickAt(int32_t X, int32_t Y, TVector3& P, TGridPlaneRec* Frame) {
+  CheckSurface();
   if (!View || View->FeedbackMode || !PickEnabled || !PaintBox || !View->Control) return nullptr;
   PaintBox->makeCurrent();
   if (!PaintBox->context()) return nullptr;

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -73,6 +75,10 @@ class TAnimationWindow : public QWidget, public TViewOwner {
               *btnRotY = nullptr, *BtnRotZ = nullptr, *btnReset = nullptr,
               *btnGraphSwitch = nullptr, *btnZoomPoint = nullptr, *btnCopy = nullptr;
   QMenu* PopupCopy = nullptr;
+  QStatusBar* StatusBar = nullptr;
+  // The form that hosts the drawing surface: the window itself or another.
+  QWidget* OwnerForm = nullptr;
+  void SetOwnerForm(QWidget* Form);
   QTimer* Timer1 = nullptr;
   // The popup menu that descendants show; its items by name.
   QMenu* PopupMenu = nullptr;
@@ -165,6 +171,11 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   void ToolButtonDown(QToolButton* Button, bool Right, Qt::KeyboardModifiers Mods);
   void ToolButtonUp();
   void FormKeyDown(int Key, Qt::KeyboardModifiers Mods);
+  void FormKeyUp(Qt::KeyboardModifiers Mods);
+  // The paint box's mouse-mode cursor: 1009 move, 1010 rotate, 1011 zoom,
+  // 1012 zoom to a point; 0 the default cross.
+  int32_t PaintBoxCursor = 0;
+  void SetPaintBoxCursor(int32_t Id);
   // Mouse on the paint box (pixels from its top left). The base mouse-down
   // zooms towards the point in zoom-point mode or with Alt+Shift; descendants
   // start a drag by setting Dragging and the last position.
@@ -199,11 +210,18 @@ class TAnimationWindow : public QWidget, public TViewOwner {
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void PaintFrame();
+  // The container in a host form, and whether the drawing surface still
+  // exists (a host form may have been destroyed first).
+  QPointer<QWidget> FHost;
+  QPointer<TGLPaintBox> FPaintBoxAlive;
+  // Forgets a drawing surface that was destroyed with its host form.
+  void CheckSurface();
   void DrawCrossCursor();
   void SyncView();
   void ApplyMaterial(TMaterial& M);

@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include <QElapsedTimer>
 
@@ -272,4 +273,75 @@ TEST_F(AnimationWindowTest, PopupMenuItemsRunTheirCommands) {
   EXPECT_TRUE(W->sItemContour->isChecked());
   EXPECT_FALSE(W->sItemGabarites->isChecked());
   EXPECT_TRUE(W->GridItems[3]->isChecked());
+}
+
+TEST_F(AnimationWindowTest, MouseModeCursorFollowsModifiers) {
+  const struct {
+    Qt::KeyboardModifiers mods;
+    bool rotateMode;
+    int32_t cursor;
+  } cases[] = {
+      {Qt::ControlModifier | Qt::ShiftModifier, true, 1010},
+      {Qt::AltModifier | Qt::ShiftModifier, true, 1012},
+      {Qt::ControlModifier, true, 1009},
+      {Qt::ShiftModifier, false, 1011},
+      {Qt::NoModifier, true, 1010},
+      {Qt::NoModifier, false, 1009},
+  };
+  for (const auto& c : cases) {
+    W->RotateMode = c.rotateMode;
+    W->SetPaintBoxCursor(1011);
+    W->FormKeyDown(Qt::Key_Shift, c.mods);
+    EXPECT_EQ(W->PaintBoxCursor, c.cursor) << int(c.mods);
+  }
+  EXPECT_EQ(W->PaintBox->cursor().shape(), Qt::SizeAllCursor);
+  // Outside the mouse modes the keys leave the cursor alone.
+  W->SetPaintBoxCursor(0);
+  W->FormKeyDown(Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_EQ(W->PaintBoxCursor, 0);
+  // Key release re-selects by the remaining modifiers.
+  W->RotateMode = true;
+  W->SetPaintBoxCursor(1009);
+  W->FormKeyUp(Qt::NoModifier);
+  EXPECT_EQ(W->PaintBoxCursor, 1010);
+  // Esc leaves the zoom-point mode.
+  W->btnZoomPoint->click();
+  EXPECT_TRUE(W->ZoomPointMode);
+  EXPECT_EQ(W->PaintBoxCursor, 1012);
+  W->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+  EXPECT_FALSE(W->ZoomPointMode);
+  EXPECT_EQ(W->PaintBoxCursor, 0);
+}
+
+TEST_F(AnimationWindowTest, HostedInAnotherForm) {
+  QWidget host;
+  auto* layout = new QVBoxLayout(&host);
+  host.resize(500, 520);
+  W->SetOwnerForm(&host);
+  EXPECT_EQ(W->OwnerForm, &host);
+  EXPECT_EQ(W->PaintBox->window(), &host);
+  EXPECT_EQ(W->PanelTools->window(), &host);
+  host.show();
+  EXPECT_TRUE(W->StatusBar->isVisible());
+  // The picture still comes from the view, at the hosted size.
+  const QImage img = W->Grab();
+  EXPECT_EQ(img.size(), QSize(400, 400));
+  EXPECT_EQ(layout->count(), 1);
+  // Closing the window takes its controls out of the host form.
+  W.reset();
+  EXPECT_EQ(host.findChildren<TGLPaintBox*>().size(), 0);
+}
+
+TEST_F(AnimationWindowTest, HostDestroyedBeforeTheWindow) {
+  auto host = std::make_unique<QWidget>();
+  new QVBoxLayout(host.get());
+  W->SetOwnerForm(host.get());
+  host.reset();  // takes the drawing surface with it
+  EXPECT_TRUE(W->Grab().isNull());
+  W->SetPickEnabled(true);
+  TVector3 P;
+  EXPECT_EQ(W->PickAt(10, 10, P), nullptr);
+  EXPECT_EQ(W->View->Control, nullptr);
+  W->FormPaint();
+  W.reset();  // must not touch the destroyed surface
 }
