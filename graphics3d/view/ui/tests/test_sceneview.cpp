@@ -217,3 +217,26 @@ TEST_F(SceneView, FeedbackBufferGrowsAndIsCapped) {
   EXPECT_FALSE(W->View->FeedbackMode);
   TAnimationWindow::FeedbackBufferSize = 100000;
 }
+
+// A scene drawing that throws during the pick leaves the view as it was:
+// render mode, viewport, projection and feedback flag restored.
+TEST_F(SceneView, PickRestoresTheViewWhenTheSceneThrows) {
+  auto G = MakeBar(0.5, 0.5, 0.5, Green);
+  Place(G.get(), TVector3{});
+  W->SetPickEnabled(true);
+  W->Grab();
+  W->Extra = [&] {
+    if (W->View->FeedbackMode) throw std::runtime_error("scene failed");
+  };
+  TVector3 P;
+  EXPECT_THROW(W->PickAt(200, 200, P), std::runtime_error);
+  EXPECT_FALSE(W->View->FeedbackMode);
+  EXPECT_EQ(W->View->Viewport[2], 400);
+  EXPECT_EQ(W->View->FieldOfView, 30);
+  W->PaintBox->makeCurrent();
+  GLint mode = 0;
+  glGetIntegerv(GL_RENDER_MODE, &mode);
+  EXPECT_EQ(mode, GL_RENDER);
+  W->Extra = nullptr;
+  EXPECT_GT(NonBackground(W->Grab(), Back).Count, 1000) << "the next frame draws normally";
+}
