@@ -200,6 +200,7 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
   Timer1->setInterval(15);
   connect(Timer1, &QTimer::timeout, this, [this] { DoCameraAction(); });
   setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_DeleteOnClose);  // closing frees the window
   WindowList.push_back(this);
 
   PopupMenu = new QMenu(this);
@@ -280,6 +281,7 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
 
 TAnimationWindow::~TAnimationWindow() {
   WindowList.erase(std::remove(WindowList.begin(), WindowList.end(), this), WindowList.end());
+  if (OnClose) OnClose(this);
   CheckSurface();
   delete FHost.data();  // the controls moved to a host form go with the window
   if (!OwnsView) (void)View.release();

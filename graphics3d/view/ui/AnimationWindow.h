@@ -113,6 +113,13 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   TGridPlaneRec* GridFrame = nullptr;
   std::unique_ptr<TObjectView> View;
   std::function<void(TBasicElement*)> OnElementPick;
+  // Called when the window goes, after it has left the window list.
+  std::function<void(TAnimationWindow*)> OnClose;
+  void SetOnElementPick(std::function<void(TBasicElement*)> Handler) {
+    OnElementPick = std::move(Handler);
+  }
+  // Hook of descendants that keep window variables; empty here.
+  virtual void GetMemWinVars() {}
   // The cross cursor, drawn inverting the picture after the scene: style 0
   // a cross of +-6 pixels, 1 full-width and full-height lines.
   struct TCrossCursor {

@@ -345,3 +345,31 @@ TEST_F(AnimationWindowTest, HostDestroyedBeforeTheWindow) {
   W->FormPaint();
   W.reset();  // must not touch the destroyed surface
 }
+
+TEST_F(AnimationWindowTest, ClosingLeavesTheListBeforeTheCloseHandler) {
+  auto* w = new TAnimationWindow;
+  bool listed = true;
+  int calls = 0;
+  w->OnClose = [&](TAnimationWindow* Self) {
+    ++calls;
+    const auto& l = AnimationWindows();
+    listed = std::find(l.begin(), l.end(), Self) != l.end();
+  };
+  w->show();
+  w->close();  // frees itself
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(listed);
+}
+
+TEST_F(AnimationWindowTest, GridFrameSelectsItsPlane) {
+  std::vector<TGridPlaneRec> frames(3);
+  W->GridFrames = &frames;
+  W->SetGridFrame(&frames[2]);
+  EXPECT_EQ(W->GridPlane, 3);
+  W->SetStandardGrid(2);
+  EXPECT_EQ(W->GridFrame, &frames[1]);
+  W->SetStandardGrid(0);
+  EXPECT_EQ(W->GridFrame, nullptr);
+  EXPECT_EQ(W->GridPlane, 0);
+}
