@@ -14,4 +14,10 @@ export XDG_CONFIG_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_sim_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
-ls "$OUT"/vxsimul_*.png
+# The 3D view: the example model's pictures, the grid planes and the styles
+# of drawing (GL needs a display: a virtual one).
+ninja -C "$BUILD_DIR" vx_graphics_view_ui_tests >/dev/null
+LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" xvfb-run -a \
+  "$BUILD_DIR/tests/vx_graphics_view_ui_tests" \
+  --gtest_filter='*Screenshots*:*Highlight*:*MarkerIcon*:*OrthographicFront*:*Perspective*' >/dev/null
+ls "$OUT"/vxsimul_*.png "$OUT"/example_*.png

@@ -7,6 +7,7 @@
 
 #include "apps/common/AppStart.h"
 #include "elementbase/MessageLog.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/codegen/InputBatch.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/codegen/writers/ModelSource.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
   InstallVehicleSuspension();
   // The options live from the start of the program to its end.
   StartInputOptions();
+  // The camera step of the 3D windows, kept from one session to the next.
+  LoadAnimationWindowSettings();
   int ExitCode = 0;
   if (Batch) {
     BatchMode = Cmd.BatchMode;
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
     ExitCode = RunInputBatch(Cmd, Progress);
     delete Form;
   }
+  SaveAnimationWindowSettings();
   EndInputOptions();
   return ExitCode;
 }

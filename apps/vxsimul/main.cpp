@@ -11,6 +11,7 @@
 #include "apps/common/AppStart.h"
 #include "apps/common/ui/LanguageCheck.h"
 #include "elementbase/MessageLog.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     DefaultFilter = ReadFilterDefaults();
   });
   CreateProgramOptions();
+  // The camera step of the 3D windows, kept from one session to the next.
+  LoadAnimationWindowSettings();
   int ExitCode = 0;
   if (Switches.Batch) {
     // The unattended run: open, restore the last working state, run once,
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
     // The options of an interactive session outlive it.
     SimulatorOptions().Save();
   }
+  SaveAnimationWindowSettings();
   SaveMessageLog();
   return ExitCode;
 }

@@ -1,0 +1,109 @@
+// Drawing and picking in a 3D window: one frame of a 20 000-triangle object
+// at 640 x 480 and one pick on it (run under xvfb-run; a pick should cost at
+// most three frames).
+#include "graphics3d/elements/GraphicElement.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
+#include "model/GraphicObject.h"
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+#include <QApplication>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// A wavy sheet of 100 x 100 quads, each split into two triangles.
+std::unique_ptr<TInpGraphicObject> Sheet() {
+  auto G = std::make_unique<TInpGraphicObject>(nullptr);
+  MatIdentity(G->Rotation);
+  auto E = std::make_unique<TGraphicElement>();
+  E->Mesh = std::make_unique<TElementMesh>();
+  auto& M = *E->Mesh;
+  const int n = 100;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) {
+      const double y = -1 + 2.0 * j / n, z = -1 + 2.0 * i / n;
+      M.Vertices.push_back(TVector3{0.1 * std::sin(3 * y) * std::cos(2 * z), y, z});
+    }
+  auto id = [&](int i, int j) { return i * (n + 1) + j + 1; };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      for (auto tri : {std::array{id(i, j), id(i, j + 1), id(i + 1, j + 1)},
+                       std::array{id(i, j), id(i + 1, j + 1), id(i + 1, j)}}) {
+        TMeshFace F;
+        F.Attribute = 1;
+        F.Normal = TVector3{1, 0, 0};
+        F.Indices.assign(tri.begin(), tri.end());
+        M.Faces.push_back(F);
+      }
+    }
+  MatIdentity(M.BoxAxes);
+  G->Elements.push_back(std::move(E));
+  return G;
+}
+
+class TBenchWindow : public TAnimationWindow {
+ public:
+  TInpGraphicObject* Object = nullptr;
+  TBasicElement Name{nullptr};
+  void DrawScene() override {
+    if (!BeginScene()) return;
+    DrawGrid();
+    DrawGraphicObject(Object, TViewGeometry::IdentityMatrix(), TVector3{}, false, false, &Name);
+    EndScene();
+  }
+};
+
+struct TBench {
+  std::unique_ptr<TInpGraphicObject> Object = Sheet();
+  std::unique_ptr<TBenchWindow> W;
+  TBench() {
+    static int argc = 1;
+    static char name[] = "bench_animation";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    W = std::make_unique<TBenchWindow>();
+    W->Object = Object.get();
+    W->PaintBox->setFixedSize(640, 480);
+    W->show();
+    W->Grab();
+    W->SetPickEnabled(true);
+  }
+};
+
+TBench& Bench() {
+  static TBench B;
+  return B;
+}
+
+void BM_DrawScene(benchmark::State& State) {
+  TBench& B = Bench();
+  if (!B.W->PaintBox->context()) {
+    State.SkipWithError("no GL context (run under xvfb-run)");
+    return;
+  }
+  for (auto _ : State) {
+    B.W->PaintBox->makeCurrent();
+    B.W->View->CameraRotation = B.W->CameraMatrix;
+    B.W->View->PrepareFrame();
+    B.W->DrawScene();
+    glFinish();
+  }
+}
+BENCHMARK(BM_DrawScene)->Unit(benchmark::kMillisecond);
+
+void BM_PickAt(benchmark::State& State) {
+  TBench& B = Bench();
+  if (!B.W->PaintBox->context()) {
+    State.SkipWithError("no GL context (run under xvfb-run)");
+    return;
+  }
+  TVector3 P;
+  for (auto _ : State) benchmark::DoNotOptimize(B.W->PickAt(330, 250, P));
+  if (B.W->PickAt(330, 250, P) != &B.W->Name) State.SkipWithError("the sheet was not picked");
+}
+BENCHMARK(BM_PickAt)->Unit(benchmark::kMillisecond);
+
+}  // namespace
