@@ -1,15 +1,23 @@
 // Speed of the model description reader: reading must grow linearly with the
 // number of bodies and of identifiers. 16,000 of either are read in well
-// under 0.3 s (Release).
+// under 0.3 s (Release). Opening a model folder of a chain with loops, and
+// its topology analysis alone (the tree of joints), by the number of bodies.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"
 #include "model/Body.h"
+#include "model/Joints.h"
 #include "model/ModelFile.h"
+#include "model/Topology.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -53,8 +61,98 @@ void BM_ReadIdentifiers(benchmark::State& State) {
   Read(State, MakeDescription(0, int32_t(State.range(0))));
 }
 
+// A model of Bodies bodies: a spatial chain on hinges from Base0 whose every
+// tenth body is also tied to the body five before it, so that the tree
+// search cuts joints too.
+std::string ChainWithLoops(int32_t Bodies) {
+  std::ostringstream S;
+  S << "with main; version=30 ;\n  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; "
+       "scene=0; \n  with egravity; gravityz=-1; \n$ Bodies\n";
+  for (int32_t I = 1; I <= Bodies; ++I)
+    S << "with body" << I << "; name=\"b" << I << "\"; \n  m=1; ixx=0.1; iyy=0.1; izz=0.1; \n";
+  S << "\n$ Joints\n";
+  int32_t K = 0;
+  auto Joint = [&](int32_t From, int32_t To) {
+    ++K;
+    S << "with joint" << K << "; name=\"j" << K << "\"; type=rotat; bd1=\""
+      << (From == 0 ? std::string("Base0") : "b" + std::to_string(From)) << "\"; bd2=\"b" << To
+      << "\"; \n  with jnt1dof; \n  ro1z=-0.5; ro2z=0.5; \n  e1x= 1.; e2x= 1.; \n";
+  };
+  for (int32_t I = 1; I <= Bodies; ++I) {
+    Joint(I - 1, I);
+    if (I % 10 == 0) Joint(I - 5, I);
+  }
+  S << "with end;\n";
+  return S.str();
+}
+
+// The chain's model folder in a temporary folder, removed at the end.
+struct TChainFolder {
+  std::filesystem::path Folder;
+  explicit TChainFolder(int32_t Bodies) {
+    Folder = std::filesystem::temp_directory_path() /
+             ("vx_bench_open_" + std::to_string(getpid())) / "chain";
+    std::filesystem::create_directories(Folder);
+    std::ofstream(Folder / "input.dat", std::ios::binary) << ChainWithLoops(Bodies);
+  }
+  ~TChainFolder() {
+    std::error_code Ec;
+    std::filesystem::remove_all(Folder.parent_path(), Ec);
+  }
+};
+
+// Opening the folder: reading (joints find their bodies by name) and the
+// topology analysis with the placement.
+void BM_OpenModel(benchmark::State& State) {
+  SetSilentMessageBoxes(true);
+  InstallJointServices();
+  const int32_t Bodies = int32_t(State.range(0));
+  TChainFolder F(Bodies);
+  for (auto _ : State) {
+    TVXSimpleObject M(nullptr);
+    if (!LoadModel(&M, F.Folder)) {
+      State.SkipWithError("the model did not open");
+      break;
+    }
+    benchmark::DoNotOptimize(M.TreeDepth);
+  }
+  State.SetComplexityN(Bodies);
+}
+
+// The topology analysis of the opened chain alone: the tree search, the cut
+// joints and the counts.
+void BM_AnalyzeTopology(benchmark::State& State) {
+  SetSilentMessageBoxes(true);
+  InstallJointServices();
+  const int32_t Bodies = int32_t(State.range(0));
+  TChainFolder F(Bodies);
+  TVXSimpleObject M(nullptr);
+  if (!LoadModel(&M, F.Folder)) {
+    State.SkipWithError("the model did not open");
+    return;
+  }
+  for (auto _ : State) {
+    AnalyzeTopology(&M, true);
+    benchmark::DoNotOptimize(M.TreeDepth);
+  }
+  // Every body hangs on one hinge of the tree; the loops' joints are cut.
+  if (TopologyCounts.TreeCoordinates != Bodies || TopologyCounts.CutConstraintCount <= 0)
+    State.SkipWithError("the tree is not the chain's");
+  State.SetComplexityN(Bodies);
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenModel)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 8 << 10)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_AnalyzeTopology)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 32 << 10)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 BENCHMARK(BM_ReadBodies)
     ->RangeMultiplier(2)
     ->Range(1 << 10, 16 << 10)

@@ -58,6 +58,8 @@ void RunFiveSeconds(benchmark::State& State, const fs::path& Folder, int32_t Met
   State.counters["steps"] = double(RunState.AcceptedSteps);
   // Calls into the model library per run.
   State.counters["calls"] = double(LibraryCallCount - CallsBefore) / double(State.iterations());
+  // The tolerance beside the time: runs compare at equal accuracy only.
+  State.counters["tolerance"] = Tolerance;
   MainObject.CloseModel();
   if (Remove) fs::remove_all(Folder);
 }
@@ -102,15 +104,18 @@ void BM_Chain8Run5s(benchmark::State& State, int32_t Method, double Tolerance) {
   }
   RunFiveSeconds(State, folder, Method, Tolerance, false);
 }
-// ABM at the tolerance whose joint angles stay within 1e-6 of the exact
-// motion (checked by the chain's accuracy test).
+// Each method at the tolerance whose joint angles stay within 1e-6 of the
+// exact motion over 5 s on the 8-rod planar chain of bench_chain (whose
+// counters show the error): ABM at 1e-3 (chain8's accuracy test checks it
+// too), BDF at 1e-6 and Park, a method of low order, at 1e-11 (1e-5 leaves
+// an error of 1e-2 rad there).
 BENCHMARK_CAPTURE(BM_Chain8Run5s, ABM, MethodABM, ChainAbmTolerance)
     ->Name("BM_Chain8Run5s/ABM")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Chain8Run5s, BDF, MethodBDF, 1e-6)
     ->Name("BM_Chain8Run5s/BDF")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Chain8Run5s, Park, MethodPark, 1e-5)
+BENCHMARK_CAPTURE(BM_Chain8Run5s, Park, MethodPark, 1e-11)
     ->Name("BM_Chain8Run5s/Park")
     ->Unit(benchmark::kMillisecond);
 

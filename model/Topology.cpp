@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+#include <utility>
 
 #include "model/Body.h"
 #include "model/Joints.h"
@@ -22,27 +26,19 @@ struct TSearch {
     return (J.Body1 == A && J.Body2 == B) || (J.Body1 == B && J.Body2 == A);
   }
 
-  // The smallest weight among B's joints to A that may be tree joints; 0
-  // when there is none below the edge bound.
-  double EdgeWeight(int32_t A, int32_t B) const {
-    double W = EdgeBound;
-    for (int32_t I : Nodes[static_cast<size_t>(B)].AttachedJoints) {
-      const TEdge& J = Edges[static_cast<size_t>(I)];
-      if (J.NoTree || !Connects(J, A, B)) continue;
-      W = std::min(W, J.Weight);
-    }
-    return W < EdgeBound ? W : 0;
-  }
-
+  // Settles B with the first joint (in list order) of least weight between B
+  // and its tree parent; every such joint is among B's attached joints.
   void SettleBody(int32_t B) {
     TNode& N = Nodes[static_cast<size_t>(B)];
     N.Settled = true;
     const int32_t P = N.TreeParent;
     double Min = EdgeBound;
-    for (const TEdge& J : Edges)
+    for (int32_t I : N.AttachedJoints) {
+      const TEdge& J = Edges[static_cast<size_t>(I)];
       if (!J.NoTree && Connects(J, P, B)) Min = std::min(Min, J.Weight);
-    for (size_t I = 0; I < Edges.size(); ++I) {
-      TEdge& J = Edges[I];
+    }
+    for (int32_t I : N.AttachedJoints) {
+      TEdge& J = Edges[static_cast<size_t>(I)];
       if (J.NoTree || std::fabs(J.Weight - Min) >= Tolerance) continue;
       if (J.Body1 == P && J.Body2 == B) {
         J.Direction = 1;
@@ -52,7 +48,7 @@ struct TSearch {
         continue;
       }
       J.Cut = false;
-      N.TreeJoint = static_cast<int32_t>(I);
+      N.TreeJoint = I;
       break;
     }
     ExtendWelds(B);
@@ -95,26 +91,57 @@ double BuildTree(std::vector<TNode>& Nodes, std::vector<TEdge>& Edges) {
       Nodes[static_cast<size_t>(J.Body2)].AttachedJoints.push_back(static_cast<int32_t>(I));
   }
   TSearch S{Nodes, Edges};
+  // The bodies not yet settled by their distance, the lowest body number
+  // first among equal distances; an entry whose distance has since been
+  // lowered, or whose body has been settled, is passed over.
+  using TEntry = std::pair<double, int32_t>;
+  std::priority_queue<TEntry, std::vector<TEntry>, std::greater<TEntry>> Queue;
+  // Per neighbour of the current body: the least weight of the joints
+  // between them that may be tree joints.
+  std::vector<double> Least(Nodes.size(), EdgeBound);
+  std::vector<int32_t> Reached;
   double Depth = 0;
   int32_t Current = 0;
   double D = 0;
   for (int32_t Pass = 1; Pass < Count; ++Pass) {
-    int32_t Best = 0;
-    double BestDist = Unreachable;
-    for (int32_t B = 1; B < Count; ++B) {
-      TNode& N = Nodes[static_cast<size_t>(B)];
-      if (N.Settled || B == Current) continue;
-      double W = S.EdgeWeight(Current, B);
+    Reached.clear();
+    for (int32_t I : Nodes[static_cast<size_t>(Current)].AttachedJoints) {
+      const TEdge& J = Edges[static_cast<size_t>(I)];
+      if (J.NoTree) continue;
+      const int32_t O = J.Body1 == Current ? J.Body2 : J.Body1;
+      if (O < 1 || Nodes[static_cast<size_t>(O)].Settled) continue;
+      double& L = Least[static_cast<size_t>(O)];
+      if (L == EdgeBound) Reached.push_back(O);
+      L = std::min(L, J.Weight);
+    }
+    for (int32_t O : Reached) {
+      double& L = Least[static_cast<size_t>(O)];
+      const double W = L < EdgeBound ? L : 0;
+      L = EdgeBound;
+      TNode& N = Nodes[static_cast<size_t>(O)];
       if (W > Tolerance && D + W < N.TreeDistance) {
         N.TreeDistance = D + W;
         N.TreeParent = Current;
-      }
-      if (N.TreeDistance < BestDist) {
-        Best = B;
-        BestDist = N.TreeDistance;
+        Queue.emplace(N.TreeDistance, O);
       }
     }
-    if (Best == 0) continue;
+    int32_t Best = 0;
+    double BestDist = Unreachable;
+    while (!Queue.empty()) {
+      const TEntry E = Queue.top();
+      const TNode& N = Nodes[static_cast<size_t>(E.second)];
+      if (N.Settled || E.first != N.TreeDistance) {
+        Queue.pop();
+        continue;
+      }
+      if (E.first < Unreachable) {
+        Best = E.second;
+        BestDist = E.first;
+        Queue.pop();
+      }
+      break;
+    }
+    if (Best == 0) break;  // nothing more is reachable
     S.SettleBody(Best);
     TNode& BN = Nodes[static_cast<size_t>(Best)];
     if (BN.TreeJoint >= 0 && Edges[static_cast<size_t>(BN.TreeJoint)].BodyJoint) {
@@ -131,15 +158,17 @@ double BuildTree(std::vector<TNode>& Nodes, std::vector<TEdge>& Edges) {
 
 namespace {
 
+// Places the children of B along the joints that are not cut, in list
+// order, each child's own children before the next; Attached holds each
+// node's joints in list order.
 void Place(int32_t B, const std::vector<TEdge>& Edges,
+           const std::vector<std::vector<int32_t>>& Attached,
            const std::vector<TEdgeTransform>& Transforms, std::vector<TPlacement>& Placements,
            std::vector<bool>& Placed) {
-  const int32_t Count = static_cast<int32_t>(Placements.size());
-  for (size_t I = 0; I < Edges.size(); ++I) {
+  for (int32_t K : Attached[static_cast<size_t>(B)]) {
+    const size_t I = static_cast<size_t>(K);
     const TEdge& J = Edges[I];
-    if (J.Cut || J.Body1 < 0 || J.Body2 < 0 || J.Body1 >= Count || J.Body2 >= Count ||
-        J.Body1 == J.Body2)
-      continue;
+    if (J.Cut) continue;
     int32_t C;
     if (J.Direction == 1 && B == J.Body1)
       C = J.Body2;
@@ -176,7 +205,7 @@ void Place(int32_t B, const std::vector<TEdge>& Edges,
       MatProductTo(Q.Rotation, P.Rotation, T.Rotation);
     }
     Placed[static_cast<size_t>(C)] = true;
-    Place(C, Edges, Transforms, Placements, Placed);
+    Place(C, Edges, Attached, Transforms, Placements, Placed);
   }
 }
 
@@ -188,10 +217,20 @@ void PlaceBodies(int32_t From, const std::vector<TEdge>& Edges,
   if (From < 0 || From >= static_cast<int32_t>(Placements.size()) ||
       Transforms.size() < Edges.size())
     return;
+  const int32_t Count = static_cast<int32_t>(Placements.size());
+  // Each node's joints between two different nodes, in list order.
+  std::vector<std::vector<int32_t>> Attached(Placements.size());
+  for (size_t I = 0; I < Edges.size(); ++I) {
+    const TEdge& J = Edges[I];
+    if (J.Body1 < 0 || J.Body2 < 0 || J.Body1 >= Count || J.Body2 >= Count || J.Body1 == J.Body2)
+      continue;
+    Attached[static_cast<size_t>(J.Body1)].push_back(static_cast<int32_t>(I));
+    Attached[static_cast<size_t>(J.Body2)].push_back(static_cast<int32_t>(I));
+  }
   std::vector<bool> Placed(Placements.size(), false);
   Placed[0] = true;
   Placed[static_cast<size_t>(From)] = true;
-  Place(From, Edges, Transforms, Placements, Placed);
+  Place(From, Edges, Attached, Transforms, Placements, Placed);
 }
 
 }  // namespace Topology
@@ -244,6 +283,16 @@ void PrepareJoint(TJoint* J) {
   }
 }
 
+// The model's own joints in the order of its joint index (the object's own,
+// then those of its subsystems that are not included as whole models).
+void CollectOwnJoints(const TVXSimpleObject* Model, std::vector<TObject*>& Out) {
+  const TList1* L = Model->GetList(ElementKind::Joints, false);
+  if (L != nullptr)
+    for (int32_t I = 0; I < L->Count(); ++I) Out.push_back(static_cast<TObject*>(L->Get(I)));
+  for (auto& [Obj, Kind] : Model->SubsystemObjects())
+    if (Kind != 1) CollectOwnJoints(Obj, Out);
+}
+
 }  // namespace
 
 void AnalyzeTopology(TVXSimpleObject* Model, bool UseAllBodies) {
@@ -251,11 +300,15 @@ void AnalyzeTopology(TVXSimpleObject* Model, bool UseAllBodies) {
   if (BodyList.Count() == 0) return;
   std::vector<TBody*> Bodies{Base0};
   for (void* P : BodyList) Bodies.push_back(static_cast<TBody*>(static_cast<TBasicElement*>(P)));
+  // A body's node: the first place it holds in the list.
+  std::unordered_map<const TBody*, int32_t> NodeNumbers;
+  NodeNumbers.reserve(Bodies.size());
+  for (size_t I = 0; I < Bodies.size(); ++I)
+    NodeNumbers.emplace(Bodies[I], static_cast<int32_t>(I));
   auto NodeOf = [&](const TBody* B) -> int32_t {
     if (B == nullptr || B == External) return -1;
-    for (size_t I = 0; I < Bodies.size(); ++I)
-      if (Bodies[I] == B) return static_cast<int32_t>(I);
-    return -1;
+    const auto It = NodeNumbers.find(B);
+    return It != NodeNumbers.end() ? It->second : -1;
   };
   std::vector<TJoint*> Joints;
   for (void* P : Model->AllJoints)
@@ -294,9 +347,10 @@ void AnalyzeTopology(TVXSimpleObject* Model, bool UseAllBodies) {
 
   // Counts over the model's own joints.
   TTopologyCounts C;
-  const int32_t Own = Model->ElementCount(ElementKind::Joints, false);
-  for (int32_t I = 0; I < Own; ++I) {
-    auto* J = dynamic_cast<TJoint*>(Model->ElementByIndex(I, ElementKind::Joints, false));
+  std::vector<TObject*> Own;
+  CollectOwnJoints(Model, Own);
+  for (TObject* P : Own) {
+    auto* J = dynamic_cast<TJoint*>(P);
     if (J == nullptr) continue;
     if (!J->IsFreeCut()) {
       if (TGeneralizedJoint* G = J->Chain()) {
@@ -363,12 +417,13 @@ TVXObject* HoldingModelObject(TBasicElement* Element) {
 void PlaceModelBodies(TVXSimpleObject* Model) {
   std::vector<TBody*> Bodies{Base0};
   std::vector<TJoint*> Joints;
+  // A body's node: numbered in the order the joints first name it.
+  std::unordered_map<const TBody*, int32_t> NodeNumbers{{Base0, 0}};
   auto NodeOf = [&](TBody* B) -> int32_t {
     if (B == nullptr || B == External) return -1;
-    for (size_t I = 0; I < Bodies.size(); ++I)
-      if (Bodies[I] == B) return static_cast<int32_t>(I);
-    Bodies.push_back(B);
-    return static_cast<int32_t>(Bodies.size() - 1);
+    const auto [It, Added] = NodeNumbers.emplace(B, static_cast<int32_t>(Bodies.size()));
+    if (Added) Bodies.push_back(B);
+    return It->second;
   };
   for (void* P : Model->AllJoints)
     if (auto* J = dynamic_cast<TJoint*>(static_cast<TBasicElement*>(P))) Joints.push_back(J);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "model/BipolarForces.h"
 #include "model/JointTransforms.h"
@@ -113,6 +115,177 @@ TMatrix3 Rx(double t) { return AxisRotation({1, 0, 0}, t); }
 void ExpectPlacement(const TPlacement& P, const TVector3& Pos, const TMatrix3& Rot) {
   for (int I = 0; I < 3; ++I) EXPECT_NEAR(P.Position[I], Pos[I], 1e-12) << I;
   for (int I = 0; I < 9; ++I) EXPECT_NEAR(P.Rotation[I], Rot[I], 1e-12) << I;
+}
+
+// The search as a scan over every body for every settled one: the reference
+// that the queue-driven search must match exactly.
+struct TScanSearch {
+  std::vector<TNode>& Nodes;
+  std::vector<TEdge>& Edges;
+  bool Connects(const TEdge& J, int32_t A, int32_t B) const {
+    return (J.Body1 == A && J.Body2 == B) || (J.Body1 == B && J.Body2 == A);
+  }
+  double EdgeWeight(int32_t A, int32_t B) const {
+    double W = EdgeBound;
+    for (int32_t I : Nodes[size_t(B)].AttachedJoints) {
+      const TEdge& J = Edges[size_t(I)];
+      if (J.NoTree || !Connects(J, A, B)) continue;
+      W = std::min(W, J.Weight);
+    }
+    return W < EdgeBound ? W : 0;
+  }
+  void SettleBody(int32_t B) {
+    TNode& N = Nodes[size_t(B)];
+    N.Settled = true;
+    const int32_t P = N.TreeParent;
+    double Min = EdgeBound;
+    for (const TEdge& J : Edges)
+      if (!J.NoTree && Connects(J, P, B)) Min = std::min(Min, J.Weight);
+    for (size_t I = 0; I < Edges.size(); ++I) {
+      TEdge& J = Edges[I];
+      if (J.NoTree || std::fabs(J.Weight - Min) >= Tolerance) continue;
+      if (J.Body1 == P && J.Body2 == B)
+        J.Direction = 1;
+      else if (J.Body1 == B && J.Body2 == P)
+        J.Direction = -1;
+      else
+        continue;
+      J.Cut = false;
+      N.TreeJoint = int32_t(I);
+      break;
+    }
+    ExtendWelds(B);
+  }
+  void ExtendWelds(int32_t B) {
+    const std::vector<int32_t> Attached = Nodes[size_t(B)].AttachedJoints;
+    for (int32_t I : Attached) {
+      TEdge& J = Edges[size_t(I)];
+      if (I == Nodes[size_t(B)].TreeJoint || !J.DefaultWeld) continue;
+      const int32_t O = J.Body2 == B ? J.Body1 : J.Body2;
+      if (O <= 0 || Nodes[size_t(O)].Settled) continue;
+      J.Cut = false;
+      TNode& ON = Nodes[size_t(O)];
+      ON.TreeJoint = I;
+      ON.Settled = true;
+      if (J.Body2 == B) J.Direction = -1;
+      ExtendWelds(O);
+    }
+  }
+};
+
+double ScanBuildTree(std::vector<TNode>& Nodes, std::vector<TEdge>& Edges) {
+  const int32_t Count = int32_t(Nodes.size());
+  for (TNode& N : Nodes) N = TNode{};
+  for (size_t I = 0; I < Edges.size(); ++I) {
+    TEdge& J = Edges[I];
+    J.Cut = true;
+    J.Direction = 1;
+    if (J.Body1 < 0 || J.Body1 >= Count) J.Body1 = -1;
+    if (J.Body2 < 0 || J.Body2 >= Count) J.Body2 = -1;
+    if (J.Body1 == J.Body2) continue;
+    if (J.Body1 >= 0) Nodes[size_t(J.Body1)].AttachedJoints.push_back(int32_t(I));
+    if (J.Body2 >= 0) Nodes[size_t(J.Body2)].AttachedJoints.push_back(int32_t(I));
+  }
+  TScanSearch S{Nodes, Edges};
+  double Depth = 0, D = 0;
+  int32_t Current = 0;
+  for (int32_t Pass = 1; Pass < Count; ++Pass) {
+    int32_t Best = 0;
+    double BestDist = Unreachable;
+    for (int32_t B = 1; B < Count; ++B) {
+      TNode& N = Nodes[size_t(B)];
+      if (N.Settled || B == Current) continue;
+      const double W = S.EdgeWeight(Current, B);
+      if (W > Tolerance && D + W < N.TreeDistance) {
+        N.TreeDistance = D + W;
+        N.TreeParent = Current;
+      }
+      if (N.TreeDistance < BestDist) {
+        Best = B;
+        BestDist = N.TreeDistance;
+      }
+    }
+    if (Best == 0) continue;
+    S.SettleBody(Best);
+    TNode& BN = Nodes[size_t(Best)];
+    if (BN.TreeJoint >= 0 && Edges[size_t(BN.TreeJoint)].BodyJoint) {
+      BN.TreeDistance = BodyJointDistance;
+      BestDist = BodyJointDistance;
+    }
+    Depth = std::max(Depth, BestDist);
+    Current = Best;
+    D = BestDist;
+  }
+  Nodes[0].AttachedJoints.clear();
+  return Depth;
+}
+
+// Random graphs with everything the search weighs: equal weights (so the
+// lowest body number decides), parallel joints, weights at or below the
+// tolerance and at the edge bound, joints that never join the tree, default
+// welds, body joints, joints to missing bodies or to themselves, and parts
+// not connected to Base0. The tree, the cuts, directions and depths must be
+// those of the scan, bit for bit.
+TEST(TopologyTree, QueueSearchMatchesTheScanOnRandomGraphs) {
+  std::mt19937 Gen(2024);
+  const double Weights[] = {1.001, 1.001, 2.002, 6.0, 0.001, 100.0, 1.001, 2.002, 1e6, 3e6};
+  for (int Trial = 0; Trial < 60; ++Trial) {
+    const int32_t Bodies = Trial < 50 ? 2 + int32_t(Gen() % 60) : 2000 - 150 * (59 - Trial);
+    const int32_t Count = Bodies + 1;
+    const int32_t Joints = int32_t(Bodies * (Gen() % 100) / 100) + 1;
+    std::vector<TEdge> Edges;
+    auto Add = [&](TEdge E, bool Backbone) {
+      E.NoTree = !Backbone && Gen() % 15 == 0;
+      E.DefaultWeld = Gen() % 60 == 0;
+      E.BodyJoint = Gen() % 12 == 0;
+      Edges.push_back(E);
+      if (Gen() % 10 == 0) Edges.push_back(Edges.back());  // a parallel joint
+    };
+    // A backbone that reaches most bodies from Base0 at equal or few
+    // distinct weights, then joints anywhere with every kind of weight.
+    for (int32_t B = 1; B < Count; ++B) {
+      const int32_t A = std::max(0, B - 1 - int32_t(Gen() % 3));
+      TEdge E = Gen() % 2 ? Edge(A, B) : Edge(B, A);
+      E.Weight = 1.001 + double(Gen() % 3) * 0.5;
+      Add(E, true);
+    }
+    for (int32_t I = 0; I < Joints; ++I) {
+      const int32_t A = int32_t(Gen() % uint32_t(Count));
+      int32_t B = Gen() % 4 == 0 ? int32_t(Gen() % uint32_t(Count))
+                                 : std::min(Count - 1, A + 1 + int32_t(Gen() % 3));
+      if (Gen() % 50 == 0) B = Gen() % 2 ? -1 : Count + 3;
+      if (Gen() % 60 == 0) B = A;
+      TEdge E = Gen() % 2 ? Edge(A, B) : Edge(B, A);
+      E.Weight = Gen() % 7 == 0 ? 1.001 + double(Gen() % 5) * 0.5 : Weights[Gen() % 10];
+      if (Gen() % 40 == 0) E.Weight = Gen() % 2 ? 0.0 : 1e-11;  // at or below the tolerance
+      Add(E, false);
+    }
+    std::vector<TNode> N1(static_cast<size_t>(Count)), N2(static_cast<size_t>(Count));
+    std::vector<TEdge> E1 = Edges, E2 = Edges;
+    const double D1 = ScanBuildTree(N1, E1);
+    const double D2 = BuildTree(N2, E2);
+    SCOPED_TRACE(testing::Message() << "trial " << Trial << ", " << Bodies << " bodies");
+    EXPECT_EQ(D1, D2);
+    int32_t Settled = 0;
+    for (size_t I = 0; I < N1.size(); ++I) {
+      ASSERT_EQ(N1[I].TreeParent, N2[I].TreeParent) << "body " << I;
+      ASSERT_EQ(N1[I].TreeJoint, N2[I].TreeJoint) << "body " << I;
+      ASSERT_EQ(N1[I].Settled, N2[I].Settled) << "body " << I;
+      ASSERT_EQ(N1[I].TreeDistance, N2[I].TreeDistance) << "body " << I;
+      ASSERT_EQ(N1[I].AttachedJoints, N2[I].AttachedJoints) << "body " << I;
+      Settled += N1[I].Settled;
+    }
+    for (size_t I = 0; I < E1.size(); ++I) {
+      ASSERT_EQ(E1[I].Cut, E2[I].Cut) << "joint " << I;
+      ASSERT_EQ(E1[I].Direction, E2[I].Direction) << "joint " << I;
+      ASSERT_EQ(E1[I].Body1, E2[I].Body1) << "joint " << I;
+      ASSERT_EQ(E1[I].Body2, E2[I].Body2) << "joint " << I;
+    }
+    // The graphs are not trivial: most bodies join the tree.
+    if (Bodies >= 500) {
+      EXPECT_GT(Settled, Bodies / 2);
+    }
+  }
 }
 
 TEST(TopologyPlacement, ChainIsPlacedAlongItsJoints) {

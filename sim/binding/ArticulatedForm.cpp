@@ -24,6 +24,10 @@ using V3 = std::array<double, 3>;
 TArticulatedTree Tree;
 std::vector<int32_t> Order;  // body number of each tree entry
 int32_t TreeSubsystem = 0;
+// Work arrays of an evaluation, sized once per tree: zero accelerations for
+// the library, the zero shift of the solve, the bodies' accelerations.
+std::vector<double> ZeroWork, ShiftWork;
+std::vector<std::array<double, 6>> BodyAccWork;
 
 V3 Cross(const V3& a, const V3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -122,8 +126,8 @@ void LoadBodies(TSimSubsystem& S, double* x, double* v, bool Loads) {
   const int32_t n = std::max(S.NCoords, 0);
   const int32_t isubs = S.isubs;
   double* SavedPred = UserVars != nullptr ? UserVars->APredVector : nullptr;
-  std::vector<double> Zero(size_t(n), 0.0);
-  if (UserVars != nullptr) UserVars->APredVector = Zero.data();
+  ZeroWork.assign(size_t(n), 0.0);
+  if (UserVars != nullptr) UserVars->APredVector = ZeroWork.data();
   for (size_t k = 0; k < Order.size(); ++k) {
     const int32_t b = Order[k];
     const TSimRigidBody& Body = *S.Bodies[size_t(b)];
@@ -174,15 +178,15 @@ int32_t ArticulatedAccelerations(TSimSubsystem& S, double* a) {
   StoredStateFlag = true;
   LoadBodies(S, S.PredictorCoords.data(), S.PredictorVelocities.data(), true);
   StoredStateFlag = SavedStored;
-  std::vector<double> R1(size_t(n), 0.0);
-  return ArticulatedCorrection(Tree, 1.0, R1.data(), a);
+  ShiftWork.assign(size_t(n), 0.0);
+  return ArticulatedCorrection(Tree, 1.0, ShiftWork.data(), a);
 }
 
 void ArticulatedBodyAccelerations(TSimSubsystem& S) {
   if (S.NoLibrary || S.ModelForm != 1 || S.Accelerations.size() < size_t(std::max(S.NCoords, 0)))
     return;
   LoadBodies(S, S.CurrentCoordinates(), S.CurrentVelocities(), false);
-  std::vector<std::array<double, 6>> Acc;
+  std::vector<std::array<double, 6>>& Acc = BodyAccWork;
   ArticulatedBodyAccelerations(Tree, S.Accelerations.data(), Acc);
   for (size_t k = 0; k < Order.size() && k < Acc.size(); ++k) {
     TSimRigidBody& B = *S.Bodies[size_t(Order[k])];

@@ -88,7 +88,7 @@ void BuildSimRun(TSimRun& R) {
     // the step solve of the tree, its corrections back.
     T->Correct = [view, step, members, tree](TBdfTree& B, double Heff) {
       ModelTime = RunState.t;  // the time the libraries' ParCalc hands on
-      MakeTreeView(tree, *view);
+      if (!TreeViewCurrent(tree, *view)) MakeTreeView(tree, *view);
       view->Order = B.Order;
       for (size_t m = 0; m < members.size(); ++m) {
         TSimSubsystem& S = *SimSubsystems[size_t(members[m])];

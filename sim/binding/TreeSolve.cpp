@@ -17,7 +17,16 @@
 #include "sim/solvers/RunState.h"
 
 void MakeTreeView(int32_t Tree, TTreeView& View) {
+  // The view's own arrays keep their storage: a view made again for the
+  // same tree takes nothing from the heap.
+  std::vector<TTreeMemberView> Members = std::move(View.Members);
+  std::vector<int32_t> WorkColumns = std::move(View.WorkColumns);
+  std::vector<double> WorkAccelerations = std::move(View.WorkAccelerations);
   View = TTreeView{};
+  Members.clear();
+  View.Members = std::move(Members);
+  View.WorkColumns = std::move(WorkColumns);
+  View.WorkAccelerations = std::move(WorkAccelerations);
   if (Tree < 1 || size_t(Tree) > TreeList.size()) return;
   TTreeInfo& T = *TreeList[size_t(Tree - 1)];
   if (T.Matrix.size() != size_t(T.NT)) AllocTreeArrays(Tree);
@@ -55,6 +64,35 @@ void MakeTreeView(int32_t Tree, TTreeView& View) {
     V.Articulated = !S.NoLibrary && S.ModelForm == 1;
     View.Members.push_back(V);
   }
+}
+
+bool TreeViewCurrent(int32_t Tree, const TTreeView& View) {
+  if (Tree < 1 || size_t(Tree) > TreeList.size()) return false;
+  const TTreeInfo& T = *TreeList[size_t(Tree - 1)];
+  if (View.N != T.NT || T.Matrix.size() != size_t(T.NT) || View.A != T.Matrix.data() ||
+      View.Members.size() != T.Members.size() || T.MemberArrays.size() != T.Members.size() ||
+      View.Profile != T.IntVectors[0].data() || View.Rhs[0] != T.Vectors[0].data() ||
+      View.Symmetric != TreeMatrixSymmetric(Tree))
+    return false;
+  for (size_t m = 0; m < T.Members.size(); ++m) {
+    const TSimSubsystem& S = *SimSubsystems[size_t(T.Members[m])];
+    const TTreeInfo::TMemberArrays& A = T.MemberArrays[m];
+    const TTreeMemberView& V = View.Members[m];
+    const size_t nq = size_t(std::max(S.NCoords, 0));
+    if (V.Rows != S.NCoords || V.StateLength != S.NState || V.Offset != S.TreeOffset ||
+        V.B != A.Rows.data() || V.Profile != A.Profile.data() || A.Profile.size() != nq ||
+        V.Dq != S.CorrectionsQ.data() || V.Dv != S.CorrectionsV.data() ||
+        V.Acc != S.Accelerations.data() || V.Articulated != (!S.NoLibrary && S.ModelForm == 1))
+      return false;
+    for (size_t l = 0; l < 3; ++l)
+      if (V.F[l] != A.Vectors[l].data() || V.R[l] != S.Residuals[l].data()) return false;
+    // The profiles as the mass-matrix profiles give them.
+    for (size_t i = 0; i < nq; ++i)
+      if (A.Profile[i] != (i < S.ProfileLower.size() ? S.ProfileLower[i] - 1 : 0) ||
+          A.ColProfile[i] != (i < S.ProfileUpper.size() ? S.ProfileUpper[i] - 1 : int32_t(nq) - 1))
+        return false;
+  }
+  return true;
 }
 
 void EvaluateTree(int32_t Tree, bool UseStored) {

@@ -11,6 +11,10 @@
 // The view of tree Tree (from 1) on its arrays; the members' profiles are
 // taken from their mass-matrix profiles.
 void MakeTreeView(int32_t Tree, TTreeView& View);
+// Whether View, made by MakeTreeView for tree Tree, still shows the tree's
+// arrays: its sizes, the arrays' places and the members' profiles are the
+// same. A step reuses such a view instead of making it again.
+bool TreeViewCurrent(int32_t Tree, const TTreeView& View);
 // One evaluation of every member: kinematics, the forces on the bodies,
 // then the forces and mass-matrix pass; a run code set on the way is left
 // in RunCode.

@@ -107,8 +107,8 @@ void TreeStepSolve(TTreeView& T, double x, TTreeStepState& S) {
     if (T.Symmetric) {
       ProfileCholeskySolve(T.A, rhs, T.N, status, T.Profile, T.ColProfile, true);
     } else {
-      std::vector<int32_t> colStart(size_t(std::max(T.N, 0)));
-      ProfileLUSolve(T.A, rhs, T.N, status, T.Profile, colStart.data());
+      if (T.WorkColumns.size() < size_t(std::max(T.N, 1))) T.WorkColumns.resize(size_t(T.N));
+      ProfileLUSolve(T.A, rhs, T.N, status, T.Profile, T.WorkColumns.data());
     }
     if (status != SolverStatusOk) {
       SetSingularCode(S);  // the right-hand sides are unsolved: nothing to hand out
@@ -128,11 +128,15 @@ void TreeStepSolve(TTreeView& T, double x, TTreeStepState& S) {
   // for its force vector, once; the corrections follow from that one solve.
   const int32_t s = std::clamp(RhsCount, 1, 3);
   RhsCount = 1;
-  std::vector<int32_t> colProfile(size_t(std::max(T.N, 1)));
+  if (T.WorkColumns.size() < size_t(std::max(T.N, 1)))
+    T.WorkColumns.resize(size_t(std::max(T.N, 1)));
+  int32_t* colProfile = T.WorkColumns.data();
   for (size_t k = 0; k < T.Members.size(); ++k) {
     TTreeMemberView& m = T.Members[k];
     if (m.Articulated) {
-      std::vector<double> a(size_t(std::max(m.CoordCount, 0)), 0.0);
+      std::vector<double>& a = T.WorkAccelerations;
+      if (a.size() < size_t(std::max(m.CoordCount, 0))) a.resize(size_t(m.CoordCount));
+      std::fill(a.begin(), a.begin() + std::max(m.CoordCount, 0), 0.0);
       const int32_t code =
           S.ArticulatedAccelerations ? S.ArticulatedAccelerations(T, k, a.data()) : 0;
       if (code != 0) {
@@ -153,7 +157,7 @@ void TreeStepSolve(TTreeView& T, double x, TTreeStepState& S) {
     rhs.V[0] = m.F[1];
     rhs.V[1] = m.F[0];
     int32_t status = 0;
-    ProfileCholeskySolve(m.B, rhs, m.CoordCount, status, m.Profile, colProfile.data(), true);
+    ProfileCholeskySolve(m.B, rhs, m.CoordCount, status, m.Profile, colProfile, true);
     if (status != SolverStatusOk) {
       SetSingularCode(S);
       continue;

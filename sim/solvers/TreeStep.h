@@ -51,6 +51,10 @@ struct TTreeView {
   double* Rhs[3] = {nullptr, nullptr, nullptr};  // the tree's right-hand sides (N each)
   bool Symmetric = true;                         // every member's symmetry flag is set
   int32_t Order = 1;                             // the tree's current BDF/ABM order
+  // Work arrays of the step solve, sized on first use and kept with the view
+  // so that a step takes nothing from the heap.
+  std::vector<int32_t> WorkColumns;
+  std::vector<double> WorkAccelerations;
 };
 
 // The run state a tree step reads and writes.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -472,3 +473,70 @@ TEST_F(ArticulatedFormTest, ALinkWithoutInertiaEndsTheRunWithTheSingularCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A planar chain of Rods equal rods (m = 1, L = 1, centres at the middle)
+// on hinges about z, hanging along -y.
+std::string PlanarChain(int Rods) {
+  std::string S =
+      "with main; version=30 ;\n"
+      "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
+      "  with egravity; gravityy=-1; \n$ Bodies\n";
+  for (int i = 1; i <= Rods; ++i)
+    S += "with body" + std::to_string(i) + "; name=\"rod" + std::to_string(i) +
+         "\"; \n  m=1; ixx=8.3333333333333329E-2; iyy=0.001; izz=8.3333333333333329E-2; \n";
+  S += "\n$ Joints\n";
+  for (int i = 1; i <= Rods; ++i)
+    S += "with joint" + std::to_string(i) + "; name=\"hinge" + std::to_string(i) +
+         "\"; type=rotat; bd1=\"" +
+         (i == 1 ? std::string("Base0") : "rod" + std::to_string(i - 1)) + "\"; bd2=\"rod" +
+         std::to_string(i) + "\"; \n  with jnt1dof; \n" +
+         (i == 1 ? "  ro2y=0.5; \n" : "  ro1y=-0.5; ro2y=0.5; \n") + "  e1z= 1.; e2z= 1.; \n";
+  return S + "with end;\n";
+}
+
+}  // namespace
+
+TEST_F(ArticulatedFormTest, AccelerationsOfLongChainsEqualTheCompositeForm) {
+  // The two forms round differently; the 32-rod chain's mass matrix is
+  // conditioned so that the rounding shows some 10 times more.
+  for (const auto& [Rods, Limit] : {std::pair{8, 1e-12}, std::pair{32, 2e-11}}) {
+    SCOPED_TRACE(testing::Message() << Rods << " rods");
+    const std::string Text = PlanarChain(Rods);
+    const std::string Name = "planar" + std::to_string(Rods);
+    const fs::path Separate = Generate(Name + "_m1", Text, "/M1");
+    const fs::path Composite = Generate(Name + "_m2", Text, "/M2");
+    if (HasFailure()) return;
+    // 20 states with the joints bent by up to a radian either way and moving.
+    std::mt19937 Gen(static_cast<uint32_t>(Rods));
+    std::uniform_real_distribution<double> Angle(-1, 1), Rate(-2, 2);
+    std::vector<TState> States(20);
+    for (TState& State : States)
+      for (int i = 0; i < Rods; ++i) {
+        State.q.push_back(Angle(Gen));
+        State.v.push_back(Rate(Gen));
+      }
+    std::vector<std::vector<double>> Acc[2];
+    for (int Form : {1, 2}) {
+      ASSERT_TRUE(MainObject.OpenModelFolder(Form == 1 ? Separate : Composite));
+      ASSERT_EQ(SimSubsystems[1]->ModelForm, Form);
+      ASSERT_EQ(SimSubsystems[1]->NCoords, Rods);
+      for (const TState& State : States) {
+        SetState(State);
+        Acc[Form - 1].push_back(CoordinateAccelerations());
+      }
+      MainObject.CloseModel();
+      TreeList.clear();
+    }
+    for (size_t s = 0; s < States.size(); ++s) {
+      double Scale = 0, Diff = 0;
+      for (int i = 0; i < Rods; ++i) {
+        Scale = std::max(Scale, std::fabs(Acc[1][s][size_t(i)]));
+        Diff = std::max(Diff, std::fabs(Acc[0][s][size_t(i)] - Acc[1][s][size_t(i)]));
+      }
+      EXPECT_GT(Scale, 1.0) << "state " << s;
+      EXPECT_LE(Diff, Limit * Scale) << "state " << s;
+    }
+  }
+}
