@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -202,6 +203,41 @@ TEST_F(FunctionalsTest, ServiceSlotCallsTheFunctional) {
     EXPECT_EQ(R, C.Result) << C.Name << " " << C.N;
     EXPECT_EQ(S, C.Status) << C.Name << " " << C.N;
   }
+}
+
+TEST_F(FunctionalsTest, ShippedPluginComputesItsFunctionals) {
+  TFunctionalList L;
+  L.LoadFromFolder(VX_INSTALLED_PLUGIN_DIR);
+  std::vector<std::string> Names;
+  for (int32_t i = 0; i < L.Count(); ++i) Names.push_back(L.Names(i));
+  EXPECT_EQ(Names, (std::vector<std::string>{"IntegralMean", "Max", "Mean", "Min", "RMS", "Range",
+                                             "StdDev"}));
+  EXPECT_TRUE(MessageLog->empty());
+  // A whole number of periods of 3 + 2 sin: mean 3, RMS sqrt(9 + 2), range 4.
+  const int32_t N = 400;
+  std::vector<double> X(N), Y(N);
+  for (int32_t i = 0; i < N; ++i) {
+    X[size_t(i)] = i * 0.01;
+    Y[size_t(i)] = 3 + 2 * std::sin(2 * 3.14159265358979323846 * i / 100);
+  }
+  struct Case {
+    const char* Name;
+    double Expected, Tol;
+  };
+  for (const Case& C :
+       {Case{"Mean", 3, 1e-12}, Case{"RMS", std::sqrt(11.0), 1e-12}, Case{"Range", 4, 1e-12},
+        Case{"Max", 5, 1e-12}, Case{"Min", 1, 1e-12},
+        Case{"StdDev", std::sqrt(2.0 * N / (N - 1)), 1e-12}, Case{"IntegralMean", 3, 2e-3}}) {
+    double R = 0;
+    uint8_t S = 0;
+    L.Procs(L.IndexOf(C.Name))(X.data(), Y.data(), N, &R, &S);
+    EXPECT_NEAR(R, C.Expected, C.Tol) << C.Name;
+    EXPECT_EQ(S, 1) << C.Name;
+  }
+  double R = 0;
+  uint8_t S = 0;
+  L.Procs(L.IndexOf("StdDev"))(X.data(), Y.data(), 1, &R, &S);
+  EXPECT_EQ(S, 0);
 }
 
 }  // namespace
