@@ -52,13 +52,9 @@ class FunctionalsTest : public ::testing::Test {
       return L.find(Part) != std::string::npos;
     }));
   }
-  // The global list, loaded once.
+  // The global list, loaded once (by whichever test comes first).
   static TFunctionalList& Loaded() {
-    static bool Done = false;
-    if (!Done) {
-      FunctionalList().LoadFromFolder(Folder.string());
-      Done = true;
-    }
+    if (FunctionalList().Count() == 0) FunctionalList().LoadFromFolder(Folder.string());
     return FunctionalList();
   }
   static inline fs::path Folder;
