@@ -3,8 +3,10 @@
 // array through the services table and stores the answers in the criteria.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "analysis/statistics/Functionals.h"
 #include "elementbase/MessageLog.h"
@@ -122,6 +124,45 @@ TEST_P(FunctionalServiceTest, ModelLibraryComputesAFunctional) {
   EXPECT_EQ(Vec, (std::vector<double>{3.125, 1, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Mxcsr(), Csr);
   MainObject.CloseModel();
+}
+
+// A batch run of VxSimul: the kinematics routine asks for the RMS of the
+// shipped plug-in at its first call and writes the answer and the status to
+// a file.
+TEST_F(FunctionalServiceTest, BatchRunSeesTheShippedPlugin) {
+  const fs::path F = Temp.Path / "batchfun";
+  const fs::path Out = Temp.Path / "answer.txt";
+  ASSERT_TRUE(GenerateModelLibrary(F, PendulumModel(), "/L1"));
+  const fs::path Unit = F / "C" / "Clbatchfun.hpp";
+  std::string Text;
+  for (char c : ReadAll(Unit))
+    if (c != '\r') Text += c;
+  ASSERT_TRUE(
+      Insert(Text, "/* Write the code of your own", "keeps it */", "\n#include <cstdio>\n"));
+  ASSERT_TRUE(
+      Insert(Text, "void TimeFuncCalc(", "_ = _PzAll[SubIndx[_isubs-1]-1];",
+             "\n  static int VxAsked = 0;\n"
+             "  if (!VxAsked) {\n"
+             "    VxAsked = 1;\n"
+             "    float xs[4] = {0, 1, 2, 3}; float ys[4] = {3, -4, 3, 4};\n"
+             "    real_ r = -5; integer s = -5;\n"
+             "    FunctionalServiceCallback(\"rms\", xs, ys, 4, &r, &s);\n"
+             "    if (std::FILE* f = std::fopen(\"" +
+                 Out.string() +
+                 "\", \"w\")) { std::fprintf(f, \"%.17g %d\\n\", r, int(s)); std::fclose(f); }\n"
+                 "  }\n"));
+  ASSERT_TRUE((std::ofstream(Unit) << Text).good());
+  fs::remove(F / "VxTask.so");
+  ASSERT_TRUE(RunModelInput(F, {"/C", "/L1"}).Ok()) << ReadAll(F.string() + ".in.log");
+  ASSERT_TRUE(fs::exists(F / "VxTask.so")) << ReadAll(F / "wCompile.er");
+  const TProcessResult R = RunModelBatch(F);
+  EXPECT_TRUE(R.Ok()) << ReadAll(F.string() + ".sim.log");
+  std::istringstream In(ReadAll(Out));
+  double Value = 0;
+  int Status = 0;
+  ASSERT_TRUE(In >> Value >> Status) << ReadAll(F.string() + ".sim.log");
+  EXPECT_NEAR(Value, std::sqrt(12.5), 1e-12);
+  EXPECT_EQ(Status, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, FunctionalServiceTest, ::testing::Values("/L1", "/L0"),
