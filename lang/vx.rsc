@@ -8,6 +8,7 @@ $ Tarnex language table: number=text, one per line.
 22=The variable %s (%s) does not fit the model. Delete it?
 23=Variable %s: the element %s is not in the model
 24=Finish
+66=The functional %s is already loaded from %s
 84=Stop the search of the stability limit?
 99=Joint
 101=Model time, s

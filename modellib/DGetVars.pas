@@ -65,7 +65,7 @@ type
   TShowMessageBoxProc = function(text: PChar; kind: integer): integer; cdecl;
   TGetElementCountProc = function(kind: integer; isubs: integer; whole: integer): integer; cdecl;
   TGetResultVariableProc = function(name: PChar; var X: PSingle; var Y: PSingle; var Count: integer): integer; cdecl;
-  TFunctionalServiceCallbackProc = procedure; cdecl;
+  TFunctionalServiceCallbackProc = procedure(name: PChar; X: PSingle; Y: PSingle; N: integer; var Result: real_; var Status: integer); cdecl;
   TStopOptimizationServiceProc = procedure; cdecl;
   TFreeServiceMemoryProc = procedure(block: pointer); cdecl;
   TIsLinearlyStableProc = function(var MaxRe: real_): integer; cdecl;

@@ -277,7 +277,8 @@ enum TCommonDataSlot : int32_t {
   X(ShowMessageBox, 50, integer, (const char* text, integer kind))                                 \
   X(GetElementCount, 51, integer, (integer kind, integer isubs, boolean whole))                    \
   X(GetResultVariable, 52, integer, (const char* name, float** x, float** y, integer* count))      \
-  X(FunctionalServiceCallback, 53, void, (void))                                                   \
+  X(FunctionalServiceCallback, 53, void,                                                           \
+    (const char* name, const float* x, const float* y, integer n, real_* result, integer* status)) \
   X(StopOptimizationService, 54, void, (void))                                                     \
   X(FreeServiceMemory, 55, void, (pointer block))                                                  \
   X(IsLinearlyStable, 56, integer, (real_ * MaxRe))                                                \

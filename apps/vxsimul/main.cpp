@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/statistics/Functionals.h"
 #include "apps/common/AppStart.h"
 #include "apps/common/ui/LanguageCheck.h"
 #include "elementbase/MessageLog.h"
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
     OutputFileName = OutputFileOf(ModelFolderOf(Switches.Model), Switches.OutputFile);
   InstallSimulationServices();
   InstallLinearAnalysis();
+  // Functionals of the plug-ins folder, for the program and (services slot
+  // 53) for model libraries; batch runs see them too.
+  InstallFunctionalServices();
+  LoadInstalledFunctionals();
   InstallModelEvaluation();
   // The variables: their values at the current state, their check against
   // the model (with its correction dialog), the model's names for them and
