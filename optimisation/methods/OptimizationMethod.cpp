@@ -516,6 +516,9 @@ void TQuadraticPawellMethod::QuadraticSearch() {
     const double D = (F2 - F1) / (X2 - X1);
     const double Q = ((F3 - F1) / (X3 - X1) - D) / (X3 - X2);
     TOptDoubleArray XM{(X1 + X2) / 2 - D / (2 * Q)};
+    // Values on a line: the sign of the vanishing curvature is chance, so an
+    // infinite vertex is sent the way the values improve.
+    if (std::isinf(XM[0])) XM[0] = std::copysign(HUGE_VAL, Mode == 0 ? -D : D);
     ClampToBounds(XM);
     // The best of the three; of equal values the first of 1, 2, 3.
     double XB = X1, FB = F1;
