@@ -261,6 +261,27 @@ TEST(Complex, StartOutsideTheBoundsIsReplacedFirst) {
   EXPECT_TRUE(M->PointInBounds(M->Vertices[0]));
 }
 
+// A start point far outside the bounds stays in the centroid while another
+// vertex scores the same worst value (a failed evaluation): the halving
+// toward that centroid can never reach the bounds, so the point is clamped
+// after 60 halvings and the search goes on inside the bounds.
+TEST(Complex, CentroidOutsideTheBoundsEndsTheHalving) {
+  TOptDoubleArray Start{50, 50}, Steps{1e-3, 1e-3};
+  TRestrictionArray R{{false, 0, false, 2}, {false, 0, false, 4}};
+  auto M = TCustomOptimizationMethod::Create<TComplexMethod>(&Start, Steps, R, 0, 31);
+  TOptDoubleMatrix Seen;
+  M->OnEvaluate = [&](const TOptDoubleArray& X, double& V) {
+    Seen.push_back(X);
+    V = Seen.size() == 1 ? 1e20 : std::pow(X[0] - 1, 2) + std::pow(X[1] - 1, 2);
+  };
+  M->Execute();
+  ASSERT_GT(Seen.size(), 3u);
+  // The first searched point: clamped onto the upper bounds of the box.
+  EXPECT_TRUE(Seen[3][0] == 2 || Seen[3][1] == 4);
+  for (const TOptDoubleArray& P : Seen) EXPECT_TRUE(M->PointInBounds(P));
+  EXPECT_LE(M->IterationCount, 501);
+}
+
 // A search that never converges ends at the 501st count, with one beep
 // through the hook; in silent mode the beep does nothing.
 TEST(Complex, GivesUpAfterFiveHundredIterations) {
