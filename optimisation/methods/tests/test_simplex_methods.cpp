@@ -8,6 +8,7 @@
 
 #include "optimisation/methods/OptimizationMethod.h"
 #include "platform/Beep.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -294,6 +295,10 @@ TEST(Complex, GivesUpAfterFiveHundredIterations) {
   M->OnEvaluate = [](const TOptDoubleArray& X, double& V) { V = X[0] + X[1]; };
   M->Execute();
   EXPECT_EQ(M->IterationCount, 501);
+  EXPECT_EQ(Beeps, 1);
+  SetSilentMessageBoxes(true);  // batch runs
+  SystemBeep();
+  SetSilentMessageBoxes(false);
   EXPECT_EQ(Beeps, 1);
   SetBeepHook(nullptr);
   SystemBeep();
