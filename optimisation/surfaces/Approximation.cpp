@@ -85,6 +85,7 @@ void TSecondOrderApproximation::SetParameterCount(int32_t N) {
 }
 
 int32_t TSecondOrderApproximation::DesignPointCount() const {
+  if (ParamCount < 0) return 0;
   return (1 << ParamCount) + 2 * ParamCount + 1;
 }
 

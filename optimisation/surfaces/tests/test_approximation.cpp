@@ -272,9 +272,14 @@ TEST_F(Surfaces, GridSearchesInOdometerOrder) {
 
 TEST_F(Surfaces, ValidateRefusesWrongCounts) {
   TOCAPApproximation A;
-  EXPECT_FALSE(A.Validate());
-  EXPECT_EQ(A.ErrorText, LoadString(20366));
-  EXPECT_FALSE(A.ErrorText.empty());
+  for (int32_t N : {0, -1}) {
+    A.SetParameterCount(N);
+    A.ErrorText.clear();
+    EXPECT_FALSE(A.Validate());
+    EXPECT_EQ(A.ErrorText, LoadString(20366));
+    EXPECT_FALSE(A.ErrorText.empty());
+    EXPECT_FALSE(A.Fitted);
+  }
   A.SetParameterCount(2);
   A.SetValues(TRealArray(8, 1.0));
   EXPECT_FALSE(A.Validate());
