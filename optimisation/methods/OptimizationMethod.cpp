@@ -1,6 +1,10 @@
 #include "optimisation/methods/OptimizationMethod.h"
 
+#include <chrono>
 #include <cmath>
+
+#include "platform/Beep.h"
+#include "platform/Messages.h"
 
 double StdDeviation(const TOptDoubleArray& Values) {
   if (Values.empty()) return 0;
@@ -45,6 +49,13 @@ TCustomOptimizationMethod::TCustomOptimizationMethod(const TOptDoubleArray* Star
 
 void TCustomOptimizationMethod::Execute() {
   Stopped = false;
+  ErrorText.clear();
+  for (int32_t i = 0; i < ParameterCount && size_t(i) < Steps.size(); ++i)
+    if (!(Steps[size_t(i)] > 0)) {
+      ErrorText = "The accuracy of parameter " + std::to_string(i + 1) + " must be positive.";
+      Stopped = true;
+      return;
+    }
   Start();
 }
 
@@ -122,7 +133,7 @@ const TOptDoubleArray& THookJeevesMethod::BestPoint() {
 
 void THookJeevesMethod::Execute() {
   TCustomOptimizationMethod::Execute();
-  if (!BasePoints.empty()) Search();
+  if (!Stopped && !BasePoints.empty()) Search();
 }
 
 void THookJeevesMethod::AddBasePoint(const TOptDoubleArray& Point, double AValue) {
@@ -237,5 +248,437 @@ void THookJeevesMethod_Modification2::PatternMove(const TOptDoubleArray& Prev) {
     if (!IsBetter(V, LastBaseValue())) break;
     AddBasePoint(X, V);
     for (double& d : D) d *= 2.0 * (k + 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Nelder-Mead
+
+TNelderMeadMethod::TNelderMeadMethod(const TOptDoubleArray* StartPoint,
+                                     const TOptDoubleArray& ASteps,
+                                     const TRestrictionArray& ARestrictions, int32_t PointCount)
+    : TCustomOptimizationMethod(StartPoint, ASteps, ARestrictions, PointCount) {}
+
+void TNelderMeadMethod::InitSimplex() {
+  const size_t N = size_t(ParameterCount);
+  VertexCount = ParameterCount + 1;
+  Order.assign(N + 1, 0);
+  Vertices.assign(N + 1, TOptDoubleArray(N, 0.0));
+  VertexValues.assign(N + 1, 0.0);
+  if (!Points.empty()) Vertices[0] = Points[0];
+  for (size_t i = 0; i < N; ++i) {
+    Vertices[i + 1] = Vertices[0];
+    Vertices[i + 1][i] += 10 * Steps[i];
+  }
+}
+
+void TNelderMeadMethod::Start() {
+  for (size_t k = 0; k < Vertices.size(); ++k) {
+    if (Stopped) return;
+    EvaluatePoint(Vertices[k], VertexValues[k]);
+  }
+  // Vertex 0 is the start point: its value belongs to the first entry of
+  // the history, so the values stay beside their points.
+  if (Points.size() > Values.size() && !Vertices.empty()) Values.push_back(VertexValues[0]);
+}
+
+void TNelderMeadMethod::Execute() {
+  if (Vertices.empty()) InitSimplex();  // made without Create
+  TCustomOptimizationMethod::Execute();
+  if (!Stopped) Search();
+}
+
+void TNelderMeadMethod::SortVertices(TOptIntegerArray& AOrder) const {
+  const size_t M = VertexValues.size();
+  TOptDoubleArray Work = VertexValues;
+  AOrder.resize(M);
+  for (size_t i = 0; i < M; ++i) AOrder[i] = int32_t(i);
+  for (size_t Pass = 0; Pass < M; ++Pass)
+    for (size_t j = 0; j + 1 < M; ++j)
+      if (IsBetter(Work[j + 1], Work[j])) {
+        std::swap(Work[j], Work[j + 1]);
+        std::swap(AOrder[j], AOrder[j + 1]);
+      }
+}
+
+void TNelderMeadMethod::ReplaceWorst(const TOptDoubleArray& Point, double AValue) {
+  const size_t W = size_t(Order.back());
+  Vertices[W] = Point;
+  VertexValues[W] = AValue;
+  if (OnNewPoint) OnNewPoint(Point, AValue);
+}
+
+int32_t TNelderMeadMethod::BestIndex() const {
+  int32_t B = 0;
+  for (size_t i = 1; i < VertexValues.size(); ++i)
+    if (IsBetter(VertexValues[i], VertexValues[size_t(B)])) B = int32_t(i);
+  return B;
+}
+
+double TNelderMeadMethod::BestValue() {
+  return VertexValues.empty() ? 0 : VertexValues[size_t(BestIndex())];
+}
+
+const TOptDoubleArray& TNelderMeadMethod::BestPoint() {
+  ResultPoint.assign(size_t(ParameterCount), 0.0);
+  if (!Vertices.empty()) ResultPoint = Vertices[size_t(BestIndex())];
+  return ResultPoint;
+}
+
+bool TNelderMeadMethod::IsConverged() {
+  if (!(StdDeviation(VertexValues) < EndCriterion)) return false;
+  if (!UseParameterCoincidence) return true;
+  const size_t N = size_t(ParameterCount);
+  TOptDoubleArray C(N, 0.0);
+  for (const TOptDoubleArray& V : Vertices)
+    for (size_t i = 0; i < N; ++i) C[i] += V[i];
+  for (double& c : C) c /= double(Vertices.size());
+  for (const TOptDoubleArray& V : Vertices)
+    for (size_t i = 0; i < N; ++i)
+      if (!(std::fabs(V[i] - C[i]) <= 2 * Steps[i])) return false;
+  return true;
+}
+
+double TNelderMeadMethod::Probe(const TOptDoubleArray& X) {
+  AddPoint(X);
+  EvaluateLastPoint();
+  return Values.back();
+}
+
+TOptDoubleArray TNelderMeadMethod::CentroidWithoutWorst() const {
+  const size_t N = size_t(ParameterCount);
+  const size_t M = Order.size();
+  TOptDoubleArray C(N, 0.0);
+  for (size_t j = 0; j + 1 < M; ++j)
+    for (size_t i = 0; i < N; ++i) C[i] += Vertices[size_t(Order[j])][i];
+  for (double& c : C) c /= double(M - 1);
+  return C;
+}
+
+void TNelderMeadMethod::Search() {
+  const size_t N = size_t(ParameterCount);
+  const size_t M = Vertices.size();
+  if (M < 2) return;
+  auto Combine = [N](double A, const TOptDoubleArray& P, double B, const TOptDoubleArray& Q) {
+    TOptDoubleArray X(N);
+    for (size_t i = 0; i < N; ++i) X[i] = A * P[i] + B * Q[i];
+    return X;
+  };
+  for (;;) {
+    if (Stopped) return;
+    SortVertices(Order);
+    const TOptDoubleArray W = Vertices[size_t(Order[M - 1])];
+    const double FBest = VertexValues[size_t(Order[0])];
+    const double FSecondWorst = VertexValues[size_t(Order[M - 2])];
+    const double FWorst = VertexValues[size_t(Order[M - 1])];
+    const TOptDoubleArray C = CentroidWithoutWorst();
+    Probe(C);  // recorded for the history only
+    const TOptDoubleArray R = Combine(1 + Reflection, C, -Reflection, W);
+    const double FR = Probe(R);
+    if (IsBetter(FR, FBest)) {
+      const TOptDoubleArray E = Combine(Expansion, R, 1 - Expansion, C);
+      const double FE = Probe(E);
+      if (IsBetter(FE, FBest))
+        ReplaceWorst(E, FE);
+      else
+        ReplaceWorst(R, FR);
+    } else if (IsBetter(FR, FSecondWorst)) {
+      ReplaceWorst(R, FR);
+    } else {
+      // Outside contraction when the reflection beats the worst vertex,
+      // inside otherwise; adopted whatever its value.
+      const double Beta = IsBetter(FR, FWorst) ? 1 + Contraction : 1 - Contraction;
+      const TOptDoubleArray K = Combine(1 - Beta, W, Beta, C);
+      const double FK = Probe(K);
+      ReplaceWorst(K, FK);
+    }
+    if (IsConverged()) return;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Complex
+
+TComplexMethod::TComplexMethod(const TOptDoubleArray* StartPoint, const TOptDoubleArray& ASteps,
+                               const TRestrictionArray& ARestrictions, int32_t PointCount,
+                               int64_t Seed)
+    : TNelderMeadMethod(StartPoint, ASteps, ARestrictions, PointCount) {
+  VertexCount = PointCount;
+  Reflection = 1.3;
+  if (Seed >= 0) {
+    RandSeed = uint32_t(Seed);
+  } else {
+    using namespace std::chrono;
+    const auto Now = system_clock::now().time_since_epoch();
+    RandSeed = uint32_t(duration_cast<milliseconds>(Now).count() % 86400000);
+  }
+}
+
+double TComplexMethod::NextRandom() {
+  FRandState = FRandState * 134775813u + 1u;
+  return double(FRandState) / 4294967296.0;
+}
+
+void TComplexMethod::InitSimplex() {
+  const size_t N = size_t(ParameterCount);
+  if (VertexCount <= 0) VertexCount = ParameterCount + 2;
+  const size_t M = size_t(VertexCount);
+  Order.assign(M, 0);
+  Vertices.assign(M, TOptDoubleArray(N, 0.0));
+  VertexValues.assign(M, 0.0);
+  if (!Points.empty()) Vertices[0] = Points[0];
+  FRandState = RandSeed;
+  for (size_t k = 1; k < M; ++k)
+    for (size_t i = 0; i < N; ++i) Vertices[k][i] = LowerBounds[i] + NextRandom() * Ranges[i];
+}
+
+void TComplexMethod::Search() {
+  const size_t N = size_t(ParameterCount);
+  const size_t M = Vertices.size();
+  if (M < 2) return;
+  IterationCount = 0;
+  auto CountUp = [this] {
+    if (++IterationCount <= 500) return true;
+    SystemBeep();
+    return false;
+  };
+  auto TowardCentroid = [N](TOptDoubleArray& P, const TOptDoubleArray& C) {
+    for (size_t i = 0; i < N; ++i) P[i] = C[i] + 0.5 * (P[i] - C[i]);
+  };
+  while (!IsConverged() && !Stopped) {
+    if (!CountUp()) return;
+    SortVertices(Order);
+    const TOptDoubleArray& W = Vertices[size_t(Order[M - 1])];
+    const TOptDoubleArray C = CentroidWithoutWorst();
+    TOptDoubleArray P(N);
+    for (size_t i = 0; i < N; ++i) P[i] = C[i] + Reflection * (C[i] - W[i]);
+    // The halving reaches the bounds only when the centroid is inside them;
+    // a start point outside them can pull it out, so the halving is bounded.
+    for (int Halvings = 0; !PointInBounds(P); ++Halvings) {
+      if (Halvings == 60) {
+        ClampToBounds(P);
+        break;
+      }
+      TowardCentroid(P, C);
+    }
+    double FP = Probe(P);
+    if (!IsBetter(FP, VertexValues[size_t(Order[M - 2])])) {
+      if (!CountUp()) return;
+      TowardCentroid(P, C);
+      ClampToBounds(P);
+      FP = Probe(P);
+    }
+    ReplaceWorst(P, FP);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Powell's methods
+
+TQuadraticPawellMethod::TQuadraticPawellMethod(const TOptDoubleArray* StartPoint,
+                                               const TOptDoubleArray& ASteps,
+                                               const TRestrictionArray& ARestrictions,
+                                               int32_t PointCount)
+    : TCustomOptimizationMethod(StartPoint, ASteps, ARestrictions, PointCount) {}
+
+void TQuadraticPawellMethod::Execute() {
+  HasResult = false;
+  TCustomOptimizationMethod::Execute();
+  if (!Stopped && !Values.empty()) QuadraticSearch();
+}
+
+double TQuadraticPawellMethod::Probe(double X) {
+  AddPoint({X});
+  EvaluateLastPoint();
+  return Values.back();
+}
+
+void TQuadraticPawellMethod::SetResult(double X, double F) {
+  ResultPoint.assign(1, X);
+  ResultValue = F;
+  HasResult = true;
+}
+
+void TQuadraticPawellMethod::QuadraticSearch() {
+  const double A = Steps[0];
+  const double H = StepFactor;
+  X1 = Points[0][0];
+  F1 = Values[0];
+  ProcessMessages();
+  if (Stopped) return;
+  X2 = X1 + 0.5 * H * A;
+  F2 = Probe(X2);
+  ProcessMessages();
+  if (Stopped) return;
+  X3 = IsBetter(F2, F1) ? X1 + H * A : X1 - 0.5 * H * A;
+  F3 = Probe(X3);
+  for (;;) {
+    const double D = (F2 - F1) / (X2 - X1);
+    const double Q = ((F3 - F1) / (X3 - X1) - D) / (X3 - X2);
+    TOptDoubleArray XM{(X1 + X2) / 2 - D / (2 * Q)};
+    // Values on a line: the sign of the vanishing curvature is chance, so an
+    // infinite vertex is sent the way the values improve.
+    if (std::isinf(XM[0])) XM[0] = std::copysign(HUGE_VAL, Mode == 0 ? -D : D);
+    ClampToBounds(XM);
+    // The best of the three; of equal values the first of 1, 2, 3.
+    double XB = X1, FB = F1;
+    if (IsBetter(F2, FB)) XB = X2, FB = F2;
+    if (IsBetter(F3, FB)) XB = X3, FB = F3;
+    // Three values on a line: no vertex that a bound could catch.
+    if (!std::isfinite(XM[0]) || std::fabs(XB - XM[0]) < A) {
+      SetResult(XB, FB);
+      return;
+    }
+    ProcessMessages();
+    if (Stopped) return;
+    const double FM = Probe(XM[0]);
+    // The worst of the three; of equal values the first of 1, 2, 3.
+    double* XW = &X1;
+    double* FW = &F1;
+    if (IsBetter(*FW, F2)) XW = &X2, FW = &F2;
+    if (IsBetter(*FW, F3)) XW = &X3, FW = &F3;
+    *XW = XM[0];
+    *FW = FM;
+  }
+}
+
+bool TPawellsConnectedDirectionMethod::IsConverged() {
+  if (Points.size() < 2) return false;
+  const TOptDoubleArray& A = Points[Points.size() - 1];
+  const TOptDoubleArray& B = Points[Points.size() - 2];
+  for (size_t i = 0; i < A.size(); ++i)
+    if (!(std::fabs(A[i] - B[i]) <= Steps[i])) return false;
+  return true;
+}
+
+void TPawellsConnectedDirectionMethod::Start() {
+  const size_t N = size_t(ParameterCount);
+  LineSearcher = nullptr;
+  TrialPoint.assign(N, 0.0);
+  LineOrigin.assign(N, 0.0);
+  EvaluateLastPoint();
+  Directions.assign(N, TOptDoubleArray(N, 0.0));
+  for (size_t i = 0; i < N; ++i) Directions[i][i] = 1;
+}
+
+void TPawellsConnectedDirectionMethod::Execute() {
+  TCustomOptimizationMethod::Execute();
+  if (!Stopped && !Values.empty()) ConnectedDirectionSearch();
+}
+
+void TPawellsConnectedDirectionMethod::Stop() {
+  TCustomOptimizationMethod::Stop();
+  if (LineSearcher != nullptr) LineSearcher->Stop();
+}
+
+void TPawellsConnectedDirectionMethod::PointOnLine(const TOptDoubleArray& Origin,
+                                                   const TOptDoubleArray& Direction, double T,
+                                                   TOptDoubleArray& Point) {
+  Point.resize(Origin.size());
+  for (size_t i = 0; i < Origin.size(); ++i) Point[i] = Origin[i] + T * Direction[i];
+}
+
+void TPawellsConnectedDirectionMethod::LineObjective(const TOptDoubleArray& TPoint,
+                                                     double& AValue) {
+  PointOnLine(LineOrigin, Directions[size_t(DirectionIndex)], TPoint[0], TrialPoint);
+  EvaluatePoint(TrialPoint, AValue);
+}
+
+void TPawellsConnectedDirectionMethod::LineSearch(int32_t Dir, const TOptDoubleArray& X,
+                                                  TOptDoubleArray& XOut, double& F) {
+  DirectionIndex = Dir;
+  LineOrigin = X;
+  const TOptDoubleArray D = Directions[size_t(Dir)];
+  // The interval of t that keeps X + t d inside the bounds: a negative
+  // component swaps which bound limits t from below and which from above.
+  TRestrictionArray TLimits(1);
+  TRestrictionRec& TR = TLimits[0];
+  TOptDoubleArray TSteps{0.0};
+  bool HaveStep = false;
+  auto Lower = [&TR](double T) {
+    if (TR.NoLowerBound || T > TR.LowerBound) TR.LowerBound = T;
+    TR.NoLowerBound = false;
+  };
+  auto Upper = [&TR](double T) {
+    if (TR.NoUpperBound || T < TR.UpperBound) TR.UpperBound = T;
+    TR.NoUpperBound = false;
+  };
+  for (size_t i = 0; i < D.size(); ++i) {
+    if (D[i] == 0) continue;
+    const TRestrictionRec R = i < Restrictions.size() ? Restrictions[i] : TRestrictionRec{};
+    if (!R.NoLowerBound) {
+      const double T = (R.LowerBound - X[i]) / D[i];
+      D[i] > 0 ? Lower(T) : Upper(T);
+    }
+    if (!R.NoUpperBound) {
+      const double T = (R.UpperBound - X[i]) / D[i];
+      D[i] > 0 ? Upper(T) : Lower(T);
+    }
+    const double S = std::fabs(Steps[i] / D[i]);
+    if (!HaveStep || S < TSteps[0]) TSteps[0] = S, HaveStep = true;
+  }
+  const TOptDoubleArray T0{0.0};
+  TQuadraticPawellMethod Searcher(&T0, TSteps, TLimits);
+  Searcher.Mode = Mode;
+  Searcher.OnEvaluate = [this](const TOptDoubleArray& P, double& V) { LineObjective(P, V); };
+  LineSearcher = &Searcher;
+  Searcher.Execute();
+  if (!Stopped && Searcher.HasResult) {
+    PointOnLine(X, D, Searcher.BestPoint()[0], XOut);
+    F = Searcher.BestValue();
+  }
+  LineSearcher = nullptr;
+}
+
+void TPawellsConnectedDirectionMethod::ConnectedDirectionSearch() {
+  const size_t N = size_t(ParameterCount);
+  TOptDoubleArray X = Points[0];
+  const TOptDoubleArray S = X;
+  double F = Values[0];
+  for (;;) {
+    for (size_t k = 0; k <= N; ++k) {
+      if (Stopped) return;
+      TOptDoubleArray XOut = X;
+      LineSearch(int32_t(k < N ? k : 0), X, XOut, F);
+      X = XOut;
+    }
+    if (Stopped) return;
+    TOptDoubleArray D(N);
+    double Len = 0;
+    for (size_t i = 0; i < N; ++i) D[i] = X[i] - S[i], Len += D[i] * D[i];
+    Len = std::sqrt(Len);
+    // No displacement gives no direction: the directions stay as they are.
+    if (Len > 0) {
+      for (double& d : D) d /= Len;
+      for (size_t j = 1; j < N; ++j) Directions[j - 1] = Directions[j];
+      Directions[N - 1] = D;
+    }
+    AddPoint(X);
+    Values.push_back(F);
+    if (Points.size() == 2 || IsBetter(F, BestValueSoFar)) {
+      BestValueSoFar = F;
+      ResultPoint = X;
+    }
+    if (IsConverged() || Stopped) return;
+  }
+}
+
+std::unique_ptr<TCustomOptimizationMethod> CreateOptimizationMethod(
+    int32_t Choice, const TOptDoubleArray& StartPoint, const TOptDoubleArray& ASteps,
+    const TRestrictionArray& ARestrictions, int32_t PointCount) {
+  using M = TCustomOptimizationMethod;
+  switch (Choice) {
+    case 0:
+      return M::Create<THookJeevesMethod_Modification2>(&StartPoint, ASteps, ARestrictions);
+    case 1:
+      return M::Create<TNelderMeadMethod>(&StartPoint, ASteps, ARestrictions);
+    case 2:
+      return M::Create<TComplexMethod>(&StartPoint, ASteps, ARestrictions, PointCount);
+    case 3:
+      if (StartPoint.size() > 1)
+        return M::Create<TPawellsConnectedDirectionMethod>(&StartPoint, ASteps, ARestrictions);
+      return M::Create<TQuadraticPawellMethod>(&StartPoint, ASteps, ARestrictions);
+    default:
+      return nullptr;
   }
 }

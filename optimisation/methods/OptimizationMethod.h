@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 using TOptDoubleArray = std::vector<double>;
@@ -42,12 +45,24 @@ class TCustomOptimizationMethod {
   std::function<void(const TOptDoubleArray& Point, double Value)> OnNewPoint;
   bool Stopped = false;
   double EndCriterion = 0.001;
+  // Why the last Execute refused to start (empty when it ran).
+  std::string ErrorText;
 
   // With a start point the history begins with it (no value yet); Steps and
   // Restrictions must outlive the method.
   TCustomOptimizationMethod(const TOptDoubleArray* StartPoint, const TOptDoubleArray& ASteps,
                             const TRestrictionArray& ARestrictions, int32_t PointCount = 0);
   virtual ~TCustomOptimizationMethod() = default;
+  // Two-phase set-up: constructs the method, then runs its Init, where a
+  // method builds what depends on its own class (the simplex of the complex
+  // method is its own, which a constructor of the base could not dispatch to).
+  template <class T, class... Args>
+  static std::unique_ptr<T> Create(Args&&... args) {
+    auto M = std::make_unique<T>(std::forward<Args>(args)...);
+    M->Init();
+    return M;
+  }
+  virtual void Init() {}
   TCustomOptimizationMethod(const TCustomOptimizationMethod&) = delete;
   TCustomOptimizationMethod& operator=(const TCustomOptimizationMethod&) = delete;
 
@@ -55,7 +70,9 @@ class TCustomOptimizationMethod {
   virtual void Start() = 0;
   virtual const TOptDoubleArray& BestPoint() = 0;
   virtual double BestValue() = 0;
-  // Clears the stop request and runs Start; the methods then search.
+  // Clears the stop request and runs Start; the methods then search. An
+  // accuracy that is zero, negative or not a number refuses the search:
+  // Stopped is set, ErrorText says why and Start does not run.
   virtual void Execute();
   virtual void Stop() { Stopped = true; }
 
@@ -123,3 +140,125 @@ class THookJeevesMethod_Modification2 : public THookJeevesMethod_Modification1 {
  protected:
   void PatternMove(const TOptDoubleArray& Prev) override;
 };
+
+// The flexible simplex of n + 1 vertices (reflection, expansion and the two
+// contractions, one vertex replaced per iteration).
+class TNelderMeadMethod : public TCustomOptimizationMethod {
+ public:
+  double Contraction = 0.5;
+  double Reflection = 1.0;
+  double Expansion = 2.0;
+  int32_t VertexCount = 0;
+  bool UseParameterCoincidence = false;
+  TOptIntegerArray Order;  // vertex indices, best first
+  TOptDoubleMatrix Vertices;
+  TOptDoubleArray VertexValues;
+
+  TNelderMeadMethod(const TOptDoubleArray* StartPoint, const TOptDoubleArray& ASteps,
+                    const TRestrictionArray& ARestrictions, int32_t PointCount = 0);
+  void Init() override { InitSimplex(); }
+  bool IsConverged() override;
+  // Evaluates every vertex (not recorded; the start point's value joins the
+  // history as its value).
+  void Start() override;
+  const TOptDoubleArray& BestPoint() override;
+  double BestValue() override;
+  void Execute() override;
+  virtual void InitSimplex();
+  virtual void Search();
+
+  // Stable bubble sort of the vertex indices, best first.
+  void SortVertices(TOptIntegerArray& AOrder) const;
+  void ReplaceWorst(const TOptDoubleArray& Point, double AValue);
+  void SetVertexCount(int32_t M) { VertexCount = M; }
+
+ protected:
+  double Probe(const TOptDoubleArray& X);
+  int32_t BestIndex() const;
+  // Centroid of all vertices but the worst (Order must be sorted).
+  TOptDoubleArray CentroidWithoutWorst() const;
+};
+
+// Box's complex: a random set of points inside the bounds (the start point
+// first), the worst reflected through the centroid of the others by 1.3.
+class TComplexMethod : public TNelderMeadMethod {
+ public:
+  // Iterations and retries of the last search (the search gives up after 500).
+  int32_t IterationCount = 0;
+  // The generator's seed; taken from the time of day unless given.
+  uint32_t RandSeed = 0;
+
+  // PointCount 0 means n + 2 points. Seed < 0: the time of day (UTC) in
+  // milliseconds, so that two runs start from different complexes.
+  TComplexMethod(const TOptDoubleArray* StartPoint, const TOptDoubleArray& ASteps,
+                 const TRestrictionArray& ARestrictions, int32_t PointCount = 0, int64_t Seed = -1);
+  void InitSimplex() override;
+  void Search() override;
+
+  // The 32-bit linear congruential generator: next value in [0, 1).
+  double NextRandom();
+
+ private:
+  uint32_t FRandState = 0;
+};
+
+// The parabola search on the first coordinate: two trial points, then the
+// vertex of the parabola through the best three until it settles.
+class TQuadraticPawellMethod : public TCustomOptimizationMethod {
+ public:
+  double X2 = 0, X3 = 0, X1 = 0;
+  double F2 = 0, F3 = 0, F1 = 0;
+  double StepFactor = 10.0;
+  double ResultValue = 0;
+  // The search found its result (also when it ended on a degenerate parabola).
+  bool HasResult = false;
+
+  TQuadraticPawellMethod(const TOptDoubleArray* StartPoint, const TOptDoubleArray& ASteps,
+                         const TRestrictionArray& ARestrictions, int32_t PointCount = 0);
+  bool IsConverged() override { return HasResult; }
+  void Start() override { EvaluateLastPoint(); }
+  const TOptDoubleArray& BestPoint() override { return ResultPoint; }
+  double BestValue() override { return ResultValue; }
+  void Execute() override;
+  void QuadraticSearch();
+
+ private:
+  double Probe(double X);
+  void SetResult(double X, double F);
+};
+
+// Powell's connected directions: n + 1 line searches per cycle, then the
+// displacement from the start becomes the newest direction.
+class TPawellsConnectedDirectionMethod : public TCustomOptimizationMethod {
+ public:
+  double BestValueSoFar = 0;
+  TOptDoubleArray TrialPoint;
+  TOptDoubleArray LineOrigin;
+  int32_t DirectionIndex = 0;
+  TOptDoubleMatrix Directions;
+  TQuadraticPawellMethod* LineSearcher = nullptr;  // only during a line search
+
+  using TCustomOptimizationMethod::TCustomOptimizationMethod;
+  bool IsConverged() override;
+  void Start() override;
+  const TOptDoubleArray& BestPoint() override { return ResultPoint; }
+  double BestValue() override { return BestValueSoFar; }
+  void Execute() override;
+  void Stop() override;
+
+  void ConnectedDirectionSearch();
+  // The minimum of the objective along Directions[Dir] through X into XOut
+  // and F (both untouched when the search was stopped).
+  void LineSearch(int32_t Dir, const TOptDoubleArray& X, TOptDoubleArray& XOut, double& F);
+  void LineObjective(const TOptDoubleArray& TPoint, double& AValue);
+  static void PointOnLine(const TOptDoubleArray& Origin, const TOptDoubleArray& Direction, double T,
+                          TOptDoubleArray& Point);
+};
+
+// The method of the optimisation project's method choice: 0 Hooke-Jeeves
+// (second modification), 1 Nelder-Mead, 2 complex (PointCount points), 3
+// Powell's (the parabola search for one parameter, connected directions for
+// more). Null for another choice.
+std::unique_ptr<TCustomOptimizationMethod> CreateOptimizationMethod(
+    int32_t Choice, const TOptDoubleArray& StartPoint, const TOptDoubleArray& ASteps,
+    const TRestrictionArray& ARestrictions, int32_t PointCount = 0);

@@ -1,0 +1,203 @@
+// Powell's parabola search and connected directions against parabolas and
+// quadratics whose line minima are known in closed form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "optimisation/methods/OptimizationMethod.h"
+
+namespace {
+
+using TFunc = std::function<double(const TOptDoubleArray&)>;
+
+// f = (x - s - 12a)^2: trial points s + 5a and s + 10a, then exactly s + 12a.
+TEST(QuadraticPowell, FirstInterpolationLandsOnTheVertex) {
+  const double Cases[][2] = {{0, 1}, {3, 0.01}, {-2, 0.5}};
+  for (const auto& C : Cases) {
+    const double S = C[0], A = C[1];
+    SCOPED_TRACE(S);
+    TOptDoubleArray Start{S}, Steps{A};
+    TRestrictionArray R(1);
+    auto M = CreateOptimizationMethod(3, Start, Steps, R);
+    ASSERT_NE(dynamic_cast<TQuadraticPawellMethod*>(M.get()), nullptr);
+    std::vector<double> Seen;
+    M->OnEvaluate = [&](const TOptDoubleArray& X, double& V) {
+      Seen.push_back(X[0]);
+      V = std::pow(X[0] - S - 12 * A, 2);
+    };
+    M->Execute();
+    ASSERT_EQ(Seen.size(), 4u);
+    EXPECT_DOUBLE_EQ(Seen[1], S + 5 * A);
+    EXPECT_DOUBLE_EQ(Seen[2], S + 10 * A);
+    EXPECT_NEAR(Seen[3], S + 12 * A, 1e-12);
+    EXPECT_NEAR(M->BestPoint()[0], S + 12 * A, 1e-12);
+    EXPECT_NEAR(M->BestValue(), 0, 1e-20);
+  }
+}
+
+// Maximising a concave parabola: its vertex, and the point with the smallest
+// value is the one replaced.
+TEST(QuadraticPowell, MaximisesAConcaveParabola) {
+  TOptDoubleArray Start{0}, Steps{0.1};
+  TRestrictionArray R(1);
+  TQuadraticPawellMethod M(&Start, Steps, R);
+  M.Mode = 1;
+  M.OnEvaluate = [](const TOptDoubleArray& X, double& V) { V = 3 - std::pow(X[0] - 7, 2); };
+  M.Execute();
+  EXPECT_NEAR(M.BestPoint()[0], 7, 1e-12);
+  EXPECT_NEAR(M.BestValue(), 3, 1e-12);
+  EXPECT_NEAR(M.X1, 7, 1e-12);  // x1 = 0 scored least and was replaced
+  EXPECT_EQ(M.X2, 0.5);
+  EXPECT_EQ(M.X3, 1);
+}
+
+// Three values on a line: an infinite vertex is clamped to a bound (the
+// answer for a linear objective); without a bound, or for an undefined
+// vertex, it is never evaluated and the best of the three points is the result.
+TEST(QuadraticPowell, ValuesOnALine) {
+  struct TCase {
+    const char* Name;
+    bool Bounded;
+    TFunc F;
+    double Result;
+    size_t Evaluations;
+  };
+  const TCase Cases[] = {
+      {"linear, bounded below", true, [](const TOptDoubleArray& X) { return X[0]; }, -3, 4},
+      {"linear, no bound", false, [](const TOptDoubleArray& X) { return X[0]; }, -0.5, 3},
+      {"constant: undefined vertex, first point wins", false,
+       [](const TOptDoubleArray&) { return 1.0; }, 0, 3},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TOptDoubleArray Start{0}, Steps{0.1};
+    TRestrictionArray R(1);
+    if (C.Bounded) R[0] = {false, -3, true, 0};
+    TQuadraticPawellMethod M(&Start, Steps, R);
+    bool NonFinite = false;
+    M.OnEvaluate = [&](const TOptDoubleArray& X, double& V) {
+      NonFinite = NonFinite || !std::isfinite(X[0]);
+      V = C.F(X);
+    };
+    M.Execute();
+    EXPECT_FALSE(NonFinite);
+    EXPECT_TRUE(M.HasResult);
+    EXPECT_EQ(M.BestPoint()[0], C.Result);
+    EXPECT_EQ(size_t(M.EvaluationCount), C.Evaluations);
+  }
+}
+
+// f = (x + 3y)^2 + y^2 from (5, -3): the first cycle lands on the exact line
+// minima, four evaluations each; a stop at the origin of the second cycle's
+// first line search ends both objects and leaves the new last direction.
+TEST(ConnectedDirections, FirstCycleOnACoupledQuadratic) {
+  TOptDoubleArray Start{5, -3}, Steps{1e-3, 1e-3};
+  TRestrictionArray R(2);
+  auto Made = CreateOptimizationMethod(3, Start, Steps, R);
+  auto* M = dynamic_cast<TPawellsConnectedDirectionMethod*>(Made.get());
+  ASSERT_NE(M, nullptr);
+  TOptDoubleMatrix Seen;
+  bool SearcherStopped = false;
+  M->OnEvaluate = [&](const TOptDoubleArray& X, double& V) {
+    Seen.push_back(X);
+    V = std::pow(X[0] + 3 * X[1], 2) + X[1] * X[1];
+    if (Seen.size() == 14) {
+      M->Stop();
+      SearcherStopped = M->LineSearcher != nullptr && M->LineSearcher->Stopped;
+    }
+  };
+  M->Execute();
+  ASSERT_EQ(Seen.size(), 14u);  // start, 3 x 4, the next origin
+  const TOptDoubleArray Minima[] = {{9, -3}, {9, -2.7}, {8.1, -2.7}};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const TOptDoubleArray Origin = k == 0 ? Start : Minima[k - 1];
+    EXPECT_NEAR(Seen[1 + 4 * k][0], Origin[0], 1e-9);
+    EXPECT_NEAR(Seen[1 + 4 * k][1], Origin[1], 1e-9);
+    EXPECT_NEAR(Seen[4 + 4 * k][0], Minima[k][0], 1e-9);
+    EXPECT_NEAR(Seen[4 + 4 * k][1], Minima[k][1], 1e-9);
+  }
+  EXPECT_TRUE(SearcherStopped);
+  EXPECT_TRUE(M->Stopped);
+  EXPECT_EQ(M->LineSearcher, nullptr);
+  ASSERT_EQ(M->Points.size(), 2u);
+  EXPECT_NEAR(M->BestPoint()[0], 8.1, 1e-9);
+  EXPECT_NEAR(M->BestPoint()[1], -2.7, 1e-9);
+  const double L = std::hypot(3.1, 0.3);
+  EXPECT_EQ(M->Directions[0], (TOptDoubleArray{0, 1}));
+  EXPECT_NEAR(M->Directions[1][0], 3.1 / L, 1e-9);
+  EXPECT_NEAR(M->Directions[1][1], 0.3 / L, 1e-9);
+}
+
+TEST(ConnectedDirections, SeparableQuadraticInTwoCycles) {
+  TOptDoubleArray Start{5, -3}, Steps{1e-3, 1e-3};
+  TRestrictionArray R(2);
+  TPawellsConnectedDirectionMethod M(&Start, Steps, R);
+  M.OnEvaluate = [](const TOptDoubleArray& X, double& V) {
+    V = std::pow(X[0] - 1, 2) + 4 * std::pow(X[1] + 2, 2);
+  };
+  M.Execute();
+  EXPECT_EQ(M.Points.size(), 3u);  // start and two cycles
+  EXPECT_NEAR(M.BestPoint()[0], 1, 1e-3);
+  EXPECT_NEAR(M.BestPoint()[1], -2, 1e-3);
+  EXPECT_FALSE(M.Stopped);
+}
+
+// One line search along a given direction through bounds x, y in [-1, 1]: a
+// negative component swaps the limits of t, a zero one imposes none; the
+// linear objectives end on the bound the line meets first.
+TEST(ConnectedDirections, LineSearchKeepsInsideTheBounds) {
+  struct TCase {
+    const char* Name;
+    TOptDoubleArray X, D;
+    TFunc F;
+    TOptDoubleArray Expected;
+  };
+  const TCase Cases[] = {
+      {"(-0.6, 0.8), up",
+       {0, 0},
+       {-0.6, 0.8},
+       [](const TOptDoubleArray& P) { return -P[1]; },
+       {-0.75, 1}},
+      {"(-0.6, -0.8), right",
+       {0, 0},
+       {-0.6, -0.8},
+       [](const TOptDoubleArray& P) { return P[0]; },
+       {-0.75, -1}},
+      {"(-0.8, -0.6), left",
+       {0.5, 0},
+       {-0.8, -0.6},
+       [](const TOptDoubleArray& P) { return P[0]; },
+       {0.5 - 0.8 / 0.6, -1}},
+      {"(0, 1) on the bound of x",
+       {1, 0},
+       {0, 1},
+       [](const TOptDoubleArray& P) { return std::pow(P[1] - 0.5, 2); },
+       {1, 0.5}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRestrictionArray R(2, {false, -1, false, 1});
+    TOptDoubleArray Steps{1e-3, 1e-3};
+    TPawellsConnectedDirectionMethod M(&C.X, Steps, R);
+    bool Outside = false;
+    M.OnEvaluate = [&](const TOptDoubleArray& P, double& V) {
+      Outside = Outside || !M.PointInBounds(P);
+      V = C.F(P);
+    };
+    M.Start();
+    M.Directions[0] = C.D;
+    TOptDoubleArray XOut;
+    double F = 0;
+    M.LineSearch(0, C.X, XOut, F);
+    EXPECT_FALSE(Outside);
+    ASSERT_EQ(XOut.size(), 2u);
+    EXPECT_NEAR(XOut[0], C.Expected[0], 1e-9);
+    EXPECT_NEAR(XOut[1], C.Expected[1], 1e-9);
+    EXPECT_NEAR(F, C.F(C.Expected), 1e-9);
+    EXPECT_LT(M.EvaluationCount, 20);
+  }
+}
+
+}  // namespace
