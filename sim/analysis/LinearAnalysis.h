@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/analysis/MatrCalc.h"
+#include "foundation/Eigenproblem.h"
+#include "foundation/MatrCalc.h"
 
 // Clears the forces of tree 1 and releases the three matrices.
 void FreeLinearizedMatrices();
@@ -26,11 +27,6 @@ bool CalcLinearizedMatrices(int32_t Tree, std::vector<double>& Freq,
 // equilibrium: x = (q, v), x' = [[0, I], [-M^-1 K, -M^-1 D]] x. False when
 // the search or the mass matrix fails; A is then left nil.
 bool BuildStateMatrix(int32_t Tree, MatrCalcMatrix& A);
-
-// All eigenvalues of the real n x n matrix A (destroyed): real parts in Re,
-// imaginary parts in Im. False when a value is not finite or the QR
-// iteration does not converge in 30 steps per eigenvalue.
-bool SolveEigenproblem(int32_t n, MatrCalcMatrix A, double* Re, double* Im);
 
 // Services slot 56: true when every eigenvalue of the state matrix of tree
 // 1 has a negative real part; MaxRe the largest real part (-1e100 when the

@@ -24,7 +24,7 @@
 #include "platform/Process.h"
 #include "sim/analysis/Equilibrium.h"
 #include "sim/analysis/LinearAnalysis.h"
-#include "sim/analysis/MatrCalc.h"
+#include "foundation/MatrCalc.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
