@@ -8,6 +8,7 @@
 #include "foundation/Eigenproblem.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/NormMatr.h"
 #include "model/VXObject.h"
 #include "modellib/CommonData.h"
 #include "platform/KeyBuffer.h"
@@ -20,7 +21,6 @@
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/errors/ErrorCodes.h"
-#include "sim/solvers/GaussJordan.h"
 #include "sim/solvers/IntegrationSettings.h"
 
 namespace {
@@ -143,34 +143,60 @@ bool CalcLinearizedMatrices(int32_t Tree, std::vector<double>& Freq, Dense* Mode
   return true;
 }
 
-bool BuildStateMatrix(int32_t Tree, MatrCalcMatrix& A) {
-  A = nullptr;
-  if (!CalcEquilibrium(Tree, false, true, true, nullptr, true, true)) return false;
+bool GetLinearSystemMatrices(int32_t Tree, MatrCalcMatrix& M, MatrCalcMatrix& C, MatrCalcMatrix& K,
+                             bool WithDamping) {
+  if (!CalcEquilibrium(Tree, false, true, WithDamping, nullptr, true, true)) return false;
   const size_t n = StiffnessMatrix.size();
-  if (n == 0 || ReducedMassMatrix.size() != n || DampingMatrix.size() != n) return false;
-  // M^-1 [K D] by one solve with 2n right-hand sides.
-  Dense M(n, std::vector<double>(n)), B(n, std::vector<double>(2 * n));
-  for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j <= i; ++j) M[i][j] = M[j][i] = ReducedMassMatrix[i][j];
+  if (n == 0 || ReducedMassMatrix.size() != n || (WithDamping && DampingMatrix.size() != n))
+    return false;
+  const int32_t N = int32_t(n);
+  LetMatrixBeThis(M, N, N);
+  LetMatrixBeThis(C, N, N);
+  LetMatrixBeThis(K, N, N);
+  double** m = MatrixRows(M);
+  double** c = MatrixRows(C);
+  double** k = MatrixRows(K);
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < n; ++j) {
-      B[i][j] = StiffnessMatrix[i][j];
-      B[i][n + j] = DampingMatrix[i][j];
+      m[i][j] = ReducedMassMatrix[std::max(i, j)][std::min(i, j)];
+      k[i][j] = StiffnessMatrix[i][j];
+      c[i][j] = WithDamping ? DampingMatrix[i][j] : 0.0;
     }
-  std::vector<double*> MRows = RowsOf(M), BRows = RowsOf(B);
-  int32_t Ok = 0;
-  GaussJordanSolveMulti(MRows.data(), BRows.data(), int32_t(n), int32_t(2 * n), &Ok, 1e-12);
-  if (!Ok) {
-    ReportError(4, "", ErrorKind::Error);
+  return true;
+}
+
+bool BuildStateMatrix(int32_t Tree, MatrCalcMatrix& A) {
+  MatrCalcMatrix M = nullptr, C = nullptr, K = nullptr;
+  auto Release = [&] {
+    DeleteMatrix(M);
+    DeleteMatrix(C);
+    DeleteMatrix(K);
+  };
+  if (!GetLinearSystemMatrices(Tree, M, C, K, true)) {
+    if (M) Release();
     return false;
   }
-  // The rows were swapped with the pivots: the solution row i is BRows[i].
-  CreateMatrix(A, int32_t(2 * n), int32_t(2 * n));
-  DoZeroMatrix(A);
-  double** R = MatrixRows(A);
-  for (size_t i = 0; i < n; ++i) {
-    R[i][n + i] = 1;
-    for (size_t j = 0; j < 2 * n; ++j) R[n + i][j] = -BRows[i][j];
+  const int32_t n = SizeOfMatrix(M);
+  // Rows 1..n := M^-1 [-K, -C], solved in place in the first n rows of the
+  // full-size storage.
+  LetMatrixBeThis(A, 2 * n, 2 * n);
+  LetMatrixBeThis(A, n, 2 * n);
+  double** a = MatrixRows(A);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) {
+      a[i][j] = -MatrixRows(K)[i][j];
+      a[i][n + j] = -MatrixRows(C)[i][j];
+    }
+  const bool Solved = GaussSolve(M, A);
+  Release();
+  if (!Solved) return false;
+  // The solution rows are the lower half; the upper half is [0, I].
+  LetMatrixBeThis(A, 2 * n, 2 * n);
+  a = MatrixRows(A);
+  for (int32_t i = 0; i < n; ++i) {
+    VectCopy(a[i], a[n + i], uint16_t(2 * n));
+    VectZero(a[i], uint16_t(2 * n));
+    a[i][n + i] = 1;
   }
   return true;
 }
@@ -181,7 +207,10 @@ extern "C" int32_t IsLinearlyStable(double* MaxRe) {
   AnalysisMode = 2;
   MatrCalcMatrix A = nullptr;
   try {
-    if (BuildStateMatrix(1, A)) {
+    if (!BuildStateMatrix(1, A)) {
+      LoggedMessageDlg("Stability not determined: the state matrix could not be built", mtError,
+                       {mbOK});
+    } else {
       const int32_t n = MatrixRowCount(A);
       std::vector<double> Re(static_cast<size_t>(n)), Im(static_cast<size_t>(n));
       if (SolveEigenproblem(n, A, Re.data(), Im.data())) {

@@ -23,9 +23,18 @@ void FreeLinearizedMatrices();
 bool CalcLinearizedMatrices(int32_t Tree, std::vector<double>& Freq,
                             std::vector<std::vector<double>>* Modes, bool WantModes);
 
+// M, C and K (n_I x n_I) of tree Tree linearised at its equilibrium: M
+// full from the stored lower triangle, C zero without WithDamping. Each is
+// made or resized. False, matrices untouched, when the search fails or the
+// tree has no independent coordinate.
+bool GetLinearSystemMatrices(int32_t Tree, MatrCalcMatrix& M, MatrCalcMatrix& C, MatrCalcMatrix& K,
+                             bool WithDamping);
+
 // The first-order state matrix of order 2 n_I of tree Tree at its
-// equilibrium: x = (q, v), x' = [[0, I], [-M^-1 K, -M^-1 D]] x. False when
-// the search or the mass matrix fails; A is then left nil.
+// equilibrium: x = (q, v), x' = [[0, I], [-M^-1 K, -M^-1 C]] x. A (nil or
+// existing) is made or resized and fully overwritten. False, without a
+// message, when the search fails, the tree has no independent coordinate or
+// the mass matrix is singular; A is then not a state matrix.
 bool BuildStateMatrix(int32_t Tree, MatrCalcMatrix& A);
 
 // Services slot 56: true when every eigenvalue of the state matrix of tree
