@@ -334,6 +334,7 @@ void SubsystemForceJacobian(int32_t isubs, int32_t First, int32_t Count, double*
 }
 
 void InstallLinearAnalysis() {
+  NormMatrMessageHook = [](const std::string& Text) { LoggedMessageDlg(Text, mtCustom, {mbOK}); };
   CommonData.Slots[slotIsLinearlyStable] =
       reinterpret_cast<TServiceProc>(static_cast<TIsLinearlyStableProc>(&IsLinearlyStable));
   CommonData.Slots[slotFindStabilityLimit] =

@@ -51,5 +51,6 @@ extern "C" double FindStabilityLimit();
 // coordinate and by its velocity First + i.
 void SubsystemForceJacobian(int32_t isubs, int32_t First, int32_t Count, double** DQ, double** DV);
 
-// Puts IsLinearlyStable and FindStabilityLimit into the services table.
+// Puts IsLinearlyStable and FindStabilityLimit into the services table and
+// routes the work-vector messages to the logged box.
 void InstallLinearAnalysis();

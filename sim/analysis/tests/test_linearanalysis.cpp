@@ -17,6 +17,8 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/Identifiers.h"
+#include "foundation/MatrCalc.h"
+#include "foundation/NormMatr.h"
 #include "model/VXObject.h"
 #include "modellib/CommonData.h"
 #include "platform/KeyBuffer.h"
@@ -24,7 +26,6 @@
 #include "platform/Process.h"
 #include "sim/analysis/Equilibrium.h"
 #include "sim/analysis/LinearAnalysis.h"
-#include "foundation/MatrCalc.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
@@ -95,6 +96,10 @@ class LinearAnalysisTest : public RunBindingTest {
     Build("double", DoublePendulum);
     Build("oscillator", Oscillator);
     Build("rodbob", RodBob);
+    std::string Massless = Oscillator;
+    Massless.replace(Massless.find("m=2; ixx=0.01; iyy=0.01; izz=0.01;"), 34,
+                     "m=0; ixx=0.01; iyy=0.01; izz=0.01;");
+    Build("massless", Massless);
   }
   static void TearDownTestSuite() { Models.reset(); }
   static void Build(const std::string& Name, const std::string& Text) {
@@ -343,6 +348,88 @@ TEST_F(LinearAnalysisTest, ForcesThatAreNotNumbersFailTheSearch) {
   EXPECT_EQ(IsLinearlyStable(&MaxRe), 0);
   EXPECT_EQ(MaxRe, -1e100);
   EXPECT_EQ(AnalysisMode, 0);
+}
+
+// The state matrix of the damped oscillator is the hand [[0, 1], [-k/m,
+// -c/m]]; a larger matrix given in is reused without its old contents
+// showing through, and its eigenvalues are -c/2m +- i sqrt(k/m - (c/2m)^2).
+TEST_F(LinearAnalysisTest, StateMatrixOfTheDampedOscillator) {
+  Open("oscillator");
+  const double m = 2, k = 300, c = 3;
+  const double Want[2][2] = {{0, 1}, {-k / m, -c / m}};
+  MatrCalcMatrix Fresh = nullptr, Reused = nullptr;
+  CreateMatrix(Reused, 5, 7);
+  for (int32_t i = 0; i < 5; ++i)
+    for (int32_t j = 0; j < 7; ++j) MatrixRows(Reused)[i][j] = 99;
+  ASSERT_TRUE(BuildStateMatrix(1, Fresh));
+  ASSERT_TRUE(BuildStateMatrix(1, Reused));
+  for (MatrCalcMatrix A : {Fresh, Reused}) {
+    int32_t Rows = 0, Cols = 0;
+    GetDimensions(A, Rows, Cols);
+    ASSERT_EQ(Rows, 2);
+    ASSERT_EQ(Cols, 2);
+    for (int32_t i = 0; i < 2; ++i)
+      for (int32_t j = 0; j < 2; ++j)
+        EXPECT_NEAR(MatrixRows(A)[i][j], Want[i][j], 1e-4) << i << "," << j;
+  }
+  for (int32_t i = 0; i < 2; ++i)
+    for (int32_t j = 0; j < 2; ++j)
+      EXPECT_EQ(MatrixRows(Reused)[i][j], MatrixRows(Fresh)[i][j]) << i << "," << j;
+  double Re[2], Im[2];
+  ASSERT_TRUE(SolveEigenproblem(2, Fresh, Re, Im));
+  const double s = c / (2 * m);
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(Re[i], -s, 1e-6);
+  EXPECT_NEAR(Im[0], std::sqrt(k / m - s * s), 1e-5);
+  EXPECT_NEAR(Im[1], -std::sqrt(k / m - s * s), 1e-5);
+  DeleteMatrix(Fresh);
+  DeleteMatrix(Reused);
+}
+
+// Undamped: the state matrix's eigenvalues are +-i w with
+// w^2 = (g / l)(2 -+ sqrt 2).
+TEST_F(LinearAnalysisTest, StateMatrixOfTheDoublePendulumHasItsFrequencies) {
+  Open("double");
+  MatrCalcMatrix A = nullptr;
+  ASSERT_TRUE(BuildStateMatrix(1, A));
+  ASSERT_EQ(MatrixRowCount(A), 4);
+  double Re[4], Im[4];
+  ASSERT_TRUE(SolveEigenproblem(4, A, Re, Im));
+  std::vector<double> Omega;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(Re[i], 0, 1e-6);
+    if (Im[i] > 0) Omega.push_back(Im[i]);
+  }
+  std::sort(Omega.begin(), Omega.end());
+  ASSERT_EQ(Omega.size(), 2u);
+  const double l = 0.8;
+  EXPECT_NEAR(Omega[0] / std::sqrt(G / l * (2 - std::sqrt(2.0))), 1.0, 1e-6);
+  EXPECT_NEAR(Omega[1] / std::sqrt(G / l * (2 + std::sqrt(2.0))), 1.0, 1e-6);
+  DeleteMatrix(A);
+}
+
+// A massless coordinate makes the mass matrix singular: no state matrix,
+// and the stability test logs the result as not determined.
+TEST_F(LinearAnalysisTest, MasslessCoordinateGivesNoStateMatrix) {
+  Open("massless");
+  ASSERT_TRUE(CalcEquilibrium(1, false, true, true, nullptr, false, true));
+  ASSERT_EQ(ReducedMassMatrix.size(), 1u);
+  EXPECT_EQ(ReducedMassMatrix[0][0], 0.0);
+  MatrCalcMatrix A = nullptr;
+  EXPECT_FALSE(BuildStateMatrix(1, A));
+  DeleteMatrix(A);
+  double MaxRe = 0;
+  EXPECT_EQ(IsLinearlyStable(&MaxRe), 0);
+  EXPECT_EQ(MaxRe, -1e100);
+  EXPECT_TRUE(LogHas("not determined"));
+}
+
+// With the analysis installed, the work-vector messages reach the log in
+// batch mode, in UTF-8.
+TEST_F(LinearAnalysisTest, WorkVectorMessagesAreLogged) {
+  double* V = nullptr;
+  CreateNormVector(V, 0);
+  EXPECT_EQ(V, nullptr);
+  EXPECT_TRUE(LogHas("NormMatr: Неверная размерность вектора при создании"));
 }
 
 // B diag-blocks B^-1 with B not orthogonal: eigenvalues -1 +- 2i, 3, -0.5.
