@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "elementbase/MessageLog.h"
+#include "foundation/EigenVectors.h"
 #include "foundation/Identifiers.h"
 #include "foundation/MatrCalc.h"
 #include "foundation/NormMatr.h"
@@ -100,6 +102,11 @@ class LinearAnalysisTest : public RunBindingTest {
     Massless.replace(Massless.find("m=2; ixx=0.01; iyy=0.01; izz=0.01;"), 34,
                      "m=0; ixx=0.01; iyy=0.01; izz=0.01;");
     Build("massless", Massless);
+    std::string Msd = Oscillator;
+    Msd.replace(Msd.find("cnst=(k, 300);"), 14, "cnst=(k, 8);");
+    Msd.replace(Msd.find("cnst=(c, 5-v0);"), 15, "cnst=(c, 0.4);");
+    Build("msd", Msd);
+    Build("chain5", ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/spring_chain5/input.dat"));
   }
   static void TearDownTestSuite() { Models.reset(); }
   static void Build(const std::string& Name, const std::string& Text) {
@@ -383,6 +390,66 @@ TEST_F(LinearAnalysisTest, StateMatrixOfTheDampedOscillator) {
   EXPECT_NEAR(Im[1], -std::sqrt(k / m - s * s), 1e-5);
   DeleteMatrix(Fresh);
   DeleteMatrix(Reused);
+}
+
+// M = 2, C = 0.4, K = 8: A = [[0, 1], [-4, -0.2]], lambda = -0.1 +- i sqrt 3.99.
+TEST_F(LinearAnalysisTest, StateMatrixOfTheOneCoordinateMassSpringDamper) {
+  Open("msd");
+  MatrCalcMatrix A = nullptr;
+  ASSERT_TRUE(BuildStateMatrix(1, A));
+  const double Want[2][2] = {{0, 1}, {-4, -0.2}};
+  for (int32_t i = 0; i < 2; ++i)
+    for (int32_t j = 0; j < 2; ++j)
+      EXPECT_NEAR(MatrixRows(A)[i][j], Want[i][j], 1e-6) << i << "," << j;
+  double Re[2], Im[2];
+  ASSERT_TRUE(SolveEigenproblem(2, A, Re, Im));
+  EXPECT_NEAR(Re[0], -0.1, 1e-6);
+  EXPECT_NEAR(Re[1], -0.1, 1e-6);
+  EXPECT_NEAR(Im[0], std::sqrt(3.99), 1e-6);
+  EXPECT_NEAR(Im[1], -std::sqrt(3.99), 1e-6);
+  DeleteMatrix(A);
+}
+
+// Five equal masses between two walls, joined by equal springs:
+// w_j = 2 sqrt(k/m) sin(j pi / 12), mode j proportional to sin(i j pi / 6).
+TEST_F(LinearAnalysisTest, SpringChainHasItsClosedFormFrequenciesAndModes) {
+  TSimSubsystem& S = Open("chain5");
+  ASSERT_EQ(S.NCoords, 5);
+  MatrCalcMatrix A = nullptr, Modes = nullptr;
+  MatrCalcVector Re = nullptr, Im = nullptr;
+  ASSERT_TRUE(BuildStateMatrix(1, A));
+  ASSERT_TRUE(SortedEigenSystem(A, Re, Im, Modes));
+  const double k = 100, m = 1;
+  const double Pi = std::acos(-1.0);
+  // Sorted by decreasing real part (all about 0): collect the pairs.
+  std::vector<std::pair<double, size_t>> Pairs;
+  for (size_t i = 0; i < 10; ++i)
+    if (VectorData(Im)[i] > 0) Pairs.push_back({VectorData(Im)[i], i});
+  std::sort(Pairs.begin(), Pairs.end());
+  ASSERT_EQ(Pairs.size(), 5u);
+  for (size_t j = 1; j <= 5; ++j) {
+    const double w = 2 * std::sqrt(k / m) * std::sin(double(j) * Pi / 12);
+    const size_t Row = Pairs[j - 1].second;
+    EXPECT_NEAR(Pairs[j - 1].first / w, 1.0, 1e-6) << j;
+    EXPECT_NEAR(VectorData(Re)[Row], 0, 1e-6) << j;
+    // The coordinate half of the complex mode against sin(i j pi / 6).
+    std::complex<double> Dot = 0;
+    double Nv = 0, Nu = 0;
+    for (size_t i = 1; i <= 5; ++i) {
+      const std::complex<double> v(MatrixRows(Modes)[Row][i - 1],
+                                   MatrixRows(Modes)[Row + 1][i - 1]);
+      const double u = std::sin(double(i * j) * Pi / 6);
+      Dot += v * u;
+      Nv += std::norm(v);
+      Nu += u * u;
+    }
+    EXPECT_GE(std::abs(Dot) / std::sqrt(Nv * Nu), 1 - 1e-6) << j;
+    EXPECT_NEAR(Nv, 1.0, 1e-12) << j;  // unit coordinate half
+  }
+  DeleteMatrix(A);
+  DeleteMatrix(Modes);
+  DeleteVector(Re);
+  DeleteVector(Im);
 }
 
 // Undamped: the state matrix's eigenvalues are +-i w with
