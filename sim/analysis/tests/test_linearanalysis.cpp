@@ -106,6 +106,16 @@ class LinearAnalysisTest : public RunBindingTest {
     Msd.replace(Msd.find("cnst=(k, 300);"), 14, "cnst=(k, 8);");
     Msd.replace(Msd.find("cnst=(c, 5-v0);"), 15, "cnst=(c, 0.4);");
     Build("msd", Msd);
+    // The rod fixes the only coordinate of the slide: nothing independent.
+    Build("fixed",
+          "with main; version=30; type=mbs; eqtype = nonlinear; autogravity=true;\n"
+          "with const;\n  cnst=(l, 1.25, \"rod\");\n  with egravity; gravityz=-1.0;\n"
+          "with body1; name=\"bob\";\n  m=2; ixx=0.001; iyy=0.001; izz=0.001;\n"
+          "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"bob\";\n"
+          "  with jnt1dof;\n  e1x= 1.; e2x= 1.;\n  coord0= 1.2;\n"
+          "with joint2; name=\"rod\"; type=rod; bd1=\"Base0\"; bd2=\"bob\"; cut=true;\n"
+          "  with rod;\n  length=l;\n"
+          "with end;\n");
     Build("chain5", ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/spring_chain5/input.dat"));
   }
   static void TearDownTestSuite() { Models.reset(); }
@@ -488,6 +498,26 @@ TEST_F(LinearAnalysisTest, MasslessCoordinateGivesNoStateMatrix) {
   EXPECT_EQ(IsLinearlyStable(&MaxRe), 0);
   EXPECT_EQ(MaxRe, -1e100);
   EXPECT_TRUE(LogHas("not determined"));
+}
+
+// A tree whose only coordinate is held by a cut joint has no independent
+// coordinate: no linear system and no state matrix, and a matrix given in
+// is left as it was.
+TEST_F(LinearAnalysisTest, TreeWithoutIndependentCoordinatesGivesNoStateMatrix) {
+  Open("fixed");
+  ASSERT_TRUE(CalcEquilibrium(1, false, true, true, nullptr, false, true));
+  EXPECT_TRUE(StiffnessMatrix.empty());
+  MatrCalcMatrix M = nullptr, C = nullptr, K = nullptr, A = nullptr;
+  EXPECT_FALSE(GetLinearSystemMatrices(1, M, C, K, true));
+  EXPECT_EQ(M, nullptr);
+  EXPECT_EQ(C, nullptr);
+  EXPECT_EQ(K, nullptr);
+  CreateMatrix(A, 3, 3);
+  MatrixRows(A)[2][2] = 7;
+  EXPECT_FALSE(BuildStateMatrix(1, A));
+  EXPECT_EQ(MatrixRowCount(A), 3);
+  EXPECT_EQ(MatrixRows(A)[2][2], 7);
+  DeleteMatrix(A);
 }
 
 // With the analysis installed, the work-vector messages reach the log in
