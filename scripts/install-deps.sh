@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev
   xvfb xauth libsqlite3-dev fp-compiler binutils
   clang libclang-rt-14-dev clang-format
+  liblapack-dev
 )
 
 missing=()

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "elementbase/MessageLog.h"
+#include "foundation/Eigenproblem.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/NormMatr.h"
 #include "model/VXObject.h"
 #include "modellib/CommonData.h"
 #include "platform/KeyBuffer.h"
@@ -19,7 +21,6 @@
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/errors/ErrorCodes.h"
-#include "sim/solvers/GaussJordan.h"
 #include "sim/solvers/IntegrationSettings.h"
 
 namespace {
@@ -48,161 +49,6 @@ bool CholeskyOfReducedMass(Dense& L) {
         L[i][j] = s / L[j][j];
       }
     }
-  return true;
-}
-
-// The general eigenvalues: reduction to Hessenberg form by stabilised
-// elimination, then the shifted QR iteration with double shifts.
-void ToHessenberg(int32_t n, double** a) {
-  for (int32_t m = 1; m < n - 1; ++m) {
-    double x = 0;
-    int32_t i = m;
-    for (int32_t j = m; j < n; ++j)
-      if (std::fabs(a[j][m - 1]) > std::fabs(x)) {
-        x = a[j][m - 1];
-        i = j;
-      }
-    if (i != m) {
-      for (int32_t j = m - 1; j < n; ++j) std::swap(a[i][j], a[m][j]);
-      for (int32_t j = 0; j < n; ++j) std::swap(a[j][i], a[j][m]);
-    }
-    if (x == 0) continue;
-    for (i = m + 1; i < n; ++i) {
-      double y = a[i][m - 1];
-      if (y == 0) continue;
-      y /= x;
-      a[i][m - 1] = y;
-      for (int32_t j = m; j < n; ++j) a[i][j] -= y * a[m][j];
-      for (int32_t j = 0; j < n; ++j) a[j][m] += y * a[j][i];
-    }
-  }
-  for (int32_t i = 2; i < n; ++i)
-    for (int32_t j = 0; j < i - 1; ++j) a[i][j] = 0;
-}
-
-double Sign(double a, double b) { return b >= 0 ? std::fabs(a) : -std::fabs(a); }
-
-bool HessenbergQR(int32_t n, double** a, double* wr, double* wi) {
-  double anorm = 0;
-  for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = std::max(i - 1, 0); j < n; ++j) anorm += std::fabs(a[i][j]);
-  int32_t nn = n - 1;
-  double t = 0, p = 0, q = 0, r = 0, s, w, x, y, z;
-  while (nn >= 0) {
-    int32_t its = 0, l;
-    do {
-      for (l = nn; l >= 1; --l) {
-        s = std::fabs(a[l - 1][l - 1]) + std::fabs(a[l][l]);
-        if (s == 0) s = anorm;
-        if (std::fabs(a[l][l - 1]) + s == s) {
-          a[l][l - 1] = 0;
-          break;
-        }
-      }
-      x = a[nn][nn];
-      if (l == nn) {
-        wr[nn] = x + t;
-        wi[nn--] = 0;
-      } else {
-        y = a[nn - 1][nn - 1];
-        w = a[nn][nn - 1] * a[nn - 1][nn];
-        if (l == nn - 1) {
-          p = 0.5 * (y - x);
-          q = p * p + w;
-          z = std::sqrt(std::fabs(q));
-          x += t;
-          if (q >= 0) {
-            z = p + Sign(z, p);
-            wr[nn - 1] = wr[nn] = x + z;
-            if (z != 0) wr[nn] = x - w / z;
-            wi[nn - 1] = wi[nn] = 0;
-          } else {
-            wr[nn - 1] = wr[nn] = x + p;
-            wi[nn - 1] = -(wi[nn] = z);
-          }
-          nn -= 2;
-        } else {
-          // Bounded: a block that does not split in 30 steps, or a value
-          // that is not a number, fails instead of looping.
-          if (its == 30 || !std::isfinite(x) || !std::isfinite(w)) return false;
-          if (its == 10 || its == 20) {
-            t += x;
-            for (int32_t i = 0; i <= nn; ++i) a[i][i] -= x;
-            s = std::fabs(a[nn][nn - 1]) + std::fabs(a[nn - 1][nn - 2]);
-            y = x = 0.75 * s;
-            w = -0.4375 * s * s;
-          }
-          ++its;
-          int32_t m;
-          for (m = nn - 2; m >= l; --m) {
-            z = a[m][m];
-            r = x - z;
-            s = y - z;
-            p = (r * s - w) / a[m + 1][m] + a[m][m + 1];
-            q = a[m + 1][m + 1] - z - r - s;
-            r = a[m + 2][m + 1];
-            s = std::fabs(p) + std::fabs(q) + std::fabs(r);
-            p /= s;
-            q /= s;
-            r /= s;
-            if (m == l) break;
-            const double u = std::fabs(a[m][m - 1]) * (std::fabs(q) + std::fabs(r));
-            const double v = std::fabs(p) * (std::fabs(a[m - 1][m - 1]) + std::fabs(z) +
-                                             std::fabs(a[m + 1][m + 1]));
-            if (u + v == v) break;
-          }
-          for (int32_t i = m + 2; i <= nn; ++i) {
-            a[i][i - 2] = 0;
-            if (i != m + 2) a[i][i - 3] = 0;
-          }
-          for (int32_t k = m; k <= nn - 1; ++k) {
-            if (k != m) {
-              p = a[k][k - 1];
-              q = a[k + 1][k - 1];
-              r = k != nn - 1 ? a[k + 2][k - 1] : 0;
-              if ((x = std::fabs(p) + std::fabs(q) + std::fabs(r)) != 0) {
-                p /= x;
-                q /= x;
-                r /= x;
-              }
-            }
-            if ((s = Sign(std::sqrt(p * p + q * q + r * r), p)) != 0) {
-              if (k == m) {
-                if (l != m) a[k][k - 1] = -a[k][k - 1];
-              } else {
-                a[k][k - 1] = -s * x;
-              }
-              p += s;
-              x = p / s;
-              y = q / s;
-              z = r / s;
-              q /= p;
-              r /= p;
-              for (int32_t j = k; j <= nn; ++j) {
-                p = a[k][j] + q * a[k + 1][j];
-                if (k != nn - 1) {
-                  p += r * a[k + 2][j];
-                  a[k + 2][j] -= p * z;
-                }
-                a[k + 1][j] -= p * y;
-                a[k][j] -= p * x;
-              }
-              const int32_t mmin = nn < k + 3 ? nn : k + 3;
-              for (int32_t i = l; i <= mmin; ++i) {
-                p = x * a[i][k] + y * a[i][k + 1];
-                if (k != nn - 1) {
-                  p += z * a[i][k + 2];
-                  a[i][k + 2] -= p * r;
-                }
-                a[i][k + 1] -= p * q;
-                a[i][k] -= p;
-              }
-            }
-          }
-        }
-      }
-    } while (nn >= 0 && l < nn - 1);
-  }
   return true;
 }
 
@@ -297,45 +143,62 @@ bool CalcLinearizedMatrices(int32_t Tree, std::vector<double>& Freq, Dense* Mode
   return true;
 }
 
-bool BuildStateMatrix(int32_t Tree, MatrCalcMatrix& A) {
-  A = nullptr;
-  if (!CalcEquilibrium(Tree, false, true, true, nullptr, true, true)) return false;
+bool GetLinearSystemMatrices(int32_t Tree, MatrCalcMatrix& M, MatrCalcMatrix& C, MatrCalcMatrix& K,
+                             bool WithDamping) {
+  if (!CalcEquilibrium(Tree, false, true, WithDamping, nullptr, true, true)) return false;
   const size_t n = StiffnessMatrix.size();
-  if (n == 0 || ReducedMassMatrix.size() != n || DampingMatrix.size() != n) return false;
-  // M^-1 [K D] by one solve with 2n right-hand sides.
-  Dense M(n, std::vector<double>(n)), B(n, std::vector<double>(2 * n));
-  for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j <= i; ++j) M[i][j] = M[j][i] = ReducedMassMatrix[i][j];
+  if (n == 0 || ReducedMassMatrix.size() != n || (WithDamping && DampingMatrix.size() != n))
+    return false;
+  const int32_t N = int32_t(n);
+  LetMatrixBeThis(M, N, N);
+  LetMatrixBeThis(C, N, N);
+  LetMatrixBeThis(K, N, N);
+  double** m = MatrixRows(M);
+  double** c = MatrixRows(C);
+  double** k = MatrixRows(K);
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < n; ++j) {
-      B[i][j] = StiffnessMatrix[i][j];
-      B[i][n + j] = DampingMatrix[i][j];
+      m[i][j] = ReducedMassMatrix[std::max(i, j)][std::min(i, j)];
+      k[i][j] = StiffnessMatrix[i][j];
+      c[i][j] = WithDamping ? DampingMatrix[i][j] : 0.0;
     }
-  std::vector<double*> MRows = RowsOf(M), BRows = RowsOf(B);
-  int32_t Ok = 0;
-  GaussJordanSolveMulti(MRows.data(), BRows.data(), int32_t(n), int32_t(2 * n), &Ok, 1e-12);
-  if (!Ok) {
-    ReportError(4, "", ErrorKind::Error);
-    return false;
-  }
-  // The rows were swapped with the pivots: the solution row i is BRows[i].
-  CreateMatrix(A, int32_t(2 * n), int32_t(2 * n));
-  DoZeroMatrix(A);
-  double** R = MatrixRows(A);
-  for (size_t i = 0; i < n; ++i) {
-    R[i][n + i] = 1;
-    for (size_t j = 0; j < 2 * n; ++j) R[n + i][j] = -BRows[i][j];
-  }
   return true;
 }
 
-bool SolveEigenproblem(int32_t n, MatrCalcMatrix A, double* Re, double* Im) {
+bool BuildStateMatrix(int32_t Tree, MatrCalcMatrix& A) {
+  MatrCalcMatrix M = nullptr, C = nullptr, K = nullptr;
+  auto Release = [&] {
+    DeleteMatrix(M);
+    DeleteMatrix(C);
+    DeleteMatrix(K);
+  };
+  if (!GetLinearSystemMatrices(Tree, M, C, K, true)) {
+    if (M) Release();
+    return false;
+  }
+  const int32_t n = SizeOfMatrix(M);
+  // Rows 1..n := M^-1 [-K, -C], solved in place in the first n rows of the
+  // full-size storage.
+  LetMatrixBeThis(A, 2 * n, 2 * n);
+  LetMatrixBeThis(A, n, 2 * n);
   double** a = MatrixRows(A);
   for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = 0; j < n; ++j)
-      if (!std::isfinite(a[i][j])) return false;
-  ToHessenberg(n, a);
-  return HessenbergQR(n, a, Re, Im);
+    for (int32_t j = 0; j < n; ++j) {
+      a[i][j] = -MatrixRows(K)[i][j];
+      a[i][n + j] = -MatrixRows(C)[i][j];
+    }
+  const bool Solved = GaussSolve(M, A);
+  Release();
+  if (!Solved) return false;
+  // The solution rows are the lower half; the upper half is [0, I].
+  LetMatrixBeThis(A, 2 * n, 2 * n);
+  a = MatrixRows(A);
+  for (int32_t i = 0; i < n; ++i) {
+    VectCopy(a[i], a[n + i], uint16_t(2 * n));
+    VectZero(a[i], uint16_t(2 * n));
+    a[i][n + i] = 1;
+  }
+  return true;
 }
 
 extern "C" int32_t IsLinearlyStable(double* MaxRe) {
@@ -344,7 +207,10 @@ extern "C" int32_t IsLinearlyStable(double* MaxRe) {
   AnalysisMode = 2;
   MatrCalcMatrix A = nullptr;
   try {
-    if (BuildStateMatrix(1, A)) {
+    if (!BuildStateMatrix(1, A)) {
+      LoggedMessageDlg("Stability not determined: the state matrix could not be built", mtError,
+                       {mbOK});
+    } else {
       const int32_t n = MatrixRowCount(A);
       std::vector<double> Re(static_cast<size_t>(n)), Im(static_cast<size_t>(n));
       if (SolveEigenproblem(n, A, Re.data(), Im.data())) {
@@ -352,8 +218,10 @@ extern "C" int32_t IsLinearlyStable(double* MaxRe) {
           if (r > Max) Max = r;
         Result = Max < 0;
       } else {
-        LoggedMessageDlg("Stability: the eigenvalues of the state matrix were not found", mtError,
-                         {mbOK});
+        // Not determined: a forced split or a value that is not finite.
+        LoggedMessageDlg(
+            "Stability not determined: the eigenvalues of the state matrix were not found", mtError,
+            {mbOK});
       }
     }
   } catch (const std::exception& E) {
@@ -466,6 +334,7 @@ void SubsystemForceJacobian(int32_t isubs, int32_t First, int32_t Count, double*
 }
 
 void InstallLinearAnalysis() {
+  NormMatrMessageHook = [](const std::string& Text) { LoggedMessageDlg(Text, mtCustom, {mbOK}); };
   CommonData.Slots[slotIsLinearlyStable] =
       reinterpret_cast<TServiceProc>(static_cast<TIsLinearlyStableProc>(&IsLinearlyStable));
   CommonData.Slots[slotFindStabilityLimit] =

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/analysis/MatrCalc.h"
+#include "foundation/Eigenproblem.h"
+#include "foundation/MatrCalc.h"
 
 // Clears the forces of tree 1 and releases the three matrices.
 void FreeLinearizedMatrices();
@@ -22,15 +23,19 @@ void FreeLinearizedMatrices();
 bool CalcLinearizedMatrices(int32_t Tree, std::vector<double>& Freq,
                             std::vector<std::vector<double>>* Modes, bool WantModes);
 
-// The first-order state matrix of order 2 n_I of tree Tree at its
-// equilibrium: x = (q, v), x' = [[0, I], [-M^-1 K, -M^-1 D]] x. False when
-// the search or the mass matrix fails; A is then left nil.
-bool BuildStateMatrix(int32_t Tree, MatrCalcMatrix& A);
+// M, C and K (n_I x n_I) of tree Tree linearised at its equilibrium: M
+// full from the stored lower triangle, C zero without WithDamping. Each is
+// made or resized. False, matrices untouched, when the search fails or the
+// tree has no independent coordinate.
+bool GetLinearSystemMatrices(int32_t Tree, MatrCalcMatrix& M, MatrCalcMatrix& C, MatrCalcMatrix& K,
+                             bool WithDamping);
 
-// All eigenvalues of the real n x n matrix A (destroyed): real parts in Re,
-// imaginary parts in Im. False when a value is not finite or the QR
-// iteration does not converge in 30 steps per eigenvalue.
-bool SolveEigenproblem(int32_t n, MatrCalcMatrix A, double* Re, double* Im);
+// The first-order state matrix of order 2 n_I of tree Tree at its
+// equilibrium: x = (q, v), x' = [[0, I], [-M^-1 K, -M^-1 C]] x. A (nil or
+// existing) is made or resized and fully overwritten. False, without a
+// message, when the search fails, the tree has no independent coordinate or
+// the mass matrix is singular; A is then not a state matrix.
+bool BuildStateMatrix(int32_t Tree, MatrCalcMatrix& A);
 
 // Services slot 56: true when every eigenvalue of the state matrix of tree
 // 1 has a negative real part; MaxRe the largest real part (-1e100 when the
@@ -46,5 +51,6 @@ extern "C" double FindStabilityLimit();
 // coordinate and by its velocity First + i.
 void SubsystemForceJacobian(int32_t isubs, int32_t First, int32_t Count, double** DQ, double** DV);
 
-// Puts IsLinearlyStable and FindStabilityLimit into the services table.
+// Puts IsLinearlyStable and FindStabilityLimit into the services table and
+// routes the work-vector messages to the logged box.
 void InstallLinearAnalysis();

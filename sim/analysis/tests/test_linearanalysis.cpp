@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -16,7 +17,10 @@
 #include <vector>
 
 #include "elementbase/MessageLog.h"
+#include "foundation/EigenVectors.h"
 #include "foundation/Identifiers.h"
+#include "foundation/MatrCalc.h"
+#include "foundation/NormMatr.h"
 #include "model/VXObject.h"
 #include "modellib/CommonData.h"
 #include "platform/KeyBuffer.h"
@@ -24,7 +28,6 @@
 #include "platform/Process.h"
 #include "sim/analysis/Equilibrium.h"
 #include "sim/analysis/LinearAnalysis.h"
-#include "sim/analysis/MatrCalc.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
@@ -95,6 +98,25 @@ class LinearAnalysisTest : public RunBindingTest {
     Build("double", DoublePendulum);
     Build("oscillator", Oscillator);
     Build("rodbob", RodBob);
+    std::string Massless = Oscillator;
+    Massless.replace(Massless.find("m=2; ixx=0.01; iyy=0.01; izz=0.01;"), 34,
+                     "m=0; ixx=0.01; iyy=0.01; izz=0.01;");
+    Build("massless", Massless);
+    std::string Msd = Oscillator;
+    Msd.replace(Msd.find("cnst=(k, 300);"), 14, "cnst=(k, 8);");
+    Msd.replace(Msd.find("cnst=(c, 5-v0);"), 15, "cnst=(c, 0.4);");
+    Build("msd", Msd);
+    // The rod fixes the only coordinate of the slide: nothing independent.
+    Build("fixed",
+          "with main; version=30; type=mbs; eqtype = nonlinear; autogravity=true;\n"
+          "with const;\n  cnst=(l, 1.25, \"rod\");\n  with egravity; gravityz=-1.0;\n"
+          "with body1; name=\"bob\";\n  m=2; ixx=0.001; iyy=0.001; izz=0.001;\n"
+          "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"bob\";\n"
+          "  with jnt1dof;\n  e1x= 1.; e2x= 1.;\n  coord0= 1.2;\n"
+          "with joint2; name=\"rod\"; type=rod; bd1=\"Base0\"; bd2=\"bob\"; cut=true;\n"
+          "  with rod;\n  length=l;\n"
+          "with end;\n");
+    Build("chain5", ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/spring_chain5/input.dat"));
   }
   static void TearDownTestSuite() { Models.reset(); }
   static void Build(const std::string& Name, const std::string& Text) {
@@ -343,6 +365,168 @@ TEST_F(LinearAnalysisTest, ForcesThatAreNotNumbersFailTheSearch) {
   EXPECT_EQ(IsLinearlyStable(&MaxRe), 0);
   EXPECT_EQ(MaxRe, -1e100);
   EXPECT_EQ(AnalysisMode, 0);
+}
+
+// The state matrix of the damped oscillator is the hand [[0, 1], [-k/m,
+// -c/m]]; a larger matrix given in is reused without its old contents
+// showing through, and its eigenvalues are -c/2m +- i sqrt(k/m - (c/2m)^2).
+TEST_F(LinearAnalysisTest, StateMatrixOfTheDampedOscillator) {
+  Open("oscillator");
+  const double m = 2, k = 300, c = 3;
+  const double Want[2][2] = {{0, 1}, {-k / m, -c / m}};
+  MatrCalcMatrix Fresh = nullptr, Reused = nullptr;
+  CreateMatrix(Reused, 5, 7);
+  for (int32_t i = 0; i < 5; ++i)
+    for (int32_t j = 0; j < 7; ++j) MatrixRows(Reused)[i][j] = 99;
+  ASSERT_TRUE(BuildStateMatrix(1, Fresh));
+  ASSERT_TRUE(BuildStateMatrix(1, Reused));
+  for (MatrCalcMatrix A : {Fresh, Reused}) {
+    int32_t Rows = 0, Cols = 0;
+    GetDimensions(A, Rows, Cols);
+    ASSERT_EQ(Rows, 2);
+    ASSERT_EQ(Cols, 2);
+    for (int32_t i = 0; i < 2; ++i)
+      for (int32_t j = 0; j < 2; ++j)
+        EXPECT_NEAR(MatrixRows(A)[i][j], Want[i][j], 1e-4) << i << "," << j;
+  }
+  for (int32_t i = 0; i < 2; ++i)
+    for (int32_t j = 0; j < 2; ++j)
+      EXPECT_EQ(MatrixRows(Reused)[i][j], MatrixRows(Fresh)[i][j]) << i << "," << j;
+  double Re[2], Im[2];
+  ASSERT_TRUE(SolveEigenproblem(2, Fresh, Re, Im));
+  const double s = c / (2 * m);
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(Re[i], -s, 1e-6);
+  EXPECT_NEAR(Im[0], std::sqrt(k / m - s * s), 1e-5);
+  EXPECT_NEAR(Im[1], -std::sqrt(k / m - s * s), 1e-5);
+  DeleteMatrix(Fresh);
+  DeleteMatrix(Reused);
+}
+
+// M = 2, C = 0.4, K = 8: A = [[0, 1], [-4, -0.2]], lambda = -0.1 +- i sqrt 3.99.
+TEST_F(LinearAnalysisTest, StateMatrixOfTheOneCoordinateMassSpringDamper) {
+  Open("msd");
+  MatrCalcMatrix A = nullptr;
+  ASSERT_TRUE(BuildStateMatrix(1, A));
+  const double Want[2][2] = {{0, 1}, {-4, -0.2}};
+  for (int32_t i = 0; i < 2; ++i)
+    for (int32_t j = 0; j < 2; ++j)
+      EXPECT_NEAR(MatrixRows(A)[i][j], Want[i][j], 1e-6) << i << "," << j;
+  double Re[2], Im[2];
+  ASSERT_TRUE(SolveEigenproblem(2, A, Re, Im));
+  EXPECT_NEAR(Re[0], -0.1, 1e-6);
+  EXPECT_NEAR(Re[1], -0.1, 1e-6);
+  EXPECT_NEAR(Im[0], std::sqrt(3.99), 1e-6);
+  EXPECT_NEAR(Im[1], -std::sqrt(3.99), 1e-6);
+  DeleteMatrix(A);
+}
+
+// Five equal masses between two walls, joined by equal springs:
+// w_j = 2 sqrt(k/m) sin(j pi / 12), mode j proportional to sin(i j pi / 6).
+TEST_F(LinearAnalysisTest, SpringChainHasItsClosedFormFrequenciesAndModes) {
+  TSimSubsystem& S = Open("chain5");
+  ASSERT_EQ(S.NCoords, 5);
+  MatrCalcMatrix A = nullptr, Modes = nullptr;
+  MatrCalcVector Re = nullptr, Im = nullptr;
+  ASSERT_TRUE(BuildStateMatrix(1, A));
+  ASSERT_TRUE(SortedEigenSystem(A, Re, Im, Modes));
+  const double k = 100, m = 1;
+  const double Pi = std::acos(-1.0);
+  // Sorted by decreasing real part (all about 0): collect the pairs.
+  std::vector<std::pair<double, size_t>> Pairs;
+  for (size_t i = 0; i < 10; ++i)
+    if (VectorData(Im)[i] > 0) Pairs.push_back({VectorData(Im)[i], i});
+  std::sort(Pairs.begin(), Pairs.end());
+  ASSERT_EQ(Pairs.size(), 5u);
+  for (size_t j = 1; j <= 5; ++j) {
+    const double w = 2 * std::sqrt(k / m) * std::sin(double(j) * Pi / 12);
+    const size_t Row = Pairs[j - 1].second;
+    EXPECT_NEAR(Pairs[j - 1].first / w, 1.0, 1e-6) << j;
+    EXPECT_NEAR(VectorData(Re)[Row], 0, 1e-6) << j;
+    // The coordinate half of the complex mode against sin(i j pi / 6).
+    std::complex<double> Dot = 0;
+    double Nv = 0, Nu = 0;
+    for (size_t i = 1; i <= 5; ++i) {
+      const std::complex<double> v(MatrixRows(Modes)[Row][i - 1],
+                                   MatrixRows(Modes)[Row + 1][i - 1]);
+      const double u = std::sin(double(i * j) * Pi / 6);
+      Dot += v * u;
+      Nv += std::norm(v);
+      Nu += u * u;
+    }
+    EXPECT_GE(std::abs(Dot) / std::sqrt(Nv * Nu), 1 - 1e-6) << j;
+    EXPECT_NEAR(Nv, 1.0, 1e-12) << j;  // unit coordinate half
+  }
+  DeleteMatrix(A);
+  DeleteMatrix(Modes);
+  DeleteVector(Re);
+  DeleteVector(Im);
+}
+
+// Undamped: the state matrix's eigenvalues are +-i w with
+// w^2 = (g / l)(2 -+ sqrt 2).
+TEST_F(LinearAnalysisTest, StateMatrixOfTheDoublePendulumHasItsFrequencies) {
+  Open("double");
+  MatrCalcMatrix A = nullptr;
+  ASSERT_TRUE(BuildStateMatrix(1, A));
+  ASSERT_EQ(MatrixRowCount(A), 4);
+  double Re[4], Im[4];
+  ASSERT_TRUE(SolveEigenproblem(4, A, Re, Im));
+  std::vector<double> Omega;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(Re[i], 0, 1e-6);
+    if (Im[i] > 0) Omega.push_back(Im[i]);
+  }
+  std::sort(Omega.begin(), Omega.end());
+  ASSERT_EQ(Omega.size(), 2u);
+  const double l = 0.8;
+  EXPECT_NEAR(Omega[0] / std::sqrt(G / l * (2 - std::sqrt(2.0))), 1.0, 1e-6);
+  EXPECT_NEAR(Omega[1] / std::sqrt(G / l * (2 + std::sqrt(2.0))), 1.0, 1e-6);
+  DeleteMatrix(A);
+}
+
+// A massless coordinate makes the mass matrix singular: no state matrix,
+// and the stability test logs the result as not determined.
+TEST_F(LinearAnalysisTest, MasslessCoordinateGivesNoStateMatrix) {
+  Open("massless");
+  ASSERT_TRUE(CalcEquilibrium(1, false, true, true, nullptr, false, true));
+  ASSERT_EQ(ReducedMassMatrix.size(), 1u);
+  EXPECT_EQ(ReducedMassMatrix[0][0], 0.0);
+  MatrCalcMatrix A = nullptr;
+  EXPECT_FALSE(BuildStateMatrix(1, A));
+  DeleteMatrix(A);
+  double MaxRe = 0;
+  EXPECT_EQ(IsLinearlyStable(&MaxRe), 0);
+  EXPECT_EQ(MaxRe, -1e100);
+  EXPECT_TRUE(LogHas("not determined"));
+}
+
+// A tree whose only coordinate is held by a cut joint has no independent
+// coordinate: no linear system and no state matrix, and a matrix given in
+// is left as it was.
+TEST_F(LinearAnalysisTest, TreeWithoutIndependentCoordinatesGivesNoStateMatrix) {
+  Open("fixed");
+  ASSERT_TRUE(CalcEquilibrium(1, false, true, true, nullptr, false, true));
+  EXPECT_TRUE(StiffnessMatrix.empty());
+  MatrCalcMatrix M = nullptr, C = nullptr, K = nullptr, A = nullptr;
+  EXPECT_FALSE(GetLinearSystemMatrices(1, M, C, K, true));
+  EXPECT_EQ(M, nullptr);
+  EXPECT_EQ(C, nullptr);
+  EXPECT_EQ(K, nullptr);
+  CreateMatrix(A, 3, 3);
+  MatrixRows(A)[2][2] = 7;
+  EXPECT_FALSE(BuildStateMatrix(1, A));
+  EXPECT_EQ(MatrixRowCount(A), 3);
+  EXPECT_EQ(MatrixRows(A)[2][2], 7);
+  DeleteMatrix(A);
+}
+
+// With the analysis installed, the work-vector messages reach the log in
+// batch mode, in UTF-8.
+TEST_F(LinearAnalysisTest, WorkVectorMessagesAreLogged) {
+  double* V = nullptr;
+  CreateNormVector(V, 0);
+  EXPECT_EQ(V, nullptr);
+  EXPECT_TRUE(LogHas("NormMatr: Неверная размерность вектора при создании"));
 }
 
 // B diag-blocks B^-1 with B not orthogonal: eigenvalues -1 +- 2i, 3, -0.5.

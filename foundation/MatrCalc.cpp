@@ -1,4 +1,4 @@
-#include "sim/analysis/MatrCalc.h"
+#include "foundation/MatrCalc.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/analysis/MatrCalc.h"
+#include "foundation/MatrCalc.h"
 
 namespace {
 
