@@ -103,6 +103,7 @@ const TExampleCase Cases[] = {
     {"pendulum", 1, false, {nullptr, nullptr, nullptr, NoEquations}, true},
     {"rod_pendulum", 1, false, {nullptr, SeparateRefused, nullptr, NoEquations}, false},
     {"slider_crank", 4, false, {nullptr, SeparateRefused, nullptr, NoEquations}, false},
+    {"spring_chain5", 5, false, {nullptr, nullptr, nullptr, NoEquations}, false},
     {"spring_mass", 1, false, {nullptr, nullptr, nullptr, NoEquations}, false},
     {"spring_mass_stiff", 2, false, {nullptr, nullptr, nullptr, NoEquations}, false},
     {"synth_double_pendulum", 2, false, {nullptr, nullptr, nullptr, NoEquations}, false},
