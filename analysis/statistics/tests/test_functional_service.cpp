@@ -29,59 +29,44 @@ std::string PendulumModel() {
          "with end;\n";
 }
 
-// Code inserted after Mark behind the last occurrence of Routine.
-bool Insert(std::string& Text, const std::string& Routine, const std::string& Mark,
-            const std::string& Code) {
-  const size_t r = Text.rfind(Routine);
-  const size_t m = r == std::string::npos ? r : Text.find(Mark, r);
-  if (m == std::string::npos) return false;
-  Text.insert(m + Mark.size(), Code);
-  return true;
-}
-
 // The criteria receive [Mean of 4 samples, its status, N = 0 result, its
 // status, Median of 2 samples (fails) status, Throws result, its status].
 bool WriteServiceCalls(const fs::path& F, bool Pascal) {
-  const std::string Name = F.filename().string();
-  const fs::path Unit =
-      Pascal ? F / "Pascal" / ("Cl" + Name + ".pas") : F / "C" / ("Cl" + Name + ".hpp");
-  std::string Text;
-  for (char c : ReadAll(Unit))
-    if (c != '\r') Text += c;
+  std::string Text = ReadUserUnit(F, Pascal);
   if (Pascal)
-    return Insert(Text, "procedure EstimationFuncCalc(", "var _Msg : pchar );\n",
-                  "var\n  xs, ys : array[0..3] of single;\n  r : real_;\n  s : integer;\n") &&
-           Insert(Text, "procedure EstimationFuncCalc(", "optEstimation : begin\n",
-                  "        xs[0] := 0; xs[1] := 1; xs[2] := 2; xs[3] := 3;\n"
-                  "        ys[0] := 4; ys[1] := -1; ys[2] := 7.5; ys[3] := 2;\n"
-                  "        r := -5; s := -5;\n"
-                  "        FunctionalServiceCallback('Mean', @xs[0], @ys[0], 4, r, s);\n"
-                  "        _ECVectOptPtr^[1] := r; _ECVectOptPtr^[2] := s;\n"
-                  "        r := -5; s := -5;\n"
-                  "        FunctionalServiceCallback('Mean', @xs[0], @ys[0], 0, r, s);\n"
-                  "        _ECVectOptPtr^[3] := r; _ECVectOptPtr^[4] := s;\n"
-                  "        s := -5;\n"
-                  "        FunctionalServiceCallback('median', @xs[0], @ys[0], 2, r, s);\n"
-                  "        _ECVectOptPtr^[5] := s;\n"
-                  "        r := -5; s := -5;\n"
-                  "        FunctionalServiceCallback('Throws', @xs[0], @ys[0], 4, r, s);\n"
-                  "        _ECVectOptPtr^[6] := r; _ECVectOptPtr^[7] := s;\n") &&
-           (std::ofstream(Unit) << Text).good();
-  return Insert(Text, "void EstimationFuncCalc(", "case optEstimation :\n       {\n",
-                "        float xs[4] = {0, 1, 2, 3}; float ys[4] = {4, -1, 7.5f, 2};\n"
-                "        real_ r = -5; integer s = -5;\n"
-                "        FunctionalServiceCallback(\"Mean\", xs, ys, 4, &r, &s);\n"
-                "        _ECVectOptPtr[0] = r; _ECVectOptPtr[1] = s;\n"
-                "        r = -5; s = -5;\n"
-                "        FunctionalServiceCallback(\"Mean\", xs, ys, 0, &r, &s);\n"
-                "        _ECVectOptPtr[2] = r; _ECVectOptPtr[3] = s;\n"
-                "        s = -5;\n"
-                "        FunctionalServiceCallback(\"median\", xs, ys, 2, &r, &s);\n"
-                "        _ECVectOptPtr[4] = s;\n"
-                "        r = -5; s = -5;\n"
-                "        FunctionalServiceCallback(\"Throws\", xs, ys, 4, &r, &s);\n"
-                "        _ECVectOptPtr[5] = r; _ECVectOptPtr[6] = s;\n") &&
-         (std::ofstream(Unit) << Text).good();
+    return InsertAfter(Text, "procedure EstimationFuncCalc(", "var _Msg : pchar );\n",
+                       "var\n  xs, ys : array[0..3] of single;\n  r : real_;\n  s : integer;\n") &&
+           InsertAfter(Text, "procedure EstimationFuncCalc(", "optEstimation : begin\n",
+                       "        xs[0] := 0; xs[1] := 1; xs[2] := 2; xs[3] := 3;\n"
+                       "        ys[0] := 4; ys[1] := -1; ys[2] := 7.5; ys[3] := 2;\n"
+                       "        r := -5; s := -5;\n"
+                       "        FunctionalServiceCallback('Mean', @xs[0], @ys[0], 4, r, s);\n"
+                       "        _ECVectOptPtr^[1] := r; _ECVectOptPtr^[2] := s;\n"
+                       "        r := -5; s := -5;\n"
+                       "        FunctionalServiceCallback('Mean', @xs[0], @ys[0], 0, r, s);\n"
+                       "        _ECVectOptPtr^[3] := r; _ECVectOptPtr^[4] := s;\n"
+                       "        s := -5;\n"
+                       "        FunctionalServiceCallback('median', @xs[0], @ys[0], 2, r, s);\n"
+                       "        _ECVectOptPtr^[5] := s;\n"
+                       "        r := -5; s := -5;\n"
+                       "        FunctionalServiceCallback('Throws', @xs[0], @ys[0], 4, r, s);\n"
+                       "        _ECVectOptPtr^[6] := r; _ECVectOptPtr^[7] := s;\n") &&
+           WriteUserUnit(F, Pascal, Text);
+  return InsertAfter(Text, "void EstimationFuncCalc(", "case optEstimation :\n       {\n",
+                     "        float xs[4] = {0, 1, 2, 3}; float ys[4] = {4, -1, 7.5f, 2};\n"
+                     "        real_ r = -5; integer s = -5;\n"
+                     "        FunctionalServiceCallback(\"Mean\", xs, ys, 4, &r, &s);\n"
+                     "        _ECVectOptPtr[0] = r; _ECVectOptPtr[1] = s;\n"
+                     "        r = -5; s = -5;\n"
+                     "        FunctionalServiceCallback(\"Mean\", xs, ys, 0, &r, &s);\n"
+                     "        _ECVectOptPtr[2] = r; _ECVectOptPtr[3] = s;\n"
+                     "        s = -5;\n"
+                     "        FunctionalServiceCallback(\"median\", xs, ys, 2, &r, &s);\n"
+                     "        _ECVectOptPtr[4] = s;\n"
+                     "        r = -5; s = -5;\n"
+                     "        FunctionalServiceCallback(\"Throws\", xs, ys, 4, &r, &s);\n"
+                     "        _ECVectOptPtr[5] = r; _ECVectOptPtr[6] = s;\n") &&
+         WriteUserUnit(F, Pascal, Text);
 }
 
 uint32_t Mxcsr() {
@@ -133,25 +118,22 @@ TEST_F(FunctionalServiceTest, BatchRunSeesTheShippedPlugin) {
   const fs::path F = Temp.Path / "batchfun";
   const fs::path Out = Temp.Path / "answer.txt";
   ASSERT_TRUE(GenerateModelLibrary(F, PendulumModel(), "/L1"));
-  const fs::path Unit = F / "C" / "Clbatchfun.hpp";
-  std::string Text;
-  for (char c : ReadAll(Unit))
-    if (c != '\r') Text += c;
+  std::string Text = ReadUserUnit(F, false);
   ASSERT_TRUE(
-      Insert(Text, "/* Write the code of your own", "keeps it */", "\n#include <cstdio>\n"));
-  ASSERT_TRUE(
-      Insert(Text, "void TimeFuncCalc(", "_ = _PzAll[SubIndx[_isubs-1]-1];",
-             "\n  static int VxAsked = 0;\n"
-             "  if (!VxAsked) {\n"
-             "    VxAsked = 1;\n"
-             "    float xs[4] = {0, 1, 2, 3}; float ys[4] = {3, -4, 3, 4};\n"
-             "    real_ r = -5; integer s = -5;\n"
-             "    FunctionalServiceCallback(\"rms\", xs, ys, 4, &r, &s);\n"
-             "    if (std::FILE* f = std::fopen(\"" +
-                 Out.string() +
-                 "\", \"w\")) { std::fprintf(f, \"%.17g %d\\n\", r, int(s)); std::fclose(f); }\n"
-                 "  }\n"));
-  ASSERT_TRUE((std::ofstream(Unit) << Text).good());
+      InsertAfter(Text, "/* Write the code of your own", "keeps it */", "\n#include <cstdio>\n"));
+  ASSERT_TRUE(InsertAfter(
+      Text, "void TimeFuncCalc(", "_ = _PzAll[SubIndx[_isubs-1]-1];",
+      "\n  static int VxAsked = 0;\n"
+      "  if (!VxAsked) {\n"
+      "    VxAsked = 1;\n"
+      "    float xs[4] = {0, 1, 2, 3}; float ys[4] = {3, -4, 3, 4};\n"
+      "    real_ r = -5; integer s = -5;\n"
+      "    FunctionalServiceCallback(\"rms\", xs, ys, 4, &r, &s);\n"
+      "    if (std::FILE* f = std::fopen(\"" +
+          Out.string() +
+          "\", \"w\")) { std::fprintf(f, \"%.17g %d\\n\", r, int(s)); std::fclose(f); }\n"
+          "  }\n"));
+  ASSERT_TRUE(WriteUserUnit(F, false, Text));
   fs::remove(F / "VxTask.so");
   ASSERT_TRUE(RunModelInput(F, {"/C", "/L1"}).Ok()) << ReadAll(F.string() + ".in.log");
   ASSERT_TRUE(fs::exists(F / "VxTask.so")) << ReadAll(F / "wCompile.er");

@@ -89,6 +89,32 @@ TProcessResult RunModelBatch(const std::filesystem::path& Folder) {
                     Folder.string() + ".sim.out", 300000);
 }
 
+std::filesystem::path UserUnitPath(const std::filesystem::path& Folder, bool Pascal) {
+  const std::string Name = Folder.filename().string();
+  return Pascal ? Folder / "Pascal" / ("Cl" + Name + ".pas")
+                : Folder / "C" / ("Cl" + Name + ".hpp");
+}
+
+std::string ReadUserUnit(const std::filesystem::path& Folder, bool Pascal) {
+  std::string Text;
+  for (char c : ReadAll(UserUnitPath(Folder, Pascal)))
+    if (c != '\r') Text += c;
+  return Text;
+}
+
+bool WriteUserUnit(const std::filesystem::path& Folder, bool Pascal, const std::string& Text) {
+  return (std::ofstream(UserUnitPath(Folder, Pascal), std::ios::binary) << Text).good();
+}
+
+bool InsertAfter(std::string& Text, const std::string& Routine, const std::string& Mark,
+                 const std::string& Code) {
+  const size_t r = Text.rfind(Routine);
+  const size_t m = r == std::string::npos ? r : Text.find(Mark, r);
+  if (m == std::string::npos) return false;
+  Text.insert(m + Mark.size(), Code);
+  return true;
+}
+
 bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string& Text,
                           const std::string& Language) {
   namespace fs = std::filesystem;

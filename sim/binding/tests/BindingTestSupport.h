@@ -79,6 +79,17 @@ TProcessResult RunModelBatch(const std::filesystem::path& Folder);
 bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string& Text,
                           const std::string& Language = "/L1");
 
+// The user unit of the library generated in Folder (Cl<folder name>, C++ or
+// Pascal) as a model author edits it: read with plain line ends (the unit is
+// written with CR LF), and written back.
+std::filesystem::path UserUnitPath(const std::filesystem::path& Folder, bool Pascal);
+std::string ReadUserUnit(const std::filesystem::path& Folder, bool Pascal);
+bool WriteUserUnit(const std::filesystem::path& Folder, bool Pascal, const std::string& Text);
+// Inserts Code after the first Mark behind the last occurrence of Routine;
+// false when either is not there.
+bool InsertAfter(std::string& Text, const std::string& Routine, const std::string& Mark,
+                 const std::string& Code);
+
 // Runs the model in Folder by vxsimul in batch with Settings as the lines of
 // its integration block (last.icf) and returns its recording run.xva as it
 // stands, empty when none was written; a failed run is a test failure

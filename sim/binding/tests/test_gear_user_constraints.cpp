@@ -273,27 +273,10 @@ std::string UserConstraintModel() {
          "with end;\n";
 }
 
-// Inserts Code into Text after the first occurrence of Mark behind the last
-// occurrence of Routine.
-bool InsertAfter(std::string& Text, const std::string& Routine, const std::string& Mark,
-                 const std::string& Code) {
-  const size_t r = Text.rfind(Routine);
-  const size_t m = r == std::string::npos ? r : Text.find(Mark, r);
-  if (m == std::string::npos) return false;
-  Text.insert(m + Mark.size(), Code);
-  return true;
-}
-
 // What a model author writes into the user unit: the declaration at
 // message -10 and the two constraints, row by row.
-bool WriteUserUnit(const fs::path& F, bool Pascal) {
-  const std::string Name = F.filename().string();
-  const fs::path Unit =
-      Pascal ? F / "Pascal" / ("Cl" + Name + ".pas") : F / "C" / ("Cl" + Name + ".hpp");
-  // The unit is written with CR LF; the edit works on plain line ends.
-  std::string Text;
-  for (char c : ReadAll(Unit))
-    if (c != '\r') Text += c;
+bool WriteConstraintCode(const fs::path& F, bool Pascal) {
+  std::string Text = ReadUserUnit(F, Pascal);
   if (Pascal)
     return InsertAfter(Text, "procedure UserCalc(", "case _VXMessage of\n",
                        "      -10 : SetUserConstraints(_isubs, 2);\n") &&
@@ -310,7 +293,7 @@ bool WriteUserUnit(const fs::path& F, bool Pascal) {
                        "      _Error^[1]^[2] := _x^[4] - 2 * _x^[3];\n"
                        "      if _nright > 1 then _Error^[2]^[2] := _v^[4] - 2 * _v^[3];\n"
                        "    end;\n") &&
-           (std::ofstream(Unit) << Text).good();
+           WriteUserUnit(F, Pascal, Text);
   return InsertAfter(Text, "void UserCalc(", "switch( _VXMessage )\n     {\n",
                      "      case -10 : SetUserConstraints(_isubs, 2); break;\n") &&
          InsertAfter(Text, "void UserConCalc(", "_PzAll[SubIndx[_isubs-1]-1];\n",
@@ -325,7 +308,7 @@ bool WriteUserUnit(const fs::path& F, bool Pascal) {
                      "      _Error[0][1] = _x[3] - 2 * _x[2];\n"
                      "      if (_nright > 1) _Error[1][1] = _v[3] - 2 * _v[2];\n"
                      "    }\n") &&
-         (std::ofstream(Unit) << Text).good();
+         WriteUserUnit(F, Pascal, Text);
 }
 
 // The pendulum angle th from the downward vertical, th'' = -g sin th (unit
@@ -361,7 +344,7 @@ TEST_P(GeneratedUserConstraintTest, ConstraintsOfTheUserUnitHoldTheMotion) {
   const std::string Lang = GetParam();
   const fs::path F = Temp.Path / ("usercon" + Lang.substr(1));
   ASSERT_TRUE(GenerateModelLibrary(F, UserConstraintModel(), Lang));
-  ASSERT_TRUE(WriteUserUnit(F, Lang == "/L0"));
+  ASSERT_TRUE(WriteConstraintCode(F, Lang == "/L0"));
   ASSERT_TRUE(GenerateModelLibrary(F, UserConstraintModel(), Lang));
 
   // The declaration reaches the subsystem; the library's rows and residuals

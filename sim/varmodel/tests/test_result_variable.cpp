@@ -37,27 +37,12 @@ std::string SlideModel() {
          "with end;\n";
 }
 
-// Inserts Code after the first Mark behind the last Routine.
-bool InsertAfter(std::string& Text, const std::string& Routine, const std::string& Mark,
-                 const std::string& Code) {
-  const size_t r = Text.rfind(Routine);
-  const size_t m = r == std::string::npos ? r : Text.find(Mark, r);
-  if (m == std::string::npos) return false;
-  Text.insert(m + Mark.size(), Code);
-  return true;
-}
-
 // What a model author writes into the criterion routine of the user unit:
 // the values of variable "B" of the result list being evaluated go into the
 // criteria array as [answer, count, both blocks nil, t1, y1, t2, y2, ...];
 // the blocks are given back through FreeServiceMemory.
 bool WriteCriterionCode(const fs::path& F, bool Pascal) {
-  const std::string Name = F.filename().string();
-  const fs::path Unit =
-      Pascal ? F / "Pascal" / ("Cl" + Name + ".pas") : F / "C" / ("Cl" + Name + ".hpp");
-  std::string Text;
-  for (char c : ReadAll(Unit))
-    if (c != '\r') Text += c;
+  std::string Text = ReadUserUnit(F, Pascal);
   if (Pascal)
     return InsertAfter(Text, "procedure EstimationFuncCalc(", "var _Msg : pchar );\n",
                        "type\n  TSingles = array[0..99999] of single;\n  PSingles = ^TSingles;\n"
@@ -75,7 +60,7 @@ bool WriteCriterionCode(const fs::path& F, bool Pascal) {
                        "          end;\n"
                        "        if t <> nil then FreeServiceMemory(t);\n"
                        "        if y <> nil then FreeServiceMemory(y);\n") &&
-           (std::ofstream(Unit) << Text).good();
+           WriteUserUnit(F, Pascal, Text);
   return InsertAfter(Text, "void EstimationFuncCalc(", "case optEstimation :\n       {\n",
                      "        float* t = 0; float* y = 0; integer n = 0;\n"
                      "        integer r = GetResultVariable(\"B\", &t, &y, &n);\n"
@@ -88,7 +73,7 @@ bool WriteCriterionCode(const fs::path& F, bool Pascal) {
                      "        }\n"
                      "        if (t) FreeServiceMemory(t);\n"
                      "        if (y) FreeServiceMemory(y);\n") &&
-         (std::ofstream(Unit) << Text).good();
+         WriteUserUnit(F, Pascal, Text);
 }
 
 using TEstimationFuncCalc = void (*)(integer, integer, double*, integer&, double&, char*&);
