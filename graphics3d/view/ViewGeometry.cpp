@@ -1,5 +1,7 @@
 #include "graphics3d/view/ViewGeometry.h"
 
+#include "graphics3d/elements/ElementMath.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -12,14 +14,8 @@ TMatrix3 MakeSceneFrame() {
   return R;
 }
 
-TVector3 Mul(const TMatrix3& M, const TVector3& v) {
-  TVector3 r;
-  return MatVecMulTo(r, M, v);
-}
-TVector3 MulT(const TMatrix3& M, const TVector3& v) {
-  TVector3 r;
-  return MatTVecMulTo(r, M, v);
-}
+using ElementMath::MulMTV;
+using ElementMath::MulMV;
 
 // Solves the 3x3 system A x = b by elimination with partial pivoting; false
 // when a pivot vanishes.
@@ -91,10 +87,10 @@ void TViewGeometry::ScreenToRay(double X, double Y, TVector3& Origin, TVector3& 
     const TVector3 d{t * (X - (X0 + W / 2)) / (W / 2) * Aspect, t * (-(Y - H / 2)) / (H / 2), -1};
     TVector3 o{NearPlane * d.x, NearPlane * d.y, NearPlane * d.z};
     o.z += Distance;
-    Direction = MulT(S, Mul(CameraRotation, d));
-    Origin = MulT(S, Mul(CameraRotation, VecSum(o, Target)));
+    Direction = MulMTV(S, MulMV(CameraRotation, d));
+    Origin = MulMTV(S, MulMV(CameraRotation, VecSum(o, Target)));
   } else {
-    Direction = MulT(S, Mul(CameraRotation, TVector3{0, 0, -1}));
+    Direction = MulMTV(S, MulMV(CameraRotation, TVector3{0, 0, -1}));
     Origin = TVector3{(X - (X0 + W / 2)) / (W / 2) * OrthoHalfWidth,
                       -(Y - H / 2) / (H / 2) * OrthoHalfHeight, std::fabs(NearPlane)};
     VecAdd(Origin, Target);
@@ -103,12 +99,13 @@ void TViewGeometry::ScreenToRay(double X, double Y, TVector3& Origin, TVector3& 
 
 void TViewGeometry::ModelRay(double X, double Y, TVector3& Origin, TVector3& Direction) const {
   ScreenToRay(X, Y, Origin, Direction);
-  if (Projection != prPerspective) Origin = MulT(SceneFrameMatrix(), Mul(CameraRotation, Origin));
+  if (Projection != prPerspective)
+    Origin = MulMTV(SceneFrameMatrix(), MulMV(CameraRotation, Origin));
   Origin = VecSum(VecScaled(Origin, CharacteristicSize), SceneOrigin);
 }
 
 TVector3 TViewGeometry::CameraToModel(const TVector3& P) const {
-  const TVector3 s = MulT(SceneFrameMatrix(), Mul(CameraRotation, VecSum(P, Target)));
+  const TVector3 s = MulMTV(SceneFrameMatrix(), MulMV(CameraRotation, VecSum(P, Target)));
   return VecSum(VecScaled(s, CharacteristicSize), SceneOrigin);
 }
 

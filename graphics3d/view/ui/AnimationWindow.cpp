@@ -1,5 +1,7 @@
 #include "graphics3d/view/ui/AnimationWindow.h"
 
+#include "graphics3d/elements/ElementMath.h"
+
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/view/ui/AminWindParForm.h"
 #include "model/Body.h"
@@ -32,18 +34,9 @@ namespace {
 const char* const SettingsKey = "\\Software\\Tarnex Software\\VX\\3.0\\AnimationWindows";
 std::vector<TAnimationWindow*> WindowList;
 
-TVector3 Mul(const TMatrix3& M, const TVector3& v) {
-  TVector3 r;
-  return MatVecMulTo(r, M, v);
-}
-TVector3 MulT(const TMatrix3& M, const TVector3& v) {
-  TVector3 r;
-  return MatTVecMulTo(r, M, v);
-}
-TMatrix3 Prod(const TMatrix3& A, const TMatrix3& B) {
-  TMatrix3 r;
-  return MatProductTo(r, A, B);
-}
+using ElementMath::MulMM;
+using ElementMath::MulMTV;
+using ElementMath::MulMV;
 
 void ApplyUnlessFeedback(const TObjectView& V, const TMaterial& M) {
   if (!V.FeedbackMode) M.Apply();
@@ -680,7 +673,7 @@ void TAnimationWindow::TurnTowardsPixel(double X, double Y, TMatrix3& M, TVector
   const double s = VecLength(c);
   M = TViewGeometry::IdentityMatrix();
   if (s > 0) M = MatRotationAxis(c, std::asin(std::min(1.0, s)));
-  Goal = MulT(M, VecSum(View->Target, TVector3{v.x, v.y, 0}));
+  Goal = MulMTV(M, VecSum(View->Target, TVector3{v.x, v.y, 0}));
 }
 
 void TAnimationWindow::ZoomTowards(int X, int Y, bool In) {
@@ -702,7 +695,7 @@ void TAnimationWindow::ZoomTowards(int X, int Y, bool In) {
   }
   const TVector3 old = View->Target;
   for (int i = 1; i <= 10; ++i) {
-    CameraMatrix = Prod(CameraMatrix, tenth);
+    CameraMatrix = MulMM(CameraMatrix, tenth);
     View->CameraRotation = CameraMatrix;
     View->Target.x = old.x + (goal.x - old.x) * i / 10;
     View->Target.y = old.y + (goal.y - old.y) * i / 10;
@@ -729,8 +722,8 @@ void TAnimationWindow::PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardM
   }
   const bool ctrl = Mods.testFlag(Qt::ControlModifier), shift = Mods.testFlag(Qt::ShiftModifier);
   if ((ctrl && shift && RotateMode) || (!ctrl && !shift && RotateMode)) {
-    CameraMatrix = Prod(Prod(ElementaryRotation(2, (LastMouseX - X) * 0.01), CameraMatrix),
-                        ElementaryRotation(1, (LastMouseY - Y) * 0.01));
+    CameraMatrix = MulMM(MulMM(ElementaryRotation(2, (LastMouseX - X) * 0.01), CameraMatrix),
+                         ElementaryRotation(1, (LastMouseY - Y) * 0.01));
     FormPaint();
   } else if (shift && !ctrl) {
     if (Y != LastMouseY) RunCameraCommand(Y < LastMouseY ? caZoomIn : caZoomOut);
@@ -845,8 +838,8 @@ void TAnimationWindow::DrawElementOrObject(TGraphicElement* Element, const TMatr
                                            bool DrawCorners) {
   if (!Element) return;
   if (TInpGraphicObject* nested = NestedObject(*Element)) {
-    DrawGraphicObject(nested, Prod(Rotation, Element->Rotation),
-                      VecSum(Position, Mul(Rotation, ElementShift(*Element))), DrawCorners, false,
+    DrawGraphicObject(nested, MulMM(Rotation, Element->Rotation),
+                      VecSum(Position, MulMV(Rotation, ElementShift(*Element))), DrawCorners, false,
                       Name);
     return;
   }
@@ -857,12 +850,12 @@ void TAnimationWindow::DrawGraphicObject(TInpGraphicObject* Graphic, TMatrix3 Ro
                                          TVector3 Position, bool Selected, bool DrawAxes,
                                          TBasicElement* Name) {
   if (!Graphic || !View->FrameOk) return;
-  VecAdd(Position, Mul(Rotation, Graphic->Position));
-  Rotation = Prod(Rotation, Graphic->Rotation);
+  VecAdd(Position, MulMV(Rotation, Graphic->Position));
+  Rotation = MulMM(Rotation, Graphic->Rotation);
   for (auto& E : Graphic->Elements)
     if (TInpGraphicObject* nested = NestedObject(*E))
-      DrawGraphicObject(nested, Prod(Rotation, E->Rotation),
-                        VecSum(Position, Mul(Rotation, ElementShift(*E))), Selected, false, Name);
+      DrawGraphicObject(nested, MulMM(Rotation, E->Rotation),
+                        VecSum(Position, MulMV(Rotation, ElementShift(*E))), Selected, false, Name);
   const TVector3 scene = VecScaled(VecDiff(Position, SceneOrigin), 1 / CharacteristicSize);
   const bool contour = Selected && ContourMode == 1;
   for (auto& E : Graphic->Elements) {
@@ -891,7 +884,7 @@ void TAnimationWindow::DrawGraphicObject(TInpGraphicObject* Graphic, TMatrix3 Ro
         for (int sz : {-1, 1}) {
           const TVector3 c =
               VecSum(M.BoxCentre, TVector3{sx * M.BoxHalf.x, sy * M.BoxHalf.y, sz * M.BoxHalf.z});
-          const TVector3 p = VecSum(M.BoxOrigin, Mul(M.BoxAxes, c));
+          const TVector3 p = VecSum(M.BoxOrigin, MulMV(M.BoxAxes, c));
           for (int i = 0; i < 3; ++i) {
             lo[i] = any ? std::min(lo[i], p[i]) : p[i];
             hi[i] = any ? std::max(hi[i], p[i]) : p[i];
@@ -902,7 +895,7 @@ void TAnimationWindow::DrawGraphicObject(TInpGraphicObject* Graphic, TMatrix3 Ro
   if (!any) lo = TVector3{-0.5, -0.5, -0.5}, hi = TVector3{0.5, 0.5, 0.5};
   const TVector3 centre = VecScaled(VecSum(lo, hi), 0.5), half = VecScaled(VecDiff(hi, lo), 0.5);
   glPushMatrix();
-  MultTransform(Prod(SceneFrameMatrix(), Rotation), Mul(SceneFrameMatrix(), scene));
+  MultTransform(MulMM(SceneFrameMatrix(), Rotation), MulMV(SceneFrameMatrix(), scene));
   TMaterial m;
   if (Selected && ContourMode == 0) {
     glLineWidth(3);
@@ -958,8 +951,8 @@ void TAnimationWindow::DrawStretchedObject(TInpGraphicObject* Graphic, const TVe
   } else if (std::fabs(u.z + 1) <= 1e-5) {
     T = ElementaryRotation(1, pi);
   } else if (u.z < -0.7) {
-    T = Prod(MatRotationAxis(axis, std::atan(std::sqrt(1 - u.z * u.z) / u.z)),
-             ElementaryRotation(1, pi));
+    T = MulMM(MatRotationAxis(axis, std::atan(std::sqrt(1 - u.z * u.z) / u.z)),
+              ElementaryRotation(1, pi));
   } else {
     T = MatRotationAxis(axis, std::fabs(u.z) < 1e-5 ? pi / 2 : std::acos(u.z));
   }
@@ -974,7 +967,7 @@ void TAnimationWindow::DrawPoint(const TVector3& Position, TBasicElement* Name, 
   else
     View->PassName(Name);
   const TVector3 p =
-      Mul(SceneFrameMatrix(), VecScaled(VecDiff(Position, SceneOrigin), 1 / CharacteristicSize));
+      MulMV(SceneFrameMatrix(), VecScaled(VecDiff(Position, SceneOrigin), 1 / CharacteristicSize));
   TMaterial m;
   if (IconIndex < 0) {
     m.Emission = TGLColor{1, 1, 0, 1};
@@ -1017,7 +1010,7 @@ void TAnimationWindow::DrawAxes(const TVector3& Position, const TMatrix3& Rotati
     ApplyMaterial(m);
     const TVector3 c{Rotation(1, i), Rotation(2, i), Rotation(3, i)};
     const TVector3 e =
-        VecSum(Position, VecScaled(Mul(SceneFrameMatrix(), c), 0.5 * CharacteristicSize));
+        VecSum(Position, VecScaled(MulMV(SceneFrameMatrix(), c), 0.5 * CharacteristicSize));
     glBegin(GL_LINES);
     glVertex3dv(Position.Data());
     glVertex3dv(e.Data());
@@ -1065,7 +1058,7 @@ TBasicElement* TAnimationWindow::PickAt(int32_t X, int32_t Y, TVector3& P, TGrid
     TMatrix3 M;
     TVector3 goal;
     TurnTowardsPixel(X, Y, M, goal);
-    View->CameraRotation = Prod(View->CameraRotation, M);
+    View->CameraRotation = MulMM(View->CameraRotation, M);
     View->Target.x = goal.x;
     View->Target.y = goal.y;
     View->FieldOfView = View->FieldOfView * 10 / H;
@@ -1123,7 +1116,7 @@ TBasicElement* TAnimationWindow::PickAt(int32_t X, int32_t Y, TVector3& P, TGrid
     if (result) {
       P = pick.P;
       if (auto* body = dynamic_cast<TBody*>(result))
-        P = MulT(body->Rotation, VecDiff(P, body->Position));
+        P = MulMTV(body->Rotation, VecDiff(P, body->Position));
     }
   }
   return result;
