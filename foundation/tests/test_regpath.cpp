@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "foundation/tests/RegistryTestFixture.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -20,30 +21,9 @@ namespace {
 const std::string Product = "\\Software\\Tarnex Software\\VX\\3.0";
 
 // Each test gets a registry store of its own in a temporary folder.
-class RegPathTest : public testing::Test {
+class RegPathTest : public TRegistryTestFixture {
  protected:
-  void SetUp() override {
-    FDir = std::filesystem::temp_directory_path() /
-           ("vx-regpath-" + std::to_string(getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(FDir);
-    std::filesystem::create_directories(FDir);
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) FOldConfig = old;
-    setenv("XDG_CONFIG_HOME", FDir.c_str(), 1);
-    TRegistryStore::ResetDefault();
-  }
-  void TearDown() override {
-    TRegistryStore::ResetDefault();
-    if (FOldConfig)
-      setenv("XDG_CONFIG_HOME", FOldConfig->c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(FDir);
-  }
   static TRegistryStore& Store() { return TRegistryStore::Default(); }
-
-  std::filesystem::path FDir;
-  std::optional<std::string> FOldConfig;
 };
 
 std::vector<uint8_t> BytesOf(double d) {
