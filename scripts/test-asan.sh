@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the whole suite once more with the address and undefined-behaviour
 # sanitizers, in its own build folder, and runs every test under them. Any
-# report ends the test that made it with a failure. The only report that is
-# let through is a leak inside the font configuration library at program
-# exit (scripts/lsan.supp), which is not ours to mend.
+# report ends the test that made it with a failure. The only reports let
+# through are allocations that system libraries keep until program exit
+# (scripts/lsan.supp), which are not ours to mend.
 # Line tables (-g1) are all the reports need for their stack traces.
 # Uses the packages that scripts/test.sh installs.
 set -euo pipefail

@@ -276,6 +276,12 @@ TAnimationWindow::~TAnimationWindow() {
   WindowList.erase(std::remove(WindowList.begin(), WindowList.end(), this), WindowList.end());
   if (OnClose) OnClose(this);
   CheckSurface();
+  if (FHost && View) {
+    // The paint box goes with the host container below: the view lets go of
+    // it first, so that its own end never reaches a deleted control.
+    if (View->Control && View->Control->context()) View->Control->doneCurrent();
+    View->Control = nullptr;
+  }
   delete FHost.data();  // the controls moved to a host form go with the window
   if (!OwnsView) (void)View.release();
 }
