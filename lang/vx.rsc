@@ -426,6 +426,7 @@ $ Tarnex language table: number=text, one per line.
 879=The window cannot be closed now: a calculation is running or paused
 881=Delete the operation (with its block)?
 883=The elasto-plastic force law %s is switched on again
+10009=The initial speed v0 must be at least %s m/s; %s m/s is used
 10024=The wheel or rail profiles are missing
 10025=The profile tables are missing
 10026=The rail profile %s cannot be read

@@ -7,6 +7,7 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "railway/RailVehicle.h"
 #include "railway/RailwayState.h"
 #include "sim/errors/ErrorCodes.h"
 
@@ -99,7 +100,8 @@ bool TRWProfile::Sample(bool Derivatives) {
   Slopes.clear();
   Radii.clear();
   if (Curve->Count() < 2) return false;
-  if (ProfileThinOut && Curve->Count() > 300) ThinOut(*Curve, ProfileStep);
+  if (RailVehicle && RailVehicle->ThinOut && Curve->Count() > 300)
+    ThinOut(*Curve, RailVehicle->ProfileStep);
   const double X0 = Curve->First()->X();
   Origin = static_cast<float>(X0);
   const double Span = (Curve->Last()->X() - Origin) / 0.1;

@@ -6,8 +6,6 @@
 #include "foundation/Globals.h"
 
 bool ContactTablesOutdated = false;
-bool ProfileThinOut = false;
-double ProfileStep = 0.1;
 
 namespace fs = std::filesystem;
 

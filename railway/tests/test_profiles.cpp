@@ -5,6 +5,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "railway/RWProfile.h"
+#include "railway/RailVehicle.h"
 #include "railway/RailwayState.h"
 #include "railway/tests/RailTestSupport.h"
 #include "sim/errors/ErrorCodes.h"
@@ -68,10 +69,9 @@ TEST(RailProfile, HeightSlopeAndRadiusOfKnownShapes) {
 
 TEST(RailProfile, ThinningKeepsNodesAtLeastTheStepApart) {
   TTempFolder T("thin");
-  const bool OldThin = ProfileThinOut;
-  const double OldStep = ProfileStep;
-  ProfileThinOut = true;
-  ProfileStep = 1.0;
+  RailVehicle = std::make_unique<TRailVehicle>();
+  ASSERT_TRUE(RailVehicle->ThinOut);
+  ASSERT_EQ(RailVehicle->ProfileStep, 1.0);
   // Nodes every 0.3 mm: thinned only above 300 nodes, then every fourth
   // node (1.2 mm apart) remains, plus the last.
   struct Case {
@@ -90,8 +90,7 @@ TEST(RailProfile, ThinningKeepsNodesAtLeastTheStepApart) {
       EXPECT_GE(Pr.Curve->GetCurve(I)->X() - Pr.Curve->GetCurve(I - 1)->X(),
                 C.Nodes > 300 ? 1.0 : 0.29);
   }
-  ProfileThinOut = OldThin;
-  ProfileStep = OldStep;
+  RailVehicle.reset();
 }
 
 TEST(RailProfile, BadFilesAreRefusedAndChangeNothing) {
