@@ -51,7 +51,97 @@ TRailProfile* TIntRailWheel::GetRailProfile(const TRailVehicle& V, const TRWTrac
   return const_cast<TRailProfile*>(Side == 1 ? &T.RailProfileLeft : &T.RailProfileRight);
 }
 
+namespace {
+constexpr int32_t EvolutionPoints = 50;
+
+// Points of a curve at equal chords, EvolutionPoints of them.
+void ChordPoints(TCustomContinuum& C, std::vector<double>& X, std::vector<double>& Y) {
+  std::vector<double> T;
+  X.clear();
+  Y.clear();
+  const double Chord = C.PolylineLength() / (EvolutionPoints - 1);
+  if (Chord > 0) C.DivideByChord(T, X, Y, 0, Chord);
+}
+}  // namespace
+
+void TIntRailWheel::UpdateRailProfiles(const TRailVehicle& V, const TRWTrack& T, double X) {
+  for (size_t Side = 0; Side < 2; ++Side) {
+    const auto& Index = Side == 0 ? T.RailProfileIndexLeft : T.RailProfileIndexRight;
+    const auto& Pos = Side == 0 ? T.RailProfilePositionLeft : T.RailProfilePositionRight;
+    TRailProfile& P = CurrentRailProfile[Side];
+    P.UseTables = false;
+    const int32_t N = static_cast<int32_t>(std::min(Index.size(), Pos.size()));
+    int32_t& K = EvolutionInterval[Side];
+    if (K > N - 1) continue;
+    auto& XA = EvolutionXA[Side];
+    auto& YA = EvolutionYA[Side];
+    auto& DX = EvolutionDX[Side];
+    auto& DY = EvolutionDY[Side];
+    auto Profile = [&](int32_t I) -> TRailProfile* {
+      const int32_t J = Index[static_cast<size_t>(I)];
+      return J >= 0 && J < static_cast<int32_t>(V.RailProfiles.size())
+                 ? V.RailProfiles[static_cast<size_t>(J)].get()
+                 : nullptr;
+    };
+    if (X >= Pos[static_cast<size_t>(K)]) {
+      ++K;
+      while (K < N - 1 && X >= Pos[static_cast<size_t>(K)]) ++K;
+      if (K > N - 1) continue;
+      TRailProfile* A = Profile(K - 1);
+      TRailProfile* B = Profile(K);
+      if (!A || !B) continue;
+      std::vector<double> XB, YB;
+      ChordPoints(*A->Curve, XA, YA);
+      ChordPoints(*B->Curve, XB, YB);
+      const size_t M = std::min(XA.size(), XB.size());
+      XA.resize(M);
+      YA.resize(M);
+      DX.assign(M, 0);
+      DY.assign(M, 0);
+      for (size_t J = 0; J < M; ++J) {
+        DX[J] = XB[J] - XA[J];
+        DY[J] = YB[J] - YA[J];
+      }
+      P.Curve->Clear();
+      for (size_t J = 0; J < M; ++J) P.Curve->Add(TSpline1::ClassRef.Create(XA[J], YA[J]));
+      P.PointsX = XA;
+      P.PointsY = YA;
+      if (Index[static_cast<size_t>(K)] == Index[static_cast<size_t>(K - 1)]) P.Sample(true);
+    }
+    if (K >= 1 && X > 0 && Index[static_cast<size_t>(K)] != Index[static_cast<size_t>(K - 1)] &&
+        static_cast<int32_t>(XA.size()) == P.Curve->Count()) {
+      const double P0 = Pos[static_cast<size_t>(K - 1)], P1 = Pos[static_cast<size_t>(K)];
+      const double H = P1 > P0 ? (X - P0) / (P1 - P0) : 1;
+      P.Curve->BeginUpdate();
+      for (size_t J = 0; J < XA.size(); ++J) {
+        P.PointsX[J] = XA[J] + H * DX[J];
+        P.PointsY[J] = YA[J] + H * DY[J];
+        P.Curve->GetCurve(static_cast<int32_t>(J))->SetXY(P.PointsX[J], P.PointsY[J]);
+      }
+      P.Curve->EndUpdate();
+      P.Sample(false);
+    }
+  }
+}
+
 TRailVehicle::TRailVehicle() { ContactTablesOutdated = true; }
+
+void TRailVehicle::SetRailEvolution(bool Value) {
+  RailEvolution = Value;
+  if (!RailTrack) return;
+  for (auto& W : Wheels.Items()) {
+    for (size_t Side = 0; Side < 2; ++Side) {
+      const auto& Index =
+          Side == 0 ? RailTrack->RailProfileIndexLeft : RailTrack->RailProfileIndexRight;
+      if (!Value || Index.empty()) continue;
+      const int32_t J = Index[0];
+      if (J < 0 || J >= static_cast<int32_t>(RailProfiles.size())) continue;
+      TRailProfile& P = W->CurrentRailProfile[Side];
+      P.Curve->Assign(*RailProfiles[static_cast<size_t>(J)]->Curve);
+      P.Sample(false);
+    }
+  }
+}
 
 void TRailVehicle::SetMuellerPower(int32_t N) { MuellerExponent = N > 1 ? N : 2; }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "railway/FileForce.h"
 #include "railway/RWProfile.h"
 #include "railway/RWTrack.h"
 
@@ -45,6 +46,11 @@ class TIntRailWheel {
   int32_t LeftProfileIndex = -1;
   int32_t RightProfileIndex = -1;
   std::array<TRailProfile, 2> CurrentRailProfile;
+  // Rail profile evolution per side: the current interval of the track's
+  // list, the points of its first profile and their moves to the second.
+  void UpdateRailProfiles(const TRailVehicle& V, const TRWTrack& T, double X);
+  std::array<int32_t, 2> EvolutionInterval{0, 0};
+  std::array<std::vector<double>, 2> EvolutionXA, EvolutionYA, EvolutionDX, EvolutionDY;
 };
 
 class TRwheelList {
@@ -89,6 +95,9 @@ class TRailVehicle {
   // V0 from "v0" (at least 0.1 in magnitude, with a message) and the
   // initial spin of every axle.
   void Initialize(bool PlaceDummies);
+  // Switches the rail profile evolution; on, every wheel side with an
+  // evolution list starts from a copy of the list's first profile.
+  void SetRailEvolution(bool Value);
   void DeleteWheelProfile(int32_t N);
   bool DeleteRailProfile(int32_t N);
 
@@ -110,6 +119,7 @@ class TRailVehicle {
   bool LinearisedContact = false;
   bool ThinOut = true;
   double ProfileStep = 1.0;
+  TFileForce FrontForce, RearForce;
   TRailVehicleModel Model;
 };
 

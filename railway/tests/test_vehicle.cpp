@@ -203,3 +203,42 @@ TEST(RailVehicle, ReadinessCheck) {
   }
   EvenTrack = false;
 }
+
+// Rail profiles changing along the path: between entries at 0 and 100 m a
+// side at 25 m has every node a quarter of the way from the first profile's
+// to the second's. A: flat from -10 to 10 mm; B: from (-10, 4) to (10, 8).
+TEST(RailVehicle, RailProfileEvolutionInterpolatesNodeByNode) {
+  TTempFolder T("evo");
+  TVehicleFixture F(10);
+  for (const char* Text : {"-10\t0\tL\n10\t0\tL\n", "-10\t4\tL\n10\t8\tL\n"}) {
+    RailVehicle->RailProfiles.push_back(std::make_unique<TRailProfile>());
+    ASSERT_TRUE(RailVehicle->RailProfiles.back()->LoadFromFile(
+        T.Write("r" + std::to_string(RailVehicle->RailProfiles.size()) + ".rpf", Text)));
+  }
+  RailTrack->RailProfileIndexLeft = {0, 1};
+  RailTrack->RailProfilePositionLeft = {0, 100};
+  TIntRailWheel* W = F.AddWheel(0);
+  RailVehicle->SetRailEvolution(true);
+  TRailProfile& P = W->CurrentRailProfile[0];
+  // Before the first entry the side keeps the copy of the first profile.
+  W->UpdateRailProfiles(*RailVehicle, *RailTrack, -5);
+  EXPECT_NEAR(P.HeightAt(0.005), 0, 1e-9);
+  EXPECT_EQ(W->GetRailProfile(*RailVehicle, *RailTrack, 1), &P);
+  EXPECT_EQ(W->GetRailProfile(*RailVehicle, *RailTrack, 2), &RailTrack->RailProfileRight);
+
+  W->UpdateRailProfiles(*RailVehicle, *RailTrack, 25);
+  EXPECT_FALSE(P.UseTables);
+  ASSERT_GE(P.PointsY.size(), 49u);
+  for (size_t J = 0; J < P.PointsY.size(); ++J) {
+    EXPECT_NEAR(P.PointsX[J], -10 + 20.0 * J / 49, 1e-5) << J;
+    EXPECT_NEAR(P.PointsY[J], 0.25 * (4 + 4.0 * J / 49), 1e-5) << J;
+  }
+  // Heights of the quarter-way profile: y = 1 + (x + 10) / 20 mm.
+  for (double X : {-0.008, 0.0, 0.0071})
+    EXPECT_NEAR(P.HeightAt(X), (1 + (X * 1000 + 10) / 20) / 1000, 1e-7) << X;
+  // Three quarters further on, and past the last entry nothing changes.
+  W->UpdateRailProfiles(*RailVehicle, *RailTrack, 75);
+  EXPECT_NEAR(P.HeightAt(0.0), (1 + 10.0 / 20) * 3 / 1000, 1e-7);
+  W->UpdateRailProfiles(*RailVehicle, *RailTrack, 150);
+  EXPECT_NEAR(P.HeightAt(0.0), (1 + 10.0 / 20) * 3 / 1000, 1e-7);
+}
