@@ -11,7 +11,6 @@
 
 std::unique_ptr<TRailVehicle> RailVehicle;
 std::unique_ptr<TRWTrack> RailTrack;
-bool IsRailwayModel = false;
 bool CurvedTrack = false;
 bool EvenTrack = false;
 bool InertialSC0 = false;

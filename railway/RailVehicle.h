@@ -126,10 +126,10 @@ class TRailVehicle {
 // The most wheels the railway record of the model library has room for.
 constexpr int32_t MaxRailWheels = 16;
 
-// Program-wide state of the open railway model.
+// Program-wide state of the open railway model (the flag of a railway
+// model, IsRailwayModel, is the binding's).
 extern std::unique_ptr<TRailVehicle> RailVehicle;
 extern std::unique_ptr<TRWTrack> RailTrack;
-extern bool IsRailwayModel;
 extern bool CurvedTrack;
 extern bool EvenTrack;
 extern bool InertialSC0;

@@ -32,7 +32,6 @@ std::vector<std::unique_ptr<TSimSubsystem>> SimSubsystems;
 int32_t SubsystemCount = 0;
 bool StoredStateFlag = false;
 bool DeclarationFlag = false;
-bool RailwayFlag = false;
 bool LinearFlag = false;
 bool ConstraintFlag = false;
 DllConnRec DllConn{};
@@ -172,8 +171,8 @@ bool TMainObject::LoadModel(TVXSimpleObject* Given) {
     }
   }
   ModelName = FModel->GetName();
-  RailwayFlag = FModel->ObjectType == 1;
-  if (RailwayFlag) RailwayRecord.assign(RailwayRecordSize, 0);
+  IsRailwayModel = FModel->ObjectType == 1;
+  if (IsRailwayModel) RailwayRecord.assign(RailwayRecordSize, 0);
   LinearFlag = FModel->EqType == 1;
 
   SimSubsystems.clear();
@@ -227,7 +226,7 @@ void TMainObject::InitModelLibraries() {
   DllConn.CommonDataSource = &CommonData;
   DllConn.GetVarsProcPtr = &GetVarsProcVar;
   DllConn.__NAV = AdditionalVarCounts.data();
-  DllConn.RwDllPar = RailwayFlag ? RailwayRecord.data() : nullptr;
+  DllConn.RwDllPar = IsRailwayModel ? RailwayRecord.data() : nullptr;
   // A library that failed here has not taken the record: nothing more is
   // asked of any library, not even the close message.
   for (int32_t i = 1; i <= n; ++i)
@@ -410,7 +409,7 @@ bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {
     ThrowPendingLibraryFault();
     if (SimHooks.CalcTreeRightHandSides) SimHooks.CalcTreeRightHandSides();
     ThrowPendingLibraryFault();
-    if (RailwayFlag && SimHooks.CreateRailWheels) SimHooks.CreateRailWheels();
+    if (IsRailwayModel && SimHooks.CreateRailWheels) SimHooks.CreateRailWheels();
     if (Given == nullptr && SimHooks.FinishOpen) SimHooks.FinishOpen(RestoreSession);
     return true;
   } catch (...) {
@@ -430,7 +429,7 @@ void TMainObject::FreeModelData() {
   FreeBodyArrays();
   if (LinearFlag && SimHooks.FreeLinearData) SimHooks.FreeLinearData();
   RailwayRecord.clear();
-  RailwayFlag = false;
+  IsRailwayModel = false;
   CopyNumbers.clear();
   CoordCounts.clear();
   StateLengths.clear();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/PathCoordinate.h"  // IsRailwayModel: the open model is a railway vehicle
 #include "modellib/VxLibIface.h"
 #include "sim/binding/SimSubsystem.h"
 
@@ -27,7 +28,6 @@ extern std::vector<std::unique_ptr<TSimSubsystem>> SimSubsystems;  // [0] empty,
 extern int32_t SubsystemCount;                                     // n
 extern bool StoredStateFlag;  // evaluate at the stored (predicted) state
 extern bool DeclarationFlag;  // additional variables may be declared (message -10)
-extern bool RailwayFlag;
 extern bool LinearFlag;
 extern bool ConstraintFlag;
 extern DllConnRec DllConn;
