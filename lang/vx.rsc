@@ -441,6 +441,7 @@ $ Tarnex language table: number=text, one per line.
 10040=The wheel leaves the rail
 10041=The railway vehicle has no wheels
 10042=The track irregularity files are missing
+10043=The railway vehicle has %s wheelsets; at most %s are possible
 10070=Contact of kind 3
 10071=Direction of the creepage
 10072=Creepage

@@ -123,9 +123,6 @@ class TRailVehicle {
   TRailVehicleModel Model;
 };
 
-// The most wheels the railway record of the model library has room for.
-constexpr int32_t MaxRailWheels = 16;
-
 // Program-wide state of the open railway model (the flag of a railway
 // model, IsRailwayModel, is the binding's).
 extern std::unique_ptr<TRailVehicle> RailVehicle;

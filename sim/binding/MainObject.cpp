@@ -30,6 +30,10 @@
 
 std::vector<std::unique_ptr<TSimSubsystem>> SimSubsystems;
 int32_t SubsystemCount = 0;
+namespace {
+constexpr int32_t TextTooManyWheels = 10043;
+}  // namespace
+
 bool StoredStateFlag = false;
 bool DeclarationFlag = false;
 bool LinearFlag = false;
@@ -172,7 +176,21 @@ bool TMainObject::LoadModel(TVXSimpleObject* Given) {
   }
   ModelName = FModel->GetName();
   IsRailwayModel = FModel->ObjectType == 1;
-  if (IsRailwayModel) RailwayRecord.assign(RailwayRecordSize, 0);
+  if (IsRailwayModel) {
+    // The railway record of the model library has room for MaxRailWheels
+    // wheelsets in a fixed layout: more would overrun it.
+    int32_t Wheels = 0;
+    for (auto& [Sub, Kind] : FModel->SubsystemObjects())
+      if (Kind == SubsystemKind::Wheelset) ++Wheels;
+    if (Wheels > MaxRailWheels) {
+      LoggedMessageDlg(FormatText(LoadString(TextTooManyWheels),
+                                  {std::to_string(Wheels), std::to_string(MaxRailWheels)}),
+                       mtError, TMsgDlgButtons{mbOK});
+      IsRailwayModel = false;
+      return false;
+    }
+    RailwayRecord.assign(RailwayRecordSize, 0);
+  }
   LinearFlag = FModel->EqType == 1;
 
   SimSubsystems.clear();

@@ -22,6 +22,8 @@ class TVXSimpleObject;
 constexpr int32_t UserVariableCount = 1202;
 // Size of the railway record handed to the libraries.
 constexpr size_t RailwayRecordSize = 11408;
+// The most wheelsets a railway model may have (the record's fixed layout).
+constexpr int32_t MaxRailWheels = 16;
 
 // Global state of the open model.
 extern std::vector<std::unique_ptr<TSimSubsystem>> SimSubsystems;  // [0] empty, 1..n
