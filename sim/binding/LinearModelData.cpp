@@ -157,7 +157,7 @@ void InstallLinearModelData() {
       TModelKindFlags Kind;
       Kind.Linear = Linear;
       Kind.HasContact = Contacts;
-      Kind.Railway = RailwayFlag;
+      Kind.Railway = IsRailwayModel;
       SetOpenDefaults(Kind, IntegrationSettings);
     };
 }

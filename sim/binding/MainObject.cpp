@@ -30,9 +30,12 @@
 
 std::vector<std::unique_ptr<TSimSubsystem>> SimSubsystems;
 int32_t SubsystemCount = 0;
+namespace {
+constexpr int32_t TextTooManyWheels = 10043;
+}  // namespace
+
 bool StoredStateFlag = false;
 bool DeclarationFlag = false;
-bool RailwayFlag = false;
 bool LinearFlag = false;
 bool ConstraintFlag = false;
 DllConnRec DllConn{};
@@ -172,8 +175,22 @@ bool TMainObject::LoadModel(TVXSimpleObject* Given) {
     }
   }
   ModelName = FModel->GetName();
-  RailwayFlag = FModel->ObjectType == 1;
-  if (RailwayFlag) RailwayRecord.assign(RailwayRecordSize, 0);
+  IsRailwayModel = FModel->ObjectType == 1;
+  if (IsRailwayModel) {
+    // The railway record of the model library has room for MaxRailWheels
+    // wheelsets in a fixed layout: more would overrun it.
+    int32_t Wheels = 0;
+    for (auto& [Sub, Kind] : FModel->SubsystemObjects())
+      if (Kind == SubsystemKind::Wheelset) ++Wheels;
+    if (Wheels > MaxRailWheels) {
+      LoggedMessageDlg(FormatText(LoadString(TextTooManyWheels),
+                                  {std::to_string(Wheels), std::to_string(MaxRailWheels)}),
+                       mtError, TMsgDlgButtons{mbOK});
+      IsRailwayModel = false;
+      return false;
+    }
+    RailwayRecord.assign(RailwayRecordSize, 0);
+  }
   LinearFlag = FModel->EqType == 1;
 
   SimSubsystems.clear();
@@ -227,7 +244,7 @@ void TMainObject::InitModelLibraries() {
   DllConn.CommonDataSource = &CommonData;
   DllConn.GetVarsProcPtr = &GetVarsProcVar;
   DllConn.__NAV = AdditionalVarCounts.data();
-  DllConn.RwDllPar = RailwayFlag ? RailwayRecord.data() : nullptr;
+  DllConn.RwDllPar = IsRailwayModel ? RailwayRecord.data() : nullptr;
   // A library that failed here has not taken the record: nothing more is
   // asked of any library, not even the close message.
   for (int32_t i = 1; i <= n; ++i)
@@ -410,7 +427,7 @@ bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {
     ThrowPendingLibraryFault();
     if (SimHooks.CalcTreeRightHandSides) SimHooks.CalcTreeRightHandSides();
     ThrowPendingLibraryFault();
-    if (RailwayFlag && SimHooks.CreateRailWheels) SimHooks.CreateRailWheels();
+    if (IsRailwayModel && SimHooks.CreateRailWheels) SimHooks.CreateRailWheels();
     if (Given == nullptr && SimHooks.FinishOpen) SimHooks.FinishOpen(RestoreSession);
     return true;
   } catch (...) {
@@ -430,7 +447,7 @@ void TMainObject::FreeModelData() {
   FreeBodyArrays();
   if (LinearFlag && SimHooks.FreeLinearData) SimHooks.FreeLinearData();
   RailwayRecord.clear();
-  RailwayFlag = false;
+  IsRailwayModel = false;
   CopyNumbers.clear();
   CoordCounts.clear();
   StateLengths.clear();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/PathCoordinate.h"  // IsRailwayModel: the open model is a railway vehicle
 #include "modellib/VxLibIface.h"
 #include "sim/binding/SimSubsystem.h"
 
@@ -21,13 +22,14 @@ class TVXSimpleObject;
 constexpr int32_t UserVariableCount = 1202;
 // Size of the railway record handed to the libraries.
 constexpr size_t RailwayRecordSize = 11408;
+// The most wheelsets a railway model may have (the record's fixed layout).
+constexpr int32_t MaxRailWheels = 16;
 
 // Global state of the open model.
 extern std::vector<std::unique_ptr<TSimSubsystem>> SimSubsystems;  // [0] empty, 1..n
 extern int32_t SubsystemCount;                                     // n
 extern bool StoredStateFlag;  // evaluate at the stored (predicted) state
 extern bool DeclarationFlag;  // additional variables may be declared (message -10)
-extern bool RailwayFlag;
 extern bool LinearFlag;
 extern bool ConstraintFlag;
 extern DllConnRec DllConn;

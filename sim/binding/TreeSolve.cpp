@@ -201,7 +201,7 @@ void EvaluateTreeForNewton(int32_t Tree) {
   UserVars->ForcesCalculation = 1;
   UserVars->MassMatrixCalculation = 0;
   UserVars->MMatrixPtr = nullptr;
-  if (RailwayFlag && SimHooks.RailwayForces) {
+  if (IsRailwayModel && SimHooks.RailwayForces) {
     SimHooks.RailwayForces();
     if (RunCode > 0) {  // the flags of the call record stay as they are
       StoredStateFlag = false;

@@ -97,7 +97,7 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     AddLogLine(FormatText(LoadString(TextSwitchNotAvailable), {Switch}));
     return false;
   };
-  if (RailwayFlag) {
+  if (IsRailwayModel) {
     const fs::path rwc = InFolder(ModelFolder, Files.Railway, "last.rwc");
     if (!SessionHooks.ReadRailwayConfig) {
       if (!Files.Railway.empty()) return notAvailable("/R");
@@ -121,7 +121,7 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     TStrings lines;
     if (!LoadTextFile(icf, &lines)) refuse(icf);
   }
-  if (RailwayFlag) {
+  if (IsRailwayModel) {
     TIntegrationSettings& S = IntegrationSettings;
     if (S.Tolerance > 1e-6) S.Tolerance = 1e-6;
     if (S.Method != MethodPark && S.Method != MethodGearNonLinear) S.Method = MethodPark;

@@ -377,3 +377,26 @@ TEST_F(ModelLibraryBindingTest, TheStepsOfOpenAndCloseRunInTheirOrder) {
 }
 
 }  // namespace
+
+// The railway record has room for 16 wheelsets: a railway model with more is
+// refused at the load with the count named, before any library is bound.
+TEST_F(ModelLibraryBindingTest, ARailwayModelWithMoreThanSixteenWheelsetsIsRefused) {
+  for (const int Wheels : {16, 17}) {
+    SCOPED_TRACE(Wheels);
+    const fs::path Folder = Temp.Path / ("rw" + std::to_string(Wheels));
+    std::string Lines = "$ Subsystems\n";
+    for (int I = 1; I <= Wheels; ++I)
+      Lines += "with subs" + std::to_string(I) + "; name=\"w" + std::to_string(I) +
+               "\"; type=rwheel; wtype=6dof; semibase=0.75; radius=0.45;\n"
+               "  with main;\n    type=mbs;\n  $ Bodies\n  with body1; name=\"axle\"; type=wset;\n"
+               "  $ Joints\n  with end;\n";
+    WriteModel(Folder, "type=railvehcl;", Lines);
+    MessageLog->clear();
+    // Sixteen open (without a library, as any model does); seventeen do not.
+    EXPECT_EQ(MainObject.OpenModelFolder(Folder), Wheels == 16);
+    EXPECT_EQ(LogHas("The railway vehicle has 17 wheelsets; at most 16"), Wheels == 17);
+    EXPECT_EQ(LogHas("No model library in"), Wheels == 16);
+    EXPECT_EQ(IsRailwayModel, Wheels == 16);
+    MainObject.CloseModel();
+  }
+}

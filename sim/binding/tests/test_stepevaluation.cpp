@@ -31,7 +31,7 @@ class StepEvaluationTest : public BindingTest {
     ASSERT_FALSE(SimSubsystems[1]->NoLibrary);
   }
   void TearDown() override {
-    RailwayFlag = false;
+    IsRailwayModel = false;
     BindingTest::TearDown();
     ExprNameHook = nullptr;
     TreeList.clear();
@@ -169,7 +169,7 @@ TEST_F(StepEvaluationTest, ALinearModelKeepsItsBlockFromEqCalc) {
 }
 
 TEST_F(StepEvaluationTest, RailwayForcesWithARunCodeEndTheEvaluation) {
-  RailwayFlag = true;
+  IsRailwayModel = true;
   int32_t Calls = 0;
   SimHooks.RailwayForces = [&] {
     ++Calls;

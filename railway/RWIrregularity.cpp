@@ -1,0 +1,99 @@
+#include "railway/RWIrregularity.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "elementbase/ReadUtil.h"
+#include "railway/RailwayState.h"
+#include "sim/errors/ErrorCodes.h"
+
+namespace {
+constexpr int32_t CodeReadError = 39;
+constexpr int32_t CodeOpenError = 40;
+constexpr int32_t CodeTooLarge = 501;
+constexpr size_t FadeStart = 100;  // samples 1..99 are zero
+constexpr size_t FadeEnd = 300;    // from sample 300 the values stand
+}  // namespace
+
+bool TRWIrregularity::LoadFromFile(const std::string& NameIn) {
+  std::string Name = NameIn;
+  if (!Name.empty()) {
+    Name = FindRailwayFile(NameIn, "bin/rw");
+    if (Name.empty()) {
+      FileName.clear();
+      Samples.clear();
+      return false;
+    }
+  }
+  if (LowerText(Name) == LowerText(FileName)) return true;
+  FileName = Name;
+  Samples.clear();
+  std::ifstream In(Name, std::ios::binary);
+  if (!In) {
+    FileName.clear();
+    ReportError(CodeOpenError, Name, ErrorKind::Error);
+    return false;
+  }
+  std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  if (In.bad()) {
+    FileName.clear();
+    ReportError(CodeReadError, Name, ErrorKind::Error);
+    return false;
+  }
+  const size_t N = Bytes.size() / 4;
+  if (N == 0) {
+    FileName.clear();
+    return false;
+  }
+  std::vector<float> Raw(N);
+  std::memcpy(Raw.data(), Bytes.data(), N * 4);
+  Samples.assign(N, 0.0f);
+  double Largest = 0;
+  for (size_t I = 1; I < N; ++I) {
+    float V = 0;
+    if (I >= FadeEnd) {
+      V = Raw[I - 1];
+    } else if (I >= FadeStart) {
+      V = static_cast<float>(Raw[I - 1] * static_cast<double>(I - 99) / 200.0);
+      Largest = std::max(Largest, std::fabs(static_cast<double>(V)));
+    }
+    Samples[I - 1] = V;
+  }
+  // Deviations above a metre are most likely a file in the wrong unit.
+  if (Largest > 1.0 && !ReportError(CodeTooLarge, Name, ErrorKind::Confirmation)) {
+    FileName.clear();
+    Samples.clear();
+    return false;
+  }
+  return true;
+}
+
+void TRWIrregularity::ValueAt(double X, double& Value, double& Derivative) const {
+  Value = 0;
+  Derivative = 0;
+  if (Samples.empty()) return;
+  const double U = X / Step;
+  double B = std::nearbyint(U + 0.5);
+  double C = 0;
+  if (B > 1) {
+    C = U - B + 1;
+  } else {
+    B = 2;
+  }
+  const double Len = static_cast<double>(Samples.size());
+  if (B < Len - 2) {
+    const size_t K = static_cast<size_t>(B);
+    const double P0 = Samples[K - 2], P1 = Samples[K - 1], P2 = Samples[K], P3 = Samples[K + 1];
+    const double C2 = C * C, C3 = C2 * C;
+    Value = ((1 - C) * (1 - C) * (1 - C) * P0 + (3 * C3 - 6 * C2 + 4) * P1 +
+             (-3 * C3 + 3 * C2 + 3 * C + 1) * P2 + C3 * P3) /
+            6;
+    Derivative =
+        ((-C2 + 2 * C - 1) * P0 + (3 * C2 - 4 * C) * P1 + (-3 * C2 + 2 * C + 1) * P2 + C2 * P3) /
+        2 / Step;
+  } else {
+    Value = Samples.back();
+  }
+}

@@ -1,0 +1,160 @@
+#include "railway/RWProfile.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
+#include "railway/RailVehicle.h"
+#include "railway/RailwayState.h"
+#include "sim/errors/ErrorCodes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int32_t TextProfileNoCurve = 10172;
+constexpr int32_t FitPoints = 10;
+constexpr double FitWidth = 10.0;  // mm
+constexpr double StraightRadius = 1000.0;
+
+bool SameName(const std::string& A, const std::string& B) { return LowerText(A) == LowerText(B); }
+
+// Keeps the first and the last node and, in between, only nodes at least
+// MinStep to the right of the last node kept.
+void ThinOut(TCustomContinuum& Curve, double MinStep) {
+  auto Thin = std::make_unique<TCustomContinuum>();
+  const int32_t N = Curve.Count();
+  auto Copy = [&](int32_t I) {
+    TCurve* Src = Curve.GetCurve(I);
+    Thin->Add(TCurve::CreateCopy(Src->Class(), *Src));
+  };
+  Copy(0);
+  double LastX = Curve.GetCurve(0)->X();
+  for (int32_t I = 1; I < N - 1; ++I) {
+    if (Curve.GetCurve(I)->X() >= LastX + MinStep) {
+      Copy(I);
+      LastX = Curve.GetCurve(I)->X();
+    }
+  }
+  Copy(N - 1);
+  Curve.Assign(*Thin);
+}
+
+// Linear interpolation of A at U (in samples) with the segment clamped to
+// 0 .. Count - 2 and the fraction kept, as the sampled arrays are read.
+double Interpolate(const std::vector<float>& A, size_t Count, double U) {
+  if (A.empty()) return 0;
+  if (A.size() == 1 || Count < 2) return A[0];
+  double K = std::floor(U);
+  const double T = U - K;
+  const double Last = static_cast<double>(std::min(Count, A.size())) - 2;
+  if (K < 0) K = 0;
+  if (K > Last) K = Last;
+  const size_t I = static_cast<size_t>(K);
+  return A[I] + (A[I + 1] - A[I]) * T;
+}
+}  // namespace
+
+TRWProfile::TRWProfile() : Curve(std::make_unique<TCustomContinuum>()) {}
+
+TRWProfile::~TRWProfile() = default;
+
+void TRWProfile::SetFileName(const std::string& N) {
+  FileName = N;
+  std::string F = fs::path(N).filename().string();
+  const auto Dot = F.rfind('.');
+  if (Dot != std::string::npos) F.erase(Dot);
+  Name = F;
+}
+
+bool TRWProfile::LoadFromFile(const std::string& NameIn) {
+  const std::string N = FindRailwayFile(NameIn, "bin/rw/prf");
+  if (N.empty()) return false;
+  if (!FileName.empty() && SameName(N, FileName)) return true;
+  ContactTablesOutdated = true;
+  SetFileName(N);
+  Ordinates.clear();
+  Slopes.clear();
+  Radii.clear();
+  auto Read = std::make_unique<TCustomContinuum>();
+  if (!Read->LoadFromFile(N) || Read->Count() < 2) {
+    // A failed load forgets the name, so the next attempt really reads.
+    FileName.clear();
+    ReportError(40, N, ErrorKind::Error);
+    return false;
+  }
+  Curve = std::move(Read);
+  if (!Sample(true)) {
+    FileName.clear();
+    return false;
+  }
+  return true;
+}
+
+bool TRWProfile::Sample(bool Derivatives) {
+  Step = 0.1f;
+  WithDerivatives = Derivatives;
+  Ordinates.clear();
+  Slopes.clear();
+  Radii.clear();
+  if (Curve->Count() < 2) return false;
+  if (RailVehicle && RailVehicle->ThinOut && Curve->Count() > 300)
+    ThinOut(*Curve, RailVehicle->ProfileStep);
+  const double X0 = Curve->First()->X();
+  Origin = static_cast<float>(X0);
+  const double Span = (Curve->Last()->X() - Origin) / 0.1;
+  const long N = std::lrint(std::nearbyint(Span)) + 2;
+  // Fewer than two ordinates cannot be interpolated: such a curve runs
+  // backwards and is no profile.
+  if (N < 2) {
+    LoggedMessageDlg(FormatText(LoadString(TextProfileNoCurve), {FileName}), mtError,
+                     TMsgDlgButtons{mbOK});
+    SetRunCode(RunCodes::StoppedByModel);
+    Origin = 0;
+    return false;
+  }
+  Ordinates.resize(static_cast<size_t>(N));
+  if (Derivatives) {
+    Slopes.resize(static_cast<size_t>(N));
+    Radii.resize(static_cast<size_t>(N / 10 + 1));
+  }
+  for (long I = 0; I < N; ++I) {
+    const double X = static_cast<double>(Origin) + static_cast<double>(I) * 0.1;
+    Ordinates[static_cast<size_t>(I)] = static_cast<float>(Curve->FunctionValue(0, X) / 1000.0);
+    if (Derivatives) {
+      Slopes[static_cast<size_t>(I)] = static_cast<float>(Curve->FunctionValue(1, X));
+      if (I % 10 == 0) {
+        const double K = Curve->FitCurvature(FitPoints, X, FitWidth);
+        Radii[static_cast<size_t>(I / 10)] =
+            static_cast<float>(K == 0 ? StraightRadius : 0.001 / K);
+      }
+    }
+  }
+  Origin /= 1000.0f;
+  Step /= 1000.0f;
+  return true;
+}
+
+double TRWProfile::HeightAt(double X) const {
+  if (Step == 0) return 0;
+  return Interpolate(Ordinates, Ordinates.size(), (X - Origin) / Step);
+}
+
+double TRWProfile::SlopeAt(double X) const {
+  if (WithDerivatives) {
+    if (Step == 0) return 0;
+    return Interpolate(Slopes, Ordinates.size(), (X - Origin) / Step);
+  }
+  return Curve->FunctionValue(1, X * 1000.0);
+}
+
+double TRWProfile::RadiusAt(double X) const {
+  if (WithDerivatives) {
+    if (Step == 0) return 0;
+    return Interpolate(Radii, Radii.size(), (X - Origin) / Step / 10.0);
+  }
+  const double K = Curve->FitCurvature(FitPoints, X * 1000.0, FitWidth);
+  return K == 0 ? StraightRadius : 0.001 / K;
+}

@@ -1,0 +1,145 @@
+// The railway vehicle: its rail wheels (one per wheelset element), the
+// loaded wheel and rail profiles, the file forces and the switches of the
+// contact model; and the program-wide state of an open railway model.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "railway/FileForce.h"
+#include "railway/RWProfile.h"
+#include "railway/RWTrack.h"
+
+class TRailVehicle;
+
+class TIntRailWheel {
+ public:
+  TIntRailWheel();
+  // Contact-point offsets of the two sides in wheelset axes, exchanged for
+  // a reversed wheelset.
+  void SetContactOffsets();
+  // Side 1 left, 2 right; null without a profile.
+  TRWProfile* GetWheelProfile(const TRailVehicle& V, int32_t Side) const;
+  TRailProfile* GetRailProfile(const TRailVehicle& V, const TRWTrack& T, int32_t Side);
+
+  int32_t Number = 0;
+  double WheelRadius = 0;
+  double HalfBase = 0;
+  int32_t WheelType = 0;
+  int32_t Subsystem = 1;
+  int32_t FrameBody = 0;
+  int32_t AxleBody = 0;
+  bool Reversed = false;
+  double LongOffset = 0;
+  double StaticLoad = 0;
+  std::array<double, 3> LeftContactOffset{0, 0, 0};
+  std::array<double, 3> RightContactOffset{0, 0, 0};
+  std::array<double, 2> InitialGap{0, 0};
+  std::array<double, 2> InitialProfileHeight{0, 0};
+  std::array<double, 2> CouplingFriction{-1, -1};
+  // Initial rotation velocity of the axle given by Initialize.
+  double InitialSpin = 0;
+  int32_t LeftProfileIndex = -1;
+  int32_t RightProfileIndex = -1;
+  std::array<TRailProfile, 2> CurrentRailProfile;
+  // Rail profile evolution per side: the current interval of the track's
+  // list, the points of its first profile and their moves to the second.
+  void UpdateRailProfiles(const TRailVehicle& V, const TRWTrack& T, double X);
+  std::array<int32_t, 2> EvolutionInterval{0, 0};
+  std::array<std::vector<double>, 2> EvolutionXA, EvolutionYA, EvolutionDX, EvolutionDY;
+};
+
+class TRwheelList {
+ public:
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TIntRailWheel* GetWheel(int32_t Index) const {
+    return Index >= 0 && Index < Count() ? FItems[static_cast<size_t>(Index)].get() : nullptr;
+  }
+  TIntRailWheel* Add() {
+    FItems.push_back(std::make_unique<TIntRailWheel>());
+    return FItems.back().get();
+  }
+  void Clear() { FItems.clear(); }
+  std::vector<std::unique_ptr<TIntRailWheel>>& Items() { return FItems; }
+
+ private:
+  std::vector<std::unique_ptr<TIntRailWheel>> FItems;
+};
+
+// What the vehicle asks of the simulation model; the binding fills it.
+// Unset members answer 0, no subsystems, no bodies.
+struct TRailVehicleModel {
+  std::function<double(int32_t Subsystem, const std::string& Name)> IdentifierValue;
+  std::function<void(int32_t Subsystem, const std::string& Name, double Value)> PutIdentifier;
+  std::function<int32_t()> SubsystemCount;
+  // Masses of the bodies 1..count of a subsystem.
+  std::function<std::vector<double>(int32_t Subsystem)> BodyMasses;
+  // Global x of the origin of a wheel's frame body.
+  std::function<double(const TIntRailWheel& Wheel)> FrameX;
+};
+
+class TRailVehicle {
+ public:
+  TRailVehicle();
+  int32_t WheelCount() const { return Wheels.Count(); }
+  void SetMuellerPower(int32_t N);
+  // Static loads, renumbering front to back, speed and run state as at the
+  // start of a run.
+  void ResetState();
+  void ComputeStaticLoads();
+  void RecordInitialPositions();
+  // V0 from "v0" (at least 0.1 in magnitude, with a message) and the
+  // initial spin of every axle.
+  void Initialize(bool PlaceDummies);
+  // Switches the rail profile evolution; on, every wheel side with an
+  // evolution list starts from a copy of the list's first profile.
+  void SetRailEvolution(bool Value);
+  void DeleteWheelProfile(int32_t N);
+  bool DeleteRailProfile(int32_t N);
+
+  int32_t MuellerExponent = 3;
+  bool RailEvolution = false;
+  std::vector<std::unique_ptr<TRWProfile>> WheelProfiles;
+  std::vector<std::unique_ptr<TRailProfile>> RailProfiles;
+  TRwheelList Wheels;
+  double Speed = 0;
+  bool JacobianPass = false;
+  int32_t LeadingWheel = 0;
+  bool TabularContact = true;
+  bool UseAlphaW = true;
+  bool FixWheelsets = true;
+  double V0 = 0;
+  bool LongForceOn = false;
+  int32_t DummyType = 0;
+  double DummyResistFactor = 1.0;
+  bool LinearisedContact = false;
+  bool ThinOut = true;
+  double ProfileStep = 1.0;
+  TFileForce FrontForce, RearForce;
+  TRailVehicleModel Model;
+};
+
+// Program-wide state of the open railway model (the flag of a railway
+// model, IsRailwayModel, is the binding's).
+extern std::unique_ptr<TRailVehicle> RailVehicle;
+extern std::unique_ptr<TRWTrack> RailTrack;
+extern bool CurvedTrack;
+extern bool EvenTrack;
+extern bool InertialSC0;
+extern int32_t CreepModel;
+extern double TravelledDistance;
+extern double PreviousStepTime;
+extern bool WheelRailAnimationOn;
+extern bool RailwayReady;
+
+// Readiness of a railway run: 0 ready; 1 no wheels (525), 2 irregularities
+// missing on an uneven track (530), 3 no wheel profiles (531) or a rail
+// profile without points (532), 4 a wheel side without a profile (531).
+// Not quiet: the code is reported as an error.
+int32_t CheckRailVehicle(bool Quiet);
+// The same check, the message of a failure in Message (empty when ready).
+int32_t CheckRailVehicle(bool Quiet, std::string& Message);
