@@ -1,6 +1,8 @@
 #include "graphs/plot/GraphAxis.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 double RoundHalfEven(double V) {
   double R = std::round(V);
@@ -113,4 +115,37 @@ void TGraphAxesOwner::ApplyEqualScale(int32_t Which) {
     double C = (XAxis.Min + XAxis.Max) / 2.0, Half = YAxis.GetRange() * W / H / 2.0;
     XAxis.SetRange(false, C - Half, C + Half);
   }
+}
+
+std::string FormatGraphNumber(double V) {
+  if (!std::isfinite(V)) return "0";
+  if (V == 0.0) return "0";
+  char Buf[64];
+  std::snprintf(Buf, sizeof Buf, "%.10e", V);  // 11 significant digits
+  std::string S = Buf;
+  size_t E = S.find('e');
+  std::string Mant = S.substr(0, E);
+  int32_t Exp = std::atoi(S.c_str() + E + 1);
+  bool Neg = Mant[0] == '-';
+  if (Neg) Mant.erase(0, 1);
+  std::string Digits = Mant.substr(0, 1) + Mant.substr(2);  // 11 digits
+  while (Digits.size() > 1 && Digits.back() == '0') Digits.pop_back();
+  std::string R;
+  if (Exp >= -5 && Exp < 11) {
+    if (Exp < 0) {
+      R = "0." + std::string(static_cast<size_t>(-Exp - 1), '0') + Digits;
+    } else if (static_cast<size_t>(Exp) + 1 >= Digits.size()) {
+      R = Digits + std::string(static_cast<size_t>(Exp) + 1 - Digits.size(), '0');
+    } else {
+      R = Digits.substr(0, static_cast<size_t>(Exp) + 1) + "." +
+          Digits.substr(static_cast<size_t>(Exp) + 1);
+    }
+  } else {
+    R = Digits.substr(0, 1);
+    if (Digits.size() > 1) R += "." + Digits.substr(1);
+    char EBuf[16];
+    std::snprintf(EBuf, sizeof EBuf, "E%s%02d", Exp < 0 ? "-" : "", Exp < 0 ? -Exp : Exp);
+    R += EBuf;
+  }
+  return Neg ? "-" + R : R;
 }

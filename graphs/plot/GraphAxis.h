@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Whatever owns an axis: told after a bound changed so it can keep both axes
 // at the same scale.
@@ -75,3 +76,9 @@ class TGraphAxesOwner : public TGraphAxisOwner {
 
 // Rounds to the nearest integer, halves to the even neighbour.
 double RoundHalfEven(double V);
+
+// A number in the general format of the graph labels: up to 11 significant
+// digits, plain notation for exponents from -5 to 10, otherwise mantissa,
+// "E" and an exponent of at least two digits ("1E-06", "2.5E20"). A value
+// that cannot be written (NaN, infinite) gives "0".
+std::string FormatGraphNumber(double V);

@@ -125,3 +125,28 @@ TEST(GraphAxis, RoundHalfEven) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GraphAxis, LabelNumbers) {
+  struct {
+    double V;
+    const char* Text;
+  } Cases[] = {{0, "0"},
+               {1, "1"},
+               {-2.5, "-2.5"},
+               {100 * 1e-2, "1"},
+               {0.1 + 0.2, "0.3"},  // 11 digits hide the binary noise
+               {123456.75, "123456.75"},
+               {1e-5, "0.00001"},
+               {1e-6, "1E-06"},
+               {12345678901.0, "12345678901"},
+               {123456789012.0, "1.2345678901E11"},
+               {1e20, "1E20"},
+               {-3.5e-123, "-3.5E-123"},
+               {std::numeric_limits<double>::quiet_NaN(), "0"},
+               {std::numeric_limits<double>::infinity(), "0"}};
+  for (const auto& C : Cases) EXPECT_EQ(FormatGraphNumber(C.V), C.Text) << C.V;
+}
+
+}  // namespace
