@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "graphs/plot/ui/VXCurvesGraphs.h"
@@ -131,10 +132,6 @@ TEST_F(CurvesGraphs, PixelsOfAStraightLine) {
     }
   EXPECT_EQ(RedOutside, 0);
   EXPECT_GT(RedInside, 300);
-  std::filesystem::create_directories(std::filesystem::path(VX_BUILD_ROOT) / "screens");
-  G.PaintBox->resize(800, 500);
-  G.PanelDrawResize();
-  G.RenderImage().save(QString(VX_BUILD_ROOT) + "/screens/graph_line.png");
 }
 
 TEST_F(CurvesGraphs, PolylinesLeavingTheRightEdge) {
@@ -258,6 +255,60 @@ TEST_F(CurvesGraphs, BadValuesDrawWithoutFailure) {
   G.FullView();
   EXPECT_TRUE(std::isfinite(G.YAxis.Min));
   G.RenderImage();
+}
+
+// Four pictures at 800 x 500 for looking at: a time history, an X-Y graph,
+// a logarithmic Y axis and a marked line.
+TEST_F(CurvesGraphs, WindowsRenderForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  std::filesystem::path Dir = Env && *Env ? Env : std::filesystem::path(VX_BUILD_ROOT) / "screens";
+  std::filesystem::create_directories(Dir);
+  G.PaintBox->resize(800, 500);
+  G.PanelDrawResize();
+  std::vector<float> T, A, W;
+  for (int i = 0; i <= 200; ++i) {
+    T.push_back(i * 0.01f);
+    A.push_back(0.8f * std::cos(3.1f * T.back()) * std::exp(-0.4f * T.back()));
+    W.push_back(-2.48f * std::sin(3.1f * T.back()) * std::exp(-0.4f * T.back()));
+  }
+  auto Save = [&](const char* Name) {
+    QImage Img = G.RenderImage();
+    ASSERT_TRUE(Img.save(QString::fromStdString((Dir / Name).string())));
+    int Coloured = 0;
+    for (int x = 40; x < 780; x += 3)
+      for (int y = 20; y < 480; y += 3)
+        if (Img.pixelColor(x, y) != QColor(Qt::white) && Img.pixelColor(x, y) != QColor(Qt::blue))
+          ++Coloured;
+    EXPECT_GT(Coloured, 20) << Name;
+  };
+  auto* Angle = Curve(T, A, RGBColor(255, 0, 0));
+  auto* Speed = Curve(T, W, RGBColor(0, 128, 0));
+  for (auto* C : {Angle, Speed}) C->OnIsStatic = [](TGraphCurve*, bool& R) { R = false; };
+  G.XAxisTitle = "t";
+  G.FullView();
+  Save("graph_time_history.png");
+  G.SetAbscissaCurve(Angle);
+  G.XAxisTitle = "phi";
+  G.YAxisTitle = "omega";
+  G.FullView();
+  Save("graph_xy.png");
+  G.SetAbscissaCurve(nullptr);
+  Speed->Visible = false;
+  G.XAxisTitle = "t";
+  G.YAxisTitle = "";
+  std::vector<float> E;
+  for (float t : T) E.push_back(std::pow(10.0f, 3 - 2.5f * t));
+  Angle->OwnY = E;
+  G.YAxis.SetLogarithmic(true);
+  G.FullView();
+  Save("graph_log.png");
+  G.YAxis.SetLogarithmic(false);
+  Angle->OwnY = A;
+  Angle->MarkerKind = 4;
+  Angle->MarkedLine = true;
+  Angle->SolidMarker = false;
+  G.FullView();
+  Save("graph_marked_line.png");
 }
 
 }  // namespace

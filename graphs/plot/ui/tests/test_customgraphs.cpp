@@ -76,13 +76,6 @@ TEST_F(CustomGraphs, LabelsOfAHundredsAxis) {
         for (int y = D.Rect.top(); y <= D.Rect.bottom(); ++y)
           if (Img.pixelColor(x, y) != QColor(Qt::white)) Ink = true;
   EXPECT_TRUE(Ink);
-  std::filesystem::create_directories(std::filesystem::path(VX_BUILD_ROOT) / "screens");
-  F.G.XAxisTitle = "t";
-  F.G.YAxisTitle = "phi";
-  F.G.PaintBox->resize(800, 500);
-  F.G.PanelDrawResize();
-  F.G.YAxis.SetRange(false, -0.4, 1.2);
-  F.G.RenderImage().save(QString(VX_BUILD_ROOT) + "/screens/graph_axes.png");
 }
 
 TEST_F(CustomGraphs, CrowdedXLabelsAreThinned) {
