@@ -7,63 +7,14 @@
 #include <cmath>
 
 #include "graphs/plot/GraphClip.h"
+#include "sim/variables/CustomVariable.h"
 
 QColor ColorToQColor(TColor C) { return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); }
 
-TGraphCurve::TGraphCurve() : YValues(&OwnY), XValues(&OwnX) {}
-
-TGraphCurve::~TGraphCurve() {
-  if (Owner) {
-    auto& L = Owner->Curves;
-    L.erase(std::remove(L.begin(), L.end(), this), L.end());
-    if (Owner->AbscissaCurve == this) Owner->AbscissaCurve = nullptr;
-  }
+void TVXCurvesGraphs::CurveDestroyed(TGraphCurve* Curve) {
+  Curves.erase(std::remove(Curves.begin(), Curves.end(), Curve), Curves.end());
+  if (AbscissaCurve == Curve) AbscissaCurve = nullptr;
 }
-
-void TGraphCurve::AddPoint(float X, float Y) {
-  size_t N = YValues->size() + 1;
-  YValues->resize(N);
-  XValues->resize(N);
-  (*XValues)[N - 1] = X;
-  (*YValues)[N - 1] = Y;
-  HasNewPoints = true;
-  if (Owner) Owner->NeedsRedraw = true;
-}
-
-void TGraphCurve::SetCount(int32_t N) {
-  if (N < 0) return;
-  YValues->resize(static_cast<size_t>(N));
-  if (!XValues->empty()) XValues->resize(static_cast<size_t>(N));
-}
-
-void TGraphCurve::SetLength(int32_t N) {
-  YValues->resize(static_cast<size_t>(std::max(0, N)));
-  XValues->resize(static_cast<size_t>(std::max(0, N)));
-}
-
-void TGraphCurve::SetColor(TColor C) {
-  if (!IsStandardColor(C)) return;
-  PenColor = C;
-  if (Owner) Owner->Rescale();
-}
-
-void TGraphCurve::SetWidth(int32_t W) {
-  PenWidth = W;
-  if (Owner) Owner->Rescale();
-}
-
-void TGraphCurve::SetVisible(bool V) {
-  Visible = V;
-  if (Owner) Owner->Rescale();
-}
-
-bool TGraphCurve::IsStatic() {
-  bool R = true;
-  if (OnIsStatic) OnIsStatic(this, R);
-  return R;
-}
-
-bool TGraphCurve::IsAbscissa() const { return Owner && Owner->AbscissaCurve == this; }
 
 TVXCurvesGraphs::TVXCurvesGraphs(QWidget* Parent) : TVXCustomGraphs(Parent) {
   btnFullView = new QToolButton(PanelTools);
@@ -237,7 +188,9 @@ void TVXCurvesGraphs::DrawCurves(QPainter& Canvas, bool Direct) {
   }
 }
 
-void TVXCurvesGraphs::DrawNewPoints(QPainter& Canvas) {
+void TVXCurvesGraphs::DrawNewPoints(QPainter& Canvas) { DrawNewPoints(&Canvas); }
+
+void TVXCurvesGraphs::DrawNewPoints(QPainter* Canvas) {
   for (TGraphCurve* C : Curves) {
     const int32_t Count = C->Count();
     if (!C->HasNewPoints || Count < 2 || !C->Visible || C == AbscissaCurve) continue;
@@ -261,14 +214,15 @@ void TVXCurvesGraphs::DrawNewPoints(QPainter& Canvas) {
       if (Y1 > YAxis.Max) Widen(YAxis, true, Y1 + YAxis.GetRange() / 10);
       if (Y1 < YAxis.Min) Widen(YAxis, false, Y1 - YAxis.GetRange() / 10);
     }
+    if (!Canvas) continue;
     int32_t PX0, PY0, PX1, PY1;
     GraphToPixel(PX0, PY0, X0, Y0);
     GraphToPixel(PX1, PY1, X1, Y1);
     const QColor Color = ColorToQColor(C->PenColor);
-    Canvas.setPen(QPen(Color, C->PenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    Canvas->setPen(QPen(Color, C->PenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     auto Segment = [&] {
       int32_t A = PX0, B = PX1, Ay = PY0, By = PY1;
-      if (ClipSegment(A, B, Ay, By)) Canvas.drawLine(A, Ay, B, By);
+      if (ClipSegment(A, B, Ay, By)) Canvas->drawLine(A, Ay, B, By);
     };
     if (C->MarkerKind != 0 && C->MarkedLine) {
       const double Q = PlotWidth() / 50.0;
@@ -277,12 +231,12 @@ void TVXCurvesGraphs::DrawNewPoints(QPainter& Canvas) {
           std::hypot(PX1 - LastMarker.x(), PY1 - LastMarker.y()) >= Spacing) {
         LastMarker = QPoint(PX1, PY1);
         if (InPlot(PX1, PY1))
-          DrawMarker(C->MarkerKind, C->MarkerSize, PX1, PY1, Canvas, Color, C->SolidMarker);
+          DrawMarker(C->MarkerKind, C->MarkerSize, PX1, PY1, *Canvas, Color, C->SolidMarker);
       }
       Segment();
     } else if (C->MarkerKind != 0) {
       if (InPlot(PX1, PY1))
-        DrawMarker(C->MarkerKind, C->MarkerSize, PX1, PY1, Canvas, Color, C->SolidMarker);
+        DrawMarker(C->MarkerKind, C->MarkerSize, PX1, PY1, *Canvas, Color, C->SolidMarker);
     } else {
       Segment();
     }
@@ -290,11 +244,19 @@ void TVXCurvesGraphs::DrawNewPoints(QPainter& Canvas) {
 }
 
 void TVXCurvesGraphs::DrawNewPoints() {
-  if (IsUpdating() || Buffer.width() != DrawnWidth || Buffer.height() != DrawnHeight) return;
+  // Without a current picture only the axes are widened; the next paint
+  // draws everything.
+  if (IsUpdating() || NeedsRedraw || Buffer.width() != DrawnWidth ||
+      Buffer.height() != DrawnHeight) {
+    DrawNewPoints(nullptr);
+    return;
+  }
   {
     QPainter P(&Buffer);
-    DrawNewPoints(P);
+    DrawNewPoints(&P);
   }
+  // The kept picture now shows every point, unless an axis was widened.
+  if (!NeedsRedraw) PointsAppended = false;
   PaintBox->update();
 }
 

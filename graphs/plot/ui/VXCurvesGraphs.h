@@ -8,44 +8,12 @@
 #include <QPoint>
 #include <vector>
 
+#include "graphs/plot/GraphCurve.h"
 #include "graphs/plot/ui/VXCustomGraphs.h"
-#include "sim/variables/CustomVariable.h"
 
 class TVXCurvesGraphs;
 
-class TGraphCurve {
- public:
-  TGraphCurve();
-  virtual ~TGraphCurve();
-
-  bool HasNewPoints = false;
-  TSingleArray* YValues;
-  TSingleArray* XValues;
-  std::function<void(TGraphCurve*, bool&)> OnIsStatic;
-  int32_t MarkerKind = 0;  // 0 none, 1 plus, 2 cross, 3 square, 4 circle, 5/6 triangles, 7 diamond
-  bool MarkedLine = false;
-  int32_t MarkerSize = 9;
-  bool SolidMarker = true;
-  TColor PenColor = 0;  // black
-  int32_t PenWidth = 1;
-  bool Visible = true;
-  TVXCurvesGraphs* Owner = nullptr;
-  TSingleArray OwnX, OwnY;
-
-  void AddPoint(float X, float Y);
-  int32_t Count() const { return static_cast<int32_t>(YValues->size()); }
-  void SetCount(int32_t N);
-  void SetLength(int32_t N);
-  TColor GetColor() const { return PenColor; }
-  // Only the 16 standard colours are taken.
-  void SetColor(TColor C);
-  void SetWidth(int32_t W);
-  void SetVisible(bool V);
-  bool IsStatic();
-  bool IsAbscissa() const;
-};
-
-class TVXCurvesGraphs : public TVXCustomGraphs {
+class TVXCurvesGraphs : public TVXCustomGraphs, public TGraphCurveOwner {
  public:
   explicit TVXCurvesGraphs(QWidget* Parent = nullptr);
   ~TVXCurvesGraphs() override;
@@ -72,6 +40,8 @@ class TVXCurvesGraphs : public TVXCustomGraphs {
   // Draws the newest segment of every growing curve onto Canvas (the
   // screen picture), widening the axes first when the point left them.
   void DrawNewPoints(QPainter& Canvas);
+  // Canvas nil: only the axes are widened.
+  void DrawNewPoints(QPainter* Canvas);
   // The same into the kept picture of the paint box, then shown.
   void DrawNewPoints();
   bool ClipSegment(int32_t& X1, int32_t& X2, int32_t& Y1, int32_t& Y2) const;
@@ -82,6 +52,11 @@ class TVXCurvesGraphs : public TVXCustomGraphs {
                      bool& HasY);
   void FullView();
   void btnFullViewClick() { FullView(); }
+
+  void CurveNeedsRedraw() override { PointsAppended = true; }
+  void CurveRescale() override { Rescale(); }
+  const TGraphCurve* OwnerAbscissaCurve() const override { return AbscissaCurve; }
+  void CurveDestroyed(TGraphCurve* Curve) override;
 
  private:
   const TSingleArray& CurveX(TGraphCurve* C);

@@ -241,7 +241,7 @@ void TVXCustomGraphs::PanelDrawResize() {
 void TVXCustomGraphs::DrawGraph(QPainter* Canvas, int32_t Height, int32_t Width, bool Direct) {
   if (IsUpdating() && (!Direct || !Canvas)) return;
   CrossHairHidden = true;
-  if (Direct || NeedsRedraw) {
+  if (Direct || NeedsRedraw || PointsAppended) {
     if (!Direct && (Buffer.width() != Width || Buffer.height() != Height))
       Buffer = QImage(std::max(1, Width), std::max(1, Height), QImage::Format_RGB32);
     QPainter Own;
@@ -276,7 +276,11 @@ void TVXCustomGraphs::DrawGraph(QPainter* Canvas, int32_t Height, int32_t Width,
       P->setPen(QPen(ForeColor, AxesWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
       P->drawRect(Frame);
       P->restore();
-      NeedsRedraw = false;
+      // A drawing into another canvas leaves the kept picture as it was.
+      if (!Direct) {
+        NeedsRedraw = false;
+        PointsAppended = false;
+      }
     }
   }
   if (!Direct && Canvas) Canvas->drawImage(0, 0, Buffer);

@@ -74,6 +74,8 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
   // Fields.
   bool GridVisible = true;
   bool NeedsRedraw = true;
+  // Points were appended that the kept picture does not show yet.
+  bool PointsAppended = false;
   std::string Title;
   std::function<void(TVXCustomGraphs*)> OnTitleChange;
   int32_t ViewIndex = 0;
