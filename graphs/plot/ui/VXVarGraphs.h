@@ -54,3 +54,11 @@ const std::vector<TVXVarGraphs*>& GraphWindows();
 void StartGraphWindows(bool Clear);
 // After every output point: AppendCurrentPoints on every window.
 void AppendGraphWindowsPoints();
+
+// Reads the keys of a "with grwindowvar;" block (its opening line already
+// read) into Var: "color" (hexadecimal), "marker" and "markedline"
+// (decimal), in any order; other block statements are passed over. Returns
+// the code of the "with grvar;" statement that ends the keys. An unknown key
+// stops the reading with error 3, a bad value with its own code, and a block
+// cut off before its "with grvar;" with error 3; these return 0.
+int32_t ReadGraphVarKeys(TReadUtilRec& Rec, TCustomGraphVar& Var);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphs/plot/ui/VXVarGraphs.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -199,6 +200,87 @@ TEST_F(VarGraphs, CaptionsAssignAndCurrentPoint) {
   V.IsStatic = true;
   V.AppendCurrentPoint();
   EXPECT_EQ(V.Y.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads a curve block's keys from Lines (starting with its opening line).
+int32_t ReadKeys(const TStrings& Lines, TCustomGraphVar& V, TReadUtilRec& R) {
+  LoadReadUtilRec(R, Lines);
+  std::string S;
+  EXPECT_EQ(ReadBlockKeyword(R, S), BlockKeywordCode("grwindowvar"));
+  return ReadGraphVarKeys(R, V);
+}
+
+TEST_F(VarGraphs, CurveBlockReading) {
+  SetSilentMessageBoxes(true);
+  const int32_t Grvar = BlockKeywordCode("grvar");
+  struct {
+    TStrings Lines;
+    bool Read;
+    int32_t Error;
+    TColor Color;
+    int32_t Marker;
+    bool MarkedLine;
+  } Cases[] = {
+      {{"with grwindowvar;", "color=0000FF;", "marker=3;", "markedline=1;", "with grvar;"},
+       true,
+       0,
+       RGBColor(255, 0, 0),
+       3,
+       true},
+      {{"with grwindowvar;", "  MarkedLine = 0;", "marker=2;", "Color=FF0000;", "with grvar;"},
+       true,
+       0,
+       RGBColor(0, 0, 255),
+       2,
+       false},  // other order, blanks and capitals
+      {{"with grwindowvar;", "color=0000FF;", "width=3;", "with grvar;"}, false, 3, 0, 0, false},
+      {{"with grwindowvar;", "color=0000FF;", "marker=x;", "with grvar;"}, false, -1, 0, 0, false},
+      {{"with grwindowvar;", "color=0000FF;", "marker=3;"}, false, 3, 0, 0, false},  // cut off
+  };
+  for (const auto& C : Cases) {
+    TCustomGraphVar V;
+    TReadUtilRec R;
+    const int32_t Code = ReadKeys(C.Lines, V, R);
+    SCOPED_TRACE(C.Lines[2]);
+    if (C.Read) {
+      EXPECT_EQ(Code, Grvar);
+      EXPECT_EQ(R.ErrorCode, 0);
+      EXPECT_EQ(V.GetColor(), C.Color);
+      EXPECT_EQ(V.GetMarker(), C.Marker);
+      EXPECT_EQ(V.GetMarkedLine(), C.MarkedLine);
+    } else {
+      EXPECT_EQ(Code, 0);
+      EXPECT_NE(R.ErrorFlag, 0);
+      if (C.Error > 0) {
+        EXPECT_EQ(R.ErrorCode, C.Error);
+      } else {
+        EXPECT_NE(R.ErrorCode, 0);
+      }
+    }
+  }
+  // Written, read back and written again: the same lines.
+  TCustomGraphVar A;
+  A.SetInfo(new TVariableInfo);
+  A.SetColor(RGBColor(0, 128, 128));
+  A.SetMarker(6);
+  A.SetMarkedLine(true);
+  auto Grvar6 = [](TVariableInfo*, TStrings& S, int32_t Indent) {
+    S.push_back(std::string(static_cast<size_t>(Indent), ' ') + "with grvar;");
+  };
+  A.OnWriteData = Grvar6;
+  TStrings First, Second;
+  A.WriteToText(First, 6);
+  TCustomGraphVar B;
+  B.SetInfo(new TVariableInfo);
+  B.OnWriteData = Grvar6;
+  TReadUtilRec R;
+  EXPECT_EQ(ReadKeys(First, B, R), Grvar);
+  B.WriteToText(Second, 6);
+  EXPECT_EQ(First, Second);
 }
 
 }  // namespace
