@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the windows of the programs into build/screens/*.png, headless
 # (Qt's offscreen platform), for looking at them: VxSimul's main window with
-# a copy of examples/pendulum open, its options dialog and its about box.
+# a copy of examples/pendulum open, its options dialog and its about box,
+# and the graph windows.
 # Later windows add their pictures here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,4 +21,9 @@ ninja -C "$BUILD_DIR" vx_graphics_view_ui_tests >/dev/null
 LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" xvfb-run -a \
   "$BUILD_DIR/tests/vx_graphics_view_ui_tests" \
   --gtest_filter='*Screenshots*:*Highlight*:*MarkerIcon*:*OrthographicFront*:*Perspective*' >/dev/null
-ls "$OUT"/vxsimul_*.png "$OUT"/example_*.png
+# The graph windows: a time history, an X-Y graph, a logarithmic axis and a
+# marked line.
+ninja -C "$BUILD_DIR" vx_graph_plot_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_graph_plot_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+ls "$OUT"/graph_*.png "$OUT"/vxsimul_*.png "$OUT"/example_*.png

@@ -13,6 +13,7 @@
 #include "apps/common/ui/LanguageCheck.h"
 #include "elementbase/MessageLog.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
+#include "graphs/plot/GraphRes.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   TProgramStart Start = StartProgram(argc, argv, "vxsimul", 2);
   if (!Start.App) return Start.ExitCode;
   if (Switches.Batch) BatchMode = 1;
+  // The graph windows' texts; without them the program does not start.
+  LoadGraphRes();
   if (!Switches.Model.empty())
     OutputFileName = OutputFileOf(ModelFolderOf(Switches.Model), Switches.OutputFile);
   InstallSimulationServices();

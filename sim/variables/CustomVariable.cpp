@@ -1,5 +1,7 @@
 #include "sim/variables/CustomVariable.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 
@@ -143,29 +145,70 @@ void TCustomVariable::SetValues(TSingleArray AX, TSingleArray AY) {
   Y = std::move(AY);
 }
 
-const std::array<TColor, 16> StandardColors = {
-    RGBColor(0, 0, 0),       RGBColor(128, 0, 0),   RGBColor(0, 128, 0),   RGBColor(128, 128, 0),
-    RGBColor(0, 0, 128),     RGBColor(128, 0, 128), RGBColor(0, 128, 128), RGBColor(128, 128, 128),
-    RGBColor(192, 192, 192), RGBColor(255, 0, 0),   RGBColor(0, 255, 0),   RGBColor(255, 255, 0),
-    RGBColor(0, 0, 255),     RGBColor(255, 0, 255), RGBColor(0, 255, 255), RGBColor(255, 255, 255)};
-
-bool IsStandardColor(TColor Color) {
-  return std::find(StandardColors.begin(), StandardColors.end(), Color) != StandardColors.end();
+TCustomGraphVar::TCustomGraphVar() : Curve(std::make_unique<TGraphCurve>()) {
+  Curve->XValues = &X;
+  Curve->YValues = &Y;
+  Curve->OnIsStatic = [this](TGraphCurve*, bool& R) { R = IsStaticCurve(); };
 }
 
-int32_t ColorToImageIndex(TColor Color) {
-  auto It = std::find(StandardColors.begin(), StandardColors.end(), Color);
-  return It == StandardColors.end() ? 0 : static_cast<int32_t>(It - StandardColors.begin());
+TCustomGraphVar::~TCustomGraphVar() {
+  if (Owner) Owner->GraphVarDestroyed(this);
+  Curve.reset();
 }
 
-TColor NextGraphColor(TColor Color) {
-  // Positions in StandardColors: black, green, purple, blue, red, teal,
-  // maroon, navy, gray, fuchsia, silver, lime, olive, aqua, yellow.
-  static constexpr std::array<int32_t, 15> Cycle = {0, 2,  5, 12, 9, 6,  1, 4,
-                                                    7, 13, 8, 10, 3, 14, 11};
-  for (size_t I = 0; I + 1 < Cycle.size(); ++I)
-    if (StandardColors[Cycle[I]] == Color) return StandardColors[Cycle[I + 1]];
-  return StandardColors[0];
+void TCustomGraphVar::AppendCurrentPoint() {
+  if (!OnGetCurrentPoint || Curve->IsStatic()) return;
+  double AX = 0.0, AY = 0.0;
+  OnGetCurrentPoint(FInfo, AX, AY);
+  AddPoint(static_cast<float>(AX), static_cast<float>(AY));
+}
+
+std::string TCustomGraphVar::GetCaption() const {
+  return CaptionSet ? Caption : GetName() + " - " + GetComment();
+}
+
+void TCustomGraphVar::SetCaption(const std::string& Text) {
+  Caption = Text;
+  CaptionSet = true;
+}
+
+void TCustomGraphVar::SetVisible(bool V) {
+  if (!Owner) return;
+  Curve->Visible = V;
+  Owner->GraphVarVisibilityChanged(this);
+}
+
+void TCustomGraphVar::SetSelected(bool V) {
+  if (V == Selected || !Owner) return;
+  Selected = V;
+  Curve->SetWidth(Owner->GraphVarWidth(V));
+}
+
+void TCustomGraphVar::SetOwnerWindow(TGraphVarOwner* Window) {
+  if (Window == Owner) return;
+  Owner = Window;
+  if (Owner) Curve->PenWidth = Owner->GraphVarWidth(Selected);
+}
+
+void TCustomGraphVar::WriteData(TStrings& Strings, int32_t Indent) const {
+  const std::string Pad(static_cast<size_t>(std::max(Indent, 0)), ' ');
+  char Hex[16];
+  std::snprintf(Hex, sizeof Hex, "%06X", static_cast<unsigned>(Curve->GetColor()) & 0xFFFFFFu);
+  Strings.push_back(Pad + "color=" + Hex + ";");
+  Strings.push_back(Pad + "marker=" + std::to_string(Curve->MarkerKind) + ";");
+  Strings.push_back(Pad + "markedline=" + (Curve->MarkedLine ? "1" : "0") + ";");
+  TCustomVariable::WriteData(Strings, Indent);
+}
+
+bool TCustomGraphVar::IsStored() const { return !(Curve->IsStatic() || IsStatic || !FInfo); }
+
+void TCustomGraphVar::Assign(const TCustomVariable& Source, int32_t Index) {
+  TCustomVariable::Assign(Source, Index);
+  if (const auto* G = dynamic_cast<const TCustomGraphVar*>(&Source)) {
+    Curve->MarkerKind = G->Curve->MarkerKind;
+    Curve->MarkedLine = G->Curve->MarkedLine;
+    Curve->MarkerSize = G->Curve->MarkerSize;
+  }
 }
 
 double MinOfSingles(const TSingleArray& A) {

@@ -11,10 +11,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "elementbase/ReadUtil.h"
+#include "graphs/plot/GraphColors.h"
+#include "graphs/plot/GraphCurve.h"
 #include "sim/variables/VariableInfo.h"
 
 using TSingleArray = std::vector<float>;
@@ -121,30 +124,67 @@ class TCustomVariable : public TObject {
   TVariableInfo* FInfo = nullptr;
 };
 
-class TCustomGraphVar : public TCustomVariable {
+class TCustomGraphVar;
+
+// The window a graph variable belongs to.
+class TGraphVarOwner {
  public:
-  TCustomGraphVar() = default;
-  void AddPoint(float AX, float AY) {
-    X.push_back(AX);
-    Y.push_back(AY);
-  }
+  virtual ~TGraphVarOwner() = default;
+  // Pen width of a selected or an unselected curve.
+  virtual int32_t GraphVarWidth(bool Selected) const = 0;
+  // The variable is being destroyed: forget it and redraw.
+  virtual void GraphVarDestroyed(TCustomGraphVar* Var) = 0;
+  // The variable's visibility changed: update its list entry and redraw.
+  virtual void GraphVarVisibilityChanged(TCustomGraphVar* Var) = 0;
 };
 
-// A colour packed as red + 256 * green + 65536 * blue.
-using TColor = int32_t;
-constexpr TColor RGBColor(int32_t R, int32_t G, int32_t B) { return R | (G << 8) | (B << 16); }
+// A variable drawn as a curve of a graph window: the curve is drawn over the
+// variable's own X and Y arrays, so appending through it grows them.
+class TCustomGraphVar : public TCustomVariable {
+ public:
+  TCustomGraphVar();
+  ~TCustomGraphVar() override;
 
-// The 16 standard colours: black, maroon, green, olive, navy, purple, teal,
-// gray, silver, red, lime, yellow, blue, fuchsia, aqua, white. Every curve
-// and vector colour is one of these.
-extern const std::array<TColor, 16> StandardColors;
-bool IsStandardColor(TColor Color);
-// The position of Color in StandardColors; 0 for black and any other value.
-int32_t ColorToImageIndex(TColor Color);
-// The colour after Color in the cycle of automatic curve colours (black,
-// green, purple, blue, red, teal, maroon, navy, gray, fuchsia, silver, lime,
-// olive, aqua, yellow, black ...); black for any value outside the cycle.
-TColor NextGraphColor(TColor Color);
+  bool Selected = false;
+  std::string Caption;
+  bool CaptionSet = false;
+  TGraphVarOwner* Owner = nullptr;
+  std::unique_ptr<TGraphCurve> Curve;
+
+  void AddPoint(float AX, float AY) { Curve->AddPoint(AX, AY); }
+  // Appends the handler's current point unless the curve is static or there
+  // is no handler.
+  void AppendCurrentPoint();
+  // The set caption, else name + " - " + comment.
+  std::string GetCaption() const;
+  void SetCaption(const std::string& Text);
+  TColor GetColor() const { return Curve->GetColor(); }
+  void SetColor(TColor Color) { Curve->SetColor(Color); }
+  bool GetVisible() const { return Curve->Visible; }
+  void SetVisible(bool V);
+  void SetSelected(bool V);
+  int32_t GetMarker() const { return Curve->MarkerKind; }
+  void SetMarker(int32_t Kind) { Curve->MarkerKind = Kind; }
+  bool GetMarkedLine() const { return Curve->MarkedLine; }
+  void SetMarkedLine(bool V) { Curve->MarkedLine = V; }
+  int32_t GetMarkerSize() const { return Curve->MarkerSize; }
+  void SetMarkerSize(int32_t Size) { Curve->MarkerSize = Size; }
+  bool GetSolidMarker() const { return Curve->SolidMarker; }
+  void SetSolidMarker(bool V) { Curve->SolidMarker = V; }
+  void SetPenWidth(int32_t W) { Curve->SetWidth(W); }
+  void SetOwnerWindow(TGraphVarOwner* Window);
+  // Values from result files (a group) or fixed values.
+  bool IsStaticCurve() const { return IsGroup() || IsStatic; }
+
+  // "color=" (six hexadecimal digits), "marker=" and "markedline=" at
+  // Indent.
+  void WriteData(TStrings& Strings, int32_t Indent) const override;
+  // Not a static curve, not static, with a descriptor.
+  bool IsStored() const override;
+  // Also the marker kind, marked-line flag and marker size of a graph
+  // variable.
+  void Assign(const TCustomVariable& Source, int32_t Index) override;
+};
 
 // The smallest and largest value; 0 for an empty array.
 double MinOfSingles(const TSingleArray& A);
