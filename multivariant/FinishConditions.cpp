@@ -22,7 +22,7 @@ constexpr int32_t bkFinishCondition = 44;
 
 }  // namespace
 
-std::string FinishValueText(double X) {
+std::string GeneralFloatText(double X) {
   char Buf[64];
   std::snprintf(Buf, sizeof Buf, "%.15G", X);
   std::string S = Buf;
@@ -74,7 +74,7 @@ void TFinishCondition::WriteTo(TStrings& Lines, int32_t Indent) const {
   Lines.push_back(I + "with finishcondition;");
   Lines.push_back(I + (Enabled ? "  enabled=true; " : "  enabled=false;"));
   Lines.push_back(I + "  opcode=" + std::to_string(int(Opcode)) + "; ");
-  Lines.push_back(I + "  value=" + FinishValueText(Value) + "; ");
+  Lines.push_back(I + "  value=" + GeneralFloatText(Value) + "; ");
   if (Variable) SaveVariableText(*Variable, Lines, Indent + 2);
 }
 

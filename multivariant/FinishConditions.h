@@ -73,9 +73,9 @@ class TFinishConditions {
 extern TFinishConditions* ActiveFinishConditions;
 bool FinishConditionsActive();
 
-// The value text of the file: general format, at most 15 significant digits,
-// exponent form such as 1E-7 or 1.5E20.
-std::string FinishValueText(double X);
+// The value text of the project files: general format, at most 15
+// significant digits, exponent form such as 1E-7 or 1.5E20.
+std::string GeneralFloatText(double X);
 
 // Connects the integration run to ActiveFinishConditions and the batch
 // switch /E to a set owned by the batch driver.

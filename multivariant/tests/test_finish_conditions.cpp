@@ -152,7 +152,7 @@ TEST_F(FinishConditionsTest, ValueTextOfTheFile) {
                                                           {0.1, "0.1"},
                                                           {123456789012345.0, "123456789012345"},
                                                           {1.0 / 3, "0.333333333333333"}};
-  for (const auto& [X, Text] : Cases) EXPECT_EQ(FinishValueText(X), Text);
+  for (const auto& [X, Text] : Cases) EXPECT_EQ(GeneralFloatText(X), Text);
 }
 
 // Written, read and written again: the same bytes, lines ended by CR LF.
