@@ -456,6 +456,7 @@ $ Tarnex language table: number=text, one per line.
 10185=Angular velocity of %s relative to the track, %s
 10186=Angular acceleration of %s relative to the track, %s
 20041=Condition
+20046=All experiments
 20047=Model time
 20366=The number of parameters of the approximation must be at least 1
 20367=The number of values does not match the number of design points
