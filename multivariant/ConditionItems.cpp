@@ -1,6 +1,8 @@
 #include "multivariant/ConditionItems.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "foundation/LangTable.h"
 #include "multivariant/FinishConditions.h"
@@ -77,6 +79,23 @@ void TCustomConditionItem::ReadProbabilities(const std::string& Text) {
 void TIdenConditionItem::WriteIdenLines(TStrings& Lines, int32_t Indent) const {
   WriteBaseLines(Lines, Indent);
   Lines.push_back(Blanks(Indent) + "idenname=\"" + IdenName + "\";");
+}
+
+void TIdenConditionItem::GetModification(ConditionModRec& Rec, int32_t I) const {
+  Rec = ConditionModRec{};
+  Rec.Kind = 0;
+  Rec.Name = strdup(IdenName.c_str());
+  Rec.Data.Value = Values(I);
+}
+
+void FreeConditionModRec(ConditionModRec& Rec) {
+  std::free(const_cast<char*>(Rec.Name));
+  if (Rec.Kind == 1 || Rec.Kind == 2)
+    for (const char*& F : Rec.Data.Files) {
+      std::free(const_cast<char*>(F));
+      F = nullptr;
+    }
+  Rec.Name = nullptr;
 }
 
 bool TIdenConditionItem::ReadKey(const std::string& Key, const std::string& Value) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "elementbase/ReadUtil.h"
+#include "modellib/VxLibIface.h"
 #include "multivariant/ModificationWays.h"
 
 class TConditionList;
@@ -31,6 +32,9 @@ class TCustomConditionItem {
   virtual double Values(int32_t I) const = 0;
   virtual std::string ValueText(int32_t I) const = 0;
   virtual int32_t ValueCount() const = 0;
+  // Fills the modification record of value I (its texts are new copies,
+  // freed by FreeConditionModRec).
+  virtual void GetModification(ConditionModRec& Rec, int32_t I) const = 0;
   // Appends the item's section.
   virtual void WriteTo(TStrings& Lines, int32_t Indent) const;
   // Takes one key statement of the item's section; false for a key the item
@@ -58,6 +62,8 @@ class TIdenConditionItem : public TCustomConditionItem {
   uint8_t ValueMode = 0;  // 0 value list, 1 loop
 
   using TCustomConditionItem::TCustomConditionItem;
+  // Kind 0: a copy of IdenName and the value.
+  void GetModification(ConditionModRec& Rec, int32_t I) const override;
   bool ReadKey(const std::string& Key, const std::string& Value) override;
 
  protected:
@@ -100,6 +106,9 @@ class TRadioGroupConditionItem : public TIdenConditionItem {
   void ReadNamedValue(const std::string& Text);
   void ReadIndexList(const std::string& Text);
 };
+
+// Frees the texts of a modification record and clears them.
+void FreeConditionModRec(ConditionModRec& Rec);
 
 // A quoted text value without its quotes: trimmed, one leading and one
 // trailing double quote removed.

@@ -109,6 +109,14 @@ double TExternalConditionsTemplate::ExperimentProbability(int32_t R) const {
   return P;
 }
 
+void TExternalConditionsTemplate::GetModifications(int32_t R,
+                                                   std::vector<ConditionModRec>& Recs) const {
+  if (R < 0 || R >= ExperimentCount()) return;
+  const std::vector<int32_t>& Row = Experiments[size_t(R)];
+  for (size_t i = 0; i < Row.size() && i < Recs.size() && int32_t(i) < Conditions.Count(); ++i)
+    Conditions.Items(int32_t(i)).GetModification(Recs[i], Row[i]);
+}
+
 void TExternalConditionsTemplate::SetItemKind(uint8_t Kind) {
   ItemKind = Kind;
   Conditions.ItemKind = Kind;

@@ -63,6 +63,10 @@ class TExternalConditionsTemplate {
   void CollectExperiments();
   int32_t ExperimentCount() const { return int32_t(Experiments.size()); }
   double ExperimentProbability(int32_t R) const;
+  // Record i of Recs (one per condition, supplied by the caller) gets
+  // condition i's modification for its value in experiment R; free them
+  // with FreeConditionModRec.
+  void GetModifications(int32_t R, std::vector<ConditionModRec>& Recs) const;
   void ConditionsChanged() { TreeUpToDate = false; }
   void SetItemKind(uint8_t Kind);
   void SetModified(bool Flag);

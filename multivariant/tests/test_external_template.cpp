@@ -2,6 +2,7 @@
 // enabled experiments with their probabilities, and the .mvt file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,6 +105,42 @@ TEST_F(TemplateTest, TreeExperimentsAndProbabilities) {
   EXPECT_EQ(Changes, 1);
   T.SetItemKind(1);
   EXPECT_EQ(T.Conditions.Add<TRadioGroupConditionItem>()->ItemKind, 1);
+}
+
+// The records of an experiment in the 64-bit layout of the model library.
+TEST_F(TemplateTest, ModificationRecordsOfAnExperiment) {
+  TExternalConditionsTemplate T;
+  Fill(T);
+  auto* R = T.Conditions.Add<TRadioGroupConditionItem>();
+  R->IdenName = "mu";
+  R->ReadNamedValue("[\"dry\", 0.3]");
+  R->ReadIndexList("[0]");
+  static_cast<TIdenConditionItem&>(T.Conditions.Items(0)).IdenName = "speed";
+  static_cast<TNumberConditionItem&>(T.Conditions.Items(0)).ValueList.Items = {20, 40};
+  T.Update();
+  ASSERT_EQ(T.ExperimentCount(), 6);
+  std::vector<ConditionModRec> Recs(3);
+  T.GetModifications(2, Recs);  // (0, 2, 0)
+  struct TWant {
+    const char* Name;
+    double Value;
+  } Want[] = {{"speed", 20}, {"", 1}, {"mu", 0.3}};
+  for (size_t i = 0; i < 3; ++i) {
+    unsigned char Bytes[sizeof(ConditionModRec)];
+    std::memcpy(Bytes, &Recs[i], sizeof Bytes);
+    int32_t Kind;
+    const char* Name;
+    double Value;
+    std::memcpy(&Kind, Bytes + 0, 4);
+    std::memcpy(&Name, Bytes + 8, 8);
+    std::memcpy(&Value, Bytes + 16, 8);
+    EXPECT_EQ(Kind, 0);
+    ASSERT_NE(Name, nullptr);
+    EXPECT_STREQ(Name, Want[i].Name);
+    EXPECT_EQ(Value, Want[i].Value);
+    FreeConditionModRec(Recs[i]);
+    EXPECT_EQ(Recs[i].Name, nullptr);
+  }
 }
 
 TEST_F(TemplateTest, MvtFileRoundTripsWithDisabledNodes) {
