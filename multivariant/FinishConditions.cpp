@@ -254,4 +254,5 @@ void InstallFinishConditions() {
     ActiveFinishConditions = &BatchSet;
     return true;
   };
+  SessionHooks.ReleaseFinishConditions = [] { ActiveFinishConditions = nullptr; };
 }

@@ -18,6 +18,9 @@
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/BatchRun.h"
+#include "sim/shell/ModelSession.h"
+#include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 
 namespace fs = std::filesystem;
@@ -259,6 +262,40 @@ TEST_F(FinishConditionsTest, ReaderCasesAndFaults) {
   EXPECT_FALSE(S.LoadFromFile(Root / "missing.fin"));
   EXPECT_EQ(S.Items(0).Value, 99);
   EXPECT_EQ(S.Items(0).Opcode, fcGreater);
+}
+
+// The batch run's set is in force from the reading of /E to the end of the
+// run, also of a run that fails; a file that does not read puts none.
+TEST_F(FinishConditionsTest, BatchSetHoldsForOneRunOnly) {
+  InstallFinishConditions();
+  ASSERT_TRUE(SessionHooks.LoadFinishConditions(
+      Write("a.fin", "with finishcondition; enabled=true; opcode=1; value=2.5;")));
+  ASSERT_TRUE(FinishConditionsActive());
+  EXPECT_EQ(ActiveFinishConditions->Items(0).Value, 2.5);
+  // The run loop's slots follow the set.
+  TRunModel M;
+  AttachFinishConditions(M);
+  EXPECT_TRUE(M.HasFinishConditions);
+  EXPECT_TRUE(M.FinishConditionsEnabled);
+  RunState.t = 2;
+  EXPECT_TRUE(M.FinishConditionsPending());
+  RunState.t = 2.5;
+  EXPECT_FALSE(M.FinishConditionsPending());
+
+  // A model folder that does not open: the run fails and the set goes.
+  TSimulSwitches S;
+  S.Model = (Root / "nomodel").string();
+  S.Batch = true;
+  EXPECT_NE(RunBatch(S), 0);
+  EXPECT_FALSE(FinishConditionsActive());
+  TRunModel N;
+  AttachFinishConditions(N);
+  EXPECT_FALSE(N.HasFinishConditions);
+
+  EXPECT_FALSE(SessionHooks.LoadFinishConditions(Write("b.fin", "with end;")));
+  EXPECT_FALSE(FinishConditionsActive());
+  SessionHooks = TSessionHooks{};
+  AttachFinishConditions = nullptr;
 }
 
 // The generated pendulum (half a radian at rest) run by vxsimul in batch
