@@ -458,6 +458,7 @@ $ Tarnex language table: number=text, one per line.
 20041=Condition
 20046=All experiments
 20047=Model time
+20112=Observe the model time
 20366=The number of parameters of the approximation must be at least 1
 20367=The number of values does not match the number of design points
 20369=Orthogonal central composite design
