@@ -110,6 +110,17 @@ std::string TConditionList::ExperimentText(const std::vector<int32_t>& Row) cons
   return S;
 }
 
+std::vector<std::pair<std::string, std::vector<std::string>>> TConditionList::GetValueLists()
+    const {
+  std::vector<std::pair<std::string, std::vector<std::string>>> Lists;
+  for (const auto& I : FItems) {
+    std::vector<std::string> Texts;
+    for (int32_t j = 0; j < I->ValueCount(); ++j) Texts.push_back(I->ValueText(j));
+    Lists.emplace_back(I->Name, std::move(Texts));
+  }
+  return Lists;
+}
+
 void TConditionList::WriteTo(TStrings* Lines, bool WithEnd) const {
   if (!Lines) return;
   for (const auto& I : FItems) I->WriteTo(*Lines, 0);

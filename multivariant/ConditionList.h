@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "elementbase/ReadUtil.h"
@@ -45,6 +46,8 @@ class TConditionList {
   bool IsNameUnique(const std::string& Name, const TCustomConditionItem* Ignore) const;
   std::string ValueText(int32_t I, int32_t J) const;
   std::string ExperimentText(const std::vector<int32_t>& Row) const;
+  // One entry per item: its name with the texts of its values.
+  std::vector<std::pair<std::string, std::vector<std::string>>> GetValueLists() const;
 
   void WriteTo(TStrings* Lines, bool WithEnd) const;
   // Writes the .lec file through a temporary name; false, with a logged

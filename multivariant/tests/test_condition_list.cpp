@@ -132,6 +132,11 @@ TEST_F(ConditionListTest, NamesEventsAndTexts) {
   EXPECT_EQ(L.ExperimentText({1, 0}), "A=2.5B=7");
   EXPECT_EQ(L.ExperimentText({}), "");
   EXPECT_EQ(L.ValueText(1, 1), "B=8");
+  const auto Lists = L.GetValueLists();
+  ASSERT_EQ(Lists.size(), 4u);
+  EXPECT_EQ(Lists[0].first, "A");
+  EXPECT_EQ(Lists[0].second, (std::vector<std::string>{"1", "2.5"}));
+  EXPECT_TRUE(Lists[2].second.empty());
 
   L.Move(0, 2);
   EXPECT_EQ(L.Items(2).Name, "A");
