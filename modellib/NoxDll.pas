@@ -91,6 +91,27 @@ type
     __NAV: PIntegerArr;
   end;
 
+  { The track of a track-type condition value: its kind and twelve numbers. }
+  ConditionModTrack = record
+    TrackKind: integer;
+    Unused: integer;
+    Numbers: array[0..11] of double;
+  end;
+
+  PConditionModRec = ^ConditionModRec;
+  { The modification record of one external-condition value: kind 0 an
+    identifier and its value, 1 and 2 a value name and four file names,
+    3 a value name and its track. }
+  ConditionModRec = record
+    Kind: integer;
+    Reserved: integer;
+    Name: PAnsiChar;
+    case integer of
+      0: (Value: double);
+      1: (Files: array[0..3] of PAnsiChar);
+      2: (Track: ConditionModTrack);
+  end;
+
 var
   t: real_;
   NSubSystems: integer;

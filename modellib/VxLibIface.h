@@ -382,4 +382,35 @@ static_assert(sizeof(TMatrix6x6_) == 288 && sizeof(TMatrix6x6x6) == 1728, "joint
 
 #undef VX_LIB_FIELD
 
+// The modification record of one external-condition value, handed to the
+// model library: kind 0 an identifier (its full name) and its value; kinds
+// 1 and 2 (profile set, irregularity set) a value name and four file
+// names; kind 3 (track type) a value name, the track kind (0 straight,
+// 1 curve, 2 S-curve) and twelve numbers. The texts are copies that the
+// side which asked for the records frees.
+struct ConditionModTrack {
+  int32_t TrackKind;
+  int32_t Unused;
+  double Numbers[12];  // L0, P11, S1, R1, H1, P12, L, P21, S2, R2, H2, P22
+};
+union ConditionModData {
+  double Value;
+  const char* Files[4];
+  ConditionModTrack Track;
+};
+struct ConditionModRec {
+  int32_t Kind;
+  int32_t Reserved;
+  const char* Name;
+  ConditionModData Data;
+};
+static_assert(offsetof(ConditionModRec, Kind) == 0, "ConditionModRec.Kind is at byte 0");
+static_assert(offsetof(ConditionModRec, Name) == 8, "ConditionModRec.Name is at byte 8");
+static_assert(offsetof(ConditionModRec, Data) == 16, "ConditionModRec.Data is at byte 16");
+static_assert(offsetof(ConditionModTrack, TrackKind) == 0,
+              "ConditionModTrack.TrackKind is at byte 0");
+static_assert(offsetof(ConditionModTrack, Numbers) == 8, "ConditionModTrack.Numbers is at byte 8");
+static_assert(sizeof(ConditionModData) == 104, "ConditionModData is 104 bytes");
+static_assert(sizeof(ConditionModRec) == 120, "ConditionModRec is 120 bytes");
+
 #endif  // VX_LIB_IFACE_H

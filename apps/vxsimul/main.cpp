@@ -14,6 +14,7 @@
 #include "elementbase/MessageLog.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "graphs/plot/GraphRes.h"
+#include "multivariant/FinishConditions.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   // the model (with its correction dialog), the model's names for them and
   // the result-list service of the model libraries.
   InstallVariableServices();
+  InstallFinishConditions();
   InstallVarCorrectForm();
   // The program-wide variable list, recorded by runs and replays while
   // automatic saving is on; /V of a batch run loads it.

@@ -74,6 +74,15 @@ const TLayoutRow Layout[] = {
     FIELD(TBeamRec, leng),
     FIELD(TBeamRec, dleng),
     FIELD(TBeamRec, ddleng),
+    SIZE(ConditionModRec),
+    FIELD(ConditionModRec, Kind),
+    FIELD(ConditionModRec, Name),
+    {"ConditionModRec.Value", "Value", int64_t(offsetof(ConditionModRec, Data.Value))},
+    {"ConditionModRec.Files[3]", "Files[3]", int64_t(offsetof(ConditionModRec, Data.Files[3]))},
+    {"ConditionModRec.Track.TrackKind", "Track.TrackKind",
+     int64_t(offsetof(ConditionModRec, Data.Track.TrackKind))},
+    {"ConditionModRec.Track.Numbers[11]", "Track.Numbers[11]",
+     int64_t(offsetof(ConditionModRec, Data.Track.Numbers[11]))},
 };
 
 #undef FIELD
@@ -85,20 +94,21 @@ std::string ProbeSource() {
       "library probe;\n{$PACKRECORDS C}\nuses NoxSt, NoxDll;\n"
       "function ProbeValue(i: integer): Int64; cdecl;\n"
       "var d: DllConnRec; u: UserVarsRec; c: CommonDataRec; b: TBDBodyI; m: trans_matr;\n"
-      "  n: TNormRec; r: TBeamRec;\n"
+      "  n: TNormRec; r: TBeamRec; q: ConditionModRec;\n"
       "begin\n  Result := -1;\n  case i of\n";
   int i = 0;
   for (const TLayoutRow& row : Layout) {
     std::string name = row.Name;
     std::string rec = name.substr(0, name.find_first_of(".["));
-    std::string var = rec == "DllConnRec"      ? "d"
-                      : rec == "UserVarsRec"   ? "u"
-                      : rec == "CommonDataRec" ? "c"
-                      : rec == "TBDBodyI"      ? "b"
-                      : rec == "trans_matr"    ? "m"
-                      : rec == "TNormRec"      ? "n"
-                      : rec == "TBeamRec"      ? "r"
-                                               : "";
+    std::string var = rec == "DllConnRec"        ? "d"
+                      : rec == "UserVarsRec"     ? "u"
+                      : rec == "CommonDataRec"   ? "c"
+                      : rec == "TBDBodyI"        ? "b"
+                      : rec == "trans_matr"      ? "m"
+                      : rec == "TNormRec"        ? "n"
+                      : rec == "TBeamRec"        ? "r"
+                      : rec == "ConditionModRec" ? "q"
+                                                 : "";
     std::string value;
     if (std::string(row.PascalRef).empty())
       value = "SizeOf(" + rec + ")";

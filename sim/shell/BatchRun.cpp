@@ -93,6 +93,12 @@ std::string OutputFileOf(const fs::path& ModelFolder, const std::string& Name) {
 
 int32_t RunBatch(const TSimulSwitches& S) {
   const TBatchScope scope(S.Batch);
+  // The finish conditions of /E hold for this run only.
+  struct TReleaseFinish {
+    ~TReleaseFinish() {
+      if (SessionHooks.ReleaseFinishConditions) SessionHooks.ReleaseFinishConditions();
+    }
+  } releaseFinish;
   BatchMode = 1;
   const fs::path folder = ModelFolderOf(S.Model);
   if (!S.OutputFile.empty()) OutputFileName = OutputFileOf(folder, S.OutputFile);

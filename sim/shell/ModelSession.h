@@ -28,6 +28,9 @@ struct TSessionHooks {
   // Loads the finish conditions of a silent run; false when they cannot be
   // loaded (reported).
   std::function<bool(const std::filesystem::path& File)> LoadFinishConditions;
+  // Takes back the finish conditions that LoadFinishConditions put in
+  // force; called at the end of every batch run, also a failed one.
+  std::function<void()> ReleaseFinishConditions;
 };
 extern TSessionHooks SessionHooks;
 

@@ -90,9 +90,11 @@ void DispatchStep(TRunModel& M, TBdfTree& T) {
 
 bool ParkMethod(int32_t Method) { return Method == MethodPark || Method == MethodGearNonLinear; }
 
-// Finish conditions in an unattended run: none can be answered by a person,
-// so only the end time applies.
-bool UseFinishConditions(const TRunModel& M) { return M.HasFinishConditions && !InBatchMode(); }
+// Finish conditions in an unattended run are obeyed when some condition is
+// enabled; a set with none enabled would never end the run there.
+bool UseFinishConditions(const TRunModel& M) {
+  return M.HasFinishConditions && (!InBatchMode() || M.FinishConditionsEnabled);
+}
 
 }  // namespace
 
@@ -286,8 +288,11 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   } while (PauseHandling(false, pauseRequest(true)));
 }
 
+std::function<void(TRunModel& Model)> AttachFinishConditions;
+
 int32_t RunIntegration(TRunModel& M, int32_t Mode) {
   ClearRunCode();
+  if (AttachFinishConditions && Mode != RunModeForceTest) AttachFinishConditions(M);
   RunRecording.Failed = false;
   SaveStateRow(1, M.States);
   TXvaRecording recording;

@@ -67,6 +67,9 @@ struct TRunModel {
   // Finish conditions: present, and pending (none enabled satisfied).
   bool HasFinishConditions = false;
   std::function<bool()> FinishConditionsPending;
+  // Some condition of the set is enabled; a set with none would never end
+  // an unattended run and is ignored there.
+  bool FinishConditionsEnabled = true;
   // Polled after every tree step: true ends the run as an interrupt (a stop
   // request of a batch calculation).
   std::function<bool()> StopRequested;
@@ -87,6 +90,10 @@ struct TRunRecording {
   bool Failed = false;  // the last run could not record (reported with 48)
 };
 extern TRunRecording RunRecording;
+
+// Fills the finish-condition slots of a run from the set in force (empty:
+// a run has none). Called by RunIntegration outside the force test.
+extern std::function<void(TRunModel& Model)> AttachFinishConditions;
 
 // Runs the model once in Mode and returns the run code (0: ended normally),
 // already reported.

@@ -410,15 +410,34 @@ TEST_F(RunLoopTest, ForceTestModeGivesOnlyTheInitialPoint) {
   EXPECT_NEAR(m.a, -9.81 * 0.5, 1e-6);
 }
 
-TEST_F(RunLoopTest, FinishConditionsAreIgnoredInBatchWithAWarning) {
+TEST_F(RunLoopTest, FinishConditionsWithNoneEnabledAreIgnoredInBatchWithAWarning) {
   Settings(1, 0.1, 1e-6);
   TOscillatorModel m(1.0, 0.0);
   m.Force = [&m](double q, double) { return -m.Mass * q; };
   m.Run.HasFinishConditions = true;
+  m.Run.FinishConditionsEnabled = false;
   m.Run.FinishConditionsPending = [] { return true; };  // none would ever be met
   ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0);
   EXPECT_EQ(m.Outputs.size(), 11u);
   EXPECT_NE(Log().find(LoadString(386)), std::string::npos);
+}
+
+// An enabled set is obeyed in batch: the run goes past the end time until
+// the set is satisfied, checked before every output step.
+TEST_F(RunLoopTest, FinishConditionsWithAnEnabledOneEndTheBatchRun) {
+  Settings(1, 0.1, 1e-6);
+  TOscillatorModel m(1.0, 0.0);
+  m.Force = [&m](double q, double) { return -m.Mass * q; };
+  m.Run.HasFinishConditions = true;
+  m.Run.FinishConditionsPending = [] { return !(RunState.t > 1.5 + 1e-9); };
+  ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0);
+  // Well past the end time 1: the first point above 1.5 ends the run
+  // (points are at the trees' times, a little past the nominal ones).
+  ASSERT_GE(m.Outputs.size(), 16u);
+  EXPECT_LE(m.Outputs.size(), 17u);
+  EXPECT_GT(m.Outputs.back().first, 1.5 + 1e-9);
+  EXPECT_LE(m.Outputs[m.Outputs.size() - 2].first, 1.5 + 1e-9);
+  EXPECT_EQ(Log().find(LoadString(386)), std::string::npos);
 }
 
 // The recording: marker, one frame per output point, written with its

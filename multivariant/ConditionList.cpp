@@ -1,0 +1,199 @@
+#include "multivariant/ConditionList.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
+
+namespace {
+
+constexpr int32_t TextConditionName = 20041;
+constexpr int32_t bkNumber = 38;
+constexpr int32_t bkRadio = 39;
+
+}  // namespace
+
+bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName) {
+  std::filesystem::path Temp = FileName;
+  Temp += ".tmp";
+  bool Ok = false;
+  {
+    std::ofstream F(Temp, std::ios::binary | std::ios::trunc);
+    if (F) {
+      for (const std::string& L : Lines) F << L << "\r\n";
+      F.close();
+      Ok = !F.fail();
+    }
+  }
+  std::error_code Ec;
+  if (Ok) {
+    std::filesystem::rename(Temp, FileName, Ec);
+    Ok = !Ec;
+  }
+  if (!Ok) {
+    std::filesystem::remove(Temp, Ec);
+    AddLogLine("The file cannot be written: " + FileName.string());
+  }
+  return Ok;
+}
+
+void StopAtStatement(TReadUtilRec& R, int32_t Code) {
+  if (R.ErrorCode == 0) R.ErrorCode = Code;
+  R.ErrorFlag = 1;
+  ShowLineError(R);
+}
+
+TCustomConditionItem* TConditionList::AddItem(TConditionItemClass Class) {
+  std::unique_ptr<TCustomConditionItem> Item = Class(this);
+  Item->Name = NewItemName();
+  Item->ItemKind = ItemKind;
+  FItems.push_back(std::move(Item));
+  TCustomConditionItem* Added = FItems.back().get();
+  if (OnAdd) OnAdd(Added);
+  SetModified(true);
+  return Added;
+}
+
+void TConditionList::Remove(TCustomConditionItem* Item) {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].get() == Item) {
+      FItems.erase(FItems.begin() + std::ptrdiff_t(i));
+      if (OnDelete) OnDelete(int32_t(i));
+      SetModified(true);
+      return;
+    }
+}
+
+void TConditionList::Clear() {
+  if (OnDelete)
+    for (int32_t i = Count() - 1; i >= 0; --i) OnDelete(i);
+  FItems.clear();
+  SetModified(true);
+}
+
+void TConditionList::Move(int32_t From, int32_t To) {
+  if (From < 0 || From >= Count() || To < 0 || To >= Count()) return;
+  auto Item = std::move(FItems[size_t(From)]);
+  FItems.erase(FItems.begin() + From);
+  FItems.insert(FItems.begin() + To, std::move(Item));
+  SetModified(true);
+}
+
+void TConditionList::SetModified(bool Flag) {
+  Modified = Flag;
+  if (OnChange) OnChange(this);
+}
+
+std::string TConditionList::NewItemName() {
+  for (;; ++NameCounter) {
+    const std::string Name = LoadString(TextConditionName) + std::to_string(NameCounter);
+    if (IsNameUnique(Name, nullptr)) return Name;
+  }
+}
+
+bool TConditionList::IsNameUnique(const std::string& Name,
+                                  const TCustomConditionItem* Ignore) const {
+  const std::string L = LowerText(Name);
+  for (const auto& I : FItems)
+    if (I.get() != Ignore && LowerText(I->Name) == L) return false;
+  return true;
+}
+
+std::string TConditionList::ValueText(int32_t I, int32_t J) const {
+  return Items(I).Name + "=" + Items(I).ValueText(J);
+}
+
+std::string TConditionList::ExperimentText(const std::vector<int32_t>& Row) const {
+  std::string S;
+  for (size_t i = 0; i < Row.size() && i < FItems.size(); ++i) S += ValueText(int32_t(i), Row[i]);
+  return S;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> TConditionList::GetValueLists()
+    const {
+  std::vector<std::pair<std::string, std::vector<std::string>>> Lists;
+  for (const auto& I : FItems) {
+    std::vector<std::string> Texts;
+    for (int32_t j = 0; j < I->ValueCount(); ++j) Texts.push_back(I->ValueText(j));
+    Lists.emplace_back(I->Name, std::move(Texts));
+  }
+  return Lists;
+}
+
+void TConditionList::WriteTo(TStrings* Lines, bool WithEnd) const {
+  if (!Lines) return;
+  for (const auto& I : FItems) I->WriteTo(*Lines, 0);
+  if (WithEnd) Lines->push_back("with end;");
+}
+
+bool TConditionList::SaveToFile(const std::filesystem::path& FileName) const {
+  TStrings Lines;
+  WriteTo(&Lines, true);
+  return StoreLinesCrLf(Lines, FileName);
+}
+
+int32_t TConditionList::ReadConditionSection(TReadUtilRec& R, int32_t Code, std::string& S) {
+  TCustomConditionItem* Item = nullptr;
+  if (Code == bkNumber)
+    Item = Add<TNumberConditionItem>();
+  else if (Code == bkRadio)
+    Item = Add<TRadioGroupConditionItem>();
+  else
+    return 0;
+  for (;;) {
+    ReadStatement(R, S);
+    if (R.ErrorFlag != 0) return -1;
+    S = TrimText(S);
+    if (S.starts_with("with ")) return 1;
+    std::string Key, Value;
+    SplitStatement(S, Key, Value, R);
+    if (R.ErrorFlag != 0) {
+      ShowLineError(R);
+      return -1;
+    }
+    try {
+      if (!Item->ReadKey(Key, Value)) {
+        StopAtStatement(R, 7);
+        return -1;
+      }
+    } catch (const std::exception&) {
+      // A list text that breaks its form or a number that does not convert.
+      StopAtStatement(R, 1);
+      return -1;
+    }
+  }
+}
+
+bool TConditionList::LoadFromFile(const std::filesystem::path& FileName) {
+  Clear();
+  TStrings Lines;
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(FileName, Ec) || !LoadTextFile(FileName, &Lines)) {
+    AddLogLine("The file cannot be read: " + FileName.string());
+    return false;
+  }
+  TReadUtilRec R;
+  LoadReadUtilRec(R, Lines);
+  std::string S;
+  ReadStatement(R, S);
+  for (;;) {
+    if (R.ErrorFlag != 0) return false;
+    S = TrimText(S);
+    R.LastStatement = S;
+    if (!S.starts_with("with ")) {
+      StopAtStatement(R, 8);
+      return false;
+    }
+    std::string Keyword = S.substr(5);
+    LowerNoBlanks(Keyword);
+    const int32_t Code = BlockKeywordCode(Keyword);
+    if (Code == bkEnd) return true;
+    const int32_t Read = ReadConditionSection(R, Code, S);
+    if (Read < 0) return false;
+    if (Read == 0) {
+      StopAtStatement(R, 8);
+      return false;
+    }
+  }
+}

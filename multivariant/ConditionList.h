@@ -1,0 +1,74 @@
+// The ordered, owning list of external conditions: default names, unique
+// names, change events, the texts of a combination of values and the
+// condition-list file (.lec) of numeric and radio-group conditions.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "elementbase/ReadUtil.h"
+#include "multivariant/ConditionItems.h"
+
+using TConditionItemClass = std::unique_ptr<TCustomConditionItem> (*)(TConditionList* Owner);
+
+template <class T>
+std::unique_ptr<TCustomConditionItem> MakeConditionItem(TConditionList* Owner) {
+  return std::make_unique<T>(Owner);
+}
+
+class TConditionList {
+ public:
+  std::function<void(TConditionList* Sender)> OnChange;
+  uint8_t ItemKind = 0;
+  std::function<void(TCustomConditionItem* Item)> OnAdd;
+  std::function<void(int32_t Index)> OnDelete;
+  int32_t NameCounter = 0;
+  bool Modified = false;
+
+  int32_t Count() const { return int32_t(FItems.size()); }
+  TCustomConditionItem& Items(int32_t I) const { return *FItems.at(size_t(I)); }
+
+  TCustomConditionItem* AddItem(TConditionItemClass Class);
+  template <class T>
+  T* Add() {
+    return static_cast<T*>(AddItem(&MakeConditionItem<T>));
+  }
+  void Remove(TCustomConditionItem* Item);
+  void Clear();
+  void Move(int32_t From, int32_t To);
+  void SetModified(bool Flag);
+  std::string NewItemName();
+  bool IsNameUnique(const std::string& Name, const TCustomConditionItem* Ignore) const;
+  std::string ValueText(int32_t I, int32_t J) const;
+  std::string ExperimentText(const std::vector<int32_t>& Row) const;
+  // One entry per item: its name with the texts of its values.
+  std::vector<std::pair<std::string, std::vector<std::string>>> GetValueLists() const;
+
+  void WriteTo(TStrings* Lines, bool WithEnd) const;
+  // Writes the .lec file through a temporary name; false, with a logged
+  // message naming the path, when it cannot be written.
+  bool SaveToFile(const std::filesystem::path& FileName) const;
+  // Reads a .lec file after clearing; false when the file is missing or
+  // its text has an error (one error box, what was read stays).
+  bool LoadFromFile(const std::filesystem::path& FileName);
+
+  // The section whose opener S (block code Code) was read, when it is a
+  // "with number;" or "with radio;" section: a new item takes its keys and
+  // S receives the statement that ended it. Answers 1 for a section read,
+  // 0 for another block (nothing read), -1 after an error (shown).
+  int32_t ReadConditionSection(TReadUtilRec& R, int32_t Code, std::string& S);
+
+ private:
+  std::vector<std::unique_ptr<TCustomConditionItem>> FItems;
+};
+
+// Writes Lines to FileName with CR LF line ends through a temporary name;
+// false, with a logged message naming the path, on failure.
+bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName);
+// Shows the reader error of the statement being read and stops the reading.
+void StopAtStatement(TReadUtilRec& R, int32_t Code);

@@ -1,0 +1,258 @@
+#include "multivariant/ExternalTemplate.h"
+
+#include <system_error>
+
+#include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
+
+namespace {
+
+constexpr int32_t TextAllExperiments = 20046;
+constexpr int32_t bkExpNode = 40;
+
+}  // namespace
+
+void TmvcCustomNode::SetEnabled(bool Flag) {
+  FEnabled = Flag;
+  if (Cascade)
+    for (auto& C : Children) C->SetEnabled(Flag);
+}
+
+bool TmvcCustomNode::IsLeaf() const {
+  for (int32_t I : Row)
+    if (I < 0) return false;
+  return true;
+}
+
+TmvcCustomNode* TmvcCustomNode::AddChild() {
+  Children.push_back(std::make_unique<TmvcCustomNode>());
+  Children.back()->Parent = this;
+  Children.back()->Cascade = Cascade;
+  return Children.back().get();
+}
+
+void TmvcCustomNode::SetCascade(bool Flag) {
+  Cascade = Flag;
+  for (auto& C : Children) C->SetCascade(Flag);
+}
+
+void TmvcCustomNode::CollectRows(std::vector<std::vector<int32_t>>& Rows, bool OnlyEnabled) const {
+  if (IsLeaf()) {
+    if (!OnlyEnabled || FEnabled) Rows.push_back(Row);
+    return;
+  }
+  for (const auto& C : Children) C->CollectRows(Rows, OnlyEnabled);
+}
+
+void TmvcCustomNode::WriteTo(TStrings& Lines) const {
+  if (!FEnabled) {
+    std::string V;
+    for (size_t i = 0; i < Row.size(); ++i) V += (i ? ", " : "") + std::to_string(Row[i]);
+    Lines.push_back("with expnode;");
+    Lines.push_back("  variant=[" + V + "];");
+    Lines.push_back("  enabled=false;");
+  }
+  for (const auto& C : Children) C->WriteTo(Lines);
+}
+
+bool TmvcCustomNode::HasDisabledLeaf() const {
+  if (IsLeaf()) return !FEnabled;
+  for (const auto& C : Children)
+    if (C->HasDisabledLeaf()) return true;
+  return false;
+}
+
+TExternalConditionsTemplate::TExternalConditionsTemplate() {
+  Root.Caption = LoadString(TextAllExperiments);
+  Conditions.OnChange = [this](TConditionList*) { ConditionsChanged(); };
+}
+
+void TExternalConditionsTemplate::RebuildTree() {
+  Root.Children.clear();
+  Root.Row.assign(size_t(Conditions.Count()), -1);
+  Root.SetCascade(true);
+  Root.SetEnabled(true);
+  BuildTree(Root);
+  TreeUpToDate = true;
+}
+
+void TExternalConditionsTemplate::BuildTree(TmvcCustomNode& Node) {
+  size_t i = 0;
+  while (i < Node.Row.size() && Node.Row[i] >= 0) ++i;
+  if (i >= Node.Row.size() || int32_t(i) >= Conditions.Count()) return;
+  const TCustomConditionItem& C = Conditions.Items(int32_t(i));
+  for (int32_t j = 0; j < C.ValueCount(); ++j) {
+    TmvcCustomNode* Child = Node.AddChild();
+    Child->Row = Node.Row;
+    Child->Row[i] = j;
+    Child->Caption = C.Name + " = " + C.ValueText(j);
+    BuildTree(*Child);
+  }
+}
+
+void TExternalConditionsTemplate::Update() {
+  if (Root.Children.empty()) RebuildTree();
+  CollectExperiments();
+}
+
+void TExternalConditionsTemplate::CollectExperiments() {
+  Experiments.clear();
+  if (!Root.IsLeaf()) Root.CollectRows(Experiments, true);
+}
+
+double TExternalConditionsTemplate::ExperimentProbability(int32_t R) const {
+  if (R < 0 || R >= ExperimentCount()) return 1;
+  const std::vector<int32_t>& Row = Experiments[size_t(R)];
+  double P = 1;
+  for (size_t i = 0; i < Row.size() && int32_t(i) < Conditions.Count(); ++i)
+    P *= Conditions.Items(int32_t(i)).Probability(Row[i]);
+  return P;
+}
+
+void TExternalConditionsTemplate::GetModifications(int32_t R,
+                                                   std::vector<ConditionModRec>& Recs) const {
+  if (R < 0 || R >= ExperimentCount()) return;
+  const std::vector<int32_t>& Row = Experiments[size_t(R)];
+  for (size_t i = 0; i < Row.size() && i < Recs.size() && int32_t(i) < Conditions.Count(); ++i)
+    Conditions.Items(int32_t(i)).GetModification(Recs[i], Row[i]);
+}
+
+void TExternalConditionsTemplate::SetItemKind(uint8_t Kind) {
+  ItemKind = Kind;
+  Conditions.ItemKind = Kind;
+}
+
+void TExternalConditionsTemplate::SetModified(bool Flag) {
+  Modified = Flag;
+  if (OnChange) OnChange(this);
+}
+
+void TExternalConditionsTemplate::WriteTo(TStrings& Lines) const {
+  Conditions.WriteTo(&Lines, false);
+  Root.WriteTo(Lines);
+  Lines.push_back("with end;");
+}
+
+bool TExternalConditionsTemplate::SaveToFile(const std::filesystem::path& FileName) const {
+  TStrings Lines;
+  WriteTo(Lines);
+  return StoreLinesCrLf(Lines, FileName);
+}
+
+TmvcCustomNode* TExternalConditionsTemplate::NodeOfRow(const std::vector<int32_t>& Row) {
+  TmvcCustomNode* N = &Root;
+  for (int32_t K : Row) {
+    if (K < 0) break;
+    if (size_t(K) >= N->Children.size()) return nullptr;
+    N = N->Children[size_t(K)].get();
+  }
+  return N;
+}
+
+bool TExternalConditionsTemplate::LoadFromFile(const std::filesystem::path& FileName) {
+  Clear();
+  TStrings Lines;
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(FileName, Ec) || !LoadTextFile(FileName, &Lines)) {
+    AddLogLine("The file cannot be read: " + FileName.string());
+    RebuildTree();
+    return false;
+  }
+  TReadUtilRec R;
+  LoadReadUtilRec(R, Lines);
+  bool NodesRead = false;
+  bool Ok = true;
+  std::string S;
+  ReadStatement(R, S);
+  for (;;) {
+    if (R.ErrorFlag != 0) {
+      Ok = false;
+      break;
+    }
+    S = TrimText(S);
+    R.LastStatement = S;
+    if (!S.starts_with("with ")) {
+      StopAtStatement(R, 8);
+      Ok = false;
+      break;
+    }
+    std::string Keyword = S.substr(5);
+    LowerNoBlanks(Keyword);
+    const int32_t Code = BlockKeywordCode(Keyword);
+    if (Code == bkEnd) break;
+    if (Code == bkExpNode) {
+      if (!NodesRead) {
+        RebuildTree();
+        Root.SetCascade(false);
+        NodesRead = true;
+      }
+      TmvcCustomNode* Current = nullptr;
+      for (;;) {
+        ReadStatement(R, S);
+        if (R.ErrorFlag != 0) break;
+        S = TrimText(S);
+        if (S.starts_with("with ")) break;
+        std::string Key, Value;
+        SplitStatement(S, Key, Value, R);
+        if (R.ErrorFlag != 0) {
+          ShowLineError(R);
+          break;
+        }
+        if (Key == "variant") {
+          std::vector<int32_t> Row;
+          try {
+            TListTokens T(Value);
+            T.Expect('[');
+            T.Next();
+            while (T.Current().Kind == TListToken::tkInteger) {
+              Row.push_back(T.AsInteger());
+              T.Next();
+              if (T.IsSymbol(']')) break;
+              T.Expect(',');
+              T.Next();
+            }
+            T.Expect(']');
+          } catch (const std::exception&) {
+            StopAtStatement(R, 1);
+            break;
+          }
+          Current = NodeOfRow(Row);
+          // A row of another tree: rejected, the tree stays as it is.
+          if (!Current) {
+            StopAtStatement(R, 1);
+            break;
+          }
+        } else if (Key == "enabled") {
+          if (Current) Current->SetEnabled(Value == "true");
+        } else {
+          StopAtStatement(R, 7);
+          break;
+        }
+      }
+      if (R.ErrorFlag != 0) {
+        Ok = false;
+        break;
+      }
+      continue;
+    }
+    // Conditions after the node sections would not match the tree built.
+    if (NodesRead) {
+      StopAtStatement(R, 8);
+      Ok = false;
+      break;
+    }
+    const int32_t Read = Conditions.ReadConditionSection(R, Code, S);
+    if (Read < 0) {
+      Ok = false;
+      break;
+    }
+    if (Read == 0) {
+      StopAtStatement(R, 8);
+      Ok = false;
+      break;
+    }
+  }
+  if (!NodesRead) RebuildTree();
+  Root.SetCascade(true);
+  return Ok;
+}

@@ -1,0 +1,326 @@
+#include "multivariant/ui/TemplateForm.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
+
+namespace {
+
+constexpr int32_t TextNumberColumn = 20026;
+constexpr int32_t TextTreeRebuilt = 20027;
+constexpr int NodeRole = Qt::UserRole + 1;
+constexpr int ConditionRole = Qt::UserRole + 2;
+
+QToolButton* Button(QWidget* Parent, const QString& Text, const QString& Hint) {
+  auto* B = new QToolButton(Parent);
+  B->setText(Text);
+  B->setToolTip(Hint);
+  B->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return B;
+}
+
+TmvcCustomNode* NodeOf(QTreeWidgetItem* I) {
+  return I ? static_cast<TmvcCustomNode*>(I->data(0, NodeRole).value<void*>()) : nullptr;
+}
+
+}  // namespace
+
+TFormExternalConditionsTemplate::TFormExternalConditionsTemplate(QWidget* Owner) : QWidget(Owner) {
+  setWindowTitle("Шаблон внешних условий");
+  auto* Outer = new QVBoxLayout(this);
+  Outer->setContentsMargins(0, 0, 0, 0);
+  PanelMain = new QWidget(this);
+  Outer->addWidget(PanelMain);
+  auto* Main = new QVBoxLayout(PanelMain);
+  auto* Strip = new QHBoxLayout;
+  btnOpen = Button(PanelMain, "Открыть", "Открыть шаблон программы экспериментов");
+  btnSave = Button(PanelMain, "Сохранить", "Сохранить шаблон программы экспериментов");
+  Strip->addWidget(btnOpen);
+  Strip->addWidget(btnSave);
+  Strip->addStretch();
+  Main->addLayout(Strip);
+  PageControl = new QTabWidget(PanelMain);
+  Main->addWidget(PageControl);
+
+  tsHierarchy = new QWidget;
+  auto* H = new QVBoxLayout(tsHierarchy);
+  auto* HButtons = new QHBoxLayout;
+  btnAddSmth = Button(tsHierarchy, "Добавить...", QString());
+  btnEdit = Button(tsHierarchy, "Редактировать", QString());
+  btnDelete = Button(tsHierarchy, "Удалить", QString());
+  btnLevelUp = Button(tsHierarchy, "Переместить вверх", QString());
+  btnLevelDown = Button(tsHierarchy, "Переместить вниз", QString());
+  btnOpenList = Button(tsHierarchy, "Открыть шаблон", "Открыть шаблон внешних условий");
+  btnSaveAsList = Button(tsHierarchy, "Сохранить шаблон ", "Сохранить шаблон внешних условий");
+  for (QToolButton* B :
+       {btnAddSmth, btnEdit, btnDelete, btnLevelUp, btnLevelDown, btnOpenList, btnSaveAsList})
+    HButtons->addWidget(B);
+  HButtons->addStretch();
+  H->addLayout(HButtons);
+  tvHierarchy = new QTreeWidget(tsHierarchy);
+  tvHierarchy->setHeaderHidden(true);
+  H->addWidget(tvHierarchy);
+  PageControl->addTab(tsHierarchy, "Иерархия внешних условий");
+  pmAdd = new QMenu(this);
+  connect(pmAdd->addAction("Идентификатор"), &QAction::triggered, this,
+          [this] { btnAddNumberClick(); });
+  connect(pmAdd->addAction("Радио группу"), &QAction::triggered, this,
+          [this] { btnAddRadioGroupClick(); });
+  connect(btnAddSmth, &QToolButton::clicked, this,
+          [this] { pmAdd->popup(btnAddSmth->mapToGlobal(btnAddSmth->rect().bottomLeft())); });
+  connect(btnEdit, &QToolButton::clicked, this, [this] { EditHierarchicalElementExecute(); });
+  connect(btnDelete, &QToolButton::clicked, this, [this] { DeleteHierarchicalElementExecute(); });
+  connect(btnLevelUp, &QToolButton::clicked, this, [this] { btnLevelUpClick(); });
+  connect(btnLevelDown, &QToolButton::clicked, this, [this] { btnLevelDownClick(); });
+  connect(btnOpenList, &QToolButton::clicked, this, [this] { btnOpenListClick(); });
+  connect(btnSaveAsList, &QToolButton::clicked, this, [this] { btnSaveAsListClick(); });
+  connect(btnOpen, &QToolButton::clicked, this, [this] { btnOpenClick(); });
+  connect(btnSave, &QToolButton::clicked, this, [this] { btnSaveClick(); });
+
+  tsExperimentTree = new QWidget;
+  auto* E = new QVBoxLayout(tsExperimentTree);
+  auto* Split = new QSplitter(Qt::Vertical, tsExperimentTree);
+  tvExperiments = new QTreeWidget(Split);
+  tvExperiments->setHeaderHidden(true);
+  lvExperiments = new QTreeWidget(Split);
+  lvExperiments->setRootIsDecorated(false);
+  lvExperiments->setSelectionBehavior(QAbstractItemView::SelectRows);
+  E->addWidget(Split);
+  PageControl->addTab(tsExperimentTree, "Дерево внешних условий");
+  connect(PageControl, &QTabWidget::currentChanged, this, [this](int I) { PageControlChange(I); });
+  connect(lvExperiments, &QTreeWidget::itemChanged, this,
+          [this](QTreeWidgetItem* I) { lvExperimentsChange(I); });
+  PageControl->setCurrentIndex(0);
+}
+
+void TFormExternalConditionsTemplate::SetTemplate(TExternalConditionsTemplate* Template) {
+  FTemplate = Template;
+  RefreshAll();
+}
+
+void TFormExternalConditionsTemplate::RefreshAll() {
+  FillHierarchy();
+  FillExperimentTree();
+  FillExperimentList();
+}
+
+void TFormExternalConditionsTemplate::FillHierarchy() {
+  tvHierarchy->clear();
+  if (!FTemplate) return;
+  for (int32_t i = 0; i < FTemplate->Conditions.Count(); ++i)
+    AddConditionNode(FTemplate->Conditions.Items(i));
+}
+
+void TFormExternalConditionsTemplate::AddConditionNode(TCustomConditionItem& Item) {
+  auto* Top = new QTreeWidgetItem(tvHierarchy, {QString::fromStdString(Item.Name)});
+  Top->setData(0, ConditionRole, QVariant::fromValue(static_cast<void*>(&Item)));
+  for (int32_t j = 0; j < Item.ValueCount(); ++j)
+    new QTreeWidgetItem(Top, {QString::fromStdString(Item.ValueText(j))});
+}
+
+void TFormExternalConditionsTemplate::FillExperimentTree() {
+  tvExperiments->clear();
+  if (!FTemplate) return;
+  std::function<void(TmvcCustomNode&, QTreeWidgetItem*)> Add = [&](TmvcCustomNode& N,
+                                                                   QTreeWidgetItem* Parent) {
+    auto* I = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(tvExperiments);
+    I->setText(0, QString::fromStdString(N.Caption));
+    I->setData(0, NodeRole, QVariant::fromValue(static_cast<void*>(&N)));
+    // The pictures: enabled / disabled, inner node / experiment.
+    const bool Leaf = N.IsLeaf() && &N != &FTemplate->Root;
+    I->setIcon(
+        0, style()->standardIcon(
+               Leaf ? (N.Enabled() ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton)
+                    : (N.Enabled() ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon)));
+    for (auto& C : N.Children) Add(*C, I);
+  };
+  Add(FTemplate->Root, nullptr);
+  tvExperiments->expandAll();
+}
+
+void TFormExternalConditionsTemplate::FillExperimentList() {
+  FFilling = true;
+  lvExperiments->clear();
+  if (FTemplate) {
+    QStringList Header{QString::fromStdString(LoadString(TextNumberColumn))};
+    for (int32_t i = 0; i < FTemplate->Conditions.Count(); ++i)
+      Header << QString::fromStdString(FTemplate->Conditions.Items(i).Name);
+    lvExperiments->setColumnCount(int(Header.size()));
+    lvExperiments->setHeaderLabels(Header);
+    int32_t Number = 0;
+    std::function<void(TmvcCustomNode&)> Add = [&](TmvcCustomNode& N) {
+      if (!N.IsLeaf()) {
+        for (auto& C : N.Children) Add(*C);
+        return;
+      }
+      if (&N == &FTemplate->Root) return;
+      auto* I = new QTreeWidgetItem(lvExperiments);
+      I->setText(0, QString::number(++Number));
+      for (size_t c = 0; c < N.Row.size(); ++c)
+        I->setText(int(c) + 1, QString::fromStdString(
+                                   FTemplate->Conditions.Items(int32_t(c)).ValueText(N.Row[c])));
+      I->setFlags((I->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+      I->setCheckState(0, N.Enabled() ? Qt::Checked : Qt::Unchecked);
+      I->setData(0, NodeRole, QVariant::fromValue(static_cast<void*>(&N)));
+    };
+    Add(FTemplate->Root);
+  }
+  FFilling = false;
+}
+
+void TFormExternalConditionsTemplate::PageControlChange(int Index) {
+  if (Index != 1 || !FTemplate || FTemplate->TreeUpToDate) return;
+  const bool SomeDisabled = FTemplate->Root.HasDisabledLeaf();
+  FTemplate->RebuildTree();
+  FillExperimentTree();
+  FillExperimentList();
+  if (SomeDisabled)
+    LoggedMessageDlg(LoadString(TextTreeRebuilt), mtInformation, TMsgDlgButtons{mbOK});
+}
+
+void TFormExternalConditionsTemplate::lvExperimentsChange(QTreeWidgetItem* Item) {
+  TmvcCustomNode* N = NodeOf(Item);
+  if (FFilling || !N || !FTemplate) return;
+  const bool Checked = Item->checkState(0) == Qt::Checked;
+  if (FTemplate->ReadOnly) {
+    FFilling = true;
+    Item->setCheckState(0, N->Enabled() ? Qt::Checked : Qt::Unchecked);
+    FFilling = false;
+    return;
+  }
+  if (Checked != N->Enabled()) SetNodeEnabled(*N, Checked);
+}
+
+void TFormExternalConditionsTemplate::SetNodeEnabled(TmvcCustomNode& Node, bool Flag) {
+  Node.SetEnabled(Flag);
+  FillExperimentTree();
+  FillExperimentList();
+  if (FTemplate) FTemplate->SetModified(true);
+}
+
+template <class T>
+void TFormExternalConditionsTemplate::AddCondition() {
+  if (!FTemplate) return;
+  T* Item = FTemplate->Conditions.Add<T>();
+  Item->ItemKind = FTemplate->ItemKind;
+  if (EditItem && !EditItem(*Item)) {
+    FTemplate->Conditions.Remove(Item);
+    return;
+  }
+  AddConditionNode(*Item);
+  FTemplate->TreeUpToDate = false;
+  FTemplate->SetModified(true);
+}
+
+void TFormExternalConditionsTemplate::btnAddNumberClick() { AddCondition<TNumberConditionItem>(); }
+void TFormExternalConditionsTemplate::btnAddRadioGroupClick() {
+  AddCondition<TRadioGroupConditionItem>();
+}
+
+int32_t TFormExternalConditionsTemplate::SelectedCondition() const {
+  QTreeWidgetItem* I = tvHierarchy->currentItem();
+  while (I && I->parent()) I = I->parent();
+  return I ? tvHierarchy->indexOfTopLevelItem(I) : -1;
+}
+
+void TFormExternalConditionsTemplate::EditHierarchicalElementExecute() {
+  const int32_t i = SelectedCondition();
+  if (!FTemplate || i < 0) return;
+  TCustomConditionItem& Item = FTemplate->Conditions.Items(i);
+  if (EditItem && !EditItem(Item)) return;
+  QTreeWidgetItem* Top = tvHierarchy->topLevelItem(i);
+  Top->setText(0, QString::fromStdString(Item.Name));
+  qDeleteAll(Top->takeChildren());
+  for (int32_t j = 0; j < Item.ValueCount(); ++j)
+    new QTreeWidgetItem(Top, {QString::fromStdString(Item.ValueText(j))});
+  FTemplate->TreeUpToDate = false;
+  FTemplate->SetModified(true);
+}
+
+void TFormExternalConditionsTemplate::DeleteHierarchicalElementExecute() {
+  const int32_t i = SelectedCondition();
+  if (!FTemplate || i < 0) return;
+  FTemplate->Conditions.Remove(&FTemplate->Conditions.Items(i));
+  delete tvHierarchy->takeTopLevelItem(i);
+  FTemplate->SetModified(true);
+}
+
+void TFormExternalConditionsTemplate::btnLevelUpClick() {
+  QTreeWidgetItem* I = tvHierarchy->currentItem();
+  if (!FTemplate || !I || I->parent()) return;
+  const int i = tvHierarchy->indexOfTopLevelItem(I);
+  if (i < 1) return;
+  FTemplate->Conditions.Move(i, i - 1);
+  tvHierarchy->insertTopLevelItem(i - 1, tvHierarchy->takeTopLevelItem(i));
+  tvHierarchy->setCurrentItem(I);
+}
+
+void TFormExternalConditionsTemplate::btnLevelDownClick() {
+  QTreeWidgetItem* I = tvHierarchy->currentItem();
+  if (!FTemplate || !I || I->parent()) return;
+  const int i = tvHierarchy->indexOfTopLevelItem(I);
+  if (i < 0 || i + 1 >= tvHierarchy->topLevelItemCount()) return;
+  FTemplate->Conditions.Move(i, i + 1);
+  tvHierarchy->insertTopLevelItem(i + 1, tvHierarchy->takeTopLevelItem(i));
+  tvHierarchy->setCurrentItem(I);
+}
+
+std::filesystem::path TFormExternalConditionsTemplate::Choose(bool Save, const char* Extension) {
+  if (ChooseFile) return ChooseFile(Save, Extension);
+  const QString Filter = QString("*.") + Extension;
+  const QString P = Save ? QFileDialog::getSaveFileName(this, QString(), QString(), Filter)
+                         : QFileDialog::getOpenFileName(this, QString(), QString(), Filter);
+  return P.toStdString();
+}
+
+void TFormExternalConditionsTemplate::btnOpenClick() {
+  const auto P = Choose(false, "mvt");
+  if (P.empty() || !FTemplate) return;
+  FTemplate->LoadFromFile(P);
+  RefreshAll();
+}
+
+void TFormExternalConditionsTemplate::btnSaveClick() {
+  const auto P = Choose(true, "mvt");
+  if (!P.empty() && FTemplate) FTemplate->SaveToFile(P);
+}
+
+void TFormExternalConditionsTemplate::btnOpenListClick() {
+  const auto P = Choose(false, "lec");
+  if (P.empty() || !FTemplate) return;
+  FTemplate->Conditions.LoadFromFile(P);
+  FillHierarchy();
+}
+
+void TFormExternalConditionsTemplate::btnSaveAsListClick() {
+  const auto P = Choose(true, "lec");
+  if (!P.empty() && FTemplate) FTemplate->Conditions.SaveToFile(P);
+}
+
+void TFormExternalConditionsTemplate::SetReadOnly(bool Flag) {
+  for (QToolButton* B : {btnAddSmth, btnEdit, btnDelete, btnOpenList, btnSaveAsList, btnLevelUp,
+                         btnLevelDown, btnOpen})
+    B->setEnabled(!Flag);
+  if (FTemplate) FTemplate->ReadOnly = Flag;
+}
+
+void TFormExternalConditionsTemplate::ShowIn(QWidget* Panel) {
+  if (!Panel) {
+    show();
+    return;
+  }
+  PanelMain->setParent(Panel);
+  if (!Panel->layout()) new QVBoxLayout(Panel);
+  Panel->layout()->addWidget(PanelMain);
+  PanelMain->show();
+}

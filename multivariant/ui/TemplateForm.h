@@ -1,0 +1,75 @@
+// The editor of the template of external conditions: the hierarchy of the
+// conditions with their values, and the experiment tree with the list of
+// experiments whose check boxes switch them on and off. Its panel
+// PanelMain is docked into a project window's conditions page.
+#pragma once
+
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+
+#include "multivariant/ExternalTemplate.h"
+
+class QMenu;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TFormExternalConditionsTemplate : public QWidget {
+ public:
+  explicit TFormExternalConditionsTemplate(QWidget* Owner = nullptr);
+
+  QWidget* PanelMain = nullptr;
+  QTabWidget* PageControl = nullptr;
+  QWidget* tsHierarchy = nullptr;
+  QWidget* tsExperimentTree = nullptr;
+  QTreeWidget* tvHierarchy = nullptr;
+  QTreeWidget* tvExperiments = nullptr;
+  QTreeWidget* lvExperiments = nullptr;
+  QToolButton* btnOpen = nullptr;
+  QToolButton* btnSave = nullptr;
+  QToolButton* btnAddSmth = nullptr;
+  QToolButton* btnEdit = nullptr;
+  QToolButton* btnDelete = nullptr;
+  QToolButton* btnLevelUp = nullptr;
+  QToolButton* btnLevelDown = nullptr;
+  QToolButton* btnOpenList = nullptr;
+  QToolButton* btnSaveAsList = nullptr;
+  QMenu* pmAdd = nullptr;
+  // The modal editor of a condition item; true on OK. Empty: accepted as it
+  // stands.
+  std::function<bool(TCustomConditionItem& Item)> EditItem;
+  // The file dialogs (Save: a name to write; Extension "mvt" or "lec").
+  std::function<std::filesystem::path(bool Save, const char* Extension)> ChooseFile;
+
+  void SetTemplate(TExternalConditionsTemplate* Template);
+  void RefreshAll();
+  void FillHierarchy();
+  void AddConditionNode(TCustomConditionItem& Item);
+  void FillExperimentTree();
+  void FillExperimentList();
+  void PageControlChange(int Index);
+  void lvExperimentsChange(QTreeWidgetItem* Item);
+  void SetNodeEnabled(TmvcCustomNode& Node, bool Flag);
+  void btnAddNumberClick();
+  void btnAddRadioGroupClick();
+  void EditHierarchicalElementExecute();
+  void DeleteHierarchicalElementExecute();
+  void btnLevelUpClick();
+  void btnLevelDownClick();
+  void btnOpenClick();
+  void btnSaveClick();
+  void btnOpenListClick();
+  void btnSaveAsListClick();
+  void SetReadOnly(bool Flag);
+  void ShowIn(QWidget* Panel);
+
+ private:
+  template <class T>
+  void AddCondition();
+  int32_t SelectedCondition() const;
+  std::filesystem::path Choose(bool Save, const char* Extension);
+  TExternalConditionsTemplate* FTemplate = nullptr;
+  bool FFilling = false;
+};
