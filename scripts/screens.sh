@@ -20,4 +20,8 @@ ninja -C "$BUILD_DIR" vx_graphics_view_ui_tests >/dev/null
 LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" xvfb-run -a \
   "$BUILD_DIR/tests/vx_graphics_view_ui_tests" \
   --gtest_filter='*Screenshots*:*Highlight*:*MarkerIcon*:*OrthographicFront*:*Perspective*' >/dev/null
-ls "$OUT"/vxsimul_*.png "$OUT"/example_*.png
+# The simulation animation window: the generated pendulum mid-swing.
+ninja -C "$BUILD_DIR" vx_animation_ui_tests vxinput vxsimul >/dev/null
+LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+  "$BUILD_DIR/tests/vx_animation_ui_tests" --gtest_filter='*BobDrawnAtTheState*' >/dev/null
+ls "$OUT"/vxsimul_*.png "$OUT"/example_*.png "$OUT"/anim_*.png

@@ -122,7 +122,7 @@ TSinglePoint& SinglePoint() {
   return P;
 }
 
-const std::vector<TAnimationWindow*>& AnimationWindows() { return WindowList; }
+const std::vector<TAnimationWindow*>& OpenAnimationWindows() { return WindowList; }
 
 void RedrawAnimationWindows() {
   for (TAnimationWindow* W : WindowList) W->FormPaint();

@@ -239,4 +239,4 @@ class TAnimationWindow : public QWidget, public TViewOwner {
 
 // Repaints every open animation window.
 void RedrawAnimationWindows();
-const std::vector<TAnimationWindow*>& AnimationWindows();
+const std::vector<TAnimationWindow*>& OpenAnimationWindows();
