@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The animation windows follow runs and replays, after the recording.
   InstallAnimationObserver();
+  InstallSimulatedBodyPoints();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
   // The program options; the settings of other parts follow them.

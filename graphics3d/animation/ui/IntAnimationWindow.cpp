@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
+#include "model/Joints.h"
+#include "model/SpecialForces.h"
 #include "model/VXObject.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
@@ -112,9 +115,7 @@ void TIntAnimationWindow::DrawScene() {
         DrawGraphicObject(G, R, P, false, false, Body);
       }
     }
-    // The model's scene object at the origin.
-    if (TInpGraphicObject* Scene = GraphicOf(*M, M->SceneIndex))
-      DrawGraphicObject(Scene, TViewGeometry::IdentityMatrix(), TVector3{}, false, false, nullptr);
+    DrawModelExtras(*M);
     DrawOverlay();
     if (OnAfterDraw) OnAfterDraw(this);
   } catch (...) {
@@ -123,6 +124,50 @@ void TIntAnimationWindow::DrawScene() {
   DrawGrid();
   EndScene();
   SetPickEnabled(true);
+}
+
+void TIntAnimationWindow::DrawModelExtras(TVXSimpleObject& Model) {
+  // The scene object of the root at the origin.
+  if (&Model == OpenModel())
+    if (TInpGraphicObject* Scene = GraphicOf(Model, Model.SceneIndex))
+      DrawGraphicObject(Scene, TViewGeometry::IdentityMatrix(), TVector3{}, false, false, nullptr);
+  // Links: rod joints with a picture, bipolar and linear forces, special
+  // forces of type 3.
+  for (int32_t i = 0; i < Model.Joints.Count(); ++i) {
+    auto* J = dynamic_cast<TBiLinkElement*>(static_cast<TBasicElement*>(Model.Joints.Get(i)));
+    if (J && J->Kind == JointType::Rod && J->GraphicIndex >= 0) DrawJoint(J, false);
+  }
+  for (TElementList* List : {&Model.BFrcs, &Model.LFrcs})
+    for (int32_t i = 0; i < List->Count(); ++i)
+      DrawJoint(static_cast<TBasicElement*>(List->Get(i)), false);
+  for (int32_t i = 0; i < Model.SFrcs.Count(); ++i) {
+    auto* F = dynamic_cast<TBiLinkElement*>(static_cast<TBasicElement*>(Model.SFrcs.Get(i)));
+    if (F && F->Kind == SpecialForceType::Spring) DrawJoint(F, false);
+  }
+  // The extras of the included subsystems.
+  for (auto& [Sub, Kind] : Model.SubsystemObjects()) {
+    (void)Kind;
+    if (Sub) DrawModelExtras(*Sub);
+  }
+}
+
+void InstallSimulatedBodyPoints() {
+  SkipIncompleteExternalLinks = true;
+  BodyPointService = [](const TBasicElement* Body, const TVector3& Local, TVector3& Global) {
+    for (int32_t s = 1; s <= SubsystemCount && size_t(s) < SimSubsystems.size(); ++s) {
+      TSimSubsystem* S = SimSubsystems[size_t(s)].get();
+      if (!S) continue;
+      for (auto& B : S->Bodies) {
+        if (!B || B->ModelElement != Body) continue;
+        TVec3 r{};
+        int32_t Index = 0;
+        B->PointPosition(TVec3{Local.x, Local.y, Local.z}, r, false, Index);
+        Global = ToVector(r);
+        return true;
+      }
+    }
+    return false;
+  };
 }
 
 const std::vector<TIntAnimationWindow*>& IntAnimationWindows() { return IntWindows; }

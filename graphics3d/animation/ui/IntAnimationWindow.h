@@ -11,6 +11,7 @@
 #include <vector>
 
 class TVXObject;
+class TVXSimpleObject;
 
 class TIntAnimationWindow : public TAnimationWindow {
  public:
@@ -37,6 +38,10 @@ class TIntAnimationWindow : public TAnimationWindow {
   void DrawScene() override;
   // Drawn after the bodies and the model's extras; empty here.
   virtual void DrawOverlay() {}
+
+ private:
+  // The scene object, the links and the included subsystems of Model.
+  void DrawModelExtras(TVXSimpleObject& Model);
 };
 
 // The open simulation animation windows.
@@ -48,6 +53,10 @@ void RedrawAllAnimations();
 void SetJointDrawMode(uint8_t Mode);
 // Brings the open model's positions to its current state and repaints.
 void RefreshAnimation();
+// The links of the windows take their points from the simulated bodies
+// (BodyPointService), and incomplete links outside a model object are not
+// drawn.
+void InstallSimulatedBodyPoints();
 // Lets the animation windows follow runs and replays: after every output
 // point every animation window is repainted. Idempotent; the observer id.
 int32_t InstallAnimationObserver();

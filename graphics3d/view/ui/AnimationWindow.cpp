@@ -2,6 +2,7 @@
 
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/view/ui/AminWindParForm.h"
+#include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/VXObject.h"
@@ -1127,4 +1128,40 @@ TBasicElement* TAnimationWindow::PickAt(int32_t X, int32_t Y, TVector3& P, TGrid
     }
   }
   return result;
+}
+
+// --- links of joints and forces -------------------------------------------------
+
+std::function<bool(const TBasicElement* Body, const TVector3& Local, TVector3& Global)>
+    BodyPointService;
+bool SkipIncompleteExternalLinks = false;
+
+namespace {
+
+TVector3 GlobalPoint(const TBody* Body, const TVector3& Local) {
+  TVector3 r;
+  if (BodyPointService && BodyPointService(Body, Local, r)) return r;
+  if (Body == Base0) return Local;
+  return VecSum(Body->Position, Mul(Body->Rotation, Local));
+}
+
+}  // namespace
+
+void TAnimationWindow::DrawJoint(TBasicElement* Element, bool Selected) {
+  auto* L = dynamic_cast<TBiLinkElement*>(Element);
+  if (!L) return;
+  // A joint's data element is drawn under its joint's name.
+  TBasicElement* Name = L->IsJointData() && L->Owner ? L->Owner : L;
+  if (SkipIncompleteExternalLinks && L->IsExternalLink() && !L->IsLinkComplete()) return;
+  TBody* B1 = L->Body1;
+  TBody* B2 = L->GetBody2();
+  TVXSimpleObject* M = L->OwnerModel();
+  if (L->GraphicIndex < 0 || !B1 || !B2 || !M || L->GraphicIndex >= M->GraphicObjects.Count())
+    return;
+  TInpGraphicObject* G = M->GraphicObjects.Object(L->GraphicIndex);
+  const TVector3 P1 = GlobalPoint(B1, L->PointVector[0]);
+  TVector3 Local;
+  L->GetAttachVector(2, Local);
+  const TVector3 P2 = GlobalPoint(B2, Local);
+  DrawStretchedObject(G, P1, VecDiff(P2, P1), Name, Selected || L->Selected);
 }

@@ -208,6 +208,10 @@ class TAnimationWindow : public QWidget, public TViewOwner {
                            const TVector3& Direction, TBasicElement* Name, bool Selected);
   void DrawPoint(const TVector3& Position, TBasicElement* Name, int32_t IconIndex);
   void DrawAxes(const TVector3& Position, const TMatrix3& Rotation);
+  // A joint or force element drawn as its graphic object stretched from its
+  // first attachment point to its second; nothing without a graphic object
+  // or either body.
+  void DrawJoint(TBasicElement* Element, bool Selected);
 
   // The object under the pixel (X, Y from the top left of the paint box) with
   // its point in P (a body's point in its own axes), or nil.
@@ -236,6 +240,17 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   // of a perspective view looking through the pixel.
   void TurnTowardsPixel(double X, double Y, TMatrix3& M, TVector3& Goal) const;
 };
+
+// The global position of a point given in a body's axes, for the links the
+// windows draw, false when the service does not know the body. Empty or
+// false: the body's own position and rotation are used (the points of Base0
+// are global). The simulation shell sets the simulated bodies' point
+// transformation.
+extern std::function<bool(const TBasicElement* Body, const TVector3& Local, TVector3& Global)>
+    BodyPointService;
+// Set by the simulation shell: an element linking outside its model object
+// without a complete link is not drawn.
+extern bool SkipIncompleteExternalLinks;
 
 // Repaints every open animation window.
 void RedrawAnimationWindows();

@@ -5,6 +5,7 @@
 // by VxSimul driving the windows frame by frame through the run observers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -212,6 +213,63 @@ TEST_F(IntAnimationTest, ReplayRepaintsAtEveryFrameWithItsState) {
   ASSERT_EQ(PlayXvaFile((Folder / "run.xva").string(), true), 0);
   ASSERT_EQ(Drawn.size(), Frames.size());
   for (size_t f = 0; f < Frames.size(); ++f) EXPECT_NEAR(Drawn[f], Frames[f][1], 1e-5) << f;
+}
+
+// The block of the spring example on its slide, the spring pictured by a
+// bar of unit length stretched from its end on the ground (1 behind the
+// origin) to the block's origin; the block has no picture.
+class LinkDrawingTest : public RunBindingTest {
+ protected:
+  void SetUp() override {
+    RunBindingTest::SetUp();
+    TestApplication();
+    SetSilentMessageBoxes(true);
+    std::string Text = ReadText(fs::path(VX_SOURCE_ROOT) / "examples/spring_mass/input.dat");
+    Text.replace(Text.find("$ Bodies"), 0,
+                 "with images;\n  OBJECT;\n    name=\"spring\";\n   BAR;\n"
+                 "    material=255,16777215,0,0,10,1;\n    box=0.04,0.04,1;\nend;\n");
+    Text.replace(Text.find("ro1x=-1;"), 0, "igrobj=1; ");
+    const fs::path F = Temp.Path / "spring";
+    ASSERT_TRUE(GenerateModelLibrary(F, Text));
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    InstallSimulatedBodyPoints();
+  }
+  void TearDown() override {
+    BodyPointService = nullptr;
+    SkipIncompleteExternalLinks = false;
+    MainObject.CloseModel();
+    RunBindingTest::TearDown();
+  }
+};
+
+TEST_F(LinkDrawingTest, SpringStretchedBetweenItsPoints) {
+  TIntAnimationWindow W;
+  W.LoadModelScene(MainObject.Model());
+  W.GridPlane = 0;
+  W.ShowAxes = false;
+  W.PaintBox->setFixedSize(400, 400);
+  W.show();
+  W.Grab();
+  if (!W.PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  W.View->SetProjection(prOrthographic);
+  W.CameraView(4);
+  for (double x : {0.05, 0.6, -0.4}) {
+    SCOPED_TRACE(x);
+    SimSubsystems[1]->Coords[0] = SimSubsystems[1]->PredictorCoords[0] = x;
+    RefreshAnimation();
+    const QImage I = W.Grab();
+    int Left = 1000, Right = -1;
+    for (int c = 0; c < 400; ++c)
+      if ((I.pixel(c, 200) | 0xFF000000u) != Back) {
+        Left = std::min(Left, c);
+        Right = std::max(Right, c);
+      }
+    // From x = -1 to the block's origin, 100 pixels per metre.
+    EXPECT_NEAR(Left, 100, 2);
+    EXPECT_NEAR(Right, 200 + 100 * x, 2);
+    // 4 pixels thick around z = 0.
+    EXPECT_EQ((I.pixel(150, 195) | 0xFF000000u), Back);
+  }
 }
 
 }  // namespace
