@@ -58,6 +58,7 @@ bool WriteMjpegAvi(const std::string& File, const std::vector<std::string>& Fram
     Error = "empty frames";
     return false;
   }
+  av_log_set_level(AV_LOG_ERROR);
   AVFormatContext* Fmt = nullptr;
   int rc = avformat_alloc_output_context2(&Fmt, nullptr, "avi", File.c_str());
   if (rc < 0 || !Fmt) {

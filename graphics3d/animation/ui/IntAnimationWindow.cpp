@@ -49,7 +49,7 @@ TInpGraphicObject* GraphicOf(const TVXObject& Model, int32_t Index) {
 
 }  // namespace
 
-TIntAnimationWindow::TIntAnimationWindow(QWidget* Parent) : TAnimationWindow(Parent) {
+TIntAnimationWindow::TIntAnimationWindow(QWidget* Parent) : TCopyAnimationWindow(Parent) {
   if (TVXSimpleObject* M = OpenModel()) BodyVisible.assign(size_t(M->AllBodies.Count()), 1);
   IntWindows.push_back(this);
   if (StatusBar) {
@@ -193,7 +193,15 @@ void RefreshAnimation() {
 int32_t InstallAnimationObserver() {
   static int32_t Id = 0;
   if (Id == 0)
-    Id = AddRunObserver({[](int32_t, bool) { return true; }, [](double) { RedrawAllAnimations(); },
-                         [](int32_t) { return 0; }});
+    Id = AddRunObserver({[](int32_t, bool) { return true; },
+                         [](double) {
+                           RedrawAllAnimations();
+                           for (TCopyAnimationWindow* W : CopyAnimationWindows()) W->SaveFrame();
+                         },
+                         [](int32_t) {
+                           for (TCopyAnimationWindow* W : CopyAnimationWindows())
+                             W->FinishRecording();
+                           return 0;
+                         }});
   return Id;
 }

@@ -4,7 +4,7 @@
 // observed body the scene follows and bodies hidden in this window only.
 // The windows hear a run and a replay through the run observers.
 
-#include "graphics3d/view/ui/AnimationWindow.h"
+#include "graphics3d/animation/ui/CopyAnimationWindow.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +13,7 @@
 class TVXObject;
 class TVXSimpleObject;
 
-class TIntAnimationWindow : public TAnimationWindow {
+class TIntAnimationWindow : public TCopyAnimationWindow {
  public:
   explicit TIntAnimationWindow(QWidget* Parent = nullptr);
   ~TIntAnimationWindow() override;
@@ -58,5 +58,7 @@ void RefreshAnimation();
 // drawn.
 void InstallSimulatedBodyPoints();
 // Lets the animation windows follow runs and replays: after every output
-// point every animation window is repainted. Idempotent; the observer id.
+// point every animation window is repainted and every copy window saves its
+// frame; at the end (also after a failure) every copy window finishes its
+// recording. Idempotent; the observer id.
 int32_t InstallAnimationObserver();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "elementbase/MessageLog.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "model/Body.h"
@@ -23,6 +24,14 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/RunState.h"
+
+extern "C" {
+#include <gif_lib.h>
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
 
 namespace fs = std::filesystem;
 
@@ -78,21 +87,25 @@ class IntAnimationTest : public RunBindingTest {
   }
   void TearDown() override {
     Windows.clear();
+    RunState.t = 0;
+    RunState.Pause = false;
     MainObject.CloseModel();
     RunBindingTest::TearDown();
   }
 
   // A 400 x 400 window looking along the hinge axis, orthographic, 100
   // pixels per metre, without grid and axes.
-  TIntAnimationWindow* NewWindow() {
+  TIntAnimationWindow* NewWindow(int Width = 400, int Height = 400) {
     auto W = std::make_unique<TIntAnimationWindow>();
     W->LoadModelScene(MainObject.Model());
     W->GridPlane = 0;
     W->ShowAxes = false;
-    W->PaintBox->setFixedSize(400, 400);
+    W->PaintBox->setFixedSize(Width, Height);
     W->show();
     W->Grab();
     W->View->SetProjection(prOrthographic);
+    W->View->OrthoHalfWidth = Width / 200.0;
+    W->View->ApplyProjection();
     W->CameraView(4);  // x to the right, z up, y into the picture
     Windows.push_back(std::move(W));
     return Windows.back().get();
@@ -106,6 +119,13 @@ class IntAnimationTest : public RunBindingTest {
   // x to the right and z up from the centre of the picture.
   static QPointF Hand(double q) {
     return QPointF(200 + 100 * (-L * std::sin(q)), 200 - 100 * (-L * std::cos(q)));
+  }
+
+  // Lines of the batch message log that hold Text.
+  static int LogLines(const std::string& Text) {
+    int n = 0;
+    for (const std::string& Line : *MessageLog) n += Line.find(Text) != std::string::npos;
+    return n;
   }
 
   static std::unique_ptr<TTempFolder> Models;
@@ -213,6 +233,181 @@ TEST_F(IntAnimationTest, ReplayRepaintsAtEveryFrameWithItsState) {
   ASSERT_EQ(PlayXvaFile((Folder / "run.xva").string(), true), 0);
   ASSERT_EQ(Drawn.size(), Frames.size());
   for (size_t f = 0; f < Frames.size(); ++f) EXPECT_NEAR(Drawn[f], Frames[f][1], 1e-5) << f;
+}
+
+// The frames of a video decoded to RGB: their count, size, codec, frame
+// duration and the centroid of the pixels away from the background.
+struct TVideo {
+  int Width = 0, Height = 0;
+  AVCodecID Codec = AV_CODEC_ID_NONE;
+  double FrameMs = 0;
+  std::vector<QPointF> Bob;
+};
+TVideo ReadVideo(const std::string& File) {
+  TVideo V;
+  AVFormatContext* Fmt = nullptr;
+  if (avformat_open_input(&Fmt, File.c_str(), nullptr, nullptr) < 0) return V;
+  avformat_find_stream_info(Fmt, nullptr);
+  AVStream* St = Fmt->streams[0];
+  V.Width = St->codecpar->width;
+  V.Height = St->codecpar->height;
+  V.Codec = St->codecpar->codec_id;
+  const AVCodec* Dec = avcodec_find_decoder(V.Codec);
+  AVCodecContext* Ctx = avcodec_alloc_context3(Dec);
+  avcodec_parameters_to_context(Ctx, St->codecpar);
+  avcodec_open2(Ctx, Dec, nullptr);
+  AVPacket* P = av_packet_alloc();
+  AVFrame* F = av_frame_alloc();
+  QImage Rgb(V.Width, V.Height, QImage::Format_RGB888);
+  while (av_read_frame(Fmt, P) >= 0) {
+    V.FrameMs = 1000.0 * double(P->duration ? P->duration : 1) * av_q2d(St->time_base);
+    if (avcodec_send_packet(Ctx, P) >= 0 && avcodec_receive_frame(Ctx, F) >= 0) {
+      SwsContext* S =
+          sws_getContext(F->width, F->height, AVPixelFormat(F->format), V.Width, V.Height,
+                         AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+      uint8_t* Dst[1] = {Rgb.bits()};
+      const int Stride[1] = {int(Rgb.bytesPerLine())};
+      sws_scale(S, F->data, F->linesize, 0, F->height, Dst, Stride);
+      sws_freeContext(S);
+      double X = 0, Y = 0;
+      int n = 0;
+      for (int y = 0; y < V.Height; ++y)
+        for (int x = 0; x < V.Width; ++x) {
+          const QRgb c = Rgb.pixel(x, y);
+          if (std::abs(qRed(c) - 0xF5) + std::abs(qGreen(c) - 0xEB) + std::abs(qBlue(c) - 0xEF) >
+              60) {
+            X += x;
+            Y += y;
+            ++n;
+          }
+        }
+      V.Bob.push_back(n ? QPointF(X / n, Y / n) : QPointF(-1, -1));
+    }
+    av_packet_unref(P);
+  }
+  av_frame_free(&F);
+  av_packet_free(&P);
+  avcodec_free_context(&Ctx);
+  avformat_close_input(&Fmt);
+  return V;
+}
+
+// VxSimul records 1 s at output step 0.01; replayed, window 1 records it
+// as an .avi at frame step 0.05 (a frame at 0.05, 0.10, ... 1.00), window 11
+// as a .gif at frame step 0.1 with time factor 2. The video's frames show
+// the bob where the hand projection of the recorded angle puts it.
+TEST_F(IntAnimationTest, ReplayRecordedAsVideoAndGif) {
+  const std::string Xva =
+      RunBatchRecording(Folder, "tout = 1; step = 0.01; error = 1e-9; method = bdf;\n");
+  const std::vector<std::vector<float>> Frames = RecordingFrames(Xva, 101);
+  ASSERT_EQ(Frames.size(), 101u);
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  TIntAnimationWindow* A = NewWindow(640, 480);
+  if (!A->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  TIntAnimationWindow* B = NewWindow(320, 240);
+  A->WindowNumber = 1;
+  B->WindowNumber = 11;
+  EXPECT_NE(A->FrameName(12), B->FrameName(2));
+  A->FileMask = "pend";
+  A->FrameStep = 0.05;
+  A->AnimationKind = 1;
+  B->FileMask = "pend";
+  B->FrameStep = 0.1;
+  B->TimeFactor = 2;
+  B->AnimationKind = 2;
+  A->StartRecording();
+  B->StartRecording();
+  InstallAnimationObserver();
+  ASSERT_EQ(PlayXvaFile((Folder / "run.xva").string(), true), 0);
+  EXPECT_FALSE(A->Recording);
+  EXPECT_TRUE(A->Frames.empty());
+  const TVideo V = ReadVideo((Folder / "pend.avi").string());
+  EXPECT_EQ(V.Width, 640);
+  EXPECT_EQ(V.Height, 480);
+  EXPECT_EQ(V.Codec, AV_CODEC_ID_MJPEG);
+  EXPECT_NEAR(V.FrameMs, 50, 1e-6);
+  ASSERT_EQ(V.Bob.size(), 20u);
+  for (size_t k = 0; k < V.Bob.size(); ++k) {
+    const double q = Frames[5 * (k + 1)][1];
+    EXPECT_NEAR(V.Bob[k].x(), 320 - 100 * L * std::sin(q), 2) << k;
+    EXPECT_NEAR(V.Bob[k].y(), 240 + 100 * L * std::cos(q), 2) << k;
+  }
+  int Err = 0;
+  GifFileType* G = DGifOpenFileName((Folder / "pend.gif").c_str(), &Err);
+  ASSERT_NE(G, nullptr);
+  ASSERT_EQ(DGifSlurp(G), GIF_OK);
+  EXPECT_EQ(G->ImageCount, 10);
+  EXPECT_EQ(G->SWidth, 320);
+  EXPECT_EQ(G->SHeight, 240);
+  GraphicsControlBlock Gcb;
+  ASSERT_EQ(DGifSavedExtensionToGCB(G, 0, &Gcb), GIF_OK);
+  EXPECT_EQ(Gcb.DelayTime, 20);
+  DGifCloseFile(G, &Err);
+  // The frames went with the export.
+  for (const auto& E : fs::directory_iterator(A->TempFolder))
+    EXPECT_FALSE(E.path().filename().string().rfind("1_", 0) == 0 && E.path().extension() == ".bmp")
+        << E.path();
+}
+
+TEST_F(IntAnimationTest, FrameStepPicturesSetAndFailures) {
+  TIntAnimationWindow* W = NewWindow();
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  // Frame step 0.1 at outputs every 0.02: a frame at every fifth output.
+  W->AnimationKind = 0;
+  W->FileMask = "M";
+  W->FrameStep = 0.1;
+  RunState.t = 0;
+  W->StartRecording();
+  std::vector<int> Written;
+  for (int k = 1; k <= 25; ++k) {
+    RunState.t = 0.02 * k;
+    const size_t Before = W->Frames.size();
+    W->SaveFrame();
+    if (W->Frames.size() > Before) Written.push_back(k);
+  }
+  EXPECT_EQ(Written, (std::vector<int>{5, 10, 15, 20, 25}));
+  W->FinishRecording();
+  for (int n = 0; n < 5; ++n)
+    EXPECT_TRUE(fs::exists(Folder / ("M" + std::to_string(n) + ".bmp"))) << n;
+  EXPECT_FALSE(fs::exists(Folder / "M5.bmp"));
+  EXPECT_TRUE(W->Frames.empty());
+  EXPECT_FALSE(W->Recording);
+
+  // A video whose frames cannot be written: text 861 once, recording off,
+  // the frames written before removed; the answer No asks for a pause.
+  W->AnimationKind = 2;
+  W->FrameStep = 0.05;
+  RunState.t = 0;
+  W->StartRecording();
+  RunState.t = 0.05;
+  W->SaveFrame();
+  ASSERT_EQ(W->Frames.size(), 1u);
+  const std::string First = W->Frames[0];
+  EXPECT_TRUE(fs::exists(First));
+  W->TempFolder = (Folder / "no" / "such").string();
+  SetSilentAnswer(mrNo);
+  for (double t : {0.1, 0.15}) {
+    RunState.t = t;
+    W->SaveFrame();
+  }
+  EXPECT_EQ(LogLines("recording the .gif animation stops"), 1);
+  EXPECT_FALSE(W->Recording);
+  EXPECT_TRUE(RunState.Pause);
+  EXPECT_FALSE(fs::exists(First));
+
+  // A failing frame of a picture set: told once, the set goes on.
+  W->AnimationKind = 0;
+  W->FileMask = "no/such/N";
+  RunState.t = 0;
+  W->Frames.clear();
+  W->StartRecording();
+  for (double t : {0.05, 0.1}) {
+    RunState.t = t;
+    W->SaveFrame();
+  }
+  EXPECT_EQ(LogLines("the picture set goes on without it"), 1);
+  EXPECT_TRUE(W->Recording);
+  SetSilentAnswer(mrNo);
 }
 
 // The block of the spring example on its slide, the spring pictured by a
