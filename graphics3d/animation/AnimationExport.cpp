@@ -215,6 +215,11 @@ bool ExportAnimation(const std::string& Path, std::vector<std::string>& Frames, 
     Ok = WriteMjpegAvi(Temp, Frames, int32_t(std::lround(FrameTime * 1000)), Error);
   std::error_code Ec;
   if (Ok) {
+    // giflib creates its file readable by the owner only.
+    fs::permissions(Temp,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::others_read,
+                    Ec);
     fs::rename(Temp, File, Ec);
     if (Ec) {
       Ok = false;
@@ -227,5 +232,38 @@ bool ExportAnimation(const std::string& Path, std::vector<std::string>& Frames, 
   }
   for (const std::string& F : Frames) fs::remove(F, Ec);
   Frames.clear();
+  return true;
+}
+
+bool ReadAnimationInfo(const std::string& File, int32_t& Frames, int32_t& Width, int32_t& Height) {
+  Frames = Width = Height = 0;
+  if (fs::path(File).extension() == ".gif") {
+    int Err = 0;
+    GifFileType* G = DGifOpenFileName(File.c_str(), &Err);
+    if (!G) return false;
+    const bool Ok = DGifSlurp(G) == GIF_OK;
+    if (Ok) {
+      Frames = G->ImageCount;
+      Width = G->SWidth;
+      Height = G->SHeight;
+    }
+    DGifCloseFile(G, &Err);
+    return Ok;
+  }
+  AVFormatContext* Fmt = nullptr;
+  if (avformat_open_input(&Fmt, File.c_str(), nullptr, nullptr) < 0) return false;
+  if (avformat_find_stream_info(Fmt, nullptr) < 0 || Fmt->nb_streams < 1) {
+    avformat_close_input(&Fmt);
+    return false;
+  }
+  Width = Fmt->streams[0]->codecpar->width;
+  Height = Fmt->streams[0]->codecpar->height;
+  AVPacket* P = av_packet_alloc();
+  while (av_read_frame(Fmt, P) >= 0) {
+    if (P->stream_index == 0) ++Frames;
+    av_packet_unref(P);
+  }
+  av_packet_free(&P);
+  avformat_close_input(&Fmt);
   return true;
 }

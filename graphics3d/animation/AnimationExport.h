@@ -20,3 +20,6 @@ bool WriteMjpegAvi(const std::string& File, const std::vector<std::string>& Fram
                    std::string& Error);
 bool WriteAnimatedGif(const std::string& File, const std::vector<std::string>& Frames,
                       int32_t DelayHundredths, std::string& Error);
+// Reads an .avi or .gif back: its frame count and size; false when the
+// file cannot be read as either.
+bool ReadAnimationInfo(const std::string& File, int32_t& Frames, int32_t& Width, int32_t& Height);

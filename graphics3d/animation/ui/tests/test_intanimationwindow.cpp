@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "elementbase/MessageLog.h"
+#include "graphics3d/animation/AnimationExport.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "model/Body.h"
 #include "platform/Messages.h"
+#include "platform/Process.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
 #include "sim/binding/SimSubsystem.h"
@@ -408,6 +410,34 @@ TEST_F(IntAnimationTest, FrameStepPicturesSetAndFailures) {
   EXPECT_EQ(LogLines("the picture set goes on without it"), 1);
   EXPECT_TRUE(W->Recording);
   SetSilentAnswer(mrNo);
+}
+
+// The console tool replays VxSimul's recording of 0.5 s into its window and
+// writes a .gif of a frame every 0.05 s; a file that is no recording of
+// the model ends it with a reason and no video.
+TEST_F(IntAnimationTest, VxexportWritesTheReplayAsAVideo) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
+  ASSERT_FALSE(
+      RunBatchRecording(Folder, "tout = 0.5; step = 0.01; error = 1e-9; method = bdf;\n").empty());
+  const std::string Exe = (fs::path(VX_BUILD_ROOT) / "bin" / "vxexport").string();
+  const fs::path Gif = Temp.Path / "swing.gif";
+  TProcessResult R = RunAndCapture(
+      Exe, {Folder.string(), "/A" + (Folder / "run.xva").string(), "/V" + Gif.string()}, {},
+      120000);
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  EXPECT_NE(R.Output.find("10 frames of 640 x 480"), std::string::npos) << R.Output;
+  int32_t Frames = 0, Width = 0, Height = 0;
+  ASSERT_TRUE(ReadAnimationInfo(Gif.string(), Frames, Width, Height));
+  EXPECT_EQ(Frames, 10);
+  EXPECT_EQ(Width, 640);
+  EXPECT_EQ(Height, 480);
+  const fs::path Avi = Temp.Path / "bad.avi";
+  R = RunAndCapture(Exe,
+                    {Folder.string(), "/A" + (Folder / "input.dat").string(), "/V" + Avi.string()},
+                    {}, 120000);
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_NE(R.Output.find("does not replay (code 40)"), std::string::npos) << R.Output;
+  EXPECT_FALSE(fs::exists(Avi));
 }
 
 // The block of the spring example on its slide, the spring pictured by a
