@@ -421,6 +421,7 @@ $ Tarnex language table: number=text, one per line.
 861=The frame %s cannot be written; recording the .%s animation stops. Continue the run?
 862=The frame %s cannot be written; the picture set goes on without it
 863=The animation %s cannot be written: %s
+864=The frame step must be above zero
 868=quantity W
 869=quantity A
 871=Error:

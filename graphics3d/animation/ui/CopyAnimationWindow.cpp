@@ -12,6 +12,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "graphics3d/animation/AnimationExport.h"
+#include "graphics3d/animation/ui/AnimCopyFrm.h"
 #include "sim/solvers/RunState.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,31 @@ TCopyAnimationWindow::TCopyAnimationWindow(QWidget* Parent) : TAnimationWindow(P
   TempFolder = QDir::tempPath().toStdString();
   WindowNumber = FreeWindowNumber();
   CopyWindows.push_back(this);
+  if (PopupMenu) {
+    itSaveAnimation = PopupMenu->addAction(QString::fromUtf8("Запись анимации..."));
+    connect(itSaveAnimation, &QAction::triggered, this, [this] { itAnimationClick(); });
+  }
+  if (PopupCopy) {
+    itAnimation = PopupCopy->addAction(QString::fromUtf8("Анимация..."));
+    connect(itAnimation, &QAction::triggered, this, [this] { itAnimationClick(); });
+  }
+}
+
+void TCopyAnimationWindow::itAnimationClick() {
+  TAnimCopyFrm F(this);
+  F.SetAnimationKind(AnimationKind);
+  F.SetFileMask(FileMask);
+  F.SetRecording(Recording ? 1 : 0);
+  F.SetFrameStep(FrameStep);
+  F.SetTimeFactor(TimeFactor);
+  if (F.exec() != QDialog::Accepted) return;
+  LastFrameTime = RunState.t;
+  FrameStep = F.FrameStep;
+  FileMask = F.FileMask;
+  AnimationKind = F.AnimationKind;
+  Recording = F.Recording != 0;
+  TimeFactor = F.TimeFactor;
+  FBmpFailureShown = false;
 }
 
 TCopyAnimationWindow::~TCopyAnimationWindow() {

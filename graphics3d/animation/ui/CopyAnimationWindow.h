@@ -40,6 +40,11 @@ class TCopyAnimationWindow : public TAnimationWindow {
   void SaveFrame();
   // Called when a run or replay ends: the video or picture set is made.
   void FinishRecording();
+  // The recording dialog, modal; on OK the window records from the current
+  // model time as set there.
+  void itAnimationClick();
+  QAction* itSaveAnimation = nullptr;
+  QAction* itAnimation = nullptr;
   // The file of frame n.
   std::string FrameName(size_t n) const;
 

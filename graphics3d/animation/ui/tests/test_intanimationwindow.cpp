@@ -5,6 +5,8 @@
 // by VxSimul driving the windows frame by frame through the run observers.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +18,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "graphics3d/animation/AnimationExport.h"
+#include "graphics3d/animation/ui/AnimCopyFrm.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "model/Body.h"
@@ -410,6 +413,57 @@ TEST_F(IntAnimationTest, FrameStepPicturesSetAndFailures) {
   EXPECT_EQ(LogLines("the picture set goes on without it"), 1);
   EXPECT_TRUE(W->Recording);
   SetSilentAnswer(mrNo);
+}
+
+// The recording dialog of the window's menu: loaded from the window, the
+// time factor shown for .avi only, a frame step of 0 refused, and on OK the
+// window records from the current model time; Cancel changes nothing.
+TEST_F(IntAnimationTest, RecordingDialogSetsTheWindow) {
+  TIntAnimationWindow* W = NewWindow();
+  ASSERT_NE(W->itSaveAnimation, nullptr);
+  ASSERT_NE(W->itAnimation, nullptr);
+  EXPECT_EQ(W->itSaveAnimation->text(), QString::fromUtf8("Запись анимации..."));
+  W->FileMask = "pend";
+  RunState.t = 0.3;
+  bool Refused = false;
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TAnimCopyFrm*>(QApplication::activeModalWidget());
+    ASSERT_NE(D, nullptr);
+    EXPECT_EQ(D->Edit1->text(), "pend");
+    EXPECT_FALSE(D->chbSaveAnimation->isChecked());
+    EXPECT_FALSE(D->cbAnimType->isEnabled());
+    EXPECT_FALSE(D->seTFactor->isHidden());
+    D->chbSaveAnimation->click();
+    EXPECT_TRUE(D->cbAnimType->isEnabled());
+    D->cbAnimType->setCurrentIndex(2);
+    EXPECT_TRUE(D->seTFactor->isHidden());
+    D->RxSpinEdit1->setValue(0);
+    D->btnOK->click();
+    Refused = D->isVisible() && LogLines("The frame step must be above zero") == 1;
+    D->RxSpinEdit1->setValue(0.05);
+    D->Edit1->setText("M");
+    D->btnOK->click();
+  });
+  W->itAnimationClick();
+  EXPECT_TRUE(Refused);
+  EXPECT_TRUE(W->Recording);
+  EXPECT_EQ(W->AnimationKind, 2);
+  EXPECT_DOUBLE_EQ(W->FrameStep, 0.05);
+  EXPECT_EQ(W->FileMask, "M");
+  EXPECT_DOUBLE_EQ(W->LastFrameTime, 0.3);
+  // Cancel: the window keeps its settings.
+  RunState.t = 0.9;
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TAnimCopyFrm*>(QApplication::activeModalWidget());
+    ASSERT_NE(D, nullptr);
+    EXPECT_TRUE(D->chbSaveAnimation->isChecked());
+    EXPECT_EQ(D->cbAnimType->currentIndex(), 2);
+    D->chbSaveAnimation->click();
+    D->btnCancel->click();
+  });
+  W->itAnimationClick();
+  EXPECT_TRUE(W->Recording);
+  EXPECT_DOUBLE_EQ(W->LastFrameTime, 0.3);
 }
 
 // The console tool replays VxSimul's recording of 0.5 s into its window and
