@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -87,8 +89,10 @@ std::string TCopyAnimationWindow::FrameName(size_t n) const {
   if (AnimationKind == 0)
     return (fs::path(CurrentModelFolder()) / (FileMask + std::to_string(n) + ".bmp")).string();
   // The window's number and the frame's apart, so that windows 1 and 11
-  // never write the same file.
-  return (fs::path(TempFolder) / (std::to_string(WindowNumber) + "_" + std::to_string(n) + ".bmp"))
+  // never write the same file; the process's number first, so that two
+  // programs recording at once never do either.
+  return (fs::path(TempFolder) / (std::to_string(getpid()) + "_" + std::to_string(WindowNumber) +
+                                  "_" + std::to_string(n) + ".bmp"))
       .string();
 }
 

@@ -349,9 +349,8 @@ TEST_F(IntAnimationTest, ReplayRecordedAsVideoAndGif) {
   EXPECT_EQ(Gcb.DelayTime, 20);
   DGifCloseFile(G, &Err);
   // The frames went with the export.
-  for (const auto& E : fs::directory_iterator(A->TempFolder))
-    EXPECT_FALSE(E.path().filename().string().rfind("1_", 0) == 0 && E.path().extension() == ".bmp")
-        << E.path();
+  for (size_t n = 0; n < 20; ++n) EXPECT_FALSE(fs::exists(A->FrameName(n))) << n;
+  for (size_t n = 0; n < 10; ++n) EXPECT_FALSE(fs::exists(B->FrameName(n))) << n;
 }
 
 TEST_F(IntAnimationTest, FrameStepPicturesSetAndFailures) {
