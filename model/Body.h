@@ -67,6 +67,10 @@ class TBody : public TVisualElement {
   TOOList OrientedPoints;  // TVX3DOrientedPoint
   std::unique_ptr<TRigidBodyData> BodyData;
   std::unique_ptr<TVisualElement> BodyJoint;
+  // Display of the body in the animation windows (not written to files):
+  // shown at all, and drawn as a wire frame in every window.
+  bool Shown = true;
+  bool Wire = false;
   // A drag with the mouse (empty outside one): the joint coordinates moved,
   // their joints, the point to reach (model axes), the picked point (body
   // axes) and the coordinates before the drag.

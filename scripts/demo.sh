@@ -34,3 +34,10 @@ echo "== vxsimul: 5 s in batch"
 # The recording: "xva." then t, q, v, a per output point as 4-byte floats.
 echo "== pend.xva, every 0.5 s:   t   q (rad)   v (rad/s)   a (rad/s^2)"
 od -A n -v -t f4 -j 4 -w16 "$WORK/pendulum/pend.xva" | awk 'NR % 50 == 1'
+# The swing as a video: the recording replayed into an animation window
+# (OpenGL needs an X server: a virtual one) and written as an MJPEG .avi,
+# its frame count and size read back from the file.
+echo "== vxexport: pend.xva as a video"
+QT_QPA_PLATFORM=xcb xvfb-run -a "$BUILD_DIR/bin/vxexport" "$WORK/pendulum" \
+  "/A$WORK/pendulum/pend.xva" "/V$WORK/pend.avi"
+echo "pend.avi: $(stat -c %s "$WORK/pend.avi") bytes"

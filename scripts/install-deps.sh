@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth libsqlite3-dev fp-compiler binutils
   clang libclang-rt-14-dev clang-format
   liblapack-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libgif-dev
 )
 
 missing=()

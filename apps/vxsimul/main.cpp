@@ -12,6 +12,7 @@
 #include "apps/common/AppStart.h"
 #include "apps/common/ui/LanguageCheck.h"
 #include "elementbase/MessageLog.h"
+#include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "graphs/plot/GraphRes.h"
 #include "multivariant/FinishConditions.h"
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
   CreateProgramVariableList();
   InstallVariableListServices();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
+  // The animation windows follow runs and replays, after the recording.
+  InstallAnimationObserver();
+  InstallSimulatedBodyPoints();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
   // The program options; the settings of other parts follow them.

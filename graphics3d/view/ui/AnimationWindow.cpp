@@ -4,8 +4,10 @@
 
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/view/ui/AminWindParForm.h"
+#include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
+#include "model/Points.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
@@ -115,7 +117,7 @@ TSinglePoint& SinglePoint() {
   return P;
 }
 
-const std::vector<TAnimationWindow*>& AnimationWindows() { return WindowList; }
+const std::vector<TAnimationWindow*>& OpenAnimationWindows() { return WindowList; }
 
 void RedrawAnimationWindows() {
   for (TAnimationWindow* W : WindowList) W->FormPaint();
@@ -1126,4 +1128,118 @@ TBasicElement* TAnimationWindow::PickAt(int32_t X, int32_t Y, TVector3& P, TGrid
     }
   }
   return result;
+}
+
+// --- links of joints and forces -------------------------------------------------
+
+std::function<bool(const TBasicElement* Body, const TVector3& Local, TVector3& Global)>
+    BodyPointService;
+bool SkipIncompleteExternalLinks = false;
+
+namespace {
+
+TVector3 GlobalPoint(const TBody* Body, const TVector3& Local) {
+  TVector3 r;
+  if (BodyPointService && BodyPointService(Body, Local, r)) return r;
+  if (Body == Base0) return Local;
+  return VecSum(Body->Position, Mul(Body->Rotation, Local));
+}
+
+}  // namespace
+
+void TAnimationWindow::DrawJoint(TBasicElement* Element, bool Selected) {
+  auto* L = dynamic_cast<TBiLinkElement*>(Element);
+  if (!L) return;
+  // A joint's data element is drawn under its joint's name.
+  TBasicElement* Name = L->IsJointData() && L->Owner ? L->Owner : L;
+  if (SkipIncompleteExternalLinks && L->IsExternalLink() && !L->IsLinkComplete()) return;
+  TBody* B1 = L->Body1;
+  TBody* B2 = L->GetBody2();
+  TVXSimpleObject* M = L->OwnerModel();
+  if (L->GraphicIndex < 0 || !B1 || !B2 || !M || L->GraphicIndex >= M->GraphicObjects.Count())
+    return;
+  TInpGraphicObject* G = M->GraphicObjects.Object(L->GraphicIndex);
+  const TVector3 P1 = GlobalPoint(B1, L->PointVector[0]);
+  TVector3 Local;
+  L->GetAttachVector(2, Local);
+  const TVector3 P2 = GlobalPoint(B2, Local);
+  DrawStretchedObject(G, P1, VecDiff(P2, P1), Name, Selected || L->Selected);
+}
+
+// --- vectors ----------------------------------------------------------------------
+
+void TAnimationWindow::ShapeArrow(TInpGraphicObject* Arrow, double L) const {
+  if (!Arrow || Arrow->Elements.size() < 2) return;
+  const double A = VectorScales[7], R = VectorScales[8], V = VectorScales[9];
+  const double pi = std::numbers::pi;
+  auto Ring = [](TGraphicElement& E, int32_t& n) -> std::vector<TVector3>* {
+    const auto* C = E.Kind == gekCylinder ? E.ParamsAs<ICylRec>() : nullptr;
+    if (!C || !E.Mesh) return nullptr;
+    n = C->npc + 1;
+    if (E.Mesh->Vertices.size() < size_t(2 * n)) return nullptr;
+    return &E.Mesh->Vertices;
+  };
+  int32_t n = 0;
+  if (std::vector<TVector3>* H = Ring(*Arrow->Elements[0], n)) {
+    const int32_t npc = n - 1;
+    for (int32_t j = 0; j < n; ++j) {
+      const double th = 2 * pi * j / npc;
+      (*H)[size_t(j)] = L >= A ? TVector3{R * std::cos(th), R * std::sin(th), L - A}
+                               : TVector3{R * L / A * std::cos(th), R * L / A * std::sin(th), 0};
+      (*H)[size_t(n + j)].z = L;
+    }
+  }
+  if (std::vector<TVector3>* S = Ring(*Arrow->Elements[1], n)) {
+    const int32_t npc = n - 1;
+    for (int32_t j = 0; j < n; ++j) {
+      const double th = 2 * pi * j / npc;
+      if (L >= A) {
+        (*S)[size_t(j)] = TVector3{V * std::cos(th), V * std::sin(th), 0};
+        (*S)[size_t(n + j)] = TVector3{V * std::cos(th), V * std::sin(th), L - A};
+      } else {
+        (*S)[size_t(j)] = (*S)[size_t(n + j)] = TVector3{};
+      }
+    }
+  }
+  if (Arrow->Elements.size() >= 3) {
+    TGraphicElement& E = *Arrow->Elements[2];
+    const auto* P = E.Kind == gekParametrical ? E.ParamsAs<IParRec>() : nullptr;
+    if (P && E.Mesh && P->np1 > 1 && P->np2 > 1 &&
+        E.Mesh->Vertices.size() >= size_t(P->np1) * size_t(P->np2)) {
+      for (int32_t k = 0; k < P->np1; ++k)
+        for (int32_t l = 0; l < P->np2; ++l) {
+          TVector3& v = E.Mesh->Vertices[size_t(k * P->np2 + l)];
+          if (L < 1.5 * A + 0.5 * V) {
+            v = TVector3{};
+            continue;
+          }
+          const double phi = 2 * pi * k / (P->np1 - 1), psi = 2 * pi * l / (P->np2 - 1);
+          const double rho = 2 * V + 0.5 * V * std::cos(phi);
+          v = TVector3{rho * std::cos(psi), rho * std::sin(psi),
+                       L - 1.5 * A + 0.5 * V * std::sin(phi)};
+        }
+    }
+  }
+}
+
+void TAnimationWindow::DrawVector(TAVector* Vector, TBasicElement* Name) {
+  if (!Vector || !Vector->Visible || !Vector->Arrow) return;
+  Vector->SetColor(Vector->Color);
+  if (Vector->Scale == 0) return;
+  const TVector3 d = VecScaled(Vector->Vector, 1 / Vector->Scale);
+  double L = VecLength(d);
+  if (L == 0) return;
+  const TVector3 u = VecScaled(d, 1 / L);
+  L = std::min(L, 200.0);
+  if (L < 1e-6) return;
+  const double pi = std::numbers::pi;
+  TMatrix3 T = TViewGeometry::IdentityMatrix();
+  if (std::fabs(u.z - 1) <= 1e-5) {
+  } else if (std::fabs(u.z + 1) <= 1e-5) {
+    T = ElementaryRotation(1, pi);
+  } else {
+    T = MatRotationAxis(TVector3{-u.y, u.x, 0}, std::fabs(u.z) < 1e-5 ? pi / 2 : std::acos(u.z));
+  }
+  ShapeArrow(Vector->Arrow, L);
+  DrawGraphicObject(Vector->Arrow, T, VecSum(Vector->Origin, Vector->Offset), false, false, Name);
 }

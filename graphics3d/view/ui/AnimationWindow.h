@@ -23,6 +23,7 @@
 #include <vector>
 
 class TInpGraphicObject;
+class TAVector;
 
 // A picked point of a point list: the program-wide instance carries the index.
 class TSinglePoint : public TBasicElement {
@@ -208,6 +209,19 @@ class TAnimationWindow : public QWidget, public TViewOwner {
                            const TVector3& Direction, TBasicElement* Name, bool Selected);
   void DrawPoint(const TVector3& Position, TBasicElement* Name, int32_t IconIndex);
   void DrawAxes(const TVector3& Position, const TMatrix3& Rotation);
+  // Units per characteristic size of the seven vector kinds, then the arrow
+  // shape: head length, head radius, shaft radius (scene units).
+  std::array<double, 10> VectorScales{1, 10, 0.1, 1, 10, 100, 100, 0.2, 0.05, 0.025};
+  // A drawn vector as an arrow from its origin (plus offset), Vector / Scale
+  // scene units long (at most 200), coloured with its colour, named Name.
+  void DrawVector(TAVector* Vector, TBasicElement* Name);
+  // Reshapes an arrow object (head, shaft and, for moments, a ring) for
+  // the length L with the arrow shape of VectorScales.
+  void ShapeArrow(TInpGraphicObject* Arrow, double L) const;
+  // A joint or force element drawn as its graphic object stretched from its
+  // first attachment point to its second; nothing without a graphic object
+  // or either body.
+  void DrawJoint(TBasicElement* Element, bool Selected);
 
   // The object under the pixel (X, Y from the top left of the paint box) with
   // its point in P (a body's point in its own axes), or nil.
@@ -237,6 +251,17 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   void TurnTowardsPixel(double X, double Y, TMatrix3& M, TVector3& Goal) const;
 };
 
+// The global position of a point given in a body's axes, for the links the
+// windows draw, false when the service does not know the body. Empty or
+// false: the body's own position and rotation are used (the points of Base0
+// are global). The simulation shell sets the simulated bodies' point
+// transformation.
+extern std::function<bool(const TBasicElement* Body, const TVector3& Local, TVector3& Global)>
+    BodyPointService;
+// Set by the simulation shell: an element linking outside its model object
+// without a complete link is not drawn.
+extern bool SkipIncompleteExternalLinks;
+
 // Repaints every open animation window.
 void RedrawAnimationWindows();
-const std::vector<TAnimationWindow*>& AnimationWindows();
+const std::vector<TAnimationWindow*>& OpenAnimationWindows();

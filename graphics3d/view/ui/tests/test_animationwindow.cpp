@@ -54,12 +54,12 @@ TEST_F(AnimationWindowTest, CreationDefaults) {
   EXPECT_FALSE(plain.PickEnabled);
   EXPECT_EQ(plain.GetAxisLength(2), 3);
   // The window list follows creation and destruction.
-  const size_t n = AnimationWindows().size();
+  const size_t n = OpenAnimationWindows().size();
   {
     TAnimationWindow extra;
-    EXPECT_EQ(AnimationWindows().size(), n + 1);
+    EXPECT_EQ(OpenAnimationWindows().size(), n + 1);
   }
-  EXPECT_EQ(AnimationWindows().size(), n);
+  EXPECT_EQ(OpenAnimationWindows().size(), n);
 }
 
 // Shift on a rotation button turns about the model axis; the keyboard keeps
@@ -352,7 +352,7 @@ TEST_F(AnimationWindowTest, ClosingLeavesTheListBeforeTheCloseHandler) {
   int calls = 0;
   w->OnClose = [&](TAnimationWindow* Self) {
     ++calls;
-    const auto& l = AnimationWindows();
+    const auto& l = OpenAnimationWindows();
     listed = std::find(l.begin(), l.end(), Self) != l.end();
   };
   w->show();

@@ -6,7 +6,9 @@
 #include "elementbase/BasicElement.h"
 #include "foundation/LangTable.h"
 #include "graphics3d/view/ui/AminWindParForm.h"
+#include "model/GraphicObject.h"
 #include "model/ModelFile.h"
+#include "model/Points.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
@@ -453,4 +455,49 @@ TEST_F(DrawingRules, NestedObjectsAndVisibleSide) {
   EXPECT_EQ(NonBackground(W->Grab(), Back).Count, 0);
   W->SetSmoothing(true);
   EXPECT_GT(NonBackground(W->Grab(), Back).Count, 1000);
+}
+
+// Arrows: Vector / Scale scene units from the origin, along the vector, a
+// head wider than the shaft; shorter than the head, only a small cone. The
+// view looks along x: column 200 + 100 y, row 200 - 100 z.
+TEST_F(DrawingRules, VectorArrowsShapedForTheirLength) {
+  std::unique_ptr<TInpGraphicObject> Arrow(MakeVectorArrow());
+  TAVector V;
+  V.Arrow = Arrow.get();
+  V.Visible = true;
+  V.Color = 0x0000FF;  // red
+  struct TCase {
+    TVector3 Vector;
+    double Scale;
+    double Right;  // the tip's column
+  };
+  for (const TCase& C :
+       {TCase{{0, 1.5, 0}, 1, 350}, TCase{{0, 3, 0}, 2, 350}, TCase{{0, 0.1, 0}, 1, 210}}) {
+    SCOPED_TRACE(C.Right);
+    V.Vector = C.Vector;
+    V.Scale = C.Scale;
+    W->Extra = [&] { W->DrawVector(&V, nullptr); };
+    const QImage I = W->Grab();
+    const TPixelBox b = NonBackground(I, Back);
+    EXPECT_NEAR(b.Left, 200, 2);
+    // The last pixels of the sharp tip are thinner than a pixel.
+    EXPECT_NEAR(b.Right, C.Right - 2, 2);
+    EXPECT_NEAR((b.Top + b.Bottom) / 2.0, 200, 1.5);
+    auto Column = [&](int X) {
+      int n = 0;
+      for (int y = 0; y < 400; ++y) n += Coloured(I, X, y);
+      return n;
+    };
+    if (C.Right == 350) {
+      // Head 0.2 long and 0.05 in radius, shaft 0.025 in radius.
+      EXPECT_NEAR(Column(332), 10, 2);
+      EXPECT_NEAR(Column(260), 5, 2);
+    }
+  }
+  // Invisible or of zero length: nothing.
+  V.Vector = TVector3{0, 0, 0};
+  EXPECT_EQ(NonBackground(W->Grab(), Back).Count, 0);
+  V.Vector = TVector3{0, 1, 0};
+  V.Visible = false;
+  EXPECT_EQ(NonBackground(W->Grab(), Back).Count, 0);
 }

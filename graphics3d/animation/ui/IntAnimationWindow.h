@@ -1,0 +1,64 @@
+#pragma once
+// The simulation animation window: every body of the open model with its
+// graphic object at the state of the run, the model's scene object, an
+// observed body the scene follows and bodies hidden in this window only.
+// The windows hear a run and a replay through the run observers.
+
+#include "graphics3d/animation/ui/CopyAnimationWindow.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TVXObject;
+class TVXSimpleObject;
+
+class TIntAnimationWindow : public TCopyAnimationWindow {
+ public:
+  explicit TIntAnimationWindow(QWidget* Parent = nullptr);
+  ~TIntAnimationWindow() override;
+
+  // The model object whose scene settings the window took.
+  TVXObject* SceneSource = nullptr;
+  // Called with the window after the overlay is drawn.
+  std::function<void(TIntAnimationWindow*)> OnAfterDraw;
+  // The followed body: its number within its simulation subsystem and the
+  // subsystem's number (0 for none).
+  int32_t ObservedBody = 0;
+  int32_t ObservedSubsystem = 0;
+  // 0 normal; 1 joints shown by the pose they give their second body.
+  uint8_t JointDrawMode = 0;
+  // One entry per body of the model's list of all bodies: 1 visible, 0 hidden.
+  std::vector<int32_t> BodyVisible;
+
+  // Takes the scene settings of Model (colours, grid, axes, selection style).
+  void LoadModelScene(TVXObject* Model);
+  // Brings BodyVisible to the current number of bodies; new entries are 1.
+  void UpdateBodyVisible();
+  void DrawScene() override;
+  // Drawn after the bodies and the model's extras; empty here.
+  virtual void DrawOverlay() {}
+
+ private:
+  // The scene object, the links and the included subsystems of Model.
+  void DrawModelExtras(TVXSimpleObject& Model);
+};
+
+// The open simulation animation windows.
+const std::vector<TIntAnimationWindow*>& IntAnimationWindows();
+// Repaints every animation window.
+void RedrawAllAnimations();
+// Sets the joint display mode of every simulation animation window and
+// repaints all animation windows.
+void SetJointDrawMode(uint8_t Mode);
+// Brings the open model's positions to its current state and repaints.
+void RefreshAnimation();
+// The links of the windows take their points from the simulated bodies
+// (BodyPointService), and incomplete links outside a model object are not
+// drawn.
+void InstallSimulatedBodyPoints();
+// Lets the animation windows follow runs and replays: after every output
+// point every animation window is repainted and every copy window saves its
+// frame; at the end (also after a failure) every copy window finishes its
+// recording. Idempotent; the observer id.
+int32_t InstallAnimationObserver();

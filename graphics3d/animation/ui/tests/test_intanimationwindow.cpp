@@ -1,0 +1,553 @@
+// The simulation animation window on the pendulum whose library vxinput
+// derives and g++ builds: the bob drawn where the hand projection of its
+// state puts it, the scene following the observed body, bodies hidden in
+// one window only and wire frames in all, and a replay of a recording made
+// by VxSimul driving the windows frame by frame through the run observers.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "elementbase/MessageLog.h"
+#include "graphics3d/animation/AnimationExport.h"
+#include "graphics3d/animation/ui/AnimCopyFrm.h"
+#include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphics3d/view/ui/tests/SceneFixture.h"
+#include "model/Body.h"
+#include "platform/Messages.h"
+#include "platform/Process.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/Playback.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/RunState.h"
+
+extern "C" {
+#include <gif_lib.h>
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The example pendulum: the bob (a sphere of radius 0.1) hangs l = 1 from
+// the hinge at the origin, the angle q about y; model size 1.
+constexpr double L = 1;
+const QRgb Back = qRgb(0xF5, 0xEB, 0xEF);
+
+std::string ReadText(const fs::path& P) {
+  std::ifstream In(P, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+struct TCentroid {
+  double X = 0, Y = 0;
+  int Count = 0;
+};
+TCentroid Centroid(const QImage& Img) {
+  TCentroid c;
+  for (int y = 0; y < Img.height(); ++y)
+    for (int x = 0; x < Img.width(); ++x)
+      if ((Img.pixel(x, y) | 0xFF000000u) != Back) {
+        c.X += x;
+        c.Y += y;
+        ++c.Count;
+      }
+  if (c.Count) {
+    c.X /= c.Count;
+    c.Y /= c.Count;
+  }
+  return c;
+}
+
+class IntAnimationTest : public RunBindingTest {
+ protected:
+  static void SetUpTestSuite() { Models = std::make_unique<TTempFolder>(); }
+  static void TearDownTestSuite() { Models.reset(); }
+
+  void SetUp() override {
+    RunBindingTest::SetUp();
+    TestApplication();
+    SetSilentMessageBoxes(true);
+    Folder = Models->Path / "pendulum";
+    if (!fs::exists(Folder / "VxTask.so")) {
+      ASSERT_TRUE(GenerateModelLibrary(
+          Folder, ReadText(fs::path(VX_SOURCE_ROOT) / "examples/pendulum/input.dat")));
+    }
+    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+    ASSERT_EQ(SubsystemCount, 1);
+    ASSERT_FALSE(SimSubsystems[1]->NoLibrary);
+  }
+  void TearDown() override {
+    Windows.clear();
+    RunState.t = 0;
+    RunState.Pause = false;
+    MainObject.CloseModel();
+    RunBindingTest::TearDown();
+  }
+
+  // A 400 x 400 window looking along the hinge axis, orthographic, 100
+  // pixels per metre, without grid and axes.
+  TIntAnimationWindow* NewWindow(int Width = 400, int Height = 400) {
+    auto W = std::make_unique<TIntAnimationWindow>();
+    W->LoadModelScene(MainObject.Model());
+    W->GridPlane = 0;
+    W->ShowAxes = false;
+    W->PaintBox->setFixedSize(Width, Height);
+    W->show();
+    W->Grab();
+    W->View->SetProjection(prOrthographic);
+    W->View->OrthoHalfWidth = Width / 200.0;
+    W->View->ApplyProjection();
+    W->CameraView(4);  // x to the right, z up, y into the picture
+    Windows.push_back(std::move(W));
+    return Windows.back().get();
+  }
+  static void SetAngle(double q) {
+    SimSubsystems[1]->Coords[0] = SimSubsystems[1]->PredictorCoords[0] = q;
+    SimSubsystems[1]->Velocities[0] = SimSubsystems[1]->PredictorVelocities[0] = 0;
+    RefreshAnimation();
+  }
+  // The bob's centre on the screen: (-l sin q, -l cos q) in the x-z plane,
+  // x to the right and z up from the centre of the picture.
+  static QPointF Hand(double q) {
+    return QPointF(200 + 100 * (-L * std::sin(q)), 200 - 100 * (-L * std::cos(q)));
+  }
+
+  // Lines of the batch message log that hold Text.
+  static int LogLines(const std::string& Text) {
+    int n = 0;
+    for (const std::string& Line : *MessageLog) n += Line.find(Text) != std::string::npos;
+    return n;
+  }
+
+  static std::unique_ptr<TTempFolder> Models;
+  fs::path Folder;
+  std::vector<std::unique_ptr<TIntAnimationWindow>> Windows;
+};
+std::unique_ptr<TTempFolder> IntAnimationTest::Models;
+
+TEST_F(IntAnimationTest, BobDrawnAtTheStateAndFollowedWhenObserved) {
+  TIntAnimationWindow* W = NewWindow();
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  ASSERT_EQ(W->BodyVisible, std::vector<int32_t>{1});
+  for (double q : {0.5, -0.3, 1.1, 0.0}) {
+    SCOPED_TRACE(q);
+    SetAngle(q);
+    const TCentroid c = Centroid(W->Grab());
+    // A disc of radius 10 pixels.
+    EXPECT_NEAR(c.Count, 3.14159 * 100, 60);
+    EXPECT_NEAR(c.X, Hand(q).x(), 2);
+    EXPECT_NEAR(c.Y, Hand(q).y(), 2);
+  }
+  if (std::getenv("VX_SCREENS_DIR")) {
+    SetAngle(0.5);
+    W->ShowAxes = true;
+    W->GridPlane = 3;
+    W->Grab().save(
+        QString::fromStdString(std::string(std::getenv("VX_SCREENS_DIR")) + "/anim_pendulum.png"));
+    W->ShowAxes = false;
+    W->GridPlane = 0;
+  }
+  // Following the bob puts it in the middle whatever its angle; body 0 or a
+  // body outside the model follows nothing.
+  struct TCase {
+    int32_t Body, Subsystem;
+    bool Follows;
+  };
+  for (const TCase& C :
+       {TCase{1, 1, true}, TCase{0, 1, false}, TCase{2, 1, false}, TCase{1, 2, false}}) {
+    SCOPED_TRACE(testing::Message() << C.Body << " " << C.Subsystem);
+    W->ObservedBody = C.Body;
+    W->ObservedSubsystem = C.Subsystem;
+    SetAngle(0.7);
+    const TCentroid c = Centroid(W->Grab());
+    const QPointF e = C.Follows ? QPointF(200, 200) : Hand(0.7);
+    EXPECT_NEAR(c.X, e.x(), 2);
+    EXPECT_NEAR(c.Y, e.y(), 2);
+  }
+}
+
+TEST_F(IntAnimationTest, HiddenInOneWindowWireInAll) {
+  TIntAnimationWindow* A = NewWindow();
+  if (!A->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  TIntAnimationWindow* B = NewWindow();
+  // Both follow the bob, 800 pixels per metre: a disc of radius 80.
+  for (TIntAnimationWindow* W : {A, B}) {
+    W->ObservedBody = W->ObservedSubsystem = 1;
+    W->View->OrthoHalfWidth = 0.25;
+    W->View->ApplyProjection();
+  }
+  SetAngle(0.4);
+  const int Solid = Centroid(A->Grab()).Count;
+  ASSERT_NEAR(Solid, 3.14159 * 80 * 80, 800);
+  A->BodyVisible[0] = 0;
+  EXPECT_EQ(Centroid(A->Grab()).Count, 0);
+  EXPECT_EQ(Centroid(B->Grab()).Count, Solid);
+  // The wire flag belongs to the body: both windows draw a thin mesh.
+  A->BodyVisible[0] = 1;
+  auto* Bob =
+      static_cast<TBody*>(static_cast<TBasicElement*>(MainObject.Model()->AllBodies.Get(0)));
+  Bob->Wire = true;
+  for (TIntAnimationWindow* W : {A, B}) {
+    const int n = Centroid(W->Grab()).Count;
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, Solid / 2);
+  }
+  Bob->Wire = false;
+  // A body the model does not show is drawn in no window.
+  Bob->Shown = false;
+  EXPECT_EQ(Centroid(B->Grab()).Count, 0);
+  Bob->Shown = true;
+  // New bodies of the list come visible.
+  A->BodyVisible.clear();
+  A->UpdateBodyVisible();
+  EXPECT_EQ(A->BodyVisible, std::vector<int32_t>{1});
+}
+
+// VxSimul records 0.5 s at output step 0.05; the replay repaints the window
+// at every frame, with the bob at the frame's angle, and the window is
+// repainted by nothing else.
+TEST_F(IntAnimationTest, ReplayRepaintsAtEveryFrameWithItsState) {
+  const std::string Xva =
+      RunBatchRecording(Folder, "tout = 0.5; step = 0.05; error = 1e-9; method = bdf;\n");
+  const std::vector<std::vector<float>> Frames = RecordingFrames(Xva, 11);
+  ASSERT_EQ(Frames.size(), 11u);
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  TIntAnimationWindow* W = NewWindow();
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  InstallAnimationObserver();
+  InstallAnimationObserver();  // once only
+  std::vector<double> Drawn;
+  W->OnAfterDraw = [&](TIntAnimationWindow*) {
+    const TVec3& r = SimSubsystems[1]->Bodies[1]->Position();
+    Drawn.push_back(std::atan2(-r[0], -r[2]));
+  };
+  ASSERT_EQ(PlayXvaFile((Folder / "run.xva").string(), true), 0);
+  ASSERT_EQ(Drawn.size(), Frames.size());
+  for (size_t f = 0; f < Frames.size(); ++f) EXPECT_NEAR(Drawn[f], Frames[f][1], 1e-5) << f;
+}
+
+// The frames of a video decoded to RGB: their count, size, codec, frame
+// duration and the centroid of the pixels away from the background.
+struct TVideo {
+  int Width = 0, Height = 0;
+  AVCodecID Codec = AV_CODEC_ID_NONE;
+  double FrameMs = 0;
+  std::vector<QPointF> Bob;
+};
+TVideo ReadVideo(const std::string& File) {
+  TVideo V;
+  AVFormatContext* Fmt = nullptr;
+  if (avformat_open_input(&Fmt, File.c_str(), nullptr, nullptr) < 0) return V;
+  avformat_find_stream_info(Fmt, nullptr);
+  AVStream* St = Fmt->streams[0];
+  V.Width = St->codecpar->width;
+  V.Height = St->codecpar->height;
+  V.Codec = St->codecpar->codec_id;
+  const AVCodec* Dec = avcodec_find_decoder(V.Codec);
+  AVCodecContext* Ctx = avcodec_alloc_context3(Dec);
+  avcodec_parameters_to_context(Ctx, St->codecpar);
+  avcodec_open2(Ctx, Dec, nullptr);
+  AVPacket* P = av_packet_alloc();
+  AVFrame* F = av_frame_alloc();
+  QImage Rgb(V.Width, V.Height, QImage::Format_RGB888);
+  while (av_read_frame(Fmt, P) >= 0) {
+    V.FrameMs = 1000.0 * double(P->duration ? P->duration : 1) * av_q2d(St->time_base);
+    if (avcodec_send_packet(Ctx, P) >= 0 && avcodec_receive_frame(Ctx, F) >= 0) {
+      SwsContext* S =
+          sws_getContext(F->width, F->height, AVPixelFormat(F->format), V.Width, V.Height,
+                         AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+      uint8_t* Dst[1] = {Rgb.bits()};
+      const int Stride[1] = {int(Rgb.bytesPerLine())};
+      sws_scale(S, F->data, F->linesize, 0, F->height, Dst, Stride);
+      sws_freeContext(S);
+      double X = 0, Y = 0;
+      int n = 0;
+      for (int y = 0; y < V.Height; ++y)
+        for (int x = 0; x < V.Width; ++x) {
+          const QRgb c = Rgb.pixel(x, y);
+          if (std::abs(qRed(c) - 0xF5) + std::abs(qGreen(c) - 0xEB) + std::abs(qBlue(c) - 0xEF) >
+              60) {
+            X += x;
+            Y += y;
+            ++n;
+          }
+        }
+      V.Bob.push_back(n ? QPointF(X / n, Y / n) : QPointF(-1, -1));
+    }
+    av_packet_unref(P);
+  }
+  av_frame_free(&F);
+  av_packet_free(&P);
+  avcodec_free_context(&Ctx);
+  avformat_close_input(&Fmt);
+  return V;
+}
+
+// VxSimul records 1 s at output step 0.01; replayed, window 1 records it
+// as an .avi at frame step 0.05 (a frame at 0.05, 0.10, ... 1.00), window 11
+// as a .gif at frame step 0.1 with time factor 2. The video's frames show
+// the bob where the hand projection of the recorded angle puts it.
+TEST_F(IntAnimationTest, ReplayRecordedAsVideoAndGif) {
+  const std::string Xva =
+      RunBatchRecording(Folder, "tout = 1; step = 0.01; error = 1e-9; method = bdf;\n");
+  const std::vector<std::vector<float>> Frames = RecordingFrames(Xva, 101);
+  ASSERT_EQ(Frames.size(), 101u);
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  TIntAnimationWindow* A = NewWindow(640, 480);
+  if (!A->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  TIntAnimationWindow* B = NewWindow(320, 240);
+  A->WindowNumber = 1;
+  B->WindowNumber = 11;
+  EXPECT_NE(A->FrameName(12), B->FrameName(2));
+  A->FileMask = "pend";
+  A->FrameStep = 0.05;
+  A->AnimationKind = 1;
+  B->FileMask = "pend";
+  B->FrameStep = 0.1;
+  B->TimeFactor = 2;
+  B->AnimationKind = 2;
+  A->StartRecording();
+  B->StartRecording();
+  InstallAnimationObserver();
+  ASSERT_EQ(PlayXvaFile((Folder / "run.xva").string(), true), 0);
+  EXPECT_FALSE(A->Recording);
+  EXPECT_TRUE(A->Frames.empty());
+  const TVideo V = ReadVideo((Folder / "pend.avi").string());
+  EXPECT_EQ(V.Width, 640);
+  EXPECT_EQ(V.Height, 480);
+  EXPECT_EQ(V.Codec, AV_CODEC_ID_MJPEG);
+  EXPECT_NEAR(V.FrameMs, 50, 1e-6);
+  ASSERT_EQ(V.Bob.size(), 20u);
+  for (size_t k = 0; k < V.Bob.size(); ++k) {
+    const double q = Frames[5 * (k + 1)][1];
+    EXPECT_NEAR(V.Bob[k].x(), 320 - 100 * L * std::sin(q), 2) << k;
+    EXPECT_NEAR(V.Bob[k].y(), 240 + 100 * L * std::cos(q), 2) << k;
+  }
+  int Err = 0;
+  GifFileType* G = DGifOpenFileName((Folder / "pend.gif").c_str(), &Err);
+  ASSERT_NE(G, nullptr);
+  ASSERT_EQ(DGifSlurp(G), GIF_OK);
+  EXPECT_EQ(G->ImageCount, 10);
+  EXPECT_EQ(G->SWidth, 320);
+  EXPECT_EQ(G->SHeight, 240);
+  GraphicsControlBlock Gcb;
+  ASSERT_EQ(DGifSavedExtensionToGCB(G, 0, &Gcb), GIF_OK);
+  EXPECT_EQ(Gcb.DelayTime, 20);
+  DGifCloseFile(G, &Err);
+  // The frames went with the export.
+  for (size_t n = 0; n < 20; ++n) EXPECT_FALSE(fs::exists(A->FrameName(n))) << n;
+  for (size_t n = 0; n < 10; ++n) EXPECT_FALSE(fs::exists(B->FrameName(n))) << n;
+}
+
+TEST_F(IntAnimationTest, FrameStepPicturesSetAndFailures) {
+  TIntAnimationWindow* W = NewWindow();
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  // Frame step 0.1 at outputs every 0.02: a frame at every fifth output.
+  W->AnimationKind = 0;
+  W->FileMask = "M";
+  W->FrameStep = 0.1;
+  RunState.t = 0;
+  W->StartRecording();
+  std::vector<int> Written;
+  for (int k = 1; k <= 25; ++k) {
+    RunState.t = 0.02 * k;
+    const size_t Before = W->Frames.size();
+    W->SaveFrame();
+    if (W->Frames.size() > Before) Written.push_back(k);
+  }
+  EXPECT_EQ(Written, (std::vector<int>{5, 10, 15, 20, 25}));
+  W->FinishRecording();
+  for (int n = 0; n < 5; ++n)
+    EXPECT_TRUE(fs::exists(Folder / ("M" + std::to_string(n) + ".bmp"))) << n;
+  EXPECT_FALSE(fs::exists(Folder / "M5.bmp"));
+  EXPECT_TRUE(W->Frames.empty());
+  EXPECT_FALSE(W->Recording);
+
+  // A video whose frames cannot be written: text 861 once, recording off,
+  // the frames written before removed; the answer No asks for a pause.
+  W->AnimationKind = 2;
+  W->FrameStep = 0.05;
+  RunState.t = 0;
+  W->StartRecording();
+  RunState.t = 0.05;
+  W->SaveFrame();
+  ASSERT_EQ(W->Frames.size(), 1u);
+  const std::string First = W->Frames[0];
+  EXPECT_TRUE(fs::exists(First));
+  W->TempFolder = (Folder / "no" / "such").string();
+  SetSilentAnswer(mrNo);
+  for (double t : {0.1, 0.15}) {
+    RunState.t = t;
+    W->SaveFrame();
+  }
+  EXPECT_EQ(LogLines("recording the .gif animation stops"), 1);
+  EXPECT_FALSE(W->Recording);
+  EXPECT_TRUE(RunState.Pause);
+  EXPECT_FALSE(fs::exists(First));
+
+  // A failing frame of a picture set: told once, the set goes on.
+  W->AnimationKind = 0;
+  W->FileMask = "no/such/N";
+  RunState.t = 0;
+  W->Frames.clear();
+  W->StartRecording();
+  for (double t : {0.05, 0.1}) {
+    RunState.t = t;
+    W->SaveFrame();
+  }
+  EXPECT_EQ(LogLines("the picture set goes on without it"), 1);
+  EXPECT_TRUE(W->Recording);
+  SetSilentAnswer(mrNo);
+}
+
+// The recording dialog of the window's menu: loaded from the window, the
+// time factor shown for .avi only, a frame step of 0 refused, and on OK the
+// window records from the current model time; Cancel changes nothing.
+TEST_F(IntAnimationTest, RecordingDialogSetsTheWindow) {
+  TIntAnimationWindow* W = NewWindow();
+  ASSERT_NE(W->itSaveAnimation, nullptr);
+  ASSERT_NE(W->itAnimation, nullptr);
+  EXPECT_EQ(W->itSaveAnimation->text(), QString::fromUtf8("Запись анимации..."));
+  W->FileMask = "pend";
+  RunState.t = 0.3;
+  bool Refused = false;
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TAnimCopyFrm*>(QApplication::activeModalWidget());
+    ASSERT_NE(D, nullptr);
+    EXPECT_EQ(D->Edit1->text(), "pend");
+    EXPECT_FALSE(D->chbSaveAnimation->isChecked());
+    EXPECT_FALSE(D->cbAnimType->isEnabled());
+    EXPECT_FALSE(D->seTFactor->isHidden());
+    D->chbSaveAnimation->click();
+    EXPECT_TRUE(D->cbAnimType->isEnabled());
+    D->cbAnimType->setCurrentIndex(2);
+    EXPECT_TRUE(D->seTFactor->isHidden());
+    D->RxSpinEdit1->setValue(0);
+    D->btnOK->click();
+    Refused = D->isVisible() && LogLines("The frame step must be above zero") == 1;
+    D->RxSpinEdit1->setValue(0.05);
+    D->Edit1->setText("M");
+    D->btnOK->click();
+  });
+  W->itAnimationClick();
+  EXPECT_TRUE(Refused);
+  EXPECT_TRUE(W->Recording);
+  EXPECT_EQ(W->AnimationKind, 2);
+  EXPECT_DOUBLE_EQ(W->FrameStep, 0.05);
+  EXPECT_EQ(W->FileMask, "M");
+  EXPECT_DOUBLE_EQ(W->LastFrameTime, 0.3);
+  // Cancel: the window keeps its settings.
+  RunState.t = 0.9;
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TAnimCopyFrm*>(QApplication::activeModalWidget());
+    ASSERT_NE(D, nullptr);
+    EXPECT_TRUE(D->chbSaveAnimation->isChecked());
+    EXPECT_EQ(D->cbAnimType->currentIndex(), 2);
+    D->chbSaveAnimation->click();
+    D->btnCancel->click();
+  });
+  W->itAnimationClick();
+  EXPECT_TRUE(W->Recording);
+  EXPECT_DOUBLE_EQ(W->LastFrameTime, 0.3);
+}
+
+// The console tool replays VxSimul's recording of 0.5 s into its window and
+// writes a .gif of a frame every 0.05 s; a file that is no recording of
+// the model ends it with a reason and no video.
+TEST_F(IntAnimationTest, VxexportWritesTheReplayAsAVideo) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
+  ASSERT_FALSE(
+      RunBatchRecording(Folder, "tout = 0.5; step = 0.01; error = 1e-9; method = bdf;\n").empty());
+  const std::string Exe = (fs::path(VX_BUILD_ROOT) / "bin" / "vxexport").string();
+  const fs::path Gif = Temp.Path / "swing.gif";
+  TProcessResult R = RunAndCapture(
+      Exe, {Folder.string(), "/A" + (Folder / "run.xva").string(), "/V" + Gif.string()}, {},
+      120000);
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  EXPECT_NE(R.Output.find("10 frames of 640 x 480"), std::string::npos) << R.Output;
+  int32_t Frames = 0, Width = 0, Height = 0;
+  ASSERT_TRUE(ReadAnimationInfo(Gif.string(), Frames, Width, Height));
+  EXPECT_EQ(Frames, 10);
+  EXPECT_EQ(Width, 640);
+  EXPECT_EQ(Height, 480);
+  const fs::path Avi = Temp.Path / "bad.avi";
+  R = RunAndCapture(Exe,
+                    {Folder.string(), "/A" + (Folder / "input.dat").string(), "/V" + Avi.string()},
+                    {}, 120000);
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_NE(R.Output.find("does not replay (code 40)"), std::string::npos) << R.Output;
+  EXPECT_FALSE(fs::exists(Avi));
+}
+
+// The block of the spring example on its slide, the spring pictured by a
+// bar of unit length stretched from its end on the ground (1 behind the
+// origin) to the block's origin; the block has no picture.
+class LinkDrawingTest : public RunBindingTest {
+ protected:
+  void SetUp() override {
+    RunBindingTest::SetUp();
+    TestApplication();
+    SetSilentMessageBoxes(true);
+    std::string Text = ReadText(fs::path(VX_SOURCE_ROOT) / "examples/spring_mass/input.dat");
+    Text.replace(Text.find("$ Bodies"), 0,
+                 "with images;\n  OBJECT;\n    name=\"spring\";\n   BAR;\n"
+                 "    material=255,16777215,0,0,10,1;\n    box=0.04,0.04,1;\nend;\n");
+    Text.replace(Text.find("ro1x=-1;"), 0, "igrobj=1; ");
+    const fs::path F = Temp.Path / "spring";
+    ASSERT_TRUE(GenerateModelLibrary(F, Text));
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    InstallSimulatedBodyPoints();
+  }
+  void TearDown() override {
+    BodyPointService = nullptr;
+    SkipIncompleteExternalLinks = false;
+    MainObject.CloseModel();
+    RunBindingTest::TearDown();
+  }
+};
+
+TEST_F(LinkDrawingTest, SpringStretchedBetweenItsPoints) {
+  TIntAnimationWindow W;
+  W.LoadModelScene(MainObject.Model());
+  W.GridPlane = 0;
+  W.ShowAxes = false;
+  W.PaintBox->setFixedSize(400, 400);
+  W.show();
+  W.Grab();
+  if (!W.PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  W.View->SetProjection(prOrthographic);
+  W.CameraView(4);
+  for (double x : {0.05, 0.6, -0.4}) {
+    SCOPED_TRACE(x);
+    SimSubsystems[1]->Coords[0] = SimSubsystems[1]->PredictorCoords[0] = x;
+    RefreshAnimation();
+    const QImage I = W.Grab();
+    int Left = 1000, Right = -1;
+    for (int c = 0; c < 400; ++c)
+      if ((I.pixel(c, 200) | 0xFF000000u) != Back) {
+        Left = std::min(Left, c);
+        Right = std::max(Right, c);
+      }
+    // From x = -1 to the block's origin, 100 pixels per metre.
+    EXPECT_NEAR(Left, 100, 2);
+    EXPECT_NEAR(Right, 200 + 100 * x, 2);
+    // 4 pixels thick around z = 0.
+    EXPECT_EQ((I.pixel(150, 195) | 0xFF000000u), Back);
+  }
+}
+
+}  // namespace
