@@ -1142,7 +1142,7 @@ TVector3 GlobalPoint(const TBody* Body, const TVector3& Local) {
   TVector3 r;
   if (BodyPointService && BodyPointService(Body, Local, r)) return r;
   if (Body == Base0) return Local;
-  return VecSum(Body->Position, Mul(Body->Rotation, Local));
+  return VecSum(Body->Position, MulMV(Body->Rotation, Local));
 }
 
 }  // namespace
