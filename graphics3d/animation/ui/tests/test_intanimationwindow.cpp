@@ -474,6 +474,23 @@ TEST_F(IntAnimationTest, VxexportWritesTheReplayAsAVideo) {
       RunBatchRecording(Folder, "tout = 0.5; step = 0.01; error = 1e-9; method = bdf;\n").empty());
   const std::string Exe = (fs::path(VX_BUILD_ROOT) / "bin" / "vxexport").string();
   const fs::path Gif = Temp.Path / "swing.gif";
+  // Under the sanitizers the program's GL stack on the X server keeps a few
+  // allocations in libraries without symbols until exit, which no
+  // suppression can name: its leak check is left to the in-process tests of
+  // the same windows, and the video is judged by reading it back.
+  const char* Asan = std::getenv("ASAN_OPTIONS");
+  const std::string OldAsan = Asan ? Asan : "";
+  setenv("ASAN_OPTIONS", (OldAsan + (OldAsan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  struct TRestore {
+    std::string Old;
+    bool Had;
+    ~TRestore() {
+      if (Had)
+        setenv("ASAN_OPTIONS", Old.c_str(), 1);
+      else
+        unsetenv("ASAN_OPTIONS");
+    }
+  } Restore{OldAsan, Asan != nullptr};
   TProcessResult R = RunAndCapture(
       Exe, {Folder.string(), "/A" + (Folder / "run.xva").string(), "/V" + Gif.string()}, {},
       120000);
