@@ -5,6 +5,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -15,27 +16,12 @@ constexpr int32_t bkRadio = 39;
 }  // namespace
 
 bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName) {
-  std::filesystem::path Temp = FileName;
-  Temp += ".tmp";
-  bool Ok = false;
-  {
-    std::ofstream F(Temp, std::ios::binary | std::ios::trunc);
-    if (F) {
-      for (const std::string& L : Lines) F << L << "\r\n";
-      F.close();
-      Ok = !F.fail();
-    }
-  }
-  std::error_code Ec;
-  if (Ok) {
-    std::filesystem::rename(Temp, FileName, Ec);
-    Ok = !Ec;
-  }
-  if (!Ok) {
-    std::filesystem::remove(Temp, Ec);
-    AddLogLine("The file cannot be written: " + FileName.string());
-  }
-  return Ok;
+  std::string Text;
+  for (const std::string& L : Lines) Text += L + "\r\n";
+  std::string Why;
+  if (AtomicWriteFile(FileName, Text, &Why)) return true;
+  AddLogLine("The file cannot be written: " + FileName.string() + ": " + Why);
+  return false;
 }
 
 void StopAtStatement(TReadUtilRec& R, int32_t Code) {

@@ -6,6 +6,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "multivariant/ConditionList.h"
 #include "sim/shell/ModelSession.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
@@ -212,27 +213,7 @@ bool TFinishConditions::SaveToFile(const std::filesystem::path& FileName) const 
   if (FileName.empty()) return true;
   TStrings Lines;
   WriteTo(Lines, 0);
-  std::filesystem::path Temp = FileName;
-  Temp += ".tmp";
-  bool Ok = false;
-  {
-    std::ofstream F(Temp, std::ios::binary | std::ios::trunc);
-    if (F) {
-      for (const std::string& L : Lines) F << L << "\r\n";
-      F.close();
-      Ok = !F.fail();
-    }
-  }
-  std::error_code Ec;
-  if (Ok) {
-    std::filesystem::rename(Temp, FileName, Ec);
-    Ok = !Ec;
-  }
-  if (!Ok) {
-    std::filesystem::remove(Temp, Ec);
-    AddLogLine("The finish conditions cannot be written to " + FileName.string());
-  }
-  return Ok;
+  return StoreLinesCrLf(Lines, FileName);
 }
 
 void InstallFinishConditions() {
