@@ -11,32 +11,14 @@
 #include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/LangTable.h"
 #include "multivariant/ConditionList.h"
+#include "multivariant/tests/MultivariantTestSupport.h"
 #include "platform/tests/support/FileText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class ConditionListTest : public LoggedBatchTest {
- protected:
-  void SetUp() override {
-    LoggedBatchTest::SetUp();
-    char Tmpl[] = "/tmp/vx_lec_XXXXXX";
-    ASSERT_NE(mkdtemp(Tmpl), nullptr);
-    Root = Tmpl;
-  }
-  void TearDown() override {
-    std::error_code Ec;
-    fs::remove_all(Root, Ec);
-    LoggedBatchTest::TearDown();
-  }
-  std::string Log() const {
-    std::string S;
-    for (const std::string& L : *MessageLog) S += L + "\n";
-    return S;
-  }
-  fs::path Root;
-};
+using ConditionListTest = TFolderBatchTest;
 
 TEST_F(ConditionListTest, ValuesAndProbabilitiesOfItems) {
   TConditionList L;

@@ -12,6 +12,7 @@
 #include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/LangTable.h"
 #include "multivariant/ExternalTemplate.h"
+#include "multivariant/tests/MultivariantTestSupport.h"
 #include "platform/tests/support/FileText.h"
 
 namespace fs = std::filesystem;
@@ -19,19 +20,8 @@ using TRows = std::vector<std::vector<int32_t>>;
 
 namespace {
 
-class TemplateTest : public LoggedBatchTest {
+class TemplateTest : public TFolderBatchTest {
  protected:
-  void SetUp() override {
-    LoggedBatchTest::SetUp();
-    char Tmpl[] = "/tmp/vx_mvt_XXXXXX";
-    ASSERT_NE(mkdtemp(Tmpl), nullptr);
-    Root = Tmpl;
-  }
-  void TearDown() override {
-    std::error_code Ec;
-    fs::remove_all(Root, Ec);
-    LoggedBatchTest::TearDown();
-  }
   // A with a0 = 1, a1 = 2 (probabilities 0.5, 0.5); B with the loop 0, 0.5,
   // 1 (probabilities 0.2, 0.3, 0.5).
   static void Fill(TExternalConditionsTemplate& T) {
@@ -44,12 +34,6 @@ class TemplateTest : public LoggedBatchTest {
     B->ReadLoop("[3, 0, 1]");
     B->Probabilities = {0.2, 0.3, 0.5};
   }
-  std::string Log() const {
-    std::string S;
-    for (const std::string& L : *MessageLog) S += L + "\n";
-    return S;
-  }
-  fs::path Root;
 };
 
 TEST_F(TemplateTest, TreeExperimentsAndProbabilities) {

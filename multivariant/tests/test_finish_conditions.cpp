@@ -15,6 +15,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "multivariant/FinishConditions.h"
+#include "multivariant/tests/MultivariantTestSupport.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/tests/BindingTestSupport.h"
@@ -33,26 +34,20 @@ std::string JoinedLog() {
   return S;
 }
 
-class FinishConditionsTest : public LoggedBatchTest {
+class FinishConditionsTest : public TFolderBatchTest {
  protected:
   void SetUp() override {
-    LoggedBatchTest::SetUp();
-    char Tmpl[] = "/tmp/vx_finish_XXXXXX";
-    ASSERT_NE(mkdtemp(Tmpl), nullptr);
-    Root = Tmpl;
+    TFolderBatchTest::SetUp();
     SavedTime = RunState.t;
   }
   void TearDown() override {
     RunState.t = SavedTime;
-    std::error_code Ec;
-    fs::remove_all(Root, Ec);
-    LoggedBatchTest::TearDown();
+    TFolderBatchTest::TearDown();
   }
   fs::path Write(const std::string& Name, const std::string& Text) {
     std::ofstream(Root / Name, std::ios::binary) << Text;
     return Root / Name;
   }
-  fs::path Root;
   double SavedTime = 0;
 };
 
