@@ -6,6 +6,7 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "railway/CreepForces.h"
 #include "railway/RailwayState.h"
 #include "sim/errors/ErrorCodes.h"
 
@@ -190,6 +191,7 @@ void TRailVehicle::ResetState() {
   if (Speed < LeastSpeed) Speed = LeastSpeed;
   PreviousStepTime = 0;
   TravelledDistance = 0;
+  ResetCreepWarning();
   if (RailTrack) {
     RailTrack->FramePosition = {0, 0, 0};
     RailTrack->FrameRotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};

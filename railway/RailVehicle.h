@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "railway/ContactPatch.h"
 #include "railway/FileForce.h"
 #include "railway/RWProfile.h"
 #include "railway/RWTrack.h"
@@ -45,6 +46,19 @@ class TIntRailWheel {
   double InitialSpin = 0;
   int32_t LeftProfileIndex = -1;
   int32_t RightProfileIndex = -1;
+  // Profile contact tables of the sides; -1 until assigned.
+  int32_t LeftTableIndex = -1;
+  int32_t RightTableIndex = -1;
+  // The table entry of the last side computed has a jump to the flange.
+  bool EntryHasJump = false;
+  // Per side: the contact lay on the flange alone; a second contact was present.
+  std::array<bool, 2> FlangeOnly{false, false};
+  std::array<bool, 2> SecondContact{false, false};
+  // Friction coefficients per side (left, right) of the tread and of the
+  // rail side.
+  std::array<std::array<double, 2>, 2> Friction{{{0.25, 0.25}, {0.25, 0.25}}};
+  // Contact patches: main left, main right, second left, second right.
+  std::array<TContactPatch, 4> Patches;
   std::array<TRailProfile, 2> CurrentRailProfile;
   // Rail profile evolution per side: the current interval of the track's
   // list, the points of its first profile and their moves to the second.
