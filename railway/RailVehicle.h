@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "railway/ContactGeometry.h"
 #include "railway/ContactPatch.h"
 #include "railway/FileForce.h"
 #include "railway/RWProfile.h"
@@ -114,6 +115,14 @@ class TRailVehicle {
   void SetRailEvolution(bool Value);
   void DeleteWheelProfile(int32_t N);
   bool DeleteRailProfile(int32_t N);
+  // Gives every wheel side a profile contact table, building one for each
+  // new pair of wheel and rail profile (the tables are numbered afresh).
+  // The time the builds took goes to TableBuildSeconds.
+  void AssignContactTables();
+
+  // The contact geometry of the wheel side being computed.
+  TContactGeometry Geometry;
+  double TableBuildSeconds = 0;
 
   int32_t MuellerExponent = 3;
   bool RailEvolution = false;
