@@ -61,7 +61,8 @@ int32_t ContactTableOfSide(const TIntRailWheel& W, int32_t S) {
 }
 
 void TContactGeometry::ComputeTrackAtWheel(const TIntRailWheel& W, const TRWTrack& T,
-                                           double VehiclePathCoord, double Speed) {
+                                           double VehiclePathCoord, double Speed,
+                                           const TVector3& FramePosition) {
   VehiclePath = VehiclePathCoord - T.L0;
   WheelPath = Speed > 0 ? VehiclePath + W.LongOffset : VehiclePath - W.LongOffset;
   TrackHeading = TrackSagitta = SagittaRate = 0;
@@ -71,6 +72,19 @@ void TContactGeometry::ComputeTrackAtWheel(const TIntRailWheel& W, const TRWTrac
   TrackFrame = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   if (!CurvedTrack) return;
   const int32_t IV = TrackSectionIndex(VehiclePath), IW = TrackSectionIndex(WheelPath);
+  if (InertialSC0) {
+    // Two projections of the frame body on the centre line.
+    double X = 0, Y = 0, H = 0;
+    TrackSectionGeometry(IW, true, WheelPath, X, Y, H);
+    for (int I = 0; I < 2; ++I) {
+      const TVector3 Rel{FramePosition[0] - (X + T.L0), FramePosition[1] - Y, 0};
+      WheelPath += Apply(Transposed(Rz(H)), Rel)[0];
+      TrackSectionGeometry(IW, true, WheelPath, X, Y, H);
+    }
+    CentreX = X + T.L0;
+    CentreY = Y;
+    CentreHeading = H;
+  }
   const double L = std::fabs(W.LongOffset);
   if (IV == IW && (IV == 0 || IV == 4 || IV == 8)) {
     TrackHeading = Heading(WheelPath) - Heading(VehiclePath);
@@ -84,7 +98,9 @@ void TContactGeometry::ComputeTrackAtWheel(const TIntRailWheel& W, const TRWTrac
     TrackHeading = W.LongOffset / T.R2;
   } else {
     TrackSagitta = TrackLateralOffset(VehiclePath, W.LongOffset);
-    SagittaRate = (TrackLateralOffset(VehiclePath + 0.01, W.LongOffset) - TrackSagitta) / 0.01;
+    SagittaRate =
+        InertialSC0 ? 0.0
+                    : (TrackLateralOffset(VehiclePath + 0.01, W.LongOffset) - TrackSagitta) / 0.01;
     TrackHeading = Heading(WheelPath) - Heading(VehiclePath);
     TrackRadiusAt(VehiclePath, CurveRadius, CurvatureRate);
   }
@@ -98,8 +114,12 @@ void TContactGeometry::ComputeTrackAtWheel(const TIntRailWheel& W, const TRWTrac
     CantOffset = {0, -B * F * F / 2, B * std::sin(F)};
   else
     CantOffset = {0, B * F * F / 2, -B * std::sin(F)};
-  TrackFrame = Transposed(Mul(Rz(TrackHeading), Rx(F)));
-  CantOffset[1] += TrackSagitta;
+  if (InertialSC0) {
+    TrackFrame = Transposed(Mul(Rz(CentreHeading), Rx(F)));
+  } else {
+    TrackFrame = Transposed(Mul(Rz(TrackHeading), Rx(F)));
+    CantOffset[1] += TrackSagitta;
+  }
 }
 
 void TContactGeometry::ComputeRailIrregularity(const TIntRailWheel& /*W*/, const TRWTrack& T,
@@ -157,10 +177,20 @@ void TContactGeometry::ComputeSideKinematics(const TIntRailWheel& W, int32_t S,
   const TVector3 Rel = Cross(Omega, ContactOffset);
   for (size_t I = 0; I < 3; ++I) ContactVelocity[I] = CentreVelocity[I] + Rel[I];
   TVector3 Pos = B.Centre;
-  Pos[0] += W.Reversed ? B.CoordX : -B.CoordX;
-  Pos[0] -= W.LongOffset;
-  for (size_t I = 0; I < 3; ++I) Pos[I] -= CantOffset[I];
-  TVector3 P = Apply(TrackFrame, Pos);
+  TVector3 P{};
+  if (InertialSC0 && CurvedTrack) {
+    const TVector3 Rel{Pos[0] - CentreX, Pos[1] - CentreY, Pos[2]};
+    P = Apply(Transposed(Rz(CentreHeading)), Rel);
+    if (S == 1) LongitudinalDrift = P[0] * Speed / CurveRadius;
+    P[0] = 0;
+    for (size_t I = 0; I < 3; ++I) P[I] -= CantOffset[I];
+    P = Apply(Transposed(Rx(CantAngle)), P);
+  } else {
+    Pos[0] += W.Reversed ? B.CoordX : -B.CoordX;
+    Pos[0] -= W.LongOffset;
+    for (size_t I = 0; I < 3; ++I) Pos[I] -= CantOffset[I];
+    P = Apply(TrackFrame, Pos);
+  }
   P[1] += W.Reversed ? Side : -Side;
   P = Apply(Ry(RailPitch), P);
   for (size_t I = 0; I < 3; ++I) P[I] -= IrrOffset[I];

@@ -41,9 +41,11 @@ struct TSideBodyState {
 class TContactGeometry {
  public:
   // The track at the wheel for the vehicle's path coordinate (curved track
-  // only; otherwise the straight values).
+  // only; otherwise the straight values). With InertialSC0 the wheel's path
+  // coordinate follows the projection of FramePosition (the global position
+  // of the wheelset's frame body) on the centre line.
   void ComputeTrackAtWheel(const TIntRailWheel& W, const TRWTrack& T, double VehiclePathCoord,
-                           double Speed);
+                           double Speed, const TVector3& FramePosition = {0, 0, 0});
   // Irregularities of side S (1 left, 2 right), the rail's pitch and frame.
   void ComputeRailIrregularity(const TIntRailWheel& W, const TRWTrack& T, int32_t S);
   // Position, velocity and rotation of the wheelset relative to side S's rail.
@@ -72,6 +74,12 @@ class TContactGeometry {
   double CantHeight = 0, CantRate = 0, CantAngle = 0, Widening = 0, WideningRate = 0;
   TVector3 CantOffset{0, 0, 0};
   TMatrix3 TrackFrame{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  // With InertialSC0: the centre-line point (longitudinal with L0) and its
+  // heading at the wheel.
+  double CentreX = 0, CentreY = 0, CentreHeading = 0;
+  // With InertialSC0 on side 1: the longitudinal offset of the wheelset
+  // from the centre-line point times V / CurveRadius.
+  double LongitudinalDrift = 0;
   // Rail of the side.
   double IrrZ = 0, IrrZSlope = 0, IrrY = 0, IrrYSlope = 0;
   double RailPitch = 0;

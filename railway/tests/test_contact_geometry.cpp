@@ -306,3 +306,38 @@ TEST(ContactGeometry, TrackAtAWheelInTheArc) {
   EXPECT_NEAR(G.IrrY, -Widening / 2, 1e-15);
   CurvedTrack = false;
 }
+
+// With the frame following the curve the wheel's path coordinate is the
+// projection of its frame body on the centre line, and its lateral position
+// is measured across the centre line there, in the canted frame.
+TEST(ContactGeometry, FrameFollowingTheCurve) {
+  TGeometryFixture F;
+  TIntRailWheel& W = *F.AddWheel(0, 0);
+  TRWTrack& T = *RailTrack;
+  InitTrackSections(T);
+  CurvedTrack = InertialSC0 = true;
+  TContactGeometry& G = RailVehicle->Geometry;
+  const double S = T.P11 + T.S1 / 2;
+  double X = 0, Y = 0, H = 0;
+  TrackSectionGeometry(2, true, S, X, Y, H);
+  const TVector3 Normal{-std::sin(H), std::cos(H), 0};
+  const TVector3 Frame{X + T.L0 + 0.01 * Normal[0], Y + 0.01 * Normal[1], Radius};
+  G.ComputeTrackAtWheel(W, T, S + T.L0 - 0.3, 10, Frame);
+  EXPECT_NEAR(G.WheelPath, S, 1e-7);
+  EXPECT_NEAR(G.CentreHeading, H, 1e-9);
+  const double Phi = G.CantAngle;
+  EXPECT_NEAR(Phi, T.H1 / (2 * (0.003 + HalfBase)), 1e-12);
+  const double Ch = std::cos(H), Sh = std::sin(H), Cp = std::cos(Phi), Sp = std::sin(Phi);
+  const TMatrix3 M{Ch, -Sh * Cp, Sh * Sp, Sh, Ch * Cp, -Ch * Sp, 0, Sp, Cp};
+  for (size_t I = 0; I < 3; ++I)
+    for (size_t J = 0; J < 3; ++J) EXPECT_NEAR(G.TrackFrame[I * 3 + J], M[J * 3 + I], 1e-9);
+  G.ComputeRailIrregularity(W, T, 1);
+  TSideBodyState B;
+  for (size_t I = 0; I < 3; ++I) B.Centre[I] = Frame[I] + HalfBase * Normal[I];
+  G.ComputeSideKinematics(W, 1, B, 10);
+  const double Expected = Cp * (0.01 + HalfBase + HalfBase * Phi * Phi / 2) +
+                          Sp * (Radius - HalfBase * Sp) - HalfBase - G.Widening / 2;
+  EXPECT_NEAR(G.LateralPosition, Expected, 1e-9);
+  EXPECT_NEAR(G.LongitudinalDrift, 0, 1e-9);
+  CurvedTrack = InertialSC0 = false;
+}
