@@ -1,5 +1,7 @@
 #include "railway/CreepForces.h"
 
+#include "railway/ContactGeometry.h"
+
 #include <cmath>
 #include <string>
 
@@ -99,6 +101,27 @@ TCreepResult MuellerCreep(double Normal, double Xi, double Eta, double Mu, int32
   R.Fy = P * Eta;
   R.Power = (std::fabs(R.Fx * Xi) + std::fabs(R.Fy * Eta)) * V0;
   return R;
+}
+
+TCreepContact CreepContactOf(const TContactGeometry& G, const TIntRailWheel& W, bool Second,
+                             double Normal, const TCreepages& C, double Mu, double V0) {
+  TCreepContact In;
+  In.Normal = Normal;
+  In.Xi = C.Xi;
+  In.Eta = C.Eta;
+  In.Spin = C.Spin;
+  In.Mu = Mu;
+  In.V0 = V0;
+  if (Second) {
+    In.Radius = (W.WheelRadius - G.Wheel2Z) / G.CosGamma2;
+    In.WheelRadiusY = G.Wheel2Curvature;
+    In.RailRadiusY = -G.Rail2Curvature;
+  } else {
+    In.Radius = (W.WheelRadius - G.WheelZ) / G.CosGamma;
+    In.WheelRadiusY = G.WheelCurvature;
+    In.RailRadiusY = -G.RailCurvature;
+  }
+  return In;
 }
 
 TCreepResult ContactCreepForces(int32_t Model, const TCreepContact& In, TContactPatch& Patch,

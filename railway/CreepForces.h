@@ -9,6 +9,7 @@
 
 #include "railway/ContactPatch.h"
 
+class TContactGeometry;
 class TIntRailWheel;
 
 // Creep models of the configuration.
@@ -56,6 +57,13 @@ struct TCreepContact {
   double Mu = 0.25;
   double V0 = 1;
 };
+
+// The inputs of the main (Second false) or second contact of the side whose
+// geometry G holds: the rolling radius (R - z) / cos gamma of the wheel, the
+// wheel profile's radius and the rail profile's radius turned to the patch's
+// sign (convex rail head positive).
+TCreepContact CreepContactOf(const TContactGeometry& G, const TIntRailWheel& W, bool Second,
+                             double Normal, const TCreepages& C, double Mu, double V0);
 
 // The creep forces of a main contact by the configured model; FASTSIM
 // models fill and compute Patch (and its reference forces RefFx, RefFy).

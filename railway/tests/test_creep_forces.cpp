@@ -4,6 +4,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "railway/CreepForces.h"
+#include "railway/RailVehicle.h"
 #include "railway/tests/RailTestSupport.h"
 
 using railtest::TTempFolder;
@@ -142,4 +143,40 @@ TEST(CreepForces, ModelsOfTheMainAndTheSecondContact) {
   ResetCreepWarning();
   ContactCreepForces(CreepPoints, In, P, 3);
   EXPECT_EQ(LogCount(W), 2);
+}
+
+// The patch inputs from a side's geometry: the rolling radius over the
+// contact angle's cosine, the rail head's radius made positive.
+TEST(CreepForces, ContactInputsFromTheGeometry) {
+  TContactGeometry G;
+  TIntRailWheel W;
+  W.WheelRadius = 0.46;
+  G.WheelZ = -0.002;
+  G.CosGamma = std::cos(0.05);
+  G.WheelCurvature = 1000;
+  G.RailCurvature = -0.3;
+  G.Wheel2Z = -0.02;
+  G.CosGamma2 = std::cos(1.1);
+  G.Wheel2Curvature = -0.0165;
+  G.Rail2Curvature = -0.013;
+  TCreepages C;
+  C.Xi = 0.001;
+  C.Eta = -0.002;
+  C.Spin = 0.3;
+  const TCreepContact M = CreepContactOf(G, W, false, 50000, C, 0.3, 20);
+  EXPECT_DOUBLE_EQ(M.Radius, 0.462 / std::cos(0.05));
+  EXPECT_EQ(M.WheelRadiusY, 1000);
+  EXPECT_EQ(M.RailRadiusY, 0.3);
+  EXPECT_EQ(M.Spin, 0.3);
+  EXPECT_EQ(M.Normal, 50000);
+  const TCreepContact S = CreepContactOf(G, W, true, 20000, C, 0.2, 20);
+  EXPECT_DOUBLE_EQ(S.Radius, 0.48 / std::cos(1.1));
+  EXPECT_EQ(S.WheelRadiusY, -0.0165);
+  EXPECT_EQ(S.RailRadiusY, 0.013);
+  EXPECT_EQ(S.Mu, 0.2);
+  // The flange patch: a concave root more than 5 % wider than the corner stays.
+  TContactPatch P;
+  ContactCreepForces(CreepFastSim, S, P, 3);
+  EXPECT_EQ(P.WheelRadiusY, -0.0165);
+  EXPECT_LT(P.Fx, 0);
 }
