@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -80,6 +81,22 @@ std::string HtmlEscape(const std::string& S) {
 
 // Texts that begin with "=" would be taken for formulas by the workbook.
 std::string PlainText(const std::string& S) { return !S.empty() && S[0] == '=' ? " " + S : S; }
+
+// Titles and names are short strings: at most 255 bytes, cut at a character
+// boundary.
+std::string ShortText(const std::string& S) {
+  if (S.size() <= 255) return PlainText(S);
+  size_t n = 255;
+  while (n > 0 && (static_cast<unsigned char>(S[n]) & 0xC0) == 0x80) --n;
+  return PlainText(S.substr(0, n));
+}
+
+// A value that is not finite stays an empty cell: the workbook format has
+// no text for it (the writer would put "NAN" into the sheet, which the
+// spreadsheet rejects as a damaged file), and the chart shows a gap.
+void WriteNumber(lxw_worksheet* Sheet, lxw_row_t Row, lxw_col_t Col, double V) {
+  if (std::isfinite(V)) worksheet_write_number(Sheet, Row, Col, V, nullptr);
+}
 
 // A workbook being written to a temporary file; closing it reports the
 // writer's error.
@@ -281,8 +298,8 @@ std::filesystem::path ChartToExcel(const TVXChartArray& Chart, const std::string
     std::vector<TChartRows> Rows;
     for (int32_t j = 0; j < Count; ++j) {
       const TVXChartRec& R = Chart[static_cast<size_t>(j)];
-      worksheet_write_string(Sheet, 0, lxw_col_t(2 * j), PlainText(R.XTitle).c_str(), Head);
-      worksheet_write_string(Sheet, 0, lxw_col_t(2 * j + 1), PlainText(R.YTitle).c_str(), Head);
+      worksheet_write_string(Sheet, 0, lxw_col_t(2 * j), ShortText(R.XTitle).c_str(), Head);
+      worksheet_write_string(Sheet, 0, lxw_col_t(2 * j + 1), ShortText(R.YTitle).c_str(), Head);
       Rows.push_back(ChartRowsOf(ValueCount(j), Thin));
     }
     // Row by row, as the sheet is stored.
@@ -294,8 +311,8 @@ std::filesystem::path ChartToExcel(const TVXChartArray& Chart, const std::string
         if (l > R.Last) continue;
         const TVXChartRec& C = Chart[static_cast<size_t>(i)];
         const size_t k = static_cast<size_t>(R.Step * l);
-        worksheet_write_number(Sheet, lxw_row_t(l + 1), lxw_col_t(2 * i), (*C.X)[k], nullptr);
-        worksheet_write_number(Sheet, lxw_row_t(l + 1), lxw_col_t(2 * i + 1), (*C.Y)[k], nullptr);
+        WriteNumber(Sheet, lxw_row_t(l + 1), lxw_col_t(2 * i), (*C.X)[k]);
+        WriteNumber(Sheet, lxw_row_t(l + 1), lxw_col_t(2 * i + 1), (*C.Y)[k]);
       }
     lxw_chart* Ch = workbook_add_chart(W.Book, LXW_CHART_SCATTER_STRAIGHT);
     int32_t SeriesCount = 0;
@@ -307,7 +324,7 @@ std::filesystem::path ChartToExcel(const TVXChartArray& Chart, const std::string
                                   lxw_col_t(2 * i));
       chart_series_set_values(S, "Sheet1", 1, lxw_col_t(2 * i + 1), lxw_row_t(R.Last + 1),
                               lxw_col_t(2 * i + 1));
-      const std::string Name = PlainText(Chart[static_cast<size_t>(i)].Name);
+      const std::string Name = ShortText(Chart[static_cast<size_t>(i)].Name);
       if (!Name.empty()) chart_series_set_name(S, Name.c_str());
       ++SeriesCount;
     }
@@ -359,7 +376,7 @@ std::filesystem::path WriteSurface(const std::vector<std::string>* Header,
             continue;
           }
         }
-        if (Valued) worksheet_write_number(Sheet, Row, Col, Matrix[i][j], nullptr);
+        if (Valued) WriteNumber(Sheet, Row, Col, Matrix[i][j]);
       }
     worksheet_write_string(Sheet, Top, lxw_col_t(C), PlainText(CategoryTitle).c_str(), nullptr);
     worksheet_write_string(Sheet, lxw_row_t(Top + R), 0, PlainText(SeriesTitle).c_str(), nullptr);

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QXmlStreamReader>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -205,6 +206,25 @@ TEST_F(OfficeExport, ChartSheetAndScatterChart) {
   fs::create_directories(fs::path(VX_BUILD_ROOT) / "export");
   fs::copy_file(F, fs::path(VX_BUILD_ROOT) / "export" / "chart.xlsx",
                 fs::copy_options::overwrite_existing);
+}
+
+TEST_F(OfficeExport, ValuesThatAreNotNumbersStayEmpty) {
+  // A diverged run: NaN and infinite values must not damage the workbook.
+  TSingleArray X{0, 1, 2, 3}, Y{1, std::nanf(""), HUGE_VALF, -HUGE_VALF};
+  std::string Long;
+  for (int i = 0; i < 100; ++i) Long += "\u0439\u0439\u0439";  // 600 bytes
+  Chart = {{&X, &Y, "x", Long, "s"}};
+  const fs::path F = ChartToExcel(Chart, "");
+  ASSERT_FALSE(F.empty());
+  const std::string Xml = Unzip(F, "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(Xml.find("NAN"), std::string::npos);
+  EXPECT_EQ(Xml.find("INF"), std::string::npos);
+  const TCells C = ReadCells(F);
+  EXPECT_EQ(Single(C, "B2"), 1.0f);
+  EXPECT_EQ(C.count("B3") + C.count("B4") + C.count("B5"), 0u);
+  EXPECT_EQ(Single(C, "A5"), 3.0f);
+  // The title is cut to 255 bytes at a character boundary.
+  EXPECT_EQ(C.at("B1").Text, Long.substr(0, 254));
 }
 
 TEST_F(OfficeExport, TitleAndLegendFollowTheOptions) {
