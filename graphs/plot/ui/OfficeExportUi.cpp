@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
 
@@ -45,6 +46,21 @@ fs::path ChartToWordGraph(const TVXChartArray& Chart, const std::string& /*Title
       Target);
   if (!F.empty() && Target.empty()) OpenExportFile(F);
   return F;
+}
+
+fs::path ListViewToWord(const QTreeWidget& ListView) {
+  std::vector<std::string> Columns;
+  const int N = ListView.columnCount();
+  for (int c = 0; c < N; ++c)
+    Columns.push_back(ListView.headerItem() ? ListView.headerItem()->text(c).toStdString() : "");
+  TStringTable Items;
+  for (int i = 0; i < ListView.topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* Item = ListView.topLevelItem(i);
+    std::vector<std::string> Row;
+    for (int c = 0; c < N; ++c) Row.push_back(Item->text(c).toStdString());
+    Items.push_back(std::move(Row));
+  }
+  return ListViewToWord(Columns, Items);
 }
 
 fs::path ChartToExcelWait(const TVXChartArray& Chart, const std::string& Title) {

@@ -17,6 +17,12 @@ std::filesystem::path ChartToWordGraph(const TVXChartArray& Chart, const std::st
                                        const std::filesystem::path& Target = {},
                                        int32_t Width = 800, int32_t Height = 600);
 
+class QTreeWidget;
+
+// A list view's column captions and items (caption, then the sub-item
+// texts) as a table document under the title "Title".
+std::filesystem::path ListViewToWord(const QTreeWidget& ListView);
+
 // ChartToExcel under an hourglass cursor; the cursor before comes back.
 std::filesystem::path ChartToExcelWait(const TVXChartArray& Chart, const std::string& Title);
 

@@ -9,6 +9,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,36 @@ TEST_F(OfficeExportUi, TableDocumentParsesIntoTheTable) {
   const QTextBlock First = Doc.begin();
   EXPECT_EQ(First.text().toStdString(), "Extrema");
   EXPECT_TRUE(First.blockFormat().alignment() & Qt::AlignRight);
+}
+
+TEST_F(OfficeExportUi, ListViewDocument) {
+  QTreeWidget L;
+  L.setHeaderLabels({"Name", "Kind", "Unit"});
+  new QTreeWidgetItem(&L, QStringList{"x1", "coordinate", "m"});
+  new QTreeWidgetItem(&L, QStringList{"v1"});  // fewer sub-items than columns
+  const fs::path F = ListViewToWord(L);
+  ASSERT_FALSE(F.empty());
+  std::ifstream In(F);
+  std::stringstream S;
+  S << In.rdbuf();
+  QTextDocument Doc;
+  Doc.setHtml(QString::fromStdString(S.str()));
+  EXPECT_EQ(Doc.begin().text(), "Title");
+  QTextTable* T = nullptr;
+  for (QTextFrame* Child : Doc.rootFrame()->childFrames())
+    if ((T = qobject_cast<QTextTable*>(Child))) break;
+  ASSERT_NE(T, nullptr);
+  ASSERT_EQ(T->rows(), 3);
+  ASSERT_EQ(T->columns(), 3);
+  auto Text = [&](int r, int c) {
+    QTextCursor Cur = T->cellAt(r, c).firstCursorPosition();
+    Cur.setPosition(T->cellAt(r, c).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return Cur.selectedText();
+  };
+  EXPECT_EQ(Text(0, 2), "Unit");
+  EXPECT_EQ(Text(1, 1), "coordinate");
+  EXPECT_EQ(Text(2, 0), "v1");
+  EXPECT_EQ(Text(2, 2), "");
 }
 
 TEST_F(OfficeExportUi, LimitQuestionWindow) {
