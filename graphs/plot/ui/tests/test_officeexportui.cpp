@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QImage>
 #include <QPushButton>
 #include <QTextCursor>
@@ -70,6 +71,15 @@ class OfficeExportUi : public testing::Test {
   std::vector<fs::path> Opened;
   TSingleArray X, Up, Down;
   TVXChartArray Chart;
+};
+
+// Receives the files the desktop is asked to open.
+class TUrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> Urls;
+ public slots:
+  void Open(const QUrl& Url) { Urls.push_back(Url); }
 };
 
 bool ColourNear(const QImage& Img, int PX, int PY, const QColor& C) {
@@ -230,6 +240,20 @@ TEST_F(OfficeExportUi, ChartExportAsksThroughTheWindow) {
   EXPECT_EQ(Asked, 1);
 }
 
+TEST_F(OfficeExportUi, TheDesktopOpensExportsExceptInBatch) {
+  TUrlRecorder Recorder;
+  QDesktopServices::setUrlHandler("file", &Recorder, "Open");
+  InstallOfficeExportWindows();
+  SetSilentMessageBoxes(false);
+  const fs::path F = TableToWord({{"a"}}, "");
+  SetSilentMessageBoxes(true);
+  const fs::path G = TableToWord({{"b"}}, "");  // batch: written, not opened
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_FALSE(G.empty());
+  ASSERT_EQ(Recorder.Urls.size(), 1u);
+  EXPECT_EQ(Recorder.Urls[0].toLocalFile().toStdString(), F.string());
+}
+
 // The limit question for looking at.
 TEST_F(OfficeExportUi, WindowsRenderForTheScreenshots) {
   const char* Env = std::getenv("VX_SCREENS_DIR");
@@ -247,3 +271,5 @@ TEST_F(OfficeExportUi, WindowsRenderForTheScreenshots) {
 }
 
 }  // namespace
+
+#include "test_officeexportui.moc"
