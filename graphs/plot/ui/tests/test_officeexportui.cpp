@@ -28,17 +28,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QApplication& App() {
+// One application object per process, whichever test suite makes it.
+void EnsureApp() {
+  if (QApplication::instance()) return;
   static int Argc = 1;
   static char Name[] = "office_export_ui_tests";
   static char* Argv[] = {Name, nullptr};
   static QApplication A(Argc, Argv);
-  return A;
 }
 
 class OfficeExportUi : public testing::Test {
  protected:
-  static void SetUpTestSuite() { App(); }
+  static void SetUpTestSuite() { EnsureApp(); }
   void SetUp() override {
     ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
     Dir =
