@@ -82,7 +82,8 @@ void InstallOfficeExportWindows() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(File.string())));
   });
   SetExcelLimitQuery([](const std::string& Message, bool ThinOutEnabled) {
-    TExelLimitForm Form(QApplication::activeWindow());
+    // Without a parent: centred on the desktop, modal to the whole program.
+    TExelLimitForm Form(nullptr);
     Form.Prepare(Message, ThinOutEnabled);
     if (InBatchMode() || SilentMessageBoxes()) {
       const int32_t A = Form.DefaultAnswer();
