@@ -22,7 +22,8 @@ LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" xvfb-run -a \
   "$BUILD_DIR/tests/vx_graphics_view_ui_tests" \
   --gtest_filter='*Screenshots*:*Highlight*:*MarkerIcon*:*OrthographicFront*:*Perspective*' >/dev/null
 # The graph windows: a time history, an X-Y graph, a logarithmic axis and a
-# marked line.
+# marked line; the limit question of the spreadsheet export, a chart
+# picture of the office export and the filter dialog.
 ninja -C "$BUILD_DIR" vx_graph_plot_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_graph_plot_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
@@ -30,4 +31,4 @@ QT_QPA_PLATFORM=offscreen VX_SCREENS_DIR="$OUT" \
 ninja -C "$BUILD_DIR" vx_animation_ui_tests vxinput vxsimul >/dev/null
 LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_animation_ui_tests" --gtest_filter='*BobDrawnAtTheState*' >/dev/null
-ls "$OUT"/vxsimul_*.png "$OUT"/example_*.png "$OUT"/graph_*.png "$OUT"/anim_*.png
+ls "$OUT"/vxsimul_*.png "$OUT"/example_*.png "$OUT"/graph_*.png "$OUT"/export_*.png "$OUT"/anim_*.png
