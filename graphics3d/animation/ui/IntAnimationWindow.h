@@ -6,12 +6,16 @@
 
 #include "graphics3d/animation/ui/CopyAnimationWindow.h"
 
+#include <QDialog>
+#include <QListWidget>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 class TVXObject;
 class TVXSimpleObject;
+class QPushButton;
 
 class TIntAnimationWindow : public TCopyAnimationWindow {
  public:
@@ -31,6 +35,17 @@ class TIntAnimationWindow : public TCopyAnimationWindow {
   // One entry per body of the model's list of all bodies: 1 visible, 0 hidden.
   std::vector<int32_t> BodyVisible;
 
+  // The menu of body display: the visibility and wire dialogs, and (in the
+  // trajectory window) hiding or wiring the picked body.
+  QMenu* miVisibleBodies = nullptr;
+  QAction *itVisible = nullptr, *itWire = nullptr, *itMakeUnvisible = nullptr,
+          *itMakeWire = nullptr;
+  // Lists every body with a graphic object in a check-list dialog: Tag 1
+  // ticks the visible ones (BodyVisible), 0 the solid ones (the bodies'
+  // wire flags). On OK the ticks are written back and the window repaints.
+  // False, opening nothing, when no body has a graphic object.
+  bool itBodySetClick(int32_t Tag);
+
   // Takes the scene settings of Model (colours, grid, axes, selection style).
   void LoadModelScene(TVXObject* Model);
   // Brings BodyVisible to the current number of bodies; new entries are 1.
@@ -42,6 +57,14 @@ class TIntAnimationWindow : public TCopyAnimationWindow {
  private:
   // The scene object, the links and the included subsystems of Model.
   void DrawModelExtras(TVXSimpleObject& Model);
+};
+
+// A check list of elements ("Выбор элементов из списка").
+class TCheckListForm : public QDialog {
+ public:
+  explicit TCheckListForm(QWidget* Parent = nullptr);
+  QListWidget* List = nullptr;
+  QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 };
 
 // The open simulation animation windows.
