@@ -1,4 +1,5 @@
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphics3d/animation/ui/TrajectoryWindow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -264,7 +265,12 @@ void RefreshAnimation() {
 int32_t InstallAnimationObserver() {
   static int32_t Id = 0;
   if (Id == 0)
-    Id = AddRunObserver({[](int32_t, bool) { return true; },
+    Id = AddRunObserver({[](int32_t, bool) {
+                           if (ClearCurvesAtRunStart)
+                             for (TIntTrajectoryWindow* W : TrajectoryWindows())
+                               W->ClearTrajectories();
+                           return true;
+                         },
                          [](double) {
                            RedrawAllAnimations();
                            for (TCopyAnimationWindow* W : CopyAnimationWindows()) W->SaveFrame();

@@ -82,6 +82,7 @@ void RefreshAnimation();
 void InstallSimulatedBodyPoints();
 // Lets the animation windows follow runs and replays: after every output
 // point every animation window is repainted and every copy window saves its
-// frame; at the end (also after a failure) every copy window finishes its
+// frame; at the start the trajectories are emptied when the curves of a run
+// are cleared; at the end (also after a failure) every copy window finishes its
 // recording. Idempotent; the observer id.
 int32_t InstallAnimationObserver();

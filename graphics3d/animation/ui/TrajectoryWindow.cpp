@@ -38,6 +38,7 @@
 #include "sim/varmodel/VariableServices.h"
 
 bool LinearAnalysisOpen = false;
+bool ClearCurvesAtRunStart = true;
 
 using ElementMath::MulMTV;
 using ElementMath::MulMV;

@@ -23,6 +23,10 @@ class QLabel;
 // Set while the linear analysis form is open: the trajectory windows draw
 // their vectors (the mode shapes animate outside a run).
 extern bool LinearAnalysisOpen;
+// The curves of a run are cleared at its start (the option of the
+// simulation's main window): the trajectories start empty with every run
+// and replay.
+extern bool ClearCurvesAtRunStart;
 
 class TIntTrajectoryWindow : public TIntAnimationWindow {
  public:

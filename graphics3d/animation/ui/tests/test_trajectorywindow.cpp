@@ -265,8 +265,6 @@ TEST_F(TrajectoryWindowTest, TrajectoryFollowsTheRecording) {
   EXPECT_EQ(T->TrajectoryPoints()->size(), 1u);
   EXPECT_TRUE(RedPixels(W->Grab()).empty());
   RunState.Running = false;
-  W->ClearTrajectories();
-  EXPECT_TRUE(T->TrajectoryPoints()->empty());
 
   auto Expect = [&](size_t FirstFrame) {
     const std::vector<TVector3>& P = *T->TrajectoryPoints();
@@ -278,6 +276,7 @@ TEST_F(TrajectoryWindowTest, TrajectoryFollowsTheRecording) {
       EXPECT_NEAR(P[k].z, -L * std::cos(q), 1e-5) << k;
     }
   };
+  // The replay starts the curve again.
   ASSERT_EQ(PlayXvaFile((Folder / "run.xva").string(), true), 0);
   Expect(0);
   EXPECT_TRUE(RedPixels(W->Grab()).empty());
@@ -305,9 +304,10 @@ TEST_F(TrajectoryWindowTest, TrajectoryFollowsTheRecording) {
 
   // A limit of 5 keeps the newest 5.
   T->MaxPoints = 5;
-  W->ClearTrajectories();
   ASSERT_EQ(PlayXvaFile((Folder / "run.xva").string(), true), 0);
   Expect(16);
+  W->ClearTrajectories();
+  EXPECT_TRUE(T->TrajectoryPoints()->empty());
 }
 
 // All forces on the bob during a replay of VxSimul's recording: its weight
@@ -554,6 +554,95 @@ TEST_F(TrajectoryWindowTest, MenuOfAPickedBody) {
   W->itMakeWireClick();
   EXPECT_TRUE(Bob()->Wire);
   Bob()->Wire = false;
+}
+
+}  // namespace
+
+namespace {
+
+// The scale dialog works on a copy and writes all ten values back on
+// Accept only; the window then rescales its vectors. The vector dialog
+// sets the colour and, for a trajectory, the point count.
+TEST_F(TrajectoryWindowTest, ScaleAndVectorDialogs) {
+  TIntTrajectoryWindow W;
+  TCustomVariable Var;
+  auto* I = new TVariableInfo;
+  I->Kind = 11;
+  I->LocType = 2;  // an acceleration
+  I->Component = 4;
+  Var.SetInfo(I);
+  AttachVariableHandlers(Var);
+  TAnimationVector* A = W.AddVariableVector(Var);
+  EXPECT_DOUBLE_EQ(A->Arrow->Scale, 10);
+  for (bool Accept : {false, true}) {
+    SCOPED_TRACE(Accept);
+    QTimer::singleShot(0, [&] {
+      auto* D = dynamic_cast<TVectorScaleFrm*>(QApplication::activeModalWidget());
+      ASSERT_NE(D, nullptr);
+      EXPECT_EQ(D->Pages->currentIndex(), 0);
+      EXPECT_DOUBLE_EQ(D->edA->value(), 10);
+      EXPECT_DOUBLE_EQ(D->seArrowLength->value(), 0.2);
+      EXPECT_DOUBLE_EQ(D->seVectorRad->value(), 0.025);
+      D->edA->setValue(4);
+      D->seArrowRad->setValue(0.1);
+      (Accept ? D->btnAccept : D->btnCancel)->click();
+    });
+    W.miScaleClick();
+    EXPECT_DOUBLE_EQ(W.VectorScales[1], Accept ? 4 : 10);
+    EXPECT_DOUBLE_EQ(W.VectorScales[8], Accept ? 0.1 : 0.05);
+    EXPECT_DOUBLE_EQ(A->Arrow->Scale, Accept ? 4 : 10);
+  }
+  // A vector: no point count; blue chosen.
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TVectorParamForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(D, nullptr);
+    EXPECT_EQ(D->windowTitle().toStdString(), LoadString(142));
+    EXPECT_TRUE(D->edPointNumber->isHidden());
+    EXPECT_EQ(D->ColorComboBox->currentIndex(), ColorToImageIndex(RGBColor(0xC0, 0xC0, 0xC0)));
+    D->ColorComboBox->setCurrentIndex(ColorToImageIndex(RGBColor(0, 0, 255)));
+    D->ButtonOk->click();
+  });
+  EXPECT_TRUE(A->EditParams());
+  EXPECT_EQ(A->Color, RGBColor(0, 0, 255));
+  // A trajectory: its point count.
+  I = new TVariableInfo;
+  I->Kind = 11;
+  I->LocType = 0;
+  I->Component = 4;
+  Var.SetInfo(I);
+  TAnimationVector* T = W.AddVariableVector(Var);
+  ASSERT_EQ(T->DisplayKind, 1);
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TVectorParamForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(D, nullptr);
+    EXPECT_EQ(D->windowTitle().toStdString(), LoadString(143));
+    EXPECT_FALSE(D->edPointNumber->isHidden());
+    EXPECT_EQ(D->edPointNumber->value(), 100);
+    D->edPointNumber->setValue(40);
+    D->btnCancel->click();
+  });
+  EXPECT_FALSE(T->EditParams());
+  EXPECT_EQ(T->MaxPoints, 100);
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TVectorParamForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(D, nullptr);
+    D->edPointNumber->setValue(40);
+    D->ButtonOk->click();
+  });
+  EXPECT_TRUE(T->EditParams());
+  EXPECT_EQ(T->MaxPoints, 40);
+  // The list's menu offers the trajectory items only for a selected
+  // trajectory.
+  W.lvVectors->item(0)->setSelected(true);
+  W.PopupMenuVectorsPopup();
+  EXPECT_FALSE(W.miSaveToTextFile->isEnabled());
+  W.lvVectors->item(1)->setSelected(true);
+  W.PopupMenuVectorsPopup();
+  EXPECT_TRUE(W.miSaveToTextFile->isEnabled());
+  // Colour of the selected vectors from the menu.
+  W.mi0Click(9);
+  EXPECT_EQ(A->Color, StandardColors[9]);
+  EXPECT_EQ(T->Color, StandardColors[9]);
 }
 
 }  // namespace
