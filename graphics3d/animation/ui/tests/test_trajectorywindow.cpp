@@ -20,6 +20,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
+#include "graphics3d/animation/ui/UserAnimationWindow.h"
 #include "graphics3d/animation/ui/VectorForms.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "model/Body.h"
@@ -643,6 +644,92 @@ TEST_F(TrajectoryWindowTest, ScaleAndVectorDialogs) {
   W.mi0Click(9);
   EXPECT_EQ(A->Color, StandardColors[9]);
   EXPECT_EQ(T->Color, StandardColors[9]);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels away from the background colour of the pendulum's scene.
+int CountNotBack(const QImage& I, int X0, int X1) {
+  const QRgb Back = qRgb(0xF5, 0xEB, 0xEF);
+  int n = 0;
+  for (int y = 0; y < I.height(); ++y)
+    for (int x = X0; x < X1; ++x) n += (I.pixel(x, y) | 0xFF000000u) != Back;
+  return n;
+}
+
+// The user window draws the objects its owner placed, through their
+// holders, at position + shift; an invisible object and an invisible
+// arrow are not drawn but keep their places; without lists only the
+// background (and the grid when asked).
+TEST_F(TrajectoryWindowTest, UserWindowDrawsItsObjects) {
+  TUserAnimationWindow W;
+  W.SetBackColor(MainObject.Model()->BkgColor);
+  W.GridPlane = 3;
+  W.ShowAxes = false;
+  W.PaintBox->setFixedSize(400, 400);
+  W.show();
+  W.Grab();
+  if (!W.PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  EXPECT_EQ(W.windowTitle(), "UserAnimationWindow");
+  W.View->SetProjection(prOrthographic);
+  W.View->OrthoHalfWidth = 2;
+  W.View->ApplyProjection();
+  W.CameraView(4);
+  // Nothing but the background; the grid when asked.
+  EXPECT_EQ(CountNotBack(W.Grab(), 0, 400), 0);
+  W.ShowGrid = true;
+  EXPECT_GT(CountNotBack(W.Grab(), 0, 400), 0);
+  W.ShowGrid = false;
+
+  TInpGraphicObject* Holder = MainObject.Model()->GraphicObjects.Object(0);  // the bob's sphere
+  W.UserObjects = std::make_unique<std::vector<std::unique_ptr<TUserGraphicObject>>>();
+  for (double x : {1.0, -1.0}) {
+    auto O = std::make_unique<TUserGraphicObject>();
+    O->Position = TVector3{x, 0, 0.5};
+    O->Shift = TVector3{0, 0, -0.5};
+    O->GraphicRef = &Holder;
+    W.UserObjects->push_back(std::move(O));
+  }
+  (*W.UserObjects)[1]->Visible = false;
+  W.UserVectors = std::make_unique<std::vector<std::unique_ptr<TAVector>>>();
+  for (int k = 0; k < 2; ++k) {
+    auto V = std::make_unique<TAVector>();
+    V->Arrow = VectorArrowObject;
+    V->Vector = TVector3{0, 0, 1};
+    V->Origin = TVector3{0, 0, 0.5};
+    V->Visible = k == 0;
+    V->Color = Red;
+    W.UserVectors->push_back(std::move(V));
+  }
+  QImage I = W.Grab();
+  // The sphere of radius 0.1 at x = 1 (300, 200): a disc of radius 10.
+  EXPECT_NEAR(CountNotBack(I, 250, 350), 3.14159 * 100, 60);
+  EXPECT_EQ(CountNotBack(I, 0, 150), 0);
+  // The arrow from z = 0.5 up to 1.5: pixels 50 to 150 above the middle.
+  const std::vector<QPoint> R = RedPixels(I);
+  ASSERT_FALSE(R.empty());
+  int Top = 400, Bottom = 0;
+  for (const QPoint& p : R) {
+    Top = std::min(Top, p.y());
+    Bottom = std::max(Bottom, p.y());
+    EXPECT_NEAR(p.x(), 200, 4);
+  }
+  EXPECT_NEAR(Top, 50, 2);
+  EXPECT_NEAR(Bottom, 150, 2);
+  if (const char* Dir = std::getenv("VX_SCREENS_DIR")) {
+    W.ShowGrid = true;
+    W.Grab().save(QString::fromStdString(std::string(Dir) + "/anim_user_window.png"));
+    W.ShowGrid = false;
+  }
+  // The holder's object is read at every frame: an empty holder draws
+  // nothing; the lists keep their places.
+  Holder = nullptr;
+  (*W.UserVectors)[0]->Visible = false;
+  I = W.Grab();
+  EXPECT_EQ(CountNotBack(I, 0, 400), 0);
+  EXPECT_EQ(W.UserObjects->size(), 2u);
 }
 
 }  // namespace
