@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/LangTable.h"
+#include "graphics3d/animation/ui/IntAminWindParForm.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
@@ -154,6 +155,25 @@ bool TIntAnimationWindow::itBodySetClick(int32_t Tag) {
   }
   FormPaint();
   return true;
+}
+
+void TIntAnimationWindow::SetAWndParams() {
+  TIntAminWindParForm F(this);
+  if (ObservedBody < 0) ObservedBody = 0;
+  F.ObservedBody = ObservedBody;
+  F.ObservedSubsystem = ObservedSubsystem;
+  if (ObservedBody > 0)
+    if (TSimRigidBody* B = SimBody(ObservedBody, ObservedSubsystem))
+      if (TVXSimpleObject* M = OpenModel())
+        F.seObservedBody->setText(QString::fromStdString(M->FullName(B->ModelElement, false)));
+  F.exec();
+  if (F.ObservedBody >= 0) {
+    ObservedBody = F.ObservedBody;
+    ObservedSubsystem = F.ObservedSubsystem;
+  }
+  for (TAnimationWindow* W : OpenAnimationWindows())
+    if (W->View) W->View->ApplyProjection();
+  FormPaint();
 }
 
 void TIntAnimationWindow::DrawScene() {

@@ -51,6 +51,9 @@ class TIntAnimationWindow : public TCopyAnimationWindow {
   // Brings BodyVisible to the current number of bodies; new entries are 1.
   void UpdateBodyVisible();
   void DrawScene() override;
+  // The parameters dialog with the observed body; a body chosen there is
+  // followed, and every animation window takes its projection again.
+  void SetAWndParams() override;
   // Drawn after the bodies and the model's extras; empty here.
   virtual void DrawOverlay() {}
 
