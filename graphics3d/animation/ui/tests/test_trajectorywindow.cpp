@@ -195,6 +195,40 @@ TEST_F(TrajectoryWindowTest, VelocityArrowAgainstTheClosedForm) {
     EXPECT_NEAR(Tip.x(), c.x() - 100 * Len * std::cos(q), 3);
     EXPECT_NEAR(Tip.y(), c.y() - 100 * Len * std::sin(q), 3);
   }
+  // Hovering over the arrow while paused: the vector's caption and its
+  // components; a double click (with a pick handler) opens its dialog.
+  RunState.Pause = true;
+  {
+    const double Len = L * qd / 2;
+    const QPointF c = Hand(q);
+    const QPoint Mid(int(c.x() - 60 * Len * std::cos(q)), int(c.y() - 60 * Len * std::sin(q)));
+    W->HoverAt(Qt::NoButton, Qt::NoModifier, Mid.x(), Mid.y());
+    EXPECT_EQ(W->PaintBoxCursor, 1001);
+    EXPECT_EQ(W->StatusPanels[1]->text().toStdString(), LoadString(144) + ": " + V->GetCaption());
+    const std::string T = W->StatusPanels[0]->text().toStdString();
+    double x = 0, y = 0, z = 0, m = 0;
+    ASSERT_EQ(std::sscanf(T.c_str(), "(%lf : %lf : %lf); m=%lf", &x, &y, &z, &m), 4) << T;
+    EXPECT_NEAR(x, -L * qd * std::cos(q), 0.01);
+    EXPECT_NEAR(z, L * qd * std::sin(q), 0.01);
+    EXPECT_NEAR(m, L * qd, 0.01);
+    TBasicElement* Handled = nullptr;
+    W->SetOnElementPick([&](TBasicElement* E) { Handled = E; });
+    bool Opened = false;
+    QTimer::singleShot(0, [&] {
+      auto* D = dynamic_cast<TVectorParamForm*>(QApplication::activeModalWidget());
+      Opened = D != nullptr;
+      if (D) D->btnCancel->click();
+    });
+    W->PaintBoxDblClick(Mid.x(), Mid.y());
+    EXPECT_TRUE(Opened);
+    EXPECT_EQ(Handled, nullptr);
+    // On the bob: the pick handler hears of it.
+    W->PaintBoxDblClick(int(c.x()), int(c.y()));
+    EXPECT_EQ(Handled, Bob());
+    EXPECT_EQ(W->PickedElement, Bob());
+    W->SetOnElementPick(nullptr);
+  }
+  RunState.Pause = false;
   // Hidden through its check box: not drawn.
   W->lvVectors->item(0)->setCheckState(Qt::Unchecked);
   EXPECT_FALSE(V->Visible);
@@ -281,6 +315,16 @@ TEST_F(TrajectoryWindowTest, TrajectoryFollowsTheRecording) {
   ASSERT_EQ(PlayXvaFile((Folder / "run.xva").string(), true), 0);
   Expect(0);
   EXPECT_TRUE(RedPixels(W->Grab()).empty());
+
+  // Hovering over the curve while paused names the trajectory.
+  RunState.Running = RunState.Pause = true;
+  W->Grab();
+  const TVector3 Mid = (*T->TrajectoryPoints())[10];
+  W->HoverAt(Qt::NoButton, Qt::NoModifier, int(std::lround(200 + 100 * Mid.x)),
+             int(std::lround(200 - 100 * Mid.z)));
+  EXPECT_EQ(W->PaintBoxCursor, 1002);
+  EXPECT_EQ(W->StatusPanels[1]->text().toStdString(), LoadString(113) + ": " + T->GetCaption());
+  RunState.Running = RunState.Pause = false;
 
   // As text: the head, then x y z of each point as 4-byte floats.
   EXPECT_FALSE(W->TrajectoryText().has_value());
