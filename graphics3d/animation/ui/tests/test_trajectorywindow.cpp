@@ -594,6 +594,15 @@ TEST_F(TrajectoryWindowTest, MenuOfAPickedBody) {
   EXPECT_EQ(W->miCK->data().toInt(), 0);
   W->miCKClick(0);
   EXPECT_EQ(W->ObservedBody, 0);
+  // The graphic-object submenu: one item per object of the body's model,
+  // made once.
+  PickBob(W, q);
+  W->TrajectoryMenuPopup();
+  ASSERT_EQ(W->GraphicObjectItems.size(), 1u);
+  EXPECT_EQ(W->GraphicObjectItems[0]->text().toStdString(),
+            MainObject.Model()->GraphicObjects.Object(0)->Name);
+  W->TrajectoryMenuPopup();
+  EXPECT_EQ(W->GraphicObjectItems.size(), 1u);
   // Wire toggles on the body itself.
   PickBob(W, q);
   W->itMakeWireClick();
