@@ -1,5 +1,5 @@
 // vxexport <model> /A<recording.xva> /V<file.avi|file.gif>: opens the model,
-// replays the recording into a 640 x 480 animation window looking along y
+// replays the recording into a 640 x 480 trajectory window looking along y
 // (orthographic) that records a frame every 0.05 s of model time, and writes
 // the video (.gif for a name ending so, else MJPEG .avi). Prints the frame
 // count and size read back from the file. Exit 1 with the reason on failure.
@@ -13,7 +13,7 @@
 #include "apps/common/AppStart.h"
 #include "elementbase/MessageLog.h"
 #include "graphics3d/animation/AnimationExport.h"
-#include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "sim/binding/MainObject.h"
@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
 
   int Code = 0;
   {
-    TIntAnimationWindow W;
+    TIntTrajectoryWindow W;
     W.LoadModelScene(MainObject.Model());
+    W.AutoForceScale();
     W.PaintBox->setFixedSize(640, 480);
     W.show();
     W.Grab();

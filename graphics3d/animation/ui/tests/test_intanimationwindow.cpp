@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
 #include "graphics3d/animation/AnimationExport.h"
 #include "graphics3d/animation/ui/AnimCopyFrm.h"
+#include "graphics3d/animation/ui/IntAminWindParForm.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "model/Body.h"
@@ -463,6 +465,105 @@ TEST_F(IntAnimationTest, RecordingDialogSetsTheWindow) {
   W->itAnimationClick();
   EXPECT_TRUE(W->Recording);
   EXPECT_DOUBLE_EQ(W->LastFrameTime, 0.3);
+}
+
+// The body the scene follows, chosen in the parameters dialog's picker:
+// while the picker is open the dialog does not close; Base0 follows
+// nothing (subsystem 1, body 0), the bob is body 1 of subsystem 1; closing
+// the picker without a choice keeps the window's body.
+TEST_F(IntAnimationTest, ParametersDialogPicksTheObservedBody) {
+  TIntAnimationWindow* W = NewWindow();
+  // The window repaints while the dialogs run: it needs its GL surface.
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  struct TCase {
+    const char* Row;
+    int32_t Body, Subsystem;
+    const char* Text;
+  };
+  const std::string BobName = MainObject.Model()->FullName(
+      static_cast<TBasicElement*>(MainObject.Model()->AllBodies.Get(0)), false);
+  W->ObservedBody = -1;  // a negative body is taken as none
+  for (const TCase& C :
+       {TCase{"bob", 1, 1, "bob"}, TCase{"Base0", 0, 1, "Base0"}, TCase{nullptr, 0, 1, ""}}) {
+    SCOPED_TRACE(C.Row ? C.Row : "none");
+    bool StayedOpen = false;
+    std::string Shown;
+    QTimer::singleShot(0, [&] {
+      auto* D = dynamic_cast<TIntAminWindParForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(D, nullptr);
+      QTimer::singleShot(0, [&, D] {
+        ASSERT_FALSE(D->Picker.isNull());
+        EXPECT_EQ(D->ObservedBody, -2);
+        D->close();
+        D->reject();
+        StayedOpen = D->isVisible();
+        TBodyPickerForm* P = D->Picker;
+        ASSERT_EQ(P->List->count(), 2);
+        EXPECT_EQ(P->List->item(0)->text(), "Base0");
+        EXPECT_EQ(P->List->item(1)->text().toStdString(), BobName);
+        if (C.Row)
+          P->SelectRow(std::string(C.Row) == "bob" ? 1 : 0);
+        else
+          P->reject();
+      });
+      D->seObservedBodyButtonClick();
+      EXPECT_TRUE(D->CanClose);
+      Shown = D->seObservedBody->text().toStdString();
+      D->reject();
+    });
+    const int32_t Before = W->ObservedBody;
+    W->SetAWndParams();
+    EXPECT_TRUE(StayedOpen);
+    if (C.Row) {
+      EXPECT_EQ(Shown, std::string(C.Text) == "bob" ? BobName : C.Text);
+      EXPECT_EQ(W->ObservedBody, C.Body);
+      EXPECT_EQ(W->ObservedSubsystem, C.Subsystem);
+    } else {
+      EXPECT_EQ(W->ObservedBody, Before);
+    }
+  }
+}
+
+// The visibility and wire dialogs list the bodies with a picture, ticked
+// where visible in this window or solid; OK writes the ticks back. Without
+// a body with a picture neither opens.
+TEST_F(IntAnimationTest, VisibilityAndWireDialogs) {
+  TIntAnimationWindow* W = NewWindow();
+  // The window repaints while the dialogs run: it needs its GL surface.
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  auto* Bob =
+      static_cast<TBody*>(static_cast<TBasicElement*>(MainObject.Model()->AllBodies.Get(0)));
+  for (int32_t Tag : {1, 0}) {
+    SCOPED_TRACE(Tag);
+    QTimer::singleShot(0, [&] {
+      auto* D = dynamic_cast<TCheckListForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(D, nullptr);
+      EXPECT_EQ(D->windowTitle().toStdString(), LoadString(404));
+      ASSERT_EQ(D->List->count(), 1);
+      EXPECT_EQ(D->List->item(0)->checkState(), Qt::Checked);
+      D->List->item(0)->setCheckState(Qt::Unchecked);
+      D->btnOK->click();
+    });
+    EXPECT_TRUE(W->itBodySetClick(Tag));
+  }
+  EXPECT_EQ(W->BodyVisible, std::vector<int32_t>{0});
+  EXPECT_TRUE(Bob->Wire);
+  Bob->Wire = false;
+  // Cancel changes nothing.
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TCheckListForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(D, nullptr);
+    EXPECT_EQ(D->List->item(0)->checkState(), Qt::Unchecked);
+    D->List->item(0)->setCheckState(Qt::Checked);
+    D->btnCancel->click();
+  });
+  EXPECT_TRUE(W->itBodySetClick(1));
+  EXPECT_EQ(W->BodyVisible, std::vector<int32_t>{0});
+  const int32_t Index = Bob->GraphicIndex;
+  Bob->GraphicIndex = -1;
+  EXPECT_FALSE(W->itBodySetClick(1));
+  EXPECT_FALSE(W->itBodySetClick(0));
+  Bob->GraphicIndex = Index;
 }
 
 // The console tool replays VxSimul's recording of 0.5 s into its window and
