@@ -241,15 +241,16 @@ int32_t TVXVarGraphs::GetListSize(int32_t Default) const {
 void TVXVarGraphs::SetListSize(int32_t Value) {
   if (ListAlign < 1 || ListAlign > 4) return;
   const bool Vertical = ListAlign <= 2;
-  if (Vertical)
-    PanelList->resize(PanelList->width(), Value);
-  else
-    PanelList->resize(Value, PanelList->height());
   const int32_t Total =
       std::max(Value + 1, Vertical ? SplitterBasic->height() : SplitterBasic->width());
   const bool ListFirst = ListAlign == 1 || ListAlign == 3;
   SplitterBasic->setSizes(ListFirst ? QList<int>{Value, Total - Value}
                                     : QList<int>{Total - Value, Value});
+  // A window not laid out yet takes the size at once.
+  if (Vertical)
+    PanelList->resize(PanelList->width(), Value);
+  else
+    PanelList->resize(Value, PanelList->height());
 }
 
 // ---- widths ----
