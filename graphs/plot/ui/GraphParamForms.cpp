@@ -79,8 +79,8 @@ void TCalcEdit::SetValue(double V) {
   setText(T);
 }
 
-TRadioGroup::TRadioGroup(const QString& Title, const QStringList& Items, int32_t Columns,
-                         QWidget* Parent)
+TGraphRadioGroup::TGraphRadioGroup(const QString& Title, const QStringList& Items, int32_t Columns,
+                                   QWidget* Parent)
     : QWidget(Parent) {
   auto* L = new QVBoxLayout(this);
   L->setContentsMargins(0, 0, 0, 0);
@@ -95,9 +95,9 @@ TRadioGroup::TRadioGroup(const QString& Title, const QStringList& Items, int32_t
   }
 }
 
-int32_t TRadioGroup::ItemIndex() const { return Group->checkedId(); }
+int32_t TGraphRadioGroup::ItemIndex() const { return Group->checkedId(); }
 
-void TRadioGroup::SetItemIndex(int32_t I) {
+void TGraphRadioGroup::SetItemIndex(int32_t I) {
   if (QAbstractButton* B = Group->button(I)) B->setChecked(true);
 }
 
@@ -147,7 +147,7 @@ TGeneralGrParamFrm::TGeneralGrParamFrm(QWidget* Owner) : QDialog(Owner), OwnerWi
   cbLogarithmicY = new QCheckBox(U("Логарифмический масштаб по оси ординат"), Style);
   cbGrid = new QCheckBox(U("Основные линии"), Style);
   sgGridStyle =
-      new TRadioGroup(U("Стиль основных линий"), {U("сплошные"), U("пунктирные")}, 2, Style);
+      new TGraphRadioGroup(U("Стиль основных линий"), {U("сплошные"), U("пунктирные")}, 2, Style);
   for (QWidget* W : std::initializer_list<QWidget*>{cbSquare, cbLogarithmicX, cbLogarithmicY,
                                                     cbGrid, sgGridStyle})
     SL->addWidget(W);
@@ -281,7 +281,8 @@ TGeneralGrParamFrm::TGeneralGrParamFrm(QWidget* Owner) : QDialog(Owner), OwnerWi
     MgL->addWidget(new QLabel(U("см"), Margins), i, 2);
   }
   PgL->addWidget(Margins);
-  rgPrintOrientation = new TRadioGroup(U("Ориентация"), {U("Книжная"), U("Альбомная")}, 1, Page);
+  rgPrintOrientation =
+      new TGraphRadioGroup(U("Ориентация"), {U("Книжная"), U("Альбомная")}, 1, Page);
   rgPrintOrientation->SetItemIndex(1);
   PgL->addWidget(rgPrintOrientation);
   PgL->addStretch();

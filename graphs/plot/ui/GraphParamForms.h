@@ -35,10 +35,10 @@ class TCalcEdit : public QLineEdit {
 };
 
 // Two or more exclusive choices in a titled box.
-class TRadioGroup : public QWidget {
+class TGraphRadioGroup : public QWidget {
  public:
-  TRadioGroup(const QString& Title, const QStringList& Items, int32_t Columns,
-              QWidget* Parent = nullptr);
+  TGraphRadioGroup(const QString& Title, const QStringList& Items, int32_t Columns,
+                   QWidget* Parent = nullptr);
   QGroupBox* Box;
   QButtonGroup* Group;
   int32_t ItemIndex() const;
@@ -65,7 +65,7 @@ class TGeneralGrParamFrm : public QDialog {
   QCheckBox* cbSquare;
   QCheckBox *cbLogarithmicX, *cbLogarithmicY;
   QCheckBox* cbGrid;
-  TRadioGroup* sgGridStyle;
+  TGraphRadioGroup* sgGridStyle;
   QCheckBox* cbFilter;
   TCalcEdit *ceFilter_Min, *ceFilter_Max;
   QLabel *l1, *l2, *l3;
@@ -95,7 +95,7 @@ class TGeneralGrParamFrm : public QDialog {
   QSpinBox *seOfsTop, *seOfsBottom, *seOfsLeft, *seOfsRight;
   // "Оформление" / "Параметры страницы"
   QDoubleSpinBox *sePrnOfsTop, *sePrnOfsBottom, *sePrnOfsLeft, *sePrnOfsRight;
-  TRadioGroup* rgPrintOrientation;
+  TGraphRadioGroup* rgPrintOrientation;
   // Below the pages.
   QPushButton* ApplyBtn;
   QPushButton* CancelBtn;

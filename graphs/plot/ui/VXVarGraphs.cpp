@@ -730,7 +730,7 @@ void UnregisterGraphWindow(TVXVarGraphs* Window) {
   L.erase(std::remove(L.begin(), L.end(), Window), L.end());
 }
 
-const std::vector<TVXVarGraphs*>& GraphWindows() { return WindowList(); }
+const std::vector<TVXVarGraphs*>& RegisteredGraphWindows() { return WindowList(); }
 
 void StartGraphWindows(bool Clear) {
   if (!Clear) return;

@@ -147,7 +147,7 @@ extern std::function<bool(QPrinter&)> ExecPrintDialog;
 // The windows a run feeds, in the order they were registered.
 void RegisterGraphWindow(TVXVarGraphs* Window);
 void UnregisterGraphWindow(TVXVarGraphs* Window);
-const std::vector<TVXVarGraphs*>& GraphWindows();
+const std::vector<TVXVarGraphs*>& RegisteredGraphWindows();
 // Start of a run: ClearValues(false) on every window when Clear is set.
 void StartGraphWindows(bool Clear);
 // After every output point: AppendCurrentPoints on every window.

@@ -67,7 +67,7 @@ TEST_F(VarGraphs, RunFeedsRegisteredWindows) {
   W.ClearValues(true);
   EXPECT_TRUE(Fixed->Y.empty());
   UnregisterGraphWindow(&W);
-  EXPECT_TRUE(GraphWindows().empty());
+  EXPECT_TRUE(RegisteredGraphWindows().empty());
 }
 
 TEST_F(VarGraphs, NewPiecesGoIntoTheKeptPicture) {
