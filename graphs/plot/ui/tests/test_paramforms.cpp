@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/tests/UiTestApp.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,13 +23,7 @@
 
 namespace {
 
-void App() {
-  if (QApplication::instance()) return;
-  static int Argc = 1;
-  static char Name[] = "paramform_tests";
-  static char* Argv[] = {Name, nullptr};
-  static QApplication A(Argc, Argv);
-}
+void App() { EnsureWidgetApp(); }
 
 class ParamForms : public testing::Test {
  protected:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/tests/UiTestApp.h"
+
 #include <QApplication>
 #include <cmath>
 
@@ -8,13 +10,7 @@
 
 namespace {
 
-QApplication& App() {
-  static int Argc = 1;
-  static char Name[] = "vargraph_tests";
-  static char* Argv[] = {Name, nullptr};
-  static QApplication A(Argc, Argv);
-  return A;
-}
+QApplication& App() { return *EnsureWidgetApp(); }
 
 class VarGraphs : public testing::Test {
  protected:
@@ -501,6 +497,65 @@ TEST_F(VarGraphsWindow, PopupMenuAndPrinting) {
   EXPECT_EQ(W.GetVariable(0)->Curve->PenWidth, 1);
   EXPECT_EQ(W.UpdateCount, 0);
   EXPECT_FALSE(W.SkipMouseMove);
+}
+
+}  // namespace
+
+#include <QApplication>
+#include <QTabWidget>
+#include <cstdlib>
+
+#include "graphs/plot/ui/GraphParamForms.h"
+
+namespace {
+
+// The window of variables with its list and ruler, and the parameter
+// dialog's pages, as pictures under build/screens.
+TEST_F(VarGraphsWindow, WindowsRenderForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const std::filesystem::path Dir =
+      Env && *Env ? Env : std::filesystem::path(VX_BUILD_ROOT) / "screens";
+  std::filesystem::create_directories(Dir);
+  TVXVarGraphs W;
+  W.resize(900, 520);
+  TSingleArray T, A, B;
+  for (int i = 0; i <= 200; ++i) {
+    T.push_back(i * 0.01f);
+    A.push_back(0.5f * std::cos(3.1f * T.back()));
+    B.push_back(-1.55f * std::sin(3.1f * T.back()));
+  }
+  W.AddArrays(T, A, "phi - angle of the hinge", RGBColor(255, 0, 0), false, false, 0);
+  W.AddArrays(T, B, "omega - angular velocity", 0, true, true, 4);
+  W.SetTitle("pendulum");
+  W.XAxisTitle = "t";
+  W.show();
+  W.miShowLinerClick();
+  W.SetShowInterval(true);
+  W.SetIntervalLeft(0.5f);
+  W.SetIntervalRight(1.5f);
+  QApplication::processEvents();
+  W.FullView();
+  W.SetListSize(220);
+  QApplication::processEvents();
+  W.PaintBox->repaint();
+  const QImage Img = W.grab().toImage();
+  ASSERT_TRUE(Img.save(QString::fromStdString((Dir / "graph_window_vars.png").string())));
+  // The list shows both curves beside the plot; the ruler's markers stand
+  // at the interval's bounds.
+  EXPECT_GT(W.PanelList->width(), 150);
+  EXPECT_EQ(W.ListView->topLevelItemCount(), 2);
+  EXPECT_FALSE(W.PLeftRange->isHidden());
+  EXPECT_LT(W.PLeftRange->x(), W.PRightRange->x());
+  TGeneralGrParamFrm F(&W);
+  W.LoadParamsForm(F);
+  F.show();
+  const char* Pages[] = {"graph_params_window.png", "graph_params_axes.png",
+                         "graph_params_design.png"};
+  for (int p = 0; p < 3; ++p) {
+    F.PageControl->setCurrentIndex(p);
+    QApplication::processEvents();
+    ASSERT_TRUE(F.grab().save(QString::fromStdString((Dir / Pages[p]).string())));
+  }
 }
 
 }  // namespace

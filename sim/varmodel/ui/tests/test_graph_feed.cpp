@@ -11,6 +11,7 @@
 
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "platform/tests/support/FileText.h"
+#include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
 #include "sim/binding/SimRun.h"
@@ -26,13 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void App() {
-  if (QApplication::instance()) return;
-  static int Argc = 1;
-  static char Name[] = "graph_feed_tests";
-  static char* Argv[] = {Name, nullptr};
-  static QApplication A(Argc, Argv);
-}
+void App() { EnsureWidgetApp(); }
 
 // The columns of a column file of Count blocks.
 std::vector<std::vector<float>> Columns(const fs::path& Sgr, size_t Count) {
