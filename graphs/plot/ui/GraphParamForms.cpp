@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -318,6 +319,8 @@ TGeneralGrParamFrm::TGeneralGrParamFrm(QWidget* Owner) : QDialog(Owner), OwnerWi
   connect(cbFilter, &QCheckBox::clicked, this, [this] { cbFilterClick(); });
   for (QCheckBox* C : {cbAutoStepX, cbAutoStepY, cbAutoScaleX, cbAutoScaleY})
     connect(C, &QCheckBox::clicked, this, [this] { cbAutoStepXClick(); });
+  imJustBackColor->installEventFilter(this);
+  imJustFontColor->installEventFilter(this);
   connect(btnBackGroundColor, &QPushButton::clicked, this, [this] { imBackColorClick(); });
   connect(btnTextColor, &QPushButton::clicked, this, [this] { imFontColorClick(); });
   connect(seFontSize, &QSpinBox::valueChanged, this, [this] { seFontSizeChange(); });
@@ -412,6 +415,21 @@ void TGeneralGrParamFrm::PageControlDesignChange() {
 
 void TGeneralGrParamFrm::btnSetDefaultSettingsClick() {
   if (OnSetDefaultSettings) OnSetDefaultSettings(this);
+}
+
+bool TGeneralGrParamFrm::eventFilter(QObject* Watched, QEvent* E) {
+  // A double click on a swatch opens its colour dialog.
+  if (E->type() == QEvent::MouseButtonDblClick) {
+    if (Watched == imJustBackColor) {
+      imBackColorClick();
+      return true;
+    }
+    if (Watched == imJustFontColor) {
+      imFontColorClick();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(Watched, E);
 }
 
 void TGeneralGrParamFrm::keyPressEvent(QKeyEvent* E) {

@@ -137,6 +137,7 @@ class TGeneralGrParamFrm : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* E) override;
+  bool eventFilter(QObject* Watched, QEvent* E) override;
 
  private:
   QImage Example;

@@ -121,7 +121,11 @@ TVXVarGraphs::TVXVarGraphs(QWidget* Parent) : TVXCurvesGraphs(Parent) {
   miCopyToClipBoard = Item("Копировать изображение в буфер", [this] { miCopyToClipBoardClick(); });
   miPrintGraphs = Item("Печатать...", [this] { miPrintGraphsClick(); });
   miLockPanelTools = Item("Закрепить панель инструментов", [this] { miLockPanelToolsClick(); });
-  miShowLiner = Item("Показать линейку", [this] { miShowLinerClick(); });
+  // The item's own check follows the click; the handler turns it again.
+  miShowLiner = Item("Показать линейку", [this] {
+    miShowLiner->setChecked(!miShowLiner->isChecked());
+    miShowLinerClick();
+  });
   miLockPanelTools->setCheckable(true);
   miShowLiner->setCheckable(true);
   miShowLiner->setChecked(false);  // the ruler strip is hidden at start
@@ -488,6 +492,12 @@ void TVXVarGraphs::miSetRightClick() {
   PixelToGraph(LastMouse.x(), LastMouse.y(), X, Y);
   SetShowInterval(true);
   SetIntervalRight(static_cast<float>(X));
+}
+
+void TVXVarGraphs::changeEvent(QEvent* Event) {
+  TVXCurvesGraphs::changeEvent(Event);
+  // The first mouse move after the window came to the front is not taken.
+  if (Event->type() == QEvent::ActivationChange && isActiveWindow()) SkipMouseMove = true;
 }
 
 bool TVXVarGraphs::eventFilter(QObject* Watched, QEvent* Event) {

@@ -131,6 +131,7 @@ class TVXVarGraphs : public TVXCurvesGraphs, public TGraphVarOwner {
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
 
  private:
   bool Rebuilding = false;

@@ -418,10 +418,11 @@ TEST_F(VarGraphsWindow, RulerMarkersIntervalAndDoubleClick) {
   EXPECT_EQ(W.XAxis.Max, 4);
   EXPECT_EQ(W.UpdateCount, 0);
   // The ruler strip shows and hides with its menu item.
-  W.miShowLinerClick();
+  W.miShowLiner->trigger();
   EXPECT_TRUE(W.miShowLiner->isChecked());
   EXPECT_FALSE(W.PanelRanges->isHidden());
-  W.miShowLinerClick();
+  W.miShowLiner->trigger();
+  EXPECT_FALSE(W.miShowLiner->isChecked());
   EXPECT_TRUE(W.PanelRanges->isHidden());
 }
 
