@@ -443,6 +443,7 @@ TEST_F(ParamForms, StepRuleAndAbscissaChoice) {
   Fixed->IsStatic = true;
   auto* A = W.AddArrays({0, 1, 2}, {-3, 5, 4}, "a", 0, false, false, 0);
   auto* B = W.AddArrays({0, 1, 2}, {1, 2, 3}, "b", 0, false, false, 0);
+  A->Name = "a1";
   std::string Named;
   W.OnAbscissaChange = [&](TVXVarGraphs*, const std::string& N) { Named = N; };
   W.SetAbscissaCurve(B->Curve.get());
@@ -459,6 +460,7 @@ TEST_F(ParamForms, StepRuleAndAbscissaChoice) {
   };
   W.ModifyGraphFieldActionExecute();
   EXPECT_EQ(W.AbscissaCurve, A->Curve.get());
+  EXPECT_EQ(Named, "a1");  // the abscissa's name goes to the window's handler
   double X0, X1, Y0, Y1;
   bool HasX, HasY;
   W.GetDataBounds(X0, X1, Y0, Y1, HasX, HasY);
@@ -475,6 +477,8 @@ TEST_F(ParamForms, StepRuleAndAbscissaChoice) {
   W.ModifyGraphFieldActionExecute();
   EXPECT_EQ(W.AbscissaCurve, A->Curve.get());
   EXPECT_EQ(W.Title, "");
+  W.SetAbscissaCurve(nullptr);
+  EXPECT_EQ(Named, "t");  // time
   ExecParamsDialog = [](TGeneralGrParamFrm& D) { return D.exec(); };
 }
 
