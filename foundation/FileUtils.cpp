@@ -172,8 +172,9 @@ void FindFilesInDir(TSearchParams& P) {
   bool scanning = true;
   for (const fs::directory_entry& e : entries) {
     const std::string name = e.path().filename().string();
+    if (!MaskMatches(P.Mask, name)) continue;
     const int32_t attr = AttrOf(e);
-    if (!MaskMatches(P.Mask, name) || !AttrSelected(attr, P.Attr, P.ExactAttr)) continue;
+    if (!AttrSelected(attr, P.Attr, P.ExactAttr)) continue;
     TSearchRec rec{name, attr, 0};
     if (attr & faArchive) rec.Size = static_cast<int64_t>(e.file_size(ec));
     bool accept = true;
@@ -188,11 +189,26 @@ void FindFilesInDir(TSearchParams& P) {
   for (const fs::directory_entry& e : entries) {
     if (!e.is_directory(ec)) continue;
     const std::string name = e.path().filename().string();
+    std::string canon;
+    if (P.Visited) {
+      // Only a link leads elsewhere; a plain subfolder's canonical form
+      // follows from its parent's without asking the file system.
+      if (e.is_symlink(ec)) {
+        const fs::path target = fs::canonical(e.path(), ec);
+        if (ec) continue;
+        canon = target.string();
+        if (canon.back() != '/') canon += '/';
+      } else {
+        canon = P.Canon + name + "/";
+      }
+      if (!P.Visited->insert(canon).second) continue;
+    }
     TSearchRec rec{name, AttrOf(e), 0};
     bool accept = true;
     if (P.Callback && !P.Callback(rec, accept, P.UserData)) return;
     TSearchParams sub = P;
     sub.Dir = P.Dir + name + "/";
+    sub.Canon = std::move(canon);
     if (P.Tree) {
       auto list = std::make_unique<TFileList>();
       sub.List = list.get();
@@ -220,6 +236,13 @@ std::unique_ptr<TFileList> FindFiles(const std::string& Path, int32_t Flags,
   P.FullNames = (Flags & ffFullNames) != 0;
   P.Callback = std::move(Callback);
   P.UserData = UserData;
+  if (P.FullPath || P.Tree) {
+    std::error_code ec;
+    P.Canon = fs::weakly_canonical(fs::absolute(P.Dir, ec), ec).string();
+    if (P.Canon.empty() || P.Canon.back() != '/') P.Canon += '/';
+    P.Visited = std::make_shared<std::unordered_set<std::string>>();
+    P.Visited->insert(P.Canon);
+  }
   if (P.Tree) list->Lines.push_back({P.Dir, nullptr});
   FindFilesInDir(P);
   return list;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using TIntArray = std::vector<int32_t>;
@@ -81,10 +82,17 @@ struct TSearchParams {
   bool Tree = false;
   TFindFilesCallback Callback;
   void* UserData = nullptr;
+  // The canonical form of Dir (with a trailing "/") and the canonical
+  // folders entered so far: a folder reached a second time (a symbolic link
+  // to an ancestor or to a folder already scanned) is not entered again, so
+  // a link loop ends its branch. No set: every subfolder is entered.
+  std::string Canon;
+  std::shared_ptr<std::unordered_set<std::string>> Visited;
 };
 
 // Files matching Path (a folder and a mask, "*" when the mask is empty;
 // "*.*" matches every name) with the attribute mask and options of Flags.
+// A search into subfolders enters each canonical folder once.
 std::unique_ptr<TFileList> FindFiles(const std::string& Path, int32_t Flags,
                                      TFindFilesCallback Callback = {}, void* UserData = nullptr);
 // Scans one folder (and, with FullPath or Tree, its subfolders) into P.List.
