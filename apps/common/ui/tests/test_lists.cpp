@@ -93,7 +93,8 @@ class TWindowListTest : public ::testing::Test {
       Owned.emplace_back(w);
       Windows << w;
     }
-    Form = new TWindowListForm(&Main);
+    Main = std::make_unique<QWidget>();
+    Form = new TWindowListForm(Main.get());
     Form->OnDestroyed = [this](TWindowListForm* Sender) {
       EXPECT_EQ(Sender, Form.data());
       ++Destroyed;
@@ -107,7 +108,7 @@ class TWindowListTest : public ::testing::Test {
     return out;
   }
 
-  QWidget Main;
+  std::unique_ptr<QWidget> Main;
   std::vector<std::unique_ptr<QWidget>> Owned;
   TWindowList Windows;
   QPointer<TWindowListForm> Form;
