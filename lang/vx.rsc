@@ -77,6 +77,7 @@ $ Tarnex language table: number=text, one per line.
 188=The operand is already defined. Replace it?
 189=Not a number
 199=The end of the recording has been reached
+205=Choose the folder to scan
 206=The table is empty: there is nothing to export
 209=The axis vectors are not orthogonal
 210=At least %s points are needed
