@@ -161,17 +161,15 @@ std::vector<std::string> TFileList::Strings() const {
 
 void FindFilesInDir(TSearchParams& P) {
   std::error_code ec;
-  std::vector<fs::directory_entry> entries;
+  // Each entry with its name, taken once and sorted by it.
+  std::vector<std::pair<std::string, fs::directory_entry>> entries;
   for (fs::directory_iterator it(P.Dir, ec), end; !ec && it != end; it.increment(ec))
-    entries.push_back(*it);
+    entries.emplace_back(it->path().filename().string(), *it);
   std::sort(entries.begin(), entries.end(),
-            [](const fs::directory_entry& a, const fs::directory_entry& b) {
-              return a.path().filename().string() < b.path().filename().string();
-            });
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   const bool full = P.FullPath || P.FullNames;
   bool scanning = true;
-  for (const fs::directory_entry& e : entries) {
-    const std::string name = e.path().filename().string();
+  for (const auto& [name, e] : entries) {
     if (!MaskMatches(P.Mask, name)) continue;
     const int32_t attr = AttrOf(e);
     if (!AttrSelected(attr, P.Attr, P.ExactAttr)) continue;
@@ -186,9 +184,8 @@ void FindFilesInDir(TSearchParams& P) {
     P.List->Lines.push_back({full ? P.Dir + name : name, nullptr});
   }
   if (!scanning || !(P.FullPath || P.Tree)) return;
-  for (const fs::directory_entry& e : entries) {
+  for (const auto& [name, e] : entries) {
     if (!e.is_directory(ec)) continue;
-    const std::string name = e.path().filename().string();
     std::string canon;
     if (P.Visited) {
       // Only a link leads elsewhere; a plain subfolder's canonical form

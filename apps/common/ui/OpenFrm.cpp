@@ -238,17 +238,20 @@ void TOpenForm::SetFolder(const QString& AFolder) {
 void TOpenForm::ClearTree() { tvObjects->clear(); }
 
 bool TOpenForm::ScanCallback(bool IsFolder) {
-  ProcessMessages();
+  // The messages run at most every few milliseconds: often enough for the
+  // window and the cancel buttons, rarely enough that asking the event loop
+  // (a system call even when nothing waits) does not slow the scan down.
+  if (!FSinceMessages.isValid() || FSinceMessages.hasExpired(5)) {
+    ProcessMessages();
+    FSinceMessages.start();
+  }
   // Esc collected while the messages ran ends the scan.
   for (auto k = TKeyBuffer::Instance().TakeKey(); k; k = TKeyBuffer::Instance().TakeKey())
     if (k->Kind == TInputKind::KeyDown && k->Key == VK_ESCAPE) FCancel = true;
   if (FCancel) return false;
   int32_t& count = IsFolder ? FDirs : FFiles;
   ++count;
-  if (count % 10 == 0) {
-    (IsFolder ? lbDirs : lbFiles)->setText(QString::number(count));
-    ProcessMessages();
-  }
+  if (count % 10 == 0) (IsFolder ? lbDirs : lbFiles)->setText(QString::number(count));
   return true;
 }
 
@@ -264,6 +267,7 @@ void TOpenForm::Scan() {
   FPending = false;
   FCancel = false;
   FScanning = true;  // "Отменить" now only ends the scan
+  FSinceMessages.invalidate();
   const std::string mask = FileMask.toStdString();
   const std::string root = Folder == "/" ? std::string("/") : Folder.toStdString() + "/";
   auto list =

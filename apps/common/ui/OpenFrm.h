@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 #include <cstdint>
@@ -109,4 +110,5 @@ class TOpenForm : public QDialog {
   bool FCancel = false;
   int32_t FDirs = 0;
   int32_t FFiles = 0;
+  QElapsedTimer FSinceMessages;
 };
