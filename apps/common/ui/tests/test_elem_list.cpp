@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "apps/common/ui/ElemListFrm.h"
@@ -182,6 +183,37 @@ TEST_F(TElemListTest, ArrowsMoveQuietlyAndEnterPicks) {
   Key(Qt::Key_Escape);
   EXPECT_FALSE(Frm->isVisible());
   EXPECT_FALSE(Frm.isNull());  // only hidden
+}
+
+TEST_F(TElemListTest, LosingActivationClosesAndDragWaitsForTheTimer) {
+  Frm->show();
+  Frm->SelectData(&gA);
+  const QRect r = Frm->TreeView1->visualItemRect(Bodies()->child(0));
+  const QPoint at = r.center();
+  auto send = [&](QEvent::Type T) {
+    QMouseEvent e(T, at, Frm->TreeView1->viewport()->mapToGlobal(at), Qt::LeftButton,
+                  T == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Frm->TreeView1->viewport(), &e);
+  };
+  // Without dragging no timer runs; with it a press starts the 300 ms timer
+  // and a release stops it.
+  send(QEvent::MouseButtonPress);
+  EXPECT_FALSE(Frm->Timer->isActive());
+  send(QEvent::MouseButtonRelease);
+  Frm->DragEnabled = true;
+  send(QEvent::MouseButtonPress);
+  EXPECT_TRUE(Frm->Timer->isActive());
+  EXPECT_EQ(Frm->Timer->interval(), 300);
+  send(QEvent::MouseButtonRelease);
+  EXPECT_FALSE(Frm->Timer->isActive());
+  // A click elsewhere (the picker loses activation) closes and frees it.
+  int closed = 0;
+  Frm->OnPickerClose = [&](TElemListFrm*) { ++closed; };
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QApplication::sendEvent(Frm, &deactivate);
+  EXPECT_EQ(closed, 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Frm.isNull());
 }
 
 TEST_F(TElemListTest, SelectDataTakesTheLastNodeCarryingIt) {
