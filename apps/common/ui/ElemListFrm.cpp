@@ -266,6 +266,13 @@ bool TElemListFrm::eventFilter(QObject* Watched, QEvent* E) {
   return QWidget::eventFilter(Watched, E);
 }
 
+void TElemListFrm::showEvent(QShowEvent* E) {
+  QWidget::showEvent(E);
+  // Shown, the picker takes the keys, so that a click elsewhere closes it.
+  activateWindow();
+  TreeView1->setFocus();
+}
+
 bool TElemListFrm::event(QEvent* E) {
   // A click elsewhere closes the picker.
   if (E->type() == QEvent::WindowDeactivate && isVisible() && !FClosed) close();

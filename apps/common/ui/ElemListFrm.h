@@ -105,6 +105,7 @@ class TElemListFrm : public QWidget {
  protected:
   bool eventFilter(QObject* Watched, QEvent* E) override;
   void closeEvent(QCloseEvent* E) override;
+  void showEvent(QShowEvent* E) override;
   bool event(QEvent* E) override;
 
  private:

@@ -225,7 +225,7 @@ void TOpenForm::SetPreviewFile(const QString& FileName) {
 
 void TOpenForm::SetFolder(const QString& AFolder) {
   const QString f = WithoutFinalSlash(AFolder);
-  if (f.isEmpty()) return;
+  if (f.isEmpty() || FScanning) return;
   if (SameFolder(f, Folder) && tvObjects->topLevelItemCount() > 0) return;
   Folder = f;
   if (isVisible()) {
@@ -268,6 +268,7 @@ void TOpenForm::Scan() {
   FCancel = false;
   FScanning = true;  // "Отменить" now only ends the scan
   FSinceMessages.invalidate();
+  const QString folder = Folder;  // the tree's root, whatever happens meanwhile
   const std::string mask = FileMask.toStdString();
   const std::string root = Folder == "/" ? std::string("/") : Folder.toStdString() + "/";
   auto list =
@@ -281,13 +282,13 @@ void TOpenForm::Scan() {
         return ScanCallback(folder);
       });
   FScanning = false;
-  BuildTree(*list);
+  BuildTree(*list, folder);
   QApplication::restoreOverrideCursor();
   PanelInfo->hide();
 }
 
-void TOpenForm::BuildTree(const TFileList& List) {
-  TScanNode top = Prune(List, 1, Folder);
+void TOpenForm::BuildTree(const TFileList& List, const QString& RootFolder) {
+  TScanNode top = Prune(List, 1, RootFolder);
   tvObjects->setUpdatesEnabled(false);
   {
     const QSignalBlocker block(tvObjects);
@@ -320,7 +321,7 @@ void TOpenForm::BuildTree(const TFileList& List) {
         }
       };
   auto* root = new QTreeWidgetItem(tvObjects);
-  make(root, top, Folder);
+  make(root, top, RootFolder);
   add(root, top.Children);
   root->setExpanded(true);
   tvObjects->setUpdatesEnabled(true);
@@ -357,7 +358,7 @@ void TOpenForm::RefreshPreview() {
 }
 
 void TOpenForm::DirectoryEditAfterDialog(const QString& Chosen) {
-  if (Chosen.isEmpty() || SameFolder(Chosen, Folder)) return;
+  if (FScanning || Chosen.isEmpty() || SameFolder(Chosen, Folder)) return;
   DirectoryEdit->setEnabled(false);
   Folder = WithoutFinalSlash(Chosen);
   Scan();
@@ -368,7 +369,7 @@ void TOpenForm::DirectoryEditAfterDialog(const QString& Chosen) {
 
 void TOpenForm::DirectoryEditEnter() {
   const QString typed = WithoutFinalSlash(DirectoryEdit->text().trimmed());
-  if (typed.isEmpty() || !QFileInfo(typed).isDir()) return;
+  if (FScanning || typed.isEmpty() || !QFileInfo(typed).isDir()) return;
   DirectoryEdit->setEnabled(false);
   if (!SameFolder(typed, Folder)) PanelSave->show();
   Folder = typed;
@@ -378,6 +379,7 @@ void TOpenForm::DirectoryEditEnter() {
 }
 
 void TOpenForm::miRefreshClick() {
+  if (FScanning) return;
   Scan();
   RefreshPreview();
 }

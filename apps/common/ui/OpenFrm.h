@@ -69,6 +69,7 @@ class TOpenForm : public QDialog {
   void SetPreviewFile(const QString& FileName);
   // A folder other than the scanned one (or an empty tree) becomes Folder;
   // scanned at once when the form is visible, else 200 ms after showing.
+  // While a scan runs, this and the folder commands do nothing.
   void SetFolder(const QString& AFolder);
   // Scans Folder and rebuilds the tree (the scan of the Part's algorithm).
   void Scan();
@@ -104,7 +105,7 @@ class TOpenForm : public QDialog {
 
  private:
   bool ScanCallback(bool IsFolder);
-  void BuildTree(const TFileList& List);
+  void BuildTree(const TFileList& List, const QString& RootFolder);
   bool FScanning = false;
   bool FPending = false;
   bool FCancel = false;

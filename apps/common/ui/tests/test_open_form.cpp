@@ -212,6 +212,12 @@ TEST_F(TOpenFormTest, EscAndCancelDuringAScanEndItWithoutClosing) {
   const int all = Form->DirCount();
   ASSERT_EQ(all, 120);
   ASSERT_EQ(RootNode()->childCount(), 60);
+  // Another folder chosen while a scan runs changes nothing.
+  QTimer::singleShot(0, Form.get(), [&] { Form->DirectoryEditAfterDialog(Q(Root / "f1")); });
+  Form->miRefreshClick();
+  EXPECT_EQ(Form->Folder, Q(Root));
+  EXPECT_EQ(RootNode()->text(0), Q(Root));
+  EXPECT_EQ(Form->DirCount(), all);
   struct TCase {
     const char* Name;
     std::function<void()> Interrupt;
