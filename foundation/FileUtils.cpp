@@ -200,7 +200,7 @@ void FindFilesInDir(TSearchParams& P) {
       }
       if (!P.Visited->insert(canon).second) continue;
     }
-    TSearchRec rec{name, AttrOf(e), 0};
+    TSearchRec rec{name, faDirectory | (name[0] == '.' ? faHidden : 0), 0};
     bool accept = true;
     if (P.Callback && !P.Callback(rec, accept, P.UserData)) return;
     TSearchParams sub = P;

@@ -56,6 +56,9 @@ struct TSearchRec {
 
 // Offered each entry (Accept starts true; false skips the entry) and each
 // subfolder before it is entered; a false result ends the scan of the folder.
+// A subfolder about to be entered carries faDirectory and, for a name
+// starting with ".", faHidden; its write permission is not asked (one system
+// call per folder of a large scan).
 using TFindFilesCallback = std::function<bool(const TSearchRec& Rec, bool& Accept, void* UserData)>;
 
 // The result of a search: lines, each with an optional sub-list (a folder's
