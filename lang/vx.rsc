@@ -88,6 +88,7 @@ $ Tarnex language table: number=text, one per line.
 199=The end of the recording has been reached
 203=Point of the body:
 204=Point in the body's axes:
+205=Choose the folder to scan
 206=The table is empty: there is nothing to export
 209=The axis vectors are not orthogonal
 210=At least %s points are needed

@@ -2,7 +2,7 @@
 # Renders the windows of the programs into build/screens/*.png, headless
 # (Qt's offscreen platform), for looking at them: VxSimul's main window with
 # a copy of examples/pendulum open, its options dialog and its about box,
-# and the graph windows.
+# the graph windows and the forms shared by both programs.
 # Later windows add their pictures here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,4 +34,10 @@ QT_QPA_PLATFORM=offscreen VX_SCREENS_DIR="$OUT" \
 ninja -C "$BUILD_DIR" vx_animation_ui_tests vxinput vxsimul >/dev/null
 LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_animation_ui_tests" --gtest_filter='*BobDrawnAtTheState*:*VelocityArrowAgainstTheClosedForm*:*UserWindowDrawsItsObjects*' >/dev/null
-ls "$OUT"/vxsimul_*.png "$OUT"/example_*.png "$OUT"/graph_*.png "$OUT"/export_*.png "$OUT"/anim_*.png
+# The shared forms: the open-object dialog over examples/, the window list,
+# the element picker and the list selection form.
+ninja -C "$BUILD_DIR" vx_app_start_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_app_start_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+ls "$OUT"/vxsimul_*.png "$OUT"/example_*.png "$OUT"/graph_*.png "$OUT"/export_*.png "$OUT"/anim_*.png \
+  "$OUT"/common_*.png
