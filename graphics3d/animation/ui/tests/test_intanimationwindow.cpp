@@ -5,6 +5,7 @@
 // by VxSimul driving the windows frame by frame through the run observers.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTimer>
 
 #include <algorithm>
@@ -609,6 +610,41 @@ TEST_F(IntAnimationTest, VxexportWritesTheReplayAsAVideo) {
   EXPECT_EQ(R.ExitCode, 1);
   EXPECT_NE(R.Output.find("does not replay (code 40)"), std::string::npos) << R.Output;
   EXPECT_FALSE(fs::exists(Avi));
+}
+
+// The console tool draws the recorded variables of a batch run's result
+// list as a chart picture; a missing list ends it with a reason and no
+// picture.
+TEST_F(IntAnimationTest, VxexportDrawsAResultListAsAChart) {
+  const fs::path Run = Temp.Path / "listrun";
+  fs::create_directories(Run);
+  for (const char* Name : {"input.dat", "VxTask.so"}) fs::copy_file(Folder / Name, Run / Name);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples/pendulum/pend.var", Run / "pend.var");
+  std::ofstream(Run / "last.icf")
+      << "icf\nwith integr;\ntout = 2; step = 0.01; error = 1e-9; method = bdf;\nwith end;\n";
+  const std::string Bin = (fs::path(VX_BUILD_ROOT) / "bin").string();
+  TProcessResult R =
+      RunAndCapture(Bin + "/vxsimul", {Run.string(), "/B", "/Vpend.var", "/Xpend"}, {}, 120000);
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  const fs::path Png = Temp.Path / "pend.png";
+  R = RunAndCapture(Bin + "/vxexport", {Run.string(), "/Gpend.tgr", "/P" + Png.string()}, {},
+                    120000);
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  EXPECT_NE(R.Output.find("4 curves, 800 x 600"), std::string::npos) << R.Output;
+  const QImage Image(QString::fromStdString(Png.string()));
+  ASSERT_FALSE(Image.isNull());
+  EXPECT_EQ(Image.size(), QSize(800, 600));
+  // The first curve (the angle) is drawn in red.
+  int32_t Red = 0;
+  for (int y = 0; y < Image.height(); ++y)
+    for (int x = 0; x < Image.width(); ++x) Red += Image.pixel(x, y) == qRgb(255, 0, 0);
+  EXPECT_GT(Red, 300);
+  const fs::path None = Temp.Path / "none.png";
+  R = RunAndCapture(Bin + "/vxexport", {Run.string(), "/Gnone.tgr", "/P" + None.string()}, {},
+                    120000);
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_NE(R.Output.find("cannot be read"), std::string::npos) << R.Output;
+  EXPECT_FALSE(fs::exists(None));
 }
 
 // The block of the spring example on its slide, the spring pictured by a
