@@ -450,7 +450,6 @@ class TAhpReader {
   void ReadList(const std::string& Text, F&& Item) {
     try {
       TListTokens T(Text);
-      T.Next();
       T.Expect('[');
       T.Next();
       while (!T.IsSymbol(']') && T.Current().Kind != TListToken::tkEnd) {
@@ -609,6 +608,15 @@ bool TnewAHPHierarchy::LoadFromFile(const std::string& FileName) {
   if (!Lines.empty()) {
     LoadReadUtilRec(R, Lines);
     Whole = Reader.Run();
+  }
+  if (!Whole) {
+    // A criterion whose block was cut off before its level was read is
+    // dropped with the rest of the file.
+    std::erase_if(Read, [](TnewHierarchicalNode* C) {
+      if (C->ReadLevel >= 0) return false;
+      delete C;
+      return true;
+    });
   }
   try {
     Loaded.AfterLoad(Read);
