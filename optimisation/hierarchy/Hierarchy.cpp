@@ -203,7 +203,32 @@ TnewAHPHierarchy::TnewAHPHierarchy() {
   FModified = false;
 }
 
+namespace {
+TStructureEditorHooks& EditorHooks() {
+  static TStructureEditorHooks Hooks;
+  return Hooks;
+}
+}  // namespace
+
+TStructureEditorHooks SetStructureEditorHooks(TStructureEditorHooks Hooks) {
+  std::swap(EditorHooks(), Hooks);
+  return Hooks;
+}
+
+void TnewAHPHierarchy::ShowStructure(void* Control) {
+  if (Control == nullptr) return;
+  if (EditorHooks().Show)
+    EditorHooks().Show(*this, Control);
+  else
+    AddLogLine("The hierarchy editor is not available in this version");
+}
+
+void TnewAHPHierarchy::ReleaseStructure() {
+  if (EditorHooks().Release) EditorHooks().Release(*this);
+}
+
 TnewAHPHierarchy::~TnewAHPHierarchy() {
+  if (EditorHooks().Free) EditorHooks().Free(*this);
   OnModified = nullptr;
   while (!FLevels.empty()) FLevels.pop_back();
   FExperts.clear();
@@ -380,6 +405,59 @@ bool TnewAHPHierarchy::Validate(std::vector<std::string>* Messages) const {
     Say(Incomplete ? 20427 : 20426, {});
   }
   return !Incomplete;
+}
+
+uint32_t TnewAHPHierarchy::CriterionStateColour(const TnewHierarchicalNode* C,
+                                                const TnewExpertOpinion* E) const {
+  if (!C->IsLeaf()) {
+    const TnewBranchWeights* W = E->FindBranchWeights(C->Name());
+    if (W == nullptr || W->Entries.empty()) return HierarchyRed;
+    return W->Entries.size() > 1 && W->AllEqual() ? HierarchyOrange : HierarchyGreen;
+  }
+  if (C->ParentCount() == 0 && C != FRoot) return HierarchyOrange;
+  if (C->EvaluativeMode() == emManual) return HierarchyGreen;
+  const TnewScaleList* L = E->FindScaleList(C->Name());
+  if (L == nullptr || L->Count() == 0) return HierarchyRed;
+  for (const std::string& G : GroupNames)
+    if (C->CriterionVariables.IndexOfGroup(G) < 0) return HierarchyRed;
+  return HierarchyGreen;
+}
+
+std::string TnewAHPHierarchy::GetCriterionHint(const TnewHierarchicalNode* C) const {
+  const TnewExpertOpinion* E = FExperts.front().get();
+  std::vector<std::string> Lines;
+  if (C->IsLeaf() && C->EvaluativeMode() == emAutomatic) {
+    Lines.push_back(LoadString(20437));
+    if (const TnewScaleList* L = E->FindScaleList(C->Name()))
+      for (int32_t i = 0; i < L->Count(); ++i) Lines.push_back(L->Items(i)->Description());
+    const TnewCriterionVariableList& V = C->CriterionVariables;
+    if (V.Count() == 1)
+      Lines.push_back(LoadString(20429) + " " + V.Variables(0)->Name);
+    else
+      for (int32_t i = 0; i < V.Count(); ++i)
+        Lines.push_back(FormatText(LoadString(20439), {V.GroupName(i)}) + " " +
+                        V.Variables(i)->Name);
+  } else if (C->IsLeaf()) {
+    Lines.push_back(LoadString(20438));
+  } else if (const TnewBranchWeights* W = E->FindBranchWeights(C->Name());
+             W != nullptr && !W->Entries.empty()) {
+    Lines.push_back(LoadString(20428));
+    for (const TWeightEntry& X : W->Entries)
+      Lines.push_back("  " + X.Name + ": " + FormatFixed(X.Weight * 100, 3) + "%");
+  }
+  if (C->HasRestriction() && Template != nullptr) {
+    const TConditionList& L = Template->Conditions;
+    std::string Value;
+    if (C->ExcIndex() >= 0 && C->ExcIndex() < L.Count()) {
+      const TCustomConditionItem& I = L.Items(C->ExcIndex());
+      const bool Known = C->ExcSubIndex() >= 0 && C->ExcSubIndex() < I.ValueCount();
+      Value = I.GetName() + "=" + (Known ? I.ValueText(C->ExcSubIndex()) : std::string());
+    }
+    Lines.push_back(LoadString(20442) + " " + Value);
+  }
+  std::string S;
+  for (size_t i = 0; i < Lines.size(); ++i) S += (i ? "\r\n" : "") + Lines[i];
+  return S;
 }
 
 bool TnewAHPHierarchy::BuildCriterionVariableList(std::unique_ptr<TVariableList>& List) const {

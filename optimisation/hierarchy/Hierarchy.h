@@ -417,6 +417,20 @@ class TnewAHPHierarchy {
   // aside). Messages, when a list is given, name every finding.
   bool Validate(std::vector<std::string>* Messages) const;
   bool IsComplete() const { return Validate(nullptr); }
+  // Outline colour of a criterion in the editor (RGB, red in the high byte):
+  // green when it can be evaluated, orange when it is left out or its
+  // weights are all equal, red when something is missing.
+  uint32_t CriterionStateColour(const TnewHierarchicalNode* Criterion,
+                                const TnewExpertOpinion* Expert) const;
+  // The lines (CR LF) of the criterion's hint: its mode, scales, variables,
+  // weights and restriction.
+  std::string GetCriterionHint(const TnewHierarchicalNode* Criterion) const;
+  // Puts the structure editor into Control (a window of the caller's
+  // toolkit); nothing without a control. Through the editor hooks; a log
+  // line while no editor is installed.
+  void ShowStructure(void* Control);
+  void ReleaseStructure();
+
   // Fills List (made when null) with the criterion variables, one page
   // "Default"; false when the variables come from the groups' lists.
   bool BuildCriterionVariableList(std::unique_ptr<TVariableList>& List) const;
@@ -449,6 +463,22 @@ class TnewAHPHierarchy {
   bool FModified = false;
   bool FNeedsEvaluation = false;
 };
+
+// Outline colours of the editor.
+constexpr uint32_t HierarchyRed = 0xFF0000;
+constexpr uint32_t HierarchyGreen = 0x008000;
+constexpr uint32_t HierarchyOrange = 0xFDA544;
+
+// The structure editor, installed by the editor's window unit: Show puts the
+// editor of the hierarchy into the control (creating it once), Release gives
+// its panel back, Free destroys it with the hierarchy.
+struct TStructureEditorHooks {
+  std::function<void(TnewAHPHierarchy&, void* Control)> Show;
+  std::function<void(TnewAHPHierarchy&)> Release;
+  std::function<void(TnewAHPHierarchy&)> Free;
+};
+// Returns the hooks installed before.
+TStructureEditorHooks SetStructureEditorHooks(TStructureEditorHooks Hooks);
 
 // Text of a real number in the file: general format, 15 digits.
 std::string HierarchyNumberText(double X);

@@ -245,3 +245,63 @@ TEST_F(Structure, CriterionVariableList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The editor's outline colours and hints, and the editor hook.
+TEST_F(Structure, ColoursHintsAndEditorHook) {
+  TnewAHPHierarchy H;
+  H.GroupNames = {"Default"};
+  const TnewExpertOpinion* E = H.Experts(0);
+  auto* A = Add(H, 1, "A", {H.Root()});
+  H.SyncExpertOpinions();
+  // One child with its weight: green, while the validation warns.
+  EXPECT_EQ(H.CriterionStateColour(H.Root(), E), HierarchyGreen);
+  std::vector<std::string> M;
+  H.Validate(&M);
+  EXPECT_NE(std::find(M.begin(), M.end(), FormatText(LoadString(20424), {H.Root()->Name()})),
+            M.end());
+  EXPECT_EQ(H.CriterionStateColour(A, E), HierarchyRed);  // no scale
+  Scale(H, "A", "First", 3, 0, 2);
+  EXPECT_EQ(H.CriterionStateColour(A, E), HierarchyRed);  // no variable
+  Variable(A, "Default", "u");
+  EXPECT_EQ(H.CriterionStateColour(A, E), HierarchyGreen);
+  EXPECT_EQ(H.GetCriterionHint(A), LoadString(20437) + "\r\n" +
+                                       H.Experts(0)->FindScaleList("A")->Items(0)->Description() +
+                                       "\r\n" + LoadString(20429) + " u");
+  EXPECT_NE(H.GetCriterionHint(A).find("First - 100.00%; "), std::string::npos);
+  EXPECT_NE(H.GetCriterionHint(A).find(" [0..2]"), std::string::npos);
+  auto* B = Add(H, 1, "B", {H.Root()});
+  Weights(H, H.Root()->Name(), {0.5, 0.5});
+  EXPECT_EQ(H.CriterionStateColour(H.Root(), E), HierarchyOrange);
+  Weights(H, H.Root()->Name(), {0.25, 0.75});
+  EXPECT_EQ(H.GetCriterionHint(H.Root()), LoadString(20428) + "\r\n  A: 25.000%\r\n  B: 75.000%");
+  B->SetEvaluativeMode(emManual);
+  EXPECT_EQ(H.CriterionStateColour(B, E), HierarchyGreen);
+  EXPECT_EQ(H.GetCriterionHint(B), LoadString(20438));
+  H.Root()->Unlink(B);
+  EXPECT_EQ(H.CriterionStateColour(B, E), HierarchyOrange);
+  H.Experts(0)->FindBranchWeights(H.Root()->Name())->Entries.clear();
+  EXPECT_EQ(H.CriterionStateColour(H.Root(), E), HierarchyRed);
+
+  // Without an editor: nothing for no control, a log line otherwise.
+  H.ShowStructure(nullptr);
+  EXPECT_TRUE(MessageLog->empty());
+  int Dummy = 0;
+  H.ShowStructure(&Dummy);
+  EXPECT_EQ(MessageLog->size(), 1u);
+  TnewAHPHierarchy* Shown = nullptr;
+  void* Into = nullptr;
+  auto Old = SetStructureEditorHooks({[&](TnewAHPHierarchy& X, void* C) {
+                                        Shown = &X;
+                                        Into = C;
+                                      },
+                                      {},
+                                      {}});
+  H.ShowStructure(&Dummy);
+  EXPECT_EQ(Shown, &H);
+  EXPECT_EQ(Into, &Dummy);
+  SetStructureEditorHooks(std::move(Old));
+}
+
+}  // namespace
