@@ -199,6 +199,11 @@ TEST(PairwiseComparison, NonFiniteMatrixIsNotConsistent) {
   Consistent = true;
   PriorityVector({{1, 2}, {NaN, 1}}, P, Consistent);
   EXPECT_FALSE(Consistent);
+  // A matrix whose iteration swings between (1/2, 1/2) and (2/3, 1/3) for
+  // ever: the rounds end, and even two items count as not consistent.
+  Consistent = true;
+  PriorityVector({{0, 2}, {1, 0}}, P, Consistent);
+  EXPECT_FALSE(Consistent);
 }
 
 }  // namespace
