@@ -175,9 +175,12 @@ TEST_F(Evaluation, LeavesScalesAndRootAgainstHandComputation) {
   const auto* O = H.Experts(0)->FindCriterionOpinion("Goal");
   for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(O->PerCondition[i][0], Root[i], 1e-6);
 
-  // A second evaluation of unchanged results gives the same.
-  H.Evaluate();
+  // A second evaluation of unchanged results gives the same; progress is
+  // told after each of the three criteria and after the expert.
+  int32_t Calls = 0;
+  H.Evaluate([&] { ++Calls; });
   ExpectEstimates(H, "Goal", Root);
+  EXPECT_EQ(Calls, 4);
 }
 
 // A manual leaf adds the estimates the expert gave with its weight; equal

@@ -95,6 +95,15 @@ TEST_F(Structure, ExpertOpinionFollowsTheStructure) {
   const TnewBranchWeights* W = H.Experts(0)->FindBranchWeights(H.Root()->Name());
   EXPECT_EQ(W->WeightOf("Bee"), 0.3);
   EXPECT_EQ(W->WeightOf("B"), -1);
+  // A rename in the opinions follows the criterion's weights and scales.
+  Add(H, 2, "A1", {H.FindCriterion("A")});
+  H.SyncExpertOpinions();
+  H.Experts(0)->AddCriterionOpinion("A");
+  H.RenameInOpinions("A", "Ay");
+  EXPECT_NE(H.Experts(0)->FindBranchWeights("Ay"), nullptr);
+  EXPECT_NE(H.Experts(0)->FindCriterionOpinion("Ay"), nullptr);
+  EXPECT_EQ(H.Experts(0)->FindBranchWeights("A"), nullptr);
+  H.RenameInOpinions("Ay", "A");
   Add(H, 1, "D", {H.Root()});
   H.SyncExpertOpinions();
   ASSERT_EQ(W->Entries.size(), 4u);
