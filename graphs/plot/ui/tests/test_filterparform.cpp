@@ -13,23 +13,16 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "graphs/plot/ui/FilterParForm.h"
 #include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
 #include "sim/variables/VariableList.h"
 
 namespace {
-
-void EnsureApp() {
-  if (QApplication::instance()) return;
-  static int Argc = 1;
-  static char Name[] = "filter_dialog_tests";
-  static char* Argv[] = {Name, nullptr};
-  static QApplication A(Argc, Argv);
-}
 
 class FilterDialog : public TRegistryTestFixture {
  protected:
   void SetUp() override {
     TRegistryTestFixture::SetUp();
-    EnsureApp();
+    EnsureWidgetApp();
     SetSilentMessageBoxes(true);
     TakeSilentMessages();
     FOldDefault = DefaultFilter;
