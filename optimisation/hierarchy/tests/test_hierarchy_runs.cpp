@@ -19,16 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Column Column of a column file of Count blocks.
-std::vector<float> ColumnOf(const fs::path& Sgr, size_t Count, size_t Column) {
-  const std::string B = ReadAll(Sgr);
-  if (B.empty() || B.size() % (Count * 4) != 0) return {};
-  const size_t m = B.size() / (Count * 4);
-  std::vector<float> C(m);
-  std::memcpy(C.data(), B.data() + Column * m * 4, m * 4);
-  return C;
-}
-
 class HierarchyRuns : public BindingTest {};
 
 TEST_F(HierarchyRuns, PendulumRunsRankedByTheHierarchy) {
@@ -94,7 +84,9 @@ TEST_F(HierarchyRuns, PendulumRunsRankedByTheHierarchy) {
   double MinPhi[2], Rms[2];
   for (int l = 0; l < 2; ++l) {
     const fs::path Sgr = F / ("alt" + std::to_string(l) + ".sgr");
-    const std::vector<float> Phi = ColumnOf(Sgr, 5, 1), Om = ColumnOf(Sgr, 5, 2);
+    const auto C = ResultColumns(Sgr, 5);
+    ASSERT_EQ(C.size(), 5u);
+    const std::vector<float>&Phi = C[1], &Om = C[2];
     ASSERT_EQ(Phi.size(), size_t(std::lround(Tout[l] / 0.01)) + 1);
     MinPhi[l] = *std::min_element(Phi.begin(), Phi.end());
     double Sq = 0;
