@@ -752,30 +752,20 @@ void AppendGraphWindowsPoints() {
 }
 
 int32_t ReadGraphVarKeys(TReadUtilRec& Rec, TCustomGraphVar& Var) {
-  static const int32_t GrvarCode = BlockKeywordCode("grvar");
-  std::string S;
-  for (;;) {
-    const int32_t Code = ReadBlockKeyword(Rec, S);
-    if (Code == GrvarCode) return Code;
-    if (Code == bkEnd) return StopReading(Rec, 3, "with grwindowvar; (no with grvar;)");
-    if (Code != 0) continue;  // another block statement: passed over
-    if (Rec.ErrorCode != 0) return StopReading(Rec, Rec.ErrorCode, S);
-    std::string Key, Value;
-    SplitStatement(S, Key, Value, Rec);
-    if (Rec.ErrorFlag != 0) return StopReading(Rec, 3, S);
-    int32_t Err = 0;
-    if (Key == "color") {
-      const int32_t C = ReadHex(Value, Err);
-      if (Err == 0) Var.SetColor(C);
-    } else if (Key == "marker") {
-      const int32_t M = ReadInt(Value, Err);
-      if (Err == 0) Var.SetMarker(M);
-    } else if (Key == "markedline") {
-      const int32_t M = ReadInt(Value, Err);
-      if (Err == 0) Var.SetMarkedLine(M != 0);
-    } else {
-      return StopReading(Rec, 3, S);
-    }
-    if (Err != 0) return StopReading(Rec, Err, S);
-  }
+  return ReadKeysUntilBlock(Rec, "grvar", "with grwindowvar; (no with grvar;)",
+                            [&](const std::string& Key, const std::string& Value, int32_t& Err) {
+                              if (Key == "color") {
+                                const int32_t C = ReadHex(Value, Err);
+                                if (Err == 0) Var.SetColor(C);
+                              } else if (Key == "marker") {
+                                const int32_t M = ReadInt(Value, Err);
+                                if (Err == 0) Var.SetMarker(M);
+                              } else if (Key == "markedline") {
+                                const int32_t M = ReadInt(Value, Err);
+                                if (Err == 0) Var.SetMarkedLine(M != 0);
+                              } else {
+                                return false;
+                              }
+                              return true;
+                            });
 }
