@@ -31,6 +31,7 @@
 #include "sim/varmodel/VariableCheck.h"
 #include "sim/varmodel/VariableLists.h"
 #include "sim/varmodel/VariableServices.h"
+#include "sim/varmodel/ui/GraphWindowFeed.h"
 
 int main(int argc, char** argv) {
   // From argument 2 on: /b a batch run (no display needed, messages go to
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
   CreateProgramVariableList();
   InstallVariableListServices();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
+  // The registered graph windows of variables append their points after
+  // the recording and before the animation windows are repainted.
+  InstallGraphWindowFeed();
   // The animation windows follow runs and replays, after the recording.
   InstallAnimationObserver();
   InstallSimulatedBodyPoints();
