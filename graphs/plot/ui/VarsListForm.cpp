@@ -185,8 +185,11 @@ std::vector<TCustomGraphVar*> TVarsListForm::SelectedVariables(bool LiveOnly) co
 // ---- selection and visibility ----
 
 void TVarsListForm::ListViewVarsSelectItem(QTreeWidgetItem* Item, bool Selected) {
+  // The window rebuilds its list with the list's signals blocked: the
+  // lines it removes and selects again change no variable.
+  if (ListViewVars->signalsBlocked()) return;
   TCustomGraphVar* V = Item ? VarOf(Item) : nullptr;
-  if (!V) return;
+  if (!V || V->Selected == Selected) return;
   if (!SelectionBurst) {
     Graphs->BeginUpdate();
     Timer1->start();
@@ -197,6 +200,10 @@ void TVarsListForm::ListViewVarsSelectItem(QTreeWidgetItem* Item, bool Selected)
 
 void TVarsListForm::Timer1Timer() {
   if (SelectionBurst) {
+    // The curves drawn as selected are those of the selected lines.
+    for (int i = 0; i < ListViewVars->topLevelItemCount(); ++i)
+      if (TCustomGraphVar* V = VarOf(ListViewVars->topLevelItem(i)))
+        V->SetSelected(ListViewVars->topLevelItem(i)->isSelected());
     Graphs->EndUpdateRedraw();
     SelectionBurst = false;
   }
@@ -742,11 +749,12 @@ TVarPropertyForm::TVarPropertyForm(QWidget* Parent) : QDialog(Parent) {
   seMarkerSize->setSingleStep(2);
   seMarkerSize->setValue(9);
   chkSolidMarker = new QCheckBox(U("Заливка маркера"), this);
+  ColorBox->setMinimumWidth(90);
   Form->addRow(VisibleCheck);
-  Form->addRow(ColorBox);
-  Form->addRow(cbMarkers);
+  Form->addRow(U("Цвет"), ColorBox);
+  Form->addRow(U("Маркер"), cbMarkers);
   Form->addRow(cbMarkedLine);
-  Form->addRow(seMarkerSize);
+  Form->addRow(U("Размер маркера"), seMarkerSize);
   Form->addRow(chkSolidMarker);
   btnOk = new QPushButton(U("Применить"), this);
   btnOk->setDefault(true);

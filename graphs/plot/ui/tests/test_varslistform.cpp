@@ -14,9 +14,11 @@
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/UiTest.h"
 #include "graphs/plot/GraphRes.h"
+#include "graphs/plot/ui/VXFilterGraphs.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "graphs/plot/ui/VarsListForm.h"
 #include "platform/Messages.h"
+#include "platform/Process.h"
 #include "platform/tests/TestUtil.h"
 #include "sim/variables/ResultLists.h"
 #include "sim/variables/VariableList.h"
@@ -102,6 +104,11 @@ TEST_F(VarsList, SelectionBurstDrawsOnce) {
   for (TCustomGraphVar* V : Vars) ASSERT_TRUE(V->Selected);
   // Selected curves are drawn with the wider pen.
   EXPECT_EQ(Vars[5]->Curve->PenWidth, W.SelectedWidth);
+  // The window rebuilding its list changes no selection and starts no burst.
+  W.FullView();
+  EXPECT_FALSE(W.ListForm->SelectionBurst);
+  EXPECT_FALSE(W.IsUpdating());
+  EXPECT_TRUE(Vars[0]->Selected);
 }
 
 TEST_F(VarsList, GroupEditChangesOnlyTheFieldsSet) {
@@ -427,6 +434,95 @@ TEST_F(VarsList, CopyChoiceDialog) {
   F.ClipBtnClick();
   EXPECT_EQ(F.Choice, 1);
   EXPECT_EQ(F.ModalResult, mrOk);
+}
+
+TEST_F(VarsList, SpreadsheetOfTheSelectionWithinTheInterval) {
+  TTempDir D;
+  const std::string OldFolder = OfficeExportOptions().TemporaryFolder;
+  OfficeExportOptions().TemporaryFolder = D.Path().string();
+  std::filesystem::path Opened;
+  const TExportOpenHook Old =
+      SetExportOpenHook([&](const std::filesystem::path& F) { Opened = F; });
+  TVXVarGraphs W;
+  W.CaptionComment = true;
+  auto* A = Computed(W, "a", {0, 0.5f, 1, 1.5f, 2}, {10, 11, 12, 13, 14});
+  auto* B = Computed(W, "b", {0, 0.5f, 1, 1.5f, 2}, {20, 21, 22, 23, 24});
+  W.SetShowInterval(true);
+  W.SetIntervalLeft(0.5f);
+  W.SetIntervalRight(1.5f);
+  Select(W, {A, B});
+  EXPECT_TRUE(W.ListForm->miCopyAsExcelDiagram->isVisible());  // the writer is built
+  W.ListForm->miCopyAsExcelDiagramClick();
+  SetExportOpenHook(Old);
+  OfficeExportOptions().TemporaryFolder = OldFolder;
+  ASSERT_FALSE(Opened.empty());
+  auto Member = [&](const std::string& Name) {
+    const TProcessResult R = RunAndCapture("unzip", {"-p", Opened.string(), Name});
+    EXPECT_TRUE(R.Ok()) << Name;
+    return R.Output;
+  };
+  const std::string Strings = Member("xl/sharedStrings.xml");
+  for (const std::string& T :
+       {LoadString(515), std::string("a - a comment"), std::string("b - b comment")})
+    EXPECT_NE(Strings.find("<t>" + T + "</t>"), std::string::npos) << T;
+  // The titles and the three pairs within [0.5; 1.5].
+  const std::string Sheet = Member("xl/worksheets/sheet1.xml");
+  int Rows = 0;
+  for (size_t p = Sheet.find("<row "); p != std::string::npos; p = Sheet.find("<row ", p + 1))
+    ++Rows;
+  EXPECT_EQ(Rows, 4);
+  for (const char* V : {"<v>11</v>", "<v>13</v>", "<v>21</v>", "<v>23</v>"})
+    EXPECT_NE(Sheet.find(V), std::string::npos) << V;
+  for (const char* V : {"<v>10</v>", "<v>14</v>", "<v>24</v>"})
+    EXPECT_EQ(Sheet.find(V), std::string::npos) << V;
+  // The window's arrays are left whole.
+  EXPECT_EQ(A->X.size(), 5u);
+}
+
+TEST_F(VarsList, WindowsRenderForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const std::filesystem::path Dir =
+      Env && *Env ? Env : std::filesystem::path(VX_BUILD_ROOT) / "screens";
+  std::filesystem::create_directories(Dir);
+  TVXFilterGraphs W;
+  W.resize(900, 520);
+  W.SetTitle("filtered signal");
+  TSingleArray T, Y;
+  for (int k = 0; k < 512; ++k) {
+    T.push_back(k / 512.0f);
+    Y.push_back(std::sin(2 * 3.14159265f * 3 * T.back()) +
+                0.3f * std::sin(2 * 3.14159265f * 40 * T.back()));
+  }
+  auto* V = new TCustomGraphVar;
+  V->Name = "y";
+  V->Comment = "signal";
+  V->SetValues(T, Y);
+  V->SetColor(RGBColor(0, 0, 255));
+  W.AddVariable(V, false);
+  W.ListItem(V)->setSelected(true);
+  W.Filter = {fkLowPass, 0, 10, 1, 12};
+  W.FilterSelected();
+  W.GetVariable(1)->SetColor(RGBColor(255, 0, 0));
+  W.show();
+  W.SetListSize(200);
+  Wait(200);
+  W.FullView();
+  Wait(50);
+  W.PaintBox->repaint();
+  EXPECT_FALSE(W.IsUpdating());
+  ASSERT_EQ(W.VariableCount(), 2);
+  ASSERT_TRUE(W.grab().save(QString::fromStdString((Dir / "graph_filter_window.png").string())));
+  W.ListForm->pmVarListPopup();
+  W.ListForm->pmVarList->popup(W.mapToGlobal(QPoint(20, 20)));
+  Wait(50);
+  ASSERT_TRUE(W.ListForm->pmVarList->grab().save(
+      QString::fromStdString((Dir / "graph_vars_list_menu.png").string())));
+  W.ListForm->pmVarList->hide();
+  TVarPropertyForm F(&W);
+  F.SetVariable(V);
+  F.show();
+  Wait(50);
+  ASSERT_TRUE(F.grab().save(QString::fromStdString((Dir / "graph_var_property.png").string())));
 }
 
 }  // namespace
