@@ -13,12 +13,12 @@
 #include "sim/variables/ui/VXListView.h"
 
 TVXDragDropGraphs::TVXDragDropGraphs(QWidget* Parent) : TVXVarGraphs(Parent) {
+  ListView->setDragDropMode(QAbstractItemView::DragDrop);
   for (QWidget* W :
-       {static_cast<QWidget*>(PaintBox), static_cast<QWidget*>(ListView->viewport())}) {
+       {static_cast<QWidget*>(PaintBox), static_cast<QWidget*>(ListView), ListView->viewport()}) {
     W->setAcceptDrops(true);
     W->installEventFilter(this);
   }
-  ListView->setDragDropMode(QAbstractItemView::DragDrop);
 }
 
 TVXDragDropGraphs::~TVXDragDropGraphs() {
@@ -100,7 +100,7 @@ void TVXDragDropGraphs::StoreRunSpeed() {
 
 bool TVXDragDropGraphs::eventFilter(QObject* Watched, QEvent* Event) {
   const bool OnPlot = Watched == PaintBox;
-  const bool OnList = Watched == ListView->viewport();
+  const bool OnList = Watched == ListView || Watched == ListView->viewport();
   if (OnPlot || OnList) {
     const void* Sender = OnPlot ? static_cast<const void*>(PaintBox) : ListView;
     switch (Event->type()) {

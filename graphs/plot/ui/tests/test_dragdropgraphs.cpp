@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QMimeData>
 #include <filesystem>
 
@@ -167,6 +168,39 @@ TEST_F(DragDropGraphs, RunSpeedStoredInLiveDescriptors) {
     Gone.OnWindowDestroy = [&](TVXDragDropGraphs* G) { Told = G == &Gone; };
   }
   EXPECT_TRUE(Told);
+}
+
+TEST_F(DragDropGraphs, DropEventsOfThePlotAndTheList) {
+  TVXDragDropGraphs W;
+  TListVariable A("a"), B("b");
+  TVXCustomDragObject D;
+  D.Items = {&A.V};
+  std::unique_ptr<QMimeData> M(TExprForm::MimeOf(D));
+  QDragEnterEvent Enter(QPoint(5, 5), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(W.PaintBox, &Enter);
+  EXPECT_TRUE(Enter.isAccepted());
+  QDropEvent Drop(QPointF(5, 5), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(W.PaintBox, &Drop);
+  ASSERT_EQ(W.VariableCount(), 1);
+  D.Items = {&B.V};
+  // Qt hands a drop to the control that took the drag's entry.
+  QDragEnterEvent ListEnter(QPoint(5, 5), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(W.ListView->viewport(), &ListEnter);
+  EXPECT_TRUE(ListEnter.isAccepted());
+  QDropEvent OnList(QPointF(5, 5), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(W.ListView->viewport(), &OnList);
+  EXPECT_EQ(W.VariableCount(), 2);
+  // A drop whose drag object no longer lives is refused.
+  std::unique_ptr<QMimeData> Stale;
+  {
+    TVXCustomDragObject Gone;
+    Gone.Items = {&A.V};
+    Stale.reset(TExprForm::MimeOf(Gone));
+  }
+  QDragEnterEvent StaleEnter(QPoint(5, 5), Qt::CopyAction, Stale.get(), Qt::LeftButton,
+                             Qt::NoModifier);
+  QApplication::sendEvent(W.PaintBox, &StaleEnter);
+  EXPECT_FALSE(StaleEnter.isAccepted());
 }
 
 }  // namespace

@@ -315,6 +315,32 @@ TEST_F(VarsList, CurveReadFromText) {
   }
 }
 
+TEST_F(VarsList, ValuesSavedToATextFile) {
+  TTempDir D;
+  TVXVarGraphs W;
+  auto* A = Computed(W, "a", {0, 1}, {2, 3});
+  int Asked = 0;
+  SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    ++Asked;
+    EXPECT_FALSE(R.Open);
+    EXPECT_EQ(R.DefaultExt, "txt");
+    Chosen = (D / "values.txt").string();
+    return true;
+  });
+  W.ListForm->miCopyToTextFileClick();  // nothing selected: text 543, no dialog
+  auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, LoadString(543));
+  EXPECT_EQ(Asked, 0);
+  Select(W, {A});
+  W.ListForm->miCopyToTextFileClick();
+  EXPECT_EQ(Asked, 1);
+  std::string Want;
+  for (const std::string& L : *W.ListForm->ValuesAsText(false)) Want += L + "\r\n";
+  EXPECT_EQ(SlurpFile(D / "values.txt"), Want);
+  EXPECT_NE(Want.find("1.00000000000000E+0000 3\r\n"), std::string::npos);
+}
+
 TEST_F(VarsList, SavedVariablesReadBackEqual) {
   TTempDir D;
   TVXVarGraphs W;
