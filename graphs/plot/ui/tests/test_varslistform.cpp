@@ -336,7 +336,9 @@ TEST_F(VarsList, ValuesSavedToATextFile) {
   W.ListForm->miCopyToTextFileClick();
   EXPECT_EQ(Asked, 1);
   std::string Want;
-  for (const std::string& L : *W.ListForm->ValuesAsText(false)) Want += L + "\r\n";
+  const auto Lines = W.ListForm->ValuesAsText(false);
+  ASSERT_NE(Lines, nullptr);
+  for (const std::string& L : *Lines) Want += L + "\r\n";
   EXPECT_EQ(SlurpFile(D / "values.txt"), Want);
   EXPECT_NE(Want.find("1.00000000000000E+0000 3\r\n"), std::string::npos);
 }
