@@ -22,9 +22,10 @@ LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" xvfb-run -a \
   "$BUILD_DIR/tests/vx_graphics_view_ui_tests" \
   --gtest_filter='*Screenshots*:*Highlight*:*MarkerIcon*:*OrthographicFront*:*Perspective*' >/dev/null
 # The graph windows: a time history, an X-Y graph, a logarithmic axis and a
-# marked line; the window of variables with its list and ruler, and the
-# pages of its parameter dialog; the limit question of the spreadsheet
-# export, a chart picture of the office export and the filter dialog.
+# marked line; the window of variables with its list and ruler, the pages
+# of its parameter dialog; the limit question of the spreadsheet export, a
+# chart picture of the office export and the filter dialog; the filter
+# window with a filtered copy, the menu of its list and the curve's dialog.
 ninja -C "$BUILD_DIR" vx_graph_plot_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_graph_plot_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null

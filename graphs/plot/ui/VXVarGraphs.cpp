@@ -25,6 +25,7 @@
 
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/GraphParamForms.h"
+#include "graphs/plot/ui/VarsListForm.h"
 #include "sim/variables/ui/VXListView.h"
 
 std::function<int(TGeneralGrParamFrm&)> ExecParamsDialog = [](TGeneralGrParamFrm& D) {
@@ -132,6 +133,7 @@ TVXVarGraphs::TVXVarGraphs(QWidget* Parent) : TVXCurvesGraphs(Parent) {
   connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
 
   ParamsFormClass = [](QWidget* Owner) { return new TGeneralGrParamFrm(Owner); };
+  ListForm = new TVarsListForm(this);
   SetListAlign(3);
   SetShowInterval(false);
 }
@@ -743,6 +745,7 @@ void UnregisterGraphWindow(TVXVarGraphs* Window) {
 const std::vector<TVXVarGraphs*>& RegisteredGraphWindows() { return WindowList(); }
 
 void StartGraphWindows(bool Clear) {
+  for (TVXVarGraphs* W : std::vector<TVXVarGraphs*>(WindowList())) W->StoreRunSpeed();
   if (!Clear) return;
   for (TVXVarGraphs* W : std::vector<TVXVarGraphs*>(WindowList())) W->ClearValues(false);
 }
