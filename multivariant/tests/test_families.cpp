@@ -404,3 +404,33 @@ TEST_F(FamilyTest, SaveProjectAsStaysWhenAFamilyFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// The parameter file of one experiment: the family's .par with the level's
+// values (additional identifiers too) and the bound identifiers of the
+// conditions put in, other lines kept; the description lists them.
+TEST_F(FamilyTest, AnExperimentsParameterFileCarriesItsValues) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  auto* C = P.Template.Conditions.Add<TNumberConditionItem>();
+  C->Name = "mass";
+  C->ValueList.ParseValues("[2, 7.5]");
+  TFamily* F = AddFamily(P, "f", {0.25, 0.5});
+  F->Levels(0).Parameters(0).Additional = {"l2"};
+  F->ConditionLinks[0] = {"M", "m3"};
+  std::ofstream(F->FamilyFile(".par"), std::ios::binary)
+      << "par\r\nl = 1\r\nm = 2\r\nk = 30 \"a comment\"\r\n";
+  P.UpdateExperimentTrees();
+  TResultNode* N = F->FindResultNode({1, 1});
+  ASSERT_NE(N, nullptr);
+  N->ResultName = "9";
+  std::string D;
+  ASSERT_TRUE(F->ApplyExperiment(*N, D));
+  EXPECT_EQ(ReadAll(F->FolderPath() / "9.par"),
+            "par\r\nl = 0.5\r\nM = 7.5\r\nk = 30 \"a comment\"\r\nl2 = 0.5\r\nm3 = 7.5\r\n");
+  EXPECT_EQ(D, LoadString(20012) + "\r\n  l = 0.5\r\n  l2 = 0.5\r\n" + LoadString(20013) +
+                   "\r\n  M = 7.5\r\n  m3 = 7.5\r\n");
+}
+
+}  // namespace
