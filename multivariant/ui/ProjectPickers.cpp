@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "elementbase/MessageLog.h"
@@ -166,6 +168,11 @@ std::string PickIdentifierName(int32_t X, int32_t Y, int32_t Width) {
   };
   if (List) FillItems(Popup->Tree, nullptr, *List);
   Popup->Tree->expandAll();
+  // As tall as its lines, within a third of a screen.
+  int32_t Lines = 0;
+  for (QTreeWidgetItemIterator It(Popup->Tree); *It; ++It) ++Lines;
+  const int32_t Row = std::max(16, Popup->Tree->sizeHintForRow(0));
+  Popup->resize(std::max(200, Popup->width()), std::clamp(Lines * Row + 8, 3 * Row, 16 * Row));
   if (X != 0 || Y != 0 || Width != 0) {
     QRect Screen = QGuiApplication::primaryScreen()
                        ? QGuiApplication::primaryScreen()->availableGeometry()

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPixmap>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,6 +129,10 @@ TEST_F(PickerTest, AnIdentifierIsPickedFromThePopUpList) {
         QTreeWidget* T = P->Tree;
         for (QTreeWidgetItem* I : T->findItems(Prefix, Qt::MatchStartsWith | Qt::MatchRecursive))
           T->setCurrentItem(I);
+        // With VX_SCREENS_DIR set (scripts/screens.sh), the pop-up's picture.
+        if (const char* Out = std::getenv("VX_SCREENS_DIR"); Out && Prefix == "m=")
+          P->grab().save(
+              QString::fromStdString((fs::path(Out) / "mv_identifier_picker.png").string()));
         if (Prefix.isEmpty())
           P->close();
         else
