@@ -95,6 +95,21 @@ void TMultiVariantCalculation::ConditionDeleted(int32_t Index) {
       F->ConditionLinks.erase(F->ConditionLinks.begin() + Index);
 }
 
+const TVariableList* TMultiVariantCalculation::GetFamilyVariables(int32_t I) const {
+  return I >= 0 && I < FamilyCount() ? &Families(I).Variables : nullptr;
+}
+
+std::string TMultiVariantCalculation::GetExperimentResultFile(int32_t I, int32_t J, int32_t K) {
+  if (I < 0 || I >= FamilyCount()) return "";
+  TResultNode* N = Families(I).ExperimentResultNode(J, K);
+  if (!N || N->ResultName.empty()) return "";
+  return (Families(I).FolderPath() / (N->ResultName + ".tgr")).string();
+}
+
+std::string TMultiVariantCalculation::GetExperimentCaption(int32_t I, int32_t J) const {
+  return I >= 0 && I < FamilyCount() ? Families(I).ExperimentCaption(J) : "";
+}
+
 void TMultiVariantCalculation::SetProjectFolder(const fs::path& Folder) {
   std::string S = TrimText(Folder.string());
   if (S.size() > 1 && S.back() == '/') S.pop_back();

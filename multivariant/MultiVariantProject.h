@@ -87,6 +87,14 @@ class TMultiVariantCalculation {
   void ConditionAdded();
   void ConditionDeleted(int32_t Index);
 
+  // What the hierarchy of criteria asks of the project (families I from 0):
+  // a family's variables, the result table of its experiment J under the
+  // condition combination K (empty when there is none) and the caption of
+  // its experiment J.
+  const TVariableList* GetFamilyVariables(int32_t I) const;
+  std::string GetExperimentResultFile(int32_t I, int32_t J, int32_t K);
+  std::string GetExperimentCaption(int32_t I, int32_t J) const;
+
   // Family folders.
   bool IsFamilyNameFree(const std::string& Name) const;
   bool IsFamilyFolderFree(const std::string& Folder) const;

@@ -434,3 +434,35 @@ TEST_F(FamilyTest, AnExperimentsParameterFileCarriesItsValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Conditions added and deleted give every family its list of bound
+// identifiers; the hierarchy's questions are answered per family.
+TEST_F(FamilyTest, ConditionLinksAndTheHierarchysQuestions) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  TFamily* F = AddFamily(P, "f", {1, 2});
+  F->Name = "short";
+  auto* A = P.Template.Conditions.Add<TNumberConditionItem>();
+  A->ValueList.ParseValues("[5, 6]");
+  auto* B = P.Template.Conditions.Add<TNumberConditionItem>();
+  B->ValueList.ParseValues("[7]");
+  ASSERT_EQ(F->ConditionLinks.size(), 2u);
+  F->ConditionLinks[0] = {"a"};
+  F->ConditionLinks[1] = {"b"};
+  P.Template.Conditions.Remove(A);
+  EXPECT_EQ(F->ConditionLinks, (std::vector<TStrings>{{"b"}}));
+
+  P.UpdateExperimentTrees();
+  EXPECT_EQ(P.GetExperimentCaption(0, 1), "short; l=2; ");
+  EXPECT_EQ(P.GetExperimentResultFile(0, 1, 0), "");  // not computed
+  F->FindResultNode({1, 0})->ResultName = "8";
+  EXPECT_EQ(P.GetExperimentResultFile(0, 1, 0), (F->FolderPath() / "8.tgr").string());
+  EXPECT_EQ(P.GetExperimentResultFile(0, 1, 1), "");  // no such combination
+  EXPECT_EQ(P.GetExperimentResultFile(1, 0, 0), "");
+  EXPECT_EQ(P.GetFamilyVariables(0), &F->Variables);
+  EXPECT_EQ(P.GetFamilyVariables(1), nullptr);
+}
+
+}  // namespace
