@@ -197,6 +197,24 @@ class TFamily {
   // Loads the variable list from the family's .var (tolerant: no check
   // against a model).
   void LoadVariables();
+  // Writes the variable list to the family's .var and, for the family the
+  // project window shows, the open model's run configuration to its .icf.
+  void SaveVariablesAndSession(bool Current);
+
+  // The checks of the settings of the open model (the family's model)
+  // against the family's files: unchanged, nothing happens; changed while
+  // experiments are computed (and not Force), the user is asked whether
+  // the results are invalid (Yes: file written, results deleted; Ignore:
+  // file written, results kept; No: file kept). Invalidated tells a Yes.
+  void UpdateParameterFile(bool Force, bool& Invalidated);
+  void UpdateInitialConditionFiles(bool Force, bool& Invalidated);
+  void UpdateFinishConditionFile(bool Force, bool& Invalidated);
+  void UpdateSessionFile(bool Force, bool& Invalidated);
+  void UpdateVariableFile(bool Force, bool& Invalidated);
+  // The checks whose change flag is set or whose kind (1 parameters ... 6
+  // variables) is asked for, in order; after a Yes the next are written
+  // without a question.
+  void UpdateChangedFiles(int32_t Kind);
   // The parameter file of the leaf's experiment, <result name>.par in the
   // family folder: the family's .par with the values of the varied
   // identifiers and of the identifier conditions put in; Description gets
@@ -208,6 +226,10 @@ class TFamily {
   // False when the node was removed.
   bool PruneResultTree(TResultNode& Node);
 };
+
+// Makes the family's model the open model unless it is open already; its
+// variable list is then checked against the model.
+bool OpenFamilyModel(TFamily& F);
 
 // Splits at commas, each piece trimmed (an empty text gives one empty name).
 void ParseNameList(const std::string& Text, TStrings& Names);

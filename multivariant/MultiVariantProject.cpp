@@ -355,6 +355,7 @@ bool TMultiVariantCalculation::SaveProject() {
   Ok = Template.SaveToFile(ProjectFolder / "multi.mvt") && Ok;
   TStrings Lines;
   WriteMainSection(Lines);
+  for (auto& F : FamilyList) F->SaveVariablesAndSession(false);
   Ok = StoreLinesCrLf(Lines, ProjectFolder / "multi.mvc") && Ok;
   if (Ok) SetModified(false);
   return Ok;

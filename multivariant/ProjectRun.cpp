@@ -47,9 +47,9 @@ TStrings ReadTextLines(const fs::path& F) {
   return L;
 }
 
-// The family folder holds a model (the run itself reports why a model does
-// not open).
-bool OpenFamilyModel(const TFamily& F) { return IsModelFolder(F.FolderPath()); }
+// The family folder holds a model (the run itself opens it and reports why
+// it does not open).
+bool FamilyModelPresent(const TFamily& F) { return IsModelFolder(F.FolderPath()); }
 
 uint8_t SavedBatchMode = 0;
 std::vector<std::string>* SavedMessageLog = nullptr;
@@ -170,7 +170,7 @@ bool TMultiVariantCalculation::Run() {
     ProcessMessages();
     TFamily& F = *CurrentFamily;
     TResultNode& Leaf = *CurrentExperiment;
-    if (!OpenFamilyModel(F)) {
+    if (!FamilyModelPresent(F)) {
       const std::string T = FormatText(LoadString(TextModelNotOpened), {F.FolderPath().string()});
       Protocol.Add(LoadString(TextSeparator));
       Protocol.AddTime();
