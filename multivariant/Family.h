@@ -215,6 +215,14 @@ class TFamily {
   // variables) is asked for, in order; after a Yes the next are written
   // without a question.
   void UpdateChangedFiles(int32_t Kind);
+
+  // Plays the leaf's recording back through the open model (the family's
+  // model): the identifier values of the recorded run first; with a list of
+  // variables that is not empty, they are recorded into <result name>.tgr
+  // (started from the family's .var). The code of the replay (0: done).
+  int32_t ReplayExperiment(const TResultNode& Leaf, bool ShowEndMessage, const TVariableList* List);
+  // Every given experiment, without end messages.
+  void ReplayAllExperiments(const std::vector<TResultNode*>& Leaves, const TVariableList* List);
   // The parameter file of the leaf's experiment, <result name>.par in the
   // family folder: the family's .par with the values of the varied
   // identifiers and of the identifier conditions put in; Description gets

@@ -8,13 +8,16 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
+#include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/Playback.h"
 #include "sim/binding/SimRun.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/shell/ShellState.h"
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/XvFile.h"
+#include "sim/varmodel/VariableLists.h"
 
 namespace fs = std::filesystem;
 
@@ -155,4 +158,32 @@ void TFamily::SaveVariablesAndSession(bool Current) {
   if (Variables.Count() > 0 || fs::exists(FamilyFile(".var"), Ec))
     Variables.SaveToFile(FamilyFile(".var").string());
   if (Current && CurrentModel()) WriteSessionConfig(FamilyFile(".icf"));
+}
+
+int32_t TFamily::ReplayExperiment(const TResultNode& Leaf, bool ShowEndMessage,
+                                  const TVariableList* List) {
+  const fs::path B = FolderPath() / Leaf.ResultName;
+  std::error_code Ec;
+  if (CurrentModel() && fs::exists(B.string() + ".xvp", Ec)) {
+    ReadParameterFile(B.string() + ".xvp", *CurrentModel());
+    IdentifiersChanged();
+  }
+  const bool Record = List && List->Count() > 0;
+  if (Record) {
+    SafeCopyFile(FamilyFile(".var"), B.string() + ".tgr");
+    if (!LoadBatchVariableList(B.string() + ".tgr")) AutoSaveVariables = false;
+  } else {
+    AutoSaveVariables = false;
+  }
+  const int32_t Code = PlayXvaFile(B.string() + ".xva", !ShowEndMessage);
+  if (Record) {
+    AutoSaveVariables = false;
+    if (ProgramVariableList) ProgramVariableList->Clear();
+  }
+  return Code;
+}
+
+void TFamily::ReplayAllExperiments(const std::vector<TResultNode*>& Leaves,
+                                   const TVariableList* List) {
+  for (const TResultNode* L : Leaves) ReplayExperiment(*L, false, List);
 }

@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "platform/tests/support/FileText.h"
+#include "sim/binding/Playback.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ShellState.h"
+#include "sim/varmodel/VariableLists.h"
+#include "sim/varmodel/VariableServices.h"
 
 namespace fs = std::filesystem;
 
@@ -211,6 +216,30 @@ TEST_F(ProjectRunTest, PendulumOverALevelSwingsOnTheAnalyticCurve) {
   EXPECT_EQ(ReadProgressFile(Root / "proj" / "progress.xml").size(), 5u);
 }
 
+// A family with variables: each run records them into its own .tgr and
+// .sgr, and the experiment is found with its results after reopening.
+TEST_F(ProjectRunTest, AFamilyWithVariablesRecordsTheirResults) {
+  auto P = NewProject({1});
+  TFamily& F = P->Families(0);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                F.FamilyFile(".var"));
+  F.LoadVariables();
+  ASSERT_TRUE(P->SaveProject());
+  EXPECT_TRUE(P->Run()) << ProtocolText(*P);
+  TResultNode* N = F.FindResultNode({0});
+  ASSERT_TRUE(N && N->Computed);
+  EXPECT_TRUE(N->ResultsFlag);
+  EXPECT_TRUE(N->RecordingFlag);
+  const fs::path B = F.FolderPath() / N->ResultName;
+  EXPECT_GT(fs::file_size(B.string() + ".tgr"), 0u);
+  EXPECT_GT(fs::file_size(B.string() + ".sgr"), 0u);
+  TMultiVariantCalculation Q;
+  ASSERT_TRUE(Q.OpenProject(Root / "proj"));
+  TResultNode* M = Q.Families(0).FindResultNode({0});
+  EXPECT_TRUE(M->Computed && M->ResultsFlag);
+  EXPECT_EQ(M->ResultName, N->ResultName);
+}
+
 TEST_F(ProjectRunTest, AConditionOnTheMassDoublesTheExperimentsOfEveryFamily) {
   auto P = NewProject({0.5, 1});
   auto* M = P->Template.Conditions.Add<TNumberConditionItem>();
@@ -306,6 +335,58 @@ TEST_F(ProjectRunTest, AStopDuringTheThirdExperimentKeepsTwo) {
   EXPECT_TRUE(P->Run());
   EXPECT_EQ(P->DoneExperimentCount(), 4);
   ExpectPeriodsOnTheCurve(*P, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A computed experiment replayed in the program through the family's
+// generated model: the recorded run's identifier values come back with its
+// frames, and a list of variables is recorded into its .tgr.
+class ProjectReplayTest : public RunBindingTest {};
+
+TEST_F(ProjectReplayTest, AComputedExperimentIsReplayedWithItsOwnValues) {
+  ASSERT_FALSE(PendulumModel().empty());
+  TMultiVariantCalculation P;
+  fs::create_directories(Temp.Path / "proj");
+  P.SetProjectFolder(Temp.Path / "proj");
+  P.SimulProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+  P.SetSaveXva(true);
+  ASSERT_TRUE(P.CopyModelToFamily(PendulumModel(), "pend", false));
+  TFamily* F = P.AddFamily();
+  F->SetFolder("pend");
+  TVariableParameter* L = F->AddLevel()->AddParameter();
+  L->Name = "l";
+  L->ValueList.ParseValues("[2]");
+  ASSERT_TRUE(P.Run());
+  TResultNode* N = F->FindResultNode({0});
+  ASSERT_TRUE(N && N->Computed);
+
+  ASSERT_TRUE(OpenFamilyModel(*F));
+  ASSERT_TRUE(CurrentModel()->SetIdentifierValue("l", false, 1));
+  int32_t Frames = 0;
+  XvaReplayOutput = [&](double, int32_t, int32_t) { ++Frames; };
+  EXPECT_EQ(F->ReplayExperiment(*N, false, nullptr), 0);
+  XvaReplayOutput = nullptr;
+  EXPECT_EQ(Frames, 901);
+  EXPECT_EQ(CurrentModel()->Identifiers->FindByName("l")->GetValue(), 2);
+
+  // With the variables of the example, recorded as VxSimul records them.
+  InstallVariableServices();
+  InstallVariableListServices();
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                F->FamilyFile(".var"));
+  F->LoadVariables();
+  ASSERT_GT(F->Variables.Count(), 0);
+  EXPECT_EQ(F->ReplayExperiment(*N, false, &F->Variables), 0);
+  EXPECT_TRUE(fs::exists(F->FolderPath() / (N->ResultName + ".tgr")));
+  EXPECT_TRUE(fs::exists(F->FolderPath() / (N->ResultName + ".sgr")));
+  EXPECT_FALSE(AutoSaveVariables);
+  // A recording that is not there: the replay's own code.
+  N->ResultName = "404";
+  EXPECT_NE(F->ReplayExperiment(*N, false, nullptr), 0);
+  MainObject.CloseModel();
 }
 
 }  // namespace
