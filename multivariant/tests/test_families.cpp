@@ -466,3 +466,33 @@ TEST_F(FamilyTest, ConditionLinksAndTheHierarchysQuestions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The time left after 2 of 8 experiments that took 1 s and 3 s:
+// 4000 x 8 / 2 - 4000 = 12000 ms.
+TEST_F(FamilyTest, TheTimeLeftFollowsTheMeanDuration) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  TFamily* F = AddFamily(P, "f", {1, 2, 3, 4, 5, 6, 7, 8});
+  int32_t H = 1, M = 1, S = 1;
+  EXPECT_FALSE(P.EstimateRemainingTime(H, M, S));
+  EXPECT_EQ(H + M + S, 0);
+  P.UpdateExperimentTrees();
+  std::vector<TResultNode*> L = Leaves(*F);
+  L[0]->SetComputed(true);
+  L[0]->Duration = 1000;
+  L[5]->SetComputed(true);
+  L[5]->Duration = 3000;
+  ASSERT_TRUE(P.EstimateRemainingTime(H, M, S));
+  EXPECT_EQ(H, 0);
+  EXPECT_EQ(M, 0);
+  EXPECT_EQ(S, 12);
+  // Hours and minutes: 2 of 8 done in 1 h 10 min 30 s.
+  L[0]->Duration = 4230000 - 3000;
+  ASSERT_TRUE(P.EstimateRemainingTime(H, M, S));
+  EXPECT_EQ(H * 3600 + M * 60 + S, 3 * 4230);
+  EXPECT_EQ(M, 31);
+}
+
+}  // namespace

@@ -217,20 +217,24 @@ TEST_F(ProjectRunTest, PendulumOverALevelSwingsOnTheAnalyticCurve) {
 }
 
 // A family with variables: each run records them into its own .tgr and
-// .sgr, and the experiment is found with its results after reopening.
+// .sgr, and the experiment is found with its results after reopening;
+// without save XVA there is no recording.
 TEST_F(ProjectRunTest, AFamilyWithVariablesRecordsTheirResults) {
   auto P = NewProject({1});
   TFamily& F = P->Families(0);
   fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
                 F.FamilyFile(".var"));
   F.LoadVariables();
+  P->SetSaveXva(false);
   ASSERT_TRUE(P->SaveProject());
   EXPECT_TRUE(P->Run()) << ProtocolText(*P);
   TResultNode* N = F.FindResultNode({0});
   ASSERT_TRUE(N && N->Computed);
   EXPECT_TRUE(N->ResultsFlag);
-  EXPECT_TRUE(N->RecordingFlag);
+  // Without save XVA no recording.
+  EXPECT_FALSE(N->RecordingFlag);
   const fs::path B = F.FolderPath() / N->ResultName;
+  EXPECT_FALSE(fs::exists(B.string() + ".xva"));
   EXPECT_GT(fs::file_size(B.string() + ".tgr"), 0u);
   EXPECT_GT(fs::file_size(B.string() + ".sgr"), 0u);
   TMultiVariantCalculation Q;
