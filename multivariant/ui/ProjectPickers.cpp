@@ -1,19 +1,14 @@
 #include "multivariant/ui/ProjectPickers.h"
 
-#include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
-#include <QFileDialog>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QScreen>
+#include <QLineEdit>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
+#include "apps/common/ui/ElemListFrm.h"
+#include "apps/common/ui/OpenFrm.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
@@ -56,10 +51,15 @@ std::string SelectProjectFolder(std::string& LastFolder, const std::string& Mark
 }  // namespace
 
 TObjectFolderChooser ChooseObjectFolder = [](const std::string& Caption, const std::string& Start,
-                                             const std::string&, const std::string&) {
-  return QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(Caption),
-                                           QString::fromStdString(Start))
-      .toStdString();
+                                             const std::string& Marker,
+                                             const std::string& Comments) {
+  TOpenForm F;
+  F.setWindowTitle(QString::fromStdString(Caption));
+  F.FileMask = QString::fromStdString(Marker);
+  F.SetPreviewFile(QString::fromStdString(Comments));
+  F.SetFolder(QString::fromStdString(Start));
+  if (F.exec() != QDialog::Accepted) return std::string();
+  return WithoutSlash(F.ceProjectPath->text().trimmed().toStdString());
 };
 
 std::function<bool(const fs::path&)> OpenTaskModel = [](const fs::path& Folder) {
@@ -92,14 +92,14 @@ std::string SelectModelForTask() {
 void TGetElemListName::OnPick(QTreeWidget* Tree, bool& Close) {
   if (QTreeWidgetItem* I = Tree->currentItem()) {
     PickedName = I->text(0).toStdString();
-    PickedData = I->data(0, Qt::UserRole).value<void*>();
+    PickedData = TElemListFrm::NodeData(I);
   }
   Close = true;
 }
 
 void TGetIdentifierName::OnPick(QTreeWidget* Tree, bool& Close) {
   QTreeWidgetItem* I = Tree->currentItem();
-  auto* Element = I ? static_cast<TObject*>(I->data(0, Qt::UserRole).value<void*>()) : nullptr;
+  auto* Element = I ? static_cast<TObject*>(TElemListFrm::NodeData(I)) : nullptr;
   if (Element && CurrentModel()) {
     std::string S;
     CurrentModel()->GetFullName(Element, false, S);
@@ -109,82 +109,47 @@ void TGetIdentifierName::OnPick(QTreeWidget* Tree, bool& Close) {
   Close = true;
 }
 
-TElemListPopup::TElemListPopup() : QWidget(nullptr, Qt::Popup) {
-  setAttribute(Qt::WA_DeleteOnClose);
-  auto* L = new QVBoxLayout(this);
-  L->setContentsMargins(1, 1, 1, 1);
-  Tree = new QTreeWidget(this);
-  Tree->setObjectName("ElemList");
-  Tree->header()->hide();
-  L->addWidget(Tree);
-  QObject::connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this] { Pick(); });
-}
-
-void TElemListPopup::Pick() {
-  bool Close = false;
-  if (OnPick) OnPick(Tree, Close);
-  if (Close) close();
-}
-
-void TElemListPopup::closeEvent(QCloseEvent* E) {
-  if (OnClosed) OnClosed();
-  OnClosed = nullptr;
-  QWidget::closeEvent(E);
-}
-
-void TElemListPopup::keyPressEvent(QKeyEvent* E) {
-  if (E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter)
-    Pick();
-  else
-    QWidget::keyPressEvent(E);
-}
-
 namespace {
-// "name#" lines are elements, "name$" lines open a sub-list.
-void FillItems(QTreeWidget* Tree, QTreeWidgetItem* Parent, const TPickerList& List) {
-  for (const TPickerLine& L : List.Lines) {
-    std::string T = L.Text;
-    if (!T.empty() && (T.back() == '#' || T.back() == '$')) T.pop_back();
-    auto* I = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(Tree);
-    I->setText(0, QString::fromStdString(T));
-    I->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(L.Object)));
-    if (L.Sub) FillItems(Tree, I, *L.Sub);
+// The picker's list of a model's name list: "$" lines own their sub-lists.
+TStringList* ToElemList(const TPickerList& L) {
+  auto* S = new TStringList;
+  for (const TPickerLine& Line : L.Lines) {
+    if (Line.Sub) {
+      std::string T = Line.Text;
+      if (!T.empty() && T.back() == '$') T.pop_back();
+      S->AddBranch(T, ToElemList(*Line.Sub));
+    } else {
+      S->Add(Line.Text, Line.Object);
+    }
   }
+  return S;
 }
 }  // namespace
 
 std::string PickIdentifierName(int32_t X, int32_t Y, int32_t Width) {
   TGetIdentifierName Receiver;
-  std::shared_ptr<TPickerList> List;
-  if (CurrentModel()) List = CurrentModel()->GetIdentifierNameList();
-  auto* Popup = new TElemListPopup();
-  Receiver.Form = Popup;
-  Popup->OnPick = [&Receiver](QTreeWidget* T, bool& Close) { Receiver.OnPick(T, Close); };
-  // A loop of its own: the pop-up gets its keys while the caller waits.
+  TStringList* List = nullptr;
+  if (CurrentModel())
+    if (std::shared_ptr<TPickerList> Names = CurrentModel()->GetIdentifierNameList())
+      List = ToElemList(*Names);
+  auto* Picker = new TElemListFrm();
+  Receiver.Form = Picker;
+  // A loop of its own: the picker gets its keys while the caller waits.
   QEventLoop Loop;
-  Popup->OnClosed = [&Receiver, &Loop] {
+  Picker->OnPick = [&Receiver](QTreeWidget* T, bool& Close) { Receiver.OnPick(T, Close); };
+  Picker->OnPickerClose = [&Receiver, &Loop](TElemListFrm*) {
     Receiver.PickerClosed();
     Loop.quit();
   };
-  if (List) FillItems(Popup->Tree, nullptr, *List);
-  Popup->Tree->expandAll();
-  // As tall as its lines, within a third of a screen.
-  int32_t Lines = 0;
-  for (QTreeWidgetItemIterator It(Popup->Tree); *It; ++It) ++Lines;
-  const int32_t Row = std::max(16, Popup->Tree->sizeHintForRow(0));
-  Popup->resize(std::max(200, Popup->width()), std::clamp(Lines * Row + 8, 3 * Row, 16 * Row));
+  Picker->SetList(List);
   if (X != 0 || Y != 0 || Width != 0) {
-    QRect Screen = QGuiApplication::primaryScreen()
-                       ? QGuiApplication::primaryScreen()->availableGeometry()
-                       : QRect(0, 0, 1024, 768);
-    Popup->resize(Width > 0 ? Width : Popup->width(), Popup->height());
-    Popup->move(
-        std::clamp(X, Screen.left(), std::max(Screen.left(), Screen.right() - Popup->width())),
-        std::clamp(Y, Screen.top(), std::max(Screen.top(), Screen.bottom() - Popup->height())));
+    if (Width > 0) Picker->resize(Width, Picker->height());
+    Picker->PlaceAt(X, Y);
   } else {
-    Popup->move(QCursor::pos());
+    Picker->PlaceAt(QCursor::pos().x(), QCursor::pos().y());
   }
-  Popup->show();
+  Picker->show();
   if (Receiver.Form) Loop.exec();
+  FreeElemList(List);
   return Receiver.PickedName;
 }

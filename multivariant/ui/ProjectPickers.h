@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -51,23 +52,7 @@ class TGetIdentifierName : public TGetElemListName {
   void OnPick(QTreeWidget* Tree, bool& Close) override;
 };
 
-// The element list pop-up: a tree of names; Enter or a double click on an
-// element hands the pick to the receiver.
-class TElemListPopup : public QWidget {
- public:
-  std::function<void(QTreeWidget*, bool&)> OnPick;
-  std::function<void()> OnClosed;
-  QTreeWidget* Tree;
-
-  TElemListPopup();
-  void Pick();
-
- protected:
-  void closeEvent(QCloseEvent* E) override;
-  void keyPressEvent(QKeyEvent* E) override;
-};
-
-// The identifier picked from a pop-up list of the open model's
+// The identifier picked from the element picker over the open model's
 // identifiers, at (X, Y) with Width when any is not 0, else at the mouse;
 // empty when closed without a pick.
 std::string PickIdentifierName(int32_t X, int32_t Y, int32_t Width);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
 #include <QTreeWidget>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/ui/ElemListFrm.h"
+#include "apps/common/ui/OpenFrm.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/LangTable.h"
@@ -97,6 +100,29 @@ TEST_F(PickerTest, TheProjectChooserAsksAgainAfterAFolderOfAnotherKind) {
   EXPECT_EQ(SelectPrelimProjectFolder(), (Root / "half").string());
 }
 
+// The chooser of the program: the open-object dialog with the kind's
+// caption and marker file; its chosen folder is the answer.
+TEST_F(PickerTest, TheOpenObjectDialogChoosesTheProjectFolder) {
+  ASSERT_TRUE(FSavedChooser);
+  fs::create_directories(Root / "scan");
+  std::ofstream(Root / "scan" / "multi.mvc") << "with end;";
+  std::ofstream(Root / "scan" / "multi.mvt") << "with end;";
+  SimulatorOptions().LastMVCPathes = Root.string();
+  QString Title, Mask;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* F = dynamic_cast<TOpenForm*>(W); F && F->isVisible()) {
+        Title = F->windowTitle();
+        Mask = F->FileMask;
+        F->ceProjectPath->setText(QString::fromStdString((Root / "scan").string()));
+        F->done(QDialog::Accepted);
+      }
+  });
+  EXPECT_EQ(SelectMvcProjectFolder(), (Root / "scan").string());
+  EXPECT_EQ(Title.toStdString(), LoadString(20406));
+  EXPECT_EQ(Mask, "multi.mvc");
+}
+
 TEST_F(PickerTest, AModelForATaskIsOpenedAndCopiedIntoTheTaskFolder) {
   fs::create_directories(Root / "pendulum");
   fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat",
@@ -121,22 +147,22 @@ TEST_F(PickerTest, AModelForATaskIsOpenedAndCopiedIntoTheTaskFolder) {
 
 TEST_F(PickerTest, AnIdentifierIsPickedFromThePopUpList) {
   OpenPendulum();
+  // Once the picker shows: its picture, then a pick of the first node
+  // beginning with Prefix (the selection picks), or, with none, a close.
   auto PickLater = [](const QString& Prefix) {
     QTimer::singleShot(0, [Prefix] {
       for (QWidget* W : QApplication::topLevelWidgets()) {
-        auto* P = dynamic_cast<TElemListPopup*>(W);
+        auto* P = dynamic_cast<TElemListFrm*>(W);
         if (!P || !P->isVisible()) continue;
-        QTreeWidget* T = P->Tree;
-        for (QTreeWidgetItem* I : T->findItems(Prefix, Qt::MatchStartsWith | Qt::MatchRecursive))
-          T->setCurrentItem(I);
-        // With VX_SCREENS_DIR set (scripts/screens.sh), the pop-up's picture.
         if (const char* Out = std::getenv("VX_SCREENS_DIR"); Out && Prefix == "m=")
           P->grab().save(
               QString::fromStdString((fs::path(Out) / "mv_identifier_picker.png").string()));
-        if (Prefix.isEmpty())
+        QTreeWidget* T = P->TreeView1;
+        const auto Found = T->findItems(Prefix, Qt::MatchStartsWith | Qt::MatchRecursive);
+        if (Prefix.isEmpty() || Found.isEmpty())
           P->close();
         else
-          P->Pick();
+          T->setCurrentItem(Found.front());
       }
     });
   };
@@ -144,8 +170,7 @@ TEST_F(PickerTest, AnIdentifierIsPickedFromThePopUpList) {
   EXPECT_EQ(PickIdentifierName(100, 120, 300), "m");
   PickLater("l=");
   EXPECT_EQ(PickIdentifierName(0, 0, 0), "l");
-  // The model's own line carries no identifier: the pop-up stays open
-  // until closed, and the answer is empty.
+  // Closed without a pick: the answer is empty.
   PickLater("");
   EXPECT_EQ(PickIdentifierName(0, 0, 0), "");
 }
