@@ -1,0 +1,1146 @@
+#include "multivariant/ui/ProjectWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <system_error>
+
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
+#include "model/VXObject.h"
+#include "multivariant/ui/ConditionForms.h"
+#include "multivariant/ui/FinishConditionForm.h"
+#include "multivariant/ui/NewProjectDialog.h"
+#include "multivariant/ui/ProjectPickers.h"
+#include "multivariant/ui/TemplateForm.h"
+#include "platform/Messages.h"
+#include "platform/Text.h"
+#include "sim/binding/MainObject.h"
+#include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
+#include "sim/solvers/ParFile.h"
+
+namespace fs = std::filesystem;
+
+TMultiVariantCalculation* MultiVariantProject = nullptr;
+
+namespace {
+
+constexpr int32_t TextAddCopy = 20021;
+constexpr int32_t TextDeleteLevel = 20022;
+constexpr int32_t TextProgress = 20024;
+constexpr int32_t TextDeleteFamily = 20025;
+constexpr int32_t TextNumberColumn = 20026;
+constexpr int32_t TextTreeRebuilt = 20027;
+constexpr int32_t TextNotBound = 20028;
+constexpr int32_t TextComplex = 20029;
+constexpr int32_t TextNoneComputed = 20031;
+constexpr int32_t TextSomeComputed = 20032;
+constexpr int32_t TextAllComputed = 20033;
+constexpr int32_t TextClearResults = 20034;
+constexpr int32_t TextNoResults = 20035;
+constexpr int32_t TextRunningResults = 20036;
+constexpr int32_t TextRun = 20019;
+constexpr int32_t TextContinue = 20020;
+constexpr int32_t TextDeleteParameter = 20118;
+constexpr int32_t TextCaption = 20377;
+constexpr int32_t TextTemplateRebuilt = 20382;
+constexpr int32_t TextTimeLeft = 20383;
+constexpr int32_t TextHours = 20384;
+constexpr int32_t TextMinutes = 20385;
+constexpr int32_t TextSeconds = 20386;
+constexpr int32_t TextSaveChanges = 20393;
+constexpr int32_t TextDisabledLost = 20397;
+constexpr int32_t TextServerStop = 20410;
+constexpr int32_t TextFamilyFolderStays = 20443;
+constexpr int32_t TextEmptyLevel = 20446;
+constexpr int32_t TextLevelName = 20381;
+constexpr int32_t TextNoServer = 20454;
+
+constexpr int LevelRole = Qt::UserRole + 1;
+constexpr int ParameterRole = Qt::UserRole + 2;
+constexpr int FamilyRole = Qt::UserRole + 3;
+
+QToolButton* Button(QWidget* Parent, const QString& Text, const QString& Hint) {
+  auto* B = new QToolButton(Parent);
+  B->setText(Text);
+  B->setToolTip(Hint);
+  return B;
+}
+
+int32_t Ask(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
+  return ShowMessageBox(Text, Type, Buttons);
+}
+
+template <class T>
+T* DataOf(QTreeWidgetItem* I, int Role) {
+  return I ? static_cast<T*>(I->data(0, Role).value<void*>()) : nullptr;
+}
+
+}  // namespace
+
+bool HandleServerMessage(const std::string& Text) {
+  if (!MultiVariantProject) return false;
+  MultiVariantProject->Protocol.Add(Text);
+  return true;
+}
+
+TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setWindowTitle("Сканирование");
+  ProjectWindowOpen = true;
+  auto* Outer = new QVBoxLayout(this);
+  PageControl = new QTabWidget(this);
+  Outer->addWidget(PageControl, 1);
+  auto* Bottom = new QHBoxLayout;
+  Bottom->addStretch();
+  btnClose = new QPushButton("Закрыть", this);
+  Bottom->addWidget(btnClose);
+  Outer->addLayout(Bottom);
+  connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+
+  // General page.
+  tsGeneral = new QWidget;
+  auto* G = new QVBoxLayout(tsGeneral);
+  auto* GB = new QHBoxLayout;
+  btnGeneralOpen = Button(tsGeneral, "Открыть", "Открыть проект сканирования");
+  btnGeneralSave = Button(tsGeneral, "Сохранить", "Сохранить проект сканирования");
+  btnSaveAs = Button(tsGeneral, "Сохранить как...", "Сохранить проект сканирования как...");
+  btnClearResults = Button(tsGeneral, "Удалить результаты", "Удалить результаты расчетов");
+  for (QToolButton* B : {btnGeneralOpen, btnGeneralSave, btnSaveAs, btnClearResults})
+    GB->addWidget(B);
+  GB->addStretch();
+  G->addLayout(GB);
+  auto* Dir = new QHBoxLayout;
+  Dir->addWidget(new QLabel("Каталог:", tsGeneral));
+  LabelDir = new QLabel(tsGeneral);
+  Dir->addWidget(LabelDir, 1);
+  G->addLayout(Dir);
+  auto* St = new QHBoxLayout;
+  St->addWidget(new QLabel("Статус:", tsGeneral));
+  LabelStatus = new QLabel(tsGeneral);
+  St->addWidget(LabelStatus, 1);
+  G->addLayout(St);
+  auto* Comment = new QGroupBox("Комментарий", tsGeneral);
+  auto* CL = new QVBoxLayout(Comment);
+  MemoComment = new QPlainTextEdit(Comment);
+  CL->addWidget(MemoComment);
+  G->addWidget(Comment, 1);
+  PageControl->addTab(tsGeneral, "Общие");
+  connect(btnGeneralOpen, &QToolButton::clicked, this, [this] { btnGeneralOpenClick(); });
+  connect(btnGeneralSave, &QToolButton::clicked, this, [this] { btnGeneralSaveClick(); });
+  connect(btnSaveAs, &QToolButton::clicked, this, [this] { btnSaveAsClick(); });
+  connect(btnClearResults, &QToolButton::clicked, this, [this] { btnClearResultsClick(); });
+  connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
+    if (Updating || !Project) return;
+    Project->Comments.clear();
+    for (const QString& L : MemoComment->toPlainText().split('\n'))
+      Project->Comments.push_back(L.toStdString());
+    Project->SetModified(true);
+  });
+
+  // Template page.
+  tsFunctioningTemplate = new QWidget;
+  auto* T = new QVBoxLayout(tsFunctioningTemplate);
+  PanelFunctining = new QWidget(tsFunctioningTemplate);
+  new QVBoxLayout(PanelFunctining);
+  PanelFunctining->layout()->setContentsMargins(0, 0, 0, 0);
+  T->addWidget(PanelFunctining);
+  TemplateEditor = new TFormExternalConditionsTemplate(this);
+  TemplateEditor->hide();
+  TemplateEditor->EditItem = [](TCustomConditionItem& Item) { return EditConditionItem(Item); };
+  TemplateEditor->ShowIn(PanelFunctining);
+  PageControl->addTab(tsFunctioningTemplate, "Внешние условия");
+
+  // Families page.
+  tsAlternatives = new QWidget;
+  auto* A = new QVBoxLayout(tsAlternatives);
+  AlternativesStack = new QStackedWidget(tsAlternatives);
+  A->addWidget(AlternativesStack);
+  auto* Split = new QSplitter(Qt::Horizontal);
+  AlternativesStack->addWidget(Split);
+  lbRunning = new QLabel("Идет выполнение расчета... Альтернативы недоступны...");
+  lbRunning->setAlignment(Qt::AlignCenter);
+  AlternativesStack->addWidget(lbRunning);
+  auto* Left = new QWidget(Split);
+  auto* LL = new QVBoxLayout(Left);
+  auto* FB = new QHBoxLayout;
+  btnFamilyAdd = Button(Left, "+", "Добавить семейство альтернатив");
+  btnFamilyDelete = Button(Left, "-", "Удалить семейство альтернатив");
+  btnFamilyCopy = Button(Left, "Копия", "Скопировать семейство альтернатив");
+  for (QToolButton* B : {btnFamilyAdd, btnFamilyDelete, btnFamilyCopy}) FB->addWidget(B);
+  FB->addStretch();
+  LL->addLayout(FB);
+  auto* FG = new QGroupBox("Семейства альтернатив", Left);
+  auto* FGL = new QVBoxLayout(FG);
+  lvFamilies = new QListWidget(FG);
+  lvFamilies->setContextMenuPolicy(Qt::CustomContextMenu);
+  FGL->addWidget(lvFamilies);
+  LL->addWidget(FG);
+  pmFamilies = new QMenu(this);
+  connect(pmFamilies->addAction("Добавить семейство"), &QAction::triggered, this,
+          [this] { btnFamilyAddClick(); });
+  connect(pmFamilies->addAction("Удалить семейство"), &QAction::triggered, this,
+          [this] { btnFamilyDeleteClick(); });
+  connect(pmFamilies->addAction("Копировать семейство"), &QAction::triggered, this,
+          [this] { btnFamilyCopyClick(); });
+  connect(pmFamilies->addAction("Переименовать"), &QAction::triggered, this, [this] {
+    if (!CurrentFamily) return;
+    bool Ok = false;
+    const QString N =
+        QInputDialog::getText(this, windowTitle(), QString::fromStdString(LoadString(20116)),
+                              QLineEdit::Normal, QString::fromStdString(CurrentFamily->Name), &Ok);
+    if (Ok) miRenameFamilyClick(N.toStdString());
+  });
+  connect(lvFamilies, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& At) { pmFamilies->popup(lvFamilies->mapToGlobal(At)); });
+  connect(btnFamilyAdd, &QToolButton::clicked, this, [this] { btnFamilyAddClick(); });
+  connect(btnFamilyDelete, &QToolButton::clicked, this, [this] { btnFamilyDeleteClick(); });
+  connect(btnFamilyCopy, &QToolButton::clicked, this, [this] { btnFamilyCopyClick(); });
+  connect(lvFamilies, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* I) {
+    if (Updating || !I) return;
+    auto* F = static_cast<TFamily*>(I->data(FamilyRole).value<void*>());
+    if (F != CurrentFamily || Reselect) {
+      ProcessMessages();
+      SelectFamily(F);
+    }
+  });
+
+  pcAlternative = new QTabWidget(Split);
+  tsHierarchy = new QWidget;
+  auto* H = new QVBoxLayout(tsHierarchy);
+  auto* HB = new QHBoxLayout;
+  sbAddLevel = Button(tsHierarchy, "Добавить группу", "Добавить группу параметров");
+  sbDelLevel = Button(tsHierarchy, "Удалить группу", "Удалить группу параметров");
+  sbAddParameter = Button(tsHierarchy, "Добавить параметр", "Добавить параметр");
+  sbEditParameter = Button(tsHierarchy, "Редактировать", "Редактировать параметр...");
+  sbDelParameter = Button(tsHierarchy, "Удалить параметр", "Удалить параметр");
+  for (QToolButton* B : {sbAddLevel, sbDelLevel, sbAddParameter, sbEditParameter, sbDelParameter})
+    HB->addWidget(B);
+  HB->addStretch();
+  H->addLayout(HB);
+  tvHierarchy = new QTreeWidget(tsHierarchy);
+  tvHierarchy->setHeaderHidden(true);
+  H->addWidget(tvHierarchy);
+  pcAlternative->addTab(tsHierarchy, "Иерархия параметров");
+  connect(sbAddLevel, &QToolButton::clicked, this, [this] { sbAddLevelClick(); });
+  connect(sbDelLevel, &QToolButton::clicked, this, [this] { sbDelLevelClick(); });
+  connect(sbAddParameter, &QToolButton::clicked, this, [this] { sbAddParameterClick(); });
+  connect(sbEditParameter, &QToolButton::clicked, this, [this] { sbEditParameterClick(); });
+  connect(sbDelParameter, &QToolButton::clicked, this, [this] { sbDelParameterClick(); });
+
+  tsTree = new QWidget;
+  auto* TT = new QVBoxLayout(tsTree);
+  auto* TS = new QSplitter(Qt::Vertical, tsTree);
+  tvAlternatives = new QTreeWidget(TS);
+  tvAlternatives->setHeaderHidden(true);
+  lvAlternatives = new QTreeWidget(TS);
+  lvAlternatives->setRootIsDecorated(false);
+  TT->addWidget(TS);
+  pcAlternative->addTab(tsTree, "Дерево альтернатив");
+  connect(lvAlternatives, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* I) {
+    if (Updating || !CurrentFamily) return;
+    auto* N = DataOf<TmvcCustomNode>(I, LevelRole);
+    const bool On = I->checkState(0) == Qt::Checked;
+    if (N && N->Enabled() != On) {
+      N->SetEnabled(On);
+      Project->SetModified(true);
+    }
+  });
+
+  tsConditionIdentifiers = new QWidget;
+  auto* CI = new QVBoxLayout(tsConditionIdentifiers);
+  lvConditions = new QTreeWidget(tsConditionIdentifiers);
+  lvConditions->setColumnCount(2);
+  lvConditions->setRootIsDecorated(false);
+  lvConditions->setHeaderLabels({"Условие", "Идентификаторы"});
+  CI->addWidget(lvConditions);
+  pcAlternative->addTab(tsConditionIdentifiers, "Связь с внешними условиями");
+  connect(lvConditions, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* I) {
+    lvConditionsDoubleClick(lvConditions->indexOfTopLevelItem(I));
+  });
+
+  tsIdentifiers = new QWidget;
+  auto* ID = new QVBoxLayout(tsIdentifiers);
+  auto* IB = new QHBoxLayout;
+  auto* btnParRead =
+      Button(tsIdentifiers, "Прочитать", "Прочитать значение идентификаторов из файла");
+  auto* btnParSave = Button(tsIdentifiers, "Записать", "Записать значение идентификаторов в файл");
+  IB->addWidget(btnParRead);
+  IB->addWidget(btnParSave);
+  IB->addStretch();
+  ID->addLayout(IB);
+  IdentifierGrid = new QTreeWidget(tsIdentifiers);
+  IdentifierGrid->setHeaderLabels({"Идентификатор", "Значение", "Комментарий"});
+  IdentifierGrid->setRootIsDecorated(false);
+  ID->addWidget(IdentifierGrid);
+  pcAlternative->addTab(tsIdentifiers, "Идентификаторы");
+  connect(btnParRead, &QToolButton::clicked, this, [this] {
+    if (!CurrentModel() || !CurrentFamily) return;
+    const QString F = QFileDialog::getOpenFileName(
+        this, QString(), QString::fromStdString(CurrentFamily->FolderPath().string()), "*.par");
+    if (!F.isEmpty()) ReadParameterFile(F.toStdString(), *CurrentModel());
+    FillIdentifiers();
+  });
+  connect(btnParSave, &QToolButton::clicked, this, [this] {
+    if (!CurrentModel() || !CurrentFamily) return;
+    const QString F = QFileDialog::getSaveFileName(
+        this, QString(), QString::fromStdString(CurrentFamily->FolderPath().string()), "*.par");
+    if (!F.isEmpty()) SaveParameterFile(F.toStdString(), *CurrentModel(), true);
+  });
+
+  // The wheel-rail page shows railway models only; its editor docks here
+  // once the railway windows exist.
+  tsRailWayWheel = new QWidget;
+  tsInitial = new QWidget;
+  new QVBoxLayout(tsInitial);
+  tsInitial->layout()->addWidget(new QLabel("Начальные условия семейства (<семейство>.xv, .fix)"));
+  tsFinishConditions = new QWidget;
+  new QVBoxLayout(tsFinishConditions);
+  FinishEditor = new TFormFinishCondition(this);
+  FinishEditor->hide();
+  tsAutoCalcVars = new QWidget;
+  auto* VL = new QVBoxLayout(tsAutoCalcVars);
+  VariablesView = new QTreeWidget(tsAutoCalcVars);
+  VariablesView->setHeaderLabels({"Переменная"});
+  VL->addWidget(VariablesView);
+  tsIntegratorParameters = new QWidget;
+  auto* IL = new QVBoxLayout(tsIntegratorParameters);
+  IntegratorView = new QPlainTextEdit(tsIntegratorParameters);
+  IntegratorView->setReadOnly(true);
+  IL->addWidget(IntegratorView);
+  pcAlternative->addTab(tsInitial, "Начальные условия");
+  pcAlternative->addTab(tsFinishConditions, "Условия завершения");
+  pcAlternative->addTab(tsAutoCalcVars, "Переменные");
+  pcAlternative->addTab(tsIntegratorParameters, "Интегратор");
+  pcAlternative->setVisible(false);
+  connect(pcAlternative, &QTabWidget::currentChanged, this, [this](int I) {
+    pcAlternativeChanging(FFamilyPage);
+    FFamilyPage = I;
+    pcAlternativeChange(I);
+  });
+  Split->setStretchFactor(1, 3);
+  PageControl->addTab(tsAlternatives, "Альтернативы");
+
+  // Run page.
+  tsRun = new QWidget;
+  auto* R = new QVBoxLayout(tsRun);
+  auto* RB = new QHBoxLayout;
+  btnRun = new QPushButton("Запустить", tsRun);
+  btnStop = new QPushButton("Остановить", tsRun);
+  RB->addWidget(btnRun);
+  RB->addWidget(btnStop);
+  cbSaveXVA = new QCheckBox("Сохранять XVA", tsRun);
+  cbStartFromSteady = new QCheckBox("Стартовать из равновесия", tsRun);
+  cbClusterCalculation = new QCheckBox("Распределенные вычисления", tsRun);
+  cbClusterCalculation->setToolTip("При расчете использовать менеджер распределенных вычислений");
+  for (QCheckBox* C : {cbSaveXVA, cbStartFromSteady, cbClusterCalculation}) RB->addWidget(C);
+  RB->addStretch();
+  R->addLayout(RB);
+  auto* PB = new QHBoxLayout;
+  lbProgress = new QLabel(QString::fromStdString(LoadString(TextProgress)), tsRun);
+  Gauge = new QProgressBar(tsRun);
+  Gauge->setFormat("%v/%m");
+  LabelTimeLeft = new QLabel("Осталось времени", tsRun);
+  LabelTimeLeft->hide();
+  PB->addWidget(lbProgress);
+  PB->addWidget(Gauge, 1);
+  PB->addWidget(LabelTimeLeft);
+  R->addLayout(PB);
+  R->addWidget(new QLabel("Протокол", tsRun));
+  MemoProtocol = new QPlainTextEdit(tsRun);
+  MemoProtocol->setReadOnly(true);
+  MemoProtocol->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  MemoProtocol->setContextMenuPolicy(Qt::CustomContextMenu);
+  R->addWidget(MemoProtocol, 1);
+  pmProtocol = new QMenu(this);
+  connect(pmProtocol->addAction("Очистить протокол"), &QAction::triggered, this,
+          [this] { miClearProtocolClick(); });
+  connect(MemoProtocol, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& At) { pmProtocol->popup(MemoProtocol->mapToGlobal(At)); });
+  PageControl->addTab(tsRun, "Выполнение");
+  connect(btnRun, &QPushButton::clicked, this, [this] { btnRunClick(); });
+  connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+  connect(cbSaveXVA, &QCheckBox::toggled, this, [this](bool On) {
+    if (Project && !Updating) Project->SetSaveXva(On);
+  });
+  connect(cbStartFromSteady, &QCheckBox::toggled, this, [this](bool On) {
+    if (Project && !Updating) Project->SetSteadyStart(On);
+  });
+  // Distributed runs go through the calculation server of the
+  // installation; without it the box stays disabled.
+  std::error_code Ec;
+  const bool Server = fs::exists(fs::path(InstallRoot) / "bin" / "vxcserver", Ec);
+  cbClusterCalculation->setEnabled(Server);
+  if (!Server) cbClusterCalculation->setToolTip(QString::fromStdString(LoadString(TextNoServer)));
+
+  // Results page.
+  rsResults = new QWidget;
+  auto* RL = new QVBoxLayout(rsResults);
+  PanelResults = new QWidget(rsResults);
+  auto* PR = new QVBoxLayout(PanelResults);
+  lbNoResults = new QLabel("Нет результатов для просмотра", PanelResults);
+  lbNoResults->setAlignment(Qt::AlignCenter);
+  PR->addWidget(lbNoResults);
+  RL->addWidget(PanelResults);
+  PageControl->addTab(rsResults, "Результаты");
+
+  connect(PageControl, &QTabWidget::currentChanged, this, [this](int I) {
+    PageControlChanging(FPage);
+    FPage = I;
+    PageControlChange(I);
+  });
+  PageControl->setCurrentIndex(0);
+  resize(900, 600);
+  Ready = true;
+}
+
+TFormMVC::~TFormMVC() {
+  ReleaseProject();
+  ProjectWindowOpen = false;
+}
+
+void TFormMVC::ReleaseProject() {
+  if (Project) {
+    Project->Observer = nullptr;
+    Project->Protocol.SetMemo(nullptr);
+  }
+  if (MultiVariantProject == Project) MultiVariantProject = nullptr;
+  if (TemplateEditor) TemplateEditor->SetTemplate(nullptr);
+  if (FinishEditor) FinishEditor->SetConditions(nullptr);
+  CurrentFamily = nullptr;
+  Project = nullptr;
+  FOwned.reset();
+}
+
+void TFormMVC::SetProject(TMultiVariantCalculation* AProject, bool Owned) {
+  ReleaseProject();
+  Project = AProject;
+  if (Owned) FOwned.reset(AProject);
+  MultiVariantProject = Project;
+  if (Project) {
+    Project->Observer = this;
+    Project->Protocol.SetMemo(this);
+    TemplateEditor->SetTemplate(&Project->Template);
+  }
+  RefreshCaption();
+}
+
+void TFormMVC::RefreshCaption() {
+  if (!Project) return;
+  Updating = true;
+  setWindowTitle(QString::fromStdString(Project->ProjectName() + " - " + LoadString(TextCaption)));
+  Updating = false;
+  RefreshGeneralPage();
+  FillFamiliesList();
+}
+
+void TFormMVC::RefreshGeneralPage() {
+  if (!Project) return;
+  Updating = true;
+  const int32_t Done = Project->DoneExperimentCount();
+  LabelDir->setText(QString::fromStdString(Project->ProjectFolder.string()));
+  LabelStatus->setText(QString::fromStdString(LoadString(
+      Done == 0 ? TextNoneComputed : (Project->AllDone() ? TextAllComputed : TextSomeComputed))));
+  btnClearResults->setEnabled(Done > 0);
+  QStringList L;
+  for (const std::string& S : Project->Comments) L << QString::fromStdString(S);
+  MemoComment->setPlainText(L.join('\n'));
+  btnGeneralSave->setEnabled(Project->Modified);
+  Updating = false;
+}
+
+void TFormMVC::PageControlChanging(int From) {
+  if (!Project || Project->Running) return;
+  if (From == 1) Project->ApplyTemplateChanges();
+  if (From == 2 && CurrentFamily) CurrentFamily->UpdateChangedFiles(0);
+}
+
+void TFormMVC::PageControlChange(int To) {
+  if (!Project) return;
+  if (To == 0) RefreshGeneralPage();
+  if (To == 2 && !Project->Running) {
+    if (CurrentFamily && pcAlternative->currentWidget() == tsConditionIdentifiers)
+      FillConditionLinks();
+    else if (!CurrentFamily && Project->FamilyCount() > 0)
+      SelectFamily(&Project->Families(0));
+  }
+  if (To == 3 && !Project->Running) RefreshRunPage();
+  if (To == 4) RefreshResultsPage();
+  ProcessMessages();
+}
+
+void TFormMVC::RefreshRunPage() {
+  if (!Project || Project->Running) return;
+  TExternalConditionsTemplate& T = Project->Template;
+  const bool TemplateRebuilt = !T.TreeUpToDate;
+  if (TemplateRebuilt) {
+    T.Update();
+    Project->Protocol.Add(LoadString(TextTemplateRebuilt));
+  }
+  T.CollectExperiments();
+  for (auto& FP : Project->FamilyList) {
+    TFamily& F = *FP;
+    const bool Rebuilt = !F.TreeCurrent;
+    if (Rebuilt) F.RebuildTree();
+    // The dimensions first: the result tree reloads the family's progress
+    // through them.
+    F.BuildExperimentTable();
+    F.BuildResultDimensions();
+    F.RebuildResultTree();
+    if (Rebuilt) Project->Protocol.Add(FormatText(LoadString(TextTreeRebuilt), {F.Name}));
+  }
+  if (Project->CheckProject()) {
+    for (const std::string& M : Project->CheckMessages) AddLine(M);
+    const int32_t Enabled = Project->EnabledExperimentCount();
+    const int32_t Done = Project->DoneExperimentCount();
+    Gauge->setMaximum(std::max(Enabled, 1));
+    Gauge->setValue(Done);
+    lbProgress->setText(QString::fromStdString(
+        LoadString(TextProgress) + " " + std::to_string(Done) + "/" + std::to_string(Enabled)));
+    btnRun->setText(QString::fromStdString(LoadString(Done > 0 ? TextContinue : TextRun)));
+    btnRun->setEnabled(!Project->AllDone());
+  } else {
+    btnRun->setEnabled(false);
+    QStringList L;
+    for (const std::string& M : Project->CheckMessages) L << QString::fromStdString(M);
+    MemoProtocol->setPlainText(L.join('\n'));
+  }
+  RefreshTimeLeft();
+  Updating = true;
+  cbSaveXVA->setChecked(Project->SaveXva);
+  cbStartFromSteady->setChecked(Project->SteadyStart);
+  Updating = false;
+}
+
+void TFormMVC::RefreshProgress() {
+  if (!Project) return;
+  const int32_t Enabled = Project->EnabledExperimentCount();
+  const int32_t Done = Project->DoneExperimentCount();
+  Gauge->setMaximum(std::max(Enabled, 1));
+  Gauge->setValue(Done);
+  lbProgress->setText(QString::fromStdString(LoadString(TextProgress) + " " + std::to_string(Done) +
+                                             "/" + std::to_string(Enabled)));
+}
+
+void TFormMVC::RefreshTimeLeft() {
+  if (!Project) return;
+  const int32_t Done = Project->DoneExperimentCount();
+  const int32_t Enabled = Project->EnabledExperimentCount();
+  int32_t h = 0, m = 0, s = 0;
+  if (Done > 0 && Project->EstimateRemainingTime(h, m, s)) {
+    std::string T = LoadString(TextTimeLeft) + " ";
+    if (h > 0) T += std::to_string(h) + " " + LoadString(TextHours) + " ";
+    if (m > 0 || h > 0) T += std::to_string(m) + " " + LoadString(TextMinutes) + " ";
+    if (h == 0) T += std::to_string(s) + " " + LoadString(TextSeconds);
+    LabelTimeLeft->setText(QString::fromStdString(T));
+  }
+  LabelTimeLeft->setVisible(Done > 0 && Done < Enabled);
+  ProcessMessages();
+}
+
+void TFormMVC::RefreshResultsPage() {
+  if (!Project) return;
+  // The results window docks here once it exists; until then the panel
+  // says why there is nothing to show.
+  const int32_t T = Project->Running ? TextRunningResults
+                                     : (Project->DoneExperimentCount() == 0 ? TextNoResults : 0);
+  lbNoResults->setText(T ? QString::fromStdString(LoadString(T))
+                         : QString("Нет результатов для просмотра"));
+}
+
+// ---------------------------------------------------------------------------
+// Families
+
+void TFormMVC::FillFamiliesList() {
+  Updating = true;
+  lvFamilies->clear();
+  if (Project)
+    for (auto& F : Project->FamilyList) {
+      auto* I = new QListWidgetItem(QString::fromStdString(F->Name), lvFamilies);
+      I->setData(FamilyRole, QVariant::fromValue(static_cast<void*>(F.get())));
+    }
+  Updating = false;
+  if (lvFamilies->count() > 0) {
+    Reselect = true;
+    lvFamilies->setCurrentRow(-1);
+    lvFamilies->setCurrentRow(0);
+    Reselect = false;
+  } else {
+    SelectFamily(nullptr);
+  }
+}
+
+namespace {
+// The kind of family file of a page of the families page control (0: none).
+int32_t FileKindOfPage(const QTabWidget* P, const TFormMVC& W) {
+  const QWidget* C = P->currentWidget();
+  if (C == W.tsAutoCalcVars) return 6;
+  if (C == W.tsIntegratorParameters) return 5;
+  if (C == W.tsFinishConditions) return 4;
+  if (C == W.tsInitial) return 2;
+  if (C == W.tsIdentifiers) return 1;
+  return 0;
+}
+}  // namespace
+
+void TFormMVC::SelectFamily(TFamily* F) {
+  Ready = false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (CurrentFamily) {
+    FinishEditor->ShowIn(nullptr);
+    FinishEditor->SetConditions(nullptr);
+    CurrentFamily->UpdateChangedFiles(FileKindOfPage(pcAlternative, *this));
+  }
+  CurrentFamily = F;
+  if (F) {
+    if (Project) Project->CurrentFamily = F;
+    // The family's model becomes the open model: its own editors show it.
+    OpenFamilyModel(*F);
+    FillHierarchyTree();
+    EnsureTreeCurrent();
+    FillAlternativesTree();
+    FillAlternativesList();
+    FillConditionLinks();
+    const bool Running = Project && Project->Running;
+    std::error_code Ec;
+    if (!Running && CurrentModel() && fs::exists(F->FamilyFile(".par"), Ec))
+      ReadParameterFile(F->FamilyFile(".par"), *CurrentModel());
+    FillIdentifiers();
+    ShowFinishConditions();
+    VariablesView->clear();
+    for (int32_t i = 0; i < F->Variables.Count(); ++i)
+      new QTreeWidgetItem(VariablesView,
+                          {QString::fromStdString(F->Variables.GetVariable(i)->Name)});
+    std::string Icf;
+    ReadTextFile(F->FamilyFile(".icf"), Icf);
+    IntegratorView->setPlainText(QString::fromStdString(Icf));
+    const int32_t Kind = FileKindOfPage(pcAlternative, *this);
+    if (Kind > 0) F->Changed[Kind - 1] = true;
+  } else {
+    tvHierarchy->clear();
+    tvAlternatives->clear();
+    lvAlternatives->clear();
+    lvConditions->clear();
+    IdentifierGrid->clear();
+    MainObject.CloseModel();
+    ModelRootFolder().clear();
+    ShellModelName().clear();
+  }
+  pcAlternative->setVisible(F != nullptr);
+  QApplication::restoreOverrideCursor();
+  Ready = true;
+}
+
+void TFormMVC::FillHierarchyTree() {
+  tvHierarchy->clear();
+  if (!CurrentFamily) return;
+  for (auto& L : CurrentFamily->LevelList) {
+    auto* LI = new QTreeWidgetItem(tvHierarchy, {QString::fromStdString(L->Name)});
+    LI->setData(0, LevelRole, QVariant::fromValue(static_cast<void*>(L.get())));
+    for (auto& P : L->Params) {
+      auto* PI = new QTreeWidgetItem(LI, {QString::fromStdString(P->Caption())});
+      PI->setData(0, LevelRole, QVariant::fromValue(static_cast<void*>(L.get())));
+      PI->setData(0, ParameterRole, QVariant::fromValue(static_cast<void*>(P.get())));
+      for (int32_t v = 0; v < P->Count(); ++v) {
+        auto* VI =
+            new QTreeWidgetItem(PI, {QString::fromStdString(GeneralFloatText6(P->Values(v)))});
+        VI->setData(0, LevelRole, QVariant::fromValue(static_cast<void*>(L.get())));
+        VI->setData(0, ParameterRole, QVariant::fromValue(static_cast<void*>(P.get())));
+      }
+    }
+  }
+  tvHierarchy->expandAll();
+}
+
+void TFormMVC::EnsureTreeCurrent() {
+  if (!CurrentFamily || (Project && Project->Running) || CurrentFamily->TreeCurrent) return;
+  bool HadDisabled = false;
+  std::function<void(const TmvcCustomNode&)> Scan = [&](const TmvcCustomNode& N) {
+    if (!N.Enabled()) HadDisabled = true;
+    for (auto& C : N.Children) Scan(*C);
+  };
+  Scan(CurrentFamily->ExperimentRoot);
+  CurrentFamily->RebuildTree();
+  CurrentFamily->BuildExperimentTable();
+  if (HadDisabled)
+    Ask(FormatText(LoadString(TextDisabledLost), {CurrentFamily->Name}), mtInformation,
+        TMsgDlgButtons{mbOK});
+  CurrentFamily->BuildResultDimensions();
+  CurrentFamily->RebuildResultTree();
+}
+
+void TFormMVC::FillAlternativesTree() {
+  tvAlternatives->clear();
+  if (!CurrentFamily) return;
+  std::function<void(TmvcCustomNode&, QTreeWidgetItem*)> Add = [&](TmvcCustomNode& N,
+                                                                   QTreeWidgetItem* Parent) {
+    auto* I = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(tvAlternatives);
+    I->setText(0, QString::fromStdString(N.Caption));
+    I->setData(0, LevelRole, QVariant::fromValue(static_cast<void*>(&N)));
+    for (auto& C : N.Children) Add(*C, I);
+  };
+  Add(CurrentFamily->ExperimentRoot, nullptr);
+  tvAlternatives->expandAll();
+}
+
+void TFormMVC::FillAlternativesList() {
+  Updating = true;
+  lvAlternatives->clear();
+  if (CurrentFamily) {
+    QStringList H{QString::fromStdString(LoadString(TextNumberColumn))};
+    for (auto& L : CurrentFamily->LevelList) H << QString::fromStdString(L->Name);
+    lvAlternatives->setColumnCount(int(H.size()));
+    lvAlternatives->setHeaderLabels(H);
+    std::vector<TmvcCustomNode*> Leaves;
+    std::function<void(TmvcCustomNode&)> Collect = [&](TmvcCustomNode& N) {
+      if (N.Children.empty() && &N != &CurrentFamily->ExperimentRoot) Leaves.push_back(&N);
+      for (auto& C : N.Children) Collect(*C);
+    };
+    Collect(CurrentFamily->ExperimentRoot);
+    for (size_t i = 0; i < Leaves.size(); ++i) {
+      auto* I = new QTreeWidgetItem(lvAlternatives);
+      I->setText(0, QString::number(i + 1));
+      for (size_t l = 0; l < Leaves[i]->Row.size() && l < CurrentFamily->LevelList.size(); ++l)
+        I->setText(int(l) + 1, QString::fromStdString(
+                                   CurrentFamily->Levels(int32_t(l)).ValueText(Leaves[i]->Row[l])));
+      I->setData(0, LevelRole, QVariant::fromValue(static_cast<void*>(Leaves[i])));
+      I->setCheckState(0, Leaves[i]->Enabled() ? Qt::Checked : Qt::Unchecked);
+    }
+  }
+  Updating = false;
+}
+
+void TFormMVC::FillConditionLinks() {
+  lvConditions->clear();
+  if (!CurrentFamily || !Project) return;
+  const TConditionList& C = Project->Template.Conditions;
+  if (CurrentFamily->ConditionLinks.size() != size_t(C.Count()))
+    CurrentFamily->SyncConditionLinks(C);
+  for (int32_t i = 0; i < C.Count(); ++i) {
+    std::string Text;
+    if (!C.Items(i).IsIdentifierCondition) {
+      Text = LoadString(TextComplex);
+    } else {
+      for (const std::string& N : CurrentFamily->ConditionLinks[size_t(i)])
+        Text += (Text.empty() ? "" : "; ") + N;
+      if (Text.empty()) Text = LoadString(TextNotBound);
+    }
+    new QTreeWidgetItem(lvConditions,
+                        {QString::fromStdString(C.Items(i).Name), QString::fromStdString(Text)});
+  }
+}
+
+void TFormMVC::FillIdentifiers() {
+  IdentifierGrid->clear();
+  TVXSimpleObject* M = CurrentModel();
+  TIdentifierList* L = M ? M->GetIdentifierList() : nullptr;
+  for (int32_t i = 0; L && i < L->Count(); ++i) {
+    TIdentifier* Id = L->Identifier(i);
+    new QTreeWidgetItem(IdentifierGrid,
+                        {QString::fromStdString(Id->Name), QString::number(Id->GetValue(), 'g', 15),
+                         QString::fromStdString(Id->Comment)});
+  }
+}
+
+void TFormMVC::ShowFinishConditions() {
+  if (!CurrentFamily) return;
+  CurrentFamily->FinishConditions.LoadFromFile(CurrentFamily->FamilyFile(".fin"));
+  FinishEditor->SetConditions(&CurrentFamily->FinishConditions);
+  FinishEditor->ShowIn(tsFinishConditions);
+}
+
+void TFormMVC::pcAlternativeChanging(int From) {
+  if (!CurrentFamily || !Project || Project->Running) return;
+  const QWidget* P = pcAlternative->widget(From);
+  bool Invalidated = false;
+  if (P == tsIdentifiers) CurrentFamily->UpdateParameterFile(false, Invalidated);
+  if (P == tsInitial) CurrentFamily->UpdateInitialConditionFiles(false, Invalidated);
+  if (P == tsFinishConditions) CurrentFamily->UpdateFinishConditionFile(false, Invalidated);
+  if (P == tsAutoCalcVars) CurrentFamily->UpdateVariableFile(false, Invalidated);
+  if (P == tsIntegratorParameters) CurrentFamily->UpdateSessionFile(false, Invalidated);
+}
+
+void TFormMVC::pcAlternativeChange(int To) {
+  if (!CurrentFamily || !Project || Project->Running) return;
+  const QWidget* P = pcAlternative->widget(To);
+  if (P == tsTree) {
+    if (CurrentFamily->HasEmptyLevel())
+      Ask(LoadString(TextEmptyLevel), mtWarning, TMsgDlgButtons{mbOK});
+    EnsureTreeCurrent();
+    FillAlternativesTree();
+    FillAlternativesList();
+  }
+  if (P == tsConditionIdentifiers) FillConditionLinks();
+  const int32_t Kind = FileKindOfPage(pcAlternative, *this);
+  if (Kind > 0) CurrentFamily->Changed[Kind - 1] = true;
+}
+
+void TFormMVC::btnFamilyAddClick() {
+  if (!Project) return;
+  const std::string Chosen =
+      ChooseFamilyModel
+          ? ChooseFamilyModel()
+          : ChooseObjectFolder("", SimulatorOptions().LastObjectPathes, "VxTask.so", "");
+  if (Chosen.empty()) return;
+  std::string Source = Chosen;
+  while (Source.size() > 1 && Source.back() == '/') Source.pop_back();
+  const std::string Folder = fs::path(Source).filename().string();
+  std::string Name = Folder;
+  if (Project->MakeUniqueFamilyNames(Folder, Folder, Name, Name)) {
+    if (Ask(FormatText(LoadString(TextAddCopy), {Folder}), mtConfirmation,
+            TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+      return;
+  }
+  lvFamilies->setEnabled(false);
+  if (!Project->CopyModelToFamily(Source, Name, false)) {
+    lvFamilies->setEnabled(true);
+    return;
+  }
+  TFamily* F = Project->AddFamily();
+  F->SetFolder(Name);
+  F->SyncConditionLinks(Project->Template.Conditions);
+  auto* I = new QListWidgetItem(QString::fromStdString(F->Name), lvFamilies);
+  I->setData(FamilyRole, QVariant::fromValue(static_cast<void*>(F)));
+  lvFamilies->setEnabled(true);
+  lvFamilies->setCurrentItem(I);
+  std::error_code Ec;
+  F->FinishConditions.SaveToFile(F->FamilyFile(".fin"));
+  if (fs::exists(F->FamilyFile(".var"), Ec)) F->LoadVariables();
+  Project->SetModified(true);
+}
+
+void TFormMVC::btnFamilyDeleteClick() {
+  if (!Project || !CurrentFamily) return;
+  TFamily* F = CurrentFamily;
+  if (Ask(FormatText(LoadString(TextDeleteFamily), {F->Name}), mtConfirmation,
+          TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+    return;
+  const fs::path Folder = F->FolderPath();
+  const std::string Name = F->Name;
+  // The family's model is closed before its folder goes.
+  FinishEditor->ShowIn(nullptr);
+  FinishEditor->SetConditions(nullptr);
+  CurrentFamily = nullptr;
+  MainObject.CloseModel();
+  ModelRootFolder().clear();
+  ShellModelName().clear();
+  Project->DeleteFamily(F);
+  std::error_code Ec;
+  fs::remove_all(Folder, Ec);
+  if (fs::exists(Folder, Ec))
+    Ask(FormatText(LoadString(TextFamilyFolderStays), {Name, Folder.string()}), mtError,
+        TMsgDlgButtons{mbOK});
+  FillFamiliesList();
+  Project->SetModified(true);
+  Project->SaveProject();
+  RefreshGeneralPage();
+}
+
+void TFormMVC::btnFamilyCopyClick() {
+  if (!Project || !CurrentFamily) return;
+  TFamily& S = *CurrentFamily;
+  std::string NewFolder, NewName;
+  Project->MakeUniqueFamilyNames(S.Name, S.FolderName, NewFolder, NewName);
+  S.UpdateChangedFiles(0);
+  if (!Project->CopyModelToFamily(S.FolderPath(), NewFolder, true)) return;
+  TFamily* F = Project->AddFamily();
+  F->SetFolder(NewFolder);
+  F->Name = NewName;
+  S.SaveVariablesAndSession(true);
+  std::error_code Ec;
+  for (const char* Ext : {".par", ".xv", ".fix", ".fin", ".var", ".icf"})
+    if (fs::exists(S.FamilyFile(Ext), Ec))
+      fs::copy_file(S.FamilyFile(Ext), F->FamilyFile(Ext), fs::copy_options::overwrite_existing,
+                    Ec);
+  F->SyncConditionLinks(Project->Template.Conditions);
+  F->CopyLevelsFrom(S);
+  F->RebuildTree();
+  F->CopyEnabledFrom(S);
+  if (fs::exists(F->FamilyFile(".var"), Ec)) F->LoadVariables();
+  auto* I = new QListWidgetItem(QString::fromStdString(F->Name), lvFamilies);
+  I->setData(FamilyRole, QVariant::fromValue(static_cast<void*>(F)));
+  lvFamilies->setCurrentItem(I);
+  Project->SetModified(true);
+}
+
+void TFormMVC::miRenameFamilyClick(const std::string& NewName) {
+  if (!Project || !CurrentFamily) return;
+  Project->RenameFamilyProgress(CurrentFamily->Name, NewName);
+  CurrentFamily->Name = NewName;
+  if (QListWidgetItem* I = lvFamilies->currentItem()) I->setText(QString::fromStdString(NewName));
+  Project->SetModified(true);
+}
+
+TFamilyLevel* TFormMVC::SelectedLevel() const {
+  return DataOf<TFamilyLevel>(tvHierarchy->currentItem(), LevelRole);
+}
+
+TVariableParameter* TFormMVC::SelectedParameter() const {
+  return DataOf<TVariableParameter>(tvHierarchy->currentItem(), ParameterRole);
+}
+
+void TFormMVC::sbAddLevelClick() {
+  if (!CurrentFamily) return;
+  TFamilyLevel* L = CurrentFamily->AddLevel();
+  if (!L) return;
+  CurrentFamily->TreeCurrent = false;
+  FillHierarchyTree();
+  tvHierarchy->setCurrentItem(tvHierarchy->topLevelItem(tvHierarchy->topLevelItemCount() - 1));
+  Project->SetModified(true);
+}
+
+void TFormMVC::sbDelLevelClick() {
+  TFamilyLevel* L = SelectedLevel();
+  if (!CurrentFamily || !L) return;
+  if (Ask(FormatText(LoadString(TextDeleteLevel), {L->Name}), mtConfirmation,
+          TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+    return;
+  CurrentFamily->DeleteLevel(L);
+  CurrentFamily->TreeCurrent = false;
+  FillHierarchyTree();
+  Project->SetModified(true);
+}
+
+bool TFormMVC::DefaultLevelName(const std::string& Name) {
+  const std::string P = LoadString(TextLevelName);
+  if (Name.size() < P.size() + 2 || Name.compare(0, P.size(), P) != 0) return false;
+  const std::string Rest = Name.substr(P.size() + 1);
+  if (Rest.empty()) return false;
+  for (char C : Rest)
+    if (C < '0' || C > '9') return false;
+  return true;
+}
+
+void TFormMVC::AddParameterNamed(const std::string& Name) {
+  if (!CurrentFamily || Name.empty()) return;
+  TFamilyLevel* L = SelectedLevel();
+  bool NewLevel = false;
+  if (!L) {
+    L = CurrentFamily->AddLevel();
+    if (!L) return;
+    NewLevel = true;
+  }
+  TVariableParameter* P = L->AddParameter();
+  P->Name = Name;
+  if (!EditVariableParameter(*P)) {
+    L->DeleteParameter(P);
+    if (NewLevel) CurrentFamily->DeleteLevel(L);
+    FillHierarchyTree();
+    return;
+  }
+  if (L->ParameterCount() == 1 && DefaultLevelName(L->Name)) L->Name = Name;
+  CurrentFamily->TreeCurrent = false;
+  FillHierarchyTree();
+  Project->SetModified(true);
+}
+
+void TFormMVC::sbAddParameterClick() {
+  if (!SelectedLevel()) return;
+  AddParameterNamed(PickIdentifierName(0, 0, 0));
+}
+
+void TFormMVC::sbEditParameterClick() {
+  TVariableParameter* P = SelectedParameter();
+  if (!CurrentFamily || !P) return;
+  if (EditVariableParameter(*P)) {
+    CurrentFamily->TreeCurrent = false;
+    FillHierarchyTree();
+    Project->SetModified(true);
+  }
+}
+
+void TFormMVC::sbDelParameterClick() {
+  TVariableParameter* P = SelectedParameter();
+  TFamilyLevel* L = SelectedLevel();
+  if (!CurrentFamily || !P || !L) return;
+  L->DeleteParameter(P);
+  CurrentFamily->TreeCurrent = false;
+  FillHierarchyTree();
+  Project->SetModified(true);
+}
+
+void TFormMVC::lvConditionsDoubleClick(int Index) {
+  if (!CurrentFamily || !Project || Index < 0) return;
+  const TConditionList& C = Project->Template.Conditions;
+  if (Index >= C.Count() || !C.Items(Index).IsIdentifierCondition) return;
+  if (EditFamilyCondition(*CurrentFamily, C, Index)) Project->SetModified(true);
+  FillConditionLinks();
+}
+
+// ---------------------------------------------------------------------------
+// Run
+
+void TFormMVC::btnRunClick() {
+  if (!Project || Project->Running) return;
+  if (CurrentFamily) CurrentFamily->UpdateChangedFiles(0);
+  Project->SaveProject();
+  if (cbClusterCalculation->isChecked() && cbClusterCalculation->isEnabled() && RunOnServer)
+    RunOnServer(*Project);
+  else
+    Project->Run();
+  RefreshProgress();
+  RefreshTimeLeft();
+  btnRun->setEnabled(!Project->AllDone());
+  RefreshGeneralPage();
+}
+
+void TFormMVC::btnStopClick() {
+  if (!Project) return;
+  if (ServerRunActive) {
+    Ask(LoadString(TextServerStop), mtInformation, TMsgDlgButtons{mbOK});
+    return;
+  }
+  Project->SetStopRequest(true);
+  ProcessMessages();
+}
+
+void TFormMVC::miClearProtocolClick() {
+  if (Project) Project->Protocol.Clear();
+  MemoProtocol->clear();
+}
+
+// ---------------------------------------------------------------------------
+// General page
+
+void TFormMVC::btnGeneralOpenClick() {
+  if (!Project) return;
+  const std::string F = SelectMvcProjectFolder();
+  if (F.empty()) return;
+  SelectFamily(nullptr);
+  Project->OpenProject(F);
+  TemplateEditor->SetTemplate(&Project->Template);
+  RefreshCaption();
+}
+
+void TFormMVC::btnGeneralSaveClick() {
+  if (!Project) return;
+  if (CurrentFamily) CurrentFamily->UpdateChangedFiles(0);
+  Project->SaveProject();
+  RefreshGeneralPage();
+}
+
+void TFormMVC::btnSaveAsClick() {
+  if (!Project) return;
+  const std::string F = NewMvcProjectFolder();
+  if (F.empty()) return;
+  Reselect = true;
+  SelectFamily(nullptr);
+  Project->SaveProjectAs(F);
+  RefreshCaption();
+  Reselect = false;
+}
+
+void TFormMVC::btnClearResultsClick() {
+  if (!Project) return;
+  if (Ask(LoadString(TextClearResults), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+    return;
+  Project->ClearAllResults();
+  RefreshGeneralPage();
+}
+
+bool TFormMVC::CloseQuery() {
+  if (!Ready || (Project && Project->Running)) return false;
+  if (!Project || !Project->Modified) return true;
+  const int32_t A =
+      Ask(LoadString(TextSaveChanges), mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
+  if (A == mrCancel) return false;
+  if (A == mrYes) {
+    if (CurrentFamily) CurrentFamily->UpdateChangedFiles(0);
+    Project->SaveProject();
+  }
+  return true;
+}
+
+void TFormMVC::closeEvent(QCloseEvent* Event) {
+  if (!CloseQuery()) {
+    Event->ignore();
+    return;
+  }
+  if (Project) {
+    // The project folder heads the list of recent multi-variant projects.
+    SimulatorOptions().LastMVCPathes = Project->ProjectFolder.string();
+  }
+  SelectFamily(nullptr);
+  ReleaseProject();
+  Event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Observer and protocol memo
+
+void TFormMVC::ModifiedChanged(bool Modified) {
+  if (btnGeneralSave) btnGeneralSave->setEnabled(Modified);
+}
+
+void TFormMVC::RunningChanged(bool Running) {
+  Ready = !Running;
+  AlternativesStack->setCurrentIndex(Running ? 1 : 0);
+  btnRun->setEnabled(!Running);
+  btnClose->setEnabled(!Running);
+  ProcessMessages();
+}
+
+void TFormMVC::ProgressChanged(int32_t Done, int32_t Enabled) {
+  Gauge->setMaximum(std::max(Enabled, 1));
+  Gauge->setValue(Done);
+  lbProgress->setText(QString::fromStdString(LoadString(TextProgress) + " " + std::to_string(Done) +
+                                             "/" + std::to_string(Enabled)));
+  RefreshTimeLeft();
+}
+
+void TFormMVC::ResultsChanged() { RefreshGeneralPage(); }
+
+void TFormMVC::SetLines(const TStrings& Lines) {
+  QStringList L;
+  for (const std::string& S : Lines) L << QString::fromStdString(S);
+  MemoProtocol->setPlainText(L.join('\n'));
+}
+
+void TFormMVC::AddLine(const std::string& Line) {
+  MemoProtocol->appendPlainText(QString::fromStdString(Line));
+}
+
+// ---------------------------------------------------------------------------
+// Opening for the main window
+
+TFormMVC* NewMvcProjectWindow(QWidget* Parent, const std::string& Folder) {
+  const std::string F = Folder.empty() ? NewMvcProjectFolder() : Folder;
+  if (F.empty()) return nullptr;
+  auto P = std::make_unique<TMultiVariantCalculation>();
+  P->SetProjectFolder(F);
+  if (!P->SaveProject()) return nullptr;
+  auto* W = new TFormMVC(Parent);
+  W->SetProject(P.release(), true);
+  return W;
+}
+
+TFormMVC* OpenMvcProjectWindow(QWidget* Parent, const std::string& Folder) {
+  const std::string F = Folder.empty() ? SelectMvcProjectFolder() : Folder;
+  if (F.empty()) return nullptr;
+  auto P = std::make_unique<TMultiVariantCalculation>();
+  if (!P->OpenProject(F)) return nullptr;
+  auto* W = new TFormMVC(Parent);
+  W->SetProject(P.release(), true);
+  return W;
+}

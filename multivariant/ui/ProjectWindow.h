@@ -1,0 +1,199 @@
+// The window of a multi-variant project ("Сканирование"): general data,
+// the template of external conditions, the families with their levels,
+// experiments, condition bindings and model data, the run with its
+// protocol and progress, and the results. The window observes the project,
+// which stays windowless; closing the window frees the project.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "multivariant/MultiVariantProject.h"
+#include "multivariant/Protocol.h"
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFormExternalConditionsTemplate;
+class TFormFinishCondition;
+
+class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolMemo {
+ public:
+  explicit TFormMVC(QWidget* Owner = nullptr);
+  ~TFormMVC() override;
+
+  TMultiVariantCalculation* Project = nullptr;
+  TFamily* CurrentFamily = nullptr;
+  bool Reselect = false;
+  bool Ready = false;
+  bool Updating = false;
+
+  QTabWidget* PageControl = nullptr;
+  QWidget* tsGeneral = nullptr;
+  QWidget* tsFunctioningTemplate = nullptr;
+  QWidget* tsAlternatives = nullptr;
+  QWidget* tsRun = nullptr;
+  QWidget* rsResults = nullptr;
+  QPushButton* btnClose = nullptr;
+  // General page.
+  QLabel* LabelDir = nullptr;
+  QLabel* LabelStatus = nullptr;
+  QPlainTextEdit* MemoComment = nullptr;
+  QToolButton* btnGeneralOpen = nullptr;
+  QToolButton* btnGeneralSave = nullptr;
+  QToolButton* btnSaveAs = nullptr;
+  QToolButton* btnClearResults = nullptr;
+  // Template page.
+  QWidget* PanelFunctining = nullptr;
+  TFormExternalConditionsTemplate* TemplateEditor = nullptr;
+  // Families page.
+  QStackedWidget* AlternativesStack = nullptr;
+  QLabel* lbRunning = nullptr;
+  QToolButton* btnFamilyAdd = nullptr;
+  QToolButton* btnFamilyDelete = nullptr;
+  QToolButton* btnFamilyCopy = nullptr;
+  QListWidget* lvFamilies = nullptr;
+  QMenu* pmFamilies = nullptr;
+  QTabWidget* pcAlternative = nullptr;
+  QWidget* tsHierarchy = nullptr;
+  QWidget* tsTree = nullptr;
+  QWidget* tsConditionIdentifiers = nullptr;
+  QWidget* tsIdentifiers = nullptr;
+  QWidget* tsRailWayWheel = nullptr;
+  QWidget* tsInitial = nullptr;
+  QWidget* tsFinishConditions = nullptr;
+  QWidget* tsAutoCalcVars = nullptr;
+  QWidget* tsIntegratorParameters = nullptr;
+  QTreeWidget* tvHierarchy = nullptr;
+  QToolButton* sbAddLevel = nullptr;
+  QToolButton* sbDelLevel = nullptr;
+  QToolButton* sbAddParameter = nullptr;
+  QToolButton* sbEditParameter = nullptr;
+  QToolButton* sbDelParameter = nullptr;
+  QTreeWidget* tvAlternatives = nullptr;
+  QTreeWidget* lvAlternatives = nullptr;
+  QTreeWidget* lvConditions = nullptr;
+  QTreeWidget* IdentifierGrid = nullptr;
+  TFormFinishCondition* FinishEditor = nullptr;
+  QTreeWidget* VariablesView = nullptr;
+  QPlainTextEdit* IntegratorView = nullptr;
+  // Run page.
+  QProgressBar* Gauge = nullptr;
+  QLabel* lbProgress = nullptr;
+  QLabel* LabelTimeLeft = nullptr;
+  QPushButton* btnRun = nullptr;
+  QPushButton* btnStop = nullptr;
+  QCheckBox* cbSaveXVA = nullptr;
+  QCheckBox* cbStartFromSteady = nullptr;
+  QCheckBox* cbClusterCalculation = nullptr;
+  QPlainTextEdit* MemoProtocol = nullptr;
+  QMenu* pmProtocol = nullptr;
+  // Results page.
+  QWidget* PanelResults = nullptr;
+  QLabel* lbNoResults = nullptr;
+
+  // Picks the model folder of a new family; empty: cancelled. The default
+  // is the program's object chooser.
+  std::function<std::string()> ChooseFamilyModel;
+  // The runs through the calculation server (installed with the server).
+  std::function<bool(TMultiVariantCalculation& Project)> RunOnServer;
+
+  // Attaches the project; the window owns it when Owned.
+  void SetProject(TMultiVariantCalculation* AProject, bool Owned);
+  void RefreshCaption();
+  void RefreshGeneralPage();
+  void RefreshRunPage();
+  void RefreshProgress();
+  void RefreshTimeLeft();
+  void RefreshResultsPage();
+  void PageControlChanging(int From);
+  void PageControlChange(int To);
+  // Families page.
+  void FillFamiliesList();
+  void SelectFamily(TFamily* F);
+  void FillHierarchyTree();
+  void FillAlternativesTree();
+  void FillAlternativesList();
+  void FillConditionLinks();
+  void ShowFinishConditions();
+  void FillIdentifiers();
+  void pcAlternativeChanging(int From);
+  void pcAlternativeChange(int To);
+  void btnFamilyAddClick();
+  void btnFamilyDeleteClick();
+  void btnFamilyCopyClick();
+  void miRenameFamilyClick(const std::string& NewName);
+  void sbAddLevelClick();
+  void sbDelLevelClick();
+  // Adds a parameter for the identifier to the selected node's level (a
+  // new level without a selection) and edits its values; Cancel removes
+  // it again.
+  void AddParameterNamed(const std::string& Name);
+  void sbAddParameterClick();
+  void sbEditParameterClick();
+  void sbDelParameterClick();
+  void lvConditionsDoubleClick(int Index);
+  // Run page.
+  void btnRunClick();
+  void btnStopClick();
+  void miClearProtocolClick();
+  // General page.
+  void btnGeneralOpenClick();
+  void btnGeneralSaveClick();
+  void btnSaveAsClick();
+  void btnClearResultsClick();
+  // False while not ready or when the user keeps the window (Cancel).
+  bool CloseQuery();
+  static bool DefaultLevelName(const std::string& Name);
+  // The experiment tree of the current family, rebuilt when not current.
+  void EnsureTreeCurrent();
+
+  // TMultiVariantObserver
+  void ModifiedChanged(bool Modified) override;
+  void RunningChanged(bool Running) override;
+  void ProgressChanged(int32_t Done, int32_t Enabled) override;
+  void ResultsChanged() override;
+  // TProtocolMemo
+  void SetLines(const TStrings& Lines) override;
+  void AddLine(const std::string& Line) override;
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+
+ private:
+  TFamilyLevel* SelectedLevel() const;
+  TVariableParameter* SelectedParameter() const;
+  void ReleaseProject();
+  std::unique_ptr<TMultiVariantCalculation> FOwned;
+  int FPage = 0;
+  int FFamilyPage = 0;
+};
+
+// The project of the open project window, or none; the shell hands the
+// calculation server's messages to it.
+extern TMultiVariantCalculation* MultiVariantProject;
+// A message of the calculation server: the open project's protocol takes
+// it; false (ignored) when no project window is open.
+bool HandleServerMessage(const std::string& Text);
+
+// Opening a project window for the main window (it hosts the returned
+// window in its area of child windows): a new project in a folder named
+// through the new-project dialog, or the project of a chosen folder
+// (Folder empty: the folder chooser). Null when nothing was chosen or the
+// project cannot be opened.
+TFormMVC* NewMvcProjectWindow(QWidget* Parent, const std::string& Folder = {});
+TFormMVC* OpenMvcProjectWindow(QWidget* Parent, const std::string& Folder = {});

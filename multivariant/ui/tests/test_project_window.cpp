@@ -1,0 +1,276 @@
+// The project window, offscreen through its handlers: the pendulum project
+// made from the window alone (new-project dialog, family from a generated
+// pendulum, a level of the rod length through the parameter form), run
+// through the run button with its protocol and gauge, the same project
+// file as the headless path writes, the check that disables the run, and
+// the project forgotten once the window has closed.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "multivariant/tests/MultivariantTestSupport.h"
+#include "multivariant/ui/ConditionForms.h"
+#include "multivariant/ui/NewProjectDialog.h"
+#include "multivariant/ui/ProjectWindow.h"
+#include "platform/Messages.h"
+#include "platform/tests/support/FileText.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The pendulum example with its library built once, run for 2 s.
+const fs::path& PendulumModel() {
+  static TTempFolder Temp;
+  static fs::path Folder;
+  if (!Folder.empty()) return Folder;
+  Folder = Temp.Path / "pendulum";
+  GenerateModelLibrary(Folder,
+                       ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat"));
+  std::ofstream(Folder / "last.icf") << "icf\nwith integr;\n"
+                                        "tout = 2; step = 0.01; error = 1e-6; method = bdf;\n"
+                                        "with end;\n";
+  return Folder;
+}
+
+std::string Vxsimul() { return (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(); }
+
+class ProjectWindowTest : public TFolderBatchTest {
+ protected:
+  void SetUp() override {
+    EnsureWidgetApp();
+    TFolderBatchTest::SetUp();
+    BatchMode = 0;
+    TakeSilentMessages();
+    ASSERT_TRUE(fs::exists(PendulumModel() / "VxTask.so"));
+    FSavedEdit = EditVariableParameter;
+  }
+  void TearDown() override {
+    EditVariableParameter = FSavedEdit;
+    delete W;
+    MainObject.CloseModel();
+    SetSilentAnswer(mrNo);
+    TFolderBatchTest::TearDown();
+  }
+  // The parameter form answers: a loop first, values typed into a list
+  // when Values is not empty.
+  void FormAnswers(int Count, double First, double Last, std::vector<double> Values = {}) {
+    EditVariableParameter = [=](TVariableParameter& P) {
+      TFormParamModification F;
+      F.SetParameter(&P);
+      if (Values.empty()) {
+        F.rgTypeClick(1);
+        F.edIteration->setValue(Count);
+        F.edIntervalStart->setText(QString::number(First));
+        F.edIntervalEnd->setText(QString::number(Last));
+      } else {
+        F.rgTypeClick(0);
+        F.rgValues->selectAll();
+        F.btnDeleteValueClick();
+        for (double V : Values) {
+          F.edValue->setText(QString::number(V));
+          F.btnAddValueClick();
+        }
+      }
+      F.btnOkClick();
+      return F.result() == QDialog::Accepted;
+    };
+  }
+  // The pendulum project made through the window's handlers.
+  void MakeProjectThroughTheWindow() {
+    TFormNewMVCProject D;
+    D.DirectoryEdit->setText(QString::fromStdString((Root / "proj").string()));
+    QueueSilentAnswer(mrYes);
+    D.btnCreateClick();
+    ASSERT_EQ(D.ChosenFolder, (Root / "proj").string());
+    W = NewMvcProjectWindow(nullptr, D.ChosenFolder);
+    ASSERT_NE(W, nullptr);
+    EXPECT_EQ(MultiVariantProject, W->Project);
+    W->Project->SimulProgram = Vxsimul();
+    W->ChooseFamilyModel = [] { return PendulumModel().string(); };
+    W->PageControl->setCurrentIndex(2);
+    W->btnFamilyAddClick();
+    ASSERT_EQ(W->Project->FamilyCount(), 1);
+    ASSERT_EQ(W->CurrentFamily, &W->Project->Families(0));
+    EXPECT_EQ(W->lvFamilies->count(), 1);
+    EXPECT_TRUE(W->pcAlternative->isVisibleTo(W));
+    W->sbAddLevelClick();
+    ASSERT_EQ(W->tvHierarchy->topLevelItemCount(), 1);
+    W->tvHierarchy->setCurrentItem(W->tvHierarchy->topLevelItem(0));
+    // A loop of five from 0.25 to 4, then a list of five lengths.
+    FormAnswers(5, 0.25, 4);
+    W->AddParameterNamed("l");
+    TFamilyLevel& L = W->CurrentFamily->Levels(0);
+    ASSERT_EQ(L.ParameterCount(), 1);
+    EXPECT_EQ(L.Name, "l");  // a default level name follows its first identifier
+    EXPECT_EQ(L.Parameters(0).Kind, 1);
+    EXPECT_DOUBLE_EQ(L.Parameters(0).Values(1), 1.1875);
+    FormAnswers(0, 0, 0, {0.25, 0.5, 1, 2, 4});
+    W->tvHierarchy->setCurrentItem(W->tvHierarchy->topLevelItem(0)->child(0));
+    W->sbEditParameterClick();
+    EXPECT_EQ(L.Parameters(0).Kind, 0);
+    EXPECT_EQ(L.Parameters(0).ValueList.Items, (std::vector<double>{0.25, 0.5, 1, 2, 4}));
+    EXPECT_EQ(W->tvHierarchy->topLevelItem(0)->child(0)->childCount(), 5);
+    // The tree of alternatives: five experiments, all enabled.
+    W->pcAlternative->setCurrentWidget(W->tsTree);
+    EXPECT_EQ(W->lvAlternatives->topLevelItemCount(), 5);
+    EXPECT_EQ(W->lvAlternatives->topLevelItem(4)->text(1).toStdString(), "l=4");
+  }
+  TFormMVC* W = nullptr;
+  std::function<bool(TVariableParameter&)> FSavedEdit;
+};
+
+TEST_F(ProjectWindowTest, PendulumProjectMadeAndRunFromTheWindow) {
+  MakeProjectThroughTheWindow();
+  W->PageControl->setCurrentIndex(3);
+  EXPECT_TRUE(W->btnRun->isEnabled());
+  EXPECT_EQ(W->Gauge->maximum(), 5);
+  EXPECT_EQ(W->Gauge->value(), 0);
+  EXPECT_EQ(W->btnRun->text().toStdString(), LoadString(20019));
+  W->cbSaveXVA->setChecked(true);
+  EXPECT_TRUE(W->Project->SaveXva);
+  W->miClearProtocolClick();
+  W->btnRunClick();
+  EXPECT_EQ(W->Gauge->value(), 5);
+  EXPECT_EQ(W->Gauge->maximum(), 5);
+  EXPECT_EQ(W->lbProgress->text().toStdString(), LoadString(20024) + " 5/5");
+  EXPECT_FALSE(W->btnRun->isEnabled());
+  EXPECT_EQ(W->LabelStatus->text().toStdString(), LoadString(20033));
+  // The memo holds the run's start, one start and one end line per
+  // experiment, and the end.
+  const std::string Memo = W->MemoProtocol->toPlainText().toStdString();
+  auto Count = [&](const std::string& S) {
+    size_t N = 0;
+    for (size_t P = Memo.find(S); P != std::string::npos; P = Memo.find(S, P + 1)) ++N;
+    return N;
+  };
+  EXPECT_EQ(Count(LoadString(20007)), 1u) << Memo;
+  EXPECT_EQ(Count(LoadString(20011)), 5u) << Memo;
+  EXPECT_EQ(Count(LoadString(20014)), 5u) << Memo;
+  EXPECT_EQ(Count(LoadString(20017)), 1u) << Memo;
+  // Every experiment's recording exists.
+  TFamily& F = W->Project->Families(0);
+  for (int32_t i = 0; i < 5; ++i) {
+    TResultNode* N = F.FindResultNode({i});
+    ASSERT_TRUE(N && N->Computed) << i;
+    EXPECT_GT(fs::file_size(F.FolderPath() / (N->ResultName + ".xva")), 100u);
+  }
+
+  // The same project made headlessly writes the same project file.
+  {
+    TMultiVariantCalculation P;
+    fs::create_directories(Root / "headless");
+    P.SetProjectFolder(Root / "headless");
+    ASSERT_TRUE(P.CopyModelToFamily(PendulumModel(), "pendulum", false));
+    TFamily* H = P.AddFamily();
+    H->SetFolder("pendulum");
+    H->SyncConditionLinks(P.Template.Conditions);
+    TFamilyLevel* L = H->AddLevel();
+    L->Name = "l";
+    TVariableParameter* V = L->AddParameter();
+    V->Name = "l";
+    V->Loop.PointCount = 5;
+    V->Loop.First = 0.25;
+    V->Loop.Last = 4;
+    V->Loop.Generate(false);
+    for (double X : {0.25, 0.5, 1.0, 2.0, 4.0}) V->ValueList.AddValue(false, X);
+    P.SetSaveXva(true);
+    ASSERT_TRUE(P.SaveProject());
+    EXPECT_EQ(ReadAll(Root / "proj" / "multi.mvc"), ReadAll(Root / "headless" / "multi.mvc"));
+  }
+
+  // Removing the level fails the check: the run button is disabled and the
+  // memo shows why.
+  W->PageControl->setCurrentIndex(2);
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  W->tvHierarchy->setCurrentItem(W->tvHierarchy->topLevelItem(0));
+  QueueSilentAnswer(mrYes);
+  W->sbDelLevelClick();
+  EXPECT_EQ(W->CurrentFamily->LevelCount(), 0);
+  W->PageControl->setCurrentIndex(3);
+  EXPECT_FALSE(W->btnRun->isEnabled());
+  EXPECT_NE(W->MemoProtocol->toPlainText().toStdString().find(
+                FormatText(LoadString(20003), {"pendulum"})),
+            std::string::npos)
+      << W->MemoProtocol->toPlainText().toStdString();
+
+  // Closing asks to save the changed project (No); the window then lets
+  // the project go and a late server message is ignored.
+  TakeSilentMessages();
+  QueueSilentAnswer(mrNo);
+  EXPECT_TRUE(W->close());
+  EXPECT_EQ(TakeSilentMessages().front().Text, LoadString(20393));
+  EXPECT_EQ(W->Project, nullptr);
+  EXPECT_EQ(MultiVariantProject, nullptr);
+  EXPECT_FALSE(HandleServerMessage("late"));
+}
+
+TEST_F(ProjectWindowTest, DistributedBoxFollowsTheServerProgram) {
+  const std::string Saved = InstallRoot;
+  InstallRoot = Root.string();
+  {
+    TFormMVC A;
+    EXPECT_FALSE(A.cbClusterCalculation->isEnabled());
+    EXPECT_EQ(A.cbClusterCalculation->toolTip().toStdString(), LoadString(20454));
+  }
+  fs::create_directories(Root / "bin");
+  std::ofstream(Root / "bin" / "vxcserver") << "#!/bin/sh\n";
+  {
+    TFormMVC B;
+    EXPECT_TRUE(B.cbClusterCalculation->isEnabled());
+  }
+  InstallRoot = Saved;
+}
+
+TEST_F(ProjectWindowTest, OpenedProjectShowsItsFamiliesAndCaption) {
+  MakeProjectThroughTheWindow();
+  W->btnGeneralSaveClick();
+  EXPECT_FALSE(W->Project->Modified);
+  delete W;
+  W = nullptr;
+  EXPECT_EQ(MultiVariantProject, nullptr);
+  W = OpenMvcProjectWindow(nullptr, (Root / "proj").string());
+  ASSERT_NE(W, nullptr);
+  EXPECT_EQ(W->windowTitle().toStdString(), "proj - " + LoadString(20377));
+  EXPECT_EQ(W->LabelDir->text().toStdString(), (Root / "proj").string());
+  EXPECT_EQ(W->LabelStatus->text().toStdString(), LoadString(20031));
+  ASSERT_EQ(W->lvFamilies->count(), 1);
+  EXPECT_EQ(W->lvFamilies->item(0)->text().toStdString(), "pendulum");
+  ASSERT_EQ(W->tvHierarchy->topLevelItemCount(), 1);
+  EXPECT_EQ(W->tvHierarchy->topLevelItem(0)->child(0)->childCount(), 5);
+  // A second family from the same model folder asks and gets "(1)".
+  W->ChooseFamilyModel = [] { return PendulumModel().string(); };
+  QueueSilentAnswer(mrYes);
+  W->btnFamilyAddClick();
+  ASSERT_EQ(W->Project->FamilyCount(), 2);
+  EXPECT_EQ(TakeSilentMessages().back().Text, FormatText(LoadString(20021), {"pendulum"}));
+  EXPECT_TRUE(fs::is_directory(Root / "proj" / W->Project->Families(1).FolderName));
+  EXPECT_NE(W->Project->Families(1).FolderName, "pendulum");
+  // Deleting it removes its folder and saves the project.
+  const fs::path Gone = W->Project->Families(1).FolderPath();
+  QueueSilentAnswer(mrYes);
+  W->btnFamilyDeleteClick();
+  EXPECT_EQ(W->Project->FamilyCount(), 1);
+  EXPECT_FALSE(fs::exists(Gone));
+  EXPECT_FALSE(W->Project->Modified);
+}
+
+}  // namespace
