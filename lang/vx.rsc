@@ -649,6 +649,7 @@ $ Tarnex language table: number=text, one per line.
 20452=The manual estimates of the criterion %s were given for other alternatives or conditions
 20453=The open model has no identifier %s: its values are kept as they are
 20454=Distributed runs need the calculation server (bin/vxcserver)
+20455=Probability
 90002=$ Collision handlers
 90011=Error %s in the graphic objects, line %s: %s
 90012=The picture %s has solid elements with open surfaces; they are left out of the body's mass

@@ -37,7 +37,7 @@
 namespace {
 
 constexpr int32_t TextValueColumn = 20043;
-constexpr int32_t TextProbabilityColumn = 20044;
+constexpr int32_t TextProbabilityColumn = 20455;
 constexpr int32_t TextNameUsed = 20042;
 constexpr int32_t TextNoProbability = 20045;
 constexpr int32_t TextNoNumber = 20081;

@@ -6,6 +6,7 @@
 // the project forgotten once the window has closed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "multivariant/ui/ConditionForms.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectWindow.h"
+#include "multivariant/ui/TemplateForm.h"
 #include "platform/Messages.h"
 #include "platform/tests/support/FileText.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -271,6 +273,78 @@ TEST_F(ProjectWindowTest, OpenedProjectShowsItsFamiliesAndCaption) {
   EXPECT_EQ(W->Project->FamilyCount(), 1);
   EXPECT_FALSE(fs::exists(Gone));
   EXPECT_FALSE(W->Project->Modified);
+}
+
+// The pictures of scripts/screens.sh: each page of the project window with
+// the pendulum project after its run, each condition editor.
+TEST_F(ProjectWindowTest, WindowsRenderForTheScreenshots) {
+  const char* Out = std::getenv("VX_SCREENS_DIR");
+  if (!Out) GTEST_SKIP() << "VX_SCREENS_DIR not set";
+  MakeProjectThroughTheWindow();
+  auto* M = W->Project->Template.Conditions.Add<TNumberConditionItem>();
+  M->Name = "mass";
+  M->IdenName = "m";
+  M->ValueList.ParseValues("[1, 2, 4]");
+  M->Probabilities = {0.25, 0.25, 0.5};
+  W->Project->Template.ConditionsChanged();
+  W->CurrentFamily->SyncConditionLinks(W->Project->Template.Conditions);
+  W->CurrentFamily->ConditionLinks[0] = {"m"};
+  W->TemplateEditor->RefreshAll();
+  W->cbSaveXVA->setChecked(true);
+  W->PageControl->setCurrentIndex(3);
+  W->btnRunClick();
+  W->resize(1000, 640);
+  W->show();
+  auto Save = [&](QWidget* Wg, const std::string& Name) {
+    QApplication::processEvents();
+    EXPECT_TRUE(Wg->grab().save(QString::fromStdString(std::string(Out) + "/mv_" + Name + ".png")));
+  };
+  const char* Pages[] = {"general", "template", "families", "run", "results"};
+  for (int i = 0; i < 5; ++i) {
+    W->PageControl->setCurrentIndex(i);
+    Save(W, std::string("window_") + Pages[i]);
+  }
+  W->PageControl->setCurrentIndex(2);
+  const char* FamilyPages[] = {"hierarchy", "tree",   "conditions", "identifiers",
+                               "initial",   "finish", "variables",  "integrator"};
+  for (int i = 0; i < W->pcAlternative->count(); ++i) {
+    W->pcAlternative->setCurrentIndex(i);
+    Save(W, std::string("family_") + FamilyPages[i]);
+  }
+  W->hide();
+  // The condition editors.
+  auto N = MakeConditionItemEditor(*M);
+  N->resize(620, 360);
+  N->show();
+  Save(N.get(), "condition_number_general");
+  N->PageControl->setCurrentIndex(1);
+  Save(N.get(), "condition_number_values");
+  N->PageControl->setCurrentIndex(2);
+  Save(N.get(), "condition_number_probabilities");
+  N->hide();
+  auto* R = W->Project->Template.Conditions.Add<TRadioGroupConditionItem>();
+  R->Name = "road";
+  for (const char* V : {"[\"dry\", 0.3]", "[\"wet\", 0.1]", "[\"ice\", 0.05]"})
+    R->ReadNamedValue(V);
+  R->ReadIndexList("[0, 1, 2]");
+  auto G = MakeConditionItemEditor(*R);
+  G->resize(620, 360);
+  G->show();
+  Save(G.get(), "condition_radio_general");
+  G->PageControl->setCurrentIndex(1);
+  Save(G.get(), "condition_radio_values");
+  G->PageControl->setCurrentIndex(2);
+  Save(G.get(), "condition_radio_probabilities");
+  G->hide();
+  TFormParamModification P;
+  P.SetParameter(&W->CurrentFamily->Levels(0).Parameters(0));
+  P.show();
+  Save(&P, "parameter_values");
+  TFormNewMVCProject D;
+  D.DirectoryEdit->setText(QString::fromStdString((Root / "proj").string()));
+  D.show();
+  Save(&D, "new_project");
+  W->Project->SetModified(false);
 }
 
 }  // namespace
