@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -63,6 +64,8 @@ constexpr int32_t TextRunningResults = 20036;
 constexpr int32_t TextRun = 20019;
 constexpr int32_t TextContinue = 20020;
 constexpr int32_t TextDeleteParameter = 20118;
+constexpr int32_t TextDeleteValue = 20119;
+constexpr int32_t TextLoopToList = 20200;
 constexpr int32_t TextCaption = 20377;
 constexpr int32_t TextTemplateRebuilt = 20382;
 constexpr int32_t TextTimeLeft = 20383;
@@ -241,7 +244,19 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   H->addLayout(HB);
   tvHierarchy = new QTreeWidget(tsHierarchy);
   tvHierarchy->setHeaderHidden(true);
+  tvHierarchy->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tvHierarchy->installEventFilter(this);
   H->addWidget(tvHierarchy);
+  connect(tvHierarchy, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* I) { tvHierarchyDblClick(I); });
+  // A level renamed in place takes the text as its name.
+  connect(tvHierarchy, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* I) {
+    if (Updating || !I || I->parent() || !Project) return;
+    if (auto* L = DataOf<TFamilyLevel>(I, LevelRole); L && L->Name != I->text(0).toStdString()) {
+      L->Name = I->text(0).toStdString();
+      Project->SetModified(true);
+    }
+  });
   pcAlternative->addTab(tsHierarchy, "Иерархия параметров");
   connect(sbAddLevel, &QToolButton::clicked, this, [this] { sbAddLevelClick(); });
   connect(sbDelLevel, &QToolButton::clicked, this, [this] { sbDelLevelClick(); });
@@ -653,10 +668,14 @@ void TFormMVC::SelectFamily(TFamily* F) {
 }
 
 void TFormMVC::FillHierarchyTree() {
+  Updating = true;
   tvHierarchy->clear();
+  Updating = false;
   if (!CurrentFamily) return;
+  Updating = true;
   for (auto& L : CurrentFamily->LevelList) {
     auto* LI = new QTreeWidgetItem(tvHierarchy, {QString::fromStdString(L->Name)});
+    LI->setFlags(LI->flags() | Qt::ItemIsEditable);
     LI->setData(0, LevelRole, QVariant::fromValue(static_cast<void*>(L.get())));
     for (auto& P : L->Params) {
       auto* PI = new QTreeWidgetItem(LI, {QString::fromStdString(P->Caption())});
@@ -671,6 +690,7 @@ void TFormMVC::FillHierarchyTree() {
     }
   }
   tvHierarchy->expandAll();
+  Updating = false;
 }
 
 void TFormMVC::EnsureTreeCurrent() {
@@ -986,6 +1006,75 @@ void TFormMVC::lvConditionsDoubleClick(int Index) {
   if (Index >= C.Count() || !C.Items(Index).IsIdentifierCondition) return;
   if (EditFamilyCondition(*CurrentFamily, C, Index)) Project->SetModified(true);
   FillConditionLinks();
+}
+
+bool TFormMVC::eventFilter(QObject* Watched, QEvent* Event) {
+  // While a level's name is edited the keys go to the editor, not here.
+  if (Watched == tvHierarchy && Event->type() == QEvent::KeyPress) {
+    const int K = static_cast<QKeyEvent*>(Event)->key();
+    if (K == Qt::Key_Delete || K == Qt::Key_Return || K == Qt::Key_Enter) {
+      tvHierarchyKeyDown(K);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TFormMVC::tvHierarchyKeyDown(int Key) {
+  QTreeWidgetItem* I = tvHierarchy->currentItem();
+  if (!I || !CurrentFamily) return;
+  const int Depth = I->parent() ? (I->parent()->parent() ? 2 : 1) : 0;
+  if (Key == Qt::Key_Delete) {
+    if (Depth == 0) {
+      sbDelLevelClick();
+    } else if (Depth == 1) {
+      TVariableParameter* P = SelectedParameter();
+      if (P && Ask(FormatText(LoadString(TextDeleteParameter), {P->Name}), mtConfirmation,
+                   TMsgDlgButtons{mbYes, mbNo}) == mrYes)
+        sbDelParameterClick();
+    } else {
+      DeleteValueNode(I);
+    }
+  } else if (Depth == 0) {
+    tvHierarchy->editItem(I, 0);
+  } else {
+    sbEditParameterClick();
+  }
+}
+
+void TFormMVC::tvHierarchyDblClick(QTreeWidgetItem* Item) {
+  if (!Item || !CurrentFamily) return;
+  if (!Item->parent()) {
+    if (Item->childCount() == 0) tvHierarchy->editItem(Item, 0);
+    return;
+  }
+  TVariableParameter* P = DataOf<TVariableParameter>(Item, ParameterRole);
+  if (!P || Item->childCount() > 0) return;
+  if (EditVariableParameter(*P)) {
+    CurrentFamily->TreeCurrent = false;
+    FillHierarchyTree();
+  }
+}
+
+void TFormMVC::DeleteValueNode(QTreeWidgetItem* Item) {
+  TVariableParameter* P = DataOf<TVariableParameter>(Item, ParameterRole);
+  if (!P || !Item->parent() || !Item->parent()->parent()) return;
+  const int V = Item->parent()->indexOfChild(Item);
+  if (Ask(FormatText(LoadString(TextDeleteValue), {P->Name + " = " + Item->text(0).toStdString()}),
+          mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+    return;
+  if (P->Kind == 1) {
+    if (Ask(FormatText(LoadString(TextLoopToList), {P->Name}), mtConfirmation,
+            TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+      return;
+    P->ValueList.Clear();
+    P->ConvertToList();
+  }
+  if (V < 0 || V >= P->ValueList.Count()) return;
+  P->ValueList.Delete(V);
+  CurrentFamily->TreeCurrent = false;
+  FillHierarchyTree();
+  Project->SetModified(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -147,6 +147,13 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   void sbEditParameterClick();
   void sbDelParameterClick();
   void lvConditionsDoubleClick(int Index);
+  // The keys of the hierarchy tree: Delete removes the selected level,
+  // parameter or value (after a question), Enter edits it.
+  void tvHierarchyKeyDown(int Key);
+  void tvHierarchyDblClick(QTreeWidgetItem* Item);
+  // Removes the value at the node's position of its parameter; a loop is
+  // first turned into a list (question 20200) or keeps its values.
+  void DeleteValueNode(QTreeWidgetItem* Item);
   // Run page.
   void btnRunClick();
   void btnStopClick();
@@ -173,6 +180,7 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   TFamilyLevel* SelectedLevel() const;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -273,6 +274,70 @@ TEST_F(ProjectWindowTest, OpenedProjectShowsItsFamiliesAndCaption) {
   EXPECT_EQ(W->Project->FamilyCount(), 1);
   EXPECT_FALSE(fs::exists(Gone));
   EXPECT_FALSE(W->Project->Modified);
+}
+
+// The hierarchy tree's editing: a level renamed in place keeps its name
+// when a parameter joins it, a loop value deleted only after it became a
+// list, a parameter deleted with the Delete key; a family copied with its
+// levels and files, and renamed.
+TEST_F(ProjectWindowTest, HierarchyEditingAndFamilyCopy) {
+  MakeProjectThroughTheWindow();
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  TFamily& F = *W->CurrentFamily;
+  W->tvHierarchy->topLevelItem(0)->setText(0, "lengths");
+  EXPECT_EQ(F.Levels(0).Name, "lengths");
+  W->tvHierarchy->setCurrentItem(W->tvHierarchy->topLevelItem(0));
+  FormAnswers(3, 1, 3);
+  W->AddParameterNamed("m");
+  ASSERT_EQ(F.Levels(0).ParameterCount(), 2);
+  EXPECT_EQ(F.Levels(0).Name, "lengths");
+  QTreeWidgetItem* M = W->tvHierarchy->topLevelItem(0)->child(1);
+  ASSERT_EQ(M->childCount(), 3);
+  auto Key = [&](QTreeWidgetItem* I, int K) {
+    W->tvHierarchy->setCurrentItem(I);
+    QKeyEvent E(QEvent::KeyPress, K, Qt::NoModifier);
+    QApplication::sendEvent(W->tvHierarchy, &E);
+  };
+  // Yes to the value, No to the conversion: the loop keeps its values.
+  TakeSilentMessages();
+  QueueSilentAnswer(mrYes);
+  QueueSilentAnswer(mrNo);
+  Key(M->child(1), Qt::Key_Delete);
+  auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Text, FormatText(LoadString(20119), {"m = 2"}));
+  EXPECT_EQ(Boxes[1].Text, FormatText(LoadString(20200), {"m"}));
+  TVariableParameter& P = F.Levels(0).Parameters(1);
+  EXPECT_EQ(P.Kind, 1);
+  EXPECT_EQ(P.Count(), 3);
+  // Yes to both: a list without the value.
+  QueueSilentAnswer(mrYes);
+  QueueSilentAnswer(mrYes);
+  Key(W->tvHierarchy->topLevelItem(0)->child(1)->child(1), Qt::Key_Delete);
+  EXPECT_EQ(P.Kind, 0);
+  EXPECT_EQ(P.ValueList.Items, (std::vector<double>{1, 3}));
+  EXPECT_FALSE(F.TreeCurrent);
+  // The Delete key on a parameter asks first.
+  QueueSilentAnswer(mrYes);
+  Key(W->tvHierarchy->topLevelItem(0)->child(1), Qt::Key_Delete);
+  EXPECT_EQ(TakeSilentMessages().back().Text, FormatText(LoadString(20118), {"m"}));
+  EXPECT_EQ(F.Levels(0).ParameterCount(), 1);
+
+  // The copy: a family of its own with the same level and the files.
+  W->btnFamilyCopyClick();
+  ASSERT_EQ(W->Project->FamilyCount(), 2);
+  TFamily& C = W->Project->Families(1);
+  EXPECT_EQ(W->CurrentFamily, &C);
+  EXPECT_NE(C.FolderName, F.FolderName);
+  EXPECT_NE(C.Name, F.Name);
+  ASSERT_EQ(C.LevelCount(), 1);
+  EXPECT_EQ(C.Levels(0).Name, "lengths");
+  EXPECT_EQ(C.Levels(0).Parameters(0).ValueList.Items, (std::vector<double>{0.25, 0.5, 1, 2, 4}));
+  EXPECT_TRUE(fs::exists(C.FamilyFile(".fin")));
+  EXPECT_TRUE(fs::exists(C.FolderPath() / "VxTask.so"));
+  W->miRenameFamilyClick("short rods");
+  EXPECT_EQ(C.Name, "short rods");
+  EXPECT_EQ(W->lvFamilies->item(1)->text().toStdString(), "short rods");
 }
 
 // The pictures of scripts/screens.sh: each page of the project window with
