@@ -25,6 +25,7 @@
 #include <system_error>
 
 #include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -37,9 +38,12 @@
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "sim/binding/MainObject.h"
+#include "sim/shell/SessionConfig.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/solvers/ParFile.h"
+#include "sim/solvers/ui/LinSolverForm.h"
+#include "sim/solvers/ui/NonLinSolverForm.h"
 
 namespace fs = std::filesystem;
 
@@ -305,10 +309,13 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   IB->addWidget(btnParSave);
   IB->addStretch();
   ID->addLayout(IB);
-  IdentifierGrid = new QTreeWidget(tsIdentifiers);
-  IdentifierGrid->setHeaderLabels({"Идентификатор", "Значение", "Комментарий"});
-  IdentifierGrid->setRootIsDecorated(false);
-  ID->addWidget(IdentifierGrid);
+  // The identifier editor in tool mode: values and comments of the open
+  // model (the current family's) edited in place.
+  IdentifierEditor = new TIdentifierForm(this);
+  IdentifierEditor->setWindowTitle("Список идентификаторов");
+  IdentifierEditor->SetMode(1);
+  IdentifierEditor->hide();
+  ID->addWidget(IdentifierEditor->ParentPanel);
   pcAlternative->addTab(tsIdentifiers, "Идентификаторы");
   connect(btnParRead, &QToolButton::clicked, this, [this] {
     if (!CurrentModel() || !CurrentFamily) return;
@@ -341,9 +348,20 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   VL->addWidget(VariablesView);
   tsIntegratorParameters = new QWidget;
   auto* IL = new QVBoxLayout(tsIntegratorParameters);
-  IntegratorView = new QPlainTextEdit(tsIntegratorParameters);
-  IntegratorView->setReadOnly(true);
-  IL->addWidget(IntegratorView);
+  // The solver frames edit the open model's integration settings; the one
+  // for the model's kind shows its panel here.
+  LinSolver = new TLinSolverForm(this);
+  LinSolver->hide();
+  LinSolver->SetTimeVisible(false);
+  LinSolver->SetPauseMode(false);
+  NonLinSolver = new TNonLinSolverForm(this);
+  NonLinSolver->hide();
+  NonLinSolver->SetTimeVisible(false);
+  NonLinSolver->SetPauseMode(false);
+  IL->addWidget(LinSolver->PanelData);
+  IL->addWidget(NonLinSolver->PanelData);
+  LinSolver->PanelData->hide();
+  NonLinSolver->PanelData->hide();
   pcAlternative->addTab(tsInitial, "Начальные условия");
   pcAlternative->addTab(tsFinishConditions, "Условия завершения");
   pcAlternative->addTab(tsAutoCalcVars, "Переменные");
@@ -627,6 +645,7 @@ void TFormMVC::SelectFamily(TFamily* F) {
     FinishEditor->SetConditions(nullptr);
     CurrentFamily->UpdateChangedFiles(FileKindOfPage(pcAlternative, *this));
   }
+  IdentifierEditor->SetIdentifierList(nullptr);
   CurrentFamily = F;
   if (F) {
     if (Project) Project->CurrentFamily = F;
@@ -647,9 +666,15 @@ void TFormMVC::SelectFamily(TFamily* F) {
     for (int32_t i = 0; i < F->Variables.Count(); ++i)
       new QTreeWidgetItem(VariablesView,
                           {QString::fromStdString(F->Variables.GetVariable(i)->Name)});
-    std::string Icf;
-    ReadTextFile(F->FamilyFile(".icf"), Icf);
-    IntegratorView->setPlainText(QString::fromStdString(Icf));
+    std::error_code IcfEc;
+    if (!Running && fs::exists(F->FamilyFile(".icf"), IcfEc))
+      ReadSessionConfig(F->FamilyFile(".icf"));
+    LinSolver->PanelData->setVisible(LinearFlag);
+    NonLinSolver->PanelData->setVisible(!LinearFlag);
+    if (LinearFlag)
+      LinSolver->LoadSettings();
+    else
+      NonLinSolver->LoadSettings();
     const int32_t Kind = FileKindOfPage(pcAlternative, *this);
     if (Kind > 0) F->Changed[Kind - 1] = true;
   } else {
@@ -657,7 +682,7 @@ void TFormMVC::SelectFamily(TFamily* F) {
     tvAlternatives->clear();
     lvAlternatives->clear();
     lvConditions->clear();
-    IdentifierGrid->clear();
+    IdentifierEditor->SetIdentifierList(nullptr);
     MainObject.CloseModel();
     ModelRootFolder().clear();
     ShellModelName().clear();
@@ -772,15 +797,10 @@ void TFormMVC::FillConditionLinks() {
 }
 
 void TFormMVC::FillIdentifiers() {
-  IdentifierGrid->clear();
   TVXSimpleObject* M = CurrentModel();
-  TIdentifierList* L = M ? M->GetIdentifierList() : nullptr;
-  for (int32_t i = 0; L && i < L->Count(); ++i) {
-    TIdentifier* Id = L->Identifier(i);
-    new QTreeWidgetItem(IdentifierGrid,
-                        {QString::fromStdString(Id->Name), QString::number(Id->GetValue(), 'g', 15),
-                         QString::fromStdString(Id->Comment)});
-  }
+  IdentifierEditor->SetIdentifierList(M ? M->GetIdentifierList() : nullptr);
+  IdentifierEditor->UpdateTabs();
+  IdentifierEditor->SelectCell(1, 1);
 }
 
 void TFormMVC::ShowFinishConditions() {
@@ -862,6 +882,7 @@ void TFormMVC::btnFamilyDeleteClick() {
   FinishEditor->ShowIn(nullptr);
   FinishEditor->SetConditions(nullptr);
   CurrentFamily = nullptr;
+  IdentifierEditor->SetIdentifierList(nullptr);
   MainObject.CloseModel();
   ModelRootFolder().clear();
   ShellModelName().clear();

@@ -30,6 +30,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TFormExternalConditionsTemplate;
 class TFormFinishCondition;
+class TIdentifierForm;
+class TLinSolverForm;
+class TNonLinSolverForm;
 
 class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolMemo {
  public:
@@ -87,10 +90,11 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   QTreeWidget* tvAlternatives = nullptr;
   QTreeWidget* lvAlternatives = nullptr;
   QTreeWidget* lvConditions = nullptr;
-  QTreeWidget* IdentifierGrid = nullptr;
+  TIdentifierForm* IdentifierEditor = nullptr;
   TFormFinishCondition* FinishEditor = nullptr;
   QTreeWidget* VariablesView = nullptr;
-  QPlainTextEdit* IntegratorView = nullptr;
+  TLinSolverForm* LinSolver = nullptr;
+  TNonLinSolverForm* NonLinSolver = nullptr;
   // Run page.
   QProgressBar* Gauge = nullptr;
   QLabel* lbProgress = nullptr;

@@ -23,8 +23,11 @@
 #include <fstream>
 
 #include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "model/VXObject.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "multivariant/ui/ConditionForms.h"
 #include "multivariant/ui/NewProjectDialog.h"
@@ -35,6 +38,9 @@
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ShellState.h"
+#include "sim/solvers/ui/LinSolverForm.h"
+#include "sim/solvers/ui/NonLinSolverForm.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +149,25 @@ class ProjectWindowTest : public TFolderBatchTest {
 
 TEST_F(ProjectWindowTest, PendulumProjectMadeAndRunFromTheWindow) {
   MakeProjectThroughTheWindow();
+  // The identifier editor shows the family's model; a value changed there
+  // reaches the family's .par when the page is left.
+  W->pcAlternative->setCurrentWidget(W->tsIdentifiers);
+  ASSERT_NE(CurrentModel(), nullptr);
+  EXPECT_EQ(W->IdentifierEditor->List, CurrentModel()->GetIdentifierList());
+  TIdentifier* Mass = CurrentModel()->GetIdentifierList()->FindByName("m");
+  ASSERT_NE(Mass, nullptr);
+  Mass->SetExpression("2.5");
+  Mass->SetValue(2.5);
+  W->pcAlternative->setCurrentWidget(W->tsInitial);
+  EXPECT_NE(ReadAll(W->CurrentFamily->FamilyFile(".par")).find("m = 2.5"), std::string::npos)
+      << ReadAll(W->CurrentFamily->FamilyFile(".par"));
+  // The integrator page shows the nonlinear solver frame; leaving it
+  // writes the family's run configuration.
+  W->pcAlternative->setCurrentWidget(W->tsIntegratorParameters);
+  EXPECT_TRUE(W->NonLinSolver->PanelData->isVisibleTo(W));
+  EXPECT_FALSE(W->LinSolver->PanelData->isVisibleTo(W));
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  EXPECT_TRUE(ReadAll(W->CurrentFamily->FamilyFile(".icf")).starts_with("icf"));
   W->PageControl->setCurrentIndex(3);
   EXPECT_TRUE(W->btnRun->isEnabled());
   EXPECT_EQ(W->Gauge->maximum(), 5);
