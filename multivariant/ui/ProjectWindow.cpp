@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <system_error>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
@@ -250,7 +251,23 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   tvHierarchy->setHeaderHidden(true);
   tvHierarchy->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvHierarchy->installEventFilter(this);
-  H->addWidget(tvHierarchy);
+  auto* HS = new QSplitter(Qt::Horizontal, tsHierarchy);
+  HS->addWidget(tvHierarchy);
+  auto* gbForParameters = new QGroupBox("Список параметров", HS);
+  gbForParameters->setToolTip("Щелкните по параметру для добавления его к иерархии");
+  auto* GP = new QVBoxLayout(gbForParameters);
+  ParameterPicker = new TElemListFrm(this);
+  ParameterPicker->FreeOnClose = false;
+  ParameterPicker->hide();
+  ParameterPicker->OnPick = [this](QTreeWidget* T, bool& Close) {
+    Close = false;
+    ParameterPicked(T);
+  };
+  GP->addWidget(ParameterPicker->TreeView1);
+  HS->addWidget(gbForParameters);
+  HS->setStretchFactor(0, 2);
+  HS->setStretchFactor(1, 1);
+  H->addWidget(HS);
   connect(tvHierarchy, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* I) { tvHierarchyDblClick(I); });
   // A level renamed in place takes the text as its name.
@@ -449,6 +466,8 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
 }
 
 TFormMVC::~TFormMVC() {
+  ParameterPicker->SetList(nullptr);
+  FreeElemList(FPickerList);
   ReleaseProject();
   ProjectWindowOpen = false;
 }
@@ -646,6 +665,8 @@ void TFormMVC::SelectFamily(TFamily* F) {
     CurrentFamily->UpdateChangedFiles(FileKindOfPage(pcAlternative, *this));
   }
   IdentifierEditor->SetIdentifierList(nullptr);
+  ParameterPicker->SetList(nullptr);
+  FreeElemList(FPickerList);
   CurrentFamily = F;
   if (F) {
     if (Project) Project->CurrentFamily = F;
@@ -801,6 +822,22 @@ void TFormMVC::FillIdentifiers() {
   IdentifierEditor->SetIdentifierList(M ? M->GetIdentifierList() : nullptr);
   IdentifierEditor->UpdateTabs();
   IdentifierEditor->SelectCell(1, 1);
+  FillParameterPicker();
+}
+
+void TFormMVC::FillParameterPicker() {
+  ParameterPicker->SetList(nullptr);
+  FreeElemList(FPickerList);
+  FPickerList = OpenModelIdentifierList();
+  ParameterPicker->SetList(FPickerList);
+}
+
+void TFormMVC::ParameterPicked(QTreeWidget* Tree) {
+  TGetIdentifierName Receiver;
+  bool Close = false;
+  Receiver.OnPick(Tree, Close);
+  if (Receiver.PickedName.empty() || !CurrentFamily) return;
+  AddParameterNamed(Receiver.PickedName);
 }
 
 void TFormMVC::ShowFinishConditions() {
@@ -883,6 +920,8 @@ void TFormMVC::btnFamilyDeleteClick() {
   FinishEditor->SetConditions(nullptr);
   CurrentFamily = nullptr;
   IdentifierEditor->SetIdentifierList(nullptr);
+  ParameterPicker->SetList(nullptr);
+  FreeElemList(FPickerList);
   MainObject.CloseModel();
   ModelRootFolder().clear();
   ShellModelName().clear();

@@ -31,6 +31,8 @@ class QTreeWidgetItem;
 class TFormExternalConditionsTemplate;
 class TFormFinishCondition;
 class TIdentifierForm;
+class TElemListFrm;
+class TStringList;
 class TLinSolverForm;
 class TNonLinSolverForm;
 
@@ -91,6 +93,9 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   QTreeWidget* lvAlternatives = nullptr;
   QTreeWidget* lvConditions = nullptr;
   TIdentifierForm* IdentifierEditor = nullptr;
+  // The identifier tree of the open model beside the levels; a pick adds
+  // the identifier to the selected level.
+  TElemListFrm* ParameterPicker = nullptr;
   TFormFinishCondition* FinishEditor = nullptr;
   QTreeWidget* VariablesView = nullptr;
   TLinSolverForm* LinSolver = nullptr;
@@ -148,6 +153,9 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   // it again.
   void AddParameterNamed(const std::string& Name);
   void sbAddParameterClick();
+  // The picked node of the identifier tree (its full name from the model).
+  void ParameterPicked(QTreeWidget* Tree);
+  void FillParameterPicker();
   void sbEditParameterClick();
   void sbDelParameterClick();
   void lvConditionsDoubleClick(int Index);
@@ -191,6 +199,7 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   TVariableParameter* SelectedParameter() const;
   void ReleaseProject();
   std::unique_ptr<TMultiVariantCalculation> FOwned;
+  TStringList* FPickerList = nullptr;
   int FPage = 0;
   int FFamilyPage = 0;
 };

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
@@ -313,7 +314,12 @@ TEST_F(ProjectWindowTest, HierarchyEditingAndFamilyCopy) {
   EXPECT_EQ(F.Levels(0).Name, "lengths");
   W->tvHierarchy->setCurrentItem(W->tvHierarchy->topLevelItem(0));
   FormAnswers(3, 1, 3);
-  W->AddParameterNamed("m");
+  // "m" picked in the identifier tree beside the levels.
+  QTreeWidget* Ids = W->ParameterPicker->TreeView1;
+  auto Found = Ids->findItems("m=", Qt::MatchStartsWith | Qt::MatchRecursive);
+  ASSERT_EQ(Found.size(), 1);
+  Ids->setCurrentItem(Found[0]);
+  W->ParameterPicked(Ids);
   ASSERT_EQ(F.Levels(0).ParameterCount(), 2);
   EXPECT_EQ(F.Levels(0).Name, "lengths");
   QTreeWidgetItem* M = W->tvHierarchy->topLevelItem(0)->child(1);
