@@ -601,14 +601,18 @@ void TFormMVC::RefreshTimeLeft() {
   const int32_t Enabled = Project->EnabledExperimentCount();
   int32_t h = 0, m = 0, s = 0;
   if (Done > 0 && Project->EstimateRemainingTime(h, m, s)) {
-    std::string T = LoadString(TextTimeLeft) + " ";
-    if (h > 0) T += std::to_string(h) + " " + LoadString(TextHours) + " ";
-    if (m > 0 || h > 0) T += std::to_string(m) + " " + LoadString(TextMinutes) + " ";
-    if (h == 0) T += std::to_string(s) + " " + LoadString(TextSeconds);
-    LabelTimeLeft->setText(QString::fromStdString(T));
+    LabelTimeLeft->setText(QString::fromStdString(TimeLeftText(h, m, s)));
   }
   LabelTimeLeft->setVisible(Done > 0 && Done < Enabled);
   ProcessMessages();
+}
+
+std::string TFormMVC::TimeLeftText(int32_t H, int32_t M, int32_t S) {
+  std::string T = LoadString(TextTimeLeft) + " ";
+  if (H > 0) T += std::to_string(H) + " " + LoadString(TextHours) + " ";
+  if (M > 0 || H > 0) T += std::to_string(M) + " " + LoadString(TextMinutes) + " ";
+  if (H == 0) T += std::to_string(S) + " " + LoadString(TextSeconds);
+  return T;
 }
 
 void TFormMVC::RefreshResultsPage() {

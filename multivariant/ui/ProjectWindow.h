@@ -178,6 +178,9 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   // False while not ready or when the user keeps the window (Cancel).
   bool CloseQuery();
   static bool DefaultLevelName(const std::string& Name);
+  // "Time left: [h h] [m min] [s s]": hours only when there are any,
+  // minutes with hours or when not 0, seconds only below an hour.
+  static std::string TimeLeftText(int32_t H, int32_t M, int32_t S);
   // The experiment tree of the current family, rebuilt when not current.
   void EnsureTreeCurrent();
 

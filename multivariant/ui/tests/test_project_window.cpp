@@ -371,6 +371,52 @@ TEST_F(ProjectWindowTest, HierarchyEditingAndFamilyCopy) {
   EXPECT_EQ(W->lvFamilies->item(1)->text().toStdString(), "short rods");
 }
 
+TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
+  ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
+  const std::string T = LoadString(20383) + " ", H = LoadString(20384), M = LoadString(20385),
+                    S = LoadString(20386);
+  struct {
+    int h, m, s;
+    std::string Text;
+  } Cases[] = {
+      {0, 0, 7, T + "7 " + S},
+      {0, 3, 7, T + "3 " + M + " 7 " + S},
+      {2, 0, 7, T + "2 " + H + " 0 " + M + " "},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(TFormMVC::TimeLeftText(C.h, C.m, C.s), C.Text);
+  EXPECT_TRUE(TFormMVC::DefaultLevelName(LoadString(20381) + " 12"));
+  EXPECT_FALSE(TFormMVC::DefaultLevelName(LoadString(20381) + " x"));
+  EXPECT_FALSE(TFormMVC::DefaultLevelName("lengths"));
+}
+
+// Pages without a family: deleting the last one hides the family pages and
+// closes its model; an empty level warns on the tree page; no results yet.
+TEST_F(ProjectWindowTest, LastFamilyDeletedAndEmptyLevelWarned) {
+  fs::create_directories(Root / "p");
+  W = NewMvcProjectWindow(nullptr, (Root / "p").string());
+  ASSERT_NE(W, nullptr);
+  W->ChooseFamilyModel = [] { return PendulumModel().string(); };
+  W->PageControl->setCurrentIndex(2);
+  W->btnFamilyAddClick();
+  ASSERT_NE(CurrentModel(), nullptr);
+  W->sbAddLevelClick();
+  TakeSilentMessages();
+  W->pcAlternative->setCurrentWidget(W->tsTree);
+  auto M = TakeSilentMessages();
+  ASSERT_FALSE(M.empty());
+  EXPECT_EQ(M.front().Text, LoadString(20446));
+  W->PageControl->setCurrentIndex(4);
+  EXPECT_EQ(W->lbNoResults->text().toStdString(), LoadString(20035));
+  W->PageControl->setCurrentIndex(2);
+  QueueSilentAnswer(mrYes);
+  W->btnFamilyDeleteClick();
+  EXPECT_EQ(W->Project->FamilyCount(), 0);
+  EXPECT_EQ(W->CurrentFamily, nullptr);
+  EXPECT_FALSE(W->pcAlternative->isVisibleTo(W));
+  EXPECT_EQ(CurrentModel(), nullptr);
+  EXPECT_FALSE(W->Project->Modified);
+}
+
 // The pictures of scripts/screens.sh: each page of the project window with
 // the pendulum project after its run, each condition editor.
 TEST_F(ProjectWindowTest, WindowsRenderForTheScreenshots) {
