@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -369,6 +370,34 @@ TEST_F(ProjectWindowTest, HierarchyEditingAndFamilyCopy) {
   W->miRenameFamilyClick("short rods");
   EXPECT_EQ(C.Name, "short rods");
   EXPECT_EQ(W->lvFamilies->item(1)->text().toStdString(), "short rods");
+}
+
+// The window stays responsive during a run: a click on "Остановить" that
+// waits in the event queue stops the run after the experiment under way;
+// with the distributed box checked the run goes to the server's hook.
+TEST_F(ProjectWindowTest, StopDuringTheRunAndTheServerHook) {
+  MakeProjectThroughTheWindow();
+  W->PageControl->setCurrentIndex(3);
+  QTimer::singleShot(0, W->btnStop, [this] { W->btnStop->click(); });
+  W->btnRunClick();
+  const int32_t Done = W->Project->DoneExperimentCount();
+  EXPECT_GE(Done, 0);
+  EXPECT_LT(Done, 5);
+  EXPECT_EQ(W->Gauge->value(), Done);
+  EXPECT_TRUE(W->btnRun->isEnabled());
+  EXPECT_FALSE(W->Project->Running);
+  EXPECT_EQ(W->AlternativesStack->currentIndex(), 0);
+  // Through the server: the hook runs the project, nothing runs here.
+  int Calls = 0;
+  W->RunOnServer = [&](TMultiVariantCalculation&) {
+    ++Calls;
+    return true;
+  };
+  W->cbClusterCalculation->setEnabled(true);
+  W->cbClusterCalculation->setChecked(true);
+  W->btnRunClick();
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(W->Project->DoneExperimentCount(), Done);
 }
 
 TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
