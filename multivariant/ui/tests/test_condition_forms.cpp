@@ -15,14 +15,17 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "multivariant/ConditionList.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
+#include "multivariant/ui/ComplexValueForms.h"
 #include "multivariant/ui/ConditionForms.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -244,6 +247,61 @@ TEST_F(ConditionFormsTest, AConditionIsBoundToTheModelsIdentifiers) {
   EXPECT_EQ(F.edExtra->text().toStdString(), "other.m");
   F.btnOkClick();
   EXPECT_FALSE(F.Modified);
+}
+
+// The value dialogs of the complex conditions: a profile set with a rail
+// file missing is refused with the focus on that file, a complete one is
+// taken; an irregularity set without a name is refused; a track type
+// gives the numbers of its kind.
+TEST_F(ConditionFormsTest, ComplexValueDialogsCheckTheirFields) {
+  for (const char* F : {"l.wpf", "r.wpf", "l.rpf", "r.rpf"}) std::ofstream(Root / F) << "x";
+  TFormProfileSet P;
+  P.show();
+  P.EditNickName->setText("new wheels");
+  P.fnWheelLeft()->setText(QString::fromStdString((Root / "l.wpf").string()));
+  P.fnWheelRight()->setText(QString::fromStdString((Root / "r.wpf").string()));
+  P.fnRailLeft()->setText(QString::fromStdString((Root / "l.rpf").string()));
+  P.fnRailRight()->setText(QString::fromStdString((Root / "missing.rpf").string()));
+  P.btnOkClick();
+  EXPECT_EQ(P.result(), 0);
+  EXPECT_EQ(TakeSilentMessages().back().Text,
+            FormatText(LoadString(10026), {(Root / "missing.rpf").string()}));
+  EXPECT_EQ(P.focusWidget(), P.fnRailRight());
+  P.fnRailRight()->setText(QString::fromStdString((Root / "r.rpf").string()));
+  P.btnOkClick();
+  EXPECT_EQ(P.result(), QDialog::Accepted);
+  P.hide();
+
+  TFormTrackProfileSet T;
+  T.show();
+  T.btnOkClick();
+  EXPECT_EQ(T.result(), 0);
+  EXPECT_EQ(TakeSilentMessages().back().Text, LoadString(10106));
+  EXPECT_EQ(T.focusWidget(), T.EditNickName);
+  T.hide();
+
+  TFormTrackType K;
+  EXPECT_EQ(K.Kind(), 0);
+  K.btnOKClick();
+  EXPECT_EQ(TakeSilentMessages().back().Text, LoadString(10108));
+  K.EditNickName->setText("S");
+  std::array<double, 12> N{};
+  K.SetKind(1);
+  K.Curve[3]->setText("450");
+  ASSERT_TRUE(K.Numbers(N));
+  EXPECT_EQ(N[3], 450);
+  EXPECT_EQ(N[9], 300);  // the second curve keeps its default
+  K.SetKind(2);
+  K.SCurve[9]->setText("800");
+  ASSERT_TRUE(K.Numbers(N));
+  EXPECT_EQ(N[3], 300);  // the S-curve's own first radius
+  EXPECT_EQ(N[9], 800);
+  K.SCurve[0]->setText("x");
+  K.btnOKClick();
+  EXPECT_EQ(K.result(), 0);
+  K.SCurve[0]->setText("12");
+  K.btnOKClick();
+  EXPECT_EQ(K.result(), QDialog::Accepted);
 }
 
 }  // namespace
