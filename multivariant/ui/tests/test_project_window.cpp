@@ -73,9 +73,11 @@ class ProjectWindowTest : public TFolderBatchTest {
     TakeSilentMessages();
     ASSERT_TRUE(fs::exists(PendulumModel() / "VxTask.so"));
     FSavedEdit = EditVariableParameter;
+    FSavedBinding = EditFamilyCondition;
   }
   void TearDown() override {
     EditVariableParameter = FSavedEdit;
+    EditFamilyCondition = FSavedBinding;
     delete W;
     MainObject.CloseModel();
     SetSilentAnswer(mrNo);
@@ -147,6 +149,7 @@ class ProjectWindowTest : public TFolderBatchTest {
   }
   TFormMVC* W = nullptr;
   std::function<bool(TVariableParameter&)> FSavedEdit;
+  std::function<bool(TFamily&, const TConditionList&, int32_t)> FSavedBinding;
 };
 
 TEST_F(ProjectWindowTest, PendulumProjectMadeAndRunFromTheWindow) {
@@ -398,6 +401,53 @@ TEST_F(ProjectWindowTest, StopDuringTheRunAndTheServerHook) {
   W->btnRunClick();
   EXPECT_EQ(Calls, 1);
   EXPECT_EQ(W->Project->DoneExperimentCount(), Done);
+}
+
+// A condition added on the template page through its editor fails the
+// check until the family binds it on the condition-links page; then the
+// run page counts the family's experiments times the condition's values.
+TEST_F(ProjectWindowTest, AConditionIsAddedBoundAndCounted) {
+  MakeProjectThroughTheWindow();
+  W->PageControl->setCurrentIndex(1);
+  W->TemplateEditor->EditItem = [](TCustomConditionItem& Item) {
+    auto F = MakeConditionItemEditor(Item);
+    auto* N = dynamic_cast<TFormNumberConditionItem*>(F.get());
+    if (!N) return false;
+    N->edName->setText("mass");
+    N->edIden->setText("m");
+    for (const char* V : {"1", "3"}) {
+      N->edValue->setText(V);
+      N->btnAddValueClick();
+    }
+    N->btnOKClick();
+    return N->result() == QDialog::Accepted;
+  };
+  W->TemplateEditor->btnAddNumberClick();
+  ASSERT_EQ(W->Project->Template.Conditions.Count(), 1);
+  W->PageControl->setCurrentIndex(3);
+  EXPECT_FALSE(W->btnRun->isEnabled());
+  EXPECT_NE(W->MemoProtocol->toPlainText().toStdString().find(
+                FormatText(LoadString(20006), {"pendulum"})),
+            std::string::npos)
+      << W->MemoProtocol->toPlainText().toStdString();
+  // The condition-links page: unbound, then bound through the dialog.
+  W->PageControl->setCurrentIndex(2);
+  W->pcAlternative->setCurrentWidget(W->tsConditionIdentifiers);
+  ASSERT_EQ(W->lvConditions->topLevelItemCount(), 1);
+  EXPECT_EQ(W->lvConditions->topLevelItem(0)->text(1).toStdString(), LoadString(20028));
+  EditFamilyCondition = [](TFamily& F, const TConditionList& C, int32_t I) {
+    TFormFamilyCondition D;
+    D.SetCondition(&F, &C, I);
+    for (int i = 0; i < D.chkIdents->count(); ++i) D.chkIdents->item(i)->setCheckState(Qt::Checked);
+    D.btnOkClick();
+    return D.Modified;
+  };
+  W->lvConditionsDoubleClick(0);
+  EXPECT_EQ(W->lvConditions->topLevelItem(0)->text(1).toStdString(), "m");
+  W->PageControl->setCurrentIndex(3);
+  EXPECT_TRUE(W->btnRun->isEnabled());
+  EXPECT_EQ(W->Gauge->maximum(), 10);
+  EXPECT_EQ(W->lbProgress->text().toStdString(), LoadString(20024) + " 0/10");
 }
 
 TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
