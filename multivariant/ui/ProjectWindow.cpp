@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -104,6 +105,23 @@ template <class T>
 T* DataOf(QTreeWidgetItem* I, int Role) {
   return I ? static_cast<T*>(I->data(0, Role).value<void*>()) : nullptr;
 }
+
+// The hierarchy tree hands its drops to the window instead of moving items
+// by itself.
+class THierarchyTree : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+  std::function<bool(QTreeWidgetItem*, QTreeWidgetItem*)> OnDrop;
+
+ protected:
+  void dropEvent(QDropEvent* E) override {
+    QTreeWidgetItem* Target = itemAt(E->position().toPoint());
+    if (OnDrop && Target && OnDrop(currentItem(), Target))
+      E->acceptProposedAction();
+    else
+      E->ignore();
+  }
+};
 
 }  // namespace
 
@@ -247,8 +265,11 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
     HB->addWidget(B);
   HB->addStretch();
   H->addLayout(HB);
-  tvHierarchy = new QTreeWidget(tsHierarchy);
+  auto* Tree = new THierarchyTree(tsHierarchy);
+  Tree->OnDrop = [this](QTreeWidgetItem* S, QTreeWidgetItem* T) { return HierarchyDrop(S, T); };
+  tvHierarchy = Tree;
   tvHierarchy->setHeaderHidden(true);
+  tvHierarchy->setDragDropMode(QAbstractItemView::InternalMove);
   tvHierarchy->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvHierarchy->installEventFilter(this);
   auto* HS = new QSplitter(Qt::Horizontal, tsHierarchy);
@@ -1139,6 +1160,32 @@ void TFormMVC::DeleteValueNode(QTreeWidgetItem* Item) {
   CurrentFamily->TreeCurrent = false;
   FillHierarchyTree();
   Project->SetModified(true);
+}
+
+bool TFormMVC::HierarchyDrop(QTreeWidgetItem* Source, QTreeWidgetItem* Target) {
+  if (!CurrentFamily || !Source || !Target || Source == Target) return false;
+  const auto Depth = [](QTreeWidgetItem* I) {
+    return I->parent() ? (I->parent()->parent() ? 2 : 1) : 0;
+  };
+  auto* P = DataOf<TVariableParameter>(Source, ParameterRole);
+  if (Depth(Source) == 1) {
+    auto* From = DataOf<TFamilyLevel>(Source, LevelRole);
+    auto* To = DataOf<TFamilyLevel>(Target, LevelRole);
+    if (!P || !From || !To || From == To) return false;
+    From->MoveParameter(P, *To);
+  } else if (Depth(Source) == 2) {
+    if (Depth(Target) != 2 || DataOf<TVariableParameter>(Target, ParameterRole) != P || !P ||
+        P->Kind != 0)
+      return false;
+    P->ValueList.MoveValue(Source->parent()->indexOfChild(Source),
+                           Target->parent()->indexOfChild(Target));
+  } else {
+    return false;
+  }
+  CurrentFamily->TreeCurrent = false;
+  FillHierarchyTree();
+  Project->SetModified(true);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -166,6 +166,10 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   // Removes the value at the node's position of its parameter; a loop is
   // first turned into a list (question 20200) or keeps its values.
   void DeleteValueNode(QTreeWidgetItem* Item);
+  // A node dropped onto another in the hierarchy tree: a parameter onto
+  // another level moves there; a value of a list onto another value of the
+  // same parameter moves to its place. False: the drop is not accepted.
+  bool HierarchyDrop(QTreeWidgetItem* Source, QTreeWidgetItem* Target);
   // Run page.
   void btnRunClick();
   void btnStopClick();

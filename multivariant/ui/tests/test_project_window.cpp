@@ -31,6 +31,7 @@
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
+#include "multivariant/ui/ComplexValueForms.h"
 #include "multivariant/ui/ConditionForms.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectWindow.h"
@@ -328,6 +329,11 @@ TEST_F(ProjectWindowTest, HierarchyEditingAndFamilyCopy) {
   EXPECT_EQ(F.Levels(0).Name, "lengths");
   QTreeWidgetItem* M = W->tvHierarchy->topLevelItem(0)->child(1);
   ASSERT_EQ(M->childCount(), 3);
+  // A value of a loop is not dropped elsewhere, nor a parameter onto its
+  // own level.
+  EXPECT_FALSE(W->HierarchyDrop(M->child(2), M->child(0)));
+  EXPECT_FALSE(W->HierarchyDrop(M, W->tvHierarchy->topLevelItem(0)));
+  EXPECT_EQ(F.Levels(0).Parameters(1).Values(0), 1);
   auto Key = [&](QTreeWidgetItem* I, int K) {
     W->tvHierarchy->setCurrentItem(I);
     QKeyEvent E(QEvent::KeyPress, K, Qt::NoModifier);
@@ -370,6 +376,12 @@ TEST_F(ProjectWindowTest, HierarchyEditingAndFamilyCopy) {
   EXPECT_EQ(C.Levels(0).Parameters(0).ValueList.Items, (std::vector<double>{0.25, 0.5, 1, 2, 4}));
   EXPECT_TRUE(fs::exists(C.FamilyFile(".fin")));
   EXPECT_TRUE(fs::exists(C.FolderPath() / "VxTask.so"));
+  // A value of a list dropped onto the first: it moves to the front.
+  QTreeWidgetItem* L = W->tvHierarchy->topLevelItem(0)->child(0);
+  EXPECT_TRUE(W->HierarchyDrop(L->child(4), L->child(0)));
+  EXPECT_EQ(C.Levels(0).Parameters(0).ValueList.Items, (std::vector<double>{4, 0.25, 0.5, 1, 2}));
+  EXPECT_EQ(W->tvHierarchy->topLevelItem(0)->child(0)->child(0)->text(0).toStdString(), "4");
+  EXPECT_EQ(F.Levels(0).Parameters(0).ValueList.Items.front(), 0.25);
   W->miRenameFamilyClick("short rods");
   EXPECT_EQ(C.Name, "short rods");
   EXPECT_EQ(W->lvFamilies->item(1)->text().toStdString(), "short rods");
@@ -561,6 +573,16 @@ TEST_F(ProjectWindowTest, WindowsRenderForTheScreenshots) {
   P.SetParameter(&W->CurrentFamily->Levels(0).Parameters(0));
   P.show();
   Save(&P, "parameter_values");
+  TFormProfileSet PS;
+  PS.show();
+  Save(&PS, "value_profile_set");
+  TFormTrackProfileSet TS;
+  TS.show();
+  Save(&TS, "value_irregularity_set");
+  TFormTrackType TT;
+  TT.SetKind(2);
+  TT.show();
+  Save(&TT, "value_track_type");
   TFormNewMVCProject D;
   D.DirectoryEdit->setText(QString::fromStdString((Root / "proj").string()));
   D.show();
