@@ -40,10 +40,13 @@
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimRun.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/solvers/ParFile.h"
+#include "sim/solvers/StateFiles.h"
+#include "sim/solvers/XvFile.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 
@@ -707,6 +710,8 @@ void TFormMVC::SelectFamily(TFamily* F) {
     if (!Running && CurrentModel() && fs::exists(F->FamilyFile(".par"), Ec))
       ReadParameterFile(F->FamilyFile(".par"), *CurrentModel());
     FillIdentifiers();
+    // The family's starting state: what the initial-conditions page shows
+    // and writes back must be the family's, not the model's default.
     ShowFinishConditions();
     VariablesView->clear();
     for (int32_t i = 0; i < F->Variables.Count(); ++i)
@@ -715,6 +720,14 @@ void TFormMVC::SelectFamily(TFamily* F) {
     std::error_code IcfEc;
     if (!Running && fs::exists(F->FamilyFile(".icf"), IcfEc))
       ReadSessionConfig(F->FamilyFile(".icf"));
+    // The family's starting state after its run configuration (which may
+    // reset the model's state): what the initial-conditions page shows and
+    // writes back must be the family's, not the model's default.
+    if (!Running && CurrentModel() && fs::exists(F->FamilyFile(".xv"), Ec)) {
+      LoadInitialConditionsFile(F->FamilyFile(".xv"), false, OpenModelStates());
+      if (fs::exists(F->FamilyFile(".fix"), Ec))
+        ReadFixFile(F->FamilyFile(".fix"), OpenModelStates());
+    }
     LinSolver->PanelData->setVisible(LinearFlag);
     NonLinSolver->PanelData->setVisible(!LinearFlag);
     if (LinearFlag)
@@ -928,6 +941,7 @@ void TFormMVC::btnFamilyAddClick() {
   lvFamilies->setCurrentItem(I);
   std::error_code Ec;
   F->FinishConditions.SaveToFile(F->FamilyFile(".fin"));
+  if (CurrentModel()) SaveFixFile(F->FamilyFile(".fix"), OpenModelStates());
   if (fs::exists(F->FamilyFile(".var"), Ec)) F->LoadVariables();
   Project->SetModified(true);
 }

@@ -40,8 +40,10 @@
 #include "platform/tests/support/FileText.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimRun.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/ShellState.h"
+#include "sim/solvers/StateFiles.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 
@@ -276,10 +278,21 @@ TEST_F(ProjectWindowTest, DistributedBoxFollowsTheServerProgram) {
 
 TEST_F(ProjectWindowTest, OpenedProjectShowsItsFamiliesAndCaption) {
   MakeProjectThroughTheWindow();
+  // The family starts from 0.25 rad: set in the model, written when the
+  // initial-conditions page is left. (The first byte of the number is no
+  // digit: the .xv reader would take it for part of the header "xv1".)
+  TSubsystemStates S = OpenModelStates();
+  ASSERT_FALSE(S.empty());
+  S[0].Q[0] = 0.25;
+  W->pcAlternative->setCurrentWidget(W->tsInitial);
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  const std::string Xv = ReadAll(W->CurrentFamily->FamilyFile(".xv"));
+  ASSERT_FALSE(Xv.empty());
   W->btnGeneralSaveClick();
   EXPECT_FALSE(W->Project->Modified);
   delete W;
   W = nullptr;
+  MainObject.CloseModel();
   EXPECT_EQ(MultiVariantProject, nullptr);
   W = OpenMvcProjectWindow(nullptr, (Root / "proj").string());
   ASSERT_NE(W, nullptr);
@@ -290,6 +303,12 @@ TEST_F(ProjectWindowTest, OpenedProjectShowsItsFamiliesAndCaption) {
   EXPECT_EQ(W->lvFamilies->item(0)->text().toStdString(), "pendulum");
   ASSERT_EQ(W->tvHierarchy->topLevelItemCount(), 1);
   EXPECT_EQ(W->tvHierarchy->topLevelItem(0)->child(0)->childCount(), 5);
+  // The reopened family's model starts from the family's state, so that
+  // leaving its initial-conditions page keeps the file as it was.
+  EXPECT_DOUBLE_EQ(OpenModelStates()[0].Q[0], 0.25);
+  W->pcAlternative->setCurrentWidget(W->tsInitial);
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  EXPECT_EQ(ReadAll(W->CurrentFamily->FamilyFile(".xv")), Xv);
   // A second family from the same model folder asks and gets "(1)".
   W->ChooseFamilyModel = [] { return PendulumModel().string(); };
   QueueSilentAnswer(mrYes);
