@@ -34,6 +34,7 @@
 #include "multivariant/ui/ComplexValueForms.h"
 #include "multivariant/ui/ConditionForms.h"
 #include "multivariant/ui/NewProjectDialog.h"
+#include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "platform/Messages.h"
@@ -479,6 +480,32 @@ TEST_F(ProjectWindowTest, AConditionIsAddedBoundAndCounted) {
   EXPECT_TRUE(W->btnRun->isEnabled());
   EXPECT_EQ(W->Gauge->maximum(), 10);
   EXPECT_EQ(W->lbProgress->text().toStdString(), LoadString(20024) + " 0/10");
+}
+
+// "Открыть" on the general page: the chosen project replaces the families
+// shown and the caption.
+TEST_F(ProjectWindowTest, OpenReplacesTheProjectShown) {
+  {
+    TMultiVariantCalculation B;
+    fs::create_directories(Root / "other");
+    B.SetProjectFolder(Root / "other");
+    ASSERT_TRUE(B.CopyModelToFamily(PendulumModel(), "swing", false));
+    B.AddFamily()->SetFolder("swing");
+    ASSERT_TRUE(B.SaveProject());
+  }
+  MakeProjectThroughTheWindow();
+  W->btnGeneralSaveClick();
+  const TObjectFolderChooser Saved = ChooseObjectFolder;
+  ChooseObjectFolder = [this](const std::string&, const std::string&, const std::string&,
+                              const std::string&) { return (Root / "other").string(); };
+  W->btnGeneralOpenClick();
+  ChooseObjectFolder = Saved;
+  EXPECT_EQ(W->windowTitle().toStdString(), "other - " + LoadString(20377));
+  EXPECT_EQ(W->LabelDir->text().toStdString(), (Root / "other").string());
+  ASSERT_EQ(W->lvFamilies->count(), 1);
+  EXPECT_EQ(W->lvFamilies->item(0)->text().toStdString(), "swing");
+  EXPECT_EQ(W->CurrentFamily, &W->Project->Families(0));
+  EXPECT_EQ(W->tvHierarchy->topLevelItemCount(), 0);
 }
 
 TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
