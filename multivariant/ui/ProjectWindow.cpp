@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -376,8 +377,21 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   // once the railway windows exist.
   tsRailWayWheel = new QWidget;
   tsInitial = new QWidget;
-  new QVBoxLayout(tsInitial);
-  tsInitial->layout()->addWidget(new QLabel("Начальные условия семейства (<семейство>.xv, .fix)"));
+  auto* IN = new QVBoxLayout(tsInitial);
+  InitialGrid = new QTableWidget(0, 3, tsInitial);
+  InitialGrid->setHorizontalHeaderLabels({"Координата", "Значение", "Скорость"});
+  InitialGrid->verticalHeader()->hide();
+  IN->addWidget(InitialGrid);
+  connect(InitialGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* I) {
+    if (Updating || !I || I->column() == 0) return;
+    const QVariant At = InitialGrid->item(I->row(), 0)->data(Qt::UserRole);
+    const TSubsystemStates S = OpenModelStates();
+    const int Sub = At.toPoint().x(), Q = At.toPoint().y();
+    bool Ok = false;
+    const double X = I->text().trimmed().replace(',', '.').toDouble(&Ok);
+    if (!Ok || Sub < 0 || size_t(Sub) >= S.size() || Q >= S[size_t(Sub)].StateLength) return;
+    (I->column() == 1 ? S[size_t(Sub)].Q : S[size_t(Sub)].V)[Q] = X;
+  });
   tsFinishConditions = new QWidget;
   new QVBoxLayout(tsFinishConditions);
   FinishEditor = new TFormFinishCondition(this);
@@ -728,6 +742,7 @@ void TFormMVC::SelectFamily(TFamily* F) {
       if (fs::exists(F->FamilyFile(".fix"), Ec))
         ReadFixFile(F->FamilyFile(".fix"), OpenModelStates());
     }
+    FillInitialConditions();
     LinSolver->PanelData->setVisible(LinearFlag);
     NonLinSolver->PanelData->setVisible(!LinearFlag);
     if (LinearFlag)
@@ -742,6 +757,7 @@ void TFormMVC::SelectFamily(TFamily* F) {
     lvAlternatives->clear();
     lvConditions->clear();
     IdentifierEditor->SetIdentifierList(nullptr);
+    InitialGrid->setRowCount(0);
     MainObject.CloseModel();
     ModelRootFolder().clear();
     ShellModelName().clear();
@@ -878,6 +894,24 @@ void TFormMVC::ParameterPicked(QTreeWidget* Tree) {
   AddParameterNamed(Receiver.PickedName);
 }
 
+void TFormMVC::FillInitialConditions() {
+  Updating = true;
+  InitialGrid->setRowCount(0);
+  const TSubsystemStates S = CurrentModel() ? OpenModelStates() : TSubsystemStates();
+  for (size_t k = 0; k < S.size(); ++k)
+    for (int32_t q = 0; q < S[k].CoordCount; ++q) {
+      const int R = InitialGrid->rowCount();
+      InitialGrid->insertRow(R);
+      auto* Name = new QTableWidgetItem(QString("q%1.%2").arg(k + 1).arg(q + 1));
+      Name->setFlags(Name->flags() & ~Qt::ItemIsEditable);
+      Name->setData(Qt::UserRole, QPoint(int(k), q));
+      InitialGrid->setItem(R, 0, Name);
+      InitialGrid->setItem(R, 1, new QTableWidgetItem(QString::number(S[k].Q[q], 'g', 15)));
+      InitialGrid->setItem(R, 2, new QTableWidgetItem(QString::number(S[k].V[q], 'g', 15)));
+    }
+  Updating = false;
+}
+
 void TFormMVC::ShowFinishConditions() {
   if (!CurrentFamily) return;
   CurrentFamily->FinishConditions.LoadFromFile(CurrentFamily->FamilyFile(".fin"));
@@ -907,6 +941,7 @@ void TFormMVC::pcAlternativeChange(int To) {
     FillAlternativesList();
   }
   if (P == tsConditionIdentifiers) FillConditionLinks();
+  if (P == tsInitial) FillInitialConditions();
   const int32_t Kind = FileKindOfPage(pcAlternative, *this);
   if (Kind > 0) CurrentFamily->Changed[Kind - 1] = true;
 }

@@ -25,6 +25,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
+class QTableWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -96,6 +97,9 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   // The identifier tree of the open model beside the levels; a pick adds
   // the identifier to the selected level.
   TElemListFrm* ParameterPicker = nullptr;
+  // The coordinates and velocities of the open model's state, edited in
+  // place (column 1 coordinate, column 2 velocity).
+  QTableWidget* InitialGrid = nullptr;
   TFormFinishCondition* FinishEditor = nullptr;
   QTreeWidget* VariablesView = nullptr;
   TLinSolverForm* LinSolver = nullptr;
@@ -139,6 +143,7 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   void FillAlternativesList();
   void FillConditionLinks();
   void ShowFinishConditions();
+  void FillInitialConditions();
   void FillIdentifiers();
   void pcAlternativeChanging(int From);
   void pcAlternativeChange(int To);

@@ -282,10 +282,11 @@ TEST_F(ProjectWindowTest, OpenedProjectShowsItsFamiliesAndCaption) {
   // The family starts from 0.25 rad: set in the model, written when the
   // initial-conditions page is left. (The first byte of the number is no
   // digit: the .xv reader would take it for part of the header "xv1".)
-  TSubsystemStates S = OpenModelStates();
-  ASSERT_FALSE(S.empty());
-  S[0].Q[0] = 0.25;
   W->pcAlternative->setCurrentWidget(W->tsInitial);
+  ASSERT_EQ(W->InitialGrid->rowCount(), 1);
+  EXPECT_NEAR(W->InitialGrid->item(0, 1)->text().toDouble(), 0.5, 1e-9);
+  W->InitialGrid->item(0, 1)->setText("0.25");
+  EXPECT_DOUBLE_EQ(OpenModelStates()[0].Q[0], 0.25);
   W->pcAlternative->setCurrentWidget(W->tsHierarchy);
   const std::string Xv = ReadAll(W->CurrentFamily->FamilyFile(".xv"));
   ASSERT_FALSE(Xv.empty());
