@@ -381,6 +381,8 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   InitialGrid = new QTableWidget(0, 3, tsInitial);
   InitialGrid->setHorizontalHeaderLabels({"Координата", "Значение", "Скорость"});
   InitialGrid->verticalHeader()->hide();
+  InitialGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  InitialGrid->setWordWrap(false);
   IN->addWidget(InitialGrid);
   connect(InitialGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* I) {
     if (Updating || !I || I->column() == 0) return;
