@@ -723,7 +723,9 @@ void TnewExpertOpinionAboutCriterion::UpdateRanks() {
   RankPerCondition();
 }
 
-void TnewExpertOpinionAboutCriterion::SortAlternatives() { SortIndicesByValue(Estimates, Rank); }
+void TnewExpertOpinionAboutCriterion::SortAlternatives() {
+  SortIndicesByValue(Estimates, Rank, false);
+}
 
 void TnewExpertOpinionAboutCriterion::RankPerCondition() {
   const size_t N = PerCondition.size();
@@ -733,7 +735,7 @@ void TnewExpertOpinionAboutCriterion::RankPerCondition() {
   std::vector<int32_t> Order;
   for (size_t k = 0; k < C; ++k) {
     for (size_t i = 0; i < N; ++i) Column[i] = PerCondition[i][k];
-    SortIndicesByValue(Column, Order);
+    SortIndicesByValue(Column, Order, false);
     for (size_t r = 0; r < N; ++r) PerConditionRank[r][k] = Order[r];
   }
 }

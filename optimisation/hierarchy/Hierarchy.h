@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "elementbase/ReadUtil.h"
+#include "multivariant/ResultFolders.h"
 #include "optimisation/hierarchy/EstimationFunctions.h"
-#include "optimisation/hierarchy/SingleArrays.h"
 
 class TVariableInfo;
 class TVariableList;
