@@ -39,5 +39,10 @@ LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" 
 ninja -C "$BUILD_DIR" vx_app_start_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_app_start_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The curve editor with a closed spline curve in its selection box, and the
+# profile window with the example wheel profile.
+ninja -C "$BUILD_DIR" vx_curves_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_curves_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 ls "$OUT"/vxsimul_*.png "$OUT"/example_*.png "$OUT"/graph_*.png "$OUT"/export_*.png "$OUT"/anim_*.png \
-  "$OUT"/common_*.png
+  "$OUT"/common_*.png "$OUT"/curves_*.png

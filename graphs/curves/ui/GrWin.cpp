@@ -110,10 +110,10 @@ TGraphWindow::TGraphWindow(QWidget* Parent) : QWidget(Parent) {
   HMoveSpeedButton = AddHoldButton("⇆", U("Left / right"), THoldAction::MoveX);
   VMoveSpeedButton = AddHoldButton("⇅", U("Up / down"), THoldAction::MoveY);
   HVScaleSpeedButton = AddHoldButton("⤢", U("X and Y scaling"), THoldAction::ScaleXY);
-  CopySpeedButton = AddToolButton("⎘", U("Copy"));
-  Mode2SpeedButton = AddToolButton("▭", U("Frame mode"));
+  CopySpeedButton = AddToolButton("Copy", U("Copy"));
+  Mode2SpeedButton = AddToolButton("[ ]", U("Frame mode"));
   Mode2SpeedButton->setCheckable(true);
-  ShowAllSpeedButton = AddToolButton("◻", U("Default view"));
+  ShowAllSpeedButton = AddToolButton("All", U("Default view"));
   TL->addStretch();
   PanelTools->hide();
   MainLayout->addWidget(PanelTools);

@@ -194,9 +194,9 @@ TPlotWindow::TPlotWindow(QWidget* Parent) : TGraphWindow(Parent) {
   Mode2SpeedButton->setToolTip(U("Точное масштабирование при помощи мыши"));
   ShowAllSpeedButton->setToolTip(U("Оптимизировать видимую область по введенным данных"));
   (void)At;
-  btnDelete = AddButton("✕", "Удалить выделенные объекты");
-  btnParRead = AddButton("📂", "Прочитать из файла");
-  btnParSave = AddButton("💾", "Записать в файл");
+  btnDelete = AddButton("Del", "Удалить выделенные объекты");
+  btnParRead = AddButton("Open", "Прочитать из файла");
+  btnParSave = AddButton("Save", "Записать в файл");
   sbEqualScales = AddButton("=", "Выровнять масштабы по осям X и Y");
   sbEqualScales->setCheckable(true);
   sbFunctionOnly = AddButton("F", "Редактирование графика функции");

@@ -128,6 +128,8 @@ TPltPntInspector::TPltPntInspector(TPlotWindow* AEditor, QWidget* Parent)
   for (int c = 0; c < 5; ++c) Grid->setColumnWidth(c, Widths[c]);
   Grid->setItemDelegate(new TPickDelegate(this));
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  Grid->setWordWrap(false);
+  Grid->verticalHeader()->setDefaultSectionSize(20);
   Grid->hide();
   PL->addWidget(Grid, 1);
   L->addWidget(Panel2, 1);
@@ -234,6 +236,7 @@ void TPltPntInspector::RefreshGrid() {
     seParameter->setValue(FContinuum->Param());
     Grid->setVisible(FContinuum->Count() > 0);
   }
+  Panel2Caption->setVisible(Grid->isHidden());
   FFilling = false;
 }
 
