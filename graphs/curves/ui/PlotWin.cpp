@@ -1256,10 +1256,15 @@ void TPlotWindow::Open1Click() {
   std::ifstream F(Name, std::ios::binary);
   bool Ok = F.good() && Curves.ReadFromStream(F, true);
   if (!Ok) {
+    // The rest of the line where the reading stopped, or the next line with
+    // text when the reading stopped at a line's end.
     std::string Rest;
     F.clear();
-    std::getline(F, Rest);
+    while (Rest.find_first_not_of(" \t\r") == std::string::npos && std::getline(F, Rest)) {
+    }
     if (!Rest.empty() && Rest.back() == '\r') Rest.pop_back();
+    const size_t B = Rest.find_first_not_of(" \t");
+    Rest = B == std::string::npos ? std::string() : Rest.substr(B);
     Curves.Clear();
     ShowMessageBox(FormatText(LoadString(754), {Name, CutQuotedText(Rest)}), mtError,
                    TMsgDlgButtons{mbOK});

@@ -9,7 +9,13 @@
 #include <fstream>
 #include <thread>
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QMenu>
+
 #include "foundation/LangTable.h"
+#include "graphs/curves/ui/CurvePar.h"
+#include "graphs/curves/ui/PltPoint.h"
 #include "graphs/curves/ui/tests/EditorTestUtil.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "sim/variables/CustomVariable.h"
@@ -280,7 +286,7 @@ TEST_F(EditorTest, SaveCancelledAndSaveThenOpen) {
   V.Open1Click();
   const std::vector<std::string> B = Boxes();
   ASSERT_EQ(B.size(), 1u);
-  EXPECT_EQ(B[0].rfind(FormatText(LoadString(754), {Bad.string(), ""}).substr(0, 10), 0), 0u);
+  EXPECT_EQ(B[0], FormatText(LoadString(754), {Bad.string(), "not a node line"}));
   EXPECT_EQ(V.Curves.Count(), 0);
 }
 
@@ -406,6 +412,72 @@ TEST_F(EditorTest, KindBoxConvertsTheSelection) {
   EXPECT_EQ(C->GetCurve(1)->Class(), &TLine::ClassRef);
   EXPECT_TRUE(C->GetCurve(2)->Selected);
   EXPECT_EQ(W->DefaultKind, 4);
+}
+
+// The list view: a cleared check box hides a curve from drawing and the
+// mouse; a drop exchanges two curves; a click selects a whole curve.
+TEST_F(EditorTest, ListViewShowsSelectsAndExchanges) {
+  TContinuum* A = AddCurve(*W, {{1, 1}, {3, 1}});
+  TContinuum* B = AddCurve(*W, {{1, 5}, {3, 5}});
+  EXPECT_EQ(W->NodeAt(PX(1), PY(5)), B->First());
+  W->ListView1->item(1)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(W->NodeAt(PX(1), PY(5)), nullptr);
+  EXPECT_EQ(W->SegmentAt(PX(2), PY(5)), nullptr);
+  W->ListView1->item(1)->setCheckState(Qt::Checked);
+  W->ListView1SelectItem(W->ListView1->item(1), true);
+  EXPECT_TRUE(B->GetCurve(1)->Selected);
+  EXPECT_FALSE(A->GetCurve(1)->Selected);
+  EXPECT_EQ(W->Inspector->Continuum(), B);
+  W->ListView1DragDrop(W->ListView1->item(0), W->ListView1->item(1));
+  EXPECT_EQ(W->Curves.Continuum(0), B);
+  EXPECT_EQ(W->Curves.Continuum(1), A);
+  EXPECT_EQ(W->ListView1->item(0)->text(), "Curve 2");
+  EXPECT_TRUE(W->Modified);
+}
+
+// Keys, popups and the dialogs of a node and of a curve.
+TEST_F(EditorTest, KeysPopupsAndDialogs) {
+  TContinuum* C = AddCurve(*W, {{1, 1}, {3, 1}, {5, 3}});
+  C->GetCurve(2)->Selected = true;
+  W->FormKeyDown(Qt::Key_C, Qt::ControlModifier);
+  W->FormKeyDown(Qt::Key_Insert, Qt::ShiftModifier);
+  ASSERT_EQ(W->Curves.Count(), 2);
+  EXPECT_EQ(W->Curves.Continuum(1)->Count(), 2);
+  QueueSilentAnswer(mrYes);
+  W->FormKeyDown(Qt::Key_Delete, {});
+  EXPECT_EQ(W->Curves.Count(), 1) << "the pasted copy was selected and goes";
+  // Right button: over a node the point menu, over a segment the curve menu.
+  W->PaintBoxMouseMove({}, {}, PX(3), PY(1));
+  W->PaintBoxMouseDown(Qt::RightButton, {}, PX(3), PY(1));
+  W->PaintBoxMouseUp(Qt::RightButton, {}, PX(3), PY(1));
+  EXPECT_EQ(W->LastPopup, W->puPoint);
+  W->puPoint->hide();
+  Click(PX(2), PY(1), Qt::RightButton);
+  EXPECT_EQ(W->LastPopup, W->puCurve);
+  EXPECT_EQ(W->Convertinto1->title().toStdString(), FormatText(LoadString(757), {LoadString(529)}));
+  W->puCurve->hide();
+  Click(PX(8), PY(8), Qt::RightButton);
+  EXPECT_EQ(W->LastPopup, W->puBackground);
+  W->puBackground->hide();
+  // The point dialog moves the hot node and sets its smoothness.
+  W->PaintBoxMouseMove({}, {}, PX(5), PY(3));
+  ASSERT_EQ(W->HotNode, C->GetCurve(2));
+  WhenModal<QDialog>([](QDialog* D) {
+    auto* F = static_cast<TPointProp*>(D);
+    F->seCoordX->setValue(6.25);
+    F->cbSmooth->setChecked(false);
+    F->accept();
+  });
+  W->PointPropertiesClick();
+  EXPECT_DOUBLE_EQ(C->GetCurve(2)->X(), 6.25);
+  EXPECT_FALSE(C->GetCurve(2)->Smooth());
+  W->CurSegment = C->GetCurve(1);
+  WhenModal<QDialog>([](QDialog* D) {
+    static_cast<TCurveProperties*>(D)->ParamSpinEdit->setValue(1.5);
+    D->accept();
+  });
+  W->Properties1Click();
+  EXPECT_DOUBLE_EQ(C->Param(), 1.5);
 }
 
 }  // namespace
