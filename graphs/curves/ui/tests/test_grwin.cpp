@@ -103,8 +103,20 @@ TEST_F(GraphWindow, AxesOnThePlotEdgeForPositiveRanges) {
   TPlot P(300, 200);
   P.G->SetView(2, 8, 1, 5);
   P.G->FormPaint();
-  // The X axis on the bottom edge, the Y axis on the left edge, no "0".
-  for (int x = 41; x < 340; x += 37) EXPECT_TRUE(P.Blue(x, 210)) << x;
+  // Steps of 1 on both axes; the X ticks rise from the bottom edge, the Y
+  // ticks run right from the left edge, the labels sit below and left.
+  const int TickX = static_cast<int>(std::nearbyint(1.0 / 6 * 300)) + 40;  // x = 3
+  EXPECT_TRUE(P.Blue(TickX, 206));
+  EXPECT_FALSE(P.Blue(TickX + 1, 206));
+  const TGrWinText* L3 = P.Find("0.3");  // factor *10^1
+  ASSERT_NE(L3, nullptr);
+  EXPECT_EQ(L3->Pos.y(), 211);
+  const int TickY = static_cast<int>(std::nearbyint(3.0 / 4 * 200)) + 10;  // y = 2
+  EXPECT_TRUE(P.Blue(43, TickY));
+  bool Y2 = false;  // "0.2" with the factor *10^1, left of the Y axis
+  for (const TGrWinText& D : P.G->DrawnTexts)
+    if (D.Text == "0.2" && D.Pos == QPoint(40 - 8 * 3, TickY - 8)) Y2 = true;
+  EXPECT_TRUE(Y2);
   EXPECT_EQ(P.Find("0"), nullptr);
   // A plot area of 60 pixels gets no ticks or labels on that axis.
   TPlot Q(60, 200);
