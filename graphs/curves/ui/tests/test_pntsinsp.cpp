@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include "foundation/LangTable.h"
@@ -124,6 +126,23 @@ TEST_F(InspectorTest, PressOnANodeSelectsItsRow) {
   EXPECT_EQ(I->CurrentRow(), 2);
   EXPECT_FALSE(D->GetCurve(1)->Selected) << "the row is selected by code";
   W->PaintBoxMouseUp(Qt::LeftButton, {}, PX(6), PY(6));
+}
+
+// The same through the table's own cell editor: typing and Enter.
+TEST_F(InspectorTest, CellEditorCommitsOnEnter) {
+  W->show();
+  I->Grid->setCurrentCell(1, 1);
+  I->Grid->editItem(I->Grid->item(1, 1));
+  auto* E = I->Grid->findChild<QLineEdit*>();
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->text(), "2");
+  E->setText("9.25");
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(E, &Enter);
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(C->GetCurve(1)->X(), 9.25);
+  EXPECT_EQ(I->Grid->item(1, 1)->text(), "9.25");
+  W->hide();
 }
 
 }  // namespace
