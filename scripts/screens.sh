@@ -48,5 +48,10 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 ninja -C "$BUILD_DIR" vx_multivariant_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_multivariant_ui_tests" --gtest_filter='*AnIdentifierIsPicked*' >/dev/null
+# The curve editor with a closed spline curve in its selection box, and the
+# profile window with the example wheel profile.
+ninja -C "$BUILD_DIR" vx_curves_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_curves_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # Every picture written.
 ls "$OUT"/*.png
