@@ -16,6 +16,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/NumUtils.h"
 #include "graphs/plot/ui/GraphParamForms.h"
+#include "graphs/plot/ui/VarsListForm.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -610,7 +611,16 @@ void TGraphWindow::OptionsSpeedButtonClick() {
 }
 
 void TGraphWindow::CopySpeedButtonClick() {
-  const int32_t R = RunCopyDialog ? RunCopyDialog(this) : mrOk;
+  int32_t R = mrCancel;
+  if (RunCopyDialog) {
+    R = RunCopyDialog(this);
+  } else {
+    TGrWindCopyFrm D(this);
+    D.move(mapToGlobal(QPoint(0, 0)));
+    D.exec();
+    R = D.ModalResult;
+  }
+  // A plot window has no text form of its data: both choices copy the picture.
   if (R != mrOk && R != mrYes) return;
   FormPaint();
   if (QClipboard* C = QApplication::clipboard())

@@ -113,8 +113,8 @@ class TGraphWindow : public QWidget {
   Qt::MouseButton HeldButton = Qt::NoButton;
   QTimer* HoldTimer = nullptr;
   // The copy dialog: answers mrOk (clipboard), mrYes (text file) or another
-  // modal result. Until the copy dialog is installed here the picture is
-  // copied at once (the answer mrOk).
+  // modal result. Empty: the copy-choice dialog of the graph windows, shown
+  // modally at the window's position.
   std::function<int32_t(TGraphWindow*)> RunCopyDialog;
 
   // Virtual operations in their order.

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QImage>
+#include <QPushButton>
 #include <cmath>
 
 #include "foundation/ui/tests/UiTest.h"
 #include "graphs/curves/ui/GrWin.h"
 #include "graphs/plot/ui/GraphParamForms.h"
+#include "graphs/plot/ui/VarsListForm.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -287,6 +290,31 @@ TEST_F(GraphWindow, OptionsDialogTakesOverTheBounds) {
   EXPECT_DOUBLE_EQ(P.G->XMin, -3);
   EXPECT_DOUBLE_EQ(P.G->XMax, 7);
   EXPECT_FALSE(P.G->GridVisible);
+}
+
+// The copy button asks through the copy-choice dialog: either choice puts
+// the picture on the clipboard, the cancel button leaves the clipboard alone.
+TEST_F(GraphWindow, CopyButtonAsksAndCopiesThePicture) {
+  TPlot P(400, 200);
+  P.G->FormPaint();
+  struct TCase {
+    int32_t Button;  // 0 clipboard, 1 text file, 2 cancel
+    bool Copied;
+  };
+  for (const TCase C : {TCase{0, true}, TCase{1, true}, TCase{2, false}}) {
+    SCOPED_TRACE(C.Button);
+    QApplication::clipboard()->setImage(QImage(1, 1, QImage::Format_RGB32));
+    WhenModal<QDialog>([&](QDialog* D) {
+      auto* F = static_cast<TGrWindCopyFrm*>(D);
+      QPushButton* B[] = {F->ClipBtn, F->SaveTxtBtn, F->ExitBtn};
+      B[C.Button]->click();
+    });
+    P.G->CopySpeedButtonClick();
+    const QImage Got = QApplication::clipboard()->image();
+    EXPECT_EQ(Got.size(), C.Copied
+                              ? P.G->Buffer.copy(0, 0, P.G->PaintWidth(), P.G->PaintHeight()).size()
+                              : QSize(1, 1));
+  }
 }
 
 }  // namespace
