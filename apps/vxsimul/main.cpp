@@ -19,6 +19,7 @@
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
 #include "multivariant/FinishConditions.h"
+#include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   // the result-list service of the model libraries.
   InstallVariableServices();
   InstallFinishConditions();
+  // Multi-variant projects own a hierarchy of criteria (multi.ahp).
+  InstallProjectHierarchy();
   InstallVarCorrectForm();
   // The program-wide variable list, recorded by runs and replays while
   // automatic saving is on; /V of a batch run loads it.
