@@ -24,6 +24,7 @@
 #include "sim/binding/ui/SimWindowServices.h"
 #include "sim/shell/BatchRun.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/varmodel/VariableCheck.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
   InstallSimulatedBodyPoints();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
+  // The process table follows interactive runs and replays; the model
+  // libraries' message window.
+  InstallProcessTableFeed();
   // The program options; the settings of other parts follow them.
   SetProgramOptionsHook([](const TSimulatorOptions& O) {
     AutoDeleteVars = O.AutoDeleteVars;

@@ -24,6 +24,7 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SessionBridge.h"
 
@@ -55,6 +56,7 @@ class TMenuGuard {
 TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent)
     : QMainWindow(Parent), Args(std::move(AArgs)) {
   SimulationForm = this;
+  Module = new TdmSimulation(this);
   MdiArea = new QMdiArea(this);
   MdiArea->setViewMode(QMdiArea::SubWindowView);
   setCentralWidget(MdiArea);

@@ -18,6 +18,7 @@ class QAction;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+class TdmSimulation;
 
 class TSimulationForm : public QMainWindow {
   Q_OBJECT
@@ -29,6 +30,8 @@ class TSimulationForm : public QMainWindow {
   ~TSimulationForm() override;
 
   QMdiArea* MdiArea = nullptr;
+  // The data module, owned by the window.
+  TdmSimulation* Module = nullptr;
   QMenu* miFile = nullptr;
   QMenu* miReopen = nullptr;
   QMenu* miAnalysis = nullptr;
