@@ -83,7 +83,6 @@ TdmSimulation::TdmSimulation(QObject* Owner) : QObject(Owner) { dmSimulation = t
 
 TdmSimulation::~TdmSimulation() {
   FDestroying = true;
-  for (QWidget* W : WindowList) W->removeEventFilter(this);
   for (TIdentMacros* M : IdentifierMacros) delete M;
   if (dmSimulation == this) dmSimulation = nullptr;
 }
@@ -94,6 +93,8 @@ void TdmSimulation::RegisterWindow(QWidget* Form) {
   // The module's activation handler takes the place of the window's own.
   Form->removeEventFilter(this);
   Form->installEventFilter(this);
+  // A window destroyed without unregistering leaves the list all the same.
+  connect(Form, &QObject::destroyed, this, &TdmSimulation::WindowDestroyed, Qt::UniqueConnection);
   if (DmSimulationHooks.WindowListChanged) DmSimulationHooks.WindowListChanged();
   if (QComboBox* C = WindowCombo)
     C->addItem(Form->windowTitle(), QVariant::fromValue(static_cast<QObject*>(Form)));
@@ -103,13 +104,24 @@ void TdmSimulation::UnregisterWindow(QWidget* Form) {
   auto It = std::find(WindowList.begin(), WindowList.end(), Form);
   if (It == WindowList.end()) return;
   WindowList.erase(It);
-  if (std::find(WindowList.begin(), WindowList.end(), Form) == WindowList.end())
+  if (std::find(WindowList.begin(), WindowList.end(), Form) == WindowList.end()) {
     Form->removeEventFilter(this);
+    disconnect(Form, &QObject::destroyed, this, &TdmSimulation::WindowDestroyed);
+  }
   if (FDestroying) return;
   if (DmSimulationHooks.WindowListChanged) DmSimulationHooks.WindowListChanged();
   UpdateWindowCombo();
   if (EnableProjectCommands && Form->property("ProjectWindow").toBool())
     EnableProjectCommands(true);
+}
+
+void TdmSimulation::WindowDestroyed(QObject* Form) {
+  const auto Gone = std::remove(WindowList.begin(), WindowList.end(), Form);
+  if (Gone == WindowList.end()) return;
+  WindowList.erase(Gone, WindowList.end());
+  if (FDestroying) return;
+  if (DmSimulationHooks.WindowListChanged) DmSimulationHooks.WindowListChanged();
+  UpdateWindowCombo();
 }
 
 void TdmSimulation::UpdateWindowCombo() {

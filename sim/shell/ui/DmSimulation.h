@@ -116,6 +116,7 @@ class TdmSimulation : public QObject {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  void WindowDestroyed(QObject* Form);
   bool FDestroying = false;
 };
 

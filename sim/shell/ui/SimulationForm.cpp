@@ -18,6 +18,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "graphics3d/animation/AnimationExport.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "sim/binding/MainObject.h"
@@ -57,6 +58,11 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
     : QMainWindow(Parent), Args(std::move(AArgs)) {
   SimulationForm = this;
   Module = new TdmSimulation(this);
+  // Recording windows export through the module's progress form.
+  AnimationExportHook = [](const std::string& Path, std::vector<std::string>& Frames, int32_t Kind,
+                           double FrameTime) {
+    return dmSimulation != nullptr && dmSimulation->ExportAnimation(Path, Frames, Kind, FrameTime);
+  };
   MdiArea = new QMdiArea(this);
   MdiArea->setViewMode(QMdiArea::SubWindowView);
   setCentralWidget(MdiArea);
@@ -103,6 +109,7 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
 
 TSimulationForm::~TSimulationForm() {
   FormDestroy();
+  AnimationExportHook = nullptr;
   if (SimulationForm == this) SimulationForm = nullptr;
 }
 
