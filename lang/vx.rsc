@@ -510,3 +510,4 @@ $ Tarnex language table: number=text, one per line.
 90480=Relative acceleration of the point (%s, %s, %s) of %s and the point (%s, %s, %s) of %s in the axes of %s, %s
 90491=The section "with %s;" of the run configuration is passed over: its windows are not available in this version
 90492=The switch %s is not available in this version: the run is not made
+90493=Not available in this version
