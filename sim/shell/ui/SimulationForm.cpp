@@ -139,6 +139,12 @@ void TSimulationForm::FormCreate() {
   LibraryFolders = R.ValueNames(libs);
   SetObjectOpened(false);
   TToolBarPlaces places = ToolBarPlaces();
+  // Without stored places the bars stand in two rows: files, simulation and
+  // tools above, railway, window list and experiments below.
+  for (size_t n = 0; n < places.size(); ++n) {
+    places[n].Top = n < 4 ? 0 : 30;
+    places[n].Left = int32_t(n) * 100;
+  }
   SimulatorOptions().LoadToolBars(places);
   ApplyToolBarPlaces(places);
   SyncToolBarMenus();

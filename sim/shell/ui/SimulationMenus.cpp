@@ -123,8 +123,41 @@ QAction* TSimulationForm::AddButton(QToolBar* Bar, const std::string& Name, cons
   QString Text = Twin ? Twin->text() : U(Hint);
   Text.remove('&');
   if (Text.endsWith("...")) Text.chop(3);
-  A->setText(Text);
   A->setToolTip(Hint ? U(Hint) : Text);
+  // The buttons show a short word; the hint has the whole caption.
+  static const std::map<std::string, const char*> Short = {{"tbtnOpenObject", "Открыть"},
+                                                           {"tbtnReadConfiguration", "Конфиг."},
+                                                           {"tbtnSaveCFG", "Записать"},
+                                                           {"tbtnSimulationRun", "Моделир."},
+                                                           {"tbtnLinearAnalysis", "Лин."},
+                                                           {"tbtnAnimWindow", "Аним."},
+                                                           {"tbtnGraphWindow", "Граф."},
+                                                           {"tbtnShowEditor", "Ред."},
+                                                           {"tbtnMaster", "Мастер"},
+                                                           {"tbtnVarList", "Перем."},
+                                                           {"tbtnTgrList", "Рассч."},
+                                                           {"tbtnTableProcessor", "Табл."},
+                                                           {"tbtnCalculator", "Кальк."},
+                                                           {"tbtnOrientation", "Ориент."},
+                                                           {"tbtnStatistics", "Стат."},
+                                                           {"tbtnIdentifierMacros", "Макросы"},
+                                                           {"tbtnControlDeskEditor", "Пульт"},
+                                                           {"tbtnOpenControlDesk", "Откр. пульт"},
+                                                           {"tbtnContactAnimation", "Контакт"},
+                                                           {"tbtnContactArea", "Пятно"},
+                                                           {"tbtnShowRWProfiles", "Профили"},
+                                                           {"tbtnCreateTrackProfile", "Неровн."},
+                                                           {"tbtnMvcCreate", "Скан.+"},
+                                                           {"tbtnMvcOpen", "Скан."},
+                                                           {"tbtnOpenResults", "Рез."},
+                                                           {"tbtnOptNew", "Опт.+"},
+                                                           {"tbtnOptOpen", "Опт."},
+                                                           {"tbtnPreAnalysisNew", "Аппр.+"},
+                                                           {"tbtnPreAnalysisOpen", "Аппр."},
+                                                           {"tbtnBallast", "Балласт"},
+                                                           {"tbtnBallastInfo", "Балласт?"}};
+  auto It = Short.find(Name);
+  A->setText(It != Short.end() ? U(It->second) : Text);
   Bar->addAction(A);
   if (Twin) connect(A, &QAction::triggered, Twin, &QAction::trigger);
   Items[Name] = A;
@@ -642,6 +675,7 @@ void TSimulationForm::miSymulationClick() {
   for (const char* N : {"miReopen", "miAnalysis", "tbtnSimulationRun", "tbtnLinearAnalysis",
                         "miOpenObject", "tbtnOpenObject", "miClose"})
     Item(N)->setEnabled(false);
+  IntegrationFormServices.ModelFolder = OpenModelFolder().string();
   if (IntegrationForm == nullptr) {
     auto* F = new TIntegrationForm;
     F->setAttribute(Qt::WA_DeleteOnClose);

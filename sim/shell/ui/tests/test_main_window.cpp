@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -550,6 +551,67 @@ TEST_F(MainWindowTest, ServerMessagesAndTheStopOfABatchRun) {
   // The next run starts afresh and runs to its end.
   ASSERT_EQ(RunOpenModel(RunModeFull), 0);
   EXPECT_EQ(ServerStopRequested, false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, BodyDetailsOfThePendulumBob) {
+  const fs::path A = ExamplePendulum("A");
+  TSimulationForm F({});
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  TVXSimpleObject* M = MainObject.Model();
+  auto* Bob = dynamic_cast<TBasicElement*>(M->ElementByIndex(0, ElementKind::Bodies, false));
+  ASSERT_NE(Bob, nullptr);
+  TInfoBody Info;
+  ASSERT_TRUE(BuildInfoBody(Bob, Info));
+  EXPECT_EQ(Info.Name, "bob");
+  EXPECT_EQ(Info.Mass, 2);
+  EXPECT_EQ(Info.Inertia[0], 0.008);
+  EXPECT_EQ(Info.Inertia[4], 0.008);
+  // Half a radian about y on a rod of 1 below the hinge: x = -sin 0.5,
+  // z = -cos 0.5 (or the mirror, by the sense of the joint's axis).
+  EXPECT_NEAR(std::fabs(Info.Position[0]), std::sin(0.5), 1e-9);
+  EXPECT_NEAR(std::fabs(Info.Position[2]), std::cos(0.5), 1e-9);
+  EXPECT_EQ(Info.Acceleration, (std::array<double, 3>{}));  // model time 0
+  EXPECT_FALSE(BuildInfoBody(nullptr, Info));
+  // The information library is not installed.
+  SetSilentMessageBoxes(true);
+  TakeSilentMessages();
+  F.ShowBodyDetails(Bob);
+  EXPECT_TRUE(Shows(TakeSilentMessages(), "Dll not found"));
+}
+
+// The main window with the example pendulum and the process table of a
+// run, for the pictures of scripts/screens.sh.
+TEST_F(MainWindowTest, MainWindowWithModelAndProcessTableForTheScreenshots) {
+  const fs::path A = ExamplePendulum("pendulum");
+  TSimulationForm F({});
+  F.resize(1024, 700);
+  F.show();
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  IntegrationSettings.EndTime = 2;
+  IntegrationSettings.OutputStep = 0.01;
+  RememberedProcessChecks.fill(true);
+  SetSilentMessageBoxes(true);  // no end-of-run pause window
+  ASSERT_EQ(RunOpenModel(RunModeFull), 0);
+  ASSERT_NE(ProcessInfoTable, nullptr);
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  Pump();
+  EXPECT_EQ(F.cbWindowList->count(), 1);
+  EXPECT_EQ(ProcessInfoTable->Gauge->value(), 100);
+  for (QLabel* L : ProcessInfoTable->Labels) EXPECT_NE(L->text().toStdString(), "-");
+  const QImage Main = F.grab().toImage();
+  const QImage Inspector = IntegrationForm->grab().toImage();
+  EXPECT_GT(Main.width(), 500);
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    fs::create_directories(Out);
+    EXPECT_TRUE(Main.save(QString::fromStdString((fs::path(Out) / "vxsimul_run.png").string())));
+    EXPECT_TRUE(
+        Inspector.save(QString::fromStdString((fs::path(Out) / "vxsimul_inspector.png").string())));
+  }
 }
 
 }  // namespace
