@@ -51,6 +51,10 @@ struct TSimulationCommandHooks {
   // values of every one cleared.
   std::function<QWidget*()> NewGraphWindow;
   std::function<void()> ClearGraphWindows;
+  // The window-list form (one instance, brought to the front when it
+  // exists) and the help file's context.
+  std::function<void()> WindowList;
+  std::function<void(int32_t Context)> Help;
   // The calculation server's message to the running multi-variant
   // calculation (family number, high word 1 when finished; experiment).
   std::function<void(int32_t WParam, const std::string& LParam)> ServerMessage;

@@ -423,9 +423,8 @@ void TSimulationForm::BuildMenus() {
       SimulationCommandHooks.OpenControlDesk((fs::path(Dir) / Name).string());
   });
   On("miOptions", [this] { miOptionsClick(); });
-  On("miWindowList", [this] {
-    if (DmSimulationHooks.WindowListChanged) DmSimulationHooks.WindowListChanged();
-  });
+  On("miWindowList", [] { SimulationCommandHooks.WindowList(); });
+  On("miDemos", [] { SimulationCommandHooks.Help(6); });
   On("miNextWindow", [this] { MdiArea->activateNextSubWindow(); });
   On("miPrevWindow", [this] { MdiArea->activatePreviousSubWindow(); });
   On("miCurrentInspector", [] {
@@ -503,7 +502,8 @@ void TSimulationForm::BuildMenus() {
       {"tbtnControlDeskEditor", [&H] { return bool(H.ControlDeskEditor); }},
       {"miOpenControlDesk", [&H] { return bool(H.OpenControlDesk); }},
       {"tbtnOpenControlDesk", [&H] { return bool(H.OpenControlDesk); }},
-      {"miWindowList", [] { return bool(DmSimulationHooks.WindowListChanged); }},
+      {"miWindowList", [&H] { return bool(H.WindowList); }},
+      {"miDemos", [&H] { return bool(H.Help); }},
   };
   for (const auto& [Name, Available] : Hooked) FAvailable[Name] = Available;
 

@@ -87,6 +87,8 @@ void InstallAllCommandHooks(int& Calls) {
   H.ContactAnimation = H.ContactArea = H.CreateProfile = H.TrackIrregularities = H.ShowProfiles =
       H.ShowTrackIrregularities = H.ControlDeskEditor = Count;
   H.OpenControlDesk = CountFolder;
+  H.WindowList = Count;
+  H.Help = [&Calls](int32_t) { ++Calls; };
   H.NewGraphWindow = [&Calls]() -> QWidget* {
     ++Calls;
     return nullptr;
@@ -260,6 +262,18 @@ TEST_F(MainWindowTest, EveryItemHasItsCaptionAndKey) {
     EXPECT_FALSE(F.Item(N)->isVisible()) << N;
   EXPECT_TRUE(F.Item("miStatistics")->isVisible());
   EXPECT_TRUE(F.ToolBarBallast->isHidden());
+
+  // The tool-bar items of both menus toggle their bar and follow it.
+  F.SyncToolBarMenus();
+  EXPECT_TRUE(F.Item("miToolBarTools")->isChecked());
+  F.Item("mmiToolBarTools")->trigger();
+  EXPECT_TRUE(F.ToolBarTools->isHidden());
+  EXPECT_FALSE(F.Item("miToolBarTools")->isChecked());
+  EXPECT_FALSE(F.Item("mmiToolBarTools")->isChecked());
+  F.Item("miToolBarTools")->trigger();
+  EXPECT_FALSE(F.ToolBarTools->isHidden());
+  EXPECT_TRUE(F.Item("mmiToolBarTools")->isChecked());
+  EXPECT_FALSE(F.Item("miToolBarBallast")->isVisible());
 }
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledWithAHint) {
@@ -431,6 +445,21 @@ TEST_F(MainWindowTest, ConfigurationMenuListsSavedConfigurations) {
   for (const char* N : {"base.icf", "base.par", "base.xv"}) EXPECT_TRUE(fs::exists(A / N)) << N;
   EXPECT_EQ(ReadAll(A / "base.icf").substr(0, 3), "icf");
   EXPECT_EQ(Captions(), (std::vector<std::string>{"&Рабочий стол...", "base"}));
+
+  // The control-panel sub-menu: "none" first, ticked, then every panel.
+  std::ofstream(A / "b.cp") << "x";
+  std::ofstream(A / "a.cp") << "x";
+  F.FillControlPanelMenu();
+  const QList<QAction*> Panels = F.miActiveControlDesk->actions();
+  ASSERT_EQ(Panels.size(), 3);
+  EXPECT_EQ(Panels[0]->text().toStdString(), LoadString(359));
+  EXPECT_TRUE(Panels[0]->isChecked());
+  EXPECT_EQ(Panels[1]->text().toStdString(), "a.cp");
+  Panels[2]->trigger();
+  EXPECT_TRUE(Panels[2]->isChecked());
+  EXPECT_FALSE(Panels[0]->isChecked());
+  EXPECT_EQ(F.ActiveControlPanel, (A / "b.cp").string());
+  EXPECT_FALSE(F.miActiveControlDesk->menuAction()->isVisible());
 
   // Changed values come back when the configuration is chosen.
   TIdentifier* L = MainObject.Model()->Identifiers->FindByName("l");
