@@ -216,6 +216,7 @@ $ Tarnex language table: number=text, one per line.
 362=The static equilibrium was not found: the number of iterations is exceeded
 363=The linearized matrices cannot be computed
 364=The eigenvalues cannot be computed
+365=The equations of the model are linear: the linear analysis is not needed
 366=Change the integration method?
 368=Page
 369=The step size is too small

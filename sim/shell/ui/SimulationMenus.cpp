@@ -59,6 +59,7 @@ constexpr int32_t TextNoModel = 426;
 constexpr int32_t TextSameModel = 427;
 constexpr int32_t TextOpenFailed = 845;
 constexpr int32_t TextNoPanel = 359;
+constexpr int32_t TextLinearType = 365;
 constexpr int32_t TextNotAvailable = 90493;
 constexpr int32_t ErrorNoLibrary = 166;
 constexpr const char* LibraryName = "VxTask.so";
@@ -372,6 +373,12 @@ void TSimulationForm::BuildMenus() {
       Item("miLinearAnalysis")->setEnabled(false);
       return;
     }
+    // Equations of the linear type have nothing to linearise.
+    if (SimSubsystems[1]->Linear) {
+      ShowMessageBox(LoadString(TextLinearType), mtInformation, TMsgDlgButtons{mbOK});
+      Item("miLinearAnalysis")->setEnabled(false);
+      return;
+    }
     for (const char* N : {"miReopen", "miAnalysis", "tbtnSimulationRun", "tbtnLinearAnalysis",
                           "miOpenObject", "miClose", "tbtnOpenObject"})
       Item(N)->setEnabled(false);
@@ -679,6 +686,8 @@ void TSimulationForm::miSymulationClick() {
   if (IntegrationForm == nullptr) {
     auto* F = new TIntegrationForm;
     F->setAttribute(Qt::WA_DeleteOnClose);
+    // Listed among the windows while it lives.
+    Module->RegisterWindow(F);
   }
   IntegrationForm->show();
   IntegrationForm->raise();

@@ -629,7 +629,8 @@ TEST_F(MainWindowTest, MainWindowWithModelAndProcessTableForTheScreenshots) {
   F.miSymulationClick();
   ASSERT_NE(IntegrationForm, nullptr);
   Pump();
-  EXPECT_EQ(F.cbWindowList->count(), 1);
+  // The process table and the inspector are listed.
+  EXPECT_EQ(F.cbWindowList->count(), 2);
   EXPECT_EQ(ProcessInfoTable->Gauge->value(), 100);
   for (QLabel* L : ProcessInfoTable->Labels) EXPECT_NE(L->text().toStdString(), "-");
   const QImage Main = F.grab().toImage();
