@@ -24,6 +24,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
+#include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "model/Joints.h"
 #include "model/VXObject.h"
 #include "platform/KeyBuffer.h"
@@ -417,6 +418,20 @@ TEST_F(MainWindowTest, OpenCommandAndRecentList) {
   EXPECT_EQ(F.ModelFolder(), A.string());
   EXPECT_TRUE(F.MRUManager.Contains(B.string()));
   EXPECT_TRUE(F.miFile->isEnabled());
+
+  // A folder saved with the form's button goes to the option of its use;
+  // a cancelled form answers false.
+  DmSimulationHooks.OpenObject = [&](TOpenObjectRequest& R) {
+    Asked.push_back(R);
+    R.SavedFolder = (Dir / "Projects").string();
+    return false;
+  };
+  std::string Folder;
+  EXPECT_FALSE(F.Module->ChooseObject(1, "multi.mvc", "", "Comments.mvc", Folder));
+  EXPECT_EQ(Asked.back().Marker, "multi.mvc");
+  EXPECT_EQ(Asked.back().Preview, "Comments.mvc");
+  EXPECT_EQ(SimulatorOptions().LastMVCPathes, (Dir / "Projects").string());
+  EXPECT_EQ(Folder, InstallRoot);
 }
 
 TEST_F(MainWindowTest, ConfigurationMenuListsSavedConfigurations) {
@@ -642,6 +657,36 @@ TEST_F(MainWindowTest, MainWindowWithModelAndProcessTableForTheScreenshots) {
     EXPECT_TRUE(
         Inspector.save(QString::fromStdString((fs::path(Out) / "vxsimul_inspector.png").string())));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, AnimationWindowsTakeTheBodyPickWhileTheModelRests) {
+  TSimulationForm F({});
+  EXPECT_EQ(F.NewAnimationWindow(true), nullptr);  // no model
+  const fs::path A = ExamplePendulum("A");
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  std::unique_ptr<TIntAnimationWindow> W(F.NewAnimationWindow(true));
+  ASSERT_NE(W, nullptr);
+  EXPECT_EQ(W->SceneSource, MainObject.Model());
+  EXPECT_TRUE(bool(W->OnElementPick));  // model time 0
+  int Cleared = 0;
+  SimulationCommandHooks.ClearGraphWindows = [&] { ++Cleared; };
+  F.ConnectAnimationWindows(false, false);
+  EXPECT_FALSE(bool(W->OnElementPick));
+  F.ConnectAnimationWindows(true, false);
+  EXPECT_TRUE(bool(W->OnElementPick));
+  EXPECT_EQ(Cleared, 0);
+  F.ConnectAnimationWindows(true, true);
+  EXPECT_EQ(Cleared, 1);
+  // The pick handler shows the body's details (here: no library).
+  SetSilentMessageBoxes(true);
+  TakeSilentMessages();
+  W->OnElementPick(dynamic_cast<TBasicElement*>(
+      MainObject.Model()->ElementByIndex(0, ElementKind::Bodies, false)));
+  EXPECT_TRUE(Shows(TakeSilentMessages(), "Dll not found"));
 }
 
 }  // namespace
