@@ -209,6 +209,11 @@ class TSimulationForm : public QMainWindow {
   void HandleServerStop();
   // Rebuilds the menus of the four project recent lists.
   void RebuildProjectMenus();
+  // An entry of a project recent list (Kind 0 scanning, 1 scanning results,
+  // 2 optimisation, 3 approximation): opened through its hook when the
+  // folder holds the project file of its kind; otherwise, or when the
+  // opening throws, the kind's message and the entry dropped as it says.
+  void ReopenProject(int32_t Kind, const std::string& Entry);
   // True while a run started by a window message is under way.
   bool RunFromRequest = false;
   // The run code of the last run started by WM_USER 0 or 5.

@@ -623,20 +623,78 @@ void TSimulationForm::RebuildRecentMenu(QMenu* Menu, TRecentList& List,
 
 void TSimulationForm::RebuildProjectMenus() {
   auto& H = SimulationCommandHooks;
-  auto Reopen = [this](QMenu* M, TRecentList& L,
-                       const std::function<void(const std::string&)>& Hook, const std::string& Name,
-                       bool Always) {
-    RebuildRecentMenu(M, L, [Hook](const std::string& E) {
-      if (Hook) Hook(E);
-    });
-    const bool Available = bool(Hook) && !L.Items().empty();
-    M->menuAction()->setEnabled(Available && (Always || !ProjectWindowOpen));
-    (void)Name;
+  auto Reopen = [this](QMenu* M, TRecentList& L, bool Installed, int32_t Kind, bool Always) {
+    RebuildRecentMenu(M, L, [this, Kind](const std::string& E) { ReopenProject(Kind, E); });
+    M->menuAction()->setEnabled(Installed && !L.Items().empty() && (Always || !ProjectWindowOpen));
   };
-  Reopen(miMVCReopen, MRUManagerMvc, H.MvcReopen, "miMVCReopen", false);
-  Reopen(miMvcReopenResults, MRUManagerMvcResults, H.MvcReopenResults, "miMvcReopenResults", true);
-  Reopen(miOptReopen, MRUManagerOpt, H.OptReopen, "miOptReopen", false);
-  Reopen(miPreAnalysisReopen, MRUManagerPreOpt, H.PreAnalysisReopen, "miPreAnalysisReopen", false);
+  Reopen(miMVCReopen, MRUManagerMvc, bool(H.MvcReopen), 0, false);
+  Reopen(miMvcReopenResults, MRUManagerMvcResults, bool(H.MvcReopenResults), 1, true);
+  Reopen(miOptReopen, MRUManagerOpt, bool(H.OptReopen), 2, false);
+  Reopen(miPreAnalysisReopen, MRUManagerPreOpt, bool(H.PreAnalysisReopen), 3, false);
+}
+
+void TSimulationForm::ReopenProject(int32_t Kind, const std::string& Entry) {
+  struct TKind {
+    TRecentList* List;
+    const char* Marker;
+    std::function<void(const std::string&)>* Open;
+  };
+  auto& H = SimulationCommandHooks;
+  const TKind Kinds[] = {{&MRUManagerMvc, "multi.mvc", &H.MvcReopen},
+                         {&MRUManagerMvcResults, "multi.mvc", &H.MvcReopenResults},
+                         {&MRUManagerOpt, "optimum.opt", &H.OptReopen},
+                         {&MRUManagerPreOpt, "prelim.opt", &H.PreAnalysisReopen}};
+  if (Kind < 0 || Kind > 3) return;
+  const TKind& K = Kinds[Kind];
+  std::string Folder = Entry;
+  while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
+  std::error_code Ec;
+  const bool Present = fs::exists(fs::path(Folder) / K.Marker, Ec);
+  bool Failed = !Present;
+  if (Present && *K.Open) {
+    try {
+      (*K.Open)(Folder);
+    } catch (...) {
+      Failed = true;
+    }
+  }
+  if (!Failed) return;
+  auto Ask = [&](int32_t Text) {
+    return ShowMessageBox(FormatText(LoadString(Text), {Folder}), mtError,
+                          TMsgDlgButtons{mbYes, mbNo}) == mrYes;
+  };
+  auto Tell = [&](int32_t Text) {
+    ShowMessageBox(FormatText(LoadString(Text), {Folder}), mtError, TMsgDlgButtons{mbOK});
+  };
+  bool Remove = false;
+  switch (Kind) {
+    case 0:
+      Remove = Ask(20060);
+      break;
+    case 1:
+      // Results without their project file: the box has OK only, and the
+      // entry goes with it.
+      if (Present) {
+        Remove = Ask(20060);
+      } else {
+        Tell(20059);
+        Remove = true;
+      }
+      break;
+    case 2:
+      if (Present) {
+        Tell(20305);
+      } else {
+        K.List->Remove(Entry);
+        Tell(20306);
+      }
+      break;
+    default:
+      Remove = Ask(20339);
+      break;
+  }
+  if (Remove) K.List->Remove(Entry);
+  RebuildProjectMenus();
 }
 
 void TSimulationForm::miOpenObjectClick() {

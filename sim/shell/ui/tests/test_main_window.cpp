@@ -690,3 +690,63 @@ TEST_F(MainWindowTest, AnimationWindowsTakeTheBodyPickWhileTheModelRests) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ProjectListsOpenOrDropTheirEntries) {
+  std::vector<std::string> Opened;
+  bool Throw = false;
+  auto Open = [&](const std::string& F) {
+    if (Throw) throw std::runtime_error("broken");
+    Opened.push_back(F);
+  };
+  auto& H = SimulationCommandHooks;
+  H.MvcReopen = H.MvcReopenResults = H.OptReopen = H.PreAnalysisReopen = Open;
+  auto Project = [&](const std::string& Name, const char* Marker) {
+    const fs::path F = Dir / "Projects" / Name;
+    fs::create_directories(F);
+    if (Marker) std::ofstream(F / Marker) << "x";
+    return F.string();
+  };
+  TSimulationForm F({});
+  SetSilentMessageBoxes(true);
+  TakeSilentMessages();
+  struct TCase {
+    int32_t Kind;
+    const char* Marker;  // null: the folder lacks the project file
+    bool Throws;
+    int32_t Answer;
+    int32_t Text;  // 0: opened, no message
+    bool Kept;
+  };
+  const TCase Cases[] = {
+      {0, "multi.mvc", false, mrYes, 0, true},     {0, nullptr, false, mrNo, 20060, true},
+      {0, nullptr, false, mrYes, 20060, false},    {1, "multi.mvc", true, mrNo, 20060, true},
+      {1, nullptr, false, mrYes, 20059, false},    {2, "optimum.opt", true, mrYes, 20305, true},
+      {2, nullptr, false, mrYes, 20306, false},    {3, "prelim.opt", false, mrYes, 0, true},
+      {3, "prelim.opt", true, mrYes, 20339, false}};
+  TRecentList* Lists[] = {&F.MRUManagerMvc, &F.MRUManagerMvcResults, &F.MRUManagerOpt,
+                          &F.MRUManagerPreOpt};
+  int n = 0;
+  for (const TCase& C : Cases) {
+    const std::string Folder = Project("p" + std::to_string(n++), C.Marker);
+    Lists[C.Kind]->Add(Folder + "/");
+    Throw = C.Throws;
+    Opened.clear();
+    SetSilentAnswer(C.Answer);
+    F.ReopenProject(C.Kind, Folder + "/");
+    const std::vector<TMessageBoxRequest> Boxes = TakeSilentMessages();
+    const std::string Where = std::to_string(C.Kind) + " " + Folder;
+    if (C.Text == 0) {
+      EXPECT_TRUE(Boxes.empty()) << Where;
+      EXPECT_EQ(Opened, std::vector<std::string>{Folder}) << Where;
+    } else {
+      ASSERT_EQ(Boxes.size(), 1u) << Where;
+      EXPECT_EQ(Boxes[0].Text, FormatText(LoadString(C.Text), {Folder})) << Where;
+    }
+    EXPECT_EQ(Lists[C.Kind]->Contains(Folder + "/"), C.Kept) << Where;
+  }
+  SetSilentAnswer(mrNo);
+}
+
+}  // namespace
