@@ -74,6 +74,11 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   // The inspector's requests come to this window; the open and close of
   // models follow in the menus.
   SimulationMainWindow = this;
+  // Identifier values changed in the inspector also redraw the animation
+  // windows and the control panel.
+  IntegrationFormServices.IdentifiersChanged = [] {
+    if (dmSimulation) dmSimulation->IdentifiersChanged();
+  };
   SimHooks.ModelStateChanged = [](bool Open) {
     if (SimulationForm) SimulationForm->SetObjectOpened(Open);
   };
