@@ -759,6 +759,8 @@ void TSimulationForm::HandleRunRequest(int32_t WParam) {
       EnableProjectCommands(false);
       if (IntegrationForm) IntegrationForm->close();
       ProcessMessages();
+      // The graphs start empty; the animation windows pick bodies.
+      ConnectAnimationWindows(true, true);
       RunFromRequest = true;
       LastRunCode = RunOpenModel(RunModeFull);
       RunFromRequest = false;
