@@ -83,7 +83,6 @@ TdmSimulation::TdmSimulation(QObject* Owner) : QObject(Owner) { dmSimulation = t
 
 TdmSimulation::~TdmSimulation() {
   FDestroying = true;
-  for (TIdentMacros* M : IdentifierMacros) delete M;
   if (dmSimulation == this) dmSimulation = nullptr;
 }
 
@@ -208,8 +207,10 @@ void TdmSimulation::SetIdentifierInSubsystems(const std::string& Name, TVXObject
 }
 
 void TdmSimulation::ApplyMacroRow(int32_t Subsystem, int32_t Macro, bool Ask, int32_t Row) {
-  if (Macro < 0 || size_t(Macro) >= IdentifierMacros.size()) return;
-  ApplyMacroRow(Subsystem, *IdentifierMacros[size_t(Macro)], Ask, Row);
+  auto* M = Macro >= 0 && Macro < IdentifierMacros.Count()
+                ? dynamic_cast<TIdentMacros*>(IdentifierMacros.Get(Macro))
+                : nullptr;
+  if (M != nullptr) ApplyMacroRow(Subsystem, *M, Ask, Row);
 }
 
 void TdmSimulation::ApplyMacroRow(int32_t Subsystem, const TIdentMacros& Macro, bool Ask,

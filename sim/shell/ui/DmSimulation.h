@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/OwningLists.h"
+
 class QComboBox;
 class QWidget;
 class TCustomVariable;
@@ -89,7 +91,7 @@ class TdmSimulation : public QObject {
   // first subsystem, read from its folder's macros file when it opens).
   void ApplyMacroRow(int32_t Subsystem, int32_t Macro, bool Ask, int32_t Row);
   void ApplyMacroRow(int32_t Subsystem, const TIdentMacros& Macro, bool Ask, int32_t Row);
-  std::vector<TIdentMacros*> IdentifierMacros;
+  TOOList IdentifierMacros;
   // The ticked elements of a kind of the subsystem, in list order (empty
   // when none was chosen or the list was cancelled).
   std::vector<TObject*> ChooseSubsystemElements(int32_t Kind, TVXObject* Subsystem);

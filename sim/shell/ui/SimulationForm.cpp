@@ -14,6 +14,7 @@
 
 #include "apps/common/ui/About.h"
 #include "apps/common/ui/LanguageCheck.h"
+#include "elementbase/IdentMacr.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
@@ -83,7 +84,11 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
     if (SimulationForm) SimulationForm->SetObjectOpened(Open);
   };
   SimHooks.FinishOpen = [](bool) {
-    if (SimulationForm) SimulationForm->FillControlPanelMenu();
+    if (!SimulationForm) return;
+    SimulationForm->FillControlPanelMenu();
+    // The identifier macros of the model folder.
+    LoadIdentMacros(std::filesystem::path(ModelsFolder) / CurrentModelName / "macros",
+                    SimulationForm->Module->IdentifierMacros);
   };
   SimHooks.RequestClose = [] {
     if (SimulationForm)

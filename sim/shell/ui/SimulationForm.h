@@ -23,6 +23,7 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class TBasicElement;
+class TIdentMacrosForm;
 class TIntAnimationWindow;
 class TdmSimulation;
 
@@ -38,8 +39,7 @@ struct TSimulationCommandHooks {
       PreAnalysisOpen;
   std::function<void(const std::string&Folder)> MvcReopen, MvcReopenResults, OptReopen,
       PreAnalysisReopen;
-  std::function<void()> TextEditor, VariableWizard, TableProcessor, Statistics, AngleCalculator,
-      Calculator, IdentifierMacros, IgrConvert;
+  std::function<void()> TextEditor, VariableWizard, TableProcessor, Statistics, AngleCalculator;
   std::function<void(bool Results)> VariableList;
   // Railway models.
   std::function<void()> ContactAnimation, ContactArea, CreateProfile, TrackIrregularities,
@@ -207,6 +207,14 @@ class TSimulationForm : public QMainWindow {
   void HandleRunRequest(int32_t WParam);
   void HandleServerMessage(int32_t WParam, const std::string& LParam);
   void HandleServerStop();
+  // The identifier macros of the open model (its first subsystem's): the
+  // macro form is shown by Exec (the modal dialog; tests answer it); on OK
+  // the macros are replaced and written to the model folder's macros file.
+  void IdentifierMacrosCommand(const std::function<bool(TIdentMacrosForm& Form)>& Exec);
+  // A new expression calculator over an identifier list of its own.
+  QWidget* CalculatorCommand();
+  // Every result file *.igr of the model folder converted.
+  void IgrConversionCommand();
   // Rebuilds the menus of the four project recent lists.
   void RebuildProjectMenus();
   // An entry of a project recent list (Kind 0 scanning, 1 scanning results,

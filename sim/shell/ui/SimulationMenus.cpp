@@ -19,8 +19,12 @@
 #include <system_error>
 
 #include "elementbase/BasicElement.h"
+#include "elementbase/IdentMacr.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ui/IdentFrm.h"
+#include "elementbase/ui/IdentMacrForm.h"
 #include "foundation/Globals.h"
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
@@ -48,6 +52,7 @@
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 #include "sim/solvers/ui/PauseForm.h"
+#include "sim/variables/ResultLists.h"
 
 namespace fs = std::filesystem;
 
@@ -405,11 +410,14 @@ void TSimulationForm::BuildMenus() {
   On("miVarsList", [] { SimulationCommandHooks.VariableList(false); });
   On("miListOfComutedVars", [] { SimulationCommandHooks.VariableList(true); });
   On("miTableProcessor", [] { SimulationCommandHooks.TableProcessor(); });
-  On("miCalculator", [] { SimulationCommandHooks.Calculator(); });
+  On("miCalculator", [this] { CalculatorCommand(); });
   On("miAngleCalculator", [] { SimulationCommandHooks.AngleCalculator(); });
   On("miStatistics", [] { SimulationCommandHooks.Statistics(); });
-  On("miIdentMacros", [] { SimulationCommandHooks.IdentifierMacros(); });
-  On("miIgrConv", [] { SimulationCommandHooks.IgrConvert(); });
+  On("miIdentMacros", [this] {
+    IdentifierMacrosCommand(
+        [](TIdentMacrosForm& Form) { return Form.exec() == QDialog::Accepted; });
+  });
+  On("miIgrConv", [this] { IgrConversionCommand(); });
   On("miContactAnimation", [] {
     if (IsRailwayModel) SimulationCommandHooks.ContactAnimation();
   });
@@ -486,15 +494,10 @@ void TSimulationForm::BuildMenus() {
       {"tbtnTgrList", [&H] { return bool(H.VariableList); }},
       {"miTableProcessor", [&H] { return bool(H.TableProcessor); }},
       {"tbtnTableProcessor", [&H] { return bool(H.TableProcessor); }},
-      {"miCalculator", [&H] { return bool(H.Calculator); }},
-      {"tbtnCalculator", [&H] { return bool(H.Calculator); }},
       {"miAngleCalculator", [&H] { return bool(H.AngleCalculator); }},
       {"tbtnOrientation", [&H] { return bool(H.AngleCalculator); }},
       {"miStatistics", [&H] { return bool(H.Statistics); }},
       {"tbtnStatistics", [&H] { return bool(H.Statistics); }},
-      {"miIdentMacros", [&H] { return bool(H.IdentifierMacros); }},
-      {"tbtnIdentifierMacros", [&H] { return bool(H.IdentifierMacros); }},
-      {"miIgrConv", [&H] { return bool(H.IgrConvert); }},
       {"miContactAnimation", [&H] { return bool(H.ContactAnimation); }},
       {"tbtnContactAnimation", [&H] { return bool(H.ContactAnimation); }},
       {"miContactArea", [&H] { return bool(H.ContactArea); }},
@@ -938,6 +941,65 @@ void TSimulationForm::FillControlPanelMenu() {
   int32_t Tag = 0;
   for (const std::string& F : Files) Add(QString::fromStdString(F), ++Tag);
   miActiveControlDesk->menuAction()->setVisible(false);
+}
+
+void TSimulationForm::IdentifierMacrosCommand(
+    const std::function<bool(TIdentMacrosForm& Form)>& Exec) {
+  TVXSimpleObject* M = MainObject.Model();
+  if (M == nullptr || M->ElementCount(ElementKind::Identifiers, true) <= 1) return;
+  TIdentMacrosForm Form(this);
+  const int32_t N = M->ElementCount(ElementKind::Identifiers, true);
+  for (int32_t i = 0; i < N; ++i) {
+    auto* Id = dynamic_cast<TIdentifier*>(M->ElementByIndex(i, ElementKind::Identifiers, true));
+    if (Id == nullptr || !Id->IsNumber) continue;
+    // Identifiers of included subsystems are named by their subsystem.
+    const bool Own = Id->Owner != nullptr && Id->Owner->Owner == M;
+    std::string Name = Id->Name;
+    if (!Own && Id->Owner != nullptr && Id->Owner->Owner != nullptr)
+      Name = M->FullName(Id->Owner->Owner, false) + "." + Name;
+    Form.AllIdentifiers.push_back({Name, Id});
+  }
+  Form.SetMacros(Module->IdentifierMacros);
+  if (Exec(Form)) {
+    Module->IdentifierMacros.Clear();
+    for (int32_t i = 0; i < Form.Macros.Count(); ++i)
+      if (auto* Src = dynamic_cast<TIdentMacros*>(Form.Macros.Get(i))) {
+        auto* Copy = new TIdentMacros;
+        Copy->Assign(*Src);
+        Module->IdentifierMacros.Add(Copy);
+      }
+    if (!SaveIdentMacros(OpenModelFolder() / "macros", Module->IdentifierMacros))
+      ReportError(48, (OpenModelFolder() / "macros").string(), ErrorKind::Error);
+  }
+}
+
+QWidget* TSimulationForm::CalculatorCommand() {
+  auto* List = new TIdentifierList(nullptr);
+  auto* Form = new TIdentifierForm;
+  Form->setAttribute(Qt::WA_DeleteOnClose);
+  Form->SetMode(2);
+  Form->SetIdentifierList(List);
+  // The list is the calculator's own and goes with it.
+  connect(Form, &QObject::destroyed, [List] { delete List; });
+  Module->RegisterWindow(Form);
+  Form->show();
+  return Form;
+}
+
+void TSimulationForm::IgrConversionCommand() {
+  if (!MainObject.IsOpen()) return;
+  std::vector<fs::path> Files;
+  std::error_code Ec;
+  for (const auto& E : fs::directory_iterator(OpenModelFolder(), Ec))
+    if (E.is_regular_file(Ec) && E.path().extension() == ".igr") Files.push_back(E.path());
+  // A file that does not convert is reported; the others go on.
+  for (const fs::path& F : Files) {
+    try {
+      ConvertIgrToSgr(F.string());
+    } catch (const std::exception& E) {
+      LoggedMessageDlg(E.what(), mtError, TMsgDlgButtons{mbOK});
+    }
+  }
 }
 
 QWidget* TSimulationForm::NewGraphWindow() {

@@ -19,7 +19,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "elementbase/IdentMacr.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ui/IdentFrm.h"
+#include "elementbase/ui/IdentMacrForm.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
@@ -82,8 +85,7 @@ void InstallAllCommandHooks(int& Calls) {
   H.LinearAnalysis = H.ForceAnalysis = H.MvcCreate = H.MvcOpen = H.OpenResults = H.OptNew =
       H.OptOpen = H.PreAnalysisNew = H.PreAnalysisOpen = Count;
   H.MvcReopen = H.MvcReopenResults = H.OptReopen = H.PreAnalysisReopen = CountFolder;
-  H.TextEditor = H.VariableWizard = H.TableProcessor = H.Statistics = H.AngleCalculator =
-      H.Calculator = H.IdentifierMacros = H.IgrConvert = Count;
+  H.TextEditor = H.VariableWizard = H.TableProcessor = H.Statistics = H.AngleCalculator = Count;
   H.VariableList = [&Calls](bool) { ++Calls; };
   H.ContactAnimation = H.ContactArea = H.CreateProfile = H.TrackIrregularities = H.ShowProfiles =
       H.ShowTrackIrregularities = H.ControlDeskEditor = Count;
@@ -747,6 +749,67 @@ TEST_F(MainWindowTest, ProjectListsOpenOrDropTheirEntries) {
     EXPECT_EQ(Lists[C.Kind]->Contains(Folder + "/"), C.Kept) << Where;
   }
   SetSilentAnswer(mrNo);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, IdentifierMacrosCalculatorAndResultConversion) {
+  const fs::path A = ExamplePendulum("A");
+  TSimulationForm F({});
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  // The macros: the model's plain-number identifiers offered; a cancelled
+  // form changes nothing, OK replaces the macros and writes them.
+  std::vector<std::string> Offered;
+  F.IdentifierMacrosCommand([&](TIdentMacrosForm& Form) {
+    for (const TNamedIdentifier& N : Form.AllIdentifiers) Offered.push_back(N.Name);
+    return false;
+  });
+  EXPECT_EQ(Offered, (std::vector<std::string>{"l", "m"}));
+  EXPECT_FALSE(fs::exists(A / "macros"));
+  F.IdentifierMacrosCommand([](TIdentMacrosForm& Form) {
+    auto* M = new TIdentMacros;
+    M->Name = "lengths";
+    M->Identifiers = {"l"};
+    M->ValueNames = {"short", "long"};
+    M->Values = {{0.5}, {2}};
+    Form.Macros.Add(M);
+    return true;
+  });
+  ASSERT_TRUE(fs::exists(A / "macros"));
+  ASSERT_GE(F.Module->IdentifierMacros.Count(), 1);
+  const int32_t Index = F.Module->IdentifierMacros.Count() - 1;
+  // Opened again, the model brings its macros; a row applies at once with
+  // Ask and one target.
+  F.miCloseClick();
+  F.Module->IdentifierMacros.Clear();
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  ASSERT_EQ(F.Module->IdentifierMacros.Count(), Index + 1);
+  DmSimulationHooks.CheckList = [](const std::string&, const std::vector<std::string>&,
+                                   std::vector<bool>&) { return true; };
+  F.Module->ApplyMacroRow(1, Index, true, 1);
+  EXPECT_EQ(MainObject.Model()->Identifiers->FindByName("l")->GetValue(), 2);
+
+  // The expression calculator: a window of its own, listed while it lives.
+  QWidget* Calc = F.CalculatorCommand();
+  ASSERT_NE(Calc, nullptr);
+  EXPECT_EQ(F.Module->WindowList.back(), Calc);
+  EXPECT_EQ(static_cast<TIdentifierForm*>(Calc)->Mode, 2);
+  delete Calc;
+  EXPECT_TRUE(F.Module->WindowList.empty());
+
+  // The result conversion: a file without its list stays, a damaged list
+  // is reported and the others go on.
+  std::ofstream(A / "nolist.igr") << "rows";
+  std::ofstream(A / "bad.tgr") << "var\nwith page;\nwith nonsense;\n";
+  std::ofstream(A / "bad.igr") << "rows";
+  SetSilentMessageBoxes(true);
+  TakeSilentMessages();
+  F.IgrConversionCommand();
+  EXPECT_EQ(TakeSilentMessages().size(), 1u);
+  EXPECT_TRUE(fs::exists(A / "nolist.igr"));
+  EXPECT_TRUE(fs::exists(A / "bad.igr"));
 }
 
 }  // namespace
