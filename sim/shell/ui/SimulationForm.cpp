@@ -80,8 +80,11 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   IntegrationFormServices.IdentifiersChanged = [] {
     if (dmSimulation) dmSimulation->IdentifiersChanged();
   };
+  // A closed model takes its menus at once; an opened one once the open is
+  // complete (OpenObject), never halfway through it, when messages must not
+  // run yet.
   SimHooks.ModelStateChanged = [](bool Open) {
-    if (SimulationForm) SimulationForm->SetObjectOpened(Open);
+    if (SimulationForm && !Open) SimulationForm->SetObjectOpened(false);
   };
   SimHooks.FinishOpen = [](bool) {
     if (!SimulationForm) return;
