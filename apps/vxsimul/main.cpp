@@ -14,7 +14,9 @@
 #include "elementbase/MessageLog.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
+#include "graphs/export/OfficeExport.h"
 #include "graphs/plot/GraphRes.h"
+#include "graphs/plot/ui/OfficeExportUi.h"
 #include "multivariant/FinishConditions.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
@@ -24,12 +26,14 @@
 #include "sim/binding/ui/SimWindowServices.h"
 #include "sim/shell/BatchRun.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/CommonWindows.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/varmodel/VariableCheck.h"
 #include "sim/varmodel/VariableLists.h"
 #include "sim/varmodel/VariableServices.h"
+#include "sim/varmodel/ui/GraphWindowFeed.h"
 
 int main(int argc, char** argv) {
   // From argument 2 on: /b a batch run (no display needed, messages go to
@@ -63,6 +67,9 @@ int main(int argc, char** argv) {
   CreateProgramVariableList();
   InstallVariableListServices();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
+  // The registered graph windows of variables append their points after
+  // the recording and before the animation windows are repainted.
+  InstallGraphWindowFeed();
   // The animation windows follow runs and replays, after the recording.
   InstallAnimationObserver();
   InstallSimulatedBodyPoints();
@@ -71,6 +78,12 @@ int main(int argc, char** argv) {
   // The process table follows interactive runs and replays; the model
   // libraries' message window.
   InstallProcessTableFeed();
+  // The check list, the open-object and window-list forms of both programs
+  // as the data module and the main window use them.
+  InstallCommonWindows();
+  // Exported files open in the desktop's programs; the chart export asks
+  // its limit question in a window.
+  InstallOfficeExportWindows();
   // The program options; the settings of other parts follow them.
   SetProgramOptionsHook([](const TSimulatorOptions& O) {
     AutoDeleteVars = O.AutoDeleteVars;
@@ -79,6 +92,18 @@ int main(int argc, char** argv) {
     TemporaryFolder = O.TemporaryPathes;
     // New pages of variable lists filter with the statistics defaults.
     DefaultFilter = ReadFilterDefaults();
+    // The office exports: spreadsheet settings, number format, folder.
+    TOfficeExportOptions& X = OfficeExportOptions();
+    X.xlsTitle = O.xlsTitle;
+    X.xlsLegend = O.xlsLegend;
+    X.xlsDeleteSeries = O.xlsDeleteSeries;
+    X.xlsName = O.xlsName;
+    X.xlsComment = O.xlsComment;
+    X.xlsTemplateFile = O.xlsTemplateFile;
+    X.TemporaryFolder = O.TemporaryPathes;
+    X.ExportFloatFormat = O.ExportFloatFormat;
+    X.Precision = O.Precision;
+    X.Digits = O.Digits;
   });
   CreateProgramOptions();
   // The camera step of the 3D windows, kept from one session to the next.

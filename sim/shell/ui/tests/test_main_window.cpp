@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +20,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "apps/common/ui/ListForm.h"
+#include "apps/common/ui/OpenFrm.h"
+#include "apps/common/ui/WindowListForm.h"
 #include "elementbase/IdentMacr.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ui/IdentFrm.h"
@@ -41,6 +45,7 @@
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/binding/ui/SimWindowServices.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/ui/CommonWindows.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
@@ -810,6 +815,68 @@ TEST_F(MainWindowTest, IdentifierMacrosCalculatorAndResultConversion) {
   EXPECT_EQ(TakeSilentMessages().size(), 1u);
   EXPECT_TRUE(fs::exists(A / "nolist.igr"));
   EXPECT_TRUE(fs::exists(A / "bad.igr"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TheSharedFormsServeTheModuleAndTheWindowList) {
+  InstallCommonWindows();
+  TSimulationForm F({});
+  // The check list: the given ticks shown, the user's taken.
+  std::vector<bool> Shown;
+  QTimer::singleShot(0, [&] {
+    auto* Form = qobject_cast<TListForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(Form, nullptr);
+    for (int i = 0; i < Form->CheckListBox1->count(); ++i)
+      Shown.push_back(Form->CheckListBox1->item(i)->checkState() == Qt::Checked);
+    Form->SetChecked(0, false);
+    Form->SetChecked(2, true);
+    Form->btnAccept->click();
+  });
+  std::vector<bool> Checked{true, true, false};
+  ASSERT_TRUE(DmSimulationHooks.CheckList("c", {"a", "b", "c"}, Checked));
+  EXPECT_EQ(Shown, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(Checked, (std::vector<bool>{false, true, true}));
+
+  // The window list shows the registered windows and follows them.
+  QWidget A, B;
+  A.setWindowTitle("one");
+  B.setWindowTitle("two");
+  F.Module->RegisterWindow(&A);
+  ASSERT_TRUE(F.Item("miWindowList")->isEnabled());
+  F.Item("miWindowList")->trigger();
+  ASSERT_NE(WindowListForm, nullptr);
+  TWindowListForm* L = WindowListForm;
+  EXPECT_EQ(L->ListView->topLevelItemCount(), 1);
+  F.Module->RegisterWindow(&B);
+  EXPECT_EQ(L->ListView->topLevelItemCount(), 2);
+  F.Item("miWindowList")->trigger();  // the same form again
+  EXPECT_EQ(WindowListForm, L);
+  F.Module->UnregisterWindow(&A);
+  EXPECT_EQ(L->ListView->topLevelItemCount(), 1);
+  delete L;
+  EXPECT_EQ(WindowListForm, nullptr);
+  F.Module->UnregisterWindow(&B);
+
+  // The open command through the object-open form: a folder with the
+  // model library is taken.
+  const fs::path M = Copy(GeneratedPendulum(), "M");
+  SimulatorOptions().LastObjectPathes = (Dir / "Models").string();
+  QTimer Answer;
+  QObject::connect(&Answer, &QTimer::timeout, [&] {
+    auto* O = qobject_cast<TOpenForm*>(QApplication::activeModalWidget());
+    if (O == nullptr || O->Scanning()) return;
+    EXPECT_EQ(O->FileMask.toStdString(), "VxTask.so");
+    O->ceProjectPath->setText(QString::fromStdString(M.string()));
+    O->btnOK->click();
+  });
+  Answer.start(10);
+  F.Item("miOpenObject")->trigger();
+  Answer.stop();
+  EXPECT_EQ(F.ModelFolder(), M.string());
+  EXPECT_EQ(SimulatorOptions().LastObjectPathes, (Dir / "Models").string());
 }
 
 }  // namespace
