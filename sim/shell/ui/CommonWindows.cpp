@@ -1,7 +1,7 @@
 #include "sim/shell/ui/CommonWindows.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>

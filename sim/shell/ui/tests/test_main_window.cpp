@@ -116,6 +116,10 @@ class MainWindowTest : public TRegistryTestFixture {
     InstallSimWindowServices();
     InstallProcessTableFeed();
     RememberedProcessChecks.fill(false);
+    // Boxes answer silently without a box hook; windows such as the pause
+    // window open (an earlier test may have left silence on).
+    SetSilentMessageBoxes(false);
+    BatchMode = 0;
     SetSilentAnswer(mrYes);
     TakeSilentMessages();
     Saved = IntegrationSettings;
