@@ -48,7 +48,8 @@ struct TSimulationCommandHooks {
   std::function<void()> ControlDeskEditor;
   std::function<void(const std::string& File)> OpenControlDesk;
   // Graph windows of variables: a new one (registered by its maker) and the
-  // values of every one cleared.
+  // values of every one cleared; empty: the plain graph window of variables
+  // and the clearing of the windows the runs feed.
   std::function<QWidget*()> NewGraphWindow;
   std::function<void()> ClearGraphWindows;
   // The window-list form (one instance, brought to the front when it

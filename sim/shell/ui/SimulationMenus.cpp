@@ -28,6 +28,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphs/plot/ui/VXVarGraphs.h"
 #include "model/Body.h"
 #include "model/ModelTime.h"
 #include "model/PathCoordinate.h"
@@ -482,8 +483,6 @@ void TSimulationForm::BuildMenus() {
       {"tbtnPreAnalysisNew", [&H] { return bool(H.PreAnalysisNew); }},
       {"miPreAnalysisOpen", [&H] { return bool(H.PreAnalysisOpen); }},
       {"tbtnPreAnalysisOpen", [&H] { return bool(H.PreAnalysisOpen); }},
-      {"miGraphic", [&H] { return bool(H.NewGraphWindow); }},
-      {"tbtnGraphWindow", [&H] { return bool(H.NewGraphWindow); }},
       {"miEdit", [&H] { return bool(H.TextEditor); }},
       {"tbtnShowEditor", [&H] { return bool(H.TextEditor); }},
       {"miMasterVar", [&H] { return bool(H.VariableWizard); }},
@@ -1003,8 +1002,28 @@ void TSimulationForm::IgrConversionCommand() {
 }
 
 QWidget* TSimulationForm::NewGraphWindow() {
-  if (!SimulationCommandHooks.NewGraphWindow) return nullptr;
-  return SimulationCommandHooks.NewGraphWindow();
+  if (SimulationCommandHooks.NewGraphWindow) return SimulationCommandHooks.NewGraphWindow();
+  // The graph window of variables with the program's graph settings.
+  auto* W = new TVXVarGraphs;
+  const TSimulatorOptions& O = SimulatorOptions();
+  W->SetAxesWidth(O.gwAxesWidth);
+  W->SetFrameWidth(O.gwFrameWidth);
+  W->SetSolidGrid(O.gwGridStyleSolid);
+  W->SetFontSize(O.gwFontSize);
+  W->SetSelectedWidth(O.gwSelectedWidth);
+  W->SetToolsPinned(!O.DropDownGraph);
+  W->CommentPrefix = O.CommentPrefix;
+  if (MainObject.IsOpen()) W->SetSaveDirectory(OpenModelFolder().string());
+  W->setAttribute(Qt::WA_DeleteOnClose);
+  W->OnTitleChange = [M = Module](TVXCustomGraphs*) { M->RefreshWindowCaptions(); };
+  connect(W, &QObject::destroyed, [W] { UnregisterGraphWindow(W); });
+  QMdiSubWindow* Sub = MdiArea->addSubWindow(W);
+  Sub->setAttribute(Qt::WA_DeleteOnClose);
+  Sub->resize(560, 380);
+  RegisterGraphWindow(W);
+  Module->RegisterWindow(W);
+  W->show();
+  return W;
 }
 
 TIntAnimationWindow* TSimulationForm::NewAnimationWindow(bool Bare) {
@@ -1029,7 +1048,12 @@ void TSimulationForm::ConnectAnimationWindows(bool Connect, bool Clear) {
     for (TIntAnimationWindow* W : IntAnimationWindows()) W->SetOnElementPick(nullptr);
     return;
   }
-  if (Clear && SimulationCommandHooks.ClearGraphWindows) SimulationCommandHooks.ClearGraphWindows();
+  if (Clear) {
+    if (SimulationCommandHooks.ClearGraphWindows)
+      SimulationCommandHooks.ClearGraphWindows();
+    else
+      StartGraphWindows(true);
+  }
   for (TIntAnimationWindow* W : IntAnimationWindows())
     W->SetOnElementPick([this](TBasicElement* E) { ShowBodyDetails(E); });
 }

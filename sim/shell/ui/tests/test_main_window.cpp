@@ -32,6 +32,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphs/plot/ui/VXVarGraphs.h"
 #include "model/Joints.h"
 #include "model/VXObject.h"
 #include "platform/KeyBuffer.h"
@@ -291,7 +292,7 @@ TEST_F(MainWindowTest, EveryItemHasItsCaptionAndKey) {
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabledWithAHint) {
   TSimulationForm F({});
   for (const char* N :
-       {"miMasterVar", "miTableProcessor", "miMvcCreate", "tbtnMvcCreate", "miGraphic", "miEdit"}) {
+       {"miMasterVar", "miTableProcessor", "miMvcCreate", "tbtnMvcCreate", "miEdit"}) {
     EXPECT_FALSE(F.Item(N)->isEnabled()) << N;
     EXPECT_EQ(F.Item(N)->toolTip().toStdString(), LoadString(90493)) << N;
   }
@@ -881,6 +882,32 @@ TEST_F(MainWindowTest, TheSharedFormsServeTheModuleAndTheWindowList) {
   Answer.stop();
   EXPECT_EQ(F.ModelFolder(), M.string());
   EXPECT_EQ(SimulatorOptions().LastObjectPathes, (Dir / "Models").string());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, GraphWindowsWithTheProgramSettings) {
+  const fs::path A = ExamplePendulum("A");
+  TSimulationForm F({});
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  SimulatorOptions().gwAxesWidth = 3;
+  SimulatorOptions().gwFontSize = 9;
+  SimulatorOptions().DropDownGraph = false;
+  ASSERT_TRUE(F.Item("miGraphic")->isEnabled());
+  F.Item("miGraphic")->trigger();
+  ASSERT_EQ(RegisteredGraphWindows().size(), 1u);
+  TVXVarGraphs* W = RegisteredGraphWindows().front();
+  EXPECT_EQ(W->AxesWidth, 3);
+  EXPECT_EQ(W->FontSize, 9);
+  EXPECT_TRUE(W->ToolsPinned);
+  EXPECT_EQ(F.Module->WindowList, std::vector<QWidget*>{W});
+  EXPECT_EQ(F.cbWindowList->count(), 1);
+  delete W;
+  EXPECT_TRUE(RegisteredGraphWindows().empty());
+  EXPECT_TRUE(F.Module->WindowList.empty());
+  EXPECT_EQ(F.cbWindowList->count(), 0);
 }
 
 }  // namespace
