@@ -28,6 +28,8 @@
 #include "sim/binding/ui/SimWindowServices.h"
 #include "sim/shell/BatchRun.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/CommonWindows.h"
+#include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/varmodel/VariableCheck.h"
@@ -77,6 +79,12 @@ int main(int argc, char** argv) {
   InstallSimulatedBodyPoints();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
+  // The process table follows interactive runs and replays; the model
+  // libraries' message window.
+  InstallProcessTableFeed();
+  // The check list, the open-object and window-list forms of both programs
+  // as the data module and the main window use them.
+  InstallCommonWindows();
   // Exported files open in the desktop's programs; the chart export asks
   // its limit question in a window.
   InstallOfficeExportWindows();
