@@ -59,10 +59,12 @@ class TMultiVariantCalculation {
   int32_t ExperimentTimeLimit = -1;
   // Runs through the calculation server (the window's distributed check
   // box), its program (empty: <install root>/bin/vxcserver), its number of
-  // parallel runs (0: its default) and the job it runs.
+  // parallel runs (0: its default), the host list and the job it runs.
   bool ClusterCalculation = false;
   std::string ServerProgram;
   int32_t ServerJobs = 0;
+  // The host list of GNU parallel (empty: the server's local pool).
+  std::string ServerHostFile;
   std::string ServerJobId;
 
   TMultiVariantCalculation();

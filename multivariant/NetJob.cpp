@@ -292,68 +292,199 @@ std::vector<TServerRun> PendingServerRuns(const TNetJob& Job, const fs::path& Jo
   return Runs;
 }
 
-bool RunServerExperiment(const TServerRun& R, const std::string& SimulProgram) {
+namespace {
+
+// Writes the failure of experiment R into its <n>.txt: the error prefix,
+// the reason and what the run logged.
+bool FailExperiment(const TServerRun& R, const std::string& Why, const std::string& Output = {}) {
+  std::string T = LoadString(TextErrorPrefix) + " " + Why + "\r\n";
+  if (!Output.empty()) T += Output + (Output.back() == '\n' ? "" : "\r\n");
+  WriteWhole(R.ModelDir / (std::to_string(R.Number) + ".txt"), T);
+  return false;
+}
+
+// Fills the scratch model folder of R with its input files; the reason
+// when it cannot.
+std::string StageExperiment(const TServerRun& R, const fs::path& Model) {
+  if (!R.Refused.empty()) return R.Refused;
   const std::string N = std::to_string(R.Number);
-  const fs::path Log = R.ModelDir / (N + ".txt");
-  auto Fail = [&](const std::string& Why, const std::string& Output = {}) {
-    std::string T = LoadString(TextErrorPrefix) + " " + Why + "\r\n";
-    if (!Output.empty()) T += Output + (Output.back() == '\n' ? "" : "\r\n");
-    WriteWhole(Log, T);
-    return false;
-  };
-  if (!R.Refused.empty()) return Fail(R.Refused);
   std::error_code Ec;
   for (const std::string& F : R.InFiles)
     if (!fs::is_regular_file(R.ModelDir / F, Ec))
-      return Fail("the input file " + F + " is missing in " + R.ModelDir.string());
-  char Tmpl[] = "/tmp/vxcserver_XXXXXX";
-  if (!mkdtemp(Tmpl)) return Fail("no scratch folder can be created");
-  const fs::path Scratch = Tmpl;
-  struct TCleanup {
-    fs::path P;
-    ~TCleanup() {
-      std::error_code E;
-      fs::remove_all(P, E);
-    }
-  } Cleanup{Scratch};
-  const fs::path Model = Scratch / R.FolderName;
-  fs::create_directory(Model, Ec);
+      return "the input file " + F + " is missing in " + R.ModelDir.string();
+  fs::create_directories(Model, Ec);
   std::vector<std::string> Ins = R.InFiles;
   Ins.push_back(N + ".par");
-  const bool Railway = fs::exists(R.ModelDir / (N + ".rwc"), Ec);
-  if (Railway) Ins.push_back(N + ".rwc");
+  if (fs::exists(R.ModelDir / (N + ".rwc"), Ec)) Ins.push_back(N + ".rwc");
   for (const std::string& F : Ins)
     if (!CopyInto(R.ModelDir / F, Model / F))
-      return Fail("the input file " + F + " cannot be copied to the scratch folder");
-  std::vector<std::string> Args = {Model.string(), "/S", "/B"};
-  Args.insert(Args.end(), R.Switches.begin(), R.Switches.end());
-  Args.push_back("/P" + N + ".par");
-  if (Railway) Args.push_back("/R" + N + ".rwc");
-  const fs::path Out = Scratch / "run.out";
-  const TProcessResult P = RunAndWait(SimulProgram, Args, Model, Out);
+      return "the input file " + F + " cannot be copied to the scratch folder";
+  return {};
+}
+
+// The switches of one run of R after the model folder.
+std::vector<std::string> RunSwitches(const TServerRun& R, const std::string& N) {
+  std::vector<std::string> A = {"/S", "/B"};
+  A.insert(A.end(), R.Switches.begin(), R.Switches.end());
+  A.push_back("/P" + N + ".par");
+  std::error_code Ec;
+  if (fs::exists(R.ModelDir / (std::to_string(R.Number) + ".rwc"), Ec))
+    A.push_back("/R" + N + ".rwc");
+  return A;
+}
+
+// Takes the end of the run of R in Model: a failed run writes its reason;
+// otherwise the outputs move into the family folder under the experiment's
+// number, <n>.txt last, as its presence marks the experiment finished.
+bool FinishExperiment(const TServerRun& R, const fs::path& Model, const std::string& Failure,
+                      const std::string& Output) {
+  const std::string N = std::to_string(R.Number);
   const std::string Logged = ReadWhole(Model / R.OutputName);
-  if (!P.Started)
-    return Fail("the simulation program " + SimulProgram + " cannot be started: " + P.Error);
-  if (P.Crashed) return Fail("the run crashed: " + P.Error, Logged + ReadWhole(Out));
-  if (P.ExitCode != 0)
-    return Fail("the run ended with code " + std::to_string(P.ExitCode), Logged + ReadWhole(Out));
-  // Every output first, the log last: its presence marks the experiment
-  // finished.
+  if (!Failure.empty()) return FailExperiment(R, Failure, Logged + Output);
+  std::error_code Ec;
   for (const std::string& F : R.OutFiles)
     if (!fs::is_regular_file(Model / F, Ec))
-      return Fail("the run left no output file " + F, Logged);
+      return FailExperiment(R, "the run left no output file " + F, Logged);
   for (const std::string& F : R.OutFiles) {
     if (F == R.OutputName) continue;
     const fs::path Src(F);
     const std::string Target =
         Src.stem().string() == R.FolderName ? N + Src.extension().string() : F;
     if (!CopyInto(Model / F, R.ModelDir / Target))
-      return Fail("the output file " + F + " cannot be moved to " + R.ModelDir.string());
+      return FailExperiment(R,
+                            "the output file " + F + " cannot be moved to " + R.ModelDir.string());
   }
-  if (!CopyInto(Model / R.OutputName, Log))
-    return Fail("the output file " + R.OutputName + " cannot be moved");
+  if (!CopyInto(Model / R.OutputName, R.ModelDir / (N + ".txt")))
+    return FailExperiment(R, "the output file " + R.OutputName + " cannot be moved");
   return true;
 }
+
+std::string RunFailure(const TProcessResult& P, const std::string& Program) {
+  if (!P.Started) return "the program " + Program + " cannot be started: " + P.Error;
+  if (P.Crashed) return "the run crashed: " + P.Error;
+  if (P.TimedOut) return "the run took too long";
+  if (P.ExitCode != 0) return "the run ended with code " + std::to_string(P.ExitCode);
+  return {};
+}
+
+// A scratch folder removed with its contents at the end of the scope.
+struct TScratch {
+  fs::path Path;
+  TScratch() {
+    char Tmpl[] = "/tmp/vxcserver_XXXXXX";
+    if (mkdtemp(Tmpl)) Path = Tmpl;
+  }
+  ~TScratch() {
+    std::error_code E;
+    if (!Path.empty()) fs::remove_all(Path, E);
+  }
+  TScratch(const TScratch&) = delete;
+  TScratch& operator=(const TScratch&) = delete;
+};
+
+}  // namespace
+
+bool RunServerExperiment(const TServerRun& R, const std::string& SimulProgram) {
+  if (!R.Refused.empty()) return FailExperiment(R, R.Refused);
+  const TScratch Scratch;
+  if (Scratch.Path.empty()) return FailExperiment(R, "no scratch folder can be created");
+  const fs::path Model = Scratch.Path / R.FolderName;
+  const std::string Staged = StageExperiment(R, Model);
+  if (!Staged.empty()) return FailExperiment(R, Staged);
+  std::vector<std::string> Args = {Model.string()};
+  for (const std::string& A : RunSwitches(R, std::to_string(R.Number))) Args.push_back(A);
+  const fs::path Out = Scratch.Path / "run.out";
+  const TProcessResult P = RunAndWait(SimulProgram, Args, Model, Out);
+  const std::string Failure = RunFailure(P, SimulProgram);
+  return FinishExperiment(R, Model, Failure, Failure.empty() ? std::string() : ReadWhole(Out));
+}
+
+std::vector<std::string> ParallelArguments(const TServerRun& R, const TServerOptions& O,
+                                           const fs::path& ArgFile, const fs::path& JobLog) {
+  // Each job is the experiment folder "<n>" below the scratch folder, where
+  // parallel runs; -q quotes every word for the shell of each host.
+  std::vector<std::string> A = {"--will-cite", "-q",         "--sshloginfile", O.HostFile,
+                                "--retries",   "3",          "--joblog",       JobLog.string(),
+                                "--cleanup",   "--arg-file", ArgFile.string()};
+  if (O.Jobs > 0) A.insert(A.end(), {"-j", std::to_string(O.Jobs)});
+  const std::string Dir = "{}/" + R.FolderName + "/";
+  std::error_code Ec;
+  for (const std::string& F : R.InFiles) A.insert(A.end(), {"--transferfile", Dir + F});
+  A.insert(A.end(), {"--transferfile", Dir + "{}.par"});
+  for (const std::string& F : R.OutFiles) A.insert(A.end(), {"--return", Dir + F});
+  A.push_back(O.SimulProgram);
+  A.push_back("{}/" + R.FolderName);
+  for (const std::string& S : RunSwitches(R, "{}")) A.push_back(S);
+  return A;
+}
+
+namespace {
+
+// The experiments of one family through GNU parallel on the hosts of the
+// host list; each is reported when parallel has ended.
+void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServerOptions& O,
+                         const TNetJob& Job, const std::function<void(const std::string&)>& Log,
+                         std::atomic<int32_t>& Failed) {
+  auto Report = [&](const TServerRun& R, bool Ok) {
+    if (!Ok) ++Failed;
+    Log("family " + std::to_string(R.Family) + ", experiment " + std::to_string(R.Number) +
+        (Ok ? ": done" : ": failed"));
+    SendServerMessage(Job, uint32_t(R.Family), uint32_t(R.Number));
+  };
+  const TScratch Scratch;
+  std::vector<const TServerRun*> Staged;
+  std::string List;
+  for (const TServerRun* R : Runs) {
+    std::string Why = Scratch.Path.empty() ? "no scratch folder can be created" : std::string();
+    // parallel would take these for its own replacement strings.
+    if (Why.empty() && (R->FolderName.find('{') != std::string::npos ||
+                        R->FolderName.find('}') != std::string::npos))
+      Why = "the family folder name " + R->FolderName + " cannot be handed to parallel";
+    if (Why.empty())
+      Why = StageExperiment(*R, Scratch.Path / std::to_string(R->Number) / R->FolderName);
+    if (!Why.empty()) {
+      Report(*R, FailExperiment(*R, Why));
+      continue;
+    }
+    Staged.push_back(R);
+    List += std::to_string(R->Number) + "\n";
+  }
+  if (Staged.empty()) return;
+  const fs::path ArgFile = Scratch.Path / "jobs.txt", JobLog = Scratch.Path / "jobs.log";
+  WriteWhole(ArgFile, List);
+  const fs::path Out = Scratch.Path / "parallel.out";
+  const TProcessResult P = RunAndWait(
+      "parallel", ParallelArguments(*Staged.front(), O, ArgFile, JobLog), Scratch.Path, Out);
+  // The last line of each job in the job log: its exit value and signal.
+  std::vector<std::string> Failure(Staged.size());
+  for (std::string& F : Failure) F = "the run did not end: " + RunFailure(P, "parallel");
+  std::ifstream In(JobLog);
+  std::string S;
+  std::getline(In, S);
+  while (std::getline(In, S)) {
+    std::vector<std::string> W;
+    std::stringstream L(S);
+    for (std::string X; std::getline(L, X, '\t');) W.push_back(Trimmed(X));
+    if (W.size() < 8 || !IsNumber(W[0])) continue;
+    const size_t Seq = std::stoul(W[0]);
+    if (Seq < 1 || Seq > Staged.size()) continue;
+    std::string& F = Failure[Seq - 1];
+    if (W[7] != "0")
+      F = "the run crashed: signal " + W[7] + " on " + W[1];
+    else if (W[6] != "0")
+      F = "the run ended with code " + W[6] + " on " + W[1];
+    else
+      F.clear();
+  }
+  const std::string Output = ReadWhole(Out);
+  for (size_t i = 0; i < Staged.size(); ++i) {
+    const TServerRun& R = *Staged[i];
+    const fs::path Model = Scratch.Path / std::to_string(R.Number) / R.FolderName;
+    Report(R, FinishExperiment(R, Model, Failure[i], Failure[i].empty() ? "" : Output));
+  }
+}
+
+}  // namespace
 
 bool SendServerMessage(const TNetJob& Job, uint32_t WParam, uint32_t LParam) {
   if (Job.Socket.empty()) return false;
@@ -417,6 +548,22 @@ int32_t RunCalculationServer(const TServerOptions& O,
       SendServerMessage(Job, uint32_t(R.Family), uint32_t(R.Number));
     }
   };
+  if (!O.HostFile.empty()) {
+    for (size_t k = 1; k <= Job.Models.size(); ++k) {
+      std::vector<const TServerRun*> Family;
+      for (const TServerRun& R : Runs)
+        if (R.Family == int32_t(k) && R.Number > 0)
+          Family.push_back(&R);
+        else if (R.Family == int32_t(k)) {
+          Log("family " + std::to_string(R.Family) + " refused: " + R.Refused);
+          ++Failed;
+        }
+      RunFamilyInParallel(Family, O, Job, Log, Failed);
+    }
+    Log("job ended");
+    SendServerMessage(Job, JobEndedMessage, 0);
+    return Failed > 0 ? 1 : 0;
+  }
   int32_t J = O.Jobs > 0 ? O.Jobs : int32_t(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::thread> Pool;
   for (int32_t i = 0; i < J; ++i) Pool.emplace_back(Worker);

@@ -72,6 +72,12 @@ struct TServerOptions {
 // family folder under the experiment's number; a failure leaves <n>.txt
 // with the error prefix and the reason. True when it succeeded.
 bool RunServerExperiment(const TServerRun& R, const std::string& SimulProgram);
+// The argument list of GNU parallel for the experiments of R's family: one
+// job per line "<n>" of ArgFile, run in the scratch folder that holds the
+// folders <n>/<family folder>.
+std::vector<std::string> ParallelArguments(const TServerRun& R, const TServerOptions& O,
+                                           const std::filesystem::path& ArgFile,
+                                           const std::filesystem::path& JobLog);
 // Sends one message to the project's socket; false when nobody listens.
 bool SendServerMessage(const TNetJob& Job, uint32_t WParam, uint32_t LParam);
 // The whole server: reads the job, runs the pending experiments, reports

@@ -123,6 +123,7 @@ bool TMultiVariantCalculation::StartCalculationServer() {
                                   : ServerProgram;
   std::vector<std::string> Args = {(ProjectFolder / "netjob.txt").string()};
   if (ServerJobs > 0) Args.insert(Args.end(), {"-j", std::to_string(ServerJobs)});
+  if (!ServerHostFile.empty()) Args.insert(Args.end(), {"--sshloginfile", ServerHostFile});
   if (!SimulProgram.empty()) Args.insert(Args.end(), {"--simul", SimulProgram});
   return StartDetached(Program, Args, fs::path(InstallRoot));
 }

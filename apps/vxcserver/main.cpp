@@ -1,10 +1,11 @@
 // vxcserver: the calculation server of multi-variant projects. It reads a
 // job file (netjob.txt), runs every pending experiment of it as a silent
-// batch run of vxsimul in a pool of local processes, moves the outputs into
+// batch run of vxsimul in a pool of local processes (or through GNU
+// parallel on the hosts of a host list), moves the outputs into
 // the family folders under the experiments' numbers and reports each
 // finished experiment and the end of the job to the project's socket.
 //
-//   vxcserver <netjob.txt> [-j N] [--simul <program>]
+//   vxcserver <netjob.txt> [-j N] [--sshloginfile <hosts>] [--simul <program>]
 //
 // Exit code 0 when every experiment was computed.
 #include <QCoreApplication>
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     if ((A == "-j" || A == "--jobs") && i + 1 < argc) {
       O.Jobs = std::atoi(argv[++i]);
       if (O.Jobs < 1) Usage = true;
+    } else if (A == "--sshloginfile" && i + 1 < argc) {
+      O.HostFile = argv[++i];
     } else if (A == "--simul" && i + 1 < argc) {
       O.SimulProgram = argv[++i];
     } else if (O.JobFile.empty()) {
@@ -35,7 +38,9 @@ int main(int argc, char** argv) {
     }
   }
   if (Usage || O.JobFile.empty()) {
-    std::fprintf(stderr, "usage: vxcserver <netjob.txt> [-j N] [--simul <program>]\n");
+    std::fprintf(
+        stderr,
+        "usage: vxcserver <netjob.txt> [-j N] [--sshloginfile <hosts>] [--simul <program>]\n");
     return 2;
   }
   return RunCalculationServer(O, [](const std::string& Line) {

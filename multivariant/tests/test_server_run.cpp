@@ -9,9 +9,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/LangTable.h"
@@ -248,9 +251,11 @@ class ServerRunTest : public ProjectRunTest {
   }
   // Runs the project on the server and waits until it leaves the running
   // state.
-  static bool RunAndWaitForServer(TMultiVariantCalculation& P, int32_t Jobs) {
+  static bool RunAndWaitForServer(TMultiVariantCalculation& P, int32_t Jobs,
+                                  const std::string& Hosts = {}) {
     P.ServerProgram = ServerProgram();
     P.ServerJobs = Jobs;
+    P.ServerHostFile = Hosts;
     P.ClusterCalculation = true;
     if (!P.RunOnServer()) return false;
     QElapsedTimer T;
@@ -265,6 +270,11 @@ class ServerRunTest : public ProjectRunTest {
       E.push_back(S.Family + "|" + S.FileName + "|" + std::to_string(S.Values.at("l")));
     std::sort(E.begin(), E.end());
     return E;
+  }
+  // A host list of GNU parallel naming this machine twice.
+  std::string LocalHosts() const {
+    std::ofstream(Root / "hosts") << ":\n:\n";
+    return (Root / "hosts").string();
   }
 };
 
@@ -326,33 +336,64 @@ TEST_F(ServerRunTest, PendulumProjectThroughThePoolMatchesTheLocalRun) {
 // failed experiments with their reasons, not computed and not stored; the
 // third experiment is computed, and the job's end leaves the running state.
 TEST_F(ServerRunTest, FailedAndCrashedRunsAreFailedExperiments) {
-  auto P = NewProject({0.5, 1, 2});
-  ASSERT_TRUE(P->SaveProject());
   const fs::path Script = Root / "fake simul";
   std::ofstream(Script) << "#!/bin/sh\n"
-                           "case \"$(cat ./*.par)\" in\n"
+                           "case \"$(cat \"$1\"/*.par)\" in\n"
                            "  *\"l = 1\"*) exit 3 ;;\n"
                            "  *\"l = 2\"*) kill -SEGV $$ ;;\n"
                            "esac\n"
                            "exec \""
                         << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
   fs::permissions(Script, fs::perms::owner_all);
-  P->SimulProgram = Script.string();
-  ASSERT_TRUE(RunAndWaitForServer(*P, 2)) << ProtocolText(*P);
-  EXPECT_EQ(P->DoneExperimentCount(), 1);
-  ExpectPeriodsOnTheCurve(*P, 1);
-  const std::string Text = ProtocolText(*P);
-  EXPECT_NE(Text.find(LoadString(20411)), std::string::npos) << Text;
-  EXPECT_NE(Text.find("the run ended with code 3"), std::string::npos) << Text;
-  EXPECT_NE(Text.find("the run crashed"), std::string::npos) << Text;
-  for (const char* N : {"2", "3"})
-    EXPECT_NE(Text.find(FormatText(LoadString(20444) + ":", {"pend", N})), std::string::npos)
-        << Text;
-  EXPECT_EQ(Text.find(FormatText(LoadString(20409), {"pend", "2"})), std::string::npos);
-  const TFamily& F = P->Families(0);
-  std::vector<TResultNode*> L;
-  const_cast<TResultNode&>(F.ResultRoot).AddLeaves(L);
-  for (TResultNode* N : L) EXPECT_FALSE(N->Assigned);
+  for (const std::string& Hosts : {std::string(), LocalHosts()}) {
+    SCOPED_TRACE(Hosts.empty() ? "pool" : "parallel");
+    fs::remove_all(Root / "proj");
+    auto P = NewProject({0.5, 1, 2});
+    ASSERT_TRUE(P->SaveProject());
+    P->SimulProgram = Script.string();
+    ASSERT_TRUE(RunAndWaitForServer(*P, 2, Hosts)) << ProtocolText(*P);
+    EXPECT_EQ(P->DoneExperimentCount(), 1);
+    ExpectPeriodsOnTheCurve(*P, 1);
+    const std::string Text = ProtocolText(*P);
+    EXPECT_NE(Text.find(LoadString(20411)), std::string::npos) << Text;
+    EXPECT_NE(Text.find("the run ended with code 3"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("the run crashed"), std::string::npos) << Text;
+    for (const char* N : {"2", "3"})
+      EXPECT_NE(Text.find(FormatText(LoadString(20444) + ":", {"pend", N})), std::string::npos)
+          << Text;
+    EXPECT_EQ(Text.find(FormatText(LoadString(20409), {"pend", "2"})), std::string::npos);
+    std::vector<TResultNode*> L;
+    P->Families(0).ResultRoot.AddLeaves(L);
+    for (TResultNode* N : L) EXPECT_FALSE(N->Assigned);
+  }
+}
+
+// Through GNU parallel on this machine, named twice in the host list, the
+// project with the folder of a blank and a "$" gives the same experiments
+// and periods, and no stray file.
+TEST_F(ServerRunTest, PendulumProjectThroughParallelOnTheLocalHost) {
+  auto P = NewProject({0.25, 0.5});
+  AddPendulumFamily(*P, "a $HOME b", {1, 2})->Name = "odd";
+  ASSERT_TRUE(P->SaveProject());
+  std::set<std::string> Before;
+  for (const auto& E : fs::directory_iterator(P->ProjectFolder / "a $HOME b"))
+    Before.insert(E.path().filename().string());
+  ASSERT_TRUE(RunAndWaitForServer(*P, 2, LocalHosts())) << ProtocolText(*P);
+  EXPECT_TRUE(P->AllDone()) << ProtocolText(*P);
+  ExpectPeriodsOnTheCurve(*P, 4);
+  std::vector<std::string> Expected;
+  for (const auto& [F, N, l] :
+       {std::tuple{"odd", "1", 1.0}, {"odd", "2", 2.0}, {"pend", "1", 0.25}, {"pend", "2", 0.5}})
+    Expected.push_back(std::string(F) + "|" + N + "|" + std::to_string(l));
+  EXPECT_EQ(Entries(*P), Expected);
+  for (const auto& E : fs::directory_iterator(P->ProjectFolder))
+    EXPECT_TRUE(E.is_directory() || E.path().filename().string().find('$') == std::string::npos)
+        << E.path();
+  // The family folder gains the experiments' files only.
+  for (const auto& E : fs::directory_iterator(P->ProjectFolder / "a $HOME b")) {
+    const std::string N = E.path().filename().string();
+    EXPECT_TRUE(Before.count(N) || isdigit(static_cast<unsigned char>(N[0]))) << N;
+  }
 }
 
 }  // namespace
