@@ -161,8 +161,10 @@ bool TMultiVariantCalculation::RunOnServer() {
   }
   if (Ok) Ok = StartCalculationServer();
   if (!Ok) {
-    LoggedMessageDlg(LoadString(TextServerNotStarted), mtError, TMsgDlgButtons{mbOK});
+    // Out of the running state first, so that the box reaches the log of
+    // an unattended program instead of the run's own.
     SetRunning(false);
+    LoggedMessageDlg(LoadString(TextServerNotStarted), mtError, TMsgDlgButtons{mbOK});
     if (Observer) Observer->ResultsChanged();
     ActiveFinishConditions = nullptr;
     return false;

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/NetJob.h"
@@ -394,6 +395,71 @@ TEST_F(ServerRunTest, PendulumProjectThroughParallelOnTheLocalHost) {
     const std::string N = E.path().filename().string();
     EXPECT_TRUE(Before.count(N) || isdigit(static_cast<unsigned char>(N[0]))) << N;
   }
+}
+
+// A family whose model is gone ends the preparation: the protocol names
+// the experiments not prepared, the server computes those prepared, and its
+// end message leaves the running state with the rest pending.
+TEST_F(ServerRunTest, AFamilyWithoutItsModelEndsThePreparation) {
+  auto P = NewProject({0.5});
+  AddPendulumFamily(*P, "gone", {1, 2});
+  ASSERT_TRUE(P->SaveProject());
+  fs::remove(P->ProjectFolder / "gone" / "input.dat");
+  ASSERT_TRUE(RunAndWaitForServer(*P, 2)) << ProtocolText(*P);
+  EXPECT_EQ(P->DoneExperimentCount(), 1);
+  ExpectPeriodsOnTheCurve(*P, 1);
+  const std::string Text = ProtocolText(*P);
+  EXPECT_NE(Text.find(FormatText(LoadString(20010), {(P->ProjectFolder / "gone").string()})),
+            std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find(FormatText(LoadString(90865), {"2", "gone"})), std::string::npos) << Text;
+  EXPECT_NE(Text.find(LoadString(20411)), std::string::npos) << Text;
+  EXPECT_FALSE(fs::exists(P->ProjectFolder / "gone" / "1.par"));
+}
+
+// A server that does not start ends the run at once (20405) and leaves the
+// parameter files; while a job runs, a message of another job changes
+// nothing and the job's own end message ends the run.
+TEST_F(ServerRunTest, ServerStartAndMessagesOfAnotherJob) {
+  auto P = NewProject({0.5, 1});
+  ASSERT_TRUE(P->SaveProject());
+  P->ServerProgram = (Root / "no server").string();
+  EXPECT_FALSE(P->RunOnServer());
+  EXPECT_FALSE(P->Running);
+  EXPECT_FALSE(ServerRunActive);
+  EXPECT_NE(Log().find(LoadString(20405)), std::string::npos) << Log();
+  EXPECT_TRUE(fs::exists(P->ProjectFolder / "pend" / "1.par"));
+  EXPECT_TRUE(fs::exists(P->ProjectFolder / "pend" / "2.par"));
+
+  // A server that starts and does nothing: the project waits for it.
+  P->ServerProgram = "/bin/true";
+  ASSERT_TRUE(P->RunOnServer());
+  TNetJob Job;
+  std::string Error;
+  ASSERT_TRUE(ReadNetJob(P->ProjectFolder / "netjob.txt", Job, Error)) << Error;
+  ASSERT_FALSE(Job.Socket.empty());
+  ASSERT_FALSE(Job.JobId.empty());
+  auto Deliver = [&](const std::string& Id, uint32_t W) {
+    TNetJob J = Job;
+    J.JobId = Id;
+    EXPECT_TRUE(SendServerMessage(J, W, 0));
+    QElapsedTimer T;
+    T.start();
+    while (T.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  Deliver("other", JobEndedMessage);
+  EXPECT_TRUE(P->Running);
+  Deliver(Job.JobId, JobEndedMessage);
+  EXPECT_FALSE(P->Running);
+  EXPECT_EQ(P->DoneExperimentCount(), 0);
+}
+
+// The distributed run is offered only where vxcserver is installed.
+TEST_F(NetJobTest, TheServerIsAvailableOnlyWhenInstalled) {
+  InstallRoot = VX_BUILD_ROOT;
+  EXPECT_TRUE(TMultiVariantCalculation::CalculationServerAvailable());
+  InstallRoot = Root.string();
+  EXPECT_FALSE(TMultiVariantCalculation::CalculationServerAvailable());
 }
 
 }  // namespace
