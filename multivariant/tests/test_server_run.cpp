@@ -242,6 +242,19 @@ TEST_F(NetJobTest, AnUnreadableJobStillEndsTheJob) {
   while (Received.empty() && T.elapsed() < 5000) QCoreApplication::processEvents();
   EXPECT_EQ(Received, "j1 65536 0\n");
   EXPECT_NE(ReadAll(Root / "out.txt").find("job ended"), std::string::npos);
+
+  // Nobody listens any more: the server computes on and ends, its
+  // experiments' outcome in their files.
+  Touch(Dir() / "1.par");
+  TNetJob Job;
+  Job.Models = {NetJobModelOfFamily(*F, false)};
+  Job.Socket = L.serverName().toStdString() + "-gone";
+  std::ofstream(Root / "proj" / "netjob.txt", std::ios::binary) << NetJobText(Job);
+  const TProcessResult G =
+      RunAndWait(ServerProgram(), {(Root / "proj" / "netjob.txt").string(), "--simul", "/bin/true"},
+                 {}, Root / "out.txt", 60000);
+  EXPECT_EQ(G.ExitCode, 1);
+  EXPECT_NE(ReadAll(Dir() / "1.txt").find("no output file vxoutput.txt"), std::string::npos);
 }
 
 class ServerRunTest : public ProjectRunTest {
