@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QLocalServer>
+
 #include <fstream>
 #include <set>
 #include <system_error>
