@@ -39,5 +39,11 @@ LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" 
 ninja -C "$BUILD_DIR" vx_app_start_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_app_start_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The windows of variables: the variable wizard on four of its pages over
+# the generated pendulum, a variable-list window with its page settings and
+# the same list as a result list.
+ninja -C "$BUILD_DIR" vx_sim_varwindows_ui_tests vxinput vxsimul >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_sim_varwindows_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 ls "$OUT"/vxsimul_*.png "$OUT"/example_*.png "$OUT"/graph_*.png "$OUT"/export_*.png "$OUT"/anim_*.png \
-  "$OUT"/common_*.png
+  "$OUT"/common_*.png "$OUT"/varwin_*.png

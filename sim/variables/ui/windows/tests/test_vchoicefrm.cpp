@@ -7,11 +7,13 @@
 
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPixmap>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -493,6 +495,58 @@ TEST_F(WizardTest, WizardVariablesRecordInABatchRun) {
     for (int32_t i = 0; i < 4; ++i)
       EXPECT_NEAR(GetVariableValue(*W.ContainerVariable(i)->Info()), C[size_t(i) + 1][k], 1e-6);
   }
+}
+
+// Pictures of the wizard's pages and of a list window (to VX_SCREENS_DIR
+// when it is set): the wizard with variables in its container, and a list
+// window with two pages, its page settings and the abscissa box.
+TEST_F(WizardTest, WindowsRenderForTheScreenshots) {
+  ASSERT_TRUE(OpenPendulum());
+  const char* Dir = std::getenv("VX_SCREENS_DIR");
+  auto Save = [&](QWidget& W, const std::string& Name) {
+    QCoreApplication::processEvents();  // the layouts of the shown page
+    const QPixmap P = W.grab();
+    EXPECT_GT(P.width(), 300);
+    if (Dir != nullptr) {
+      EXPECT_TRUE(P.save(QString::fromStdString(std::string(Dir) + "/" + Name)));
+    }
+  };
+  TVChoiceFrm W;
+  W.resize(720, 560);
+  W.show();
+  TVXSimpleObject* M = MainObject.Model();
+  W.ShowDataPage(W.tsCoord);
+  W.AddStdBtnClick();
+  W.ShowDataPage(W.tsRelLinVar);
+  ASSERT_TRUE(W.SelectTreeData(M->Bodies.Element(0)));
+  W.RLinVarRG1->SetItemIndex(3);
+  W.RLinVarRG1Click();
+  W.AddStdBtnClick();
+  Save(W, "varwin_wizard_rellin.png");
+  W.ShowDataPage(W.tsReactions);
+  W.AddStdBtnClick();
+  Save(W, "varwin_wizard_reactions.png");
+  W.ShowDataPage(W.tsVectorBlocks);
+  Save(W, "varwin_wizard_vectorsets.png");
+  W.ShowDataPage(W.tsExpression);
+  Save(W, "varwin_wizard_expression.png");
+
+  TVariableList L;
+  L.Pages[0]->Name = "pendulum";
+  L.Pages.push_back(std::make_unique<TVarPageInfo>());
+  L.Pages.back()->Name = "bob";
+  TVarListForm* F = ShowForm(L);
+  F->resize(420, 360);
+  W.miSelectAllClick();
+  F->ListViewDragDrop(W.Container->DoStartDrag());
+  F->btnShowAdditionalPanel->setChecked(true);
+  F->btnShowAdditionalPanelClick();
+  Save(*F, "varwin_list_other.png");
+  L.ListKind = lkResult;
+  L.RefreshForm();
+  F->ListView->topLevelItem(1)->setSelected(true);
+  Save(*F, "varwin_list_result.png");
+  F->close();
 }
 
 }  // namespace
