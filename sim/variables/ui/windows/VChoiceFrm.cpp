@@ -27,6 +27,7 @@
 #include <cmath>
 
 #include "apps/common/ui/ListForm.h"
+#include "elementbase/MessageLog.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "model/BiLink.h"
@@ -966,7 +967,7 @@ bool TVChoiceFrm::ApplyElement(TObject* E, int32_t EKind, int32_t& Subs, int32_t
     TIdentifierList* L = Id->Owner;
     if (L == nullptr) return false;
     auto* M = dynamic_cast<TVXSimpleObject*>(L->Owner);
-    Subs = SubsystemOf(M);
+    Subs = SubsystemOf(M);  // the identifiers of a subsystem's own model object
     IElem = 0;
     for (int32_t i = 0; i < L->Count(); ++i)
       if (L->Identifier(i) == Id) IElem = i + 1;
@@ -975,14 +976,14 @@ bool TVChoiceFrm::ApplyElement(TObject* E, int32_t EKind, int32_t& Subs, int32_t
   }
   auto* B = dynamic_cast<TBasicElement*>(E);
   if (B == nullptr) return false;
-  auto* M = dynamic_cast<TVXSimpleObject*>(B->Owner);
-  if (M == nullptr) return false;
-  Subs = SubsystemOf(M);
-  if (auto* Body = dynamic_cast<TBody*>(B))
-    IElem = M->BodyNumber(Body);
-  else
-    IElem = M->IndexOfElement(EKind, B);
-  Text = Root->GetObjectPrefix(M, false) + B->GetName();
+  // Numbered as the model library numbers the elements of its subsystem
+  // (included subsystems counted).
+  const std::string Name = Root->FullName(B, false);
+  int32_t I = -1, Sub = -1;
+  if (VxService::GetElementIndexByName(EKind, Name.c_str(), &I, &Sub) != 0) return false;
+  Subs = Sub;
+  IElem = I;
+  Text = Name;
   return true;
 }
 
@@ -1662,6 +1663,7 @@ void TVChoiceFrm::closeEvent(QCloseEvent* E) {
 }
 
 TVChoiceFrm* OpenVariableWizard() {
+  if (BatchMode != 0) return nullptr;  // no window in a batch run
   if (!MainObject.IsOpen()) {
     ShowMessageBox(LoadString(TextNoModel), mtError, {mbOK});
     return nullptr;

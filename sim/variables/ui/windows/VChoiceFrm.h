@@ -267,5 +267,5 @@ class TVChoiceFrm : public QWidget {
 std::string StripControlChars(const std::string& Text);
 
 // The wizard for the open model, shown as a child of the main window; text
-// 426 and nil without an open model.
+// 426 and nil without an open model; nil in a batch run.
 TVChoiceFrm* OpenVariableWizard();

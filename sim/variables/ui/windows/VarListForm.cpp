@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "analysis/statistics/Functionals.h"
+#include "elementbase/MessageLog.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
@@ -934,6 +935,7 @@ bool OpenResultList(TVariableList& List) {
 }
 
 TVarListForm* OpenVariableListWindow(bool Results) {
+  if (BatchMode != 0) return nullptr;  // no window in a batch run
   InstallVariableListWindows();
   auto* L = new TVariableList;
   L->HeldByForm = true;

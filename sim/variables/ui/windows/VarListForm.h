@@ -184,7 +184,8 @@ void ReleasePanel(TVariableList& List);
 // false when the dialog was cancelled or the file refused.
 bool OpenResultList(TVariableList& List);
 // The window commands: a new, empty list (or a result list chosen in the
-// open dialog) held by its window alone. Nil when no result list was chosen.
+// open dialog) held by its window alone. Nil when no result list was chosen
+// and in a batch run.
 TVarListForm* OpenVariableListWindow(bool Results);
 // Installs the list's window hooks. May be called again without effect.
 void InstallVariableListWindows();

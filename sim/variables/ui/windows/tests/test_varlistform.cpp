@@ -214,34 +214,44 @@ TEST_F(VarListFormTest, ToolsFollowTheKindAndTheLock) {
 
 TEST_F(VarListFormTest, ValueTableNumbersTheSelectedRowsByTheirColumn) {
   auto L = ThreePages();
-  // v1..v5 hold y = k * x at x = 0, 0.5, 1; v3 has one value less.
+  // v1..v5 hold y = k * x at x = 0, 0.5, 1; v4 has one value less.
   for (int k = 1; k <= 5; ++k) {
     TCustomVariable& V = *L->Pages[0]->Variables[size_t(k - 1)];
-    if (k == 3)
-      V.SetValues({0, 0.5f}, {0, 1.5f});
+    if (k == 4)
+      V.SetValues({0, 0.5f}, {0, 2});
     else
       V.SetValues({0, 0.5f, 1}, {0, 0.5f * float(k), float(k)});
   }
   TVarListForm F;
   F.SetList(L.get());
+  // Rows 1 and 3 of five: columns 2 and 3 of the table.
   F.ListView->topLevelItem(0)->setSelected(true);
-  F.ListView->topLevelItem(3)->setSelected(true);
+  F.ListView->topLevelItem(2)->setSelected(true);
   CommentPrefix = "#";
   const std::string C = LoadString(541);
   const std::string Expected =
       "#" + LoadString(540) + "\n#" + C + " 1 - " + LoadString(542) + "\n#" + C +
-      " 2 - v1 [c1]\n#" + C + " 3 - v4 [c4]\n#\n" +
+      " 2 - v1 [c1]\n#" + C + " 3 - v3 [c3]\n#\n" +
       "0.00000000000000E+0000 0.00000000000000E+0000 0.00000000000000E+0000\n"
-      "5.00000000000000E-0001 5.00000000000000E-0001 2.00000000000000E+0000\n"
-      "1.00000000000000E+0000 1.00000000000000E+0000 4.00000000000000E+0000\n";
+      "5.00000000000000E-0001 5.00000000000000E-0001 1.50000000000000E+0000\n"
+      "1.00000000000000E+0000 1.00000000000000E+0000 3.00000000000000E+0000\n";
   EXPECT_EQ(F.GetValuesText(), Expected);
-  // A variable with fewer values than the abscissa: an empty cell.
-  F.ListView->topLevelItem(2)->setSelected(true);
+  // A variable with fewer values than the abscissa (of the last row): an
+  // empty cell.
+  F.ListView->topLevelItem(3)->setSelected(true);
+  F.ListView->topLevelItem(4)->setSelected(true);
   const std::string T = F.GetValuesText();
-  EXPECT_NE(T.find("#" + C + " 4 - v4 [c4]\n"), std::string::npos);
-  EXPECT_NE(T.find("1.00000000000000E+0000 1.00000000000000E+0000  4.00000000000000E+0000\n"),
+  EXPECT_NE(T.find("#" + C + " 5 - v5 [c5]\n"), std::string::npos);
+  EXPECT_NE(T.find("1.00000000000000E+0000 1.00000000000000E+0000 3.00000000000000E+0000  "
+                   "5.00000000000000E+0000\n"),
             std::string::npos)
       << T;
+  // Negative numbers and larger exponents.
+  L->Pages[0]->Variables[4]->SetValues({-0.25f}, {1099511627776.0f});
+  for (int i = 0; i < 5; ++i) F.ListView->topLevelItem(i)->setSelected(i == 4);
+  EXPECT_NE(F.GetValuesText().find("\n-2.50000000000000E-0001 1.09951162777600E+0012\n"),
+            std::string::npos)
+      << F.GetValuesText();
   CommentPrefix.clear();
   F.List = nullptr;
   L->Form = nullptr;

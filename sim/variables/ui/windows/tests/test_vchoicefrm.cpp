@@ -27,13 +27,17 @@
 #include "model/PathCoordinate.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "platform/Process.h"
+#include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/variables/OprList.h"
 #include "sim/variables/RailwayHooks.h"
 #include "sim/variables/RailwayQuantities.h"
+#include "sim/variables/ui/ExprGrid.h"
+#include "sim/variables/ui/OperFrm.h"
 #include "sim/variables/ui/windows/VChoiceFrm.h"
 #include "sim/variables/ui/windows/tests/WindowTestSupport.h"
 #include "sim/varmodel/VariableLists.h"
@@ -108,6 +112,17 @@ std::unique_ptr<TTempFolder> WizardTest::Models;
 TEST_F(WizardTest, OpensOnlyWithAModelAndOffersThePagesTheModelHas) {
   EXPECT_EQ(OpenVariableWizard(), nullptr);
   EXPECT_EQ(Dialogs->Boxes, std::vector<std::string>{LoadString(426)});
+  // No window in a batch run.
+  ASSERT_TRUE(OpenPendulum());
+  BatchMode = 1;
+  EXPECT_EQ(OpenVariableWizard(), nullptr);
+  EXPECT_EQ(OpenVariableListWindow(false), nullptr);
+  BatchMode = 0;
+  TVChoiceFrm* Shown = OpenVariableWizard();
+  ASSERT_NE(Shown, nullptr);
+  EXPECT_TRUE(Shown->isVisible());
+  Shown->close();
+  MainObject.CloseModel();
   // A block on two slides: no forces, contacts or identifiers.
   ASSERT_TRUE(Open("slides", SlidingBlockText() + "with end;\n"));
   {
@@ -251,6 +266,110 @@ TEST_F(WizardTest, EveryPageMakesTheVariableOfItsChoices) {
   EXPECT_EQ(Last(W).Conditions, (std::vector<int32_t>{1, 0, 0, 0, 0}));
 }
 
+// The force and contact pages on a model that has every family of forces.
+TEST_F(WizardTest, ForcePagesMakeTheVariablesOfTheirElements) {
+  ASSERT_TRUE(Open("all", ReadText(fs::path(VX_SOURCE_ROOT) / "examples/all_families/input.dat")));
+  TVChoiceFrm W;
+  for (QWidget* P : {W.tsAFrc, W.tsBFrc, W.tsLFrc, W.tsGearing, W.tsContactForce, W.tsIdentifiers})
+    EXPECT_TRUE(Visible(W, P)) << W.pcData->tabText(W.pcData->indexOf(P)).toStdString();
+  TVXSimpleObject* M = MainObject.Model();
+  struct TCase {
+    const char* What;
+    std::function<void()> Choose;
+    int32_t Kind, IElem, LocType, Component, ActsOn;
+    std::string Name, Comment;
+  };
+  const std::vector<TCase> Cases = {
+      {"moment of the applied force",
+       [&] {
+         W.ShowDataPage(W.tsAFrc);
+         ASSERT_TRUE(W.SelectTreeData(M->AFrcs.Element(0)));
+         W.RGAFrc1->SetItemIndex(1);
+         W.TypeGroupClick(W.RGAFrc1);
+       },
+       7, 1, 1, 0, 1, "Mx(push)", "Applied moment push, x"},
+      {"length of the bipolar force",
+       [&] {
+         W.ShowDataPage(W.tsBFrc);
+         ASSERT_TRUE(W.SelectTreeData(M->BFrcs.Element(0)));
+         W.RGBFrc1->SetItemIndex(5);
+         W.ComponentGroupClick(W.RGBFrc1);
+       },
+       8, 1, 0, 5, 1, "support:L", "Bipolar force support, length"},
+      {"linear force on the arm, y",
+       [&] {
+         W.ShowDataPage(W.tsLFrc);
+         ASSERT_TRUE(W.SelectTreeData(M->LFrcs.Element(0)));
+         W.RGLFrc1->SetItemIndex(1);
+         W.ComponentGroupClick(W.RGLFrc1);
+         W.cbLFrcActsOnBody->setCurrentIndex(1);
+         W.cbFrcActsOnBodyChange(W.cbLFrcActsOnBody);
+       },
+       9, 1, 0, 1, 2, "F:bushing:y", "Linear force bushing, Force element y"},
+      {"deformation of the linear force",
+       [&] {
+         W.grLfrcType->SetItemIndex(2);
+         W.grLfrcTypeClick();
+       },
+       9, 1, 2, 1, 2, "dR:bushing:y", "Linear force bushing, deformation y"},
+      {"special force",
+       [&] {
+         W.ShowDataPage(W.tsGearing);
+         ASSERT_TRUE(W.SelectTreeData(M->SFrcs.Element(0)));
+       },
+       15, 1, 0, 0, 1, "coil:x", "Special force coil, x (bodies arm and Base0)"},
+      {"main vector of the contact forces on the block",
+       [&] {
+         W.ShowDataPage(W.tsContactForce);
+         ASSERT_TRUE(W.SelectTreeData(M->Bodies.Element(0)));
+         W.rgContactVariable->SetItemIndex(1);
+         W.rgContactVariableClick();
+       },
+       16, 1, 1, 0, 1, "contF(block):x", "Total contact force on block, x, in the axes of Base0"},
+      {"normal force of the contact",
+       [&] {
+         W.pcCFRC->setCurrentIndex(1);
+         ASSERT_TRUE(W.SelectTreeData(M->CFrcs.Element(0)));
+         W.rgCFrcType->SetItemIndex(1);
+         W.rgCFrcTypeClick();
+         W.rgCFrcComponent->SetItemIndex(2);
+         W.ComponentGroupClick(W.rgCFrcComponent);
+       },
+       17, 1, 0, 2, 1, "cFrc-N(floor):z", "Contact floor: normal force N"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const int32_t Before = W.ContainerCount();
+    C.Choose();
+    W.AddStdBtnClick();
+    ASSERT_EQ(W.ContainerCount(), Before + 1);
+    const TVariableInfo& I = Last(W);
+    EXPECT_EQ(I.Kind, C.Kind);
+    EXPECT_EQ(I.Subs, 1);
+    EXPECT_EQ(I.IElem, C.IElem);
+    EXPECT_EQ(I.LocType, C.LocType);
+    EXPECT_EQ(I.Component, C.Component);
+    EXPECT_EQ(I.ActsOn, C.ActsOn);
+    EXPECT_EQ(I.Name, C.Name);
+    EXPECT_EQ(I.Comment, C.Comment);
+  }
+  // The contact force's kind: N.
+  EXPECT_EQ(Last(W).LocTypeAdv, 1);
+  // The wheelset's axle is numbered as the model library numbers the bodies
+  // of the subsystem that includes it.
+  W.ShowDataPage(W.tsRelLinVar);
+  QTreeWidgetItem* Axle = nullptr;
+  for (QTreeWidgetItemIterator It(W.ElementTree->TreeView1); *It; ++It)
+    if ((*It)->text(0) == "axle") Axle = *It;
+  ASSERT_NE(Axle, nullptr);
+  ASSERT_TRUE(W.SelectTreeData(static_cast<TObject*>(TElemListFrm::NodeData(Axle))));
+  W.AddStdBtnClick();
+  EXPECT_EQ(Last(W).Subs, 1);
+  EXPECT_EQ(Last(W).IElem, 3);
+  EXPECT_EQ(Last(W).Name, "r:x(wheelset.axle)");
+  EXPECT_EQ(Last(W).ElementName, "wheelset.axle");
+}
+
 TEST_F(WizardTest, RefusalsAndTheContainer) {
   ASSERT_TRUE(OpenPendulum());
   TVChoiceFrm W;
@@ -291,6 +410,20 @@ TEST_F(WizardTest, RefusalsAndTheContainer) {
   W.AddBtnClick();
   EXPECT_EQ(W.ContainerCount(), 3);
   EXPECT_EQ(Dialogs->Boxes.size(), 2u);
+  // With a sum in its first row the expression becomes a variable holding
+  // that row.
+  W.show();
+  QCoreApplication::processEvents();
+  W.ExprForm->ExprGrid->setCurrentCell(1, 0);
+  W.ExprForm->InsertFromPalette(W.ExprForm->Palette->BtnPlus);
+  ASSERT_EQ(W.ExprForm->List->Count(), 1);
+  W.AddStdBtnClick();
+  ASSERT_EQ(W.ContainerCount(), 4);
+  EXPECT_EQ(Last(W).Kind, 5);
+  ASSERT_NE(Last(W).OprList, nullptr);
+  EXPECT_EQ(Last(W).OprList->Count(), 1);
+  EXPECT_NE(Last(W).OprList, W.ExprForm->List.get());
+  W.DeleteItems(true);
   // Names and comments lose their control characters.
   W.ShowDataPage(W.tsCoord);
   W.VIdentEdit->setText("a\tb");
@@ -300,24 +433,56 @@ TEST_F(WizardTest, RefusalsAndTheContainer) {
   EXPECT_EQ(Last(W).Comment, "cd");
   // Delete the selected entries; an Alt-drag removes the dragged ones even
   // when no target took them.
+  W.AddStdBtnClick();
+  W.AddStdBtnClick();
+  ASSERT_EQ(W.ContainerCount(), 3);
   W.Container->topLevelItem(0)->setSelected(true);
   W.pmContainerPopup();
   EXPECT_TRUE(W.miDelete->isEnabled());
   W.miDeleteClick();
-  EXPECT_EQ(W.ContainerCount(), 3);
+  EXPECT_EQ(W.ContainerCount(), 2);
   W.Container->topLevelItem(1)->setSelected(true);
   W.AltDown = false;
   W.ContainerStartDrag();
   W.ContainerEndDrag();
-  EXPECT_EQ(W.ContainerCount(), 3);
+  EXPECT_EQ(W.ContainerCount(), 2);
   W.AltDown = true;
   W.ContainerStartDrag();
   W.ContainerEndDrag();
-  EXPECT_EQ(W.ContainerCount(), 2);
+  EXPECT_EQ(W.ContainerCount(), 1);
   W.miClearClick();
   W.pmContainerPopup();
   EXPECT_EQ(W.ContainerCount(), 0);
   EXPECT_FALSE(W.miClear->isEnabled());
+}
+
+TEST_F(WizardTest, UserVectorsAreVariablesOfTheirOwnKind) {
+  ASSERT_TRUE(OpenPendulum());
+  UserVectors.clear();
+  for (const char* N : {"lift", "drag"}) {
+    TFixedVector V;
+    V.Name = N;
+    UserVectors.push_back(V);
+  }
+  {
+    TVChoiceFrm W;
+    ASSERT_TRUE(W.pcUserVars->isTabVisible(1));
+    EXPECT_EQ(W.edVectorName->text().toStdString(), "lift");
+    W.ShowDataPage(W.tsUvars);
+    EXPECT_EQ(W.CurrentKind, 4);
+    W.pcUserVars->setCurrentIndex(1);
+    EXPECT_EQ(W.CurrentKind, 18);
+    ASSERT_TRUE(W.SelectTreeText("drag"));
+    W.AddStdBtnClick();
+    EXPECT_EQ(Last(W).Kind, 18);
+    EXPECT_EQ(Last(W).IElem, 2);
+    // The scalar sub-page after the vectors: the next variable is a user
+    // variable again.
+    W.pcUserVars->setCurrentIndex(0);
+    W.AddStdBtnClick();
+    EXPECT_EQ(Last(W).Kind, 4);
+  }
+  UserVectors.clear();
 }
 
 TEST_F(WizardTest, RailwayLeavesAddAVariablePerWheelAndSide) {
