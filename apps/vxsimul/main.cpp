@@ -28,6 +28,7 @@
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
+#include "sim/variables/ui/windows/VarListForm.h"
 #include "sim/varmodel/VariableCheck.h"
 #include "sim/varmodel/VariableLists.h"
 #include "sim/varmodel/VariableServices.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
   // automatic saving is on; /V of a batch run loads it.
   CreateProgramVariableList();
   InstallVariableListServices();
+  // The windows of variable lists follow their lists' state.
+  InstallVariableListWindows();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The registered graph windows of variables append their points after
   // the recording and before the animation windows are repainted.
