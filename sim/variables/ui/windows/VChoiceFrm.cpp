@@ -945,6 +945,8 @@ void TVChoiceFrm::FormCreate() {
     pmContainer->popup(Container->viewport()->mapToGlobal(P));
   });
 
+  for (TButtonEdit* B : BodyEdits()) B->Edit->installEventFilter(this);
+  for (TButtonEdit* B : {VIdentEdit, CommentEdit}) B->Edit->installEventFilter(this);
   // The page of relative linear kinematics is shown first.
   {
     const QSignalBlocker B(pcData);
@@ -1232,6 +1234,38 @@ void TVChoiceFrm::CommentEditButtonClick() {
   TVariableInfo& I = Info(CurrentKind);
   MakeVariableComment(CurrentKind, I, I.Comment);
   CommentEdit->setText(Q(I.Comment));
+}
+
+std::vector<TButtonEdit*> TVChoiceFrm::BodyEdits() const {
+  return {AngVBd2Edit, AngVBdRefEdit, RBdRefEdit,  RLinBd2Edit, RLinBdRefEdit, AFrcBdRefEdit,
+          ceFrcBDRef,  LFrcBdRefEdit, ceGearBDRef, ceJFrcBdRef, ceCFrcBodyRef};
+}
+
+bool TVChoiceFrm::ceCoordKeyDown(TButtonEdit* Sender, int Key, Qt::KeyboardModifiers Modifiers) {
+  if (Key != Qt::Key_Down || !(Modifiers & Qt::ControlModifier)) return false;
+  Sender->Button->click();
+  return true;
+}
+
+bool TVChoiceFrm::VIdentEditKeyDown(TButtonEdit* Sender, int Key, Qt::KeyboardModifiers Modifiers) {
+  if ((Key != Qt::Key_Return && Key != Qt::Key_Enter) || !(Modifiers & Qt::ControlModifier))
+    return false;
+  if (Sender == VIdentEdit)
+    VIdentEditButtonClick();
+  else
+    CommentEditButtonClick();
+  return true;
+}
+
+bool TVChoiceFrm::eventFilter(QObject* Watched, QEvent* E) {
+  if (E->type() == QEvent::KeyPress) {
+    auto* K = static_cast<QKeyEvent*>(E);
+    for (TButtonEdit* B : BodyEdits())
+      if (Watched == B->Edit) return ceCoordKeyDown(B, K->key(), K->modifiers());
+    for (TButtonEdit* B : {VIdentEdit, CommentEdit})
+      if (Watched == B->Edit) return VIdentEditKeyDown(B, K->key(), K->modifiers());
+  }
+  return QWidget::eventFilter(Watched, E);
 }
 
 void TVChoiceFrm::lvLocoChange() {

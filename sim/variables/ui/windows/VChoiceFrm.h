@@ -214,6 +214,10 @@ class TVChoiceFrm : public QWidget {
   void ceCFrcBodyRefButtonClick();
   void VIdentEditButtonClick();
   void CommentEditButtonClick();
+  // Ctrl+Down in a body edit clicks its button; Ctrl+Enter in the name or
+  // comment edit makes the standard text. True when the key was taken.
+  bool ceCoordKeyDown(TButtonEdit* Sender, int Key, Qt::KeyboardModifiers Modifiers);
+  bool VIdentEditKeyDown(TButtonEdit* Sender, int Key, Qt::KeyboardModifiers Modifiers);
   void lvLocoChange();
   bool lvLocoChanging(int32_t Row) const;
   // Ctrl+C in the railway list: true when a code word was copied.
@@ -246,8 +250,10 @@ class TVChoiceFrm : public QWidget {
   void keyPressEvent(QKeyEvent* E) override;
   void keyReleaseEvent(QKeyEvent* E) override;
   bool event(QEvent* E) override;
+  bool eventFilter(QObject* Watched, QEvent* E) override;
 
  private:
+  std::vector<TButtonEdit*> BodyEdits() const;
   void FormCreate();
   void BuildPages();
   bool SelectFirstElement(int32_t Kind, int32_t ElementKind, QLineEdit* Edit, TButtonEdit* RefEdit,

@@ -966,6 +966,7 @@ void InstallVariableListWindows() {
     if (TVarListForm* F = L.Form) {
       F->List = nullptr;
       L.Form = nullptr;
+      F->Modified = false;  // nothing left to save
       F->close();
     }
   };

@@ -3,7 +3,10 @@
 // selected rows, the abscissa, docking and closing.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLayout>
+#include <QPointer>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -257,6 +260,43 @@ TEST_F(VarListFormTest, ValueTableNumbersTheSelectedRowsByTheirColumn) {
   L->Form = nullptr;
 }
 
+TEST_F(VarListFormTest, IntervalPageSettingsAndTargetName) {
+  auto L = ThreePages();
+  L->ListKind = lkResult;
+  TVarListForm F;
+  F.SetList(L.get());
+  // The interval dialog shows the list's interval and sets the new one.
+  F.ExecIntervalDialog = [](TFormVarListFilter& D) {
+    EXPECT_FALSE(D.cbFilter->isChecked());
+    EXPECT_FALSE(D.ceFilter_Min->isEnabled());
+    D.cbFilter->setChecked(true);
+    D.ceFilter_Min->setText("0.25");
+    D.ceFilter_Max->setText("0.75");
+    return true;
+  };
+  F.miIntervalOptionClick();
+  EXPECT_TRUE(L->IntervalUsed);
+  EXPECT_EQ(L->IntervalMin, 0.25f);
+  EXPECT_EQ(L->IntervalMax, 0.75f);
+  // The page settings of page "b" assigned to every page: the unit only.
+  F.ShowPage(1);
+  F.GroupForm->cbUnit->setCurrentIndex(3);
+  EXPECT_EQ(L->Pages[1]->Unit, 3);
+  L->Pages[1]->Functional = "MAX";
+  F.ApplyPageSettingToAll(F.GroupForm->N2);
+  for (const auto& P : L->Pages) EXPECT_EQ(P->Unit, 3);
+  EXPECT_EQ(L->Pages[0]->Functional, "RMS");
+  // The target name: cut at its first dot when the edit is left, as typed
+  // on Enter.
+  F.edTrgName->setText("run.2.var");
+  F.edTrgNameExit();
+  EXPECT_EQ(F.TargetName, "run");
+  F.edTrgNameEnter();
+  EXPECT_EQ(F.TargetName, "run.2.var");
+  F.List = nullptr;
+  L->Form = nullptr;
+}
+
 TEST_F(VarListFormTest, DroppedAbscissaSetsTheColumn) {
   auto L = ThreePages();
   L->ListKind = lkResult;
@@ -308,8 +348,17 @@ TEST_F(VarListFormTest, PanelDocksIntoAHostAndBack) {
   EXPECT_EQ(G->PanelMain->parentWidget(), &Host3);
   EXPECT_EQ(Created, 1);
   EXPECT_FALSE(G->OnClose);
-  // The list goes first: its window is closed.
   ReleasePanel(L);
+  EXPECT_EQ(G->PanelMain->parentWidget(), G);
+  // The list goes first: its window closes without asking.
+  auto L2 = std::make_unique<TVariableList>();
+  TVarListForm* H = ShowForm(*L2);
+  QPointer<TVarListForm> Alive(H);
+  H->Modified = true;
+  L2.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Alive.isNull());
+  EXPECT_TRUE(Dialogs.Boxes.empty());
   G->close();
   EXPECT_EQ(L.Form, nullptr);
   EXPECT_EQ(Closed, 0);

@@ -5,7 +5,9 @@
 // window, a list file and a batch run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPixmap>
 #include <QSpinBox>
@@ -355,6 +357,17 @@ TEST_F(WizardTest, ForcePagesMakeTheVariablesOfTheirElements) {
   }
   // The contact force's kind: N.
   EXPECT_EQ(Last(W).LocTypeAdv, 1);
+  // A single force of the contact: one choice per point of its geometry.
+  EXPECT_TRUE(W.cbCFrcIndex->isHidden());
+  W.grCSingleFrcType->SetItemIndex(1);
+  W.rgCSingleFrcTypeClick();
+  EXPECT_FALSE(W.cbCFrcIndex->isHidden());
+  EXPECT_GE(W.cbCFrcIndex->count(), 1);
+  EXPECT_EQ(W.Info(17).Index, 1);
+  // The quantities of a special force of type 2.
+  W.SetSpecialForceTypes(2);
+  EXPECT_EQ(W.gbSFrcLocalType->Items(), (QStringList{QString::fromStdString(LoadString(171)),
+                                                     QString::fromStdString(LoadString(796))}));
   // The wheelset's axle is numbered as the model library numbers the bodies
   // of the subsystem that includes it.
   W.ShowDataPage(W.tsRelLinVar);
@@ -424,6 +437,12 @@ TEST_F(WizardTest, RefusalsAndTheContainer) {
   EXPECT_EQ(Last(W).OprList->Count(), 1);
   EXPECT_NE(Last(W).OprList, W.ExprForm->List.get());
   W.DeleteItems(true);
+  // Ctrl+Enter in the name edit makes the standard name.
+  W.ShowDataPage(W.tsCoord);
+  W.VIdentEdit->setText("mine");
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+  QApplication::sendEvent(W.VIdentEdit->Edit, &Enter);
+  EXPECT_EQ(W.VIdentEdit->text().toStdString(), "X1.1");
   // Names and comments lose their control characters.
   W.ShowDataPage(W.tsCoord);
   W.VIdentEdit->setText("a\tb");
@@ -537,7 +556,28 @@ TEST_F(WizardTest, RailwayLeavesAddAVariablePerWheelAndSide) {
   ASSERT_TRUE(W.SelectTreeText(LoadString(10187)));
   W.AddStdBtnClick();
   EXPECT_EQ(W.ContainerCount(), 1);
+  // The kinematics relative to the track: the uncompensated acceleration
+  // is offered for the lateral acceleration only.
+  W.ShowDataPage(W.tsLocoRelativeTrack);
+  EXPECT_EQ(W.CurrentKind, 22);
+  W.rgTrackKinemType->SetItemIndex(2);
+  W.TypeGroupClick(W.rgTrackKinemType);
+  EXPECT_TRUE(W.chkUncompensatedAcc->isHidden());
+  W.rgTrackKinemComponent->SetItemIndex(1);
+  W.ComponentGroupClick(W.rgTrackKinemComponent);
+  EXPECT_FALSE(W.chkUncompensatedAcc->isHidden());
+  W.seRTZ->setText("0.5");
+  W.ROChange(W.seRTZ);
+  W.miClearClick();
+  W.AddStdBtnClick();
+  ASSERT_EQ(W.ContainerCount(), 1);
+  EXPECT_EQ(Last(W).Kind, 22);
+  EXPECT_EQ(Last(W).LocType, 2);
+  EXPECT_EQ(Last(W).Component, 1);
+  EXPECT_EQ(Last(W).LocTypeAdv, 1);
+  EXPECT_EQ(Last(W).Point1.z, 0.5);
   // A single wheel: wheelset 3, right.
+  W.ShowDataPage(W.tsLoco);
   W.miClearClick();
   W.lvLoco->setCurrentItem(W.lvLoco->topLevelItem(1));
   ASSERT_TRUE(W.SelectTreeText(LoadString(10088) + "3 " + LoadString(480)));
@@ -628,11 +668,17 @@ TEST_F(WizardTest, WizardVariablesRecordInABatchRun) {
   std::vector<std::vector<float>> C(5, std::vector<float>(101));
   for (size_t k = 0; k < 5; ++k) std::memcpy(C[k].data(), Sgr.data() + k * 101 * 4, 101 * 4);
 
-  // The result list in a window: kind 2, its table is the recording.
-  TVariableList Results;
-  TVarListForm* RF = ShowForm(Results);
-  ASSERT_TRUE(RF->LoadList((F / "wiz.tgr").string()));
-  EXPECT_EQ(Results.ListKind, lkResult);
+  // The result list opened by the window command: kind 2, its table is the
+  // recording.
+  Chosen = (F / "wiz.tgr").string();
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& C) {
+    C = Chosen;
+    return true;
+  });
+  TVarListForm* RF = OpenVariableListWindow(true);
+  ASSERT_NE(RF, nullptr);
+  EXPECT_EQ(RF->List->ListKind, lkResult);
+  EXPECT_TRUE(RF->List->HeldByForm);
   ASSERT_EQ(RF->ListView->topLevelItemCount(), 4);
   RF->ListView->selectAll();
   std::istringstream Table(RF->GetValuesText());
@@ -650,6 +696,11 @@ TEST_F(WizardTest, WizardVariablesRecordInABatchRun) {
     ++Row;
   }
   EXPECT_EQ(Row, 101u);
+  // The same table into a text file.
+  Chosen = (F / "values.txt").string();
+  EXPECT_TRUE(RF->miSaveToTextFileClick());
+  EXPECT_EQ(ReadText(F / "values.txt"), RF->GetValuesText());
+  SetFileDialogHook(Old);
   RF->close();
 
   // The columns are the values of the wizard's descriptors at those states.
