@@ -30,6 +30,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/IconsDataModule.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/Contacts.h"
@@ -857,6 +858,8 @@ void TVChoiceFrm::FormCreate() {
   ElementTree->TreeView1->show();
   ElementTree->OnPick = [this](QTreeWidget*, bool&) { TreeSelect(); };
   SelectedText.clear();
+  // 8.
+  if (IconsDataModule) setWindowIcon(IconsDataModule->Icon(4));
   // 9. The bodies of the body sets.
   if (Root != nullptr) {
     Root->UpdateLists(false);

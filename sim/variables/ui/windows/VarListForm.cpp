@@ -30,6 +30,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/IconsDataModule.h"
 #include "graphs/plot/ui/FilterParForm.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
@@ -302,6 +303,7 @@ void TGroupParamForm::btnFilterParamsClick() {
 TVarListForm::TVarListForm(QWidget* Owner) : QWidget(Owner) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Q(LoadString(TextListCaption)));
+  if (IconsDataModule) setWindowIcon(IconsDataModule->Icon(5));
   resize(360, 420);
   auto* Outer = new QVBoxLayout(this);
   Outer->setContentsMargins(0, 0, 0, 0);
