@@ -433,6 +433,18 @@ TEST_F(VarListFormTest, ListFileIsSavedAndLoadedByteForByte) {
   EXPECT_FALSE(F->btnOpenClick());
   EXPECT_EQ(Dialogs.Boxes, std::vector<std::string>{LoadString(521)});
   EXPECT_EQ(F->ListView->topLevelItemCount(), 4);
+  // The result-list command: cancelled, or a file that is not a list, opens
+  // no window.
+  Chosen.clear();
+  SetFileDialogHook([](const TFileDialogRequest&, std::string&) { return false; });
+  EXPECT_EQ(OpenVariableListWindow(true), nullptr);
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& C) {
+    C = (T.Path / "bad.var").string();
+    return true;
+  });
+  Dialogs.Boxes.clear();
+  EXPECT_EQ(OpenVariableListWindow(true), nullptr);
+  EXPECT_EQ(Dialogs.Boxes, std::vector<std::string>{LoadString(521)});
   SetFileDialogHook(Old);
   F->close();
 }
