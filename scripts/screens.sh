@@ -22,9 +22,10 @@ LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" xvfb-run -a \
   "$BUILD_DIR/tests/vx_graphics_view_ui_tests" \
   --gtest_filter='*Screenshots*:*Highlight*:*MarkerIcon*:*OrthographicFront*:*Perspective*' >/dev/null
 # The graph windows: a time history, an X-Y graph, a logarithmic axis and a
-# marked line; the window of variables with its list and ruler, and the
-# pages of its parameter dialog; the limit question of the spreadsheet
-# export, a chart picture of the office export and the filter dialog.
+# marked line; the window of variables with its list and ruler, the pages
+# of its parameter dialog; the limit question of the spreadsheet export, a
+# chart picture of the office export and the filter dialog; the filter
+# window with a filtered copy, the menu of its list and the curve's dialog.
 ninja -C "$BUILD_DIR" vx_graph_plot_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_graph_plot_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
@@ -39,11 +40,24 @@ LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" 
 ninja -C "$BUILD_DIR" vx_app_start_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_app_start_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The pairwise comparison wizard: a question and the result page.
+ninja -C "$BUILD_DIR" vx_optimisation_hierarchy_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_optimisation_hierarchy_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The identifier picker of the multi-variant projects over the pendulum.
+ninja -C "$BUILD_DIR" vx_multivariant_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_multivariant_ui_tests" --gtest_filter='*AnIdentifierIsPicked*' >/dev/null
+# The curve editor with a closed spline curve in its selection box, and the
+# profile window with the example wheel profile.
+ninja -C "$BUILD_DIR" vx_curves_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_curves_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # The windows of variables: the variable wizard on four of its pages over
 # the generated pendulum, a variable-list window with its page settings and
 # the same list as a result list.
 ninja -C "$BUILD_DIR" vx_sim_varwindows_ui_tests vxinput vxsimul >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_sim_varwindows_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
-ls "$OUT"/vxsimul_*.png "$OUT"/example_*.png "$OUT"/graph_*.png "$OUT"/export_*.png "$OUT"/anim_*.png \
-  "$OUT"/common_*.png "$OUT"/varwin_*.png
+# Every picture written.
+ls "$OUT"/*.png

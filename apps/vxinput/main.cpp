@@ -8,6 +8,7 @@
 #include "apps/common/AppStart.h"
 #include "elementbase/MessageLog.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
+#include "graphs/curves/ui/PlotWin.h"
 #include "input/codegen/InputBatch.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/codegen/writers/ModelSource.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
   InstallModelSourceWriter();
   // Subsystems of kind 3 are vehicle suspensions with their geometry.
   InstallVehicleSuspension();
+  // Curves are edited modally in the curve editor.
+  InstallCurveEditor();
   // The options live from the start of the program to its end.
   StartInputOptions();
   // The camera step of the 3D windows, kept from one session to the next.

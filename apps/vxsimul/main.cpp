@@ -14,6 +14,7 @@
 #include "elementbase/MessageLog.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
+#include "graphs/curves/ui/PlotWin.h"
 #include "graphs/export/OfficeExport.h"
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
   // Exported files open in the desktop's programs; the chart export asks
   // its limit question in a window.
   InstallOfficeExportWindows();
+  // Curves are edited modally in the curve editor.
+  InstallCurveEditor();
   // The program options; the settings of other parts follow them.
   SetProgramOptionsHook([](const TSimulatorOptions& O) {
     AutoDeleteVars = O.AutoDeleteVars;

@@ -120,29 +120,19 @@ void TAnimationVector::ClearTrajectory() {
 }
 
 int32_t ReadAnimationVectorKeys(TReadUtilRec& Rec, TAnimationVector& Vector) {
-  static const int32_t GrvarCode = BlockKeywordCode("grvar");
-  std::string S;
-  for (;;) {
-    const int32_t Code = ReadBlockKeyword(Rec, S);
-    if (Code == GrvarCode) return Code;
-    if (Code == bkEnd) return StopReading(Rec, 3, "with grwindowvar; (no with grvar;)");
-    if (Code != 0) continue;
-    if (Rec.ErrorCode != 0) return StopReading(Rec, Rec.ErrorCode, S);
-    std::string Key, Value;
-    SplitStatement(S, Key, Value, Rec);
-    if (Rec.ErrorFlag != 0) return StopReading(Rec, 3, S);
-    int32_t Err = 0;
-    if (Key == "color") {
-      const int32_t C = ReadHex(Value, Err);
-      if (Err == 0) Vector.SetColor(C);
-    } else if (Key == "maxtrgpointcount") {
-      const int32_t N = ReadInt(Value, Err);
-      if (Err == 0) Vector.MaxPoints = std::max<int32_t>(1, N);
-    } else if (Key == "visible") {
-      Vector.SetVisible(TrimText(Value) == "true");
-    } else {
-      return StopReading(Rec, 3, S);
-    }
-    if (Err != 0) return StopReading(Rec, Err, S);
-  }
+  return ReadKeysUntilBlock(Rec, "grvar", "with grwindowvar; (no with grvar;)",
+                            [&](const std::string& Key, const std::string& Value, int32_t& Err) {
+                              if (Key == "color") {
+                                const int32_t C = ReadHex(Value, Err);
+                                if (Err == 0) Vector.SetColor(C);
+                              } else if (Key == "maxtrgpointcount") {
+                                const int32_t N = ReadInt(Value, Err);
+                                if (Err == 0) Vector.MaxPoints = std::max<int32_t>(1, N);
+                              } else if (Key == "visible") {
+                                Vector.SetVisible(TrimText(Value) == "true");
+                              } else {
+                                return false;
+                              }
+                              return true;
+                            });
 }

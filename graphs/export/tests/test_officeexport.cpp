@@ -12,6 +12,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "graphs/export/OfficeExport.h"
+#include "graphs/export/tests/ExportTestFixture.h"
 #include "platform/Messages.h"
 #include "platform/Process.h"
 
@@ -92,30 +93,14 @@ std::vector<std::pair<std::string, std::string>> SeriesRanges(const std::string&
   return R;
 }
 
-class OfficeExport : public testing::Test {
+class OfficeExport : public TExportTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
-    Dir =
-        fs::temp_directory_path() / ("vx-export-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-    OfficeExportOptions() = TOfficeExportOptions();
-    OfficeExportOptions().TemporaryFolder = Dir.string();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
-    SetExportOpenHook([this](const fs::path& F) { Opened.push_back(F); });
+    TExportTest::SetUp();
     SetExcelLimitQuery([this](const std::string& Msg, bool ThinOut) {
       Questions.push_back({Msg, ThinOut});
       return Answer;
     });
-  }
-  void TearDown() override {
-    SetExportOpenHook({});
-    SetExcelLimitQuery({});
-    SetSilentMessageBoxes(false);
-    if (!std::getenv("VX_KEEP_TEST_DIR")) fs::remove_all(Dir);
   }
   size_t FilesInDir() const {
     return static_cast<size_t>(
@@ -141,8 +126,6 @@ class OfficeExport : public testing::Test {
     return It == C.end() ? -1e30f : float(std::stod(It->second.Text));
   }
 
-  fs::path Dir;
-  std::vector<fs::path> Opened;
   std::vector<std::pair<std::string, bool>> Questions;
   int32_t Answer = mrOk;
   std::vector<TSingleArray> Arrays;

@@ -73,6 +73,8 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
 
   // Fields.
   bool GridVisible = true;
+  // The window refuses dragged variables (windows that embed it set this).
+  bool RejectDrops = false;
   bool NeedsRedraw = true;
   // Points were appended that the kept picture does not show yet.
   bool PointsAppended = false;

@@ -25,6 +25,7 @@
 
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/GraphParamForms.h"
+#include "graphs/plot/ui/VarsListForm.h"
 #include "sim/variables/ui/VXListView.h"
 
 std::function<int(TGeneralGrParamFrm&)> ExecParamsDialog = [](TGeneralGrParamFrm& D) {
@@ -132,6 +133,7 @@ TVXVarGraphs::TVXVarGraphs(QWidget* Parent) : TVXCurvesGraphs(Parent) {
   connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
 
   ParamsFormClass = [](QWidget* Owner) { return new TGeneralGrParamFrm(Owner); };
+  ListForm = new TVarsListForm(this);
   SetListAlign(3);
   SetShowInterval(false);
 }
@@ -743,6 +745,7 @@ void UnregisterGraphWindow(TVXVarGraphs* Window) {
 const std::vector<TVXVarGraphs*>& RegisteredGraphWindows() { return WindowList(); }
 
 void StartGraphWindows(bool Clear) {
+  for (TVXVarGraphs* W : std::vector<TVXVarGraphs*>(WindowList())) W->StoreRunSpeed();
   if (!Clear) return;
   for (TVXVarGraphs* W : std::vector<TVXVarGraphs*>(WindowList())) W->ClearValues(false);
 }
@@ -752,30 +755,20 @@ void AppendGraphWindowsPoints() {
 }
 
 int32_t ReadGraphVarKeys(TReadUtilRec& Rec, TCustomGraphVar& Var) {
-  static const int32_t GrvarCode = BlockKeywordCode("grvar");
-  std::string S;
-  for (;;) {
-    const int32_t Code = ReadBlockKeyword(Rec, S);
-    if (Code == GrvarCode) return Code;
-    if (Code == bkEnd) return StopReading(Rec, 3, "with grwindowvar; (no with grvar;)");
-    if (Code != 0) continue;  // another block statement: passed over
-    if (Rec.ErrorCode != 0) return StopReading(Rec, Rec.ErrorCode, S);
-    std::string Key, Value;
-    SplitStatement(S, Key, Value, Rec);
-    if (Rec.ErrorFlag != 0) return StopReading(Rec, 3, S);
-    int32_t Err = 0;
-    if (Key == "color") {
-      const int32_t C = ReadHex(Value, Err);
-      if (Err == 0) Var.SetColor(C);
-    } else if (Key == "marker") {
-      const int32_t M = ReadInt(Value, Err);
-      if (Err == 0) Var.SetMarker(M);
-    } else if (Key == "markedline") {
-      const int32_t M = ReadInt(Value, Err);
-      if (Err == 0) Var.SetMarkedLine(M != 0);
-    } else {
-      return StopReading(Rec, 3, S);
-    }
-    if (Err != 0) return StopReading(Rec, Err, S);
-  }
+  return ReadKeysUntilBlock(Rec, "grvar", "with grwindowvar; (no with grvar;)",
+                            [&](const std::string& Key, const std::string& Value, int32_t& Err) {
+                              if (Key == "color") {
+                                const int32_t C = ReadHex(Value, Err);
+                                if (Err == 0) Var.SetColor(C);
+                              } else if (Key == "marker") {
+                                const int32_t M = ReadInt(Value, Err);
+                                if (Err == 0) Var.SetMarker(M);
+                              } else if (Key == "markedline") {
+                                const int32_t M = ReadInt(Value, Err);
+                                if (Err == 0) Var.SetMarkedLine(M != 0);
+                              } else {
+                                return false;
+                              }
+                              return true;
+                            });
 }

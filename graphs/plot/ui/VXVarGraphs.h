@@ -21,6 +21,7 @@ class QSplitter;
 class QTreeWidgetItem;
 class TGeneralGrParamFrm;
 class TVXListView;
+class TVarsListForm;
 
 class TVXVarGraphs : public TVXCurvesGraphs, public TGraphVarOwner {
  public:
@@ -48,8 +49,9 @@ class TVXVarGraphs : public TVXCurvesGraphs, public TGraphVarOwner {
   // Components.
   QSplitter* SplitterBasic = nullptr;
   QWidget* PanelList = nullptr;
-  TVXListView* ListView = nullptr;  // the variables, one item each
-  QWidget* PanelRanges = nullptr;   // the ruler strip above the plot
+  TVXListView* ListView = nullptr;    // the variables, one item each
+  TVarsListForm* ListForm = nullptr;  // the list's popup menu and commands
+  QWidget* PanelRanges = nullptr;     // the ruler strip above the plot
   QLabel* PLeftRange = nullptr;
   QLabel* PRightRange = nullptr;
   std::array<QImage, 4> ImageListSliders;  // left off/on, right off/on
@@ -97,6 +99,9 @@ class TVXVarGraphs : public TVXCurvesGraphs, public TGraphVarOwner {
   void DrawContents(QPainter& Canvas) override;
   void SetAbscissaCurve(TGraphCurve* Curve) override;
   void FrameZoomMUp() override;
+  // The start of a run (every registered window, before its curves are
+  // cleared); nothing here.
+  virtual void StoreRunSpeed() {}
   virtual void LoadParamsForm(TGeneralGrParamFrm& Form);
   virtual void ApplyParamsForm(TGeneralGrParamFrm& Form, bool& Changed, bool& ScaleChanged);
 
@@ -149,7 +154,8 @@ extern std::function<bool(QPrinter&)> ExecPrintDialog;
 void RegisterGraphWindow(TVXVarGraphs* Window);
 void UnregisterGraphWindow(TVXVarGraphs* Window);
 const std::vector<TVXVarGraphs*>& RegisteredGraphWindows();
-// Start of a run: ClearValues(false) on every window when Clear is set.
+// Start of a run: StoreRunSpeed on every window, then ClearValues(false)
+// on every window when Clear is set.
 void StartGraphWindows(bool Clear);
 // After every output point: AppendCurrentPoints on every window.
 void AppendGraphWindowsPoints();

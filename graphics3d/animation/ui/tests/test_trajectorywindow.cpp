@@ -22,6 +22,7 @@
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "graphics3d/animation/ui/UserAnimationWindow.h"
 #include "graphics3d/animation/ui/VectorForms.h"
+#include "graphics3d/animation/ui/tests/PendulumWindowFixture.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
@@ -40,14 +41,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The example pendulum: the bob (a sphere of radius 0.1, mass 2) hangs
-// l = 1 from the hinge at the origin, the angle q about y; model size 1.
-constexpr double L = 1, Mass = 2, G = 9.81;
-
-std::string ReadText(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
+// The bob's mass and the gravity of the example pendulum.
+constexpr double Mass = 2, G = 9.81;
 
 // The pixels of a strong red (the vectors' colour here).
 std::vector<QPoint> RedPixels(const QImage& I) {
@@ -62,62 +57,20 @@ std::vector<QPoint> RedPixels(const QImage& I) {
 
 constexpr TColor Red = RGBColor(255, 0, 0);
 
-class TrajectoryWindowTest : public RunBindingTest {
+class TrajectoryWindowTest : public TPendulumWindowTest<TIntTrajectoryWindow> {
  protected:
-  static void SetUpTestSuite() { Models = std::make_unique<TTempFolder>(); }
-  static void TearDownTestSuite() { Models.reset(); }
-
   void SetUp() override {
-    RunBindingTest::SetUp();
-    TestApplication();
-    SetSilentMessageBoxes(true);
+    TPendulumWindowTest::SetUp();
     if (!VectorArrowObject) MakeArrowObjects();
     InstallVariableServices();
-    Folder = Models->Path / "pendulum";
-    if (!fs::exists(Folder / "VxTask.so")) {
-      ASSERT_TRUE(GenerateModelLibrary(
-          Folder, ReadText(fs::path(VX_SOURCE_ROOT) / "examples/pendulum/input.dat")));
-    }
-    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
-    ASSERT_EQ(SubsystemCount, 1);
   }
-  void TearDown() override {
-    Windows.clear();
-    RunState = TRunState{};
-    MainObject.CloseModel();
-    RunBindingTest::TearDown();
-  }
-
-  // A window looking along the hinge axis, orthographic, 100 pixels per
-  // metre, without grid and axes; the hinge in the middle.
   TIntTrajectoryWindow* NewWindow(int Width = 400, int Height = 400) {
-    auto W = std::make_unique<TIntTrajectoryWindow>();
-    W->LoadModelScene(MainObject.Model());
+    TIntTrajectoryWindow* W = TPendulumWindowTest::NewWindow(Width, Height);
     W->ShowPopupOnRightClick = false;
-    W->GridPlane = 0;
-    W->ShowAxes = false;
-    W->PaintBox->setFixedSize(Width, Height);
-    W->show();
-    W->Grab();
-    W->View->SetProjection(prOrthographic);
-    W->View->OrthoHalfWidth = Width / 200.0;
-    W->View->ApplyProjection();
-    W->CameraView(4);
-    Windows.push_back(std::move(W));
-    return Windows.back().get();
-  }
-  static void SetState(double q, double qd) {
-    TSimSubsystem& S = *SimSubsystems[1];
-    S.Coords[0] = S.PredictorCoords[0] = q;
-    S.Velocities[0] = S.PredictorVelocities[0] = qd;
-    RefreshAnimation();
+    return W;
   }
   static TBody* Bob() {
     return static_cast<TBody*>(static_cast<TBasicElement*>(MainObject.Model()->AllBodies.Get(0)));
-  }
-  // The bob's centre on a 400 x 400 picture.
-  static QPointF Hand(double q) {
-    return QPointF(200 - 100 * L * std::sin(q), 200 + 100 * L * std::cos(q));
   }
   // Picks the bob with a right click on its centre.
   static void PickBob(TIntTrajectoryWindow* W, double q) {
@@ -125,17 +78,7 @@ class TrajectoryWindowTest : public RunBindingTest {
     W->PaintBoxMouseDown(Qt::RightButton, Qt::NoModifier, int(c.x()), int(c.y()));
     ASSERT_EQ(W->PickedElement, Bob());
   }
-  static int LogLines(const std::string& Text) {
-    int n = 0;
-    for (const std::string& Line : *MessageLog) n += Line.find(Text) != std::string::npos;
-    return n;
-  }
-
-  static std::unique_ptr<TTempFolder> Models;
-  fs::path Folder;
-  std::vector<std::unique_ptr<TIntTrajectoryWindow>> Windows;
 };
-std::unique_ptr<TTempFolder> TrajectoryWindowTest::Models;
 
 // The bob's velocity arrow: Direction = l q' along the tangent from the
 // bob's centre, |v| / scale scene units long, the head's tip ring at that

@@ -7,29 +7,24 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <cstring>
 
 #include "foundation/RegPath.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "graphs/plot/ui/FilterGrParamFrm.h"
 #include "graphs/plot/ui/FilterParForm.h"
 #include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
 #include "sim/variables/VariableList.h"
 
 namespace {
-
-void EnsureApp() {
-  if (QApplication::instance()) return;
-  static int Argc = 1;
-  static char Name[] = "filter_dialog_tests";
-  static char* Argv[] = {Name, nullptr};
-  static QApplication A(Argc, Argv);
-}
 
 class FilterDialog : public TRegistryTestFixture {
  protected:
   void SetUp() override {
     TRegistryTestFixture::SetUp();
-    EnsureApp();
+    EnsureWidgetApp();
     SetSilentMessageBoxes(true);
     TakeSilentMessages();
     FOldDefault = DefaultFilter;
@@ -206,6 +201,57 @@ TEST_F(FilterDialog, DefaultsWrittenAndTaken) {
 
 namespace {
 
+// The parameter dialog of a filter window: the filter page is the fifth,
+// and the band check follows the general checks.
+TEST_F(FilterDialog, GraphParameterDialogWithTheFilterPage) {
+  QWidget Owner;
+  TFilterGrParamFrm F(&Owner);
+  ASSERT_EQ(F.PageControl->count(), 5);
+  EXPECT_EQ(F.PageControl->widget(4), F.tsFreqFilter);
+  EXPECT_EQ(F.PageControl->tabText(4), QString::fromUtf8("Частотный фильтр"));
+  F.XMin->SetValue(0);
+  F.XMax->SetValue(1);
+  F.YMin->SetValue(0);
+  F.YMax->SetValue(1);
+  F.ceStepX->SetValue(0.1);
+  F.ceStepY->SetValue(0.1);
+  TFilterParams P;
+  P.Kind = fkBandPass;
+  P.PassType = 1;
+  P.LowFreq = 20;
+  P.HighFreq = 10;
+  F.Controls->LoadParams(P);
+  F.PageControl->setCurrentIndex(0);
+  F.ApplyBtnClick();
+  EXPECT_NE(F.result(), QDialog::Accepted);
+  EXPECT_EQ(F.PageControl->currentWidget(), F.tsFreqFilter);
+  auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, LoadString(28));
+  // Not stored as defaults either.
+  F.DefaultBtn->click();
+  EXPECT_EQ(TakeSilentMessages().size(), 1u);
+  EXPECT_EQ(StoredInt("FilterType"), -999);
+  // A general error comes first and leaves the page alone.
+  F.PageControl->setCurrentIndex(0);
+  F.XMax->SetValue(-1);
+  F.ApplyBtnClick();
+  EXPECT_EQ(F.PageControl->currentIndex(), 0);
+  Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text, LoadString(28));
+  // A sound band passes and can be stored.
+  F.XMax->SetValue(1);
+  F.seHighFreq->setValue(30);
+  F.DefaultBtnClick();
+  EXPECT_EQ(StoredInt("FilterType"), fkBandPass);
+  EXPECT_EQ(StoredReal("HighFreq"), 30);
+  EXPECT_EQ(DefaultFilter.HighFreq, 30);
+  F.ApplyBtnClick();
+  EXPECT_EQ(F.result(), QDialog::Accepted);
+  EXPECT_TRUE(TakeSilentMessages().empty());
+}
+
 // The filter dialog with a Butterworth low-pass, for looking at.
 TEST_F(FilterDialog, WindowsRenderForTheScreenshots) {
   const char* Env = std::getenv("VX_SCREENS_DIR");
@@ -223,6 +269,15 @@ TEST_F(FilterDialog, WindowsRenderForTheScreenshots) {
   const QImage Img = F.grab().toImage();
   EXPECT_GT(Img.height(), 200);
   ASSERT_TRUE(Img.save(QString::fromStdString((Out / "export_filter_dialog.png").string())));
+  // The filter page of a filter window's parameter dialog.
+  QWidget Owner;
+  TFilterGrParamFrm G(&Owner);
+  G.Controls->LoadParams(P);
+  G.PageControl->setCurrentWidget(G.tsFreqFilter);
+  G.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(
+      G.grab().toImage().save(QString::fromStdString((Out / "export_filter_page.png").string())));
 }
 
 }  // namespace

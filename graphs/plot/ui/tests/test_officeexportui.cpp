@@ -18,47 +18,21 @@
 
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "graphs/export/tests/ExportTestFixture.h"
 #include "graphs/plot/GraphColors.h"
 #include "graphs/plot/ui/ExelLimitForm.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
 #include "platform/Messages.h"
 #include "platform/Process.h"
+#include "platform/ui/tests/UiTestApp.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// One application object per process, whichever test suite makes it.
-void EnsureApp() {
-  if (QApplication::instance()) return;
-  static int Argc = 1;
-  static char Name[] = "office_export_ui_tests";
-  static char* Argv[] = {Name, nullptr};
-  static QApplication A(Argc, Argv);
-}
-
-class OfficeExportUi : public testing::Test {
+class OfficeExportUi : public TExportTest {
  protected:
-  static void SetUpTestSuite() { EnsureApp(); }
-  void SetUp() override {
-    ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
-    Dir =
-        fs::temp_directory_path() / ("vx-exportui-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-    OfficeExportOptions() = TOfficeExportOptions();
-    OfficeExportOptions().TemporaryFolder = Dir.string();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
-    SetExportOpenHook([this](const fs::path& F) { Opened.push_back(F); });
-  }
-  void TearDown() override {
-    SetExportOpenHook({});
-    SetExcelLimitQuery({});
-    SetSilentMessageBoxes(false);
-    if (!std::getenv("VX_KEEP_TEST_DIR")) fs::remove_all(Dir);
-  }
+  static void SetUpTestSuite() { EnsureWidgetApp(); }
   // y = x and y = 1 - x on 0..1.
   void MakeLines() {
     for (int i = 0; i <= 100; ++i) {
@@ -68,8 +42,6 @@ class OfficeExportUi : public testing::Test {
     }
     Chart = {{&X, &Up, "t", "up", "up"}, {&X, &Down, "t", "down", "down"}};
   }
-  fs::path Dir;
-  std::vector<fs::path> Opened;
   TSingleArray X, Up, Down;
   TVXChartArray Chart;
 };

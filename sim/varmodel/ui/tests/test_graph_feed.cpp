@@ -29,19 +29,6 @@ namespace {
 
 void App() { EnsureWidgetApp(); }
 
-// The columns of a column file of Count blocks.
-std::vector<std::vector<float>> Columns(const fs::path& Sgr, size_t Count) {
-  const std::string B = ReadAll(Sgr);
-  std::vector<std::vector<float>> C;
-  if (B.empty() || B.size() % (Count * 4) != 0) return C;
-  const size_t m = B.size() / (Count * 4);
-  for (size_t k = 0; k < Count; ++k) {
-    C.emplace_back(m);
-    std::memcpy(C.back().data(), B.data() + k * m * 4, m * 4);
-  }
-  return C;
-}
-
 class GraphFeed : public RunBindingTest {
  protected:
   static void SetUpTestSuite() { App(); }
@@ -115,7 +102,7 @@ TEST_F(GraphFeed, WindowHoldsTheRecordedValuesOfTheRun) {
   RunRecording = TRunRecording{};
   ASSERT_EQ(Code, 0);
 
-  const auto C = Columns(F / "r.sgr", 2);
+  const auto C = ResultColumns(F / "r.sgr", 2);
   ASSERT_EQ(C.size(), 2u);
   ASSERT_EQ(C[0].size(), 101u);
   EXPECT_EQ(Angle->X, C[0]);
