@@ -178,8 +178,8 @@ std::string StripControlChars(const std::string& Text) {
 // ---------------------------------------------------------------------------
 // Helpers
 
-TRadioGroup::TRadioGroup(const QString& Caption, const QStringList& AItems, QWidget* Parent,
-                         int AColumns)
+TChoiceGroup::TChoiceGroup(const QString& Caption, const QStringList& AItems, QWidget* Parent,
+                           int AColumns)
     : QGroupBox(Caption, Parent), Group(new QButtonGroup(this)), Columns(AColumns) {
   new QGridLayout(this);
   layout()->setContentsMargins(4, 2, 4, 2);
@@ -190,9 +190,9 @@ TRadioGroup::TRadioGroup(const QString& Caption, const QStringList& AItems, QWid
   });
 }
 
-int32_t TRadioGroup::ItemIndex() const { return Group->checkedId(); }
+int32_t TChoiceGroup::ItemIndex() const { return Group->checkedId(); }
 
-void TRadioGroup::SetItemIndex(int32_t Index) {
+void TChoiceGroup::SetItemIndex(int32_t Index) {
   if (Index >= 0 && size_t(Index) < Buttons.size()) {
     Buttons[size_t(Index)]->setChecked(true);
   } else if (QAbstractButton* B = Group->checkedButton()) {
@@ -202,13 +202,13 @@ void TRadioGroup::SetItemIndex(int32_t Index) {
   }
 }
 
-QStringList TRadioGroup::Items() const {
+QStringList TChoiceGroup::Items() const {
   QStringList L;
   for (auto* B : Buttons) L << B->text();
   return L;
 }
 
-void TRadioGroup::SetItems(const QStringList& AItems) {
+void TChoiceGroup::SetItems(const QStringList& AItems) {
   const int32_t Old = ItemIndex();
   for (auto* B : Buttons) {
     Group->removeButton(B);
@@ -226,7 +226,7 @@ void TRadioGroup::SetItems(const QStringList& AItems) {
   if (Old >= 0 && Old < int32_t(Buttons.size())) Buttons[size_t(Old)]->setChecked(true);
 }
 
-void TRadioGroup::SetItemText(int32_t Index, const QString& Text) {
+void TChoiceGroup::SetItemText(int32_t Index, const QString& Text) {
   if (Index >= 0 && size_t(Index) < Buttons.size()) Buttons[size_t(Index)]->setText(Text);
 }
 
@@ -330,7 +330,7 @@ void TVChoiceFrm::BuildPages() {
   auto Stretch = [](QWidget* P) { static_cast<QVBoxLayout*>(P->layout())->addStretch(); };
 
   tsCoord = Page("К&оординаты", 0);
-  DerTG = new TRadioGroup("", {"Координата", "Скорость", "Ускорение"}, tsCoord);
+  DerTG = new TChoiceGroup("", {"Координата", "Скорость", "Ускорение"}, tsCoord);
   Add(tsCoord, DerTG);
   edCoorVars = Edit(tsCoord);
   Labeled(tsCoord, "Координата:", edCoorVars);
@@ -338,9 +338,9 @@ void TVChoiceFrm::BuildPages() {
 
   tsRelAngularVar = Page("У&гл. перем.", 10);
   AngVTypeGroup =
-      new TRadioGroup("", {"Вект. поворота", "Угл. скорость", "Угл. ускорение"}, tsRelAngularVar);
+      new TChoiceGroup("", {"Вект. поворота", "Угл. скорость", "Угл. ускорение"}, tsRelAngularVar);
   Add(tsRelAngularVar, AngVTypeGroup);
-  AngVCompGroup = new TRadioGroup("Компонента", Components, tsRelAngularVar, 5);
+  AngVCompGroup = new TChoiceGroup("Компонента", Components, tsRelAngularVar, 5);
   Add(tsRelAngularVar, AngVCompGroup);
   AngVBd2Edit = new TButtonEdit(tsRelAngularVar, true);
   Labeled(tsRelAngularVar, "Второе тело:", AngVBd2Edit);
@@ -354,9 +354,9 @@ void TVChoiceFrm::BuildPages() {
   Stretch(tsRelAngularVar);
 
   tsReactions = Page("Р&еакции", 2);
-  RRadioGroup1 = new TRadioGroup("", {"Сила", "Момент"}, tsReactions, 2);
+  RRadioGroup1 = new TChoiceGroup("", {"Сила", "Момент"}, tsReactions, 2);
   Add(tsReactions, RRadioGroup1);
-  RRadioGroup2 = new TRadioGroup("Компонента", Components, tsReactions, 5);
+  RRadioGroup2 = new TChoiceGroup("Компонента", Components, tsReactions, 5);
   Add(tsReactions, RRadioGroup2);
   RBdRefEdit = new TButtonEdit(tsReactions, true);
   Labeled(tsReactions, "СК:", RBdRefEdit);
@@ -367,9 +367,9 @@ void TVChoiceFrm::BuildPages() {
   Stretch(tsReactions);
 
   tsRelLinVar = Page("Лин. &перем.", 11);
-  RLinVarRG1 = new TRadioGroup("", {"r", "v", "a", "r12", "v12", "a12"}, tsRelLinVar, 6);
+  RLinVarRG1 = new TChoiceGroup("", {"r", "v", "a", "r12", "v12", "a12"}, tsRelLinVar, 6);
   Add(tsRelLinVar, RLinVarRG1);
-  RLinVarRG2 = new TRadioGroup("Компонента", Components, tsRelLinVar, 5);
+  RLinVarRG2 = new TChoiceGroup("Компонента", Components, tsRelLinVar, 5);
   Add(tsRelLinVar, RLinVarRG2);
   {
     auto* Pts = new QWidget(tsRelLinVar);
@@ -421,12 +421,12 @@ void TVChoiceFrm::BuildPages() {
   PanelLoco = new QWidget(tsLoco);
   PanelLoco->hide();
   LocoCombo1 = new QComboBox(PanelLoco);
-  RGLoco1 = new TRadioGroup("", {"левое", "правое"}, PanelLoco, 2);
+  RGLoco1 = new TChoiceGroup("", {"левое", "правое"}, PanelLoco, 2);
 
   tsAFrc = Page("А&кт.силы", 7);
-  RGAFrc1 = new TRadioGroup("", {"Сила", "Момент"}, tsAFrc, 2);
+  RGAFrc1 = new TChoiceGroup("", {"Сила", "Момент"}, tsAFrc, 2);
   Add(tsAFrc, RGAFrc1);
-  RGAFrc2 = new TRadioGroup("Компонента", Components, tsAFrc, 5);
+  RGAFrc2 = new TChoiceGroup("Компонента", Components, tsAFrc, 5);
   Add(tsAFrc, RGAFrc2);
   AFrcBdRefEdit = new TButtonEdit(tsAFrc, true);
   Labeled(tsAFrc, "СК:", AFrcBdRefEdit);
@@ -437,7 +437,7 @@ void TVChoiceFrm::BuildPages() {
   Stretch(tsAFrc);
 
   tsBFrc = Page("Б&ипол.силы", 8);
-  RGBFrc1 = new TRadioGroup("Компонента", ComponentsBar + QStringList{"L", "VL"}, tsBFrc, 7);
+  RGBFrc1 = new TChoiceGroup("Компонента", ComponentsBar + QStringList{"L", "VL"}, tsBFrc, 7);
   Add(tsBFrc, RGBFrc1);
   ceFrcBDRef = new TButtonEdit(tsBFrc, true);
   Labeled(tsBFrc, "СК:", ceFrcBDRef);
@@ -448,9 +448,9 @@ void TVChoiceFrm::BuildPages() {
   Stretch(tsBFrc);
 
   tsLFrc = Page("Л&ин.силы", 9);
-  grLfrcType = new TRadioGroup("", {"Сила", "Момент", "dR(V)", "dPI(Omega)"}, tsLFrc, 4);
+  grLfrcType = new TChoiceGroup("", {"Сила", "Момент", "dR(V)", "dPI(Omega)"}, tsLFrc, 4);
   Add(tsLFrc, grLfrcType);
-  RGLFrc1 = new TRadioGroup("Компонента", ComponentsBar + QStringList{"К.Д."}, tsLFrc, 6);
+  RGLFrc1 = new TChoiceGroup("Компонента", ComponentsBar + QStringList{"К.Д."}, tsLFrc, 6);
   Add(tsLFrc, RGLFrc1);
   LFrcBdRefEdit = new TButtonEdit(tsLFrc, true);
   Labeled(tsLFrc, "СК:", LFrcBdRefEdit);
@@ -504,12 +504,12 @@ void TVChoiceFrm::BuildPages() {
   Stretch(tsIdentifiers);
 
   tsGearing = Page("Спец.силы", 15);
-  gbSFrcLocalType = new TRadioGroup("", {"", ""}, tsGearing, 2);
+  gbSFrcLocalType = new TChoiceGroup("", {"", ""}, tsGearing, 2);
   Add(tsGearing, gbSFrcLocalType);
-  rgTireForceType = new TRadioGroup("", {"Fx", "Fy", "Fz", "Mx", "My", "Mz", "S", "Alpha", "Gamma"},
-                                    tsGearing, 5);
+  rgTireForceType = new TChoiceGroup(
+      "", {"Fx", "Fy", "Fz", "Mx", "My", "Mz", "S", "Alpha", "Gamma"}, tsGearing, 5);
   Add(tsGearing, rgTireForceType);
-  rgSfrcComponent = new TRadioGroup("Компонента", ComponentsBar, tsGearing, 6);
+  rgSfrcComponent = new TChoiceGroup("Компонента", ComponentsBar, tsGearing, 6);
   Add(tsGearing, rgSfrcComponent);
   ceGearBDRef = new TButtonEdit(tsGearing, true);
   Labeled(tsGearing, "СК:", ceGearBDRef);
@@ -525,10 +525,10 @@ void TVChoiceFrm::BuildPages() {
   tsBodyContact = new QWidget;
   tsBodyContact->setProperty("tag", 16);
   new QVBoxLayout(tsBodyContact);
-  rgContactVariable = new TRadioGroup(
+  rgContactVariable = new TChoiceGroup(
       "", {"Векторы контактных сил", "Главный вектор", "Главный момент"}, tsBodyContact);
   tsBodyContact->layout()->addWidget(rgContactVariable);
-  rgCForceActsOn = new TRadioGroup("", {"на выбранное тело", "со стороны тела"}, tsBodyContact, 2);
+  rgCForceActsOn = new TChoiceGroup("", {"на выбранное тело", "со стороны тела"}, tsBodyContact, 2);
   tsBodyContact->layout()->addWidget(rgCForceActsOn);
   panelCFrcSingleData = new QWidget(tsBodyContact);
   {
@@ -551,7 +551,7 @@ void TVChoiceFrm::BuildPages() {
   tsCSingleFrc = new QWidget;
   tsCSingleFrc->setProperty("tag", 17);
   new QVBoxLayout(tsCSingleFrc);
-  grCSingleFrcType = new TRadioGroup("", {"Главный вектор", "Отдельная сила"}, tsCSingleFrc, 2);
+  grCSingleFrcType = new TChoiceGroup("", {"Главный вектор", "Отдельная сила"}, tsCSingleFrc, 2);
   tsCSingleFrc->layout()->addWidget(grCSingleFrcType);
   {
     auto* Row = new QWidget(tsCSingleFrc);
@@ -563,12 +563,12 @@ void TVChoiceFrm::BuildPages() {
     L->addWidget(cbCFrcIndex, 1);
     tsCSingleFrc->layout()->addWidget(Row);
   }
-  rgCFrcType = new TRadioGroup("", {"R", "N", "Ffr", "W", "A"}, tsCSingleFrc, 5);
+  rgCFrcType = new TChoiceGroup("", {"R", "N", "Ffr", "W", "A"}, tsCSingleFrc, 5);
   tsCSingleFrc->layout()->addWidget(rgCFrcType);
   edCSingleVars = Edit(tsCSingleFrc);
   tsCSingleFrc->layout()->addWidget(edCSingleVars);
   pcCFRC->addTab(tsCSingleFrc, "Контакт");
-  rgCFrcComponent = new TRadioGroup("Компонента", Components, tsContactForce, 5);
+  rgCFrcComponent = new TChoiceGroup("Компонента", Components, tsContactForce, 5);
   Add(tsContactForce, rgCFrcComponent);
   ceCFrcBodyRef = new TButtonEdit(tsContactForce, true);
   Labeled(tsContactForce, "СК:", ceCFrcBodyRef);
@@ -593,9 +593,9 @@ void TVChoiceFrm::BuildPages() {
   Stretch(tsVectorBlocks);
 
   tsJFrc = Page("Ш.силы", 21);
-  rgJFrcType = new TRadioGroup("", {"Сила", "Момент"}, tsJFrc, 2);
+  rgJFrcType = new TChoiceGroup("", {"Сила", "Момент"}, tsJFrc, 2);
   Add(tsJFrc, rgJFrcType);
-  rgJFrcComponent = new TRadioGroup("Компонента", Components, tsJFrc, 5);
+  rgJFrcComponent = new TChoiceGroup("Компонента", Components, tsJFrc, 5);
   Add(tsJFrc, rgJFrcComponent);
   ceJFrcBdRef = new TButtonEdit(tsJFrc, true);
   Labeled(tsJFrc, "СК:", ceJFrcBdRef);
@@ -606,11 +606,11 @@ void TVChoiceFrm::BuildPages() {
   Stretch(tsJFrc);
 
   tsLocoRelativeTrack = Page("СК пути", 22);
-  rgTrackKinemType = new TRadioGroup(
+  rgTrackKinemType = new TChoiceGroup(
       "", {"Координата", "Скорость", "Ускорение", "Угл.коорд.", "Угл.скорость", "Угл.ускор."},
       tsLocoRelativeTrack, 3);
   Add(tsLocoRelativeTrack, rgTrackKinemType);
-  rgTrackKinemComponent = new TRadioGroup("", {"X", "Y", "Z"}, tsLocoRelativeTrack, 3);
+  rgTrackKinemComponent = new TChoiceGroup("", {"X", "Y", "Z"}, tsLocoRelativeTrack, 3);
   Add(tsLocoRelativeTrack, rgTrackKinemComponent);
   {
     auto* Row = new QWidget(tsLocoRelativeTrack);
@@ -819,29 +819,29 @@ void TVChoiceFrm::FormCreate() {
   }
   // The radio groups start at their descriptors' values.
   DerTG->SetItemIndex(0);
-  for (TRadioGroup* G : {AngVTypeGroup,
-                         RRadioGroup1,
-                         RLinVarRG1,
-                         RGAFrc1,
-                         grLfrcType,
-                         rgContactVariable,
-                         rgCForceActsOn,
-                         grCSingleFrcType,
-                         rgCFrcType,
-                         rgJFrcType,
-                         rgTrackKinemType,
-                         gbSFrcLocalType,
-                         rgTireForceType,
-                         AngVCompGroup,
-                         RRadioGroup2,
-                         RLinVarRG2,
-                         RGAFrc2,
-                         RGBFrc1,
-                         RGLFrc1,
-                         rgSfrcComponent,
-                         rgCFrcComponent,
-                         rgJFrcComponent,
-                         rgTrackKinemComponent})
+  for (TChoiceGroup* G : {AngVTypeGroup,
+                          RRadioGroup1,
+                          RLinVarRG1,
+                          RGAFrc1,
+                          grLfrcType,
+                          rgContactVariable,
+                          rgCForceActsOn,
+                          grCSingleFrcType,
+                          rgCFrcType,
+                          rgJFrcType,
+                          rgTrackKinemType,
+                          gbSFrcLocalType,
+                          rgTireForceType,
+                          AngVCompGroup,
+                          RRadioGroup2,
+                          RLinVarRG2,
+                          RGAFrc2,
+                          RGBFrc1,
+                          RGLFrc1,
+                          rgSfrcComponent,
+                          rgCFrcComponent,
+                          rgJFrcComponent,
+                          rgTrackKinemComponent})
     G->SetItemIndex(0);
   PanelPoint2->hide();
   // 6. Name and comment.
@@ -890,10 +890,10 @@ void TVChoiceFrm::FormCreate() {
   connect(pcData, &QTabWidget::currentChanged, this, [this] { pcDataChange(); });
   connect(pcCFRC, &QTabWidget::currentChanged, this, [this] { pcCFRCChange(); });
   connect(pcUserVars, &QTabWidget::currentChanged, this, [this] { pcUserVarsChange(); });
-  for (TRadioGroup* G : {DerTG, AngVTypeGroup, RRadioGroup1, RGAFrc1, rgJFrcType, rgTrackKinemType,
-                         gbSFrcLocalType, rgTireForceType, rgCForceActsOn})
+  for (TChoiceGroup* G : {DerTG, AngVTypeGroup, RRadioGroup1, RGAFrc1, rgJFrcType, rgTrackKinemType,
+                          gbSFrcLocalType, rgTireForceType, rgCForceActsOn})
     G->OnClick = [this, G] { TypeGroupClick(G); };
-  for (TRadioGroup* G :
+  for (TChoiceGroup* G :
        {AngVCompGroup, RRadioGroup2, RLinVarRG2, RGAFrc2, RGBFrc1, RGLFrc1, rgSfrcComponent,
         rgCFrcComponent, rgJFrcComponent, rgTrackKinemComponent, RGLoco1})
     G->OnClick = [this, G] { ComponentGroupClick(G); };
@@ -1094,7 +1094,7 @@ void TVChoiceFrm::pcUserVarsChange() {
   CommentEdit->setText(Q(Info(CurrentKind).Comment));
 }
 
-void TVChoiceFrm::TypeGroupClick(TRadioGroup* Sender) {
+void TVChoiceFrm::TypeGroupClick(TChoiceGroup* Sender) {
   const int32_t I = Sender->ItemIndex();
   if (Sender == rgCForceActsOn) {
     Info(16).LocTypeAdv = I;
@@ -1107,7 +1107,7 @@ void TVChoiceFrm::TypeGroupClick(TRadioGroup* Sender) {
     chkUncompensatedAcc->setVisible(I == 2 && Info(22).Component == 1);
 }
 
-void TVChoiceFrm::ComponentGroupClick(TRadioGroup* Sender) {
+void TVChoiceFrm::ComponentGroupClick(TChoiceGroup* Sender) {
   const int32_t I = Sender->ItemIndex();
   if (Sender == rgCFrcComponent) {
     Info(16).Component = Info(17).Component = I;

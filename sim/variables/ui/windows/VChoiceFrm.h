@@ -37,9 +37,9 @@ constexpr int32_t WizardKindCount = 23;
 
 // A group of radio buttons with an item index (-1: none), as the wizard's
 // quantity and component choices are.
-class TRadioGroup : public QGroupBox {
+class TChoiceGroup : public QGroupBox {
  public:
-  TRadioGroup(const QString& Caption, const QStringList& Items, QWidget* Parent, int Columns = 1);
+  TChoiceGroup(const QString& Caption, const QStringList& Items, QWidget* Parent, int Columns = 1);
   int32_t ItemIndex() const;
   void SetItemIndex(int32_t Index);  // without the click handler
   int32_t Count() const { return int32_t(Buttons.size()); }
@@ -90,17 +90,17 @@ class TVChoiceFrm : public QWidget {
   QWidget *tsCoord, *tsRelAngularVar, *tsReactions, *tsRelLinVar, *tsLoco, *tsAFrc, *tsBFrc,
       *tsLFrc, *tsUvars, *tsExpression, *tsIdentifiers, *tsGearing, *tsContactForce,
       *tsVectorBlocks, *tsJFrc, *tsLocoRelativeTrack;
-  TRadioGroup* DerTG;
+  TChoiceGroup* DerTG;
   QLineEdit* edCoorVars;
-  TRadioGroup *AngVTypeGroup, *AngVCompGroup;
+  TChoiceGroup *AngVTypeGroup, *AngVCompGroup;
   TButtonEdit *AngVBd2Edit, *AngVBdRefEdit;
   QCheckBox* CheckBox2;
   QLineEdit* edAngVars;
-  TRadioGroup *RRadioGroup1, *RRadioGroup2;
+  TChoiceGroup *RRadioGroup1, *RRadioGroup2;
   TButtonEdit* RBdRefEdit;
   QComboBox* cbRFrcAddonBody;
   QLineEdit* edReacVars;
-  TRadioGroup *RLinVarRG1, *RLinVarRG2;
+  TChoiceGroup *RLinVarRG1, *RLinVarRG2;
   std::array<QLineEdit*, 6> PointEdits;  // RxCalcEdit .. R2zCalcEdit, tags 1..6
   QLineEdit *RxCalcEdit, *RyCalcEdit, *RzCalcEdit, *R2xCalcEdit, *R2yCalcEdit, *R2zCalcEdit;
   QWidget* PanelPoint2;
@@ -109,16 +109,16 @@ class TVChoiceFrm : public QWidget {
   QTreeWidget* lvLoco;
   QWidget* PanelLoco;
   QComboBox* LocoCombo1;
-  TRadioGroup* RGLoco1;
-  TRadioGroup *RGAFrc1, *RGAFrc2;
+  TChoiceGroup* RGLoco1;
+  TChoiceGroup *RGAFrc1, *RGAFrc2;
   TButtonEdit* AFrcBdRefEdit;
   QComboBox* cbAFrcAddonBody;
   QLineEdit* edAfrcVars;
-  TRadioGroup* RGBFrc1;
+  TChoiceGroup* RGBFrc1;
   TButtonEdit* ceFrcBDRef;
   QComboBox* cbBFrcAddonBody;
   QLineEdit* edBfrcVars;
-  TRadioGroup *grLfrcType, *RGLFrc1;
+  TChoiceGroup *grLfrcType, *RGLFrc1;
   TButtonEdit* LFrcBdRefEdit;
   QComboBox* cbLFrcActsOnBody;
   QLabel* lbLFrcActsOnBody;
@@ -130,24 +130,25 @@ class TVChoiceFrm : public QWidget {
   QWidget* ExprPanel;
   QStatusBar* ExprStatusBar;
   QLineEdit* edIdentVars;
-  TRadioGroup *gbSFrcLocalType, *rgTireForceType, *rgSfrcComponent;
+  TChoiceGroup *gbSFrcLocalType, *rgTireForceType, *rgSfrcComponent;
   TButtonEdit* ceGearBDRef;
   QComboBox* cbGearActsOnBody;
   QLineEdit* edGearVars;
   QTabWidget* pcCFRC;
   QWidget *tsBodyContact, *tsCSingleFrc, *panelCFrcSingleData;
-  TRadioGroup *rgContactVariable, *rgCForceActsOn, *grCSingleFrcType, *rgCFrcType, *rgCFrcComponent;
+  TChoiceGroup *rgContactVariable, *rgCForceActsOn, *grCSingleFrcType, *rgCFrcType,
+      *rgCFrcComponent;
   QLineEdit *edCFrcPointX, *edCFrcPointY, *edCFrcPointZ, *edCBodyVars, *edCSingleVars;
   QLabel* lbCFrcIndex;
   QComboBox* cbCFrcIndex;
   TButtonEdit* ceCFrcBodyRef;
   std::array<QCheckBox*, 5> VectorSetChecks;  // tags 1..5
   QCheckBox *chkApplied, *chkReaction, *chkInertia;
-  TRadioGroup *rgJFrcType, *rgJFrcComponent;
+  TChoiceGroup *rgJFrcType, *rgJFrcComponent;
   TButtonEdit* ceJFrcBdRef;
   QComboBox* cbJFrcActsOnBody;
   QLineEdit* edJFrc;
-  TRadioGroup *rgTrackKinemType, *rgTrackKinemComponent;
+  TChoiceGroup *rgTrackKinemType, *rgTrackKinemComponent;
   QLineEdit *seRTX, *seRTY, *seRTZ;
   QCheckBox* chkUncompensatedAcc;
   QLineEdit* edLocoRelativeTrack;
@@ -194,8 +195,8 @@ class TVChoiceFrm : public QWidget {
   void pcDataChange();
   void pcCFRCChange();
   void pcUserVarsChange();
-  void TypeGroupClick(TRadioGroup* Sender);
-  void ComponentGroupClick(TRadioGroup* Sender);
+  void TypeGroupClick(TChoiceGroup* Sender);
+  void ComponentGroupClick(TChoiceGroup* Sender);
   void RLinVarRG1Click();
   void grLfrcTypeClick();
   void rgContactVariableClick();

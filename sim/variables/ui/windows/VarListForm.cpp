@@ -102,8 +102,6 @@ bool AskInput(const std::string& Caption, const std::string& Prompt, std::string
 
 std::string FileNameOnly(const std::string& Path) { return fs::path(Path).filename().string(); }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // The list view of the window and the abscissa box: drop targets that hand
 // the drag object to the window's handlers.
@@ -176,6 +174,8 @@ class TAbscissaEdit : public QLineEdit {
   }
   TVarListForm* Form;
 };
+
+}  // namespace
 
 TVariableWindowHooks SetVariableWindowHooks(TVariableWindowHooks Hooks) {
   TVariableWindowHooks Old = std::move(WindowHooks);

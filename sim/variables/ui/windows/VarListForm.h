@@ -83,9 +83,6 @@ class TGroupParamForm : public QWidget {
   bool FFilling = false;
 };
 
-class TVarListView;
-class TAbscissaEdit;
-
 class TVarListForm : public QWidget {
  public:
   explicit TVarListForm(QWidget* Owner = nullptr);
