@@ -17,6 +17,7 @@
 #include "elementbase/ReadUtil.h"
 #include "multivariant/ExternalTemplate.h"
 #include "multivariant/Family.h"
+#include "multivariant/ProjectHierarchy.h"
 #include "multivariant/Protocol.h"
 
 // What the project tells its window; every call may be left unanswered.
@@ -38,6 +39,9 @@ class TMultiVariantCalculation {
   std::vector<std::unique_ptr<TFamily>> FamilyList;
   TMultiVariantObserver* Observer = nullptr;
   TExternalConditionsTemplate Template;
+  // The hierarchy of criteria that compares the results; none while no
+  // hierarchy factory is installed.
+  std::unique_ptr<TProjectHierarchy> Hierarchy;
   TStrings CheckMessages;
   TStrings RunMessages;
   bool StopRequested = false;
@@ -94,6 +98,8 @@ class TMultiVariantCalculation {
   const TVariableList* GetFamilyVariables(int32_t I) const;
   std::string GetExperimentResultFile(int32_t I, int32_t J, int32_t K);
   std::string GetExperimentCaption(int32_t I, int32_t J) const;
+  // The hierarchy's groups from the families and the template.
+  void SetupHierarchyGroups();
 
   // Family folders.
   bool IsFamilyNameFree(const std::string& Name) const;

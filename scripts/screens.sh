@@ -2,7 +2,8 @@
 # Renders the windows of the programs into build/screens/*.png, headless
 # (Qt's offscreen platform), for looking at them: VxSimul's main window with
 # a copy of examples/pendulum open, its options dialog and its about box,
-# the graph windows and the forms shared by both programs.
+# the main window after a run with its process table and the inspector, the
+# graph windows and the forms shared by both programs.
 # Later windows add their pictures here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,9 @@ ninja -C "$BUILD_DIR" vx_sim_shell_ui_tests >/dev/null
 export XDG_CONFIG_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
-  "$BUILD_DIR/tests/vx_sim_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+  "$BUILD_DIR/tests/vx_sim_shell_ui_tests" \
+  --gtest_filter='*WindowsRenderForTheScreenshots*:*MainWindowWithModelAndProcessTableForTheScreenshots*' \
+  >/dev/null
 # The 3D view: the example model's pictures, the grid planes and the styles
 # of drawing (GL needs a display: a virtual one).
 ninja -C "$BUILD_DIR" vx_graphics_view_ui_tests >/dev/null

@@ -875,6 +875,12 @@ TVarListForm* NewForm(TVariableList& L, bool WithHandlers) {
 }
 
 void ShowChild(QWidget* W) {
+  // A window that is a child already is only shown again.
+  if (W->parentWidget() != nullptr) {
+    W->parentWidget()->show();
+    W->show();
+    return;
+  }
   if (WindowHooks.ShowChild)
     WindowHooks.ShowChild(W);
   else
@@ -898,6 +904,11 @@ TVarListForm* ShowForm(TVariableList& List, QWidget* Parent) {
       delete F;
       List.HeldByForm = Held;
       F = NewForm(List, false);
+    }
+    // An ordinary window again: out of the main window's child frame.
+    if (QWidget* Frame = F->parentWidget()) {
+      F->setParent(nullptr);
+      Frame->deleteLater();
     }
     F->hide();
     F->PanelMain->setParent(Parent);

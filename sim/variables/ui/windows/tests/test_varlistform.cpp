@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabBar>
 #include <QToolButton>
@@ -350,6 +352,20 @@ TEST_F(VarListFormTest, PanelDocksIntoAHostAndBack) {
   EXPECT_FALSE(G->OnClose);
   ReleasePanel(L);
   EXPECT_EQ(G->PanelMain->parentWidget(), G);
+  // Shown as a child of a main window's MDI area, once however often it is
+  // shown; docked again, it leaves its child frame.
+  QMdiArea Area;
+  TVariableWindowHooks Hooks = VariableWindowHooks();
+  Hooks.ShowChild = [&](QWidget* W) { Area.addSubWindow(W); };
+  SetVariableWindowHooks(Hooks);
+  ShowForm(L);
+  ShowForm(L);
+  EXPECT_EQ(Area.subWindowList().size(), 1);
+  EXPECT_EQ(G->parentWidget(), Area.subWindowList().value(0));
+  ShowForm(L, &Host3);
+  EXPECT_EQ(G->parentWidget(), nullptr);
+  EXPECT_EQ(G->PanelMain->parentWidget(), &Host3);
+  ReleasePanel(L);
   // The list goes first: its window closes without asking.
   auto L2 = std::make_unique<TVariableList>();
   TVarListForm* H = ShowForm(*L2);
