@@ -56,5 +56,11 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 ninja -C "$BUILD_DIR" vx_curves_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_curves_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The windows of variables: the variable wizard on four of its pages over
+# the generated pendulum, a variable-list window with its page settings and
+# the same list as a result list.
+ninja -C "$BUILD_DIR" vx_sim_varwindows_ui_tests vxinput vxsimul >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_sim_varwindows_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # Every picture written.
 ls "$OUT"/*.png

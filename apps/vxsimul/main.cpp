@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 #include "analysis/statistics/Functionals.h"
 #include "apps/common/AppStart.h"
 #include "apps/common/ui/LanguageCheck.h"
@@ -29,13 +32,44 @@
 #include "sim/shell/BatchRun.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/CommonWindows.h"
+#include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
+#include "sim/variables/ui/windows/VChoiceFrm.h"
+#include "sim/variables/ui/windows/VarListForm.h"
 #include "sim/varmodel/VariableCheck.h"
 #include "sim/varmodel/VariableLists.h"
 #include "sim/varmodel/VariableServices.h"
 #include "sim/varmodel/ui/GraphWindowFeed.h"
+
+namespace {
+
+// The variable wizard and the variable-list windows as children of the main
+// window, listed among its windows, opened by its commands.
+void InstallVariableWindows() {
+  TVariableWindowHooks H = VariableWindowHooks();
+  H.ShowChild = [](QWidget* W) {
+    if (SimulationForm == nullptr || SimulationForm->MdiArea == nullptr) {
+      W->show();
+      return;
+    }
+    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
+    Sub->setAttribute(Qt::WA_DeleteOnClose);
+    W->show();
+  };
+  H.RegisterWindow = [](QWidget* W) {
+    if (dmSimulation != nullptr) dmSimulation->RegisterWindow(W);
+  };
+  H.UnregisterWindow = [](QWidget* W) {
+    if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
+  };
+  SetVariableWindowHooks(std::move(H));
+  SimulationCommandHooks.VariableWizard = [] { OpenVariableWizard(); };
+  SimulationCommandHooks.VariableList = [](bool Results) { OpenVariableListWindow(Results); };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // From argument 2 on: /b a batch run (no display needed, messages go to
@@ -70,6 +104,10 @@ int main(int argc, char** argv) {
   // automatic saving is on; /V of a batch run loads it.
   CreateProgramVariableList();
   InstallVariableListServices();
+  // The windows of variable lists follow their lists' state; the variable
+  // wizard and the list windows open from the main window's commands.
+  InstallVariableListWindows();
+  InstallVariableWindows();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The registered graph windows of variables append their points after
   // the recording and before the animation windows are repainted.
