@@ -30,4 +30,9 @@ QT_QPA_PLATFORM=offscreen VX_SCREENS_DIR="$OUT" \
 ninja -C "$BUILD_DIR" vx_animation_ui_tests vxinput vxsimul >/dev/null
 LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_animation_ui_tests" --gtest_filter='*BobDrawnAtTheState*' >/dev/null
-ls "$OUT"/vxsimul_*.png "$OUT"/example_*.png "$OUT"/graph_*.png "$OUT"/anim_*.png
+# VxInput: the main window above a model window of all_families on the
+# bodies page with its docked panes, and the check page.
+ninja -C "$BUILD_DIR" vx_input_shell_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+ls "$OUT"/vxinput_*.png "$OUT"/vxsimul_*.png "$OUT"/example_*.png "$OUT"/graph_*.png "$OUT"/anim_*.png

@@ -1,0 +1,187 @@
+#include "input/shell/ui/WizFrmN.h"
+
+#include <QDockWidget>
+#include <QToolButton>
+
+#include "elementbase/ui/IdentFrm.h"
+#include "foundation/LangTable.h"
+#include "foundation/OwningLists.h"
+#include "input/forms/ui/DListFrm.h"
+#include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/ObjPFrm.h"
+#include "input/shell/ui/dmInput.h"
+#include "model/Body.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+
+const char* const VXPageLetters = "OSGBJWFLCAEIZDP";
+
+namespace {
+
+std::vector<std::string> PageCaptions() {
+  std::vector<std::string> R{LoadString(260)};
+  for (int32_t Id = 699; Id <= 709; ++Id) R.push_back(LoadString(Id));
+  R.push_back(LoadString(579));
+  return R;
+}
+
+// The edit mode of the 3D view on each page.
+constexpr uint8_t PageEditModes[13] = {5, 6, 1, 2, 3, 4, 4, 4, 4, 4, 5, 5, 5};
+
+// The list page of an element kind whose own form is not built: the names
+// of the elements, with adding where the kind has a plain element class.
+QWidget* MakeListPage(TWizardForm* W, const std::string& Prefix,
+                      std::function<TBasicElement*(TBasicElement*)> Class) {
+  auto* F = new TDataListForm(W);
+  F->NamePrefix = Prefix;
+  F->ElementClass = std::move(Class);
+  return F;
+}
+
+}  // namespace
+
+TVXWizardForm::TVXWizardForm(QWidget* Owner) : TWizardForm(Owner, PageCaptions()) {
+  // 1. and 2.: the tabs are hidden; the tree leads to the pages.
+  PanelForTabs->hide();
+  WholeModelView = {true,  true, false, false, false, false, false,
+                    false, true, false, false, true,  true};
+  // 4. The identifier pane.
+  IdentifierPane = new TIdentifierForm(this);
+  IdentifierDock = new QDockWidget(QString::fromStdString(LoadString(697)), this);
+  IdentifierDock->setObjectName("IdentifierPane");
+  IdentifierDock->setWidget(IdentifierPane);
+  IdentifierDock->hide();
+  IdentifierPane->OnListChanged = [](TIdentifierList* L) {
+    if (dmInputForm != nullptr) dmInputForm->ModelChanged(L);
+  };
+  IdentifierPane->OnClosed = [this](TIdentifierForm*) { InspectorClosed(IdentifierDock); };
+  IdentifierPane->OnSeparateWindow = [this](TIdentifierForm* P) {
+    OpenSeparateIdentifierWindow(P);
+  };
+  IdentifierPane->btnSeparateWindow->hide();
+  // 5.
+  PageLetters = VXPageLetters;
+}
+
+TVXWizardForm::~TVXWizardForm() = default;
+
+void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
+  TWizardForm::SetModel(AModel);
+  if (AModel == nullptr) return;
+  IdentifierPane->SetIdentifierList(AModel->Identifiers.get());
+  // 3. The page table.
+  TVXSimpleObject* M = AModel;
+  PageFormClasses[0] = [](TWizardForm* W) { return new TObjParamForm(W); };
+  ElementLists = {nullptr,   &M->Subsystems, &M->GraphicObjects, &M->Bodies, &M->Joints, &M->BFrcs,
+                  &M->LFrcs, &M->CFrcs,      &M->AFrcs,          &M->SFrcs,  nullptr,    nullptr,
+                  nullptr};
+  PageFormClasses[1] = [](TWizardForm* W) { return MakeListPage(W, "SubS", nullptr); };
+  PageFormClasses[2] = [](TWizardForm* W) { return MakeListPage(W, "GO", nullptr); };
+  PageFormClasses[3] = [](TWizardForm* W) {
+    return MakeListPage(W, "Body", [](TBasicElement* Owner) { return new TBody(Owner); });
+  };
+  PageFormClasses[4] = [](TWizardForm* W) { return MakeListPage(W, "Joint", nullptr); };
+  PageFormClasses[5] = [](TWizardForm* W) { return MakeListPage(W, "bFrc", nullptr); };
+  PageFormClasses[6] = [](TWizardForm* W) { return MakeListPage(W, "lFrc", nullptr); };
+  PageFormClasses[7] = [](TWizardForm* W) { return MakeListPage(W, "cFrc", nullptr); };
+  PageFormClasses[8] = [](TWizardForm* W) { return MakeListPage(W, "aFrc", nullptr); };
+  PageFormClasses[9] = [](TWizardForm* W) { return MakeListPage(W, "sFrc", nullptr); };
+  PageFormClasses[12] = [](TWizardForm* W) { return new TProtocolForm(W); };
+  // 4.
+  M->OnSizeChanged = [this](double Size) { SetSceneSize(Size); };
+  SetSceneSize(M->Size);
+  // 5.
+  ShowKindPage(0);
+}
+
+void TVXWizardForm::ShowKindPage(int32_t Index) {
+  if (!Ready || Index == CurrentPage) return;
+  TWizardForm::ShowKindPage(Index);
+  if (CurrentPage == 12) {
+    TVXSimpleObject* M =
+        InputMainHooks.GetCurrentModel ? InputMainHooks.GetCurrentModel() : nullptr;
+    if (M == nullptr) M = Model;
+    if (auto* P = dynamic_cast<TProtocolForm*>(PageForm()); P != nullptr && M != nullptr) {
+      M->UpdateJointTransforms(nullptr);
+      VerifyLines.clear();
+      M->Verify(VerifyLines, M->GetName(), M);
+      P->WriteModelProtocol(M, VerifyLines);
+    }
+  }
+  Inspector->UpdateContents();
+}
+
+void TVXWizardForm::KindPageShown() {
+  if (CurrentPage < 0 || CurrentPage >= 13) return;
+  if (auto* D = DataPage()) D->ViewMode = PageEditModes[CurrentPage];
+  if (CurrentPage == 0) {
+    ViewEditMode = 5;
+    if (ViewSelected == nullptr) ViewSelected = Model;
+  }
+}
+
+void TVXWizardForm::SetCaption(const std::string& Text) {
+  TWizardForm::SetCaption(Text);
+  if (auto* P = dynamic_cast<TObjParamForm*>(PageForms[0].data())) P->ShowModelData();
+}
+
+void TVXWizardForm::PaneShown(QDockWidget* Pane) {
+  TWizardForm::PaneShown(Pane);
+  if (Pane == IdentifierDock && IdentifierDock->isFloating()) IdentifierDock->raise();
+}
+
+void TVXWizardForm::SelectElement(TBasicElement* Element) {
+  if (Element == nullptr || Model == nullptr) return;
+  // An element of an included sub-model stands for that sub-model.
+  Element = EntryOfModel(Element, Model);
+  if (Element == nullptr) return;
+  if (Model->Subsystems.IndexOf(Element) < 0) {
+    TWizardForm::SelectElement(Element);
+    return;
+  }
+  const int32_t I = Model->Subsystems.IndexOf(Element);
+  Model->Subsystems.CurrentIndex = I;
+  SelectTreeNode(1, I);
+}
+
+void TVXWizardForm::AskNewIdentifierValues(bool ClearAuto, int32_t Mode,
+                                           std::function<void()> Callback) {
+  TWizardForm::AskNewIdentifierValues(ClearAuto, Mode, std::move(Callback));
+  if (Model != nullptr) {
+    IdentifierPane->SetIdentifierList(Model->Identifiers.get());
+    IdentifierPane->ShowPage(0);
+  }
+}
+
+void TVXWizardForm::DockPanes() {
+  if (FDocked) return;
+  FDocked = true;
+  TWizardForm::DockPanes();
+}
+
+bool TVXWizardForm::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
+  if (TWizardForm::FormKeyDown(Key, Shift)) return true;
+  if (Key == Qt::Key_Escape) {
+    CancelInsert();
+    return true;
+  }
+  return false;
+}
+
+void TVXWizardForm::CancelInsert() { SetInsertMode(2); }
+
+void TVXWizardForm::RefreshBodyPage() {
+  if (CurrentPage == 3)
+    if (auto* L = ListPage()) L->RefreshData();
+  ProcessMessages();
+}
+
+void TVXWizardForm::RefreshIdentifiers() {
+  if (Model != nullptr) IdentifierPane->SetIdentifierList(Model->Identifiers.get());
+}
+
+void TVXWizardForm::AddGraphicElements(TBasicElement*) {
+  ShowKindPage(2);
+  if (Model != nullptr) Model->SetChanged(true);
+  SetInsertMode(0);
+}

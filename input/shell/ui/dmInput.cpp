@@ -1,0 +1,63 @@
+#include "input/shell/ui/dmInput.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "foundation/ui/FileDialogs.h"
+#include "input/forms/ui/DataFrm.h"
+#include "input/forms/ui/InpWizrd.h"
+#include "input/model_ext/InputOptions.h"
+#include "input/model_ext/ModelEdits.h"
+#include "model/VXObject.h"
+
+TOpenModelDialogHook OpenModelDialogHook;
+TWindowListHooks WindowListHooks;
+TdmInputForm* dmInputForm = nullptr;
+
+TdmInputForm::TdmInputForm(QObject* Owner) : QObject(Owner) {
+  dmInputForm = this;
+  InputMainHooks.RegisterWindow = [this](QWidget* W) { RegisterWindow(W); };
+  InputMainHooks.UnregisterWindow = [this](QWidget* W) { UnregisterWindow(W); };
+  InputMainHooks.WindowCaptionChanged = [this](QWidget* W) { WindowCaptionChanged(W); };
+}
+
+TdmInputForm::~TdmInputForm() {
+  InputMainHooks.RegisterWindow = nullptr;
+  InputMainHooks.UnregisterWindow = nullptr;
+  InputMainHooks.WindowCaptionChanged = nullptr;
+  if (dmInputForm == this) dmInputForm = nullptr;
+}
+
+void TdmInputForm::RegisterWindow(QWidget* Form) {
+  Windows.push_back(Form);
+  if (WindowListHooks.UpdateList) WindowListHooks.UpdateList();
+}
+
+void TdmInputForm::UnregisterWindow(QWidget* Form) {
+  Windows.erase(std::remove(Windows.begin(), Windows.end(), Form), Windows.end());
+  if (WindowListHooks.UpdateList) WindowListHooks.UpdateList();
+}
+
+void TdmInputForm::WindowCaptionChanged(QWidget*) {
+  if (WindowListHooks.RefreshCaptions) WindowListHooks.RefreshCaptions();
+}
+
+void TdmInputForm::ModelChanged(TIdentifierList*) {
+  TVXSimpleObject* M = InputMainHooks.GetCurrentModel ? InputMainHooks.GetCurrentModel() : nullptr;
+  if (M == nullptr) return;
+  M->Refresh();
+  M->SetChanged(true);
+  if (auto* W = dynamic_cast<TWizardForm*>(GetModelWizard(M))) W->RepaintModelView();
+}
+
+bool TdmInputForm::OpenModelDialog(std::string& Folder, const std::string& FileKind) {
+  bool Ok = false;
+  if (OpenModelDialogHook)
+    Ok = OpenModelDialogHook(Folder, FileKind);
+  else
+    Ok = ChooseFolderDialog(FileKind, Folder);
+  while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
+  if (!Folder.empty() && InputOptions != nullptr)
+    InputOptions->LastInpObjectPathes = std::filesystem::path(Folder).parent_path().string();
+  return Ok;
+}

@@ -1,0 +1,43 @@
+// The data module of VxInput: the list of open windows that the window
+// list shows, the identifier change callback and the open-model dialog.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+class TIdentifierList;
+
+// The open-model dialog: runs it on Folder and the file kind ("input.dat")
+// and gives the chosen folder back; true when confirmed. Installed by the
+// open-model form; without it a folder dialog asks.
+using TOpenModelDialogHook = std::function<bool(std::string& Folder, const std::string& FileKind)>;
+extern TOpenModelDialogHook OpenModelDialogHook;
+
+// The window list form: refreshes its list or captions. Installed by the
+// window list; empty until then.
+struct TWindowListHooks {
+  std::function<void()> UpdateList;
+  std::function<void()> RefreshCaptions;
+};
+extern TWindowListHooks WindowListHooks;
+
+class TdmInputForm : public QObject {
+  Q_OBJECT
+ public:
+  explicit TdmInputForm(QObject* Owner = nullptr);
+  ~TdmInputForm() override;
+
+  std::vector<QWidget*> Windows;
+
+  void RegisterWindow(QWidget* Form);
+  void UnregisterWindow(QWidget* Form);
+  void WindowCaptionChanged(QWidget* Form);
+  void ModelChanged(TIdentifierList* List);
+  bool OpenModelDialog(std::string& Folder, const std::string& FileKind);
+};
+
+extern TdmInputForm* dmInputForm;
