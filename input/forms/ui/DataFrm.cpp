@@ -187,6 +187,9 @@ void TDataForm::edFunctionNameExit(QObject* Sender) {
 
 void TDataForm::ShowValueHint(TVxEdit* Edit) {
   if (ModelWindow == nullptr || Model == nullptr) return;
+  // An expression of t, x, v or p has no value of its own.
+  const TExpressionType K = Edit->ExpressionType();
+  if (K != etConstant && K != etNumeric && K != etAdvancedConst) return;
   const double V = EvaluateText(Model->Identifiers.get(), Edit->text().toStdString());
   const std::string Line = ValueHintLine(V);
   const std::string Prefix = LoadString(335) + " = ";
