@@ -103,7 +103,8 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   virtual void DockPanes();
 
   // Handlers.
-  bool FormClose();
+  // The close of the window; false when it stays open.
+  virtual bool FormClose();
   // A key of the window (key preview); true when consumed.
   virtual bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
   void TabControlChange();

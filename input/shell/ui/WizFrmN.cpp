@@ -3,14 +3,18 @@
 #include <QDockWidget>
 #include <QToolButton>
 
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/LangTable.h"
 #include "foundation/OwningLists.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
+#include "input/model_ext/ModelEdits.h"
 #include "input/shell/ui/dmInput.h"
 #include "model/Body.h"
+#include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
@@ -184,4 +188,64 @@ void TVXWizardForm::AddGraphicElements(TBasicElement*) {
   ShowKindPage(2);
   if (Model != nullptr) Model->SetChanged(true);
   SetInsertMode(0);
+}
+
+namespace {
+
+// Every body of a model object and of its included sub-models.
+void CollectBodies(TVXSimpleObject* M, std::vector<TBody*>& Out) {
+  for (int32_t i = 0; i < M->Bodies.Count(); ++i)
+    Out.push_back(static_cast<TBody*>(M->Bodies.Element(i)));
+  for (const auto& [Sub, Kind] : M->SubsystemObjects()) CollectBodies(Sub, Out);
+}
+
+}  // namespace
+
+void TVXWizardForm::WriteBackSubsystem() {
+  auto* H = dynamic_cast<TSubsystem*>(EditedSubsystem);
+  TVXSimpleObject* Sub = H ? H->AnyModel() : nullptr;
+  if (Sub == nullptr || RootModel == nullptr || Model == nullptr) return;
+  // a. The placement stays that of the sub-model.
+  Model->Position = Sub->Position;
+  Model->Rotation = Sub->Rotation;
+  // b. The root's elements let go of the old bodies, keeping their numbers.
+  std::vector<TBody*> Old;
+  CollectBodies(Sub, Old);
+  for (TBody* B : Old) ClearBodyReferences(RootModel, B);
+  // c. The sub-model takes the copy's contents, detached meanwhile.
+  Sub->Clear();
+  RootModel->UpdateLists(true);
+  TBasicElement* Owner = Sub->Owner;
+  TBasicElement* Holder = Sub->Holder;
+  Sub->Owner = nullptr;
+  Sub->Holder = nullptr;
+  Sub->ElAssign(Model, true);
+  Sub->Owner = Owner;
+  Sub->Holder = Holder;
+  RootModel->UpdateLists(true);
+  RebindBodies(RootModel, Sub);
+  RootModel->SetChanged(true);
+  RootModel->Refresh();
+  RootModel->UpdateJointTransforms(nullptr);
+  RootModel->SetSize(RootModel->Size);
+  // d. A root window on the sub-model page shows the entry again.
+  if (auto* W = dynamic_cast<TVXWizardForm*>(GetModelWizard(RootModel)); W && W->CurrentPage == 1)
+    if (TDataListForm* L = W->ListPage()) L->RefreshData();
+}
+
+bool TVXWizardForm::FormClose() {
+  if (RootModel == nullptr) return TWizardForm::FormClose();
+  const bool ProgramClosing = InputMainHooks.IsClosing && InputMainHooks.IsClosing();
+  if (!ProgramClosing && Model != nullptr && Model->IsChanged && EditedSubsystem != nullptr) {
+    const int32_t A = LoggedMessageDlg(
+        FormatText(LoadString(654), {EditedSubsystem->GetName(), RootModel->GetName()}),
+        mtConfirmation, TMsgDlgButtons{mbYes, mbNo});
+    if (A == mrYes) WriteBackSubsystem();
+  }
+  // The copy itself is never saved.
+  if (Model != nullptr) Model->IsChanged = false;
+  TVXSimpleObject* Root = RootModel;
+  const bool Closed = TWizardForm::FormClose();
+  if (auto* W = dynamic_cast<TVXWizardForm*>(GetModelWizard(Root))) W->SetWindowEnabled(true);
+  return Closed;
 }

@@ -34,6 +34,11 @@ class TVXWizardForm : public TWizardForm {
   void ShowSeparateWindowButton() override {}
   void DockPanes() override;
   bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
+  // A sub-model window asks whether to write a changed copy back into the
+  // root model's sub-model, and enables the root model's window again.
+  bool FormClose() override;
+  // Writes the edited copy back into the sub-model of the root model.
+  void WriteBackSubsystem();
 
   void CancelInsert();
   void RefreshBodyPage();

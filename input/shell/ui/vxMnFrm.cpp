@@ -16,6 +16,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/Vectors.h"
 #include "foundation/ui/FileDialogs.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/forms/ui/DataFrm.h"
@@ -444,6 +445,44 @@ void TMainForm::AddLibraryFolder(const std::string& Folder) {
   if (std::none_of(L.begin(), L.end(),
                    [&](const std::string& S) { return LowerText(S) == LowerText(Folder); }))
     L.push_back(Folder);
+}
+
+TVXWizardForm* TMainForm::OpenSubsystemWindow(TBasicElement* Subsystem) {
+  auto* H = dynamic_cast<TSubsystem*>(Subsystem);
+  TVXSimpleObject* Sub = H ? H->AnyModel() : nullptr;
+  if (Sub == nullptr) return nullptr;
+  auto* Root = dynamic_cast<TVXSimpleObject*>(Sub->Root());
+  if (TVXWizardForm* RW = WindowOf(Root)) RW->SetWindowEnabled(false);
+  // The copy takes the contents of the sub-model detached from its owner.
+  auto* Copy = static_cast<TVXSimpleObject*>(Sub->Create(nullptr));
+  TBasicElement* Owner = Sub->Owner;
+  TBasicElement* Holder = Sub->Holder;
+  Sub->Owner = nullptr;
+  Sub->Holder = nullptr;
+  Copy->ElAssign(Sub, true);
+  Sub->Owner = Owner;
+  Sub->Holder = Holder;
+  Copy->Position = TVector3{};
+  MatIdentity(Copy->Rotation);
+  Copy->UpdatePlacement();
+  Copy->UpdateJointTransforms(nullptr);
+  Copy->UpdateLists(true);
+  Copy->IsChanged = false;
+  OpenModels.push_back(Copy);
+  auto* W = new TVXWizardForm(this);
+  W->setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                    Qt::WindowCloseButtonHint);
+  ModelWindows.push_back(W);
+  W->RootModel = Root;
+  W->EditedSubsystem = Subsystem;
+  W->SetModel(Copy);
+  W->AfterModelOpened();
+  W->RebuildTree();
+  W->DockPanes();
+  W->showMaximized();
+  ProcessMessages();
+  SetCurrentModel(Copy);
+  return W;
 }
 
 void TMainForm::OpenRecent(int32_t Index) {

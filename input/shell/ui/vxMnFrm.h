@@ -65,6 +65,9 @@ class TMainForm : public QMainWindow {
   bool SaveAs();
   bool SaveModelAndPicture();
   void AddLibraryFolder(const std::string& Folder);
+  // Opens a copy of an included sub-model in a window of its own; the root
+  // model's window is disabled meanwhile.
+  TVXWizardForm* OpenSubsystemWindow(TBasicElement* Subsystem);
   void ResetPaletteButtons() {}
   void OpenRecent(int32_t Index);
   void RebuildRecentMenu();

@@ -469,3 +469,50 @@ TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, SubModelWindowWritesItsCopyBackOnlyWhenAsked) {
+  TVXSimpleObject* Root = Open(Example("with_subsystem"));
+  ASSERT_NE(Root, nullptr);
+  TVXWizardForm* RW = Window(Root);
+  auto* Holder = Root->Subsystems.Element(0);
+  TVXSimpleObject* Sub = Root->SubsystemObjects()[0].first;
+  ASSERT_GT(Sub->Bodies.Count(), 0);
+  const std::string Name = Sub->Bodies.Element(0)->GetName();
+  const int JointsBefore = Root->Joints.Count();
+
+  for (const int32_t Answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(Answer);
+    TVXWizardForm* W = Main->OpenSubsystemWindow(Holder);
+    ASSERT_NE(W, nullptr);
+    EXPECT_FALSE(RW->isEnabled());
+    EXPECT_EQ(W->RootModel, Root);
+    TVXSimpleObject* Copy = W->Model;
+    EXPECT_EQ(Main->GetCurrentModel(), Copy);
+    EXPECT_EQ(Copy->Bodies.Count(), Sub->Bodies.Count());
+    W->ShowKindPage(3);
+    Rename(W->ListPage(), "renamed");
+    EXPECT_TRUE(Copy->IsChanged);
+    Root->IsChanged = false;
+    QueueSilentAnswer(Answer);
+    EXPECT_TRUE(W->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(RW->isEnabled());
+    EXPECT_EQ(OpenModels.size(), 1u);
+    const auto Texts = SilentTexts();
+    ASSERT_EQ(Texts.size(), 1u);
+    EXPECT_EQ(Texts[0], FormatText(LoadString(654), {Holder->GetName(), "with_subsystem"}));
+    Sub = Root->SubsystemObjects()[0].first;
+    EXPECT_EQ(Sub->Bodies.Element(0)->GetName(), Answer == mrYes ? "renamed" : Name);
+    EXPECT_EQ(Root->IsChanged, Answer == mrYes);
+    EXPECT_EQ(Root->Joints.Count(), JointsBefore);
+  }
+  // The root's joints that hang on the sub-model's bodies keep them.
+  TErrorLines Errors;
+  Root->Verify(Errors, Root->GetName(), Root);
+  for (const TErrorLine& L : Errors)
+    EXPECT_EQ(L.Text.find(LoadString(272)), std::string::npos) << L.Text;
+}
+
+}  // namespace
