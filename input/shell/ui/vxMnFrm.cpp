@@ -65,7 +65,7 @@ bool IncludesFolder(const TVXSimpleObject* M, const std::string& Folder) {
   std::vector<const TVXSimpleObject*> Ext;
   CollectExternal(M, Ext);
   return std::any_of(Ext.begin(), Ext.end(),
-                     [&](const TVXSimpleObject* S) { return SamePath(ModelFolder(S), Folder); });
+                     [&](const TVXSimpleObject* S) { return SamePath(S->GetPath(), Folder); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -513,6 +514,72 @@ TEST_F(TModelWindowTest, SubModelWindowWritesItsCopyBackOnlyWhenAsked) {
   Root->Verify(Errors, Root->GetName(), Root);
   for (const TErrorLine& L : Errors)
     EXPECT_EQ(L.Text.find(LoadString(272)), std::string::npos) << L.Text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, ExternalSubModelsAndOpenModelsExcludeEachOther) {
+  // The external model's folder lies in the folder of the model using it.
+  const fs::path Host = Dir / "models" / "host";
+  const fs::path Part = Host / "pendulum";
+  fs::create_directories(Part);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat",
+                Part / "input.dat");
+  std::ofstream(Host / "input.dat")
+      << "with main; version=30 ;\n"
+         "  type=mbs; eqtype = linear;  autogravity=true; size=1; scene=0; \n"
+         "with subs;\n"
+         "  with subs1; name=\"part\"; type=mbsexternal; \n"
+         "  ident=part; \n"
+         "  parent=pendulum; \n"
+         "  with end;\n";
+  TVXSimpleObject* H = Open(Host);
+  ASSERT_NE(H, nullptr);
+  ASSERT_EQ(H->SubsystemObjects().size(), 1u);
+  // A model with an external sub-model has nonlinear equations once its
+  // parameters page was shown.
+  auto* Params = dynamic_cast<TObjParamForm*>(Window(H)->PageForm());
+  ASSERT_NE(Params, nullptr);
+  EXPECT_EQ(H->EqType, 0);
+  EXPECT_FALSE(Params->rgEquationsType->isEnabled());
+  TakeSilentMessages();
+  // The included model cannot be opened beside it.
+  EXPECT_FALSE(Main->OpenModel(Part.string(), "input.dat"));
+  EXPECT_EQ(SilentTexts(), (std::vector<std::string>{FormatText(LoadString(715), {"host"})}));
+  Window(H)->close();
+  QApplication::processEvents();
+  // Nor the including model beside the included one.
+  ASSERT_NE(Open(Part), nullptr);
+  TakeSilentMessages();
+  EXPECT_FALSE(Main->OpenModel(Host.string(), "input.dat"));
+  EXPECT_EQ(SilentTexts(),
+            (std::vector<std::string>{FormatText(LoadString(716), {Part.string()})}));
+  EXPECT_EQ(OpenModels.size(), 1u);
+}
+
+TEST_F(TModelWindowTest, StartModelOpensAtFirstActivationAndTheRecentListIsKept) {
+  const fs::path F = Example("pendulum");
+  {
+    TMainForm Started({F.string()});
+    EXPECT_EQ(Started.StartModelPath, F.string());
+    Started.FirstActivation();
+    ASSERT_EQ(OpenModels.size(), 1u);
+    EXPECT_TRUE(Started.StartModelPath.empty());
+    Started.ClosingFlag = true;
+    Started.CloseModel(Started.GetCurrentModel(), true);
+    EXPECT_TRUE(Started.MRUManager.Contains(F.string()));
+  }
+  // The destructor wrote the recent list and the end of the run.
+  EXPECT_EQ(Reg().ReadInteger(InputProductKey, "InpRun", -1), 0);
+  TMainForm Again({});
+  EXPECT_TRUE(Again.MRUManager.Contains(F.string()));
+  Again.OpenRecent(0);
+  EXPECT_EQ(OpenModels.size(), 1u);
+  EXPECT_FALSE(Again.MRUManager.Contains(F.string()));
+  Again.ClosingFlag = true;
+  Again.CloseModel(Again.GetCurrentModel(), true);
 }
 
 }  // namespace
