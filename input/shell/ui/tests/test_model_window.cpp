@@ -25,6 +25,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/FileDialogs.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
@@ -580,6 +581,47 @@ TEST_F(TModelWindowTest, StartModelOpensAtFirstActivationAndTheRecentListIsKept)
   EXPECT_FALSE(Again.MRUManager.Contains(F.string()));
   Again.ClosingFlag = true;
   Again.CloseModel(Again.GetCurrentModel(), true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, NewModelsSaveThroughSaveAsAndAFailedSaveKeepsTheirState) {
+  Main->NewModel();
+  TVXSimpleObject* A = Main->GetCurrentModel();
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->GetName(), LoadString(730) + "0");
+  EXPECT_TRUE(Main->miSave->isEnabled());
+  Main->NewModel();
+  EXPECT_EQ(Main->GetCurrentModel()->GetName(), LoadString(730) + "1");
+  Main->CloseModel(Main->GetCurrentModel(), true);
+  EXPECT_EQ(Main->GetCurrentModel(), A);
+  // A save into a folder that cannot be made fails and keeps the model new
+  // and changed.
+  std::ofstream(Dir / "plainfile") << "x";
+  A->Dir = (Dir / "plainfile").string();
+  A->SetChanged(true);
+  EXPECT_FALSE(Main->SaveModelAndPicture());
+  EXPECT_TRUE(Main->NeverSaved.count(A));
+  EXPECT_TRUE(A->IsChanged);
+  TakeSilentMessages();
+  // Save of a new model asks for the folder.
+  const fs::path To = Dir / "saved";
+  fs::create_directories(To);
+  auto Old = SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    EXPECT_TRUE(R.Folder);
+    Chosen = To.string();
+    return true;
+  });
+  Main->SaveClick();
+  SetFileDialogHook(Old);
+  EXPECT_TRUE(fs::exists(To / (LoadString(730) + "0") / "input.dat"));
+  EXPECT_FALSE(Main->NeverSaved.count(A));
+  EXPECT_FALSE(A->IsChanged);
+  Main->CloseModel(A, true);
+  EXPECT_EQ(Main->GetCurrentModel(), nullptr);
+  EXPECT_FALSE(Main->miSave->isEnabled());
 }
 
 }  // namespace
