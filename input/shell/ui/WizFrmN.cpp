@@ -1,6 +1,7 @@
 #include "input/shell/ui/WizFrmN.h"
 
 #include <QDockWidget>
+#include <QTabBar>
 #include <QToolButton>
 
 #include "elementbase/MessageLog.h"
@@ -8,13 +9,20 @@
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/LangTable.h"
 #include "foundation/OwningLists.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/shell/ui/dmInput.h"
+#include "model/BiLink.h"
+#include "model/BipolarForces.h"
 #include "model/Body.h"
+#include "model/Contacts.h"
+#include "model/GraphicObject.h"
+#include "model/Joints.h"
 #include "model/Subsystems.h"
+#include "model/Topology.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
@@ -248,4 +256,69 @@ bool TVXWizardForm::FormClose() {
   const bool Closed = TWizardForm::FormClose();
   if (auto* W = dynamic_cast<TVXWizardForm*>(GetModelWizard(Root))) W->SetWindowEnabled(true);
   return Closed;
+}
+
+TBasicElement* TVXWizardForm::AddDroppedElement(TBasicElement* Element, TBasicElement* Picture) {
+  auto* Link = dynamic_cast<TBiLinkElement*>(Element);
+  if (Link == nullptr || Model == nullptr) return nullptr;
+  if (View != nullptr) View->BeginUpdate();
+  Element->SetOwner(Model);
+  int32_t Page = -1, Kind = 0;
+  std::string Prefix;
+  const std::string B1 = Link->Body1 ? Link->Body1->GetName() : std::string();
+  const std::string B2 = Link->Body2 ? Link->Body2->GetName() : std::string();
+  if (dynamic_cast<TJoint*>(Element) != nullptr) {
+    Page = 4;
+    Kind = ElementKind::Joints;
+    Prefix = "j" + B1 + "_" + B2;
+  } else if (dynamic_cast<TBFrc*>(Element) != nullptr) {
+    Page = 5;
+    Kind = ElementKind::BipolarForces;
+    Prefix = Element->GetName();
+  } else if (dynamic_cast<TContFrc*>(Element) != nullptr) {
+    Page = 7;
+    Kind = ElementKind::ContactForces;
+    Prefix = "c" + B1 + "_" + B2;
+  } else {
+    if (View != nullptr) View->EndUpdate();
+    return nullptr;
+  }
+  ShowKindPage(Page);
+  TDataListForm* L = ListPage();
+  TOOList* List = ElementLists[size_t(Page)];
+  if (L == nullptr || List == nullptr) {
+    if (View != nullptr) View->EndUpdate();
+    return nullptr;
+  }
+  // The page adds an element of the dropped element's class.
+  const auto OldClass = L->ElementClass;
+  L->ElementClass = [Element](TBasicElement* Owner) { return Element->Create(Owner); };
+  L->btnAddClick();
+  L->ElementClass = OldClass;
+  auto* New = static_cast<TBasicElement*>(List->Last());
+  New->ElAssign(Element, false);
+  New->SetName("");
+  New->SetName(UniqueElementName(Model, Kind, Prefix));
+  if (auto* NL = dynamic_cast<TBiLinkElement*>(New)) NL->InitFromBodies();
+  if (Page == 4) {
+    Model->UpdateLists(true);
+    Model->UpdateJointTransforms(nullptr);
+  }
+  if (auto* G = dynamic_cast<TInpGraphicObject*>(Picture)) {
+    auto* Copy = static_cast<TInpGraphicObject*>(G->Create(Model));
+    Copy->ElAssign(G, false);
+    Copy->SetName(New->GetName());
+    Model->GraphicObjects.Add(Copy);
+    if (auto* V = dynamic_cast<TVisualElement*>(New))
+      V->SetGraphicIndex(Model->GraphicObjects.Count() - 1);
+    AddTreeNode(2, Copy->GetName());
+  }
+  L->LoadQuietly(New);
+  L->tcDataList->setTabText(L->tcDataList->currentIndex(), QString::fromStdString(New->GetName()));
+  RenameTreeNode(Page, List->Count() - 1, New->GetName());
+  SelectTreeNode(Page, List->Count() - 1);
+  Model->SetChanged(true);
+  if (View != nullptr) View->EndUpdate();
+  SetInsertMode(0);
+  return New;
 }

@@ -40,6 +40,10 @@ class TVXWizardForm : public TWizardForm {
   // Writes the edited copy back into the sub-model of the root model.
   void WriteBackSubsystem();
 
+  // A joint, bipolar force or contact dropped between two bodies by the
+  // editing view: added to its page under its default name; Picture, when
+  // given, becomes a new graphic object of the element.
+  TBasicElement* AddDroppedElement(TBasicElement* Element, TBasicElement* Picture = nullptr);
   void CancelInsert();
   void RefreshBodyPage();
   void RefreshIdentifiers();

@@ -33,7 +33,10 @@
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
 #include "input/shell/ui/vxMnFrm.h"
+#include "model/BipolarForces.h"
 #include "model/Body.h"
+#include "model/GraphicObject.h"
+#include "model/Joints.h"
 #include "model/ModelServices.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
@@ -622,6 +625,49 @@ TEST_F(TModelWindowTest, NewModelsSaveThroughSaveAsAndAFailedSaveKeepsTheirState
   Main->CloseModel(A, true);
   EXPECT_EQ(Main->GetCurrentModel(), nullptr);
   EXPECT_FALSE(Main->miSave->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, DroppedJointsAreNumberedBetweenTheirBodies) {
+  TVXSimpleObject* M = Open(Example("all_families"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  auto* Block = static_cast<TBody*>(M->Bodies.Element(0));
+  auto* Arm = static_cast<TBody*>(M->Bodies.Element(1));
+  const int Joints = M->Joints.Count(), Pictures = M->GraphicObjects.Count();
+  for (int N = 1; N <= 2; ++N) {
+    TJoint Dropped(nullptr);
+    Dropped.SetBody1(Block);
+    Dropped.SetBody2(Arm);
+    TBasicElement* J = W->AddDroppedElement(&Dropped);
+    ASSERT_NE(J, nullptr);
+    EXPECT_EQ(J->GetName(), "jblock_arm" + std::to_string(N));
+    EXPECT_EQ(static_cast<TJoint*>(J)->Body1, Block);
+    EXPECT_EQ(static_cast<TJoint*>(J)->Body2, Arm);
+  }
+  EXPECT_EQ(M->Joints.Count(), Joints + 2);
+  EXPECT_EQ(M->GraphicObjects.Count(), Pictures);  // no picture, no graphic object
+  EXPECT_EQ(W->CurrentPage, 4);
+  EXPECT_EQ(NodeNames(W, 4).back(), "jblock_arm2");
+  EXPECT_EQ(W->ListPage()->CurrentData, M->Joints.Element(Joints + 1));
+  EXPECT_TRUE(M->IsChanged);
+  // A force with a picture brings a graphic object of its name.
+  TBFrc Force(nullptr);
+  Force.SetName("spring");
+  Force.SetBody1(Block);
+  Force.SetBody2(Arm);
+  TInpGraphicObject Picture(nullptr);
+  TBasicElement* F = W->AddDroppedElement(&Force, &Picture);
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->GetName(), "spring1");
+  ASSERT_EQ(M->GraphicObjects.Count(), Pictures + 1);
+  EXPECT_EQ(M->GraphicObjects.Object(Pictures)->GetName(), "spring1");
+  EXPECT_EQ(static_cast<TBFrc*>(F)->GraphicIndex, Pictures);
+  EXPECT_EQ(NodeNames(W, 2).back(), "spring1");
+  EXPECT_EQ(W->CurrentPage, 5);
 }
 
 }  // namespace
