@@ -87,7 +87,8 @@ void BM_ReadModel(benchmark::State& State) {
   const fs::path F = MakeModel(50);
   for (auto _ : State) {
     TVXSimpleObject M(nullptr);
-    if (!M.Load(F)) State.SkipWithError("the model did not read");
+    if (!M.Load(F) || M.Bodies.Count() != 50 || M.Joints.Count() != 50 || M.BFrcs.Count() != 100)
+      State.SkipWithError("the model did not read whole");
     benchmark::DoNotOptimize(M.Bodies.Count());
   }
   fs::remove_all(F.parent_path());
