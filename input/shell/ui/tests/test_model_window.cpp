@@ -671,3 +671,36 @@ TEST_F(TModelWindowTest, DroppedJointsAreNumberedBetweenTheirBodies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, ARefusedExpressionKeepsTheFocusAndLeavesTheModel) {
+  TVXSimpleObject* M = Open(Example("all_families"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  auto* P = dynamic_cast<TObjParamForm*>(W->PageForm());
+  ASSERT_NE(P, nullptr);
+  QApplication::setActiveWindow(W);
+  W->activateWindow();
+  QApplication::processEvents();
+  P->edGravityX->setFocus();
+  QApplication::processEvents();
+  if (!P->edGravityX->hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+  const std::string Before = M->Gravity[0];
+  P->edGravityX->setText("2*");
+  P->edGravityY->setFocus();  // leaving the edit checks it
+  QApplication::processEvents();
+  EXPECT_TRUE(P->edGravityX->hasFocus());
+  EXPECT_EQ(P->edGravityX->text().toStdString(), "2*");
+  EXPECT_EQ(M->Gravity[0], Before);
+  EXPECT_FALSE(M->IsChanged);
+  EXPECT_EQ(TakeSilentMessages().size(), 1u);
+  // A valid text with Enter keeps the focus too, and is written once.
+  P->edGravityX->setText("0.5*k");
+  P->EdCExprKeyDown(P->edGravityX, Qt::Key_Return, {});
+  EXPECT_TRUE(P->edGravityX->hasFocus());
+  EXPECT_EQ(M->Gravity[0], "0.5*k");
+  EXPECT_TRUE(TakeSilentMessages().empty());
+}
+
+}  // namespace
