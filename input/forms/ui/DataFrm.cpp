@@ -1,5 +1,6 @@
 #include "input/forms/ui/DataFrm.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -310,12 +311,24 @@ bool TDataForm::ComboBoxKeyDown(QComboBox* Combo, int Key) {
     case Qt::Key_Enter:
       Combo->showPopup();
       return true;
+    case Qt::Key_Up:
+      if (Combo->view()->isVisible() && Combo->currentIndex() > 0)
+        Combo->setCurrentIndex(Combo->currentIndex() - 1);
+      return true;
+    case Qt::Key_Down:
+      if (!Combo->view()->isVisible())
+        Combo->showPopup();
+      else if (Combo->currentIndex() < Combo->count() - 1)
+        Combo->setCurrentIndex(Combo->currentIndex() + 1);
+      return true;
     case Qt::Key_Delete:
       Combo->setCurrentIndex(-1);
       Combo->setPlaceholderText(QString::fromStdString(LoadString(722)));
+      emit Combo->activated(-1);
       return true;
     default:
-      return false;
+      // Typing into a combo box is suppressed.
+      return Key >= Qt::Key_Space && Key <= Qt::Key_AsciiTilde;
   }
 }
 

@@ -41,6 +41,7 @@ TWizardForm::TWizardForm(QWidget* Owner, std::vector<std::string> AKindNames)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromUtf8("Конструктор"));
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+  setMinimumSize(280, 460);
   FCamera = FCamera0 = TViewGeometry::IdentityMatrix();
   // 1.
   if (InputMainHooks.RegisterWindow) InputMainHooks.RegisterWindow(this);

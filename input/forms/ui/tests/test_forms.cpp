@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTableWidget>
@@ -261,6 +262,29 @@ TEST_F(TFormsTest, DeletingTheLastAndTheOnlyElement) {
   EXPECT_EQ(L->ElementIndex, -1);
   EXPECT_FALSE(L->btnDelete->isEnabled());
   TakeSilentMessages();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TFormsTest, DeleteInAComboBoxEmptiesTheChoice) {
+  auto* F = new TDataForm(Window);
+  QComboBox C(F->PanelData);
+  C.addItems({"a", "b"});
+  C.setCurrentIndex(1);
+  int Changes = 0, Last = 0;
+  QObject::connect(&C, &QComboBox::activated, [&](int I) {
+    ++Changes;
+    Last = I;
+  });
+  EXPECT_TRUE(F->ComboBoxKeyDown(&C, Qt::Key_Delete));
+  EXPECT_EQ(C.currentIndex(), -1);
+  EXPECT_EQ(C.placeholderText().toStdString(), LoadString(722));
+  EXPECT_EQ(Changes, 1);
+  EXPECT_EQ(Last, -1);
+  EXPECT_TRUE(F->ComboBoxKeyDown(&C, Qt::Key_X));  // typing is swallowed
+  EXPECT_EQ(C.currentIndex(), -1);
 }
 
 }  // namespace
