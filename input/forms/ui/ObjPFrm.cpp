@@ -42,6 +42,15 @@ constexpr int32_t DefaultGridColor = 255 << 16;
 QColor ToQColor(int32_t C) { return QColor(C & 0xff, (C >> 8) & 0xff, (C >> 16) & 0xff); }
 int32_t FromQColor(const QColor& C) { return C.red() | (C.green() << 8) | (C.blue() << 16); }
 
+// A floating-point spin edit that shows its value without trailing zeros.
+class TFloatSpinEdit : public QDoubleSpinBox {
+ public:
+  using QDoubleSpinBox::QDoubleSpinBox;
+  QString textFromValue(double Value) const override {
+    return QString::fromStdString(FormatGeneral(Value, 10));
+  }
+};
+
 QGroupBox* RadioGroup(const QString& Title, const QStringList& Items, QButtonGroup*& Group,
                       QWidget* Parent, int Columns = 1) {
   auto* G = new QGroupBox(Title, Parent);
@@ -92,7 +101,7 @@ TObjParamForm::TObjParamForm(QWidget* Owner) : TDataForm(Owner) {
   rgEquationsType->setVisible(false);
   L1->addWidget(rgEquationsType);
   auto* Form1 = new QFormLayout;
-  RxSpinEdit1 = new QDoubleSpinBox(P1);
+  RxSpinEdit1 = new TFloatSpinEdit(P1);
   RxSpinEdit1->setDecimals(10);
   RxSpinEdit1->setRange(0, 1e20);
   RxSpinEdit1->setSingleStep(0.5);

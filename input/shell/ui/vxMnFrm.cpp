@@ -18,6 +18,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/Vectors.h"
 #include "foundation/ui/FileDialogs.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/forms/ui/DataFrm.h"
 #include "input/model_ext/InputOptions.h"
@@ -420,8 +421,16 @@ bool TMainForm::SaveModelAndPicture() {
   if (M == nullptr) return false;
   const bool Ok = M->SaveModel();
   // A failed save keeps the model as never saved and changed.
-  if (Ok) NeverSaved.erase(M);
-  return Ok;
+  if (!Ok) return false;
+  NeverSaved.erase(M);
+  // The preview of the open form: the picture of the model window's view.
+  if (TVXWizardForm* W = WindowOf(M); W != nullptr && W->View != nullptr) {
+    const QImage Picture = W->View->Grab();
+    const std::string File = (std::filesystem::path(ModelFolder(M)) / "object.bmp").string();
+    if (!Picture.isNull() && !Picture.save(QString::fromStdString(File), "BMP"))
+      ShowReadError(219, File, 1);
+  }
+  return true;
 }
 
 bool TMainForm::SaveAs() {

@@ -448,6 +448,8 @@ TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
   TVXWizardForm* W = Window(M);
   W->showNormal();
   W->resize(1100, 700);
+  QApplication::processEvents();
+  const QImage Params = W->Inspector->grab().toImage();
   W->ShowKindPage(3);
   QApplication::processEvents();
   const QImage Bodies = W->grab().toImage();
@@ -470,6 +472,7 @@ TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
     Pt.end();
     Framed.save(QString::fromStdString((fs::path(Out) / "vxinput_main.png").string()));
     Check.save(QString::fromStdString((fs::path(Out) / "vxinput_check.png").string()));
+    Params.save(QString::fromStdString((fs::path(Out) / "vxinput_params.png").string()));
   }
 }
 
