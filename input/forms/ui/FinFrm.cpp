@@ -106,3 +106,14 @@ void TProtocolForm::dgErrorsMouseMove(int32_t Row) {
     dgErrors->setToolTip(QString::fromStdString(RowText(Row)));
   }
 }
+
+bool TProtocolForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == dgErrors && Event->type() == QEvent::KeyPress) {
+    const int Key = static_cast<QKeyEvent*>(Event)->key();
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+      GoToRow(dgErrors->currentRow());
+      return true;
+    }
+  }
+  return TDataForm::eventFilter(Watched, Event);
+}

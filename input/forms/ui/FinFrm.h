@@ -44,4 +44,8 @@ class TProtocolForm : public TDataForm {
   // sub-model's entry).
   void GoToRow(int32_t Row);
   void dgErrorsMouseMove(int32_t Row);
+
+ protected:
+  // Enter in the grid goes to the element of the current row.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 };

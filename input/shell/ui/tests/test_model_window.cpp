@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -336,7 +337,10 @@ TEST_F(TModelWindowTest, CheckPageListsTheMessagesAndLeadsToTheirElements) {
   for (int i = 0; i < int(P->Messages.size()); ++i)
     if (P->Messages[size_t(i)].Object == M->Joints.Element(0)) JointRow = i;
   ASSERT_GE(JointRow, 0);
-  P->GoToRow(JointRow);
+  // Enter in the grid on the joint's row.
+  P->dgErrors->setCurrentRow(JointRow);
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(P->dgErrors, &Enter);
   QApplication::processEvents();
   EXPECT_EQ(W->CurrentPage, 4);
   ASSERT_NE(W->ListPage(), nullptr);
