@@ -7,6 +7,7 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/OwningLists.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
@@ -27,6 +28,7 @@
 #include "platform/Messages.h"
 
 const char* const VXPageLetters = "OSGBJWFLCAEIZDP";
+TElementPickerHook ElementPickerHook;
 
 namespace {
 
@@ -80,7 +82,8 @@ TVXWizardForm::~TVXWizardForm() = default;
 void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   TWizardForm::SetModel(AModel);
   if (AModel == nullptr) return;
-  IdentifierPane->SetIdentifierList(AModel->Identifiers.get());
+  Model = AModel;
+  RefreshIdentifiers();
   // 3. The page table.
   TVXSimpleObject* M = AModel;
   PageFormClasses[0] = [](TWizardForm* W) { return new TObjParamForm(W); };
@@ -189,7 +192,30 @@ void TVXWizardForm::RefreshBodyPage() {
 }
 
 void TVXWizardForm::RefreshIdentifiers() {
-  if (Model != nullptr) IdentifierPane->SetIdentifierList(Model->Identifiers.get());
+  if (Model == nullptr) return;
+  IdentifierPane->SetIdentifierList(Model->Identifiers.get());
+  if (Model->Subsystems.Count() > 0 && ElementPickerHook)
+    IdentifierPane->OnAddFromSubsystem = [this](TIdentifierForm*) { PickSubsystemIdentifier(); };
+  else
+    IdentifierPane->OnAddFromSubsystem = nullptr;
+}
+
+std::shared_ptr<TPickerList> TVXWizardForm::SubsystemIdentifierList() const {
+  auto Subs = std::make_shared<TPickerList>();
+  if (Model != nullptr)
+    for (auto& [Obj, Kind] : Model->SubsystemObjects())
+      Subs->Lines.push_back({Obj->GetName() + "$", nullptr, Obj->GetIdentifierNameList()});
+  auto L = std::make_shared<TPickerList>();
+  L->Lines.push_back({LoadString(697) + "$", nullptr, Subs});
+  return L;
+}
+
+void TVXWizardForm::PickSubsystemIdentifier() {
+  if (!ElementPickerHook || Model == nullptr) return;
+  const auto L = SubsystemIdentifierList();
+  ElementPickerHook(*L, LoadString(697), [this](TObject* Chosen) {
+    if (auto* Id = dynamic_cast<TIdentifier*>(Chosen)) IdentifierPane->AddIdentifierCopy(Id);
+  });
 }
 
 void TVXWizardForm::AddGraphicElements(TBasicElement*) {

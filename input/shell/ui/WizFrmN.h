@@ -5,7 +5,20 @@
 
 #include "input/forms/ui/InpWizrd.h"
 
+#include <memory>
+
 class TIdentifierForm;
+struct TPickerList;
+class TObject;
+
+// The element picker: shows a hierarchical list modally under Caption and
+// calls OnChoose with the object of each leaf the user chooses (the picker
+// stays open for further choices). Installed by the element list form;
+// without it the identifier pane offers no identifiers of sub-models.
+using TElementPickerHook =
+    std::function<void(const TPickerList& List, const std::string& Caption,
+                       const std::function<void(TObject* Chosen)>& OnChoose)>;
+extern TElementPickerHook ElementPickerHook;
 
 // The page letters of Ctrl+Alt navigation, one per page.
 extern const char* const VXPageLetters;  // "OSGBJWFLCAEIZDP"
@@ -47,6 +60,11 @@ class TVXWizardForm : public TWizardForm {
   void CancelInsert();
   void RefreshBodyPage();
   void RefreshIdentifiers();
+  // The identifiers of the sub-models, offered by the element picker; a
+  // chosen one is copied into the model's list.
+  void PickSubsystemIdentifier();
+  // The list the picker shows.
+  std::shared_ptr<TPickerList> SubsystemIdentifierList() const;
   void AddGraphicElements(TBasicElement* GraphicObject);
 
  private:

@@ -22,6 +22,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -41,6 +42,7 @@
 #include "model/ModelServices.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
+#include "model/ui/ModelIdentHooks.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
 
@@ -68,6 +70,7 @@ class TModelWindowTest : public TRegistryTestFixture {
     TRegistryTestFixture::SetUp();
     EnsureWidgetApp();
     InstallModelServices();
+    InstallModelIdentifierHooks();
     SetSilentMessageBoxes(true);
     SetSilentAnswer(mrNo);
     TakeSilentMessages();
@@ -708,6 +711,47 @@ TEST_F(TModelWindowTest, ARefusedExpressionKeepsTheFocusAndLeavesTheModel) {
   EXPECT_TRUE(P->edGravityX->hasFocus());
   EXPECT_EQ(M->Gravity[0], "0.5*k");
   EXPECT_TRUE(TakeSilentMessages().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
+  TVXSimpleObject* M = Open(Example("with_subsystem"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  EXPECT_FALSE(W->IdentifierPane->OnAddFromSubsystem);  // no picker installed
+  std::string Caption;
+  ElementPickerHook = [&](const TPickerList& L, const std::string& C,
+                          const std::function<void(TObject*)>& Choose) {
+    Caption = C;
+    // The sub-models under one node, their identifiers below them.
+    ASSERT_EQ(L.Lines.size(), 1u);
+    EXPECT_EQ(L.Lines[0].Text, LoadString(697) + "$");
+    const TPickerList& Subs = *L.Lines[0].Sub;
+    ASSERT_EQ(Subs.Lines.size(), 2u);
+    EXPECT_EQ(Subs.Lines[0].Text, "left_wheel$");
+    const TPickerLine& R = Subs.Lines[0].Sub->Lines[0];
+    EXPECT_EQ(R.Text, "r=0.3 (wheel radius)#");
+    Choose(R.Object);
+    Choose(R.Object);  // the same name again is refused
+  };
+  W->RefreshIdentifiers();
+  ASSERT_TRUE(W->IdentifierPane->OnAddFromSubsystem);
+  const int Before = M->Identifiers->Count();
+  W->IdentifierPane->OnAddFromSubsystem(W->IdentifierPane);
+  ElementPickerHook = nullptr;
+  EXPECT_EQ(Caption, LoadString(697));
+  EXPECT_EQ(M->Identifiers->Count(), Before + 1);
+  TIdentifier* R = M->Identifiers->FindByName("r");
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->GetValue(), 0.3);
+  EXPECT_EQ(R->Comment, "wheel radius");
+  EXPECT_TRUE(M->IsChanged);
+  const auto T = SilentTexts();
+  ASSERT_EQ(T.size(), 1u);
+  EXPECT_NE(T[0].find("r"), std::string::npos);
 }
 
 }  // namespace
