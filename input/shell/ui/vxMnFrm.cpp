@@ -245,7 +245,11 @@ void TMainForm::UpdateCommands() {
 
 void TMainForm::SetCurrentModel(TVXSimpleObject* Model) {
   if (Model == FCurrentModel) return;
-  if (FCurrentModel != nullptr)
+  ApplyCurrentModel(Model);
+}
+
+void TMainForm::ApplyCurrentModel(TVXSimpleObject* Model) {
+  if (FCurrentModel != nullptr && FCurrentModel != Model)
     if (TVXWizardForm* W = WindowOf(FCurrentModel)) W->ShowFloatingPanes(false);
   FCurrentModel = Model;
   std::string Caption = "VX - описание моделей";
@@ -358,8 +362,7 @@ bool TMainForm::OpenModel(const std::string& Folder, const std::string& FileName
   W->DockPanes();
   W->showMaximized();
   ProcessMessages();
-  FCurrentModel = nullptr;
-  SetCurrentModel(M);
+  ApplyCurrentModel(M);
   MRUManager.Remove(Folder);
   RebuildRecentMenu();
   QApplication::restoreOverrideCursor();
@@ -394,8 +397,7 @@ void TMainForm::CloseModel(TVXSimpleObject* Model, bool FreeWindow) {
   TVXSimpleObject* Next = nullptr;
   if (!OpenModels.empty() && !ClosingFlag)
     Next = dynamic_cast<TVXSimpleObject*>(OpenModels.front());
-  FCurrentModel = reinterpret_cast<TVXSimpleObject*>(1);  // forces the update below
-  SetCurrentModel(Next);
+  ApplyCurrentModel(Next);
 }
 
 void TMainForm::SaveClick() {

@@ -87,6 +87,8 @@ class TMainForm : public QMainWindow {
   void FormCreate(const std::vector<std::string>& Args);
   void RunBatch();
   void UpdateCommands();
+  // Makes Model current even when it is already (captions, menus, panes).
+  void ApplyCurrentModel(TVXSimpleObject* Model);
   void AddRecentOnClose(const TVXSimpleObject* Model);
   // The name of an open model that includes Folder as an external
   // sub-model, or empty.

@@ -605,6 +605,7 @@ TEST_F(TModelWindowTest, NewModelsSaveThroughSaveAsAndAFailedSaveKeepsTheirState
   TVXSimpleObject* A = Main->GetCurrentModel();
   ASSERT_NE(A, nullptr);
   EXPECT_EQ(A->GetName(), LoadString(730) + "0");
+  EXPECT_EQ(Main->windowTitle().toStdString(), "VX - описание моделей - " + A->GetName());
   EXPECT_TRUE(Main->miSave->isEnabled());
   Main->NewModel();
   EXPECT_EQ(Main->GetCurrentModel()->GetName(), LoadString(730) + "1");
@@ -635,6 +636,7 @@ TEST_F(TModelWindowTest, NewModelsSaveThroughSaveAsAndAFailedSaveKeepsTheirState
   Main->CloseModel(A, true);
   EXPECT_EQ(Main->GetCurrentModel(), nullptr);
   EXPECT_FALSE(Main->miSave->isEnabled());
+  EXPECT_EQ(Main->windowTitle().toStdString(), "VX - описание моделей");
 }
 
 }  // namespace
