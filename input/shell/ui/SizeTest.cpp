@@ -2,8 +2,6 @@
 
 #include <QLabel>
 
-#include <algorithm>
-
 #include "input/forms/ui/InpWizrd.h"
 
 TSizeTestForm::TSizeTestForm(QWidget* Owner) : QWidget(Owner) {
@@ -13,4 +11,4 @@ TSizeTestForm::TSizeTestForm(QWidget* Owner) : QWidget(Owner) {
   FormCreate();
 }
 
-void TSizeTestForm::FormCreate() { PaneWidth = std::max(200, Label1->sizeHint().width() + 40); }
+void TSizeTestForm::FormCreate() { PaneWidth = Label1->sizeHint().width() + 30; }
