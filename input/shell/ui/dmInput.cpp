@@ -19,6 +19,19 @@ TdmInputForm::TdmInputForm(QObject* Owner) : QObject(Owner) {
   InputMainHooks.RegisterWindow = [this](QWidget* W) { RegisterWindow(W); };
   InputMainHooks.UnregisterWindow = [this](QWidget* W) { UnregisterWindow(W); };
   InputMainHooks.WindowCaptionChanged = [this](QWidget* W) { WindowCaptionChanged(W); };
+  // The element cursors mark what a click inserts; the view's cursors what a
+  // drag does.
+  Cursors = {{1000, QCursor(Qt::CrossCursor)},       {1003, QCursor(Qt::CrossCursor)},
+             {1004, QCursor(Qt::CrossCursor)},       {1005, QCursor(Qt::CrossCursor)},
+             {1006, QCursor(Qt::SizeHorCursor)},     {1007, QCursor(Qt::SizeVerCursor)},
+             {1008, QCursor(Qt::SizeBDiagCursor)},   {1009, QCursor(Qt::SizeAllCursor)},
+             {1010, QCursor(Qt::OpenHandCursor)},    {1011, QCursor(Qt::SizeVerCursor)},
+             {1012, QCursor(Qt::PointingHandCursor)}};
+}
+
+QCursor TdmInputForm::Cursor(int32_t Index) const {
+  auto It = Cursors.find(Index);
+  return It == Cursors.end() ? QCursor(Qt::ArrowCursor) : It->second;
 }
 
 TdmInputForm::~TdmInputForm() {

@@ -2,9 +2,11 @@
 // list shows, the identifier change callback and the open-model dialog.
 #pragma once
 
+#include <QCursor>
 #include <QObject>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,12 @@ class TdmInputForm : public QObject {
   ~TdmInputForm() override;
 
   std::vector<QWidget*> Windows;
+  // The program's cursors by table index (1000 CURBody, 1003 CURLFrc,
+  // 1004 CURBFrc, 1005 CURSubs, 1006..1008 CURAxX..CURAxZ, 1009 CURMOVE,
+  // 1010 CURROTATE, 1011 CURZOOM, 1012 CURZOOMP).
+  std::map<int32_t, QCursor> Cursors;
+  // The cursor of a table index; the arrow for an index without one.
+  QCursor Cursor(int32_t Index) const;
 
   void RegisterWindow(QWidget* Form);
   void UnregisterWindow(QWidget* Form);

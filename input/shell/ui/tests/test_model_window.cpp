@@ -134,6 +134,10 @@ TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
   ASSERT_NE(W, nullptr);
   EXPECT_EQ(W->windowTitle().toStdString(), FormatText(LoadString(686), {"all_families"}));
   EXPECT_EQ(NodeNames(W, 3), (std::vector<std::string>{"block", "arm"}));
+  // The data module's list of open windows holds the model window.
+  EXPECT_NE(std::find(Data->Windows.begin(), Data->Windows.end(), W), Data->Windows.end());
+  EXPECT_EQ(Data->Cursors.size(), 11u);
+  EXPECT_EQ(Data->Cursors.count(1001) + Data->Cursors.count(1002), 0u);
   EXPECT_EQ(NodeNames(W, 4), (std::vector<std::string>{"slide", "pivot", "track"}));
   EXPECT_EQ(NodeNames(W, 2).size(), size_t(M->GraphicObjects.Count()));
   EXPECT_EQ(W->CurrentPage, 0);
@@ -179,6 +183,7 @@ TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
   W->close();
   QApplication::processEvents();
   EXPECT_TRUE(OpenModels.empty());
+  EXPECT_TRUE(Data->Windows.empty());
   EXPECT_TRUE(Main->MRUManager.Contains(F.string()));
   TVXSimpleObject* M2 = Open(F);
   ASSERT_NE(M2, nullptr);
