@@ -478,15 +478,15 @@ bool TWizardForm::eventFilter(QObject* Watched, QEvent* Event) {
         ObjectViewKeyDown(K->key());
         return true;
       }
-      // Only keys with Ctrl+Alt or the numeric pad, or the tab moves outside
-      // edits, are the window's.
+      // Keys with Ctrl+Alt are the window's everywhere; the tab moves and
+      // the numeric-pad commands only outside edits, where they would be
+      // typed text.
       const auto M = K->modifiers();
       const bool Chord = (M & Qt::ControlModifier) && (M & Qt::AltModifier);
-      const bool Pad = M & Qt::KeypadModifier;
       const bool InEdit = W->inherits("QLineEdit") || W->inherits("QAbstractSpinBox") ||
                           W->inherits("QComboBox") || W->inherits("QTextEdit") ||
                           W->inherits("QTreeView") || W->inherits("QTableView");
-      if ((Chord || Pad || !InEdit) && FormKeyDown(K->key(), M)) return true;
+      if ((Chord || !InEdit) && FormKeyDown(K->key(), M)) return true;
     }
   }
   return QMainWindow::eventFilter(Watched, Event);

@@ -312,6 +312,19 @@ TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
   EXPECT_EQ(W->Tree->currentItem(), W->CategoryNode(4)->child(2));
   EXPECT_TRUE(W->FormKeyDown(Qt::Key_Home, {}));
   EXPECT_EQ(L->CurrentData, M->Joints.Element(0));
+
+  // Numeric-pad + adds a body on the tabs, and is typed text in an edit.
+  W->ShowKindPage(3);
+  TDataListForm* B = W->ListPage();
+  ASSERT_NE(B, nullptr);
+  QKeyEvent Plus(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier, "+");
+  QApplication::sendEvent(B->tcDataList, &Plus);
+  ASSERT_EQ(M->Bodies.Count(), 3);
+  EXPECT_EQ(M->Bodies.Element(2)->GetName(), "Body1");
+  EXPECT_EQ(NodeNames(W, 3).back(), "Body1");
+  QKeyEvent Typed(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier, "+");
+  QApplication::sendEvent(B->edName, &Typed);
+  EXPECT_EQ(M->Bodies.Count(), 3);
 }
 
 TEST_F(TModelWindowTest, CheckPageListsTheMessagesAndLeadsToTheirElements) {
