@@ -123,6 +123,11 @@ void TVXWizardForm::ShowKindPage(int32_t Index) {
       P->WriteModelProtocol(M, VerifyLines);
     }
   }
+  if (CurrentPage >= 0 && size_t(CurrentPage) < WholeModelView.size() &&
+      WholeModelView[size_t(CurrentPage)] != ViewWholeModel) {
+    ViewWholeModel = WholeModelView[size_t(CurrentPage)];
+    RepaintModelView();
+  }
   Inspector->UpdateContents();
 }
 

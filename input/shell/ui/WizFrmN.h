@@ -35,6 +35,9 @@ class TVXWizardForm : public TWizardForm {
   TBasicElement* EditedSubsystem = nullptr;
   // The initial view mode of each page: true for the whole model.
   std::vector<bool> WholeModelView;
+  // The view shows the whole model (true) or the page's element alone; it
+  // follows the page shown.
+  bool ViewWholeModel = true;
 
   void SetModel(TVXSimpleObject* AModel) override;
   void ShowKindPage(int32_t Index) override;

@@ -282,8 +282,10 @@ TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
   EXPECT_EQ(W->KindNames[12], LoadString(579));
   EXPECT_EQ(W->PageLetters, "OSGBJWFLCAEIZDP");
   const auto CtrlAlt = Qt::ControlModifier | Qt::AltModifier;
+  EXPECT_TRUE(W->ViewWholeModel);
   EXPECT_TRUE(W->FormKeyDown(Qt::Key_B, CtrlAlt));
   EXPECT_EQ(W->CurrentPage, 3);
+  EXPECT_FALSE(W->ViewWholeModel);  // bodies are viewed one at a time
   EXPECT_TRUE(W->FormKeyDown(Qt::Key_O, CtrlAlt));
   EXPECT_EQ(W->CurrentPage, 0);
   EXPECT_NE(dynamic_cast<TObjParamForm*>(W->PageForm()), nullptr);
