@@ -145,6 +145,16 @@ class TDataForm : public QWidget {
   // when there is none.
   static QWidget* GetModelView();
   void UseEditPopup(bool Flag) { (void)Flag; }
+  // Every control of class T that the form holds, depth first (the panel
+  // moved into the inspector included).
+  template <class T>
+  std::vector<T*> FindComponentsOfClass() const {
+    std::vector<T*> R;
+    for (T* C : findChildren<T*>()) R.push_back(C);
+    if (PanelData && PanelData->parent() != this)
+      for (T* C : PanelData->findChildren<T*>()) R.push_back(C);
+    return R;
+  }
 
   // Binds an edit to the handlers of its kind: focus in (edExprEnter), the
   // key handler, focus out (the exit handler) and the edit button.

@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolBar>
 
 #include <algorithm>
@@ -185,6 +187,10 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
   }
   RebuildRecentMenu();
   // 12. A band window: its height stays as created.
+  ensurePolished();
+  menuBar()->ensurePolished();
+  CommandPanel->ensurePolished();
+  layout()->activate();
   FFixedHeight = menuBar()->sizeHint().height() + CommandPanel->sizeHint().height() + 4;
   setFixedHeight(FFixedHeight);
   resize(900, FFixedHeight);
@@ -230,6 +236,19 @@ void TMainForm::FirstActivation() {
   const std::string P = StartModelPath;
   StartModelPath.clear();
   OpenModel(P, "input.dat");
+}
+
+void TMainForm::PlaceModelWindow(QWidget* W) {
+  const QScreen* S = screen();
+  if (S == nullptr) {
+    W->showMaximized();
+    return;
+  }
+  const QRect A = S->availableGeometry();
+  const int Band = frameGeometry().height();
+  W->setGeometry(A.x(), A.y() + Band - 4, A.width(),
+                 std::max(W->minimumHeight(), A.height() - Band + 4));
+  W->show();
 }
 
 TVXWizardForm* TMainForm::WindowOf(const TVXSimpleObject* Model) const {
@@ -292,7 +311,7 @@ void TMainForm::NewModel() {
   W->AfterModelOpened();
   W->RebuildTree();
   W->DockPanes();
-  W->showMaximized();
+  PlaceModelWindow(W);
   ProcessMessages();
   SetCurrentModel(M);
 }
@@ -360,7 +379,7 @@ bool TMainForm::OpenModel(const std::string& Folder, const std::string& FileName
   W->AfterModelOpened();
   W->RebuildTree();
   W->DockPanes();
-  W->showMaximized();
+  PlaceModelWindow(W);
   ProcessMessages();
   ApplyCurrentModel(M);
   MRUManager.Remove(Folder);
@@ -490,7 +509,7 @@ TVXWizardForm* TMainForm::OpenSubsystemWindow(TBasicElement* Subsystem) {
   W->AfterModelOpened();
   W->RebuildTree();
   W->DockPanes();
-  W->showMaximized();
+  PlaceModelWindow(W);
   ProcessMessages();
   SetCurrentModel(Copy);
   return W;

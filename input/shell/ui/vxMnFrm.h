@@ -71,6 +71,9 @@ class TMainForm : public QMainWindow {
   void ResetPaletteButtons() {}
   void OpenRecent(int32_t Index);
   void RebuildRecentMenu();
+  // Shows a model window below the band of the main window, over the rest
+  // of the screen (the main window stays visible above it).
+  void PlaceModelWindow(QWidget* W);
   // The window of an open model.
   TVXWizardForm* WindowOf(const TVXSimpleObject* Model) const;
   // The first activation: opens the start model.

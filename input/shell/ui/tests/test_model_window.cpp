@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -141,6 +142,10 @@ TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
   EXPECT_EQ(NodeNames(W, 4), (std::vector<std::string>{"slide", "pivot", "track"}));
   EXPECT_EQ(NodeNames(W, 2).size(), size_t(M->GraphicObjects.Count()));
   EXPECT_EQ(W->CurrentPage, 0);
+  // The model window lies below the main window's band, across the screen.
+  Main->PlaceModelWindow(W);
+  EXPECT_EQ(W->geometry().y(), Main->frameGeometry().height() - 4);
+  EXPECT_EQ(W->geometry().width(), W->screen()->availableGeometry().width());
 
   // Save of an unchanged model writes nothing.
   std::ofstream(F / "input.dat", std::ios::binary) << "marker";
@@ -418,6 +423,7 @@ TEST_F(TModelWindowTest, ModelParametersEdgesAreWrittenThroughTheModel) {
   auto* P = dynamic_cast<TObjParamForm*>(W->PageForm());
   ASSERT_NE(P, nullptr);
   EXPECT_EQ(P->RxSpinEdit1->value(), 1.0);
+  EXPECT_EQ(P->FindComponentsOfClass<TVxEdit>().size(), 3u);  // the gravity edits, in the inspector
   const double Inc = M->LinearIncrement;
   // A size below 1e-20 goes back to 1 and leaves the model alone.
   P->RxSpinEdit1->setValue(0);
