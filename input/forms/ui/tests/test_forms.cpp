@@ -288,3 +288,41 @@ TEST_F(TFormsTest, DeleteInAComboBoxEmptiesTheChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TFormsTest, TheExpressionEditorChangesTheEditAndItsCheckRuns) {
+  auto* F = new TDataForm(Window);
+  TVxEdit E(F->PanelData);
+  E.SetExpressionType(etTimeFunction);
+  E.setText("t");
+  F->BindEdit(&E, TDataForm::TEditKind::Const);
+  EXPECT_FALSE(E.Button()->isEnabled());  // no editor installed
+  std::vector<std::string> Offered;
+  ExpressionEditorHook = [&](std::string& Text, TExpressionType Kind, TVXSimpleObject*,
+                             const std::vector<std::string>& Names) {
+    EXPECT_EQ(Text, "t");
+    EXPECT_EQ(Kind, etTimeFunction);
+    Offered = Names;
+    Text = "2*";  // refused by the check that follows
+    return true;
+  };
+  F->ChooseIdentifier(&E);
+  ExpressionEditorHook = nullptr;
+  // The refused text is cleared: the edit of a hidden form cannot keep the
+  // focus.
+  EXPECT_TRUE(E.text().isEmpty());
+  ASSERT_FALSE(Offered.empty());
+  EXPECT_EQ(Offered[0], "t (" + LoadString(662) + ")");
+  EXPECT_EQ(TakeSilentMessages().size(), 1u);  // the check's message
+  // A read-only edit is not edited.
+  E.setReadOnly(true);
+  bool Called = false;
+  ExpressionEditorHook = [&](std::string&, TExpressionType, TVXSimpleObject*,
+                             const std::vector<std::string>&) { return Called = true; };
+  F->EditExpression(&E);
+  ExpressionEditorHook = nullptr;
+  EXPECT_FALSE(Called);
+}
+
+}  // namespace
