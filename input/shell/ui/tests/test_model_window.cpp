@@ -360,6 +360,7 @@ TEST_F(TModelWindowTest, CheckPageListsTheMessagesAndLeadsToTheirElements) {
     EXPECT_EQ(P->dgErrors->item(i)->foreground().color(),
               i < P->Errors ? QColor(Qt::red) : QColor(Qt::blue));
   }
+  EXPECT_NE(P->RichEdit->toPlainText().toStdString().find("faulty"), std::string::npos);
   // The joint's message leads to the joints page on the joint.
   int JointRow = -1;
   for (int i = 0; i < int(P->Messages.size()); ++i)
@@ -373,7 +374,6 @@ TEST_F(TModelWindowTest, CheckPageListsTheMessagesAndLeadsToTheirElements) {
   EXPECT_EQ(W->CurrentPage, 4);
   ASSERT_NE(W->ListPage(), nullptr);
   EXPECT_EQ(W->ListPage()->CurrentData, M->Joints.Element(0));
-  EXPECT_NE(P->RichEdit, nullptr);
 }
 
 TEST_F(TModelWindowTest, CleanModelShowsOneRowAndAnIncludedElementSelectsItsSubModel) {
