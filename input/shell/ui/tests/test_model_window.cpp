@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSlider>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -468,8 +469,21 @@ TEST_F(TModelWindowTest, ModelParametersEdgesAreWrittenThroughTheModel) {
   EXPECT_TRUE(P->ObjTypeButtons->button(1)->isChecked());
   TakeSilentMessages();
 
+  // Selection style and colours of the view.
+  P->rgSelectionClick(0);
+  EXPECT_EQ(M->SelectionStyle, 0);
+  P->SetShapeColor(0, 0x102030);
+  P->tbAxeSaturationChange(40);
+  EXPECT_EQ(M->BkgColor, 0x102030);
+  EXPECT_EQ(M->AxesSaturation, 40.f);
+  P->SetDefaultsClick(3);
+  EXPECT_EQ(M->BkgColor, 245 | (235 << 8) | (239 << 16));
+  EXPECT_EQ(M->AxesSaturation, 100.f);
+  EXPECT_EQ(P->tbAxeSaturation->value(), 100);
+
   Main->SaveClick();
   const std::string Text = ReadAll(F / "input.dat");
+  EXPECT_NE(Text.find("selectionstyle = gabarites;"), std::string::npos);
   EXPECT_NE(Text.find("type=railvehcl"), std::string::npos);
   EXPECT_NE(Text.find("size=2;"), std::string::npos);
   EXPECT_NE(Text.find("gravityz=-0.5"), std::string::npos);
