@@ -1,6 +1,8 @@
 // Drawing and picking in a 3D window: one frame of a 20 000-triangle object
 // at 640 x 480 and one pick on it (run under xvfb-run; a pick should cost at
-// most three frames).
+// most three frames); and the recording of such frames: 100 of them encoded
+// into an MJPEG .avi (a frame's encoding should cost less than drawing it).
+#include "graphics3d/animation/AnimationExport.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "model/GraphicObject.h"
@@ -9,8 +11,13 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 
+#include <QDir>
+
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -105,5 +112,35 @@ void BM_PickAt(benchmark::State& State) {
   if (B.W->PickAt(330, 250, P) != &B.W->Name) State.SkipWithError("the sheet was not picked");
 }
 BENCHMARK(BM_PickAt)->Unit(benchmark::kMillisecond);
+
+// 100 pictures of the window, written once as the recording writes its
+// frames, encoded into one .avi per iteration; the time per frame is the
+// iteration time / 100.
+void BM_EncodeFrames(benchmark::State& State) {
+  TBench& B = Bench();
+  if (!B.W->PaintBox->context()) {
+    State.SkipWithError("no GL context (run under xvfb-run)");
+    return;
+  }
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::path(QDir::tempPath().toStdString()) /
+                       ("bench_encode_" + std::to_string(QCoreApplication::applicationPid()));
+  fs::create_directories(Dir);
+  std::vector<std::string> Frames;
+  for (int k = 0; k < 100; ++k) {
+    B.W->CameraMatrix = ElementaryRotation(3, 0.02 * k);
+    const std::string F = (Dir / ("f" + std::to_string(k) + ".bmp")).string();
+    B.W->Grab().save(QString::fromStdString(F), "BMP");
+    Frames.push_back(F);
+  }
+  const std::string Avi = (Dir / "frames.avi").string();
+  std::string Error;
+  for (auto _ : State)
+    if (!WriteMjpegAvi(Avi, Frames, 50, Error)) State.SkipWithError(Error.c_str());
+  State.SetItemsProcessed(int64_t(State.iterations()) * 100);
+  std::error_code Ec;
+  fs::remove_all(Dir, Ec);
+}
+BENCHMARK(BM_EncodeFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace

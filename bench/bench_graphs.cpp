@@ -1,5 +1,7 @@
 // Drawing the curves of a graph window: 10 curves of 100 000 points each into
-// a 1000 x 600 picture, offscreen (the goal is below 100 ms in Release).
+// a 1000 x 600 picture, offscreen (the goal is below 100 ms in Release); and
+// one output point of a run appended to 10 live variables of a window of
+// variables and drawn piece by piece (the goal is below 0.2 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 
 #include "graphs/plot/ui/VXCurvesGraphs.h"
+#include "graphs/plot/ui/VXVarGraphs.h"
 
 namespace {
 
@@ -46,5 +49,31 @@ void BM_DrawCurves(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_DrawCurves)->Unit(benchmark::kMillisecond);
+
+void BM_AppendCurrentPoints(benchmark::State& State) {
+  App();
+  TVXVarGraphs G;
+  G.PaintBox->resize(1000, 600);
+  G.PanelDrawResize();
+  double Time = 0;
+  for (int c = 0; c < 10; ++c) {
+    auto* V = new TCustomGraphVar;
+    V->OnGetCurrentPoint = [&Time, c](TVariableInfo*, double& X, double& Y) {
+      X = Time;
+      Y = std::sin(0.01 * Time + c);
+    };
+    G.AddVariable(V, true);
+  }
+  // A range the points stay in: no full redraw, only the new pieces.
+  G.XAxis.SetRange(false, 0, 1e7);
+  G.YAxis.SetRange(false, -1.5, 1.5);
+  G.DrawGraph(nullptr, 600, 1000, false);
+  for (auto _ : State) {
+    Time += 1;
+    G.AppendCurrentPoints();
+    benchmark::DoNotOptimize(G.Buffer.bits());
+  }
+}
+BENCHMARK(BM_AppendCurrentPoints)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -490,6 +490,25 @@ int32_t ReadErrorTextId(int32_t Code) {
   return 0;
 }
 
+int32_t ReadKeysUntilBlock(TReadUtilRec& Rec, std::string_view NextBlock,
+                           const std::string& EndText, const TBlockKeyHandler& OnKey) {
+  const int32_t NextCode = BlockKeywordCode(NextBlock);
+  std::string S;
+  for (;;) {
+    const int32_t Code = ReadBlockKeyword(Rec, S);
+    if (Code == NextCode) return Code;
+    if (Code == bkEnd) return StopReading(Rec, 3, EndText);
+    if (Code != 0) continue;  // another block statement: passed over
+    if (Rec.ErrorCode != 0) return StopReading(Rec, Rec.ErrorCode, S);
+    std::string Key, Value;
+    SplitStatement(S, Key, Value, Rec);
+    if (Rec.ErrorFlag != 0) return StopReading(Rec, 3, S);
+    int32_t Err = 0;
+    if (!OnKey(Key, Value, Err)) return StopReading(Rec, 3, S);
+    if (Err != 0) return StopReading(Rec, Err, S);
+  }
+}
+
 int32_t StopReading(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
   ShowReadError(Code, Text, 1);
   Rec.ErrorCode = Code;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,16 @@ void SplitStatement(const std::string& S, std::string& Key, std::string& Value, 
 // The block code of a keyword (already without blanks and in lower case): the
 // first table keyword the word begins with, 0 when none.
 int32_t BlockKeywordCode(std::string_view Keyword);
+// Reads the "key=value;" statements of a block up to its next "with
+// NextBlock;", handing each to OnKey, which sets Err to a reader error code
+// for a bad value and answers false for a key it does not know. Other block
+// statements are passed over. Returns the code of NextBlock, or stops the
+// reading (result 0): error 3 naming EndText when the text ends first,
+// error 3 for a bad statement or an unknown key, Err for a bad value.
+using TBlockKeyHandler =
+    std::function<bool(const std::string& Key, const std::string& Value, int32_t& Err)>;
+int32_t ReadKeysUntilBlock(TReadUtilRec& Rec, std::string_view NextBlock,
+                           const std::string& EndText, const TBlockKeyHandler& OnKey);
 
 // Value readers: they set Err on failure and never clear it.
 void RemoveBlanks(std::string& S);

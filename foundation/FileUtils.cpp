@@ -161,19 +161,18 @@ std::vector<std::string> TFileList::Strings() const {
 
 void FindFilesInDir(TSearchParams& P) {
   std::error_code ec;
-  std::vector<fs::directory_entry> entries;
+  // Each entry with its name, taken once and sorted by it.
+  std::vector<std::pair<std::string, fs::directory_entry>> entries;
   for (fs::directory_iterator it(P.Dir, ec), end; !ec && it != end; it.increment(ec))
-    entries.push_back(*it);
+    entries.emplace_back(it->path().filename().string(), *it);
   std::sort(entries.begin(), entries.end(),
-            [](const fs::directory_entry& a, const fs::directory_entry& b) {
-              return a.path().filename().string() < b.path().filename().string();
-            });
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   const bool full = P.FullPath || P.FullNames;
   bool scanning = true;
-  for (const fs::directory_entry& e : entries) {
-    const std::string name = e.path().filename().string();
+  for (const auto& [name, e] : entries) {
+    if (!MaskMatches(P.Mask, name)) continue;
     const int32_t attr = AttrOf(e);
-    if (!MaskMatches(P.Mask, name) || !AttrSelected(attr, P.Attr, P.ExactAttr)) continue;
+    if (!AttrSelected(attr, P.Attr, P.ExactAttr)) continue;
     TSearchRec rec{name, attr, 0};
     if (attr & faArchive) rec.Size = static_cast<int64_t>(e.file_size(ec));
     bool accept = true;
@@ -185,14 +184,28 @@ void FindFilesInDir(TSearchParams& P) {
     P.List->Lines.push_back({full ? P.Dir + name : name, nullptr});
   }
   if (!scanning || !(P.FullPath || P.Tree)) return;
-  for (const fs::directory_entry& e : entries) {
+  for (const auto& [name, e] : entries) {
     if (!e.is_directory(ec)) continue;
-    const std::string name = e.path().filename().string();
-    TSearchRec rec{name, AttrOf(e), 0};
+    std::string canon;
+    if (P.Visited) {
+      // Only a link leads elsewhere; a plain subfolder's canonical form
+      // follows from its parent's without asking the file system.
+      if (e.is_symlink(ec)) {
+        const fs::path target = fs::canonical(e.path(), ec);
+        if (ec) continue;
+        canon = target.string();
+        if (canon.back() != '/') canon += '/';
+      } else {
+        canon = P.Canon + name + "/";
+      }
+      if (!P.Visited->insert(canon).second) continue;
+    }
+    TSearchRec rec{name, faDirectory | (name[0] == '.' ? faHidden : 0), 0};
     bool accept = true;
     if (P.Callback && !P.Callback(rec, accept, P.UserData)) return;
     TSearchParams sub = P;
     sub.Dir = P.Dir + name + "/";
+    sub.Canon = std::move(canon);
     if (P.Tree) {
       auto list = std::make_unique<TFileList>();
       sub.List = list.get();
@@ -220,6 +233,13 @@ std::unique_ptr<TFileList> FindFiles(const std::string& Path, int32_t Flags,
   P.FullNames = (Flags & ffFullNames) != 0;
   P.Callback = std::move(Callback);
   P.UserData = UserData;
+  if (P.FullPath || P.Tree) {
+    std::error_code ec;
+    P.Canon = fs::weakly_canonical(fs::absolute(P.Dir, ec), ec).string();
+    if (P.Canon.empty() || P.Canon.back() != '/') P.Canon += '/';
+    P.Visited = std::make_shared<std::unordered_set<std::string>>();
+    P.Visited->insert(P.Canon);
+  }
   if (P.Tree) list->Lines.push_back({P.Dir, nullptr});
   FindFilesInDir(P);
   return list;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using TIntArray = std::vector<int32_t>;
@@ -55,6 +56,9 @@ struct TSearchRec {
 
 // Offered each entry (Accept starts true; false skips the entry) and each
 // subfolder before it is entered; a false result ends the scan of the folder.
+// A subfolder about to be entered carries faDirectory and, for a name
+// starting with ".", faHidden; its write permission is not asked (one system
+// call per folder of a large scan).
 using TFindFilesCallback = std::function<bool(const TSearchRec& Rec, bool& Accept, void* UserData)>;
 
 // The result of a search: lines, each with an optional sub-list (a folder's
@@ -81,10 +85,17 @@ struct TSearchParams {
   bool Tree = false;
   TFindFilesCallback Callback;
   void* UserData = nullptr;
+  // The canonical form of Dir (with a trailing "/") and the canonical
+  // folders entered so far: a folder reached a second time (a symbolic link
+  // to an ancestor or to a folder already scanned) is not entered again, so
+  // a link loop ends its branch. No set: every subfolder is entered.
+  std::string Canon;
+  std::shared_ptr<std::unordered_set<std::string>> Visited;
 };
 
 // Files matching Path (a folder and a mask, "*" when the mask is empty;
 // "*.*" matches every name) with the attribute mask and options of Flags.
+// A search into subfolders enters each canonical folder once.
 std::unique_ptr<TFileList> FindFiles(const std::string& Path, int32_t Flags,
                                      TFindFilesCallback Callback = {}, void* UserData = nullptr);
 // Scans one folder (and, with FullPath or Tree, its subfolders) into P.List.

@@ -281,6 +281,7 @@ void TVXSimpleObject::Clear() {
   if (OnClear) OnClear(this);
   TVXObject::Clear();
   AllBodies.Clear();
+  ++AllBodiesGeneration;
   BodyIndexList.Clear();
   AllJoints.Clear();
   OwnJointsCache.Clear();
@@ -422,11 +423,26 @@ TBody* TVXSimpleObject::FindBody(const std::string& AName) const {
   if (N == "none") return nullptr;
   if (N == "external") return External;
   if (N == "0" || N == "base0" || AName == "База(СК0)") return Base0;
+  const auto Lookup = [&]() -> TBody* {
+    const auto It = BodyNameIndex.find(N);
+    if (It == BodyNameIndex.end() || LowerText(FullNameOrNone(It->second)) != N) return nullptr;
+    return It->second;
+  };
+  if (BodyNameIndexGeneration == AllBodiesGeneration)
+    if (TBody* B = Lookup()) return B;
+  RebuildBodyNameIndex();
+  return Lookup();
+}
+
+void TVXSimpleObject::RebuildBodyNameIndex() const {
+  BodyNameIndex.clear();
+  BodyNameIndex.reserve(size_t(AllBodies.Count()));
+  // The first of equal names wins, as a scan from the front would find it.
   for (int32_t i = 0; i < AllBodies.Count(); ++i) {
     auto* B = static_cast<TBody*>(static_cast<TBasicElement*>(AllBodies.Get(i)));
-    if (LowerText(FullNameOrNone(B)) == N) return B;
+    BodyNameIndex.emplace(LowerText(FullNameOrNone(B)), B);
   }
-  return nullptr;
+  BodyNameIndexGeneration = AllBodiesGeneration;
 }
 
 void TVXSimpleObject::GetFullName(const TObject* Element, bool FromRoot, std::string& S) const {
@@ -551,6 +567,7 @@ int32_t TVXSimpleObject::SetBodyImageIndex(const std::string& BodyName,
 
 void TVXSimpleObject::UpdateLists(bool Analyze) {
   AllBodies.Clear();
+  ++AllBodiesGeneration;
   for (int32_t i = 0; i < Bodies.Count(); ++i) AllBodies.Add(Bodies.Element(i));
   for (auto& [Obj, Kind] : SubsystemObjects())
     for (void* B : Obj->AllBodies) AllBodies.Add(B);

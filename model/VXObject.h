@@ -22,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "elementbase/BasicElement.h"
@@ -261,6 +262,19 @@ class TVXSimpleObject : public TVXObject {
   int32_t IdentifierCount() const;
   bool SetIdentifierValue(const std::string& AFullName, bool FromRoot, double Value);
   int32_t SetBodyImageIndex(const std::string& BodyName, const std::string& IndexText);
+
+ private:
+  // Bodies by their lower-case full names, built from AllBodies on demand so
+  // that reading a large model does not scan every body for every reference.
+  // A hit is checked against the body's current name; a miss or a renamed
+  // body rebuilds the index once. Among equal names the index keeps the
+  // first in list order as of its last rebuild.
+  void RebuildBodyNameIndex() const;
+  mutable std::unordered_map<std::string, TBody*> BodyNameIndex;
+  mutable uint64_t BodyNameIndexGeneration = 0;
+  uint64_t AllBodiesGeneration = 1;
+
+ public:
   void UpdatePlacement();
   // The joints of this object and its included subsystems (not all levels)
   // that are fict joints and not cut (model/Topology.cpp).

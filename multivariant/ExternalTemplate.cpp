@@ -4,6 +4,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "multivariant/Family.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ constexpr int32_t bkExpNode = 40;
 }  // namespace
 
 void TmvcCustomNode::SetEnabled(bool Flag) {
+  if (Flag != FEnabled)
+    if (TFamily* F = Family()) F->SetModified();
   FEnabled = Flag;
   if (Cascade)
     for (auto& C : Children) C->SetEnabled(Flag);
@@ -25,8 +28,9 @@ bool TmvcCustomNode::IsLeaf() const {
 }
 
 TmvcCustomNode* TmvcCustomNode::AddChild() {
-  Children.push_back(std::make_unique<TmvcCustomNode>());
+  Children.push_back(NewNode());
   Children.back()->Parent = this;
+  Children.back()->Row = Row;
   Children.back()->Cascade = Cascade;
   return Children.back().get();
 }
@@ -44,15 +48,60 @@ void TmvcCustomNode::CollectRows(std::vector<std::vector<int32_t>>& Rows, bool O
   for (const auto& C : Children) C->CollectRows(Rows, OnlyEnabled);
 }
 
-void TmvcCustomNode::WriteTo(TStrings& Lines) const {
+void TmvcCustomNode::WriteTo(TStrings& Lines, int32_t Indent) const {
   if (!FEnabled) {
+    const std::string I(size_t(Indent), ' ');
     std::string V;
     for (size_t i = 0; i < Row.size(); ++i) V += (i ? ", " : "") + std::to_string(Row[i]);
-    Lines.push_back("with expnode;");
-    Lines.push_back("  variant=[" + V + "];");
-    Lines.push_back("  enabled=false;");
+    Lines.push_back(I + "with expnode;");
+    Lines.push_back(I + "  variant=[" + V + "];");
+    Lines.push_back(I + "  enabled=false;");
   }
-  for (const auto& C : Children) C->WriteTo(Lines);
+  for (const auto& C : Children) C->WriteTo(Lines, Indent);
+}
+
+TFamily* TmvcCustomNode::Family() const {
+  for (const TmvcCustomNode* N = this; N; N = N->Parent)
+    if (N->FamilyLink) return N->FamilyLink;
+  return nullptr;
+}
+
+int32_t TmvcCustomNode::EnabledLeafCount() const {
+  if (IsLeaf()) return FEnabled ? 1 : 0;
+  int32_t N = 0;
+  for (const auto& C : Children) N += C->EnabledLeafCount();
+  return N;
+}
+
+void TmvcCustomNode::CopyEnabled(const TmvcCustomNode& Source) {
+  SetEnabled(Source.Enabled());
+  if (Source.Children.size() < Children.size()) return;
+  for (size_t i = 0; i < Children.size(); ++i) Children[i]->CopyEnabled(*Source.Children[i]);
+}
+
+TmvcCustomNode* TmvcCustomNode::FindByVariant(const std::string& Text) {
+  std::vector<int32_t> R;
+  TListTokens T(Text);
+  T.Expect('[');
+  T.Next();
+  while (!T.IsSymbol(']')) {
+    R.push_back(T.AsInteger());
+    T.Next();
+    if (T.IsSymbol(']')) break;
+    T.Expect(',');
+    T.Next();
+  }
+  return FindByPath(R);
+}
+
+TmvcCustomNode* TmvcCustomNode::FindByPath(const std::vector<int32_t>& R) {
+  TmvcCustomNode* N = this;
+  for (int32_t K : R) {
+    if (K < 0) break;
+    if (size_t(K) >= N->Children.size()) return nullptr;
+    N = N->Children[size_t(K)].get();
+  }
+  return N;
 }
 
 bool TmvcCustomNode::HasDisabledLeaf() const {

@@ -13,11 +13,16 @@
 
 #include "multivariant/ConditionList.h"
 
-// A node of an experiment tree: one value index per condition (-1 where the
-// condition is open), the enabled flag and the children.
+class TFamily;
+
+// A node of an experiment tree: one value index per dimension (-1 where the
+// dimension is open), the enabled flag and the children. The roots of a
+// family's trees carry the family; the nodes below find it through them.
 class TmvcCustomNode {
  public:
+  virtual ~TmvcCustomNode() = default;
   std::vector<int32_t> Row;
+  TFamily* FamilyLink = nullptr;
   std::string Caption;
   TmvcCustomNode* Parent = nullptr;
   std::vector<std::unique_ptr<TmvcCustomNode>> Children;
@@ -25,15 +30,41 @@ class TmvcCustomNode {
   bool Cascade = true;
 
   bool Enabled() const { return FEnabled; }
+  // Marks the family's project modified when the flag changes.
   void SetEnabled(bool Flag);
   bool IsLeaf() const;
+  // A new child of this node's kind with a copy of the row.
   TmvcCustomNode* AddChild();
+  virtual std::unique_ptr<TmvcCustomNode> NewNode() const {
+    return std::make_unique<TmvcCustomNode>();
+  }
+  TFamily* Family() const;
+  void Clear() { Children.clear(); }
+  void SetRowLength(size_t N) { Row.assign(N, -1); }
+  int32_t EnabledLeafCount() const;
+  // The leaves at or below the node, in tree order.
+  template <class T>
+  void AddLeaves(std::vector<T*>& List) {
+    if (IsLeaf()) {
+      List.push_back(static_cast<T*>(this));
+      return;
+    }
+    for (auto& C : Children) C->AddLeaves(List);
+  }
+  // The source's flag, then child by child unless the source has fewer.
+  void CopyEnabled(const TmvcCustomNode& Source);
+  // The node of a row text "[i, j, ...]" (its entries up to the first -1
+  // as child numbers); null when the path leads outside the tree.
+  // EListParseError or EListConvertError for a text that is no such list.
+  TmvcCustomNode* FindByVariant(const std::string& Text);
+  TmvcCustomNode* FindByPath(const std::vector<int32_t>& Row);
   void SetCascade(bool Flag);
   // The rows of the leaves below (this node included), depth first; only
   // enabled ones when OnlyEnabled.
   void CollectRows(std::vector<std::vector<int32_t>>& Rows, bool OnlyEnabled) const;
   // The sections of the disabled nodes, this one first, depth first.
-  void WriteTo(TStrings& Lines) const;
+  void WriteTo(TStrings& Lines) const { WriteTo(Lines, 0); }
+  void WriteTo(TStrings& Lines, int32_t Indent) const;
   // True when some leaf below is disabled.
   bool HasDisabledLeaf() const;
 

@@ -38,6 +38,13 @@ bool ReadTextLines(const std::filesystem::path& file, std::vector<std::string>& 
 std::string FormatFloat(double v);
 // General format with the given number of significant digits (1 to 17).
 std::string FormatFloat(double v, int32_t precision);
+// The number formats of FormatFloat.
+enum TExportFloatFormat : int32_t { effGeneral = 0, effExponent = 1, effFixed = 2 };
+// Value formatted as general (0: shortest of fixed and scientific with
+// Precision significant digits), exponent (1: Precision significant digits,
+// at least Digits exponent digits) or fixed (2: Digits decimals). A precision
+// outside 1..15 means 15.
+std::string FormatFloat(double Value, int32_t Format, int32_t Precision, int32_t Digits);
 // Fixed notation with the given number of decimals.
 std::string FormatFixed(double v, int32_t decimals);
 

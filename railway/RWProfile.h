@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphs/curves/Continuum.h"
+#include "railway/ContactTableRow.h"
 
 class TRWProfile {
  public:
@@ -46,6 +47,13 @@ class TRailProfile : public TRWProfile {
   // Contact points come from the profile contact tables rather than from
   // an on-line search.
   bool UseTables = true;
+  // The contact-jump record of the on-line contact: one row built for the
+  // current wheel profile, roll and shift (profiles that evolve).
+  std::vector<TContactTableRow> JumpTable;
+  // Fills JumpTable[0] over 21 shifts from Shift + 0.01 down, with the rail
+  // turned by Inclination (the track's when not given).
+  void BuildJumpTable(const TRWProfile& Wheel, double Roll, double Shift);
+  void BuildJumpTable(const TRWProfile& Wheel, double Roll, double Shift, double Inclination);
   // Nodes of the interpolated profile of a rail profile evolution.
   std::vector<double> PointsX;
   std::vector<double> PointsY;

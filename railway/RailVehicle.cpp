@@ -1,11 +1,14 @@
 #include "railway/RailVehicle.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "railway/ContactTables.h"
+#include "railway/CreepForces.h"
 #include "railway/RailwayState.h"
 #include "sim/errors/ErrorCodes.h"
 
@@ -190,10 +193,48 @@ void TRailVehicle::ResetState() {
   if (Speed < LeastSpeed) Speed = LeastSpeed;
   PreviousStepTime = 0;
   TravelledDistance = 0;
+  ResetCreepWarning();
   if (RailTrack) {
     RailTrack->FramePosition = {0, 0, 0};
     RailTrack->FrameRotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   }
+  if (ContactTablesOutdated) {
+    AssignContactTables();
+    ContactTablesOutdated = false;
+  }
+}
+
+void TRailVehicle::AssignContactTables() {
+  const auto Start = std::chrono::steady_clock::now();
+  ContactTables.clear();
+  auto& W = Wheels.Items();
+  for (auto& Wh : W) Wh->LeftTableIndex = Wh->RightTableIndex = -1;
+  const bool SameRail = RailTrack && LowerText(TrimText(RailTrack->RailProfileLeft.FileName)) ==
+                                         LowerText(TrimText(RailTrack->RailProfileRight.FileName));
+  for (int32_t Side = 1; Side <= 2; ++Side) {
+    for (size_t J = 0; J < W.size(); ++J) {
+      TIntRailWheel& Wj = *W[J];
+      const int32_t Profile = Side == 1 ? Wj.LeftProfileIndex : Wj.RightProfileIndex;
+      int32_t& Table = Side == 1 ? Wj.LeftTableIndex : Wj.RightTableIndex;
+      if (Profile < 0) continue;
+      for (size_t K = 0; K < J && Table < 0; ++K) {
+        const TIntRailWheel& Wk = *W[K];
+        if ((Side == 1 ? Wk.LeftProfileIndex : Wk.RightProfileIndex) == Profile)
+          Table = Side == 1 ? Wk.LeftTableIndex : Wk.RightTableIndex;
+      }
+      if (Side == 2 && SameRail)
+        for (size_t K = 0; K < W.size() && Table < 0; ++K)
+          if (W[K]->LeftProfileIndex == Profile) Table = W[K]->LeftTableIndex;
+      if (Table >= 0) continue;
+      const TRWProfile* Wheel = Wj.GetWheelProfile(*this, Side);
+      if (!Wheel || !RailTrack) continue;
+      Table = static_cast<int32_t>(ContactTables.size());
+      BuildContactTable(Table, Side == 1 ? RailTrack->RailProfileLeft : RailTrack->RailProfileRight,
+                        *Wheel);
+    }
+  }
+  TableBuildSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
 void TRailVehicle::Initialize(bool /*PlaceDummies*/) {

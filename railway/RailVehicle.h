@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "railway/ContactGeometry.h"
+#include "railway/ContactPatch.h"
 #include "railway/FileForce.h"
 #include "railway/RWProfile.h"
 #include "railway/RWTrack.h"
@@ -45,6 +47,19 @@ class TIntRailWheel {
   double InitialSpin = 0;
   int32_t LeftProfileIndex = -1;
   int32_t RightProfileIndex = -1;
+  // Profile contact tables of the sides; -1 until assigned.
+  int32_t LeftTableIndex = -1;
+  int32_t RightTableIndex = -1;
+  // The table entry of the last side computed has a jump to the flange.
+  bool EntryHasJump = false;
+  // Per side: the contact lay on the flange alone; a second contact was present.
+  std::array<bool, 2> FlangeOnly{false, false};
+  std::array<bool, 2> SecondContact{false, false};
+  // Friction coefficients per side (left, right) of the tread and of the
+  // rail side.
+  std::array<std::array<double, 2>, 2> Friction{{{0.25, 0.25}, {0.25, 0.25}}};
+  // Contact patches: main left, main right, second left, second right.
+  std::array<TContactPatch, 4> Patches;
   std::array<TRailProfile, 2> CurrentRailProfile;
   // Rail profile evolution per side: the current interval of the track's
   // list, the points of its first profile and their moves to the second.
@@ -100,6 +115,14 @@ class TRailVehicle {
   void SetRailEvolution(bool Value);
   void DeleteWheelProfile(int32_t N);
   bool DeleteRailProfile(int32_t N);
+  // Gives every wheel side a profile contact table, building one for each
+  // new pair of wheel and rail profile (the tables are numbered afresh).
+  // The time the builds took goes to TableBuildSeconds.
+  void AssignContactTables();
+
+  // The contact geometry of the wheel side being computed.
+  TContactGeometry Geometry;
+  double TableBuildSeconds = 0;
 
   int32_t MuellerExponent = 3;
   bool RailEvolution = false;

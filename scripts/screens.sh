@@ -2,7 +2,7 @@
 # Renders the windows of the programs into build/screens/*.png, headless
 # (Qt's offscreen platform), for looking at them: VxSimul's main window with
 # a copy of examples/pendulum open, its options dialog and its about box,
-# and the graph windows.
+# the graph windows and the forms shared by both programs.
 # Later windows add their pictures here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,18 +22,37 @@ LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" xvfb-run -a \
   "$BUILD_DIR/tests/vx_graphics_view_ui_tests" \
   --gtest_filter='*Screenshots*:*Highlight*:*MarkerIcon*:*OrthographicFront*:*Perspective*' >/dev/null
 # The graph windows: a time history, an X-Y graph, a logarithmic axis and a
-# marked line.
+# marked line; the window of variables with its list and ruler, the pages
+# of its parameter dialog; the limit question of the spreadsheet export, a
+# chart picture of the office export and the filter dialog; the filter
+# window with a filtered copy, the menu of its list and the curve's dialog.
 ninja -C "$BUILD_DIR" vx_graph_plot_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_graph_plot_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
-# The simulation animation window: the generated pendulum mid-swing.
+# The simulation animation window: the generated pendulum mid-swing; the
+# trajectory window with the bob's velocity arrow and trajectory; a user
+# window with an object and an arrow.
 ninja -C "$BUILD_DIR" vx_animation_ui_tests vxinput vxsimul >/dev/null
 LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
-  "$BUILD_DIR/tests/vx_animation_ui_tests" --gtest_filter='*BobDrawnAtTheState*' >/dev/null
+  "$BUILD_DIR/tests/vx_animation_ui_tests" --gtest_filter='*BobDrawnAtTheState*:*VelocityArrowAgainstTheClosedForm*:*UserWindowDrawsItsObjects*' >/dev/null
+# The shared forms: the open-object dialog over examples/, the window list,
+# the element picker and the list selection form.
+ninja -C "$BUILD_DIR" vx_app_start_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_app_start_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The pairwise comparison wizard: a question and the result page.
+ninja -C "$BUILD_DIR" vx_optimisation_hierarchy_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_optimisation_hierarchy_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The identifier picker of the multi-variant projects over the pendulum.
+ninja -C "$BUILD_DIR" vx_multivariant_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_multivariant_ui_tests" --gtest_filter='*AnIdentifierIsPicked*' >/dev/null
 # VxInput: the main window above a model window of all_families on the
 # bodies page with its docked panes, the check page and the model's
 # parameters page.
 ninja -C "$BUILD_DIR" vx_input_shell_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
-ls "$OUT"/vxinput_*.png "$OUT"/vxsimul_*.png "$OUT"/example_*.png "$OUT"/graph_*.png "$OUT"/anim_*.png
+# Every picture written.
+ls "$OUT"/*.png

@@ -1,25 +1,35 @@
 // vxexport <model> /A<recording.xva> /V<file.avi|file.gif>: opens the model,
-// replays the recording into a 640 x 480 animation window looking along y
+// replays the recording into a 640 x 480 trajectory window looking along y
 // (orthographic) that records a frame every 0.05 s of model time, and writes
 // the video (.gif for a name ending so, else MJPEG .avi). Prints the frame
-// count and size read back from the file. Exit 1 with the reason on failure.
+// count and size read back from the file.
+// vxexport <model> /G<list.tgr> /P<file.png>: reads the recorded values of
+// every variable of a result list and draws them against time into an
+// 800 x 600 chart picture, read back to print its size.
+// Exit 1 with the reason on any failure.
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <QImage>
+
 #include "apps/common/AppStart.h"
 #include "elementbase/MessageLog.h"
 #include "graphics3d/animation/AnimationExport.h"
-#include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphics3d/animation/ui/TrajectoryWindow.h"
+#include "graphs/plot/ui/OfficeExportUi.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimServices.h"
+#include "sim/variables/ResultLists.h"
+#include "sim/variables/VariableInfo.h"
 
 namespace fs = std::filesystem;
 
@@ -30,23 +40,68 @@ int Fail(const std::string& Reason) {
   return 1;
 }
 
+// The chart picture of a result list: one series per recorded variable.
+int WriteListGraph(const fs::path& List, const fs::path& Png) {
+  std::vector<std::unique_ptr<TVariableInfo>> Vars;
+  if (!ReadListFileVariables(List.string(), Vars) || Vars.empty())
+    return Fail("the result list " + List.string() + " cannot be read");
+  const int32_t n = static_cast<int32_t>(Vars.size());
+  std::vector<TSingleArray> X(Vars.size()), Y(Vars.size());
+  TVXChartArray Chart;
+  for (int32_t K = 0; K < n; ++K) {
+    const size_t k = size_t(K);
+    if (!ReadListVariableValues(List.string(), Vars[k]->Name, X[k], Y[k]) || Y[k].empty())
+      return Fail("no recorded values of " + Vars[k]->Name + " beside " + List.string());
+    TVXChartRec R;
+    R.X = &X[k];
+    R.Y = &Y[k];
+    R.XTitle = "t";
+    R.YTitle = Vars[k]->Name;
+    R.Name = Vars[k]->Name;
+    Chart.push_back(R);
+  }
+  if (ChartToWordGraph(Chart, List.stem().string(), Png).empty())
+    return Fail("the picture " + Png.string() + " was not written");
+  const QImage Image(QString::fromStdString(Png.string()));
+  if (Image.isNull()) return Fail(Png.string() + " cannot be read back");
+  std::printf("%s: %d curves, %d x %d\n", Png.string().c_str(), n, Image.width(), Image.height());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string Model, Xva, Video;
+  std::string Model, Xva, Video, List, Png;
   for (int i = 1; i < argc; ++i) {
     const std::string A = argv[i];
     if (A.size() > 2 && (A[0] == '/' || A[0] == '-') && (A[1] == 'A' || A[1] == 'a'))
       Xva = A.substr(2);
     else if (A.size() > 2 && (A[0] == '/' || A[0] == '-') && (A[1] == 'V' || A[1] == 'v'))
       Video = A.substr(2);
+    else if (A.size() > 2 && (A[0] == '/' || A[0] == '-') && (A[1] == 'G' || A[1] == 'g'))
+      List = A.substr(2);
+    else if (A.size() > 2 && (A[0] == '/' || A[0] == '-') && (A[1] == 'P' || A[1] == 'p'))
+      Png = A.substr(2);
     else if (Model.empty() && !A.empty() && A[0] != '-')
       Model = A;
     else
       return Fail("unknown argument " + A);
   }
-  if (Model.empty() || Xva.empty() || Video.empty())
-    return Fail("usage: vxexport <model> /A<recording.xva> /V<file.avi|file.gif>");
+  const bool Graph = !List.empty() || !Png.empty();
+  if (Model.empty() || (Graph ? (List.empty() || Png.empty() || !Xva.empty() || !Video.empty())
+                              : (Xva.empty() || Video.empty())))
+    return Fail(
+        "usage: vxexport <model> /A<recording.xva> /V<file.avi|file.gif>\n"
+        "       vxexport <model> /G<list.tgr> /P<file.png>");
+  if (Graph) {
+    const fs::path ListPath = fs::absolute(fs::path(Model) / List).lexically_normal();
+    const fs::path PngPath = fs::absolute(Png);
+    TProgramStart Start = StartProgram(argc, argv, "vxexport", 2);
+    if (!Start.App) return Start.ExitCode;
+    BatchMode = 1;
+    SetSilentMessageBoxes(true);
+    return WriteListGraph(fs::path(List).is_absolute() ? fs::path(List) : ListPath, PngPath);
+  }
   const fs::path VideoPath = fs::absolute(Video);
   const fs::path XvaPath = fs::absolute(Xva);
   TProgramStart Start = StartProgram(argc, argv, "vxexport", 2);
@@ -60,8 +115,9 @@ int main(int argc, char** argv) {
 
   int Code = 0;
   {
-    TIntAnimationWindow W;
+    TIntTrajectoryWindow W;
     W.LoadModelScene(MainObject.Model());
+    W.AutoForceScale();
     W.PaintBox->setFixedSize(640, 480);
     W.show();
     W.Grab();

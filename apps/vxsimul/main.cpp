@@ -14,7 +14,9 @@
 #include "elementbase/MessageLog.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
+#include "graphs/export/OfficeExport.h"
 #include "graphs/plot/GraphRes.h"
+#include "graphs/plot/ui/OfficeExportUi.h"
 #include "multivariant/FinishConditions.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
@@ -29,6 +31,7 @@
 #include "sim/varmodel/VariableCheck.h"
 #include "sim/varmodel/VariableLists.h"
 #include "sim/varmodel/VariableServices.h"
+#include "sim/varmodel/ui/GraphWindowFeed.h"
 
 int main(int argc, char** argv) {
   // From argument 2 on: /b a batch run (no display needed, messages go to
@@ -62,11 +65,17 @@ int main(int argc, char** argv) {
   CreateProgramVariableList();
   InstallVariableListServices();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
+  // The registered graph windows of variables append their points after
+  // the recording and before the animation windows are repainted.
+  InstallGraphWindowFeed();
   // The animation windows follow runs and replays, after the recording.
   InstallAnimationObserver();
   InstallSimulatedBodyPoints();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
+  // Exported files open in the desktop's programs; the chart export asks
+  // its limit question in a window.
+  InstallOfficeExportWindows();
   // The program options; the settings of other parts follow them.
   SetProgramOptionsHook([](const TSimulatorOptions& O) {
     AutoDeleteVars = O.AutoDeleteVars;
@@ -75,6 +84,18 @@ int main(int argc, char** argv) {
     TemporaryFolder = O.TemporaryPathes;
     // New pages of variable lists filter with the statistics defaults.
     DefaultFilter = ReadFilterDefaults();
+    // The office exports: spreadsheet settings, number format, folder.
+    TOfficeExportOptions& X = OfficeExportOptions();
+    X.xlsTitle = O.xlsTitle;
+    X.xlsLegend = O.xlsLegend;
+    X.xlsDeleteSeries = O.xlsDeleteSeries;
+    X.xlsName = O.xlsName;
+    X.xlsComment = O.xlsComment;
+    X.xlsTemplateFile = O.xlsTemplateFile;
+    X.TemporaryFolder = O.TemporaryPathes;
+    X.ExportFloatFormat = O.ExportFloatFormat;
+    X.Precision = O.Precision;
+    X.Digits = O.Digits;
   });
   CreateProgramOptions();
   // The camera step of the 3D windows, kept from one session to the next.

@@ -150,6 +150,24 @@ TEST_F(FileUtilsTest, FindFilesCallbackSkipsEntriesAndEndsScans) {
             (std::vector<std::string>{Dir() + "a.par", Dir() + "b.par", Dir() + "c.par"}));
 }
 
+TEST_F(FileUtilsTest, FindFilesEntersEachFolderOnceThroughLinks) {
+  Touch("a/x.par");
+  Touch("b/y.par");
+  fs::create_directory_symlink(Root, Root / "a" / "up");        // a loop to the root
+  fs::create_directory_symlink(Root / "b", Root / "a" / "b2");  // b reached through a
+  fs::create_directory_symlink(Root / "gone", Root / "dead");   // leads nowhere
+  // Through a link the folder b is entered first ("a" comes before "b");
+  // the loop ends at the root, the dead link adds nothing.
+  EXPECT_EQ(FindFiles(Dir() + "*.par", ffFullPath)->Strings(),
+            (std::vector<std::string>{Dir() + "a/x.par", Dir() + "a/b2/y.par"}));
+  const auto tree = FindFiles(Dir() + "*.par", ffTree);
+  ASSERT_EQ(tree->Strings(), (std::vector<std::string>{Dir(), Dir() + "a/"}));
+  EXPECT_EQ(tree->Lines[1].Sub->Strings(), (std::vector<std::string>{"x.par", Dir() + "a/b2/"}));
+  // A scan started below the link target still ends.
+  EXPECT_EQ(FindFiles(Dir() + "a/up/a/*.par", ffFullPath)->Strings(),
+            (std::vector<std::string>{Dir() + "a/up/a/x.par", Dir() + "a/up/a/b2/y.par"}));
+}
+
 TEST(FileUtilsLines, ReadStreamLineSkipsEmptyLinesAndTrims) {
   std::istringstream in(std::string("a\r\n\r\n\tb\n  \n x\ty \nlast"));
   std::string line;

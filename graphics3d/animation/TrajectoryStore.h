@@ -7,6 +7,11 @@
 
 #include "foundation/Vectors.h"
 
+// Appends P / Size to Points, keeping at most MaxPoints (at least 1): when
+// full, the newest MaxPoints - 1 points move to the start.
+void AppendLimitedPoint(std::vector<TVector3>& Points, int32_t MaxPoints, const TVector3& P,
+                        double Size);
+
 class TTrajectoryStore {
  public:
   // The most points kept; a value below 1 (as read from a file) is taken as 1.

@@ -160,6 +160,27 @@ TEST_F(ModelTree, FindBodyAndBodyCodes) {
   for (const auto& C : Cases) EXPECT_EQ(Root.FindBody(C.Name), C.Expected) << C.Name;
   EXPECT_EQ(S1->FindBody("w1"), w1);
 
+  // The name index follows renames of bodies and subsystems, equal names
+  // and bodies that leave the lists.
+  b2->Name = "q2";
+  EXPECT_EQ(Root.FindBody("b2"), nullptr);
+  EXPECT_EQ(Root.FindBody("Q2"), b2);
+  S1->Holder->Name = "t1";
+  EXPECT_EQ(Root.FindBody("s1.w1"), nullptr);
+  EXPECT_EQ(Root.FindBody("t1.w1"), w1);
+  b1->Name = "q2";
+  Root.UpdateLists(false);
+  EXPECT_EQ(Root.FindBody("q2"), b1);  // the first of equal names
+  b1->Name = "b1";
+  S1->Holder->Name = "s1";
+  Root.Bodies.Extract(b2);
+  Root.UpdateLists(false);
+  EXPECT_EQ(Root.FindBody("q2"), nullptr);
+  Root.Bodies.Add(b2);
+  Root.UpdateLists(false);
+  EXPECT_EQ(Root.FindBody("q2"), b2);
+  b2->Name = "b2";
+
   EXPECT_EQ(Root.BodyIndex(nullptr), -2);
   EXPECT_EQ(Root.BodyIndex(External), -1);
   EXPECT_EQ(Root.BodyIndex(Base0), 0);

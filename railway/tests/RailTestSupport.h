@@ -3,15 +3,18 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "railway/RWProfile.h"
 
 namespace railtest {
 
@@ -50,5 +53,26 @@ class TTempFolder {
  private:
   uint8_t FOldBatch = 0;
 };
+
+// Samples the shape Z (metres) on the profiles' 0.1 mm grid from X0 to X1
+// with its slope and radius of curvature, as a loaded profile holds them.
+inline void SampleShape(TRWProfile& P, double X0, double X1, const std::function<double(double)>& Z,
+                        const std::function<double(double)>& Slope,
+                        const std::function<double(double)>& Radius) {
+  P.Step = 1e-4f;
+  P.Origin = static_cast<float>(X0);
+  const size_t N = static_cast<size_t>(std::lround((X1 - X0) / 1e-4)) + 1;
+  P.Ordinates.resize(N);
+  P.Slopes.resize(N);
+  P.Radii.resize(N / 10 + 1);
+  for (size_t I = 0; I < N; ++I) {
+    const double X =
+        static_cast<double>(P.Origin) + static_cast<double>(I) * static_cast<double>(P.Step);
+    P.Ordinates[I] = static_cast<float>(Z(X));
+    P.Slopes[I] = static_cast<float>(Slope(X));
+    if (I % 10 == 0) P.Radii[I / 10] = static_cast<float>(Radius(X));
+  }
+  P.WithDerivatives = true;
+}
 
 }  // namespace railtest

@@ -71,69 +71,7 @@ TProgramOptionsHook& OptionsHook() {
   return H;
 }
 
-// Digits of |Value| rounded to Precision significant digits, and the
-// decimal exponent of the first one.
-void Decompose(double Value, int32_t Precision, std::string& Mantissa, int32_t& Exponent) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", int(Precision - 1), std::fabs(Value));
-  const std::string s(buf);
-  const size_t e = s.find('e');
-  Mantissa.clear();
-  for (size_t i = 0; i < e; ++i)
-    if (s[i] != '.') Mantissa += s[i];
-  Exponent = std::atoi(s.c_str() + e + 1);
-}
-
-std::string ExponentText(int32_t Exponent, int32_t MinDigits, bool PlusSign) {
-  std::string d = std::to_string(std::abs(Exponent));
-  while (int32_t(d.size()) < MinDigits) d = "0" + d;
-  return std::string("E") + (Exponent < 0 ? "-" : (PlusSign ? "+" : "")) + d;
-}
-
 }  // namespace
-
-std::string FormatFloat(double Value, int32_t Format, int32_t Precision, int32_t Digits) {
-  if (!std::isfinite(Value)) return std::isnan(Value) ? "NAN" : (Value > 0 ? "INF" : "-INF");
-  if (Precision < 1 || Precision > 15) Precision = 15;
-  if (Digits < 0) Digits = 0;
-  std::string m;
-  int32_t e = 0;
-  Decompose(Value, Precision, m, e);
-  const std::string sign = Value < 0 ? "-" : "";
-  const bool zero = m.find_first_not_of('0') == std::string::npos;
-  if (Format == effExponent) {
-    std::string r = sign + m.substr(0, 1);
-    if (m.size() > 1) r += "." + m.substr(1);
-    return r + ExponentText(zero ? 0 : e, std::min(Digits, 4), true);
-  }
-  if (Format == effFixed && (zero || e < Precision)) {
-    char buf[400];
-    std::snprintf(
-        buf, sizeof buf, "%.*f", int(std::min(Digits, 18)),
-        std::strtod((m.substr(0, 1) + "." + m.substr(1) + "e" + std::to_string(e)).c_str(),
-                    nullptr) *
-            (Value < 0 ? -1 : 1));
-    return buf;
-  }
-  // General (and fixed beyond its precision): fixed notation while the
-  // exponent lies in -5 .. Precision-1, trailing zeros dropped.
-  if (zero) return "0";
-  while (m.size() > 1 && m.back() == '0') m.pop_back();
-  if (e >= -5 && e < Precision) {
-    std::string r;
-    if (e < 0) {
-      r = "0." + std::string(size_t(-e - 1), '0') + m;
-    } else if (int32_t(m.size()) <= e + 1) {
-      r = m + std::string(size_t(e + 1 - int32_t(m.size())), '0');
-    } else {
-      r = m.substr(0, size_t(e + 1)) + "." + m.substr(size_t(e + 1));
-    }
-    return sign + r;
-  }
-  std::string r = sign + m.substr(0, 1);
-  if (m.size() > 1) r += "." + m.substr(1);
-  return r + ExponentText(e, std::min(Digits, 4), Format == effFixed);
-}
 
 std::string TSimulatorOptions::DefaultFolder() { return InstallRoot; }
 

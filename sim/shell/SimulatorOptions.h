@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/Text.h"
 #include "sim/binding/SimElements.h"
 
 class TBasicElement;
@@ -19,7 +20,6 @@ class TBasicElement;
 extern const char* const SimulatorProductKey;  // "\Software\Tarnex Software\VX\3.0"
 
 // Number formats of exported values.
-enum TExportFloatFormat : int32_t { effGeneral = 0, effExponent = 1, effFixed = 2 };
 
 // The place of one tool bar of the main window: shown or not, and its
 // position in pixels in the main window's tool bar area.
@@ -114,12 +114,6 @@ class TSimulatorOptions {
   static std::string DefaultFolder();
   static std::string DefaultTemporaryFolder();
 };
-
-// Value formatted as general (shortest of fixed and scientific with
-// Precision significant digits), exponent (Precision significant digits,
-// at least Digits exponent digits) or fixed (Digits decimals). A precision
-// outside 1..15 means 15.
-std::string FormatFloat(double Value, int32_t Format, int32_t Precision, int32_t Digits);
 
 // The program-wide defaults of the frequency filter of statistics graphs,
 // read by Load from the product key's sub-key "Statistics".

@@ -170,6 +170,7 @@ std::string TCustomGraphVar::GetCaption() const {
 void TCustomGraphVar::SetCaption(const std::string& Text) {
   Caption = Text;
   CaptionSet = true;
+  if (Owner) Owner->GraphVarChanged(this);
 }
 
 void TCustomGraphVar::SetVisible(bool V) {
@@ -257,4 +258,11 @@ TVXCustomDragObject* TVXCustomDragObject::Find(uintptr_t Address) {
   for (TVXCustomDragObject* D : LiveDragObjects())
     if (reinterpret_cast<uintptr_t>(D) == Address) return D;
   return nullptr;
+}
+
+bool TVXCustomDragObject::Accepts(const void* Target, uint8_t Usage) const {
+  if (Sender == Target) return false;
+  for (const TCustomVariable* V : Items)
+    if (V && (V->GetUsage() & Usage) != 0) return true;
+  return false;
 }

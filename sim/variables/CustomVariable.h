@@ -136,6 +136,8 @@ class TGraphVarOwner {
   virtual void GraphVarDestroyed(TCustomGraphVar* Var) = 0;
   // The variable's visibility changed: update its list entry and redraw.
   virtual void GraphVarVisibilityChanged(TCustomGraphVar* Var) = 0;
+  // The caption or colour changed: the list entry shows them.
+  virtual void GraphVarChanged(TCustomGraphVar*) {}
 };
 
 // A variable drawn as a curve of a graph window: the curve is drawn over the
@@ -159,7 +161,10 @@ class TCustomGraphVar : public TCustomVariable {
   std::string GetCaption() const;
   void SetCaption(const std::string& Text);
   TColor GetColor() const { return Curve->GetColor(); }
-  void SetColor(TColor Color) { Curve->SetColor(Color); }
+  void SetColor(TColor Color) {
+    Curve->SetColor(Color);
+    if (Owner) Owner->GraphVarChanged(this);
+  }
   bool GetVisible() const { return Curve->Visible; }
   void SetVisible(bool V);
   void SetSelected(bool V);
@@ -207,12 +212,14 @@ bool PointInRect(const TPoint& P, const TRect& R);
 // All four corners of A lie in B.
 bool RectInRect(const TRect& A, const TRect& B);
 
-// The drag object of variables.
+// The drag object of variables: what is dragged, from where, and what a drop
+// target calls for every variable it takes.
 class TVXCustomDragObject {
  public:
   std::vector<TCustomVariable*> Items;  // the dragged variables, not owned
-  const void* Sender = nullptr;         // the window that started the drag
-  std::function<void(TVXCustomDragObject&)> OnDrop;
+  const void* Sender = nullptr;         // the control the drag started from
+  // Called by a drop target (Target) before it takes each variable.
+  std::function<void(TVXCustomDragObject& DragObject, const void* Target)> OnDrop;
 
   TVXCustomDragObject();
   ~TVXCustomDragObject();
@@ -222,4 +229,8 @@ class TVXCustomDragObject {
   // The live drag object at that address, nil when none lives there (a drop
   // carries the address as its data and is checked against the live ones).
   static TVXCustomDragObject* Find(uintptr_t Address);
+  // A drop on Target is accepted when the drag did not start from Target and
+  // at least one dragged variable has a usage bit of Usage (2 graph windows
+  // and tables, 1 vectors, 4 variable lists).
+  bool Accepts(const void* Target, uint8_t Usage) const;
 };

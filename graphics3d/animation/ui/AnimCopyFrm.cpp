@@ -8,7 +8,7 @@
 #include "foundation/LangTable.h"
 
 namespace {
-constexpr int32_t TextFrameStepNotPositive = 864;
+constexpr int32_t TextFrameStepNotPositive = 90864;
 }
 
 TAnimCopyFrm::TAnimCopyFrm(QWidget* Parent) : QDialog(Parent) {

@@ -24,8 +24,8 @@ namespace {
 std::vector<TCopyAnimationWindow*> CopyWindows;
 
 constexpr int32_t TextFrameNotWritten = 861;
-constexpr int32_t TextBmpFrameNotWritten = 862;
-constexpr int32_t TextVideoNotWritten = 863;
+constexpr int32_t TextBmpFrameNotWritten = 90862;
+constexpr int32_t TextVideoNotWritten = 90863;
 
 int32_t FreeWindowNumber() {
   std::set<int32_t> Used;

@@ -1,8 +1,15 @@
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphics3d/animation/ui/TrajectoryWindow.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "foundation/LangTable.h"
+#include "graphics3d/animation/ui/IntAminWindParForm.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
@@ -52,6 +59,17 @@ TInpGraphicObject* GraphicOf(const TVXObject& Model, int32_t Index) {
 TIntAnimationWindow::TIntAnimationWindow(QWidget* Parent) : TCopyAnimationWindow(Parent) {
   if (TVXSimpleObject* M = OpenModel()) BodyVisible.assign(size_t(M->AllBodies.Count()), 1);
   IntWindows.push_back(this);
+  if (PopupMenu) {
+    miVisibleBodies = PopupMenu->addMenu(QString::fromUtf8("Режимы изображения тел"));
+    itVisible = miVisibleBodies->addAction(QString::fromUtf8("Видимые/Невидимые..."));
+    itWire = miVisibleBodies->addAction(QString::fromUtf8("Сплошные/Проволочные..."));
+    itMakeUnvisible = miVisibleBodies->addAction(QString());
+    itMakeWire = miVisibleBodies->addAction(QString());
+    itMakeUnvisible->setVisible(false);
+    itMakeWire->setVisible(false);
+    connect(itVisible, &QAction::triggered, this, [this] { itBodySetClick(1); });
+    connect(itWire, &QAction::triggered, this, [this] { itBodySetClick(0); });
+  }
   if (StatusBar) {
     QFont F = StatusBar->font();
     F.setPointSize(8);
@@ -82,6 +100,80 @@ void TIntAnimationWindow::UpdateBodyVisible() {
   TVXSimpleObject* M = OpenModel();
   if (!M) return;
   BodyVisible.resize(size_t(M->AllBodies.Count()), 1);
+}
+
+TCheckListForm::TCheckListForm(QWidget* Parent) : QDialog(Parent) {
+  setWindowTitle(QString::fromStdString(LoadString(404)));
+  List = new QListWidget(this);
+  List->setToolTip(QString::fromStdString(LoadString(405)));
+  btnOK = new QPushButton("OK", this);
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(QString::fromUtf8("Отмена"), this);
+  auto* Row = new QHBoxLayout;
+  Row->addStretch(1);
+  Row->addWidget(btnOK);
+  Row->addWidget(btnCancel);
+  auto* V = new QVBoxLayout(this);
+  V->addWidget(List);
+  V->addLayout(Row);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TIntAnimationWindow::itBodySetClick(int32_t Tag) {
+  TVXSimpleObject* M = OpenModel();
+  if (!M) return false;
+  UpdateBodyVisible();
+  // The bodies with a picture and their places in the list of all bodies.
+  std::vector<TBody*> Bodies;
+  std::vector<int32_t> Places;
+  for (int32_t f = 0; f < M->AllBodies.Count(); ++f) {
+    auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(M->AllBodies.Get(f)));
+    if (B && B->GraphicIndex >= 0) {
+      Bodies.push_back(B);
+      Places.push_back(f);
+    }
+  }
+  if (Bodies.empty()) return false;
+  TCheckListForm F(this);
+  for (size_t i = 0; i < Bodies.size(); ++i) {
+    auto* Item = new QListWidgetItem(QString::fromStdString(M->FullName(Bodies[i], false)));
+    Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
+    const bool On = Tag == 1 ? BodyVisible[size_t(Places[i])] == 1 : !Bodies[i]->Wire;
+    Item->setCheckState(On ? Qt::Checked : Qt::Unchecked);
+    F.List->addItem(Item);
+  }
+  if (F.exec() != QDialog::Accepted) return true;
+  for (size_t i = 0; i < Bodies.size(); ++i) {
+    const bool On = F.List->item(int(i))->checkState() == Qt::Checked;
+    // A hidden body is marked at its own place among all bodies, which is
+    // where the scene looks it up.
+    if (Tag == 1)
+      BodyVisible[size_t(Places[i])] = On ? 1 : 0;
+    else
+      Bodies[i]->Wire = !On;
+  }
+  FormPaint();
+  return true;
+}
+
+void TIntAnimationWindow::SetAWndParams() {
+  TIntAminWindParForm F(this);
+  if (ObservedBody < 0) ObservedBody = 0;
+  F.ObservedBody = ObservedBody;
+  F.ObservedSubsystem = ObservedSubsystem;
+  if (ObservedBody > 0)
+    if (TSimRigidBody* B = SimBody(ObservedBody, ObservedSubsystem))
+      if (TVXSimpleObject* M = OpenModel())
+        F.seObservedBody->setText(QString::fromStdString(M->FullName(B->ModelElement, false)));
+  F.exec();
+  if (F.ObservedBody >= 0) {
+    ObservedBody = F.ObservedBody;
+    ObservedSubsystem = F.ObservedSubsystem;
+  }
+  for (TAnimationWindow* W : OpenAnimationWindows())
+    if (W->View) W->View->ApplyProjection();
+  FormPaint();
 }
 
 void TIntAnimationWindow::DrawScene() {
@@ -193,7 +285,12 @@ void RefreshAnimation() {
 int32_t InstallAnimationObserver() {
   static int32_t Id = 0;
   if (Id == 0)
-    Id = AddRunObserver({[](int32_t, bool) { return true; },
+    Id = AddRunObserver({[](int32_t, bool) {
+                           if (ClearCurvesAtRunStart)
+                             for (TIntTrajectoryWindow* W : TrajectoryWindows())
+                               W->ClearTrajectories();
+                           return true;
+                         },
                          [](double) {
                            RedrawAllAnimations();
                            for (TCopyAnimationWindow* W : CopyAnimationWindows()) W->SaveFrame();

@@ -6,12 +6,16 @@
 
 #include "graphics3d/animation/ui/CopyAnimationWindow.h"
 
+#include <QDialog>
+#include <QListWidget>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 class TVXObject;
 class TVXSimpleObject;
+class QPushButton;
 
 class TIntAnimationWindow : public TCopyAnimationWindow {
  public:
@@ -31,17 +35,39 @@ class TIntAnimationWindow : public TCopyAnimationWindow {
   // One entry per body of the model's list of all bodies: 1 visible, 0 hidden.
   std::vector<int32_t> BodyVisible;
 
+  // The menu of body display: the visibility and wire dialogs, and (in the
+  // trajectory window) hiding or wiring the picked body.
+  QMenu* miVisibleBodies = nullptr;
+  QAction *itVisible = nullptr, *itWire = nullptr, *itMakeUnvisible = nullptr,
+          *itMakeWire = nullptr;
+  // Lists every body with a graphic object in a check-list dialog: Tag 1
+  // ticks the visible ones (BodyVisible), 0 the solid ones (the bodies'
+  // wire flags). On OK the ticks are written back and the window repaints.
+  // False, opening nothing, when no body has a graphic object.
+  bool itBodySetClick(int32_t Tag);
+
   // Takes the scene settings of Model (colours, grid, axes, selection style).
   void LoadModelScene(TVXObject* Model);
   // Brings BodyVisible to the current number of bodies; new entries are 1.
   void UpdateBodyVisible();
   void DrawScene() override;
+  // The parameters dialog with the observed body; a body chosen there is
+  // followed, and every animation window takes its projection again.
+  void SetAWndParams() override;
   // Drawn after the bodies and the model's extras; empty here.
   virtual void DrawOverlay() {}
 
  private:
   // The scene object, the links and the included subsystems of Model.
   void DrawModelExtras(TVXSimpleObject& Model);
+};
+
+// A check list of elements ("Выбор элементов из списка").
+class TCheckListForm : public QDialog {
+ public:
+  explicit TCheckListForm(QWidget* Parent = nullptr);
+  QListWidget* List = nullptr;
+  QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 };
 
 // The open simulation animation windows.
@@ -59,6 +85,7 @@ void RefreshAnimation();
 void InstallSimulatedBodyPoints();
 // Lets the animation windows follow runs and replays: after every output
 // point every animation window is repainted and every copy window saves its
-// frame; at the end (also after a failure) every copy window finishes its
+// frame; at the start the trajectories are emptied when the curves of a run
+// are cleared; at the end (also after a failure) every copy window finishes its
 // recording. Idempotent; the observer id.
 int32_t InstallAnimationObserver();

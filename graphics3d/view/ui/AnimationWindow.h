@@ -193,7 +193,7 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   // Ten steps turning the camera towards the pixel and zooming in (or out).
   void ZoomTowards(int X, int Y, bool In);
   // The parameters dialog.
-  void SetAWndParams();
+  virtual void SetAWndParams();
   bool Dragging = false;
   bool ZoomPointMode = false;
   bool RotateMode = true;

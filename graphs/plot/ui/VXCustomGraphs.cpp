@@ -5,15 +5,18 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "graphs/plot/GraphRes.h"
+#include "graphs/plot/ui/GraphParamForms.h"
 
 namespace {
 
@@ -77,6 +80,7 @@ TVXCustomGraphs::TVXCustomGraphs(QWidget* Parent) : QWidget(Parent) {
   };
   BtnLocked = MakeButton("P", "Всплывающая/закрепленная панель");
   BtnLocked->setCheckable(true);
+  BtnLocked->setIcon(QIcon(QPixmap::fromImage(GraphDataModule().ImageList[0])));
   BtnCopyClipboard = MakeButton("C", "Копировать изображение в буфер");
   btnFrameSelect = MakeButton("F", "Выделение рамкой");
   btnFrameSelect->setCheckable(true);
@@ -110,10 +114,8 @@ TVXCustomGraphs::TVXCustomGraphs(QWidget* Parent) : QWidget(Parent) {
   TimerHideCursor = new QTimer(this);
   TimerHideCursor->setInterval(100);
   connect(TimerHideCursor, &QTimer::timeout, this, [this] { TimerHideCursorTimer(); });
-  connect(BtnLocked, &QToolButton::clicked, this, [this] {
-    ToolsPinned = BtnLocked->isChecked();
-    PanelTools->setVisible(ToolsPinned);
-  });
+  connect(BtnLocked, &QToolButton::clicked, this,
+          [this] { SetToolsPinned(BtnLocked->isChecked()); });
   connect(BtnCopyClipboard, &QToolButton::clicked, this, [this] { BtnCopyClipboardClick(); });
   connect(btnFrameSelect, &QToolButton::clicked, this, [this] { btnFrameSelectClick(); });
   connect(btnScaleBack, &QToolButton::clicked, this, [this] { btnScaleBackClick(); });
@@ -214,6 +216,13 @@ void TVXCustomGraphs::SetRightMargin(int32_t M) {
   RightMargin = M;
   NeedsRedraw = true;
   Rescale();
+}
+
+void TVXCustomGraphs::SetToolsPinned(bool V) {
+  ToolsPinned = V;
+  BtnLocked->setChecked(V);
+  BtnLocked->setIcon(QIcon(QPixmap::fromImage(GraphDataModule().ImageList[V ? 1 : 0])));
+  PanelTools->setVisible(V);
 }
 
 void TVXCustomGraphs::SetEqualScale(bool V) {

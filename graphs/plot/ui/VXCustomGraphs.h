@@ -73,6 +73,8 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
 
   // Fields.
   bool GridVisible = true;
+  // The window refuses dragged variables (windows that embed it set this).
+  bool RejectDrops = false;
   bool NeedsRedraw = true;
   // Points were appended that the kept picture does not show yet.
   bool PointsAppended = false;
@@ -118,13 +120,17 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
   int32_t ScaleExpX = 0, ScaleExpY = 0;
   // Texts written by the last label drawing.
   std::vector<TDrawnText> DrawnTexts;
+  // Page margins in centimetres and the orientation for printing.
+  double PrintMarginLeft = 3.0, PrintMarginRight = 1.0, PrintMarginBottom = 2.0,
+         PrintMarginTop = 1.0;
+  bool PrintLandscape = true;
 
   // Drawing.
   virtual void DrawGraph(QPainter* Canvas, int32_t Height, int32_t Width, bool Direct);
   virtual void DrawContents(QPainter& Canvas);
   bool IsUpdating() const { return UpdateCount != 0; }
-  void BeginUpdate() { ++UpdateCount; }
-  void EndUpdate();
+  virtual void BeginUpdate() { ++UpdateCount; }
+  virtual void EndUpdate();
   void RedrawGraph();
   virtual void Refresh();
   void Rescale();
@@ -141,6 +147,14 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
   void SetLeftMargin(int32_t M);
   void SetRightMargin(int32_t M);
   void SetEqualScale(bool V);
+  // These five do not redraw.
+  void SetForeColor(const QColor& C) { ForeColor = C; }
+  void SetBackColor(const QColor& C) { BackColor = C; }
+  void SetAxesWidth(int32_t W) { AxesWidth = W; }
+  void SetFrameWidth(int32_t W) { FrameWidth = W; }
+  void SetSolidGrid(bool V) { SolidGrid = V; }
+  // Pins the tool panel at the top (shown) or lets it slide in (hidden).
+  void SetToolsPinned(bool V);
 
   // Rectangles and sizes.
   // PaintWidth and PaintHeight (of the axes owner) hold the paint box's size.

@@ -100,6 +100,10 @@ std::string RunBatchRecording(const std::filesystem::path& Folder, const std::st
 // frames of singles; empty when the recording does not divide so.
 std::vector<std::vector<float>> RecordingFrames(const std::string& Xva, size_t Frames);
 
+// The columns of a column result file (.sgr) of Count blocks of singles;
+// empty when the file does not divide so.
+std::vector<std::vector<float>> ResultColumns(const std::filesystem::path& Sgr, size_t Count);
+
 // Coordinate i (Velocity: its rate) at time t of a motion given by samples
 // t, q, v, a (n coordinates each) in time order: quintic Hermite between
 // the two samples around t.

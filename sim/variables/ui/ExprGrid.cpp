@@ -418,7 +418,7 @@ QMimeData* TExprForm::ExprGridStartDrag() {
     GraphVar->Name = L->Name;
     DragObject->Items = {GraphVar.get()};
     DragObject->Sender = this;
-    DragObject->OnDrop = [this](TVXCustomDragObject& D) { SampleToGraphVariable(D); };
+    DragObject->OnDrop = [this](TVXCustomDragObject& D, const void*) { SampleToGraphVariable(D); };
     return MimeOf(*DragObject);
   }
   auto* M = new QMimeData;

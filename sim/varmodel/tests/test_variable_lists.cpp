@@ -33,19 +33,6 @@ namespace {
 const fs::path Examples = fs::path(VX_SOURCE_ROOT) / "examples";
 constexpr double Lp = 1;  // the pendulum's rod
 
-// The columns of a column file of Columns blocks.
-std::vector<std::vector<float>> Columns(const fs::path& Sgr, size_t Columns) {
-  const std::string B = ReadAll(Sgr);
-  std::vector<std::vector<float>> C;
-  if (B.empty() || B.size() % (Columns * 4) != 0) return C;
-  const size_t m = B.size() / (Columns * 4);
-  for (size_t k = 0; k < Columns; ++k) {
-    C.emplace_back(m);
-    std::memcpy(C.back().data(), B.data() + k * m * 4, m * 4);
-  }
-  return C;
-}
-
 TProcessResult RunWithList(const fs::path& Folder, const std::string& List) {
   return RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
                     {Folder.string(), "/B", "/V" + List, "/Xpend", "/F" + Folder.string() + ".log"},
@@ -75,7 +62,7 @@ TEST_F(VariableListRuns, BatchRunAndReplayRecordThePendulum) {
   EXPECT_FALSE(fs::exists(F / "pend.igr"));
   ASSERT_TRUE(fs::exists(F / "pend.tgr"));
   ASSERT_EQ(fs::file_size(F / "pend.sgr"), (4u + 1u) * 501u * 4u);
-  const auto C = Columns(F / "pend.sgr", 5);
+  const auto C = ResultColumns(F / "pend.sgr", 5);
   const auto Frames = RecordingFrames(ReadAll(F / "pend.xva"), 501);
   ASSERT_EQ(Frames.size(), 501u);
   for (size_t k = 0; k < 501; ++k) {
@@ -102,7 +89,7 @@ TEST_F(VariableListRuns, BatchRunAndReplayRecordThePendulum) {
   EXPECT_EQ(PlayXvaFile((F / "pend.xva").string(), true), 0);
   AutoSaveVariables = false;
   EXPECT_FALSE(fs::exists(F / "replay.igr"));
-  const auto P = Columns(F / "replay.sgr", 5);
+  const auto P = ResultColumns(F / "replay.sgr", 5);
   ASSERT_EQ(P.size(), 5u);
   ASSERT_EQ(P[0].size(), 501u);
   EXPECT_EQ(P[0], C[0]);
@@ -176,7 +163,7 @@ TEST_F(VariableListRuns, RefusedStartAndReactionsOfARun) {
   RunState.Reactions = false;
   ASSERT_EQ(RunOpenModel(0), 0);
   EXPECT_FALSE(RunState.Reactions);
-  const auto C = Columns(F / "r.sgr", 2);
+  const auto C = ResultColumns(F / "r.sgr", 2);
   ASSERT_EQ(C.size(), 2u);
   ASSERT_EQ(C[0].size(), 101u);
   // The bob of mass 2 swings from half a radian at rest: the pull is

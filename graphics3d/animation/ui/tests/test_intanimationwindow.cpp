@@ -5,6 +5,7 @@
 // by VxSimul driving the windows frame by frame through the run observers.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,9 +18,12 @@
 #include <vector>
 
 #include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
 #include "graphics3d/animation/AnimationExport.h"
 #include "graphics3d/animation/ui/AnimCopyFrm.h"
+#include "graphics3d/animation/ui/IntAminWindParForm.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphics3d/animation/ui/tests/PendulumWindowFixture.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "model/Body.h"
 #include "platform/Messages.h"
@@ -42,15 +46,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The example pendulum: the bob (a sphere of radius 0.1) hangs l = 1 from
-// the hinge at the origin, the angle q about y; model size 1.
-constexpr double L = 1;
 const QRgb Back = qRgb(0xF5, 0xEB, 0xEF);
-
-std::string ReadText(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
 
 struct TCentroid {
   double X = 0, Y = 0;
@@ -72,72 +68,7 @@ TCentroid Centroid(const QImage& Img) {
   return c;
 }
 
-class IntAnimationTest : public RunBindingTest {
- protected:
-  static void SetUpTestSuite() { Models = std::make_unique<TTempFolder>(); }
-  static void TearDownTestSuite() { Models.reset(); }
-
-  void SetUp() override {
-    RunBindingTest::SetUp();
-    TestApplication();
-    SetSilentMessageBoxes(true);
-    Folder = Models->Path / "pendulum";
-    if (!fs::exists(Folder / "VxTask.so")) {
-      ASSERT_TRUE(GenerateModelLibrary(
-          Folder, ReadText(fs::path(VX_SOURCE_ROOT) / "examples/pendulum/input.dat")));
-    }
-    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
-    ASSERT_EQ(SubsystemCount, 1);
-    ASSERT_FALSE(SimSubsystems[1]->NoLibrary);
-  }
-  void TearDown() override {
-    Windows.clear();
-    RunState.t = 0;
-    RunState.Pause = false;
-    MainObject.CloseModel();
-    RunBindingTest::TearDown();
-  }
-
-  // A 400 x 400 window looking along the hinge axis, orthographic, 100
-  // pixels per metre, without grid and axes.
-  TIntAnimationWindow* NewWindow(int Width = 400, int Height = 400) {
-    auto W = std::make_unique<TIntAnimationWindow>();
-    W->LoadModelScene(MainObject.Model());
-    W->GridPlane = 0;
-    W->ShowAxes = false;
-    W->PaintBox->setFixedSize(Width, Height);
-    W->show();
-    W->Grab();
-    W->View->SetProjection(prOrthographic);
-    W->View->OrthoHalfWidth = Width / 200.0;
-    W->View->ApplyProjection();
-    W->CameraView(4);  // x to the right, z up, y into the picture
-    Windows.push_back(std::move(W));
-    return Windows.back().get();
-  }
-  static void SetAngle(double q) {
-    SimSubsystems[1]->Coords[0] = SimSubsystems[1]->PredictorCoords[0] = q;
-    SimSubsystems[1]->Velocities[0] = SimSubsystems[1]->PredictorVelocities[0] = 0;
-    RefreshAnimation();
-  }
-  // The bob's centre on the screen: (-l sin q, -l cos q) in the x-z plane,
-  // x to the right and z up from the centre of the picture.
-  static QPointF Hand(double q) {
-    return QPointF(200 + 100 * (-L * std::sin(q)), 200 - 100 * (-L * std::cos(q)));
-  }
-
-  // Lines of the batch message log that hold Text.
-  static int LogLines(const std::string& Text) {
-    int n = 0;
-    for (const std::string& Line : *MessageLog) n += Line.find(Text) != std::string::npos;
-    return n;
-  }
-
-  static std::unique_ptr<TTempFolder> Models;
-  fs::path Folder;
-  std::vector<std::unique_ptr<TIntAnimationWindow>> Windows;
-};
-std::unique_ptr<TTempFolder> IntAnimationTest::Models;
+using IntAnimationTest = TPendulumWindowTest<TIntAnimationWindow>;
 
 TEST_F(IntAnimationTest, BobDrawnAtTheStateAndFollowedWhenObserved) {
   TIntAnimationWindow* W = NewWindow();
@@ -145,7 +76,7 @@ TEST_F(IntAnimationTest, BobDrawnAtTheStateAndFollowedWhenObserved) {
   ASSERT_EQ(W->BodyVisible, std::vector<int32_t>{1});
   for (double q : {0.5, -0.3, 1.1, 0.0}) {
     SCOPED_TRACE(q);
-    SetAngle(q);
+    SetState(q, 0);
     const TCentroid c = Centroid(W->Grab());
     // A disc of radius 10 pixels.
     EXPECT_NEAR(c.Count, 3.14159 * 100, 60);
@@ -153,7 +84,7 @@ TEST_F(IntAnimationTest, BobDrawnAtTheStateAndFollowedWhenObserved) {
     EXPECT_NEAR(c.Y, Hand(q).y(), 2);
   }
   if (std::getenv("VX_SCREENS_DIR")) {
-    SetAngle(0.5);
+    SetState(0.5, 0);
     W->ShowAxes = true;
     W->GridPlane = 3;
     W->Grab().save(
@@ -172,7 +103,7 @@ TEST_F(IntAnimationTest, BobDrawnAtTheStateAndFollowedWhenObserved) {
     SCOPED_TRACE(testing::Message() << C.Body << " " << C.Subsystem);
     W->ObservedBody = C.Body;
     W->ObservedSubsystem = C.Subsystem;
-    SetAngle(0.7);
+    SetState(0.7, 0);
     const TCentroid c = Centroid(W->Grab());
     const QPointF e = C.Follows ? QPointF(200, 200) : Hand(0.7);
     EXPECT_NEAR(c.X, e.x(), 2);
@@ -190,7 +121,7 @@ TEST_F(IntAnimationTest, HiddenInOneWindowWireInAll) {
     W->View->OrthoHalfWidth = 0.25;
     W->View->ApplyProjection();
   }
-  SetAngle(0.4);
+  SetState(0.4, 0);
   const int Solid = Centroid(A->Grab()).Count;
   ASSERT_NEAR(Solid, 3.14159 * 80 * 80, 800);
   A->BodyVisible[0] = 0;
@@ -465,6 +396,105 @@ TEST_F(IntAnimationTest, RecordingDialogSetsTheWindow) {
   EXPECT_DOUBLE_EQ(W->LastFrameTime, 0.3);
 }
 
+// The body the scene follows, chosen in the parameters dialog's picker:
+// while the picker is open the dialog does not close; Base0 follows
+// nothing (subsystem 1, body 0), the bob is body 1 of subsystem 1; closing
+// the picker without a choice keeps the window's body.
+TEST_F(IntAnimationTest, ParametersDialogPicksTheObservedBody) {
+  TIntAnimationWindow* W = NewWindow();
+  // The window repaints while the dialogs run: it needs its GL surface.
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  struct TCase {
+    const char* Row;
+    int32_t Body, Subsystem;
+    const char* Text;
+  };
+  const std::string BobName = MainObject.Model()->FullName(
+      static_cast<TBasicElement*>(MainObject.Model()->AllBodies.Get(0)), false);
+  W->ObservedBody = -1;  // a negative body is taken as none
+  for (const TCase& C :
+       {TCase{"bob", 1, 1, "bob"}, TCase{"Base0", 0, 1, "Base0"}, TCase{nullptr, 0, 1, ""}}) {
+    SCOPED_TRACE(C.Row ? C.Row : "none");
+    bool StayedOpen = false;
+    std::string Shown;
+    QTimer::singleShot(0, [&] {
+      auto* D = dynamic_cast<TIntAminWindParForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(D, nullptr);
+      QTimer::singleShot(0, [&, D] {
+        ASSERT_FALSE(D->Picker.isNull());
+        EXPECT_EQ(D->ObservedBody, -2);
+        D->close();
+        D->reject();
+        StayedOpen = D->isVisible();
+        TBodyPickerForm* P = D->Picker;
+        ASSERT_EQ(P->List->count(), 2);
+        EXPECT_EQ(P->List->item(0)->text(), "Base0");
+        EXPECT_EQ(P->List->item(1)->text().toStdString(), BobName);
+        if (C.Row)
+          P->SelectRow(std::string(C.Row) == "bob" ? 1 : 0);
+        else
+          P->reject();
+      });
+      D->seObservedBodyButtonClick();
+      EXPECT_TRUE(D->CanClose);
+      Shown = D->seObservedBody->text().toStdString();
+      D->reject();
+    });
+    const int32_t Before = W->ObservedBody;
+    W->SetAWndParams();
+    EXPECT_TRUE(StayedOpen);
+    if (C.Row) {
+      EXPECT_EQ(Shown, std::string(C.Text) == "bob" ? BobName : C.Text);
+      EXPECT_EQ(W->ObservedBody, C.Body);
+      EXPECT_EQ(W->ObservedSubsystem, C.Subsystem);
+    } else {
+      EXPECT_EQ(W->ObservedBody, Before);
+    }
+  }
+}
+
+// The visibility and wire dialogs list the bodies with a picture, ticked
+// where visible in this window or solid; OK writes the ticks back. Without
+// a body with a picture neither opens.
+TEST_F(IntAnimationTest, VisibilityAndWireDialogs) {
+  TIntAnimationWindow* W = NewWindow();
+  // The window repaints while the dialogs run: it needs its GL surface.
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  auto* Bob =
+      static_cast<TBody*>(static_cast<TBasicElement*>(MainObject.Model()->AllBodies.Get(0)));
+  for (int32_t Tag : {1, 0}) {
+    SCOPED_TRACE(Tag);
+    QTimer::singleShot(0, [&] {
+      auto* D = dynamic_cast<TCheckListForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(D, nullptr);
+      EXPECT_EQ(D->windowTitle().toStdString(), LoadString(404));
+      ASSERT_EQ(D->List->count(), 1);
+      EXPECT_EQ(D->List->item(0)->checkState(), Qt::Checked);
+      D->List->item(0)->setCheckState(Qt::Unchecked);
+      D->btnOK->click();
+    });
+    EXPECT_TRUE(W->itBodySetClick(Tag));
+  }
+  EXPECT_EQ(W->BodyVisible, std::vector<int32_t>{0});
+  EXPECT_TRUE(Bob->Wire);
+  Bob->Wire = false;
+  // Cancel changes nothing.
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TCheckListForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(D, nullptr);
+    EXPECT_EQ(D->List->item(0)->checkState(), Qt::Unchecked);
+    D->List->item(0)->setCheckState(Qt::Checked);
+    D->btnCancel->click();
+  });
+  EXPECT_TRUE(W->itBodySetClick(1));
+  EXPECT_EQ(W->BodyVisible, std::vector<int32_t>{0});
+  const int32_t Index = Bob->GraphicIndex;
+  Bob->GraphicIndex = -1;
+  EXPECT_FALSE(W->itBodySetClick(1));
+  EXPECT_FALSE(W->itBodySetClick(0));
+  Bob->GraphicIndex = Index;
+}
+
 // The console tool replays VxSimul's recording of 0.5 s into its window and
 // writes a .gif of a frame every 0.05 s; a file that is no recording of
 // the model ends it with a reason and no video.
@@ -510,6 +540,41 @@ TEST_F(IntAnimationTest, VxexportWritesTheReplayAsAVideo) {
   EXPECT_FALSE(fs::exists(Avi));
 }
 
+// The console tool draws the recorded variables of a batch run's result
+// list as a chart picture; a missing list ends it with a reason and no
+// picture.
+TEST_F(IntAnimationTest, VxexportDrawsAResultListAsAChart) {
+  const fs::path Run = Temp.Path / "listrun";
+  fs::create_directories(Run);
+  for (const char* Name : {"input.dat", "VxTask.so"}) fs::copy_file(Folder / Name, Run / Name);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples/pendulum/pend.var", Run / "pend.var");
+  std::ofstream(Run / "last.icf")
+      << "icf\nwith integr;\ntout = 2; step = 0.01; error = 1e-9; method = bdf;\nwith end;\n";
+  const std::string Bin = (fs::path(VX_BUILD_ROOT) / "bin").string();
+  TProcessResult R =
+      RunAndCapture(Bin + "/vxsimul", {Run.string(), "/B", "/Vpend.var", "/Xpend"}, {}, 120000);
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  const fs::path Png = Temp.Path / "pend.png";
+  R = RunAndCapture(Bin + "/vxexport", {Run.string(), "/Gpend.tgr", "/P" + Png.string()}, {},
+                    120000);
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  EXPECT_NE(R.Output.find("4 curves, 800 x 600"), std::string::npos) << R.Output;
+  const QImage Image(QString::fromStdString(Png.string()));
+  ASSERT_FALSE(Image.isNull());
+  EXPECT_EQ(Image.size(), QSize(800, 600));
+  // The first curve (the angle) is drawn in red.
+  int32_t Red = 0;
+  for (int y = 0; y < Image.height(); ++y)
+    for (int x = 0; x < Image.width(); ++x) Red += Image.pixel(x, y) == qRgb(255, 0, 0);
+  EXPECT_GT(Red, 300);
+  const fs::path None = Temp.Path / "none.png";
+  R = RunAndCapture(Bin + "/vxexport", {Run.string(), "/Gnone.tgr", "/P" + None.string()}, {},
+                    120000);
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_NE(R.Output.find("cannot be read"), std::string::npos) << R.Output;
+  EXPECT_FALSE(fs::exists(None));
+}
+
 // The block of the spring example on its slide, the spring pictured by a
 // bar of unit length stretched from its end on the ground (1 behind the
 // origin) to the block's origin; the block has no picture.
@@ -519,7 +584,7 @@ class LinkDrawingTest : public RunBindingTest {
     RunBindingTest::SetUp();
     TestApplication();
     SetSilentMessageBoxes(true);
-    std::string Text = ReadText(fs::path(VX_SOURCE_ROOT) / "examples/spring_mass/input.dat");
+    std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/spring_mass/input.dat");
     Text.replace(Text.find("$ Bodies"), 0,
                  "with images;\n  OBJECT;\n    name=\"spring\";\n   BAR;\n"
                  "    material=255,16777215,0,0,10,1;\n    box=0.04,0.04,1;\nend;\n");

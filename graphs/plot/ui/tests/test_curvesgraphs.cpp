@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/tests/UiTestApp.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPaintEngine>
@@ -11,13 +13,7 @@
 
 namespace {
 
-QApplication& App() {
-  static int Argc = 1;
-  static char Name[] = "curve_tests";
-  static char* Argv[] = {Name, nullptr};
-  static QApplication A(Argc, Argv);
-  return A;
-}
+QApplication& App() { return *EnsureWidgetApp(); }
 
 // A paint device that keeps the polylines drawn on it.
 class TRecordingEngine : public QPaintEngine {

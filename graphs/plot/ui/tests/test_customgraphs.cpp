@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/tests/UiTestApp.h"
+
 #include <QApplication>
 #include <QImage>
 #include <cmath>
@@ -10,13 +12,7 @@
 
 namespace {
 
-QApplication& App() {
-  static int Argc = 1;
-  static char Name[] = "graph_tests";
-  static char* Argv[] = {Name, nullptr};
-  static QApplication A(Argc, Argv);
-  return A;
-}
+QApplication& App() { return *EnsureWidgetApp(); }
 
 // A window whose paint box is W x H pixels, axes X and Y as given.
 struct TGraphFixture {

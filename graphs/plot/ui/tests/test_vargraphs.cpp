@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/tests/UiTestApp.h"
+
 #include <QApplication>
 #include <cmath>
 
@@ -8,13 +10,7 @@
 
 namespace {
 
-QApplication& App() {
-  static int Argc = 1;
-  static char Name[] = "vargraph_tests";
-  static char* Argv[] = {Name, nullptr};
-  static QApplication A(Argc, Argv);
-  return A;
-}
+QApplication& App() { return *EnsureWidgetApp(); }
 
 class VarGraphs : public testing::Test {
  protected:
@@ -67,7 +63,7 @@ TEST_F(VarGraphs, RunFeedsRegisteredWindows) {
   W.ClearValues(true);
   EXPECT_TRUE(Fixed->Y.empty());
   UnregisterGraphWindow(&W);
-  EXPECT_TRUE(GraphWindows().empty());
+  EXPECT_TRUE(RegisteredGraphWindows().empty());
 }
 
 TEST_F(VarGraphs, NewPiecesGoIntoTheKeptPicture) {
@@ -281,6 +277,286 @@ TEST_F(VarGraphs, CurveBlockReading) {
   EXPECT_EQ(ReadKeys(First, B, R), Grvar);
   B.WriteToText(Second, 6);
   EXPECT_EQ(First, Second);
+}
+
+}  // namespace
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPrinter>
+#include <QSplitter>
+#include <filesystem>
+#include <fstream>
+
+#include "graphs/plot/GraphRes.h"
+#include "sim/variables/ui/VXListView.h"
+
+namespace {
+
+class VarGraphsWindow : public VarGraphs {
+ protected:
+  static void SetUpTestSuite() {
+    VarGraphs::SetUpTestSuite();
+    LoadGraphRes(std::filesystem::path(VX_SOURCE_ROOT) / "lang");
+  }
+};
+
+TEST_F(VarGraphsWindow, ListItemsAndPlacement) {
+  TVXVarGraphs W;
+  W.resize(600, 400);
+  auto* A = W.AddArrays({0, 1}, {0, 1}, "a", 0, false, false, 0);
+  auto* B = W.AddArrays({0, 1}, {1, 0}, "b", 0, false, false, 0);
+  W.AddArrays({0, 1}, {1, 1}, "c", 0, false, false, 0);
+  auto Captions = [&] {
+    std::vector<std::string> C;
+    for (int i = 0; i < W.ListView->topLevelItemCount(); ++i)
+      C.push_back(W.ListView->topLevelItem(i)->text(0).toStdString());
+    return C;
+  };
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(TVXListView::VariableOf(W.ListView->topLevelItem(1)), B);
+  // Visibility both ways: the variable sets the check mark, the check mark
+  // the variable.
+  B->SetVisible(false);
+  EXPECT_EQ(W.ListItem(B)->checkState(0), Qt::Unchecked);
+  W.ListItem(A)->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(A->GetVisible());
+  B->SetCaption("b2");
+  EXPECT_EQ(W.ListItem(B)->text(0), "b2");
+  // The selected item is found again after the list is rebuilt.
+  W.ListItem(B)->setSelected(true);
+  W.BeginUpdate();
+  W.EndUpdate();
+  ASSERT_EQ(W.ListView->selectedItems().size(), 1);
+  EXPECT_EQ(W.ListView->selectedItems()[0]->text(0), "b2");
+  delete B;
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a", "c"}));
+
+  // Placement: 1..4 only; the size is the height for top and bottom, the
+  // width for left and right.
+  EXPECT_EQ(W.ListAlign, 3);
+  W.SetListAlign(0);
+  W.SetListAlign(5);
+  EXPECT_EQ(W.ListAlign, 3);
+  EXPECT_EQ(W.SplitterBasic->orientation(), Qt::Horizontal);
+  EXPECT_EQ(W.SplitterBasic->indexOf(W.PanelList), 0);
+  W.SetListAlign(2);
+  EXPECT_EQ(W.SplitterBasic->orientation(), Qt::Vertical);
+  EXPECT_EQ(W.SplitterBasic->indexOf(W.PanelList), 1);
+  W.SetListSize(120);
+  EXPECT_EQ(W.GetListSize(0), 120);
+  EXPECT_EQ(W.PanelList->height(), 120);
+  W.SetListAlign(4);
+  W.SetListSize(90);
+  EXPECT_EQ(W.GetListSize(0), W.PanelList->width());
+  EXPECT_EQ(W.GetListSize(0), 90);
+  // Widths: unselected and selected curves apart.
+  A->SetSelected(true);
+  W.SetGraphWidth(3);
+  W.SetSelectedWidth(5);
+  EXPECT_EQ(A->Curve->PenWidth, 5);
+  EXPECT_EQ(W.GetVariable(1)->Curve->PenWidth, 3);
+  W.Clear();
+  EXPECT_EQ(W.ListView->topLevelItemCount(), 0);
+}
+
+TEST_F(VarGraphsWindow, RulerMarkersIntervalAndDoubleClick) {
+  TVXVarGraphs W;
+  W.PaintBox->resize(400, 300);  // plot from x 30 to 385
+  W.PanelDrawResize();
+  auto* V = W.AddArrays({0, 5, 10}, {0, 1, 0}, "v", 0, false, false, 0);
+  W.XAxis.SetRange(false, 0, 10);
+  W.PlaceRangeMarkers();
+  // Off: the markers at the plot's margins.
+  EXPECT_EQ(W.PLeftRange->x(), 27);
+  EXPECT_EQ(W.PRightRange->x(), 378);
+  EXPECT_EQ(W.StatusText(4).toStdString(), GraphResString(30010));
+  W.SetShowInterval(true);
+  W.SetIntervalLeft(2);
+  W.SetIntervalRight(4);
+  EXPECT_TRUE(V->UseInterval);
+  EXPECT_EQ(V->IntervalMin, 2.0f);
+  EXPECT_EQ(V->IntervalMax, 4.0f);
+  W.PlaceRangeMarkers();
+  int32_t P2, P4, PY;
+  W.GraphToPixel(P2, PY, 2, 0);
+  W.GraphToPixel(P4, PY, 4, 0);
+  EXPECT_EQ(W.PLeftRange->x(), P2 - 3);
+  EXPECT_EQ(W.PRightRange->x(), P4 - 7);
+  EXPECT_EQ(W.StatusText(4).toStdString(), GraphResString(30009) + "=[2; 4]");
+  // A bound outside the shown range hides its marker.
+  W.SetIntervalRight(20);
+  W.PlaceRangeMarkers();
+  EXPECT_TRUE(W.PRightRange->isHidden());
+  EXPECT_FALSE(W.PLeftRange->isHidden());
+  W.SetIntervalRight(4);
+  W.PlaceRangeMarkers();
+  // Dragging the left marker right past the right one pushes it along.
+  const int32_t Right0 = W.PRightRange->x();
+  W.ILeftRangeMouseMove(7 + (Right0 - W.PLeftRange->x()) + 20);
+  EXPECT_EQ(W.PRightRange->x(), W.PLeftRange->x() + W.PLeftRange->width());
+  double X, Y;
+  W.PixelToGraph(W.PLeftRange->x() + 3, 0, X, Y);
+  EXPECT_FLOAT_EQ(W.IntervalLeft, static_cast<float>(X));
+  W.PixelToGraph(W.PRightRange->x() + 7, 0, X, Y);
+  EXPECT_FLOAT_EQ(W.IntervalRight, static_cast<float>(X));
+  EXPECT_GT(W.IntervalRight, W.IntervalLeft);
+  // Double clicks on the ruler: the interval, then the whole data range.
+  W.SetIntervalLeft(2);
+  W.SetIntervalRight(4);
+  EXPECT_FALSE(W.RulerToggle);
+  W.PanelRangesDblClick();
+  EXPECT_EQ(W.XAxis.Min, 2);
+  EXPECT_EQ(W.XAxis.Max, 4);
+  EXPECT_TRUE(W.RulerToggle);
+  W.PanelRangesDblClick();
+  EXPECT_EQ(W.XAxis.Min, 0);
+  EXPECT_EQ(W.XAxis.Max, 10);
+  W.miShowIntervalClick();
+  EXPECT_EQ(W.XAxis.Max, 4);
+  EXPECT_EQ(W.UpdateCount, 0);
+  // The ruler strip shows and hides with its menu item.
+  W.miShowLiner->trigger();
+  EXPECT_TRUE(W.miShowLiner->isChecked());
+  EXPECT_FALSE(W.PanelRanges->isHidden());
+  W.miShowLiner->trigger();
+  EXPECT_FALSE(W.miShowLiner->isChecked());
+  EXPECT_TRUE(W.PanelRanges->isHidden());
+}
+
+// Records the margins and widths the page is drawn with.
+struct TPrintedWindow : TVXVarGraphs {
+  int32_t Margins[4] = {};
+  int32_t Width = 0, Height = 0, Pen = 0;
+  void DrawContents(QPainter& C) override {
+    Margins[0] = LeftMargin;
+    Margins[1] = RightMargin;
+    Margins[2] = TopMargin;
+    Margins[3] = BottomMargin;
+    Width = DrawnWidth;
+    Height = DrawnHeight;
+    Pen = Variables.empty() ? 0 : Variables[0]->Curve->PenWidth;
+    TVXVarGraphs::DrawContents(C);
+  }
+};
+
+TEST_F(VarGraphsWindow, PopupMenuAndPrinting) {
+  TPrintedWindow W;
+  W.PaintBox->resize(400, 300);
+  W.PanelDrawResize();
+  W.AddArrays({0, 1, 2}, {0, 1, 0}, "v", RGBColor(255, 0, 0), false, false, 0);
+  W.PopupMenuPopup();
+  EXPECT_FALSE(W.miShowInterval->isEnabled());
+  EXPECT_FALSE(W.miLockPanelTools->isChecked());
+  W.SetToolsPinned(true);
+  W.SetShowInterval(true);
+  W.PopupMenuPopup();
+  EXPECT_TRUE(W.miShowInterval->isEnabled());
+  EXPECT_TRUE(W.miLockPanelTools->isChecked());
+  W.miLockPanelToolsClick();
+  EXPECT_FALSE(W.ToolsPinned);
+  // A right click that does not drag opens the menu; a zoom does not.
+  W.MouseDown(Qt::RightButton, {}, 100, 100);
+  W.MouseMove(Qt::RightButton, {}, 130, 100);
+  W.MouseUp(Qt::RightButton, {}, 130, 100);
+  EXPECT_FALSE(W.PopupMenu->isVisible());
+  W.MouseDown(Qt::RightButton, {}, 100, 100);
+  W.MouseUp(Qt::RightButton, {}, 100, 100);
+  EXPECT_TRUE(W.PopupMenu->isVisible());
+  W.PopupMenu->hide();
+
+  // Printing into a PDF file: the print margins in pixels of the page,
+  // three times the widths, everything back afterwards.
+  const std::filesystem::path Pdf =
+      std::filesystem::path(VX_BUILD_ROOT) / "tests" / "vargraphs_print.pdf";
+  std::filesystem::remove(Pdf);
+  ExecPrintDialog = [&](QPrinter& P) {
+    P.setOutputFormat(QPrinter::PdfFormat);
+    P.setOutputFileName(QString::fromStdString(Pdf.string()));
+    return true;
+  };
+  W.miPrintGraphsClick();
+  ExecPrintDialog = nullptr;
+  ASSERT_TRUE(std::filesystem::exists(Pdf));
+  EXPECT_GT(std::filesystem::file_size(Pdf), 500u);
+  std::ifstream In(Pdf, std::ios::binary);
+  std::string Head(4, ' ');
+  In.read(Head.data(), 4);
+  EXPECT_EQ(Head, "%PDF");
+  // Landscape A4: 29.7 x 21 cm; margins 3 left, 1 right, 1 top, 2 bottom.
+  ASSERT_GT(W.Width, W.Height);
+  EXPECT_EQ(W.Margins[0], std::lround(W.Width * 3.0 / 29.7));
+  EXPECT_EQ(W.Margins[1], std::lround(W.Width * 1.0 / 29.7));
+  EXPECT_EQ(W.Margins[2], std::lround(W.Height * 1.0 / 21.0));
+  EXPECT_EQ(W.Margins[3], std::lround(W.Height * 2.0 / 21.0));
+  EXPECT_EQ(W.Pen, 3);
+  EXPECT_EQ(W.LeftMargin, 30);
+  EXPECT_EQ(W.TopMargin, 15);
+  EXPECT_EQ(W.GraphWidth, 1);
+  EXPECT_EQ(W.GetVariable(0)->Curve->PenWidth, 1);
+  EXPECT_EQ(W.UpdateCount, 0);
+  EXPECT_FALSE(W.SkipMouseMove);
+}
+
+}  // namespace
+
+#include <QApplication>
+#include <QTabWidget>
+#include <cstdlib>
+
+#include "graphs/plot/ui/GraphParamForms.h"
+
+namespace {
+
+// The window of variables with its list and ruler, and the parameter
+// dialog's pages, as pictures under build/screens.
+TEST_F(VarGraphsWindow, WindowsRenderForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const std::filesystem::path Dir =
+      Env && *Env ? Env : std::filesystem::path(VX_BUILD_ROOT) / "screens";
+  std::filesystem::create_directories(Dir);
+  TVXVarGraphs W;
+  W.resize(900, 520);
+  TSingleArray T, A, B;
+  for (int i = 0; i <= 200; ++i) {
+    T.push_back(i * 0.01f);
+    A.push_back(0.5f * std::cos(3.1f * T.back()));
+    B.push_back(-1.55f * std::sin(3.1f * T.back()));
+  }
+  W.AddArrays(T, A, "phi - angle of the hinge", RGBColor(255, 0, 0), false, false, 0);
+  W.AddArrays(T, B, "omega - angular velocity", 0, true, true, 4);
+  W.SetTitle("pendulum");
+  W.XAxisTitle = "t";
+  W.show();
+  W.miShowLinerClick();
+  W.SetShowInterval(true);
+  W.SetIntervalLeft(0.5f);
+  W.SetIntervalRight(1.5f);
+  QApplication::processEvents();
+  W.FullView();
+  W.SetListSize(220);
+  QApplication::processEvents();
+  W.PaintBox->repaint();
+  const QImage Img = W.grab().toImage();
+  ASSERT_TRUE(Img.save(QString::fromStdString((Dir / "graph_window_vars.png").string())));
+  // The list shows both curves beside the plot; the ruler's markers stand
+  // at the interval's bounds.
+  EXPECT_GT(W.PanelList->width(), 150);
+  EXPECT_EQ(W.ListView->topLevelItemCount(), 2);
+  EXPECT_FALSE(W.PLeftRange->isHidden());
+  EXPECT_LT(W.PLeftRange->x(), W.PRightRange->x());
+  TGeneralGrParamFrm F(&W);
+  W.LoadParamsForm(F);
+  F.show();
+  const char* Pages[] = {"graph_params_window.png", "graph_params_axes.png",
+                         "graph_params_design.png"};
+  for (int p = 0; p < 3; ++p) {
+    F.PageControl->setCurrentIndex(p);
+    QApplication::processEvents();
+    ASSERT_TRUE(F.grab().save(QString::fromStdString((Dir / Pages[p]).string())));
+  }
 }
 
 }  // namespace

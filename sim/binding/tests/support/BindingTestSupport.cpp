@@ -150,6 +150,18 @@ std::vector<std::vector<float>> RecordingFrames(const std::string& Xva, size_t F
   return Out;
 }
 
+std::vector<std::vector<float>> ResultColumns(const std::filesystem::path& Sgr, size_t Count) {
+  const std::string B = ReadAll(Sgr);
+  std::vector<std::vector<float>> C;
+  if (Count == 0 || B.empty() || B.size() % (Count * 4) != 0) return C;
+  const size_t m = B.size() / (Count * 4);
+  for (size_t k = 0; k < Count; ++k) {
+    C.emplace_back(m);
+    std::memcpy(C.back().data(), B.data() + k * m * 4, m * 4);
+  }
+  return C;
+}
+
 double HermiteAt(const std::vector<std::vector<double>>& M, size_t n, double t, size_t i,
                  bool Velocity) {
   auto it = std::lower_bound(M.begin(), M.end(), t,

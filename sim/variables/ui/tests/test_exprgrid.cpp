@@ -295,7 +295,7 @@ TEST_F(ExprGridTest, SamplingAlignsToTheShortestCurve) {
   TVXCustomDragObject* D = Form->RowDragObject();
   ASSERT_NE(D, nullptr);
   EXPECT_EQ(D->Items[0]->GetName(), "_x2");
-  D->OnDrop(*D);  // as a graph window does when the drag ends on it
+  D->OnDrop(*D, nullptr);  // as a graph window does when the drag ends on it
   std::vector<float> X, Y;
   Form->GraphVar->GetValues(X, Y);
   EXPECT_EQ(X, (std::vector<float>{0, 1, 2, 3}));
@@ -309,7 +309,7 @@ TEST_F(ExprGridTest, SamplingAlignsToTheShortestCurve) {
   L().SetAbscissaKind(akPath);
   Form->AlignToShortest = false;
   M.reset(Form->ExprGridStartDrag());
-  Form->RowDragObject()->OnDrop(*Form->RowDragObject());
+  Form->RowDragObject()->OnDrop(*Form->RowDragObject(), nullptr);
   Form->GraphVar->GetValues(X, Y);
   EXPECT_EQ(X.size(), 6u);
   EXPECT_EQ(Form->GraphVar->Info()->AbscissaName, "path");

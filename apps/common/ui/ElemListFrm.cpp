@@ -1,0 +1,288 @@
+#include "apps/common/ui/ElemListFrm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDrag>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+#include <cstring>
+
+void FreeElemList(TStringList*& List) {
+  if (!List) return;
+  for (TStringList::TItem& item : List->Items)
+    if (!item.Text.empty() && item.Text.back() == '$') {
+      auto* sub = static_cast<TStringList*>(item.Object);
+      FreeElemList(sub);
+      item.Object = nullptr;
+    }
+  delete List;
+  List = nullptr;
+}
+
+namespace {
+
+std::string WithoutRole(const std::string& Text) {
+  if (!Text.empty() && (Text.back() == '$' || Text.back() == '#'))
+    return Text.substr(0, Text.size() - 1);
+  return Text;
+}
+
+QTreeWidgetItem* AddNode(QTreeWidgetItem* Parent, const std::string& Text, void* Data) {
+  auto* node = new QTreeWidgetItem(Parent, QStringList{QString::fromStdString(Text)});
+  node->setData(0, TElemListFrm::DataRole, QVariant::fromValue(reinterpret_cast<quintptr>(Data)));
+  node->setData(0, TElemListFrm::ImageRole, -1);
+  return node;
+}
+
+// The nodes of List under Parent, from item From on.
+void AddElemListNodes(const TElemListFrm& Frm, const TStringList& List, QTreeWidgetItem* Parent,
+                      size_t From) {
+  for (size_t i = From; i < List.Count(); ++i) {
+    const TStringList::TItem& item = List.Items[i];
+    const char role = item.Text.empty() ? '\0' : item.Text.back();
+    if (role == '$') {
+      QTreeWidgetItem* node = AddNode(Parent, WithoutRole(item.Text), nullptr);
+      if (item.Object)
+        AddElemListNodes(Frm, *static_cast<const TStringList*>(item.Object), node, 0);
+    } else if (role == '#') {
+      QTreeWidgetItem* node = AddNode(Parent, WithoutRole(item.Text), item.Object);
+      node->setData(0, TElemListFrm::ImageRole, 1);
+      if (Frm.ImageList.size() > 1) node->setIcon(0, Frm.ImageList[1]);
+    } else {
+      AddNode(Parent, item.Text, item.Object);
+    }
+  }
+}
+
+}  // namespace
+
+TElemListFrm::TElemListFrm(QWidget* Owner)
+    : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  resize(186, 258);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  Panel1 = new QFrame(this);
+  Panel1->setFrameShape(QFrame::Box);
+  Panel1->setLineWidth(1);
+  lay->addWidget(Panel1);
+  auto* panelLay = new QVBoxLayout(Panel1);
+  panelLay->setContentsMargins(1, 1, 1, 1);
+  TreeView1 = new QTreeWidget(Panel1);
+  TreeView1->setObjectName("TreeView1");
+  TreeView1->setHeaderHidden(true);
+  TreeView1->setColumnCount(1);
+  TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TreeView1->setIndentation(19);
+  TreeView1->setContextMenuPolicy(Qt::PreventContextMenu);
+  panelLay->addWidget(TreeView1);
+  ImageList = {style()->standardIcon(QStyle::SP_DirIcon),
+               style()->standardIcon(QStyle::SP_FileIcon)};
+  PopupMenu1 = new QMenu(this);
+  Timer = new QTimer(this);
+  Timer->setInterval(300);
+  Timer->setSingleShot(true);
+
+  connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* Current, QTreeWidgetItem*) { TreeView1Change(Current); });
+  connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
+  connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1DblClick(); });
+  // Only a mouse press expands "by a click"; the program's expansions and
+  // the keys do not keep the next click from picking.
+  connect(TreeView1, &QTreeWidget::itemExpanded, this, [this] { FExpanding = FButtonDown; });
+  connect(TreeView1, &QTreeWidget::itemCollapsed, this, [this] { FExpanding = FButtonDown; });
+  connect(Timer, &QTimer::timeout, this, &TElemListFrm::TimerTimer);
+  TreeView1->installEventFilter(this);
+  TreeView1->viewport()->installEventFilter(this);
+}
+
+TElemListFrm::~TElemListFrm() = default;
+
+void TElemListFrm::SetList(TStringList* List) {
+  ElemList = List;
+  TreeView1->setUpdatesEnabled(false);
+  const bool quiet = FQuiet;
+  FQuiet = true;  // clearing the tree moves no pick
+  TreeView1->clear();
+  if (List && List->Count() > 0) {
+    auto* root = new QTreeWidgetItem(
+        TreeView1, QStringList{QString::fromStdString(WithoutRole(List->Items[0].Text))});
+    root->setData(0, DataRole, QVariant::fromValue(quintptr(0)));
+    root->setData(0, ImageRole, -1);
+    AddElemListNodes(*this, *List, root, 1);
+    if (root->childCount() > 0) root->setExpanded(true);
+  }
+  FQuiet = quiet;
+  TreeView1->setUpdatesEnabled(true);
+}
+
+void TElemListFrm::PlaceAt(int32_t X, int32_t Y) {
+  QScreen* screen = QGuiApplication::screenAt(QPoint(X, Y));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect s = screen ? screen->geometry() : QRect(0, 0, 1 << 20, 1 << 20);
+  const QSize size = frameGeometry().size();
+  int32_t x = X, y = Y;
+  if (x + size.width() > s.right() + 1) x = s.right() + 1 - size.width();
+  if (y + size.height() > s.bottom() + 1) y = s.bottom() + 1 - size.height();
+  move(std::max(x, 0), std::max(y, 0));
+}
+
+void TElemListFrm::DropDownUnder(QWidget* Edit) {
+  if (!Edit) return;
+  // Widened first, so that the placing keeps the wider picker on the screen.
+  if (width() < Edit->width()) resize(Edit->width(), height());
+  const QPoint p = Edit->mapToGlobal(QPoint(0, 0));
+  PlaceAt(p.x() - 2, p.y() + Edit->height() - 2);
+}
+
+void TElemListFrm::SelectData(void* Data) {
+  if (!Data) return;
+  QTreeWidgetItem* found = nullptr;
+  for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+    if (NodeData(*it) == Data) found = *it;
+  const bool quiet = FQuiet;
+  FQuiet = true;
+  if (found) TreeView1->setCurrentItem(found);
+  if (TreeView1->topLevelItemCount() > 0) TreeView1->topLevelItem(0)->setExpanded(true);
+  FQuiet = quiet;
+}
+
+QString TElemListFrm::GetNodePath(QTreeWidgetItem* Node, const QString& Separator) {
+  QStringList parts;
+  for (QTreeWidgetItem* n = Node; n && n->parent(); n = n->parent()) parts.prepend(n->text(0));
+  return parts.join(Separator);
+}
+
+std::vector<int32_t> TElemListFrm::GetNodeIndexPath(QTreeWidgetItem* Node) {
+  std::vector<int32_t> path;
+  for (QTreeWidgetItem* n = Node; n && n->parent(); n = n->parent())
+    path.insert(path.begin(), n->parent()->indexOfChild(n));
+  return path;
+}
+
+void* TElemListFrm::NodeData(const QTreeWidgetItem* Node) {
+  if (!Node) return nullptr;
+  return reinterpret_cast<void*>(Node->data(0, DataRole).value<quintptr>());
+}
+
+void TElemListFrm::Pick(QTreeWidgetItem* Node) {
+  if (FClosed || !Node) return;
+  if (Node->childCount() == 0 && OnPick) {
+    FPicked = true;
+    bool close = false;
+    OnPick(TreeView1, close);
+    if (close) this->close();
+  } else {
+    FPicked = false;
+  }
+}
+
+void TElemListFrm::TreeView1Change(QTreeWidgetItem* Node) {
+  if (!FQuiet) Pick(Node);
+}
+
+void TElemListFrm::TreeView1Click() {
+  if (FClicksOff) return;
+  if (FExpanding) {
+    FExpanding = false;
+    return;
+  }
+  FQuiet = false;
+  Pick(TreeView1->currentItem());
+}
+
+void TElemListFrm::TreeView1DblClick() {
+  if (FPicked && OnPickDblClick && !FClosed) OnPickDblClick(TreeView1);
+}
+
+bool TElemListFrm::TreeView1KeyDown(int Key) {
+  switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      QTreeWidgetItem* node = TreeView1->currentItem();
+      if (!node || (node->childCount() > 0 && !NodeData(node))) return true;
+      FQuiet = false;
+      Pick(node);
+      return true;
+    }
+    case Qt::Key_Escape:
+      if (isVisible()) close();
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      FQuiet = true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+void TElemListFrm::TimerTimer() {
+  Timer->stop();
+  if (FButtonDown && DragEnabled && NodeData(TreeView1->currentItem())) StartDragging();
+}
+
+void TElemListFrm::StartDragging() {
+  FButtonDown = false;
+  void* data = NodeData(TreeView1->currentItem());
+  auto* mime = new QMimeData;
+  QByteArray bytes(sizeof(data), '\0');
+  std::memcpy(bytes.data(), &data, sizeof(data));
+  mime->setData(DragMimeType, bytes);
+  mime->setText(TreeView1->currentItem()->text(0));
+  auto* drag = new QDrag(TreeView1);
+  drag->setMimeData(mime);
+  drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+bool TElemListFrm::eventFilter(QObject* Watched, QEvent* E) {
+  if (Watched == TreeView1 && E->type() == QEvent::KeyPress)
+    return TreeView1KeyDown(static_cast<QKeyEvent*>(E)->key());
+  if (Watched == TreeView1->viewport()) {
+    if (E->type() == QEvent::MouseButtonPress) {
+      // A press that expands or collapses a node marks it after this.
+      FExpanding = false;
+      if (static_cast<QMouseEvent*>(E)->button() == Qt::LeftButton) {
+        FButtonDown = true;
+        if (DragEnabled) Timer->start();
+      }
+    } else if (E->type() == QEvent::MouseButtonRelease) {
+      FButtonDown = false;
+      Timer->stop();
+    }
+  }
+  return QWidget::eventFilter(Watched, E);
+}
+
+void TElemListFrm::showEvent(QShowEvent* E) {
+  QWidget::showEvent(E);
+  // Shown, the picker takes the keys, so that a click elsewhere closes it.
+  activateWindow();
+  TreeView1->setFocus();
+}
+
+bool TElemListFrm::event(QEvent* E) {
+  // A click elsewhere closes the picker.
+  if (E->type() == QEvent::WindowDeactivate && isVisible() && !FClosed) close();
+  return QWidget::event(E);
+}
+
+void TElemListFrm::closeEvent(QCloseEvent* E) {
+  QWidget::closeEvent(E);
+  if (!FreeOnClose) return;
+  FClosed = true;
+  setAttribute(Qt::WA_DeleteOnClose, true);
+  if (OnPickerClose) OnPickerClose(this);
+}

@@ -1,0 +1,122 @@
+#include "apps/common/ui/WindowListForm.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TWindowListForm::TWindowListForm(QWidget* MainWindow)
+    : QWidget(MainWindow, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint |
+                              Qt::WindowSystemMenuHint) {
+  setWindowTitle("Список окон");
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(196, 252);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  ListView = new QTreeWidget(this);
+  ListView->setObjectName("ListView");
+  ListView->setColumnCount(1);
+  ListView->setHeaderHidden(true);
+  ListView->setRootIsDecorated(false);
+  ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView->header()->setSectionResizeMode(QHeaderView::Stretch);
+  ListView->setMouseTracking(true);
+  ListView->viewport()->setCursor(Qt::PointingHandCursor);
+  ListView->setStyleSheet("QTreeView::item:hover { text-decoration: underline; }");
+  lay->addWidget(ListView);
+  connect(ListView, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* Item) { ListViewClick(Item); });
+  ListView->installEventFilter(this);
+}
+
+TWindowListForm::~TWindowListForm() {
+  Closing = true;
+  if (OnDestroyed) OnDestroyed(this);
+}
+
+QWidget* TWindowListForm::ItemWindow(const QTreeWidgetItem* Item) {
+  if (!Item) return nullptr;
+  return reinterpret_cast<QWidget*>(Item->data(0, WindowRole).value<quintptr>());
+}
+
+void TWindowListForm::UpdateList(const TWindowList* AWindows) {
+  Windows = AWindows;
+  const TWindowList none;
+  const TWindowList& list = AWindows ? *AWindows : none;
+  // Items of windows gone from the list go first: a freed window's address
+  // may already belong to a new window, which then needs an item of its own.
+  for (int i = ListView->topLevelItemCount() - 1; i >= 0; --i) {
+    QTreeWidgetItem* item = ListView->topLevelItem(i);
+    const QPointer<QWidget> w = FItemWindows.value(item);
+    if (w.isNull() || !list.contains(w.data())) {
+      FItemWindows.remove(item);
+      delete ListView->takeTopLevelItem(i);
+    }
+  }
+  for (QWidget* w : list) {
+    bool listed = false;
+    for (int i = 0; i < ListView->topLevelItemCount() && !listed; ++i)
+      listed = ItemWindow(ListView->topLevelItem(i)) == w;
+    if (listed || !w) continue;
+    auto* item = new QTreeWidgetItem(ListView, QStringList{w->windowTitle()});
+    item->setData(0, WindowRole, QVariant::fromValue(reinterpret_cast<quintptr>(w)));
+    FItemWindows.insert(item, w);
+  }
+}
+
+void TWindowListForm::RefreshCaptions() {
+  const int n = Windows ? static_cast<int>(Windows->size()) : 0;
+  for (int i = 0; i < n && i < ListView->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListView->topLevelItem(i);
+    if (QWidget* w = FItemWindows.value(item).data()) item->setText(0, w->windowTitle());
+  }
+}
+
+void TWindowListForm::BringToFront(QWidget* Window) {
+  if (!Window) return;
+  auto* sub = qobject_cast<QMdiSubWindow*>(Window->parentWidget());
+  if (!sub) sub = qobject_cast<QMdiSubWindow*>(Window);
+  Window->show();
+  if (sub) {
+    sub->show();
+    if (sub->isMinimized()) sub->showNormal();
+    if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+  } else {
+    if (Window->isMinimized()) Window->showNormal();
+    Window->raise();
+    Window->activateWindow();
+  }
+}
+
+void TWindowListForm::ListViewClick(QTreeWidgetItem* Item) {
+  if (Closing) return;
+  // A window freed since the last update is passed over.
+  BringToFront(FItemWindows.value(Item).data());
+}
+
+void TWindowListForm::closeEvent(QCloseEvent* E) {
+  Closing = true;
+  QWidget::closeEvent(E);
+}
+
+void TWindowListForm::showEvent(QShowEvent* E) {
+  // Centred on the main window.
+  if (QWidget* main = parentWidget())
+    move(main->mapToGlobal(main->rect().center()) - QPoint(width() / 2, height() / 2));
+  QWidget::showEvent(E);
+}
+
+bool TWindowListForm::eventFilter(QObject* Watched, QEvent* E) {
+  if (Watched == ListView && E->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(E)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !Closing) {
+      BringToFront(FItemWindows.value(ListView->currentItem()).data());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, E);
+}

@@ -1,0 +1,462 @@
+#include "multivariant/MultiVariantProject.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t bkMain = 18;
+constexpr int32_t bkExpNode = 40;
+constexpr int32_t bkFamily = 41;
+constexpr int32_t bkLevel = 42;
+constexpr int32_t bkIdentifier = 43;
+
+constexpr int32_t TextCheckFailed = 20001;
+constexpr int32_t TextNoFamily = 20002;
+constexpr int32_t TextNoLevel = 20003;
+constexpr int32_t TextNoParameter = 20004;
+constexpr int32_t TextNoValues = 20005;
+constexpr int32_t TextUnboundCondition = 20006;
+constexpr int32_t TextNothingComputed = 20008;
+constexpr int32_t TextNoParameterFile = 20114;
+constexpr int32_t TextCountsDiffer = 20115;
+constexpr int32_t TextNoVariables = 20394;
+constexpr int32_t TextTemplateChanged = 20396;
+constexpr int32_t TextFolderProbe = 20398;
+constexpr int32_t TextNoHierarchy = 20418;
+constexpr int32_t TextOneLevel = 20435;
+constexpr int32_t TextFolderRefused = 90561;
+
+bool FilesEqual(const fs::path& A, const fs::path& B) {
+  std::error_code Ec;
+  if (!fs::is_regular_file(A, Ec) || !fs::is_regular_file(B, Ec)) return false;
+  std::ifstream FA(A, std::ios::binary), FB(B, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(FA), {}) ==
+         std::string(std::istreambuf_iterator<char>(FB), {});
+}
+
+// Reads key statements up to the next block opening (left in S); false
+// after an error (shown).
+template <class F>
+bool ReadKeys(TReadUtilRec& R, std::string& S, F&& Take) {
+  for (;;) {
+    ReadStatement(R, S);
+    if (R.ErrorFlag != 0) return false;
+    S = TrimText(S);
+    if (S.starts_with("with ")) return true;
+    R.LastStatement = S;
+    std::string Key, Value;
+    SplitStatement(S, Key, Value, R);
+    if (R.ErrorFlag != 0) {
+      ShowLineError(R);
+      return false;
+    }
+    int32_t Code = 0;
+    try {
+      Code = Take(Key, Value);
+    } catch (const std::exception&) {
+      Code = 1;
+    }
+    if (Code != 0) {
+      StopAtStatement(R, Code);
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+TMultiVariantCalculation::TMultiVariantCalculation() {
+  Template.SetItemKind(0);
+  Template.Conditions.OnAdd = [this](TCustomConditionItem*) { ConditionAdded(); };
+  Template.Conditions.OnDelete = [this](int32_t I) { ConditionDeleted(I); };
+}
+
+TMultiVariantCalculation::~TMultiVariantCalculation() {
+  if (Running) SetRunning(false);
+  if (ActiveFinishConditions) ActiveFinishConditions = nullptr;
+}
+
+void TMultiVariantCalculation::ConditionAdded() {
+  for (auto& F : FamilyList) F->ConditionLinks.emplace_back();
+}
+
+void TMultiVariantCalculation::ConditionDeleted(int32_t Index) {
+  for (auto& F : FamilyList)
+    if (Index >= 0 && size_t(Index) < F->ConditionLinks.size())
+      F->ConditionLinks.erase(F->ConditionLinks.begin() + Index);
+}
+
+const TVariableList* TMultiVariantCalculation::GetFamilyVariables(int32_t I) const {
+  return I >= 0 && I < FamilyCount() ? &Families(I).Variables : nullptr;
+}
+
+std::string TMultiVariantCalculation::GetExperimentResultFile(int32_t I, int32_t J, int32_t K) {
+  if (I < 0 || I >= FamilyCount()) return "";
+  TResultNode* N = Families(I).ExperimentResultNode(J, K);
+  if (!N || N->ResultName.empty()) return "";
+  return (Families(I).FolderPath() / (N->ResultName + ".tgr")).string();
+}
+
+std::string TMultiVariantCalculation::GetExperimentCaption(int32_t I, int32_t J) const {
+  return I >= 0 && I < FamilyCount() ? Families(I).ExperimentCaption(J) : "";
+}
+
+void TMultiVariantCalculation::SetProjectFolder(const fs::path& Folder) {
+  std::string S = TrimText(Folder.string());
+  if (S.size() > 1 && S.back() == '/') S.pop_back();
+  ProjectFolder = S;
+  Protocol.SetFileName(ProjectFolder / "protocol.mvc");
+  LoadProgress();
+}
+
+TFamily* TMultiVariantCalculation::AddFamily() {
+  FamilyList.push_back(std::make_unique<TFamily>(this));
+  // One list of bound identifiers per condition of the template.
+  FamilyList.back()->ConditionLinks.resize(size_t(Template.Conditions.Count()));
+  return FamilyList.back().get();
+}
+
+int32_t TMultiVariantCalculation::IndexOfFamily(const TFamily* F) const {
+  for (size_t i = 0; i < FamilyList.size(); ++i)
+    if (FamilyList[i].get() == F) return int32_t(i);
+  return -1;
+}
+
+TFamily* TMultiVariantCalculation::FindFamilyByName(const std::string& Name) const {
+  for (const auto& F : FamilyList)
+    if (LowerText(F->Name) == LowerText(Name)) return F.get();
+  return nullptr;
+}
+
+void TMultiVariantCalculation::DeleteFamily(TFamily* F) {
+  const int32_t I = IndexOfFamily(F);
+  if (I < 0) return;
+  RemoveFamilyProgress(F->Name);
+  if (CurrentFamily == F) {
+    CurrentFamily = nullptr;
+    CurrentExperiment = nullptr;
+  }
+  FamilyList.erase(FamilyList.begin() + I);
+  SetModified(true);
+}
+
+void TMultiVariantCalculation::SetModified(bool Flag) {
+  Modified = Flag;
+  if (Observer) Observer->ModifiedChanged(Flag);
+}
+
+void TMultiVariantCalculation::ClearProject() {
+  Template.Clear();
+  FamilyList.clear();
+  CurrentFamily = nullptr;
+  CurrentExperiment = nullptr;
+}
+
+void TMultiVariantCalculation::WriteMainSection(TStrings& Lines) const {
+  Lines.push_back("with main;");
+  Lines.push_back(std::string("  savexva=") + (SaveXva ? "true;" : "false;") +
+                  " steadystart=" + (SteadyStart ? "true;" : "false;"));
+  for (const auto& F : FamilyList) F->WriteTo(Lines, 0);
+  Lines.push_back("with end;");
+}
+
+bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
+  TStrings Lines;
+  if (!LoadTextFile(File, &Lines)) {
+    AddLogLine(FileReadProblem(File));
+    return false;
+  }
+  TReadUtilRec R;
+  LoadReadUtilRec(R, Lines);
+  std::set<TFamily*> Built;
+  TFamily* Fam = nullptr;
+  TFamilyLevel* Lev = nullptr;
+  TVariableParameter* Par = nullptr;
+  TmvcCustomNode* Node = nullptr;
+  bool Ok = true;
+  std::string S;
+  ReadStatement(R, S);
+  S = TrimText(S);
+  for (;;) {
+    if (R.ErrorFlag != 0) {
+      Ok = false;
+      break;
+    }
+    R.LastStatement = S;
+    if (!S.starts_with("with ")) {
+      StopAtStatement(R, 8);
+      Ok = false;
+      break;
+    }
+    std::string Keyword = S.substr(5);
+    LowerNoBlanks(Keyword);
+    const int32_t Code = BlockKeywordCode(Keyword);
+    if (Code == bkEnd) break;
+    bool Read = true;
+    switch (Code) {
+      case bkMain:
+        Read = ReadKeys(R, S, [&](const std::string& K, const std::string& V) {
+          if (K == "savexva")
+            SaveXva = V == "true";
+          else if (K == "steadystart")
+            SteadyStart = V == "true";
+          else if (K != "useahp")
+            return 7;
+          return 0;
+        });
+        break;
+      case bkFamily:
+        Fam = AddFamily();
+        Lev = nullptr;
+        Read = ReadKeys(R, S, [&](const std::string& K, const std::string& V) {
+          if (K == "name") {
+            Fam->Name = UnquotedValue(V);
+          } else if (K == "vxtask") {
+            if (!Fam->SetFolder(UnquotedValue(V))) {
+              LoggedMessageDlg(FormatText(LoadString(TextFolderRefused), {UnquotedValue(V)}),
+                               mtError, TMsgDlgButtons{mbOK});
+              return 1;
+            }
+          } else if (K == "postedfile") {
+            Fam->PostedFiles.push_back(TrimText(V));
+          } else if (K == "names") {
+            Fam->ParseNames(V);
+          } else {
+            return 7;
+          }
+          return 0;
+        });
+        break;
+      case bkLevel:
+        if (!Fam || !(Lev = Fam->AddLevel())) {
+          StopAtStatement(R, 8);
+          Read = false;
+          break;
+        }
+        Read = ReadKeys(R, S, [&](const std::string& K, const std::string& V) {
+          if (K != "name") return 7;
+          Lev->Name = UnquotedValue(V);
+          return 0;
+        });
+        break;
+      case bkIdentifier:
+        if (!Lev) {
+          StopAtStatement(R, 8);
+          Read = false;
+          break;
+        }
+        Par = Lev->AddParameter();
+        Read = ReadKeys(R, S, [&](const std::string& K, const std::string& V) {
+          if (K == "idenname") {
+            Par->Name = UnquotedValue(V);
+          } else if (K == "additional") {
+            Par->Additional.push_back(UnquotedValue(V));
+          } else if (K == "listitems") {
+            Par->Kind = 0;
+            Par->ValueList.ParseValues(V);
+          } else if (K == "loopitems") {
+            Par->Kind = 1;
+            Par->Loop.ParseLoop(V);
+          } else {
+            return 7;
+          }
+          return 0;
+        });
+        break;
+      case bkExpNode:
+        if (!Fam) {
+          StopAtStatement(R, 8);
+          Read = false;
+          break;
+        }
+        if (!Built.count(Fam)) {
+          Fam->RebuildTree();
+          Fam->ExperimentRoot.SetCascade(false);
+          Built.insert(Fam);
+        }
+        Node = nullptr;
+        Read = ReadKeys(R, S, [&](const std::string& K, const std::string& V) {
+          if (K == "variant") {
+            Node = Fam->ExperimentRoot.FindByVariant(V);
+            // A row that leads outside the tree does not fit the levels.
+            if (!Node) return 1;
+          } else if (K == "enabled") {
+            if (Node) Node->SetEnabled(V == "true");
+          } else {
+            return 7;
+          }
+          return 0;
+        });
+        break;
+      default:
+        StopAtStatement(R, 8);
+        Read = false;
+        break;
+    }
+    if (!Read) {
+      Ok = false;
+      break;
+    }
+  }
+  for (auto& F : FamilyList)
+    if (!Built.count(F.get())) {
+      F->RebuildTree();
+      Built.insert(F.get());
+    }
+  return Ok;
+}
+
+bool TMultiVariantCalculation::OpenProject(const fs::path& Folder) {
+  bool Ok = true;
+  if (IsMvcProjectFolder(Folder)) {
+    ClearProject();
+    SetProjectFolder(Folder);
+    Comments.clear();
+    std::error_code Ec;
+    if (fs::is_regular_file(ProjectFolder / "comments.mvc", Ec))
+      LoadTextFile(ProjectFolder / "comments.mvc", &Comments);
+    Template.LoadFromFile(ProjectFolder / "multi.mvt");
+    Ok = ReadProjectFile(ProjectFolder / "multi.mvc");
+  } else {
+    Ok = false;
+  }
+  Template.CollectExperiments();
+  for (auto& F : FamilyList) {
+    if (F->ExperimentRoot.Children.empty() && F->LevelCount() > 0) F->RebuildTree();
+    F->SyncConditionLinks(Template.Conditions);
+    F->ExperimentRoot.SetCascade(true);
+    F->TreeCurrent = true;
+    F->BuildExperimentTable();
+    F->LoadVariables();
+    F->BuildResultDimensions();
+    F->RebuildResultTree();
+  }
+  std::error_code Ec;
+  if (!ProjectFolder.empty() && !fs::exists(ProjectFolder / "multi.ahp", Ec))
+    LoggedMessageDlg(
+        FormatText(LoadString(TextNoHierarchy), {(ProjectFolder / "multi.ahp").string()}),
+        mtWarning, TMsgDlgButtons{mbOK});
+  ReloadProgress(nullptr);
+  SetModified(false);
+  return Ok;
+}
+
+bool TMultiVariantCalculation::SaveProject() {
+  bool Ok = StoreLinesCrLf(Comments, ProjectFolder / "comments.mvc");
+  Ok = Template.SaveToFile(ProjectFolder / "multi.mvt") && Ok;
+  TStrings Lines;
+  WriteMainSection(Lines);
+  for (auto& F : FamilyList) F->SaveVariablesAndSession(false);
+  Ok = StoreLinesCrLf(Lines, ProjectFolder / "multi.mvc") && Ok;
+  if (Ok) SetModified(false);
+  return Ok;
+}
+
+bool TMultiVariantCalculation::CheckProject() {
+  TStrings Errors, Warnings;
+  auto Error = [&](const std::string& Text, bool Blank) {
+    if (Blank) Errors.push_back("");
+    Errors.push_back(Text);
+  };
+  if (FamilyList.empty()) Error(LoadString(TextNoFamily), false);
+  for (const auto& F : FamilyList) {
+    if (F->LevelCount() == 0) {
+      Error(FormatText(LoadString(TextNoLevel), {F->Name}), true);
+      continue;
+    }
+    if (F->LevelCount() > 1) Error(LoadString(TextOneLevel), true);
+    for (const auto& L : F->LevelList) {
+      if (L->IsEmpty()) {
+        Error(FormatText(LoadString(TextNoParameter), {F->Name, L->Name}), true);
+        continue;
+      }
+      for (const auto& P : L->Params)
+        if (P->Count() == 0)
+          Error(FormatText(LoadString(TextNoValues), {F->Name, L->Name, P->Name}), true);
+    }
+  }
+  std::error_code Ec;
+  for (const auto& F : FamilyList) {
+    if (!fs::exists(F->FamilyFile(".par"), Ec))
+      Warnings.push_back(FormatText(LoadString(TextNoParameterFile), {F->Name}));
+    if (F->Variables.Count() == 0)
+      Warnings.push_back(FormatText(LoadString(TextNoVariables), {F->Name}));
+    for (const auto& L : F->LevelList)
+      for (const auto& P : L->Params)
+        if (P->Count() != L->Params[0]->Count()) {
+          Warnings.push_back(FormatText(LoadString(TextCountsDiffer), {L->Name, F->Name}));
+          break;
+        }
+    for (int32_t i = 0; i < Template.Conditions.Count(); ++i)
+      if (Template.Conditions.Items(i).IsIdentifierCondition &&
+          (size_t(i) >= F->ConditionLinks.size() || F->ConditionLinks[size_t(i)].empty()))
+        Error(FormatText(LoadString(TextUnboundCondition), {F->Name}), true);
+  }
+  // The folder probe under a name of its own: a file of the user is never
+  // touched.
+  {
+    std::string Probe = (ProjectFolder / "probe.XXXXXX").string();
+    const int Fd = mkstemp(Probe.data());
+    bool ProbeOk = Fd >= 0;
+    if (ProbeOk) {
+      const char Line[] = "test data\r\n";
+      ProbeOk = write(Fd, Line, sizeof Line - 1) == ssize_t(sizeof Line - 1);
+      ProbeOk = close(Fd) == 0 && ProbeOk;
+      ProbeOk = ::unlink(Probe.c_str()) == 0 && ProbeOk;
+    }
+    if (!ProbeOk) Error(FormatText(LoadString(TextFolderProbe), {ProjectFolder.string()}), true);
+  }
+  CheckMessages.clear();
+  if (!Errors.empty()) {
+    CheckMessages.push_back(LoadString(TextCheckFailed));
+    CheckMessages.insert(CheckMessages.end(), Errors.begin(), Errors.end());
+    CheckMessages.insert(CheckMessages.end(), Warnings.begin(), Warnings.end());
+    return false;
+  }
+  if (DoneExperimentCount() == 0) {
+    CheckMessages.push_back(LoadString(TextNothingComputed));
+    CheckMessages.insert(CheckMessages.end(), Warnings.begin(), Warnings.end());
+  }
+  return true;
+}
+
+void TMultiVariantCalculation::ApplyTemplateChanges() {
+  const fs::path Bak = ProjectFolder / "multi.bak", Mvt = ProjectFolder / "multi.mvt";
+  Template.SaveToFile(Bak);
+  if (!FilesEqual(Bak, Mvt)) {
+    const bool Computed = DoneExperimentCount() > 0;
+    const bool Accept = !Computed || LoggedMessageDlg(LoadString(TextTemplateChanged), mtWarning,
+                                                      TMsgDlgButtons{mbYes, mbNo}) == mrYes;
+    if (Accept) {
+      Template.SaveToFile(Mvt);
+      SetModified(true);
+      if (Computed) Template.CollectExperiments();
+      if (!Template.TreeUpToDate) {
+        Template.RebuildTree();
+        Template.CollectExperiments();
+      }
+      Template.CollectExperiments();
+      for (auto& F : FamilyList) {
+        if (F->ExperimentRoot.Children.empty()) {
+          F->RebuildTree();
+          F->BuildExperimentTable();
+        }
+        F->DeleteAllResults();
+        F->BuildResultDimensions();
+        F->RebuildResultTree();
+      }
+      ReloadProgress(nullptr);
+    }
+  }
+  std::error_code Ec;
+  fs::remove(Bak, Ec);
+}

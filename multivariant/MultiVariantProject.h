@@ -1,0 +1,146 @@
+// A multi-variant project: one or more families (copies of models) computed
+// over every combination of the values of their varied identifiers crossed
+// with the combinations of the external conditions. The project owns its
+// folder (multi.mvc, multi.mvt, comments.mvc, protocol.mvc, progress.xml and
+// one folder per family), the families, the template, the protocol, the
+// progress document and the run state. It reaches its window only through
+// TMultiVariantObserver, so that it runs without widgets.
+#pragma once
+
+#include <QDomDocument>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "elementbase/ReadUtil.h"
+#include "multivariant/ExternalTemplate.h"
+#include "multivariant/Family.h"
+#include "multivariant/Protocol.h"
+
+// What the project tells its window; every call may be left unanswered.
+class TMultiVariantObserver {
+ public:
+  virtual ~TMultiVariantObserver() = default;
+  virtual void ModifiedChanged(bool /*Modified*/) {}
+  virtual void RunningChanged(bool /*Running*/) {}
+  virtual void ProgressChanged(int32_t /*Done*/, int32_t /*Enabled*/) {}
+  // An experiment is about to be computed (its result name is set).
+  virtual void ExperimentStarting(TFamily& /*F*/, TResultNode& /*Leaf*/) {}
+  virtual void ResultsChanged() {}
+};
+
+class TMultiVariantCalculation {
+ public:
+  TStrings Comments;
+  std::filesystem::path ProjectFolder;
+  std::vector<std::unique_ptr<TFamily>> FamilyList;
+  TMultiVariantObserver* Observer = nullptr;
+  TExternalConditionsTemplate Template;
+  TStrings CheckMessages;
+  TStrings RunMessages;
+  bool StopRequested = false;
+  bool Modified = false;
+  TCustomProtocol Protocol;
+  bool Running = false;
+  bool SaveXva = false;
+  bool SteadyStart = false;
+  QDomDocument Progress;
+  QDomElement ProgressRoot;
+  const std::string RootElementName = "Experiments";
+  TResultNode* CurrentExperiment = nullptr;
+  TFamily* CurrentFamily = nullptr;
+  // The simulation program of the runs; empty: <install root>/bin/vxsimul.
+  std::string SimulProgram;
+  // The longest time one experiment may run, milliseconds (< 0: no limit).
+  int32_t ExperimentTimeLimit = -1;
+
+  TMultiVariantCalculation();
+  ~TMultiVariantCalculation();
+  TMultiVariantCalculation(const TMultiVariantCalculation&) = delete;
+  TMultiVariantCalculation& operator=(const TMultiVariantCalculation&) = delete;
+
+  // Project folder and files.
+  void SetProjectFolder(const std::filesystem::path& Folder);
+  // False when the folder is no project folder or multi.mvc has an error
+  // (line error 347; the families read so far stay).
+  bool OpenProject(const std::filesystem::path& Folder);
+  // False when a file could not be written.
+  bool SaveProject();
+  void ClearProject();
+  void WriteMainSection(TStrings& Lines) const;
+  bool ReadProjectFile(const std::filesystem::path& File);
+
+  TFamily* AddFamily();
+  TFamily& Families(int32_t I) const { return *FamilyList.at(size_t(I)); }
+  int32_t FamilyCount() const { return int32_t(FamilyList.size()); }
+  int32_t IndexOfFamily(const TFamily* F) const;
+  TFamily* FindFamilyByName(const std::string& Name) const;
+  // Removes the family with its progress elements (its folder stays).
+  void DeleteFamily(TFamily* F);
+  void SetModified(bool Flag);
+  void SetSaveXva(bool Flag) { SaveXva = Flag; }
+  void SetSteadyStart(bool Flag) { SteadyStart = Flag; }
+  bool CheckProject();
+  void ApplyTemplateChanges();
+  void ConditionAdded();
+  void ConditionDeleted(int32_t Index);
+
+  // What the hierarchy of criteria asks of the project (families I from 0):
+  // a family's variables, the result table of its experiment J under the
+  // condition combination K (empty when there is none) and the caption of
+  // its experiment J.
+  const TVariableList* GetFamilyVariables(int32_t I) const;
+  std::string GetExperimentResultFile(int32_t I, int32_t J, int32_t K);
+  std::string GetExperimentCaption(int32_t I, int32_t J) const;
+
+  // Family folders.
+  bool IsFamilyNameFree(const std::string& Name) const;
+  bool IsFamilyFolderFree(const std::string& Folder) const;
+  bool MakeUniqueFamilyName(const std::string& Name, std::string& NewName) const;
+  bool MakeUniqueFamilyNames(const std::string& Name, const std::string& Folder,
+                             std::string& NewFolder, std::string& NewName) const;
+  std::string ProjectName() const;
+  // A new family folder from a model folder; false, with nothing left
+  // behind and a log line naming the file, when a model file could not be
+  // copied.
+  bool CopyModelToFamily(const std::filesystem::path& Source, const std::string& FolderName,
+                         bool AllowInside);
+  bool CopyFamilyFolder(const std::filesystem::path& Source, const std::filesystem::path& Target);
+  // Copies the project into the new folder and continues there; a family
+  // that fails keeps the project in its old folder (error 20113).
+  bool SaveProjectAs(const std::filesystem::path& NewFolder);
+
+  // Progress document.
+  void LoadProgress();
+  bool SaveProgress();
+  void WriteProgressEntry(TFamily& F, TResultNode& Leaf);
+  void ReloadProgress(TFamily* F);
+  void ReadProgressEntry(QDomElement E);
+  void RemoveFamilyProgress(const std::string& Name);
+  void RenameFamilyProgress(const std::string& OldName, const std::string& NewName);
+
+  // Local run.
+  int32_t EnabledExperimentCount() const;
+  int32_t DoneExperimentCount() const;
+  bool AllDone() const { return EnabledExperimentCount() == DoneExperimentCount(); }
+  bool FindNextExperiment();
+  void UpdateExperimentTrees();
+  void SetRunning(bool Flag);
+  void SetStopRequest(bool Flag);
+  // Computes every pending experiment; false when a family model could not
+  // be opened or an experiment failed.
+  bool Run();
+  void ClearAllResults();
+  bool EstimateRemainingTime(int32_t& Hours, int32_t& Minutes, int32_t& Seconds) const;
+
+ private:
+  // Runs the current experiment; its exit code and the lines it logged.
+  int32_t RunExperiment(TFamily& F, TResultNode& Leaf, TStrings& Messages);
+};
+
+// The size of every file <Base>.*; -1 when there is none.
+int64_t ResultFilesSize(const std::filesystem::path& Base);
+// The text as a number; 0 and Error set when it is none.
+double TextToReal(const std::string& Text, bool& Error);

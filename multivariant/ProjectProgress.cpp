@@ -1,0 +1,287 @@
+// The progress document progress.xml of a multi-variant project: every
+// computed experiment with its family, its result name and its values, read
+// back by matching the values to the experiments of the result trees.
+#include <QFile>
+#include <charconv>
+#include <fstream>
+#include <system_error>
+
+#include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
+#include "multivariant/MultiVariantProject.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t TextProgressDamaged = 90562;
+constexpr int32_t TextProgressNumber = 90563;
+
+QString Q(const std::string& S) { return QString::fromStdString(S); }
+std::string S(const QString& Q) { return Q.toStdString(); }
+
+void AddText(QDomDocument& D, QDomElement& Parent, const char* Name, const std::string& Text) {
+  QDomElement E = D.createElement(Name);
+  E.appendChild(D.createTextNode(Q(Text)));
+  Parent.appendChild(E);
+}
+
+bool SameNoCase(const std::string& A, const std::string& B) { return LowerText(A) == LowerText(B); }
+
+}  // namespace
+
+int64_t ResultFilesSize(const fs::path& Base) {
+  std::error_code Ec;
+  const std::string Prefix = Base.filename().string() + ".";
+  int64_t Sum = 0;
+  bool Any = false;
+  fs::directory_iterator It(Base.parent_path(), Ec), End;
+  for (; !Ec && It != End; It.increment(Ec)) {
+    if (!It->path().filename().string().starts_with(Prefix)) continue;
+    std::error_code E2;
+    const auto Size = fs::file_size(It->path(), E2);
+    if (E2) continue;
+    Sum += int64_t(Size);
+    Any = true;
+  }
+  return Any ? Sum : -1;
+}
+
+double TextToReal(const std::string& Text, bool& Error) {
+  const std::string T = TrimText(Text);
+  double V = 0;
+  const char* B = T.data();
+  const char* E = B + T.size();
+  if (B != E && *B == '+') ++B;
+  const auto R = std::from_chars(B, E, V);
+  Error = T.empty() || R.ec != std::errc() || R.ptr != E;
+  return Error ? 0 : V;
+}
+
+void TMultiVariantCalculation::LoadProgress() {
+  Progress = QDomDocument();
+  ProgressRoot = QDomElement();
+  const fs::path File = ProjectFolder / "progress.xml";
+  std::error_code Ec;
+  if (fs::exists(File, Ec)) {
+    QFile F(Q(File.string()));
+    bool Loaded = F.open(QIODevice::ReadOnly) && Progress.setContent(&F);
+    F.close();
+    if (Loaded) {
+      QDomElement D = Progress.documentElement();
+      if (D.tagName().compare(Q(RootElementName), Qt::CaseInsensitive) == 0)
+        ProgressRoot = D;
+      else
+        ProgressRoot = D.firstChildElement(Q(RootElementName));
+    }
+    if (ProgressRoot.isNull()) {
+      // Kept aside, never overwritten: it may be the only record of the
+      // computed experiments.
+      const fs::path Aside = ProjectFolder / "progress.xml.damaged";
+      fs::rename(File, Aside, Ec);
+      Protocol.Add(FormatText(LoadString(TextProgressDamaged), {File.string(), Aside.string()}));
+      Progress = QDomDocument();
+    }
+  }
+  if (ProgressRoot.isNull()) {
+    ProgressRoot = Progress.createElement(Q(RootElementName));
+    Progress.appendChild(ProgressRoot);
+  }
+}
+
+bool TMultiVariantCalculation::SaveProgress() {
+  if (ProjectFolder.empty()) return false;
+  const fs::path File = ProjectFolder / "progress.xml";
+  const fs::path Tmp = ProjectFolder / "progress.xml.tmp";
+  {
+    std::ofstream Out(Tmp, std::ios::binary | std::ios::trunc);
+    const QByteArray B = Progress.toByteArray(1);
+    Out.write(B.constData(), B.size());
+    if (!Out.good()) {
+      AddLogLine("The file cannot be written: " + File.string());
+      return false;
+    }
+  }
+  std::error_code Ec;
+  fs::rename(Tmp, File, Ec);
+  if (Ec) {
+    AddLogLine("The file cannot be written: " + File.string());
+    fs::remove(Tmp, Ec);
+    return false;
+  }
+  return true;
+}
+
+void TMultiVariantCalculation::WriteProgressEntry(TFamily& F, TResultNode& Leaf) {
+  QDomElement E = Progress.createElement("Experiment");
+  AddText(Progress, E, "FamilyName", F.Name);
+  const fs::path Base = F.FolderPath() / Leaf.ResultName;
+  // A recording of a family without variables is a result too: its name is
+  // stored so that the experiment finds it again.
+  if (!Leaf.ResultName.empty() && ResultFilesExist(Base.string())) {
+    AddText(Progress, E, "FileName", Leaf.ResultName);
+    AddText(Progress, E, "AllFilesSize", std::to_string(ResultFilesSize(Base)));
+  }
+  AddText(Progress, E, "DurationTime", GeneralFloatText(Leaf.Duration));
+  QDomElement Params = Progress.createElement("Parameters");
+  const size_t L = size_t(F.LevelCount());
+  for (size_t i = 0; i < L && i < Leaf.Row.size(); ++i)
+    for (const auto& P : F.Levels(int32_t(i)).Params) {
+      QDomElement PE = Progress.createElement("Parameter");
+      AddText(Progress, PE, "Name", P->Name);
+      AddText(Progress, PE, "Value", GeneralFloatText(P->Values(Leaf.Row[i])));
+      Params.appendChild(PE);
+    }
+  E.appendChild(Params);
+  const TConditionList& C = Template.Conditions;
+  if (C.Count() > 0) {
+    QDomElement Conds = Progress.createElement("ExternalConditions");
+    for (int32_t i = 0; i < C.Count() && L + size_t(i) < Leaf.Row.size(); ++i) {
+      const TCustomConditionItem& It = C.Items(i);
+      const int32_t V = Leaf.Row[L + size_t(i)];
+      QDomElement CE = Progress.createElement("ExternalConditionItem");
+      AddText(Progress, CE, "Identifier", It.IsIdentifierCondition ? "true" : "false");
+      if (It.IsIdentifierCondition) {
+        if (size_t(i) < F.ConditionLinks.size())
+          for (const std::string& Id : F.ConditionLinks[size_t(i)]) {
+            AddText(Progress, CE, "Name", Id);
+            AddText(Progress, CE, "Value", GeneralFloatText(It.Values(V)));
+          }
+      } else {
+        AddText(Progress, CE, "Caption", It.GetName());
+        AddText(Progress, CE, "CheckSum", GeneralFloatText(It.Values(V)));
+      }
+      Conds.appendChild(CE);
+    }
+    E.appendChild(Conds);
+  }
+  ProgressRoot.appendChild(E);
+  SaveProgress();
+  Leaf.ProgressElement = E;
+}
+
+void TMultiVariantCalculation::ReloadProgress(TFamily* Only) {
+  for (auto& F : FamilyList) F->BuildResultLookup();
+  if (!ProgressRoot.isNull() && ProgressRoot.hasChildNodes()) {
+    QDomElement E = ProgressRoot.firstChildElement();
+    while (!E.isNull()) {
+      QDomElement Next = E.nextSiblingElement();
+      if (Only) {
+        const std::string Fam = S(E.firstChildElement("FamilyName").text());
+        if (SameNoCase(Fam, Only->Name))
+          ReadProgressEntry(E);
+        else if (!FindFamilyByName(Fam))
+          ProgressRoot.removeChild(E);
+      } else {
+        ReadProgressEntry(E);
+      }
+      E = Next;
+    }
+    SaveProgress();
+  }
+  for (auto& F : FamilyList) F->ClearResultLookup();
+}
+
+void TMultiVariantCalculation::ReadProgressEntry(QDomElement E) {
+  bool Bad = false, Err = false;
+  std::vector<std::string> Names, CNames;
+  std::vector<double> Values, CValues;
+  for (QDomElement P = E.firstChildElement("Parameters").firstChildElement("Parameter");
+       !P.isNull(); P = P.nextSiblingElement("Parameter")) {
+    const QDomElement N = P.firstChildElement("Name"), V = P.firstChildElement("Value");
+    if (N.isNull() || V.isNull()) continue;
+    Names.push_back(S(N.text()));
+    Values.push_back(TextToReal(S(V.text()), Err));
+    Bad = Bad || Err;
+  }
+  for (QDomElement C =
+           E.firstChildElement("ExternalConditions").firstChildElement("ExternalConditionItem");
+       !C.isNull(); C = C.nextSiblingElement("ExternalConditionItem")) {
+    const QDomElement Id = C.firstChildElement("Identifier");
+    if (Id.isNull()) continue;
+    if (LowerText(S(Id.text())) == "true") {
+      const QDomElement N = C.firstChildElement("Name"), V = C.firstChildElement("Value");
+      if (N.isNull() || V.isNull()) continue;
+      Names.push_back(S(N.text()));
+      Values.push_back(TextToReal(S(V.text()), Err));
+    } else {
+      CNames.push_back(S(C.firstChildElement("Caption").text()));
+      CValues.push_back(TextToReal(S(C.firstChildElement("CheckSum").text()), Err));
+    }
+    Bad = Bad || Err;
+  }
+  double Size = 0, Duration = 0;
+  const QDomElement SizeE = E.firstChildElement("AllFilesSize");
+  if (!SizeE.isNull()) {
+    Size = TextToReal(S(SizeE.text()), Err);
+    Bad = Bad || Err;
+  }
+  const QDomElement DurE = E.firstChildElement("DurationTime");
+  if (!DurE.isNull()) {
+    Duration = TextToReal(S(DurE.text()), Err);
+    Bad = Bad || Err;
+  }
+  (void)Size;
+  const std::string FileName = S(E.firstChildElement("FileName").text());
+  const std::string FamilyName = S(E.firstChildElement("FamilyName").text());
+  if (Bad) {
+    // Kept with its files: a damaged entry is reported, never taken for
+    // one that matches nothing.
+    Protocol.Add(FormatText(LoadString(TextProgressNumber), {FamilyName, FileName}));
+    return;
+  }
+  TFamily* F = FindFamilyByName(FamilyName);
+  TResultNode* Leaf = F ? F->TakeResultLeaf(Names, Values, CValues, CNames) : nullptr;
+  if (!Leaf) {
+    E.parentNode().removeChild(E);
+    if (F && !FileName.empty()) {
+      std::error_code Ec;
+      for (const char* X : ResultExtensions) fs::remove(F->FolderPath() / (FileName + X), Ec);
+    }
+    return;
+  }
+  const fs::path D = F->FolderPath();
+  std::error_code Ec;
+  if (F->Variables.Count() == 0) {
+    Leaf->SetComputed(true);
+    Leaf->ResultsFlag = false;
+    Leaf->ResultName = FileName;
+  } else if (!FileName.empty() && fs::exists(D / (FileName + ".sgr"), Ec) &&
+             fs::exists(D / (FileName + ".tgr"), Ec)) {
+    Leaf->SetComputed(true);
+    Leaf->ResultsFlag = true;
+    Leaf->ResultName = FileName;
+  } else {
+    Leaf->SetComputed(false);
+    Leaf->ResultsFlag = false;
+    Leaf->ResultName.clear();
+  }
+  Leaf->ProgressElement = E;
+  Leaf->Duration = Duration;
+  Leaf->RecordingFlag = !FileName.empty() && fs::exists(D / (FileName + ".xva"), Ec) &&
+                        fs::exists(D / (FileName + ".xvp"), Ec);
+}
+
+void TMultiVariantCalculation::RemoveFamilyProgress(const std::string& Name) {
+  if (ProgressRoot.isNull() || !ProgressRoot.hasChildNodes() || Name.empty()) return;
+  for (QDomElement E = ProgressRoot.firstChildElement(); !E.isNull();) {
+    QDomElement Next = E.nextSiblingElement();
+    if (SameNoCase(S(E.firstChildElement("FamilyName").text()), Name)) ProgressRoot.removeChild(E);
+    E = Next;
+  }
+  SaveProgress();
+}
+
+void TMultiVariantCalculation::RenameFamilyProgress(const std::string& OldName,
+                                                    const std::string& NewName) {
+  if (ProgressRoot.isNull() || !ProgressRoot.hasChildNodes() || OldName.empty() || NewName.empty())
+    return;
+  for (QDomElement E = ProgressRoot.firstChildElement(); !E.isNull(); E = E.nextSiblingElement()) {
+    QDomElement N = E.firstChildElement("FamilyName");
+    if (!N.isNull() && SameNoCase(S(N.text()), OldName)) {
+      while (N.hasChildNodes()) N.removeChild(N.firstChild());
+      N.appendChild(Progress.createTextNode(Q(NewName)));
+    }
+  }
+  SaveProgress();
+}

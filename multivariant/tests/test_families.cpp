@@ -1,0 +1,498 @@
+// Families of a multi-variant project: levels and varied identifiers, the
+// experiment and result trees with the run queue and the lookup of stored
+// experiments, the project file and its check, and the family folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/LangTable.h"
+#include "multivariant/MultiVariantProject.h"
+#include "multivariant/tests/MultivariantTestSupport.h"
+#include "platform/tests/support/FileText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FamilyTest : public TFolderBatchTest {
+ protected:
+  // A project in Root/proj with a family whose folder holds a stand-in
+  // model; its level varies l over Ls.
+  TFamily* AddFamily(TMultiVariantCalculation& P, const std::string& Folder,
+                     const std::vector<double>& Ls) {
+    fs::create_directories(P.ProjectFolder / Folder);
+    std::ofstream(P.ProjectFolder / Folder / "VxTask.so") << "lib";
+    std::ofstream(P.ProjectFolder / Folder / "input.dat") << "model";
+    TFamily* F = P.AddFamily();
+    EXPECT_TRUE(F->SetFolder(Folder));
+    TVariableParameter* L = F->AddLevel()->AddParameter();
+    L->Name = "l";
+    for (double l : Ls) L->ValueList.AddValue(false, l);
+    return F;
+  }
+  void OpenIn(TMultiVariantCalculation& P) {
+    fs::create_directories(Root / "proj");
+    P.SetProjectFolder(Root / "proj");
+  }
+  // Prepares the trees of every family as the run does.
+  static std::vector<TResultNode*> Leaves(TFamily& F) {
+    std::vector<TResultNode*> L;
+    F.ResultRoot.AddLeaves(L);
+    return L;
+  }
+};
+
+TEST_F(FamilyTest, LevelValuesCaptionsAndNames) {
+  TFamilyLevel L;
+  TVariableParameter* P = L.AddParameter();
+  P->Name = "p";
+  P->ValueList.ParseValues("[1, 2, 3]");
+  TVariableParameter* Q = L.AddParameter();
+  Q->Name = "q";
+  Q->ValueList.ParseValues("[10, 20]");
+  EXPECT_EQ(L.ValueCount(), 3);
+  EXPECT_EQ(L.ValueText(2), "p=3 | q=10");  // q repeats cyclically
+  EXPECT_EQ(L.ValueText(3), "");
+  L.AddParameter()->Name = "r";
+  EXPECT_EQ(L.ValueText(0), "p=1 | q=10 | r=");
+
+  Q->Additional = {"q2", "q3"};
+  EXPECT_EQ(Q->Caption(), "q [10; 20]; - " + LoadString(20040) + " 3");
+  TVariableParameter X;
+  X.Name = "x";
+  X.Kind = 1;
+  X.Loop.ParseLoop("[3, 0, 1]");
+  EXPECT_EQ(X.Caption(), "x [0; 0.5; 1]");
+  X.ValueList.AddValue(false, 1.0 / 3);
+  X.Kind = 0;
+  EXPECT_EQ(X.Caption(), "x [0.333333]");
+  X.Kind = 1;
+  X.ConvertToList();
+  EXPECT_EQ(X.Kind, 0);
+  EXPECT_EQ(X.ValueList.Items, (std::vector<double>{1.0 / 3, 0, 0.5, 1}));
+
+  TMultiVariantCalculation Pr;
+  TFamily F(&Pr);
+  F.ParseNames("[[a, b],[], [c]]");
+  TConditionList Two, Four;
+  for (int i = 0; i < 2; ++i) Two.Add<TNumberConditionItem>();
+  for (int i = 0; i < 4; ++i) Four.Add<TNumberConditionItem>();
+  F.SyncConditionLinks(Two);
+  EXPECT_EQ(F.ConditionLinks, (std::vector<TStrings>{{"a", "b"}, {}}));
+  F.ParseNames("[[a, b],[], [c]]");
+  F.SyncConditionLinks(Four);
+  EXPECT_EQ(F.ConditionLinks, (std::vector<TStrings>{{"a", "b"}, {}, {"c"}, {}}));
+  F.ParseNames("a, b");  // no outer brackets: no links
+  F.SyncConditionLinks(Two);
+  EXPECT_EQ(F.ConditionLinks, (std::vector<TStrings>{{}, {}}));
+
+  // The folder: trimmed, without its trailing "/", one name inside the
+  // project; the name follows it when empty.
+  EXPECT_TRUE(F.SetFolder("  fam1/ "));
+  EXPECT_EQ(F.FolderName, "fam1");
+  EXPECT_EQ(F.Name, "fam1");
+  for (const char* Bad : {"../x", "/abs/path", "a/b", "..", ".", "", "  ", "a\\..\\b"}) {
+    EXPECT_FALSE(F.SetFolder(Bad)) << Bad;
+    EXPECT_EQ(F.FolderName, "fam1");
+  }
+
+  // A second level is refused with 20435.
+  ASSERT_NE(F.AddLevel(), nullptr);
+  EXPECT_EQ(F.AddLevel(), nullptr);
+  EXPECT_NE(Log().find(LoadString(20435)), std::string::npos);
+  TFamily G(&Pr);
+  G.AddLevel();
+  G.CopyLevelsFrom(F);
+  EXPECT_EQ(G.LevelCount(), 1);
+}
+
+TEST_F(FamilyTest, TreesTableAndResultTree) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  TFamily* F = AddFamily(P, "f", {1, 2, 3});
+  F->RebuildTree();
+  ASSERT_EQ(F->ExperimentRoot.Children.size(), 3u);
+  EXPECT_EQ(F->ExperimentRoot.Children[2]->Row, (TIntRow{2}));
+  EXPECT_EQ(F->ExperimentRoot.Children[2]->Caption, "l=3");
+  EXPECT_EQ(F->ExperimentRoot.FindByVariant("[-1]"), &F->ExperimentRoot);
+  EXPECT_EQ(F->ExperimentRoot.FindByVariant("[1]"), F->ExperimentRoot.Children[1].get());
+  EXPECT_EQ(F->ExperimentRoot.FindByVariant("[5]"), nullptr);
+  EXPECT_THROW(F->ExperimentRoot.FindByVariant("1]"), EListParseError);
+  F->ExperimentRoot.Children[1]->SetEnabled(false);
+  EXPECT_TRUE(P.Modified);
+  F->BuildExperimentTable();
+  EXPECT_EQ(F->ExperimentTable, (TIntTable{{0}, {2}}));
+  EXPECT_EQ(F->ExperimentCount(), 2);
+  EXPECT_EQ(F->FindExperiment({2}), 1);
+  EXPECT_EQ(F->FindExperiment({1}), -1);
+
+  // Two values crossed with two conditions of two values: 8 leaves; a
+  // disabled condition combination takes its two leaves, a disabled
+  // experiment its subtree of four.
+  TMultiVariantCalculation Q;
+  fs::create_directories(Root / "q");
+  Q.SetProjectFolder(Root / "q");
+  for (const char* N : {"A", "B"}) {
+    auto* C = Q.Template.Conditions.Add<TNumberConditionItem>();
+    C->Name = N;
+    C->ValueList.ParseValues("[5, 6]");
+  }
+  TFamily* G = AddFamily(Q, "g", {1, 2});
+  Q.UpdateExperimentTrees();
+  EXPECT_EQ(Leaves(*G).size(), 8u);
+  EXPECT_EQ(Q.EnabledExperimentCount(), 8);
+  ASSERT_EQ(G->Dimensions.size(), 3u);
+  EXPECT_EQ(G->DimensionIndex(2, 1), 2);
+  EXPECT_EQ(G->ExperimentResultNode(1, 2)->Row, (TIntRow{1, 1, 0}));
+  Q.Template.NodeOfRow({1, 0})->SetEnabled(false);
+  Q.Template.CollectExperiments();
+  G->RebuildResultTree();
+  std::vector<TResultNode*> L = Leaves(*G);
+  EXPECT_EQ(L.size(), 6u);
+  for (TResultNode* N : L) EXPECT_FALSE(N->Row[1] == 1 && N->Row[2] == 0);
+  G->ExperimentRoot.Children[0]->SetEnabled(false);
+  G->BuildExperimentTable();
+  G->RebuildResultTree();
+  EXPECT_EQ(Leaves(*G).size(), 3u);
+  EXPECT_EQ(G->FindResultNode({1, 1, 1})->Row, (TIntRow{1, 1, 1}));
+  EXPECT_EQ(G->FindResultNode({0, 0, 0}), nullptr);
+}
+
+TEST_F(FamilyTest, RunQueueAndLookup) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  TFamily* F = AddFamily(P, "f", {0.5, 1, 1.5, 2});
+  const fs::path D = F->FolderPath();
+  for (const char* N : {"7.tgr", "12.xva", "3a.tgr", "99.sgr", "13.xvp"})
+    std::ofstream(D / N) << "x";
+  P.UpdateExperimentTrees();
+  EXPECT_EQ(F->LastResultNumber, 12);
+  std::vector<TResultNode*> L = Leaves(*F);
+  L[0]->Assigned = true;  // handed out, not finished: skipped
+  L[1]->Computed = true;
+  TResultNode* N = F->NextPendingExperiment();
+  EXPECT_EQ(N, L[2]);
+  EXPECT_EQ(N->ResultName, "14");  // 13.xvp alone still takes 13
+  EXPECT_TRUE(N->Assigned);
+  EXPECT_EQ(F->NextPendingExperiment()->ResultName, "15");
+  EXPECT_EQ(F->NextPendingExperiment(), nullptr);
+  EXPECT_EQ(F->FindRunLeafByNumber(15), L[3]);
+  EXPECT_EQ(F->FindRunLeafByNumber(7), nullptr);
+
+  F->BuildResultLookup();
+  EXPECT_EQ(F->TakeResultLeaf({"L"}, {0.5006}, {}, {}), nullptr);
+  EXPECT_EQ(F->TakeResultLeaf({"L"}, {0.5000004}, {}, {}), L[0]);
+  EXPECT_EQ(F->TakeResultLeaf({"l"}, {0.5}, {}, {}), nullptr);  // taken already
+  EXPECT_EQ(F->TakeResultLeaf({"l", "m"}, {1, 2}, {}, {}), nullptr);
+}
+
+TEST_F(FamilyTest, ProjectFileRoundTripAndReadErrors) {
+  {
+    TMultiVariantCalculation P;
+    OpenIn(P);
+    auto* C = P.Template.Conditions.Add<TNumberConditionItem>();
+    C->Name = "mass";
+    C->ValueList.ParseValues("[2, 3]");
+    TFamily* A = AddFamily(P, "a", {0.25, 0.5, 1});
+    A->Name = "first family";
+    A->ConditionLinks[0] = {"m", "m2"};
+    A->PostedFiles = {"track.irr", "wheel.prf"};
+    TVariableParameter* K = A->Levels(0).AddParameter();
+    K->Name = "k";
+    K->Kind = 1;
+    K->Loop.ParseLoop("[3, 1, 2]");
+    K->Additional = {"k2"};
+    TFamily* B = AddFamily(P, "b", {4});
+    B->ConditionLinks[0] = {"m"};
+    P.SetSaveXva(true);
+    P.Comments = {"two families", "  with blanks  "};
+    A->RebuildTree();
+    A->ExperimentRoot.Children[1]->SetEnabled(false);
+    ASSERT_TRUE(P.SaveProject());
+    EXPECT_FALSE(P.Modified);
+    const std::string Mvc = ReadAll(Root / "proj" / "multi.mvc");
+    EXPECT_NE(Mvc.find("with main;\r\n  savexva=true; steadystart=false;\r\nwith family;\r\n"
+                       "  name=\"first family\";\r\n  vxtask=\"a\";\r\n  postedfile=track.irr;\r\n"
+                       "  postedfile=wheel.prf;\r\n  names=[[m, m2]];\r\n  with level;\r\n"),
+              std::string::npos)
+        << Mvc;
+    EXPECT_NE(Mvc.find("    with identifier;\r\n      idenname=k;\r\n      additional=k2;\r\n"
+                       "      loopitems=[3, 1, 2];\r\n"),
+              std::string::npos);
+    EXPECT_NE(Mvc.find("  with expnode;\r\n    variant=[1];\r\n    enabled=false;\r\n"),
+              std::string::npos);
+  }
+  std::string Files[3];
+  const char* Names[3] = {"multi.mvc", "multi.mvt", "comments.mvc"};
+  for (int i = 0; i < 3; ++i) Files[i] = ReadAll(Root / "proj" / Names[i]);
+  {
+    TMultiVariantCalculation Q;
+    ASSERT_TRUE(Q.OpenProject(Root / "proj"));
+    EXPECT_NE(Log().find(LoadString(20418).substr(0, 20)), std::string::npos);  // no multi.ahp
+    ASSERT_EQ(Q.FamilyCount(), 2);
+    const TFamily& A = Q.Families(0);
+    EXPECT_EQ(A.Name, "first family");
+    EXPECT_EQ(A.ConditionLinks, (std::vector<TStrings>{{"m", "m2"}}));
+    EXPECT_EQ(A.ExperimentCount(), 2);  // [1] disabled, the others enabled
+    EXPECT_TRUE(A.ExperimentRoot.Children[2]->Enabled());
+    EXPECT_EQ(Q.EnabledExperimentCount(), (2 + 1) * 2);
+    EXPECT_TRUE(Q.SaveXva);
+    ASSERT_TRUE(Q.SaveProject());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadAll(Root / "proj" / Names[i]), Files[i]) << Names[i];
+  }
+
+  // Bad input: the families read before an error stay.
+  struct TCase {
+    std::string Text;
+    int32_t Families;
+    bool SaveXva;
+  };
+  const std::string Fam = "with family;\n  name=\"x\";\n  vxtask=\"x\";\n  names=[];\n";
+  for (const TCase& C : {
+           TCase{"with main;\n  savexva=TRUE; steadystart=false;\nwith end;\n", 0, false},
+           TCase{"with main;\n  savexva=true;\n  colour=red;\nwith end;\n", 0, true},
+           TCase{("with main;\n" + Fam +
+                  "  with level;\n    name=\"a\";\n  with level;\n    name=\"b\";\nwith end;\n"),
+                 1, false},
+           TCase{"with main;\n" + Fam + "with family;\n  vxtask=\"../outside\";\nwith end;\n", 2,
+                 false},
+       }) {
+    SCOPED_TRACE(C.Text);
+    MessageLog->clear();
+    std::ofstream(Root / "proj" / "multi.mvc", std::ios::binary) << C.Text;
+    TMultiVariantCalculation Q;
+    const bool Ok = Q.OpenProject(Root / "proj");
+    EXPECT_EQ(Q.FamilyCount(), C.Families);
+    EXPECT_EQ(Q.SaveXva, C.SaveXva);
+    const bool Error = C.Text.find("TRUE") == std::string::npos;
+    EXPECT_EQ(Ok, !Error);
+    EXPECT_EQ(Log().find(LoadString(347)) != std::string::npos, Error) << Log();
+    for (int32_t i = 0; i < Q.FamilyCount(); ++i) EXPECT_NE(Q.Families(i).FolderName, "../outside");
+  }
+}
+
+TEST_F(FamilyTest, CheckProjectMessages) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  std::ofstream(Root / "proj" / "test.txt") << "the user's";
+  EXPECT_FALSE(P.CheckProject());
+  EXPECT_EQ(P.CheckMessages, (TStrings{LoadString(20001), LoadString(20002)}));
+  TFamily* F = P.AddFamily();
+  F->SetFolder("f");
+  EXPECT_FALSE(P.CheckProject());
+  // Errors first, then the warnings.
+  EXPECT_EQ(P.CheckMessages,
+            (TStrings{LoadString(20001), "", FormatText(LoadString(20003), {"f"}),
+                      FormatText(LoadString(20114), {"f"}), FormatText(LoadString(20394), {"f"})}));
+  TVariableParameter* Par = F->AddLevel()->AddParameter();
+  Par->Name = "l";
+  EXPECT_FALSE(P.CheckProject());
+  EXPECT_EQ(P.CheckMessages[2], FormatText(LoadString(20005), {"f", F->Levels(0).Name, "l"}));
+  Par->ValueList.AddValue(false, 1);
+  EXPECT_TRUE(P.CheckProject());
+  // Nothing computed yet, no .par, no variables.
+  EXPECT_EQ(P.CheckMessages, (TStrings{LoadString(20008), FormatText(LoadString(20114), {"f"}),
+                                       FormatText(LoadString(20394), {"f"})}));
+  P.Template.Conditions.Add<TNumberConditionItem>()->ValueList.AddValue(false, 1);
+  EXPECT_FALSE(P.CheckProject());
+  EXPECT_EQ(P.CheckMessages[2], FormatText(LoadString(20006), {"f"}));
+  F->ConditionLinks[0] = {"m"};
+  EXPECT_TRUE(P.CheckProject());
+  // The probe leaves the user's test.txt and nothing else behind.
+  EXPECT_EQ(ReadAll(Root / "proj" / "test.txt"), "the user's");
+  size_t Entries = 0;
+  for (const auto& E : fs::directory_iterator(Root / "proj")) Entries += E.is_regular_file();
+  EXPECT_EQ(Entries, 1u);
+  // A folder that takes no file fails the probe.
+  P.ProjectFolder = Root / "gone";
+  EXPECT_FALSE(P.CheckProject());
+  EXPECT_EQ(P.CheckMessages[2], FormatText(LoadString(20398), {(Root / "gone").string()}));
+}
+
+TEST_F(FamilyTest, FamilyFoldersAndNames) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  P.AddFamily()->Name = "front";
+  P.AddFamily()->Name = "front(1)";
+  P.AddFamily()->Name = "front(x)";
+  P.AddFamily()->Name = "rear(3)";
+  struct TCase {
+    const char* Name;
+    bool Taken;
+    const char* New;
+  };
+  for (const TCase& C : {TCase{"front", true, "front(2)"}, TCase{"FRONT(1)", true, "FRONT(2)"},
+                         TCase{"front(x)", true, "front(x)(1)"}, TCase{"free", false, "free"},
+                         TCase{"rear(3)", true, "rear(4)"}}) {
+    std::string N;
+    EXPECT_EQ(P.MakeUniqueFamilyName(C.Name, N), C.Taken) << C.Name;
+    EXPECT_EQ(N, C.New);
+  }
+  EXPECT_EQ(P.ProjectName(), "proj");
+
+  // A model folder: last.par before the model's own .par; no library, or a
+  // folder inside the project, is refused.
+  const fs::path M = Root / "chain";
+  fs::create_directories(M);
+  for (const char* N : {"VxTask.so", "input.dat", "MassIndx.txt", "last.par", "chain.par",
+                        "chain.xv", "chain.var", "last.icf"})
+    std::ofstream(M / N) << N;
+  ASSERT_TRUE(P.CopyModelToFamily(M, "c1", false));
+  const fs::path C1 = Root / "proj" / "c1";
+  EXPECT_EQ(ReadAll(C1 / "c1.par"), "last.par");
+  EXPECT_EQ(ReadAll(C1 / "c1.xv"), "chain.xv");
+  EXPECT_EQ(ReadAll(C1 / "c1.icf"), "last.icf");
+  EXPECT_EQ(ReadAll(C1 / "c1.var"), "chain.var");
+  EXPECT_EQ(ReadAll(C1 / "MassIndx.txt"), "MassIndx.txt");
+  EXPECT_FALSE(fs::exists(C1 / "inpgraph.dat"));
+  EXPECT_FALSE(P.CopyModelToFamily(C1, "c2", false));
+  EXPECT_TRUE(P.CopyModelToFamily(C1, "c2", true));
+  EXPECT_FALSE(P.CopyModelToFamily(M, "../c3", false));
+  fs::remove(M / "VxTask.so");
+  EXPECT_FALSE(P.CopyModelToFamily(M, "c4", false));
+  EXPECT_FALSE(fs::exists(Root / "proj" / "c4"));
+  // A model file that cannot be copied: no family folder stays.
+  std::ofstream(M / "VxTask.so") << "lib";
+  fs::create_directory(M / "inpgraph.dat");
+  EXPECT_FALSE(P.CopyModelToFamily(M, "c5", false));
+  EXPECT_FALSE(fs::exists(Root / "proj" / "c5"));
+  EXPECT_NE(Log().find((M / "inpgraph.dat").string()), std::string::npos);
+
+  // A family folder copied onto one with files: the copied names are
+  // replaced, the others stay; results are not copied.
+  std::ofstream(C1 / "4.tgr") << "result";
+  const fs::path T = Root / "copy" / "deep";
+  fs::create_directories(T);
+  std::ofstream(T / "c1.par") << "old";
+  std::ofstream(T / "mine.txt") << "mine";
+  ASSERT_TRUE(P.CopyFamilyFolder(C1, T));
+  EXPECT_EQ(ReadAll(T / "c1.par"), "last.par");
+  EXPECT_EQ(ReadAll(T / "mine.txt"), "mine");
+  EXPECT_FALSE(fs::exists(T / "4.tgr"));
+}
+
+TEST_F(FamilyTest, SaveProjectAsStaysWhenAFamilyFails) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  TFamily* A = AddFamily(P, "a", {1, 2});
+  AddFamily(P, "b", {3});
+  ASSERT_TRUE(P.SaveProject());
+  P.UpdateExperimentTrees();
+  TResultNode* N = Leaves(*A)[0];
+  N->ResultName = "1";
+  std::ofstream(A->FolderPath() / "1.xva") << "rec";
+  N->SetComputed(true);
+  P.WriteProgressEntry(*A, *N);
+
+  ASSERT_TRUE(P.SaveProjectAs(Root / "new" / "place"));
+  EXPECT_EQ(P.ProjectFolder, Root / "new" / "place");
+  EXPECT_TRUE(IsMvcProjectFolder(P.ProjectFolder));
+  EXPECT_TRUE(fs::exists(P.ProjectFolder / "b" / "input.dat"));
+  EXPECT_FALSE(fs::exists(P.ProjectFolder / "a" / "1.xva"));
+  EXPECT_EQ(P.DoneExperimentCount(), 0);
+  EXPECT_TRUE(fs::exists(Root / "proj" / "a" / "1.xva"));  // the results stay behind
+
+  // A family that cannot be copied: the project stays where it is.
+  fs::remove(P.ProjectFolder / "b" / "input.dat");
+  fs::create_directory(P.ProjectFolder / "b" / "input.dat");
+  EXPECT_FALSE(P.SaveProjectAs(Root / "third"));
+  EXPECT_EQ(P.ProjectFolder, Root / "new" / "place");
+  EXPECT_NE(Log().find(FormatText(LoadString(90565), {"b"})), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The parameter file of one experiment: the family's .par with the level's
+// values (additional identifiers too) and the bound identifiers of the
+// conditions put in, other lines kept; the description lists them.
+TEST_F(FamilyTest, AnExperimentsParameterFileCarriesItsValues) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  auto* C = P.Template.Conditions.Add<TNumberConditionItem>();
+  C->Name = "mass";
+  C->ValueList.ParseValues("[2, 7.5]");
+  TFamily* F = AddFamily(P, "f", {0.25, 0.5});
+  F->Levels(0).Parameters(0).Additional = {"l2"};
+  F->ConditionLinks[0] = {"M", "m3"};
+  std::ofstream(F->FamilyFile(".par"), std::ios::binary)
+      << "par\r\nl = 1\r\nm = 2\r\nk = 30 \"a comment\"\r\n";
+  P.UpdateExperimentTrees();
+  TResultNode* N = F->FindResultNode({1, 1});
+  ASSERT_NE(N, nullptr);
+  N->ResultName = "9";
+  std::string D;
+  ASSERT_TRUE(F->ApplyExperiment(*N, D));
+  EXPECT_EQ(ReadAll(F->FolderPath() / "9.par"),
+            "par\r\nl = 0.5\r\nM = 7.5\r\nk = 30 \"a comment\"\r\nl2 = 0.5\r\nm3 = 7.5\r\n");
+  EXPECT_EQ(D, LoadString(20012) + "\r\n  l = 0.5\r\n  l2 = 0.5\r\n" + LoadString(20013) +
+                   "\r\n  M = 7.5\r\n  m3 = 7.5\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Conditions added and deleted give every family its list of bound
+// identifiers; the hierarchy's questions are answered per family.
+TEST_F(FamilyTest, ConditionLinksAndTheHierarchysQuestions) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  TFamily* F = AddFamily(P, "f", {1, 2});
+  F->Name = "short";
+  auto* A = P.Template.Conditions.Add<TNumberConditionItem>();
+  A->ValueList.ParseValues("[5, 6]");
+  auto* B = P.Template.Conditions.Add<TNumberConditionItem>();
+  B->ValueList.ParseValues("[7]");
+  ASSERT_EQ(F->ConditionLinks.size(), 2u);
+  F->ConditionLinks[0] = {"a"};
+  F->ConditionLinks[1] = {"b"};
+  P.Template.Conditions.Remove(A);
+  EXPECT_EQ(F->ConditionLinks, (std::vector<TStrings>{{"b"}}));
+
+  P.UpdateExperimentTrees();
+  EXPECT_EQ(P.GetExperimentCaption(0, 1), "short; l=2; ");
+  EXPECT_EQ(P.GetExperimentResultFile(0, 1, 0), "");  // not computed
+  F->FindResultNode({1, 0})->ResultName = "8";
+  EXPECT_EQ(P.GetExperimentResultFile(0, 1, 0), (F->FolderPath() / "8.tgr").string());
+  EXPECT_EQ(P.GetExperimentResultFile(0, 1, 1), "");  // no such combination
+  EXPECT_EQ(P.GetExperimentResultFile(1, 0, 0), "");
+  EXPECT_EQ(P.GetFamilyVariables(0), &F->Variables);
+  EXPECT_EQ(P.GetFamilyVariables(1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The time left after 2 of 8 experiments that took 1 s and 3 s:
+// 4000 x 8 / 2 - 4000 = 12000 ms.
+TEST_F(FamilyTest, TheTimeLeftFollowsTheMeanDuration) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  TFamily* F = AddFamily(P, "f", {1, 2, 3, 4, 5, 6, 7, 8});
+  int32_t H = 1, M = 1, S = 1;
+  EXPECT_FALSE(P.EstimateRemainingTime(H, M, S));
+  EXPECT_EQ(H + M + S, 0);
+  P.UpdateExperimentTrees();
+  std::vector<TResultNode*> L = Leaves(*F);
+  L[0]->SetComputed(true);
+  L[0]->Duration = 1000;
+  L[5]->SetComputed(true);
+  L[5]->Duration = 3000;
+  ASSERT_TRUE(P.EstimateRemainingTime(H, M, S));
+  EXPECT_EQ(H, 0);
+  EXPECT_EQ(M, 0);
+  EXPECT_EQ(S, 12);
+  // Hours and minutes: 2 of 8 done in 1 h 10 min 30 s.
+  L[0]->Duration = 4230000 - 3000;
+  ASSERT_TRUE(P.EstimateRemainingTime(H, M, S));
+  EXPECT_EQ(H * 3600 + M * 60 + S, 3 * 4230);
+  EXPECT_EQ(M, 31);
+}
+
+}  // namespace

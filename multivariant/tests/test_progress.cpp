@@ -1,0 +1,228 @@
+// progress.xml: storing computed experiments, finding them again by their
+// values, renaming and removing families, and what a damaged file or a
+// changed template does to the records and the result files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/LangTable.h"
+#include "multivariant/MultiVariantProject.h"
+#include "multivariant/tests/MultivariantTestSupport.h"
+#include "platform/tests/support/FileText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgressTest : public TFolderBatchTest {
+ protected:
+  // A saved project in Root/proj with the family "f" (a stand-in model),
+  // l over Ls; with Mass a condition "mass" on m of the values Mass.
+  std::unique_ptr<TMultiVariantCalculation> NewProject(const std::vector<double>& Ls,
+                                                       const std::string& Mass = "") {
+    auto P = std::make_unique<TMultiVariantCalculation>();
+    fs::create_directories(Root / "proj" / "f");
+    P->SetProjectFolder(Root / "proj");
+    std::ofstream(Root / "proj" / "f" / "VxTask.so") << "lib";
+    std::ofstream(Root / "proj" / "f" / "input.dat") << "model";
+    if (!Mass.empty()) {
+      auto* C = P->Template.Conditions.Add<TNumberConditionItem>();
+      C->Name = "mass";
+      C->ValueList.ParseValues(Mass);
+    }
+    TFamily* F = P->AddFamily();
+    F->SetFolder("f");
+    if (!Mass.empty()) F->ConditionLinks[0] = {"m"};
+    TVariableParameter* L = F->AddLevel()->AddParameter();
+    L->Name = "l";
+    for (double l : Ls) L->ValueList.AddValue(false, l);
+    EXPECT_TRUE(P->SaveProject());
+    P->UpdateExperimentTrees();
+    return P;
+  }
+  static std::vector<TResultNode*> Leaves(TFamily& F) {
+    std::vector<TResultNode*> L;
+    F.ResultRoot.AddLeaves(L);
+    return L;
+  }
+  // Leaf I computed as result Name with files of the extensions Exts.
+  void Store(TMultiVariantCalculation& P, int32_t I, const std::string& Name,
+             const std::vector<std::string>& Exts) {
+    TFamily& F = P.Families(0);
+    TResultNode* N = Leaves(F)[size_t(I)];
+    N->ResultName = Name;
+    for (const std::string& X : Exts) std::ofstream(F.FolderPath() / (Name + X)) << "data" << X;
+    N->SetComputed(true);
+    N->Duration = 1500;
+    P.WriteProgressEntry(F, *N);
+  }
+  std::string Progress() const { return ReadAll(Root / "proj" / "progress.xml"); }
+  static size_t Count(const std::string& Text, const std::string& What) {
+    size_t N = 0;
+    for (size_t P = Text.find(What); P != std::string::npos; P = Text.find(What, P + 1)) ++N;
+    return N;
+  }
+};
+
+TEST_F(ProgressTest, StoredExperimentsAreFoundAgainByTheirValues) {
+  auto P = NewProject({1, 2, 3});
+  Store(*P, 0, "1", {".xva", ".xvp"});
+  Store(*P, 1, "2", {});
+  const std::string X = Progress();
+  EXPECT_EQ(Count(X, "<Experiment>"), 2u);
+  EXPECT_EQ(Count(X, "<FileName>"), 1u);  // no file, no name
+  EXPECT_NE(X.find("<FileName>1</FileName>"), std::string::npos);
+  EXPECT_NE(X.find("<AllFilesSize>16</AllFilesSize>"), std::string::npos)
+      << X;  // "data.xva", "data.xvp"
+  EXPECT_NE(X.find("<DurationTime>1500</DurationTime>"), std::string::npos);
+  EXPECT_NE(X.find("<Name>l</Name>"), std::string::npos);
+
+  TMultiVariantCalculation Q;
+  ASSERT_TRUE(Q.OpenProject(Root / "proj"));
+  std::vector<TResultNode*> L = Leaves(Q.Families(0));
+  ASSERT_EQ(L.size(), 3u);
+  EXPECT_TRUE(L[0]->Computed && L[0]->RecordingFlag && !L[0]->ResultsFlag);
+  EXPECT_EQ(L[0]->ResultName, "1");
+  EXPECT_EQ(L[0]->Duration, 1500);
+  EXPECT_TRUE(L[1]->Computed);  // no variables: computed without files
+  EXPECT_FALSE(L[2]->Computed);
+  EXPECT_EQ(Q.DoneExperimentCount(), 2);
+
+  // Renamed, the family keeps its experiments.
+  Q.RenameFamilyProgress("F", "renamed");
+  Q.Families(0).Name = "renamed";
+  Q.Families(0).RebuildResultTree();
+  EXPECT_EQ(Q.DoneExperimentCount(), 2);
+  EXPECT_EQ(Count(Progress(), "<FamilyName>renamed</FamilyName>"), 2u);
+  // An element of a family that does not exist goes at a family's reload.
+  Q.Families(0).Name = "other";
+  Q.Families(0).RebuildResultTree();
+  EXPECT_EQ(Count(Progress(), "<Experiment>"), 0u);
+  EXPECT_TRUE(fs::exists(Root / "proj" / "f" / "1.xva"));  // no family, no folder to clear
+}
+
+TEST_F(ProgressTest, ResultTablesDecideForAFamilyWithVariables) {
+  auto P = NewProject({1, 2});
+  TFamily& F = P->Families(0);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                F.FamilyFile(".var"));
+  F.LoadVariables();
+  ASSERT_GT(F.Variables.Count(), 0);
+  Store(*P, 0, "4", {".tgr", ".sgr"});
+  Store(*P, 1, "5", {".tgr"});  // its table is missing
+  P->ReloadProgress(nullptr);
+  std::vector<TResultNode*> L = Leaves(F);
+  EXPECT_TRUE(L[0]->Computed && L[0]->ResultsFlag);
+  EXPECT_FALSE(L[1]->Computed);
+  EXPECT_EQ(L[1]->ResultName, "");
+  // A .tgr deleted by hand: not computed at the next reload; the element
+  // stays.
+  fs::remove(F.FolderPath() / "4.tgr");
+  P->ReloadProgress(nullptr);
+  EXPECT_FALSE(L[0]->Computed);
+  EXPECT_EQ(Count(Progress(), "<Experiment>"), 2u);
+  EXPECT_TRUE(fs::exists(F.FolderPath() / "4.sgr"));
+
+  // Results cleared without recordings: the tables go, the recordings stay.
+  std::ofstream(F.FolderPath() / "4.tgr") << "t";
+  std::ofstream(F.FolderPath() / "4.xva") << "r";
+  P->ReloadProgress(nullptr);
+  ASSERT_TRUE(L[0]->Computed);
+  P->ClearAllResults();
+  EXPECT_FALSE(fs::exists(F.FolderPath() / "4.tgr"));
+  EXPECT_FALSE(fs::exists(F.FolderPath() / "4.sgr"));
+  EXPECT_TRUE(fs::exists(F.FolderPath() / "4.xva"));
+  EXPECT_EQ(P->DoneExperimentCount(), 0);
+  EXPECT_EQ(Count(Progress(), "<Experiment>"), 0u);
+}
+
+TEST_F(ProgressTest, ADamagedFileIsKeptAsideAndNothingIsDeleted) {
+  {
+    auto P = NewProject({1, 2});
+    Store(*P, 0, "1", {".xva", ".xvp"});
+    Store(*P, 1, "2", {".xva", ".xvp"});
+  }
+  const std::string Good = Progress();
+  const std::string Damaged = Good.substr(0, Good.size() / 2);
+  std::ofstream(Root / "proj" / "progress.xml", std::ios::binary | std::ios::trunc) << Damaged;
+  TMultiVariantCalculation Q;
+  ASSERT_TRUE(Q.OpenProject(Root / "proj"));
+  EXPECT_EQ(ReadAll(Root / "proj" / "progress.xml.damaged"), Damaged);
+  for (const char* N : {"1.xva", "1.xvp", "2.xva", "2.xvp"})
+    EXPECT_TRUE(fs::exists(Root / "proj" / "f" / N)) << N;
+  EXPECT_EQ(Q.DoneExperimentCount(), 0);
+  EXPECT_EQ(Q.Protocol.Lines.back(),
+            FormatText(LoadString(90562), {(Root / "proj" / "progress.xml").string(),
+                                           (Root / "proj" / "progress.xml.damaged").string()}));
+
+  // An element whose numbers do not read is kept with its files.
+  std::string Bad = Good;
+  Bad.replace(Bad.find("<DurationTime>1500"), 18, "<DurationTime>1,5e");
+  std::ofstream(Root / "proj" / "progress.xml", std::ios::binary | std::ios::trunc) << Bad;
+  TMultiVariantCalculation R;
+  ASSERT_TRUE(R.OpenProject(Root / "proj"));
+  EXPECT_EQ(R.DoneExperimentCount(), 1);
+  EXPECT_EQ(Count(Progress(), "<Experiment>"), 2u);
+  EXPECT_TRUE(fs::exists(Root / "proj" / "f" / "1.xva"));
+  EXPECT_EQ(R.Protocol.Lines.back(), FormatText(LoadString(90563), {"f", "1"}));
+}
+
+TEST_F(ProgressTest, AChangedTemplateRemovesExactlyTheUnmatchedExperiments) {
+  auto P = NewProject({1}, "[2, 3]");
+  Store(*P, 0, "1", {".xva", ".xvp"});  // m = 2
+  Store(*P, 1, "2", {".xva", ".xvp"});  // m = 3
+  EXPECT_NE(Progress().find("<Identifier>true</Identifier>"), std::string::npos);
+
+  // Leaving the template unchanged writes and deletes multi.bak, nothing else.
+  const std::string Mvt = ReadAll(Root / "proj" / "multi.mvt");
+  P->ApplyTemplateChanges();
+  EXPECT_FALSE(fs::exists(Root / "proj" / "multi.bak"));
+  EXPECT_EQ(P->DoneExperimentCount(), 2);
+  // A change with computed experiments is asked for; No keeps everything.
+  auto& M = static_cast<TNumberConditionItem&>(P->Template.Conditions.Items(0));
+  M.ValueList.Items = {2, 5};
+  P->ApplyTemplateChanges();
+  EXPECT_NE(Log().find(LoadString(20396)), std::string::npos);
+  EXPECT_EQ(ReadAll(Root / "proj" / "multi.mvt"), Mvt);
+  EXPECT_EQ(P->DoneExperimentCount(), 2);
+
+  // The reload over the changed values: m = 3 matches nothing and goes with
+  // its files; m = 2 stays.
+  P->Template.RebuildTree();
+  P->Template.CollectExperiments();
+  TFamily& F = P->Families(0);
+  F.BuildResultDimensions();
+  F.RebuildResultTree();
+  EXPECT_EQ(P->DoneExperimentCount(), 1);
+  EXPECT_TRUE(Leaves(F)[0]->Computed);
+  EXPECT_EQ(Count(Progress(), "<Experiment>"), 1u);
+  EXPECT_TRUE(fs::exists(F.FolderPath() / "1.xva"));
+  EXPECT_FALSE(fs::exists(F.FolderPath() / "2.xva"));
+  EXPECT_FALSE(fs::exists(F.FolderPath() / "2.xvp"));
+}
+
+TEST_F(ProgressTest, TextToRealAndResultFilesSize) {
+  struct TCase {
+    const char* Text;
+    double Value;
+    bool Error;
+  };
+  for (const TCase& C :
+       {TCase{"1500", 1500, false}, TCase{" 0.25 ", 0.25, false}, TCase{"1E-7", 1e-7, false},
+        TCase{"-3.5e2", -350, false}, TCase{"1,5", 0, true}, TCase{"", 0, true},
+        TCase{"abc", 0, true}, TCase{"2x", 0, true}}) {
+    bool E = !C.Error;
+    EXPECT_EQ(TextToReal(C.Text, E), C.Value) << C.Text;
+    EXPECT_EQ(E, C.Error) << C.Text;
+  }
+  EXPECT_EQ(ResultFilesSize(Root / "3"), -1);
+  std::ofstream(Root / "3.tgr") << "12345";
+  std::ofstream(Root / "3.xva") << "12";
+  std::ofstream(Root / "33.xva") << "not this one";
+  EXPECT_EQ(ResultFilesSize(Root / "3"), 7);
+}
+
+}  // namespace

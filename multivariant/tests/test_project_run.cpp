@@ -1,0 +1,396 @@
+// The local run of a multi-variant project over a generated pendulum: each
+// experiment is an unattended run of vxsimul in the family folder, and the
+// recorded swing of each follows the length and the mass it was given.
+#include <gtest/gtest.h>
+
+#include <QDomDocument>
+#include <QFile>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
+#include "multivariant/MultiVariantProject.h"
+#include "multivariant/tests/MultivariantTestSupport.h"
+#include "platform/tests/support/FileText.h"
+#include "sim/binding/Playback.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ShellState.h"
+#include "sim/varmodel/VariableLists.h"
+#include "sim/varmodel/VariableServices.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double Theta0 = 0.5, PendJ = 0.008, PendG = 9.81;
+// A length the integration cannot follow: m g l overflows.
+constexpr double DivergingL = 1e308;
+
+// The pendulum example with its library built once (C++ back end), run for
+// 9 s at 0.01 s: the longest swing (l = 4, 4.1 s) still crosses zero twice.
+const fs::path& PendulumModel() {
+  static TTempFolder Temp;
+  static fs::path Folder;
+  if (!Folder.empty()) return Folder;
+  Folder = Temp.Path / "pendulum";
+  GenerateModelLibrary(Folder,
+                       ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat"));
+  std::ofstream(Folder / "last.icf") << "icf\nwith integr;\n"
+                                        "tout = 9; step = 0.01; error = 1e-6; method = bdf;\n"
+                                        "with end;\n";
+  return Folder;
+}
+
+// The complete elliptic integral of the first kind (arithmetic-geometric
+// mean).
+double EllipticK(double k) {
+  double a = 1, b = std::sqrt(1 - k * k);
+  for (int i = 0; i < 40; ++i) {
+    const double an = (a + b) / 2;
+    b = std::sqrt(a * b);
+    a = an;
+  }
+  return M_PI / (2 * a);
+}
+
+double ExactPeriod(double l, double m) {
+  const double w = std::sqrt(m * PendG * l / (m * l * l + PendJ));
+  return 4 * EllipticK(std::sin(Theta0 / 2)) / w;
+}
+
+// Periods between downward zero crossings of the angle (linear
+// interpolation) in a recording of t, q, v, a frames.
+std::vector<double> Periods(const fs::path& Xva) {
+  const std::string X = ReadAll(Xva);
+  const auto F = RecordingFrames(X, (X.size() - 4) / 16);
+  std::vector<double> Cross, P;
+  for (size_t i = 1; i < F.size(); ++i)
+    if (F[i - 1][1] > 0 && F[i][1] <= 0)
+      Cross.push_back(F[i - 1][0] +
+                      (F[i][0] - F[i - 1][0]) * F[i - 1][1] / (F[i - 1][1] - F[i][1]));
+  for (size_t i = 1; i < Cross.size(); ++i) P.push_back(Cross[i] - Cross[i - 1]);
+  return P;
+}
+
+// The value of Name in a parameter file (.par, .xvp).
+double ParValue(const fs::path& File, const std::string& Name) {
+  std::ifstream In(File);
+  std::string S;
+  while (std::getline(In, S))
+    if (S.starts_with(Name + " = ")) return std::stod(S.substr(Name.size() + 3));
+  return NAN;
+}
+
+struct TStored {
+  std::string Family, FileName;
+  std::map<std::string, double> Values;
+};
+std::vector<TStored> ReadProgressFile(const fs::path& File) {
+  std::vector<TStored> Out;
+  QFile F(QString::fromStdString(File.string()));
+  QDomDocument D;
+  if (!F.open(QIODevice::ReadOnly) || !D.setContent(&F)) return Out;
+  for (QDomElement E = D.documentElement().firstChildElement("Experiment"); !E.isNull();
+       E = E.nextSiblingElement("Experiment")) {
+    TStored S;
+    S.Family = E.firstChildElement("FamilyName").text().toStdString();
+    S.FileName = E.firstChildElement("FileName").text().toStdString();
+    for (QDomElement P = E.firstChildElement("Parameters").firstChildElement("Parameter");
+         !P.isNull(); P = P.nextSiblingElement("Parameter"))
+      S.Values[P.firstChildElement("Name").text().toStdString()] =
+          P.firstChildElement("Value").text().toDouble();
+    for (QDomElement C = E.firstChildElement("ExternalConditions").firstChildElement(); !C.isNull();
+         C = C.nextSiblingElement())
+      S.Values[C.firstChildElement("Name").text().toStdString()] =
+          C.firstChildElement("Value").text().toDouble();
+    Out.push_back(S);
+  }
+  return Out;
+}
+
+class TStopObserver : public TMultiVariantObserver {
+ public:
+  TMultiVariantCalculation* Project = nullptr;
+  int32_t StopAt = 0, Started = 0;
+  std::vector<std::string> Names;
+  void ExperimentStarting(TFamily&, TResultNode& Leaf) override {
+    Names.push_back(Leaf.ResultName);
+    if (++Started == StopAt) Project->SetStopRequest(true);
+  }
+};
+
+class ProjectRunTest : public TFolderBatchTest {
+ protected:
+  void SetUp() override {
+    TFolderBatchTest::SetUp();
+    ASSERT_FALSE(PendulumModel().empty());
+    ASSERT_TRUE(fs::exists(PendulumModel() / "VxTask.so"));
+  }
+
+  // A project in Root/proj with a family "pend" copied from the pendulum,
+  // starting from Theta0 (its .xv), its rod length varied over Ls.
+  std::unique_ptr<TMultiVariantCalculation> NewProject(const std::vector<double>& Ls,
+                                                       const std::string& Folder = "pend") {
+    auto P = std::make_unique<TMultiVariantCalculation>();
+    fs::create_directories(Root / "proj");
+    P->SetProjectFolder(Root / "proj");
+    P->SimulProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+    AddPendulumFamily(*P, Folder, Ls);
+    P->SetSaveXva(true);
+    return P;
+  }
+  static TFamily* AddPendulumFamily(TMultiVariantCalculation& P, const std::string& Folder,
+                                    const std::vector<double>& Ls) {
+    EXPECT_TRUE(P.CopyModelToFamily(PendulumModel(), Folder, false));
+    TFamily* F = P.AddFamily();
+    EXPECT_TRUE(F->SetFolder(Folder));
+    std::ofstream Xv(F->FamilyFile(".xv"), std::ios::binary);
+    const double State[2] = {Theta0, 0.0};
+    Xv.write("xv1", 3);
+    Xv.write(reinterpret_cast<const char*>(State), sizeof State);
+    TVariableParameter* L = F->AddLevel()->AddParameter();
+    L->Name = "l";
+    for (double l : Ls) L->ValueList.AddValue(false, l);
+    return F;
+  }
+  // Every stored experiment's recording swings with the exact period of
+  // the length and the mass that progress.xml and the recording name.
+  void ExpectPeriodsOnTheCurve(const TMultiVariantCalculation& P, size_t Count) {
+    const std::vector<TStored> S = ReadProgressFile(P.ProjectFolder / "progress.xml");
+    ASSERT_EQ(S.size(), Count);
+    for (const TStored& E : S) {
+      SCOPED_TRACE(E.Family + "/" + E.FileName);
+      ASSERT_FALSE(E.FileName.empty());
+      const fs::path D = P.ProjectFolder / P.FindFamilyByName(E.Family)->FolderName;
+      const double l = E.Values.at("l");
+      const double m = E.Values.count("m") ? E.Values.at("m") : 2;
+      EXPECT_DOUBLE_EQ(ParValue(D / (E.FileName + ".xvp"), "l"), l);
+      EXPECT_DOUBLE_EQ(ParValue(D / (E.FileName + ".xvp"), "m"), m);
+      const std::vector<double> Per = Periods(D / (E.FileName + ".xva"));
+      ASSERT_GE(Per.size(), 1u);
+      for (double p : Per) EXPECT_NEAR(p / ExactPeriod(l, m), 1.0, 1e-4) << "l " << l;
+    }
+  }
+  static std::string ProtocolText(const TMultiVariantCalculation& P) {
+    std::string S;
+    for (const std::string& L : P.Protocol.Lines) S += L + "\n";
+    return S;
+  }
+};
+
+TEST_F(ProjectRunTest, PendulumOverALevelSwingsOnTheAnalyticCurve) {
+  auto P = NewProject({0.25, 0.5, 1, 2, 4});
+  ASSERT_TRUE(P->SaveProject());
+  EXPECT_TRUE(P->CheckProject()) << ::testing::PrintToString(P->CheckMessages);
+  EXPECT_TRUE(P->Run()) << ProtocolText(*P);
+  EXPECT_EQ(P->EnabledExperimentCount(), 5);
+  EXPECT_EQ(P->DoneExperimentCount(), 5);
+  EXPECT_TRUE(P->AllDone());
+  EXPECT_FALSE(P->Running);
+  EXPECT_NE(Log().find(LoadString(20018)), std::string::npos);
+  ExpectPeriodsOnTheCurve(*P, 5);
+  // The periods grow with the length: the five are really different runs.
+  const TFamily& F = P->Families(0);
+  std::vector<TResultNode*> L;
+  const_cast<TResultNode&>(F.ResultRoot).AddLeaves(L);
+  ASSERT_EQ(L.size(), 5u);
+  for (TResultNode* N : L) {
+    EXPECT_TRUE(N->Computed && N->RecordingFlag && !N->ResultsFlag && !N->Assigned);
+    EXPECT_FALSE(N->ProgressElement.isNull());
+  }
+
+  // Opened again: every experiment is found computed through progress.xml,
+  // and a second run computes nothing and only writes its frame lines.
+  TMultiVariantCalculation Q;
+  Q.SimulProgram = P->SimulProgram;
+  ASSERT_TRUE(Q.OpenProject(Root / "proj"));
+  EXPECT_EQ(Q.DoneExperimentCount(), 5);
+  const size_t Lines = Q.Protocol.Lines.size();
+  EXPECT_TRUE(Q.Run());
+  EXPECT_EQ(Q.Protocol.Lines.size(), Lines + 2 + 3);
+  EXPECT_EQ(ReadProgressFile(Root / "proj" / "progress.xml").size(), 5u);
+}
+
+// A family with variables: each run records them into its own .tgr and
+// .sgr, and the experiment is found with its results after reopening;
+// without save XVA there is no recording.
+TEST_F(ProjectRunTest, AFamilyWithVariablesRecordsTheirResults) {
+  auto P = NewProject({1});
+  TFamily& F = P->Families(0);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                F.FamilyFile(".var"));
+  F.LoadVariables();
+  P->SetSaveXva(false);
+  ASSERT_TRUE(P->SaveProject());
+  EXPECT_TRUE(P->Run()) << ProtocolText(*P);
+  TResultNode* N = F.FindResultNode({0});
+  ASSERT_TRUE(N && N->Computed);
+  EXPECT_TRUE(N->ResultsFlag);
+  // Without save XVA no recording.
+  EXPECT_FALSE(N->RecordingFlag);
+  const fs::path B = F.FolderPath() / N->ResultName;
+  EXPECT_FALSE(fs::exists(B.string() + ".xva"));
+  EXPECT_GT(fs::file_size(B.string() + ".tgr"), 0u);
+  EXPECT_GT(fs::file_size(B.string() + ".sgr"), 0u);
+  TMultiVariantCalculation Q;
+  ASSERT_TRUE(Q.OpenProject(Root / "proj"));
+  TResultNode* M = Q.Families(0).FindResultNode({0});
+  EXPECT_TRUE(M->Computed && M->ResultsFlag);
+  EXPECT_EQ(M->ResultName, N->ResultName);
+}
+
+TEST_F(ProjectRunTest, AConditionOnTheMassDoublesTheExperimentsOfEveryFamily) {
+  auto P = NewProject({0.5, 1});
+  auto* M = P->Template.Conditions.Add<TNumberConditionItem>();
+  M->Name = "mass";
+  M->ValueList.ParseValues("[2, 6]");
+  M->Probabilities = {0.25, 0.75};
+  TFamily* B = AddPendulumFamily(*P, "short", {0.3});
+  B->Name = "short rods";
+  // Unbound, the condition fails the check.
+  EXPECT_FALSE(P->CheckProject());
+  EXPECT_EQ(P->CheckMessages.front(), LoadString(20001));
+  EXPECT_NE(std::find(P->CheckMessages.begin(), P->CheckMessages.end(),
+                      FormatText(LoadString(20006), {"pend"})),
+            P->CheckMessages.end());
+  for (int32_t i = 0; i < 2; ++i) P->Families(i).ConditionLinks[0] = {"m"};
+  EXPECT_TRUE(P->CheckProject()) << ::testing::PrintToString(P->CheckMessages);
+  EXPECT_TRUE(P->Run()) << ProtocolText(*P);
+  EXPECT_EQ(P->DoneExperimentCount(), 6);
+  // The order of the leaves: the level first, then the template's values,
+  // with the template's probabilities.
+  std::vector<TResultNode*> L;
+  P->Families(0).ResultRoot.AddLeaves(L);
+  ASSERT_EQ(L.size(), 4u);
+  EXPECT_EQ(L[1]->Row, (TIntRow{0, 1}));
+  EXPECT_EQ(L[2]->Row, (TIntRow{1, 0}));
+  ASSERT_EQ(P->Template.ExperimentCount(), 2);
+  EXPECT_DOUBLE_EQ(P->Template.ExperimentProbability(0), 0.25);
+  EXPECT_DOUBLE_EQ(P->Template.ExperimentProbability(1), 0.75);
+  ExpectPeriodsOnTheCurve(*P, 6);
+  EXPECT_NE(ProtocolText(*P).find(LoadString(20451) + " short rods"), std::string::npos);
+}
+
+TEST_F(ProjectRunTest, AFailedExperimentIsReportedAndStaysPending) {
+  auto P = NewProject({1, DivergingL, 2});
+  EXPECT_FALSE(P->Run());
+  EXPECT_EQ(P->DoneExperimentCount(), 2);
+  const std::string Protocol = ProtocolText(*P);
+  // The run code of the integration, in the messages of the failed run.
+  EXPECT_NE(Protocol.find(FormatText(LoadString(465), {"53"})), std::string::npos) << Protocol;
+  EXPECT_NE(Protocol.find(FormatText(LoadString(20015), {"1", ""}).substr(0, 20)),
+            std::string::npos);
+  std::vector<TResultNode*> L;
+  P->Families(0).ResultRoot.AddLeaves(L);
+  ASSERT_EQ(L.size(), 3u);
+  EXPECT_FALSE(L[1]->Computed || L[1]->Assigned);
+  EXPECT_TRUE(L[1]->ProgressElement.isNull());
+  // Only the two good experiments are stored and have files.
+  const std::vector<TStored> S = ReadProgressFile(Root / "proj" / "progress.xml");
+  ASSERT_EQ(S.size(), 2u);
+  for (const TStored& E : S) EXPECT_NE(E.Values.at("l"), DivergingL);
+  size_t Files = 0;
+  for (const auto& E : fs::directory_iterator(Root / "proj" / "pend"))
+    if (E.path().extension() == ".xva") ++Files;
+  EXPECT_EQ(Files, 2u);
+  ExpectPeriodsOnTheCurve(*P, 2);
+
+  // The next run takes it again (and it fails again, alone).
+  TStopObserver O;
+  O.Project = P.get();
+  P->Observer = &O;
+  EXPECT_FALSE(P->Run());
+  EXPECT_EQ(O.Started, 1);
+  EXPECT_EQ(P->DoneExperimentCount(), 2);
+}
+
+TEST_F(ProjectRunTest, AStopDuringTheThirdExperimentKeepsTwo) {
+  auto P = NewProject({0.5, 1, 2, 4});
+  TStopObserver O;
+  O.Project = P.get();
+  O.StopAt = 3;
+  P->Observer = &O;
+  EXPECT_TRUE(P->Run());
+  EXPECT_EQ(O.Started, 3);
+  EXPECT_EQ(P->DoneExperimentCount(), 2);
+  EXPECT_FALSE(P->StopRequested);
+  const fs::path D = Root / "proj" / "pend";
+  for (const char* X : {".xva", ".xvp", ".par"})
+    EXPECT_FALSE(fs::exists(D / (O.Names[2] + X))) << X;
+  EXPECT_TRUE(fs::exists(D / (O.Names[1] + ".xva")));
+  EXPECT_EQ(ReadProgressFile(Root / "proj" / "progress.xml").size(), 2u);
+  EXPECT_NE(ProtocolText(*P).find(LoadString(20016)), std::string::npos);
+
+  // The time left after 2 of 4: the mean duration of the two, twice.
+  int32_t H, Mi, Se;
+  ASSERT_TRUE(P->EstimateRemainingTime(H, Mi, Se));
+  std::vector<TResultNode*> L;
+  P->Families(0).ResultRoot.AddLeaves(L);
+  const double Left = (L[0]->Duration + L[1]->Duration) * 4 / 2 - (L[0]->Duration + L[1]->Duration);
+  EXPECT_NEAR(H * 3600 + Mi * 60 + Se, Left / 1000, 0.5 + 1e-9);
+
+  // The next run computes the other two.
+  O.StopAt = 0;
+  EXPECT_TRUE(P->Run());
+  EXPECT_EQ(P->DoneExperimentCount(), 4);
+  ExpectPeriodsOnTheCurve(*P, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A computed experiment replayed in the program through the family's
+// generated model: the recorded run's identifier values come back with its
+// frames, and a list of variables is recorded into its .tgr.
+class ProjectReplayTest : public RunBindingTest {};
+
+TEST_F(ProjectReplayTest, AComputedExperimentIsReplayedWithItsOwnValues) {
+  ASSERT_FALSE(PendulumModel().empty());
+  TMultiVariantCalculation P;
+  fs::create_directories(Temp.Path / "proj");
+  P.SetProjectFolder(Temp.Path / "proj");
+  P.SimulProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+  P.SetSaveXva(true);
+  ASSERT_TRUE(P.CopyModelToFamily(PendulumModel(), "pend", false));
+  TFamily* F = P.AddFamily();
+  F->SetFolder("pend");
+  TVariableParameter* L = F->AddLevel()->AddParameter();
+  L->Name = "l";
+  L->ValueList.ParseValues("[2]");
+  ASSERT_TRUE(P.Run());
+  TResultNode* N = F->FindResultNode({0});
+  ASSERT_TRUE(N && N->Computed);
+
+  ASSERT_TRUE(OpenFamilyModel(*F));
+  ASSERT_TRUE(CurrentModel()->SetIdentifierValue("l", false, 1));
+  int32_t Frames = 0;
+  XvaReplayOutput = [&](double, int32_t, int32_t) { ++Frames; };
+  EXPECT_EQ(F->ReplayExperiment(*N, false, nullptr), 0);
+  XvaReplayOutput = nullptr;
+  EXPECT_EQ(Frames, 901);
+  EXPECT_EQ(CurrentModel()->Identifiers->FindByName("l")->GetValue(), 2);
+
+  // With the variables of the example, recorded as VxSimul records them.
+  InstallVariableServices();
+  InstallVariableListServices();
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                F->FamilyFile(".var"));
+  F->LoadVariables();
+  ASSERT_GT(F->Variables.Count(), 0);
+  EXPECT_EQ(F->ReplayExperiment(*N, false, &F->Variables), 0);
+  EXPECT_TRUE(fs::exists(F->FolderPath() / (N->ResultName + ".tgr")));
+  EXPECT_TRUE(fs::exists(F->FolderPath() / (N->ResultName + ".sgr")));
+  EXPECT_FALSE(AutoSaveVariables);
+  // A recording that is not there: the replay's own code.
+  N->ResultName = "404";
+  EXPECT_NE(F->ReplayExperiment(*N, false, nullptr), 0);
+  MainObject.CloseModel();
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The pairwise comparison wizard, offscreen, driven through its handlers:
+// the order of the pairs, the missing answer, the inconsistent cycle, the
+// result grid and the end of the wizard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <filesystem>
+
+#include "elementbase/tests/BaseTestSupport.h"
+#include "foundation/LangTable.h"
+#include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "sim/solvers/ui/RadioGroup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PaarCompare : public LoggedBatchTest {
+ protected:
+  void SetUp() override {
+    EnsureWidgetApp();
+    LoggedBatchTest::SetUp();
+    // An interactive wizard: the boxes are silent and answer as set.
+    BatchMode = 0;
+    SetSilentAnswer(mrNo);
+    TakeSilentMessages();
+  }
+  // Answers the shown pair: Side 0 the first item, 1 equal, 2 the second;
+  // Degree 2 to 9 (ignored for equal).
+  static void Answer(TFormPaarCompare_v2& F, int Side, int Degree = 0) {
+    F.rgWhatBetter->Item(Side)->click();
+    if (Side != 1) F.rgPreferQuality->Item(Degree - 2)->click();
+    F.btnMoreClick();
+  }
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> R;
+    for (const auto& B : TakeSilentMessages()) R.push_back(B.Text);
+    return R;
+  }
+};
+
+TEST_F(PaarCompare, PairOrderAndResultForFourItems) {
+  TFormPaarCompare_v2 F;
+  F.Names = {"Speed", "Comfort", "Wear", "Cost"};
+  F.SetParentName("Goal");
+  ASSERT_TRUE(F.Start());
+  EXPECT_EQ(F.rgWhatBetter->Item(1)->text().toStdString(), "одинаково значимы");
+  EXPECT_EQ(F.btnMore->text().toStdString(), "Дальше >>");
+  EXPECT_TRUE(F.sgResults->isHidden());
+  // A consistent set of answers from w = (8, 4, 2, 1): i over j by w_i/w_j.
+  const int Degree[4][4] = {{0, 2, 4, 8}, {0, 0, 2, 4}, {0, 0, 0, 2}};
+  const std::vector<std::pair<int, int>> Order = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+  for (const auto& [i, j] : Order) {
+    ASSERT_EQ(F.CurrentI, i);
+    ASSERT_EQ(F.CurrentJ, j);
+    EXPECT_EQ(F.rgWhatBetter->Item(0)->text().toStdString(), F.Names[size_t(i)]);
+    EXPECT_EQ(F.rgWhatBetter->Item(2)->text().toStdString(), F.Names[size_t(j)]);
+    EXPECT_EQ(F.rgWhatBetter->ItemIndex(), -1);
+    EXPECT_EQ(F.rgPreferQuality->ItemIndex(), -1);
+    EXPECT_TRUE(F.rgPreferQuality->isEnabled());
+    // "Cost" against "Wear" is answered from the other side.
+    if (i == 2)
+      Answer(F, 0, 2);
+    else
+      Answer(F, 0, Degree[i][j]);
+  }
+  // The last answer computes the result at once.
+  EXPECT_TRUE(F.Finished);
+  EXPECT_FALSE(F.Accepted);
+  EXPECT_FALSE(F.sgResults->isHidden());
+  EXPECT_EQ(F.btnMore->text().toStdString(), LoadString(TextPairFinish));
+  ASSERT_EQ(F.sgResults->rowCount(), 4);
+  const char* Expected[] = {"53.33", "26.67", "13.33", "6.67"};
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(F.sgResults->item(r, 0)->text().toStdString(), F.Names[size_t(r)]);
+    EXPECT_EQ(F.sgResults->item(r, 1)->text().toStdString(), Expected[r]);
+  }
+  EXPECT_EQ(F.sgResults->horizontalHeaderItem(1)->text().toStdString(), LoadString(20044));
+  F.btnMoreClick();
+  EXPECT_TRUE(F.Accepted);
+  ASSERT_EQ(F.PriorityCount(), 4);
+  EXPECT_NEAR(F.Priority(0), 8 / 15.0, 1e-4);
+  EXPECT_NEAR(F.Priority(3), 1 / 15.0, 1e-4);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// A missing answer keeps the pair with text 20078; "equal" needs no
+// degree and disables the degrees.
+TEST_F(PaarCompare, MissingAnswerKeepsThePair) {
+  TFormPaarCompare_v2 F;
+  F.Names = {"A", "B", "C"};
+  ASSERT_TRUE(F.Start());
+  F.btnMoreClick();
+  F.rgWhatBetter->Item(2)->click();
+  F.btnMoreClick();  // a side without a degree
+  EXPECT_EQ(Boxes(),
+            (std::vector<std::string>{LoadString(TextPairNoAnswer), LoadString(TextPairNoAnswer)}));
+  EXPECT_EQ(F.CurrentJ, 1);
+  F.rgWhatBetter->Item(1)->click();
+  EXPECT_FALSE(F.rgPreferQuality->isEnabled());
+  F.btnMoreClick();
+  EXPECT_EQ(F.CurrentJ, 2);
+  EXPECT_TRUE(F.rgPreferQuality->isEnabled());
+  EXPECT_EQ(F.Matrix[0][1], 1);
+  // The second item preferred by 5.
+  Answer(F, 2, 5);
+  EXPECT_EQ(F.Matrix[2][0], 5);
+  EXPECT_FLOAT_EQ(F.Matrix[0][2], 0.2f);
+}
+
+// A over B, B over C and C over A by 9 each: text 20080; Yes starts again
+// at (0, 1) with the answers kept, No closes without a result.
+TEST_F(PaarCompare, InconsistentCycleAsksAgain) {
+  TFormPaarCompare_v2 F;
+  F.Names = {"A", "B", "C"};
+  ASSERT_TRUE(F.Start());
+  SetSilentAnswer(mrYes);
+  Answer(F, 0, 9);  // A over B
+  Answer(F, 2, 9);  // C over A
+  EXPECT_EQ(F.CurrentI, 1);
+  Answer(F, 0, 9);  // B over C
+  EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextPairInconsistent)});
+  EXPECT_FALSE(F.Finished);
+  EXPECT_EQ(F.CurrentI, 0);
+  EXPECT_EQ(F.CurrentJ, 1);
+  EXPECT_EQ(F.Matrix[1][2], 9);  // kept until answered anew
+  SetSilentAnswer(mrNo);
+  Answer(F, 0, 9);
+  Answer(F, 2, 9);
+  Answer(F, 0, 9);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextPairInconsistent)});
+  EXPECT_FALSE(F.Accepted);
+  EXPECT_EQ(F.result(), QDialog::Rejected);
+}
+
+// Execute runs modally: a timer answers and accepts, or cancels; no items
+// is false at once, one item is 1 without a question.
+TEST_F(PaarCompare, ExecuteAcceptsOrCancels) {
+  TFormPaarCompare_v2 F;
+  EXPECT_FALSE(F.Execute());
+  F.Names = {"Only"};
+  ASSERT_TRUE(F.Execute());
+  EXPECT_EQ(F.PriorityCount(), 1);
+  EXPECT_EQ(F.Priority(0), 1);
+
+  F.Names = {"A", "B"};
+  QTimer::singleShot(0, &F, [&] {
+    Answer(F, 0, 3);
+    F.btnMoreClick();
+  });
+  ASSERT_TRUE(F.Execute());
+  EXPECT_NEAR(F.Priority(0), 0.75, 1e-4);
+  EXPECT_NEAR(F.Priority(1), 0.25, 1e-4);
+
+  // Cancel at any point: false, and the caller keeps its weights.
+  std::vector<float> Weights = {0.4f, 0.6f};
+  QTimer::singleShot(0, &F, [&] { F.btnCancelClick(); });
+  if (F.Execute()) Weights = {F.Priority(0), F.Priority(1)};
+  EXPECT_EQ(Weights, (std::vector<float>{0.4f, 0.6f}));
+  QTimer::singleShot(0, &F, [&] {
+    Answer(F, 0, 3);
+    ASSERT_TRUE(F.Finished);
+    F.btnCancelClick();
+  });
+  EXPECT_FALSE(F.Execute());
+}
+
+// The result page for looking at.
+TEST_F(PaarCompare, WindowsRenderForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
+  fs::create_directories(Out);
+  TFormPaarCompare_v2 F;
+  F.Names = {"Speed", "Comfort", "Wear"};
+  F.SetParentName("Goal");
+  F.SetQuestion("Which criterion matters more for the goal?");
+  ASSERT_TRUE(F.Start());
+  F.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(F.grab().toImage().save(
+      QString::fromStdString((Out / "hierarchy_paircompare_question.png").string())));
+  Answer(F, 0, 3);
+  Answer(F, 0, 5);
+  Answer(F, 0, 2);
+  ASSERT_TRUE(F.Finished);
+  QApplication::processEvents();
+  const QImage Img = F.grab().toImage();
+  EXPECT_GT(Img.width(), 200);
+  ASSERT_TRUE(
+      Img.save(QString::fromStdString((Out / "hierarchy_paircompare_result.png").string())));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// A list view whose items hold variables (the item's data is the
+// TCustomVariable); a drag started on it carries the selected variables.
+#pragma once
+
+#include <QTreeWidget>
+#include <memory>
+
+#include "sim/variables/CustomVariable.h"
+
+class TVXListView : public QTreeWidget {
+ public:
+  explicit TVXListView(QWidget* Parent = nullptr);
+  ~TVXListView() override;
+
+  // The variable an item holds, nil for none.
+  static TCustomVariable* VariableOf(const QTreeWidgetItem* Item);
+  static void SetVariable(QTreeWidgetItem* Item, TCustomVariable* Var);
+
+  // A new drag object with the variables of the selected items, in the
+  // order of the items in the list, and the list view as its sender. The
+  // list view keeps it until the drag has ended.
+  TVXCustomDragObject* DoStartDrag();
+  TVXCustomDragObject* CurrentDragObject() const { return DragObject.get(); }
+
+ protected:
+  void startDrag(Qt::DropActions Actions) override;
+
+ private:
+  std::unique_ptr<TVXCustomDragObject> DragObject;
+};
