@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "foundation/ui/FileDialogs.h"
+#include <QLineEdit>
+
+#include "apps/common/ui/OpenFrm.h"
 #include "input/forms/ui/DataFrm.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelEdits.h"
 #include "model/VXObject.h"
+#include "platform/Messages.h"
 
 TOpenModelDialogHook OpenModelDialogHook;
 TWindowListHooks WindowListHooks;
@@ -65,10 +68,22 @@ void TdmInputForm::ModelChanged(TIdentifierList*) {
 
 bool TdmInputForm::OpenModelDialog(std::string& Folder, const std::string& FileKind) {
   bool Ok = false;
-  if (OpenModelDialogHook)
+  if (OpenModelDialogHook) {
     Ok = OpenModelDialogHook(Folder, FileKind);
-  else
-    Ok = ChooseFolderDialog(FileKind, Folder);
+  } else if (!SilentMessageBoxes()) {
+    if (!OpenForm) OpenForm = std::make_unique<TOpenForm>();
+    // The same folder and kind show the form as it was; otherwise it scans
+    // anew.
+    const QString Kind = QString::fromStdString(FileKind);
+    if (!TOpenForm::SameFolder(OpenForm->Folder, QString::fromStdString(Folder)) ||
+        OpenForm->FileMask.compare(Kind, Qt::CaseInsensitive) != 0) {
+      OpenForm->ClearTree();
+      OpenForm->FileMask = Kind;
+      OpenForm->SetFolder(QString::fromStdString(Folder));
+    }
+    Ok = OpenForm->exec() == QDialog::Accepted;
+    Folder = OpenForm->ceProjectPath->text().trimmed().toStdString();
+  }
   while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
   if (!Folder.empty() && InputOptions != nullptr)
     InputOptions->LastInpObjectPathes = std::filesystem::path(Folder).parent_path().string();

@@ -7,15 +7,17 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QWidget;
+class TOpenForm;
 class TIdentifierList;
 
-// The open-model dialog: runs it on Folder and the file kind ("input.dat")
-// and gives the chosen folder back; true when confirmed. Installed by the
-// open-model form; without it a folder dialog asks.
+// Replaces the open-model form (tests, scripted runs): runs on Folder and
+// the file kind ("input.dat") and gives the chosen folder back; true when
+// confirmed. Empty: the open-object form TOpenForm asks.
 using TOpenModelDialogHook = std::function<bool(std::string& Folder, const std::string& FileKind)>;
 extern TOpenModelDialogHook OpenModelDialogHook;
 
@@ -46,6 +48,9 @@ class TdmInputForm : public QObject {
   void WindowCaptionChanged(QWidget* Form);
   void ModelChanged(TIdentifierList* List);
   bool OpenModelDialog(std::string& Folder, const std::string& FileKind);
+
+  // The open-object form, made on first use and kept for the next call.
+  std::unique_ptr<TOpenForm> OpenForm;
 };
 
 extern TdmInputForm* dmInputForm;

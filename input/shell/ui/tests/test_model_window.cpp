@@ -33,6 +33,7 @@
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
+#include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
@@ -794,6 +795,31 @@ TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
   const auto T = SilentTexts();
   ASSERT_EQ(T.size(), 1u);
   EXPECT_NE(T[0].find("r"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, OpenCommandTakesTheChosenFolder) {
+  const fs::path F = Example("pendulum");
+  StartInputOptions();
+  InputOptions->LastInpObjectPathes = (Dir / "models").string();
+  std::string Asked, Kind;
+  OpenModelDialogHook = [&](std::string& Folder, const std::string& FileKind) {
+    Asked = Folder;
+    Kind = FileKind;
+    Folder = F.string() + "/";  // a final separator is dropped
+    return true;
+  };
+  Main->OpenModelClick();
+  OpenModelDialogHook = nullptr;
+  EXPECT_EQ(Asked, (Dir / "models").string());
+  EXPECT_EQ(Kind, "input.dat");
+  ASSERT_EQ(OpenModels.size(), 1u);
+  EXPECT_EQ(OpenModels[0]->GetName(), "pendulum");
+  EXPECT_EQ(InputOptions->LastInpObjectPathes, (Dir / "models").string());
+  EndInputOptions();
 }
 
 }  // namespace
