@@ -12,6 +12,7 @@ PACKAGES=(
   liblapack-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libgif-dev
   libxlsxwriter-dev unzip
+  qt6-charts-dev
 )
 
 missing=()

@@ -208,7 +208,38 @@ TStructureEditorHooks& EditorHooks() {
   static TStructureEditorHooks Hooks;
   return Hooks;
 }
+
+THierarchyDialogHooks& DialogHooks() {
+  static THierarchyDialogHooks Hooks;
+  return Hooks;
+}
 }  // namespace
+
+THierarchyDialogHooks SetHierarchyDialogHooks(THierarchyDialogHooks Hooks) {
+  std::swap(DialogHooks(), Hooks);
+  return Hooks;
+}
+
+bool TnewBranchWeights::Edit() {
+  if (!DialogHooks().EditWeights) return false;
+  TnewBranchWeights Copy(FOwner);
+  Copy.Assign(*this);
+  if (!DialogHooks().EditWeights(Copy)) return false;
+  Assign(Copy);
+  SetChanged(true);
+  // Weights of children have no notification of their own: the expert's
+  // opinion (and so the hierarchy) changed with them.
+  if (FOwner != nullptr) FOwner->SetChanged(true);
+  return true;
+}
+
+bool TnewScaleList::EditCriterion() {
+  return DialogHooks().EditCriterion ? DialogHooks().EditCriterion(*this) : false;
+}
+
+void TnewExpertOpinionAboutCriterion::EditManual() {
+  if (DialogHooks().EditManual) DialogHooks().EditManual(*this);
+}
 
 TStructureEditorHooks SetStructureEditorHooks(TStructureEditorHooks Hooks) {
   std::swap(EditorHooks(), Hooks);

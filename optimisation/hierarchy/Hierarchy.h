@@ -177,7 +177,11 @@ class TnewBranchWeights {
   std::string NamesText, WeightsText;  // the lists while a file is read
   std::function<void()> OnChange;
 
+  TnewExpertOpinion* Owner() const { return FOwner; }
   void AddEntry(const std::string& Name, double Weight);
+  // The children weights dialog on a copy; on OK the copy is taken over and
+  // the weights are marked changed. False (nothing changed) otherwise.
+  bool Edit();
   // The weight of the entry of that name (case ignored); -1 when none.
   double WeightOf(const std::string& ItemName) const;
   bool AllEqual() const;
@@ -265,6 +269,8 @@ class TnewScaleList {
   // The loaded functionals that the other scales of the list do not use.
   std::vector<std::string> FreeFunctionals(const TnewCustomScale* Scale) const;
   std::string Description() const;
+  // The criterion dialog on this list, modal; true when it changed the list.
+  bool EditCriterion();
   // Sum over the scales of weight × the scale's estimates.
   TSingleArray Evaluate(const TAlternativeDataList& Data) const;
   bool Modified() const { return FModified; }
@@ -314,6 +320,9 @@ class TnewExpertOpinionAboutCriterion {
   void RankPerCondition();
   void ApplyStandards();
   void ApplyRestrictionNormalisation();
+  // The manual estimation dialog on this opinion, modal.
+  void EditManual();
+  TnewAHPHierarchy* Hierarchy() const { return FHierarchy; }
   void SaveToText(TStrings& Lines, int32_t Indent) const;
 
  private:
@@ -479,6 +488,18 @@ struct TStructureEditorHooks {
 };
 // Returns the hooks installed before.
 TStructureEditorHooks SetStructureEditorHooks(TStructureEditorHooks Hooks);
+
+// The dialogs of the hierarchy, installed by its window unit with the
+// structure editor: the children weights (on the copy Edit hands over; true
+// for OK), the criterion dialog of a scale list (true when changed) and the
+// manual estimation of an opinion. Unset: the edits change nothing.
+struct THierarchyDialogHooks {
+  std::function<bool(TnewBranchWeights&)> EditWeights;
+  std::function<bool(TnewScaleList&)> EditCriterion;
+  std::function<void(TnewExpertOpinionAboutCriterion&)> EditManual;
+};
+// Returns the hooks installed before.
+THierarchyDialogHooks SetHierarchyDialogHooks(THierarchyDialogHooks Hooks);
 
 // Text of a real number in the file: general format, 15 digits.
 std::string HierarchyNumberText(double X);
