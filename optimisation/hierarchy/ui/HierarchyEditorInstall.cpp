@@ -1,10 +1,12 @@
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 
 #include "optimisation/hierarchy/Hierarchy.h"
+#include "optimisation/hierarchy/ui/newahp_FormManualEstimation.h"
 #include "optimisation/hierarchy/ui/newahp_FormWeights.h"
 
 void InstallHierarchyDialogs() {
   THierarchyDialogHooks Hooks;
   Hooks.EditWeights = [](TnewBranchWeights& W) { return ExecChildrenWeightsDialog(W); };
+  Hooks.EditManual = [](TnewExpertOpinionAboutCriterion& O) { ExecManualEstimationDialog(O); };
   SetHierarchyDialogHooks(std::move(Hooks));
 }

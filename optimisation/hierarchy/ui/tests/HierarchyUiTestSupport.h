@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,21 @@ template <class T>
 T* ModalOf() {
   return dynamic_cast<T*>(QApplication::activeModalWidget());
 }
+
+// Rejects the dialog when a failed check leaves it open, so that its modal
+// run ends instead of waiting.
+class RejectIfOpen {
+ public:
+  explicit RejectIfOpen(QDialog* Dialog) : FDialog(Dialog) {}
+  ~RejectIfOpen() {
+    if (FDialog != nullptr && FDialog->isVisible()) FDialog->reject();
+  }
+  RejectIfOpen(const RejectIfOpen&) = delete;
+  RejectIfOpen& operator=(const RejectIfOpen&) = delete;
+
+ private:
+  QDialog* FDialog;
+};
 
 // The dialog hooks of the windows while it lives; the earlier ones after.
 class ScopedDialogHooks {

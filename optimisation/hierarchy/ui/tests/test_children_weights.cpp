@@ -74,6 +74,7 @@ TEST_F(ChildrenWeights, BadCellsRefusedCancelKeepsTheWeights) {
   QTimer::singleShot(0, [&] {
     auto* F = ModalOf<TNewFormChildrenWeights>();
     ASSERT_NE(F, nullptr);
+    RejectIfOpen Guard(F);
     Type(*F, {"2", "abc", "1"});
     F->btnOKClick();
     EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextNotANumber)});
@@ -115,6 +116,7 @@ TEST_F(ChildrenWeights, PairwiseComparisonFillsTheGrid) {
   QTimer::singleShot(0, [&] {
     auto* P = ModalOf<TFormPaarCompare_v2>();
     ASSERT_NE(P, nullptr);
+    RejectIfOpen Guard(P);
     EXPECT_EQ(P->Names, (std::vector<std::string>{"Speed", "Comfort", "Wear"}));
     auto Answer = [&](int Side, int Degree) {
       P->rgWhatBetter->Item(Side)->click();
