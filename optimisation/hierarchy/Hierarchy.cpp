@@ -551,6 +551,15 @@ void TnewBranchWeights::SetChanged(bool Value) {
 TnewCustomScale::TnewCustomScale(TnewScaleList* Owner)
     : FOwner(Owner), FFunction(CreateEstimationFunction(1)) {}
 
+void TnewCustomScale::SetFunctionalName(const std::string& Name) {
+  FFunctionalName = Name;
+  // The weight of the scale keeps its name, so the file names the scale's
+  // weight by the functional the scale now uses.
+  const int32_t i = IndexInList();
+  if (i >= 0 && size_t(i) < FOwner->Weights.Entries.size())
+    FOwner->Weights.Entries[size_t(i)].Name = Name.substr(0, 255);
+}
+
 void TnewCustomScale::Modify() {
   FModified = true;
   if (FOwner) FOwner->SetModified(true);

@@ -214,7 +214,8 @@ class TnewCustomScale {
 
   TnewScaleList* Owner() const { return FOwner; }
   const std::string& FunctionalName() const { return FFunctionalName; }
-  void SetFunctionalName(const std::string& Name) { FFunctionalName = Name; }
+  // The weights of the owner's scales name it alike.
+  void SetFunctionalName(const std::string& Name);
   uint8_t EstimationMode() const { return FEstimationMode; }
   bool ChangeSign() const { return FChangeSign; }
   double A() const { return FA; }
