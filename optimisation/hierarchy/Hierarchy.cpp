@@ -280,6 +280,9 @@ void TnewAHPHierarchy::DeleteLevel(TnewHierarchicalLevel* Level) {
       std::unique_ptr<TnewHierarchicalLevel> Gone = std::move(FLevels[i]);
       FLevels.erase(FLevels.begin() + std::ptrdiff_t(i));
       Gone.reset();
+      // The levels below move up with their links: their numbers stay
+      // their positions, as the file and the linking rule read them.
+      for (size_t k = i; k < FLevels.size(); ++k) FLevels[k]->FNumber = int32_t(k);
       if (Held) SetNeedsEvaluation(true);
       return;
     }

@@ -381,6 +381,12 @@ class TnewAHPHierarchy {
   TExternalConditionsTemplate* Template = nullptr;  // not owned
   bool VariablesFromGroupLists = false;
   bool ManualEstimationAllowed = true;
+  // Layout of the editor's drawing, in pixels: the distance of the levels,
+  // a criterion's circle and the smallest distance of two circles' centres.
+  int32_t LevelPitch = 50;
+  int32_t CriterionHeight = 30;
+  int32_t CriterionWidth = 30;
+  int32_t MinimumPitch = 20;
 
   std::function<TVariableList*(int32_t Group)> OnGetGroupVariables;
   std::function<std::string(int32_t Group, int32_t Index, int32_t Condition)> OnGetResultFile;

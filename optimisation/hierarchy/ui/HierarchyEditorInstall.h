@@ -4,3 +4,6 @@
 
 // The children weights, criterion and manual estimation dialogs.
 void InstallHierarchyDialogs();
+// The structure editor as the hierarchy's ShowStructure, with the dialogs
+// (declared with the editor).
+void InstallHierarchyEditor();
