@@ -160,7 +160,7 @@ TNewFormStructure::TNewFormStructure(QWidget* Parent) : QWidget(Parent) {
   TreeLayout->addWidget(TreeView, 1);
 
   PanelGraph = new QWidget;
-  btnCreateConnection = Tool(PanelGraph, "⟋", "Установить связь");
+  btnCreateConnection = Tool(PanelGraph, "+—", "Установить связь");
   btnDeleteConnection = Tool(PanelGraph, "✂", "Разорвать связь");
   btnCreateConnection->setCheckable(true);
   btnDeleteConnection->setCheckable(true);
