@@ -6,12 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
+#include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "optimisation/hierarchy/ui/newahp_FormManualEstimation.h"
+#include "optimisation/hierarchy/ui/newahp_FormWeights.h"
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
+#include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"
 #include "optimisation/hierarchy/ui/tests/HierarchyUiTestSupport.h"
+#include "sim/solvers/ui/RadioGroup.h"
 #include "sim/variables/CustomVariable.h"
 #include "sim/variables/VariableInfo.h"
 
@@ -260,6 +268,65 @@ TEST_F(StructureEditor, CompleteHierarchyPassesTheCheck) {
   const std::vector<std::string> R = Report();
   EXPECT_EQ(R.back(), T(20426));
   EXPECT_TRUE(H.IsComplete());
+}
+
+// Built from nothing through the editor and its dialogs: two manual
+// leaves estimated by pairwise comparison (2 : 4 : 1 and all equal) and
+// weighted 7 : 3 in the weights grid; the evaluation ranks the
+// alternatives by 0.7·(2, 4, 1)/7 + 0.3·(1, 1, 1)/3 = (0.3, 0.5, 0.2).
+TEST_F(StructureEditor, ManualLeavesThroughTheDialogsAreEvaluated) {
+  ScopedDialogHooks Hooks;
+  F->AddLevel();
+  TnewHierarchicalNode* A = F->AddCriterion(H.Levels(1));
+  TnewHierarchicalNode* B = F->AddCriterion(H.Levels(1));
+  Click(true, H.Root(), A);
+  Click(true, H.Root(), B);
+  F->SetEstimationMode(A, emManual);
+  F->SetEstimationMode(B, emManual);
+  // Answers the pairwise wizard of the manual dialog, then closes it.
+  auto Estimate = [&](TnewHierarchicalNode* C, std::vector<std::pair<int, int>> Answers) {
+    QTimer::singleShot(0, [&, Answers] {
+      auto* M = ModalOf<TNewFormManualExpertEstimation>();
+      ASSERT_NE(M, nullptr);
+      RejectIfOpen Guard(M);
+      QTimer::singleShot(0, [&, Answers] {
+        auto* P = ModalOf<TFormPaarCompare_v2>();
+        ASSERT_NE(P, nullptr);
+        RejectIfOpen Inner(P);
+        for (const auto& [Side, Degree] : Answers) {
+          P->rgWhatBetter->Item(Side)->click();
+          if (Side != 1) P->rgPreferQuality->Item(Degree - 2)->click();
+          P->btnMoreClick();
+        }
+        ASSERT_TRUE(P->Finished);
+        P->btnMoreClick();
+      });
+      M->btnPairwiseComparisonClick();
+      M->btnClose->click();
+    });
+    F->LabelDblClick(C);
+  };
+  Estimate(A, {{2, 2}, {0, 2}, {0, 4}});
+  Estimate(B, {{1, 0}, {1, 0}, {1, 0}});
+  QTimer::singleShot(0, [&] {
+    auto* W = ModalOf<TNewFormChildrenWeights>();
+    ASSERT_NE(W, nullptr);
+    RejectIfOpen Guard(W);
+    W->StringGrid->item(0, 1)->setText("7");
+    W->StringGrid->item(1, 1)->setText("3");
+    W->btnOKClick();
+  });
+  F->LabelDblClick(H.Root());
+  EXPECT_NEAR(H.Experts(0)->FindBranchWeights(H.Root()->Name())->Entries[0].Weight, 0.7, 1e-12);
+  EXPECT_EQ(Report().back(), T(20426));
+  H.Evaluate();
+  const TnewExpertOpinionAboutCriterion* R = H.Experts(0)->FindCriterionOpinion(H.Root()->Name());
+  ASSERT_NE(R, nullptr);
+  ASSERT_EQ(R->Estimates.size(), 3u);
+  EXPECT_NEAR(R->Estimates[0], 0.3, 1e-4);
+  EXPECT_NEAR(R->Estimates[1], 0.5, 1e-4);
+  EXPECT_NEAR(R->Estimates[2], 0.2, 1e-4);
+  EXPECT_EQ(R->Rank, (std::vector<int32_t>{1, 0, 2}));
 }
 
 // Docking: ShowStructure puts the editor's panel into the page, Release
