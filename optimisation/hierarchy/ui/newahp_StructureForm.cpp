@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -247,6 +248,7 @@ TNewFormStructure::TNewFormStructure(QWidget* Parent) : QWidget(Parent) {
   QAction* miAHPCheck = pmAHPMemo->addAction("Проверить полноту описания");
   QAction* miAHPClearMemo = pmAHPMemo->addAction("Очистить список ошибок");
 
+  TreeView->installEventFilter(this);
   connect(btnAddLevel, &QToolButton::clicked, this, [this] { AddLevel(); });
   connect(miAddLevel, &QAction::triggered, this, [this] { AddLevel(); });
   connect(btnAddItem, &QToolButton::clicked, this, [this] { btnAddItemClick(); });
@@ -537,6 +539,36 @@ void TNewFormStructure::btnAddItemClick() {
     AddCriterion(C->Level());
   else
     AddCriterion(RowLevel(Row));
+}
+
+bool TNewFormStructure::eventFilter(QObject* Watched, QEvent* Event) {
+  // Keys of an in-place rename go to its editor, not to the tree.
+  if (Watched == TreeView && Event->type() == QEvent::KeyPress) {
+    auto* K = static_cast<QKeyEvent*>(Event);
+    if (K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter || K->key() == Qt::Key_Insert ||
+        K->key() == Qt::Key_Delete) {
+      TreeViewKeyDown(K->key(), K->modifiers());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TNewFormStructure::TreeViewKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
+  QTreeWidgetItem* Row = TreeView->currentItem();
+  if (FRenaming || Row == nullptr) return;
+  TnewHierarchicalNode* C = RowCriterion(Row);
+  TnewHierarchicalLevel* L = C != nullptr ? C->Level() : RowLevel(Row);
+  if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+    if (C != nullptr) LabelDblClick(C);
+  } else if (Key == Qt::Key_Insert) {
+    if (C == nullptr && !(Modifiers & Qt::AltModifier))
+      AddLevel();
+    else
+      AddCriterion(L);
+  } else if (Key == Qt::Key_Delete) {
+    btnDeleteClick();
+  }
 }
 
 void TNewFormStructure::miRenameItemClick() {

@@ -109,6 +109,10 @@ class TNewFormStructure : public QWidget {
   void btnDeleteClick();
   void btnAddItemClick();
   void miRenameItemClick();
+  // Keys in the tree: Enter opens a criterion's dialog, Insert adds a level
+  // (on a level row) or a criterion (on a criterion row, or with Alt),
+  // Delete deletes the selected row's level or criterion.
+  void TreeViewKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
   // The popup menu set up for the selected row.
   void pmTreePopup();
 
@@ -176,6 +180,9 @@ class TNewFormStructure : public QWidget {
   QMenu* miAssignVariableGroups;
   QMenu* pmAHPMemo;
   QPointer<TElemListFrm> Picker;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   friend class TStructurePaintBox;

@@ -5,6 +5,7 @@
 // drawing and the check report.
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "multivariant/ExternalTemplate.h"
 #include "optimisation/hierarchy/ui/newahp_FormManualEstimation.h"
 #include "optimisation/hierarchy/ui/newahp_FormWeights.h"
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
@@ -22,6 +24,7 @@
 #include "sim/solvers/ui/RadioGroup.h"
 #include "sim/variables/CustomVariable.h"
 #include "sim/variables/VariableInfo.h"
+#include "sim/variables/VariableList.h"
 
 namespace fs = std::filesystem;
 
@@ -327,6 +330,79 @@ TEST_F(StructureEditor, ManualLeavesThroughTheDialogsAreEvaluated) {
   EXPECT_NEAR(R->Estimates[1], 0.5, 1e-4);
   EXPECT_NEAR(R->Estimates[2], 0.2, 1e-4);
   EXPECT_EQ(R->Rank, (std::vector<int32_t>{1, 0, 2}));
+}
+
+// The tree's popup menu and keys: what each row offers, the variable
+// captions per result group, a variable picked for a group, Insert and
+// Delete.
+TEST_F(StructureEditor, PopupMenuKeysAndPickedVariables) {
+  TExternalConditionsTemplate Conditions;
+  auto* Speed = Conditions.Conditions.Add<TNumberConditionItem>();
+  Speed->Name = "Speed";
+  Speed->ValueList.ParseValues("[10, 20]");
+  Conditions.RebuildTree();
+  Conditions.CollectExperiments();
+  TVariableList Front;
+  auto* U = new TVariableInfo;
+  U->Name = "u";
+  AddVariableToPage(*Front.Pages.back(), U);
+  H.GroupNames = {"Front", "Rear"};
+  H.VariablesFromGroupLists = true;
+  H.OnGetGroupVariables = [&](int32_t) { return &Front; };
+  TnewHierarchicalNode* Leaf = Add(H, 1, "Leaf", {H.Root()});
+  Variable(Leaf, "Front", "u");
+  F->Refresh();
+
+  F->TreeView->setCurrentItem(F->RowOf(Leaf));
+  F->pmTreePopup();
+  EXPECT_TRUE(F->miRenameItem->isEnabled());
+  EXPECT_FALSE(F->miChildrenWeightsEdit->isEnabled());
+  EXPECT_TRUE(F->miAutomaticEstimationWayEdit->isEnabled());
+  EXPECT_FALSE(F->miManualEstimationWayEdit->isEnabled());
+  EXPECT_TRUE(F->miEstimationAuto->isChecked());
+  EXPECT_TRUE(F->miAssignVariable->isVisible());
+  EXPECT_EQ(F->miAssignVariable->text().toStdString(), T(20415));
+  ASSERT_EQ(F->miAssignVariableGroups->actions().size(), 2);
+  EXPECT_EQ(F->miAssignVariableGroups->actions()[0]->text().toStdString(),
+            T(20417, {"Front", "u"}));
+  EXPECT_EQ(F->miAssignVariableGroups->actions()[1]->text().toStdString(), T(20416, {"Rear"}));
+  EXPECT_FALSE(F->miExternalConditionRestriction->isVisible());
+  H.Template = &Conditions;
+  H.ManualEstimationAllowed = false;
+  F->pmTreePopup();
+  EXPECT_TRUE(F->miExternalConditionRestriction->isVisible());
+  EXPECT_FALSE(F->miEstimationManual->isEnabled());
+  F->SetEstimationMode(Leaf, emManual);  // not allowed here
+  EXPECT_EQ(Leaf->EvaluativeMode(), emAutomatic);
+
+  // The picker for "Rear": the picked variable becomes the group's.
+  F->miAssignVariableClick(1);
+  ASSERT_FALSE(F->Picker.isNull());
+  F->VariablePicked(*U);
+  const int32_t i = Leaf->CriterionVariables.IndexOfGroup("Rear");
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(Leaf->CriterionVariables.Variables(i)->Name, "u");
+  // One group: the caption names its variable.
+  H.GroupNames = {"Front"};
+  F->pmTreePopup();
+  EXPECT_EQ(F->miAssignVariable->text().toStdString(), T(20414, {"u"}));
+
+  // Insert on a level row adds a level, on a criterion row a criterion;
+  // Delete asks and deletes.
+  F->TreeView->setCurrentItem(F->TreeView->topLevelItem(1));
+  F->TreeViewKeyDown(Qt::Key_Insert, Qt::NoModifier);
+  EXPECT_EQ(H.LevelCount(), 3);
+  EXPECT_EQ(F->TreeView->topLevelItem(2)->text(0).toStdString(), "Level 2");
+  F->TreeView->setCurrentItem(F->RowOf(Leaf));
+  F->TreeViewKeyDown(Qt::Key_Insert, Qt::NoModifier);
+  ASSERT_EQ(H.Levels(1)->Count(), 2);
+  TnewHierarchicalNode* Added = H.Levels(1)->Items(1);
+  F->TreeView->setCurrentItem(F->RowOf(Added));
+  F->TreeViewKeyDown(Qt::Key_Delete, Qt::NoModifier);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{T(TextDeleteCriterion, {Added->Name()})});
+  EXPECT_EQ(H.Levels(1)->Count(), 1);
+  H.Template = nullptr;
+  H.OnGetGroupVariables = nullptr;
 }
 
 // Docking: ShowStructure puts the editor's panel into the page, Release
