@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
@@ -70,6 +71,13 @@ TNewFormChildrenWeights::TNewFormChildrenWeights(QWidget* Parent) : QDialog(Pare
   Main->addLayout(Bottom);
   resize(460, 360);
 
+  // Leaving a cell applies the grid; a cell that is no number keeps the
+  // cursor. Enter applies it and shows the result on the chart.
+  connect(StringGrid, &QTableWidget::currentCellChanged, this,
+          [this](int Row, int, int PreviousRow, int) {
+            if (!FApplying && PreviousRow >= 0 && Row != PreviousRow) ApplyGrid();
+          });
+  StringGrid->installEventFilter(this);
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
   connect(btnNormalize, &QPushButton::clicked, this, [this] { btnNormalizeClick(); });
@@ -117,8 +125,26 @@ void TNewFormChildrenWeights::FillChart() {
   }
 }
 
+bool TNewFormChildrenWeights::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == StringGrid && Event->type() == QEvent::KeyPress) {
+    const int Key = static_cast<QKeyEvent*>(Event)->key();
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && ApplyGrid()) {
+      FillChart();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(Watched, Event);
+}
+
 bool TNewFormChildrenWeights::ApplyGrid() {
-  if (Weights == nullptr) return true;
+  if (Weights == nullptr || FApplying) return true;
+  FApplying = true;
+  const bool Ok = ApplyCells();
+  FApplying = false;
+  return Ok;
+}
+
+bool TNewFormChildrenWeights::ApplyCells() {
   for (size_t i = 0; i < Weights->Entries.size(); ++i) {
     const QTableWidgetItem* Cell = StringGrid->item(int(i), 1);
     QString Text = Cell != nullptr ? Cell->text().trimmed() : QString();

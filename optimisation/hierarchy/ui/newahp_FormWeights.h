@@ -52,10 +52,13 @@ class TNewFormChildrenWeights : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   void reject() override;
 
  private:
+  bool ApplyCells();
   bool FCancelled = false;
+  bool FApplying = false;
 };
 
 // The dialog modally on Weights: true for OK.

@@ -1,5 +1,6 @@
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
 
+#include <QActionGroup>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -234,6 +235,9 @@ TNewFormStructure::TNewFormStructure(QWidget* Parent) : QWidget(Parent) {
   miEstimationManual = miEstimationGroup->addAction("Вручную");
   miEstimationAuto->setCheckable(true);
   miEstimationManual->setCheckable(true);
+  auto* EstimationWays = new QActionGroup(this);
+  EstimationWays->addAction(miEstimationAuto);
+  EstimationWays->addAction(miEstimationManual);
   miEstimationManual->setEnabled(false);
   miAssignSeparator = pmTree->addSeparator();
   miAssignVariable = pmTree->addAction(Q(LoadString(20413)));
@@ -249,6 +253,7 @@ TNewFormStructure::TNewFormStructure(QWidget* Parent) : QWidget(Parent) {
   QAction* miAHPClearMemo = pmAHPMemo->addAction("Очистить список ошибок");
 
   TreeView->installEventFilter(this);
+  ScrollBox->viewport()->installEventFilter(this);
   connect(btnAddLevel, &QToolButton::clicked, this, [this] { AddLevel(); });
   connect(miAddLevel, &QAction::triggered, this, [this] { AddLevel(); });
   connect(btnAddItem, &QToolButton::clicked, this, [this] { btnAddItemClick(); });
@@ -542,6 +547,8 @@ void TNewFormStructure::btnAddItemClick() {
 }
 
 bool TNewFormStructure::eventFilter(QObject* Watched, QEvent* Event) {
+  // A resized drawing area spreads the criteria anew.
+  if (Watched == ScrollBox->viewport() && Event->type() == QEvent::Resize) DrawGraph();
   // Keys of an in-place rename go to its editor, not to the tree.
   if (Watched == TreeView && Event->type() == QEvent::KeyPress) {
     auto* K = static_cast<QKeyEvent*>(Event);

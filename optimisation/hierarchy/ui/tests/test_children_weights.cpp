@@ -3,6 +3,7 @@
 // to 0, Cancel, and the pairwise comparison that fills the grid.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
@@ -104,6 +105,25 @@ TEST_F(ChildrenWeights, BadCellsRefusedCancelKeepsTheWeights) {
   EXPECT_TRUE(W->Edit());
   EXPECT_EQ(Of(*W), (std::vector<double>{0.25, 0.25, 0.5}));
   EXPECT_TRUE(H.Modified());
+}
+
+// Moving to another row applies the grid: a cell that is no number keeps
+// the cursor on it; Enter applies the grid and redraws the chart.
+TEST_F(ChildrenWeights, CellMovesAndEnterApplyTheGrid) {
+  TNewFormChildrenWeights F;
+  F.Weights = W;
+  F.Init();
+  F.StringGrid->setCurrentCell(0, 1);
+  Type(F, {"1", "x", "1"});
+  F.StringGrid->setCurrentCell(2, 1);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextNotANumber)});
+  EXPECT_EQ(F.StringGrid->currentRow(), 1);
+  Type(F, {"1", "2", "1"});
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(F.StringGrid, &Enter);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_DOUBLE_EQ(W->Entries[1].Weight, 0.5);
+  EXPECT_EQ(F.Series1->slices()[2]->label().toStdString(), "Comfort 50%");
 }
 
 // The pairwise button: the wizard's answers (Speed over Comfort by 3, over
