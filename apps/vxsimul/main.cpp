@@ -18,6 +18,7 @@
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
 #include "multivariant/FinishConditions.h"
+#include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
   // Exported files open in the desktop's programs; the chart export asks
   // its limit question in a window.
   InstallOfficeExportWindows();
+  // The hierarchy of criteria of the projects: its editor and dialogs.
+  InstallHierarchyEditor();
   // The program options; the settings of other parts follow them.
   SetProgramOptionsHook([](const TSimulatorOptions& O) {
     AutoDeleteVars = O.AutoDeleteVars;
