@@ -130,8 +130,9 @@ void TNewFormScale::ShowFunctionButtons() {
 }
 
 void TNewFormScale::cbFunctionalsChange() {
-  if (!FFilling && Scale != nullptr)
-    Scale->SetFunctionalName(cbFunctionals->currentText().toStdString());
+  if (FFilling || Scale == nullptr) return;
+  Scale->SetFunctionalName(cbFunctionals->currentText().toStdString());
+  if (OnFunctionalChange) OnFunctionalChange();
 }
 
 void TNewFormScale::rgEstimationModeClick() {
@@ -247,7 +248,13 @@ TNewFormScale* TNewFormAutoCriterion::Editor(int32_t Index) const {
 
 void TNewFormAutoCriterion::ShowEditor(TnewCustomScale* Scale) {
   std::unique_ptr<TNewFormScale>& E = FEditors[Scale];
-  if (!E) E = std::make_unique<TNewFormScale>();
+  if (!E) {
+    E = std::make_unique<TNewFormScale>();
+    E->OnFunctionalChange = [this] {
+      Changed = true;
+      RefreshList();
+    };
+  }
   E->Scale = Scale;
   E->Functionals = ScaleList->FreeFunctionals(Scale);
   E->Fill();

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,7 +33,10 @@ class TNewFormScale : public QWidget {
  public:
   explicit TNewFormScale(QWidget* Parent = nullptr);
 
-  TnewCustomScale* Scale = nullptr;      // not owned
+  TnewCustomScale* Scale = nullptr;  // not owned
+  // Called after the functional changed (the criterion dialog's list
+  // shows the scale's new caption).
+  std::function<void()> OnFunctionalChange;
   std::vector<std::string> Functionals;  // the names it may offer
 
   void Fill();

@@ -5,10 +5,12 @@
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -52,6 +54,37 @@ TVXCustomDragObject* DragObjectOf(const QMimeData* M) {
   bool Ok = false;
   const qulonglong A = M->data(Mime).toULongLong(&Ok);
   return Ok ? TVXCustomDragObject::Find(uintptr_t(A)) : nullptr;
+}
+
+// The tree's images: 0 a level row, 3 a manual leaf, 4 a criterion with
+// children, 5 an automatic leaf.
+QIcon HierarchyImage(int32_t Index) {
+  QPixmap P(16, 16);
+  P.fill(Qt::transparent);
+  QPainter G(&P);
+  G.setRenderHint(QPainter::Antialiasing);
+  if (Index == 0) {
+    G.setPen(Qt::NoPen);
+    G.setBrush(QColor(90, 90, 120));
+    for (int y : {3, 7, 11}) G.drawRect(2, y, 12, 2);
+  } else if (Index == 4) {
+    G.setPen(QPen(QColor(40, 60, 140), 1.5));
+    G.drawLine(8, 6, 3, 13);
+    G.drawLine(8, 6, 13, 13);
+    G.setBrush(QColor(40, 60, 140));
+    G.drawEllipse(QPointF(8, 5), 3.5, 3.5);
+    G.drawEllipse(QPointF(3, 13), 2, 2);
+    G.drawEllipse(QPointF(13, 13), 2, 2);
+  } else {
+    G.setPen(QPen(Index == 3 ? QColor(160, 90, 20) : QColor(20, 120, 60), 1.5));
+    G.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    QFont F = G.font();
+    F.setPixelSize(9);
+    F.setBold(true);
+    G.setFont(F);
+    G.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, Index == 3 ? "M" : "A");
+  }
+  return QIcon(P);
 }
 
 std::string LevelRowText(int32_t Number) {
@@ -356,6 +389,7 @@ void TNewFormStructure::AddLevelRow(TnewHierarchicalLevel* Level) {
   auto* Row = new QTreeWidgetItem(TreeView, QStringList{Q(LevelRowText(Level->Number()))});
   Row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(Level)));
   Row->setData(0, KindRole, RowLevelKind);
+  Row->setIcon(0, HierarchyImage(0));
   Row->setExpanded(true);
 }
 
@@ -364,6 +398,7 @@ void TNewFormStructure::SetDisplay(TnewHierarchicalNode* Criterion) {
   if (Row == nullptr) return;
   const QSignalBlocker Quiet(TreeView);
   Row->setText(0, Q(Criterion->Name()));
+  Row->setIcon(0, HierarchyImage(Criterion->ImageIndex()));
   Row->setForeground(0, ColourOf(CriterionStateColour(Criterion)));
 }
 
@@ -381,6 +416,7 @@ void TNewFormStructure::FillTree() {
       Row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(C)));
       Row->setData(0, KindRole, RowCriterionKind);
       Row->setFlags(Row->flags() | Qt::ItemIsEditable);
+      Row->setIcon(0, HierarchyImage(C->ImageIndex()));
       Row->setForeground(0, ColourOf(CriterionStateColour(C)));
     }
     LevelRow->setExpanded(true);

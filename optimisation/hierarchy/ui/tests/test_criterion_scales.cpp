@@ -78,6 +78,7 @@ TEST_F(CriterionScales, ScalesEditedAndWritten) {
   E1->cbFunctionals->setCurrentText("Tail");
   E1->cbFunctionalsChange();
   EXPECT_EQ(L->Items(1)->FunctionalName(), "Tail");
+  EXPECT_EQ(F.ListView->item(1)->text().toStdString(), "Tail - 50.0%");
   E1->rgEstimationMode->Item(0)->click();
   EXPECT_TRUE(E1->gbLimits->isHidden());
   EXPECT_TRUE(E1->gbFunctionType->isHidden());

@@ -61,6 +61,7 @@ class StructureEditor : public HierarchyUiTest {
     for (size_t l = 0; l < Expected.size(); ++l) {
       QTreeWidgetItem* L = F->TreeView->topLevelItem(int(l));
       EXPECT_EQ(L->text(0).toStdString(), "Level " + std::to_string(l));
+      EXPECT_FALSE(L->flags() & Qt::ItemIsEditable);  // level rows keep their text
       ASSERT_EQ(L->childCount(), int(Expected[l].size())) << "level " << l;
       const int32_t K = int32_t(Expected[l].size());
       const int32_t Gap = FittingGap(K, Width);
