@@ -398,9 +398,10 @@ TEST_F(StructureEditor, PopupMenuKeysAndPickedVariables) {
   F->TreeViewKeyDown(Qt::Key_Insert, Qt::NoModifier);
   ASSERT_EQ(H.Levels(1)->Count(), 2);
   TnewHierarchicalNode* Added = H.Levels(1)->Items(1);
+  const std::string AddedName = Added->Name();
   F->TreeView->setCurrentItem(F->RowOf(Added));
   F->TreeViewKeyDown(Qt::Key_Delete, Qt::NoModifier);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{T(TextDeleteCriterion, {Added->Name()})});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{T(TextDeleteCriterion, {AddedName})});
   EXPECT_EQ(H.Levels(1)->Count(), 1);
   H.Template = nullptr;
   H.OnGetGroupVariables = nullptr;
