@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -208,6 +209,10 @@ TNewFormAutoCriterion::TNewFormAutoCriterion(QWidget* Parent) : QDialog(Parent) 
   connect(btnDeleteFunctional, &QToolButton::clicked, this, [this] { btnDeleteFunctionalClick(); });
   connect(btnSetWeights, &QToolButton::clicked, this, [this] { btnSetWeightsClick(); });
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+  // Delete in the list deletes the selected scale.
+  auto* DeleteKey = new QShortcut(QKeySequence(Qt::Key_Delete), ListView);
+  DeleteKey->setContext(Qt::WidgetShortcut);
+  connect(DeleteKey, &QShortcut::activated, this, [this] { btnDeleteFunctionalClick(); });
   connect(ListView, &QListWidget::currentRowChanged, this, [this](int Row) {
     if (Row != CurrentIndex && !SelectRow(Row)) {
       const QSignalBlocker Quiet(ListView);

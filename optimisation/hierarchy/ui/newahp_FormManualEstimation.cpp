@@ -116,9 +116,49 @@ TFormStandardEstimation::TFormStandardEstimation(QWidget* Parent) : QDialog(Pare
           [this](int Row, int) { dgComparisonDblClick(Row); });
   connect(dgComparison, &QTableWidget::customContextMenuRequested, this,
           [this](const QPoint& P) { PopupMenuStandards->popup(dgComparison->mapToGlobal(P)); });
+  lvStandards->installEventFilter(this);
+  dgComparison->installEventFilter(this);
   connect(btnMore, &QPushButton::clicked, this, [this] { btnMoreClick(); });
   connect(btnBack, &QPushButton::clicked, this, [this] { btnBackClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+}
+
+bool TFormStandardEstimation::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress) {
+    auto* K = static_cast<QKeyEvent*>(Event);
+    if (Watched == lvStandards && lvStandardsKeyDown(K->key(), K->modifiers())) return true;
+    if (Watched == dgComparison && dgComparisonKeyDown(K->key(), K->modifiers())) return true;
+  }
+  return QDialog::eventFilter(Watched, Event);
+}
+
+bool TFormStandardEstimation::lvStandardsKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
+  const bool Enter = Key == Qt::Key_Return || Key == Qt::Key_Enter;
+  if (Key == Qt::Key_Insert)
+    btnAddStandardClick();
+  else if (Key == Qt::Key_Delete)
+    btnDelStandardClick();
+  else if (Enter && (Modifiers & Qt::ControlModifier))
+    btnWeightStandardsClick();
+  else if (Enter && lvStandards->currentItem() != nullptr)
+    lvStandards->editItem(lvStandards->currentItem(), 0);
+  else
+    return false;
+  return true;
+}
+
+bool TFormStandardEstimation::dgComparisonKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
+  if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) {
+    AdvanceSelected();
+  } else if (Key == Qt::Key_A && (Modifiers & Qt::ControlModifier)) {
+    dgComparison->clearSelection();
+    if (dgComparison->rowCount() > 0)
+      dgComparison->setRangeSelected(
+          QTableWidgetSelectionRange(0, 1, dgComparison->rowCount() - 1, 1), true);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool TFormStandardEstimation::Start() {

@@ -68,6 +68,11 @@ class TFormStandardEstimation : public QDialog {
   void SetToSelected(int32_t Standard);
   std::string NewStandardName() const;
   void UpdateButtons();
+  // Keys: Insert, Delete, Enter (rename) and Ctrl+Enter (weigh) in the
+  // list of standards; Enter or Space (next standard) and Ctrl+A (all rows)
+  // in the grid. True when the key was taken.
+  bool lvStandardsKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
+  bool dgComparisonKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
 
   QStackedWidget* Notebook;
   QLabel* PanelStdHeader;
@@ -83,6 +88,9 @@ class TFormStandardEstimation : public QDialog {
   QPushButton* btnBack;
   QPushButton* btnMore;
   QPushButton* btnCancel;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void FillStandards();

@@ -3,8 +3,10 @@
 // the wizard's refusals and the states in which it cannot go on.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -170,6 +172,35 @@ TEST_F(ManualEstimation, InconsistentStandardsAreRefused) {
   EXPECT_TRUE(S.Accepted);
   EXPECT_NEAR(S.Estimate(0), 0.5 / 1.2, 1e-5);
   EXPECT_NEAR(S.Estimate(2), 0.2 / 1.2, 1e-5);
+}
+
+// The keys of the wizard: Insert and Delete in the list, Ctrl+A and Enter
+// in the grid advance every alternative's standard.
+TEST_F(ManualEstimation, KeysOfTheWizard) {
+  TFormStandardEstimation S;
+  S.AlternativeCaptions = {"x", "y"};
+  S.StandardNames = {"A", "B"};
+  S.StandardWeights = {1, 3};
+  ASSERT_TRUE(S.Start());
+  auto Key = [](QWidget* W, int K, Qt::KeyboardModifiers M = Qt::NoModifier) {
+    QKeyEvent E(QEvent::KeyPress, K, M);
+    QApplication::sendEvent(W, &E);
+  };
+  Key(S.lvStandards, Qt::Key_Insert);
+  EXPECT_EQ(S.StandardNames.size(), 3u);
+  S.lvStandards->setCurrentItem(S.lvStandards->topLevelItem(2));
+  Key(S.lvStandards, Qt::Key_Delete);
+  EXPECT_EQ(S.StandardNames, (std::vector<std::string>{"A", "B"}));
+  S.btnMoreClick();
+  ASSERT_EQ(S.Step, 2);
+  Key(S.dgComparison, Qt::Key_A, Qt::ControlModifier);
+  Key(S.dgComparison, Qt::Key_Return);
+  EXPECT_EQ(S.StandardIndices, (std::vector<int32_t>{0, 0}));
+  Key(S.dgComparison, Qt::Key_Space);
+  EXPECT_EQ(S.StandardIndices, (std::vector<int32_t>{1, 1}));
+  S.btnMoreClick();
+  EXPECT_TRUE(S.Accepted);
+  EXPECT_NEAR(S.Estimate(0), 0.5, 1e-6);
 }
 
 }  // namespace
