@@ -13,6 +13,7 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libgif-dev
   libxlsxwriter-dev unzip
   parallel
+  qt6-charts-dev
 )
 
 missing=()

@@ -23,6 +23,7 @@
 #include "graphs/plot/ui/OfficeExportUi.h"
 #include "multivariant/FinishConditions.h"
 #include "optimisation/hierarchy/ProjectHierarchy.h"
+#include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
   InstallOfficeExportWindows();
   // Curves are edited modally in the curve editor.
   InstallCurveEditor();
+  // The hierarchy of criteria of the projects: its editor and dialogs.
+  InstallHierarchyEditor();
   // The program options; the settings of other parts follow them.
   SetProgramOptionsHook([](const TSimulatorOptions& O) {
     AutoDeleteVars = O.AutoDeleteVars;
