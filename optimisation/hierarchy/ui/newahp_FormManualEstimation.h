@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "optimisation/hierarchy/SingleArrays.h"
+#include "multivariant/ResultFolders.h"
 
 class QLabel;
 class QMenu;
