@@ -395,10 +395,12 @@ bool ReadMainKey(TVXSimpleObject* O, const std::string& Key, const std::string& 
   } else if (Key == "gravityx" || Key == "gravityy" || Key == "gravityz") {
     O->Gravity[size_t(Key.back() - 'x')] = Value;
   } else if (Key == "a") {
+    O->ViewSettingsRead = true;
     std::vector<double> V;
     if (ReadRealList(Value, 9, V))
       for (size_t i = 0; i < 9; ++i) O->CameraRotation[i] = V[i];
   } else if (Key == "target") {
+    O->ViewSettingsRead = true;
     std::vector<double> V;
     if (ReadRealList(Value, 3, V)) O->CameraTarget = TVector3{V[0], V[1], V[2]};
   } else if (Key == "distance") {
@@ -567,8 +569,6 @@ std::string DescriptionText(TVXSimpleObject* Object) {
 // ---------------------------------------------------------------------------
 // Loading and saving
 
-namespace {
-
 // Connections whose element or body is gone are deleted; the others give
 // their element's connection point up (it is set again when read).
 void RemoveStaleLinks(TVXSimpleObject* O) {
@@ -583,6 +583,8 @@ void RemoveStaleLinks(TVXSimpleObject* O) {
     if (!ElementExists || !BodyExists) O->Connections.Delete(i);
   }
 }
+
+namespace {
 
 // Copies File to File.bak, replacing an older copy as a whole. False, with
 // the system's reason in Why, when the copy cannot be made; true when there

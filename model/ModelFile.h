@@ -75,5 +75,8 @@ bool LoadModel(TVXSimpleObject* Object, const std::filesystem::path& Path);
 // the error shown) when it cannot be written, or when the model was read
 // incompletely from that very file and has not been marked changed since.
 bool SaveModel(TVXSimpleObject* Object);
+// Deletes the connections whose element or body is gone; the others give
+// their element's connection point up.
+void RemoveStaleLinks(TVXSimpleObject* Object);
 // The file SaveModel writes.
 std::filesystem::path ModelFilePath(const TVXSimpleObject* Object);

@@ -127,6 +127,9 @@ class TVXObject : public TBasicElement, public TGraphicElementModel {
   TMatrix3 CameraRotation;
   TVector3 CameraTarget;
   double CameraDistance = 10.0;
+  // The description held the view lines ("a=", "target="); a model window
+  // writes them back even when its view was not moved.
+  bool ViewSettingsRead = false;
 
   explicit TVXObject(TBasicElement* AOwner);
   ~TVXObject() override;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QLocalServer>
+
 #include <fstream>
 #include <set>
 #include <system_error>
@@ -74,10 +76,38 @@ bool ReadKeys(TReadUtilRec& R, std::string& S, F&& Take) {
 
 }  // namespace
 
+namespace {
+TProjectHierarchyFactory& HierarchyFactory() {
+  static TProjectHierarchyFactory F;
+  return F;
+}
+}  // namespace
+
+void SetProjectHierarchyFactory(TProjectHierarchyFactory Factory) {
+  HierarchyFactory() = std::move(Factory);
+}
+
+std::unique_ptr<TProjectHierarchy> NewProjectHierarchy() {
+  return HierarchyFactory() ? HierarchyFactory()() : nullptr;
+}
+
 TMultiVariantCalculation::TMultiVariantCalculation() {
   Template.SetItemKind(0);
   Template.Conditions.OnAdd = [this](TCustomConditionItem*) { ConditionAdded(); };
   Template.Conditions.OnDelete = [this](int32_t I) { ConditionDeleted(I); };
+  Hierarchy = NewProjectHierarchy();
+  if (Hierarchy) Hierarchy->Attach(this);
+}
+
+void TMultiVariantCalculation::SetupHierarchyGroups() {
+  if (!Hierarchy) return;
+  std::vector<std::string> Names;
+  std::vector<int32_t> Sizes;
+  for (const auto& F : FamilyList) {
+    Names.push_back(F->Name);
+    Sizes.push_back(F->ExperimentCount());
+  }
+  Hierarchy->SetGroups(Names, Sizes, &Template);
 }
 
 TMultiVariantCalculation::~TMultiVariantCalculation() {
@@ -155,6 +185,7 @@ void TMultiVariantCalculation::SetModified(bool Flag) {
 }
 
 void TMultiVariantCalculation::ClearProject() {
+  if (Hierarchy) Hierarchy->Clear();
   Template.Clear();
   FamilyList.clear();
   CurrentFamily = nullptr;
@@ -340,11 +371,14 @@ bool TMultiVariantCalculation::OpenProject(const fs::path& Folder) {
     F->BuildResultDimensions();
     F->RebuildResultTree();
   }
+  SetupHierarchyGroups();
   std::error_code Ec;
   if (!ProjectFolder.empty() && !fs::exists(ProjectFolder / "multi.ahp", Ec))
     LoggedMessageDlg(
         FormatText(LoadString(TextNoHierarchy), {(ProjectFolder / "multi.ahp").string()}),
         mtWarning, TMsgDlgButtons{mbOK});
+  else if (Hierarchy && !ProjectFolder.empty())
+    Hierarchy->LoadFromFile((ProjectFolder / "multi.ahp").string());
   ReloadProgress(nullptr);
   SetModified(false);
   return Ok;
@@ -357,6 +391,7 @@ bool TMultiVariantCalculation::SaveProject() {
   WriteMainSection(Lines);
   for (auto& F : FamilyList) F->SaveVariablesAndSession(false);
   Ok = StoreLinesCrLf(Lines, ProjectFolder / "multi.mvc") && Ok;
+  if (Hierarchy) Ok = Hierarchy->SaveToFile((ProjectFolder / "multi.ahp").string()) && Ok;
   if (Ok) SetModified(false);
   return Ok;
 }

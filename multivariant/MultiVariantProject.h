@@ -17,7 +17,10 @@
 #include "elementbase/ReadUtil.h"
 #include "multivariant/ExternalTemplate.h"
 #include "multivariant/Family.h"
+#include "multivariant/ProjectHierarchy.h"
 #include "multivariant/Protocol.h"
+
+class QLocalServer;
 
 // What the project tells its window; every call may be left unanswered.
 class TMultiVariantObserver {
@@ -38,6 +41,9 @@ class TMultiVariantCalculation {
   std::vector<std::unique_ptr<TFamily>> FamilyList;
   TMultiVariantObserver* Observer = nullptr;
   TExternalConditionsTemplate Template;
+  // The hierarchy of criteria that compares the results; none while no
+  // hierarchy factory is installed.
+  std::unique_ptr<TProjectHierarchy> Hierarchy;
   TStrings CheckMessages;
   TStrings RunMessages;
   bool StopRequested = false;
@@ -55,6 +61,15 @@ class TMultiVariantCalculation {
   std::string SimulProgram;
   // The longest time one experiment may run, milliseconds (< 0: no limit).
   int32_t ExperimentTimeLimit = -1;
+  // Runs through the calculation server (the window's distributed check
+  // box), its program (empty: <install root>/bin/vxcserver), its number of
+  // parallel runs (0: its default), the host list and the job it runs.
+  bool ClusterCalculation = false;
+  std::string ServerProgram;
+  int32_t ServerJobs = 0;
+  // The host list of GNU parallel (empty: the server's local pool).
+  std::string ServerHostFile;
+  std::string ServerJobId;
 
   TMultiVariantCalculation();
   ~TMultiVariantCalculation();
@@ -94,6 +109,8 @@ class TMultiVariantCalculation {
   const TVariableList* GetFamilyVariables(int32_t I) const;
   std::string GetExperimentResultFile(int32_t I, int32_t J, int32_t K);
   std::string GetExperimentCaption(int32_t I, int32_t J) const;
+  // The hierarchy's groups from the families and the template.
+  void SetupHierarchyGroups();
 
   // Family folders.
   bool IsFamilyNameFree(const std::string& Name) const;
@@ -135,12 +152,33 @@ class TMultiVariantCalculation {
   void ClearAllResults();
   bool EstimateRemainingTime(int32_t& Hours, int32_t& Minutes, int32_t& Seconds) const;
 
+  // Run through the calculation server.
+  // Prepares the pending experiments (<n>.par), writes netjob.txt and
+  // starts the server; false when the server could not be started.
+  bool RunOnServer();
+  bool WriteNetJob();
+  bool StartCalculationServer();
+  bool IsServerRun() const { return Running && ClusterCalculation; }
+  // A message of the server: an experiment of family WParam (1-based) with
+  // the result number LParam is finished; WParam 65536 and above: the job
+  // has ended.
+  void ServerMessage(uint32_t WParam, uint32_t LParam);
+  void StoreServerResult(TFamily& F, TResultNode& Leaf);
+  // The server program is installed (the distributed check box is enabled).
+  static bool CalculationServerAvailable();
+
  private:
+  std::unique_ptr<QLocalServer> ServerListener;
+  bool StartServerListener();
+
   // Runs the current experiment; its exit code and the lines it logged.
   int32_t RunExperiment(TFamily& F, TResultNode& Leaf, TStrings& Messages);
 };
 
 // The size of every file <Base>.*; -1 when there is none.
 int64_t ResultFilesSize(const std::filesystem::path& Base);
+// The output of a server run: true (an error) when the file holds the
+// error prefix or is missing; Text holds its lines or why it is missing.
+bool ReadServerOutput(const std::filesystem::path& Path, std::string& Text);
 // The text as a number; 0 and Error set when it is none.
 double TextToReal(const std::string& Text, bool& Error);

@@ -13,6 +13,7 @@
 #include "multivariant/MultiVariantProject.h"
 #include "platform/Messages.h"
 #include "platform/Process.h"
+#include "sim/shell/ShellState.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +114,13 @@ void TMultiVariantCalculation::SetRunning(bool Flag) {
     SavedBatchMode = BatchMode;
     BatchMode = 5;
   } else if (!Flag && Running) {
+    ServerRunActive = false;
+    // The assignments of a server run end with it.
+    for (auto& F : FamilyList) {
+      std::vector<TResultNode*> L;
+      F->ResultRoot.AddLeaves(L);
+      for (TResultNode* R : L) R->Assigned = false;
+    }
     if (SavedMessageLog) MessageLog = SavedMessageLog;
     SavedMessageLog = nullptr;
     RunMessages.clear();
@@ -124,7 +132,14 @@ void TMultiVariantCalculation::SetRunning(bool Flag) {
   if (Observer) Observer->RunningChanged(Flag);
 }
 
-void TMultiVariantCalculation::SetStopRequest(bool Flag) { StopRequested = Flag; }
+void TMultiVariantCalculation::SetStopRequest(bool Flag) {
+  // The server's runs are not this program's to stop.
+  if (Flag && Running && ServerRunActive) {
+    LoggedMessageDlg(LoadString(20410), mtInformation, TMsgDlgButtons{mbOK});
+    return;
+  }
+  StopRequested = Flag;
+}
 
 int32_t TMultiVariantCalculation::RunExperiment(TFamily& F, TResultNode& Leaf, TStrings& Messages) {
   const fs::path D = F.FolderPath();

@@ -12,6 +12,8 @@ PACKAGES=(
   liblapack-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libgif-dev
   libxlsxwriter-dev unzip
+  parallel
+  qt6-charts-dev
 )
 
 missing=()

@@ -2,7 +2,8 @@
 # Renders the windows of the programs into build/screens/*.png, headless
 # (Qt's offscreen platform), for looking at them: VxSimul's main window with
 # a copy of examples/pendulum open, its options dialog and its about box,
-# the graph windows and the forms shared by both programs.
+# the main window after a run with its process table and the inspector, the
+# graph windows and the forms shared by both programs.
 # Later windows add their pictures here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,9 @@ ninja -C "$BUILD_DIR" vx_sim_shell_ui_tests >/dev/null
 export XDG_CONFIG_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
-  "$BUILD_DIR/tests/vx_sim_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+  "$BUILD_DIR/tests/vx_sim_shell_ui_tests" \
+  --gtest_filter='*WindowsRenderForTheScreenshots*:*MainWindowWithModelAndProcessTableForTheScreenshots*' \
+  >/dev/null
 # The 3D view: the example model's pictures, the grid planes and the styles
 # of drawing (GL needs a display: a virtual one).
 ninja -C "$BUILD_DIR" vx_graphics_view_ui_tests >/dev/null
@@ -40,7 +43,9 @@ LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" 
 ninja -C "$BUILD_DIR" vx_app_start_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_app_start_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
-# The pairwise comparison wizard: a question and the result page.
+# The hierarchy of criteria: the pairwise comparison wizard (a question and
+# the result page), the editor, the weights dialog with its chart, the
+# criterion dialog with a scale, the manual estimation and standards dialogs.
 ninja -C "$BUILD_DIR" vx_optimisation_hierarchy_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_optimisation_hierarchy_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
@@ -52,5 +57,22 @@ ninja -C "$BUILD_DIR" vx_multivariant_ui_tests vxinput vxsimul >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_multivariant_ui_tests" \
   --gtest_filter='*AnIdentifierIsPicked*:*WindowsRenderForTheScreenshots*' >/dev/null
+# The curve editor with a closed spline curve in its selection box, and the
+# profile window with the example wheel profile.
+ninja -C "$BUILD_DIR" vx_curves_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_curves_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The windows of variables: the variable wizard on four of its pages over
+# the generated pendulum, a variable-list window with its page settings and
+# the same list as a result list.
+ninja -C "$BUILD_DIR" vx_sim_varwindows_ui_tests vxinput vxsimul >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_sim_varwindows_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# VxInput: the main window above a model window of all_families on the
+# bodies page with its docked panes, the check page and the model's
+# parameters page.
+ninja -C "$BUILD_DIR" vx_input_shell_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # Every picture written.
 ls "$OUT"/*.png

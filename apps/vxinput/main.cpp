@@ -1,18 +1,25 @@
 // vxinput: program entry. With /G, /C or /B on the command line the batch
-// run synthesises and builds the model folder of argument 1 and ends with
-// its exit code; no window is shown (and no display needed) without /I.
+// run synthesises and builds the model folder of argument 1 inside the
+// creation of the main window and ends with its exit code; no window is
+// shown (and no display needed) without /I. Otherwise the main window opens
+// with the model of argument 1, if any.
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/common/AppStart.h"
-#include "elementbase/MessageLog.h"
+#include "foundation/ui/IconsDataModule.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
+#include "graphs/curves/ui/PlotWin.h"
 #include "input/codegen/InputBatch.h"
-#include "input/codegen/ui/CompilForm.h"
 #include "input/codegen/writers/ModelSource.h"
+#include "input/forms/ui/InpWizrd.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/VehicleSuspension.h"
+#include "input/shell/ui/SizeTest.h"
+#include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/vxMnFrm.h"
 #include "platform/Messages.h"
 
 int main(int argc, char** argv) {
@@ -30,21 +37,26 @@ int main(int argc, char** argv) {
   InstallModelSourceWriter();
   // Subsystems of kind 3 are vehicle suspensions with their geometry.
   InstallVehicleSuspension();
+  // Curves are edited modally in the curve editor.
+  InstallCurveEditor();
   // The options live from the start of the program to its end.
   StartInputOptions();
   // The camera step of the 3D windows, kept from one session to the next.
   LoadAnimationWindowSettings();
+  // Model windows show the model in a 3D view.
+  if (!Batch) TWizardForm::ViewClass = [](TWizardForm* W) { return new TAnimationWindow(W); };
   int ExitCode = 0;
-  if (Batch) {
-    BatchMode = Cmd.BatchMode;
-    TStrings Progress;
-    TGenerationProcessForm* Form = nullptr;
-    if (Cmd.ShowProgress) {
-      Form = new TGenerationProcessForm(&Progress);
-      Form->show();
+  {
+    TdmInputForm Data;
+    auto Main = std::make_unique<TMainForm>(Args);
+    if (Main->Terminated) {
+      ExitCode = Main->ExitCode;
+    } else {
+      TSizeTestForm SizeTest;
+      TIconsDataModule Icons;
+      Main->show();
+      ExitCode = Start.App->exec();
     }
-    ExitCode = RunInputBatch(Cmd, Progress);
-    delete Form;
   }
   SaveAnimationWindowSettings();
   EndInputOptions();

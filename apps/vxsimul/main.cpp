@@ -8,16 +8,22 @@
 #include <string>
 #include <vector>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 #include "analysis/statistics/Functionals.h"
 #include "apps/common/AppStart.h"
 #include "apps/common/ui/LanguageCheck.h"
 #include "elementbase/MessageLog.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
+#include "graphs/curves/ui/PlotWin.h"
 #include "graphs/export/OfficeExport.h"
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
 #include "multivariant/FinishConditions.h"
+#include "optimisation/hierarchy/ProjectHierarchy.h"
+#include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -26,12 +32,45 @@
 #include "sim/binding/ui/SimWindowServices.h"
 #include "sim/shell/BatchRun.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/CommonWindows.h"
+#include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
+#include "sim/variables/ui/windows/VChoiceFrm.h"
+#include "sim/variables/ui/windows/VarListForm.h"
 #include "sim/varmodel/VariableCheck.h"
 #include "sim/varmodel/VariableLists.h"
 #include "sim/varmodel/VariableServices.h"
 #include "sim/varmodel/ui/GraphWindowFeed.h"
+
+namespace {
+
+// The variable wizard and the variable-list windows as children of the main
+// window, listed among its windows, opened by its commands.
+void InstallVariableWindows() {
+  TVariableWindowHooks H = VariableWindowHooks();
+  H.ShowChild = [](QWidget* W) {
+    if (SimulationForm == nullptr || SimulationForm->MdiArea == nullptr) {
+      W->show();
+      return;
+    }
+    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
+    Sub->setAttribute(Qt::WA_DeleteOnClose);
+    W->show();
+  };
+  H.RegisterWindow = [](QWidget* W) {
+    if (dmSimulation != nullptr) dmSimulation->RegisterWindow(W);
+  };
+  H.UnregisterWindow = [](QWidget* W) {
+    if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
+  };
+  SetVariableWindowHooks(std::move(H));
+  SimulationCommandHooks.VariableWizard = [] { OpenVariableWizard(); };
+  SimulationCommandHooks.VariableList = [](bool Results) { OpenVariableListWindow(Results); };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // From argument 2 on: /b a batch run (no display needed, messages go to
@@ -59,11 +98,17 @@ int main(int argc, char** argv) {
   // the result-list service of the model libraries.
   InstallVariableServices();
   InstallFinishConditions();
+  // Multi-variant projects own a hierarchy of criteria (multi.ahp).
+  InstallProjectHierarchy();
   InstallVarCorrectForm();
   // The program-wide variable list, recorded by runs and replays while
   // automatic saving is on; /V of a batch run loads it.
   CreateProgramVariableList();
   InstallVariableListServices();
+  // The windows of variable lists follow their lists' state; the variable
+  // wizard and the list windows open from the main window's commands.
+  InstallVariableListWindows();
+  InstallVariableWindows();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The registered graph windows of variables append their points after
   // the recording and before the animation windows are repainted.
@@ -73,9 +118,19 @@ int main(int argc, char** argv) {
   InstallSimulatedBodyPoints();
   // The pause windows and the services of the run's windows.
   InstallSimWindowServices();
+  // The process table follows interactive runs and replays; the model
+  // libraries' message window.
+  InstallProcessTableFeed();
+  // The check list, the open-object and window-list forms of both programs
+  // as the data module and the main window use them.
+  InstallCommonWindows();
   // Exported files open in the desktop's programs; the chart export asks
   // its limit question in a window.
   InstallOfficeExportWindows();
+  // Curves are edited modally in the curve editor.
+  InstallCurveEditor();
+  // The hierarchy of criteria of the projects: its editor and dialogs.
+  InstallHierarchyEditor();
   // The program options; the settings of other parts follow them.
   SetProgramOptionsHook([](const TSimulatorOptions& O) {
     AutoDeleteVars = O.AutoDeleteVars;

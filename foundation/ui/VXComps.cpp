@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QStyleOption>
 #include <QStyleOptionFrame>
 #include <QToolButton>
 
@@ -78,7 +79,12 @@ void TVXEditButton::Paint(QImage& Image) const {
   p.fillRect(0, 0, w, h, palette().color(QPalette::Base));
   // The glyph's middle, centred; the disabled look greys it.
   QPixmap glyph = icon().pixmap(QSize(20, 20));
-  if (!isEnabled()) glyph = style()->generatedIconPixmap(QIcon::Disabled, glyph, nullptr);
+  if (!isEnabled()) {
+    // The style reads the palette of the option: a null option crashes it.
+    QStyleOption Opt;
+    Opt.initFrom(this);
+    glyph = style()->generatedIconPixmap(QIcon::Disabled, glyph, &Opt);
+  }
   if (!glyph.isNull()) {
     const int dx = isDown() ? 1 : 0;
     p.drawPixmap((w - glyph.width()) / 2 + dx, (h - glyph.height()) / 2 + dx, glyph);

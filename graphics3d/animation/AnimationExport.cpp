@@ -49,8 +49,10 @@ std::string AvError(int Code) {
 
 }  // namespace
 
+TAnimationExportHook AnimationExportHook;
+
 bool WriteMjpegAvi(const std::string& File, const std::vector<std::string>& Frames, int32_t FrameMs,
-                   std::string& Error) {
+                   std::string& Error, const TExportProgress& Progress) {
   std::vector<QImage> Images;
   if (!LoadFrames(Frames, Images, Error)) return false;
   const int W = Images.front().width() & ~1, H = Images.front().height() & ~1;
@@ -135,6 +137,7 @@ bool WriteMjpegAvi(const std::string& File, const std::vector<std::string>& Fram
       Error = File + ": " + AvError(rc);
       return false;
     }
+    if (Progress) Progress(int32_t((i + 1) * 100 / Images.size()));
   }
   if ((rc = Encode(nullptr)) < 0 || (rc = av_write_trailer(Fmt)) < 0) {
     Error = File + ": " + AvError(rc);
@@ -144,7 +147,8 @@ bool WriteMjpegAvi(const std::string& File, const std::vector<std::string>& Fram
 }
 
 bool WriteAnimatedGif(const std::string& File, const std::vector<std::string>& Frames,
-                      int32_t DelayHundredths, std::string& Error) {
+                      int32_t DelayHundredths, std::string& Error,
+                      const TExportProgress& Progress) {
   std::vector<QImage> Images;
   if (!LoadFrames(Frames, Images, Error)) return false;
   const int W = Images.front().width(), H = Images.front().height();
@@ -195,6 +199,7 @@ bool WriteAnimatedGif(const std::string& File, const std::vector<std::string>& F
     for (int y = 0; Ok && y < H; ++y)
       Ok = EGifPutLine(Gif, Out.data() + size_t(y) * size_t(W), W) == GIF_OK;
     GifFreeMapObject(Map);
+    if (Ok && Progress) Progress(int32_t((f + 1) * 100 / Images.size()));
   }
   if (!Ok) Error = File + ": " + GifErrorString(Gif->Error);
   if (EGifCloseFile(Gif, &Err) != GIF_OK && Ok) {
@@ -205,14 +210,14 @@ bool WriteAnimatedGif(const std::string& File, const std::vector<std::string>& F
 }
 
 bool ExportAnimation(const std::string& Path, std::vector<std::string>& Frames, int32_t Kind,
-                     double FrameTime, std::string& Error) {
+                     double FrameTime, std::string& Error, const TExportProgress& Progress) {
   const std::string File = Path + (Kind == 2 ? ".gif" : ".avi");
   const std::string Temp = File + ".part";
   bool Ok = false;
   if (Kind == 2)
-    Ok = WriteAnimatedGif(Temp, Frames, int32_t(std::lround(FrameTime * 100)), Error);
+    Ok = WriteAnimatedGif(Temp, Frames, int32_t(std::lround(FrameTime * 100)), Error, Progress);
   else
-    Ok = WriteMjpegAvi(Temp, Frames, int32_t(std::lround(FrameTime * 1000)), Error);
+    Ok = WriteMjpegAvi(Temp, Frames, int32_t(std::lround(FrameTime * 1000)), Error, Progress);
   std::error_code Ec;
   if (Ok) {
     // giflib creates its file readable by the owner only.

@@ -1,5 +1,7 @@
 #include "graphs/curves/Continuum.h"
 
+#include "elementbase/MessageLog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -630,6 +632,24 @@ TContinuum::~TContinuum() {
 void TContinuum::Changed(int32_t Code, TCurve* Item) {
   TCustomContinuum::Changed(Code, Item);
   if (FInspector) FInspector->ContinuumChanged(this, Code, Item);
+}
+
+namespace {
+TEditInWindowHook& EditHook() {
+  static TEditInWindowHook Hook;
+  return Hook;
+}
+}  // namespace
+
+void SetEditInWindowHook(TEditInWindowHook Hook) { EditHook() = std::move(Hook); }
+
+bool TContinuum::EditInWindow(const TPlotWindowClass& WindowClass,
+                              const TPlotWindowPrepare& OnPrepare, QObject* Form) {
+  if (!EditHook()) {
+    AddLogLine("No curve editor is installed: the curve is not edited");
+    return false;
+  }
+  return EditHook()(*this, WindowClass, OnPrepare, Form);
 }
 
 TCustomContinuum* NewCustomContinuum() { return new TCustomContinuum; }

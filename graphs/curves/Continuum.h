@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -103,6 +104,13 @@ class TContinuumObserver {
   virtual void ContinuumDestroyed(TContinuum* Continuum) = 0;
 };
 
+class QObject;
+class TPlotWindow;
+// Makes a curve editor window (a TPlotWindow or a descendant), without owner.
+using TPlotWindowClass = std::function<TPlotWindow*()>;
+// Lets the owner prepare the editor before it is shown (Form is the owner).
+using TPlotWindowPrepare = std::function<void(QObject* Form, TPlotWindow* Window)>;
+
 // The editable continuum: a continuum that reports its changes to an
 // attached view.
 class TContinuum : public TCustomContinuum {
@@ -112,10 +120,22 @@ class TContinuum : public TCustomContinuum {
   void SetInspector(TContinuumObserver* Inspector) { FInspector = Inspector; }
   TContinuumObserver* Inspector() const { return FInspector; }
   void Changed(int32_t Code, TCurve* Item) override;
+  // Edits the continuum modally in a curve editor made by WindowClass (the
+  // plain editor when empty); true when the user saved and the continuum
+  // was read back. Without an installed editor: false, and the log says so.
+  bool EditInWindow(const TPlotWindowClass& WindowClass, const TPlotWindowPrepare& OnPrepare,
+                    QObject* Form);
 
  private:
   TContinuumObserver* FInspector = nullptr;
 };
+
+// The editor behind TContinuum::EditInWindow, installed by the curve editor's
+// target (InstallCurveEditor); an empty hook removes it.
+using TEditInWindowHook =
+    std::function<bool(TContinuum& Continuum, const TPlotWindowClass& WindowClass,
+                       const TPlotWindowPrepare& OnPrepare, QObject* Form)>;
+void SetEditInWindowHook(TEditInWindowHook Hook);
 
 using TContinuumFactory = TCustomContinuum* (*)();
 

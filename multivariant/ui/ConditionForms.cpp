@@ -48,7 +48,7 @@ constexpr int32_t TextEmptyName = 20104;
 constexpr int32_t TextConditionName = 20041;
 constexpr int32_t TextIdenTyped = 20330;
 constexpr int32_t TextIdenPicked = 20331;
-constexpr int32_t TextModelLacks = 20453;
+constexpr int32_t TextModelLacks = 20457;
 
 QString General(double X) { return QString::number(X, 'g', 15); }
 

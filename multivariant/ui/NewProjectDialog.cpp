@@ -22,7 +22,7 @@ namespace {
 constexpr int32_t TextCreateFolder = 718;
 constexpr int32_t TextFolderNotCreated = 719;
 constexpr int32_t TextNotEmpty = 20057;
-constexpr int32_t TextNotEmptied = 20059;
+constexpr int32_t TextNotEmptied = 20456;
 
 struct TKindRow {
   int32_t Caption;

@@ -88,7 +88,7 @@ constexpr int32_t TextServerStop = 20410;
 constexpr int32_t TextFamilyFolderStays = 20443;
 constexpr int32_t TextEmptyLevel = 20446;
 constexpr int32_t TextLevelName = 20381;
-constexpr int32_t TextNoServer = 20454;
+constexpr int32_t TextNoServer = 20458;
 
 constexpr int LevelRole = Qt::UserRole + 1;
 constexpr int ParameterRole = Qt::UserRole + 2;
@@ -129,9 +129,12 @@ class THierarchyTree : public QTreeWidget {
 
 }  // namespace
 
-bool HandleServerMessage(const std::string& Text) {
-  if (!MultiVariantProject) return false;
-  MultiVariantProject->Protocol.Add(Text);
+bool HandleServerMessage(int32_t WParam, const std::string& LParam) {
+  if (!MultiVariantProject || WParam < 0) return false;
+  bool Ok = false;
+  const uint32_t L = QString::fromStdString(LParam).trimmed().toUInt(&Ok);
+  if (!Ok) return false;
+  MultiVariantProject->ServerMessage(uint32_t(WParam), L);
   return true;
 }
 
@@ -479,8 +482,7 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   });
   // Distributed runs go through the calculation server of the
   // installation; without it the box stays disabled.
-  std::error_code Ec;
-  const bool Server = fs::exists(fs::path(InstallRoot) / "bin" / "vxcserver", Ec);
+  const bool Server = TMultiVariantCalculation::CalculationServerAvailable();
   cbClusterCalculation->setEnabled(Server);
   if (!Server) cbClusterCalculation->setToolTip(QString::fromStdString(LoadString(TextNoServer)));
 
@@ -1246,10 +1248,14 @@ void TFormMVC::btnRunClick() {
   if (!Project || Project->Running) return;
   if (CurrentFamily) CurrentFamily->UpdateChangedFiles(0);
   Project->SaveProject();
-  if (cbClusterCalculation->isChecked() && cbClusterCalculation->isEnabled() && RunOnServer)
+  Project->ClusterCalculation =
+      cbClusterCalculation->isChecked() && cbClusterCalculation->isEnabled();
+  if (!Project->ClusterCalculation)
+    Project->Run();
+  else if (RunOnServer)
     RunOnServer(*Project);
   else
-    Project->Run();
+    Project->RunOnServer();
   RefreshProgress();
   RefreshTimeLeft();
   btnRun->setEnabled(!Project->AllDone());

@@ -122,7 +122,8 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   // Picks the model folder of a new family; empty: cancelled. The default
   // is the program's object chooser.
   std::function<std::string()> ChooseFamilyModel;
-  // The runs through the calculation server (installed with the server).
+  // The runs through the calculation server; empty: the project's own
+  // RunOnServer.
   std::function<bool(TMultiVariantCalculation& Project)> RunOnServer;
 
   // Attaches the project; the window owns it when Owned.
@@ -219,9 +220,10 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
 // The project of the open project window, or none; the shell hands the
 // calculation server's messages to it.
 extern TMultiVariantCalculation* MultiVariantProject;
-// A message of the calculation server: the open project's protocol takes
-// it; false (ignored) when no project window is open.
-bool HandleServerMessage(const std::string& Text);
+// A message of the calculation server (family WParam, result number in
+// LParam) for the open project; false (ignored) when no project window is
+// open or the number is no number.
+bool HandleServerMessage(int32_t WParam, const std::string& LParam);
 
 // Opening a project window for the main window (it hosts the returned
 // window in its area of child windows): a new project in a folder named

@@ -208,7 +208,38 @@ TStructureEditorHooks& EditorHooks() {
   static TStructureEditorHooks Hooks;
   return Hooks;
 }
+
+THierarchyDialogHooks& DialogHooks() {
+  static THierarchyDialogHooks Hooks;
+  return Hooks;
+}
 }  // namespace
+
+THierarchyDialogHooks SetHierarchyDialogHooks(THierarchyDialogHooks Hooks) {
+  std::swap(DialogHooks(), Hooks);
+  return Hooks;
+}
+
+bool TnewBranchWeights::Edit() {
+  if (!DialogHooks().EditWeights) return false;
+  TnewBranchWeights Copy(FOwner);
+  Copy.Assign(*this);
+  if (!DialogHooks().EditWeights(Copy)) return false;
+  Assign(Copy);
+  SetChanged(true);
+  // Weights of children have no notification of their own: the expert's
+  // opinion (and so the hierarchy) changed with them.
+  if (FOwner != nullptr) FOwner->SetChanged(true);
+  return true;
+}
+
+bool TnewScaleList::EditCriterion() {
+  return DialogHooks().EditCriterion ? DialogHooks().EditCriterion(*this) : false;
+}
+
+void TnewExpertOpinionAboutCriterion::EditManual() {
+  if (DialogHooks().EditManual) DialogHooks().EditManual(*this);
+}
 
 TStructureEditorHooks SetStructureEditorHooks(TStructureEditorHooks Hooks) {
   std::swap(EditorHooks(), Hooks);
@@ -249,6 +280,9 @@ void TnewAHPHierarchy::DeleteLevel(TnewHierarchicalLevel* Level) {
       std::unique_ptr<TnewHierarchicalLevel> Gone = std::move(FLevels[i]);
       FLevels.erase(FLevels.begin() + std::ptrdiff_t(i));
       Gone.reset();
+      // The levels below move up with their links: their numbers stay
+      // their positions, as the file and the linking rule read them.
+      for (size_t k = i; k < FLevels.size(); ++k) FLevels[k]->FNumber = int32_t(k);
       if (Held) SetNeedsEvaluation(true);
       return;
     }
@@ -520,6 +554,15 @@ void TnewBranchWeights::SetChanged(bool Value) {
 TnewCustomScale::TnewCustomScale(TnewScaleList* Owner)
     : FOwner(Owner), FFunction(CreateEstimationFunction(1)) {}
 
+void TnewCustomScale::SetFunctionalName(const std::string& Name) {
+  FFunctionalName = Name;
+  // The weight of the scale keeps its name, so the file names the scale's
+  // weight by the functional the scale now uses.
+  const int32_t i = IndexInList();
+  if (i >= 0 && size_t(i) < FOwner->Weights.Entries.size())
+    FOwner->Weights.Entries[size_t(i)].Name = Name.substr(0, 255);
+}
+
 void TnewCustomScale::Modify() {
   FModified = true;
   if (FOwner) FOwner->SetModified(true);
@@ -723,7 +766,9 @@ void TnewExpertOpinionAboutCriterion::UpdateRanks() {
   RankPerCondition();
 }
 
-void TnewExpertOpinionAboutCriterion::SortAlternatives() { SortIndicesByValue(Estimates, Rank); }
+void TnewExpertOpinionAboutCriterion::SortAlternatives() {
+  SortIndicesByValue(Estimates, Rank, false);
+}
 
 void TnewExpertOpinionAboutCriterion::RankPerCondition() {
   const size_t N = PerCondition.size();
@@ -733,7 +778,7 @@ void TnewExpertOpinionAboutCriterion::RankPerCondition() {
   std::vector<int32_t> Order;
   for (size_t k = 0; k < C; ++k) {
     for (size_t i = 0; i < N; ++i) Column[i] = PerCondition[i][k];
-    SortIndicesByValue(Column, Order);
+    SortIndicesByValue(Column, Order, false);
     for (size_t r = 0; r < N; ++r) PerConditionRank[r][k] = Order[r];
   }
 }

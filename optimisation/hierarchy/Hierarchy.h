@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "elementbase/ReadUtil.h"
+#include "multivariant/ResultFolders.h"
 #include "optimisation/hierarchy/EstimationFunctions.h"
-#include "optimisation/hierarchy/SingleArrays.h"
 
 class TVariableInfo;
 class TVariableList;
@@ -177,7 +177,11 @@ class TnewBranchWeights {
   std::string NamesText, WeightsText;  // the lists while a file is read
   std::function<void()> OnChange;
 
+  TnewExpertOpinion* Owner() const { return FOwner; }
   void AddEntry(const std::string& Name, double Weight);
+  // The children weights dialog on a copy; on OK the copy is taken over and
+  // the weights are marked changed. False (nothing changed) otherwise.
+  bool Edit();
   // The weight of the entry of that name (case ignored); -1 when none.
   double WeightOf(const std::string& ItemName) const;
   bool AllEqual() const;
@@ -210,7 +214,8 @@ class TnewCustomScale {
 
   TnewScaleList* Owner() const { return FOwner; }
   const std::string& FunctionalName() const { return FFunctionalName; }
-  void SetFunctionalName(const std::string& Name) { FFunctionalName = Name; }
+  // The weights of the owner's scales name it alike.
+  void SetFunctionalName(const std::string& Name);
   uint8_t EstimationMode() const { return FEstimationMode; }
   bool ChangeSign() const { return FChangeSign; }
   double A() const { return FA; }
@@ -265,6 +270,8 @@ class TnewScaleList {
   // The loaded functionals that the other scales of the list do not use.
   std::vector<std::string> FreeFunctionals(const TnewCustomScale* Scale) const;
   std::string Description() const;
+  // The criterion dialog on this list, modal; true when it changed the list.
+  bool EditCriterion();
   // Sum over the scales of weight × the scale's estimates.
   TSingleArray Evaluate(const TAlternativeDataList& Data) const;
   bool Modified() const { return FModified; }
@@ -314,6 +321,9 @@ class TnewExpertOpinionAboutCriterion {
   void RankPerCondition();
   void ApplyStandards();
   void ApplyRestrictionNormalisation();
+  // The manual estimation dialog on this opinion, modal.
+  void EditManual();
+  TnewAHPHierarchy* Hierarchy() const { return FHierarchy; }
   void SaveToText(TStrings& Lines, int32_t Indent) const;
 
  private:
@@ -371,6 +381,12 @@ class TnewAHPHierarchy {
   TExternalConditionsTemplate* Template = nullptr;  // not owned
   bool VariablesFromGroupLists = false;
   bool ManualEstimationAllowed = true;
+  // Layout of the editor's drawing, in pixels: the distance of the levels,
+  // a criterion's circle and the smallest distance of two circles' centres.
+  int32_t LevelPitch = 50;
+  int32_t CriterionHeight = 30;
+  int32_t CriterionWidth = 30;
+  int32_t MinimumPitch = 20;
 
   std::function<TVariableList*(int32_t Group)> OnGetGroupVariables;
   std::function<std::string(int32_t Group, int32_t Index, int32_t Condition)> OnGetResultFile;
@@ -479,6 +495,18 @@ struct TStructureEditorHooks {
 };
 // Returns the hooks installed before.
 TStructureEditorHooks SetStructureEditorHooks(TStructureEditorHooks Hooks);
+
+// The dialogs of the hierarchy, installed by its window unit with the
+// structure editor: the children weights (on the copy Edit hands over; true
+// for OK), the criterion dialog of a scale list (true when changed) and the
+// manual estimation of an opinion. Unset: the edits change nothing.
+struct THierarchyDialogHooks {
+  std::function<bool(TnewBranchWeights&)> EditWeights;
+  std::function<bool(TnewScaleList&)> EditCriterion;
+  std::function<void(TnewExpertOpinionAboutCriterion&)> EditManual;
+};
+// Returns the hooks installed before.
+THierarchyDialogHooks SetHierarchyDialogHooks(THierarchyDialogHooks Hooks);
 
 // Text of a real number in the file: general format, 15 digits.
 std::string HierarchyNumberText(double X);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "optimisation/hierarchy/SingleArrays.h"
+#include "multivariant/ResultFolders.h"
 
 using TSingleMatrix = std::vector<std::vector<float>>;
 

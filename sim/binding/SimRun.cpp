@@ -172,6 +172,7 @@ void BuildSimRun(TSimRun& R) {
     }
   };
   R.Model.ComputeEnergy = [] { return ComputeEnergy(); };
+  R.Model.StopRequested = [] { return ServerStopRequested && BatchMode != 0; };
   ResetConstraintReports();
   // Block 3: the reaction force and the moment at the first point of every
   // cut joint, in the first of the joint's constraint slots.
@@ -185,7 +186,10 @@ void BuildSimRun(TSimRun& R) {
   };
 }
 
+bool ServerStopRequested = false;
+
 int32_t RunOpenModel(int32_t Mode) {
+  ServerStopRequested = false;
   // The observers come first: what they record may need the joint
   // reactions, which the run takes over when it is built.
   if (!RunStart(Mode, false)) return RunCodeStopped;

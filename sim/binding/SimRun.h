@@ -35,6 +35,10 @@ TSubsystemStates OpenModelStates();
 bool WriteOpenModelState(const std::filesystem::path& File);
 // Builds the run of the open model (trees must exist).
 void BuildSimRun(TSimRun& Run);
+// The calculation server asked the batch run under way to stop: honoured
+// after the current tree step while the batch flag is set; cleared when a
+// run starts.
+extern bool ServerStopRequested;
 // Builds the run of the open model and runs it once in Mode; the run code,
 // already reported.
 int32_t RunOpenModel(int32_t Mode);

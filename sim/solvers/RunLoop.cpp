@@ -253,6 +253,7 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
           RunState.AlgebraicError = RunState.DifferentialError = 0;
           DispatchStep(M, T);
           T.Time = RunState.t;
+          RunState.Order = ParkMethod(S.Method) ? ParkIteration : T.Order;
           if (RunCode != 0) return;
           if (M.AfterTreeStep) M.AfterTreeStep(int32_t(k));
           if (Send(M, 140) == StopAnswer) SetRunCode(RunCodeStopped);

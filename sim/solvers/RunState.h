@@ -20,6 +20,7 @@ struct TRunState {
   // The constraint error estimates a step leaves (algebraic, differential).
   double AlgebraicError = 0;
   double DifferentialError = 0;
+  int32_t Order = 0;  // the order of the last step (iterations for Park's methods)
   bool Running = false;
   bool InStep = false;
   bool Pause = false;

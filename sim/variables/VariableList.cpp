@@ -62,6 +62,16 @@ TVariableListHooks SetVariableListHooks(TVariableListHooks Hooks) {
   return Old;
 }
 
+namespace {
+TVariableListWindowHooks WindowHooks;
+}
+
+TVariableListWindowHooks SetVariableListWindowHooks(TVariableListWindowHooks Hooks) {
+  TVariableListWindowHooks Old = std::move(WindowHooks);
+  WindowHooks = std::move(Hooks);
+  return Old;
+}
+
 TVarPageInfo::TVarPageInfo() : Name(LoadString(TextNewPage)) {}
 
 // ---------------------------------------------------------------------------
@@ -71,6 +81,21 @@ TVariableList::TVariableList() { Pages.push_back(std::make_unique<TVarPageInfo>(
 
 TVariableList::~TVariableList() {
   if (ResultFile != nullptr) std::fclose(ResultFile);
+  if (Form != nullptr && WindowHooks.ListDestroyed) WindowHooks.ListDestroyed(*this);
+}
+
+void TVariableList::SetReadOnly(bool On) {
+  ReadOnly = On;
+  if (Form != nullptr && WindowHooks.StateChanged) WindowHooks.StateChanged(*this);
+}
+
+void TVariableList::SetCompactView(uint8_t Mode) {
+  CompactView = Mode;
+  if (Form != nullptr && WindowHooks.StateChanged) WindowHooks.StateChanged(*this);
+}
+
+void TVariableList::RefreshForm() {
+  if (Form != nullptr && WindowHooks.Refresh) WindowHooks.Refresh(*this);
 }
 
 void TVariableList::Clear() {

@@ -47,6 +47,21 @@ struct TVariableListHooks {
 };
 TVariableListHooks SetVariableListHooks(TVariableListHooks Hooks);
 
+class TVarListForm;
+class TVariableList;
+
+// What a list's window does for the list, installed by the window unit; an
+// empty member does nothing (no window can exist before it is installed).
+struct TVariableListWindowHooks {
+  // Rebuilds the window from the list.
+  std::function<void(TVariableList&)> Refresh;
+  // The list's ReadOnly or CompactView changed while it has a window.
+  std::function<void(TVariableList&)> StateChanged;
+  // The list is being destroyed while its window lives.
+  std::function<void(TVariableList&)> ListDestroyed;
+};
+TVariableListWindowHooks SetVariableListWindowHooks(TVariableListWindowHooks Hooks);
+
 // List kinds.
 constexpr uint8_t lkRecording = 1;
 constexpr uint8_t lkResult = 2;
@@ -76,6 +91,14 @@ class TVariableList {
   std::vector<std::unique_ptr<TVarPageInfo>> Pages;
   std::vector<std::string> FileNames;
   std::vector<std::string> FileCaptions;
+  // The list's window (nil without one), the handlers a new window is given
+  // at its creation and its closing, and whether the window alone holds the
+  // list (a list opened by a window command): only then does closing the
+  // window free it.
+  TVarListForm* Form = nullptr;
+  std::function<void(TVarListForm*)> OnFormCreate;
+  std::function<void(TVarListForm*)> OnFormClose;
+  bool HeldByForm = false;
 
   TVariableList();
   ~TVariableList();
@@ -119,7 +142,11 @@ class TVariableList {
   std::string GetFileName() const { return FileNames.empty() ? std::string() : FileNames[0]; }
   void SetFileName(const std::string& Name);
   void SetListKind(uint8_t Kind) { ListKind = Kind; }
-  void SetReadOnly(bool On) { ReadOnly = On; }
+  // Also the window's tools when the list has one.
+  void SetReadOnly(bool On);
+  void SetCompactView(uint8_t Mode);
+  // Rebuilds the window when the list has one.
+  void RefreshForm();
 
   void NumberVariables(bool FromFile);
   void SetAbscissa(int32_t Column);

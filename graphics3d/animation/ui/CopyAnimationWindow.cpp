@@ -134,7 +134,9 @@ void TCopyAnimationWindow::FinishRecording() {
   if (AnimationKind == 1 || AnimationKind == 2) {
     const std::string Path = (fs::path(CurrentModelFolder()) / FileMask).string();
     std::string Error;
-    if (!ExportAnimation(Path, Frames, AnimationKind, FrameStep * TimeFactor, Error))
+    if (AnimationExportHook)
+      AnimationExportHook(Path, Frames, AnimationKind, FrameStep * TimeFactor);
+    else if (!ExportAnimation(Path, Frames, AnimationKind, FrameStep * TimeFactor, Error))
       LoggedMessageDlg(FormatText(LoadString(TextVideoNotWritten),
                                   {Path + (AnimationKind == 2 ? ".gif" : ".avi"), Error}),
                        mtError, TMsgDlgButtons{mbOK});

@@ -216,7 +216,7 @@ TEST_F(ConditionFormsTest, AnIdentifierTheModelLacksKeepsItsValues) {
   TFormParamModification F;
   F.SetParameter(&P);
   EXPECT_TRUE(F.lMissing->isVisibleTo(&F));
-  EXPECT_EQ(F.lMissing->text().toStdString(), FormatText(LoadString(20453), {"gone"}));
+  EXPECT_EQ(F.lMissing->text().toStdString(), FormatText(LoadString(20457), {"gone"}));
   EXPECT_TRUE(F.EditParamValue->text().isEmpty());
   EXPECT_EQ(F.rgValues->count(), 2);
   F.btnOkClick();

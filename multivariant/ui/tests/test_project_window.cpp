@@ -31,6 +31,7 @@
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
+#include "multivariant/tests/PendulumProject.h"
 #include "multivariant/ui/ComplexValueForms.h"
 #include "multivariant/ui/ConditionForms.h"
 #include "multivariant/ui/NewProjectDialog.h"
@@ -51,20 +52,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The pendulum example with its library built once, run for 2 s.
-const fs::path& PendulumModel() {
-  static TTempFolder Temp;
-  static fs::path Folder;
-  if (!Folder.empty()) return Folder;
-  Folder = Temp.Path / "pendulum";
-  GenerateModelLibrary(Folder,
-                       ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat"));
-  std::ofstream(Folder / "last.icf") << "icf\nwith integr;\n"
-                                        "tout = 2; step = 0.01; error = 1e-6; method = bdf;\n"
-                                        "with end;\n";
-  return Folder;
-}
 
 std::string Vxsimul() { return (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(); }
 
@@ -257,7 +244,7 @@ TEST_F(ProjectWindowTest, PendulumProjectMadeAndRunFromTheWindow) {
   EXPECT_EQ(TakeSilentMessages().front().Text, LoadString(20393));
   EXPECT_EQ(W->Project, nullptr);
   EXPECT_EQ(MultiVariantProject, nullptr);
-  EXPECT_FALSE(HandleServerMessage("late"));
+  EXPECT_FALSE(HandleServerMessage(1, "1"));
 }
 
 TEST_F(ProjectWindowTest, DistributedBoxFollowsTheServerProgram) {
@@ -266,7 +253,7 @@ TEST_F(ProjectWindowTest, DistributedBoxFollowsTheServerProgram) {
   {
     TFormMVC A;
     EXPECT_FALSE(A.cbClusterCalculation->isEnabled());
-    EXPECT_EQ(A.cbClusterCalculation->toolTip().toStdString(), LoadString(20454));
+    EXPECT_EQ(A.cbClusterCalculation->toolTip().toStdString(), LoadString(20458));
   }
   fs::create_directories(Root / "bin");
   std::ofstream(Root / "bin" / "vxcserver") << "#!/bin/sh\n";

@@ -14,18 +14,22 @@
 
 #include "apps/common/ui/About.h"
 #include "apps/common/ui/LanguageCheck.h"
+#include "elementbase/IdentMacr.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "graphics3d/animation/AnimationExport.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SessionBridge.h"
+#include "sim/solvers/ui/IntegrationForm.h"
 
 TSimulationForm* SimulationForm = nullptr;
 
@@ -55,52 +59,57 @@ class TMenuGuard {
 TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent)
     : QMainWindow(Parent), Args(std::move(AArgs)) {
   SimulationForm = this;
+  Module = new TdmSimulation(this);
+  // Recording windows export through the module's progress form.
+  AnimationExportHook = [](const std::string& Path, std::vector<std::string>& Frames, int32_t Kind,
+                           double FrameTime) {
+    return dmSimulation != nullptr && dmSimulation->ExportAnimation(Path, Frames, Kind, FrameTime);
+  };
   MdiArea = new QMdiArea(this);
   MdiArea->setViewMode(QMdiArea::SubWindowView);
   setCentralWidget(MdiArea);
 
-  QMenuBar* bar = menuBar();
-  miFile = bar->addMenu(QString::fromUtf8("&Файл"));
-  miReopen = miFile->addMenu(QString::fromUtf8("Открыть заново"));
-  miClose = miFile->addAction(QString::fromUtf8("Закрыть"));
-  miClose->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
-  miFile->addSeparator();
-  miExit = miFile->addAction(QString::fromUtf8("Выйти"));
-  miExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
-  miAnalysis = bar->addMenu(QString::fromUtf8("&Анализ"));
-  miMVC = bar->addMenu(QString::fromUtf8("&Эксперименты"));
-  miTools = bar->addMenu(QString::fromUtf8("&Сервис"));
-  miOptions = miTools->addAction(QString::fromUtf8("Настройки..."));
-  miOptions->setShortcut(QKeySequence(Qt::Key_F10));
-  miWindows = bar->addMenu(QString::fromUtf8("&Окна"));
-  miHelp = bar->addMenu(QString::fromUtf8("&Помощь"));
-  miAbout = miHelp->addAction(QString::fromUtf8("&О программе..."));
-  connect(miClose, &QAction::triggered, this, [this] { miCloseClick(); });
-  connect(miExit, &QAction::triggered, this, [this] { close(); });
-  connect(miOptions, &QAction::triggered, this, [this] { miOptionsClick(); });
-  connect(miAbout, &QAction::triggered, this, [this] { miAboutClick(); });
-
-  const char* names[SimulatorToolBarCount] = {
-      "ToolBarOpenSave", "ToolBarSimulation", "ToolBarBasicTools", "ToolBarTools",
-      "ToolBarRailWay",  "ToolBarWindowList", "ToolBarExperiments"};
-  for (int32_t n = 0; n < SimulatorToolBarCount; ++n) {
-    ToolBars[size_t(n)] = new QToolBar(QString::fromLatin1(names[n]), this);
-    ToolBars[size_t(n)]->setObjectName(QString::fromLatin1(names[n]));
-    addToolBar(Qt::TopToolBarArea, ToolBars[size_t(n)]);
-  }
-  ToolBarOpenSave = ToolBars[0];
-  ToolBarSimulation = ToolBars[1];
-  ToolBarBasicTools = ToolBars[2];
-  ToolBarTools = ToolBars[3];
-  ToolBarRailWay = ToolBars[4];
-  ToolBarWindowList = ToolBars[5];
-  ToolBarExperiments = ToolBars[6];
+  BuildMenus();
+  Module->WindowCombo = cbWindowList;
+  Module->EnableProjectCommands = [this](bool On) { EnableProjectCommands(On); };
+  // The inspector's requests come to this window; the open and close of
+  // models follow in the menus.
+  SimulationMainWindow = this;
+  // Identifier values changed in the inspector also redraw the animation
+  // windows and the control panel.
+  IntegrationFormServices.IdentifiersChanged = [] {
+    if (dmSimulation) dmSimulation->IdentifiersChanged();
+  };
+  // A closed model takes its menus at once; an opened one once the open is
+  // complete (OpenObject), never halfway through it, when messages must not
+  // run yet.
+  SimHooks.ModelStateChanged = [](bool Open) {
+    if (SimulationForm && !Open) SimulationForm->SetObjectOpened(false);
+  };
+  SimHooks.FinishOpen = [](bool) {
+    if (!SimulationForm) return;
+    SimulationForm->FillControlPanelMenu();
+    // The identifier macros of the model folder.
+    LoadIdentMacros(std::filesystem::path(ModelsFolder) / CurrentModelName / "macros",
+                    SimulationForm->Module->IdentifierMacros);
+  };
+  SimHooks.RequestClose = [] {
+    if (SimulationForm)
+      QTimer::singleShot(0, SimulationForm, [] {
+        if (SimulationForm) SimulationForm->miCloseClick();
+      });
+  };
   resize(1024, 740);
   FormCreate();
 }
 
 TSimulationForm::~TSimulationForm() {
   FormDestroy();
+  AnimationExportHook = nullptr;
+  if (SimulationMainWindow == this) SimulationMainWindow = nullptr;
+  SimHooks.ModelStateChanged = nullptr;
+  SimHooks.FinishOpen = nullptr;
+  SimHooks.RequestClose = nullptr;
   if (SimulationForm == this) SimulationForm = nullptr;
 }
 
@@ -141,10 +150,17 @@ void TSimulationForm::FormCreate() {
   // The folders of external subsystems: the value names of SSLibraries.
   const std::string libs = std::string(SimulatorProductKey) + "\\SSLibraries";
   LibraryFolders = R.ValueNames(libs);
-  miClose->setEnabled(false);
+  SetObjectOpened(false);
   TToolBarPlaces places = ToolBarPlaces();
+  // Without stored places the bars stand in two rows: files, simulation and
+  // tools above, railway, window list and experiments below.
+  for (size_t n = 0; n < places.size(); ++n) {
+    places[n].Top = n < 4 ? 0 : 30;
+    places[n].Left = int32_t(n) * 100;
+  }
   SimulatorOptions().LoadToolBars(places);
   ApplyToolBarPlaces(places);
+  SyncToolBarMenus();
   if (Switches.Batch) FormActivate();
 }
 
@@ -190,8 +206,7 @@ bool TSimulationForm::OpenObject(const std::string& Path, bool ShowIfSame, bool 
       MainObject.CloseModel();
       ModelsFolder.clear();
       CurrentModelName.clear();
-      miClose->setEnabled(false);
-      UpdateCaption();
+      SetObjectOpened(false);
       return false;
     }
     if (Restore && !ProjectWindowOpen) RestoreSession();
@@ -201,8 +216,7 @@ bool TSimulationForm::OpenObject(const std::string& Path, bool ShowIfSame, bool 
       MRUManager.Remove(ModelFolder());
       RebuildReopenMenu();
     }
-    miClose->setEnabled(true);
-    UpdateCaption();
+    SetObjectOpened(true);
   }
   if (BatchMode == 1 && !Switches.Batch) RunBatch();
   return true;
@@ -246,8 +260,7 @@ void TSimulationForm::miCloseClick() {
     }
   }
   CurrentModelName.clear();
-  miClose->setEnabled(false);
-  UpdateCaption();
+  SetObjectOpened(false);
 }
 
 void TSimulationForm::RunBatch() {
@@ -325,13 +338,8 @@ void TSimulationForm::ApplyToolBarPlaces(const TToolBarPlaces& Places) {
 }
 
 void TSimulationForm::RebuildReopenMenu() {
-  miReopen->clear();
-  int32_t n = 0;
-  for (const std::string& item : MRUManager.Items()) {
-    QAction* a = miReopen->addAction(QString("&%1 %2").arg(++n).arg(QString::fromStdString(item)));
-    connect(a, &QAction::triggered, this, [this, item] { OpenObject(item, true, true); });
-  }
-  miReopen->setEnabled(n > 0);
+  RebuildRecentMenu(miReopen, MRUManager, [this](const std::string& E) { MRUManagerClick(E); });
+  EnableItem("miReopen", !MRUManager.Items().empty() && !ProjectWindowOpen);
 }
 
 void TSimulationForm::closeEvent(QCloseEvent* E) {

@@ -4,9 +4,12 @@
 // the one run of a silent start.
 #pragma once
 
+#include <QEvent>
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,9 +18,81 @@
 #include "sim/shell/SimulatorOptions.h"
 
 class QAction;
+class QComboBox;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+class TBasicElement;
+class TIdentMacrosForm;
+class TIntAnimationWindow;
+class TdmSimulation;
+
+// The commands whose windows belong to other parts of the program: one hook
+// a command, installed by the part that owns the window. A command whose
+// hook is not installed is disabled, its hint saying that it is not
+// available in this version.
+struct TSimulationCommandHooks {
+  std::function<void()> LinearAnalysis;  // miLinearAnalysis (its window posts 3 when it closes)
+  std::function<void()> ForceAnalysis;   // mifAnalysis
+  // Projects: the new-project and open commands, the reopening of an entry.
+  std::function<void()> MvcCreate, MvcOpen, OpenResults, OptNew, OptOpen, PreAnalysisNew,
+      PreAnalysisOpen;
+  std::function<void(const std::string&Folder)> MvcReopen, MvcReopenResults, OptReopen,
+      PreAnalysisReopen;
+  std::function<void()> TextEditor, VariableWizard, TableProcessor, Statistics, AngleCalculator;
+  std::function<void(bool Results)> VariableList;
+  // Railway models.
+  std::function<void()> ContactAnimation, ContactArea, CreateProfile, TrackIrregularities,
+      ShowProfiles, ShowTrackIrregularities;
+  // The user control panel: the editor for the model folder; a panel file.
+  std::function<void()> ControlDeskEditor;
+  std::function<void(const std::string& File)> OpenControlDesk;
+  // Graph windows of variables: a new one (registered by its maker) and the
+  // values of every one cleared; empty: the plain graph window of variables
+  // and the clearing of the windows the runs feed.
+  std::function<QWidget*()> NewGraphWindow;
+  std::function<void()> ClearGraphWindows;
+  // The window-list form (one instance, brought to the front when it
+  // exists) and the help file's context.
+  std::function<void()> WindowList;
+  std::function<void(int32_t Context)> Help;
+  // The calculation server's message to the running multi-variant
+  // calculation (family number, high word 1 when finished; experiment).
+  std::function<void(int32_t WParam, const std::string& LParam)> ServerMessage;
+};
+extern TSimulationCommandHooks SimulationCommandHooks;
+
+// What the body-information library is handed about a body: its name
+// relative to its model object, mass, central inertia (by rows), centre of
+// mass, the global position, orientation (by rows), velocity and angular
+// velocity of its origin, and the accelerations once the model time is
+// above 0.
+struct TInfoBody {
+  std::string Name;
+  double Mass = 0;
+  std::array<double, 9> Inertia{};
+  std::array<double, 3> Centre{};
+  std::array<double, 3> Position{};
+  std::array<double, 9> Orientation{};
+  std::array<double, 3> Velocity{}, AngularVelocity{};
+  std::array<double, 3> Acceleration{}, AngularAcceleration{};
+};
+// Fills Info from the simulation body of a model body of the open model;
+// false for another element or one without owner.
+bool BuildInfoBody(TBasicElement* Element, TInfoBody& Info);
+
+// The calculation server's messages to the main window: WM_USER + 1 (a
+// family or experiment of a multi-variant calculation) and WM_USER + 2
+// (stop the batch run).
+class TServerEvent : public QEvent {
+ public:
+  static QEvent::Type MessageType();
+  static QEvent::Type StopType();
+  TServerEvent(QEvent::Type Type, int32_t WParam, std::string LParam)
+      : QEvent(Type), WParam(WParam), LParam(std::move(LParam)) {}
+  int32_t WParam;
+  std::string LParam;
+};
 
 class TSimulationForm : public QMainWindow {
   Q_OBJECT
@@ -29,6 +104,9 @@ class TSimulationForm : public QMainWindow {
   ~TSimulationForm() override;
 
   QMdiArea* MdiArea = nullptr;
+  QComboBox* cbWindowList = nullptr;
+  // The data module, owned by the window.
+  TdmSimulation* Module = nullptr;
   QMenu* miFile = nullptr;
   QMenu* miReopen = nullptr;
   QMenu* miAnalysis = nullptr;
@@ -47,6 +125,24 @@ class TSimulationForm : public QMainWindow {
   QToolBar* ToolBarRailWay = nullptr;
   QToolBar* ToolBarWindowList = nullptr;
   QToolBar* ToolBarExperiments = nullptr;
+  QToolBar* ToolBarBallast = nullptr;
+  QMenu* miReadConfiguration = nullptr;
+  QMenu* miSaveCFG = nullptr;
+  QMenu* miActiveControlDesk = nullptr;
+  QMenu* miMVCReopen = nullptr;
+  QMenu* miMvcReopenResults = nullptr;
+  QMenu* miOptReopen = nullptr;
+  QMenu* miPreAnalysisReopen = nullptr;
+  QMenu* pmToolPanels = nullptr;
+  QMenu* N3 = nullptr;
+  // Every menu item and tool button by its name (sub-menus by their menu
+  // action).
+  std::map<std::string, QAction*> Items;
+  QAction* Item(const std::string& Name) const;
+  // The name of the active control panel (empty: none).
+  std::string ActiveControlPanel;
+  // The open-model command's form: answered by the object-open form of the
+  // common windows through the data module's hook.
   // The seven tool bars by number (1 = index 0), as the options keep them.
   std::array<QToolBar*, SimulatorToolBarCount> ToolBars{};
 
@@ -83,6 +179,55 @@ class TSimulationForm : public QMainWindow {
   bool miOptionsClick();
   void miAboutClick();
 
+  void SetObjectOpened(bool Value);
+  void EnableProjectCommands(bool Value);
+  QWidget* NewGraphWindow();
+  TIntAnimationWindow* NewAnimationWindow(bool Bare);
+  void ConnectAnimationWindows(bool Connect, bool Clear);
+  void ShowBodyDetails(TBasicElement* Element);
+  void FillConfigurationMenu();
+  void FillControlPanelMenu();
+  void SyncToolBarMenus();
+  // A model recent-list entry chosen.
+  void MRUManagerClick(const std::string& Entry);
+  // The open-model command: the object-open form from LastObjectPathes.
+  void miOpenObjectClick();
+  // The simulation inspector command.
+  void miSymulationClick();
+  // A configuration of the sub-menu (caption without "&").
+  void ReadConfiguration(const std::string& Caption);
+  // Read a run configuration with the open dialog.
+  void miReadDesktopClick();
+  // The run configuration alone (N4), and with identifiers and initial
+  // state (N5), through the save dialog.
+  void N4Click();
+  void N5Click();
+  // Toggles the tool bar of Tag (1 to 8).
+  void ToolBarItemClick(int32_t Tag);
+  // The window messages: WM_USER with WParam, WM_USER + 1, WM_USER + 2.
+  void HandleRunRequest(int32_t WParam);
+  void HandleServerMessage(int32_t WParam, const std::string& LParam);
+  void HandleServerStop();
+  // The identifier macros of the open model (its first subsystem's): the
+  // macro form is shown by Exec (the modal dialog; tests answer it); on OK
+  // the macros are replaced and written to the model folder's macros file.
+  void IdentifierMacrosCommand(const std::function<bool(TIdentMacrosForm& Form)>& Exec);
+  // A new expression calculator over an identifier list of its own.
+  QWidget* CalculatorCommand();
+  // Every result file *.igr of the model folder converted.
+  void IgrConversionCommand();
+  // Rebuilds the menus of the four project recent lists.
+  void RebuildProjectMenus();
+  // An entry of a project recent list (Kind 0 scanning, 1 scanning results,
+  // 2 optimisation, 3 approximation): opened through its hook when the
+  // folder holds the project file of its kind; otherwise, or when the
+  // opening throws, the kind's message and the entry dropped as it says.
+  void ReopenProject(int32_t Kind, const std::string& Entry);
+  // True while a run started by a window message is under way.
+  bool RunFromRequest = false;
+  // The run code of the last run started by WM_USER 0 or 5.
+  int32_t LastRunCode = 0;
+
   // The places of the seven tool bars as they are now, and applied.
   TToolBarPlaces ToolBarPlaces() const;
   void ApplyToolBarPlaces(const TToolBarPlaces& Places);
@@ -94,11 +239,24 @@ class TSimulationForm : public QMainWindow {
   std::string ModelFolder() const;
 
  protected:
+  bool event(QEvent* E) override;
   void closeEvent(QCloseEvent* E) override;
   void changeEvent(QEvent* E) override;
   void showEvent(QShowEvent* E) override;
 
  private:
+  void BuildMenus();
+  // Enables a command unless its hook is missing (then it stays disabled).
+  void EnableItem(const std::string& Name, bool Value);
+  // Shows the error box of text 426 and answers false without a model.
+  bool NeedsModel();
+  QAction* AddItem(QWidget* Menu, const std::string& Name, const char* Caption,
+                   const QKeySequence& Key = {});
+  QAction* AddButton(QToolBar* Bar, const std::string& Name, const char* Hint,
+                     QAction* Twin = nullptr);
+  void RebuildRecentMenu(QMenu* Menu, TRecentList& List,
+                         const std::function<void(const std::string&)>& Open);
+  std::map<std::string, std::function<bool()>> FAvailable;
   bool FRunActive = false;
   bool FDestroyed = false;
 };

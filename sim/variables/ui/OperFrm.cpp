@@ -104,6 +104,24 @@ QToolButton* TOperatFrm::ButtonOfCode(int32_t Code) const {
   return nullptr;
 }
 
+void TOperatFrm::ArrangeFunctionButtons() {
+  QWidget* Funcs = btnSin->parentWidget();
+  auto* Page = static_cast<QHBoxLayout*>(Funcs->layout());
+  QToolButton* Row[] = {btnPow, btnSign, btnLn, btnExp, BtnHeavi, btnSqrt, btnArctan};
+  // The row is a layout of its own without spacing, where btnPow stood on
+  // its page, so that each button starts where the one before ends.
+  auto* Line = new QHBoxLayout;
+  Line->setContentsMargins(0, 0, 0, 0);
+  Line->setSpacing(0);
+  for (QToolButton* B : Row) {
+    if (QWidget* P = B->parentWidget(); P && P->layout()) P->layout()->removeWidget(B);
+    B->setParent(Funcs);
+    Line->addWidget(B);
+    B->show();
+  }
+  Page->insertLayout(Page->count() - 1, Line);
+}
+
 void TOperatFrm::ButtonClick() {
   auto* B = qobject_cast<QToolButton*>(sender());
   if (B && ExpressionForm) ExpressionForm->InsertFromPalette(B);

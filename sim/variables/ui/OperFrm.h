@@ -28,6 +28,11 @@ class TOperatFrm : public QWidget {
   // The picture of a button, nil for another widget.
   const TGlyph* GlyphOf(const QToolButton* Button) const;
   QToolButton* ButtonOfCode(int32_t Code) const;
+  // Lines the function buttons up in one row on the functions page:
+  // btnPow, then btnSign, btnLn, btnExp, BtnHeavi, btnSqrt and btnArctan,
+  // each directly right of the one before (the table analysis window shows
+  // the palette so).
+  void ArrangeFunctionButtons();
 
   QTabWidget* pcOperations;
   QWidget* TabSheetVect;

@@ -12,6 +12,7 @@
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/variables/ui/ExprGrid.h"
+#include "sim/variables/ui/OperFrm.h"
 
 namespace {
 
@@ -426,6 +427,33 @@ TEST(ExprFormHosting, PagesAndGridGoBackToTheirForms) {
   EXPECT_TRUE(Pages.isNull());
   EXPECT_TRUE(Panel->findChildren<QWidget*>().isEmpty());
   SetSilentMessageBoxes(false);
+}
+
+}  // namespace
+
+namespace {
+
+// The table analysis window's row of function buttons: btnPow to btnArctan
+// at one height, each starting where the one before ends.
+TEST(OperatFrm, FunctionButtonsStandInOneRowWithoutGaps) {
+  EnsureWidgetApp();
+  TOperatFrm Palette;
+  Palette.ArrangeFunctionButtons();
+  Palette.pcOperations->setCurrentIndex(2);
+  Palette.resize(600, 80);
+  Palette.show();
+  QApplication::processEvents();
+  const QToolButton* Row[] = {Palette.btnPow,   Palette.btnSign, Palette.btnLn,    Palette.btnExp,
+                              Palette.BtnHeavi, Palette.btnSqrt, Palette.btnArctan};
+  for (size_t i = 1; i < std::size(Row); ++i) {
+    EXPECT_EQ(Row[i]->parentWidget(), Row[0]->parentWidget()) << i;
+    EXPECT_EQ(Row[i]->y(), Row[0]->y()) << i;
+    EXPECT_EQ(Row[i]->x(), Row[i - 1]->x() + Row[i - 1]->width()) << i;
+    EXPECT_TRUE(Row[i]->isVisible()) << i;
+  }
+  // The codes stay with their buttons.
+  EXPECT_EQ(TOperatFrm::Tag(Palette.btnPow), 26);
+  EXPECT_EQ(TOperatFrm::Tag(Palette.btnArctan), 25);
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// The base form of every element editor of VxInput: the link to its model
+// window and model, loading an element quietly, the modified state that
+// climbs through the embedding forms to the model and the 3D view, and the
+// shared handlers of expression edits, identifier names, combo boxes, spin
+// edits and the verified grid of constant and time cells.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/ui/VXComps.h"
+
+class QComboBox;
+class QAbstractSpinBox;
+class QTableWidget;
+class QLineEdit;
+class TBasicElement;
+class TVXSimpleObject;
+class TWizardForm;
+
+// What the element forms need of VxInput's main window; the main window
+// fills it when it is created and clears it when it goes.
+struct TInputMainHooks {
+  QWidget* MainWindow = nullptr;
+  std::function<TVXSimpleObject*()> GetCurrentModel;
+  std::function<void(TVXSimpleObject*)> SetCurrentModel;
+  // Closes a model and removes it from the open models; the window is freed
+  // only when asked to.
+  std::function<void(TVXSimpleObject*, bool FreeWindow)> CloseModel;
+  // True while the main window closes the program.
+  std::function<bool()> IsClosing;
+  std::function<void()> ResetPaletteButtons;
+  // The data module's list of open windows.
+  std::function<void(QWidget*)> RegisterWindow, UnregisterWindow, WindowCaptionChanged;
+};
+extern TInputMainHooks InputMainHooks;
+
+// The expression editor behind every expression edit: shows the edit's
+// text with the names offered and returns true with the new text in Text
+// when confirmed. Installed by the expression editor; without it the edit
+// buttons are disabled.
+using TExpressionEditorHook =
+    std::function<bool(std::string& Text, TExpressionType Kind, TVXSimpleObject* Model,
+                       const std::vector<std::string>& Names)>;
+extern TExpressionEditorHook ExpressionEditorHook;
+
+class TDataForm : public QWidget {
+  Q_OBJECT
+ public:
+  // Owner: the model window, a list form or another detail form.
+  explicit TDataForm(QWidget* Owner);
+  ~TDataForm() override;
+
+  // Moved into the inspector by the model window; goes with the form.
+  QPointer<QWidget> PanelData;
+
+  TWizardForm* ModelWindow = nullptr;
+  TBasicElement* CurrentData = nullptr;
+  bool Modified = false;
+  std::string EnterText;
+  TVXSimpleObject* Model = nullptr;
+  TDataForm* ParentForm = nullptr;
+  // Makes an element of the class a list form creates, owned by the model.
+  std::function<TBasicElement*(TBasicElement* Owner)> ElementClass;
+  uint8_t ViewMode = 0;
+  bool Loading = false;
+  int32_t EditCol = 0, EditRow = 0;
+  bool CellEdited = false;
+  std::set<int32_t> ConstColumns, TimeColumns;
+  int32_t HintCol = -1, HintRow = -1;
+  bool Closing = false;
+  QMenu* EditPopup = nullptr;
+  bool RepaintView = true;
+  std::function<void()> OnBodyChanged;
+  // Nested SetModified calls over all forms.
+  static int32_t ChangeDepth;
+  // Repaints of the 3D view caused by SetModified (for tests).
+  static int32_t ViewRepaints;
+
+  // Virtual operations, in their order.
+  virtual void edConstExprExit(QObject* Sender);
+  virtual void edFunctionNameExit(QObject* Sender);
+  virtual void edTFuncExit(QObject* Sender);
+  virtual void edBFrcExprExit(QObject* Sender);
+  virtual void edParGOExprExit(QObject* Sender);
+  virtual void edCurveExprExit(QObject* Sender);
+  virtual void edNumericExprExit(QObject* Sender);
+  virtual void SpinEditChanged(QObject* Sender) { (void)Sender; }
+  virtual void cDataModified(QObject* Sender) { (void)Sender; }
+  virtual void ConstStringGridKeyDown(QTableWidget* Grid, int Key);
+  virtual void ConstStringGridExit(QTableWidget* Grid);
+  virtual void ConstStringGridSelectCell(QTableWidget* Grid, int ACol, int ARow, bool& CanSelect);
+  virtual void ConstStringGridMouseMove(QTableWidget* Grid, int X, int Y);
+  virtual void SetModified(bool Value);
+  virtual void HideData(bool Hide);
+  virtual void ApplyEdits() {}
+  virtual bool SaveToElement(TBasicElement* Element) {
+    (void)Element;
+    return true;
+  }
+  void LoadQuietly(TBasicElement* Data);
+  virtual void SetCurrentData(TBasicElement* Data);
+  virtual void RefreshData();
+
+  // Published handlers that are not virtual.
+  void edExprEnter(QObject* Sender);
+  void EdCExprKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+  void EdTExprKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+  void EdNExprKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+  void EdBFrcPascalExprKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+  void EdParGOPascalExprKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+  void EdCurvePascalExprKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+  void EdFunctionNameKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+  void EdCExprDblClick(QObject* Sender) { EditExpression(Sender); }
+  void ChooseIdentifier(QObject* Sender) { EditExpression(Sender); }
+  void EditExpression(QObject* Sender);
+  // Keys of a combo box; true when the key was consumed.
+  bool ComboBoxKeyDown(QComboBox* Combo, int Key);
+  void ComboBoxDblClick(QComboBox* Combo);
+  void SpinEditKeyDown(QAbstractSpinBox* Spin, int Key);
+  void SpinEditExit(QAbstractSpinBox* Spin);
+  void SpinEditEnterLinear(QAbstractSpinBox* Spin);
+  void SpinEditEnterAngular(QAbstractSpinBox* Spin);
+  // The commit flag of a spin edit: set only while SpinEditChanged runs
+  // from Enter or from leaving the spin edit.
+  bool SpinCommit(const QAbstractSpinBox* Spin) const { return FCommitting.count(Spin) != 0; }
+  bool ConstStringGridVerifyCell(QTableWidget* Grid);
+  void ConstStringGridSetEditText(QTableWidget* Grid, int ACol, int ARow);
+  void ConstStringGridDblClick(QTableWidget* Grid);
+  virtual void FormClose();
+
+  // Operations for descendants.
+  bool CheckEditExpression(const std::string& Text, int32_t Kind, TVXSimpleObject* AModel);
+  void ShowValueHint(TVxEdit* Edit);
+  static void FillNameCombo(QComboBox* Combo, const std::vector<std::string>& Names,
+                            const std::string& FirstItem);
+  static void FillBodyCombo(QComboBox* Combo, const std::vector<std::string>& Names);
+  // The 3D view of the window of the main window's current model; nullptr
+  // when there is none.
+  static QWidget* GetModelView();
+  void UseEditPopup(bool Flag) { (void)Flag; }
+  // Every control of class T that the form holds, depth first (the panel
+  // moved into the inspector included).
+  template <class T>
+  std::vector<T*> FindComponentsOfClass() const {
+    std::vector<T*> R;
+    for (T* C : findChildren<T*>()) R.push_back(C);
+    if (PanelData && PanelData->parent() != this)
+      for (T* C : PanelData->findChildren<T*>()) R.push_back(C);
+    return R;
+  }
+
+  // Binds an edit to the handlers of its kind: focus in (edExprEnter), the
+  // key handler, focus out (the exit handler) and the edit button.
+  enum class TEditKind { Const, Time, BFrc, ParGO, Curve, Numeric, FunctionName };
+  void BindEdit(QLineEdit* Edit, TEditKind Kind);
+  // Binds a spin edit's Enter and focus-out to the commit of SpinEditChanged.
+  void BindSpinEdit(QAbstractSpinBox* Spin);
+  void BindComboBox(QComboBox* Combo);
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+  // The exit handler of an edit through its virtual slot.
+  void RunExit(QObject* Sender, TEditKind Kind);
+  // After a failed check: focus back to the edit, or its text cleared when
+  // it cannot take the focus or the form is closing.
+  void RejectEdit(QLineEdit* Edit);
+  void ExprKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift, TEditKind Kind);
+
+ private:
+  std::map<QObject*, TEditKind> FEdits;
+  std::set<const QAbstractSpinBox*> FCommitting;
+};
+
+// The value line of a hint: language text 335, " = " and the value with 6
+// significant digits.
+std::string ValueHintLine(double Value);

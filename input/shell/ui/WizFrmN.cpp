@@ -1,0 +1,355 @@
+#include "input/shell/ui/WizFrmN.h"
+
+#include <QDockWidget>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
+#include "foundation/OwningLists.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
+#include "input/forms/ui/DListFrm.h"
+#include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/ObjPFrm.h"
+#include "input/model_ext/ModelEdits.h"
+#include "input/shell/ui/dmInput.h"
+#include "model/BiLink.h"
+#include "model/BipolarForces.h"
+#include "model/Body.h"
+#include "model/Contacts.h"
+#include "model/GraphicObject.h"
+#include "model/Joints.h"
+#include "model/Subsystems.h"
+#include "model/Topology.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+
+const char* const VXPageLetters = "OSGBJWFLCAEIZDP";
+TElementPickerHook ElementPickerHook;
+
+namespace {
+
+std::vector<std::string> PageCaptions() {
+  std::vector<std::string> R{LoadString(260)};
+  for (int32_t Id = 699; Id <= 709; ++Id) R.push_back(LoadString(Id));
+  R.push_back(LoadString(579));
+  return R;
+}
+
+// The edit mode of the 3D view on each page.
+constexpr uint8_t PageEditModes[13] = {5, 6, 1, 2, 3, 4, 4, 4, 4, 4, 5, 5, 5};
+
+// The list page of an element kind whose own form is not built: the names
+// of the elements, with adding where the kind has a plain element class.
+QWidget* MakeListPage(TWizardForm* W, const std::string& Prefix,
+                      std::function<TBasicElement*(TBasicElement*)> Class) {
+  auto* F = new TDataListForm(W);
+  F->NamePrefix = Prefix;
+  F->ElementClass = std::move(Class);
+  return F;
+}
+
+}  // namespace
+
+TVXWizardForm::TVXWizardForm(QWidget* Owner) : TWizardForm(Owner, PageCaptions()) {
+  // 1. and 2.: the tabs are hidden; the tree leads to the pages.
+  PanelForTabs->hide();
+  WholeModelView = {true,  true, false, false, false, false, false,
+                    false, true, false, false, true,  true};
+  // 4. The identifier pane.
+  IdentifierPane = new TIdentifierForm(this);
+  IdentifierDock = new QDockWidget(QString::fromStdString(LoadString(697)), this);
+  IdentifierDock->setObjectName("IdentifierPane");
+  IdentifierDock->setWidget(IdentifierPane);
+  IdentifierDock->hide();
+  IdentifierPane->OnListChanged = [](TIdentifierList* L) {
+    if (dmInputForm != nullptr) dmInputForm->ModelChanged(L);
+  };
+  IdentifierPane->OnClosed = [this](TIdentifierForm*) { InspectorClosed(IdentifierDock); };
+  IdentifierPane->OnSeparateWindow = [this](TIdentifierForm* P) {
+    OpenSeparateIdentifierWindow(P);
+  };
+  IdentifierPane->btnSeparateWindow->hide();
+  // 5.
+  PageLetters = VXPageLetters;
+}
+
+TVXWizardForm::~TVXWizardForm() = default;
+
+void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
+  TWizardForm::SetModel(AModel);
+  if (AModel == nullptr) return;
+  Model = AModel;
+  RefreshIdentifiers();
+  // 3. The page table.
+  TVXSimpleObject* M = AModel;
+  PageFormClasses[0] = [](TWizardForm* W) { return new TObjParamForm(W); };
+  ElementLists = {nullptr,   &M->Subsystems, &M->GraphicObjects, &M->Bodies, &M->Joints, &M->BFrcs,
+                  &M->LFrcs, &M->CFrcs,      &M->AFrcs,          &M->SFrcs,  nullptr,    nullptr,
+                  nullptr};
+  PageFormClasses[1] = [](TWizardForm* W) { return MakeListPage(W, "SubS", nullptr); };
+  PageFormClasses[2] = [](TWizardForm* W) { return MakeListPage(W, "GO", nullptr); };
+  PageFormClasses[3] = [](TWizardForm* W) {
+    return MakeListPage(W, "Body", [](TBasicElement* Owner) { return new TBody(Owner); });
+  };
+  PageFormClasses[4] = [](TWizardForm* W) { return MakeListPage(W, "Joint", nullptr); };
+  PageFormClasses[5] = [](TWizardForm* W) { return MakeListPage(W, "bFrc", nullptr); };
+  PageFormClasses[6] = [](TWizardForm* W) { return MakeListPage(W, "lFrc", nullptr); };
+  PageFormClasses[7] = [](TWizardForm* W) { return MakeListPage(W, "cFrc", nullptr); };
+  PageFormClasses[8] = [](TWizardForm* W) { return MakeListPage(W, "aFrc", nullptr); };
+  PageFormClasses[9] = [](TWizardForm* W) { return MakeListPage(W, "sFrc", nullptr); };
+  PageFormClasses[12] = [](TWizardForm* W) { return new TProtocolForm(W); };
+  // 4.
+  M->OnSizeChanged = [this](double Size) { SetSceneSize(Size); };
+  SetSceneSize(M->Size);
+  // 5.
+  ShowKindPage(0);
+}
+
+void TVXWizardForm::ShowKindPage(int32_t Index) {
+  if (!Ready || Index == CurrentPage) return;
+  TWizardForm::ShowKindPage(Index);
+  if (CurrentPage == 12) {
+    TVXSimpleObject* M =
+        InputMainHooks.GetCurrentModel ? InputMainHooks.GetCurrentModel() : nullptr;
+    if (M == nullptr) M = Model;
+    if (auto* P = dynamic_cast<TProtocolForm*>(PageForm()); P != nullptr && M != nullptr) {
+      M->UpdateJointTransforms(nullptr);
+      VerifyLines.clear();
+      M->Verify(VerifyLines, M->GetName(), M);
+      P->WriteModelProtocol(M, VerifyLines);
+    }
+  }
+  if (CurrentPage >= 0 && size_t(CurrentPage) < WholeModelView.size() &&
+      WholeModelView[size_t(CurrentPage)] != ViewWholeModel) {
+    ViewWholeModel = WholeModelView[size_t(CurrentPage)];
+    RepaintModelView();
+  }
+  Inspector->UpdateContents();
+}
+
+void TVXWizardForm::KindPageShown() {
+  if (CurrentPage < 0 || CurrentPage >= 13) return;
+  if (auto* D = DataPage()) D->ViewMode = PageEditModes[CurrentPage];
+  if (CurrentPage == 0) {
+    ViewEditMode = 5;
+    if (ViewSelected == nullptr) ViewSelected = Model;
+  }
+}
+
+void TVXWizardForm::SetCaption(const std::string& Text) {
+  TWizardForm::SetCaption(Text);
+  if (auto* P = dynamic_cast<TObjParamForm*>(PageForms[0].data())) P->ShowModelData();
+}
+
+void TVXWizardForm::PaneShown(QDockWidget* Pane) {
+  TWizardForm::PaneShown(Pane);
+  if (Pane == IdentifierDock && IdentifierDock->isFloating()) IdentifierDock->raise();
+}
+
+void TVXWizardForm::SelectElement(TBasicElement* Element) {
+  if (Element == nullptr || Model == nullptr) return;
+  // An element of an included sub-model stands for that sub-model.
+  Element = EntryOfModel(Element, Model);
+  if (Element == nullptr) return;
+  if (Model->Subsystems.IndexOf(Element) < 0) {
+    TWizardForm::SelectElement(Element);
+    return;
+  }
+  const int32_t I = Model->Subsystems.IndexOf(Element);
+  Model->Subsystems.CurrentIndex = I;
+  SelectTreeNode(1, I);
+}
+
+void TVXWizardForm::AskNewIdentifierValues(bool ClearAuto, int32_t Mode,
+                                           std::function<void()> Callback) {
+  TWizardForm::AskNewIdentifierValues(ClearAuto, Mode, std::move(Callback));
+  if (Model != nullptr) {
+    IdentifierPane->SetIdentifierList(Model->Identifiers.get());
+    IdentifierPane->ShowPage(0);
+  }
+}
+
+void TVXWizardForm::DockPanes() {
+  if (FDocked) return;
+  FDocked = true;
+  TWizardForm::DockPanes();
+}
+
+bool TVXWizardForm::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
+  if (TWizardForm::FormKeyDown(Key, Shift)) return true;
+  if (Key == Qt::Key_Escape) {
+    CancelInsert();
+    return true;
+  }
+  return false;
+}
+
+void TVXWizardForm::CancelInsert() { SetInsertMode(2); }
+
+void TVXWizardForm::RefreshBodyPage() {
+  if (CurrentPage == 3)
+    if (auto* L = ListPage()) L->RefreshData();
+  ProcessMessages();
+}
+
+void TVXWizardForm::RefreshIdentifiers() {
+  if (Model == nullptr) return;
+  IdentifierPane->SetIdentifierList(Model->Identifiers.get());
+  if (Model->Subsystems.Count() > 0 && ElementPickerHook)
+    IdentifierPane->OnAddFromSubsystem = [this](TIdentifierForm*) { PickSubsystemIdentifier(); };
+  else
+    IdentifierPane->OnAddFromSubsystem = nullptr;
+}
+
+std::shared_ptr<TPickerList> TVXWizardForm::SubsystemIdentifierList() const {
+  auto Subs = std::make_shared<TPickerList>();
+  if (Model != nullptr)
+    for (auto& [Obj, Kind] : Model->SubsystemObjects())
+      Subs->Lines.push_back({Obj->GetName() + "$", nullptr, Obj->GetIdentifierNameList()});
+  auto L = std::make_shared<TPickerList>();
+  L->Lines.push_back({LoadString(697) + "$", nullptr, Subs});
+  return L;
+}
+
+void TVXWizardForm::PickSubsystemIdentifier() {
+  if (!ElementPickerHook || Model == nullptr) return;
+  const auto L = SubsystemIdentifierList();
+  ElementPickerHook(*L, LoadString(697), [this](TObject* Chosen) {
+    if (auto* Id = dynamic_cast<TIdentifier*>(Chosen)) IdentifierPane->AddIdentifierCopy(Id);
+  });
+}
+
+void TVXWizardForm::AddGraphicElements(TBasicElement*) {
+  ShowKindPage(2);
+  if (Model != nullptr) Model->SetChanged(true);
+  SetInsertMode(0);
+}
+
+namespace {
+
+// Every body of a model object and of its included sub-models.
+void CollectBodies(TVXSimpleObject* M, std::vector<TBody*>& Out) {
+  for (int32_t i = 0; i < M->Bodies.Count(); ++i)
+    Out.push_back(static_cast<TBody*>(M->Bodies.Element(i)));
+  for (const auto& [Sub, Kind] : M->SubsystemObjects()) CollectBodies(Sub, Out);
+}
+
+}  // namespace
+
+void TVXWizardForm::WriteBackSubsystem() {
+  auto* H = dynamic_cast<TSubsystem*>(EditedSubsystem);
+  TVXSimpleObject* Sub = H ? H->AnyModel() : nullptr;
+  if (Sub == nullptr || RootModel == nullptr || Model == nullptr) return;
+  // a. The placement stays that of the sub-model.
+  Model->Position = Sub->Position;
+  Model->Rotation = Sub->Rotation;
+  // b. The root's elements let go of the old bodies, keeping their numbers.
+  std::vector<TBody*> Old;
+  CollectBodies(Sub, Old);
+  for (TBody* B : Old) ClearBodyReferences(RootModel, B);
+  // c. The sub-model takes the copy's contents, detached meanwhile.
+  Sub->Clear();
+  RootModel->UpdateLists(true);
+  TBasicElement* Owner = Sub->Owner;
+  TBasicElement* Holder = Sub->Holder;
+  Sub->Owner = nullptr;
+  Sub->Holder = nullptr;
+  Sub->ElAssign(Model, true);
+  Sub->Owner = Owner;
+  Sub->Holder = Holder;
+  RootModel->UpdateLists(true);
+  RebindBodies(RootModel, Sub);
+  RootModel->SetChanged(true);
+  RootModel->Refresh();
+  RootModel->UpdateJointTransforms(nullptr);
+  RootModel->SetSize(RootModel->Size);
+  // d. A root window on the sub-model page shows the entry again.
+  if (auto* W = dynamic_cast<TVXWizardForm*>(GetModelWizard(RootModel)); W && W->CurrentPage == 1)
+    if (TDataListForm* L = W->ListPage()) L->RefreshData();
+}
+
+bool TVXWizardForm::FormClose() {
+  if (RootModel == nullptr) return TWizardForm::FormClose();
+  const bool ProgramClosing = InputMainHooks.IsClosing && InputMainHooks.IsClosing();
+  if (!ProgramClosing && Model != nullptr && Model->IsChanged && EditedSubsystem != nullptr) {
+    const int32_t A = LoggedMessageDlg(
+        FormatText(LoadString(654), {EditedSubsystem->GetName(), RootModel->GetName()}),
+        mtConfirmation, TMsgDlgButtons{mbYes, mbNo});
+    if (A == mrYes) WriteBackSubsystem();
+  }
+  // The copy itself is never saved.
+  if (Model != nullptr) Model->IsChanged = false;
+  TVXSimpleObject* Root = RootModel;
+  const bool Closed = TWizardForm::FormClose();
+  if (auto* W = dynamic_cast<TVXWizardForm*>(GetModelWizard(Root))) W->SetWindowEnabled(true);
+  return Closed;
+}
+
+TBasicElement* TVXWizardForm::AddDroppedElement(TBasicElement* Element, TBasicElement* Picture) {
+  auto* Link = dynamic_cast<TBiLinkElement*>(Element);
+  if (Link == nullptr || Model == nullptr) return nullptr;
+  if (View != nullptr) View->BeginUpdate();
+  Element->SetOwner(Model);
+  int32_t Page = -1, Kind = 0;
+  std::string Prefix;
+  const std::string B1 = Link->Body1 ? Link->Body1->GetName() : std::string();
+  const std::string B2 = Link->Body2 ? Link->Body2->GetName() : std::string();
+  if (dynamic_cast<TJoint*>(Element) != nullptr) {
+    Page = 4;
+    Kind = ElementKind::Joints;
+    Prefix = "j" + B1 + "_" + B2;
+  } else if (dynamic_cast<TBFrc*>(Element) != nullptr) {
+    Page = 5;
+    Kind = ElementKind::BipolarForces;
+    Prefix = Element->GetName();
+  } else if (dynamic_cast<TContFrc*>(Element) != nullptr) {
+    Page = 7;
+    Kind = ElementKind::ContactForces;
+    Prefix = "c" + B1 + "_" + B2;
+  } else {
+    if (View != nullptr) View->EndUpdate();
+    return nullptr;
+  }
+  ShowKindPage(Page);
+  TDataListForm* L = ListPage();
+  TOOList* List = ElementLists[size_t(Page)];
+  if (L == nullptr || List == nullptr) {
+    if (View != nullptr) View->EndUpdate();
+    return nullptr;
+  }
+  // The page adds an element of the dropped element's class.
+  const auto OldClass = L->ElementClass;
+  L->ElementClass = [Element](TBasicElement* Owner) { return Element->Create(Owner); };
+  L->btnAddClick();
+  L->ElementClass = OldClass;
+  auto* New = static_cast<TBasicElement*>(List->Last());
+  New->ElAssign(Element, false);
+  New->SetName("");
+  New->SetName(UniqueElementName(Model, Kind, Prefix));
+  if (auto* NL = dynamic_cast<TBiLinkElement*>(New)) NL->InitFromBodies();
+  if (Page == 4) {
+    Model->UpdateLists(true);
+    Model->UpdateJointTransforms(nullptr);
+  }
+  if (auto* G = dynamic_cast<TInpGraphicObject*>(Picture)) {
+    auto* Copy = static_cast<TInpGraphicObject*>(G->Create(Model));
+    Copy->ElAssign(G, false);
+    Copy->SetName(New->GetName());
+    Model->GraphicObjects.Add(Copy);
+    if (auto* V = dynamic_cast<TVisualElement*>(New))
+      V->SetGraphicIndex(Model->GraphicObjects.Count() - 1);
+    AddTreeNode(2, Copy->GetName());
+  }
+  L->LoadQuietly(New);
+  L->tcDataList->setTabText(L->tcDataList->currentIndex(), QString::fromStdString(New->GetName()));
+  RenameTreeNode(Page, List->Count() - 1, New->GetName());
+  SelectTreeNode(Page, List->Count() - 1);
+  Model->SetChanged(true);
+  if (View != nullptr) View->EndUpdate();
+  SetInsertMode(0);
+  return New;
+}

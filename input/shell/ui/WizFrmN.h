@@ -1,0 +1,75 @@
+// VxInput's model window: the thirteen kind pages of a model, the check
+// page with the model-check report, the identifier pane, and the closing
+// with the save question.
+#pragma once
+
+#include "input/forms/ui/InpWizrd.h"
+
+#include <memory>
+
+class TIdentifierForm;
+struct TPickerList;
+class TObject;
+
+// The element picker: shows a hierarchical list modally under Caption and
+// calls OnChoose with the object of each leaf the user chooses (the picker
+// stays open for further choices). Installed by the element list form;
+// without it the identifier pane offers no identifiers of sub-models.
+using TElementPickerHook =
+    std::function<void(const TPickerList& List, const std::string& Caption,
+                       const std::function<void(TObject* Chosen)>& OnChoose)>;
+extern TElementPickerHook ElementPickerHook;
+
+// The page letters of Ctrl+Alt navigation, one per page.
+extern const char* const VXPageLetters;  // "OSGBJWFLCAEIZDP"
+
+class TVXWizardForm : public TWizardForm {
+  Q_OBJECT
+ public:
+  explicit TVXWizardForm(QWidget* Owner);
+  ~TVXWizardForm() override;
+
+  // A sub-model window: the root model and the sub-model element whose copy
+  // is edited.
+  TVXSimpleObject* RootModel = nullptr;
+  TBasicElement* EditedSubsystem = nullptr;
+  // The initial view mode of each page: true for the whole model.
+  std::vector<bool> WholeModelView;
+  // The view shows the whole model (true) or the page's element alone; it
+  // follows the page shown.
+  bool ViewWholeModel = true;
+
+  void SetModel(TVXSimpleObject* AModel) override;
+  void ShowKindPage(int32_t Index) override;
+  void SetCaption(const std::string& Text) override;
+  void PaneShown(QDockWidget* Pane) override;
+  void SelectElement(TBasicElement* Element) override;
+  void AskNewIdentifierValues(bool ClearAuto, int32_t Mode,
+                              std::function<void()> Callback) override;
+  void KindPageShown() override;
+  void ShowSeparateWindowButton() override {}
+  void DockPanes() override;
+  bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
+  // A sub-model window asks whether to write a changed copy back into the
+  // root model's sub-model, and enables the root model's window again.
+  bool FormClose() override;
+  // Writes the edited copy back into the sub-model of the root model.
+  void WriteBackSubsystem();
+
+  // A joint, bipolar force or contact dropped between two bodies by the
+  // editing view: added to its page under its default name; Picture, when
+  // given, becomes a new graphic object of the element.
+  TBasicElement* AddDroppedElement(TBasicElement* Element, TBasicElement* Picture = nullptr);
+  void CancelInsert();
+  void RefreshBodyPage();
+  void RefreshIdentifiers();
+  // The identifiers of the sub-models, offered by the element picker; a
+  // chosen one is copied into the model's list.
+  void PickSubsystemIdentifier();
+  // The list the picker shows.
+  std::shared_ptr<TPickerList> SubsystemIdentifierList() const;
+  void AddGraphicElements(TBasicElement* GraphicObject);
+
+ private:
+  bool FDocked = false;
+};

@@ -1,0 +1,825 @@
+// VxInput's main window and model windows, driven through their handlers
+// on copies of the example models.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
+#include "foundation/Globals.h"
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
+#include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/FileDialogs.h"
+#include "input/forms/ui/DListFrm.h"
+#include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/ObjPFrm.h"
+#include "input/model_ext/InputOptions.h"
+#include "input/model_ext/ModelWindows.h"
+#include "input/shell/ui/WizFrmN.h"
+#include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/vxMnFrm.h"
+#include "model/BipolarForces.h"
+#include "model/Body.h"
+#include "model/GraphicObject.h"
+#include "model/Joints.h"
+#include "model/ModelServices.h"
+#include "model/Subsystems.h"
+#include "model/VXObject.h"
+#include "model/ui/ModelIdentHooks.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& F) {
+  std::ifstream In(F, std::ios::binary);
+  std::ostringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> R;
+  std::istringstream In(Text);
+  for (std::string L; std::getline(In, L);) R.push_back(L);
+  return R;
+}
+
+class TModelWindowTest : public TRegistryTestFixture {
+ protected:
+  void SetUp() override {
+    TRegistryTestFixture::SetUp();
+    EnsureWidgetApp();
+    InstallModelServices();
+    InstallModelIdentifierHooks();
+    SetSilentMessageBoxes(true);
+    SetSilentAnswer(mrNo);
+    TakeSilentMessages();
+    Data = std::make_unique<TdmInputForm>();
+    Main = std::make_unique<TMainForm>(std::vector<std::string>{});
+    ASSERT_FALSE(Main->Terminated);
+  }
+  void TearDown() override {
+    SetSilentAnswer(mrNo);
+    Main->ClosingFlag = true;
+    while (!OpenModels.empty())
+      Main->CloseModel(static_cast<TVXSimpleObject*>(OpenModels.front()), true);
+    Main.reset();
+    Data.reset();
+    QApplication::processEvents();
+    TakeSilentMessages();
+    TRegistryTestFixture::TearDown();
+  }
+  // A copy of an example folder under the test's folder.
+  fs::path Example(const std::string& Name, const std::string& As = {}) {
+    const fs::path To = Dir / "models" / (As.empty() ? Name : As);
+    fs::create_directories(To);
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat", To / "input.dat",
+                  fs::copy_options::overwrite_existing);
+    return To;
+  }
+  TVXSimpleObject* Open(const fs::path& Folder) {
+    if (!Main->OpenModel(Folder.string(), "input.dat")) return nullptr;
+    QApplication::processEvents();
+    return Main->GetCurrentModel();
+  }
+  TVXWizardForm* Window(TVXSimpleObject* M) { return Main->WindowOf(M); }
+  std::vector<std::string> SilentTexts() {
+    std::vector<std::string> R;
+    for (const auto& B : TakeSilentMessages()) R.push_back(B.Text);
+    return R;
+  }
+  std::vector<std::string> NodeNames(TVXWizardForm* W, int Category) {
+    std::vector<std::string> R;
+    QTreeWidgetItem* N = W->CategoryNode(Category);
+    for (int i = 0; N && i < N->childCount(); ++i) R.push_back(N->child(i)->text(0).toStdString());
+    return R;
+  }
+  // Renames the element shown by the list page through its name edit.
+  void Rename(TDataListForm* L, const std::string& Name) {
+    L->edName->setText(QString::fromStdString(Name));
+    L->edNameChange();
+    L->edNameExit();
+  }
+
+  std::unique_ptr<TdmInputForm> Data;
+  std::unique_ptr<TMainForm> Main;
+};
+
+TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
+  const fs::path F = Example("all_families");
+  const std::string Original = ReadAll(F / "input.dat");
+  TVXSimpleObject* M = Open(F);
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  ASSERT_NE(W, nullptr);
+  EXPECT_EQ(W->windowTitle().toStdString(), FormatText(LoadString(686), {"all_families"}));
+  EXPECT_EQ(NodeNames(W, 3), (std::vector<std::string>{"block", "arm"}));
+  // The data module's list of open windows holds the model window.
+  EXPECT_NE(std::find(Data->Windows.begin(), Data->Windows.end(), W), Data->Windows.end());
+  EXPECT_EQ(Data->Cursors.size(), 11u);
+  EXPECT_EQ(Data->Cursors.count(1001) + Data->Cursors.count(1002), 0u);
+  EXPECT_EQ(NodeNames(W, 4), (std::vector<std::string>{"slide", "pivot", "track"}));
+  EXPECT_EQ(NodeNames(W, 2).size(), size_t(M->GraphicObjects.Count()));
+  EXPECT_EQ(W->CurrentPage, 0);
+  // The model window lies below the main window's band, across the screen.
+  Main->PlaceModelWindow(W);
+  EXPECT_EQ(W->geometry().y(), Main->frameGeometry().height() - 4);
+  EXPECT_EQ(W->geometry().width(), W->screen()->availableGeometry().width());
+
+  // Save of an unchanged model writes nothing.
+  std::ofstream(F / "input.dat", std::ios::binary) << "marker";
+  Main->SaveClick();
+  EXPECT_EQ(ReadAll(F / "input.dat"), "marker");
+
+  // A change undone by hand saves the text as it was read.
+  W->ShowKindPage(3);
+  TDataListForm* L = W->ListPage();
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->tcDataList->count(), 2);
+  Rename(L, "blocky");
+  EXPECT_TRUE(M->IsChanged);
+  Rename(L, "block");
+  Main->SaveClick();
+  EXPECT_EQ(ReadAll(F / "input.dat"), Original);
+  EXPECT_FALSE(M->IsChanged);
+
+  // A rename changes exactly that name in the file, the tab and the node.
+  Rename(L, "sled");
+  EXPECT_EQ(L->tcDataList->tabText(0).toStdString(), "sled");
+  EXPECT_EQ(NodeNames(W, 3)[0], "sled");
+  Main->SaveClick();
+  const auto A = Lines(Original), B = Lines(ReadAll(F / "input.dat"));
+  ASSERT_EQ(A.size(), B.size());
+  int Changed = 0;
+  for (size_t i = 0; i < A.size(); ++i) {
+    if (A[i] == B[i]) continue;
+    ++Changed;
+    std::string Back = B[i];
+    for (size_t P = Back.find("\"sled\""); P != std::string::npos; P = Back.find("\"sled\""))
+      Back.replace(P, 6, "\"block\"");
+    EXPECT_EQ(Back, A[i]);
+  }
+  EXPECT_GE(Changed, 2);  // the body and the joint that names it
+  // The graphic object of the same name keeps it.
+  EXPECT_NE(ReadAll(F / "input.dat").find("name=\"block\""), std::string::npos);
+
+  // Reopened, the model has the new name.
+  W->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(OpenModels.empty());
+  EXPECT_TRUE(Data->Windows.empty());
+  EXPECT_TRUE(Main->MRUManager.Contains(F.string()));
+  TVXSimpleObject* M2 = Open(F);
+  ASSERT_NE(M2, nullptr);
+  EXPECT_EQ(NodeNames(Window(M2), 3), (std::vector<std::string>{"sled", "arm"}));
+  EXPECT_TRUE(SilentTexts().empty());
+}
+
+TEST_F(TModelWindowTest, ClosingAChangedModelAsksAndCancelKeepsEverything) {
+  TVXSimpleObject* M = Open(Example("all_families"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  W->ShowKindPage(3);
+  Rename(W->ListPage(), "sled");
+  QPointer<QWidget> Page = W->PageForm();
+  QueueSilentAnswer(mrCancel);
+  EXPECT_FALSE(W->close());
+  QApplication::processEvents();
+  ASSERT_EQ(OpenModels.size(), 1u);
+  EXPECT_EQ(OpenModels[0], M);
+  EXPECT_TRUE(Page);
+  EXPECT_EQ(W->CurrentPage, 3);
+  EXPECT_TRUE(M->IsChanged);
+  EXPECT_EQ(static_cast<TBody*>(M->Bodies.Element(0))->GetName(), "sled");
+  EXPECT_EQ(SilentTexts(),
+            (std::vector<std::string>{FormatText(LoadString(195), {"all_families"})}));
+
+  // Two changed models: Cancel on the first still asks the second, and the
+  // program stays.
+  TVXSimpleObject* P = Open(Example("pendulum"));
+  ASSERT_NE(P, nullptr);
+  P->SetChanged(true);
+  QueueSilentAnswer(mrCancel);
+  QueueSilentAnswer(mrNo);
+  EXPECT_FALSE(Main->FormClose());
+  EXPECT_EQ(SilentTexts(), (std::vector<std::string>{FormatText(LoadString(195), {"all_families"}),
+                                                     FormatText(LoadString(195), {"pendulum"})}));
+  EXPECT_EQ(OpenModels.size(), 2u);
+  EXPECT_FALSE(Main->ClosingFlag);
+}
+
+TEST_F(TModelWindowTest, BadFoldersAreRefusedWithTheirMessages) {
+  // No input.dat.
+  fs::create_directories(Dir / "models" / "empty");
+  EXPECT_FALSE(Main->OpenModel((Dir / "models" / "empty").string(), "input.dat"));
+  // Not a model name.
+  const fs::path Bad = Dir / "models" / "1bad";
+  fs::create_directories(Bad);
+  EXPECT_FALSE(Main->OpenModel(Bad.string(), "input.dat"));
+  const auto T = SilentTexts();
+  ASSERT_EQ(T.size(), 2u);
+  EXPECT_EQ(T[0], FormatText(LoadString(640), {(Dir / "models" / "empty" / "input.dat").string()}));
+  EXPECT_EQ(T[1], FormatText(LoadString(721), {"1bad"}));
+  EXPECT_TRUE(OpenModels.empty());
+}
+
+TEST_F(TModelWindowTest, SavedViewLinesReadBackAsTheSameView) {
+  const fs::path F = Example("all_families");
+  TVXSimpleObject* M = Open(F);
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  const double C = std::cos(0.3), S = std::sin(0.3);
+  TMatrix3 R;
+  const double E[9] = {C, -S, 0, S, C, 0, 0, 0, 1};
+  for (int i = 0; i < 9; ++i) R[i] = E[i];
+  W->SetViewCamera(R, TVector3{0.25, -1.5, 3}, 7.125);
+  M->SetChanged(true);
+  Main->SaveClick();
+  const std::string Text = ReadAll(F / "input.dat");
+  EXPECT_NE(Text.find("  a={" + ShortestNumber(C) + " " + ShortestNumber(-S) + " 0 " +
+                      ShortestNumber(S) + " " + ShortestNumber(C) + " 0 0 0 1};"),
+            std::string::npos);
+  EXPECT_NE(Text.find("  target={0.25 -1.5 3};"), std::string::npos);
+  EXPECT_NE(Text.find("  distance=7.125;"), std::string::npos);
+  W->close();
+  QApplication::processEvents();
+  TVXSimpleObject* M2 = Open(F);
+  ASSERT_NE(M2, nullptr);
+  TMatrix3 R2;
+  TVector3 T2;
+  double D2 = 0;
+  Window(M2)->GetViewCamera(R2, T2, D2);
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(R2[i], E[i], 1e-12);
+  EXPECT_NEAR(T2.x, 0.25, 1e-12);
+  EXPECT_NEAR(T2.y, -1.5, 1e-12);
+  EXPECT_NEAR(T2.z, 3, 1e-12);
+  EXPECT_NEAR(D2, 7.125, 1e-12);
+}
+
+TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
+  TVXSimpleObject* M = Open(Example("all_families"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  ASSERT_EQ(W->KindNames.size(), 13u);
+  EXPECT_EQ(W->KindNames[0], LoadString(260));
+  for (int i = 1; i <= 11; ++i) EXPECT_EQ(W->KindNames[size_t(i)], LoadString(698 + i));
+  EXPECT_EQ(W->KindNames[12], LoadString(579));
+  EXPECT_EQ(W->PageLetters, "OSGBJWFLCAEIZDP");
+  const auto CtrlAlt = Qt::ControlModifier | Qt::AltModifier;
+  EXPECT_TRUE(W->ViewWholeModel);
+  EXPECT_TRUE(W->FormKeyDown(Qt::Key_B, CtrlAlt));
+  EXPECT_EQ(W->CurrentPage, 3);
+  EXPECT_FALSE(W->ViewWholeModel);  // bodies are viewed one at a time
+  EXPECT_TRUE(W->FormKeyDown(Qt::Key_O, CtrlAlt));
+  EXPECT_EQ(W->CurrentPage, 0);
+  EXPECT_NE(dynamic_cast<TObjParamForm*>(W->PageForm()), nullptr);
+  // A page without a form of its own shows the first page.
+  W->ShowKindPage(10);
+  EXPECT_EQ(W->CurrentPage, 0);
+
+  // A click on a joint node opens the joints page on that joint.
+  W->Tree->setCurrentItem(W->CategoryNode(4)->child(1));
+  QApplication::processEvents();
+  ASSERT_EQ(W->CurrentPage, 4);
+  TDataListForm* L = W->ListPage();
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->ElementIndex, 1);
+  EXPECT_EQ(L->CurrentData, M->Joints.Element(1));
+  EXPECT_EQ(L->edName->text().toStdString(), "pivot");
+  EXPECT_EQ(L->tcDataList->currentIndex(), 1);
+  // The same node again neither reloads nor repaints.
+  const int Paints = W->ViewPaints;
+  W->ObjectViewDblClick();
+  EXPECT_EQ(W->ListPage(), L);
+  EXPECT_EQ(W->ViewPaints, Paints);
+  // Tab keys of the list page.
+  EXPECT_TRUE(W->FormKeyDown(Qt::Key_End, {}));
+  EXPECT_EQ(L->CurrentData, M->Joints.Element(2));
+  EXPECT_EQ(W->Tree->currentItem(), W->CategoryNode(4)->child(2));
+  EXPECT_TRUE(W->FormKeyDown(Qt::Key_Home, {}));
+  EXPECT_EQ(L->CurrentData, M->Joints.Element(0));
+
+  // Numeric-pad + adds a body on the tabs, and is typed text in an edit.
+  W->ShowKindPage(3);
+  TDataListForm* B = W->ListPage();
+  ASSERT_NE(B, nullptr);
+  QKeyEvent Plus(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier, "+");
+  QApplication::sendEvent(B->tcDataList, &Plus);
+  ASSERT_EQ(M->Bodies.Count(), 3);
+  EXPECT_EQ(M->Bodies.Element(2)->GetName(), "Body1");
+  EXPECT_EQ(NodeNames(W, 3).back(), "Body1");
+  QKeyEvent Typed(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier, "+");
+  QApplication::sendEvent(B->edName, &Typed);
+  EXPECT_EQ(M->Bodies.Count(), 3);
+}
+
+TEST_F(TModelWindowTest, CheckPageListsTheMessagesAndLeadsToTheirElements) {
+  // A body without mass and a joint to a body that is not there.
+  const fs::path F = Dir / "models" / "faulty";
+  fs::create_directories(F);
+  std::ofstream(F / "input.dat")
+      << "with main; version=30 ;\n"
+         "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+         "with body1; name=\"lump\"; \n"
+         "  mass=;\n"
+         "with joint1; name=\"hinge\"; type=rotat; bd1=\"Base0\"; bd2=\"\"; \n";
+  TVXSimpleObject* M = Open(F);
+  ASSERT_NE(M, nullptr);
+  TakeSilentMessages();
+  TVXWizardForm* W = Window(M);
+  W->ShowKindPage(12);
+  auto* P = dynamic_cast<TProtocolForm*>(W->PageForm());
+  ASSERT_NE(P, nullptr);
+  TErrorLines All;
+  M->Verify(All, M->GetName(), M);
+  ASSERT_GT(P->Errors, 0);
+  EXPECT_EQ(P->dgErrors->count(), P->Errors + P->Warnings);
+  for (int i = 0; i < P->dgErrors->count(); ++i) {
+    EXPECT_EQ(P->dgErrors->item(i)->text().toStdString(), P->Messages[size_t(i)].Text);
+    EXPECT_EQ(P->dgErrors->item(i)->foreground().color(),
+              i < P->Errors ? QColor(Qt::red) : QColor(Qt::blue));
+  }
+  EXPECT_NE(P->RichEdit->toPlainText().toStdString().find("faulty"), std::string::npos);
+  // The joint's message leads to the joints page on the joint.
+  int JointRow = -1;
+  for (int i = 0; i < int(P->Messages.size()); ++i)
+    if (P->Messages[size_t(i)].Object == M->Joints.Element(0)) JointRow = i;
+  ASSERT_GE(JointRow, 0);
+  // Enter in the grid on the joint's row.
+  P->dgErrors->setCurrentRow(JointRow);
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(P->dgErrors, &Enter);
+  QApplication::processEvents();
+  EXPECT_EQ(W->CurrentPage, 4);
+  ASSERT_NE(W->ListPage(), nullptr);
+  EXPECT_EQ(W->ListPage()->CurrentData, M->Joints.Element(0));
+}
+
+TEST_F(TModelWindowTest, CleanModelShowsOneRowAndAnIncludedElementSelectsItsSubModel) {
+  TVXSimpleObject* Clean = Open(Example("pendulum"));
+  ASSERT_NE(Clean, nullptr);
+  Window(Clean)->ShowKindPage(12);
+  auto* C = dynamic_cast<TProtocolForm*>(Window(Clean)->PageForm());
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(C->Errors + C->Warnings, 0);
+  ASSERT_EQ(C->dgErrors->count(), 1);
+  EXPECT_EQ(C->dgErrors->item(0)->text().toStdString(), LoadString(564));
+
+  const fs::path F = Example("with_subsystem");
+  TVXSimpleObject* M = Open(F);
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  W->ShowKindPage(12);
+  auto* P = dynamic_cast<TProtocolForm*>(W->PageForm());
+  ASSERT_NE(P, nullptr);
+  const std::string Plain = P->RichEdit->toPlainText().toStdString();
+  EXPECT_NE(Plain.find("with_subsystem"), std::string::npos);
+  // The folder shows once, as it is.
+  const std::string Folder = (Dir / "models").string();
+  EXPECT_NE(Plain.find(Folder), std::string::npos);
+  EXPECT_EQ(Plain.find(Folder), Plain.rfind(Folder));
+
+  // A message about a body of the second included sub-model.
+  auto Subs = M->SubsystemObjects();
+  ASSERT_EQ(Subs.size(), 2u);
+  TVXSimpleObject* Right = Subs[1].first;
+  ASSERT_GT(Right->Bodies.Count(), 0);
+  const TErrorLines Lines{{LoadString(272) + ": x", Right->Bodies.Element(0)}};
+  P->FillProtocolMessages(&Lines);
+  ASSERT_EQ(P->Messages.size(), 1u);
+  P->GoToRow(0);
+  QApplication::processEvents();
+  EXPECT_EQ(W->CurrentPage, 1);
+  ASSERT_NE(W->ListPage(), nullptr);
+  EXPECT_EQ(W->ListPage()->CurrentData, M->Subsystems.Element(1));
+}
+
+TEST_F(TModelWindowTest, ModelParametersEdgesAreWrittenThroughTheModel) {
+  const fs::path F = Example("all_families");
+  TVXSimpleObject* M = Open(F);
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  auto* P = dynamic_cast<TObjParamForm*>(W->PageForm());
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->RxSpinEdit1->value(), 1.0);
+  EXPECT_EQ(P->FindComponentsOfClass<TVxEdit>().size(), 3u);  // the gravity edits, in the inspector
+  const double Inc = M->LinearIncrement;
+  // A size below 1e-20 goes back to 1 and leaves the model alone.
+  P->RxSpinEdit1->setValue(0);
+  P->SpinEditExit(P->RxSpinEdit1);
+  EXPECT_EQ(P->RxSpinEdit1->value(), 1.0);
+  EXPECT_EQ(M->Size, 1.0);
+  EXPECT_FALSE(M->IsChanged);
+  // Doubling the size doubles the increment.
+  P->RxSpinEdit1->setValue(2);
+  P->SpinEditExit(P->RxSpinEdit1);
+  EXPECT_EQ(M->Size, 2.0);
+  EXPECT_DOUBLE_EQ(M->LinearIncrement, 2 * Inc);
+  EXPECT_TRUE(M->IsChanged);
+  // Merely scrolling the value changes nothing.
+  P->RxSpinEdit1->setValue(3);
+  P->SpinEditChanged(P->RxSpinEdit1);
+  EXPECT_EQ(M->Size, 3.0);  // the handler applies what it is given
+  P->RxSpinEdit1->setValue(2);
+  P->SpinEditExit(P->RxSpinEdit1);
+
+  // Gravity: Enter applies it once; leaving the edit afterwards does not
+  // mark the model again.
+  P->edExprEnter(P->edGravityZ);
+  P->edGravityZ->setText("-0.5");
+  P->EdCExprKeyDown(P->edGravityZ, Qt::Key_Return, {});
+  EXPECT_EQ(M->Gravity[2], "-0.5");
+  M->IsChanged = false;
+  P->edConstExprExit(P->edGravityZ);
+  EXPECT_FALSE(M->IsChanged);
+  M->IsChanged = true;
+
+  // Railway and back: No keeps the railway type and the wheelset.
+  P->rgObjTypeClick(1);
+  EXPECT_EQ(M->ObjectType, 1);
+  ASSERT_NE(M->Identifiers->FindByName("v0"), nullptr);
+  EXPECT_FALSE(M->Identifiers->FindByName("v0")->Deletable);
+  const int Subs = M->Subsystems.Count();
+  QueueSilentAnswer(mrNo);
+  P->rgObjTypeClick(0);
+  EXPECT_EQ(M->ObjectType, 1);
+  EXPECT_EQ(M->Subsystems.Count(), Subs);
+  EXPECT_TRUE(P->ObjTypeButtons->button(1)->isChecked());
+  TakeSilentMessages();
+
+  // Selection style and colours of the view.
+  P->rgSelectionClick(0);
+  EXPECT_EQ(M->SelectionStyle, 0);
+  P->SetShapeColor(0, 0x102030);
+  P->tbAxeSaturationChange(40);
+  EXPECT_EQ(M->BkgColor, 0x102030);
+  EXPECT_EQ(M->AxesSaturation, 40.f);
+  P->SetDefaultsClick(3);
+  EXPECT_EQ(M->BkgColor, 245 | (235 << 8) | (239 << 16));
+  EXPECT_EQ(M->AxesSaturation, 100.f);
+  EXPECT_EQ(P->tbAxeSaturation->value(), 100);
+
+  Main->SaveClick();
+  const std::string Text = ReadAll(F / "input.dat");
+  EXPECT_NE(Text.find("selectionstyle = gabarites;"), std::string::npos);
+  EXPECT_NE(Text.find("type=railvehcl"), std::string::npos);
+  EXPECT_NE(Text.find("size=2;"), std::string::npos);
+  EXPECT_NE(Text.find("gravityz=-0.5"), std::string::npos);
+}
+
+TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
+  TVXSimpleObject* M = Open(Example("all_families"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  W->showNormal();
+  W->resize(1100, 700);
+  QApplication::processEvents();
+  const QImage Params = W->Inspector->grab().toImage();
+  W->ShowKindPage(3);
+  QApplication::processEvents();
+  const QImage Bodies = W->grab().toImage();
+  W->ShowKindPage(12);
+  QApplication::processEvents();
+  const QImage Check = W->grab().toImage();
+  EXPECT_GT(Bodies.width(), 800);
+  EXPECT_TRUE(W->Explorer->isVisible());
+  EXPECT_TRUE(W->Inspector->isVisible());
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    fs::create_directories(Out);
+    Main->adjustSize();
+    const QImage Band = Main->grab().toImage();
+    QImage Framed(std::max(Band.width(), Bodies.width()), Band.height() + Bodies.height() + 4,
+                  QImage::Format_RGB32);
+    Framed.fill(QColor(60, 80, 120));
+    QPainter Pt(&Framed);
+    Pt.drawImage(0, 0, Band);
+    Pt.drawImage(0, Band.height() + 4, Bodies);
+    Pt.end();
+    Framed.save(QString::fromStdString((fs::path(Out) / "vxinput_main.png").string()));
+    Check.save(QString::fromStdString((fs::path(Out) / "vxinput_check.png").string()));
+    Params.save(QString::fromStdString((fs::path(Out) / "vxinput_params.png").string()));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, SubModelWindowWritesItsCopyBackOnlyWhenAsked) {
+  TVXSimpleObject* Root = Open(Example("with_subsystem"));
+  ASSERT_NE(Root, nullptr);
+  TVXWizardForm* RW = Window(Root);
+  auto* Holder = Root->Subsystems.Element(0);
+  TVXSimpleObject* Sub = Root->SubsystemObjects()[0].first;
+  ASSERT_GT(Sub->Bodies.Count(), 0);
+  const std::string Name = Sub->Bodies.Element(0)->GetName();
+  const int JointsBefore = Root->Joints.Count();
+
+  for (const int32_t Answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(Answer);
+    TVXWizardForm* W = Main->OpenSubsystemWindow(Holder);
+    ASSERT_NE(W, nullptr);
+    EXPECT_FALSE(RW->isEnabled());
+    EXPECT_EQ(W->RootModel, Root);
+    TVXSimpleObject* Copy = W->Model;
+    EXPECT_EQ(Main->GetCurrentModel(), Copy);
+    EXPECT_EQ(Copy->Bodies.Count(), Sub->Bodies.Count());
+    W->ShowKindPage(3);
+    Rename(W->ListPage(), "renamed");
+    EXPECT_TRUE(Copy->IsChanged);
+    Root->IsChanged = false;
+    QueueSilentAnswer(Answer);
+    EXPECT_TRUE(W->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(RW->isEnabled());
+    EXPECT_EQ(OpenModels.size(), 1u);
+    const auto Texts = SilentTexts();
+    ASSERT_EQ(Texts.size(), 1u);
+    EXPECT_EQ(Texts[0], FormatText(LoadString(654), {Holder->GetName(), "with_subsystem"}));
+    Sub = Root->SubsystemObjects()[0].first;
+    EXPECT_EQ(Sub->Bodies.Element(0)->GetName(), Answer == mrYes ? "renamed" : Name);
+    EXPECT_EQ(Root->IsChanged, Answer == mrYes);
+    EXPECT_EQ(Root->Joints.Count(), JointsBefore);
+  }
+  // The root's joints that hang on the sub-model's bodies keep them.
+  TErrorLines Errors;
+  Root->Verify(Errors, Root->GetName(), Root);
+  for (const TErrorLine& L : Errors)
+    EXPECT_EQ(L.Text.find(LoadString(272)), std::string::npos) << L.Text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, ExternalSubModelsAndOpenModelsExcludeEachOther) {
+  // The external model's folder lies in the folder of the model using it.
+  const fs::path Host = Dir / "models" / "host";
+  const fs::path Part = Host / "pendulum";
+  fs::create_directories(Part);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat",
+                Part / "input.dat");
+  std::ofstream(Host / "input.dat")
+      << "with main; version=30 ;\n"
+         "  type=mbs; eqtype = linear;  autogravity=true; size=1; scene=0; \n"
+         "with subs;\n"
+         "  with subs1; name=\"part\"; type=mbsexternal; \n"
+         "  ident=part; \n"
+         "  parent=pendulum; \n"
+         "  with end;\n";
+  TVXSimpleObject* H = Open(Host);
+  ASSERT_NE(H, nullptr);
+  ASSERT_EQ(H->SubsystemObjects().size(), 1u);
+  // A model with an external sub-model has nonlinear equations once its
+  // parameters page was shown.
+  auto* Params = dynamic_cast<TObjParamForm*>(Window(H)->PageForm());
+  ASSERT_NE(Params, nullptr);
+  EXPECT_EQ(H->EqType, 0);
+  EXPECT_FALSE(Params->rgEquationsType->isEnabled());
+  TakeSilentMessages();
+  // The included model cannot be opened beside it.
+  EXPECT_FALSE(Main->OpenModel(Part.string(), "input.dat"));
+  EXPECT_EQ(SilentTexts(), (std::vector<std::string>{FormatText(LoadString(715), {"host"})}));
+  Window(H)->close();
+  QApplication::processEvents();
+  // Nor the including model beside the included one.
+  ASSERT_NE(Open(Part), nullptr);
+  TakeSilentMessages();
+  EXPECT_FALSE(Main->OpenModel(Host.string(), "input.dat"));
+  EXPECT_EQ(SilentTexts(),
+            (std::vector<std::string>{FormatText(LoadString(716), {Part.string()})}));
+  EXPECT_EQ(OpenModels.size(), 1u);
+}
+
+TEST_F(TModelWindowTest, StartModelOpensAtFirstActivationAndTheRecentListIsKept) {
+  const fs::path F = Example("pendulum");
+  {
+    TMainForm Started({F.string()});
+    EXPECT_EQ(Started.StartModelPath, F.string());
+    Started.FirstActivation();
+    ASSERT_EQ(OpenModels.size(), 1u);
+    EXPECT_TRUE(Started.StartModelPath.empty());
+    Started.ClosingFlag = true;
+    Started.CloseModel(Started.GetCurrentModel(), true);
+    EXPECT_TRUE(Started.MRUManager.Contains(F.string()));
+  }
+  // The destructor wrote the recent list and the end of the run.
+  EXPECT_EQ(Reg().ReadInteger(InputProductKey, "InpRun", -1), 0);
+  TMainForm Again({});
+  EXPECT_TRUE(Again.MRUManager.Contains(F.string()));
+  Again.OpenRecent(0);
+  EXPECT_EQ(OpenModels.size(), 1u);
+  EXPECT_FALSE(Again.MRUManager.Contains(F.string()));
+  Again.ClosingFlag = true;
+  Again.CloseModel(Again.GetCurrentModel(), true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, NewModelsSaveThroughSaveAsAndAFailedSaveKeepsTheirState) {
+  Main->NewModel();
+  TVXSimpleObject* A = Main->GetCurrentModel();
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->GetName(), LoadString(730) + "0");
+  EXPECT_EQ(Main->windowTitle().toStdString(), "VX - описание моделей - " + A->GetName());
+  EXPECT_TRUE(Main->miSave->isEnabled());
+  Main->NewModel();
+  EXPECT_EQ(Main->GetCurrentModel()->GetName(), LoadString(730) + "1");
+  Main->CloseModel(Main->GetCurrentModel(), true);
+  EXPECT_EQ(Main->GetCurrentModel(), A);
+  // A save into a folder that cannot be made fails and keeps the model new
+  // and changed.
+  std::ofstream(Dir / "plainfile") << "x";
+  A->Dir = (Dir / "plainfile").string();
+  A->SetChanged(true);
+  EXPECT_FALSE(Main->SaveModelAndPicture());
+  EXPECT_TRUE(Main->NeverSaved.count(A));
+  EXPECT_TRUE(A->IsChanged);
+  TakeSilentMessages();
+  // Save of a new model asks for the folder.
+  const fs::path To = Dir / "saved";
+  fs::create_directories(To);
+  auto Old = SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    EXPECT_TRUE(R.Folder);
+    Chosen = To.string();
+    return true;
+  });
+  Main->SaveClick();
+  SetFileDialogHook(Old);
+  EXPECT_TRUE(fs::exists(To / (LoadString(730) + "0") / "input.dat"));
+  EXPECT_FALSE(Main->NeverSaved.count(A));
+  EXPECT_FALSE(A->IsChanged);
+  Main->CloseModel(A, true);
+  EXPECT_EQ(Main->GetCurrentModel(), nullptr);
+  EXPECT_FALSE(Main->miSave->isEnabled());
+  EXPECT_EQ(Main->windowTitle().toStdString(), "VX - описание моделей");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, DroppedJointsAreNumberedBetweenTheirBodies) {
+  TVXSimpleObject* M = Open(Example("all_families"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  auto* Block = static_cast<TBody*>(M->Bodies.Element(0));
+  auto* Arm = static_cast<TBody*>(M->Bodies.Element(1));
+  const int Joints = M->Joints.Count(), Pictures = M->GraphicObjects.Count();
+  for (int N = 1; N <= 2; ++N) {
+    TJoint Dropped(nullptr);
+    Dropped.SetBody1(Block);
+    Dropped.SetBody2(Arm);
+    TBasicElement* J = W->AddDroppedElement(&Dropped);
+    ASSERT_NE(J, nullptr);
+    EXPECT_EQ(J->GetName(), "jblock_arm" + std::to_string(N));
+    EXPECT_EQ(static_cast<TJoint*>(J)->Body1, Block);
+    EXPECT_EQ(static_cast<TJoint*>(J)->Body2, Arm);
+  }
+  EXPECT_EQ(M->Joints.Count(), Joints + 2);
+  EXPECT_EQ(M->GraphicObjects.Count(), Pictures);  // no picture, no graphic object
+  EXPECT_EQ(W->CurrentPage, 4);
+  EXPECT_EQ(NodeNames(W, 4).back(), "jblock_arm2");
+  EXPECT_EQ(W->ListPage()->CurrentData, M->Joints.Element(Joints + 1));
+  EXPECT_TRUE(M->IsChanged);
+  // A force with a picture brings a graphic object of its name.
+  TBFrc Force(nullptr);
+  Force.SetName("spring");
+  Force.SetBody1(Block);
+  Force.SetBody2(Arm);
+  TInpGraphicObject Picture(nullptr);
+  TBasicElement* F = W->AddDroppedElement(&Force, &Picture);
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->GetName(), "spring1");
+  ASSERT_EQ(M->GraphicObjects.Count(), Pictures + 1);
+  EXPECT_EQ(M->GraphicObjects.Object(Pictures)->GetName(), "spring1");
+  EXPECT_EQ(static_cast<TBFrc*>(F)->GraphicIndex, Pictures);
+  EXPECT_EQ(NodeNames(W, 2).back(), "spring1");
+  EXPECT_EQ(W->CurrentPage, 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, ARefusedExpressionKeepsTheFocusAndLeavesTheModel) {
+  TVXSimpleObject* M = Open(Example("all_families"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  auto* P = dynamic_cast<TObjParamForm*>(W->PageForm());
+  ASSERT_NE(P, nullptr);
+  QApplication::setActiveWindow(W);
+  W->activateWindow();
+  QApplication::processEvents();
+  P->edGravityX->setFocus();
+  QApplication::processEvents();
+  if (!P->edGravityX->hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+  const std::string Before = M->Gravity[0];
+  P->edGravityX->setText("2*");
+  P->edGravityY->setFocus();  // leaving the edit checks it
+  QApplication::processEvents();
+  EXPECT_TRUE(P->edGravityX->hasFocus());
+  EXPECT_EQ(P->edGravityX->text().toStdString(), "2*");
+  EXPECT_EQ(M->Gravity[0], Before);
+  EXPECT_FALSE(M->IsChanged);
+  EXPECT_EQ(TakeSilentMessages().size(), 1u);
+  // A valid text with Enter keeps the focus too, and is written once.
+  P->edGravityX->setText("0.5*k");
+  P->EdCExprKeyDown(P->edGravityX, Qt::Key_Return, {});
+  EXPECT_TRUE(P->edGravityX->hasFocus());
+  EXPECT_EQ(M->Gravity[0], "0.5*k");
+  EXPECT_TRUE(TakeSilentMessages().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
+  TVXSimpleObject* M = Open(Example("with_subsystem"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  EXPECT_FALSE(W->IdentifierPane->OnAddFromSubsystem);  // no picker installed
+  std::string Caption;
+  ElementPickerHook = [&](const TPickerList& L, const std::string& C,
+                          const std::function<void(TObject*)>& Choose) {
+    Caption = C;
+    // The sub-models under one node, their identifiers below them.
+    ASSERT_EQ(L.Lines.size(), 1u);
+    EXPECT_EQ(L.Lines[0].Text, LoadString(697) + "$");
+    const TPickerList& Subs = *L.Lines[0].Sub;
+    ASSERT_EQ(Subs.Lines.size(), 2u);
+    EXPECT_EQ(Subs.Lines[0].Text, "left_wheel$");
+    const TPickerLine& R = Subs.Lines[0].Sub->Lines[0];
+    EXPECT_EQ(R.Text, "r=0.3 (wheel radius)#");
+    Choose(R.Object);
+    Choose(R.Object);  // the same name again is refused
+  };
+  W->RefreshIdentifiers();
+  ASSERT_TRUE(W->IdentifierPane->OnAddFromSubsystem);
+  const int Before = M->Identifiers->Count();
+  W->IdentifierPane->OnAddFromSubsystem(W->IdentifierPane);
+  ElementPickerHook = nullptr;
+  EXPECT_EQ(Caption, LoadString(697));
+  EXPECT_EQ(M->Identifiers->Count(), Before + 1);
+  TIdentifier* R = M->Identifiers->FindByName("r");
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->GetValue(), 0.3);
+  EXPECT_EQ(R->Comment, "wheel radius");
+  EXPECT_TRUE(M->IsChanged);
+  const auto T = SilentTexts();
+  ASSERT_EQ(T.size(), 1u);
+  EXPECT_NE(T[0].find("r"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TModelWindowTest, OpenCommandTakesTheChosenFolder) {
+  const fs::path F = Example("pendulum");
+  StartInputOptions();
+  InputOptions->LastInpObjectPathes = (Dir / "models").string();
+  std::string Asked, Kind;
+  OpenModelDialogHook = [&](std::string& Folder, const std::string& FileKind) {
+    Asked = Folder;
+    Kind = FileKind;
+    Folder = F.string() + "/";  // a final separator is dropped
+    return true;
+  };
+  Main->OpenModelClick();
+  OpenModelDialogHook = nullptr;
+  EXPECT_EQ(Asked, (Dir / "models").string());
+  EXPECT_EQ(Kind, "input.dat");
+  ASSERT_EQ(OpenModels.size(), 1u);
+  EXPECT_EQ(OpenModels[0]->GetName(), "pendulum");
+  EXPECT_EQ(InputOptions->LastInpObjectPathes, (Dir / "models").string());
+  EndInputOptions();
+}
+
+}  // namespace

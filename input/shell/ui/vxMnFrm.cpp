@@ -1,0 +1,561 @@
+#include "input/shell/ui/vxMnFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "apps/common/ui/LanguageCheck.h"
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "foundation/Vectors.h"
+#include "foundation/ui/FileDialogs.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
+#include "input/codegen/ui/CompilForm.h"
+#include "input/forms/ui/DataFrm.h"
+#include "input/model_ext/InputOptions.h"
+#include "input/model_ext/ModelNames.h"
+#include "input/model_ext/ModelWindows.h"
+#include "input/shell/ui/WizFrmN.h"
+#include "input/shell/ui/dmInput.h"
+#include "model/GraphicObject.h"
+#include "model/Subsystems.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+#include "platform/Registry.h"
+
+const char* const InputProductKey = "\\Software\\Tarnex Software\\VX\\3.0";
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+std::vector<std::string> SplitNames(const std::string& Text) {
+  std::vector<std::string> R;
+  if (Text.empty()) return R;
+  size_t P = 0;
+  while (P <= Text.size()) {
+    size_t E = Text.find(',', P);
+    if (E == std::string::npos) E = Text.size();
+    R.push_back(TrimText(Text.substr(P, E - P)));
+    P = E + 1;
+  }
+  return R;
+}
+
+std::string ModelFolder(const TVXObject* M) {
+  return (std::filesystem::path(M->Dir) / M->GetName()).string();
+}
+
+// Every external sub-model at any level below M.
+void CollectExternal(const TVXSimpleObject* M, std::vector<const TVXSimpleObject*>& Out) {
+  for (const auto& [Sub, Kind] : M->SubsystemObjects()) {
+    if (Kind == SubsystemKind::External) Out.push_back(Sub);
+    CollectExternal(Sub, Out);
+  }
+}
+
+bool IncludesFolder(const TVXSimpleObject* M, const std::string& Folder) {
+  std::vector<const TVXSimpleObject*> Ext;
+  CollectExternal(M, Ext);
+  return std::any_of(Ext.begin(), Ext.end(),
+                     [&](const TVXSimpleObject* S) { return SamePath(S->GetPath(), Folder); });
+}
+
+}  // namespace
+
+TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QMainWindow(Parent) {
+  MainForm = this;
+  setObjectName("VXMAIN");
+  // The menu and the command buttons.
+  miFile = menuBar()->addMenu(QString::fromUtf8("Файл"));
+  miNew = miFile->addAction(QString::fromUtf8("Новый объект ССТ"), this, [this] { NewModel(); });
+  miNew->setShortcut(QKeySequence("Ctrl+N"));
+  miOpen = miFile->addAction(QString::fromUtf8("Открыть объект ССТ..."), this,
+                             [this] { OpenModelClick(); });
+  miOpen->setShortcut(QKeySequence("Ctrl+O"));
+  miReopen = miFile->addMenu(QString::fromUtf8("Открыть заново"));
+  miSave = miFile->addAction(QString::fromUtf8("Сохранить"), this, [this] { SaveClick(); });
+  miSave->setShortcut(QKeySequence("Ctrl+S"));
+  miSaveAs = miFile->addAction(QString::fromUtf8("Сохранить как..."), this, [this] { SaveAs(); });
+  miCloseModel = miFile->addAction(QString::fromUtf8("Закрыть объект"), this, [this] {
+    if (FCurrentModel != nullptr)
+      if (TVXWizardForm* W = WindowOf(FCurrentModel)) W->close();
+  });
+  miFile->addSeparator();
+  QMenu* FE = miFile->addMenu(QString::fromStdString(LoadString(90642)));
+  miFENew = FE->addAction(QString::fromStdString(LoadString(90643)));
+  miFEOpen = FE->addAction(QString::fromStdString(LoadString(90644)));
+  miFEImport = FE->addAction(QString::fromStdString(LoadString(90645)));
+  miFile->addSeparator();
+  miExit = miFile->addAction(QString::fromStdString(LoadString(90646)), this, [this] { close(); });
+  CommandPanel = addToolBar("CommandPanel");
+  CommandPanel->setMovable(false);
+  CommandPanel->addAction(miNew);
+  CommandPanel->addAction(miOpen);
+  CommandPanel->addAction(miSave);
+  CommandPanel->addAction(miSaveAs);
+  InputMainHooks.MainWindow = this;
+  InputMainHooks.GetCurrentModel = [this] { return FCurrentModel; };
+  InputMainHooks.SetCurrentModel = [this](TVXSimpleObject* M) { SetCurrentModel(M); };
+  InputMainHooks.CloseModel = [this](TVXSimpleObject* M, bool Free) { CloseModel(M, Free); };
+  InputMainHooks.IsClosing = [this] { return ClosingFlag; };
+  InputMainHooks.ResetPaletteButtons = [this] { ResetPaletteButtons(); };
+  FormCreate(Args);
+}
+
+TMainForm::~TMainForm() {
+  // FormDestroy.
+  for (TInpGraphicObject* G : ForceLawPictures) delete G;
+  ForceLawPictures.clear();
+  if (BatchMode == 0 && !Terminated) {
+    TRegistryStore& R = TRegistryStore::Default();
+    MRUManager.Save(InputProductKey);
+    R.WriteInteger(InputProductKey, "InpRun", 0);
+  }
+  InputMainHooks =
+      TInputMainHooks{InputMainHooks.MainWindow == this ? nullptr : InputMainHooks.MainWindow,
+                      {},
+                      {},
+                      {},
+                      {},
+                      {},
+                      InputMainHooks.RegisterWindow,
+                      InputMainHooks.UnregisterWindow,
+                      InputMainHooks.WindowCaptionChanged};
+  if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::FormCreate(const std::vector<std::string>& Args) {
+  // 1.
+  miFENew->setEnabled(false);
+  miFEOpen->setEnabled(false);
+  miFEImport->setEnabled(false);
+  ProgramKind = 1;
+  // 2.
+  DefaultBodyNames = SplitNames(LoadString(30010));
+  DefaultForceNames = SplitNames(LoadString(30011));
+  // 3.
+  Cmd = ParseInputCommandLine(Args);
+  StartModelPath = Cmd.ModelPath;
+  BatchLogName = Cmd.LogFile;
+  ShowProgress = Cmd.ShowProgress;
+  SynthesizeAll = Cmd.SynthesizeAll;
+  BatchMode = Cmd.BatchMode;
+  // 4.
+  QApplication::setApplicationDisplayName(QString::fromStdString(LoadString(565)));
+  ClosingFlag = false;
+  // 5.
+  TRegistryStore::Default().CreateKey(InputProductKey);
+  TRegistryStore::Default().WriteInteger(InputProductKey, "InpRun", 1);
+  // 6.
+  if (AskLanguageInstallation(BatchMode != 0)) {
+    Terminated = true;
+    return;
+  }
+  // 7.
+  if (BatchMode >= 2 && BatchMode <= 4) {
+    RunBatch();
+    Terminated = true;
+    return;
+  }
+  // 8.
+  if (!EnsureDecimalSettings()) {
+    Terminated = true;
+    ExitCode = 1;
+    return;
+  }
+  // 9.
+  SetCurrentModel(nullptr);
+  if (TRegistryStore::Default().KeyExists(std::string(InputProductKey) + "\\MRInputProjects"))
+    MRUManager.Load(InputProductKey);
+  // 10.
+  if (InputOptions != nullptr && InputOptions->OpenLastObject && !MRUManager.Items().empty() &&
+      StartModelPath.empty()) {
+    StartModelPath = MRUManager.Items().front();
+    MRUManager.Remove(StartModelPath);
+    ReopenedAtStart = true;
+  }
+  RebuildRecentMenu();
+  // 12. A band window: its height stays as created.
+  ensurePolished();
+  menuBar()->ensurePolished();
+  CommandPanel->ensurePolished();
+  layout()->activate();
+  FFixedHeight = menuBar()->sizeHint().height() + CommandPanel->sizeHint().height() + 4;
+  setFixedHeight(FFixedHeight);
+  resize(900, FFixedHeight);
+  // 13.
+  const char* Pictures[] = {"wSpr.vxi", "wDamp.vxi", "wSprDamp.vxi", "wSprFr.vxi"};
+  for (const char* P : Pictures) {
+    const std::filesystem::path F =
+        std::filesystem::path(InstallRoot) / "Components" / "Images" / P;
+    TInpGraphicObject* G = nullptr;
+    std::error_code Ec;
+    if (std::filesystem::exists(F, Ec)) {
+      G = new TInpGraphicObject(nullptr);
+      if (!G->LoadFromFile(F)) {
+        delete G;
+        G = nullptr;
+      }
+    }
+    ForceLawPictures.push_back(G);
+  }
+}
+
+void TMainForm::RunBatch() {
+  TStrings Progress;
+  TGenerationProcessForm* Form = nullptr;
+  if (ShowProgress) {
+    Form = new TGenerationProcessForm(&Progress);
+    Form->show();
+  }
+  ExitCode = RunInputBatch(Cmd, Progress);
+  delete Form;
+}
+
+void TMainForm::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (!FActivated) {
+    FActivated = true;
+    FirstActivation();
+  }
+}
+
+void TMainForm::FirstActivation() {
+  if (StartModelPath.empty()) return;
+  const std::string P = StartModelPath;
+  StartModelPath.clear();
+  OpenModel(P, "input.dat");
+}
+
+void TMainForm::PlaceModelWindow(QWidget* W) {
+  const QScreen* S = screen();
+  if (S == nullptr) {
+    W->showMaximized();
+    return;
+  }
+  const QRect A = S->availableGeometry();
+  const int Band = frameGeometry().height();
+  W->setGeometry(A.x(), A.y() + Band - 4, A.width(),
+                 std::max(W->minimumHeight(), A.height() - Band + 4));
+  W->show();
+}
+
+TVXWizardForm* TMainForm::WindowOf(const TVXSimpleObject* Model) const {
+  for (size_t i = 0; i < OpenModels.size() && i < ModelWindows.size(); ++i)
+    if (OpenModels[i] == Model) return dynamic_cast<TVXWizardForm*>(ModelWindows[i]);
+  return nullptr;
+}
+
+void TMainForm::UpdateCommands() {
+  const bool Any = FCurrentModel != nullptr;
+  for (QAction* A : {miSave, miSaveAs, miCloseModel}) A->setEnabled(Any);
+}
+
+void TMainForm::SetCurrentModel(TVXSimpleObject* Model) {
+  if (Model == FCurrentModel) return;
+  ApplyCurrentModel(Model);
+}
+
+void TMainForm::ApplyCurrentModel(TVXSimpleObject* Model) {
+  if (FCurrentModel != nullptr && FCurrentModel != Model)
+    if (TVXWizardForm* W = WindowOf(FCurrentModel)) W->ShowFloatingPanes(false);
+  FCurrentModel = Model;
+  std::string Caption = "VX - описание моделей";
+  if (Model != nullptr) Caption += " - " + Model->GetName();
+  setWindowTitle(QString::fromStdString(Caption));
+  if (Model != nullptr)
+    if (TVXWizardForm* W = WindowOf(Model)) {
+      W->ShowFloatingPanes(true);
+      if (!W->isActiveWindow() && !W->Closing) {
+        W->show();
+        W->raise();
+        ProcessMessages();
+      }
+      W->DockPanes();
+    }
+  UpdateCommands();
+  ModelsFolder = Model ? Model->Dir : std::string();
+  CurrentModelName = Model ? Model->GetName() : std::string();
+}
+
+void TMainForm::NewModel() {
+  auto* M = new TVXSimpleObject(nullptr);
+  NeverSaved.insert(M);
+  const std::string Prefix = LoadString(730);
+  for (int32_t N = 0;; ++N) {
+    const std::string Name = Prefix + std::to_string(N);
+    const bool Taken = std::any_of(OpenModels.begin(), OpenModels.end(), [&](TVXObject* O) {
+      return LowerText(O->GetName()) == LowerText(Name);
+    });
+    if (!Taken) {
+      M->SetName(Name);
+      break;
+    }
+  }
+  M->Dir = InputOptions != nullptr ? InputOptions->LastInpObjectPathes : InstallRoot;
+  auto* W = new TVXWizardForm(this);
+  OpenModels.push_back(M);
+  ModelWindows.push_back(W);
+  W->SetModel(M);
+  W->AfterModelOpened();
+  W->RebuildTree();
+  W->DockPanes();
+  PlaceModelWindow(W);
+  ProcessMessages();
+  SetCurrentModel(M);
+}
+
+void TMainForm::OpenModelClick() {
+  std::string Folder = InputOptions != nullptr ? InputOptions->LastInpObjectPathes : InstallRoot;
+  std::error_code Ec;
+  if (Folder.empty() || !std::filesystem::is_directory(Folder, Ec)) Folder = InstallRoot;
+  if (dmInputForm != nullptr && dmInputForm->OpenModelDialog(Folder, "input.dat"))
+    OpenModel(Folder, "input.dat");
+}
+
+std::string TMainForm::IncludingModel(const std::string& Folder) const {
+  for (TVXObject* O : OpenModels)
+    if (auto* M = dynamic_cast<TVXSimpleObject*>(O); M != nullptr && IncludesFolder(M, Folder))
+      return M->GetName();
+  return {};
+}
+
+bool TMainForm::OpenModel(const std::string& Folder, const std::string& FileName) {
+  const bool Reopened = ReopenedAtStart;
+  ReopenedAtStart = false;
+  // 1.
+  if (std::string Owner = IncludingModel(Folder); !Owner.empty()) {
+    LoggedMessageDlg(FormatText(LoadString(715), {Owner}), mtError, TMsgDlgButtons{mbOK});
+    return false;
+  }
+  // 2.
+  std::string Parent, Name;
+  if (!SplitModelPath(Folder, Parent, Name) && !Reopened) {
+    LoggedMessageDlg(FormatText(LoadString(721), {Name}), mtError, TMsgDlgButtons{mbOK});
+    return false;
+  }
+  // 3.
+  const std::filesystem::path File = std::filesystem::path(Folder) / FileName;
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(File, Ec)) {
+    if (!Reopened)
+      LoggedMessageDlg(FormatText(LoadString(640), {File.string()}), mtError, TMsgDlgButtons{mbOK});
+    return false;
+  }
+  // 4.
+  if (LowerText(File.extension().string()) != ".dat") return false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto* M = new TVXSimpleObject(nullptr);
+  M->Load(Folder);  // a model that does not read opens as far as the reader got
+  M->UpdateLists(true);
+  M->UpdatePlacement();
+  M->UpdateJointTransforms(nullptr);
+  M->Refresh();
+  for (TVXObject* O : OpenModels)
+    if (IncludesFolder(M, ModelFolder(O))) {
+      LoggedMessageDlg(FormatText(LoadString(716), {ModelFolder(O)}), mtError,
+                       TMsgDlgButtons{mbOK});
+      delete M;
+      QApplication::restoreOverrideCursor();
+      return false;
+    }
+  OpenModels.push_back(M);
+  SetCurrentModel(M);
+  auto* W = new TVXWizardForm(this);
+  ModelWindows.push_back(W);
+  W->SetModel(M);
+  M->UpdateJointTransforms(nullptr);
+  W->AfterModelOpened();
+  W->RebuildTree();
+  W->DockPanes();
+  PlaceModelWindow(W);
+  ProcessMessages();
+  ApplyCurrentModel(M);
+  MRUManager.Remove(Folder);
+  RebuildRecentMenu();
+  QApplication::restoreOverrideCursor();
+  return true;
+}
+
+void TMainForm::AddRecentOnClose(const TVXSimpleObject* Model) {
+  const std::string F = ModelFolder(Model);
+  if (NeverSaved.count(Model) == 0 && !MRUManager.Contains(F)) MRUManager.Add(F);
+  RebuildRecentMenu();
+}
+
+void TMainForm::CloseModel(TVXSimpleObject* Model, bool FreeWindow) {
+  if (Model == nullptr) return;
+  auto It = std::find(OpenModels.begin(), OpenModels.end(), Model);
+  if (It == OpenModels.end()) return;
+  const size_t I = size_t(It - OpenModels.begin());
+  TVXWizardForm* W =
+      I < ModelWindows.size() ? dynamic_cast<TVXWizardForm*>(ModelWindows[I]) : nullptr;
+  if (W == nullptr || W->RootModel == nullptr) AddRecentOnClose(Model);
+  if (I < ModelWindows.size()) ModelWindows.erase(ModelWindows.begin() + std::ptrdiff_t(I));
+  if (W != nullptr && FreeWindow) {
+    W->Closed = true;
+    W->Model = nullptr;
+    delete W;
+  }
+  OpenModels.erase(OpenModels.begin() + std::ptrdiff_t(I));
+  NeverSaved.erase(Model);
+  if (FCurrentModel == Model) FCurrentModel = nullptr;
+  Model->OnSave = nullptr;
+  delete Model;
+  TVXSimpleObject* Next = nullptr;
+  if (!OpenModels.empty() && !ClosingFlag)
+    Next = dynamic_cast<TVXSimpleObject*>(OpenModels.front());
+  ApplyCurrentModel(Next);
+}
+
+void TMainForm::SaveClick() {
+  TVXSimpleObject* M = FCurrentModel;
+  if (M == nullptr || !M->IsChanged) return;
+  if (NeverSaved.count(M)) {
+    SaveAs();
+    return;
+  }
+  const std::filesystem::path Folder = ModelFolder(M);
+  std::error_code Ec;
+  std::filesystem::create_directories(Folder, Ec);
+  if (!std::filesystem::is_directory(Folder, Ec)) {
+    LoggedMessageDlg(FormatText(LoadString(637), {Folder.string()}), mtError, TMsgDlgButtons{mbOK});
+    SaveAs();
+    return;
+  }
+  SaveModelAndPicture();
+}
+
+bool TMainForm::SaveModelAndPicture() {
+  TVXSimpleObject* M = FCurrentModel;
+  if (M == nullptr) return false;
+  const bool Ok = M->SaveModel();
+  // A failed save keeps the model as never saved and changed.
+  if (!Ok) return false;
+  NeverSaved.erase(M);
+  // The preview of the open form: the picture of the model window's view.
+  if (TVXWizardForm* W = WindowOf(M); W != nullptr && W->View != nullptr) {
+    const QImage Picture = W->View->Grab();
+    const std::string File = (std::filesystem::path(ModelFolder(M)) / "object.bmp").string();
+    if (!Picture.isNull() && !Picture.save(QString::fromStdString(File), "BMP"))
+      ShowReadError(219, File, 1);
+  }
+  return true;
+}
+
+bool TMainForm::SaveAs() {
+  TVXSimpleObject* M = FCurrentModel;
+  if (M == nullptr) return false;
+  std::string Parent = M->Dir;
+  const std::string Previous = ModelFolder(M);
+  if (!ChooseFolderDialog(LoadString(90647), Parent)) return false;
+  M->Dir = Parent;
+  if (!SaveModelAndPicture()) return false;
+  if (!MRUManager.Contains(ModelFolder(M)) && Previous.find(LoadString(730)) == std::string::npos &&
+      Previous != ModelFolder(M))
+    MRUManager.Add(Previous);
+  RebuildRecentMenu();
+  if (TVXWizardForm* W = WindowOf(M)) W->RebuildTree();
+  return true;
+}
+
+void TMainForm::AddLibraryFolder(const std::string& Folder) {
+  auto& L = LibraryFolders;
+  if (std::none_of(L.begin(), L.end(),
+                   [&](const std::string& S) { return LowerText(S) == LowerText(Folder); }))
+    L.push_back(Folder);
+}
+
+TVXWizardForm* TMainForm::OpenSubsystemWindow(TBasicElement* Subsystem) {
+  auto* H = dynamic_cast<TSubsystem*>(Subsystem);
+  TVXSimpleObject* Sub = H ? H->AnyModel() : nullptr;
+  if (Sub == nullptr) return nullptr;
+  auto* Root = dynamic_cast<TVXSimpleObject*>(Sub->Root());
+  if (TVXWizardForm* RW = WindowOf(Root)) RW->SetWindowEnabled(false);
+  // The copy takes the contents of the sub-model detached from its owner.
+  auto* Copy = static_cast<TVXSimpleObject*>(Sub->Create(nullptr));
+  TBasicElement* Owner = Sub->Owner;
+  TBasicElement* Holder = Sub->Holder;
+  Sub->Owner = nullptr;
+  Sub->Holder = nullptr;
+  Copy->ElAssign(Sub, true);
+  Sub->Owner = Owner;
+  Sub->Holder = Holder;
+  Copy->Position = TVector3{};
+  MatIdentity(Copy->Rotation);
+  Copy->UpdatePlacement();
+  Copy->UpdateJointTransforms(nullptr);
+  Copy->UpdateLists(true);
+  Copy->IsChanged = false;
+  OpenModels.push_back(Copy);
+  auto* W = new TVXWizardForm(this);
+  W->setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                    Qt::WindowCloseButtonHint);
+  ModelWindows.push_back(W);
+  W->RootModel = Root;
+  W->EditedSubsystem = Subsystem;
+  W->SetModel(Copy);
+  W->AfterModelOpened();
+  W->RebuildTree();
+  W->DockPanes();
+  PlaceModelWindow(W);
+  ProcessMessages();
+  SetCurrentModel(Copy);
+  return W;
+}
+
+void TMainForm::OpenRecent(int32_t Index) {
+  if (Index < 0 || Index >= int32_t(MRUManager.Items().size())) return;
+  const std::string F = MRUManager.Items()[size_t(Index)];
+  MRUManager.Remove(F);
+  RebuildRecentMenu();
+  OpenModel(F, "input.dat");
+}
+
+void TMainForm::RebuildRecentMenu() {
+  miReopen->clear();
+  const auto& Items = MRUManager.Items();
+  for (size_t i = 0; i < Items.size(); ++i)
+    miReopen->addAction(QString::fromStdString(Items[i]), this,
+                        [this, i] { OpenRecent(int32_t(i)); });
+  miReopen->setEnabled(!Items.empty());
+}
+
+bool TMainForm::FormClose() {
+  if (BatchMode >= 1 && BatchMode <= 5) return true;
+  bool Cancelled = false;
+  const std::vector<TVXObject*> Models = OpenModels;
+  for (TVXObject* O : Models) {
+    auto* M = dynamic_cast<TVXSimpleObject*>(O);
+    if (M == nullptr || !M->IsChanged) continue;
+    SetCurrentModel(M);
+    const int32_t A = LoggedMessageDlg(FormatText(LoadString(195), {M->GetName()}), mtWarning,
+                                       TMsgDlgButtons{mbYes, mbNo, mbCancel});
+    if (A == mrYes) SaveClick();
+    if (A == mrCancel) Cancelled = true;
+  }
+  if (Cancelled) return false;
+  ClosingFlag = true;
+  for (TInpGraphicObject* G : ForceLawPictures) delete G;
+  ForceLawPictures.clear();
+  while (!OpenModels.empty()) CloseModel(dynamic_cast<TVXSimpleObject*>(OpenModels.front()), true);
+  return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event) {
+  if (FormClose())
+    Event->accept();
+  else
+    Event->ignore();
+}

@@ -1,0 +1,105 @@
+// VxInput's main window: the start of the program with the batch run of
+// its command line, and the owner of the open models: new, open, save,
+// close, the recent-model list, the current model.
+#pragma once
+
+#include <QMainWindow>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "input/codegen/InputBatch.h"
+#include "sim/shell/RecentList.h"
+
+class QAction;
+class QMenu;
+class QToolBar;
+class TBasicElement;
+class TInpGraphicObject;
+class TVXSimpleObject;
+class TVXWizardForm;
+
+// The product key of the programs' settings.
+extern const char* const InputProductKey;  // "\Software\Tarnex Software\VX\3.0"
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Runs the creation with the program's arguments (without the program
+  // name). In a batch mode the batch runs here and Terminated is set.
+  explicit TMainForm(const std::vector<std::string>& Args, QWidget* Parent = nullptr);
+  ~TMainForm() override;
+
+  // Menu and buttons.
+  QMenu *miFile = nullptr, *miReopen = nullptr;
+  QAction *miNew = nullptr, *miOpen = nullptr, *miSave = nullptr, *miSaveAs = nullptr,
+          *miCloseModel = nullptr, *miExit = nullptr;
+  QAction *miFENew = nullptr, *miFEOpen = nullptr, *miFEImport = nullptr;
+  QToolBar* CommandPanel = nullptr;
+
+  // State.
+  TInputCommandLine Cmd;
+  std::string StartModelPath;
+  std::string BatchLogName;
+  bool ShowProgress = false;
+  bool SynthesizeAll = false;
+  bool ReopenedAtStart = false;
+  bool ClosingFlag = false;
+  // The batch ran (or the program is to end at once) and its exit code.
+  bool Terminated = false;
+  int32_t ExitCode = 0;
+  TRecentList MRUManager{"MRInputProjects"};
+  std::vector<std::string> DefaultBodyNames, DefaultForceNames;
+  std::vector<TInpGraphicObject*> ForceLawPictures;
+  // Models created and not saved yet.
+  std::set<const TVXSimpleObject*> NeverSaved;
+
+  TVXSimpleObject* GetCurrentModel() const { return FCurrentModel; }
+  void SetCurrentModel(TVXSimpleObject* Model);
+  void NewModel();
+  void OpenModelClick();
+  bool OpenModel(const std::string& Folder, const std::string& FileName);
+  void CloseModel(TVXSimpleObject* Model, bool FreeWindow);
+  void SaveClick();
+  bool SaveAs();
+  bool SaveModelAndPicture();
+  void AddLibraryFolder(const std::string& Folder);
+  // Opens a copy of an included sub-model in a window of its own; the root
+  // model's window is disabled meanwhile.
+  TVXWizardForm* OpenSubsystemWindow(TBasicElement* Subsystem);
+  void ResetPaletteButtons() {}
+  void OpenRecent(int32_t Index);
+  void RebuildRecentMenu();
+  // Shows a model window below the band of the main window, over the rest
+  // of the screen (the main window stays visible above it).
+  void PlaceModelWindow(QWidget* W);
+  // The window of an open model.
+  TVXWizardForm* WindowOf(const TVXSimpleObject* Model) const;
+  // The first activation: opens the start model.
+  void FirstActivation();
+  // The close of the program: the save questions, then every model closed;
+  // false when cancelled.
+  bool FormClose();
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  void FormCreate(const std::vector<std::string>& Args);
+  void RunBatch();
+  void UpdateCommands();
+  // Makes Model current even when it is already (captions, menus, panes).
+  void ApplyCurrentModel(TVXSimpleObject* Model);
+  void AddRecentOnClose(const TVXSimpleObject* Model);
+  // The name of an open model that includes Folder as an external
+  // sub-model, or empty.
+  std::string IncludingModel(const std::string& Folder) const;
+  TVXSimpleObject* FCurrentModel = nullptr;
+  int FFixedHeight = 0;
+  bool FActivated = false;
+  bool FDestroyed = false;
+};
+
+extern TMainForm* MainForm;

@@ -1,0 +1,574 @@
+// The job file of the calculation server and the server's own work: the
+// checks of a job, the run of one experiment in a scratch folder and the
+// messages to the project.
+#include "multivariant/NetJob.h"
+
+#include <stdlib.h>
+
+#include <QLocalSocket>
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
+#include "multivariant/Family.h"
+#include "platform/Process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t TextErrorPrefix = 871;
+
+const char* const OptionalModelFiles[] = {"inpgraph.dat", "equatn.cfg", "maincons.txt",
+                                          "integer.txt", "MassIndx.txt"};
+
+std::string ReadWhole(const fs::path& F) {
+  std::ifstream In(F, std::ios::binary);
+  std::ostringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+bool WriteWhole(const fs::path& F, const std::string& Text) {
+  const fs::path Tmp = F.string() + ".tmp";
+  {
+    std::ofstream Out(Tmp, std::ios::binary | std::ios::trunc);
+    if (!Out) return false;
+    Out << Text;
+    Out.flush();
+    if (!Out) return false;
+  }
+  std::error_code Ec;
+  fs::rename(Tmp, F, Ec);
+  if (Ec) fs::remove(Tmp, Ec);
+  return !Ec;
+}
+
+// Copies a file into place through a temporary file of the target folder.
+bool CopyInto(const fs::path& Source, const fs::path& Target) {
+  std::error_code Ec;
+  const fs::path Tmp = Target.string() + ".tmp";
+  fs::copy_file(Source, Tmp, fs::copy_options::overwrite_existing, Ec);
+  if (!Ec) fs::rename(Tmp, Target, Ec);
+  if (Ec) fs::remove(Tmp, Ec);
+  return !Ec;
+}
+
+std::string Trimmed(const std::string& S) {
+  size_t B = 0, E = S.size();
+  while (B < E && std::isspace(static_cast<unsigned char>(S[B]))) ++B;
+  while (E > B && std::isspace(static_cast<unsigned char>(S[E - 1]))) --E;
+  return S.substr(B, E - B);
+}
+
+bool IsNumber(const std::string& S) {
+  return !S.empty() && S.size() < 10 &&
+         std::all_of(S.begin(), S.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
+}  // namespace
+
+bool IsPlainFileName(const std::string& Name) {
+  return !Name.empty() && Name != "." && Name != ".." &&
+         Name.find_first_of("/\\") == std::string::npos && Name.find('\0') == std::string::npos;
+}
+
+TNetJobModel NetJobModelOfFamily(const TFamily& F, bool Record) {
+  TNetJobModel M;
+  const std::string N = F.FolderName;
+  const fs::path D = F.FolderPath();
+  std::error_code Ec;
+  auto Has = [&](const std::string& Name) { return fs::exists(D / Name, Ec); };
+  M.CmdLine = "vxsimul " + N + " /s ";
+  if (Has(N + ".icf")) M.CmdLine += "/c" + N + ".icf ";
+  if (Has(N + ".var")) M.CmdLine += "/v" + N + ".var ";
+  if (Has(N + ".xv")) M.CmdLine += "/i" + N + ".xv ";
+  if (Has(N + ".fin")) M.CmdLine += "/e" + N + ".fin ";
+  // The recording of each experiment, when the project keeps recordings.
+  if (Record) M.CmdLine += "/x" + N + " ";
+  M.CmdLine += " /fvxoutput.txt /b";
+  M.ModelDir = D.string() + "/";
+  M.InFiles = {"VxTask.so", "input.dat"};
+  for (const char* X : OptionalModelFiles)
+    if (Has(X)) M.InFiles.push_back(X);
+  for (const char* X : {".icf", ".xv", ".fin", ".fix", ".chc"})
+    if (Has(N + X)) M.InFiles.push_back(N + X);
+  for (const std::string& P : F.PostedFiles) M.InFiles.push_back(P);
+  if (Has(N + ".var")) {
+    M.InFiles.push_back(N + ".var");
+    M.OutFiles = {N + ".sgr", N + ".tgr"};
+  }
+  if (Record) {
+    M.OutFiles.push_back(N + ".xva");
+    M.OutFiles.push_back(N + ".xvp");
+  }
+  M.OutFiles.push_back("vxoutput.txt");
+  return M;
+}
+
+std::string NetJobText(const TNetJob& Job) {
+  std::string T;
+  auto Line = [&](const std::string& S) { T += S + "\r\n"; };
+  for (size_t k = 0; k < Job.Models.size(); ++k) {
+    const TNetJobModel& M = Job.Models[k];
+    Line("[Model" + std::to_string(k + 1) + "]");
+    Line("CmdLine=" + M.CmdLine);
+    Line("ModelDir=" + M.ModelDir);
+    for (size_t i = 0; i < M.InFiles.size(); ++i)
+      Line("InFile" + std::to_string(i + 1) + "=" + M.InFiles[i]);
+    for (size_t i = 0; i < M.OutFiles.size(); ++i)
+      Line("OutFile" + std::to_string(i + 1) + "=" + M.OutFiles[i]);
+  }
+  if (!Job.Socket.empty()) {
+    Line("[Server]");
+    Line("Socket=" + Job.Socket);
+    Line("Job=" + Job.JobId);
+  }
+  return T;
+}
+
+bool ReadNetJob(const fs::path& File, TNetJob& Job, std::string& Error) {
+  Job = TNetJob{};
+  std::ifstream In(File, std::ios::binary);
+  if (!In) {
+    Error = "the job file " + File.string() + " cannot be read";
+    return false;
+  }
+  std::string S, Section;
+  TNetJobModel* M = nullptr;
+  // Numbered keys keep their numbers: a gap is a fault of the job.
+  std::vector<std::pair<size_t, std::string>> Ins, Outs;
+  auto Close = [&]() {
+    if (!M) return true;
+    for (auto* L : {&Ins, &Outs}) {
+      std::sort(L->begin(), L->end());
+      for (size_t i = 0; i < L->size(); ++i)
+        if ((*L)[i].first != i + 1) return false;
+    }
+    for (auto& [N, V] : Ins) M->InFiles.push_back(V);
+    for (auto& [N, V] : Outs) M->OutFiles.push_back(V);
+    Ins.clear();
+    Outs.clear();
+    return true;
+  };
+  auto Bad = [&](const std::string& Why) {
+    Error = "the job file " + File.string() + ": " + Why;
+    return false;
+  };
+  while (std::getline(In, S)) {
+    if (!S.empty() && S.back() == '\r') S.pop_back();
+    const std::string T = Trimmed(S);
+    if (T.empty() || T[0] == ';') continue;
+    if (T.front() == '[' && T.back() == ']') {
+      if (!Close()) return Bad("the file numbers of [" + Section + "] have gaps");
+      Section = T.substr(1, T.size() - 2);
+      M = nullptr;
+      const std::string Lower = LowerText(Section);
+      if (Lower.starts_with("model")) {
+        const std::string Num = Section.substr(5);
+        if (!IsNumber(Num) || std::stoul(Num) != Job.Models.size() + 1)
+          return Bad("the section [" + Section + "] is out of order");
+        Job.Models.emplace_back();
+        M = &Job.Models.back();
+      }
+      continue;
+    }
+    const size_t Eq = S.find('=');
+    if (Eq == std::string::npos) return Bad("the line \"" + S + "\" is no key");
+    const std::string Key = LowerText(Trimmed(S.substr(0, Eq)));
+    const std::string Value = S.substr(Eq + 1);
+    if (M) {
+      if (Key == "cmdline")
+        M->CmdLine = Value;
+      else if (Key == "modeldir")
+        M->ModelDir = Value;
+      else if (Key.starts_with("infile") && IsNumber(Key.substr(6)))
+        Ins.emplace_back(std::stoul(Key.substr(6)), Value);
+      else if (Key.starts_with("outfile") && IsNumber(Key.substr(7)))
+        Outs.emplace_back(std::stoul(Key.substr(7)), Value);
+    } else if (LowerText(Section) == "server") {
+      if (Key == "socket")
+        Job.Socket = Value;
+      else if (Key == "job")
+        Job.JobId = Value;
+    }
+  }
+  if (!Close()) return Bad("the file numbers of [" + Section + "] have gaps");
+  if (Job.Models.empty()) return Bad("no section [Model1]");
+  return true;
+}
+
+std::string CheckServerCmdLine(const std::string& CmdLine, const std::string& FolderName,
+                               std::vector<std::string>& Switches, std::string& OutputName) {
+  Switches.clear();
+  OutputName.clear();
+  std::string R = CmdLine;
+  bool Program = false;
+  for (const char* P : {"vxsimul ", "vxsimul.exe "})
+    if (R.starts_with(P)) {
+      R = R.substr(std::string(P).size());
+      Program = true;
+      break;
+    }
+  if (!Program) return "the command line does not start the simulation program: " + CmdLine;
+  if (!R.starts_with(FolderName + " "))
+    return "the command line does not name the family folder " + FolderName + ": " + CmdLine;
+  R = R.substr(FolderName.size());
+  // A switch starts with "/" after a blank and runs to the next one; its
+  // value is a plain file name, which holds no "/".
+  std::vector<size_t> Starts;
+  for (size_t i = 0; i < R.size(); ++i)
+    if (R[i] == '/' && (i == 0 || R[i - 1] == ' ')) Starts.push_back(i);
+  if (!Trimmed(R.substr(0, Starts.empty() ? R.size() : Starts[0])).empty())
+    return "the command line holds more than the program, the folder and switches: " + CmdLine;
+  for (size_t k = 0; k < Starts.size(); ++k) {
+    const size_t End = k + 1 < Starts.size() ? Starts[k + 1] : R.size();
+    const std::string W = Trimmed(R.substr(Starts[k], End - Starts[k]));
+    const char L = W.size() > 1 ? char(std::tolower(static_cast<unsigned char>(W[1]))) : 0;
+    const std::string V = W.size() > 2 ? W.substr(2) : std::string();
+    if ((L == 's' || L == 'b') && V.empty()) continue;
+    if ((L == 'c' || L == 'v' || L == 'i' || L == 'e' || L == 'f' || L == 'x') &&
+        IsPlainFileName(V)) {
+      if (L == 'f') OutputName = V;
+      Switches.push_back(std::string("/") + char(std::toupper(L)) + V);
+      continue;
+    }
+    return "the switch " + W + " is not accepted";
+  }
+  if (OutputName.empty()) return "the command line names no output file (/f)";
+  return {};
+}
+
+std::vector<TServerRun> PendingServerRuns(const TNetJob& Job, const fs::path& JobFolder) {
+  std::vector<TServerRun> Runs;
+  std::error_code Ec;
+  const fs::path Project = fs::canonical(JobFolder, Ec);
+  for (size_t k = 0; k < Job.Models.size(); ++k) {
+    const TNetJobModel& M = Job.Models[k];
+    TServerRun Base;
+    Base.Family = int32_t(k + 1);
+    std::string Dir = M.ModelDir;
+    while (Dir.size() > 1 && (Dir.back() == '/' || Dir.back() == '\\')) Dir.pop_back();
+    const fs::path D = fs::canonical(fs::path(Dir), Ec);
+    const std::string Inside = Project.string() + "/";
+    if (Ec || Dir.empty() || fs::path(Dir).is_relative() || !fs::is_directory(D, Ec) ||
+        !D.string().starts_with(Inside)) {
+      // No folder of the project: nothing is written anywhere.
+      Base.Refused = "the folder " + M.ModelDir + " is no family folder of the project";
+      Runs.push_back(Base);
+      continue;
+    }
+    Base.ModelDir = D;
+    Base.FolderName = D.filename().string();
+    Base.InFiles = M.InFiles;
+    Base.OutFiles = M.OutFiles;
+    for (const auto* L : {&M.InFiles, &M.OutFiles})
+      for (const std::string& N : *L)
+        if (Base.Refused.empty() && !IsPlainFileName(N))
+          Base.Refused = "the file " + N + " is no plain file name of the family folder";
+    if (Base.Refused.empty())
+      Base.Refused = CheckServerCmdLine(M.CmdLine, Base.FolderName, Base.Switches, Base.OutputName);
+    std::vector<int32_t> Numbers;
+    for (const auto& E : fs::directory_iterator(D, Ec)) {
+      const fs::path P = E.path();
+      if (P.extension() != ".par" || !IsNumber(P.stem().string())) continue;
+      if (fs::exists(D / (P.stem().string() + ".txt"), Ec)) continue;
+      Numbers.push_back(std::stoi(P.stem().string()));
+    }
+    std::sort(Numbers.begin(), Numbers.end());
+    for (int32_t N : Numbers) {
+      TServerRun R = Base;
+      R.Number = N;
+      Runs.push_back(R);
+    }
+  }
+  return Runs;
+}
+
+namespace {
+
+// Writes the failure of experiment R into its <n>.txt: the error prefix,
+// the reason and what the run logged.
+bool FailExperiment(const TServerRun& R, const std::string& Why, const std::string& Output = {}) {
+  std::string T = LoadString(TextErrorPrefix) + " " + Why + "\r\n";
+  if (!Output.empty()) T += Output + (Output.back() == '\n' ? "" : "\r\n");
+  WriteWhole(R.ModelDir / (std::to_string(R.Number) + ".txt"), T);
+  return false;
+}
+
+// Fills the scratch model folder of R with its input files; the reason
+// when it cannot.
+std::string StageExperiment(const TServerRun& R, const fs::path& Model) {
+  if (!R.Refused.empty()) return R.Refused;
+  const std::string N = std::to_string(R.Number);
+  std::error_code Ec;
+  for (const std::string& F : R.InFiles)
+    if (!fs::is_regular_file(R.ModelDir / F, Ec))
+      return "the input file " + F + " is missing in " + R.ModelDir.string();
+  fs::create_directories(Model, Ec);
+  std::vector<std::string> Ins = R.InFiles;
+  Ins.push_back(N + ".par");
+  if (fs::exists(R.ModelDir / (N + ".rwc"), Ec)) Ins.push_back(N + ".rwc");
+  for (const std::string& F : Ins)
+    if (!CopyInto(R.ModelDir / F, Model / F))
+      return "the input file " + F + " cannot be copied to the scratch folder";
+  return {};
+}
+
+// The switches of one run of R after the model folder.
+std::vector<std::string> RunSwitches(const TServerRun& R, const std::string& N) {
+  std::vector<std::string> A = {"/S", "/B"};
+  A.insert(A.end(), R.Switches.begin(), R.Switches.end());
+  A.push_back("/P" + N + ".par");
+  std::error_code Ec;
+  if (fs::exists(R.ModelDir / (std::to_string(R.Number) + ".rwc"), Ec))
+    A.push_back("/R" + N + ".rwc");
+  return A;
+}
+
+// Takes the end of the run of R in Model: a failed run writes its reason;
+// otherwise the outputs move into the family folder under the experiment's
+// number, <n>.txt last, as its presence marks the experiment finished.
+bool FinishExperiment(const TServerRun& R, const fs::path& Model, const std::string& Failure,
+                      const std::string& Output) {
+  const std::string N = std::to_string(R.Number);
+  const std::string Logged = ReadWhole(Model / R.OutputName);
+  if (!Failure.empty()) return FailExperiment(R, Failure, Logged + Output);
+  std::error_code Ec;
+  for (const std::string& F : R.OutFiles)
+    if (!fs::is_regular_file(Model / F, Ec))
+      return FailExperiment(R, "the run left no output file " + F, Logged);
+  for (const std::string& F : R.OutFiles) {
+    if (F == R.OutputName) continue;
+    const fs::path Src(F);
+    const std::string Target =
+        Src.stem().string() == R.FolderName ? N + Src.extension().string() : F;
+    if (!CopyInto(Model / F, R.ModelDir / Target))
+      return FailExperiment(R,
+                            "the output file " + F + " cannot be moved to " + R.ModelDir.string());
+  }
+  if (!CopyInto(Model / R.OutputName, R.ModelDir / (N + ".txt")))
+    return FailExperiment(R, "the output file " + R.OutputName + " cannot be moved");
+  return true;
+}
+
+std::string RunFailure(const TProcessResult& P, const std::string& Program) {
+  if (!P.Started) return "the program " + Program + " cannot be started: " + P.Error;
+  if (P.Crashed) return "the run crashed: " + P.Error;
+  if (P.TimedOut) return "the run took too long";
+  if (P.ExitCode != 0) return "the run ended with code " + std::to_string(P.ExitCode);
+  return {};
+}
+
+// A scratch folder removed with its contents at the end of the scope.
+struct TScratch {
+  fs::path Path;
+  TScratch() {
+    char Tmpl[] = "/tmp/vxcserver_XXXXXX";
+    if (mkdtemp(Tmpl)) Path = Tmpl;
+  }
+  ~TScratch() {
+    std::error_code E;
+    if (!Path.empty()) fs::remove_all(Path, E);
+  }
+  TScratch(const TScratch&) = delete;
+  TScratch& operator=(const TScratch&) = delete;
+};
+
+}  // namespace
+
+bool RunServerExperiment(const TServerRun& R, const std::string& SimulProgram) {
+  if (!R.Refused.empty()) return FailExperiment(R, R.Refused);
+  const TScratch Scratch;
+  if (Scratch.Path.empty()) return FailExperiment(R, "no scratch folder can be created");
+  const fs::path Model = Scratch.Path / R.FolderName;
+  const std::string Staged = StageExperiment(R, Model);
+  if (!Staged.empty()) return FailExperiment(R, Staged);
+  std::vector<std::string> Args = {Model.string()};
+  for (const std::string& A : RunSwitches(R, std::to_string(R.Number))) Args.push_back(A);
+  const fs::path Out = Scratch.Path / "run.out";
+  const TProcessResult P = RunAndWait(SimulProgram, Args, Model, Out);
+  const std::string Failure = RunFailure(P, SimulProgram);
+  return FinishExperiment(R, Model, Failure, Failure.empty() ? std::string() : ReadWhole(Out));
+}
+
+std::vector<std::string> ParallelArguments(const TServerRun& R, const TServerOptions& O,
+                                           const fs::path& ArgFile, const fs::path& JobLog) {
+  // Each job is the experiment folder "<n>" below the scratch folder, where
+  // parallel runs; -q quotes every word for the shell of each host.
+  std::vector<std::string> A = {"--will-cite", "-q",         "--sshloginfile", O.HostFile,
+                                "--retries",   "3",          "--joblog",       JobLog.string(),
+                                "--cleanup",   "--arg-file", ArgFile.string()};
+  if (O.Jobs > 0) A.insert(A.end(), {"-j", std::to_string(O.Jobs)});
+  const std::string Dir = "{}/" + R.FolderName + "/";
+  std::error_code Ec;
+  for (const std::string& F : R.InFiles) A.insert(A.end(), {"--transferfile", Dir + F});
+  A.insert(A.end(), {"--transferfile", Dir + "{}.par"});
+  for (const std::string& F : R.OutFiles) A.insert(A.end(), {"--return", Dir + F});
+  A.push_back(O.SimulProgram);
+  A.push_back("{}/" + R.FolderName);
+  for (const std::string& S : RunSwitches(R, "{}")) A.push_back(S);
+  return A;
+}
+
+namespace {
+
+// The experiments of one family through GNU parallel on the hosts of the
+// host list; each is reported when parallel has ended.
+void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServerOptions& O,
+                         const TNetJob& Job, const std::function<void(const std::string&)>& Log,
+                         std::atomic<int32_t>& Failed) {
+  auto Report = [&](const TServerRun& R, bool Ok) {
+    if (!Ok) ++Failed;
+    Log("family " + std::to_string(R.Family) + ", experiment " + std::to_string(R.Number) +
+        (Ok ? ": done" : ": failed"));
+    SendServerMessage(Job, uint32_t(R.Family), uint32_t(R.Number));
+  };
+  const TScratch Scratch;
+  std::vector<const TServerRun*> Staged;
+  std::string List;
+  for (const TServerRun* R : Runs) {
+    std::string Why = Scratch.Path.empty() ? "no scratch folder can be created" : std::string();
+    // parallel would take these for its own replacement strings.
+    if (Why.empty() && (R->FolderName.find('{') != std::string::npos ||
+                        R->FolderName.find('}') != std::string::npos))
+      Why = "the family folder name " + R->FolderName + " cannot be handed to parallel";
+    if (Why.empty())
+      Why = StageExperiment(*R, Scratch.Path / std::to_string(R->Number) / R->FolderName);
+    if (!Why.empty()) {
+      Report(*R, FailExperiment(*R, Why));
+      continue;
+    }
+    Staged.push_back(R);
+    List += std::to_string(R->Number) + "\n";
+  }
+  if (Staged.empty()) return;
+  const fs::path ArgFile = Scratch.Path / "jobs.txt", JobLog = Scratch.Path / "jobs.log";
+  WriteWhole(ArgFile, List);
+  const fs::path Out = Scratch.Path / "parallel.out";
+  const TProcessResult P = RunAndWait(
+      "parallel", ParallelArguments(*Staged.front(), O, ArgFile, JobLog), Scratch.Path, Out);
+  // The last line of each job in the job log: its exit value and signal.
+  std::vector<std::string> Failure(Staged.size());
+  for (std::string& F : Failure) F = "the run did not end: " + RunFailure(P, "parallel");
+  std::ifstream In(JobLog);
+  std::string S;
+  std::getline(In, S);
+  while (std::getline(In, S)) {
+    std::vector<std::string> W;
+    std::stringstream L(S);
+    for (std::string X; std::getline(L, X, '\t');) W.push_back(Trimmed(X));
+    if (W.size() < 8 || !IsNumber(W[0])) continue;
+    const size_t Seq = std::stoul(W[0]);
+    if (Seq < 1 || Seq > Staged.size()) continue;
+    std::string& F = Failure[Seq - 1];
+    if (W[7] != "0")
+      F = "the run crashed: signal " + W[7] + " on " + W[1];
+    else if (W[6] != "0")
+      F = "the run ended with code " + W[6] + " on " + W[1];
+    else
+      F.clear();
+  }
+  const std::string Output = ReadWhole(Out);
+  for (size_t i = 0; i < Staged.size(); ++i) {
+    const TServerRun& R = *Staged[i];
+    const fs::path Model = Scratch.Path / std::to_string(R.Number) / R.FolderName;
+    Report(R, FinishExperiment(R, Model, Failure[i], Failure[i].empty() ? "" : Output));
+  }
+}
+
+}  // namespace
+
+bool SendServerMessage(const TNetJob& Job, uint32_t WParam, uint32_t LParam) {
+  if (Job.Socket.empty()) return false;
+  QLocalSocket S;
+  S.connectToServer(QString::fromStdString(Job.Socket));
+  if (!S.waitForConnected(3000)) return false;
+  const std::string Line =
+      Job.JobId + " " + std::to_string(WParam) + " " + std::to_string(LParam) + "\n";
+  S.write(Line.data(), qint64(Line.size()));
+  const bool Ok = S.waitForBytesWritten(3000);
+  S.disconnectFromServer();
+  if (S.state() != QLocalSocket::UnconnectedState) S.waitForDisconnected(1000);
+  return Ok;
+}
+
+int32_t RunCalculationServer(const TServerOptions& O,
+                             const std::function<void(const std::string&)>& Log) {
+  TNetJob Job;
+  std::string Error;
+  if (!ReadNetJob(O.JobFile, Job, Error)) {
+    Log(Error);
+    Log("job ended");
+    SendServerMessage(Job, JobEndedMessage, 0);
+    return 2;
+  }
+  std::error_code Ec;
+  const fs::path Folder = fs::absolute(O.JobFile, Ec).parent_path();
+  const std::vector<TServerRun> Runs = PendingServerRuns(Job, Folder);
+  if (access(O.SimulProgram.c_str(), X_OK) != 0) {
+    Log("the simulation program " + O.SimulProgram + " cannot be started");
+    for (const TServerRun& R : Runs)
+      if (R.Number > 0) {
+        TServerRun F = R;
+        F.Refused = "the simulation program " + O.SimulProgram + " cannot be started";
+        RunServerExperiment(F, O.SimulProgram);
+        SendServerMessage(Job, uint32_t(R.Family), uint32_t(R.Number));
+      }
+    Log("job ended");
+    SendServerMessage(Job, JobEndedMessage, 0);
+    return 3;
+  }
+  std::mutex Lock;
+  std::atomic<size_t> Next{0};
+  std::atomic<int32_t> Failed{0};
+  auto Worker = [&]() {
+    for (size_t i = Next++; i < Runs.size(); i = Next++) {
+      const TServerRun& R = Runs[i];
+      if (R.Number == 0) {
+        const std::lock_guard<std::mutex> G(Lock);
+        Log("family " + std::to_string(R.Family) + " refused: " + R.Refused);
+        ++Failed;
+        continue;
+      }
+      const bool Ok = RunServerExperiment(R, O.SimulProgram);
+      if (!Ok) ++Failed;
+      {
+        const std::lock_guard<std::mutex> G(Lock);
+        Log("family " + std::to_string(R.Family) + ", experiment " + std::to_string(R.Number) +
+            (Ok ? ": done" : ": failed"));
+      }
+      SendServerMessage(Job, uint32_t(R.Family), uint32_t(R.Number));
+    }
+  };
+  if (!O.HostFile.empty()) {
+    for (size_t k = 1; k <= Job.Models.size(); ++k) {
+      std::vector<const TServerRun*> Family;
+      for (const TServerRun& R : Runs)
+        if (R.Family == int32_t(k) && R.Number > 0)
+          Family.push_back(&R);
+        else if (R.Family == int32_t(k)) {
+          Log("family " + std::to_string(R.Family) + " refused: " + R.Refused);
+          ++Failed;
+        }
+      RunFamilyInParallel(Family, O, Job, Log, Failed);
+    }
+    Log("job ended");
+    SendServerMessage(Job, JobEndedMessage, 0);
+    return Failed > 0 ? 1 : 0;
+  }
+  int32_t J = O.Jobs > 0 ? O.Jobs : int32_t(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> Pool;
+  for (int32_t i = 0; i < J; ++i) Pool.emplace_back(Worker);
+  for (std::thread& T : Pool) T.join();
+  Log("job ended");
+  SendServerMessage(Job, JobEndedMessage, 0);
+  return Failed > 0 ? 1 : 0;
+}

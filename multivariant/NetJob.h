@@ -1,0 +1,87 @@
+// The job of the calculation server (netjob.txt): per family the command
+// line of one silent batch run of the simulation program, the family
+// folder and the files a run needs and produces; a section [Server] names
+// the local socket of the project and the job's identity. The project
+// writes it, vxcserver reads it back with the same reader and runs it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TFamily;
+
+struct TNetJobModel {
+  std::string CmdLine;
+  std::string ModelDir;
+  std::vector<std::string> InFiles;
+  std::vector<std::string> OutFiles;
+};
+
+struct TNetJob {
+  std::vector<TNetJobModel> Models;  // [Model1], [Model2], ...
+  std::string Socket;                // the project's local socket; empty: none
+  std::string JobId;                 // the identity the messages carry
+};
+
+// The message numbers of the server: an experiment of family (1..65535) is
+// finished with its result number; 65536 and above: the job has ended.
+constexpr uint32_t JobEndedMessage = 65536;
+
+// The section of one family: command line, folder, input and output files.
+TNetJobModel NetJobModelOfFamily(const TFamily& F, bool Record);
+// The text of netjob.txt, CR LF line ends.
+std::string NetJobText(const TNetJob& Job);
+// Reads netjob.txt; false with the reason when it cannot be read or holds
+// no model section.
+bool ReadNetJob(const std::filesystem::path& File, TNetJob& Job, std::string& Error);
+
+// One run of an experiment as the server starts it.
+struct TServerRun {
+  int32_t Family = 0;  // 1-based
+  int32_t Number = 0;  // result number
+  std::filesystem::path ModelDir;
+  std::string FolderName;
+  std::vector<std::string> Switches;  // the family's switches without /s and /b
+  std::string OutputName;             // the /f file of the run
+  std::vector<std::string> InFiles, OutFiles;
+  std::string Refused;  // why the family's job is refused; empty: none
+};
+
+// The family's runs checked against the job folder: every experiment of
+// the family that has a <n>.par and no <n>.txt yet.
+std::vector<TServerRun> PendingServerRuns(const TNetJob& Job,
+                                          const std::filesystem::path& JobFolder);
+// Why the command line of a family is refused (empty: accepted); the
+// family's switches and the output name of its log on success.
+std::string CheckServerCmdLine(const std::string& CmdLine, const std::string& FolderName,
+                               std::vector<std::string>& Switches, std::string& OutputName);
+// A plain file name of a folder: no separator, not "." or "..".
+bool IsPlainFileName(const std::string& Name);
+
+struct TServerOptions {
+  std::filesystem::path JobFile;
+  std::string SimulProgram;  // the simulation program
+  int32_t Jobs = 0;          // parallel runs; 0: the number of cores
+  std::string HostFile;      // GNU parallel's --sshloginfile; empty: local pool
+};
+
+// Runs one experiment in a scratch folder and moves its outputs into the
+// family folder under the experiment's number; a failure leaves <n>.txt
+// with the error prefix and the reason. True when it succeeded.
+bool RunServerExperiment(const TServerRun& R, const std::string& SimulProgram);
+// The argument list of GNU parallel for the experiments of R's family: one
+// job per line "<n>" of ArgFile, run in the scratch folder that holds the
+// folders <n>/<family folder>.
+std::vector<std::string> ParallelArguments(const TServerRun& R, const TServerOptions& O,
+                                           const std::filesystem::path& ArgFile,
+                                           const std::filesystem::path& JobLog);
+// Sends one message to the project's socket; false when nobody listens.
+bool SendServerMessage(const TNetJob& Job, uint32_t WParam, uint32_t LParam);
+// The whole server: reads the job, runs the pending experiments, reports
+// them and the end of the job; the exit code of vxcserver. Lines of the
+// server's protocol go to Log.
+int32_t RunCalculationServer(const TServerOptions& O,
+                             const std::function<void(const std::string&)>& Log);

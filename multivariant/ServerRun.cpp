@@ -1,0 +1,235 @@
+// The run of a multi-variant project through the calculation server: the
+// project prepares each pending experiment's parameter file, writes
+// netjob.txt, starts vxcserver and records the experiments the server
+// reports over the project's local socket.
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRandomGenerator>
+#include <fstream>
+#include <system_error>
+
+#include "elementbase/MessageLog.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "multivariant/MultiVariantProject.h"
+#include "multivariant/NetJob.h"
+#include "platform/Messages.h"
+#include "platform/Process.h"
+#include "sim/shell/ShellState.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t TextErrorPrefix = 871;
+constexpr int32_t TextSeparator = 20009;
+constexpr int32_t TextModelNotOpened = 20010;
+constexpr int32_t TextRunEnd = 20017;
+constexpr int32_t TextServerNotStarted = 20405;
+constexpr int32_t TextServerDone = 20409;
+constexpr int32_t TextServerRunning = 20410;
+constexpr int32_t TextServerJobEnded = 20411;
+constexpr int32_t TextServerFailed = 20444;
+constexpr int32_t TextServerMessages = 20445;
+constexpr int32_t TextNotPrepared = 90865;
+constexpr int32_t TextNoOutput = 90866;
+constexpr int32_t TextNoResults = 90867;
+
+std::string RandomHex() {
+  const quint64 A = QRandomGenerator::system()->generate64();
+  return QString::number(A, 16).toStdString();
+}
+
+// Enabled experiments of F that are neither computed nor handed out.
+int32_t UnpreparedCount(TFamily& F) {
+  std::vector<TResultNode*> L;
+  F.ResultRoot.AddLeaves(L);
+  int32_t N = 0;
+  for (TResultNode* R : L)
+    if (R->Parent && R->Enabled() && !R->Computed && !R->Assigned) ++N;
+  return N;
+}
+
+}  // namespace
+
+bool ReadServerOutput(const fs::path& Path, std::string& Text) {
+  Text.clear();
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) {
+    // No output at all is a run that never ended normally.
+    Text = FormatText(LoadString(TextNoOutput), {Path.string()});
+    return true;
+  }
+  std::string S;
+  while (std::getline(In, S)) {
+    if (!S.empty() && S.back() == '\r') S.pop_back();
+    Text += (Text.empty() ? "" : "\r\n") + S;
+  }
+  while (Text.ends_with("\r\n")) Text.resize(Text.size() - 2);
+  return Text.find(LoadString(TextErrorPrefix)) != std::string::npos;
+}
+
+bool TMultiVariantCalculation::CalculationServerAvailable() {
+  std::error_code Ec;
+  return fs::exists(fs::path(InstallRoot) / "bin" / "vxcserver", Ec);
+}
+
+bool TMultiVariantCalculation::StartServerListener() {
+  ServerListener = std::make_unique<QLocalServer>();
+  ServerListener->setSocketOptions(QLocalServer::UserAccessOption);
+  const QString Name =
+      QString::fromStdString("vxcserver-" + std::to_string(getpid()) + "-" + RandomHex());
+  if (!ServerListener->listen(Name)) return false;
+  QLocalServer* L = ServerListener.get();
+  QObject::connect(L, &QLocalServer::newConnection, L, [this, L]() {
+    while (QLocalSocket* S = L->nextPendingConnection()) {
+      QObject::connect(S, &QLocalSocket::disconnected, S, &QObject::deleteLater);
+      QObject::connect(S, &QLocalSocket::readyRead, S, [this, S]() {
+        while (S->canReadLine()) {
+          // "<job> <family> <number>": lines of another job are dropped.
+          const QStringList W = QString::fromUtf8(S->readLine()).trimmed().split(' ');
+          bool A = false, B = false;
+          if (W.size() != 3 || W[0].toStdString() != ServerJobId) continue;
+          const uint32_t WParam = W[1].toUInt(&A), LParam = W[2].toUInt(&B);
+          if (A && B) ServerMessage(WParam, LParam);
+        }
+      });
+    }
+  });
+  return true;
+}
+
+bool TMultiVariantCalculation::WriteNetJob() {
+  TNetJob Job;
+  for (const auto& F : FamilyList) Job.Models.push_back(NetJobModelOfFamily(*F, SaveXva));
+  if (ServerListener) Job.Socket = ServerListener->serverName().toStdString();
+  Job.JobId = ServerJobId;
+  const fs::path File = ProjectFolder / "netjob.txt";
+  std::error_code Ec;
+  fs::remove(File, Ec);
+  const fs::path Tmp = File.string() + ".tmp";
+  {
+    std::ofstream Out(Tmp, std::ios::binary);
+    Out << NetJobText(Job);
+    if (!Out.flush()) return false;
+  }
+  fs::rename(Tmp, File, Ec);
+  return !Ec;
+}
+
+bool TMultiVariantCalculation::StartCalculationServer() {
+  const std::string Program = ServerProgram.empty()
+                                  ? (fs::path(InstallRoot) / "bin" / "vxcserver").string()
+                                  : ServerProgram;
+  std::vector<std::string> Args = {(ProjectFolder / "netjob.txt").string()};
+  if (ServerJobs > 0) Args.insert(Args.end(), {"-j", std::to_string(ServerJobs)});
+  if (!ServerHostFile.empty()) Args.insert(Args.end(), {"--sshloginfile", ServerHostFile});
+  if (!SimulProgram.empty()) Args.insert(Args.end(), {"--simul", SimulProgram});
+  return StartDetached(Program, Args, fs::path(InstallRoot));
+}
+
+bool TMultiVariantCalculation::RunOnServer() {
+  SetRunning(true);
+  ServerRunActive = true;
+  UpdateExperimentTrees();
+  ServerJobId = RandomHex();
+  bool Ok = StartServerListener() && WriteNetJob();
+  while (Ok && !StopRequested && FindNextExperiment()) {
+    ProcessMessages();
+    TFamily& F = *CurrentFamily;
+    TResultNode& Leaf = *CurrentExperiment;
+    if (!IsModelFolder(F.FolderPath())) {
+      const std::string T = FormatText(LoadString(TextModelNotOpened), {F.FolderPath().string()});
+      Protocol.Add(LoadString(TextSeparator));
+      Protocol.AddTime();
+      Protocol.Add(T);
+      Leaf.Assigned = false;
+      Leaf.ResultName.clear();
+      // The server still runs what was prepared; the protocol names what
+      // was not.
+      for (auto& G : FamilyList)
+        if (const int32_t N = UnpreparedCount(*G))
+          Protocol.Add(FormatText(LoadString(TextNotPrepared), {std::to_string(N), G->Name}));
+      LoggedMessageDlg(T, mtWarning, TMsgDlgButtons{mbOK});
+      break;
+    }
+    std::string Description;
+    if (!F.ApplyExperiment(Leaf, Description)) {
+      Leaf.Assigned = false;
+      Leaf.ResultName.clear();
+    }
+  }
+  if (Ok) Ok = StartCalculationServer();
+  if (!Ok) {
+    // Out of the running state first, so that the box reaches the log of
+    // an unattended program instead of the run's own.
+    SetRunning(false);
+    LoggedMessageDlg(LoadString(TextServerNotStarted), mtError, TMsgDlgButtons{mbOK});
+    if (Observer) Observer->ResultsChanged();
+    ActiveFinishConditions = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void TMultiVariantCalculation::StoreServerResult(TFamily& F, TResultNode& Leaf) {
+  WriteProgressEntry(F, Leaf);
+}
+
+void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam) {
+  if (WParam >= 1 && WParam < JobEndedMessage && int64_t(WParam) <= FamilyCount()) {
+    TFamily& F = Families(int32_t(WParam) - 1);
+    TResultNode* Leaf = LParam < 1000000000u ? F.FindRunLeafByNumber(int32_t(LParam)) : nullptr;
+    if (Leaf && !Leaf->Computed) {
+      const fs::path Base = F.FolderPath() / Leaf->ResultName;
+      std::string Text;
+      bool Error = ReadServerOutput(Base.string() + ".txt", Text);
+      std::error_code Ec;
+      if (!Error && F.Variables.Count() > 0 &&
+          (!fs::exists(Base.string() + ".tgr", Ec) || !fs::exists(Base.string() + ".sgr", Ec))) {
+        Error = true;
+        Text += (Text.empty() ? "" : "\r\n") +
+                FormatText(LoadString(TextNoResults), {Base.string() + ".sgr"});
+      }
+      const std::string Id = F.Name;
+      const std::string Number = std::to_string(LParam);
+      Protocol.AddTime();
+      if (Error) {
+        Protocol.Add(
+            FormatText(LoadString(TextServerFailed) + (Text.empty() ? "" : ":"), {Id, Number}));
+        if (!Text.empty()) Protocol.Add(Text);
+        Protocol.Add("");
+        // A failed experiment is no result: it stays pending.
+        Leaf->Assigned = false;
+        Leaf->DeleteResults();
+        fs::remove(Base.string() + ".par", Ec);
+        Leaf->ResultName.clear();
+      } else {
+        Leaf->SetComputed(true);
+        Leaf->Assigned = false;
+        Leaf->Duration = 0;
+        Leaf->ResultsFlag = F.Variables.Count() > 0;
+        Leaf->RecordingFlag = SaveXva && fs::exists(Base.string() + ".xva", Ec);
+        StoreServerResult(F, *Leaf);
+        Protocol.Add(FormatText(
+            LoadString(TextServerDone) + (Text.empty() ? "" : " " + LoadString(TextServerMessages)),
+            {Id, Number}));
+        if (!Text.empty()) Protocol.Add(Text);
+        Protocol.Add("");
+        if (Observer) Observer->ProgressChanged(DoneExperimentCount(), EnabledExperimentCount());
+      }
+    }
+    if (Running && AllDone()) {
+      Protocol.Add(LoadString(TextRunEnd));
+      SetRunning(false);
+      if (Observer) Observer->ResultsChanged();
+      ActiveFinishConditions = nullptr;
+    }
+  } else if ((WParam >> 16) == 1 && Running) {
+    Protocol.AddTime();
+    Protocol.Add(LoadString(TextServerJobEnded));
+    SetRunning(false);
+    if (Observer) Observer->ResultsChanged();
+    ActiveFinishConditions = nullptr;
+  }
+}

@@ -1,0 +1,478 @@
+// The run of a multi-variant project through the calculation server: the
+// job file netjob.txt as the project writes it and the server reads it,
+// the server's checks of a job, and pendulum projects computed by
+// vxcserver whose experiments swing with the exact period of their rods.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "multivariant/MultiVariantProject.h"
+#include "multivariant/NetJob.h"
+#include "multivariant/tests/MultivariantTestSupport.h"
+#include "multivariant/tests/PendulumProject.h"
+#include "platform/Process.h"
+#include "platform/tests/support/FileText.h"
+#include "sim/shell/ShellState.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The local socket of the project needs an event loop.
+void EnsureApplication() {
+  static int Argc = 1;
+  static char Name[] = "vx_multivariant_tests";
+  static char* Argv[] = {Name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(Argc, Argv);
+}
+
+const std::string& ServerProgram() {
+  static const std::string P = (fs::path(VX_BUILD_ROOT) / "bin" / "vxcserver").string();
+  return P;
+}
+
+void Touch(const fs::path& F) { std::ofstream(F) << "x\n"; }
+
+class NetJobTest : public TFolderBatchTest {
+ protected:
+  void SetUp() override {
+    TFolderBatchTest::SetUp();
+    P.SetProjectFolder(Root / "proj");
+    fs::create_directories(Root / "proj" / "fam");
+    for (const char* N : {"VxTask.so", "input.dat"}) Touch(Root / "proj" / "fam" / N);
+    F = P.AddFamily();
+    F->SetFolder("fam");
+  }
+  fs::path Dir() const { return Root / "proj" / "fam"; }
+  TMultiVariantCalculation P;
+  TFamily* F = nullptr;
+};
+
+// Without .icf, .var, .xv and .fin: two blanks before /fvxoutput.txt and one
+// output; with all of them the optional files follow in their order without
+// gaps, a posted file that does not exist is listed, the .var comes last
+// and three outputs end with vxoutput.txt. The text reads back the same.
+TEST_F(NetJobTest, SectionsFollowTheFilesOfTheFamily) {
+  TNetJob Job;
+  Job.Models.push_back(NetJobModelOfFamily(*F, false));
+  for (const char* N :
+       {"MassIndx.txt", "inpgraph.dat", "fam.icf", "fam.var", "fam.xv", "fam.fin", "fam.chc"})
+    Touch(Dir() / N);
+  F->PostedFiles = {"wind.dat"};
+  Job.Models.push_back(NetJobModelOfFamily(*F, false));
+  Job.Models.push_back(NetJobModelOfFamily(*F, true));
+  Job.Socket = "vxcserver-1-ab";
+  Job.JobId = "ab12";
+  const std::string D = Dir().string() + "/";
+  const std::string Ins =
+      "InFile1=VxTask.so\r\nInFile2=input.dat\r\nInFile3=inpgraph.dat\r\n"
+      "InFile4=MassIndx.txt\r\nInFile5=fam.icf\r\nInFile6=fam.xv\r\nInFile7=fam.fin\r\n"
+      "InFile8=fam.chc\r\nInFile9=wind.dat\r\nInFile10=fam.var\r\n";
+  const std::string Expected =
+      "[Model1]\r\nCmdLine=vxsimul fam /s  /fvxoutput.txt /b\r\nModelDir=" + D +
+      "\r\nInFile1=VxTask.so\r\nInFile2=input.dat\r\nOutFile1=vxoutput.txt\r\n"
+      "[Model2]\r\nCmdLine=vxsimul fam /s /cfam.icf /vfam.var /ifam.xv /efam.fin  "
+      "/fvxoutput.txt /b\r\nModelDir=" +
+      D + "\r\n" + Ins +
+      "OutFile1=fam.sgr\r\nOutFile2=fam.tgr\r\nOutFile3=vxoutput.txt\r\n"
+      "[Model3]\r\nCmdLine=vxsimul fam /s /cfam.icf /vfam.var /ifam.xv /efam.fin /xfam  "
+      "/fvxoutput.txt /b\r\nModelDir=" +
+      D + "\r\n" + Ins +
+      "OutFile1=fam.sgr\r\nOutFile2=fam.tgr\r\nOutFile3=fam.xva\r\nOutFile4=fam.xvp\r\n"
+      "OutFile5=vxoutput.txt\r\n"
+      "[Server]\r\nSocket=vxcserver-1-ab\r\nJob=ab12\r\n";
+  EXPECT_EQ(NetJobText(Job), Expected);
+
+  std::ofstream(Root / "netjob.txt", std::ios::binary) << Expected;
+  TNetJob Back;
+  std::string Error;
+  ASSERT_TRUE(ReadNetJob(Root / "netjob.txt", Back, Error)) << Error;
+  EXPECT_EQ(NetJobText(Back), Expected);
+}
+
+TEST_F(NetJobTest, AJobThatCannotBeReadIsRefusedWithItsReason) {
+  const std::vector<std::pair<std::string, std::string>> Cases = {
+      {"", "no section [Model1]"},
+      {"[Server]\nSocket=x\n", "no section [Model1]"},
+      {"[Model1]\nCmdLine=vxsimul fam /s\nInFile1=a\nInFile3=b\n", "gaps"},
+      {"[Model2]\nCmdLine=vxsimul fam /s\n", "out of order"},
+      {"[Model1]\ngarbage\n", "is no key"},
+  };
+  for (const auto& [Text, Why] : Cases) {
+    SCOPED_TRACE(Text);
+    std::ofstream(Root / "netjob.txt", std::ios::binary | std::ios::trunc) << Text;
+    TNetJob J;
+    std::string Error;
+    EXPECT_FALSE(ReadNetJob(Root / "netjob.txt", J, Error));
+    EXPECT_NE(Error.find(Why), std::string::npos) << Error;
+  }
+  TNetJob J;
+  std::string Error;
+  EXPECT_FALSE(ReadNetJob(Root / "none.txt", J, Error));
+  EXPECT_NE(Error.find("cannot be read"), std::string::npos);
+}
+
+// The command line is only ever split into the program, the family folder
+// and switches of the simulation program with plain file names.
+TEST(ServerCmdLine, OnlyTheSimulationProgramWithItsSwitchesIsAccepted) {
+  struct TCase {
+    std::string Line, Folder;
+    bool Ok;
+    std::vector<std::string> Switches;
+  };
+  const std::vector<TCase> Cases = {
+      {"vxsimul fam /s  /fvxoutput.txt /b", "fam", true, {"/Fvxoutput.txt"}},
+      {"vxsimul.exe a $x b /s /ca $x b.icf /xa $x b  /fvxoutput.txt /b",
+       "a $x b",
+       true,
+       {"/Ca $x b.icf", "/Xa $x b", "/Fvxoutput.txt"}},
+      {"sh -c 'rm -rf /' fam /s /fvxoutput.txt /b", "fam", false, {}},
+      {"vxsimul other /s /fvxoutput.txt /b", "fam", false, {}},
+      {"vxsimul fam; touch x /s /fvxoutput.txt /b", "fam", false, {}},
+      {"vxsimul fam /s /c../x.icf /fvxoutput.txt /b", "fam", false, {}},
+      {"vxsimul fam /s /p1.par /fvxoutput.txt /b", "fam", false, {}},
+      {"vxsimul fam /s /b", "fam", false, {}},
+      {"vxsimul fam /s /f /b", "fam", false, {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Line);
+    std::vector<std::string> S;
+    std::string Out;
+    const std::string Why = CheckServerCmdLine(C.Line, C.Folder, S, Out);
+    EXPECT_EQ(Why.empty(), C.Ok) << Why;
+    if (C.Ok) {
+      EXPECT_EQ(S, C.Switches);
+      EXPECT_EQ(Out, "vxoutput.txt");
+    }
+  }
+}
+
+// Paths of the job lead nowhere outside the family folder: such a family
+// is refused and each of its experiments fails with the reason in its
+// <n>.txt, without a run; a listed input that is missing fails the
+// experiment with its name.
+TEST_F(NetJobTest, PathsOutsideTheFamilyFolderRefuseTheFamily) {
+  Touch(Dir() / "3.par");
+  Touch(Dir() / "4.par");
+  Touch(Dir() / "4.txt");  // finished already
+  const TNetJobModel Good = NetJobModelOfFamily(*F, false);
+  struct TCase {
+    std::string Name;
+    TNetJobModel M;
+    std::string Why;
+  };
+  std::vector<TCase> Cases;
+  Cases.push_back({"passwd", Good, "../../etc/passwd"});
+  Cases.back().M.InFiles.push_back("../../etc/passwd");
+  Cases.push_back({"absolute output", Good, "/tmp/out.sgr"});
+  Cases.back().M.OutFiles.insert(Cases.back().M.OutFiles.begin(), "/tmp/out.sgr");
+  Cases.push_back({"command", Good, "not accepted"});
+  Cases.back().M.CmdLine = "vxsimul fam /s /q /fvxoutput.txt /b";
+  Cases.push_back({"missing input", Good, "wind.dat is missing"});
+  Cases.back().M.InFiles.push_back("wind.dat");
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TNetJob Job;
+    Job.Models = {C.M};
+    const std::vector<TServerRun> Runs = PendingServerRuns(Job, Root / "proj");
+    ASSERT_EQ(Runs.size(), 1u);
+    EXPECT_EQ(Runs[0].Number, 3);
+    // A run would fail with another reason: /bin/true leaves no output.
+    EXPECT_FALSE(RunServerExperiment(Runs[0], "/bin/true"));
+    const std::string T = ReadAll(Dir() / "3.txt");
+    EXPECT_TRUE(T.starts_with(LoadString(871) + " ")) << T;
+    EXPECT_NE(T.find(C.Why), std::string::npos) << T;
+    std::string Text;
+    EXPECT_TRUE(ReadServerOutput(Dir() / "3.txt", Text));
+    fs::remove(Dir() / "3.txt");
+  }
+  // A folder outside the project folder holds no experiment of the job.
+  for (const std::string& D : {(Root / "elsewhere/").string(), std::string("fam/"),
+                               (Root / "proj" / ".." / "proj" / "fam" / ".." / "..").string()}) {
+    SCOPED_TRACE(D);
+    fs::create_directories(Root / "elsewhere");
+    Touch(Root / "elsewhere" / "1.par");
+    TNetJob Job;
+    Job.Models = {Good};
+    Job.Models[0].ModelDir = D;
+    const std::vector<TServerRun> Runs = PendingServerRuns(Job, Root / "proj");
+    ASSERT_EQ(Runs.size(), 1u);
+    EXPECT_EQ(Runs[0].Number, 0);
+    EXPECT_NE(Runs[0].Refused.find("no family folder"), std::string::npos);
+  }
+  // A missing output file is a failed experiment, not a clean one.
+  std::string Text;
+  EXPECT_TRUE(ReadServerOutput(Dir() / "9.txt", Text));
+  EXPECT_FALSE(Text.empty());
+}
+
+// A job the server cannot read still ends with "job ended" on the
+// project's socket, and the server exits with a code other than 0.
+TEST_F(NetJobTest, AnUnreadableJobStillEndsTheJob) {
+  EnsureApplication();
+  QLocalServer L;
+  ASSERT_TRUE(L.listen(QString::fromStdString("vxcserver-test-" + std::to_string(getpid()))));
+  std::string Received;
+  QObject::connect(&L, &QLocalServer::newConnection, [&]() {
+    while (QLocalSocket* S = L.nextPendingConnection())
+      QObject::connect(S, &QLocalSocket::readyRead,
+                       [&Received, S]() { Received += S->readAll().toStdString(); });
+  });
+  std::ofstream(Root / "netjob.txt", std::ios::binary)
+      << "[Server]\r\nSocket=" << L.serverName().toStdString() << "\r\nJob=j1\r\n";
+  const TProcessResult R = RunAndWait(ServerProgram(), {(Root / "netjob.txt").string()}, {},
+                                      Root / "out.txt", 60000, true);
+  ASSERT_TRUE(R.Started);
+  EXPECT_NE(R.ExitCode, 0);
+  QElapsedTimer T;
+  T.start();
+  while (Received.empty() && T.elapsed() < 5000) QCoreApplication::processEvents();
+  EXPECT_EQ(Received, "j1 65536 0\n");
+  EXPECT_NE(ReadAll(Root / "out.txt").find("job ended"), std::string::npos);
+
+  // Nobody listens any more: the server computes on and ends, its
+  // experiments' outcome in their files.
+  Touch(Dir() / "1.par");
+  TNetJob Job;
+  Job.Models = {NetJobModelOfFamily(*F, false)};
+  Job.Socket = L.serverName().toStdString() + "-gone";
+  std::ofstream(Root / "proj" / "netjob.txt", std::ios::binary) << NetJobText(Job);
+  const TProcessResult G =
+      RunAndWait(ServerProgram(), {(Root / "proj" / "netjob.txt").string(), "--simul", "/bin/true"},
+                 {}, Root / "out.txt", 60000);
+  EXPECT_EQ(G.ExitCode, 1);
+  EXPECT_NE(ReadAll(Dir() / "1.txt").find("no output file vxoutput.txt"), std::string::npos);
+}
+
+class ServerRunTest : public ProjectRunTest {
+ protected:
+  void SetUp() override {
+    ProjectRunTest::SetUp();
+    EnsureApplication();
+  }
+  // Runs the project on the server and waits until it leaves the running
+  // state.
+  static bool RunAndWaitForServer(TMultiVariantCalculation& P, int32_t Jobs,
+                                  const std::string& Hosts = {}) {
+    P.ServerProgram = ServerProgram();
+    P.ServerJobs = Jobs;
+    P.ServerHostFile = Hosts;
+    P.ClusterCalculation = true;
+    if (!P.RunOnServer()) return false;
+    QElapsedTimer T;
+    T.start();
+    while (P.Running && T.elapsed() < 300000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !P.Running;
+  }
+  static std::vector<std::string> Entries(const TMultiVariantCalculation& P) {
+    std::vector<std::string> E;
+    for (const TStored& S : ReadProgressFile(P.ProjectFolder / "progress.xml"))
+      E.push_back(S.Family + "|" + S.FileName + "|" + std::to_string(S.Values.at("l")));
+    std::sort(E.begin(), E.end());
+    return E;
+  }
+  // A host list of GNU parallel naming this machine twice.
+  std::string LocalHosts() const {
+    std::ofstream(Root / "hosts") << ":\n:\n";
+    return (Root / "hosts").string();
+  }
+};
+
+// Two families, the second in a folder named with a blank and a "$", four
+// experiments through two processes: every experiment is stored with the
+// exact period of its rod, progress.xml holds what a local run of the same
+// project stores, a stop request only says that the server runs, and an
+// end message after the run changes nothing.
+TEST_F(ServerRunTest, PendulumProjectThroughThePoolMatchesTheLocalRun) {
+  auto P = NewProject({0.25, 0.5});
+  AddPendulumFamily(*P, "a $HOME b", {1, 2})->Name = "odd";
+  ASSERT_TRUE(P->SaveProject());
+  ASSERT_TRUE(P->CheckProject()) << ::testing::PrintToString(P->CheckMessages);
+  P->ServerProgram = ServerProgram();
+  P->ServerJobs = 2;
+  P->ClusterCalculation = true;
+  ASSERT_TRUE(P->RunOnServer()) << ProtocolText(*P);
+  EXPECT_TRUE(P->IsServerRun());
+  EXPECT_TRUE(ServerRunActive);
+  P->SetStopRequest(true);
+  EXPECT_FALSE(P->StopRequested);
+  EXPECT_NE(std::find(P->RunMessages.begin(), P->RunMessages.end(), LoadString(20410)),
+            P->RunMessages.end());
+  QElapsedTimer T;
+  T.start();
+  while (P->Running && T.elapsed() < 300000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_FALSE(P->Running) << ProtocolText(*P);
+  EXPECT_FALSE(ServerRunActive);
+  EXPECT_TRUE(P->AllDone());
+  ExpectPeriodsOnTheCurve(*P, 4);
+  const std::string Text = ProtocolText(*P);
+  EXPECT_NE(Text.find(FormatText(LoadString(20409), {"odd", "1"})), std::string::npos) << Text;
+  EXPECT_NE(Text.find(LoadString(20017)), std::string::npos);
+  for (const char* F : {"pend", "a $HOME b"})
+    for (const char* N : {"1.txt", "2.txt", "1.xva", "2.xvp"})
+      EXPECT_TRUE(fs::exists(P->ProjectFolder / F / N)) << F << "/" << N;
+  // Nothing outside the family folders: no file of a split name.
+  for (const auto& E : fs::directory_iterator(P->ProjectFolder))
+    EXPECT_TRUE(E.is_directory() || E.path().filename().string().find('$') == std::string::npos)
+        << E.path();
+  const size_t Lines = P->Protocol.Lines.size();
+  P->ServerMessage(JobEndedMessage, 0);
+  EXPECT_EQ(P->Protocol.Lines.size(), Lines);
+  EXPECT_FALSE(P->Running);
+
+  // The same project computed locally stores the same experiments.
+  const std::vector<std::string> Served = Entries(*P);
+  const fs::path Local = Root / "local";
+  P.reset();
+  fs::rename(Root / "proj", Root / "served");
+  auto Q = NewProject({0.25, 0.5});
+  AddPendulumFamily(*Q, "a $HOME b", {1, 2})->Name = "odd";
+  ASSERT_TRUE(Q->Run()) << ProtocolText(*Q);
+  EXPECT_EQ(Entries(*Q), Served);
+}
+
+// A run that exits with code 3 without output and one that crashes are
+// failed experiments with their reasons, not computed and not stored; the
+// third experiment is computed, and the job's end leaves the running state.
+TEST_F(ServerRunTest, FailedAndCrashedRunsAreFailedExperiments) {
+  const fs::path Script = Root / "fake simul";
+  std::ofstream(Script) << "#!/bin/sh\n"
+                           "case \"$(cat \"$1\"/*.par)\" in\n"
+                           "  *\"l = 1\"*) exit 3 ;;\n"
+                           "  *\"l = 2\"*) kill -SEGV $$ ;;\n"
+                           "esac\n"
+                           "exec \""
+                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
+  fs::permissions(Script, fs::perms::owner_all);
+  for (const std::string& Hosts : {std::string(), LocalHosts()}) {
+    SCOPED_TRACE(Hosts.empty() ? "pool" : "parallel");
+    fs::remove_all(Root / "proj");
+    auto P = NewProject({0.5, 1, 2});
+    ASSERT_TRUE(P->SaveProject());
+    P->SimulProgram = Script.string();
+    ASSERT_TRUE(RunAndWaitForServer(*P, 2, Hosts)) << ProtocolText(*P);
+    EXPECT_EQ(P->DoneExperimentCount(), 1);
+    ExpectPeriodsOnTheCurve(*P, 1);
+    const std::string Text = ProtocolText(*P);
+    EXPECT_NE(Text.find(LoadString(20411)), std::string::npos) << Text;
+    EXPECT_NE(Text.find("the run ended with code 3"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("the run crashed"), std::string::npos) << Text;
+    for (const char* N : {"2", "3"})
+      EXPECT_NE(Text.find(FormatText(LoadString(20444) + ":", {"pend", N})), std::string::npos)
+          << Text;
+    EXPECT_EQ(Text.find(FormatText(LoadString(20409), {"pend", "2"})), std::string::npos);
+    std::vector<TResultNode*> L;
+    P->Families(0).ResultRoot.AddLeaves(L);
+    for (TResultNode* N : L) EXPECT_FALSE(N->Assigned);
+  }
+}
+
+// Through GNU parallel on this machine, named twice in the host list, the
+// project with the folder of a blank and a "$" gives the same experiments
+// and periods, and no stray file.
+TEST_F(ServerRunTest, PendulumProjectThroughParallelOnTheLocalHost) {
+  auto P = NewProject({0.25, 0.5});
+  AddPendulumFamily(*P, "a $HOME b", {1, 2})->Name = "odd";
+  ASSERT_TRUE(P->SaveProject());
+  std::set<std::string> Before;
+  for (const auto& E : fs::directory_iterator(P->ProjectFolder / "a $HOME b"))
+    Before.insert(E.path().filename().string());
+  ASSERT_TRUE(RunAndWaitForServer(*P, 2, LocalHosts())) << ProtocolText(*P);
+  EXPECT_TRUE(P->AllDone()) << ProtocolText(*P);
+  ExpectPeriodsOnTheCurve(*P, 4);
+  std::vector<std::string> Expected;
+  for (const auto& [F, N, l] :
+       {std::tuple{"odd", "1", 1.0}, {"odd", "2", 2.0}, {"pend", "1", 0.25}, {"pend", "2", 0.5}})
+    Expected.push_back(std::string(F) + "|" + N + "|" + std::to_string(l));
+  EXPECT_EQ(Entries(*P), Expected);
+  for (const auto& E : fs::directory_iterator(P->ProjectFolder))
+    EXPECT_TRUE(E.is_directory() || E.path().filename().string().find('$') == std::string::npos)
+        << E.path();
+  // The family folder gains the experiments' files only.
+  for (const auto& E : fs::directory_iterator(P->ProjectFolder / "a $HOME b")) {
+    const std::string N = E.path().filename().string();
+    EXPECT_TRUE(Before.count(N) || isdigit(static_cast<unsigned char>(N[0]))) << N;
+  }
+}
+
+// A family whose model is gone ends the preparation: the protocol names
+// the experiments not prepared, the server computes those prepared, and its
+// end message leaves the running state with the rest pending.
+TEST_F(ServerRunTest, AFamilyWithoutItsModelEndsThePreparation) {
+  auto P = NewProject({0.5});
+  AddPendulumFamily(*P, "gone", {1, 2});
+  ASSERT_TRUE(P->SaveProject());
+  fs::remove(P->ProjectFolder / "gone" / "input.dat");
+  ASSERT_TRUE(RunAndWaitForServer(*P, 2)) << ProtocolText(*P);
+  EXPECT_EQ(P->DoneExperimentCount(), 1);
+  ExpectPeriodsOnTheCurve(*P, 1);
+  const std::string Text = ProtocolText(*P);
+  EXPECT_NE(Text.find(FormatText(LoadString(20010), {(P->ProjectFolder / "gone").string()})),
+            std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find(FormatText(LoadString(90865), {"2", "gone"})), std::string::npos) << Text;
+  EXPECT_NE(Text.find(LoadString(20411)), std::string::npos) << Text;
+  EXPECT_FALSE(fs::exists(P->ProjectFolder / "gone" / "1.par"));
+}
+
+// A server that does not start ends the run at once (20405) and leaves the
+// parameter files; while a job runs, a message of another job changes
+// nothing and the job's own end message ends the run.
+TEST_F(ServerRunTest, ServerStartAndMessagesOfAnotherJob) {
+  auto P = NewProject({0.5, 1});
+  ASSERT_TRUE(P->SaveProject());
+  P->ServerProgram = (Root / "no server").string();
+  EXPECT_FALSE(P->RunOnServer());
+  EXPECT_FALSE(P->Running);
+  EXPECT_FALSE(ServerRunActive);
+  EXPECT_NE(Log().find(LoadString(20405)), std::string::npos) << Log();
+  EXPECT_TRUE(fs::exists(P->ProjectFolder / "pend" / "1.par"));
+  EXPECT_TRUE(fs::exists(P->ProjectFolder / "pend" / "2.par"));
+
+  // A server that starts and does nothing: the project waits for it.
+  P->ServerProgram = "/bin/true";
+  ASSERT_TRUE(P->RunOnServer());
+  TNetJob Job;
+  std::string Error;
+  ASSERT_TRUE(ReadNetJob(P->ProjectFolder / "netjob.txt", Job, Error)) << Error;
+  ASSERT_FALSE(Job.Socket.empty());
+  ASSERT_FALSE(Job.JobId.empty());
+  auto Deliver = [&](const std::string& Id, uint32_t W) {
+    TNetJob J = Job;
+    J.JobId = Id;
+    EXPECT_TRUE(SendServerMessage(J, W, 0));
+    QElapsedTimer T;
+    T.start();
+    while (T.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  Deliver("other", JobEndedMessage);
+  EXPECT_TRUE(P->Running);
+  Deliver(Job.JobId, JobEndedMessage);
+  EXPECT_FALSE(P->Running);
+  EXPECT_EQ(P->DoneExperimentCount(), 0);
+}
+
+// The distributed run is offered only where vxcserver is installed.
+TEST_F(NetJobTest, TheServerIsAvailableOnlyWhenInstalled) {
+  InstallRoot = VX_BUILD_ROOT;
+  EXPECT_TRUE(TMultiVariantCalculation::CalculationServerAvailable());
+  InstallRoot = Root.string();
+  EXPECT_FALSE(TMultiVariantCalculation::CalculationServerAvailable());
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The children weights dialog, offscreen, driven through its handlers:
+// typed weights normalised, a cell that is no number, weights that add up
+// to 0, Cancel, and the pairwise comparison that fills the grid.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "optimisation/hierarchy/Hierarchy.h"
+#include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
+#include "optimisation/hierarchy/ui/newahp_FormWeights.h"
+#include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"
+#include "optimisation/hierarchy/ui/tests/HierarchyUiTestSupport.h"
+#include "sim/solvers/ui/RadioGroup.h"
+
+namespace {
+
+class ChildrenWeights : public HierarchyUiTest {
+ protected:
+  TnewAHPHierarchy H;
+  TnewBranchWeights* W = nullptr;
+  void SetUp() override {
+    HierarchyUiTest::SetUp();
+    TnewHierarchicalNode* R = H.Root();
+    Add(H, 1, "Speed", {R});
+    Add(H, 1, "Comfort", {R});
+    Add(H, 1, "Wear", {R});
+    H.SyncExpertOpinions();
+    W = H.Experts(0)->FindBranchWeights(R->Name());
+  }
+  static void Type(TNewFormChildrenWeights& F, const std::vector<std::string>& Cells) {
+    for (size_t i = 0; i < Cells.size(); ++i)
+      F.StringGrid->item(int(i), 1)->setText(QString::fromStdString(Cells[i]));
+  }
+  static std::vector<double> Of(const TnewBranchWeights& B) {
+    std::vector<double> R;
+    for (const auto& E : B.Entries) R.push_back(E.Weight);
+    return R;
+  }
+};
+
+TEST_F(ChildrenWeights, TypedWeightsAreNormalisedAndShown) {
+  TnewBranchWeights Copy(H.Experts(0));
+  Copy.Assign(*W);
+  TNewFormChildrenWeights F;
+  F.Weights = &Copy;
+  F.Init();
+  EXPECT_EQ(F.windowTitle().toStdString(), H.Root()->Name());  // the expert is "Default"
+  ASSERT_EQ(F.StringGrid->rowCount(), 3);
+  EXPECT_EQ(F.StringGrid->item(0, 1)->text().toStdString(), "33.33");
+  EXPECT_EQ(F.StringGrid->horizontalHeaderItem(0)->text().toStdString(), LoadString(20073));
+  Type(F, {"2", "1", "1"});
+  ASSERT_TRUE(F.ApplyGrid());
+  EXPECT_EQ(Of(Copy), (std::vector<double>{0.5, 0.25, 0.25}));
+  F.FillGrid();
+  F.FillChart();
+  EXPECT_EQ(F.StringGrid->item(0, 1)->text().toStdString(), "50.00");
+  // The chart: one slice per child, ascending, labelled with the share.
+  ASSERT_EQ(F.Series1->count(), 3);
+  EXPECT_EQ(F.Series1->slices()[2]->label().toStdString(), "Speed 50%");
+  EXPECT_DOUBLE_EQ(F.Series1->slices()[0]->value(), 0.25);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// A text cell: 20081, that cell current, OK refused; Cancel always closes
+// and Edit leaves the caller's weights; a sum of 0 is refused (20453).
+TEST_F(ChildrenWeights, BadCellsRefusedCancelKeepsTheWeights) {
+  const std::vector<double> Before = Of(*W);
+  bool Checked = false;
+  ScopedDialogHooks Hooks;
+  QTimer::singleShot(0, [&] {
+    auto* F = ModalOf<TNewFormChildrenWeights>();
+    ASSERT_NE(F, nullptr);
+    RejectIfOpen Guard(F);
+    Type(*F, {"2", "abc", "1"});
+    F->btnOKClick();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextNotANumber)});
+    EXPECT_EQ(F->StringGrid->currentRow(), 1);
+    EXPECT_TRUE(F->isVisible());
+    EXPECT_FALSE(F->FormCloseQuery());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextNotANumber)});
+    Type(*F, {"0", "0", "0"});
+    F->btnOKClick();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextWeightsSumZero)});
+    EXPECT_TRUE(F->isVisible());
+    Type(*F, {"2", "abc", "1"});
+    F->btnCancelClick();
+    Checked = true;
+  });
+  EXPECT_FALSE(W->Edit());
+  EXPECT_TRUE(Checked);
+  EXPECT_EQ(Of(*W), Before);
+
+  QTimer::singleShot(0, [&] {
+    auto* F = ModalOf<TNewFormChildrenWeights>();
+    ASSERT_NE(F, nullptr);
+    Type(*F, {"1", "1", "2"});
+    F->btnOKClick();
+  });
+  H.SetModified(false);
+  EXPECT_TRUE(W->Edit());
+  EXPECT_EQ(Of(*W), (std::vector<double>{0.25, 0.25, 0.5}));
+  EXPECT_TRUE(H.Modified());
+}
+
+// Moving to another row applies the grid: a cell that is no number keeps
+// the cursor on it; Enter applies the grid and redraws the chart.
+TEST_F(ChildrenWeights, CellMovesAndEnterApplyTheGrid) {
+  TNewFormChildrenWeights F;
+  F.Weights = W;
+  F.Init();
+  F.StringGrid->setCurrentCell(0, 1);
+  Type(F, {"1", "x", "1"});
+  F.StringGrid->setCurrentCell(2, 1);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextNotANumber)});
+  EXPECT_EQ(F.StringGrid->currentRow(), 1);
+  Type(F, {"1", "2", "1"});
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(F.StringGrid, &Enter);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_DOUBLE_EQ(W->Entries[1].Weight, 0.5);
+  EXPECT_EQ(F.Series1->slices()[2]->label().toStdString(), "Comfort 50%");
+}
+
+// The pairwise button: the wizard's answers (Speed over Comfort by 3, over
+// Wear by 3, Comfort and Wear equal) become the grid's priorities.
+TEST_F(ChildrenWeights, PairwiseComparisonFillsTheGrid) {
+  TNewFormChildrenWeights F;
+  F.Weights = W;
+  F.Init();
+  std::vector<float> Seen;
+  QTimer::singleShot(0, [&] {
+    auto* P = ModalOf<TFormPaarCompare_v2>();
+    ASSERT_NE(P, nullptr);
+    RejectIfOpen Guard(P);
+    EXPECT_EQ(P->Names, (std::vector<std::string>{"Speed", "Comfort", "Wear"}));
+    auto Answer = [&](int Side, int Degree) {
+      P->rgWhatBetter->Item(Side)->click();
+      if (Side != 1) P->rgPreferQuality->Item(Degree - 2)->click();
+      P->btnMoreClick();
+    };
+    Answer(0, 3);
+    Answer(0, 3);
+    Answer(1, 0);
+    ASSERT_TRUE(P->Finished);
+    Seen = P->Priorities;
+    P->btnMoreClick();
+  });
+  F.btnCompareMatrixClick();
+  ASSERT_EQ(Seen.size(), 3u);
+  EXPECT_NEAR(Seen[0], 0.6, 1e-4);  // 3 : 1 : 1
+  EXPECT_NEAR(W->Entries[1].Weight, 0.2, 1e-4);
+  EXPECT_EQ(F.StringGrid->item(0, 1)->text().toStdString(), "60.00");
+  EXPECT_EQ(F.Series1->count(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// Manual estimation of a criterion: the pairwise comparison of three
+// alternatives, and standards weighed, assigned and turned into estimates;
+// the wizard's refusals and the states in which it cannot go on.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "optimisation/hierarchy/ui/newahp_FormManualEstimation.h"
+#include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"
+#include "optimisation/hierarchy/ui/tests/HierarchyUiTestSupport.h"
+#include "sim/solvers/ui/RadioGroup.h"
+
+namespace {
+
+class ManualEstimation : public HierarchyUiTest {
+ protected:
+  TnewAHPHierarchy H;
+  TnewExpertOpinionAboutCriterion* O = nullptr;
+  void SetUp() override {
+    HierarchyUiTest::SetUp();
+    H.SetGroupCount(2);
+    H.SetGroupSize(0, 2);
+    H.SetGroupSize(1, 1);
+    H.OnGetAlternativeCaption = [](int32_t g, int32_t l) {
+      return "G" + std::to_string(g) + "/" + std::to_string(l);
+    };
+    O = H.Experts(0)->AddCriterionOpinion("Comfort");
+  }
+  // Answers the wizard shown now pair by pair (Side 0 first item, 1 equal,
+  // 2 second; a degree for a preference) and accepts its result.
+  static void Answer(const std::vector<std::pair<int, int>>& Answers) {
+    auto* P = ModalOf<TFormPaarCompare_v2>();
+    ASSERT_NE(P, nullptr);
+    RejectIfOpen Guard(P);
+    for (const auto& [Side, Degree] : Answers) {
+      P->rgWhatBetter->Item(Side)->click();
+      if (Side != 1) P->rgPreferQuality->Item(Degree - 2)->click();
+      P->btnMoreClick();
+    }
+    ASSERT_TRUE(P->Finished);
+    P->btnMoreClick();
+  }
+};
+
+// Three alternatives by pairwise comparison: G0/1 over G0/0 by 2 and over
+// G1/0 by 4, G0/0 over G1/0 by 2 (consistent, priorities 2 : 4 : 1).
+TEST_F(ManualEstimation, PairwiseComparisonOfTheAlternatives) {
+  O->Standards = true;
+  O->StandardNames = {"old"};
+  O->StandardWeights = {1};
+  O->StandardIndices = {0, 0, 0};
+  TNewFormManualExpertEstimation F;
+  F.SetOpinion(O);
+  EXPECT_EQ(F.lCriterionName->text().toStdString(), "Comfort");
+  EXPECT_EQ(F.AlternativeCaptions(), (std::vector<std::string>{"G0/0", "G0/1", "G1/0"}));
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(ModalOf<TFormPaarCompare_v2>()->Names, F.AlternativeCaptions());
+    Answer({{2, 2}, {0, 2}, {0, 4}});
+  });
+  F.btnPairwiseComparisonClick();
+  EXPECT_TRUE(O->Manual);
+  EXPECT_NEAR(O->Estimates[0], 2 / 7.0, 1e-4);
+  EXPECT_NEAR(O->Estimates[1], 4 / 7.0, 1e-4);
+  EXPECT_NEAR(O->Estimates[2], 1 / 7.0, 1e-4);
+  EXPECT_EQ(O->Rank, (std::vector<int32_t>{1, 0, 2}));
+  // The standards no longer hold and are dropped.
+  EXPECT_FALSE(O->Standards);
+  EXPECT_TRUE(O->StandardNames.empty());
+  EXPECT_TRUE(O->StandardIndices.empty());
+}
+
+// Standards "good" and "bad" weighed 3 : 1 by pairwise comparison and
+// assigned bad, good, good: estimates 0.25/1.75, 0.75/1.75, 0.75/1.75.
+TEST_F(ManualEstimation, StandardsWeighedAndAssigned) {
+  TNewFormManualExpertEstimation F;
+  F.SetOpinion(O);
+  bool Done = false;
+  QTimer::singleShot(0, [&] {
+    auto* S = ModalOf<TFormStandardEstimation>();
+    ASSERT_NE(S, nullptr);
+    RejectIfOpen Guard(S);
+    EXPECT_FALSE(S->btnMore->isEnabled());
+    EXPECT_FALSE(S->btnBack->isEnabled());
+    S->btnAddStandardClick();
+    EXPECT_EQ(S->StandardNames, std::vector<std::string>{"Standard 1"});
+    S->StandardEdited(0, "good");
+    S->btnAddStandardClick();
+    EXPECT_EQ(S->StandardNames.back(), "Standard 1");
+    // A second "good" is refused and the standard gets a fresh default name.
+    S->StandardEdited(1, "good");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"A standard named good exists already"});
+    EXPECT_EQ(S->StandardNames, (std::vector<std::string>{"good", "Standard 1"}));
+    S->StandardEdited(1, "bad");
+    EXPECT_EQ(S->lvStandards->topLevelItem(1)->text(0).toStdString(), "Standard 1");
+    // Named but not weighed: no way on.
+    EXPECT_FALSE(S->btnMore->isEnabled());
+    QTimer::singleShot(0, [&] { Answer({{0, 3}}); });
+    S->btnWeightStandardsClick();
+    ASSERT_EQ(S->StandardWeights.size(), 2u);
+    EXPECT_NEAR(S->StandardWeights[0], 0.75, 1e-4);
+    ASSERT_TRUE(S->btnMore->isEnabled());
+    S->btnMoreClick();
+    EXPECT_EQ(S->Step, 2);
+    EXPECT_EQ(S->dgComparison->item(2, 0)->text().toStdString(), "G1/0");
+    EXPECT_FALSE(S->btnMore->isEnabled());
+    S->SetToAll(0);
+    S->dgComparison->setCurrentCell(0, 1);
+    S->dgComparisonDblClick(0);  // good → bad
+    EXPECT_EQ(S->dgComparison->item(0, 1)->text().toStdString(), "bad");
+    ASSERT_TRUE(S->btnMore->isEnabled());
+    S->btnMoreClick();
+    Done = true;
+  });
+  F.btnStandardClick();
+  ASSERT_TRUE(Done);
+  EXPECT_TRUE(O->Manual);
+  EXPECT_TRUE(O->Standards);
+  EXPECT_EQ(O->StandardNames, (std::vector<std::string>{"good", "bad"}));
+  EXPECT_EQ(O->StandardIndices, (std::vector<int32_t>{1, 0, 0}));
+  const double Sum = 0.25 + 0.75 + 0.75;
+  EXPECT_NEAR(O->Estimates[0], 0.25 / Sum, 1e-4);
+  EXPECT_NEAR(O->Estimates[1], 0.75 / Sum, 1e-4);
+  EXPECT_NEAR(O->Estimates[2], 0.75 / Sum, 1e-4);
+  // Ranked by estimate, ties in alternative order.
+  EXPECT_EQ(O->Rank, (std::vector<int32_t>{1, 2, 0}));
+}
+
+// Refusals: no alternatives, names and weights of different counts;
+// a standard added after weighing or deleted after the assignment keeps
+// the wizard from going on until they fit again.
+TEST_F(ManualEstimation, InconsistentStandardsAreRefused) {
+  TFormStandardEstimation S;
+  S.StandardNames = {"A", "B"};
+  S.StandardWeights = {0.5f, 0.5f};
+  EXPECT_FALSE(S.Start());  // no alternatives
+  S.AlternativeCaptions = {"x", "y", "z"};
+  S.StandardWeights = {1.0f};
+  EXPECT_FALSE(S.Execute());
+  S.StandardNames = {"A", "B", "C"};
+  S.StandardWeights = {5, 3, 2};
+  S.StandardIndices = {0, 1};  // not one per alternative: all unassigned
+  ASSERT_TRUE(S.Start());
+  EXPECT_EQ(S.StandardIndices, (std::vector<int32_t>{-1, -1, -1}));
+  EXPECT_NEAR(S.StandardWeights[0], 0.5, 1e-6);
+  EXPECT_TRUE(S.btnMore->isEnabled());
+  S.btnAddStandardClick();
+  EXPECT_FALSE(S.btnMore->isEnabled());  // "Standard 1" has no weight
+  S.lvStandards->setCurrentItem(S.lvStandards->topLevelItem(3));
+  S.btnDelStandardClick();
+  EXPECT_TRUE(S.btnMore->isEnabled());
+  S.btnMoreClick();
+  S.StandardIndices = {0, 1, 2};
+  S.UpdateButtons();
+  EXPECT_TRUE(S.btnMore->isEnabled());
+  // Back, the second standard deleted: its alternative has none, the third
+  // one's index follows its standard down.
+  S.btnBackClick();
+  S.lvStandards->setCurrentItem(S.lvStandards->topLevelItem(1));
+  S.btnDelStandardClick();
+  EXPECT_EQ(S.StandardNames, (std::vector<std::string>{"A", "C"}));
+  EXPECT_NEAR(S.StandardWeights[1], 0.2, 1e-6);
+  EXPECT_EQ(S.StandardIndices, (std::vector<int32_t>{0, -1, 1}));
+  S.btnMoreClick();
+  EXPECT_FALSE(S.btnMore->isEnabled());
+  S.dgComparisonDblClick(1);
+  S.btnMoreClick();
+  EXPECT_TRUE(S.Accepted);
+  EXPECT_NEAR(S.Estimate(0), 0.5 / 1.2, 1e-5);
+  EXPECT_NEAR(S.Estimate(2), 0.2 / 1.2, 1e-5);
+}
+
+// The keys of the wizard: Insert and Delete in the list, Ctrl+A and Enter
+// in the grid advance every alternative's standard.
+TEST_F(ManualEstimation, KeysOfTheWizard) {
+  TFormStandardEstimation S;
+  S.AlternativeCaptions = {"x", "y"};
+  S.StandardNames = {"A", "B"};
+  S.StandardWeights = {1, 3};
+  ASSERT_TRUE(S.Start());
+  auto Key = [](QWidget* W, int K, Qt::KeyboardModifiers M = Qt::NoModifier) {
+    QKeyEvent E(QEvent::KeyPress, K, M);
+    QApplication::sendEvent(W, &E);
+  };
+  Key(S.lvStandards, Qt::Key_Insert);
+  EXPECT_EQ(S.StandardNames.size(), 3u);
+  S.lvStandards->setCurrentItem(S.lvStandards->topLevelItem(2));
+  Key(S.lvStandards, Qt::Key_Delete);
+  EXPECT_EQ(S.StandardNames, (std::vector<std::string>{"A", "B"}));
+  S.btnMoreClick();
+  ASSERT_EQ(S.Step, 2);
+  Key(S.dgComparison, Qt::Key_A, Qt::ControlModifier);
+  Key(S.dgComparison, Qt::Key_Return);
+  EXPECT_EQ(S.StandardIndices, (std::vector<int32_t>{0, 0}));
+  Key(S.dgComparison, Qt::Key_Space);
+  EXPECT_EQ(S.StandardIndices, (std::vector<int32_t>{1, 1}));
+  S.btnMoreClick();
+  EXPECT_TRUE(S.Accepted);
+  EXPECT_NEAR(S.Estimate(0), 0.5, 1e-6);
+}
+
+}  // namespace

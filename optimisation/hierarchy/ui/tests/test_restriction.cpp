@@ -1,0 +1,71 @@
+// The restriction dialog over a template of two conditions: picking a value
+// restricts the criterion, picking a condition changes nothing, clearing
+// gives -1 and -1.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTreeWidget>
+
+#include "apps/common/ui/ElemListFrm.h"
+#include "multivariant/ExternalTemplate.h"
+#include "optimisation/hierarchy/ui/mvcExCRestrictionForm.h"
+#include "optimisation/hierarchy/ui/tests/HierarchyUiTestSupport.h"
+
+namespace {
+
+class Restriction : public HierarchyUiTest {};
+
+TEST_F(Restriction, PickedValueRestrictsTheCriterion) {
+  TExternalConditionsTemplate T;
+  auto* Speed = T.Conditions.Add<TNumberConditionItem>();
+  Speed->Name = "Speed";
+  Speed->ValueList.ParseValues("[10, 20]");
+  auto* Load = T.Conditions.Add<TNumberConditionItem>();
+  Load->Name = "Load";
+  Load->ValueList.ParseValues("[1, 2, 3]");
+  TnewAHPHierarchy H;
+  H.Template = &T;
+  TnewHierarchicalNode* C = Add(H, 1, "Sway", {H.Root()});
+
+  TFormExCRestriction F(C);
+  F.Show();
+  EXPECT_EQ(F.LabelCriterionName->text().toStdString(), "Sway");
+  EXPECT_EQ(F.LabelExCRestriction->text().toStdString(), LoadString(TextNoRestriction));
+
+  auto Pick = [&](std::vector<int> Path) {
+    F.btnSetRestrictionClick();
+    EXPECT_FALSE(F.Picker.isNull());
+    if (F.Picker.isNull()) return;
+    QTreeWidgetItem* Root = F.Picker->TreeView1->topLevelItem(0);
+    EXPECT_EQ(Root->text(0).toStdString(), LoadString(TextAllExperiments));
+    EXPECT_EQ(Root->childCount(), 2);
+    QTreeWidgetItem* Node = Root;
+    for (int i : Path) Node = Node->child(i);
+    F.ElemPicked(Node);
+    EXPECT_TRUE(F.Picker.isNull() || !F.Picker->isVisible());
+  };
+  // Condition 1, value 0.
+  H.SetModified(false);
+  Pick({1, 0});
+  EXPECT_EQ(C->ExcIndex(), 1);
+  EXPECT_EQ(C->ExcSubIndex(), 0);
+  EXPECT_TRUE(H.Modified());
+  const std::string Text = T.Conditions.ValueText(1, 0);
+  EXPECT_EQ(Text.substr(0, 5), "Load=");
+  EXPECT_EQ(F.LabelExCRestriction->text().toStdString(), Text);
+  // A condition or the root changes nothing.
+  Pick({0});
+  Pick({});
+  EXPECT_EQ(C->ExcIndex(), 1);
+  EXPECT_EQ(C->ExcSubIndex(), 0);
+  Pick({0, 1});
+  EXPECT_EQ(C->ExcIndex(), 0);
+  EXPECT_EQ(C->ExcSubIndex(), 1);
+  // "None".
+  F.btnClearRestrictionClick();
+  EXPECT_EQ(C->ExcIndex(), -1);
+  EXPECT_EQ(C->ExcSubIndex(), -1);
+  EXPECT_EQ(F.LabelExCRestriction->text().toStdString(), LoadString(TextNoRestriction));
+}
+
+}  // namespace
