@@ -22,6 +22,7 @@
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
 #include "multivariant/FinishConditions.h"
+#include "multivariant/ui/ProjectWindow.h"
 #include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "sim/analysis/LinearAnalysis.h"
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
   // wizard and the list windows open from the main window's commands.
   InstallVariableListWindows();
   InstallVariableWindows();
+  // The multi-variant project window opens from the project commands and
+  // takes the calculation server's messages.
+  InstallMultiVariantWindows();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The registered graph windows of variables append their points after
   // the recording and before the animation windows are repainted.

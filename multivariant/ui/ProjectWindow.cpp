@@ -13,8 +13,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -45,6 +48,8 @@
 #include "sim/shell/SessionConfig.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/XvFile.h"
@@ -1400,4 +1405,51 @@ TFormMVC* OpenMvcProjectWindow(QWidget* Parent, const std::string& Folder) {
   auto* W = new TFormMVC(Parent);
   W->SetProject(P.release(), true);
   return W;
+}
+
+namespace {
+QPointer<TFormMVC> FOpenWindow;
+
+void HostProjectWindow(TFormMVC* W) {
+  if (!W) return;
+  FOpenWindow = W;
+  if (dmSimulation) {
+    dmSimulation->RegisterWindow(W);
+    QObject::connect(W, &QObject::destroyed, [W] {
+      if (dmSimulation) dmSimulation->UnregisterWindow(W);
+    });
+  }
+  if (SimulationForm && SimulationForm->MdiArea) {
+    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
+    Sub->setAttribute(Qt::WA_DeleteOnClose);
+  } else {
+    W->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  W->show();
+}
+
+// False (the open window raised) while a project window is open.
+bool NoWindowOpen() {
+  if (!FOpenWindow) return true;
+  FOpenWindow->raise();
+  FOpenWindow->activateWindow();
+  return false;
+}
+}  // namespace
+
+TFormMVC* OpenProjectWindow() { return FOpenWindow.data(); }
+
+void InstallMultiVariantWindows() {
+  SimulationCommandHooks.MvcCreate = [] {
+    if (NoWindowOpen()) HostProjectWindow(NewMvcProjectWindow(nullptr));
+  };
+  SimulationCommandHooks.MvcOpen = [] {
+    if (NoWindowOpen()) HostProjectWindow(OpenMvcProjectWindow(nullptr));
+  };
+  SimulationCommandHooks.MvcReopen = [](const std::string& Folder) {
+    if (NoWindowOpen()) HostProjectWindow(OpenMvcProjectWindow(nullptr, Folder));
+  };
+  SimulationCommandHooks.ServerMessage = [](int32_t WParam, const std::string& LParam) {
+    HandleServerMessage(WParam, LParam);
+  };
 }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -45,6 +46,7 @@
 #include "sim/binding/SimRun.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
@@ -494,6 +496,35 @@ TEST_F(ProjectWindowTest, OpenReplacesTheProjectShown) {
   EXPECT_EQ(W->lvFamilies->item(0)->text().toStdString(), "swing");
   EXPECT_EQ(W->CurrentFamily, &W->Project->Families(0));
   EXPECT_EQ(W->tvHierarchy->topLevelItemCount(), 0);
+}
+
+// VxSimul's project commands: a recent project reopened into one window,
+// a second command raising it instead of opening another, the window freed
+// on closing and the server messages dropped afterwards.
+TEST_F(ProjectWindowTest, TheMainWindowsCommandsOpenOneProjectWindow) {
+  MakeProjectThroughTheWindow();
+  W->btnGeneralSaveClick();
+  delete W;
+  W = nullptr;
+  const TSimulationCommandHooks Saved = SimulationCommandHooks;
+  InstallMultiVariantWindows();
+  ASSERT_TRUE(SimulationCommandHooks.MvcReopen && SimulationCommandHooks.MvcCreate &&
+              SimulationCommandHooks.MvcOpen && SimulationCommandHooks.ServerMessage);
+  SimulationCommandHooks.MvcReopen((Root / "proj").string());
+  QPointer<TFormMVC> A = OpenProjectWindow();
+  ASSERT_FALSE(A.isNull());
+  EXPECT_TRUE(A->isVisible());
+  EXPECT_EQ(MultiVariantProject, A->Project);
+  EXPECT_EQ(A->lvFamilies->count(), 1);
+  SimulationCommandHooks.MvcReopen((Root / "proj").string());
+  EXPECT_EQ(OpenProjectWindow(), A.data());
+  EXPECT_TRUE(A->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(A.isNull());
+  EXPECT_EQ(OpenProjectWindow(), nullptr);
+  EXPECT_EQ(MultiVariantProject, nullptr);
+  SimulationCommandHooks.ServerMessage(1, "1");
+  SimulationCommandHooks = Saved;
 }
 
 TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
