@@ -651,7 +651,6 @@ void TFormMVC::RefreshTimeLeft() {
     LabelTimeLeft->setText(QString::fromStdString(TimeLeftText(h, m, s)));
   }
   LabelTimeLeft->setVisible(Done > 0 && Done < Enabled);
-  ProcessMessages();
 }
 
 std::string TFormMVC::TimeLeftText(int32_t H, int32_t M, int32_t S) {
@@ -1360,7 +1359,13 @@ void TFormMVC::RunningChanged(bool Running) {
   AlternativesStack->setCurrentIndex(Running ? 1 : 0);
   btnRun->setEnabled(!Running);
   btnClose->setEnabled(!Running);
-  ProcessMessages();
+  // A run through the server ends later, with its last message: the page
+  // shows what it computed.
+  if (!Running && Project) {
+    RefreshProgress();
+    btnRun->setEnabled(!Project->AllDone());
+    RefreshGeneralPage();
+  }
 }
 
 void TFormMVC::ProgressChanged(int32_t Done, int32_t Enabled) {

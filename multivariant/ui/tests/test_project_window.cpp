@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -525,6 +526,36 @@ TEST_F(ProjectWindowTest, TheMainWindowsCommandsOpenOneProjectWindow) {
   EXPECT_EQ(MultiVariantProject, nullptr);
   SimulationCommandHooks.ServerMessage(1, "1");
   SimulationCommandHooks = Saved;
+}
+
+// With vxcserver installed the distributed box is enabled and a run goes
+// through the server's local pool: every experiment computed, the gauge
+// full and the run's end in the memo.
+TEST_F(ProjectWindowTest, ADistributedRunGoesThroughTheServer) {
+  const std::string Saved = InstallRoot;
+  InstallRoot = VX_BUILD_ROOT;
+  MakeProjectThroughTheWindow();
+  InstallRoot = Saved;
+  ASSERT_TRUE(W->cbClusterCalculation->isEnabled());
+  W->Project->ServerProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxcserver").string();
+  W->Project->ServerJobs = 2;
+  W->PageControl->setCurrentIndex(3);
+  W->cbClusterCalculation->setChecked(true);
+  W->btnRunClick();
+  EXPECT_TRUE(W->Project->IsServerRun()) << W->MemoProtocol->toPlainText().toStdString();
+  EXPECT_EQ(W->AlternativesStack->currentIndex(), 1);
+  QElapsedTimer T;
+  T.start();
+  while (W->Project->Running && T.elapsed() < 120000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_FALSE(W->Project->Running) << W->MemoProtocol->toPlainText().toStdString();
+  EXPECT_TRUE(W->Project->AllDone());
+  EXPECT_EQ(W->Gauge->value(), 5);
+  EXPECT_EQ(W->lbProgress->text().toStdString(), LoadString(20024) + " 5/5");
+  EXPECT_FALSE(W->btnRun->isEnabled());
+  EXPECT_EQ(W->AlternativesStack->currentIndex(), 0);
+  EXPECT_NE(W->MemoProtocol->toPlainText().toStdString().find(LoadString(20017)),
+            std::string::npos);
 }
 
 TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
