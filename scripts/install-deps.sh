@@ -11,7 +11,7 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format
   liblapack-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libgif-dev
-  libxlsxwriter-dev unzip
+  libxlsxwriter-dev unzip qt6-charts-dev
 )
 
 missing=()
