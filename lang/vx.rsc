@@ -44,6 +44,7 @@ $ Tarnex language table: number=text, one per line.
 68=Failed
 69=The abscissa is %s, the functional needs %s
 70=No plug-in functionals were found in %s
+71=No body-information library is installed (%s)
 76=Count
 79=Mean
 80=Standard deviation
