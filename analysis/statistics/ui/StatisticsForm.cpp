@@ -9,6 +9,8 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -55,6 +57,36 @@ const char* const SheetNames[9] = {"Гистограмма",
                                    "Разность плотностей"};
 const int32_t CaptionTexts[4] = {58, 59, 60, 61};
 }  // namespace
+
+TClrDlgFrm::TClrDlgFrm(QWidget* Parent) : QDialog(Parent) {
+  setWindowTitle(Q("Выбор цвета"));
+  auto* Main = new QVBoxLayout(this);
+  auto* Row = new QHBoxLayout;
+  Row->addWidget(new QLabel(Q("Цвет")));
+  ColorBox = new QComboBox;
+  for (TColor C : StandardColors) {
+    QPixmap Swatch(40, 12);
+    Swatch.fill(ToQColor(uint32_t(C)));
+    ColorBox->addItem(QIcon(Swatch), QString());
+  }
+  ColorBox->setIconSize(QSize(40, 12));
+  Row->addWidget(ColorBox, 1);
+  Main->addLayout(Row);
+  auto* Buttons = new QDialogButtonBox;
+  Buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+  Buttons->addButton(Q("Отмена"), QDialogButtonBox::RejectRole);
+  connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  Main->addWidget(Buttons);
+}
+
+void TClrDlgFrm::SetColor(uint32_t Color) {
+  ColorBox->setCurrentIndex(ColorToImageIndex(TColor(Color)));
+}
+
+uint32_t TClrDlgFrm::Color() const {
+  return uint32_t(StandardColors[size_t(std::clamp(ColorBox->currentIndex(), 0, 15))]);
+}
 
 TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -201,6 +233,13 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
     if (R >= 0) SetSignalVisible(R, It->checkState(0) == Qt::Checked);
   });
   connect(Variables, &QTreeWidget::itemSelectionChanged, this, &TStatisticsForm::SelectionChanged);
+  connect(Variables, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* It, int) { ChangeColor(RowOf(It)); });
+  connect(miColor, &QAction::triggered, this, [this] {
+    const QList<QTreeWidgetItem*> Sel = Variables->selectedItems();
+    if (Sel.size() == 1) ChangeColor(RowOf(Sel[0]));
+  });
+  Variables->installEventFilter(this);
   connect(StatisticsPages, &QTabWidget::currentChanged, this, [this](int P) {
     btnCopyImage->setEnabled(P != spTable);
     UpdateCaption();
@@ -533,6 +572,39 @@ void TStatisticsForm::SelectionChanged() {
         S.Curves[p]->SetSelected(Sel);
       }
   }
+}
+
+bool TStatisticsForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // Del on the list deletes the selected rows, the last first.
+  if (Watched == Variables && Event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete &&
+      static_cast<QKeyEvent*>(Event)->modifiers() == Qt::NoModifier) {
+    miDelete->trigger();
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TStatisticsForm::ChangeColor(int32_t Row) {
+  if (Row < 0 || Row >= int32_t(Signals.size())) return;
+  TClrDlgFrm D(this);
+  D.SetColor(Signals[size_t(Row)]->Color);
+  const bool Ok = ExecColorDialog ? ExecColorDialog(D) : D.exec() == QDialog::Accepted;
+  if (Ok) SetSignalColor(Row, D.Color());
+}
+
+void TStatisticsForm::SetSignalColor(int32_t Row, uint32_t Color) {
+  TStatSignal& S = *Signals[size_t(Row)];
+  S.SetColor(Color);
+  QPixmap Swatch(12, 12);
+  Swatch.fill(ToQColor(Color));
+  FUpdatingRows = true;
+  Variables->topLevelItem(Row)->setIcon(0, QIcon(Swatch));
+  FUpdatingRows = false;
+  for (QBarSeries* B : {S.GistogramSeries, S.IntegralSeries})
+    if (B && !B->barSets().isEmpty()) B->barSets()[0]->setColor(ToQColor(Color));
+  for (TCustomGraphVar* V : S.Curves)
+    if (V) V->SetColor(TColor(Color));
 }
 
 void TStatisticsForm::PopupMenuPopup() {

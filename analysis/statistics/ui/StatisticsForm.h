@@ -4,6 +4,7 @@
 // statistics it shows on its pages.
 #pragma once
 
+#include <QDialog>
 #include <QWidget>
 #include <array>
 #include <deque>
@@ -17,6 +18,7 @@
 #include "graphs/export/OfficeExport.h"
 
 class QBarSeries;
+class QComboBox;
 class QChart;
 class QChartView;
 class QLabel;
@@ -51,6 +53,15 @@ enum TStatPage : int32_t {
   spTable,
   spRatio,
   spDifference
+};
+
+// The colour dialog of a signal: the 16 standard colours as swatches.
+class TClrDlgFrm : public QDialog {
+ public:
+  explicit TClrDlgFrm(QWidget* Parent = nullptr);
+  QComboBox* ColorBox = nullptr;
+  void SetColor(uint32_t Color);
+  uint32_t Color() const;
 };
 
 class TStatisticsForm : public QWidget {
@@ -96,6 +107,15 @@ class TStatisticsForm : public QWidget {
   virtual void DrawSpectrumReal(TStatSignal& S);
   virtual void DrawSpectrumImaginary(TStatSignal& S);
 
+  // The colour dialog on row Row's signal (double click, "Изменить цвет...");
+  // OK gives the signal and its row the chosen colour.
+  void ChangeColor(int32_t Row);
+  void SetSignalColor(int32_t Row, uint32_t Color);
+  // Exec of the colour dialog; tests answer it themselves.
+  std::function<bool(TClrDlgFrm&)> ExecColorDialog;
+
+  // Enables the list menu's items for the selection and the active page.
+  void PopupMenuPopup();
   // Row check boxes show or hide a signal's bars and curves.
   void SetSignalVisible(int32_t Index, bool Visible);
   // The settings dialog, filled from the fields; OK applies it.
@@ -126,13 +146,13 @@ class TStatisticsForm : public QWidget {
   void dragEnterEvent(QDragEnterEvent* E) override;
   void dragMoveEvent(QDragMoveEvent* E) override;
   void dropEvent(QDropEvent* E) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void DrawCurve(TStatSignal& S, int32_t Page, const std::vector<double>& X,
                  const std::vector<double>& Y);
   void DrawBars(TStatSignal& S, bool Integral);
   void SelectionChanged();
-  void PopupMenuPopup();
   int32_t RowOf(const QTreeWidgetItem* Item) const;
   bool FUpdatingRows = false;
   mutable std::deque<TSingleArray> ExportStore;

@@ -311,3 +311,68 @@ TEST_F(StatisticsForm, WindowsRenderForTheScreenshots) {
         (Out / ("statistics_settings" + std::to_string(P) + ".png")).string())));
   }
 }
+
+// Colours cycle through the 16 standard ones; the colour dialog recolours
+// a signal's bars and curves; no tab without WhatDraw bits; the table page
+// disables the export.
+TEST_F(StatisticsForm, ColoursTabsAndMenuStates) {
+  RegWriteInteger(std::string(StatisticsRegistryKey) + "\\WhatDraw", 0);
+  TStatisticsForm F;
+  F.setAttribute(Qt::WA_DeleteOnClose, false);
+  for (int i = 0; i < 7; ++i) EXPECT_FALSE(F.StatisticsPages->isTabVisible(i)) << i;
+  std::vector<float> Y = {1, 2, 4, 3};
+  for (int i = 0; i < 17; ++i) F.AddVariable(*MakeVar("v" + std::to_string(i), "", Y));
+  ASSERT_EQ(F.Signals.size(), 17u);
+  EXPECT_EQ(F.StatisticsList->topLevelItemCount(), 17);
+  EXPECT_EQ(F.Signals[16]->Color, uint32_t(StandardColors[0]));
+  EXPECT_EQ(F.Signals[15]->Color, uint32_t(StandardColors[15]));
+  // Nothing is drawn without pages.
+  EXPECT_EQ(F.Signals[0]->GistogramSeries, nullptr);
+  EXPECT_EQ(F.Signals[0]->Curves[1], nullptr);
+
+  RegWriteInteger(std::string(StatisticsRegistryKey) + "\\WhatDraw", wdAll);
+  auto G = WithSignals();
+  ASSERT_TRUE(G->Signals[0]->GistogramSeries);
+  G->ExecColorDialog = [](TClrDlgFrm& D) {
+    EXPECT_EQ(D.ColorBox->currentIndex(), 0);  // the sine is black
+    D.ColorBox->setCurrentIndex(9);
+    return true;
+  };
+  G->ChangeColor(0);
+  EXPECT_EQ(G->Signals[0]->Color, uint32_t(StandardColors[9]));
+  EXPECT_EQ(G->Signals[0]->GistogramSeries->barSets()[0]->color(), QColor(255, 0, 0));
+  EXPECT_EQ(G->Signals[0]->Curves[1]->GetColor(), StandardColors[9]);
+
+  G->Variables->clearSelection();
+  G->Variables->topLevelItem(0)->setSelected(true);
+  G->StatisticsPages->setCurrentIndex(spTable);
+  G->PopupMenuPopup();
+  EXPECT_FALSE(G->miExcel->isEnabled());
+  EXPECT_FALSE(G->btnCopyImage->isEnabled());
+  EXPECT_FALSE(G->miCopy->isEnabled());
+  G->StatisticsPages->setCurrentIndex(spDensity);
+  G->PopupMenuPopup();
+  EXPECT_TRUE(G->miExcel->isEnabled());
+  EXPECT_TRUE(G->miCopy->isEnabled());
+  EXPECT_TRUE(G->btnCopyImage->isEnabled());
+  // The density page exports the selected curve, within the window's
+  // interval when that is on.
+  TVXDragDropGraphs* D = G->GraphWindows[1];
+  D->IntervalShown = true;
+  D->IntervalLeft = 1.5f;
+  D->IntervalRight = 2.5f;
+  std::string Title;
+  const TVXChartArray A = G->ExportCharts(Title);
+  ASSERT_EQ(A.size(), 1u);
+  EXPECT_EQ(A[0].Name, "sine");
+  const TCustomGraphVar* P = G->Signals[0]->Curves[1];
+  size_t Inside = 0;
+  for (float x : P->X) Inside += x >= 1.5f && x <= 2.5f;
+  ASSERT_EQ(A[0].X->size(), Inside);
+  for (float x : *A[0].X) EXPECT_TRUE(x >= 1.5f && x <= 2.5f);
+  // Comment names: name and comment joined.
+  G->xlsComment = true;
+  EXPECT_EQ(G->ExportCharts(Title)[0].Name, "sine - 2 Hz");
+  G->xlsName = false;
+  EXPECT_EQ(G->ExportCharts(Title)[0].Name, "2 Hz");
+}
