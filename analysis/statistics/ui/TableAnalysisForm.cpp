@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -12,10 +13,12 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "analysis/statistics/Functionals.h"
 #include "analysis/statistics/ui/GridExport.h"
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
@@ -86,6 +89,7 @@ TFormTableAnalysis::TFormTableAnalysis(QWidget* Parent) : QWidget(Parent) {
     CheckedState.assign(AvailableFunctionals.size(), 0);
   }
   connect(FunctionalList, &QListWidget::itemChanged, this, [this] { FunctionalListClickCheck(); });
+  Grid->installEventFilter(this);
   connect(Grid, &QTableWidget::cellDoubleClicked, this, [this](int, int C) { GridDblClick(C); });
 
   PopupMenu = new QMenu(this);
@@ -186,6 +190,8 @@ TFormTableAnalysis::TFormTableAnalysis(QWidget* Parent) : QWidget(Parent) {
 
 TFormTableAnalysis::~TFormTableAnalysis() {
   if (CloseCallback) CloseCallback(this);
+  delete Picker;
+  FreeElemList(FPickList);
   delete ExprForm;
 }
 
@@ -228,7 +234,9 @@ void TFormTableAnalysis::AddVariableRow(const TCustomVariable& V) {
     const int32_t R = int32_t(TableVariables.size());
     Grid->setRowCount(R + 1);
     const std::string Comment = C.GetComment();
-    Grid->SetCell(0, R, C.GetName() + (Comment.empty() ? "" : " - " + Comment));
+    const std::string Caption = C.GetName() + (Comment.empty() ? "" : " - " + Comment);
+    Grid->SetCell(0, R, Caption);
+    Grid->item(R, 0)->setToolTip(QString::fromStdString(Caption));
     for (size_t f = 0; f < TableFunctionals.size(); ++f)
       Grid->SetCell(int32_t(f) + 1, R, CellValue(TableFunctionals[f], C, false));
   }
@@ -353,6 +361,45 @@ void TFormTableAnalysis::ClearVariables() {
   TableVariables.clear();
   Grid->setRowCount(2);
   for (int32_t c = 0; c < Grid->columnCount(); ++c) Grid->SetCell(c, 1, "");
+}
+
+TElemListFrm* TFormTableAnalysis::OpenFunctionalPicker() {
+  delete Picker;
+  FreeElemList(FPickList);
+  FPickList = new TStringList;
+  FPickList->Add(LoadString(67));
+  for (const std::string& N : AvailableFunctionals) FPickList->Add(N);
+  Picker = new TElemListFrm(this);
+  Picker->setWindowFlags(Qt::Popup);
+  Picker->FreeOnClose = true;
+  Picker->SetList(FPickList);
+  Picker->OnPick = [this](QTreeWidget* Tree, bool& Close) {
+    if (const QTreeWidgetItem* It = Tree->currentItem()) PickFunctional(It->text(0).toStdString());
+    Close = true;
+  };
+  Picker->OnPickerClose = [this](TElemListFrm*) { Picker = nullptr; };
+  const QPoint P = Grid->mapToGlobal(QPoint(15, 15));
+  Picker->PlaceAt(P.x(), P.y());
+  Picker->show();
+  return Picker;
+}
+
+void TFormTableAnalysis::PickFunctional(const std::string& Name) {
+  if (Name == LoadString(67) || Name.empty()) return;
+  AddFunctionalColumn(Name);
+  RebuildAvailableFunctionals();
+}
+
+bool TFormTableAnalysis::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Grid && Event->type() == QEvent::KeyPress) {
+    const auto* K = static_cast<QKeyEvent*>(Event);
+    if (K->key() == Qt::Key_Insert ||
+        (K->key() == Qt::Key_Plus && (K->modifiers() & Qt::KeypadModifier))) {
+      OpenFunctionalPicker();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 TFormTableAnalysis* OpenVariableProcessor(QWidget* Parent) {

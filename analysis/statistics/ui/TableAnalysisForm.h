@@ -16,7 +16,9 @@ class QMenu;
 class QRadioButton;
 class QTabWidget;
 class TCustomVariable;
+class TElemListFrm;
 class TExprForm;
+struct TStringList;
 class TStringGrid;
 class TVXCustomDragObject;
 
@@ -61,9 +63,19 @@ class TFormTableAnalysis : public QWidget {
   void GridDragDrop(TVXCustomDragObject* Source);
   void ClearFunctionals();
   void ClearVariables();
+  // The picker of the functionals that are not columns (Ins or the keypad
+  // plus on the grid), 15 pixels right of and below the grid's corner.
+  TElemListFrm* OpenFunctionalPicker();
+  // A picked text other than the picker's title adds its column.
+  void PickFunctional(const std::string& Name);
+  TElemListFrm* Picker = nullptr;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   std::string CellValue(const std::string& F, const TCustomVariable& V, bool ShowFailure) const;
+  TStringList* FPickList = nullptr;
 };
 
 // The variable processor the main window opens, shown. Installed by

@@ -1,16 +1,20 @@
 // The variable processor: cells are the functionals' values, sorting,
 // the grid's text copies and word-processor export, the expression tab.
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <fstream>
 #include <regex>
 
 #include "analysis/statistics/Functionals.h"
 #include "analysis/statistics/ui/GridExport.h"
 #include "analysis/statistics/ui/TableAnalysisForm.h"
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "platform/Messages.h"
@@ -172,6 +176,24 @@ TEST_F(TableAnalysis, CellsSortingAndCopies) {
   EXPECT_EQ(F.Grid->rowCount(), 2);
   EXPECT_EQ(F.Grid->columnCount(), 2);
   EXPECT_EQ(F.AvailableFunctionals.size(), size_t(FunctionalList().Count()));
+
+  // Ins on the grid opens the picker of the available functionals; a pick
+  // adds the column, the check list stays as it was.
+  QKeyEvent Ins(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+  QApplication::sendEvent(F.Grid, &Ins);
+  ASSERT_NE(F.Picker, nullptr);
+  QTreeWidgetItem* Pick = nullptr;
+  for (QTreeWidgetItemIterator It(F.Picker->TreeView1); *It; ++It)
+    if ((*It)->text(0) == "SpanX") Pick = *It;
+  ASSERT_NE(Pick, nullptr);
+  F.Picker->TreeView1->setCurrentItem(Pick);  // choosing the node picks it
+  QApplication::processEvents();
+  ASSERT_EQ(F.TableFunctionals, (std::vector<std::string>{"SpanX"}));
+  EXPECT_EQ(std::count(F.AvailableFunctionals.begin(), F.AvailableFunctionals.end(), "SpanX"), 0);
+  EXPECT_EQ(F.FunctionalList->findItems("SpanX", Qt::MatchExactly)[0]->checkState(), Qt::Unchecked);
+  F.PickFunctional(LoadString(67));  // the title adds nothing
+  EXPECT_EQ(F.TableFunctionals.size(), 1u);
+  EXPECT_EQ(F.Picker, nullptr);
 }
 
 TEST_F(TableAnalysis, SecondTabBuildsASquare) {
