@@ -1,11 +1,13 @@
 #include "analysis/statistics/ui/POSForm.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -14,6 +16,7 @@
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "sim/variables/CustomVariable.h"
+#include "sim/variables/ui/ExprGrid.h"
 
 TPOSForm::TPOSForm(QWidget* Parent)
     : QWidget(Parent), FVariable(std::make_unique<TCustomGraphVar>()) {
@@ -47,6 +50,29 @@ TPOSForm::TPOSForm(QWidget* Parent)
                              QString::fromUtf8("Размерн."), QString::fromUtf8("Дискрет."), "K0",
                              "K1", QString::fromUtf8("Длина"), "T0", "T1"});
   Main->addWidget(ListView, 1);
+  ListView->viewport()->installEventFilter(this);
+}
+
+bool TPOSForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == ListView->viewport()) {
+    if (Event->type() == QEvent::MouseButtonPress) {
+      FPressed = static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
+      FPressAt = static_cast<QMouseEvent*>(Event)->position().toPoint();
+    } else if (Event->type() == QEvent::MouseButtonRelease) {
+      FPressed = false;
+    } else if (Event->type() == QEvent::MouseMove && FPressed &&
+               (static_cast<QMouseEvent*>(Event)->position().toPoint() - FPressAt)
+                       .manhattanLength() >= QApplication::startDragDistance()) {
+      FPressed = false;
+      if (std::unique_ptr<TVXCustomDragObject> D = StartParameterDrag()) {
+        auto* Drag = new QDrag(ListView);
+        Drag->setMimeData(TExprForm::MimeOf(*D));
+        Drag->exec(Qt::CopyAction);
+      }
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 TPOSForm::~TPOSForm() = default;

@@ -2,6 +2,7 @@
 // a list, and a graph variable lent to every drag of a parameter.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -39,6 +40,12 @@ class TPOSForm : public QWidget {
   std::unique_ptr<TVXCustomDragObject> StartParameterDrag();
   TCustomGraphVar* Variable() const { return FVariable.get(); }
 
+ protected:
+  // A drag of the list view's selected row carries the lent variable.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
  private:
   std::unique_ptr<TCustomGraphVar> FVariable;
+  QPoint FPressAt;
+  bool FPressed = false;
 };

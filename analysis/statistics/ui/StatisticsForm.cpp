@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -29,6 +31,7 @@
 #include <QValueAxis>
 #include <cmath>
 #include <deque>
+#include <fstream>
 
 #include "analysis/statistics/ui/OptionsDialog.h"
 #include "foundation/LangTable.h"
@@ -219,6 +222,8 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
     if (!T.empty()) QGuiApplication::clipboard()->setText(QString::fromStdString(T));
   });
   connect(miExcel, &QAction::triggered, this, &TStatisticsForm::miExcelClick);
+  connect(miSaveText, &QAction::triggered, this, [this] { SaveCurvesText(false); });
+  connect(miSaveExtrema, &QAction::triggered, this, [this] { SaveCurvesText(true); });
   connect(miSettings, &QAction::triggered, this, &TStatisticsForm::miSettingsClick);
   connect(Variables, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
     PopupMenuPopup();
@@ -240,6 +245,10 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
     if (Sel.size() == 1) ChangeColor(RowOf(Sel[0]));
   });
   Variables->installEventFilter(this);
+  GistogramView->viewport()->installEventFilter(this);
+  IntegralView->viewport()->installEventFilter(this);
+  GistogramView->setMouseTracking(true);
+  IntegralView->setMouseTracking(true);
   connect(StatisticsPages, &QTabWidget::currentChanged, this, [this](int P) {
     btnCopyImage->setEnabled(P != spTable);
     UpdateCaption();
@@ -582,6 +591,17 @@ bool TStatisticsForm::eventFilter(QObject* Watched, QEvent* Event) {
     miDelete->trigger();
     return true;
   }
+  // Over a bar chart: the pointer's values on its first active series.
+  if (Event->type() == QEvent::MouseMove &&
+      (Watched == GistogramView->viewport() || Watched == IntegralView->viewport())) {
+    QChart* C = Watched == GistogramView->viewport() ? GistogramChart : IntegralChart;
+    for (QAbstractSeries* A : C->series())
+      if (A->isVisible()) {
+        const QPointF V = C->mapToValue(static_cast<QMouseEvent*>(Event)->position(), A);
+        GrWinMouseMove(V.x(), V.y());
+        break;
+      }
+  }
   return QWidget::eventFilter(Watched, Event);
 }
 
@@ -637,6 +657,26 @@ std::string TStatisticsForm::CurvesText(bool Extrema) const {
   std::string T;
   for (const std::string& L : *Lines) T += L + "\r\n";
   return T;
+}
+
+bool TStatisticsForm::SaveCurvesText(bool Extrema) {
+  const std::string T = CurvesText(Extrema);
+  if (T.empty()) return false;
+  std::string File;
+  if (ChooseTextFile) {
+    File = ChooseTextFile();
+  } else {
+    QFileDialog D(this, Q("Сохранение значений переменных"));
+    D.setAcceptMode(QFileDialog::AcceptSave);
+    D.setNameFilters({Q("Текстовые файлы - (*.txt)"), Q("Все файлы (*)")});
+    D.setDefaultSuffix("txt");
+    if (D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty())
+      File = D.selectedFiles()[0].toStdString();
+  }
+  if (File.empty()) return false;
+  std::ofstream Out(File, std::ios::binary);
+  Out << T;
+  return bool(Out);
 }
 
 void TStatisticsForm::miCopyClick() {

@@ -6,7 +6,9 @@
 #include <QBarSet>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -23,6 +25,7 @@
 #include "platform/Text.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/variables/CustomVariable.h"
+#include "sim/variables/ui/ExprGrid.h"
 
 namespace {
 
@@ -375,4 +378,38 @@ TEST_F(StatisticsForm, ColoursTabsAndMenuStates) {
   EXPECT_EQ(G->ExportCharts(Title)[0].Name, "sine - 2 Hz");
   G->xlsName = false;
   EXPECT_EQ(G->ExportCharts(Title)[0].Name, "2 Hz");
+}
+
+// A drop event carrying a drag object adds its variable; the text of the
+// selected curves of a graph page goes to a file.
+TEST_F(StatisticsForm, DropEventsAndTextFiles) {
+  TStatisticsForm F;
+  F.setAttribute(Qt::WA_DeleteOnClose, false);
+  auto A = MakeVar("sine", "2 Hz", Sine());
+  TVXCustomDragObject D;
+  int Sender = 0;
+  D.Sender = &Sender;
+  D.Items = {A.get()};
+  std::unique_ptr<QMimeData> M(TExprForm::MimeOf(D));
+  QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&F, &Enter);
+  EXPECT_TRUE(Enter.isAccepted());
+  QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&F, &Drop);
+  ASSERT_EQ(F.Signals.size(), 1u);
+  EXPECT_TRUE(Drop.isAccepted());
+
+  const std::filesystem::path File = Dir / "values.txt";
+  F.ChooseTextFile = [&] { return File.string(); };
+  F.StatisticsPages->setCurrentIndex(spTable);
+  EXPECT_FALSE(F.SaveCurvesText(false));
+  EXPECT_FALSE(std::filesystem::exists(File));
+  F.StatisticsPages->setCurrentIndex(spCorrelation);
+  ASSERT_TRUE(F.SaveCurvesText(false));
+  std::string Text;
+  ASSERT_TRUE(ReadFileBytes(File, Text));
+  EXPECT_EQ(Text, F.CurvesText(false));
+  // One line per correlation lag after the heading lines.
+  const size_t Lines = size_t(std::count(Text.begin(), Text.end(), '\n'));
+  EXPECT_GE(Lines, F.Signals[0]->Curves[0]->X.size());
 }
