@@ -413,3 +413,27 @@ TEST_F(StatisticsForm, DropEventsAndTextFiles) {
   const size_t Lines = size_t(std::count(Text.begin(), Text.end(), '\n'));
   EXPECT_GE(Lines, F.Signals[0]->Curves[0]->X.size());
 }
+
+// The shell's callbacks: registration at once for a visible window, the
+// close callback after the settings are written.
+TEST_F(StatisticsForm, ShellCallbacks) {
+  auto* F = OpenStatisticsWindow(nullptr);
+  QWidget* Registered = nullptr;
+  int Data = 0;
+  void* Got = nullptr;
+  F->SetRegisterCallback([&](void* D, QWidget* W) { Got = D, Registered = W; }, &Data);
+  EXPECT_EQ(Registered, F);
+  EXPECT_EQ(Got, &Data);
+  F->Settings.RowsCount = 5;
+  bool Stored = false;
+  F->CloseCallback = [&](QWidget*) {
+    Stored = RegReadInteger(std::string(StatisticsRegistryKey) + "\\RowsCount", -1) == 5;
+  };
+  F->close();  // frees the window
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Stored);
+  TVXStatisticsForm Hidden;
+  Registered = nullptr;
+  Hidden.SetRegisterCallback([&](void*, QWidget* W) { Registered = W; }, nullptr);
+  EXPECT_EQ(Registered, nullptr);
+}
