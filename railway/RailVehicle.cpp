@@ -180,6 +180,20 @@ void TRailVehicle::RecordInitialPositions() {
     W[I]->Number = static_cast<int32_t>(I);
     if (W[I].get() == Leading) LeadingWheel = static_cast<int32_t>(I);
   }
+  AssignSideRecords();
+}
+
+void TRailVehicle::AssignSideRecords() {
+  const size_t N = SideRecordBytes / sizeof(double);
+  const size_t Count = static_cast<size_t>(WheelCount());
+  if (LeftRecords.size() != N * Count) {
+    LeftRecords.assign(N * Count, 0.0);
+    RightRecords.assign(N * Count, 0.0);
+  }
+  for (size_t I = 0; I < Count; ++I) {
+    Wheels.Items()[I]->LeftSide = LeftRecords.data() + N * I;
+    Wheels.Items()[I]->RightSide = RightRecords.data() + N * I;
+  }
 }
 
 void TRailVehicle::ResetState() {
@@ -188,7 +202,18 @@ void TRailVehicle::ResetState() {
   for (auto& Wh : Wheels.Items()) {
     Wh->InitialGap = {0, 0};
     Wh->InitialProfileHeight = {0, 0};
+    Wh->WorkIntegrals = {0, 0, 0, 0};
+    Wh->FlangeOnly = {false, false};
+    Wh->SecondContact = {false, false};
+    Wh->RailLateralDisp = {0, 0};
+    Wh->TreadLateralForce = {0, 0};
+    Wh->FlangeLateralForce = {0, 0};
+    Wh->RailRoll = {0, 0};
+    Wh->Normal1 = Wh->Normal2 = 0;
+    for (auto& P : Wh->Patches) P.Fx = P.Fy = P.SemiAxisA = P.SemiAxisB = 0;
   }
+  std::fill(LeftRecords.begin(), LeftRecords.end(), 0.0);
+  std::fill(RightRecords.begin(), RightRecords.end(), 0.0);
   Speed = Model.IdentifierValue ? Model.IdentifierValue(1, "v0") : 0;
   if (Speed < LeastSpeed) Speed = LeastSpeed;
   PreviousStepTime = 0;

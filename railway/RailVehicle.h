@@ -35,6 +35,12 @@ class TIntRailWheel {
   int32_t Subsystem = 1;
   int32_t FrameBody = 0;
   int32_t AxleBody = 0;
+  int32_t ExtraBody = 0;
+  // 1-based numbers of the wheelset's coordinates in its subsystem.
+  int32_t CoordX = 0, CoordY = 0, CoordZ = 0, CoordRoll = 0, CoordSpin = 0, CoordYaw = 0,
+          CoordSpin2 = 0;
+  // Radius defect in millimetres (raises the right side's gap).
+  float RadiusDefect = 0;
   bool Reversed = false;
   double LongOffset = 0;
   double StaticLoad = 0;
@@ -52,6 +58,19 @@ class TIntRailWheel {
   int32_t RightTableIndex = -1;
   // The table entry of the last side computed has a jump to the flange.
   bool EntryHasJump = false;
+  // Per side (left, right), kept between evaluations: the rail head's
+  // lateral displacement, the relaxed lateral forces of the main and the
+  // second contact (the right side's negated) and the rail's roll.
+  std::array<double, 2> RailLateralDisp{0, 0}, TreadLateralForce{0, 0}, FlangeLateralForce{0, 0},
+      RailRoll{0, 0};
+  // Normal forces of the main and second contact of the side computed last.
+  double Normal1 = 0, Normal2 = 0;
+  // The side records (60 doubles each) in the vehicle's arrays.
+  double* LeftSide = nullptr;
+  double* RightSide = nullptr;
+  double* SideRecord(int32_t S) const { return S == 1 ? LeftSide : RightSide; }
+  // Friction work integrals: per side the second and the main contact.
+  std::array<double, 4> WorkIntegrals{0, 0, 0, 0};
   // Per side: the contact lay on the flange alone; a second contact was present.
   std::array<bool, 2> FlangeOnly{false, false};
   std::array<bool, 2> SecondContact{false, false};
@@ -144,7 +163,14 @@ class TRailVehicle {
   double ProfileStep = 1.0;
   TFileForce FrontForce, RearForce;
   TRailVehicleModel Model;
+  // Side records, 60 doubles (480 bytes) per wheel: left and right sides.
+  std::vector<double> LeftRecords, RightRecords;
+  // Gives every wheel its two side records (after a renumbering).
+  void AssignSideRecords();
 };
+
+// Bytes of a side record.
+constexpr size_t SideRecordBytes = 480;
 
 // Program-wide state of the open railway model (the flag of a railway
 // model, IsRailwayModel, is the binding's).

@@ -18,6 +18,7 @@
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
 #include "multivariant/FinishConditions.h"
+#include "railway/RailwayRun.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   // the result-list service of the model libraries.
   InstallVariableServices();
   InstallFinishConditions();
+  InstallRailwayVehicle();
   InstallVarCorrectForm();
   // The program-wide variable list, recorded by runs and replays while
   // automatic saving is on; /V of a batch run loads it.

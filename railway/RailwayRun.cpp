@@ -1,0 +1,254 @@
+#include "railway/RailwayRun.h"
+
+#include <cmath>
+#include <vector>
+
+#include <cstring>
+#include "model/ModelTime.h"
+#include "railway/RailVehicle.h"
+#include "railway/RailwayConfig.h"
+#include "railway/SideContact.h"
+#include "railway/WheelsetScan.h"
+#include "sim/binding/BodyServices.h"
+#include "sim/binding/ElementServices.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/RunObservers.h"
+#include "sim/binding/SimHooks.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/shell/ModelSession.h"
+
+namespace {
+
+TSimSubsystem* SubsystemOf(int32_t S) {
+  return S >= 1 && size_t(S) < SimSubsystems.size() ? SimSubsystems[size_t(S)].get() : nullptr;
+}
+
+// The binding's answers to the vehicle.
+void BindVehicleModel(TRailVehicle& V) {
+  V.Model.IdentifierValue = ModelIdentifierValue;
+  V.Model.PutIdentifier = [](int32_t S, const std::string& Name, double Value) {
+    VxService::PutSymbol(Name.c_str(), Value, S);
+  };
+  V.Model.SubsystemCount = [] { return SubsystemCount; };
+  V.Model.BodyMasses = [](int32_t S) {
+    std::vector<double> M;
+    if (TSimSubsystem* Sub = SubsystemOf(S))
+      for (size_t i = 1; i < Sub->Bodies.size(); ++i) M.push_back(Sub->Bodies[i]->Mass);
+    return M;
+  };
+  V.Model.FrameX = [](const TIntRailWheel& W) {
+    if (SubsystemOf(W.Subsystem) == nullptr || W.FrameBody < 1) return 0.0;
+    double Zero[3]{0, 0, 0}, P[3]{0, 0, 0};
+    VxService::GetPoint(W.FrameBody, W.Subsystem, Zero, P);
+    return P[0];
+  };
+}
+
+// What the body services tell of one side of a wheel.
+TSideBodyState SideState(const TIntRailWheel& W, int32_t Side) {
+  TSideBodyState B;
+  double A[9];
+  VxService::GetAi0(W.FrameBody, W.Subsystem, A);
+  // The services' matrix turns global into body axes; the state holds the
+  // body axes in global axes.
+  B.Rotation = {A[0], A[3], A[6], A[1], A[4], A[7], A[2], A[5], A[8]};
+  const auto& Off = Side == 1 ? W.LeftContactOffset : W.RightContactOffset;
+  double Local[3]{Off[0], Off[1], 0};
+  VxService::GetPoint(W.FrameBody, W.Subsystem, Local, B.Centre.data());
+  VxService::GetVel(W.FrameBody, W.Subsystem, Local, B.Velocity.data());
+  const int32_t Spinning = W.WheelType == 0 ? W.FrameBody : W.AxleBody;
+  VxService::GetVelAng(Spinning > 0 ? Spinning : W.FrameBody, W.Subsystem, B.Omega.data());
+  if (TSimSubsystem* S = SubsystemOf(W.Subsystem); S != nullptr && W.CoordX >= 1)
+    B.CoordX = S->CurrentCoordinates()[W.CoordX - 1];
+  return B;
+}
+
+double CoordinateVelocity(const TIntRailWheel& W, int32_t C) {
+  TSimSubsystem* S = SubsystemOf(W.Subsystem);
+  return S != nullptr && C >= 1 && C <= S->NState ? S->CurrentVelocities()[C - 1] : 0.0;
+}
+
+// Adds F and M (global axes, about the body origin) to a body, keeping the
+// components the wheel type lets through (body axes).
+void AddToBody(int32_t Body, int32_t Subsystem, const TVector3& F, const TVector3& M,
+               bool Longitudinal, bool AxleMoment) {
+  double A[9];
+  VxService::GetAi0(Body, Subsystem, A);
+  double Fb[3], Mb[3];
+  for (int i = 0; i < 3; ++i) {
+    Fb[i] = A[3 * i] * F[0] + A[3 * i + 1] * F[1] + A[3 * i + 2] * F[2];
+    Mb[i] = A[3 * i] * M[0] + A[3 * i + 1] * M[1] + A[3 * i + 2] * M[2];
+  }
+  if (!Longitudinal) Fb[0] = 0;
+  if (!AxleMoment) Mb[1] = 0;
+  VxService::AddForceToBody(Body, Subsystem, Fb, 0);
+  VxService::AddMomentToBody(Body, Subsystem, Mb, 0);
+}
+
+void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R) {
+  if (W.WheelType == 3) return;  // the coupled wheels are not handled here
+  const bool Long = W.WheelType == 1 || W.WheelType == 2;
+  if (W.WheelType == 0) {
+    AddToBody(W.FrameBody, W.Subsystem, R.F, R.M, false, false);
+    return;
+  }
+  // The frame takes the forces and the roll and yaw moments, the axle the
+  // moment about the axle.
+  double A[9];
+  VxService::GetAi0(W.FrameBody, W.Subsystem, A);
+  double Mb[3];
+  for (int i = 0; i < 3; ++i)
+    Mb[i] = A[3 * i] * R.M[0] + A[3 * i + 1] * R.M[1] + A[3 * i + 2] * R.M[2];
+  AddToBody(W.FrameBody, W.Subsystem, R.F, R.M, Long, false);
+  if (W.AxleBody > 0) {
+    double Axle[3]{0, Mb[1], 0};
+    VxService::AddMomentToBody(W.AxleBody, W.Subsystem, Axle, 0);
+  }
+}
+
+}  // namespace
+
+void CreateRailWheels() {
+  if (!RailTrack) RailTrack = std::make_unique<TRWTrack>();
+  RailVehicle = std::make_unique<TRailVehicle>();
+  BindVehicleModel(*RailVehicle);
+  for (const TWheelsetScan& E : ScanWheelsets()) {
+    TIntRailWheel* W = RailVehicle->Wheels.Add();
+    W->Number = RailVehicle->WheelCount() - 1;
+    W->Subsystem = E.Subsystem;
+    W->FrameBody = E.FrameBody;
+    W->AxleBody = E.AxleBody;
+    W->ExtraBody = E.ExtraBody;
+    W->WheelRadius = E.WheelRadius;
+    W->HalfBase = E.HalfBase;
+    W->WheelType = E.WheelType;
+    double A[9];
+    VxService::GetAi0(E.FrameBody, E.Subsystem, A);
+    W->Reversed = A[0] < 0;
+    // Six consecutive coordinates from the first coordinate of the joint
+    // that moves the frame; roll before yaw for the angle order 132.
+    if (E.FirstCoord > 0) {
+      const int32_t a = E.FirstCoord;
+      const bool Kind2 = E.AngleOrder == 2;
+      W->CoordX = a;
+      W->CoordY = a + 1;
+      W->CoordZ = a + 2;
+      W->CoordSpin = a + 5;
+      W->CoordSpin2 = a + 6;
+      W->CoordRoll = Kind2 ? a + 3 : a + 4;
+      W->CoordYaw = Kind2 ? a + 4 : a + 3;
+      if (Kind2) InertialSC0 = false;
+    }
+  }
+  RailVehicle->AssignSideRecords();
+  // The side-record arrays go into the record's header (third and fourth
+  // words) for the library and the variables.
+  if (MainObject.RailwayRecord.size() >= 32) {
+    double* L = RailVehicle->LeftRecords.data();
+    double* R = RailVehicle->RightRecords.data();
+    std::memcpy(MainObject.RailwayRecord.data() + 2 * sizeof(void*), &L, sizeof(L));
+    std::memcpy(MainObject.RailwayRecord.data() + 3 * sizeof(void*), &R, sizeof(R));
+  }
+  for (auto& W : RailVehicle->Wheels.Items()) W->SetContactOffsets();
+}
+
+void RailVehicleForces(bool ApplyForces) {
+  if (!RailwayReady || !RailVehicle || !RailTrack) return;
+  TRailVehicle& V = *RailVehicle;
+  if (V.WheelCount() == 0) return;
+  if (SubsystemCount > 1) InertialSC0 = true;
+  const TIntRailWheel& Lead = *V.Wheels.GetWheel(V.LeadingWheel);
+  TSimSubsystem* LS = SubsystemOf(Lead.Subsystem);
+  if (LS == nullptr || Lead.CoordX < 1) return;
+  double X = 0;
+  if (InertialSC0) {
+    const double vx = CoordinateVelocity(Lead, Lead.CoordX),
+                 vy = CoordinateVelocity(Lead, Lead.CoordY);
+    X = ModelTime * std::sqrt(vx * vx + vy * vy);
+  } else {
+    X = std::fabs(LS->CurrentCoordinates()[Lead.CoordX - 1]);
+  }
+  for (auto& Wp : V.Wheels.Items()) {
+    TIntRailWheel& W = *Wp;
+    double Speed = 0;
+    if (InertialSC0) {
+      const double vx = CoordinateVelocity(W, W.CoordX), vy = CoordinateVelocity(W, W.CoordY);
+      Speed = std::sqrt(vx * vx + vy * vy);
+    } else {
+      Speed = CoordinateVelocity(W, W.CoordX);
+      if (W.Reversed) Speed = -Speed;
+    }
+    if (std::fabs(Speed) < 0.1) Speed = Speed < 0 ? -0.1 : 0.1;
+    TWheelForces R;
+    const bool Ok =
+        ComputeWheelContacts(W, V, *RailTrack, X, Speed, SideState(W, 1), SideState(W, 2), R);
+    if (!Ok || RunCode != 0) return;
+    if (ApplyForces) ApplyWheelForces(W, R);
+  }
+}
+
+bool RailwayRunStart(bool Quiet) {
+  if (!IsRailwayModel || !RailVehicle || !RailTrack) return true;
+  if (CheckRailVehicle(Quiet) != 0) return false;
+  if (CurvedTrack) InitTrackSections(*RailTrack);
+  TRailVehicle& V = *RailVehicle;
+  V.ResetState();
+  // The zero of every side's gap at the initial state.
+  const double X0 = V.WheelCount() > 0 ? 0.0 : 0.0;
+  for (auto& Wp : V.Wheels.Items()) {
+    TIntRailWheel& W = *Wp;
+    TContactGeometry& G = V.Geometry;
+    TSimSubsystem* S = SubsystemOf(W.Subsystem);
+    const double X = S != nullptr && W.CoordX >= 1 ? std::fabs(S->Coords[W.CoordX - 1]) : X0;
+    G.ComputeTrackAtWheel(W, *RailTrack, X, V.Speed);
+    for (int32_t Side = 1; Side <= 2; ++Side) {
+      G.ComputeRailIrregularity(W, *RailTrack, Side);
+      G.ComputeSideKinematics(W, Side, SideState(W, Side), V.Speed);
+      G.ResetSide(W, V, *RailTrack, Side);
+    }
+  }
+  WheelRailAnimationOn = true;
+  V.Initialize(true);
+  // Initial speeds: the longitudinal coordinate of every wheelset runs at
+  // V0, a rotating axle turns at V0 / (R - z0).
+  for (auto& Wp : V.Wheels.Items()) {
+    TIntRailWheel& W = *Wp;
+    TSimSubsystem* S = SubsystemOf(W.Subsystem);
+    if (S == nullptr || W.CoordX < 1 || W.CoordX > S->NState) continue;
+    const double Sign = W.Reversed ? -1.0 : 1.0;
+    S->Velocities[size_t(W.CoordX - 1)] = Sign * V.V0;
+    if (W.WheelType == 1 || W.WheelType == 2) {
+      if (W.AxleBody > 0) {
+        const int32_t J = S->Bodies[size_t(W.AxleBody)]->JointAbove;
+        if (J >= 0 && S->Joints[size_t(J)]->CoordCount == 1)
+          S->Velocities[size_t(S->Joints[size_t(J)]->FirstCoord)] = Sign * W.InitialSpin;
+      } else if (W.CoordSpin >= 1 && W.CoordSpin <= S->NState) {
+        S->Velocities[size_t(W.CoordSpin - 1)] = Sign * W.InitialSpin;
+      }
+    }
+  }
+  return true;
+}
+
+void RailwayRunEnd() {
+  if (!IsRailwayModel || !RailVehicle) return;
+  WheelRailAnimationOn = true;
+  RailVehicle->ResetState();
+  RailVehicle->SetRailEvolution(RailVehicle->RailEvolution);
+}
+
+void InstallRailwayVehicle() {
+  SimHooks.CreateRailWheels = [] { CreateRailWheels(); };
+  SimHooks.RailwayForces = [] { RailVehicleForces(true); };
+  TRunObserver O;
+  O.Start = [](int32_t, bool Replay) { return RailwayRunStart(Replay); };
+  O.End = [](int32_t) {
+    RailwayRunEnd();
+    return 0;
+  };
+  AddRunObserver(O);
+  SessionHooks.ReadRailwayConfig = [](const std::filesystem::path& File) {
+    return ReadRailwayConfig(File.string()) == 0;
+  };
+}

@@ -1,0 +1,23 @@
+// The railway vehicle in the simulation: the wheels created from the open
+// model's wheelsets, the wheel-rail forces of every evaluation added to the
+// wheelset bodies, and the railway steps of a run's start and end.
+#pragma once
+
+#include <cstdint>
+
+// Fills the simulation's railway hooks (wheels at the model open, the
+// forces of every evaluation, the run start and end) and the reading of a
+// railway configuration by the model session.
+void InstallRailwayVehicle();
+
+// Creates the vehicle and the track of the open railway model and one rail
+// wheel per wheelset subsystem, bound to the simulation's bodies and
+// coordinates.
+void CreateRailWheels();
+// The wheel-rail forces of every wheel at the model's current state, added
+// to the wheelset bodies when ApplyForces.
+void RailVehicleForces(bool ApplyForces);
+// The railway steps of the run start: readiness check (false: no run),
+// track sections, reset, initial speeds of the wheelsets.
+bool RailwayRunStart(bool Quiet);
+void RailwayRunEnd();

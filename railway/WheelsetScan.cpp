@@ -1,0 +1,79 @@
+#include "railway/WheelsetScan.h"
+
+#include <algorithm>
+
+#include "foundation/Identifiers.h"
+#include "model/Body.h"
+#include "model/SpecialJoints.h"
+#include "model/Wheelsets.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimSubsystem.h"
+
+namespace {
+
+bool FindSimBody(const TBody* B, int32_t& Subsystem, int32_t& Body) {
+  if (B == nullptr) return false;
+  for (size_t s = 1; s < SimSubsystems.size(); ++s)
+    for (size_t i = 1; i < SimSubsystems[s]->Bodies.size(); ++i)
+      if (SimSubsystems[s]->Bodies[i]->ModelElement == B) {
+        Subsystem = int32_t(s);
+        Body = int32_t(i);
+        return true;
+      }
+  return false;
+}
+
+void Collect(TVXSimpleObject* O, std::vector<TRailWheelNew*>& Out) {
+  for (auto& [Sub, Kind] : O->SubsystemObjects()) {
+    if (auto* W = dynamic_cast<TRailWheelNew*>(Sub)) Out.push_back(W);
+    Collect(Sub, Out);
+  }
+}
+
+TBody* PartOfKind(const TRailWheelNew& W, uint8_t Kind) {
+  TBody* Found = nullptr;
+  for (int32_t I = 0; I < W.Bodies.Count(); ++I)
+    if (auto* B = dynamic_cast<TBody*>(W.Bodies.Element(I)); B != nullptr && B->Kind == Kind)
+      Found = B;
+  return Found;
+}
+
+}  // namespace
+
+std::vector<TWheelsetScan> ScanWheelsets() {
+  std::vector<TWheelsetScan> Out;
+  TVXSimpleObject* Model = MainObject.Model();
+  if (Model == nullptr) return Out;
+  std::vector<TRailWheelNew*> Sets;
+  Collect(Model, Sets);
+  for (TRailWheelNew* E : Sets) {
+    TBody* Frame = PartOfKind(*E, 2);
+    TBody* Axle = PartOfKind(*E, 3);
+    if (Frame == nullptr) Frame = Axle;
+    TWheelsetScan W;
+    if (!FindSimBody(Frame, W.Subsystem, W.FrameBody)) continue;
+    int32_t S = 0, B = 0;
+    if (Axle != nullptr && Axle != Frame && FindSimBody(Axle, S, B)) W.AxleBody = B;
+    if (FindSimBody(PartOfKind(*E, 4), S, B)) W.ExtraBody = B;
+    W.WheelRadius = E->GetWheelRadius();
+    W.HalfBase = E->GetHalfBase();
+    W.WheelType = std::max(E->WheelsetType, 0);
+    const TSimSubsystem& Sub = *SimSubsystems[size_t(W.Subsystem)];
+    const int32_t J = Sub.Bodies[size_t(W.FrameBody)]->JointAbove;
+    if (J >= 0) {
+      const TSimJoint& Jr = *Sub.Joints[size_t(J)];
+      W.FirstCoord = Jr.FirstCoord + 1;
+      if (auto* Six = dynamic_cast<T6DofJoint*>(Jr.ModelJoint)) W.AngleOrder = Six->RotationOrder;
+    }
+    Out.push_back(W);
+  }
+  return Out;
+}
+
+double ModelIdentifierValue(int32_t Subsystem, const std::string& Name) {
+  if (Subsystem < 1 || size_t(Subsystem) >= SimSubsystems.size()) return 0;
+  TVXSimpleObject* M = SimSubsystems[size_t(Subsystem)]->ModelObject;
+  if (M == nullptr || !M->Identifiers) return 0;
+  TIdentifier* Id = M->Identifiers->FindByName(Name);
+  return Id != nullptr ? Id->GetValue() : 0;
+}
