@@ -1,12 +1,16 @@
 #include "railway/RailwayConfig.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "elementbase/ReadUtil.h"
 #include "railway/ContactPatch.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
+#include "sim/errors/ErrorCodes.h"
 
 namespace {
 
@@ -343,4 +347,172 @@ int32_t ReadRailwayConfig(const std::string& File) {
   }
   RailVehicle->SetRailEvolution(RailVehicle->RailEvolution);
   return R.Error;
+}
+
+std::string RwcFixed(double V, int32_t W, int32_t D) {
+  char B[128];
+  std::snprintf(B, sizeof B, "%*.*f", W, D, V);
+  return B;
+}
+
+std::string RwcGeneral(double V, int32_t P) {
+  if (V == 0 || !std::isfinite(V)) return V == 0 ? "0" : std::to_string(V);
+  char B[128];
+  std::snprintf(B, sizeof B, "%.*e", P - 1, V);
+  const std::string E = B;
+  const size_t Pos = E.find('e');
+  const int32_t Exp = std::stoi(E.substr(Pos + 1));
+  auto Strip = [](std::string S) {
+    if (S.find('.') == std::string::npos) return S;
+    while (!S.empty() && S.back() == '0') S.pop_back();
+    if (!S.empty() && S.back() == '.') S.pop_back();
+    return S;
+  };
+  if (std::fabs(V) >= 1e-4 && Exp < P) {
+    std::snprintf(B, sizeof B, "%.*f", std::max(P - 1 - Exp, 0), V);
+    return Strip(B);
+  }
+  return Strip(E.substr(0, Pos)) + "E" + std::to_string(Exp);
+}
+
+std::string RwcScientific(double V) {
+  char B[128];
+  std::snprintf(B, sizeof B, "%.14E", V);
+  std::string S = B;
+  const size_t Pos = S.find('E');
+  const int32_t Exp = std::stoi(S.substr(Pos + 1));
+  char X[16];
+  std::snprintf(X, sizeof X, "%c%04d", Exp < 0 ? '-' : '+', std::abs(Exp));
+  S = S.substr(0, Pos + 1) + X;
+  if (S[0] != '-') S = " " + S;
+  return S;
+}
+
+std::string RwcInt(int32_t V, int32_t W) {
+  char B[64];
+  std::snprintf(B, sizeof B, "%*d", W, V);
+  return B;
+}
+
+std::string RailwayConfigText() {
+  if (!RailVehicle || !RailTrack) return "";
+  const TRWTrack& T = *RailTrack;
+  TRailVehicle& V = *RailVehicle;
+  std::ostringstream S;
+  S << "with track;\n";
+  S << "  track=" << (CurvedTrack ? "curve_" : "line_") << (EvenTrack ? "even;" : "rough;") << "\n";
+  if (T.RailVisible) S << "  railvisible=true;\n";
+  S << "  ly=" << T.IrrLeftY.FileName << ";\n";
+  S << "  lz=" << T.IrrLeftZ.FileName << ";\n";
+  S << "  ry=" << T.IrrRightY.FileName << ";\n";
+  S << "  rz=" << T.IrrRightZ.FileName << ";\n";
+  S << "  scaley=" << RwcGeneral(T.ScaleY, 10) << ";\n";
+  S << "  scalez=" << RwcGeneral(T.ScaleZ, 10) << ";\n";
+  if (InertialSC0) S << "  sc0=true;\n";
+  if (SmoothLength > 0) S << "  lc_smooth=" << RwcGeneral(SmoothLength, 3) << ";\n";
+  S << "\n\n";
+
+  S << "with contact;\n";
+  static const char* const Creep[] = {"  creep=mueller;", "  creep=fastsim;", "  creep=fastsim_a;",
+                                      "", "  creep=points;"};
+  if (CreepModel >= 0 && CreepModel <= 4) S << Creep[CreepModel];
+  S << "  c0=" << RwcFixed(T.StiffnessZ, 9, 0) << "; b0=" << RwcFixed(T.DampingZ, 9, 0)
+    << "; cr=" << RwcFixed(T.StiffnessY, 9, 0) << "; dissy=" << RwcFixed(T.DampingY, 9, 0)
+    << "; cphi=" << RwcFixed(T.StiffnessPhi, 9, 0) << ";\n";
+  for (int32_t N = 1; N <= V.WheelCount(); ++N) {
+    const float D = V.Wheels.GetWheel(N - 1)->RadiusDefect;
+    if (D != 0) S << "  dr" << N << "=" << RwcFixed(D, 7, 3) << ";\n";
+  }
+  S << "  frl=" << RwcFixed(T.FrictionLeft, 9, 3) << ";  frr=" << RwcFixed(T.FrictionRight, 9, 3)
+    << ";  frls=" << RwcFixed(T.FrictionLeftSide, 9, 3)
+    << ";  frrs=" << RwcFixed(T.FrictionRightSide, 9, 3) << ";\n";
+  const std::pair<const char*, TCustomContinuum*> Curves[] = {
+      {"frl_curve", &RailTrack->FrictionLeftCurve},
+      {"frls_curve", &RailTrack->FrictionLeftSideCurve},
+      {"frr_curve", &RailTrack->FrictionRightCurve},
+      {"frrs_curve", &RailTrack->FrictionRightSideCurve}};
+  for (const auto& [Key, C] : Curves) {
+    if (C->Count() < 1) continue;
+    S << "  " << Key << "={\n";
+    C->WriteToStream(S, 4);
+    S << "  };\n";
+  }
+  S << "  fangle1=" << RwcFixed(T.SideFrictionAngle1 * 180 / M_PI, 9, 3)
+    << ";  fangle2=" << RwcFixed(T.SideFrictionAngle2 * 180 / M_PI, 9, 3)
+    << ";  e=" << RwcFixed(ContactParams.E, 15, 2) << ";  mu=" << RwcFixed(ContactParams.Mu, 6, 2)
+    << ";  nstrip=" << RwcInt(ContactParams.NStrip, 4)
+    << ";  nelement=" << RwcInt(ContactParams.NElement, 4) << ";\n";
+  S << "\n";
+
+  S << "with profile;\n";
+  if (V.RailEvolution) S << "  raile_evolution=true;\n";
+  S << (V.ThinOut ? "  thinout=true;\n" : "  thinout=false;\n");
+  S << "  profilestep=" << RwcGeneral(V.ProfileStep, 6) << ";\n";
+  for (const auto& P : V.WheelProfiles) S << "  wpf=" << P->FileName << ";\n";
+  for (const auto& P : V.RailProfiles) S << "  rpf=" << P->FileName << ";\n";
+  for (int32_t N = 0; N < V.WheelCount(); ++N) {
+    const TIntRailWheel& W = *V.Wheels.GetWheel(N);
+    if (W.LeftProfileIndex >= 0 && W.LeftProfileIndex < int32_t(V.WheelProfiles.size()))
+      S << "  wpfl" << N << "=" << V.WheelProfiles[size_t(W.LeftProfileIndex)]->Name << ";\n";
+    if (W.RightProfileIndex >= 0 && W.RightProfileIndex < int32_t(V.WheelProfiles.size()))
+      S << "  wpfr" << N << "=" << V.WheelProfiles[size_t(W.RightProfileIndex)]->Name << ";\n";
+  }
+  for (size_t I = 0; I < T.RailProfileIndexLeft.size(); ++I)
+    S << "  rprfl=" << T.RailProfileIndexLeft[I] << "; positionl="
+      << RwcGeneral(I < T.RailProfilePositionLeft.size() ? T.RailProfilePositionLeft[I] : 0, 6)
+      << ";\n";
+  for (size_t I = 0; I < T.RailProfileIndexRight.size(); ++I)
+    S << "  rprfr=" << T.RailProfileIndexRight[I] << "; positionr="
+      << RwcGeneral(I < T.RailProfilePositionRight.size() ? T.RailProfilePositionRight[I] : 0, 6)
+      << ";\n";
+  S << "  rail_c=" << T.RailProfileLeft.FileName << ";\n";
+  S << "  rail_c_r=" << T.RailProfileRight.FileName << ";\n";
+  S << "  dar=" << RwcFixed(T.RailInclination, 9, 5) << "; dyr=" << RwcFixed(T.GaugeDelta, 9, 5)
+    << ";\n";
+  S << " deltay=" << RwcFixed(DeltaY, 9, 5) << ";\n";
+  if (!V.UseAlphaW) S << " usealphaw=false;\n";
+  S << "  smoothing=" << RwcInt(0, 2) << ";\n";
+  S << " smoothpoints=" << RwcInt(0, 2) << ";\n";
+  S << "\n\n";
+
+  S << "with curve;" << (T.SCurve ? "  type = s_curve;" : "  type = simple;") << "\n";
+  S << "  l0=" << RwcGeneral(T.L0, 6) << "; p11=" << RwcGeneral(T.P11, 6)
+    << "; s1=" << RwcGeneral(T.S1, 6) << "; r1=" << RwcGeneral(T.R1, 6)
+    << "; dy1=" << RwcGeneral(T.DY1, 6) << "; h1=" << RwcGeneral(T.H1, 6)
+    << "; p12=" << RwcGeneral(T.P12, 6) << ";\n";
+  S << "  l =" << RwcGeneral(T.L, 6) << "; p21=" << RwcGeneral(T.P21, 6)
+    << "; s2=" << RwcGeneral(T.S2, 6) << "; r2=" << RwcGeneral(T.R2, 6)
+    << "; dy2=" << RwcGeneral(T.DY2, 6) << "; h2=" << RwcGeneral(T.H2, 6)
+    << "; p22=" << RwcGeneral(T.P22, 6) << ";\n";
+  S << " lsmooth=" << RwcScientific(SmoothLength) << ";\n";
+  S << "\n\nwith end;\n";
+  return S.str();
+}
+
+int32_t WriteRailwayConfig(const std::string& File) {
+  namespace fs = std::filesystem;
+  const fs::path Target(File);
+  const fs::path Temp = Target.parent_path() / (Target.filename().string() + ".tmp");
+  std::ofstream F(Temp, std::ios::binary | std::ios::trunc);
+  if (!F) return 11;
+  F << RailwayConfigText();
+  F.close();
+  std::error_code Ec;
+  if (!F) {
+    fs::remove(Temp, Ec);
+    ReportError(47, Temp.string(), ErrorKind::Error);
+    return 47;
+  }
+  fs::rename(Temp, Target, Ec);
+  if (Ec) {
+    fs::remove(Temp, Ec);
+    ReportError(47, Target.string(), ErrorKind::Error);
+    return 47;
+  }
+  return 0;
+}
+
+int32_t SaveRailwayConfig(const std::string& ModelFolder, const std::string& File) {
+  if (!File.empty()) return WriteRailwayConfig(File);
+  return WriteRailwayConfig((std::filesystem::path(ModelFolder) / "last.rwc").string());
 }

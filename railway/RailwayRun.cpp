@@ -251,4 +251,7 @@ void InstallRailwayVehicle() {
   SessionHooks.ReadRailwayConfig = [](const std::filesystem::path& File) {
     return ReadRailwayConfig(File.string()) == 0;
   };
+  SessionHooks.SaveRailwayConfig = [](const std::filesystem::path& File) {
+    return WriteRailwayConfig(File.string()) == 0;
+  };
 }

@@ -150,4 +150,8 @@ TEST_F(WheelsetRun, CentredWheelsetRunsStraightAtItsSpeed) {
     EXPECT_NEAR(Fr[VX], 5, 5e-6) << Fr[0];
     EXPECT_NEAR(Fr[X], 5 * Fr[0], 1e-4) << Fr[0];
   }
+  // The batch run saved the configuration it ran with.
+  const std::string Saved = ReadText(Model / "last.rwc");
+  EXPECT_NE(Saved.find("with curve;"), std::string::npos);
+  EXPECT_NE(Saved.find("  wpfl0=cone;"), std::string::npos);
 }
