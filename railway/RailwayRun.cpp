@@ -231,6 +231,28 @@ bool RailwayRunStart(bool Quiet) {
   return true;
 }
 
+void WriteWheelStates(std::vector<double>& Out) {
+  if (!RailVehicle) return;
+  for (auto& W : RailVehicle->Wheels.Items())
+    for (size_t S = 0; S < 2; ++S) {
+      Out.push_back(W->RailLateralDisp[S]);
+      Out.push_back(W->RailRoll[S]);
+      Out.push_back(W->TreadLateralForce[S]);
+      Out.push_back(W->FlangeLateralForce[S]);
+    }
+}
+
+void ReadWheelStates(const double* In) {
+  if (!RailVehicle) return;
+  for (auto& W : RailVehicle->Wheels.Items())
+    for (size_t S = 0; S < 2; ++S) {
+      W->RailLateralDisp[S] = *In++;
+      W->RailRoll[S] = *In++;
+      W->TreadLateralForce[S] = *In++;
+      W->FlangeLateralForce[S] = *In++;
+    }
+}
+
 void RailwayRunEnd() {
   if (!IsRailwayModel || !RailVehicle) return;
   WheelRailAnimationOn = true;
@@ -241,6 +263,9 @@ void RailwayRunEnd() {
 void InstallRailwayVehicle() {
   SimHooks.CreateRailWheels = [] { CreateRailWheels(); };
   SimHooks.RailwayForces = [] { RailVehicleForces(true); };
+  SimHooks.RailwayBlockLength = [] { return RailVehicle ? 8 * RailVehicle->WheelCount() : 0; };
+  SimHooks.WriteRailwayBlock = [](std::vector<double>& Out) { WriteWheelStates(Out); };
+  SimHooks.ReadRailwayBlock = [](const double* In) { ReadWheelStates(In); };
   TRunObserver O;
   O.Start = [](int32_t, bool Replay) { return RailwayRunStart(Replay); };
   O.End = [](int32_t) {

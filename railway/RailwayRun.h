@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Fills the simulation's railway hooks (wheels at the model open, the
 // forces of every evaluation, the run start and end) and the reading of a
@@ -21,3 +22,9 @@ void RailVehicleForces(bool ApplyForces);
 // track sections, reset, initial speeds of the wheelsets.
 bool RailwayRunStart(bool Quiet);
 void RailwayRunEnd();
+
+// The railway block of an .xva frame: per wheel, left side then right, the
+// rail's lateral displacement and roll and the tread and flange lateral
+// forces (8 values per wheel); read back into the wheels in a replay.
+void WriteWheelStates(std::vector<double>& Out);
+void ReadWheelStates(const double* In);

@@ -21,7 +21,11 @@ namespace {
 // R0 and half base B0 with a tread coned at Lambda, on rail heads that are
 // circles of radius 0.05 m, rail inclination 0.
 constexpr double R0 = 0.45, B0 = 0.75, Lambda = 0.05;
-constexpr size_t FrameFloats = 19;  // t, 6 coordinates, 6 velocities, 6 accelerations
+// t, 6 coordinates, 6 velocities, 6 accelerations, then the railway block:
+// per side the rail's lateral displacement and roll, the tread and the
+// flange lateral force.
+constexpr size_t FrameFloats = 27;
+constexpr size_t RailLeft = 19, RailRight = 23;
 constexpr size_t X = 1, Y = 2, Yaw = 4, VX = 7;
 
 std::string ReadText(const fs::path& P) {
@@ -149,6 +153,14 @@ TEST_F(WheelsetRun, CentredWheelsetRunsStraightAtItsSpeed) {
     EXPECT_LT(std::fabs(Fr[Yaw]), 2e-6) << Fr[0];
     EXPECT_NEAR(Fr[VX], 5, 5e-6) << Fr[0];
     EXPECT_NEAR(Fr[X], 5 * Fr[0], 1e-4) << Fr[0];
+  }
+  // The railway block: both rail heads pushed outwards alike by the normal
+  // force's lateral part, m g / 2 tan(gamma) / cY; no lateral creep force.
+  const double G = 1200 * 9.81 / 2 * Lambda / 1.8e7;
+  for (size_t Side : {RailLeft, RailRight}) {
+    EXPECT_NEAR(F.back()[Side], G, 0.02 * G);
+    EXPECT_LT(std::fabs(F.back()[Side + 2]), 1.0);
+    EXPECT_EQ(F.back()[Side + 3], 0);
   }
   // The batch run saved the configuration it ran with.
   const std::string Saved = ReadText(Model / "last.rwc");
