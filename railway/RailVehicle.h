@@ -39,6 +39,19 @@ class TIntRailWheel {
   // 1-based numbers of the wheelset's coordinates in its subsystem.
   int32_t CoordX = 0, CoordY = 0, CoordZ = 0, CoordRoll = 0, CoordSpin = 0, CoordYaw = 0,
           CoordSpin2 = 0;
+  // Wheel type 3 (wheels turning on the axle against a friction coupling):
+  // the wheels' bodies and coordinates, the axle's rotation coordinate,
+  // the radius differences, the centre radius and the coupling factors.
+  int32_t LeftWheelBody = 0, RightWheelBody = 0;
+  int32_t AxleCoord = 0;
+  std::array<int32_t, 2> LeftWheelCoords{0, 0}, RightWheelCoords{0, 0};
+  double DeltaRDiffLeft = 0, DeltaRDiffRight = 0, RadiusCenter = 0;
+  double ForceFactor = 0, MomentFactor = 0;
+  // The variant of the contact matrices being filled (0 none) and the one
+  // the last coupling evaluation chose.
+  int32_t MatrixVariant = 0, LastVariant = 0;
+  // Per side, for output: -s, -s RadiusCenter, -theta and -T of the coupling.
+  std::array<std::array<double, 4>, 2> CouplingState{};
   // Radius defect in millimetres (raises the right side's gap).
   float RadiusDefect = 0;
   bool Reversed = false;
