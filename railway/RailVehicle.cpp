@@ -203,6 +203,7 @@ void TRailVehicle::ResetState() {
     Wh->InitialGap = {0, 0};
     Wh->InitialProfileHeight = {0, 0};
     Wh->WorkIntegrals = {0, 0, 0, 0};
+    Wh->WorkPerDistance = {0, 0, 0, 0};
     Wh->FlangeOnly = {false, false};
     Wh->SecondContact = {false, false};
     Wh->RailLateralDisp = {0, 0};
@@ -348,4 +349,30 @@ int32_t CheckRailVehicle(bool Quiet, std::string& Message) {
 int32_t CheckRailVehicle(bool Quiet) {
   std::string Message;
   return CheckRailVehicle(Quiet, Message);
+}
+
+void TRailVehicle::AdvanceTravelledDistance(double T, double Vx, double Vy, double X0) {
+  const double Dt = T - PreviousStepTime;
+  TravelledDistance += std::sqrt(Vx * Vx + Vy * Vy) * Dt;
+  const double D = InertialSC0 ? TravelledDistance : X0;
+  // Side-record places (doubles) of the powers, their integrals and the
+  // integrals per distance: second contact, then main contact.
+  constexpr size_t Power[2] = {23, 57}, Integral[2] = {24, 58}, PerDistance[2] = {25, 59};
+  for (auto& W : Wheels.Items()) {
+    if (RailEvolution && RailTrack)
+      W->UpdateRailProfiles(*this, *RailTrack, TravelledDistance + W->LongOffset);
+    for (int32_t S = 1; S <= 2; ++S) {
+      double* R = W->SideRecord(S);
+      if (R == nullptr) continue;
+      for (size_t K = 0; K < 2; ++K) {
+        const size_t J = size_t(2 * (S - 1)) + K;
+        double& I = W->WorkIntegrals[J];
+        I += Dt * R[Power[K]];
+        R[Integral[K]] = I;
+        if (T > 0 && D != 0) W->WorkPerDistance[J] = I / D;
+        R[PerDistance[K]] = W->WorkPerDistance[J];
+      }
+    }
+  }
+  PreviousStepTime = T;
 }

@@ -84,6 +84,8 @@ class TIntRailWheel {
   double* SideRecord(int32_t S) const { return S == 1 ? LeftSide : RightSide; }
   // Friction work integrals: per side the second and the main contact.
   std::array<double, 4> WorkIntegrals{0, 0, 0, 0};
+  // The same per travelled distance (kept while the distance is 0).
+  std::array<double, 4> WorkPerDistance{0, 0, 0, 0};
   // Per side: the contact lay on the flange alone; a second contact was present.
   std::array<bool, 2> FlangeOnly{false, false};
   std::array<bool, 2> SecondContact{false, false};
@@ -180,6 +182,13 @@ class TRailVehicle {
   std::vector<double> LeftRecords, RightRecords;
   // Gives every wheel its two side records (after a renumbering).
   void AssignSideRecords();
+  // After an accepted step at model time T: the travelled distance grows by
+  // |(Vx, Vy)| (wheel 0's speed) times the time since the last step, the rail
+  // profiles follow it, and every side's friction work integrals grow by
+  // their powers, divided by the distance D (the travelled distance with
+  // InertialSC0, else X0, wheel 0's longitudinal coordinate) when T > 0 and
+  // D is not 0.
+  void AdvanceTravelledDistance(double T, double Vx, double Vy, double X0);
 };
 
 // Bytes of a side record.

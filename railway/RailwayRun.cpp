@@ -17,6 +17,7 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ModelSession.h"
+#include "sim/solvers/RunState.h"
 
 namespace {
 
@@ -231,6 +232,17 @@ bool RailwayRunStart(bool Quiet) {
   return true;
 }
 
+void UpdateTravelledDistance() {
+  if (!RailVehicle || RailVehicle->WheelCount() == 0) return;
+  const TIntRailWheel& W = *RailVehicle->Wheels.GetWheel(0);
+  TSimSubsystem* S = SubsystemOf(W.Subsystem);
+  const double X0 = S != nullptr && W.CoordX >= 1 ? S->Coords[size_t(W.CoordX - 1)] : 0.0;
+  const double Vx = S != nullptr && W.CoordX >= 1 ? S->Velocities[size_t(W.CoordX - 1)] : 0.0;
+  const double Vy = S != nullptr && W.CoordY >= 1 ? S->Velocities[size_t(W.CoordY - 1)] : 0.0;
+  RailVehicle->AdvanceTravelledDistance(RunState.t, Vx, Vy, X0);
+  UserVariables[1004] = TravelledDistance;
+}
+
 void WriteWheelStates(std::vector<double>& Out) {
   if (!RailVehicle) return;
   for (auto& W : RailVehicle->Wheels.Items())
@@ -263,6 +275,7 @@ void RailwayRunEnd() {
 void InstallRailwayVehicle() {
   SimHooks.CreateRailWheels = [] { CreateRailWheels(); };
   SimHooks.RailwayForces = [] { RailVehicleForces(true); };
+  SimHooks.RailwayStepDone = [] { UpdateTravelledDistance(); };
   SimHooks.RailwayBlockLength = [] { return RailVehicle ? 8 * RailVehicle->WheelCount() : 0; };
   SimHooks.WriteRailwayBlock = [](std::vector<double>& Out) { WriteWheelStates(Out); };
   SimHooks.ReadRailwayBlock = [](const double* In) { ReadWheelStates(In); };

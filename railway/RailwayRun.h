@@ -23,6 +23,10 @@ void RailVehicleForces(bool ApplyForces);
 bool RailwayRunStart(bool Quiet);
 void RailwayRunEnd();
 
+// After an accepted step: the travelled distance (user variable 1004),
+// the rail profiles along it and the friction work integrals.
+void UpdateTravelledDistance();
+
 // The railway block of an .xva frame: per wheel, left side then right, the
 // rail's lateral displacement and roll and the tread and flange lateral
 // forces (8 values per wheel); read back into the wheels in a replay.

@@ -242,3 +242,47 @@ TEST(RailVehicle, RailProfileEvolutionInterpolatesNodeByNode) {
   W->UpdateRailProfiles(*RailVehicle, *RailTrack, 150);
   EXPECT_NEAR(P.HeightAt(0.0), (1 + 10.0 / 20) * 3 / 1000, 1e-7);
 }
+
+// The travelled distance and the friction work integrals after each step:
+// powers integrated over the step, divided by the distance; at time 0 and
+// at a distance of 0 the quotients stay as they were.
+TEST(RailVehicle, TravelledDistanceAndWorkIntegrals) {
+  TVehicleFixture F(5);
+  F.AddWheel(0);
+  RailVehicle->AssignSideRecords();
+  TIntRailWheel& W = *RailVehicle->Wheels.GetWheel(0);
+  PreviousStepTime = 0;
+  TravelledDistance = 0;
+  InertialSC0 = false;
+  auto Set = [&] {
+    W.LeftSide[23] = 100;   // second contact's friction power
+    W.LeftSide[57] = 2000;  // main contact's
+    W.RightSide[57] = 500;
+  };
+  Set();
+  RailVehicle->AdvanceTravelledDistance(0, 3, 4, 0);
+  EXPECT_EQ(TravelledDistance, 0);
+  EXPECT_EQ(W.LeftSide[59], 0);
+  Set();
+  RailVehicle->AdvanceTravelledDistance(0.1, 3, 4, 2.0);
+  EXPECT_DOUBLE_EQ(TravelledDistance, 0.5);
+  EXPECT_DOUBLE_EQ(W.LeftSide[24], 10);
+  EXPECT_DOUBLE_EQ(W.LeftSide[58], 200);
+  EXPECT_DOUBLE_EQ(W.LeftSide[25], 10 / 2.0);
+  EXPECT_DOUBLE_EQ(W.LeftSide[59], 200 / 2.0);
+  EXPECT_DOUBLE_EQ(W.RightSide[59], 50 / 2.0);
+  // A wheel standing at the origin: the quotients keep their values.
+  Set();
+  RailVehicle->AdvanceTravelledDistance(0.2, 0, 0, 0);
+  EXPECT_DOUBLE_EQ(TravelledDistance, 0.5);
+  EXPECT_DOUBLE_EQ(W.LeftSide[58], 400);
+  EXPECT_DOUBLE_EQ(W.LeftSide[59], 100);
+  // With InertialSC0 the distance is the travelled one.
+  InertialSC0 = true;
+  Set();
+  RailVehicle->AdvanceTravelledDistance(0.3, 6, 8, 0);
+  EXPECT_DOUBLE_EQ(TravelledDistance, 1.5);
+  EXPECT_DOUBLE_EQ(W.LeftSide[59], 600 / 1.5);
+  InertialSC0 = false;
+  EXPECT_DOUBLE_EQ(PreviousStepTime, 0.3);
+}

@@ -54,6 +54,8 @@ struct TSimHooks {
   // Railway model: the wheel-rail forces before the force pass of a step's
   // evaluation; a positive run code ends the evaluation.
   std::function<void()> RailwayForces;
+  // Railway model: after every accepted step of a tree.
+  std::function<void()> RailwayStepDone;
   // Railway model: the railway block of every .xva frame (its length in
   // singles, written appending, read back in a replay).
   std::function<int32_t()> RailwayBlockLength;
