@@ -119,6 +119,15 @@ class TRwheelList {
   std::vector<std::unique_ptr<TIntRailWheel>> FItems;
 };
 
+// A dummy wagon: a body of the model (its full name as the configuration
+// names it), its first coordinate and its offset along the path.
+struct TDummyWagon {
+  std::string Name;
+  int32_t Subsystem = 0, Body = 0;
+  int32_t FirstCoord = 0;
+  double PathOffset = 0;
+};
+
 // What the vehicle asks of the simulation model; the binding fills it.
 // Unset members answer 0, no subsystems, no bodies.
 struct TRailVehicleModel {
@@ -171,6 +180,7 @@ class TRailVehicle {
   bool FixWheelsets = true;
   double V0 = 0;
   bool LongForceOn = false;
+  std::vector<TDummyWagon> DummyWagons;
   int32_t DummyType = 0;
   double DummyResistFactor = 1.0;
   bool LinearisedContact = false;

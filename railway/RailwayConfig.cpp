@@ -10,6 +10,7 @@
 #include "railway/ContactPatch.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
+#include "railway/WheelsetScan.h"
 #include "sim/errors/ErrorCodes.h"
 
 namespace {
@@ -265,6 +266,24 @@ bool ProfileKey(const std::string& K, const std::string& V, int32_t& Err) {
   return true;
 }
 
+bool WagonKey(const std::string& K, const std::string& V, int32_t& Err) {
+  TRailVehicle& Veh = *RailVehicle;
+  if (K == "dummytype") {
+    Veh.DummyType = ReadInt(V, Err);
+  } else if (K == "dummyresistfactor") {
+    Veh.DummyResistFactor = ReadFloat(V, Err);
+  } else if (K == "wagon") {
+    std::string Name;
+    Unquote(V, Name);
+    TDummyWagon W;
+    W.Name = Name;
+    if (FindSimBodyByName(Name, W.Subsystem, W.Body)) Veh.DummyWagons.push_back(W);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t ReadRailwayConfig(const std::string& File) {
@@ -287,6 +306,7 @@ int32_t ReadRailwayConfig(const std::string& File) {
       break;
     }
     if (Section == SecTrack) InertialSC0 = false;
+    if (Section == SecWagons) RailVehicle->DummyWagons.clear();
     if (Section == SecContact) {
       RailTrack->FrictionLeftCurve.Clear();
       RailTrack->FrictionRightCurve.Clear();
@@ -306,7 +326,7 @@ int32_t ReadRailwayConfig(const std::string& File) {
     for (;;) {
       Section = R.Next();
       if (Section != SecNone || R.Stop) break;
-      if (Current == SecWheels || Current == SecWagons) continue;
+      if (Current == SecWheels) continue;
       std::string Key, Value;
       if (R.Statement.find('=') == std::string::npos) {
         R.Stop = true;
@@ -330,6 +350,10 @@ int32_t ReadRailwayConfig(const std::string& File) {
           break;
         case SecProfile:
           Known = ProfileKey(Key, Value, Err);
+          break;
+        case SecWagons:
+          Known = WagonKey(Key, Value, Err);
+          Err = 0;  // the wagon section does not check its numbers
           break;
         default:
           break;
@@ -485,6 +509,12 @@ std::string RailwayConfigText() {
     << "; dy2=" << RwcGeneral(T.DY2, 6) << "; h2=" << RwcGeneral(T.H2, 6)
     << "; p22=" << RwcGeneral(T.P22, 6) << ";\n";
   S << " lsmooth=" << RwcScientific(SmoothLength) << ";\n";
+  if (!V.DummyWagons.empty()) {
+    S << "\nwith fictwagons;\n";
+    S << "  dummytype=" << V.DummyType << ";\n";
+    S << "  dummyresistfactor=" << RwcGeneral(V.DummyResistFactor, 15) << ";\n";
+    for (const TDummyWagon& W : V.DummyWagons) S << "  wagon=\"" << W.Name << "\";\n";
+  }
   S << "\n\nwith end;\n";
   return S.str();
 }

@@ -1,10 +1,15 @@
 #include "railway/RailwayRun.h"
 
 #include <cmath>
+
 #include <vector>
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 
 #include <cstring>
 #include "model/ModelTime.h"
+#include "railway/DummyWagons.h"
 #include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
 #include "railway/SideContact.h"
@@ -20,6 +25,8 @@
 #include "sim/solvers/RunState.h"
 
 namespace {
+
+constexpr int32_t TextDummyWithoutResistance = 10045;
 
 TSimSubsystem* SubsystemOf(int32_t S) {
   return S >= 1 && size_t(S) < SimSubsystems.size() ? SimSubsystems[size_t(S)].get() : nullptr;
@@ -154,6 +161,40 @@ void CreateRailWheels() {
   for (auto& W : RailVehicle->Wheels.Items()) W->SetContactOffsets();
 }
 
+void DummyWagonForces(double X) {
+  if (!RailVehicle || !RailTrack) return;
+  TRailVehicle& V = *RailVehicle;
+  const TRWTrack& T = *RailTrack;
+  for (const TDummyWagon& D : V.DummyWagons) {
+    TSimSubsystem* S = SubsystemOf(D.Subsystem);
+    if (S == nullptr || D.Body < 1) continue;
+    TDummyWagonState St;
+    St.Mass = S->Bodies[size_t(D.Body)]->Mass;
+    double Zero[3]{0, 0, 0};
+    VxService::GetPoint(D.Body, D.Subsystem, Zero, St.Position.data());
+    VxService::GetVel(D.Body, D.Subsystem, Zero, St.Velocity.data());
+    VxService::GetVelAng(D.Body, D.Subsystem, St.Omega.data());
+    VxService::GetAi0(D.Body, D.Subsystem, St.A.data());
+    if (D.FirstCoord >= 1 && D.FirstCoord + 2 <= S->NState)
+      St.VerticalCoord = S->CurrentCoordinates()[D.FirstCoord + 1];
+    const double Sp = X + D.PathOffset;
+    if (CurvedTrack) {
+      const int32_t I = TrackSectionIndex(Sp);
+      double Px = 0, Py = 0, H = 0, Widening = 0;
+      TrackSectionGeometry(I, true, Sp, Px, Py, H);
+      St.TrackPoint = {Px + T.L0, Py, 0};
+      St.Heading = H;
+      St.Cant = TrackCantAt(Sp, Widening);
+      const double B = V.WheelCount() > 0 ? V.Wheels.GetWheel(0)->HalfBase : 0.75;
+      St.CantAngle = St.Cant / (2 * B);
+      St.CurveRadius = I == 2 ? T.R1 : I == 6 ? T.R2 : 0;
+    }
+    const TDummyWagonLoads L = DummyWagonLoads(St, V.DummyType, V.DummyResistFactor);
+    VxService::AddForceToBody(D.Body, D.Subsystem, L.Force.data(), 1);
+    VxService::AddMomentToBody(D.Body, D.Subsystem, L.Moment.data(), 1);
+  }
+}
+
 void RailVehicleForces(bool ApplyForces) {
   if (!RailwayReady || !RailVehicle || !RailTrack) return;
   TRailVehicle& V = *RailVehicle;
@@ -170,6 +211,7 @@ void RailVehicleForces(bool ApplyForces) {
   } else {
     X = std::fabs(LS->CurrentCoordinates()[Lead.CoordX - 1]);
   }
+  DummyWagonForces(X);
   for (auto& Wp : V.Wheels.Items()) {
     TIntRailWheel& W = *Wp;
     double Speed = 0;
@@ -211,6 +253,17 @@ bool RailwayRunStart(bool Quiet) {
   }
   WheelRailAnimationOn = true;
   V.Initialize(true);
+  // The dummy wagons: their coordinates and their offsets along the path.
+  for (TDummyWagon& D : V.DummyWagons) {
+    D.FirstCoord = BodyFirstCoord(D.Subsystem, D.Body);
+    double Zero[3]{0, 0, 0}, P[3]{0, 0, 0};
+    VxService::GetPoint(D.Body, D.Subsystem, Zero, P);
+    D.PathOffset = P[0] - RailTrack->L0;
+  }
+  if (!V.DummyWagons.empty() && V.DummyType != 0 && V.DummyType != 1)
+    LoggedMessageDlg(
+        FormatText(LoadString(TextDummyWithoutResistance), {std::to_string(V.DummyType)}),
+        mtWarning, TMsgDlgButtons{mbOK});
   // Initial speeds: the longitudinal coordinate of every wheelset runs at
   // V0, a rotating axle turns at V0 / (R - z0).
   for (auto& Wp : V.Wheels.Items()) {

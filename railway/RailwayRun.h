@@ -18,6 +18,9 @@ void CreateRailWheels();
 // The wheel-rail forces of every wheel at the model's current state, added
 // to the wheelset bodies when ApplyForces.
 void RailVehicleForces(bool ApplyForces);
+// Holding forces and running resistance of the dummy wagons at the
+// vehicle's path coordinate X.
+void DummyWagonForces(double X);
 // The railway steps of the run start: readiness check (false: no run),
 // track sections, reset, initial speeds of the wheelsets.
 bool RailwayRunStart(bool Quiet);

@@ -77,3 +77,16 @@ double ModelIdentifierValue(int32_t Subsystem, const std::string& Name) {
   TIdentifier* Id = M->Identifiers->FindByName(Name);
   return Id != nullptr ? Id->GetValue() : 0;
 }
+
+bool FindSimBodyByName(const std::string& Name, int32_t& Subsystem, int32_t& Body) {
+  TVXSimpleObject* Model = MainObject.Model();
+  return Model != nullptr && FindSimBody(Model->FindBody(Name), Subsystem, Body);
+}
+
+int32_t BodyFirstCoord(int32_t Subsystem, int32_t Body) {
+  if (Subsystem < 1 || size_t(Subsystem) >= SimSubsystems.size()) return 0;
+  const TSimSubsystem& S = *SimSubsystems[size_t(Subsystem)];
+  if (Body < 1 || size_t(Body) >= S.Bodies.size()) return 0;
+  const int32_t J = S.Bodies[size_t(Body)]->JointAbove;
+  return J >= 0 ? S.Joints[size_t(J)]->FirstCoord + 1 : 0;
+}

@@ -24,3 +24,9 @@ std::vector<TWheelsetScan> ScanWheelsets();
 // The value of an identifier of a simulation subsystem's model; 0 when
 // there is none of that name.
 double ModelIdentifierValue(int32_t Subsystem, const std::string& Name);
+
+// The simulation subsystem and body of the model body of a full name;
+// false when there is none.
+bool FindSimBodyByName(const std::string& Name, int32_t& Subsystem, int32_t& Body);
+// The 1-based first coordinate of the joint that moves a body (0 none).
+int32_t BodyFirstCoord(int32_t Subsystem, int32_t Body);
