@@ -17,12 +17,15 @@
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/Playback.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ModelSession.h"
+#include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
+#include "sim/solvers/XvaRecording.h"
 
 namespace {
 
@@ -318,6 +321,18 @@ void ReadWheelStates(const double* In) {
     }
 }
 
+void BeginRailwayReplay(const std::string& Recording) {
+  const std::filesystem::path Xvr = std::filesystem::path(Recording).replace_extension(".xvr");
+  const std::filesystem::path Tmp = Xvr.parent_path() / "tmp.rwc";
+  WriteRailwayConfig(Tmp.string());
+  if (std::filesystem::exists(Xvr)) ReadRailwayConfig(Xvr.string());
+}
+
+void EndRailwayReplay(const std::string& Recording) {
+  const std::filesystem::path Tmp = std::filesystem::path(Recording).parent_path() / "tmp.rwc";
+  ReadRailwayConfig(Tmp.string());
+}
+
 void RailwayRunEnd() {
   if (!IsRailwayModel || !RailVehicle) return;
   WheelRailAnimationOn = true;
@@ -333,12 +348,28 @@ void InstallRailwayVehicle() {
   SimHooks.WriteRailwayBlock = [](std::vector<double>& Out) { WriteWheelStates(Out); };
   SimHooks.ReadRailwayBlock = [](const double* In) { ReadWheelStates(In); };
   TRunObserver O;
-  O.Start = [](int32_t, bool Replay) { return RailwayRunStart(Replay); };
+  O.Start = [](int32_t, bool Replay) {
+    if (!IsRailwayModel || !RailVehicle) return true;
+    if (Replay) {
+      BeginRailwayReplay(XvaReplayPath);
+    } else if (RunRecording.On) {
+      // The recording keeps the configuration it was made with.
+      WriteRailwayConfig(
+          (std::filesystem::path(RunRecording.Folder) / (RunRecording.Name + ".xvr")).string());
+    }
+    return RailwayRunStart(Replay);
+  };
   O.End = [](int32_t) {
+    if (!IsRailwayModel || !RailVehicle) return 0;
     RailwayRunEnd();
+    if (XvaReplaying || !XvaReplayPath.empty()) EndRailwayReplay(XvaReplayPath);
     return 0;
   };
-  AddRunObserver(O);
+  // Installed again (a second start-up, a test), the observer replaces its
+  // predecessor.
+  static int32_t Observer = -1;
+  if (Observer >= 0) RemoveRunObserver(Observer);
+  Observer = AddRunObserver(O);
   SessionHooks.ReadRailwayConfig = [](const std::filesystem::path& File) {
     return ReadRailwayConfig(File.string()) == 0;
   };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Fills the simulation's railway hooks (wheels at the model open, the
@@ -29,6 +30,12 @@ void RailwayRunEnd();
 // After an accepted step: the travelled distance (user variable 1004),
 // the rail profiles along it and the friction work integrals.
 void UpdateTravelledDistance();
+
+// A replay of the recording at Recording: the current configuration saved
+// as tmp.rwc beside it, the recording's own (its .xvr) read; at the end
+// (also after a failure) tmp.rwc is read back.
+void BeginRailwayReplay(const std::string& Recording);
+void EndRailwayReplay(const std::string& Recording);
 
 // The railway block of an .xva frame: per wheel, left side then right, the
 // rail's lateral displacement and roll and the tread and flange lateral

@@ -11,7 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "railway/RailwayConfig.h"
+#include "railway/RailwayRun.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/Playback.h"
+#include "sim/binding/SimBuild.h"
+#include "sim/binding/SimRun.h"
+#include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/RunLoop.h"
+#include "sim/solvers/XvaRecording.h"
 
 namespace fs = std::filesystem;
 
@@ -33,24 +43,36 @@ std::string ReadText(const fs::path& P) {
   return std::string(std::istreambuf_iterator<char>(F), {});
 }
 
+// The model's folder with its library, generated once per test program
+// (empty when the library could not be built) and removed at its end.
+const fs::path& BuiltModel() {
+  struct TBuilt {
+    TBuilt() {
+      Dir = fs::temp_directory_path() / ("vx_railrun_" + std::to_string(::getpid()));
+      fs::remove_all(Dir);
+      fs::create_directories(Dir);
+      const fs::path Data =
+          fs::path(VX_SOURCE_ROOT) / "railway" / "tests" / "data" / "wheelset_cone";
+      const fs::path M = Dir / "wheelset_cone";
+      fs::create_directories(M);
+      for (const char* F : {"cone.wpf", "head.rpf", "last.rwc"}) fs::copy_file(Data / F, M / F);
+      if (GenerateModelLibrary(M, ReadText(Data / "input.dat"))) Model = M;
+    }
+    ~TBuilt() {
+      std::error_code Ec;
+      fs::remove_all(Dir, Ec);
+    }
+    fs::path Dir, Model;
+  };
+  static const TBuilt B;
+  return B.Model;
+}
+
 class WheelsetRun : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    Dir = fs::temp_directory_path() / ("vx_railrun_" + std::to_string(::getpid()));
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-    const fs::path Data = fs::path(VX_SOURCE_ROOT) / "railway" / "tests" / "data" / "wheelset_cone";
-    Model = Dir / "wheelset_cone";
-    fs::create_directories(Model);
-    for (const char* F : {"cone.wpf", "head.rpf", "last.rwc"}) fs::copy_file(Data / F, Model / F);
-    Built = GenerateModelLibrary(Model, ReadText(Data / "input.dat"));
-  }
-  static void TearDownTestSuite() {
-    std::error_code Ec;
-    fs::remove_all(Dir, Ec);
-  }
   void SetUp() override {
-    if (!Built) GTEST_SKIP() << "the model library was not built";
+    Model = BuiltModel();
+    if (Model.empty()) GTEST_SKIP() << "the model library was not built";
   }
 
   // Sets the identifier "v0", the lateral start y0 and the creep model,
@@ -81,8 +103,7 @@ class WheelsetRun : public ::testing::Test {
     return S.str();
   }
 
-  static inline fs::path Dir, Model;
-  static inline bool Built = false;
+  static inline fs::path Model;
 };
 
 // Klingel's wavelength from the kinematics of a coned wheelset: rolling
@@ -166,4 +187,75 @@ TEST_F(WheelsetRun, CentredWheelsetRunsStraightAtItsSpeed) {
   const std::string Saved = ReadText(Model / "last.rwc");
   EXPECT_NE(Saved.find("with curve;"), std::string::npos);
   EXPECT_NE(Saved.find("  wpfl0=cone;"), std::string::npos);
+}
+
+// A run recorded in this process and replayed: the recording carries the
+// railway block (8 singles per wheel) and its configuration (.xvr); the
+// replay reads the block back into the wheels as written, runs with the
+// recording's configuration and puts the user's back (tmp.rwc) at the end.
+class WheelsetReplay : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+    InstallModelEvaluation();
+    InstallRailwayVehicle();
+    FSaved = IntegrationSettings;
+    Folder = Temp.Path / "wheelset_cone";
+    fs::copy(BuiltModel(), Folder, fs::copy_options::recursive);
+    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+    ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+  }
+  void TearDown() override {
+    XvaReplayOutput = nullptr;
+    RunRecording = TRunRecording{};
+    IntegrationSettings = FSaved;
+    MainObject.CloseModel();
+    BindingTest::TearDown();
+    TreeList.clear();
+  }
+  TIntegrationSettings FSaved;
+  fs::path Folder;
+};
+
+TEST_F(WheelsetReplay, RailwayBlockAndConfigurationComeBack) {
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 1;
+  IntegrationSettings.OutputStep = 0.1;
+  IntegrationSettings.Tolerance = 1e-7;
+  RunRecording.On = true;
+  RunRecording.Folder = Folder.string();
+  RunRecording.Name = "rec";
+  ASSERT_EQ(RunOpenModel(RunModeFull), 0);
+  RunRecording = TRunRecording{};
+  const std::string Xva = ReadText(Folder / "rec.xva");
+  const auto Frames = RecordingFrames(Xva, 11);
+  ASSERT_EQ(Frames.size(), 11u);
+  ASSERT_EQ(Frames[0].size(), FrameFloats);
+  ASSERT_TRUE(fs::exists(Folder / "rec.xvr"));
+  // The rails hold the wheelset: every frame after the first has a
+  // displaced rail head on both sides.
+  EXPECT_GT(Frames[5][RailLeft], 0);
+  EXPECT_GT(Frames[5][RailRight], 0);
+
+  // The user's configuration differs from the recording's.
+  std::ofstream(Temp.Path / "user.rwc") << "with contact; c0=15000000;\nwith end;\n";
+  ASSERT_EQ(ReadRailwayConfig((Temp.Path / "user.rwc").string()), 0);
+  std::vector<std::vector<double>> Shown;
+  std::vector<std::string> Configs;
+  XvaReplayOutput = [&](double, int32_t, int32_t) {
+    Shown.emplace_back();
+    WriteWheelStates(Shown.back());
+    Configs.push_back(RailwayConfigText());
+  };
+  ASSERT_EQ(PlayXvaFile((Folder / "rec.xva").string(), true), 0);
+  ASSERT_EQ(Shown.size(), 11u);
+  for (size_t F = 0; F < Shown.size(); ++F) {
+    ASSERT_EQ(Shown[F].size(), 8u);
+    for (size_t I = 0; I < 8; ++I)
+      EXPECT_EQ(static_cast<float>(Shown[F][I]), Frames[F][RailLeft + I]) << F << " " << I;
+    EXPECT_NE(Configs[F].find(" c0= 44000000;"), std::string::npos);
+  }
+  EXPECT_TRUE(fs::exists(Folder / "tmp.rwc"));
+  EXPECT_NE(RailwayConfigText().find(" c0= 15000000;"), std::string::npos);
 }
