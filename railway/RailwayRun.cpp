@@ -26,6 +26,7 @@
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
+#include "sim/variables/RailwayHooks.h"
 
 namespace {
 
@@ -239,6 +240,7 @@ bool RailwayRunStart(bool Quiet) {
   if (CheckRailVehicle(Quiet) != 0) return false;
   if (CurvedTrack) InitTrackSections(*RailTrack);
   TRailVehicle& V = *RailVehicle;
+  RecordInitialBodyPositions();
   V.ResetState();
   // The zero of every side's gap at the initial state.
   const double X0 = V.WheelCount() > 0 ? 0.0 : 0.0;
@@ -341,6 +343,30 @@ void RailwayRunEnd() {
 }
 
 void InstallRailwayVehicle() {
+  TRailwayHooks H;
+  H.VehiclePresent = [] { return RailVehicle != nullptr; };
+  H.WheelCount = [] { return RailVehicle ? RailVehicle->WheelCount() : 0; };
+  auto Wheel = [](int32_t N) { return RailVehicle ? RailVehicle->Wheels.GetWheel(N) : nullptr; };
+  H.WheelContactKind = [Wheel](int32_t N) {
+    const TIntRailWheel* W = Wheel(N);
+    return W != nullptr ? W->WheelType : 0;
+  };
+  H.WheelSideQuantity = [Wheel](int32_t N, int32_t Q, int32_t Side) {
+    const TIntRailWheel* W = Wheel(N);
+    if (W == nullptr || Q < 0 || Q > 3 || Side < 0 || Side > 1) return 0.0;
+    return W->CouplingState[size_t(Side)][size_t(Q)];
+  };
+  H.WheelState = [Wheel](int32_t N, int32_t Side) -> const double* {
+    const TIntRailWheel* W = Wheel(N);
+    return W != nullptr && (Side == 0 || Side == 1) ? W->SideRecord(Side + 1) : nullptr;
+  };
+  H.InternalSlip = [Wheel](int32_t N, int32_t Side) {
+    const TIntRailWheel* W = Wheel(N);
+    const double* R = W != nullptr && (Side == 0 || Side == 1) ? W->SideRecord(Side + 1) : nullptr;
+    return R != nullptr && R[49] != 0;
+  };
+  H.TrackRelativeValue = [](const TVariableInfo& I) { return TrackRelativeValueOf(I); };
+  SetRailwayHooks(H);
   SimHooks.CreateRailWheels = [] { CreateRailWheels(); };
   SimHooks.RailwayForces = [] { RailVehicleForces(true); };
   SimHooks.RailwayStepDone = [] { UpdateTravelledDistance(); };

@@ -6,8 +6,12 @@
 #include "model/Body.h"
 #include "model/SpecialJoints.h"
 #include "model/Wheelsets.h"
+#include "railway/TrackRelative.h"
+#include "sim/binding/BodyServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
+#include "sim/shell/SimulatorOptions.h"
+#include "sim/variables/VariableInfo.h"
 
 namespace {
 
@@ -89,4 +93,45 @@ int32_t BodyFirstCoord(int32_t Subsystem, int32_t Body) {
   if (Body < 1 || size_t(Body) >= S.Bodies.size()) return 0;
   const int32_t J = S.Bodies[size_t(Body)]->JointAbove;
   return J >= 0 ? S.Joints[size_t(J)]->FirstCoord + 1 : 0;
+}
+
+namespace {
+std::vector<std::vector<double>> InitialBodyX;
+}  // namespace
+
+void RecordInitialBodyPositions() {
+  InitialBodyX.assign(SimSubsystems.size(), {});
+  for (size_t s = 1; s < SimSubsystems.size(); ++s) {
+    const size_t N = SimSubsystems[s]->Bodies.size();
+    InitialBodyX[s].assign(N, 0.0);
+    for (size_t b = 1; b < N; ++b) {
+      double Zero[3]{0, 0, 0}, P[3]{0, 0, 0};
+      VxService::GetPoint(int32_t(b), int32_t(s), Zero, P);
+      InitialBodyX[s][b] = P[0];
+    }
+  }
+}
+
+double TrackRelativeValueOf(const TVariableInfo& I) {
+  const int32_t S = I.Subs, B = I.IElem;
+  if (S < 1 || size_t(S) >= SimSubsystems.size() || B < 1 ||
+      size_t(B) >= SimSubsystems[size_t(S)]->Bodies.size())
+    return 0;
+  TTrackRelativeInput In;
+  In.Kind = I.LocType;
+  In.Component = I.Component;
+  In.Gravity = I.LocTypeAdv == 1;
+  In.ZDown = SimulatorOptions().ZDown;
+  if (size_t(S) < InitialBodyX.size() && size_t(B) < InitialBodyX[size_t(S)].size())
+    In.InitialX = InitialBodyX[size_t(S)][size_t(B)];
+  const double P[3]{I.Point1[0], I.Point1[1], I.Point1[2]};
+  VxService::GetPoint(B, S, P, In.Point.data());
+  VxService::GetRelVeloc(0, 1, B, S, 0, 1, P, In.Velocity.data());
+  VxService::GetRelAcc(0, 1, B, S, 0, 1, P, In.Acceleration.data());
+  VxService::GetRelVelAng(0, 1, B, S, 0, 1, In.Omega.data());
+  VxService::GetRelAccAng(0, 1, B, S, 0, 1, In.Eps.data());
+  VxService::GetAi0(B, S, In.A.data());
+  const auto& Z = SimSubsystems[size_t(S)]->Bodies[size_t(B)]->ZeroOrientation;
+  for (size_t k = 0; k < 9; ++k) In.A0[k] = Z[k];
+  return TrackRelativeQuantity(In);
 }

@@ -30,3 +30,12 @@ double ModelIdentifierValue(int32_t Subsystem, const std::string& Name);
 bool FindSimBodyByName(const std::string& Name, int32_t& Subsystem, int32_t& Body);
 // The 1-based first coordinate of the joint that moves a body (0 none).
 int32_t BodyFirstCoord(int32_t Subsystem, int32_t Body);
+
+class TVariableInfo;
+// The global positions of every body as they stand now, kept as the
+// bodies' initial positions for the track-relative quantities.
+void RecordInitialBodyPositions();
+// A track-relative variable of a body point at the current state (0 when
+// the subsystem has no such body): its point's motion from the body
+// services, the body's initial position as recorded.
+double TrackRelativeValueOf(const TVariableInfo& Info);
