@@ -43,28 +43,34 @@ std::string ReadText(const fs::path& P) {
   return std::string(std::istreambuf_iterator<char>(F), {});
 }
 
-// The model's folder with its library, generated once per test program
-// (empty when the library could not be built) and removed at its end.
+// A model's folder (tests/data/<Name>, with the profiles and the
+// configuration of wheelset_cone) with its library, generated once per
+// test program (empty when the library could not be built) and removed at
+// its end.
+struct TBuilt {
+  explicit TBuilt(const std::string& Name) {
+    Dir = fs::temp_directory_path() / ("vx_railrun_" + Name + std::to_string(::getpid()));
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    const fs::path Data = fs::path(VX_SOURCE_ROOT) / "railway" / "tests" / "data";
+    const fs::path M = Dir / Name;
+    fs::create_directories(M);
+    for (const char* F : {"cone.wpf", "head.rpf", "last.rwc"})
+      fs::copy_file(Data / "wheelset_cone" / F, M / F);
+    if (GenerateModelLibrary(M, ReadText(Data / Name / "input.dat"))) Model = M;
+  }
+  ~TBuilt() {
+    std::error_code Ec;
+    fs::remove_all(Dir, Ec);
+  }
+  fs::path Dir, Model;
+};
 const fs::path& BuiltModel() {
-  struct TBuilt {
-    TBuilt() {
-      Dir = fs::temp_directory_path() / ("vx_railrun_" + std::to_string(::getpid()));
-      fs::remove_all(Dir);
-      fs::create_directories(Dir);
-      const fs::path Data =
-          fs::path(VX_SOURCE_ROOT) / "railway" / "tests" / "data" / "wheelset_cone";
-      const fs::path M = Dir / "wheelset_cone";
-      fs::create_directories(M);
-      for (const char* F : {"cone.wpf", "head.rpf", "last.rwc"}) fs::copy_file(Data / F, M / F);
-      if (GenerateModelLibrary(M, ReadText(Data / "input.dat"))) Model = M;
-    }
-    ~TBuilt() {
-      std::error_code Ec;
-      fs::remove_all(Dir, Ec);
-    }
-    fs::path Dir, Model;
-  };
-  static const TBuilt B;
+  static const TBuilt B("wheelset_cone");
+  return B.Model;
+}
+const fs::path& BuiltSixDofModel() {
+  static const TBuilt B("wheelset_6dof");
   return B.Model;
 }
 
@@ -187,6 +193,34 @@ TEST_F(WheelsetRun, CentredWheelsetRunsStraightAtItsSpeed) {
   const std::string Saved = ReadText(Model / "last.rwc");
   EXPECT_NE(Saved.find("with curve;"), std::string::npos);
   EXPECT_NE(Saved.find("  wpfl0=cone;"), std::string::npos);
+}
+
+// A "6dof" wheelset: its axle turns on the frame, the contact's
+// longitudinal forces act on the frame and its moment about the axle on
+// the axle. Centred at v0 it rolls without creep: the axle keeps turning
+// at v0 / r0 (r0 the rolling radius at the centred contact), the speed
+// stays v0, and it stays on the centre line (to the few millionths that
+// the rail deflection search's residual of 50 N leaves in the creepages).
+TEST(SixDofWheelset, RollsWithoutCreepAtItsRollingRadius) {
+  const fs::path& Model = BuiltSixDofModel();
+  if (Model.empty()) GTEST_SKIP() << "the model library was not built";
+  const std::string Xva =
+      RunBatchRecording(Model, "tout = 4; step = 0.05; error = 1e-7; method = bdf;\n");
+  // t, 7 coordinates (the six of the frame, the axle's turn), their
+  // velocities and accelerations, the railway block.
+  const auto F = RecordingFrames(Xva, 81);
+  ASSERT_EQ(F.size(), 81u);
+  ASSERT_EQ(F[0].size(), 30u);
+  // The cone touches the rail head 0.5 mm outside the nominal circle
+  // (the crown under the circle shifted by the gauge's 3 mm, the contact
+  // 2.5 mm inside the crown), where the radius is R0 - 0.0005 Lambda.
+  const double Spin = 5 / (R0 - 0.0005 * Lambda);
+  for (const auto& Fr : F) {
+    EXPECT_NEAR(Fr[14], Spin, 1e-5 * Spin) << Fr[0];
+    EXPECT_NEAR(Fr[8], 5, 5e-6 * 5) << Fr[0];
+    EXPECT_LT(std::fabs(Fr[2]), 1e-8) << Fr[0];
+    EXPECT_LT(std::fabs(Fr[4]), 1e-8) << Fr[0];
+  }
 }
 
 // A run recorded in this process and replayed: the recording carries the
