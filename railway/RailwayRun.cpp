@@ -98,6 +98,30 @@ void AddToBody(int32_t Body, int32_t Subsystem, const TVector3& F, const TVector
   VxService::AddMomentToBody(Body, Subsystem, Mb, 0);
 }
 
+// The model library's track stiffness and track profile at position P of
+// a wheel (each only when the library has it; the profile only on a track
+// that is not even).
+void AskTrackHooks(double P) {
+  using TTrackFn =
+      integer (*)(real_, real_*, real_*, real_*, real_*, real_*, real_*, real_*, real_*);
+  TrackStiffnessValues.Active = false;
+  RailVehicle->Geometry.LibraryProfile.Active = false;
+  TSimSubsystem* S = SubsystemOf(1);
+  if (S == nullptr) return;
+  if (S->HasEntry(meTrackStiffness)) {
+    TTrackStiffnessValues& H = TrackStiffnessValues;
+    H.Active = S->Entry<TTrackFn>(meTrackStiffness)(P, &H.LeftZ, &H.RightZ, &H.LeftY, &H.RightY,
+                                                    &H.DampLeftZ, &H.DampRightZ, &H.DampLeftY,
+                                                    &H.DampRightY) == 1;
+  }
+  if (!EvenTrack && S->HasEntry(meTrackProfile)) {
+    TTrackProfileValues& T = RailVehicle->Geometry.LibraryProfile;
+    T.Active =
+        S->Entry<TTrackFn>(meTrackProfile)(P, &T.LeftZ, &T.RightZ, &T.LeftY, &T.RightY, &T.DerLeftZ,
+                                           &T.DerRightZ, &T.DerLeftY, &T.DerRightY) == 1;
+  }
+}
+
 void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R) {
   if (W.WheelType == 3) return;  // the coupled wheels are not handled here
   const bool Long = W.WheelType == 1 || W.WheelType == 2;
@@ -227,6 +251,7 @@ void RailVehicleForces(bool ApplyForces) {
       if (W.Reversed) Speed = -Speed;
     }
     if (std::fabs(Speed) < 0.1) Speed = Speed < 0 ? -0.1 : 0.1;
+    AskTrackHooks(X + W.LongOffset);
     TWheelForces R;
     const bool Ok =
         ComputeWheelContacts(W, V, *RailTrack, X, Speed, SideState(W, 1), SideState(W, 2), R);

@@ -223,6 +223,51 @@ TEST(SixDofWheelset, RollsWithoutCreepAtItsRollingRadius) {
   }
 }
 
+// The model library's track stiffness, answered by the user unit: a
+// lateral stiffness of 0 on the left falls back to the track's, the right
+// rail is twice as stiff, so its head yields half as far under the same
+// load.
+TEST(WheelsetLibraryTrack, TrackStiffnessOfTheLibraryPerSide) {
+  if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+  TTempFolder Temp;
+  const fs::path F = Temp.Path / "wheelset_cone";
+  fs::copy(BuiltModel(), F, fs::copy_options::recursive);
+  std::string In = ReadText(F / "input.dat");
+  In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0;");
+  std::string Unit = ReadUserUnit(F, false);
+  ASSERT_TRUE(InsertAfter(Unit, "integer TrackStiffness(", "try\n   {\n",
+                          "    cLeftZ = 0; cRightZ = 0; cLeftY = 0; cRightY = 3.6e7;\n"
+                          "    dLeftZ = 4e5; dRightZ = 4e5; dLeftY = 1e5; dRightY = 1e5;\n"
+                          "    return 1;\n"));
+  ASSERT_TRUE(WriteUserUnit(F, false, Unit));
+  ASSERT_TRUE(GenerateModelLibrary(F, In));
+  const auto Fr = RecordingFrames(
+      RunBatchRecording(F, "tout = 1; step = 0.1; error = 1e-7; method = bdf;\n"), 11);
+  ASSERT_EQ(Fr.size(), 11u);
+  const double G = 1200 * 9.81 / 2 * Lambda / 1.8e7;
+  EXPECT_NEAR(Fr.back()[RailLeft], G, 0.02 * G);
+  EXPECT_NEAR(Fr.back()[RailRight], G / 2, 0.01 * G);
+}
+
+// A wheelset placed 98 mm off the centre line has left its rail: the run
+// ends with its code, the text in the log, and the batch run fails.
+TEST(WheelsetLibraryTrack, WheelOffTheRailEndsTheRun) {
+  if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+  TTempFolder Temp;
+  const fs::path F = Temp.Path / "wheelset_cone";
+  fs::copy(BuiltModel(), F, fs::copy_options::recursive);
+  std::string In = ReadText(F / "input.dat");
+  std::ofstream(F / "input.dat", std::ios::binary)
+      << std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0.098;");
+  std::ofstream(F / "last.icf")
+      << "icf\nwith integr;\ntout = 1; step = 0.1; method = bdf;\nwith end;\n";
+  const TProcessResult R = RunModelBatch(F);
+  EXPECT_FALSE(R.Ok());
+  const std::string Log = ReadText(F.string() + ".sim.log");
+  EXPECT_NE(Log.find("The wheel leaves the rail: 1"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("1000"), std::string::npos) << Log;
+}
+
 // A run recorded in this process and replayed: the recording carries the
 // railway block (8 singles per wheel) and its configuration (.xvr); the
 // replay reads the block back into the wheels as written, runs with the
