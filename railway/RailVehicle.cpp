@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
@@ -375,4 +376,43 @@ void TRailVehicle::AdvanceTravelledDistance(double T, double Vx, double Vy, doub
     }
   }
   PreviousStepTime = T;
+}
+
+void TRailVehicle::UpdateWheelContactData(const uint8_t* Record, size_t RecordBytes, double* U,
+                                          size_t Count) {
+  auto Put = [&](size_t I, double V) {
+    if (I < Count) U[I] = V;
+  };
+  const size_t N = static_cast<size_t>(WheelCount());
+  for (size_t I = 0; I < N; ++I) {
+    TIntRailWheel& W = *Wheels.Items()[I];
+    auto& P = W.Patches;
+    const size_t Base = 16 + 712 * I;
+    if (CreepModel == 0 && Record != nullptr && Base + 128 <= RecordBytes) {
+      double F[4];
+      std::memcpy(F, Record + Base + 96, sizeof F);
+      P[0].Fx = P[2].Fx = F[0];
+      P[0].Fy = P[2].Fy = F[1];
+      P[1].Fx = P[3].Fx = F[2];
+      P[1].Fy = P[3].Fy = F[3];
+      for (auto& Q : P) Q.SemiAxisA = Q.SemiAxisB = Q.RefFx = Q.RefFy = 0;
+    }
+    if (N > 2) Put(912, Wheels.Items()[2]->Patches[2].HertzA);
+    Put(671 + 2 * I, P[0].Phi);
+    Put(672 + 2 * I, P[1].Phi);
+    Put(771 + 2 * I, P[2].Phi);
+    Put(772 + 2 * I, P[3].Phi);
+    P[2].Phi = P[3].Phi = 0;
+    if (I < 10) {
+      Put(851 + 2 * I, P[0].HertzA);
+      Put(852 + 2 * I, P[1].HertzA);
+      Put(871 + 2 * I, P[0].HertzB);
+      Put(872 + 2 * I, P[1].HertzB);
+      Put(951 + 2 * I, P[2].HertzA);
+      Put(952 + 2 * I, P[3].HertzA);
+      Put(971 + 2 * I, P[2].HertzB);
+      Put(972 + 2 * I, P[3].HertzB);
+    }
+    P[2].HertzA = P[2].HertzB = P[3].HertzA = P[3].HertzB = 0;
+  }
 }

@@ -199,6 +199,12 @@ class TRailVehicle {
   // InertialSC0, else X0, wheel 0's longitudinal coordinate) when T > 0 and
   // D is not 0.
   void AdvanceTravelledDistance(double T, double Vx, double Vy, double X0);
+  // After an output step: the creep forces the model library left in its
+  // record (Record: the railway record, 16 bytes of header and 712 per
+  // wheel; Mueller's law only) into the contact patches, and the patches'
+  // spins and semi-axes into the user variables (U, Count of them). The
+  // semi-axis blocks hold 10 wheels: wheels beyond write nothing there.
+  void UpdateWheelContactData(const uint8_t* Record, size_t RecordBytes, double* U, size_t Count);
 };
 
 // Bytes of a side record.

@@ -410,6 +410,12 @@ void InstallRailwayVehicle() {
     }
     return RailwayRunStart(Replay);
   };
+  O.Output = [](double) {
+    if (!IsRailwayModel || !RailVehicle) return;
+    RailVehicle->UpdateWheelContactData(MainObject.RailwayRecord.data(),
+                                        MainObject.RailwayRecord.size(), UserVariables.data(),
+                                        UserVariables.size());
+  };
   O.End = [](int32_t) {
     if (!IsRailwayModel || !RailVehicle) return 0;
     RailwayRunEnd();
