@@ -7,9 +7,11 @@
 #include <sstream>
 
 #include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
 #include "railway/ContactPatch.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
+#include "railway/TrackGraphics.h"
 #include "railway/WheelsetScan.h"
 #include "sim/errors/ErrorCodes.h"
 
@@ -370,6 +372,12 @@ int32_t ReadRailwayConfig(const std::string& File) {
     }
   }
   RailVehicle->SetRailEvolution(RailVehicle->RailEvolution);
+  if (RailTrack->RailVisible) {
+    const TIntRailWheel* W0 = RailVehicle->Wheels.GetWheel(0);
+    BuildTrackGraphics(*RailTrack, CurvedTrack, -20, 500, 4, W0 ? W0->HalfBase : 0.75,
+                       W0 ? W0->WheelRadius : 0,
+                       (std::filesystem::path(InstallRoot) / "bin" / "graph").string());
+  }
   return R.Error;
 }
 

@@ -8,11 +8,13 @@
 #include "foundation/LangTable.h"
 
 #include <cstring>
+#include "foundation/Globals.h"
 #include "model/ModelTime.h"
 #include "railway/DummyWagons.h"
 #include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
 #include "railway/SideContact.h"
+#include "railway/TrackGraphics.h"
 #include "railway/WheelsetScan.h"
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/ElementServices.h"
@@ -23,6 +25,7 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ModelSession.h"
+#include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
@@ -283,6 +286,12 @@ bool RailwayRunStart(bool Quiet) {
   }
   WheelRailAnimationOn = true;
   V.Initialize(true);
+  if (RailTrack->RailVisible) {
+    const TIntRailWheel* W0 = V.Wheels.GetWheel(0);
+    BuildTrackGraphics(*RailTrack, CurvedTrack, -20, V.V0 * IntegrationSettings.EndTime + 50, 4,
+                       W0 ? W0->HalfBase : 0.75, W0 ? W0->WheelRadius : 0,
+                       (std::filesystem::path(InstallRoot) / "bin" / "graph").string());
+  }
   // The dummy wagons: their coordinates and their offsets along the path.
   for (TDummyWagon& D : V.DummyWagons) {
     D.FirstCoord = BodyFirstCoord(D.Subsystem, D.Body);
