@@ -50,6 +50,11 @@ class TIntRailWheel {
   // The variant of the contact matrices being filled (0 none) and the one
   // the last coupling evaluation chose.
   int32_t MatrixVariant = 0, LastVariant = 0;
+  // Linearised contact (filled for wheel 0): per variant the derivatives
+  // of the subsystem's generalized forces by the wheelset's coordinates
+  // (Stiffness) and velocities (Damping), Order x Order, row-major.
+  int32_t MatrixOrder = 0;
+  std::vector<std::vector<double>> ContactStiffness, ContactDamping;
   // Per side, for output: -s, -s RadiusCenter, -theta and -T of the coupling.
   std::array<std::array<double, 4>, 2> CouplingState{};
   // Radius defect in millimetres (raises the right side's gap).

@@ -23,8 +23,11 @@
 #include "sim/binding/RunObservers.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimSubsystem.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeSolve.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ModelSession.h"
+#include "sim/shell/SessionConfig.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
@@ -286,6 +289,7 @@ bool RailwayRunStart(bool Quiet) {
   }
   WheelRailAnimationOn = true;
   V.Initialize(true);
+
   if (RailTrack->RailVisible) {
     const TIntRailWheel* W0 = V.Wheels.GetWheel(0);
     BuildTrackGraphics(*RailTrack, CurvedTrack, -20, V.V0 * IntegrationSettings.EndTime + 50, 4,
@@ -321,6 +325,9 @@ bool RailwayRunStart(bool Quiet) {
       }
     }
   }
+  // The linearised contact at the initial state, speeds included.
+  V.LinearisedContact = RailContactJacobian;
+  if (V.LinearisedContact && !Quiet) UpdateContactMatrices();
   return true;
 }
 
@@ -333,6 +340,99 @@ void UpdateTravelledDistance() {
   const double Vy = S != nullptr && W.CoordY >= 1 ? S->Velocities[size_t(W.CoordY - 1)] : 0.0;
   RailVehicle->AdvanceTravelledDistance(RunState.t, Vx, Vy, X0);
   UserVariables[1004] = TravelledDistance;
+}
+
+namespace {
+constexpr double DifferenceStep = 1e-7;
+
+// The tree that holds subsystem S (from 1; 0 none).
+int32_t TreeOf(int32_t S) {
+  for (size_t k = 0; k < TreeList.size(); ++k)
+    for (int32_t m : TreeList[k]->Members)
+      if (m == S) return int32_t(k + 1);
+  return 0;
+}
+}  // namespace
+
+void UpdateContactMatrices() {
+  if (!RailVehicle || RailVehicle->WheelCount() == 0) return;
+  TRailVehicle& V = *RailVehicle;
+  TIntRailWheel& W = *V.Wheels.GetWheel(0);
+  TSimSubsystem* S = SubsystemOf(W.Subsystem);
+  const int32_t Tree = TreeOf(W.Subsystem);
+  if (S == nullptr || Tree == 0 || W.CoordX < 1) return;
+  const int32_t N = W.WheelType == 3 ? 10 : 6, Variants = W.WheelType == 3 ? 4 : 1;
+  if (W.CoordX - 1 + N > S->NCoords) return;
+  V.JacobianPass = true;
+  W.MatrixOrder = N;
+  W.ContactStiffness.assign(size_t(Variants), std::vector<double>(size_t(N * N), 0.0));
+  W.ContactDamping.assign(size_t(Variants), std::vector<double>(size_t(N * N), 0.0));
+  // The stored state the evaluation reads, kept to be put back.
+  const std::vector<double> Q = S->PredictorCoords, Vq = S->PredictorVelocities;
+  std::copy(S->Coords.begin(), S->Coords.end(), S->PredictorCoords.begin());
+  std::copy(S->Velocities.begin(), S->Velocities.end(), S->PredictorVelocities.begin());
+  const size_t C0 = size_t(W.CoordX - 1);
+  // Every evaluation starts from the same rail states, so that the search
+  // of each side takes the same path and the differences stay smooth.
+  struct TKept {
+    std::array<double, 2> G, T1, T2, Roll;
+    std::array<bool, 2> Flange, Second;
+  };
+  std::vector<TKept> Kept;
+  for (auto& Wp : V.Wheels.Items())
+    Kept.push_back({Wp->RailLateralDisp, Wp->TreadLateralForce, Wp->FlangeLateralForce,
+                    Wp->RailRoll, Wp->FlangeOnly, Wp->SecondContact});
+  auto Restore = [&] {
+    for (size_t k = 0; k < Kept.size(); ++k) {
+      TIntRailWheel& X = *V.Wheels.Items()[k];
+      X.RailLateralDisp = Kept[k].G;
+      X.TreadLateralForce = Kept[k].T1;
+      X.FlangeLateralForce = Kept[k].T2;
+      X.RailRoll = Kept[k].Roll;
+      X.FlangeOnly = Kept[k].Flange;
+      X.SecondContact = Kept[k].Second;
+    }
+  };
+  auto Forces = [&](std::vector<double>& F) {
+    Restore();
+    ClearTreeForces(Tree);
+    EvaluateTreeForNewton(Tree);
+    const double* G = S->ForceVector();
+    for (int32_t i = 0; i < N; ++i) F[size_t(i)] = G != nullptr ? G[C0 + size_t(i)] : 0.0;
+  };
+  std::vector<double> F0(static_cast<size_t>(N)), F1(static_cast<size_t>(N));
+  for (int32_t v = 0; v < Variants; ++v) {
+    W.MatrixVariant = v;
+    Forces(F0);
+    for (int32_t j = 0; j < N; ++j)
+      for (std::vector<double>* State : {&S->PredictorCoords, &S->PredictorVelocities}) {
+        double& X = (*State)[C0 + size_t(j)];
+        const double Keep = X;
+        X += DifferenceStep;
+        Forces(F1);
+        X = Keep;
+        auto& M = State == &S->PredictorCoords ? W.ContactStiffness[size_t(v)]
+                                               : W.ContactDamping[size_t(v)];
+        for (int32_t i = 0; i < N; ++i)
+          M[size_t(i * N + j)] = (F1[size_t(i)] - F0[size_t(i)]) / DifferenceStep;
+      }
+  }
+  W.MatrixVariant = 0;
+  S->PredictorCoords = Q;
+  S->PredictorVelocities = Vq;
+  V.JacobianPass = false;
+  // The wheels' contact state and the bodies' loads as at the start.
+  Restore();
+  ClearTreeForces(Tree);
+}
+
+int32_t ContactMatrices(int32_t Variant, std::vector<double>& Stiffness,
+                        std::vector<double>& Damping) {
+  const TIntRailWheel* W = RailVehicle ? RailVehicle->Wheels.GetWheel(0) : nullptr;
+  if (W == nullptr || Variant < 0 || size_t(Variant) >= W->ContactStiffness.size()) return 0;
+  Stiffness = W->ContactStiffness[size_t(Variant)];
+  Damping = W->ContactDamping[size_t(Variant)];
+  return W->MatrixOrder;
 }
 
 void WriteWheelStates(std::vector<double>& Out) {

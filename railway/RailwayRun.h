@@ -27,6 +27,14 @@ void DummyWagonForces(double X);
 bool RailwayRunStart(bool Quiet);
 void RailwayRunEnd();
 
+// The linearised contact of wheel 0 by differences of the generalized
+// forces of its subsystem (the wheelset's coordinates and velocities
+// stepped by 1e-7), all variants; the state is left as it was.
+void UpdateContactMatrices();
+// Wheel 0's contact matrices of Variant (row-major); their order, 0 when
+// there are none.
+int32_t ContactMatrices(int32_t Variant, std::vector<double>& Stiffness,
+                        std::vector<double>& Damping);
 // After an accepted step: the travelled distance (user variable 1004),
 // the rail profiles along it and the friction work integrals.
 void UpdateTravelledDistance();

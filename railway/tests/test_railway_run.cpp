@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "railway/CreepForces.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
 #include "sim/binding/MainObject.h"
@@ -19,6 +20,7 @@
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/SessionConfig.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/XvaRecording.h"
@@ -337,4 +339,28 @@ TEST_F(WheelsetReplay, RailwayBlockAndConfigurationComeBack) {
   }
   EXPECT_TRUE(fs::exists(Folder / "tmp.rwc"));
   EXPECT_NE(RailwayConfigText().find(" c0= 15000000;"), std::string::npos);
+}
+
+// The linearised contact of the coned wheelset at its start, by
+// differences of the generalized forces: vertically both rails' springs and
+// dampers (2 cZ, 2 dZ), laterally the creep coefficient of both wheels per
+// speed (2 f / v0), along the track nothing (a "5dof" wheelset takes no
+// longitudinal force).
+TEST_F(WheelsetReplay, ContactMatricesOfTheStart) {
+  RailContactJacobian = true;
+  ASSERT_TRUE(RailwayRunStart(false));
+  RailContactJacobian = false;
+  std::vector<double> K, D;
+  ASSERT_EQ(ContactMatrices(0, K, D), 6);
+  EXPECT_EQ(ContactMatrices(1, K, D), 0);
+  ASSERT_EQ(ContactMatrices(0, K, D), 6);
+  auto At = [](const std::vector<double>& M, int I, int J) { return M[size_t(I * 6 + J)]; };
+  // Mueller's law starts with the slope 1000 f (f of the normal force in
+  // kN); the lateral creepage is the lateral speed over v0.
+  const double Q = 1200 * 9.81 / 2;
+  const double F = 1000 * CreepCoefficient(Q / std::cos(std::atan(Lambda)));
+  EXPECT_NEAR(At(K, 2, 2), 2 * 4.4e7, 0.02 * 2 * 4.4e7);
+  EXPECT_NEAR(At(D, 2, 2), 2 * 4e5, 0.02 * 2 * 4e5);
+  EXPECT_NEAR(At(D, 1, 1), 2 * F / 5, 0.05 * 2 * F / 5);
+  EXPECT_EQ(At(K, 0, 0), 0);
 }
