@@ -57,7 +57,7 @@ struct TReader {
   void Fail(int32_t Code, const std::string& Text) {
     if (Error == 0) {
       Error = Code;
-      ShowReadError(Code, Text, 0);
+      ShowReadError(Code, Text, 1);
     }
     Stop = true;
   }

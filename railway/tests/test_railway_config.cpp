@@ -151,7 +151,10 @@ TEST(RailwayConfig, EdgeCasesOfTheReader) {
   // the reading with their codes, what was read before stays.
   EXPECT_EQ(F.Read("wh.rwc", "with wheels;\n  x=1;\nwith track;\n  scaley=3;\nwith end;\n"), 0);
   EXPECT_DOUBLE_EQ(RailTrack->ScaleY, 3);
+  MessageLog->clear();
   EXPECT_EQ(F.Read("uk.rwc", "with curve;\n  l0=33;\n  zz=1;\n  p11=9;\nwith end;\n"), 3);
+  ASSERT_EQ(MessageLog->size(), 1u);
+  EXPECT_NE(MessageLog->front().find("zz=1"), std::string::npos) << MessageLog->front();
   EXPECT_DOUBLE_EQ(RailTrack->L0, 33);
   EXPECT_NE(RailTrack->P11, 9);
   EXPECT_EQ(F.Read("bad.rwc", "with curve;\n  l0=x1;\nwith end;\n"), 1);

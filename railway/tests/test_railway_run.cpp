@@ -270,6 +270,26 @@ TEST(WheelsetLibraryTrack, WheelOffTheRailEndsTheRun) {
   EXPECT_NE(Log.find("1000"), std::string::npos) << Log;
 }
 
+// A railway configuration with an error stops the batch run before it
+// starts: the reader's message with the statement in the log, exit != 0.
+TEST(WheelsetLibraryTrack, ConfigurationWithAnErrorFailsTheBatchRun) {
+  if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+  TTempFolder Temp;
+  const fs::path F = Temp.Path / "wheelset_cone";
+  fs::copy(BuiltModel(), F, fs::copy_options::recursive);
+  std::string Cfg = ReadText(F / "last.rwc");
+  Cfg.replace(Cfg.find("with profile;"), 13, "with profile;\n  nosuchkey=1;");
+  std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+  std::ofstream(F / "last.icf")
+      << "icf\nwith integr;\ntout = 1; step = 0.1; method = bdf;\nwith end;\n";
+  fs::remove(F / "run.xva");
+  const TProcessResult R = RunModelBatch(F);
+  EXPECT_FALSE(R.Ok());
+  const std::string Log = ReadText(F.string() + ".sim.log");
+  EXPECT_NE(Log.find("nosuchkey=1"), std::string::npos) << Log << R.Output;
+  EXPECT_FALSE(fs::exists(F / "run.xva"));
+}
+
 // A run recorded in this process and replayed: the recording carries the
 // railway block (8 singles per wheel) and its configuration (.xvr); the
 // replay reads the block back into the wheels as written, runs with the
