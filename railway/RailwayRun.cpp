@@ -264,6 +264,22 @@ void RailVehicleForces(bool ApplyForces) {
     if (!Ok || RunCode != 0) return;
     if (ApplyForces) ApplyWheelForces(W, R);
   }
+  if (ApplyForces && V.LongForceOn) ApplyFileForces(X);
+}
+
+void ApplyFileForces(double X) {
+  if (!RailVehicle) return;
+  const TFileForce* Forces[2] = {&RailVehicle->FrontForce, &RailVehicle->RearForce};
+  for (size_t K = 0; K < 2; ++K) {
+    const TFileForce& F = *Forces[K];
+    if (F.BodyNumber < 1 || SubsystemOf(F.Subsystem) == nullptr) continue;
+    const std::array<double, 3> V = F.ValueAt(X);
+    for (size_t I = 0; I < 3; ++I) UserVariables[1101 + 3 * K + I] = V[I];
+    if (V[0] == 0 && V[1] == 0 && V[2] == 0) continue;
+    const double NoMoment[3]{0, 0, 0};
+    VxService::AddForceToBodyAtPoint(0, 0, F.BodyNumber, F.Subsystem, F.Point.data(), V.data(),
+                                     NoMoment, 1);
+  }
 }
 
 bool RailwayRunStart(bool Quiet) {
@@ -424,6 +440,15 @@ void UpdateContactMatrices() {
   // The wheels' contact state and the bodies' loads as at the start.
   Restore();
   ClearTreeForces(Tree);
+}
+
+TFileForce* RailFileForce(int32_t N) {
+  if (!RailVehicle || (N != 0 && N != 1)) return nullptr;
+  return N == 0 ? &RailVehicle->FrontForce : &RailVehicle->RearForce;
+}
+
+void SetFileForcesOn(bool On) {
+  if (RailVehicle) RailVehicle->LongForceOn = On;
 }
 
 int32_t ContactMatrices(int32_t Variant, std::vector<double>& Stiffness,

@@ -22,6 +22,14 @@ void RailVehicleForces(bool ApplyForces);
 // Holding forces and running resistance of the dummy wagons at the
 // vehicle's path coordinate X.
 void DummyWagonForces(double X);
+// The file forces at the vehicle's path coordinate X, each on its body
+// at its point (global axes), copied to user variables 1101 to 1106.
+void ApplyFileForces(double X);
+// The front (0) and rear (1) file force of the vehicle (null without one)
+// and their switch.
+class TFileForce;
+TFileForce* RailFileForce(int32_t N);
+void SetFileForcesOn(bool On);
 // The railway steps of the run start: readiness check (false: no run),
 // track sections, reset, initial speeds of the wheelsets.
 bool RailwayRunStart(bool Quiet);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "railway/CreepForces.h"
+#include "railway/FileForce.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
 #include "sim/binding/MainObject.h"
@@ -383,4 +384,28 @@ TEST_F(WheelsetReplay, ContactMatricesOfTheStart) {
   EXPECT_NEAR(At(D, 2, 2), 2 * 4e5, 0.02 * 2 * 4e5);
   EXPECT_NEAR(At(D, 1, 1), 2 * F / 5, 0.05 * 2 * F / 5);
   EXPECT_EQ(At(K, 0, 0), 0);
+}
+
+// The file forces, switched on: the front force's table over the path
+// gives its value at the vehicle's path coordinate, copied to the user
+// variables; the rear one, on no body, gives nothing.
+TEST_F(WheelsetReplay, FileForcesReachTheUserVariables) {
+  ASSERT_TRUE(RailwayRunStart(false));
+  TFileForce* Front = RailFileForce(0);
+  ASSERT_NE(Front, nullptr);
+  Front->Samples[0].assign(100, 2500.0f);
+  Front->Samples[2].assign(100, -400.0f);
+  RailFileForce(1)->BodyNumber = 0;
+  RailFileForce(1)->Samples[0].assign(100, 9.0f);
+  SetFileForcesOn(true);
+  UserVariables.fill(0);
+  RailVehicleForces(true);
+  EXPECT_EQ(UserVariables[1101], 2500);
+  EXPECT_EQ(UserVariables[1102], 0);
+  EXPECT_EQ(UserVariables[1103], -400);
+  EXPECT_EQ(UserVariables[1104], 0);
+  SetFileForcesOn(false);
+  UserVariables.fill(0);
+  RailVehicleForces(true);
+  EXPECT_EQ(UserVariables[1101], 0);
 }
