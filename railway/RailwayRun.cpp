@@ -21,6 +21,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
 #include "sim/binding/RunObservers.h"
+#include "sim/binding/ScalarForces.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
@@ -87,23 +88,6 @@ double CoordinateVelocity(const TIntRailWheel& W, int32_t C) {
   return S != nullptr && C >= 1 && C <= S->NState ? S->CurrentVelocities()[C - 1] : 0.0;
 }
 
-// Adds F and M (global axes, about the body origin) to a body, keeping the
-// components the wheel type lets through (body axes).
-void AddToBody(int32_t Body, int32_t Subsystem, const TVector3& F, const TVector3& M,
-               bool Longitudinal, bool AxleMoment) {
-  double A[9];
-  VxService::GetAi0(Body, Subsystem, A);
-  double Fb[3], Mb[3];
-  for (int i = 0; i < 3; ++i) {
-    Fb[i] = A[3 * i] * F[0] + A[3 * i + 1] * F[1] + A[3 * i + 2] * F[2];
-    Mb[i] = A[3 * i] * M[0] + A[3 * i + 1] * M[1] + A[3 * i + 2] * M[2];
-  }
-  if (!Longitudinal) Fb[0] = 0;
-  if (!AxleMoment) Mb[1] = 0;
-  VxService::AddForceToBody(Body, Subsystem, Fb, 0);
-  VxService::AddMomentToBody(Body, Subsystem, Mb, 0);
-}
-
 // The model library's track stiffness and track profile at position P of
 // a wheel (each only when the library has it; the profile only on a track
 // that is not even).
@@ -128,23 +112,46 @@ void AskTrackHooks(double P) {
   }
 }
 
-void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R) {
+// The wheel's force and moment on its bodies (body axes): the frame takes
+// the lateral and vertical force and the roll and yaw moments, a rotating
+// axle ("6dof", "7dof") also the longitudinal force on the frame and the
+// moment about the axle. In the holding mode of the static and linear
+// computations stiff springs hold the wheelset (Number: from 1).
+void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Number) {
   if (W.WheelType == 3) return;  // the coupled wheels are not handled here
-  const bool Long = W.WheelType == 1 || W.WheelType == 2;
-  if (W.WheelType == 0) {
-    AddToBody(W.FrameBody, W.Subsystem, R.F, R.M, false, false);
-    return;
-  }
-  // The frame takes the forces and the roll and yaw moments, the axle the
-  // moment about the axle.
+  const bool Rotating = W.WheelType == 1 || W.WheelType == 2;
   double A[9];
   VxService::GetAi0(W.FrameBody, W.Subsystem, A);
-  double Mb[3];
-  for (int i = 0; i < 3; ++i)
+  double Fb[3], Mb[3];
+  for (int i = 0; i < 3; ++i) {
+    Fb[i] = A[3 * i] * R.F[0] + A[3 * i + 1] * R.F[1] + A[3 * i + 2] * R.F[2];
     Mb[i] = A[3 * i] * R.M[0] + A[3 * i + 1] * R.M[1] + A[3 * i + 2] * R.M[2];
-  AddToBody(W.FrameBody, W.Subsystem, R.F, R.M, Long, false);
-  if (W.AxleBody > 0) {
-    double Axle[3]{0, Mb[1], 0};
+  }
+  double AxleMoment = Rotating ? Mb[1] : 0;
+  if (!Rotating) Fb[0] = 0;
+  Mb[1] = 0;
+  if (AnalysisMode >= 1 && AnalysisMode <= 3) {
+    TSimSubsystem* S = SubsystemOf(W.Subsystem);
+    auto X = [&](int32_t C) {
+      return S != nullptr && C >= 1 && C <= S->NState ? S->CurrentCoordinates()[C - 1] : 0.0;
+    };
+    const double Wk = std::sqrt(double(Number)) * 1e10;
+    if (RailVehicle->FixWheelsets || AnalysisMode != 2) {
+      Fb[0] += -Wk * X(W.CoordX);
+      Fb[1] = -Wk * X(W.CoordY);
+      Fb[2] = -Wk * X(W.CoordZ);
+      Mb[0] = -Wk * X(W.CoordRoll);
+      Mb[2] = -Wk * X(W.CoordYaw);
+      if (Rotating) AxleMoment = -Wk * X(W.CoordSpin);
+    } else if (Number == 1) {
+      Fb[0] += -(1e4 * X(W.CoordX) + 100 * CoordinateVelocity(W, W.CoordX));
+      if (Rotating) AxleMoment -= 10 * X(W.CoordSpin);
+    }
+  }
+  VxService::AddForceToBody(W.FrameBody, W.Subsystem, Fb, 0);
+  VxService::AddMomentToBody(W.FrameBody, W.Subsystem, Mb, 0);
+  if (Rotating && W.AxleBody > 0) {
+    double Axle[3]{0, AxleMoment, 0};
     VxService::AddMomentToBody(W.AxleBody, W.Subsystem, Axle, 0);
   }
 }
@@ -262,7 +269,7 @@ void RailVehicleForces(bool ApplyForces) {
     const bool Ok =
         ComputeWheelContacts(W, V, *RailTrack, X, Speed, SideState(W, 1), SideState(W, 2), R);
     if (!Ok || RunCode != 0) return;
-    if (ApplyForces) ApplyWheelForces(W, R);
+    if (ApplyForces) ApplyWheelForces(W, R, W.Number + 1);
   }
   if (ApplyForces && V.LongForceOn) ApplyFileForces(X);
 }

@@ -17,8 +17,10 @@
 #include "railway/RailwayRun.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
+#include "sim/binding/ScalarForces.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
+#include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/SessionConfig.h"
@@ -408,4 +410,29 @@ TEST_F(WheelsetReplay, FileForcesReachTheUserVariables) {
   UserVariables.fill(0);
   RailVehicleForces(true);
   EXPECT_EQ(UserVariables[1101], 0);
+}
+
+// In the holding mode of the static computations stiff springs of 1e10
+// (the first wheel) replace the lateral and vertical contact forces and
+// hold the longitudinal coordinate; in ordinary runs the contact acts.
+TEST_F(WheelsetReplay, HoldingModeSpringsHoldTheWheelset) {
+  ASSERT_TRUE(RailwayRunStart(false));
+  TSimSubsystem& S = *SimSubsystems[1];
+  S.Coords[0] = 0.2;    // x
+  S.Coords[1] = 0.001;  // y
+  S.UpdateKinematics();
+  const double Z = S.Coords[2];
+  AnalysisMode = 1;
+  ClearTreeForces(1);
+  RailVehicleForces(true);
+  AnalysisMode = 0;
+  const double* F = S.BodyForce(1);
+  ASSERT_NE(F, nullptr);
+  EXPECT_NEAR(F[0], -1e10 * 0.2, 1e-3);
+  EXPECT_NEAR(F[1], -1e10 * 0.001, 1e-3);
+  EXPECT_NEAR(F[2], -1e10 * Z, 1e-3 * 1e10 * Z);
+  ClearTreeForces(1);
+  RailVehicleForces(true);
+  EXPECT_EQ(F[0], 0);  // a "5dof" wheelset takes no longitudinal force
+  EXPECT_NEAR(F[2], 1200 * 9.81, 0.05 * 1200 * 9.81);
 }
