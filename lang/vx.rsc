@@ -639,6 +639,7 @@ $ Tarnex language table: number=text, one per line.
 10042=The track irregularity files are missing
 10043=The railway vehicle has %s wheelsets; at most %s are possible
 10044=The creep model "points" has no creep law: the creep forces are zero
+10045=Dummy wagons of type %s have no running resistance
 10070=Contact of kind 3
 10071=Direction of the creepage
 10072=Creepage

@@ -26,6 +26,7 @@
 #include "multivariant/FinishConditions.h"
 #include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
+#include "railway/RailwayRun.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
   InstallFinishConditions();
   // Multi-variant projects own a hierarchy of criteria (multi.ahp).
   InstallProjectHierarchy();
+  InstallRailwayVehicle();
   InstallVarCorrectForm();
   // The program-wide variable list, recorded by runs and replays while
   // automatic saving is on; /V of a batch run loads it.
