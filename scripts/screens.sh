@@ -74,5 +74,10 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 ninja -C "$BUILD_DIR" vx_input_shell_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The statistics window: every page with a sine and a noise signal, and
+# the three pages of its settings dialog; the variable processor's two tabs.
+ninja -C "$BUILD_DIR" vx_statistics_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_statistics_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # Every picture written.
 ls "$OUT"/*.png
