@@ -24,6 +24,7 @@
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
 #include "multivariant/FinishConditions.h"
+#include "multivariant/ui/ProjectWindow.h"
 #include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "railway/RailwayRun.h"
@@ -140,6 +141,9 @@ int main(int argc, char** argv) {
   InstallVariableListWindows();
   InstallVariableWindows();
   InstallStatisticsWindows();
+  // The multi-variant project window opens from the project commands and
+  // takes the calculation server's messages.
+  InstallMultiVariantWindows();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The registered graph windows of variables append their points after
   // the recording and before the animation windows are repainted.
