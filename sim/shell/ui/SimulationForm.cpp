@@ -29,6 +29,7 @@
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SessionBridge.h"
+#include "sim/shell/ui/SessionWindows.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 
 TSimulationForm* SimulationForm = nullptr;
@@ -101,9 +102,11 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   };
   resize(1024, 740);
   FormCreate();
+  InstallSessionWindows(*this);
 }
 
 TSimulationForm::~TSimulationForm() {
+  UninstallSessionWindows();
   FormDestroy();
   AnimationExportHook = nullptr;
   if (SimulationMainWindow == this) SimulationMainWindow = nullptr;
