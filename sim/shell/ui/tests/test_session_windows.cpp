@@ -206,4 +206,74 @@ TEST_F(SessionWindowsTest, WindowsComeBackWithTheirKeysAndAreWrittenAgainByteFor
   EXPECT_EQ(ReadAll(File), First);
 }
 
+const char* const CurveBlock =
+    "      with grwindowvar;\n      color=0000FF;\n      with grvar;\n        name=;\n"
+    "        comment=\"\";\n        subs=1; ielem=1;\n      type=coor; loctype=coor;\n";
+
+TEST_F(SessionWindowsTest, SectionEdgesAndErrors) {
+  TSimulationForm F({});
+  F.show();
+  auto Read = [&](const std::string& Sections) {
+    const fs::path File = Model / "e.icf";
+    std::ofstream(File, std::ios::binary) << "icf\n" << Sections << "with end;\n";
+    const bool Ok = ReadSessionConfig(File);
+    QApplication::processEvents();
+    return Ok;
+  };
+  // Without a model an animwindow section is passed over; the graph window
+  // after it is read. An abscissa beyond the curves read selects time.
+  EXPECT_TRUE(Read(std::string("with animwindow;\n  left=5; top=5;\n") + CurveBlock +
+                   "with graphwindow; \n  abscissa=2;\n" + CurveBlock));
+  EXPECT_TRUE(TrajectoryWindows().empty());
+  ASSERT_EQ(Graphs().size(), 1u);
+  EXPECT_EQ(Graphs()[0]->VariableCount(), 1);
+  EXPECT_EQ(Graphs()[0]->AbscissaIndex(), 0);
+  EXPECT_TRUE(TakeSilentMessages().empty());
+  // A window without a title writes no graphcaption line.
+  EXPECT_EQ(SessionConfigText(Model / "e.icf").find("graphcaption"), std::string::npos);
+
+  ASSERT_TRUE(F.OpenObject(Model.string(), false, false));
+  QApplication::processEvents();
+  // Any perspective value selects the orthographic projection; a hidden
+  // body beyond the model's bodies is passed over.
+  EXPECT_TRUE(Read("with animwindow;\n  perspective=yes; clipleft=-2;\n  unvisbodies=0 99 ;\n"));
+  ASSERT_EQ(TrajectoryWindows().size(), 1u);
+  TIntTrajectoryWindow* T = TrajectoryWindows()[0];
+  EXPECT_EQ(T->View->Projection, prOrthographic);
+  EXPECT_EQ(T->View->OrthoHalfWidth, 2);
+  EXPECT_EQ(T->BodyVisible[0], 0);
+  EXPECT_TRUE(TakeSilentMessages().empty());
+
+  // An unknown key ends the reading with one error naming it; the window
+  // read before stays, the failing one is shown and unlocked as far as built.
+  EXPECT_FALSE(
+      Read("with graphwindow; \n  graphcaption=\"one\";\nwith animwindow;\n"
+           "  gridtype=3;\n  wobble=1;\n  bgcolor=5;\nwith graphwindow; \n"));
+  auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("wobble"), std::string::npos);
+  ASSERT_EQ(Graphs().size(), 1u);
+  EXPECT_EQ(Graphs()[0]->Title, "one");
+  ASSERT_EQ(TrajectoryWindows().size(), 1u);
+  EXPECT_TRUE(TrajectoryWindows()[0]->isVisible());
+  EXPECT_EQ(TrajectoryWindows()[0]->UpdateCount, 0);
+  EXPECT_EQ(TrajectoryWindows()[0]->GridPlane, 3);
+
+  // A curve block cut off before its "with grvar;" ends the reading with
+  // the block named instead of waiting for the block.
+  EXPECT_FALSE(Read("with graphwindow; \n      with grwindowvar;\n      color=0000FF;\n"));
+  Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("grvar"), std::string::npos);
+  ASSERT_EQ(Graphs().size(), 1u);
+  EXPECT_EQ(Graphs()[0]->VariableCount(), 0);
+
+  // A batch read closes the open windows and opens none.
+  BatchFlag = true;
+  EXPECT_TRUE(Read("with graphwindow; \n  abscissa=0;\nwith animwindow;\n"));
+  BatchFlag = false;
+  EXPECT_TRUE(Graphs().empty());
+  EXPECT_TRUE(TrajectoryWindows().empty());
+}
+
 }  // namespace
