@@ -3,9 +3,11 @@
 // velocity of a finite-difference matrix rate; the form's edits and edges.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -220,6 +222,25 @@ TEST_F(AngleCalculatorFormTest, TheMainWindowKeepsOneCalculator) {
   for (QMdiSubWindow* S : Main.MdiArea->subWindowList())
     Count += dynamic_cast<TAngCalculatorForm*>(S->widget()) != nullptr;
   EXPECT_EQ(Count, 1);
+}
+
+TEST_F(AngleCalculatorFormTest, CalculatorWindowsRenderForTheScreenshots) {
+  TAngCalculatorForm F;
+  F.SequenceChosen(0);
+  F.AngleEdited(0, 30);
+  F.AngleEdited(1, 45);
+  F.AngleEdited(2, -60);
+  F.AngleRateEdited(0, 0.5);
+  F.resize(F.sizeHint());
+  F.show();
+  QApplication::processEvents();
+  const QImage Image = F.grab().toImage();
+  EXPECT_GT(Image.width(), 200);
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    std::filesystem::create_directories(Out);
+    EXPECT_TRUE(Image.save(QString::fromStdString(
+        (std::filesystem::path(Out) / "vxsimul_orientation_calculator.png").string())));
+  }
 }
 
 }  // namespace
