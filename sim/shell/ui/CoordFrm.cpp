@@ -12,7 +12,9 @@
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "model/ElementaryTransforms.h"
 #include "model/Joints.h"
 #include "model/ModelTime.h"
@@ -23,6 +25,8 @@
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/RunState.h"
+#include "sim/solvers/StateFiles.h"
+#include "sim/solvers/XvFile.h"
 
 namespace {
 
@@ -60,6 +64,8 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
   btnPoint = Button("=", "Расчет конфигурации при заданных значения координат");
   btnCoor0 = Button("q0", "Установить нулевые значения всем координатам");
   btnVloc0 = Button("v0", "Установить нулевые значения всем скоростям");
+  btnReadXV = Button("xv", "Прочитать значения координат из файла");
+  btnSaveXv = Button("xv>", "Записать значения координат в файл");
   ceDX = new QDoubleSpinBox;
   ceDX->setDecimals(6);
   ceDX->setRange(1e-10, 1e20);
@@ -68,8 +74,9 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
   ceDA->setDecimals(6);
   ceDA->setRange(1e-10, 1e20);
   ceDA->setToolTip(QString::fromUtf8("Шаг изменения угловой координаты (рад)"));
-  for (QWidget* W : std::initializer_list<QWidget*>{btnPlus, btnMinus, btnCloseChains, btnPoint,
-                                                    btnCoor0, btnVloc0, ceDX, ceDA})
+  for (QWidget* W :
+       std::initializer_list<QWidget*>{btnPlus, btnMinus, btnCloseChains, btnPoint, btnCoor0,
+                                       btnVloc0, btnReadXV, btnSaveXv, ceDX, ceDA})
     Tools->addWidget(W);
   Tools->addStretch();
   Main->addLayout(Tools);
@@ -104,6 +111,8 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
   });
   connect(btnCoor0, &QToolButton::clicked, this, [this] { btnCoor0Click(); });
   connect(btnVloc0, &QToolButton::clicked, this, [this] { btnVloc0Click(); });
+  connect(btnReadXV, &QToolButton::clicked, this, [this] { btnReadXVClick(); });
+  connect(btnSaveXv, &QToolButton::clicked, this, [this] { btnSaveXvClick(); });
   connect(ceDX, &QDoubleSpinBox::editingFinished, this, [this] { LinearStep = ceDX->value(); });
   connect(ceDA, &QDoubleSpinBox::editingFinished, this, [this] { AngularStep = ceDA->value(); });
   connect(StringGrid1, &QTableWidget::currentCellChanged, this,
@@ -116,7 +125,9 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
             }
           });
   connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int Row, int Column) {
-    if (ReadOnly || Column != 2 || Row >= int(RowStep.size())) return;
+    if (ReadOnly || Row >= int(RowStep.size())) return;
+    if (Column == 1) return ToggleFixation(Row);
+    if (Column != 2) return;
     RowStep[size_t(Row)] = !RowStep[size_t(Row)];
     SetText(StringGrid1, Row, 2, RowStep[size_t(Row)] ? "  " : "");
   });
@@ -135,6 +146,84 @@ double& TAutoCoordForm::Velocity(int32_t Row) {
   return SimSubsystems[size_t(RowSubs[size_t(Row)])]->Velocities[size_t(RowCoord[size_t(Row)] - 1)];
 }
 
+// Flag 2 also for the coordinates beyond the tree's own (cut joints,
+// additional variables): they cannot be fixed here.
+int32_t TAutoCoordForm::FixationFlag(int32_t Row) const {
+  const TSimSubsystem& S = *SimSubsystems[size_t(RowSubs[size_t(Row)])];
+  const int32_t C = RowCoord[size_t(Row)];
+  if (C > S.NCoords - S.AdditionalVarCount() || C > int32_t(S.Fixation.size())) return 2;
+  return S.Fixation[size_t(C - 1)];
+}
+
+void TAutoCoordForm::ToggleFixation(int32_t Row) {
+  const int32_t Flag = FixationFlag(Row);
+  if (Flag == 2) {
+    RowStep[size_t(Row)] = false;
+  } else {
+    TSimSubsystem& S = *SimSubsystems[size_t(RowSubs[size_t(Row)])];
+    S.Fixation[size_t(RowCoord[size_t(Row)] - 1)] = Flag == 1 ? 0 : 1;
+  }
+  const QSignalBlocker Block(StringGrid1);
+  SetText(StringGrid1, Row, 2, RowStep[size_t(Row)] ? "  " : "");
+  ShowCurrentValues();
+}
+
+namespace {
+
+std::filesystem::path ModelFolderPath() {
+  return std::filesystem::path(ModelsFolder) / CurrentModelName;
+}
+
+}  // namespace
+
+void TAutoCoordForm::btnReadXVClick() {
+  TFileDialogRequest R;
+  R.Open = true;
+  R.Dir = ModelFolderPath().string();
+  R.Filter = "*.xv|*.xv";
+  std::string Chosen;
+  if (!RunFileDialog(R, Chosen)) return;
+  LoadInitialConditionsFile(Chosen, true, OpenModelStates());
+  FillGrid();
+  for (int32_t S = 1; S <= SubsystemCount; ++S) SimSubsystems[size_t(S)]->UpdateKinematics();
+}
+
+void TAutoCoordForm::btnSaveXvClick() {
+  TFileDialogRequest R;
+  R.Open = false;
+  R.Dir = ModelFolderPath().string();
+  R.FileName = "initial.xv";
+  R.Filter = "*.xv|*.xv";
+  R.DefaultExt = "xv";
+  std::string Chosen;
+  if (!RunFileDialog(R, Chosen)) return;
+  const std::filesystem::path P(Chosen);
+  const int32_t Code =
+      SaveInitialConditions(P.parent_path(), P.filename().string(), OpenModelStates());
+  if (Code != 0) ReportError(Code, Chosen, ErrorKind::Error);
+}
+
+void TAutoCoordForm::SaveFixationClick() {
+  TFileDialogRequest R;
+  R.Open = false;
+  R.Dir = ModelFolderPath().string();
+  R.FileName = ModelFolderPath().filename().string() + ".fix";
+  R.Filter = "*.fix|*.fix";
+  R.DefaultExt = "fix";
+  std::string Chosen;
+  if (RunFileDialog(R, Chosen)) SaveFixFile(Chosen, OpenModelStates());
+}
+
+void TAutoCoordForm::ReadFixationClick() {
+  TFileDialogRequest R;
+  R.Open = true;
+  R.Dir = ModelFolderPath().string();
+  R.Filter = "*.fix|*.fix";
+  std::string Chosen;
+  if (RunFileDialog(R, Chosen)) ReadFixFile(Chosen, OpenModelStates());
+  ShowCurrentValues();
+}
+
 void TAutoCoordForm::SetLinearStep(double Step) {
   LinearStep = Step;
   ceDX->setValue(Step);
@@ -149,7 +238,8 @@ void TAutoCoordForm::SetReadOnly(bool Flag) {
   ReadOnly = Flag;
   StringGrid1->setEditTriggers(Flag ? QAbstractItemView::NoEditTriggers
                                     : QAbstractItemView::AllEditTriggers);
-  for (QToolButton* B : {btnPoint, btnCoor0, btnVloc0, btnPlus, btnMinus, btnCloseChains})
+  for (QToolButton* B :
+       {btnPoint, btnCoor0, btnVloc0, btnReadXV, btnPlus, btnMinus, btnCloseChains})
     B->setEnabled(!Flag);
 }
 
@@ -202,6 +292,8 @@ void TAutoCoordForm::ShowCurrentValues() {
   if (ModelTime != 0) return;
   const QSignalBlocker Block(StringGrid1);
   for (int R = 0; R < int(RowSubs.size()); ++R) {
+    const int32_t Flag = FixationFlag(R);
+    SetText(StringGrid1, R, 1, Flag == 1 ? " " : (Flag == 2 ? "  " : ""));
     SetText(StringGrid1, R, 3, Number(Value(R)));
     SetText(StringGrid1, R, 4, Number(Velocity(R)));
   }

@@ -23,7 +23,8 @@ class TAutoCoordForm : public QWidget {
   QWidget* PanelParent = nullptr;
   QTableWidget* StringGrid1 = nullptr;
   QToolButton *btnPlus = nullptr, *btnMinus = nullptr, *btnCloseChains = nullptr,
-              *btnPoint = nullptr, *btnCoor0 = nullptr, *btnVloc0 = nullptr;
+              *btnPoint = nullptr, *btnCoor0 = nullptr, *btnVloc0 = nullptr, *btnReadXV = nullptr,
+              *btnSaveXv = nullptr;
   QDoubleSpinBox *ceDX = nullptr, *ceDA = nullptr;
   QTimer* Timer1 = nullptr;
 
@@ -60,8 +61,18 @@ class TAutoCoordForm : public QWidget {
   void Tick();
   void btnCoor0Click();
   void btnVloc0Click();
+  // Toggles the fixation mark of a row (column 1): flag 1 or 0; a flag 2
+  // stays and loses its stepping mark; an additional variable gets neither.
+  void ToggleFixation(int32_t Row);
+  // The initial-condition and fixation files, chosen in a dialog in the
+  // model folder; the rows are refilled after a reading.
+  void btnReadXVClick();
+  void btnSaveXvClick();
+  void SaveFixationClick();
+  void ReadFixationClick();
 
  private:
+  int32_t FixationFlag(int32_t Row) const;
   double& Value(int32_t Row);
   double& Velocity(int32_t Row);
 };

@@ -6,10 +6,12 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "model/ModelTime.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -130,6 +132,47 @@ TEST_F(CoordFormTest, CellsZeroingAndTheModelTime) {
   EXPECT_EQ(F.StringGrid1->rowCount(), 4);
   EXPECT_TRUE(F.StringGrid1->item(0, 3)->text().isEmpty());
   EXPECT_TRUE(F.StringGrid1->item(0, 0)->text().isEmpty());
+}
+
+TEST_F(CoordFormTest, InitialConditionAndFixationFilesComeBackBitForBit) {
+  TAutoCoordForm F;
+  const fs::path Xv = Temp.Path / "fourbar" / "initial.xv";
+  const fs::path Fix = Temp.Path / "fourbar" / "fourbar.fix";
+  std::string Offered;
+  SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    Offered = R.FileName;
+    Chosen =
+        (R.DefaultExt == "fix" || R.Filter.find("fix") != std::string::npos ? Fix : Xv).string();
+    return true;
+  });
+  S->Coords[0] = 1.0 / 3;
+  S->Velocities[2] = -2.0 / 7;
+  const std::vector<double> Q = S->Coords, V = S->Velocities;
+  // Marks of column 1: the crank fixed, the cut hinge not fixable.
+  F.StringGrid1->cellClicked(0, 1);
+  F.StringGrid1->cellClicked(3, 2);
+  F.StringGrid1->cellClicked(3, 1);
+  EXPECT_EQ(S->Fixation[0], 1);
+  EXPECT_FALSE(F.RowStep[3]);
+  F.btnSaveXvClick();
+  EXPECT_EQ(Offered, "initial.xv");
+  F.SaveFixationClick();
+  EXPECT_EQ(Offered, "fourbar.fix");
+  ASSERT_TRUE(fs::exists(Xv));
+  ASSERT_TRUE(fs::exists(Fix));
+
+  std::fill(S->Coords.begin(), S->Coords.end(), 0.5);
+  std::fill(S->Velocities.begin(), S->Velocities.end(), 0.5);
+  F.StringGrid1->cellClicked(0, 1);
+  EXPECT_EQ(S->Fixation[0], 0);
+  F.btnReadXVClick();
+  F.ReadFixationClick();
+  SetFileDialogHook({});
+  EXPECT_EQ(std::memcmp(S->Coords.data(), Q.data(), Q.size() * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(S->Velocities.data(), V.data(), V.size() * sizeof(double)), 0);
+  EXPECT_EQ(S->Fixation[0], 1);
+  EXPECT_EQ(F.StringGrid1->item(0, 3)->text().toStdString(),
+            QString::number(1.0 / 3, 'g', 12).toStdString());
 }
 
 }  // namespace
