@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
@@ -19,6 +21,7 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ui/CoordFrm.h"
 
 namespace fs = std::filesystem;
@@ -173,6 +176,37 @@ TEST_F(CoordFormTest, InitialConditionAndFixationFilesComeBackBitForBit) {
   EXPECT_EQ(S->Fixation[0], 1);
   EXPECT_EQ(F.StringGrid1->item(0, 3)->text().toStdString(),
             QString::number(1.0 / 3, 'g', 12).toStdString());
+}
+
+TEST_F(CoordFormTest, AnAssemblyThatCannotCloseRestoresTheStateAnsweredNo) {
+  // Links too short to reach the rocker's ground hinge: the loop cannot
+  // close; the question (code 20) is answered No in this unattended test.
+  MainObject.CloseModel();
+  TreeList.clear();
+  const fs::path F = Temp.Path / "short";
+  fs::create_directories(F);
+  std::ifstream In(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat");
+  std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  for (auto [From, To] :
+       {std::pair<std::string, std::string>{"(b, 0.5,", "(b, 0.05,"}, {"(c, 0.4,", "(c, 0.05,"}}) {
+    const size_t P = Text.find(From);
+    ASSERT_NE(P, std::string::npos);
+    Text.replace(P, From.size(), To);
+  }
+  std::ofstream(F / "input.dat") << Text;
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  S = SimSubsystems[1].get();
+  TAutoCoordForm Form;
+  S->Velocities[0] = 0.3;
+  const std::vector<double> Q = S->Coords, V = S->Velocities;
+  Form.Assemble();
+  EXPECT_EQ(std::memcmp(S->Coords.data(), Q.data(), Q.size() * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(S->Velocities.data(), V.data(), V.size() * sizeof(double)), 0);
+  std::string Question;
+  GetErrorText(20, Question);
+  ASSERT_FALSE(Question.empty());
+  EXPECT_TRUE(LogHas(Question.substr(0, 20)));
+  EXPECT_FALSE(Form.Computing);
 }
 
 }  // namespace
