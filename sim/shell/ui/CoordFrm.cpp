@@ -43,6 +43,17 @@ void SetText(QTableWidget* G, int Row, int Column, const std::string& Text) {
   I->setText(QString::fromStdString(Text));
 }
 
+// A mark cell: a blank text and a filled cell (fixed: grey, not fixable:
+// light grey, stepping: blue); an empty cell is not marked.
+void SetMark(QTableWidget* G, int Row, int Column, const std::string& Text) {
+  SetText(G, Row, Column, Text);
+  QColor C = Qt::transparent;
+  if (Column == 2 && !Text.empty()) C = QColor(0x30, 0x60, 0xD0);
+  if (Column == 1 && Text == " ") C = QColor(0x60, 0x60, 0x60);
+  if (Column == 1 && Text == "  ") C = QColor(0xC8, 0xC8, 0xC8);
+  G->item(Row, Column)->setBackground(C);
+}
+
 QToolButton* Button(const char* Text, const char* Hint) {
   auto* B = new QToolButton;
   B->setText(QString::fromUtf8(Text));
@@ -129,7 +140,7 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
     if (Column == 1) return ToggleFixation(Row);
     if (Column != 2) return;
     RowStep[size_t(Row)] = !RowStep[size_t(Row)];
-    SetText(StringGrid1, Row, 2, RowStep[size_t(Row)] ? "  " : "");
+    SetMark(StringGrid1, Row, 2, RowStep[size_t(Row)] ? "  " : "");
   });
   SetLinearStep(0.1);
   SetAngularStep(0.1);
@@ -164,7 +175,7 @@ void TAutoCoordForm::ToggleFixation(int32_t Row) {
     S.Fixation[size_t(RowCoord[size_t(Row)] - 1)] = Flag == 1 ? 0 : 1;
   }
   const QSignalBlocker Block(StringGrid1);
-  SetText(StringGrid1, Row, 2, RowStep[size_t(Row)] ? "  " : "");
+  SetMark(StringGrid1, Row, 2, RowStep[size_t(Row)] ? "  " : "");
   ShowCurrentValues();
 }
 
@@ -293,7 +304,7 @@ void TAutoCoordForm::ShowCurrentValues() {
   const QSignalBlocker Block(StringGrid1);
   for (int R = 0; R < int(RowSubs.size()); ++R) {
     const int32_t Flag = FixationFlag(R);
-    SetText(StringGrid1, R, 1, Flag == 1 ? " " : (Flag == 2 ? "  " : ""));
+    SetMark(StringGrid1, R, 1, Flag == 1 ? " " : (Flag == 2 ? "  " : ""));
     SetText(StringGrid1, R, 3, Number(Value(R)));
     SetText(StringGrid1, R, 4, Number(Velocity(R)));
   }
@@ -308,6 +319,10 @@ bool TAutoCoordForm::ApplyCell(int32_t Row, int32_t Column) {
   if (Row < 0 || Row >= int32_t(RowSubs.size()) || (Column != 3 && Column != 4)) return true;
   QTableWidgetItem* I = StringGrid1->item(Row, Column);
   const std::string Text = TrimText(I ? I->text().toStdString() : std::string());
+  double& Stored = Column == 3 ? Value(Row) : Velocity(Row);
+  // The text shown for the stored value leaves it as it is (the text has
+  // only 12 digits).
+  if (Text == Number(Stored)) return true;
   double X = 0;
   if (!Text.empty()) {
     int32_t Err = 0;
@@ -317,7 +332,6 @@ bool TAutoCoordForm::ApplyCell(int32_t Row, int32_t Column) {
       return false;
     }
   }
-  double& Stored = Column == 3 ? Value(Row) : Velocity(Row);
   if (X != Stored) {
     Stored = X;
     if (CloseChains) Assemble();

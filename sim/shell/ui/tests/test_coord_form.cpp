@@ -3,9 +3,12 @@
 // the circle intersection of the links, and the cell edits and zeroing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +210,29 @@ TEST_F(CoordFormTest, AnAssemblyThatCannotCloseRestoresTheStateAnsweredNo) {
   ASSERT_FALSE(Question.empty());
   EXPECT_TRUE(LogHas(Question.substr(0, 20)));
   EXPECT_FALSE(Form.Computing);
+}
+
+TEST_F(CoordFormTest, InitialConditionsWindowsRenderForTheScreenshots) {
+  TAutoCoordForm F;
+  F.Assemble();
+  F.StringGrid1->cellClicked(0, 2);
+  F.StringGrid1->cellClicked(2, 1);
+  F.resize(760, 240);
+  F.show();
+  QApplication::processEvents();
+  // A read-only host: no edits, no step buttons.
+  F.SetReadOnly(true);
+  EXPECT_FALSE(F.btnPlus->isEnabled());
+  F.StringGrid1->cellClicked(1, 2);
+  EXPECT_FALSE(F.RowStep[1]);
+  F.SetReadOnly(false);
+  const QImage Image = F.grab().toImage();
+  EXPECT_GT(Image.width(), 500);
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    fs::create_directories(Out);
+    EXPECT_TRUE(Image.save(
+        QString::fromStdString((fs::path(Out) / "vxsimul_initial_conditions.png").string())));
+  }
 }
 
 }  // namespace
