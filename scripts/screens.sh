@@ -11,6 +11,9 @@ BUILD_DIR=${BUILD_DIR:-build}
 OUT="$PWD/$BUILD_DIR/screens"
 mkdir -p "$OUT"
 ninja -C "$BUILD_DIR" vx_sim_shell_ui_tests >/dev/null
+# VxSimul's windows include the orientation calculator and the
+# initial-conditions panel (vxsimul_orientation_calculator.png,
+# vxsimul_initial_conditions.png).
 # Settings go to a throw-away folder, never the user's.
 export XDG_CONFIG_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
