@@ -119,6 +119,9 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   void SetOnElementPick(std::function<void(TBasicElement*)> Handler) {
     OnElementPick = std::move(Handler);
   }
+  // Takes the window out of the list of open animation windows (views that
+  // the global redraw must not reach).
+  void LeaveWindowList();
   // Hook of descendants that keep window variables; empty here.
   virtual void GetMemWinVars() {}
   // The cross cursor, drawn inverting the picture after the scene: style 0
