@@ -97,6 +97,7 @@ TInpGraphicObject* TInpAnimationWindow::BodyImage(const TBody* Body) const {
 }
 
 void TInpAnimationWindow::DrawScene() {
+  if (BeforeDraw) BeforeDraw();
   if (NeedsModelWindow && !ModelIsOpen()) return;
   SetPickEnabled(false);
   struct TEnablePick {

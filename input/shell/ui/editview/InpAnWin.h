@@ -30,6 +30,8 @@ class TInpAnimationWindow : public TIAnimationWindow {
   bool ConnectionPointMode = false;
   // Bodies may be dragged with the mouse.
   bool CanDrag = false;
+  // Called at the start of every frame (the model window's state).
+  std::function<void()> BeforeDraw;
   // Called with the element a click selects (the model window's selection).
   std::function<void(TBasicElement*)> OnSelectElement;
 
