@@ -2,6 +2,7 @@
 // edit mode and selection, draws only while the model is open, and a click
 // on a body selects it in the window.
 #include "foundation/tests/RegistryTestFixture.h"
+#include "graphics3d/elements/ElementMath.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/model_ext/ModelWindows.h"
@@ -12,6 +13,7 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -84,4 +86,41 @@ TEST_F(ModelViewTest, FollowsTheWindowAndSelectsTheClickedBody) {
   EXPECT_TRUE(View->Dragging);
   View->InpMouseUp(3, 3);
   EXPECT_EQ(Model->Bodies.CurrentIndex, -1);
+}
+
+// The object view, the joint view and a body mid-drag over its grid plane
+// (written when VX_SCREENS_DIR names a folder).
+TEST_F(ModelViewTest, ViewsRenderForTheScreenshots) {
+  OpenModels.push_back(Model.get());
+  auto* block = dynamic_cast<TBody*>(Model->Bodies.Element(0));
+  Window->ViewEditMode = 5;
+  Window->ViewSelected = nullptr;
+  View->CameraMatrix = ElementMath::MulMM(ElementaryRotation(2, 0.5), ElementaryRotation(1, -0.4));
+  const QImage object = View->Grab();
+  EXPECT_GT(NonBackground(object, View->BackColor).Count, 1000);
+  Window->ViewEditMode = 3;
+  Window->ViewSelected = Model->Joints.Element(1);  // "pivot": block and arm
+  const QImage joint = View->Grab();
+  EXPECT_GT(NonBackground(joint, View->BackColor).Count, 100);
+  // The block slides along z: drag it upwards in the Y-Z plane.
+  Window->ViewEditMode = 5;
+  Window->CanDragBodies = true;
+  View->CameraMatrix = TViewGeometry::IdentityMatrix();
+  View->SetGridFrame(&View->GridPlanes[1]);
+  View->Grab();
+  const double z0 = block->Position.z;
+  int32_t X = 0, Y = 0;
+  View->ModelToScreen(VecSum(block->Position, TVector3{0, -0.05, 0.1}), X, Y);
+  View->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  View->InpMouseMove(Qt::LeftButton, Qt::NoModifier, X, Y - 40);
+  const QImage drag = View->Grab();
+  EXPECT_GT(block->Position.z, z0 + 0.2);
+  View->InpMouseUp(X, Y - 40);
+  View->Undo();
+  EXPECT_EQ(block->Position.z, z0);
+  if (const char* Dir = std::getenv("VX_SCREENS_DIR")) {
+    object.save(QString(Dir) + "/vxinput_view_object.png");
+    joint.save(QString(Dir) + "/vxinput_view_joint.png");
+    drag.save(QString(Dir) + "/vxinput_view_drag.png");
+  }
 }
