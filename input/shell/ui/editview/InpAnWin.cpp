@@ -505,28 +505,24 @@ TSaveAnimationWindow::TSaveAnimationWindow(QWidget* Parent) : TInpAnimationWindo
   if (PaintBox) PaintBox->setFixedSize(320, 240);
 }
 
-bool TSaveAnimationWindow::SavePicture(TVXSimpleObject* AModel, const QString& Folder) {
+TSaveAnimationWindow::TSaveResult TSaveAnimationWindow::SavePicture(TVXSimpleObject* AModel,
+                                                                    const QString& Folder) {
   SetModel(AModel);
   FullView = true;
-  if (AModel) {
-    CameraMatrix = AModel->CameraRotation;
-    View->Target = AModel->CameraTarget;
-    View->Distance = AModel->CameraDistance;
-  }
   const QImage img = Grab();
-  if (img.isNull()) return false;
+  if (img.isNull()) return srNotRendered;
   const QString final = QDir(Folder).filePath("object.bmp");
   const QString temp = final + ".tmp";
   QFile::remove(temp);
   // Written aside and renamed: a failed render never leaves a cut picture.
   if (!img.save(temp, "BMP")) {
     QFile::remove(temp);
-    return false;
+    return srNotWritten;
   }
   QFile::remove(final);
   if (!QFile::rename(temp, final)) {
     QFile::remove(temp);
-    return false;
+    return srNotWritten;
   }
-  return true;
+  return srSaved;
 }

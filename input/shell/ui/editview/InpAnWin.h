@@ -92,7 +92,8 @@ class TInpAnimationWindow : public TIAnimationWindow {
 class TSaveAnimationWindow : public TInpAnimationWindow {
  public:
   explicit TSaveAnimationWindow(QWidget* Parent = nullptr);
-  // Writes the model's picture as "object.bmp" in Folder through a temporary
-  // file; false (and no picture) when it cannot be rendered or written.
-  bool SavePicture(TVXSimpleObject* AModel, const QString& Folder);
+  enum TSaveResult { srSaved, srNotRendered, srNotWritten };
+  // Writes the model's whole view as "object.bmp" in Folder through a
+  // temporary file; no picture is left when it cannot be rendered or written.
+  TSaveResult SavePicture(TVXSimpleObject* AModel, const QString& Folder);
 };

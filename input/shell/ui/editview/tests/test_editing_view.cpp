@@ -319,12 +319,14 @@ TEST_F(EditingViewTest, DragMovesTheChainAndUndoRestoresItExactly) {
 TEST_F(EditingViewTest, SavedPreviewIsAWholeRenderedPicture) {
   TSaveAnimationWindow S;
   S.show();
-  ASSERT_TRUE(S.SavePicture(M.get(), Dir.path()));
+  ASSERT_EQ(S.SavePicture(M.get(), Dir.path()), TSaveAnimationWindow::srSaved);
   const QString f = QDir(Dir.path()).filePath("object.bmp");
   EXPECT_FALSE(QFile::exists(f + ".tmp"));
   QImage img(f);
   ASSERT_FALSE(img.isNull());
   EXPECT_GT(Red(img).Count, 0);
   // A folder that cannot take the picture leaves nothing behind.
-  EXPECT_FALSE(S.SavePicture(M.get(), Dir.filePath("missing/deeper")));
+  EXPECT_EQ(S.SavePicture(M.get(), Dir.filePath("missing/deeper")),
+            TSaveAnimationWindow::srNotWritten);
+  EXPECT_FALSE(QFile::exists(Dir.filePath("missing/deeper/object.bmp.tmp")));
 }
