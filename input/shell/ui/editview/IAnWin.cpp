@@ -3,6 +3,7 @@
 #include "foundation/NumUtils.h"
 #include "graphics3d/elements/ElementMath.h"
 #include "graphics3d/elements/GraphicElement.h"
+#include "graphs/curves/Continuum.h"
 #include "model/GraphicObject.h"
 #include "model/VXObject.h"
 
@@ -190,4 +191,24 @@ void TIAnimationWindow::DrawCircle(const TVector3& Centre, TVector3 Normal, TBas
         p->n = 20;
       },
       Centre, R, Owner);
+}
+
+void TIAnimationWindow::DrawCurve(TCustomContinuum* Curve, const TVector3& Origin, int32_t Segments,
+                                  const TMatrix3& Orientation) {
+  if (Curve == nullptr || Curve->Count() == 0 || Segments < 0) return;
+  const double L = Curve->ParamLength();
+  if (L == 0) return;
+  auto at = [&](double S) {
+    double x = 0, y = 0;
+    Curve->PointAtParam(0, S, x, y);
+    return ToScene(VecSum(Origin, MulMV(Orientation, TVector3{0, x, y})));
+  };
+  const TVector3 start = at(0);
+  TVector3 last = start;
+  for (int32_t i = 1; i <= Segments; ++i) {
+    const TVector3 next = at(i * L / Segments);
+    DrawSceneSegment(last, next, 2, 0xFFFFFF);
+    last = next;
+  }
+  DrawSceneSegment(last, start, 2, 0xFFFFFF);
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 class TVXSimpleObject;
-class TTOList;
+class TCustomContinuum;
 
 class TIAnimationWindow : public TAnimationWindow {
  public:
@@ -68,6 +68,12 @@ class TIAnimationWindow : public TAnimationWindow {
                          TBasicElement* Point);
   void DrawSphere(const TVector3& Centre, TBasicElement* Owner, double Radius);
   void DrawCircle(const TVector3& Centre, TVector3 Normal, TBasicElement* Owner, double Radius);
+  // A plane curve lying in the local plane x = 0 (its points (0, x(s), y(s))),
+  // turned by Orientation and shifted by Origin: Segments white lines through
+  // the points at s = i * length / Segments and one back to the start.
+  // Nothing for an empty curve, a curve of length 0 or a negative count.
+  void DrawCurve(TCustomContinuum* Curve, const TVector3& Origin, int32_t Segments,
+                 const TMatrix3& Orientation);
   // Segments drawn by DrawSceneSegment (a counter for the tests).
   int32_t SegmentsDrawn = 0;
 

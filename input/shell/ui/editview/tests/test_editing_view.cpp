@@ -5,6 +5,7 @@
 #include "input/shell/ui/editview/InpAnWin.h"
 
 #include "graphics3d/elements/ElementMath.h"
+#include "graphs/curves/Continuum.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
@@ -329,4 +330,25 @@ TEST_F(EditingViewTest, SavedPreviewIsAWholeRenderedPicture) {
   EXPECT_EQ(S.SavePicture(M.get(), Dir.filePath("missing/deeper")),
             TSaveAnimationWindow::srNotWritten);
   EXPECT_FALSE(QFile::exists(Dir.filePath("missing/deeper/object.bmp.tmp")));
+}
+
+// A profile of 4 points with ten segments per point: 40 lines and the one
+// that closes the outline; nothing for an empty curve or a negative count.
+TEST_F(EditingViewTest, CurveIsDrawnWithItsSegmentsAndTheClosingLine) {
+  TCustomContinuum profile;
+  ASSERT_TRUE(profile.LoadFromString("{0 0\n1 0\n1 1\n0 1}"));
+  TCustomContinuum empty;
+  struct TCase {
+    TCustomContinuum* Curve;
+    int32_t Segments, Lines;
+  };
+  for (const TCase& c : {TCase{&profile, 40, 41}, TCase{&profile, -1, 0}, TCase{&empty, 40, 0}}) {
+    const int32_t before = W->SegmentsDrawn;
+    // Drawn inside a frame of the view, as the scene does.
+    W->View->PrepareFrame();
+    ASSERT_TRUE(W->BeginScene());
+    W->DrawCurve(c.Curve, TVector3{}, c.Segments, TViewGeometry::IdentityMatrix());
+    W->EndScene();
+    EXPECT_EQ(W->SegmentsDrawn - before, c.Lines) << c.Segments;
+  }
 }
