@@ -47,7 +47,61 @@ std::vector<double*> JointCoordinates(TVXSimpleObject* M) {
 
 }  // namespace
 
-TInpAnimationWindow::TInpAnimationWindow(QWidget* Parent) : TIAnimationWindow(Parent) {}
+TInpAnimationWindow::TInpAnimationWindow(QWidget* Parent) : TIAnimationWindow(Parent) {
+  ShowCentresOfMass = true;
+  FullView = true;
+  ElementMode = false;
+  N12 = PopupMenu->addMenu(QString::fromUtf8("Показать иконки"));
+  auto flag = [this](const char* Text, bool* Flag, bool ObjectViewOnly) {
+    QAction* a = N12->addAction(QString::fromUtf8(Text));
+    a->setCheckable(true);
+    a->setChecked(*Flag);
+    connect(a, &QAction::triggered, this, [this, a, Flag, ObjectViewOnly] {
+      *Flag = !*Flag;
+      a->setChecked(*Flag);
+      if (!ObjectViewOnly || FullView) FormPaint();
+    });
+    return a;
+  };
+  N13 = flag("Шарниры", &ShowJoints, true);
+  N14 = flag("Общие силы", &ShowGeneralForces, true);
+  N15 = flag("Линейные силы", &ShowLinearForces, false);
+  miConnectionPoints = flag("Точки связи", &ShowConnectionPoints, false);
+  miShowSFrc = flag("Специальные силы", &ShowSpecialForces, false);
+  miShowCenterMass = flag("Центры масс", &ShowCentresOfMass, true);
+  QMenu* N16 = PopupMenu->addMenu(QString::fromUtf8("Режим"));
+  miObjectMode = N16->addAction(QString::fromUtf8("Объект"));
+  miElementMode = N16->addAction(QString::fromUtf8("Элемент"));
+  for (QAction* a : {miObjectMode, miElementMode}) a->setCheckable(true);
+  connect(miObjectMode, &QAction::triggered, this, [this] {
+    if (!FullView) SetFullView(true);
+    ElementMode = !FullView;
+  });
+  connect(miElementMode, &QAction::triggered, this, [this] {
+    if (FullView) SetFullView(false);
+    ElementMode = !FullView;
+  });
+  Topology1 = PopupMenu->addAction(QString::fromUtf8("Топология"));
+  Topology1->setVisible(false);
+  miCanDrag = PopupMenu->addAction(QString::fromUtf8("Перенос тела мышью"));
+  miCanDrag->setCheckable(true);
+  connect(miCanDrag, &QAction::triggered, this, [this] { miCanDragClick(); });
+  connect(PopupMenu, &QMenu::aboutToShow, this, [this] { InpPopupMenuPopup(); });
+}
+
+void TInpAnimationWindow::InpPopupMenuPopup() {
+  miObjectMode->setChecked(FullView);
+  miElementMode->setChecked(!FullView);
+  miCanDrag->setChecked(CanDrag);
+  // The topology item only over a body.
+  Topology1->setVisible(dynamic_cast<TBody*>(PopupElement) != nullptr);
+}
+
+void TInpAnimationWindow::miCanDragClick() {
+  CanDrag = !CanDrag;
+  miCanDrag->setChecked(CanDrag);
+  if (CanDragChanged) CanDragChanged(CanDrag);
+}
 
 TInpAnimationWindow::~TInpAnimationWindow() = default;
 
@@ -365,9 +419,14 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
   FocusKeyInput();
   const bool special =
       ZoomPointMode || (Mods.testFlag(Qt::AltModifier) && Mods.testFlag(Qt::ShiftModifier));
-  if (special || Button == Qt::RightButton) {
+  if (special) {
     TAnimationWindow::PaintBoxMouseDown(Button, Mods, X, Y);
-    if (!special && Button == Qt::RightButton && PopupMenu) {
+    return;
+  }
+  if (Button == Qt::RightButton) {
+    // The element under the cursor decides the menu's items.
+    PopupElement = (Model && ModelIsOpen()) || !NeedsModelWindow ? PickAt(X, Y) : nullptr;
+    if (PopupMenu) {
       PopupMenuPopup();
       PopupMenu->popup(PaintBox ? PaintBox->mapToGlobal(QPoint(X, Y)) : QPoint(X, Y));
     }

@@ -7,6 +7,8 @@
 
 #include "input/shell/ui/editview/IAnWin.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QString>
 
 #include <string>
@@ -30,6 +32,18 @@ class TInpAnimationWindow : public TIAnimationWindow {
   bool ConnectionPointMode = false;
   // Bodies may be dragged with the mouse.
   bool CanDrag = false;
+  // The menu items the view adds to the pop-up menu.
+  QMenu* N12 = nullptr;
+  QAction *N13 = nullptr, *N14 = nullptr, *N15 = nullptr, *miConnectionPoints = nullptr,
+          *miShowSFrc = nullptr, *miShowCenterMass = nullptr, *miObjectMode = nullptr,
+          *miElementMode = nullptr, *Topology1 = nullptr, *miCanDrag = nullptr;
+  // The element under the cursor when the pop-up menu opened.
+  TBasicElement* PopupElement = nullptr;
+  // Ticks the view's items before the menu shows.
+  void InpPopupMenuPopup();
+  void miCanDragClick();
+  // Told the new can-drag flag when the menu item changes it.
+  std::function<void(bool)> CanDragChanged;
   // Called at the start of every frame (the model window's state).
   std::function<void()> BeforeDraw;
   // Called with the element a click selects (the model window's selection).

@@ -20,6 +20,9 @@ TAnimationWindow* CreateEditingView(TWizardForm* Window) {
   V->BeforeDraw = [V, W] {
     if (W) SyncEditingView(V, W);
   };
+  V->CanDragChanged = [W](bool On) {
+    if (W) W->CanDragBodies = On;
+  };
   V->OnSelectElement = [W](TBasicElement* E) {
     if (W) W->SelectElement(E);
   };

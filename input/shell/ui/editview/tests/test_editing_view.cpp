@@ -198,7 +198,9 @@ TEST_F(EditingViewTest, ObjectViewDrawsPlacedBodiesWhereTheyProject) {
   ASSERT_GT(red.Count, 0);
   int32_t X = 0, Y = 0;
   CubeCentre(a->Position, X, Y);
-  EXPECT_EQ(Red(img.copy(X - 3, Y - 3, 7, 7)).Count, 49);
+  // Left of the centre-of-mass marker, which is drawn up and right of the
+  // body's origin.
+  EXPECT_EQ(Red(img.copy(X - 4, Y - 3, 4, 7)).Count, 28);
   // Every red pixel is inside the projected boxes of the placed bodies.
   // "c" is not in the body tree: nothing is drawn where it would stand.
   ASSERT_FALSE(c->Settled);
@@ -213,6 +215,8 @@ TEST_F(EditingViewTest, ObjectViewDrawsPlacedBodiesWhereTheyProject) {
 }
 
 TEST_F(EditingViewTest, ElementViewsFollowTheEditMode) {
+  EXPECT_TRUE(W->FullView);  // a new view shows the whole model
+  W->SetFullView(false);
   const QImage empty = W->Grab();
   EXPECT_EQ(Red(empty).Count, 0);  // nothing selected: grid and axes only
   // The body view draws the selected body alone at the origin.
@@ -266,6 +270,12 @@ TEST_F(EditingViewTest, ClickSelectsTheBodyAndEmptySpaceMovesTheCamera) {
   EXPECT_FALSE(W->Dragging);
   W->InpMouseUp(X, Y);
   selected = nullptr;
+  W->PaintBoxMouseDown(Qt::RightButton, Qt::NoModifier, X, Y);
+  EXPECT_EQ(W->PopupElement, Body(0));
+  EXPECT_TRUE(W->Topology1->isVisible());
+  EXPECT_EQ(selected, nullptr);
+  W->PopupMenu->hide();
+  selected = nullptr;
   W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, 5, 5);
   EXPECT_EQ(selected, nullptr);
   EXPECT_TRUE(W->Dragging);
@@ -282,7 +292,7 @@ TEST_F(EditingViewTest, DragMovesTheChainAndUndoRestoresItExactly) {
   int32_t X = 0, Y = 0;
   CubeCentre(Body(0)->Position, X, Y, -0.05);
 
-  // Can-drag off: a click selects only.
+  // Can-drag off: a click selects only; the menu item switches it on.
   W->CanDrag = false;
   W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
   W->InpMouseMove(Qt::LeftButton, Qt::NoModifier, X + 40, Y);
@@ -291,7 +301,8 @@ TEST_F(EditingViewTest, DragMovesTheChainAndUndoRestoresItExactly) {
   EXPECT_TRUE(W->UndoList.empty());
 
   // A release without a move leaves no undo entry.
-  W->CanDrag = true;
+  W->miCanDrag->trigger();
+  EXPECT_TRUE(W->CanDrag);
   W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
   ASSERT_EQ(W->DragBody, Body(0));
   W->InpMouseUp(X, Y);
