@@ -1,5 +1,7 @@
 #include "input/shell/ui/editview/InpAnWin.h"
 
+#include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
 #include "graphics3d/elements/ElementMath.h"
 #include "input/model_ext/BodyDrag.h"
 #include "input/model_ext/ModelWindows.h"
@@ -13,6 +15,7 @@
 #include "model/Subsystems.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
+#include "platform/Messages.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -436,6 +439,10 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
   LastMouseY = Y;
   DragBody = nullptr;
   DragMoved = false;
+  if (InsertMode && InsertLink != nullptr) {
+    InsertClick(Mods, X, Y);
+    return;
+  }
   // Without a model window a click only moves the camera.
   TBasicElement* picked = (Model && ModelIsOpen()) || !NeedsModelWindow ? PickAt(X, Y) : nullptr;
   if (picked == nullptr || picked == Base0) {
@@ -457,6 +464,51 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
     FDragStart = TakeCoordinates();
     SetDragAnchor(body, GridFrame->HitPoint);
   }
+}
+
+void TInpAnimationWindow::BeginLinkInsert(TBiLinkElement* Element) {
+  InsertLink = Element;
+  InsertStep = 0;
+  SetInsertMode(Element != nullptr);
+}
+
+void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) {
+  TVector3 P;
+  TBasicElement* picked = TAnimationWindow::PickAt(X, Y, P, GridFrame);
+  TBody* body = dynamic_cast<TBody*>(picked);
+  if (body == nullptr)
+    if (auto* point = dynamic_cast<TVX3DPoint*>(picked)) {
+      body = dynamic_cast<TBody*>(point->Owner);
+      if (body != nullptr) P = point->Value;
+    }
+  if (body == nullptr) {
+    // Empty space: the base body at the grid point.
+    if (GridFrame == nullptr || !GridFrame->Hit) return;
+    body = Base0;
+    P = GridFrame->HitPoint;
+    if (!Mods.testFlag(Qt::ControlModifier)) SnapToGrid(P);
+  }
+  if (InsertStep == 1 && body == InsertLink->Body1) {
+    // Both ends on one body (or both on the base) link nothing.
+    ShowMessageBox(LoadString(244), mtError, TMsgDlgButtons{mbOK});
+    return;
+  }
+  const int32_t end = InsertStep + 1;
+  if (end == 1)
+    InsertLink->SetBody1(body);
+  else
+    InsertLink->SetBody2(body);
+  for (int32_t i = 1; i <= 3; ++i) InsertLink->SetPointText(end, i, FormatGeneral(P[i - 1], 4));
+  if (InsertStep == 0) {
+    InsertStep = 1;
+    return;
+  }
+  TBiLinkElement* done = InsertLink;
+  InsertLink = nullptr;
+  InsertStep = 0;
+  SetInsertMode(false);
+  if (OnLinkInserted) OnLinkInserted(done);
+  FormPaint();
 }
 
 void TInpAnimationWindow::InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X,

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class TBiLinkElement;
 class TBody;
 class TJoint;
 class TVXSimpleObject;
@@ -77,6 +78,14 @@ class TInpAnimationWindow : public TIAnimationWindow {
   void PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, int X, int Y) override;
   void InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X, int Y);
   void InpMouseUp(int X, int Y);
+  // Insertion of a link element by two clicks: body 1 and its point, then
+  // body 2 and its point (empty space: Base0 at the grid point). The element
+  // goes to OnLinkInserted when both are chosen; the model window's handler
+  // adds a copy to the model and frees the element.
+  TBiLinkElement* InsertLink = nullptr;
+  int32_t InsertStep = 0;
+  std::function<void(TBiLinkElement*)> OnLinkInserted;
+  void BeginLinkInsert(TBiLinkElement* Element);
   // Drag of a body.
   TBody* DragBody = nullptr;
   bool DragMoved = false;
@@ -96,6 +105,7 @@ class TInpAnimationWindow : public TIAnimationWindow {
 
  private:
   bool ModelIsOpen() const;
+  void InsertClick(Qt::KeyboardModifiers Mods, int X, int Y);
   bool Selected(const TBasicElement* E) const;
   TUndoEntry TakeCoordinates() const;
   void PutCoordinates(const TUndoEntry& Entry);

@@ -4,6 +4,7 @@
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 
+#include "foundation/LangTable.h"
 #include "graphics3d/elements/ElementMath.h"
 #include "graphs/curves/Continuum.h"
 #include "model/Body.h"
@@ -12,6 +13,7 @@
 #include "model/ModelServices.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
+#include "platform/Messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -362,4 +364,40 @@ TEST_F(EditingViewTest, CurveIsDrawnWithItsSegmentsAndTheClosingLine) {
     W->EndScene();
     EXPECT_EQ(W->SegmentsDrawn - before, c.Lines) << c.Segments;
   }
+}
+
+// A joint inserted by two clicks: body 1 with its point, then body 2; the
+// same body twice is refused with text 244 and the insertion waits.
+TEST_F(EditingViewTest, LinkIsInsertedByClickingItsTwoBodies) {
+  W->SetFullView(true);
+  W->SetGridFrame(&W->GridPlanes[1]);
+  W->Grab();
+  SetSilentMessageBoxes(true);
+  TakeSilentMessages();
+  TJoint joint(M.get());
+  TBiLinkElement* inserted = nullptr;
+  W->OnLinkInserted = [&](TBiLinkElement* E) { inserted = E; };
+  W->BeginLinkInsert(&joint);
+  EXPECT_TRUE(W->InsertMode);
+  int32_t Xa = 0, Ya = 0, Xb = 0, Yb = 0;
+  CubeCentre(Body(0)->Position, Xa, Ya, -0.05);
+  CubeCentre(Body(1)->Position, Xb, Yb, -0.05);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, Xa, Ya);
+  EXPECT_EQ(joint.Body1, Body(0));
+  EXPECT_EQ(W->InsertStep, 1);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, Xa, Ya);
+  const auto boxes = TakeSilentMessages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, LoadString(244));
+  EXPECT_EQ(W->InsertStep, 1);
+  EXPECT_EQ(inserted, nullptr);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, Xb, Yb);
+  EXPECT_EQ(inserted, &joint);
+  EXPECT_EQ(joint.GetBody2(), Body(1));
+  EXPECT_FALSE(W->InsertMode);
+  // The attachment point is the clicked point of the cube in body 1's axes:
+  // on its surface, half its height up.
+  EXPECT_NEAR(std::stod(joint.GetPointText(1, 3)), 0.1, 0.02);
+  EXPECT_NEAR(std::stod(joint.GetPointText(1, 2)), -0.05, 0.02);
+  SetSilentMessageBoxes(false);
 }
