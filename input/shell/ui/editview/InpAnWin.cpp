@@ -131,6 +131,54 @@ void TInpAnimationWindow::SetEditMode(uint8_t Mode) {
   FormPaint();
 }
 
+void TInpAnimationWindow::SetContourMode(uint8_t Mode) {
+  TIAnimationWindow::SetContourMode(Mode);
+  if (Model && Model->SelectionStyle != Mode) {
+    Model->SetSelectionStyle(Mode);
+    Model->SetChanged(true);
+  }
+}
+
+void TInpAnimationWindow::SetGridIntensity(float Percent) {
+  TIAnimationWindow::SetGridIntensity(Percent);
+  if (Model && Model->AxesSaturation != Percent) {
+    Model->SetAxesSaturation(Percent);
+    Model->SetChanged(true);
+  }
+}
+
+void TInpAnimationWindow::SetGridColor(TColorValue Color) {
+  TIAnimationWindow::SetGridColor(Color);
+  if (Model && TColorValue(Model->GridColor) != Color) {
+    Model->SetGridColor(int32_t(Color));
+    Model->SetChanged(true);
+  }
+}
+
+void TInpAnimationWindow::SetBackColor(TColorValue Color) {
+  TIAnimationWindow::SetBackColor(Color);
+  if (Model && TColorValue(Model->BkgColor) != Color) {
+    Model->SetBkgColor(int32_t(Color));
+    Model->SetChanged(true);
+  }
+}
+
+void TInpAnimationWindow::SetAxisLength(int32_t Axis, double Fraction) {
+  TIAnimationWindow::SetAxisLength(Axis, Fraction);
+  if (Model && Axis >= 1 && Axis <= 3 && Model->GetAxeLength(Axis) != Fraction) {
+    Model->SetAxeLength(Axis, Fraction);
+    Model->SetChanged(true);
+  }
+}
+
+void TInpAnimationWindow::SetGridStep(double Step) {
+  TIAnimationWindow::SetGridStep(Step);
+  if (Model && Model->GridStep != Step) {
+    Model->SetGridStep(Step);
+    Model->SetChanged(true);
+  }
+}
+
 bool TInpAnimationWindow::ModelIsOpen() const {
   if (Model == nullptr) return false;
   const TVXObject* root = Model->Root();

@@ -53,6 +53,14 @@ class TInpAnimationWindow : public TIAnimationWindow {
   void SetSelectedElement(TBasicElement* Element) override;
   void SetModel(TVXSimpleObject* AModel) override;
   void SetEditMode(uint8_t Mode) override;
+  // The scene settings: the view's, and the model's when they differ (the
+  // model is then marked changed).
+  void SetContourMode(uint8_t Mode) override;
+  void SetGridIntensity(float Percent) override;
+  void SetGridColor(TColorValue Color) override;
+  void SetBackColor(TColorValue Color) override;
+  void SetAxisLength(int32_t Axis, double Fraction) override;
+  void SetGridStep(double Step) override;
 
   // The frame and its parts.
   void DrawScene() override;

@@ -401,3 +401,24 @@ TEST_F(EditingViewTest, LinkIsInsertedByClickingItsTwoBodies) {
   EXPECT_NEAR(std::stod(joint.GetPointText(1, 2)), -0.05, 0.02);
   SetSilentMessageBoxes(false);
 }
+
+// Scene settings changed in the view go into the model and mark it changed;
+// attaching the model copies its settings without marking it.
+TEST_F(EditingViewTest, SceneSettingsGoIntoTheModel) {
+  M->IsChanged = false;
+  W->SetModel(M.get());
+  EXPECT_FALSE(M->IsChanged);
+  EXPECT_EQ(W->GridStep, 0.1);
+  EXPECT_EQ(W->BackColor, 16777215u);
+  W->SetGridStep(0.1);
+  EXPECT_FALSE(M->IsChanged);
+  W->SetGridStep(0.25);
+  EXPECT_EQ(M->GridStep, 0.25);
+  EXPECT_TRUE(M->IsChanged);
+  M->IsChanged = false;
+  W->SetBackColor(0x00FF00);
+  EXPECT_EQ(M->BkgColor, 0x00FF00);
+  W->SetAxisLength(2, 1.5);
+  EXPECT_EQ(M->GetAxeLength(2), 1.5);
+  EXPECT_TRUE(M->IsChanged);
+}
