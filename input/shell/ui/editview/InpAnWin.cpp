@@ -109,7 +109,19 @@ void TInpAnimationWindow::miCanDragClick() {
 TInpAnimationWindow::~TInpAnimationWindow() = default;
 
 void TInpAnimationWindow::SetSelectedElement(TBasicElement* Element) {
+  if (Element != nullptr && Element == SelectedElement) return;
   SelectedElement = Element;
+  // The edit mode follows the element's class.
+  if (dynamic_cast<TBody*>(Element))
+    EditMode = 2;
+  else if (dynamic_cast<TJoint*>(Element))
+    EditMode = 3;
+  else if (dynamic_cast<TInpGraphicObject*>(Element))
+    EditMode = 1;
+  else if (dynamic_cast<TBiLinkElement*>(Element))
+    EditMode = 4;
+  else if (dynamic_cast<TSubsystem*>(Element))
+    EditMode = 6;
   FormPaint();
 }
 

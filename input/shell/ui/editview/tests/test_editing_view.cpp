@@ -235,7 +235,11 @@ TEST_F(EditingViewTest, ElementViewsFollowTheEditMode) {
   EXPECT_NEAR((box.Top + box.Bottom) / 2.0, Y, 1);
   // A joint view of a joint whose bodies are the same draws nothing.
   auto* J = dynamic_cast<TJoint*>(M->Joints.Element(1));
-  W->SetEditMode(3);
+  W->SetEditMode(0);
+  W->SetSelectedElement(J);
+  EXPECT_EQ(W->EditMode, 3);  // the mode follows the element's class
+  W->SetSelectedElement(M->GraphicObjects.Object(0));
+  EXPECT_EQ(W->EditMode, 1);
   W->SetSelectedElement(J);
   EXPECT_GT(Red(W->Grab()).Count, 0);
   TBody* b2 = J->Body2;
