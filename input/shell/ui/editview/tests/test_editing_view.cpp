@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -117,8 +118,15 @@ class TPointWindow : public TIAnimationWindow {
   }
   std::unique_ptr<TInpGraphicObject> Cube;
   TVector3 At{};
+  // Draws instead of the cube when set.
+  std::function<void()> Instead;
   void DrawScene() override {
     if (!BeginScene()) return;
+    if (Instead) {
+      Instead();
+      EndScene();
+      return;
+    }
     // The bar stands on its base: its centre is half its height above.
     DrawGraphicObject(Cube.get(), TViewGeometry::IdentityMatrix(), VecDiff(At, {0, 0, 0.02}), false,
                       false, nullptr);
@@ -425,4 +433,34 @@ TEST_F(EditingViewTest, SceneSettingsGoIntoTheModel) {
   W->SetAxisLength(2, 1.5);
   EXPECT_EQ(M->GetAxeLength(2), 1.5);
   EXPECT_TRUE(M->IsChanged);
+}
+
+// Wire spheres and circles: centred where the point projects, as wide as
+// their radius (orthographic: 100 pixels per unit).
+TEST(WireShapes, SphereAndCircleAreCentredAndSized) {
+  TestApplication();
+  TPointWindow W;
+  W.PaintBox->setFixedSize(400, 400);
+  W.show();
+  if (!W.PaintBox->context() && (W.Grab(), !W.PaintBox->context()))
+    GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  W.View->SetProjection(prOrthographic);
+  const TVector3 c{0, 0.4, -0.3};
+  int32_t X = 0, Y = 0;
+  W.ModelToScreen(c, X, Y);
+  // The circle's normal along the view (model x): a full ring of radius 0.5.
+  for (int shape = 0; shape < 2; ++shape) {
+    W.Instead = [&] {
+      if (shape == 0)
+        W.DrawSphere(c, nullptr, 0.5);
+      else
+        W.DrawCircle(c, TVector3{2, 0, 0}, nullptr, 0.5);
+    };
+    const TPixelBox box = NonBackground(W.Grab(), 0xFFFFFF);
+    ASSERT_GT(box.Count, 0) << shape;
+    EXPECT_NEAR((box.Left + box.Right) / 2.0, X, 2) << shape;
+    EXPECT_NEAR((box.Top + box.Bottom) / 2.0, Y, 2) << shape;
+    EXPECT_NEAR(box.Right - box.Left, 100, 4) << shape;
+    EXPECT_NEAR(box.Bottom - box.Top, 100, 4) << shape;
+  }
 }
