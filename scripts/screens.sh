@@ -77,6 +77,11 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 ninja -C "$BUILD_DIR" vx_input_shell_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# VxInput's editing view of all_families: the object view, the joint view
+# of "pivot" and the block mid-drag over its grid plane.
+ninja -C "$BUILD_DIR" vx_input_view_ui_tests >/dev/null
+LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+  "$BUILD_DIR/tests/vx_input_view_ui_tests" --gtest_filter='*ViewsRenderForTheScreenshots*' >/dev/null
 # The statistics window: every page with a sine and a noise signal, and
 # the three pages of its settings dialog; the variable processor's two tabs.
 ninja -C "$BUILD_DIR" vx_statistics_ui_tests >/dev/null
