@@ -50,3 +50,9 @@ int32_t RunEnd(int32_t Code) {
     }
   return Result;
 }
+
+void RunPause(bool Paused) {
+  const std::vector<TEntry> Now = Observers;
+  for (const auto& E : Now)
+    if (E.Observer.Pause) E.Observer.Pause(Paused);
+}

@@ -1,5 +1,7 @@
 #include "sim/solvers/PauseHook.h"
 
+#include "sim/binding/RunObservers.h"
+
 #include "elementbase/MessageLog.h"
 #include "foundation/KeyPolling.h"
 #include "platform/Messages.h"
@@ -45,6 +47,8 @@ bool PauseHandling(bool Inside, const TPauseRequest& Request) {
 
 void ShowPauseWindow(const TPauseRequest& Request) {
   RunState.Pause = true;
+  RunPause(true);
   RunState.Interrupted = (Hook() && !UnattendedRun()) ? Hook()(Request) : true;
   RunState.Pause = false;
+  RunPause(false);
 }
