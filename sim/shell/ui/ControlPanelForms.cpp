@@ -19,6 +19,7 @@
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/ui/ControlPanelEditor.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -318,6 +319,19 @@ TControlPanelWindow* CreatePlayer(TCustomControlPanel& Panel) {
   return W;
 }
 
+TControlPanelWindow* CreateEditor(TCustomControlPanel& Panel) {
+  auto* W = new TFormCPEditor(&Panel);
+  if (SimulationForm != nullptr && SimulationForm->MdiArea != nullptr) {
+    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
+    Sub->setAttribute(Qt::WA_DeleteOnClose);
+    Sub->resize(640, 420);
+  } else {
+    W->resize(640, 420);
+  }
+  W->AttachPanel();
+  return W;
+}
+
 fs::path PanelPath(const std::string& Name) {
   const fs::path P(Name);
   if (P.is_absolute()) return P;
@@ -342,6 +356,10 @@ void InstallControlPanelWindows() {
   };
   ControlPanelHooks.ControlsBlocked = [] { return LinearAnalysisOpen; };
   ControlPanelHooks.CreatePlayer = CreatePlayer;
+  ControlPanelHooks.CreateEditor = CreateEditor;
+  SimulationCommandHooks.ControlDeskEditor = [] {
+    ShowNewPanelEditor((fs::path(ModelRootFolder()) / ShellModelName()).string());
+  };
   DmSimulationHooks.ControlPanelRefresh = [] { RunTimeControlPanel().RefreshValues(); };
   SimulationCommandHooks.OpenControlDesk = OpenRunTimePanel;
   SessionConfigHooks.GetControlPanel = [](TControlPanelSection& S) {

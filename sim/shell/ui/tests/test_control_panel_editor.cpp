@@ -1,0 +1,197 @@
+// The control panel editor driven through its handlers: placing an item in
+// add mode, the move delay, resizing by a handle and the design area by a
+// grip, the question when a modified panel closes, and the settings forms
+// (fields that do and do not mark the panel modified, the double quote
+// refused, an identifier picked for a track bar).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
+#include <filesystem>
+
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ui/ControlPanelEditor.h"
+#include "sim/shell/ui/ControlPanelForms.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class EditorTest : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    EnsureWidgetApp();
+    InstallControlPanelWindows();
+    SetSilentMessageBoxes(true);
+    Panel = new TCustomControlPanel;
+    Panel->SetFolder(Temp.Path.string());
+    Panel->ShowEditor();
+    Editor = dynamic_cast<TFormCPEditor*>(Panel->Editor);
+    ASSERT_NE(Editor, nullptr);
+  }
+  void TearDown() override {
+    if (Editor) {
+      QueueSilentAnswer(mrNo);
+      Editor->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ControlPanelHooks = TControlPanelHooks{};
+    BindingTest::TearDown();
+  }
+  TVXCustomControl* Place(int32_t Kind, QPoint At) {
+    Editor->btnAdd[size_t(Kind)]->trigger();
+    Editor->PanelBaseMouseDown(At);
+    return Panel->GetControl(Panel->ControlCount() - 1);
+  }
+  static void Wait(int Ms) {
+    QEventLoop L;
+    QTimer::singleShot(Ms, &L, &QEventLoop::quit);
+    L.exec();
+  }
+  TCustomControlPanel* Panel = nullptr;
+  QPointer<TFormCPEditor> Editor;
+};
+
+TEST_F(EditorTest, AddModePlacesOneItem) {
+  EXPECT_FALSE(Editor->btnSaveCP->isEnabled());
+  TVXCustomControl* I = Place(3, {40, 50});
+  ASSERT_EQ(Panel->ControlCount(), 1);
+  EXPECT_EQ(I->Kind(), TVXControlKind::TrackBar);
+  EXPECT_EQ(I->GetLeft(), 40);
+  EXPECT_EQ(I->GetTop(), 50);
+  EXPECT_FALSE(Editor->AddClass.has_value());
+  EXPECT_TRUE(Editor->btnCancelAddition->isChecked());
+  EXPECT_TRUE(Editor->btnSaveCP->isEnabled());
+  // The next press selects nothing and places nothing.
+  Editor->PanelBaseMouseDown({100, 100});
+  EXPECT_EQ(Panel->ControlCount(), 1);
+  EXPECT_EQ(Editor->Selected, nullptr);
+}
+
+TEST_F(EditorTest, MovesOnlyAfterTheDelay) {
+  TVXCustomControl* I = Place(4, {20, 20});
+  const QPoint P(300, 300);
+  Editor->StdMouseDown(I, P);
+  EXPECT_EQ(Editor->Selected, I);
+  Editor->StdMouseMove(P + QPoint(15, 10));
+  Editor->StdMouseUp();
+  EXPECT_EQ(I->GetLeft(), 20);
+  EXPECT_EQ(I->GetTop(), 20);
+
+  Editor->StdMouseDown(I, P);
+  Wait(350);
+  Editor->StdMouseMove(P + QPoint(15, 10));
+  Editor->StdMouseUp();
+  EXPECT_EQ(I->GetLeft(), 35);
+  EXPECT_EQ(I->GetTop(), 30);
+  // The handles follow the item.
+  EXPECT_EQ(Editor->Handles[0]->pos(), QPoint(33, 28));
+  EXPECT_TRUE(Editor->Handles[0]->isVisibleTo(Editor));
+}
+
+TEST_F(EditorTest, HandlesAndGrips) {
+  TVXCustomControl* I = Place(1, {20, 20});
+  I->SetWidth(100);
+  Editor->StdClick(I);
+  const QPoint P(200, 200);
+  Editor->HandleMouseDown(4, P);  // the left edge
+  Editor->HandleMouseMove(P + QPoint(30, 0));
+  Editor->HandleMouseUp();
+  EXPECT_EQ(I->GetLeft(), 50);
+  EXPECT_EQ(I->GetWidth(), 70);
+  EXPECT_EQ(Editor->SettingsForm->EditWidth->value(), 70);
+
+  Panel->SetModified(false);
+  Editor->GripMouseDown(1, P);  // the right edge of the design area
+  Editor->GripMouseMove(P + QPoint(-1000, 0));
+  EXPECT_EQ(Editor->PanelBase->width(), 50);
+  Editor->GripMouseUp();
+  EXPECT_EQ(Panel->Width, 50);
+  EXPECT_EQ(Panel->Height, 260);
+  EXPECT_TRUE(Panel->IsModified());
+}
+
+TEST_F(EditorTest, ClosingAModifiedPanelAsks) {
+  Place(0, {10, 10});
+  QueueSilentAnswer(mrCancel);
+  EXPECT_FALSE(Editor->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(Editor.isNull());
+  EXPECT_EQ(Panel->ControlCount(), 1);
+  EXPECT_TRUE(Panel->IsModified());
+
+  // Yes saves to the panel's file; the window goes with its panel.
+  const fs::path F = Temp.Path / "p.cp";
+  ASSERT_TRUE(Editor->SaveTo(F.string()));
+  EXPECT_TRUE(fs::exists(F));
+  EXPECT_TRUE(Editor->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Editor.isNull());
+
+  // Reopened in a new editor, the file gives its item back.
+  Panel = new TCustomControlPanel;
+  Panel->ShowEditor();
+  Editor = dynamic_cast<TFormCPEditor*>(Panel->Editor);
+  Editor->OpenFile(F.string());
+  EXPECT_EQ(Panel->ControlCount(), 1);
+  EXPECT_FALSE(Editor->btnSaveCP->isEnabled());
+}
+
+TEST_F(EditorTest, SettingsFormFields) {
+  TVXCustomControl* I = Place(1, {20, 20});
+  Editor->StdClick(I);
+  TFormCustomVXControl* S = Editor->SettingsForm;
+  ASSERT_NE(S, nullptr);
+  Panel->SetModified(false);
+  S->EditIndex->setValue(7);
+  S->cbChangedMode->setCurrentIndex(1);
+  EXPECT_EQ(I->Tag, 7);
+  EXPECT_EQ(I->ChangedMode, 1);
+  EXPECT_FALSE(Panel->IsModified());
+  S->EditX->setValue(33);
+  EXPECT_EQ(I->GetLeft(), 33);
+  EXPECT_TRUE(Panel->IsModified());
+
+  // A double quote is not taken.
+  S->ceIdentifier->setText("a\"b");
+  emit S->ceIdentifier->textEdited(S->ceIdentifier->text());
+  EXPECT_EQ(S->ceIdentifier->text(), "ab");
+  EXPECT_EQ(static_cast<TVXIdenControl*>(I)->IdentifierName, "");
+
+  // A label shows its centred text as "По центру".
+  auto* L = static_cast<TVXLabel*>(Place(0, {5, 150}));
+  L->SetAlignment(2);
+  Editor->StdClick(L);
+  EXPECT_EQ(Editor->SettingsForm->ComboAlignment->currentText(), QString::fromUtf8("По центру"));
+  Editor->SettingsForm->EditCaption->setText("Speed");
+  emit Editor->SettingsForm->EditCaption->textEdited("Speed");
+  EXPECT_EQ(L->Caption, "Speed");
+}
+
+TEST_F(EditorTest, PickedIdentifierGivesTheTrackBarARange) {
+  auto* T = static_cast<TVXTrackBar*>(Place(3, {20, 20}));
+  Editor->StdClick(T);
+  TIdentifier Id(nullptr);
+  Id.SetValue(-3);
+  Editor->SettingsForm->PickIdentifier(&Id, "c");
+  EXPECT_EQ(T->MinValue, -6);
+  EXPECT_EQ(T->MaxValue, 0);
+  EXPECT_EQ(T->Value, -3);
+  EXPECT_EQ(Editor->SettingsForm->ceIdentifier->text(), "c");
+  Id.SetValue(5);
+  Editor->SettingsForm->PickIdentifier(&Id, "c");  // the same name again: nothing
+  EXPECT_EQ(T->MinValue, -6);
+  EXPECT_EQ(T->Value, -3);
+}
+
+}  // namespace
