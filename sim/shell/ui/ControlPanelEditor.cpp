@@ -438,7 +438,11 @@ void TFormCPEditor::SetAddClass(std::optional<TVXControlKind> Kind) {
 
 void TFormCPEditor::SelectItem(TVXCustomControl* Item) {
   if (Item == Selected) return;
-  delete SettingsForm.data();
+  if (SettingsForm) {
+    // The docked fields go back into their form, which is freed with them.
+    SettingsForm->PanelBase->setParent(SettingsForm);
+    delete SettingsForm.data();
+  }
   Selected = Item;
   if (!Item) {
     HideHandles();

@@ -12,12 +12,14 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
+#include "sim/binding/RunObservers.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/ui/ControlPanelEditor.h"
 #include "sim/shell/ui/ControlPanelForms.h"
@@ -192,6 +194,62 @@ TEST_F(EditorTest, PickedIdentifierGivesTheTrackBarARange) {
   Editor->SettingsForm->PickIdentifier(&Id, "c");  // the same name again: nothing
   EXPECT_EQ(T->MinValue, -6);
   EXPECT_EQ(T->Value, -3);
+}
+
+// With VX_SCREENS_DIR set (scripts/screens.sh), the editor with one item of
+// each kind selected in turn, and the player of the same panel in a paused
+// run (items "in pause" enabled, "before simulation" disabled).
+TEST_F(EditorTest, ControlPanelWindowsRenderForTheScreenshots) {
+  const char* Names[6] = {"label", "editbox", "checkbox", "trackbar", "button", "rdgroup"};
+  const QPoint At[6] = {{10, 10}, {10, 40}, {10, 75}, {10, 105}, {180, 10}, {150, 150}};
+  for (int32_t k = 0; k < 6; ++k) Place(k, At[k]);
+  auto* R = static_cast<TVXRadioGroup*>(Panel->GetControl(5));
+  R->AddItem("slow", 1);
+  R->AddItem("fast", 2);
+  R->AddItem("off", 0);
+  R->SetColumns(2);
+  R->SetItemIndex(0);
+  R->BuildButtons();
+  static_cast<TVXCheckBox*>(Panel->GetControl(2))->SetEnabledMode(3);
+  static_cast<TVXTrackBar*>(Panel->GetControl(3))->SetEnabledMode(1);
+  Editor->resize(640, 420);
+  Editor->show();
+  const char* Out = std::getenv("VX_SCREENS_DIR");
+  for (int32_t k = 0; k < 6; ++k) {
+    TVXCustomControl* I = Panel->GetControl(k);
+    Editor->StdClick(I);
+    QCoreApplication::processEvents();
+    const QImage Img = Editor->grab().toImage();
+    // The top-left handle is a black square at the item's corner.
+    const QPoint H = Editor->Handles[0]->mapTo(Editor, QPoint(2, 2));
+    EXPECT_EQ(Img.pixelColor(H), QColor(Qt::black)) << Names[k];
+    if (Out) {
+      fs::create_directories(Out);
+      EXPECT_TRUE(Img.save(QString::fromStdString(
+          (fs::path(Out) / (std::string("cp_editor_") + Names[k] + ".png")).string())));
+    }
+  }
+  const fs::path F = Temp.Path / "all.cp";
+  ASSERT_TRUE(Editor->SaveTo(F.string()));
+  TCustomControlPanel& P = RunTimeControlPanel();
+  P.LoadFromFile(F);
+  P.ShowPlayer();
+  auto* W = dynamic_cast<TFormCPPlayer*>(P.Player);
+  ASSERT_NE(W, nullptr);
+  ASSERT_TRUE(RunStart(0, false));
+  RunPause(true);
+  EXPECT_TRUE(P.GetControl(2)->Control()->IsEnabled());
+  EXPECT_FALSE(P.GetControl(3)->Control()->IsEnabled());
+  QCoreApplication::processEvents();
+  const QImage Img = W->grab().toImage();
+  EXPECT_EQ(Img.size(), QSize(330, 260));
+  if (Out) {
+    EXPECT_TRUE(
+        Img.save(QString::fromStdString((fs::path(Out) / "cp_player_paused.png").string())));
+  }
+  RunPause(false);
+  RunEnd(0);
+  P.CloseAll();
 }
 
 }  // namespace
