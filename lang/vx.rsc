@@ -9,6 +9,7 @@ $ Tarnex language table: number=text, one per line.
 8=Moving average
 9=Averaging width
 10=Upper frequency
+11=Values...
 12=Label
 13=Button
 14=Check box

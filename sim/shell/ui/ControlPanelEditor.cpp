@@ -4,30 +4,39 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
+#include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "sim/binding/MainObject.h"
 #include "sim/shell/ui/ControlPanelForms.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
+#include "sim/solvers/IntegrationSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +47,21 @@ constexpr int32_t TextBadName = 330;
 
 QString U(const char* S) { return QString::fromUtf8(S); }
 QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+constexpr int32_t TextRadioValues = 11;
+
+// The model's picker list as the element picker's list.
+TStringList* ToStringList(const TPickerList* P) {
+  auto* L = new TStringList;
+  if (P == nullptr) return L;
+  for (const TPickerLine& Line : P->Lines) {
+    if (Line.Sub)
+      L->Items.push_back({Line.Text, ToStringList(Line.Sub.get())});
+    else
+      L->Add(Line.Text, Line.Object);
+  }
+  return L;
+}
 
 QWidget* Square(QWidget* Parent, Qt::CursorShape Cursor, int32_t Tag) {
   auto* W = new QWidget(Parent);
@@ -112,7 +136,18 @@ TFormCustomVXControl::TFormCustomVXControl(TVXCustomControl* AItem, QWidget* Par
       std::string T;
       if (TakeText(ceIdentifier, T)) static_cast<TVXIdenControl*>(Item)->SetIdentifierName(T);
     });
-    AddRow("Идентифик.", ceIdentifier);
+    auto* Row = new QWidget(PanelBase);
+    auto* H = new QHBoxLayout(Row);
+    H->setContentsMargins(0, 0, 0, 0);
+    H->setSpacing(1);
+    H->addWidget(ceIdentifier, 1);
+    auto* Pick = new QToolButton(Row);
+    Pick->setText("...");
+    connect(Pick, &QToolButton::clicked, this, [this] { ShowIdentifierPicker(); });
+    H->addWidget(Pick);
+    AddRow("Идентифик.", Row);
+    if (TVXSimpleObject* M = MainObject.Model())
+      IdentifierList = ToStringList(M->GetIdentifierNameList().get());
   }
   switch (Item->Kind()) {
     case TVXControlKind::Label: {
@@ -172,10 +207,38 @@ TFormCustomVXControl::TFormCustomVXControl(TVXCustomControl* AItem, QWidget* Par
         if (!FShowing) R->SetItemIndex(N);
       });
       AddRow("Активный", seItemIndex);
+      ceValues = new QPushButton(Q(LoadString(TextRadioValues)), PanelBase);
+      connect(ceValues, &QPushButton::clicked, this, [this, R] {
+        TFormVXRadioGroupItems D(R, this);
+        if (D.exec() == QDialog::Accepted) ShowItem();
+      });
+      AddRow("Значения", ceValues);
       break;
     }
   }
   ShowItem();
+}
+
+TFormCustomVXControl::~TFormCustomVXControl() {
+  delete Picker.data();
+  FreeElemList(IdentifierList);
+}
+
+void TFormCustomVXControl::ShowIdentifierPicker() {
+  if (!IdentifierList) return;
+  delete Picker.data();
+  Picker = new TElemListFrm(this);
+  Picker->SetList(IdentifierList);
+  Picker->OnPick = [this](QTreeWidget* Sender, bool& Close) {
+    QTreeWidgetItem* Node = Sender->currentItem();
+    Close = true;
+    if (Node == nullptr) return;
+    auto* Id = dynamic_cast<TIdentifier*>(static_cast<TObject*>(TElemListFrm::NodeData(Node)));
+    TVXSimpleObject* M = MainObject.Model();
+    if (Id && M) PickIdentifier(Id, M->FullName(Id, false));
+  };
+  Picker->DropDownUnder(ceIdentifier);
+  Picker->show();
 }
 
 void TFormCustomVXControl::AddRow(const char* Label, QWidget* Field) {
@@ -310,6 +373,112 @@ void TFormCustomVXControl::PickIdentifier(TIdentifier* Id, const std::string& Fu
   }
   Item->UpdateControl();
   ShowItem();
+}
+
+// ---------------------------------------------------------------------------
+// TFormVXRadioGroupItems
+
+TFormVXRadioGroupItems::TFormVXRadioGroupItems(TVXRadioGroup* AGroup, QWidget* Parent)
+    : QDialog(Parent), Group(AGroup) {
+  setWindowTitle(U("Редактирование радио-группы"));
+  auto* Box = new QVBoxLayout(this);
+  auto* Form = new QFormLayout;
+  edName = new QLineEdit(this);
+  ceValue = new QDoubleSpinBox(this);
+  ceValue->setDecimals(6);
+  ceValue->setRange(-DBL_MAX, DBL_MAX);
+  Form->addRow(U("Имя элемента"), edName);
+  Form->addRow(U("Значение"), ceValue);
+  Box->addLayout(Form);
+  btnItemAdd = new QPushButton(U("Добавить"), this);
+  Box->addWidget(btnItemAdd);
+  lvItems = new QTreeWidget(this);
+  lvItems->setHeaderLabels({U("Название"), U("Значение")});
+  lvItems->setColumnWidth(0, 148);
+  lvItems->setColumnWidth(1, 86);
+  lvItems->setRootIsDecorated(false);
+  lvItems->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvItems->setDragDropMode(QAbstractItemView::InternalMove);
+  Box->addWidget(lvItems);
+  btnDelete = new QPushButton(U("Удалить"), this);
+  Box->addWidget(btnDelete);
+  auto* Buttons = new QHBoxLayout;
+  btnOK = new QPushButton("OK", this);
+  btnCancel = new QPushButton(U("Отменить"), this);
+  Buttons->addStretch();
+  Buttons->addWidget(btnOK);
+  Buttons->addWidget(btnCancel);
+  Box->addLayout(Buttons);
+  connect(btnItemAdd, &QPushButton::clicked, this, [this] { btnItemAddClick(); });
+  connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
+  connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(edName, &QLineEdit::textChanged, this, [this](const QString& T) {
+    btnItemAdd->setDefault(!T.isEmpty());
+    btnOK->setDefault(T.isEmpty());
+  });
+  // A row dragged onto another moves its record there.
+  connect(lvItems->model(), &QAbstractItemModel::rowsMoved, this, [this] {
+    std::vector<TRadioItem> Order;
+    for (int i = 0; i < lvItems->topLevelItemCount(); ++i)
+      Order.push_back(Items[size_t(lvItems->topLevelItem(i)->data(0, Qt::UserRole).toInt())]);
+    Items = Order;
+    FillList();
+  });
+  btnOK->setDefault(true);
+  CopyRadioItems();
+}
+
+void TFormVXRadioGroupItems::CopyRadioItems() {
+  Items = Group->RadioItems;
+  FillList();
+}
+
+void TFormVXRadioGroupItems::FillList() {
+  const QSignalBlocker Block(lvItems->model());
+  lvItems->clear();
+  for (size_t i = 0; i < Items.size(); ++i) {
+    auto* R =
+        new QTreeWidgetItem(lvItems, QStringList{Q(Items[i].Name), Q(FormatG15(Items[i].Value))});
+    R->setData(0, Qt::UserRole, int(i));
+    R->setFlags(R->flags() & ~Qt::ItemIsDropEnabled);
+  }
+}
+
+void TFormVXRadioGroupItems::btnItemAddClick() {
+  std::string Name = edName->text().toStdString();
+  if (Name.empty()) return;
+  if (!ValidPanelText(Name)) {
+    ShowMessageBox(LoadString(TextBadName), mtError, TMsgDlgButtons{mbOK});
+    return;
+  }
+  Items.push_back({Name.substr(0, 255), ceValue->value()});
+  FillList();
+  edName->setFocus();
+  edName->selectAll();
+  btnOK->setDefault(true);
+}
+
+void TFormVXRadioGroupItems::btnDeleteClick() {
+  QTreeWidgetItem* R = lvItems->currentItem();
+  if (R == nullptr) return;
+  Items.erase(Items.begin() + R->data(0, Qt::UserRole).toInt());
+  FillList();
+}
+
+void TFormVXRadioGroupItems::btnOKClick() {
+  Group->RadioItems = Items;
+  Group->BuildButtons();
+  Group->ArrangeButtons();
+  accept();
+}
+
+void TFormVXRadioGroupItems::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Delete && lvItems->hasFocus()) {
+    btnDeleteClick();
+    return;
+  }
+  QDialog::keyPressEvent(Event);
 }
 
 // ---------------------------------------------------------------------------

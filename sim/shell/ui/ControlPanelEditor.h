@@ -3,16 +3,22 @@
 // and the panel's file commands.
 #pragma once
 
+#include <QDialog>
 #include <QGroupBox>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "sim/shell/CustomControlPanel.h"
 
 class QAction;
+class QPushButton;
+class QTreeWidget;
+class TElemListFrm;
+struct TStringList;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
@@ -25,6 +31,7 @@ class QToolBar;
 class TFormCustomVXControl : public QWidget {
  public:
   TFormCustomVXControl(TVXCustomControl* Item, QWidget* Parent);
+  ~TFormCustomVXControl() override;
   TVXCustomControl* Item;
   QWidget* PanelBase;
   QSpinBox *EditX, *EditY, *EditWidth, *EditHeight, *EditIndex;
@@ -39,6 +46,11 @@ class TFormCustomVXControl : public QWidget {
   QDoubleSpinBox *seValue = nullptr, *seMinimum = nullptr, *seMaximum = nullptr,
                  *seIncrement = nullptr, *seValueTurnOn = nullptr, *seValueTurnOff = nullptr;
   QSpinBox *seColumnNumber = nullptr, *seItemIndex = nullptr;
+  QPushButton* ceValues = nullptr;  // opens the radio items dialog
+  // The open model's identifiers for the picker (taken at creation).
+  TStringList* IdentifierList = nullptr;
+  QPointer<TElemListFrm> Picker;
+  void ShowIdentifierPicker();
 
   // Fills the fields from the item (no field change reaches the item).
   void ShowItem();
@@ -56,6 +68,26 @@ class TFormCustomVXControl : public QWidget {
   QDoubleSpinBox* Real(const char* Label, int32_t Tag);
   void RealChange(int32_t Tag, double V);
   void AddRow(const char* Label, QWidget* Field);
+};
+
+// The radio items of a group, edited on a working copy that OK puts back.
+class TFormVXRadioGroupItems : public QDialog {
+ public:
+  TFormVXRadioGroupItems(TVXRadioGroup* AGroup, QWidget* Parent = nullptr);
+  TVXRadioGroup* Group;
+  std::vector<TRadioItem> Items;
+  QLineEdit* edName;
+  QDoubleSpinBox* ceValue;
+  QPushButton *btnItemAdd, *btnDelete, *btnOK, *btnCancel;
+  QTreeWidget* lvItems;
+  void CopyRadioItems();
+  void FillList();
+  void btnItemAddClick();
+  void btnDeleteClick();
+  void btnOKClick();
+
+ protected:
+  void keyPressEvent(QKeyEvent* Event) override;
 };
 
 class TFormCPEditor : public QWidget, public TControlPanelWindow {

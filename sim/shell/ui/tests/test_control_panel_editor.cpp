@@ -8,10 +8,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
 
@@ -194,6 +197,40 @@ TEST_F(EditorTest, PickedIdentifierGivesTheTrackBarARange) {
   Editor->SettingsForm->PickIdentifier(&Id, "c");  // the same name again: nothing
   EXPECT_EQ(T->MinValue, -6);
   EXPECT_EQ(T->Value, -3);
+}
+
+TEST_F(EditorTest, RadioItemsDialog) {
+  auto* R = static_cast<TVXRadioGroup*>(Place(5, {20, 20}));
+  R->AddItem("a", 1);
+  R->BuildButtons();
+  Panel->SetModified(false);
+  {
+    TFormVXRadioGroupItems D(R);
+    ASSERT_EQ(D.lvItems->topLevelItemCount(), 1);
+    D.btnItemAddClick();  // no name: nothing
+    EXPECT_EQ(D.Items.size(), 1u);
+    D.edName->setText(QString(300, 'n'));
+    D.ceValue->setValue(2.5);
+    D.btnItemAddClick();
+    ASSERT_EQ(D.Items.size(), 2u);
+    EXPECT_EQ(D.Items[1].Name.size(), 255u);
+    EXPECT_EQ(D.lvItems->topLevelItem(1)->text(1), "2.5");
+    D.reject();  // Cancel: the group keeps its items
+  }
+  EXPECT_EQ(R->ItemCount(), 1);
+  EXPECT_EQ(R->Buttons.size(), 1u);
+  {
+    TFormVXRadioGroupItems D(R);
+    D.edName->setText("b");
+    D.btnItemAddClick();
+    D.lvItems->setCurrentItem(D.lvItems->topLevelItem(0));
+    D.btnDeleteClick();
+    D.btnOKClick();
+  }
+  ASSERT_EQ(R->ItemCount(), 1);
+  EXPECT_EQ(R->RadioItems[0].Name, "b");
+  EXPECT_EQ(R->Buttons.size(), 1u);
+  EXPECT_FALSE(Panel->IsModified());
 }
 
 // With VX_SCREENS_DIR set (scripts/screens.sh), the editor with one item of
