@@ -1,13 +1,15 @@
 #include "sim/solvers/PauseHook.h"
 
-#include "sim/binding/RunObservers.h"
-
 #include "elementbase/MessageLog.h"
 #include "foundation/KeyPolling.h"
 #include "platform/Messages.h"
 #include "sim/solvers/RunState.h"
 
 namespace {
+std::function<void(bool)>& PauseState() {
+  static std::function<void(bool)> h;
+  return h;
+}
 TPauseWindowHook& Hook() {
   static TPauseWindowHook h;
   return h;
@@ -45,10 +47,12 @@ bool PauseHandling(bool Inside, const TPauseRequest& Request) {
   return !RunState.Interrupted;
 }
 
+void SetPauseStateHook(std::function<void(bool Paused)> Hook) { PauseState() = std::move(Hook); }
+
 void ShowPauseWindow(const TPauseRequest& Request) {
   RunState.Pause = true;
-  RunPause(true);
+  if (PauseState()) PauseState()(true);
   RunState.Interrupted = (Hook() && !UnattendedRun()) ? Hook()(Request) : true;
   RunState.Pause = false;
-  RunPause(false);
+  if (PauseState()) PauseState()(false);
 }

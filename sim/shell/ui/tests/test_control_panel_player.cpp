@@ -211,9 +211,16 @@ TEST_F(PlayerTest, EnabledModesAndProgramValues) {
   };
   ASSERT_TRUE(RunStart(RunModeFull, false));
   EXPECT_EQ(Enabled(), "010");
-  RunPause(true);
-  EXPECT_EQ(Enabled(), "110");
-  RunPause(false);
+  // The run's pause window tells the observers as it opens and closes.
+  std::vector<std::string> InPause;
+  TRunObserver O;
+  O.Pause = [&](bool Paused) {
+    if (Paused) InPause.push_back(Enabled());
+  };
+  const int32_t Id = AddRunObserver(O);
+  ShowPauseWindow(TPauseRequest{});
+  RemoveRunObserver(Id);
+  EXPECT_EQ(InPause, std::vector<std::string>{"110"});
   EXPECT_EQ(Enabled(), "010");
   RunEnd(0);
   EXPECT_EQ(Enabled(), "001");
