@@ -248,10 +248,18 @@ TEST_F(PlayerTest, RunConfigurationKeepsFileAndPlace) {
   EXPECT_EQ(S.Left, 120);
   EXPECT_EQ(S.Top, 70);
 
+  // Written into the run configuration and read after the panel went.
+  const fs::path Icf = SaveSessionConfig();
+  ASSERT_FALSE(Icf.empty());
+  std::ifstream In(Icf, std::ios::binary);
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_NE(Text.find("with ctrlpanel;\r\n  cpfilename = \"panel.cp\";\r\n"), std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("cpleft"), std::string::npos);
   RunTimeControlPanel().CloseAll();
   EXPECT_EQ(Player(), nullptr);
   EXPECT_FALSE(SessionConfigHooks.GetControlPanel(S));
-  SessionConfigHooks.ApplyControlPanel(TControlPanelSection{"panel.cp", 120, 70});
+  ASSERT_TRUE(ReadSessionConfig(Icf));
   ASSERT_NE(Player(), nullptr);
   EXPECT_EQ(RunTimeControlPanel().ControlCount(), 3);
   EXPECT_EQ(Player()->Frame()->pos(), QPoint(120, 70));
