@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "foundation/LangTable.h"
+#include "foundation/ui/IconsDataModule.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/shell/ShellState.h"
@@ -313,6 +314,7 @@ TControlPanelWindow* CreatePlayer(TCustomControlPanel& Panel) {
     Sub->setAttribute(Qt::WA_DeleteOnClose);
   }
   W->AttachPanel();
+  if (IconsDataModule) W->Frame()->setWindowIcon(IconsDataModule->Icon(19));
   W->Frame()->adjustSize();
   if (Panel.PlayerLeft != 0 || Panel.PlayerTop != 0)
     W->Frame()->move(Panel.PlayerLeft, Panel.PlayerTop);
@@ -329,6 +331,7 @@ TControlPanelWindow* CreateEditor(TCustomControlPanel& Panel) {
     W->resize(640, 420);
   }
   W->AttachPanel();
+  if (IconsDataModule) W->Frame()->setWindowIcon(IconsDataModule->Icon(18));
   return W;
 }
 
