@@ -223,6 +223,8 @@ void InstallFinishConditions() {
     M.HasFinishConditions = true;
     M.FinishConditionsEnabled = Set->AnyEnabled();
     M.FinishConditionsPending = [Set] { return !Set->IsSatisfied(); };
+    M.FinishProgress = [Set] { return Set->ProgressFraction(); };
+    M.FinishTimeLimit = Set->HasTimeCondition() ? Set->TimeLimit() : 0;
   };
   SessionHooks.LoadFinishConditions = [](const std::filesystem::path& File) {
     // The set of the batch run, owned here for the program's lifetime.

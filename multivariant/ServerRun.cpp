@@ -4,6 +4,7 @@
 // reports over the project's local socket.
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <fstream>
 #include <system_error>
@@ -84,14 +85,23 @@ bool TMultiVariantCalculation::StartServerListener() {
   QObject::connect(L, &QLocalServer::newConnection, L, [this, L]() {
     while (QLocalSocket* S = L->nextPendingConnection()) {
       QObject::connect(S, &QLocalSocket::disconnected, S, &QObject::deleteLater);
-      QObject::connect(S, &QLocalSocket::readyRead, S, [this, S]() {
-        while (S->canReadLine()) {
+      QObject::connect(S, &QLocalSocket::readyRead, S, [this, S, L]() {
+        // The lines are taken from the socket first and the captures kept on
+        // the stack: a message may run events that close the socket, end the
+        // listener or free the project, and this handler with them.
+        TMultiVariantCalculation* Project = this;
+        QLocalServer* Listener = L;
+        const QPointer<QLocalServer> Alive(Listener);
+        QStringList Lines;
+        while (S->canReadLine()) Lines.push_back(QString::fromUtf8(S->readLine()).trimmed());
+        for (const QString& Line : Lines) {
+          if (!Alive || Project->ServerListener.get() != Listener) return;
           // "<job> <family> <number>": lines of another job are dropped.
-          const QStringList W = QString::fromUtf8(S->readLine()).trimmed().split(' ');
+          const QStringList W = Line.split(' ');
           bool A = false, B = false;
-          if (W.size() != 3 || W[0].toStdString() != ServerJobId) continue;
+          if (W.size() != 3 || W[0].toStdString() != Project->ServerJobId) continue;
           const uint32_t WParam = W[1].toUInt(&A), LParam = W[2].toUInt(&B);
-          if (A && B) ServerMessage(WParam, LParam);
+          if (A && B) Project->ServerMessage(WParam, LParam);
         }
       });
     }

@@ -301,3 +301,27 @@ std::string FormatFloat(double Value, int32_t Format, int32_t Precision, int32_t
   if (m.size() > 1) r += "." + m.substr(1);
   return r + ExponentText(e, std::min(Digits, 4), Format == effFixed);
 }
+
+std::string HtmlEscape(std::string_view Text) {
+  std::string R;
+  R.reserve(Text.size());
+  for (char C : Text) {
+    switch (C) {
+      case '&':
+        R += "&amp;";
+        break;
+      case '<':
+        R += "&lt;";
+        break;
+      case '>':
+        R += "&gt;";
+        break;
+      case '"':
+        R += "&quot;";
+        break;
+      default:
+        R += C;
+    }
+  }
+  return R;
+}

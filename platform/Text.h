@@ -63,3 +63,5 @@ bool AsciiSameText(std::string_view a, std::string_view b);
 std::string TrimControl(std::string_view s);
 // Removes blanks and tabs at both ends.
 std::string TrimSpaces(std::string_view s);
+// The text with &, <, > and " written as HTML character references.
+std::string HtmlEscape(std::string_view Text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
@@ -180,6 +181,20 @@ void TRailVehicle::RecordInitialPositions() {
     W[I]->Number = static_cast<int32_t>(I);
     if (W[I].get() == Leading) LeadingWheel = static_cast<int32_t>(I);
   }
+  AssignSideRecords();
+}
+
+void TRailVehicle::AssignSideRecords() {
+  const size_t N = SideRecordBytes / sizeof(double);
+  const size_t Count = static_cast<size_t>(WheelCount());
+  if (LeftRecords.size() != N * Count) {
+    LeftRecords.assign(N * Count, 0.0);
+    RightRecords.assign(N * Count, 0.0);
+  }
+  for (size_t I = 0; I < Count; ++I) {
+    Wheels.Items()[I]->LeftSide = LeftRecords.data() + N * I;
+    Wheels.Items()[I]->RightSide = RightRecords.data() + N * I;
+  }
 }
 
 void TRailVehicle::ResetState() {
@@ -188,7 +203,19 @@ void TRailVehicle::ResetState() {
   for (auto& Wh : Wheels.Items()) {
     Wh->InitialGap = {0, 0};
     Wh->InitialProfileHeight = {0, 0};
+    Wh->WorkIntegrals = {0, 0, 0, 0};
+    Wh->WorkPerDistance = {0, 0, 0, 0};
+    Wh->FlangeOnly = {false, false};
+    Wh->SecondContact = {false, false};
+    Wh->RailLateralDisp = {0, 0};
+    Wh->TreadLateralForce = {0, 0};
+    Wh->FlangeLateralForce = {0, 0};
+    Wh->RailRoll = {0, 0};
+    Wh->Normal1 = Wh->Normal2 = 0;
+    for (auto& P : Wh->Patches) P.Fx = P.Fy = P.SemiAxisA = P.SemiAxisB = 0;
   }
+  std::fill(LeftRecords.begin(), LeftRecords.end(), 0.0);
+  std::fill(RightRecords.begin(), RightRecords.end(), 0.0);
   Speed = Model.IdentifierValue ? Model.IdentifierValue(1, "v0") : 0;
   if (Speed < LeastSpeed) Speed = LeastSpeed;
   PreviousStepTime = 0;
@@ -323,4 +350,69 @@ int32_t CheckRailVehicle(bool Quiet, std::string& Message) {
 int32_t CheckRailVehicle(bool Quiet) {
   std::string Message;
   return CheckRailVehicle(Quiet, Message);
+}
+
+void TRailVehicle::AdvanceTravelledDistance(double T, double Vx, double Vy, double X0) {
+  const double Dt = T - PreviousStepTime;
+  TravelledDistance += std::sqrt(Vx * Vx + Vy * Vy) * Dt;
+  const double D = InertialSC0 ? TravelledDistance : X0;
+  // Side-record places (doubles) of the powers, their integrals and the
+  // integrals per distance: second contact, then main contact.
+  constexpr size_t Power[2] = {23, 57}, Integral[2] = {24, 58}, PerDistance[2] = {25, 59};
+  for (auto& W : Wheels.Items()) {
+    if (RailEvolution && RailTrack)
+      W->UpdateRailProfiles(*this, *RailTrack, TravelledDistance + W->LongOffset);
+    for (int32_t S = 1; S <= 2; ++S) {
+      double* R = W->SideRecord(S);
+      if (R == nullptr) continue;
+      for (size_t K = 0; K < 2; ++K) {
+        const size_t J = size_t(2 * (S - 1)) + K;
+        double& I = W->WorkIntegrals[J];
+        I += Dt * R[Power[K]];
+        R[Integral[K]] = I;
+        if (T > 0 && D != 0) W->WorkPerDistance[J] = I / D;
+        R[PerDistance[K]] = W->WorkPerDistance[J];
+      }
+    }
+  }
+  PreviousStepTime = T;
+}
+
+void TRailVehicle::UpdateWheelContactData(const uint8_t* Record, size_t RecordBytes, double* U,
+                                          size_t Count) {
+  auto Put = [&](size_t I, double V) {
+    if (I < Count) U[I] = V;
+  };
+  const size_t N = static_cast<size_t>(WheelCount());
+  for (size_t I = 0; I < N; ++I) {
+    TIntRailWheel& W = *Wheels.Items()[I];
+    auto& P = W.Patches;
+    const size_t Base = 16 + 712 * I;
+    if (CreepModel == 0 && Record != nullptr && Base + 128 <= RecordBytes) {
+      double F[4];
+      std::memcpy(F, Record + Base + 96, sizeof F);
+      P[0].Fx = P[2].Fx = F[0];
+      P[0].Fy = P[2].Fy = F[1];
+      P[1].Fx = P[3].Fx = F[2];
+      P[1].Fy = P[3].Fy = F[3];
+      for (auto& Q : P) Q.SemiAxisA = Q.SemiAxisB = Q.RefFx = Q.RefFy = 0;
+    }
+    if (N > 2) Put(912, Wheels.Items()[2]->Patches[2].HertzA);
+    Put(671 + 2 * I, P[0].Phi);
+    Put(672 + 2 * I, P[1].Phi);
+    Put(771 + 2 * I, P[2].Phi);
+    Put(772 + 2 * I, P[3].Phi);
+    P[2].Phi = P[3].Phi = 0;
+    if (I < 10) {
+      Put(851 + 2 * I, P[0].HertzA);
+      Put(852 + 2 * I, P[1].HertzA);
+      Put(871 + 2 * I, P[0].HertzB);
+      Put(872 + 2 * I, P[1].HertzB);
+      Put(951 + 2 * I, P[2].HertzA);
+      Put(952 + 2 * I, P[3].HertzA);
+      Put(971 + 2 * I, P[2].HertzB);
+      Put(972 + 2 * I, P[3].HertzB);
+    }
+    P[2].HertzA = P[2].HertzB = P[3].HertzA = P[3].HertzB = 0;
+  }
 }

@@ -35,6 +35,30 @@ class TIntRailWheel {
   int32_t Subsystem = 1;
   int32_t FrameBody = 0;
   int32_t AxleBody = 0;
+  int32_t ExtraBody = 0;
+  // 1-based numbers of the wheelset's coordinates in its subsystem.
+  int32_t CoordX = 0, CoordY = 0, CoordZ = 0, CoordRoll = 0, CoordSpin = 0, CoordYaw = 0,
+          CoordSpin2 = 0;
+  // Wheel type 3 (wheels turning on the axle against a friction coupling):
+  // the wheels' bodies and coordinates, the axle's rotation coordinate,
+  // the radius differences, the centre radius and the coupling factors.
+  int32_t LeftWheelBody = 0, RightWheelBody = 0;
+  int32_t AxleCoord = 0;
+  std::array<int32_t, 2> LeftWheelCoords{0, 0}, RightWheelCoords{0, 0};
+  double DeltaRDiffLeft = 0, DeltaRDiffRight = 0, RadiusCenter = 0;
+  double ForceFactor = 0, MomentFactor = 0;
+  // The variant of the contact matrices being filled (0 none) and the one
+  // the last coupling evaluation chose.
+  int32_t MatrixVariant = 0, LastVariant = 0;
+  // Linearised contact (filled for wheel 0): per variant the derivatives
+  // of the subsystem's generalized forces by the wheelset's coordinates
+  // (Stiffness) and velocities (Damping), Order x Order, row-major.
+  int32_t MatrixOrder = 0;
+  std::vector<std::vector<double>> ContactStiffness, ContactDamping;
+  // Per side, for output: -s, -s RadiusCenter, -theta and -T of the coupling.
+  std::array<std::array<double, 4>, 2> CouplingState{};
+  // Radius defect in millimetres (raises the right side's gap).
+  float RadiusDefect = 0;
   bool Reversed = false;
   double LongOffset = 0;
   double StaticLoad = 0;
@@ -52,6 +76,21 @@ class TIntRailWheel {
   int32_t RightTableIndex = -1;
   // The table entry of the last side computed has a jump to the flange.
   bool EntryHasJump = false;
+  // Per side (left, right), kept between evaluations: the rail head's
+  // lateral displacement, the relaxed lateral forces of the main and the
+  // second contact (the right side's negated) and the rail's roll.
+  std::array<double, 2> RailLateralDisp{0, 0}, TreadLateralForce{0, 0}, FlangeLateralForce{0, 0},
+      RailRoll{0, 0};
+  // Normal forces of the main and second contact of the side computed last.
+  double Normal1 = 0, Normal2 = 0;
+  // The side records (60 doubles each) in the vehicle's arrays.
+  double* LeftSide = nullptr;
+  double* RightSide = nullptr;
+  double* SideRecord(int32_t S) const { return S == 1 ? LeftSide : RightSide; }
+  // Friction work integrals: per side the second and the main contact.
+  std::array<double, 4> WorkIntegrals{0, 0, 0, 0};
+  // The same per travelled distance (kept while the distance is 0).
+  std::array<double, 4> WorkPerDistance{0, 0, 0, 0};
   // Per side: the contact lay on the flange alone; a second contact was present.
   std::array<bool, 2> FlangeOnly{false, false};
   std::array<bool, 2> SecondContact{false, false};
@@ -83,6 +122,15 @@ class TRwheelList {
 
  private:
   std::vector<std::unique_ptr<TIntRailWheel>> FItems;
+};
+
+// A dummy wagon: a body of the model (its full name as the configuration
+// names it), its first coordinate and its offset along the path.
+struct TDummyWagon {
+  std::string Name;
+  int32_t Subsystem = 0, Body = 0;
+  int32_t FirstCoord = 0;
+  double PathOffset = 0;
 };
 
 // What the vehicle asks of the simulation model; the binding fills it.
@@ -137,6 +185,7 @@ class TRailVehicle {
   bool FixWheelsets = true;
   double V0 = 0;
   bool LongForceOn = false;
+  std::vector<TDummyWagon> DummyWagons;
   int32_t DummyType = 0;
   double DummyResistFactor = 1.0;
   bool LinearisedContact = false;
@@ -144,7 +193,27 @@ class TRailVehicle {
   double ProfileStep = 1.0;
   TFileForce FrontForce, RearForce;
   TRailVehicleModel Model;
+  // Side records, 60 doubles (480 bytes) per wheel: left and right sides.
+  std::vector<double> LeftRecords, RightRecords;
+  // Gives every wheel its two side records (after a renumbering).
+  void AssignSideRecords();
+  // After an accepted step at model time T: the travelled distance grows by
+  // |(Vx, Vy)| (wheel 0's speed) times the time since the last step, the rail
+  // profiles follow it, and every side's friction work integrals grow by
+  // their powers, divided by the distance D (the travelled distance with
+  // InertialSC0, else X0, wheel 0's longitudinal coordinate) when T > 0 and
+  // D is not 0.
+  void AdvanceTravelledDistance(double T, double Vx, double Vy, double X0);
+  // After an output step: the creep forces the model library left in its
+  // record (Record: the railway record, 16 bytes of header and 712 per
+  // wheel; Mueller's law only) into the contact patches, and the patches'
+  // spins and semi-axes into the user variables (U, Count of them). The
+  // semi-axis blocks hold 10 wheels: wheels beyond write nothing there.
+  void UpdateWheelContactData(const uint8_t* Record, size_t RecordBytes, double* U, size_t Count);
 };
+
+// Bytes of a side record.
+constexpr size_t SideRecordBytes = 480;
 
 // Program-wide state of the open railway model (the flag of a railway
 // model, IsRailwayModel, is the binding's).

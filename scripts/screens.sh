@@ -12,6 +12,9 @@ BUILD_DIR=${BUILD_DIR:-build}
 OUT="$PWD/$BUILD_DIR/screens"
 mkdir -p "$OUT"
 ninja -C "$BUILD_DIR" vx_sim_shell_ui_tests >/dev/null
+# VxSimul's windows include the orientation calculator and the
+# initial-conditions panel (vxsimul_orientation_calculator.png,
+# vxsimul_initial_conditions.png).
 # Settings go to a throw-away folder, never the user's.
 export XDG_CONFIG_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
@@ -50,10 +53,14 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 ninja -C "$BUILD_DIR" vx_optimisation_hierarchy_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_optimisation_hierarchy_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
-# The identifier picker of the multi-variant projects over the pendulum.
-ninja -C "$BUILD_DIR" vx_multivariant_ui_tests >/dev/null
+# The multi-variant projects: the identifier picker over the pendulum; the
+# project window's pages and its families' pages with the pendulum project
+# after its run (mv_window_*, mv_family_*), the condition editors with their
+# probability chart, the parameter form and the new-project dialog.
+ninja -C "$BUILD_DIR" vx_multivariant_ui_tests vxinput vxsimul >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
-  "$BUILD_DIR/tests/vx_multivariant_ui_tests" --gtest_filter='*AnIdentifierIsPicked*' >/dev/null
+  "$BUILD_DIR/tests/vx_multivariant_ui_tests" \
+  --gtest_filter='*AnIdentifierIsPicked*:*WindowsRenderForTheScreenshots*' >/dev/null
 # The curve editor with a closed spline curve in its selection box, and the
 # profile window with the example wheel profile.
 ninja -C "$BUILD_DIR" vx_curves_ui_tests >/dev/null
@@ -71,7 +78,15 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 ninja -C "$BUILD_DIR" vx_input_shell_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
-# Every picture written.
-ls "$OUT"/*.png
+# VxInput's editing view of all_families: the object view, the joint view
+# of "pivot" and the block mid-drag over its grid plane.
+ninja -C "$BUILD_DIR" vx_input_view_ui_tests >/dev/null
+LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+  "$BUILD_DIR/tests/vx_input_view_ui_tests" --gtest_filter='*ViewsRenderForTheScreenshots*' >/dev/null
+# The statistics window: every page with a sine and a noise signal, and
+# the three pages of its settings dialog; the variable processor's two tabs.
+ninja -C "$BUILD_DIR" vx_statistics_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_statistics_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # Every picture written.
 ls "$OUT"/*.png

@@ -19,6 +19,7 @@
 #include "input/model_ext/VehicleSuspension.h"
 #include "input/shell/ui/SizeTest.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/editview/ModelView.h"
 #include "input/shell/ui/vxMnFrm.h"
 #include "platform/Messages.h"
 
@@ -43,8 +44,8 @@ int main(int argc, char** argv) {
   StartInputOptions();
   // The camera step of the 3D windows, kept from one session to the next.
   LoadAnimationWindowSettings();
-  // Model windows show the model in a 3D view.
-  if (!Batch) TWizardForm::ViewClass = [](TWizardForm* W) { return new TAnimationWindow(W); };
+  // Model windows show the model in the editing view.
+  if (!Batch) TWizardForm::ViewClass = CreateEditingView;
   int ExitCode = 0;
   {
     TdmInputForm Data;

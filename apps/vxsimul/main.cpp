@@ -12,6 +12,8 @@
 #include <QMdiSubWindow>
 
 #include "analysis/statistics/Functionals.h"
+#include "analysis/statistics/ui/StatisticsForm.h"
+#include "analysis/statistics/ui/TableAnalysisForm.h"
 #include "apps/common/AppStart.h"
 #include "apps/common/ui/LanguageCheck.h"
 #include "elementbase/MessageLog.h"
@@ -22,8 +24,10 @@
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
 #include "multivariant/FinishConditions.h"
+#include "multivariant/ui/ProjectWindow.h"
 #include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
+#include "railway/RailwayRun.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -49,17 +53,19 @@ namespace {
 
 // The variable wizard and the variable-list windows as children of the main
 // window, listed among its windows, opened by its commands.
+void ShowInMainWindow(QWidget* W) {
+  if (SimulationForm == nullptr || SimulationForm->MdiArea == nullptr) {
+    W->show();
+    return;
+  }
+  QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
+  Sub->setAttribute(Qt::WA_DeleteOnClose);
+  W->show();
+}
+
 void InstallVariableWindows() {
   TVariableWindowHooks H = VariableWindowHooks();
-  H.ShowChild = [](QWidget* W) {
-    if (SimulationForm == nullptr || SimulationForm->MdiArea == nullptr) {
-      W->show();
-      return;
-    }
-    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
-    Sub->setAttribute(Qt::WA_DeleteOnClose);
-    W->show();
-  };
+  H.ShowChild = ShowInMainWindow;
   H.RegisterWindow = [](QWidget* W) {
     if (dmSimulation != nullptr) dmSimulation->RegisterWindow(W);
   };
@@ -69,6 +75,30 @@ void InstallVariableWindows() {
   SetVariableWindowHooks(std::move(H));
   SimulationCommandHooks.VariableWizard = [] { OpenVariableWizard(); };
   SimulationCommandHooks.VariableList = [](bool Results) { OpenVariableListWindow(Results); };
+}
+
+// The statistics window and the variable processor: MDI children of the
+// main window, listed among its windows while they are open.
+void InstallStatisticsWindows() {
+  const auto Unregister = [](QWidget* W) {
+    if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
+  };
+  SimulationCommandHooks.Statistics = [Unregister] {
+    TVXStatisticsForm* F = OpenStatisticsWindow(nullptr);
+    F->CloseCallback = Unregister;
+    ShowInMainWindow(F);
+    F->SetRegisterCallback(
+        [](void*, QWidget* W) {
+          if (dmSimulation != nullptr) dmSimulation->RegisterWindow(W);
+        },
+        nullptr);
+  };
+  SimulationCommandHooks.TableProcessor = [Unregister] {
+    TFormTableAnalysis* F = OpenVariableProcessor(nullptr);
+    F->CloseCallback = Unregister;
+    ShowInMainWindow(F);
+    if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
+  };
 }
 
 }  // namespace
@@ -101,6 +131,7 @@ int main(int argc, char** argv) {
   InstallFinishConditions();
   // Multi-variant projects own a hierarchy of criteria (multi.ahp).
   InstallProjectHierarchy();
+  InstallRailwayVehicle();
   InstallVarCorrectForm();
   // The program-wide variable list, recorded by runs and replays while
   // automatic saving is on; /V of a batch run loads it.
@@ -110,6 +141,10 @@ int main(int argc, char** argv) {
   // wizard and the list windows open from the main window's commands.
   InstallVariableListWindows();
   InstallVariableWindows();
+  InstallStatisticsWindows();
+  // The multi-variant project window opens from the project commands and
+  // takes the calculation server's messages.
+  InstallMultiVariantWindows();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The registered graph windows of variables append their points after
   // the recording and before the animation windows are repainted.

@@ -17,6 +17,7 @@
 #include "foundation/LangTable.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -53,30 +54,6 @@ void ShowWriteError(const fs::path& File, const std::string& Reason) {
   std::string Msg = FormatText(LoadString(461), {File.string()});
   if (!Reason.empty()) Msg += "\n" + Reason;
   LoggedMessageDlg(Msg, mtError, TMsgDlgButtons{mbOK});
-}
-
-std::string HtmlEscape(const std::string& S) {
-  std::string R;
-  R.reserve(S.size());
-  for (char c : S) {
-    switch (c) {
-      case '&':
-        R += "&amp;";
-        break;
-      case '<':
-        R += "&lt;";
-        break;
-      case '>':
-        R += "&gt;";
-        break;
-      case '"':
-        R += "&quot;";
-        break;
-      default:
-        R += c;
-    }
-  }
-  return R;
 }
 
 // Texts that begin with "=" would be taken for formulas by the workbook.

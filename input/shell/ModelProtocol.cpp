@@ -4,30 +4,7 @@
 #include "input/model_ext/SynthesisQueries.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
-
-std::string HtmlEscape(const std::string& Text) {
-  std::string R;
-  R.reserve(Text.size());
-  for (char C : Text) {
-    switch (C) {
-      case '&':
-        R += "&amp;";
-        break;
-      case '<':
-        R += "&lt;";
-        break;
-      case '>':
-        R += "&gt;";
-        break;
-      case '"':
-        R += "&quot;";
-        break;
-      default:
-        R += C;
-    }
-  }
-  return R;
-}
+#include "platform/Text.h"
 
 TProtocolMessages SplitProtocolMessages(const TErrorLines& Messages) {
   TProtocolMessages R;

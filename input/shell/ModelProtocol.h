@@ -26,6 +26,3 @@ TProtocolMessages SplitProtocolMessages(const TErrorLines& Messages);
 // method and library state. Every text taken from the model is escaped, so
 // a name such as "a<b&c" shows as it is.
 std::string WriteModelProtocol(TVXSimpleObject* Model, int32_t Errors, int32_t Warnings);
-
-// Text with &, <, >, " written as entities.
-std::string HtmlEscape(const std::string& Text);

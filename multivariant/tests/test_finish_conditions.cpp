@@ -274,6 +274,9 @@ TEST_F(FinishConditionsTest, BatchSetHoldsForOneRunOnly) {
   EXPECT_TRUE(M.FinishConditionsEnabled);
   RunState.t = 2;
   EXPECT_TRUE(M.FinishConditionsPending());
+  // The progress the process table shows: the share of the one condition.
+  EXPECT_DOUBLE_EQ(M.FinishProgress(), 0.8);
+  EXPECT_EQ(M.FinishTimeLimit, 2.5);
   RunState.t = 2.5;
   EXPECT_FALSE(M.FinishConditionsPending());
 

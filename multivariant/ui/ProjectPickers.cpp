@@ -126,12 +126,16 @@ TStringList* ToElemList(const TPickerList& L) {
 }
 }  // namespace
 
-std::string PickIdentifierName(int32_t X, int32_t Y, int32_t Width) {
-  TGetIdentifierName Receiver;
-  TStringList* List = nullptr;
+TStringList* OpenModelIdentifierList() {
   if (CurrentModel())
     if (std::shared_ptr<TPickerList> Names = CurrentModel()->GetIdentifierNameList())
-      List = ToElemList(*Names);
+      return ToElemList(*Names);
+  return nullptr;
+}
+
+std::string PickIdentifierName(int32_t X, int32_t Y, int32_t Width) {
+  TGetIdentifierName Receiver;
+  TStringList* List = OpenModelIdentifierList();
   auto* Picker = new TElemListFrm();
   Receiver.Form = Picker;
   // A loop of its own: the picker gets its keys while the caller waits.

@@ -56,3 +56,8 @@ class TGetIdentifierName : public TGetElemListName {
 // identifiers, at (X, Y) with Width when any is not 0, else at the mouse;
 // empty when closed without a pick.
 std::string PickIdentifierName(int32_t X, int32_t Y, int32_t Width);
+
+class TStringList;
+// The element list of the open model's identifiers (null without a model);
+// the caller frees it with FreeElemList.
+TStringList* OpenModelIdentifierList();

@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "elementbase/MessageLog.h"
+#include "foundation/Globals.h"
+#include "railway/ContactTables.h"
 #include "railway/RWProfile.h"
 #include "railway/RailVehicle.h"
 #include "railway/RailwayState.h"
@@ -158,4 +160,30 @@ TEST(RailProfile, FoundByNameInTheInstallationFolder) {
   EXPECT_EQ(P.Name, "coned");
   EXPECT_NEAR(P.HeightAt(0.0), 0.001, 1e-9);
   InstallRoot = OldRoot;
+}
+
+// The profiles of the installation, found by their bare names: a tread
+// coned at 1:20 through the nominal circle, a rail head whose crown is a
+// circle of 300 mm; together they meet on the tread near the centre and
+// on the flange far enough out.
+TEST(RailProfile, InstalledProfilesMeetOnTreadAndFlange) {
+  const std::string OldRoot = InstallRoot;
+  InstallRoot = (std::filesystem::path(VX_SOURCE_ROOT) / "install").string();
+  TRWProfile Wheel;
+  TRailProfile Rail;
+  ASSERT_TRUE(Wheel.LoadFromFile("coned_flange.wpf"));
+  ASSERT_TRUE(Rail.LoadFromFile("arc_head.rpf"));
+  InstallRoot = OldRoot;
+  EXPECT_EQ(Wheel.Name, "coned_flange");
+  for (double X : {-0.05, -0.01, 0.0, 0.015}) {
+    EXPECT_NEAR(Wheel.HeightAt(X), -0.05 * X, 1e-6) << X;
+    EXPECT_NEAR(Wheel.SlopeAt(X), -0.05, 1e-5) << X;
+  }
+  EXPECT_NEAR(Rail.HeightAt(0), 0, 1e-7);
+  EXPECT_NEAR(Rail.RadiusAt(0.005), -0.3, 0.003);
+  TContactTable T;
+  ASSERT_TRUE(BuildContactTable(T, Rail, Wheel, TContactSearch{}));
+  bool Flange = false;
+  for (const auto& Row : T) Flange = Flange || Row.HasFlange;
+  EXPECT_TRUE(Flange);
 }

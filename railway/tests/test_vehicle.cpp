@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 #include "elementbase/MessageLog.h"
@@ -241,4 +242,91 @@ TEST(RailVehicle, RailProfileEvolutionInterpolatesNodeByNode) {
   EXPECT_NEAR(P.HeightAt(0.0), (1 + 10.0 / 20) * 3 / 1000, 1e-7);
   W->UpdateRailProfiles(*RailVehicle, *RailTrack, 150);
   EXPECT_NEAR(P.HeightAt(0.0), (1 + 10.0 / 20) * 3 / 1000, 1e-7);
+}
+
+// The travelled distance and the friction work integrals after each step:
+// powers integrated over the step, divided by the distance; at time 0 and
+// at a distance of 0 the quotients stay as they were.
+TEST(RailVehicle, TravelledDistanceAndWorkIntegrals) {
+  TVehicleFixture F(5);
+  F.AddWheel(0);
+  RailVehicle->AssignSideRecords();
+  TIntRailWheel& W = *RailVehicle->Wheels.GetWheel(0);
+  PreviousStepTime = 0;
+  TravelledDistance = 0;
+  InertialSC0 = false;
+  auto Set = [&] {
+    W.LeftSide[23] = 100;   // second contact's friction power
+    W.LeftSide[57] = 2000;  // main contact's
+    W.RightSide[57] = 500;
+  };
+  Set();
+  RailVehicle->AdvanceTravelledDistance(0, 3, 4, 0);
+  EXPECT_EQ(TravelledDistance, 0);
+  EXPECT_EQ(W.LeftSide[59], 0);
+  Set();
+  RailVehicle->AdvanceTravelledDistance(0.1, 3, 4, 2.0);
+  EXPECT_DOUBLE_EQ(TravelledDistance, 0.5);
+  EXPECT_DOUBLE_EQ(W.LeftSide[24], 10);
+  EXPECT_DOUBLE_EQ(W.LeftSide[58], 200);
+  EXPECT_DOUBLE_EQ(W.LeftSide[25], 10 / 2.0);
+  EXPECT_DOUBLE_EQ(W.LeftSide[59], 200 / 2.0);
+  EXPECT_DOUBLE_EQ(W.RightSide[59], 50 / 2.0);
+  // A wheel standing at the origin: the quotients keep their values.
+  Set();
+  RailVehicle->AdvanceTravelledDistance(0.2, 0, 0, 0);
+  EXPECT_DOUBLE_EQ(TravelledDistance, 0.5);
+  EXPECT_DOUBLE_EQ(W.LeftSide[58], 400);
+  EXPECT_DOUBLE_EQ(W.LeftSide[59], 100);
+  // With InertialSC0 the distance is the travelled one.
+  InertialSC0 = true;
+  Set();
+  RailVehicle->AdvanceTravelledDistance(0.3, 6, 8, 0);
+  EXPECT_DOUBLE_EQ(TravelledDistance, 1.5);
+  EXPECT_DOUBLE_EQ(W.LeftSide[59], 600 / 1.5);
+  InertialSC0 = false;
+  EXPECT_DOUBLE_EQ(PreviousStepTime, 0.3);
+}
+
+// After an output step: the creep forces the model library left in its
+// record reach the patches (Mueller's law); spins and semi-axes reach the
+// user variables, the second contact's cleared afterwards; the semi-axis
+// blocks hold 10 wheels, so wheel 10 writes nothing onto the next block.
+TEST(RailVehicle, WheelContactDataOfAnOutputStep) {
+  TVehicleFixture F(5);
+  for (int I = 0; I < 11; ++I) F.AddWheel(-I);
+  CreepModel = 0;
+  std::vector<uint8_t> Record(16 + 712 * 16, 0);
+  const double Forces[4] = {100, -20, 300, 40};
+  std::memcpy(Record.data() + 16 + 712 * 1 + 96, Forces, sizeof Forces);
+  for (int I = 0; I < 11; ++I) {
+    auto& P = RailVehicle->Wheels.GetWheel(I)->Patches;
+    for (int K = 0; K < 4; ++K) {
+      P[size_t(K)].Phi = 0.1 * K + I;
+      P[size_t(K)].HertzA = 0.01 * (K + 1) + I;
+      P[size_t(K)].HertzB = 0.001 * (K + 1) + I;
+    }
+  }
+  std::vector<double> U(1202, -1);
+  RailVehicle->UpdateWheelContactData(Record.data(), Record.size(), U.data(), U.size());
+  const auto& P1 = RailVehicle->Wheels.GetWheel(1)->Patches;
+  EXPECT_EQ(P1[0].Fx, 100);
+  EXPECT_EQ(P1[2].Fy, -20);
+  EXPECT_EQ(P1[1].Fx, 300);
+  EXPECT_EQ(P1[3].Fy, 40);
+  EXPECT_EQ(U[671 + 2], 1.0);
+  EXPECT_EQ(U[772 + 2], 1.3);
+  EXPECT_EQ(U[851 + 2], 1.01);
+  EXPECT_EQ(U[872 + 2], 1.002);
+  EXPECT_EQ(U[971 + 2], 1.003);
+  // 912 is written in every pass, after wheel 2 cleared its second contact:
+  // with more than three wheels it ends as 0.
+  EXPECT_EQ(U[912], 0);
+  // Wheel 10: its spins written, its semi-axes not ([871] keeps wheel 0's).
+  EXPECT_EQ(U[671 + 20], 10.0);
+  EXPECT_EQ(U[871], 0.001);
+  EXPECT_EQ(U[891], -1);
+  EXPECT_EQ(P1[2].Phi, 0);
+  EXPECT_EQ(P1[3].HertzA, 0);
+  EXPECT_EQ(P1[0].HertzA, 1.01);
 }

@@ -68,6 +68,8 @@ void ShowFrame() {
 
 }  // namespace
 
+std::string XvaReplayPath;
+
 int32_t PlayXvaFile(const std::string& Path, bool NoEndPause) {
   TSimRun Run;
   BuildSimRun(Run);
@@ -99,7 +101,11 @@ int32_t PlayXvaFile(const std::string& Path, bool NoEndPause) {
     return CodeReadError;
   }
   const int32_t FrameCount = int32_t((Records - 1) / L);
-  if (!RunStart(RunModeFull, true)) return RunCodeStopped;
+  XvaReplayPath = Path;
+  if (!RunStart(RunModeFull, true)) {
+    XvaReplayPath.clear();
+    return RunCodeStopped;
+  }
 
   SaveStateRow(1, Run.Model.States);
   XvaReplaying = true;
@@ -176,5 +182,6 @@ int32_t PlayXvaFile(const std::string& Path, bool NoEndPause) {
   RunState.NextOutputTime = 0;
   IntegrationSettings.EndTime = SavedEndTime;
   const int32_t Observed = RunEnd(Code);
+  XvaReplayPath.clear();
   return Code != 0 ? Code : Observed;
 }

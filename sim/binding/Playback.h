@@ -20,3 +20,6 @@ extern TXvaReplayOutput XvaReplayOutput;
 // does not fit this model, 56 no state to replay). NoEndPause skips the end
 // message and the end pause.
 int32_t PlayXvaFile(const std::string& Path, bool NoEndPause);
+// The recording being replayed (set from the start to the end of a
+// replay, empty otherwise): the observers of the run find its companions.
+extern std::string XvaReplayPath;

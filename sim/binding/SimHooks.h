@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TSimSubsystem;
 
@@ -53,6 +54,13 @@ struct TSimHooks {
   // Railway model: the wheel-rail forces before the force pass of a step's
   // evaluation; a positive run code ends the evaluation.
   std::function<void()> RailwayForces;
+  // Railway model: after every accepted step of a tree.
+  std::function<void()> RailwayStepDone;
+  // Railway model: the railway block of every .xva frame (its length in
+  // singles, written appending, read back in a replay).
+  std::function<int32_t()> RailwayBlockLength;
+  std::function<void(std::vector<double>& Out)> WriteRailwayBlock;
+  std::function<void(const double* In)> ReadRailwayBlock;
   // Interactive open: the last-used files of the model restored and the
   // control-panel menu rebuilt.
   std::function<void(bool RestoreSession)> FinishOpen;

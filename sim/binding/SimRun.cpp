@@ -12,6 +12,7 @@
 #include "sim/binding/ModelEnergy.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/binding/SimConstraints.h"
+#include "sim/binding/SimHooks.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeConstraints.h"
@@ -128,6 +129,15 @@ void BuildSimRun(TSimRun& R) {
   R.Frame.ContactCount = ContactRecordLength();
   R.Frame.WriteContacts = [](std::vector<double>& Out) { WriteContactStates(Out); };
   R.Frame.ReadContacts = [](const double* In) { ReadContactStates(In); };
+  if (IsRailwayModel && SimHooks.RailwayBlockLength) {
+    R.Frame.RailwayCount = SimHooks.RailwayBlockLength();
+    R.Frame.WriteRailway = [](std::vector<double>& Out) {
+      if (SimHooks.WriteRailwayBlock) SimHooks.WriteRailwayBlock(Out);
+    };
+    R.Frame.ReadRailway = [](const double* In) {
+      if (SimHooks.ReadRailwayBlock) SimHooks.ReadRailwayBlock(In);
+    };
+  }
   TXvaFrameModel* frame = &R.Frame;
   R.Model.SendRunMessage = [](int32_t Message) { return MainObject.SendUserMessage(Message); };
   R.Model.SendKeyMessage = [](int32_t Key) {

@@ -298,6 +298,7 @@ void AfterTreeStep(int32_t Tree) {
     for (int32_t s : T->Members) Sub(s).FireStepEvents();
   // Committing twice in one step changes nothing: one call per tree is safe.
   StepDoneExtraObjects();
+  if (IsRailwayModel && SimHooks.RailwayStepDone) SimHooks.RailwayStepDone();
 }
 
 void CalcTreeState(int32_t Tree) {

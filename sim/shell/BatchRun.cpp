@@ -167,6 +167,7 @@ int32_t RunBatchOnOpenModel(const TSimulSwitches& S) {
     MainObject.CloseModel();
     return 1;
   }
+  const bool saved = SaveRailwaySession(folder);
   MainObject.CloseModel();
-  return libraryFailed ? 1 : 0;
+  return libraryFailed || !saved ? 1 : 0;
 }

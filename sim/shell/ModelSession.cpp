@@ -1,5 +1,7 @@
 #include "sim/shell/ModelSession.h"
 
+#include "sim/shell/SimulatorOptions.h"
+
 #include <cerrno>
 #include <system_error>
 
@@ -16,6 +18,7 @@
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/SessionConfig.h"
+#include "sim/shell/SimulatorOptions.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/XvFile.h"
@@ -147,5 +150,11 @@ bool SaveModelSession(const fs::path& ModelFolder, bool SaveConfig, bool SaveIde
       ok = false;
     }
   }
-  return ok;
+  return SaveRailwaySession(ModelFolder) && ok;
+}
+
+bool SaveRailwaySession(const fs::path& ModelFolder) {
+  if (!IsRailwayModel || !SimulatorOptions().AutoSaveRWCfg || !SessionHooks.SaveRailwayConfig)
+    return true;
+  return SessionHooks.SaveRailwayConfig(ModelFolder / "last.rwc");
 }

@@ -25,6 +25,9 @@ struct TSessionHooks {
   // Reads a railway configuration into the open railway model; false when
   // it cannot be read (reported).
   std::function<bool(const std::filesystem::path& File)> ReadRailwayConfig;
+  // Writes the railway configuration of the open railway model; false when
+  // it was not written (reported).
+  std::function<bool(const std::filesystem::path& File)> SaveRailwayConfig;
   // Loads the finish conditions of a silent run; false when they cannot be
   // loaded (reported).
   std::function<bool(const std::filesystem::path& File)> LoadFinishConditions;
@@ -49,10 +52,14 @@ bool RestoreSession(const std::filesystem::path& ModelFolder, const TSessionFile
 
 // Writes the working state of the open model into ModelFolder: last.icf
 // when SaveConfig is set, last.par when SaveIdentifiers is set, last.xv when
-// SaveInitial is set, in this order; a flag that is off writes nothing. Each
+// SaveInitial is set, in this order, then a railway model's last.rwc when
+// the option AutoSaveRWCfg is on; a flag that is off writes nothing. Each
 // file replaces the old one whole or not at all; a file that cannot be
 // written is reported with its path. The run configuration's comment names
 // the model of ModelFolder. False when a file asked for was not written.
 // The caller skips the call while a project window is open.
 bool SaveModelSession(const std::filesystem::path& ModelFolder, bool SaveConfig,
                       bool SaveIdentifiers, bool SaveInitial);
+// A railway model's last.rwc in ModelFolder when the option AutoSaveRWCfg
+// is on; true when nothing was to be written.
+bool SaveRailwaySession(const std::filesystem::path& ModelFolder);

@@ -96,6 +96,20 @@ bool UseFinishConditions(const TRunModel& M) {
   return M.HasFinishConditions && (!InBatchMode() || M.FinishConditionsEnabled);
 }
 
+// The share of the run done, published before the outputs of a point: by
+// the finish conditions when they are obeyed (their own measure, else their
+// time limit, else not known), otherwise by the end time.
+void PublishProgress(const TRunModel& M, double t) {
+  double P = -1;
+  if (UseFinishConditions(M)) {
+    P = M.FinishProgress ? M.FinishProgress() : -1;
+    if (P < 0 && M.FinishTimeLimit > 0) P = t / M.FinishTimeLimit;
+  } else if (IntegrationSettings.EndTime > 0) {
+    P = t / IntegrationSettings.EndTime;
+  }
+  RunState.Progress = P;
+}
+
 }  // namespace
 
 bool MethodAvailable(int32_t Method) {
@@ -167,6 +181,7 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   RunState.t = 0;
   GearStartPending = true;
   Send(M, 50);
+  PublishProgress(M, 0);
   if (M.OutputPoint) M.OutputPoint(0);
   if (Mode != RunModeForceTest) WriteFrame(M, Recording);
 }
@@ -275,6 +290,7 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
       const double outputTime = RunState.NextOutputTime;
       RunState.NextOutputTime = (std::round(outputTime / T0) + 1) * T0;
       RunState.t = M.Trees.empty() ? outputTime : M.Trees[0]->Time;
+      PublishProgress(M, RunState.t);
       if (M.OutputPoint) M.OutputPoint(RunState.t);
       WriteFrame(M, Recording);
       if (RunState.Interrupted) return;  // a pause in an unattended run

@@ -70,6 +70,11 @@ struct TRunModel {
   // Some condition of the set is enabled; a set with none would never end
   // an unattended run and is ignored there.
   bool FinishConditionsEnabled = true;
+  // The share of the finish conditions reached (below 0: not known) and
+  // the time limit among them (0: none); a run obeying them shows its
+  // progress by these instead of its end time.
+  std::function<double()> FinishProgress;
+  double FinishTimeLimit = 0;
   // Polled after every tree step: true ends the run as an interrupt (a stop
   // request of a batch calculation).
   std::function<bool()> StopRequested;

@@ -21,6 +21,10 @@ struct TRunState {
   double AlgebraicError = 0;
   double DifferentialError = 0;
   int32_t Order = 0;  // the order of the last step (iterations for Park's methods)
+  // The share of the run done at the last output point (0..1); below 0 when
+  // it is not known (finish conditions without a measure of their own): the
+  // progress bar is then hidden.
+  double Progress = 0;
   bool Running = false;
   bool InStep = false;
   bool Pause = false;

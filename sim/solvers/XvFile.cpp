@@ -34,10 +34,15 @@ int32_t ReadXvFile(const std::filesystem::path& Path, const std::string& Header,
     if (std::tolower(static_cast<unsigned char>(bytes[i])) !=
         std::tolower(static_cast<unsigned char>(Header[i])))
       return CodeOpenError;
-  // "xv50" is not the header "xv5" followed by data.
-  if (bytes.size() > L && std::isdigit(static_cast<unsigned char>(bytes[L]))) return CodeOpenError;
   size_t need = L;
   for (const auto& s : Subs) need += 16 * size_t(s.StateLength);
+  // "xv50" is not the header "xv5" followed by data. A digit after the
+  // header is the first byte of the state when the file holds exactly the
+  // header and the state (a state of 0.3 begins with the byte "3"); a longer
+  // header's state is at least ten times longer than this one.
+  if (bytes.size() > L && std::isdigit(static_cast<unsigned char>(bytes[L])) &&
+      bytes.size() != need)
+    return CodeOpenError;
   if (bytes.size() < need) return CodeReadError;
   size_t pos = L;
   for (const auto& s : Subs) {

@@ -47,7 +47,7 @@ bool ReadXvaSingles(std::ifstream& In, double* Values, int32_t Count, const std:
 int32_t XvaFrameLength(const TXvaFrameModel& M) {
   int32_t n = 1;
   for (const auto& m : M.Members) n += 3 * m.N;
-  return n + 6 * M.ConstraintCount + M.ContactCount;
+  return n + 6 * M.ConstraintCount + M.ContactCount + M.RailwayCount;
 }
 
 void XvaFrameValues(double t, const TXvaFrameModel& M, bool ReactionsOn, std::vector<double>& Out) {
@@ -66,6 +66,11 @@ void XvaFrameValues(double t, const TXvaFrameModel& M, bool ReactionsOn, std::ve
     const size_t Before = Out.size();
     if (M.WriteContacts) M.WriteContacts(Out);
     Out.resize(Before + size_t(M.ContactCount), 0.0);
+  }
+  if (M.RailwayCount > 0) {
+    const size_t Before = Out.size();
+    if (M.WriteRailway) M.WriteRailway(Out);
+    Out.resize(Before + size_t(M.RailwayCount), 0.0);
   }
 }
 
@@ -96,6 +101,12 @@ int32_t ReadXvaFrame(std::istream& In, const TXvaFrameModel& M, double& t, int32
     if (!ReadSingles(In, Contacts.data(), M.ContactCount)) return fail();
     RecordCount += M.ContactCount;
     if (M.ReadContacts) M.ReadContacts(Contacts.data());
+  }
+  if (M.RailwayCount > 0) {
+    std::vector<double> Railway(size_t(M.RailwayCount));
+    if (!ReadSingles(In, Railway.data(), M.RailwayCount)) return fail();
+    RecordCount += M.RailwayCount;
+    if (M.ReadRailway) M.ReadRailway(Railway.data());
   }
   return 0;
 }

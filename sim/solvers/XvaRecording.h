@@ -3,7 +3,8 @@
 // time, then q, v and the accelerations of every tree member with state, then
 // six values per constraint whenever the model has constraints (zeros where
 // the run computed no reactions), then the contact states of the point
-// contacts, so the frame length depends on the model only.
+// contacts, then a railway model's wheel states, so the frame length
+// depends on the model only.
 //
 // The file and its parameter companion (.xvp) are written under temporary
 // names in their folder and renamed to <name>.xva and <name>.xvp together
@@ -40,9 +41,15 @@ struct TXvaFrameModel {
   int32_t ContactCount = 0;
   std::function<void(std::vector<double>& Out)> WriteContacts;
   std::function<void(const double* In)> ReadContacts;
+  // Block 5: the railway block of a railway model, RailwayCount singles
+  // written by WriteRailway (appending) and handed to ReadRailway.
+  int32_t RailwayCount = 0;
+  std::function<void(std::vector<double>& Out)> WriteRailway;
+  std::function<void(const double* In)> ReadRailway;
 };
 
-// Singles per frame: 1 + 3 sum n_s + 6 x constraints + the contact states.
+// Singles per frame: 1 + 3 sum n_s + 6 x constraints + the contact states
+// + the railway block.
 int32_t XvaFrameLength(const TXvaFrameModel& M);
 // The frame of time t; with ReactionsOn false block 3 is zeros.
 void XvaFrameValues(double t, const TXvaFrameModel& M, bool ReactionsOn, std::vector<double>& Out);

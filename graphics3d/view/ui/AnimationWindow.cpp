@@ -119,6 +119,10 @@ TSinglePoint& SinglePoint() {
 
 const std::vector<TAnimationWindow*>& OpenAnimationWindows() { return WindowList; }
 
+void TAnimationWindow::LeaveWindowList() {
+  WindowList.erase(std::remove(WindowList.begin(), WindowList.end(), this), WindowList.end());
+}
+
 void RedrawAnimationWindows() {
   for (TAnimationWindow* W : WindowList) W->FormPaint();
 }

@@ -116,9 +116,19 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   std::function<void(TBasicElement*)> OnElementPick;
   // Called when the window goes, after it has left the window list.
   std::function<void(TAnimationWindow*)> OnClose;
-  void SetOnElementPick(std::function<void(TBasicElement*)> Handler) {
+  // The form whose handler OnElementPick holds: a form clears the handler
+  // only while it is still its own.
+  const void* ElementPickOwner = nullptr;
+  void SetOnElementPick(std::function<void(TBasicElement*)> Handler, const void* Owner = nullptr) {
     OnElementPick = std::move(Handler);
+    ElementPickOwner = OnElementPick ? Owner : nullptr;
   }
+  void ClearOnElementPick(const void* Owner) {
+    if (ElementPickOwner == Owner) SetOnElementPick(nullptr);
+  }
+  // Takes the window out of the list of open animation windows (views that
+  // the global redraw must not reach).
+  void LeaveWindowList();
   // Hook of descendants that keep window variables; empty here.
   virtual void GetMemWinVars() {}
   // The cross cursor, drawn inverting the picture after the scene: style 0

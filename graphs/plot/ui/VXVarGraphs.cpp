@@ -247,8 +247,11 @@ int32_t TVXVarGraphs::GetListSize(int32_t Default) const {
 void TVXVarGraphs::SetListSize(int32_t Value) {
   if (ListAlign < 1 || ListAlign > 4) return;
   const bool Vertical = ListAlign <= 2;
+  // The handle takes its width off the room of the two panes; sizes that
+  // fill the whole extent would be scaled down and the list come out short.
   const int32_t Total =
-      std::max(Value + 1, Vertical ? SplitterBasic->height() : SplitterBasic->width());
+      std::max(Value + 1, (Vertical ? SplitterBasic->height() : SplitterBasic->width()) -
+                              SplitterBasic->handleWidth());
   const bool ListFirst = ListAlign == 1 || ListAlign == 3;
   SplitterBasic->setSizes(ListFirst ? QList<int>{Value, Total - Value}
                                     : QList<int>{Total - Value, Value});

@@ -45,6 +45,9 @@ class TVXVarGraphs : public TVXCurvesGraphs, public TGraphVarOwner {
   int32_t GraphWidth = 1;
   int32_t SelectedWidth = 2;
   bool RulerToggle = true;
+  // A window another tool opened for its own picture: not kept in the run
+  // configuration.
+  bool ServiceWindow = false;
 
   // Components.
   QSplitter* SplitterBasic = nullptr;

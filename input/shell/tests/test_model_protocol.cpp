@@ -6,6 +6,7 @@
 #include "input/shell/ModelProtocol.h"
 #include "model/ModelServices.h"
 #include "model/VXObject.h"
+#include "platform/Text.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/editview/InpAnWin.h"
 #include "model/BiLink.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
@@ -84,6 +85,12 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   if (AModel == nullptr) return;
   Model = AModel;
   RefreshIdentifiers();
+  // A link element inserted with two clicks in the view joins the model.
+  if (auto* V = dynamic_cast<TInpAnimationWindow*>(View))
+    V->OnLinkInserted = [this](TBiLinkElement* E) {
+      AddDroppedElement(E);
+      delete E;
+    };
   // 3. The page table.
   TVXSimpleObject* M = AModel;
   PageFormClasses[0] = [](TWizardForm* W) { return new TObjParamForm(W); };

@@ -28,6 +28,7 @@
 #include "input/model_ext/ModelWindows.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/editview/InpAnWin.h"
 #include "model/GraphicObject.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
@@ -444,12 +445,21 @@ bool TMainForm::SaveModelAndPicture() {
   // A failed save keeps the model as never saved and changed.
   if (!Ok) return false;
   NeverSaved.erase(M);
-  // The preview of the open form: the picture of the model window's view.
+  // The preview of the open form: the whole model rendered with the camera
+  // of the model window's view.
   if (TVXWizardForm* W = WindowOf(M); W != nullptr && W->View != nullptr) {
-    const QImage Picture = W->View->Grab();
-    const std::string File = (std::filesystem::path(ModelFolder(M)) / "object.bmp").string();
-    if (!Picture.isNull() && !Picture.save(QString::fromStdString(File), "BMP"))
-      ShowReadError(219, File, 1);
+    TSaveAnimationWindow S;
+    S.setAttribute(Qt::WA_DontShowOnScreen);
+    S.show();
+    S.CameraMatrix = W->View->CameraMatrix;
+    if (W->View->View && S.View) {
+      S.View->SetProjection(W->View->View->Projection);
+      S.View->Target = W->View->View->Target;
+      S.View->Distance = W->View->View->Distance;
+    }
+    const std::string Folder = ModelFolder(M);
+    if (S.SavePicture(M, QString::fromStdString(Folder)) == TSaveAnimationWindow::srNotWritten)
+      ShowReadError(219, (std::filesystem::path(Folder) / "object.bmp").string(), 1);
   }
   return true;
 }

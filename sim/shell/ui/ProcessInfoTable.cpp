@@ -233,8 +233,12 @@ void FeedOutput(double t) {
     T->ShowDifferentialError(RunState.DifferentialError);
   }
   Feed.LastOutput = Now;
+  // A replay goes by the end time; a run publishes its share (finish
+  // conditions without a measure hide the bar).
   const double End = IntegrationSettings.EndTime;
-  if (End > 0) T->Gauge->setValue(std::clamp(int(std::lround(t / End * 100)), 0, 100));
+  const double P = Feed.Replay ? (End > 0 ? t / End : -1) : RunState.Progress;
+  T->Gauge->setVisible(P >= 0);
+  if (P >= 0) T->Gauge->setValue(std::clamp(int(std::lround(P * 100)), 0, 100));
 }
 
 }  // namespace

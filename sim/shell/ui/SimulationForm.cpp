@@ -28,9 +28,11 @@
 #include "sim/binding/SimHooks.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/ui/AngCalc.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SessionBridge.h"
+#include "sim/shell/ui/SessionWindows.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 
 TSimulationForm* SimulationForm = nullptr;
@@ -104,10 +106,19 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
       });
   };
   resize(1024, 740);
+  // The orientation calculator belongs to the main window (its command is
+  // enabled by FormCreate).
+  if (!SimulationCommandHooks.AngleCalculator) {
+    SimulationCommandHooks.AngleCalculator = [this] { ShowAngleCalculator(*this); };
+    OwnsAngleCalculatorHook = true;
+  }
   FormCreate();
+  InstallSessionWindows(*this);
 }
 
 TSimulationForm::~TSimulationForm() {
+  UninstallSessionWindows();
+  if (OwnsAngleCalculatorHook) SimulationCommandHooks.AngleCalculator = nullptr;
   FormDestroy();
   AnimationExportHook = nullptr;
   if (SimulationMainWindow == this) SimulationMainWindow = nullptr;

@@ -104,6 +104,8 @@ class TSimulationForm : public QMainWindow {
   ~TSimulationForm() override;
 
   QMdiArea* MdiArea = nullptr;
+  // The orientation calculator's command was installed by this window.
+  bool OwnsAngleCalculatorHook = false;
   QComboBox* cbWindowList = nullptr;
   // The data module, owned by the window.
   TdmSimulation* Module = nullptr;

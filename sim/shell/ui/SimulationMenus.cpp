@@ -28,6 +28,8 @@
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphics3d/animation/ui/TrajectoryWindow.h"
+#include "graphs/plot/ui/VXFilterGraphs.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "model/Body.h"
 #include "model/ModelTime.h"
@@ -1004,7 +1006,7 @@ void TSimulationForm::IgrConversionCommand() {
 QWidget* TSimulationForm::NewGraphWindow() {
   if (SimulationCommandHooks.NewGraphWindow) return SimulationCommandHooks.NewGraphWindow();
   // The graph window of variables with the program's graph settings.
-  auto* W = new TVXVarGraphs;
+  auto* W = new TVXFilterGraphs;
   const TSimulatorOptions& O = SimulatorOptions();
   W->SetAxesWidth(O.gwAxesWidth);
   W->SetFrameWidth(O.gwFrameWidth);
@@ -1028,7 +1030,7 @@ QWidget* TSimulationForm::NewGraphWindow() {
 
 TIntAnimationWindow* TSimulationForm::NewAnimationWindow(bool Bare) {
   if (!MainObject.IsOpen()) return nullptr;
-  auto* W = new TIntAnimationWindow;
+  auto* W = new TIntTrajectoryWindow;
   W->LoadModelScene(MainObject.Model());
   if (ModelTime == 0 || RunState.Pause)
     W->SetOnElementPick([this](TBasicElement* E) { ShowBodyDetails(E); });

@@ -101,6 +101,18 @@ TEST_F(RunFilesTest, DamagedXvFilesChangeNothing) {
     }
   }
   EXPECT_EQ(LoadInitialConditionsFile(Dir / "missing.xv", false, a.States()), 40);
+
+  // A state whose first byte reads as a digit (0.3 is 33 33 … 3F) is data,
+  // not a longer header.
+  TTwoSubsystems c;
+  c.q1[0] = 0.3;
+  ASSERT_EQ(SaveInitialConditions(Dir, "digit.xv", c.States()), 0);
+  ASSERT_EQ(ReadAll(Dir / "digit.xv")[3], '3');
+  TTwoSubsystems d;
+  MessageLog->clear();
+  ASSERT_EQ(LoadInitialConditionsFile(Dir / "digit.xv", true, d.States()), 0);
+  EXPECT_EQ(d.q1[0], 0.3);
+  EXPECT_EQ(d.q2[0], 1.0 / 3);
 }
 
 TEST_F(RunFilesTest, XvWriteIntoAMissingFolderFailsWith48) {

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "elementbase/MessageLog.h"
@@ -173,6 +175,46 @@ TEST_F(ProcessTableTest, ARunFeedsTheTableAndItsGaugeEndsAt100) {
   T->Gauge->setValue(0);
   ASSERT_EQ(RunOpenModel(RunModeForceTest), 0);
   EXPECT_EQ(T->Gauge->value(), 0);
+}
+
+// With finish conditions in force the gauge follows their own measure (a
+// run ended by an angle condition past the end time), their time limit,
+// or is hidden when neither tells how far the run is.
+TEST_F(ProcessTableTest, FinishConditionsDriveTheGauge) {
+  OpenPendulum();
+  struct TCase {
+    double Limit;      // the run ends at this model time
+    bool Measure;      // the conditions give their own share: t / Limit
+    double TimeLimit;  // their time limit (0: none)
+    int Gauge;         // -1: hidden
+  };
+  const TCase Cases[] = {{0.5, true, 0, 100}, {0.5, false, 1.0, 50}, {0.5, false, 0, -1}};
+  const auto Old = AttachFinishConditions;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.TimeLimit);
+    AttachFinishConditions = [&C](TRunModel& M) {
+      M.HasFinishConditions = true;
+      M.FinishConditionsPending = [&C] { return RunState.t < C.Limit - 1e-9; };
+      M.FinishProgress = [&C] { return C.Measure ? RunState.t / C.Limit : -1.0; };
+      M.FinishTimeLimit = C.TimeLimit;
+    };
+    ASSERT_EQ(RunOpenModel(RunModeFull), 0);
+    ASSERT_NE(ProcessInfoTable, nullptr);
+    const QProgressBar* G = ProcessInfoTable->Gauge;
+    if (C.Gauge < 0) {
+      EXPECT_TRUE(G->isHidden());
+    } else {
+      // The last output point lies at or just past the limit (one step).
+      EXPECT_FALSE(G->isHidden());
+      EXPECT_GE(G->value(), C.Gauge);
+      EXPECT_LE(G->value(), std::min(C.Gauge + 10, 100));
+    }
+  }
+  AttachFinishConditions = Old;
+  // Without them the end time rules again.
+  ASSERT_EQ(RunOpenModel(RunModeFull), 0);
+  EXPECT_FALSE(ProcessInfoTable->Gauge->isHidden());
+  EXPECT_EQ(ProcessInfoTable->Gauge->value(), 100);
 }
 
 TEST_F(ProcessTableTest, NoTableInBatch) {

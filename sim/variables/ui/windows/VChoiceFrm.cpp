@@ -121,31 +121,12 @@ TObject* FirstLeaf(const TPickerList* P) {
 }
 
 // The element kind of the model whose elements the tree of a variable kind
-// lists (0: none).
+// lists (0: none): the kind a variable of that kind refers to, except kind
+// 16, whose page has no element tree of the model.
 int32_t TreeElementKind(int32_t Kind) {
-  switch (Kind) {
-    case 2:
-    case 21:
-      return ElementKind::Joints;
-    case 7:
-      return ElementKind::GeneralizedForces;
-    case 8:
-      return ElementKind::BipolarForces;
-    case 9:
-      return ElementKind::LinearForces;
-    case 10:
-    case 11:
-    case 22:
-      return ElementKind::Bodies;
-    case 14:
-      return ElementKind::Identifiers;
-    case 15:
-      return ElementKind::SpecialForces;
-    case 17:
-      return ElementKind::ContactForces;
-    default:
-      return 0;
-  }
+  if (Kind == 16) return 0;
+  const int32_t E = VariableElementKind(Kind);
+  return E < 0 ? 0 : E;
 }
 
 bool Linked(int32_t ElementKind) {

@@ -1,0 +1,864 @@
+#include "analysis/statistics/ui/StatisticsForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+#include <deque>
+#include <fstream>
+
+#include "analysis/statistics/ui/OptionsDialog.h"
+#include "foundation/LangTable.h"
+#include "graphs/plot/ui/OfficeExportUi.h"
+#include "graphs/plot/ui/VXDragDropGraphs.h"
+#include "graphs/plot/ui/VarsListForm.h"
+#include "platform/Text.h"
+#include "sim/variables/CustomVariable.h"
+
+namespace {
+QString L(int32_t Id) { return QString::fromStdString(LoadString(Id)); }
+QString Q(const char* S) { return QString::fromUtf8(S); }
+QColor ToQColor(uint32_t C) {
+  return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF));
+}
+
+// Sheets of the pages 0..8 (the spectrum pages get their texts later).
+const char* const SheetNames[9] = {"Гистограмма",
+                                   "Интегральный закон",
+                                   "Корреляционная функция",
+                                   "Спектральная плотность мощности",
+                                   "",
+                                   "",
+                                   "Статистика",
+                                   "Отношение плотностей",
+                                   "Разность плотностей"};
+const int32_t CaptionTexts[4] = {58, 59, 60, 61};
+}  // namespace
+
+TClrDlgFrm::TClrDlgFrm(QWidget* Parent) : QDialog(Parent) {
+  setWindowTitle(Q("Выбор цвета"));
+  auto* Main = new QVBoxLayout(this);
+  auto* Row = new QHBoxLayout;
+  Row->addWidget(new QLabel(Q("Цвет")));
+  ColorBox = new QComboBox;
+  for (TColor C : StandardColors) {
+    QPixmap Swatch(40, 12);
+    Swatch.fill(ToQColor(uint32_t(C)));
+    ColorBox->addItem(QIcon(Swatch), QString());
+  }
+  ColorBox->setIconSize(QSize(40, 12));
+  Row->addWidget(ColorBox, 1);
+  Main->addLayout(Row);
+  auto* Buttons = new QDialogButtonBox;
+  Buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+  Buttons->addButton(Q("Отмена"), QDialogButtonBox::RejectRole);
+  connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  Main->addWidget(Buttons);
+}
+
+void TClrDlgFrm::SetColor(uint32_t Color) {
+  ColorBox->setCurrentIndex(ColorToImageIndex(TColor(Color)));
+}
+
+uint32_t TClrDlgFrm::Color() const {
+  return uint32_t(StandardColors[size_t(std::clamp(ColorBox->currentIndex(), 0, 15))]);
+}
+
+TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAcceptDrops(true);
+  resize(800, 560);
+  auto* Main = new QVBoxLayout(this);
+  Main->setContentsMargins(0, 0, 0, 0);
+  Main->setSpacing(0);
+
+  // Tools: copy the page's picture, the settings.
+  auto* Tools = new QToolBar(this);
+  btnCopyImage = Tools->addAction(Q("Копировать изображение в буфер"));
+  QAction* btnSettings = Tools->addAction(Q("Настройка статистики"));
+  connect(btnCopyImage, &QAction::triggered, this, [this] {
+    const int P = StatisticsPages->currentIndex();
+    if (P == spHistogram || P == spIntegral)
+      QGuiApplication::clipboard()->setPixmap((P == 0 ? GistogramView : IntegralView)->grab());
+    else if (P >= spCorrelation && P <= spSpectrum2)
+      GraphWindows[size_t(P - spCorrelation)]->CopyToClipboard();
+  });
+  connect(btnSettings, &QAction::triggered, this, &TStatisticsForm::miSettingsClick);
+  Main->addWidget(Tools);
+
+  auto* Split = new QSplitter(Qt::Horizontal, this);
+  Main->addWidget(Split, 1);
+  Variables = new QTreeWidget;
+  Variables->setColumnCount(1);
+  Variables->setHeaderLabels({L(56)});
+  Variables->setRootIsDecorated(false);
+  Variables->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Variables->setContextMenuPolicy(Qt::CustomContextMenu);
+  Split->addWidget(Variables);
+  StatisticsPages = new QTabWidget;
+  Split->addWidget(StatisticsPages);
+  Split->setSizes({200, 600});
+
+  auto MakeChart = [&](QChart*& Chart, QChartView*& View, int32_t Left, int32_t Bottom,
+                       int32_t Title) {
+    Chart = new QChart;
+    Chart->setTitle(L(Title));
+    Chart->legend()->hide();
+    auto* AX = new QBarCategoryAxis;
+    AX->setTitleText(L(Bottom));
+    auto* AY = new QValueAxis;
+    AY->setTitleText(L(Left));
+    Chart->addAxis(AX, Qt::AlignBottom);
+    Chart->addAxis(AY, Qt::AlignLeft);
+    View = new QChartView(Chart);
+    View->setRenderHint(QPainter::Antialiasing);
+    View->setAcceptDrops(false);
+  };
+  MakeChart(GistogramChart, GistogramView, 38, 40, 58);
+  MakeChart(IntegralChart, IntegralView, 39, 41, 59);
+  StatisticsPages->addTab(GistogramView, Q(SheetNames[0]));
+  StatisticsPages->addTab(IntegralView, Q(SheetNames[1]));
+  for (size_t i = 0; i < 4; ++i) {
+    auto* G = new TVXDragDropGraphs;
+    G->RejectDrops = true;
+    if (G->PanelList) G->PanelList->hide();
+    if (G->StatusBar) G->StatusBar->hide();
+    G->OnPlotMouseMove = [this](TVXCustomGraphs* W, Qt::KeyboardModifiers, int X, int Y) {
+      double GX = 0, GY = 0;
+      W->PixelToGraph(X, Y, GX, GY);
+      GrWinMouseMove(GX, GY);
+    };
+    GraphWindows[i] = G;
+    StatisticsPages->addTab(G, Q(SheetNames[2 + i]));
+  }
+  StatisticsList = new QTreeWidget;
+  StatisticsList->setRootIsDecorated(false);
+  StatisticsList->setColumnCount(7);
+  StatisticsList->setHeaderLabels({L(56), L(76), L(79), L(80), L(49), L(50), "F(0)"});
+  StatisticsPages->addTab(StatisticsList, Q(SheetNames[6]));
+  // The ratio and difference of densities: tabs that are never shown.
+  StatisticsPages->addTab(new QWidget, Q(SheetNames[7]));
+  StatisticsPages->addTab(new QWidget, Q(SheetNames[8]));
+  StatisticsPages->setTabVisible(spRatio, false);
+  StatisticsPages->setTabVisible(spDifference, false);
+
+  auto* Status = new QStatusBar(this);
+  for (size_t i = 0; i < 2; ++i) {
+    StatusPanels[i] = new QLabel;
+    Status->addWidget(StatusPanels[i], i == 0 ? 0 : 1);
+  }
+  StatusPanels[0]->setMinimumWidth(200);
+  Main->addWidget(Status);
+
+  PopupMenu = new QMenu(this);
+  miDelete = PopupMenu->addAction(Q("Удалить"));
+  miDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+  miColor = PopupMenu->addAction(Q("Изменить цвет..."));
+  miCopy = PopupMenu->addAction(Q("Копировать в буфер"));
+  miCopy->setShortcut(QKeySequence("Ctrl+C"));
+  miExcel = PopupMenu->addAction(Q("Копировать в активную книгу MS Excel"));
+  miExcel->setShortcut(QKeySequence("Ctrl+E"));
+  miSaveText = PopupMenu->addAction(Q("Сохранить в текстовый файл"));
+  miSaveText->setShortcut(QKeySequence("Ctrl+T"));
+  miCopyExtrema = PopupMenu->addAction(Q("Копировать в буфер экстремумы"));
+  miSaveExtrema = PopupMenu->addAction(Q("Сохранить экстремумы в текстовый файл"));
+  miDeleteAll = PopupMenu->addAction(Q("Удалить все"));
+  miDeleteAll->setShortcut(QKeySequence("Ctrl+Del"));
+  miSelectAll = PopupMenu->addAction(Q("Выделить все"));
+  miSelectAll->setShortcut(QKeySequence("Ctrl+A"));
+  QMenu* HideShow = PopupMenu->addMenu(Q("Скрыть/Показать"));
+  auto AddShow = [&](const char* Text, bool All, bool Show) {
+    connect(HideShow->addAction(Q(Text)), &QAction::triggered, this, [this, All, Show] {
+      for (int i = 0; i < Variables->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* It = Variables->topLevelItem(i);
+        if (All || It->isSelected()) It->setCheckState(0, Show ? Qt::Checked : Qt::Unchecked);
+      }
+    });
+  };
+  AddShow("Скрыть выделенные", false, false);
+  AddShow("Скрыть все", true, false);
+  AddShow("Показать выделенные", false, true);
+  AddShow("Показать все", true, true);
+  PopupMenu->addSeparator();
+  miSettings = PopupMenu->addAction(Q("Настройки статистики..."));
+  connect(miDelete, &QAction::triggered, this, [this] {
+    for (int i = Variables->topLevelItemCount() - 1; i >= 0; --i)
+      if (Variables->topLevelItem(i)->isSelected()) DeleteSignal(i);
+  });
+  connect(miDeleteAll, &QAction::triggered, this, [this] {
+    for (int i = Variables->topLevelItemCount() - 1; i >= 0; --i) DeleteSignal(i);
+  });
+  connect(miSelectAll, &QAction::triggered, Variables, &QTreeWidget::selectAll);
+  connect(miCopy, &QAction::triggered, this, &TStatisticsForm::miCopyClick);
+  connect(miCopyExtrema, &QAction::triggered, this, [this] {
+    const std::string T = CurvesText(true);
+    if (!T.empty()) QGuiApplication::clipboard()->setText(QString::fromStdString(T));
+  });
+  connect(miExcel, &QAction::triggered, this, &TStatisticsForm::miExcelClick);
+  connect(miSaveText, &QAction::triggered, this, [this] { SaveCurvesText(false); });
+  connect(miSaveExtrema, &QAction::triggered, this, [this] { SaveCurvesText(true); });
+  connect(miSettings, &QAction::triggered, this, &TStatisticsForm::miSettingsClick);
+  connect(Variables, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
+    PopupMenuPopup();
+    PopupMenu->popup(Variables->viewport()->mapToGlobal(P));
+  });
+  for (QAction* A : PopupMenu->actions()) addAction(A);
+  for (QAction* A : PopupMenu->actions()) A->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+
+  connect(Variables, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* It, int) {
+    if (FUpdatingRows) return;
+    const int32_t R = RowOf(It);
+    if (R >= 0) SetSignalVisible(R, It->checkState(0) == Qt::Checked);
+  });
+  connect(Variables, &QTreeWidget::itemSelectionChanged, this, &TStatisticsForm::SelectionChanged);
+  connect(Variables, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* It, int) { ChangeColor(RowOf(It)); });
+  connect(miColor, &QAction::triggered, this, [this] {
+    const QList<QTreeWidgetItem*> Sel = Variables->selectedItems();
+    if (Sel.size() == 1) ChangeColor(RowOf(Sel[0]));
+  });
+  Variables->installEventFilter(this);
+  GistogramView->viewport()->installEventFilter(this);
+  IntegralView->viewport()->installEventFilter(this);
+  GistogramView->setMouseTracking(true);
+  IntegralView->setMouseTracking(true);
+  connect(StatisticsPages, &QTabWidget::currentChanged, this, [this](int P) {
+    btnCopyImage->setEnabled(P != spTable);
+    UpdateCaption();
+  });
+
+  Settings.Read();
+  ShowTabs();
+  SetSpectrumTexts();
+  UpdateCaption();
+  Settings.Logarithmic = false;
+}
+
+TStatisticsForm::~TStatisticsForm() {
+  // The curves belong to the graph windows, which Qt frees with the form.
+  for (auto& S : Signals) S->Curves = {};
+}
+
+void TStatisticsForm::ShowTabs() {
+  for (int i = 0; i < 7; ++i) StatisticsPages->setTabVisible(i, (Settings.WhatDraw >> i) & 1);
+}
+
+void TStatisticsForm::SetSpectrumTexts() {
+  const bool Parts = Settings.SpectrumView == 0;
+  SpectrumTitle1 = LoadString(Parts ? 62 : 64);
+  SpectrumTitle2 = LoadString(Parts ? 63 : 33);
+  StatisticsPages->setTabText(spSpectrum1, L(Parts ? 34 : 36));
+  StatisticsPages->setTabText(spSpectrum2, L(Parts ? 35 : 37));
+}
+
+void TStatisticsForm::UpdateCaption() {
+  std::string C = LoadString(57);
+  const int P = StatisticsPages->currentIndex();
+  if (P >= 0 && P <= 3)
+    C += " - " + LoadString(CaptionTexts[P]);
+  else if (P == spSpectrum1)
+    C += " - " + SpectrumTitle1;
+  else if (P == spSpectrum2)
+    C += " - " + SpectrumTitle2;
+  setWindowTitle(QString::fromStdString(C));
+}
+
+int32_t TStatisticsForm::RowOf(const QTreeWidgetItem* Item) const {
+  return Variables->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(Item));
+}
+
+// ---- drops ----
+
+namespace {
+bool Usable(const TCustomVariable* V) {
+  return V && (V->GetUsage() & 6) != 0 && (!V->IsEmpty() || V->IsGroup());
+}
+}  // namespace
+
+bool TStatisticsForm::VariablesDragOver(const void* Sender,
+                                        const TVXCustomDragObject* Source) const {
+  if (!Source || Source->Sender == Sender || Source->Sender == this) return false;
+  for (const TCustomVariable* V : Source->Items)
+    if (Usable(V)) return true;
+  return false;
+}
+
+void TStatisticsForm::VariablesDragDrop(TVXCustomDragObject* Source) {
+  if (!Source) return;
+  for (TCustomVariable* V : Source->Items)
+    if (Usable(V)) AddVariable(*V);
+}
+
+void TStatisticsForm::dragEnterEvent(QDragEnterEvent* E) {
+  const TVXCustomDragObject* D = TVXDragDropGraphs::DragObjectOf(E->mimeData());
+  if (VariablesDragOver(E->source(), D))
+    E->acceptProposedAction();
+  else
+    E->ignore();
+}
+
+void TStatisticsForm::dragMoveEvent(QDragMoveEvent* E) {
+  const TVXCustomDragObject* D = TVXDragDropGraphs::DragObjectOf(E->mimeData());
+  if (VariablesDragOver(E->source(), D))
+    E->acceptProposedAction();
+  else
+    E->ignore();
+}
+
+void TStatisticsForm::dropEvent(QDropEvent* E) {
+  TVXCustomDragObject* D = TVXDragDropGraphs::DragObjectOf(E->mimeData());
+  if (!VariablesDragOver(E->source(), D)) return;
+  VariablesDragDrop(D);
+  E->acceptProposedAction();
+}
+
+void TStatisticsForm::AddVariable(const TCustomVariable& V) {
+  TSingleArray X, Y;
+  V.GetValues(X, Y);
+  if (Y.size() <= 1 || X.size() <= 1) return;
+  auto S = std::make_unique<TStatSignal>();
+  for (float v : Y) S->AddValue(double(v));
+  S->Step = (double(X.back()) - double(X.front())) / double(X.size() - 1);
+  S->Name = V.GetName();
+  S->Comment = V.GetComment();
+  AddSignal(std::move(S));
+}
+
+void TStatisticsForm::AddSignal(std::unique_ptr<TStatSignal> Signal) {
+  TStatSignal& S = *Signal;
+  Signals.push_back(std::move(Signal));
+  FUpdatingRows = true;
+  auto* Row = new QTreeWidgetItem(Variables);
+  const int c = (Variables->topLevelItemCount() - 1) % 16;
+  S.SetColor(uint32_t(StandardColors[size_t(c)]));
+  QPixmap Swatch(12, 12);
+  Swatch.fill(ToQColor(S.Color));
+  Row->setIcon(0, QIcon(Swatch));
+  S.WindowRatio = Settings.CoefWindowWidth;
+  S.SetSpectralWindow(Settings.SpectralWindow);
+  S.SetEstimator(Settings.AutoCorrelationEstimator);
+  S.SetSampleFormat(Settings.SampleFormat);
+  S.Centre(true);
+  DrawAll(S);
+  const QString Caption = QString::fromStdString(S.Name + " - " + S.Comment);
+  Row->setText(0, Caption);
+  Row->setToolTip(0, Caption);
+  Row->setFlags(Row->flags() | Qt::ItemIsUserCheckable);
+  Row->setCheckState(0, Qt::Checked);
+  FUpdatingRows = false;
+  Variables->clearSelection();
+  Row->setSelected(true);
+  new QTreeWidgetItem(StatisticsList);
+  FillStatisticsRow(int32_t(Signals.size()) - 1);
+}
+
+void TStatisticsForm::FillStatisticsRow(int32_t Index) {
+  TStatSignal& S = *Signals[size_t(Index)];
+  QTreeWidgetItem* It = StatisticsList->topLevelItem(Index);
+  It->setText(0, QString::fromStdString(S.Name + " - " + S.Comment));
+  const double Values[6] = {double(S.GetCount()), S.GetMean(), S.GetStdDev(),
+                            S.GetMin(),           S.GetMax(),  double(S.DistributionAt(0))};
+  for (int i = 0; i < 6; ++i)
+    It->setText(i + 1, QString::fromStdString(FormatStatNumber(Settings, Values[i])));
+}
+
+void TStatisticsForm::DeleteSignal(int32_t Index) {
+  if (Index < 0 || Index >= int32_t(Signals.size())) return;
+  TStatSignal& S = *Signals[size_t(Index)];
+  // A graph variable leaves its window when it is freed.
+  for (TCustomGraphVar*& V : S.Curves) {
+    delete V;
+    V = nullptr;
+  }
+  if (S.GistogramSeries) GistogramChart->removeSeries(S.GistogramSeries);
+  if (S.IntegralSeries) IntegralChart->removeSeries(S.IntegralSeries);
+  delete S.GistogramSeries;
+  delete S.IntegralSeries;
+  FUpdatingRows = true;
+  delete Variables->takeTopLevelItem(Index);
+  delete StatisticsList->takeTopLevelItem(Index);
+  FUpdatingRows = false;
+  Signals.erase(Signals.begin() + Index);
+}
+
+// ---- drawing ----
+
+void TStatisticsForm::DrawAll(TStatSignal& S) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  StatusPanels[1]->setText(" " + L(857));
+  const uint8_t W = Settings.WhatDraw;
+  if (W & wdDensity) DrawPeriodogram(S);
+  if (W & wdHistogram) DrawGistogram(S);
+  if (W & wdIntegral) DrawIntegral(S);
+  if (W & wdCorrelation) DrawAutoCorrelation(S);
+  if (W & wdSpectrum1) DrawSpectrumReal(S);
+  if (W & wdSpectrum2) DrawSpectrumImaginary(S);
+  S.SetVisible(true);
+  QApplication::restoreOverrideCursor();
+  StatusPanels[1]->setText("");
+}
+
+void TStatisticsForm::DrawGistogram(TStatSignal& S) {
+  if (!S.GistogramSeries) DrawBars(S, false);
+}
+
+void TStatisticsForm::DrawIntegral(TStatSignal& S) {
+  if (!S.IntegralSeries) DrawBars(S, true);
+}
+
+void TStatisticsForm::DrawBars(TStatSignal& S, bool Integral) {
+  QChart* Chart = Integral ? IntegralChart : GistogramChart;
+  TGistogram G;
+  if (Integral)
+    S.ComputeIntegral(Settings.RowsCount, G);
+  else
+    S.ComputeHistogram(Settings.RowsCount, G);
+  auto* Series = new QBarSeries;
+  Series->setBarWidth(1.0);
+  auto* Set = new QBarSet(QString::fromStdString(S.Name));
+  Set->setColor(ToQColor(S.Color));
+  Set->setBorderColor(Qt::black);
+  Set->setLabelColor(Qt::black);
+  QStringList Categories;
+  const double N = G.Count > 0 ? double(G.Count) : 1.0;
+  for (size_t j = 0; j < G.Counts.size(); ++j) {
+    // Heights in single precision, as the marks show them.
+    const float H = Integral ? float(G.Counts[j] / N) : float(G.Counts[j] / (N * G.Width));
+    Set->append(double(H));
+    Categories << QString::fromStdString(FormatFixed(G.Min + (double(j) + 0.5) * G.Width, 3));
+  }
+  Series->append(Set);
+  Series->setLabelsVisible(Settings.isLabel);
+  Series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+  Series->setLabelsPrecision(3);
+  Series->setVisible(S.Visible);
+  Chart->addSeries(Series);
+  auto* AX = static_cast<QBarCategoryAxis*>(Chart->axes(Qt::Horizontal).value(0));
+  auto* AY = static_cast<QValueAxis*>(Chart->axes(Qt::Vertical).value(0));
+  if (AX && AX->count() < Categories.size()) {
+    AX->clear();
+    AX->append(Categories);
+  }
+  Series->attachAxis(AX);
+  Series->attachAxis(AY);
+  double Top = 0;
+  for (QAbstractSeries* A : Chart->series())
+    for (QBarSet* B : static_cast<QBarSeries*>(A)->barSets())
+      for (int i = 0; i < B->count(); ++i) Top = std::max(Top, B->at(i));
+  AY->setRange(0, Top > 0 ? Top * 1.1 : 1.0);
+  (Integral ? S.IntegralSeries : S.GistogramSeries) = Series;
+}
+
+void TStatisticsForm::DrawCurve(TStatSignal& S, int32_t Page, const std::vector<double>& X,
+                                const std::vector<double>& Y) {
+  TVXDragDropGraphs* G = GraphWindows[size_t(Page)];
+  G->BeginUpdate();
+  TCustomGraphVar*& V = S.Curves[size_t(Page)];
+  if (V) {
+    V->ClearValues();
+  } else {
+    V = new TCustomGraphVar;
+    V->IsStatic = true;
+    V->DefaultUsage = 2;
+    G->AddVariable(V, false);
+  }
+  V->SetColor(TColor(S.Color));
+  TSingleArray FX(X.begin(), X.end()), FY(Y.begin(), Y.end());
+  V->SetValues(std::move(FX), std::move(FY));
+  V->SetVisible(S.Visible);
+  V->Name = S.Name;
+  V->Comment = S.Comment;
+  G->RefreshCaptions(true);
+  G->FullView();
+  G->EndUpdateRedraw();
+}
+
+void TStatisticsForm::DrawAutoCorrelation(TStatSignal& S) {
+  S.ComputeAutoCorrelation();
+  std::vector<double> X, Y;
+  const int32_t L = std::min<int32_t>(S.CorrelationLength, int32_t(S.AutoCorrelation.size()));
+  for (int32_t i = 0; i < L; ++i) {
+    X.push_back(i * S.Step);
+    Y.push_back(S.AutoCorrelation[size_t(i)]);
+  }
+  DrawCurve(S, 0, X, Y);
+}
+
+void TStatisticsForm::DrawPeriodogram(TStatSignal& S) {
+  S.ComputePeriodogram();
+  std::vector<double> X, Y;
+  const size_t K = S.Periodogram.size();
+  for (size_t k = 0; K > 0 && k <= K / 2; ++k) {
+    X.push_back(double(k) / (double(K) * S.Step));
+    Y.push_back(S.Periodogram[k]);
+  }
+  DrawCurve(S, 1, X, Y);
+}
+
+namespace {
+// The spectrum from -f_N to f_N: the upper half of the transform first.
+void SpectrumPoints(const TStatSignal& S, bool Second, int32_t View, std::vector<double>& X,
+                    std::vector<double>& Y) {
+  const size_t K = S.SpectrumRe.size();
+  if (K == 0) return;
+  auto Ordinate = [&](size_t i) {
+    const double Re = S.SpectrumRe[i], Im = S.SpectrumIm[i];
+    if (View == 0) return Second ? Im : Re;
+    if (!Second) return std::sqrt(Re * Re + Im * Im);
+    if (Re == 0) return Im > 0 ? M_PI / 2 : (Im < 0 ? -M_PI / 2 : 0.0);
+    return std::atan(Im / Re);
+  };
+  const double KS = double(K) * S.Step;
+  for (size_t i = K / 2; i < K; ++i) {
+    X.push_back((double(i) - double(K)) / KS);
+    Y.push_back(Ordinate(i));
+  }
+  for (size_t i = 0; i <= K / 2 && i < K; ++i) {
+    X.push_back(double(i) / KS);
+    Y.push_back(Ordinate(i));
+  }
+}
+}  // namespace
+
+void TStatisticsForm::DrawSpectrumReal(TStatSignal& S) {
+  S.ComputeSpectrum();
+  std::vector<double> X, Y;
+  SpectrumPoints(S, false, Settings.SpectrumView, X, Y);
+  DrawCurve(S, 2, X, Y);
+}
+
+void TStatisticsForm::DrawSpectrumImaginary(TStatSignal& S) {
+  S.ComputeSpectrum();
+  std::vector<double> X, Y;
+  SpectrumPoints(S, true, Settings.SpectrumView, X, Y);
+  DrawCurve(S, 3, X, Y);
+}
+
+void TStatisticsForm::SetSignalVisible(int32_t Index, bool Visible) {
+  TStatSignal& S = *Signals[size_t(Index)];
+  if (S.Visible == Visible) return;
+  S.SetVisible(Visible);
+  if (S.GistogramSeries) S.GistogramSeries->setVisible(Visible);
+  if (S.IntegralSeries) S.IntegralSeries->setVisible(Visible);
+  for (size_t p = 0; p < 4; ++p)
+    if (S.Curves[p]) S.Curves[p]->SetVisible(Visible);
+}
+
+void TStatisticsForm::SelectionChanged() {
+  for (int32_t i = 0; i < Variables->topLevelItemCount() && i < int32_t(Signals.size()); ++i) {
+    const bool Sel = Variables->topLevelItem(i)->isSelected();
+    TStatSignal& S = *Signals[size_t(i)];
+    for (size_t p = 0; p < 4; ++p)
+      if (S.Curves[p]) {
+        if (QTreeWidgetItem* It = GraphWindows[p]->ListItem(S.Curves[p])) It->setSelected(Sel);
+        S.Curves[p]->SetSelected(Sel);
+      }
+  }
+}
+
+bool TStatisticsForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // Del on the list deletes the selected rows, the last first.
+  if (Watched == Variables && Event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete &&
+      static_cast<QKeyEvent*>(Event)->modifiers() == Qt::NoModifier) {
+    miDelete->trigger();
+    return true;
+  }
+  // Over a bar chart: the pointer's values on its first active series.
+  if (Event->type() == QEvent::MouseMove &&
+      (Watched == GistogramView->viewport() || Watched == IntegralView->viewport())) {
+    QChart* C = Watched == GistogramView->viewport() ? GistogramChart : IntegralChart;
+    for (QAbstractSeries* A : C->series())
+      if (A->isVisible()) {
+        const QPointF V = C->mapToValue(static_cast<QMouseEvent*>(Event)->position(), A);
+        GrWinMouseMove(V.x(), V.y());
+        break;
+      }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TStatisticsForm::ChangeColor(int32_t Row) {
+  if (Row < 0 || Row >= int32_t(Signals.size())) return;
+  TClrDlgFrm D(this);
+  D.SetColor(Signals[size_t(Row)]->Color);
+  const bool Ok = ExecColorDialog ? ExecColorDialog(D) : D.exec() == QDialog::Accepted;
+  if (Ok) SetSignalColor(Row, D.Color());
+}
+
+void TStatisticsForm::SetSignalColor(int32_t Row, uint32_t Color) {
+  TStatSignal& S = *Signals[size_t(Row)];
+  S.SetColor(Color);
+  QPixmap Swatch(12, 12);
+  Swatch.fill(ToQColor(Color));
+  FUpdatingRows = true;
+  Variables->topLevelItem(Row)->setIcon(0, QIcon(Swatch));
+  FUpdatingRows = false;
+  for (QBarSeries* B : {S.GistogramSeries, S.IntegralSeries})
+    if (B && !B->barSets().isEmpty()) B->barSets()[0]->setColor(ToQColor(Color));
+  for (TCustomGraphVar* V : S.Curves)
+    if (V) V->SetColor(TColor(Color));
+}
+
+void TStatisticsForm::PopupMenuPopup() {
+  const bool Sel = !Variables->selectedItems().isEmpty();
+  const int P = StatisticsPages->currentIndex();
+  const bool Curves = P >= spCorrelation && P <= spSpectrum2;
+  miDelete->setEnabled(Sel);
+  miExcel->setEnabled(Sel && P != spTable);
+  for (QAction* A : {miCopy, miSaveText, miCopyExtrema, miSaveExtrema})
+    A->setEnabled(Sel && Curves);
+  miDeleteAll->setEnabled(Variables->topLevelItemCount() > 0);
+  miSelectAll->setEnabled(Variables->topLevelItemCount() > 0);
+  miColor->setEnabled(Variables->selectedItems().size() == 1);
+}
+
+void TStatisticsForm::GrWinMouseMove(double X, double Y) {
+  StatusPanels[0]->setText(QString::fromStdString("( " + FormatStatNumber(Settings, X) + " ; " +
+                                                  FormatStatNumber(Settings, Y) + " )"));
+}
+
+// ---- exports ----
+
+std::string TStatisticsForm::CurvesText(bool Extrema) const {
+  const int P = StatisticsPages->currentIndex();
+  if (P < spCorrelation || P > spSpectrum2) return {};
+  const TVarsListForm* F = GraphWindows[size_t(P - spCorrelation)]->ListForm;
+  if (!F) return {};
+  std::unique_ptr<TStrings> Lines = Extrema ? F->ExtremaAsText() : F->ValuesAsText(false);
+  if (!Lines) return {};
+  std::string T;
+  for (const std::string& L : *Lines) T += L + "\r\n";
+  return T;
+}
+
+bool TStatisticsForm::SaveCurvesText(bool Extrema) {
+  const std::string T = CurvesText(Extrema);
+  if (T.empty()) return false;
+  std::string File;
+  if (ChooseTextFile) {
+    File = ChooseTextFile();
+  } else {
+    QFileDialog D(this, Q("Сохранение значений переменных"));
+    D.setAcceptMode(QFileDialog::AcceptSave);
+    D.setNameFilters({Q("Текстовые файлы - (*.txt)"), Q("Все файлы (*)")});
+    D.setDefaultSuffix("txt");
+    if (D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty())
+      File = D.selectedFiles()[0].toStdString();
+  }
+  if (File.empty()) return false;
+  std::ofstream Out(File, std::ios::binary);
+  Out << T;
+  return bool(Out);
+}
+
+void TStatisticsForm::miCopyClick() {
+  const std::string T = CurvesText(false);
+  if (!T.empty()) QGuiApplication::clipboard()->setText(QString::fromStdString(T));
+}
+
+namespace {
+std::string SeriesName(bool xlsName, bool xlsComment, const std::string& N, const std::string& C) {
+  if (xlsName) return xlsComment ? N + " - " + C : N;
+  return xlsComment ? C : std::string();
+}
+}  // namespace
+
+TVXChartArray TStatisticsForm::ExportCharts(std::string& Title) const {
+  // The records point into the store, which keeps them until the next export.
+  std::deque<TSingleArray>& Store = ExportStore;
+  Store.clear();
+  TVXChartArray R;
+  Title.clear();
+  const int P = StatisticsPages->currentIndex();
+  auto Add = [&](TSingleArray X, TSingleArray Y, const std::string& N, const std::string& C) {
+    TVXChartRec Rec;
+    Store.push_back(std::move(X));
+    Rec.X = &Store.back();
+    Store.push_back(std::move(Y));
+    Rec.Y = &Store.back();
+    Rec.Name = SeriesName(xlsName, xlsComment, N, C);
+    // An empty series name: both headers and the name become the name.
+    Rec.XTitle = Rec.Name.empty() ? N : LoadString(515);
+    if (Rec.Name.empty()) Rec.Name = N;
+    Rec.YTitle = Rec.Name;
+    R.push_back(std::move(Rec));
+  };
+  if (P == spHistogram || P == spIntegral) {
+    for (int i = 0; i < Variables->topLevelItemCount(); ++i) {
+      if (!Variables->topLevelItem(i)->isSelected()) continue;
+      TStatSignal& S = *Signals[size_t(i)];
+      TGistogram G;
+      if (P == spHistogram)
+        S.ComputeHistogram(Settings.RowsCount, G);
+      else
+        S.ComputeIntegral(Settings.RowsCount, G);
+      TSingleArray X, Y;
+      const double N = G.Count > 0 ? double(G.Count) : 1.0;
+      for (size_t j = 0; j < G.Counts.size(); ++j) {
+        X.push_back(float(G.Min + (double(j) + 0.5) * G.Width));
+        Y.push_back(P == spHistogram ? float(G.Counts[j] / (N * G.Width)) : float(G.Counts[j] / N));
+      }
+      Add(std::move(X), std::move(Y), S.Name, S.Comment);
+    }
+  } else if (P >= spCorrelation && P <= spSpectrum2) {
+    const TVXDragDropGraphs* G = GraphWindows[size_t(P - spCorrelation)];
+    Title = G->Title;
+    for (const TCustomGraphVar* V : G->Variables) {
+      const QTreeWidgetItem* It = G->ListItem(V);
+      if (!(It ? It->isSelected() : V->Selected)) continue;
+      TSingleArray X, Y;
+      if (G->IntervalShown)
+        SelectXInterval(V->X, V->Y, G->IntervalLeft, G->IntervalRight, X, Y);
+      else
+        X = V->X, Y = V->Y;
+      Add(std::move(X), std::move(Y), V->GetName(), V->GetComment());
+    }
+  }
+  return R;
+}
+
+void TStatisticsForm::miExcelClick() {
+  std::string Title;
+  const TVXChartArray A = ExportCharts(Title);
+  if (A.empty()) return;
+  ChartToExcelWait(A, Title);
+}
+
+// ---- settings ----
+
+void TStatisticsForm::miSettingsClick() {
+  TOptionsDialog D(this);
+  D.LoadFrom(Settings);
+  if (D.exec() == QDialog::Accepted) ApplyOptions(D);
+}
+
+void TStatisticsForm::ApplyOptions(const TOptionsDialog& Dialog) {
+  const TStatisticsSettings N = Dialog.Result();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  StatusPanels[1]->setText(" " + L(857));
+  bool Redraw = false;
+  Settings.Format = N.Format;
+  Settings.Precision = N.Precision;
+  Settings.Digits = N.Digits;
+  for (int32_t i = 0; i < int32_t(Signals.size()); ++i) FillStatisticsRow(i);
+  if (N.RowsCount != Settings.RowsCount) {
+    Settings.RowsCount = N.RowsCount;
+    for (auto& S : Signals) {
+      if (S->GistogramSeries) GistogramChart->removeSeries(S->GistogramSeries);
+      if (S->IntegralSeries) IntegralChart->removeSeries(S->IntegralSeries);
+      delete S->GistogramSeries;
+      delete S->IntegralSeries;
+      S->GistogramSeries = S->IntegralSeries = nullptr;
+      S->HistogramFlag = S->IntegralFlag = false;
+    }
+    Redraw = true;
+  }
+  if (N.isLabel != Settings.isLabel) {
+    Settings.isLabel = N.isLabel;
+    for (QChart* C : {GistogramChart, IntegralChart})
+      for (QAbstractSeries* A : C->series())
+        static_cast<QBarSeries*>(A)->setLabelsVisible(N.isLabel);
+  }
+  Settings.Logarithmic = N.Logarithmic;
+  const double OldRatio = Settings.CoefWindowWidth;
+  if (N.CoefWindowWidth != OldRatio) {
+    Settings.CoefWindowWidth = N.CoefWindowWidth;
+    for (auto& S : Signals) S->WindowRatio = N.CoefWindowWidth;
+  }
+  if (N.SampleFormat != Settings.SampleFormat) {
+    Settings.SampleFormat = N.SampleFormat;
+    for (auto& S : Signals) {
+      S->SetSampleFormat(N.SampleFormat);
+      S->AutoCorrelationFlag = S->PeriodogramFlag = S->SpectrumFlag = false;
+    }
+    Redraw = true;
+  }
+  if (N.SpectralWindow != Settings.SpectralWindow || OldRatio != Settings.CoefWindowWidth) {
+    Settings.SpectralWindow = N.SpectralWindow;
+    for (auto& S : Signals) {
+      S->SetSpectralWindow(N.SpectralWindow);
+      S->PeriodogramFlag = false;
+    }
+    Redraw = true;
+  }
+  if (N.AutoCorrelationEstimator != Settings.AutoCorrelationEstimator) {
+    Settings.AutoCorrelationEstimator = N.AutoCorrelationEstimator;
+    for (auto& S : Signals) {
+      S->SetEstimator(N.AutoCorrelationEstimator);
+      S->AutoCorrelationFlag = false;
+      S->SetSpectralWindow(Settings.SpectralWindow);
+      S->PeriodogramFlag = false;
+    }
+    Redraw = true;
+  }
+  if (N.SpectrumView != Settings.SpectrumView) {
+    Settings.SpectrumView = N.SpectrumView;
+    SetSpectrumTexts();
+    UpdateCaption();
+    Redraw = true;
+  }
+  if (N.WhatDraw != Settings.WhatDraw || Redraw) {
+    Settings.WhatDraw = N.WhatDraw;
+    ShowTabs();
+    for (int32_t i = 0; i < int32_t(Signals.size()); ++i)
+      if (Variables->topLevelItem(i)->checkState(0) == Qt::Checked) DrawAll(*Signals[size_t(i)]);
+  }
+  QApplication::restoreOverrideCursor();
+  StatusPanels[1]->setText(" ");
+}
+
+void TStatisticsForm::closeEvent(QCloseEvent* E) {
+  SaveSettings();
+  QWidget::closeEvent(E);
+}
+
+// ---- the shell's window ----
+
+TVXStatisticsForm::TVXStatisticsForm(QWidget* Parent) : TStatisticsForm(Parent) {}
+
+TVXStatisticsForm::~TVXStatisticsForm() = default;
+
+void TVXStatisticsForm::SetRegisterCallback(TRegisterCallback Callback, void* Data) {
+  FRegisterCallback = std::move(Callback);
+  FRegisterData = Data;
+  if (FRegisterCallback && isVisible()) FRegisterCallback(FRegisterData, this);
+}
+
+void TVXStatisticsForm::closeEvent(QCloseEvent* E) {
+  TStatisticsForm::closeEvent(E);
+  if (CloseCallback) CloseCallback(this);
+}
+
+TVXStatisticsForm* OpenStatisticsWindow(QWidget* Parent) {
+  auto* F = new TVXStatisticsForm(Parent);
+  F->show();
+  return F;
+}

@@ -1,0 +1,167 @@
+// .usm signal files: a file written here from the layout reads back with
+// its CP866 texts in UTF-8; damaged files give an error and keep what the
+// window showed.
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <cstring>
+#include <fstream>
+
+#include "analysis/statistics/UsmFile.h"
+#include "analysis/statistics/ui/POSForm.h"
+#include "analysis/statistics/ui/StatisticsForm.h"
+#include "foundation/tests/RegistryTestFixture.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "sim/variables/CustomVariable.h"
+
+namespace {
+
+struct TParam {
+  std::string Name, Char, Dim;  // CP866 bytes
+  float Step, K0, K1;
+  std::vector<float> Samples;
+  float T0, T1;
+  int32_t Count = -1;  // -1: the number of samples
+};
+
+void Put(std::string& B, const void* P, size_t N) { B.append(static_cast<const char*>(P), N); }
+void Field(std::string& B, const std::string& S, size_t W) {
+  std::string F = S.substr(0, W);
+  F.resize(W, '\0');
+  B += F;
+}
+
+std::string UsmBytes(const std::string& Title, const std::vector<TParam>& Ps) {
+  std::string B;
+  Field(B, Title, 28);
+  const uint16_t P = uint16_t(Ps.size()), Zero = 0;
+  Put(B, &P, 2);
+  Put(B, &Zero, 2);
+  for (const TParam& X : Ps) {
+    Field(B, X.Name, 12);
+    Field(B, X.Char, 12);
+    Field(B, X.Dim, 8);
+    Put(B, &X.Step, 4);
+    Put(B, &X.K0, 4);
+    Put(B, &X.K1, 4);
+    const int32_t N = X.Count >= 0 ? X.Count : int32_t(X.Samples.size());
+    Put(B, &N, 4);
+    B += '\0';
+    Put(B, &X.T0, 4);
+    Put(B, &X.T1, 4);
+    B += '\0';
+  }
+  for (const TParam& X : Ps) {
+    Put(B, X.Samples.data(), X.Samples.size() * 4);
+    Put(B, &Zero, 2);
+  }
+  return B;
+}
+
+// "Скорость" and "км/ч" in CP866.
+const std::string Speed = "\x91\xAA\xAE\xE0\xAE\xE1\xE2\xEC";
+const std::string KmH = "\xAA\xAC/\xE7";
+
+class POSForm : public TRegistryTestFixture {
+ protected:
+  void SetUp() override {
+    TRegistryTestFixture::SetUp();
+    EnsureWidgetApp();
+    SetSilentMessageBoxes(true);
+    TakeSilentMessages();
+  }
+  void TearDown() override {
+    SetSilentMessageBoxes(false);
+    TRegistryTestFixture::TearDown();
+  }
+  std::string Write(const std::string& Name, const std::string& Bytes) {
+    const auto P = Dir / Name;
+    std::ofstream(P, std::ios::binary) << Bytes;
+    return P.string();
+  }
+  std::vector<TParam> Two() {
+    return {{Speed, "char", KmH, 0.05f, 1.5f, -2.0f, {1.0f, 2.5f, -3.0f, 4.0f}, 0.5f, 0.65f},
+            {"ABCDEFGHIJKLMN", "", "", 0.1f, 0, 0, {7.0f, 8.0f}, 2.0f, 2.1f}};
+  }
+};
+
+}  // namespace
+
+TEST_F(POSForm, FileReadsBackWithItsTextsAndSamples) {
+  TPOSForm F;
+  F.LoadFile(Write("signals.USM", UsmBytes("\x92\xA5\xE1\xE2 title", Two())));
+  EXPECT_TRUE(TakeSilentMessages().empty());
+  ASSERT_EQ(F.Parameters.size(), 2u);
+  EXPECT_EQ(F.Title, "Тест title");
+  EXPECT_EQ(F.edNParameters->text().toStdString(), "2");
+  const TPOSParameter& A = F.Parameters[0];
+  EXPECT_EQ(A.Name, "Скорость");
+  EXPECT_EQ(A.Characteristic, "char");
+  EXPECT_EQ(A.Dimension, "км/ч");
+  EXPECT_EQ(A.Step, 0.05f);
+  EXPECT_EQ(A.K0, 1.5f);
+  EXPECT_EQ(A.K1, -2.0f);
+  EXPECT_EQ(A.Count, 4);
+  EXPECT_EQ(A.Samples, (std::vector<float>{1.0f, 2.5f, -3.0f, 4.0f}));
+  EXPECT_EQ(A.T0, 0.5f);
+  EXPECT_EQ(A.T1, 0.65f);
+  // A name field without a zero byte gives all twelve characters.
+  EXPECT_EQ(F.Parameters[1].Name, "ABCDEFGHIJKL");
+  EXPECT_EQ(F.Parameters[1].Samples, (std::vector<float>{7.0f, 8.0f}));
+  ASSERT_EQ(F.ListView->topLevelItemCount(), 2);
+  EXPECT_EQ(F.ListView->topLevelItem(0)->text(1).toStdString(), "Скорость");
+  EXPECT_EQ(F.ListView->topLevelItem(0)->text(4).toStdString(), "0.05");
+
+  // No selected row: no drag. A dragged parameter is a graph variable at
+  // X = T0 + i Step, and the statistics window takes it.
+  EXPECT_EQ(F.StartParameterDrag(), nullptr);
+  F.ListView->setCurrentItem(F.ListView->topLevelItem(0));
+  auto D = F.StartParameterDrag();
+  ASSERT_TRUE(D);
+  ASSERT_EQ(D->Items.size(), 1u);
+  const TCustomVariable& V = *D->Items[0];
+  EXPECT_EQ(V.GetName(), "Скорость");
+  ASSERT_EQ(V.X.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(V.X[i], float(0.5 + double(i) * double(0.05f)));
+    EXPECT_EQ(V.Y[i], A.Samples[i]);
+  }
+  TStatisticsForm S;
+  S.setAttribute(Qt::WA_DeleteOnClose, false);
+  S.VariablesDragDrop(D.get());
+  ASSERT_EQ(S.Signals.size(), 1u);
+  EXPECT_EQ(S.Signals[0]->GetCount(), 4);
+  EXPECT_NEAR(S.Signals[0]->Step, 0.05, 1e-6);
+}
+
+TEST_F(POSForm, DamagedFilesKeepThePreviousParameters) {
+  TPOSForm F;
+  F.LoadFile(Write("good.usm", UsmBytes("good", Two())));
+  ASSERT_EQ(F.Parameters.size(), 2u);
+
+  std::string Cut = UsmBytes("cut", Two());
+  Cut.resize(Cut.size() - 10);  // inside the second block
+  auto Huge = Two();
+  Huge[0].Count = 100000000;  // 10^8 samples claimed in a file of some bytes
+  std::string Headers = UsmBytes("headers", Two()).substr(0, 60);
+  for (const auto& [Name, Bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"cut.usm", Cut}, {"huge.usm", UsmBytes("huge", Huge)}, {"headers.usm", Headers}}) {
+    const std::string P = Write(Name, Bytes);
+    F.LoadFile(P);
+    const auto Boxes = TakeSilentMessages();
+    ASSERT_EQ(Boxes.size(), 1u) << Name;
+    EXPECT_NE(Boxes[0].Text.find(P), std::string::npos) << Boxes[0].Text;
+    EXPECT_EQ(F.Title, "good") << Name;
+    EXPECT_EQ(F.Parameters.size(), 2u) << Name;
+    EXPECT_EQ(F.ListView->topLevelItemCount(), 2) << Name;
+  }
+  // Another extension or a missing file is ignored without a box; P = 0
+  // reads as no rows.
+  F.LoadFile(Write("other.dat", UsmBytes("other", Two())));
+  F.LoadFile((Dir / "missing.usm").string());
+  EXPECT_TRUE(TakeSilentMessages().empty());
+  EXPECT_EQ(F.Title, "good");
+  F.LoadFile(Write("empty.usm", UsmBytes("empty", {})));
+  EXPECT_EQ(F.Title, "empty");
+  EXPECT_EQ(F.ListView->topLevelItemCount(), 0);
+}

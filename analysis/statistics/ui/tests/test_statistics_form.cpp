@@ -1,0 +1,439 @@
+// The statistics window: dropped variables become signals whose pages hold
+// the values of the statistics routines; the settings dialog and the
+// registry; the spreadsheet export.
+#include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <cmath>
+#include <random>
+
+#include "analysis/statistics/ui/OptionsDialog.h"
+#include "analysis/statistics/ui/StatisticsForm.h"
+#include "foundation/RegPath.h"
+#include "foundation/tests/RegistryTestFixture.h"
+#include "graphs/export/OfficeExport.h"
+#include "graphs/plot/ui/VXDragDropGraphs.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "sim/variables/CustomVariable.h"
+#include "sim/variables/ui/ExprGrid.h"
+
+namespace {
+
+constexpr double Step = 0.01;
+constexpr int N = 4000;  // 80 periods of the 2 Hz sine
+
+std::unique_ptr<TCustomVariable> MakeVar(const std::string& Name, const std::string& Comment,
+                                         const std::vector<float>& Y) {
+  auto V = std::make_unique<TCustomVariable>();
+  V->Name = Name;
+  V->Comment = Comment;
+  V->DefaultUsage = 2;
+  TSingleArray X;
+  for (size_t i = 0; i < Y.size(); ++i) X.push_back(float(double(i) * Step));
+  V->SetValues(X, Y);
+  return V;
+}
+
+std::vector<float> Sine() {
+  std::vector<float> Y;
+  for (int i = 0; i < N; ++i) Y.push_back(float(std::sin(2 * M_PI * 2.0 * i * Step)));
+  return Y;
+}
+
+std::vector<float> Noise() {
+  std::mt19937 Gen(7);
+  std::normal_distribution<float> D(1.5f, 0.5f);
+  std::vector<float> Y;
+  for (int i = 0; i < 3000; ++i) Y.push_back(D(Gen));
+  return Y;
+}
+
+class StatisticsForm : public TRegistryTestFixture {
+ protected:
+  void SetUp() override {
+    TRegistryTestFixture::SetUp();
+    EnsureWidgetApp();
+  }
+  // A window with the sine, the noise and a one-sample variable dropped in.
+  std::unique_ptr<TVXStatisticsForm> WithSignals() {
+    auto F = std::make_unique<TVXStatisticsForm>();
+    F->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto A = MakeVar("sine", "2 Hz", Sine());
+    auto B = MakeVar("noise", "seeded", Noise());
+    auto C = MakeVar("one", "", {1.0f});
+    TVXCustomDragObject D;
+    D.Items = {A.get(), C.get(), B.get()};
+    int Sender = 0;
+    D.Sender = &Sender;
+    EXPECT_TRUE(F->VariablesDragOver(F->Variables, &D));
+    F->VariablesDragDrop(&D);
+    return F;
+  }
+  static const QBarSet* Bars(QBarSeries* S) { return S ? S->barSets().value(0) : nullptr; }
+};
+
+struct TBasic {
+  double Min, Max, Mean, Std;
+};
+TBasic Basic(const std::vector<float>& Y) {
+  TBasic B{1e300, -1e300, 0, 0};
+  for (float v : Y)
+    B.Min = std::min(B.Min, double(v)), B.Max = std::max(B.Max, double(v)), B.Mean += v;
+  B.Mean /= double(Y.size());
+  for (float v : Y) B.Std += (v - B.Mean) * (v - B.Mean);
+  B.Std = std::sqrt(B.Std / double(Y.size() - 1));
+  return B;
+}
+
+}  // namespace
+
+TEST_F(StatisticsForm, DroppedSignalsFillEveryPage) {
+  auto F = WithSignals();
+  // The one-sample variable is ignored.
+  ASSERT_EQ(F->Signals.size(), 2u);
+  EXPECT_EQ(F->Variables->topLevelItemCount(), 2);
+  EXPECT_EQ(F->Variables->topLevelItem(0)->text(0).toStdString(), "sine - 2 Hz");
+  EXPECT_EQ(F->Signals[1]->Color, uint32_t(StandardColors[1]));
+
+  // The table: count, mean, standard deviation, extremes in the window's
+  // number format (general, 7 digits).
+  const std::vector<std::vector<float>> Data = {Sine(), Noise()};
+  for (int r = 0; r < 2; ++r) {
+    const TBasic B = Basic(Data[size_t(r)]);
+    QTreeWidgetItem* It = F->StatisticsList->topLevelItem(r);
+    EXPECT_EQ(It->text(1).toStdString(), FormatFloat(double(Data[size_t(r)].size()), 0, 7, 4));
+    double V = 0;
+    ASSERT_TRUE(ParseFloat(It->text(2).toStdString(), V));
+    EXPECT_NEAR(V, B.Mean, 1e-6 * (1 + std::fabs(B.Mean)));
+    ASSERT_TRUE(ParseFloat(It->text(3).toStdString(), V));
+    EXPECT_NEAR(V, B.Std, 1e-6 * B.Std);
+    EXPECT_EQ(It->text(4).toStdString(), FormatFloat(B.Min, 0, 7, 4));
+    EXPECT_EQ(It->text(5).toStdString(), FormatFloat(B.Max, 0, 7, 4));
+  }
+
+  // Histogram of the sine: bar heights are the direct bin counts / (N W).
+  const TGistogram& G = F->Signals[0]->Histogram;
+  const QBarSet* Set = Bars(F->Signals[0]->GistogramSeries);
+  ASSERT_TRUE(Set);
+  ASSERT_EQ(Set->count(), G.Bins);
+  ASSERT_GT(G.Bins, 5);
+  const std::vector<float> S = Sine();
+  for (int j = 0; j < G.Bins; ++j) {
+    const double Lo = G.Min + j * G.Width, Hi = Lo + G.Width;
+    int Count = 0;
+    for (float v : S)
+      if ((v >= Lo && v < Hi) || (j == G.Bins - 1 && v == float(Hi))) ++Count;
+    EXPECT_NEAR(Set->at(j) * N * G.Width, Count, 1.01) << j;
+  }
+  // The integral distribution follows the arcsine law F(x) = 1/2 +
+  // asin(x)/pi at the bins' right edges; 50 samples a period put each end
+  // of the arc {sin <= x} at most one sample off.
+  const QBarSet* ISet = Bars(F->Signals[0]->IntegralSeries);
+  ASSERT_TRUE(ISet);
+  ASSERT_EQ(ISet->count(), G.Bins);
+  for (int j = 0; j < G.Bins; ++j) {
+    const double Hi = std::clamp(G.Min + (j + 1) * G.Width, -1.0, 1.0);
+    EXPECT_NEAR(ISet->at(j), 0.5 + std::asin(Hi) / M_PI, 2.0 / 50 + 1e-6) << j;
+  }
+  EXPECT_FLOAT_EQ(float(ISet->at(ISet->count() - 1)), 1.0f);
+
+  // The density peaks within one frequency bin of 2 Hz.
+  const TCustomGraphVar* P = F->Signals[0]->Curves[1];
+  ASSERT_TRUE(P);
+  const size_t K = (P->Y.size() - 1) * 2;
+  ASSERT_GE(K, 256u);
+  const size_t Peak = size_t(std::max_element(P->Y.begin(), P->Y.end()) - P->Y.begin());
+  EXPECT_NEAR(P->X[Peak], 2.0, 1.0 / (double(K) * Step));
+  // The correlation of the sine is cos(2 pi f tau) times its variance at
+  // lag 0 and a half period.
+  const TCustomGraphVar* R = F->Signals[0]->Curves[0];
+  ASSERT_GT(R->Y.size(), 26u);
+  EXPECT_NEAR(R->Y[25] / R->Y[0], -1.0, 0.05);
+  // The modulus of the spectrum peaks at +-2 Hz.
+  const TCustomGraphVar* M = F->Signals[0]->Curves[2];
+  const size_t MP = size_t(std::max_element(M->Y.begin(), M->Y.end()) - M->Y.begin());
+  EXPECT_NEAR(std::fabs(M->X[MP]), 2.0, 2.0 / (double(M->Y.size()) * Step));
+
+  // Unchecking a row hides its bars and curves.
+  F->Variables->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(F->Signals[0]->GistogramSeries->isVisible());
+  EXPECT_FALSE(F->Signals[0]->IntegralSeries->isVisible());
+  for (TCustomGraphVar* C : F->Signals[0]->Curves) EXPECT_FALSE(C->GetVisible());
+  EXPECT_TRUE(F->Signals[1]->GistogramSeries->isVisible());
+
+  // Deleting a row takes its curves out of the graph windows.
+  F->DeleteSignal(0);
+  EXPECT_EQ(F->GraphWindows[1]->VariableCount(), 1);
+  EXPECT_EQ(F->StatisticsList->topLevelItemCount(), 1);
+}
+
+TEST_F(StatisticsForm, SettingsAreAppliedStoredAndReadBack) {
+  // Defaults without stored values; a window kind or estimator that does
+  // not exist reads as the default.
+  TStatisticsSettings D;
+  D.Read();
+  EXPECT_EQ(D, TStatisticsSettings());
+  const std::string K = std::string(StatisticsRegistryKey) + "\\";
+  RegWriteInteger(K + "SpectralWindow", 7);
+  RegWriteInteger(K + "AutoCorrelationEstimator", 5);
+  RegWriteInteger(K + "WhatDraw", 0x1FF);
+  D.Read();
+  EXPECT_EQ(D.SpectralWindow, 1);
+  EXPECT_EQ(D.AutoCorrelationEstimator, 1);
+  EXPECT_EQ(D.WhatDraw, 0xFF);
+
+  auto F = WithSignals();
+  const auto Before = F->Signals[0]->Curves[1]->Y;
+  {
+    // Cancel changes nothing.
+    TOptionsDialog Dlg(F.get());
+    Dlg.LoadFrom(F->Settings);
+    EXPECT_TRUE(Dlg.rbWindow[1]->isChecked());
+    EXPECT_TRUE(Dlg.cbAuto->isChecked());
+  }
+  EXPECT_EQ(F->Signals[0]->Curves[1]->Y, Before);
+
+  TOptionsDialog Dlg(F.get());
+  Dlg.LoadFrom(F->Settings);
+  Dlg.rbWindow[2]->setChecked(true);
+  Dlg.rbUnbiased->setChecked(true);
+  Dlg.rbZeroFill->setChecked(true);
+  Dlg.edRatio->setValue(0.5);
+  Dlg.cbAuto->setChecked(false);
+  Dlg.seRows->setValue(9);
+  Dlg.cbDraw[6]->setChecked(false);
+  Dlg.rbRealImaginary->setChecked(true);
+  F->ApplyOptions(Dlg);
+
+  EXPECT_EQ(F->Settings.SpectralWindow, swHann);
+  EXPECT_FALSE(F->StatisticsPages->isTabVisible(spTable));
+  EXPECT_EQ(F->StatisticsPages->tabText(spSpectrum1).toStdString(), LoadString(34));
+  for (int s = 0; s < 2; ++s) {
+    TStatSignal& S = *F->Signals[size_t(s)];
+    EXPECT_EQ(S.WindowRatio, 0.5);
+    EXPECT_EQ(S.SampleFormat, sfZeroFill);
+    EXPECT_EQ(S.Estimator, estUnbiased);
+    EXPECT_EQ(Bars(S.GistogramSeries)->count(), 9);
+    // The new density equals a fresh computation with these settings.
+    TStatisticsMath M;
+    for (double v : S.Data) M.AddValue(v);
+    M.Step = S.Step;
+    M.WindowRatio = 0.5;
+    M.SetSpectralWindow(swHann);
+    M.SetEstimator(estUnbiased);
+    M.SetSampleFormat(sfZeroFill);
+    M.Centre(true);
+    M.ComputePeriodogram();
+    const TCustomGraphVar* P = S.Curves[1];
+    ASSERT_EQ(P->Y.size(), M.Periodogram.size() / 2 + 1);
+    for (size_t k = 0; k < P->Y.size(); ++k) EXPECT_FLOAT_EQ(P->Y[k], float(M.Periodogram[k])) << k;
+  }
+  // The real part page now shows real parts: the sum of the centred
+  // samples at frequency 0 is 0.
+  const TCustomGraphVar* Re = F->Signals[1]->Curves[2];
+  const size_t Zero = (Re->Y.size() - 1) / 2;
+  EXPECT_FLOAT_EQ(Re->X[Zero], 0.0f);
+  EXPECT_NEAR(Re->Y[Zero], 0.0, 1e-3);
+
+  // Closing stores the eleven values; a new window reads them back.
+  const TStatisticsSettings Kept = F->Settings;
+  F->close();
+  TVXStatisticsForm G;
+  EXPECT_EQ(G.Settings, Kept);
+  EXPECT_EQ(RegReadInteger(K + "RowsCount", -1), 9);
+  EXPECT_EQ(RegReadFloat(K + "CoefWindowWidth", -1), 0.5);
+}
+
+TEST_F(StatisticsForm, SpreadsheetExportHoldsTheHistogram) {
+  auto F = WithSignals();
+  F->StatisticsPages->setCurrentIndex(spTable);
+  std::string Title;
+  EXPECT_TRUE(F->ExportCharts(Title).empty());
+  F->StatisticsPages->setCurrentIndex(spHistogram);
+  F->Variables->clearSelection();
+  F->Variables->topLevelItem(1)->setSelected(true);
+  TVXChartArray A = F->ExportCharts(Title);
+  ASSERT_EQ(A.size(), 1u);
+  EXPECT_EQ(A[0].Name, "noise");
+  EXPECT_EQ(A[0].XTitle, LoadString(515));
+  const TGistogram& G = F->Signals[1]->Histogram;
+  ASSERT_EQ(A[0].Y->size(), G.Counts.size());
+  for (size_t j = 0; j < G.Counts.size(); ++j)
+    EXPECT_FLOAT_EQ((*A[0].Y)[j], float(G.Counts[j] / (G.Count * G.Width)));
+  // The sheet of the written workbook holds the bar heights.
+  const std::filesystem::path File = ChartToExcel(A, Title);
+  ASSERT_FALSE(File.empty());
+  const TProcessResult R =
+      RunAndCapture("unzip", {"-p", File.string(), "xl/worksheets/sheet1.xml"});
+  std::filesystem::remove(File);
+  ASSERT_TRUE(R.Ok());
+  size_t Found = 0;
+  for (float v : *A[0].Y) {
+    char Buf[64];
+    std::snprintf(Buf, sizeof Buf, "<v>%.9g", double(v));
+    std::string S(Buf);
+    // The cell text starts with the float's first digits.
+    if (R.Output.find(S.substr(0, 9)) != std::string::npos) ++Found;
+  }
+  EXPECT_EQ(Found, A[0].Y->size());
+}
+
+// Every page of the window with the two signals, and the settings dialog.
+TEST_F(StatisticsForm, WindowsRenderForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const std::filesystem::path Out =
+      Env && *Env ? Env : std::filesystem::path(VX_BUILD_ROOT) / "screens";
+  std::filesystem::create_directories(Out);
+  auto F = WithSignals();
+  F->resize(1000, 620);
+  F->show();
+  for (int P = 0; P <= spTable; ++P) {
+    F->StatisticsPages->setCurrentIndex(P);
+    QApplication::processEvents();
+    const QImage Img = F->grab().toImage();
+    EXPECT_TRUE(Img.save(
+        QString::fromStdString((Out / ("statistics_page" + std::to_string(P) + ".png")).string())));
+  }
+  TOptionsDialog D(F.get());
+  D.LoadFrom(F->Settings);
+  for (int P = 0; P < 3; ++P) {
+    D.Pages->setCurrentIndex(P);
+    D.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(D.grab().save(QString::fromStdString(
+        (Out / ("statistics_settings" + std::to_string(P) + ".png")).string())));
+  }
+}
+
+// Colours cycle through the 16 standard ones; the colour dialog recolours
+// a signal's bars and curves; no tab without WhatDraw bits; the table page
+// disables the export.
+TEST_F(StatisticsForm, ColoursTabsAndMenuStates) {
+  RegWriteInteger(std::string(StatisticsRegistryKey) + "\\WhatDraw", 0);
+  TStatisticsForm F;
+  F.setAttribute(Qt::WA_DeleteOnClose, false);
+  for (int i = 0; i < 7; ++i) EXPECT_FALSE(F.StatisticsPages->isTabVisible(i)) << i;
+  std::vector<float> Y = {1, 2, 4, 3};
+  for (int i = 0; i < 17; ++i) F.AddVariable(*MakeVar("v" + std::to_string(i), "", Y));
+  ASSERT_EQ(F.Signals.size(), 17u);
+  EXPECT_EQ(F.StatisticsList->topLevelItemCount(), 17);
+  EXPECT_EQ(F.Signals[16]->Color, uint32_t(StandardColors[0]));
+  EXPECT_EQ(F.Signals[15]->Color, uint32_t(StandardColors[15]));
+  // Nothing is drawn without pages.
+  EXPECT_EQ(F.Signals[0]->GistogramSeries, nullptr);
+  EXPECT_EQ(F.Signals[0]->Curves[1], nullptr);
+
+  RegWriteInteger(std::string(StatisticsRegistryKey) + "\\WhatDraw", wdAll);
+  auto G = WithSignals();
+  ASSERT_TRUE(G->Signals[0]->GistogramSeries);
+  G->ExecColorDialog = [](TClrDlgFrm& D) {
+    EXPECT_EQ(D.ColorBox->currentIndex(), 0);  // the sine is black
+    D.ColorBox->setCurrentIndex(9);
+    return true;
+  };
+  G->ChangeColor(0);
+  EXPECT_EQ(G->Signals[0]->Color, uint32_t(StandardColors[9]));
+  EXPECT_EQ(G->Signals[0]->GistogramSeries->barSets()[0]->color(), QColor(255, 0, 0));
+  EXPECT_EQ(G->Signals[0]->Curves[1]->GetColor(), StandardColors[9]);
+
+  G->Variables->clearSelection();
+  G->Variables->topLevelItem(0)->setSelected(true);
+  G->StatisticsPages->setCurrentIndex(spTable);
+  G->PopupMenuPopup();
+  EXPECT_FALSE(G->miExcel->isEnabled());
+  EXPECT_FALSE(G->btnCopyImage->isEnabled());
+  EXPECT_FALSE(G->miCopy->isEnabled());
+  G->StatisticsPages->setCurrentIndex(spDensity);
+  G->PopupMenuPopup();
+  EXPECT_TRUE(G->miExcel->isEnabled());
+  EXPECT_TRUE(G->miCopy->isEnabled());
+  EXPECT_TRUE(G->btnCopyImage->isEnabled());
+  // The density page exports the selected curve, within the window's
+  // interval when that is on.
+  TVXDragDropGraphs* D = G->GraphWindows[1];
+  D->IntervalShown = true;
+  D->IntervalLeft = 1.5f;
+  D->IntervalRight = 2.5f;
+  std::string Title;
+  const TVXChartArray A = G->ExportCharts(Title);
+  ASSERT_EQ(A.size(), 1u);
+  EXPECT_EQ(A[0].Name, "sine");
+  const TCustomGraphVar* P = G->Signals[0]->Curves[1];
+  size_t Inside = 0;
+  for (float x : P->X) Inside += x >= 1.5f && x <= 2.5f;
+  ASSERT_EQ(A[0].X->size(), Inside);
+  for (float x : *A[0].X) EXPECT_TRUE(x >= 1.5f && x <= 2.5f);
+  // Comment names: name and comment joined.
+  G->xlsComment = true;
+  EXPECT_EQ(G->ExportCharts(Title)[0].Name, "sine - 2 Hz");
+  G->xlsName = false;
+  EXPECT_EQ(G->ExportCharts(Title)[0].Name, "2 Hz");
+}
+
+// A drop event carrying a drag object adds its variable; the text of the
+// selected curves of a graph page goes to a file.
+TEST_F(StatisticsForm, DropEventsAndTextFiles) {
+  TStatisticsForm F;
+  F.setAttribute(Qt::WA_DeleteOnClose, false);
+  auto A = MakeVar("sine", "2 Hz", Sine());
+  TVXCustomDragObject D;
+  int Sender = 0;
+  D.Sender = &Sender;
+  D.Items = {A.get()};
+  std::unique_ptr<QMimeData> M(TExprForm::MimeOf(D));
+  QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&F, &Enter);
+  EXPECT_TRUE(Enter.isAccepted());
+  QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&F, &Drop);
+  ASSERT_EQ(F.Signals.size(), 1u);
+  EXPECT_TRUE(Drop.isAccepted());
+
+  const std::filesystem::path File = Dir / "values.txt";
+  F.ChooseTextFile = [&] { return File.string(); };
+  F.StatisticsPages->setCurrentIndex(spTable);
+  EXPECT_FALSE(F.SaveCurvesText(false));
+  EXPECT_FALSE(std::filesystem::exists(File));
+  F.StatisticsPages->setCurrentIndex(spCorrelation);
+  ASSERT_TRUE(F.SaveCurvesText(false));
+  std::string Text;
+  ASSERT_TRUE(ReadFileBytes(File, Text));
+  EXPECT_EQ(Text, F.CurvesText(false));
+  // One line per correlation lag after the heading lines.
+  const size_t Lines = size_t(std::count(Text.begin(), Text.end(), '\n'));
+  EXPECT_GE(Lines, F.Signals[0]->Curves[0]->X.size());
+}
+
+// The shell's callbacks: registration at once for a visible window, the
+// close callback after the settings are written.
+TEST_F(StatisticsForm, ShellCallbacks) {
+  auto* F = OpenStatisticsWindow(nullptr);
+  QWidget* Registered = nullptr;
+  int Data = 0;
+  void* Got = nullptr;
+  F->SetRegisterCallback([&](void* D, QWidget* W) { Got = D, Registered = W; }, &Data);
+  EXPECT_EQ(Registered, F);
+  EXPECT_EQ(Got, &Data);
+  F->Settings.RowsCount = 5;
+  bool Stored = false;
+  F->CloseCallback = [&](QWidget*) {
+    Stored = RegReadInteger(std::string(StatisticsRegistryKey) + "\\RowsCount", -1) == 5;
+  };
+  F->close();  // frees the window
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Stored);
+  TVXStatisticsForm Hidden;
+  Registered = nullptr;
+  Hidden.SetRegisterCallback([&](void*, QWidget* W) { Registered = W; }, nullptr);
+  EXPECT_EQ(Registered, nullptr);
+}

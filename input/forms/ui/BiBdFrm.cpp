@@ -1,0 +1,220 @@
+#include "input/forms/ui/BiBdFrm.h"
+
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
+#include "model/BiLink.h"
+#include "model/Body.h"
+#include "model/GraphicObject.h"
+#include "model/Points.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+TAnimationWindow* ModelView() { return dynamic_cast<TAnimationWindow*>(TDataForm::GetModelView()); }
+
+}  // namespace
+
+TTwoBodyForm::TTwoBodyForm(QWidget* Owner) : TDataListForm(Owner) {
+  auto* panel = new QWidget(PanelData);
+  panel->setObjectName("PanelBodies");
+  auto* F = new QFormLayout(panel);
+  F->setContentsMargins(4, 2, 4, 2);
+  cbElementType = new QComboBox(panel);
+  cbElementType->setToolTip(QString::fromUtf8("Система координат, в которой задана сила"));
+  cbElementGO = new QComboBox(panel);
+  ceBody1 = new QLineEdit(panel);
+  ceBody2 = new QLineEdit(panel);
+  for (QLineEdit* e : {ceBody1, ceBody2}) e->setReadOnly(true);
+  F->addRow(ceBody1);
+  F->addRow(ceBody2);
+  F->addRow(cbElementType);
+  F->addRow(cbElementGO);
+  if (auto* L = qobject_cast<QVBoxLayout*>(PanelData->layout())) L->insertWidget(2, panel);
+  puSelectBody = new QMenu(this);
+  miBody1 = puSelectBody->addAction(QString());
+  miBody2 = puSelectBody->addAction(QString());
+  miPoint = puSelectBody->addAction(QString());
+  miPoint->setVisible(false);
+  connect(miBody1, &QAction::triggered, this, [this] { puPointClick(1); });
+  connect(miBody2, &QAction::triggered, this, [this] { puPointClick(2); });
+  connect(miPoint, &QAction::triggered, this, [this] { puPointClick(3); });
+  connect(cbElementType, &QComboBox::activated, this, [this] { cbElementTypeChange(); });
+  connect(cbElementGO, &QComboBox::activated, this, [this] { cDataModified(cbElementGO); });
+  connect(btnAdd, &QToolButton::clicked, this, [this] { ShowDataControls(true); });
+  ceBody1->setText(QString::fromStdString(FormatText(LoadString(334), {"1"})));
+  ceBody2->setText(QString::fromStdString(FormatText(LoadString(334), {"2"})));
+  if (Model != nullptr) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < Model->GraphicObjects.Count(); ++i)
+      names.push_back(Model->GraphicObjects.Object(i)->GetName());
+    FillNameCombo(cbElementGO, names, {});
+  }
+  cbElementGO->setPlaceholderText(QString::fromStdString(LoadString(724)));
+  cbElementType->setPlaceholderText(QString::fromStdString(LoadString(723)));
+  BuildBodyLists();
+  ShowDataControls(false);
+}
+
+TTwoBodyForm::~TTwoBodyForm() {
+  // The view's pick handler goes with the form, unless another form took it.
+  if (TAnimationWindow* V = ModelView()) V->ClearOnElementPick(this);
+}
+
+TBiLinkElement* TTwoBodyForm::Link() const { return dynamic_cast<TBiLinkElement*>(CurrentData); }
+
+std::string TTwoBodyForm::NameOf(const TBody* Body) const {
+  if (Body == External) return "External";
+  return Model ? Model->FullNameOrNone(Body) : (Body ? Body->GetName() : std::string());
+}
+
+void TTwoBodyForm::BuildBodyLists() {
+  BodyList.clear();
+  if (Model != nullptr) {
+    Model->UpdateLists(false);
+    for (int32_t i = 0; i < Model->AllBodies.Count(); ++i)
+      if (auto* B = static_cast<TBody*>(static_cast<TBasicElement*>(Model->AllBodies.Get(i))))
+        BodyList.emplace_back(NameOf(B), B);
+  }
+  BodyList2 = BodyList;
+  BodyList2.insert(BodyList2.begin() + std::min<size_t>(1, BodyList2.size()),
+                   std::make_pair(std::string("External"), External));
+}
+
+void TTwoBodyForm::ShowDataControls(bool Show) {
+  for (QWidget* w : std::initializer_list<QWidget*>{ceBody1, ceBody2, cbElementType, cbElementGO})
+    w->setVisible(Show);
+}
+
+void TTwoBodyForm::ShowBodies() {
+  TBiLinkElement* L = Link();
+  if (L == nullptr) return;
+  const std::string n1 = L->Body1 ? NameOf(L->Body1) : FormatText(LoadString(334), {"1"});
+  TBody* b2 = L->GetBody2();
+  const std::string n2 = b2 ? NameOf(b2) : FormatText(LoadString(334), {"2"});
+  ceBody1->setText(QString::fromStdString(n1));
+  ceBody1->setToolTip(QString::fromStdString(LoadString(671) + "\n\r" + n1));
+  ceBody2->setText(QString::fromStdString(n2));
+  ceBody2->setToolTip(QString::fromStdString(LoadString(672) + "\n\r" + n2));
+}
+
+void TTwoBodyForm::SetCurrentData(TBasicElement* Element) {
+  TDataListForm::SetCurrentData(Element);
+  const bool any = Elements != nullptr && Elements->Count() > 0;
+  if (any) ShowDataControls(true);
+  TBiLinkElement* L = Link();
+  if (L == nullptr) {
+    SetElementType(-1);
+    if (!any) ShowDataControls(false);
+    return;
+  }
+  const bool was = Loading;
+  Loading = true;
+  ShowBodies();
+  cbElementGO->setCurrentIndex(L->GraphicIndex < cbElementGO->count() ? L->GraphicIndex : -1);
+  Loading = was;
+  if (TAnimationWindow* V = ModelView())
+    V->SetOnElementPick([this](TBasicElement* E) { ElementPicked(E); }, this);
+  SetElementType(L->Kind);
+}
+
+void TTwoBodyForm::SetElementType(int32_t Index) {
+  ElementType = Index;
+  cbElementType->setCurrentIndex(Index < cbElementType->count() ? Index : -1);
+}
+
+void TTwoBodyForm::cbElementTypeChange() {
+  TBiLinkElement* L = Link();
+  const int32_t sel = cbElementType->currentIndex();
+  if (L == nullptr || sel == L->Kind) return;
+  // The first type of a new element needs no confirmation.
+  if (L->Kind == -1) {
+    SetModified(true);
+    return;
+  }
+  if (ShowMessageBox(LoadString(720), mtConfirmation, TMsgDlgButtons{mbYes, mbCancel}) == mrYes) {
+    SetElementType(sel);
+    SetModified(true);
+  } else {
+    cbElementType->setCurrentIndex(L->Kind);
+  }
+}
+
+void TTwoBodyForm::cDataModified(QObject* Sender) {
+  (void)Sender;
+  TBiLinkElement* L = Link();
+  if (Loading || L == nullptr) return;
+  const int32_t sel = cbElementGO->currentIndex();
+  if (sel != L->GraphicIndex) {
+    L->SetGraphicIndex(sel);
+    SetModified(true);
+  }
+}
+
+bool TTwoBodyForm::SelectBody(int32_t Tag, TBody* Body) {
+  TBiLinkElement* L = Link();
+  if (Body == nullptr || L == nullptr) return false;
+  if (Tag == 0 && Body != L->Body1) {
+    L->SetBody1(Body);
+    ShowBodies();
+    SetModified(true);
+    cDataModified(ceBody1);
+  } else if (Tag == 1 && Body != L->GetBody2()) {
+    L->SetBody2(Body);
+    ShowBodies();
+    cDataModified(ceBody2);
+    SetModified(true);
+  }
+  return true;
+}
+
+void TTwoBodyForm::ElementPicked(TBasicElement* Element) {
+  if (Link() == nullptr) return;
+  PickedPoint = nullptr;
+  PickedBody = nullptr;
+  if (auto* P = dynamic_cast<TVX3DPoint*>(Element)) {
+    PickedPoint = P;
+    PickedBody = dynamic_cast<TBody*>(P->Owner);
+  } else if (auto* B = dynamic_cast<TBody*>(Element)) {
+    PickedBody = B;
+  }
+  if (PickedBody == nullptr) return;
+  PreparePickMenu();
+  if (PopupPickMenu) puSelectBody->popup(QCursor::pos());
+}
+
+void TTwoBodyForm::PreparePickMenu() {
+  TBiLinkElement* L = Link();
+  if (L == nullptr || PickedBody == nullptr) return;
+  const std::string N = NameOf(PickedBody);
+  const bool is1 = PickedBody == L->Body1, is2 = PickedBody == L->GetBody2();
+  miBody1->setVisible(!is1);
+  miBody1->setText(QString::fromStdString(FormatText(LoadString(693), {N})));
+  miBody2->setVisible(!is2);
+  miBody2->setText(QString::fromStdString(FormatText(LoadString(694), {N})));
+  miPoint->setVisible(PickedPoint != nullptr && (is1 || is2));
+  miPoint->setText(QString::fromStdString(FormatText(LoadString(695), {N})));
+}
+
+void TTwoBodyForm::puPointClick(int32_t Tag) {
+  TBiLinkElement* L = Link();
+  if (L == nullptr || PickedBody == nullptr) return;
+  if (Tag == 1) {
+    L->SetBody1(PickedBody);
+  } else if (Tag == 2) {
+    L->SetBody2(PickedBody);
+  } else {
+    return;  // the point is the descendants' business
+  }
+  ShowBodies();
+  SetModified(true);
+}

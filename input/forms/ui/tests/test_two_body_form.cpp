@@ -1,0 +1,162 @@
+// The two-body page over the joints of all_families: the type combo, the
+// body lists, the pick menu after a click in the view, and hiding of the
+// data controls for an empty list.
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <filesystem>
+#include <memory>
+
+#include "foundation/LangTable.h"
+#include "foundation/tests/RegistryTestFixture.h"
+#include "input/forms/ui/BiBdFrm.h"
+#include "input/forms/ui/InpWizrd.h"
+#include "input/model_ext/ModelWindows.h"
+#include "model/Body.h"
+#include "model/Joints.h"
+#include "model/ModelServices.h"
+#include "model/Points.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+
+namespace fs = std::filesystem;
+
+class TwoBodyFormTest : public TRegistryTestFixture {
+ protected:
+  void SetUp() override {
+    TRegistryTestFixture::SetUp();
+    EnsureWidgetApp();
+    InstallModelServices();
+    SetSilentMessageBoxes(true);
+    TakeSilentMessages();
+    Model = std::make_unique<TVXSimpleObject>(nullptr);
+    ASSERT_TRUE(Model->Load(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families"));
+    Model->UpdateLists(true);
+    Window = new TWizardForm(nullptr, {"Model", "Joints"});
+    Window->setAttribute(Qt::WA_DeleteOnClose, false);
+    Window->SetModel(Model.get());
+    OpenModels.push_back(Model.get());
+    ModelWindows.push_back(Window);
+    Form = new TTwoBodyForm(Window);
+    Form->PopupPickMenu = false;
+    Form->SetElementList(&Model->Joints);
+    Pivot = dynamic_cast<TJoint*>(Model->Joints.Element(1));
+    ASSERT_NE(Pivot, nullptr);
+    Form->SetCurrentData(Pivot);
+  }
+  void TearDown() override {
+    delete Form;
+    OpenModels.clear();
+    ModelWindows.clear();
+    Window->Closed = true;
+    delete Window;
+    Model.reset();
+    QApplication::processEvents();
+    TakeSilentMessages();
+    SetSilentAnswer(mrNo);
+    TRegistryTestFixture::TearDown();
+  }
+  TBody* BodyNamed(const std::string& Name) {
+    for (int i = 0; i < Model->Bodies.Count(); ++i)
+      if (Model->Bodies.Element(i)->GetName() == Name)
+        return dynamic_cast<TBody*>(Model->Bodies.Element(i));
+    return nullptr;
+  }
+  std::unique_ptr<TVXSimpleObject> Model;
+  TWizardForm* Window = nullptr;
+  TTwoBodyForm* Form = nullptr;
+  TJoint* Pivot = nullptr;
+};
+
+TEST_F(TwoBodyFormTest, ShowsTheBodiesAndListsExternalOnlyForBody2) {
+  EXPECT_EQ(Form->ceBody1->text().toStdString(), "block");
+  EXPECT_EQ(Form->ceBody2->text().toStdString(), "arm");
+  EXPECT_TRUE(Form->ceBody1->toolTip().startsWith(QString::fromStdString(LoadString(671))));
+  ASSERT_GE(Form->BodyList2.size(), 2u);
+  EXPECT_EQ(Form->BodyList2[1].second, External);
+  for (const auto& [name, body] : Form->BodyList) EXPECT_NE(body, External) << name;
+  EXPECT_EQ(Form->BodyList2.size(), Form->BodyList.size() + 1);
+  // A body chosen from the list becomes body 2.
+  EXPECT_TRUE(Form->SelectBody(1, BodyNamed("block")));
+  EXPECT_EQ(Pivot->GetBody2(), BodyNamed("block"));
+  EXPECT_FALSE(Form->SelectBody(1, nullptr));  // not a body: refused
+}
+
+TEST_F(TwoBodyFormTest, TypeOfANewElementIsChosenWithoutAQuestion) {
+  Form->cbElementType->addItems({"rotat", "transl", "6dof"});
+  const int32_t kind = Pivot->Kind;
+  Pivot->Kind = -1;
+  Form->SetCurrentData(Pivot);
+  EXPECT_EQ(Form->ElementType, -1);
+  EXPECT_EQ(Form->cbElementType->currentIndex(), -1);
+  EXPECT_EQ(Form->cbElementType->placeholderText().toStdString(), LoadString(723));
+  Form->cbElementType->setCurrentIndex(1);
+  Form->cbElementTypeChange();
+  EXPECT_TRUE(TakeSilentMessages().empty());
+  // A type already set is changed only after a confirmation; Cancel keeps it.
+  Pivot->Kind = 0;
+  Form->SetCurrentData(Pivot);
+  SetSilentAnswer(mrCancel);
+  Form->cbElementType->setCurrentIndex(2);
+  Form->cbElementTypeChange();
+  const auto asked = TakeSilentMessages();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Text, LoadString(720));
+  EXPECT_EQ(Form->cbElementType->currentIndex(), 0);
+  SetSilentAnswer(mrYes);
+  Form->cbElementType->setCurrentIndex(2);
+  Form->cbElementTypeChange();
+  EXPECT_EQ(Form->ElementType, 2);
+  Pivot->Kind = kind;
+}
+
+TEST_F(TwoBodyFormTest, PickMenuOffersWhatThePickedBodyOrPointCanBe) {
+  TBody* block = BodyNamed("block");
+  ASSERT_GT(block->ContactPoints.Count(), 0);
+  auto* blockPoint = static_cast<TVX3DPoint*>(block->ContactPoints.Get(0));
+  auto* third = new TBody(Model.get());
+  third->SetName("third");
+  Model->Bodies.Add(third);
+  auto* thirdPoint = new TVX3DPoint(third);
+  third->ContactPoints.Add(thirdPoint);
+  struct TCase {
+    TBasicElement* Picked;
+    bool Body1, Body2, Point;
+  };
+  const TCase cases[] = {
+      {block, false, true, false},      // body 1 itself
+      {blockPoint, false, true, true},  // a point of body 1
+      {thirdPoint, true, true, false},  // a point of a third body
+  };
+  for (const TCase& c : cases) {
+    Form->ElementPicked(c.Picked);
+    EXPECT_EQ(Form->miBody1->isVisible(), c.Body1) << c.Picked->GetName();
+    EXPECT_EQ(Form->miBody2->isVisible(), c.Body2) << c.Picked->GetName();
+    EXPECT_EQ(Form->miPoint->isVisible(), c.Point) << c.Picked->GetName();
+  }
+  // A joint is no body: nothing is offered.
+  Form->PickedBody = nullptr;
+  Form->ElementPicked(Model->Joints.Element(0));
+  EXPECT_EQ(Form->PickedBody, nullptr);
+  // Taking the third body as body 2.
+  Form->ElementPicked(third);
+  Form->miBody2->trigger();
+  EXPECT_EQ(Pivot->GetBody2(), third);
+  EXPECT_EQ(Form->ceBody2->text().toStdString(), "third");
+  EXPECT_TRUE(Form->Modified);
+}
+
+TEST_F(TwoBodyFormTest, AnEmptyListHidesTheBodyEdits) {
+  EXPECT_FALSE(Form->ceBody1->isHidden());
+  TOOList empty;
+  Form->SetElementList(&empty);
+  Form->SetCurrentData(nullptr);
+  for (QWidget* w : std::initializer_list<QWidget*>{Form->ceBody1, Form->ceBody2,
+                                                    Form->cbElementType, Form->cbElementGO})
+    EXPECT_TRUE(w->isHidden());
+  Form->SetElementList(&Model->Joints);
+}

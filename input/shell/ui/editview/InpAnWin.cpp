@@ -1,0 +1,699 @@
+#include "input/shell/ui/editview/InpAnWin.h"
+
+#include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
+#include "graphics3d/elements/ElementMath.h"
+#include "input/model_ext/BodyDrag.h"
+#include "input/model_ext/ModelWindows.h"
+#include "model/BiLink.h"
+#include "model/Body.h"
+#include "model/ElementaryTransforms.h"
+#include "model/GraphicObject.h"
+#include "model/Joints.h"
+#include "model/LinearForces.h"
+#include "model/Points.h"
+#include "model/Subsystems.h"
+#include "model/Topology.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <exception>
+
+using ElementMath::MulMM;
+using ElementMath::MulMTV;
+using ElementMath::MulMV;
+
+namespace {
+
+constexpr int32_t IconJoint = 5, IconLastJoint = 6, IconExternal = 1, IconCentre = 4,
+                  IconBodyPoint = 7, IconGeneralForce = 8;
+
+TMatrix3 Identity() { return TViewGeometry::IdentityMatrix(); }
+
+// Every coordinate value of the model's joints, in list order.
+std::vector<double*> JointCoordinates(TVXSimpleObject* M) {
+  std::vector<double*> R;
+  for (int32_t i = 0; i < M->Joints.Count(); ++i)
+    if (auto* J = dynamic_cast<TJoint*>(M->Joints.Element(i)))
+      if (TGeneralizedJoint* G = J->Chain())
+        for (int32_t k = 0; k < G->Count(); ++k)
+          if (TETGeneral* E = G->Item(k)->General()) R.push_back(&E->Coord0);
+  return R;
+}
+
+}  // namespace
+
+TInpAnimationWindow::TInpAnimationWindow(QWidget* Parent) : TIAnimationWindow(Parent) {
+  ShowCentresOfMass = true;
+  FullView = true;
+  ElementMode = false;
+  N12 = PopupMenu->addMenu(QString::fromUtf8("Показать иконки"));
+  auto flag = [this](const char* Text, bool* Flag, bool ObjectViewOnly) {
+    QAction* a = N12->addAction(QString::fromUtf8(Text));
+    a->setCheckable(true);
+    a->setChecked(*Flag);
+    connect(a, &QAction::triggered, this, [this, a, Flag, ObjectViewOnly] {
+      *Flag = !*Flag;
+      a->setChecked(*Flag);
+      if (!ObjectViewOnly || FullView) FormPaint();
+    });
+    return a;
+  };
+  N13 = flag("Шарниры", &ShowJoints, true);
+  N14 = flag("Общие силы", &ShowGeneralForces, true);
+  N15 = flag("Линейные силы", &ShowLinearForces, false);
+  miConnectionPoints = flag("Точки связи", &ShowConnectionPoints, false);
+  miShowSFrc = flag("Специальные силы", &ShowSpecialForces, false);
+  miShowCenterMass = flag("Центры масс", &ShowCentresOfMass, true);
+  QMenu* N16 = PopupMenu->addMenu(QString::fromUtf8("Режим"));
+  miObjectMode = N16->addAction(QString::fromUtf8("Объект"));
+  miElementMode = N16->addAction(QString::fromUtf8("Элемент"));
+  for (QAction* a : {miObjectMode, miElementMode}) a->setCheckable(true);
+  connect(miObjectMode, &QAction::triggered, this, [this] {
+    if (!FullView) SetFullView(true);
+    ElementMode = !FullView;
+  });
+  connect(miElementMode, &QAction::triggered, this, [this] {
+    if (FullView) SetFullView(false);
+    ElementMode = !FullView;
+  });
+  Topology1 = PopupMenu->addAction(QString::fromUtf8("Топология"));
+  Topology1->setVisible(false);
+  miCanDrag = PopupMenu->addAction(QString::fromUtf8("Перенос тела мышью"));
+  miCanDrag->setCheckable(true);
+  connect(miCanDrag, &QAction::triggered, this, [this] { miCanDragClick(); });
+  connect(PopupMenu, &QMenu::aboutToShow, this, [this] { InpPopupMenuPopup(); });
+}
+
+void TInpAnimationWindow::InpPopupMenuPopup() {
+  miObjectMode->setChecked(FullView);
+  miElementMode->setChecked(!FullView);
+  miCanDrag->setChecked(CanDrag);
+  // The topology item only over a body.
+  Topology1->setVisible(dynamic_cast<TBody*>(PopupElement) != nullptr);
+}
+
+void TInpAnimationWindow::miCanDragClick() {
+  CanDrag = !CanDrag;
+  miCanDrag->setChecked(CanDrag);
+  if (CanDragChanged) CanDragChanged(CanDrag);
+}
+
+TInpAnimationWindow::~TInpAnimationWindow() = default;
+
+void TInpAnimationWindow::SetSelectedElement(TBasicElement* Element) {
+  if (Element != nullptr && Element == SelectedElement) return;
+  SelectedElement = Element;
+  // The edit mode follows the element's class.
+  if (dynamic_cast<TBody*>(Element))
+    EditMode = 2;
+  else if (dynamic_cast<TJoint*>(Element))
+    EditMode = 3;
+  else if (dynamic_cast<TInpGraphicObject*>(Element))
+    EditMode = 1;
+  else if (dynamic_cast<TBiLinkElement*>(Element))
+    EditMode = 4;
+  else if (dynamic_cast<TSubsystem*>(Element))
+    EditMode = 6;
+  FormPaint();
+}
+
+void TInpAnimationWindow::SetModel(TVXSimpleObject* AModel) {
+  UndoList.clear();
+  DragBody = nullptr;
+  SelectedElement = nullptr;
+  if (AModel) {
+    std::vector<TObject*> grids;
+    for (int32_t i = 0; i < AModel->Grids.Count(); ++i) grids.push_back(AModel->Grids.Get(i));
+    SetGridFrameList(grids);
+    if (!GridPlanes.empty()) SetGridFrame(&GridPlanes[0]);
+  }
+  TIAnimationWindow::SetModel(AModel);
+}
+
+void TInpAnimationWindow::SetEditMode(uint8_t Mode) {
+  EditMode = Mode;
+  FormPaint();
+}
+
+void TInpAnimationWindow::SetContourMode(uint8_t Mode) {
+  TIAnimationWindow::SetContourMode(Mode);
+  if (Model && Model->SelectionStyle != Mode) {
+    Model->SetSelectionStyle(Mode);
+    Model->SetChanged(true);
+  }
+}
+
+void TInpAnimationWindow::SetGridIntensity(float Percent) {
+  TIAnimationWindow::SetGridIntensity(Percent);
+  if (Model && Model->AxesSaturation != Percent) {
+    Model->SetAxesSaturation(Percent);
+    Model->SetChanged(true);
+  }
+}
+
+void TInpAnimationWindow::SetGridColor(TColorValue Color) {
+  TIAnimationWindow::SetGridColor(Color);
+  if (Model && TColorValue(Model->GridColor) != Color) {
+    Model->SetGridColor(int32_t(Color));
+    Model->SetChanged(true);
+  }
+}
+
+void TInpAnimationWindow::SetBackColor(TColorValue Color) {
+  TIAnimationWindow::SetBackColor(Color);
+  if (Model && TColorValue(Model->BkgColor) != Color) {
+    Model->SetBkgColor(int32_t(Color));
+    Model->SetChanged(true);
+  }
+}
+
+void TInpAnimationWindow::SetAxisLength(int32_t Axis, double Fraction) {
+  TIAnimationWindow::SetAxisLength(Axis, Fraction);
+  if (Model && Axis >= 1 && Axis <= 3 && Model->GetAxeLength(Axis) != Fraction) {
+    Model->SetAxeLength(Axis, Fraction);
+    Model->SetChanged(true);
+  }
+}
+
+void TInpAnimationWindow::SetGridStep(double Step) {
+  TIAnimationWindow::SetGridStep(Step);
+  if (Model && Model->GridStep != Step) {
+    Model->SetGridStep(Step);
+    Model->SetChanged(true);
+  }
+}
+
+bool TInpAnimationWindow::ModelIsOpen() const {
+  if (Model == nullptr) return false;
+  const TVXObject* root = Model->Root();
+  return std::find(OpenModels.begin(), OpenModels.end(), root) != OpenModels.end();
+}
+
+bool TInpAnimationWindow::Selected(const TBasicElement* E) const {
+  return E != nullptr && E == SelectedElement;
+}
+
+TInpGraphicObject* TInpAnimationWindow::BodyImage(const TBody* Body) const {
+  TVXSimpleObject* M = Body ? Body->Model() : nullptr;
+  if (M == nullptr) return nullptr;
+  int32_t index = Body->GraphicIndex;
+  // A wheelset body without its own image shows the model's wheelset image.
+  if (index < 0 && (Body->Kind == 2 || Body->Kind == 4) && M->Bodies.Count() > 1)
+    if (auto* second = dynamic_cast<TBody*>(M->Bodies.Element(1)); second && second->Kind == 3)
+      index = second->GraphicIndex;
+  if (index < 0 || index >= M->GraphicObjects.Count()) return nullptr;
+  return M->GraphicObjects.Object(index);
+}
+
+void TInpAnimationWindow::DrawScene() {
+  if (BeforeDraw) BeforeDraw();
+  if (NeedsModelWindow && !ModelIsOpen()) return;
+  SetPickEnabled(false);
+  struct TEnablePick {
+    TInpAnimationWindow* W;
+    ~TEnablePick() { W->SetPickEnabled(true); }
+  } enable{this};
+  if (QWidget* host = OwnerForm ? OwnerForm : window(); host == nullptr) return;
+  if (!BeginScene()) return;
+  try {
+    if (Model && (SelectedElement != nullptr || EditMode == 5 || FullView)) {
+      if (FullView) {
+        DrawObject(Model);
+      } else {
+        switch (EditMode) {
+          case 1:
+            if (dynamic_cast<TInpGraphicObject*>(SelectedElement)) DrawGraphicObjectView();
+            break;
+          case 2:
+            if (dynamic_cast<TBody*>(SelectedElement)) DrawBodyView();
+            break;
+          case 3:
+            if (dynamic_cast<TJoint*>(SelectedElement)) DrawJointView();
+            break;
+          case 4:
+            if (dynamic_cast<TBiLinkElement*>(SelectedElement)) DrawLinkView();
+            break;
+          case 5:
+            DrawObject(Model);
+            break;
+          case 6:
+            if (dynamic_cast<TSubsystem*>(SelectedElement)) DrawSubsystemView();
+            break;
+          default:
+            break;
+        }
+      }
+    }
+    DrawGrid();
+    DrawErrorsLogged = 0;
+  } catch (const std::exception& e) {
+    // The frame stays alive; the first failure of a sequence is logged so that
+    // an empty view has a reason.
+    if (DrawErrorsLogged++ == 0) {
+      LastDrawError = e.what();
+      qWarning("3D view: drawing failed: %s", e.what());
+    }
+  }
+  EndScene();
+}
+
+void TInpAnimationWindow::DrawObject(TVXSimpleObject* Object) {
+  if (Object == nullptr) return;
+  if (Object->Owner == nullptr &&
+      std::find(OpenModels.begin(), OpenModels.end(), Object) == OpenModels.end() &&
+      NeedsModelWindow)
+    return;
+  if (Object == Model && Model->SceneIndex >= 0 &&
+      Model->SceneIndex < Model->GraphicObjects.Count())
+    DrawGraphicObject(Model->GraphicObjects.Object(Model->SceneIndex), Identity(), TVector3{},
+                      false, false, Base0);
+  for (int32_t i = 0; i < Object->Bodies.Count(); ++i)
+    if (auto* B = dynamic_cast<TBody*>(Object->Bodies.Element(i))) DrawBody(B);
+  for (int32_t i = 0; i < Object->Joints.Count(); ++i) {
+    auto* J = dynamic_cast<TJoint*>(Object->Joints.Element(i));
+    if (J == nullptr) continue;
+    if (FullView && ShowJoints && Object == Model && J->Body1 != nullptr) {
+      const TVector3 p = GlobalBodyPoint(J->Body1, J->JointPoint);
+      DrawPoint(p, J, J == Model->LastChanged ? IconLastJoint : IconJoint);
+    }
+    if (J->Kind == 5) DrawJoint(J, false);
+    if (J->IsExternalLink() && J->ConnectionPoint == nullptr && !J->IsLinkComplete() &&
+        J->Body1 != nullptr)
+      DrawPoint(GlobalBodyPoint(J->Body1, J->JointPoint), J, IconExternal);
+  }
+  if (FullView && ShowGeneralForces && Object == Model)
+    for (int32_t i = 0; i < Object->AFrcs.Count(); ++i)
+      if (auto* F = dynamic_cast<TBiLinkElement*>(Object->AFrcs.Element(i))) {
+        TBody* on = F->IsExternalLink() ? F->Body1 : F->GetBody2();
+        if (on != nullptr) DrawPoint(GlobalBodyPoint(on, F->PointVector[1]), F, IconGeneralForce);
+      }
+  for (TElementList* L : {&Object->BFrcs, &Object->LFrcs, &Object->AFrcs})
+    for (int32_t i = 0; i < L->Count(); ++i) {
+      auto* F = dynamic_cast<TBiLinkElement*>(L->Element(i));
+      if (F == nullptr) continue;
+      bool sel = Selected(F);
+      if (F->GraphicIndex >= 0 && F->GraphicIndex < Object->GraphicObjects.Count() &&
+          Selected(Object->GraphicObjects.Object(F->GraphicIndex)))
+        sel = true;
+      DrawJoint(F, sel);
+    }
+  for (const auto& [sub, kind] : Object->SubsystemObjects()) {
+    (void)kind;
+    DrawObject(sub);
+  }
+}
+
+void TInpAnimationWindow::DrawBody(TBody* Body) {
+  TBasicElement* name = Body;
+  // A body of an included subsystem picks that subsystem's object below the
+  // view's model, unless a form picks bodies.
+  if (Body->Model() != Model && !OnElementPick) {
+    TBasicElement* o = Body->Model();
+    while (o != nullptr && o->Owner != nullptr && o->Owner != Model &&
+           TBasicElement::GetModelObject(o->Owner) != Model)
+      o = o->Owner;
+    if (o != nullptr) name = o;
+  }
+  if (!Body->Settled) return;
+  TInpGraphicObject* image = BodyImage(Body);
+  bool axes = false, selected = false;
+  if (image != nullptr && Selected(image)) axes = selected = true;
+  if (auto* J = dynamic_cast<TJoint*>(SelectedElement);
+      J && !J->Cut && (J->Body1 == Body || J->GetBody2() == Body))
+    axes = selected = true;
+  if (Selected(name)) selected = true;
+  DrawGraphicObject(image, Body->Rotation, Body->Position, selected, axes, name);
+  if (ConnectionPointMode || (OnElementPick && ShowConnectionPoints)) DrawPointList(Body, true);
+  if (ShowCentresOfMass && Body->BodyData)
+    DrawPoint(GlobalBodyPoint(Body, Body->BodyData->Center), Body, IconCentre);
+}
+
+void TInpAnimationWindow::DrawPointList(TBody* Body, bool Global) {
+  auto place = [&](const TVector3& P) { return Global ? GlobalBodyPoint(Body, P) : P; };
+  for (int32_t i = 0; i < Body->ContactPoints.Count(); ++i)
+    if (auto* P = dynamic_cast<TVX3DPoint*>(Body->ContactPoints.Get(i))) {
+      TVector3 v;
+      P->Evaluate(v);
+      DrawPoint(place(v), P, IconBodyPoint);
+    }
+  for (int32_t i = 0; i < Body->OrientedPoints.Count(); ++i)
+    if (auto* P = dynamic_cast<TVX3DOrientedPoint*>(Body->OrientedPoints.Get(i))) {
+      TVector3 v;
+      P->Evaluate(v);
+      const TMatrix3 R = Global ? MulMM(Body->Rotation, P->Orientation) : P->Orientation;
+      DrawOrientedPoint(place(v), R, IconBodyPoint, P);
+    }
+}
+
+void TInpAnimationWindow::DrawGraphicObjectView() {
+  auto* G = dynamic_cast<TInpGraphicObject*>(SelectedElement);
+  DrawGraphicObject(G, Identity(), TVector3{}, false, false, G);
+}
+
+void TInpAnimationWindow::DrawBodyView() {
+  auto* B = dynamic_cast<TBody*>(SelectedElement);
+  // The body in its own axes: its placement is set aside while it is drawn.
+  const TVector3 p = B->Position;
+  const TMatrix3 r = B->Rotation;
+  B->Position = TVector3{};
+  B->Rotation = Identity();
+  struct TRestore {
+    TBody* B;
+    TVector3 P;
+    TMatrix3 R;
+    ~TRestore() {
+      B->Position = P;
+      B->Rotation = R;
+    }
+  } restore{B, p, r};
+  DrawGraphicObject(BodyImage(B), Identity(), TVector3{}, false, false, B);
+  DrawPointList(B, false);
+  if (B->BodyData) DrawPoint(B->BodyData->Center, B, IconCentre);
+}
+
+void TInpAnimationWindow::DrawJointView() {
+  auto* J = dynamic_cast<TJoint*>(SelectedElement);
+  TBody* b1 = J->Body1;
+  TBody* b2 = J->GetBody2();
+  if (b1 == b2 || b1 == nullptr || b2 == nullptr) return;
+  if (J->Kind == 5) {
+    DrawGraphicObject(BodyImage(b1), b1->Rotation, b1->Position, false, true, b1);
+    DrawGraphicObject(BodyImage(b2), b2->Rotation, b2->Position, false, true, b2);
+    DrawJoint(J, false);
+    return;
+  }
+  // The second body placed relative to the first as the joint's initial
+  // coordinates place it.
+  TBody* fixed = b1;
+  TBody* moved = b2;
+  if (b2 == Base0 || J->Direction < 0) std::swap(fixed, moved);
+  TMatrix3 fixedT;
+  MatTransposeTo(fixedT, fixed->Rotation);
+  const TMatrix3 R = MulMM(fixedT, moved->Rotation);
+  const TVector3 t = MulMTV(fixed->Rotation, VecDiff(moved->Position, fixed->Position));
+  if (fixed == Base0) {
+    if (Model->SceneIndex >= 0 && Model->SceneIndex < Model->GraphicObjects.Count())
+      DrawGraphicObject(Model->GraphicObjects.Object(Model->SceneIndex), Identity(), TVector3{},
+                        false, false, Base0);
+  } else {
+    DrawGraphicObject(BodyImage(fixed), Identity(), TVector3{}, false, true, fixed);
+  }
+  if (moved != Base0) DrawGraphicObject(BodyImage(moved), R, t, false, true, moved);
+}
+
+void TInpAnimationWindow::DrawLinkView() {
+  auto* E = dynamic_cast<TBiLinkElement*>(SelectedElement);
+  TBody* b1 = E->Body1;
+  TBody* b2 = E->GetBody2();
+  if (b1 == b2) return;
+  Model->UpdateJointTransforms(nullptr);
+  for (TBody* B : {b1, b2}) {
+    if (B == nullptr) continue;
+    if (B == Base0) {
+      if (Model->SceneIndex >= 0 && Model->SceneIndex < Model->GraphicObjects.Count())
+        DrawGraphicObject(Model->GraphicObjects.Object(Model->SceneIndex), Identity(), TVector3{},
+                          false, false, Base0);
+      continue;
+    }
+    DrawGraphicObject(BodyImage(B), B->Rotation, B->Position, false, true, B);
+    if (ShowConnectionPoints) DrawPointList(B, true);
+  }
+  if (dynamic_cast<TAFrc*>(E) != nullptr) {
+    TBody* on = E->IsExternalLink() ? b1 : b2;
+    if (on != nullptr) DrawPoint(GlobalBodyPoint(on, E->PointVector[1]), E, IconGeneralForce);
+  }
+  DrawJoint(E, true);
+}
+
+void TInpAnimationWindow::DrawSubsystemView() {
+  auto* S = dynamic_cast<TSubsystem*>(SelectedElement);
+  Model->UpdateJointTransforms(nullptr);
+  DrawObject(dynamic_cast<TVXSimpleObject*>(S->GetHeldObject()));
+}
+
+// --- picking, selection and dragging ------------------------------------------------
+
+TBasicElement* TInpAnimationWindow::PickAt(int32_t X, int32_t Y) {
+  TVector3 P;
+  return TAnimationWindow::PickAt(X, Y, P, GridFrame);
+}
+
+TInpAnimationWindow::TUndoEntry TInpAnimationWindow::TakeCoordinates() const {
+  TUndoEntry E;
+  if (Model == nullptr) return E;
+  std::vector<double> c;
+  for (double* v : JointCoordinates(Model)) c.push_back(*v);
+  E.Coordinates.push_back(c);
+  for (int32_t i = 0; i < Model->Bodies.Count(); ++i)
+    if (auto* B = dynamic_cast<TBody*>(Model->Bodies.Element(i))) {
+      std::vector<double> b(B->Position.Data(), B->Position.Data() + 3);
+      for (int k = 0; k < 9; ++k) b.push_back(B->Rotation[k]);
+      E.Coordinates.push_back(b);
+    }
+  return E;
+}
+
+void TInpAnimationWindow::PutCoordinates(const TUndoEntry& Entry) {
+  if (Model == nullptr || Entry.Coordinates.empty()) return;
+  const std::vector<double*> c = JointCoordinates(Model);
+  for (size_t i = 0; i < c.size() && i < Entry.Coordinates[0].size(); ++i)
+    *c[i] = Entry.Coordinates[0][i];
+  for (int32_t i = 0; i < Model->Joints.Count(); ++i)
+    if (auto* J = dynamic_cast<TJoint*>(Model->Joints.Element(i))) J->ComposeInitialTransform();
+  size_t k = 1;
+  for (int32_t i = 0; i < Model->Bodies.Count() && k < Entry.Coordinates.size(); ++i)
+    if (auto* B = dynamic_cast<TBody*>(Model->Bodies.Element(i))) {
+      const std::vector<double>& b = Entry.Coordinates[k++];
+      for (int j = 0; j < 3; ++j) B->Position[j] = b[size_t(j)];
+      for (int j = 0; j < 9; ++j) B->Rotation[j] = b[size_t(3 + j)];
+    }
+}
+
+void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods,
+                                            int X, int Y) {
+  FocusKeyInput();
+  const bool special =
+      ZoomPointMode || (Mods.testFlag(Qt::AltModifier) && Mods.testFlag(Qt::ShiftModifier));
+  if (special) {
+    TAnimationWindow::PaintBoxMouseDown(Button, Mods, X, Y);
+    return;
+  }
+  if (Button == Qt::RightButton) {
+    // The element under the cursor decides the menu's items.
+    PopupElement = (Model && ModelIsOpen()) || !NeedsModelWindow ? PickAt(X, Y) : nullptr;
+    if (PopupMenu) {
+      PopupMenuPopup();
+      PopupMenu->popup(PaintBox ? PaintBox->mapToGlobal(QPoint(X, Y)) : QPoint(X, Y));
+    }
+    return;
+  }
+  LastMouseX = X;
+  LastMouseY = Y;
+  DragBody = nullptr;
+  DragMoved = false;
+  if (InsertMode && InsertLink != nullptr) {
+    InsertClick(Mods, X, Y);
+    return;
+  }
+  // Without a model window a click only moves the camera.
+  TBasicElement* picked = (Model && ModelIsOpen()) || !NeedsModelWindow ? PickAt(X, Y) : nullptr;
+  if (picked == nullptr || picked == Base0) {
+    Dragging = true;
+    return;
+  }
+  if (OnElementPick) {
+    OnElementPick(picked);
+    return;
+  }
+  if (PickHandler && dynamic_cast<TVX3DPoint*>(picked)) {
+    PickHandler(picked);
+    return;
+  }
+  if (OnSelectElement) OnSelectElement(picked);
+  auto* body = dynamic_cast<TBody*>(picked);
+  if (CanDrag && body != nullptr && body->Model() == Model && GridFrame && GridFrame->Hit) {
+    DragBody = body;
+    FDragStart = TakeCoordinates();
+    SetDragAnchor(body, GridFrame->HitPoint);
+  }
+}
+
+void TInpAnimationWindow::BeginLinkInsert(TBiLinkElement* Element) {
+  InsertLink = Element;
+  InsertStep = 0;
+  SetInsertMode(Element != nullptr);
+}
+
+void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) {
+  TVector3 P;
+  TBasicElement* picked = TAnimationWindow::PickAt(X, Y, P, GridFrame);
+  TBody* body = dynamic_cast<TBody*>(picked);
+  if (body == nullptr)
+    if (auto* point = dynamic_cast<TVX3DPoint*>(picked)) {
+      body = dynamic_cast<TBody*>(point->Owner);
+      if (body != nullptr) P = point->Value;
+    }
+  if (body == nullptr) {
+    // Empty space: the base body at the grid point.
+    if (GridFrame == nullptr || !GridFrame->Hit) return;
+    body = Base0;
+    P = GridFrame->HitPoint;
+    if (!Mods.testFlag(Qt::ControlModifier)) SnapToGrid(P);
+  }
+  if (InsertStep == 1 && body == InsertLink->Body1) {
+    // Both ends on one body (or both on the base) link nothing.
+    ShowMessageBox(LoadString(244), mtError, TMsgDlgButtons{mbOK});
+    return;
+  }
+  const int32_t end = InsertStep + 1;
+  if (end == 1)
+    InsertLink->SetBody1(body);
+  else
+    InsertLink->SetBody2(body);
+  for (int32_t i = 1; i <= 3; ++i) InsertLink->SetPointText(end, i, FormatGeneral(P[i - 1], 4));
+  if (InsertStep == 0) {
+    InsertStep = 1;
+    return;
+  }
+  TBiLinkElement* done = InsertLink;
+  InsertLink = nullptr;
+  InsertStep = 0;
+  SetInsertMode(false);
+  if (OnLinkInserted) OnLinkInserted(done);
+  FormPaint();
+}
+
+void TInpAnimationWindow::InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X,
+                                       int Y) {
+  if (DragBody == nullptr) {
+    PaintBoxMouseMove(Buttons, Mods, X, Y);
+    return;
+  }
+  if (!Buttons.testFlag(Qt::LeftButton) || GridFrame == nullptr) return;
+  TVector3 P;
+  TAnimationWindow::PickAt(X, Y, P, GridFrame);
+  if (!GridFrame->Hit) return;
+  TVector3 target = GridFrame->HitPoint;
+  SnapToGrid(target);
+  BeginDrag(DragBody, target, false);
+  DragMoved = true;
+  LastMouseX = X;
+  LastMouseY = Y;
+  FormPaint();
+}
+
+void TInpAnimationWindow::InpMouseUp(int X, int Y) {
+  (void)X;
+  (void)Y;
+  PaintBoxMouseUp();
+  if (DragBody != nullptr) {
+    // A release without a move leaves nothing to undo.
+    if (DragMoved) {
+      UndoList.push_back(FDragStart);
+      DragBody->SavedCoordinates.clear();
+      if (Model) Model->SetChanged(true);
+    }
+    DragBody = nullptr;
+  }
+}
+
+void TInpAnimationWindow::CancelDrag() {
+  if (DragBody == nullptr) return;
+  PutCoordinates(FDragStart);
+  DragBody->SavedCoordinates.clear();
+  DragBody = nullptr;
+  FormPaint();
+}
+
+void TInpAnimationWindow::Undo() {
+  if (UndoList.empty()) return;
+  PutCoordinates(UndoList.back());
+  UndoList.pop_back();
+  ++UndoRepaints;
+  FormPaint();
+}
+
+bool TInpAnimationWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == PaintBox && PaintBox) {
+    switch (Event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(Event);
+        PaintBoxMouseDown(m->button(), m->modifiers(), int(m->position().x()),
+                          int(m->position().y()));
+        return true;
+      }
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(Event);
+        InpMouseMove(m->buttons(), m->modifiers(), int(m->position().x()), int(m->position().y()));
+        return true;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(Event);
+        InpMouseUp(int(m->position().x()), int(m->position().y()));
+        return true;
+      }
+      case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(Event);
+        if (k->key() == Qt::Key_Z && k->modifiers().testFlag(Qt::ControlModifier)) {
+          Undo();
+          return true;
+        }
+        if (k->key() == Qt::Key_Escape && DragBody) {
+          CancelDrag();
+          return true;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (Watched == EditFocus && Event->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(Event);
+    if (k->key() == Qt::Key_Z && k->modifiers().testFlag(Qt::ControlModifier)) {
+      Undo();
+      return true;
+    }
+    FormKeyDown(k->key(), k->modifiers());
+    return true;
+  }
+  return TIAnimationWindow::eventFilter(Watched, Event);
+}
+
+// --- the preview picture -----------------------------------------------------------
+
+TSaveAnimationWindow::TSaveAnimationWindow(QWidget* Parent) : TInpAnimationWindow(Parent) {
+  FullView = true;
+  ElementMode = false;
+  if (PaintBox) PaintBox->setFixedSize(320, 240);
+}
+
+TSaveAnimationWindow::TSaveResult TSaveAnimationWindow::SavePicture(TVXSimpleObject* AModel,
+                                                                    const QString& Folder) {
+  SetModel(AModel);
+  FullView = true;
+  const QImage img = Grab();
+  if (img.isNull()) return srNotRendered;
+  const QString final = QDir(Folder).filePath("object.bmp");
+  const QString temp = final + ".tmp";
+  QFile::remove(temp);
+  // Written aside and renamed: a failed render never leaves a cut picture.
+  if (!img.save(temp, "BMP")) {
+    QFile::remove(temp);
+    return srNotWritten;
+  }
+  QFile::remove(final);
+  if (!QFile::rename(temp, final)) {
+    QFile::remove(temp);
+    return srNotWritten;
+  }
+  return srSaved;
+}

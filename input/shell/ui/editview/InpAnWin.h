@@ -1,0 +1,131 @@
+#pragma once
+// The editing view of a model window: the whole model or the selected
+// element drawn by edit mode (graphic object, body, joint, link element,
+// subsystem), clicks that select the element under the mouse, bodies moved
+// with the mouse in the grid plane with their undo, and the preview picture
+// written when a model is saved.
+
+#include "input/shell/ui/editview/IAnWin.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class TBiLinkElement;
+class TBody;
+class TJoint;
+class TVXSimpleObject;
+
+class TInpAnimationWindow : public TIAnimationWindow {
+ public:
+  explicit TInpAnimationWindow(QWidget* Parent = nullptr);
+  ~TInpAnimationWindow() override;
+
+  // Drawn only while the model is open in a model window.
+  bool NeedsModelWindow = false;
+  // Icon switches of the pop-up menu.
+  bool ShowJoints = true, ShowGeneralForces = true, ShowSpecialForces = true,
+       ShowLinearForces = true, ShowCentresOfMass = false, ShowConnectionPoints = false;
+  // Connection points are being picked: every body shows its points.
+  bool ConnectionPointMode = false;
+  // Bodies may be dragged with the mouse.
+  bool CanDrag = false;
+  // The menu items the view adds to the pop-up menu.
+  QMenu* N12 = nullptr;
+  QAction *N13 = nullptr, *N14 = nullptr, *N15 = nullptr, *miConnectionPoints = nullptr,
+          *miShowSFrc = nullptr, *miShowCenterMass = nullptr, *miObjectMode = nullptr,
+          *miElementMode = nullptr, *Topology1 = nullptr, *miCanDrag = nullptr;
+  // The element under the cursor when the pop-up menu opened.
+  TBasicElement* PopupElement = nullptr;
+  // Ticks the view's items before the menu shows.
+  void InpPopupMenuPopup();
+  void miCanDragClick();
+  // Told the new can-drag flag when the menu item changes it.
+  std::function<void(bool)> CanDragChanged;
+  // Called at the start of every frame (the model window's state).
+  std::function<void()> BeforeDraw;
+  // Called with the element a click selects (the model window's selection).
+  std::function<void(TBasicElement*)> OnSelectElement;
+
+  void SetSelectedElement(TBasicElement* Element) override;
+  void SetModel(TVXSimpleObject* AModel) override;
+  void SetEditMode(uint8_t Mode) override;
+  // The scene settings: the view's, and the model's when they differ (the
+  // model is then marked changed).
+  void SetContourMode(uint8_t Mode) override;
+  void SetGridIntensity(float Percent) override;
+  void SetGridColor(TColorValue Color) override;
+  void SetBackColor(TColorValue Color) override;
+  void SetAxisLength(int32_t Axis, double Fraction) override;
+  void SetGridStep(double Step) override;
+
+  // The frame and its parts.
+  void DrawScene() override;
+  void DrawObject(TVXSimpleObject* Object);
+  void DrawBody(TBody* Body);
+  void DrawGraphicObjectView();
+  void DrawBodyView();
+  void DrawJointView();
+  void DrawLinkView();
+  void DrawSubsystemView();
+  void DrawPointList(TBody* Body, bool Global);
+  // The graphic object a body shows, or nullptr.
+  TInpGraphicObject* BodyImage(const TBody* Body) const;
+  // The first drawing failure of a sequence of frames, logged once.
+  std::string LastDrawError;
+  int32_t DrawErrorsLogged = 0;
+
+  // The element under a pixel (top left origin), nullptr for empty space.
+  TBasicElement* PickAt(int32_t X, int32_t Y);
+  using TAnimationWindow::PickAt;
+
+  // Mouse on the paint box: a click selects or starts a camera or body drag.
+  void PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, int X, int Y) override;
+  void InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X, int Y);
+  void InpMouseUp(int X, int Y);
+  // Insertion of a link element by two clicks: body 1 and its point, then
+  // body 2 and its point (empty space: Base0 at the grid point). The element
+  // goes to OnLinkInserted when both are chosen; the model window's handler
+  // adds a copy to the model and frees the element.
+  TBiLinkElement* InsertLink = nullptr;
+  int32_t InsertStep = 0;
+  std::function<void(TBiLinkElement*)> OnLinkInserted;
+  void BeginLinkInsert(TBiLinkElement* Element);
+  // Drag of a body.
+  TBody* DragBody = nullptr;
+  bool DragMoved = false;
+  // One entry per finished drag: every body's placement and every joint's
+  // coordinates of the model as they were before it.
+  struct TUndoEntry {
+    std::vector<std::vector<double>> Coordinates;
+  };
+  std::vector<TUndoEntry> UndoList;
+  void Undo();
+  void CancelDrag();
+  // Repaints made by Undo (for tests and the status).
+  int32_t UndoRepaints = 0;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  bool ModelIsOpen() const;
+  void InsertClick(Qt::KeyboardModifiers Mods, int X, int Y);
+  bool Selected(const TBasicElement* E) const;
+  TUndoEntry TakeCoordinates() const;
+  void PutCoordinates(const TUndoEntry& Entry);
+  TUndoEntry FDragStart;
+};
+
+// Renders a model off screen and writes its preview picture.
+class TSaveAnimationWindow : public TInpAnimationWindow {
+ public:
+  explicit TSaveAnimationWindow(QWidget* Parent = nullptr);
+  enum TSaveResult { srSaved, srNotRendered, srNotWritten };
+  // Writes the model's whole view as "object.bmp" in Folder through a
+  // temporary file; no picture is left when it cannot be rendered or written.
+  TSaveResult SavePicture(TVXSimpleObject* AModel, const QString& Folder);
+};

@@ -1,0 +1,466 @@
+// The editing view under a real GL context: snapping, the projection of model
+// points against rendered pixels, the scene by edit mode, selection by click,
+// body drags with their undo, and the preview picture.
+#include "graphics3d/view/ui/tests/SceneFixture.h"
+#include "input/shell/ui/editview/InpAnWin.h"
+
+#include "foundation/LangTable.h"
+#include "graphics3d/elements/ElementMath.h"
+#include "graphs/curves/Continuum.h"
+#include "model/Body.h"
+#include "model/GraphicObject.h"
+#include "model/Joints.h"
+#include "model/ModelServices.h"
+#include "model/Topology.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Two bodies of one red cube image: "a" slides along y from Base0 (its
+// coordinate 0.5), "b" turns on "a" and is shifted 1 along z; "c" has no
+// joint of its own.
+const char* const ModelText = R"(with main; version=30 ;
+  type=mbs; eqtype = linear;  autogravity=true; size=1; scene=0; 
+  bkgcolor=16777215; gridcolor=16711680; axessaturation= 1.E2; 
+  gridstep= 1.E-1; axelengthx= 3.; axelengthy= 3.; axelengthz= 3.; 
+  with egravity; gravityz=-1.0; 
+with images;
+  OBJECT;
+    name="cube";
+   BAR;
+    VisibleSide=vsFront;
+    material=255,255,0,0,10,1;
+    width=1;
+    discret=0;
+    box=0.2,0.2,0.2;
+end;
+$ Bodies
+with body1; name="a"; igrobj=1; 
+  m=1; ixx=0.01; iyy=0.01; izz=0.01; 
+with body2; name="b"; igrobj=1; 
+  m=1; ixx=0.01; iyy=0.01; izz=0.01; 
+with body3; name="c"; igrobj=1; 
+  m=1; ixx=0.01; iyy=0.01; izz=0.01; 
+
+$ Joints
+with joint1; name="slide"; type=transl; bd1="Base0"; bd2="a"; 
+  with jnt1dof; 
+  e1y= 1.; e2y= 1.; 
+  coord0= 5.E-1; 
+with joint2; name="pivot"; type=rotat; bd1="a"; bd2="b"; 
+  with jnt1dof; 
+  ro1z=1; 
+  e1x= 1.; e2x= 1.; 
+with end;
+)";
+
+class EditingViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    InstallModelServices();
+    ASSERT_TRUE(Dir.isValid());
+    const std::string F = Dir.filePath("input.dat").toStdString();
+    std::ofstream(F) << ModelText;
+    M = std::make_unique<TVXSimpleObject>(nullptr);
+    ASSERT_TRUE(M->Load(F));
+    M->UpdateLists(true);
+    M->UpdateJointTransforms(nullptr);
+    W = std::make_unique<TInpAnimationWindow>();
+    W->PaintBox->setFixedSize(400, 400);
+    W->SetModel(M.get());
+    W->ShowAxes = false;
+    W->GridPlane = 0;
+    W->show();
+    if (!W->PaintBox->context() && (W->Grab(), !W->PaintBox->context()))
+      GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  }
+  void TearDown() override {
+    W.reset();
+    M.reset();
+  }
+  TBody* Body(int I) { return dynamic_cast<TBody*>(M->Bodies.Element(I)); }
+  // The pixel of a body's cube centre (the cube stands on the body's origin),
+  // shifted by Dy model units along y.
+  void CubeCentre(const TVector3& Origin, int32_t& X, int32_t& Y, double Dy = 0) {
+    W->ModelToScreen(VecSum(Origin, TVector3{0, Dy, 0.1}), X, Y);
+  }
+  // Pixels clearly redder than they are green or blue: the cube's faces.
+  static TPixelBox Red(const QImage& Img) {
+    return NonBackground(Img, 0, [](QRgb c) {
+      return qRed(c) > 80 && qRed(c) > qGreen(c) + 60 && qRed(c) > qBlue(c) + 60;
+    });
+  }
+  QTemporaryDir Dir;
+  std::unique_ptr<TVXSimpleObject> M;
+  std::unique_ptr<TInpAnimationWindow> W;
+};
+
+// A window that draws one small solid cube centred at a model point.
+class TPointWindow : public TIAnimationWindow {
+ public:
+  TPointWindow() {
+    GridPlane = 0;
+    ShowAxes = false;
+    PaintBox->setFixedSize(400, 300);
+    SetBackColor(0xFFFFFF);
+    Cube = MakeBar(0.04, 0.04, 0.04, 0x0000FF);
+  }
+  std::unique_ptr<TInpGraphicObject> Cube;
+  TVector3 At{};
+  // Draws instead of the cube when set.
+  std::function<void()> Instead;
+  void DrawScene() override {
+    if (!BeginScene()) return;
+    if (Instead) {
+      Instead();
+      EndScene();
+      return;
+    }
+    // The bar stands on its base: its centre is half its height above.
+    DrawGraphicObject(Cube.get(), TViewGeometry::IdentityMatrix(), VecDiff(At, {0, 0, 0.02}), false,
+                      false, nullptr);
+    EndScene();
+  }
+};
+
+}  // namespace
+
+TEST(SnapToGrid, RoundsTheHitPointToHalfTheStep) {
+  TestApplication();
+  TIAnimationWindow W;
+  TGridPlaneRec plane;
+  struct TCase {
+    double Step;
+    bool Hit;
+    TVector3 In, Out;
+  };
+  const TCase cases[] = {
+      {0.1, true, {0.26, -0.13, 0}, {0.25, -0.15, 0}},
+      {1.0, true, {0.25, 0.75, -0.25}, {0.0, 1.0, -0.0}},  // halves go to the even multiple
+      {0.1, false, {0.26, -0.13, 0}, {9, 9, 9}},           // ray parallel to the plane
+      {0.0, true, {0.26, -0.13, 0}, {9, 9, 9}},            // a zero step would give NaN
+      {-1.0, true, {0.26, -0.13, 0}, {9, 9, 9}},
+  };
+  for (const TCase& c : cases) {
+    W.GridFrame = &plane;
+    W.SetGridStep(c.Step);
+    plane.Hit = c.Hit;
+    plane.HitPoint = c.In;
+    TVector3 p{9, 9, 9};
+    W.SnapToGrid(p);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], c.Out[i], 1e-12) << c.Step << " " << i;
+  }
+  W.GridFrame = nullptr;
+  TVector3 p{9, 9, 9};
+  W.SnapToGrid(p);
+  EXPECT_EQ(p.x, 9);
+}
+
+TEST(ModelToScreen, MatchesTheRenderedPixel) {
+  TestApplication();
+  TPointWindow W;
+  W.show();
+  if (!W.PaintBox->context() && (W.Grab(), !W.PaintBox->context()))
+    GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  // A turned camera so that every axis takes part.
+  W.CameraMatrix = ElementMath::MulMM(ElementaryRotation(2, 0.4), ElementaryRotation(1, -0.3));
+  for (uint8_t mode : {prOrthographic, prPerspective}) {
+    W.View->SetProjection(mode);
+    for (const TVector3& at : {TVector3{0.3, 0.5, 0.2}, TVector3{-0.4, -0.6, 0.5}}) {
+      W.At = at;
+      const QImage img = W.Grab();
+      const TPixelBox box = NonBackground(img, 0xFFFFFF);
+      ASSERT_GT(box.Count, 0) << int(mode);
+      int32_t X = -1, Y = -1;
+      W.ModelToScreen(at, X, Y);
+      EXPECT_NEAR((box.Left + box.Right) / 2.0, X, 1.0) << int(mode);
+      EXPECT_NEAR((box.Top + box.Bottom) / 2.0, Y, 1.0) << int(mode);
+    }
+  }
+  // A point at the camera's depth has no pixel: the output is untouched.
+  W.View->SetProjection(prPerspective);
+  W.CameraMatrix = TViewGeometry::IdentityMatrix();
+  int32_t X = 7, Y = 8;
+  // The camera looks along -x of the model from x = Distance.
+  W.ModelToScreen(TVector3{W.View->Distance, 0.3, 0.1}, X, Y);
+  EXPECT_EQ(X, 7);
+  EXPECT_EQ(Y, 8);
+}
+
+TEST_F(EditingViewTest, ObjectViewDrawsPlacedBodiesWhereTheyProject) {
+  W->SetFullView(true);
+  TBody* a = Body(0);
+  TBody* c = Body(2);
+  EXPECT_NEAR(a->Position.y, 0.5, 1e-12);
+  const QImage img = W->Grab();
+  const TPixelBox red = Red(img);
+  ASSERT_GT(red.Count, 0);
+  int32_t X = 0, Y = 0;
+  CubeCentre(a->Position, X, Y);
+  // Left of the centre-of-mass marker, which is drawn up and right of the
+  // body's origin.
+  EXPECT_EQ(Red(img.copy(X - 4, Y - 3, 4, 7)).Count, 28);
+  // Every red pixel is inside the projected boxes of the placed bodies.
+  // "c" is not in the body tree: nothing is drawn where it would stand.
+  ASSERT_FALSE(c->Settled);
+  int32_t Xc = 0, Yc = 0;
+  CubeCentre(c->Position, Xc, Yc);
+  EXPECT_EQ(Red(img.copy(Xc - 4, Yc - 3, 4, 7)).Count, 0);
+  // Its own body view shows it (left of the centre of mass marker).
+  W->SetFullView(false);
+  W->SetEditMode(2);
+  W->SetSelectedElement(c);
+  EXPECT_EQ(Red(W->Grab().copy(Xc - 4, Yc - 3, 4, 7)).Count, 28);
+}
+
+TEST_F(EditingViewTest, ElementViewsFollowTheEditMode) {
+  EXPECT_TRUE(W->FullView);  // a new view shows the whole model
+  W->SetFullView(false);
+  const QImage empty = W->Grab();
+  EXPECT_EQ(Red(empty).Count, 0);  // nothing selected: grid and axes only
+  // The body view draws the selected body alone at the origin.
+  W->SetEditMode(2);
+  W->SetSelectedElement(Body(1));
+  const TVector3 saved = Body(1)->Position;
+  const QImage one = W->Grab();
+  EXPECT_EQ(Body(1)->Position.z, saved.z);  // the placement is given back
+  const TPixelBox box = Red(one);
+  ASSERT_GT(box.Count, 0);
+  int32_t X = 0, Y = 0;
+  CubeCentre(TVector3{}, X, Y);
+  EXPECT_NEAR((box.Left + box.Right) / 2.0, X, 1);
+  EXPECT_NEAR((box.Top + box.Bottom) / 2.0, Y, 1);
+  // A joint view of a joint whose bodies are the same draws nothing.
+  auto* J = dynamic_cast<TJoint*>(M->Joints.Element(1));
+  W->SetEditMode(0);
+  W->SetSelectedElement(J);
+  EXPECT_EQ(W->EditMode, 3);  // the mode follows the element's class
+  W->SetSelectedElement(M->GraphicObjects.Object(0));
+  EXPECT_EQ(W->EditMode, 1);
+  W->SetSelectedElement(J);
+  EXPECT_GT(Red(W->Grab()).Count, 0);
+  TBody* b2 = J->Body2;
+  J->Body2 = J->Body1;
+  EXPECT_EQ(Red(W->Grab()).Count, 0);
+  J->Body2 = b2;
+}
+
+TEST_F(EditingViewTest, SelectedBodyShowsItsCorners) {
+  W->SetFullView(true);
+  W->SetContourMode(0);
+  W->SetBackColor(0);
+  auto white = [](const QImage& Img) {
+    return NonBackground(Img, 0,
+                         [](QRgb c) { return qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240; })
+        .Count;
+  };
+  EXPECT_EQ(white(W->Grab()), 0);
+  W->SetSelectedElement(Body(0));
+  EXPECT_GT(white(W->Grab()), 20);
+}
+
+TEST_F(EditingViewTest, ClickSelectsTheBodyAndEmptySpaceMovesTheCamera) {
+  W->SetFullView(true);
+  W->Grab();
+  TBasicElement* selected = nullptr;
+  W->OnSelectElement = [&](TBasicElement* E) { selected = E; };
+  // Left of the cube's centre: the joint marker at the body's origin is
+  // drawn to the right.
+  int32_t X = 0, Y = 0;
+  CubeCentre(Body(0)->Position, X, Y, -0.05);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  EXPECT_EQ(selected, Body(0));
+  EXPECT_FALSE(W->Dragging);
+  W->InpMouseUp(X, Y);
+  selected = nullptr;
+  W->PaintBoxMouseDown(Qt::RightButton, Qt::NoModifier, X, Y);
+  EXPECT_EQ(W->PopupElement, Body(0));
+  EXPECT_TRUE(W->Topology1->isVisible());
+  EXPECT_EQ(selected, nullptr);
+  W->PopupMenu->hide();
+  selected = nullptr;
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, 5, 5);
+  EXPECT_EQ(selected, nullptr);
+  EXPECT_TRUE(W->Dragging);
+  W->InpMouseUp(5, 5);
+}
+
+TEST_F(EditingViewTest, DragMovesTheChainAndUndoRestoresItExactly) {
+  W->SetFullView(true);
+  // The Y-Z plane faces the initial camera.
+  W->SetGridFrame(&W->GridPlanes[1]);
+  W->Grab();
+  std::vector<TVector3> before;
+  for (int i = 0; i < 3; ++i) before.push_back(Body(i)->Position);
+  int32_t X = 0, Y = 0;
+  CubeCentre(Body(0)->Position, X, Y, -0.05);
+
+  // Can-drag off: a click selects only; the menu item switches it on.
+  W->CanDrag = false;
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  W->InpMouseMove(Qt::LeftButton, Qt::NoModifier, X + 40, Y);
+  W->InpMouseUp(X + 40, Y);
+  EXPECT_EQ(Body(0)->Position.y, before[0].y);
+  EXPECT_TRUE(W->UndoList.empty());
+
+  // A release without a move leaves no undo entry.
+  W->miCanDrag->trigger();
+  EXPECT_TRUE(W->CanDrag);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  ASSERT_EQ(W->DragBody, Body(0));
+  W->InpMouseUp(X, Y);
+  EXPECT_TRUE(W->UndoList.empty());
+
+  // Dragging to the right moves "a" along its slide (+y) and "b" with it.
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  W->InpMouseMove(Qt::LeftButton, Qt::NoModifier, X + 60, Y);
+  W->InpMouseUp(X + 60, Y);
+  ASSERT_EQ(W->UndoList.size(), 1u);
+  const double dy = Body(0)->Position.y - before[0].y;
+  EXPECT_GT(dy, 0.1);
+  EXPECT_NEAR(Body(1)->Position.y - before[1].y, dy, 1e-9);
+  EXPECT_EQ(Body(0)->Position.z, before[0].z);
+
+  W->Undo();
+  EXPECT_TRUE(W->UndoList.empty());
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(Body(i)->Position[k], before[size_t(i)][k]);
+  // Undo on an empty list does not repaint.
+  const int32_t repaints = W->UndoRepaints;
+  W->Undo();
+  EXPECT_EQ(W->UndoRepaints, repaints);
+}
+
+TEST_F(EditingViewTest, SavedPreviewIsAWholeRenderedPicture) {
+  TSaveAnimationWindow S;
+  S.show();
+  ASSERT_EQ(S.SavePicture(M.get(), Dir.path()), TSaveAnimationWindow::srSaved);
+  const QString f = QDir(Dir.path()).filePath("object.bmp");
+  EXPECT_FALSE(QFile::exists(f + ".tmp"));
+  QImage img(f);
+  ASSERT_FALSE(img.isNull());
+  EXPECT_GT(Red(img).Count, 0);
+  // A folder that cannot take the picture leaves nothing behind.
+  EXPECT_EQ(S.SavePicture(M.get(), Dir.filePath("missing/deeper")),
+            TSaveAnimationWindow::srNotWritten);
+  EXPECT_FALSE(QFile::exists(Dir.filePath("missing/deeper/object.bmp.tmp")));
+}
+
+// A profile of 4 points with ten segments per point: 40 lines and the one
+// that closes the outline; nothing for an empty curve or a negative count.
+TEST_F(EditingViewTest, CurveIsDrawnWithItsSegmentsAndTheClosingLine) {
+  TCustomContinuum profile;
+  ASSERT_TRUE(profile.LoadFromString("{0 0\n1 0\n1 1\n0 1}"));
+  TCustomContinuum empty;
+  struct TCase {
+    TCustomContinuum* Curve;
+    int32_t Segments, Lines;
+  };
+  for (const TCase& c : {TCase{&profile, 40, 41}, TCase{&profile, -1, 0}, TCase{&empty, 40, 0}}) {
+    const int32_t before = W->SegmentsDrawn;
+    // Drawn inside a frame of the view, as the scene does.
+    W->View->PrepareFrame();
+    ASSERT_TRUE(W->BeginScene());
+    W->DrawCurve(c.Curve, TVector3{}, c.Segments, TViewGeometry::IdentityMatrix());
+    W->EndScene();
+    EXPECT_EQ(W->SegmentsDrawn - before, c.Lines) << c.Segments;
+  }
+}
+
+// A joint inserted by two clicks: body 1 with its point, then body 2; the
+// same body twice is refused with text 244 and the insertion waits.
+TEST_F(EditingViewTest, LinkIsInsertedByClickingItsTwoBodies) {
+  W->SetFullView(true);
+  W->SetGridFrame(&W->GridPlanes[1]);
+  W->Grab();
+  SetSilentMessageBoxes(true);
+  TakeSilentMessages();
+  TJoint joint(M.get());
+  TBiLinkElement* inserted = nullptr;
+  W->OnLinkInserted = [&](TBiLinkElement* E) { inserted = E; };
+  W->BeginLinkInsert(&joint);
+  EXPECT_TRUE(W->InsertMode);
+  int32_t Xa = 0, Ya = 0, Xb = 0, Yb = 0;
+  CubeCentre(Body(0)->Position, Xa, Ya, -0.05);
+  CubeCentre(Body(1)->Position, Xb, Yb, -0.05);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, Xa, Ya);
+  EXPECT_EQ(joint.Body1, Body(0));
+  EXPECT_EQ(W->InsertStep, 1);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, Xa, Ya);
+  const auto boxes = TakeSilentMessages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, LoadString(244));
+  EXPECT_EQ(W->InsertStep, 1);
+  EXPECT_EQ(inserted, nullptr);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, Xb, Yb);
+  EXPECT_EQ(inserted, &joint);
+  EXPECT_EQ(joint.GetBody2(), Body(1));
+  EXPECT_FALSE(W->InsertMode);
+  // The attachment point is the clicked point of the cube in body 1's axes:
+  // on its surface, half its height up.
+  EXPECT_NEAR(std::stod(joint.GetPointText(1, 3)), 0.1, 0.02);
+  EXPECT_NEAR(std::stod(joint.GetPointText(1, 2)), -0.05, 0.02);
+  SetSilentMessageBoxes(false);
+}
+
+// Scene settings changed in the view go into the model and mark it changed;
+// attaching the model copies its settings without marking it.
+TEST_F(EditingViewTest, SceneSettingsGoIntoTheModel) {
+  M->IsChanged = false;
+  W->SetModel(M.get());
+  EXPECT_FALSE(M->IsChanged);
+  EXPECT_EQ(W->GridStep, 0.1);
+  EXPECT_EQ(W->BackColor, 16777215u);
+  W->SetGridStep(0.1);
+  EXPECT_FALSE(M->IsChanged);
+  W->SetGridStep(0.25);
+  EXPECT_EQ(M->GridStep, 0.25);
+  EXPECT_TRUE(M->IsChanged);
+  M->IsChanged = false;
+  W->SetBackColor(0x00FF00);
+  EXPECT_EQ(M->BkgColor, 0x00FF00);
+  W->SetAxisLength(2, 1.5);
+  EXPECT_EQ(M->GetAxeLength(2), 1.5);
+  EXPECT_TRUE(M->IsChanged);
+}
+
+// Wire spheres and circles: centred where the point projects, as wide as
+// their radius (orthographic: 100 pixels per unit).
+TEST(WireShapes, SphereAndCircleAreCentredAndSized) {
+  TestApplication();
+  TPointWindow W;
+  W.PaintBox->setFixedSize(400, 400);
+  W.show();
+  if (!W.PaintBox->context() && (W.Grab(), !W.PaintBox->context()))
+    GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  W.View->SetProjection(prOrthographic);
+  const TVector3 c{0, 0.4, -0.3};
+  int32_t X = 0, Y = 0;
+  W.ModelToScreen(c, X, Y);
+  // The circle's normal along the view (model x): a full ring of radius 0.5.
+  for (int shape = 0; shape < 2; ++shape) {
+    W.Instead = [&] {
+      if (shape == 0)
+        W.DrawSphere(c, nullptr, 0.5);
+      else
+        W.DrawCircle(c, TVector3{2, 0, 0}, nullptr, 0.5);
+    };
+    const TPixelBox box = NonBackground(W.Grab(), 0xFFFFFF);
+    ASSERT_GT(box.Count, 0) << shape;
+    EXPECT_NEAR((box.Left + box.Right) / 2.0, X, 2) << shape;
+    EXPECT_NEAR((box.Top + box.Bottom) / 2.0, Y, 2) << shape;
+    EXPECT_NEAR(box.Right - box.Left, 100, 4) << shape;
+    EXPECT_NEAR(box.Bottom - box.Top, 100, 4) << shape;
+  }
+}

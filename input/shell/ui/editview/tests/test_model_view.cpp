@@ -1,0 +1,126 @@
+// The editing view as a model window's view: it follows the window's model,
+// edit mode and selection, draws only while the model is open, and a click
+// on a body selects it in the window.
+#include "foundation/tests/RegistryTestFixture.h"
+#include "graphics3d/elements/ElementMath.h"
+#include "graphics3d/view/ui/tests/SceneFixture.h"
+#include "input/forms/ui/InpWizrd.h"
+#include "input/model_ext/ModelWindows.h"
+#include "input/shell/ui/editview/InpAnWin.h"
+#include "input/shell/ui/editview/ModelView.h"
+#include "model/Body.h"
+#include "model/ModelServices.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+class ModelViewTest : public TRegistryTestFixture {
+ protected:
+  void SetUp() override {
+    TRegistryTestFixture::SetUp();
+    TestApplication();
+    InstallModelServices();
+    SetSilentMessageBoxes(true);
+    Model = std::make_unique<TVXSimpleObject>(nullptr);
+    ASSERT_TRUE(Model->Load(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families"));
+    Model->UpdateLists(true);
+    Model->UpdateJointTransforms(nullptr);
+    TWizardForm::ViewClass = CreateEditingView;
+    Window = new TWizardForm(nullptr, {"Model", "Bodies"});
+    TWizardForm::ViewClass = nullptr;
+    Window->setAttribute(Qt::WA_DeleteOnClose, false);
+    Window->ElementLists[1] = &Model->Bodies;
+    Window->SetModel(Model.get());
+    View = dynamic_cast<TInpAnimationWindow*>(Window->View);
+    ASSERT_NE(View, nullptr);
+    View->PaintBox->setFixedSize(400, 400);
+    Window->show();
+    if (!View->PaintBox->context() && (View->Grab(), !View->PaintBox->context()))
+      GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  }
+  void TearDown() override {
+    OpenModels.clear();
+    Window->Closed = true;
+    delete Window;
+    Model.reset();
+    QApplication::processEvents();
+    TakeSilentMessages();
+    TRegistryTestFixture::TearDown();
+  }
+  std::unique_ptr<TVXSimpleObject> Model;
+  TWizardForm* Window = nullptr;
+  TInpAnimationWindow* View = nullptr;
+};
+
+TEST_F(ModelViewTest, FollowsTheWindowAndSelectsTheClickedBody) {
+  auto* block = dynamic_cast<TBody*>(Model->Bodies.Element(0));
+  ASSERT_NE(block, nullptr);
+  Window->ViewEditMode = 5;
+  Window->ViewSelected = block;
+  // Not open in a model window: no frame is drawn at all.
+  const int32_t frames = View->FramesDrawn;
+  View->Grab();
+  EXPECT_EQ(View->FramesDrawn, frames);
+  EXPECT_EQ(View->Model, Model.get());
+  EXPECT_EQ(View->EditMode, 5);
+  EXPECT_EQ(View->SelectedElement, block);
+
+  OpenModels.push_back(Model.get());
+  View->Grab();
+  EXPECT_EQ(View->FramesDrawn, frames + 1);
+  // The block's cube (0.2 high, standing on its origin) under the click.
+  int32_t X = 0, Y = 0;
+  View->ModelToScreen(VecSum(block->Position, TVector3{0, -0.05, 0.1}), X, Y);
+  Model->Bodies.CurrentIndex = -1;
+  View->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  View->InpMouseUp(X, Y);
+  EXPECT_EQ(Model->Bodies.CurrentIndex, 0);
+  // Empty space selects nothing and moves the camera.
+  Model->Bodies.CurrentIndex = -1;
+  View->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, 3, 3);
+  EXPECT_TRUE(View->Dragging);
+  View->InpMouseUp(3, 3);
+  EXPECT_EQ(Model->Bodies.CurrentIndex, -1);
+}
+
+// The object view, the joint view and a body mid-drag over its grid plane
+// (written when VX_SCREENS_DIR names a folder).
+TEST_F(ModelViewTest, ViewsRenderForTheScreenshots) {
+  OpenModels.push_back(Model.get());
+  auto* block = dynamic_cast<TBody*>(Model->Bodies.Element(0));
+  Window->ViewEditMode = 5;
+  Window->ViewSelected = nullptr;
+  View->CameraMatrix = ElementMath::MulMM(ElementaryRotation(2, 0.5), ElementaryRotation(1, -0.4));
+  const QImage object = View->Grab();
+  EXPECT_GT(NonBackground(object, View->BackColor).Count, 1000);
+  Window->ViewEditMode = 3;
+  Window->ViewSelected = Model->Joints.Element(1);  // "pivot": block and arm
+  const QImage joint = View->Grab();
+  EXPECT_GT(NonBackground(joint, View->BackColor).Count, 100);
+  // The block slides along z: drag it upwards in the Y-Z plane.
+  Window->ViewEditMode = 5;
+  Window->CanDragBodies = true;
+  View->CameraMatrix = TViewGeometry::IdentityMatrix();
+  View->SetGridFrame(&View->GridPlanes[1]);
+  View->Grab();
+  const double z0 = block->Position.z;
+  int32_t X = 0, Y = 0;
+  View->ModelToScreen(VecSum(block->Position, TVector3{0, -0.05, 0.1}), X, Y);
+  View->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  View->InpMouseMove(Qt::LeftButton, Qt::NoModifier, X, Y - 40);
+  const QImage drag = View->Grab();
+  EXPECT_GT(block->Position.z, z0 + 0.2);
+  View->InpMouseUp(X, Y - 40);
+  View->Undo();
+  EXPECT_EQ(block->Position.z, z0);
+  if (const char* Dir = std::getenv("VX_SCREENS_DIR")) {
+    object.save(QString(Dir) + "/vxinput_view_object.png");
+    joint.save(QString(Dir) + "/vxinput_view_joint.png");
+    drag.save(QString(Dir) + "/vxinput_view_drag.png");
+  }
+}

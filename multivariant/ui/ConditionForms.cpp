@@ -1,0 +1,897 @@
+#include "multivariant/ui/ConditionForms.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
+#include "model/VXObject.h"
+#include "multivariant/ConditionList.h"
+#include "multivariant/FinishConditions.h"
+#include "multivariant/MultiVariantProject.h"
+#include "multivariant/ui/ProjectPickers.h"
+#include "platform/Messages.h"
+#include "sim/binding/ModelSearch.h"
+#include "sim/shell/ShellState.h"
+
+namespace {
+
+constexpr int32_t TextValueColumn = 20043;
+constexpr int32_t TextProbabilityColumn = 20455;
+constexpr int32_t TextNameUsed = 20042;
+constexpr int32_t TextNoProbability = 20045;
+constexpr int32_t TextNoNumber = 20081;
+constexpr int32_t TextRadioName = 20101;
+constexpr int32_t TextRadioValue = 20102;
+constexpr int32_t TextNoNamedValues = 20103;
+constexpr int32_t TextEmptyName = 20104;
+constexpr int32_t TextConditionName = 20041;
+constexpr int32_t TextIdenTyped = 20330;
+constexpr int32_t TextIdenPicked = 20331;
+constexpr int32_t TextModelLacks = 20457;
+
+QString General(double X) { return QString::number(X, 'g', 15); }
+
+// The text as a number; false when it is none.
+bool ReadNumber(const QString& Text, double& X) {
+  bool Ok = false;
+  X = Text.trimmed().replace(',', '.').toDouble(&Ok);
+  return Ok;
+}
+
+void Error(const std::string& Text) { ShowMessageBox(Text, mtError, TMsgDlgButtons{mbOK}); }
+
+// The identifier of the open model with that full name, or null.
+TIdentifier* OpenModelIdentifier(const std::string& Name) {
+  TVXSimpleObject* M = CurrentModel();
+  if (!M || Name.empty()) return nullptr;
+  return dynamic_cast<TIdentifier*>(M->FindByFullName(12, Name, false));
+}
+
+QHBoxLayout* Row(QBoxLayout* Parent) {
+  auto* R = new QHBoxLayout;
+  Parent->addLayout(R);
+  return R;
+}
+
+// A list-or-loop editor: two radio buttons over a notebook whose page 0
+// holds the value edit, the list and its buttons, page 1 the loop.
+struct TWayWidgets {
+  QRadioButton *List, *Loop;
+  QStackedWidget* Notebook;
+  QLineEdit* Value;
+  QListWidget* Values;
+  QPushButton *Add, *Delete;
+  QSpinBox* Iteration;
+  QLineEdit *Start, *End;
+};
+TWayWidgets MakeWayWidgets(QWidget* Parent, QBoxLayout* Into) {
+  TWayWidgets W;
+  auto* G = new QGroupBox("Способ изменения", Parent);
+  auto* GL = new QVBoxLayout(G);
+  W.List = new QRadioButton("Список значений", G);
+  W.Loop = new QRadioButton("Цикл", G);
+  GL->addWidget(W.List);
+  GL->addWidget(W.Loop);
+  Into->addWidget(G);
+  W.Notebook = new QStackedWidget(Parent);
+  auto* P0 = new QWidget;
+  auto* L0 = new QVBoxLayout(P0);
+  W.Values = new QListWidget(P0);
+  W.Values->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  L0->addWidget(W.Values);
+  auto* R0 = Row(L0);
+  W.Value = new QLineEdit("0", P0);
+  W.Add = new QPushButton("Добавить", P0);
+  W.Delete = new QPushButton("Удалить", P0);
+  R0->addWidget(W.Value);
+  R0->addWidget(W.Add);
+  R0->addWidget(W.Delete);
+  W.Notebook->addWidget(P0);
+  auto* P1 = new QWidget;
+  auto* L1 = new QVBoxLayout(P1);
+  auto* R1 = Row(L1);
+  R1->addWidget(new QLabel("Выполнить", P1));
+  W.Iteration = new QSpinBox(P1);
+  W.Iteration->setRange(1, 10000);
+  R1->addWidget(W.Iteration);
+  R1->addWidget(new QLabel("итерации", P1));
+  auto* R2 = Row(L1);
+  R2->addWidget(new QLabel("на интервале от", P1));
+  W.Start = new QLineEdit(P1);
+  R2->addWidget(W.Start);
+  R2->addWidget(new QLabel("до", P1));
+  W.End = new QLineEdit(P1);
+  R2->addWidget(W.End);
+  L1->addStretch();
+  W.Notebook->addWidget(P1);
+  Into->addWidget(W.Notebook);
+  return W;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The common form
+
+TFormCustomConditionItem::TFormCustomConditionItem(QWidget* Owner) : QDialog(Owner) {
+  setWindowTitle("FormCustomConditionItem");
+  auto* V = new QVBoxLayout(this);
+  PageControl = new QTabWidget(this);
+  V->addWidget(PageControl);
+  tsGeneral = new QWidget;
+  GeneralLayout = new QVBoxLayout(tsGeneral);
+  auto* NameRow = Row(GeneralLayout);
+  NameRow->addWidget(new QLabel("Имя", tsGeneral));
+  edName = new QLineEdit(tsGeneral);
+  NameRow->addWidget(edName);
+  PageControl->addTab(tsGeneral, "Общие");
+  tsChanging = new QWidget;
+  ChangingLayout = new QVBoxLayout(tsChanging);
+  PageControl->addTab(tsChanging, "Способ изменения");
+  tsProbability = new QWidget;
+  auto* P = new QHBoxLayout(tsProbability);
+  GridProbability = new QTableWidget(0, 2, tsProbability);
+  GridProbability->setHorizontalHeaderLabels(
+      {QString::fromStdString(LoadString(TextValueColumn)),
+       QString::fromStdString(LoadString(TextProbabilityColumn))});
+  GridProbability->verticalHeader()->hide();
+  GridProbability->setContextMenuPolicy(Qt::CustomContextMenu);
+  pmGrid = new QMenu(this);
+  connect(pmGrid->addAction("Нормализовать"), &QAction::triggered, this,
+          [this] { miNormalizeClick(); });
+  connect(GridProbability, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& At) { pmGrid->popup(GridProbability->mapToGlobal(At)); });
+  P->addWidget(GridProbability, 1);
+  Chart = new QChart;
+  Chart->legend()->hide();
+  Series = new QBarSeries;
+  Series->setLabelsVisible(true);
+  Chart->addSeries(Series);
+  ChartView = new QChartView(Chart, tsProbability);
+  ChartView->setMinimumSize(260, 200);
+  P->addWidget(ChartView, 2);
+  PageControl->addTab(tsProbability, "Вероятности");
+  auto* Buttons = Row(V);
+  Buttons->addStretch();
+  btnOK = new QPushButton("OK", this);
+  btnOK->setDefault(true);
+  btnClose = new QPushButton("Отмена", this);
+  Buttons->addWidget(btnOK);
+  Buttons->addWidget(btnClose);
+  connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+  connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
+  connect(PageControl, &QTabWidget::currentChanged, this, [this](int I) {
+    if (FTurning) return;
+    if (!PageControlChanging(FPage)) {
+      FTurning = true;
+      PageControl->setCurrentIndex(FPage);
+      FTurning = false;
+      return;
+    }
+    FPage = I;
+    PageControlChange(I);
+  });
+  PageControl->setCurrentIndex(0);
+}
+
+void TFormCustomConditionItem::SetItem(TCustomConditionItem* AItem) {
+  Item = AItem;
+  ShowItem();
+}
+
+void TFormCustomConditionItem::ShowItem() {
+  if (Item) edName->setText(QString::fromStdString(Item->Name));
+}
+
+bool TFormCustomConditionItem::Apply() {
+  if (!Item) return false;
+  const std::string N = edName->text().toStdString();
+  if (!Item->Owner || Item->Owner->IsNameUnique(N, Item)) {
+    Item->Name = N;
+    return true;
+  }
+  edName->setFocus();
+  Error(FormatText(LoadString(TextNameUsed), {N}));
+  return false;
+}
+
+void TFormCustomConditionItem::btnOKClick() {
+  if (Apply()) done(QDialog::Accepted);
+}
+
+bool TFormCustomConditionItem::PageControlChanging(int From) {
+  return From != 2 || ReadProbabilities();
+}
+
+void TFormCustomConditionItem::PageControlChange(int Index) {
+  if (Index == 2) FillProbabilities();
+}
+
+void TFormCustomConditionItem::FillProbabilities() {
+  const int32_t N = Item ? Item->ValueCount() : 0;
+  GridProbability->setRowCount(std::max(N, 1));
+  if (N == 0) {
+    GridProbability->setItem(0, 0, new QTableWidgetItem);
+    GridProbability->setItem(0, 1, new QTableWidgetItem);
+  }
+  for (int32_t i = 0; i < N; ++i) {
+    auto* V = new QTableWidgetItem(QString::fromStdString(Item->ValueText(i)));
+    V->setFlags(V->flags() & ~Qt::ItemIsEditable);
+    GridProbability->setItem(i, 0, V);
+    GridProbability->setItem(i, 1, new QTableWidgetItem(General(Item->Probability(i))));
+  }
+  DrawProbabilities();
+}
+
+bool TFormCustomConditionItem::ReadProbabilities() {
+  if (!Item) return true;
+  for (int32_t i = 0; i < Item->ValueCount(); ++i) {
+    QTableWidgetItem* C = GridProbability->item(i, 1);
+    double P = 0;
+    if (!C || !ReadNumber(C->text(), P)) {
+      GridProbability->setCurrentCell(i, 1);
+      if (C) GridProbability->editItem(C);
+      Error(LoadString(TextNoProbability));
+      return false;
+    }
+    Item->SetProbability(i, P);
+  }
+  return true;
+}
+
+void TFormCustomConditionItem::DrawProbabilities() {
+  Series->clear();
+  for (QAbstractAxis* A : Chart->axes()) {
+    Chart->removeAxis(A);
+    delete A;
+  }
+  if (!Item) return;
+  auto* Set = new QBarSet(QString());
+  QStringList Labels;
+  double Top = 0;
+  for (int32_t i = 0; i < Item->ValueCount(); ++i) {
+    *Set << Item->Probability(i);
+    Top = std::max(Top, Item->Probability(i));
+    Labels << QString::fromStdString(Item->ValueText(i));
+  }
+  Series->append(Set);
+  auto* X = new QBarCategoryAxis;
+  X->append(Labels);
+  auto* Y = new QValueAxis;
+  Y->setRange(0, Top > 0 ? Top * 1.15 : 1);
+  Chart->addAxis(X, Qt::AlignBottom);
+  Chart->addAxis(Y, Qt::AlignLeft);
+  Series->attachAxis(X);
+  Series->attachAxis(Y);
+}
+
+void TFormCustomConditionItem::GridProbabilityEnter() {
+  if (ReadProbabilities()) DrawProbabilities();
+}
+
+void TFormCustomConditionItem::miNormalizeClick() {
+  if (!Item) return;
+  Item->NormalizeProbabilities();
+  FillProbabilities();
+}
+
+// ---------------------------------------------------------------------------
+// Identifier condition
+
+TFormIdenConditionItem::TFormIdenConditionItem(QWidget* Owner) : TFormCustomConditionItem(Owner) {
+  setWindowTitle("Элемент описания эксперимента");
+  auto* R = Row(GeneralLayout);
+  lIdenName = new QLabel(tsGeneral);
+  R->addWidget(lIdenName);
+  edIden = new QLineEdit(tsGeneral);
+  R->addWidget(edIden);
+  edIdenButton = new QPushButton("...", tsGeneral);
+  R->addWidget(edIdenButton);
+  auto* D = Row(GeneralLayout);
+  lDefaultValueCaption = new QLabel("Значение по умолчанию", tsGeneral);
+  lDefaultValue = new QLabel(tsGeneral);
+  D->addWidget(lDefaultValueCaption);
+  D->addWidget(lDefaultValue);
+  GeneralLayout->addStretch();
+  connect(edIdenButton, &QPushButton::clicked, this, [this] { edIdenButtonClick(); });
+}
+
+void TFormIdenConditionItem::ShowItem() {
+  TFormCustomConditionItem::ShowItem();
+  auto* I = dynamic_cast<TIdenConditionItem*>(Item);
+  if (!I) return;
+  edIden->setText(QString::fromStdString(I->IdenName));
+  const bool Optimisation = I->ItemKind == 1;
+  lIdenName->setText(
+      QString::fromStdString(LoadString(Optimisation ? TextIdenPicked : TextIdenTyped)));
+  edIden->setReadOnly(Optimisation);
+  edIdenButton->setVisible(Optimisation);
+  lDefaultValueCaption->setVisible(Optimisation);
+  lDefaultValue->setVisible(Optimisation);
+  ShowDefaultValue();
+}
+
+void TFormIdenConditionItem::ShowDefaultValue() {
+  TIdentifier* Id = OpenModelIdentifier(edIden->text().toStdString());
+  lDefaultValue->setText(Id ? General(Id->GetValue()) : QString());
+}
+
+void TFormIdenConditionItem::SetItem(TCustomConditionItem* AItem) {
+  TFormCustomConditionItem::SetItem(AItem);
+  if (auto* I = dynamic_cast<TIdenConditionItem*>(Item))
+    edIden->setText(QString::fromStdString(I->IdenName));
+}
+
+bool TFormIdenConditionItem::Apply() {
+  if (!TFormCustomConditionItem::Apply()) return false;
+  if (auto* I = dynamic_cast<TIdenConditionItem*>(Item)) I->IdenName = edIden->text().toStdString();
+  return true;
+}
+
+void TFormIdenConditionItem::edIdenButtonClick() {
+  const QPoint At = edIden->mapToGlobal(edIden->rect().bottomLeft());
+  const std::string N = PickIdentifierName(At.x(), At.y(), edIden->width());
+  if (N.empty()) return;
+  edIden->setText(QString::fromStdString(N));
+  ShowDefaultValue();
+}
+
+// ---------------------------------------------------------------------------
+// Numeric condition
+
+TFormNumberConditionItem::TFormNumberConditionItem(QWidget* Owner) : TFormIdenConditionItem(Owner) {
+  setWindowTitle("Значение");
+  const TWayWidgets W = MakeWayWidgets(tsChanging, ChangingLayout);
+  rgTypeList = W.List;
+  rgTypeLoop = W.Loop;
+  Notebook = W.Notebook;
+  edValue = W.Value;
+  rgValues = W.Values;
+  btnAddValue = W.Add;
+  btnDeleteValue = W.Delete;
+  edIteration = W.Iteration;
+  edIntervalStart = W.Start;
+  edIntervalEnd = W.End;
+  connect(rgTypeList, &QRadioButton::clicked, this, [this] { rgTypeClick(0); });
+  connect(rgTypeLoop, &QRadioButton::clicked, this, [this] { rgTypeClick(1); });
+  connect(btnAddValue, &QPushButton::clicked, this, [this] { btnAddValueClick(); });
+  connect(edValue, &QLineEdit::returnPressed, this, [this] { btnAddValueClick(); });
+  connect(btnDeleteValue, &QPushButton::clicked, this, [this] { btnDeleteValueClick(); });
+}
+
+TNumberConditionItem* TFormNumberConditionItem::Number() const {
+  return dynamic_cast<TNumberConditionItem*>(Item);
+}
+
+void TFormNumberConditionItem::ShowItem() {
+  TFormIdenConditionItem::ShowItem();
+  ShowValues();
+}
+
+void TFormNumberConditionItem::ShowValues() {
+  TNumberConditionItem* N = Number();
+  if (!N) return;
+  rgTypeList->setChecked(N->ValueMode == 0);
+  rgTypeLoop->setChecked(N->ValueMode == 1);
+  Notebook->setCurrentIndex(N->ValueMode == 1 ? 1 : 0);
+  if (N->ValueMode == 1) {
+    edIteration->setValue(N->Loop.PointCount);
+    edIntervalStart->setText(General(N->Loop.First));
+    edIntervalEnd->setText(General(N->Loop.Last));
+  } else {
+    rgValues->clear();
+    for (int32_t i = 0; i < N->ValueList.Count(); ++i)
+      rgValues->addItem(General(N->ValueList.Values(i)));
+  }
+}
+
+void TFormNumberConditionItem::rgTypeClick(int Mode) {
+  TNumberConditionItem* N = Number();
+  if (!N || N->ValueMode == Mode) return;
+  N->ValueMode = uint8_t(Mode);
+  N->ResetProbabilities();
+  ShowValues();
+}
+
+bool TFormNumberConditionItem::btnAddValueClick() {
+  TNumberConditionItem* N = Number();
+  double X = 0;
+  if (!N) return false;
+  if (!ReadNumber(edValue->text(), X)) {
+    edValue->setFocus();
+    Error(LoadString(TextNoNumber));
+    return false;
+  }
+  N->ValueList.AddValue(true, X);
+  rgValues->addItem(General(X));
+  edValue->setText("0");
+  edValue->selectAll();
+  return true;
+}
+
+void TFormNumberConditionItem::btnDeleteValueClick() {
+  TNumberConditionItem* N = Number();
+  const int R = rgValues->currentRow();
+  if (!N || R < 0 || R >= N->ValueList.Count()) return;
+  N->ValueList.Delete(R);
+  delete rgValues->takeItem(R);
+}
+
+bool TFormNumberConditionItem::Apply() {
+  if (!TFormIdenConditionItem::Apply()) return false;
+  TNumberConditionItem* N = Number();
+  if (N && N->ValueMode == 1) {
+    double A = 0, B = 0;
+    if (!ReadNumber(edIntervalStart->text(), A) || !ReadNumber(edIntervalEnd->text(), B)) {
+      (ReadNumber(edIntervalStart->text(), A) ? edIntervalEnd : edIntervalStart)->setFocus();
+      Error(LoadString(TextNoNumber));
+      return false;
+    }
+    N->Loop.PointCount = edIteration->value();
+    N->Loop.First = A;
+    N->Loop.Last = B;
+    N->Loop.Generate(true);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Radio condition
+
+TFormRadioConditionItem::TFormRadioConditionItem(QWidget* Owner) : TFormIdenConditionItem(Owner) {
+  setWindowTitle("Радио-группа");
+  sgItems = new QTableWidget(0, 2, tsGeneral);
+  sgItems->setHorizontalHeaderLabels({QString::fromStdString(LoadString(TextRadioName)),
+                                      QString::fromStdString(LoadString(TextRadioValue))});
+  sgItems->verticalHeader()->hide();
+  GeneralLayout->insertWidget(GeneralLayout->count() - 1, sgItems);
+  auto* B = new QHBoxLayout;
+  btnAddItem = new QPushButton("+", tsGeneral);
+  btnAddItem->setToolTip("Добавить элемент в радио-группу (Alt+Ins)");
+  btnAddItem->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Insert));
+  btnDeleteItem = new QPushButton("-", tsGeneral);
+  btnDeleteItem->setToolTip("Удалить элемент из радио-группы (Alt+Del)");
+  btnDeleteItem->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Delete));
+  B->addWidget(btnAddItem);
+  B->addWidget(btnDeleteItem);
+  B->addStretch();
+  GeneralLayout->insertLayout(GeneralLayout->count() - 1, B);
+  auto* G = new QGroupBox("Способ изменения", tsChanging);
+  auto* GL = new QVBoxLayout(G);
+  GL->addWidget(new QRadioButton("Список значений", G));
+  static_cast<QRadioButton*>(GL->itemAt(0)->widget())->setChecked(true);
+  ChangingLayout->addWidget(G);
+  auto* R = Row(ChangingLayout);
+  cbNames = new QComboBox(tsChanging);
+  btnAddValue = new QPushButton("Добавить", tsChanging);
+  btnDeleteValue = new QPushButton("Удалить", tsChanging);
+  btnAddAllValues = new QPushButton("Добавить все", tsChanging);
+  R->addWidget(cbNames, 1);
+  R->addWidget(btnAddValue);
+  R->addWidget(btnDeleteValue);
+  R->addWidget(btnAddAllValues);
+  rgValues = new QListWidget(tsChanging);
+  ChangingLayout->addWidget(rgValues);
+  connect(btnAddItem, &QPushButton::clicked, this, [this] { ActionElementAddExecute(); });
+  connect(btnDeleteItem, &QPushButton::clicked, this, [this] { ActionElementDeleteExecute(); });
+  connect(btnAddValue, &QPushButton::clicked, this, [this] { btnAddValueClick(); });
+  connect(btnAddAllValues, &QPushButton::clicked, this, [this] { btnAddAllValuesClick(); });
+  connect(btnDeleteValue, &QPushButton::clicked, this, [this] { btnDeleteValueClick(); });
+}
+
+TRadioGroupConditionItem* TFormRadioConditionItem::Radio() const {
+  return dynamic_cast<TRadioGroupConditionItem*>(Item);
+}
+
+void TFormRadioConditionItem::ShowItem() {
+  TFormIdenConditionItem::ShowItem();
+  TRadioGroupConditionItem* R = Radio();
+  if (!R) return;
+  const int32_t N = R->NamedValueCount();
+  sgItems->setRowCount(std::max(N, 1));
+  if (N == 0) {
+    auto* Empty = new QTableWidgetItem(QString::fromStdString(LoadString(TextNoNamedValues)));
+    Empty->setFlags(Empty->flags() & ~Qt::ItemIsEditable);
+    sgItems->setItem(0, 0, Empty);
+    auto* V = new QTableWidgetItem;
+    V->setFlags(V->flags() & ~Qt::ItemIsEditable);
+    sgItems->setItem(0, 1, V);
+  }
+  for (int32_t i = 0; i < N; ++i) {
+    sgItems->setItem(i, 0, new QTableWidgetItem(QString::fromStdString(R->NamedValues(i).Name)));
+    sgItems->setItem(i, 1, new QTableWidgetItem(General(R->NamedValues(i).Value)));
+  }
+  ShowSelection();
+}
+
+void TFormRadioConditionItem::ShowSelection() {
+  TRadioGroupConditionItem* R = Radio();
+  cbNames->clear();
+  for (int32_t i = 0; i < R->NamedValueCount(); ++i)
+    cbNames->addItem(QString::fromStdString(R->NamedValues(i).Name) + " - " +
+                     General(R->NamedValues(i).Value));
+  if (cbNames->count() > 0) cbNames->setCurrentIndex(0);
+  rgValues->clear();
+  for (int32_t i = 0; i < R->ValueCount(); ++i)
+    rgValues->addItem(QString::fromStdString(R->ValueText(i)));
+}
+
+bool TFormRadioConditionItem::StoreRow(int Rw) {
+  TRadioGroupConditionItem* R = Radio();
+  if (!R || Rw < 1 || Rw > R->NamedValueCount()) return false;
+  QTableWidgetItem* NameCell = sgItems->item(Rw - 1, 0);
+  QTableWidgetItem* ValueCell = sgItems->item(Rw - 1, 1);
+  const QString Name = NameCell ? NameCell->text().trimmed() : QString();
+  if (Name.isEmpty()) {
+    sgItems->setCurrentCell(Rw - 1, 0);
+    Error(LoadString(TextEmptyName));
+    return false;
+  }
+  R->NamedValues(Rw - 1).Name = (NameCell->text().toStdString()).substr(0, 255);
+  double V = 0;
+  if (!ValueCell || !ReadNumber(ValueCell->text(), V)) {
+    sgItems->setCurrentCell(Rw - 1, 1);
+    Error(LoadString(TextNoNumber));
+    return false;
+  }
+  R->NamedValues(Rw - 1).Value = V;
+  return true;
+}
+
+bool TFormRadioConditionItem::Apply() {
+  if (!TFormIdenConditionItem::Apply()) return false;
+  TRadioGroupConditionItem* R = Radio();
+  for (int32_t i = 1; R && i <= R->NamedValueCount(); ++i)
+    if (!StoreRow(i)) return false;
+  return true;
+}
+
+void TFormRadioConditionItem::ActionElementAddExecute() {
+  TRadioGroupConditionItem* R = Radio();
+  if (!R) return;
+  R->AddNamedValue();
+  ShowItem();
+  sgItems->setFocus();
+}
+
+void TFormRadioConditionItem::ActionElementDeleteExecute() {
+  TRadioGroupConditionItem* R = Radio();
+  const int Rw = sgItems->currentRow();
+  if (!R || R->NamedValueCount() == 0 || Rw < 0 || Rw >= R->NamedValueCount()) return;
+  R->NamedValueList.erase(R->NamedValueList.begin() + Rw);
+  // The selection refers to the named values by position: entries of the
+  // deleted value go, later ones move down one place.
+  for (int32_t i = R->Selection.Count() - 1; i >= 0; --i) {
+    int32_t& X = R->Selection.Indices[size_t(i)];
+    if (X == Rw)
+      R->Selection.Delete(i);
+    else if (X > Rw)
+      --X;
+  }
+  R->ResetProbabilities();
+  ShowItem();
+  sgItems->setCurrentCell(std::min(Rw, sgItems->rowCount() - 1), 0);
+  sgItems->setFocus();
+}
+
+void TFormRadioConditionItem::btnAddValueClick() {
+  TRadioGroupConditionItem* R = Radio();
+  const int I = cbNames->currentIndex();
+  if (!R || I < 0 || I >= R->NamedValueCount()) return;
+  R->Selection.AddIndex(I, true);
+  rgValues->addItem(QString::fromStdString(R->ValueText(R->ValueCount() - 1)));
+}
+
+void TFormRadioConditionItem::btnAddAllValuesClick() {
+  TRadioGroupConditionItem* R = Radio();
+  if (!R) return;
+  for (int32_t i = 0; i < R->NamedValueCount(); ++i) {
+    R->Selection.AddIndex(i, true);
+    rgValues->addItem(QString::fromStdString(R->ValueText(R->ValueCount() - 1)));
+  }
+}
+
+void TFormRadioConditionItem::btnDeleteValueClick() {
+  TRadioGroupConditionItem* R = Radio();
+  const int Rw = rgValues->currentRow();
+  if (!R || Rw < 0 || Rw >= R->ValueCount()) return;
+  R->Selection.Delete(Rw);
+  R->ResetProbabilities();
+  delete rgValues->takeItem(Rw);
+}
+
+std::unique_ptr<TFormCustomConditionItem> MakeConditionItemEditor(TCustomConditionItem& Item) {
+  std::unique_ptr<TFormCustomConditionItem> F;
+  if (dynamic_cast<TNumberConditionItem*>(&Item))
+    F = std::make_unique<TFormNumberConditionItem>();
+  else if (dynamic_cast<TRadioGroupConditionItem*>(&Item))
+    F = std::make_unique<TFormRadioConditionItem>();
+  else if (dynamic_cast<TIdenConditionItem*>(&Item))
+    F = std::make_unique<TFormIdenConditionItem>();
+  if (F) F->SetItem(&Item);
+  return F;
+}
+
+bool EditConditionItem(TCustomConditionItem& Item) {
+  auto F = MakeConditionItemEditor(Item);
+  return F && F->exec() == QDialog::Accepted;
+}
+
+// ---------------------------------------------------------------------------
+// Varied identifier
+
+TFormParamModification::TFormParamModification(QWidget* Owner) : QDialog(Owner) {
+  setWindowTitle("Значения параметра");
+  auto* Outer = new QVBoxLayout(this);
+  auto* Top = Row(Outer);
+  Top->addWidget(new QLabel("Параметр:", this));
+  lParamName = new QLabel(this);
+  Top->addWidget(lParamName);
+  Top->addWidget(new QLabel("Текущее значение:", this));
+  EditParamValue = new QLineEdit(this);
+  EditParamValue->setReadOnly(true);
+  Top->addWidget(EditParamValue);
+  lMissing = new QLabel(this);
+  lMissing->setWordWrap(true);
+  lMissing->hide();
+  Outer->addWidget(lMissing);
+  auto* Middle = Row(Outer);
+  auto* Left = new QVBoxLayout;
+  Middle->addLayout(Left);
+  const TWayWidgets W = MakeWayWidgets(this, Left);
+  rgTypeList = W.List;
+  rgTypeLoop = W.Loop;
+  Notebook = W.Notebook;
+  edValue = W.Value;
+  rgValues = W.Values;
+  btnAddValue = W.Add;
+  btnDeleteValue = W.Delete;
+  edIteration = W.Iteration;
+  edIntervalStart = W.Start;
+  edIntervalEnd = W.End;
+  gbSubsystems = new QGroupBox("Устанавливать также", this);
+  auto* GL = new QVBoxLayout(gbSubsystems);
+  chkIdents = new QListWidget(gbSubsystems);
+  GL->addWidget(chkIdents);
+  Middle->addWidget(gbSubsystems);
+  auto* Buttons = Row(Outer);
+  Buttons->addStretch();
+  btnOk = new QPushButton("OK", this);
+  btnOk->setDefault(true);
+  btnCancel = new QPushButton("Отменить", this);
+  Buttons->addWidget(btnOk);
+  Buttons->addWidget(btnCancel);
+  connect(rgTypeList, &QRadioButton::clicked, this, [this] { rgTypeClick(0); });
+  connect(rgTypeLoop, &QRadioButton::clicked, this, [this] { rgTypeClick(1); });
+  connect(btnAddValue, &QPushButton::clicked, this, [this] { btnAddValueClick(); });
+  connect(btnDeleteValue, &QPushButton::clicked, this, [this] { btnDeleteValueClick(); });
+  connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void TFormParamModification::SetParameter(TVariableParameter* Parameter) {
+  EditedParameter = Parameter;
+  WorkingCopy.Assign(*Parameter);
+  ShowParameter();
+}
+
+void TFormParamModification::ShowParameter() {
+  lParamName->setText(QString::fromStdString(WorkingCopy.Name));
+  // An identifier the open model lacks keeps its values: the form says so
+  // and edits them all the same.
+  TIdentifier* Id = OpenModelIdentifier(WorkingCopy.Name);
+  EditParamValue->setText(Id ? General(Id->GetValue()) : QString());
+  lMissing->setVisible(!Id);
+  if (!Id)
+    lMissing->setText(
+        QString::fromStdString(FormatText(LoadString(TextModelLacks), {WorkingCopy.Name})));
+  rgTypeList->setChecked(WorkingCopy.Kind == 0);
+  rgTypeLoop->setChecked(WorkingCopy.Kind == 1);
+  Notebook->setCurrentIndex(WorkingCopy.Kind == 1 ? 1 : 0);
+  FillValues();
+  FillLoop();
+  Occurrences = Id ? FindIdentifierInSubsystems(WorkingCopy.Name) : TStrings();
+  chkIdents->clear();
+  if (Occurrences.size() < 2) {
+    gbSubsystems->hide();
+    return;
+  }
+  const std::string Own = LowerText(WorkingCopy.Name) + " ";
+  for (auto It = Occurrences.begin(); It != Occurrences.end(); ++It)
+    if (LowerText(*It).starts_with(Own)) {
+      Occurrences.erase(It);
+      break;
+    }
+  for (const std::string& O : Occurrences) {
+    auto* I = new QListWidgetItem(QString::fromStdString(O), chkIdents);
+    I->setFlags(I->flags() | Qt::ItemIsUserCheckable);
+    I->setCheckState(Qt::Checked);
+  }
+  gbSubsystems->show();
+}
+
+void TFormParamModification::FillValues() {
+  rgValues->clear();
+  for (int32_t i = 0; i < WorkingCopy.ValueList.Count(); ++i)
+    rgValues->addItem(General(WorkingCopy.ValueList.Values(i)));
+}
+
+void TFormParamModification::FillLoop() {
+  edIteration->setValue(WorkingCopy.Loop.PointCount);
+  edIntervalStart->setText(General(WorkingCopy.Loop.First));
+  edIntervalEnd->setText(General(WorkingCopy.Loop.Last));
+}
+
+void TFormParamModification::rgTypeClick(int Kind) {
+  if (WorkingCopy.Kind == Kind) return;
+  WorkingCopy.Kind = uint8_t(Kind);
+  Notebook->setCurrentIndex(Kind);
+  rgTypeList->setChecked(Kind == 0);
+  rgTypeLoop->setChecked(Kind == 1);
+  Kind == 0 ? FillValues() : FillLoop();
+}
+
+bool TFormParamModification::btnAddValueClick() {
+  double X = 0;
+  if (!ReadNumber(edValue->text(), X)) {
+    edValue->setFocus();
+    Error(FormatText(LoadString(TextNoNumber), {}));
+    return false;
+  }
+  WorkingCopy.ValueList.AddValue(true, X);
+  rgValues->addItem(General(X));
+  edValue->setText("0");
+  edValue->selectAll();
+  return true;
+}
+
+void TFormParamModification::btnDeleteValueClick() {
+  // Every selected entry, from the last so that the positions hold.
+  for (int R = rgValues->count() - 1; R >= 0; --R)
+    if (rgValues->item(R)->isSelected() && R < WorkingCopy.ValueList.Count()) {
+      WorkingCopy.ValueList.Delete(R);
+      delete rgValues->takeItem(R);
+    }
+}
+
+bool TFormParamModification::Apply() {
+  if (WorkingCopy.Kind == 1) {
+    double A = 0, B = 0;
+    const bool OkA = ReadNumber(edIntervalStart->text(), A);
+    const bool OkB = ReadNumber(edIntervalEnd->text(), B);
+    if (!OkA || !OkB) {
+      (OkA ? edIntervalEnd : edIntervalStart)->setFocus();
+      Error(LoadString(TextNoNumber));
+      return false;
+    }
+    WorkingCopy.Loop.PointCount = edIteration->value();
+    WorkingCopy.Loop.First = A;
+    WorkingCopy.Loop.Last = B;
+    WorkingCopy.Loop.Generate(false);
+  }
+  WorkingCopy.Additional.clear();
+  for (int i = 0; i < chkIdents->count(); ++i)
+    if (chkIdents->item(i)->checkState() == Qt::Checked) {
+      // "name (value)": the identifier's full name.
+      std::string S = chkIdents->item(i)->text().toStdString();
+      const size_t P = S.find(" (");
+      WorkingCopy.Additional.push_back(P == std::string::npos ? S : S.substr(0, P));
+    }
+  if (EditedParameter) EditedParameter->Assign(WorkingCopy);
+  return true;
+}
+
+void TFormParamModification::btnOkClick() {
+  if (Apply()) done(QDialog::Accepted);
+}
+
+std::function<bool(TVariableParameter& Parameter)> EditVariableParameter =
+    [](TVariableParameter& Parameter) {
+      TFormParamModification F;
+      F.SetParameter(&Parameter);
+      return F.exec() == QDialog::Accepted;
+    };
+
+// ---------------------------------------------------------------------------
+// Binding of a condition
+
+TFormFamilyCondition::TFormFamilyCondition(QWidget* Owner) : QDialog(Owner) {
+  setWindowTitle("Настройка условий функционирования");
+  auto* V = new QVBoxLayout(this);
+  lCondition = new QLabel(this);
+  V->addWidget(lCondition);
+  chkIdents = new QListWidget(this);
+  V->addWidget(chkIdents);
+  auto* R = Row(V);
+  R->addWidget(new QLabel("Идентификаторы", this));
+  edExtra = new QLineEdit(this);
+  R->addWidget(edExtra);
+  auto* B = Row(V);
+  B->addStretch();
+  btnOk = new QPushButton("OK", this);
+  btnCancel = new QPushButton("Отменить", this);
+  B->addWidget(btnOk);
+  B->addWidget(btnCancel);
+  connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void TFormFamilyCondition::SetCondition(TFamily* AFamily, const TConditionList* AConditions,
+                                        int32_t Index) {
+  Family = AFamily;
+  Conditions = AConditions;
+  ConditionIndex = Index;
+  Modified = false;
+  chkIdents->clear();
+  edExtra->clear();
+  if (!Family || !Conditions || Index < 0 || Index >= Conditions->Count()) return;
+  auto* I = dynamic_cast<const TIdenConditionItem*>(&Conditions->Items(Index));
+  lCondition->setText(QString::fromStdString(Conditions->Items(Index).Name));
+  if (Family->ConditionLinks.size() != size_t(Conditions->Count()))
+    Family->SyncConditionLinks(*Conditions);
+  const TStrings& Bound = Family->ConditionLinks.at(size_t(Index));
+  // The identifiers of the condition's name in the model's subsystems,
+  // checked when bound; bound names the model lacks stay in the edit.
+  TStrings Listed;
+  if (I)
+    for (const std::string& O : FindIdentifierInSubsystems(I->IdenName)) {
+      const size_t P = O.find(" (");
+      const std::string N = P == std::string::npos ? O : O.substr(0, P);
+      Listed.push_back(N);
+      auto* W = new QListWidgetItem(QString::fromStdString(O), chkIdents);
+      W->setData(Qt::UserRole, QString::fromStdString(N));
+      W->setFlags(W->flags() | Qt::ItemIsUserCheckable);
+      W->setCheckState(std::find(Bound.begin(), Bound.end(), N) != Bound.end() ? Qt::Checked
+                                                                               : Qt::Unchecked);
+    }
+  std::string Extra;
+  for (const std::string& N : Bound)
+    if (std::find(Listed.begin(), Listed.end(), N) == Listed.end())
+      Extra += (Extra.empty() ? "" : ", ") + N;
+  edExtra->setText(QString::fromStdString(Extra));
+}
+
+void TFormFamilyCondition::btnOkClick() {
+  if (Family && ConditionIndex >= 0 && size_t(ConditionIndex) < Family->ConditionLinks.size()) {
+    TStrings Names;
+    for (int i = 0; i < chkIdents->count(); ++i)
+      if (chkIdents->item(i)->checkState() == Qt::Checked)
+        Names.push_back(chkIdents->item(i)->data(Qt::UserRole).toString().toStdString());
+    TStrings Extra;
+    if (!edExtra->text().trimmed().isEmpty()) ParseNameList(edExtra->text().toStdString(), Extra);
+    for (const std::string& N : Extra)
+      if (!N.empty()) Names.push_back(N);
+    TStrings& Links = Family->ConditionLinks[size_t(ConditionIndex)];
+    Modified = Names != Links;
+    Links = Names;
+  }
+  done(QDialog::Accepted);
+}
+
+std::function<bool(TFamily&, const TConditionList&, int32_t)> EditFamilyCondition =
+    [](TFamily& Family, const TConditionList& Conditions, int32_t Index) {
+      TFormFamilyCondition F;
+      F.SetCondition(&Family, &Conditions, Index);
+      return F.exec() == QDialog::Accepted && F.Modified;
+    };

@@ -1,0 +1,169 @@
+#include "multivariant/ui/NewProjectDialog.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <system_error>
+
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
+#include "platform/Messages.h"
+#include "sim/shell/SimulatorOptions.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t TextCreateFolder = 718;
+constexpr int32_t TextFolderNotCreated = 719;
+constexpr int32_t TextNotEmpty = 20057;
+constexpr int32_t TextNotEmptied = 20456;
+
+struct TKindRow {
+  int32_t Caption;
+  std::string TSimulatorOptions::*StartFolder;
+  const char* ProjectFile;
+  int32_t Question;
+};
+const TKindRow Kinds[3] = {
+    {20058, &TSimulatorOptions::LastMVCPathes, "multi.mvc", 20055},
+    {20302, &TSimulatorOptions::LastOptPathes, "optimum.opt", 20056},
+    {20333, &TSimulatorOptions::LastApproxPathes, "prelim.opt", 20056},
+};
+
+}  // namespace
+
+bool EmptyFolder(const fs::path& Folder, std::string& Stayed) {
+  std::error_code Ec;
+  std::vector<fs::path> Entries;
+  for (const auto& E : fs::directory_iterator(Folder, Ec)) Entries.push_back(E.path());
+  for (const fs::path& P : Entries) {
+    // Read-only files and folders are made writable first, as far as we may.
+    for (auto It = fs::recursive_directory_iterator(P, Ec); !Ec && It != fs::end(It);
+         It.increment(Ec))
+      fs::permissions(It->path(), fs::perms::owner_write, fs::perm_options::add, Ec);
+    Ec.clear();
+    fs::permissions(P, fs::perms::owner_write, fs::perm_options::add, Ec);
+    fs::remove_all(P, Ec);
+  }
+  for (const auto& E : fs::recursive_directory_iterator(Folder, Ec)) {
+    Stayed = E.path().string();
+    if (!E.is_directory()) return false;
+  }
+  if (!Stayed.empty()) return false;
+  return !Ec;
+}
+
+TFormNewMVCProject::TFormNewMVCProject(QWidget* Owner) : QDialog(Owner) {
+  setWindowTitle("Новый многовариантный расчет...");
+  auto* V = new QVBoxLayout(this);
+  Label1 = new QLabel("Полный путь", this);
+  V->addWidget(Label1);
+  auto* Row = new QHBoxLayout;
+  DirectoryEdit = new QLineEdit(this);
+  DirectoryEdit->setMinimumWidth(298);
+  DirectoryButton = new QToolButton(this);
+  DirectoryButton->setText("...");
+  DirectoryButton->setToolTip("Выбрать папку");
+  Row->addWidget(DirectoryEdit);
+  Row->addWidget(DirectoryButton);
+  V->addLayout(Row);
+  auto* Buttons = new QHBoxLayout;
+  Buttons->addStretch();
+  btnCreate = new QPushButton("Создать", this);
+  btnCreate->setDefault(true);
+  btnCancel = new QPushButton("Отменить", this);
+  Buttons->addWidget(btnCreate);
+  Buttons->addWidget(btnCancel);
+  V->addLayout(Buttons);
+  connect(btnCreate, &QPushButton::clicked, this, [this] { btnCreateClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] {
+    btnCancelClick();
+    reject();
+  });
+  connect(DirectoryButton, &QToolButton::clicked, this, [this] {
+    const QString D =
+        QFileDialog::getExistingDirectory(this, "Выбрать папку", DirectoryEdit->text());
+    if (!D.isEmpty()) DirectoryEdit->setText(D);
+  });
+}
+
+void TFormNewMVCProject::SetStartFolder(const std::string& Folder) {
+  std::error_code Ec;
+  if (Folder.empty() || !fs::is_directory(Folder, Ec)) return;
+  ChosenFolder = Folder;
+  DirectoryEdit->setText(QString::fromStdString(Folder));
+}
+
+void TFormNewMVCProject::btnCancelClick() { ChosenFolder.clear(); }
+
+void TFormNewMVCProject::btnCreateClick() {
+  const std::string T = DirectoryEdit->text().trimmed().toStdString();
+  ChosenFolder.clear();
+  if (T.empty()) return;
+  std::error_code Ec;
+  if (fs::is_directory(T, Ec)) {
+    if (fs::directory_iterator(T, Ec) == fs::directory_iterator()) {
+      ChosenFolder = T;
+      done(QDialog::Accepted);
+      return;
+    }
+    const bool HasProject = !ProjectFileName.empty() && fs::exists(fs::path(T) / ProjectFileName);
+    const std::string Q =
+        HasProject && !ExistsQuestion.empty() ? ExistsQuestion : LoadString(TextNotEmpty);
+    const int32_t A = ShowMessageBox(Q, mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
+    if (A == mrYes) {
+      std::string Stayed;
+      // A file that cannot be deleted keeps the dialog open: the project
+      // must not be created among the old files.
+      if (!EmptyFolder(T, Stayed)) {
+        ShowMessageBox(FormatText(LoadString(TextNotEmptied), {Stayed}), mtError,
+                       TMsgDlgButtons{mbOK});
+        DirectoryEdit->setFocus();
+        return;
+      }
+      ChosenFolder = T;
+      done(QDialog::Accepted);
+    } else if (A == mrNo) {
+      done(mrNo);
+    }
+    return;
+  }
+  const int32_t A = ShowMessageBox(FormatText(LoadString(TextCreateFolder), {T}), mtConfirmation,
+                                   TMsgDlgButtons{mbYes, mbNo, mbCancel});
+  if (A == mrYes) {
+    fs::create_directories(T, Ec);
+    if (Ec || !fs::is_directory(T)) {
+      ShowMessageBox(FormatText(LoadString(TextFolderNotCreated), {T}), mtError,
+                     TMsgDlgButtons{mbOK});
+      DirectoryEdit->setFocus();
+      return;
+    }
+    ChosenFolder = T;
+    done(QDialog::Accepted);
+  } else if (A == mrNo) {
+    done(mrNo);
+  }
+}
+
+std::string ShowNewProjectDialog(int32_t Kind, const std::string& Caption) {
+  const TKindRow& K = Kinds[std::clamp(Kind, 0, 2)];
+  TFormNewMVCProject F;
+  F.setWindowTitle(QString::fromStdString(Caption));
+  F.SetStartFolder(SimulatorOptions().*K.StartFolder);
+  F.ProjectFileName = K.ProjectFile;
+  F.ExistsQuestion = LoadString(K.Question);
+  if (F.exec() == QDialog::Accepted) return F.ChosenFolder;
+  return {};
+}
+
+std::string NewMvcProjectFolder() { return ShowNewProjectDialog(0, LoadString(Kinds[0].Caption)); }
+std::string NewOptProjectFolder() { return ShowNewProjectDialog(1, LoadString(Kinds[1].Caption)); }
+std::string NewPrelimProjectFolder() {
+  return ShowNewProjectDialog(2, LoadString(Kinds[2].Caption));
+}

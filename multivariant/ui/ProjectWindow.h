@@ -1,0 +1,243 @@
+// The window of a multi-variant project ("Сканирование"): general data,
+// the template of external conditions, the families with their levels,
+// experiments, condition bindings and model data, the run with its
+// protocol and progress, and the results. The window observes the project,
+// which stays windowless; closing the window frees the project.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "multivariant/MultiVariantProject.h"
+#include "multivariant/Protocol.h"
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFormExternalConditionsTemplate;
+class TFormFinishCondition;
+class TIdentifierForm;
+class TElemListFrm;
+class TStringList;
+class TLinSolverForm;
+class TNonLinSolverForm;
+
+class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolMemo {
+ public:
+  explicit TFormMVC(QWidget* Owner = nullptr);
+  ~TFormMVC() override;
+
+  TMultiVariantCalculation* Project = nullptr;
+  TFamily* CurrentFamily = nullptr;
+  bool Reselect = false;
+  bool Ready = false;
+  bool Updating = false;
+
+  QTabWidget* PageControl = nullptr;
+  QWidget* tsGeneral = nullptr;
+  QWidget* tsFunctioningTemplate = nullptr;
+  QWidget* tsAlternatives = nullptr;
+  QWidget* tsRun = nullptr;
+  QWidget* rsResults = nullptr;
+  QPushButton* btnClose = nullptr;
+  // General page.
+  QLabel* LabelDir = nullptr;
+  QLabel* LabelStatus = nullptr;
+  QPlainTextEdit* MemoComment = nullptr;
+  QToolButton* btnGeneralOpen = nullptr;
+  QToolButton* btnGeneralSave = nullptr;
+  QToolButton* btnSaveAs = nullptr;
+  QToolButton* btnClearResults = nullptr;
+  // Template page.
+  QWidget* PanelFunctining = nullptr;
+  TFormExternalConditionsTemplate* TemplateEditor = nullptr;
+  // Families page.
+  QStackedWidget* AlternativesStack = nullptr;
+  QLabel* lbRunning = nullptr;
+  QToolButton* btnFamilyAdd = nullptr;
+  QToolButton* btnFamilyDelete = nullptr;
+  QToolButton* btnFamilyCopy = nullptr;
+  QListWidget* lvFamilies = nullptr;
+  QMenu* pmFamilies = nullptr;
+  QTabWidget* pcAlternative = nullptr;
+  QWidget* tsHierarchy = nullptr;
+  QWidget* tsTree = nullptr;
+  QWidget* tsConditionIdentifiers = nullptr;
+  QWidget* tsIdentifiers = nullptr;
+  QWidget* tsRailWayWheel = nullptr;
+  QWidget* tsInitial = nullptr;
+  QWidget* tsFinishConditions = nullptr;
+  QWidget* tsAutoCalcVars = nullptr;
+  QWidget* tsIntegratorParameters = nullptr;
+  QTreeWidget* tvHierarchy = nullptr;
+  QToolButton* sbAddLevel = nullptr;
+  QToolButton* sbDelLevel = nullptr;
+  QToolButton* sbAddParameter = nullptr;
+  QToolButton* sbEditParameter = nullptr;
+  QToolButton* sbDelParameter = nullptr;
+  QTreeWidget* tvAlternatives = nullptr;
+  QTreeWidget* lvAlternatives = nullptr;
+  QTreeWidget* lvConditions = nullptr;
+  TIdentifierForm* IdentifierEditor = nullptr;
+  // The identifier tree of the open model beside the levels; a pick adds
+  // the identifier to the selected level.
+  TElemListFrm* ParameterPicker = nullptr;
+  // The coordinates and velocities of the open model's state, edited in
+  // place (column 1 coordinate, column 2 velocity).
+  QTableWidget* InitialGrid = nullptr;
+  TFormFinishCondition* FinishEditor = nullptr;
+  QTreeWidget* VariablesView = nullptr;
+  TLinSolverForm* LinSolver = nullptr;
+  TNonLinSolverForm* NonLinSolver = nullptr;
+  // Run page.
+  QProgressBar* Gauge = nullptr;
+  QLabel* lbProgress = nullptr;
+  QLabel* LabelTimeLeft = nullptr;
+  QPushButton* btnRun = nullptr;
+  QPushButton* btnStop = nullptr;
+  QCheckBox* cbSaveXVA = nullptr;
+  QCheckBox* cbStartFromSteady = nullptr;
+  QCheckBox* cbClusterCalculation = nullptr;
+  QPlainTextEdit* MemoProtocol = nullptr;
+  QMenu* pmProtocol = nullptr;
+  // Results page.
+  QWidget* PanelResults = nullptr;
+  QLabel* lbNoResults = nullptr;
+
+  // Picks the model folder of a new family; empty: cancelled. The default
+  // is the program's object chooser.
+  std::function<std::string()> ChooseFamilyModel;
+  // The runs through the calculation server; empty: the project's own
+  // RunOnServer.
+  std::function<bool(TMultiVariantCalculation& Project)> RunOnServer;
+
+  // Attaches the project; the window owns it when Owned.
+  void SetProject(TMultiVariantCalculation* AProject, bool Owned);
+  void RefreshCaption();
+  void RefreshGeneralPage();
+  void RefreshRunPage();
+  void RefreshProgress();
+  void RefreshTimeLeft();
+  void RefreshResultsPage();
+  void PageControlChanging(int From);
+  void PageControlChange(int To);
+  // Families page.
+  void FillFamiliesList();
+  void SelectFamily(TFamily* F);
+  void FillHierarchyTree();
+  void FillAlternativesTree();
+  void FillAlternativesList();
+  void FillConditionLinks();
+  void ShowFinishConditions();
+  void FillInitialConditions();
+  void FillIdentifiers();
+  void pcAlternativeChanging(int From);
+  void pcAlternativeChange(int To);
+  void btnFamilyAddClick();
+  void btnFamilyDeleteClick();
+  void btnFamilyCopyClick();
+  void miRenameFamilyClick(const std::string& NewName);
+  void sbAddLevelClick();
+  void sbDelLevelClick();
+  // Adds a parameter for the identifier to the selected node's level (a
+  // new level without a selection) and edits its values; Cancel removes
+  // it again.
+  void AddParameterNamed(const std::string& Name);
+  void sbAddParameterClick();
+  // The picked node of the identifier tree (its full name from the model).
+  void ParameterPicked(QTreeWidget* Tree);
+  void FillParameterPicker();
+  void sbEditParameterClick();
+  void sbDelParameterClick();
+  void lvConditionsDoubleClick(int Index);
+  // The keys of the hierarchy tree: Delete removes the selected level,
+  // parameter or value (after a question), Enter edits it.
+  void tvHierarchyKeyDown(int Key);
+  void tvHierarchyDblClick(QTreeWidgetItem* Item);
+  // Removes the value at the node's position of its parameter; a loop is
+  // first turned into a list (question 20200) or keeps its values.
+  void DeleteValueNode(QTreeWidgetItem* Item);
+  // A node dropped onto another in the hierarchy tree: a parameter onto
+  // another level moves there; a value of a list onto another value of the
+  // same parameter moves to its place. False: the drop is not accepted.
+  bool HierarchyDrop(QTreeWidgetItem* Source, QTreeWidgetItem* Target);
+  // Run page.
+  void btnRunClick();
+  void btnStopClick();
+  void miClearProtocolClick();
+  // General page.
+  void btnGeneralOpenClick();
+  void btnGeneralSaveClick();
+  void btnSaveAsClick();
+  void btnClearResultsClick();
+  // False while not ready or when the user keeps the window (Cancel).
+  bool CloseQuery();
+  static bool DefaultLevelName(const std::string& Name);
+  // "Time left: [h h] [m min] [s s]": hours only when there are any,
+  // minutes with hours or when not 0, seconds only below an hour.
+  static std::string TimeLeftText(int32_t H, int32_t M, int32_t S);
+  // The experiment tree of the current family, rebuilt when not current.
+  void EnsureTreeCurrent();
+
+  // TMultiVariantObserver
+  void ModifiedChanged(bool Modified) override;
+  void RunningChanged(bool Running) override;
+  void ProgressChanged(int32_t Done, int32_t Enabled) override;
+  void ResultsChanged() override;
+  // TProtocolMemo
+  void SetLines(const TStrings& Lines) override;
+  void AddLine(const std::string& Line) override;
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  TFamilyLevel* SelectedLevel() const;
+  TVariableParameter* SelectedParameter() const;
+  void ReleaseProject();
+  std::unique_ptr<TMultiVariantCalculation> FOwned;
+  TStringList* FPickerList = nullptr;
+  int FPage = 0;
+  int FFamilyPage = 0;
+};
+
+// The project of the open project window, or none; the shell hands the
+// calculation server's messages to it.
+extern TMultiVariantCalculation* MultiVariantProject;
+// A message of the calculation server (family WParam, result number in
+// LParam) for the open project; false (ignored) when no project window is
+// open or the number is no number.
+bool HandleServerMessage(int32_t WParam, const std::string& LParam);
+
+// Opening a project window for the main window (it hosts the returned
+// window in its area of child windows): a new project in a folder named
+// through the new-project dialog, or the project of a chosen folder
+// (Folder empty: the folder chooser). Null when nothing was chosen or the
+// project cannot be opened.
+TFormMVC* NewMvcProjectWindow(QWidget* Parent, const std::string& Folder = {});
+TFormMVC* OpenMvcProjectWindow(QWidget* Parent, const std::string& Folder = {});
+
+// Installs VxSimul's project commands (new, open, reopen of a recent
+// entry) and the server messages: one project window at a time, a child of
+// the main window's area of windows (standalone without a main window),
+// listed among the program's windows and freed when it closes. A command
+// while a project window is open brings that window to the front.
+void InstallMultiVariantWindows();
+// The project window open through those commands, or none.
+TFormMVC* OpenProjectWindow();

@@ -1,0 +1,129 @@
+// The new-project dialog, offscreen through its handlers: an empty folder
+// is taken at once, a folder with a project asks the stronger question, a
+// file that cannot be deleted keeps the dialog open, a missing nested
+// folder is created after Yes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
+#include "multivariant/tests/MultivariantTestSupport.h"
+#include "multivariant/ui/NewProjectDialog.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class NewProjectDialogTest : public TFolderBatchTest {
+ protected:
+  void SetUp() override {
+    EnsureWidgetApp();
+    TFolderBatchTest::SetUp();
+    BatchMode = 0;
+    TakeSilentMessages();
+    Form = std::make_unique<TFormNewMVCProject>();
+    Form->ProjectFileName = "multi.mvc";
+    Form->ExistsQuestion = LoadString(20055);
+  }
+  void TearDown() override {
+    std::error_code Ec;
+    if (Locked)
+      std::system(("chattr -i '" + (Root / "p" / "locked" / "stays.txt").string() + "'").c_str());
+    fs::permissions(Root / "p" / "locked", fs::perms::owner_all, fs::perm_options::add, Ec);
+    TFolderBatchTest::TearDown();
+  }
+  // Types the folder and presses "Создать"; the boxes shown meanwhile.
+  std::vector<TMessageBoxRequest> Create(const fs::path& Folder) {
+    Form->setResult(-1);
+    Form->DirectoryEdit->setText(QString::fromStdString(Folder.string()));
+    Form->btnCreateClick();
+    return TakeSilentMessages();
+  }
+  std::unique_ptr<TFormNewMVCProject> Form;
+  bool Locked = false;
+};
+
+TEST_F(NewProjectDialogTest, EmptyFolderIsTakenWithoutAQuestion) {
+  fs::create_directory(Root / "empty");
+  EXPECT_TRUE(Create(Root / "empty").empty());
+  EXPECT_EQ(Form->result(), QDialog::Accepted);
+  EXPECT_EQ(Form->ChosenFolder, (Root / "empty").string());
+}
+
+TEST_F(NewProjectDialogTest, AFolderWithAProjectAsksTheStrongerQuestion) {
+  fs::create_directories(Root / "p" / "fam");
+  std::ofstream(Root / "p" / "multi.mvc") << "x";
+  std::ofstream(Root / "p" / "fam" / "a.par") << "x";
+  // No: nothing deleted, the dialog closes without a folder.
+  QueueSilentAnswer(mrNo);
+  auto M = Create(Root / "p");
+  ASSERT_EQ(M.size(), 1u);
+  EXPECT_EQ(M[0].Text, LoadString(20055));
+  EXPECT_EQ(Form->result(), mrNo);
+  EXPECT_TRUE(Form->ChosenFolder.empty());
+  EXPECT_TRUE(fs::exists(Root / "p" / "fam" / "a.par"));
+  // Cancel: the dialog stays open with the text as it was.
+  QueueSilentAnswer(mrCancel);
+  Create(Root / "p");
+  EXPECT_EQ(Form->result(), -1);
+  EXPECT_EQ(Form->DirectoryEdit->text().toStdString(), (Root / "p").string());
+  // A folder of other files asks the plain question; Yes empties it.
+  fs::remove(Root / "p" / "multi.mvc");
+  QueueSilentAnswer(mrYes);
+  M = Create(Root / "p");
+  ASSERT_EQ(M.size(), 1u);
+  EXPECT_EQ(M[0].Text, LoadString(20057));
+  EXPECT_EQ(Form->result(), QDialog::Accepted);
+  EXPECT_TRUE(fs::is_empty(Root / "p"));
+}
+
+TEST_F(NewProjectDialogTest, AFileThatCannotBeDeletedKeepsTheDialogOpen) {
+  fs::create_directories(Root / "p" / "locked");
+  const fs::path Stays = Root / "p" / "locked" / "stays.txt";
+  std::ofstream(Stays) << "x";
+  std::ofstream(Root / "p" / "goes.txt") << "x";
+  // An immutable file (root deletes every other), else a folder without
+  // write permission keeps its file.
+  const std::string Lock = "chattr +i '" + Stays.string() + "' 2>/dev/null";
+  Locked = std::system(Lock.c_str()) == 0;
+  if (!Locked) {
+    if (geteuid() == 0) GTEST_SKIP() << "no way to keep a file from root";
+    fs::permissions(Root / "p" / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  QueueSilentAnswer(mrYes);
+  auto M = Create(Root / "p");
+  ASSERT_EQ(M.size(), 2u);
+  EXPECT_EQ(M[1].DlgType, mtError);
+  EXPECT_NE(M[1].Text.find("stays.txt"), std::string::npos) << M[1].Text;
+  EXPECT_EQ(Form->result(), -1);
+  EXPECT_TRUE(Form->ChosenFolder.empty());
+  EXPECT_FALSE(fs::exists(Root / "p" / "goes.txt"));
+}
+
+TEST_F(NewProjectDialogTest, AMissingNestedFolderIsCreatedAfterYes) {
+  const fs::path F = Root / "a" / "b" / "c";
+  QueueSilentAnswer(mrYes);
+  auto M = Create(F);
+  ASSERT_EQ(M.size(), 1u);
+  EXPECT_EQ(M[0].Text, FormatText(LoadString(718), {F.string()}));
+  EXPECT_TRUE(fs::is_directory(F));
+  EXPECT_EQ(Form->ChosenFolder, F.string());
+  // A folder that cannot be created: text 719, the path stays editable.
+  std::ofstream(Root / "file") << "x";
+  QueueSilentAnswer(mrYes);
+  M = Create(Root / "file" / "sub");
+  ASSERT_EQ(M.size(), 2u);
+  EXPECT_EQ(M[1].Text, FormatText(LoadString(719), {(Root / "file" / "sub").string()}));
+  EXPECT_EQ(Form->result(), -1);
+  EXPECT_TRUE(Form->ChosenFolder.empty());
+}
+
+}  // namespace

@@ -1,0 +1,689 @@
+// The project window, offscreen through its handlers: the pendulum project
+// made from the window alone (new-project dialog, family from a generated
+// pendulum, a level of the rod length through the parameter form), run
+// through the run button with its protocol and gauge, the same project
+// file as the headless path writes, the check that disables the run, and
+// the project forgotten once the window has closed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "apps/common/ui/ElemListFrm.h"
+#include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
+#include "foundation/Globals.h"
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
+#include "model/VXObject.h"
+#include "multivariant/tests/MultivariantTestSupport.h"
+#include "multivariant/tests/PendulumProject.h"
+#include "multivariant/ui/ComplexValueForms.h"
+#include "multivariant/ui/ConditionForms.h"
+#include "multivariant/ui/NewProjectDialog.h"
+#include "multivariant/ui/ProjectPickers.h"
+#include "multivariant/ui/ProjectWindow.h"
+#include "multivariant/ui/TemplateForm.h"
+#include "platform/Messages.h"
+#include "platform/tests/support/FileText.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimRun.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ShellState.h"
+#include "sim/shell/ui/SimulationForm.h"
+#include "sim/solvers/StateFiles.h"
+#include "sim/solvers/ui/LinSolverForm.h"
+#include "sim/solvers/ui/NonLinSolverForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Vxsimul() { return (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(); }
+
+class ProjectWindowTest : public TFolderBatchTest {
+ protected:
+  void SetUp() override {
+    EnsureWidgetApp();
+    TFolderBatchTest::SetUp();
+    BatchMode = 0;
+    TakeSilentMessages();
+    ASSERT_TRUE(fs::exists(PendulumModel() / "VxTask.so"));
+    FSavedEdit = EditVariableParameter;
+    FSavedBinding = EditFamilyCondition;
+  }
+  void TearDown() override {
+    EditVariableParameter = FSavedEdit;
+    EditFamilyCondition = FSavedBinding;
+    delete W;
+    MainObject.CloseModel();
+    SetSilentAnswer(mrNo);
+    TFolderBatchTest::TearDown();
+  }
+  // The parameter form answers: a loop first, values typed into a list
+  // when Values is not empty.
+  void FormAnswers(int Count, double First, double Last, std::vector<double> Values = {}) {
+    EditVariableParameter = [=](TVariableParameter& P) {
+      TFormParamModification F;
+      F.SetParameter(&P);
+      if (Values.empty()) {
+        F.rgTypeClick(1);
+        F.edIteration->setValue(Count);
+        F.edIntervalStart->setText(QString::number(First));
+        F.edIntervalEnd->setText(QString::number(Last));
+      } else {
+        F.rgTypeClick(0);
+        F.rgValues->selectAll();
+        F.btnDeleteValueClick();
+        for (double V : Values) {
+          F.edValue->setText(QString::number(V));
+          F.btnAddValueClick();
+        }
+      }
+      F.btnOkClick();
+      return F.result() == QDialog::Accepted;
+    };
+  }
+  // The pendulum project made through the window's handlers.
+  void MakeProjectThroughTheWindow() {
+    TFormNewMVCProject D;
+    D.DirectoryEdit->setText(QString::fromStdString((Root / "proj").string()));
+    QueueSilentAnswer(mrYes);
+    D.btnCreateClick();
+    ASSERT_EQ(D.ChosenFolder, (Root / "proj").string());
+    W = NewMvcProjectWindow(nullptr, D.ChosenFolder);
+    ASSERT_NE(W, nullptr);
+    EXPECT_EQ(MultiVariantProject, W->Project);
+    W->Project->SimulProgram = Vxsimul();
+    W->ChooseFamilyModel = [] { return PendulumModel().string(); };
+    W->PageControl->setCurrentIndex(2);
+    W->btnFamilyAddClick();
+    ASSERT_EQ(W->Project->FamilyCount(), 1);
+    ASSERT_EQ(W->CurrentFamily, &W->Project->Families(0));
+    EXPECT_EQ(W->lvFamilies->count(), 1);
+    EXPECT_TRUE(W->pcAlternative->isVisibleTo(W));
+    W->sbAddLevelClick();
+    ASSERT_EQ(W->tvHierarchy->topLevelItemCount(), 1);
+    W->tvHierarchy->setCurrentItem(W->tvHierarchy->topLevelItem(0));
+    // A loop of five from 0.25 to 4, then a list of five lengths.
+    FormAnswers(5, 0.25, 4);
+    W->AddParameterNamed("l");
+    TFamilyLevel& L = W->CurrentFamily->Levels(0);
+    ASSERT_EQ(L.ParameterCount(), 1);
+    EXPECT_EQ(L.Name, "l");  // a default level name follows its first identifier
+    EXPECT_EQ(L.Parameters(0).Kind, 1);
+    EXPECT_DOUBLE_EQ(L.Parameters(0).Values(1), 1.1875);
+    FormAnswers(0, 0, 0, {0.25, 0.5, 1, 2, 4});
+    W->tvHierarchy->setCurrentItem(W->tvHierarchy->topLevelItem(0)->child(0));
+    W->sbEditParameterClick();
+    EXPECT_EQ(L.Parameters(0).Kind, 0);
+    EXPECT_EQ(L.Parameters(0).ValueList.Items, (std::vector<double>{0.25, 0.5, 1, 2, 4}));
+    EXPECT_EQ(W->tvHierarchy->topLevelItem(0)->child(0)->childCount(), 5);
+    // The tree of alternatives: five experiments, all enabled.
+    W->pcAlternative->setCurrentWidget(W->tsTree);
+    EXPECT_EQ(W->lvAlternatives->topLevelItemCount(), 5);
+    EXPECT_EQ(W->lvAlternatives->topLevelItem(4)->text(1).toStdString(), "l=4");
+  }
+  TFormMVC* W = nullptr;
+  std::function<bool(TVariableParameter&)> FSavedEdit;
+  std::function<bool(TFamily&, const TConditionList&, int32_t)> FSavedBinding;
+};
+
+TEST_F(ProjectWindowTest, PendulumProjectMadeAndRunFromTheWindow) {
+  MakeProjectThroughTheWindow();
+  // The identifier editor shows the family's model; a value changed there
+  // reaches the family's .par when the page is left.
+  W->pcAlternative->setCurrentWidget(W->tsIdentifiers);
+  ASSERT_NE(CurrentModel(), nullptr);
+  EXPECT_EQ(W->IdentifierEditor->List, CurrentModel()->GetIdentifierList());
+  TIdentifier* Mass = CurrentModel()->GetIdentifierList()->FindByName("m");
+  ASSERT_NE(Mass, nullptr);
+  Mass->SetExpression("2.5");
+  Mass->SetValue(2.5);
+  W->pcAlternative->setCurrentWidget(W->tsInitial);
+  EXPECT_NE(ReadAll(W->CurrentFamily->FamilyFile(".par")).find("m = 2.5"), std::string::npos)
+      << ReadAll(W->CurrentFamily->FamilyFile(".par"));
+  // The integrator page shows the nonlinear solver frame; leaving it
+  // writes the family's run configuration.
+  W->pcAlternative->setCurrentWidget(W->tsIntegratorParameters);
+  EXPECT_TRUE(W->NonLinSolver->PanelData->isVisibleTo(W));
+  EXPECT_FALSE(W->LinSolver->PanelData->isVisibleTo(W));
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  EXPECT_TRUE(ReadAll(W->CurrentFamily->FamilyFile(".icf")).starts_with("icf"));
+  W->PageControl->setCurrentIndex(3);
+  EXPECT_TRUE(W->btnRun->isEnabled());
+  EXPECT_EQ(W->Gauge->maximum(), 5);
+  EXPECT_EQ(W->Gauge->value(), 0);
+  EXPECT_EQ(W->btnRun->text().toStdString(), LoadString(20019));
+  W->cbSaveXVA->setChecked(true);
+  EXPECT_TRUE(W->Project->SaveXva);
+  W->miClearProtocolClick();
+  W->btnRunClick();
+  EXPECT_EQ(W->Gauge->value(), 5);
+  EXPECT_EQ(W->Gauge->maximum(), 5);
+  EXPECT_EQ(W->lbProgress->text().toStdString(), LoadString(20024) + " 5/5");
+  EXPECT_FALSE(W->btnRun->isEnabled());
+  EXPECT_EQ(W->LabelStatus->text().toStdString(), LoadString(20033));
+  // The memo holds the run's start, one start and one end line per
+  // experiment, and the end.
+  const std::string Memo = W->MemoProtocol->toPlainText().toStdString();
+  auto Count = [&](const std::string& S) {
+    size_t N = 0;
+    for (size_t P = Memo.find(S); P != std::string::npos; P = Memo.find(S, P + 1)) ++N;
+    return N;
+  };
+  EXPECT_EQ(Count(LoadString(20007)), 1u) << Memo;
+  EXPECT_EQ(Count(LoadString(20011)), 5u) << Memo;
+  EXPECT_EQ(Count(LoadString(20014)), 5u) << Memo;
+  EXPECT_EQ(Count(LoadString(20017)), 1u) << Memo;
+  // Every experiment's recording exists.
+  TFamily& F = W->Project->Families(0);
+  for (int32_t i = 0; i < 5; ++i) {
+    TResultNode* N = F.FindResultNode({i});
+    ASSERT_TRUE(N && N->Computed) << i;
+    EXPECT_GT(fs::file_size(F.FolderPath() / (N->ResultName + ".xva")), 100u);
+  }
+
+  // The same project made headlessly writes the same project file.
+  {
+    TMultiVariantCalculation P;
+    fs::create_directories(Root / "headless");
+    P.SetProjectFolder(Root / "headless");
+    ASSERT_TRUE(P.CopyModelToFamily(PendulumModel(), "pendulum", false));
+    TFamily* H = P.AddFamily();
+    H->SetFolder("pendulum");
+    H->SyncConditionLinks(P.Template.Conditions);
+    TFamilyLevel* L = H->AddLevel();
+    L->Name = "l";
+    TVariableParameter* V = L->AddParameter();
+    V->Name = "l";
+    V->Loop.PointCount = 5;
+    V->Loop.First = 0.25;
+    V->Loop.Last = 4;
+    V->Loop.Generate(false);
+    for (double X : {0.25, 0.5, 1.0, 2.0, 4.0}) V->ValueList.AddValue(false, X);
+    P.SetSaveXva(true);
+    ASSERT_TRUE(P.SaveProject());
+    EXPECT_EQ(ReadAll(Root / "proj" / "multi.mvc"), ReadAll(Root / "headless" / "multi.mvc"));
+  }
+
+  // Removing the level fails the check: the run button is disabled and the
+  // memo shows why.
+  W->PageControl->setCurrentIndex(2);
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  W->tvHierarchy->setCurrentItem(W->tvHierarchy->topLevelItem(0));
+  QueueSilentAnswer(mrYes);
+  W->sbDelLevelClick();
+  EXPECT_EQ(W->CurrentFamily->LevelCount(), 0);
+  W->PageControl->setCurrentIndex(3);
+  EXPECT_FALSE(W->btnRun->isEnabled());
+  EXPECT_NE(W->MemoProtocol->toPlainText().toStdString().find(
+                FormatText(LoadString(20003), {"pendulum"})),
+            std::string::npos)
+      << W->MemoProtocol->toPlainText().toStdString();
+
+  // Closing asks to save the changed project (No); the window then lets
+  // the project go and a late server message is ignored.
+  TakeSilentMessages();
+  QueueSilentAnswer(mrNo);
+  EXPECT_TRUE(W->close());
+  EXPECT_EQ(TakeSilentMessages().front().Text, LoadString(20393));
+  EXPECT_EQ(W->Project, nullptr);
+  EXPECT_EQ(MultiVariantProject, nullptr);
+  EXPECT_FALSE(HandleServerMessage(1, "1"));
+}
+
+TEST_F(ProjectWindowTest, DistributedBoxFollowsTheServerProgram) {
+  const std::string Saved = InstallRoot;
+  InstallRoot = Root.string();
+  {
+    TFormMVC A;
+    EXPECT_FALSE(A.cbClusterCalculation->isEnabled());
+    EXPECT_EQ(A.cbClusterCalculation->toolTip().toStdString(), LoadString(20458));
+  }
+  fs::create_directories(Root / "bin");
+  std::ofstream(Root / "bin" / "vxcserver") << "#!/bin/sh\n";
+  {
+    TFormMVC B;
+    EXPECT_TRUE(B.cbClusterCalculation->isEnabled());
+  }
+  InstallRoot = Saved;
+}
+
+TEST_F(ProjectWindowTest, OpenedProjectShowsItsFamiliesAndCaption) {
+  MakeProjectThroughTheWindow();
+  // The family starts from 0.25 rad: set in the model, written when the
+  // initial-conditions page is left. (The first byte of the number is no
+  // digit: the .xv reader would take it for part of the header "xv1".)
+  W->pcAlternative->setCurrentWidget(W->tsInitial);
+  ASSERT_EQ(W->InitialGrid->rowCount(), 1);
+  EXPECT_NEAR(W->InitialGrid->item(0, 1)->text().toDouble(), 0.5, 1e-9);
+  W->InitialGrid->item(0, 1)->setText("0.25");
+  EXPECT_DOUBLE_EQ(OpenModelStates()[0].Q[0], 0.25);
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  const std::string Xv = ReadAll(W->CurrentFamily->FamilyFile(".xv"));
+  ASSERT_FALSE(Xv.empty());
+  W->btnGeneralSaveClick();
+  EXPECT_FALSE(W->Project->Modified);
+  delete W;
+  W = nullptr;
+  MainObject.CloseModel();
+  EXPECT_EQ(MultiVariantProject, nullptr);
+  W = OpenMvcProjectWindow(nullptr, (Root / "proj").string());
+  ASSERT_NE(W, nullptr);
+  EXPECT_EQ(W->windowTitle().toStdString(), "proj - " + LoadString(20377));
+  EXPECT_EQ(W->LabelDir->text().toStdString(), (Root / "proj").string());
+  EXPECT_EQ(W->LabelStatus->text().toStdString(), LoadString(20031));
+  ASSERT_EQ(W->lvFamilies->count(), 1);
+  EXPECT_EQ(W->lvFamilies->item(0)->text().toStdString(), "pendulum");
+  ASSERT_EQ(W->tvHierarchy->topLevelItemCount(), 1);
+  EXPECT_EQ(W->tvHierarchy->topLevelItem(0)->child(0)->childCount(), 5);
+  // The reopened family's model starts from the family's state, so that
+  // leaving its initial-conditions page keeps the file as it was.
+  EXPECT_DOUBLE_EQ(OpenModelStates()[0].Q[0], 0.25);
+  W->pcAlternative->setCurrentWidget(W->tsInitial);
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  EXPECT_EQ(ReadAll(W->CurrentFamily->FamilyFile(".xv")), Xv);
+  // A second family from the same model folder asks and gets "(1)".
+  W->ChooseFamilyModel = [] { return PendulumModel().string(); };
+  QueueSilentAnswer(mrYes);
+  W->btnFamilyAddClick();
+  ASSERT_EQ(W->Project->FamilyCount(), 2);
+  EXPECT_EQ(TakeSilentMessages().back().Text, FormatText(LoadString(20021), {"pendulum"}));
+  EXPECT_TRUE(fs::is_directory(Root / "proj" / W->Project->Families(1).FolderName));
+  EXPECT_NE(W->Project->Families(1).FolderName, "pendulum");
+  // Deleting it removes its folder and saves the project.
+  const fs::path Gone = W->Project->Families(1).FolderPath();
+  QueueSilentAnswer(mrYes);
+  W->btnFamilyDeleteClick();
+  EXPECT_EQ(W->Project->FamilyCount(), 1);
+  EXPECT_FALSE(fs::exists(Gone));
+  EXPECT_FALSE(W->Project->Modified);
+}
+
+// The hierarchy tree's editing: a level renamed in place keeps its name
+// when a parameter joins it, a loop value deleted only after it became a
+// list, a parameter deleted with the Delete key; a family copied with its
+// levels and files, and renamed.
+TEST_F(ProjectWindowTest, HierarchyEditingAndFamilyCopy) {
+  MakeProjectThroughTheWindow();
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  TFamily& F = *W->CurrentFamily;
+  W->tvHierarchy->topLevelItem(0)->setText(0, "lengths");
+  EXPECT_EQ(F.Levels(0).Name, "lengths");
+  W->tvHierarchy->setCurrentItem(W->tvHierarchy->topLevelItem(0));
+  FormAnswers(3, 1, 3);
+  // "m" picked in the identifier tree beside the levels.
+  QTreeWidget* Ids = W->ParameterPicker->TreeView1;
+  auto Found = Ids->findItems("m=", Qt::MatchStartsWith | Qt::MatchRecursive);
+  ASSERT_EQ(Found.size(), 1);
+  Ids->setCurrentItem(Found[0]);
+  W->ParameterPicked(Ids);
+  ASSERT_EQ(F.Levels(0).ParameterCount(), 2);
+  EXPECT_EQ(F.Levels(0).Name, "lengths");
+  QTreeWidgetItem* M = W->tvHierarchy->topLevelItem(0)->child(1);
+  ASSERT_EQ(M->childCount(), 3);
+  // A value of a loop is not dropped elsewhere, nor a parameter onto its
+  // own level.
+  EXPECT_FALSE(W->HierarchyDrop(M->child(2), M->child(0)));
+  EXPECT_FALSE(W->HierarchyDrop(M, W->tvHierarchy->topLevelItem(0)));
+  EXPECT_EQ(F.Levels(0).Parameters(1).Values(0), 1);
+  auto Key = [&](QTreeWidgetItem* I, int K) {
+    W->tvHierarchy->setCurrentItem(I);
+    QKeyEvent E(QEvent::KeyPress, K, Qt::NoModifier);
+    QApplication::sendEvent(W->tvHierarchy, &E);
+  };
+  // Yes to the value, No to the conversion: the loop keeps its values.
+  TakeSilentMessages();
+  QueueSilentAnswer(mrYes);
+  QueueSilentAnswer(mrNo);
+  Key(M->child(1), Qt::Key_Delete);
+  auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Text, FormatText(LoadString(20119), {"m = 2"}));
+  EXPECT_EQ(Boxes[1].Text, FormatText(LoadString(20200), {"m"}));
+  TVariableParameter& P = F.Levels(0).Parameters(1);
+  EXPECT_EQ(P.Kind, 1);
+  EXPECT_EQ(P.Count(), 3);
+  // Yes to both: a list without the value.
+  QueueSilentAnswer(mrYes);
+  QueueSilentAnswer(mrYes);
+  Key(W->tvHierarchy->topLevelItem(0)->child(1)->child(1), Qt::Key_Delete);
+  EXPECT_EQ(P.Kind, 0);
+  EXPECT_EQ(P.ValueList.Items, (std::vector<double>{1, 3}));
+  EXPECT_FALSE(F.TreeCurrent);
+  // The Delete key on a parameter asks first.
+  QueueSilentAnswer(mrYes);
+  Key(W->tvHierarchy->topLevelItem(0)->child(1), Qt::Key_Delete);
+  EXPECT_EQ(TakeSilentMessages().back().Text, FormatText(LoadString(20118), {"m"}));
+  EXPECT_EQ(F.Levels(0).ParameterCount(), 1);
+
+  // The copy: a family of its own with the same level and the files.
+  W->btnFamilyCopyClick();
+  ASSERT_EQ(W->Project->FamilyCount(), 2);
+  TFamily& C = W->Project->Families(1);
+  EXPECT_EQ(W->CurrentFamily, &C);
+  EXPECT_NE(C.FolderName, F.FolderName);
+  EXPECT_NE(C.Name, F.Name);
+  ASSERT_EQ(C.LevelCount(), 1);
+  EXPECT_EQ(C.Levels(0).Name, "lengths");
+  EXPECT_EQ(C.Levels(0).Parameters(0).ValueList.Items, (std::vector<double>{0.25, 0.5, 1, 2, 4}));
+  EXPECT_TRUE(fs::exists(C.FamilyFile(".fin")));
+  EXPECT_TRUE(fs::exists(C.FolderPath() / "VxTask.so"));
+  // A value of a list dropped onto the first: it moves to the front.
+  QTreeWidgetItem* L = W->tvHierarchy->topLevelItem(0)->child(0);
+  EXPECT_TRUE(W->HierarchyDrop(L->child(4), L->child(0)));
+  EXPECT_EQ(C.Levels(0).Parameters(0).ValueList.Items, (std::vector<double>{4, 0.25, 0.5, 1, 2}));
+  EXPECT_EQ(W->tvHierarchy->topLevelItem(0)->child(0)->child(0)->text(0).toStdString(), "4");
+  EXPECT_EQ(F.Levels(0).Parameters(0).ValueList.Items.front(), 0.25);
+  W->miRenameFamilyClick("short rods");
+  EXPECT_EQ(C.Name, "short rods");
+  EXPECT_EQ(W->lvFamilies->item(1)->text().toStdString(), "short rods");
+}
+
+// The window stays responsive during a run: a click on "Остановить" that
+// waits in the event queue stops the run after the experiment under way;
+// with the distributed box checked the run goes to the server's hook.
+TEST_F(ProjectWindowTest, StopDuringTheRunAndTheServerHook) {
+  MakeProjectThroughTheWindow();
+  W->PageControl->setCurrentIndex(3);
+  QTimer::singleShot(0, W->btnStop, [this] { W->btnStop->click(); });
+  W->btnRunClick();
+  const int32_t Done = W->Project->DoneExperimentCount();
+  EXPECT_GE(Done, 0);
+  EXPECT_LT(Done, 5);
+  EXPECT_EQ(W->Gauge->value(), Done);
+  EXPECT_TRUE(W->btnRun->isEnabled());
+  EXPECT_FALSE(W->Project->Running);
+  EXPECT_EQ(W->AlternativesStack->currentIndex(), 0);
+  // Through the server: the hook runs the project, nothing runs here.
+  int Calls = 0;
+  W->RunOnServer = [&](TMultiVariantCalculation&) {
+    ++Calls;
+    return true;
+  };
+  W->cbClusterCalculation->setEnabled(true);
+  W->cbClusterCalculation->setChecked(true);
+  W->btnRunClick();
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(W->Project->DoneExperimentCount(), Done);
+}
+
+// A condition added on the template page through its editor fails the
+// check until the family binds it on the condition-links page; then the
+// run page counts the family's experiments times the condition's values.
+TEST_F(ProjectWindowTest, AConditionIsAddedBoundAndCounted) {
+  MakeProjectThroughTheWindow();
+  W->PageControl->setCurrentIndex(1);
+  W->TemplateEditor->EditItem = [](TCustomConditionItem& Item) {
+    auto F = MakeConditionItemEditor(Item);
+    auto* N = dynamic_cast<TFormNumberConditionItem*>(F.get());
+    if (!N) return false;
+    N->edName->setText("mass");
+    N->edIden->setText("m");
+    for (const char* V : {"1", "3"}) {
+      N->edValue->setText(V);
+      N->btnAddValueClick();
+    }
+    N->btnOKClick();
+    return N->result() == QDialog::Accepted;
+  };
+  W->TemplateEditor->btnAddNumberClick();
+  ASSERT_EQ(W->Project->Template.Conditions.Count(), 1);
+  W->PageControl->setCurrentIndex(3);
+  EXPECT_FALSE(W->btnRun->isEnabled());
+  EXPECT_NE(W->MemoProtocol->toPlainText().toStdString().find(
+                FormatText(LoadString(20006), {"pendulum"})),
+            std::string::npos)
+      << W->MemoProtocol->toPlainText().toStdString();
+  // The condition-links page: unbound, then bound through the dialog.
+  W->PageControl->setCurrentIndex(2);
+  W->pcAlternative->setCurrentWidget(W->tsConditionIdentifiers);
+  ASSERT_EQ(W->lvConditions->topLevelItemCount(), 1);
+  EXPECT_EQ(W->lvConditions->topLevelItem(0)->text(1).toStdString(), LoadString(20028));
+  EditFamilyCondition = [](TFamily& F, const TConditionList& C, int32_t I) {
+    TFormFamilyCondition D;
+    D.SetCondition(&F, &C, I);
+    for (int i = 0; i < D.chkIdents->count(); ++i) D.chkIdents->item(i)->setCheckState(Qt::Checked);
+    D.btnOkClick();
+    return D.Modified;
+  };
+  W->lvConditionsDoubleClick(0);
+  EXPECT_EQ(W->lvConditions->topLevelItem(0)->text(1).toStdString(), "m");
+  W->PageControl->setCurrentIndex(3);
+  EXPECT_TRUE(W->btnRun->isEnabled());
+  EXPECT_EQ(W->Gauge->maximum(), 10);
+  EXPECT_EQ(W->lbProgress->text().toStdString(), LoadString(20024) + " 0/10");
+}
+
+// "Открыть" on the general page: the chosen project replaces the families
+// shown and the caption.
+TEST_F(ProjectWindowTest, OpenReplacesTheProjectShown) {
+  {
+    TMultiVariantCalculation B;
+    fs::create_directories(Root / "other");
+    B.SetProjectFolder(Root / "other");
+    ASSERT_TRUE(B.CopyModelToFamily(PendulumModel(), "swing", false));
+    B.AddFamily()->SetFolder("swing");
+    ASSERT_TRUE(B.SaveProject());
+  }
+  MakeProjectThroughTheWindow();
+  W->btnGeneralSaveClick();
+  const TObjectFolderChooser Saved = ChooseObjectFolder;
+  ChooseObjectFolder = [this](const std::string&, const std::string&, const std::string&,
+                              const std::string&) { return (Root / "other").string(); };
+  W->btnGeneralOpenClick();
+  ChooseObjectFolder = Saved;
+  EXPECT_EQ(W->windowTitle().toStdString(), "other - " + LoadString(20377));
+  EXPECT_EQ(W->LabelDir->text().toStdString(), (Root / "other").string());
+  ASSERT_EQ(W->lvFamilies->count(), 1);
+  EXPECT_EQ(W->lvFamilies->item(0)->text().toStdString(), "swing");
+  EXPECT_EQ(W->CurrentFamily, &W->Project->Families(0));
+  EXPECT_EQ(W->tvHierarchy->topLevelItemCount(), 0);
+}
+
+// VxSimul's project commands: a recent project reopened into one window,
+// a second command raising it instead of opening another, the window freed
+// on closing and the server messages dropped afterwards.
+TEST_F(ProjectWindowTest, TheMainWindowsCommandsOpenOneProjectWindow) {
+  MakeProjectThroughTheWindow();
+  W->btnGeneralSaveClick();
+  delete W;
+  W = nullptr;
+  const TSimulationCommandHooks Saved = SimulationCommandHooks;
+  InstallMultiVariantWindows();
+  ASSERT_TRUE(SimulationCommandHooks.MvcReopen && SimulationCommandHooks.MvcCreate &&
+              SimulationCommandHooks.MvcOpen && SimulationCommandHooks.ServerMessage);
+  SimulationCommandHooks.MvcReopen((Root / "proj").string());
+  QPointer<TFormMVC> A = OpenProjectWindow();
+  ASSERT_FALSE(A.isNull());
+  EXPECT_TRUE(A->isVisible());
+  EXPECT_EQ(MultiVariantProject, A->Project);
+  EXPECT_EQ(A->lvFamilies->count(), 1);
+  SimulationCommandHooks.MvcReopen((Root / "proj").string());
+  EXPECT_EQ(OpenProjectWindow(), A.data());
+  EXPECT_TRUE(A->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(A.isNull());
+  EXPECT_EQ(OpenProjectWindow(), nullptr);
+  EXPECT_EQ(MultiVariantProject, nullptr);
+  SimulationCommandHooks.ServerMessage(1, "1");
+  SimulationCommandHooks = Saved;
+}
+
+// With vxcserver installed the distributed box is enabled and a run goes
+// through the server's local pool: every experiment computed, the gauge
+// full and the run's end in the memo.
+TEST_F(ProjectWindowTest, ADistributedRunGoesThroughTheServer) {
+  const std::string Saved = InstallRoot;
+  InstallRoot = VX_BUILD_ROOT;
+  MakeProjectThroughTheWindow();
+  InstallRoot = Saved;
+  ASSERT_TRUE(W->cbClusterCalculation->isEnabled());
+  W->Project->ServerProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxcserver").string();
+  W->Project->ServerJobs = 2;
+  W->PageControl->setCurrentIndex(3);
+  W->cbClusterCalculation->setChecked(true);
+  W->btnRunClick();
+  EXPECT_TRUE(W->Project->IsServerRun()) << W->MemoProtocol->toPlainText().toStdString();
+  EXPECT_EQ(W->AlternativesStack->currentIndex(), 1);
+  QElapsedTimer T;
+  T.start();
+  while (W->Project->Running && T.elapsed() < 120000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_FALSE(W->Project->Running) << W->MemoProtocol->toPlainText().toStdString();
+  EXPECT_TRUE(W->Project->AllDone());
+  EXPECT_EQ(W->Gauge->value(), 5);
+  EXPECT_EQ(W->lbProgress->text().toStdString(), LoadString(20024) + " 5/5");
+  EXPECT_FALSE(W->btnRun->isEnabled());
+  EXPECT_EQ(W->AlternativesStack->currentIndex(), 0);
+  EXPECT_NE(W->MemoProtocol->toPlainText().toStdString().find(LoadString(20017)),
+            std::string::npos);
+}
+
+TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
+  ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
+  const std::string T = LoadString(20383) + " ", H = LoadString(20384), M = LoadString(20385),
+                    S = LoadString(20386);
+  struct {
+    int h, m, s;
+    std::string Text;
+  } Cases[] = {
+      {0, 0, 7, T + "7 " + S},
+      {0, 3, 7, T + "3 " + M + " 7 " + S},
+      {2, 0, 7, T + "2 " + H + " 0 " + M + " "},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(TFormMVC::TimeLeftText(C.h, C.m, C.s), C.Text);
+  EXPECT_TRUE(TFormMVC::DefaultLevelName(LoadString(20381) + " 12"));
+  EXPECT_FALSE(TFormMVC::DefaultLevelName(LoadString(20381) + " x"));
+  EXPECT_FALSE(TFormMVC::DefaultLevelName("lengths"));
+}
+
+// Pages without a family: deleting the last one hides the family pages and
+// closes its model; an empty level warns on the tree page; no results yet.
+TEST_F(ProjectWindowTest, LastFamilyDeletedAndEmptyLevelWarned) {
+  fs::create_directories(Root / "p");
+  W = NewMvcProjectWindow(nullptr, (Root / "p").string());
+  ASSERT_NE(W, nullptr);
+  W->ChooseFamilyModel = [] { return PendulumModel().string(); };
+  W->PageControl->setCurrentIndex(2);
+  W->btnFamilyAddClick();
+  ASSERT_NE(CurrentModel(), nullptr);
+  W->sbAddLevelClick();
+  TakeSilentMessages();
+  W->pcAlternative->setCurrentWidget(W->tsTree);
+  auto M = TakeSilentMessages();
+  ASSERT_FALSE(M.empty());
+  EXPECT_EQ(M.front().Text, LoadString(20446));
+  W->PageControl->setCurrentIndex(4);
+  EXPECT_EQ(W->lbNoResults->text().toStdString(), LoadString(20035));
+  W->PageControl->setCurrentIndex(2);
+  QueueSilentAnswer(mrYes);
+  W->btnFamilyDeleteClick();
+  EXPECT_EQ(W->Project->FamilyCount(), 0);
+  EXPECT_EQ(W->CurrentFamily, nullptr);
+  EXPECT_FALSE(W->pcAlternative->isVisibleTo(W));
+  EXPECT_EQ(CurrentModel(), nullptr);
+  EXPECT_FALSE(W->Project->Modified);
+}
+
+// The pictures of scripts/screens.sh: each page of the project window with
+// the pendulum project after its run, each condition editor.
+TEST_F(ProjectWindowTest, WindowsRenderForTheScreenshots) {
+  const char* Out = std::getenv("VX_SCREENS_DIR");
+  if (!Out) GTEST_SKIP() << "VX_SCREENS_DIR not set";
+  MakeProjectThroughTheWindow();
+  auto* M = W->Project->Template.Conditions.Add<TNumberConditionItem>();
+  M->Name = "mass";
+  M->IdenName = "m";
+  M->ValueList.ParseValues("[1, 2, 4]");
+  M->Probabilities = {0.25, 0.25, 0.5};
+  W->Project->Template.ConditionsChanged();
+  W->CurrentFamily->SyncConditionLinks(W->Project->Template.Conditions);
+  W->CurrentFamily->ConditionLinks[0] = {"m"};
+  W->TemplateEditor->RefreshAll();
+  W->cbSaveXVA->setChecked(true);
+  W->PageControl->setCurrentIndex(3);
+  W->btnRunClick();
+  W->resize(1000, 640);
+  W->show();
+  auto Save = [&](QWidget* Wg, const std::string& Name) {
+    QApplication::processEvents();
+    EXPECT_TRUE(Wg->grab().save(QString::fromStdString(std::string(Out) + "/mv_" + Name + ".png")));
+  };
+  const char* Pages[] = {"general", "template", "families", "run", "results"};
+  for (int i = 0; i < 5; ++i) {
+    W->PageControl->setCurrentIndex(i);
+    Save(W, std::string("window_") + Pages[i]);
+  }
+  W->PageControl->setCurrentIndex(2);
+  const char* FamilyPages[] = {"hierarchy", "tree",   "conditions", "identifiers",
+                               "initial",   "finish", "variables",  "integrator"};
+  for (int i = 0; i < W->pcAlternative->count(); ++i) {
+    W->pcAlternative->setCurrentIndex(i);
+    Save(W, std::string("family_") + FamilyPages[i]);
+  }
+  W->hide();
+  // The condition editors.
+  auto N = MakeConditionItemEditor(*M);
+  N->resize(620, 360);
+  N->show();
+  Save(N.get(), "condition_number_general");
+  N->PageControl->setCurrentIndex(1);
+  Save(N.get(), "condition_number_values");
+  N->PageControl->setCurrentIndex(2);
+  Save(N.get(), "condition_number_probabilities");
+  N->hide();
+  auto* R = W->Project->Template.Conditions.Add<TRadioGroupConditionItem>();
+  R->Name = "road";
+  for (const char* V : {"[\"dry\", 0.3]", "[\"wet\", 0.1]", "[\"ice\", 0.05]"})
+    R->ReadNamedValue(V);
+  R->ReadIndexList("[0, 1, 2]");
+  auto G = MakeConditionItemEditor(*R);
+  G->resize(620, 360);
+  G->show();
+  Save(G.get(), "condition_radio_general");
+  G->PageControl->setCurrentIndex(1);
+  Save(G.get(), "condition_radio_values");
+  G->PageControl->setCurrentIndex(2);
+  Save(G.get(), "condition_radio_probabilities");
+  G->hide();
+  TFormParamModification P;
+  P.SetParameter(&W->CurrentFamily->Levels(0).Parameters(0));
+  P.show();
+  Save(&P, "parameter_values");
+  TFormProfileSet PS;
+  PS.show();
+  Save(&PS, "value_profile_set");
+  TFormTrackProfileSet TS;
+  TS.show();
+  Save(&TS, "value_irregularity_set");
+  TFormTrackType TT;
+  TT.SetKind(2);
+  TT.show();
+  Save(&TT, "value_track_type");
+  TFormNewMVCProject D;
+  D.DirectoryEdit->setText(QString::fromStdString((Root / "proj").string()));
+  D.show();
+  Save(&D, "new_project");
+  W->Project->SetModified(false);
+}
+
+}  // namespace

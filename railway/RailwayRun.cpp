@@ -1,0 +1,577 @@
+#include "railway/RailwayRun.h"
+
+#include <cmath>
+
+#include <vector>
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
+
+#include <cstring>
+#include "foundation/Globals.h"
+#include "model/ModelTime.h"
+#include "railway/DummyWagons.h"
+#include "railway/RailVehicle.h"
+#include "railway/RailwayConfig.h"
+#include "railway/SideContact.h"
+#include "railway/TrackGraphics.h"
+#include "railway/WheelsetScan.h"
+#include "sim/binding/BodyServices.h"
+#include "sim/binding/ElementServices.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/Playback.h"
+#include "sim/binding/RunObservers.h"
+#include "sim/binding/ScalarForces.h"
+#include "sim/binding/SimHooks.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeSolve.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/shell/ModelSession.h"
+#include "sim/shell/SessionConfig.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/RunLoop.h"
+#include "sim/solvers/RunState.h"
+#include "sim/solvers/XvaRecording.h"
+#include "sim/variables/RailwayHooks.h"
+
+namespace {
+
+constexpr int32_t TextDummyWithoutResistance = 10045;
+
+TSimSubsystem* SubsystemOf(int32_t S) {
+  return S >= 1 && size_t(S) < SimSubsystems.size() ? SimSubsystems[size_t(S)].get() : nullptr;
+}
+
+// The binding's answers to the vehicle.
+void BindVehicleModel(TRailVehicle& V) {
+  V.Model.IdentifierValue = ModelIdentifierValue;
+  V.Model.PutIdentifier = [](int32_t S, const std::string& Name, double Value) {
+    VxService::PutSymbol(Name.c_str(), Value, S);
+  };
+  V.Model.SubsystemCount = [] { return SubsystemCount; };
+  V.Model.BodyMasses = [](int32_t S) {
+    std::vector<double> M;
+    if (TSimSubsystem* Sub = SubsystemOf(S))
+      for (size_t i = 1; i < Sub->Bodies.size(); ++i) M.push_back(Sub->Bodies[i]->Mass);
+    return M;
+  };
+  V.Model.FrameX = [](const TIntRailWheel& W) {
+    if (SubsystemOf(W.Subsystem) == nullptr || W.FrameBody < 1) return 0.0;
+    double Zero[3]{0, 0, 0}, P[3]{0, 0, 0};
+    VxService::GetPoint(W.FrameBody, W.Subsystem, Zero, P);
+    return P[0];
+  };
+}
+
+// What the body services tell of one side of a wheel.
+TSideBodyState SideState(const TIntRailWheel& W, int32_t Side) {
+  TSideBodyState B;
+  double A[9];
+  VxService::GetAi0(W.FrameBody, W.Subsystem, A);
+  // The services' matrix turns global into body axes; the state holds the
+  // body axes in global axes.
+  B.Rotation = {A[0], A[3], A[6], A[1], A[4], A[7], A[2], A[5], A[8]};
+  const auto& Off = Side == 1 ? W.LeftContactOffset : W.RightContactOffset;
+  double Local[3]{Off[0], Off[1], 0};
+  VxService::GetPoint(W.FrameBody, W.Subsystem, Local, B.Centre.data());
+  VxService::GetVel(W.FrameBody, W.Subsystem, Local, B.Velocity.data());
+  const int32_t Spinning = W.WheelType == 0 ? W.FrameBody : W.AxleBody;
+  VxService::GetVelAng(Spinning > 0 ? Spinning : W.FrameBody, W.Subsystem, B.Omega.data());
+  if (TSimSubsystem* S = SubsystemOf(W.Subsystem); S != nullptr && W.CoordX >= 1)
+    B.CoordX = S->CurrentCoordinates()[W.CoordX - 1];
+  return B;
+}
+
+double CoordinateVelocity(const TIntRailWheel& W, int32_t C) {
+  TSimSubsystem* S = SubsystemOf(W.Subsystem);
+  return S != nullptr && C >= 1 && C <= S->NState ? S->CurrentVelocities()[C - 1] : 0.0;
+}
+
+// The model library's track stiffness and track profile at position P of
+// a wheel (each only when the library has it; the profile only on a track
+// that is not even).
+void AskTrackHooks(double P) {
+  using TTrackFn =
+      integer (*)(real_, real_*, real_*, real_*, real_*, real_*, real_*, real_*, real_*);
+  TrackStiffnessValues.Active = false;
+  RailVehicle->Geometry.LibraryProfile.Active = false;
+  TSimSubsystem* S = SubsystemOf(1);
+  if (S == nullptr) return;
+  if (S->HasEntry(meTrackStiffness)) {
+    TTrackStiffnessValues& H = TrackStiffnessValues;
+    H.Active = S->Entry<TTrackFn>(meTrackStiffness)(P, &H.LeftZ, &H.RightZ, &H.LeftY, &H.RightY,
+                                                    &H.DampLeftZ, &H.DampRightZ, &H.DampLeftY,
+                                                    &H.DampRightY) == 1;
+  }
+  if (!EvenTrack && S->HasEntry(meTrackProfile)) {
+    TTrackProfileValues& T = RailVehicle->Geometry.LibraryProfile;
+    T.Active =
+        S->Entry<TTrackFn>(meTrackProfile)(P, &T.LeftZ, &T.RightZ, &T.LeftY, &T.RightY, &T.DerLeftZ,
+                                           &T.DerRightZ, &T.DerLeftY, &T.DerRightY) == 1;
+  }
+}
+
+// The wheel's force and moment on its bodies (body axes): the frame takes
+// the lateral and vertical force and the roll and yaw moments, a rotating
+// axle ("6dof", "7dof") also the longitudinal force on the frame and the
+// moment about the axle. In the holding mode of the static and linear
+// computations stiff springs hold the wheelset (Number: from 1).
+void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Number) {
+  if (W.WheelType == 3) return;  // the coupled wheels are not handled here
+  const bool Rotating = W.WheelType == 1 || W.WheelType == 2;
+  double A[9];
+  VxService::GetAi0(W.FrameBody, W.Subsystem, A);
+  double Fb[3], Mb[3];
+  for (int i = 0; i < 3; ++i) {
+    Fb[i] = A[3 * i] * R.F[0] + A[3 * i + 1] * R.F[1] + A[3 * i + 2] * R.F[2];
+    Mb[i] = A[3 * i] * R.M[0] + A[3 * i + 1] * R.M[1] + A[3 * i + 2] * R.M[2];
+  }
+  double AxleMoment = Rotating ? Mb[1] : 0;
+  if (!Rotating) Fb[0] = 0;
+  Mb[1] = 0;
+  if (AnalysisMode >= 1 && AnalysisMode <= 3) {
+    TSimSubsystem* S = SubsystemOf(W.Subsystem);
+    auto X = [&](int32_t C) {
+      return S != nullptr && C >= 1 && C <= S->NState ? S->CurrentCoordinates()[C - 1] : 0.0;
+    };
+    const double Wk = std::sqrt(double(Number)) * 1e10;
+    if (RailVehicle->FixWheelsets || AnalysisMode != 2) {
+      Fb[0] += -Wk * X(W.CoordX);
+      Fb[1] = -Wk * X(W.CoordY);
+      Fb[2] = -Wk * X(W.CoordZ);
+      Mb[0] = -Wk * X(W.CoordRoll);
+      Mb[2] = -Wk * X(W.CoordYaw);
+      if (Rotating) AxleMoment = -Wk * X(W.CoordSpin);
+    } else if (Number == 1) {
+      Fb[0] += -(1e4 * X(W.CoordX) + 100 * CoordinateVelocity(W, W.CoordX));
+      if (Rotating) AxleMoment -= 10 * X(W.CoordSpin);
+    }
+  }
+  VxService::AddForceToBody(W.FrameBody, W.Subsystem, Fb, 0);
+  VxService::AddMomentToBody(W.FrameBody, W.Subsystem, Mb, 0);
+  if (Rotating && W.AxleBody > 0) {
+    double Axle[3]{0, AxleMoment, 0};
+    VxService::AddMomentToBody(W.AxleBody, W.Subsystem, Axle, 0);
+  }
+}
+
+}  // namespace
+
+void CreateRailWheels() {
+  if (!RailTrack) RailTrack = std::make_unique<TRWTrack>();
+  RailVehicle = std::make_unique<TRailVehicle>();
+  BindVehicleModel(*RailVehicle);
+  for (const TWheelsetScan& E : ScanWheelsets()) {
+    TIntRailWheel* W = RailVehicle->Wheels.Add();
+    W->Number = RailVehicle->WheelCount() - 1;
+    W->Subsystem = E.Subsystem;
+    W->FrameBody = E.FrameBody;
+    W->AxleBody = E.AxleBody;
+    W->ExtraBody = E.ExtraBody;
+    W->WheelRadius = E.WheelRadius;
+    W->HalfBase = E.HalfBase;
+    W->WheelType = E.WheelType;
+    double A[9];
+    VxService::GetAi0(E.FrameBody, E.Subsystem, A);
+    W->Reversed = A[0] < 0;
+    // Six consecutive coordinates from the first coordinate of the joint
+    // that moves the frame; roll before yaw for the angle order 132.
+    if (E.FirstCoord > 0) {
+      const int32_t a = E.FirstCoord;
+      const bool Kind2 = E.AngleOrder == 2;
+      W->CoordX = a;
+      W->CoordY = a + 1;
+      W->CoordZ = a + 2;
+      W->CoordSpin = a + 5;
+      W->CoordSpin2 = a + 6;
+      W->CoordRoll = Kind2 ? a + 3 : a + 4;
+      W->CoordYaw = Kind2 ? a + 4 : a + 3;
+      if (Kind2) InertialSC0 = false;
+    }
+  }
+  RailVehicle->AssignSideRecords();
+  // The side-record arrays go into the record's header (third and fourth
+  // words) for the library and the variables.
+  if (MainObject.RailwayRecord.size() >= 32) {
+    double* L = RailVehicle->LeftRecords.data();
+    double* R = RailVehicle->RightRecords.data();
+    std::memcpy(MainObject.RailwayRecord.data() + 2 * sizeof(void*), &L, sizeof(L));
+    std::memcpy(MainObject.RailwayRecord.data() + 3 * sizeof(void*), &R, sizeof(R));
+  }
+  for (auto& W : RailVehicle->Wheels.Items()) W->SetContactOffsets();
+}
+
+void DummyWagonForces(double X) {
+  if (!RailVehicle || !RailTrack) return;
+  TRailVehicle& V = *RailVehicle;
+  const TRWTrack& T = *RailTrack;
+  for (const TDummyWagon& D : V.DummyWagons) {
+    TSimSubsystem* S = SubsystemOf(D.Subsystem);
+    if (S == nullptr || D.Body < 1) continue;
+    TDummyWagonState St;
+    St.Mass = S->Bodies[size_t(D.Body)]->Mass;
+    double Zero[3]{0, 0, 0};
+    VxService::GetPoint(D.Body, D.Subsystem, Zero, St.Position.data());
+    VxService::GetVel(D.Body, D.Subsystem, Zero, St.Velocity.data());
+    VxService::GetVelAng(D.Body, D.Subsystem, St.Omega.data());
+    VxService::GetAi0(D.Body, D.Subsystem, St.A.data());
+    if (D.FirstCoord >= 1 && D.FirstCoord + 2 <= S->NState)
+      St.VerticalCoord = S->CurrentCoordinates()[D.FirstCoord + 1];
+    const double Sp = X + D.PathOffset;
+    if (CurvedTrack) {
+      const int32_t I = TrackSectionIndex(Sp);
+      double Px = 0, Py = 0, H = 0, Widening = 0;
+      TrackSectionGeometry(I, true, Sp, Px, Py, H);
+      St.TrackPoint = {Px + T.L0, Py, 0};
+      St.Heading = H;
+      St.Cant = TrackCantAt(Sp, Widening);
+      const double B = V.WheelCount() > 0 ? V.Wheels.GetWheel(0)->HalfBase : 0.75;
+      St.CantAngle = St.Cant / (2 * B);
+      St.CurveRadius = I == 2 ? T.R1 : I == 6 ? T.R2 : 0;
+    }
+    const TDummyWagonLoads L = DummyWagonLoads(St, V.DummyType, V.DummyResistFactor);
+    VxService::AddForceToBody(D.Body, D.Subsystem, L.Force.data(), 1);
+    VxService::AddMomentToBody(D.Body, D.Subsystem, L.Moment.data(), 1);
+  }
+}
+
+void RailVehicleForces(bool ApplyForces) {
+  if (!RailwayReady || !RailVehicle || !RailTrack) return;
+  TRailVehicle& V = *RailVehicle;
+  if (V.WheelCount() == 0) return;
+  if (SubsystemCount > 1) InertialSC0 = true;
+  const TIntRailWheel& Lead = *V.Wheels.GetWheel(V.LeadingWheel);
+  TSimSubsystem* LS = SubsystemOf(Lead.Subsystem);
+  if (LS == nullptr || Lead.CoordX < 1) return;
+  double X = 0;
+  if (InertialSC0) {
+    const double vx = CoordinateVelocity(Lead, Lead.CoordX),
+                 vy = CoordinateVelocity(Lead, Lead.CoordY);
+    X = ModelTime * std::sqrt(vx * vx + vy * vy);
+  } else {
+    X = std::fabs(LS->CurrentCoordinates()[Lead.CoordX - 1]);
+  }
+  DummyWagonForces(X);
+  for (auto& Wp : V.Wheels.Items()) {
+    TIntRailWheel& W = *Wp;
+    double Speed = 0;
+    if (InertialSC0) {
+      const double vx = CoordinateVelocity(W, W.CoordX), vy = CoordinateVelocity(W, W.CoordY);
+      Speed = std::sqrt(vx * vx + vy * vy);
+    } else {
+      Speed = CoordinateVelocity(W, W.CoordX);
+      if (W.Reversed) Speed = -Speed;
+    }
+    if (std::fabs(Speed) < 0.1) Speed = Speed < 0 ? -0.1 : 0.1;
+    AskTrackHooks(X + W.LongOffset);
+    TWheelForces R;
+    const bool Ok =
+        ComputeWheelContacts(W, V, *RailTrack, X, Speed, SideState(W, 1), SideState(W, 2), R);
+    if (!Ok || RunCode != 0) return;
+    if (ApplyForces) ApplyWheelForces(W, R, W.Number + 1);
+  }
+  if (ApplyForces && V.LongForceOn) ApplyFileForces(X);
+}
+
+void ApplyFileForces(double X) {
+  if (!RailVehicle) return;
+  const TFileForce* Forces[2] = {&RailVehicle->FrontForce, &RailVehicle->RearForce};
+  for (size_t K = 0; K < 2; ++K) {
+    const TFileForce& F = *Forces[K];
+    if (F.BodyNumber < 1 || SubsystemOf(F.Subsystem) == nullptr) continue;
+    const std::array<double, 3> V = F.ValueAt(X);
+    for (size_t I = 0; I < 3; ++I) UserVariables[1101 + 3 * K + I] = V[I];
+    if (V[0] == 0 && V[1] == 0 && V[2] == 0) continue;
+    const double NoMoment[3]{0, 0, 0};
+    VxService::AddForceToBodyAtPoint(0, 0, F.BodyNumber, F.Subsystem, F.Point.data(), V.data(),
+                                     NoMoment, 1);
+  }
+}
+
+bool RailwayRunStart(bool Quiet) {
+  if (!IsRailwayModel || !RailVehicle || !RailTrack) return true;
+  if (CheckRailVehicle(Quiet) != 0) return false;
+  if (CurvedTrack) InitTrackSections(*RailTrack);
+  TRailVehicle& V = *RailVehicle;
+  RecordInitialBodyPositions();
+  V.ResetState();
+  // The zero of every side's gap at the initial state.
+  const double X0 = V.WheelCount() > 0 ? 0.0 : 0.0;
+  for (auto& Wp : V.Wheels.Items()) {
+    TIntRailWheel& W = *Wp;
+    TContactGeometry& G = V.Geometry;
+    TSimSubsystem* S = SubsystemOf(W.Subsystem);
+    const double X = S != nullptr && W.CoordX >= 1 ? std::fabs(S->Coords[W.CoordX - 1]) : X0;
+    G.ComputeTrackAtWheel(W, *RailTrack, X, V.Speed);
+    for (int32_t Side = 1; Side <= 2; ++Side) {
+      G.ComputeRailIrregularity(W, *RailTrack, Side);
+      G.ComputeSideKinematics(W, Side, SideState(W, Side), V.Speed);
+      G.ResetSide(W, V, *RailTrack, Side);
+    }
+  }
+  WheelRailAnimationOn = true;
+  V.Initialize(true);
+
+  if (RailTrack->RailVisible) {
+    const TIntRailWheel* W0 = V.Wheels.GetWheel(0);
+    BuildTrackGraphics(*RailTrack, CurvedTrack, -20, V.V0 * IntegrationSettings.EndTime + 50, 4,
+                       W0 ? W0->HalfBase : 0.75, W0 ? W0->WheelRadius : 0,
+                       (std::filesystem::path(InstallRoot) / "bin" / "graph").string());
+  }
+  // The dummy wagons: their coordinates and their offsets along the path.
+  for (TDummyWagon& D : V.DummyWagons) {
+    D.FirstCoord = BodyFirstCoord(D.Subsystem, D.Body);
+    double Zero[3]{0, 0, 0}, P[3]{0, 0, 0};
+    VxService::GetPoint(D.Body, D.Subsystem, Zero, P);
+    D.PathOffset = P[0] - RailTrack->L0;
+  }
+  if (!V.DummyWagons.empty() && V.DummyType != 0 && V.DummyType != 1)
+    LoggedMessageDlg(
+        FormatText(LoadString(TextDummyWithoutResistance), {std::to_string(V.DummyType)}),
+        mtWarning, TMsgDlgButtons{mbOK});
+  // Initial speeds: the longitudinal coordinate of every wheelset runs at
+  // V0, a rotating axle turns at V0 / (R - z0).
+  for (auto& Wp : V.Wheels.Items()) {
+    TIntRailWheel& W = *Wp;
+    TSimSubsystem* S = SubsystemOf(W.Subsystem);
+    if (S == nullptr || W.CoordX < 1 || W.CoordX > S->NState) continue;
+    const double Sign = W.Reversed ? -1.0 : 1.0;
+    S->Velocities[size_t(W.CoordX - 1)] = Sign * V.V0;
+    if (W.WheelType == 1 || W.WheelType == 2) {
+      if (W.AxleBody > 0) {
+        const int32_t J = S->Bodies[size_t(W.AxleBody)]->JointAbove;
+        if (J >= 0 && S->Joints[size_t(J)]->CoordCount == 1)
+          S->Velocities[size_t(S->Joints[size_t(J)]->FirstCoord)] = Sign * W.InitialSpin;
+      } else if (W.CoordSpin >= 1 && W.CoordSpin <= S->NState) {
+        S->Velocities[size_t(W.CoordSpin - 1)] = Sign * W.InitialSpin;
+      }
+    }
+  }
+  // The linearised contact at the initial state, speeds included.
+  V.LinearisedContact = RailContactJacobian;
+  if (V.LinearisedContact && !Quiet) UpdateContactMatrices();
+  return true;
+}
+
+void UpdateTravelledDistance() {
+  if (!RailVehicle || RailVehicle->WheelCount() == 0) return;
+  const TIntRailWheel& W = *RailVehicle->Wheels.GetWheel(0);
+  TSimSubsystem* S = SubsystemOf(W.Subsystem);
+  const double X0 = S != nullptr && W.CoordX >= 1 ? S->Coords[size_t(W.CoordX - 1)] : 0.0;
+  const double Vx = S != nullptr && W.CoordX >= 1 ? S->Velocities[size_t(W.CoordX - 1)] : 0.0;
+  const double Vy = S != nullptr && W.CoordY >= 1 ? S->Velocities[size_t(W.CoordY - 1)] : 0.0;
+  RailVehicle->AdvanceTravelledDistance(RunState.t, Vx, Vy, X0);
+  UserVariables[1004] = TravelledDistance;
+}
+
+namespace {
+constexpr double DifferenceStep = 1e-7;
+
+// The tree that holds subsystem S (from 1; 0 none).
+int32_t TreeOf(int32_t S) {
+  for (size_t k = 0; k < TreeList.size(); ++k)
+    for (int32_t m : TreeList[k]->Members)
+      if (m == S) return int32_t(k + 1);
+  return 0;
+}
+}  // namespace
+
+void UpdateContactMatrices() {
+  if (!RailVehicle || RailVehicle->WheelCount() == 0) return;
+  TRailVehicle& V = *RailVehicle;
+  TIntRailWheel& W = *V.Wheels.GetWheel(0);
+  TSimSubsystem* S = SubsystemOf(W.Subsystem);
+  const int32_t Tree = TreeOf(W.Subsystem);
+  if (S == nullptr || Tree == 0 || W.CoordX < 1) return;
+  const int32_t N = W.WheelType == 3 ? 10 : 6, Variants = W.WheelType == 3 ? 4 : 1;
+  if (W.CoordX - 1 + N > S->NCoords) return;
+  V.JacobianPass = true;
+  W.MatrixOrder = N;
+  W.ContactStiffness.assign(size_t(Variants), std::vector<double>(size_t(N * N), 0.0));
+  W.ContactDamping.assign(size_t(Variants), std::vector<double>(size_t(N * N), 0.0));
+  // The stored state the evaluation reads, kept to be put back.
+  const std::vector<double> Q = S->PredictorCoords, Vq = S->PredictorVelocities;
+  std::copy(S->Coords.begin(), S->Coords.end(), S->PredictorCoords.begin());
+  std::copy(S->Velocities.begin(), S->Velocities.end(), S->PredictorVelocities.begin());
+  const size_t C0 = size_t(W.CoordX - 1);
+  // Every evaluation starts from the same rail states, so that the search
+  // of each side takes the same path and the differences stay smooth.
+  struct TKept {
+    std::array<double, 2> G, T1, T2, Roll;
+    std::array<bool, 2> Flange, Second;
+  };
+  std::vector<TKept> Kept;
+  for (auto& Wp : V.Wheels.Items())
+    Kept.push_back({Wp->RailLateralDisp, Wp->TreadLateralForce, Wp->FlangeLateralForce,
+                    Wp->RailRoll, Wp->FlangeOnly, Wp->SecondContact});
+  auto Restore = [&] {
+    for (size_t k = 0; k < Kept.size(); ++k) {
+      TIntRailWheel& X = *V.Wheels.Items()[k];
+      X.RailLateralDisp = Kept[k].G;
+      X.TreadLateralForce = Kept[k].T1;
+      X.FlangeLateralForce = Kept[k].T2;
+      X.RailRoll = Kept[k].Roll;
+      X.FlangeOnly = Kept[k].Flange;
+      X.SecondContact = Kept[k].Second;
+    }
+  };
+  auto Forces = [&](std::vector<double>& F) {
+    Restore();
+    ClearTreeForces(Tree);
+    EvaluateTreeForNewton(Tree);
+    const double* G = S->ForceVector();
+    for (int32_t i = 0; i < N; ++i) F[size_t(i)] = G != nullptr ? G[C0 + size_t(i)] : 0.0;
+  };
+  std::vector<double> F0(static_cast<size_t>(N)), F1(static_cast<size_t>(N));
+  for (int32_t v = 0; v < Variants; ++v) {
+    W.MatrixVariant = v;
+    Forces(F0);
+    for (int32_t j = 0; j < N; ++j)
+      for (std::vector<double>* State : {&S->PredictorCoords, &S->PredictorVelocities}) {
+        double& X = (*State)[C0 + size_t(j)];
+        const double Keep = X;
+        X += DifferenceStep;
+        Forces(F1);
+        X = Keep;
+        auto& M = State == &S->PredictorCoords ? W.ContactStiffness[size_t(v)]
+                                               : W.ContactDamping[size_t(v)];
+        for (int32_t i = 0; i < N; ++i)
+          M[size_t(i * N + j)] = (F1[size_t(i)] - F0[size_t(i)]) / DifferenceStep;
+      }
+  }
+  W.MatrixVariant = 0;
+  S->PredictorCoords = Q;
+  S->PredictorVelocities = Vq;
+  V.JacobianPass = false;
+  // The wheels' contact state and the bodies' loads as at the start.
+  Restore();
+  ClearTreeForces(Tree);
+}
+
+TFileForce* RailFileForce(int32_t N) {
+  if (!RailVehicle || (N != 0 && N != 1)) return nullptr;
+  return N == 0 ? &RailVehicle->FrontForce : &RailVehicle->RearForce;
+}
+
+void SetFileForcesOn(bool On) {
+  if (RailVehicle) RailVehicle->LongForceOn = On;
+}
+
+int32_t ContactMatrices(int32_t Variant, std::vector<double>& Stiffness,
+                        std::vector<double>& Damping) {
+  const TIntRailWheel* W = RailVehicle ? RailVehicle->Wheels.GetWheel(0) : nullptr;
+  if (W == nullptr || Variant < 0 || size_t(Variant) >= W->ContactStiffness.size()) return 0;
+  Stiffness = W->ContactStiffness[size_t(Variant)];
+  Damping = W->ContactDamping[size_t(Variant)];
+  return W->MatrixOrder;
+}
+
+void WriteWheelStates(std::vector<double>& Out) {
+  if (!RailVehicle) return;
+  for (auto& W : RailVehicle->Wheels.Items())
+    for (size_t S = 0; S < 2; ++S) {
+      Out.push_back(W->RailLateralDisp[S]);
+      Out.push_back(W->RailRoll[S]);
+      Out.push_back(W->TreadLateralForce[S]);
+      Out.push_back(W->FlangeLateralForce[S]);
+    }
+}
+
+void ReadWheelStates(const double* In) {
+  if (!RailVehicle) return;
+  for (auto& W : RailVehicle->Wheels.Items())
+    for (size_t S = 0; S < 2; ++S) {
+      W->RailLateralDisp[S] = *In++;
+      W->RailRoll[S] = *In++;
+      W->TreadLateralForce[S] = *In++;
+      W->FlangeLateralForce[S] = *In++;
+    }
+}
+
+void BeginRailwayReplay(const std::string& Recording) {
+  const std::filesystem::path Xvr = std::filesystem::path(Recording).replace_extension(".xvr");
+  const std::filesystem::path Tmp = Xvr.parent_path() / "tmp.rwc";
+  WriteRailwayConfig(Tmp.string());
+  if (std::filesystem::exists(Xvr)) ReadRailwayConfig(Xvr.string());
+}
+
+void EndRailwayReplay(const std::string& Recording) {
+  const std::filesystem::path Tmp = std::filesystem::path(Recording).parent_path() / "tmp.rwc";
+  ReadRailwayConfig(Tmp.string());
+}
+
+void RailwayRunEnd() {
+  if (!IsRailwayModel || !RailVehicle) return;
+  WheelRailAnimationOn = true;
+  RailVehicle->ResetState();
+  RailVehicle->SetRailEvolution(RailVehicle->RailEvolution);
+}
+
+void InstallRailwayVehicle() {
+  TRailwayHooks H;
+  H.VehiclePresent = [] { return RailVehicle != nullptr; };
+  H.WheelCount = [] { return RailVehicle ? RailVehicle->WheelCount() : 0; };
+  auto Wheel = [](int32_t N) { return RailVehicle ? RailVehicle->Wheels.GetWheel(N) : nullptr; };
+  H.WheelContactKind = [Wheel](int32_t N) {
+    const TIntRailWheel* W = Wheel(N);
+    return W != nullptr ? W->WheelType : 0;
+  };
+  H.WheelSideQuantity = [Wheel](int32_t N, int32_t Q, int32_t Side) {
+    const TIntRailWheel* W = Wheel(N);
+    if (W == nullptr || Q < 0 || Q > 3 || Side < 0 || Side > 1) return 0.0;
+    return W->CouplingState[size_t(Side)][size_t(Q)];
+  };
+  H.WheelState = [Wheel](int32_t N, int32_t Side) -> const double* {
+    const TIntRailWheel* W = Wheel(N);
+    return W != nullptr && (Side == 0 || Side == 1) ? W->SideRecord(Side + 1) : nullptr;
+  };
+  H.InternalSlip = [Wheel](int32_t N, int32_t Side) {
+    const TIntRailWheel* W = Wheel(N);
+    const double* R = W != nullptr && (Side == 0 || Side == 1) ? W->SideRecord(Side + 1) : nullptr;
+    return R != nullptr && R[49] != 0;
+  };
+  H.TrackRelativeValue = [](const TVariableInfo& I) { return TrackRelativeValueOf(I); };
+  SetRailwayHooks(H);
+  SimHooks.CreateRailWheels = [] { CreateRailWheels(); };
+  SimHooks.RailwayForces = [] { RailVehicleForces(true); };
+  SimHooks.RailwayStepDone = [] { UpdateTravelledDistance(); };
+  SimHooks.RailwayBlockLength = [] { return RailVehicle ? 8 * RailVehicle->WheelCount() : 0; };
+  SimHooks.WriteRailwayBlock = [](std::vector<double>& Out) { WriteWheelStates(Out); };
+  SimHooks.ReadRailwayBlock = [](const double* In) { ReadWheelStates(In); };
+  TRunObserver O;
+  O.Start = [](int32_t, bool Replay) {
+    if (!IsRailwayModel || !RailVehicle) return true;
+    if (Replay) {
+      BeginRailwayReplay(XvaReplayPath);
+    } else if (RunRecording.On) {
+      // The recording keeps the configuration it was made with.
+      WriteRailwayConfig(
+          (std::filesystem::path(RunRecording.Folder) / (RunRecording.Name + ".xvr")).string());
+    }
+    return RailwayRunStart(Replay);
+  };
+  O.Output = [](double) {
+    if (!IsRailwayModel || !RailVehicle) return;
+    RailVehicle->UpdateWheelContactData(MainObject.RailwayRecord.data(),
+                                        MainObject.RailwayRecord.size(), UserVariables.data(),
+                                        UserVariables.size());
+  };
+  O.End = [](int32_t) {
+    if (!IsRailwayModel || !RailVehicle) return 0;
+    RailwayRunEnd();
+    if (XvaReplaying || !XvaReplayPath.empty()) EndRailwayReplay(XvaReplayPath);
+    return 0;
+  };
+  // Installed again (a second start-up, a test), the observer replaces its
+  // predecessor.
+  static int32_t Observer = -1;
+  if (Observer >= 0) RemoveRunObserver(Observer);
+  Observer = AddRunObserver(O);
+  SessionHooks.ReadRailwayConfig = [](const std::filesystem::path& File) {
+    return ReadRailwayConfig(File.string()) == 0;
+  };
+  SessionHooks.SaveRailwayConfig = [](const std::filesystem::path& File) {
+    return WriteRailwayConfig(File.string()) == 0;
+  };
+}

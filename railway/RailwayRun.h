@@ -1,0 +1,60 @@
+// The railway vehicle in the simulation: the wheels created from the open
+// model's wheelsets, the wheel-rail forces of every evaluation added to the
+// wheelset bodies, and the railway steps of a run's start and end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Fills the simulation's railway hooks (wheels at the model open, the
+// forces of every evaluation, the run start and end) and the reading of a
+// railway configuration by the model session.
+void InstallRailwayVehicle();
+
+// Creates the vehicle and the track of the open railway model and one rail
+// wheel per wheelset subsystem, bound to the simulation's bodies and
+// coordinates.
+void CreateRailWheels();
+// The wheel-rail forces of every wheel at the model's current state, added
+// to the wheelset bodies when ApplyForces.
+void RailVehicleForces(bool ApplyForces);
+// Holding forces and running resistance of the dummy wagons at the
+// vehicle's path coordinate X.
+void DummyWagonForces(double X);
+// The file forces at the vehicle's path coordinate X, each on its body
+// at its point (global axes), copied to user variables 1101 to 1106.
+void ApplyFileForces(double X);
+// The front (0) and rear (1) file force of the vehicle (null without one)
+// and their switch.
+class TFileForce;
+TFileForce* RailFileForce(int32_t N);
+void SetFileForcesOn(bool On);
+// The railway steps of the run start: readiness check (false: no run),
+// track sections, reset, initial speeds of the wheelsets.
+bool RailwayRunStart(bool Quiet);
+void RailwayRunEnd();
+
+// The linearised contact of wheel 0 by differences of the generalized
+// forces of its subsystem (the wheelset's coordinates and velocities
+// stepped by 1e-7), all variants; the state is left as it was.
+void UpdateContactMatrices();
+// Wheel 0's contact matrices of Variant (row-major); their order, 0 when
+// there are none.
+int32_t ContactMatrices(int32_t Variant, std::vector<double>& Stiffness,
+                        std::vector<double>& Damping);
+// After an accepted step: the travelled distance (user variable 1004),
+// the rail profiles along it and the friction work integrals.
+void UpdateTravelledDistance();
+
+// A replay of the recording at Recording: the current configuration saved
+// as tmp.rwc beside it, the recording's own (its .xvr) read; at the end
+// (also after a failure) tmp.rwc is read back.
+void BeginRailwayReplay(const std::string& Recording);
+void EndRailwayReplay(const std::string& Recording);
+
+// The railway block of an .xva frame: per wheel, left side then right, the
+// rail's lateral displacement and roll and the tread and flange lateral
+// forces (8 values per wheel); read back into the wheels in a replay.
+void WriteWheelStates(std::vector<double>& Out);
+void ReadWheelStates(const double* In);

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "elementbase/MessageLog.h"
+#include "railway/ContactTables.h"
+#include "railway/CreepForces.h"
+#include "railway/RailVehicle.h"
+#include "railway/SideContact.h"
+#include "railway/tests/ContactShapes.h"
+#include "sim/errors/ErrorCodes.h"
+
+using namespace railtest;
+
+namespace {
+
+constexpr double Radius = 0.46, HalfBase = 0.75, Lambda = 0.05, Load = 60000;
+
+// One wheelset ("6dof": its spin from the body) on a straight even track,
+// wheels coned at Lambda (or flanged) on circular (or cornered) rail heads,
+// the contact zero taken at the centred position.
+struct TSideFixture {
+  explicit TSideFixture(bool Flanged = false) : Temp("side") {
+    RailVehicle = std::make_unique<TRailVehicle>();
+    RailTrack = std::make_unique<TRWTrack>();
+    EvenTrack = true;
+    CurvedTrack = InertialSC0 = false;
+    CreepModel = CreepMueller;
+    TrackStiffnessValues = {};
+    RailVehicle->WheelProfiles.push_back(std::make_unique<TRWProfile>());
+    Sample(*RailVehicle->WheelProfiles.back(), Flanged ? FlangedWheel() : ConeWheel(Lambda), -0.06,
+           0.06);
+    for (TRailProfile* R : {&RailTrack->RailProfileLeft, &RailTrack->RailProfileRight}) {
+      Sample(*R, Flanged ? CorneredRail() : CircleRail(0.3), -0.035, 0.035);
+      R->FileName = "head.rpf";
+    }
+    RailVehicle->V0 = 10;
+    W = RailVehicle->Wheels.Add();
+    W->WheelRadius = Radius;
+    W->HalfBase = HalfBase;
+    W->WheelType = 1;
+    W->LeftProfileIndex = W->RightProfileIndex = 0;
+    W->StaticLoad = Load / 2;
+    W->SetContactOffsets();
+    RailVehicle->AssignSideRecords();
+    RailVehicle->AssignContactTables();
+    ClearRunCode();
+    for (int32_t S = 1; S <= 2; ++S) {
+      Place(S, Body(0, 0, 0));
+      RailVehicle->Geometry.ResetSide(*W, *RailVehicle, *RailTrack, S);
+    }
+  }
+  ~TSideFixture() {
+    RailVehicle.reset();
+    RailTrack.reset();
+    ContactTables.clear();
+    EvenTrack = false;
+    TrackStiffnessValues = {};
+    ClearRunCode();
+  }
+  // The wheelset at lateral position Y, height Z above its nominal place
+  // and yaw Psi, at rest.
+  TSideBodyState Body(double Y, double Z, double Psi) const {
+    TSideBodyState B;
+    const double C = std::cos(Psi), Sn = std::sin(Psi);
+    B.Rotation = {C, -Sn, 0, Sn, C, 0, 0, 0, 1};
+    B.Centre = {0, Y, Radius + Z};
+    return B;
+  }
+  // The side's state of B: its contact-circle centre and velocity.
+  TSideBodyState SideOf(int32_t S, TSideBodyState B) const {
+    const auto& O = S == 1 ? W->LeftContactOffset : W->RightContactOffset;
+    for (size_t I = 0; I < 3; ++I) {
+      B.Centre[I] += B.Rotation[I * 3] * O[0] + B.Rotation[I * 3 + 1] * O[1];
+      B.Velocity[I] += B.Omega[(I + 1) % 3] * (B.Rotation[((I + 2) % 3) * 3 + 1] * O[1]) -
+                       B.Omega[(I + 2) % 3] * (B.Rotation[((I + 1) % 3) * 3 + 1] * O[1]);
+    }
+    return B;
+  }
+  void Place(int32_t S, const TSideBodyState& B) {
+    TContactGeometry& G = RailVehicle->Geometry;
+    G.ComputeTrackAtWheel(*W, *RailTrack, RailTrack->L0, RailVehicle->V0);
+    G.ComputeRailIrregularity(*W, *RailTrack, S);
+    G.ComputeSideKinematics(*W, S, SideOf(S, B), RailVehicle->V0);
+  }
+  bool Side(int32_t S, const TSideBodyState& B, TVector3& F, TVector3& M) {
+    Place(S, B);
+    return ComputeSideContact(*W, *RailVehicle, *RailTrack, S, F, M);
+  }
+  TTempFolder Temp;
+  TIntRailWheel* W = nullptr;
+};
+
+}  // namespace
+
+// At the reset position at rest there is no creep: the rail carries the
+// static load, the normal force is Q / cos(gamma), the rail head yields
+// sideways by N1 sin(gamma) / cY, and the force on the wheelset is the
+// normal force turned inwards.
+TEST(SideContact, AtRestTheRailCarriesTheStaticLoad) {
+  TSideFixture F;
+  const double cY = RailTrack->StiffnessY;
+  for (int32_t S = 1; S <= 2; ++S) {
+    TVector3 Fo, Mo;
+    ASSERT_TRUE(F.Side(S, F.Body(0, 0, 0), Fo, Mo));
+    const double* R = F.W->SideRecord(S);
+    const double N1 = R[SideRec::N1], G = R[SideRec::Gamma1];
+    const double Q = N1 * std::cos(G);
+    EXPECT_NEAR(Q, Load / 2, 0.01 * Load / 2) << S;
+    EXPECT_NEAR(R[SideRec::LoadFactor], (Q - Load / 2) / (Load / 2), 1e-12);
+    EXPECT_EQ(R[SideRec::Fx], 0);
+    EXPECT_EQ(R[SideRec::Fy], 0);
+    EXPECT_NEAR(F.W->RailLateralDisp[size_t(S - 1)], N1 * std::sin(G) / cY, 1e-15);
+    EXPECT_EQ(F.W->TreadLateralForce[size_t(S - 1)], 0);
+    const double Inward = S == 1 ? -1 : 1;
+    EXPECT_NEAR(Fo[0], 0, 1e-12);
+    EXPECT_NEAR(Fo[1], Inward * N1 * std::sin(G), 1e-9);
+    EXPECT_NEAR(Fo[2], Q, 1e-9);
+    EXPECT_NEAR(G, std::atan(Lambda), 0.002);
+  }
+}
+
+// A wheel lifted above the rail carries nothing and forgets its rail state.
+TEST(SideContact, LiftedWheelGivesNoForces) {
+  TSideFixture F;
+  TVector3 Fo, Mo;
+  ASSERT_TRUE(F.Side(1, F.Body(0, 0, 0), Fo, Mo));
+  ASSERT_GT(F.W->RailLateralDisp[0], 0);
+  ASSERT_TRUE(F.Side(1, F.Body(0, 0.002, 0), Fo, Mo));
+  EXPECT_EQ(Fo, (TVector3{0, 0, 0}));
+  EXPECT_EQ(Mo, (TVector3{0, 0, 0}));
+  const double* R = F.W->LeftSide;
+  EXPECT_EQ(R[SideRec::Quotient], 5);
+  EXPECT_EQ(R[SideRec::LoadFactor], -1);
+  EXPECT_NEAR(R[SideRec::Lift], 0.002 - Load / 2 / RailTrack->StiffnessZ, 1e-5);
+  EXPECT_EQ(F.W->RailLateralDisp[0], 0);
+  EXPECT_EQ(F.W->TreadLateralForce[0], 0);
+  EXPECT_EQ(F.W->Normal1, 0);
+}
+
+// The library's track stiffness: a vertical stiffness of 0 falls back to
+// the track's on that side only; the other side uses the library's. Lifted
+// by 0.5 mm, the left rail (the track's stiffness) still carries, the
+// right one (twice as stiff, so its static deflection is half) has let go.
+TEST(SideContact, LibraryStiffnessFallsBackPerSide) {
+  TSideFixture F;
+  const double cZ = RailTrack->StiffnessZ, Dz = 5e-4, Q0 = Load / 2;
+  TrackStiffnessValues = {true, 0, 2 * cZ, RailTrack->StiffnessY, RailTrack->StiffnessY, 0,
+                          0,    0, 0};
+  TVector3 Fo, Mo;
+  ASSERT_TRUE(F.Side(1, F.Body(0, Dz, 0), Fo, Mo));
+  EXPECT_NEAR(Fo[2], Q0 - cZ * Dz, 0.01 * Q0);
+  ASSERT_TRUE(F.Side(2, F.Body(0, Dz, 0), Fo, Mo));
+  EXPECT_EQ(Fo[2], 0);
+  EXPECT_EQ(F.W->RightSide[SideRec::LoadFactor], -1);
+  EXPECT_NEAR(F.W->RightSide[SideRec::Lift], Dz - Q0 / (2 * cZ), 1e-5);
+  // Without the library's values both sides carry alike.
+  TrackStiffnessValues = {};
+  ASSERT_TRUE(F.Side(2, F.Body(0, Dz, 0), Fo, Mo));
+  EXPECT_NEAR(Fo[2], Q0 - cZ * Dz, 0.01 * Q0);
+}
+
+// The force and moment of the wheelset equal the side records' normal and
+// creep forces applied at their contact points, summed here.
+TEST(SideContact, WheelForceIsTheSumOfTheSideRecords) {
+  TSideFixture F;
+  std::mt19937 Rng(7);
+  std::uniform_real_distribution<double> U(-1, 1);
+  for (int K = 0; K < 20; ++K) {
+    TSideBodyState B = F.Body(0.003 * U(Rng), 2e-5 * U(Rng), 0.002 * U(Rng));
+    B.Velocity = {10 + 0.05 * U(Rng), 0.02 * U(Rng), 0.005 * U(Rng)};
+    B.Omega = {0.01 * U(Rng), 10 / Radius * (1 + 0.002 * U(Rng)), 0.01 * U(Rng)};
+    TWheelForces Out;
+    ASSERT_TRUE(ComputeWheelContacts(*F.W, *RailVehicle, *RailTrack, RailTrack->L0, 10,
+                                     F.SideOf(1, B), F.SideOf(2, B), Out));
+    TVector3 Fs{0, 0, 0}, Ms{0, 0, 0};
+    for (int32_t S = 1; S <= 2; ++S) {
+      const double* R = F.W->SideRecord(S);
+      const double Sig = S == 1 ? 1 : -1;
+      const double G = R[SideRec::Gamma1], N = R[SideRec::N1], Fx = R[SideRec::Fx],
+                   Fy = R[SideRec::Fy];
+      const TVector3 Fc{Fx, Fy * std::cos(G) - N * Sig * std::sin(G),
+                        N * std::cos(G) + Fy * Sig * std::sin(G)};
+      // The contact point: the nominal contact circle's lowest point, then
+      // along the profiles.
+      const auto& O = S == 1 ? F.W->LeftContactOffset : F.W->RightContactOffset;
+      TVector3 P{R[SideRec::ContactLead], -Sig * R[SideRec::WheelY], R[SideRec::WheelZ]};
+      for (size_t I = 0; I < 3; ++I)
+        P[I] +=
+            B.Rotation[I * 3] * O[0] + B.Rotation[I * 3 + 1] * O[1] + B.Rotation[I * 3 + 2] * O[2];
+      for (size_t I = 0; I < 3; ++I) Fs[I] += Fc[I];
+      Ms[0] += P[1] * Fc[2] - P[2] * Fc[1];
+      Ms[1] += P[2] * Fc[0] - P[0] * Fc[2];
+      Ms[2] += P[0] * Fc[1] - P[1] * Fc[0];
+    }
+    for (size_t I = 0; I < 3; ++I) {
+      EXPECT_NEAR(Out.F[I], Fs[I], 1e-9 * Load) << K << " " << I;
+      EXPECT_NEAR(Out.M[I], Ms[I], 1e-9 * Load) << K << " " << I;
+    }
+  }
+}
+
+// A right flange touching while the left side carries a flange force of
+// its own stops the run with code 502; without the left one it is an
+// ordinary two-point contact.
+TEST(SideContact, TwoFlangeContactsStopTheRun) {
+  TSideFixture F(true);
+  bool Seen = false;
+  for (double Y = 0; Y > -0.02 && !Seen; Y -= 2.5e-4) {
+    TVector3 Fo, Mo;
+    ClearRunCode();
+    F.W->LeftSide[SideRec::N2] = 0;
+    F.W->RailLateralDisp = {0, 0};
+    const bool Ok = F.Side(2, F.Body(Y, 0, 0), Fo, Mo);
+    if (!Ok || !RailVehicle->Geometry.SecondContactActive) continue;
+    EXPECT_GT(F.W->RightSide[SideRec::N2], 0) << Y;
+    EXPECT_EQ(RunCode, 0);
+    Seen = true;
+    F.W->LeftSide[SideRec::N2] = 1000;
+    F.W->RailLateralDisp = {0, 0};
+    MessageLog->clear();
+    EXPECT_FALSE(F.Side(2, F.Body(Y, 0, 0), Fo, Mo));
+    EXPECT_EQ(RunCode, 502);
+    EXPECT_EQ(Fo, (TVector3{0, 0, 0}));
+    EXPECT_FALSE(MessageLog->empty());
+  }
+  EXPECT_TRUE(Seen) << "no flange contact on the right";
+}

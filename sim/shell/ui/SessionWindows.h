@@ -1,0 +1,47 @@
+// The window sections of the run configuration file: the graph windows of
+// variables ("with graphwindow; ") and the simulation animation windows
+// ("with animwindow;") with their curves and vectors, each a "with
+// grwindowvar;" block followed by the variable's "with grvar;" block. The
+// main window installs the readers and writers as the file's section hooks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "elementbase/ReadUtil.h"
+
+class TIntTrajectoryWindow;
+class TSimulationForm;
+class TVXVarGraphs;
+
+// The railway animation window's section: reader and writer belong to the
+// railway windows; while the reader is not installed the section is passed
+// over like any window section without its code.
+struct TRailwaySessionHooks {
+  std::function<int32_t(TReadUtilRec&)> ReadRwAnimWindow;
+  std::function<void(TStrings&)> WriteRwAnimWindow;
+};
+extern TRailwaySessionHooks RailwaySessionHooks;
+
+// The section text of one window (the "with" line included).
+void WriteSessionGraphWindow(const TVXVarGraphs& Window, TStrings& Lines);
+void WriteSessionAnimWindow(const TIntTrajectoryWindow& Window, TStrings& Lines);
+
+// Readers, called after the section's "with" statement: each makes its
+// window through Form and returns the block code of the "with" statement
+// that ends the section, 0 after an error (shown, reading ends; the window
+// stays as far as it was built, unlocked and visible).
+int32_t ReadSessionGraphWindow(TReadUtilRec& Rec, TSimulationForm& Form);
+// One curve block after its "with grwindowvar;": the curve is added to
+// Window unless the variable check drops its variable.
+int32_t ReadSessionGraphCurve(TReadUtilRec& Rec, TSimulationForm& Form, TVXVarGraphs& Window);
+// Without an open model no window is made and the section is passed over.
+int32_t ReadSessionAnimWindow(TReadUtilRec& Rec, TSimulationForm& Form);
+int32_t ReadSessionTrajectory(TReadUtilRec& Rec, TSimulationForm& Form,
+                              TIntTrajectoryWindow& Window);
+int32_t ReadSessionRWAnimWindow(TReadUtilRec& Rec);
+
+// Installs the window hooks of the run configuration (CloseWindows, the
+// readers and the writers) for Form; UninstallSessionWindows clears them.
+void InstallSessionWindows(TSimulationForm& Form);
+void UninstallSessionWindows();
