@@ -384,3 +384,16 @@ void InstallControlPanelWindows() {
   };
   InstallControlPanelRunObserver();
 }
+
+void UninstallControlPanelWindows() {
+  RunTimeControlPanel().CloseAll();
+  RunTimeControlPanel().PlayerLeft = RunTimeControlPanel().PlayerTop = 0;
+  ControlPanelHooks = TControlPanelHooks{};
+  DmSimulationHooks.ControlPanelRefresh = nullptr;
+  SimulationCommandHooks.OpenControlDesk = nullptr;
+  SimulationCommandHooks.ControlDeskEditor = nullptr;
+  SessionConfigHooks.GetControlPanel = nullptr;
+  SessionConfigHooks.ApplyControlPanel = nullptr;
+  ControlPanelRunState = TControlPanelRunState{};
+  ChangeDepth = 0;
+}

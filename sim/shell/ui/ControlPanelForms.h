@@ -64,3 +64,5 @@ class TFormCPPlayer : public QWidget, public TControlPanelWindow {
 // main window's commands, the "with ctrlpanel;" section of the run
 // configuration and the run observer.
 void InstallControlPanelWindows();
+// Takes every hook of InstallControlPanelWindows away again (the tests).
+void UninstallControlPanelWindows();

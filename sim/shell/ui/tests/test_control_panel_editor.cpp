@@ -46,11 +46,12 @@ class EditorTest : public BindingTest {
   }
   void TearDown() override {
     if (Editor) {
-      QueueSilentAnswer(mrNo);
+      // Closed without a question: no answer is left queued for later tests.
+      if (Editor->Panel) Editor->Panel->SetModified(false);
       Editor->close();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    ControlPanelHooks = TControlPanelHooks{};
+    UninstallControlPanelWindows();
     BindingTest::TearDown();
   }
   TVXCustomControl* Place(int32_t Kind, QPoint At) {

@@ -43,13 +43,7 @@ class PlayerTest : public RunBindingTest {
     InstallControlPanelWindows();
   }
   void TearDown() override {
-    RunTimeControlPanel().CloseAll();
-    RunTimeControlPanel().PlayerLeft = RunTimeControlPanel().PlayerTop = 0;
-    ControlPanelRunState = TControlPanelRunState{};
-    ChangeDepth = 0;
-    SessionConfigHooks = TSessionConfigHooks{};
-    DmSimulationHooks = TDmSimulationHooks();
-    SimulationCommandHooks.OpenControlDesk = nullptr;
+    UninstallControlPanelWindows();
     MainObject.CloseModel();
     RunBindingTest::TearDown();
   }
