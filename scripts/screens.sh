@@ -3,7 +3,8 @@
 # (Qt's offscreen platform), for looking at them: VxSimul's main window with
 # a copy of examples/pendulum open, its options dialog and its about box,
 # the main window after a run with its process table and the inspector, the
-# graph windows and the forms shared by both programs.
+# graph windows and the forms shared by both programs; the control panel
+# editor with each kind of item selected and its player in a paused run.
 # Later windows add their pictures here.
 set -euo pipefail
 cd "$(dirname "$0")/.."

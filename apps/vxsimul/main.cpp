@@ -37,6 +37,7 @@
 #include "sim/shell/BatchRun.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/CommonWindows.h"
+#include "sim/shell/ui/ControlPanelForms.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
@@ -159,6 +160,9 @@ int main(int argc, char** argv) {
   // The check list, the open-object and window-list forms of both programs
   // as the data module and the main window use them.
   InstallCommonWindows();
+  // The user control panel: its player, the commands that open it, its
+  // section of the run configuration and its enabled states in runs.
+  InstallControlPanelWindows();
   // Exported files open in the desktop's programs; the chart export asks
   // its limit question in a window.
   InstallOfficeExportWindows();

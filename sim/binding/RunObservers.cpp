@@ -1,5 +1,7 @@
 #include "sim/binding/RunObservers.h"
 
+#include "sim/solvers/PauseHook.h"
+
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,8 @@ int32_t NextId = 1;
 }  // namespace
 
 int32_t AddRunObserver(TRunObserver Observer) {
+  // The run's pause window reaches the observers.
+  SetPauseStateHook(RunPause);
   Observers.push_back({NextId, std::move(Observer)});
   return NextId++;
 }
@@ -49,4 +53,10 @@ int32_t RunEnd(int32_t Code) {
       if (Result == 0) Result = c;
     }
   return Result;
+}
+
+void RunPause(bool Paused) {
+  const std::vector<TEntry> Now = Observers;
+  for (const auto& E : Now)
+    if (E.Observer.Pause) E.Observer.Pause(Paused);
 }

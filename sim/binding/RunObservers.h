@@ -17,6 +17,8 @@ struct TRunObserver {
   // ended normally; -1 when another observer refused the start); a non-zero
   // answer is the observer's own failure.
   std::function<int32_t(int32_t Code)> End;
+  // The run's pause window opens (true) and closes again (false).
+  std::function<void(bool Paused)> Pause;
 };
 
 // Adds an observer; the id removes it again.
@@ -29,3 +31,4 @@ void RemoveRunObserver(int32_t Id);
 bool RunStart(int32_t Mode, bool Replay);
 void RunOutput(double t);
 int32_t RunEnd(int32_t Code);
+void RunPause(bool Paused);

@@ -6,6 +6,10 @@
 #include "sim/solvers/RunState.h"
 
 namespace {
+std::function<void(bool)>& PauseState() {
+  static std::function<void(bool)> h;
+  return h;
+}
 TPauseWindowHook& Hook() {
   static TPauseWindowHook h;
   return h;
@@ -43,8 +47,12 @@ bool PauseHandling(bool Inside, const TPauseRequest& Request) {
   return !RunState.Interrupted;
 }
 
+void SetPauseStateHook(std::function<void(bool Paused)> Hook) { PauseState() = std::move(Hook); }
+
 void ShowPauseWindow(const TPauseRequest& Request) {
   RunState.Pause = true;
+  if (PauseState()) PauseState()(true);
   RunState.Interrupted = (Hook() && !UnattendedRun()) ? Hook()(Request) : true;
   RunState.Pause = false;
+  if (PauseState()) PauseState()(false);
 }

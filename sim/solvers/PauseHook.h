@@ -34,6 +34,10 @@ using TPauseWindowHook = std::function<bool(const TPauseRequest&)>;
 TPauseWindowHook SetPauseWindowHook(TPauseWindowHook Hook);
 bool PauseWindowInstalled();
 
+// Told when the pause window opens (true) and has closed (false); the run
+// observers of the binding install it (RunPause).
+void SetPauseStateHook(std::function<void(bool Paused)> Hook);
+
 // True while no window may open: silent message boxes or a batch mode.
 bool UnattendedRun();
 

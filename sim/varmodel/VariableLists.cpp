@@ -132,7 +132,7 @@ void InstallVariableListServices() {
   };
   H.AttachHandlers = AttachVariableHandlers;
   SetVariableListHooks(std::move(H));
-  AddRunObserver({StartRecording, WriteRow, EndRecording});
+  AddRunObserver({StartRecording, WriteRow, EndRecording, nullptr});
 }
 
 bool LoadBatchVariableList(const std::filesystem::path& File) {

@@ -299,6 +299,7 @@ int32_t InstallAnimationObserver() {
                            for (TCopyAnimationWindow* W : CopyAnimationWindows())
                              W->FinishRecording();
                            return 0;
-                         }});
+                         },
+                         nullptr});
   return Id;
 }

@@ -1,5 +1,7 @@
 #include "sim/shell/ui/SimulationForm.h"
 
+#include "sim/shell/CustomControlPanel.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -87,6 +89,8 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   // run yet.
   SimHooks.ModelStateChanged = [](bool Open) {
     if (SimulationForm && !Open) SimulationForm->SetObjectOpened(false);
+    // The run-time control panel belongs to the model that closed.
+    if (!Open) RunTimeControlPanel().CloseAll();
   };
   SimHooks.FinishOpen = [](bool) {
     if (!SimulationForm) return;
