@@ -23,6 +23,7 @@
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/forms/ui/DataFrm.h"
+#include "input/forms/ui/ExprEdit.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelNames.h"
 #include "input/model_ext/ModelWindows.h"
@@ -141,6 +142,7 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
   miFEOpen->setEnabled(false);
   miFEImport->setEnabled(false);
   ProgramKind = 1;
+  InstallExpressionEditor();
   // 2.
   DefaultBodyNames = SplitNames(LoadString(30010));
   DefaultForceNames = SplitNames(LoadString(30011));
