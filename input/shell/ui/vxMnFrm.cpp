@@ -21,18 +21,24 @@
 #include "foundation/Vectors.h"
 #include "foundation/ui/FileDialogs.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
+#include "input/codegen/BuildDriver.h"
+#include "input/codegen/SynthesizeModified.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/forms/ui/DataFrm.h"
 #include "input/forms/ui/ExprEdit.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelNames.h"
 #include "input/model_ext/ModelWindows.h"
+#include "input/model_ext/SynthesisQueries.h"
+#include "input/model_ext/ui/InpOptionsForm.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
 #include "model/GraphicObject.h"
+#include "model/ModelServices.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/Process.h"
 #include "platform/Registry.h"
 
 const char* const InputProductKey = "\\Software\\Tarnex Software\\VX\\3.0";
@@ -99,12 +105,31 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   miFEImport = FE->addAction(QString::fromStdString(LoadString(90645)));
   miFile->addSeparator();
   miExit = miFile->addAction(QString::fromStdString(LoadString(90646)), this, [this] { close(); });
+  miTools = menuBar()->addMenu(QString::fromUtf8("Сервис"));
+  miCheckData =
+      miTools->addAction(QString::fromUtf8("Проверить данные"), this, [this] { btnVerifyClick(); });
+  miCheckData->setShortcut(QKeySequence(Qt::Key_F7));
+  miSynthesis = miTools->addAction(QString::fromUtf8("Синтезировать уравнения..."), this,
+                                   [this] { btnEquationsClick(); });
+  miSynthesis->setShortcut(QKeySequence(Qt::Key_F8));
+  miCompile = miTools->addAction(QString::fromUtf8("Компилировать уравнения"), this,
+                                 [this] { btnCompileClick(); });
+  miCompile->setShortcut(QKeySequence("Ctrl+F9"));
+  miModeling = miTools->addAction(QString::fromUtf8("Моделирование..."), this,
+                                  [this] { btnSimulationClick(); });
+  miModeling->setShortcut(QKeySequence(Qt::Key_F9));
+  ProgramDir = ProgramFolder();
+  StartProgram = [](const std::string& Program, const std::vector<std::string>& Args) {
+    return StartDetached(Program, Args);
+  };
   CommandPanel = addToolBar("CommandPanel");
   CommandPanel->setMovable(false);
   CommandPanel->addAction(miNew);
   CommandPanel->addAction(miOpen);
   CommandPanel->addAction(miSave);
   CommandPanel->addAction(miSaveAs);
+  CommandPanel->addSeparator();
+  for (QAction* A : {miCheckData, miSynthesis, miCompile, miModeling}) CommandPanel->addAction(A);
   InputMainHooks.MainWindow = this;
   InputMainHooks.GetCurrentModel = [this] { return FCurrentModel; };
   InputMainHooks.SetCurrentModel = [this](TVXSimpleObject* M) { SetCurrentModel(M); };
@@ -143,6 +168,17 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
   miFEImport->setEnabled(false);
   ProgramKind = 1;
   InstallExpressionEditor();
+  // The question before a build without its compiler; the options may name it.
+  CheckCompilerQuery = [this](int32_t Language) {
+    for (;;) {
+      if (!FindBuildCompiler(Language).empty()) return true;
+      if (LoggedMessageDlg(FormatText(LoadString(634), {BuildCompilerName(Language)}),
+                           mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+        return false;
+      TInpOptionsForm Options(this);
+      Options.exec();
+    }
+  };
   // 2.
   DefaultBodyNames = SplitNames(LoadString(30010));
   DefaultForceNames = SplitNames(LoadString(30011));
@@ -560,4 +596,110 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
     Event->accept();
   else
     Event->ignore();
+}
+
+bool TMainForm::VerifyModel(TVXSimpleObject* Model) {
+  TErrorLines Errors;
+  Model->Verify(Errors, Model->GetName(), Model);
+  if (Model->Verified) return true;
+  ShowReadError(210, Model->GetName(), 1);
+  if (TVXWizardForm* W = WindowOf(Model)) W->ShowKindPage(12);
+  return false;
+}
+
+void TMainForm::btnVerifyClick() {
+  if (FCurrentModel == nullptr) return;
+  if (TVXWizardForm* W = WindowOf(FCurrentModel)) W->ShowKindPage(12);
+}
+
+void TMainForm::btnEquationsClick() {
+  TVXSimpleObject* M = FCurrentModel;
+  if (M == nullptr) return;
+  // 1. External sub-models need nonlinear equations.
+  if (HasExternalSubsystems(M) && M->EqType == 1) {
+    if (LoggedMessageDlg(LoadString(550), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+      return;
+    M->EqType = 0;
+  }
+  // 2. The synthesis works on the saved model.
+  if (M->IsChanged) {
+    if (NeverSaved.count(M)) {
+      if (!SaveAs()) return;
+      NeverSaved.erase(M);
+      SetCurrentModel(M);
+    } else if (!SaveModelAndPicture()) {
+      return;
+    }
+  }
+  // 3.-4.
+  if (!VerifyModel(M)) return;
+  // 5.
+  if (CompilForm == nullptr) {
+    CompilForm = new TCompilForm(this);
+    CompilForm->OnSimulation = [this] { btnSimulationClick(); };
+  }
+  CompilForm->Model = M;
+  CompilForm->PrepareForModel(M);
+  if (CompilForm->isVisible()) CompilForm->hide();
+  CompilForm->SetProtocolMode(0);
+  CompilForm->exec();
+  // 6.
+  if (ModelServices.AnalyzeTopology) ModelServices.AnalyzeTopology(M);
+}
+
+bool TMainForm::CheckCompiler(TVXSimpleObject* Model) {
+  return ::CheckCompiler(Model->Language == 1 ? 1 : 0);
+}
+
+void TMainForm::btnCompileClick() {
+  TVXSimpleObject* M = FCurrentModel;
+  if (M == nullptr) return;
+  if (!VerifyModel(M)) return;
+  if (!EquationsValid(M)) {
+    if (ShowReadError(211, M->GetName(), 3)) btnEquationsClick();
+    return;
+  }
+  if (!M->NoLinearExternalSubsystem()) {
+    if (ShowReadError(220, "", 3)) btnEquationsClick();
+    return;
+  }
+  if (!CheckCompiler(M)) return;
+  if (CompilForm == nullptr) {
+    CompilForm = new TCompilForm(this);
+    CompilForm->OnSimulation = [this] { btnSimulationClick(); };
+  }
+  CompilForm->Model = M;
+  CompilForm->SetProtocolMode(1);
+  CompilForm->show();
+  CompilForm->LastResult =
+      CompileSubsystemTree(*M, M->Language == 1 ? 1 : 0, &CompilForm->Protocol);
+}
+
+std::string TMainForm::SimulationProgram() const { return (ProgramDir / "vxsimul").string(); }
+
+void TMainForm::btnSimulationClick() {
+  TVXSimpleObject* M = FCurrentModel;
+  bool WithModel = M != nullptr;
+  if (M != nullptr && !M->ModelLibraryExists()) {
+    // 1. Without a library the simulation program may start without a model.
+    if (!ShowReadError(212, M->GetName(), 3)) return;
+    WithModel = false;
+  } else if (M != nullptr && !M->EqnOk) {
+    if (ShowReadError(211, M->GetName(), 3)) btnEquationsClick();
+    return;
+  } else if (M != nullptr && !M->NoLinearExternalSubsystem()) {
+    if (ShowReadError(220, "", 3)) btnEquationsClick();
+    return;
+  }
+  const std::string Program = SimulationProgram();
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(Program, Ec)) {
+    LoggedMessageDlg("Simulation VX Module not found!", mtError, TMsgDlgButtons{mbOK});
+    return;
+  }
+  // The folder travels as one argument, whatever characters it holds; an
+  // empty argument makes the simulation program open no model.
+  const std::string Folder = WithModel ? ModelFolder(M) : std::string();
+  if (!StartProgram(Program, {Folder}))
+    LoggedMessageDlg("File not found: " + Program, mtError, TMsgDlgButtons{mbOK});
 }

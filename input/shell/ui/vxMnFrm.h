@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ class QAction;
 class QMenu;
 class QToolBar;
 class TBasicElement;
+class TCompilForm;
 class TInpGraphicObject;
 class TVXSimpleObject;
 class TVXWizardForm;
@@ -37,6 +40,28 @@ class TMainForm : public QMainWindow {
           *miCloseModel = nullptr, *miExit = nullptr;
   QAction *miFENew = nullptr, *miFEOpen = nullptr, *miFEImport = nullptr;
   QToolBar* CommandPanel = nullptr;
+  QMenu* miTools = nullptr;
+  QAction *miCheckData = nullptr, *miSynthesis = nullptr, *miCompile = nullptr,
+          *miModeling = nullptr;
+  // The synthesis dialog, made on first use.
+  TCompilForm* CompilForm = nullptr;
+  // Starts a program detached with its argument list; true when it started
+  // (replaced by tests).
+  std::function<bool(const std::string& Program, const std::vector<std::string>& Args)>
+      StartProgram;
+
+  // The check (F7), the synthesis (F8), the build (Ctrl+F9) and the start of
+  // the simulation program on the current model (F9).
+  void btnVerifyClick();
+  void btnEquationsClick();
+  void btnCompileClick();
+  void btnSimulationClick();
+  // The compiler check before a build of Model's output language.
+  bool CheckCompiler(TVXSimpleObject* Model);
+  // The folder of the simulation program: this program's own folder.
+  std::filesystem::path ProgramDir;
+  // The simulation program in ProgramDir.
+  std::string SimulationProgram() const;
 
   // State.
   TInputCommandLine Cmd;
@@ -90,6 +115,9 @@ class TMainForm : public QMainWindow {
   void FormCreate(const std::vector<std::string>& Args);
   void RunBatch();
   void UpdateCommands();
+  // Verifies Model; an invalid one is reported (error 210) and its window
+  // shows the check page.
+  bool VerifyModel(TVXSimpleObject* Model);
   // Makes Model current even when it is already (captions, menus, panes).
   void ApplyCurrentModel(TVXSimpleObject* Model);
   void AddRecentOnClose(const TVXSimpleObject* Model);

@@ -1,0 +1,200 @@
+// The commands of VxInput's main window on copies of the pendulum: the
+// synthesis dialog answered through its handlers, the build with g++ and the
+// start of the simulation program through a process seam.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "foundation/tests/RegistryTestFixture.h"
+#include "input/codegen/BuildDriver.h"
+#include "input/codegen/ui/CompilForm.h"
+#include "input/codegen/writers/ModelSource.h"
+#include "input/shell/ui/WizFrmN.h"
+#include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/vxMnFrm.h"
+#include "model/ModelServices.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TMainCommandsTest : public TRegistryTestFixture {
+ protected:
+  void SetUp() override {
+    TRegistryTestFixture::SetUp();
+    EnsureWidgetApp();
+    InstallModelServices();
+    InstallModelSourceWriter();
+    // The build reads the frame units from the build tree's com folder.
+    InstallRoot = ProgramFolder().parent_path().string();
+    SetSilentMessageBoxes(true);
+    SetSilentAnswer(mrNo);
+    TakeSilentMessages();
+    Data = std::make_unique<TdmInputForm>();
+    Main = std::make_unique<TMainForm>(std::vector<std::string>{});
+    ASSERT_FALSE(Main->Terminated);
+    Main->StartProgram = [this](const std::string& Program, const std::vector<std::string>& Args) {
+      Starts.push_back({Program, Args});
+      return true;
+    };
+    Main->ProgramDir = Dir / "bin";
+    fs::create_directories(Main->ProgramDir);
+    std::ofstream(Main->ProgramDir / "vxsimul") << "";
+  }
+  void TearDown() override {
+    SetSilentAnswer(mrNo);
+    Main->ClosingFlag = true;
+    while (!OpenModels.empty())
+      Main->CloseModel(static_cast<TVXSimpleObject*>(OpenModels.front()), true);
+    Main.reset();
+    Data.reset();
+    QApplication::processEvents();
+    TakeSilentMessages();
+    TRegistryTestFixture::TearDown();
+  }
+  TVXSimpleObject* OpenPendulum(const std::string& As) {
+    const fs::path To = Dir / "models" / As;
+    fs::create_directories(To);
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat",
+                  To / "input.dat", fs::copy_options::overwrite_existing);
+    if (!Main->OpenModel(To.string(), "input.dat")) return nullptr;
+    QApplication::processEvents();
+    return Main->GetCurrentModel();
+  }
+  // Answers the synthesis dialog when it is shown modally.
+  void WhenDialogShown(std::function<void(TCompilForm*)> Act) {
+    auto* Timer = new QTimer;
+    QObject::connect(Timer, &QTimer::timeout, [Timer, Act] {
+      for (QWidget* W : QApplication::topLevelWidgets())
+        if (auto* F = qobject_cast<TCompilForm*>(W); F != nullptr && F->isVisible()) {
+          Timer->stop();
+          Timer->deleteLater();
+          Act(F);
+          F->done(QDialog::Accepted);
+          return;
+        }
+    });
+    Timer->start(5);
+  }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> R;
+    for (const auto& B : TakeSilentMessages()) R.push_back(B.Text);
+    return R;
+  }
+  struct TStart {
+    std::string Program;
+    std::vector<std::string> Args;
+  };
+  std::vector<TStart> Starts;
+  std::unique_ptr<TdmInputForm> Data;
+  std::unique_ptr<TMainForm> Main;
+};
+
+TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  const fs::path Folder = Dir / "models" / "pendulum";
+
+  // Without equations the build asks 211; No leaves everything as it is.
+  M->EqnOk = false;
+  Main->btnCompileClick();
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{FormatText(LoadString(ReadErrorTextId(211)), {M->GetName()})});
+  EXPECT_FALSE(fs::exists(Folder / "VxTask.so"));
+
+  bool Answered = false;
+  WhenDialogShown([&](TCompilForm* F) {
+    Answered = true;
+    EXPECT_EQ(F->Model, M);
+    F->rgLangForm->SetItemIndex(1);
+    F->chkCompiling->setChecked(false);
+    F->btnGenerateClick(false);
+    EXPECT_TRUE(F->LastResult);
+  });
+  Main->btnEquationsClick();
+  ASSERT_TRUE(Answered);
+  EXPECT_TRUE(M->EqnOk);
+  EXPECT_EQ(M->Language, 1);
+  EXPECT_FALSE(fs::exists(Folder / "VxTask.so"));
+  TakeSilentMessages();
+
+  Main->btnCompileClick();
+  ASSERT_NE(Main->CompilForm, nullptr);
+  EXPECT_TRUE(Main->CompilForm->LastResult) << [&] {
+    std::string P;
+    for (const std::string& L : Main->CompilForm->Protocol) P += L + "\n";
+    for (const std::string& T : Texts()) P += T + "\n";
+    return P;
+  }();
+  EXPECT_TRUE(fs::is_regular_file(Folder / "VxTask.so"));
+  EXPECT_TRUE(fs::file_size(Folder / "VxTask.so") > 0);
+
+  // With the library the simulation program gets the folder alone.
+  Main->btnSimulationClick();
+  ASSERT_EQ(Starts.size(), 1u);
+  EXPECT_EQ(Starts[0].Program, (Main->ProgramDir / "vxsimul").string());
+  EXPECT_EQ(Starts[0].Args, std::vector<std::string>{Folder.string()});
+}
+
+TEST_F(TMainCommandsTest, SimulationStartTakesTheFolderAsOneArgument) {
+  // Without a model: one empty argument.
+  Main->btnSimulationClick();
+  ASSERT_EQ(Starts.size(), 1u);
+  EXPECT_EQ(Starts[0].Args, std::vector<std::string>{""});
+
+  // A folder name that a shell would split or expand.
+  TVXSimpleObject* M = OpenPendulum("a \"b\" $(x)/pendulum");
+  ASSERT_NE(M, nullptr);
+  const fs::path Folder = Dir / "models" / "a \"b\" $(x)" / "pendulum";
+  M->EqnOk = true;
+  std::ofstream(Folder / "VxTask.so") << "stand-in";
+  ASSERT_TRUE(M->ModelLibraryExists());
+  Starts.clear();
+  Main->btnSimulationClick();
+  ASSERT_EQ(Starts.size(), 1u);
+  EXPECT_EQ(Starts[0].Args, std::vector<std::string>{Folder.string()});
+
+  // Equations not ready: question 211, nothing started.
+  Starts.clear();
+  TakeSilentMessages();
+  M->EqnOk = false;
+  Main->btnSimulationClick();
+  EXPECT_TRUE(Starts.empty());
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{FormatText(LoadString(ReadErrorTextId(211)), {M->GetName()})});
+
+  // No library: question 212; Yes starts the program without a model.
+  fs::remove(Folder / "VxTask.so");
+  SetSilentAnswer(mrYes);
+  Main->btnSimulationClick();
+  ASSERT_EQ(Starts.size(), 1u);
+  EXPECT_EQ(Starts[0].Args, std::vector<std::string>{""});
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{FormatText(LoadString(ReadErrorTextId(212)), {M->GetName()})});
+  SetSilentAnswer(mrNo);
+  Starts.clear();
+  Main->btnSimulationClick();
+  EXPECT_TRUE(Starts.empty());
+  TakeSilentMessages();
+
+  // A missing simulation program is reported and nothing starts.
+  fs::remove(Main->ProgramDir / "vxsimul");
+  Main->SetCurrentModel(nullptr);
+  Main->btnSimulationClick();
+  EXPECT_TRUE(Starts.empty());
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Simulation VX Module not found!"});
+}
+
+}  // namespace
