@@ -7,9 +7,11 @@
 #include <QCheckBox>
 #include <QTimer>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
@@ -25,6 +27,7 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
+#include "sim/binding/tests/BindingTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -140,6 +143,23 @@ TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
   }();
   EXPECT_TRUE(fs::is_regular_file(Folder / "VxTask.so"));
   EXPECT_TRUE(fs::file_size(Folder / "VxTask.so") > 0);
+
+  // The library built from the window swings with the period of the
+  // elliptic integral: bob of mass 2 at 1 m, inertia 0.008 about its centre,
+  // gravity 9.81, released at half a radian.
+  const auto F = RecordingFrames(
+      RunBatchRecording(Folder, "tout = 5; step = 0.01; error = 1e-6; method = bdf;\n"), 501);
+  ASSERT_EQ(F.size(), 501u);
+  double a = 1, b = std::cos(0.25);  // the arithmetic-geometric mean of 1 and k' for K(sin 0.25)
+  for (int i = 0; i < 30; ++i) std::tie(a, b) = std::pair{(a + b) / 2, std::sqrt(a * b)};
+  const double w = std::sqrt(2 * 9.81 * 1 / (2 * 1 * 1 + 0.008));
+  const double Period = 4 * (M_PI / (2 * a)) / w;
+  std::vector<double> Down;  // downward zero crossings of the angle
+  for (size_t i = 1; i < F.size(); ++i)
+    if (F[i - 1][1] > 0 && F[i][1] <= 0)
+      Down.push_back(F[i - 1][0] + (F[i][0] - F[i - 1][0]) * F[i - 1][1] / (F[i - 1][1] - F[i][1]));
+  ASSERT_GE(Down.size(), 2u);
+  for (size_t i = 1; i < Down.size(); ++i) EXPECT_NEAR((Down[i] - Down[i - 1]) / Period, 1.0, 1e-4);
 
   // With the library the simulation program gets the folder alone.
   Main->btnSimulationClick();
