@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "apps/common/ui/LanguageCheck.h"
+#include "apps/common/ui/WindowListForm.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
@@ -119,6 +120,9 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
                                   [this] { btnSimulationClick(); });
   miModeling->setShortcut(QKeySequence(Qt::Key_F9));
   ProgramDir = ProgramFolder();
+  miWindowList = miTools->addAction(QString::fromUtf8("Список окон..."), this,
+                                    [this] { miWindowListClick(); });
+  miWindowList->setShortcut(QKeySequence("Alt+0"));
   StartProgram = [](const std::string& Program, const std::vector<std::string>& Args) {
     return StartDetached(Program, Args);
   };
@@ -158,6 +162,10 @@ TMainForm::~TMainForm() {
                       InputMainHooks.RegisterWindow,
                       InputMainHooks.UnregisterWindow,
                       InputMainHooks.WindowCaptionChanged};
+  if (WindowListForm != nullptr) {
+    WindowListForm->OnDestroyed = nullptr;
+    WindowListHooks = {};
+  }
   if (MainForm == this) MainForm = nullptr;
 }
 
@@ -702,4 +710,26 @@ void TMainForm::btnSimulationClick() {
   const std::string Folder = WithModel ? ModelFolder(M) : std::string();
   if (!StartProgram(Program, {Folder}))
     LoggedMessageDlg("File not found: " + Program, mtError, TMsgDlgButtons{mbOK});
+}
+
+void TMainForm::miWindowListClick() {
+  if (WindowListForm == nullptr) {
+    WindowListForm = new TWindowListForm(this);
+    WindowListForm->OnDestroyed = [this](TWindowListForm*) {
+      WindowListForm = nullptr;
+      WindowListHooks = {};
+    };
+    WindowListHooks.UpdateList = [this] {
+      WindowListItems.clear();
+      if (dmInputForm != nullptr)
+        for (QWidget* W : dmInputForm->Windows) WindowListItems.append(W);
+      if (WindowListForm != nullptr) WindowListForm->UpdateList(&WindowListItems);
+    };
+    WindowListHooks.RefreshCaptions = [this] {
+      if (WindowListForm != nullptr) WindowListForm->RefreshCaptions();
+    };
+  }
+  WindowListHooks.UpdateList();
+  WindowListForm->show();
+  WindowListForm->raise();
 }

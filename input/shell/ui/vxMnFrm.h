@@ -3,6 +3,7 @@
 // close, the recent-model list, the current model.
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 
 #include <filesystem>
@@ -19,6 +20,7 @@ class QMenu;
 class QToolBar;
 class TBasicElement;
 class TCompilForm;
+class TWindowListForm;
 class TInpGraphicObject;
 class TVXSimpleObject;
 class TVXWizardForm;
@@ -42,7 +44,12 @@ class TMainForm : public QMainWindow {
   QToolBar* CommandPanel = nullptr;
   QMenu* miTools = nullptr;
   QAction *miCheckData = nullptr, *miSynthesis = nullptr, *miCompile = nullptr,
-          *miModeling = nullptr;
+          *miModeling = nullptr, *miWindowList = nullptr;
+  // The window list (Alt+0), one at a time; it follows the data module's
+  // list of open windows through WindowListHooks while it exists.
+  TWindowListForm* WindowListForm = nullptr;
+  QList<QWidget*> WindowListItems;
+  void miWindowListClick();
   // The synthesis dialog, made on first use.
   TCompilForm* CompilForm = nullptr;
   // Starts a program detached with its argument list; true when it started

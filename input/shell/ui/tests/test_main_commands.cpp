@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cmath>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <tuple>
 
+#include "apps/common/ui/WindowListForm.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
@@ -215,6 +217,29 @@ TEST_F(TMainCommandsTest, SimulationStartTakesTheFolderAsOneArgument) {
   Main->btnSimulationClick();
   EXPECT_TRUE(Starts.empty());
   EXPECT_EQ(Texts(), std::vector<std::string>{"Simulation VX Module not found!"});
+}
+
+TEST_F(TMainCommandsTest, WindowListFollowsTheOpenWindows) {
+  Main->miWindowListClick();
+  TWindowListForm* L = Main->WindowListForm;
+  ASSERT_NE(L, nullptr);
+  const int Before = L->ListView->topLevelItemCount();
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  QWidget* W = Main->WindowOf(M);
+  // The model window joined the list while the form was open.
+  ASSERT_EQ(L->ListView->topLevelItemCount(), Before + 1);
+  EXPECT_EQ(TWindowListForm::ItemWindow(L->ListView->topLevelItem(Before)), W);
+  EXPECT_EQ(L->ListView->topLevelItem(Before)->text(0), W->windowTitle());
+  // A second call keeps the same form.
+  Main->miWindowListClick();
+  EXPECT_EQ(Main->WindowListForm, L);
+  // Closed, the form is forgotten and the hooks cleared.
+  L->close();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Main->WindowListForm, nullptr);
+  EXPECT_FALSE(bool(WindowListHooks.UpdateList));
 }
 
 }  // namespace
