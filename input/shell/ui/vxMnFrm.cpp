@@ -32,6 +32,7 @@
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/SynthesisQueries.h"
 #include "input/model_ext/ui/InpOptionsForm.h"
+#include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
 #include "model/GraphicObject.h"
@@ -80,6 +81,10 @@ bool IncludesFolder(const TVXSimpleObject* M, const std::string& Folder) {
 }
 
 }  // namespace
+
+bool ModelIncludesFolder(const TVXSimpleObject* M, const std::string& Folder) {
+  return IncludesFolder(M, Folder);
+}
 
 TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QMainWindow(Parent) {
   MainForm = this;
@@ -503,11 +508,9 @@ bool TMainForm::SaveModelAndPicture() {
 bool TMainForm::SaveAs() {
   TVXSimpleObject* M = FCurrentModel;
   if (M == nullptr) return false;
-  std::string Parent = M->Dir;
   const std::string Previous = ModelFolder(M);
-  if (!ChooseFolderDialog(LoadString(90647), Parent)) return false;
-  M->Dir = Parent;
-  if (!SaveModelAndPicture()) return false;
+  TSaveAsForm Dialog(this);
+  if (Dialog.exec() != QDialog::Accepted) return false;
   if (!MRUManager.Contains(ModelFolder(M)) && Previous.find(LoadString(730)) == std::string::npos &&
       Previous != ModelFolder(M))
     MRUManager.Add(Previous);

@@ -138,3 +138,6 @@ class TMainForm : public QMainWindow {
 };
 
 extern TMainForm* MainForm;
+
+// True when Folder is the folder of an external sub-model of M at any level.
+bool ModelIncludesFolder(const TVXSimpleObject* M, const std::string& Folder);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -22,6 +23,7 @@
 #include "input/codegen/BuildDriver.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/codegen/writers/ModelSource.h"
+#include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
 #include "input/shell/ui/vxMnFrm.h"
@@ -240,6 +242,47 @@ TEST_F(TMainCommandsTest, WindowListFollowsTheOpenWindows) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(Main->WindowListForm, nullptr);
   EXPECT_FALSE(bool(WindowListHooks.UpdateList));
+}
+
+TEST_F(TMainCommandsTest, SaveAsChecksTheFolderBeforeSaving) {
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  const fs::path Folder = Dir / "models" / "pendulum";
+  TSaveAsForm F(Main.get());
+  EXPECT_EQ(F.DirectoryEdit1->text().toStdString(), Folder.string());
+  F.show();
+
+  // A name that is no model name: 721, the dialog stays open.
+  F.DirectoryEdit1->setText(QString::fromStdString((Dir / "models" / "2nd").string()));
+  F.Button1Click();
+  EXPECT_EQ(Texts(), std::vector<std::string>{FormatText(LoadString(721), {"2nd"})});
+  EXPECT_TRUE(F.isVisible());
+
+  // A new folder that the user does not want: nothing made, still open.
+  F.DirectoryEdit1->setText(QString::fromStdString((Dir / "other" / "copy").string()));
+  F.Button1Click();
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         FormatText(LoadString(718), {(Dir / "other" / "copy").string()})});
+  EXPECT_FALSE(fs::exists(Dir / "other"));
+  EXPECT_TRUE(F.isVisible());
+
+  // The current folder holds the model: 642; No keeps the dialog open.
+  F.DirectoryEdit1->setText(QString::fromStdString(Folder.string() + "/"));
+  F.Button1Click();
+  EXPECT_EQ(Texts(), std::vector<std::string>{LoadString(642)});
+  EXPECT_TRUE(F.isVisible());
+
+  // Yes to a new folder: made, saved there under its name, closed with OK.
+  QueueSilentAnswer(mrYes);
+  F.DirectoryEdit1->setText(QString::fromStdString((Dir / "other" / "copy").string()));
+  M->SetChanged(true);
+  F.Button1Click();
+  EXPECT_FALSE(F.isVisible());
+  EXPECT_EQ(F.result(), QDialog::Accepted);
+  EXPECT_EQ(M->GetName(), "copy");
+  EXPECT_EQ(M->Dir, (Dir / "other").string());
+  EXPECT_TRUE(fs::is_regular_file(Dir / "other" / "copy" / "input.dat"));
+  EXPECT_FALSE(M->IsChanged);
 }
 
 }  // namespace
