@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -214,6 +216,19 @@ TEST_F(TExprEditTest, InstalledEditorReturnsTheAcceptedText) {
   EXPECT_FALSE(ExpressionEditorHook(Text, etTimeFunction, nullptr, {}));
   EXPECT_EQ(Text, "cos(t)");
   ExpressionEditorHook = nullptr;
+}
+
+TEST_F(TExprEditTest, EditorRendersForTheScreenshots) {
+  Form->SetNameList({"t (time)", "m", "l (length)"});
+  Form->SetExpression("m*9.81*l*sin(t)");
+  Form->show();
+  QApplication::processEvents();
+  const QImage Picture = Form->grab().toImage();
+  EXPECT_GT(Picture.width(), 400);
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    fs::create_directories(Out);
+    Picture.save(QString::fromStdString((fs::path(Out) / "vxinput_expression.png").string()));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -283,6 +284,28 @@ TEST_F(TMainCommandsTest, SaveAsChecksTheFolderBeforeSaving) {
   EXPECT_EQ(M->Dir, (Dir / "other").string());
   EXPECT_TRUE(fs::is_regular_file(Dir / "other" / "copy" / "input.dat"));
   EXPECT_FALSE(M->IsChanged);
+}
+
+TEST_F(TMainCommandsTest, CommandWindowsRenderForTheScreenshots) {
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  TCompilForm C(Main.get());
+  C.Model = M;
+  C.PrepareForModel(M);
+  C.SetProtocolMode(0);
+  C.show();
+  TSaveAsForm S(Main.get());
+  S.show();
+  QApplication::processEvents();
+  const QImage Synthesis = C.grab().toImage();
+  const QImage SaveAs = S.grab().toImage();
+  EXPECT_GT(Synthesis.width(), 200);
+  EXPECT_GT(SaveAs.width(), 300);
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    fs::create_directories(Out);
+    Synthesis.save(QString::fromStdString((fs::path(Out) / "vxinput_synthesis.png").string()));
+    SaveAs.save(QString::fromStdString((fs::path(Out) / "vxinput_saveas.png").string()));
+  }
 }
 
 }  // namespace
