@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "apps/common/ui/Edit.h"
 #include "apps/common/ui/LanguageCheck.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "elementbase/MessageLog.h"
@@ -125,6 +126,8 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
                                   [this] { btnSimulationClick(); });
   miModeling->setShortcut(QKeySequence(Qt::Key_F9));
   ProgramDir = ProgramFolder();
+  miEditor = miTools->addAction(QString::fromUtf8("Редактор..."), this, [this] { ShowEditor(); });
+  miEditor->setShortcut(QKeySequence("Ctrl+E"));
   miWindowList = miTools->addAction(QString::fromUtf8("Список окон..."), this,
                                     [this] { miWindowListClick(); });
   miWindowList->setShortcut(QKeySequence("Alt+0"));
@@ -167,6 +170,9 @@ TMainForm::~TMainForm() {
                       InputMainHooks.RegisterWindow,
                       InputMainHooks.UnregisterWindow,
                       InputMainHooks.WindowCaptionChanged};
+  OpenSourceAtLineHook = nullptr;
+  CheckCompilerQuery = nullptr;
+  if (Editor != nullptr) disconnect(Editor, nullptr, this, nullptr);
   if (WindowListForm != nullptr) {
     WindowListForm->OnDestroyed = nullptr;
     WindowListHooks = {};
@@ -181,6 +187,12 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
   miFEImport->setEnabled(false);
   ProgramKind = 1;
   InstallExpressionEditor();
+  // The first compiler error of a build opens at its line.
+  OpenSourceAtLineHook = [this](const std::filesystem::path& File, int32_t Line) {
+    TEdit_Main* E = ShowEditor();
+    E->OpenFile(File.string());
+    if (E->FindPageByName(File.string()) >= 0) E->GoToLine(Line - 1);
+  };
   // The question before a build without its compiler; the options may name it.
   CheckCompilerQuery = [this](int32_t Language) {
     for (;;) {
@@ -735,4 +747,19 @@ void TMainForm::miWindowListClick() {
   WindowListHooks.UpdateList();
   WindowListForm->show();
   WindowListForm->raise();
+}
+
+TEdit_Main* TMainForm::ShowEditor() {
+  if (Editor == nullptr) {
+    Editor = new TEdit_Main(this);
+    Editor->setWindowFlag(Qt::Window);
+    if (dmInputForm != nullptr) dmInputForm->RegisterWindow(Editor);
+    connect(Editor, &QObject::destroyed, this, [this] {
+      if (dmInputForm != nullptr) dmInputForm->UnregisterWindow(Editor);
+      Editor = nullptr;
+    });
+  }
+  Editor->show();
+  Editor->raise();
+  return Editor;
 }

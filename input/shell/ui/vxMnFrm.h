@@ -21,6 +21,7 @@ class QToolBar;
 class TBasicElement;
 class TCompilForm;
 class TWindowListForm;
+class TEdit_Main;
 class TInpGraphicObject;
 class TVXSimpleObject;
 class TVXWizardForm;
@@ -50,6 +51,11 @@ class TMainForm : public QMainWindow {
   TWindowListForm* WindowListForm = nullptr;
   QList<QWidget*> WindowListItems;
   void miWindowListClick();
+  // The text editor (Ctrl+E), one at a time, in the data module's list of
+  // windows while it is open.
+  QAction* miEditor = nullptr;
+  TEdit_Main* Editor = nullptr;
+  TEdit_Main* ShowEditor();
   // The synthesis dialog, made on first use.
   TCompilForm* CompilForm = nullptr;
   // Starts a program detached with its argument list; true when it started

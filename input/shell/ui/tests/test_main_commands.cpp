@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -16,6 +18,7 @@
 #include <functional>
 #include <tuple>
 
+#include "apps/common/ui/Edit.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
@@ -171,6 +174,31 @@ TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
   ASSERT_EQ(Starts.size(), 1u);
   EXPECT_EQ(Starts[0].Program, (Main->ProgramDir / "vxsimul").string());
   EXPECT_EQ(Starts[0].Args, std::vector<std::string>{Folder.string()});
+
+  // A syntax error on line 7 of the user unit: the build fails and the
+  // editor shows the unit with that line selected.
+  std::string Unit = ReadUserUnit(Folder, false);
+  std::vector<std::string> Lines;
+  for (size_t P = 0, E; P < Unit.size(); P = E + 1) {
+    E = Unit.find('\n', P);
+    if (E == std::string::npos) E = Unit.size();
+    Lines.push_back(Unit.substr(P, E - P));
+  }
+  ASSERT_GT(Lines.size(), 7u);
+  Lines[6] = "#error broken on purpose";
+  Unit.clear();
+  for (const std::string& L : Lines) Unit += L + "\n";
+  ASSERT_TRUE(WriteUserUnit(Folder, false, Unit));
+  TakeSilentMessages();
+  Main->btnCompileClick();
+  EXPECT_FALSE(Main->CompilForm->LastResult);
+  EXPECT_FALSE(fs::exists(Folder / "VxTask.so"));
+  ASSERT_NE(Main->Editor, nullptr);
+  TEdit_Main::TPage* Page = Main->Editor->CurrentPage();
+  ASSERT_NE(Page, nullptr);
+  EXPECT_TRUE(fs::equivalent(Page->FileName, UserUnitPath(Folder, false)));
+  EXPECT_EQ(Page->Text->textCursor().selectedText().toStdString(), "#error broken on purpose");
+  EXPECT_EQ(Page->Text->textCursor().block().blockNumber(), 6);
 }
 
 TEST_F(TMainCommandsTest, SimulationStartTakesTheFolderAsOneArgument) {
