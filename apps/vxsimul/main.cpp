@@ -10,11 +10,14 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include "analysis/statistics/Functionals.h"
 #include "apps/common/AppStart.h"
+#include "apps/common/ui/Edit.h"
 #include "apps/common/ui/LanguageCheck.h"
 #include "elementbase/MessageLog.h"
+#include "foundation/Globals.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "graphs/curves/ui/PlotWin.h"
@@ -70,6 +73,34 @@ void InstallVariableWindows() {
   SimulationCommandHooks.VariableList = [](bool Results) { OpenVariableListWindow(Results); };
 }
 
+// The text editor (one at a time) as a child of the main window, listed
+// among its windows; it opens with the current model's description.
+void InstallTextEditor() {
+  SimulationCommandHooks.TextEditor = [] {
+    static QPointer<TEdit_Main> Editor;
+    if (Editor != nullptr) {
+      if (auto* Sub = qobject_cast<QMdiSubWindow*>(Editor->parentWidget())) Sub->raise();
+      Editor->show();
+      Editor->activateWindow();
+      return;
+    }
+    Editor = new TEdit_Main;
+    if (SimulationForm != nullptr && SimulationForm->MdiArea != nullptr) {
+      Editor->setAttribute(Qt::WA_DeleteOnClose, false);
+      QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(Editor);
+      Sub->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (dmSimulation != nullptr) dmSimulation->RegisterWindow(Editor);
+    QObject::connect(Editor, &QObject::destroyed, [W = static_cast<QWidget*>(Editor.data())] {
+      if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
+    });
+    if (!CurrentModelName.empty())
+      Editor->OpenFile(
+          (std::filesystem::path(ModelsFolder) / CurrentModelName / "input.dat").string());
+    Editor->show();
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +140,7 @@ int main(int argc, char** argv) {
   // wizard and the list windows open from the main window's commands.
   InstallVariableListWindows();
   InstallVariableWindows();
+  InstallTextEditor();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The registered graph windows of variables append their points after
   // the recording and before the animation windows are repainted.

@@ -1,5 +1,6 @@
 #include "apps/common/ui/Edit.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -246,4 +247,31 @@ void TEdit_Main::SetKeywordMarking(TPage* Page, bool On) {
     delete Page->Marker;
     Page->Marker = nullptr;
   }
+}
+
+bool TEdit_Main::AskSavePage(TPage* Page) {
+  if (!Page->Text->document()->isModified()) return true;
+  switch (ShowMessageBox(FormatText(LoadString(195), {Page->FileName}), mtConfirmation,
+                         {mbYes, mbNo, mbCancel})) {
+    case mrYes:
+      return SavePage(Page);
+    case mrNo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TEdit_Main::closeEvent(QCloseEvent* Event) {
+  bool Ok = true;
+  for (int32_t i = PageCount() - 1; i >= 0; --i) {
+    PageControl->setCurrentIndex(i);
+    if (!AskSavePage(Pages[size_t(i)].get())) Ok = false;
+  }
+  if (!Ok) {
+    Event->ignore();
+    return;
+  }
+  Event->accept();
+  if (OnClose) OnClose(this);
 }

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 class QPlainTextEdit;
 class QSyntaxHighlighter;
 class QTabWidget;
+
+class QCloseEvent;
 
 class TEdit_Main : public QMainWindow {
   Q_OBJECT
@@ -50,8 +53,17 @@ class TEdit_Main : public QMainWindow {
   // ".dat" to a file name without any dot (0: as typed). An existing file is
   // replaced only when the user agrees (text 224).
   bool SavePageAs(TPage* Page, std::string Name, int32_t Filter);
+  // A modified page asks (text 195) Yes, No or Cancel; Yes saves it. False
+  // when the page may not go (Cancel, or a save that failed).
+  bool AskSavePage(TPage* Page);
+  // Called when the window is closed and freed (the host forgets it).
+  std::function<void(TEdit_Main*)> OnClose;
   // Bold "begin", "end" and "with" (whole words, any case) on the page.
   void SetKeywordMarking(TPage* Page, bool On);
+
+ protected:
+  // Every page, last first, is asked; any refusal keeps the window.
+  void closeEvent(QCloseEvent* Event) override;
 
  private:
   TPage* NewPage(const std::string& FileName);

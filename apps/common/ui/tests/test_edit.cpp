@@ -2,16 +2,20 @@
 // marking, trimming and the safe write, and the Save As extension rule.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "apps/common/ui/Edit.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "platform/Messages.h"
@@ -142,6 +146,44 @@ TEST_F(TEditTest, SaveAsExtensionLooksAtTheFileNameOnly) {
   SetSilentAnswer(mrYes);
   EXPECT_TRUE(Editor->SavePageAs(P, (Dir / "keep").string(), 3));
   EXPECT_EQ(ReadAll(Dir / "keep.dat"), "unit u;\n");
+}
+
+TEST_F(TEditTest, ClosingAsksEveryModifiedPageLastFirstAndCancelKeepsTheWindow) {
+  const fs::path A = Write("a.txt", "a\n"), B = Write("b.txt", "b\n"), C = Write("c.txt", "c\n");
+  for (const fs::path& F : {A, B, C}) Editor->OpenFile(F.string());
+  for (int i : {0, 2}) Editor->Pages[size_t(i)]->Text->insertPlainText("x");
+  Editor->show();
+  QueueSilentAnswer(mrCancel);  // c.txt
+  QueueSilentAnswer(mrNo);      // a.txt
+  EXPECT_FALSE(Editor->close());
+  auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Text, FormatText(LoadString(195), {C.string()}));
+  EXPECT_EQ(Boxes[1].Text, FormatText(LoadString(195), {A.string()}));
+  EXPECT_TRUE(Editor->isVisible());
+  // Yes writes the page, No leaves the file: the window goes.
+  int Closed = 0;
+  Editor->OnClose = [&](TEdit_Main*) { ++Closed; };
+  QueueSilentAnswer(mrYes);
+  QueueSilentAnswer(mrNo);
+  EXPECT_TRUE(Editor->close());
+  EXPECT_EQ(Closed, 1);
+  EXPECT_EQ(ReadAll(C), "xc\n");
+  EXPECT_EQ(ReadAll(A), "a\n");
+}
+
+TEST_F(TEditTest, EditorWindowsRenderForTheScreenshots) {
+  Editor->OpenFile((fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat").string());
+  Editor->SetKeywordMarking(Editor->CurrentPage(), true);
+  Editor->show();
+  QApplication::processEvents();
+  const QImage Picture = Editor->grab().toImage();
+  EXPECT_GT(Picture.width(), 400);
+  EXPECT_FALSE(BoldWords(0).empty() && BoldWords(1).empty());
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    fs::create_directories(Out);
+    Picture.save(QString::fromStdString((fs::path(Out) / "editor_input_dat.png").string()));
+  }
 }
 
 }  // namespace
