@@ -447,6 +447,7 @@ $ Tarnex language table: number=text, one per line.
 601=Direct
 633=The compiler %s was not found or does not answer
 634=The compiler %s was not found. Open the settings to give its path?
+636=The control file of the model is not there: synthesise the equations first
 637=The model folder %s cannot be created
 638=Folder to search for units and headers
 639=Remove the selected folders from the list?

@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QDesktopServices>
+#include <QUrl>
+#include <fstream>
+
 #include "apps/common/ui/Edit.h"
 #include "apps/common/ui/LanguageCheck.h"
 #include "apps/common/ui/WindowListForm.h"
@@ -128,6 +132,12 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   ProgramDir = ProgramFolder();
   miEditor = miTools->addAction(QString::fromUtf8("Редактор..."), this, [this] { ShowEditor(); });
   miEditor->setShortcut(QKeySequence("Ctrl+E"));
+  miControlFile = miTools->addAction(QString::fromUtf8("Файл управления/Проект..."), this,
+                                     [this] { miControlFileClick(); });
+  miControlFile->setShortcut(QKeySequence("Alt+C"));
+  OpenFolder = [](const std::string& Folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Folder)));
+  };
   miWindowList = miTools->addAction(QString::fromUtf8("Список окон..."), this,
                                     [this] { miWindowListClick(); });
   miWindowList->setShortcut(QKeySequence("Alt+0"));
@@ -762,4 +772,50 @@ TEdit_Main* TMainForm::ShowEditor() {
   Editor->show();
   Editor->raise();
   return Editor;
+}
+
+void TMainForm::WriteIDEProjectFiles(TVXSimpleObject* Model) {
+  namespace fs = std::filesystem;
+  const fs::path Folder = ModelFolder(Model);
+  const fs::path Src = Folder / LanguageFolder(0);
+  const std::string Control = UserUnitFile(Folder, 0, Model->GetName()).string();
+  const std::string Project = (Src / "VxTask.dpr").string();
+  std::ofstream Dof(Src / "vxtask.dof", std::ios::binary);
+  Dof << "[Directories]\nOutputDir=" << Folder.string()
+      << "\nSearchPath=" << (fs::path(InstallRoot) / "com").string()
+      << "\n\n[Parameters]\nRunParams=\"" << Folder.string()
+      << "\"\nHostApplication=" << (fs::path(InstallRoot) / "bin" / "vxsimul").string() << "\n";
+  std::ofstream Dsk(Src / "vxtask.dsk", std::ios::binary);
+  Dsk << "[Modules]\nModule0=" << Control << "\nModule1=" << Project
+      << "\nCount=2\nEditWindowCount=1\n\n";
+  for (const std::string& M : {Control, Project})
+    Dsk << "[" << M << "]\nModuleType=SourceModule\nFormState=0\nFormOnTop=0\n\n";
+  Dsk << "[EditWindow0]\nViewCount=2\nCurrentView=1\nView0=0\nView1=1\nCreate=1\nVisible=1\nState="
+         "2\n\n"
+      << "[View0]\nModule=" << Project << "\n\n[View1]\nModule=" << Control << "\n";
+}
+
+void TMainForm::miControlFileClick() {
+  namespace fs = std::filesystem;
+  TVXSimpleObject* M = FCurrentModel;
+  if (M == nullptr || (M->Language != 0 && M->Language != 1)) return;
+  const int32_t Language = M->Language;
+  const fs::path Folder = ModelFolder(M);
+  const fs::path Src = Folder / LanguageFolder(Language);
+  const fs::path Control = UserUnitFile(Folder, Language, M->GetName());
+  const bool Environment = InputOptions != nullptr &&
+                           (Language == 0 ? InputOptions->OpenPASinDelphi : InputOptions->OpenCinC);
+  std::error_code Ec;
+  if (Environment) {
+    if (Language == 0 && !fs::exists(Src / "vxtask.dof", Ec) && !fs::exists(Src / "vxtask.dsk", Ec))
+      WriteIDEProjectFiles(M);
+    if (!OpenFolder(Src.string()))
+      LoggedMessageDlg(LoadString(20405), mtError, TMsgDlgButtons{mbOK});
+    return;
+  }
+  if (!fs::is_regular_file(Control, Ec)) {
+    LoggedMessageDlg(LoadString(636), mtWarning, TMsgDlgButtons{mbOK});
+    return;
+  }
+  ShowEditor()->OpenFile(Control.string());
 }

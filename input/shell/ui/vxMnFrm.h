@@ -56,6 +56,15 @@ class TMainForm : public QMainWindow {
   QAction* miEditor = nullptr;
   TEdit_Main* Editor = nullptr;
   TEdit_Main* ShowEditor();
+  // The control file or project (Alt+C): with the environment option the
+  // generated source folder is opened (Pascal: with its project files),
+  // otherwise the control file opens in the text editor.
+  QAction* miControlFile = nullptr;
+  void miControlFileClick();
+  // Writes vxtask.dof and vxtask.dsk into the model's Pascal folder.
+  void WriteIDEProjectFiles(TVXSimpleObject* Model);
+  // Opens a folder in the desktop's file manager (replaced by tests).
+  std::function<bool(const std::string& Folder)> OpenFolder;
   // The synthesis dialog, made on first use.
   TCompilForm* CompilForm = nullptr;
   // Starts a program detached with its argument list; true when it started

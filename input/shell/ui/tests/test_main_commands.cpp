@@ -27,6 +27,7 @@
 #include "input/codegen/BuildDriver.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/codegen/writers/ModelSource.h"
+#include "input/model_ext/InputOptions.h"
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
@@ -312,6 +313,65 @@ TEST_F(TMainCommandsTest, SaveAsChecksTheFolderBeforeSaving) {
   EXPECT_EQ(M->Dir, (Dir / "other").string());
   EXPECT_TRUE(fs::is_regular_file(Dir / "other" / "copy" / "input.dat"));
   EXPECT_FALSE(M->IsChanged);
+}
+
+TEST_F(TMainCommandsTest, ControlFileOpensInTheEditorOrTheSourceFolder) {
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  const fs::path Folder = Dir / "models" / "pendulum";
+  WhenDialogShown([](TCompilForm* F) {
+    F->rgLangForm->SetItemIndex(0);
+    F->chkCompiling->setChecked(false);
+    F->btnGenerateClick(false);
+  });
+  Main->btnEquationsClick();
+  ASSERT_EQ(M->Language, 0);
+  const fs::path Control = UserUnitFile(Folder, 0, M->GetName());
+  ASSERT_TRUE(fs::is_regular_file(Control));
+  TakeSilentMessages();
+  StartInputOptions();
+  struct TEnd {
+    ~TEnd() { EndInputOptions(); }
+  } End;
+  ASSERT_NE(InputOptions, nullptr);
+  InputOptions->OpenPASinDelphi = false;
+
+  // Without the environment option: the control file in the editor.
+  Main->miControlFileClick();
+  ASSERT_NE(Main->Editor, nullptr);
+  EXPECT_EQ(Main->Editor->CurrentPage()->FileName, Control.string());
+  // A missing control file: 636 and no new page.
+  const fs::path Away = Control.string() + ".away";
+  fs::rename(Control, Away);
+  Main->miControlFileClick();
+  EXPECT_EQ(Texts(), std::vector<std::string>{LoadString(636)});
+  EXPECT_EQ(Main->Editor->PageCount(), 1);
+  fs::rename(Away, Control);
+
+  // With it: the project files are written and the Pascal folder opened.
+  std::vector<std::string> Opened;
+  Main->OpenFolder = [&](const std::string& F) {
+    Opened.push_back(F);
+    return true;
+  };
+  InputOptions->OpenPASinDelphi = true;
+  Main->miControlFileClick();
+  InputOptions->OpenPASinDelphi = false;
+  const fs::path Src = Folder / LanguageFolder(0);
+  EXPECT_EQ(Opened, std::vector<std::string>{Src.string()});
+  std::ifstream Dof(Src / "vxtask.dof");
+  std::string Line;
+  std::vector<std::string> DofLines;
+  while (std::getline(Dof, Line)) DofLines.push_back(Line);
+  ASSERT_GE(DofLines.size(), 6u);
+  EXPECT_EQ(DofLines[0], "[Directories]");
+  EXPECT_EQ(DofLines[1], "OutputDir=" + Folder.string());
+  EXPECT_EQ(DofLines[5], "RunParams=\"" + Folder.string() + "\"");
+  std::ifstream Dsk(Src / "vxtask.dsk");
+  std::getline(Dsk, Line);
+  EXPECT_EQ(Line, "[Modules]");
+  std::getline(Dsk, Line);
+  EXPECT_EQ(Line, "Module0=" + Control.string());
 }
 
 TEST_F(TMainCommandsTest, CommandWindowsRenderForTheScreenshots) {
