@@ -315,6 +315,30 @@ TEST_F(TMainCommandsTest, SaveAsChecksTheFolderBeforeSaving) {
   EXPECT_FALSE(M->IsChanged);
 }
 
+TEST_F(TMainCommandsTest, AFailedSaveEndsTheEquationsCommandAnd211YesOpensTheSynthesis) {
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  const std::string Dir0 = M->Dir;
+  int Shown = 0;
+  WhenDialogShown([&](TCompilForm*) { ++Shown; });
+  // The model's folder cannot be made: the save fails, no dialog comes.
+  std::ofstream(Dir / "plainfile") << "x";
+  M->Dir = (Dir / "plainfile").string();
+  M->SetChanged(true);
+  Main->btnEquationsClick();
+  QApplication::processEvents();
+  EXPECT_EQ(Shown, 0);
+  EXPECT_TRUE(M->IsChanged);
+  // Saved again where it was; compile without equations, Yes: the dialog.
+  M->Dir = Dir0;
+  M->EqnOk = false;
+  TakeSilentMessages();
+  QueueSilentAnswer(mrYes);
+  Main->btnCompileClick();
+  EXPECT_EQ(Shown, 1);
+  EXPECT_FALSE(M->IsChanged);
+}
+
 TEST_F(TMainCommandsTest, ControlFileOpensInTheEditorOrTheSourceFolder) {
   TVXSimpleObject* M = OpenPendulum("pendulum");
   ASSERT_NE(M, nullptr);
