@@ -43,7 +43,8 @@ ninja -C "$BUILD_DIR" vx_animation_ui_tests vxinput vxsimul >/dev/null
 LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_animation_ui_tests" --gtest_filter='*BobDrawnAtTheState*:*VelocityArrowAgainstTheClosedForm*:*UserWindowDrawsItsObjects*' >/dev/null
 # The shared forms: the open-object dialog over examples/, the window list,
-# the element picker and the list selection form.
+# the element picker, the list selection form and the text editor with
+# the pendulum's input.dat (keywords bold).
 ninja -C "$BUILD_DIR" vx_app_start_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_app_start_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
@@ -74,8 +75,9 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
   "$BUILD_DIR/tests/vx_sim_varwindows_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # VxInput: the main window above a model window of all_families on the
 # bodies page with its docked panes, the check page and the model's
-# parameters page.
-ninja -C "$BUILD_DIR" vx_input_shell_ui_tests >/dev/null
+# parameters page; the synthesis dialog for the pendulum and the save-as
+# dialog; the expression editor with its name tree.
+ninja -C "$BUILD_DIR" vx_input_shell_ui_tests vx_input_forms_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # VxInput's editing view of all_families: the object view, the joint view
@@ -88,5 +90,9 @@ LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" 
 ninja -C "$BUILD_DIR" vx_statistics_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_statistics_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_input_forms_ui_tests" --gtest_filter='*RendersForTheScreenshots*' >/dev/null
+# Every picture written.
+ls "$OUT"/*.png
 # Every picture written.
 ls "$OUT"/*.png

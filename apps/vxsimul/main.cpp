@@ -10,13 +10,16 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include "analysis/statistics/Functionals.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "analysis/statistics/ui/TableAnalysisForm.h"
 #include "apps/common/AppStart.h"
+#include "apps/common/ui/Edit.h"
 #include "apps/common/ui/LanguageCheck.h"
 #include "elementbase/MessageLog.h"
+#include "foundation/Globals.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "graphs/curves/ui/PlotWin.h"
@@ -98,6 +101,32 @@ void InstallStatisticsWindows() {
     F->CloseCallback = Unregister;
     ShowInMainWindow(F);
     if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
+
+// The text editor (one at a time) as a child of the main window, listed
+// among its windows; it opens with the current model's description.
+void InstallTextEditor() {
+  SimulationCommandHooks.TextEditor = [] {
+    static QPointer<TEdit_Main> Editor;
+    if (Editor != nullptr) {
+      if (auto* Sub = qobject_cast<QMdiSubWindow*>(Editor->parentWidget())) Sub->raise();
+      Editor->show();
+      Editor->activateWindow();
+      return;
+    }
+    Editor = new TEdit_Main;
+    if (SimulationForm != nullptr && SimulationForm->MdiArea != nullptr) {
+      Editor->setAttribute(Qt::WA_DeleteOnClose, false);
+      QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(Editor);
+      Sub->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (dmSimulation != nullptr) dmSimulation->RegisterWindow(Editor);
+    QObject::connect(Editor, &QObject::destroyed, [W = static_cast<QWidget*>(Editor.data())] {
+      if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
+    });
+    if (!CurrentModelName.empty())
+      Editor->OpenFile(
+          (std::filesystem::path(ModelsFolder) / CurrentModelName / "input.dat").string());
+    Editor->show();
   };
 }
 
@@ -145,6 +174,7 @@ int main(int argc, char** argv) {
   // The multi-variant project window opens from the project commands and
   // takes the calculation server's messages.
   InstallMultiVariantWindows();
+  InstallTextEditor();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The registered graph windows of variables append their points after
   // the recording and before the animation windows are repainted.

@@ -13,7 +13,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QDesktopServices>
+#include <QUrl>
+#include <fstream>
+
+#include "apps/common/ui/Edit.h"
 #include "apps/common/ui/LanguageCheck.h"
+#include "apps/common/ui/WindowListForm.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
@@ -21,18 +27,26 @@
 #include "foundation/Vectors.h"
 #include "foundation/ui/FileDialogs.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
+#include "input/codegen/BuildDriver.h"
+#include "input/codegen/SynthesizeModified.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/forms/ui/DataFrm.h"
+#include "input/forms/ui/ExprEdit.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelNames.h"
 #include "input/model_ext/ModelWindows.h"
+#include "input/model_ext/SynthesisQueries.h"
+#include "input/model_ext/ui/InpOptionsForm.h"
+#include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 #include "model/GraphicObject.h"
+#include "model/ModelServices.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/Process.h"
 #include "platform/Registry.h"
 
 const char* const InputProductKey = "\\Software\\Tarnex Software\\VX\\3.0";
@@ -74,6 +88,10 @@ bool IncludesFolder(const TVXSimpleObject* M, const std::string& Folder) {
 
 }  // namespace
 
+bool ModelIncludesFolder(const TVXSimpleObject* M, const std::string& Folder) {
+  return IncludesFolder(M, Folder);
+}
+
 TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QMainWindow(Parent) {
   MainForm = this;
   setObjectName("VXMAIN");
@@ -99,12 +117,42 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   miFEImport = FE->addAction(QString::fromStdString(LoadString(90645)));
   miFile->addSeparator();
   miExit = miFile->addAction(QString::fromStdString(LoadString(90646)), this, [this] { close(); });
+  miTools = menuBar()->addMenu(QString::fromUtf8("Сервис"));
+  miCheckData =
+      miTools->addAction(QString::fromUtf8("Проверить данные"), this, [this] { btnVerifyClick(); });
+  miCheckData->setShortcut(QKeySequence(Qt::Key_F7));
+  miSynthesis = miTools->addAction(QString::fromUtf8("Синтезировать уравнения..."), this,
+                                   [this] { btnEquationsClick(); });
+  miSynthesis->setShortcut(QKeySequence(Qt::Key_F8));
+  miCompile = miTools->addAction(QString::fromUtf8("Компилировать уравнения"), this,
+                                 [this] { btnCompileClick(); });
+  miCompile->setShortcut(QKeySequence("Ctrl+F9"));
+  miModeling = miTools->addAction(QString::fromUtf8("Моделирование..."), this,
+                                  [this] { btnSimulationClick(); });
+  miModeling->setShortcut(QKeySequence(Qt::Key_F9));
+  ProgramDir = ProgramFolder();
+  miEditor = miTools->addAction(QString::fromUtf8("Редактор..."), this, [this] { ShowEditor(); });
+  miEditor->setShortcut(QKeySequence("Ctrl+E"));
+  miControlFile = miTools->addAction(QString::fromUtf8("Файл управления/Проект..."), this,
+                                     [this] { miControlFileClick(); });
+  miControlFile->setShortcut(QKeySequence("Alt+C"));
+  OpenFolder = [](const std::string& Folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Folder)));
+  };
+  miWindowList = miTools->addAction(QString::fromUtf8("Список окон..."), this,
+                                    [this] { miWindowListClick(); });
+  miWindowList->setShortcut(QKeySequence("Alt+0"));
+  StartProgram = [](const std::string& Program, const std::vector<std::string>& Args) {
+    return StartDetached(Program, Args);
+  };
   CommandPanel = addToolBar("CommandPanel");
   CommandPanel->setMovable(false);
   CommandPanel->addAction(miNew);
   CommandPanel->addAction(miOpen);
   CommandPanel->addAction(miSave);
   CommandPanel->addAction(miSaveAs);
+  CommandPanel->addSeparator();
+  for (QAction* A : {miCheckData, miSynthesis, miCompile, miModeling}) CommandPanel->addAction(A);
   InputMainHooks.MainWindow = this;
   InputMainHooks.GetCurrentModel = [this] { return FCurrentModel; };
   InputMainHooks.SetCurrentModel = [this](TVXSimpleObject* M) { SetCurrentModel(M); };
@@ -133,6 +181,13 @@ TMainForm::~TMainForm() {
                       InputMainHooks.RegisterWindow,
                       InputMainHooks.UnregisterWindow,
                       InputMainHooks.WindowCaptionChanged};
+  OpenSourceAtLineHook = nullptr;
+  CheckCompilerQuery = nullptr;
+  if (Editor != nullptr) disconnect(Editor, nullptr, this, nullptr);
+  if (WindowListForm != nullptr) {
+    WindowListForm->OnDestroyed = nullptr;
+    WindowListHooks = {};
+  }
   if (MainForm == this) MainForm = nullptr;
 }
 
@@ -142,6 +197,24 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
   miFEOpen->setEnabled(false);
   miFEImport->setEnabled(false);
   ProgramKind = 1;
+  InstallExpressionEditor();
+  // The first compiler error of a build opens at its line.
+  OpenSourceAtLineHook = [this](const std::filesystem::path& File, int32_t Line) {
+    TEdit_Main* E = ShowEditor();
+    E->OpenFile(File.string());
+    if (E->FindPageByName(File.string()) >= 0) E->GoToLine(Line - 1);
+  };
+  // The question before a build without its compiler; the options may name it.
+  CheckCompilerQuery = [this](int32_t Language) {
+    for (;;) {
+      if (!FindBuildCompiler(Language).empty()) return true;
+      if (LoggedMessageDlg(FormatText(LoadString(634), {BuildCompilerName(Language)}),
+                           mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+        return false;
+      TInpOptionsForm Options(this);
+      Options.exec();
+    }
+  };
   // 2.
   DefaultBodyNames = SplitNames(LoadString(30010));
   DefaultForceNames = SplitNames(LoadString(30011));
@@ -467,11 +540,9 @@ bool TMainForm::SaveModelAndPicture() {
 bool TMainForm::SaveAs() {
   TVXSimpleObject* M = FCurrentModel;
   if (M == nullptr) return false;
-  std::string Parent = M->Dir;
   const std::string Previous = ModelFolder(M);
-  if (!ChooseFolderDialog(LoadString(90647), Parent)) return false;
-  M->Dir = Parent;
-  if (!SaveModelAndPicture()) return false;
+  TSaveAsForm Dialog(this);
+  if (Dialog.exec() != QDialog::Accepted) return false;
   if (!MRUManager.Contains(ModelFolder(M)) && Previous.find(LoadString(730)) == std::string::npos &&
       Previous != ModelFolder(M))
     MRUManager.Add(Previous);
@@ -568,4 +639,193 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
     Event->accept();
   else
     Event->ignore();
+}
+
+bool TMainForm::VerifyModel(TVXSimpleObject* Model) {
+  TErrorLines Errors;
+  Model->Verify(Errors, Model->GetName(), Model);
+  if (Model->Verified) return true;
+  ShowReadError(210, Model->GetName(), 1);
+  if (TVXWizardForm* W = WindowOf(Model)) W->ShowKindPage(12);
+  return false;
+}
+
+void TMainForm::btnVerifyClick() {
+  if (FCurrentModel == nullptr) return;
+  if (TVXWizardForm* W = WindowOf(FCurrentModel)) W->ShowKindPage(12);
+}
+
+void TMainForm::btnEquationsClick() {
+  TVXSimpleObject* M = FCurrentModel;
+  if (M == nullptr) return;
+  // 1. External sub-models need nonlinear equations.
+  if (HasExternalSubsystems(M) && M->EqType == 1) {
+    if (LoggedMessageDlg(LoadString(550), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+      return;
+    M->EqType = 0;
+  }
+  // 2. The synthesis works on the saved model.
+  if (M->IsChanged) {
+    if (NeverSaved.count(M)) {
+      if (!SaveAs()) return;
+      NeverSaved.erase(M);
+      SetCurrentModel(M);
+    } else if (!SaveModelAndPicture()) {
+      return;
+    }
+  }
+  // 3.-4.
+  if (!VerifyModel(M)) return;
+  // 5.
+  if (CompilForm == nullptr) {
+    CompilForm = new TCompilForm(this);
+    CompilForm->OnSimulation = [this] { btnSimulationClick(); };
+  }
+  CompilForm->Model = M;
+  CompilForm->PrepareForModel(M);
+  if (CompilForm->isVisible()) CompilForm->hide();
+  CompilForm->SetProtocolMode(0);
+  CompilForm->exec();
+  // 6.
+  if (ModelServices.AnalyzeTopology) ModelServices.AnalyzeTopology(M);
+}
+
+bool TMainForm::CheckCompiler(TVXSimpleObject* Model) {
+  return ::CheckCompiler(Model->Language == 1 ? 1 : 0);
+}
+
+void TMainForm::btnCompileClick() {
+  TVXSimpleObject* M = FCurrentModel;
+  if (M == nullptr) return;
+  if (!VerifyModel(M)) return;
+  if (!EquationsValid(M)) {
+    if (ShowReadError(211, M->GetName(), 3)) btnEquationsClick();
+    return;
+  }
+  if (!M->NoLinearExternalSubsystem()) {
+    if (ShowReadError(220, "", 3)) btnEquationsClick();
+    return;
+  }
+  if (!CheckCompiler(M)) return;
+  if (CompilForm == nullptr) {
+    CompilForm = new TCompilForm(this);
+    CompilForm->OnSimulation = [this] { btnSimulationClick(); };
+  }
+  CompilForm->Model = M;
+  CompilForm->SetProtocolMode(1);
+  CompilForm->show();
+  CompilForm->LastResult =
+      CompileSubsystemTree(*M, M->Language == 1 ? 1 : 0, &CompilForm->Protocol);
+}
+
+std::string TMainForm::SimulationProgram() const { return (ProgramDir / "vxsimul").string(); }
+
+void TMainForm::btnSimulationClick() {
+  TVXSimpleObject* M = FCurrentModel;
+  bool WithModel = M != nullptr;
+  if (M != nullptr && !M->ModelLibraryExists()) {
+    // 1. Without a library the simulation program may start without a model.
+    if (!ShowReadError(212, M->GetName(), 3)) return;
+    WithModel = false;
+  } else if (M != nullptr && !M->EqnOk) {
+    if (ShowReadError(211, M->GetName(), 3)) btnEquationsClick();
+    return;
+  } else if (M != nullptr && !M->NoLinearExternalSubsystem()) {
+    if (ShowReadError(220, "", 3)) btnEquationsClick();
+    return;
+  }
+  const std::string Program = SimulationProgram();
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(Program, Ec)) {
+    LoggedMessageDlg("Simulation VX Module not found!", mtError, TMsgDlgButtons{mbOK});
+    return;
+  }
+  // The folder travels as one argument, whatever characters it holds; an
+  // empty argument makes the simulation program open no model.
+  const std::string Folder = WithModel ? ModelFolder(M) : std::string();
+  if (!StartProgram(Program, {Folder}))
+    LoggedMessageDlg("File not found: " + Program, mtError, TMsgDlgButtons{mbOK});
+}
+
+void TMainForm::miWindowListClick() {
+  if (WindowListForm == nullptr) {
+    WindowListForm = new TWindowListForm(this);
+    WindowListForm->OnDestroyed = [this](TWindowListForm*) {
+      WindowListForm = nullptr;
+      WindowListHooks = {};
+    };
+    WindowListHooks.UpdateList = [this] {
+      WindowListItems.clear();
+      if (dmInputForm != nullptr)
+        for (QWidget* W : dmInputForm->Windows) WindowListItems.append(W);
+      if (WindowListForm != nullptr) WindowListForm->UpdateList(&WindowListItems);
+    };
+    WindowListHooks.RefreshCaptions = [this] {
+      if (WindowListForm != nullptr) WindowListForm->RefreshCaptions();
+    };
+  }
+  WindowListHooks.UpdateList();
+  WindowListForm->show();
+  WindowListForm->raise();
+}
+
+TEdit_Main* TMainForm::ShowEditor() {
+  if (Editor == nullptr) {
+    Editor = new TEdit_Main(this);
+    Editor->setWindowFlag(Qt::Window);
+    if (dmInputForm != nullptr) dmInputForm->RegisterWindow(Editor);
+    connect(Editor, &QObject::destroyed, this, [this] {
+      if (dmInputForm != nullptr) dmInputForm->UnregisterWindow(Editor);
+      Editor = nullptr;
+    });
+  }
+  Editor->show();
+  Editor->raise();
+  return Editor;
+}
+
+void TMainForm::WriteIDEProjectFiles(TVXSimpleObject* Model) {
+  namespace fs = std::filesystem;
+  const fs::path Folder = ModelFolder(Model);
+  const fs::path Src = Folder / LanguageFolder(0);
+  const std::string Control = UserUnitFile(Folder, 0, Model->GetName()).string();
+  const std::string Project = (Src / "VxTask.dpr").string();
+  std::ofstream Dof(Src / "vxtask.dof", std::ios::binary);
+  Dof << "[Directories]\nOutputDir=" << Folder.string()
+      << "\nSearchPath=" << (fs::path(InstallRoot) / "com").string()
+      << "\n\n[Parameters]\nRunParams=\"" << Folder.string()
+      << "\"\nHostApplication=" << (fs::path(InstallRoot) / "bin" / "vxsimul").string() << "\n";
+  std::ofstream Dsk(Src / "vxtask.dsk", std::ios::binary);
+  Dsk << "[Modules]\nModule0=" << Control << "\nModule1=" << Project
+      << "\nCount=2\nEditWindowCount=1\n\n";
+  for (const std::string& M : {Control, Project})
+    Dsk << "[" << M << "]\nModuleType=SourceModule\nFormState=0\nFormOnTop=0\n\n";
+  Dsk << "[EditWindow0]\nViewCount=2\nCurrentView=1\nView0=0\nView1=1\nCreate=1\nVisible=1\nState="
+         "2\n\n"
+      << "[View0]\nModule=" << Project << "\n\n[View1]\nModule=" << Control << "\n";
+}
+
+void TMainForm::miControlFileClick() {
+  namespace fs = std::filesystem;
+  TVXSimpleObject* M = FCurrentModel;
+  if (M == nullptr || (M->Language != 0 && M->Language != 1)) return;
+  const int32_t Language = M->Language;
+  const fs::path Folder = ModelFolder(M);
+  const fs::path Src = Folder / LanguageFolder(Language);
+  const fs::path Control = UserUnitFile(Folder, Language, M->GetName());
+  const bool Environment = InputOptions != nullptr &&
+                           (Language == 0 ? InputOptions->OpenPASinDelphi : InputOptions->OpenCinC);
+  std::error_code Ec;
+  if (Environment) {
+    if (Language == 0 && !fs::exists(Src / "vxtask.dof", Ec) && !fs::exists(Src / "vxtask.dsk", Ec))
+      WriteIDEProjectFiles(M);
+    if (!OpenFolder(Src.string()))
+      LoggedMessageDlg(LoadString(20405), mtError, TMsgDlgButtons{mbOK});
+    return;
+  }
+  if (!fs::is_regular_file(Control, Ec)) {
+    LoggedMessageDlg(LoadString(636), mtWarning, TMsgDlgButtons{mbOK});
+    return;
+  }
+  ShowEditor()->OpenFile(Control.string());
 }

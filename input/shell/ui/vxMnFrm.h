@@ -3,8 +3,11 @@
 // close, the recent-model list, the current model.
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +19,9 @@ class QAction;
 class QMenu;
 class QToolBar;
 class TBasicElement;
+class TCompilForm;
+class TWindowListForm;
+class TEdit_Main;
 class TInpGraphicObject;
 class TVXSimpleObject;
 class TVXWizardForm;
@@ -37,6 +43,47 @@ class TMainForm : public QMainWindow {
           *miCloseModel = nullptr, *miExit = nullptr;
   QAction *miFENew = nullptr, *miFEOpen = nullptr, *miFEImport = nullptr;
   QToolBar* CommandPanel = nullptr;
+  QMenu* miTools = nullptr;
+  QAction *miCheckData = nullptr, *miSynthesis = nullptr, *miCompile = nullptr,
+          *miModeling = nullptr, *miWindowList = nullptr;
+  // The window list (Alt+0), one at a time; it follows the data module's
+  // list of open windows through WindowListHooks while it exists.
+  TWindowListForm* WindowListForm = nullptr;
+  QList<QWidget*> WindowListItems;
+  void miWindowListClick();
+  // The text editor (Ctrl+E), one at a time, in the data module's list of
+  // windows while it is open.
+  QAction* miEditor = nullptr;
+  TEdit_Main* Editor = nullptr;
+  TEdit_Main* ShowEditor();
+  // The control file or project (Alt+C): with the environment option the
+  // generated source folder is opened (Pascal: with its project files),
+  // otherwise the control file opens in the text editor.
+  QAction* miControlFile = nullptr;
+  void miControlFileClick();
+  // Writes vxtask.dof and vxtask.dsk into the model's Pascal folder.
+  void WriteIDEProjectFiles(TVXSimpleObject* Model);
+  // Opens a folder in the desktop's file manager (replaced by tests).
+  std::function<bool(const std::string& Folder)> OpenFolder;
+  // The synthesis dialog, made on first use.
+  TCompilForm* CompilForm = nullptr;
+  // Starts a program detached with its argument list; true when it started
+  // (replaced by tests).
+  std::function<bool(const std::string& Program, const std::vector<std::string>& Args)>
+      StartProgram;
+
+  // The check (F7), the synthesis (F8), the build (Ctrl+F9) and the start of
+  // the simulation program on the current model (F9).
+  void btnVerifyClick();
+  void btnEquationsClick();
+  void btnCompileClick();
+  void btnSimulationClick();
+  // The compiler check before a build of Model's output language.
+  bool CheckCompiler(TVXSimpleObject* Model);
+  // The folder of the simulation program: this program's own folder.
+  std::filesystem::path ProgramDir;
+  // The simulation program in ProgramDir.
+  std::string SimulationProgram() const;
 
   // State.
   TInputCommandLine Cmd;
@@ -90,6 +137,9 @@ class TMainForm : public QMainWindow {
   void FormCreate(const std::vector<std::string>& Args);
   void RunBatch();
   void UpdateCommands();
+  // Verifies Model; an invalid one is reported (error 210) and its window
+  // shows the check page.
+  bool VerifyModel(TVXSimpleObject* Model);
   // Makes Model current even when it is already (captions, menus, panes).
   void ApplyCurrentModel(TVXSimpleObject* Model);
   void AddRecentOnClose(const TVXSimpleObject* Model);
@@ -103,3 +153,6 @@ class TMainForm : public QMainWindow {
 };
 
 extern TMainForm* MainForm;
+
+// True when Folder is the folder of an external sub-model of M at any level.
+bool ModelIncludesFolder(const TVXSimpleObject* M, const std::string& Folder);

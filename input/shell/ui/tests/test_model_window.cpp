@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -35,6 +36,7 @@
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelWindows.h"
+#include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
 #include "input/shell/ui/vxMnFrm.h"
@@ -661,16 +663,23 @@ TEST_F(TModelWindowTest, NewModelsSaveThroughSaveAsAndAFailedSaveKeepsTheirState
   EXPECT_TRUE(Main->NeverSaved.count(A));
   EXPECT_TRUE(A->IsChanged);
   TakeSilentMessages();
-  // Save of a new model asks for the folder.
+  // Save of a new model asks for the folder in the save-as dialog.
   const fs::path To = Dir / "saved";
   fs::create_directories(To);
-  auto Old = SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
-    EXPECT_TRUE(R.Folder);
-    Chosen = To.string();
-    return true;
+  auto* Timer = new QTimer;
+  QObject::connect(Timer, &QTimer::timeout, [&, Timer] {
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* F = qobject_cast<TSaveAsForm*>(W); F != nullptr && F->isVisible()) {
+        Timer->stop();
+        Timer->deleteLater();
+        F->DirectoryEdit1->setText(QString::fromStdString((To / A->GetName()).string()));
+        QueueSilentAnswer(mrYes);  // the folder is made
+        F->Button1Click();
+        if (F->isVisible()) F->reject();
+      }
   });
+  Timer->start(5);
   Main->SaveClick();
-  SetFileDialogHook(Old);
   EXPECT_TRUE(fs::exists(To / (LoadString(730) + "0") / "input.dat"));
   EXPECT_FALSE(Main->NeverSaved.count(A));
   EXPECT_FALSE(A->IsChanged);

@@ -1,0 +1,423 @@
+// The commands of VxInput's main window on copies of the pendulum: the
+// synthesis dialog answered through its handlers, the build with g++ and the
+// start of the simulation program through a process seam.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <tuple>
+
+#include "apps/common/ui/Edit.h"
+#include "apps/common/ui/WindowListForm.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "foundation/tests/RegistryTestFixture.h"
+#include "input/codegen/BuildDriver.h"
+#include "input/codegen/ui/CompilForm.h"
+#include "input/codegen/writers/ModelSource.h"
+#include "input/model_ext/InputOptions.h"
+#include "input/shell/ui/SvAsDlg.h"
+#include "input/shell/ui/WizFrmN.h"
+#include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/vxMnFrm.h"
+#include "model/ModelServices.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TMainCommandsTest : public TRegistryTestFixture {
+ protected:
+  void SetUp() override {
+    TRegistryTestFixture::SetUp();
+    EnsureWidgetApp();
+    InstallModelServices();
+    InstallModelSourceWriter();
+    // The build reads the frame units from the build tree's com folder.
+    InstallRoot = ProgramFolder().parent_path().string();
+    SetSilentMessageBoxes(true);
+    SetSilentAnswer(mrNo);
+    TakeSilentMessages();
+    Data = std::make_unique<TdmInputForm>();
+    Main = std::make_unique<TMainForm>(std::vector<std::string>{});
+    ASSERT_FALSE(Main->Terminated);
+    Main->StartProgram = [this](const std::string& Program, const std::vector<std::string>& Args) {
+      Starts.push_back({Program, Args});
+      return true;
+    };
+    Main->ProgramDir = Dir / "bin";
+    fs::create_directories(Main->ProgramDir);
+    std::ofstream(Main->ProgramDir / "vxsimul") << "";
+  }
+  void TearDown() override {
+    SetSilentAnswer(mrNo);
+    Main->ClosingFlag = true;
+    while (!OpenModels.empty())
+      Main->CloseModel(static_cast<TVXSimpleObject*>(OpenModels.front()), true);
+    Main.reset();
+    Data.reset();
+    QApplication::processEvents();
+    TakeSilentMessages();
+    TRegistryTestFixture::TearDown();
+  }
+  TVXSimpleObject* OpenPendulum(const std::string& As) {
+    const fs::path To = Dir / "models" / As;
+    fs::create_directories(To);
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat",
+                  To / "input.dat", fs::copy_options::overwrite_existing);
+    if (!Main->OpenModel(To.string(), "input.dat")) return nullptr;
+    QApplication::processEvents();
+    return Main->GetCurrentModel();
+  }
+  // Answers the synthesis dialog when it is shown modally.
+  void WhenDialogShown(std::function<void(TCompilForm*)> Act) {
+    auto* Timer = new QTimer;
+    QObject::connect(Timer, &QTimer::timeout, [Timer, Act] {
+      for (QWidget* W : QApplication::topLevelWidgets())
+        if (auto* F = qobject_cast<TCompilForm*>(W); F != nullptr && F->isVisible()) {
+          Timer->stop();
+          Timer->deleteLater();
+          Act(F);
+          F->done(QDialog::Accepted);
+          return;
+        }
+    });
+    Timer->start(5);
+  }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> R;
+    for (const auto& B : TakeSilentMessages()) R.push_back(B.Text);
+    return R;
+  }
+  struct TStart {
+    std::string Program;
+    std::vector<std::string> Args;
+  };
+  std::vector<TStart> Starts;
+  std::unique_ptr<TdmInputForm> Data;
+  std::unique_ptr<TMainForm> Main;
+};
+
+TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  const fs::path Folder = Dir / "models" / "pendulum";
+
+  // Without equations the build asks 211; No leaves everything as it is.
+  M->EqnOk = false;
+  Main->btnCompileClick();
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{FormatText(LoadString(ReadErrorTextId(211)), {M->GetName()})});
+  EXPECT_FALSE(fs::exists(Folder / "VxTask.so"));
+
+  bool Answered = false;
+  WhenDialogShown([&](TCompilForm* F) {
+    Answered = true;
+    EXPECT_EQ(F->Model, M);
+    F->rgLangForm->SetItemIndex(1);
+    F->chkCompiling->setChecked(false);
+    F->btnGenerateClick(false);
+    EXPECT_TRUE(F->LastResult);
+  });
+  Main->btnEquationsClick();
+  ASSERT_TRUE(Answered);
+  EXPECT_TRUE(M->EqnOk);
+  EXPECT_EQ(M->Language, 1);
+  EXPECT_FALSE(fs::exists(Folder / "VxTask.so"));
+  TakeSilentMessages();
+
+  Main->btnCompileClick();
+  ASSERT_NE(Main->CompilForm, nullptr);
+  EXPECT_TRUE(Main->CompilForm->LastResult) << [&] {
+    std::string P;
+    for (const std::string& L : Main->CompilForm->Protocol) P += L + "\n";
+    for (const std::string& T : Texts()) P += T + "\n";
+    return P;
+  }();
+  EXPECT_TRUE(fs::is_regular_file(Folder / "VxTask.so"));
+  EXPECT_TRUE(fs::file_size(Folder / "VxTask.so") > 0);
+
+  // The library built from the window swings with the period of the
+  // elliptic integral: bob of mass 2 at 1 m, inertia 0.008 about its centre,
+  // gravity 9.81, released at half a radian.
+  const auto F = RecordingFrames(
+      RunBatchRecording(Folder, "tout = 5; step = 0.01; error = 1e-6; method = bdf;\n"), 501);
+  ASSERT_EQ(F.size(), 501u);
+  double a = 1, b = std::cos(0.25);  // the arithmetic-geometric mean of 1 and k' for K(sin 0.25)
+  for (int i = 0; i < 30; ++i) std::tie(a, b) = std::pair{(a + b) / 2, std::sqrt(a * b)};
+  const double w = std::sqrt(2 * 9.81 * 1 / (2 * 1 * 1 + 0.008));
+  const double Period = 4 * (M_PI / (2 * a)) / w;
+  std::vector<double> Down;  // downward zero crossings of the angle
+  for (size_t i = 1; i < F.size(); ++i)
+    if (F[i - 1][1] > 0 && F[i][1] <= 0)
+      Down.push_back(F[i - 1][0] + (F[i][0] - F[i - 1][0]) * F[i - 1][1] / (F[i - 1][1] - F[i][1]));
+  ASSERT_GE(Down.size(), 2u);
+  for (size_t i = 1; i < Down.size(); ++i) EXPECT_NEAR((Down[i] - Down[i - 1]) / Period, 1.0, 1e-4);
+
+  // With the library the simulation program gets the folder alone.
+  Main->btnSimulationClick();
+  ASSERT_EQ(Starts.size(), 1u);
+  EXPECT_EQ(Starts[0].Program, (Main->ProgramDir / "vxsimul").string());
+  EXPECT_EQ(Starts[0].Args, std::vector<std::string>{Folder.string()});
+
+  // A syntax error on line 7 of the user unit: the build fails and the
+  // editor shows the unit with that line selected.
+  std::string Unit = ReadUserUnit(Folder, false);
+  std::vector<std::string> Lines;
+  for (size_t P = 0, E; P < Unit.size(); P = E + 1) {
+    E = Unit.find('\n', P);
+    if (E == std::string::npos) E = Unit.size();
+    Lines.push_back(Unit.substr(P, E - P));
+  }
+  ASSERT_GT(Lines.size(), 7u);
+  Lines[6] = "#error broken on purpose";
+  Unit.clear();
+  for (const std::string& L : Lines) Unit += L + "\n";
+  ASSERT_TRUE(WriteUserUnit(Folder, false, Unit));
+  TakeSilentMessages();
+  Main->btnCompileClick();
+  EXPECT_FALSE(Main->CompilForm->LastResult);
+  EXPECT_FALSE(fs::exists(Folder / "VxTask.so"));
+  ASSERT_NE(Main->Editor, nullptr);
+  TEdit_Main::TPage* Page = Main->Editor->CurrentPage();
+  ASSERT_NE(Page, nullptr);
+  EXPECT_TRUE(fs::equivalent(Page->FileName, UserUnitPath(Folder, false)));
+  EXPECT_EQ(Page->Text->textCursor().selectedText().toStdString(), "#error broken on purpose");
+  EXPECT_EQ(Page->Text->textCursor().block().blockNumber(), 6);
+}
+
+TEST_F(TMainCommandsTest, SimulationStartTakesTheFolderAsOneArgument) {
+  // Without a model: one empty argument.
+  Main->btnSimulationClick();
+  ASSERT_EQ(Starts.size(), 1u);
+  EXPECT_EQ(Starts[0].Args, std::vector<std::string>{""});
+
+  // A folder name that a shell would split or expand.
+  TVXSimpleObject* M = OpenPendulum("a \"b\" $(x)/pendulum");
+  ASSERT_NE(M, nullptr);
+  const fs::path Folder = Dir / "models" / "a \"b\" $(x)" / "pendulum";
+  M->EqnOk = true;
+  std::ofstream(Folder / "VxTask.so") << "stand-in";
+  ASSERT_TRUE(M->ModelLibraryExists());
+  Starts.clear();
+  Main->btnSimulationClick();
+  ASSERT_EQ(Starts.size(), 1u);
+  EXPECT_EQ(Starts[0].Args, std::vector<std::string>{Folder.string()});
+
+  // Equations not ready: question 211, nothing started.
+  Starts.clear();
+  TakeSilentMessages();
+  M->EqnOk = false;
+  Main->btnSimulationClick();
+  EXPECT_TRUE(Starts.empty());
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{FormatText(LoadString(ReadErrorTextId(211)), {M->GetName()})});
+
+  // No library: question 212; Yes starts the program without a model.
+  fs::remove(Folder / "VxTask.so");
+  SetSilentAnswer(mrYes);
+  Main->btnSimulationClick();
+  ASSERT_EQ(Starts.size(), 1u);
+  EXPECT_EQ(Starts[0].Args, std::vector<std::string>{""});
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{FormatText(LoadString(ReadErrorTextId(212)), {M->GetName()})});
+  SetSilentAnswer(mrNo);
+  Starts.clear();
+  Main->btnSimulationClick();
+  EXPECT_TRUE(Starts.empty());
+  TakeSilentMessages();
+
+  // A missing simulation program is reported and nothing starts.
+  fs::remove(Main->ProgramDir / "vxsimul");
+  Main->SetCurrentModel(nullptr);
+  Main->btnSimulationClick();
+  EXPECT_TRUE(Starts.empty());
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Simulation VX Module not found!"});
+}
+
+TEST_F(TMainCommandsTest, WindowListFollowsTheOpenWindows) {
+  Main->miWindowListClick();
+  TWindowListForm* L = Main->WindowListForm;
+  ASSERT_NE(L, nullptr);
+  const int Before = L->ListView->topLevelItemCount();
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  QWidget* W = Main->WindowOf(M);
+  // The model window joined the list while the form was open.
+  ASSERT_EQ(L->ListView->topLevelItemCount(), Before + 1);
+  EXPECT_EQ(TWindowListForm::ItemWindow(L->ListView->topLevelItem(Before)), W);
+  EXPECT_EQ(L->ListView->topLevelItem(Before)->text(0), W->windowTitle());
+  // A second call keeps the same form.
+  Main->miWindowListClick();
+  EXPECT_EQ(Main->WindowListForm, L);
+  // Closed, the form is forgotten and the hooks cleared.
+  L->close();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Main->WindowListForm, nullptr);
+  EXPECT_FALSE(bool(WindowListHooks.UpdateList));
+}
+
+TEST_F(TMainCommandsTest, SaveAsChecksTheFolderBeforeSaving) {
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  const fs::path Folder = Dir / "models" / "pendulum";
+  TSaveAsForm F(Main.get());
+  EXPECT_EQ(F.DirectoryEdit1->text().toStdString(), Folder.string());
+  F.show();
+
+  // A name that is no model name: 721, the dialog stays open.
+  F.DirectoryEdit1->setText(QString::fromStdString((Dir / "models" / "2nd").string()));
+  F.Button1Click();
+  EXPECT_EQ(Texts(), std::vector<std::string>{FormatText(LoadString(721), {"2nd"})});
+  EXPECT_TRUE(F.isVisible());
+
+  // A new folder that the user does not want: nothing made, still open.
+  F.DirectoryEdit1->setText(QString::fromStdString((Dir / "other" / "copy").string()));
+  F.Button1Click();
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         FormatText(LoadString(718), {(Dir / "other" / "copy").string()})});
+  EXPECT_FALSE(fs::exists(Dir / "other"));
+  EXPECT_TRUE(F.isVisible());
+
+  // The current folder holds the model: 642; No keeps the dialog open.
+  F.DirectoryEdit1->setText(QString::fromStdString(Folder.string() + "/"));
+  F.Button1Click();
+  EXPECT_EQ(Texts(), std::vector<std::string>{LoadString(642)});
+  EXPECT_TRUE(F.isVisible());
+
+  // Yes to a new folder: made, saved there under its name, closed with OK.
+  QueueSilentAnswer(mrYes);
+  F.DirectoryEdit1->setText(QString::fromStdString((Dir / "other" / "copy").string()));
+  M->SetChanged(true);
+  F.Button1Click();
+  EXPECT_FALSE(F.isVisible());
+  EXPECT_EQ(F.result(), QDialog::Accepted);
+  EXPECT_EQ(M->GetName(), "copy");
+  EXPECT_EQ(M->Dir, (Dir / "other").string());
+  EXPECT_TRUE(fs::is_regular_file(Dir / "other" / "copy" / "input.dat"));
+  EXPECT_FALSE(M->IsChanged);
+}
+
+TEST_F(TMainCommandsTest, AFailedSaveEndsTheEquationsCommandAnd211YesOpensTheSynthesis) {
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  const std::string Dir0 = M->Dir;
+  int Shown = 0;
+  WhenDialogShown([&](TCompilForm*) { ++Shown; });
+  // The model's folder cannot be made: the save fails, no dialog comes.
+  std::ofstream(Dir / "plainfile") << "x";
+  M->Dir = (Dir / "plainfile").string();
+  M->SetChanged(true);
+  Main->btnEquationsClick();
+  QApplication::processEvents();
+  EXPECT_EQ(Shown, 0);
+  EXPECT_TRUE(M->IsChanged);
+  // Saved again where it was; compile without equations, Yes: the dialog.
+  M->Dir = Dir0;
+  M->EqnOk = false;
+  TakeSilentMessages();
+  QueueSilentAnswer(mrYes);
+  Main->btnCompileClick();
+  EXPECT_EQ(Shown, 1);
+  EXPECT_FALSE(M->IsChanged);
+}
+
+TEST_F(TMainCommandsTest, ControlFileOpensInTheEditorOrTheSourceFolder) {
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  const fs::path Folder = Dir / "models" / "pendulum";
+  WhenDialogShown([](TCompilForm* F) {
+    F->rgLangForm->SetItemIndex(0);
+    F->chkCompiling->setChecked(false);
+    F->btnGenerateClick(false);
+  });
+  Main->btnEquationsClick();
+  ASSERT_EQ(M->Language, 0);
+  const fs::path Control = UserUnitFile(Folder, 0, M->GetName());
+  ASSERT_TRUE(fs::is_regular_file(Control));
+  TakeSilentMessages();
+  StartInputOptions();
+  struct TEnd {
+    ~TEnd() { EndInputOptions(); }
+  } End;
+  ASSERT_NE(InputOptions, nullptr);
+  InputOptions->OpenPASinDelphi = false;
+
+  // Without the environment option: the control file in the editor.
+  Main->miControlFileClick();
+  ASSERT_NE(Main->Editor, nullptr);
+  EXPECT_EQ(Main->Editor->CurrentPage()->FileName, Control.string());
+  // A missing control file: 636 and no new page.
+  const fs::path Away = Control.string() + ".away";
+  fs::rename(Control, Away);
+  Main->miControlFileClick();
+  EXPECT_EQ(Texts(), std::vector<std::string>{LoadString(636)});
+  EXPECT_EQ(Main->Editor->PageCount(), 1);
+  fs::rename(Away, Control);
+
+  // With it: the project files are written and the Pascal folder opened.
+  std::vector<std::string> Opened;
+  Main->OpenFolder = [&](const std::string& F) {
+    Opened.push_back(F);
+    return true;
+  };
+  InputOptions->OpenPASinDelphi = true;
+  Main->miControlFileClick();
+  InputOptions->OpenPASinDelphi = false;
+  const fs::path Src = Folder / LanguageFolder(0);
+  EXPECT_EQ(Opened, std::vector<std::string>{Src.string()});
+  std::ifstream Dof(Src / "vxtask.dof");
+  std::string Line;
+  std::vector<std::string> DofLines;
+  while (std::getline(Dof, Line)) DofLines.push_back(Line);
+  ASSERT_GE(DofLines.size(), 6u);
+  EXPECT_EQ(DofLines[0], "[Directories]");
+  EXPECT_EQ(DofLines[1], "OutputDir=" + Folder.string());
+  EXPECT_EQ(DofLines[5], "RunParams=\"" + Folder.string() + "\"");
+  std::ifstream Dsk(Src / "vxtask.dsk");
+  std::getline(Dsk, Line);
+  EXPECT_EQ(Line, "[Modules]");
+  std::getline(Dsk, Line);
+  EXPECT_EQ(Line, "Module0=" + Control.string());
+}
+
+TEST_F(TMainCommandsTest, CommandWindowsRenderForTheScreenshots) {
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  TCompilForm C(Main.get());
+  C.Model = M;
+  C.PrepareForModel(M);
+  C.SetProtocolMode(0);
+  C.show();
+  TSaveAsForm S(Main.get());
+  S.show();
+  QApplication::processEvents();
+  const QImage Synthesis = C.grab().toImage();
+  const QImage SaveAs = S.grab().toImage();
+  EXPECT_GT(Synthesis.width(), 200);
+  EXPECT_GT(SaveAs.width(), 300);
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    fs::create_directories(Out);
+    Synthesis.save(QString::fromStdString((fs::path(Out) / "vxinput_synthesis.png").string()));
+    SaveAs.save(QString::fromStdString((fs::path(Out) / "vxinput_saveas.png").string()));
+  }
+}
+
+}  // namespace
