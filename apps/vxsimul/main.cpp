@@ -101,6 +101,8 @@ void InstallStatisticsWindows() {
     F->CloseCallback = Unregister;
     ShowInMainWindow(F);
     if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
+  };
+}
 
 // The text editor (one at a time) as a child of the main window, listed
 // among its windows; it opens with the current model's description.
