@@ -14,6 +14,7 @@
 
 #include "analysis/statistics/Functionals.h"
 #include "multivariant/tests/PendulumProject.h"
+#include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/ResultsWindow.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -101,6 +102,40 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   W.edIntervalMax->setText("200");
   EXPECT_TRUE(W.btnRefreshClick());
   EXPECT_EQ(W.Grid->item(1, 1)->text().toStdString(), UncomputableMark);
+}
+
+}  // namespace
+
+namespace {
+
+// The project window's results page docks a results window once an
+// experiment is computed and closes it when no result remains.
+TEST_F(ResultsWindowTest, DockedIntoTheProjectWindow) {
+  auto P = NewProject({1, 2});
+  P->SetSaveXva(false);
+  ASSERT_TRUE(P->SaveProject());
+  TFormMVC W;
+  W.SetProject(P.get(), false);
+  W.PageControl->setCurrentIndex(4);
+  EXPECT_EQ(W.ResultsWindow, nullptr);
+  EXPECT_EQ(W.lbNoResults->text().toStdString(), LoadString(20035));
+  W.PageControl->setCurrentIndex(0);
+  ASSERT_TRUE(P->Run()) << ProtocolText(*P);
+  W.PageControl->setCurrentIndex(4);
+  ASSERT_NE(W.ResultsWindow, nullptr);
+  EXPECT_EQ(W.ResultsWindow->parentWidget(), W.PanelResults);
+  EXPECT_FALSE(W.lbNoResults->isVisibleTo(&W));
+  EXPECT_FALSE(W.ResultsWindow->btnClose->isVisibleTo(&W));
+  EXPECT_EQ(W.ResultsWindow->Project, P.get());
+  EXPECT_EQ(W.ResultsWindow->Variants.Items.size(), 2u);
+  EXPECT_EQ(W.ResultsWindow->PageControl->count(), 2);
+  // Coming back builds a new window over the results as they are now.
+  W.PageControl->setCurrentIndex(0);
+  P->Families(0).DeleteResults(true);
+  W.PageControl->setCurrentIndex(4);
+  EXPECT_EQ(W.ResultsWindow, nullptr);
+  EXPECT_TRUE(W.lbNoResults->isVisibleTo(&W));
+  EXPECT_EQ(W.lbNoResults->text().toStdString(), LoadString(20035));
 }
 
 }  // namespace
