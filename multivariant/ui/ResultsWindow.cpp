@@ -56,21 +56,28 @@ void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   PageControl->setCurrentIndex(0);
 }
 
-// The family's experiments in the order of its table; a computed one shows
-// its result file, the others are greyed.
+// The family's experiments in the order of its table: a computed one once
+// per combination of external conditions, with its result file; one that
+// is not computed once, greyed.
 void TFormMvcResults::BuildFamilyPage(int32_t Family) {
   TFamily& F = Project->Families(Family);
   auto* Tree = new QTreeWidget;
   Tree->setHeaderLabels({"Эксперимент", "Результат"});
   Tree->setRootIsDecorated(false);
   for (int32_t i = 0; i < F.ExperimentCount(); ++i) {
-    std::string File;
+    bool Listed = false;
     for (const TSummaryVariant& V : Variants.Items)
-      if (V.Family == Family && V.Experiment == i) File = V.ResultFile;
-    auto* Item = new QTreeWidgetItem(Tree);
-    Item->setText(0, QString::fromStdString(F.ExperimentCaption(i)));
-    Item->setText(1, QString::fromStdString(File));
-    if (File.empty()) Item->setDisabled(true);
+      if (V.Family == Family && V.Experiment == i) {
+        auto* Item = new QTreeWidgetItem(Tree);
+        Item->setText(0, QString::fromStdString(V.Text));
+        Item->setText(1, QString::fromStdString(V.ResultFile));
+        Listed = true;
+      }
+    if (!Listed) {
+      auto* Item = new QTreeWidgetItem(Tree);
+      Item->setText(0, QString::fromStdString(F.ExperimentCaption(i)));
+      Item->setDisabled(true);
+    }
   }
   Tree->resizeColumnToContents(0);
   FamilyPages.push_back(Tree);

@@ -3,6 +3,7 @@
 // maximum of the recorded hinge angle per ticked experiment.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdlib>
 
 #include "analysis/statistics/Functionals.h"
 #include "multivariant/tests/PendulumProject.h"
@@ -102,6 +104,21 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   W.edIntervalMax->setText("200");
   EXPECT_TRUE(W.btnRefreshClick());
   EXPECT_EQ(W.Grid->item(1, 1)->text().toStdString(), UncomputableMark);
+
+  // The pictures of scripts/screens.sh: the family page and the table.
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    W.cbInterval->setChecked(false);
+    EXPECT_TRUE(W.btnRefreshClick());
+    W.resize(900, 480);
+    W.show();
+    const char* Pages[] = {"family", "table"};
+    for (int i = 0; i < 2; ++i) {
+      W.PageControl->setCurrentIndex(i);
+      QApplication::processEvents();
+      EXPECT_TRUE(W.grab().save(
+          QString::fromStdString(std::string(Out) + "/mv_results_" + Pages[i] + ".png")));
+    }
+  }
 }
 
 }  // namespace
