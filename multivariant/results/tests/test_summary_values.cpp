@@ -106,8 +106,30 @@ TEST_F(SummaryValues, FunctionalOfOneExperiment) {
   ASSERT_TRUE(V);
   EXPECT_DOUBLE_EQ(*V, 1000.0 * double(Angle(0.5f, 30)));
 
+  // The page's filter (a moving average over 0.2 s) smooths the samples
+  // before the functional: the maximum of the filtered angle, below the
+  // amplitude.
+  S.AbscissaColumn = 0;
+  S.UseInterval = false;
+  S.Unit = 0;
+  S.Functional = "summax";
+  S.UseFilter = true;
+  S.Filter.Kind = fkRectangular;
+  S.Filter.PassType = 1;
+  S.Filter.HighFreq = 0.2;
+  std::vector<float> X, Y;
+  ASSERT_TRUE(ReadListVariableValues(List, "phi", X, Y));
+  FilterSignal(X, Y, true, 1.0, 0, 0.2, fkRectangular, S.Filter.Order);
+  V = ComputeSummaryValue(List, 1, S);
+  ASSERT_TRUE(V);
+  EXPECT_EQ(*V, double(*std::max_element(Y.begin(), Y.end())));
+  EXPECT_LT(*V, 0.49);
+  S.UseFilter = false;
+
   // No point in the interval, a functional that cannot be computed, an
   // unknown functional, a column out of range: no value.
+  S.UseInterval = true;
+  S.AbscissaColumn = 2;
   S.IntervalMin = 200;
   S.IntervalMax = 300;
   EXPECT_FALSE(ComputeSummaryValue(List, 1, S));
