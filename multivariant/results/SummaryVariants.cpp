@@ -20,7 +20,7 @@ TSummaryVariants BuildSummaryVariants(TMultiVariantCalculation& Project) {
         TResultNode* N = F.FindResultNode(Full);
         if (!N || !N->Computed || N->ResultName.empty()) return;
         V.Items.push_back(
-            {f, i, VariantText, (F.FolderPath() / (N->ResultName + ".tgr")).string()});
+            {f, i, VariantText, (F.FolderPath() / (N->ResultName + ".tgr")).string(), N});
       };
       const TIntRow& Levels = F.ExperimentTable[size_t(i)];
       if (Rows.size() <= 1) {

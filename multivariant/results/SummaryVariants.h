@@ -8,12 +8,14 @@
 #include <vector>
 
 class TMultiVariantCalculation;
+class TResultNode;
 
 struct TSummaryVariant {
   int32_t Family = 0;
   int32_t Experiment = 0;  // row of the family's table of experiments
   std::string Text;
-  std::string ResultFile;  // <family folder>/<result name>.tgr
+  std::string ResultFile;       // <family folder>/<result name>.tgr
+  TResultNode* Node = nullptr;  // the experiment's result node
 };
 
 struct TSummaryVariants {

@@ -1,5 +1,6 @@
 #include "multivariant/ui/ResultsWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -71,6 +72,7 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
         auto* Item = new QTreeWidgetItem(Tree);
         Item->setText(0, QString::fromStdString(V.Text));
         Item->setText(1, QString::fromStdString(V.ResultFile));
+        Item->setData(0, Qt::UserRole, int(&V - Variants.Items.data()));
         Listed = true;
       }
     if (!Listed) {
@@ -80,8 +82,26 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
     }
   }
   Tree->resizeColumnToContents(0);
+  Tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* Delete = new QAction("Удалить результаты", Tree);
+  connect(Delete, &QAction::triggered, this, [this, Family] { DeleteSelectedResults(Family); });
+  Tree->addAction(Delete);
   FamilyPages.push_back(Tree);
   PageControl->addTab(Tree, QString::fromStdString(F.Name));
+}
+
+bool TFormMvcResults::DeleteSelectedResults(int32_t Family) {
+  if (Family < 0 || size_t(Family) >= FamilyPages.size()) return false;
+  const QTreeWidgetItem* I = FamilyPages[size_t(Family)]->currentItem();
+  if (!I || !I->data(0, Qt::UserRole).isValid()) return false;
+  const int k = I->data(0, Qt::UserRole).toInt();
+  if (k < 0 || size_t(k) >= Variants.Items.size() || !Variants.Items[size_t(k)].Node) return false;
+  Variants.Items[size_t(k)].Node->DeleteResults();
+  Project->SaveProgress();
+  const int Page = PageControl->currentIndex();
+  SetProject(Project);
+  PageControl->setCurrentIndex(Page);
+  return true;
 }
 
 void TFormMvcResults::BuildTableWizard() {

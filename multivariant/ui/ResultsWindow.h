@@ -53,6 +53,10 @@ class TFormMvcResults : public QWidget {
 
   // Builds the pages anew for the project (not owned); null: no pages.
   void SetProject(TMultiVariantCalculation* AProject);
+  // Deletes the results (files, flags, progress element) of the experiment
+  // selected on family page Family, stores the progress and builds the
+  // pages anew; false when no computed experiment is selected.
+  bool DeleteSelectedResults(int32_t Family);
   // Table wizard handlers.
   void cbFamiliesChange();
   void btnAddVariableClick();

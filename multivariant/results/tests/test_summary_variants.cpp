@@ -45,6 +45,7 @@ TEST_F(ProjectRunTest, SummaryOfThePendulumRun) {
     EXPECT_EQ(S.Text, F.ExperimentCaption(k));
     EXPECT_EQ(S.ResultFile, P->GetExperimentResultFile(0, k, 0));
     EXPECT_EQ(V.FamilyOfVariant(k), 0);
+    EXPECT_EQ(S.Node, F.FindResultNode({k}));
   }
   TSummaryColumn Phi{"phi", {}};
   Phi.Settings.Functional = "summax";

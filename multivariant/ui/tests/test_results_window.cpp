@@ -105,9 +105,28 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   EXPECT_TRUE(W.btnRefreshClick());
   EXPECT_EQ(W.Grid->item(1, 1)->text().toStdString(), UncomputableMark);
 
+  // Deleting the results of the second experiment: its files and its
+  // progress element go, the pages are built anew without it.
+  const std::string File = W.Variants.Items[1].ResultFile;
+  const fs::path Base = fs::path(File).replace_extension();
+  T->setCurrentItem(T->topLevelItem(1));
+  EXPECT_FALSE(W.DeleteSelectedResults(1));
+  ASSERT_TRUE(W.DeleteSelectedResults(0));
+  for (const char* Ext : {".tgr", ".sgr"}) EXPECT_FALSE(fs::exists(Base.string() + Ext)) << Ext;
+  EXPECT_EQ(ReadProgressFile(P->ProjectFolder / "progress.xml").size(), 1u);
+  ASSERT_EQ(W.Variants.Items.size(), 1u);
+  EXPECT_EQ(W.lbVariants->count(), 1);
+  EXPECT_TRUE(W.FamilyPages[0]->topLevelItem(1)->isDisabled());
+  EXPECT_TRUE(fs::exists(W.Variants.Items[0].ResultFile));
+  W.FamilyPages[0]->setCurrentItem(W.FamilyPages[0]->topLevelItem(1));
+  EXPECT_FALSE(W.DeleteSelectedResults(0));
+
   // The pictures of scripts/screens.sh: the family page and the table.
   if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
     W.cbInterval->setChecked(false);
+    W.lbVariants->item(0)->setCheckState(Qt::Checked);
+    W.lbVariables->setCurrentRow(0);
+    W.btnAddVariableClick();
     EXPECT_TRUE(W.btnRefreshClick());
     W.resize(900, 480);
     W.show();
