@@ -57,11 +57,12 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # The multi-variant projects: the identifier picker over the pendulum; the
 # project window's pages and its families' pages with the pendulum project
 # after its run (mv_window_*, mv_family_*), the condition editors with their
-# probability chart, the parameter form and the new-project dialog.
+# probability chart, the parameter form and the new-project dialog; the
+# results window's family page and table wizard (mv_results_*).
 ninja -C "$BUILD_DIR" vx_multivariant_ui_tests vxinput vxsimul >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_multivariant_ui_tests" \
-  --gtest_filter='*AnIdentifierIsPicked*:*WindowsRenderForTheScreenshots*' >/dev/null
+  --gtest_filter='*AnIdentifierIsPicked*:*WindowsRenderForTheScreenshots*:*FamilyPagesAndTableOfThePendulumRun*' >/dev/null
 # The curve editor with a closed spline curve in its selection box, and the
 # profile window with the example wheel profile.
 ninja -C "$BUILD_DIR" vx_curves_ui_tests >/dev/null

@@ -40,6 +40,7 @@
 #include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
+#include "multivariant/ui/ResultsWindow.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
@@ -520,6 +521,8 @@ TFormMVC::~TFormMVC() {
 }
 
 void TFormMVC::ReleaseProject() {
+  // The docked results window shows the project: it goes first.
+  CloseResults();
   if (Project) {
     Project->Observer = nullptr;
     Project->Protocol.SetMemo(nullptr);
@@ -663,12 +666,32 @@ std::string TFormMVC::TimeLeftText(int32_t H, int32_t M, int32_t S) {
 
 void TFormMVC::RefreshResultsPage() {
   if (!Project) return;
-  // The results window docks here once it exists; until then the panel
-  // says why there is nothing to show.
+  // Without a computed experiment, or while the project runs, the panel
+  // says why there is nothing to show; otherwise a new results window is
+  // docked (so it shows the results as they are now).
   const int32_t T = Project->Running ? TextRunningResults
                                      : (Project->DoneExperimentCount() == 0 ? TextNoResults : 0);
-  lbNoResults->setText(T ? QString::fromStdString(LoadString(T))
-                         : QString("Нет результатов для просмотра"));
+  if (T) {
+    CloseResults();
+    lbNoResults->setText(QString::fromStdString(LoadString(T)));
+    return;
+  }
+  ShowResults();
+}
+
+void TFormMVC::ShowResults() {
+  CloseResults();
+  ResultsWindow = new TFormMvcResults(PanelResults);
+  ResultsWindow->btnClose->hide();  // the project window closes it
+  PanelResults->layout()->addWidget(ResultsWindow);
+  lbNoResults->hide();
+  ResultsWindow->SetProject(Project);
+}
+
+void TFormMVC::CloseResults() {
+  delete ResultsWindow;
+  ResultsWindow = nullptr;
+  if (lbNoResults) lbNoResults->show();
 }
 
 // ---------------------------------------------------------------------------

@@ -31,6 +31,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TFormExternalConditionsTemplate;
 class TFormFinishCondition;
+class TFormMvcResults;
 class TIdentifierForm;
 class TElemListFrm;
 class TStringList;
@@ -118,6 +119,8 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   // Results page.
   QWidget* PanelResults = nullptr;
   QLabel* lbNoResults = nullptr;
+  // The results window docked into PanelResults; null while there is none.
+  TFormMvcResults* ResultsWindow = nullptr;
 
   // Picks the model folder of a new family; empty: cancelled. The default
   // is the program's object chooser.
@@ -134,6 +137,10 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   void RefreshProgress();
   void RefreshTimeLeft();
   void RefreshResultsPage();
+  // Docks a new results window of the project into the results page (an
+  // earlier one is freed first); CloseResults frees it.
+  void ShowResults();
+  void CloseResults();
   void PageControlChanging(int From);
   void PageControlChange(int To);
   // Families page.

@@ -1,0 +1,43 @@
+// The tables of the table wizard of a multi-variant project's results as a
+// template file (.tbl): per table its name, family, abscissa, chosen
+// variants, variables, interval and the settings of its family's pages.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "elementbase/ReadUtil.h"
+#include "sim/variables/VariableList.h"
+
+class TMultiVariantCalculation;
+
+struct TSummaryTableData {
+  std::string Name;
+  int32_t Family = -1;
+  std::string AbscissaName;       // "t" or empty: time
+  std::vector<int32_t> Variants;  // 1: the variant is a row of the table
+  std::vector<std::string> Variables;
+  bool UseInterval = false;
+  double IntervalMin = 0;
+  double IntervalMax = 10;
+  std::vector<std::unique_ptr<TVarPageInfo>> Pages;
+};
+using TSummaryTables = std::vector<std::unique_ptr<TSummaryTableData>>;
+
+// Takes family Family (clamped to the last family of the project) and
+// copies the settings of that family's pages into the table's pages.
+void SetSummaryTableFamily(TSummaryTableData& Table, const TMultiVariantCalculation& Project,
+                           int32_t Family);
+
+// The template text: a "with table;" block per table with its pages, then
+// "with end".
+void WriteSummaryTemplate(const TSummaryTables& Tables, TStrings& Lines);
+
+// Reads a template into a new set of tables (VariantCount selection flags
+// each) and only then replaces Tables: after an error (the line's error box)
+// or with no table read, false and Tables as they were. A variable that the
+// family lacks gives a column named as written with ": " and text 110.
+bool ReadSummaryTemplate(const TStrings& Lines, const TMultiVariantCalculation& Project,
+                         int32_t VariantCount, TSummaryTables& Tables);

@@ -1,0 +1,177 @@
+// The results window of the pendulum project after its run: a page per
+// family listing its experiments, and the table wizard whose cells hold the
+// maximum of the recorded hinge angle per ticked experiment.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdlib>
+
+#include "analysis/statistics/Functionals.h"
+#include "multivariant/tests/PendulumProject.h"
+#include "multivariant/ui/ProjectWindow.h"
+#include "multivariant/ui/ResultsWindow.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "sim/shell/SimulatorOptions.h"
+#include "sim/variables/ResultLists.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void MaxProc(const double*, const double* Y, int32_t N, double* Result, uint8_t* Status) {
+  if (N <= 0) return;
+  *Result = *std::max_element(Y, Y + N);
+  *Status = 1;
+}
+
+class ResultsWindowTest : public ProjectRunTest {
+ protected:
+  void SetUp() override {
+    EnsureWidgetApp();
+    ProjectRunTest::SetUp();
+    if (FunctionalList().IndexOf("summax") < 0) FunctionalList().Add("summax", MaxProc, "test");
+  }
+};
+
+TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
+  auto P = NewProject({1, 2, 3});
+  TFamily& F = P->Families(0);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                F.FamilyFile(".var"));
+  F.LoadVariables();
+  P->SetSaveXva(false);
+  ASSERT_TRUE(P->SaveProject());
+  ASSERT_TRUE(P->Run()) << ProtocolText(*P);
+  // The third experiment's results are deleted: it is listed, not offered.
+  F.FindResultNode({2})->DeleteResults();
+
+  TFormMvcResults W;
+  W.SetProject(P.get());
+  ASSERT_EQ(W.PageControl->count(), 2);
+  EXPECT_EQ(W.PageControl->tabText(0).toStdString(), F.Name);
+  ASSERT_EQ(W.FamilyPages.size(), 1u);
+  QTreeWidget* T = W.FamilyPages[0];
+  ASSERT_EQ(T->topLevelItemCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(T->topLevelItem(i)->text(0).toStdString(), F.ExperimentCaption(i));
+    EXPECT_EQ(T->topLevelItem(i)->text(1).toStdString(),
+              i < 2 ? P->GetExperimentResultFile(0, i, 0) : "");
+  }
+  EXPECT_TRUE(T->topLevelItem(2)->isDisabled());
+
+  // Table: both computed experiments ticked, phi's maximum in milli.
+  ASSERT_EQ(W.lbVariants->count(), 2);
+  for (int i = 0; i < 2; ++i) W.lbVariants->item(i)->setCheckState(Qt::Checked);
+  ASSERT_GE(W.lbVariables->count(), 1);
+  W.lbVariables->setCurrentRow(0);
+  ASSERT_EQ(W.lbVariables->currentItem()->text().toStdString(), "phi");
+  W.cbFunctional->setCurrentText("summax");
+  W.cbUnit->setCurrentIndex(3);
+  W.btnAddVariableClick();
+  ASSERT_EQ(W.Grid->rowCount(), 3);
+  EXPECT_EQ(W.Grid->item(0, 1)->text().toStdString(), "phi");
+  for (int r = 0; r < 2; ++r) {
+    std::vector<float> X, Y;
+    ASSERT_TRUE(ReadListVariableValues(W.Variants.Items[size_t(r)].ResultFile, "phi", X, Y));
+    const double Max = *std::max_element(Y.begin(), Y.end());
+    EXPECT_NEAR(Max, Theta0, 1e-6);
+    EXPECT_EQ(W.Grid->item(r + 1, 0)->text().toStdString(), W.Variants.Items[size_t(r)].Text);
+    EXPECT_EQ(W.Grid->item(r + 1, 1)->text().toStdString(),
+              SimulatorOptions().FormatNumber(1000 * Max));
+  }
+
+  // An interval whose minimum exceeds its maximum: text 18, the table stays.
+  W.cbInterval->setChecked(true);
+  W.edIntervalMin->setText("5");
+  W.edIntervalMax->setText("1");
+  TakeSilentMessages();
+  EXPECT_FALSE(W.btnRefreshClick());
+  auto M = TakeSilentMessages();
+  ASSERT_EQ(M.size(), 1u);
+  EXPECT_EQ(M[0].Text, LoadString(18));
+  EXPECT_EQ(W.Grid->rowCount(), 3);
+  // An interval after the whole run: no value, the mark.
+  W.edIntervalMin->setText("100");
+  W.edIntervalMax->setText("200");
+  EXPECT_TRUE(W.btnRefreshClick());
+  EXPECT_EQ(W.Grid->item(1, 1)->text().toStdString(), UncomputableMark);
+
+  // Deleting the results of the second experiment: its files and its
+  // progress element go, the pages are built anew without it.
+  const std::string File = W.Variants.Items[1].ResultFile;
+  const fs::path Base = fs::path(File).replace_extension();
+  T->setCurrentItem(T->topLevelItem(1));
+  EXPECT_FALSE(W.DeleteSelectedResults(1));
+  ASSERT_TRUE(W.DeleteSelectedResults(0));
+  for (const char* Ext : {".tgr", ".sgr"}) EXPECT_FALSE(fs::exists(Base.string() + Ext)) << Ext;
+  EXPECT_EQ(ReadProgressFile(P->ProjectFolder / "progress.xml").size(), 1u);
+  ASSERT_EQ(W.Variants.Items.size(), 1u);
+  EXPECT_EQ(W.lbVariants->count(), 1);
+  EXPECT_TRUE(W.FamilyPages[0]->topLevelItem(1)->isDisabled());
+  EXPECT_TRUE(fs::exists(W.Variants.Items[0].ResultFile));
+  W.FamilyPages[0]->setCurrentItem(W.FamilyPages[0]->topLevelItem(1));
+  EXPECT_FALSE(W.DeleteSelectedResults(0));
+
+  // The pictures of scripts/screens.sh: the family page and the table.
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    W.cbInterval->setChecked(false);
+    W.lbVariants->item(0)->setCheckState(Qt::Checked);
+    W.lbVariables->setCurrentRow(0);
+    W.btnAddVariableClick();
+    EXPECT_TRUE(W.btnRefreshClick());
+    W.resize(900, 480);
+    W.show();
+    const char* Pages[] = {"family", "table"};
+    for (int i = 0; i < 2; ++i) {
+      W.PageControl->setCurrentIndex(i);
+      QApplication::processEvents();
+      EXPECT_TRUE(W.grab().save(
+          QString::fromStdString(std::string(Out) + "/mv_results_" + Pages[i] + ".png")));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The project window's results page docks a results window once an
+// experiment is computed and closes it when no result remains.
+TEST_F(ResultsWindowTest, DockedIntoTheProjectWindow) {
+  auto P = NewProject({1, 2});
+  P->SetSaveXva(false);
+  ASSERT_TRUE(P->SaveProject());
+  TFormMVC W;
+  W.SetProject(P.get(), false);
+  W.PageControl->setCurrentIndex(4);
+  EXPECT_EQ(W.ResultsWindow, nullptr);
+  EXPECT_EQ(W.lbNoResults->text().toStdString(), LoadString(20035));
+  W.PageControl->setCurrentIndex(0);
+  ASSERT_TRUE(P->Run()) << ProtocolText(*P);
+  W.PageControl->setCurrentIndex(4);
+  ASSERT_NE(W.ResultsWindow, nullptr);
+  EXPECT_EQ(W.ResultsWindow->parentWidget(), W.PanelResults);
+  EXPECT_FALSE(W.lbNoResults->isVisibleTo(&W));
+  EXPECT_FALSE(W.ResultsWindow->btnClose->isVisibleTo(&W));
+  EXPECT_EQ(W.ResultsWindow->Project, P.get());
+  EXPECT_EQ(W.ResultsWindow->Variants.Items.size(), 2u);
+  EXPECT_EQ(W.ResultsWindow->PageControl->count(), 2);
+  // Coming back builds a new window over the results as they are now.
+  W.PageControl->setCurrentIndex(0);
+  P->Families(0).DeleteResults(true);
+  W.PageControl->setCurrentIndex(4);
+  EXPECT_EQ(W.ResultsWindow, nullptr);
+  EXPECT_TRUE(W.lbNoResults->isVisibleTo(&W));
+  EXPECT_EQ(W.lbNoResults->text().toStdString(), LoadString(20035));
+}
+
+}  // namespace
