@@ -1,0 +1,299 @@
+// The mass forms of a rigid body over a copy of all_families: edits written
+// back through input.dat, the automatic inertia of a box against its closed
+// form, and the added-mass editor's OK and Cancel.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "foundation/LangTable.h"
+#include "foundation/tests/RegistryTestFixture.h"
+#include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/RBodyFrm.h"
+#include "input/model_ext/ModelWindows.h"
+#include "model/Body.h"
+#include "model/ModelServices.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& P) {
+  std::ifstream In(P, std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> R;
+  std::stringstream S(Text);
+  for (std::string L; std::getline(S, L);) R.push_back(L);
+  return R;
+}
+
+// The lines of B that A does not have at the same place, after aligning the
+// common head and tail.
+std::vector<std::string> ChangedLines(const std::string& A, const std::string& B) {
+  const auto LA = Lines(A), LB = Lines(B);
+  size_t Head = 0;
+  while (Head < LA.size() && Head < LB.size() && LA[Head] == LB[Head]) ++Head;
+  size_t Tail = 0;
+  while (Tail < LA.size() - Head && Tail < LB.size() - Head &&
+         LA[LA.size() - 1 - Tail] == LB[LB.size() - 1 - Tail])
+    ++Tail;
+  return {LB.begin() + long(Head), LB.end() - long(Tail)};
+}
+
+std::vector<std::string> MessageTexts() {
+  std::vector<std::string> R;
+  for (const auto& M : TakeSilentMessages()) R.push_back(M.Text);
+  return R;
+}
+
+}  // namespace
+
+class RigidBodyFormTest : public TRegistryTestFixture {
+ protected:
+  void SetUp() override {
+    TRegistryTestFixture::SetUp();
+    EnsureWidgetApp();
+    InstallModelServices();
+    SetSilentMessageBoxes(true);
+    TakeSilentMessages();
+    Folder = Dir / "all_families";
+    fs::create_directories(Folder);
+    std::string Text =
+        ReadText(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families" / "input.dat");
+    // The block's image becomes a box 0.3 x 0.2 x 0.1 of density 2500.
+    const std::string Box = "box=0.2,0.2,0.2;";
+    const auto At = Text.find(Box);
+    ASSERT_NE(At, std::string::npos);
+    Text.replace(At, Box.size(), "box=0.3,0.2,0.1;\n    density=2500;");
+    std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
+    Open();
+  }
+  void Open() {
+    Model = std::make_unique<TVXSimpleObject>(nullptr);
+    ASSERT_TRUE(Model->Load(Folder)) << ::testing::PrintToString(MessageTexts());
+    Model->UpdateLists(true);
+    Window = new TWizardForm(nullptr, {"Model", "Bodies"});
+    Window->setAttribute(Qt::WA_DeleteOnClose, false);
+    Window->SetModel(Model.get());
+    OpenModels.push_back(Model.get());
+    ModelWindows.push_back(Window);
+    Form = new TRigidBodyForm(Window);
+    Block = BodyNamed("block");
+    ASSERT_NE(Block, nullptr);
+    ASSERT_NE(Block->BodyData, nullptr);
+    Form->SetCurrentData(Block->BodyData.get());
+    // The file as the model writer writes it, so that a diff shows only edits.
+    ASSERT_TRUE(Model->SaveModel());
+    Saved = ReadText(Folder / "input.dat");
+  }
+  void Close() {
+    delete Form;
+    OpenModels.clear();
+    ModelWindows.clear();
+    Window->Closed = true;
+    delete Window;
+    Model.reset();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    Close();
+    TakeSilentMessages();
+    SetSilentAnswer(mrNo);
+    TRegistryTestFixture::TearDown();
+  }
+  TBody* BodyNamed(const std::string& Name) {
+    for (int i = 0; i < Model->Bodies.Count(); ++i)
+      if (Model->Bodies.Element(i)->GetName() == Name)
+        return dynamic_cast<TBody*>(Model->Bodies.Element(i));
+    return nullptr;
+  }
+  // Types Text into the edit as the user does: enter, change, leave.
+  void Type(TDataForm* F, QLineEdit* E, const std::string& Text) {
+    F->edExprEnter(E);
+    E->setText(QString::fromStdString(Text));
+    F->edConstExprExit(E);
+  }
+  // Saves the model and returns the lines that changed in input.dat.
+  std::vector<std::string> SaveAndDiff() {
+    EXPECT_TRUE(Model->SaveModel());
+    return ChangedLines(Saved, ReadText(Folder / "input.dat"));
+  }
+  fs::path Folder;
+  std::string Saved;
+  std::unique_ptr<TVXSimpleObject> Model;
+  TWizardForm* Window = nullptr;
+  TRigidBodyForm* Form = nullptr;
+  TBody* Block = nullptr;
+};
+
+TEST_F(RigidBodyFormTest, EditsOfMassInertiaAndCentreAreWrittenToInputDat) {
+  EXPECT_EQ(Form->edMass->text().toStdString(), "1");
+  EXPECT_EQ(Form->edIx->text().toStdString(), "0.0067");
+  // Mass, an inertia entry as an expression and a centre coordinate.
+  Type(Form, Form->edMass, "2.5");
+  Type(Form, Form->edIy, "2*k");
+  Type(Form, Form->edYC, "0.05");
+  EXPECT_TRUE(Form->Modified);
+  EXPECT_EQ(Block->BodyData->rcy, "0.05");
+  const auto Changed = SaveAndDiff();
+  ASSERT_EQ(Changed.size(), 1u);
+  EXPECT_NE(Changed[0].find("m=2.5;"), std::string::npos) << Changed[0];
+  EXPECT_NE(Changed[0].find("iyy=2*k;"), std::string::npos) << Changed[0];
+  EXPECT_NE(Changed[0].find("rcy=0.05;"), std::string::npos) << Changed[0];
+  EXPECT_NE(Changed[0].find("ixx=0.0067;"), std::string::npos) << Changed[0];
+  // The saved file reads back with the new texts.
+  Close();
+  SetSilentAnswer(mrYes);  // the model of the closed window may still be listed
+  Open();
+  EXPECT_EQ(Block->BodyData->m, "2.5");
+  EXPECT_EQ(Block->BodyData->iyy, "2*k");
+  EXPECT_EQ(Form->edYC->text().toStdString(), "0.05");
+}
+
+TEST_F(RigidBodyFormTest, TheSameTextOrAnInvalidExpressionWritesNothing) {
+  Type(Form, Form->edMass, "1");
+  EXPECT_FALSE(Form->Modified);
+  Type(Form, Form->edIz, "1+*");
+  EXPECT_FALSE(Form->Modified);
+  EXPECT_EQ(Block->BodyData->izz, "0.0067");
+  EXPECT_TRUE(SaveAndDiff().empty());
+}
+
+TEST_F(RigidBodyFormTest, AutomaticInertiaOfABoxMatchesTheClosedForm) {
+  const double a = 0.3, b = 0.2, c = 0.1, rho = 2500, m = rho * a * b * c;
+  Form->cbAutoCalcInertia->setChecked(true);
+  Form->cbAutoCalcInertiaClick();
+  TRigidBodyData* D = Block->BodyData.get();
+  ASSERT_TRUE(D->AutoCalcInertia);
+  EXPECT_TRUE(Form->Modified);
+  EXPECT_NEAR(D->ValueOf(D->m), m, 1e-12);
+  EXPECT_NEAR(D->ValueOf(D->ixx), m * (b * b + c * c) / 12, 1e-12);
+  EXPECT_NEAR(D->ValueOf(D->iyy), m * (a * a + c * c) / 12, 1e-12);
+  EXPECT_NEAR(D->ValueOf(D->izz), m * (a * a + b * b) / 12, 1e-12);
+  for (const std::string* T : {&D->ixy, &D->ixz, &D->iyz}) EXPECT_NEAR(D->ValueOf(*T), 0, 1e-12);
+  // The form shows the computed texts and they cannot be typed into.
+  EXPECT_EQ(Form->edMass->text().toStdString(), D->m);
+  for (TVxEdit* E : Form->Edits()) EXPECT_TRUE(E->isReadOnly()) << E->objectName().toStdString();
+  // Switching it off makes them writable again.
+  Form->cbAutoCalcInertia->setChecked(false);
+  Form->cbAutoCalcInertiaClick();
+  EXPECT_FALSE(D->AutoCalcInertia);
+  for (TVxEdit* E : Form->Edits()) EXPECT_FALSE(E->isReadOnly());
+}
+
+TEST_F(RigidBodyFormTest, WithoutImageOrDensityTheSwitchStaysOffWhateverTheAnswer) {
+  TBody* Arm = BodyNamed("arm");
+  ASSERT_NE(Arm, nullptr);
+  // Without an image: text 684 and a click on btnGO's popup path; with an
+  // image of zero density: text 685.
+  struct Case {
+    TBody* Body;
+    int32_t Image;
+    int32_t Text;
+  };
+  for (const Case& C : {Case{Arm, -1, 684}, Case{Arm, 0, 685}}) {
+    for (int32_t Answer : {mrYes, mrNo}) {
+      C.Body->SetGraphicIndex(C.Image);
+      Form->SetCurrentData(C.Body->BodyData.get());
+      Form->Modified = false;
+      SetSilentAnswer(Answer);
+      Form->cbAutoCalcInertia->setChecked(true);
+      Form->cbAutoCalcInertiaClick();
+      const auto Asked = TakeSilentMessages();
+      ASSERT_EQ(Asked.size(), 1u);
+      EXPECT_EQ(Asked[0].Text, FormatText(LoadString(C.Text), {"arm"}));
+      EXPECT_FALSE(C.Body->BodyData->AutoCalcInertia);
+      EXPECT_FALSE(Form->cbAutoCalcInertia->isChecked());
+      EXPECT_FALSE(Form->Modified);
+    }
+  }
+  EXPECT_EQ(Form->btnGO->toolTip().toStdString(), LoadString(690));
+  Arm->SetGraphicIndex(-1);
+  Form->SetCurrentData(Arm->BodyData.get());
+  EXPECT_EQ(Form->btnGO->toolTip().toStdString(), LoadString(689));
+}
+
+TEST_F(RigidBodyFormTest, ImageChosenInTheComboIsWritten) {
+  TBody* Arm = BodyNamed("arm");
+  Form->SetCurrentData(Arm->BodyData.get());
+  EXPECT_EQ(Form->comboGO->currentIndex(), -1);
+  Form->comboGO->setCurrentIndex(0);
+  Form->comboGOChange();
+  EXPECT_TRUE(Form->Modified);
+  const auto Changed = SaveAndDiff();
+  ASSERT_EQ(Changed.size(), 1u);
+  EXPECT_NE(Changed[0].find("name=\"arm\"; igrobj=1;"), std::string::npos) << Changed[0];
+}
+
+TEST_F(RigidBodyFormTest, AddedMassFromOneZeroIsCreatedAndFreedAgain) {
+  // "0" in one cell, accepted: the matrix exists with that element.
+  Form->OnAddedMassForm = [this](TAddedMassForm* F) {
+    Type(F, F->EditByTag[6 * 1 + 3 - 1], "0");  // row 2, column 3
+    F->btnOKClick();
+  };
+  Form->ceAddedMassButtonClick();
+  QApplication::processEvents();
+  ASSERT_TRUE(Block->BodyData->am);
+  EXPECT_EQ((*Block->BodyData->am)[1][2], "0");
+  EXPECT_EQ(Form->ceAddedMass->text().toStdString(), LoadString(725));
+  EXPECT_TRUE(Form->Modified);
+  auto Changed = SaveAndDiff();
+  // One element line, the rest the writer's empty row lines.
+  ASSERT_FALSE(Changed.empty());
+  EXPECT_EQ(Changed[0], "am23=0; \r");
+  for (size_t i = 1; i < Changed.size(); ++i) EXPECT_EQ(Changed[i], "\r");
+  // Only case or blanks changed: not modified.
+  Form->Modified = false;
+  Form->OnAddedMassForm = [this](TAddedMassForm* F) {
+    Type(F, F->EditByTag[6 * 1 + 3 - 1], " 0 ");
+    F->Modified = false;
+    F->btnOKClick();
+    EXPECT_FALSE(F->Modified);
+  };
+  Form->ceAddedMassButtonClick();
+  QApplication::processEvents();
+  // Cleared and accepted: freed, and the file is as before.
+  Form->OnAddedMassForm = [this](TAddedMassForm* F) {
+    Type(F, F->EditByTag[6 * 1 + 3 - 1], "");
+    F->btnOKClick();
+  };
+  Form->ceAddedMassButtonClick();
+  QApplication::processEvents();
+  EXPECT_FALSE(Block->BodyData->am);
+  EXPECT_EQ(Form->ceAddedMass->text().toStdString(), LoadString(722));
+  EXPECT_TRUE(SaveAndDiff().empty());
+}
+
+TEST_F(RigidBodyFormTest, CancelAndTheCloseBoxLeaveTheMatrixAsItWas) {
+  for (bool CloseBox : {false, true}) {
+    Form->OnAddedMassForm = [this, CloseBox](TAddedMassForm* F) {
+      Type(F, F->EditByTag[0], "3");
+      Type(F, F->EditByTag[35], "k");
+      if (CloseBox)
+        F->close();
+      else
+        F->btnCancelClick();
+      EXPECT_EQ(F->ModalResult, mrCancel);
+    };
+    Form->ceAddedMassButtonClick();
+    QApplication::processEvents();
+    EXPECT_FALSE(Block->BodyData->am);
+  }
+  EXPECT_FALSE(Form->Modified);
+  EXPECT_EQ(ReadText(Folder / "input.dat"), Saved);
+  ASSERT_TRUE(Model->SaveModel());
+  EXPECT_EQ(ReadText(Folder / "input.dat"), Saved);
+}
