@@ -5,19 +5,26 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QTableWidget>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "foundation/LangTable.h"
+#include "foundation/Rotations.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/RBodyFrm.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/Body.h"
+#include "model/Joints.h"
 #include "model/ModelServices.h"
+#include "model/Points.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -296,4 +303,174 @@ TEST_F(RigidBodyFormTest, CancelAndTheCloseBoxLeaveTheMatrixAsItWas) {
   EXPECT_EQ(ReadText(Folder / "input.dat"), Saved);
   ASSERT_TRUE(Model->SaveModel());
   EXPECT_EQ(ReadText(Folder / "input.dat"), Saved);
+}
+
+// The bodies page: a free body with its own joint ("free") added to the copy.
+class BodyFormTest : public RigidBodyFormTest {
+ protected:
+  void SetUp() override {
+    RigidBodyFormTest::SetUp();
+    auto* Free = new TBody(Model.get());
+    Free->SetName("free");
+    Free->SetKind(1);
+    Model->Bodies.Add(Free);
+    ASSERT_TRUE(Free->CreateBodyJoint());
+    Model->UpdateLists(true);
+    ASSERT_TRUE(Model->SaveModel());
+    Saved = ReadText(Folder / "input.dat");
+    Page = new TBodyForm(Window);
+    Page->SetElementList(&Model->Bodies);
+    Page->SetCurrentData(Free);
+    Body = Free;
+  }
+  void TearDown() override {
+    delete Page;
+    RigidBodyFormTest::TearDown();
+  }
+  double Initial(int32_t K) const { return BodyJointServices.GetInitial(Body->BodyJoint.get(), K); }
+  // The rotation of the own joint's stored Cardan (1,2,3) angles in degrees,
+  // written out as Rx(a) Ry(b) Rz(c).
+  TMatrix3 StoredRotation() const {
+    const double D = M_PI / 180;
+    return Product(Product(Rot(1, Initial(4) * D), Rot(2, Initial(5) * D)), Rot(3, Initial(6) * D));
+  }
+  static TMatrix3 Rot(int Axis, double A) {
+    TMatrix3 M;
+    const double c = std::cos(A), s = std::sin(A);
+    const int i = Axis % 3 + 1, j = (Axis + 1) % 3 + 1;
+    for (int r = 1; r <= 3; ++r)
+      for (int k = 1; k <= 3; ++k) M(r, k) = r == k ? 1 : 0;
+    M(i, i) = c;
+    M(j, j) = c;
+    M(i, j) = -s;
+    M(j, i) = s;
+    return M;
+  }
+  static TMatrix3 Product(const TMatrix3& A, const TMatrix3& B) {
+    TMatrix3 M;
+    for (int r = 1; r <= 3; ++r)
+      for (int k = 1; k <= 3; ++k) {
+        double S = 0;
+        for (int m = 1; m <= 3; ++m) S += A(r, m) * B(m, k);
+        M(r, k) = S;
+      }
+    return M;
+  }
+  void TypeNumber(QLineEdit* E, const std::string& Text) {
+    Page->edExprEnter(E);
+    E->setText(QString::fromStdString(Text));
+    Page->edNumericExprExit(E);
+  }
+  void Commit(QDoubleSpinBox* S, double V) {
+    S->setValue(V);
+    S->setFocus();
+    Page->SpinEditExit(S);
+  }
+  TBodyForm* Page = nullptr;
+  TBody* Body = nullptr;
+};
+
+TEST_F(BodyFormTest, TypedPositionIsStoredAndTheSameValueDoesNotModify) {
+  EXPECT_FALSE(Page->edTranslX->isReadOnly());
+  TypeNumber(Page->edTranslX, "0.0");  // another text of the same value
+  EXPECT_FALSE(Page->Modified);
+  TypeNumber(Page->edTranslY, "0.25");
+  EXPECT_TRUE(Page->Modified);
+  EXPECT_DOUBLE_EQ(Initial(2), 0.25);
+  const auto Changed = SaveAndDiff();
+  ASSERT_EQ(Changed.size(), 1u) << ::testing::PrintToString(Changed);
+  EXPECT_NE(Changed[0].find("y = 0.25;"), std::string::npos) << Changed[0];
+  // A body without an own joint cannot be placed here.
+  Page->SetCurrentData(Block);
+  EXPECT_TRUE(Page->edTranslX->isReadOnly());
+  EXPECT_TRUE(Page->seAngle1->isReadOnly());
+}
+
+TEST_F(BodyFormTest, AnglesTypedInEveryConventionStoreTheSameRotation) {
+  const double a = 20, b = -35, c = 50, D = M_PI / 180;
+  // The axes of each convention, in the order of cbAngleTypes.
+  const int Axes[12][3] = {{3, 1, 3}, {1, 2, 3}, {1, 3, 2}, {3, 2, 1}, {3, 1, 2}, {2, 1, 3},
+                           {2, 3, 1}, {1, 2, 1}, {1, 3, 1}, {2, 1, 2}, {2, 3, 2}, {3, 2, 3}};
+  for (int32_t Conv = 0; Conv < 12; ++Conv) {
+    SCOPED_TRACE(AngleConventionName(Conv));
+    Page->cbAngleTypes->setCurrentIndex(Conv);
+    Page->cbAngleTypesClick();
+    Page->Modified = false;
+    Commit(Page->seAngle1, a);
+    Commit(Page->seAngle2, b);
+    Commit(Page->seAngle3, c);
+    EXPECT_TRUE(Page->Modified);
+    const TMatrix3 Hand = Product(Product(Rot(Axes[Conv][0], a * D), Rot(Axes[Conv][1], b * D)),
+                                  Rot(Axes[Conv][2], c * D));
+    const TMatrix3 Stored = StoredRotation();
+    for (int r = 1; r <= 3; ++r)
+      for (int k = 1; k <= 3; ++k) EXPECT_NEAR(Stored(r, k), Hand(r, k), 1e-12);
+  }
+  // Switching the convention shows the same rotation and stores nothing.
+  ASSERT_TRUE(Model->SaveModel());
+  Saved = ReadText(Folder / "input.dat");
+  const double Stored[3] = {Initial(4), Initial(5), Initial(6)};
+  Page->Modified = false;
+  for (int32_t Conv : {1, 0, 5}) {
+    Page->cbAngleTypes->setCurrentIndex(Conv);
+    Page->cbAngleTypesClick();
+    EXPECT_EQ(TBodyForm::AngleConvention, Conv);
+    TMatrix3 Shown;
+    AnglesToMatrix(Shown, Conv, 0, Page->seAngle1->value() * D, Page->seAngle2->value() * D,
+                   Page->seAngle3->value() * D);
+    const TMatrix3 Expected = StoredRotation();
+    for (int r = 1; r <= 3; ++r)
+      for (int k = 1; k <= 3; ++k) EXPECT_NEAR(Shown(r, k), Expected(r, k), 1e-8);
+  }
+  EXPECT_FALSE(Page->Modified);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(Initial(4 + k), Stored[k]);
+  EXPECT_TRUE(SaveAndDiff().empty());
+  TBodyForm::AngleConvention = 1;
+}
+
+TEST_F(BodyFormTest, PointsAreAddedCopiedEditedAndDeletedThroughTheGrid) {
+  auto* Stack = Page->StringGrid->parentWidget();
+  ASSERT_NE(Stack, nullptr);
+  EXPECT_FALSE(Page->StringGrid->isVisibleTo(Stack));  // "Нет точек"
+  Page->btnAddPointClick();
+  ASSERT_EQ(Body->ContactPoints.Count(), 1);
+  Page->StringGrid->item(0, 0)->setText("0.1");
+  Page->StringGrid->item(0, 2)->setText("2*k");
+  Page->StringGrid->item(0, 3)->setText("tip");
+  Page->ApplyEdits();
+  Page->StringGrid->setCurrentCell(0, 0);
+  Page->btnCopyPointClick();
+  ASSERT_EQ(Body->ContactPoints.Count(), 2);
+  ASSERT_EQ(Page->StringGrid->rowCount(), 2);
+  EXPECT_EQ(Page->StringGrid->item(1, 3)->text().toStdString(), "tip");
+  auto Changed = SaveAndDiff();
+  ASSERT_EQ(Changed.size(), 4u) << ::testing::PrintToString(Changed);
+  EXPECT_EQ(Changed[0], "    cpoints={\r");
+  EXPECT_EQ(Changed[1], "      '0.1' '' '2*k' 'tip' \r");
+  EXPECT_EQ(Changed[2], "      '0.1' '' '2*k' 'tip' \r");
+  // Without a selected row deleting only beeps; with one the point goes.
+  Page->StringGrid->setCurrentCell(-1, -1);
+  Page->btnDeletePointClick();
+  EXPECT_EQ(Body->ContactPoints.Count(), 2);
+  Page->StringGrid->setCurrentCell(1, 0);
+  Page->btnDeletePointClick();
+  Page->StringGrid->setCurrentCell(0, 0);
+  Page->btnDeletePointClick();
+  EXPECT_EQ(Body->ContactPoints.Count(), 0);
+  EXPECT_FALSE(Page->StringGrid->isVisibleTo(Stack));
+  EXPECT_TRUE(SaveAndDiff().empty());
+}
+
+TEST_F(BodyFormTest, TheMassDataOfTheShownBodyIsEditedOnThePage) {
+  Page->SetCurrentData(Block);
+  ASSERT_NE(Page->BodyDataForm, nullptr);
+  EXPECT_EQ(Page->BodyDataForm->edMass->text().toStdString(), "1");
+  EXPECT_EQ(Page->StringGrid->rowCount(), 1);
+  EXPECT_EQ(Page->StringGrid->item(0, 2)->text().toStdString(), "-0.1");
+  EXPECT_EQ(Page->lbAdjustedJoint->text().toStdString(), LoadString(687) + " slide");
+  Type(Page->BodyDataForm, Page->BodyDataForm->edMass, "3");
+  EXPECT_TRUE(Page->Modified);
+  const auto Changed = SaveAndDiff();
+  ASSERT_EQ(Changed.size(), 1u);
+  EXPECT_NE(Changed[0].find("m=3;"), std::string::npos);
 }

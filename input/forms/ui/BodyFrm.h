@@ -1,0 +1,56 @@
+// The bodies page of a model window: the list of bodies with the mass data
+// of the current one, its placement through its own joint (shift and three
+// angles in a chosen convention), its adjusted joint and its points.
+#pragma once
+
+#include "input/forms/ui/DListFrm.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class TBody;
+class TRigidBodyForm;
+
+class TBodyForm : public TDataListForm {
+ public:
+  explicit TBodyForm(QWidget* Owner);
+
+  // The convention the angles are shown in, shared by every body form.
+  static int32_t AngleConvention;
+
+  QTabWidget* PageControl1 = nullptr;
+  QWidget *TabSheet1 = nullptr, *tsPosition = nullptr, *tsPoints = nullptr;
+  QWidget* PanelForBodyData = nullptr;
+  QLabel* lbAdjustedJoint = nullptr;
+  QToolButton* btnAdjustedJoint = nullptr;
+  TVxEdit *edTranslX = nullptr, *edTranslY = nullptr, *edTranslZ = nullptr;
+  QDoubleSpinBox *seAngle1 = nullptr, *seAngle2 = nullptr, *seAngle3 = nullptr;
+  QComboBox* cbAngleTypes = nullptr;
+  QLabel* NoDataPanel = nullptr;
+  QToolButton *btnAddPoint = nullptr, *btnDeletePoint = nullptr, *btnCopyPoint = nullptr;
+  QTableWidget* StringGrid = nullptr;
+  TRigidBodyForm* BodyDataForm = nullptr;
+
+  TBody* Body() const;
+  void SetCurrentData(TBasicElement* Element) override;
+  void edNumericExprExit(QObject* Sender) override;
+  void SpinEditChanged(QObject* Sender) override;
+  void ApplyEdits() override;
+  void cbAngleTypesClick();
+  void FillPointGrid();
+  void btnAddPointClick();
+  void btnDeletePointClick();
+  void btnCopyPointClick();
+  void btnAdjustedJointClick();
+  // The three angles of the body's rotation in the chosen convention, degrees.
+  void ShowAngles();
+
+ private:
+  // Whether the body has an own joint that is not a cut joint.
+  bool PlacementEditable() const;
+  void AddGridRow(const std::string& X, const std::string& Y, const std::string& Z,
+                  const std::string& Comment);
+};
