@@ -4,9 +4,11 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "foundation/Rotations.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/RBodyFrm.h"
 #include "input/model_ext/BodyDrag.h"
+#include "input/model_ext/ViewGeometry.h"
 #include "model/Body.h"
 #include "model/Joints.h"
 #include "model/Points.h"
@@ -28,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 int32_t TBodyForm::AngleConvention = 1;
 
@@ -160,6 +163,11 @@ TBodyForm::TBodyForm(QWidget* Owner) : TDataListForm(Owner) {
   });
 }
 
+TBodyForm::~TBodyForm() {
+  // The view's pick handler goes with the form, unless another form took it.
+  if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
+}
+
 TBody* TBodyForm::Body() const { return dynamic_cast<TBody*>(CurrentData); }
 
 bool TBodyForm::PlacementEditable() const {
@@ -174,6 +182,8 @@ void TBodyForm::SetCurrentData(TBasicElement* Element) {
   const bool Was = Loading;
   Loading = true;
   FillPointGrid();
+  if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView()))
+    V->SetOnElementPick([this](TBasicElement* E) { SelectPoint(E); }, this);
   if (B->TreeJoint != nullptr) {
     lbAdjustedJoint->setText(
         QString::fromStdString(LoadString(687) + " " + B->TreeJoint->GetName()));
@@ -364,4 +374,39 @@ void TBodyForm::btnAdjustedJointClick() {
   if (B == nullptr || B->TreeJoint == nullptr || ModelWindow == nullptr) return;
   ModelWindow->ShowKindPage(4);
   ModelWindow->SelectElement(B->TreeJoint);
+}
+
+void TBodyForm::AddPickedPoint(TVisualPoint* VisualPoint) {
+  std::unique_ptr<TVisualPoint> Owned(VisualPoint);
+  TBody* B = Body();
+  if (B == nullptr || VisualPoint == nullptr || VisualPoint->Element != B) return;
+  PageControl1->setCurrentWidget(tsPoints);
+  // Model axes to body axes: R^T (P - position).
+  TVector3 D;
+  for (int i = 1; i <= 3; ++i) D.Comp(i) = VisualPoint->Point.Comp(i) - B->Position.Comp(i);
+  std::string T[3];
+  for (int i = 1; i <= 3; ++i) {
+    double S = 0;
+    for (int k = 1; k <= 3; ++k) S += B->Rotation(k, i) * D.Comp(k);
+    T[i - 1] = FormatGeneral(S, 6);
+  }
+  B->ContactPoints.Add(new TVX3DPoint(B));
+  if (auto* Stack = qobject_cast<QStackedWidget*>(StringGrid->parentWidget()))
+    Stack->setCurrentWidget(StringGrid);
+  AddGridRow({}, {}, {}, {});
+  const int R = StringGrid->rowCount() - 1;
+  for (int c = 0; c < 3; ++c) StringGrid->item(R, c)->setText(QString::fromStdString(T[c]));
+  StringGrid->setCurrentCell(R, 0);
+  SetModified(true);
+  ApplyEdits();
+}
+
+void TBodyForm::SelectPoint(TBasicElement* Element) {
+  TBody* B = Body();
+  if (B == nullptr || Element == nullptr) return;
+  const int32_t I = B->ContactPoints.IndexOf(Element);
+  if (I < 0) return;
+  PageControl1->setCurrentWidget(tsPoints);
+  StringGrid->setFocus();
+  StringGrid->setCurrentCell(I, 0);
 }

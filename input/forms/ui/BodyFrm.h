@@ -13,10 +13,12 @@ class QTableWidget;
 class QToolButton;
 class TBody;
 class TRigidBodyForm;
+struct TVisualPoint;
 
 class TBodyForm : public TDataListForm {
  public:
   explicit TBodyForm(QWidget* Owner);
+  ~TBodyForm() override;
 
   // The convention the angles are shown in, shared by every body form.
   static int32_t AngleConvention;
@@ -45,6 +47,11 @@ class TBodyForm : public TDataListForm {
   void btnDeletePointClick();
   void btnCopyPointClick();
   void btnAdjustedJointClick();
+  // A click on an element of the view (model axes; the form owns the
+  // point): on the shown body it adds a point there, in body axes.
+  void AddPickedPoint(TVisualPoint* VisualPoint);
+  // A picked element: one of the body's points selects its row.
+  void SelectPoint(TBasicElement* Element);
   // The three angles of the body's rotation in the chosen convention, degrees.
   void ShowAngles();
 

@@ -21,6 +21,7 @@
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/RBodyFrm.h"
 #include "input/model_ext/ModelWindows.h"
+#include "input/model_ext/ViewGeometry.h"
 #include "model/Body.h"
 #include "model/Joints.h"
 #include "model/ModelServices.h"
@@ -473,4 +474,38 @@ TEST_F(BodyFormTest, TheMassDataOfTheShownBodyIsEditedOnThePage) {
   const auto Changed = SaveAndDiff();
   ASSERT_EQ(Changed.size(), 1u);
   EXPECT_NE(Changed[0].find("m=3;"), std::string::npos);
+}
+
+TEST_F(BodyFormTest, APickedPointOnTheShownBodyIsAddedInBodyAxes) {
+  Page->SetCurrentData(Block);
+  // The block turned 90 degrees about z and moved: local (0.1, -0.05, 0.02)
+  // lies at position + R local in the model.
+  Block->Position = {1, 2, 3};
+  Block->Rotation = Rot(3, M_PI / 2);
+  const TVector3 Local{0.1, -0.05, 0.02};
+  TVector3 P;
+  for (int i = 1; i <= 3; ++i) {
+    P.Comp(i) = Block->Position.Comp(i);
+    for (int k = 1; k <= 3; ++k) P.Comp(i) += Block->Rotation(i, k) * Local.Comp(k);
+  }
+  // A click on another body adds nothing.
+  Page->AddPickedPoint(new TVisualPoint(P, BodyNamed("arm")));
+  EXPECT_EQ(Block->ContactPoints.Count(), 1);
+  EXPECT_FALSE(Page->Modified);
+  Page->AddPickedPoint(new TVisualPoint(P, Block));
+  ASSERT_EQ(Block->ContactPoints.Count(), 2);
+  EXPECT_TRUE(Page->Modified);
+  EXPECT_EQ(Page->PageControl1->currentWidget(), Page->tsPoints);
+  EXPECT_EQ(Page->StringGrid->currentRow(), 1);
+  auto* Added = static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(Block->ContactPoints.Get(1)));
+  EXPECT_EQ(Added->x, "0.1");
+  EXPECT_EQ(Added->y, "-0.05");
+  EXPECT_EQ(Added->z, "0.02");
+  // A pick of the first point selects its row.
+  Page->PageControl1->setCurrentIndex(0);
+  Page->SelectPoint(static_cast<TBasicElement*>(Block->ContactPoints.Get(0)));
+  EXPECT_EQ(Page->PageControl1->currentWidget(), Page->tsPoints);
+  EXPECT_EQ(Page->StringGrid->currentRow(), 0);
+  Page->SelectPoint(BodyNamed("arm"));
+  EXPECT_EQ(Page->StringGrid->currentRow(), 0);
 }
