@@ -509,3 +509,23 @@ TEST_F(BodyFormTest, APickedPointOnTheShownBodyIsAddedInBodyAxes) {
   Page->SelectPoint(BodyNamed("arm"));
   EXPECT_EQ(Page->StringGrid->currentRow(), 0);
 }
+
+// Pictures for review: the bodies page with the block's mass data, its
+// placement page and its point grid.
+TEST_F(BodyFormTest, BodyPageRendersForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
+  fs::create_directories(Out);
+  Page->SetCurrentData(Block);
+  Page->setWindowFlag(Qt::Window, true);
+  Page->resize(420, 560);
+  Page->show();
+  const std::pair<QWidget*, const char*> Shots[] = {{Page->TabSheet1, "vxinput_body_mass.png"},
+                                                    {Page->tsPosition, "vxinput_body_position.png"},
+                                                    {Page->tsPoints, "vxinput_body_points.png"}};
+  for (const auto& [Tab, Name] : Shots) {
+    Page->PageControl1->setCurrentWidget(Tab);
+    QApplication::processEvents();
+    ASSERT_TRUE(Page->grab().save(QString::fromStdString((Out / Name).string())));
+  }
+}
