@@ -17,12 +17,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -153,6 +155,15 @@ TBodyForm::TBodyForm(QWidget* Owner) : TDataListForm(Owner) {
   L3->addWidget(Stack, 1);
   PageControl1->addTab(tsPoints, U("Точки"));
 
+  AdjestedJointPopUp = new QMenu(this);
+  const char* Kinds[] = {"Вращательный", "Поступательный", "6 степеней свободы", "Обобщенный",
+                         "Кватернионный"};
+  for (int32_t k = 0; k < 5; ++k) {
+    QAction* A = AdjestedJointPopUp->addAction(U(Kinds[k]));
+    connect(A, &QAction::triggered, this, [this, k] { AddJoint(k); });
+    if (k == 4) miQuaternion = A;
+  }
+
   connect(cbAngleTypes, &QComboBox::activated, this, [this] { cbAngleTypesClick(); });
   connect(btnAddPoint, &QToolButton::clicked, this, [this] { btnAddPointClick(); });
   connect(btnDeletePoint, &QToolButton::clicked, this, [this] { btnDeletePointClick(); });
@@ -191,6 +202,8 @@ void TBodyForm::SetCurrentData(TBasicElement* Element) {
   } else {
     lbAdjustedJoint->setText(QString::fromStdString(LoadString(688)));
     btnAdjustedJoint->setToolTip(QString::fromStdString(LoadString(691)));
+    // Linear equations have no quaternion joints.
+    miQuaternion->setEnabled(Model == nullptr || Model->EqType != 1);
   }
   const bool Rigid = B->Kind >= 1 && B->Kind <= 4;
   if (Rigid) {
@@ -371,9 +384,31 @@ void TBodyForm::btnCopyPointClick() {
 
 void TBodyForm::btnAdjustedJointClick() {
   TBody* B = Body();
-  if (B == nullptr || B->TreeJoint == nullptr || ModelWindow == nullptr) return;
+  if (B == nullptr) return;
+  if (B->TreeJoint == nullptr) {
+    AdjestedJointPopUp->popup(QCursor::pos());
+    return;
+  }
+  if (ModelWindow == nullptr) return;
   ModelWindow->ShowKindPage(4);
   ModelWindow->SelectElement(B->TreeJoint);
+}
+
+void TBodyForm::AddJoint(int32_t Kind) {
+  TBody* B = Body();
+  TVXSimpleObject* M = B != nullptr ? B->Model() : nullptr;
+  if (M == nullptr) return;
+  auto* J = new TJoint(M);
+  J->SetBody1(Base0);
+  J->SetBody2(B);
+  J->SetName("j" + B->GetName());
+  J->SetKind(Kind);
+  M->Joints.Add(J);
+  M->SetChanged(true);
+  // The body tree is built again, so the body finds its new adjusted joint.
+  M->UpdateLists(true);
+  if (ModelWindow != nullptr) ModelWindow->AddTreeNode(4, M->FullNameOrNone(J));
+  SetCurrentData(B);
 }
 
 void TBodyForm::AddPickedPoint(TVisualPoint* VisualPoint) {

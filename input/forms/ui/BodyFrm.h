@@ -5,7 +5,9 @@
 
 #include "input/forms/ui/DListFrm.h"
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QDoubleSpinBox;
 class QLabel;
 class QTabWidget;
@@ -28,6 +30,9 @@ class TBodyForm : public TDataListForm {
   QWidget* PanelForBodyData = nullptr;
   QLabel* lbAdjustedJoint = nullptr;
   QToolButton* btnAdjustedJoint = nullptr;
+  // Joint kinds offered for a body without an adjusted joint (tag = kind).
+  QMenu* AdjestedJointPopUp = nullptr;
+  QAction* miQuaternion = nullptr;
   TVxEdit *edTranslX = nullptr, *edTranslY = nullptr, *edTranslZ = nullptr;
   QDoubleSpinBox *seAngle1 = nullptr, *seAngle2 = nullptr, *seAngle3 = nullptr;
   QComboBox* cbAngleTypes = nullptr;
@@ -47,6 +52,8 @@ class TBodyForm : public TDataListForm {
   void btnDeletePointClick();
   void btnCopyPointClick();
   void btnAdjustedJointClick();
+  // A joint of Kind from Base0 to the body, named "j" and the body's name.
+  void AddJoint(int32_t Kind);
   // A click on an element of the view (model axes; the form owns the
   // point): on the shown body it adds a point there, in body axes.
   void AddPickedPoint(TVisualPoint* VisualPoint);

@@ -510,6 +510,36 @@ TEST_F(BodyFormTest, APickedPointOnTheShownBodyIsAddedInBodyAxes) {
   EXPECT_EQ(Page->StringGrid->currentRow(), 0);
 }
 
+TEST_F(BodyFormTest, ABodyWithoutAdjustedJointGetsOneFromThePopup) {
+  auto* Loose = new TBody(Model.get());
+  Loose->SetName("loose");
+  Loose->SetKind(1);
+  Model->Bodies.Add(Loose);
+  Model->UpdateLists(true);
+  ASSERT_TRUE(Model->SaveModel());
+  Saved = ReadText(Folder / "input.dat");
+  Page->SetCurrentData(Loose);
+  EXPECT_EQ(Page->lbAdjustedJoint->text().toStdString(), LoadString(688));
+  EXPECT_EQ(Page->btnAdjustedJoint->toolTip().toStdString(), LoadString(691));
+  // all_families has linear equations: no quaternion joint.
+  EXPECT_FALSE(Page->miQuaternion->isEnabled());
+  const int32_t Before = Model->Joints.Count();
+  Page->AddJoint(0);
+  ASSERT_EQ(Model->Joints.Count(), Before + 1);
+  auto* J = dynamic_cast<TJoint*>(Model->Joints.Element(Before));
+  ASSERT_NE(J, nullptr);
+  EXPECT_EQ(J->GetName(), "jloose");
+  EXPECT_EQ(J->Body1, Base0);
+  EXPECT_EQ(J->GetBody2(), Loose);
+  EXPECT_EQ(Loose->TreeJoint, J);
+  EXPECT_EQ(Page->lbAdjustedJoint->text().toStdString(), LoadString(687) + " jloose");
+  const auto Changed = SaveAndDiff();
+  ASSERT_FALSE(Changed.empty());
+  EXPECT_NE(Changed[0].find("name=\"jloose\"; type=rotat; bd1=\"Base0\"; bd2=\"loose\";"),
+            std::string::npos)
+      << ::testing::PrintToString(Changed);
+}
+
 // Pictures for review: the bodies page with the block's mass data, its
 // placement page and its point grid.
 TEST_F(BodyFormTest, BodyPageRendersForTheScreenshots) {
