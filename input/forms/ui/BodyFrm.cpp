@@ -6,6 +6,7 @@
 #include "foundation/Rotations.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/OPntFrm.h"
 #include "input/forms/ui/RBodyFrm.h"
 #include "input/model_ext/BodyDrag.h"
 #include "input/model_ext/ViewGeometry.h"
@@ -155,6 +156,22 @@ TBodyForm::TBodyForm(QWidget* Owner) : TDataListForm(Owner) {
   L3->addWidget(Stack, 1);
   PageControl1->addTab(tsPoints, U("Точки"));
 
+  // Oriented points: their own list form, whose new points belong to the body.
+  TabSheet3 = new QWidget;
+  auto* L4 = new QVBoxLayout(TabSheet3);
+  PanelForOPoints = new QWidget(TabSheet3);
+  new QVBoxLayout(PanelForOPoints);
+  PanelForOPoints->layout()->setContentsMargins(0, 0, 0, 0);
+  L4->addWidget(PanelForOPoints, 1);
+  PageControl1->addTab(TabSheet3, U("Ориент. точки"));
+  OPointsForm = new TOrientedPointsForm(this);
+  OPointsForm->ParentForm = this;
+  OPointsForm->ElementClass = [](TBasicElement* AOwner) { return new TVX3DOrientedPoint(AOwner); };
+  OPointsForm->OnElementAdded = [this](TBasicElement* E, bool) {
+    if (TBody* B = Body()) E->SetOwner(B);
+  };
+  PanelForOPoints->layout()->addWidget(OPointsForm->PanelData);
+
   AdjestedJointPopUp = new QMenu(this);
   const char* Kinds[] = {"Вращательный", "Поступательный", "6 степеней свободы", "Обобщенный",
                          "Кватернионный"};
@@ -229,6 +246,7 @@ void TBodyForm::SetCurrentData(TBasicElement* Element) {
     }
     BodyDataForm->SetCurrentData(B->BodyData.get());
   }
+  OPointsForm->SetElementList(&B->OrientedPoints);
   Loading = Was;
 }
 

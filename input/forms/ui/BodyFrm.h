@@ -14,6 +14,7 @@ class QTabWidget;
 class QTableWidget;
 class QToolButton;
 class TBody;
+class TOrientedPointsForm;
 class TRigidBodyForm;
 struct TVisualPoint;
 
@@ -40,6 +41,8 @@ class TBodyForm : public TDataListForm {
   QToolButton *btnAddPoint = nullptr, *btnDeletePoint = nullptr, *btnCopyPoint = nullptr;
   QTableWidget* StringGrid = nullptr;
   TRigidBodyForm* BodyDataForm = nullptr;
+  QWidget *TabSheet3 = nullptr, *PanelForOPoints = nullptr;
+  TOrientedPointsForm* OPointsForm = nullptr;
 
   TBody* Body() const;
   void SetCurrentData(TBasicElement* Element) override;

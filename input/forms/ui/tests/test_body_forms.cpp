@@ -19,6 +19,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/OPntFrm.h"
 #include "input/forms/ui/RBodyFrm.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/ViewGeometry.h"
@@ -538,6 +539,49 @@ TEST_F(BodyFormTest, ABodyWithoutAdjustedJointGetsOneFromThePopup) {
   EXPECT_NE(Changed[0].find("name=\"jloose\"; type=rotat; bd1=\"Base0\"; bd2=\"loose\";"),
             std::string::npos)
       << ::testing::PrintToString(Changed);
+}
+
+TEST_F(BodyFormTest, AnOrientedPointIsAddedToTheBodyAndEdited) {
+  Page->SetCurrentData(Block);
+  TOrientedPointsForm* F = Page->OPointsForm;
+  F->btnAddClick();
+  ASSERT_EQ(Block->OrientedPoints.Count(), 1);
+  auto* P =
+      dynamic_cast<TVX3DOrientedPoint*>(static_cast<TBasicElement*>(Block->OrientedPoints.Get(0)));
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->Owner, Block);
+  EXPECT_EQ(F->CurrentData, P);
+  Type(F, F->edX1, "0.3");
+  Type(F, F->edZ1, "k*0.001");
+  F->cbRot2->setCurrentIndex(2);
+  F->cbRot1Change(1);
+  EXPECT_EQ(P->GetAxis(2), 3);
+  F->seAngle2->setValue(45);
+  F->SpinEditExit(F->seAngle2);
+  EXPECT_EQ(P->GetAngle(2), 45);
+  F->EdOPointComment->setText("mount");
+  F->EdOPointCommentChange();
+  EXPECT_TRUE(Page->Modified);
+  const auto Changed = SaveAndDiff();
+  std::string All;
+  for (const std::string& L : Changed) All += L + "\n";
+  EXPECT_NE(All.find("'0.3'"), std::string::npos) << All;
+  EXPECT_NE(All.find("'k*0.001'"), std::string::npos) << All;
+  EXPECT_NE(All.find("mount"), std::string::npos) << All;
+  // Read back: the point with its rotation and comment.
+  Close();
+  Page = nullptr;  // went with the window
+  SetSilentAnswer(mrYes);
+  Open();
+  ASSERT_EQ(Block->OrientedPoints.Count(), 1);
+  auto* Back =
+      dynamic_cast<TVX3DOrientedPoint*>(static_cast<TBasicElement*>(Block->OrientedPoints.Get(0)));
+  ASSERT_NE(Back, nullptr);
+  EXPECT_EQ(Back->x, "0.3");
+  EXPECT_EQ(Back->z, "k*0.001");
+  EXPECT_EQ(Back->GetAxis(2), 3);
+  EXPECT_EQ(Back->GetAngle(2), 45);
+  EXPECT_EQ(Back->PointName, "mount");
 }
 
 // Pictures for review: the bodies page with the block's mass data, its
