@@ -17,6 +17,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "graphics3d/elements/GraphicElement.h"
 #include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/OPntFrm.h"
@@ -24,6 +25,7 @@
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/ViewGeometry.h"
 #include "model/Body.h"
+#include "model/GraphicObject.h"
 #include "model/Joints.h"
 #include "model/ModelServices.h"
 #include "model/Points.h"
@@ -201,6 +203,41 @@ TEST_F(RigidBodyFormTest, AutomaticInertiaOfABoxMatchesTheClosedForm) {
   Form->cbAutoCalcInertiaClick();
   EXPECT_FALSE(D->AutoCalcInertia);
   for (TVxEdit* E : Form->Edits()) EXPECT_FALSE(E->isReadOnly());
+}
+
+TEST_F(RigidBodyFormTest, AutomaticInertiaOfACylinderMatchesItsPrismClosedForm) {
+  // The cylinder is drawn as a regular n-gon prism (circumradius r, height h
+  // from z = 0): area n/2 r^2 sin(2pi/n), polar moment per area
+  // r^2 (1 + 2 cos^2(pi/n)) / 6; n -> infinity gives m (3r^2 + h^2) / 12.
+  const double r = 0.1, h = 0.4, rho = 1200;
+  const int n = 24;
+  TInpGraphicObject* G = Model->GraphicObjects.Object(0);
+  G->Elements.clear();
+  TGraphicElement* E = G->AddElement(5);
+  ASSERT_NE(E, nullptr);
+  auto* P = E->ParamsAs<ICylRec>();
+  ASSERT_NE(P, nullptr);
+  P->h = "0.4";
+  P->r1 = P->r2 = "0.1";
+  P->npc = n;
+  E->Density = rho;
+  G->UpdateGeometry();
+  TBody* Arm = BodyNamed("arm");
+  Arm->SetGraphicIndex(0);
+  Form->SetCurrentData(Arm->BodyData.get());
+  Form->cbAutoCalcInertia->setChecked(true);
+  Form->cbAutoCalcInertiaClick();
+  TRigidBodyData* D = Arm->BodyData.get();
+  ASSERT_TRUE(D->AutoCalcInertia);
+  const double A = n / 2.0 * r * r * std::sin(2 * M_PI / n), m = rho * A * h;
+  const double Izz = m * r * r * (1 + 2 * std::pow(std::cos(M_PI / n), 2)) / 6;
+  const double Ixx = Izz / 2 + m * h * h / 12;
+  EXPECT_NEAR(D->ValueOf(D->m), m, 1e-12);
+  EXPECT_NEAR(D->ValueOf(D->izz), Izz, 1e-12);
+  EXPECT_NEAR(D->ValueOf(D->ixx), Ixx, 1e-12);
+  EXPECT_NEAR(D->ValueOf(D->iyy), Ixx, 1e-12);
+  EXPECT_NEAR(D->ValueOf(D->rcz), h / 2, 1e-12);
+  EXPECT_NEAR(D->ValueOf(D->rcx), 0, 1e-12);
 }
 
 TEST_F(RigidBodyFormTest, WithoutImageOrDensityTheSwitchStaysOffWhateverTheAnswer) {
