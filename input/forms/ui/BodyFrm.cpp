@@ -9,6 +9,7 @@
 #include "input/forms/ui/OPntFrm.h"
 #include "input/forms/ui/RBodyFrm.h"
 #include "input/model_ext/BodyDrag.h"
+#include "input/model_ext/ModelEdits.h"
 #include "input/model_ext/ViewGeometry.h"
 #include "model/Body.h"
 #include "model/Joints.h"
@@ -207,6 +208,11 @@ void TBodyForm::SetCurrentData(TBasicElement* Element) {
   TDataListForm::SetCurrentData(Element);
   TBody* B = Body();
   if (B == nullptr) return;
+  // Deleting a body removes every reference to it first.
+  SetDeletingHandler([](TBasicElement* E, bool) {
+    if (auto* D = dynamic_cast<TBody*>(E); D != nullptr && D->Model() != nullptr)
+      DetachBody(D->Model(), D);
+  });
   const bool Was = Loading;
   Loading = true;
   FillPointGrid();

@@ -24,6 +24,7 @@
 #include "input/forms/ui/RBodyFrm.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/ViewGeometry.h"
+#include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
@@ -619,6 +620,23 @@ TEST_F(BodyFormTest, AnOrientedPointIsAddedToTheBodyAndEdited) {
   EXPECT_EQ(Back->GetAxis(2), 3);
   EXPECT_EQ(Back->GetAngle(2), 45);
   EXPECT_EQ(Back->PointName, "mount");
+}
+
+TEST_F(BodyFormTest, ADeletedBodyLeavesNoLinkPointingAtIt) {
+  TBody* Arm = BodyNamed("arm");
+  Page->SelectElementAt(Model->Bodies.IndexOf(Arm));
+  ASSERT_EQ(Page->CurrentData, Arm);
+  SetSilentAnswer(mrYes);
+  Page->btnDeleteClick();
+  ASSERT_EQ(BodyNamed("arm"), nullptr);
+  for (TOOList* L : {&Model->Joints, &Model->BFrcs, &Model->LFrcs, &Model->SFrcs})
+    for (int32_t i = 0; i < L->Count(); ++i)
+      if (auto* B = dynamic_cast<TBiLinkElement*>(static_cast<TBasicElement*>(L->Get(i)))) {
+        EXPECT_NE(B->Body1, Arm) << B->GetName();
+        EXPECT_NE(B->GetBody2(), Arm) << B->GetName();
+      }
+  const std::string Text = (SaveAndDiff(), ReadText(Folder / "input.dat"));
+  EXPECT_EQ(Text.find("\"arm\""), std::string::npos);
 }
 
 // Pictures for review: the bodies page with the block's mass data, its
