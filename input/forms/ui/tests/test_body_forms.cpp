@@ -285,6 +285,25 @@ TEST_F(RigidBodyFormTest, ImageChosenInTheComboIsWritten) {
   EXPECT_NE(Changed[0].find("name=\"arm\"; igrobj=1;"), std::string::npos) << Changed[0];
 }
 
+TEST_F(RigidBodyFormTest, ABodyWithoutImageGetsANewGraphicObjectOfTheChosenKind) {
+  TBody* Arm = BodyNamed("arm");
+  Form->SetCurrentData(Arm->BodyData.get());
+  const int32_t Before = Model->GraphicObjects.Count();
+  Form->AddGo(2);  // "Параллелепипед"
+  ASSERT_EQ(Model->GraphicObjects.Count(), Before + 1);
+  TInpGraphicObject* G = Model->GraphicObjects.Object(Before);
+  EXPECT_EQ(G->GetName(), "arm");
+  ASSERT_EQ(G->Elements.size(), 1u);
+  EXPECT_EQ(Arm->GraphicIndex, Before);
+  EXPECT_EQ(Form->comboGO->currentText().toStdString(), "arm");
+  EXPECT_EQ(Form->btnGO->toolTip().toStdString(), LoadString(690));
+  EXPECT_TRUE(Form->Modified);
+  const std::string Text = (SaveAndDiff(), ReadText(Folder / "input.dat"));
+  EXPECT_NE(Text.find("name=\"arm\"; igrobj=" + std::to_string(Before + 1) + "; "),
+            std::string::npos);
+  EXPECT_NE(Text.find("name=\"arm\";\r\n   BAR;"), std::string::npos);
+}
+
 TEST_F(RigidBodyFormTest, AddedMassFromOneZeroIsCreatedAndFreedAgain) {
   // "0" in one cell, accepted: the matrix exists with that element.
   Form->OnAddedMassForm = [this](TAddedMassForm* F) {
