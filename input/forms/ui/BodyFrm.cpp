@@ -25,6 +25,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
@@ -187,6 +188,7 @@ TBodyForm::TBodyForm(QWidget* Owner) : TDataListForm(Owner) {
   connect(btnDeletePoint, &QToolButton::clicked, this, [this] { btnDeletePointClick(); });
   connect(btnCopyPoint, &QToolButton::clicked, this, [this] { btnCopyPointClick(); });
   connect(btnAdjustedJoint, &QToolButton::clicked, this, [this] { btnAdjustedJointClick(); });
+  StringGrid->installEventFilter(this);
   connect(StringGrid, &QTableWidget::cellChanged, this, [this] {
     if (!Loading) ApplyEdits();
   });
@@ -468,4 +470,28 @@ void TBodyForm::SelectPoint(TBasicElement* Element) {
   PageControl1->setCurrentWidget(tsPoints);
   StringGrid->setFocus();
   StringGrid->setCurrentCell(I, 0);
+}
+
+bool TBodyForm::PointGridKey(int Key, Qt::KeyboardModifiers Shift) {
+  if (!(Shift & Qt::ControlModifier)) return false;
+  const bool Keypad = (Shift & Qt::KeypadModifier) != 0;
+  if (Key == Qt::Key_C) {
+    btnCopyPointClick();
+  } else if (Key == Qt::Key_Plus && Keypad) {
+    btnAddPointClick();
+  } else if (Key == Qt::Key_Minus && Keypad) {
+    btnDeletePointClick();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TBodyForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == StringGrid && Event->type() == QEvent::KeyPress) {
+    auto* K = static_cast<QKeyEvent*>(Event);
+    ConstStringGridKeyDown(StringGrid, K->key());
+    if (PointGridKey(K->key(), K->modifiers())) return true;
+  }
+  return TDataListForm::eventFilter(Watched, Event);
 }

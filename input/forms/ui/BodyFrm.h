@@ -55,6 +55,10 @@ class TBodyForm : public TDataListForm {
   void btnDeletePointClick();
   void btnCopyPointClick();
   void btnAdjustedJointClick();
+  // Keys of the point grid: Ctrl+C copies the selected point, Ctrl with the
+  // keypad plus adds one, Ctrl with the keypad minus deletes the selected
+  // one; true when the key was used.
+  bool PointGridKey(int Key, Qt::KeyboardModifiers Shift);
   // A joint of Kind from Base0 to the body, named "j" and the body's name.
   void AddJoint(int32_t Kind);
   // A click on an element of the view (model axes; the form owns the
@@ -64,6 +68,9 @@ class TBodyForm : public TDataListForm {
   void SelectPoint(TBasicElement* Element);
   // The three angles of the body's rotation in the chosen convention, degrees.
   void ShowAngles();
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   // Whether the body has an own joint that is not a cut joint.

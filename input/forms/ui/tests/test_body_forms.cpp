@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QTableWidget>
 
 #include <cmath>
@@ -518,6 +519,25 @@ TEST_F(BodyFormTest, PointsAreAddedCopiedEditedAndDeletedThroughTheGrid) {
   EXPECT_EQ(Body->ContactPoints.Count(), 0);
   EXPECT_FALSE(Page->StringGrid->isVisibleTo(Stack));
   EXPECT_TRUE(SaveAndDiff().empty());
+}
+
+TEST_F(BodyFormTest, GridKeysAddCopyAndDeletePoints) {
+  Page->SetCurrentData(Block);
+  auto Press = [this](int Key, Qt::KeyboardModifiers M) {
+    QKeyEvent E(QEvent::KeyPress, Key, M);
+    QApplication::sendEvent(Page->StringGrid, &E);
+  };
+  Page->StringGrid->setCurrentCell(0, 0);
+  Press(Qt::Key_C, Qt::ControlModifier);
+  ASSERT_EQ(Block->ContactPoints.Count(), 2);
+  EXPECT_EQ(static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(Block->ContactPoints.Get(1)))->z,
+            "-0.1");
+  Press(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_EQ(Block->ContactPoints.Count(), 3);
+  Press(Qt::Key_Plus, Qt::ControlModifier);  // not the keypad: nothing
+  EXPECT_EQ(Block->ContactPoints.Count(), 3);
+  Press(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_EQ(Block->ContactPoints.Count(), 2);
 }
 
 TEST_F(BodyFormTest, TheMassDataOfTheShownBodyIsEditedOnThePage) {
