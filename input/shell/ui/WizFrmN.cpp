@@ -11,6 +11,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/OwningLists.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
+#include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
@@ -99,9 +100,7 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
                   nullptr};
   PageFormClasses[1] = [](TWizardForm* W) { return MakeListPage(W, "SubS", nullptr); };
   PageFormClasses[2] = [](TWizardForm* W) { return MakeListPage(W, "GO", nullptr); };
-  PageFormClasses[3] = [](TWizardForm* W) {
-    return MakeListPage(W, "Body", [](TBasicElement* Owner) { return new TBody(Owner); });
-  };
+  PageFormClasses[3] = [](TWizardForm* W) { return new TBodyForm(W); };
   PageFormClasses[4] = [](TWizardForm* W) { return MakeListPage(W, "Joint", nullptr); };
   PageFormClasses[5] = [](TWizardForm* W) { return MakeListPage(W, "bFrc", nullptr); };
   PageFormClasses[6] = [](TWizardForm* W) { return MakeListPage(W, "lFrc", nullptr); };
