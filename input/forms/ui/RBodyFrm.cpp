@@ -69,7 +69,10 @@ TRigidBodyForm::TRigidBodyForm(QWidget* Owner) : TDataForm(Owner) {
   for (int i = 0; i < 10; ++i) {
     auto* E = new TVxEdit(i < 7 ? Inertia : Centre);
     E->setObjectName(Names[i]);
-    E->SetExpressionType(etAdvancedConst);
+    // The description reader takes mass data only as sums of products of
+    // numbers and identifiers: the edits take no more, so a saved model
+    // always reads back.
+    E->SetExpressionType(etConstant);
     E->setProperty("Tag", i + 1);
     E->setFrame(false);
     BindEdit(E, TEditKind::Const);
@@ -299,7 +302,7 @@ TAddedMassForm::TAddedMassForm(QWidget* Owner) : TDataForm(Owner) {
       const int32_t Tag = 6 * (I - 1) + J;
       auto* E = new TVxEdit(Group);
       E->setObjectName(N == 0 ? QString("edMass") : QString("VxEdit%1").arg(N));
-      E->SetExpressionType(etAdvancedConst);
+      E->SetExpressionType(etConstant);  // as the mass data above
       E->setProperty("Tag", Tag);
       E->setFrame(false);
       BindEdit(E, TEditKind::Const);

@@ -181,6 +181,10 @@ TEST_F(RigidBodyFormTest, TheSameTextOrAnInvalidExpressionWritesNothing) {
   EXPECT_FALSE(Form->Modified);
   Type(Form, Form->edIz, "1+*");
   EXPECT_FALSE(Form->Modified);
+  // A quotient is an expression the description reader refuses for mass
+  // data: the edit refuses it too, so the saved model still opens.
+  Type(Form, Form->edMass, "k/100000");
+  EXPECT_FALSE(Form->Modified);
   EXPECT_EQ(Block->BodyData->izz, "0.0067");
   EXPECT_TRUE(SaveAndDiff().empty());
 }
