@@ -18,5 +18,10 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export XDG_CONFIG_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+# LeakSanitizer's tracer now and then crashes by itself while it stops the
+# threads Mesa's software renderer leaves behind ("Tracer caught signal 11"
+# after the test passed); a test that fails is therefore run once more, and a
+# report it makes again still fails the run.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${ASAN_TEST_JOBS:-$(nproc)}"
+  ctest --test-dir "$BUILD_DIR" --output-on-failure --repeat until-pass:2 \
+  -j "${ASAN_TEST_JOBS:-$(nproc)}"

@@ -103,7 +103,8 @@ TElemListFrm::TElemListFrm(QWidget* Owner)
   connect(TreeView1, &QTreeWidget::itemCollapsed, this, [this] { FExpanding = FButtonDown; });
   connect(Timer, &QTimer::timeout, this, &TElemListFrm::TimerTimer);
   TreeView1->installEventFilter(this);
-  TreeView1->viewport()->installEventFilter(this);
+  FViewport = TreeView1->viewport();
+  FViewport->installEventFilter(this);
 }
 
 TElemListFrm::~TElemListFrm() = default;
@@ -250,7 +251,10 @@ void TElemListFrm::StartDragging() {
 bool TElemListFrm::eventFilter(QObject* Watched, QEvent* E) {
   if (Watched == TreeView1 && E->type() == QEvent::KeyPress)
     return TreeView1KeyDown(static_cast<QKeyEvent*>(E)->key());
-  if (Watched == TreeView1->viewport()) {
+  // The viewport is compared by the pointer kept at creation: while the tree
+  // is destroyed its viewport still sends events, and the half-destroyed
+  // tree can no longer be asked for it.
+  if (Watched == FViewport) {
     if (E->type() == QEvent::MouseButtonPress) {
       // A press that expands or collapses a node marks it after this.
       FExpanding = false;

@@ -117,4 +117,5 @@ class TElemListFrm : public QWidget {
   bool FClicksOff = false;
   bool FClosed = false;
   bool FButtonDown = false;
+  QObject* FViewport = nullptr;  // the tree's viewport, watched for presses
 };

@@ -16,6 +16,7 @@
 #include "input/forms/ui/InpWizrd.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
+#include "model/ModelEvaluator.h"
 #include "model/ModelFile.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
@@ -308,7 +309,13 @@ void TDataListForm::btnDeleteClick() {
                        dynamic_cast<TBiLinkElement*>(E) != nullptr ||
                        dynamic_cast<TSubsystem*>(E) != nullptr;
     CurrentData = nullptr;
+    auto* Owner = dynamic_cast<TVXSimpleObject*>(OwningModelObject(E));
     Elements->Remove(E);  // frees it
+    // The model's lists of all bodies and joints still hold the freed
+    // element: they are made again before anything walks them.
+    if (Owner != nullptr) Owner->UpdateLists(false);
+    if (ModelWindow != nullptr && ModelWindow->Model != nullptr && ModelWindow->Model != Owner)
+      ModelWindow->Model->UpdateLists(false);
     if (OnElementRemoved) OnElementRemoved(E, true);
     if (Elements->Count() > 0) {
       const int32_t Next = std::min(Index, Elements->Count() - 1);

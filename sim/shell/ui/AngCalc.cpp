@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -452,10 +453,11 @@ TAngCalculatorForm* ShowAngleCalculator(TSimulationForm& Form) {
   }
   auto* W = new TAngCalculatorForm;
   Single = W;
-  TdmSimulation* Module = Form.Module;
+  // The data module may go before the window when the main window closes.
+  const QPointer<TdmSimulation> Module(Form.Module);
   W->OnDestroy = [Module](TAngCalculatorForm* F) {
     if (Single == F) Single = nullptr;
-    Module->UnregisterWindow(F);
+    if (Module) Module->UnregisterWindow(F);
   };
   W->setAttribute(Qt::WA_DeleteOnClose);
   QMdiSubWindow* Sub = Form.MdiArea->addSubWindow(W);

@@ -258,6 +258,12 @@ TVChoiceFrm::~TVChoiceFrm() {
     ExprForm->Palette->layout()->addWidget(ExprForm->Palette->pcOperations);
   }
   FreeElemList(TreeList);
+  // The body-set list keeps the names it was given; they go with the wizard.
+  if (BodySetForm != nullptr) {
+    TStringList* Names = BodySetForm->Items;
+    BodySetForm->Items = nullptr;
+    FreeElemList(Names);
+  }
   if (!FClosing) {
     FClosing = true;
     if (VariableWindowHooks().UnregisterWindow) VariableWindowHooks().UnregisterWindow(this);
