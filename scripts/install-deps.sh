@@ -13,7 +13,6 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libgif-dev
   libxlsxwriter-dev unzip
   parallel
-  qt6-charts-dev
 )
 
 missing=()
