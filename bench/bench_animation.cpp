@@ -9,7 +9,9 @@
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+
 #include <QApplication>
+#include "bench/BenchGlView.h"
 
 #include <QDir>
 
@@ -85,28 +87,12 @@ TBench& Bench() {
   return B;
 }
 
-void BM_DrawScene(benchmark::State& State) {
-  TBench& B = Bench();
-  if (!B.W->PaintBox->context()) {
-    State.SkipWithError("no GL context (run under xvfb-run)");
-    return;
-  }
-  for (auto _ : State) {
-    B.W->PaintBox->makeCurrent();
-    B.W->View->CameraRotation = B.W->CameraMatrix;
-    B.W->View->PrepareFrame();
-    B.W->DrawScene();
-    glFinish();
-  }
-}
+void BM_DrawScene(benchmark::State& State) { DrawSceneFrames(State, Bench().W.get()); }
 BENCHMARK(BM_DrawScene)->Unit(benchmark::kMillisecond);
 
 void BM_PickAt(benchmark::State& State) {
   TBench& B = Bench();
-  if (!B.W->PaintBox->context()) {
-    State.SkipWithError("no GL context (run under xvfb-run)");
-    return;
-  }
+  if (!HaveGlContext(State, B.W.get())) return;
   TVector3 P;
   for (auto _ : State) benchmark::DoNotOptimize(B.W->PickAt(330, 250, P));
   if (B.W->PickAt(330, 250, P) != &B.W->Name) State.SkipWithError("the sheet was not picked");
@@ -118,10 +104,7 @@ BENCHMARK(BM_PickAt)->Unit(benchmark::kMillisecond);
 // iteration time / 100.
 void BM_EncodeFrames(benchmark::State& State) {
   TBench& B = Bench();
-  if (!B.W->PaintBox->context()) {
-    State.SkipWithError("no GL context (run under xvfb-run)");
-    return;
-  }
+  if (!HaveGlContext(State, B.W.get())) return;
   namespace fs = std::filesystem;
   const fs::path Dir = fs::path(QDir::tempPath().toStdString()) /
                        ("bench_encode_" + std::to_string(QCoreApplication::applicationPid()));

@@ -10,7 +10,9 @@
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+
 #include <QApplication>
+#include "bench/BenchGlView.h"
 
 #include <cmath>
 #include <memory>
@@ -81,28 +83,12 @@ TBench& Bench() {
   return B;
 }
 
-void BM_EditingViewDraw(benchmark::State& State) {
-  TBench& B = Bench();
-  if (!B.W->PaintBox->context()) {
-    State.SkipWithError("no GL context (run under xvfb-run)");
-    return;
-  }
-  for (auto _ : State) {
-    B.W->PaintBox->makeCurrent();
-    B.W->View->CameraRotation = B.W->CameraMatrix;
-    B.W->View->PrepareFrame();
-    B.W->DrawScene();
-    glFinish();
-  }
-}
+void BM_EditingViewDraw(benchmark::State& State) { DrawSceneFrames(State, Bench().W.get()); }
 BENCHMARK(BM_EditingViewDraw)->Unit(benchmark::kMillisecond);
 
 void BM_EditingViewPick(benchmark::State& State) {
   TBench& B = Bench();
-  if (!B.W->PaintBox->context()) {
-    State.SkipWithError("no GL context (run under xvfb-run)");
-    return;
-  }
+  if (!HaveGlContext(State, B.W.get())) return;
   int32_t X = 0, Y = 0;
   B.W->ModelToScreen(B.Centre->Position, X, Y);
   for (auto _ : State) benchmark::DoNotOptimize(B.W->PickAt(X, Y));

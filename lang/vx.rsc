@@ -608,6 +608,7 @@ $ Tarnex language table: number=text, one per line.
 823=Value set name
 824=The macro %s names identifiers that the model does not have:\n%sRemove them from the macro?
 827=%s: additional variables and constraints can be declared only while the model opens; the call is ignored
+828=Additional variable %s.
 829=Additional variables
 830=The routine %s was added to the user unit
 831=Working time of the output steps, s

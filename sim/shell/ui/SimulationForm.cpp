@@ -110,7 +110,7 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   // enabled by FormCreate).
   if (!SimulationCommandHooks.AngleCalculator) {
     SimulationCommandHooks.AngleCalculator = [this] { ShowAngleCalculator(*this); };
-    OwnsAngleCalculatorHook = true;
+    OwnsAngleCalculatorCommand = true;
   }
   FormCreate();
   InstallSessionWindows(*this);
@@ -118,7 +118,7 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
 
 TSimulationForm::~TSimulationForm() {
   UninstallSessionWindows();
-  if (OwnsAngleCalculatorHook) SimulationCommandHooks.AngleCalculator = nullptr;
+  if (OwnsAngleCalculatorCommand) SimulationCommandHooks.AngleCalculator = nullptr;
   FormDestroy();
   AnimationExportHook = nullptr;
   if (SimulationMainWindow == this) SimulationMainWindow = nullptr;

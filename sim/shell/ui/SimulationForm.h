@@ -105,7 +105,7 @@ class TSimulationForm : public QMainWindow {
 
   QMdiArea* MdiArea = nullptr;
   // The orientation calculator's command was installed by this window.
-  bool OwnsAngleCalculatorHook = false;
+  bool OwnsAngleCalculatorCommand = false;
   QComboBox* cbWindowList = nullptr;
   // The data module, owned by the window.
   TdmSimulation* Module = nullptr;
