@@ -469,8 +469,14 @@ void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServ
     const size_t Seq = std::stoul(W[0]);
     if (Seq < 1 || Seq > Staged.size()) continue;
     std::string& F = Failure[Seq - 1];
+    // A job's shell that forks the program reports its death by a signal as
+    // the exit value 128 + signal (dash, and the login shells of most hosts).
+    const int32_t Code = IsNumber(W[6]) ? std::stoi(W[6]) : 0;
     if (W[7] != "0")
       F = "the run crashed: signal " + W[7] + " on " + W[1];
+    else if (Code > 128 && Code <= 128 + 64)
+      F = "the run crashed: signal " + std::to_string(Code - 128) + " (exit value " + W[6] +
+          ") on " + W[1];
     else if (W[6] != "0")
       F = "the run ended with code " + W[6] + " on " + W[1];
     else

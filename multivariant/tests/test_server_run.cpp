@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -359,8 +360,14 @@ TEST_F(ServerRunTest, FailedAndCrashedRunsAreFailedExperiments) {
                            "exec \""
                         << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
   fs::permissions(Script, fs::perms::owner_all);
-  for (const std::string& Hosts : {std::string(), LocalHosts()}) {
-    SCOPED_TRACE(Hosts.empty() ? "pool" : "parallel");
+  // parallel's jobs run in the caller's shell: bash execs the program, dash
+  // forks it and reports a crash as the exit value 128 + signal.
+  const char* Shell = getenv("SHELL");
+  const std::string OwnShell = Shell ? Shell : "";
+  for (const std::string& JobShell : {std::string(), std::string("/bin/bash"), std::string("/bin/sh")}) {
+    const std::string Hosts = JobShell.empty() ? std::string() : LocalHosts();
+    SCOPED_TRACE(Hosts.empty() ? "pool" : "parallel in " + JobShell);
+    if (!JobShell.empty()) setenv("SHELL", JobShell.c_str(), 1);
     fs::remove_all(Root / "proj");
     auto P = NewProject({0.5, 1, 2});
     ASSERT_TRUE(P->SaveProject());
@@ -380,6 +387,10 @@ TEST_F(ServerRunTest, FailedAndCrashedRunsAreFailedExperiments) {
     P->Families(0).ResultRoot.AddLeaves(L);
     for (TResultNode* N : L) EXPECT_FALSE(N->Assigned);
   }
+  if (Shell)
+    setenv("SHELL", OwnShell.c_str(), 1);
+  else
+    unsetenv("SHELL");
 }
 
 // Through GNU parallel on this machine, named twice in the host list, the
