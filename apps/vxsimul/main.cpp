@@ -31,6 +31,7 @@
 #include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "railway/RailwayRun.h"
+#include "railway/ui/RailwayWindows.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -163,6 +164,8 @@ int main(int argc, char** argv) {
   // Multi-variant projects own a hierarchy of criteria (multi.ahp).
   InstallProjectHierarchy();
   InstallRailwayVehicle();
+  // The railway configuration form on the inspector's railway page.
+  InstallRailwayWindows();
   InstallVarCorrectForm();
   // The program-wide variable list, recorded by runs and replays while
   // automatic saving is on; /V of a batch run loads it.
