@@ -32,6 +32,7 @@
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "railway/RailwayRun.h"
 #include "railway/ui/RailwayWindows.h"
+#include "railway/ui/TrackForm.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -164,8 +165,17 @@ int main(int argc, char** argv) {
   // Multi-variant projects own a hierarchy of criteria (multi.ahp).
   InstallProjectHierarchy();
   InstallRailwayVehicle();
-  // The railway configuration form on the inspector's railway page.
+  // The railway configuration form on the inspector's railway page and the
+  // irregularity generator as a child of the main window.
   InstallRailwayWindows();
+  SimulationCommandHooks.TrackIrregularities = [] {
+    auto* F = new TTrackForm();
+    F->CloseCallback = [](QWidget* W) {
+      if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
+    };
+    ShowInMainWindow(F);
+    if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
+  };
   InstallVarCorrectForm();
   // The program-wide variable list, recorded by runs and replays while
   // automatic saving is on; /V of a batch run loads it.

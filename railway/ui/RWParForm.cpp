@@ -1,6 +1,7 @@
 #include "railway/ui/RWParForm.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -270,6 +271,7 @@ TRWParForm::TRWParForm(QWidget* Owner) : QWidget(Owner) {
     auto* G = Named(new QTableWidget(0, 1, P), Name);
     G->verticalHeader()->hide();
     G->horizontalHeader()->setStretchLastSection(true);
+    G->horizontalHeader()->hide();
     G->setEditTriggers(QAbstractItemView::NoEditTriggers);
     G->setSelectionBehavior(QAbstractItemView::SelectRows);
     G->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -299,6 +301,7 @@ TRWParForm::TRWParForm(QWidget* Owner) : QWidget(Owner) {
   sgWheelProfiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   sgWheelProfiles->setContextMenuPolicy(Qt::CustomContextMenu);
   (new QVBoxLayout(TabSheet3))->addWidget(sgWheelProfiles);
+  TabSheet3->installEventFilter(this);
   puWheelProfile = Named(new QMenu(this), "puWheelProfile");
 
   tsRailProfiles = Page(pcWPrf, "tsRailProfiles", "Эволюция профиля рельса");
@@ -1202,6 +1205,19 @@ bool TRWParForm::sgDefectRadiiSelectCell(int32_t Row) {
     return true;
   ReportError(1, S(It->text()), ErrorKind::Error);
   return false;
+}
+
+void TRWParForm::TabSheet3Resize() {
+  const int W = sgWheelProfiles->viewport()->width();
+  sgWheelProfiles->setColumnWidth(0, 30);
+  sgWheelProfiles->setColumnWidth(1, (W - 30) / 2 - 1);
+  sgWheelProfiles->setColumnWidth(2, (W - 30) / 2 - 1);
+}
+
+bool TRWParForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == TabSheet3 && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+    TabSheet3Resize();
+  return QWidget::eventFilter(Watched, Event);
 }
 
 void TRWParForm::chkUseAlphaWClick() {

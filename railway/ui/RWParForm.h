@@ -141,6 +141,11 @@ class TRWParForm : public QWidget {
   bool sgDefectRadiiSelectCell(int32_t Row);
   void chkUseAlphaWClick();
   void chkPrifileThinOutClick();
+  // Column 0 of the wheel grid 30 pixels, the others half of the rest.
+  void TabSheet3Resize();
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   std::vector<QLineEdit*> FileEdits() const;
