@@ -31,6 +31,7 @@
 #include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "railway/RailwayRun.h"
+#include "railway/ui/ContactAreaForm.h"
 #include "railway/ui/RailwayWindows.h"
 #include "railway/ui/TrackForm.h"
 #include "sim/analysis/LinearAnalysis.h"
@@ -101,6 +102,17 @@ void InstallStatisticsWindows() {
   SimulationCommandHooks.TableProcessor = [Unregister] {
     TFormTableAnalysis* F = OpenVariableProcessor(nullptr);
     F->CloseCallback = Unregister;
+    ShowInMainWindow(F);
+    if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
+  };
+  // The contact-patch window: one at a time, an open one comes to the front.
+  SimulationCommandHooks.ContactArea = [] {
+    bool Created = false;
+    TContactAreaForm* F = OpenContactAreaWindow(Created);
+    if (!Created) return;
+    F->CloseCallback = [](QWidget* W) {
+      if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
+    };
     ShowInMainWindow(F);
     if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
   };

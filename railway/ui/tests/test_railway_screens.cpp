@@ -10,9 +10,12 @@
 #include "model/PathCoordinate.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
+#include "railway/ContactPatch.h"
 #include "railway/tests/RailTestSupport.h"
+#include "railway/ui/ContactAreaForm.h"
 #include "railway/ui/RWParForm.h"
 #include "railway/ui/TrackForm.h"
+#include "sim/solvers/RunState.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +96,31 @@ TEST(RailwayWindows, WindowsRenderForTheScreenshots) {
     G.btnSingleCosClick();
     G.AddToResult();
     Save(&G, Dir / "track_generator.png");
+  }
+  {
+    // Both sides of the first wheel with a partly slipping patch, in a run.
+    const TContactParams Saved = ContactParams;
+    ContactParams.FrictionCoeff = 0.3;
+    for (int Side = 0; Side < 2; ++Side) {
+      TContactPatch& P = RailVehicle->Wheels.GetWheel(0)->Patches[size_t(Side)];
+      P.RollRadius = 0.46;
+      P.WheelRadiusY = 1e12;
+      P.RailRadiusY = 0.3;
+      P.Normal = 50000;
+      P.Xi = Side == 0 ? 0.0012 : -0.0008;
+      P.Eta = 0.0005;
+      FastSimPatch(P, true);
+    }
+    ContactParams = Saved;
+    TContactAreaForm W;
+    W.resize(700, 520);
+    W.show();
+    W.seGeoScale->setValue(1.2);
+    W.seFrcScale->setValue(20);
+    RunState.Running = true;
+    W.RedrawPatches();
+    Save(&W, Dir / "contact_patches.png");
+    RunState.Running = false;
   }
   SetSilentMessageBoxes(false);
   IsRailwayModel = false;
