@@ -32,6 +32,7 @@
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "railway/RailwayRun.h"
 #include "railway/ui/ContactAreaForm.h"
+#include "railway/ui/RailwayGraphs.h"
 #include "railway/ui/RailwayWindows.h"
 #include "railway/ui/TrackForm.h"
 #include "sim/analysis/LinearAnalysis.h"
@@ -105,6 +106,10 @@ void InstallStatisticsWindows() {
     ShowInMainWindow(F);
     if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
   };
+  // The profile and irregularity graphs of the vehicle.
+  ShowRailwayChildWindow = ShowInMainWindow;
+  SimulationCommandHooks.ShowProfiles = [] { ShowProfiles(); };
+  SimulationCommandHooks.ShowTrackIrregularities = [] { ShowIrregularities(); };
   // The contact-patch window: one at a time, an open one comes to the front.
   SimulationCommandHooks.ContactArea = [] {
     bool Created = false;

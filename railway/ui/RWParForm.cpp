@@ -29,6 +29,7 @@
 #include "railway/TrackGraphics.h"
 #include "railway/WheelsetScan.h"
 #include "railway/ui/ModelBodies.h"
+#include "railway/ui/RailwayGraphs.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/ui/RadioGroup.h"
 
@@ -95,6 +96,14 @@ bool Ask(const std::string& Text, TMsgDlgButtons Buttons) {
 bool HaveVehicle() { return IsRailwayModel && RailVehicle && RailTrack; }
 
 void RedrawAnimations() {}
+
+// Open graph windows follow the configuration.
+void RefreshProfileGraph() {
+  if (ProfilesWindowOpen()) ShowProfiles();
+}
+void RefreshIrregularityGraph() {
+  if (IrregularitiesWindowOpen()) ShowIrregularities();
+}
 
 }  // namespace
 
@@ -467,6 +476,8 @@ TRWParForm::TRWParForm(QWidget* Owner) : QWidget(Owner) {
   // Wiring.
   connect(cbSaveRWPar, &QToolButton::clicked, this, [this] { cbSaveRWParClick(); });
   connect(sbOpenRWPar, &QToolButton::clicked, this, [this] { sbOpenRWParClick(); });
+  connect(btnShowProfiles, &QToolButton::clicked, this, [this] { btnShowProfilesClick(); });
+  connect(btnShowRail, &QToolButton::clicked, this, [this] { btnShowRailClick(); });
   connect(pcRWData, &QTabWidget::currentChanged, this, [this] { pcRWDataChange(); });
   for (QLineEdit* E : {fnTrackLeftZ, fnTrackRightZ, fnTrackLeftY, fnTrackRightY})
     connect(E, &QLineEdit::textChanged, this, [this, E] { fnTrackChange(E); });
@@ -739,12 +750,17 @@ void TRWParForm::sbOpenRWParClick() {
   FillForm();
 }
 
+void TRWParForm::btnShowProfilesClick() { ShowProfiles(); }
+
+void TRWParForm::btnShowRailClick() { ShowIrregularities(); }
+
 void TRWParForm::fnTrackChange(QLineEdit* Edit) {
   if (!HaveVehicle()) return;
   if (!RailTrack->LoadIrregularity(EditFile(Edit), Edit->property("tag").toInt())) {
     QSignalBlocker B(Edit);
     Edit->setText(Q(LoadString(TextNone)));
   }
+  RefreshIrregularityGraph();
   RefreshFileHints();
 }
 
@@ -794,9 +810,11 @@ bool TRWParForm::edTrackChange(QLineEdit* Edit) {
       break;
     case 50:
       T.ScaleY = std::fabs(V);
+      RefreshIrregularityGraph();
       break;
     case 51:
       T.ScaleZ = std::fabs(V);
+      RefreshIrregularityGraph();
       break;
     case 100: {
       const double D = std::fabs(V);
@@ -1020,6 +1038,7 @@ void TRWParForm::fnProfileChange(QLineEdit* Edit) {
     Edit->setText(Q(LoadString(TextNone)));
   }
   ContactTablesOutdated = true;
+  RefreshProfileGraph();
   RefreshFileHints();
 }
 
@@ -1041,6 +1060,7 @@ void TRWParForm::miAddWPrfClick(int32_t Tag) {
       V.RailProfiles.push_back(std::move(P));
     }
     FillProfilePage();
+    RefreshProfileGraph();
     return;
   }
   QTableWidget* G = Wheel ? sgWPrfFiles : sgRPrfFiles;
@@ -1057,6 +1077,7 @@ void TRWParForm::miAddWPrfClick(int32_t Tag) {
   }
   ContactTablesOutdated = true;
   FillForm();
+  RefreshProfileGraph();
 }
 
 void TRWParForm::CycleWheelProfile(int32_t Col, int32_t Row) {
@@ -1068,6 +1089,7 @@ void TRWParForm::CycleWheelProfile(int32_t Col, int32_t Row) {
   sgWheelProfiles->setItem(Row, Col,
                            new QTableWidgetItem(Q(RailVehicle->WheelProfiles[size_t(I)]->Name)));
   ContactTablesOutdated = true;
+  RefreshProfileGraph();
 }
 
 void TRWParForm::AssignWheelProfileToAll(int32_t Index) {
@@ -1075,6 +1097,7 @@ void TRWParForm::AssignWheelProfileToAll(int32_t Index) {
   for (auto& W : RailVehicle->Wheels.Items()) W->LeftProfileIndex = W->RightProfileIndex = Index;
   ContactTablesOutdated = true;
   FillForm();
+  RefreshProfileGraph();
 }
 
 void TRWParForm::puWheelProfilePopup() {

@@ -98,6 +98,8 @@ class TRWParForm : public QWidget {
   // or cancelled), reported when not 0.
   int32_t cbSaveRWParClick();
   void sbOpenRWParClick();
+  void btnShowProfilesClick();
+  void btnShowRailClick();
   void fnTrackChange(QLineEdit* Edit);
   // The number-edit rule: false (reported, focus back) for a text that is
   // no number.

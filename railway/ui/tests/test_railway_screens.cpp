@@ -14,6 +14,7 @@
 #include "railway/tests/RailTestSupport.h"
 #include "railway/ui/ContactAreaForm.h"
 #include "railway/ui/RWParForm.h"
+#include "railway/ui/RailwayGraphs.h"
 #include "railway/ui/TrackForm.h"
 #include "sim/solvers/RunState.h"
 
@@ -83,6 +84,11 @@ TEST(RailwayWindows, WindowsRenderForTheScreenshots) {
           Tabs->setCurrentWidget(W);
       Save(&Host, Dir / Name);
     }
+    QWidget* Profiles = ShowProfiles();
+    ASSERT_NE(Profiles, nullptr);
+    Profiles->resize(700, 450);
+    Save(Profiles, Dir / "profile_graph.png");
+    Profiles->close();
   }
   {
     TTrackForm G;
