@@ -3,14 +3,13 @@
 #include "model/VXObject.h"
 #include "sim/binding/MainObject.h"
 
-std::vector<std::string> ModelBodyFullNames() {
-  std::vector<std::string> Names;
+std::vector<TModelBodyName> ModelBodyNames() {
+  std::vector<TModelBodyName> Names;
   TVXSimpleObject* M = MainObject.Model();
   if (M == nullptr) return Names;
   for (int32_t I = 0; I < M->ElementCount(1, true); ++I) {
-    std::string N;
-    M->GetFullName(M->ElementByIndex(I, 1, true), true, N);
-    Names.push_back(N);
+    const TObject* B = M->ElementByIndex(I, 1, true);
+    Names.push_back({M->FullName(B, true), M->FullName(B, false)});
   }
   return Names;
 }

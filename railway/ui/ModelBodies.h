@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
-// Every body of the open model by its full name from the root, in the
-// model's order over all subsystems; empty without a model.
-std::vector<std::string> ModelBodyFullNames();
+// A body of the open model: its full name from the root (as lists show
+// it) and the name the model finds it by (as configuration files name it).
+struct TModelBodyName {
+  std::string Shown, Name;
+};
+// Every body of the open model in the model's order over all subsystems;
+// empty without a model.
+std::vector<TModelBodyName> ModelBodyNames();

@@ -493,9 +493,9 @@ TRWParForm::TRWParForm(QWidget* Owner) : QWidget(Owner) {
   connect(seMuellerPower, &QSpinBox::valueChanged, this, [this] { seMuellerPowerChange(); });
   connect(chkLongFrcON, &QCheckBox::clicked, this, [this] { chkLongFrcONClick(); });
   connect(ceBody1, &QComboBox::activated, this,
-          [this](int I) { BodyPicked(ceBody1, S(ceBody1->itemText(I))); });
+          [this](int I) { BodyPicked(ceBody1, S(ceBody1->itemData(I).toString())); });
   connect(ceBody2, &QComboBox::activated, this,
-          [this](int I) { BodyPicked(ceBody2, S(ceBody2->itemText(I))); });
+          [this](int I) { BodyPicked(ceBody2, S(ceBody2->itemData(I).toString())); });
   connect(btnPlus, &QToolButton::clicked, this, [this] { miAddWPrfClick(0); });
   connect(btnMinus, &QToolButton::clicked, this, [this] { miAddWPrfClick(1); });
   connect(miAdd, &QAction::triggered, this, [this] { miAddWPrfClick(0); });
@@ -562,11 +562,11 @@ void TRWParForm::FormCreate() {
   for (QLineEdit* E : {fnTrackLeftZ, fnTrackRightZ, fnTrackLeftY, fnTrackRightY})
     E->setProperty("filter", Q(LoadString(TextIrregularityFiles) + "(*.way)|*.way"));
   if (HaveVehicle()) rgDummyType->SetItemIndex(RailVehicle->DummyType);
-  FBodyNames = ModelBodyFullNames();
+  FBodyNames = ModelBodyNames();
   if (!FBodyNames.empty()) {
     for (QComboBox* C : {ceBody1, ceBody2}) {
       C->addItem("");
-      for (const std::string& N : FBodyNames) C->addItem(Q(N));
+      for (const TModelBodyName& N : FBodyNames) C->addItem(Q(N.Shown), Q(N.Name));
     }
   }
 }
@@ -579,10 +579,11 @@ void TRWParForm::ReloadQuiet() {
 
 void TRWParForm::FillDummyWagons() {
   CheckListBox1->clear();
-  for (const std::string& N : ModelBodyFullNames()) {
-    auto* It = new QListWidgetItem(Q(N), CheckListBox1);
+  for (const TModelBodyName& N : ModelBodyNames()) {
+    auto* It = new QListWidgetItem(Q(N.Shown), CheckListBox1);
+    It->setData(Qt::UserRole, Q(N.Name));
     bool Checked = false;
-    for (const TDummyWagon& W : RailVehicle->DummyWagons) Checked = Checked || W.Name == N;
+    for (const TDummyWagon& W : RailVehicle->DummyWagons) Checked = Checked || W.Name == N.Name;
     It->setFlags(It->flags() | Qt::ItemIsUserCheckable);
     It->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
   }
@@ -724,7 +725,7 @@ void TRWParForm::ApplyDummyWagons() {
     const QListWidgetItem* It = CheckListBox1->item(I);
     if (It->checkState() != Qt::Checked) continue;
     TDummyWagon W;
-    W.Name = S(It->text());
+    W.Name = S(It->data(Qt::UserRole).toString());
     if (FindSimBodyByName(W.Name, W.Subsystem, W.Body)) RailVehicle->DummyWagons.push_back(W);
   }
 }

@@ -26,6 +26,8 @@
 
 class TRadioGroup;
 
+#include "railway/ui/ModelBodies.h"
+
 class TRWParForm : public QWidget {
  public:
   explicit TRWParForm(QWidget* Owner);
@@ -115,7 +117,7 @@ class TRWParForm : public QWidget {
   void ceFFrictionLeftButtonClick(QLineEdit* Edit);
   void ceFFrExit(QLineEdit* Edit);
   void rgDummyTypeClick();
-  // The body of a force's edit: a full name from the root.
+  // The body of a force's edit, by the name the model finds it by.
   void BodyPicked(QComboBox* Edit, const std::string& FullName);
   bool edX1Exit(QLineEdit* Edit);
   void feFX1Change(QLineEdit* Edit);
@@ -162,7 +164,7 @@ class TRWParForm : public QWidget {
   bool FFilling = false;
   // Null once a host has destroyed the docked panel.
   QPointer<QWidget> FPanel;
-  std::vector<std::string> FBodyNames;
+  std::vector<TModelBodyName> FBodyNames;
 };
 
 // The form's texts: x in the general format with P significant digits; x

@@ -422,3 +422,58 @@ TEST(RWParForm, InspectorDocksThePanelOnItsRailwayPage) {
   IntegrationFormServices = Saved;
   RailwayPageHooks = TRailwayPageHooks();
 }
+
+// The evolution page warns with fewer than two rail profiles; its popups
+// follow the selection; an entry is deleted after the question. ReloadQuiet
+// does not load the rail profiles again.
+TEST(RWParForm, EvolutionPageAndQuietReload) {
+  TFormFixture F;
+  TRWParForm& P = *F.Form;
+  QueueSilentAnswer(mrYes);
+  P.pcWPrf->setCurrentWidget(P.tsRailProfiles);
+  EXPECT_EQ(P.pcWPrf->currentWidget(), P.tsFileProfiles);
+  EXPECT_EQ(P.pcPRFFiles->currentWidget(), P.tsRPrfFiles);
+  EXPECT_TRUE(P.PanelRailPrf->isHidden());
+  for (int I = 0; I < 2; ++I) {
+    F.NextFile = F.Rail;
+    P.miAddWPrfClick(0);
+  }
+  P.pcWPrf->setCurrentWidget(P.tsRailProfiles);
+  EXPECT_EQ(P.pcWPrf->currentWidget(), P.tsRailProfiles);
+  EXPECT_FALSE(P.PanelRailPrf->isHidden());
+  P.puLeftRailProfilesPopup(2);
+  const QList<QAction*> Items = P.puRightRailProfiles->actions();
+  ASSERT_EQ(Items.size(), 4);
+  EXPECT_EQ(Items[0]->menu()->actions().size(), 2);
+  EXPECT_FALSE(Items[1]->isEnabled());
+  EXPECT_FALSE(Items[2]->isEnabled());
+  Items[0]->menu()->actions()[1]->trigger();
+  Items[0]->menu()->actions()[0]->trigger();
+  EXPECT_EQ(RailTrack->RailProfileIndexRight, (std::vector<int32_t>{1, 0}));
+  P.lvRightRPrf->setCurrentItem(P.lvRightRPrf->topLevelItem(0));
+  P.puLeftRailProfilesPopup(2);
+  EXPECT_TRUE(P.puRightRailProfiles->actions()[1]->isEnabled());
+  P.miDeleteLPrfClick(2);  // answered No
+  EXPECT_EQ(RailTrack->RailProfileIndexRight.size(), 2u);
+  QueueSilentAnswer(mrYes);
+  P.miDeleteLPrfClick(2);
+  EXPECT_EQ(RailTrack->RailProfileIndexRight, (std::vector<int32_t>{0}));
+  EXPECT_EQ(RailTrack->RailProfilePositionRight, (std::vector<double>{100}));
+  EXPECT_EQ(P.lvRightRPrf->topLevelItemCount(), 1);
+
+  // The rail profile edits: a quiet fill leaves the profiles alone, a plain
+  // one passes a changed name through the loader again.
+  const std::string Rail2 = F.T.Write("worn.rpf", "-20\t-5\tL\n0\t0\tC\n20\t-5\tC\n");
+  P.fnRailLeft->setText(QString::fromStdString(F.Rail));
+  ASSERT_TRUE(RailTrack->RailProfileLeft.LoadFromFile(Rail2));
+  ContactTablesOutdated = false;
+  P.ReloadQuiet();
+  EXPECT_FALSE(ContactTablesOutdated);
+  EXPECT_EQ(P.fnRailLeft->text().toStdString(), Rail2);
+  EXPECT_EQ(P.fnRailRight->text().toStdString(), LoadString(722));
+  ASSERT_TRUE(RailTrack->RailProfileLeft.LoadFromFile(F.Rail));
+  ContactTablesOutdated = false;
+  P.FillForm();
+  EXPECT_TRUE(ContactTablesOutdated);
+  EXPECT_EQ(P.fnRailLeft->text().toStdString(), F.Rail);
+}

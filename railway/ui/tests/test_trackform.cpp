@@ -10,6 +10,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
+#include "graphs/curves/Continuum.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "railway/RWIrregularity.h"
@@ -247,4 +248,61 @@ TEST(TrackForm, PiecesFormulasAndFiles) {
   ASSERT_TRUE(G.AddToResult());
   EXPECT_EQ(G.ResultLength, 800);
   EXPECT_EQ(G.ResultSamples(true).size(), 8001u);
+}
+
+// The points page reads its curve at the path coordinate (millimetres over
+// metres, 0 outside the nodes); the component list deletes its selection,
+// hides and shows its components.
+TEST(TrackForm, PointsPageAndComponentList) {
+  TGenFixture F;
+  TTrackForm& G = *F.Form;
+  SetEditInWindowHook([](TContinuum& C, const TPlotWindowClass&, const TPlotWindowPrepare&,
+                         QObject*) { return C.LoadFromString("{\ncontinuum\n100\t2\n200\t4\n}"); });
+  G.pcCurrentProfile->setCurrentIndex(TrackPage::Points);
+  G.cePointsButtonClick();
+  SetEditInWindowHook({});
+  const TTrackRealization& P = *G.Pieces[TrackPage::Points];
+  ASSERT_EQ(P.Samples.size(), 5000u);
+  EXPECT_EQ(P.Samples[999], 0.0f);
+  EXPECT_FLOAT_EQ(P.Samples[1000], 0.002f);
+  EXPECT_FLOAT_EQ(P.Samples[1500], 0.003f);
+  EXPECT_FLOAT_EQ(P.Samples[2000], 0.004f);
+  EXPECT_EQ(P.Samples[2001], 0.0f);
+  EXPECT_EQ(G.cePoints->text().toStdString(), LoadString(746) + "2");
+  EXPECT_TRUE(G.BtnAdd->isEnabled());
+  ASSERT_TRUE(G.AddToResult());
+  EXPECT_EQ(G.lvProfiles->topLevelItem(0)->text(0), "По точкам");
+  G.ceMultiplier->setText("-2");
+  ASSERT_TRUE(G.ceMultiplierExit());
+  EXPECT_EQ(P.Multiplier, -2.0f);
+  ASSERT_TRUE(G.AddToResult());
+  EXPECT_EQ(G.lvProfiles->topLevelItem(1)->text(0), "-2*По точкам");
+  EXPECT_FLOAT_EQ(G.ResultSamples(true)[1500], 0.003f - 0.006f);
+
+  // Hide all, show all, delete the selection after the question.
+  G.miClick(2);
+  EXPECT_FALSE(G.Components[0]->Enabled || G.Components[1]->Enabled);
+  EXPECT_EQ(G.ResultSamples(false)[1500], 0.0f);
+  G.miClick(3);
+  EXPECT_TRUE(G.Components[0]->Enabled && G.Components[1]->Enabled);
+  G.PopupMenu1Change();
+  EXPECT_FALSE(G.miDeleteSelected->isEnabled());
+  EXPECT_TRUE(G.miClear->isEnabled());
+  G.lvProfiles->topLevelItem(0)->setSelected(true);
+  G.PopupMenu1Change();
+  EXPECT_TRUE(G.miDeleteSelected->isEnabled());
+  SetSilentAnswer(mrCancel);
+  G.miClick(0);
+  EXPECT_EQ(G.Components.size(), 2u);
+  SetSilentAnswer(mrYes);
+  G.miClick(0);
+  ASSERT_EQ(G.Components.size(), 1u);
+  EXPECT_EQ(G.Components[0]->Multiplier, -2.0f);
+  EXPECT_EQ(G.lvProfiles->topLevelItemCount(), 1);
+  // Erasing the piece disables adding and saving it.
+  G.SpeedButton5Click();
+  EXPECT_TRUE(P.Samples.empty());
+  EXPECT_FALSE(G.BtnAdd->isEnabled());
+  EXPECT_FALSE(G.cbSaveCurrent->isEnabled());
+  EXPECT_TRUE(G.cbSaveResult->isEnabled());
 }

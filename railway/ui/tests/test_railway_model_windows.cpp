@@ -7,11 +7,14 @@
 #include <fstream>
 #include <regex>
 
+#include "model/PathCoordinate.h"
 #include "platform/ui/tests/UiTestApp.h"
+#include "railway/FileForce.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
 #include "railway/tests/RailModelSupport.h"
 #include "railway/ui/ContactAreaForm.h"
+#include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/binding/SimBuild.h"
@@ -89,4 +92,53 @@ TEST_F(ContactWindowRun, PatchesAreDrawnAtEveryOutputPoint) {
   // After the run the pictures are white again.
   EXPECT_EQ(SilverPixels(W->Rows[0].Side1->Bitmap), 0);
   delete W;
+}
+
+// With the model open the form lists its bodies: a checked body becomes a
+// dummy wagon when the page changes, and FillForm checks it again; a body
+// picked for a file force and the force's files reach the vehicle.
+TEST_F(ContactWindowRun, DummyWagonsAndFileForcesOfTheForm) {
+  // The dummy wagons as the configuration file names them.
+  const auto Wagons = [this] {
+    const fs::path P = Folder / "w.rwc";
+    EXPECT_EQ(WriteRailwayConfig(P.string()), 0);
+    const std::string T = railtest::ReadModelText(P);
+    const size_t At = T.find("with fictwagons;");
+    return At == std::string::npos ? std::string() : T.substr(At);
+  };
+  TRWParForm Form(nullptr);
+  ASSERT_GT(Form.CheckListBox1->count(), 0);
+  QListWidgetItem* It = Form.CheckListBox1->item(0);
+  // Listed by the full name from the root, named as the model finds it.
+  EXPECT_EQ(It->text(), "wheelset_cone.wheelset.axle");
+  const std::string Name = "wheelset.axle";
+  It->setCheckState(Qt::Checked);
+  EXPECT_EQ(Wagons(), "");
+  Form.pcRWData->setCurrentWidget(Form.tsDummyWagon);
+  EXPECT_NE(Wagons().find("wagon=\"" + Name + "\";"), std::string::npos) << Wagons();
+  Form.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+  Form.FillForm();
+  EXPECT_EQ(Form.CheckListBox1->item(0)->checkState(), Qt::Checked);
+
+  // A body picked for the rear force and its Fy file.
+  ASSERT_GT(Form.ceBody2->count(), 1);
+  TFileForce* Rear = RailFileForce(1);
+  ASSERT_NE(Rear, nullptr);
+  Rear->BodyNumber = Rear->Subsystem = 0;
+  EXPECT_EQ(Form.ceBody2->itemText(1), "wheelset_cone.wheelset.axle");
+  emit Form.ceBody2->activated(1);
+  EXPECT_GE(Rear->BodyNumber, 1);
+  EXPECT_GE(Rear->Subsystem, 1);
+  const fs::path Frc = Folder / "fy.frc";
+  {
+    std::ofstream F(Frc, std::ios::binary);
+    const float V[3] = {1, 2, 3};
+    F.write(reinterpret_cast<const char*>(V), sizeof V);
+  }
+  Form.FilenameEdit4->setText(QString::fromStdString(Frc.string()));
+  EXPECT_EQ(Rear->Samples[1].size(), 3u);
+  // Unchecked and applied by the host: no dummy wagons.
+  Form.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+  Form.ApplyDummyWagons();
+  EXPECT_EQ(Wagons(), "");
 }
