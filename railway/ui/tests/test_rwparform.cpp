@@ -413,6 +413,17 @@ TEST(RWParForm, InspectorDocksThePanelOnItsRailwayPage) {
     EXPECT_TRUE(Inspector.pcIntegrator->isTabVisible(
         Inspector.pcIntegrator->indexOf(Inspector.tsRailWheel)));
     EXPECT_EQ(Form->edCZ->text(), "44 000 000");
+    Form->pcRWData->setCurrentWidget(Form->tsContact);
+    Form->pcContact->setCurrentWidget(Form->TabSheet1);
+  }
+  {
+    // Reopened: the pages shown when it closed.
+    TIntegrationForm Inspector;
+    auto* Form = dynamic_cast<TRWParForm*>(Inspector.RailwayForm);
+    ASSERT_NE(Form, nullptr);
+    EXPECT_EQ(Form->pcRWData->currentWidget(), Form->tsContact);
+    EXPECT_EQ(Form->pcContact->currentWidget(), Form->TabSheet1);
+    EXPECT_EQ(Form->pcTrack->currentIndex(), 0);
   }
   IntegrationFormServices.Railway = false;
   {
