@@ -101,6 +101,9 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 ninja -C "$BUILD_DIR" vx_railway_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_railway_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The wheel-rail animation window with the profiles of two wheels (GL).
+LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+  "$BUILD_DIR/tests/vx_railway_ui_tests" --gtest_filter='*DrawsTheProfilesAndArrows*' >/dev/null
 # Every picture written.
 ls "$OUT"/*.png
 # Every picture written.

@@ -26,12 +26,14 @@
 #include "graphs/export/OfficeExport.h"
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
+#include "model/PathCoordinate.h"
 #include "multivariant/FinishConditions.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "railway/RailwayRun.h"
 #include "railway/ui/ContactAreaForm.h"
+#include "railway/ui/RWAnWindow.h"
 #include "railway/ui/RailwayGraphs.h"
 #include "railway/ui/RailwayWindows.h"
 #include "railway/ui/TrackForm.h"
@@ -110,6 +112,20 @@ void InstallStatisticsWindows() {
   ShowRailwayChildWindow = ShowInMainWindow;
   SimulationCommandHooks.ShowProfiles = [] { ShowProfiles(); };
   SimulationCommandHooks.ShowTrackIrregularities = [] { ShowIrregularities(); };
+  // The wheel-rail animation window: one at a time, railway models only.
+  SimulationCommandHooks.ContactAnimation = [] {
+    if (WheelRailWindow != nullptr) {
+      WheelRailWindow->raise();
+      return;
+    }
+    if (!IsRailwayModel) return;
+    auto* F = new TRWAnWindow();
+    F->CloseCallback = [](QWidget* W) {
+      if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
+    };
+    ShowInMainWindow(F);
+    if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
+  };
   // The contact-patch window: one at a time, an open one comes to the front.
   SimulationCommandHooks.ContactArea = [] {
     bool Created = false;

@@ -30,6 +30,7 @@
 #include "railway/WheelsetScan.h"
 #include "railway/ui/ModelBodies.h"
 #include "railway/ui/RailwayGraphs.h"
+#include "railway/ui/WheelRailRefresh.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/ui/RadioGroup.h"
 
@@ -95,7 +96,7 @@ bool Ask(const std::string& Text, TMsgDlgButtons Buttons) {
 
 bool HaveVehicle() { return IsRailwayModel && RailVehicle && RailTrack; }
 
-void RedrawAnimations() {}
+void RedrawAnimations() { RepaintWheelRailWindow(); }
 
 // Open graph windows follow the configuration.
 void RefreshProfileGraph() {
@@ -1040,6 +1041,7 @@ void TRWParForm::fnProfileChange(QLineEdit* Edit) {
   }
   ContactTablesOutdated = true;
   RefreshProfileGraph();
+  RepaintWheelRailWindow();
   RefreshFileHints();
 }
 
@@ -1078,6 +1080,7 @@ void TRWParForm::miAddWPrfClick(int32_t Tag) {
   }
   ContactTablesOutdated = true;
   FillForm();
+  RebuildWheelRailWindow();
   RefreshProfileGraph();
 }
 
@@ -1089,6 +1092,7 @@ void TRWParForm::CycleWheelProfile(int32_t Col, int32_t Row) {
   I = I + 1 >= int32_t(RailVehicle->WheelProfiles.size()) ? 0 : I + 1;
   sgWheelProfiles->setItem(Row, Col,
                            new QTableWidgetItem(Q(RailVehicle->WheelProfiles[size_t(I)]->Name)));
+  RebuildWheelRailWindow();
   ContactTablesOutdated = true;
   RefreshProfileGraph();
 }
@@ -1096,6 +1100,7 @@ void TRWParForm::CycleWheelProfile(int32_t Col, int32_t Row) {
 void TRWParForm::AssignWheelProfileToAll(int32_t Index) {
   if (!HaveVehicle() || Index < 0 || Index >= int32_t(RailVehicle->WheelProfiles.size())) return;
   for (auto& W : RailVehicle->Wheels.Items()) W->LeftProfileIndex = W->RightProfileIndex = Index;
+  RebuildWheelRailWindow();
   ContactTablesOutdated = true;
   FillForm();
   RefreshProfileGraph();
