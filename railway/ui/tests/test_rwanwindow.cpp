@@ -123,7 +123,8 @@ TEST(RWAnWindow, DrawsTheProfilesAndArrows) {
   W.PaintBox->setFixedSize(500, 400);
   W.show();
   W.Grab();
-  if (!W.PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  if (!W.PaintBox->context() || !W.PaintBox->isValid())
+    GTEST_SKIP() << "no GL context (run under xvfb-run)";
   W.chkAnimation->click();
   W.Scene.Arrows[2].Vector = {0, 0, 60000};
   W.Scene.Arrows[7].Vector = {0, 0, 60000};
