@@ -14,6 +14,7 @@
 #include "railway/RailwayRun.h"
 #include "railway/tests/RailModelSupport.h"
 #include "railway/ui/ContactAreaForm.h"
+#include "railway/ui/RWAnWindow.h"
 #include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
@@ -141,4 +142,38 @@ TEST_F(ContactWindowRun, DummyWagonsAndFileForcesOfTheForm) {
   Form.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
   Form.ApplyDummyWagons();
   EXPECT_EQ(Wagons(), "");
+}
+
+// With the wheel-rail window open during a run, the contact moves its
+// scene: after the run each side's normal-force arrow carries half the
+// wheelset's weight (turned by the contact angle), its creep arrows are
+// small and its second-contact arrows zero.
+TEST_F(ContactWindowRun, WheelRailWindowFollowsTheRun) {
+  auto* W = new TRWAnWindow();
+  ASSERT_EQ(W->Scene.Arrows.size(), 10u);
+  int Outputs = 0;
+  TRunObserver O;
+  O.Output = [&](double) { ++Outputs; };
+  const int32_t Id = AddRunObserver(O);
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.3;
+  IntegrationSettings.OutputStep = 0.1;
+  IntegrationSettings.Tolerance = 1e-7;
+  const int32_t Code = RunOpenModel(RunModeFull);
+  RemoveRunObserver(Id);
+  ASSERT_EQ(Code, 0);
+  EXPECT_EQ(Outputs, 4);
+  const double Half = 1200 * 9.81 / 2;
+  for (size_t S = 0; S < 2; ++S) {
+    const auto& N = W->Scene.Arrows[5 * S + 2].Vector;
+    const double L = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+    EXPECT_NEAR(N[2], Half, 0.05 * Half) << S;
+    EXPECT_GE(L, N[2]);
+    for (size_t K : {size_t(3), size_t(4)})
+      for (double C : W->Scene.Arrows[5 * S + K].Vector) EXPECT_EQ(C, 0);
+  }
+  // The right rail picture keeps its inclination, turned by the rail roll.
+  EXPECT_NE(W->Scene.Pictures[2].Rotation, (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+  delete W;
+  EXPECT_EQ(WheelRailScene, nullptr);
 }
