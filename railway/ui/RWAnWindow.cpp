@@ -14,6 +14,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphics3d/elements/GraphicElement.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
 #include "model/GraphicObject.h"
 #include "model/Points.h"
 #include "railway/RWProfile.h"
@@ -334,3 +335,5 @@ void RebuildWheelRailWindow() {
 void RepaintWheelRailWindow() {
   if (WheelRailWindow != nullptr) WheelRailWindow->FormPaint();
 }
+
+void RedrawAllAnimationWindows() { RedrawAnimationWindows(); }

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cmath>
@@ -96,7 +97,7 @@ bool Ask(const std::string& Text, TMsgDlgButtons Buttons) {
 
 bool HaveVehicle() { return IsRailwayModel && RailVehicle && RailTrack; }
 
-void RedrawAnimations() { RepaintWheelRailWindow(); }
+void RedrawAnimations() { RedrawAllAnimationWindows(); }
 
 // Open graph windows follow the configuration.
 void RefreshProfileGraph() {
@@ -337,6 +338,8 @@ TRWParForm::TRWParForm(QWidget* Owner) : QWidget(Owner) {
   };
   lvLeftRPrf = List("lvLeftRPrf", "Левый", 0);
   lvRightRPrf = List("lvRightRPrf", "Правый", 1);
+  lvLeftRPrf->installEventFilter(this);
+  lvRightRPrf->installEventFilter(this);
   EL->addWidget(PanelRailPrf, 1);
   puLeftRailProfiles = Named(new QMenu(this), "puLeftRailProfiles");
   puRightRailProfiles = Named(new QMenu(this), "puRightRailProfiles");
@@ -1244,6 +1247,22 @@ void TRWParForm::TabSheet3Resize() {
 }
 
 bool TRWParForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if ((Watched == lvLeftRPrf || Watched == lvRightRPrf) && Event->type() == QEvent::KeyPress) {
+    auto* L = static_cast<QTreeWidget*>(Watched);
+    const auto* K = static_cast<QKeyEvent*>(Event);
+    const int32_t Tag = L == lvLeftRPrf ? 1 : 2;
+    if ((K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter) && L->currentItem() &&
+        !(K->modifiers() & Qt::KeypadModifier && K->key() == Qt::Key_Plus)) {
+      L->editItem(L->currentItem(), 0);
+      return true;
+    }
+    if (K->key() == Qt::Key_Insert || K->key() == Qt::Key_Execute ||
+        (K->key() == Qt::Key_Plus && (K->modifiers() & Qt::KeypadModifier))) {
+      puLeftRailProfilesPopup(Tag);
+      (Tag == 1 ? puLeftRailProfiles : puRightRailProfiles)->popup(L->mapToGlobal(QPoint(0, 0)));
+      return true;
+    }
+  }
   if (Watched == TabSheet3 && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
     TabSheet3Resize();
   return QWidget::eventFilter(Watched, Event);

@@ -5,3 +5,5 @@
 // New pictures after the wheels' profiles changed, then a repaint.
 void RebuildWheelRailWindow();
 void RepaintWheelRailWindow();
+// Every open animation window drawn again (the track's pictures changed).
+void RedrawAllAnimationWindows();
