@@ -1251,8 +1251,7 @@ bool TRWParForm::eventFilter(QObject* Watched, QEvent* Event) {
     auto* L = static_cast<QTreeWidget*>(Watched);
     const auto* K = static_cast<QKeyEvent*>(Event);
     const int32_t Tag = L == lvLeftRPrf ? 1 : 2;
-    if ((K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter) && L->currentItem() &&
-        !(K->modifiers() & Qt::KeypadModifier && K->key() == Qt::Key_Plus)) {
+    if ((K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter) && L->currentItem()) {
       L->editItem(L->currentItem(), 0);
       return true;
     }
