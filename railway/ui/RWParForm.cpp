@@ -29,6 +29,7 @@
 #include "railway/RailwayState.h"
 #include "railway/TrackGraphics.h"
 #include "railway/WheelsetScan.h"
+#include "railway/ui/CurveWindows.h"
 #include "railway/ui/ModelBodies.h"
 #include "railway/ui/RailwayGraphs.h"
 #include "railway/ui/WheelRailRefresh.h"
@@ -960,7 +961,7 @@ void TRWParForm::ceFFrictionLeftButtonClick(QLineEdit* Edit) {
   C.WriteToStream(O, 0);
   O << "}";
   if (C.Count() > 0) Copy.LoadFromString(O.str());
-  if (Copy.EditInWindow({}, {}, this)) {
+  if (Copy.EditInWindow({}, PrepareFrictionCurveWindow, this)) {
     std::ostringstream N;
     N << "{\n";
     Copy.WriteToStream(N, 0);

@@ -24,6 +24,7 @@
 #include "graphs/plot/GraphColors.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "platform/Messages.h"
+#include "railway/ui/CurveWindows.h"
 #include "sim/errors/ErrorCodes.h"
 
 namespace fs = std::filesystem;
@@ -383,7 +384,10 @@ void TTrackForm::cbStandardExprChange(int32_t Item) {
 
 void TTrackForm::cePointsButtonClick() {
   TTrackRealization& P = *Pieces[TrackPage::Points];
-  if (PointsCurve.EditInWindow({}, {}, this)) {
+  const auto Prepare = [&P](QObject*, TPlotWindow* W) {
+    PreparePointsWindow(W, P.Start, P.Finish);
+  };
+  if (PointsCurve.EditInWindow({}, Prepare, this)) {
     const int64_t N = std::max<int64_t>(RoundEven((P.Finish - P.Start) / P.Step), 0);
     P.Samples.assign(size_t(N), 0.0f);
     const TCurve* First = PointsCurve.First();

@@ -12,6 +12,8 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
+#include "graphs/curves/Continuum.h"
+#include "graphs/curves/ui/PlotWin.h"
 #include "model/PathCoordinate.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -214,9 +216,28 @@ TEST(RWParForm, ChoicesAndFrictionReachTheirSettings) {
   P.ceFFrictionLeft->setText(QString::fromStdString("  " + LoadString(10146) + " "));
   P.ceFFrExit(P.ceFFrictionLeft);
   EXPECT_EQ(T.FrictionLeftCurve.Count(), 2);
+  // The curve's button: the editor prepared for friction, a saved curve
+  // replaces the track's.
+  std::array<double, 4> View{};
+  SetEditInWindowHook([&](TContinuum& C, const TPlotWindowClass&, const TPlotWindowPrepare& Prepare,
+                          QObject* Form) {
+    TPlotWindow W;
+    Prepare(Form, &W);
+    View = {W.XMin, W.XMax, W.YMin, W.YMax};
+    EXPECT_EQ(W.AllowedKinds, 0x01);
+    EXPECT_EQ(C.Count(), 2);
+    return C.LoadFromString("{\ncontinuum\n0\t0.3\n50\t0.2\n100\t0.1\n}");
+  });
+  P.ceFFrictionLeftButtonClick(P.ceFFrictionLeft);
+  SetEditInWindowHook({});
+  EXPECT_EQ(View[0], -10);
+  EXPECT_EQ(View[1], 200);
+  EXPECT_EQ(View[2], 0);
+  EXPECT_EQ(View[3], 0.5);
+  EXPECT_EQ(T.FrictionLeftCurve.Count(), 3);
   P.ceFFrictionLeft->setText("0.4");
   P.ceFFrExit(P.ceFFrictionLeft);  // answered No
-  EXPECT_EQ(T.FrictionLeftCurve.Count(), 2);
+  EXPECT_EQ(T.FrictionLeftCurve.Count(), 3);
   EXPECT_EQ(P.ceFFrictionLeft->text().toStdString(), LoadString(10146));
   QueueSilentAnswer(mrYes);
   P.ceFFrictionLeft->setText("0.4");

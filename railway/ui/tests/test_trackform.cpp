@@ -11,6 +11,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
 #include "graphs/curves/Continuum.h"
+#include "graphs/curves/ui/PlotWin.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "railway/RWIrregularity.h"
@@ -256,11 +257,25 @@ TEST(TrackForm, PiecesFormulasAndFiles) {
 TEST(TrackForm, PointsPageAndComponentList) {
   TGenFixture F;
   TTrackForm& G = *F.Form;
-  SetEditInWindowHook([](TContinuum& C, const TPlotWindowClass&, const TPlotWindowPrepare&,
-                         QObject*) { return C.LoadFromString("{\ncontinuum\n100\t2\n200\t4\n}"); });
+  // The editor as the window prepares it, then the user's two points.
+  std::array<double, 4> View{};
+  uint8_t Kinds = 0;
+  bool FunctionOnly = false;
+  SetEditInWindowHook([&](TContinuum& C, const TPlotWindowClass&, const TPlotWindowPrepare& Prepare,
+                          QObject* Form) {
+    TPlotWindow W;
+    Prepare(Form, &W);
+    View = {W.XMin, W.XMax, W.YMin, W.YMax};
+    Kinds = W.AllowedKinds;
+    FunctionOnly = W.FunctionOnly;
+    return C.LoadFromString("{\ncontinuum\n100\t2\n200\t4\n}");
+  });
   G.pcCurrentProfile->setCurrentIndex(TrackPage::Points);
   G.cePointsButtonClick();
   SetEditInWindowHook({});
+  EXPECT_EQ(View, (std::array<double, 4>{0, 500, -20, 20}));
+  EXPECT_EQ(Kinds, 0x11);
+  EXPECT_TRUE(FunctionOnly);
   const TTrackRealization& P = *G.Pieces[TrackPage::Points];
   ASSERT_EQ(P.Samples.size(), 5000u);
   EXPECT_EQ(P.Samples[999], 0.0f);
