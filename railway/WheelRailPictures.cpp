@@ -51,10 +51,11 @@ std::vector<TWheelRailPicture> CreatePictures() {
   std::vector<TWheelRailPicture> P;
   if (!RailVehicle || !RailTrack) return P;
   for (int32_t N = 0; N < RailVehicle->WheelCount(); ++N) {
-    const TIntRailWheel& W = *RailVehicle->Wheels.GetWheel(N);
+    TIntRailWheel& W = *RailVehicle->Wheels.GetWheel(N);
     for (int32_t S = 1; S <= 2; ++S) {
       TWheelRailPicture Rail, Wheel;
-      Rail.Profile = S == 1 ? &RailTrack->RailProfileLeft : &RailTrack->RailProfileRight;
+      // The side's own rail profile while the rail profile evolves.
+      Rail.Profile = W.GetRailProfile(*RailVehicle, *RailTrack, S);
       Wheel.Profile = W.GetWheelProfile(*RailVehicle, S);
       P.push_back(Rail);
       P.push_back(Wheel);
@@ -97,6 +98,7 @@ void UpdateWheelPictures(TWheelRailScene& Scene, int32_t Wheel, const TIntRailWh
   // Rail picture: the gauge, the irregularity, the gap, the rail's roll
   // and lateral displacement.
   TWheelRailPicture& Rail = Scene.Pictures[P];
+  if (RailVehicle) Rail.Profile = const_cast<TIntRailWheel&>(W).GetRailProfile(*RailVehicle, T, S);
   Rail.Position = {0, PictureScale * (-Sign * T.GaugeDelta + G.IrrOffset[1]),
                    PictureScale * (G.IrrOffset[2] + G.VerticalGap + W.InitialGap[I])};
   Rail.Position[1] += Sign * PictureScale * (G.JumpDepth + W.RailLateralDisp[I]);

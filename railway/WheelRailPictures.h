@@ -18,7 +18,9 @@ class TRWProfile;
 struct TWheelRailPicture {
   std::array<double, 3> Position{0, 0, 0};
   std::array<double, 9> Rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};  // row-major
-  // The profile whose picture is drawn; null: no picture.
+  // The profile whose picture is drawn; null: no picture. A rail profile
+  // without contact tables (one that evolves along the path) is drawn
+  // afresh at every frame.
   const TRWProfile* Profile = nullptr;
 };
 

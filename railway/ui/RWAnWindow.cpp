@@ -172,7 +172,8 @@ void TRWAnWindow::FormCreate() {
 TInpGraphicObject* TRWAnWindow::ProfileGraphic(const TRWProfile* P) {
   if (P == nullptr || P->Ordinates.empty()) return nullptr;
   auto& G = FGraphics[P];
-  if (G) return G.get();
+  const auto* Rail = dynamic_cast<const TRailProfile*>(P);
+  if (G && (Rail == nullptr || Rail->UseTables)) return G.get();
   // One open polyline in the plane x = 0, five times enlarged, a point
   // every millimetre of the profile.
   G = std::make_unique<TInpGraphicObject>(nullptr);
@@ -237,6 +238,7 @@ void TRWAnWindow::LayoutScene() {
       if (P >= UserObjects->size()) break;
       TUserGraphicObject& O = *(*UserObjects)[P];
       const TWheelRailPicture& S = Scene.Pictures[P];
+      if (P < FHolders.size()) FHolders[P] = ProfileGraphic(S.Profile);
       O.Position = TVector3{S.Position[0], S.Position[1], S.Position[2]};
       for (int R = 0; R < 9; ++R) O.Rotation.e[R] = S.Rotation[size_t(R)];
       O.Shift = ShiftOf(I < 2);
