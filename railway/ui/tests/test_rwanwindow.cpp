@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "foundation/LangTable.h"
+#include "model/GraphicObject.h"
+#include "model/ModelServices.h"
 #include "model/Points.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -125,6 +127,9 @@ TEST(RWAnWindow, DrawsTheProfilesAndArrows) {
   W.Grab();
   if (!W.PaintBox->context() || !W.PaintBox->isValid())
     GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  if (VectorArrowObject == nullptr) InstallModelServices();
+  ASSERT_NE(VectorArrowObject, nullptr);
+  for (auto& V : *W.UserVectors) V->Arrow = VectorArrowObject;
   W.chkAnimation->click();
   W.Scene.Arrows[2].Vector = {0, 0, 60000};
   W.Scene.Arrows[7].Vector = {0, 0, 60000};
@@ -133,6 +138,11 @@ TEST(RWAnWindow, DrawsTheProfilesAndArrows) {
   for (int Y = 0; Y < Img.height(); Y += 2)
     for (int X = 0; X < Img.width(); X += 2) Lit += qGray(Img.pixel(X, Y)) > 40;
   EXPECT_GT(Lit, 50);
+  int Red = 0;
+  for (int Y = 0; Y < Img.height(); ++Y)
+    for (int X = 0; X < Img.width(); ++X)
+      Red += qRed(Img.pixel(X, Y)) > 150 && qGreen(Img.pixel(X, Y)) < 80;
+  EXPECT_GT(Red, 20);
   const char* Env = std::getenv("VX_SCREENS_DIR");
   const fs::path Dir = Env && *Env ? fs::path(Env) : fs::path(VX_BUILD_ROOT) / "railway";
   fs::create_directories(Dir);
