@@ -754,6 +754,7 @@ void TRWParForm::sbOpenRWParClick() {
   if (!OpenFileDialog(Dir, Name, "*.rwc", "", true, 0)) return;
   ReadRailwayConfig((fs::path(Dir) / Name).string());
   FillForm();
+  RebuildWheelRailWindow();
 }
 
 void TRWParForm::btnShowProfilesClick() { ShowProfiles(); }
@@ -1126,6 +1127,7 @@ void TRWParForm::chkRPrfEvolutionClick() {
   if (chkRPrfEvolution->isChecked() != RailVehicle->RailEvolution) {
     RailVehicle->SetRailEvolution(chkRPrfEvolution->isChecked());
     ContactTablesOutdated = true;
+    RebuildWheelRailWindow();
   }
 }
 
