@@ -2,6 +2,8 @@
 // wheel's set lies, which pictures and arrows are shown, the arrow scale.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <cmath>
 #include <filesystem>
 
@@ -121,6 +123,8 @@ TEST(RWAnWindow, ArrowsAndTheirScale) {
 // looking at in the screenshots folder).
 TEST(RWAnWindow, DrawsTheProfilesAndArrows) {
   TRwanFixture F(2);
+  // The offscreen platform's GL draws nothing that can be looked at.
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "offscreen platform";
   TRWAnWindow& W = *F.W;
   W.PaintBox->setFixedSize(500, 400);
   W.show();
