@@ -10,11 +10,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include "elementbase/ReadUtil.h"
@@ -153,6 +155,8 @@ TBFrcFrictionForm::TBFrcFrictionForm(QWidget* Owner) : TLawDetailForm(Owner) {
   auto* Top = new QVBoxLayout(PanelData);
   lbPicture = new QLabel(PanelData);
   lbPicture->setObjectName("lbPicture");
+  // The friction form has no picture caption; the elastic ones show theirs.
+  lbPicture->hide();
   Top->addWidget(lbPicture);
   Fields = new QFormLayout;
   edF0 = AddEdit(Fields, "F", "Величина силы трения", etAdvancedConst, 1, &lbF0);
@@ -200,6 +204,7 @@ void TBFrcFrictionForm::edConstExprExit(QObject* Sender) {
 
 TBFrcElastFrictionForm::TBFrcElastFrictionForm(QWidget* Owner) : TBFrcFrictionForm(Owner) {
   lbPicture->setText(U("Соединение пружина + диссипация\r\n - трение"));
+  lbPicture->show();
   edCDiss->setToolTip(U("Коэффициент параллельной диссипации"));
   edCStiff->setToolTip(U("Коэффициент параллельной жескости"));
   edF0->setToolTip(U("Сила трения скольжения"));
@@ -443,6 +448,9 @@ TVXVarGraphs* TBFrcPointsSymbForm::BuildPlotWindow() {
   W->setWindowTitle(QString::fromStdString(LoadString(652)));
   W->SetListAlign(1);
   W->SetListSize(70);
+  // Room gained when the window is laid out goes to the plot.
+  W->SplitterBasic->setStretchFactor(0, 0);
+  W->SplitterBasic->setStretchFactor(1, 1);
   auto* V = new TCustomGraphVar;
   V->SetColor(0);
   V->SetMarker(3);
@@ -455,7 +463,13 @@ TVXVarGraphs* TBFrcPointsSymbForm::BuildPlotWindow() {
     V->AddPoint(float(Value.Comp(1)), float(Value.Comp(2)));
   }
   W->AddVariable(V, false);
-  W->resize(W->width(), height() > 100 ? height() : 400);
+  // The height of the form; the list on top keeps its 70 pixels.
+  W->resize(std::max(W->width(), 600), std::max(height(), 400));
+  W->SetListAlign(1);
+  W->SetListSize(70);
+  // Room gained when the window is laid out goes to the plot.
+  W->SplitterBasic->setStretchFactor(0, 0);
+  W->SplitterBasic->setStretchFactor(1, 1);
   W->FullView();
   return W;
 }

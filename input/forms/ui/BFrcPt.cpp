@@ -36,6 +36,7 @@ TBFrcCurveForm::TBFrcCurveForm(QWidget* Owner) : TLawDetailForm(Owner) {
   auto* Row = new QHBoxLayout;
   ComboEdit1 = new QLineEdit(PanelData);
   ComboEdit1->setObjectName("ComboEdit1");
+  ComboEdit1->setReadOnly(true);
   ComboEdit1->installEventFilter(this);
   ComboEdit1Button = new QToolButton(PanelData);
   ComboEdit1Button->setText("...");

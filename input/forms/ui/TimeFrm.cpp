@@ -13,10 +13,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -342,6 +344,9 @@ TVXVarGraphs* TTimeForm::BuildPlotWindow() {
   W->setWindowTitle(QString());
   W->SetListAlign(1);
   W->SetListSize(70);
+  // Room gained when the window is laid out goes to the plot.
+  W->SplitterBasic->setStretchFactor(0, 0);
+  W->SplitterBasic->setStretchFactor(1, 1);
   W->SetGraphWidth(2);
   W->BeginUpdate();
   TParser& P = *GlobalParser;
@@ -377,8 +382,13 @@ TVXVarGraphs* TTimeForm::BuildPlotWindow() {
   }
   P.ClearVariables();
   W->EndUpdate();
+  // The height of the form; the list on top keeps its 70 pixels.
+  W->resize(std::max(W->width(), 600), std::max(height(), 400));
   W->SetListAlign(1);
-  W->resize(W->width(), height() > 100 ? height() : 400);
+  W->SetListSize(70);
+  // Room gained when the window is laid out goes to the plot.
+  W->SplitterBasic->setStretchFactor(0, 0);
+  W->SplitterBasic->setStretchFactor(1, 1);
   W->FullView();
   return W;
 }

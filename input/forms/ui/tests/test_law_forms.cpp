@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -690,4 +691,41 @@ TEST_F(LawFormTest, CurveLawShowsItsPointCountAndStoresItsMultiplier) {
   EXPECT_EQ(Text(G->edMultiplier), "k/1000");
   EXPECT_EQ(G->ForceTypeButtons->checkedId(), 2);
   EXPECT_EQ(Text(G->ComboEdit1), FormatText(LoadString(667), {"3"}));
+}
+
+// Pictures for review: a driven joint's table function and its plot, the
+// force-law list with its linear law, a points law and a friction law.
+TEST_F(LawFormTest, LawFormsRendersForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
+  fs::create_directories(Out);
+  auto Shoot = [&](TDataForm* F, const char* Name) {
+    F->setWindowFlag(Qt::Window, true);
+    F->resize(360, 300);
+    F->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(F->grab().save(QString::fromStdString((Out / Name).string())));
+    F->hide();
+  };
+  TTimeForm* T = ShowSlideFunction();
+  T->AddDeleteLine(0);
+  Shoot(T, "vxinput_time_function.png");
+  std::unique_ptr<TVXVarGraphs> Plot(T->BuildPlotWindow());
+  Plot->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(Plot->grab().save(QString::fromStdString((Out / "vxinput_time_plot.png").string())));
+  auto* W = dynamic_cast<TWFrc*>(Model->WFrcs.Element(0));
+  Shoot(CreateLawForm(ForceLaw::List, new TProbeForm(Owner), nullptr, W->WFrcData.get()),
+        "vxinput_law_list.png");
+  // Forms with their own panel (the owner's panel holds none of them).
+  auto Own = [&](int32_t Kind) {
+    Support()->SetKind(Kind);
+    return CreateLawForm(Kind, new TProbeForm(Owner), nullptr, Support()->Law.get());
+  };
+  auto* P = dynamic_cast<TBFrcPointsSymbForm*>(Own(ForceLaw::PointsSymb));
+  P->btnAddPointClick();
+  P->StringGrid->item(0, 0)->setText("0.01");
+  P->StringGrid->item(0, 1)->setText("k");
+  Shoot(P, "vxinput_law_points.png");
+  Shoot(Own(ForceLaw::Friction), "vxinput_law_friction.png");
 }
