@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -679,7 +680,27 @@ TEST_F(LawFormTest, CurveLawShowsItsPointCountAndStoresItsMultiplier) {
   Save = false;
   F->ComboEdit1ButtonClick();
   EXPECT_EQ(Owner->Changes, 1);
+  // The real curve editor, prepared by the form: a fourth point added and
+  // saved there reaches the law.
+  InstallCurveEditor();
+  int32_t Kinds = -1;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* P = dynamic_cast<TPlotWindow*>(W); P != nullptr && P->isVisible()) {
+        Kinds = P->AllowedKinds;
+        P->Curves.Continuum(0)->Add(new TLine(0.03, 900));
+        P->SetModified(true);
+        P->Save1Click(false);
+        P->close();
+      }
+  });
+  F->ComboEdit1ButtonClick();
   SetEditInWindowHook({});
+  EXPECT_EQ(Kinds, 17);
+  ASSERT_EQ(L->Curve->Count(), 4);
+  EXPECT_DOUBLE_EQ(L->Curve->Last()->Y(), 900);
+  EXPECT_EQ(Text(F->ComboEdit1), FormatText(LoadString(667), {"4"}));
+  EXPECT_EQ(Owner->Changes, 2);
   Type(F, F->edMultiplier, "k/1000");
   Type(F, F->edMultiplier, "k/");
   EXPECT_EQ(L->Multiplier, "k/1000");
@@ -690,7 +711,7 @@ TEST_F(LawFormTest, CurveLawShowsItsPointCountAndStoresItsMultiplier) {
   auto* G = ShowSupportLaw<TBFrcCurveForm>(ForceLaw::Points);
   EXPECT_EQ(Text(G->edMultiplier), "k/1000");
   EXPECT_EQ(G->ForceTypeButtons->checkedId(), 2);
-  EXPECT_EQ(Text(G->ComboEdit1), FormatText(LoadString(667), {"3"}));
+  EXPECT_EQ(Text(G->ComboEdit1), FormatText(LoadString(667), {"4"}));
 }
 
 // Pictures for review: a driven joint's table function and its plot, the
