@@ -11,10 +11,13 @@
 #include "foundation/LangTable.h"
 #include "foundation/OwningLists.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
+#include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/ObjPFrm.h"
+#include "input/forms/ui/aFrcFrm.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/shell/ui/dmInput.h"
 #include "input/shell/ui/editview/InpAnWin.h"
@@ -102,10 +105,10 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   PageFormClasses[2] = [](TWizardForm* W) { return MakeListPage(W, "GO", nullptr); };
   PageFormClasses[3] = [](TWizardForm* W) { return new TBodyForm(W); };
   PageFormClasses[4] = [](TWizardForm* W) { return MakeListPage(W, "Joint", nullptr); };
-  PageFormClasses[5] = [](TWizardForm* W) { return MakeListPage(W, "bFrc", nullptr); };
-  PageFormClasses[6] = [](TWizardForm* W) { return MakeListPage(W, "lFrc", nullptr); };
+  PageFormClasses[5] = [](TWizardForm* W) { return new TBFrcForm(W); };
+  PageFormClasses[6] = [](TWizardForm* W) { return new TLFrcForm(W); };
   PageFormClasses[7] = [](TWizardForm* W) { return MakeListPage(W, "cFrc", nullptr); };
-  PageFormClasses[8] = [](TWizardForm* W) { return MakeListPage(W, "aFrc", nullptr); };
+  PageFormClasses[8] = [](TWizardForm* W) { return new TAFrcForm(W); };
   PageFormClasses[9] = [](TWizardForm* W) { return MakeListPage(W, "sFrc", nullptr); };
   PageFormClasses[12] = [](TWizardForm* W) { return new TProtocolForm(W); };
   // 4.

@@ -1,0 +1,534 @@
+// The force pages of a model window over a copy of all_families: bipolar
+// forces with every law kind and the references to named law lists,
+// generalized forces with their reference body, linear force elements with
+// their matrices, and the taking of points picked in the view. Each edit is
+// checked through the lines it changes in input.dat.
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <typeinfo>
+
+#include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
+#include "foundation/tests/RegistryTestFixture.h"
+#include "input/forms/ui/BFLFrm.h"
+#include "input/forms/ui/BFrcForm.h"
+#include "input/forms/ui/BFrcLawFrms.h"
+#include "input/forms/ui/BFrcPt.h"
+#include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/LFrcForm.h"
+#include "input/forms/ui/aFrcFrm.h"
+#include "input/forms/ui/tests/FormRoundTrip.h"
+#include "input/model_ext/ModelWindows.h"
+#include "model/BipolarForces.h"
+#include "model/Body.h"
+#include "model/ForceLawLists.h"
+#include "model/LinearForces.h"
+#include "model/ModelServices.h"
+#include "model/Points.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Text(const QLineEdit* E) { return E->text().toStdString(); }
+std::string Text(const QLabel* L) { return L->text().toStdString(); }
+
+bool AnyLineHas(const std::vector<std::string>& Lines, const std::string& Part) {
+  for (const auto& L : Lines)
+    if (L.find(Part) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+class ForceFormTest : public TRegistryTestFixture {
+ protected:
+  void SetUp() override {
+    TRegistryTestFixture::SetUp();
+    EnsureWidgetApp();
+    InstallModelServices();
+    SetSilentMessageBoxes(true);
+    TakeSilentMessages();
+    Folder = Dir / "all_families";
+    fs::create_directories(Folder);
+    std::string T = ReadText(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families" / "input.dat");
+    // A second named law list, so that the type box offers two references.
+    const std::string Anchor = "$ Bipolar forces";
+    const auto At = T.find(Anchor);
+    ASSERT_NE(At, std::string::npos);
+    T.insert(At,
+             "  with wfrc; name=hard;\n  with frclist;\n"
+             "  with sbfrc; name=\"stiff\"; type=linear; leveltype =0; argument=x; \n"
+             "  k=2*k; x0=0; \n\n");
+    std::ofstream(Folder / "input.dat", std::ios::binary) << T;
+    Open();
+    ASSERT_TRUE(Model->SaveModel());
+    Saved = ReadText(Folder / "input.dat");
+  }
+  void Open() {
+    Model = std::make_unique<TVXSimpleObject>(nullptr);
+    ASSERT_TRUE(Model->Load(Folder)) << ::testing::PrintToString(MessageTexts());
+    Model->UpdateLists(true);
+    Window = new TWizardForm(nullptr, {"Model", "Forces"});
+    Window->setAttribute(Qt::WA_DeleteOnClose, false);
+    Window->SetModel(Model.get());
+    OpenModels.push_back(Model.get());
+    ModelWindows.push_back(Window);
+  }
+  void Close() {
+    delete Page;
+    Page = nullptr;
+    OpenModels.clear();
+    ModelWindows.clear();
+    Window->Closed = true;
+    delete Window;
+    Model.reset();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    Close();
+    TakeSilentMessages();
+    SetSilentAnswer(mrNo);
+    TRegistryTestFixture::TearDown();
+  }
+  template <class T>
+  T* Named(TElementList& L, const std::string& Name) {
+    for (int i = 0; i < L.Count(); ++i)
+      if (L.Element(i)->GetName() == Name) return dynamic_cast<T*>(L.Element(i));
+    return nullptr;
+  }
+  TBody* BodyNamed(const std::string& Name) { return Named<TBody>(Model->Bodies, Name); }
+  template <class F>
+  F* ShowPage(TElementList& List, TBasicElement* Element) {
+    delete Page;
+    auto* P = new F(Window);
+    P->PopupPickMenu = false;
+    P->SetElementList(&List);
+    P->SelectElementAt(List.IndexOf(Element));
+    P->LoadQuietly(Element);
+    Page = P;
+    return P;
+  }
+  void Type(TDataForm* F, QLineEdit* E, const std::string& T) {
+    F->edExprEnter(E);
+    E->setText(QString::fromStdString(T));
+    F->edConstExprExit(E);
+  }
+  void Choose(TTwoBodyForm* F, int32_t Index) {
+    F->cbElementType->setCurrentIndex(Index);
+    F->cbElementTypeChange();
+  }
+  std::vector<std::string> SaveAndDiff() {
+    EXPECT_TRUE(Model->SaveModel());
+    return ChangedLines(Saved, ReadText(Folder / "input.dat"));
+  }
+  TBFrc* Support() { return Named<TBFrc>(Model->BFrcs, "support"); }
+  TBFrcForm* ShowSupport() { return ShowPage<TBFrcForm>(Model->BFrcs, Support()); }
+  fs::path Folder;
+  std::string Saved;
+  std::unique_ptr<TVXSimpleObject> Model;
+  TWizardForm* Window = nullptr;
+  TDataForm* Page = nullptr;
+};
+
+// --- bipolar forces ------------------------------------------------------------
+
+TEST_F(ForceFormTest, TypeBoxHoldsElevenLawKindsThenTheNamedLists) {
+  TBFrcForm* F = ShowSupport();
+  ASSERT_EQ(F->LawKindCount, 11);
+  ASSERT_EQ(F->cbElementType->count(), 13);
+  EXPECT_EQ(F->cbElementType->itemText(11).toStdString(), "springs");
+  EXPECT_EQ(F->cbElementType->itemText(12).toStdString(), "hard");
+  EXPECT_EQ(F->cbElementType->currentIndex(), 0);
+  // Entry 12 binds the second list; a reference has no detail form.
+  SetSilentAnswer(mrYes);
+  Choose(F, 12);
+  EXPECT_EQ(Support()->Kind, ForceLaw::WFrc);
+  EXPECT_EQ(F->DetailForm, nullptr);
+  auto Changed = SaveAndDiff();
+  EXPECT_TRUE(AnyLineHas(Changed, "type=wfrc;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "wfrc=\"hard\";")) << ::testing::PrintToString(Changed);
+  // Read back, the force shows the same entry; entry 11 then binds the first.
+  Close();
+  Open();
+  F = ShowSupport();
+  EXPECT_EQ(F->cbElementType->currentIndex(), 12);
+  Choose(F, 11);
+  auto* H = dynamic_cast<THolder*>(Support()->Law.get());
+  ASSERT_NE(H, nullptr);
+  EXPECT_EQ(H->GetTarget(), Named<TWFrc>(Model->WFrcs, "springs"));
+  // A model without named lists offers exactly the eleven kinds.
+  while (Model->WFrcs.Count() > 0) Model->WFrcs.Remove(Model->WFrcs.Element(0));
+  F = ShowSupport();
+  EXPECT_EQ(F->cbElementType->count(), 11);
+}
+
+TEST_F(ForceFormTest, EachLawKindGetsItsDetailFormAndRoundTrips) {
+  struct TCase {
+    int32_t Kind;
+    std::function<bool(TDataForm*)> IsItsForm;
+  };
+  auto Is = [](auto* Probe) {
+    using T = std::remove_pointer_t<decltype(Probe)>;
+    return [](TDataForm* D) { return dynamic_cast<T*>(D) != nullptr; };
+  };
+  const TCase Cases[] = {
+      {1, Is((TBFrcFrictionForm*)nullptr)},
+      {2, Is((TBFrcElastFrictionForm*)nullptr)},
+      {3, Is((TBFrcElastFriction2Form*)nullptr)},
+      {4, Is((TBFrcElastPlastForm*)nullptr)},
+      {5, Is((TBFrcCurveForm*)nullptr)},
+      {6, Is((TBFrcPointsSymbForm*)nullptr)},
+      {7, Is((TBFrcExprForm*)nullptr)},
+      {8, Is((TbFrcExtForm*)nullptr)},
+      {9, Is((TBFrcListForm*)nullptr)},
+      {10, Is((TAutoCoplungForm*)nullptr)},
+      {0, Is((TBFrcLinForm*)nullptr)},
+  };
+  SetSilentAnswer(mrYes);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Kind);
+    TBFrcForm* F = ShowSupport();
+    Choose(F, C.Kind);
+    EXPECT_EQ(Support()->Kind, C.Kind);
+    ASSERT_NE(F->DetailForm, nullptr);
+    EXPECT_TRUE(C.IsItsForm(F->DetailForm));
+    EXPECT_EQ(F->DetailForm->CurrentData != nullptr || C.Kind == 9, true);
+    const auto Asked = TakeSilentMessages();
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0].Text, LoadString(720));
+    // An outside function needs its name to be read back.
+    if (auto* Ext = dynamic_cast<TbFrcExtForm*>(F->DetailForm)) {
+      Ext->edExprEnter(Ext->edIdentifier);
+      Ext->edIdentifier->setText("userforce");
+      Ext->edFunctionNameExit(Ext->edIdentifier);
+    }
+    ASSERT_TRUE(Model->SaveModel());
+    Close();
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(Support(), nullptr);
+    EXPECT_EQ(Support()->Kind, C.Kind);
+  }
+  // Back at the linear kind, the file is the one saved before (the
+  // default linear law aside, which has its own defaults).
+  auto Changed = SaveAndDiff();
+  EXPECT_FALSE(AnyLineHas(Changed, "with bfrc")) << ::testing::PrintToString(Changed);
+}
+
+TEST_F(ForceFormTest, RefusedTypeChangeAndCancelLeaveTheFileAsItWas) {
+  TBFrcForm* F = ShowSupport();
+  auto* Before = F->DetailForm;
+  SetSilentAnswer(mrCancel);
+  Choose(F, 7);
+  EXPECT_EQ(F->cbElementType->currentIndex(), 0);
+  EXPECT_EQ(Support()->Kind, 0);
+  EXPECT_EQ(F->DetailForm, Before);
+  SetSilentAnswer(mrNo);
+  Choose(F, 11);
+  EXPECT_EQ(Support()->Kind, 0);
+  EXPECT_EQ(TakeSilentMessages().size(), 2u);
+  EXPECT_FALSE(F->Modified);
+  ASSERT_TRUE(Model->SaveModel());
+  EXPECT_EQ(ReadText(Folder / "input.dat"), Saved);
+}
+
+TEST_F(ForceFormTest, PointEditsAndTheLawAreWrittenIntoTheForce) {
+  TBFrcForm* F = ShowSupport();
+  Type(F, F->edX2, "0.25*k");
+  Type(F, F->edZ1, "0.5");  // unchanged text: nothing stored
+  auto* Lin = dynamic_cast<TBFrcLinForm*>(F->DetailForm);
+  ASSERT_NE(Lin, nullptr);
+  Type(Lin, Lin->edC, "3*k");
+  EXPECT_TRUE(F->Modified);
+  const auto Changed = SaveAndDiff();
+  ASSERT_EQ(Changed.size(), 2u) << ::testing::PrintToString(Changed);
+  EXPECT_NE(Changed[0].find("ro2x=0.25*k;"), std::string::npos) << Changed[0];
+  EXPECT_NE(Changed[1].find("k=3*k;"), std::string::npos) << Changed[1];
+  // An invalid text keeps its text and writes nothing.
+  F->Modified = false;
+  Type(F, F->edY2, "2*(");
+  EXPECT_EQ(Support()->GetPointText(2, 2), "");
+  EXPECT_FALSE(F->Modified);
+}
+
+TEST_F(ForceFormTest, LengthIsTheDistanceOfTheAttachmentPointsInGlobalAxes) {
+  TBFrcForm* F = ShowSupport();
+  TBody* Block = BodyNamed("block");
+  ASSERT_NE(Block, nullptr);
+  ASSERT_EQ(Support()->Body1, Base0);
+  Type(F, F->edX2, "0.2");
+  Type(F, F->edY1, "-0.3");
+  // The global points from the bodies' placements: Base0 at the origin
+  // unturned, the block where its slide puts it.
+  auto Global = [](TBody* B, TVector3 P) {
+    TVector3 G = B->Position;
+    for (int i = 1; i <= 3; ++i)
+      for (int k = 1; k <= 3; ++k) G.Comp(i) += B->Rotation(i, k) * P.Comp(k);
+    return G;
+  };
+  const TVector3 P1 = Global(Base0, {0, -0.3, 0.5}), P2 = Global(Block, {0.2, 0, 0.1});
+  const double Hand = std::sqrt((P2.x - P1.x) * (P2.x - P1.x) + (P2.y - P1.y) * (P2.y - P1.y) +
+                                (P2.z - P1.z) * (P2.z - P1.z));
+  EXPECT_EQ(Text(F->lbLength), FormatGeneral(Hand, 6));
+  EXPECT_TRUE(F->lbLength->isVisibleTo(F));
+  // Without a second body there is no length.
+  Support()->SetBody2(nullptr);
+  F->SetModified(true);
+  EXPECT_EQ(Text(F->lbLength), LoadString(728));
+}
+
+TEST_F(ForceFormTest, ListKindGivesWayToTheCouplerForm) {
+  TBFrcForm* F = ShowSupport();
+  SetSilentAnswer(mrYes);
+  Choose(F, 9);
+  ASSERT_NE(dynamic_cast<TBFrcListForm*>(F->DetailForm), nullptr);
+  Choose(F, 10);
+  auto* A = dynamic_cast<TAutoCoplungForm*>(F->DetailForm);
+  ASSERT_NE(A, nullptr);
+  auto* Law = dynamic_cast<TBFrcAutoCoplung*>(Support()->Law.get());
+  ASSERT_NE(Law, nullptr);
+  EXPECT_EQ(Text(A->edCStiff), "1.34e6");
+  EXPECT_EQ(A->seNApparates->value(), 1);
+  ASSERT_TRUE(Model->SaveModel());
+  Saved = ReadText(Folder / "input.dat");
+  Type(A, A->edCStiff, "2e6");
+  A->seNApparatesChange(2);
+  EXPECT_EQ(Law->n, 2);
+  auto Changed = SaveAndDiff();
+  EXPECT_TRUE(AnyLineHas(Changed, "cstiff=2e6;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "n=2;")) << ::testing::PrintToString(Changed);
+  // Below 1 stores 1.
+  A->Modified = false;
+  A->seNApparatesChange(0.2);
+  EXPECT_EQ(Law->n, 1);
+  EXPECT_TRUE(A->Modified);
+  A->Modified = false;
+  A->seNApparatesChange(-3);
+  EXPECT_FALSE(A->Modified);
+  EXPECT_EQ(Law->n, 1);
+}
+
+// --- generalized forces ----------------------------------------------------------
+
+TEST_F(ForceFormTest, GeneralizedForceEditsItsVectorsAndReferenceBody) {
+  auto* Push = Named<TAFrc>(Model->AFrcs, "push");
+  ASSERT_NE(Push, nullptr);
+  auto* F = ShowPage<TAFrcForm>(Model->AFrcs, Push);
+  EXPECT_TRUE(F->ceBodyRef->isVisibleTo(F));
+  EXPECT_EQ(Text(F->ceBodyRef), "Base0");
+  EXPECT_EQ(Text(F->edFZ), "0.5*k");
+  EXPECT_TRUE(F->edX1->isHidden());
+  Type(F, F->edMY, "2*k");
+  Type(F, F->edZ2, "0.05");
+  Type(F, F->edFX, "sin(");  // refused
+  EXPECT_TRUE(F->SelectBody(3, BodyNamed("arm")));
+  EXPECT_EQ(Text(F->ceBodyRef), "arm");
+  EXPECT_FALSE(F->SelectBody(3, BodyNamed("arm")));  // the same body again
+  const auto Changed = SaveAndDiff();
+  EXPECT_TRUE(AnyLineHas(Changed, "bdref=\"arm\";")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "ty=2*k;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "ro2z=0.05;")) << ::testing::PrintToString(Changed);
+  EXPECT_FALSE(AnyLineHas(Changed, "sin(")) << ::testing::PrintToString(Changed);
+  // Without a reference body the field names none with "(Ref)".
+  Push->SetRefBody(nullptr);
+  F->LoadQuietly(Push);
+  EXPECT_EQ(Text(F->ceBodyRef), FormatText(LoadString(334), {"(Ref)"}));
+  // Body 2 the outside body: both captions name body 1.
+  Push->SetBody2(External);
+  F->ShowBodyLabels();
+  EXPECT_TRUE(F->GroupBox1->title().endsWith("block")) << F->GroupBox1->title().toStdString();
+  EXPECT_TRUE(F->GroupBox2->title().endsWith("block")) << F->GroupBox2->title().toStdString();
+  // An empty list hides the reference body.
+  TElementList Empty;
+  F->SetElementList(&Empty);
+  EXPECT_FALSE(F->ceBodyRef->isVisibleTo(F));
+  F->SetElementList(&Model->AFrcs);
+  EXPECT_TRUE(F->ceBodyRef->isVisibleTo(F));
+}
+
+TEST_F(ForceFormTest, PickedPointTakesItsTextsOrAsksForNumbers) {
+  auto* Push = Named<TAFrc>(Model->AFrcs, "push");
+  TBody* Arm = BodyNamed("arm");
+  auto* F = ShowPage<TAFrcForm>(Model->AFrcs, Push);
+  ASSERT_TRUE(F->SelectBody(1, Arm));
+  auto* P = new TVX3DPoint(Arm);
+  Arm->ContactPoints.Add(P);
+  P->SetCoordText(1, "2*k+0.5");
+  P->SetCoordText(2, "k*k");
+  P->SetCoordText(3, "1");
+  F->ElementPicked(P);
+  EXPECT_TRUE(F->miPoint->isVisible());
+  F->puPointClick(3);
+  EXPECT_TRUE(TakeSilentMessages().empty());
+  EXPECT_EQ(Text(F->edX2), "2*k+0.5");
+  EXPECT_EQ(Text(F->edY2), "k*k");
+  EXPECT_EQ(Push->GetPointText(2, 3), "1");
+  // A function call is no constant here: Cancel keeps the texts, Yes takes
+  // the values.
+  P->SetCoordText(1, "sin(0.5)");
+  SetSilentAnswer(mrCancel);
+  F->ElementPicked(P);
+  F->puPointClick(3);
+  auto Asked = TakeSilentMessages();
+  ASSERT_EQ(Asked.size(), 1u) << ::testing::PrintToString(Asked.size() > 1 ? Asked[0].Text : "");
+  EXPECT_EQ(Asked[0].Text, FormatText(LoadString(870), {"sin(0.5)"}));
+  EXPECT_EQ(Push->GetPointText(2, 1), "2*k+0.5");
+  SetSilentAnswer(mrYes);
+  F->ElementPicked(P);
+  F->puPointClick(3);
+  TakeSilentMessages();
+  EXPECT_EQ(Push->GetPointText(2, 1), FormatGeneral(std::sin(0.5), 6));
+  // The bipolar force's fields take any constant expression as it is.
+  auto* B = ShowSupport();
+  ASSERT_TRUE(B->SelectBody(1, Arm));
+  B->ElementPicked(P);
+  B->puPointClick(3);
+  EXPECT_TRUE(TakeSilentMessages().empty());
+  EXPECT_EQ(Text(B->edX2), "sin(0.5)");
+}
+
+// --- linear forces -----------------------------------------------------------------
+
+class LinearForceFormTest : public ForceFormTest {
+ protected:
+  void SetUp() override {
+    ForceFormTest::SetUp();
+    Bushing = Named<TLFrc>(Model->LFrcs, "bushing");
+    ASSERT_NE(Bushing, nullptr);
+    Form = ShowPage<TLFrcForm>(Model->LFrcs, Bushing);
+  }
+  TLFrc* Bushing = nullptr;
+  TLFrcForm* Form = nullptr;
+};
+
+TEST_F(LinearForceFormTest, MatrixCellsAreStoredAndCancelRestoresEveryCell) {
+  EXPECT_EQ(Text(Form->ceMatrix), LoadString(722));
+  // OK keeps the cells typed.
+  Form->OnMatrixForm = [this](TMatrixForm* M) {
+    EXPECT_FALSE(M->Second);
+    Type(M, M->EditByTag[0], "1e5");
+    Type(M, M->EditByTag[6 * 5 + 5], "k");
+    M->btnOKClick();
+  };
+  Form->ceMatrixButtonClick(2);  // not bilinear: the first matrix
+  EXPECT_EQ(Text(Form->ceMatrix), LoadString(725));
+  auto Changed = SaveAndDiff();
+  EXPECT_TRUE(AnyLineHas(Changed, "c11=1e5;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "c66=k;")) << ::testing::PrintToString(Changed);
+  Saved = ReadText(Folder / "input.dat");
+  // Cancel and the close box put every cell back; the model stays changed.
+  for (bool CloseBox : {false, true}) {
+    Model->SetChanged(false);
+    Form->OnMatrixForm = [this, CloseBox](TMatrixForm* M) {
+      Type(M, M->EditByTag[0], "7");
+      Type(M, M->EditByTag[13], "2*k");
+      EXPECT_EQ(Bushing->C[2][1], "2*k");  // stored at once
+      if (CloseBox)
+        M->close();
+      else
+        M->btnCancelClick();
+      EXPECT_EQ(M->ModalResult, mrCancel);
+    };
+    Form->ceMatrixButtonClick(1);
+    EXPECT_EQ(Bushing->C[0][0], "1e5");
+    EXPECT_EQ(Bushing->C[2][1], "");
+    EXPECT_TRUE(Model->IsChanged);
+  }
+  ASSERT_TRUE(Model->SaveModel());
+  EXPECT_EQ(ReadText(Folder / "input.dat"), Saved);
+}
+
+TEST_F(LinearForceFormTest, BilinearSetEditsItsSecondMatrixAndHeight) {
+  EXPECT_FALSE(Form->PanelForBilinear->isVisibleTo(Form));
+  Form->gbBilinearClick(1);
+  EXPECT_TRUE(Bushing->Bilinear);
+  EXPECT_TRUE(Form->PanelForBilinear->isVisibleTo(Form));
+  Form->OnMatrixForm = [this](TMatrixForm* M) {
+    EXPECT_TRUE(M->Second);
+    Type(M, M->EditByTag[2 * 6 + 2], "5e4");
+    M->btnOKClick();
+  };
+  Form->ceMatrixButtonClick(2);
+  EXPECT_EQ(Text(Form->ceMatrix2), LoadString(725));
+  Type(Form, Form->edHeightDifference, "0.02");
+  const auto Changed = SaveAndDiff();
+  EXPECT_TRUE(AnyLineHas(Changed, "b33=5e4;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "dheight=0.02;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "bilinear=true;")) << ::testing::PrintToString(Changed);
+}
+
+TEST_F(LinearForceFormTest, PreloadFrameAndDissipativeSwitch) {
+  EXPECT_EQ(Text(Form->edFZ), "-k");
+  EXPECT_EQ(Text(Form->edZ21), "0.5");
+  EXPECT_EQ(Text(Form->lbMatrix), LoadString(665));
+  Type(Form, Form->edFX, "0.1");
+  Form->cbRot[1]->setCurrentIndex(2);
+  Form->cbRot1Change(1);
+  Form->seAngle[1]->setValue(30);
+  Form->seAngle[1]->setFocus();
+  Form->SpinEditExit(Form->seAngle[1]);
+  EXPECT_EQ(Bushing->GetAxis(2), 3);
+  EXPECT_EQ(Bushing->GetAngle(2), 30);
+  auto Changed = SaveAndDiff();
+  EXPECT_TRUE(AnyLineHas(Changed, "fx=0.1;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "axis2=3;")) << ::testing::PrintToString(Changed);
+  Saved = ReadText(Folder / "input.dat");
+  // A refused switch keeps everything.
+  SetSilentAnswer(mrCancel);
+  Choose(Form, 1);
+  EXPECT_EQ(Bushing->Kind, 0);
+  ASSERT_TRUE(Model->SaveModel());
+  EXPECT_EQ(ReadText(Folder / "input.dat"), Saved);
+  // Dissipative empties fx, fy, fz in the form and the element.
+  SetSilentAnswer(mrYes);
+  Choose(Form, 1);
+  EXPECT_EQ(Bushing->Kind, 1);
+  EXPECT_EQ(Text(Form->edFZ), "");
+  EXPECT_EQ(Bushing->ForceText[2], "");
+  EXPECT_FALSE(Form->gbStatFrc->isVisibleTo(Form));
+  EXPECT_FALSE(Form->PanelForOrientation->isVisibleTo(Form));
+  EXPECT_EQ(Text(Form->lbMatrix), LoadString(666));
+  Changed = SaveAndDiff();
+  EXPECT_TRUE(AnyLineHas(Changed, "type=diss;")) << ::testing::PrintToString(Changed);
+  EXPECT_FALSE(AnyLineHas(Changed, "fz=")) << ::testing::PrintToString(Changed);
+}
+
+TEST_F(LinearForceFormTest, SecondPointIsCarriedIntoTheFrameOfBody2) {
+  TBody* Block = BodyNamed("block");
+  TBody* Arm = BodyNamed("arm");
+  Type(Form, Form->edX21, "1");
+  // Block at (1, 0, 0) unturned, arm at (0, 0, 2) turned 90 degrees about z.
+  Block->Position = {1, 0, 0};
+  Block->Rotation = TMatrix3{};
+  for (int i = 1; i <= 3; ++i) Block->Rotation(i, i) = 1;
+  Arm->Position = {0, 0, 2};
+  Arm->Rotation = TMatrix3{};
+  Arm->Rotation(1, 2) = -1;
+  Arm->Rotation(2, 1) = 1;
+  Arm->Rotation(3, 3) = 1;
+  // ro2 = (1, 0, 0.5) in the block: global (2, 0, 0.5); relative to the arm
+  // (2, 0, -1.5), in its axes Rz(90)^T (2, 0, -1.5) = (0, -2, -1.5).
+  Form->btnCompute2BodyClick();
+  EXPECT_EQ(Text(Form->edX2), "0");
+  EXPECT_EQ(Text(Form->edY2), "-2");
+  EXPECT_EQ(Text(Form->edZ2), "-1.5");
+  EXPECT_EQ(Bushing->GetPointText(2, 2), "-2");
+}
