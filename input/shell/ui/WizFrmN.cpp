@@ -17,6 +17,7 @@
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/ObjPFrm.h"
+#include "input/forms/ui/SFrcForm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/shell/ui/dmInput.h"
@@ -109,7 +110,7 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   PageFormClasses[6] = [](TWizardForm* W) { return new TLFrcForm(W); };
   PageFormClasses[7] = [](TWizardForm* W) { return MakeListPage(W, "cFrc", nullptr); };
   PageFormClasses[8] = [](TWizardForm* W) { return new TAFrcForm(W); };
-  PageFormClasses[9] = [](TWizardForm* W) { return MakeListPage(W, "sFrc", nullptr); };
+  PageFormClasses[9] = [](TWizardForm* W) { return new TsFrcForm(W); };
   PageFormClasses[12] = [](TWizardForm* W) { return new TProtocolForm(W); };
   // 4.
   M->OnSizeChanged = [this](double Size) { SetSceneSize(Size); };

@@ -7,12 +7,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTabWidget>
 
 #include <cmath>
 #include <filesystem>
@@ -24,21 +26,26 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "graphics3d/elements/GraphicElement.h"
 #include "input/forms/ui/BFLFrm.h"
 #include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BFrcLawFrms.h"
 #include "input/forms/ui/BFrcPt.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/LFrcForm.h"
+#include "input/forms/ui/SFrcForm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/forms/ui/tests/FormRoundTrip.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
+#include "model/CamSpring.h"
 #include "model/ForceLawLists.h"
+#include "model/GraphicObject.h"
 #include "model/LinearForces.h"
 #include "model/ModelServices.h"
 #include "model/Points.h"
+#include "model/SpecialForces.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -531,4 +538,218 @@ TEST_F(LinearForceFormTest, SecondPointIsCarriedIntoTheFrameOfBody2) {
   EXPECT_EQ(Text(Form->edY2), "-2");
   EXPECT_EQ(Text(Form->edZ2), "-1.5");
   EXPECT_EQ(Bushing->GetPointText(2, 2), "-2");
+}
+
+// --- special forces ------------------------------------------------------------------
+
+class SpecialForceFormTest : public ForceFormTest {
+ protected:
+  // A new special force of Type between body 1 and body 2, shown on the page.
+  TsFrcForm* NewForce(int32_t Type, const std::string& B1, const std::string& B2) {
+    auto* F = new TSpecialFrc(Model.get());
+    F->SetName("sf" + std::to_string(Model->SFrcs.Count() + 1));
+    Model->SFrcs.Add(F);
+    F->SetBody1(B1 == "Base0" ? Base0 : BodyNamed(B1));
+    F->SetBody2(B2 == "External" ? External : BodyNamed(B2));
+    F->SetKind(Type);
+    Force = F;
+    return ShowPage<TsFrcForm>(Model->SFrcs, F);
+  }
+  // Saves and reads the model again, then shows the force named Name.
+  TsFrcForm* Reread(const std::string& Name) {
+    EXPECT_TRUE(Model->SaveModel());
+    Close();
+    Open();
+    Force = Named<TSpecialFrc>(Model->SFrcs, Name);
+    EXPECT_NE(Force, nullptr);
+    return Force != nullptr ? ShowPage<TsFrcForm>(Model->SFrcs, Force) : nullptr;
+  }
+  TSpecialFrc* Force = nullptr;
+};
+
+TEST_F(SpecialForceFormTest, NewForceChoosesItsTypeAndBodyLists) {
+  auto* F = ShowPage<TsFrcForm>(Model->SFrcs, Model->SFrcs.Element(0));
+  F->btnAddClick();
+  auto* New = dynamic_cast<TSpecialFrc*>(F->CurrentData);
+  ASSERT_NE(New, nullptr);
+  EXPECT_EQ(New->Kind, -1);
+  EXPECT_FALSE(F->ceBody1->isEnabled());
+  EXPECT_FALSE(F->cbElementGO->isEnabled());
+  EXPECT_EQ(F->DetailForm, nullptr);
+  // The first type needs no question; a gear offers no outside body.
+  Choose(F, SpecialForceType::Gear);
+  EXPECT_TRUE(TakeSilentMessages().empty());
+  EXPECT_TRUE(F->ceBody1->isEnabled());
+  ASSERT_NE(dynamic_cast<TGearForm*>(F->DetailForm), nullptr);
+  for (const auto& [Name, Body] : F->BodyList2) EXPECT_NE(Body, External) << Name;
+  SetSilentAnswer(mrYes);
+  Choose(F, SpecialForceType::Cam);
+  ASSERT_NE(dynamic_cast<TCamForm*>(F->DetailForm), nullptr);
+  ASSERT_GE(F->BodyList2.size(), 2u);
+  EXPECT_EQ(F->BodyList2[1].first, "External");
+  Choose(F, SpecialForceType::Spring);
+  EXPECT_TRUE(F->cbElementGO->isEnabled());
+  // A refused change keeps the type and the file.
+  ASSERT_TRUE(Model->SaveModel());
+  Saved = ReadText(Folder / "input.dat");
+  SetSilentAnswer(mrCancel);
+  Choose(F, SpecialForceType::Gear);
+  EXPECT_EQ(New->Kind, SpecialForceType::Spring);
+  EXPECT_EQ(F->cbElementType->currentIndex(), SpecialForceType::Spring);
+  ASSERT_TRUE(Model->SaveModel());
+  EXPECT_EQ(ReadText(Folder / "input.dat"), Saved);
+}
+
+TEST_F(SpecialForceFormTest, GearAxisPresetAndRatio) {
+  auto* F = NewForce(SpecialForceType::Gear, "block", "arm");
+  auto* G = dynamic_cast<TGearForm*>(F->DetailForm);
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(Text(G->lbBody1), "block");
+  EXPECT_EQ(G->cbVector1->currentIndex(), 1);  // (1, 0, 0) is the X axis
+  G->cbVector1->setCurrentIndex(2);
+  G->cbVector1Change(G->cbVector1);
+  auto* Gear = G->Gear();
+  EXPECT_EQ(Gear->E1.x, 0);
+  EXPECT_EQ(Gear->E1.y, 1);
+  EXPECT_EQ(Gear->E1.z, 0);
+  EXPECT_EQ(G->cbVector1->currentIndex(), 2);
+  EXPECT_EQ(Text(G->edEY1), "1");
+  // A component typed by hand makes the axis a user vector.
+  G->edExprEnter(G->edEZ2);
+  G->edEZ2->setText("0.5");
+  G->edNumericExprExit(G->edEZ2);
+  EXPECT_EQ(Gear->E2.z, 0.5);
+  Type(G, G->edI, "2.5");
+  F = Reread(Force->GetName());
+  G = dynamic_cast<TGearForm*>(F->DetailForm);
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(G->cbVector1->currentIndex(), 2);
+  EXPECT_EQ(G->cbVector2->currentIndex(), 0);
+  EXPECT_EQ(Text(G->edI), "2.5");
+}
+
+TEST_F(SpecialForceFormTest, AxleFrictionSwitchedTo3DLosesItsClearance) {
+  auto* F = NewForce(SpecialForceType::ComboFriction, "block", "arm");
+  auto* D = dynamic_cast<TComboFriction*>(Force->Data.get());
+  D->Flat = true;
+  D->Clearance = true;
+  F->LoadQuietly(Force);
+  auto* C = dynamic_cast<TComboFrictionForm*>(F->DetailForm);
+  ASSERT_NE(C, nullptr);
+  EXPECT_TRUE(C->Pages->isTabVisible(C->Pages->indexOf(C->tsClearance)));
+  EXPECT_EQ(Text(C->edX3), Text(C->edEX2));  // both groups show ef
+  C->chk3D->setChecked(true);
+  C->CheckBoxClick(C->chk3D);
+  EXPECT_FALSE(D->Flat);
+  EXPECT_FALSE(D->Clearance);
+  EXPECT_FALSE(C->Pages->isTabVisible(C->Pages->indexOf(C->tsClearance)));
+  // e x ef of (0,0,1) and (0,1,0) is (-1, 0, 0).
+  EXPECT_EQ(Text(C->edEX3), "-1");
+  // The axial force law comes from the shared law forms.
+  C->cbElementType->setCurrentIndex(1);
+  C->cbElementTypeChange();
+  EXPECT_NE(C->FrictionForm, nullptr);
+  EXPECT_EQ(D->GetFrictionLawType(), ForceLaw::Linear);
+  auto Changed = SaveAndDiff();
+  EXPECT_TRUE(AnyLineHas(Changed, "with axlefrc;")) << ::testing::PrintToString(Changed);
+  EXPECT_FALSE(AnyLineHas(Changed, "clearance=true")) << ::testing::PrintToString(Changed);
+}
+
+TEST_F(SpecialForceFormTest, CamOffersTheProfilesOfBody1OrWarns) {
+  TBody* Block = BodyNamed("block");
+  ASSERT_GE(Block->GraphicIndex, 0);
+  TInpGraphicObject* Go = Model->GraphicObjects.Object(Block->GraphicIndex);
+  int32_t Profiles = 0;
+  for (const auto& E : Go->Elements) Profiles += E->HasSectionProfile() ? 1 : 0;
+  while (Profiles < 2) {
+    Go->AddElement(gekBar);
+    ++Profiles;
+  }
+  auto* F = NewForce(SpecialForceType::Cam, "block", "arm");
+  auto* C = dynamic_cast<TCamForm*>(F->DetailForm);
+  ASSERT_NE(C, nullptr);
+  ASSERT_EQ(C->cbCamProfile->count(), 2);
+  EXPECT_EQ(C->cbCamProfile->itemText(0).toStdString(), "Profile1");
+  EXPECT_EQ(C->cbCamProfile->itemText(1).toStdString(), "Profile2");
+  C->cbCamProfile->setCurrentIndex(1);
+  C->cbCamProfileChange();
+  EXPECT_EQ(C->Cam()->GetProfileIndex(), 1);
+  TakeSilentMessages();
+  // A body 1 without a picture: warning 733 and no profile.
+  TBody* Arm = BodyNamed("arm");
+  Arm->SetGraphicIndex(-1);
+  ASSERT_TRUE(F->SelectBody(0, Arm));
+  F->ShowBodyLabels();
+  const auto Shown = TakeSilentMessages();
+  ASSERT_FALSE(Shown.empty());
+  EXPECT_EQ(Shown.back().Text, FormatText(LoadString(733), {"arm"}));
+  EXPECT_EQ(C->cbCamProfile->currentIndex(), -1);
+  EXPECT_EQ(C->Cam()->ProfileElement, nullptr);
+  // The follower kind: a plane shows its normal, a roller its radius.
+  C->cbElementType->setCurrentIndex(CamContact::Plane);
+  C->cbElementTypeChange();
+  EXPECT_TRUE(C->PanelForNormal->isVisibleTo(C->PanelData));
+  EXPECT_FALSE(C->PanelForRoller->isVisibleTo(C->PanelData));
+  EXPECT_TRUE(C->edF->isEnabled());
+}
+
+TEST_F(SpecialForceFormTest, SpringWithWireStiffnessShowsTheComputedRates) {
+  auto* Coil = Named<TSpecialFrc>(Model->SFrcs, "coil");
+  ASSERT_NE(Coil, nullptr);
+  auto* F = ShowPage<TsFrcForm>(Model->SFrcs, Coil);
+  auto* S = dynamic_cast<TSpringForm*>(F->DetailForm);
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(Text(S->edHeight), "1");
+  EXPECT_FALSE(S->edCX->isReadOnly());
+  S->CheckBox1->setChecked(true);
+  S->CheckBox1Click();
+  auto* Sp = S->Spring();
+  EXPECT_TRUE(Sp->BarStiff);
+  EXPECT_TRUE(S->edCX->isReadOnly());
+  EXPECT_TRUE(S->edCPhi->isReadOnly());
+  EXPECT_TRUE(S->PanelForBar->isVisibleTo(S->PanelData));
+  // The rates of the default wire from the rate formula.
+  const TSpringRates R = SpringBarRates(2e11, 0.3, 0.05, 10, 0.15, 1, 0, 0);
+  EXPECT_GT(R.cl, 0);
+  EXPECT_EQ(Text(S->edCZ), FormatGeneral(R.cl, 5));
+  Type(S, S->edN, "12");
+  const TSpringRates R12 = SpringBarRates(2e11, 0.3, 0.05, 12, 0.15, 1, 0, 0);
+  EXPECT_EQ(Text(S->edCZ), FormatGeneral(R12.cl, 5));
+  const auto Changed = SaveAndDiff();
+  EXPECT_TRUE(AnyLineHas(Changed, "barstiff=true;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "NumOfCoil=12;")) << ::testing::PrintToString(Changed);
+}
+
+TEST_F(SpecialForceFormTest, TypesWithoutAFormKeepTheirDataAndAreNamed) {
+  // A tire force and an axle law that refers to a named list, read from the file.
+  auto* F = NewForce(SpecialForceType::Tire, "block", "Base0");
+  auto* T = dynamic_cast<TTireForce*>(Force->Data.get());
+  ASSERT_NE(T, nullptr);
+  T->SetPointText(3, "0.4");
+  auto* C = NewForce(SpecialForceType::ComboFriction, "block", "arm");
+  (void)C;
+  auto* D = dynamic_cast<TComboFriction*>(Force->Data.get());
+  D->SetFrictionLawType(ForceLaw::WFrc);
+  auto* H = dynamic_cast<THolder*>(D->FrictionLaw.get());
+  ASSERT_NE(H, nullptr);
+  H->TargetKind = ElementKind::ForceLawLists;
+  H->SetTarget(Named<TWFrc>(Model->WFrcs, "hard"));
+  const std::string Combo = Force->GetName(), Tire = Model->SFrcs.Element(1)->GetName();
+  ASSERT_TRUE(Model->SaveModel());
+  Saved = ReadText(Folder / "input.dat");
+  ASSERT_NE(Saved.find("type=tire"), std::string::npos);
+  ASSERT_NE(Saved.find("frctype=wfrc"), std::string::npos);
+  F = Reread(Tire);
+  EXPECT_EQ(F->DetailForm, nullptr);
+  EXPECT_TRUE(F->lbNoForm->isVisibleTo(F->PanelData));
+  EXPECT_NE(Text(F->lbNoForm).find("tire"), std::string::npos);
+  EXPECT_EQ(F->cbElementType->currentIndex(), SpecialForceType::Tire);
+  F = Reread(Combo);
+  auto* Form = dynamic_cast<TComboFrictionForm*>(F->DetailForm);
+  ASSERT_NE(Form, nullptr);
+  EXPECT_EQ(Form->FrictionForm, nullptr);
+  EXPECT_NE(Text(Form->lbFrcNoForm).find("wfrc"), std::string::npos);
+  EXPECT_EQ(Form->cbElementType->currentIndex(), 12);
+  ASSERT_TRUE(Model->SaveModel());
+  EXPECT_EQ(ReadText(Folder / "input.dat"), Saved);
 }
