@@ -753,3 +753,25 @@ TEST_F(SpecialForceFormTest, TypesWithoutAFormKeepTheirDataAndAreNamed) {
   ASSERT_TRUE(Model->SaveModel());
   EXPECT_EQ(ReadText(Folder / "input.dat"), Saved);
 }
+
+TEST_F(SpecialForceFormTest, ForcePagesRendersForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
+  fs::create_directories(Out);
+  auto Shoot = [&](TDataForm* F, const char* Name, int H) {
+    F->setWindowFlag(Qt::Window, true);
+    F->resize(420, H);
+    F->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(F->grab().save(QString::fromStdString((Out / Name).string())));
+    F->hide();
+  };
+  Shoot(ShowSupport(), "vxinput_force_bipolar.png", 520);
+  Shoot(ShowPage<TLFrcForm>(Model->LFrcs, Model->LFrcs.Element(0)), "vxinput_force_linear.png",
+        560);
+  Shoot(ShowPage<TAFrcForm>(Model->AFrcs, Model->AFrcs.Element(0)), "vxinput_force_general.png",
+        360);
+  Shoot(ShowPage<TsFrcForm>(Model->SFrcs, Model->SFrcs.Element(0)), "vxinput_force_spring.png",
+        760);
+  Shoot(NewForce(SpecialForceType::Gear, "block", "arm"), "vxinput_force_gear.png", 560);
+}
