@@ -1,0 +1,151 @@
+// The optimisation project on the generated spring-mass model: the
+// stiffness that makes the block oscillate at 2 Hz, found by a search over
+// batch runs of the task's model evaluated through the hierarchy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numbers>
+
+#include "elementbase/MessageLog.h"
+#include "optimisation/project/OptimumCalculation.h"
+#include "optimisation/project/TaskRun.h"
+#include "optimisation/project/tests/SpringMassTask.h"
+#include "sim/binding/MainObject.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OptimumRuns : public SpringMassTask {
+ protected:
+  fs::path Project;
+
+  void SetUp() override {
+    SpringMassTask::SetUp();
+    ASSERT_FALSE(Library(false).empty());
+    Project = Temp.Path / "opt";
+    MakeTask(Project / "task", false);
+  }
+  void TearDown() override {
+    MainObject.CloseModel();
+    SpringMassTask::TearDown();
+  }
+
+  // A saved project over k from 200, accuracy 0.1, bounds 50..500; the
+  // criterion -(f - 2)^2.
+  void MakeProject() {
+    TOptimumCalculation P;
+    P.SetProjectFolder(Project);
+    P.TaskName = "task";
+    P.PrepareHierarchy();
+    ASSERT_TRUE(OpenTaskModel(P.TaskFolder()));
+    ASSERT_TRUE(ReadTaskFiles(P.TaskFolder(), P.TaskName));
+    ASSERT_TRUE(P.Variables.LoadFromFile(P.TaskFile(".var").string()));
+    TOptimumParameter* K = P.Parameters.Add();
+    K->Name = RootModelName() + ".k";
+    K->StartValue = 200;
+    K->Accuracy = 0.1;
+    K->Restriction = {false, 50, false, 500};
+    OneCriterion(P.Hierarchy, P.Variables, "FreqError2Hz", true);
+    std::string Why;
+    ASSERT_TRUE(P.CheckCriterion(Why)) << Why;
+    ASSERT_TRUE(P.SaveProject());
+  }
+
+  int32_t ProtocolCount(const TOptimumCalculation& P, int32_t Text) const {
+    return int32_t(
+        std::count_if(P.Protocol.Lines.begin(), P.Protocol.Lines.end(),
+                      [&](const std::string& L) { return L.starts_with(LoadString(Text)); }));
+  }
+};
+
+TEST_F(OptimumRuns, PowellFindsTheStiffnessOfTwoHertz) {
+  MakeProject();
+  const TStrings Files = {"optimum.opt",  "optimum.ahp",   "optimum.mvt",   "task/task.par",
+                          "task/task.xv", "task/task.fin", "task/task.var", "task/task.icf"};
+  std::vector<std::string> Saved;
+  for (const auto& F : Files) Saved.push_back(ReadAll(Project / F));
+
+  TOptimumCalculation P;
+  ASSERT_TRUE(P.OpenProject(Project));
+  ASSERT_EQ(P.Parameters.Count(), 1);
+  // Opened and saved again, every file stays as it was.
+  ASSERT_TRUE(P.SaveProject());
+  for (size_t i = 0; i < Files.size(); ++i)
+    EXPECT_EQ(ReadAll(Project / Files[i]), Saved[i]) << Files[i];
+
+  std::vector<std::pair<double, double>> Evaluated;
+  P.OnEvaluated = [&](const TOptDoubleArray& X, double V) { Evaluated.emplace_back(X[0], V); };
+  P.MethodChoice = 3;
+  MessageLog->clear();
+  ASSERT_TRUE(P.Start());
+  ASSERT_NE(P.Method, nullptr);
+  EXPECT_FALSE(P.Method->Stopped);
+  const double Best = P.Method->BestPoint()[0];
+  const double K = 1.5 * std::pow(2 * std::numbers::pi * 2, 2);
+  EXPECT_NEAR(Best, K, 0.005 * K);
+  // Each value is -(f - 2)^2 of the run at that stiffness: f = sqrt(k/m)/2pi.
+  ASSERT_GE(Evaluated.size(), 3u);
+  for (const auto& [k, V] : Evaluated) {
+    const double F = std::sqrt(k / 1.5) / (2 * std::numbers::pi);
+    EXPECT_NEAR(V, -(F - 2) * (F - 2), 2e-3 + 0.01 * (F - 2) * (F - 2)) << k;
+  }
+  EXPECT_EQ(P.Method->EvaluationCount, int32_t(Evaluated.size()));
+  EXPECT_EQ(ProtocolCount(P, 20322), P.Method->EvaluationCount);
+  const std::string R = P.ResultText();
+  EXPECT_NE(R.find(FormatText(LoadString(20323), {std::to_string(P.Method->EvaluationCount)})),
+            std::string::npos)
+      << R;
+  EXPECT_NE(R.find("  " + P.Parameters.Parameter(0).Name + " = " + OptNumberText(Best)),
+            std::string::npos)
+      << R;
+  EXPECT_EQ(P.Protocol.Lines.back(), R);
+  // The runs logged into the project's list, not the program's.
+  EXPECT_EQ(BatchMode, 1);
+}
+
+TEST_F(OptimumRuns, FailedPointsScoreTheWorstValue) {
+  MakeProject();
+  TOptimumCalculation P;
+  ASSERT_TRUE(P.OpenProject(Project));
+  P.RewriteResultFile = false;
+  double V = 0;
+  // A good point records to 0.tgr, and the hierarchy reads that file.
+  P.Evaluate({236.87}, V);
+  EXPECT_NEAR(V, 0, 1e-3);
+  EXPECT_TRUE(fs::exists(Project / "task" / "0.sgr"));
+  P.Evaluate({150}, V);
+  EXPECT_TRUE(fs::exists(Project / "task" / "1.sgr"));
+  const double F = std::sqrt(150 / 1.5) / (2 * std::numbers::pi);
+  EXPECT_NEAR(V, -(F - 2) * (F - 2), 2e-3);
+  // A stiffness that is no number: the run fails with a non-zero code.
+  P.Evaluate({std::nan("")}, V);
+  EXPECT_EQ(V, WorstCriterionValue);
+  EXPECT_EQ(P.Protocol.Lines.back().substr(0, 10), LoadString(20318).substr(0, 10));
+  // An identifier the model lacks: the point is not run.
+  P.Parameters.Parameter(0).Name = RootModelName() + ".nosuch";
+  const size_t Runs = P.Protocol.Lines.size();
+  P.Evaluate({200}, V);
+  EXPECT_EQ(V, WorstCriterionValue);
+  EXPECT_FALSE(fs::exists(Project / "task" / "3.sgr"));
+  bool Named = false;
+  for (size_t i = Runs; i < P.Protocol.Lines.size(); ++i)
+    Named = Named || P.Protocol.Lines[i].find(".nosuch") != std::string::npos;
+  EXPECT_TRUE(Named);
+}
+
+TEST_F(OptimumRuns, StopEndsTheSearch) {
+  MakeProject();
+  TOptimumCalculation P;
+  ASSERT_TRUE(P.OpenProject(Project));
+  P.MethodChoice = 0;
+  int32_t Count = 0;
+  P.OnEvaluated = [&](const TOptDoubleArray&, double) {
+    if (++Count == 2) P.Stop();
+  };
+  ASSERT_TRUE(P.Start());
+  EXPECT_EQ(Count, 2);
+  EXPECT_EQ(P.Protocol.Lines.back(), LoadString(20327));
+}
+
+}  // namespace
