@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "elementbase/MessageLog.h"
+#include "modellib/CommonData.h"
 #include "optimisation/project/OptimumCalculation.h"
 #include "optimisation/project/TaskRun.h"
 #include "optimisation/project/tests/SpringMassTask.h"
@@ -139,12 +140,17 @@ TEST_F(OptimumRuns, StopEndsTheSearch) {
   TOptimumCalculation P;
   ASSERT_TRUE(P.OpenProject(Project));
   P.MethodChoice = 0;
+  // The model library's stop request reaches the program's project.
+  InstallOptimumProjectStop();
+  OptimumProject = &P;
   int32_t Count = 0;
   P.OnEvaluated = [&](const TOptDoubleArray&, double) {
-    if (++Count == 2) P.Stop();
+    if (++Count == 2) reinterpret_cast<void (*)()>(CommonData.Slots[slotStopOptimizationService])();
   };
   ASSERT_TRUE(P.Start());
+  OptimumProject = nullptr;
   EXPECT_EQ(Count, 2);
+  EXPECT_TRUE(P.StopRequested);
   EXPECT_EQ(P.Protocol.Lines.back(), LoadString(20327));
 }
 
