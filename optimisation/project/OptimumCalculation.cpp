@@ -208,7 +208,7 @@ bool TOptimumCalculation::OpenProject(const fs::path& Folder) {
   bool Ok = true;
   if (fs::exists(ProjectFolder / "optimum.mvt", Ec))
     Ok = Template.LoadFromFile(ProjectFolder / "optimum.mvt");
-  Template.CollectExperiments();
+  UpdateExperiments();
   if (Ok && fs::exists(ProjectFolder / "optimum.ahp", Ec)) {
     try {
       Ok = Hierarchy.LoadFromFile((ProjectFolder / "optimum.ahp").string());
@@ -284,6 +284,12 @@ bool TOptimumCalculation::CheckCriterion(std::string& Message) {
   return true;
 }
 
+void TOptimumCalculation::UpdateExperiments() {
+  if (!Template.TreeUpToDate || (Template.Root.Children.empty() && Template.Conditions.Count() > 0))
+    Template.RebuildTree();
+  Template.CollectExperiments();
+}
+
 TStrings TOptimumCalculation::CheckProject() {
   TStrings Lines;
   if (!HasTask()) Lines.push_back(LoadString(TextNoTask));
@@ -319,7 +325,7 @@ bool TOptimumCalculation::Start() {
     FSteps.push_back(P.Accuracy);
     FRestrictions.push_back(P.Restriction);
   }
-  Template.CollectExperiments();
+  UpdateExperiments();
   ResultFileCount = 0;
   if (MethodChoice == 2)
     Method = TCustomOptimizationMethod::Create<TComplexMethod>(&StartPoint, FSteps, FRestrictions,

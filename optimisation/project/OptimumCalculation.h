@@ -99,6 +99,9 @@ class TOptimumCalculation {
                               const std::string& ResultFile, std::string& Message, bool& OK,
                               double& Value);
   bool CheckCriterion(std::string& Message);
+  // Rebuilds the template's experiment table (its tree first when the
+  // conditions changed).
+  void UpdateExperiments();
   void Stop();
   void StopFromModel() { Stop(); }
   std::string ResultText() const;

@@ -48,9 +48,12 @@ extern "C" inline void CrossingFreq(const double* X, const double* Y, int32_t N,
 
 class SpringMassTask : public RunBindingTest {
  protected:
-  // The generated example (with the identifier mass for the block's mass
-  // when Mass is set), once per program.
-  static const std::filesystem::path& Library(bool Mass);
+  // The generated example, once per program: as it stands, with the
+  // identifier mass for the block's mass, or with an estimation routine
+  // that answers 1 below a condition value of 220 and 2 above it, and fails
+  // for the value 2.
+  enum TVariant { vPlain, vMass, vEstimation };
+  static const std::filesystem::path& Library(TVariant Variant);
 
   void SetUp() override {
     RunBindingTest::SetUp();
@@ -64,10 +67,10 @@ class SpringMassTask : public RunBindingTest {
   }
 
   // Copies the generated model into Task with <task>.var and <task>.icf.
-  static void MakeTask(const std::filesystem::path& Task, bool Mass) {
+  static void MakeTask(const std::filesystem::path& Task, TVariant Variant) {
     namespace fs = std::filesystem;
     fs::create_directories(Task);
-    for (const auto& E : fs::directory_iterator(Library(Mass)))
+    for (const auto& E : fs::directory_iterator(Library(Variant)))
       if (E.is_regular_file())
         fs::copy_file(E.path(), Task / E.path().filename(), fs::copy_options::overwrite_existing);
     const std::string T = Task.filename().string();
@@ -99,7 +102,7 @@ class SpringMassTask : public RunBindingTest {
   }
 };
 
-inline const std::filesystem::path& SpringMassTask::Library(bool Mass) {
+inline const std::filesystem::path& SpringMassTask::Library(TVariant Variant) {
   namespace fs = std::filesystem;
   // The folder of the generated libraries, removed when the program ends.
   struct TRoot {
@@ -111,19 +114,30 @@ inline const std::filesystem::path& SpringMassTask::Library(bool Mass) {
     }
   };
   static const TRoot Lib;
-  const fs::path& Root = Lib.P;
-  static fs::path Built[2];
-  fs::path& B = Built[Mass ? 1 : 0];
-  if (B.empty()) {
-    std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "spring_mass" / "input.dat");
-    if (Mass) {
-      const size_t C = Text.find("  cnst=(k,");
-      Text.insert(C, "  cnst=(mass, 1.5, \"mass of the block\");\n");
-      const size_t M = Text.find("m=1.5;");
-      Text.replace(M, 6, "m=mass;");
-    }
-    const fs::path F = Root / (Mass ? "springmass2" : "springmass");
-    if (GenerateModelLibrary(F, Text)) B = F;
+  static fs::path Built[3];
+  fs::path& B = Built[Variant];
+  if (!B.empty()) return B;
+  std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "spring_mass" / "input.dat");
+  if (Variant == vMass) {
+    const size_t C = Text.find("  cnst=(k,");
+    Text.insert(C, "  cnst=(mass, 1.5, \"mass of the block\");\n");
+    const size_t M = Text.find("m=1.5;");
+    Text.replace(M, 6, "m=mass;");
   }
+  const char* Names[] = {"springmass", "springmass2", "springmass3"};
+  const fs::path F = Lib.P / Names[Variant];
+  if (!GenerateModelLibrary(F, Text)) return B;
+  if (Variant == vEstimation) {
+    // The value of the first condition record (kind 0: its number at byte
+    // 16, the third double).
+    std::string Unit = ReadUserUnit(F, false);
+    if (!InsertAfter(Unit, "void EstimationFuncCalc(", "case optEstimation :\n       {\n",
+                     "        const double v = _ECVectOptPtr[2];\n"
+                     "        _GoOn = v == 2 ? 0 : 1;\n"
+                     "        _Estimation = v < 220 ? 1 : 2;\n") ||
+        !WriteUserUnit(F, false, Unit) || !GenerateModelLibrary(F, Text))
+      return B;
+  }
+  B = F;
   return B;
 }

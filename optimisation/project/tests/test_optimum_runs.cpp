@@ -8,6 +8,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "modellib/CommonData.h"
+#include "multivariant/ConditionItems.h"
 #include "optimisation/project/OptimumCalculation.h"
 #include "optimisation/project/TaskRun.h"
 #include "optimisation/project/tests/SpringMassTask.h"
@@ -23,9 +24,9 @@ class OptimumRuns : public SpringMassTask {
 
   void SetUp() override {
     SpringMassTask::SetUp();
-    ASSERT_FALSE(Library(false).empty());
+    ASSERT_FALSE(Library(vPlain).empty());
     Project = Temp.Path / "opt";
-    MakeTask(Project / "task", false);
+    MakeTask(Project / "task", vPlain);
   }
   void TearDown() override {
     MainObject.CloseModel();
@@ -152,6 +153,79 @@ TEST_F(OptimumRuns, StopEndsTheSearch) {
   EXPECT_EQ(Count, 2);
   EXPECT_TRUE(P.StopRequested);
   EXPECT_EQ(P.Protocol.Lines.back(), LoadString(20327));
+}
+
+}  // namespace
+
+namespace {
+
+// Points tried under external conditions: the model library's estimate of
+// each experiment weighted by its probability.
+class OptimumExperiments : public SpringMassTask {
+ protected:
+  fs::path Project;
+
+  void SetUp() override {
+    SpringMassTask::SetUp();
+    ASSERT_FALSE(Library(vEstimation).empty());
+    Project = Temp.Path / "opt";
+    MakeTask(Project / "task", vEstimation);
+  }
+  void TearDown() override {
+    MainObject.CloseModel();
+    SpringMassTask::TearDown();
+  }
+  // The project over the free length with one condition on the stiffness.
+  void Prepare(TOptimumCalculation& P, const char* Values, std::vector<double> Probabilities) {
+    P.SetProjectFolder(Project);
+    P.TaskName = "task";
+    P.PrepareHierarchy();
+    ASSERT_TRUE(OpenTaskModel(P.TaskFolder()));
+    TOptimumParameter* L = P.Parameters.Add();
+    L->Name = RootModelName() + ".l0";
+    auto* C = P.Template.Conditions.Add<TNumberConditionItem>();
+    C->Name = "stiffness";
+    C->IdenName = "k";
+    C->ValueList.ParseValues(Values);
+    C->Probabilities = Probabilities;
+    P.UpdateExperiments();
+    ASSERT_EQ(P.Template.ExperimentCount(), int32_t(Probabilities.size()));
+  }
+  static std::vector<std::string> CriterionLines(const TOptimumCalculation& P) {
+    std::vector<std::string> L;
+    for (const std::string& S : P.Protocol.Lines)
+      if (S.starts_with(LoadString(20322) + " - "))
+        L.push_back(S.substr(LoadString(20322).size() + 3));
+    return L;
+  }
+};
+
+TEST_F(OptimumExperiments, EstimatesAreWeightedByTheProbabilities) {
+  TOptimumCalculation P;
+  Prepare(P, "[200, 236.87]", {0.3, 0.7});
+  double V = 0;
+  P.Evaluate({1}, V);
+  EXPECT_NEAR(V, 1.7, 1e-12);
+  EXPECT_EQ(CriterionLines(P), (std::vector<std::string>{"0.3", "1.7"}));
+  // Each experiment ran with its stiffness.
+  bool Set = false;
+  for (const std::string& S : P.Protocol.Lines)
+    Set = Set || S.find("  k = 236.87") != std::string::npos;
+  EXPECT_TRUE(Set);
+}
+
+TEST_F(OptimumExperiments, AFailedEstimateEndsThePointWithTheWorstValue) {
+  TOptimumCalculation P;
+  Prepare(P, "[1, 2, 3]", {0.2, 0.3, 0.5});
+  P.RewriteResultFile = false;
+  double V = 0;
+  P.Evaluate({1}, V);
+  EXPECT_EQ(V, WorstCriterionValue);
+  EXPECT_EQ(CriterionLines(P), (std::vector<std::string>{"0.2"}));
+  EXPECT_TRUE(fs::exists(Project / "task" / "0_0.sgr"));
+  EXPECT_TRUE(fs::exists(Project / "task" / "0_1.sgr"));
+  EXPECT_FALSE(fs::exists(Project / "task" / "0_2.tgr"));
+  EXPECT_EQ(P.ResultFileCount, 1);
 }
 
 }  // namespace

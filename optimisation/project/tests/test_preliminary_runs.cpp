@@ -74,9 +74,9 @@ class PreliminaryRuns : public SpringMassTask {
 
   void SetUp() override {
     SpringMassTask::SetUp();
-    ASSERT_FALSE(Library(true).empty());
+    ASSERT_FALSE(Library(vMass).empty());
     Project = Temp.Path / "prelim";
-    MakeTask(Project / "task", true);
+    MakeTask(Project / "task", vMass);
   }
   void TearDown() override {
     MainObject.CloseModel();
