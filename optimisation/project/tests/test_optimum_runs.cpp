@@ -106,6 +106,25 @@ TEST_F(OptimumRuns, PowellFindsTheStiffnessOfTwoHertz) {
   EXPECT_EQ(BatchMode, 1);
 }
 
+// Every method of the window's choice finds the stiffness (the simplex
+// methods with parameter coincidence, the complex from a fixed seed).
+TEST_F(OptimumRuns, EveryMethodFindsTheStiffness) {
+  MakeProject();
+  const double K = 1.5 * std::pow(2 * std::numbers::pi * 2, 2);
+  for (int32_t Choice : {0, 1, 2}) {
+    SCOPED_TRACE(Choice);
+    TOptimumCalculation P;
+    ASSERT_TRUE(P.OpenProject(Project));
+    P.MethodChoice = Choice;
+    P.NMUseParCoin = P.CUseParCoin = true;
+    P.ComplexSeed = 7;
+    ASSERT_TRUE(P.Start());
+    ASSERT_NE(P.Method, nullptr);
+    EXPECT_NEAR(P.Method->BestPoint()[0], K, 0.005 * K);
+    EXPECT_EQ(P.Method->EndCriterion, double(0.01f));
+  }
+}
+
 TEST_F(OptimumRuns, FailedPointsScoreTheWorstValue) {
   MakeProject();
   TOptimumCalculation P;
