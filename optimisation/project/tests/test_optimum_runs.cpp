@@ -49,6 +49,8 @@ class OptimumRuns : public SpringMassTask {
     K->Accuracy = 0.1;
     K->Restriction = {false, 50, false, 500};
     OneCriterion(P.Hierarchy, P.Variables, "FreqError2Hz", true);
+    // 5 s runs: the project's finish condition on the time.
+    P.FinishConditions.Items(0).Value = 5;
     std::string Why;
     ASSERT_TRUE(P.CheckCriterion(Why)) << Why;
     ASSERT_TRUE(P.SaveProject());
@@ -134,7 +136,10 @@ TEST_F(OptimumRuns, FailedPointsScoreTheWorstValue) {
   // A good point records to 0.tgr, and the hierarchy reads that file.
   P.Evaluate({236.87}, V);
   EXPECT_NEAR(V, 0, 1e-3);
-  EXPECT_TRUE(fs::exists(Project / "task" / "0.sgr"));
+  // 5 s at 0.01 s: the time and the block's coordinate at 501 points.
+  const auto Columns = ResultColumns(Project / "task" / "0.sgr", 2);
+  ASSERT_EQ(Columns.size(), 2u);
+  EXPECT_EQ(Columns[0].size(), 501u);
   P.Evaluate({150}, V);
   EXPECT_TRUE(fs::exists(Project / "task" / "1.sgr"));
   const double F = std::sqrt(150 / 1.5) / (2 * std::numbers::pi);

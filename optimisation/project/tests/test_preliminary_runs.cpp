@@ -95,6 +95,8 @@ class PreliminaryRuns : public SpringMassTask {
     P.Parameters.ReadParameterText("['k', 150, 250]");
     P.Parameters.ReadParameterText("['mass', 1, 2]");
     OneCriterion(P.Hierarchy, P.Variables, "CrossingFreq", false);
+    // 5 s runs: the project's finish condition on the time.
+    P.FinishConditions.Items(0).Value = 5;
     ASSERT_TRUE(P.SaveProject());
   }
 };
