@@ -296,10 +296,7 @@ TStrings TOptimumCalculation::CheckProject() {
   if (Parameters.Count() == 0) Lines.push_back(LoadString(TextNoParameters));
   if (Parameters.Count() > 2) Lines.push_back(LoadString(TextTwoParameters));
   if (!Lines.empty()) return Lines;
-  if (!TaskModelOpen(TaskFolder()) && !OpenTaskModel(TaskFolder())) {
-    Lines.push_back(FormatText(LoadString(90421), {TaskFolder().string(), "VxTask"}));
-    return Lines;
-  }
+  if (!EnsureTaskModel(TaskFolder(), Lines)) return Lines;
   std::string Message;
   if (!CheckCriterion(Message)) Lines.push_back(Message);
   return Lines;

@@ -308,7 +308,10 @@ bool TPreliminaryAnalysisProject::Run() {
     LoggedMessageDlg(JoinedLines(Problems), mtError, TMsgDlgButtons{mbOK});
     return false;
   }
-  if (!TaskModelOpen(TaskFolder()) && !OpenTaskModel(TaskFolder())) return false;
+  if (!EnsureTaskModel(TaskFolder(), Problems)) {
+    LoggedMessageDlg(JoinedLines(Problems), mtError, TMsgDlgButtons{mbOK});
+    return false;
+  }
   Approximation->SetParameterCount(ParameterCount());
   Hierarchy.SetGroupSize(0, PointCount());
   SetRunning(true);

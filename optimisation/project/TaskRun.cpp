@@ -4,7 +4,9 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
+#include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "multivariant/ResultFolders.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
@@ -16,6 +18,11 @@
 #include "sim/varmodel/VariableLists.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+constexpr int32_t TextNotOpened = 20399;
+constexpr int32_t TextNoLibrary = 20404;
+}  // namespace
 
 TProjectRunScope::TProjectRunScope(TStrings& Log)
     : FBatchMode(BatchMode), FLog(MessageLog), FBatchFlag(BatchFlag) {
@@ -31,6 +38,16 @@ TProjectRunScope::~TProjectRunScope() {
 }
 
 bool OpenTaskModel(const fs::path& TaskFolder) { return MainObject.OpenModelFolder(TaskFolder); }
+
+bool EnsureTaskModel(const fs::path& TaskFolder, TStrings& Lines) {
+  if (!IsModelFolder(TaskFolder)) {
+    Lines.push_back(FormatText(LoadString(TextNoLibrary), {TaskFolder.string()}));
+    return false;
+  }
+  if (TaskModelOpen(TaskFolder) || OpenTaskModel(TaskFolder)) return true;
+  Lines.push_back(FormatText(LoadString(TextNotOpened), {TaskFolder.string()}));
+  return false;
+}
 
 bool TaskModelOpen(const fs::path& TaskFolder) {
   if (MainObject.Model() == nullptr || CurrentModelName.empty()) return false;

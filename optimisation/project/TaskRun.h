@@ -32,6 +32,9 @@ class TProjectRunScope {
 // Opens the model of the task folder (its library and description) as the
 // shell opens a model; false, with the reason logged, when it cannot.
 bool OpenTaskModel(const std::filesystem::path& TaskFolder);
+// Opens the task's model unless it is the open one; false, with the reason
+// in Lines (the task has no model library, or its model does not open).
+bool EnsureTaskModel(const std::filesystem::path& TaskFolder, TStrings& Lines);
 // The task's model is the open one.
 bool TaskModelOpen(const std::filesystem::path& TaskFolder);
 // Reads <task>/<T>.par into the identifiers, <T>.xv into the initial state

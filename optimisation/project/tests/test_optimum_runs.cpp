@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numbers>
 
 #include "elementbase/MessageLog.h"
@@ -124,6 +125,57 @@ TEST_F(OptimumRuns, EveryMethodFindsTheStiffness) {
     ASSERT_NE(P.Method, nullptr);
     EXPECT_NEAR(P.Method->BestPoint()[0], K, 0.005 * K);
     EXPECT_EQ(P.Method->EndCriterion, double(0.01f));
+  }
+}
+
+// What keeps a project from running is logged, and nothing is run.
+TEST_F(OptimumRuns, BadProjectsAreRefusedWithTheReason) {
+  MakeProject();
+  struct TCase {
+    const char* What;
+    std::function<void(TOptimumCalculation&)> Spoil;
+    std::string Logged;
+  };
+  const TCase Cases[] = {
+      {"no task", [](TOptimumCalculation& P) { P.TaskName.clear(); }, LoadString(20402)},
+      {"no parameter", [](TOptimumCalculation& P) { P.Parameters.Clear(); }, LoadString(20401)},
+      {"three parameters",
+       [](TOptimumCalculation& P) {
+         *P.Parameters.Add() = P.Parameters.Parameter(0);
+         *P.Parameters.Add() = P.Parameters.Parameter(0);
+       },
+       LoadString(20436)},
+      {"incomplete hierarchy",
+       [](TOptimumCalculation& P) {
+         P.Hierarchy.Experts(0)->FindScaleList("Frequency")->DeleteScale(0);
+       },
+       ""},
+      {"no model library",
+       [&](TOptimumCalculation&) {
+         MainObject.CloseModel();
+         fs::remove(Project / "task" / "VxTask.so");
+       },
+       FormatText(LoadString(20404), {(Project / "task").string()})},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TOptimumCalculation P;
+    ASSERT_TRUE(P.OpenProject(Project));
+    C.Spoil(P);
+    const TStrings Problems = P.CheckProject();
+    ASSERT_FALSE(Problems.empty());
+    MessageLog->clear();
+    EXPECT_FALSE(P.Start());
+    ASSERT_FALSE(MessageLog->empty());
+    // The box names what the check found (the hierarchy's own text for an
+    // incomplete one).
+    const std::string Last = Problems.back().substr(Problems.back().rfind('\n') + 1);
+    EXPECT_NE(MessageLog->back().find(Last), std::string::npos) << MessageLog->back();
+    if (!C.Logged.empty()) {
+      EXPECT_EQ(Problems.back(), C.Logged);
+    }
+    EXPECT_EQ(P.Method, nullptr);
+    EXPECT_TRUE(P.Protocol.Lines.empty());
   }
 }
 

@@ -9,6 +9,8 @@
 #include <numbers>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/tests/BaseTestSupport.h"
+#include "model/tests/ModelFileTestUtil.h"
 #include "optimisation/project/PreliminaryAnalysis.h"
 #include "optimisation/project/TaskRun.h"
 #include "optimisation/project/tests/SpringMassTask.h"
@@ -199,6 +201,38 @@ TEST(PreliminaryDesign, OneParameterUsesTheFiveCodedValues) {
   ASSERT_EQ(P.PointCount(), 5);
   const double Expected[] = {1.1559, -0.1559, 1, 0, 0.5};
   for (int32_t k = 0; k < 5; ++k) EXPECT_NEAR(P.DesignValue(k, 0), Expected[k], 1e-4) << k;
+}
+
+}  // namespace
+
+namespace {
+
+class PreliminaryChecks : public LoggedBatchTest {};
+
+TEST_F(PreliminaryChecks, ProjectsThatCannotRunAreRefused) {
+  TTempFolder Temp;
+  TPreliminaryAnalysisProject P;
+  P.SetProjectFolder(Temp.Path);
+  TStrings Lines;
+  EXPECT_FALSE(P.CheckProject(Lines));
+  EXPECT_EQ(Lines, (TStrings{LoadString(20402), LoadString(20401)}));
+  for (const char* T : {"['a', 0, 1]", "['b', 0, 1]", "['c', 0, 1]"})
+    P.Parameters.ReadParameterText(T);
+  P.TaskName = "task";
+  Lines.clear();
+  EXPECT_FALSE(P.CheckProject(Lines));
+  EXPECT_EQ(Lines, TStrings{LoadString(20436)});
+  // A task folder without a model library: nothing runs.
+  P.Parameters.Delete(2);
+  fs::create_directories(P.TaskFolder());
+  WriteAll(P.TaskFolder() / "input.dat", "with main;\nwith end;\n");
+  MessageLog->clear();
+  EXPECT_FALSE(P.Run());
+  ASSERT_FALSE(MessageLog->empty());
+  EXPECT_NE(MessageLog->back().find(FormatText(LoadString(20404), {P.TaskFolder().string()})),
+            std::string::npos);
+  EXPECT_TRUE(P.Protocol.Lines.empty());
+  EXPECT_FALSE(fs::exists(Temp.Path / "recovery.dat"));
 }
 
 }  // namespace
