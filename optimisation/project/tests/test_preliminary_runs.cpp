@@ -236,3 +236,40 @@ TEST_F(PreliminaryChecks, ProjectsThatCannotRunAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PreliminaryChecks, ProjectFileRoundTripsByteForByte) {
+  TTempFolder Temp;
+  const std::string Text =
+      "with main;\r\n"
+      "  taskname=\"task\";\r\n"
+      "  useahp=false;\r\n"
+      "  optparam=['k', 150, 250];\r\n"
+      "  optparam=['left.r', -0.5, 1.25, 'right.r', 'rear.r'];\r\n"
+      "with end;\r\n";
+  WriteAll(Temp.Path / "prelim.opt", Text);
+  TPreliminaryAnalysisProject P;
+  // The task's model is missing: the project is read, its model not opened.
+  EXPECT_FALSE(P.OpenProject(Temp.Path));
+  EXPECT_FALSE(P.UseHierarchy);
+  EXPECT_EQ(P.TaskName, "task");
+  ASSERT_EQ(P.ParameterCount(), 2);
+  EXPECT_EQ(P.Parameters.Parameter(1).AlsoSet, (TStrings{"right.r", "rear.r"}));
+  EXPECT_EQ(P.PointCount(), 9);
+  fs::remove(Temp.Path / "prelim.opt");
+  ASSERT_TRUE(P.SaveProject());
+  EXPECT_EQ(ReadAll(Temp.Path / "prelim.opt"), Text);
+  // A key the file does not know stops the reading, and the project keeps
+  // no folder to save over the file.
+  const std::string Bad = "with main;\r\n  taskname=\"task\";\r\n  colour=red;\r\nwith end;\r\n";
+  WriteAll(Temp.Path / "prelim.opt", Bad);
+  TPreliminaryAnalysisProject Q;
+  MessageLog->clear();
+  EXPECT_FALSE(Q.OpenProject(Temp.Path));
+  EXPECT_FALSE(MessageLog->empty());
+  EXPECT_FALSE(Q.SaveProject());
+  EXPECT_EQ(ReadAll(Temp.Path / "prelim.opt"), Bad);
+}
+
+}  // namespace
