@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -158,13 +159,17 @@ TEST_F(SessionWindowsTest, WindowsComeBackWithTheirKeysAndAreWrittenAgainByteFor
     ++Sections;
   EXPECT_EQ(Sections, 1u);
 
+  // The windows read are new ones: the open ones are closed first (a new
+  // window may take a closed one's address, so the old ones are watched).
+  const QPointer<QWidget> OldGraph(G), OldTrajectory(T);
   ASSERT_TRUE(ReadSessionConfig(File));
   QApplication::processEvents();
   EXPECT_TRUE(TakeSilentMessages().empty());
+  EXPECT_TRUE(OldGraph.isNull());
+  EXPECT_TRUE(OldTrajectory.isNull());
   ASSERT_EQ(Graphs().size(), 1u);
   auto* G2 = dynamic_cast<TVXFilterGraphs*>(Graphs()[0]);
   ASSERT_NE(G2, nullptr);
-  EXPECT_NE(G2, G);
   EXPECT_EQ(G2->Title, "Angles");
   EXPECT_EQ(G2->XAxis.Min, 1);
   EXPECT_EQ(G2->XAxis.Max, 5);
@@ -187,7 +192,6 @@ TEST_F(SessionWindowsTest, WindowsComeBackWithTheirKeysAndAreWrittenAgainByteFor
 
   ASSERT_EQ(TrajectoryWindows().size(), 1u);
   TIntTrajectoryWindow* T2 = TrajectoryWindows()[0];
-  EXPECT_NE(T2, T);
   EXPECT_TRUE(T2->isVisible());
   EXPECT_EQ(T2->UpdateCount, 0);
   for (int K = 0; K < 9; ++K) EXPECT_NEAR(T2->CameraMatrix[K], M[K], 1e-4) << K;
