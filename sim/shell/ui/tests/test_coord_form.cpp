@@ -14,18 +14,31 @@
 #include <fstream>
 #include <iterator>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
 #include "model/ModelTime.h"
+#include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/Registry.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/AngCalc.h"
 #include "sim/shell/ui/CoordFrm.h"
+#include "sim/shell/ui/SimulationForm.h"
+#include "sim/solvers/StateFiles.h"
+#include "sim/solvers/XvFile.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +86,13 @@ class CoordFormTest : public RunBindingTest {
     const double h = std::sqrt(Lb * Lb - along * along);
     const double Cx = Bx + along * dx / e - h * dy / e, Cy = By + along * dy / e + h * dx / e;
     return std::atan2(Cy, Cx - Ld);
+  }
+  // Closes the four-bar and opens the model Folder instead.
+  void Reopen(const fs::path& Folder) {
+    MainObject.CloseModel();
+    TreeList.clear();
+    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+    S = SimSubsystems[1].get();
   }
   TSimSubsystem* S = nullptr;
 };
@@ -233,6 +253,175 @@ TEST_F(CoordFormTest, InitialConditionsWindowsRenderForTheScreenshots) {
     EXPECT_TRUE(Image.save(
         QString::fromStdString((fs::path(Out) / "vxsimul_initial_conditions.png").string())));
   }
+}
+
+TEST_F(CoordFormTest, DegreesOfFreedomHintsAndInputXv) {
+  TAutoCoordForm F;
+  // The planar loop: three hinge angles less two independent closure
+  // equations. No included subsystems: no picker.
+  F.Assemble();
+  EXPECT_EQ(F.DegreesOfFreedom(), 1);
+  EXPECT_EQ(F.StatusBar1->text().toStdString(), LoadString(100) + " = 1");
+  EXPECT_TRUE(F.ceSubsystem->isHidden());
+  EXPECT_EQ(F.ceSubsystem->text().toStdString(), MainObject.Model()->GetName());
+
+  // The hints of the columns; the description column names the row.
+  const int32_t Texts[5] = {126, 127, 128, 97, 98};
+  for (int32_t C = 0; C < 5; ++C) {
+    EXPECT_FALSE(LoadString(Texts[C]).empty()) << C;
+    EXPECT_EQ(F.CellHint(2, C), LoadString(Texts[C])) << C;
+    EXPECT_EQ(F.StringGrid1->item(2, C)->toolTip().toStdString(), LoadString(Texts[C])) << C;
+  }
+  EXPECT_EQ(F.CellHint(-1, 5), LoadString(99));
+  EXPECT_EQ(F.CellHint(1, 5), F.StringGrid1->item(1, 5)->text().toStdString());
+
+  // input.xv of the model folder comes back without a dialog; without the
+  // file nothing is said and nothing changes.
+  const fs::path Folder = Temp.Path / "fourbar";
+  S->Coords[1] = 2.0 / 3;
+  S->Velocities[0] = -1.0 / 9;
+  const std::vector<double> Q = S->Coords, V = S->Velocities;
+  ASSERT_EQ(SaveInitialConditions(Folder, "input.xv", OpenModelStates()), 0);
+  std::fill(S->Coords.begin(), S->Coords.end(), 0.25);
+  F.ReadInputXvClick();
+  EXPECT_EQ(std::memcmp(S->Coords.data(), Q.data(), Q.size() * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(S->Velocities.data(), V.data(), V.size() * sizeof(double)), 0);
+  EXPECT_EQ(F.StringGrid1->item(1, 3)->text().toStdString(),
+            QString::number(2.0 / 3, 'g', 12).toStdString());
+  fs::remove(Folder / "input.xv");
+  TakeSilentMessages();
+  F.ReadInputXvClick();
+  EXPECT_TRUE(TakeSilentMessages().empty());
+  EXPECT_EQ(std::memcmp(S->Coords.data(), Q.data(), Q.size() * sizeof(double)), 0);
+}
+
+// A body on a fictitious joint with a free translation along x, turned 90
+// degrees about z: its rows, the step of an orientation parameter, and the
+// parameters handed to the orientation calculator and accepted back.
+TEST_F(CoordFormTest, OrientationParametersAndTheCalculator) {
+  const fs::path Folder = Temp.Path / "fict";
+  WriteModel(Folder, "type=mbs; eqtype=nonlinear;",
+             "$ Bodies\nwith body1; name=\"b\"; m=1; ixx=1; iyy=1; izz=1;\n"
+             "$ Joints\nwith joint1; name=\"f\"; type=fict; bd1=\"Base0\"; bd2=\"b\";\n"
+             "  with fict; ez=1; angle=90; x0=0.5; fixed=yz;\n");
+  Reopen(Folder);
+  ASSERT_EQ(S->NCoords, 5);
+  TAutoCoordForm F;
+  EXPECT_FALSE(F.btnSteady->isVisible());  // quaternions: no equilibrium here
+  ASSERT_EQ(F.StringGrid1->rowCount(), 5);
+  EXPECT_EQ(F.RowKind, (std::vector<int32_t>{0, 2, 3, 4, 5}));
+  EXPECT_EQ(F.RowCoord, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  const char* Names[5] = {"f 1c", "f q1", "f q2", "f q3", "f q4"};
+  for (int R = 0; R < 5; ++R)
+    EXPECT_EQ(F.StringGrid1->item(R, 5)->text().toStdString(), Names[R]) << R;
+
+  // Kind 2 with a linear step of 5 moves by 0.1 per tick; the translation
+  // by the whole step.
+  F.btnCloseChains->setChecked(false);
+  F.SetLinearStep(5);
+  F.StringGrid1->cellClicked(0, 2);
+  F.StringGrid1->cellClicked(1, 2);
+  const double X = S->Coords[0], E0 = S->Coords[1];
+  F.Direction = -1;
+  F.Tick();
+  F.Tick();
+  EXPECT_DOUBLE_EQ(S->Coords[0], X - 10);
+  EXPECT_NEAR(S->Coords[1], E0 - 0.2, 1e-15);
+  S->Coords[0] = X;
+  S->Coords[1] = E0;
+  F.FillGrid();
+
+  // Only a right click on an orientation row offers the calculator; it gets
+  // the group from its first parameter.
+  // The main window keeps its settings in a store of this test's own.
+  struct TOwnStore {
+    std::string Old;
+    explicit TOwnStore(const fs::path& Dir) {
+      if (const char* O = std::getenv("XDG_CONFIG_HOME")) Old = O;
+      setenv("XDG_CONFIG_HOME", Dir.c_str(), 1);
+      TRegistryStore::ResetDefault();
+    }
+    ~TOwnStore() {
+      if (Old.empty())
+        unsetenv("XDG_CONFIG_HOME");
+      else
+        setenv("XDG_CONFIG_HOME", Old.c_str(), 1);
+      TRegistryStore::ResetDefault();
+    }
+  } Store(Temp.Path / "config");
+  TSimulationForm Main({});
+  F.GridRightClick(0);
+  EXPECT_FALSE(F.miQuaternion->isEnabled());
+  // (The joint's start values carry roots of rounded zeros, 5e-9.)
+  const double r = std::sqrt(0.5);
+  for (size_t K = 0; K < 4; ++K) S->Coords[1 + K] = K == 0 ? r : (K == 3 ? -r : 0.0);
+  S->Velocities[3] = 0.5;
+  F.GridRightClick(3);
+  ASSERT_TRUE(F.miQuaternion->isEnabled());
+  EXPECT_EQ(F.QuaternionCoord, 2);
+  TAngCalculatorForm* C = F.OpenQuaternionCalculator();
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(C, OpenAngleCalculator());
+  EXPECT_FALSE(C->btnAccept->isHidden());
+  // (The calculator shows the parameters it derives from the matrix: the
+  // roots of its rounded zeros leave components of 1e-8.)
+  for (size_t K = 0; K < 4; ++K) {
+    EXPECT_NEAR(C->Quaternion.Q[K], S->Coords[1 + K], 1e-7) << K;
+    EXPECT_NEAR(C->Quaternion.DQ[K], K == 2 ? 0.5 : 0.0, 1e-7) << K;
+  }
+  // The matrix shown turns x onto -y (the joint's angle about z).
+  EXPECT_NEAR(C->A(2, 1), -1, 1e-12);
+
+  // Another orientation accepted: the joint's parameters and rates, the
+  // rows refilled.
+  TQuaternionRec Q;
+  Q.Q = {0.5, 0.5, 0.5, 0.5};
+  C->SetQuaternion(Q);
+  C->btnAccept->click();
+  for (size_t K = 0; K < 4; ++K) {
+    EXPECT_NEAR(S->Coords[1 + K], 0.5, 1e-15) << K;
+    EXPECT_NEAR(S->Velocities[1 + K], C->Quaternion.DQ[K], 1e-15) << K;
+  }
+  EXPECT_EQ(F.StringGrid1->item(4, 3)->text().toStdString(), "0.5");
+  // Closing the panel leaves the calculator without its accept button.
+  F.close();
+  EXPECT_TRUE(C->btnAccept->isHidden());
+  EXPECT_FALSE(C->OnAccept);
+}
+
+// The picker of the model's subsystems on the example with an included arm:
+// the rows of the whole model and of the arm alone.
+TEST_F(CoordFormTest, SubsystemPickerChoosesTheRows) {
+  const fs::path Folder = Temp.Path / "rotated";
+  fs::create_directories(Folder);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "with_subsystem_rotated" / "input.dat",
+                Folder / "input.dat");
+  Reopen(Folder);
+  TAutoCoordForm F;
+  EXPECT_FALSE(F.ceSubsystem->isHidden());
+  ASSERT_EQ(F.StringGrid1->rowCount(), 3);
+  EXPECT_EQ(F.StringGrid1->item(0, 5)->text().toStdString(), "turn 1a");
+  EXPECT_EQ(F.StringGrid1->item(2, 5)->text().toStdString(), "arm_unit.elbow 1a");
+  EXPECT_NE(F.ceSubsystem->toolTip().toStdString().find(LoadString(428) + ": "), std::string::npos);
+
+  F.ceSubsystemClick();
+  ASSERT_NE(F.Picker, nullptr);
+  TVXSimpleObject* Arm = MainObject.Model()->SubsystemObjects()[0].first;
+  F.Picker->SelectData(static_cast<TObject*>(Arm));
+  F.Picker->TreeView1Click();
+  QApplication::processEvents();
+  EXPECT_EQ(F.Subsystem, Arm);
+  ASSERT_EQ(F.StringGrid1->rowCount(), 2);
+  EXPECT_EQ(F.StringGrid1->item(0, 5)->text().toStdString(), "shoulder 1a");
+  EXPECT_EQ(F.StringGrid1->item(1, 5)->text().toStdString(), "elbow 1a");
+  // The arm's coordinates are those of the model's subsystem.
+  EXPECT_EQ(F.RowSubs, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(F.RowCoord, (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(F.ceSubsystem->text().toStdString(),
+            MainObject.Model()->GetName() + "." + Arm->GetName());
+  F.SetSubsystem(nullptr);
+  EXPECT_EQ(F.StringGrid1->rowCount(), 0);
+  EXPECT_FALSE(F.ElemList);
 }
 
 }  // namespace
