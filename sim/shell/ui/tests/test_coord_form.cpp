@@ -389,6 +389,48 @@ TEST_F(CoordFormTest, OrientationParametersAndTheCalculator) {
   EXPECT_FALSE(C->OnAccept);
 }
 
+// A pendulum of mass 2 on a hinge about y, its centre 1 below the hinge,
+// with a constant side force F = 0.25 m g along x besides its weight (the
+// field of gravity leans by it): it rests where the moments of the two
+// cancel, q = -atan2(F, m g). Its user unit answers the initial message by
+// setting the hinge's rate to 0.25.
+TEST_F(CoordFormTest, EquilibriumAndInitialMessageOfAGeneratedPendulum) {
+  const fs::path Folder = Temp.Path / "pushed";
+  ASSERT_TRUE(GenerateModelLibrary(
+      Folder,
+      "with main; version=30; type=mbs; eqtype = nonlinear; autogravity=true;\n"
+      "with const;\n  cnst=(m, 2);\n  with egravity; gravityx=0.25; gravityz=-1.0;\n"
+      "with body1; name=\"bob\";\n  m=m; ixx=0.01; iyy=0.01; izz=0.01;\n"
+      "with joint1; name=\"hinge\"; type=rotat; bd1=\"Base0\"; bd2=\"bob\";\n"
+      "  with jnt1dof;\n  ro2z=1;\n  e1y= 1.; e2y= 1.;\n"
+      "with end;\n"));
+  std::string Unit = ReadUserUnit(Folder, false);
+  ASSERT_TRUE(InsertAfter(Unit, "void UserCalc(", "WhatDo = NOTHING;",
+                          "\n    if (_VXMessage == 100) _v[0] = 0.25;"));
+  ASSERT_TRUE(WriteUserUnit(Folder, false, Unit));
+  fs::remove(Folder / "VxTask.so");
+  ASSERT_TRUE(RunModelInput(Folder, {"/C", "/L1"}).Ok());
+  ASSERT_TRUE(fs::exists(Folder / "VxTask.so"));
+  Reopen(Folder);
+  ASSERT_FALSE(S->NoLibrary);
+  TAutoCoordForm F;
+  ASSERT_FALSE(F.btnSteady->isHidden());
+  ASSERT_TRUE(F.btnSteady->isEnabled());
+
+  S->Coords[0] = 0.3;
+  S->Velocities[0] = 0.1;
+  ASSERT_TRUE(F.btnSteadyClick());
+  const double Rest = -std::atan2(0.25 * 2 * 9.81, 2 * 9.81);
+  EXPECT_NEAR(S->Coords[0], Rest, 1e-8);
+  EXPECT_EQ(F.StringGrid1->item(0, 3)->text().toStdString(),
+            QString::number(S->Coords[0], 'g', 12).toStdString());
+  EXPECT_EQ(S->Fixation[0], 0);
+
+  F.btnMessageClick();
+  EXPECT_EQ(S->Velocities[0], 0.25);
+  EXPECT_EQ(F.StringGrid1->item(0, 4)->text().toStdString(), "0.25");
+}
+
 // The picker of the model's subsystems on the example with an included arm:
 // the rows of the whole model and of the arm alone.
 TEST_F(CoordFormTest, SubsystemPickerChoosesTheRows) {
