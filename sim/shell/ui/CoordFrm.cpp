@@ -1,6 +1,7 @@
 #include "sim/shell/ui/CoordFrm.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -47,6 +48,7 @@
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/XvFile.h"
+#include "sim/solvers/ui/IntegrationForm.h"
 
 namespace {
 
@@ -262,7 +264,11 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
   SetSubsystem(MainObject.Model());
 }
 
-TAutoCoordForm::~TAutoCoordForm() { ReleaseCalculator(); }
+TAutoCoordForm::~TAutoCoordForm() {
+  // A panel goes with its host's page: the same as closing it.
+  if (!QCoreApplication::closingDown()) SetJointDrawMode(0);
+  ReleaseCalculator();
+}
 
 void TAutoCoordForm::closeEvent(QCloseEvent* Event) {
   // The joints of the animation windows are drawn as before; an open
@@ -809,3 +815,16 @@ void TAutoCoordForm::ceSubsystemClick() {
   Picker->DropDownUnder(ceSubsystem);
   Picker->show();
 }
+
+void InstallInitialConditionsPanel() {
+  IntegrationFormServices.InitialConditionsPanel = [](QWidget* Page) {
+    // The form stays hidden with the page as its owner; its panel is the
+    // page's content.
+    auto* F = new TAutoCoordForm(Page);
+    F->hide();
+    if (!Page->layout()) new QVBoxLayout(Page);
+    Page->layout()->addWidget(F->PanelParent);
+  };
+}
+
+void UninstallInitialConditionsPanel() { IntegrationFormServices.InitialConditionsPanel = nullptr; }

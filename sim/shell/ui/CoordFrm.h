@@ -141,3 +141,9 @@ class TAutoCoordForm : public QWidget {
   void AddRow(int32_t Subs, int32_t Coord, int32_t Kind, const std::string& Text);
   void ReleaseCalculator();
 };
+
+// The inspector's initial-conditions page gets a panel of the open model
+// (IntegrationFormServices.InitialConditionsPanel); installed by the main
+// window while it lives.
+void InstallInitialConditionsPanel();
+void UninstallInitialConditionsPanel();

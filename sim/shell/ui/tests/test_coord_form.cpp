@@ -32,6 +32,7 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/binding/ui/SimWindowServices.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/AngCalc.h"
@@ -39,12 +40,31 @@
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/XvFile.h"
+#include "sim/solvers/ui/IntegrationForm.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr double La = 0.2, Lb = 0.5, Lc = 0.4, Ld = 0.45;
+
+// A registry store of the test's own while it lives (the main window
+// writes its settings when it goes).
+struct TOwnStore {
+  std::string Old;
+  explicit TOwnStore(const fs::path& Dir) {
+    if (const char* O = std::getenv("XDG_CONFIG_HOME")) Old = O;
+    setenv("XDG_CONFIG_HOME", Dir.c_str(), 1);
+    TRegistryStore::ResetDefault();
+  }
+  ~TOwnStore() {
+    if (Old.empty())
+      unsetenv("XDG_CONFIG_HOME");
+    else
+      setenv("XDG_CONFIG_HOME", Old.c_str(), 1);
+    TRegistryStore::ResetDefault();
+  }
+};
 
 class CoordFormTest : public RunBindingTest {
  protected:
@@ -334,21 +354,7 @@ TEST_F(CoordFormTest, OrientationParametersAndTheCalculator) {
   // Only a right click on an orientation row offers the calculator; it gets
   // the group from its first parameter.
   // The main window keeps its settings in a store of this test's own.
-  struct TOwnStore {
-    std::string Old;
-    explicit TOwnStore(const fs::path& Dir) {
-      if (const char* O = std::getenv("XDG_CONFIG_HOME")) Old = O;
-      setenv("XDG_CONFIG_HOME", Dir.c_str(), 1);
-      TRegistryStore::ResetDefault();
-    }
-    ~TOwnStore() {
-      if (Old.empty())
-        unsetenv("XDG_CONFIG_HOME");
-      else
-        setenv("XDG_CONFIG_HOME", Old.c_str(), 1);
-      TRegistryStore::ResetDefault();
-    }
-  } Store(Temp.Path / "config");
+  const TOwnStore Store(Temp.Path / "config");
   TSimulationForm Main({});
   F.GridRightClick(0);
   EXPECT_FALSE(F.miQuaternion->isEnabled());
@@ -464,6 +470,27 @@ TEST_F(CoordFormTest, SubsystemPickerChoosesTheRows) {
   F.SetSubsystem(nullptr);
   EXPECT_EQ(F.StringGrid1->rowCount(), 0);
   EXPECT_FALSE(F.ElemList);
+}
+
+// The inspector of the main window shows the panel of the open model on
+// its initial-conditions page.
+TEST_F(CoordFormTest, TheInspectorPageHoldsThePanel) {
+  const TOwnStore Store(Temp.Path / "config");
+  InstallSimWindowServices();
+  {
+    TSimulationForm Main({});
+    Main.miSymulationClick();
+    ASSERT_NE(IntegrationForm, nullptr);
+    auto* Panel = IntegrationForm->tsInitials->findChild<TAutoCoordForm*>();
+    ASSERT_NE(Panel, nullptr);
+    EXPECT_EQ(Panel->PanelParent->parentWidget(), IntegrationForm->tsInitials);
+    ASSERT_EQ(Panel->StringGrid1->rowCount(), 4);
+    EXPECT_EQ(Panel->StringGrid1->item(0, 3)->text().toStdString(),
+              QString::number(S->Coords[0], 'g', 12).toStdString());
+    delete IntegrationForm;
+  }
+  // Without the main window the page stays empty.
+  EXPECT_FALSE(IntegrationFormServices.InitialConditionsPanel);
 }
 
 }  // namespace
