@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -452,8 +453,15 @@ TEST_F(CoordFormTest, SubsystemPickerChoosesTheRows) {
   EXPECT_EQ(F.StringGrid1->item(2, 5)->text().toStdString(), "arm_unit.elbow 1a");
   EXPECT_NE(F.ceSubsystem->toolTip().toStdString().find(LoadString(428) + ": "), std::string::npos);
 
-  F.ceSubsystemClick();
+  // Enter drops the picker down; other keys are ignored.
+  QKeyEvent A(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(F.ceSubsystem, &A);
+  EXPECT_EQ(F.Picker, nullptr);
+  EXPECT_TRUE(F.ceSubsystem->text().endsWith("rotated"));
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(F.ceSubsystem, &Enter);
   ASSERT_NE(F.Picker, nullptr);
+  EXPECT_GE(F.Picker->width(), F.ceSubsystem->width());
   TVXSimpleObject* Arm = MainObject.Model()->SubsystemObjects()[0].first;
   F.Picker->SelectData(static_cast<TObject*>(Arm));
   F.Picker->TreeView1Click();
