@@ -251,13 +251,19 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
               RefreshAnimation();
             }
           });
-  connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int Row, int Column) {
-    if (ReadOnly || Row >= int(RowStep.size())) return;
-    if (Column == 1) return ToggleFixation(Row);
-    if (Column != 2) return;
-    RowStep[size_t(Row)] = !RowStep[size_t(Row)];
-    SetMark(StringGrid1, Row, 2, RowStep[size_t(Row)] ? "  " : "");
+  connect(StringGrid1, &QTableWidget::cellClicked, this,
+          [this](int Row, int Column) { MarkCell(Row, Column, false); });
+  // A value typed and taken with Enter is applied at once.
+  connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* I) {
+    if (ReadOnly || (I->column() != 3 && I->column() != 4)) return;
+    if (!ApplyCell(I->row(), I->column())) {
+      const QSignalBlocker Block(StringGrid1);
+      StringGrid1->setCurrentCell(I->row(), I->column());
+    } else if (I->column() == 3) {
+      RefreshAnimation();
+    }
   });
+  StringGrid1->installEventFilter(this);
   SetLinearStep(0.1);
   SetAngularStep(0.1);
   btnSteady->setVisible(LinearAnalysisAllowed());
@@ -294,6 +300,14 @@ void TAutoCoordForm::ReleaseCalculator() {
 }
 
 bool TAutoCoordForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == StringGrid1 && Event->type() == QEvent::KeyPress) {
+    const int Key = static_cast<QKeyEvent*>(Event)->key();
+    const int Column = StringGrid1->currentColumn();
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && (Column == 1 || Column == 2)) {
+      MarkCell(StringGrid1->currentRow(), Column, true);
+      return true;
+    }
+  }
   if (Watched == ceSubsystem) {
     // Enter or a click drops the picker down; other keys are ignored.
     if (Event->type() == QEvent::MouseButtonPress) {
@@ -326,17 +340,29 @@ int32_t TAutoCoordForm::FixationFlag(int32_t Row) const {
   return S.Fixation[size_t(C - 1)];
 }
 
-void TAutoCoordForm::ToggleFixation(int32_t Row) {
-  const int32_t Flag = FixationFlag(Row);
-  if (Flag == 2) {
+void TAutoCoordForm::ToggleFixation(int32_t Row) { MarkCell(Row, 1, false); }
+
+void TAutoCoordForm::MarkCell(int32_t Row, int32_t Column, bool ByEnter) {
+  if (ReadOnly || Row < 0 || size_t(Row) >= RowStep.size() || (Column != 1 && Column != 2)) return;
+  TSimSubsystem& S = *SimSubsystems[size_t(RowSubs[size_t(Row)])];
+  const int32_t C = RowCoord[size_t(Row)];
+  if (C > S.NCoords - S.AdditionalVarCount() || C > int32_t(S.Fixation.size())) {
+    // Beyond the generalized coordinates: neither mark.
     RowStep[size_t(Row)] = false;
+  } else if (Column == 2) {
+    RowStep[size_t(Row)] = !RowStep[size_t(Row)];
+  } else if (int32_t& Flag = S.Fixation[size_t(C - 1)]; Flag == 2) {
+    // Fixed otherwise: a click only takes the stepping mark away; Enter
+    // makes it the user's fixation.
+    if (ByEnter)
+      Flag = 1;
+    else
+      RowStep[size_t(Row)] = false;
   } else {
-    TSimSubsystem& S = *SimSubsystems[size_t(RowSubs[size_t(Row)])];
-    S.Fixation[size_t(RowCoord[size_t(Row)] - 1)] = Flag == 1 ? 0 : 1;
+    Flag = Flag == 1 ? 0 : 1;
   }
-  const QSignalBlocker Block(StringGrid1);
-  SetMark(StringGrid1, Row, 2, RowStep[size_t(Row)] ? "  " : "");
   ShowCurrentValues();
+  StringGrid1->viewport()->update();
 }
 
 namespace {
@@ -545,7 +571,10 @@ void TAutoCoordForm::ShowCurrentValues() {
   const QSignalBlocker Block(StringGrid1);
   for (int R = 0; R < int(RowSubs.size()); ++R) {
     const int32_t Flag = FixationFlag(R);
+    // A row that cannot be changed here never steps.
+    if (Flag == 2) RowStep[size_t(R)] = false;
     SetMark(StringGrid1, R, 1, Flag == 1 ? " " : (Flag == 2 ? "  " : ""));
+    SetMark(StringGrid1, R, 2, RowStep[size_t(R)] ? "  " : "");
     SetText(StringGrid1, R, 3, Number(Value(R)));
     SetText(StringGrid1, R, 4, Number(Velocity(R)));
   }

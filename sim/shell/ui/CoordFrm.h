@@ -106,6 +106,9 @@ class TAutoCoordForm : public QWidget {
   // Toggles the fixation mark of a row (column 1): flag 1 or 0; a flag 2
   // stays and loses its stepping mark; an additional variable gets neither.
   void ToggleFixation(int32_t Row);
+  // A click (or Enter) on a mark cell of Row: column 1 the fixation, column
+  // 2 the stepping mark.
+  void MarkCell(int32_t Row, int32_t Column, bool ByEnter);
   // The initial-condition and fixation files, chosen in a dialog in the
   // model folder; the rows are refilled after a reading.
   void btnReadXVClick();

@@ -276,6 +276,43 @@ TEST_F(CoordFormTest, InitialConditionsWindowsRenderForTheScreenshots) {
   }
 }
 
+// The marks by click and by Enter, and a value taken with Enter.
+TEST_F(CoordFormTest, MarksAndValuesByClickAndEnter) {
+  TAutoCoordForm F;
+  F.btnCloseChains->setChecked(false);
+  auto Enter = [&F](int Row, int Column) {
+    F.StringGrid1->setCurrentCell(Row, Column);
+    QKeyEvent Key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(F.StringGrid1, &Key);
+  };
+  // A coordinate fixed otherwise (flag 2): a click takes its stepping mark
+  // away and leaves the flag; Enter makes it the user's fixation.
+  S->Fixation[1] = 2;
+  F.FillGrid();
+  F.RowStep[1] = true;
+  F.StringGrid1->cellClicked(1, 1);
+  EXPECT_EQ(S->Fixation[1], 2);
+  EXPECT_FALSE(F.RowStep[1]);
+  Enter(1, 1);
+  EXPECT_EQ(S->Fixation[1], 1);
+  EXPECT_EQ(F.StringGrid1->item(1, 1)->text().toStdString(), " ");
+  Enter(1, 1);
+  EXPECT_EQ(S->Fixation[1], 0);
+  // Enter on the stepping column toggles its mark; the cut hinge's
+  // coordinate (beyond the tree's) takes neither mark.
+  Enter(0, 2);
+  EXPECT_TRUE(F.RowStep[0]);
+  EXPECT_EQ(F.StringGrid1->item(0, 2)->text().toStdString(), "  ");
+  F.StringGrid1->cellClicked(3, 2);
+  Enter(3, 2);
+  EXPECT_FALSE(F.RowStep[3]);
+  EXPECT_TRUE(F.StringGrid1->item(3, 2)->text().isEmpty());
+  // A value typed and taken is stored at once, without leaving the cell.
+  F.StringGrid1->item(0, 3)->setText(" 0.125 ");
+  EXPECT_EQ(S->Coords[0], 0.125);
+  EXPECT_EQ(F.StringGrid1->item(0, 3)->text().toStdString(), "0.125");
+}
+
 TEST_F(CoordFormTest, DegreesOfFreedomHintsAndInputXv) {
   TAutoCoordForm F;
   // The planar loop: three hinge angles less two independent closure
