@@ -24,7 +24,8 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
   >/dev/null
 # The desktop of the generated double pendulum reopened after a run: the
 # graph and animation windows come back from last.icf
-# (vxsimul_reopened_desktop.png; the animation window needs a display).
+# (vxsimul_desktop_before_close.png, vxsimul_reopened_desktop.png; the
+# animation window needs a display).
 ninja -C "$BUILD_DIR" vxinput >/dev/null
 LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_sim_shell_ui_tests" --gtest_filter='*ReopenedDesktop*' >/dev/null

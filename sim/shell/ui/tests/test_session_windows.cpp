@@ -367,6 +367,14 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   if (IntegrationForm) delete IntegrationForm;
   const double Distance = T->View->Distance;
 
+  // The desktop before the model closes, to hold against the reopened one.
+  const char* Out = std::getenv("VX_SCREENS_DIR");
+  if (Out) {
+    fs::create_directories(Out);
+    EXPECT_TRUE(F.grab().toImage().save(
+        QString::fromStdString((fs::path(Out) / "vxsimul_desktop_before_close.png").string())));
+  }
+
   // Closing writes last.icf; the windows go with the model.
   F.miCloseClick();
   QApplication::processEvents();
@@ -412,8 +420,7 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   EXPECT_GT(G2->GetVariable(1)->Curve->Count(), 50);
   if (IntegrationForm) delete IntegrationForm;
   QApplication::processEvents();
-  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
-    fs::create_directories(Out);
+  if (Out) {
     EXPECT_TRUE(F.grab().toImage().save(
         QString::fromStdString((fs::path(Out) / "vxsimul_reopened_desktop.png").string())));
   }
