@@ -266,7 +266,6 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
   StringGrid1->installEventFilter(this);
   SetLinearStep(0.1);
   SetAngularStep(0.1);
-  btnSteady->setVisible(LinearAnalysisAllowed());
   SetSubsystem(MainObject.Model());
 }
 
@@ -444,6 +443,7 @@ void TAutoCoordForm::SetReadOnly(bool Flag) {
 
 void TAutoCoordForm::SetSubsystem(TVXSimpleObject* Object) {
   Subsystem = Object;
+  btnSteady->setVisible(LinearAnalysisAllowed());
   if (Object) {
     SetLinearStep(0.1 * Object->CharacteristicSize());
     for (int32_t T = 1; T <= int32_t(TreeList.size()); ++T) {
