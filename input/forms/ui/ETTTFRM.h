@@ -1,0 +1,19 @@
+// The form of a translation along or a rotation about an axis by a given
+// function of time.
+#pragma once
+
+#include "input/forms/ui/TETFrm.h"
+
+class QLabel;
+
+class TETTtRtForm : public TETForm {
+ public:
+  explicit TETTtRtForm(QWidget* Owner);
+
+  QWidget* PanelForTime = nullptr;
+  // The embedded time-function form (nullptr while its slot is empty).
+  TDataForm* TimeForm = nullptr;
+  QLabel* lbNoTimeForm = nullptr;
+
+  void SetCurrentData(TBasicElement* Data) override;
+};
