@@ -477,6 +477,33 @@ TEST_F(JointFormTest, PickedPointBecomesTheAttachmentPoint) {
   EXPECT_EQ(D->edY1->text().toStdString(), "-1");
 }
 
+TEST_F(JointFormTest, PointOfASubModelIsTakenOnlyAsNumbers) {
+  auto* D = Show<TSixDofJointForm>("track");
+  TJoint* Track = JointNamed("track");
+  TBody* Axle = Track->GetBody2();
+  ASSERT_NE(Axle, nullptr);
+  ASSERT_NE(Axle->Owner, Model.get());  // the wheelset's axle
+  // A point of the axle, not kept in it, so the saved file shows only the
+  // joint; its text would be valid in the joint's model too.
+  TVX3DPoint Point(Axle);
+  TVX3DPoint* P = &Point;
+  P->x = "3*0.25";
+  TVector3 V;
+  P->Evaluate(V);
+  ASSERT_EQ(V.x, 0.75);
+  // Cancel: nothing taken; OK: the numbers become attachment point 2.
+  SetSilentAnswer(mrCancel);
+  EXPECT_FALSE(D->ApplyPickedPoint(Form, P));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{LoadString(873)});
+  ExpectFileUnchanged();
+  SetSilentAnswer(mrOk);
+  EXPECT_TRUE(D->ApplyPickedPoint(Form, P));
+  EXPECT_EQ(Track->Data->GetPointText(2, 1), "0.75");
+  EXPECT_EQ(D->edX2->text().toStdString(), "0.75");
+  const auto Changed = SaveAndDiff();
+  EXPECT_TRUE(Has(Changed, "ro2x=0.75;")) << ::testing::PrintToString(Changed);
+}
+
 class GeneralJointFormTest : public JointFormTest {
  protected:
   void SetUp() override {
