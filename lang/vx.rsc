@@ -931,5 +931,3 @@ $ Tarnex language table: number=text, one per line.
 90865=Not prepared: %s experiments of the family %s
 90866=The run left no output %s
 90867=The run left no results %s
-90950=The force-law forms are not part of this program
-90951=The time-function form is not part of this program

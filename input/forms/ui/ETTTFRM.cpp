@@ -4,7 +4,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "input/forms/ui/FormSlots.h"
+#include "input/forms/ui/JointPanels.h"
 #include "model/ElementaryTransforms.h"
 
 TETTtRtForm::TETTtRtForm(QWidget* Owner) : TETForm(Owner) {
@@ -15,14 +15,11 @@ TETTtRtForm::TETTtRtForm(QWidget* Owner) : TETForm(Owner) {
   PanelForTime->layout()->setContentsMargins(0, 0, 0, 0);
   Page->layout()->addWidget(PanelForTime);
   static_cast<QVBoxLayout*>(Page->layout())->addStretch(1);
-  TimeForm = DockTimeForm(this, PanelForTime, lbNoTimeForm);
+  TimeForm = DockTimeForm(this, PanelForTime);
 }
 
 void TETTtRtForm::SetCurrentData(TBasicElement* Data) {
   TETForm::SetCurrentData(Data);
   auto* F = dynamic_cast<TETttrt*>(CurrentData);
-  if (F != nullptr && TimeForm != nullptr && TimeFormSlot.SetTimeFunction) {
-    TimeFormSlot.SetTimeFunction(TimeForm, F->TimeFunction.get(), true);
-    TimeForm->HideData(false);
-  }
+  AttachTimeFunction(TimeForm, F != nullptr ? F->TimeFunction.get() : nullptr, true);
 }

@@ -4,16 +4,15 @@
 
 #include "input/forms/ui/TETFrm.h"
 
-class QLabel;
+class TTimeForm;
 
 class TETTtRtForm : public TETForm {
  public:
   explicit TETTtRtForm(QWidget* Owner);
 
   QWidget* PanelForTime = nullptr;
-  // The embedded time-function form (nullptr while its slot is empty).
-  TDataForm* TimeForm = nullptr;
-  QLabel* lbNoTimeForm = nullptr;
+  // The embedded time-function form.
+  TTimeForm* TimeForm = nullptr;
 
   void SetCurrentData(TBasicElement* Data) override;
 };

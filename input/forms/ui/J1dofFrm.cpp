@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/LangTable.h"
-#include "input/forms/ui/FormSlots.h"
+#include "input/forms/ui/JointPanels.h"
 #include "model/Joints.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
@@ -64,8 +64,7 @@ TJoint1DOFForm::TJoint1DOFForm(QWidget* Owner) : TJoint2VectorsForm(Owner) {
   lbJForce = new QLabel(tsJForce);
   cbJFrcType = new QComboBox(tsJForce);
   cbJFrcType->setObjectName("cbJFrcType");
-  cbJFrcType->addItem(U("(Нет)"));
-  for (int32_t K = 0; K < 10; ++K) cbJFrcType->addItem(U(JointLawLabels()[K]));
+  FillLawCombo(cbJFrcType, TLawOwner::JointCoordinate);
   PanelForJForce = new QWidget(tsJForce);
   PanelForJForce->setObjectName("PanelForJForce");
   new QVBoxLayout(PanelForJForce);
@@ -84,7 +83,7 @@ TJoint1DOFForm::TJoint1DOFForm(QWidget* Owner) : TJoint2VectorsForm(Owner) {
   connect(cbJFrcType, &QComboBox::activated, this, [this] { cbJFrcTypeChange(); });
   BindComboBox(cbJFrcType);
   PageControl->setCurrentIndex(0);
-  TimeForm = DockTimeForm(this, PanelForTime, lbNoTimeForm);
+  TimeForm = DockTimeForm(this, PanelForTime);
 }
 
 T1dofJoint* TJoint1DOFForm::Joint1() const { return dynamic_cast<T1dofJoint*>(CurrentData); }
@@ -167,8 +166,7 @@ void TJoint1DOFForm::LayoutDriven() {
   T1dofJoint* J = Joint1();
   const bool Driven = J != nullptr && J->Driven;
   PanelForTime->setVisible(Driven);
-  if (Driven && TimeForm != nullptr && TimeFormSlot.SetTimeFunction)
-    TimeFormSlot.SetTimeFunction(TimeForm, J->GetTimeFunction(), Loading);
+  if (Driven) AttachTimeFunction(TimeForm, J->GetTimeFunction(), Loading);
 }
 
 void TJoint1DOFForm::UpdateCoordinateControls() {
@@ -202,7 +200,7 @@ void TJoint1DOFForm::ShowForceLawForm(int32_t Kind) {
   T1dofJoint* J = Joint1();
   if (J != nullptr) J->SetForceLawType(Kind);
   ShowJointLawForm(this, PanelForJForce, LawForm, ShownLaw, Kind,
-                   J != nullptr ? J->GetForceLaw() : nullptr, lbNoLawForm);
+                   J != nullptr ? J->GetForceLaw() : nullptr);
 }
 
 void TJoint1DOFForm::chkCanLinearClick() {

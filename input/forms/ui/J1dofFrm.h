@@ -9,6 +9,7 @@
 class QCheckBox;
 class QDoubleSpinBox;
 class T1dofJoint;
+class TTimeForm;
 
 class TJoint1DOFForm : public TJoint2VectorsForm {
  public:
@@ -25,11 +26,9 @@ class TJoint1DOFForm : public TJoint2VectorsForm {
   QComboBox* cbJFrcType = nullptr;
   // The law form's panel sits here.
   QWidget* PanelForJForce = nullptr;
-  // The embedded forms (nullptr while their slot is empty) and the hint
-  // labels shown instead.
-  TDataForm* TimeForm = nullptr;
+  // The embedded forms (no law form without a law).
+  TTimeForm* TimeForm = nullptr;
   TDataForm* LawForm = nullptr;
-  QLabel *lbNoTimeForm = nullptr, *lbNoLawForm = nullptr;
   int32_t ShownLaw = -1;
 
   T1dofJoint* Joint1() const;

@@ -8,7 +8,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "input/forms/ui/BiBdFrm.h"
-#include "input/forms/ui/FormSlots.h"
+#include "input/forms/ui/JointPanels.h"
 #include "model/SpecialJoints.h"
 
 TRodForm::TRodForm(QWidget* Owner) : TJointSimpleForm(Owner) {
@@ -29,15 +29,14 @@ TRodForm::TRodForm(QWidget* Owner) : TJointSimpleForm(Owner) {
   L->addStretch(1);
   // The length comes first.
   PageControl->setCurrentWidget(tsDescription);
-  TimeForm = DockTimeForm(this, PanelForTime, lbNoTimeForm);
+  TimeForm = DockTimeForm(this, PanelForTime);
 }
 
 TRodJoint* TRodForm::Rod() const { return dynamic_cast<TRodJoint*>(CurrentData); }
 
 void TRodForm::SetCurrentData(TBasicElement* Data) {
   TJointSimpleForm::SetCurrentData(Data);
-  if (TRodJoint* R = Rod(); R != nullptr && TimeForm != nullptr && TimeFormSlot.SetTimeFunction)
-    TimeFormSlot.SetTimeFunction(TimeForm, R->LengthFunction.get(), true);
+  AttachTimeFunction(TimeForm, Rod() != nullptr ? Rod()->LengthFunction.get() : nullptr, true);
   PanelForTime->show();
   ShowCurrentLength();
 }

@@ -5,6 +5,7 @@
 #include "input/forms/ui/JSimple.h"
 
 class TRodJoint;
+class TTimeForm;
 
 class TRodForm : public TJointSimpleForm {
  public:
@@ -13,8 +14,7 @@ class TRodForm : public TJointSimpleForm {
   QWidget* tsDescription = nullptr;
   QWidget* PanelForTime = nullptr;
   QLabel *lbL = nullptr, *lbLength = nullptr;
-  TDataForm* TimeForm = nullptr;
-  QLabel* lbNoTimeForm = nullptr;
+  TTimeForm* TimeForm = nullptr;
 
   TRodJoint* Rod() const;
   void SetCurrentData(TBasicElement* Data) override;

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "foundation/LangTable.h"
-#include "input/forms/ui/FormSlots.h"
 #include "input/forms/ui/GJntFrm.h"
+#include "input/forms/ui/JointPanels.h"
 #include "model/ElementaryTransforms.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
@@ -36,8 +36,7 @@ TTvRvForm::TTvRvForm(QWidget* Owner) : TETForm(Owner) {
   tsForce = AddPage(U("Сила/Момент"));
   cbJFrcType = new QComboBox(tsForce);
   cbJFrcType->setObjectName("cbJFrcType");
-  cbJFrcType->addItem(U("(Нет)"));
-  for (int32_t K = 0; K < 10; ++K) cbJFrcType->addItem(U(JointLawLabels()[K]));
+  FillLawCombo(cbJFrcType, TLawOwner::DegreeOfFreedom);
   PanelForForce = new QWidget(tsForce);
   PanelForForce->setObjectName("PanelForForce");
   new QVBoxLayout(PanelForForce);
@@ -85,7 +84,7 @@ void TTvRvForm::SetForceLaw(int32_t LawType) {
   TETtvrv* C = Coordinate();
   if (C != nullptr) C->SetForceLawType(LawType);
   ShowJointLawForm(this, PanelForForce, LawForm, CurrentLaw, LawType,
-                   C != nullptr ? C->ForceLaw.get() : nullptr, lbNoLawForm);
+                   C != nullptr ? C->ForceLaw.get() : nullptr);
 }
 
 void TTvRvForm::cbJFrcTypeChange() {

@@ -21,10 +21,8 @@ class TTvRvForm : public TETForm {
   QWidget* PanelForForce = nullptr;
   int32_t CurrentLaw = -1;
   bool Angular = false;
-  // The embedded law form (nullptr while its slot is empty) and the hint
-  // shown instead.
+  // The embedded law form (nullptr without a law).
   TDataForm* LawForm = nullptr;
-  QLabel* lbNoLawForm = nullptr;
 
   TETtvrv* Coordinate() const;
   void SetCurrentData(TBasicElement* Data) override;

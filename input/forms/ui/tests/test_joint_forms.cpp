@@ -17,17 +17,20 @@
 
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "input/forms/ui/BFLFrm.h"
+#include "input/forms/ui/BFrcLawFrms.h"
 #include "input/forms/ui/ETTTFRM.h"
 #include "input/forms/ui/FictFrm.h"
-#include "input/forms/ui/FormSlots.h"
 #include "input/forms/ui/GJntFrm.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/J1dofFrm.h"
 #include "input/forms/ui/J6dofFrm.h"
 #include "input/forms/ui/JointFrm.h"
+#include "input/forms/ui/LawForms.h"
 #include "input/forms/ui/RCForm.h"
 #include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/TcFrm.h"
+#include "input/forms/ui/TimeFrm.h"
 #include "input/forms/ui/TvRvFrm.h"
 #include "input/forms/ui/tests/FormRoundTrip.h"
 #include "input/model_ext/ModelWindows.h"
@@ -309,11 +312,10 @@ TEST_F(JointFormTest, DrivenCoordinateHidesTheForcePageAndNoKeepsItFree) {
   EXPECT_FALSE(D->ForcePageShown());
   EXPECT_TRUE(D->seX0->isHidden());
   EXPECT_FALSE(D->PanelForTime->isHidden());
-  // Without the time-function form the panel says so.
-  if (!TimeFormSlot.Create) {
-    ASSERT_NE(D->lbNoTimeForm, nullptr);
-    EXPECT_EQ(D->lbNoTimeForm->text().toStdString(), LoadString(90951));
-  }
+  // The time-function form shows the joint's new function.
+  ASSERT_NE(D->TimeForm, nullptr);
+  EXPECT_EQ(D->TimeForm->Function, D->Joint1()->GetTimeFunction());
+  EXPECT_FALSE(D->TimeForm->PanelData->isHidden());
   const auto Changed = SaveAndDiff();
   EXPECT_TRUE(Has(Changed, "with jnt1dof; tfunc = true;")) << ::testing::PrintToString(Changed);
   Reopen();
@@ -364,15 +366,12 @@ TEST_F(JointFormTest, ForceLawKindCancelLeavesTheLawAndNoneWithoutLawAsksNothing
   D->cbJFrcTypeChange();
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(D->LawForm, nullptr);
-  // A linear law is set at once; without the law forms a hint stands there.
+  // A linear law is set at once and shown in its form.
   D->cbJFrcType->setCurrentIndex(1);
   D->cbJFrcTypeChange();
   EXPECT_EQ(J->GetForceLawType(), 0);
   EXPECT_TRUE(MessageTexts().empty());
-  if (!JointLawFormSlot.Create) {
-    ASSERT_NE(D->lbNoLawForm, nullptr);
-    EXPECT_FALSE(D->lbNoLawForm->isHidden());
-  }
+  EXPECT_NE(dynamic_cast<TBFrcLinForm*>(D->LawForm), nullptr);
   ASSERT_TRUE(Model->SaveModel());
   Saved = ReadText(Folder / "input.dat");
   EXPECT_NE(Saved.find("jfrctype="), std::string::npos);
@@ -386,6 +385,80 @@ TEST_F(JointFormTest, ForceLawKindCancelLeavesTheLawAndNoneWithoutLawAsksNothing
   }
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{LoadString(720), LoadString(720)}));
   ExpectFileUnchanged();
+}
+
+TEST_F(JointFormTest, DrivenJointTimeFunctionsOfEachKindRoundTrip) {
+  auto* D = Show<TJoint1DOFForm>("pivot");
+  SetSilentAnswer(mrYes);
+  D->chkTimeFunction->setChecked(true);
+  D->chkTimeFunctionClick();
+  TTimeForm* T = D->TimeForm;
+  ASSERT_NE(T, nullptr);
+  // An expression of t.
+  T->rgTFunctionTypeClick(TTimeFunction::tfExpression);
+  T->edExprEnter(T->edTimeFunction);
+  T->edTimeFunction->setText("0.5*sin(t)");
+  T->edTFuncExit(T->edTimeFunction);
+  auto Changed = SaveAndDiff();
+  EXPECT_TRUE(Has(Changed, "0.5*sin(t)")) << ::testing::PrintToString(Changed);
+  Reopen();
+  D = Show<TJoint1DOFForm>("pivot");
+  T = D->TimeForm;
+  EXPECT_EQ(T->edTimeFunction->text().toStdString(), "0.5*sin(t)");
+  // A table: the new function's two rows, one edited.
+  T->rgTFunctionTypeClick(TTimeFunction::tfSchedule);
+  ASSERT_EQ(T->StringGrid->rowCount(), 2);
+  T->StringGrid->item(1, 1)->setText("2*t");
+  Changed = SaveAndDiff();
+  EXPECT_TRUE(Has(Changed, "functiontype=shedule;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(Has(Changed, "2, 2*t,")) << ::testing::PrintToString(Changed);
+  Reopen();
+  D = Show<TJoint1DOFForm>("pivot");
+  T = D->TimeForm;
+  ASSERT_EQ(T->StringGrid->rowCount(), 2);
+  EXPECT_EQ(T->StringGrid->item(1, 1)->text().toStdString(), "2*t");
+  // A file of values.
+  T->rgTFunctionTypeClick(TTimeFunction::tfFile);
+  T->FilenameEdit->setText("drive.txt");
+  T->FilenameEditExit();
+  Changed = SaveAndDiff();
+  EXPECT_TRUE(Has(Changed, "drive.txt")) << ::testing::PrintToString(Changed);
+  Reopen();
+  D = Show<TJoint1DOFForm>("pivot");
+  EXPECT_EQ(D->TimeForm->FilenameEdit->text().toStdString(), "drive.txt");
+  EXPECT_FALSE(D->ForcePageShown());
+}
+
+TEST_F(JointFormTest, JointLawsAreEditedInTheirFormsAndRoundTrip) {
+  auto* D = Show<TJoint1DOFForm>("slide");
+  D->cbJFrcType->setCurrentIndex(LawKindItemIndex(TLawOwner::JointCoordinate, 0));
+  D->cbJFrcTypeChange();
+  auto* Lin = dynamic_cast<TBFrcLinForm*>(D->LawForm);
+  ASSERT_NE(Lin, nullptr);
+  Lin->edExprEnter(Lin->edC);
+  Lin->edC->setText("2*k");
+  Lin->edConstExprExit(Lin->edC);
+  auto Changed = SaveAndDiff();
+  EXPECT_TRUE(Has(Changed, "jfrctype=linear;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(Has(Changed, "k=2*k;")) << ::testing::PrintToString(Changed);
+  EXPECT_FALSE(Has(Changed, "name=\"pivot\""));
+  Reopen();
+  D = Show<TJoint1DOFForm>("slide");
+  Lin = dynamic_cast<TBFrcLinForm*>(D->LawForm);
+  ASSERT_NE(Lin, nullptr);
+  EXPECT_EQ(Lin->edC->text().toStdString(), "2*k");
+  // Another kind replaces the law and its form; a list of laws gets the
+  // list form with the law's entries.
+  SetSilentAnswer(mrYes);
+  D->cbJFrcType->setCurrentIndex(LawKindItemIndex(TLawOwner::JointCoordinate, 9));
+  D->cbJFrcTypeChange();
+  auto* List = dynamic_cast<TBFrcListForm*>(D->LawForm);
+  ASSERT_NE(List, nullptr);
+  auto* Law = dynamic_cast<TBFrcList*>(D->Joint1()->GetForceLaw());
+  ASSERT_NE(Law, nullptr);
+  EXPECT_EQ(List->Elements, &Law->Entries);
+  Changed = SaveAndDiff();
+  EXPECT_TRUE(Has(Changed, "jfrctype=frclist;")) << ::testing::PrintToString(Changed);
 }
 
 TEST_F(JointFormTest, RodLengthIsTheDistanceOfTheAttachmentPoints) {
@@ -660,6 +733,8 @@ TEST_F(JointFormTest, JointPageRendersForTheScreenshots) {
   SetSilentAnswer(mrYes);
   D->chkTimeFunction->setChecked(true);
   D->chkTimeFunctionClick();
+  ASSERT_NE(D->TimeForm, nullptr);
+  D->TimeForm->rgTFunctionTypeClick(TTimeFunction::tfSchedule);
   D->PageControl->setCurrentWidget(D->tsDescription);
   QApplication::processEvents();
   ASSERT_TRUE(
