@@ -201,6 +201,20 @@ TEST_F(JointFormTest, TypeSwitchAsksFirstAndCancelChangesNothing) {
   EXPECT_FALSE(Has(Changed, "name=\"pivot\""));
 }
 
+TEST_F(JointFormTest, WeightIsWrittenOnEveryChange) {
+  Show<TJoint1DOFForm>("pivot");
+  Form->seJointWeight->setValue(50);
+  EXPECT_EQ(JointNamed("pivot")->GivenWeight, 50);
+  const auto Changed = SaveAndDiff();
+  ASSERT_EQ(Changed.size(), 1u) << ::testing::PrintToString(Changed);
+  EXPECT_NE(Changed[0].find("name=\"pivot\"; type=rotat; bd1=\"block\"; bd2=\"arm\"; weight=50;"),
+            std::string::npos)
+      << Changed[0];
+  Reopen();
+  Show<TJoint1DOFForm>("pivot");
+  EXPECT_EQ(Form->seJointWeight->value(), 50);
+}
+
 TEST_F(JointFormTest, QuaternionTypeIsRefusedInALinearModel) {
   Show<TJoint1DOFForm>("pivot");
   Model->EqType = 1;
@@ -639,6 +653,13 @@ TEST_F(GeneralJointFormTest, ChainIsBuiltByAddingAndInsertingAndReadBack) {
   ChooseET(ETType::rt);
   auto* Rt = dynamic_cast<TETTtRtForm*>(G->DetailForm);
   ASSERT_NE(Rt, nullptr);
+  // Its time function is edited in the embedded form.
+  ASSERT_NE(Rt->TimeForm, nullptr);
+  EXPECT_EQ(Rt->TimeForm->Function, Chain->Item(3)->Ttrt()->TimeFunction.get());
+  Rt->TimeForm->rgTFunctionTypeClick(TTimeFunction::tfExpression);
+  Rt->TimeForm->edExprEnter(Rt->TimeForm->edTimeFunction);
+  Rt->TimeForm->edTimeFunction->setText("3*t");
+  Rt->TimeForm->edTFuncExit(Rt->TimeForm->edTimeFunction);
   // A typed axis is stored on the function-of-time form too.
   Type(Rt, Rt->edEY, "2", true);
   Type(Rt, Rt->edEX, "0", true);
@@ -654,6 +675,7 @@ TEST_F(GeneralJointFormTest, ChainIsBuiltByAddingAndInsertingAndReadBack) {
   EXPECT_EQ(Chain->Item(0)->Tc()->GetCoordText(1), "0.1");
   EXPECT_DOUBLE_EQ(Chain->Item(2)->General()->Coord0, 45);
   EXPECT_EQ(Chain->Item(3)->General()->Axis.y, 2);
+  EXPECT_EQ(Chain->Item(3)->Ttrt()->TimeFunction->Expression, "3*t");
   G->SelectElementAt(2);
   Rc = dynamic_cast<TETRcForm*>(G->DetailForm);
   ASSERT_NE(Rc, nullptr);
@@ -685,6 +707,35 @@ TEST_F(GeneralJointFormTest, TvToRvKeepsTheFormAndChangesTheIncrement) {
   SetSilentAnswer(mrYes);
   ChooseET(ETType::rc);
   EXPECT_NE(dynamic_cast<TETRcForm*>(G->DetailForm), nullptr);
+}
+
+TEST_F(GeneralJointFormTest, DegreeOfFreedomLawAsksBeforeReplacingOne) {
+  G->btnAddClick();
+  ChooseET(ETType::tv);
+  auto* F = dynamic_cast<TTvRvForm*>(G->DetailForm);
+  ASSERT_NE(F, nullptr);
+  F->cbJFrcType->setCurrentIndex(0);
+  F->cbJFrcTypeChange();
+  EXPECT_EQ(F->LawForm, nullptr);
+  F->cbJFrcType->setCurrentIndex(LawKindItemIndex(TLawOwner::DegreeOfFreedom, 7));
+  F->cbJFrcTypeChange();
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_NE(dynamic_cast<TBFrcExprForm*>(F->LawForm), nullptr);
+  ASSERT_TRUE(Model->SaveModel());
+  Saved = ReadText(Folder / "input.dat");
+  EXPECT_NE(Saved.find("jfrctype=expression;"), std::string::npos);
+  SetSilentAnswer(mrCancel);
+  F->cbJFrcType->setCurrentIndex(0);
+  F->cbJFrcTypeChange();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{LoadString(720)});
+  EXPECT_EQ(F->cbJFrcType->currentIndex(), LawKindItemIndex(TLawOwner::DegreeOfFreedom, 7));
+  EXPECT_NE(F->LawForm, nullptr);
+  ExpectFileUnchanged();
+  SetSilentAnswer(mrYes);
+  F->cbJFrcType->setCurrentIndex(0);
+  F->cbJFrcTypeChange();
+  EXPECT_EQ(F->LawForm, nullptr);
+  EXPECT_EQ(Chain->Item(0)->Tvrv()->ForceLaw, nullptr);
 }
 
 TEST_F(GeneralJointFormTest, RejectedAxisComponentStoresNothing) {
