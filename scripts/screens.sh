@@ -101,7 +101,9 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # VxInput's element forms, among them the bodies page of the block: its
 # mass data, its placement and its point grid (vxinput_body_*.png); a
 # driven joint's table function and its plot (vxinput_time_*.png), the
-# force-law list, a points law and a friction law (vxinput_law_*.png).
+# force-law list, a points law and a friction law (vxinput_law_*.png); the
+# joints page with a driven rotational joint and a generalized joint
+# (vxinput_joint_*.png).
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_forms_ui_tests" --gtest_filter='*RendersForTheScreenshots*' >/dev/null
 # Every picture written.

@@ -14,6 +14,7 @@
 #include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/shell/ui/dmInput.h"
@@ -101,7 +102,7 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   PageFormClasses[1] = [](TWizardForm* W) { return MakeListPage(W, "SubS", nullptr); };
   PageFormClasses[2] = [](TWizardForm* W) { return MakeListPage(W, "GO", nullptr); };
   PageFormClasses[3] = [](TWizardForm* W) { return new TBodyForm(W); };
-  PageFormClasses[4] = [](TWizardForm* W) { return MakeListPage(W, "Joint", nullptr); };
+  PageFormClasses[4] = [](TWizardForm* W) { return new TJointForm(W); };
   PageFormClasses[5] = [](TWizardForm* W) { return MakeListPage(W, "bFrc", nullptr); };
   PageFormClasses[6] = [](TWizardForm* W) { return MakeListPage(W, "lFrc", nullptr); };
   PageFormClasses[7] = [](TWizardForm* W) { return MakeListPage(W, "cFrc", nullptr); };
