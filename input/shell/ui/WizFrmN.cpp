@@ -12,6 +12,7 @@
 #include "foundation/OwningLists.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/BodyFrm.h"
+#include "input/forms/ui/CFrcFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
@@ -104,7 +105,7 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   PageFormClasses[4] = [](TWizardForm* W) { return MakeListPage(W, "Joint", nullptr); };
   PageFormClasses[5] = [](TWizardForm* W) { return MakeListPage(W, "bFrc", nullptr); };
   PageFormClasses[6] = [](TWizardForm* W) { return MakeListPage(W, "lFrc", nullptr); };
-  PageFormClasses[7] = [](TWizardForm* W) { return MakeListPage(W, "cFrc", nullptr); };
+  PageFormClasses[7] = [](TWizardForm* W) { return new TCFrcForm(W); };
   PageFormClasses[8] = [](TWizardForm* W) { return MakeListPage(W, "aFrc", nullptr); };
   PageFormClasses[9] = [](TWizardForm* W) { return MakeListPage(W, "sFrc", nullptr); };
   PageFormClasses[12] = [](TWizardForm* W) { return new TProtocolForm(W); };
