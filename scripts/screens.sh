@@ -92,7 +92,10 @@ ninja -C "$BUILD_DIR" vx_statistics_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_statistics_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # VxInput's element forms, among them the bodies page of the block: its
-# mass data, its placement and its point grid (vxinput_body_*.png).
+# mass data, its placement and its point grid (vxinput_body_*.png); the
+# contact page with the floor's points grid and close contact and a
+# sphere-plane contact (vxinput_contact_*.png); the coordinate
+# transformation tool (vxinput_coord_transf.png).
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_forms_ui_tests" --gtest_filter='*RendersForTheScreenshots*' >/dev/null
 # Every picture written.

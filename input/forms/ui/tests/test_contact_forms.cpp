@@ -517,3 +517,33 @@ TEST_F(ContactFormTest, AContactOfATypeWithoutAFormKeepsItsData) {
   EXPECT_EQ(Form->cbElementType->currentIndex(), 6);
   EXPECT_TRUE(FileUnchanged());
 }
+
+// Pictures for review: the contact page of the plane-point contact with its
+// points grid, its parameters page with close contact, and a sphere-plane
+// contact.
+TEST_F(ContactFormTest, ContactPageRendersForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
+  fs::create_directories(Out);
+  auto* D = Show<TcPlanePointForm>("floor");
+  ASSERT_NE(D, nullptr);
+  D->chkCloseContact->setChecked(true);
+  D->chkCloseContactClick();
+  Form->setWindowFlag(Qt::Window, true);
+  Form->resize(440, 600);
+  Form->show();
+  D->PageControl1->setCurrentWidget(D->tsGeometry);
+  QApplication::processEvents();
+  ASSERT_TRUE(
+      Form->grab().save(QString::fromStdString((Out / "vxinput_contact_points.png").string())));
+  D->PageControl1->setCurrentWidget(D->tsParams);
+  QApplication::processEvents();
+  ASSERT_TRUE(
+      Form->grab().save(QString::fromStdString((Out / "vxinput_contact_params.png").string())));
+  auto* S = Show<TcPlaneSphereForm>("ball");
+  ASSERT_NE(S, nullptr);
+  S->PageControl1->setCurrentWidget(S->tsGeometry);
+  QApplication::processEvents();
+  ASSERT_TRUE(
+      Form->grab().save(QString::fromStdString((Out / "vxinput_contact_sphere.png").string())));
+}

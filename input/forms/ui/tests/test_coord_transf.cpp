@@ -6,6 +6,8 @@
 #include <QRadioButton>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -17,6 +19,8 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -201,4 +205,21 @@ TEST_F(CoordTransfTest, RefusedNumbersAreNotUsedAndAnotherModelResetsTheBodies) 
   ASSERT_TRUE(Form->BodyList);
   Form->SetModel(nullptr);
   EXPECT_FALSE(Form->BodyList);
+}
+
+// A picture for review: the tool after converting a point of a turned body.
+TEST_F(CoordTransfTest, ToolRendersForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
+  fs::create_directories(Out);
+  const double Z[3] = {0, 0, 1};
+  Bodies[0]->Rotation = AxisRotation(Z, M_PI / 2);
+  Bodies[0]->Position = {0, 0, 2};
+  Form->BodyChosen(Bodies[0]);
+  Enter(Form->edX1, Form->edY1, Form->edZ1, {1, 0, 0});
+  Form->SpeedButtonClick(0);
+  Form->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(
+      Form->grab().save(QString::fromStdString((Out / "vxinput_coord_transf.png").string())));
 }
