@@ -257,9 +257,15 @@ TEST_F(ContactFormTest, PlanePointGridAddsEditsAndDeletesPoints) {
   EXPECT_EQ(C->Point(4)->GetCoordText(2), "");
   D->StringGrid->item(4, 1)->setText("0");
   D->ConstStringGridExit(D->StringGrid);
-  // Delete the first point.
+  // Delete the first point; Ctrl with the keypad plus and minus add and
+  // delete as the buttons do.
   D->StringGrid->setCurrentCell(0, 0);
   D->btnDeleteClick();
+  EXPECT_EQ(C->Points.Count(), 4);
+  EXPECT_TRUE(D->GridKey(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier));
+  EXPECT_EQ(C->Points.Count(), 5);
+  EXPECT_FALSE(D->GridKey(Qt::Key_Plus, Qt::ControlModifier));
+  EXPECT_TRUE(D->GridKey(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier));
   EXPECT_EQ(C->Points.Count(), 4);
   auto Changed = SaveAndDiff();
   EXPECT_TRUE(Has(Changed, "'0.2' '0' '-k/10000'")) << ::testing::PrintToString(Changed);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <random>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "input/forms/ui/CoordTransf.h"
 #include "input/forms/ui/DataFrm.h"
@@ -195,6 +197,17 @@ TEST_F(CoordTransfTest, RefusedNumbersAreNotUsedAndAnotherModelResetsTheBodies) 
   EXPECT_EQ(Form->Body1, Base0);
   Form->BodyChosen(Bodies[1]);
   EXPECT_EQ(Form->Body1, Bodies[1]);
+  // The chooser of the second body lists the model's bodies; a pick sets it.
+  Form->ceBody2KeyDown(Qt::Key_Down);
+  ASSERT_NE(Form->Chooser, nullptr);
+  EXPECT_EQ(Form->ChooserTag, 1);
+  Form->Chooser->SelectData(Bodies[0]);
+  ASSERT_NE(Form->Chooser->TreeView1->currentItem(), nullptr);
+  bool CloseIt = false;
+  Form->Chooser->OnPick(Form->Chooser->TreeView1, CloseIt);
+  EXPECT_TRUE(CloseIt);
+  EXPECT_EQ(Form->Body2, Bodies[0]);
+  EXPECT_EQ(Form->ceBody2->text().toStdString(), "first");
   // The same model keeps the bodies; another one resets both to Base0.
   Form->SetModel(Model.get());
   EXPECT_EQ(Form->Body1, Bodies[1]);
