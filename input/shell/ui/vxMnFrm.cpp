@@ -812,9 +812,6 @@ TCoordTransfForm* TMainForm::miCoordTransfClick() {
   if (CoordTransfForm == nullptr) {
     CoordTransfForm = new TCoordTransfForm(this);
     CoordTransfForm->OnClosed = [this] { CoordTransfForm = nullptr; };
-    connect(CoordTransfForm, &QObject::destroyed, this, [this](QObject* F) {
-      if (F == CoordTransfForm) CoordTransfForm = nullptr;
-    });
   }
   CoordTransfForm->SetModel(FCurrentModel);
   CoordTransfForm->show();

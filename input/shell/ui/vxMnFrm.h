@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <filesystem>
 #include <functional>
@@ -63,7 +64,7 @@ class TMainForm : public QMainWindow {
   QAction* miControlFile = nullptr;
   // The coordinate transformation tool, one at a time, on the current model.
   QAction* miCoordTransf = nullptr;
-  TCoordTransfForm* CoordTransfForm = nullptr;
+  QPointer<TCoordTransfForm> CoordTransfForm;
   TCoordTransfForm* miCoordTransfClick();
   void miControlFileClick();
   // Writes vxtask.dof and vxtask.dsk into the model's Pascal folder.
