@@ -1,5 +1,6 @@
-// The round trip of the element form tests: a model file read whole and the
-// lines an edit changed in it.
+// The round trip of an element form through input.dat: the file's text, the
+// lines an edit changed in it, and the texts of the message boxes shown
+// silently meanwhile.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/Messages.h"
 
 inline std::string ReadText(const std::filesystem::path& P) {
   std::ifstream In(P, std::ios::binary);
@@ -33,4 +36,10 @@ inline std::vector<std::string> ChangedLines(const std::string& A, const std::st
          LA[LA.size() - 1 - Tail] == LB[LB.size() - 1 - Tail])
     ++Tail;
   return {LB.begin() + long(Head), LB.end() - long(Tail)};
+}
+
+inline std::vector<std::string> MessageTexts() {
+  std::vector<std::string> R;
+  for (const auto& M : TakeSilentMessages()) R.push_back(M.Text);
+  return R;
 }

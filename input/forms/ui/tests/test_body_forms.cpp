@@ -38,16 +38,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<std::string> MessageTexts() {
-  std::vector<std::string> R;
-  for (const auto& M : TakeSilentMessages()) R.push_back(M.Text);
-  return R;
-}
-
-}  // namespace
-
 class RigidBodyFormTest : public TRegistryTestFixture {
  protected:
   void SetUp() override {
