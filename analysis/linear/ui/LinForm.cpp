@@ -468,6 +468,7 @@ void TLinForm::btnStartVelClick() {
       W->setAttribute(Qt::WA_DeleteOnClose);
       W->setWindowTitle(Q("Vehicle stability " + std::string(Id->Name)));
       W->SetListAlign(1);
+      W->resize(560, 380);
       W->ServiceWindow = true;
       StabilityWindow = W;
       if (SimulationForm != nullptr && SimulationForm->MdiArea != nullptr) {
@@ -492,8 +493,9 @@ void TLinForm::btnStartVelClick() {
     W->AddVariable(Var, false);
     W->EndUpdate();
     W->Refresh();
-    W->FullView();
     W->show();
+    if (W->VariableCount() == 1) W->SetListSize(60);
+    W->FullView();
     ShowMessageBox(LoadString(95), mtInformation, {mbOK});
   } else {
     const double v = FindStabilityLimit();

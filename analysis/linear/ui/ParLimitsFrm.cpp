@@ -26,6 +26,7 @@
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/variables/VariableInfo.h"
 #include "sim/variables/ui/VXListView.h"
+#include "sim/varmodel/VariableLists.h"
 
 double SteadyParameter = 0;
 
@@ -119,7 +120,8 @@ TParLimitsFrm::TParLimitsFrm(QWidget* Parent) : QWidget(Parent) {
   SteadyParam->SetInfo(Info);
   SteadyParam->Name = "SteadyParam";
   SteadyParam->Comment = LoadString(880);
-  if (dmSimulation != nullptr) dmSimulation->AttachVariableHandlers(SteadyParam.get());
+  // The simulation's handlers (those the data module attaches).
+  AttachVariableHandlers(*SteadyParam);
   auto* Item = new QTreeWidgetItem(lvVars, QStringList{Q(LoadString(884))});
   TVXListView::SetVariable(Item, SteadyParam.get());
 

@@ -463,6 +463,7 @@ void TRootForm::PrepareGraphWindow(const std::string& Caption) {
   W->setAttribute(Qt::WA_DeleteOnClose);
   W->setWindowTitle(Q(Caption));
   W->SetListAlign(1);
+  W->resize(560, 380);
   W->ServiceWindow = true;
   connect(W, &QObject::destroyed, this, [this, W] {
     if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
@@ -471,6 +472,7 @@ void TRootForm::PrepareGraphWindow(const std::string& Caption) {
   GraphWindow = W;
   if (dmSimulation != nullptr) dmSimulation->RegisterWindow(W);
   ShowInMainWindow(W);
+  W->SetListSize(60);
 }
 
 void TRootForm::GraphWindowClose() {

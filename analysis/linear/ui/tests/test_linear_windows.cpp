@@ -42,6 +42,8 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/solvers/ui/RadioGroup.h"
+#include "sim/variables/VariableInfo.h"
+#include "sim/varmodel/VariableLists.h"
 #include "sim/varmodel/VariableServices.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +122,7 @@ class LinearWindowsTest : public RunBindingTest {
     EnsureWidgetApp();
     InstallLinearAnalysis();
     InstallLinearAnalysisWindows();
+    InstallVariableServices();
     Saved = {EqRelaxation, EqDXStep, EqError, double(EqNMaxIteration)};
     SavedBreak = EqBreakBySingularJacobian;
     TakeSilentMessages();
@@ -511,8 +514,40 @@ TEST_F(LinearWindowsTest, EquilibriumStudyOverTheStiffness) {
     Qs.push_back(S.Coords[0]);
     Steady.push_back(SteadyParamValue());
   };
+  // A graph window of the slide's coordinate against "SteadyParam" (which
+  // becomes the abscissa when it is dropped).
+  TVXDragDropGraphs W;
+  W.AddDroppedVariable(*F.ParLimits->SteadyParam);
+  auto* Q = new TCustomGraphVar;
+  auto* Info = new TVariableInfo;
+  Info->Kind = vkCoordinate;
+  Info->IElem = 1;
+  Info->Index = 1;
+  Info->Name = "q";
+  Q->SetInfo(Info);
+  AttachVariableHandlers(*Q);
+  W.AddVariable(Q, true);
+  RegisterGraphWindow(&W);
   S.Coords[0] = 0.1;
   F.btnSteadyStartClick();
+  UnregisterGraphWindow(&W);
+  ASSERT_EQ(W.VariableCount(), 2);
+  const TGraphCurve& Abscissa = *W.GetVariable(0)->Curve;
+  ASSERT_TRUE(Abscissa.IsAbscissa());
+  ASSERT_EQ(Abscissa.Count(), 10);
+  ASSERT_EQ(Q->Curve->Count(), 10);
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_FLOAT_EQ((*Abscissa.YValues)[i], float(100 + 100 * i));
+    EXPECT_FLOAT_EQ((*Q->Curve->YValues)[i], float(-Mass * G / (100 + 100 * double(i))));
+  }
+  if (const char* Env = std::getenv("VX_SCREENS_DIR"); Env && *Env) {
+    W.resize(560, 380);
+    W.show();
+    W.FullView();
+    QApplication::processEvents();
+    EXPECT_TRUE(W.grab().save(
+        QString::fromStdString((fs::path(Env) / "linear_equilibrium_study.png").string())));
+  }
   ASSERT_EQ(Qs.size(), 10u);
   for (size_t i = 0; i < 10; ++i) {
     const double k = 100 + 100 * double(i);
@@ -754,6 +789,64 @@ TEST_F(LinearWindowsTest, ModeAnimationMovesTheCoordinatesAlongTheMode) {
   Fr.AnimationWindowCount = [] { return size_t(0); };
   Fr.StartButtonClick();
   EXPECT_TRUE(Frames.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures of the windows: the equilibrium page, the frequencies page
+// in both views, a root locus with its marker and a hysteresis loop.
+TEST_F(LinearWindowsTest, WindowsRenderForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
+  fs::create_directories(Out);
+  auto Save = [&](QWidget* W, const std::string& Name) {
+    W->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(W->grab().save(QString::fromStdString((Out / Name).string()))) << Name;
+  };
+  Open("double");
+  {
+    TLinForm& F = NewForm();
+    F.resize(640, 520);
+    Save(&F, "linear_equilibrium_page.png");
+    F.PageControl->setCurrentWidget(F.tsFrequencies);
+    Save(&F, "linear_frequencies_page.png");
+    F.FrequencyFrm->rgOption->SetItemIndex(1);
+    F.FrequencyFrm->rgOptionClick();
+    F.FrequencyFrm->SetDampingRatioView(true);
+    Save(&F, "linear_roots_damping_ratio.png");
+    Form.reset();
+  }
+  MainObject.CloseModel();
+  Open("oscillator");
+  TLinForm& F = NewForm();
+  F.resize(640, 520);
+  F.PageControl->setCurrentWidget(F.tsRootLocus);
+  F.ParLimits->IdentifierSelected(Ident("p"), "oscillator");
+  F.ParLimits->SetLeftLimit(0);
+  F.ParLimits->SetRightLimit(16);
+  F.ParLimits->SetPointCount(41);
+  F.RootForm->rgRootType->SetItemIndex(1);
+  F.RootForm->rgRootTypeClick();
+  Save(&F, "linear_root_locus_page.png");
+  F.RootForm->btnRootRunClick();
+  ASSERT_NE(F.RootForm->GraphWindow, nullptr);
+  F.RootForm->seManualStep->setValue(12);
+  F.RootForm->btnStepWiseClick();
+  Save(F.RootForm->GraphWindow, "linear_root_locus.png");
+  SetIdent("kb", 40);
+  SetIdent("cb", 3);
+  TfAnalysisForm A;
+  A.seNPoints->setValue(200);
+  A.seAmplitude->setValue(0.05);
+  A.seFrequency->setValue(1.5);
+  Save(&A, "linear_force_analysis.png");
+  A.btnSingleFreqClick();
+  ASSERT_EQ(A.Windows.size(), 1u);
+  A.Windows[0]->resize(560, 380);
+  Save(A.Windows[0], "linear_hysteresis_loop.png");
 }
 
 }  // namespace
