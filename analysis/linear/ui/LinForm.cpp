@@ -461,6 +461,7 @@ void TLinForm::btnStartVelClick() {
       edVelValue->setText(SpeedText(v));
       ProcessMessages();
       VelProgressBar->setValue(int(std::lround(i * 100.0 / N)));
+      if (OnPointDone) OnPointDone(i - 1);
       e = ParLimits->Left + c * i;
     }
     if (StabilityWindow == nullptr) {

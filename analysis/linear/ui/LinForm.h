@@ -65,8 +65,8 @@ class TLinForm : public QWidget {
   // The step-start state: per subsystem of tree 1 its coordinates and
   // velocities.
   std::vector<std::vector<double>> StartQ, StartV;
-  // Called after every point of a study has reached the graph windows
-  // (Point from 0).
+  // Called after every point of an equilibrium study has reached the graph
+  // windows and after every step of the critical-speed study (Point from 0).
   std::function<void(int32_t Point)> OnPointDone;
 
   void PageControlChange(int Index);

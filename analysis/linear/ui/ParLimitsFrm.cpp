@@ -1,6 +1,7 @@
 #include "analysis/linear/ui/ParLimitsFrm.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -86,7 +86,8 @@ TParLimitsFrm::TParLimitsFrm(QWidget* Parent) : QWidget(Parent) {
   G->addWidget(ceLeftLimit, 1, 1);
   G->addWidget(ceRightLimit, 1, 2);
   G->addWidget(new QLabel(U("Разбивка"), gbParameter), 2, 0);
-  senPoints = new QSpinBox(gbParameter);
+  senPoints = new QDoubleSpinBox(gbParameter);
+  senPoints->setDecimals(1);
   senPoints->setRange(0, 100000);
   senPoints->setValue(N);
   senPoints->setToolTip(U("Число точек расчета зависимости равновесия от выбранного параметра"));
@@ -128,7 +129,7 @@ TParLimitsFrm::TParLimitsFrm(QWidget* Parent) : QWidget(Parent) {
   connect(ceIdentifierButton, &QToolButton::clicked, this, [this] { ceIdentifierButtonClick(); });
   for (QLineEdit* E : {ceLeftLimit, ceRightLimit})
     connect(E, &QLineEdit::editingFinished, this, [this] { GetProcessDataExit(); });
-  connect(senPoints, &QSpinBox::valueChanged, this, [this] { GetProcessDataExit(); });
+  connect(senPoints, &QDoubleSpinBox::valueChanged, this, [this] { GetProcessDataExit(); });
 }
 
 TParLimitsFrm::~TParLimitsFrm() {
@@ -215,7 +216,7 @@ void TParLimitsFrm::ApplyToLinkedIdentifiers() {
 void TParLimitsFrm::GetProcessDataExit() {
   Left = NumberOf(ceLeftLimit, Left);
   Right = NumberOf(ceRightLimit, Right);
-  N = senPoints->value();
+  N = int32_t(std::lround(senPoints->value()));
 }
 
 void TParLimitsFrm::SetLeftLimit(double X) {

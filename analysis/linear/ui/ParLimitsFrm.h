@@ -17,7 +17,7 @@ class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
-class QSpinBox;
+class QDoubleSpinBox;
 class QToolButton;
 class TCustomVariable;
 class TIdentifier;
@@ -38,7 +38,7 @@ class TParLimitsFrm : public QWidget {
   QToolButton* ceIdentifierButton = nullptr;
   QLineEdit* ceLeftLimit = nullptr;
   QLineEdit* ceRightLimit = nullptr;
-  QSpinBox* senPoints = nullptr;
+  QDoubleSpinBox* senPoints = nullptr;
   QCheckBox* chkStore = nullptr;
   TVXListView* lvVars = nullptr;
   QWidget* PanelForList = nullptr;

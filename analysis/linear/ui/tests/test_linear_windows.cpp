@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -41,6 +45,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ui/RadioGroup.h"
 #include "sim/variables/VariableInfo.h"
 #include "sim/varmodel/VariableLists.h"
@@ -184,6 +189,28 @@ TEST_F(LinearWindowsTest, FrequencyPageShowsTheDoublePendulumsEigenfrequencies) 
     EXPECT_TRUE(CellText(Grid, r, 2).isEmpty());
     EXPECT_EQ(CellText(Grid, r, 0), QString::number(r));
   }
+  // A state the model cannot evaluate: text 121, back to the equilibrium
+  // page.
+  Boxes();
+  const std::vector<double> Q0 = SimSubsystems[1]->Coords;
+  SimSubsystems[1]->Coords[0] = NAN;
+  F.PageControl->setCurrentWidget(F.tsFrequencies);
+  F.PageControl->setCurrentWidget(F.tsInitials);
+  F.PageControl->setCurrentWidget(F.tsFrequencies);
+  EXPECT_EQ(F.PageControl->currentWidget(), F.tsSteadyCalc);
+  const std::vector<std::string> B = Boxes();
+  ASSERT_FALSE(B.empty());
+  EXPECT_EQ(B.back(), LoadString(121));
+  SimSubsystems[1]->Coords = Q0;
+  // No scalar force element: the force-analysis command opens nothing.
+  auto Forms = [] {
+    int n = 0;
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (dynamic_cast<TfAnalysisForm*>(W) != nullptr) ++n;
+    return n;
+  };
+  SimulationCommandHooks.ForceAnalysis();
+  EXPECT_EQ(Forms(), 0);
   // Upside down: both directions unstable, their rates under "Im".
   SimSubsystems[1]->Coords[0] = M_PI;
   SimSubsystems[1]->Coords[1] = 0.01;
@@ -363,7 +390,21 @@ TEST_F(LinearWindowsTest, RootLocusOfTheDampedOscillatorAgainstItsDamping) {
   R.seManualStep->setValue(9);
   R.btnStepWiseClick();
   EXPECT_EQ(R.StepPosition, 2);
-  // Closing the graph window ends the marker's life with it.
+  // The automatic animation runs until the graph window is closed.
+  R.TrackBar->setValue(R.TrackBar->maximum());
+  EXPECT_EQ(R.DelayFactor, 1);
+  QTimer::singleShot(100, R.GraphWindow.data(), [&R] { delete R.GraphWindow.data(); });
+  R.btnAutoClick();
+  EXPECT_FALSE(R.Animating);
+  EXPECT_EQ(R.btnAuto->text().toStdString(), LoadString(92));
+  EXPECT_EQ(R.GraphWindow, nullptr);
+  EXPECT_EQ(R.Marker, nullptr);
+  EXPECT_FALSE(R.btnAuto->isEnabled());
+  // A new run: a new window; closing it ends the marker's life with it.
+  R.btnRootRunClick();
+  ASSERT_NE(R.GraphWindow, nullptr);
+  R.btnStepWiseClick();
+  ASSERT_NE(R.Marker, nullptr);
   delete R.GraphWindow.data();
   EXPECT_EQ(R.GraphWindow, nullptr);
   EXPECT_EQ(R.Marker, nullptr);
@@ -617,6 +658,60 @@ TEST_F(LinearWindowsTest, SingleEquilibriumAndAFailingStudyPoint) {
   EXPECT_NEAR(S.Coords[0], -Mass * G / K, 1e-9);
 }
 
+// The parameter-range frame: the picked identifier with its path and
+// value, the point count rounded, the linked identifiers that follow only
+// when there are two or more of them.
+TEST_F(LinearWindowsTest, ParameterRangeFrameAndLinkedIdentifiers) {
+  Open("oscillator");
+  TParLimitsFrm P;
+  P.IdentifierSelected(Ident("k"), "oscillator");
+  EXPECT_EQ(P.ceIdentifier->text(), "oscillator.k");
+  EXPECT_EQ(P.Identifier, Ident("k"));
+  EXPECT_EQ(P.Left, K);
+  EXPECT_EQ(P.ceRightLimit->text(), "8");
+  EXPECT_EQ(P.ceIdentifier->toolTip().toStdString(), LoadString(112) + "\n\rk (8)");
+  // Defined once in the model: no linked list.
+  EXPECT_TRUE(P.Linked.empty());
+  EXPECT_EQ(P.PanelForList->maximumWidth(), 1);
+  P.senPoints->setValue(7.6);
+  P.GetProcessDataExit();
+  EXPECT_EQ(P.N, 8);
+  P.ceLeftLimit->setText("2.5");
+  P.GetProcessDataExit();
+  EXPECT_EQ(P.Left, 2.5);
+
+  // Two identifiers of the same name elsewhere, both checked, follow the
+  // chosen one; a single checked one does not.
+  TIdentifierList Other(nullptr);
+  TIdentifier* A = Other.AddIdentifier("k", true, 1, true, "");
+  TIdentifier* B = Other.AddIdentifier("k2", true, 2, true, "");
+  auto Link = [&](std::vector<TIdentifier*> Ids) {
+    P.LinkedList->clear();
+    P.Linked = Ids;
+    for (TIdentifier* I : Ids) {
+      auto* Item = new QListWidgetItem(QString::fromStdString(I->Name), P.LinkedList);
+      Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
+      Item->setCheckState(Qt::Checked);
+    }
+  };
+  Link({A});
+  Ident("k")->SetValue(30);
+  P.ApplyToLinkedIdentifiers();
+  EXPECT_EQ(A->GetValue(), 1);
+  Link({A, B});
+  P.LinkedList->item(1)->setCheckState(Qt::Unchecked);
+  P.ApplyToLinkedIdentifiers();
+  EXPECT_EQ(A->GetValue(), 30);
+  EXPECT_EQ(B->GetValue(), 2);
+  // The same identifier again keeps the list and its marks.
+  P.SetIdentifier(Ident("k"));
+  EXPECT_EQ(P.LinkedList->count(), 2);
+  EXPECT_EQ(P.LinkedList->item(0)->checkState(), Qt::Checked);
+  // The library reads the chosen value: the equilibrium at k = 30.
+  ASSERT_TRUE(CalcEquilibrium(1, false, false, false, nullptr, false, true));
+  EXPECT_NEAR(SimSubsystems[1]->Coords[0], -Mass * G / 30, 1e-9);
+}
+
 // The settings of the search: clamped as they are entered.
 TEST_F(LinearWindowsTest, EquilibriumSettingsAreClamped) {
   Open("oscillator");
@@ -673,10 +768,25 @@ TEST_F(LinearWindowsTest, CriticalSpeedAgainstAnIdentifier) {
   }
   EXPECT_EQ(V->GetColor(), LinearGraphColors[1]);
   EXPECT_DOUBLE_EQ(Ident("p")->GetValue(), C);
+  // The second study is cancelled in the search of step 4 (a key, the
+  // question answered OK): steps 1 to 3 are drawn in the next colour.
+  F.ParLimits->SetPointCount(10);
+  F.OnPointDone = [](int32_t Point) {
+    if (Point == 2) {
+      TKeyBuffer::Instance().PushKey(Qt::Key_Escape, true);
+      BatchMode = 0;  // the question is asked (and answered silently)
+      QueueSilentAnswer(mrOk);
+    }
+  };
   F.btnStartVelClick();
+  BatchMode = 1;
   ASSERT_EQ(W->VariableCount(), 2);
+  EXPECT_EQ(W->GetVariable(1)->Curve->Count(), 3);
   EXPECT_EQ(W->GetVariable(1)->GetColor(), LinearGraphColors[2]);
+  EXPECT_EQ(F.edVelValue->text().toStdString(), LoadString(816));
+  EXPECT_DOUBLE_EQ(Ident("p")->GetValue(), C);
   EXPECT_TRUE(F.isEnabled());
+  EXPECT_FALSE(F.Busy);
   delete W;
   EXPECT_EQ(F.StabilityWindow, nullptr);
 }
@@ -689,6 +799,17 @@ TEST_F(LinearWindowsTest, ForceElementAnalysisOfASpringDamper) {
   const double kb = 40, cb = 3, A = 0.05, f = 1.5;
   SetIdent("kb", kb);
   SetIdent("cb", cb);
+  // The command opens the window of a model with scalar force elements.
+  SimulationCommandHooks.ForceAnalysis();
+  int Opened = 0;
+  for (QWidget* T : QApplication::topLevelWidgets())
+    if (auto* Win = dynamic_cast<TfAnalysisForm*>(T)) {
+      ++Opened;
+      EXPECT_TRUE(Win->isVisible());
+      Win->close();  // frees itself
+    }
+  EXPECT_EQ(Opened, 1);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   auto Form = std::make_unique<TfAnalysisForm>();
   ASSERT_EQ(Form->cbForce->count(), 1);
   EXPECT_EQ(Form->cbForce->currentText(), "probe");
@@ -780,6 +901,34 @@ TEST_F(LinearWindowsTest, ModeAnimationMovesTheCoordinatesAlongTheMode) {
   EXPECT_EQ(S.Coords, X0);
   EXPECT_TRUE(Fr.Idle);
   EXPECT_EQ(Fr.StartButton->text().toStdString(), LoadString(122));
+  // The option switched while the animation runs: the radio button stays
+  // until the animation has ended, then the roots are computed.
+  Frames.clear();
+  Fr.OnFrame = [&](double) {
+    Frames.push_back(S.Coords);
+    if (Frames.size() == 2) {
+      Fr.rgOption->SetItemIndex(1);
+      Fr.rgOptionClick();
+      EXPECT_EQ(Fr.rgOption->ItemIndex(), 0);
+    }
+  };
+  Fr.StartButtonClick();
+  EXPECT_EQ(Frames.size(), 2u);
+  EXPECT_EQ(Fr.Mode, 1);
+  EXPECT_EQ(Fr.rgOption->ItemIndex(), 1);
+  EXPECT_EQ(Fr.N, 4);
+  // A close of the window while the animation runs is refused; the window
+  // closes once the animation has ended.
+  bool Refused = false;
+  Fr.OnFrame = [&](double) { Refused = !F.FormClose(); };
+  bool OwnerClosed = false;
+  Fr.OnCloseOwner = [&] { OwnerClosed = true; };
+  Fr.StartButtonClick();
+  EXPECT_TRUE(Refused);
+  EXPECT_TRUE(OwnerClosed);
+  EXPECT_TRUE(F.CloseRequested);
+  Fr.CloseRequested = false;
+  Fr.OnFrame = [&](double) { Frames.push_back(S.Coords); };
   // A key ends the animation at once; so does having no animation window.
   Frames.clear();
   TKeyBuffer::Instance().PushKey(Qt::Key_Escape, true);
