@@ -14,12 +14,15 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "analysis/linear/ui/FrequencyFrm.h"
 #include "analysis/linear/ui/ParLimitsFrm.h"
 #include "analysis/linear/ui/RootForm.h"
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
@@ -95,6 +98,9 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   ceSubsystem = new QLineEdit(tsSteadyCalc);
   ceSubsystem->setReadOnly(true);
   SubRow->addWidget(ceSubsystem);
+  ceSubsystemButton = new QToolButton(tsSteadyCalc);
+  ceSubsystemButton->setText("...");
+  SubRow->addWidget(ceSubsystemButton);
   btnParRead = new QPushButton(U("Читать .par"), tsSteadyCalc);
   btnParSave = new QPushButton(U("Записать .par"), tsSteadyCalc);
   SubRow->addWidget(btnParRead);
@@ -232,6 +238,7 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageControlChange(i); });
   connect(btnSteadyStart, &QPushButton::clicked, this, [this] { btnSteadyStartClick(); });
   connect(btnStartVel, &QPushButton::clicked, this, [this] { btnStartVelClick(); });
+  connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
   connect(btnParRead, &QPushButton::clicked, this, [this] { btnParReadClick(); });
   connect(btnParSave, &QPushButton::clicked, this, [this] { btnParSaveClick(); });
   connect(edRelaxation, &QLineEdit::editingFinished, this, [this] { edRelaxationButtonClick(); });
@@ -514,6 +521,59 @@ void TLinForm::btnStartVelClick() {
   setEnabled(true);
 }
 
+namespace {
+
+// The model object and its included subsystems, each a branch of its own.
+TStringList* SubsystemTree(TVXSimpleObject* Object) {
+  auto* L = new TStringList;
+  L->Add(Object->GetName() + "#", Object);
+  for (auto& [Sub, Kind] : Object->SubsystemObjects()) {
+    (void)Kind;
+    L->AddBranch(Sub->GetName(), SubsystemTree(Sub));
+  }
+  return L;
+}
+
+}  // namespace
+
+void TLinForm::ceSubsystemButtonClick() {
+  if (Model() == nullptr) return;
+  TStringList* List = SubsystemTree(Model());
+  QPointer<TElemListFrm> Picker = new TElemListFrm(nullptr);
+  Picker->SetList(List);
+  Picker->OnPick = [this](QTreeWidget* T, bool& Close) {
+    auto* Obj = dynamic_cast<TVXSimpleObject*>(
+        static_cast<TObject*>(TElemListFrm::NodeData(T->currentItem())));
+    if (Obj == nullptr) return;
+    SubsystemSelected(Obj);
+    Close = true;
+  };
+  Picker->DropDownUnder(ceSubsystem);
+  Picker->show();
+  while (Picker != nullptr && Picker->isVisible()) ProcessMessages();
+  FreeElemList(List);
+}
+
+void TLinForm::SubsystemSelected(TVXSimpleObject* Object) {
+  if (Object == nullptr || Model() == nullptr) return;
+  // The prefix of the object's elements, without its closing point.
+  std::string Name = Model()->GetObjectPrefix(Object, true);
+  if (!Name.empty() && Name.back() == '.') Name.pop_back();
+  ceSubsystem->setText(Q(Name));
+  ceSubsystem->setToolTip(Q(LoadString(428) + ": " + Name));
+  if (Object->Identifiers) IdentForm->SetIdentifierList(Object->Identifiers.get());
+}
+
+void TLinForm::FormActivate() {
+  FrequencyFrm->StartButton->setEnabled(FrequencyFrm->AnimationWindowCount() > 0 ||
+                                        FrequencyFrm->Animating);
+}
+
+void TLinForm::changeEvent(QEvent* E) {
+  QWidget::changeEvent(E);
+  if (E->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
 void TLinForm::btnParReadClick() {
   if (Model() == nullptr) return;
   std::string Dir = ModelFolderPath();
@@ -588,7 +648,11 @@ void TLinForm::closeEvent(QCloseEvent* E) {
     return;
   }
   E->accept();
-  deleteLater();
+  // The main window's sub-window goes with the form (and the form with it).
+  if (auto* Sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    Sub->deleteLater();
+  else
+    deleteLater();
 }
 
 TLinForm* OpenLinearAnalysis() {
@@ -601,8 +665,6 @@ TLinForm* OpenLinearAnalysis() {
   if (SimulationForm != nullptr && SimulationForm->MdiArea != nullptr) {
     QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(F);
     Sub->setAttribute(Qt::WA_DeleteOnClose);
-    // The sub-window goes with the form.
-    QObject::connect(F, &QObject::destroyed, Sub, [Sub] { Sub->close(); });
   }
   F->show();
   return F;

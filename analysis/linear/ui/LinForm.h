@@ -26,6 +26,8 @@ class TIdentifierForm;
 class TParLimitsFrm;
 class TRootForm;
 class TVXDragDropGraphs;
+class TVXSimpleObject;
+class QToolButton;
 
 class TLinForm : public QWidget {
  public:
@@ -46,6 +48,7 @@ class TLinForm : public QWidget {
   QWidget* PanelForStabilParam = nullptr;
   QWidget* PanelForIdentifiers = nullptr;
   QLineEdit* ceSubsystem = nullptr;
+  QToolButton* ceSubsystemButton = nullptr;
   QPushButton *btnParRead = nullptr, *btnParSave = nullptr;
   QLineEdit *edRelaxation = nullptr, *ceError = nullptr, *ceDXStep = nullptr;
   QSpinBox* seNMaxIteration = nullptr;
@@ -75,6 +78,12 @@ class TLinForm : public QWidget {
   void RestoreSteadyStartState();
   void SaveSteadyStartState();
   void btnStartVelClick();
+  // The element picker over the tree of model objects under ceSubsystem.
+  void ceSubsystemButtonClick();
+  // A model object picked: its dotted name and its identifiers.
+  void SubsystemSelected(TVXSimpleObject* Object);
+  // The mode animation can start only while animation windows are open.
+  void FormActivate();
   void btnParReadClick();
   void btnParSaveClick();
   void edRelaxationButtonClick();
@@ -88,6 +97,7 @@ class TLinForm : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* E) override;
+  void changeEvent(QEvent* E) override;
 
  private:
   bool Closed = false;

@@ -733,6 +733,18 @@ TEST_F(LinearWindowsTest, EquilibriumSettingsAreClamped) {
     if (C.Edit == F.ceDXStep) F.ceDXStepChange();
     EXPECT_EQ(*C.Target, C.Want) << C.Text;
   }
+  // The model object picked: its name and its identifiers.
+  F.ceSubsystem->clear();
+  F.SubsystemSelected(MainObject.Model());
+  EXPECT_EQ(F.ceSubsystem->text(), "oscillator");
+  EXPECT_EQ(F.ceSubsystem->toolTip().toStdString(), LoadString(428) + ": oscillator");
+  // Without an animation window the mode animation cannot start.
+  F.FrequencyFrm->AnimationWindowCount = [] { return size_t(0); };
+  F.FormActivate();
+  EXPECT_FALSE(F.FrequencyFrm->StartButton->isEnabled());
+  F.FrequencyFrm->AnimationWindowCount = [] { return size_t(1); };
+  F.FormActivate();
+  EXPECT_TRUE(F.FrequencyFrm->StartButton->isEnabled());
   F.seNMaxIteration->setValue(0);
   EXPECT_EQ(EqNMaxIteration, 1);
   F.seNMaxIteration->setValue(40);
