@@ -180,6 +180,17 @@ void TFrequencyFrm::FreeMatrices() {
 
 void TFrequencyFrm::resizeEvent(QResizeEvent* E) { QWidget::resizeEvent(E); }
 
+bool TFrequencyFrm::eventFilter(QObject* Watched, QEvent* E) {
+  if (Watched == FreqGrid && E->type() == QEvent::KeyPress) {
+    const int Key = static_cast<QKeyEvent*>(E)->key();
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+      FreqGridKeyDown(Key);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, E);
+}
+
 bool TFrequencyFrm::Compute() {
   TWaitCursor Wait;
   if (Mode == 1) {

@@ -86,6 +86,7 @@ class TFrequencyFrm : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* E) override;
+  bool eventFilter(QObject* Watched, QEvent* E) override;
 
  private:
   int FixedWidth = 0, MinHeight = 0;

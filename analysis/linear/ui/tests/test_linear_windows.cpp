@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -43,6 +44,7 @@
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimBodies.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/ui/SimulationForm.h"
@@ -895,13 +897,26 @@ TEST_F(LinearWindowsTest, ModeAnimationMovesTheCoordinatesAlongTheMode) {
   Fr.AnimationWindowCount = [] { return size_t(1); };
   std::vector<std::vector<double>> Frames;
   std::vector<double> Phases;
+  // The bodies are placed at the displaced coordinates: the masses hang
+  // l cos below their hinges along the absolute angles.
+  double WorstPlacement = 0;
   Fr.OnFrame = [&](double t) {
     Frames.push_back(S.Coords);
     Phases.push_back(t);
+    const double a1 = S.Coords[0], a2 = S.Coords[0] + S.Coords[1];
+    const TVec3& P1 = S.Bodies[1]->Position();  // Bodies[0] is the ground
+    const TVec3& P2 = S.Bodies[2]->Position();
+    WorstPlacement =
+        std::max({WorstPlacement, std::fabs(P1[2] + L * std::cos(a1)),
+                  std::fabs(std::fabs(P1[0]) - L * std::fabs(std::sin(a1))),
+                  std::fabs(P2[2] + L * (std::cos(a1) + std::cos(a2))),
+                  std::fabs(std::fabs(P2[0]) - L * std::fabs(std::sin(a1) + std::sin(a2)))});
     if (Frames.size() == 6) Fr.Animating = false;
   };
   Fr.FreqGrid->setCurrentCell(2, 0);
-  Fr.StartButtonClick();
+  // Enter on the grid starts the animation of the selected row's mode.
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(Fr.FreqGrid, &Enter);
   ASSERT_EQ(Frames.size(), 6u);
   for (size_t k = 0; k < Frames.size(); ++k) {
     EXPECT_NEAR(Phases[k], double(k) * 1.5 * 1.5 * M_PI / 10, 1e-12);
@@ -909,6 +924,7 @@ TEST_F(LinearWindowsTest, ModeAnimationMovesTheCoordinatesAlongTheMode) {
       EXPECT_NEAR(Frames[k][size_t(j)], X0[size_t(j)] + Amp * std::sin(Phases[k]) * Mode[j], 1e-7)
           << k << " " << j;
   }
+  EXPECT_LT(WorstPlacement, 1e-9);
   // Afterwards the pendulum is back at its reference state.
   EXPECT_EQ(S.Coords, X0);
   EXPECT_TRUE(Fr.Idle);
