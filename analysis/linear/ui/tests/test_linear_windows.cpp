@@ -413,6 +413,21 @@ TEST_F(LinearWindowsTest, RootLocusOfTheDampedOscillatorAgainstItsDamping) {
   EXPECT_FALSE(R.btnAuto->isEnabled());
   EXPECT_FALSE(R.btnStepWise->isEnabled());
   R.btnStepWiseClick();  // nothing to move, nothing freed twice
+
+  // A run that fails on its way (the mass reaches 0 at step 3): no graph,
+  // rows 3 on zero, and the mass back at its value from before the run.
+  F.ParLimits->SetIdentifier(Ident("m"));
+  F.ParLimits->SetLeftLimit(2);
+  F.ParLimits->SetRightLimit(0);
+  F.ParLimits->SetPointCount(3);
+  R.btnRootRunClick();
+  EXPECT_EQ(R.GraphWindow, nullptr);
+  EXPECT_FALSE(R.btnAuto->isEnabled());
+  EXPECT_EQ(R.RowsDone, 2);
+  EXPECT_EQ(MatrixRows(R.ReTable)[2][0], 0.0);
+  EXPECT_DOUBLE_EQ(Ident("m")->GetValue(), Mass);
+  EXPECT_EQ(AnalysisMode, 0);
+  EXPECT_FALSE(F.Busy);
 }
 
 // Frequencies against k: sqrt(k / m); a cancel before step 4 keeps steps
