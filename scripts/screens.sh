@@ -98,6 +98,14 @@ LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" 
 ninja -C "$BUILD_DIR" vx_statistics_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_statistics_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The linear analysis: the equilibrium page, the frequencies page in both
+# views, the root-locus page and a root locus with its marker, an
+# equilibrium study against the stiffness, the force-element window and a
+# hysteresis loop (linear_*.png).
+ninja -C "$BUILD_DIR" vx_linear_ui_tests vxinput >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_linear_ui_tests" \
+  --gtest_filter='*WindowsRenderForTheScreenshots*:*EquilibriumStudyOverTheStiffness*' >/dev/null
 # VxInput's element forms, among them the bodies page of the block: its
 # mass data, its placement and its point grid (vxinput_body_*.png); a
 # driven joint's table function and its plot (vxinput_time_*.png), the
