@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include "analysis/linear/ui/LinearWindows.h"
 #include "analysis/statistics/Functionals.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "analysis/statistics/ui/TableAnalysisForm.h"
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
   InstallVariableListWindows();
   InstallVariableWindows();
   InstallStatisticsWindows();
+  // The linear analysis and the force-element analysis windows.
+  InstallLinearAnalysisWindows();
   // The multi-variant project window opens from the project commands and
   // takes the calculation server's messages.
   InstallMultiVariantWindows();
