@@ -13,6 +13,7 @@
 #include "sim/binding/ModelProcs.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/solvers/RunLoop.h"
+#include "sim/variables/ResultLists.h"
 
 namespace fs = std::filesystem;
 
@@ -516,8 +517,8 @@ void TOptimumCalculation::ApplyConditionValues(int32_t Experiment, std::string& 
 }
 
 void TOptimumCalculation::CallEstimationFunction(int32_t Count, ConditionModRec* Records,
-                                                 const std::string&, std::string& Message, bool& OK,
-                                                 double& Value) {
+                                                 const std::string& ResultFile,
+                                                 std::string& Message, bool& OK, double& Value) {
   Message.clear();
   OK = false;
   Value = 0;
@@ -526,6 +527,12 @@ void TOptimumCalculation::CallEstimationFunction(int32_t Count, ConditionModRec*
   int32_t Flag = 0;
   double V = 0;
   char* Text = nullptr;
+  // The library reads the run's results through the result-variable
+  // service for the time of the call.
+  struct TResultListScope {
+    explicit TResultListScope(const std::string& F) { CurrentResultList = F; }
+    ~TResultListScope() { CurrentResultList.clear(); }
+  } Scope(ResultFile);
   S->Entry<TEstimationFuncCalc>(meEstimationFuncCalc)(2, Count, Records, &Flag, &V, &Text);
   OK = Flag != 0;
   if (Text != nullptr) Message = Text;

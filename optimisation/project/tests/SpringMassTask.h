@@ -19,6 +19,7 @@
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/variables/VariableList.h"
 #include "sim/varmodel/VariableLists.h"
+#include "sim/varmodel/VariableNameServices.h"
 #include "sim/varmodel/VariableServices.h"
 
 // The frequency of a sampled oscillation about 0 from its upward zero
@@ -51,7 +52,8 @@ class SpringMassTask : public RunBindingTest {
   // The generated example, once per program: as it stands, with the
   // identifier mass for the block's mass, or with an estimation routine
   // that answers 1 below a condition value of 220 and 2 above it, and fails
-  // for the value 2.
+  // for the value 2 and when the run's results (read through the result
+  // service) do not hold 501 points of x.
   enum TVariant { vPlain, vMass, vEstimation };
   static const std::filesystem::path& Library(TVariant Variant);
 
@@ -59,6 +61,7 @@ class SpringMassTask : public RunBindingTest {
     RunBindingTest::SetUp();
     InstallVariableServices();
     InstallVariableListServices();
+    InstallVariableNameServices();
     InstallFinishConditions();
     CreateProgramVariableList();
     TFunctionalList& F = FunctionalList();
@@ -133,7 +136,11 @@ inline const std::filesystem::path& SpringMassTask::Library(TVariant Variant) {
     std::string Unit = ReadUserUnit(F, false);
     if (!InsertAfter(Unit, "void EstimationFuncCalc(", "case optEstimation :\n       {\n",
                      "        const double v = _ECVectOptPtr[2];\n"
-                     "        _GoOn = v == 2 ? 0 : 1;\n"
+                     "        float* t = 0; float* y = 0; integer n = 0;\n"
+                     "        GetResultVariable(\"x\", &t, &y, &n);\n"
+                     "        if (t) FreeServiceMemory(t);\n"
+                     "        if (y) FreeServiceMemory(y);\n"
+                     "        _GoOn = v == 2 || n != 501 ? 0 : 1;\n"
                      "        _Estimation = v < 220 ? 1 : 2;\n") ||
         !WriteUserUnit(F, false, Unit) || !GenerateModelLibrary(F, Text))
       return B;

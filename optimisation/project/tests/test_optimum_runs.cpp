@@ -257,6 +257,8 @@ class OptimumExperiments : public SpringMassTask {
     P.TaskName = "task";
     P.PrepareHierarchy();
     ASSERT_TRUE(OpenTaskModel(P.TaskFolder()));
+    ASSERT_TRUE(ReadTaskFiles(P.TaskFolder(), P.TaskName));
+    P.FinishConditions.Items(0).Value = 5;
     TOptimumParameter* L = P.Parameters.Add();
     L->Name = RootModelName() + ".l0";
     auto* C = P.Template.Conditions.Add<TNumberConditionItem>();
