@@ -70,6 +70,11 @@ ninja -C "$BUILD_DIR" vx_multivariant_ui_tests vxinput vxsimul >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_multivariant_ui_tests" \
   --gtest_filter='*AnIdentifierIsPicked*:*WindowsRenderForTheScreenshots*:*FamilyPagesAndTableOfThePendulumRun*' >/dev/null
+# The parameter dialogs of the optimisation and response-surface projects
+# (opt_parameter.png, opt_preparameter.png).
+ninja -C "$BUILD_DIR" vx_opt_project_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_opt_project_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # The curve editor with a closed spline curve in its selection box, and the
 # profile window with the example wheel profile.
 ninja -C "$BUILD_DIR" vx_curves_ui_tests >/dev/null

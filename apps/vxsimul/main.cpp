@@ -31,6 +31,7 @@
 #include "multivariant/ui/ProjectWindow.h"
 #include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
+#include "optimisation/project/OptimumCalculation.h"
 #include "railway/RailwayRun.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
   // 53) for model libraries; batch runs see them too.
   InstallFunctionalServices();
   LoadInstalledFunctionals();
+  // A model library's stop request (slot 54) ends the running optimisation.
+  InstallOptimumProjectStop();
   InstallModelEvaluation();
   // The variables: their values at the current state, their check against
   // the model (with its correction dialog), the model's names for them and
