@@ -1,80 +1,61 @@
 #include "input/forms/ui/B2p2Frm.h"
 
-#include <QGridLayout>
+#include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "elementbase/ReadUtil.h"
-#include "elementbase/ReaderChecks.h"
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "foundation/ProductSum.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
+#include "model/ModelEvaluator.h"
 #include "model/Points.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
-TbiBdbiPtForm::TbiBdbiPtForm(QWidget* Owner) : TTwoBodyForm(Owner) {
+namespace {
+QString U(const char* Text) { return QString::fromUtf8(Text); }
+}  // namespace
+
+TbiBdbiPtForm::TbiBdbiPtForm(QWidget* Owner, TExpressionType PointKind) : TTwoBodyForm(Owner) {
   PanelForPoints = new QWidget(PanelData);
   PanelForPoints->setObjectName("PanelForPoints");
   auto* PL = new QVBoxLayout(PanelForPoints);
   PL->setContentsMargins(0, 0, 0, 0);
-  GroupBox1 = new QGroupBox(QString::fromUtf8("Точки прикрепления"), PanelForPoints);
-  GroupBox1->setObjectName("GroupBox1");
-  auto* G = new QGridLayout(GroupBox1);
-  G->setContentsMargins(4, 2, 4, 2);
-  lbBody1 = new QLabel(QString::fromUtf8("Тело1"), GroupBox1);
-  lbBody2 = new QLabel(QString::fromUtf8("Тело2"), GroupBox1);
-  G->addWidget(lbBody1, 0, 0, 1, 3);
-  G->addWidget(lbBody2, 2, 0, 1, 3);
-  TVxEdit** Ptrs[] = {&edX1, &edY1, &edZ1, &edX2, &edY2, &edZ2};
-  const char* Names[] = {"edX1", "edY1", "edZ1", "edX2", "edY2", "edZ2"};
-  for (int32_t i = 0; i < 6; ++i) {
-    *Ptrs[i] = NewEdit(GroupBox1, Names[i], i + 1, etConstant);
-    G->addWidget(*Ptrs[i], i < 3 ? 1 : 3, i % 3);
+  GroupBox1 = new QGroupBox(U("Точки прикрепления"), PanelForPoints);
+  auto* G = new QFormLayout(GroupBox1);
+  lbBody1 = new QLabel(U("Тело1"), GroupBox1);
+  lbBody2 = new QLabel(U("Тело2"), GroupBox1);
+  TVxEdit** E[6] = {&edX1, &edY1, &edZ1, &edX2, &edY2, &edZ2};
+  QHBoxLayout* Rows[2] = {new QHBoxLayout, new QHBoxLayout};
+  for (int32_t k = 0; k < 6; ++k) {
+    auto* Ed = new TVxEdit(GroupBox1);
+    Ed->setObjectName(QString("ed%1%2").arg(QChar('X' + k % 3)).arg(k / 3 + 1));
+    Ed->setProperty("Tag", k + 1);
+    Ed->SetExpressionType(PointKind);
+    BindEdit(Ed, TEditKind::Const);
+    Rows[k / 3]->addWidget(Ed);
+    *E[k] = Ed;
   }
+  G->addRow(lbBody1);
+  G->addRow(Rows[0]);
+  G->addRow(lbBody2);
+  G->addRow(Rows[1]);
   PL->addWidget(GroupBox1);
-  if (auto* L = qobject_cast<QVBoxLayout*>(PanelData->layout()))
-    L->insertWidget(L->indexOf(PanelForData), PanelForPoints);
   GroupBox1->hide();
-}
-
-TVxEdit* TbiBdbiPtForm::NewEdit(QWidget* Parent, const char* Name, int32_t Tag,
-                                TExpressionType Type) {
-  auto* E = new TVxEdit(Parent);
-  E->setObjectName(Name);
-  E->SetExpressionType(Type);
-  E->setProperty("Tag", Tag);
-  BindEdit(E, TEditKind::Const);
-  return E;
-}
-
-void TbiBdbiPtForm::SetPointExpressionType(TExpressionType Type) {
-  for (TVxEdit* E : PointEdits()) E->SetExpressionType(Type);
-}
-
-void TbiBdbiPtForm::ShowText(TVxEdit* Edit, const std::string& Text, const std::string& Hint) {
-  Edit->setText(QString::fromStdString(Text));
-  Edit->setToolTip(QString::fromStdString(Hint));
-  ShowValueHint(Edit);
-}
-
-bool TbiBdbiPtForm::CommitText(QObject* Sender) {
-  auto* E = dynamic_cast<TVxEdit*>(Sender);
-  if (E == nullptr) return false;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return false;
+  if (auto* L = qobject_cast<QVBoxLayout*>(PanelData->layout())) {
+    const int At = L->indexOf(PanelForData);
+    L->insertWidget(At >= 0 ? At : L->count(), PanelForPoints);
   }
-  ShowValueHint(E);
-  const std::string T = E->text().toStdString();
-  if (Loading || CurrentData == nullptr || T == EnterText) return false;
-  EnterText = T;
-  return true;
+}
+
+TVxEdit* TbiBdbiPtForm::PointEdit(int32_t Tag) const {
+  TVxEdit* const E[6] = {edX1, edY1, edZ1, edX2, edY2, edZ2};
+  return Tag >= 1 && Tag <= 6 ? E[Tag - 1] : nullptr;
 }
 
 void TbiBdbiPtForm::SetCurrentData(TBasicElement* Element) {
@@ -84,35 +65,50 @@ void TbiBdbiPtForm::SetCurrentData(TBasicElement* Element) {
   if (L == nullptr) return;
   const bool Was = Loading;
   Loading = true;
-  auto Edits = PointEdits();
-  for (int32_t Tag = 1; Tag <= 6; ++Tag)
-    ShowText(Edits[size_t(Tag - 1)], L->GetPointText((Tag - 1) / 3 + 1, (Tag - 1) % 3 + 1),
-             LoadString(Tag <= 3 ? 626 : 627));
+  for (int32_t Tag = 1; Tag <= 6; ++Tag) {
+    TVxEdit* E = PointEdit(Tag);
+    const int32_t P = (Tag - 1) / 3 + 1, Axis = (Tag - 1) % 3 + 1;
+    E->setText(QString::fromStdString(L->GetPointText(P, Axis)));
+    E->setToolTip(QString::fromStdString(LoadString(P == 1 ? 626 : 627)));
+    ShowValueHint(E);
+  }
   Loading = Was;
   ShowBodyLabels();
 }
 
 void TbiBdbiPtForm::edConstExprExit(QObject* Sender) {
-  const int32_t Tag = Sender != nullptr ? Sender->property("Tag").toInt() : 0;
-  if (Tag < 1 || Tag > 6) return;
-  if (!CommitText(Sender)) return;
+  auto* E = dynamic_cast<TVxEdit*>(Sender);
+  const int32_t Tag = E != nullptr ? E->property("Tag").toInt() : 0;
+  if (E == nullptr || Tag < 1 || Tag > 6 || PointEdit(Tag) != E) {
+    TTwoBodyForm::edConstExprExit(Sender);
+    return;
+  }
+  const std::string T = E->text().toStdString();
+  if (!CheckEditExpression(T, E->ExpressionType(), Model)) {
+    if (Closing)
+      E->clear();
+    else
+      RejectEdit(E);
+    return;
+  }
+  ShowValueHint(E);
   TBiLinkElement* L = Link();
-  L->SetPointText((Tag - 1) / 3 + 1, (Tag - 1) % 3 + 1,
-                  static_cast<TVxEdit*>(Sender)->text().toStdString());
+  if (Loading || L == nullptr || T == EnterText) return;
+  L->SetPointText((Tag - 1) / 3 + 1, (Tag - 1) % 3 + 1, T);
+  EnterText = T;
   SetModified(true);
-}
-
-std::string TbiBdbiPtForm::BodyName(const TBody* Body, int32_t Missing) const {
-  if (Body == nullptr) return LoadString(Missing);
-  if (Body == External) return "External";
-  return Model != nullptr ? Model->FullNameOrNone(Body) : Body->GetName();
 }
 
 void TbiBdbiPtForm::ShowBodyLabels() {
   TBiLinkElement* L = Link();
   if (L == nullptr) return;
-  lbBody1->setText(QString::fromStdString(BodyName(L->Body1, 726)));
-  lbBody2->setText(QString::fromStdString(BodyName(L->GetBody2(), 727)));
+  auto Name = [this](const TBody* B, int32_t None) {
+    if (B == nullptr) return LoadString(None);
+    if (B == External) return std::string("External");
+    return Model != nullptr ? Model->FullNameOrNone(B) : B->GetName();
+  };
+  lbBody1->setText(QString::fromStdString(Name(L->Body1, 726)));
+  lbBody2->setText(QString::fromStdString(Name(L->GetBody2(), 727)));
 }
 
 void TbiBdbiPtForm::cDataModified(QObject* Sender) {
@@ -120,45 +116,50 @@ void TbiBdbiPtForm::cDataModified(QObject* Sender) {
   ShowBodyLabels();
 }
 
+void TbiBdbiPtForm::WritePoint(int32_t Point, const std::string Texts[3]) {
+  TBiLinkElement* L = Link();
+  for (int32_t Axis = 1; Axis <= 3; ++Axis) L->SetPointText(Point, Axis, Texts[Axis - 1]);
+}
+
 void TbiBdbiPtForm::puPointClick(int32_t Tag) {
+  TVX3DPoint* P = PickedPoint;
+  TBody* B = PickedBody;
   TTwoBodyForm::puPointClick(Tag);
   TBiLinkElement* L = Link();
-  if (Tag != 3 || L == nullptr || PickedPoint == nullptr || PickedBody == nullptr) return;
-  const int32_t Target = L->Body1 == PickedBody ? 1 : 2;
-  TVector3 V{0, 0, 0};
-  PickedPoint->Evaluate(V);
-  std::array<std::string, 3> Texts, Numbers;
-  for (int32_t i = 0; i < 3; ++i) {
-    Texts[size_t(i)] = PickedPoint->GetCoordText(i + 1);
-    Numbers[size_t(i)] = FormatGeneral(V[i], 6);
-  }
-  const std::array<std::string, 3>* Taken = &Texts;
-  TVXSimpleObject* Own = L->OwnerModel();
-  auto* PointModel = dynamic_cast<TVXSimpleObject*>(TBasicElement::GetModelObject(PickedBody));
-  if (Own != PointModel) {
+  if (L == nullptr || P == nullptr || B == nullptr) return;
+  if (B != L->Body1 && B != L->GetBody2()) return;
+  const int32_t Target = L->Body1 == B ? 1 : 2;
+  auto* ElementModel = dynamic_cast<TVXSimpleObject*>(OwningModelObject(L));
+  auto* PointModel = dynamic_cast<TVXSimpleObject*>(OwningModelObject(B));
+  std::string Texts[3] = {P->GetCoordText(1), P->GetCoordText(2), P->GetCoordText(3)};
+  auto Values = [P, &Texts] {
+    TVector3 V;
+    P->Evaluate(V);
+    for (int32_t i = 0; i < 3; ++i) Texts[i] = FormatGeneral(V.Comp(i + 1), 6);
+  };
+  if (ElementModel != PointModel) {
     // A point of another sub-model: its texts mean nothing here.
-    if (ShowMessageBox(LoadString(873), mtInformation, TMsgDlgButtons{mbOK, mbCancel}) == mrOk)
-      Taken = &Numbers;
-    else
-      Taken = nullptr;
-  } else if ((Target == 1 ? edX1 : edX2)->ExpressionType() == etConstant) {
+    if (ShowMessageBox(LoadString(873), mtInformation, TMsgDlgButtons{mbOK, mbCancel}) == mrOk) {
+      Values();
+      WritePoint(Target, Texts);
+    }
+  } else if (PointEdit(Target == 1 ? 1 : 4)->ExpressionType() == etConstant) {
     std::string Failed;
     for (const std::string& T : Texts) {
-      // The quiet test of a constant: only question 870 is shown.
-      int32_t Err = 0;
-      std::string Dest;
-      ReadCheckedText(Own, T, Err, Dest, false);
-      if (Err != 0) Failed += (Failed.empty() ? "" : " ") + T;
+      // Tested quietly: the question names every failing text at once.
+      CheckProductSum(ElementModel != nullptr ? ElementModel->Identifiers.get() : nullptr, T);
+      if (ProductSumCheck.Code != 0) Failed += (Failed.empty() ? "" : " ") + T;
     }
     if (!Failed.empty()) {
       if (ShowMessageBox(FormatText(LoadString(870), {Failed}), mtConfirmation,
                          TMsgDlgButtons{mbYes, mbCancel}) != mrYes)
         return;
-      Taken = &Numbers;
+      Values();
     }
+    WritePoint(Target, Texts);
+  } else {
+    WritePoint(Target, Texts);
   }
-  if (Taken != nullptr)
-    for (int32_t i = 0; i < 3; ++i) L->SetPointText(Target, i + 1, (*Taken)[size_t(i)]);
   LoadQuietly(L);
   SetModified(true);
 }

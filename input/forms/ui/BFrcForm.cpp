@@ -21,10 +21,9 @@
 
 // --- TBFrcForm -------------------------------------------------------------
 
-TBFrcForm::TBFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner) {
+TBFrcForm::TBFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner, etAdvancedConst) {
   NamePrefix = "bFrc";
   ElementClass = [](TBasicElement* AOwner) { return new TBFrc(AOwner); };
-  SetPointExpressionType(etAdvancedConst);
   for (const TLawKindItem& I : LawKindItems(TLawOwner::BipolarForce))
     cbElementType->addItem(QString::fromStdString(I.Label));
   cbElementType->addItem(QString::fromUtf8("Автосцепка"));

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEventLoop>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,24 +41,27 @@ bool MatrixGiven(const std::array<std::array<std::string, 6>, 6>& M) {
 
 // --- TLFrcForm ----------------------------------------------------------------
 
-TLFrcForm::TLFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner) {
+TLFrcForm::TLFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner, etAdvancedConst) {
   NamePrefix = "LFrc";
   ElementClass = [](TBasicElement* AOwner) { return new TLFrc(AOwner); };
-  SetPointExpressionType(etAdvancedConst);
   cbElementType->addItems({U("Упругий"), U("Диссипативный")});
   auto* PL = static_cast<QVBoxLayout*>(PanelForPoints->layout());
-  auto* G1 = static_cast<QGridLayout*>(GroupBox1->layout());
+  auto* G1 = static_cast<QFormLayout*>(GroupBox1->layout());
+  auto* Row21 = new QHBoxLayout;
   TVxEdit** P21[] = {&edX21, &edY21, &edZ21};
   const char* N21[] = {"edX21", "edY21", "edZ21"};
   for (int32_t i = 0; i < 3; ++i) {
-    *P21[i] = NewEdit(GroupBox1, N21[i], 20 + i, etAdvancedConst);
+    *P21[i] = NewEdit(GroupBox1, N21[i], 20 + i);
     (*P21[i])->setToolTip(QString::fromStdString(LoadString(628)));
-    G1->addWidget(*P21[i], 4, i);
+    Row21->addWidget(*P21[i]);
   }
+  G1->addRow(Row21);
+  auto* RowAuto = new QHBoxLayout;
   chkAutoDetection2 = new QCheckBox(U("Автоопределение точки тела 2"), GroupBox1);
   btnCompute2Body = new QPushButton(U("Вычислить точку тела 2"), GroupBox1);
-  G1->addWidget(chkAutoDetection2, 5, 0, 1, 2);
-  G1->addWidget(btnCompute2Body, 5, 2);
+  RowAuto->addWidget(chkAutoDetection2);
+  RowAuto->addWidget(btnCompute2Body);
+  G1->addRow(RowAuto);
 
   PanelForOrientation = new QWidget(PanelForPoints);
   PanelForOrientation->setObjectName("PanelForOrientation");
@@ -91,7 +95,7 @@ TLFrcForm::TLFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner) {
   TVxEdit** PF[] = {&edFX, &edFY, &edFZ, &edMX, &edMY, &edMZ};
   const char* NF[] = {"edFX", "edFY", "edFZ", "edMX", "edMY", "edMZ"};
   for (int32_t i = 0; i < 6; ++i) {
-    *PF[i] = NewEdit(gbStatFrc, NF[i], 7 + i, etAdvancedConst);
+    *PF[i] = NewEdit(gbStatFrc, NF[i], 7 + i);
     if (i < 3) (*PF[i])->setToolTip(QString::fromStdString(LoadString(630)));
     SL->addWidget(*PF[i], i / 3, i % 3);
     if (i >= 3) (*PF[i])->hide();
@@ -125,7 +129,7 @@ TLFrcForm::TLFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner) {
   PanelForBilinear->setObjectName("PanelForBilinear");
   auto* BPL = new QGridLayout(PanelForBilinear);
   BPL->setContentsMargins(0, 0, 0, 0);
-  edHeightDifference = NewEdit(PanelForBilinear, "edHeightDifference", 100, etAdvancedConst);
+  edHeightDifference = NewEdit(PanelForBilinear, "edHeightDifference", 100);
   ceMatrix2 = new QLineEdit(PanelForBilinear);
   ceMatrix2->setObjectName("ceMatrix2");
   ceMatrix2->setReadOnly(true);
@@ -145,6 +149,38 @@ TLFrcForm::TLFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner) {
   connect(ceMatrix2Button, &QToolButton::clicked, this, [this] { ceMatrixButtonClick(2); });
   connect(btnCompute2Body, &QPushButton::clicked, this, [this] { btnCompute2BodyClick(); });
   connect(chkAutoDetection2, &QCheckBox::clicked, this, [this] { chkAutoDetection2Click(); });
+}
+
+TVxEdit* TLFrcForm::NewEdit(QWidget* Parent, const char* Name, int32_t Tag) {
+  auto* E = new TVxEdit(Parent);
+  E->setObjectName(Name);
+  E->SetExpressionType(etAdvancedConst);
+  E->setProperty("Tag", Tag);
+  BindEdit(E, TEditKind::Const);
+  return E;
+}
+
+void TLFrcForm::ShowText(TVxEdit* Edit, const std::string& Text, const std::string& Hint) {
+  Edit->setText(QString::fromStdString(Text));
+  Edit->setToolTip(QString::fromStdString(Hint));
+  ShowValueHint(Edit);
+}
+
+bool TLFrcForm::CommitText(QObject* Sender) {
+  auto* E = dynamic_cast<TVxEdit*>(Sender);
+  if (E == nullptr) return false;
+  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
+    if (Closing)
+      E->clear();
+    else
+      RejectEdit(E);
+    return false;
+  }
+  ShowValueHint(E);
+  const std::string T = E->text().toStdString();
+  if (Loading || CurrentData == nullptr || T == EnterText) return false;
+  EnterText = T;
+  return true;
 }
 
 TLFrc* TLFrcForm::Force() const { return dynamic_cast<TLFrc*>(CurrentData); }

@@ -55,10 +55,9 @@ QWidget* NewPanel(QWidget* Parent, const char* Name) {
 
 // --- TsFrcForm -------------------------------------------------------------------
 
-TsFrcForm::TsFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner) {
+TsFrcForm::TsFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner, etAdvancedConst) {
   NamePrefix = "sFrc";
   ElementClass = [](TBasicElement* AOwner) { return new TSpecialFrc(AOwner); };
-  SetPointExpressionType(etAdvancedConst);
   cbElementType->addItems(
       {U("Зубчатое зацепление"), U("Комбинированное трение"), U("Кулачок"), U("Пружина")});
   // A tire force is read and kept, not made here.
@@ -71,6 +70,12 @@ TsFrcForm::TsFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner) {
   lbNoForm->hide();
   for (QWidget* W : std::initializer_list<QWidget*>{ceBody1, ceBody2, cbElementGO})
     W->setEnabled(false);
+}
+
+std::string TsFrcForm::BodyName(const TBody* Body, int32_t Missing) const {
+  if (Body == nullptr) return LoadString(Missing);
+  if (Body == External) return "External";
+  return Model != nullptr ? Model->FullNameOrNone(Body) : Body->GetName();
 }
 
 TSpecialFrc* TsFrcForm::Force() const { return dynamic_cast<TSpecialFrc*>(CurrentData); }

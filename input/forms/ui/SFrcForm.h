@@ -40,6 +40,7 @@ class TsFrcForm : public TbiBdbiPtForm {
 
  private:
   void ShowTypeInBox();
+  std::string BodyName(const TBody* Body, int32_t Missing) const;
 };
 
 // The common part of the special-force detail forms: the owning list form,

@@ -1,61 +1,70 @@
 #include "input/forms/ui/aFrcFrm.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "model/Body.h"
 #include "model/LinearForces.h"
+#include "model/ModelEvaluator.h"
 #include "model/VXObject.h"
 
-TAFrcForm::TAFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner) {
+namespace {
+
+QString U(const char* Text) { return QString::fromUtf8(Text); }
+
+// The names of the subsystems from Model down to the body, "." between them.
+std::string DottedName(TVXSimpleObject* Model, const TBody* B) {
+  if (B == Base0) return "Base0";
+  std::string Name = B->GetName();
+  auto* O = dynamic_cast<TVXSimpleObject*>(OwningModelObject(const_cast<TBody*>(B)));
+  while (O != nullptr && O != Model && O->Owner != nullptr) {
+    Name = O->GetName() + "." + Name;
+    O = dynamic_cast<TVXSimpleObject*>(OwningModelObject(O->Owner));
+  }
+  return Name;
+}
+
+}  // namespace
+
+TAFrcForm::TAFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner, etConstant) {
   NamePrefix = "GFrc";
   ElementClass = [](TBasicElement* AOwner) { return new TAFrc(AOwner); };
-  GroupBox1->setTitle(QString::fromUtf8("Точка приведения сил (тело2) "));
-  for (QWidget* W : std::initializer_list<QWidget*>{edX1, edY1, edZ1, lbBody2}) {
-    W->hide();
-  }
+  GroupBox1->setTitle(U("Точка приведения сил (тело2) "));
+  for (QWidget* W : std::initializer_list<QWidget*>{edX1, edY1, edZ1, lbBody2}) W->hide();
   cbElementGO->setEnabled(false);
-  cbElementType->hide();
-  GroupBox2 = new QGroupBox(QString::fromUtf8("Сила/момент"), PanelForPoints);
-  GroupBox2->setObjectName("GroupBox2");
-  auto* G = new QGridLayout(GroupBox2);
-  G->setContentsMargins(4, 2, 4, 2);
-  G->addWidget(new QLabel(QString::fromUtf8("Сила"), GroupBox2), 0, 0);
-  G->addWidget(new QLabel(QString::fromUtf8("Момент"), GroupBox2), 1, 0);
-  TVxEdit** Ptrs[] = {&edFX, &edFY, &edFZ, &edMX, &edMY, &edMZ};
-  const char* Names[] = {"edFX", "edFY", "edFZ", "edMX", "edMY", "edMZ"};
-  for (int32_t i = 0; i < 6; ++i) {
-    *Ptrs[i] = NewEdit(GroupBox2, Names[i], i + 7, etConstant);
-    G->addWidget(*Ptrs[i], i / 3, i % 3 + 1);
+  GroupBox2 = new QGroupBox(U("Сила/момент"), PanelForPoints);
+  auto* G = new QFormLayout(GroupBox2);
+  QHBoxLayout* Rows[2] = {new QHBoxLayout, new QHBoxLayout};
+  TVxEdit** E[6] = {&edFX, &edFY, &edFZ, &edMX, &edMY, &edMZ};
+  const char* Names[6] = {"edFX", "edFY", "edFZ", "edMX", "edMY", "edMZ"};
+  for (int32_t k = 0; k < 6; ++k) {
+    auto* Ed = new TVxEdit(GroupBox2);
+    Ed->setObjectName(Names[k]);
+    Ed->setProperty("Tag", 7 + k);
+    Ed->SetExpressionType(etAdvancedConst);
+    BindEdit(Ed, TEditKind::Const);
+    Rows[k / 3]->addWidget(Ed);
+    *E[k] = Ed;
   }
-  auto* Ref = new QWidget(PanelForPoints);
-  auto* H = new QHBoxLayout(Ref);
-  H->setContentsMargins(4, 0, 4, 0);
-  lbBodyRef = new QLabel(QString::fromUtf8("Задать в СК тела"), Ref);
-  ceBodyRef = new QLineEdit(Ref);
+  G->addRow(U("Сила"), Rows[0]);
+  G->addRow(U("Момент"), Rows[1]);
+  lbBodyRef = new QLabel(U("Задать в СК тела"), GroupBox2);
+  ceBodyRef = new QLineEdit(GroupBox2);
   ceBodyRef->setObjectName("ceBodyRef");
   ceBodyRef->setReadOnly(true);
   ceBodyRef->setProperty("Tag", 3);
-  ceBodyRef->setToolTip(QString::fromUtf8("Система координат, в которой представлена сила"));
-  ceBodyRefButton = new QToolButton(Ref);
-  ceBodyRefButton->setText(QString::fromUtf8("…"));
-  H->addWidget(lbBodyRef);
-  H->addWidget(ceBodyRef, 1);
-  H->addWidget(ceBodyRefButton);
-  auto* PL = static_cast<QVBoxLayout*>(PanelForPoints->layout());
-  PL->insertWidget(0, GroupBox2);
-  PL->addWidget(Ref);
+  ceBodyRef->setToolTip(U("Система координат, в которой представлена сила"));
+  G->addRow(lbBodyRef, ceBodyRef);
   lbBodyRef->hide();
   ceBodyRef->hide();
-  ceBodyRefButton->hide();
+  qobject_cast<QVBoxLayout*>(PanelForPoints->layout())->insertWidget(0, GroupBox2);
+  GroupBox2->hide();
 }
 
 TAFrc* TAFrcForm::Force() const { return dynamic_cast<TAFrc*>(CurrentData); }
@@ -64,10 +73,10 @@ void TAFrcForm::ShowRefBody() {
   TAFrc* F = Force();
   if (F == nullptr) return;
   if (F->RefBody != nullptr) {
-    TVXSimpleObject* M = F->OwnerModel();
-    const std::string Name = M != nullptr ? M->FullName(F->RefBody, false) : F->RefBody->GetName();
+    auto* M = dynamic_cast<TVXSimpleObject*>(OwningModelObject(F));
+    const std::string Name = DottedName(M, F->RefBody);
     ceBodyRef->setText(QString::fromStdString(Name));
-    ceBodyRef->setToolTip(QString::fromStdString(LoadString(262) + "(Ref) \n\r" + Name));
+    ceBodyRef->setToolTip(QString::fromStdString(LoadString(262) + "(Ref) " + "\n\r" + Name));
   } else {
     ceBodyRef->setText(QString::fromStdString(FormatText(LoadString(334), {"(Ref)"})));
   }
@@ -76,37 +85,53 @@ void TAFrcForm::ShowRefBody() {
 void TAFrcForm::SetCurrentData(TBasicElement* Element) {
   TbiBdbiPtForm::SetCurrentData(Element);
   const bool Any = Elements != nullptr && Elements->Count() > 0;
-  for (QWidget* W : std::initializer_list<QWidget*>{lbBodyRef, ceBodyRef, ceBodyRefButton})
-    W->setVisible(Any);
-  for (QWidget* W : std::initializer_list<QWidget*>{edX1, edY1, edZ1, lbBody2}) W->hide();
-  GroupBox2->setVisible(Force() != nullptr);
+  lbBodyRef->setVisible(Any);
+  ceBodyRef->setVisible(Any);
   TAFrc* F = Force();
+  GroupBox2->setVisible(F != nullptr);
   if (F == nullptr) return;
   const bool Was = Loading;
   Loading = true;
-  auto Edits = ForceEdits();
-  for (size_t i = 0; i < 6; ++i) ShowText(Edits[i], F->ForceText[i], {});
-  Loading = Was;
+  TVxEdit* E[6] = {edFX, edFY, edFZ, edMX, edMY, edMZ};
+  for (int32_t k = 0; k < 6; ++k) {
+    E[k]->setText(QString::fromStdString(F->ForceText[size_t(k)]));
+    ShowValueHint(E[k]);
+  }
   ShowRefBody();
+  Loading = Was;
 }
 
 void TAFrcForm::edConstExprExit(QObject* Sender) {
-  const int32_t Tag = Sender != nullptr ? Sender->property("Tag").toInt() : 0;
-  if (Tag >= 1 && Tag <= 6) {
+  auto* E = dynamic_cast<TVxEdit*>(Sender);
+  const int32_t Tag = E != nullptr ? E->property("Tag").toInt() : 0;
+  if (E == nullptr || Tag < 7 || Tag > 12) {
     TbiBdbiPtForm::edConstExprExit(Sender);
     return;
   }
-  if (Tag < 7 || Tag > 12 || !CommitText(Sender)) return;
-  Force()->ForceText[size_t(Tag - 7)] = static_cast<TVxEdit*>(Sender)->text().toStdString();
+  const std::string T = E->text().toStdString();
+  if (!CheckEditExpression(T, E->ExpressionType(), Model)) {
+    if (Closing)
+      E->clear();
+    else
+      RejectEdit(E);
+    return;
+  }
+  ShowValueHint(E);
+  TAFrc* F = Force();
+  if (Loading || F == nullptr || T == EnterText) return;
+  F->ForceText[size_t(Tag - 7)] = T;
+  EnterText = T;
   SetModified(true);
 }
 
 bool TAFrcForm::SelectBody(int32_t Tag, TBody* Body) {
-  if (Tag != 3) return TbiBdbiPtForm::SelectBody(Tag, Body);
+  if (Tag != 3) {
+    const bool R = TbiBdbiPtForm::SelectBody(Tag, Body);
+    ShowBodyLabels();
+    return R;
+  }
   TAFrc* F = Force();
-  if (Body == nullptr || F == nullptr) return true;
-  // The present reference body again leaves the chooser open.
-  if (Body == F->RefBody) return false;
+  if (F == nullptr || Body == nullptr || Body == F->RefBody) return false;
   F->SetRefBody(Body);
   ShowRefBody();
   SetModified(true);
@@ -119,12 +144,14 @@ void TAFrcForm::ShowBodyLabels() {
   TAFrc* F = Force();
   if (F == nullptr) return;
   TBody* B2 = F->GetBody2();
-  // The point of reduction belongs to body 1 when body 2 is the outside body.
   std::string Name;
-  if (B2 == External)
-    Name = BodyName(F->Body1, 671);
+  if (B2 == nullptr)
+    Name = LoadString(672);
+  else if (B2 == External)
+    Name = F->Body1 != nullptr ? (Model ? Model->FullNameOrNone(F->Body1) : F->Body1->GetName())
+                               : LoadString(671);
   else
-    Name = BodyName(B2, 672);
+    Name = Model ? Model->FullNameOrNone(B2) : B2->GetName();
   GroupBox1->setTitle(QString::fromStdString(LoadString(673) + " : " + Name));
   GroupBox2->setTitle(QString::fromStdString(LoadString(674) + " " + Name));
 }

@@ -1,32 +1,28 @@
-// The list form of the generalized forces of a model: a force and a torque
-// given as six expressions, applied to body 2 at its point of reduction and
-// reacting on body 1, optionally in the frame of a reference body.
+// The generalized forces page of a model window: a force and a torque given
+// as expressions, applied to body 2 at its point of reduction and reacting
+// on body 1, optionally in the axes of a reference body.
 #pragma once
 
 #include "input/forms/ui/B2p2Frm.h"
 
-class TAFrc;
 class QToolButton;
+class TAFrc;
 
 class TAFrcForm : public TbiBdbiPtForm {
-  Q_OBJECT
  public:
   explicit TAFrcForm(QWidget* Owner);
 
   QGroupBox* GroupBox2 = nullptr;
-  // Tags 7..12: fx, fy, fz, tx, ty, tz.
-  TVxEdit *edFX = nullptr, *edFY = nullptr, *edFZ = nullptr, *edMX = nullptr, *edMY = nullptr,
-          *edMZ = nullptr;
+  TVxEdit *edFX = nullptr, *edFY = nullptr, *edFZ = nullptr;
+  TVxEdit *edMX = nullptr, *edMY = nullptr, *edMZ = nullptr;
   QLabel* lbBodyRef = nullptr;
-  QLineEdit* ceBodyRef = nullptr;  // tag 3
-  QToolButton* ceBodyRefButton = nullptr;
+  QLineEdit* ceBodyRef = nullptr;
 
   TAFrc* Force() const;
-  std::array<TVxEdit*, 6> ForceEdits() const { return {edFX, edFY, edFZ, edMX, edMY, edMZ}; }
   void SetCurrentData(TBasicElement* Element) override;
   void edConstExprExit(QObject* Sender) override;
-  // Tag 3 chooses the reference body; 0 and 1 the bodies. True when the
-  // chooser closes.
+  // Tag 3 chooses the reference body; false when the body is the present
+  // reference body (the chooser stays open) or no body.
   bool SelectBody(int32_t Tag, TBody* Body) override;
   void ShowBodyLabels() override;
 

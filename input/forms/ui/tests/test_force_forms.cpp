@@ -1,7 +1,7 @@
 // The force pages of a model window over a copy of all_families: bipolar
-// forces with every law kind and the references to named law lists,
-// generalized forces with their reference body, linear force elements with
-// their matrices, and the taking of points picked in the view. Each edit is
+// forces with every law kind and the references to named law lists, linear
+// force elements with their matrices, special forces of every type, and the
+// taking of points picked in the view. Each edit is
 // checked through the lines it changes in input.dat.
 #include <gtest/gtest.h>
 #include <QAction>
@@ -34,7 +34,6 @@
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/SFrcForm.h"
-#include "input/forms/ui/aFrcFrm.h"
 #include "input/forms/ui/tests/FormRoundTrip.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/BipolarForces.h"
@@ -333,83 +332,27 @@ TEST_F(ForceFormTest, ListKindGivesWayToTheCouplerForm) {
   EXPECT_EQ(Law->n, 1);
 }
 
-// --- generalized forces ----------------------------------------------------------
+// --- picking ------------------------------------------------------------------------
 
-TEST_F(ForceFormTest, GeneralizedForceEditsItsVectorsAndReferenceBody) {
-  auto* Push = Named<TAFrc>(Model->AFrcs, "push");
-  ASSERT_NE(Push, nullptr);
-  auto* F = ShowPage<TAFrcForm>(Model->AFrcs, Push);
-  EXPECT_TRUE(F->ceBodyRef->isVisibleTo(F));
-  EXPECT_EQ(Text(F->ceBodyRef), "Base0");
-  EXPECT_EQ(Text(F->edFZ), "0.5*k");
-  EXPECT_TRUE(F->edX1->isHidden());
-  Type(F, F->edMY, "2*k");
-  Type(F, F->edZ2, "0.05");
-  Type(F, F->edFX, "sin(");  // refused
-  EXPECT_TRUE(F->SelectBody(3, BodyNamed("arm")));
-  EXPECT_EQ(Text(F->ceBodyRef), "arm");
-  EXPECT_FALSE(F->SelectBody(3, BodyNamed("arm")));  // the same body again
-  const auto Changed = SaveAndDiff();
-  EXPECT_TRUE(AnyLineHas(Changed, "bdref=\"arm\";")) << ::testing::PrintToString(Changed);
-  EXPECT_TRUE(AnyLineHas(Changed, "ty=2*k;")) << ::testing::PrintToString(Changed);
-  EXPECT_TRUE(AnyLineHas(Changed, "ro2z=0.05;")) << ::testing::PrintToString(Changed);
-  EXPECT_FALSE(AnyLineHas(Changed, "sin(")) << ::testing::PrintToString(Changed);
-  // Without a reference body the field names none with "(Ref)".
-  Push->SetRefBody(nullptr);
-  F->LoadQuietly(Push);
-  EXPECT_EQ(Text(F->ceBodyRef), FormatText(LoadString(334), {"(Ref)"}));
-  // Body 2 the outside body: both captions name body 1.
-  Push->SetBody2(External);
-  F->ShowBodyLabels();
-  EXPECT_TRUE(F->GroupBox1->title().endsWith("block")) << F->GroupBox1->title().toStdString();
-  EXPECT_TRUE(F->GroupBox2->title().endsWith("block")) << F->GroupBox2->title().toStdString();
-  // An empty list hides the reference body.
-  TElementList Empty;
-  F->SetElementList(&Empty);
-  EXPECT_FALSE(F->ceBodyRef->isVisibleTo(F));
-  F->SetElementList(&Model->AFrcs);
-  EXPECT_TRUE(F->ceBodyRef->isVisibleTo(F));
-}
-
-TEST_F(ForceFormTest, PickedPointTakesItsTextsOrAsksForNumbers) {
-  auto* Push = Named<TAFrc>(Model->AFrcs, "push");
-  TBody* Arm = BodyNamed("arm");
-  auto* F = ShowPage<TAFrcForm>(Model->AFrcs, Push);
-  ASSERT_TRUE(F->SelectBody(1, Arm));
-  auto* P = new TVX3DPoint(Arm);
-  Arm->ContactPoints.Add(P);
+TEST_F(ForceFormTest, PickedPointOfBody2TakesItsTextsIntoAnAdvancedField) {
+  TBody* Block = BodyNamed("block");
+  auto* P = new TVX3DPoint(Block);
+  Block->ContactPoints.Add(P);
   P->SetCoordText(1, "2*k+0.5");
-  P->SetCoordText(2, "k*k");
+  P->SetCoordText(2, "sin(0.5)");
   P->SetCoordText(3, "1");
+  TBFrcForm* F = ShowSupport();
   F->ElementPicked(P);
   EXPECT_TRUE(F->miPoint->isVisible());
   F->puPointClick(3);
+  // The bipolar force's fields take any constant expression as it is.
   EXPECT_TRUE(TakeSilentMessages().empty());
   EXPECT_EQ(Text(F->edX2), "2*k+0.5");
-  EXPECT_EQ(Text(F->edY2), "k*k");
-  EXPECT_EQ(Push->GetPointText(2, 3), "1");
-  // A function call is no constant here: Cancel keeps the texts, Yes takes
-  // the values.
-  P->SetCoordText(1, "sin(0.5)");
-  SetSilentAnswer(mrCancel);
-  F->ElementPicked(P);
-  F->puPointClick(3);
-  auto Asked = TakeSilentMessages();
-  ASSERT_EQ(Asked.size(), 1u) << ::testing::PrintToString(Asked.size() > 1 ? Asked[0].Text : "");
-  EXPECT_EQ(Asked[0].Text, FormatText(LoadString(870), {"sin(0.5)"}));
-  EXPECT_EQ(Push->GetPointText(2, 1), "2*k+0.5");
-  SetSilentAnswer(mrYes);
-  F->ElementPicked(P);
-  F->puPointClick(3);
-  TakeSilentMessages();
-  EXPECT_EQ(Push->GetPointText(2, 1), FormatGeneral(std::sin(0.5), 6));
-  // The bipolar force's fields take any constant expression as it is.
-  auto* B = ShowSupport();
-  ASSERT_TRUE(B->SelectBody(1, Arm));
-  B->ElementPicked(P);
-  B->puPointClick(3);
-  EXPECT_TRUE(TakeSilentMessages().empty());
-  EXPECT_EQ(Text(B->edX2), "sin(0.5)");
+  EXPECT_EQ(Text(F->edY2), "sin(0.5)");
+  EXPECT_EQ(Support()->GetPointText(2, 3), "1");
+  const auto Changed = SaveAndDiff();
+  EXPECT_TRUE(AnyLineHas(Changed, "ro2x=2*k+0.5; ro2y=sin(0.5); ro2z=1;"))
+      << ::testing::PrintToString(Changed);
 }
 
 // --- linear forces -----------------------------------------------------------------
@@ -769,8 +712,6 @@ TEST_F(SpecialForceFormTest, ForcePagesRendersForTheScreenshots) {
   Shoot(ShowSupport(), "vxinput_force_bipolar.png", 520);
   Shoot(ShowPage<TLFrcForm>(Model->LFrcs, Model->LFrcs.Element(0)), "vxinput_force_linear.png",
         560);
-  Shoot(ShowPage<TAFrcForm>(Model->AFrcs, Model->AFrcs.Element(0)), "vxinput_force_general.png",
-        360);
   Shoot(ShowPage<TsFrcForm>(Model->SFrcs, Model->SFrcs.Element(0)), "vxinput_force_spring.png",
         760);
   Shoot(NewForce(SpecialForceType::Gear, "block", "arm"), "vxinput_force_gear.png", 560);

@@ -35,6 +35,8 @@
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/FrcWizrd.h"
+#include "input/forms/ui/J1dofFrm.h"
+#include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/forms/ui/SFrcForm.h"
@@ -317,6 +319,10 @@ TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
   EXPECT_EQ(L->CurrentData, M->Joints.Element(1));
   EXPECT_EQ(L->edName->text().toStdString(), "pivot");
   EXPECT_EQ(L->tcDataList->currentIndex(), 1);
+  // The joints page is the joint form, showing the rotational joint's form.
+  auto* JF = dynamic_cast<TJointForm*>(L);
+  ASSERT_NE(JF, nullptr);
+  EXPECT_NE(dynamic_cast<TJoint1DOFForm*>(JF->DetailForm), nullptr);
   // The same node again neither reloads nor repaints.
   const int Paints = W->ViewPaints;
   W->ObjectViewDblClick();
