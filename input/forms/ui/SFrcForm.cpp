@@ -163,7 +163,6 @@ void TsFrcForm::SetCurrentData(TBasicElement* Element) {
   }
   ShowTypeInBox();
   cbElementGO->setEnabled(F != nullptr && F->Kind == SpecialForceType::Spring);
-  ShowBodyLabels();
 }
 
 void TsFrcForm::ShowBodyLabels() {

@@ -622,10 +622,9 @@ TEST_F(SpecialForceFormTest, CamOffersTheProfilesOfBody1OrWarns) {
   TBody* Arm = BodyNamed("arm");
   Arm->SetGraphicIndex(-1);
   ASSERT_TRUE(F->SelectBody(0, Arm));
-  F->ShowBodyLabels();
   const auto Shown = TakeSilentMessages();
-  ASSERT_FALSE(Shown.empty());
-  EXPECT_EQ(Shown.back().Text, FormatText(LoadString(733), {"arm"}));
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].Text, FormatText(LoadString(733), {"arm"}));
   EXPECT_EQ(C->cbCamProfile->currentIndex(), -1);
   EXPECT_EQ(C->Cam()->ProfileElement, nullptr);
   // The follower kind: a plane shows its normal, a roller its radius.
