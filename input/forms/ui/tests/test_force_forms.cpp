@@ -715,3 +715,84 @@ TEST_F(SpecialForceFormTest, ForcePagesRendersForTheScreenshots) {
         760);
   Shoot(NewForce(SpecialForceType::Gear, "block", "arm"), "vxinput_force_gear.png", 560);
 }
+
+TEST_F(LinearForceFormTest, OrientedPointOfBody2GivesThePointAndTheFrame) {
+  TBody* Arm = BodyNamed("arm");
+  auto* P = new TVX3DOrientedPoint(Arm);
+  Arm->OrientedPoints.Add(P);
+  P->SetCoordText(1, "0.3");
+  P->SetAxis(1, 3);
+  P->SetAngle(1, 45);
+  P->SetAxis(2, 1);
+  P->SetAngle(2, -10);
+  Form->ElementPicked(P);
+  ASSERT_TRUE(Form->miPoint->isVisible());
+  Form->puPointClick(3);
+  EXPECT_EQ(Bushing->GetPointText(2, 1), "0.3");
+  EXPECT_EQ(Bushing->GetAxis(1), 3);
+  EXPECT_EQ(Bushing->GetAngle(1), 45);
+  EXPECT_EQ(Bushing->GetAxis(2), 1);
+  EXPECT_EQ(Form->cbRot[0]->currentIndex(), 2);
+  EXPECT_EQ(Form->seAngle[1]->value(), -10);
+  // An oriented point of body 1 gives its point only.
+  TBody* Block = BodyNamed("block");
+  auto* Q = new TVX3DOrientedPoint(Block);
+  Block->OrientedPoints.Add(Q);
+  Q->SetCoordText(2, "0.2");
+  Q->SetAxis(1, 2);
+  Q->SetAngle(1, 90);
+  Form->ElementPicked(Q);
+  Form->puPointClick(3);
+  EXPECT_EQ(Bushing->GetPointText(1, 2), "0.2");
+  EXPECT_EQ(Bushing->GetAxis(1), 3);
+  EXPECT_EQ(Bushing->GetAngle(1), 45);
+}
+
+TEST_F(ForceFormTest, TabsOfForcesWithOtherKindsSwapTheDetailForm) {
+  TBFrcForm* F = ShowSupport();
+  F->btnAddClick();
+  auto* Second = dynamic_cast<TBFrc*>(F->CurrentData);
+  ASSERT_NE(Second, nullptr);
+  EXPECT_EQ(Second->GetName(), "bFrc1");
+  EXPECT_EQ(F->DetailForm, nullptr);  // no law yet
+  Choose(F, ForceLaw::Expression);
+  EXPECT_TRUE(TakeSilentMessages().empty());  // a new force asks nothing
+  auto* Expr = dynamic_cast<TBFrcExprForm*>(F->DetailForm);
+  ASSERT_NE(Expr, nullptr);
+  EXPECT_EQ(Expr->CurrentData, Second->Law.get());
+  F->SelectElementAt(0);
+  auto* Lin = dynamic_cast<TBFrcLinForm*>(F->DetailForm);
+  ASSERT_NE(Lin, nullptr);
+  EXPECT_EQ(Lin->CurrentData, Support()->Law.get());
+  EXPECT_EQ(Text(Lin->edC), "k");
+  F->SelectElementAt(1);
+  ASSERT_NE(dynamic_cast<TBFrcExprForm*>(F->DetailForm), nullptr);
+  EXPECT_EQ(F->cbElementType->currentIndex(), ForceLaw::Expression);
+  const auto Changed = SaveAndDiff();
+  EXPECT_TRUE(AnyLineHas(Changed, "name=\"bFrc1\"; type=expression;"))
+      << ::testing::PrintToString(Changed);
+}
+
+TEST_F(SpecialForceFormTest, BothGroupsOfTheFrictionAxisShowOneVector) {
+  auto* F = NewForce(SpecialForceType::ComboFriction, "block", "arm");
+  auto* C = dynamic_cast<TComboFrictionForm*>(F->DetailForm);
+  ASSERT_NE(C, nullptr);
+  auto* D = C->Data();
+  C->edExprEnter(C->edX3);
+  C->edX3->setText("0.6");
+  C->edNumericExprExit(C->edX3);
+  EXPECT_EQ(D->EF.x, 0.6);
+  F->LoadQuietly(Force);
+  EXPECT_EQ(Text(C->edEX2), "0.6");
+  EXPECT_EQ(C->cbVector2->currentIndex(), 0);
+  // The same number in another spelling changes nothing.
+  C->Modified = false;
+  C->edExprEnter(C->edEX2);
+  C->edEX2->setText("0.60");
+  C->edNumericExprExit(C->edEX2);
+  EXPECT_FALSE(C->Modified);
+  C->cbVector3->setCurrentIndex(3);
+  C->cbVector1Change(C->cbVector3);
+  EXPECT_EQ(D->EF.z, 1);
+  EXPECT_EQ(Text(C->edEZ2), "1");
+}
