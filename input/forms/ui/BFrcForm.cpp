@@ -1,5 +1,6 @@
 #include "input/forms/ui/BFrcForm.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -28,6 +29,8 @@ TBFrcForm::TBFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner, etAdvancedConst) {
     cbElementType->addItem(QString::fromStdString(I.Label));
   cbElementType->addItem(QString::fromUtf8("Автосцепка"));
   LawKindCount = cbElementType->count();
+  // Graphic object names are often long: the drop-down list is wider.
+  cbElementGO->view()->setMinimumWidth(200);
   if (Model != nullptr) {
     for (int32_t i = 0; i < Model->WFrcs.Count(); ++i) {
       auto* W = dynamic_cast<TWFrc*>(Model->WFrcs.Element(i));
