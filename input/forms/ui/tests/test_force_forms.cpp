@@ -27,6 +27,10 @@
 #include "foundation/NumUtils.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "graphics3d/elements/GraphicElement.h"
+#include "graphs/curves/Continuum.h"
+#include "graphs/curves/Curve.h"
+#include "graphs/curves/ui/PlotWin.h"
+#include "graphs/curves/ui/PntsInsp.h"
 #include "input/forms/ui/BFLFrm.h"
 #include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BFrcLawFrms.h"
@@ -795,4 +799,42 @@ TEST_F(SpecialForceFormTest, BothGroupsOfTheFrictionAxisShowOneVector) {
   C->cbVector1Change(C->cbVector3);
   EXPECT_EQ(D->EF.z, 1);
   EXPECT_EQ(Text(C->edEZ2), "1");
+}
+
+TEST_F(SpecialForceFormTest, CamProfileOfItsOwnIsEditedInTheCurveEditor) {
+  auto* F = NewForce(SpecialForceType::Cam, "block", "arm");
+  auto* C = dynamic_cast<TCamForm*>(F->DetailForm);
+  ASSERT_NE(C, nullptr);
+  C->rgCamProfileTypeClick(1);
+  EXPECT_FALSE(C->Cam()->GoFromBody);
+  EXPECT_TRUE(C->PanelForUserProfile->isVisibleTo(C->PanelData));
+  EXPECT_EQ(Text(C->ComboEdit1), LoadString(722));
+  // The editor takes every segment kind, curves that are no functions and
+  // equal scales; a saved edit reaches the cam.
+  bool Save = true;
+  int Prepared = 0;
+  SetEditInWindowHook([&](TContinuum& K, const TPlotWindowClass&,
+                          const TPlotWindowPrepare& OnPrepare, QObject* Form) {
+    TPlotWindow W;
+    OnPrepare(Form, &W);
+    EXPECT_EQ(W.AllowedKinds, 31);
+    EXPECT_FALSE(W.FunctionOnly);
+    EXPECT_TRUE(W.EqualScales);
+    ++Prepared;
+    if (!Save) return false;
+    K.Add(new TLine(0, 0));
+    K.Add(new TLine(0.1, 0.05));
+    return true;
+  });
+  C->Modified = false;
+  C->ComboEdit1ButtonClick();
+  EXPECT_EQ(Prepared, 1);
+  EXPECT_TRUE(C->Modified);
+  EXPECT_EQ(Text(C->ComboEdit1), FormatText(LoadString(667), {"2"}));
+  Save = false;
+  C->Modified = false;
+  C->ComboEdit1ButtonClick();
+  SetEditInWindowHook({});
+  EXPECT_FALSE(C->Modified);
+  EXPECT_EQ(C->Cam()->Profile->Count(), 2);
 }
