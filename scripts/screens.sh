@@ -116,15 +116,12 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # driven joint's table function and its plot (vxinput_time_*.png), the
 # force-law list, a points law and a friction law (vxinput_law_*.png); the
 # joints page with a driven rotational joint and a generalized joint
-# (vxinput_joint_*.png).
-# contact page with the floor's points grid and close contact and a
-# sphere-plane contact (vxinput_contact_*.png); the coordinate
-# transformation tool (vxinput_coord_transf.png).
-# Every picture written.
-ls "$OUT"/*.png
+# (vxinput_joint_*.png); the contact page with the floor's points grid and
+# close contact and a sphere-plane contact (vxinput_contact_*.png); the
+# coordinate transformation tool (vxinput_coord_transf.png); the bipolar
+# force page with its linear law, the linear, generalized and spring pages
+# and a gear (vxinput_force_*.png).
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_forms_ui_tests" --gtest_filter='*RendersForTheScreenshots*' >/dev/null
-# Every picture written.
-ls "$OUT"/*.png
 # Every picture written.
 ls "$OUT"/*.png

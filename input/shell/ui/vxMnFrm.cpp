@@ -33,6 +33,7 @@
 #include "input/forms/ui/CoordTransf.h"
 #include "input/forms/ui/DataFrm.h"
 #include "input/forms/ui/ExprEdit.h"
+#include "input/forms/ui/FrcWizrd.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelNames.h"
 #include "input/model_ext/ModelWindows.h"
@@ -148,6 +149,9 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   StartProgram = [](const std::string& Program, const std::vector<std::string>& Args) {
     return StartDetached(Program, Args);
   };
+  miFrcWizard = miTools->addAction(QString::fromUtf8("Мастер силовых элементов..."), this,
+                                   [this] { miFrcWizardClick(); });
+  miFrcWizard->setVisible(false);
   CommandPanel = addToolBar("CommandPanel");
   CommandPanel->setMovable(false);
   CommandPanel->addAction(miNew);
@@ -748,6 +752,12 @@ void TMainForm::btnSimulationClick() {
   const std::string Folder = WithModel ? ModelFolder(M) : std::string();
   if (!StartProgram(Program, {Folder}))
     LoggedMessageDlg("File not found: " + Program, mtError, TMsgDlgButtons{mbOK});
+}
+
+TFrcWizardForm* TMainForm::miFrcWizardClick() {
+  auto* W = new TFrcWizardForm(this);
+  W->show();
+  return W;
 }
 
 void TMainForm::miWindowListClick() {

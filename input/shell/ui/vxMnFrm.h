@@ -53,6 +53,9 @@ class TMainForm : public QMainWindow {
   TWindowListForm* WindowListForm = nullptr;
   QList<QWidget*> WindowListItems;
   void miWindowListClick();
+  // The force-element wizard (hidden item): a new window each time.
+  QAction* miFrcWizard = nullptr;
+  class TFrcWizardForm* miFrcWizardClick();
   // The text editor (Ctrl+E), one at a time, in the data module's list of
   // windows while it is open.
   QAction* miEditor = nullptr;
