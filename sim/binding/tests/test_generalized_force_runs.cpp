@@ -1,11 +1,11 @@
 // Generalized force elements ("with afrc") on models whose library vxinput
-// derives and g++ builds, run by vxsimul in batch, against closed forms. The
-// element's force acts on its second body at the element's point, given in
-// that body's axes; its first body takes the reaction there; the reference
-// body gives the axes of the components. So a force from Base0 on a body
-// moves the body, a force from the body on Base0 pushes the body back at a
-// point fixed in space, and a second body External (a link to the outside
-// with nothing connected) moves nothing.
+// derives and g++ (once fpc) builds, run by vxsimul in batch, against closed
+// forms. The element's force acts on its second body at the element's
+// point, given in that body's axes; its first body takes the reaction
+// there; the reference body gives the axes of the components. So a force
+// from Base0 on a body moves the body, a force from the body on Base0 pushes
+// the body back at a point fixed in space, and a second body External (a
+// link to the outside with nothing connected) moves nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,6 +73,7 @@ struct TPendulumCase {
   const char* Element;
   double Rest;   // the angle where the bob stays
   double Start;  // the angular acceleration from rest at q = 0
+  const char* Language = "/L1";
 };
 
 TEST(GeneralizedForceRuns, PendulumRestsWhereTheElementsForceBalancesGravity) {
@@ -87,6 +88,10 @@ TEST(GeneralizedForceRuns, PendulumRestsWhereTheElementsForceBalancesGravity) {
       {"base_to_bob_number",
        "with afrc1; name=\"push\"; bd1=\"Base0\"; bd2=\"bob\"; bdref=\"Base0\"; \n  fx=5; \n",
        -std::atan2(F, mg), -F * l / J},
+      // Built with fpc.
+      {"base_to_bob_pascal",
+       "with afrc1; name=\"push\"; bd1=\"Base0\"; bd2=\"bob\"; bdref=\"Base0\"; \n  fx=F; \n",
+       -std::atan2(F, mg), -F * l / J, "/L0"},
       // Components in the bob's axes: the force turns with the bob,
       // (F cos q, 0, -F sin q), and its generalized force is -F l at every
       // angle: rest at sin q = -F / (m g).
@@ -114,7 +119,8 @@ TEST(GeneralizedForceRuns, PendulumRestsWhereTheElementsForceBalancesGravity) {
   for (const TPendulumCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const fs::path Folder = Temp.Path / C.Name;
-    if (!GenerateModelLibrary(Folder, PendulumText(C.Element, Degrees(C.Rest)))) continue;
+    if (!GenerateModelLibrary(Folder, PendulumText(C.Element, Degrees(C.Rest)), C.Language))
+      continue;
     // Started at its rest angle, the bob stays.
     std::vector<std::vector<float>> Fr = RunFrames(Folder, 1, 1);
     ASSERT_FALSE(Fr.empty());
