@@ -22,6 +22,13 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
   "$BUILD_DIR/tests/vx_sim_shell_ui_tests" \
   --gtest_filter='*WindowsRenderForTheScreenshots*:*MainWindowWithModelAndProcessTableForTheScreenshots*' \
   >/dev/null
+# The desktop of the generated double pendulum reopened after a run: the
+# graph and animation windows come back from last.icf
+# (vxsimul_desktop_before_close.png, vxsimul_reopened_desktop.png; the
+# animation window needs a display).
+ninja -C "$BUILD_DIR" vxinput >/dev/null
+LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+  "$BUILD_DIR/tests/vx_sim_shell_ui_tests" --gtest_filter='*ReopenedDesktop*' >/dev/null
 # The 3D view: the example model's pictures, the grid planes and the styles
 # of drawing (GL needs a display: a virtual one).
 ninja -C "$BUILD_DIR" vx_graphics_view_ui_tests >/dev/null
@@ -63,6 +70,11 @@ ninja -C "$BUILD_DIR" vx_multivariant_ui_tests vxinput vxsimul >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_multivariant_ui_tests" \
   --gtest_filter='*AnIdentifierIsPicked*:*WindowsRenderForTheScreenshots*:*FamilyPagesAndTableOfThePendulumRun*' >/dev/null
+# The parameter dialogs of the optimisation and response-surface projects
+# (opt_parameter.png, opt_preparameter.png).
+ninja -C "$BUILD_DIR" vx_opt_project_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_opt_project_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # The curve editor with a closed spline curve in its selection box, and the
 # profile window with the example wheel profile.
 ninja -C "$BUILD_DIR" vx_curves_ui_tests >/dev/null
@@ -91,8 +103,24 @@ LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" 
 ninja -C "$BUILD_DIR" vx_statistics_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_statistics_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The linear analysis: the equilibrium page, the frequencies page in both
+# views, the root-locus page and a root locus with its marker, an
+# equilibrium study against the stiffness, the force-element window and a
+# hysteresis loop (linear_*.png).
+ninja -C "$BUILD_DIR" vx_linear_ui_tests vxinput >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_linear_ui_tests" \
+  --gtest_filter='*WindowsRenderForTheScreenshots*:*EquilibriumStudyOverTheStiffness*' >/dev/null
 # VxInput's element forms, among them the bodies page of the block: its
-# mass data, its placement and its point grid (vxinput_body_*.png).
+# mass data, its placement and its point grid (vxinput_body_*.png); a
+# driven joint's table function and its plot (vxinput_time_*.png), the
+# force-law list, a points law and a friction law (vxinput_law_*.png); the
+# joints page with a driven rotational joint and a generalized joint
+# (vxinput_joint_*.png); the contact page with the floor's points grid and
+# close contact and a sphere-plane contact (vxinput_contact_*.png); the
+# coordinate transformation tool (vxinput_coord_transf.png); the bipolar
+# force page with its linear law, the linear, generalized and spring pages
+# and a gear (vxinput_force_*.png).
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_forms_ui_tests" --gtest_filter='*RendersForTheScreenshots*' >/dev/null
 # The railway windows: the configuration form on each page with the coned
@@ -104,7 +132,5 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # The wheel-rail animation window with the profiles of two wheels (GL).
 LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_railway_ui_tests" --gtest_filter='*DrawsTheProfilesAndArrows*' >/dev/null
-# Every picture written.
-ls "$OUT"/*.png
 # Every picture written.
 ls "$OUT"/*.png

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include "analysis/linear/ui/LinearWindows.h"
 #include "analysis/statistics/Functionals.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "analysis/statistics/ui/TableAnalysisForm.h"
@@ -31,6 +32,7 @@
 #include "multivariant/ui/ProjectWindow.h"
 #include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
+#include "optimisation/project/OptimumCalculation.h"
 #include "railway/RailwayRun.h"
 #include "railway/ui/ContactAreaForm.h"
 #include "railway/ui/RWAnWindow.h"
@@ -189,6 +191,8 @@ int main(int argc, char** argv) {
   // 53) for model libraries; batch runs see them too.
   InstallFunctionalServices();
   LoadInstalledFunctionals();
+  // A model library's stop request (slot 54) ends the running optimisation.
+  InstallOptimumProjectStop();
   InstallModelEvaluation();
   // The variables: their values at the current state, their check against
   // the model (with its correction dialog), the model's names for them and
@@ -219,6 +223,8 @@ int main(int argc, char** argv) {
   InstallVariableListWindows();
   InstallVariableWindows();
   InstallStatisticsWindows();
+  // The linear analysis and the force-element analysis windows.
+  InstallLinearAnalysisWindows();
   // The multi-variant project window opens from the project commands and
   // takes the calculation server's messages.
   InstallMultiVariantWindows();

@@ -9,8 +9,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <algorithm>
-#include <cstdlib>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -364,7 +364,8 @@ TEST_F(ServerRunTest, FailedAndCrashedRunsAreFailedExperiments) {
   // forks it and reports a crash as the exit value 128 + signal.
   const char* Shell = getenv("SHELL");
   const std::string OwnShell = Shell ? Shell : "";
-  for (const std::string& JobShell : {std::string(), std::string("/bin/bash"), std::string("/bin/sh")}) {
+  for (const std::string& JobShell :
+       {std::string(), std::string("/bin/bash"), std::string("/bin/sh")}) {
     const std::string Hosts = JobShell.empty() ? std::string() : LocalHosts();
     SCOPED_TRACE(Hosts.empty() ? "pool" : "parallel in " + JobShell);
     if (!JobShell.empty()) setenv("SHELL", JobShell.c_str(), 1);

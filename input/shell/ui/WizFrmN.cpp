@@ -11,10 +11,16 @@
 #include "foundation/LangTable.h"
 #include "foundation/OwningLists.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
+#include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BodyFrm.h"
+#include "input/forms/ui/CFrcFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/JointFrm.h"
+#include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/ObjPFrm.h"
+#include "input/forms/ui/SFrcForm.h"
+#include "input/forms/ui/aFrcFrm.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/shell/ui/dmInput.h"
 #include "input/shell/ui/editview/InpAnWin.h"
@@ -101,12 +107,12 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   PageFormClasses[1] = [](TWizardForm* W) { return MakeListPage(W, "SubS", nullptr); };
   PageFormClasses[2] = [](TWizardForm* W) { return MakeListPage(W, "GO", nullptr); };
   PageFormClasses[3] = [](TWizardForm* W) { return new TBodyForm(W); };
-  PageFormClasses[4] = [](TWizardForm* W) { return MakeListPage(W, "Joint", nullptr); };
-  PageFormClasses[5] = [](TWizardForm* W) { return MakeListPage(W, "bFrc", nullptr); };
-  PageFormClasses[6] = [](TWizardForm* W) { return MakeListPage(W, "lFrc", nullptr); };
-  PageFormClasses[7] = [](TWizardForm* W) { return MakeListPage(W, "cFrc", nullptr); };
-  PageFormClasses[8] = [](TWizardForm* W) { return MakeListPage(W, "aFrc", nullptr); };
-  PageFormClasses[9] = [](TWizardForm* W) { return MakeListPage(W, "sFrc", nullptr); };
+  PageFormClasses[4] = [](TWizardForm* W) { return new TJointForm(W); };
+  PageFormClasses[5] = [](TWizardForm* W) { return new TBFrcForm(W); };
+  PageFormClasses[6] = [](TWizardForm* W) { return new TLFrcForm(W); };
+  PageFormClasses[7] = [](TWizardForm* W) { return new TCFrcForm(W); };
+  PageFormClasses[8] = [](TWizardForm* W) { return new TAFrcForm(W); };
+  PageFormClasses[9] = [](TWizardForm* W) { return new TsFrcForm(W); };
   PageFormClasses[12] = [](TWizardForm* W) { return new TProtocolForm(W); };
   // 4.
   M->OnSizeChanged = [this](double Size) { SetSceneSize(Size); };

@@ -30,8 +30,10 @@
 #include "input/codegen/BuildDriver.h"
 #include "input/codegen/SynthesizeModified.h"
 #include "input/codegen/ui/CompilForm.h"
+#include "input/forms/ui/CoordTransf.h"
 #include "input/forms/ui/DataFrm.h"
 #include "input/forms/ui/ExprEdit.h"
+#include "input/forms/ui/FrcWizrd.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelNames.h"
 #include "input/model_ext/ModelWindows.h"
@@ -139,12 +141,17 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   OpenFolder = [](const std::string& Folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Folder)));
   };
+  miCoordTransf = miTools->addAction(QString::fromUtf8("Преобразование координат"), this,
+                                     [this] { miCoordTransfClick(); });
   miWindowList = miTools->addAction(QString::fromUtf8("Список окон..."), this,
                                     [this] { miWindowListClick(); });
   miWindowList->setShortcut(QKeySequence("Alt+0"));
   StartProgram = [](const std::string& Program, const std::vector<std::string>& Args) {
     return StartDetached(Program, Args);
   };
+  miFrcWizard = miTools->addAction(QString::fromUtf8("Мастер силовых элементов..."), this,
+                                   [this] { miFrcWizardClick(); });
+  miFrcWizard->setVisible(false);
   CommandPanel = addToolBar("CommandPanel");
   CommandPanel->setMovable(false);
   CommandPanel->addAction(miNew);
@@ -747,6 +754,12 @@ void TMainForm::btnSimulationClick() {
     LoggedMessageDlg("File not found: " + Program, mtError, TMsgDlgButtons{mbOK});
 }
 
+TFrcWizardForm* TMainForm::miFrcWizardClick() {
+  auto* W = new TFrcWizardForm(this);
+  W->show();
+  return W;
+}
+
 void TMainForm::miWindowListClick() {
   if (WindowListForm == nullptr) {
     WindowListForm = new TWindowListForm(this);
@@ -803,6 +816,17 @@ void TMainForm::WriteIDEProjectFiles(TVXSimpleObject* Model) {
   Dsk << "[EditWindow0]\nViewCount=2\nCurrentView=1\nView0=0\nView1=1\nCreate=1\nVisible=1\nState="
          "2\n\n"
       << "[View0]\nModule=" << Project << "\n\n[View1]\nModule=" << Control << "\n";
+}
+
+TCoordTransfForm* TMainForm::miCoordTransfClick() {
+  if (CoordTransfForm == nullptr) {
+    CoordTransfForm = new TCoordTransfForm(this);
+    CoordTransfForm->OnClosed = [this] { CoordTransfForm = nullptr; };
+  }
+  CoordTransfForm->SetModel(FCurrentModel);
+  CoordTransfForm->show();
+  CoordTransfForm->raise();
+  return CoordTransfForm;
 }
 
 void TMainForm::miControlFileClick() {

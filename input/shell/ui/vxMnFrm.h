@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@ class QMenu;
 class QToolBar;
 class TBasicElement;
 class TCompilForm;
+class TCoordTransfForm;
 class TWindowListForm;
 class TEdit_Main;
 class TInpGraphicObject;
@@ -51,6 +53,9 @@ class TMainForm : public QMainWindow {
   TWindowListForm* WindowListForm = nullptr;
   QList<QWidget*> WindowListItems;
   void miWindowListClick();
+  // The force-element wizard (hidden item): a new window each time.
+  QAction* miFrcWizard = nullptr;
+  class TFrcWizardForm* miFrcWizardClick();
   // The text editor (Ctrl+E), one at a time, in the data module's list of
   // windows while it is open.
   QAction* miEditor = nullptr;
@@ -60,6 +65,10 @@ class TMainForm : public QMainWindow {
   // generated source folder is opened (Pascal: with its project files),
   // otherwise the control file opens in the text editor.
   QAction* miControlFile = nullptr;
+  // The coordinate transformation tool, one at a time, on the current model.
+  QAction* miCoordTransf = nullptr;
+  QPointer<TCoordTransfForm> CoordTransfForm;
+  TCoordTransfForm* miCoordTransfClick();
   void miControlFileClick();
   // Writes vxtask.dof and vxtask.dsk into the model's Pascal folder.
   void WriteIDEProjectFiles(TVXSimpleObject* Model);

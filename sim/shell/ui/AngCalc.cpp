@@ -443,8 +443,13 @@ void TAngCalculatorForm::ShowAll() {
   Updating = false;
 }
 
+namespace {
+TAngCalculatorForm* Single = nullptr;
+}  // namespace
+
+TAngCalculatorForm* OpenAngleCalculator() { return Single; }
+
 TAngCalculatorForm* ShowAngleCalculator(TSimulationForm& Form) {
-  static TAngCalculatorForm* Single = nullptr;
   if (Single) {
     if (auto* Sub = qobject_cast<QMdiSubWindow*>(Single->parentWidget()))
       Form.MdiArea->setActiveSubWindow(Sub);

@@ -104,3 +104,5 @@ class TSimulationForm;
 // first call (registered in the window list, forgotten when it goes),
 // brought to the front after.
 TAngCalculatorForm* ShowAngleCalculator(TSimulationForm& Form);
+// The main window's calculator while it is open (null: none).
+TAngCalculatorForm* OpenAngleCalculator();

@@ -1,32 +1,54 @@
 #include "sim/shell/ui/CoordFrm.h"
 
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <typeinfo>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
+#include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "model/ElementaryTransforms.h"
 #include "model/Joints.h"
 #include "model/ModelTime.h"
+#include "model/SpecialJoints.h"
+#include "model/Subsystems.h"
+#include "model/VXObject.h"
+#include "model/Wheelsets.h"
 #include "platform/Messages.h"
+#include "sim/analysis/Equilibrium.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/Quaternions.h"
+#include "sim/binding/ScalarForces.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeConstraints.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/shell/ui/AngCalc.h"
+#include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/XvFile.h"
+#include "sim/solvers/ui/IntegrationForm.h"
 
 namespace {
 
@@ -34,6 +56,10 @@ constexpr int32_t TextNotANumber = 411;
 constexpr int32_t TextZeroCoordinates = 409;
 constexpr int32_t TextZeroVelocities = 410;
 constexpr int32_t CodeAssemblyQuestion = 20;
+constexpr int32_t TextDegreesOfFreedom = 100;
+constexpr int32_t TextSubsystem = 428;
+constexpr int32_t TextAdditionalVariable = 828;
+constexpr int32_t MessageInitial = 100;
 
 std::string Number(double X) { return QString::number(X, 'g', 12).toStdString(); }
 
@@ -61,11 +87,50 @@ QToolButton* Button(const char* Text, const char* Hint) {
   return B;
 }
 
+// The picker's list of a model's subsystem tree: "$" lines own their
+// sub-lists.
+TStringList* ToElemList(const TPickerList& L) {
+  auto* S = new TStringList;
+  for (const TPickerLine& Line : L.Lines) {
+    if (Line.Sub) {
+      std::string T = Line.Text;
+      if (!T.empty() && T.back() == '$') T.pop_back();
+      S->AddBranch(T, ToElemList(*Line.Sub));
+    } else {
+      S->Add(Line.Text, Line.Object);
+    }
+  }
+  return S;
+}
+
+// The simulation joint record of a model joint (null: none).
+TSimJoint* SimJointOf(const TJoint* J, int32_t& Subs) {
+  for (int32_t S = 1; S <= SubsystemCount && size_t(S) < SimSubsystems.size(); ++S) {
+    if (!SimSubsystems[size_t(S)]) continue;
+    for (const auto& R : SimSubsystems[size_t(S)]->Joints)
+      if (R->ModelJoint == J && !R->Coupling) {
+        Subs = S;
+        return R.get();
+      }
+  }
+  return nullptr;
+}
+
+// The simulation subsystem whose own object Element is (0: none).
+int32_t OwnSimSubsystem(const TVXSimpleObject* Element) {
+  for (int32_t S = 1; S <= SubsystemCount && size_t(S) < SimSubsystems.size(); ++S)
+    if (SimSubsystems[size_t(S)] && SimSubsystems[size_t(S)]->ModelObject == Element) return S;
+  return 0;
+}
+
 }  // namespace
 
 TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
   PanelParent = new QWidget(this);
   auto* Main = new QVBoxLayout(PanelParent);
+  TopPanel = new QWidget;
+  auto* Top = new QVBoxLayout(TopPanel);
+  Top->setContentsMargins(0, 0, 0, 0);
   auto* Tools = new QHBoxLayout;
   btnPlus = Button("+", "Пошаговое увеличение выделенных координат");
   btnMinus = Button("-", "Пошаговое уменьшение выделенных координат");
@@ -77,6 +142,8 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
   btnVloc0 = Button("v0", "Установить нулевые значения всем скоростям");
   btnReadXV = Button("xv", "Прочитать значения координат из файла");
   btnSaveXv = Button("xv>", "Записать значения координат в файл");
+  btnMessage = Button("Сообщение", "Сообщение");
+  btnSteady = Button("Равн.", "Расчет положения равновесия");
   ceDX = new QDoubleSpinBox;
   ceDX->setDecimals(6);
   ceDX->setRange(1e-10, 1e20);
@@ -85,23 +152,66 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
   ceDA->setDecimals(6);
   ceDA->setRange(1e-10, 1e20);
   ceDA->setToolTip(QString::fromUtf8("Шаг изменения угловой координаты (рад)"));
-  for (QWidget* W :
-       std::initializer_list<QWidget*>{btnPlus, btnMinus, btnCloseChains, btnPoint, btnCoor0,
-                                       btnVloc0, btnReadXV, btnSaveXv, ceDX, ceDA})
+  for (QWidget* W : std::initializer_list<QWidget*>{btnPlus, btnMinus, btnCloseChains, btnPoint,
+                                                    btnCoor0, btnVloc0, btnReadXV, btnSaveXv,
+                                                    btnMessage, btnSteady, ceDX, ceDA})
     Tools->addWidget(W);
   Tools->addStretch();
-  Main->addLayout(Tools);
+  Top->addLayout(Tools);
+  ceSubsystem = new QLineEdit;
+  ceSubsystem->setReadOnly(true);
+  ceSubsystem->setToolTip(QString::fromUtf8("Выбор подсистемы"));
+  ceSubsystem->installEventFilter(this);
+  Top->addWidget(ceSubsystem);
+  Main->addWidget(TopPanel);
   StringGrid1 = new QTableWidget(0, 6);
   StringGrid1->setHorizontalHeaderLabels({"", "", "", QString::fromStdString(LoadString(406)),
                                           QString::fromStdString(LoadString(407)),
                                           QString::fromStdString(LoadString(408))});
+  for (int C = 0; C < 6; ++C)
+    StringGrid1->horizontalHeaderItem(C)->setToolTip(QString::fromStdString(CellHint(-1, C)));
   const int Widths[6] = {40, 21, 19, 111, 121, 310};
   for (int C = 0; C < 6; ++C) StringGrid1->setColumnWidth(C, Widths[C]);
   StringGrid1->verticalHeader()->setVisible(false);
+  StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+  StringGrid1->setMouseTracking(true);
   Main->addWidget(StringGrid1);
+  StatusBar1 = new QLabel;
+  Main->addWidget(StatusBar1);
   auto* Own = new QVBoxLayout(this);
   Own->setContentsMargins(0, 0, 0, 0);
   Own->addWidget(PanelParent);
+
+  puCoordinates = new QMenu(this);
+  miZeroCoordinates = puCoordinates->addAction(QString::fromUtf8("Обнулить координаты"));
+  miZeroVelocities = puCoordinates->addAction(QString::fromUtf8("Обнулить скорости"));
+  puCoordinates->addSeparator();
+  miMessage = puCoordinates->addAction(QString::fromUtf8("Сообщение INITIAL_MESSAGE"));
+  miInputXv = puCoordinates->addAction(QString::fromUtf8("Коорд. из файла данных"));
+  puCoordinates->addSeparator();
+  miSaveFixation = puCoordinates->addAction(QString::fromUtf8("Сохранить фиксацию..."));
+  miReadFixation = puCoordinates->addAction(QString::fromUtf8("Прочитать фиксацию..."));
+  puCoordinates->addSeparator();
+  miQuaternion = puCoordinates->addAction(QString::fromUtf8("Расчет кватерниона..."));
+  miQuaternion->setEnabled(false);
+  connect(miZeroCoordinates, &QAction::triggered, this, [this] { btnCoor0Click(); });
+  connect(miZeroVelocities, &QAction::triggered, this, [this] { btnVloc0Click(); });
+  connect(miMessage, &QAction::triggered, this, [this] { btnMessageClick(); });
+  connect(miInputXv, &QAction::triggered, this, [this] { ReadInputXvClick(); });
+  connect(miSaveFixation, &QAction::triggered, this, [this] { SaveFixationClick(); });
+  connect(miReadFixation, &QAction::triggered, this, [this] { ReadFixationClick(); });
+  connect(miQuaternion, &QAction::triggered, this, [this] { OpenQuaternionCalculator(); });
+  connect(puCoordinates, &QMenu::aboutToShow, this, [this] {
+    // Saving the fixation needs a coordinate fixed by the user.
+    bool Any = false;
+    for (int32_t S = 1; S <= SubsystemCount && size_t(S) < SimSubsystems.size(); ++S)
+      for (int32_t F : SimSubsystems[size_t(S)]->Fixation) Any = Any || F == 1;
+    miSaveFixation->setEnabled(Any);
+  });
+  connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
+    GridRightClick(StringGrid1->rowAt(P.y()));
+    puCoordinates->popup(StringGrid1->viewport()->mapToGlobal(P));
+  });
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(30);
@@ -119,11 +229,15 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
   connect(btnPoint, &QToolButton::clicked, this, [this] {
     if (CloseChains) Assemble();
     ShowCurrentValues();
+    StringGrid1->viewport()->update();
+    RefreshAnimation();
   });
   connect(btnCoor0, &QToolButton::clicked, this, [this] { btnCoor0Click(); });
   connect(btnVloc0, &QToolButton::clicked, this, [this] { btnVloc0Click(); });
   connect(btnReadXV, &QToolButton::clicked, this, [this] { btnReadXVClick(); });
   connect(btnSaveXv, &QToolButton::clicked, this, [this] { btnSaveXvClick(); });
+  connect(btnMessage, &QToolButton::clicked, this, [this] { btnMessageClick(); });
+  connect(btnSteady, &QToolButton::clicked, this, [this] { btnSteadyClick(); });
   connect(ceDX, &QDoubleSpinBox::editingFinished, this, [this] { LinearStep = ceDX->value(); });
   connect(ceDA, &QDoubleSpinBox::editingFinished, this, [this] { AngularStep = ceDA->value(); });
   connect(StringGrid1, &QTableWidget::currentCellChanged, this,
@@ -133,21 +247,80 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
             if (!ApplyCell(Row, Column)) {
               const QSignalBlocker Block(StringGrid1);
               StringGrid1->setCurrentCell(Row, Column);
+            } else if (Column == 3) {
+              RefreshAnimation();
             }
           });
-  connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int Row, int Column) {
-    if (ReadOnly || Row >= int(RowStep.size())) return;
-    if (Column == 1) return ToggleFixation(Row);
-    if (Column != 2) return;
-    RowStep[size_t(Row)] = !RowStep[size_t(Row)];
-    SetMark(StringGrid1, Row, 2, RowStep[size_t(Row)] ? "  " : "");
+  connect(StringGrid1, &QTableWidget::cellClicked, this,
+          [this](int Row, int Column) { MarkCell(Row, Column, false); });
+  // A value typed and taken with Enter is applied at once.
+  connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* I) {
+    if (ReadOnly || (I->column() != 3 && I->column() != 4)) return;
+    if (!ApplyCell(I->row(), I->column())) {
+      const QSignalBlocker Block(StringGrid1);
+      StringGrid1->setCurrentCell(I->row(), I->column());
+    } else if (I->column() == 3) {
+      RefreshAnimation();
+    }
   });
+  StringGrid1->installEventFilter(this);
   SetLinearStep(0.1);
   SetAngularStep(0.1);
-  FillGrid();
+  SetSubsystem(MainObject.Model());
 }
 
-TAutoCoordForm::~TAutoCoordForm() = default;
+TAutoCoordForm::~TAutoCoordForm() {
+  // A panel goes with its host's page: the same as closing it.
+  if (!QCoreApplication::closingDown()) SetJointDrawMode(0);
+  ReleaseCalculator();
+}
+
+void TAutoCoordForm::closeEvent(QCloseEvent* Event) {
+  // The joints of the animation windows are drawn as before; an open
+  // calculator no longer answers to this panel.
+  SetJointDrawMode(0);
+  ReleaseCalculator();
+  RowSubs.clear();
+  RowCoord.clear();
+  RowKind.clear();
+  RowStep.clear();
+  RowText.clear();
+  ElemList.reset();
+  QWidget::closeEvent(Event);
+}
+
+void TAutoCoordForm::ReleaseCalculator() {
+  if (TAngCalculatorForm* C = OpenAngleCalculator();
+      C && C->property("coordform").value<void*>() == this) {
+    C->btnAccept->setVisible(false);
+    C->OnAccept = nullptr;
+    C->setProperty("coordform", QVariant());
+  }
+}
+
+bool TAutoCoordForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == StringGrid1 && Event->type() == QEvent::KeyPress) {
+    const int Key = static_cast<QKeyEvent*>(Event)->key();
+    const int Column = StringGrid1->currentColumn();
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && (Column == 1 || Column == 2)) {
+      MarkCell(StringGrid1->currentRow(), Column, true);
+      return true;
+    }
+  }
+  if (Watched == ceSubsystem) {
+    // Enter or a click drops the picker down; other keys are ignored.
+    if (Event->type() == QEvent::MouseButtonPress) {
+      ceSubsystemClick();
+      return true;
+    }
+    if (Event->type() == QEvent::KeyPress) {
+      const int Key = static_cast<QKeyEvent*>(Event)->key();
+      if (Key == Qt::Key_Return || Key == Qt::Key_Enter) ceSubsystemClick();
+      return Key != Qt::Key_Tab && Key != Qt::Key_Backtab;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
 
 double& TAutoCoordForm::Value(int32_t Row) {
   return SimSubsystems[size_t(RowSubs[size_t(Row)])]->Coords[size_t(RowCoord[size_t(Row)] - 1)];
@@ -166,17 +339,29 @@ int32_t TAutoCoordForm::FixationFlag(int32_t Row) const {
   return S.Fixation[size_t(C - 1)];
 }
 
-void TAutoCoordForm::ToggleFixation(int32_t Row) {
-  const int32_t Flag = FixationFlag(Row);
-  if (Flag == 2) {
+void TAutoCoordForm::ToggleFixation(int32_t Row) { MarkCell(Row, 1, false); }
+
+void TAutoCoordForm::MarkCell(int32_t Row, int32_t Column, bool ByEnter) {
+  if (ReadOnly || Row < 0 || size_t(Row) >= RowStep.size() || (Column != 1 && Column != 2)) return;
+  TSimSubsystem& S = *SimSubsystems[size_t(RowSubs[size_t(Row)])];
+  const int32_t C = RowCoord[size_t(Row)];
+  if (C > S.NCoords - S.AdditionalVarCount() || C > int32_t(S.Fixation.size())) {
+    // Beyond the generalized coordinates: neither mark.
     RowStep[size_t(Row)] = false;
+  } else if (Column == 2) {
+    RowStep[size_t(Row)] = !RowStep[size_t(Row)];
+  } else if (int32_t& Flag = S.Fixation[size_t(C - 1)]; Flag == 2) {
+    // Fixed otherwise: a click only takes the stepping mark away; Enter
+    // makes it the user's fixation.
+    if (ByEnter)
+      Flag = 1;
+    else
+      RowStep[size_t(Row)] = false;
   } else {
-    TSimSubsystem& S = *SimSubsystems[size_t(RowSubs[size_t(Row)])];
-    S.Fixation[size_t(RowCoord[size_t(Row)] - 1)] = Flag == 1 ? 0 : 1;
+    Flag = Flag == 1 ? 0 : 1;
   }
-  const QSignalBlocker Block(StringGrid1);
-  SetMark(StringGrid1, Row, 2, RowStep[size_t(Row)] ? "  " : "");
   ShowCurrentValues();
+  StringGrid1->viewport()->update();
 }
 
 namespace {
@@ -197,6 +382,7 @@ void TAutoCoordForm::btnReadXVClick() {
   LoadInitialConditionsFile(Chosen, true, OpenModelStates());
   FillGrid();
   for (int32_t S = 1; S <= SubsystemCount; ++S) SimSubsystems[size_t(S)]->UpdateKinematics();
+  RefreshAnimation();
 }
 
 void TAutoCoordForm::btnSaveXvClick() {
@@ -233,6 +419,7 @@ void TAutoCoordForm::ReadFixationClick() {
   std::string Chosen;
   if (RunFileDialog(R, Chosen)) ReadFixFile(Chosen, OpenModelStates());
   ShowCurrentValues();
+  StringGrid1->viewport()->update();
 }
 
 void TAutoCoordForm::SetLinearStep(double Step) {
@@ -250,38 +437,107 @@ void TAutoCoordForm::SetReadOnly(bool Flag) {
   StringGrid1->setEditTriggers(Flag ? QAbstractItemView::NoEditTriggers
                                     : QAbstractItemView::AllEditTriggers);
   for (QToolButton* B :
-       {btnPoint, btnCoor0, btnVloc0, btnReadXV, btnPlus, btnMinus, btnCloseChains})
+       {btnPoint, btnCoor0, btnVloc0, btnReadXV, btnMessage, btnPlus, btnMinus, btnCloseChains})
     B->setEnabled(!Flag);
 }
 
-void TAutoCoordForm::FillGrid() {
+void TAutoCoordForm::SetSubsystem(TVXSimpleObject* Object) {
+  Subsystem = Object;
+  btnSteady->setVisible(LinearAnalysisAllowed());
+  if (Object) {
+    SetLinearStep(0.1 * Object->CharacteristicSize());
+    for (int32_t T = 1; T <= int32_t(TreeList.size()); ++T) {
+      NormalizeTreeQuaternions(T);
+      PrepareQuaternionElimination(T, false);
+    }
+    if (TVXSimpleObject* Root = MainObject.Model()) ElemList = Root->GetSubsystemTree(Root);
+    // Without included subsystems there is nothing to pick: the top panel
+    // keeps the buttons only.
+    const bool Included = MainObject.Model() && MainObject.Model()->Subsystems.Count() > 0;
+    ceSubsystem->setVisible(Included);
+  } else {
+    ElemList.reset();
+  }
+  FillGrid(Object);
+}
+
+void TAutoCoordForm::AddRow(int32_t Subs, int32_t Coord, int32_t Kind, const std::string& Text) {
+  RowSubs.push_back(Subs);
+  RowCoord.push_back(Coord);
+  RowKind.push_back(Kind);
+  RowText.push_back(Text);
+}
+
+void TAutoCoordForm::FillGrid(TVXSimpleObject* Element) {
   RowSubs.clear();
   RowCoord.clear();
   RowKind.clear();
-  std::vector<std::string> Names;
-  if (SubsystemCount >= 1 && SimSubsystems.size() > 1 && SimSubsystems[1]) {
-    TSimSubsystem& S = *SimSubsystems[1];
-    for (const auto& J : S.Joints) {
-      TGeneralizedJoint* Chain = J->ModelJoint ? J->ModelJoint->Chain() : nullptr;
-      if (!Chain || Chain->IsFree()) continue;
+  RowText.clear();
+  TVXSimpleObject* Root = MainObject.Model();
+  if (Element && Root) {
+    const std::string Name = Root->GetObjectPrefix(Element, true);
+    const std::string Shown =
+        Name.empty() || Name.back() != '.' ? Name : Name.substr(0, Name.size() - 1);
+    ceSubsystem->setText(QString::fromStdString(Shown));
+    ceSubsystem->setToolTip(QString::fromStdString(LoadString(TextSubsystem) + ": " + Shown));
+  }
+  btnSteady->setEnabled(!(SubsystemCount >= 1 && SimSubsystems.size() > 1 && SimSubsystems[1] &&
+                          SimSubsystems[1]->ModelForm == 1));
+  const int32_t Own = Element ? OwnSimSubsystem(Element) : 0;
+  const bool ModelClass = Element && (Element == Root || dynamic_cast<TMBSSubsystem*>(Element) ||
+                                      dynamic_cast<TRailWheelNew*>(Element));
+  if (Element && !ModelClass && Own > 0) {
+    // A subsystem of another kind: its generalized coordinates as they are.
+    const TSimSubsystem& S = *SimSubsystems[size_t(Own)];
+    for (int32_t C = 1; C <= S.NCoords; ++C) AddRow(Own, C, 0, "Something");
+  } else if (Element) {
+    const int32_t Count = Element->ElementCount(ElementKind::Joints, false);
+    for (int32_t I = 0; I < Count; ++I) {
+      auto* J = dynamic_cast<TJoint*>(Element->ElementByIndex(I, ElementKind::Joints, false));
+      if (!J || !J->Data || J->Data->IsFree()) continue;
+      int32_t Subs = 0;
+      const TSimJoint* R = SimJointOf(J, Subs);
+      if (!R) continue;
+      // The joint's name with the subsystems between it and the element.
+      std::string Prefix = J->GetName() + " ";
+      for (const TBasicElement* Up = J->Owner; Up && Up != Element; Up = Up->Owner)
+        Prefix = Up->GetName() + "." + Prefix;
+      const std::string Cut = R->Cut ? "(cut)" : "";
       int32_t K = 0;
-      for (int32_t I = 0; I < Chain->Count() && K < J->CoordCount; ++I) {
-        TET* E = Chain->Item(I);
-        if (!E->Active || !E->IsCoordinate()) continue;
-        ++K;
-        RowSubs.push_back(1);
-        RowCoord.push_back(J->FirstCoord + K);
-        const bool Angular = E->Type == ETType::rv;
-        RowKind.push_back(Angular ? 1 : 0);
-        Names.push_back(J->ModelJoint->Name + " " + std::to_string(K) + (Angular ? "a" : "c") +
-                        (J->Cut ? "(cut)" : ""));
+      if (J->Kind >= JointType::Rotat && J->Kind <= JointType::Comm && J->Chain()) {
+        const TGeneralizedJoint* G = J->Chain();
+        for (int32_t E = 0; E < G->Count() && K < R->CoordCount; ++E) {
+          const TET* T = G->Item(E);
+          if (!T || !T->Active || !T->IsCoordinate()) continue;
+          ++K;
+          const bool Angular = T->Type == ETType::rv;
+          AddRow(Subs, R->FirstCoord + K, Angular ? 1 : 0,
+                 Prefix + std::to_string(K) + (Angular ? "a" : "c") + Cut);
+        }
+      } else if (auto* F = dynamic_cast<const TFictJoint*>(J->Data.get());
+                 F && J->Kind == JointType::Fict && !R->Cut) {
+        // The present translations, then the four orientation parameters.
+        for (bool Free : {F->FreeX, F->FreeY, F->FreeZ})
+          if (Free && K < R->CoordCount - 4) {
+            ++K;
+            AddRow(Subs, R->FirstCoord + K, 0, Prefix + std::to_string(K) + "c");
+          }
+        for (int32_t Q = 0; Q < 4 && K < R->CoordCount; ++Q) {
+          ++K;
+          AddRow(Subs, R->FirstCoord + K, 2 + Q, Prefix + "q" + std::to_string(K - 1));
+        }
       }
     }
-    for (int32_t A = 0; A < S.AdditionalVarCount(); ++A) {
-      RowSubs.push_back(1);
-      RowCoord.push_back(S.NState - S.AdditionalVarCount() + A + 1);
-      RowKind.push_back(0);
-      Names.push_back(FormatText(LoadString(828), {"1"}) + std::to_string(A + 1));
+    if (Own > 0) {
+      // The additional variables of the library, in their three groups.
+      const TSimSubsystem& S = *SimSubsystems[size_t(Own)];
+      const int32_t Groups[3] = {S.ForceLawVarCount, S.FirstOrderCount, S.SecondOrderCount};
+      int32_t C = S.NCoords - S.AdditionalVarCount();
+      for (int G = 0; G < 3; ++G)
+        for (int32_t A = 1; A <= Groups[G]; ++A)
+          AddRow(Own, ++C, 0,
+                 FormatText(LoadString(TextAdditionalVariable), {G < 2 ? "1" : "2"}) +
+                     std::to_string(A));
     }
   }
   RowStep.assign(RowSubs.size(), false);
@@ -289,14 +545,25 @@ void TAutoCoordForm::FillGrid() {
   StringGrid1->clearContents();
   StringGrid1->setRowCount(int(RowSubs.size()));
   for (int R = 0; R < int(RowSubs.size()); ++R) {
-    for (int C = 0; C < 6; ++C) SetText(StringGrid1, R, C, "");
+    for (int C = 0; C < 6; ++C) {
+      SetText(StringGrid1, R, C, "");
+      StringGrid1->item(R, C)->setToolTip(QString::fromStdString(CellHint(R, C)));
+    }
     for (int C : {0, 1, 2, 5}) StringGrid1->item(R, C)->setFlags(Qt::ItemIsEnabled);
     if (ModelTime != 0) continue;
     SetText(StringGrid1, R, 0,
             std::to_string(RowSubs[size_t(R)]) + "." + std::to_string(RowCoord[size_t(R)]));
-    SetText(StringGrid1, R, 5, Names[size_t(R)]);
+    SetText(StringGrid1, R, 5, RowText[size_t(R)]);
   }
   ShowCurrentValues();
+}
+
+std::string TAutoCoordForm::CellHint(int32_t Row, int32_t Column) const {
+  static const int32_t Texts[5] = {126, 127, 128, 97, 98};
+  if (Column >= 0 && Column < 5) return LoadString(Texts[Column]);
+  if (Column != 5) return "";
+  if (Row < 0) return LoadString(99);
+  return size_t(Row) < RowText.size() ? RowText[size_t(Row)] : "";
 }
 
 void TAutoCoordForm::ShowCurrentValues() {
@@ -304,7 +571,10 @@ void TAutoCoordForm::ShowCurrentValues() {
   const QSignalBlocker Block(StringGrid1);
   for (int R = 0; R < int(RowSubs.size()); ++R) {
     const int32_t Flag = FixationFlag(R);
+    // A row that cannot be changed here never steps.
+    if (Flag == 2) RowStep[size_t(R)] = false;
     SetMark(StringGrid1, R, 1, Flag == 1 ? " " : (Flag == 2 ? "  " : ""));
+    SetMark(StringGrid1, R, 2, RowStep[size_t(R)] ? "  " : "");
     SetText(StringGrid1, R, 3, Number(Value(R)));
     SetText(StringGrid1, R, 4, Number(Velocity(R)));
   }
@@ -428,7 +698,35 @@ bool TAutoCoordForm::Assemble() {
     }
   }
   if (M.UpdateKinematics) M.UpdateKinematics();
+  StatusBar1->setText(QString::fromStdString(LoadString(TextDegreesOfFreedom) + " = " +
+                                             std::to_string(DegreesOfFreedom())));
   return true;
+}
+
+int32_t TAutoCoordForm::DegreesOfFreedom() {
+  int32_t Dof = 0;
+  for (int32_t T = 1; T <= int32_t(TreeList.size()); ++T) {
+    for (int32_t S : TreeList[size_t(T - 1)]->Members)
+      Dof += SimSubsystems[size_t(S)]->NCoords - SimSubsystems[size_t(S)]->AdditionalVarCount();
+    // The rank of the constraint equations: the rows left active by the
+    // elimination (fixed coordinates are no pivots: they count as free
+    // here, so the fixation is set aside meanwhile).
+    std::vector<std::vector<int32_t>> Fixation;
+    for (int32_t S : TreeList[size_t(T - 1)]->Members) {
+      Fixation.push_back(SimSubsystems[size_t(S)]->Fixation);
+      std::fill(SimSubsystems[size_t(S)]->Fixation.begin(),
+                SimSubsystems[size_t(S)]->Fixation.end(), 0);
+    }
+    TConstraintSystem C;
+    if (PrepareTreeConstraints(T, C, false) > 0) {
+      EliminateTreeConstraints(C, nullptr, true);
+      Dof -= C.TotalActiveRows();
+    }
+    size_t N = 0;
+    for (int32_t S : TreeList[size_t(T - 1)]->Members)
+      SimSubsystems[size_t(S)]->Fixation = Fixation[N++];
+  }
+  return Dof;
 }
 
 void TAutoCoordForm::Tick() {
@@ -443,6 +741,7 @@ void TAutoCoordForm::btnCoor0Click() {
       std::fill(SimSubsystems[size_t(S)]->Coords.begin(), SimSubsystems[size_t(S)]->Coords.end(),
                 0.0);
   FillGrid();
+  RefreshAnimation();
 }
 
 void TAutoCoordForm::btnVloc0Click() {
@@ -452,4 +751,109 @@ void TAutoCoordForm::btnVloc0Click() {
       std::fill(SimSubsystems[size_t(S)]->Velocities.begin(),
                 SimSubsystems[size_t(S)]->Velocities.end(), 0.0);
   FillGrid();
+  RefreshAnimation();
 }
+
+void TAutoCoordForm::ReadInputXvClick() {
+  LoadInitialConditions(ModelFolderPath(), "input.xv", false, OpenModelStates());
+  FillGrid();
+  RefreshAnimation();
+}
+
+void TAutoCoordForm::btnMessageClick() {
+  MainObject.SendUserMessage(MessageInitial);
+  ShowCurrentValues();
+  StringGrid1->viewport()->update();
+}
+
+bool TAutoCoordForm::btnSteadyClick() {
+  const uint8_t Mode = AnalysisMode;
+  AnalysisMode = 3;
+  const bool Found = CalcEquilibrium(1, false, false, false, nullptr, true, true);
+  AnalysisMode = Mode;
+  if (Found) ShowCurrentValues();
+  MainObject.ResetSubsystems(false);
+  SetTreeFixation(1, 0);
+  StringGrid1->viewport()->update();
+  return Found;
+}
+
+void TAutoCoordForm::GridRightClick(int32_t Row) {
+  if (Row < 0 || size_t(Row) >= RowKind.size() || RowKind[size_t(Row)] < 2 ||
+      RowKind[size_t(Row)] > 5)
+    return;
+  // The group's first parameter and the four as the grid shows them.
+  QuaternionSubs = RowSubs[size_t(Row)];
+  QuaternionCoord = RowCoord[size_t(Row)] - (RowKind[size_t(Row)] - 2);
+  const TSimSubsystem& S = *SimSubsystems[size_t(QuaternionSubs)];
+  for (size_t K = 0; K < 4; ++K) {
+    const size_t C = size_t(QuaternionCoord - 1) + K;
+    QuaternionValues[K] = C < S.Coords.size() ? S.Coords[C] : 0;
+    QuaternionRates[K] = C < S.Velocities.size() ? S.Velocities[C] : 0;
+  }
+  QuaternionClicked = true;
+  miQuaternion->setEnabled(true);
+}
+
+TAngCalculatorForm* TAutoCoordForm::OpenQuaternionCalculator() {
+  if (!QuaternionClicked || !SimulationForm) return nullptr;
+  TAngCalculatorForm* C = ShowAngleCalculator(*SimulationForm);
+  C->btnAccept->setVisible(true);
+  C->setProperty("coordform", QVariant::fromValue(static_cast<void*>(this)));
+  C->OnAccept = [this](TAngCalculatorForm* F) { AcceptQuaternion(F); };
+  TQuaternionRec Q;
+  Q.Q = QuaternionValues;
+  Q.DQ = QuaternionRates;
+  C->SetQuaternion(Q);
+  return C;
+}
+
+void TAutoCoordForm::AcceptQuaternion(TAngCalculatorForm* Calculator) {
+  if (!QuaternionClicked || size_t(QuaternionSubs) >= SimSubsystems.size()) return;
+  TSimSubsystem& S = *SimSubsystems[size_t(QuaternionSubs)];
+  for (size_t K = 0; K < 4; ++K) {
+    const size_t C = size_t(QuaternionCoord - 1) + K;
+    if (C >= S.Coords.size()) return;
+    S.Coords[C] = Calculator->Quaternion.Q[K];
+    S.Velocities[C] = Calculator->Quaternion.DQ[K];
+  }
+  FillGrid();
+  RefreshAnimation();
+}
+
+void TAutoCoordForm::ceSubsystemClick() {
+  if (!ElemList || Picker) return;
+  TStringList* List = ToElemList(*ElemList);
+  Picker = new TElemListFrm();
+  Picker->OnPick = [this](QTreeWidget*, bool& Close) {
+    Close = true;
+    QTreeWidgetItem* I = Picker->TreeView1->currentItem();
+    auto* Obj = dynamic_cast<TVXSimpleObject*>(
+        static_cast<TObject*>(I ? TElemListFrm::NodeData(I) : nullptr));
+    if (Obj && Obj != Subsystem) {
+      Subsystem = Obj;
+      FillGrid(Obj);
+    }
+  };
+  Picker->OnPickerClose = [this, List](TElemListFrm*) mutable {
+    Picker = nullptr;
+    FreeElemList(List);
+  };
+  Picker->SetList(List);
+  Picker->SelectData(static_cast<TObject*>(Subsystem));
+  Picker->DropDownUnder(ceSubsystem);
+  Picker->show();
+}
+
+void InstallInitialConditionsPanel() {
+  IntegrationFormServices.InitialConditionsPanel = [](QWidget* Page) {
+    // The form stays hidden with the page as its owner; its panel is the
+    // page's content.
+    auto* F = new TAutoCoordForm(Page);
+    F->hide();
+    if (!Page->layout()) new QVBoxLayout(Page);
+    Page->layout()->addWidget(F->PanelParent);
+  };
+}
+
+void UninstallInitialConditionsPanel() { IntegrationFormServices.InitialConditionsPanel = nullptr; }

@@ -29,6 +29,7 @@
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/AngCalc.h"
+#include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SessionBridge.h"
@@ -114,10 +115,12 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   }
   FormCreate();
   InstallSessionWindows(*this);
+  InstallInitialConditionsPanel();
 }
 
 TSimulationForm::~TSimulationForm() {
   UninstallSessionWindows();
+  UninstallInitialConditionsPanel();
   if (OwnsAngleCalculatorCommand) SimulationCommandHooks.AngleCalculator = nullptr;
   FormDestroy();
   AnimationExportHook = nullptr;

@@ -265,3 +265,7 @@ class TSimulationForm : public QMainWindow {
 
 // The program-wide main window; nullptr while none exists.
 extern TSimulationForm* SimulationForm;
+
+// The linear analysis and the equilibrium of the initial-conditions panel
+// need an open model of one subsystem without quaternion coordinates.
+bool LinearAnalysisAllowed();

@@ -81,17 +81,16 @@ void EvaluateTrees() {
   if (SimHooks.CalcTreeRightHandSides) SimHooks.CalcTreeRightHandSides();
 }
 
-// No tree with quaternion coordinates and fewer than two subsystems.
+fs::path OpenModelFolder() { return fs::path(ModelsFolder) / CurrentModelName; }
+
+}  // namespace
+
 bool LinearAnalysisAllowed() {
   if (!MainObject.IsOpen() || SubsystemCount >= 2) return false;
   for (size_t t = 1; t <= TreeList.size(); ++t)
     if (TreeHasQuaternions(int32_t(t))) return false;
   return true;
 }
-
-fs::path OpenModelFolder() { return fs::path(ModelsFolder) / CurrentModelName; }
-
-}  // namespace
 
 namespace {
 // The inspector's solver page shows the settings again.

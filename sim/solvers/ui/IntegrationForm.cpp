@@ -135,6 +135,7 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
 
   tsOutputFiles = Page(pcIntegrator, "tsOutputFiles", "Файлы результатов");
   tsInitials = Page(pcIntegrator, "tsInitials", "Начальные условия");
+  (new QVBoxLayout(tsInitials))->setContentsMargins(0, 0, 0, 0);
   tsAutoVars = Page(pcIntegrator, "tsAutoVars", "Переменные объекта");
   auto* al = new QVBoxLayout(tsAutoVars);
   PanelForAutoVarList = Named(new QWidget(tsAutoVars), "PanelForAutoVarList");
@@ -296,6 +297,8 @@ void TIntegrationForm::FormCreate() {
   sgForceOptions->setItem(0, 0, new QTableWidgetItem(QString::fromStdString(LoadString(475))));
   FillForceLists();
   FillXvaList();
+  if (model && IntegrationFormServices.InitialConditionsPanel)
+    IntegrationFormServices.InitialConditionsPanel(tsInitials);
   resize(640, 480);
   if (LastPosition.x() >= 0) move(LastPosition);
   pcIntegrator->setCurrentIndex(LastPage);

@@ -73,6 +73,9 @@ struct TIntegrationFormServices {
   // Passes identifier values changed by the tools on to the model libraries
   // and the simulation objects.
   std::function<void()> IdentifiersChanged;
+  // Puts the initial-conditions panel of the open model onto Page (owned by
+  // the page); none: the page stays empty.
+  std::function<void(QWidget* Page)> InitialConditionsPanel;
 };
 extern TIntegrationFormServices IntegrationFormServices;
 

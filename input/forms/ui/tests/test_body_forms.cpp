@@ -23,6 +23,7 @@
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/OPntFrm.h"
 #include "input/forms/ui/RBodyFrm.h"
+#include "input/forms/ui/tests/FormRoundTrip.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/ViewGeometry.h"
 #include "model/BiLink.h"
@@ -36,43 +37,6 @@
 #include "platform/ui/tests/UiTestApp.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string ReadText(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-std::vector<std::string> Lines(const std::string& Text) {
-  std::vector<std::string> R;
-  std::stringstream S(Text);
-  for (std::string L; std::getline(S, L);) R.push_back(L);
-  return R;
-}
-
-// The lines of B that A does not have at the same place, after aligning the
-// common head and tail.
-std::vector<std::string> ChangedLines(const std::string& A, const std::string& B) {
-  const auto LA = Lines(A), LB = Lines(B);
-  size_t Head = 0;
-  while (Head < LA.size() && Head < LB.size() && LA[Head] == LB[Head]) ++Head;
-  size_t Tail = 0;
-  while (Tail < LA.size() - Head && Tail < LB.size() - Head &&
-         LA[LA.size() - 1 - Tail] == LB[LB.size() - 1 - Tail])
-    ++Tail;
-  return {LB.begin() + long(Head), LB.end() - long(Tail)};
-}
-
-std::vector<std::string> MessageTexts() {
-  std::vector<std::string> R;
-  for (const auto& M : TakeSilentMessages()) R.push_back(M.Text);
-  return R;
-}
-
-}  // namespace
 
 class RigidBodyFormTest : public TRegistryTestFixture {
  protected:

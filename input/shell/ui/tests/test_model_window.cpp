@@ -31,9 +31,16 @@
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
+#include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/FrcWizrd.h"
+#include "input/forms/ui/J1dofFrm.h"
+#include "input/forms/ui/JointFrm.h"
+#include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/ObjPFrm.h"
+#include "input/forms/ui/SFrcForm.h"
+#include "input/forms/ui/aFrcFrm.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/shell/ui/SvAsDlg.h"
@@ -312,6 +319,10 @@ TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
   EXPECT_EQ(L->CurrentData, M->Joints.Element(1));
   EXPECT_EQ(L->edName->text().toStdString(), "pivot");
   EXPECT_EQ(L->tcDataList->currentIndex(), 1);
+  // The joints page is the joint form, showing the rotational joint's form.
+  auto* JF = dynamic_cast<TJointForm*>(L);
+  ASSERT_NE(JF, nullptr);
+  EXPECT_NE(dynamic_cast<TJoint1DOFForm*>(JF->DetailForm), nullptr);
   // The same node again neither reloads nor repaints.
   const int Paints = W->ViewPaints;
   W->ObjectViewDblClick();
@@ -832,3 +843,38 @@ TEST_F(TModelWindowTest, OpenCommandTakesTheChosenFolder) {
 }
 
 }  // namespace
+
+TEST_F(TModelWindowTest, ForcePagesShowTheirFormsAndTheWizardOpensEmptyEachTime) {
+  TVXSimpleObject* M = Open(Example("all_families"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  W->ShowKindPage(5);
+  auto* B = dynamic_cast<TBFrcForm*>(W->PageForm());
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->CurrentData, M->BFrcs.Element(0));
+  EXPECT_NE(B->DetailForm, nullptr);  // the linear law
+  W->ShowKindPage(6);
+  EXPECT_NE(dynamic_cast<TLFrcForm*>(W->PageForm()), nullptr);
+  W->ShowKindPage(8);
+  auto* A = dynamic_cast<TAFrcForm*>(W->PageForm());
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->ceBodyRef->text().toStdString(), "Base0");
+  W->ShowKindPage(9);
+  auto* S = dynamic_cast<TsFrcForm*>(W->PageForm());
+  ASSERT_NE(S, nullptr);
+  EXPECT_NE(S->DetailForm, nullptr);  // the coil spring
+  EXPECT_FALSE(M->IsChanged);
+  // The wizard's item is hidden; each call gives a window of its own.
+  EXPECT_FALSE(Main->miFrcWizard->isVisible());
+  TFrcWizardForm* W1 = Main->miFrcWizardClick();
+  TFrcWizardForm* W2 = Main->miFrcWizardClick();
+  ASSERT_NE(W1, W2);
+  EXPECT_TRUE(W1->isVisible());
+  EXPECT_EQ(W1->Model, nullptr);
+  W1->btnAddClick();
+  EXPECT_EQ(W1->tcDataList->count(), 0);
+  EXPECT_EQ(W1->CurrentData, nullptr);
+  W1->close();
+  W2->close();
+  QApplication::processEvents();
+}

@@ -1,0 +1,180 @@
+#include "analysis/linear/ui/fAnalysisForm.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "elementbase/BasicElement.h"
+#include "graphs/plot/ui/VXDragDropGraphs.h"
+#include "sim/analysis/HarmonicResponse.h"
+#include "sim/binding/ForceElements.h"
+#include "sim/binding/MainObject.h"
+#include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/SimulationForm.h"
+#include "sim/solvers/ui/RadioGroup.h"
+
+namespace {
+
+QString U(const char* Text) { return QString::fromUtf8(Text); }
+
+QDoubleSpinBox* Spin(QWidget* Parent, double Value, double Min, double Max, int Decimals = 4) {
+  auto* S = new QDoubleSpinBox(Parent);
+  S->setDecimals(Decimals);
+  S->setRange(Min, Max);
+  S->setValue(Value);
+  return S;
+}
+
+}  // namespace
+
+std::vector<TScalarForceEntry> ModelScalarForces() {
+  std::vector<TScalarForceEntry> L;
+  for (int32_t s = 1; s <= SubsystemCount; ++s) {
+    TSimSubsystem& S = *SimSubsystems[size_t(s)];
+    for (const char* List : {BipolarForceList, JointForceList}) {
+      const auto It = S.ElementLists.find(List);
+      if (It == S.ElementLists.end()) continue;
+      for (TSimBasicElement* E : It->second) {
+        auto* F = dynamic_cast<TSimCustomScalarFrc*>(E);
+        if (F == nullptr || !F->Law) continue;
+        L.push_back({F->ModelElement ? F->ModelElement->GetName() : std::string(), F->Law.get()});
+      }
+    }
+  }
+  return L;
+}
+
+TfAnalysisForm::TfAnalysisForm(QWidget* Parent) : QWidget(Parent) {
+  setWindowTitle(U("Анализ силовых элементов"));
+  auto* V = new QVBoxLayout(this);
+  cbForce = new QComboBox(this);
+  V->addWidget(cbForce);
+  auto* G = new QGridLayout;
+  G->addWidget(new QLabel(U("Амплитуда"), this), 0, 0);
+  seAmplitude = Spin(this, 0.01, 0, 1e6);
+  seAmplitude->setToolTip(U("Амплитуда кинематического возмущения\r\n x=x0+ampl*sin(om*t)"));
+  G->addWidget(seAmplitude, 0, 1);
+  G->addWidget(new QLabel(U("N точек"), this), 1, 0);
+  seNPoints = Spin(this, 100, -1e6, 1e6, 1);
+  seNPoints->setToolTip(U("Число точек на периоде колебаний"));
+  G->addWidget(seNPoints, 1, 1);
+  G->addWidget(new QLabel("x0", this), 2, 0);
+  seX0 = Spin(this, 0, -1e6, 1e6);
+  seX0->setToolTip(U("Центр колебаний \r\nx=x0+ampl*sin(om*t)"));
+  G->addWidget(seX0, 2, 1);
+  rgXV = new TRadioGroup("", {"x", "v"}, this);
+  rgXV->SetItemIndex(0);
+  G->addWidget(rgXV, 0, 2, 3, 1);
+  V->addLayout(G);
+
+  GroupBox1 = new QGroupBox(U("Сила-координата/скорость"), this);
+  auto* G1 = new QHBoxLayout(GroupBox1);
+  G1->addWidget(new QLabel(U("Частота"), GroupBox1));
+  seFrequency = Spin(GroupBox1, 1, 0, 1e6);
+  G1->addWidget(seFrequency);
+  btnSingleFreq = new QPushButton(U("Построить"), GroupBox1);
+  G1->addWidget(btnSingleFreq);
+  V->addWidget(GroupBox1);
+
+  GroupBox2 = new QGroupBox(U("Дин. жесткость, демпф., фаза, амплитуда"), this);
+  GroupBox2->setToolTip(
+      U("Динамичаскяа жесткость: K\r\nЭквивалентное демпфирование: C\r\nСдвиг фазы (угол "
+        "демпфирования, градусы): delta\r\nАмплитуда отклика: F"));
+  auto* G2 = new QHBoxLayout(GroupBox2);
+  seMin = Spin(GroupBox2, 0.1, 0, 1e6);
+  seMax = Spin(GroupBox2, 10, 0, 1e6);
+  G2->addWidget(seMin);
+  G2->addWidget(new QLabel(U("<  Частота  <"), GroupBox2));
+  G2->addWidget(seMax);
+  rgStiffPhase = new TRadioGroup("", {"K", "C", "delta", "F"}, GroupBox2);
+  rgStiffPhase->SetItemIndex(0);
+  G2->addWidget(rgStiffPhase);
+  btnFreqDep = new QPushButton(U("Построить"), GroupBox2);
+  G2->addWidget(btnFreqDep);
+  V->addWidget(GroupBox2);
+  Button1 = new QPushButton(U("Выйти"), this);
+  V->addWidget(Button1);
+
+  Forces = ModelScalarForces();
+  for (const TScalarForceEntry& F : Forces) cbForce->addItem(QString::fromStdString(F.Name));
+  if (!Forces.empty()) cbForce->setCurrentIndex(0);
+  if (dmSimulation != nullptr) dmSimulation->RegisterWindow(this);
+
+  connect(btnSingleFreq, &QPushButton::clicked, this, [this] { btnSingleFreqClick(); });
+  connect(btnFreqDep, &QPushButton::clicked, this, [this] { btnFreqDepClick(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { close(); });
+}
+
+TfAnalysisForm::~TfAnalysisForm() {
+  // A graph window that stays open no longer reaches this form.
+  for (QPointer<TVXVarGraphs>& W : Windows)
+    if (W != nullptr) disconnect(W, nullptr, this, nullptr);
+  Windows.clear();
+  if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(this);
+}
+
+int TfAnalysisForm::PointCount() {
+  if (seNPoints->value() < 2) seNPoints->setValue(2);
+  return int(std::lround(seNPoints->value()));
+}
+
+TVXVarGraphs* TfAnalysisForm::GraphWindow() {
+  while (!Windows.empty() && Windows.front() == nullptr) Windows.erase(Windows.begin());
+  if (!Windows.empty()) return Windows.front();
+  TVXVarGraphs* W = nullptr;
+  if (SimulationForm != nullptr) W = dynamic_cast<TVXVarGraphs*>(SimulationForm->NewGraphWindow());
+  if (W == nullptr) {
+    W = new TVXDragDropGraphs;
+    W->setAttribute(Qt::WA_DeleteOnClose);
+    W->show();
+  }
+  connect(W, &QObject::destroyed, this, [this, W] { GraphWindowClosed(W); });
+  Windows.emplace_back(W);
+  return W;
+}
+
+void TfAnalysisForm::GraphWindowClosed(TVXVarGraphs* Window) {
+  Windows.erase(std::remove_if(Windows.begin(), Windows.end(),
+                               [Window](const QPointer<TVXVarGraphs>& W) {
+                                 return W == nullptr || W.data() == Window;
+                               }),
+                Windows.end());
+  if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(Window);
+}
+
+void TfAnalysisForm::btnSingleFreqClick() {
+  const int i = cbForce->currentIndex();
+  if (i < 0 || size_t(i) >= Forces.size()) return;
+  const int N = PointCount();
+  std::vector<float> F(static_cast<size_t>(N)), X, V;
+  HysteresisLoop(*Forces[size_t(i)].Law, F, X, seFrequency->value(), seX0->value(),
+                 seAmplitude->value(), V);
+  TVXVarGraphs* W = GraphWindow();
+  W->BeginUpdate();
+  W->AddArrays(rgXV->ItemIndex() == 1 ? V : X, F, Forces[size_t(i)].Name, 0, true, false, 0);
+  W->FullView();
+  W->EndUpdate();
+  W->raise();
+}
+
+void TfAnalysisForm::btnFreqDepClick() {
+  const int i = cbForce->currentIndex();
+  if (i < 0 || size_t(i) >= Forces.size()) return;
+  const int N = PointCount();
+  const int Kind = rgStiffPhase->ItemIndex();
+  std::vector<float> R(static_cast<size_t>(N)), Phase, Freq;
+  EquivalentLinearization(*Forces[size_t(i)].Law, R, Phase, seMin->value(), seMax->value(),
+                          seX0->value(), seAmplitude->value(), Freq, Kind);
+  TVXVarGraphs* W = GraphWindow();
+  W->BeginUpdate();
+  W->AddArrays(Freq, Kind == 2 ? Phase : R, Forces[size_t(i)].Name, 0, true, false, 0);
+  W->FullView();
+  W->EndUpdate();
+  W->raise();
+}

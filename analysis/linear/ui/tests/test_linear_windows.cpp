@@ -1,0 +1,1044 @@
+// The windows of the linear analysis on two models whose libraries vxinput
+// derives and g++ builds: a double pendulum of equal point masses and a
+// block on a vertical slide held by a spring and a damper, with a probe
+// force element of its own. Everything is checked against closed forms:
+// the pendulum's eigenfrequencies, the oscillator's roots and damping
+// ratio over a range of its damping, its static deflection m g / k over a
+// range of its stiffness, its critical speed, and the probe's hysteresis
+// loop and equivalent linear element.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/linear/ui/FrequencyFrm.h"
+#include "analysis/linear/ui/LinForm.h"
+#include "analysis/linear/ui/LinearWindows.h"
+#include "analysis/linear/ui/ParLimitsFrm.h"
+#include "analysis/linear/ui/RootForm.h"
+#include "analysis/linear/ui/fAnalysisForm.h"
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
+#include "graphs/plot/ui/VXDragDropGraphs.h"
+#include "model/VXObject.h"
+#include "platform/KeyBuffer.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "sim/analysis/Equilibrium.h"
+#include "sim/analysis/LinearAnalysis.h"
+#include "sim/binding/IdentifierChanges.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimBodies.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ui/SimulationForm.h"
+#include "sim/solvers/ui/RadioGroup.h"
+#include "sim/variables/VariableInfo.h"
+#include "sim/varmodel/VariableLists.h"
+#include "sim/varmodel/VariableServices.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double G = 9.81;
+constexpr double L = 0.8;  // the pendulum's lengths
+constexpr double Mass = 2, K = 8, C = 0.4;
+
+// Two point masses 1 on hinges about y, each 0.8 below its hinge.
+const char* const DoublePendulum =
+    "with main; version=30 ;\n"
+    "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
+    "with const;\n  cnst=(l, 0.8);\n  with egravity; gravityz=-1; \n"
+    "with body1; name=\"upper\"; \n  m=1; ixx=0; iyy=0; izz=0; \n"
+    "with body2; name=\"lower\"; \n  m=1; ixx=0; iyy=0; izz=0; \n"
+    "with joint1; name=\"hinge1\"; type=rotat; bd1=\"Base0\"; bd2=\"upper\"; \n"
+    "  with jnt1dof; \n  ro2z=l; \n  e1y= 1.; e2y= 1.; \n  coord0= 3.E-1; \n"
+    "with joint2; name=\"hinge2\"; type=rotat; bd1=\"upper\"; bd2=\"lower\"; \n"
+    "  with jnt1dof; \n  ro2z=l; \n  e1y= 1.; e2y= 1.; \n  coord0=-2.E-1; \n"
+    "with end;\n";
+
+// A block of mass m on a vertical slide, a spring k and a damper c = p - v0
+// to the ground, gravity down; the probe (-kb x - cb v) is idle while kb
+// and cb are 0.
+const char* const Oscillator =
+    "with main; version=30 ;\n"
+    "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
+    "with const;\n  cnst=(m, 2);\n  cnst=(k, 8);\n  cnst=(v0, 0, \"speed\");\n"
+    "  cnst=(p, 0.4);\n  cnst=(c, p-v0);\n  cnst=(kb, 0);\n  cnst=(cb, 0);\n"
+    "  with egravity; gravityz=-1; \n"
+    "with body1; name=\"block\"; \n  m=m; ixx=0.01; iyy=0.01; izz=0.01; \n"
+    "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\"; \n"
+    "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= 1.E-1; \n"
+    "with lfrc1; name=\"spring\"; type=elast; bd1=\"Base0\"; bd2=\"block\"; \n"
+    "  c11=k; c22=k; c33=k; c44=1; c55=1; c66=1; \n"
+    "with lfrc2; name=\"damper\"; type=diss; bd1=\"Base0\"; bd2=\"block\"; \n"
+    "  c11=c; c22=c; c33=c; c44=1; c55=1; c66=1; \n"
+    "with bfrc; name=\"probe\"; type=expression; bd1=\"Base0\"; bd2=\"block\"; \n"
+    "  ro1z=1; \n  expression=-kb*x-cb*v; \n"
+    "with end;\n";
+
+double Cell(QTableWidget* G, int r, int c) {
+  const QTableWidgetItem* I = G->item(r, c);
+  return I ? I->text().toDouble() : NAN;
+}
+QString CellText(QTableWidget* G, int r, int c) {
+  const QTableWidgetItem* I = G->item(r, c);
+  return I ? I->text() : QString();
+}
+
+std::string ReadAll(const fs::path& P) {
+  std::ifstream In(P, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+// The texts of the boxes answered since the last call.
+std::vector<std::string> Boxes() {
+  std::vector<std::string> T;
+  for (const TMessageBoxRequest& R : TakeSilentMessages()) T.push_back(R.Text);
+  return T;
+}
+
+class LinearWindowsTest : public RunBindingTest {
+ protected:
+  static void SetUpTestSuite() {
+    Models = std::make_unique<TTempFolder>();
+    GenerateModelLibrary(Models->Path / "double", DoublePendulum);
+    GenerateModelLibrary(Models->Path / "oscillator", Oscillator);
+  }
+  static void TearDownTestSuite() { Models.reset(); }
+
+  void SetUp() override {
+    RunBindingTest::SetUp();
+    EnsureWidgetApp();
+    InstallLinearAnalysis();
+    InstallLinearAnalysisWindows();
+    InstallVariableServices();
+    Saved = {EqRelaxation, EqDXStep, EqError, double(EqNMaxIteration)};
+    SavedBreak = EqBreakBySingularJacobian;
+    TakeSilentMessages();
+    TKeyBuffer::Instance().Clear();
+  }
+  void TearDown() override {
+    Form.reset();
+    FreeLinearizedMatrices();
+    MainObject.CloseModel();
+    EqRelaxation = Saved[0];
+    EqDXStep = Saved[1];
+    EqError = Saved[2];
+    EqNMaxIteration = int32_t(Saved[3]);
+    EqBreakBySingularJacobian = SavedBreak;
+    TKeyBuffer::Instance().Clear();
+    RunBindingTest::TearDown();
+  }
+  TSimSubsystem& Open(const std::string& Name) {
+    EXPECT_TRUE(fs::exists(Models->Path / Name / "VxTask.so"));
+    EXPECT_TRUE(MainObject.OpenModelFolder(Models->Path / Name));
+    EXPECT_EQ(SubsystemCount, 1);
+    return *SimSubsystems[1];
+  }
+  static TIdentifier* Ident(const std::string& Name) {
+    return MainObject.Model()->Identifiers->FindByName(Name);
+  }
+  // The identifier set and passed to the library.
+  static void SetIdent(const std::string& Name, double Value) {
+    Ident(Name)->SetValue(Value);
+    IdentifiersChanged();
+  }
+  TLinForm& NewForm() {
+    Form = std::make_unique<TLinForm>();
+    return *Form;
+  }
+
+  static std::unique_ptr<TTempFolder> Models;
+  std::unique_ptr<TLinForm> Form;
+  std::vector<double> Saved;
+  bool SavedBreak = false;
+};
+std::unique_ptr<TTempFolder> LinearWindowsTest::Models;
+
+// The two swinging modes of a double pendulum of equal masses and lengths:
+// w^2 = (g / l)(2 -+ sqrt 2), shown in hertz in the "Re" column; an
+// inverted pendulum (gravity up) shows its rates in "Im".
+TEST_F(LinearWindowsTest, FrequencyPageShowsTheDoublePendulumsEigenfrequencies) {
+  Open("double");
+  TLinForm& F = NewForm();
+  F.PageControlChange(F.PageControl->indexOf(F.tsFrequencies));
+  TFrequencyFrm& Fr = *F.FrequencyFrm;
+  ASSERT_EQ(Fr.N, 2);
+  QTableWidget* Grid = Fr.FreqGrid;
+  EXPECT_EQ(CellText(Grid, 0, 1), "Re");
+  EXPECT_EQ(CellText(Grid, 0, 2), "Im");
+  for (int r = 1; r <= 2; ++r) {
+    const double w = std::sqrt(G / L * (2 + (r == 1 ? -1 : 1) * std::sqrt(2.0)));
+    EXPECT_NEAR(Cell(Grid, r, 1) / (w / (2 * M_PI)), 1.0, 1e-5) << r;
+    EXPECT_TRUE(CellText(Grid, r, 2).isEmpty());
+    EXPECT_EQ(CellText(Grid, r, 0), QString::number(r));
+  }
+  // A state the model cannot evaluate: text 121, back to the equilibrium
+  // page.
+  Boxes();
+  const std::vector<double> Q0 = SimSubsystems[1]->Coords;
+  SimSubsystems[1]->Coords[0] = NAN;
+  F.PageControl->setCurrentWidget(F.tsFrequencies);
+  F.PageControl->setCurrentWidget(F.tsInitials);
+  F.PageControl->setCurrentWidget(F.tsFrequencies);
+  EXPECT_EQ(F.PageControl->currentWidget(), F.tsSteadyCalc);
+  const std::vector<std::string> B = Boxes();
+  ASSERT_FALSE(B.empty());
+  EXPECT_EQ(B.back(), LoadString(121));
+  SimSubsystems[1]->Coords = Q0;
+  // No scalar force element: the force-analysis command opens nothing.
+  auto Forms = [] {
+    int n = 0;
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (dynamic_cast<TfAnalysisForm*>(W) != nullptr) ++n;
+    return n;
+  };
+  SimulationCommandHooks.ForceAnalysis();
+  EXPECT_EQ(Forms(), 0);
+  // Upside down: both directions unstable, their rates under "Im".
+  SimSubsystems[1]->Coords[0] = M_PI;
+  SimSubsystems[1]->Coords[1] = 0.01;
+  ASSERT_TRUE(Fr.Compute());
+  for (int r = 1; r <= 2; ++r) {
+    EXPECT_TRUE(CellText(Grid, r, 1).isEmpty()) << r;
+    EXPECT_GT(Cell(Grid, r, 2), 0) << r;
+  }
+  const double Rates[] = {std::sqrt(G / L * (2 + std::sqrt(2.0))),
+                          std::sqrt(G / L * (2 - std::sqrt(2.0)))};
+  EXPECT_NEAR(Cell(Grid, 1, 2) / (Rates[0] / (2 * M_PI)), 1.0, 1e-5);
+  EXPECT_NEAR(Cell(Grid, 2, 2) / (Rates[1] / (2 * M_PI)), 1.0, 1e-5);
+}
+
+// The roots of m x'' + c x' + k x = 0, and as damped frequency and damping
+// ratio: Omega = Im / 2 pi, Beta(%) = 100 c / (2 sqrt(k m)).
+TEST_F(LinearWindowsTest, RootsPageShowsTheDampedOscillatorsRootsAndDampingRatio) {
+  Open("oscillator");
+  TLinForm& F = NewForm();
+  TFrequencyFrm& Fr = *F.FrequencyFrm;
+  Fr.rgOption->SetItemIndex(1);
+  Fr.rgOptionClick();
+  ASSERT_EQ(Fr.Mode, 1);
+  ASSERT_EQ(Fr.N, 2);
+  const double Sigma = -C / (2 * Mass), Omega = std::sqrt(K / Mass - Sigma * Sigma);
+  QTableWidget* Grid = Fr.FreqGrid;
+  for (int r = 1; r <= 2; ++r) {
+    EXPECT_NEAR(Cell(Grid, r, 1) / Sigma, 1.0, 1e-5);
+    EXPECT_NEAR(std::fabs(Cell(Grid, r, 2)) / Omega, 1.0, 1e-5);
+  }
+  EXPECT_GT(Cell(Grid, 1, 2), 0);  // the positive imaginary part first
+  Fr.PopupMenuPopup();
+  EXPECT_TRUE(Fr.miDampingRatio->isVisible());
+  Fr.miDampingRatioClick();
+  EXPECT_TRUE(Fr.miDampingRatio->isChecked());
+  EXPECT_EQ(CellText(Grid, 0, 1), "Omega");
+  EXPECT_EQ(CellText(Grid, 0, 2), "Beta(%)");
+  const double Beta = 100 * C / (2 * std::sqrt(K * Mass));
+  EXPECT_NEAR(Cell(Grid, 1, 1), Omega / (2 * M_PI), 1e-5);
+  EXPECT_NEAR(Cell(Grid, 2, 1), -Omega / (2 * M_PI), 1e-5);
+  EXPECT_NEAR(Cell(Grid, 1, 2), Beta, 1e-4);
+  EXPECT_NEAR(Cell(Grid, 2, 2), Beta, 1e-4);
+  // Back to the undamped frequency: sqrt(k / m) / 2 pi.
+  Fr.rgOption->SetItemIndex(0);
+  Fr.rgOptionClick();
+  ASSERT_EQ(Fr.N, 1);
+  EXPECT_NEAR(Cell(Grid, 1, 1), std::sqrt(K / Mass) / (2 * M_PI), 1e-6);
+  Fr.PopupMenuPopup();
+  EXPECT_FALSE(Fr.miDampingRatio->isVisible());
+}
+
+// The damping-ratio view orders the rows by |Im| (a zero root and a real
+// root first, then the pair side by side) and shows "0" for a zero root.
+TEST_F(LinearWindowsTest, DampingRatioViewOrdersRootsByDampedFrequency) {
+  TFrequencyFrm Fr;
+  Fr.Mode = 1;
+  Fr.N = 4;
+  const double Re[] = {-0.5, -0.5, 0, -3}, Im[] = {10, -10, 0, 0};
+  CreateVector(Fr.Re, 4);
+  CreateVector(Fr.Im, 4);
+  for (int i = 0; i < 4; ++i) {
+    VectorData(Fr.Re)[i] = Re[i];
+    VectorData(Fr.Im)[i] = Im[i];
+  }
+  Fr.SetDampingRatioView(true);
+  EXPECT_EQ(Fr.RowOrder, (std::vector<int32_t>{2, 3, 0, 1}));
+  QTableWidget* Grid = Fr.FreqGrid;
+  EXPECT_EQ(CellText(Grid, 1, 1), "0");
+  EXPECT_EQ(CellText(Grid, 1, 2), "0");
+  EXPECT_NEAR(Cell(Grid, 2, 2), 100, 1e-9);  // a real decaying root
+  EXPECT_NEAR(Cell(Grid, 3, 1), 1.59155, 1e-5);
+  EXPECT_NEAR(Cell(Grid, 4, 1), -1.59155, 1e-5);
+  EXPECT_NEAR(Cell(Grid, 3, 2), 4.99376, 1e-5);
+  EXPECT_NEAR(Cell(Grid, 4, 2), 4.99376, 1e-5);
+  // The selected row names the root behind it.
+  Fr.FreqGrid->setCurrentCell(3, 0);
+  EXPECT_EQ(Fr.SelectedMode(), 1);
+}
+
+// The frequency file, byte for byte, in both modes; the clipboard text; a
+// file that cannot be written leaves the old one alone.
+TEST_F(LinearWindowsTest, FrequencyFileAndClipboardText) {
+  const struct {
+    double X;
+    const char* Text;
+  } Numbers[] = {{12.5, " 1.25000000000000E+0001"},
+                 {-0.5, "-5.00000000000000E-0001"},
+                 {0, " 0.00000000000000E+0000"},
+                 {1e-300, " 1.00000000000000E-0300"},
+                 {-123456.789, "-1.23456789000000E+0005"}};
+  for (const auto& N : Numbers) EXPECT_EQ(FrequencyNumber(N.X), N.Text) << N.X;
+
+  TFrequencyFrm Fr;
+  Fr.Mode = 1;
+  Fr.N = 2;
+  CreateVector(Fr.Re, 2);
+  CreateVector(Fr.Im, 2);
+  VectorData(Fr.Re)[0] = 12.5;
+  VectorData(Fr.Re)[1] = -0.5;
+  VectorData(Fr.Im)[0] = 10;
+  VectorData(Fr.Im)[1] = 0;
+  const fs::path File = Temp.Path / "roots.txt";
+  ASSERT_TRUE(Fr.WriteFrequencyFile(File));
+  EXPECT_EQ(ReadAll(File), LoadString(125) +
+                               "\r\n"
+                               "  1   1.25000000000000E+0001   1.00000000000000E+0001\r\n"
+                               "  2  -5.00000000000000E-0001   0.00000000000000E+0000\r\n");
+  EXPECT_EQ(Fr.ClipboardText(), "12.5  10\n\r-0.5  0\n\r");
+  // Undamped: the frequencies in hertz.
+  Fr.Mode = 0;
+  VectorData(Fr.Re)[0] = 2 * M_PI * 4;
+  VectorData(Fr.Re)[1] = 2 * M_PI * 0.25;
+  ASSERT_TRUE(Fr.WriteFrequencyFile(File));
+  EXPECT_EQ(ReadAll(File), LoadString(124) +
+                               "\r\n"
+                               "  1   4.00000000000000E+0000\r\n"
+                               "  2   2.50000000000000E-0001\r\n");
+  // A folder in the way of the file: reported, nothing replaced.
+  const std::string Before = ReadAll(File);
+  fs::create_directories(Temp.Path / "dir.txt");
+  EXPECT_FALSE(Fr.WriteFrequencyFile(Temp.Path / "dir.txt"));
+  EXPECT_TRUE(fs::is_directory(Temp.Path / "dir.txt"));
+  EXPECT_EQ(ReadAll(File), Before);
+  EXPECT_FALSE(MessageLog->empty());
+}
+
+// The root locus of the damped oscillator over c = 0 .. 2 * 2 sqrt(k m) in
+// 11 points: a complex pair up to critical damping (c = 8, a double root),
+// real pairs beyond; the identifier gets its value back.
+TEST_F(LinearWindowsTest, RootLocusOfTheDampedOscillatorAgainstItsDamping) {
+  Open("oscillator");
+  TLinForm& F = NewForm();
+  ASSERT_NE(F.RootForm, nullptr);
+  TRootForm& R = *F.RootForm;
+  F.PageControlChange(F.PageControl->indexOf(F.tsRootLocus));
+  EXPECT_EQ(R.n, 1);
+  const double Crit = 2 * std::sqrt(K * Mass);
+  F.ParLimits->SetIdentifier(Ident("p"));
+  F.ParLimits->SetLeftLimit(0);
+  F.ParLimits->SetRightLimit(2 * Crit);
+  F.ParLimits->SetPointCount(11);
+  R.rgRootType->SetItemIndex(1);
+  R.rgRootTypeClick();
+  R.btnRootRunClick();
+  ASSERT_EQ(R.RowsDone, 11);
+  ASSERT_NE(R.GraphWindow, nullptr);
+  EXPECT_TRUE(R.btnAuto->isEnabled());
+  for (int i = 1; i <= 11; ++i) {
+    const double c = 2 * Crit * (i - 1) / 10;
+    const std::complex<double> D = std::sqrt(std::complex<double>(c * c - 4 * Mass * K));
+    std::vector<std::complex<double>> Want = {(-c + D) / (2 * Mass), (-c - D) / (2 * Mass)};
+    std::vector<std::complex<double>> Got = {
+        {MatrixRows(R.ReTable)[i - 1][0], MatrixRows(R.ImTable)[i - 1][0]},
+        {MatrixRows(R.ReTable)[i - 1][1], MatrixRows(R.ImTable)[i - 1][1]}};
+    auto Less = [](auto a, auto b) {
+      return a.real() != b.real() ? a.real() < b.real() : a.imag() < b.imag();
+    };
+    std::sort(Want.begin(), Want.end(), Less);
+    std::sort(Got.begin(), Got.end(), Less);
+    const double Tol = i == 6 ? 1e-4 : 1e-6;
+    for (int j = 0; j < 2; ++j)
+      EXPECT_LT(std::abs(Got[size_t(j)] - Want[size_t(j)]), Tol * std::abs(Want[size_t(j)]))
+          << "step " << i << " root " << j;
+  }
+  EXPECT_DOUBLE_EQ(Ident("p")->GetValue(), C);
+  // One curve of 2 x 11 points.
+  ASSERT_EQ(R.GraphWindow->VariableCount(), 1);
+  EXPECT_EQ(R.GraphWindow->GetVariable(0)->Curve->Count(), 22);
+  // The marker steps along the locus: row 1 + 3, its roots on the marker.
+  R.seManualStep->setValue(3);
+  R.btnStepWiseClick();
+  ASSERT_NE(R.Marker, nullptr);
+  EXPECT_EQ(R.StepPosition, 4);
+  EXPECT_FLOAT_EQ((*R.Marker->Curve->XValues)[0], float(MatrixRows(R.ReTable)[3][0]));
+  EXPECT_FLOAT_EQ((*R.Marker->Curve->YValues)[1], float(MatrixRows(R.ImTable)[3][1]));
+  // Past the last row the position wraps.
+  R.seManualStep->setValue(9);
+  R.btnStepWiseClick();
+  EXPECT_EQ(R.StepPosition, 2);
+  // The automatic animation runs until the graph window is closed.
+  R.TrackBar->setValue(R.TrackBar->maximum());
+  EXPECT_EQ(R.DelayFactor, 1);
+  QTimer::singleShot(100, R.GraphWindow.data(), [&R] { delete R.GraphWindow.data(); });
+  R.btnAutoClick();
+  EXPECT_FALSE(R.Animating);
+  EXPECT_EQ(R.btnAuto->text().toStdString(), LoadString(92));
+  EXPECT_EQ(R.GraphWindow, nullptr);
+  EXPECT_EQ(R.Marker, nullptr);
+  EXPECT_FALSE(R.btnAuto->isEnabled());
+  // A new run: a new window; closing it ends the marker's life with it.
+  R.btnRootRunClick();
+  ASSERT_NE(R.GraphWindow, nullptr);
+  R.btnStepWiseClick();
+  ASSERT_NE(R.Marker, nullptr);
+  delete R.GraphWindow.data();
+  EXPECT_EQ(R.GraphWindow, nullptr);
+  EXPECT_EQ(R.Marker, nullptr);
+  EXPECT_FALSE(R.btnAuto->isEnabled());
+  EXPECT_FALSE(R.btnStepWise->isEnabled());
+  R.btnStepWiseClick();  // nothing to move, nothing freed twice
+
+  // A run that fails on its way (the mass reaches 0 at step 3): no graph,
+  // rows 3 on zero, and the mass back at its value from before the run.
+  F.ParLimits->SetIdentifier(Ident("m"));
+  F.ParLimits->SetLeftLimit(2);
+  F.ParLimits->SetRightLimit(0);
+  F.ParLimits->SetPointCount(3);
+  R.btnRootRunClick();
+  EXPECT_EQ(R.GraphWindow, nullptr);
+  EXPECT_FALSE(R.btnAuto->isEnabled());
+  EXPECT_EQ(R.RowsDone, 2);
+  EXPECT_EQ(MatrixRows(R.ReTable)[2][0], 0.0);
+  EXPECT_DOUBLE_EQ(Ident("m")->GetValue(), Mass);
+  EXPECT_EQ(AnalysisMode, 0);
+  EXPECT_FALSE(F.Busy);
+}
+
+// Frequencies against k: sqrt(k / m); a cancel before step 4 keeps steps
+// 1..3; draw type 1 adds the curves of the next run; the input errors
+// leave the tables as they were.
+TEST_F(LinearWindowsTest, FrequencyLocusCancelDrawTypesAndInputErrors) {
+  Open("oscillator");
+  TLinForm& F = NewForm();
+  TRootForm& R = *F.RootForm;
+  F.PageControlChange(F.PageControl->indexOf(F.tsRootLocus));
+  // No identifier chosen: 87.
+  R.btnRootRunClick();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{LoadString(87)}));
+  F.ParLimits->SetIdentifier(Ident("k"));
+  F.ParLimits->SetLeftLimit(4);
+  F.ParLimits->SetRightLimit(40);
+  F.ParLimits->SetPointCount(10);
+  R.edListOfFreq->setText("1");
+  R.rgDrawType->SetItemIndex(1);
+  R.rgDrawTypeClick();
+  R.btnRootRunClick();
+  ASSERT_EQ(R.RowsDone, 10);
+  for (int i = 1; i <= 10; ++i)
+    EXPECT_NEAR(MatrixRows(R.ReTable)[i - 1][0] / std::sqrt((4 + 4 * (i - 1)) / Mass), 1.0, 1e-6)
+        << i;
+  EXPECT_DOUBLE_EQ(Ident("k")->GetValue(), K);
+  ASSERT_NE(R.GraphWindow, nullptr);
+  TVXDragDropGraphs* W = R.GraphWindow;
+  EXPECT_EQ(W->VariableCount(), 1);
+  EXPECT_EQ(W->GetVariable(0)->GetColor(), LinearGraphColors[1]);
+
+  // A key during step 3, answered Yes: the run ends after it, in the same
+  // window (draw type 1) as a second curve.
+  R.OnStep = [](int32_t Step) {
+    if (Step == 3) {
+      TKeyBuffer::Instance().PushKey(Qt::Key_Escape, true);
+      QueueSilentAnswer(mrYes);
+    }
+  };
+  R.btnRootRunClick();
+  R.OnStep = nullptr;
+  EXPECT_EQ(R.RowsDone, 3);
+  ASSERT_EQ(R.GraphWindow, W);
+  ASSERT_EQ(W->VariableCount(), 2);
+  EXPECT_EQ(W->GetVariable(1)->Curve->Count(), 3);
+  EXPECT_DOUBLE_EQ(Ident("k")->GetValue(), K);
+  Boxes();
+
+  // The bad inputs: the tables stay as they are.
+  const std::vector<double> Before = {MatrixRows(R.ReTable)[0][0], MatrixRows(R.ReTable)[2][0]};
+  const struct {
+    const char* List;
+    double Left, Right;
+    int32_t Text;
+  } Bad[] = {{"0", 4, 40, 81},
+             {"2", 4, 40, 81},
+             {"1-", 4, 40, 81},
+             {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 4, 40, 82},
+             {"1", 5, 5, 83}};
+  for (const auto& B : Bad) {
+    R.edListOfFreq->setText(B.List);
+    F.ParLimits->SetLeftLimit(B.Left);
+    F.ParLimits->SetRightLimit(B.Right);
+    R.btnRootRunClick();
+    const std::string Want = B.Text == 82 ? FormatText(LoadString(82), {"15"}) : LoadString(B.Text);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Want})) << B.List;
+    EXPECT_EQ(MatrixRows(R.ReTable)[0][0], Before[0]);
+    EXPECT_EQ(MatrixRows(R.ReTable)[2][0], Before[1]);
+    EXPECT_EQ(W->VariableCount(), 2);
+  }
+  // A point count of 1 becomes 2; "1,1" is the frequency 1 once.
+  F.ParLimits->SetLeftLimit(4);
+  F.ParLimits->SetRightLimit(40);
+  F.ParLimits->SetPointCount(1);
+  R.edListOfFreq->setText("1,1");
+  R.btnRootRunClick();
+  EXPECT_EQ(F.ParLimits->N, 2);
+  EXPECT_EQ(R.Numbers, (std::vector<int32_t>{1}));
+  EXPECT_EQ(R.RowsDone, 2);
+}
+
+TEST(ParseIntegerListTest, ListsRangesAndErrors) {
+  const struct {
+    const char* Text;
+    int32_t Max;
+    std::vector<int32_t> Values;
+    int32_t Err;
+  } Cases[] = {
+      {"1, 3-5", 15, {1, 3, 4, 5}, 0},
+      {"4-2", 15, {4, 3, 2}, 0},
+      {"2..-1", 15, {2, 1, 0, -1}, 0},
+      {"-3..2", 15, {-3, -2, -1, 0, 1, 2}, 0},
+      {"1,2,", 15, {1, 2}, 0},
+      {"1,1,2", 15, {1, 1, 2}, 0},
+      {" +7 ", 15, {7}, 0},
+      {"3-3", 15, {3}, 0},
+      {"", 15, {}, 1},
+      {"1-", 15, {1}, 1},
+      {"-2-4", 15, {-2}, 1},
+      {"1-3-5", 15, {1, 2, 3}, 1},
+      {"-+1", 15, {}, 1},
+      {"1;2", 15, {1}, 1},
+      {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16",
+       15,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+       2},
+      {"1-20", 15, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 2},
+      {"1", 0, {}, 3},
+  };
+  for (const auto& C : Cases) {
+    std::string S = C.Text;
+    std::vector<int32_t> V;
+    int32_t Err = -1, Count = -1;
+    ParseIntegerList(S, V, C.Max, Err, Count);
+    EXPECT_EQ(Err, C.Err) << C.Text;
+    EXPECT_EQ(V, C.Values) << C.Text;
+    EXPECT_EQ(Count, int32_t(C.Values.size())) << C.Text;
+  }
+  // 32767 is the largest number; the digit that would pass it ends it.
+  std::string S = "327670";
+  std::vector<int32_t> V;
+  int32_t Err = 0, Count = 0;
+  ParseIntegerList(S, V, 15, Err, Count);
+  EXPECT_EQ(Err, 1);
+  EXPECT_EQ(V, (std::vector<int32_t>{32767}));
+}
+
+// The equilibrium study over k: the deflection m g / k at every point and
+// the steady parameter carrying k; a cancel at point 3 keeps points 1-2
+// and, with chkStore off, gives k and the start state back.
+TEST_F(LinearWindowsTest, EquilibriumStudyOverTheStiffness) {
+  TSimSubsystem& S = Open("oscillator");
+  TLinForm& F = NewForm();
+  F.ParLimits->SetIdentifier(Ident("k"));
+  F.ParLimits->SetLeftLimit(100);
+  F.ParLimits->SetRightLimit(1000);
+  F.ParLimits->SetPointCount(10);
+  F.ParLimits->chkStore->setChecked(true);
+  std::vector<double> Ks, Qs, Steady;
+  F.OnPointDone = [&](int32_t) {
+    Ks.push_back(Ident("k")->GetValue());
+    Qs.push_back(S.Coords[0]);
+    Steady.push_back(SteadyParamValue());
+  };
+  // A graph window of the slide's coordinate against "SteadyParam" (which
+  // becomes the abscissa when it is dropped).
+  TVXDragDropGraphs W;
+  W.AddDroppedVariable(*F.ParLimits->SteadyParam);
+  auto* Q = new TCustomGraphVar;
+  auto* Info = new TVariableInfo;
+  Info->Kind = vkCoordinate;
+  Info->IElem = 1;
+  Info->Index = 1;
+  Info->Name = "q";
+  Q->SetInfo(Info);
+  AttachVariableHandlers(*Q);
+  W.AddVariable(Q, true);
+  RegisterGraphWindow(&W);
+  S.Coords[0] = 0.1;
+  F.btnSteadyStartClick();
+  UnregisterGraphWindow(&W);
+  ASSERT_EQ(W.VariableCount(), 2);
+  const TGraphCurve& Abscissa = *W.GetVariable(0)->Curve;
+  ASSERT_TRUE(Abscissa.IsAbscissa());
+  ASSERT_EQ(Abscissa.Count(), 10);
+  ASSERT_EQ(Q->Curve->Count(), 10);
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_FLOAT_EQ((*Abscissa.YValues)[i], float(100 + 100 * i));
+    EXPECT_FLOAT_EQ((*Q->Curve->YValues)[i], float(-Mass * G / (100 + 100 * double(i))));
+  }
+  if (const char* Env = std::getenv("VX_SCREENS_DIR"); Env && *Env) {
+    W.resize(560, 380);
+    W.show();
+    W.FullView();
+    QApplication::processEvents();
+    EXPECT_TRUE(W.grab().save(
+        QString::fromStdString((fs::path(Env) / "linear_equilibrium_study.png").string())));
+  }
+  ASSERT_EQ(Qs.size(), 10u);
+  for (size_t i = 0; i < 10; ++i) {
+    const double k = 100 + 100 * double(i);
+    EXPECT_NEAR(Ks[i], k, 1e-9);
+    EXPECT_NEAR(Steady[i], k, 1e-9);
+    EXPECT_NEAR(Qs[i], -Mass * G / k, 1e-9) << i;
+  }
+  // Kept: the last point's state and k.
+  EXPECT_NEAR(S.Coords[0], -Mass * G / 1000, 1e-9);
+  EXPECT_DOUBLE_EQ(Ident("k")->GetValue(), 1000);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{LoadString(95)}));
+  EXPECT_EQ(F.lbProcess->text().toStdString(), LoadString(95));
+  EXPECT_EQ(AnalysisMode, 0);
+
+  // A key after point 2, answered OK at point 3: points 1 and 2 remain;
+  // chkStore off puts k and the state from before the run back.
+  SetIdent("k", K);
+  F.ParLimits->chkStore->setChecked(false);
+  S.Coords[0] = 0.1;
+  Qs.clear();
+  F.OnPointDone = [&](int32_t Point) {
+    Qs.push_back(S.Coords[0]);
+    if (Point == 1) {
+      TKeyBuffer::Instance().PushKey(Qt::Key_Escape, true);
+      QueueSilentAnswer(mrOk);
+    }
+  };
+  F.btnSteadyStartClick();
+  EXPECT_EQ(Qs.size(), 2u);
+  EXPECT_DOUBLE_EQ(Ident("k")->GetValue(), K);
+  EXPECT_EQ(S.Coords[0], 0.1);
+  EXPECT_TRUE(F.btnSteadyStart->isEnabled());
+}
+
+// A single equilibrium: text 94, no study; with chkStore off the state from
+// before the run comes back (it is saved at the start of every run). A
+// failing point of a study puts the state after the first equilibrium back
+// and ends the study.
+TEST_F(LinearWindowsTest, SingleEquilibriumAndAFailingStudyPoint) {
+  TSimSubsystem& S = Open("oscillator");
+  TLinForm& F = NewForm();
+  S.Coords[0] = 0.1;
+  F.ParLimits->chkStore->setChecked(true);
+  F.btnSteadyStartClick();
+  EXPECT_NEAR(S.Coords[0], -Mass * G / K, 1e-9);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{LoadString(94)}));
+  S.Coords[0] = 0.1;
+  F.ParLimits->chkStore->setChecked(false);
+  F.btnSteadyStartClick();
+  EXPECT_EQ(S.Coords[0], 0.1);
+  Boxes();
+
+  // k = 100, 0, -100: the search fails at k = 0 (a singular Jacobian).
+  F.chkBreakBySingularJacobian->setChecked(true);
+  EXPECT_TRUE(EqBreakBySingularJacobian);
+  F.ParLimits->SetIdentifier(Ident("k"));
+  F.ParLimits->SetLeftLimit(100);
+  F.ParLimits->SetRightLimit(-100);
+  F.ParLimits->SetPointCount(3);
+  F.ParLimits->chkStore->setChecked(true);
+  int32_t Points = 0;
+  F.OnPointDone = [&](int32_t) { ++Points; };
+  S.Coords[0] = 0.1;
+  F.btnSteadyStartClick();
+  EXPECT_EQ(Points, 1);
+  // The state after the first equilibrium, at the k from before the run.
+  EXPECT_NEAR(S.Coords[0], -Mass * G / K, 1e-9);
+}
+
+// The parameter-range frame: the picked identifier with its path and
+// value, the point count rounded, the linked identifiers that follow only
+// when there are two or more of them.
+TEST_F(LinearWindowsTest, ParameterRangeFrameAndLinkedIdentifiers) {
+  Open("oscillator");
+  TParLimitsFrm P;
+  P.IdentifierSelected(Ident("k"), "oscillator");
+  EXPECT_EQ(P.ceIdentifier->text(), "oscillator.k");
+  EXPECT_EQ(P.Identifier, Ident("k"));
+  EXPECT_EQ(P.Left, K);
+  EXPECT_EQ(P.ceRightLimit->text(), "8");
+  EXPECT_EQ(P.ceIdentifier->toolTip().toStdString(), LoadString(112) + "\n\rk (8)");
+  // Defined once in the model: no linked list.
+  EXPECT_TRUE(P.Linked.empty());
+  EXPECT_EQ(P.PanelForList->maximumWidth(), 1);
+  P.senPoints->setValue(7.6);
+  P.GetProcessDataExit();
+  EXPECT_EQ(P.N, 8);
+  P.ceLeftLimit->setText("2.5");
+  P.GetProcessDataExit();
+  EXPECT_EQ(P.Left, 2.5);
+
+  // Two identifiers of the same name elsewhere, both checked, follow the
+  // chosen one; a single checked one does not.
+  TIdentifierList Other(nullptr);
+  TIdentifier* A = Other.AddIdentifier("k", true, 1, true, "");
+  TIdentifier* B = Other.AddIdentifier("k2", true, 2, true, "");
+  auto Link = [&](std::vector<TIdentifier*> Ids) {
+    P.LinkedList->clear();
+    P.Linked = Ids;
+    for (TIdentifier* I : Ids) {
+      auto* Item = new QListWidgetItem(QString::fromStdString(I->Name), P.LinkedList);
+      Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
+      Item->setCheckState(Qt::Checked);
+    }
+  };
+  Link({A});
+  Ident("k")->SetValue(30);
+  P.ApplyToLinkedIdentifiers();
+  EXPECT_EQ(A->GetValue(), 1);
+  Link({A, B});
+  P.LinkedList->item(1)->setCheckState(Qt::Unchecked);
+  P.ApplyToLinkedIdentifiers();
+  EXPECT_EQ(A->GetValue(), 30);
+  EXPECT_EQ(B->GetValue(), 2);
+  // The same identifier again keeps the list and its marks.
+  P.SetIdentifier(Ident("k"));
+  EXPECT_EQ(P.LinkedList->count(), 2);
+  EXPECT_EQ(P.LinkedList->item(0)->checkState(), Qt::Checked);
+  // The library reads the chosen value: the equilibrium at k = 30.
+  ASSERT_TRUE(CalcEquilibrium(1, false, false, false, nullptr, false, true));
+  EXPECT_NEAR(SimSubsystems[1]->Coords[0], -Mass * G / 30, 1e-9);
+}
+
+// The settings of the search: clamped as they are entered.
+TEST_F(LinearWindowsTest, EquilibriumSettingsAreClamped) {
+  Open("oscillator");
+  TLinForm& F = NewForm();
+  const struct {
+    QLineEdit* Edit;
+    const char* Text;
+    double* Target;
+    double Want;
+  } Cases[] = {
+      {F.edRelaxation, "5", &EqRelaxation, 1},     {F.edRelaxation, "0.001", &EqRelaxation, 0.01},
+      {F.edRelaxation, "0.5", &EqRelaxation, 0.5}, {F.ceError, "0", &EqError, 1e-20},
+      {F.ceError, "1e-6", &EqError, 1e-6},         {F.ceDXStep, "0", &EqDXStep, 1e-20},
+      {F.ceDXStep, "-1e-30", &EqDXStep, 1e-20},    {F.ceDXStep, "-0.001", &EqDXStep, -0.001}};
+  for (const auto& C : Cases) {
+    C.Edit->setText(C.Text);
+    if (C.Edit == F.edRelaxation) F.edRelaxationButtonClick();
+    if (C.Edit == F.ceError) F.ceErrorChange();
+    if (C.Edit == F.ceDXStep) F.ceDXStepChange();
+    EXPECT_EQ(*C.Target, C.Want) << C.Text;
+  }
+  // The model object picked: its name and its identifiers.
+  F.ceSubsystem->clear();
+  F.SubsystemSelected(MainObject.Model());
+  EXPECT_EQ(F.ceSubsystem->text(), "oscillator");
+  EXPECT_EQ(F.ceSubsystem->toolTip().toStdString(), LoadString(428) + ": oscillator");
+  // Without an animation window the mode animation cannot start.
+  F.FrequencyFrm->AnimationWindowCount = [] { return size_t(0); };
+  F.FormActivate();
+  EXPECT_FALSE(F.FrequencyFrm->StartButton->isEnabled());
+  F.FrequencyFrm->AnimationWindowCount = [] { return size_t(1); };
+  F.FormActivate();
+  EXPECT_TRUE(F.FrequencyFrm->StartButton->isEnabled());
+  F.seNMaxIteration->setValue(0);
+  EXPECT_EQ(EqNMaxIteration, 1);
+  F.seNMaxIteration->setValue(40);
+  EXPECT_EQ(EqNMaxIteration, 40);
+  // A close while a calculation runs is refused and remembered.
+  F.Busy = true;
+  EXPECT_FALSE(F.FormClose());
+  EXPECT_TRUE(F.CloseRequested);
+  F.Busy = false;
+  EXPECT_TRUE(F.FormClose());
+}
+
+// The critical speed against p, where the damping c = p - v0 vanishes at
+// v0 = p: the search's bisection stops at 0.01. A second study draws a
+// curve of the next colour in the same window.
+TEST_F(LinearWindowsTest, CriticalSpeedAgainstAnIdentifier) {
+  Open("oscillator");
+  TLinForm& F = NewForm();
+  F.ParLimits->SetIdentifier(Ident("p"));
+  F.ParLimits->SetLeftLimit(20);
+  F.ParLimits->SetRightLimit(50);
+  F.ParLimits->SetPointCount(4);
+  F.btnStartVelClick();
+  ASSERT_NE(F.StabilityWindow, nullptr);
+  TVXDragDropGraphs* W = F.StabilityWindow;
+  ASSERT_EQ(W->VariableCount(), 1);
+  TCustomGraphVar* V = W->GetVariable(0);
+  ASSERT_EQ(V->Curve->Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const double p = 20 + 10 * i;
+    EXPECT_FLOAT_EQ((*V->Curve->XValues)[size_t(i)], float(p));
+    EXPECT_NEAR((*V->Curve->YValues)[size_t(i)], p, 0.011) << p;
+  }
+  EXPECT_EQ(V->GetColor(), LinearGraphColors[1]);
+  EXPECT_DOUBLE_EQ(Ident("p")->GetValue(), C);
+  // The second study is cancelled in the search of step 4 (a key, the
+  // question answered OK): steps 1 to 3 are drawn in the next colour.
+  F.ParLimits->SetPointCount(10);
+  F.OnPointDone = [](int32_t Point) {
+    if (Point == 2) {
+      TKeyBuffer::Instance().PushKey(Qt::Key_Escape, true);
+      BatchMode = 0;  // the question is asked (and answered silently)
+      QueueSilentAnswer(mrOk);
+    }
+  };
+  F.btnStartVelClick();
+  BatchMode = 1;
+  ASSERT_EQ(W->VariableCount(), 2);
+  EXPECT_EQ(W->GetVariable(1)->Curve->Count(), 3);
+  EXPECT_EQ(W->GetVariable(1)->GetColor(), LinearGraphColors[2]);
+  EXPECT_EQ(F.edVelValue->text().toStdString(), LoadString(816));
+  EXPECT_DOUBLE_EQ(Ident("p")->GetValue(), C);
+  EXPECT_TRUE(F.isEnabled());
+  EXPECT_FALSE(F.Busy);
+  delete W;
+  EXPECT_EQ(F.StabilityWindow, nullptr);
+}
+
+// The probe as a spring-damper kb, cb: its loop over one period encloses
+// pi cb w A^2; its dynamic stiffness, equivalent damping and phase over 20
+// frequencies are kb, cb and atan(cb w / kb).
+TEST_F(LinearWindowsTest, ForceElementAnalysisOfASpringDamper) {
+  Open("oscillator");
+  const double kb = 40, cb = 3, A = 0.05, f = 1.5;
+  SetIdent("kb", kb);
+  SetIdent("cb", cb);
+  // The command opens the window of a model with scalar force elements.
+  SimulationCommandHooks.ForceAnalysis();
+  int Opened = 0;
+  for (QWidget* T : QApplication::topLevelWidgets())
+    if (auto* Win = dynamic_cast<TfAnalysisForm*>(T)) {
+      ++Opened;
+      EXPECT_TRUE(Win->isVisible());
+      Win->close();  // frees itself
+    }
+  EXPECT_EQ(Opened, 1);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto Form = std::make_unique<TfAnalysisForm>();
+  ASSERT_EQ(Form->cbForce->count(), 1);
+  EXPECT_EQ(Form->cbForce->currentText(), "probe");
+  Form->seNPoints->setValue(1001);
+  Form->seAmplitude->setValue(A);
+  Form->seX0->setValue(0.5);
+  Form->seFrequency->setValue(f);
+  Form->btnSingleFreqClick();
+  ASSERT_EQ(Form->Windows.size(), 1u);
+  QPointer<TVXVarGraphs> W = Form->Windows[0].data();
+  ASSERT_EQ(W->VariableCount(), 1);
+  const TGraphCurve& Loop = *W->GetVariable(0)->Curve;
+  double Area = 0;
+  for (int i = 0; i + 1 < Loop.Count(); ++i)
+    Area += 0.5 * (double((*Loop.YValues)[size_t(i)]) + (*Loop.YValues)[size_t(i + 1)]) *
+            (double((*Loop.XValues)[size_t(i + 1)]) - (*Loop.XValues)[size_t(i)]);
+  const double w = 2 * M_PI * f;
+  EXPECT_NEAR(std::fabs(Area) / (M_PI * cb * w * A * A), 1.0, 1e-3);
+
+  Form->seNPoints->setValue(20);
+  Form->seMin->setValue(0.5);
+  Form->seMax->setValue(10);
+  for (int Kind = 0; Kind < 3; ++Kind) {
+    Form->rgStiffPhase->SetItemIndex(Kind);
+    Form->btnFreqDepClick();
+    const TGraphCurve& Curve = *W->GetVariable(W->VariableCount() - 1)->Curve;
+    ASSERT_EQ(Curve.Count(), 20);
+    for (int i = 0; i < 20; ++i) {
+      const double fi = (*Curve.XValues)[size_t(i)], y = (*Curve.YValues)[size_t(i)];
+      EXPECT_NEAR(fi, 0.5 + 9.5 * i / 19, 1e-5);
+      const double Want = Kind == 0   ? kb
+                          : Kind == 1 ? cb
+                                      : std::atan(cb * 2 * M_PI * fi / kb) * 180 / M_PI;
+      EXPECT_NEAR(std::fabs(y) / Want, 1.0, 2e-3) << Kind << " " << fi;
+    }
+  }
+  EXPECT_EQ(W->VariableCount(), 4);
+  EXPECT_EQ(Form->Windows.size(), 1u);
+  // A point count below 2 becomes 2; after the window is closed a new one.
+  Form->seNPoints->setValue(1);
+  delete W.data();
+  EXPECT_TRUE(Form->Windows.empty());
+  Form->btnSingleFreqClick();
+  EXPECT_EQ(Form->seNPoints->value(), 2);
+  ASSERT_EQ(Form->Windows.size(), 1u);
+  QPointer<TVXVarGraphs> W2 = Form->Windows[0].data();
+  EXPECT_EQ(W2->GetVariable(0)->Curve->Count(), 2);
+  // The form goes first; its window closes later without reaching it.
+  Form.reset();
+  delete W2.data();
+  EXPECT_TRUE(W2.isNull());
+}
+
+// The second mode of the double pendulum (undamped) animated: every frame
+// puts the coordinates at x0 + F sin t mode with F from the amplitude bar.
+TEST_F(LinearWindowsTest, ModeAnimationMovesTheCoordinatesAlongTheMode) {
+  TSimSubsystem& S = Open("double");
+  TLinForm& F = NewForm();
+  F.PageControlChange(F.PageControl->indexOf(F.tsFrequencies));
+  TFrequencyFrm& Fr = *F.FrequencyFrm;
+  ASSERT_EQ(Fr.N, 2);
+  const std::vector<double> X0 = S.Coords;
+  const double Mode[] = {MatrixRows(Fr.Modes)[1][0], MatrixRows(Fr.Modes)[1][1]};
+  // The second mode: the masses swing against each other, their absolute
+  // angles 1 : -sqrt 2, so the relative angle of the second hinge is
+  // -(1 + sqrt 2) times the first.
+  EXPECT_NEAR(Mode[1] / Mode[0], -(1 + std::sqrt(2.0)), 1e-5);
+  Fr.AmplitudeTrack->setValue(20);
+  Fr.SpeedTrack->setValue(50);
+  const double Amp = std::pow(1.2, 4) * 0.1;
+  Fr.AnimationWindowCount = [] { return size_t(1); };
+  std::vector<std::vector<double>> Frames;
+  std::vector<double> Phases;
+  // The bodies are placed at the displaced coordinates: the masses hang
+  // l cos below their hinges along the absolute angles.
+  double WorstPlacement = 0;
+  Fr.OnFrame = [&](double t) {
+    Frames.push_back(S.Coords);
+    Phases.push_back(t);
+    const double a1 = S.Coords[0], a2 = S.Coords[0] + S.Coords[1];
+    const TVec3& P1 = S.Bodies[1]->Position();  // Bodies[0] is the ground
+    const TVec3& P2 = S.Bodies[2]->Position();
+    WorstPlacement =
+        std::max({WorstPlacement, std::fabs(P1[2] + L * std::cos(a1)),
+                  std::fabs(std::fabs(P1[0]) - L * std::fabs(std::sin(a1))),
+                  std::fabs(P2[2] + L * (std::cos(a1) + std::cos(a2))),
+                  std::fabs(std::fabs(P2[0]) - L * std::fabs(std::sin(a1) + std::sin(a2)))});
+    if (Frames.size() == 6) Fr.Animating = false;
+  };
+  Fr.FreqGrid->setCurrentCell(2, 0);
+  // Enter on the grid starts the animation of the selected row's mode.
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(Fr.FreqGrid, &Enter);
+  ASSERT_EQ(Frames.size(), 6u);
+  for (size_t k = 0; k < Frames.size(); ++k) {
+    EXPECT_NEAR(Phases[k], double(k) * 1.5 * 1.5 * M_PI / 10, 1e-12);
+    for (int j = 0; j < 2; ++j)
+      EXPECT_NEAR(Frames[k][size_t(j)], X0[size_t(j)] + Amp * std::sin(Phases[k]) * Mode[j], 1e-7)
+          << k << " " << j;
+  }
+  EXPECT_LT(WorstPlacement, 1e-9);
+  // Afterwards the pendulum is back at its reference state.
+  EXPECT_EQ(S.Coords, X0);
+  EXPECT_TRUE(Fr.Idle);
+  EXPECT_EQ(Fr.StartButton->text().toStdString(), LoadString(122));
+  // The option switched while the animation runs: the radio button stays
+  // until the animation has ended, then the roots are computed.
+  Frames.clear();
+  Fr.OnFrame = [&](double) {
+    Frames.push_back(S.Coords);
+    if (Frames.size() == 2) {
+      Fr.rgOption->SetItemIndex(1);
+      Fr.rgOptionClick();
+      EXPECT_EQ(Fr.rgOption->ItemIndex(), 0);
+    }
+  };
+  Fr.StartButtonClick();
+  EXPECT_EQ(Frames.size(), 2u);
+  EXPECT_EQ(Fr.Mode, 1);
+  EXPECT_EQ(Fr.rgOption->ItemIndex(), 1);
+  EXPECT_EQ(Fr.N, 4);
+  // A close of the window while the animation runs is refused; the window
+  // closes once the animation has ended.
+  bool Refused = false;
+  Fr.OnFrame = [&](double) { Refused = !F.FormClose(); };
+  bool OwnerClosed = false;
+  Fr.OnCloseOwner = [&] { OwnerClosed = true; };
+  Fr.StartButtonClick();
+  EXPECT_TRUE(Refused);
+  EXPECT_TRUE(OwnerClosed);
+  EXPECT_TRUE(F.CloseRequested);
+  Fr.CloseRequested = false;
+  Fr.OnFrame = [&](double) { Frames.push_back(S.Coords); };
+  // A key ends the animation at once; so does having no animation window.
+  Frames.clear();
+  TKeyBuffer::Instance().PushKey(Qt::Key_Escape, true);
+  Fr.StartButtonClick();
+  EXPECT_TRUE(Frames.empty());
+  TKeyBuffer::Instance().Clear();
+  Fr.AnimationWindowCount = [] { return size_t(0); };
+  Fr.StartButtonClick();
+  EXPECT_TRUE(Frames.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures of the windows: the equilibrium page, the frequencies page
+// in both views, a root locus with its marker and a hysteresis loop.
+TEST_F(LinearWindowsTest, WindowsRenderForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
+  fs::create_directories(Out);
+  auto Save = [&](QWidget* W, const std::string& Name) {
+    W->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(W->grab().save(QString::fromStdString((Out / Name).string()))) << Name;
+  };
+  Open("double");
+  {
+    TLinForm& F = NewForm();
+    F.resize(640, 520);
+    Save(&F, "linear_equilibrium_page.png");
+    F.PageControl->setCurrentWidget(F.tsFrequencies);
+    Save(&F, "linear_frequencies_page.png");
+    F.FrequencyFrm->rgOption->SetItemIndex(1);
+    F.FrequencyFrm->rgOptionClick();
+    F.FrequencyFrm->SetDampingRatioView(true);
+    Save(&F, "linear_roots_damping_ratio.png");
+    Form.reset();
+  }
+  MainObject.CloseModel();
+  Open("oscillator");
+  TLinForm& F = NewForm();
+  F.resize(640, 520);
+  F.PageControl->setCurrentWidget(F.tsRootLocus);
+  F.ParLimits->IdentifierSelected(Ident("p"), "oscillator");
+  F.ParLimits->SetLeftLimit(0);
+  F.ParLimits->SetRightLimit(16);
+  F.ParLimits->SetPointCount(41);
+  F.RootForm->rgRootType->SetItemIndex(1);
+  F.RootForm->rgRootTypeClick();
+  Save(&F, "linear_root_locus_page.png");
+  F.RootForm->btnRootRunClick();
+  ASSERT_NE(F.RootForm->GraphWindow, nullptr);
+  F.RootForm->seManualStep->setValue(12);
+  F.RootForm->btnStepWiseClick();
+  Save(F.RootForm->GraphWindow, "linear_root_locus.png");
+  SetIdent("kb", 40);
+  SetIdent("cb", 3);
+  TfAnalysisForm A;
+  A.seNPoints->setValue(200);
+  A.seAmplitude->setValue(0.05);
+  A.seFrequency->setValue(1.5);
+  Save(&A, "linear_force_analysis.png");
+  A.btnSingleFreqClick();
+  ASSERT_EQ(A.Windows.size(), 1u);
+  A.Windows[0]->resize(560, 380);
+  Save(A.Windows[0], "linear_hysteresis_loop.png");
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// What the optimisation and the preliminary analysis share about their task
+// folder: opening the task's model through the shell's model opening,
+// putting the task's files back into the open model before every point,
+// setting identifiers by name, and a batch run under the project's own
+// message log.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "elementbase/ReadUtil.h"
+
+class TVXSimpleObject;
+
+// For the time of a project's runs: batch mode 5 (boxes logged, not shown),
+// the project's list as the message log, the batch flag of the run
+// configuration's reader. Everything is put back when the scope ends.
+class TProjectRunScope {
+ public:
+  explicit TProjectRunScope(TStrings& Log);
+  ~TProjectRunScope();
+  TProjectRunScope(const TProjectRunScope&) = delete;
+  TProjectRunScope& operator=(const TProjectRunScope&) = delete;
+
+ private:
+  uint8_t FBatchMode;
+  std::vector<std::string>* FLog;
+  bool FBatchFlag;
+};
+
+// Opens the model of the task folder (its library and description) as the
+// shell opens a model; false, with the reason logged, when it cannot.
+bool OpenTaskModel(const std::filesystem::path& TaskFolder);
+// Opens the task's model unless it is the open one; false, with the reason
+// in Lines (the task has no model library, or its model does not open).
+bool EnsureTaskModel(const std::filesystem::path& TaskFolder, TStrings& Lines);
+// The task's model is the open one.
+bool TaskModelOpen(const std::filesystem::path& TaskFolder);
+// Reads <task>/<T>.par into the identifiers, <T>.xv into the initial state
+// (and <T>.rwc for a railway model), passes the identifiers on and
+// evaluates the trees; then <T>.fix and the run configuration <T>.icf. A
+// missing file is passed over. False when a file there cannot be read.
+bool ReadTaskFiles(const std::filesystem::path& TaskFolder, const std::string& T);
+// Writes the open model's state as the task's files <T>.par, <T>.xv,
+// <T>.fix and <T>.icf (<T>.rwc for a railway model); false when one was not
+// written.
+bool SaveTaskFiles(const std::filesystem::path& TaskFolder, const std::string& T);
+// Sets the identifier of the open model by its full dotted name, with the
+// root model's name in front when WithRoot; false when there is none.
+bool SetModelIdentifier(const std::string& Name, bool WithRoot, double Value);
+// Passes changed identifier values on to the libraries and the trees.
+void ModelIdentifiersChanged();
+// The name of the open model's root object (its folder's name).
+std::string RootModelName();
+// Switches the recording of the program's variable list on with the list
+// read from ListFile and File as its file name; false, logged, when the
+// list does not load.
+bool RecordResultsTo(const std::filesystem::path& ListFile, const std::filesystem::path& File);
+// Switches the recording of the program's variable list off.
+void StopRecordingResults();
+// One batch run of the open model; the run code (0 ended normally).
+int32_t RunTaskModel();
+// Sets the stop flag that ends a batch run at its next step.
+void RequestRunStop();
+// The lines of a list joined by CR LF.
+std::string JoinedLines(const TStrings& Lines);

@@ -1,0 +1,118 @@
+// The files of an optimisation project without a task: the main section of
+// a new project, the round trip of every project file and the readers'
+// refusals.
+#include <gtest/gtest.h>
+
+#include "elementbase/MessageLog.h"
+#include "elementbase/tests/BaseTestSupport.h"
+#include "model/tests/ModelFileTestUtil.h"
+#include "optimisation/project/OptimumCalculation.h"
+#include "platform/tests/support/FileText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OptimumProjectFiles : public LoggedBatchTest {
+ protected:
+  TTempFolder Temp;
+  bool LogHas(const std::string& Text) const {
+    for (const std::string& L : *MessageLog)
+      if (L.find(Text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(OptimumProjectFiles, NewProjectWritesTheEightLines) {
+  TOptimumCalculation P;
+  P.SetProjectFolder(Temp.Path.string() + "/");
+  EXPECT_EQ(P.ProjectFolder, Temp.Path);
+  EXPECT_EQ(P.Protocol.FileName, Temp.Path / "protocol.opt");
+  ASSERT_TRUE(P.SaveProject());
+  EXPECT_EQ(ReadAll(Temp.Path / "optimum.opt"),
+            "with main;\r\n"
+            "  taskname=\"\";\r\n"
+            "  endstddev=0.00999999977648258;\r\n"
+            "  hjusestddev=false;\r\n"
+            "  fnmuseparcoin=false;\r\n"
+            "  fcuseparcoin=false;\r\n"
+            "  frewriteautosavedfile=true;\r\n"
+            "with end;\r\n");
+  TOptimumCalculation Q;
+  ASSERT_TRUE(Q.OpenProject(Temp.Path));
+  EXPECT_EQ(Q.EndStdDev, 0.01f);
+  EXPECT_TRUE(Q.RewriteResultFile);
+  EXPECT_FALSE(Q.HasTask());
+}
+
+TEST_F(OptimumProjectFiles, SettingsAndParametersRoundTripByteForByte) {
+  TOptimumCalculation P;
+  P.SetProjectFolder(Temp.Path);
+  P.EndStdDev = 0.125f;
+  P.HJUseStdDev = true;
+  P.CUseParCoin = true;
+  P.RewriteResultFile = false;
+  P.Comments = {"spring, stiffness", "second line"};
+  TOptimumParameter* A = P.Parameters.Add();
+  A->Name = "model.k";
+  A->StartValue = 200;
+  A->Accuracy = 0.1;
+  A->Restriction = {false, 50, false, 500};
+  TOptimumParameter* B = P.Parameters.Add();
+  B->Name = "model.sub.c";
+  B->StartValue = -1.0 / 3;
+  B->Restriction = {true, 0, true, 0};
+  ASSERT_TRUE(P.SaveProject());
+  const std::string Opt = ReadAll(Temp.Path / "optimum.opt");
+  EXPECT_NE(Opt.find("  optparam=['model.sub.c', -0.333333333333333, 1, 'None', 'None'];\r\n"),
+            std::string::npos)
+      << Opt;
+  TStrings Names = {"optimum.opt", "optimum.mvt", "optimum.ahp", "comments.opt"};
+  std::vector<std::string> First;
+  for (const auto& N : Names) First.push_back(ReadAll(Temp.Path / N));
+
+  TOptimumCalculation Q;
+  ASSERT_TRUE(Q.OpenProject(Temp.Path));
+  EXPECT_EQ(Q.EndStdDev, 0.125f);
+  EXPECT_TRUE(Q.HJUseStdDev);
+  EXPECT_FALSE(Q.NMUseParCoin);
+  EXPECT_TRUE(Q.CUseParCoin);
+  EXPECT_FALSE(Q.RewriteResultFile);
+  ASSERT_EQ(Q.Parameters.Count(), 2);
+  EXPECT_EQ(Q.Parameters.Parameter(0).Name, "model.k");
+  EXPECT_EQ(Q.Parameters.Parameter(0).Restriction.UpperBound, 500);
+  EXPECT_EQ(Q.Comments, P.Comments);
+  for (const auto& N : Names) fs::remove(Temp.Path / N);
+  ASSERT_TRUE(Q.SaveProject());
+  for (size_t i = 0; i < Names.size(); ++i)
+    EXPECT_EQ(ReadAll(Temp.Path / Names[i]), First[i]) << Names[i];
+}
+
+TEST_F(OptimumProjectFiles, ReaderErrorsLeaveNoHalfOpenedProject) {
+  struct TCase {
+    const char* Line;
+    const char* Logged;
+  };
+  const TCase Cases[] = {
+      {"  colour=red;", "colour=red"},
+      {"  endstddev=abc;", "endstddev=abc"},
+      {"  optparam=['k', 1, 0.5 'None', 'None'];", "optimum.opt, line 3"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Line);
+    const std::string Text = std::string("with main;\r\n  taskname=\"\";\r\n") + C.Line +
+                             "\r\n  optparam=['b', 1, 0.5, 'None', 'None'];\r\nwith end;\r\n";
+    WriteAll(Temp.Path / "optimum.opt", Text);
+    MessageLog->clear();
+    TOptimumCalculation P;
+    EXPECT_FALSE(P.OpenProject(Temp.Path));
+    EXPECT_TRUE(LogHas(C.Logged)) << (MessageLog->empty() ? "" : MessageLog->front());
+    EXPECT_EQ(P.Parameters.Count(), 0);
+    // Nothing is saved over the file that could not be read.
+    EXPECT_TRUE(P.ProjectFolder.empty());
+    EXPECT_FALSE(P.SaveProject());
+    EXPECT_EQ(ReadAll(Temp.Path / "optimum.opt"), Text);
+  }
+}
+
+}  // namespace
