@@ -16,6 +16,7 @@
 #include "railway/ui/ContactAreaForm.h"
 #include "railway/ui/RWAnWindow.h"
 #include "railway/ui/RWParForm.h"
+#include "railway/ui/RailwayWindows.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/binding/SimBuild.h"
@@ -23,6 +24,7 @@
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/ui/IntegrationForm.h"
 
 namespace fs = std::filesystem;
 
@@ -176,4 +178,29 @@ TEST_F(ContactWindowRun, WheelRailWindowFollowsTheRun) {
   EXPECT_NE(W->Scene.Pictures[2].Rotation, (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
   delete W;
   EXPECT_EQ(WheelRailScene, nullptr);
+}
+
+// The inspector's railway page: its dummy-wagon marks reach the vehicle
+// when a run is started from the inspector.
+TEST_F(ContactWindowRun, InspectorAppliesTheDummyWagonsAtTheStart) {
+  InstallRailwayWindows();
+  const TIntegrationFormServices Saved = IntegrationFormServices;
+  IntegrationFormServices.Railway = true;
+  const auto Wagons = [this] {
+    const fs::path P = Folder / "i.rwc";
+    EXPECT_EQ(WriteRailwayConfig(P.string()), 0);
+    return railtest::ReadModelText(P).find("wagon=\"wheelset.axle\";") != std::string::npos;
+  };
+  {
+    TIntegrationForm Inspector;
+    auto* Form = dynamic_cast<TRWParForm*>(Inspector.RailwayForm);
+    ASSERT_NE(Form, nullptr);
+    ASSERT_GT(Form->CheckListBox1->count(), 0);
+    Form->CheckListBox1->item(0)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(Wagons());
+    Inspector.ActionStartIntegrationExecute(Inspector.btnIntegration);
+    EXPECT_TRUE(Wagons());
+  }
+  IntegrationFormServices = Saved;
+  RailwayPageHooks = TRailwayPageHooks();
 }
