@@ -123,5 +123,14 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # and a gear (vxinput_force_*.png).
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_forms_ui_tests" --gtest_filter='*RendersForTheScreenshots*' >/dev/null
+# The railway windows: the configuration form on each page with the coned
+# wheelset's configuration, and the irregularity generator with a result of
+# two sines and a slump.
+ninja -C "$BUILD_DIR" vx_railway_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_railway_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The wheel-rail animation window with the profiles of two wheels (GL).
+LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+  "$BUILD_DIR/tests/vx_railway_ui_tests" --gtest_filter='*DrawsTheProfilesAndArrows*' >/dev/null
 # Every picture written.
 ls "$OUT"/*.png
