@@ -512,6 +512,7 @@ $ Tarnex language table: number=text, one per line.
 599=errors:
 600=warnings:
 601=Direct
+618=The body loses its present data when its type changes. Change the type?
 626=Attachment point on body 1
 627=Attachment point on body 2
 633=The compiler %s was not found or does not answer
