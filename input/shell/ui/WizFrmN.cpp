@@ -17,10 +17,12 @@
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
+#include "input/forms/ui/SubsFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/shell/ui/dmInput.h"
 #include "input/shell/ui/editview/InpAnWin.h"
+#include "input/shell/ui/vxMnFrm.h"
 #include "model/BiLink.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
@@ -101,7 +103,15 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   ElementLists = {nullptr,   &M->Subsystems, &M->GraphicObjects, &M->Bodies, &M->Joints, &M->BFrcs,
                   &M->LFrcs, &M->CFrcs,      &M->AFrcs,          &M->SFrcs,  nullptr,    nullptr,
                   nullptr};
-  PageFormClasses[1] = [](TWizardForm* W) { return MakeListPage(W, "SubS", nullptr); };
+  PageFormClasses[1] = [](TWizardForm* W) {
+    SubsystemFormHooks.ChooseModelFolder = [](std::string& Folder) {
+      return dmInputForm != nullptr && dmInputForm->OpenModelDialog(Folder, "input.dat");
+    };
+    SubsystemFormHooks.OpenSeparate = [](TBasicElement* Holder) {
+      if (MainForm != nullptr) MainForm->OpenSubsystemWindow(Holder);
+    };
+    return new TSubsystemsForm(W);
+  };
   PageFormClasses[2] = [](TWizardForm* W) { return MakeListPage(W, "GO", nullptr); };
   PageFormClasses[3] = [](TWizardForm* W) { return new TBodyForm(W); };
   PageFormClasses[4] = [](TWizardForm* W) { return new TJointForm(W); };
