@@ -13,6 +13,7 @@
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/CFrcFrm.h"
+#include "input/forms/ui/ConnFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/JointFrm.h"
@@ -120,6 +121,7 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   PageFormClasses[7] = [](TWizardForm* W) { return new TCFrcForm(W); };
   PageFormClasses[8] = [](TWizardForm* W) { return new TAFrcForm(W); };
   PageFormClasses[9] = [](TWizardForm* W) { return MakeListPage(W, "sFrc", nullptr); };
+  PageFormClasses[10] = [](TWizardForm* W) { return new TConnectionForm(W); };
   PageFormClasses[12] = [](TWizardForm* W) { return new TProtocolForm(W); };
   // 4.
   M->OnSizeChanged = [this](double Size) { SetSceneSize(Size); };

@@ -301,7 +301,7 @@ TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
   EXPECT_EQ(W->CurrentPage, 0);
   EXPECT_NE(dynamic_cast<TObjParamForm*>(W->PageForm()), nullptr);
   // A page without a form of its own shows the first page.
-  W->ShowKindPage(10);
+  W->ShowKindPage(11);
   EXPECT_EQ(W->CurrentPage, 0);
 
   // A click on a joint node opens the joints page on that joint.
