@@ -14,6 +14,7 @@
 #include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/CFrcFrm.h"
 #include "input/forms/ui/ConnFrm.h"
+#include "input/forms/ui/CoordInfoFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/JointFrm.h"
@@ -122,6 +123,7 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   PageFormClasses[8] = [](TWizardForm* W) { return new TAFrcForm(W); };
   PageFormClasses[9] = [](TWizardForm* W) { return MakeListPage(W, "sFrc", nullptr); };
   PageFormClasses[10] = [](TWizardForm* W) { return new TConnectionForm(W); };
+  PageFormClasses[11] = [](TWizardForm* W) { return new TCoordForm(W); };
   PageFormClasses[12] = [](TWizardForm* W) { return new TProtocolForm(W); };
   // 4.
   M->OnSizeChanged = [this](double Size) { SetSceneSize(Size); };
@@ -144,6 +146,8 @@ void TVXWizardForm::ShowKindPage(int32_t Index) {
       P->WriteModelProtocol(M, VerifyLines);
     }
   }
+  if (auto* C = dynamic_cast<TCoordForm*>(PageForm()); C != nullptr && CurrentPage == 11)
+    C->FillInfoTree();
   if (CurrentPage >= 0 && size_t(CurrentPage) < WholeModelView.size() &&
       WholeModelView[size_t(CurrentPage)] != ViewWholeModel) {
     ViewWholeModel = WholeModelView[size_t(CurrentPage)];

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -20,11 +21,13 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "input/forms/ui/CoordInfoFrm.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/SubsFrm.h"
 #include "input/forms/ui/tests/FormRoundTrip.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/Body.h"
+#include "model/Joints.h"
 #include "model/ModelServices.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
@@ -69,8 +72,10 @@ class SubsystemFormTest : public TRegistryTestFixture {
     Page = nullptr;
     OpenModels.clear();
     ModelWindows.clear();
+    if (Window == nullptr) return;
     Window->Closed = true;
     delete Window;
+    Window = nullptr;
     Model.reset();
     QApplication::processEvents();
   }
@@ -341,4 +346,50 @@ TEST_F(SubsystemFormTest, DeletingTheLastSubmodelHidesTheTypeAndTheDetail) {
   EXPECT_EQ(Page->ShownType, SubsystemKind::None);
   const std::string Text = (SaveAndDiff(), ReadText(Folder / "input.dat"));
   EXPECT_EQ(Text.find("with subs"), std::string::npos);
+}
+
+// The information tree of all_families: 3 bodies (block, arm and the
+// wheelset's axle) and 8 coordinates (slide 1, pivot 1, track 6); a cut
+// joint's coordinates come last, marked as cut.
+TEST_F(SubsystemFormTest, InformationTreeListsEveryBodyAndCoordinate) {
+  Close();
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families" / "input.dat",
+                Folder / "input.dat", fs::copy_options::overwrite_existing);
+  Model = std::make_unique<TVXSimpleObject>(nullptr);
+  ASSERT_TRUE(Model->Load(Folder));
+  Model->UpdateLists(true);
+  Window = new TWizardForm(nullptr, {"Model", "Info"});
+  Window->setAttribute(Qt::WA_DeleteOnClose, false);
+  Window->SetModel(Model.get());
+  auto Info = std::make_unique<TCoordForm>(Window);
+  auto Texts = [&](int32_t Root) {
+    std::vector<std::string> R;
+    QTreeWidgetItem* N = Info->TreeView1->topLevelItem(Root);
+    for (int i = 0; i < N->childCount(); ++i) R.push_back(N->child(i)->text(0).toStdString());
+    return R;
+  };
+  Info->FillInfoTree();
+  ASSERT_EQ(Info->TreeView1->topLevelItemCount(), 11);
+  EXPECT_EQ(Info->TreeView1->topLevelItem(2)->text(0).toStdString(), LoadString(660));
+  const auto Bodies = Texts(3);
+  EXPECT_EQ(int32_t(Bodies.size()), Model->ElementCount(1, false));
+  EXPECT_EQ(Bodies.size(), 3u);
+  std::vector<std::string> Coordinates = {"1: slide(1)", "2: pivot(1)"};
+  for (int k = 1; k <= 6; ++k)
+    Coordinates.push_back(std::to_string(k + 2) + ": track(" + std::to_string(k) + ")");
+  EXPECT_EQ(Texts(2), Coordinates);
+  EXPECT_EQ(Texts(4), (std::vector<std::string>{"1: slide", "2: pivot", "3: track"}));
+
+  auto* Pivot = dynamic_cast<TJoint*>(Model->Joints.Element(1));
+  ASSERT_NE(Pivot, nullptr);
+  Pivot->SetCut(true);
+  Info->FillInfoTree();
+  const auto Cut = Texts(2);
+  ASSERT_EQ(Cut.size(), 8u);
+  EXPECT_EQ(Cut[1], "2: track(1)");
+  EXPECT_EQ(Cut[7], "8: pivot(1), " + LoadString(711));
+  EXPECT_EQ(Texts(4)[1], "2: pivot " + LoadString(711));
+  Info.reset();
+  delete Window;
+  Window = nullptr;
 }

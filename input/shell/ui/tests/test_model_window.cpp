@@ -31,6 +31,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
+#include "input/forms/ui/CoordInfoFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/J1dofFrm.h"
@@ -300,9 +301,13 @@ TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
   EXPECT_TRUE(W->FormKeyDown(Qt::Key_O, CtrlAlt));
   EXPECT_EQ(W->CurrentPage, 0);
   EXPECT_NE(dynamic_cast<TObjParamForm*>(W->PageForm()), nullptr);
-  // A page without a form of its own shows the first page.
+  // The information page fills its tree whenever it is shown.
   W->ShowKindPage(11);
-  EXPECT_EQ(W->CurrentPage, 0);
+  ASSERT_EQ(W->CurrentPage, 11);
+  auto* Info = dynamic_cast<TCoordForm*>(W->PageForm());
+  ASSERT_NE(Info, nullptr);
+  EXPECT_EQ(Info->TreeView1->topLevelItemCount(), 11);
+  W->ShowKindPage(0);
 
   // A click on a joint node opens the joints page on that joint.
   W->Tree->setCurrentItem(W->CategoryNode(4)->child(1));
