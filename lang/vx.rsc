@@ -634,6 +634,7 @@ $ Tarnex language table: number=text, one per line.
 773=Clear the prefix
 774=Check of the sub-model: %s
 775=The identifier %s is used by another sub-model; the sub-model keeps the identifier shown
+776=Mass
 777=The variable %s does not fit the model and is ignored
 778=The name of the line must not be empty
 779=Delete the empty line?

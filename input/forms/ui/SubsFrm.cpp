@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
 #include "foundation/Translator.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/model_ext/InputOptions.h"
@@ -166,10 +168,12 @@ void TSubsystemsForm::ShowType(int32_t Kind) {
       DetailForm->FormClose();
       DetailForm = nullptr;
     }
-    // Included and external sub-models have the sub-model form; the
-    // wheelset and suspension forms are not built yet.
+    // Included and external sub-models have the sub-model form, a wheelset
+    // its own; the suspension form is not built yet.
     if (Kind == SubsystemKind::Included || Kind == SubsystemKind::External)
       DetailForm = new TSingleSSForm(this);
+    else if (Kind == SubsystemKind::Wheelset)
+      DetailForm = new TRWForm(this);
     if (DetailForm != nullptr) {
       DetailForm->ParentForm = this;
       PanelForData->layout()->addWidget(DetailForm->PanelData);
@@ -562,4 +566,206 @@ void TSingleSSForm::btnConvertClick() {
   SetModified(true);
   // The list form shows the holder again, with the form of its new kind.
   if (auto* L = dynamic_cast<TSubsystemsForm*>(ParentForm)) L->SetCurrentData(H);
+}
+
+// ---------------------------------------------------------------------------
+// TRWForm
+
+TRWForm::TRWForm(QWidget* Owner) : TSingleSSForm(Owner) {
+  tsWheelset = new QWidget;
+  auto* L = new QVBoxLayout(tsWheelset);
+  auto* Inertia = new QGroupBox(U("Инерция"), tsWheelset);
+  auto* IL = new QFormLayout(Inertia);
+  TVxEdit** I[] = {&edMass, &edIX, &edIy, &edAddedMass};
+  const char* ILabels[] = {"m", "Ixx", "Iyy"};
+  for (int32_t k = 0; k < 4; ++k) {
+    auto* E = new TVxEdit(Inertia);
+    E->setReadOnly(true);
+    E->setProperty("Tag", k + 1);
+    IL->addRow(k < 3 ? QString(ILabels[k]) : U("Присоед. масса"), E);
+    *I[k] = E;
+  }
+  L->addWidget(Inertia);
+  auto* Geometry = new QGroupBox(U("Геометрия"), tsWheelset);
+  auto* GL = new QFormLayout(Geometry);
+  auto Number = [this](QWidget* Parent, int32_t Tag, const char* Name) {
+    auto* E = new QLineEdit(Parent);
+    E->setObjectName(Name);
+    E->setProperty("Tag", Tag);
+    BindEdit(E, TEditKind::Numeric);
+    return E;
+  };
+  edWRadius = Number(Geometry, 1, "edWRadius");
+  edWBase = Number(Geometry, 2, "edWBase");
+  edAxleLength = Number(Geometry, 3, "edAxleLength");
+  GL->addRow(U("Радиус колеса"), edWRadius);
+  GL->addRow(U("Полубаза"), edWBase);
+  GL->addRow(U("Длина оси"), edAxleLength);
+  L->addWidget(Geometry);
+  auto* Gear = new QGroupBox(U("Зубчатое колесо"), tsWheelset);
+  auto* RL = new QFormLayout(Gear);
+  chkGear = new QCheckBox(U("Есть"), Gear);
+  chkDoubleGear = new QCheckBox(U("С двух сторон"), Gear);
+  edGearRadius = Number(Gear, 4, "edGearRadius");
+  edGearPosition = Number(Gear, 5, "edGearPosition");
+  RL->addRow(chkGear);
+  RL->addRow(chkDoubleGear);
+  RL->addRow(U("Радиус"), edGearRadius);
+  RL->addRow(U("Положение"), edGearPosition);
+  L->addWidget(Gear);
+  auto* GO = new QGroupBox(U("Изображение"), tsWheelset);
+  auto* OL = new QHBoxLayout(GO);
+  rgGO = {new QRadioButton(U("Простое"), GO), new QRadioButton(U("Сложное"), GO)};
+  for (QRadioButton* B : rgGO) OL->addWidget(B);
+  L->addWidget(GO);
+  auto* WType = new QGroupBox(tsWheelset);
+  auto* WL = new QHBoxLayout(WType);
+  rgWType = {new QRadioButton(U("5 координат"), WType), new QRadioButton(U("6 координат"), WType)};
+  for (QRadioButton* B : rgWType) WL->addWidget(B);
+  WType->hide();
+  L->addWidget(WType);
+  L->addStretch(1);
+  PageControl1->insertTab(0, tsWheelset, U("Колесная пара"));
+  PageControl1->setCurrentIndex(0);
+  // Only the shift along x places a wheelset.
+  chkSceneImage->hide();
+  edTranslY->setEnabled(false);
+  edTranslZ->setEnabled(false);
+  gbRotation->hide();
+  gbTranslation2->hide();
+
+  connect(chkGear, &QCheckBox::clicked, this, [this] { chkGearClick(); });
+  connect(chkDoubleGear, &QCheckBox::clicked, this, [this] { chkDoubleGearClick(); });
+  for (QRadioButton* B : rgGO) connect(B, &QRadioButton::clicked, this, [this] { rgGOClick(); });
+  for (QRadioButton* B : rgWType)
+    connect(B, &QRadioButton::clicked, this, [this] { rgWTypeClick(); });
+}
+
+TRailWheelNew* TRWForm::Wheelset() const { return dynamic_cast<TRailWheelNew*>(CurrentData); }
+
+void TRWForm::EnableGear() {
+  const bool On = chkGear->isChecked();
+  for (QWidget* W : std::initializer_list<QWidget*>{chkDoubleGear, edGearRadius, edGearPosition}) {
+    W->setEnabled(On);
+    if (auto* F = qobject_cast<QFormLayout*>(W->parentWidget()->layout()))
+      if (QWidget* Label = F->labelForField(W)) Label->setEnabled(On);
+  }
+}
+
+void TRWForm::SetCurrentData(TBasicElement* Element) {
+  TSingleSSForm::SetCurrentData(Element);
+  TRailWheelNew* W = Wheelset();
+  if (W == nullptr) return;
+  const bool Was = Loading;
+  Loading = true;
+  TSubsystem* H = Holder();
+  if (H != nullptr && W->GetName() != H->GetName()) {
+    W->SetName(H->GetName());
+    if (auto* O = ModelOf(H->Owner)) O->UpdateLists(true);
+  }
+  auto BodyAt = [W](int32_t I) {
+    return I < W->Bodies.Count() ? dynamic_cast<TBody*>(W->Bodies.Element(I)) : nullptr;
+  };
+  auto Show = [W](TVxEdit* E, const std::string& Text, const std::string& HintName) {
+    E->setText(Q(Text));
+    const double V = Text.empty() ? 0 : double(W->EvaluateText(Text));
+    E->setToolTip(Q((HintName.empty() ? std::string() : HintName + "=") + FormatGeneral(V, 6)));
+  };
+  TBody* First = BodyAt(0);
+  TBody* Second = W->WheelsetType != 0 ? BodyAt(1) : First;
+  const std::string Inertia = FormatText(LoadString(135), {""});
+  if (First != nullptr && First->BodyData) {
+    Show(edMass, First->BodyData->m, LoadString(776));
+    Show(edIX, First->BodyData->ixx, Inertia);
+    const auto& AM = First->BodyData->am;
+    Show(edAddedMass, AM ? (*AM)[2][2] : std::string(), "");
+  }
+  if (Second != nullptr && Second->BodyData) Show(edIy, Second->BodyData->iyy, Inertia);
+  if (W->WheelsetType == 0 || W->WheelsetType == 1)
+    rgWType[size_t(W->WheelsetType)]->setChecked(true);
+  edWRadius->setText(Q(FormatGeneral(W->GetWheelRadius(), 6)));
+  edWBase->setText(Q(FormatGeneral(W->GetHalfBase(), 6)));
+  edAxleLength->setText(Q(FormatGeneral(W->GetAxleLength(), 6)));
+  if (W->GraphicKind == 0 || W->GraphicKind == 1) rgGO[size_t(W->GraphicKind)]->setChecked(true);
+  chkGear->setChecked(W->HasItem4());
+  chkDoubleGear->setChecked(W->HasItems4and5());
+  edGearRadius->setText(Q(FormatGeneral(W->PartRadius, 6)));
+  edGearPosition->setText(Q(FormatGeneral(W->PartPosition, 6)));
+  EnableGear();
+  Loading = Was;
+}
+
+void TRWForm::edNumericExprExit(QObject* Sender) {
+  auto* E = dynamic_cast<QLineEdit*>(Sender);
+  TRailWheelNew* W = Wheelset();
+  if (E == nullptr || W == nullptr || Loading) return;
+  const std::string T = E->text().toStdString();
+  if (T == EnterText) return;
+  int32_t Err = 0;
+  const double V = ReadFloat(TrimText(T), Err);
+  if (Err != 0) {
+    ShowMessageBox(FormatText(LoadString(286), {T}), mtError, TMsgDlgButtons{mbOK});
+    RejectEdit(E);
+    return;
+  }
+  EnterText = T;
+  bool Changed = false;
+  switch (E->property("Tag").toInt()) {
+    case 1:
+      Changed = V != W->WheelRadius;
+      if (Changed) W->SetWheelRadius(V);
+      break;
+    case 2:
+      Changed = V != W->HalfBase;
+      if (Changed) W->SetHalfBase(V);
+      break;
+    case 3:
+      Changed = V != W->GetAxleLength();
+      if (Changed) W->SetPictureWidth(V);
+      break;
+    case 4:
+      Changed = V != W->PartRadius;
+      if (Changed) W->SetPartRadius(V);
+      break;
+    case 5:
+      Changed = V != W->PartPosition;
+      if (Changed) W->UpdatePictureParts(V);
+      break;
+    default:
+      break;
+  }
+  if (Changed) SetModified(true);
+}
+
+void TRWForm::chkGearClick() {
+  TRailWheelNew* W = Wheelset();
+  if (W == nullptr || Loading || chkGear->isChecked() == W->HasItem4()) return;
+  W->ShowPictureParts(chkGear->isChecked());
+  EnableGear();
+  SetModified(true);
+}
+
+void TRWForm::chkDoubleGearClick() {
+  TRailWheelNew* W = Wheelset();
+  if (W == nullptr || Loading || chkDoubleGear->isChecked() == W->HasItems4and5()) return;
+  W->UpdatePicture(chkDoubleGear->isChecked());
+  SetModified(true);
+}
+
+void TRWForm::rgGOClick() {
+  TRailWheelNew* W = Wheelset();
+  if (W == nullptr || Loading) return;
+  const int32_t Kind = rgGO[1]->isChecked() ? 1 : 0;
+  if (Kind == W->GraphicKind) return;
+  W->SetGraphicKind(Kind);
+  SetModified(true);
+}
+
+void TRWForm::rgWTypeClick() {
+  TRailWheelNew* W = Wheelset();
+  if (W == nullptr || Loading) return;
+  const int32_t Type = rgWType[1]->isChecked() ? 1 : 0;
+  if (Type == W->WheelsetType) return;
+  W->WheelsetType = Type;
+  SetModified(true);
 }

@@ -1,7 +1,8 @@
 // The sub-model page of a model window: the list of the model's sub-models
 // with the kind of each (included, external, wheelset, suspension) and the
 // detail form of the kind; the form of an included or external sub-model
-// (identifier, scene, placement, conversion of an external one).
+// (identifier, scene, placement, conversion of an external one) and the
+// form of a wheelset.
 #pragma once
 
 #include <array>
@@ -17,8 +18,10 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class TMBSSubsystem;
+class TRailWheelNew;
 class TSubsystem;
 
 // What the sub-model forms need of VxInput's main window: the model-folder
@@ -101,4 +104,30 @@ class TSingleSSForm : public TDataForm {
   // The placement of the sub-model follows its texts; the owner model is
   // brought up to date.
   void RefreshOwner();
+};
+
+class TRWForm : public TSingleSSForm {
+ public:
+  explicit TRWForm(QWidget* Owner);
+
+  QWidget* tsWheelset = nullptr;
+  TVxEdit *edMass = nullptr, *edIX = nullptr, *edIy = nullptr, *edAddedMass = nullptr;
+  QLineEdit *edWRadius = nullptr, *edWBase = nullptr, *edAxleLength = nullptr;
+  QLineEdit *edGearRadius = nullptr, *edGearPosition = nullptr;
+  QCheckBox *chkGear = nullptr, *chkDoubleGear = nullptr;
+  // The picture kind (0 simple, 1 complex) and the hidden model type
+  // (0 simplified, 1 full).
+  std::array<QRadioButton*, 2> rgGO{};
+  std::array<QRadioButton*, 2> rgWType{};
+
+  TRailWheelNew* Wheelset() const;
+  void SetCurrentData(TBasicElement* Element) override;
+  void edNumericExprExit(QObject* Sender) override;
+  void chkGearClick();
+  void chkDoubleGearClick();
+  void rgGOClick();
+  void rgWTypeClick();
+
+ private:
+  void EnableGear();
 };

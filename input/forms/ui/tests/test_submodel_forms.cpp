@@ -31,6 +31,7 @@
 #include "model/ModelServices.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
+#include "model/Wheelsets.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
 
@@ -50,6 +51,14 @@ class SubsystemFormTest : public TRegistryTestFixture {
     fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "with_subsystem" / "input.dat",
                   Folder / "input.dat");
     Open();
+    ASSERT_EQ(Model->Subsystems.Count(), 2);
+  }
+  // The page over a fresh copy of another example.
+  void OpenExample(const std::string& Example) {
+    Close();
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat",
+                  Folder / "input.dat", fs::copy_options::overwrite_existing);
+    Open();
   }
   void Open() {
     Model = std::make_unique<TVXSimpleObject>(nullptr);
@@ -62,7 +71,6 @@ class SubsystemFormTest : public TRegistryTestFixture {
     ModelWindows.push_back(Window);
     Page = new TSubsystemsForm(Window);
     Page->SetElementList(&Model->Subsystems);
-    ASSERT_EQ(Model->Subsystems.Count(), 2);
     Page->SetCurrentData(Holder(0));
     ASSERT_TRUE(Model->SaveModel());
     Saved = ReadText(Folder / "input.dat");
@@ -392,4 +400,55 @@ TEST_F(SubsystemFormTest, InformationTreeListsEveryBodyAndCoordinate) {
   Info.reset();
   delete Window;
   Window = nullptr;
+}
+
+// The wheelset of all_families: its values written into the header line of
+// its block, and the inertia shown from the body the model type names.
+TEST_F(SubsystemFormTest, WheelsetValuesChangeTheirKeysAndInertiaFollowsTheModelType) {
+  OpenExample("all_families");
+  auto* F = dynamic_cast<TRWForm*>(Page->DetailForm);
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->edWRadius->text().toStdString(), "0.45");
+  EXPECT_EQ(F->edWBase->text().toStdString(), "0.75");
+  EXPECT_TRUE(F->rgWType[1]->isChecked());
+  auto Enter = [F](QLineEdit* E, const std::string& Text) {
+    F->edExprEnter(E);
+    E->setText(QString::fromStdString(Text));
+    F->edNumericExprExit(E);
+  };
+  Enter(F->edWRadius, "0.5");
+  Enter(F->edWBase, "0.8");
+  // Not a number: message 286, nothing stored.
+  Enter(F->edWBase, "0.8x");
+  const auto Shown = MessageTexts();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0], FormatText(LoadString(286), {"0.8x"}));
+  F->rgWType[0]->setChecked(true);
+  F->rgWTypeClick();
+  EXPECT_TRUE(F->Modified);
+  EXPECT_EQ(SaveAndDiff(),
+            (std::vector<std::string>{"  with subs1; name=\"wheelset\"; type=rwheel;  wtype=5dof; "
+                                      "go=;semibase=0.8; radius=0.5; \r"}));
+
+  // iyy of the first body for model type 0, of the second for type 1.
+  auto* W = dynamic_cast<TRailWheelNew*>(Holder(0)->Object.get());
+  ASSERT_NE(W, nullptr);
+  auto* Axle = dynamic_cast<TBody*>(W->Bodies.Element(0));
+  ASSERT_NE(Axle, nullptr);
+  ASSERT_NE(Axle->BodyData, nullptr);
+  Axle->BodyData->iyy = "3";
+  Axle->BodyData->m = "1200";
+  auto* Rotor = new TBody(W);
+  Rotor->SetName("rotor");
+  Rotor->SetKind(3);
+  Rotor->BodyData->iyy = "7";
+  W->Bodies.Add(Rotor);
+  W->WheelsetType = 0;
+  Page->ReloadDetail();
+  EXPECT_EQ(F->edIy->text().toStdString(), "3");
+  EXPECT_EQ(F->edMass->text().toStdString(), "1200");
+  EXPECT_EQ(F->edMass->toolTip().toStdString(), LoadString(776) + "=1200");
+  W->WheelsetType = 1;
+  Page->ReloadDetail();
+  EXPECT_EQ(F->edIy->text().toStdString(), "7");
 }
