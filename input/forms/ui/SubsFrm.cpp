@@ -23,6 +23,7 @@
 #include "foundation/NumUtils.h"
 #include "foundation/Translator.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/SuspFrm.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/model_ext/ModelNames.h"
@@ -168,12 +169,13 @@ void TSubsystemsForm::ShowType(int32_t Kind) {
       DetailForm->FormClose();
       DetailForm = nullptr;
     }
-    // Included and external sub-models have the sub-model form, a wheelset
-    // its own; the suspension form is not built yet.
+    // The detail form of each kind.
     if (Kind == SubsystemKind::Included || Kind == SubsystemKind::External)
       DetailForm = new TSingleSSForm(this);
     else if (Kind == SubsystemKind::Wheelset)
       DetailForm = new TRWForm(this);
+    else if (Kind == SubsystemKind::Suspension)
+      DetailForm = new TSuspensionCustomForm(this);
     if (DetailForm != nullptr) {
       DetailForm->ParentForm = this;
       PanelForData->layout()->addWidget(DetailForm->PanelData);

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -24,8 +26,10 @@
 #include "input/forms/ui/CoordInfoFrm.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/SubsFrm.h"
+#include "input/forms/ui/SuspFrm.h"
 #include "input/forms/ui/tests/FormRoundTrip.h"
 #include "input/model_ext/ModelWindows.h"
+#include "input/model_ext/VehicleSuspension.h"
 #include "model/Body.h"
 #include "model/Joints.h"
 #include "model/ModelServices.h"
@@ -451,4 +455,124 @@ TEST_F(SubsystemFormTest, WheelsetValuesChangeTheirKeysAndInertiaFollowsTheModel
   W->WheelsetType = 1;
   Page->ReloadDetail();
   EXPECT_EQ(F->edIy->text().toStdString(), "7");
+}
+
+// A suspension added on the page of with_subsystem, its design loaded from
+// the installation's templates.
+class SuspensionFormTest : public SubsystemFormTest {
+ protected:
+  void SetUp() override {
+    OldClass = SubsystemClass[SubsystemKind::Suspension];
+    OldHooks = SubsystemKindHooks[SubsystemKind::Suspension];
+    OldRoot = InstallRoot;
+    OldKind = ProgramKind;
+    ProgramKind = 1;
+    InstallVehicleSuspension();
+    SubsystemFormTest::SetUp();
+    InstallRoot = (fs::path(VX_SOURCE_ROOT) / "install").string();
+    Page->btnAddClick();
+    ChooseType(SubsystemKind::Suspension);
+    Form = dynamic_cast<TSuspensionCustomForm*>(Page->DetailForm);
+    ASSERT_NE(Form, nullptr);
+    Form->cbSuspensionType->setCurrentIndex(0);
+    Form->cbSuspensionTypeClick();
+    ASSERT_NE(Form->GeometryForm, nullptr);
+    TakeSilentMessages();
+  }
+  void TearDown() override {
+    SubsystemFormTest::TearDown();
+    SubsystemClass[SubsystemKind::Suspension] = OldClass;
+    SubsystemKindHooks[SubsystemKind::Suspension] = OldHooks;
+    InstallRoot = OldRoot;
+    ProgramKind = OldKind;
+  }
+  TVehicleSuspension* Suspension() const { return Form->Suspension(); }
+  TSuspensionCustomForm* Form = nullptr;
+  TSubsystemMaker OldClass;
+  TSubsystemKindHooks OldHooks;
+  std::string OldRoot;
+  uint8_t OldKind = 0;
+};
+
+TEST_F(SuspensionFormTest, PictureShapesFocusTheirRowAndTheTypeReplacesThePicture) {
+  ASSERT_NE(Suspension(), nullptr);
+  auto* DblWB = dynamic_cast<TDblWBGeometryForm*>(Form->GeometryForm);
+  ASSERT_NE(DblWB, nullptr);
+  EXPECT_EQ(DblWB->Edits.size(), 12u);
+  EXPECT_EQ(DblWB->sgSGeometry->rowCount(), 10);
+  EXPECT_EQ(DblWB->sgSGeometry->item(7, 0)->text().toStdString(), "B");
+  // The spring's upper end: the eighth point row, first coordinate.
+  QWidget* SB = DblWB->Shape(7);
+  ASSERT_NE(SB, nullptr);
+  EXPECT_EQ(SB->objectName().toStdString(), "sB");
+  DblWB->sDMouseDown(SB);
+  EXPECT_EQ(DblWB->sgSGeometry->currentRow(), 7);
+  EXPECT_EQ(DblWB->sgSGeometry->currentColumn(), 1);
+  EXPECT_EQ(Form->PageControl1->currentWidget(), Form->tsGeometry);
+
+  // Live axle: another picture with 8 attachment edits.
+  Form->cbSuspensionType->setCurrentIndex(1);
+  Form->cbSuspensionTypeClick();
+  QApplication::processEvents();
+  auto* Axle = dynamic_cast<TAxle4LinkGeometryForm*>(Form->GeometryForm);
+  ASSERT_NE(Axle, nullptr);
+  EXPECT_EQ(Axle->Edits.size(), 8u);
+  EXPECT_EQ(Axle->PanelForBodies->parentWidget(), Form->tsBodies);
+  EXPECT_EQ(Form->tsBodies->layout()->count(), 1);
+  EXPECT_EQ(Suspension()->SuspType, SuspensionType::LiveAxle4Link);
+  EXPECT_TRUE(Form->Modified);
+}
+
+TEST_F(SuspensionFormTest, GeometryTireAndAttachmentEditsReachTheFile) {
+  ASSERT_TRUE(Model->SaveModel());
+  Saved = ReadText(Folder / "input.dat");
+  QTableWidget* G = Form->GeometryForm->sgSGeometry;
+  // A geometry cell, applied after the grid's check.
+  G->setCurrentCell(7, 3);
+  G->item(7, 3)->setText("0.4");
+  ASSERT_TRUE(Form->GeometryForm->ConstStringGridVerifyCell(G));
+  EXPECT_EQ(Suspension()->Geometry->GetCoordinate(7, 3), "0.4");
+  EXPECT_TRUE(Form->Modified);
+  // Exactly the point's entry of the geometry list and the identifier it feeds.
+  ASSERT_TRUE(Model->SaveModel());
+  const auto Old = Lines(Saved), New = Lines(ReadText(Folder / "input.dat"));
+  ASSERT_EQ(Old.size(), New.size());
+  std::vector<std::string> Changed;
+  for (size_t i = 0; i < New.size(); ++i)
+    if (Old[i] != New[i]) Changed.push_back(New[i]);
+  EXPECT_EQ(Changed, (std::vector<std::string>{"      0,0.45,0.4,\r",
+                                               "    cnst=(blz, 0.4, \"geometry\");\r"}));
+
+  // A tire value: a number is taken, anything else is refused with 286.
+  Form->sgGeometry->setCurrentCell(0, 1);
+  Form->sgGeometry->item(0, 1)->setText("0.35");
+  Form->sgGeometryKeyDown(Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(Suspension()->TireParam(0), 0.35);
+  Form->sgGeometry->item(0, 1)->setText("abc");
+  Form->sgGeometryKeyDown(Qt::Key_Return);
+  const auto Shown = MessageTexts();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0], FormatText(LoadString(286), {"abc"}));
+  EXPECT_DOUBLE_EQ(Suspension()->TireParam(0), 0.35);
+  EXPECT_EQ(Form->sgGeometry->item(0, 1)->text().toStdString(), "0.35");
+
+  // An attachment chosen from the picker.
+  TComboEdit* First = Form->GeometryForm->Edits[0];
+  Form->ceBodyButtonClick(First);
+  TBody* Frame = Model->FindBody("frame");
+  ASSERT_NE(Frame, nullptr);
+  Form->BodyChosen(Frame);
+  EXPECT_EQ(Suspension()->GetAttachedBody(1), Frame);
+  EXPECT_EQ(First->Text(), "frame");
+
+  // The geometry and the tire value read back.
+  ASSERT_TRUE(Model->SaveModel());
+  Close();
+  Open();
+  auto* H = Holder(2);
+  ASSERT_NE(H, nullptr);
+  auto* S = dynamic_cast<TVehicleSuspension*>(H->Object.get());
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(S->Geometry->GetCoordinate(7, 3), "0.4");
+  EXPECT_DOUBLE_EQ(S->TireParam(0), 0.35);
 }
