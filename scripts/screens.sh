@@ -120,6 +120,8 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # contact page with the floor's points grid and close contact and a
 # sphere-plane contact (vxinput_contact_*.png); the coordinate
 # transformation tool (vxinput_coord_transf.png).
+# The sub-model page with a double-wishbone suspension: its general data,
+# its geometry picture and its attachments (vxinput_suspension_*.png).
 # Every picture written.
 ls "$OUT"/*.png
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \

@@ -576,3 +576,23 @@ TEST_F(SuspensionFormTest, GeometryTireAndAttachmentEditsReachTheFile) {
   EXPECT_EQ(S->Geometry->GetCoordinate(7, 3), "0.4");
   EXPECT_DOUBLE_EQ(S->TireParam(0), 0.35);
 }
+
+// Pictures for review: the double-wishbone suspension on the sub-model page,
+// its geometry page with the picture and its attachments.
+TEST_F(SuspensionFormTest, SuspensionPageRendersForTheScreenshots) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
+  fs::create_directories(Out);
+  Page->setWindowFlag(Qt::Window, true);
+  Page->resize(480, 720);
+  Page->show();
+  const std::pair<QWidget*, const char*> Shots[] = {
+      {Form->TabSheet1, "vxinput_suspension_general.png"},
+      {Form->tsGeometry, "vxinput_suspension_geometry.png"},
+      {Form->tsBodies, "vxinput_suspension_bodies.png"}};
+  for (const auto& [Tab, Name] : Shots) {
+    Form->PageControl1->setCurrentWidget(Tab);
+    QApplication::processEvents();
+    ASSERT_TRUE(Page->grab().save(QString::fromStdString((Out / Name).string())));
+  }
+}
