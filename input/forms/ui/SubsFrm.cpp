@@ -293,10 +293,16 @@ void TSubsystemsForm::edNameExit() {
   if (TSubsystem* H = Holder(); H != nullptr && H->Object) H->Object->SetName(H->GetName());
 }
 
+void TSubsystemsForm::RefreshIdentifierPane() {
+  if (ModelWindow != nullptr && SubsystemFormHooks.RefreshIdentifiers)
+    SubsystemFormHooks.RefreshIdentifiers(ModelWindow);
+}
+
 void TSubsystemsForm::btnAddClick() {
   TDataListForm::btnAddClick();
   Label1->setVisible(Holder() != nullptr);
   cbSSType->setVisible(Holder() != nullptr);
+  RefreshIdentifierPane();
 }
 
 void TSubsystemsForm::btnDeleteClick() {
@@ -310,6 +316,7 @@ void TSubsystemsForm::btnDeleteClick() {
     Label1->hide();
     cbSSType->hide();
   }
+  RefreshIdentifierPane();
 }
 
 void TSubsystemsForm::btnCopyClick() {
@@ -320,6 +327,7 @@ void TSubsystemsForm::btnCopyClick() {
   M->UpdatePlacement();
   M->UpdateJointTransforms(nullptr);
   if (ModelWindow != nullptr) ModelWindow->RepaintModelView();
+  RefreshIdentifierPane();
 }
 
 void TSubsystemsForm::ReloadDetail() {

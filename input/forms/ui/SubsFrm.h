@@ -25,11 +25,13 @@ class TRailWheelNew;
 class TSubsystem;
 
 // What the sub-model forms need of VxInput's main window: the model-folder
-// chooser (true with the chosen folder) and opening a sub-model in a model
-// window of its own. Installed by the model window.
+// chooser (true with the chosen folder), opening a sub-model in a model
+// window of its own, and refreshing the identifier pane of a model window.
+// Installed by the model window.
 struct TSubsystemFormHooks {
   std::function<bool(std::string& Folder)> ChooseModelFolder;
   std::function<void(TBasicElement* Holder)> OpenSeparate;
+  std::function<void(TWizardForm* Window)> RefreshIdentifiers;
 };
 extern TSubsystemFormHooks SubsystemFormHooks;
 
@@ -67,6 +69,7 @@ class TSubsystemsForm : public TDataListForm {
   // cbSSType shows the holder's kind again.
   void RestoreTypeBox();
   void UpdateOwner();
+  void RefreshIdentifierPane();
 };
 
 class TSingleSSForm : public TDataForm {

@@ -112,6 +112,9 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
     SubsystemFormHooks.OpenSeparate = [](TBasicElement* Holder) {
       if (MainForm != nullptr) MainForm->OpenSubsystemWindow(Holder);
     };
+    SubsystemFormHooks.RefreshIdentifiers = [](TWizardForm* Window) {
+      if (auto* V = dynamic_cast<TVXWizardForm*>(Window)) V->RefreshIdentifiers();
+    };
     return new TSubsystemsForm(W);
   };
   PageFormClasses[2] = [](TWizardForm* W) { return MakeListPage(W, "GO", nullptr); };

@@ -37,6 +37,7 @@
 #include "input/forms/ui/J1dofFrm.h"
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
+#include "input/forms/ui/SubsFrm.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/shell/ui/SvAsDlg.h"
@@ -779,6 +780,31 @@ TEST_F(TModelWindowTest, ARefusedExpressionKeepsTheFocusAndLeavesTheModel) {
 }  // namespace
 
 namespace {
+
+// The sub-model page refreshes the identifier pane: without sub-models it
+// offers no identifiers of sub-models, after adding one it does again.
+TEST_F(TModelWindowTest, SubModelPageRefreshesTheIdentifierPane) {
+  TVXSimpleObject* M = Open(Example("with_subsystem"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  ElementPickerHook = [](const TPickerList&, const std::string&,
+                         const std::function<void(TObject*)>&) {};
+  W->RefreshIdentifiers();
+  ASSERT_TRUE(W->IdentifierPane->OnAddFromSubsystem);
+  W->ShowKindPage(1);
+  auto* Page = dynamic_cast<TSubsystemsForm*>(W->PageForm());
+  ASSERT_NE(Page, nullptr);
+  SetSilentAnswer(mrYes);
+  Page->btnDeleteClick();
+  EXPECT_TRUE(W->IdentifierPane->OnAddFromSubsystem);
+  Page->btnDeleteClick();
+  EXPECT_EQ(M->Subsystems.Count(), 0);
+  EXPECT_FALSE(W->IdentifierPane->OnAddFromSubsystem);
+  Page->btnAddClick();
+  EXPECT_EQ(M->Subsystems.Count(), 1);
+  EXPECT_TRUE(W->IdentifierPane->OnAddFromSubsystem);
+  ElementPickerHook = nullptr;
+}
 
 TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
   TVXSimpleObject* M = Open(Example("with_subsystem"));
