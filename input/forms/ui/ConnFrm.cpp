@@ -89,6 +89,8 @@ TConnectionForm::TConnectionForm(QWidget* Owner) : TDataForm(Owner) {
 }
 
 TConnectionForm::~TConnectionForm() {
+  // An open picker shows the candidate list: it goes first.
+  delete Picker;
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
   FreeElemList(CandidatePoints);
 }
@@ -270,8 +272,8 @@ void TConnectionForm::PointChosen(TObject* Chosen) {
   auto* P = dynamic_cast<TVX3DPoint*>(static_cast<TBasicElement*>(Chosen));
   if (P == nullptr) return;
   PickerOpen = false;
+  // The picker closes itself after its answer.
   AssignPoint(P);
-  if (Picker != nullptr) Picker->close();
 }
 
 void TConnectionForm::PickerClosed() {
@@ -309,6 +311,9 @@ bool TConnectionForm::eventFilter(QObject* Watched, QEvent* Event) {
 void TConnectionForm::FormClose() {
   if (ModelWindow != nullptr) ModelWindow->SetViewSelection(nullptr);
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
+  delete Picker;
+  Picker = nullptr;
+  PickerOpen = false;
   FreeElemList(CandidatePoints);
   Listed.clear();
   TDataForm::FormClose();

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QListWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <filesystem>
 #include <memory>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "input/forms/ui/ConnFrm.h"
@@ -239,4 +242,24 @@ TEST_F(ConnectionFormTest, TickingAnUnconnectedItemIsUndone) {
   EXPECT_EQ(Model->Connections.Count(), 0);
   EXPECT_FALSE(Page->Modified);
   EXPECT_TRUE(SaveAndDiff().empty());
+}
+
+// The picker offers the frame's points; picking one connects the selected
+// element and closes the picker.
+TEST_F(ConnectionFormTest, APointChosenInThePickerIsAssigned) {
+  Select("spring");
+  Page->itAssignPointClick();
+  ASSERT_NE(Page->Picker, nullptr);
+  EXPECT_TRUE(Page->PickerOpen);
+  QTreeWidgetItem* Node = nullptr;
+  for (QTreeWidgetItemIterator It(Page->Picker->TreeView1); *It != nullptr; ++It)
+    if (TElemListFrm::NodeData(*It) == static_cast<TObject*>(FramePoint(0))) Node = *It;
+  ASSERT_NE(Node, nullptr);
+  // Moving to the node picks it.
+  Page->Picker->TreeView1->setCurrentItem(Node);
+  QApplication::processEvents();
+  EXPECT_FALSE(Page->PickerOpen);
+  EXPECT_EQ(Page->Picker, nullptr);
+  ASSERT_EQ(Model->Connections.Count(), 1);
+  EXPECT_TRUE(Ticked("spring"));
 }
