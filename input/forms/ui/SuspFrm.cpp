@@ -289,6 +289,8 @@ TSuspensionCustomForm::TSuspensionCustomForm(QWidget* Owner) : TSubsCustomForm(O
 }
 
 TSuspensionCustomForm::~TSuspensionCustomForm() {
+  // The picker shows the candidate list: it goes first.
+  delete Picker;
   delete GeometryForm;
   FreeElemList(CandidateBodies);
 }
