@@ -121,6 +121,14 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # coordinate transformation tool (vxinput_coord_transf.png); the bipolar
 # force page with its linear law, the linear, generalized and spring pages
 # and a gear (vxinput_force_*.png).
+# (vxinput_joint_*.png).
+# contact page with the floor's points grid and close contact and a
+# sphere-plane contact (vxinput_contact_*.png); the coordinate
+# transformation tool (vxinput_coord_transf.png).
+# The sub-model page with a double-wishbone suspension: its general data,
+# its geometry picture and its attachments (vxinput_suspension_*.png).
+# Every picture written.
+ls "$OUT"/*.png
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_forms_ui_tests" --gtest_filter='*RendersForTheScreenshots*' >/dev/null
 # The railway windows: the configuration form on each page with the coned
