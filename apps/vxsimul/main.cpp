@@ -32,6 +32,7 @@
 #include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "optimisation/project/OptimumCalculation.h"
+#include "optimisation/project/ui/OptMainForm.h"
 #include "railway/RailwayRun.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
@@ -182,6 +183,8 @@ int main(int argc, char** argv) {
   // The multi-variant project window opens from the project commands and
   // takes the calculation server's messages.
   InstallMultiVariantWindows();
+  // The optimisation window opens from the optimisation commands.
+  InstallOptimisationWindows();
   InstallTextEditor();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The registered graph windows of variables append their points after
