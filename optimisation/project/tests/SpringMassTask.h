@@ -16,6 +16,7 @@
 #include "multivariant/FinishConditions.h"
 #include "optimisation/hierarchy/Hierarchy.h"
 #include "optimisation/project/OptimumCalculation.h"
+#include "optimisation/project/PreliminaryAnalysis.h"
 #include "optimisation/project/TaskRun.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/tests/BindingTestSupport.h"
@@ -109,6 +110,23 @@ class SpringMassTask : public RunBindingTest {
     P.FinishConditions.Items(0).Value = 5;
     std::string Why;
     ASSERT_TRUE(P.CheckCriterion(Why)) << Why;
+    ASSERT_TRUE(P.SaveProject());
+  }
+
+  // A saved preliminary-analysis project in Folder (its task "task" made
+  // from the model with the identifier mass) over k in [150, 250] and mass
+  // in [1, 2]; the criterion the oscillation's frequency over 5 s runs.
+  static void MakePreliminaryProject(const std::filesystem::path& Folder) {
+    TPreliminaryAnalysisProject P;
+    P.SetProjectFolder(Folder);
+    P.TaskName = "task";
+    ASSERT_TRUE(OpenTaskModel(P.TaskFolder()));
+    ASSERT_TRUE(ReadTaskFiles(P.TaskFolder(), P.TaskName));
+    ASSERT_TRUE(P.Variables.LoadFromFile(P.TaskFile(".var").string()));
+    P.Parameters.ReadParameterText("['k', 150, 250]");
+    P.Parameters.ReadParameterText("['mass', 1, 2]");
+    OneCriterion(P.Hierarchy, P.Variables, "CrossingFreq", false);
+    P.FinishConditions.Items(0).Value = 5;
     ASSERT_TRUE(P.SaveProject());
   }
 
