@@ -44,6 +44,7 @@
 #include "optimisation/project/OptimumCalculation.h"
 #include "optimisation/project/TaskRun.h"
 #include "optimisation/project/ui/OptParameterForms.h"
+#include "optimisation/project/ui/TaskPages.h"
 #include "platform/Messages.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
@@ -310,20 +311,8 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
   tsGnInitial = new QWidget;
   auto* IN = new QVBoxLayout(tsGnInitial);
-  InitialGrid = new QTreeWidget(tsGnInitial);
-  InitialGrid->setRootIsDecorated(false);
-  InitialGrid->setHeaderLabels({"Координата", "Значение", "Скорость"});
+  InitialGrid = NewInitialGrid(tsGnInitial, &FUpdating);
   IN->addWidget(InitialGrid);
-  connect(InitialGrid, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* I, int Col) {
-    if (FUpdating || Col == 0) return;
-    const QPoint At = I->data(0, Qt::UserRole).toPoint();
-    const TSubsystemStates S = OpenModelStates();
-    bool Ok = false;
-    const double X = I->text(Col).trimmed().replace(',', '.').toDouble(&Ok);
-    if (!Ok || At.x() < 0 || size_t(At.x()) >= S.size() || At.y() >= S[size_t(At.x())].StateLength)
-      return;
-    (Col == 1 ? S[size_t(At.x())].Q : S[size_t(At.x())].V)[At.y()] = X;
-  });
   pcTaskParameters->addTab(tsGnInitial, "Начальные условия");
   tsGnFinishConditions = new QWidget;
   new QVBoxLayout(tsGnFinishConditions);
@@ -497,20 +486,7 @@ void TFormOptMain::FillIdentifiers() {
   ModelIdentifiersChanged();
 }
 
-void TFormOptMain::FillInitialConditions() {
-  FUpdating = true;
-  InitialGrid->clear();
-  const TSubsystemStates S = CurrentModel() ? OpenModelStates() : TSubsystemStates();
-  for (size_t k = 0; k < S.size(); ++k)
-    for (int32_t q = 0; q < S[k].CoordCount; ++q) {
-      auto* I = new QTreeWidgetItem(
-          InitialGrid, {QString("q%1.%2").arg(k + 1).arg(q + 1),
-                        QString::number(S[k].Q[q], 'g', 15), QString::number(S[k].V[q], 'g', 15)});
-      I->setData(0, Qt::UserRole, QPoint(int(k), q));
-      I->setFlags(I->flags() | Qt::ItemIsEditable);
-    }
-  FUpdating = false;
-}
+void TFormOptMain::FillInitialConditions() { FillInitialGrid(InitialGrid, FUpdating); }
 
 void TFormOptMain::FillControls() {
   if (!Project) return;
@@ -684,24 +660,11 @@ void TFormOptMain::ListViewParametersKeyDown(int Key) {
 }
 
 void TFormOptMain::ceSubsystemButtonClick() {
-  if (!CurrentModel()) return;
-  QMenu Popup(this);
-  for (int32_t i = 1; i <= SubsystemCount && size_t(i) < SimSubsystems.size(); ++i) {
-    TVXSimpleObject* M = SimSubsystems[size_t(i)] ? SimSubsystems[size_t(i)]->ModelObject : nullptr;
-    if (!M) continue;
-    std::string Path;
-    if (M == CurrentModel())
-      Path = M->GetName();
-    else
-      CurrentModel()->GetFullName(M, true, Path);
-    connect(Popup.addAction(Q(Path)), &QAction::triggered, this, [this, i, Path] {
-      ceSubsystem->setText(Q(Path));
-      ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + Path));
-      SelectSubsystem(i);
-    });
-  }
-  Popup.setMinimumWidth(ceSubsystem->width());
-  Popup.exec(ceSubsystem->mapToGlobal(QPoint(-2, ceSubsystem->height() - 2)));
+  PopupSubsystems(ceSubsystem, [this](int32_t I, const std::string& Path) {
+    ceSubsystem->setText(Q(Path));
+    ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + Path));
+    SelectSubsystem(I);
+  });
 }
 
 void TFormOptMain::btnParReadClick() {
