@@ -22,6 +22,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "modellib/CommonData.h"
 #include "multivariant/ui/ProjectPickers.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "optimisation/project/tests/SpringMassTask.h"
@@ -273,6 +274,20 @@ TEST_F(OptMainForm, PowellFindsTheStiffnessAndStopStops) {
   EXPECT_NE(Memo(*W).find(LoadString(20327)), std::string::npos);
   EXPECT_FALSE(Boxed(Boxes(), 20321));
   EXPECT_TRUE(W->btnStart->isEnabled());
+
+  // The model library's stop request ends the search the same way.
+  InstallOptimumProjectStop();
+  Points = 0;
+  P.OnEvaluated = [&](const TOptDoubleArray&, double) {
+    if (++Points == 1)
+      reinterpret_cast<void (*)()>(CommonData.Slots[slotStopOptimizationService])();
+  };
+  W->miProtocolClearClick();
+  W->btnStartClick();
+  EXPECT_LE(Points, 2);
+  EXPECT_TRUE(W->Stopped);
+  EXPECT_NE(Memo(*W).find(LoadString(20327)), std::string::npos);
+  EXPECT_FALSE(Boxed(Boxes(), 20321));
 }
 
 TEST_F(OptMainForm, WindowsRenderForTheScreenshots) {
