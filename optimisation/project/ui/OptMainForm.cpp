@@ -41,6 +41,7 @@
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/TemplateForm.h"
+#include "optimisation/hierarchy/ui/newahp_StructureForm.h"
 #include "optimisation/project/OptimumCalculation.h"
 #include "optimisation/project/TaskRun.h"
 #include "optimisation/project/ui/OptParameterForms.h"
@@ -526,6 +527,7 @@ void TFormOptMain::ShowHierarchy() {
   if (!Project) return;
   Project->PrepareHierarchy();
   Project->Hierarchy.ShowStructure(tsAHP);
+  if (TNewFormStructure* E = HierarchyEditorOf(Project->Hierarchy)) E->SetExpertIndex(0);
 }
 
 void TFormOptMain::SelectSubsystem(int32_t I) {
