@@ -51,6 +51,7 @@
 #include "sim/binding/SimRun.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ParFile.h"
@@ -312,8 +313,8 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
   tsGnInitial = new QWidget;
   auto* IN = new QVBoxLayout(tsGnInitial);
-  InitialGrid = NewInitialGrid(tsGnInitial, &FUpdating);
-  IN->addWidget(InitialGrid);
+  InitialConditionsFrame = new TAutoCoordForm(tsGnInitial);
+  IN->addWidget(InitialConditionsFrame);
   pcTaskParameters->addTab(tsGnInitial, "Начальные условия");
   tsGnFinishConditions = new QWidget;
   new QVBoxLayout(tsGnFinishConditions);
@@ -441,6 +442,7 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
 
 TFormOptMain::~TFormOptMain() {
   ClearElementLists();
+  InitialConditionsFrame->SetSubsystem(nullptr);
   FinishEditor->ShowIn(nullptr);
   FinishEditor->SetConditions(nullptr);
   TemplateEditor->SetTemplate(nullptr);
@@ -487,7 +489,10 @@ void TFormOptMain::FillIdentifiers() {
   ModelIdentifiersChanged();
 }
 
-void TFormOptMain::FillInitialConditions() { FillInitialGrid(InitialGrid, FUpdating); }
+void TFormOptMain::FillInitialConditions() {
+  InitialConditionsFrame->SetSubsystem(CurrentModel());
+  InitialConditionsFrame->ShowCurrentValues();
+}
 
 void TFormOptMain::FillControls() {
   if (!Project) return;
@@ -563,13 +568,22 @@ int32_t TFormOptMain::MethodIndex() const { return std::max(0, MethodButtons->ch
 
 void TFormOptMain::EditModelButtonClick() {
   if (!Project) return;
+  // The model about to be opened replaces the one the frames show.
+  InitialConditionsFrame->SetSubsystem(nullptr);
+  IdentifierEditor->SetIdentifierList(nullptr);
   const std::string Folder = SelectModelForTask();
-  if (!Folder.empty()) ChangeTaskModel(Folder);
+  if (!Folder.empty() && ChangeTaskModel(Folder)) return;
+  // Nothing changed: the task's model is the open one again.
+  if (Project->HasTask()) {
+    TStrings Lines;
+    EnsureTaskModel(Project->TaskFolder(), Lines);
+  }
+  FillControls();
 }
 
-void TFormOptMain::ChangeTaskModel(const std::string& Folder) {
+bool TFormOptMain::ChangeTaskModel(const std::string& Folder) {
   const std::string Name = fs::path(Folder).filename().string();
-  if (Name.empty() || Name == Project->TaskName) return;
+  if (Name.empty() || Name == Project->TaskName) return false;
   const bool HadTask = Project->HasTask();
   const fs::path Old = Project->TaskFolder();
   const fs::path New = Project->ProjectFolder / Name;
@@ -585,7 +599,7 @@ void TFormOptMain::ChangeTaskModel(const std::string& Folder) {
   };
   if (!CopyModelToTask(Folder, New)) {
     Restore();
-    return;
+    return false;
   }
   const fs::path Fix = fs::path(Folder) / (Name + ".fix");
   if (fs::exists(Fix, Ec))
@@ -593,7 +607,7 @@ void TFormOptMain::ChangeTaskModel(const std::string& Folder) {
   if (!OpenTaskModel(New)) {
     Box(FormatText(LoadString(TextModelNotOpened), {Name}), mtError);
     Restore();
-    return;
+    return false;
   }
   ClearElementLists();
   Project->TaskName = Name;
@@ -607,6 +621,7 @@ void TFormOptMain::ChangeTaskModel(const std::string& Folder) {
   FillControls();
   ShowHierarchy();
   pcTaskParameters->show();
+  return true;
 }
 
 void TFormOptMain::btnGeneralSaveClick() {

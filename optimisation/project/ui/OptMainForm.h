@@ -30,6 +30,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TAutoCoordForm;
 class TElemListFrm;
 class TFormExternalConditionsTemplate;
 class TFormFinishCondition;
@@ -110,7 +111,7 @@ class TFormOptMain : public QWidget, public TProtocolMemo {
   QToolButton* btnParSave = nullptr;
   QLineEdit* ceSubsystem = nullptr;
   QToolButton* ceSubsystemButton = nullptr;
-  QTreeWidget* InitialGrid = nullptr;
+  TAutoCoordForm* InitialConditionsFrame = nullptr;
   TFormFinishCondition* FinishEditor = nullptr;
   QTreeWidget* VariablesView = nullptr;
   TLinSolverForm* LinSolver = nullptr;
@@ -153,8 +154,10 @@ class TFormOptMain : public QWidget, public TProtocolMemo {
   int32_t MethodIndex() const;
 
   void EditModelButtonClick();
-  // The task's model becomes the model of Folder (opened already).
-  void ChangeTaskModel(const std::string& Folder);
+  // The task becomes a copy of the model of Folder (opened already);
+  // false when nothing changed (the same model, or a copy or open that
+  // failed).
+  bool ChangeTaskModel(const std::string& Folder);
   void btnGeneralSaveClick();
   void btnAddParameterClick();
   // A pick of the identifier tree: its full name without the root's.

@@ -45,6 +45,7 @@
 #include "sim/binding/SimRun.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ParFile.h"
@@ -213,8 +214,8 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
   tsGnInitial = new QWidget;
   auto* IN = new QVBoxLayout(tsGnInitial);
-  InitialGrid = NewInitialGrid(tsGnInitial, &FUpdating);
-  IN->addWidget(InitialGrid);
+  InitialConditionsFrame = new TAutoCoordForm(tsGnInitial);
+  IN->addWidget(InitialConditionsFrame);
   pcTaskParameters->addTab(tsGnInitial, "Начальные условия");
   tsGnFinishConditions = new QWidget;
   new QVBoxLayout(tsGnFinishConditions);
@@ -358,6 +359,7 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
 
 TFormPreliminaryAnalysis::~TFormPreliminaryAnalysis() {
   ModelChanged();
+  InitialConditionsFrame->SetSubsystem(nullptr);
   FinishEditor->ShowIn(nullptr);
   FinishEditor->SetConditions(nullptr);
   IdentifierFrame->SetIdentifierList(nullptr);
@@ -402,7 +404,7 @@ void TFormPreliminaryAnalysis::SetLocked(bool On) {
   btnDeleteParameter->setEnabled(!On);
   IdentifierFrame->SetReadOnly(On);
   FinishEditor->SetReadOnly(On);
-  InitialGrid->setEnabled(!On);
+  InitialConditionsFrame->SetReadOnly(On);
   LinearSolverFrame->PanelData->setEnabled(!On);
   SolverFrame->PanelData->setEnabled(!On);
 }
@@ -454,7 +456,8 @@ void TFormPreliminaryAnalysis::ShowDescription() {
     SetIdentifierSubsystem(1);
     ModelIdentifiersChanged();
     pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsRailWayWheel), IsRailwayModel);
-    FillInitialGrid(InitialGrid, FUpdating);
+    InitialConditionsFrame->SetSubsystem(M);
+    InitialConditionsFrame->ShowCurrentValues();
     FinishEditor->SetConditions(&Project->FinishConditions);
     FinishEditor->ShowIn(tsGnFinishConditions);
     VariablesView->clear();
@@ -574,13 +577,22 @@ void TFormPreliminaryAnalysis::PageControlMainChange(int Index) {
 
 void TFormPreliminaryAnalysis::EditModelButtonClick() {
   if (!Project || Locked) return;
+  // The model about to be opened replaces the one the frames show.
+  InitialConditionsFrame->SetSubsystem(nullptr);
+  IdentifierFrame->SetIdentifierList(nullptr);
   const std::string Folder = SelectModelForTask();
-  if (!Folder.empty()) ChangeTaskModel(Folder);
+  if (!Folder.empty() && ChangeTaskModel(Folder)) return;
+  // Nothing changed: the task's model is the open one again.
+  if (Project->HasTask()) {
+    TStrings Lines;
+    EnsureTaskModel(Project->TaskFolder(), Lines);
+  }
+  ShowDescription();
 }
 
-void TFormPreliminaryAnalysis::ChangeTaskModel(const std::string& Folder) {
+bool TFormPreliminaryAnalysis::ChangeTaskModel(const std::string& Folder) {
   const std::string Name = fs::path(Folder).filename().string();
-  if (Name.empty() || Name == Project->TaskName) return;
+  if (Name.empty() || Name == Project->TaskName) return false;
   const bool HadTask = Project->HasTask();
   const fs::path Old = Project->TaskFolder();
   const fs::path New = Project->Folder / Name;
@@ -595,7 +607,7 @@ void TFormPreliminaryAnalysis::ChangeTaskModel(const std::string& Folder) {
   };
   if (!CopyModelToTask(Folder, New)) {
     Restore();
-    return;
+    return false;
   }
   for (const char* Ext : {".var", ".fix"}) {
     const fs::path F = fs::path(Folder) / (Name + Ext);
@@ -606,7 +618,7 @@ void TFormPreliminaryAnalysis::ChangeTaskModel(const std::string& Folder) {
     ShowMessageBox(FormatText(LoadString(TextModelNotOpened), {Name}), mtError,
                    TMsgDlgButtons{mbOK});
     Restore();
-    return;
+    return false;
   }
   ModelChanged();
   Project->TaskName = Name;
@@ -623,6 +635,7 @@ void TFormPreliminaryAnalysis::ChangeTaskModel(const std::string& Folder) {
   Project->Parameters.Clear();
   ListViewParameters->clear();
   ShowDescription();
+  return true;
 }
 
 void TFormPreliminaryAnalysis::AddParameter(const std::string& Name) {

@@ -25,6 +25,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TAutoCoordForm;
 class TElemListFrm;
 class TFormFinishCondition;
 class TIdentifierForm;
@@ -78,7 +79,7 @@ class TFormPreliminaryAnalysis : public QWidget, public TProtocolMemo {
   QToolButton* ceSubsystemButton = nullptr;
   QWidget* PanelForIdentifiers = nullptr;
   TIdentifierForm* IdentifierFrame = nullptr;
-  QTreeWidget* InitialGrid = nullptr;
+  TAutoCoordForm* InitialConditionsFrame = nullptr;
   TFormFinishCondition* FinishEditor = nullptr;
   QTreeWidget* VariablesView = nullptr;
   TLinSolverForm* LinearSolverFrame = nullptr;
@@ -125,7 +126,10 @@ class TFormPreliminaryAnalysis : public QWidget, public TProtocolMemo {
 
   void PageControlMainChange(int Index);
   void EditModelButtonClick();
-  void ChangeTaskModel(const std::string& Folder);
+  // The task becomes a copy of the model of Folder (opened already);
+  // false when nothing changed (the same model, or a copy or open that
+  // failed).
+  bool ChangeTaskModel(const std::string& Folder);
   // A pick of the identifier tree: the full name without the root's.
   void ParameterPicked(const std::string& Name);
   void btnAddParameterClick();

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <numbers>
@@ -31,6 +32,7 @@
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/ui/CoordFrm.h"
 
 namespace fs = std::filesystem;
 
@@ -104,7 +106,7 @@ TEST_F(OptMainForm, TheTaskModelIsChosenAndChanged) {
   EXPECT_FALSE(W->pcTaskParameters->isHidden());
   EXPECT_GT(W->ParameterTree->TreeView1->topLevelItemCount(), 0);
   EXPECT_EQ(W->ceSubsystem->text(), "springmass");
-  EXPECT_GT(W->InitialGrid->topLevelItemCount(), 0);
+  EXPECT_GT(W->InitialConditionsFrame->StringGrid1->rowCount(), 0);
 
   // Two parameters by the button, the third refused; from the tree it is
   // taken, and the start refuses then.
@@ -138,9 +140,12 @@ TEST_F(OptMainForm, TheTaskModelIsChosenAndChanged) {
   EXPECT_EQ(P.Parameters.Count(), 2);
   EXPECT_EQ(W->ListViewParameters->topLevelItemCount(), 2);
 
-  // The same model again changes nothing.
+  // The same model again changes nothing: the task's model is the open
+  // one again.
   W->EditModelButtonClick();
   EXPECT_EQ(P.Parameters.Count(), 2);
+  EXPECT_TRUE(TaskModelOpen(Folder / "springmass"));
+  EXPECT_GT(W->InitialConditionsFrame->StringGrid1->rowCount(), 0);
   // Another model: the parameters go, and so does the previous task.
   Chosen = Library(vMass).string();
   W->EditModelButtonClick();

@@ -24,6 +24,7 @@
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
+#include "sim/shell/ui/CoordFrm.h"
 
 namespace fs = std::filesystem;
 
@@ -165,6 +166,7 @@ TEST_F(PrelimForm, RunStopResumeLockReplayAndSurface) {
   EXPECT_FALSE(W->EditModel->isEnabled());
   EXPECT_FALSE(W->btnAddParameter->isEnabled());
   EXPECT_FALSE(W->btnDeleteParameter->isEnabled());
+  EXPECT_TRUE(W->InitialConditionsFrame->ReadOnly);
   W->PageControlMain->setCurrentWidget(W->tsGeneral);
   W->PageControlMain->setCurrentWidget(W->tsRun);
   EXPECT_FALSE(W->btnStart->isEnabled());
