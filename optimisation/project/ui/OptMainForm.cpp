@@ -871,7 +871,6 @@ bool NoWindowOpen() {
 }  // namespace
 
 void InstallOptimisationWindows() {
-  InstallOptimumProjectStop();
   SimulationCommandHooks.OptNew = [] {
     if (NoWindowOpen()) HostWindow(NewOptProjectWindow());
   };
