@@ -303,6 +303,17 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   IdentifierEditor->SetMode(1);
   IdentifierEditor->hide();
   IdentifierEditor->OnListChanged = [](TIdentifierList*) { ModelIdentifiersChanged(); };
+  // Edited values reach the libraries; "set everywhere" goes through the
+  // program's data module.
+  IdentifierEditor->OnIdentMessage = [](int32_t) {
+    if (dmSimulation)
+      dmSimulation->IdentifiersChanged();
+    else
+      ModelIdentifiersChanged();
+  };
+  IdentifierEditor->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
+    if (dmSimulation) dmSimulation->SetIdentifierEverywhere(Name, Value);
+  };
   ID->addWidget(IdentifierEditor->ParentPanel);
   pcTaskParameters->addTab(tsGnIdent, "Идентификаторы");
   connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });

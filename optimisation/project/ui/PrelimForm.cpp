@@ -204,6 +204,17 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   IdentifierFrame->SetMode(1);
   IdentifierFrame->hide();
   IdentifierFrame->OnListChanged = [](TIdentifierList*) { ModelIdentifiersChanged(); };
+  // Edited values reach the libraries; "set everywhere" goes through the
+  // program's data module.
+  IdentifierFrame->OnIdentMessage = [](int32_t) {
+    if (dmSimulation)
+      dmSimulation->IdentifiersChanged();
+    else
+      ModelIdentifiersChanged();
+  };
+  IdentifierFrame->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
+    if (dmSimulation) dmSimulation->SetIdentifierEverywhere(Name, Value);
+  };
   PI->addWidget(IdentifierFrame->ParentPanel);
   pcTaskParameters->addTab(tsGnIdent, "Идентификаторы");
   connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
