@@ -71,7 +71,11 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
   "$BUILD_DIR/tests/vx_multivariant_ui_tests" \
   --gtest_filter='*AnIdentifierIsPicked*:*WindowsRenderForTheScreenshots*:*FamilyPagesAndTableOfThePendulumRun*' >/dev/null
 # The parameter dialogs of the optimisation and response-surface projects
-# (opt_parameter.png, opt_preparameter.png).
+# (opt_parameter.png, opt_preparameter.png); the optimisation window's pages
+# with the spring-mass project after a Powell search (opt_main_*.png) and
+# its method dialog (opt_method_parameters*.png); the response-surface
+# window's pages (prelim_*.png), the surface text window and the export
+# style dialog (surface_*.png).
 ninja -C "$BUILD_DIR" vx_opt_project_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_opt_project_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null

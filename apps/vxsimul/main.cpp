@@ -33,6 +33,8 @@
 #include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "optimisation/project/OptimumCalculation.h"
+#include "optimisation/project/ui/OptMainForm.h"
+#include "optimisation/project/ui/PrelimForm.h"
 #include "railway/RailwayRun.h"
 #include "railway/ui/ContactAreaForm.h"
 #include "railway/ui/RWAnWindow.h"
@@ -228,6 +230,10 @@ int main(int argc, char** argv) {
   // The multi-variant project window opens from the project commands and
   // takes the calculation server's messages.
   InstallMultiVariantWindows();
+  // The optimisation and response-surface windows open from their
+  // commands.
+  InstallOptimisationWindows();
+  InstallPreliminaryAnalysisWindows();
   InstallTextEditor();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The registered graph windows of variables append their points after
