@@ -528,8 +528,12 @@ void TGraphConverter::Finish(const std::string& Destination, const std::string& 
 // ------------------------------------------------------------------- 3DS path
 
 void TGraphConverter::Read3DS(const std::string& Source) {
-  if (!Objects.empty()) return;
+  // The model serves the estimation and the conversion of the same file;
+  // another name (typed without choosing) is read anew.
+  if (!Objects.empty() && ReadSource == StripQuotes(Source)) return;
+  Objects.clear();
   Materials.clear();
+  ReadSource = StripQuotes(Source);
   ++ReadCount;
   try {
     TMemMapFile F(StripQuotes(Source), 0, 0, true);

@@ -154,8 +154,10 @@ class TGraphConverter {
   uint8_t ColorTarget = 0;
   bool StopRequested = false;
   int32_t ProgressPosition = 0;
-  // How often the file was read (the intermediate model rebuilt).
+  // How often a file was read (the intermediate model rebuilt), and the
+  // name of the file the model was read from.
   int32_t ReadCount = 0;
+  std::string ReadSource;
 
   void ConverterLog(const std::string& Line, bool Process);
   void SetProgress(int32_t Position);
