@@ -120,7 +120,9 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # (vxinput_joint_*.png).
 # contact page with the floor's points grid and close contact and a
 # sphere-plane contact (vxinput_contact_*.png); the coordinate
-# transformation tool (vxinput_coord_transf.png).
+# transformation tool (vxinput_coord_transf.png); the graphic-objects page
+# with a torus, its colours and a profiled element
+# (vxinput_graphic_objects*.png).
 # Every picture written.
 ls "$OUT"/*.png
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \

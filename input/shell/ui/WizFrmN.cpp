@@ -15,6 +15,7 @@
 #include "input/forms/ui/CFrcFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/GOFrm.h"
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
@@ -102,7 +103,7 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
                   &M->LFrcs, &M->CFrcs,      &M->AFrcs,          &M->SFrcs,  nullptr,    nullptr,
                   nullptr};
   PageFormClasses[1] = [](TWizardForm* W) { return MakeListPage(W, "SubS", nullptr); };
-  PageFormClasses[2] = [](TWizardForm* W) { return MakeListPage(W, "GO", nullptr); };
+  PageFormClasses[2] = [](TWizardForm* W) { return new TGOForm(W); };
   PageFormClasses[3] = [](TWizardForm* W) { return new TBodyForm(W); };
   PageFormClasses[4] = [](TWizardForm* W) { return new TJointForm(W); };
   PageFormClasses[5] = [](TWizardForm* W) { return MakeListPage(W, "bFrc", nullptr); };
