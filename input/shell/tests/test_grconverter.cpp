@@ -270,6 +270,28 @@ TEST_F(GraphConverter, StoppedConversionKeepsTheOldDestination) {
   EXPECT_EQ(TakeSilentMessages().size(), 2u);
 }
 
+// With texture import on, the texture a material names is copied from the
+// source's folder into a folder named after the destination.
+TEST_F(GraphConverter, TextureImportCopiesTheMaterialsTextures) {
+  fs::create_directories(Tmp / "src");
+  fs::create_directories(Tmp / "out");
+  std::ofstream(Tmp / "src" / "wood.bmp", std::ios::binary) << "BMtexture";
+  const std::string Mat =
+      Chunk(0xAFFF, Chunk(0xA000, Z("Red")) +
+                        Chunk(0xA200, Chunk(0xA300, Z("wood.bmp")) + Chunk(0xA354, F32(2)) +
+                                          Chunk(0xA35A, F32(0.5f))));
+  const std::string Src = (Tmp / "src" / "cube.3ds").string();
+  std::ofstream(Src, std::ios::binary) << File3DS(Mat + CubeObject(2));
+  C.ImportTexture = true;
+  ASSERT_TRUE(C.Convert3DS(Src, (Tmp / "out" / "cube.vxi").string()));
+  ASSERT_EQ(C.Materials.size(), 1u);
+  EXPECT_EQ(C.Materials[0]->TextureFile, "wood.bmp");
+  EXPECT_EQ(C.Materials[0]->UScale, 2.0f);
+  EXPECT_EQ(C.Materials[0]->VOffset, 0.5f);
+  EXPECT_EQ(Slurp(Tmp / "out" / "cube" / "wood.bmp"), "BMtexture");
+  ReadBack(Tmp / "out" / "cube.vxi");
+}
+
 // ------------------------------------------------------------------ ASC
 
 const char* const AscText =
