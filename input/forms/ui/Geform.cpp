@@ -37,6 +37,7 @@
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/ParGOFrm.h"
 #include "input/forms/ui/Polyfrm.h"
+#include "input/forms/ui/Profile.h"
 #include "input/forms/ui/Sprfrm.h"
 #include "input/forms/ui/ZGoForm.h"
 #include "model/GraphicObject.h"
@@ -195,7 +196,7 @@ TGrEForm::TGrEForm(QWidget* Owner) : TDataListForm(Owner) {
                        [](TGrEForm* E) -> TGEDetailForm* { return new TEldForm(E); },
                        [](TGrEForm* E) -> TGEDetailForm* { return new TCylForm(E); },
                        [](TGrEForm* E) -> TGEDetailForm* { return new TParGEForm(E); },
-                       nullptr,
+                       [](TGrEForm* E) -> TGEDetailForm* { return new TProfileForm(E); },
                        [](TGrEForm* E) -> TGEDetailForm* { return new TZGoParForm(E); },
                        [](TGrEForm* E) -> TGEDetailForm* { return new TGeGoForm(E); },
                        [](TGrEForm* E) -> TGEDetailForm* { return new TASCForm(E); }};

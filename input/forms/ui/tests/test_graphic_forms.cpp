@@ -27,6 +27,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/elements/Material.h"
+#include "graphs/curves/Continuum.h"
 #include "input/forms/ui/Ascfrm.h"
 #include "input/forms/ui/Cylfrm.h"
 #include "input/forms/ui/Ellfrm.h"
@@ -35,7 +36,9 @@
 #include "input/forms/ui/Geform.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/ParGOFrm.h"
+#include "input/forms/ui/PlotAWin.h"
 #include "input/forms/ui/Polyfrm.h"
+#include "input/forms/ui/Profile.h"
 #include "input/forms/ui/UniqueName.h"
 #include "input/forms/ui/ZGoForm.h"
 #include "input/model_ext/ModelWindows.h"
@@ -482,6 +485,86 @@ TEST_F(GraphicFormsTest, StandardShapesAndRanges) {
   EXPECT_EQ(Els[1]->ParamsAs<IParRec>()->np1, 7);
   EXPECT_EQ(Els[2]->ParamsAs<IZParRec>()->functionname, "bforce1");
   ASSERT_NE(Model->Identifiers->FindByName("rmaxtorus"), nullptr);
+}
+
+TEST_F(GraphicFormsTest, ProfiledBodyForm) {
+  Form->SelectElementAt(0);
+  TGraphicElement* E = AddElement(gekProfiled);
+  auto* F = dynamic_cast<TProfileForm*>(Editor()->Detail());
+  ASSERT_NE(F, nullptr);
+  IprfRec& P = *E->ParamsAs<IprfRec>();
+  // A straight axis with a circle profile takes two axis points; with
+  // profiles along the axis ("Сплайн 3D") the count stays.
+  F->cbAxisType->setCurrentIndex(0);
+  F->cbProfType->setCurrentIndex(0);
+  F->seAxisDiscret->setValue(7);
+  EXPECT_EQ(P.nptaxis, 2);
+  EXPECT_EQ(F->seAxisDiscret->value(), 2);
+  EXPECT_EQ(F->lbAScaleX->text().toStdString(), LoadString(586));
+  EXPECT_FALSE(F->seAxisScaleY->isVisibleTo(F->PanelData));
+  F->cbProfType->setCurrentIndex(2);
+  F->seAxisDiscret->setValue(7);
+  EXPECT_EQ(P.proftype, 2);
+  EXPECT_EQ(P.nptaxis, 7);
+  // Plane curves: none, then three.
+  F->cbProfType->setCurrentIndex(1);
+  EXPECT_EQ(F->ceDataEdit->text().toStdString(), LoadString(722));
+  int32_t Calls = 0;
+  F->EditCurves = [&](TGraphicElement* El, int32_t Mode) {
+    ++Calls;
+    EXPECT_EQ(El, E);
+    EXPECT_EQ(Mode, 1);
+    if (!P.Profiles) P.Profiles = std::make_unique<TContinuumList>();
+    for (int i = 0; i < 3; ++i) P.Profiles->AddNew();
+    return true;
+  };
+  F->Modified = false;
+  F->ceDataEditButtonClick();
+  EXPECT_EQ(Calls, 1);
+  EXPECT_TRUE(F->Modified);
+  EXPECT_EQ(F->ceDataEdit->text().toStdString(), LoadString(747) + "3");
+  P.Profiles->Clear();
+  // A formula profile: the fields and their texts.
+  F->cbProfType->setCurrentIndex(3);
+  EXPECT_TRUE(F->gbExpression->isVisibleTo(F->PanelData));
+  F->edExprEnter(F->edXp);
+  F->edXp->setText("0.1*cos(p)");
+  F->edCurveExprExit(F->edXp);
+  F->edExprEnter(F->edYp);
+  F->edYp->setText("0.1*sin(p)");
+  F->edCurveExprExit(F->edYp);
+  EXPECT_EQ(P.ParProfY, "0.1*sin(p)");
+  F->UpdateControls();
+  EXPECT_EQ(F->ceDataEdit->text().toStdString(), LoadString(130));
+  // Open ends allow a shell only.
+  F->chkLids->setChecked(false);
+  EXPECT_EQ(P.lids, 0);
+  EXPECT_FALSE(Editor()->rbSolid->isEnabled());
+  EXPECT_EQ(E->SolidType, 1);
+  RoundTrip();
+  const IprfRec& Back = *ObjectAt(*Model, 0)->Elements[1]->ParamsAs<IprfRec>();
+  EXPECT_EQ(Back.proftype, 3);
+  EXPECT_EQ(Back.ParProfX, "0.1*cos(p)");
+  EXPECT_EQ(Back.nptaxis, 2);  // straight axis, formula profile
+  EXPECT_EQ(Back.lids, 0);
+}
+
+TEST_F(GraphicFormsTest, CurveWindowHoldsOneElement) {
+  TPlotAnimationWindow W;
+  ASSERT_TRUE(W.Curves.LoadFromString("{0 0\n1 1\n}"));
+  auto* E = new TGraphicElement(static_cast<TBasicElement*>(Model.get()));
+  E->SetKind(gekProfiled);
+  W.AttachElement(E, 1);
+  ASSERT_EQ(W.Element, E);
+  EXPECT_EQ(E->ParamsAs<IprfRec>()->Profiles->Count(), 1);
+  ASSERT_TRUE(W.Curves.LoadFromString("{0 0\n1 1\ncontinuum\n2 2\n3 3}"));
+  W.CurvesChanged();
+  EXPECT_EQ(E->ParamsAs<IprfRec>()->Profiles->Count(), 2);
+  auto* Second = new TGraphicElement(static_cast<TBasicElement*>(Model.get()));
+  Second->SetKind(gekProfiled);
+  W.AttachElement(Second, 2);
+  EXPECT_EQ(W.Element, E);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"!!!!!! Повторное присвоение ГЭ в PlotAWin !!!!!!"});
 }
 
 // The graphic-objects page with a torus and its colours
