@@ -28,6 +28,7 @@
 #include "foundation/LangTable.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/elements/Material.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/Ascfrm.h"
 #include "input/forms/ui/BoxFrm.h"
 #include "input/forms/ui/Cylfrm.h"
@@ -407,6 +408,8 @@ TGrEForm::TGrEForm(QWidget* Owner) : TDataListForm(Owner) {
 
 TGrEForm::~TGrEForm() {
   Closing = true;
+  // The view's element picks go back to the model window.
+  if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
   if (DetailForm != nullptr) {
     delete DetailForm;
     DetailForm = nullptr;
@@ -424,6 +427,9 @@ void TGrEForm::SetGraphicObject(TInpGraphicObject* Object) {
   ElementList.CurrentIndex = -1;
   if (Object == nullptr) return;
   for (auto& E : Object->Elements) ElementList.Add(E.get());
+  // A graphic element clicked in the model window's view becomes current.
+  if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView()))
+    V->SetOnElementPick([this](TBasicElement* E) { SelectPickedElement(E); }, this);
   ElementList.CurrentIndex = ElementList.Count() > 0 ? 0 : -1;
   SetElementList(&ElementList);
 }

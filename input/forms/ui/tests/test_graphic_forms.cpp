@@ -177,6 +177,32 @@ TEST_F(GraphicFormsTest, ObjectsAreNamedPlacedAndRoundTrip) {
   EXPECT_EQ(ObjectAt(*Model, 2)->Elements[0]->Kind, gekEllipse);
 }
 
+TEST_F(GraphicFormsTest, PickedElementAndTheAssignMenu) {
+  Form->SelectElementAt(0);
+  TGraphicElement* First = Current();
+  // One element: a right click on a colour panel opens no menu.
+  Editor()->PanelColorMouseDown(1, QPoint(0, 0));
+  EXPECT_EQ(Editor()->AssignProperty, 0);
+  TGraphicElement* Second = AddElement(gekBar);
+  ASSERT_NE(First, Second);
+  Editor()->SelectPickedElement(First);
+  EXPECT_EQ(Current(), First);
+  EXPECT_EQ(Editor()->tcDataList->currentIndex(), 0);
+  // An element of another object is not this editor's.
+  Editor()->SelectPickedElement(ObjectAt(*Model, 1)->Elements[0].get());
+  EXPECT_EQ(Current(), First);
+  // The shininess given to all elements.
+  Editor()->PanelColorMouseDown(5, QPoint(0, 0));
+  EXPECT_EQ(Editor()->AssignProperty, 5);
+  Editor()->puAssignToAll->hide();
+  Editor()->ScrollBarShininess->setValue(77);
+  Editor()->miAssignToAllClick();
+  EXPECT_EQ(First->Material.Shininess, 77);
+  EXPECT_EQ(Second->Material.Shininess, 77);
+  RoundTrip();
+  EXPECT_EQ(ObjectAt(*Model, 0)->Elements[1]->Material.Shininess, 77);
+}
+
 TEST_F(GraphicFormsTest, KindChangeAsksAndCancelRestores) {
   Form->SelectElementAt(1);
   TGraphicElement* E = Current();
