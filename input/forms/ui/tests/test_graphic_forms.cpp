@@ -203,6 +203,26 @@ TEST_F(GraphicFormsTest, PickedElementAndTheAssignMenu) {
   EXPECT_EQ(ObjectAt(*Model, 0)->Elements[1]->Material.Shininess, 77);
 }
 
+TEST_F(GraphicFormsTest, DeletingTheLastObjectClosesTheEditorAndAddingMakesItAgain) {
+  SetSilentAnswer(mrYes);
+  Form->SelectElementAt(0);
+  Form->btnDeleteClick();
+  ASSERT_EQ(Model->GraphicObjects.Count(), 1);
+  EXPECT_NE(Form->ElementEditor, nullptr);
+  Form->btnDeleteClick();
+  EXPECT_EQ(Model->GraphicObjects.Count(), 0);
+  EXPECT_EQ(Form->ElementEditor, nullptr);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Form->btnAddClick();
+  ASSERT_NE(Form->ElementEditor, nullptr);
+  EXPECT_EQ(Form->Object()->GetName(), "GO1");
+  AddElement(gekEllipsoid);
+  EXPECT_EQ(Form->Object()->Elements.size(), 1u);
+  RoundTrip();
+  ASSERT_EQ(Model->GraphicObjects.Count(), 1);
+  EXPECT_EQ(ObjectAt(*Model, 0)->Elements[0]->Kind, gekEllipsoid);
+}
+
 TEST_F(GraphicFormsTest, KindChangeAsksAndCancelRestores) {
   Form->SelectElementAt(1);
   TGraphicElement* E = Current();
@@ -338,12 +358,10 @@ TEST_F(GraphicFormsTest, VxiFilesOpenSaveAndAppend) {
     F = Again.string();
     return true;
   };
+  // Under the same name the object writes the same bytes.
+  Empty->SetName(G->GetName());
   Form->btnSaveClick();
-  std::string A = Slurp(Three), B = Slurp(Again);
-  // The object's name line differs; the rest is the same byte for byte.
-  A.erase(0, A.find('\n', A.find("name=")));
-  B.erase(0, B.find('\n', B.find("name=")));
-  EXPECT_EQ(A, B);
+  EXPECT_EQ(Slurp(Again), Slurp(Three));
   // Three into an object with two gives five, the two first.
   Form->SelectElementAt(1);
   TInpGraphicObject* Block = Form->Object();
@@ -614,10 +632,20 @@ TEST_F(GraphicFormsTest, GraphicObjectsPageRendersForTheScreenshots) {
   Editor()->pcGE->setCurrentWidget(Editor()->tsColors);
   QApplication::processEvents();
   const QImage Colours = Host.grab().toImage();
-  Panel->setParent(Form);
   EXPECT_FALSE(Params.isNull());
   EXPECT_NE(Params, Colours);
+  // A profiled element with a formula profile along a circle.
+  Editor()->pcGE->setCurrentWidget(Editor()->tsParameters);
+  AddElement(gekProfiled);
+  auto* PF = dynamic_cast<TProfileForm*>(Editor()->Detail());
+  ASSERT_NE(PF, nullptr);
+  PF->cbProfType->setCurrentIndex(3);
+  PF->cbAxisType->setCurrentIndex(1);
+  QApplication::processEvents();
+  const QImage Profiled = Host.grab().toImage();
+  Panel->setParent(Form);
   if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    EXPECT_TRUE(Profiled.save(QString::fromUtf8(Out) + "/vxinput_graphic_objects_profiled.png"));
     EXPECT_TRUE(Params.save(QString::fromUtf8(Out) + "/vxinput_graphic_objects.png"));
     EXPECT_TRUE(Colours.save(QString::fromUtf8(Out) + "/vxinput_graphic_objects_colours.png"));
   }
