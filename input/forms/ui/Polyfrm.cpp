@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/LangTable.h"
+#include "foundation/Translator.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "platform/Messages.h"
 
@@ -118,8 +119,16 @@ TPolyForm::TPolyForm(TGrEForm* Editor) : TGEDetailForm(Editor) {
   connect(btnPolyAdd, &QToolButton::clicked, this, [this] { btnPolyAddClick(); });
   connect(btnPolyDelete, &QToolButton::clicked, this, [this] { btnPolyDeleteClick(); });
   connect(btnConvert, &QToolButton::clicked, this, [this] { btnConvertClick(); });
-  connect(StringGrid, &QTableWidget::cellChanged, this, [this](int, int Col) {
-    if (!FFilling && !Loading && Col >= 1) ApplyEdits();
+  connect(StringGrid, &QTableWidget::cellChanged, this, [this](int Row, int Col) {
+    if (FFilling || Loading || Col < 1) return;
+    // A coordinate that is no expression keeps its cell and is not applied.
+    const QTableWidgetItem* I = StringGrid->item(Row, Col);
+    if (!CheckEditExpression(I != nullptr ? I->text().toStdString() : std::string(),
+                             etAdvancedConst, Model)) {
+      StringGrid->setCurrentCell(Row, Col);
+      return;
+    }
+    ApplyEdits();
   });
   connect(ListView, &QListWidget::itemChanged, this, [this](QListWidgetItem* Item) {
     if (FFilling || Loading || Closing || this->Editor()->Loading) return;
@@ -186,6 +195,8 @@ void TPolyForm::ApplyEdits() {
     for (int c = 1; c <= 3; ++c) {
       const QTableWidgetItem* I = StringGrid->item(r, c);
       const std::string T = I != nullptr ? I->text().toStdString() : std::string();
+      TExprError Err;
+      if (!T.empty() && !CheckExpressionSyntax(T, Err)) continue;  // not applied
       if (P->Vertices[size_t(r)].GetCoordText(c) != T) {
         P->Vertices[size_t(r)].SetCoordText(c, T);
         Changed = true;
@@ -355,6 +366,36 @@ bool TPolyForm::eventFilter(QObject* Watched, QEvent* Event) {
         btnPolyDeleteClick();
         return true;
       }
+    }
+  }
+  if (Event->type() == QEvent::Resize && Watched == StringGrid) {
+    // The three coordinate columns share the width left by the numbers.
+    const int W = (StringGrid->viewport()->width() - StringGrid->columnWidth(0) - 1) / 3;
+    for (int c = 1; c <= 3; ++c) StringGrid->setColumnWidth(c, std::max(W, 20));
+  }
+  if (Event->type() == QEvent::KeyPress && Watched == ListView) {
+    auto* K = static_cast<QKeyEvent*>(Event);
+    if (!(K->modifiers() & Qt::ControlModifier)) {
+      const int Key = K->key();
+      const int Row = ListView->currentRow();
+      if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+        if (ListView->currentItem()) ListView->editItem(ListView->currentItem());
+        return true;
+      }
+      if (Key == Qt::Key_Up || Key == Qt::Key_Down) {
+        const int Next = Row + (Key == Qt::Key_Up ? -1 : 1);
+        if (Next >= 0 && Next < ListView->count()) {
+          ListView->setCurrentRow(Next);
+          ListView->editItem(ListView->item(Next));
+        }
+        return true;
+      }
+      // The keys of typing vertex numbers pass; any other is swallowed.
+      const bool Passes = Key == Qt::Key_Backspace || Key == Qt::Key_Tab || Key == Qt::Key_Delete ||
+                          Key == Qt::Key_End || Key == Qt::Key_Home || Key == Qt::Key_Left ||
+                          Key == Qt::Key_Right || Key == Qt::Key_Comma ||
+                          (Key >= Qt::Key_0 && Key <= Qt::Key_9);
+      if (!Passes) return true;
     }
   }
   if (Event->type() == QEvent::FocusOut && (Watched == ListView || Watched == StringGrid))

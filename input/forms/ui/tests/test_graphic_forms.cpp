@@ -398,6 +398,11 @@ TEST_F(GraphicFormsTest, PolyhedronTableAndPolygons) {
     for (int c = 1; c <= 3; ++c) P->StringGrid->item(r, c)->setText(Coords[r][c - 1]);
   const IPolRec& R = *E->ParamsAs<IPolRec>();
   ASSERT_EQ(R.Vertices.size(), 6u);
+  // A coordinate that is no expression is refused and not applied.
+  P->StringGrid->item(2, 2)->setText("1+*");
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(R.Vertices[2].GetCoordText(2), "1");
+  P->StringGrid->item(2, 2)->setText("1");
   EXPECT_EQ(R.Vertices[5].GetCoordText(1), "0.5");
   // Typed vertex numbers: only existing vertices stay, with one message.
   P->btnPolyAddClick();
