@@ -109,8 +109,8 @@ void TMemMapFile::UnmapView() {
 
 void DamagedFile(TGraphConverter* Conv, uint32_t Offset) {
   if (Conv) Conv->ConverterLog("Damaged file", true);
-  throw EConvertError("Damaged file: the chunk at offset " + std::to_string(Offset) +
-                      " does not fit in the file");
+  throw EConverterError("Damaged file: the chunk at offset " + std::to_string(Offset) +
+                        " does not fit in the file");
 }
 
 bool TChunk::Read(TChunkWalk& W, const uint8_t*& Pos) {
@@ -273,7 +273,7 @@ class TChunk_FaceMat : public TChunk {
     for (uint32_t i = 0; i < Count; ++i) {
       const uint16_t Index = D.ReadWord();
       if (Index >= G.Faces.size())
-        throw EConvertError("List index out of bounds (" + std::to_string(Index) + ")");
+        throw EConverterError("List index out of bounds (" + std::to_string(Index) + ")");
       G.Faces[Index]->MaterialName = Name;
     }
     return true;
@@ -501,12 +501,12 @@ void TGraphConverter::ProgressStep(size_t Index, size_t Count) {
 }
 
 TIGO& TGraphConverter::LastObject() {
-  if (Objects.empty()) throw EConvertError("List index out of bounds (-1)");
+  if (Objects.empty()) throw EConverterError("List index out of bounds (-1)");
   return *Objects.back();
 }
 
 TIMaterial& TGraphConverter::LastMaterial() {
-  if (Materials.empty()) throw EConvertError("List index out of bounds (-1)");
+  if (Materials.empty()) throw EConverterError("List index out of bounds (-1)");
   return *Materials.back();
 }
 
@@ -522,7 +522,7 @@ bool TGraphConverter::ConfirmOverwrite(const std::string& Destination) {
 void TGraphConverter::Finish(const std::string& Destination, const std::string& Text) {
   std::string Error;
   if (!AtomicWriteFile(fs::path(Destination), Text, &Error))
-    throw EConvertError("Cannot write the file " + Destination + ": " + Error);
+    throw EConverterError("Cannot write the file " + Destination + ": " + Error);
 }
 
 // ------------------------------------------------------------------- 3DS path
@@ -644,7 +644,7 @@ void TGraphConverter::WriteObjectASC(TIGO& Object, std::string& Out) {
         const std::string Msg = "Object \"" + Object.Name + "\", face " + std::to_string(j + 1) +
                                 ": vertex " + std::to_string(k + 1) + " of " + std::to_string(V);
         ConverterLog(Msg, true);
-        throw EConvertError(Msg);
+        throw EConverterError(Msg);
       }
   }
   const int32_t Index = ChooseObjectMaterial(Object);
@@ -679,7 +679,7 @@ void TGraphConverter::CopyTextures(const std::string& Source, const std::string&
     const fs::path Folder = Dst.parent_path() / Dst.stem();
     std::error_code Ec;
     if (!fs::is_directory(Folder, Ec) && !fs::create_directories(Folder, Ec))
-      throw EConvertError("Cannot create the folder " + Folder.string());
+      throw EConverterError("Cannot create the folder " + Folder.string());
     const fs::path Name = fs::path(M->TextureFile).filename();
     // A texture that cannot be copied is passed over.
     fs::copy_file(SrcFolder / M->TextureFile, Folder / Name, fs::copy_options::overwrite_existing,
@@ -722,7 +722,7 @@ bool TGraphConverter::Convert3DS(const std::string& Source, const std::string& D
 double TGraphConverter::EstimateASCMultiplier(const std::string& Source) {
   const std::string Src = StripQuotes(Source);
   std::vector<std::string> Lines;
-  if (!ReadTextLines(fs::path(Src), Lines)) throw EConvertError("Cannot read the file " + Src);
+  if (!ReadTextLines(fs::path(Src), Lines)) throw EConverterError("Cannot read the file " + Src);
   try {
     ConverterLog("Looking for \"VERTEX LIST...\"", true);
     size_t i = 0;
@@ -758,7 +758,7 @@ bool TGraphConverter::ConvertASC(const std::string& Source, const std::string& D
   if (!ConfirmOverwrite(Dst)) return false;
   const std::string Src = StripQuotes(Source);
   std::vector<std::string> Lines;
-  if (!ReadTextLines(fs::path(Src), Lines)) throw EConvertError("Cannot read the file " + Src);
+  if (!ReadTextLines(fs::path(Src), Lines)) throw EConverterError("Cannot read the file " + Src);
   struct TAtEnd {
     TGraphConverter* C;
     ~TAtEnd() {
@@ -771,7 +771,7 @@ bool TGraphConverter::ConvertASC(const std::string& Source, const std::string& D
   std::string ObjectLine;
   auto Fail = [&](const std::string& Msg) {
     ConverterLog(Msg, true);
-    throw EConvertError(Msg);
+    throw EConverterError(Msg);
   };
   auto Next = [&]() -> const std::string& {
     if (i >= Lines.size()) Fail(Trim(ObjectLine) + ": the file ends inside the object");

@@ -35,7 +35,7 @@ class EMMFError : public std::runtime_error {
 };
 
 // A failed conversion or reading (damaged file, list index, input/output).
-class EConvertError : public std::runtime_error {
+class EConverterError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -170,7 +170,7 @@ class TGraphConverter {
   double Estimate3DSMultiplier(const std::string& Source);
   // True when the destination was written whole; false when the question
   // was answered No or the conversion was stopped. Errors raise
-  // EConvertError or EMMFError.
+  // EConverterError or EMMFError.
   bool Convert3DS(const std::string& Source, const std::string& Destination);
   int32_t ChooseObjectMaterial(TIGO& Object);
   void WriteObjectASC(TIGO& Object, std::string& Out);

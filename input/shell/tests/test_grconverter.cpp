@@ -185,7 +185,7 @@ TEST_F(GraphConverter, ChunkCases) {
       // Whatever the converter writes, the model's reader takes.
       ReadBack(Dst);
     } else {
-      EXPECT_THROW(C.Convert3DS(Src, Dst.string()), EConvertError);
+      EXPECT_THROW(C.Convert3DS(Src, Dst.string()), EConverterError);
       EXPECT_FALSE(fs::exists(Dst));
       EXPECT_TRUE(C.Objects.empty());
     }
@@ -199,7 +199,7 @@ TEST_F(GraphConverter, FaceNamingAMissingVertexFailsNamingObjectAndFace) {
       "bad.3ds",
       File3DS(Chunk(0x4000, Z("Wedge") + Chunk(0x4100, CubeVertices(1) + Chunk(0x4120, Faces)))));
   const fs::path Dst = Tmp / "bad.vxi";
-  EXPECT_THROW(C.Convert3DS(Src, Dst.string()), EConvertError);
+  EXPECT_THROW(C.Convert3DS(Src, Dst.string()), EConverterError);
   EXPECT_TRUE(ReportHas("Object \"Wedge\", face 2: vertex 9 of 8"));
   EXPECT_FALSE(fs::exists(Dst));
 }
@@ -219,7 +219,7 @@ TEST_F(GraphConverter, DamagedFilesChangeNothing) {
     bool Written = false;
     try {
       Written = C.Convert3DS(Src, Dst.string());
-    } catch (const EConvertError&) {
+    } catch (const EConverterError&) {
     }
     if (MustFail) {
       EXPECT_FALSE(Written);
@@ -394,12 +394,12 @@ TEST_F(GraphConverter, AscFilesWithoutObjectsOrWithBadCounts) {
   for (const auto& K : Cases) {
     SCOPED_TRACE(K.What);
     Report.clear();
-    EXPECT_THROW(C.ConvertASC(Write("bad.asc", K.Text), Dst.string()), EConvertError);
+    EXPECT_THROW(C.ConvertASC(Write("bad.asc", K.Text), Dst.string()), EConverterError);
     EXPECT_TRUE(ReportHas(K.InReport));
     EXPECT_EQ(Slurp(Dst), Old);
   }
   // A missing source is a read error.
-  EXPECT_THROW(C.ConvertASC((Tmp / "missing.asc").string(), Dst.string()), EConvertError);
+  EXPECT_THROW(C.ConvertASC((Tmp / "missing.asc").string(), Dst.string()), EConverterError);
   EXPECT_THROW(C.Convert3DS((Tmp / "missing.3ds").string(), Dst.string()), EMMFError);
   EXPECT_EQ(Slurp(Dst), Old);
 }
