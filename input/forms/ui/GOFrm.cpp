@@ -129,11 +129,8 @@ TGOForm::TGOForm(QWidget* Owner) : TDataListForm(Owner) {
 
 TGOForm::~TGOForm() {
   Closing = true;
-  if (ElementEditor != nullptr) {
-    DetailForm = nullptr;
-    delete ElementEditor;
-    ElementEditor = nullptr;
-  }
+  DetailForm = nullptr;
+  if (ElementEditor) delete ElementEditor.data();
 }
 
 void TGOForm::CreateElementEditor() {

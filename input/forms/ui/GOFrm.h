@@ -3,7 +3,11 @@
 // and reading and writing graphic-object files (.vxi).
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
+
+#include "input/forms/ui/Geform.h"
 
 #include "input/forms/ui/DListFrm.h"
 
@@ -11,7 +15,6 @@ class QComboBox;
 class QDoubleSpinBox;
 class QTabWidget;
 class QToolButton;
-class TGrEForm;
 class TInpGraphicObject;
 
 class TGOForm : public TDataListForm {
@@ -19,7 +22,9 @@ class TGOForm : public TDataListForm {
   explicit TGOForm(QWidget* Owner);
   ~TGOForm() override;
 
-  TGrEForm* ElementEditor = nullptr;
+  // The element editor; null once it is closed (it may go with a deferred
+  // deletion before this form).
+  QPointer<TGrEForm> ElementEditor;
   QToolButton *btnOpen = nullptr, *btnSave = nullptr;
   QTabWidget* PageControl1 = nullptr;
   QWidget *PanelForGE = nullptr, *tsPlacement = nullptr;

@@ -33,6 +33,8 @@
 #include "foundation/ui/FileDialogs.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/GOFrm.h"
+#include "input/forms/ui/Geform.h"
 #include "input/forms/ui/J1dofFrm.h"
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
@@ -303,6 +305,14 @@ TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
   // A page without a form of its own shows the first page.
   W->ShowKindPage(10);
   EXPECT_EQ(W->CurrentPage, 0);
+  // The graphic-objects page edits the model's objects and their elements.
+  W->ShowKindPage(2);
+  auto* GO = dynamic_cast<TGOForm*>(W->PageForm());
+  ASSERT_NE(GO, nullptr);
+  EXPECT_EQ(GO->Elements, &M->GraphicObjects);
+  ASSERT_NE(GO->ElementEditor, nullptr);
+  EXPECT_EQ(GO->ElementEditor->GraphicObject, GO->Object());
+  EXPECT_EQ(GO->ElementEditor->tcDataList->count(), int(GO->Object()->Elements.size()));
 
   // A click on a joint node opens the joints page on that joint.
   W->Tree->setCurrentItem(W->CategoryNode(4)->child(1));
