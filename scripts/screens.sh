@@ -93,7 +93,8 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # VxInput: the main window above a model window of all_families on the
 # bodies page with its docked panes, the check page and the model's
 # parameters page; the synthesis dialog for the pendulum and the save-as
-# dialog; the expression editor with its name tree.
+# dialog; the expression editor with its name tree; the graphic converter
+# after converting a cube (vxinput_graph_converter.png).
 ninja -C "$BUILD_DIR" vx_input_shell_ui_tests vx_input_forms_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
@@ -131,6 +132,11 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # transformation tool (vxinput_coord_transf.png).
 # The sub-model page with a double-wishbone suspension: its general data,
 # its geometry picture and its attachments (vxinput_suspension_*.png).
+# transformation tool (vxinput_coord_transf.png); the graphic-objects page
+# with a torus, its colours and a profiled element
+# (vxinput_graphic_objects*.png).
+# Every picture written.
+ls "$OUT"/*.png
 # Every picture written.
 ls "$OUT"/*.png
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \

@@ -18,6 +18,7 @@
 #include "input/forms/ui/CoordInfoFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/GOFrm.h"
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/ObjPFrm.h"
@@ -120,7 +121,7 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
     };
     return new TSubsystemsForm(W);
   };
-  PageFormClasses[2] = [](TWizardForm* W) { return MakeListPage(W, "GO", nullptr); };
+  PageFormClasses[2] = [](TWizardForm* W) { return new TGOForm(W); };
   PageFormClasses[3] = [](TWizardForm* W) { return new TBodyForm(W); };
   PageFormClasses[4] = [](TWizardForm* W) { return new TJointForm(W); };
   PageFormClasses[5] = [](TWizardForm* W) { return new TBFrcForm(W); };

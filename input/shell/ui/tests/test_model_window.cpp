@@ -36,6 +36,8 @@
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/FrcWizrd.h"
+#include "input/forms/ui/GOFrm.h"
+#include "input/forms/ui/Geform.h"
 #include "input/forms/ui/J1dofFrm.h"
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/LFrcForm.h"
@@ -314,6 +316,14 @@ TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
   ASSERT_NE(Info, nullptr);
   EXPECT_EQ(Info->TreeView1->topLevelItemCount(), 11);
   W->ShowKindPage(0);
+  // The graphic-objects page edits the model's objects and their elements.
+  W->ShowKindPage(2);
+  auto* GO = dynamic_cast<TGOForm*>(W->PageForm());
+  ASSERT_NE(GO, nullptr);
+  EXPECT_EQ(GO->Elements, &M->GraphicObjects);
+  ASSERT_NE(GO->ElementEditor, nullptr);
+  EXPECT_EQ(GO->ElementEditor->GraphicObject, GO->Object());
+  EXPECT_EQ(GO->ElementEditor->tcDataList->count(), int(GO->Object()->Elements.size()));
 
   // A click on a joint node opens the joints page on that joint.
   W->Tree->setCurrentItem(W->CategoryNode(4)->child(1));
