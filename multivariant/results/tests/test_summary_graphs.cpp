@@ -11,10 +11,8 @@
 #include <map>
 #include <sstream>
 
-#include "analysis/statistics/Functionals.h"
 #include "foundation/LangTable.h"
 #include "graphs/export/OfficeExport.h"
-#include "multivariant/ConditionItems.h"
 #include "multivariant/results/SummaryGraphs.h"
 #include "multivariant/tests/PendulumProject.h"
 #include "platform/Process.h"
@@ -22,18 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The mean time between downward zero crossings (linear interpolation);
-// not computable with fewer than two crossings.
-void PeriodProc(const double* X, const double* Y, int32_t N, double* Result, uint8_t* Status) {
-  std::vector<double> Cross;
-  for (int32_t i = 1; i < N; ++i)
-    if (Y[i - 1] > 0 && Y[i] <= 0)
-      Cross.push_back(X[i - 1] + (X[i] - X[i - 1]) * Y[i - 1] / (Y[i - 1] - Y[i]));
-  if (Cross.size() < 2) return;
-  *Result = (Cross.back() - Cross.front()) / double(Cross.size() - 1);
-  *Status = 1;
-}
 
 // The rod lengths out of order; the masses of the condition.
 const std::vector<double> Lengths{2, 0.5, 4, 1, 3};
@@ -43,21 +29,11 @@ class SummaryGraphs : public ProjectRunTest {
  protected:
   void SetUp() override {
     ProjectRunTest::SetUp();
-    if (FunctionalList().IndexOf("period") < 0)
-      FunctionalList().Add("period", PeriodProc, "zero-crossing period");
+    RegisterPendulumPeriod();
     OfficeExportOptions().TemporaryFolder = Root.string();
-    P = NewProject(Lengths);
-    auto* M = P->Template.Conditions.Add<TNumberConditionItem>();
-    M->Name = "mass";
-    M->ValueList.ParseValues("[2, 6]");
+    P = RunLengthMassProject(Lengths);
+    ASSERT_FALSE(HasFailure());
     TFamily& F = P->Families(0);
-    F.ConditionLinks[0] = {"m"};
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                  F.FamilyFile(".var"));
-    F.LoadVariables();
-    P->SetSaveXva(false);
-    ASSERT_TRUE(P->SaveProject());
-    ASSERT_TRUE(P->Run()) << ProtocolText(*P);
     // l = 3 with the mass 6 is no longer computed.
     TResultNode* N = F.FindResultNode({4, 1});
     ASSERT_TRUE(N && N->Computed);

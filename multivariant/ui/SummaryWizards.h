@@ -1,0 +1,141 @@
+// The graph and surface wizards of the results window of a multi-variant
+// project. The graph wizard draws, per formed column, the summary value of
+// a variable against one parameter of a family (a level or an external
+// condition), the other parameters held at chosen values, as a grid and as
+// curves of a graph window. The surface wizard exports the summary value
+// over two parameters to a text file, the clipboard or a spreadsheet.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "multivariant/results/SummaryGraphs.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class TFamily;
+class TMultiVariantCalculation;
+class TVXDragDropGraphs;
+
+// The value combinations of a set of parameters of a family, each with its
+// text ("name=value | name=value"); the first parameter varies slowest.
+struct TAxisCombinations {
+  std::vector<TSummaryAxis> Axes;
+  std::vector<std::vector<int32_t>> Rows;  // a value index per axis
+  std::vector<std::string> Texts;
+};
+TAxisCombinations AxisCombinations(const TFamily& F, const std::vector<TSummaryAxis>& Axes);
+
+class TFormSummaryGraphWizard : public QWidget {
+ public:
+  explicit TFormSummaryGraphWizard(QWidget* Owner = nullptr);
+
+  TMultiVariantCalculation* Project = nullptr;
+  QLabel* lbNotAvailable = nullptr;  // text 20065 without functionals
+  QWidget* PanelBack = nullptr;
+  QComboBox* cbFamilies = nullptr;
+  QComboBox* cbParameterNames = nullptr;
+  QComboBox* cbRestParams = nullptr;          // values of the other levels
+  QComboBox* ceExternalConditions = nullptr;  // values of the other conditions
+  QListWidget* lbVariables = nullptr;
+  QComboBox* cbFunctional = nullptr;
+  QComboBox* cbUnit = nullptr;
+  QCheckBox* chkFilter = nullptr;
+  QCheckBox* cbInterval = nullptr;
+  QLineEdit* edIntervalMin = nullptr;
+  QLineEdit* edIntervalMax = nullptr;
+  QPlainTextEdit* Memo = nullptr;
+  QPushButton* btnVariableForm = nullptr;
+  QPushButton* btnTypeSwitch = nullptr;
+  QPushButton* btnClear = nullptr;
+  QPushButton* btnRefresh = nullptr;
+  QStackedWidget* Views = nullptr;
+  QTableWidget* sgTable = nullptr;
+  TVXDragDropGraphs* Graph = nullptr;
+
+  // The parameters of the current family, as cbParameterNames lists them.
+  std::vector<TSummaryAxis> Axes;
+  TAxisCombinations RestCombinations, ConditionCombinations;
+  std::vector<double> ParameterValues;
+  std::vector<int32_t> Order;  // grid row r + 1 shows ParameterValues[Order[r]]
+  std::vector<TGraphColumn> Columns;
+  int32_t ViewKind = 0;  // 0 graph in front, 1 grid in front
+
+  void SetCalculation(TMultiVariantCalculation* AProject);
+  int32_t CurrentFamily() const;
+  // The chosen parameter; Kind 0 when none is chosen.
+  TSummaryAxis CurrentAxis() const;
+  TSummarySettings CurrentSettings() const;
+  void cbFamiliesChange();
+  void cbParameterNamesChange();
+  // The missing choices as lines of the memo; true when a graph can be
+  // formed (btnVariableForm enabled then).
+  bool CheckReady();
+  // Adds a column and its curve for the selected variable at the chosen
+  // values of the other parameters; false when not ready or the interval
+  // is wrong (text 18).
+  bool btnVariableFormClick();
+  // Recomputes every column (after a change of the settings); false with
+  // text 18 when the interval minimum exceeds its maximum.
+  bool RefreshColumns();
+  void btnClearClick();
+  void SetViewKind(int32_t Kind);
+
+ private:
+  bool ReadInterval(TSummarySettings& S) const;
+  void FillGrid();
+  void FillCurves();
+};
+
+class TFormSummarySurfaceWizard : public QWidget {
+ public:
+  explicit TFormSummarySurfaceWizard(QWidget* Owner = nullptr);
+
+  TMultiVariantCalculation* Project = nullptr;
+  QLabel* lbNotAvailable = nullptr;
+  QWidget* PanelMain = nullptr;
+  QComboBox* cbFamilies = nullptr;
+  QComboBox* cbParameter1 = nullptr;
+  QComboBox* cbParameter2 = nullptr;
+  QComboBox* cbRestParams = nullptr;
+  QComboBox* ceExternalConditions = nullptr;
+  QListWidget* lbVariables = nullptr;
+  QComboBox* cbFunctionalName = nullptr;
+  QComboBox* rgUnit = nullptr;
+  QCheckBox* chkFilter = nullptr;
+  QPushButton* btnFilterOptions = nullptr;
+  QComboBox* cbExportMode = nullptr;  // table or list of points
+  QCheckBox* chkAddComments = nullptr;
+  QPushButton* btnExportTo = nullptr;
+  QMenu* pmExportTo = nullptr;
+
+  std::vector<TSummaryAxis> Axes;
+  TAxisCombinations RestCombinations, ConditionCombinations;
+  TFilterParams FilterSettings;
+  TExportSurfaceStyle Style;
+  // The file of the text export (a seam for tests); empty: the save dialog.
+  std::function<std::filesystem::path()> AskTextFile;
+
+  void SetCalculation(TMultiVariantCalculation* AProject);
+  int32_t CurrentFamily() const;
+  void cbFamiliesChange();
+  void cbParameterChange();
+  bool CheckReady();
+  TSurface BuildSurface();
+  // The exports; false (or an empty path) when not ready or not written.
+  bool miExportToTextFileClick();
+  bool miExportToClipboardClick();
+  std::filesystem::path miExportToExcelClick();
+};

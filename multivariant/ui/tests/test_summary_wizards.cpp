@@ -1,0 +1,248 @@
+// The graph and surface wizards of the results window over the pendulum
+// project after its run: the period of the recorded swing against the rod
+// length, a curve per mass, on the exact period; the surface over length
+// and mass exported to a text file, the clipboard and a spreadsheet.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <cstdlib>
+#include <sstream>
+
+#include "foundation/LangTable.h"
+#include "graphs/plot/ui/VXDragDropGraphs.h"
+#include "multivariant/tests/PendulumProject.h"
+#include "multivariant/ui/ResultsWindow.h"
+#include "multivariant/ui/SummaryWizards.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "sim/shell/SimulatorOptions.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<double> Lengths{2, 0.5, 4, 1, 3};
+const double Masses[2] = {2, 6};
+
+std::vector<double> Numbers(const std::string& L) {
+  std::istringstream In(L);
+  std::vector<double> V;
+  double x;
+  while (In >> x) V.push_back(x);
+  return V;
+}
+
+class SummaryWizardsTest : public ProjectRunTest {
+ protected:
+  void SetUp() override {
+    EnsureWidgetApp();
+    ProjectRunTest::SetUp();
+    RegisterPendulumPeriod();
+    OfficeExportOptions().TemporaryFolder = Root.string();
+    P = RunLengthMassProject(Lengths);
+    ASSERT_FALSE(HasFailure());
+    // l = 3 with the mass 6 is no longer computed.
+    P->Families(0).FindResultNode({4, 1})->DeleteResults();
+    W.SetProject(P.get());
+  }
+  void TearDown() override {
+    OfficeExportOptions() = TOfficeExportOptions();
+    ProjectRunTest::TearDown();
+  }
+  std::unique_ptr<TMultiVariantCalculation> P;
+  TFormMvcResults W;
+};
+
+TEST_F(SummaryWizardsTest, PeriodGraphAgainstTheRodLengthPerMass) {
+  ASSERT_EQ(W.PageControl->count(), 4);
+  TFormSummaryGraphWizard& G = *W.GraphWizard;
+  EXPECT_EQ(W.PageControl->indexOf(&G), 2);
+  EXPECT_TRUE(G.lbNotAvailable->isHidden());
+  ASSERT_EQ(G.cbParameterNames->count(), 2);
+  EXPECT_EQ(G.cbParameterNames->itemText(0).toStdString(), "l");
+  // Nothing chosen yet: the memo names what is missing.
+  EXPECT_FALSE(G.CheckReady());
+  EXPECT_NE(G.Memo->toPlainText().toStdString().find(LoadString(20204)), std::string::npos);
+  EXPECT_NE(G.Memo->toPlainText().toStdString().find(LoadString(20205)), std::string::npos);
+
+  G.cbParameterNames->setCurrentIndex(0);
+  // The family has no other level; the mass is chosen among the conditions.
+  EXPECT_FALSE(G.cbRestParams->isEnabled());
+  EXPECT_EQ(G.cbRestParams->currentText().toStdString(), LoadString(20066));
+  ASSERT_TRUE(G.ceExternalConditions->isEnabled());
+  ASSERT_EQ(G.ceExternalConditions->count(), 2);
+  EXPECT_EQ(G.ceExternalConditions->itemText(1).toStdString(), "mass=6");
+  G.cbFunctional->setCurrentText("period");
+  G.lbVariables->setCurrentRow(0);
+  ASSERT_EQ(G.lbVariables->currentItem()->text().toStdString(), "phi");
+  EXPECT_FALSE(G.CheckReady());
+  EXPECT_NE(G.Memo->toPlainText().toStdString().find(LoadString(20207)), std::string::npos);
+  for (int k = 0; k < 2; ++k) {
+    G.ceExternalConditions->setCurrentIndex(k);
+    ASSERT_TRUE(G.CheckReady());
+    EXPECT_EQ(G.Memo->toPlainText().toStdString(), LoadString(20208));
+    ASSERT_TRUE(G.btnVariableFormClick());
+  }
+  ASSERT_EQ(G.Columns.size(), 2u);
+  EXPECT_EQ(G.Columns[1].Hint, "mass=6");
+  EXPECT_EQ(G.Columns[1].AdditionalInfo,
+            "[" + FormatText(LoadString(20068), {"period", "l"}) + "mass=6]");
+
+  // The grid: the lengths ascending, a column per mass, text 20108 for the
+  // experiment that is not computed.
+  ASSERT_EQ(G.sgTable->rowCount(), 6);
+  ASSERT_EQ(G.sgTable->columnCount(), 3);
+  EXPECT_EQ(G.sgTable->item(0, 0)->text().toStdString(), "l");
+  const double Sorted[5] = {0.5, 1, 2, 3, 4};
+  for (int r = 0; r < 5; ++r) {
+    EXPECT_EQ(G.sgTable->item(r + 1, 0)->text().toStdString(), FormatFloat(Sorted[r], 6));
+    for (int k = 0; k < 2; ++k) {
+      const std::string Cell = G.sgTable->item(r + 1, k + 1)->text().toStdString();
+      if (k == 1 && Sorted[r] == 3) {
+        EXPECT_EQ(Cell, LoadString(20108));
+        continue;
+      }
+      const size_t i =
+          size_t(std::find(Lengths.begin(), Lengths.end(), Sorted[r]) - Lengths.begin());
+      ASSERT_TRUE(G.Columns[size_t(k)].Values[i]);
+      EXPECT_EQ(Cell, SimulatorOptions().FormatNumber(*G.Columns[size_t(k)].Values[i]));
+    }
+  }
+
+  // The curves, read from the graph window: every point on T(l, m).
+  ASSERT_EQ(G.Graph->VariableCount(), 2);
+  for (int k = 0; k < 2; ++k) {
+    const TGraphCurve& C = *G.Graph->GetVariable(k)->Curve;
+    ASSERT_EQ(C.Count(), k == 0 ? 5 : 4);
+    for (int32_t i = 0; i < C.Count(); ++i) {
+      const double l = (*C.XValues)[size_t(i)];
+      if (i > 0) {
+        EXPECT_LT((*C.XValues)[size_t(i - 1)], l);
+      }
+      EXPECT_NEAR((*C.YValues)[size_t(i)], ExactPeriod(l, Masses[k]), 1e-4) << k << " l " << l;
+    }
+  }
+  EXPECT_EQ(G.Graph->GetVariable(1)->GetCaption(), "phi mass=6");
+  // The axes are titled with the parameter and the functional.
+  W.resize(1000, 560);
+  W.show();
+  W.PageControl->setCurrentWidget(&G);
+  QApplication::processEvents();
+  G.Graph->RenderImage();
+  // (after a scale factor: ", title").
+  auto Drawn = [&](const std::string& Title) {
+    for (const TDrawnText& T : G.Graph->DrawnTexts)
+      if (T.Text == Title || T.Text == ", " + Title) return true;
+    return false;
+  };
+  EXPECT_TRUE(Drawn("l"));
+  EXPECT_TRUE(Drawn("period"));
+
+  // The unit recomputes every column: milli.
+  G.cbUnit->setCurrentIndex(3);
+  ASSERT_TRUE(G.Columns[0].Values[1]);
+  EXPECT_NEAR(*G.Columns[0].Values[1], 1000 * ExactPeriod(0.5, 2), 0.1);
+  G.cbUnit->setCurrentIndex(0);
+
+  // A wrong interval: text 18, the columns stay.
+  G.cbInterval->setChecked(true);
+  G.edIntervalMin->setText("5");
+  G.edIntervalMax->setText("1");
+  TakeSilentMessages();
+  EXPECT_FALSE(G.RefreshColumns());
+  const auto M = TakeSilentMessages();
+  ASSERT_EQ(M.size(), 1u);
+  EXPECT_EQ(M[0].Text, LoadString(18));
+  G.cbInterval->setChecked(false);
+  EXPECT_EQ(G.Columns.size(), 2u);
+
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    ASSERT_TRUE(G.RefreshColumns());
+    for (int Kind = 0; Kind < 2; ++Kind) {
+      G.SetViewKind(Kind);
+      QApplication::processEvents();
+      EXPECT_TRUE(W.grab().save(
+          QString::fromStdString(std::string(Out) + (Kind == 0 ? "/mv_results_graph.png"
+                                                               : "/mv_results_graph_grid.png"))));
+    }
+  }
+
+  // Another parameter: the columns go.
+  G.cbParameterNames->setCurrentIndex(1);
+  EXPECT_TRUE(G.Columns.empty());
+  EXPECT_EQ(G.Graph->VariableCount(), 0);
+}
+
+TEST_F(SummaryWizardsTest, SurfaceOverLengthAndMassExported) {
+  TFormSummarySurfaceWizard& S = *W.SurfaceWizard;
+  EXPECT_EQ(W.PageControl->indexOf(&S), 3);
+  EXPECT_EQ(S.cbParameter1->currentText().toStdString(), "l");
+  EXPECT_EQ(S.cbParameter2->currentText().toStdString(), "mass");
+  // Both parameters taken: nothing else to choose.
+  EXPECT_FALSE(S.cbRestParams->isEnabled());
+  EXPECT_FALSE(S.ceExternalConditions->isEnabled());
+  EXPECT_FALSE(S.CheckReady());
+  S.lbVariables->setCurrentRow(0);
+  S.cbFunctionalName->setCurrentText("period");
+  EXPECT_TRUE(S.btnExportTo->isEnabled());
+  // The same parameter twice cannot be exported.
+  S.cbParameter2->setCurrentIndex(0);
+  EXPECT_FALSE(S.btnExportTo->isEnabled());
+  S.cbParameter2->setCurrentIndex(1);
+  ASSERT_TRUE(S.btnExportTo->isEnabled());
+
+  // The text file: the header lines, then the table of T(l, m).
+  S.Style = TExportSurfaceStyle();
+  const fs::path Txt = Root / "surface.txt";
+  S.AskTextFile = [&] { return Txt; };
+  ASSERT_TRUE(S.miExportToTextFileClick());
+  std::vector<std::string> Lines;
+  {
+    std::istringstream In(ReadAll(Txt));
+    for (std::string L; std::getline(In, L);) {
+      ASSERT_TRUE(!L.empty() && L.back() == '\r');
+      Lines.push_back(L.substr(0, L.size() - 1));
+    }
+  }
+  ASSERT_EQ(Lines.size(), 9u);
+  EXPECT_EQ(Lines[0], LoadString(20370) + " phi");
+  EXPECT_EQ(Lines[1], LoadString(20371) + " period");
+  EXPECT_EQ(Numbers(Lines[6]), Lengths);
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<double> Row = Numbers(Lines[size_t(7 + k)]);
+    ASSERT_EQ(Row.size(), k == 0 ? 6u : 5u);
+    EXPECT_EQ(Row[0], Masses[k]);
+    for (size_t i = 0; i + 1 < Row.size(); ++i)
+      EXPECT_NEAR(Row[i + 1], ExactPeriod(Lengths[i], Masses[k]), 1e-4);
+  }
+
+  // The clipboard: the same table without the header lines.
+  ASSERT_TRUE(S.miExportToClipboardClick());
+  std::string Expected;
+  for (size_t i = 6; i < Lines.size(); ++i) Expected += Lines[i] + "\r\n";
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Expected);
+
+  // The spreadsheet is written in the folder for temporary files.
+  const fs::path X = S.miExportToExcelClick();
+  ASSERT_FALSE(X.empty());
+  EXPECT_EQ(X.parent_path(), Root);
+  EXPECT_GT(fs::file_size(X), 0u);
+
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    W.resize(900, 480);
+    W.show();
+    W.PageControl->setCurrentWidget(&S);
+    QApplication::processEvents();
+    EXPECT_TRUE(
+        W.grab().save(QString::fromStdString(std::string(Out) + "/mv_results_surface.png")));
+  }
+}
+
+}  // namespace
