@@ -302,8 +302,7 @@ std::vector<std::string> FormatSurface(const TSurface& S, bool WithHeader,
   return Out;
 }
 
-bool WriteSurfaceTextFile(const std::filesystem::path& File,
-                          const std::vector<std::string>& Lines) {
+bool WriteLinesFile(const std::filesystem::path& File, const std::vector<std::string>& Lines) {
   const std::filesystem::path Written = WriteExportFile(
       File.stem().string(), File.extension().string(),
       [&](const std::filesystem::path& Tmp, std::string& Error) {

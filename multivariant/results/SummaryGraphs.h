@@ -110,9 +110,10 @@ std::string PadText(const std::string& Text, int32_t Field, int32_t A);
 // and the style adds comments); a point without a value is an empty field.
 std::vector<std::string> FormatSurface(const TSurface& S, bool WithHeader,
                                        const TExportSurfaceStyle& Style);
-// The lines written to File through a temporary file in its folder; a file
-// that cannot be written is reported with its path. False then.
-bool WriteSurfaceTextFile(const std::filesystem::path& File, const std::vector<std::string>& Lines);
+// The lines (each ended by CR LF) written to File through a temporary file
+// in its folder; a file that cannot be written is reported with its path.
+// False then.
+bool WriteLinesFile(const std::filesystem::path& File, const std::vector<std::string>& Lines);
 // The surface as a spreadsheet with its chart; cells without a value hold
 // text 20400. The written file, or an empty path.
 std::filesystem::path ExportSurfaceToExcel(const TSurface& S);

@@ -32,6 +32,7 @@
 
 namespace {
 constexpr int32_t TextIntervalOrder = 18;
+constexpr int32_t TextTemplateNotLoaded = 389;
 constexpr int32_t TextNoFunctionals = 20065;
 constexpr int32_t TextNoOtherParameters = 20066;
 constexpr int32_t TextAgainstWith = 20068;
@@ -171,6 +172,12 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
   Left->addWidget(Memo);
   btnVariableForm = new QPushButton("Построить", PanelBack);
   Left->addWidget(btnVariableForm);
+  auto* Templates = new QHBoxLayout;
+  btnSave = new QPushButton("Сохранить шаблон", PanelBack);
+  btnRead = new QPushButton("Загрузить шаблон", PanelBack);
+  Templates->addWidget(btnSave);
+  Templates->addWidget(btnRead);
+  Left->addLayout(Templates);
   G->addLayout(Left, 0, 0, 2, 1);
 
   auto* Settings = new QHBoxLayout;
@@ -219,6 +226,22 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
   connect(btnRefresh, &QPushButton::clicked, this, [this] { RefreshColumns(); });
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
   connect(btnTypeSwitch, &QPushButton::clicked, this, [this] { SetViewKind(1 - ViewKind); });
+  auto AskFile = [this](bool Save) -> std::filesystem::path {
+    if (AskTemplateFile) return AskTemplateFile(Save);
+    const QString Folder = Project ? Q(Project->ProjectFolder.string()) : QString();
+    const QString Mask = "Шаблоны графиков (*.grt)";
+    return (Save ? QFileDialog::getSaveFileName(this, QString(), Folder, Mask)
+                 : QFileDialog::getOpenFileName(this, QString(), Folder, Mask))
+        .toStdString();
+  };
+  connect(btnSave, &QPushButton::clicked, this, [this, AskFile] {
+    const std::filesystem::path F = AskFile(true);
+    if (!F.empty()) SaveTemplate(F);
+  });
+  connect(btnRead, &QPushButton::clicked, this, [this, AskFile] {
+    const std::filesystem::path F = AskFile(false);
+    if (!F.empty()) ReadTemplate(F);
+  });
   // A changed page setting recomputes every column.
   connect(cbFunctional, &QComboBox::currentIndexChanged, this, [this] { RefreshColumns(); });
   connect(cbUnit, &QComboBox::currentIndexChanged, this, [this] { RefreshColumns(); });
@@ -397,6 +420,73 @@ void TFormSummaryGraphWizard::btnClearClick() {
   FillGrid();
   FillCurves();
   CheckReady();
+}
+
+TGraphTableData TFormSummaryGraphWizard::CurrentTable() const {
+  TGraphTableData T;
+  T.Name = "Table 1";
+  T.Family = CurrentFamily();
+  T.Parameter = cbParameterNames->currentIndex();
+  T.UseInterval = cbInterval->isChecked();
+  T.IntervalMin = edIntervalMin->text().toDouble();
+  T.IntervalMax = edIntervalMax->text().toDouble();
+  const TSummarySettings S = CurrentSettings();
+  T.Page.Functional = S.Functional;
+  T.Page.Unit = S.Unit;
+  T.Page.UseFilter = S.UseFilter;
+  T.Page.Filter = S.Filter;
+  for (const TGraphColumn& C : Columns)
+    T.Columns.push_back({C.Name, C.RestRow, C.ConditionRow, C.Hint, C.AdditionalInfo});
+  return T;
+}
+
+bool TFormSummaryGraphWizard::SaveTemplate(const std::filesystem::path& File) const {
+  TGraphTables Tables;
+  Tables.push_back(CurrentTable());
+  TStrings Lines;
+  WriteGraphTemplate(Tables, Lines);
+  return WriteLinesFile(File, Lines);
+}
+
+bool TFormSummaryGraphWizard::ReadTemplate(const std::filesystem::path& File) {
+  if (!Project) return false;
+  TStrings Lines;
+  if (!LoadTextFile(File, &Lines)) {
+    ShowMessageBox(FormatText(LoadString(TextTemplateNotLoaded), {File.string()}), mtError, {mbOK});
+    return false;
+  }
+  TGraphTables Tables;
+  if (!ReadGraphTemplate(Lines, *Project, Tables)) return false;
+  const TGraphTableData& T = Tables.back();
+  {
+    const QSignalBlocker B1(cbFunctional), B2(cbUnit), B3(chkFilter);
+    const int k = cbFunctional->findText(Q(T.Page.Functional), Qt::MatchFixedString);
+    if (k >= 0) cbFunctional->setCurrentIndex(k);
+    cbUnit->setCurrentIndex(T.Page.Unit >= 0 && T.Page.Unit <= 4 ? T.Page.Unit : 0);
+    chkFilter->setChecked(T.Page.UseFilter);
+  }
+  cbInterval->setChecked(T.UseInterval);
+  edIntervalMin->setText(Q(FormatFloat(T.IntervalMin)));
+  edIntervalMax->setText(Q(FormatFloat(T.IntervalMax)));
+  Columns.clear();
+  {
+    const QSignalBlocker B(cbFamilies);
+    cbFamilies->setCurrentIndex(T.Family);
+  }
+  cbFamiliesChange();
+  if (T.Parameter >= 0 && T.Parameter < cbParameterNames->count())
+    cbParameterNames->setCurrentIndex(T.Parameter);
+  for (const TGraphTableData::TColumn& C : T.Columns) {
+    TGraphColumn G;
+    G.Name = C.Name;
+    G.RestRow = C.RestRow;
+    G.ConditionRow = C.ConditionRow;
+    G.Hint = C.Hint;
+    G.AdditionalInfo = C.AdditionalInfo;
+    Columns.push_back(std::move(G));
+  }
+  RefreshColumns();
+  return true;
 }
 
 // Column 0 the parameter values ascending, a column per formed graph:
@@ -628,7 +718,7 @@ bool TFormSummarySurfaceWizard::miExportToTextFileClick() {
                .toStdString();
   }
   if (File.empty()) return false;
-  return WriteSurfaceTextFile(File, FormatSurface(BuildSurface(), true, Style));
+  return WriteLinesFile(File, FormatSurface(BuildSurface(), true, Style));
 }
 
 bool TFormSummarySurfaceWizard::miExportToClipboardClick() {

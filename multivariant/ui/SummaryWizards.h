@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "multivariant/results/SummaryGraphs.h"
+#include "multivariant/results/SummaryTemplates.h"
 
 class QCheckBox;
 class QComboBox;
@@ -61,6 +62,8 @@ class TFormSummaryGraphWizard : public QWidget {
   QPushButton* btnTypeSwitch = nullptr;
   QPushButton* btnClear = nullptr;
   QPushButton* btnRefresh = nullptr;
+  QPushButton* btnSave = nullptr;  // the graph as a template (.grt)
+  QPushButton* btnRead = nullptr;
   QStackedWidget* Views = nullptr;
   QTableWidget* sgTable = nullptr;
   TVXDragDropGraphs* Graph = nullptr;
@@ -92,6 +95,16 @@ class TFormSummaryGraphWizard : public QWidget {
   bool RefreshColumns();
   void btnClearClick();
   void SetViewKind(int32_t Kind);
+  // The template of the graph: family, parameter, interval, settings and
+  // columns.
+  TGraphTableData CurrentTable() const;
+  bool SaveTemplate(const std::filesystem::path& File) const;
+  // Reads a template and shows its last table, recomputed; a file that
+  // cannot be loaded (text 389) or a damaged template (the line's error)
+  // leaves the graph as it was.
+  bool ReadTemplate(const std::filesystem::path& File);
+  // The file of a template (a seam for tests); empty: the file dialogs.
+  std::function<std::filesystem::path(bool Save)> AskTemplateFile;
 
  private:
   bool ReadInterval(TSummarySettings& S) const;

@@ -169,11 +169,11 @@ TEST_F(SummaryGraphs, SurfaceOverLengthAndMassInTextAndSpreadsheet) {
   }
   // Written through a temporary file, read back byte for byte.
   const fs::path Txt = Root / "surface.txt";
-  ASSERT_TRUE(WriteSurfaceTextFile(Txt, Lines));
+  ASSERT_TRUE(WriteLinesFile(Txt, Lines));
   std::string Expected;
   for (const std::string& L : Lines) Expected += L + "\r\n";
   EXPECT_EQ(ReadAll(Txt), Expected);
-  EXPECT_FALSE(WriteSurfaceTextFile(Root / "no such folder" / "s.txt", Lines));
+  EXPECT_FALSE(WriteLinesFile(Root / "no such folder" / "s.txt", Lines));
 
   // The list of points: parameter 2 runs fastest, the titles first.
   Style.ExportMode = 1;

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "foundation/LangTable.h"
@@ -50,17 +51,20 @@ class SummaryWizardsTest : public ProjectRunTest {
     ASSERT_FALSE(HasFailure());
     // l = 3 with the mass 6 is no longer computed.
     P->Families(0).FindResultNode({4, 1})->DeleteResults();
-    W.SetProject(P.get());
+    Window = std::make_unique<TFormMvcResults>();
+    Window->SetProject(P.get());
   }
   void TearDown() override {
+    Window.reset();
     OfficeExportOptions() = TOfficeExportOptions();
     ProjectRunTest::TearDown();
   }
   std::unique_ptr<TMultiVariantCalculation> P;
-  TFormMvcResults W;
+  std::unique_ptr<TFormMvcResults> Window;
 };
 
 TEST_F(SummaryWizardsTest, PeriodGraphAgainstTheRodLengthPerMass) {
+  TFormMvcResults& W = *Window;
   ASSERT_EQ(W.PageControl->count(), 4);
   TFormSummaryGraphWizard& G = *W.GraphWizard;
   EXPECT_EQ(W.PageControl->indexOf(&G), 2);
@@ -174,6 +178,40 @@ TEST_F(SummaryWizardsTest, PeriodGraphAgainstTheRodLengthPerMass) {
     }
   }
 
+  // The graph as a template, read into a second window: the same columns
+  // with the same values.
+  const fs::path Grt = Root / "periods.grt";
+  ASSERT_TRUE(G.SaveTemplate(Grt));
+  TFormMvcResults W2;
+  W2.SetProject(P.get());
+  TFormSummaryGraphWizard& G2 = *W2.GraphWizard;
+  G2.AskTemplateFile = [&](bool Save) { return Save ? fs::path() : Grt; };
+  G2.btnRead->click();
+  ASSERT_EQ(G2.Columns.size(), 2u);
+  EXPECT_EQ(G2.cbParameterNames->currentIndex(), 0);
+  EXPECT_EQ(G2.cbFunctional->currentText().toStdString(), "period");
+  for (size_t c = 0; c < 2; ++c) {
+    EXPECT_EQ(G2.Columns[c].Hint, G.Columns[c].Hint);
+    EXPECT_EQ(G2.Columns[c].Values, G.Columns[c].Values);
+  }
+  EXPECT_EQ(G2.Graph->VariableCount(), 2);
+  fs::path Again = Root / "again.grt";
+  ASSERT_TRUE(G2.SaveTemplate(Again));
+  EXPECT_EQ(ReadAll(Again), ReadAll(Grt));
+  // A damaged template (the line's error) and a missing file (text 389):
+  // the graph stays.
+  std::ofstream(Root / "bad.grt") << "with table;\r\n  colour=red;\r\nwith end\r\n";
+  TakeSilentMessages();
+  MessageLog->clear();
+  EXPECT_FALSE(G2.ReadTemplate(Root / "bad.grt"));
+  ASSERT_EQ(MessageLog->size(), 1u);
+  EXPECT_NE(MessageLog->front().find(LoadString(347)), std::string::npos) << MessageLog->front();
+  EXPECT_FALSE(G2.ReadTemplate(Root / "none.grt"));
+  const auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, FormatText(LoadString(389), {(Root / "none.grt").string()}));
+  EXPECT_EQ(G2.Columns.size(), 2u);
+
   // Another parameter: the columns go.
   G.cbParameterNames->setCurrentIndex(1);
   EXPECT_TRUE(G.Columns.empty());
@@ -181,6 +219,7 @@ TEST_F(SummaryWizardsTest, PeriodGraphAgainstTheRodLengthPerMass) {
 }
 
 TEST_F(SummaryWizardsTest, SurfaceOverLengthAndMassExported) {
+  TFormMvcResults& W = *Window;
   TFormSummarySurfaceWizard& S = *W.SurfaceWizard;
   EXPECT_EQ(W.PageControl->indexOf(&S), 3);
   EXPECT_EQ(S.cbParameter1->currentText().toStdString(), "l");
