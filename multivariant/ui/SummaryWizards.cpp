@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include "platform/Text.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/variables/VariableInfo.h"
+#include "sim/variables/ui/windows/VarListForm.h"
 
 namespace {
 constexpr int32_t TextIntervalOrder = 18;
@@ -181,20 +183,33 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
   G->addLayout(Left, 0, 0, 2, 1);
 
   auto* Settings = new QHBoxLayout;
-  cbFunctional = new QComboBox(PanelBack);
-  FillFunctionals(cbFunctional);
-  cbUnit = UnitBox(PanelBack);
-  chkFilter = new QCheckBox("Фильтровать", PanelBack);
-  cbInterval = new QCheckBox("Интервал", PanelBack);
-  edIntervalMin = new QLineEdit("0", PanelBack);
-  edIntervalMax = new QLineEdit("10", PanelBack);
+  // The page-settings panel on the graph's one page, "MaxAbs" first.
+  GroupForm = new TGroupParamForm(this);
+  Page.Functional = "MaxAbs";
+  GroupForm->SetPage(&Page);
+  cbFunctional = GroupForm->cbFunctional;
+  cbUnit = GroupForm->cbUnit;
+  chkFilter = GroupForm->cbUseFilter;
+  // The interval panel, filled quietly.
+  Interval = new TFormVarListFilter(this);
+  Interval->hide();
+  cbInterval = Interval->cbFilter;
+  edIntervalMin = Interval->ceFilter_Min;
+  edIntervalMax = Interval->ceFilter_Max;
+  edIntervalMin->setText("0");
+  edIntervalMax->setText("10");
+  Interval->cbFilterClick();
+  Interval->Quiet = false;
+  Interval->gbFilter->setTitle("Интервал");
   btnRefresh = new QPushButton("Обновить", PanelBack);
   btnClear = new QPushButton("Очистить", PanelBack);
   btnTypeSwitch = new QPushButton(PanelBack);
-  for (QWidget* W :
-       std::initializer_list<QWidget*>{cbFunctional, cbUnit, chkFilter, cbInterval, edIntervalMin,
-                                       edIntervalMax, btnRefresh, btnClear, btnTypeSwitch})
-    Settings->addWidget(W);
+  Settings->addWidget(GroupForm->PanelForGroupParams);
+  Settings->addWidget(Interval->gbFilter);
+  Settings->addStretch();
+  auto* Commands = new QHBoxLayout;
+  for (QPushButton* B : {btnRefresh, btnClear, btnTypeSwitch}) Commands->addWidget(B);
+  Left->addLayout(Commands);
   G->addLayout(Settings, 0, 1);
   Views = new QStackedWidget(PanelBack);
   Graph = new TVXDragDropGraphs;
@@ -243,9 +258,8 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
     if (!F.empty()) ReadTemplate(F);
   });
   // A changed page setting recomputes every column.
-  connect(cbFunctional, &QComboBox::currentIndexChanged, this, [this] { RefreshColumns(); });
-  connect(cbUnit, &QComboBox::currentIndexChanged, this, [this] { RefreshColumns(); });
-  connect(chkFilter, &QCheckBox::toggled, this, [this] { RefreshColumns(); });
+  GroupForm->OnChange = [this](QObject*) { RefreshColumns(); };
+  Interval->OnApply = [this](QObject*) { RefreshColumns(); };
   SetViewKind(0);
   SetCalculation(nullptr);
 }
@@ -283,10 +297,10 @@ TSummaryAxis TFormSummaryGraphWizard::CurrentAxis() const {
 
 TSummarySettings TFormSummaryGraphWizard::CurrentSettings() const {
   TSummarySettings S;
-  S.Functional = cbFunctional->currentText().toStdString();
-  S.Unit = cbUnit->currentIndex();
-  S.UseFilter = chkFilter->isChecked();
-  S.Filter = ReadFilterDefaults();
+  S.Functional = Page.Functional;
+  S.Unit = Page.Unit;
+  S.UseFilter = Page.UseFilter;
+  S.Filter = Page.Filter;
   return S;
 }
 
@@ -458,13 +472,11 @@ bool TFormSummaryGraphWizard::ReadTemplate(const std::filesystem::path& File) {
   TGraphTables Tables;
   if (!ReadGraphTemplate(Lines, *Project, Tables)) return false;
   const TGraphTableData& T = Tables.back();
-  {
-    const QSignalBlocker B1(cbFunctional), B2(cbUnit), B3(chkFilter);
-    const int k = cbFunctional->findText(Q(T.Page.Functional), Qt::MatchFixedString);
-    if (k >= 0) cbFunctional->setCurrentIndex(k);
-    cbUnit->setCurrentIndex(T.Page.Unit >= 0 && T.Page.Unit <= 4 ? T.Page.Unit : 0);
-    chkFilter->setChecked(T.Page.UseFilter);
-  }
+  Page.Functional = T.Page.Functional;
+  Page.Unit = T.Page.Unit >= 0 && T.Page.Unit <= 4 ? T.Page.Unit : 0;
+  Page.UseFilter = T.Page.UseFilter;
+  Page.Filter = T.Page.Filter;
+  GroupForm->SetPage(&Page);
   cbInterval->setChecked(T.UseInterval);
   edIntervalMin->setText(Q(FormatFloat(T.IntervalMin)));
   edIntervalMax->setText(Q(FormatFloat(T.IntervalMax)));

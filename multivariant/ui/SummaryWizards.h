@@ -28,6 +28,8 @@ class QStackedWidget;
 class QTableWidget;
 class TFamily;
 class TMultiVariantCalculation;
+class TFormVarListFilter;
+class TGroupParamForm;
 class TVXDragDropGraphs;
 
 // The value combinations of a set of parameters of a family, each with its
@@ -51,6 +53,11 @@ class TFormSummaryGraphWizard : public QWidget {
   QComboBox* cbRestParams = nullptr;          // values of the other levels
   QComboBox* ceExternalConditions = nullptr;  // values of the other conditions
   QListWidget* lbVariables = nullptr;
+  // The page-settings panel over Page, and the interval panel; the
+  // controls under their own names.
+  TGroupParamForm* GroupForm = nullptr;
+  TVarPageInfo Page;
+  TFormVarListFilter* Interval = nullptr;
   QComboBox* cbFunctional = nullptr;
   QComboBox* cbUnit = nullptr;
   QCheckBox* chkFilter = nullptr;
