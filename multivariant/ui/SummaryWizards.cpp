@@ -716,6 +716,12 @@ TSurface TFormSummarySurfaceWizard::BuildSurface() {
   R.Settings.Unit = rgUnit->currentIndex();
   R.Settings.UseFilter = chkFilter->isChecked();
   R.Settings.Filter = FilterSettings;
+  // The interval of the family's variable list, as its results form shows it.
+  const TVariableList& L = F.Variables;
+  R.Settings.AbscissaColumn = L.AbscissaColumn;
+  R.Settings.UseInterval = L.IntervalUsed;
+  R.Settings.IntervalMin = L.IntervalMin;
+  R.Settings.IntervalMax = L.IntervalMax;
   return ::BuildSurface(F, R, Style);
 }
 

@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -19,6 +22,7 @@
 #include "foundation/LangTable.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "multivariant/tests/PendulumProject.h"
+#include "multivariant/ui/ProgressWaitForm.h"
 #include "multivariant/ui/ResultsWindow.h"
 #include "multivariant/ui/SummaryWizards.h"
 #include "platform/Messages.h"
@@ -268,6 +272,24 @@ TEST_F(SummaryWizardsTest, SurfaceOverLengthAndMassExported) {
   for (size_t i = 6; i < Lines.size(); ++i) Expected += Lines[i] + "\r\n";
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Expected);
 
+  // The interval of the family's variable list applies: within [0, 1] s no
+  // swing crosses zero downwards twice, so no point has a value.
+  TVariableList& L = P->Families(0).Variables;
+  L.IntervalUsed = true;
+  L.IntervalMin = 0;
+  L.IntervalMax = 1;
+  ASSERT_TRUE(S.miExportToClipboardClick());
+  {
+    std::istringstream In(QApplication::clipboard()->text().toStdString());
+    std::string Line;
+    std::getline(In, Line);
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_TRUE(std::getline(In, Line));
+      EXPECT_EQ(Numbers(Line), std::vector<double>{Masses[k]}) << Line;
+    }
+  }
+  L.IntervalUsed = false;
+
   // The spreadsheet is written in the folder for temporary files.
   const fs::path X = S.miExportToExcelClick();
   ASSERT_FALSE(X.empty());
@@ -282,6 +304,31 @@ TEST_F(SummaryWizardsTest, SurfaceOverLengthAndMassExported) {
     EXPECT_TRUE(
         W.grab().save(QString::fromStdString(std::string(Out) + "/mv_results_surface.png")));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The wait form: its bar advances by one per call while it is shown, the
+// hourglass stays while it exists.
+TEST(ProgressWaitForm, AdvancesWhileShownAndRestoresTheCursor) {
+  EnsureWidgetApp();
+  AdvanceWaitProgress();  // none shown: nothing happens
+  {
+    TProgressWaitForm F;
+    F.SetText(LoadString(20434));
+    F.pbProgress->setRange(0, 3);
+    ShownWaitForm = &F;
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    for (int i = 0; i < 2; ++i) AdvanceWaitProgress();
+    EXPECT_EQ(F.pbProgress->value(), 2);
+    EXPECT_EQ(F.lProcess->text().toStdString(), LoadString(20434));
+  }
+  EXPECT_EQ(ShownWaitForm, nullptr);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  AdvanceWaitProgress();
 }
 
 }  // namespace
