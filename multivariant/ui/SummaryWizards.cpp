@@ -212,7 +212,8 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
   Left->addLayout(Commands);
   G->addLayout(Settings, 0, 1);
   Views = new QStackedWidget(PanelBack);
-  Graph = new TVXDragDropGraphs;
+  Graph = new TSummaryGraphWindow;
+  Graph->OnCurveDeleted = [this](int32_t Index) { CurveDeleted(Index); };
   Graph->RejectDrops = true;
   Graph->ServiceWindow = true;
   Graph->SetListAlign(2);
@@ -429,6 +430,19 @@ bool TFormSummaryGraphWizard::RefreshColumns() {
   return true;
 }
 
+void TSummaryGraphWindow::GraphVarDestroyed(TCustomGraphVar* Var) {
+  const int32_t Index = IndexOfVariable(Var);
+  TVXDragDropGraphs::GraphVarDestroyed(Var);
+  if (!Rebuilding && Index >= 0 && OnCurveDeleted) OnCurveDeleted(Index);
+}
+
+void TFormSummaryGraphWizard::CurveDeleted(int32_t Index) {
+  if (Index < 0 || size_t(Index) >= Columns.size()) return;
+  Columns.erase(Columns.begin() + Index);
+  FillGrid();
+  CheckReady();
+}
+
 void TFormSummaryGraphWizard::btnClearClick() {
   Columns.clear();
   FillGrid();
@@ -532,7 +546,9 @@ void TFormSummaryGraphWizard::FillGrid() {
 // A curve per column through its points in ascending parameter order.
 void TFormSummaryGraphWizard::FillCurves() {
   Graph->BeginUpdate();
+  Graph->Rebuilding = true;
   Graph->Clear();
+  Graph->Rebuilding = false;
   for (size_t c = 0; c < Columns.size(); ++c) {
     std::vector<float> X, Y;
     GraphColumnPoints(ParameterValues, Columns[c], X, Y);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "multivariant/results/SummaryGraphs.h"
 #include "multivariant/results/SummaryTemplates.h"
 
@@ -30,7 +31,6 @@ class TFamily;
 class TMultiVariantCalculation;
 class TFormVarListFilter;
 class TGroupParamForm;
-class TVXDragDropGraphs;
 
 // The value combinations of a set of parameters of a family, each with its
 // text ("name=value | name=value"); the first parameter varies slowest.
@@ -40,6 +40,10 @@ struct TAxisCombinations {
   std::vector<std::string> Texts;
 };
 TAxisCombinations AxisCombinations(const TFamily& F, const std::vector<TSummaryAxis>& Axes);
+
+// The graph window of the graph wizard: tells the wizard which curve the
+// user deleted.
+class TSummaryGraphWindow;
 
 class TFormSummaryGraphWizard : public QWidget {
  public:
@@ -73,7 +77,7 @@ class TFormSummaryGraphWizard : public QWidget {
   QPushButton* btnRead = nullptr;
   QStackedWidget* Views = nullptr;
   QTableWidget* sgTable = nullptr;
-  TVXDragDropGraphs* Graph = nullptr;
+  TSummaryGraphWindow* Graph = nullptr;
 
   // The parameters of the current family, as cbParameterNames lists them.
   std::vector<TSummaryAxis> Axes;
@@ -101,6 +105,8 @@ class TFormSummaryGraphWizard : public QWidget {
   // text 18 when the interval minimum exceeds its maximum.
   bool RefreshColumns();
   void btnClearClick();
+  // The user deleted curve Index in the graph window: its column goes.
+  void CurveDeleted(int32_t Index);
   void SetViewKind(int32_t Kind);
   // The template of the graph: family, parameter, interval, settings and
   // columns.
@@ -117,6 +123,15 @@ class TFormSummaryGraphWizard : public QWidget {
   bool ReadInterval(TSummarySettings& S) const;
   void FillGrid();
   void FillCurves();
+};
+
+class TSummaryGraphWindow : public TVXDragDropGraphs {
+ public:
+  using TVXDragDropGraphs::TVXDragDropGraphs;
+  std::function<void(int32_t Index)> OnCurveDeleted;
+  // Set while the wizard draws its curves anew.
+  bool Rebuilding = false;
+  void GraphVarDestroyed(TCustomGraphVar* Var) override;
 };
 
 class TFormSummarySurfaceWizard : public QWidget {

@@ -216,6 +216,13 @@ TEST_F(SummaryWizardsTest, PeriodGraphAgainstTheRodLengthPerMass) {
   EXPECT_EQ(Boxes[0].Text, FormatText(LoadString(389), {(Root / "none.grt").string()}));
   EXPECT_EQ(G2.Columns.size(), 2u);
 
+  // A curve deleted in the graph window takes its column along.
+  delete G2.Graph->GetVariable(0);
+  ASSERT_EQ(G2.Columns.size(), 1u);
+  EXPECT_EQ(G2.Columns[0].Hint, "mass=6");
+  EXPECT_EQ(G2.sgTable->columnCount(), 2);
+  EXPECT_EQ(G2.Graph->VariableCount(), 1);
+
   // Another parameter: the columns go.
   G.cbParameterNames->setCurrentIndex(1);
   EXPECT_TRUE(G.Columns.empty());
