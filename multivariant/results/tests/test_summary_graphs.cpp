@@ -238,4 +238,42 @@ TEST(SurfaceText, FormatNumberPaddedAndPadText) {
   EXPECT_EQ(PadText("abcdef", 4, 4), "abcdef");
 }
 
+// The text layouts of a surface written by hand: the axes' widths from
+// their first and last values (0.002 .. 0.01: two decimals, width 2; 10 ..
+// 1000: no decimals, width 5), the values with six digits, the missing
+// point an empty field; the manual format with its separator.
+TEST(SurfaceText, TableAndListLayouts) {
+  TSurface S;
+  S.Matrix = {{0, 0.002f, 0.01f}, {10, 1.5f, 2.25f}, {1000, 3, 0}};
+  S.Computed = {{true, true}, {true, false}};
+  S.Header = {"header"};
+  S.Name1 = "l";
+  S.Name2 = "m";
+  S.ValueTitle = "period(phi)";
+  TExportSurfaceStyle Auto;
+  Auto.AddComments = false;
+  EXPECT_EQ(FormatSurface(S, true, Auto),
+            (std::vector<std::string>{"          0.00     0.01", "10     1.50000  2.25000",
+                                      "1000   3.00000         "}));
+  Auto.AddComments = true;
+  Auto.ExportMode = 1;
+  EXPECT_EQ(FormatSurface(S, false, Auto),
+            (std::vector<std::string>{" l     m period(phi)", "0.00    10     1.50000",
+                                      "0.00  1000     3.00000", "0.01    10     2.25000",
+                                      "0.01  1000            "}));
+  TExportSurfaceStyle Manual;
+  Manual.AutoDigitFormat = false;
+  Manual.Separator = ";";
+  Manual.Format = 2;
+  Manual.Digits = 3;
+  EXPECT_EQ(FormatSurface(S, true, Manual),
+            (std::vector<std::string>{"header", ";0.002;0.010", "10.000;1.500;2.250",
+                                      "1000.000;3.000;"}));
+  Manual.ExportMode = 1;
+  Manual.AddComments = false;
+  EXPECT_EQ(FormatSurface(S, true, Manual),
+            (std::vector<std::string>{"0.002;10.000;1.500", "0.002;1000.000;3.000",
+                                      "0.010;10.000;2.250", "0.010;1000.000;"}));
+}
+
 }  // namespace
