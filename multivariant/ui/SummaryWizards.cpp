@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDrag>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -30,6 +32,7 @@
 #include "platform/Text.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/variables/VariableInfo.h"
+#include "sim/variables/ui/ExprGrid.h"
 #include "sim/variables/ui/windows/VarListForm.h"
 
 namespace {
@@ -225,6 +228,7 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
   sgTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Views->addWidget(Graph);
   Views->addWidget(sgTable);
+  sgTable->viewport()->installEventFilter(this);
   G->addWidget(Views, 1, 1);
   G->setColumnStretch(1, 1);
   G->setRowStretch(1, 1);
@@ -428,6 +432,55 @@ bool TFormSummaryGraphWizard::RefreshColumns() {
   FillGrid();
   FillCurves();
   return true;
+}
+
+std::unique_ptr<TVXCustomDragObject> TFormSummaryGraphWizard::StartGridDrag(int32_t Column) {
+  if (ParameterValues.size() <= 1 || Columns.empty() || Column < 0 ||
+      size_t(Column) > Columns.size())
+    return nullptr;
+  auto D = std::make_unique<TVXCustomDragObject>();
+  D->Sender = this;
+  DraggedCurves.clear();
+  for (size_t c = 0; c < Columns.size(); ++c) {
+    if (Column > 0 && c != size_t(Column - 1)) continue;
+    auto V = std::make_unique<TCustomGraphVar>();
+    std::vector<float> X, Y;
+    GraphColumnPoints(ParameterValues, Columns[c], X, Y);
+    V->SetValues(std::move(X), std::move(Y));
+    V->IsStatic = true;
+    V->DefaultUsage = 2 | 4;
+    V->Name = Columns[c].Name;
+    V->Comment = Columns[c].AdditionalInfo;
+    const int32_t Marker = int32_t(D->Items.size() + 2) % 7 + 1;
+    V->SetMarker(Marker);
+    V->SetMarkerSize(Marker - 1 >= 4 ? 13 : 11);
+    V->SetMarkedLine(true);
+    D->Items.push_back(V.get());
+    DraggedCurves.push_back(std::move(V));
+  }
+  return D;
+}
+
+bool TFormSummaryGraphWizard::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == sgTable->viewport()) {
+    auto* M = static_cast<QMouseEvent*>(Event);
+    if (Event->type() == QEvent::MouseButtonPress) {
+      FPressed = M->button() == Qt::LeftButton;
+      FPressAt = M->position().toPoint();
+    } else if (Event->type() == QEvent::MouseButtonRelease) {
+      FPressed = false;
+    } else if (Event->type() == QEvent::MouseMove && FPressed &&
+               (M->position().toPoint() - FPressAt).manhattanLength() >= 5) {
+      FPressed = false;
+      if (std::unique_ptr<TVXCustomDragObject> D = StartGridDrag(sgTable->columnAt(FPressAt.x()))) {
+        auto* Drag = new QDrag(sgTable);
+        Drag->setMimeData(TExprForm::MimeOf(*D));
+        Drag->exec(Qt::CopyAction);
+      }
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 void TSummaryGraphWindow::GraphVarDestroyed(TCustomGraphVar* Var) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,12 @@ class TFormSummaryGraphWizard : public QWidget {
   // text 18 when the interval minimum exceeds its maximum.
   bool RefreshColumns();
   void btnClearClick();
+  // The drag out of the grid from grid column Column: the curve of column
+  // Column - 1, for 0 the curves of all columns (static graph variables
+  // named by the column, the description as comment); none with at most
+  // one parameter value or no columns.
+  std::unique_ptr<TVXCustomDragObject> StartGridDrag(int32_t Column);
+  std::vector<std::unique_ptr<TCustomGraphVar>> DraggedCurves;
   // The user deleted curve Index in the graph window: its column goes.
   void CurveDeleted(int32_t Index);
   void SetViewKind(int32_t Kind);
@@ -123,6 +130,9 @@ class TFormSummaryGraphWizard : public QWidget {
   bool ReadInterval(TSummarySettings& S) const;
   void FillGrid();
   void FillCurves();
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  bool FPressed = false;
+  QPoint FPressAt;
 };
 
 class TSummaryGraphWindow : public TVXDragDropGraphs {

@@ -153,6 +153,24 @@ TEST_F(SummaryWizardsTest, PeriodGraphAgainstTheRodLengthPerMass) {
   EXPECT_TRUE(Drawn("l"));
   EXPECT_TRUE(Drawn("period"));
 
+  // Dragged out of the grid: column 0 carries every curve, column 2 the
+  // second; another graph window takes them.
+  {
+    std::unique_ptr<TVXCustomDragObject> D = G.StartGridDrag(0);
+    ASSERT_TRUE(D);
+    ASSERT_EQ(D->Items.size(), 2u);
+    TVXDragDropGraphs Other;
+    ASSERT_TRUE(Other.ObjectDragOver(Other.PaintBox, D.get()));
+    Other.ObjectDragDrop(Other.PaintBox, D.get());
+    ASSERT_EQ(Other.VariableCount(), 2);
+    EXPECT_EQ(*Other.GetVariable(1)->Curve->YValues, *G.Graph->GetVariable(1)->Curve->YValues);
+    D = G.StartGridDrag(2);
+    ASSERT_TRUE(D);
+    ASSERT_EQ(D->Items.size(), 1u);
+    EXPECT_EQ(D->Items[0]->Comment, G.Columns[1].AdditionalInfo);
+    EXPECT_FALSE(G.StartGridDrag(3));
+  }
+
   // The unit recomputes every column: milli.
   G.cbUnit->setCurrentIndex(3);
   ASSERT_TRUE(G.Columns[0].Values[1]);
