@@ -357,3 +357,54 @@ TEST(ProgressWaitForm, AdvancesWhileShownAndRestoresTheCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A project never run, with two external conditions: the combinations the
+// wizard offers, the hint of a column ("|" becomes ";"), and columns whose
+// experiments are not computed (no point, text 20108).
+TEST(SummaryGraphWizard, TwoConditionsWithoutResults) {
+  EnsureWidgetApp();
+  RegisterPendulumPeriod();
+  TMultiVariantCalculation P;
+  for (const char* Name : {"mass", "d"}) {
+    auto* C = P.Template.Conditions.Add<TNumberConditionItem>();
+    C->Name = Name;
+    C->ValueList.ParseValues(std::string(Name) == "mass" ? "[2, 6]" : "[0, 1]");
+  }
+  TFamily* F = P.AddFamily();
+  F->Name = "f";
+  TVariableParameter* L = F->AddLevel()->AddParameter();
+  L->Name = "l";
+  for (double l : {3.0, 1.0, 2.0}) L->ValueList.AddValue(false, l);
+  ASSERT_TRUE(F->Variables.LoadFromFile(
+      (fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var").string()));
+
+  const TAxisCombinations C = AxisCombinations(*F, SummaryAxes(*F));
+  ASSERT_EQ(C.Rows.size(), 12u);
+  EXPECT_EQ(C.Texts[1], "l=3 | mass=2 | d=1");
+  EXPECT_EQ(C.Rows[11], (std::vector<int32_t>{2, 1, 1}));
+
+  TFormSummaryGraphWizard G;
+  G.SetCalculation(&P);
+  ASSERT_EQ(G.cbParameterNames->count(), 3);
+  G.cbParameterNames->setCurrentIndex(0);
+  ASSERT_EQ(G.ceExternalConditions->count(), 4);
+  EXPECT_EQ(G.ceExternalConditions->itemText(2).toStdString(), "mass=6 | d=0");
+  G.ceExternalConditions->setCurrentIndex(1);
+  G.lbVariables->setCurrentRow(0);
+  G.cbFunctional->setCurrentText("period");
+  ASSERT_TRUE(G.btnVariableFormClick());
+  ASSERT_EQ(G.Columns.size(), 1u);
+  EXPECT_EQ(G.Columns[0].Hint, "mass=2 ; d=1");
+  EXPECT_EQ(G.Columns[0].ConditionRow, (std::vector<int32_t>{0, 1}));
+  // Rows in ascending order of l; no experiment computed.
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(G.sgTable->item(r + 1, 0)->text().toStdString(), std::to_string(r + 1));
+    EXPECT_EQ(G.sgTable->item(r + 1, 1)->text().toStdString(), LoadString(20108));
+  }
+  ASSERT_EQ(G.Graph->VariableCount(), 1);
+  EXPECT_EQ(G.Graph->GetVariable(0)->Curve->Count(), 0);
+}
+
+}  // namespace
