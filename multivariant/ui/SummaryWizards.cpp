@@ -220,6 +220,11 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
   Graph->RejectDrops = true;
   Graph->ServiceWindow = true;
   Graph->SetListAlign(2);
+  // The axes show the values as they are (the curves are in the page's
+  // unit already): no powers of ten.
+  Graph->AutoScaleX = Graph->AutoScaleY = false;
+  Graph->ScaleExpX = Graph->ScaleExpY = 0;
+  Graph->ShowScaleFactors = false;
   // The plot takes the room; the list of curves a strip below it.
   Graph->SplitterBasic->setSizes({400, 70});
   sgTable = new QTableWidget(2, 2);
