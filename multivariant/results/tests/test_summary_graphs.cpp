@@ -173,7 +173,11 @@ TEST_F(SummaryGraphs, SurfaceOverLengthAndMassInTextAndSpreadsheet) {
   std::string Expected;
   for (const std::string& L : Lines) Expected += L + "\r\n";
   EXPECT_EQ(ReadAll(Txt), Expected);
+  // A file that cannot be written: reported with its path.
+  MessageLog->clear();
   EXPECT_FALSE(WriteLinesFile(Root / "no such folder" / "s.txt", Lines));
+  EXPECT_NE(Log().find((Root / "no such folder").string()), std::string::npos) << Log();
+  MessageLog->clear();
 
   // The list of points: parameter 2 runs fastest, the titles first.
   Style.ExportMode = 1;
