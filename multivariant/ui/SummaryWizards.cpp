@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -649,6 +650,16 @@ TFormSummarySurfaceWizard::TFormSummarySurfaceWizard(QWidget* Owner) : QWidget(O
   cbExportMode = new QComboBox(PanelMain);
   cbExportMode->addItems({"Таблица", "Список точек"});
   chkAddComments = new QCheckBox("Комментарии", PanelMain);
+  chkAutoFormat = new QCheckBox("Автоматический формат чисел", PanelMain);
+  cbSeparator = new QComboBox(PanelMain);
+  cbSeparator->setEditable(true);
+  cbSeparator->addItems({"Табуляция", "Пробел"});
+  cbNumberFormat = new QComboBox(PanelMain);
+  cbNumberFormat->addItems({"Общий", "Экспоненциальный", "Фиксированный"});
+  sePrecision = new QSpinBox(PanelMain);
+  sePrecision->setRange(1, 15);
+  seDigits = new QSpinBox(PanelMain);
+  seDigits->setRange(0, 18);
   btnExportTo = new QPushButton("Экспорт", PanelMain);
   pmExportTo = new QMenu(btnExportTo);
   QAction* ToText = pmExportTo->addAction("В текстовый файл...");
@@ -673,6 +684,14 @@ TFormSummarySurfaceWizard::TFormSummarySurfaceWizard(QWidget* Owner) : QWidget(O
   G->addLayout(Filter, Row++, 1);
   Add("Вид", cbExportMode);
   G->addWidget(chkAddComments, Row++, 1);
+  G->addWidget(chkAutoFormat, Row++, 1);
+  Add("Разделитель", cbSeparator);
+  Add("Формат чисел", cbNumberFormat);
+  auto* Digits = new QHBoxLayout;
+  Digits->addWidget(sePrecision);
+  Digits->addWidget(seDigits);
+  G->addWidget(new QLabel("Точность, знаки", PanelMain), Row, 0);
+  G->addLayout(Digits, Row++, 1);
   G->addWidget(btnExportTo, Row++, 1);
   G->addWidget(lbVariables, 0, 2, Row, 1);
   G->setColumnStretch(2, 1);
@@ -685,8 +704,7 @@ TFormSummarySurfaceWizard::TFormSummarySurfaceWizard(QWidget* Owner) : QWidget(O
   Style.Format = uint8_t(std::clamp(O.esFormat, 0, 2));
   Style.Precision = O.esPrecision;
   Style.Digits = O.esDigits;
-  cbExportMode->setCurrentIndex(Style.ExportMode);
-  chkAddComments->setChecked(Style.AddComments);
+  ShowStyle();
   FilterSettings = ReadFilterDefaults();
 
   connect(cbFamilies, &QComboBox::currentIndexChanged, this, [this] { cbFamiliesChange(); });
@@ -695,9 +713,11 @@ TFormSummarySurfaceWizard::TFormSummarySurfaceWizard(QWidget* Owner) : QWidget(O
   for (QComboBox* C : {cbRestParams, ceExternalConditions, cbFunctionalName})
     connect(C, &QComboBox::currentIndexChanged, this, [this] { CheckReady(); });
   connect(lbVariables, &QListWidget::currentRowChanged, this, [this] { CheckReady(); });
-  connect(cbExportMode, &QComboBox::currentIndexChanged, this,
-          [this](int i) { Style.ExportMode = uint8_t(i == 1 ? 1 : 0); });
-  connect(chkAddComments, &QCheckBox::toggled, this, [this](bool On) { Style.AddComments = On; });
+  connect(chkAutoFormat, &QCheckBox::toggled, this, [this](bool On) {
+    for (QWidget* W :
+         std::initializer_list<QWidget*>{cbSeparator, cbNumberFormat, sePrecision, seDigits})
+      W->setEnabled(!On);
+  });
   connect(btnFilterOptions, &QPushButton::clicked, this, [this] {
     TFilterParForm F(this);
     F.SetFilterParams(FilterSettings);
@@ -799,8 +819,48 @@ TSurface TFormSummarySurfaceWizard::BuildSurface() {
   return ::BuildSurface(F, R, Style);
 }
 
+void TFormSummarySurfaceWizard::ShowStyle() {
+  cbExportMode->setCurrentIndex(Style.ExportMode == 1 ? 1 : 0);
+  chkAddComments->setChecked(Style.AddComments);
+  chkAutoFormat->setChecked(Style.AutoDigitFormat);
+  if (Style.Separator == "\t")
+    cbSeparator->setCurrentIndex(0);
+  else if (Style.Separator == " ")
+    cbSeparator->setCurrentIndex(1);
+  else
+    cbSeparator->setCurrentText(Q(Style.Separator));
+  cbNumberFormat->setCurrentIndex(std::clamp<int>(Style.Format, 0, 2));
+  sePrecision->setValue(Style.Precision);
+  seDigits->setValue(Style.Digits);
+  for (QWidget* W :
+       std::initializer_list<QWidget*>{cbSeparator, cbNumberFormat, sePrecision, seDigits})
+    W->setEnabled(!Style.AutoDigitFormat);
+}
+
+void TFormSummarySurfaceWizard::StoreStyle() {
+  Style.ExportMode = uint8_t(cbExportMode->currentIndex() == 1 ? 1 : 0);
+  Style.AddComments = chkAddComments->isChecked();
+  Style.AutoDigitFormat = chkAutoFormat->isChecked();
+  const QString Sep = cbSeparator->currentText();
+  Style.Separator = Sep == cbSeparator->itemText(0)   ? "\t"
+                    : Sep == cbSeparator->itemText(1) ? " "
+                                                      : Sep.toStdString();
+  Style.Format = uint8_t(cbNumberFormat->currentIndex());
+  Style.Precision = sePrecision->value();
+  Style.Digits = seDigits->value();
+  TSimulatorOptions& O = SimulatorOptions();
+  O.esExportMode = Style.ExportMode;
+  O.esAddComments = Style.AddComments;
+  O.esAutoDigitFormat = Style.AutoDigitFormat;
+  O.esSeparator = Style.Separator;
+  O.esFormat = Style.Format;
+  O.esPrecision = Style.Precision;
+  O.esDigits = Style.Digits;
+}
+
 bool TFormSummarySurfaceWizard::miExportToTextFileClick() {
   if (!CheckReady()) return false;
+  StoreStyle();
   std::filesystem::path File;
   if (AskTextFile) {
     File = AskTextFile();
@@ -815,6 +875,7 @@ bool TFormSummarySurfaceWizard::miExportToTextFileClick() {
 
 bool TFormSummarySurfaceWizard::miExportToClipboardClick() {
   if (!CheckReady()) return false;
+  StoreStyle();
   std::string Text;
   for (const std::string& L : FormatSurface(BuildSurface(), false, Style)) Text += L + "\r\n";
   QApplication::clipboard()->setText(Q(Text));
@@ -823,5 +884,6 @@ bool TFormSummarySurfaceWizard::miExportToClipboardClick() {
 
 std::filesystem::path TFormSummarySurfaceWizard::miExportToExcelClick() {
   if (!CheckReady()) return {};
+  StoreStyle();
   return ExportSurfaceToExcel(BuildSurface());
 }

@@ -26,6 +26,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QStackedWidget;
 class QTableWidget;
 class TFamily;
@@ -163,6 +164,12 @@ class TFormSummarySurfaceWizard : public QWidget {
   QPushButton* btnFilterOptions = nullptr;
   QComboBox* cbExportMode = nullptr;  // table or list of points
   QCheckBox* chkAddComments = nullptr;
+  // The number format: automatic, or separator, format, precision, digits.
+  QCheckBox* chkAutoFormat = nullptr;
+  QComboBox* cbSeparator = nullptr;  // tab, blank or a typed text
+  QComboBox* cbNumberFormat = nullptr;
+  QSpinBox* sePrecision = nullptr;
+  QSpinBox* seDigits = nullptr;
   QPushButton* btnExportTo = nullptr;
   QMenu* pmExportTo = nullptr;
 
@@ -178,6 +185,11 @@ class TFormSummarySurfaceWizard : public QWidget {
   void cbFamiliesChange();
   void cbParameterChange();
   bool CheckReady();
+  // The style in the controls, and back: an export takes the controls'
+  // style and keeps it in the simulator options as the default of later
+  // exports.
+  void ShowStyle();
+  void StoreStyle();
   TSurface BuildSurface();
   // The exports; false (or an empty path) when not ready or not written.
   bool miExportToTextFileClick();

@@ -268,6 +268,7 @@ TEST_F(SummaryWizardsTest, SurfaceOverLengthAndMassExported) {
 
   // The text file: the header lines, then the table of T(l, m).
   S.Style = TExportSurfaceStyle();
+  S.ShowStyle();
   const fs::path Txt = Root / "surface.txt";
   S.AskTextFile = [&] { return Txt; };
   ASSERT_TRUE(S.miExportToTextFileClick());
@@ -296,6 +297,23 @@ TEST_F(SummaryWizardsTest, SurfaceOverLengthAndMassExported) {
   std::string Expected;
   for (size_t i = 6; i < Lines.size(); ++i) Expected += Lines[i] + "\r\n";
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Expected);
+
+  // A manual number format with a separator of its own: kept in the
+  // simulator options for later exports.
+  const TSimulatorOptions Saved = SimulatorOptions();
+  S.chkAutoFormat->setChecked(false);
+  S.cbSeparator->setCurrentText(";");
+  S.cbNumberFormat->setCurrentIndex(2);
+  S.seDigits->setValue(3);
+  ASSERT_TRUE(S.miExportToClipboardClick());
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString().substr(0, 32),
+            ";2.000;0.500;4.000;1.000;3.000\r\n");
+  EXPECT_EQ(SimulatorOptions().esSeparator, ";");
+  EXPECT_FALSE(SimulatorOptions().esAutoDigitFormat);
+  EXPECT_EQ(SimulatorOptions().esDigits, 3);
+  SimulatorOptions() = Saved;
+  S.Style = TExportSurfaceStyle();
+  S.ShowStyle();
 
   // The interval of the family's variable list applies: within [0, 1] s no
   // swing crosses zero downwards twice, so no point has a value.
