@@ -956,6 +956,7 @@ $ Tarnex language table: number=text, one per line.
 20458=Distributed runs need the calculation server (bin/vxcserver)
 30010=Body, Frame, Link
 30011=Spring, Damper, Force
+30020=The help is not installed: %s is missing
 90002=$ Collision handlers
 90011=Error %s in the graphic objects, line %s: %s
 90012=The picture %s has solid elements with open surfaces; they are left out of the body's mass

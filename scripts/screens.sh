@@ -89,7 +89,7 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # VxInput: the main window above a model window of all_families on the
 # bodies page with its docked panes, the check page and the model's
 # parameters page; the synthesis dialog for the pendulum and the save-as
-# dialog; the expression editor with its name tree.
+# dialog, the lesson pane; the expression editor with its name tree.
 ninja -C "$BUILD_DIR" vx_input_shell_ui_tests vx_input_forms_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null

@@ -17,12 +17,15 @@
 #include <QUrl>
 #include <fstream>
 
+#include "apps/common/ui/About.h"
 #include "apps/common/ui/Edit.h"
 #include "apps/common/ui/LanguageCheck.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/Vectors.h"
 #include "foundation/ui/FileDialogs.h"
@@ -38,6 +41,7 @@
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/SynthesisQueries.h"
 #include "input/model_ext/ui/InpOptionsForm.h"
+#include "input/shell/ui/HTMLFrm.h"
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
@@ -142,6 +146,34 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   };
   miCoordTransf = miTools->addAction(QString::fromUtf8("Преобразование координат"), this,
                                      [this] { miCoordTransfClick(); });
+  miCoordTransf->setShortcut(QKeySequence("Alt+T"));
+  miCalculator = miTools->addAction(QString::fromUtf8("Калькулятор выражений..."), this,
+                                    [this] { miCalculatorClick(); });
+  miInspector =
+      miTools->addAction(QString::fromUtf8("Инспектор"), this, [this] { ShowModelPane(0); });
+  miInspector->setShortcut(QKeySequence(Qt::Key_F12));
+  miExplorer = miTools->addAction(QString::fromUtf8("Список элементов..."), this,
+                                  [this] { ShowModelPane(1); });
+  miExplorer->setShortcut(QKeySequence(Qt::Key_F11));
+  miIdentifiers = miTools->addAction(QString::fromUtf8("Идентификаторы..."), this,
+                                     [this] { ShowModelPane(2); });
+  miIdentifiers->setShortcut(QKeySequence("Alt+I"));
+  miOptions = miTools->addAction(QString::fromUtf8("Настройки..."), this, [this] {
+    TInpOptionsForm Options(this);
+    Options.exec();
+  });
+  miOptions->setShortcut(QKeySequence(Qt::Key_F10));
+  miHelp = menuBar()->addMenu(QString::fromUtf8("Помощь"));
+  miLessons = miHelp->addMenu(QString::fromUtf8("Уроки"));
+  {
+    const char* const Lessons[] = {"Маятник", "Колёсная пара", "Монета на плоскости",
+                                   "Колёсный робот", "Кривошипно-шатунный механизм"};
+    for (int32_t Topic = 1; Topic <= 5; ++Topic)
+      miLessons->addAction(QString::fromUtf8(Lessons[Topic - 1]), this,
+                           [this, Topic] { ShowLesson(Topic); });
+  }
+  miAbout =
+      miHelp->addAction(QString::fromUtf8("O программе..."), this, [this] { miAboutClick(); });
   miWindowList = miTools->addAction(QString::fromUtf8("Список окон..."), this,
                                     [this] { miWindowListClick(); });
   miWindowList->setShortcut(QKeySequence("Alt+0"));
@@ -806,6 +838,61 @@ void TMainForm::WriteIDEProjectFiles(TVXSimpleObject* Model) {
   Dsk << "[EditWindow0]\nViewCount=2\nCurrentView=1\nView0=0\nView1=1\nCreate=1\nVisible=1\nState="
          "2\n\n"
       << "[View0]\nModule=" << Project << "\n\n[View1]\nModule=" << Control << "\n";
+}
+
+TIdentifierForm* TMainForm::miCalculatorClick() {
+  auto* List = new TIdentifierList(nullptr);
+  auto* Form = new TIdentifierForm;
+  Form->setAttribute(Qt::WA_DeleteOnClose);
+  Form->SetIdentifierList(List);
+  Form->SetMode(2);
+  // Closed, the calculator goes (VxInput's identifier forms only hide).
+  Form->OnHide = [](TIdentifierForm* F) { F->deleteLater(); };
+  // The list is the calculator's own and goes with it.
+  connect(Form, &QObject::destroyed, [List, Form] {
+    if (dmInputForm != nullptr) dmInputForm->UnregisterWindow(Form);
+    delete List;
+  });
+  if (dmInputForm != nullptr) dmInputForm->RegisterWindow(Form);
+  Form->show();
+  return Form;
+}
+
+bool TMainForm::ShowModelPane(int32_t Pane) {
+  TVXWizardForm* W = FCurrentModel == nullptr ? nullptr : WindowOf(FCurrentModel);
+  if (W == nullptr) return false;
+  QDockWidget* Dock = Pane == 0   ? static_cast<QDockWidget*>(W->Inspector)
+                      : Pane == 1 ? static_cast<QDockWidget*>(W->Explorer)
+                                  : W->IdentifierDock;
+  if (Dock == nullptr) return false;
+  Dock->setVisible(true);
+  // The inspector is told only when it is docked.
+  if (Pane != 0 || !Dock->isFloating()) W->PaneShown(Dock);
+  return true;
+}
+
+THTMLForm* TMainForm::ShowLesson(int32_t Topic) {
+  const std::string Page = THTMLForm::LessonPage(Topic);
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(Page, Ec)) {
+    LoggedMessageDlg(FormatText(LoadString(30020), {Page}), mtInformation, TMsgDlgButtons{mbOK});
+    return nullptr;
+  }
+  if (HTMLForm == nullptr) {
+    HTMLForm = new THTMLForm(this);
+    addDockWidget(Qt::RightDockWidgetArea, HTMLForm);
+  }
+  HTMLForm->Load(Page);
+  HTMLForm->show();
+  HTMLForm->raise();
+  return HTMLForm;
+}
+
+void TMainForm::miAboutClick() {
+  TFormAbout About(this);
+  About.Program = 0;
+  About.InputBuild = true;
+  About.exec();
 }
 
 TCoordTransfForm* TMainForm::miCoordTransfClick() {

@@ -24,6 +24,8 @@ class TCompilForm;
 class TCoordTransfForm;
 class TWindowListForm;
 class TEdit_Main;
+class THTMLForm;
+class TIdentifierForm;
 class TInpGraphicObject;
 class TVXSimpleObject;
 class TVXWizardForm;
@@ -62,6 +64,27 @@ class TMainForm : public QMainWindow {
   // generated source folder is opened (Pascal: with its project files),
   // otherwise the control file opens in the text editor.
   QAction* miControlFile = nullptr;
+  // The expression calculator: a new calculator window each time, in the
+  // data module's list of windows while it is open.
+  QAction* miCalculator = nullptr;
+  TIdentifierForm* miCalculatorClick();
+  // The inspector (F12), explorer (F11) and identifier (Alt+I) panes of the
+  // current model's window.
+  QAction *miInspector = nullptr, *miExplorer = nullptr, *miIdentifiers = nullptr;
+  // Pane 0 inspector, 1 explorer, 2 identifiers; false without a model window.
+  bool ShowModelPane(int32_t Pane);
+  // The options dialog (F10), made on first use, shown modally.
+  QAction* miOptions = nullptr;
+  // Help: the five lessons (pendulum, wheelset, coin on a plane, wheeled
+  // robot, crank with connecting rod) and the About box.
+  QMenu *miHelp = nullptr, *miLessons = nullptr;
+  QAction* miAbout = nullptr;
+  // The lesson pane, one at a time, docked in the main window.
+  QPointer<THTMLForm> HTMLForm;
+  // Shows lesson Topic (1 to 5) in the lesson pane; without the installed
+  // page the message that the help is not installed. The pane or nullptr.
+  THTMLForm* ShowLesson(int32_t Topic);
+  void miAboutClick();
   // The coordinate transformation tool, one at a time, on the current model.
   QAction* miCoordTransf = nullptr;
   QPointer<TCoordTransfForm> CoordTransfForm;

@@ -5,11 +5,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -21,6 +25,7 @@
 #include "apps/common/ui/Edit.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
@@ -28,6 +33,7 @@
 #include "input/codegen/ui/CompilForm.h"
 #include "input/codegen/writers/ModelSource.h"
 #include "input/model_ext/InputOptions.h"
+#include "input/shell/ui/HTMLFrm.h"
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
@@ -274,6 +280,84 @@ TEST_F(TMainCommandsTest, WindowListFollowsTheOpenWindows) {
   EXPECT_FALSE(bool(WindowListHooks.UpdateList));
 }
 
+TEST_F(TMainCommandsTest, CalculatorAndPanesOfTheCurrentModel) {
+  // A calculator window each time, listed while it is open.
+  TIdentifierForm* C = Main->miCalculatorClick();
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(C->Mode, 2);
+  ASSERT_NE(C->List, nullptr);
+  EXPECT_NE(std::find(Data->Windows.begin(), Data->Windows.end(), C), Data->Windows.end());
+  TIdentifierForm* C2 = Main->miCalculatorClick();
+  EXPECT_NE(C2, C);
+  C->close();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(std::find(Data->Windows.begin(), Data->Windows.end(), C), Data->Windows.end());
+  C2->close();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // The panes need a model window.
+  EXPECT_FALSE(Main->ShowModelPane(1));
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Main->WindowOf(M);
+  ASSERT_NE(W, nullptr);
+  const QDockWidget* Panes[] = {W->Inspector, W->Explorer, W->IdentifierDock};
+  for (int32_t Pane = 0; Pane < 3; ++Pane) {
+    ASSERT_NE(Panes[Pane], nullptr);
+    const_cast<QDockWidget*>(Panes[Pane])->hide();
+    EXPECT_TRUE(Main->ShowModelPane(Pane));
+    EXPECT_FALSE(Panes[Pane]->isHidden()) << Pane;
+  }
+}
+
+TEST_F(TMainCommandsTest, LessonsOpenInTheLessonPaneWhenInstalled) {
+  const std::string OldRoot = InstallRoot;
+  InstallRoot = (Dir / "install").string();
+  // Not installed: the message, no pane.
+  EXPECT_EQ(Main->ShowLesson(1), nullptr);
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{FormatText(
+                LoadString(30020), {(Dir / "install" / "help" / "lesson1.html").string()})});
+  fs::create_directories(Dir / "install" / "help");
+  std::ofstream(Dir / "install" / "help" / "lesson2.html")
+      << "<html><body><h1>Wheelset</h1>Two wheels on an axle.</body></html>";
+  std::ofstream(Dir / "install" / "help" / "lesson3.html") << "<html><body>Coin</body></html>";
+  THTMLForm* H = Main->ShowLesson(2);
+  ASSERT_NE(H, nullptr);
+  EXPECT_TRUE(H->WebBrowser->toPlainText().contains("Two wheels on an axle."));
+  EXPECT_EQ(H->Address, (Dir / "install" / "help" / "lesson2.html").string());
+  // One pane; each address once in its list.
+  EXPECT_EQ(Main->ShowLesson(3), H);
+  EXPECT_EQ(Main->ShowLesson(2), H);
+  EXPECT_EQ(H->edFileName->count(), 2);
+  EXPECT_EQ(H->edFileName->currentText().toStdString(), H->Address);
+  EXPECT_TRUE(Texts().empty());
+
+  // Unpinned: the tool panel slides in from the strip and goes when the
+  // mouse leaves it; pinned it stays at the top.
+  EXPECT_FALSE(H->Locked);
+  EXPECT_TRUE(H->PanelTools->isHidden());
+  EXPECT_TRUE(H->TimerPullUp->isActive());
+  H->PanelSencetiveMouseMove();
+  EXPECT_FALSE(H->PanelTools->isHidden());
+  const QPoint Inside = H->PanelTools->mapToGlobal(QPoint(2, 2));
+  H->TimerPullUpTimer(Inside);
+  EXPECT_FALSE(H->PanelTools->isHidden());
+  H->TimerPullUpTimer(Inside + QPoint(0, H->PanelTools->height() + 10));
+  EXPECT_TRUE(H->PanelTools->isHidden());
+  EXPECT_FALSE(H->TimerPullUp->isActive());
+  H->BtnLocked->click();
+  EXPECT_TRUE(H->Locked);
+  EXPECT_FALSE(H->PanelTools->isHidden());
+  EXPECT_TRUE(H->PanelSencetive->isHidden());
+  EXPECT_FALSE(H->TimerPullUp->isActive());
+  H->TimerPullUpTimer(QPoint(-1000, -1000));
+  EXPECT_FALSE(H->PanelTools->isHidden());
+  InstallRoot = OldRoot;
+}
+
 TEST_F(TMainCommandsTest, SaveAsChecksTheFolderBeforeSaving) {
   TVXSimpleObject* M = OpenPendulum("pendulum");
   ASSERT_NE(M, nullptr);
@@ -408,15 +492,32 @@ TEST_F(TMainCommandsTest, CommandWindowsRenderForTheScreenshots) {
   C.show();
   TSaveAsForm S(Main.get());
   S.show();
+  // The lesson pane, pinned, floating beside.
+  const std::string OldRoot = InstallRoot;
+  InstallRoot = (Dir / "install").string();
+  fs::create_directories(Dir / "install" / "help");
+  std::ofstream(Dir / "install" / "help" / "lesson1.html")
+      << "<html><body><h2>Lesson 1: a pendulum</h2><p>Open the model, press F8 to "
+         "synthesise its equations, Ctrl+F9 to build it and F9 to run it.</p></body></html>";
+  THTMLForm* H = Main->ShowLesson(1);
+  InstallRoot = OldRoot;
+  ASSERT_NE(H, nullptr);
+  H->setFloating(true);
+  H->SetLocked(true);
+  H->resize(480, 300);
+  H->show();
   QApplication::processEvents();
   const QImage Synthesis = C.grab().toImage();
   const QImage SaveAs = S.grab().toImage();
+  const QImage Lesson = H->grab().toImage();
   EXPECT_GT(Synthesis.width(), 200);
   EXPECT_GT(SaveAs.width(), 300);
+  EXPECT_GT(Lesson.width(), 300);
   if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
     fs::create_directories(Out);
     Synthesis.save(QString::fromStdString((fs::path(Out) / "vxinput_synthesis.png").string()));
     SaveAs.save(QString::fromStdString((fs::path(Out) / "vxinput_saveas.png").string()));
+    Lesson.save(QString::fromStdString((fs::path(Out) / "vxinput_lesson_pane.png").string()));
   }
 }
 
