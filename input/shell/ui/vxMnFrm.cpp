@@ -2,13 +2,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +38,7 @@
 #include "input/codegen/SynthesizeModified.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/forms/ui/CoordTransf.h"
+#include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/DataFrm.h"
 #include "input/forms/ui/ExprEdit.h"
 #include "input/model_ext/InputOptions.h"
@@ -41,13 +46,21 @@
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/SynthesisQueries.h"
 #include "input/model_ext/ui/InpOptionsForm.h"
+#include "input/shell/ui/DragObjects.h"
 #include "input/shell/ui/HTMLFrm.h"
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
 #include "input/shell/ui/editview/InpAnWin.h"
+#include "model/BipolarForces.h"
+#include "model/Contacts.h"
+#include "model/ForceLaws.h"
 #include "model/GraphicObject.h"
+#include "model/Joints.h"
+#include "model/ModelFile.h"
 #include "model/ModelServices.h"
+#include "model/PointForceLaws.h"
+#include "model/SpecialJoints.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
@@ -188,6 +201,92 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   CommandPanel->addAction(miSaveAs);
   CommandPanel->addSeparator();
   for (QAction* A : {miCheckData, miSynthesis, miCompile, miModeling}) CommandPanel->addAction(A);
+  // The palettes, right of the command buttons.
+  pcComponents = new QTabWidget(this);
+  pcComponents->setObjectName("pcComponents");
+  {
+    struct TButtonText {
+      int32_t Tag;
+      const char* Name;
+      const char* Hint;
+    };
+    const std::vector<std::pair<const char*, std::vector<TButtonText>>> Pages = {
+        {"Тела",
+         {{1, "btnBdBall", "Шар"},
+          {2, "btnBdCylinder", "Цилиндр"},
+          {3, "BtnBdCube", "Куб"},
+          {4, "btnTorus", "Тор"},
+          {5, "SpeedButton12", "Диск"},
+          {6, "SpeedButton13", "Маятник"},
+          {7, "btnRing", "Кольцо"}}},
+        {"Шарниры",
+         {{1, "btnRotJnt", "Вращательный"},
+          {2, "btnSphJnt", "Поступательный по X"},
+          {3, "SpeedButton2", "Поступательный по Y"},
+          {4, "SpeedButton1", "Шесть степеней свободы"},
+          {5, "btnRod", "Стержень"},
+          {6, "dtnFix2Body", "Соединение тел"}}},
+        {"Силы ",
+         {{2, "btnBfrcSpring", "Пружина"},
+          {3, "btnBfrcNlSpring", "Нелинейная пружина"},
+          {4, "btnBFrcLinDamper", "Демпфер"},
+          {5, "btnBFrcFrict", "Сухое трение"},
+          {6, "btnBfrcNonLinDamper", "Нелинейный демпфер"},
+          {7, "btnElastDiss", "Упругодиссипативный элемент"}}},
+        {"Контакты", {{1, "btnBallPlane", "Шар-плоскость"}, {2, "btnContSphSPh", "Шар-шар"}}},
+        {"Гр.Элем.",
+         {{1, "btnAddSphere", "Сфера"},
+          {2, "btnAddCylinder", "Цилиндр"},
+          {3, "btnAddCube", "Куб"},
+          {4, "btnAddPlane", "Плоскость"},
+          {5, "btnAddTorus", "Тор"},
+          {6, "btnAddDisk", "Диск"},
+          {7, "btnAddRing", "Кольцо"},
+          {8, "btnZSinCos", "Поверхность z(x, y)"},
+          {9, "btnGECarBody", "Кузов"},
+          {10, "btnGESpring", "Пружина"},
+          {11, "btnGEDamper", "Демпфер"}}},
+        {"Сопротивления", {}}};
+    for (size_t P = 0; P < Pages.size(); ++P) {
+      auto* Page = new QWidget(pcComponents);
+      auto* Row = new QHBoxLayout(Page);
+      Row->setContentsMargins(2, 2, 2, 2);
+      Row->setSpacing(1);
+      TPalettePage Palette;
+      Palette.Group = new QButtonGroup(Page);
+      Palette.Group->setExclusive(true);
+      Palette.Cancel = new QToolButton(Page);
+      Palette.Cancel->setText(QString::fromUtf8("↖"));
+      Palette.Cancel->setToolTip(QString::fromUtf8("Отменить вставку"));
+      Palette.Cancel->setCheckable(true);
+      Palette.Cancel->setChecked(true);
+      Palette.Group->addButton(Palette.Cancel);
+      Row->addWidget(Palette.Cancel);
+      connect(Palette.Cancel, &QToolButton::clicked, this, [this] { PaletteCancelClick(); });
+      for (const TButtonText& B : Pages[P].second) {
+        auto* Button = new QToolButton(Page);
+        Button->setObjectName(B.Name);
+        Button->setText(QString::fromUtf8(B.Hint).left(3));
+        Button->setToolTip(QString::fromUtf8(B.Hint));
+        Button->setCheckable(true);
+        Palette.Group->addButton(Button, B.Tag);
+        Row->addWidget(Button);
+        if (Palette.Buttons.size() <= size_t(B.Tag)) Palette.Buttons.resize(size_t(B.Tag) + 1);
+        Palette.Buttons[size_t(B.Tag)] = Button;
+        const int32_t PageNo = int32_t(P), Tag = B.Tag;
+        connect(Button, &QToolButton::clicked, this,
+                [this, PageNo, Tag] { PaletteButtonClick(PageNo, Tag); });
+      }
+      Row->addStretch();
+      pcComponents->addTab(Page, QString::fromUtf8(Pages[P].first));
+      PalettePages.push_back(Palette);
+    }
+    pcComponents->setTabVisible(palResistances, false);
+  }
+  addToolBarBreak();
+  PalettePanel = addToolBar("PalettePanel");
+  PalettePanel->setMovable(false);
+  PalettePanel->addWidget(pcComponents);
   InputMainHooks.MainWindow = this;
   InputMainHooks.GetCurrentModel = [this] { return FCurrentModel; };
   InputMainHooks.SetCurrentModel = [this](TVXSimpleObject* M) { SetCurrentModel(M); };
@@ -198,6 +297,7 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
 }
 
 TMainForm::~TMainForm() {
+  DragObject.reset();
   // FormDestroy.
   for (TInpGraphicObject* G : ForceLawPictures) delete G;
   ForceLawPictures.clear();
@@ -300,7 +400,9 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
   menuBar()->ensurePolished();
   CommandPanel->ensurePolished();
   layout()->activate();
-  FFixedHeight = menuBar()->sizeHint().height() + CommandPanel->sizeHint().height() + 4;
+  PalettePanel->ensurePolished();
+  FFixedHeight = menuBar()->sizeHint().height() + CommandPanel->sizeHint().height() +
+                 PalettePanel->sizeHint().height() + 4;
   setFixedHeight(FFixedHeight);
   resize(900, FFixedHeight);
   // 13.
@@ -838,6 +940,177 @@ void TMainForm::WriteIDEProjectFiles(TVXSimpleObject* Model) {
   Dsk << "[EditWindow0]\nViewCount=2\nCurrentView=1\nView0=0\nView1=1\nCreate=1\nVisible=1\nState="
          "2\n\n"
       << "[View0]\nModule=" << Project << "\n\n[View1]\nModule=" << Control << "\n";
+}
+
+namespace {
+
+// A graphic object read from the installation's component pictures, or
+// nullptr when the file is missing or holds no object.
+TInpGraphicObject* ComponentPicture(const std::string& Name) {
+  const std::filesystem::path F =
+      std::filesystem::path(InstallRoot) / "Components" / "Images" / Name;
+  auto G = std::make_unique<TInpGraphicObject>(nullptr);
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(F, Ec) || !G->LoadFromFile(F) || G->Elements.empty())
+    return nullptr;
+  return G.release();
+}
+
+}  // namespace
+
+void TMainForm::ResetPaletteButtons() {
+  unsetCursor();
+  for (TPalettePage& P : PalettePages) P.Cancel->setChecked(true);
+}
+
+void TMainForm::PaletteCancelClick() {
+  if (TVXWizardForm* W = FCurrentModel == nullptr ? nullptr : WindowOf(FCurrentModel))
+    W->SetInsertMode(2);
+  DragObject.reset();
+  ResetPaletteButtons();
+}
+
+void TMainForm::PaletteButtonClick(int32_t Page, int32_t Tag) {
+  // The pending insertion goes first.
+  DragObject.reset();
+  TVXWizardForm* W = FCurrentModel == nullptr ? nullptr : WindowOf(FCurrentModel);
+  if (Page >= 0 && size_t(Page) < PalettePages.size() &&
+      size_t(Tag) < PalettePages[size_t(Page)].Buttons.size())
+    if (QToolButton* B = PalettePages[size_t(Page)].Buttons[size_t(Tag)]) B->setChecked(true);
+  setCursor(Qt::PointingHandCursor);
+  if (W != nullptr) {
+    W->SetInsertMode(2);  // an insertion template of the window goes
+    PalettePages[size_t(Page)].Buttons[size_t(Tag)]->setChecked(true);
+    setCursor(Qt::PointingHandCursor);
+  }
+  const auto Name = [](const std::vector<std::string>& Names, int32_t N, const std::string& Else) {
+    return N >= 1 && size_t(N) <= Names.size() ? Names[size_t(N - 1)] : Else;
+  };
+  switch (Page) {
+    case palBodies: {
+      static const char* const Files[] = {"Sphere", "Cylinder", "Cube", "Torus",
+                                          "Disk",   "Pendulum", "Ring"};
+      if (Tag < 1 || Tag > 7) return;
+      const std::filesystem::path F = std::filesystem::path(InstallRoot) / "Components" /
+                                      (std::string(Files[Tag - 1]) + ".bdy");
+      auto* Template = new TVXSimpleObject(nullptr);
+      if (!LoadModel(Template, F)) {
+        delete Template;
+        ResetPaletteButtons();
+        return;
+      }
+      if (Template->Bodies.Count() == 1) {
+        TBasicElement* B = Template->Bodies.Element(0);
+        B->SetName(Name(DefaultBodyNames, Tag, B->GetName()));
+      }
+      if (W != nullptr)
+        W->StartInsert(Template);
+      else
+        delete Template;
+      return;
+    }
+    case palJoints:
+    case palForces:
+    case palContacts: {
+      TBiLinkElement* E = nullptr;
+      TInpGraphicObject* Picture = nullptr;
+      if (Page == palJoints) {
+        auto* J = new TJoint(nullptr);
+        E = J;
+        static const int32_t Kinds[] = {JointType::Rotat,  JointType::Transl, JointType::Transl,
+                                        JointType::SixDof, JointType::Rod,    JointType::Comm};
+        if (Tag < 1 || Tag > 6) {
+          delete J;
+          return;
+        }
+        J->SetKind(Kinds[Tag - 1]);
+        if (Tag == 2 || Tag == 3)
+          if (auto* D = dynamic_cast<T2VectorJoint*>(J->Data.get()))
+            D->E1 = D->E2 = Tag == 2 ? TVector3{1, 0, 0} : TVector3{0, 1, 0};
+        if (Tag == 4)
+          if (TGeneralizedJoint* C = J->Chain())
+            for (int32_t i = 1; i <= 3 && i < C->Count(); ++i) C->Item(i)->Active = false;
+        if (Tag == 5) Picture = ComponentPicture("rod.vxi");
+      } else if (Page == palForces) {
+        struct TForce {
+          int32_t Law;
+          const char* Name;
+          const char* Picture;
+        };
+        static const TForce Forces[] = {
+            {ForceLaw::Linear, "BFrcSpring", "bfrcspring.vxi"},
+            {ForceLaw::PointsSymb, "BFrcNonlinSpring", "bfrcspring.vxi"},
+            {ForceLaw::Linear, "BFrcLinDamper", "damper.vxi"},
+            {ForceLaw::Friction, "BFrcFrictDamper", "frictdamper.vxi"},
+            {ForceLaw::PointsSymb, "BFrcNonlinDamper", "damper.vxi"},
+            {ForceLaw::Expression, "BFrcElastDamper", "elastdamper.vxi"}};
+        if (Tag < 2 || Tag > 7) return;
+        const TForce& T = Forces[Tag - 2];
+        auto* F = new TBFrc(nullptr);
+        E = F;
+        F->SetName(T.Name);
+        F->SetKind(T.Law);
+        // The spring switch of the linear law, the damper switch of the
+        // symmetric point law.
+        if (auto* L = dynamic_cast<TBFrcLinear*>(F->Law.get())) L->Argument = Tag == 2;
+        if (auto* L = dynamic_cast<TBFrcPointsSymb*>(F->Law.get())) L->Argument = Tag == 6 ? 1 : 0;
+        F->SetName(Name(DefaultForceNames, Tag, T.Name));
+        Picture = ComponentPicture(T.Picture);
+      } else {
+        if (Tag != 1 && Tag != 2) return;
+        auto* C = new TContFrc(nullptr);
+        E = C;
+        C->SetKind(Tag == 1 ? 1 : 3);
+        C->SetName(Tag == 1 ? "ContSpherePlane" : "ContSphereSphere");
+      }
+      auto Drag = std::make_unique<TDragBilinkElement>(E, Picture);
+      if (Page == palContacts) {
+        if (Tag == 1) {
+          Drag->Hints = {FormatText(LoadString(30004), {""}), LoadString(30005)};
+        } else {
+          Drag->Hints = {FormatText(LoadString(30004), {LoadString(30006)}),
+                         FormatText(LoadString(30004), {LoadString(30007)})};
+          Drag->PickMode = "SelectSphere";
+        }
+      } else {
+        Drag->Hints = {LoadString(30002), LoadString(30003)};
+      }
+      DragObject = std::move(Drag);
+      if (W != nullptr) W->SetInsertMode(1);
+      return;
+    }
+    case palGraphics: {
+      static const char* const Files[] = {
+          "Sphere.vxi", "Cylinder.vxi", "Cube.vxi",   "Plane.vxi",         "Torus.vxi", "Disk.vxi",
+          "Ring.vxi",   "ZSinCos.vxi",  "BodyGO.vxi", "Simple_Spring.vxi", "Damper.vxi"};
+      if (W == nullptr || Tag < 1 || Tag > 11) {
+        ResetPaletteButtons();
+        return;
+      }
+      W->ShowKindPage(2);
+      if (FCurrentModel->GraphicObjects.Count() == 0) {
+        if (TDataListForm* L = W->ListPage()) L->btnAddClick();
+        W->RebuildTree();
+      }
+      TInpGraphicObject* G = ComponentPicture(Files[Tag - 1]);
+      if (G == nullptr) {
+        ResetPaletteButtons();
+        return;
+      }
+      if (Tag <= 8) {
+        auto Drag = std::make_unique<TDragGE>(G);
+        Drag->Hints = {LoadString(30008)};
+        DragObject = std::move(Drag);
+        W->SetInsertMode(1);
+      } else {
+        W->AddGraphicElements(G);
+        ResetPaletteButtons();
+      }
+      return;
+    }
+    default:
+      return;
+  }
 }
 
 TIdentifierForm* TMainForm::miCalculatorClick() {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@
 #include "sim/shell/RecentList.h"
 
 class QAction;
+class QButtonGroup;
+class QTabWidget;
+class QToolButton;
+class TDragElement;
 class QMenu;
 class QToolBar;
 class TBasicElement;
@@ -144,7 +149,33 @@ class TMainForm : public QMainWindow {
   // Opens a copy of an included sub-model in a window of its own; the root
   // model's window is disabled meanwhile.
   TVXWizardForm* OpenSubsystemWindow(TBasicElement* Subsystem);
-  void ResetPaletteButtons() {}
+  // The element palettes: one page per family (bodies, joints, forces,
+  // contacts, graphic elements; the resistances page is hidden), each with a
+  // cancel button that is down while nothing is being inserted.
+  enum TPalette : int32_t {
+    palBodies,
+    palJoints,
+    palForces,
+    palContacts,
+    palGraphics,
+    palResistances
+  };
+  QTabWidget* pcComponents = nullptr;
+  QToolBar* PalettePanel = nullptr;
+  struct TPalettePage {
+    QButtonGroup* Group = nullptr;
+    QToolButton* Cancel = nullptr;
+    std::vector<QToolButton*> Buttons;  // by their tags
+  };
+  std::vector<TPalettePage> PalettePages;
+  // The pending insertion, one at a time.
+  std::unique_ptr<TDragElement> DragObject;
+  // The button with Tag on Page: prepares the insertion of its element.
+  void PaletteButtonClick(int32_t Page, int32_t Tag);
+  // A page's cancel button: the insertion ends without a change.
+  void PaletteCancelClick();
+  // Normal cursor, and every page's cancel button down.
+  void ResetPaletteButtons();
   void OpenRecent(int32_t Index);
   void RebuildRecentMenu();
   // Shows a model window below the band of the main window, over the rest
