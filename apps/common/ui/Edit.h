@@ -157,6 +157,8 @@ class TEdit_Main : public QMainWindow {
   // A modified page asks (text 195) Yes, No or Cancel; Yes saves it. False
   // when the page may not go (Cancel, or a save that failed).
   bool AskSavePage(TPage* Page);
+  // Reads the page's file again (its changes and undo list go).
+  void ReloadPage(TPage* Page) { LoadPage(Page, Page->FileName); }
   // A new empty "Untitled" page, made current.
   TPage* NewFilePage();
   // Closes the current page (the window with the last one).

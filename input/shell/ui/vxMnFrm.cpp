@@ -64,6 +64,7 @@
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 
@@ -160,6 +161,8 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   miCoordTransf = miTools->addAction(QString::fromUtf8("Преобразование координат"), this,
                                      [this] { miCoordTransfClick(); });
   miCoordTransf->setShortcut(QKeySequence("Alt+T"));
+  miElementFile = miTools->addAction(QString::fromUtf8("Файл элементов..."), this,
+                                     [this] { miElementFileClick(); });
   miCalculator = miTools->addAction(QString::fromUtf8("Калькулятор выражений..."), this,
                                     [this] { miCalculatorClick(); });
   miInspector =
@@ -1111,6 +1114,75 @@ void TMainForm::PaletteButtonClick(int32_t Page, int32_t Tag) {
     default:
       return;
   }
+}
+
+namespace {
+
+// One line of the element listing: the element's name from the listed
+// model, with the two bodies of a two-body element and the expression of an
+// identifier.
+std::string ListingLine(TVXSimpleObject* Root, TBasicElement* E) {
+  std::string S = "  " + Root->FullName(E, false);
+  if (auto* L = dynamic_cast<TBiLinkElement*>(E))
+    S += " (" + (L->Body1 != nullptr ? Root->FullName(L->Body1, false) : std::string("Base0")) +
+         " - " + (L->Body2 != nullptr ? Root->FullName(L->Body2, false) : std::string("Base0")) +
+         ")";
+  return S;
+}
+
+void ListGroup(TVXSimpleObject* Root, TVXSimpleObject* M, int32_t Group,
+               std::vector<std::string>& Lines) {
+  const TElementList* Lists[] = {&M->Bodies, &M->Joints, nullptr,        &M->BFrcs, &M->LFrcs,
+                                 &M->CFrcs,  &M->SFrcs,  &M->Subsystems, nullptr};
+  if (Group == 2) {
+    if (M->Identifiers != nullptr)
+      for (int32_t i = 0; i < M->Identifiers->Count(); ++i) {
+        const TIdentifier* Id = M->Identifiers->Identifier(i);
+        std::string Name = Id->Name;
+        if (M != Root) Name = Root->FullName(M, false) + "." + Name;
+        Lines.push_back("  " + Name + " = " + Id->Expression);
+      }
+  } else if (Group == 8) {
+    for (int32_t i = 0; i < M->GraphicObjects.Count(); ++i)
+      Lines.push_back(ListingLine(Root, M->GraphicObjects.Object(i)));
+  } else {
+    for (int32_t i = 0; i < Lists[Group]->Count(); ++i)
+      Lines.push_back(ListingLine(Root, Lists[Group]->Element(i)));
+  }
+  for (const auto& [Sub, Kind] : M->SubsystemObjects()) ListGroup(Root, Sub, Group, Lines);
+}
+
+}  // namespace
+
+std::string TMainForm::miElementFileClick() {
+  namespace fs = std::filesystem;
+  TVXSimpleObject* M = FCurrentModel;
+  if (M == nullptr) return {};
+  std::error_code Ec;
+  const fs::path Folder = ModelFolder(M);
+  const fs::path File = fs::is_directory(Folder, Ec)
+                            ? Folder / ("n" + M->GetName() + ".txt")
+                            : fs::temp_directory_path(Ec) / (M->GetName() + ".txt");
+  std::vector<std::string> Lines = {LoadString(260) + " : " + M->GetName()};
+  static const int32_t Texts[] = {566, 567, 568, 545, 569, 546, 547, 548, 549};
+  for (int32_t Group = 0; Group < 9; ++Group) {
+    Lines.push_back("********************" + LoadString(Texts[Group]) +
+                    (Group == 0 ? "***********************" : "**********************"));
+    ListGroup(M, M, Group, Lines);
+    Lines.push_back("");
+  }
+  std::string Text;
+  for (const std::string& L : Lines) Text += L + "\r\n";
+  if (!AtomicWriteFile(File, Text)) {
+    LoggedMessageDlg(LoadString(202), mtError, TMsgDlgButtons{mbOK});
+    return {};
+  }
+  TEdit_Main* E = ShowEditor();
+  E->OpenFile(File.string());
+  // A listing written again shows its new text.
+  if (TEdit_Main::TPage* P = E->CurrentPage(); P != nullptr && P->FileName == File.string())
+    E->ReloadPage(P);
+  return File.string();
 }
 
 TIdentifierForm* TMainForm::miCalculatorClick() {

@@ -90,6 +90,11 @@ class TMainForm : public QMainWindow {
   // page the message that the help is not installed. The pane or nullptr.
   THTMLForm* ShowLesson(int32_t Topic);
   void miAboutClick();
+  // The element listing of the current model: written to n<name>.txt in the
+  // model folder (the temporary folder when that does not exist) and opened
+  // in the text editor. The file, or empty without a model.
+  QAction* miElementFile = nullptr;
+  std::string miElementFileClick();
   // The coordinate transformation tool, one at a time, on the current model.
   QAction* miCoordTransf = nullptr;
   QPointer<TCoordTransfForm> CoordTransfForm;

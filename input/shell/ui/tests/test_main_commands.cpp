@@ -358,6 +358,69 @@ TEST_F(TMainCommandsTest, LessonsOpenInTheLessonPaneWhenInstalled) {
   InstallRoot = OldRoot;
 }
 
+TEST_F(TMainCommandsTest, ElementListingHeadsEveryGroupAndListsSubModelElements) {
+  EXPECT_EQ(Main->miElementFileClick(), "");
+  const fs::path To = Dir / "models" / "all_families";
+  fs::create_directories(To);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families" / "input.dat",
+                To / "input.dat");
+  ASSERT_TRUE(Main->OpenModel(To.string(), "input.dat"));
+  QApplication::processEvents();
+  const std::string File = Main->miElementFileClick();
+  EXPECT_EQ(File, (To / "nall_families.txt").string());
+  std::ifstream In(File, std::ios::binary);
+  std::vector<std::string> Lines;
+  for (std::string L; std::getline(In, L);) {
+    ASSERT_FALSE(L.empty() || L.back() != '\r') << "lines end with CR LF";
+    L.pop_back();
+    Lines.push_back(L);
+  }
+  // The groups in their order, each headed also when empty, each ended by an
+  // empty line; the elements of the included wheelset with their full names.
+  const auto Head = [](int Text, bool Bodies) {
+    return "********************" + LoadString(Text) +
+           (Bodies ? "***********************" : "**********************");
+  };
+  const std::vector<std::string> Expected = {LoadString(260) + " : all_families",
+                                             Head(566, true),
+                                             "  block",
+                                             "  arm",
+                                             "  wheelset.axle",
+                                             "",
+                                             Head(567, false),
+                                             "  slide (Base0 - block)",
+                                             "  pivot (block - arm)",
+                                             "  track (Base0 - wheelset.axle)",
+                                             "",
+                                             Head(568, false)};
+  ASSERT_GT(Lines.size(), Expected.size());
+  EXPECT_EQ(std::vector<std::string>(Lines.begin(), Lines.begin() + long(Expected.size())),
+            Expected);
+  std::vector<std::string> Heads;
+  for (size_t i = 0; i < Lines.size(); ++i)
+    if (Lines[i].rfind("********************", 0) == 0) {
+      Heads.push_back(Lines[i]);
+      EXPECT_TRUE(i == 1 || Lines[i - 1].empty()) << Lines[i];
+    }
+  EXPECT_EQ(Heads,
+            (std::vector<std::string>{Head(566, true), Head(567, false), Head(568, false),
+                                      Head(545, false), Head(569, false), Head(546, false),
+                                      Head(547, false), Head(548, false), Head(549, false)}));
+  const auto After = [&](int Text) {
+    const auto I = std::find(Lines.begin(), Lines.end(), Head(Text, Text == 566));
+    return I == Lines.end() || I + 1 == Lines.end() ? std::string("?") : *(I + 1);
+  };
+  EXPECT_EQ(After(545), "  support (Base0 - block)");
+  EXPECT_EQ(After(548), "  wheelset");
+  EXPECT_EQ(After(549), "  ground");
+  EXPECT_TRUE(Lines.back().empty());
+  // The listing opens in the text editor.
+  ASSERT_NE(Main->Editor, nullptr);
+  EXPECT_EQ(Main->Editor->CurrentPage()->FileName, File);
+  EXPECT_EQ(Main->Editor->CurrentPage()->Text->document()->firstBlock().text().toStdString(),
+            Lines[0]);
+}
+
 TEST_F(TMainCommandsTest, SaveAsChecksTheFolderBeforeSaving) {
   TVXSimpleObject* M = OpenPendulum("pendulum");
   ASSERT_NE(M, nullptr);
