@@ -51,6 +51,7 @@
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/editview/IAnWin.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 #include "model/BipolarForces.h"
 #include "model/Contacts.h"
@@ -947,6 +948,16 @@ void TMainForm::WriteIDEProjectFiles(TVXSimpleObject* Model) {
 
 namespace {
 
+// Graphic elements are placed in the view of the whole model, the other
+// elements in the view of single elements.
+void SetWholeView(TVXWizardForm* W, bool Whole) {
+  if (W->ViewWholeModel == Whole) return;
+  W->ViewWholeModel = Whole;
+  if (auto* V = dynamic_cast<TIAnimationWindow*>(W->View); V != nullptr && V->FullView != Whole)
+    V->btnFull_SingleClick();
+  W->RepaintModelView();
+}
+
 // A graphic object read from the installation's component pictures, or
 // nullptr when the file is missing or holds no object.
 TInpGraphicObject* ComponentPicture(const std::string& Name) {
@@ -982,6 +993,7 @@ void TMainForm::PaletteButtonClick(int32_t Page, int32_t Tag) {
     if (QToolButton* B = PalettePages[size_t(Page)].Buttons[size_t(Tag)]) B->setChecked(true);
   setCursor(Qt::PointingHandCursor);
   if (W != nullptr) {
+    SetWholeView(W, Page == palGraphics);
     W->SetInsertMode(2);  // an insertion template of the window goes
     PalettePages[size_t(Page)].Buttons[size_t(Tag)]->setChecked(true);
     setCursor(Qt::PointingHandCursor);
@@ -1091,6 +1103,7 @@ void TMainForm::PaletteButtonClick(int32_t Page, int32_t Tag) {
         return;
       }
       W->ShowKindPage(2);
+      SetWholeView(W, true);
       if (FCurrentModel->GraphicObjects.Count() == 0) {
         if (TDataListForm* L = W->ListPage()) L->btnAddClick();
         W->RebuildTree();

@@ -139,6 +139,7 @@ TEST_F(TPaletteTest, JointForceAndContactButtonsMakeTheElementsOfTheirTable) {
     EXPECT_EQ(J->Kind, C.Kind) << C.Tag;
     EXPECT_FALSE(CancelDown(TMainForm::palJoints));
     EXPECT_TRUE(Window->ViewInserting);
+    EXPECT_FALSE(Window->ViewWholeModel);
     EXPECT_EQ(Main->DragObject->Hints,
               (std::vector<std::string>{LoadString(30002), LoadString(30003)}));
     auto* Drag = dynamic_cast<TDragBilinkElement*>(Main->DragObject.get());
@@ -247,6 +248,8 @@ TEST_F(TPaletteTest, BodyButtonsStartTheInsertionOfTheirTemplate) {
 
 TEST_F(TPaletteTest, GraphicButtonsPlaceAnObjectOrAddTheirElementsAtOnce) {
   ASSERT_EQ(Model->GraphicObjects.Count(), 1);
+  Main->PaletteButtonClick(TMainForm::palForces, 2);
+  EXPECT_FALSE(Window->ViewWholeModel);
   TInpGraphicObject* Bob = Model->GraphicObjects.Object(0);
   const size_t Elements = Bob->Elements.size();
   Main->PaletteButtonClick(TMainForm::palGraphics, 1);
@@ -254,6 +257,7 @@ TEST_F(TPaletteTest, GraphicButtonsPlaceAnObjectOrAddTheirElementsAtOnce) {
   ASSERT_NE(Drag, nullptr);
   EXPECT_EQ(Drag->Hints, std::vector<std::string>{LoadString(30008)});
   EXPECT_TRUE(Window->ViewInserting);
+  EXPECT_TRUE(Window->ViewWholeModel);
   // Placed at a point: the shifts take it, 3 significant digits.
   Drag->Object()->Elements[0]->Shift = {"0.25", "0", "-1"};
   Drag->Object()->Elements[0]->Angle = {30, 0, 0};
