@@ -712,8 +712,11 @@ bool TEdit_Main::SaveCommand(TPage* Page) {
 void TEdit_Main::SaveAll() {
   const int32_t Active = CurrentIndex();
   for (int32_t i = PageCount() - 1; i >= 0; --i) {
+    TPage* P = Pages[size_t(i)].get();
+    // An untouched page without a file has nothing to write.
+    if (P->FileName == Untitled && !P->Text->document()->isModified()) continue;
     PageControl->setCurrentIndex(i);
-    SaveCommand(Pages[size_t(i)].get());
+    SaveCommand(P);
   }
   PageControl->setCurrentIndex(Active);
 }

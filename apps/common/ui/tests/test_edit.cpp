@@ -526,4 +526,46 @@ TEST_F(TEditKeysTest, ClosingAPageAsksAndTheLastPageClosesTheWindow) {
   EXPECT_FALSE(Editor->isVisible());
 }
 
+TEST_F(TEditKeysTest, FontPlaceWrapToolBarAndSaveAllAreKept) {
+  Open("one\n");
+  Editor->OpenFile(Write("two.txt", "two\n").string());
+  // The font goes to every page and to new ones, and is kept with the place
+  // of the window for the next window.
+  QFont F("DejaVu Sans Mono", 13);
+  Editor->ApplyFont(F);
+  for (const auto& P : Editor->Pages) EXPECT_EQ(P->Text->font().pointSize(), 13);
+  EXPECT_EQ(Editor->NewFilePage()->Text->font().pointSize(), 13);
+  Editor->setGeometry(40, 50, 640, 480);
+  // Word wrap of the current page only; the tool bar item shows or hides it.
+  Editor->PageControl->setCurrentIndex(1);
+  Editor->ParamPerenosItem->trigger();
+  EXPECT_EQ(Editor->Pages[1]->Text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(Editor->Pages[0]->Text->lineWrapMode(), QPlainTextEdit::NoWrap);
+  Editor->PageControl->setCurrentIndex(0);
+  EXPECT_FALSE(Editor->ParamPerenosItem->isChecked());
+  Editor->PageControl->setCurrentIndex(1);
+  EXPECT_TRUE(Editor->ParamPerenosItem->isChecked());
+  Editor->show();
+  Editor->ParamPanelItem->trigger();
+  EXPECT_FALSE(Editor->ToolBar->isVisible());
+  Editor->ParamPanelItem->trigger();
+  EXPECT_TRUE(Editor->ToolBar->isVisible());
+  // Save all writes the pages with files, trimmed, and passes over the
+  // untouched empty page; the active page stays.
+  Editor->Pages[0]->Text->setPlainText("one   \nmore");
+  Editor->Pages[1]->Text->setPlainText("two\n\n  ");
+  Editor->PageControl->setCurrentIndex(1);
+  Editor->SaveAll();
+  EXPECT_EQ(Editor->CurrentIndex(), 1);
+  EXPECT_EQ(ReadAll(Dir / "page.txt"), "one\nmore\n");
+  EXPECT_EQ(ReadAll(Dir / "two.txt"), "two\n");
+  Editor->hide();
+  delete Editor;
+  Editor = new TEdit_Main;
+  Editor->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(Editor->CurrentPage()->Text->font().family().toStdString(), "DejaVu Sans Mono");
+  EXPECT_EQ(Editor->CurrentPage()->Text->font().pointSize(), 13);
+  EXPECT_EQ(Editor->geometry().size(), QSize(640, 480));
+}
+
 }  // namespace
