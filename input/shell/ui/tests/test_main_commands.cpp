@@ -22,6 +22,7 @@
 #include <functional>
 #include <tuple>
 
+#include "apps/common/ui/About.h"
 #include "apps/common/ui/Edit.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "elementbase/ReadUtil.h"
@@ -310,6 +311,22 @@ TEST_F(TMainCommandsTest, CalculatorAndPanesOfTheCurrentModel) {
     EXPECT_TRUE(Main->ShowModelPane(Pane));
     EXPECT_FALSE(Panes[Pane]->isHidden()) << Pane;
   }
+}
+
+TEST_F(TMainCommandsTest, AboutShowsTheInputProgramsBoxModally) {
+  bool Seen = false;
+  QTimer::singleShot(20, [&] {
+    auto* A = qobject_cast<TFormAbout*>(QApplication::activeModalWidget());
+    ASSERT_NE(A, nullptr);
+    Seen = true;
+    EXPECT_EQ(A->Program, 0);
+    EXPECT_TRUE(A->InputBuild);
+    EXPECT_FALSE(A->CaptionText.isEmpty());
+    A->close();
+  });
+  Main->miAboutClick();
+  EXPECT_TRUE(Seen);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(TMainCommandsTest, LessonsOpenInTheLessonPaneWhenInstalled) {
