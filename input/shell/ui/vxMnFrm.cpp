@@ -135,6 +135,9 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   miFENew = FE->addAction(QString::fromStdString(LoadString(90643)));
   miFEOpen = FE->addAction(QString::fromStdString(LoadString(90644)));
   miFEImport = FE->addAction(QString::fromStdString(LoadString(90645)));
+  // The objects of the other kind of model are not offered.
+  miFile->addAction(QString::fromUtf8("Новый объект ЭС"))->setEnabled(false);
+  miFile->addAction(QString::fromUtf8("Открыть объект ЭС"))->setEnabled(false);
   miFile->addSeparator();
   miExit = miFile->addAction(QString::fromStdString(LoadString(90646)), this, [this] { close(); });
   miTools = menuBar()->addMenu(QString::fromUtf8("Сервис"));
@@ -175,6 +178,9 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   miIdentifiers = miTools->addAction(QString::fromUtf8("Идентификаторы..."), this,
                                      [this] { ShowModelPane(2); });
   miIdentifiers->setShortcut(QKeySequence("Alt+I"));
+  // The reference books of materials and sections are not part of the program.
+  miTools->addAction(QString::fromUtf8("Справочник материалов..."))->setVisible(false);
+  miTools->addAction(QString::fromUtf8("Справочник сечений..."))->setVisible(false);
   miOptions = miTools->addAction(QString::fromUtf8("Настройки..."), this, [this] {
     TInpOptionsForm Options(this);
     Options.exec();
