@@ -96,6 +96,9 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # parameters page; the synthesis dialog for the pendulum and the save-as
 # dialog; the expression editor with its name tree; the graphic converter
 # after converting a cube (vxinput_graph_converter.png).
+# dialog, the lesson pane; the expression editor with its name tree.
+# Every picture written.
+ls "$OUT"/*.png
 ninja -C "$BUILD_DIR" vx_input_shell_ui_tests vx_input_forms_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null

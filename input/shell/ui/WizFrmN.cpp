@@ -245,9 +245,24 @@ void TVXWizardForm::PickSubsystemIdentifier() {
   });
 }
 
-void TVXWizardForm::AddGraphicElements(TBasicElement*) {
+void TVXWizardForm::AddGraphicElements(TBasicElement* GraphicObject) {
+  std::unique_ptr<TInpGraphicObject> Source(dynamic_cast<TInpGraphicObject*>(GraphicObject));
+  if (Source == nullptr && GraphicObject != nullptr) delete GraphicObject;
   ShowKindPage(2);
-  if (Model != nullptr) Model->SetChanged(true);
+  if (Model == nullptr || Source == nullptr) return;
+  // The graphic object chosen on the page, else the last one.
+  TInpGraphicObject* Target = nullptr;
+  if (TDataListForm* L = ListPage(); L != nullptr && L->ElementIndex >= 0)
+    Target = dynamic_cast<TInpGraphicObject*>(L->ElementAt(L->ElementIndex));
+  if (Target == nullptr && Model->GraphicObjects.Count() > 0)
+    Target = Model->GraphicObjects.Object(Model->GraphicObjects.Count() - 1);
+  if (Target == nullptr) return;
+  for (auto& E : Source->Elements) {
+    E->SetOwner(Target->Owner);
+    Target->Elements.push_back(std::move(E));
+  }
+  Target->UpdateGeometry();
+  Model->SetChanged(true);
   SetInsertMode(0);
 }
 
