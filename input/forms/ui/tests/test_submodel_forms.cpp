@@ -565,8 +565,11 @@ TEST_F(SuspensionFormTest, GeometryTireAndAttachmentEditsReachTheFile) {
   EXPECT_EQ(Suspension()->GetAttachedBody(1), Frame);
   EXPECT_EQ(First->Text(), "frame");
 
-  // The geometry and the tire value read back.
+  // The geometry, the tire value and the attachment read back, and the
+  // reopened model writes the same file.
   ASSERT_TRUE(Model->SaveModel());
+  const std::string Written = ReadText(Folder / "input.dat");
+  EXPECT_NE(Written.find("bd1=\"with_subsystem.frame\";"), std::string::npos);
   Close();
   Open();
   auto* H = Holder(2);
@@ -575,6 +578,9 @@ TEST_F(SuspensionFormTest, GeometryTireAndAttachmentEditsReachTheFile) {
   ASSERT_NE(S, nullptr);
   EXPECT_EQ(S->Geometry->GetCoordinate(7, 3), "0.4");
   EXPECT_DOUBLE_EQ(S->TireParam(0), 0.35);
+  ASSERT_NE(Model->FindBody("frame"), nullptr);
+  EXPECT_EQ(S->GetAttachedBody(1), Model->FindBody("frame"));
+  EXPECT_EQ(Saved, Written);
 }
 
 // Pictures for review: the double-wishbone suspension on the sub-model page,
