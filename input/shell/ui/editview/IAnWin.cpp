@@ -68,6 +68,17 @@ void TIAnimationWindow::ClearPickHandler(const void* Owner) {
   PickHandlerOwner = nullptr;
 }
 
+void TIAnimationWindow::SetPointOnElementHandler(TPointHandler Handler, const void* Owner) {
+  PointOnElementHandler = std::move(Handler);
+  PointOnElementOwner = PointOnElementHandler ? Owner : nullptr;
+}
+
+void TIAnimationWindow::ClearPointOnElementHandler(const void* Owner) {
+  if (PointOnElementOwner != Owner) return;
+  PointOnElementHandler = nullptr;
+  PointOnElementOwner = nullptr;
+}
+
 void TIAnimationWindow::SetGridFrameList(const std::vector<TObject*>& Grids) {
   GridPlanes.clear();
   for (TObject* O : Grids)

@@ -46,8 +46,14 @@ class TIAnimationWindow : public TAnimationWindow {
   void SetPickHandler(TPickHandler Handler, const void* Owner);
   // Clears the handler only while it is still Owner's.
   void ClearPickHandler(const void* Owner);
-  // The point on an element where the user clicked; the receiver owns it.
-  std::function<void(TVisualPoint* Point)> PointOnElementHandler;
+  // The point on an element where the user clicked (model axes); the
+  // receiver owns it. Cleared, like the pick handler, only while it is
+  // still Owner's.
+  using TPointHandler = std::function<void(TVisualPoint* Point)>;
+  TPointHandler PointOnElementHandler;
+  const void* PointOnElementOwner = nullptr;
+  void SetPointOnElementHandler(TPointHandler Handler, const void* Owner);
+  void ClearPointOnElementHandler(const void* Owner);
 
   // The grid planes of the model (its three TGrid, X-Y, Y-Z, Z-X).
   void SetGridFrameList(const std::vector<TObject*>& Grids);

@@ -3,6 +3,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphics3d/elements/ElementMath.h"
+#include "graphics3d/elements/GraphicElement.h"
 #include "input/model_ext/BodyDrag.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/BiLink.h"
@@ -486,9 +487,14 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
     TAnimationWindow::PaintBoxMouseDown(Button, Mods, X, Y);
     return;
   }
+  // Without a model window nothing is picked: a click only moves the camera.
+  const bool canPick = (Model && ModelIsOpen()) || !NeedsModelWindow;
   if (Button == Qt::RightButton) {
     // The element under the cursor decides the menu's items.
-    PopupElement = (Model && ModelIsOpen()) || !NeedsModelWindow ? PickAt(X, Y) : nullptr;
+    TVector3 P;
+    PopupElement = canPick ? TAnimationWindow::PickAt(X, Y, P, GridFrame) : nullptr;
+    if (PopupElement == Base0) PopupElement = nullptr;
+    if (PopupElement != nullptr && !FullView) ElementViewClick(Button, PopupElement, P);
     if (PopupMenu) {
       PopupMenuPopup();
       PopupMenu->popup(PaintBox ? PaintBox->mapToGlobal(QPoint(X, Y)) : QPoint(X, Y));
@@ -503,10 +509,14 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
     InsertClick(Mods, X, Y);
     return;
   }
-  // Without a model window a click only moves the camera.
-  TBasicElement* picked = (Model && ModelIsOpen()) || !NeedsModelWindow ? PickAt(X, Y) : nullptr;
+  TVector3 P;
+  TBasicElement* picked = canPick ? TAnimationWindow::PickAt(X, Y, P, GridFrame) : nullptr;
   if (picked == nullptr || picked == Base0) {
     Dragging = true;
+    return;
+  }
+  if (!FullView) {
+    ElementViewClick(Button, picked, P);
     return;
   }
   if (OnElementPick) {
@@ -524,6 +534,54 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
     FDragStart = TakeCoordinates();
     SetDragAnchor(body, GridFrame->HitPoint);
   }
+}
+
+TVector3 TInpAnimationWindow::PickedToModel(TBasicElement* Picked, const TVector3& P) const {
+  // The pick gives a body's point in its axes at its placement; the point as
+  // drawn is that placement applied again.
+  TVector3 drawn = P;
+  if (auto* body = dynamic_cast<TBody*>(Picked)) drawn = GlobalBodyPoint(body, P);
+  if (FullView) return drawn;
+  // Element views draw in the axes of one body: the body view in the body's,
+  // the joint view in those of the joint's fixed body.
+  TBody* frame = nullptr;
+  if (EditMode == 2) {
+    frame = dynamic_cast<TBody*>(SelectedElement);
+  } else if (auto* J = dynamic_cast<TJoint*>(SelectedElement); EditMode == 3 && J && J->Kind != 5) {
+    frame = J->Body1;
+    if (J->GetBody2() == Base0 || J->Direction < 0) frame = J->GetBody2();
+  }
+  if (frame == nullptr || frame == Base0) return drawn;
+  return GlobalBodyPoint(frame, drawn);
+}
+
+void TInpAnimationWindow::ElementViewClick(Qt::MouseButton Button, TBasicElement* Picked,
+                                           const TVector3& P) {
+  if (Picked == &SinglePoint()) {
+    if (PickHandler) PickHandler(Picked);
+    return;
+  }
+  auto* link = dynamic_cast<TBiLinkElement*>(Picked);
+  if (ConnectionPointMode && link != nullptr && link->IsExternalLink()) {
+    link->SetSelected(true);
+    FormPaint();
+    return;
+  }
+  if (dynamic_cast<TGraphicElement*>(Picked)) {
+    if (OnSelectElement) OnSelectElement(Picked);
+    return;
+  }
+  if (dynamic_cast<TVX3DPoint*>(Picked) && (Button == Qt::RightButton || ConnectionPointMode)) {
+    if (PickHandler) PickHandler(Picked);
+    return;
+  }
+  if (Button != Qt::LeftButton) return;
+  if (PointOnElementHandler) {
+    PointOnElementHandler(new TVisualPoint(PickedToModel(Picked, P), Picked));
+    return;
+  }
+  // Without a point handler a two-body form still takes the body clicked.
+  if (OnElementPick) OnElementPick(Picked);
 }
 
 void TInpAnimationWindow::BeginLinkInsert(TBiLinkElement* Element) {

@@ -82,7 +82,11 @@ class TInpAnimationWindow : public TIAnimationWindow {
   TBasicElement* PickAt(int32_t X, int32_t Y);
   using TAnimationWindow::PickAt;
 
-  // Mouse on the paint box: a click selects or starts a camera or body drag.
+  // Mouse on the paint box. In the object view a click selects or starts a
+  // camera or body drag; in the element view a picked single point goes to
+  // the pick handler, a body point clicked with the right button too, and a
+  // left click on another element gives the point-on-element handler the
+  // clicked point in model axes.
   void PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, int X, int Y) override;
   void InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X, int Y);
   void InpMouseUp(int X, int Y);
@@ -113,6 +117,10 @@ class TInpAnimationWindow : public TIAnimationWindow {
 
  private:
   bool ModelIsOpen() const;
+  void ElementViewClick(Qt::MouseButton Button, TBasicElement* Picked, const TVector3& P);
+  // A picked point (a body's point in its axes) in model axes, whatever
+  // frame the element view draws in.
+  TVector3 PickedToModel(TBasicElement* Picked, const TVector3& P) const;
   void InsertClick(Qt::KeyboardModifiers Mods, int X, int Y);
   bool Selected(const TBasicElement* E) const;
   TUndoEntry TakeCoordinates() const;

@@ -1,9 +1,27 @@
 #include "input/shell/ui/editview/ModelView.h"
 
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/ViewPick.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 
 #include <QPointer>
+
+void InstallEditingViewHooks() {
+  auto view = [](QWidget* W) { return dynamic_cast<TIAnimationWindow*>(W); };
+  ViewPickHooks.SetPickHandler = [view](QWidget* W, TViewPickHandler H, const void* Owner) {
+    if (auto* V = view(W)) V->SetPickHandler(std::move(H), Owner);
+  };
+  ViewPickHooks.ClearPickHandler = [view](QWidget* W, const void* Owner) {
+    if (auto* V = view(W)) V->ClearPickHandler(Owner);
+  };
+  ViewPickHooks.SetPointOnElementHandler = [view](QWidget* W, TViewPointHandler H,
+                                                  const void* Owner) {
+    if (auto* V = view(W)) V->SetPointOnElementHandler(std::move(H), Owner);
+  };
+  ViewPickHooks.ClearPointOnElementHandler = [view](QWidget* W, const void* Owner) {
+    if (auto* V = view(W)) V->ClearPointOnElementHandler(Owner);
+  };
+}
 
 void SyncEditingView(TInpAnimationWindow* View, TWizardForm* Window) {
   if (View->Model != Window->Model) View->SetModel(Window->Model);
@@ -14,6 +32,7 @@ void SyncEditingView(TInpAnimationWindow* View, TWizardForm* Window) {
 }
 
 TAnimationWindow* CreateEditingView(TWizardForm* Window) {
+  InstallEditingViewHooks();
   auto* V = new TInpAnimationWindow(Window);
   V->NeedsModelWindow = true;
   QPointer<TWizardForm> W(Window);
