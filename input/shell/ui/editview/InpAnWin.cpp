@@ -305,6 +305,7 @@ void TInpAnimationWindow::DrawObject(TVXSimpleObject* Object) {
           Selected(Object->GraphicObjects.Object(F->GraphicIndex)))
         sel = true;
       DrawJoint(F, sel);
+      if (auto* L = dynamic_cast<TLFrc*>(F); L != nullptr && ShowLinearForces) DrawLinearForce(L);
     }
   for (const auto& [sub, kind] : Object->SubsystemObjects()) {
     (void)kind;
@@ -432,6 +433,7 @@ void TInpAnimationWindow::DrawLinkView() {
     if (on != nullptr) DrawPoint(GlobalBodyPoint(on, E->PointVector[1]), E, IconGeneralForce);
   }
   DrawJoint(E, true);
+  if (auto* L = dynamic_cast<TLFrc*>(E)) DrawLinearForce(L);
 }
 
 void TInpAnimationWindow::DrawSubsystemView() {

@@ -10,6 +10,7 @@
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
+#include "model/LinearForces.h"
 #include "model/ModelServices.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
@@ -463,4 +464,49 @@ TEST(WireShapes, SphereAndCircleAreCentredAndSized) {
     EXPECT_NEAR(box.Right - box.Left, 100, 4) << shape;
     EXPECT_NEAR(box.Bottom - box.Top, 100, 4) << shape;
   }
+}
+
+TEST_F(EditingViewTest, LinearForceShowsItsLineFromTheFirstPointAndPicksTheForce) {
+  // A spring from "a" at (0, 0.3, 0) of its axes to its point (0, 0.3, 0.6)
+  // of the same axes: a vertical line in the y-z picture beside the cube.
+  auto* F = new TLFrc(M.get());
+  F->SetName("spring");
+  F->SetBody1(Body(0));
+  F->SetBody2(Body(1));
+  F->SetPointText(1, 2, "0.3");
+  F->SetPoint2Text(2, "0.3");
+  F->SetPoint2Text(3, "0.6");
+  M->LFrcs.Add(F);
+  F->Recalculate();
+  W->SetFullView(true);
+  W->SetBackColor(0);
+  const TVector3 a = Body(0)->Position;
+  int32_t X = 0, Y = 0;
+  W->ModelToScreen(VecSum(a, TVector3{0, 0.3, 0.3}), X, Y);
+  // Nearly white pixels within a pixel of the line's middle.
+  auto onLine = [&] {
+    const QImage img = W->Grab().copy(X - 1, Y - 3, 3, 7);
+    return NonBackground(img, 0,
+                         [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; })
+        .Count;
+  };
+  EXPECT_GE(onLine(), 5);
+  EXPECT_EQ(W->PickAt(X, Y), F);
+  // The icon and the first frame stand at the point; the force's own end
+  // has its line only while linear forces are shown.
+  W->ShowLinearForces = false;
+  EXPECT_EQ(onLine(), 0);
+  W->ShowLinearForces = true;
+  // A dissipative element and one without a second body draw nothing.
+  F->SetKind(1);
+  EXPECT_EQ(onLine(), 0);
+  F->SetKind(0);
+  F->SetBody2(nullptr);
+  EXPECT_EQ(onLine(), 0);
+  // The link view draws it too.
+  F->SetBody2(Body(1));
+  W->SetFullView(false);
+  W->SetSelectedElement(F);
+  EXPECT_EQ(W->EditMode, 4);
+  EXPECT_GE(onLine(), 5);
 }
