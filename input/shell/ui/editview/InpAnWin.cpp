@@ -8,6 +8,7 @@
 #include "input/model_ext/ModelWindows.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
+#include "model/Contacts.h"
 #include "model/ElementaryTransforms.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
@@ -428,12 +429,66 @@ void TInpAnimationWindow::DrawLinkView() {
     DrawGraphicObject(BodyImage(B), B->Rotation, B->Position, false, true, B);
     if (ShowConnectionPoints) DrawPointList(B, true);
   }
+  if (auto* C = dynamic_cast<TContFrc*>(E)) DrawContactGeometry(C);
   if (dynamic_cast<TAFrc*>(E) != nullptr) {
     TBody* on = E->IsExternalLink() ? b1 : b2;
     if (on != nullptr) DrawPoint(GlobalBodyPoint(on, E->PointVector[1]), E, IconGeneralForce);
   }
   DrawJoint(E, true);
   if (auto* L = dynamic_cast<TLFrc*>(E)) DrawLinearForce(L);
+}
+
+void TInpAnimationWindow::DrawContactGeometry(TContFrc* Force) {
+  TBasicContact* G = Force->Geometry.get();
+  TBody* b1 = Force->Body1;
+  TBody* b2 = Force->GetBody2();
+  if (G == nullptr || b1 == nullptr) return;
+  auto on = [](const TBody* B, const TVector3& P) {
+    return B == nullptr || B == Base0 ? P : GlobalBodyPoint(B, P);
+  };
+  const TMatrix3 R1 = b1 == Base0 ? Identity() : b1->Rotation;
+  const int32_t kind = G->ContactKind();
+  if (auto* P = dynamic_cast<TContPlanePoint*>(G))
+    for (int32_t i = 0; i < P->Points.Count(); ++i)
+      if (TVX3DPoint* pt = P->Point(i)) {
+        TVector3 v;
+        pt->Evaluate(v);
+        DrawPoint(on(b1, v), pt, IconBodyPoint);
+      }
+  if (auto* P = dynamic_cast<TPlaneContact*>(G); P != nullptr && kind != ContactType::ZPoints)
+    if (TAVector* normal = P->UpdateNormalVector()) DrawVector(normal, Force);
+  switch (kind) {
+    case ContactType::PlaneCircle: {
+      auto* C = static_cast<TContPlaneCircle*>(G);
+      if (TAVector* normal = ShowNormal(C)) DrawVector(normal, Force);
+      DrawCircle(on(b1, C->SphereCenter), MulMV(R1, C->CircleNormal), Model, C->SphereRadius);
+      break;
+    }
+    case ContactType::PlaneSphere: {
+      auto* C = static_cast<TContPlaneSphere*>(G);
+      DrawSphere(on(b1, C->SphereCenter), Model, C->SphereRadius);
+      break;
+    }
+    case ContactType::SphereSphere: {
+      auto* C = static_cast<TContSphereSphere*>(G);
+      DrawSphere(on(b1, C->Sphere1Center), Model, C->Sphere1Radius);
+      if (b2 != nullptr && b2 != External)
+        DrawSphere(on(b2, C->Sphere2Center), Model, C->Sphere2Radius);
+      break;
+    }
+    case ContactType::ZSphere: {
+      auto* C = static_cast<TContZSphere*>(G);
+      DrawSphere(on(b1, C->SphereCenter), Model, C->SphereRadius);
+      break;
+    }
+    default:
+      break;
+  }
+  // A surface given by an expression stands at the second body's position.
+  if (auto* S = dynamic_cast<TSurfaceFunction*>(G);
+      S != nullptr && S->FunctionType == SurfaceFunction::Expression && b2 != nullptr &&
+      b2 != External)
+    DrawSurface(b2 == Base0 ? TVector3{} : b2->Position, S->FunctionText, Model);
 }
 
 void TInpAnimationWindow::DrawSubsystemView() {

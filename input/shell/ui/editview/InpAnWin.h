@@ -16,6 +16,7 @@
 
 class TBiLinkElement;
 class TBody;
+class TContFrc;
 class TJoint;
 class TVXSimpleObject;
 
@@ -71,6 +72,10 @@ class TInpAnimationWindow : public TIAnimationWindow {
   void DrawJointView();
   void DrawLinkView();
   void DrawSubsystemView();
+  // A contact's geometry in its own view: the points of a plane-point
+  // contact, the plane's normal, the circle, the spheres and a surface
+  // given by an expression.
+  void DrawContactGeometry(TContFrc* Force);
   void DrawPointList(TBody* Body, bool Global);
   // The graphic object a body shows, or nullptr.
   TInpGraphicObject* BodyImage(const TBody* Body) const;

@@ -8,6 +8,7 @@
 #include "graphics3d/elements/ElementMath.h"
 #include "graphs/curves/Continuum.h"
 #include "model/Body.h"
+#include "model/Contacts.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
 #include "model/LinearForces.h"
@@ -509,4 +510,54 @@ TEST_F(EditingViewTest, LinearForceShowsItsLineFromTheFirstPointAndPicksTheForce
   W->SetSelectedElement(F);
   EXPECT_EQ(W->EditMode, 4);
   EXPECT_GE(onLine(), 5);
+}
+
+TEST_F(EditingViewTest, ContactViewDrawsItsSphereAndItsSurface) {
+  auto* C = new TContFrc(M.get());
+  C->SetName("touch");
+  C->SetBody1(Body(0));
+  C->SetBody2(Base0);
+  C->SetKind(ContactType::PlaneSphere);
+  M->CFrcs.Add(C);
+  auto* S = dynamic_cast<TContPlaneSphere*>(C->Geometry.get());
+  ASSERT_NE(S, nullptr);
+  // A sphere of radius 0.1 at (0, -0.9, 0.5) of "a": away from the cubes,
+  // the plane's normal at the origin and the grid plane z = 0.
+  S->SetCenterText(2, "-0.9");
+  S->SetCenterText(3, "0.5");
+  S->SetRadiusText("0.1");
+  W->SetBackColor(0);
+  W->SetFullView(false);
+  W->SetSelectedElement(C);
+  ASSERT_EQ(W->EditMode, 4);
+  const TVector3 centre = VecSum(Body(0)->Position, TVector3{0, -0.9, 0.5});
+  int32_t X = 0, Y = 0, Xr = 0, Yr = 0;
+  W->ModelToScreen(centre, X, Y);
+  W->ModelToScreen(VecSum(centre, TVector3{0, 0.1, 0}), Xr, Yr);
+  const int32_t r = Xr - X;
+  ASSERT_GT(r, 5);
+  // The wire sphere's outline fills its projected circle's box.
+  const QImage around = W->Grab().copy(X - 2 * r, Y - 2 * r, 4 * r + 1, 4 * r + 1);
+  const TPixelBox box = NonBackground(around, 0);
+  ASSERT_GT(box.Count, 0);
+  EXPECT_NEAR((box.Left + box.Right) / 2.0, 2 * r, 1.5);
+  EXPECT_NEAR((box.Top + box.Bottom) / 2.0, 2 * r, 1.5);
+  EXPECT_NEAR(box.Right - box.Left, 2 * r, 2);
+
+  // A z contact whose surface is z = 0.3 on Base0: seen from the side, a
+  // line at that height across the characteristic size (1) both ways.
+  C->SetKind(ContactType::ZSphere);
+  auto* Z = dynamic_cast<TContZSphere*>(C->Geometry.get());
+  ASSERT_NE(Z, nullptr);
+  Z->SetRadiusText("0.01");
+  Z->SetFunctionType(SurfaceFunction::Expression);
+  Z->SetFunctionText("0.3");
+  W->FormPaint();
+  int32_t Xs = 0, Ys = 0;
+  W->ModelToScreen(TVector3{0, -0.8, 0.3}, Xs, Ys);
+  auto surface = [&] { return NonBackground(W->Grab().copy(Xs - 3, Ys - 2, 7, 5), 0).Count; };
+  EXPECT_GE(surface(), 7);
+  // A surface of the model library is not drawn.
+  Z->SetFunctionType(SurfaceFunction::External);
+  EXPECT_EQ(surface(), 0);
 }
