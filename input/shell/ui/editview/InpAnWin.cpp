@@ -88,6 +88,10 @@ TInpAnimationWindow::TInpAnimationWindow(QWidget* Parent) : TIAnimationWindow(Pa
   });
   Topology1 = PopupMenu->addAction(QString::fromUtf8("Топология"));
   Topology1->setVisible(false);
+  miFix = PopupMenu->addAction(QString::fromUtf8("Фиксировать "));
+  miFix->setCheckable(true);
+  miFix->setVisible(false);
+  connect(miFix, &QAction::triggered, this, [this] { miFixClick(); });
   miCanDrag = PopupMenu->addAction(QString::fromUtf8("Перенос тела мышью"));
   miCanDrag->setCheckable(true);
   connect(miCanDrag, &QAction::triggered, this, [this] { miCanDragClick(); });
@@ -100,6 +104,17 @@ void TInpAnimationWindow::InpPopupMenuPopup() {
   miCanDrag->setChecked(CanDrag);
   // The topology item only over a body.
   Topology1->setVisible(dynamic_cast<TBody*>(PopupElement) != nullptr);
+  auto* element = dynamic_cast<TGraphicElement*>(PopupElement);
+  miFix->setVisible(element != nullptr);
+  miFix->setChecked(element != nullptr && element->Fixed);
+}
+
+void TInpAnimationWindow::miFixClick() {
+  if (auto* element = dynamic_cast<TGraphicElement*>(PopupElement)) {
+    element->Fixed = !element->Fixed;
+    miFix->setChecked(element->Fixed);
+    if (Model) Model->SetChanged(true);
+  }
 }
 
 void TInpAnimationWindow::miCanDragClick() {
@@ -130,6 +145,8 @@ void TInpAnimationWindow::SetSelectedElement(TBasicElement* Element) {
 void TInpAnimationWindow::SetModel(TVXSimpleObject* AModel) {
   UndoList.clear();
   DragBody = nullptr;
+  DragElement = nullptr;
+  CurrentGraphicElement = nullptr;
   SelectedElement = nullptr;
   if (AModel) {
     std::vector<TObject*> grids;
@@ -358,7 +375,45 @@ void TInpAnimationWindow::DrawPointList(TBody* Body, bool Global) {
 
 void TInpAnimationWindow::DrawGraphicObjectView() {
   auto* G = dynamic_cast<TInpGraphicObject*>(SelectedElement);
-  DrawGraphicObject(G, Identity(), TVector3{}, false, false, G);
+  // Each element picks itself; the current one is highlighted and shows its
+  // vertices or numbered points.
+  const TVector3 scene = VecScaled(VecDiff(G->Position, SceneOrigin), 1 / CharacteristicSize);
+  TGraphicElement* current = nullptr;
+  for (auto& E : G->Elements) {
+    const bool isCurrent = E.get() == CurrentGraphicElement;
+    if (isCurrent) current = E.get();
+    const bool h = E->Highlighted;
+    E->Highlighted = h || isCurrent;
+    DrawElementOrObject(E.get(), G->Rotation, scene, E.get(), false);
+    E->Highlighted = h;
+  }
+  if (current == nullptr) return;
+  if (current->Kind == gekPolygon) {
+    if (const auto* p = std::get_if<IPolRec>(&current->Params))
+      for (size_t i = 0; i < p->Vertices.size(); ++i) {
+        TVector3 v;
+        for (int k = 0; k < 3; ++k)
+          v[k] = double(current->Evaluator().EvaluateText(p->Vertices[i].Coord[size_t(k)]));
+        SinglePoint().Index = int32_t(i);
+        DrawPoint(VecSum(G->Position, MulMV(G->Rotation, ElementToObject(current, v))),
+                  &SinglePoint(), -1);
+      }
+  } else if (current->Kind == gekAsc) {
+    DrawGraphicElementPoints(current, G);
+  }
+}
+
+void TInpAnimationWindow::DrawGraphicElementPoints(TGraphicElement* Element,
+                                                   TInpGraphicObject* Object) {
+  const auto* p = std::get_if<IAscRec>(&Element->Params);
+  if (p == nullptr) return;
+  for (size_t i = 0; i < p->Vertices.size(); ++i) {
+    // The shared single point carries the number of the point drawn.
+    SinglePoint().Index = int32_t(i);
+    DrawPoint(
+        VecSum(Object->Position, MulMV(Object->Rotation, ElementToObject(Element, p->Vertices[i]))),
+        &SinglePoint(), -1);
+  }
 }
 
 void TInpAnimationWindow::DrawBodyView() {
@@ -624,8 +679,21 @@ void TInpAnimationWindow::ElementViewClick(Qt::MouseButton Button, TBasicElement
     FormPaint();
     return;
   }
-  if (dynamic_cast<TGraphicElement*>(Picked)) {
+  if (auto* element = dynamic_cast<TGraphicElement*>(Picked)) {
+    if (Button == Qt::LeftButton) {
+      CurrentGraphicElement = element;
+      if (CanDrag && element->IsMovable() && GridFrame && GridFrame->Hit) {
+        DragElement = element;
+        FElementPlaneStart = GridFrame->HitPoint;
+        FElementStart = element->Origin;
+      } else if (PaintBox) {
+        // Cannot be moved: the "no" cursor until the button is released.
+        PaintBox->setCursor(Qt::ForbiddenCursor);
+        FNoCursor = true;
+      }
+    }
     if (OnSelectElement) OnSelectElement(Picked);
+    FormPaint();
     return;
   }
   if (dynamic_cast<TVX3DPoint*>(Picked) && (Button == Qt::RightButton || ConnectionPointMode)) {
@@ -688,6 +756,19 @@ void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) 
 
 void TInpAnimationWindow::InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X,
                                        int Y) {
+  if (DragElement != nullptr) {
+    if (!Buttons.testFlag(Qt::LeftButton) || GridFrame == nullptr) return;
+    TVector3 P;
+    TAnimationWindow::PickAt(X, Y, P, GridFrame);
+    if (!GridFrame->Hit) return;
+    // The element follows the mouse within the grid plane.
+    SetElementShift(DragElement,
+                    VecSum(FElementStart, VecDiff(GridFrame->HitPoint, FElementPlaneStart)));
+    DragElement->BuildMesh();
+    ElementMoved = true;
+    FormPaint();
+    return;
+  }
   if (DragBody == nullptr) {
     PaintBoxMouseMove(Buttons, Mods, X, Y);
     return;
@@ -709,6 +790,19 @@ void TInpAnimationWindow::InpMouseUp(int X, int Y) {
   (void)X;
   (void)Y;
   PaintBoxMouseUp();
+  if (DragElement != nullptr) {
+    TGraphicElement* moved = DragElement;
+    DragElement = nullptr;
+    if (ElementMoved) {
+      if (Model) Model->SetChanged(true);
+      if (OnGraphicElementMoved) OnGraphicElementMoved(moved);
+    }
+    ElementMoved = false;
+  }
+  if (FNoCursor && PaintBox) {
+    PaintBox->unsetCursor();
+    FNoCursor = false;
+  }
   if (DragBody != nullptr) {
     // A release without a move leaves nothing to undo.
     if (DragMoved) {

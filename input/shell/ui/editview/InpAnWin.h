@@ -17,6 +17,7 @@
 class TBiLinkElement;
 class TBody;
 class TContFrc;
+class TGraphicElement;
 class TJoint;
 class TVXSimpleObject;
 
@@ -38,12 +39,14 @@ class TInpAnimationWindow : public TIAnimationWindow {
   QMenu* N12 = nullptr;
   QAction *N13 = nullptr, *N14 = nullptr, *N15 = nullptr, *miConnectionPoints = nullptr,
           *miShowSFrc = nullptr, *miShowCenterMass = nullptr, *miObjectMode = nullptr,
-          *miElementMode = nullptr, *Topology1 = nullptr, *miCanDrag = nullptr;
+          *miElementMode = nullptr, *Topology1 = nullptr, *miCanDrag = nullptr, *miFix = nullptr;
   // The element under the cursor when the pop-up menu opened.
   TBasicElement* PopupElement = nullptr;
   // Ticks the view's items before the menu shows.
   void InpPopupMenuPopup();
   void miCanDragClick();
+  // Toggles the fixed flag of the graphic element under the menu.
+  void miFixClick();
   // Told the new can-drag flag when the menu item changes it.
   std::function<void(bool)> CanDragChanged;
   // Called at the start of every frame (the model window's state).
@@ -77,6 +80,18 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // given by an expression.
   void DrawContactGeometry(TContFrc* Force);
   void DrawPointList(TBody* Body, bool Global);
+  // The points of an ASC graphic element through the element's and the
+  // object's placements, each picking the shared single point with its
+  // number.
+  void DrawGraphicElementPoints(TGraphicElement* Element, TInpGraphicObject* Object);
+  // The element of the graphic-object view last clicked: highlighted, with
+  // its vertices or numbered points shown.
+  TGraphicElement* CurrentGraphicElement = nullptr;
+  // Drag of a graphic element in the graphic-object view (not undone).
+  TGraphicElement* DragElement = nullptr;
+  bool ElementMoved = false;
+  // Told when a dragged graphic element was released at a new place.
+  std::function<void(TGraphicElement*)> OnGraphicElementMoved;
   // The graphic object a body shows, or nullptr.
   TInpGraphicObject* BodyImage(const TBody* Body) const;
   // The first drawing failure of a sequence of frames, logged once.
@@ -131,6 +146,8 @@ class TInpAnimationWindow : public TIAnimationWindow {
   TUndoEntry TakeCoordinates() const;
   void PutCoordinates(const TUndoEntry& Entry);
   TUndoEntry FDragStart;
+  TVector3 FElementPlaneStart, FElementStart;
+  bool FNoCursor = false;
 };
 
 // Renders a model off screen and writes its preview picture.

@@ -5,6 +5,7 @@
 #include "input/shell/ui/editview/InpAnWin.h"
 
 #include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
 #include "graphics3d/elements/ElementMath.h"
 #include "graphs/curves/Continuum.h"
 #include "model/Body.h"
@@ -560,4 +561,76 @@ TEST_F(EditingViewTest, ContactViewDrawsItsSphereAndItsSurface) {
   // A surface of the model library is not drawn.
   Z->SetFunctionType(SurfaceFunction::External);
   EXPECT_EQ(surface(), 0);
+}
+
+TEST_F(EditingViewTest, GraphicElementsAreDraggedFixedAndShowTheirPoints) {
+  TInpGraphicObject* cube = M->GraphicObjects.Object(0);
+  TGraphicElement* bar = cube->Elements[0].get();
+  W->SetFullView(false);
+  W->SetSelectedElement(cube);
+  ASSERT_EQ(W->EditMode, 1);
+  W->CanDrag = true;
+  // Looking along -x: the Y-Z plane takes the drag.
+  W->SetGridFrame(&W->GridPlanes[1]);
+  TBasicElement* selected = nullptr;
+  W->OnSelectElement = [&](TBasicElement* E) { selected = E; };
+  TGraphicElement* reported = nullptr;
+  W->OnGraphicElementMoved = [&](TGraphicElement* E) { reported = E; };
+  const TPixelBox before = Red(W->Grab());
+  int32_t X = 0, Y = 0, Y1 = 0, X1 = 0;
+  CubeCentre(TVector3{}, X, Y);
+  W->ModelToScreen(TVector3{0, 0, 1.1}, X1, Y1);
+  const double perUnit = Y - Y1;  // pixels of one model unit
+  M->SetChanged(false);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  EXPECT_EQ(selected, bar);
+  EXPECT_EQ(W->CurrentGraphicElement, bar);
+  ASSERT_EQ(W->DragElement, bar);
+  W->InpMouseMove(Qt::LeftButton, Qt::NoModifier, X, Y - 40);
+  W->InpMouseUp(X, Y - 40);
+  EXPECT_EQ(W->DragElement, nullptr);
+  EXPECT_EQ(reported, bar);
+  EXPECT_TRUE(M->IsChanged);
+  // The element's shift is the plane's move, as numbers of 3 digits.
+  EXPECT_NEAR(bar->Origin.z, 40 / perUnit, 1.5 / perUnit);
+  EXPECT_EQ(bar->Shift[2], FormatGeneral(bar->Origin.z, 3));
+  EXPECT_TRUE(bar->Shift2[2].empty());
+  const TPixelBox after = Red(W->Grab());
+  EXPECT_NEAR(after.Top, before.Top - 40, 2);
+
+  // The menu over the element offers fixing it; a fixed element stays.
+  W->PaintBoxMouseDown(Qt::RightButton, Qt::NoModifier, X, Y - 40);
+  EXPECT_EQ(W->PopupElement, bar);
+  EXPECT_TRUE(W->miFix->isVisible());
+  EXPECT_FALSE(W->miFix->isChecked());
+  W->PopupMenu->hide();
+  W->miFixClick();
+  EXPECT_TRUE(bar->Fixed);
+  const std::string z = bar->Shift[2];
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y - 40);
+  EXPECT_EQ(W->DragElement, nullptr);
+  EXPECT_EQ(W->PaintBox->cursor().shape(), Qt::ForbiddenCursor);
+  W->InpMouseMove(Qt::LeftButton, Qt::NoModifier, X, Y);
+  W->InpMouseUp(X, Y);
+  EXPECT_EQ(bar->Shift[2], z);
+  EXPECT_NE(W->PaintBox->cursor().shape(), Qt::ForbiddenCursor);
+
+  // The current element's numbered points: a click on point 2 of an ASC
+  // element gives the pick handler the single point numbered 1.
+  TGraphicElement* asc = cube->AddElement(gekAsc);
+  asc->ParamsAs<IAscRec>()->Vertices = {{0, 0.6, 0.5}, {0, -0.6, 0.5}};
+  W->CurrentGraphicElement = asc;
+  W->Grab();
+  int32_t Xp = 0, Yp = 0;
+  W->ModelToScreen(TVector3{0, -0.6, 0.5}, Xp, Yp);
+  int32_t number = -1;
+  W->SetPickHandler(
+      [&](TBasicElement* E) {
+        if (auto* p = dynamic_cast<TSinglePoint*>(E)) number = p->Index;
+      },
+      this);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, Xp, Yp);
+  W->InpMouseUp(Xp, Yp);
+  EXPECT_EQ(number, 1);
+  W->ClearPickHandler(this);
 }
