@@ -191,6 +191,7 @@ void TInpAnimationWindow::SetBackColor(TColorValue Color) {
   if (Model && TColorValue(Model->BkgColor) != Color) {
     Model->SetBkgColor(int32_t(Color));
     Model->SetChanged(true);
+    if (BackColorChanged) BackColorChanged();
   }
 }
 

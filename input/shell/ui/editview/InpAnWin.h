@@ -51,6 +51,10 @@ class TInpAnimationWindow : public TIAnimationWindow {
   std::function<void(bool)> CanDragChanged;
   // Called at the start of every frame (the model window's state).
   std::function<void()> BeforeDraw;
+  // Told when the view's background colour (the pop-up menu's colour
+  // dialog) went into the model: the model window shows it on its
+  // parameters page.
+  std::function<void()> BackColorChanged;
   // Called with the element a click selects (the model window's selection).
   std::function<void(TBasicElement*)> OnSelectElement;
 

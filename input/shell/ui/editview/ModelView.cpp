@@ -1,6 +1,7 @@
 #include "input/shell/ui/editview/ModelView.h"
 
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/ObjPFrm.h"
 #include "input/forms/ui/ViewPick.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 
@@ -41,6 +42,11 @@ TAnimationWindow* CreateEditingView(TWizardForm* Window) {
   };
   V->CanDragChanged = [W](bool On) {
     if (W) W->CanDragBodies = On;
+  };
+  V->BackColorChanged = [W] {
+    // The parameters page shows the model's colours.
+    if (W && W->CurrentPage == 0)
+      if (auto* F = dynamic_cast<TObjParamForm*>(W->PageForm())) F->ShowModelData();
   };
   V->OnSelectElement = [W](TBasicElement* E) {
     if (W) W->SelectElement(E);

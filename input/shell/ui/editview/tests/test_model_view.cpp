@@ -5,6 +5,7 @@
 #include "graphics3d/elements/ElementMath.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/ObjPFrm.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 #include "input/shell/ui/editview/ModelView.h"
@@ -12,6 +13,8 @@
 #include "model/ModelServices.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+
+#include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -123,4 +126,24 @@ TEST_F(ModelViewTest, ViewsRenderForTheScreenshots) {
     joint.save(QString(Dir) + "/vxinput_view_joint.png");
     drag.save(QString(Dir) + "/vxinput_view_drag.png");
   }
+}
+
+// The background colour chosen in the view goes into the model and shows on
+// the parameters page.
+TEST_F(ModelViewTest, BackgroundColourGoesToTheModelAndItsParametersPage) {
+  OpenModels.push_back(Model.get());
+  Window->PageFormClasses[0] = [](TWizardForm* W) { return new TObjParamForm(W); };
+  Window->ShowKindPage(0);
+  auto* page = dynamic_cast<TObjParamForm*>(Window->PageForm());
+  ASSERT_NE(page, nullptr);
+  Model->SetChanged(false);
+  // What the colour dialog of the pop-up menu does with pure red.
+  View->SetBackColor(0x0000FF);
+  EXPECT_EQ(Model->BkgColor, 0x0000FF);
+  EXPECT_TRUE(Model->IsChanged);
+  EXPECT_NE(page->shBackgroundColor->styleSheet().indexOf("#ff0000"), -1)
+      << page->shBackgroundColor->styleSheet().toStdString();
+  // The page's own choice reaches the view without coming back.
+  page->SetShapeColor(0, 0x00FF00);
+  EXPECT_EQ(View->BackColor, 0x00FF00u);
 }
