@@ -720,6 +720,15 @@ void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) 
   TVector3 P;
   TBasicElement* picked = TAnimationWindow::PickAt(X, Y, P, GridFrame);
   TBody* body = dynamic_cast<TBody*>(picked);
+  if (body != nullptr && body != Base0) {
+    // The picked point in body axes goes to the nearest point of the body's
+    // picture unless Ctrl is held; Shift drops its part along the grid
+    // plane's normal.
+    TVector3 Q;
+    if (!Mods.testFlag(Qt::ControlModifier) && NearestPointOnElement(body, P, Q)) P = Q;
+    if (Mods.testFlag(Qt::ShiftModifier) && GridFrame != nullptr)
+      P = PlaneProjection(P, MulMTV(body->Rotation, GridFrame->Normal));
+  }
   if (body == nullptr)
     if (auto* point = dynamic_cast<TVX3DPoint*>(picked)) {
       body = dynamic_cast<TBody*>(point->Owner);

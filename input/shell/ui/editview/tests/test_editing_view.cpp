@@ -397,7 +397,8 @@ TEST_F(EditingViewTest, LinkIsInsertedByClickingItsTwoBodies) {
   int32_t Xa = 0, Ya = 0, Xb = 0, Yb = 0;
   CubeCentre(Body(0)->Position, Xa, Ya, -0.05);
   CubeCentre(Body(1)->Position, Xb, Yb, -0.05);
-  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, Xa, Ya);
+  // Ctrl: the clicked point itself.
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::ControlModifier, Xa, Ya);
   EXPECT_EQ(joint.Body1, Body(0));
   EXPECT_EQ(W->InsertStep, 1);
   W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, Xa, Ya);
@@ -414,6 +415,26 @@ TEST_F(EditingViewTest, LinkIsInsertedByClickingItsTwoBodies) {
   // on its surface, half its height up.
   EXPECT_NEAR(std::stod(joint.GetPointText(1, 3)), 0.1, 0.02);
   EXPECT_NEAR(std::stod(joint.GetPointText(1, 2)), -0.05, 0.02);
+  // Without Ctrl the point goes to the nearest corner of the cube (0.2 wide
+  // and high, standing on the body's origin); with Shift as well its part
+  // along the grid plane's normal (x) is dropped.
+  struct TCase {
+    Qt::KeyboardModifiers Mods;
+    TVector3 Expected;
+  };
+  for (const TCase& c :
+       {TCase{Qt::NoModifier, {0.1, -0.1, 0.2}}, TCase{Qt::ShiftModifier, {0, -0.1, 0.2}}}) {
+    TJoint second(M.get());
+    W->OnLinkInserted = [&](TBiLinkElement* E) { inserted = E; };
+    W->BeginLinkInsert(&second);
+    int32_t X = 0, Y = 0;
+    W->ModelToScreen(VecSum(Body(0)->Position, TVector3{0, -0.06, 0.16}), X, Y);
+    W->PaintBoxMouseDown(Qt::LeftButton, c.Mods, X, Y);
+    ASSERT_EQ(second.Body1, Body(0));
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_NEAR(std::stod(second.GetPointText(1, i)), c.Expected[i - 1], 1e-9) << i;
+    W->BeginLinkInsert(nullptr);
+  }
   SetSilentMessageBoxes(false);
 }
 
