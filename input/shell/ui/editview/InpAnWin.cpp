@@ -96,6 +96,91 @@ TInpAnimationWindow::TInpAnimationWindow(QWidget* Parent) : TIAnimationWindow(Pa
   miCanDrag->setCheckable(true);
   connect(miCanDrag, &QAction::triggered, this, [this] { miCanDragClick(); });
   connect(PopupMenu, &QMenu::aboutToShow, this, [this] { InpPopupMenuPopup(); });
+  StatusPanel0 = new QLabel(StatusBar);
+  StatusPanel1 = new QLabel(StatusBar);
+  StatusBar->addWidget(StatusPanel0, 1);
+  StatusBar->addWidget(StatusPanel1, 1);
+  StatusBar->show();
+  // Hovering shows what is under the mouse.
+  if (PaintBox) PaintBox->setMouseTracking(true);
+}
+
+void TInpAnimationWindow::SetStatusText(const std::string& Text) {
+  StatusPanel0->setText(QString::fromStdString(Text));
+}
+
+std::string TInpAnimationWindow::PositionText(const TVector3& P) {
+  return " (" + FormatGeneral(P.x, 3) + " : " + FormatGeneral(P.y, 3) + " : " +
+         FormatGeneral(P.z, 3) + " )";
+}
+
+void TInpAnimationWindow::ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int Y) {
+  const bool ctrl = Mods.testFlag(Qt::ControlModifier), shift = Mods.testFlag(Qt::ShiftModifier);
+  TVector3 P;
+  TBasicElement* picked = TAnimationWindow::PickAt(X, Y, P, GridFrame);
+  if (picked == Base0) picked = nullptr;
+  auto* body = dynamic_cast<TBody*>(picked);
+  auto text1 = [this](const std::string& T) { StatusPanel1->setText(QString::fromStdString(T)); };
+  if (InsertMode) {
+    SetStatusText(InsertingTemplate       ? LoadString(30008)
+                  : InsertPrompts.empty() ? std::string()
+                                          : InsertPrompts.front());
+    if (body != nullptr && InsertLink != nullptr) {
+      // The point a click would take, in body axes.
+      TVector3 Q;
+      if (!ctrl && NearestPointOnElement(body, P, Q)) {
+        P = Q;
+        int32_t cx = 0, cy = 0;
+        ModelToScreen(GlobalBodyPoint(body, P), cx, cy);
+        ShowCrossCursor(cx, cy, 1);
+      }
+      text1(body->GetName() + PositionText(P));
+    } else if (GridFrame != nullptr && GridFrame->Hit) {
+      TVector3 Q = GridFrame->HitPoint;
+      if (!ctrl) {
+        SnapToGrid(Q);
+        int32_t cx = 0, cy = 0;
+        ModelToScreen(Q, cx, cy);
+        ShowCrossCursor(cx, cy, 0);
+      }
+      text1(LoadString(30009) + PositionText(Q));
+    }
+    return;
+  }
+  if (picked != StatusElement) {
+    StatusElement = picked;
+    SetStatusText({});
+    std::string T;
+    if (picked == &SinglePoint()) {
+      T = LoadString(631) + " " + std::to_string(SinglePoint().Index);
+    } else if (auto* point = dynamic_cast<TVX3DPoint*>(picked)) {
+      auto* owner = dynamic_cast<TBody*>(point->Owner);
+      TVector3 v;
+      point->Evaluate(v);
+      const std::string exprs = " r= (" + point->x + " : " + point->y + " : " + point->z + ") ";
+      if (owner == nullptr)
+        SetStatusText(exprs);
+      else if (!shift)
+        SetStatusText(LoadString(203) + " r= (" + FormatGeneral(GlobalBodyPoint(owner, v).x, 3) +
+                      " : " + FormatGeneral(GlobalBodyPoint(owner, v).y, 3) + " : " +
+                      FormatGeneral(GlobalBodyPoint(owner, v).z, 3) + ")");
+      else
+        SetStatusText(LoadString(204) + exprs);
+      T = LoadString(631) + " : " + point->PointName + " " +
+          (owner && Model ? Model->FullNameOrNone(owner) : std::string());
+    } else if (picked != nullptr) {
+      T = Model ? Model->FullNameOrNone(picked) : picked->GetName();
+      if (T.empty()) T = picked->GetName();
+    }
+    text1(T);
+  }
+  if (body != nullptr) {
+    if (ctrl)
+      SetStatusText(" rO=" + PositionText(body->Position));
+    else
+      SetStatusText(LoadString(shift ? 204 : 203) +
+                    " r=" + PositionText(shift ? P : GlobalBodyPoint(body, P)));
+  }
 }
 
 void TInpAnimationWindow::InpPopupMenuPopup() {
@@ -713,6 +798,7 @@ void TInpAnimationWindow::ElementViewClick(Qt::MouseButton Button, TBasicElement
 void TInpAnimationWindow::BeginLinkInsert(TBiLinkElement* Element) {
   InsertLink = Element;
   InsertStep = 0;
+  if (Element == nullptr) InsertPrompts.clear();
   SetInsertMode(Element != nullptr);
 }
 
@@ -752,6 +838,7 @@ void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) 
   else
     InsertLink->SetBody2(body);
   for (int32_t i = 1; i <= 3; ++i) InsertLink->SetPointText(end, i, FormatGeneral(P[i - 1], 4));
+  if (!InsertPrompts.empty()) InsertPrompts.erase(InsertPrompts.begin());
   if (InsertStep == 0) {
     InsertStep = 1;
     return;
@@ -759,6 +846,7 @@ void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) 
   TBiLinkElement* done = InsertLink;
   InsertLink = nullptr;
   InsertStep = 0;
+  InsertPrompts.clear();
   SetInsertMode(false);
   if (OnLinkInserted) OnLinkInserted(done);
   FormPaint();
@@ -780,7 +868,14 @@ void TInpAnimationWindow::InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardMod
     return;
   }
   if (DragBody == nullptr) {
-    PaintBoxMouseMove(Buttons, Mods, X, Y);
+    if (Dragging || Buttons != Qt::NoButton || (X == LastMouseX && Y == LastMouseY) ||
+        !PickEnabled || Model == nullptr || (NeedsModelWindow && !ModelIsOpen())) {
+      PaintBoxMouseMove(Buttons, Mods, X, Y);
+      return;
+    }
+    LastMouseX = X;
+    LastMouseY = Y;
+    ShowMouseStatus(Mods, X, Y);
     return;
   }
   if (!Buttons.testFlag(Qt::LeftButton) || GridFrame == nullptr) return;

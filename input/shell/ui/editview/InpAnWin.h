@@ -8,6 +8,7 @@
 #include "input/shell/ui/editview/IAnWin.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QString>
 
@@ -101,6 +102,24 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // The first drawing failure of a sequence of frames, logged once.
   std::string LastDrawError;
   int32_t DrawErrorsLogged = 0;
+
+  // The two panels of the status line: a prompt or the coordinates under
+  // the mouse (0), and what is under it (1).
+  QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
+  void SetStatusText(const std::string& Text);
+  // The prompts of the insertion by mouse that runs: the first shows, and
+  // each end chosen removes one. InsertingTemplate: a template is inserted.
+  std::vector<std::string> InsertPrompts;
+  bool InsertingTemplate = false;
+  // The status texts for the mouse at X, Y when nothing is dragged: during
+  // an insertion the prompt and the point a click would take, otherwise
+  // what is under the mouse (a body also the picked point, globally, or in
+  // body axes with Shift, or its position with Ctrl).
+  void ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int Y);
+  // The element the status line last described.
+  TBasicElement* StatusElement = nullptr;
+  // " (x : y : z )" with 3 significant digits.
+  static std::string PositionText(const TVector3& P);
 
   // The element under a pixel (top left origin), nullptr for empty space.
   TBasicElement* PickAt(int32_t X, int32_t Y);

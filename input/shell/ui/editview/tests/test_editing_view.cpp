@@ -655,3 +655,47 @@ TEST_F(EditingViewTest, GraphicElementsAreDraggedFixedAndShowTheirPoints) {
   EXPECT_EQ(number, 1);
   W->ClearPickHandler(this);
 }
+
+TEST_F(EditingViewTest, StatusLineTellsWhatIsUnderTheMouseAndWhatAClickWouldTake) {
+  W->SetFullView(true);
+  W->SetGridFrame(&W->GridPlanes[1]);
+  W->Grab();
+  TBody* a = Body(0);
+  int32_t X = 0, Y = 0;
+  W->ModelToScreen(VecSum(a->Position, TVector3{0, -0.06, 0.16}), X, Y);
+  auto hover = [&](Qt::KeyboardModifiers Mods, int Px, int Py) {
+    W->LastMouseX = W->LastMouseY = -1;
+    W->InpMouseMove(Qt::NoButton, Mods, Px, Py);
+  };
+  auto panel0 = [&] { return W->StatusPanel0->text().toStdString(); };
+  auto panel1 = [&] { return W->StatusPanel1->text().toStdString(); };
+  hover(Qt::NoModifier, X, Y);
+  EXPECT_EQ(panel1(), M->FullNameOrNone(a));
+  EXPECT_EQ(panel0().rfind(LoadString(203) + " r= (", 0), 0u) << panel0();
+  hover(Qt::ShiftModifier, X, Y);
+  EXPECT_EQ(panel0().rfind(LoadString(204) + " r= (", 0), 0u) << panel0();
+  hover(Qt::ControlModifier, X, Y);
+  EXPECT_EQ(panel0(), " rO=" + W->PositionText(a->Position));
+  hover(Qt::NoModifier, 3, 3);
+  EXPECT_EQ(panel1(), "");
+  EXPECT_EQ(panel0(), "");
+
+  // During an insertion: the prompt, and the point a click would take.
+  TJoint joint(M.get());
+  W->BeginLinkInsert(&joint);
+  W->InsertPrompts = {"first body", "second body"};
+  hover(Qt::NoModifier, 3, 3);
+  EXPECT_EQ(panel0(), "first body");
+  ASSERT_TRUE(W->GridFrame->Hit);
+  TVector3 grid = W->GridFrame->HitPoint;
+  W->SnapToGrid(grid);
+  EXPECT_EQ(panel1(), LoadString(30009) + W->PositionText(grid));
+  EXPECT_TRUE(W->CrossCursor.Visible);
+  // Over the cube: its nearest corner in body axes.
+  hover(Qt::NoModifier, X, Y);
+  EXPECT_EQ(panel1(), a->GetName() + " (0.1 : -0.1 : 0.2 )");
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  hover(Qt::NoModifier, 3, 3);
+  EXPECT_EQ(panel0(), "second body");
+  W->BeginLinkInsert(nullptr);
+}
