@@ -4,16 +4,19 @@
 #include "foundation/NumUtils.h"
 #include "graphics3d/elements/ElementMath.h"
 #include "graphics3d/elements/GraphicElement.h"
+#include "graphs/curves/Continuum.h"
 #include "input/model_ext/BodyDrag.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
+#include "model/CamSpring.h"
 #include "model/Contacts.h"
 #include "model/ElementaryTransforms.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/Points.h"
+#include "model/SpecialForces.h"
 #include "model/Subsystems.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
@@ -35,7 +38,8 @@ using ElementMath::MulMV;
 namespace {
 
 constexpr int32_t IconJoint = 5, IconLastJoint = 6, IconExternal = 1, IconCentre = 4,
-                  IconBodyPoint = 7, IconGeneralForce = 8;
+                  IconBodyPoint = 7, IconGeneralForce = 8, IconCamPoint = 0, IconFriction = 10,
+                  IconGear = 11;
 
 TMatrix3 Identity() { return TViewGeometry::IdentityMatrix(); }
 
@@ -400,6 +404,25 @@ void TInpAnimationWindow::DrawObject(TVXSimpleObject* Object) {
         TBody* on = F->IsExternalLink() ? F->Body1 : F->GetBody2();
         if (on != nullptr) DrawPoint(GlobalBodyPoint(on, F->PointVector[1]), F, IconGeneralForce);
       }
+  for (int32_t i = 0; i < Object->SFrcs.Count(); ++i) {
+    auto* S = dynamic_cast<TSpecialFrc*>(Object->SFrcs.Element(i));
+    if (S == nullptr || S->Body1 == nullptr) continue;
+    if (FullView && ShowSpecialForces && Object == Model) {
+      const TVector3 at = GlobalBodyPoint(S->Body1, S->PointVector[0]);
+      if (dynamic_cast<TComboFriction*>(S->Data.get()))
+        DrawPoint(at, S, IconFriction);
+      else if (dynamic_cast<TGearingFRC*>(S->Data.get()))
+        DrawPoint(at, S, IconGear);
+    }
+    if (auto* L = SpringData(S)) {
+      bool sel = Selected(S);
+      if (S->GraphicIndex >= 0 && S->GraphicIndex < Object->GraphicObjects.Count() &&
+          Selected(Object->GraphicObjects.Object(S->GraphicIndex)))
+        sel = true;
+      if (S->GraphicIndex >= 0) DrawJoint(L, sel);
+      if (ShowLinearForces) DrawLinearForce(L);
+    }
+  }
   for (TElementList* L : {&Object->BFrcs, &Object->LFrcs, &Object->AFrcs})
     for (int32_t i = 0; i < L->Count(); ++i) {
       auto* F = dynamic_cast<TBiLinkElement*>(L->Element(i));
@@ -571,6 +594,10 @@ void TInpAnimationWindow::DrawLinkView() {
     if (ShowConnectionPoints) DrawPointList(B, true);
   }
   if (auto* C = dynamic_cast<TContFrc*>(E)) DrawContactGeometry(C);
+  if (auto* S = dynamic_cast<TSpecialFrc*>(E)) {
+    DrawSpecialForce(S);
+    return;
+  }
   if (dynamic_cast<TAFrc*>(E) != nullptr) {
     TBody* on = E->IsExternalLink() ? b1 : b2;
     if (on != nullptr) DrawPoint(GlobalBodyPoint(on, E->PointVector[1]), E, IconGeneralForce);
@@ -630,6 +657,63 @@ void TInpAnimationWindow::DrawContactGeometry(TContFrc* Force) {
       S != nullptr && S->FunctionType == SurfaceFunction::Expression && b2 != nullptr &&
       b2 != External)
     DrawSurface(b2 == Base0 ? TVector3{} : b2->Position, S->FunctionText, Model);
+}
+
+TLFrc* TInpAnimationWindow::SpringData(TSpecialFrc* Force) {
+  auto* L = dynamic_cast<TLFrc*>(Force->Data.get());
+  if (L == nullptr) return nullptr;
+  // The data is drawn as a link of the force's bodies and points.
+  L->Body1 = Force->Body1;
+  L->Body2 = Force->Body2;
+  L->ExternalLink = Force->ExternalLink;
+  L->ConnectionPoint = Force->ConnectionPoint;
+  L->GraphicIndex = Force->GraphicIndex;
+  L->PointVector = Force->PointVector;
+  return L;
+}
+
+void TInpAnimationWindow::DrawSpecialForce(TSpecialFrc* Force) {
+  TBody* b1 = Force->Body1;
+  TBody* b2 = Force->GetBody2();
+  const bool second = b2 != nullptr && b2 != External;
+  auto vector = [&](TAVector* V) {
+    if (V != nullptr) DrawVector(V, Force);
+  };
+  if (auto* F = dynamic_cast<TComboFriction*>(Force->Data.get())) {
+    vector(ShowAxis(F, 1));
+    if (F->Flat || F->Clearance) vector(ShowAxis(F, 2));
+    if (b1 != nullptr) DrawPoint(GlobalBodyPoint(b1, Force->PointVector[0]), Force, IconBodyPoint);
+    if (second) DrawPoint(GlobalBodyPoint(b2, Force->PointVector[1]), Force, IconBodyPoint);
+  } else if (auto* C = dynamic_cast<TCamForce*>(Force->Data.get())) {
+    if (b1 != nullptr) {
+      vector(ShowAxis(C, 1));
+      // The profile in its frame, ten lines per profile point.
+      TVector3 origin;
+      TMatrix3 R;
+      C->GetProfilePlacement(origin, R, true);
+      View->PassName(Force);
+      DrawCurve(C->Profile.get(), origin, 10 * C->Profile->Count(), R);
+    }
+    if (second) {
+      if (C->Contact == 2) vector(ShowAxis(C, 2));
+      DrawPoint(GlobalBodyPoint(b2, Force->PointVector[1]), Force, IconCamPoint);
+    }
+  } else if (auto* G = dynamic_cast<TGearingFRC*>(Force->Data.get())) {
+    vector(ShowAxis(G, 1));
+    vector(ShowAxis(G, 2));
+    if (b1 != nullptr && second) {
+      UpdateRadii(G);
+      if (G->Value1 != 0)
+        DrawCircle(GlobalBodyPoint(b1, Force->PointVector[0]), MulMV(b1->Rotation, G->E1), Model,
+                   G->Value1);
+      if (G->Value2 != 0)
+        DrawCircle(GlobalBodyPoint(b2, Force->PointVector[1]), MulMV(b2->Rotation, G->E2), Model,
+                   G->Value2);
+    }
+  } else if (TLFrc* L = SpringData(Force)) {
+    DrawJoint(L, true);
+    DrawLinearForce(L);
+  }
 }
 
 void TInpAnimationWindow::DrawSubsystemView() {

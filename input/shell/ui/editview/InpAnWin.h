@@ -18,6 +18,8 @@
 class TBiLinkElement;
 class TBody;
 class TContFrc;
+class TLFrc;
+class TSpecialFrc;
 class TGraphicElement;
 class TJoint;
 class TVXSimpleObject;
@@ -84,6 +86,13 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // contact, the plane's normal, the circle, the spheres and a surface
   // given by an expression.
   void DrawContactGeometry(TContFrc* Force);
+  // A special force's own view: the axes of a combined friction with its
+  // two points, a cam's axes, profile and second point, a gear's axes and
+  // pitch circles, a spring as a linear force.
+  void DrawSpecialForce(TSpecialFrc* Force);
+  // The linear-force data of a spring given the force's bodies and points;
+  // nullptr for other special forces.
+  static TLFrc* SpringData(TSpecialFrc* Force);
   void DrawPointList(TBody* Body, bool Global);
   // The points of an ASC graphic element through the element's and the
   // object's placements, each picking the shared single point with its

@@ -9,11 +9,13 @@
 #include "graphics3d/elements/ElementMath.h"
 #include "graphs/curves/Continuum.h"
 #include "model/Body.h"
+#include "model/CamSpring.h"
 #include "model/Contacts.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/ModelServices.h"
+#include "model/SpecialForces.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
@@ -698,4 +700,43 @@ TEST_F(EditingViewTest, StatusLineTellsWhatIsUnderTheMouseAndWhatAClickWouldTake
   hover(Qt::NoModifier, 3, 3);
   EXPECT_EQ(panel0(), "second body");
   W->BeginLinkInsert(nullptr);
+}
+
+TEST_F(EditingViewTest, SpecialForcesShowTheirMarkersAndTheirGeometry) {
+  auto add = [&](const char* Name, int32_t Kind, const char* Y) {
+    auto* S = new TSpecialFrc(M.get());
+    S->SetName(Name);
+    S->SetBody1(Body(0));
+    S->SetBody2(Body(1));
+    S->SetKind(Kind);
+    S->SetPointText(1, 2, Y);
+    S->SetPointText(1, 3, "0.5");
+    M->SFrcs.Add(S);
+    S->Recalculate();
+    return S;
+  };
+  // A gear's marker beside the cube of "a": it picks the gear while special
+  // forces are shown.
+  TSpecialFrc* gear = add("gear", SpecialForceType::Gear, "-0.6");
+  W->SetFullView(true);
+  W->Grab();
+  int32_t X = 0, Y = 0;
+  W->ModelToScreen(VecSum(Body(0)->Position, TVector3{0, -0.6, 0.5}), X, Y);
+  EXPECT_EQ(W->PickAt(X, Y), gear);
+  W->ShowSpecialForces = false;
+  W->Grab();
+  EXPECT_EQ(W->PickAt(X, Y), nullptr);
+
+  // A cam's own view draws its profile of 4 points with 40 lines and the
+  // closing one.
+  TSpecialFrc* cam = add("cam", SpecialForceType::Cam, "0.6");
+  auto* data = dynamic_cast<TCamForce*>(cam->Data.get());
+  ASSERT_NE(data, nullptr);
+  ASSERT_TRUE(data->Profile->LoadFromString("{0 0\n0.1 0\n0.1 0.1\n0 0.1}"));
+  W->SetFullView(false);
+  W->SetSelectedElement(cam);
+  ASSERT_EQ(W->EditMode, 4);
+  const int32_t before = W->SegmentsDrawn;
+  W->Grab();
+  EXPECT_EQ(W->SegmentsDrawn - before, 41);
 }
