@@ -26,6 +26,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -1071,7 +1072,22 @@ bool TInpAnimationWindow::eventFilter(QObject* Watched, QEvent* Event) {
 TSaveAnimationWindow::TSaveAnimationWindow(QWidget* Parent) : TInpAnimationWindow(Parent) {
   FullView = true;
   ElementMode = false;
-  if (PaintBox) PaintBox->setFixedSize(320, 240);
+  setWindowTitle(QString::fromUtf8("Запись..."));
+  if (PaintBox) PaintBox->setFixedSize(221, 215);
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setValue(0);
+  if (layout()) layout()->addWidget(ProgressBar);
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(3);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer1->start();
+}
+
+void TSaveAnimationWindow::Timer1Timer() {
+  if (ProgressBar->value() < ProgressBar->maximum())
+    ProgressBar->setValue(std::min(ProgressBar->value() + 3, ProgressBar->maximum()));
 }
 
 TSaveAnimationWindow::TSaveResult TSaveAnimationWindow::SavePicture(TVXSimpleObject* AModel,

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QString>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -186,6 +188,10 @@ class TInpAnimationWindow : public TIAnimationWindow {
 class TSaveAnimationWindow : public TInpAnimationWindow {
  public:
   explicit TSaveAnimationWindow(QWidget* Parent = nullptr);
+  // Fills while the picture is written (0 to 100, by 3 every 3 ms).
+  QProgressBar* ProgressBar = nullptr;
+  QTimer* Timer1 = nullptr;
+  void Timer1Timer();
   enum TSaveResult { srSaved, srNotRendered, srNotWritten };
   // Writes the model's whole view as "object.bmp" in Folder through a
   // temporary file; no picture is left when it cannot be rendered or written.

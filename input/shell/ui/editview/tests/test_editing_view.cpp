@@ -360,6 +360,15 @@ TEST_F(EditingViewTest, SavedPreviewIsAWholeRenderedPicture) {
   EXPECT_EQ(S.SavePicture(M.get(), Dir.filePath("missing/deeper")),
             TSaveAnimationWindow::srNotWritten);
   EXPECT_FALSE(QFile::exists(Dir.filePath("missing/deeper/object.bmp.tmp")));
+  // The progress bar is full after 33 steps of 3 and a last one of 1.
+  S.Timer1->stop();
+  S.ProgressBar->setValue(0);
+  for (int i = 0; i < 33; ++i) S.Timer1Timer();
+  EXPECT_EQ(S.ProgressBar->value(), 99);
+  S.Timer1Timer();
+  EXPECT_EQ(S.ProgressBar->value(), 100);
+  S.Timer1Timer();
+  EXPECT_EQ(S.ProgressBar->value(), 100);
 }
 
 // A profile of 4 points with ten segments per point: 40 lines and the one
