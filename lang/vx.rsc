@@ -518,6 +518,7 @@ $ Tarnex language table: number=text, one per line.
 629=Orientation of the element frame relative to body 1
 630=Preload force of the element
 631=Point
+632=Axis %s
 633=The compiler %s was not found or does not answer
 634=The compiler %s was not found. Open the settings to give its path?
 636=The control file of the model is not there: synthesise the equations first

@@ -1,5 +1,6 @@
 #include "input/shell/ui/editview/InpAnWin.h"
 
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphics3d/elements/ElementMath.h"
@@ -56,6 +57,24 @@ std::vector<double*> JointCoordinates(TVXSimpleObject* M) {
 }
 
 }  // namespace
+
+TAxisElement* AxisElement(int32_t Axis) {
+  static TAxisElement X(1), Y(2), Z(3);
+  return Axis == 1 ? &X : Axis == 2 ? &Y : Axis == 3 ? &Z : nullptr;
+}
+
+void TInpAnimationWindow::DrawPickableAxes() {
+  // Only the pick needs them: the grid draws the axes themselves.
+  if (!ShowAxes || !View->FrameOk || !View->FeedbackMode) return;
+  const TMatrix3& S = SceneFrameMatrix();
+  for (int32_t i = 0; i < 3; ++i) {
+    TVector3 e{};
+    e[i] = 1.1 * AxisLengths[size_t(i)];
+    View->PassName(AxisElement(i + 1));
+    DrawSceneSegment(TVector3{}, MulMV(S, e), 3, 0);
+  }
+  View->PassName(nullptr);
+}
 
 TInpAnimationWindow::TInpAnimationWindow(QWidget* Parent) : TIAnimationWindow(Parent) {
   ShowCentresOfMass = true;
@@ -156,7 +175,9 @@ void TInpAnimationWindow::ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int
     StatusElement = picked;
     SetStatusText({});
     std::string T;
-    if (picked == &SinglePoint()) {
+    if (auto* axis = dynamic_cast<TAxisElement*>(picked)) {
+      T = FormatText(LoadString(632), {std::string(1, char('X' + axis->Axis - 1))});
+    } else if (picked == &SinglePoint()) {
       T = LoadString(631) + " " + std::to_string(SinglePoint().Index);
     } else if (auto* point = dynamic_cast<TVX3DPoint*>(picked)) {
       auto* owner = dynamic_cast<TBody*>(point->Owner);
@@ -362,6 +383,8 @@ void TInpAnimationWindow::DrawScene() {
         }
       }
     }
+    // Before the grid: a grid line along an axis must not hide the axis.
+    DrawPickableAxes();
     DrawGrid();
     DrawErrorsLogged = 0;
   } catch (const std::exception& e) {
@@ -776,7 +799,7 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
     // The element under the cursor decides the menu's items.
     TVector3 P;
     PopupElement = canPick ? TAnimationWindow::PickAt(X, Y, P, GridFrame) : nullptr;
-    if (PopupElement == Base0) PopupElement = nullptr;
+    if (PopupElement == Base0 || dynamic_cast<TAxisElement*>(PopupElement)) PopupElement = nullptr;
     if (PopupElement != nullptr && !FullView) ElementViewClick(Button, PopupElement, P);
     if (PopupMenu) {
       PopupMenuPopup();
@@ -796,6 +819,15 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
   TBasicElement* picked = canPick ? TAnimationWindow::PickAt(X, Y, P, GridFrame) : nullptr;
   if (picked == nullptr || picked == Base0) {
     Dragging = true;
+    return;
+  }
+  if (auto* axis = dynamic_cast<TAxisElement*>(picked)) {
+    // The grid plane across the axis: X gives Y-Z (1), Y Z-X (2), Z X-Y (0).
+    const size_t plane = size_t(axis->Axis % 3);
+    if (!InsertMode && plane < GridPlanes.size()) {
+      SetGridFrame(&GridPlanes[plane]);
+      FormPaint();
+    }
     return;
   }
   if (!FullView) {
@@ -890,6 +922,7 @@ void TInpAnimationWindow::BeginLinkInsert(TBiLinkElement* Element) {
 void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) {
   TVector3 P;
   TBasicElement* picked = TAnimationWindow::PickAt(X, Y, P, GridFrame);
+  if (dynamic_cast<TAxisElement*>(picked)) picked = nullptr;
   TBody* body = dynamic_cast<TBody*>(picked);
   if (body != nullptr && body != Base0) {
     // The picked point in body axes goes to the nearest point of the body's

@@ -26,6 +26,15 @@ class TGraphicElement;
 class TJoint;
 class TVXSimpleObject;
 
+// One of the three global axes as a pick element (Axis 1 X, 2 Y, 3 Z).
+class TAxisElement : public TBasicElement {
+ public:
+  explicit TAxisElement(int32_t AAxis) : TBasicElement(nullptr), Axis(AAxis) {}
+  int32_t Axis;
+};
+// The program-wide axis elements, 1 to 3.
+TAxisElement* AxisElement(int32_t Axis);
+
 class TInpAnimationWindow : public TIAnimationWindow {
  public:
   explicit TInpAnimationWindow(QWidget* Parent = nullptr);
@@ -132,6 +141,8 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // " (x : y : z )" with 3 significant digits.
   static std::string PositionText(const TVector3& P);
 
+  // The global axes once more while picking, each under its axis element.
+  void DrawPickableAxes();
   // The element under a pixel (top left origin), nullptr for empty space.
   TBasicElement* PickAt(int32_t X, int32_t Y);
   using TAnimationWindow::PickAt;

@@ -4,6 +4,7 @@
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphics3d/elements/ElementMath.h"
@@ -748,4 +749,38 @@ TEST_F(EditingViewTest, SpecialForcesShowTheirMarkersAndTheirGeometry) {
   const int32_t before = W->SegmentsDrawn;
   W->Grab();
   EXPECT_EQ(W->SegmentsDrawn - before, 41);
+}
+
+TEST_F(EditingViewTest, ClickingAnAxisChoosesTheGridPlaneAcrossIt) {
+  W->SetFullView(true);
+  W->ShowAxes = true;
+  W->SetGridFrame(&W->GridPlanes[1]);
+  // A turned camera, so that no axis points at the viewer.
+  W->CameraMatrix = ElementMath::MulMM(ElementaryRotation(3, 0.6), ElementaryRotation(1, -0.5));
+  W->Grab();
+  struct TCase {
+    TVector3 At;
+    size_t Plane;
+    const char* Name;
+  };
+  for (const TCase& c :
+       {TCase{{0, 0, 2.5}, 0, "Z"}, TCase{{2.5, 0, 0}, 1, "X"}, TCase{{0, 2.5, 0}, 2, "Y"}}) {
+    int32_t X = 0, Y = 0;
+    W->ModelToScreen(c.At, X, Y);
+    W->LastMouseX = W->LastMouseY = -1;
+    W->InpMouseMove(Qt::NoButton, Qt::NoModifier, X, Y);
+    EXPECT_EQ(W->StatusPanel1->text().toStdString(), FormatText(LoadString(632), {c.Name}));
+    W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+    W->InpMouseUp(X, Y);
+    EXPECT_EQ(W->GridFrame, &W->GridPlanes[c.Plane]) << c.Name;
+    EXPECT_FALSE(W->Dragging);
+  }
+  // During an insertion an axis click leaves the plane.
+  TJoint joint(M.get());
+  W->BeginLinkInsert(&joint);
+  int32_t X = 0, Y = 0;
+  W->ModelToScreen(TVector3{0, 0, 2.5}, X, Y);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::ControlModifier, X, Y);
+  EXPECT_EQ(W->GridFrame, &W->GridPlanes[2]);
+  W->BeginLinkInsert(nullptr);
 }
