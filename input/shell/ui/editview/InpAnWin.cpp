@@ -7,6 +7,7 @@
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphs/curves/Continuum.h"
 #include "input/model_ext/BodyDrag.h"
+#include "input/model_ext/ModelEdits.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
@@ -146,7 +147,8 @@ void TInpAnimationWindow::ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int
   auto* body = dynamic_cast<TBody*>(picked);
   auto text1 = [this](const std::string& T) { StatusPanel1->setText(QString::fromStdString(T)); };
   if (InsertMode) {
-    SetStatusText(InsertingTemplate       ? LoadString(30008)
+    const bool inserting = InsertTemplateModel && InsertTemplateModel() != nullptr;
+    SetStatusText(inserting               ? LoadString(30008)
                   : InsertPrompts.empty() ? std::string()
                                           : InsertPrompts.front());
     if (body != nullptr && InsertLink != nullptr) {
@@ -811,6 +813,18 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
   LastMouseY = Y;
   DragBody = nullptr;
   DragMoved = false;
+  if (InsertMode && InsertTemplateModel)
+    if (TVXSimpleObject* T = InsertTemplateModel(); T != nullptr && Model != nullptr) {
+      TVector3 P;
+      TAnimationWindow::PickAt(X, Y, P, GridFrame);
+      if (GridFrame == nullptr || !GridFrame->Hit) return;
+      P = GridFrame->HitPoint;
+      if (!Mods.testFlag(Qt::ControlModifier)) SnapToGrid(P);
+      TBody* B = InsertTemplateBody(Model, T, P);
+      if (OnTemplateInserted) OnTemplateInserted(B);
+      FormPaint();
+      return;
+    }
   if (InsertMode && InsertLink != nullptr) {
     InsertClick(Mods, X, Y);
     return;

@@ -128,9 +128,13 @@ class TInpAnimationWindow : public TIAnimationWindow {
   QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
   void SetStatusText(const std::string& Text);
   // The prompts of the insertion by mouse that runs: the first shows, and
-  // each end chosen removes one. InsertingTemplate: a template is inserted.
+  // each end chosen removes one.
   std::vector<std::string> InsertPrompts;
-  bool InsertingTemplate = false;
+  // The template model that the model window inserts (nullptr: none); a
+  // click on the grid plane inserts its first body there and tells
+  // OnTemplateInserted, which ends the insertion.
+  std::function<TVXSimpleObject*()> InsertTemplateModel;
+  std::function<void(TBody*)> OnTemplateInserted;
   // The status texts for the mouse at X, Y when nothing is dragged: during
   // an insertion the prompt and the point a click would take, otherwise
   // what is under the mouse (a body also the picked point, globally, or in

@@ -4,6 +4,7 @@
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/forms/ui/ViewPick.h"
 #include "input/shell/ui/editview/InpAnWin.h"
+#include "model/VXObject.h"
 
 #include <QPointer>
 
@@ -47,6 +48,12 @@ TAnimationWindow* CreateEditingView(TWizardForm* Window) {
     // The parameters page shows the model's colours.
     if (W && W->CurrentPage == 0)
       if (auto* F = dynamic_cast<TObjParamForm*>(W->PageForm())) F->ShowModelData();
+  };
+  V->InsertTemplateModel = [W]() -> TVXSimpleObject* {
+    return W ? dynamic_cast<TVXSimpleObject*>(W->InsertTemplate) : nullptr;
+  };
+  V->OnTemplateInserted = [W](TBody*) {
+    if (W) W->SetInsertMode(0);
   };
   V->OnSelectElement = [W](TBasicElement* E) {
     if (W) W->SelectElement(E);

@@ -147,3 +147,31 @@ TEST_F(ModelViewTest, BackgroundColourGoesToTheModelAndItsParametersPage) {
   page->SetShapeColor(0, 0x00FF00);
   EXPECT_EQ(View->BackColor, 0x00FF00u);
 }
+
+// A palette template is inserted where the grid plane is clicked (snapped),
+// and the window's insertion ends.
+TEST_F(ModelViewTest, TemplateBodyIsInsertedAtTheSnappedGridPoint) {
+  OpenModels.push_back(Model.get());
+  auto* Template = new TVXSimpleObject(nullptr);
+  ASSERT_TRUE(Template->Load(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families"));
+  Window->StartInsert(Template);  // the window owns it now
+  Window->ViewEditMode = 5;
+  View->Grab();
+  ASSERT_TRUE(View->InsertMode);
+  View->SetGridFrame(&View->GridPlanes[1]);  // the Y-Z plane faces the camera
+  const int32_t Count = Model->Bodies.Count();
+  int32_t X = 0, Y = 0;
+  View->ModelToScreen(TVector3{0, -0.83, 0.62}, X, Y);
+  View->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  ASSERT_EQ(Model->Bodies.Count(), Count + 1);
+  TVector3 At = View->GridFrame->HitPoint;
+  View->SnapToGrid(At);
+  auto* B = dynamic_cast<TBody*>(Model->Bodies.Element(Count));
+  ASSERT_NE(B, nullptr);
+  Model->UpdateJointTransforms(nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(B->Position[i], At[i], 1e-12) << i;
+  EXPECT_NEAR(At.y, -0.83, View->GridStep / 2);
+  EXPECT_EQ(Window->InsertTemplate, nullptr);
+  EXPECT_FALSE(Window->ViewInserting);
+  EXPECT_TRUE(Model->IsChanged);
+}
