@@ -1108,6 +1108,8 @@ bool TInpAnimationWindow::eventFilter(QObject* Watched, QEvent* Event) {
       Undo();
       return true;
     }
+    // Delete removes the element selected in the model window's tree.
+    if (k->key() == Qt::Key_Delete && OnDeleteKey) OnDeleteKey();
     FormKeyDown(k->key(), k->modifiers());
     return true;
   }

@@ -69,6 +69,8 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // dialog) went into the model: the model window shows it on its
   // parameters page.
   std::function<void()> BackColorChanged;
+  // Delete typed in the view (the model window deletes its tree's element).
+  std::function<void()> OnDeleteKey;
   // Called with the element a click selects (the model window's selection).
   std::function<void(TBasicElement*)> OnSelectElement;
 

@@ -55,6 +55,9 @@ TAnimationWindow* CreateEditingView(TWizardForm* Window) {
   V->OnTemplateInserted = [W](TBody*) {
     if (W) W->SetInsertMode(0);
   };
+  V->OnDeleteKey = [W] {
+    if (W) W->ObjectViewKeyDown(Qt::Key_Delete);
+  };
   V->OnSelectElement = [W](TBasicElement* E) {
     if (W) W->SelectElement(E);
   };

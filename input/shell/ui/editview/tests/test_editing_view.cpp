@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -783,4 +784,21 @@ TEST_F(EditingViewTest, ClickingAnAxisChoosesTheGridPlaneAcrossIt) {
   W->PaintBoxMouseDown(Qt::LeftButton, Qt::ControlModifier, X, Y);
   EXPECT_EQ(W->GridFrame, &W->GridPlanes[2]);
   W->BeginLinkInsert(nullptr);
+}
+
+TEST_F(EditingViewTest, KeysAfterAClickGoToTheViewAndDeleteToTheTree) {
+  int32_t deletes = 0;
+  W->OnDeleteKey = [&] { ++deletes; };
+  auto key = [&](int Key, Qt::KeyboardModifiers Mods) {
+    QKeyEvent press(QEvent::KeyPress, Key, Mods);
+    QApplication::sendEvent(W->EditFocus, &press);
+  };
+  key(Qt::Key_Delete, Qt::NoModifier);
+  key(Qt::Key_A, Qt::NoModifier);
+  EXPECT_EQ(deletes, 1);
+  // Ctrl+Z undoes the last drag from the keyboard too.
+  W->UndoList.push_back(TInpAnimationWindow::TUndoEntry{});
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(W->UndoList.empty());
+  EXPECT_EQ(deletes, 1);
 }
