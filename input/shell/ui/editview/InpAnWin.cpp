@@ -420,6 +420,7 @@ void TInpAnimationWindow::DrawObject(TVXSimpleObject* Object) {
       DrawPoint(p, J, J == Model->LastChanged ? IconLastJoint : IconJoint);
     }
     if (J->Kind == 5) DrawJoint(J, false);
+    if (EditMode == 3 && J->Cut && J->Kind >= 0 && J->Kind <= 4) DrawCutJointImage(J, Object);
     if (J->IsExternalLink() && J->ConnectionPoint == nullptr && !J->IsLinkComplete() &&
         J->Body1 != nullptr)
       DrawPoint(GlobalBodyPoint(J->Body1, J->JointPoint), J, IconExternal);
@@ -464,6 +465,35 @@ void TInpAnimationWindow::DrawObject(TVXSimpleObject* Object) {
     (void)kind;
     DrawObject(sub);
   }
+}
+
+void TInpAnimationWindow::DrawCutJointImage(TJoint* J, TVXSimpleObject* Object) {
+  TBody* first = J->Body1;
+  TBody* second = J->GetBody2();
+  auto inModel = [&](const TBody* B) { return B == Base0 || (B && B->Model() == Object); };
+  if (!inModel(first) || !inModel(second) || first == second) return;
+  J->ComposeInitialTransform();
+  TMatrix3 M = J->Rotation;
+  TVector3 p = J->Translation;
+  if (second == Base0) {
+    // The base stays: the first body is shown where the inverse frame puts it.
+    std::swap(first, second);
+    TMatrix3 T;
+    MatTransposeTo(T, M);
+    M = T;
+    p = VecScaled(MulMV(T, p), -1);
+  }
+  TInpGraphicObject* image = BodyImage(second);
+  if (image == nullptr || (first != Base0 && !first->Settled)) return;
+  const TMatrix3 R0 = first == Base0 ? Object->Rotation : first->Rotation;
+  const TVector3 r0 = first == Base0 ? Object->Position : first->Position;
+  // Where the cut joint would put the second body, as a wire picture that
+  // picks the joint; then the body where the tree puts it.
+  const int32_t solid = Solid;
+  Solid = 0;
+  DrawGraphicObject(image, MulMM(R0, M), VecSum(r0, MulMV(R0, p)), false, true, J);
+  Solid = solid;
+  DrawGraphicObject(image, second->Rotation, second->Position, false, true, second);
 }
 
 void TInpAnimationWindow::DrawBody(TBody* Body) {

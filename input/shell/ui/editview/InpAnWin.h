@@ -90,6 +90,9 @@ class TInpAnimationWindow : public TIAnimationWindow {
   void DrawScene() override;
   void DrawObject(TVXSimpleObject* Object);
   void DrawBody(TBody* Body);
+  // The joints page's second image of a cut joint's second body, where the
+  // joint's initial transform on the first body would put it.
+  void DrawCutJointImage(TJoint* J, TVXSimpleObject* Object);
   void DrawGraphicObjectView();
   void DrawBodyView();
   void DrawJointView();

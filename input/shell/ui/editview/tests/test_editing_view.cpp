@@ -802,3 +802,50 @@ TEST_F(EditingViewTest, KeysAfterAClickGoToTheViewAndDeleteToTheTree) {
   EXPECT_TRUE(W->UndoList.empty());
   EXPECT_EQ(deletes, 1);
 }
+
+TEST_F(EditingViewTest, JointsPageShowsWhereACutJointWouldPutItsBody) {
+  // A second joint of "b", from Base0 along y: the loop is cut at one joint.
+  std::string text = ModelText;
+  text.insert(text.find("with end;"),
+              R"(with joint3; name="loop"; type=transl; bd1="Base0"; bd2="b"; 
+  with jnt1dof; 
+  e1y= 1.; e2y= 1.; 
+  coord0= -7.E-1; 
+)");
+  QDir(Dir.path()).mkdir("loop");
+  const std::string F = Dir.filePath("loop/input.dat").toStdString();
+  std::ofstream(F) << text;
+  TVXSimpleObject loop(nullptr);
+  ASSERT_TRUE(loop.Load(F));
+  loop.UpdateLists(true);
+  loop.UpdateJointTransforms(nullptr);
+  W->SetModel(&loop);
+  TJoint* cut = nullptr;
+  for (int i = 0; i < loop.Joints.Count(); ++i)
+    if (auto* J = dynamic_cast<TJoint*>(loop.Joints.Element(i)); J && J->Cut) cut = J;
+  ASSERT_NE(cut, nullptr);
+  ASSERT_NE(cut->GetBody2(), Base0);
+  // Where the cut joint puts the second body's cube, away from both cubes.
+  cut->ComposeInitialTransform();
+  TBody* first = cut->Body1;
+  const TMatrix3 R0 = first == Base0 ? loop.Rotation : first->Rotation;
+  const TVector3 r0 = first == Base0 ? loop.Position : first->Position;
+  const TVector3 ghost = VecSum(r0, ElementMath::MulMV(R0, cut->Translation));
+  for (int i = 0; i < 2; ++i) {
+    auto* B = dynamic_cast<TBody*>(loop.Bodies.Element(i));
+    ASSERT_GT(VecLength(VecDiff(B->Position, ghost)), 0.4) << B->GetName();
+  }
+  int32_t X = 0, Y = 0;
+  CubeCentre(ghost, X, Y);
+  W->SetFullView(true);
+  W->ShowJoints = false;  // the joint markers stand at joint points
+  W->SetEditMode(5);
+  EXPECT_EQ(Red(W->Grab().copy(X - 12, Y - 12, 25, 25)).Count, 0);
+  // The wire cube there picks the joint at its left edge.
+  W->SetEditMode(3);
+  const TPixelBox box = Red(W->Grab().copy(X - 12, Y - 12, 25, 25));
+  ASSERT_GT(box.Count, 0);
+  EXPECT_NEAR((box.Left + box.Right) / 2.0, 12, 2);
+  EXPECT_EQ(W->PickAt(X - 12 + box.Left, Y - 12 + (box.Top + box.Bottom) / 2), cut);
+  W->SetModel(M.get());
+}
