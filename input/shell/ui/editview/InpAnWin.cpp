@@ -205,9 +205,12 @@ void TInpAnimationWindow::ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int
   if (body != nullptr) {
     if (ctrl)
       SetStatusText(" rO=" + PositionText(body->Position));
-    else
-      SetStatusText(LoadString(shift ? 204 : 203) +
-                    " r=" + PositionText(shift ? P : GlobalBodyPoint(body, P)));
+    else {
+      // The element views may draw in the body's own axes.
+      const TVector3 global = PickedToModel(body, P);
+      const TVector3 local = MulMTV(body->Rotation, VecDiff(global, body->Position));
+      SetStatusText(LoadString(shift ? 204 : 203) + " r=" + PositionText(shift ? local : global));
+    }
   }
 }
 

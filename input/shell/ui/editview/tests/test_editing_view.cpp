@@ -692,6 +692,29 @@ TEST_F(EditingViewTest, StatusLineTellsWhatIsUnderTheMouseAndWhatAClickWouldTake
   hover(Qt::NoModifier, 3, 3);
   EXPECT_EQ(panel1(), "");
   EXPECT_EQ(panel0(), "");
+  // The body view draws "a" in its own axes: the same cube point reads the
+  // same in model axes as in the object view.
+  auto value = [&](int I) {
+    const std::string t = panel0();
+    size_t at = t.find('(');
+    for (int k = 0; k < I; ++k) at = t.find(':', at + 1);
+    return std::stod(t.substr(at + 1));
+  };
+  hover(Qt::NoModifier, X, Y);
+  const double zObject = value(2);
+  EXPECT_NEAR(zObject, a->Position.z + 0.16, 0.02);
+  W->SetFullView(false);
+  W->SetEditMode(2);
+  W->SetSelectedElement(a);
+  W->Grab();
+  int32_t Xl = 0, Yl = 0;
+  W->ModelToScreen(TVector3{0, -0.06, 0.16}, Xl, Yl);
+  hover(Qt::NoModifier, Xl, Yl);
+  EXPECT_NEAR(value(1), a->Position.y - 0.06, 0.02) << panel0();
+  EXPECT_NEAR(value(2), zObject, 0.02);
+  hover(Qt::ShiftModifier, Xl, Yl);
+  EXPECT_NEAR(value(1), -0.06, 0.02) << panel0();
+  W->SetFullView(true);
 
   // During an insertion: the prompt, and the point a click would take.
   TJoint joint(M.get());
