@@ -10,6 +10,7 @@
 #include "input/model_ext/ModelEdits.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/BiLink.h"
+#include "model/BipolarForces.h"
 #include "model/Body.h"
 #include "model/CamSpring.h"
 #include "model/Contacts.h"
@@ -58,6 +59,8 @@ std::vector<double*> JointCoordinates(TVXSimpleObject* M) {
 }
 
 }  // namespace
+
+std::function<QCursor(int32_t Index)> ViewCursorHook;
 
 TAxisElement* AxisElement(int32_t Axis) {
   static TAxisElement X(1), Y(2), Z(3);
@@ -134,6 +137,35 @@ void TInpAnimationWindow::SetStatusText(const std::string& Text) {
   StatusPanel0->setText(QString::fromStdString(Text));
 }
 
+void TInpAnimationWindow::ShowMouseCursor(TBasicElement* Picked, Qt::KeyboardModifiers Mods) {
+  if (PaintBox == nullptr || FNoCursor) return;
+  auto table = [](int32_t Index) {
+    return ViewCursorHook ? ViewCursorHook(Index) : QCursor(Qt::ArrowCursor);
+  };
+  const bool ctrl = Mods.testFlag(Qt::ControlModifier), shift = Mods.testFlag(Qt::ShiftModifier);
+  QCursor c(Qt::ArrowCursor);
+  if (ZoomPointMode || (Mods.testFlag(Qt::AltModifier) && shift))
+    c = table(1012);
+  else if (Picked == nullptr)
+    // What a drag would do to the camera.
+    c = table(ctrl == shift ? 1010 : ctrl ? 1009 : 1011);
+  else if (auto* axis = dynamic_cast<TAxisElement*>(Picked))
+    c = table(1005 + axis->Axis);
+  else if (Picked == &SinglePoint() || dynamic_cast<TVX3DPoint*>(Picked) ||
+           dynamic_cast<TJoint*>(Picked) || dynamic_cast<TAFrc*>(Picked) ||
+           dynamic_cast<TSpecialFrc*>(Picked) || dynamic_cast<TGraphicElement*>(Picked))
+    c = QCursor(Qt::PointingHandCursor);
+  else if (dynamic_cast<TBody*>(Picked))
+    c = table(1000);
+  else if (dynamic_cast<TLFrc*>(Picked))
+    c = table(1003);
+  else if (Picked->IsModelObject())
+    c = table(1005);
+  else if (dynamic_cast<TBFrc*>(Picked))
+    c = table(1004);
+  PaintBox->setCursor(c);
+}
+
 std::string TInpAnimationWindow::PositionText(const TVector3& P) {
   return " (" + FormatGeneral(P.x, 3) + " : " + FormatGeneral(P.y, 3) + " : " +
          FormatGeneral(P.z, 3) + " )";
@@ -145,6 +177,7 @@ void TInpAnimationWindow::ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int
   TBasicElement* picked = TAnimationWindow::PickAt(X, Y, P, GridFrame);
   if (picked == Base0) picked = nullptr;
   auto* body = dynamic_cast<TBody*>(picked);
+  ShowMouseCursor(picked, Mods);
   auto text1 = [this](const std::string& T) { StatusPanel1->setText(QString::fromStdString(T)); };
   if (InsertMode) {
     const bool inserting = InsertTemplateModel && InsertTemplateModel() != nullptr;

@@ -8,6 +8,7 @@
 #include "input/shell/ui/editview/IAnWin.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -34,6 +35,12 @@ class TAxisElement : public TBasicElement {
 };
 // The program-wide axis elements, 1 to 3.
 TAxisElement* AxisElement(int32_t Axis);
+
+// The program's cursors by table index (1000 body, 1003 linear force, 1004
+// bipolar force, 1005 subsystem, 1006 to 1008 the axes X to Z, 1009 move,
+// 1010 rotate, 1011 zoom, 1012 zoom to a point); installed by VxInput's
+// data module. Without it the view shows the arrow for them.
+extern std::function<QCursor(int32_t Index)> ViewCursorHook;
 
 class TInpAnimationWindow : public TIAnimationWindow {
  public:
@@ -145,6 +152,9 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // what is under the mouse (a body also the picked point, globally, or in
   // body axes with Shift, or its position with Ctrl).
   void ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int Y);
+  // The paint box's cursor for what is under the mouse (nullptr: what a
+  // drag would do to the camera).
+  void ShowMouseCursor(TBasicElement* Picked, Qt::KeyboardModifiers Mods);
   // The element the status line last described.
   TBasicElement* StatusElement = nullptr;
   // " (x : y : z )" with 3 significant digits.

@@ -872,3 +872,40 @@ TEST_F(EditingViewTest, JointsPageShowsWhereACutJointWouldPutItsBody) {
   EXPECT_EQ(W->PickAt(X - 12 + box.Left, Y - 12 + (box.Top + box.Bottom) / 2), cut);
   W->SetModel(M.get());
 }
+
+TEST_F(EditingViewTest, CursorTellsWhatIsUnderTheMouse) {
+  ViewCursorHook = [](int32_t Index) {
+    switch (Index) {
+      case 1000:
+        return QCursor(Qt::CrossCursor);
+      case 1009:
+        return QCursor(Qt::SizeAllCursor);
+      case 1010:
+        return QCursor(Qt::OpenHandCursor);
+      case 1011:
+        return QCursor(Qt::SizeVerCursor);
+      default:
+        return QCursor(Qt::WaitCursor);
+    }
+  };
+  W->SetFullView(true);
+  W->Grab();
+  int32_t X = 0, Y = 0;
+  CubeCentre(Body(0)->Position, X, Y, -0.05);
+  struct TCase {
+    int Px, Py;
+    Qt::KeyboardModifiers Mods;
+    Qt::CursorShape Shape;
+  };
+  for (const TCase& c : {TCase{X, Y, Qt::NoModifier, Qt::CrossCursor},
+                         TCase{5, 5, Qt::NoModifier, Qt::OpenHandCursor},
+                         TCase{5, 5, Qt::ControlModifier, Qt::SizeAllCursor},
+                         TCase{5, 5, Qt::ShiftModifier, Qt::SizeVerCursor},
+                         TCase{5, 5, Qt::ControlModifier | Qt::ShiftModifier, Qt::OpenHandCursor},
+                         TCase{X, Y, Qt::AltModifier | Qt::ShiftModifier, Qt::WaitCursor}}) {
+    W->LastMouseX = W->LastMouseY = -1;
+    W->InpMouseMove(Qt::NoButton, c.Mods, c.Px, c.Py);
+    EXPECT_EQ(W->PaintBox->cursor().shape(), c.Shape) << c.Px << " " << int(c.Mods);
+  }
+  ViewCursorHook = nullptr;
+}
