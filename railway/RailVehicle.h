@@ -97,6 +97,11 @@ class TIntRailWheel {
   // Friction coefficients per side (left, right) of the tread and of the
   // rail side.
   std::array<std::array<double, 2>, 2> Friction{{{0.25, 0.25}, {0.25, 0.25}}};
+  // Force vectors per side (left, right): 0 the normal force of the main
+  // contact, 1 that of the second contact, 2 the longitudinal and 3 the
+  // lateral creep force, 4 the creep force of the second contact, 5 and 6
+  // the global positions of the contact points (not kept, zero).
+  std::array<std::array<std::array<double, 3>, 7>, 2> ForceVectors{};
   // Contact patches: main left, main right, second left, second right.
   std::array<TContactPatch, 4> Patches;
   std::array<TRailProfile, 2> CurrentRailProfile;

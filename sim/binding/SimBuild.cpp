@@ -18,6 +18,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "foundation/Translator.h"
+#include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/Contacts.h"
 #include "model/ElementaryTransforms.h"
@@ -567,10 +568,16 @@ void BuildSubsystemElements(TSimSubsystem* S) {
     auto* E = dynamic_cast<TBiLinkElement*>(static_cast<TObject*>(M->LFrcs.Get(i)));
     if (E != nullptr && E->IsLinkComplete()) Build(ElementKind::LinearForces, E->Kind, E);
   }
-  for (int32_t i = 0; i < M->ElementCount(ElementKind::ExternalLinks, false); ++i)
-    if (auto* E =
-            dynamic_cast<TBasicElement*>(M->ElementByIndex(i, ElementKind::ExternalLinks, false)))
-      Build(ElementKind::ExternalLinks, 0, E);
+  // A link to the outside acts only when its far end is connected: a second
+  // body External without a connection point links to nothing, and the
+  // model's own connection is in the library's equations already.
+  for (int32_t i = 0; i < M->ElementCount(ElementKind::ExternalLinks, false); ++i) {
+    auto* E = dynamic_cast<TBasicElement*>(M->ElementByIndex(i, ElementKind::ExternalLinks, false));
+    auto* L = dynamic_cast<TBiLinkElement*>(E);
+    if (E == nullptr || (L != nullptr && (!L->IsLinkComplete() || IsOwnLinkConnection(M, L))))
+      continue;
+    Build(ElementKind::ExternalLinks, 0, E);
+  }
   for (int32_t i = 0; i < M->BFrcs.Count(); ++i) {
     auto* E = dynamic_cast<TBiLinkElement*>(static_cast<TObject*>(M->BFrcs.Get(i)));
     if (E != nullptr && !ToExternal(E)) Build(ElementKind::BipolarForces, E->Kind, E);

@@ -14,16 +14,21 @@
 #include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/CFrcFrm.h"
+#include "input/forms/ui/ConnFrm.h"
+#include "input/forms/ui/CoordInfoFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/GOFrm.h"
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/forms/ui/SFrcForm.h"
+#include "input/forms/ui/SubsFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/shell/ui/dmInput.h"
 #include "input/shell/ui/editview/InpAnWin.h"
+#include "input/shell/ui/vxMnFrm.h"
 #include "model/BiLink.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
@@ -104,8 +109,19 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   ElementLists = {nullptr,   &M->Subsystems, &M->GraphicObjects, &M->Bodies, &M->Joints, &M->BFrcs,
                   &M->LFrcs, &M->CFrcs,      &M->AFrcs,          &M->SFrcs,  nullptr,    nullptr,
                   nullptr};
-  PageFormClasses[1] = [](TWizardForm* W) { return MakeListPage(W, "SubS", nullptr); };
-  PageFormClasses[2] = [](TWizardForm* W) { return MakeListPage(W, "GO", nullptr); };
+  PageFormClasses[1] = [](TWizardForm* W) {
+    SubsystemFormHooks.ChooseModelFolder = [](std::string& Folder) {
+      return dmInputForm != nullptr && dmInputForm->OpenModelDialog(Folder, "input.dat");
+    };
+    SubsystemFormHooks.OpenSeparate = [](TBasicElement* Holder) {
+      if (MainForm != nullptr) MainForm->OpenSubsystemWindow(Holder);
+    };
+    SubsystemFormHooks.RefreshIdentifiers = [](TWizardForm* Window) {
+      if (auto* V = dynamic_cast<TVXWizardForm*>(Window)) V->RefreshIdentifiers();
+    };
+    return new TSubsystemsForm(W);
+  };
+  PageFormClasses[2] = [](TWizardForm* W) { return new TGOForm(W); };
   PageFormClasses[3] = [](TWizardForm* W) { return new TBodyForm(W); };
   PageFormClasses[4] = [](TWizardForm* W) { return new TJointForm(W); };
   PageFormClasses[5] = [](TWizardForm* W) { return new TBFrcForm(W); };
@@ -113,6 +129,8 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   PageFormClasses[7] = [](TWizardForm* W) { return new TCFrcForm(W); };
   PageFormClasses[8] = [](TWizardForm* W) { return new TAFrcForm(W); };
   PageFormClasses[9] = [](TWizardForm* W) { return new TsFrcForm(W); };
+  PageFormClasses[10] = [](TWizardForm* W) { return new TConnectionForm(W); };
+  PageFormClasses[11] = [](TWizardForm* W) { return new TCoordForm(W); };
   PageFormClasses[12] = [](TWizardForm* W) { return new TProtocolForm(W); };
   // 4.
   M->OnSizeChanged = [this](double Size) { SetSceneSize(Size); };
@@ -135,6 +153,8 @@ void TVXWizardForm::ShowKindPage(int32_t Index) {
       P->WriteModelProtocol(M, VerifyLines);
     }
   }
+  if (auto* C = dynamic_cast<TCoordForm*>(PageForm()); C != nullptr && CurrentPage == 11)
+    C->FillInfoTree();
   if (CurrentPage >= 0 && size_t(CurrentPage) < WholeModelView.size() &&
       WholeModelView[size_t(CurrentPage)] != ViewWholeModel) {
     ViewWholeModel = WholeModelView[size_t(CurrentPage)];

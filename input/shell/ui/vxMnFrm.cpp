@@ -39,6 +39,7 @@
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/SynthesisQueries.h"
 #include "input/model_ext/ui/InpOptionsForm.h"
+#include "input/shell/ui/GrCnvFrm_v2.h"
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
@@ -138,6 +139,8 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   miControlFile = miTools->addAction(QString::fromUtf8("Файл управления/Проект..."), this,
                                      [this] { miControlFileClick(); });
   miControlFile->setShortcut(QKeySequence("Alt+C"));
+  N7 = miTools->addAction(QString::fromUtf8("Графический конвертер..."), this,
+                          [] { ShowGraphConverter(); });
   OpenFolder = [](const std::string& Folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Folder)));
   };

@@ -70,6 +70,8 @@ class TMainForm : public QMainWindow {
   QPointer<TCoordTransfForm> CoordTransfForm;
   TCoordTransfForm* miCoordTransfClick();
   void miControlFileClick();
+  // The graphic converter window, one at a time.
+  QAction* N7 = nullptr;
   // Writes vxtask.dof and vxtask.dsk into the model's Pascal folder.
   void WriteIDEProjectFiles(TVXSimpleObject* Model);
   // Opens a folder in the desktop's file manager (replaced by tests).

@@ -975,7 +975,11 @@ void TInpAnimationWindow::ElementViewClick(Qt::MouseButton Button, TBasicElement
         FNoCursor = true;
       }
     }
-    if (OnSelectElement) OnSelectElement(Picked);
+    // The graphic element form takes it when open, else the model window.
+    if (OnElementPick)
+      OnElementPick(Picked);
+    else if (OnSelectElement)
+      OnSelectElement(Picked);
     FormPaint();
     return;
   }

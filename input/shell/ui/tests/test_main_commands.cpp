@@ -28,6 +28,7 @@
 #include "input/codegen/ui/CompilForm.h"
 #include "input/codegen/writers/ModelSource.h"
 #include "input/model_ext/InputOptions.h"
+#include "input/shell/ui/GrCnvFrm_v2.h"
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
@@ -396,6 +397,22 @@ TEST_F(TMainCommandsTest, ControlFileOpensInTheEditorOrTheSourceFolder) {
   EXPECT_EQ(Line, "[Modules]");
   std::getline(Dsk, Line);
   EXPECT_EQ(Line, "Module0=" + Control.string());
+}
+
+// The tools menu opens the graphic converter, one window at a time.
+TEST_F(TMainCommandsTest, GraphicConverterFromTheToolsMenu) {
+  ASSERT_NE(Main->N7, nullptr);
+  EXPECT_EQ(Main->N7->text(), QString::fromUtf8("Графический конвертер..."));
+  EXPECT_EQ(GraphConverterForm, nullptr);
+  Main->N7->trigger();
+  TVXGraphConverterForm_v2* F = GraphConverterForm;
+  ASSERT_NE(F, nullptr);
+  EXPECT_TRUE(F->isVisible());
+  Main->N7->trigger();
+  EXPECT_EQ(GraphConverterForm, F);
+  F->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(GraphConverterForm, nullptr);
 }
 
 TEST_F(TMainCommandsTest, CommandWindowsRenderForTheScreenshots) {
