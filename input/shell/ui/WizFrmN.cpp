@@ -55,16 +55,6 @@ std::vector<std::string> PageCaptions() {
 // The edit mode of the 3D view on each page.
 constexpr uint8_t PageEditModes[13] = {5, 6, 1, 2, 3, 4, 4, 4, 4, 4, 5, 5, 5};
 
-// The list page of an element kind whose own form is not built: the names
-// of the elements, with adding where the kind has a plain element class.
-QWidget* MakeListPage(TWizardForm* W, const std::string& Prefix,
-                      std::function<TBasicElement*(TBasicElement*)> Class) {
-  auto* F = new TDataListForm(W);
-  F->NamePrefix = Prefix;
-  F->ElementClass = std::move(Class);
-  return F;
-}
-
 }  // namespace
 
 TVXWizardForm::TVXWizardForm(QWidget* Owner) : TWizardForm(Owner, PageCaptions()) {
