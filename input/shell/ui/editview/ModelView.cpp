@@ -1,5 +1,8 @@
 #include "input/shell/ui/editview/ModelView.h"
 
+#include "graphics3d/elements/GraphicElement.h"
+#include "input/forms/ui/GOFrm.h"
+#include "input/forms/ui/Geform.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/forms/ui/ViewPick.h"
@@ -54,6 +57,12 @@ TAnimationWindow* CreateEditingView(TWizardForm* Window) {
   };
   V->OnTemplateInserted = [W](TBody*) {
     if (W) W->SetInsertMode(0);
+  };
+  V->OnGraphicElementMoved = [W](TGraphicElement* E) {
+    // The graphic-object page's element editor shows the new shift.
+    if (auto* G = W ? dynamic_cast<TGOForm*>(W->PageForm()) : nullptr)
+      if (G->ElementEditor && G->ElementEditor->CurrentData == E)
+        G->ElementEditor->SetCurrentData(E);
   };
   V->OnDeleteKey = [W] {
     if (W) W->ObjectViewKeyDown(Qt::Key_Delete);

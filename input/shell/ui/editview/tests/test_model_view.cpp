@@ -4,6 +4,8 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "graphics3d/elements/ElementMath.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
+#include "input/forms/ui/GOFrm.h"
+#include "input/forms/ui/Geform.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/model_ext/ModelWindows.h"
@@ -213,4 +215,37 @@ TEST_F(ModelViewTest, ConvertedCubeShowsAsTheBlocksPicture) {
     }
   EXPECT_GT(Blue, 20);
   EXPECT_GT(Blue, Changed / 2);
+}
+
+// A graphic element dragged in the graphic-object view shows its new place
+// in the element editor of the graphic-object page.
+TEST_F(ModelViewTest, DraggedGraphicElementShowsItsShiftOnThePage) {
+  OpenModels.push_back(Model.get());
+  auto* block = dynamic_cast<TBody*>(Model->Bodies.Element(0));
+  TInpGraphicObject* G = Model->GraphicObjects.Object(block->GraphicIndex);
+  Window->PageFormClasses[1] = [](TWizardForm* W) { return new TGOForm(W); };
+  Window->ElementLists[1] = &Model->GraphicObjects;
+  Window->ShowKindPage(1);
+  auto* page = dynamic_cast<TGOForm*>(Window->PageForm());
+  ASSERT_NE(page, nullptr);
+  page->SetCurrentData(G);
+  ASSERT_TRUE(page->ElementEditor);
+  TGrEForm* editor = page->ElementEditor;
+  TGraphicElement* bar = G->Elements[0].get();
+  ASSERT_EQ(editor->CurrentData, bar);
+  Window->ViewEditMode = 1;
+  Window->ViewSelected = G;
+  Window->CanDragBodies = true;
+  View->SetFullView(false);
+  View->CameraMatrix = TViewGeometry::IdentityMatrix();
+  View->SetGridFrame(&View->GridPlanes[1]);
+  View->Grab();
+  int32_t X = 0, Y = 0;
+  View->ModelToScreen(TVector3{0, -0.05, 0.1}, X, Y);
+  View->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  ASSERT_EQ(View->DragElement, bar);
+  View->InpMouseMove(Qt::LeftButton, Qt::NoModifier, X, Y - 30);
+  View->InpMouseUp(X, Y - 30);
+  ASSERT_GT(bar->Origin.z, 0.05);
+  EXPECT_EQ(editor->edTranslZ->text().toStdString(), bar->Shift[2]);
 }
