@@ -251,6 +251,8 @@ void TInpAnimationWindow::InpPopupMenuPopup() {
   miObjectMode->setChecked(FullView);
   miElementMode->setChecked(!FullView);
   miCanDrag->setChecked(CanDrag);
+  // A railway vehicle's bodies are not dragged.
+  miCanDrag->setVisible(Model == nullptr || Model->ObjectType != 1);
   // The topology item only over a body.
   Topology1->setVisible(dynamic_cast<TBody*>(PopupElement) != nullptr);
   auto* element = dynamic_cast<TGraphicElement*>(PopupElement);

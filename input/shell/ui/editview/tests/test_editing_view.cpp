@@ -637,7 +637,12 @@ TEST_F(EditingViewTest, GraphicElementsAreDraggedFixedAndShowTheirPoints) {
   EXPECT_EQ(W->PopupElement, bar);
   EXPECT_TRUE(W->miFix->isVisible());
   EXPECT_FALSE(W->miFix->isChecked());
+  EXPECT_TRUE(W->miCanDrag->isVisible());
   W->PopupMenu->hide();
+  M->ObjectType = 1;  // a railway vehicle: no body drags offered
+  W->InpPopupMenuPopup();
+  EXPECT_FALSE(W->miCanDrag->isVisible());
+  M->ObjectType = 0;
   W->miFixClick();
   EXPECT_TRUE(bar->Fixed);
   const std::string z = bar->Shift[2];
