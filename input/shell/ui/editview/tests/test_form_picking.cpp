@@ -150,7 +150,8 @@ TEST_F(FormPickingTest, AClickOnTheShownBodyAddsThePointOnTheBodyPage) {
   EXPECT_EQ(Block->ContactPoints.Count(), Before + 1);
   EXPECT_EQ(Model->Bodies.CurrentIndex, Model->Bodies.IndexOf(Block));
 
-  // The handlers go with the form.
+  // The handlers go with the form, also when another model is current then.
+  InputMainHooks.GetCurrentModel = [] { return static_cast<TVXSimpleObject*>(nullptr); };
   delete Page;
   EXPECT_FALSE(bool(View->PointOnElementHandler));
   EXPECT_FALSE(bool(View->PickHandler));
