@@ -1103,6 +1103,7 @@ $ Tarnex language table: number=text, one per line.
 30009=Grid point
 30010=Body, Frame, Link
 30011=Spring, Damper, Force
+30012=Click the place for the new element
 30020=The help is not installed: %s is missing
 60011=Double wishbone
 60012=Live axle with four links

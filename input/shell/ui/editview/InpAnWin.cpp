@@ -181,7 +181,7 @@ void TInpAnimationWindow::ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int
   auto text1 = [this](const std::string& T) { StatusPanel1->setText(QString::fromStdString(T)); };
   if (InsertMode) {
     const bool inserting = InsertTemplateModel && InsertTemplateModel() != nullptr;
-    SetStatusText(inserting               ? LoadString(30008)
+    SetStatusText(inserting               ? LoadString(30012)
                   : InsertPrompts.empty() ? std::string()
                                           : InsertPrompts.front());
     if (body != nullptr && InsertLink != nullptr) {
