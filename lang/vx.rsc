@@ -782,6 +782,7 @@ $ Tarnex language table: number=text, one per line.
 10093=Right profile
 10106=The name of the irregularity set is empty
 10108=The name of the track type is empty
+10109=%s holds a single quote, which a template cannot keep
 10128=Wheelset
 10135=Longitudinal creep force
 10136=Lateral creep force

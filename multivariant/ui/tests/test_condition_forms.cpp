@@ -268,6 +268,21 @@ TEST_F(ConditionFormsTest, ComplexValueDialogsCheckTheirFields) {
             FormatText(LoadString(10026), {(Root / "missing.rpf").string()}));
   EXPECT_EQ(P.focusWidget(), P.fnRailRight());
   P.fnRailRight()->setText(QString::fromStdString((Root / "r.rpf").string()));
+  // A name or file the template could not quote is refused, before the
+  // files are looked for.
+  P.EditNickName->setText("Bob's wheels");
+  P.btnOkClick();
+  EXPECT_EQ(P.result(), 0);
+  EXPECT_EQ(TakeSilentMessages().back().Text, FormatText(LoadString(10109), {"Bob's wheels"}));
+  EXPECT_EQ(P.focusWidget(), P.EditNickName);
+  P.EditNickName->setText("new wheels");
+  P.fnWheelRight()->setText(QString::fromStdString((Root / "o'r.wpf").string()));
+  P.btnOkClick();
+  EXPECT_EQ(P.result(), 0);
+  EXPECT_EQ(TakeSilentMessages().back().Text,
+            FormatText(LoadString(10109), {(Root / "o'r.wpf").string()}));
+  EXPECT_EQ(P.focusWidget(), P.fnWheelRight());
+  P.fnWheelRight()->setText(QString::fromStdString((Root / "r.wpf").string()));
   P.btnOkClick();
   EXPECT_EQ(P.result(), QDialog::Accepted);
   P.hide();
@@ -284,6 +299,10 @@ TEST_F(ConditionFormsTest, ComplexValueDialogsCheckTheirFields) {
   EXPECT_EQ(K.Kind(), 0);
   K.btnOKClick();
   EXPECT_EQ(TakeSilentMessages().back().Text, LoadString(10108));
+  K.EditNickName->setText("S'");
+  K.btnOKClick();
+  EXPECT_EQ(K.result(), 0);
+  EXPECT_EQ(TakeSilentMessages().back().Text, FormatText(LoadString(10109), {"S'"}));
   K.EditNickName->setText("S");
   std::array<double, 12> N{};
   K.SetKind(1);
