@@ -1,6 +1,5 @@
 #include "multivariant/ui/TemplateForm.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -13,6 +12,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "multivariant/ui/dmOptimization.h"
 
 namespace {
 
@@ -138,10 +138,7 @@ void TFormExternalConditionsTemplate::FillExperimentTree() {
     I->setData(0, NodeRole, QVariant::fromValue(static_cast<void*>(&N)));
     // The pictures: enabled / disabled, inner node / experiment.
     const bool Leaf = N.IsLeaf() && &N != &FTemplate->Root;
-    I->setIcon(
-        0, style()->standardIcon(
-               Leaf ? (N.Enabled() ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton)
-                    : (N.Enabled() ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon)));
+    I->setIcon(0, dmOptimization().AlternativeTreeImage((Leaf ? 2 : 0) + (N.Enabled() ? 0 : 1)));
     for (auto& C : N.Children) Add(*C, I);
   };
   Add(FTemplate->Root, nullptr);
@@ -275,36 +272,20 @@ void TFormExternalConditionsTemplate::btnLevelDownClick() {
   tvHierarchy->setCurrentItem(I);
 }
 
-std::filesystem::path TFormExternalConditionsTemplate::Choose(bool Save, const char* Extension) {
-  if (ChooseFile) return ChooseFile(Save, Extension);
-  const QString Filter = QString("*.") + Extension;
-  const QString P = Save ? QFileDialog::getSaveFileName(this, QString(), QString(), Filter)
-                         : QFileDialog::getOpenFileName(this, QString(), QString(), Filter);
-  return P.toStdString();
-}
-
 void TFormExternalConditionsTemplate::btnOpenClick() {
-  const auto P = Choose(false, "mvt");
-  if (P.empty() || !FTemplate) return;
-  FTemplate->LoadFromFile(P);
-  RefreshAll();
+  if (FTemplate && OpenTemplateWithDialog(*FTemplate, this)) RefreshAll();
 }
 
 void TFormExternalConditionsTemplate::btnSaveClick() {
-  const auto P = Choose(true, "mvt");
-  if (!P.empty() && FTemplate) FTemplate->SaveToFile(P);
+  if (FTemplate) SaveTemplateWithDialog(*FTemplate, this);
 }
 
 void TFormExternalConditionsTemplate::btnOpenListClick() {
-  const auto P = Choose(false, "lec");
-  if (P.empty() || !FTemplate) return;
-  FTemplate->Conditions.LoadFromFile(P);
-  FillHierarchy();
+  if (FTemplate && OpenConditionListWithDialog(FTemplate->Conditions, this)) FillHierarchy();
 }
 
 void TFormExternalConditionsTemplate::btnSaveAsListClick() {
-  const auto P = Choose(true, "lec");
-  if (!P.empty() && FTemplate) FTemplate->Conditions.SaveToFile(P);
+  if (FTemplate) SaveConditionListWithDialog(FTemplate->Conditions, this);
 }
 
 void TFormExternalConditionsTemplate::SetReadOnly(bool Flag) {

@@ -40,8 +40,6 @@ class TFormExternalConditionsTemplate : public QWidget {
   // The modal editor of a condition item; true on OK. Empty: accepted as it
   // stands.
   std::function<bool(TCustomConditionItem& Item)> EditItem;
-  // The file dialogs (Save: a name to write; Extension "mvt" or "lec").
-  std::function<std::filesystem::path(bool Save, const char* Extension)> ChooseFile;
 
   void SetTemplate(TExternalConditionsTemplate* Template);
   void RefreshAll();
@@ -69,7 +67,6 @@ class TFormExternalConditionsTemplate : public QWidget {
   template <class T>
   void AddCondition();
   int32_t SelectedCondition() const;
-  std::filesystem::path Choose(bool Save, const char* Extension);
   TExternalConditionsTemplate* FTemplate = nullptr;
   bool FFilling = false;
 };
