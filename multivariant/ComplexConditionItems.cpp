@@ -34,6 +34,11 @@ std::string TrackNumberText(double X) {
 
 }  // namespace
 
+int32_t ValueChecksumOf(const TCustomConditionItem& Item, int32_t I) {
+  const auto* C = dynamic_cast<const TCustomComplexConditionItem*>(&Item);
+  return C ? C->ValueChecksum(I) : 0;
+}
+
 bool IsQuotableText(const std::string& S) { return S.find('\'') == std::string::npos; }
 
 // ---------------------------------------------------------------------------

@@ -31,6 +31,9 @@ class TCustomComplexConditionItem : public TCustomConditionItem {
   virtual void ApplyValue(int32_t I) = 0;
 };
 
+// ValueChecksum of value I of a complex condition; 0 for any other item.
+int32_t ValueChecksumOf(const TCustomConditionItem& Item, int32_t I);
+
 // A value name or a file name with a single quote cannot be written into a
 // template (the writer encloses them in single quotes as they are).
 bool IsQuotableText(const std::string& S);

@@ -10,6 +10,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 
 namespace fs = std::filesystem;
@@ -562,7 +563,7 @@ void TFamily::BuildResultLookup() {
           }
       } else {
         E.ComplexNames.push_back(C.Items(D.Index).GetName());
-        E.ComplexValues.push_back(C.Items(D.Index).Values(V));
+        E.ComplexValues.push_back(ValueChecksumOf(C.Items(D.Index), V));
       }
     }
     Lookup.push_back(std::move(E));
