@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,19 @@
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "platform/tests/support/FileText.h"
 #include "railway/tests/RailTestSupport.h"
+
+namespace complextest {
+
+std::shared_ptr<void> OpenRailwayModel() {
+  auto* F = new railtest::TConfigFixture;
+  IsRailwayModel = true;
+  return std::shared_ptr<void>(F, [](void* P) {
+    IsRailwayModel = false;
+    delete static_cast<railtest::TConfigFixture*>(P);
+  });
+}
+
+}  // namespace complextest
 
 namespace {
 
