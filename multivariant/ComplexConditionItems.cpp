@@ -19,8 +19,13 @@ std::string Quoted(const std::string& S) { return "'" + S + "'"; }
 // The open model is a railway vehicle with its track.
 bool RailwayModelOpen() { return IsRailwayModel && RailVehicle && RailTrack; }
 
-// A number as the track lines write it: six significant digits, an exponent
-// of at least three digits where one is needed.
+}  // namespace
+
+int32_t ValueChecksumOf(const TCustomConditionItem& Item, int32_t I) {
+  const auto* C = dynamic_cast<const TCustomComplexConditionItem*>(&Item);
+  return C ? C->ValueChecksum(I) : 0;
+}
+
 std::string TrackNumberText(double X) {
   char Buf[64];
   std::snprintf(Buf, sizeof Buf, "%.6G", X);
@@ -30,13 +35,6 @@ std::string TrackNumberText(double X) {
   std::string Exp = S.substr(E + 2);
   while (Exp.size() < 3) Exp.insert(0, "0");
   return S.substr(0, E + 2) + Exp;
-}
-
-}  // namespace
-
-int32_t ValueChecksumOf(const TCustomConditionItem& Item, int32_t I) {
-  const auto* C = dynamic_cast<const TCustomComplexConditionItem*>(&Item);
-  return C ? C->ValueChecksum(I) : 0;
 }
 
 bool IsQuotableText(const std::string& S) { return S.find('\'') == std::string::npos; }

@@ -31,6 +31,10 @@ class TCustomComplexConditionItem : public TCustomConditionItem {
   virtual void ApplyValue(int32_t I) = 0;
 };
 
+// A number of a track type as written and shown: six significant digits,
+// an exponent of at least three digits where one is needed.
+std::string TrackNumberText(double X);
+
 // ValueChecksum of value I of a complex condition; 0 for any other item.
 int32_t ValueChecksumOf(const TCustomConditionItem& Item, int32_t I);
 

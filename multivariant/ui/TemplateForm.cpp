@@ -12,6 +12,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/ui/dmOptimization.h"
 
 namespace {
@@ -76,6 +77,13 @@ TFormExternalConditionsTemplate::TFormExternalConditionsTemplate(QWidget* Owner)
           [this] { btnAddNumberClick(); });
   connect(pmAdd->addAction("Радио группу"), &QAction::triggered, this,
           [this] { btnAddRadioGroupClick(); });
+  pmAdd->addSeparator();
+  miProfiles = pmAdd->addAction("Профили");
+  miPath = pmAdd->addAction("Неровности");
+  miTrackType = pmAdd->addAction("Типы пути");
+  connect(miProfiles, &QAction::triggered, this, [this] { miProfilesClick(); });
+  connect(miPath, &QAction::triggered, this, [this] { miPathClick(); });
+  connect(miTrackType, &QAction::triggered, this, [this] { miTrackTypeClick(); });
   connect(btnAddSmth, &QToolButton::clicked, this,
           [this] { pmAdd->popup(btnAddSmth->mapToGlobal(btnAddSmth->rect().bottomLeft())); });
   connect(btnEdit, &QToolButton::clicked, this, [this] { EditHierarchicalElementExecute(); });
@@ -222,6 +230,11 @@ void TFormExternalConditionsTemplate::AddCondition() {
 void TFormExternalConditionsTemplate::btnAddNumberClick() { AddCondition<TNumberConditionItem>(); }
 void TFormExternalConditionsTemplate::btnAddRadioGroupClick() {
   AddCondition<TRadioGroupConditionItem>();
+}
+void TFormExternalConditionsTemplate::miProfilesClick() { AddCondition<TProfileConditionItem>(); }
+void TFormExternalConditionsTemplate::miPathClick() { AddCondition<TTrackProfileConditionItem>(); }
+void TFormExternalConditionsTemplate::miTrackTypeClick() {
+  AddCondition<TTrackTypeConditionItem>();
 }
 
 int32_t TFormExternalConditionsTemplate::SelectedCondition() const {

@@ -10,6 +10,7 @@
 
 #include "multivariant/ExternalTemplate.h"
 
+class QAction;
 class QMenu;
 class QTabWidget;
 class QToolButton;
@@ -37,6 +38,9 @@ class TFormExternalConditionsTemplate : public QWidget {
   QToolButton* btnOpenList = nullptr;
   QToolButton* btnSaveAsList = nullptr;
   QMenu* pmAdd = nullptr;
+  QAction* miProfiles = nullptr;
+  QAction* miPath = nullptr;
+  QAction* miTrackType = nullptr;
   // The modal editor of a condition item; true on OK. Empty: accepted as it
   // stands.
   std::function<bool(TCustomConditionItem& Item)> EditItem;
@@ -52,6 +56,10 @@ class TFormExternalConditionsTemplate : public QWidget {
   void SetNodeEnabled(TmvcCustomNode& Node, bool Flag);
   void btnAddNumberClick();
   void btnAddRadioGroupClick();
+  // New railway conditions: profile sets, irregularity sets, track types.
+  void miProfilesClick();
+  void miPathClick();
+  void miTrackTypeClick();
   void EditHierarchicalElementExecute();
   void DeleteHierarchicalElementExecute();
   void btnLevelUpClick();
