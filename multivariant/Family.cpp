@@ -10,7 +10,9 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
+#include "railway/RailwayConfig.h"
 
 namespace fs = std::filesystem;
 
@@ -562,7 +564,7 @@ void TFamily::BuildResultLookup() {
           }
       } else {
         E.ComplexNames.push_back(C.Items(D.Index).GetName());
-        E.ComplexValues.push_back(C.Items(D.Index).Values(V));
+        E.ComplexValues.push_back(ValueChecksumOf(C.Items(D.Index), V));
       }
     }
     Lookup.push_back(std::move(E));
@@ -659,6 +661,7 @@ bool TFamily::ApplyExperiment(const TResultNode& Leaf, std::string& Description)
     }
     Description += "  " + Id + " = " + GeneralFloatText(V) + "\r\n";
   };
+  bool Railway = false;
   Description += LoadString(TextParameterValues) + "\r\n";
   for (int32_t i = 0; i < LevelCount() && size_t(i) < Leaf.Row.size(); ++i)
     for (const auto& P : Levels(i).Params) {
@@ -671,12 +674,28 @@ bool TFamily::ApplyExperiment(const TResultNode& Leaf, std::string& Description)
     Description += LoadString(TextConditionValues) + "\r\n";
     const size_t L = size_t(LevelCount());
     for (int32_t i = 0; i < T.Conditions.Count() && L + size_t(i) < Leaf.Row.size(); ++i) {
-      const TCustomConditionItem& C = T.Conditions.Items(i);
-      const double V = C.Values(Leaf.Row[L + size_t(i)]);
-      if (C.IsIdentifierCondition && size_t(i) < ConditionLinks.size())
-        for (const std::string& Id : ConditionLinks[size_t(i)]) Set(Id, V);
+      TCustomConditionItem& C = T.Conditions.Items(i);
+      const int32_t Value = Leaf.Row[L + size_t(i)];
+      if (C.IsIdentifierCondition) {
+        if (size_t(i) < ConditionLinks.size())
+          for (const std::string& Id : ConditionLinks[size_t(i)]) Set(Id, C.Values(Value));
+      } else if (auto* X = dynamic_cast<TCustomComplexConditionItem*>(&C)) {
+        // Applied to the open railway model, whose configuration the run
+        // then reads; a text left from an earlier experiment must not
+        // describe this one.
+        X->AppliedText.clear();
+        X->ApplyValue(Value);
+        if (!X->AppliedText.empty()) {
+          Description += "  " + X->AppliedText + "\r\n";
+          Railway = true;
+        }
+      }
     }
   }
+  std::error_code Ec;
+  const fs::path Rwc = FolderPath() / (Leaf.ResultName + ".rwc");
+  fs::remove(Rwc, Ec);
+  if (Railway && WriteRailwayConfig(Rwc.string()) != 0) return false;
   TStrings Out = {"par"};
   Out.insert(Out.end(), Lines.begin(), Lines.end());
   return StoreLinesCrLf(Out, FolderPath() / (Leaf.ResultName + ".par"));

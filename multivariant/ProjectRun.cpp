@@ -152,6 +152,8 @@ int32_t TMultiVariantCalculation::RunExperiment(TFamily& F, TResultNode& Leaf, T
   Optional("/I", ".xv");
   Optional("/C", ".icf");
   Optional("/E", ".fin");
+  // The railway configuration of the experiment's complex conditions.
+  if (fs::exists(D / (N + ".rwc"), Ec)) Args.push_back("/R" + N + ".rwc");
   if (F.Variables.Count() > 0) Args.push_back("/V" + N + ".tgr");
   if (SaveXva) Args.push_back("/X" + N);
   Args.push_back("/F" + N + ".txt");
@@ -214,6 +216,7 @@ bool TMultiVariantCalculation::Run() {
       Leaf.Assigned = false;
       Leaf.DeleteResults();
       fs::remove(Par, Ec);
+      fs::remove(fs::path(Par).replace_extension(".rwc"), Ec);
       Protocol.AddTime();
       Protocol.Add(LoadString(TextExperimentStopped));
       break;
@@ -227,6 +230,7 @@ bool TMultiVariantCalculation::Run() {
       Leaf.Assigned = false;
       Leaf.DeleteResults();
       fs::remove(Par, Ec);
+      fs::remove(fs::path(Par).replace_extension(".rwc"), Ec);
       Leaf.ResultName.clear();
       Ok = false;
     } else {
