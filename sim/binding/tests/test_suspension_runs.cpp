@@ -134,6 +134,8 @@ TEST_F(SuspensionRunTest, CarWithBothTemplatesBuildsAndRuns) {
   ASSERT_EQ(Frames.size(), 6u) << X.size();
   for (const auto& F : Frames)
     for (float v : F) ASSERT_TRUE(std::isfinite(v));
+  // The suspensions hang under their weight: the run moved them.
+  EXPECT_NE(Frames.front(), Frames.back());
 }
 
 }  // namespace
