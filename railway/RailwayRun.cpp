@@ -270,6 +270,11 @@ void RailVehicleForces(bool ApplyForces) {
         ComputeWheelContacts(W, V, *RailTrack, X, Speed, SideState(W, 1), SideState(W, 2), R);
     if (!Ok || RunCode != 0) return;
     if (ApplyForces) ApplyWheelForces(W, R, W.Number + 1);
+    // The contact matrices are not symmetric (the creep forces couple the
+    // lateral motion to the yaw one way only): the tree's matrix is then
+    // solved in full.
+    if (V.LinearisedContact && !V.JacobianPass)
+      if (TSimSubsystem* S = SubsystemOf(W.Subsystem)) S->Symmetric = 0;
   }
   if (ApplyForces && V.LongForceOn) ApplyFileForces(X);
 }
@@ -449,6 +454,39 @@ void UpdateContactMatrices() {
   ClearTreeForces(Tree);
 }
 
+void AddWheelMatrices(int32_t Tree) {
+  if (!RailVehicle || !RailVehicle->LinearisedContact || RailVehicle->WheelCount() == 0) return;
+  if (Tree < 1 || size_t(Tree) > TreeList.size()) return;
+  TTreeInfo& T = *TreeList[size_t(Tree - 1)];
+  if (T.Matrix.size() != size_t(T.NT)) return;
+  const TIntRailWheel& W0 = *RailVehicle->Wheels.GetWheel(0);
+  const int32_t N = W0.MatrixOrder;
+  if (N <= 0 || W0.ContactStiffness.empty()) return;
+  // A symmetric tree matrix holds its lower triangle only.
+  const bool Symmetric = TreeMatrixSymmetric(Tree);
+  const double WK = PositionStepFactor, WD = VelocityStepFactor;
+  for (auto& Wp : RailVehicle->Wheels.Items()) {
+    const TIntRailWheel& W = *Wp;
+    if (TreeOf(W.Subsystem) != Tree) continue;
+    const TSimSubsystem* S = SubsystemOf(W.Subsystem);
+    if (S == nullptr || W.CoordX < 1 || W.CoordX - 1 + N > S->NCoords) continue;
+    const double *L = W.SideRecord(1), *R = W.SideRecord(2);
+    if (L == nullptr || R == nullptr || std::fabs(L[SideRec::Nu]) > 0.003 ||
+        std::fabs(R[SideRec::Nu]) > 0.003)
+      continue;
+    const int32_t Variant = W.WheelType == 3 ? W.LastVariant : 0;
+    if (Variant < 0 || size_t(Variant) >= W0.ContactStiffness.size()) continue;
+    const std::vector<double>& K = W0.ContactStiffness[size_t(Variant)];
+    const std::vector<double>& D = W0.ContactDamping[size_t(Variant)];
+    const int32_t R0 = S->TreeOffset + W.CoordX - 1;
+    if (R0 < 0 || R0 + N > T.NT) continue;
+    for (int32_t i = 0; i < N; ++i)
+      for (int32_t j = 0; j < (Symmetric ? i + 1 : N); ++j)
+        T.Matrix[size_t(R0 + i)][size_t(R0 + j)] +=
+            WK * K[size_t(i * N + j)] + WD * D[size_t(i * N + j)];
+  }
+}
+
 TFileForce* RailFileForce(int32_t N) {
   if (!RailVehicle || (N != 0 && N != 1)) return nullptr;
   return N == 0 ? &RailVehicle->FrontForce : &RailVehicle->RearForce;
@@ -535,6 +573,7 @@ void InstallRailwayVehicle() {
   SetRailwayHooks(H);
   SimHooks.CreateRailWheels = [] { CreateRailWheels(); };
   SimHooks.RailwayForces = [] { RailVehicleForces(true); };
+  SimHooks.RailwayMatrixTerms = [](int32_t Tree) { AddWheelMatrices(Tree); };
   SimHooks.RailwayStepDone = [] { UpdateTravelledDistance(); };
   SimHooks.RailwayBlockLength = [] { return RailVehicle ? 8 * RailVehicle->WheelCount() : 0; };
   SimHooks.WriteRailwayBlock = [](std::vector<double>& Out) { WriteWheelStates(Out); };

@@ -39,6 +39,13 @@ void RailwayRunEnd();
 // forces of its subsystem (the wheelset's coordinates and velocities
 // stepped by 1e-7), all variants; the state is left as it was.
 void UpdateContactMatrices();
+// The linearised contact in the iteration matrix of tree Tree (the tree of
+// the wheels' subsystem): for every wheel rolling with small creepage
+// (both sides' total creepage at most 0.003) wheel 0's matrices weighted by
+// the step factors of the matrix, heff^2 on the stiffness and heff on the
+// damping, at the rows and columns of the wheel's six (ten) coordinates.
+// Nothing unless the vehicle's linearised contact is on.
+void AddWheelMatrices(int32_t Tree);
 // Wheel 0's contact matrices of Variant (row-major); their order, 0 when
 // there are none.
 int32_t ContactMatrices(int32_t Variant, std::vector<double>& Stiffness,

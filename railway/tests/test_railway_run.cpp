@@ -26,6 +26,7 @@
 #include "sim/shell/SessionConfig.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
+#include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
 
 namespace fs = std::filesystem;
@@ -435,4 +436,124 @@ TEST_F(WheelsetReplay, HoldingModeSpringsHoldTheWheelset) {
   RailVehicleForces(true);
   EXPECT_EQ(F[0], 0);  // a "5dof" wheelset takes no longitudinal force
   EXPECT_NEAR(F[2], 1200 * 9.81, 0.05 * 1200 * 9.81);
+}
+
+// The linearised contact in the iteration matrix of an implicit run: the
+// coned wheelset 2 mm off centre, run by Park's method with the Jacobian
+// switch on, without and with the wheel-rail contact matrices.
+class WheelsetContactJacobian : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+    InstallModelEvaluation();
+    InstallRailwayVehicle();
+    FSaved = IntegrationSettings;
+    Folder = Temp.Path / "wheelset_cone";
+    fs::copy(BuiltModel(), Folder, fs::copy_options::recursive);
+    std::string In = ReadText(Folder / "input.dat");
+    In = std::regex_replace(In, std::regex("cnst=\\(v0, [^,]*,"), "cnst=(v0, 5,");
+    In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0.002;");
+    std::ofstream(Folder / "input.dat", std::ios::binary) << In;
+    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+    ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+  }
+  void TearDown() override {
+    RailContactJacobian = false;
+    RunRecording = TRunRecording{};
+    IntegrationSettings = FSaved;
+    MainObject.CloseModel();
+    BindingTest::TearDown();
+    TreeList.clear();
+  }
+  struct TResult {
+    int32_t Code = -1;
+    std::vector<std::vector<float>> Frames;
+    TRunState Stats;
+  };
+  TResult Run(int32_t Method, bool ContactJacobian, const std::string& Name, double Step = 0.02,
+              bool VarStep = true) {
+    IntegrationSettings.Method = Method;
+    IntegrationSettings.Jacobian = true;
+    IntegrationSettings.ParkVarStep = VarStep;
+    IntegrationSettings.EndTime = 2;
+    IntegrationSettings.OutputStep = Step;
+    RailContactJacobian = ContactJacobian;
+    RunRecording.On = true;
+    RunRecording.Folder = Folder.string();
+    RunRecording.Name = Name;
+    TResult R;
+    R.Code = RunOpenModel(RunModeFull);
+    R.Stats = RunState;
+    RunRecording = TRunRecording{};
+    R.Frames =
+        RecordingFrames(ReadText(Folder / (Name + ".xva")), size_t(std::lround(2 / Step)) + 1);
+    return R;
+  }
+  TIntegrationSettings FSaved;
+  fs::path Folder;
+};
+
+// The largest difference of coordinate C between two runs' frames.
+double LargestDifference(const std::vector<std::vector<float>>& A,
+                         const std::vector<std::vector<float>>& B, size_t C, size_t Every = 1) {
+  double D = 0;
+  for (size_t F = 0; F < A.size() && F * Every < B.size(); ++F)
+    D = std::max(D, std::fabs(double(A[F][C]) - double(B[F * Every][C])));
+  return D;
+}
+
+// With the same steps the iteration reaches the same motion with or
+// without the contact matrices. Without them the iteration matrix knows
+// nothing of the creep damping 2 f / v0, whose time constant m v0 / 2 f is
+// about half a millisecond: at steps of 2 ms the iteration diverges; with
+// them the run goes on and stays on the motion of the smaller steps.
+TEST_F(WheelsetContactJacobian, ConstantStepsGiveTheSameMotion) {
+  IntegrationSettings.Tolerance = 1e-5;
+  const TResult Off = Run(MethodPark, false, "off", 0.001, false);
+  IntegrationSettings.Tolerance = 1e-5;
+  const TResult On = Run(MethodPark, true, "on", 0.001, false);
+  ASSERT_EQ(Off.Code, 0);
+  ASSERT_EQ(On.Code, 0);
+  ASSERT_EQ(Off.Frames.size(), 2001u);
+  ASSERT_EQ(On.Frames.size(), 2001u);
+  for (size_t C : {X, Y, size_t(3), size_t(4), size_t(5), size_t(6)})
+    EXPECT_LT(LargestDifference(Off.Frames, On.Frames, C), 1e-5) << C;
+  EXPECT_GT(std::fabs(On.Frames[1500][Y]), 0.001);  // it hunts
+
+  IntegrationSettings.Tolerance = 1e-5;
+  EXPECT_EQ(Run(MethodPark, false, "off2", 0.002, false).Code, 53);
+  IntegrationSettings.Tolerance = 1e-5;
+  const TResult On2 = Run(MethodPark, true, "on2", 0.002, false);
+  ASSERT_EQ(On2.Code, 0);
+  ASSERT_EQ(On2.Frames.size(), 1001u);
+  EXPECT_LT(LargestDifference(On2.Frames, On.Frames, Y, 2), 1e-5);
+}
+
+// With its own step control the run with the contact matrices takes a
+// small share of the steps and evaluations of the run without, and both
+// follow the motion of a BDF run at a tolerance far below theirs (their
+// difference is that of their steps: the iteration's result does not depend
+// on the matrix it iterates with).
+TEST_F(WheelsetContactJacobian, VariableStepsTakeFewerSteps) {
+  IntegrationSettings.Tolerance = 1e-9;
+  const TResult Ref = Run(MethodBDF, false, "ref");
+  ASSERT_EQ(Ref.Frames.size(), 101u);
+  for (int32_t Method : {MethodPark, MethodGearNonLinear}) {
+    SCOPED_TRACE(Method);
+    IntegrationSettings.Tolerance = 1e-7;
+    const TResult Off = Run(Method, false, "off");
+    IntegrationSettings.Tolerance = 1e-7;
+    const TResult On = Run(Method, true, "on");
+    ASSERT_EQ(Off.Code, 0);
+    ASSERT_EQ(On.Code, 0);
+    ASSERT_EQ(Off.Frames.size(), 101u);
+    ASSERT_EQ(On.Frames.size(), 101u);
+    EXPECT_LT(3 * On.Stats.Evaluations, Off.Stats.Evaluations);
+    EXPECT_LT(3 * On.Stats.AcceptedSteps, Off.Stats.AcceptedSteps);
+    // 3 % of the amplitude of 2 mm.
+    EXPECT_LT(LargestDifference(Off.Frames, Ref.Frames, Y), 6e-5);
+    EXPECT_LT(LargestDifference(On.Frames, Ref.Frames, Y), 6e-5);
+    EXPECT_LT(LargestDifference(On.Frames, Ref.Frames, 4), 6e-5 * 2 * M_PI / 16.5);
+  }
 }

@@ -54,6 +54,9 @@ struct TSimHooks {
   // Railway model: the wheel-rail forces before the force pass of a step's
   // evaluation; a positive run code ends the evaluation.
   std::function<void()> RailwayForces;
+  // Railway model: the wheel-rail contact terms added into the iteration
+  // matrix of tree Tree after its coupling terms.
+  std::function<void(int32_t Tree)> RailwayMatrixTerms;
   // Railway model: after every accepted step of a tree.
   std::function<void()> RailwayStepDone;
   // Railway model: the railway block of every .xva frame (its length in
