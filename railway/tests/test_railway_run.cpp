@@ -174,16 +174,17 @@ TEST_F(WheelsetRun, OffCentreWheelsetHuntsWithKlingelsWavelength) {
   }
 }
 
-// Nothing pushes a centred wheelset sideways: it stays on the centre line
-// (within what the rail deflection search leaves, whose lateral residual
-// of 50 N moves the contact points by micrometres) and keeps its speed, as
-// no longitudinal force acts on a "5dof" wheelset.
+// Nothing pushes a centred wheelset sideways: its two sides stay mirror
+// images (the rails' searches included, while the wheelset settles with
+// creep forces from its vertical motion), so it stays on the centre line,
+// and it keeps its speed, as no longitudinal force acts on a "5dof"
+// wheelset.
 TEST_F(WheelsetRun, CentredWheelsetRunsStraightAtItsSpeed) {
   const auto F = Run(5, 0, "mueller", 10, 0.05);
   ASSERT_FALSE(F.empty());
   for (const auto& Fr : F) {
-    EXPECT_LT(std::fabs(Fr[Y]), 2e-6) << Fr[0];
-    EXPECT_LT(std::fabs(Fr[Yaw]), 2e-6) << Fr[0];
+    EXPECT_LT(std::fabs(Fr[Y]), 1e-9) << Fr[0];
+    EXPECT_LT(std::fabs(Fr[Yaw]), 1e-9) << Fr[0];
     EXPECT_NEAR(Fr[VX], 5, 5e-6) << Fr[0];
     EXPECT_NEAR(Fr[X], 5 * Fr[0], 1e-4) << Fr[0];
   }
@@ -204,9 +205,10 @@ TEST_F(WheelsetRun, CentredWheelsetRunsStraightAtItsSpeed) {
 // A "6dof" wheelset: its axle turns on the frame, the contact's
 // longitudinal forces act on the frame and its moment about the axle on
 // the axle. Centred at v0 it rolls without creep: the axle keeps turning
-// at v0 / r0 (r0 the rolling radius at the centred contact), the speed
-// stays v0, and it stays on the centre line (to the few millionths that
-// the rail deflection search's residual of 50 N leaves in the creepages).
+// at v0 / r0 (r0 the rolling radius at the centred contact; the rail heads
+// pushed outwards by some 20 micrometres move the contacts down the cone,
+// which turns it faster by a few millionths), the speed stays v0, and it
+// stays on the centre line.
 TEST(SixDofWheelset, RollsWithoutCreepAtItsRollingRadius) {
   const fs::path& Model = BuiltSixDofModel();
   if (Model.empty()) GTEST_SKIP() << "the model library was not built";
@@ -224,8 +226,8 @@ TEST(SixDofWheelset, RollsWithoutCreepAtItsRollingRadius) {
   for (const auto& Fr : F) {
     EXPECT_NEAR(Fr[14], Spin, 1e-5 * Spin) << Fr[0];
     EXPECT_NEAR(Fr[8], 5, 5e-6 * 5) << Fr[0];
-    EXPECT_LT(std::fabs(Fr[2]), 1e-8) << Fr[0];
-    EXPECT_LT(std::fabs(Fr[4]), 1e-8) << Fr[0];
+    EXPECT_LT(std::fabs(Fr[2]), 1e-9) << Fr[0];
+    EXPECT_LT(std::fabs(Fr[4]), 1e-9) << Fr[0];
   }
 }
 
@@ -387,6 +389,41 @@ TEST_F(WheelsetReplay, ContactMatricesOfTheStart) {
   EXPECT_NEAR(At(D, 2, 2), 2 * 4e5, 0.02 * 2 * 4e5);
   EXPECT_NEAR(At(D, 1, 1), 2 * F / 5, 0.05 * 2 * F / 5);
   EXPECT_EQ(At(K, 0, 0), 0);
+}
+
+// A centred wheelset settling on its rails (moving down at 10 mm/s, and
+// up): its vertical speed gives both contacts lateral creepages of
+// v sin(gamma) / v0, mirrored, whose creep forces push both rail heads
+// outwards alike; the rails' searches end in mirrored states and the
+// wheelset feels no lateral force and no moment.
+TEST_F(WheelsetReplay, MirroredSidesGiveMirroredRails) {
+  TSimSubsystem& S = *SimSubsystems[1];
+  S.Coords[1] = 0;  // y
+  S.UpdateKinematics();
+  ASSERT_TRUE(RailwayRunStart(false));
+  const double Z = S.Coords[2];
+  for (double Vz : {-0.01, 0.01}) {
+    SCOPED_TRACE(Vz);
+    S.Coords[1] = 0;
+    S.Coords[2] = Z - 3e-6 * Vz / 0.01;
+    S.Velocities[1] = 0;
+    S.Velocities[2] = Vz;
+    S.UpdateKinematics();
+    for (int Pass = 0; Pass < 2; ++Pass) {  // the second from the first's rail states
+      ClearTreeForces(1);
+      RailVehicleForces(true);
+      std::vector<double> St;
+      WriteWheelStates(St);
+      ASSERT_EQ(St.size(), 8u);
+      // Left then right: lateral displacement, roll, tread and flange force.
+      EXPECT_GT(St[0], 0);
+      EXPECT_GT(std::fabs(St[2]), 10);
+      for (size_t I = 0; I < 4; ++I) EXPECT_EQ(St[I], St[4 + I]) << I;
+      const double *F = S.BodyForce(1), *M = S.BodyMoment(1);
+      EXPECT_LT(std::fabs(F[1]), 1e-9);
+      for (size_t I = 0; I < 3; ++I) EXPECT_LT(std::fabs(M[I]), 1e-9) << I;
+    }
+  }
 }
 
 // The file forces, switched on: the front force's table over the path
