@@ -83,6 +83,13 @@ class TIntRailWheel {
       RailRoll{0, 0};
   // Normal forces of the main and second contact of the side computed last.
   double Normal1 = 0, Normal2 = 0;
+  // Per side the contact's force vectors of the last evaluation, for the
+  // animation windows: the normal force of the main and of the second
+  // contact, the longitudinal and the lateral creep force of the main
+  // contact, the creep force of the second contact, and the global points
+  // of the main and of the second contact.
+  enum { FvNormal1, FvNormal2, FvLongitudinal, FvLateral, FvCreep2, FvPoint1, FvPoint2 };
+  std::array<std::array<std::array<double, 3>, 7>, 2> ForceVectors{};
   // The side records (60 doubles each) in the vehicle's arrays.
   double* LeftSide = nullptr;
   double* RightSide = nullptr;

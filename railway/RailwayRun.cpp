@@ -38,6 +38,9 @@
 namespace {
 
 constexpr int32_t TextDummyWithoutResistance = 10045;
+// Names of the contact-force vectors of a wheel side.
+constexpr int32_t TextLateralCreep = 10116, TextFlangeCreep = 10117, TextNormalForce = 10131,
+                  TextFlangeNormalForce = 10132, TextLongitudinalCreep = 10133;
 
 TSimSubsystem* SubsystemOf(int32_t S) {
   return S >= 1 && size_t(S) < SimSubsystems.size() ? SimSubsystems[size_t(S)].get() : nullptr;
@@ -156,6 +159,43 @@ void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Num
   }
 }
 
+// The force vectors of both sides of W from their side records after the
+// contact computation, with the cant angle Phi of the track at the wheel:
+// the forces as they act on the wheel, the right side's lateral sense
+// mirrored; the contact points through the frame body.
+void FillForceVectors(TIntRailWheel& W, double Phi) {
+  for (int32_t Side = 1; Side <= 2; ++Side) {
+    auto& V = W.ForceVectors[size_t(Side - 1)];
+    V = {};
+    const double* R = W.SideRecord(Side);
+    if (R == nullptr) continue;
+    const double Sg = Side == 1 ? 1.0 : -1.0;
+    const double N1 = R[SideRec::N1], S1 = std::sin(R[SideRec::Gamma1]),
+                 C1 = std::cos(R[SideRec::Gamma1]);
+    const double A1 = S1 + Sg * Phi * C1;
+    V[TIntRailWheel::FvNormal1] = {0, -Sg * N1 * A1, N1 * C1};
+    V[TIntRailWheel::FvLongitudinal] = {R[SideRec::Fx], 0, 0};
+    V[TIntRailWheel::FvLateral] = {0, R[SideRec::Fy] * C1, Sg * R[SideRec::Fy] * A1};
+    // The contact point in the frame's axes: the nominal circle's lateral
+    // offset less the profile coordinate, on the side's own side.
+    const double Lateral = (W.Reversed ? -Sg : Sg) * (W.HalfBase - R[SideRec::WheelY]);
+    double Local[3]{0, Lateral, R[SideRec::WheelZ] - W.WheelRadius};
+    double P[3]{0, 0, 0};
+    if (W.FrameBody > 0) VxService::GetPoint(W.FrameBody, W.Subsystem, Local, P);
+    V[TIntRailWheel::FvPoint1] = {P[0], P[1], P[2]};
+    if (!W.SecondContact[size_t(Side - 1)]) continue;
+    const double N2 = R[SideRec::N2], S2 = std::sin(R[SideRec::Gamma2]),
+                 C2 = std::cos(R[SideRec::Gamma2]);
+    const double A2 = S2 + Sg * Phi * C2;
+    V[TIntRailWheel::FvNormal2] = {0, -Sg * N2 * A2, N2 * (C2 - Sg * Phi * S2)};
+    V[TIntRailWheel::FvCreep2] = {R[SideRec::F2x], R[SideRec::F2y] * C2, Sg * R[SideRec::F2y] * A2};
+    const double Lateral2 = (W.Reversed ? -Sg : Sg) * (W.HalfBase - R[SideRec::Wheel2Y]);
+    double Local2[3]{R[SideRec::Lead2], Lateral2, R[SideRec::Wheel2Z] - W.WheelRadius};
+    if (W.FrameBody > 0) VxService::GetPoint(W.FrameBody, W.Subsystem, Local2, P);
+    V[TIntRailWheel::FvPoint2] = {P[0], P[1], P[2]};
+  }
+}
+
 }  // namespace
 
 void CreateRailWheels() {
@@ -236,6 +276,36 @@ void DummyWagonForces(double X) {
   }
 }
 
+void AddWheelForceVectors(std::vector<TFixedVector>& List, int32_t Body, int32_t Subsystem) {
+  if (!RailVehicle) return;
+  auto Length = [](const std::array<double, 3>& X) {
+    return std::sqrt(X[0] * X[0] + X[1] * X[1] + X[2] * X[2]);
+  };
+  auto Add = [&List](int32_t Text, const std::array<double, 3>& X,
+                     const std::array<double, 3>& At) {
+    TFixedVector F;
+    F.Name = LoadString(Text);
+    F.Vector = {X[0], X[1], X[2]};
+    F.Point = {At[0], At[1], At[2]};
+    List.push_back(F);
+  };
+  for (auto& Wp : RailVehicle->Wheels.Items()) {
+    const TIntRailWheel& W = *Wp;
+    if (W.FrameBody != Body || W.Subsystem != Subsystem) continue;
+    for (const auto& V : W.ForceVectors) {
+      if (Length(V[TIntRailWheel::FvNormal1]) > 0) {
+        Add(TextNormalForce, V[TIntRailWheel::FvNormal1], V[TIntRailWheel::FvPoint1]);
+        Add(TextLongitudinalCreep, V[TIntRailWheel::FvLongitudinal], V[TIntRailWheel::FvPoint1]);
+        Add(TextLateralCreep, V[TIntRailWheel::FvLateral], V[TIntRailWheel::FvPoint1]);
+      }
+      if (Length(V[TIntRailWheel::FvNormal2]) > 0) {
+        Add(TextFlangeNormalForce, V[TIntRailWheel::FvNormal2], V[TIntRailWheel::FvPoint2]);
+        Add(TextFlangeCreep, V[TIntRailWheel::FvCreep2], V[TIntRailWheel::FvPoint2]);
+      }
+    }
+  }
+}
+
 void RailVehicleForces(bool ApplyForces) {
   if (!RailwayReady || !RailVehicle || !RailTrack) return;
   TRailVehicle& V = *RailVehicle;
@@ -269,6 +339,7 @@ void RailVehicleForces(bool ApplyForces) {
     const bool Ok =
         ComputeWheelContacts(W, V, *RailTrack, X, Speed, SideState(W, 1), SideState(W, 2), R);
     if (!Ok || RunCode != 0) return;
+    FillForceVectors(W, V.Geometry.CantAngle);
     if (ApplyForces) ApplyWheelForces(W, R, W.Number + 1);
     // The contact matrices are not symmetric (the creep forces couple the
     // lateral motion to the yaw one way only): the tree's matrix is then
@@ -574,6 +645,10 @@ void InstallRailwayVehicle() {
   SimHooks.CreateRailWheels = [] { CreateRailWheels(); };
   SimHooks.RailwayForces = [] { RailVehicleForces(true); };
   SimHooks.RailwayMatrixTerms = [](int32_t Tree) { AddWheelMatrices(Tree); };
+  SimHooks.RailwayForceVectors = [](std::vector<TFixedVector>& List, int32_t Body,
+                                    int32_t Subsystem) {
+    AddWheelForceVectors(List, Body, Subsystem);
+  };
   SimHooks.RailwayStepDone = [] { UpdateTravelledDistance(); };
   SimHooks.RailwayBlockLength = [] { return RailVehicle ? 8 * RailVehicle->WheelCount() : 0; };
   SimHooks.WriteRailwayBlock = [](std::vector<double>& Out) { WriteWheelStates(Out); };

@@ -50,6 +50,13 @@ void AddWheelMatrices(int32_t Tree);
 // there are none.
 int32_t ContactMatrices(int32_t Variant, std::vector<double>& Stiffness,
                         std::vector<double>& Damping);
+// The contact-force vectors of the wheels whose frame is body Body of
+// Subsystem, appended to List for the animation windows: per side with
+// contact the normal force, the longitudinal and the lateral creep force at
+// the contact point, and with a second contact its normal and creep force
+// at its point.
+struct TFixedVector;
+void AddWheelForceVectors(std::vector<TFixedVector>& List, int32_t Body, int32_t Subsystem);
 // After an accepted step: the travelled distance (user variable 1004),
 // the rail profiles along it and the friction work integrals.
 void UpdateTravelledDistance();

@@ -15,6 +15,7 @@
 #include "railway/FileForce.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
+#include "sim/binding/BodyServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
 #include "sim/binding/ScalarForces.h"
@@ -22,12 +23,14 @@
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
+#include "sim/varmodel/VariableServices.h"
 
 namespace fs = std::filesystem;
 
@@ -424,6 +427,59 @@ TEST_F(WheelsetReplay, MirroredSidesGiveMirroredRails) {
       for (size_t I = 0; I < 3; ++I) EXPECT_LT(std::fabs(M[I]), 1e-9) << I;
     }
   }
+}
+
+// The contact-force vectors of the wheelset's body, as the animation
+// windows take them through a body's contact-force variable: per side the
+// normal force and the two creep forces at the contact point. Summed they
+// give the lateral and vertical force the wheelset receives, and their
+// moments about its centre its roll and yaw moments.
+TEST_F(WheelsetReplay, ForceVectorsOfTheWheelsetBody) {
+  TSimSubsystem& S = *SimSubsystems[1];
+  ASSERT_TRUE(RailwayRunStart(false));
+  S.Coords[1] = 0.001;     // y
+  S.Velocities[1] = 0.02;  // lateral creep
+  S.Velocities[3] = 0.01;  // yaw rate: longitudinal creep
+  // The bodies' motion at that state, then the contact's loads alone.
+  S.PredictorCoords = S.Coords;
+  S.PredictorVelocities = S.Velocities;
+  EvaluateTreeForNewton(1);
+  ClearTreeForces(1);
+  RailVehicleForces(true);
+  TVariableInfo Info;
+  Info.Kind = 16;  // the contact forces of a body
+  Info.IElem = 1;
+  Info.Subs = 1;
+  const std::vector<TFixedVector> List = GetContactForceVectors(Info);
+  ASSERT_EQ(List.size(), 6u);
+  const char* Names[3] = {"Normal force", "Longitudinal creep force", "Lateral creep force"};
+  double C[3]{0, 0, 0};
+  double Z0[3]{0, 0, 0};
+  VxService::GetPoint(1, 1, Z0, C);
+  TVec3 F{}, M{};
+  for (size_t I = 0; I < List.size(); ++I) {
+    const TFixedVector& V = List[I];
+    EXPECT_EQ(V.Name, Names[I % 3]) << I;
+    // Left contact under the left wheel, right under the right one, both
+    // on the rail heads' crowns (z near 0) within the cone's few mm.
+    const double Side = I < 3 ? 1 : -1;
+    EXPECT_NEAR(V.Point[1], C[1] + Side * B0, 0.01) << I;
+    EXPECT_NEAR(V.Point[2], 0, 0.001) << I;
+    for (size_t K = 0; K < 3; ++K) F[K] += V.Vector[K];
+    const TVec3 R{V.Point[0] - C[0], V.Point[1] - C[1], V.Point[2] - C[2]};
+    M[0] += R[1] * V.Vector[2] - R[2] * V.Vector[1];
+    M[2] += R[0] * V.Vector[1] - R[1] * V.Vector[0];
+  }
+  EXPECT_GT(std::fabs(List[2].Vector[1]), 100);  // a lateral creep force acts
+  EXPECT_GT(std::fabs(List[1].Vector[0]), 100);  // and a longitudinal one
+  const double *Fb = S.BodyForce(1), *Mb = S.BodyMoment(1);
+  EXPECT_NEAR(F[1], Fb[1], 1e-6 * std::fabs(Fb[2]));
+  EXPECT_NEAR(F[2], Fb[2], 1e-6 * std::fabs(Fb[2]));
+  EXPECT_NEAR(M[0], Mb[0], 1e-6 * std::fabs(Fb[2]));
+  EXPECT_NEAR(M[2], Mb[2], 1e-6 * std::fabs(Fb[2]));
+  // Another body has none.
+  Info.IElem = 0;
+  EXPECT_TRUE(GetContactForceVectors(Info).empty());
 }
 
 // The file forces, switched on: the front force's table over the path
