@@ -93,7 +93,8 @@ class WheelsetRun : public ::testing::Test {
   // Sets the identifier "v0", the lateral start y0 and the creep model,
   // runs for End seconds and returns the frames.
   static std::vector<std::vector<float>> Run(double V0, double Y0, const std::string& Creep,
-                                             double End, double Step) {
+                                             double End, double Step,
+                                             const std::string& Solver = "method = bdf;") {
     std::string In = ReadText(Model / "input.dat");
     In = std::regex_replace(In, std::regex("cnst=\\(v0, [^,]*,"), "cnst=(v0, " + Num(V0) + ",");
     In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=" + Num(Y0) + ";");
@@ -102,7 +103,7 @@ class WheelsetRun : public ::testing::Test {
     Cfg = std::regex_replace(Cfg, std::regex("creep=[a-z_]*;"), "creep=" + Creep + ";");
     std::ofstream(Model / "last.rwc", std::ios::binary) << Cfg;
     const std::string Xva = RunBatchRecording(
-        Model, "tout = " + Num(End) + "; step = " + Num(Step) + "; error = 1e-7; method = bdf;\n");
+        Model, "tout = " + Num(End) + "; step = " + Num(Step) + "; error = 1e-7; " + Solver + "\n");
     const size_t Frames = static_cast<size_t>(std::lround(End / Step)) + 1;
     auto F = RecordingFrames(Xva, Frames);
     EXPECT_EQ(F.size(), Frames);
@@ -175,6 +176,32 @@ TEST_F(WheelsetRun, OffCentreWheelsetHuntsWithKlingelsWavelength) {
     EXPECT_GT(Amplitude, 0.0008);
     EXPECT_LT(Amplitude, 0.002);
   }
+}
+
+// The same hunting run by Park's method with the contact matrices in its
+// iteration matrix, as the run configuration asks for them: the same
+// wavelength as without them, on a path that differs by the other steps
+// the run takes (so the switch reached the run).
+TEST_F(WheelsetRun, ParkRunWithContactJacobianHuntsAlike) {
+  const std::string Park = "method = park; jacobian = true;";
+  const auto F = Run(5, 0.001, "mueller", 12, 0.01, Park + " contactjacobian = true;");
+  const auto Plain = Run(5, 0.001, "mueller", 12, 0.01, Park);
+  ASSERT_FALSE(F.empty());
+  ASSERT_EQ(F.size(), Plain.size());
+  EXPECT_NEAR(F.back()[X], 60, 0.05);
+  double Amplitude = 0, PlainAmplitude = 0;
+  const double Measured = MeasuredWavelength(F, Amplitude);
+  const double PlainMeasured = MeasuredWavelength(Plain, PlainAmplitude);
+  RecordProperty("wavelength_park", Num(Measured));
+  EXPECT_NEAR(Measured, RollingWavelength(), 0.005 * KlingelWavelength());
+  EXPECT_NEAR(Measured, PlainMeasured, 0.005 * KlingelWavelength());
+  EXPECT_GT(Amplitude, 0.0008);
+  EXPECT_LT(Amplitude, 0.002);
+  double Differs = 0;
+  for (size_t I = 0; I < F.size(); ++I)
+    Differs = std::max(Differs, std::fabs(double(F[I][Y]) - double(Plain[I][Y])));
+  EXPECT_GT(Differs, 1e-7);
+  EXPECT_LT(Differs, 0.05 * Amplitude);
 }
 
 // Nothing pushes a centred wheelset sideways: its two sides stay mirror
