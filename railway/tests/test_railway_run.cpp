@@ -235,27 +235,31 @@ TEST_F(WheelsetRun, CentredWheelsetRunsStraightAtItsSpeed) {
 // A "6dof" wheelset: its axle turns on the frame, the contact's
 // longitudinal forces act on the frame and its moment about the axle on
 // the axle. Centred at v0 it rolls without creep: the axle keeps turning
-// at v0 / r0 (r0 the rolling radius at the centred contact; the rail heads
-// pushed outwards by some 20 micrometres move the contacts down the cone,
-// which turns it faster by a few millionths), the speed stays v0, and it
-// stays on the centre line.
+// at v0 / r0, r0 the rolling radius where the cone touches the rail head,
+// the speed stays v0, and it stays on the centre line.
 TEST(SixDofWheelset, RollsWithoutCreepAtItsRollingRadius) {
   const fs::path& Model = BuiltSixDofModel();
   if (Model.empty()) GTEST_SKIP() << "the model library was not built";
   const std::string Xva =
-      RunBatchRecording(Model, "tout = 4; step = 0.05; error = 1e-7; method = bdf;\n");
+      RunBatchRecording(Model, "tout = 4; step = 0.05; error = 1e-9; method = bdf;\n");
   // t, 7 coordinates (the six of the frame, the axle's turn), their
   // velocities and accelerations, the railway block.
   const auto F = RecordingFrames(Xva, 81);
   ASSERT_EQ(F.size(), 81u);
   ASSERT_EQ(F[0].size(), 30u);
-  // The cone touches the rail head 0.5 mm outside the nominal circle
-  // (the crown under the circle shifted by the gauge's 3 mm, the contact
-  // 2.5 mm inside the crown), where the radius is R0 - 0.0005 Lambda.
-  const double Spin = 5 / (R0 - 0.0005 * Lambda);
   for (const auto& Fr : F) {
-    EXPECT_NEAR(Fr[14], Spin, 1e-5 * Spin) << Fr[0];
-    EXPECT_NEAR(Fr[8], 5, 5e-6 * 5) << Fr[0];
+    // The cone touches the rail head 0.5 mm outside the nominal circle
+    // (the crown under the circle shifted by the gauge's 3 mm, the contact
+    // 2.5 mm inside the crown), and further out by the head's lateral
+    // displacement G (the railway block's first value): there the radius
+    // is R0 - Lambda (0.0005 + G).
+    const double G = Fr[22];
+    EXPECT_GT(G, 1e-5);
+    const double Spin = 5 / (R0 - Lambda * (0.0005 + G));
+    // (At the start the axle turns as the reset's contact says, before
+    // the rail heads yield.)
+    if (Fr[0] > 0) EXPECT_NEAR(Fr[14], Spin, 1e-6 * Spin) << Fr[0];
+    EXPECT_NEAR(Fr[8], 5, 1e-6 * 5) << Fr[0];
     EXPECT_LT(std::fabs(Fr[2]), 1e-9) << Fr[0];
     EXPECT_LT(std::fabs(Fr[4]), 1e-9) << Fr[0];
   }
