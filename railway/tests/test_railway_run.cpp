@@ -18,6 +18,7 @@
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
+#include "sim/binding/RunObservers.h"
 #include "sim/binding/ScalarForces.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
@@ -30,6 +31,7 @@
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
+#include "sim/variables/RailwayHooks.h"
 #include "sim/varmodel/VariableServices.h"
 
 namespace fs = std::filesystem;
@@ -679,5 +681,38 @@ TEST_F(WheelsetContactJacobian, VariableStepsTakeFewerSteps) {
     EXPECT_LT(LargestDifference(Off.Frames, Ref.Frames, Y), 6e-5);
     EXPECT_LT(LargestDifference(On.Frames, Ref.Frames, Y), 6e-5);
     EXPECT_LT(LargestDifference(On.Frames, Ref.Frames, 4), 6e-5 * 2 * M_PI / 16.5);
+  }
+}
+
+// Centred and settled, each side carries its share of the weight: the
+// rail's vertical force Q (the side record's load factor (Q - Q0) / Q0, Q0 =
+// m g / 2) and the normal force Q / cos(gamma) at the contact angle.
+TEST_F(WheelsetContactJacobian, SettledSidesCarryHalfTheWeight) {
+  MainObject.CloseModel();
+  TreeList.clear();
+  std::string In = ReadText(Folder / "input.dat");
+  In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0;");
+  std::ofstream(Folder / "input.dat", std::ios::binary) << In;
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+  std::vector<std::array<double, 6>> Sides;  // per output: load factor, N1, gamma, per side
+  TRunObserver O;
+  O.Output = [&Sides](double) {
+    const double *L = RailWheelState(0, 0), *R = RailWheelState(0, 1);
+    if (L != nullptr && R != nullptr) Sides.push_back({L[34], L[3], L[19], R[34], R[3], R[19]});
+  };
+  const int32_t Id = AddRunObserver(O);
+  IntegrationSettings.Tolerance = 1e-9;
+  const TResult R = Run(MethodBDF, false, "settle");
+  RemoveRunObserver(Id);
+  ASSERT_EQ(R.Code, 0);
+  ASSERT_EQ(Sides.size(), 101u);
+  const double Q0 = 1200 * 9.81 / 2;
+  for (size_t S : {size_t(0), size_t(3)}) {
+    const auto& Last = Sides.back();
+    EXPECT_LT(std::fabs(Last[S]), 1e-3) << S;
+    const double Q = Q0 * (1 + Last[S]);
+    EXPECT_NEAR(Last[S + 1], Q / std::cos(Last[S + 2]), 1e-3 * Q) << S;
+    EXPECT_NEAR(std::tan(std::fabs(Last[S + 2])), Lambda, 0.02 * Lambda) << S;
   }
 }
