@@ -260,7 +260,9 @@ TEST(SixDofWheelset, RollsWithoutCreepAtItsRollingRadius) {
     const double Spin = 5 / (R0 - Lambda * (0.0005 + G));
     // (At the start the axle turns as the reset's contact says, before
     // the rail heads yield.)
-    if (Fr[0] > 0) EXPECT_NEAR(Fr[14], Spin, 1e-6 * Spin) << Fr[0];
+    if (Fr[0] > 0) {
+      EXPECT_NEAR(Fr[14], Spin, 1e-6 * Spin) << Fr[0];
+    }
     EXPECT_NEAR(Fr[8], 5, 1e-6 * 5) << Fr[0];
     EXPECT_LT(std::fabs(Fr[2]), 1e-9) << Fr[0];
     EXPECT_LT(std::fabs(Fr[4]), 1e-9) << Fr[0];
