@@ -116,11 +116,13 @@ void AskTrackHooks(double P) {
 }
 
 // The wheel's force and moment on its bodies (body axes): the frame takes
-// the lateral and vertical force and the roll and yaw moments, a rotating
+// the lateral and vertical force and the roll and yaw moments (the roll
+// moment with the Gyroscopic term of the curve), a rotating
 // axle ("6dof", "7dof") also the longitudinal force on the frame and the
 // moment about the axle. In the holding mode of the static and linear
 // computations stiff springs hold the wheelset (Number: from 1).
-void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Number) {
+void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Number,
+                      double Gyroscopic) {
   if (W.WheelType == 3) return;  // the coupled wheels are not handled here
   const bool Rotating = W.WheelType == 1 || W.WheelType == 2;
   double A[9];
@@ -133,6 +135,7 @@ void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Num
   double AxleMoment = Rotating ? Mb[1] : 0;
   if (!Rotating) Fb[0] = 0;
   Mb[1] = 0;
+  Mb[0] += Gyroscopic;
   if (AnalysisMode >= 1 && AnalysisMode <= 3) {
     TSimSubsystem* S = SubsystemOf(W.Subsystem);
     auto X = [&](int32_t C) {
@@ -193,6 +196,47 @@ void FillForceVectors(TIntRailWheel& W, double Phi) {
     double Local2[3]{R[SideRec::Lead2], Lateral2, R[SideRec::Wheel2Z] - W.WheelRadius};
     if (W.FrameBody > 0) VxService::GetPoint(W.FrameBody, W.Subsystem, Local2, P);
     V[TIntRailWheel::FvPoint2] = {P[0], P[1], P[2]};
+  }
+}
+
+// The curve's radius at the last wheel computed; 1e10 for a straight piece.
+double CurveRadiusOf(const TContactGeometry& G) {
+  return std::fabs(G.CurveRadius) < 1e-5 ? 1e10 : G.CurveRadius;
+}
+
+// A curve carried by transport terms (the vehicle's coordinates follow the
+// track): every subsystem moves with the transport acceleration (0, K, 0)
+// and angular acceleration (0, 0, L), K = V^2 / R and L = V^2 dk/ds at the
+// speed V; the bodies of subsystem 1 receive the inertial loads -m K and
+// -J L (J about the vertical axis) and, when their centre lies off their
+// origin, the moment of -m K about it.
+void CurveTransportLoads(double Speed, const TContactGeometry& G, bool ApplyForces) {
+  const double K = Speed * Speed / CurveRadiusOf(G), L = Speed * Speed * G.CurvatureRate;
+  const bool On = std::fabs(K) + std::fabs(L) > 1e-6;
+  for (int32_t S = 1; S <= SubsystemCount; ++S) {
+    TFrameAcceleration& A = SubsystemFrameAcceleration(S);
+    A.Active = On;
+    const double Linear[3]{0, On ? K : 0, 0}, Angular[3]{0, 0, On ? L : 0};
+    std::copy(Linear, Linear + 3, A.Linear);
+    std::copy(Angular, Angular + 3, A.Angular);
+  }
+  TSimSubsystem* S1 = SubsystemOf(1);
+  if (!On || !ApplyForces || S1 == nullptr) return;
+  for (size_t b = 1; b < S1->Bodies.size(); ++b) {
+    const TSimRigidBody& B = *S1->Bodies[b];
+    const int32_t Body = int32_t(b);
+    double F[3]{0, -B.Mass * K, 0}, M[3]{0, 0, -B.Inertia[8] * L};
+    VxService::AddForceToBody(Body, 1, F, 1);
+    VxService::AddMomentToBody(Body, 1, M, 1);
+    const TVec3& C = B.Centre;
+    if (!B.HasCentre || (C[0] == 0 && C[1] == 0 && C[2] == 0)) continue;
+    double A[9];
+    VxService::GetAi0(Body, 1, A);
+    double Fb[3];
+    for (int i = 0; i < 3; ++i) Fb[i] = A[3 * i] * F[0] + A[3 * i + 1] * F[1] + A[3 * i + 2] * F[2];
+    double Mc[3]{C[1] * Fb[2] - C[2] * Fb[1], C[2] * Fb[0] - C[0] * Fb[2],
+                 C[0] * Fb[1] - C[1] * Fb[0]};
+    VxService::AddMomentToBody(Body, 1, Mc, 0);
   }
 }
 
@@ -323,6 +367,7 @@ void RailVehicleForces(bool ApplyForces) {
     X = std::fabs(LS->CurrentCoordinates()[Lead.CoordX - 1]);
   }
   DummyWagonForces(X);
+  double LastSpeed = 0;
   for (auto& Wp : V.Wheels.Items()) {
     TIntRailWheel& W = *Wp;
     double Speed = 0;
@@ -340,7 +385,14 @@ void RailVehicleForces(bool ApplyForces) {
         ComputeWheelContacts(W, V, *RailTrack, X, Speed, SideState(W, 1), SideState(W, 2), R);
     if (!Ok || RunCode != 0) return;
     FillForceVectors(W, V.Geometry.CantAngle);
-    if (ApplyForces) ApplyWheelForces(W, R, W.Number + 1);
+    // A curve carried by transport terms: the wheelset's spin turned with
+    // the track gives a roll moment (polar moment of inertia 220 kg m^2).
+    double Gyroscopic = 0;
+    if (CurvedTrack && !InertialSC0)
+      Gyroscopic = (W.Reversed ? -1 : 1) * Speed * (220 * Speed) /
+                   (W.WheelRadius * CurveRadiusOf(V.Geometry));
+    LastSpeed = Speed;
+    if (ApplyForces) ApplyWheelForces(W, R, W.Number + 1, Gyroscopic);
     // The contact matrices are not symmetric (the creep forces couple the
     // lateral motion to the yaw one way only): the tree's matrix is then
     // solved in full.
@@ -348,6 +400,7 @@ void RailVehicleForces(bool ApplyForces) {
       if (TSimSubsystem* S = SubsystemOf(W.Subsystem)) S->Symmetric = 0;
   }
   if (ApplyForces && V.LongForceOn) ApplyFileForces(X);
+  if (CurvedTrack && !InertialSC0) CurveTransportLoads(LastSpeed, V.Geometry, ApplyForces);
 }
 
 void ApplyFileForces(double X) {
@@ -368,6 +421,7 @@ void ApplyFileForces(double X) {
 bool RailwayRunStart(bool Quiet) {
   if (!IsRailwayModel || !RailVehicle || !RailTrack) return true;
   if (CheckRailVehicle(Quiet) != 0) return false;
+  ClearFrameAccelerations();
   if (CurvedTrack) InitTrackSections(*RailTrack);
   TRailVehicle& V = *RailVehicle;
   RecordInitialBodyPositions();

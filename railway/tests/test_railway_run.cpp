@@ -517,6 +517,61 @@ TEST_F(WheelsetReplay, ForceVectorsOfTheWheelsetBody) {
   EXPECT_TRUE(GetContactForceVectors(Info).empty());
 }
 
+// On a curved track whose curve the run carries by transport terms (a
+// single wheelset: its coordinates follow the track), the wheelset in the
+// circle of radius R at speed V: its subsystem moves with the transport
+// acceleration V^2 / R across the track, its body takes the inertial force
+// -m V^2 / R on top of the contact's forces, and the spinning axle turned
+// with the track the roll moment V (220 V) / (r0 R).
+TEST_F(WheelsetReplay, CurveCarriedByTransportLoads) {
+  std::ofstream(Temp.Path / "curve.rwc")
+      << "with track;\n  track=curve_even;\nwith curve;\n  l0=10; p11=50; s1=200; r1=300; "
+         "h1=0; p12=50; dy1=0;\nwith end;\n";
+  ASSERT_EQ(ReadRailwayConfig((Temp.Path / "curve.rwc").string()), 0);
+  TSimSubsystem& S = *SimSubsystems[1];
+  ASSERT_TRUE(RailwayRunStart(false));
+  S.Coords[0] = 110;  // 100 m along the track: in the circle
+  S.Coords[1] = 0;
+  S.PredictorCoords = S.Coords;
+  S.PredictorVelocities = S.Velocities;
+  ASSERT_EQ(S.Velocities[0], 5);
+  EvaluateTreeForNewton(1);
+  ClearTreeForces(1);
+  RailVehicleForces(true);
+  const double R = -300;  // the first curve bends towards -y
+  const double K = 25 / R;
+  const TFrameAcceleration& A = SubsystemFrameAcceleration(1);
+  EXPECT_TRUE(A.Active);
+  EXPECT_NEAR(A.Linear[1], K, 1e-12);
+  EXPECT_EQ(A.Angular[2], 0);
+  TVariableInfo Info;
+  Info.Kind = 16;
+  Info.IElem = 1;
+  Info.Subs = 1;
+  const std::vector<TFixedVector> List = GetContactForceVectors(Info);
+  ASSERT_EQ(List.size(), 6u);
+  double C[3]{0, 0, 0}, Z0[3]{0, 0, 0};
+  VxService::GetPoint(1, 1, Z0, C);
+  TVec3 F{}, M{};
+  for (const TFixedVector& V : List) {
+    for (size_t I = 0; I < 3; ++I) F[I] += V.Vector[I];
+    const TVec3 Rv{V.Point[0] - C[0], V.Point[1] - C[1], V.Point[2] - C[2]};
+    M[0] += Rv[1] * V.Vector[2] - Rv[2] * V.Vector[1];
+    M[2] += Rv[0] * V.Vector[1] - Rv[1] * V.Vector[0];
+  }
+  const double *Fb = S.BodyForce(1), *Mb = S.BodyMoment(1);
+  const double Scale = std::fabs(Fb[2]);
+  EXPECT_NEAR(Fb[1], F[1] - 1200 * K, 1e-6 * Scale);
+  EXPECT_NEAR(Fb[2], F[2], 1e-6 * Scale);
+  EXPECT_NEAR(Mb[0], M[0] + 5 * (220 * 5) / (R0 * R), 1e-6 * Scale);
+  EXPECT_NEAR(Mb[2], M[2], 1e-6 * Scale);
+  // Back on a straight track the transport is off again.
+  std::ofstream(Temp.Path / "line.rwc") << "with track;\n  track=line_even;\nwith end;\n";
+  ASSERT_EQ(ReadRailwayConfig((Temp.Path / "line.rwc").string()), 0);
+  ASSERT_TRUE(RailwayRunStart(false));
+  EXPECT_FALSE(SubsystemFrameAcceleration(1).Active);
+}
+
 // The file forces, switched on: the front force's table over the path
 // gives its value at the vehicle's path coordinate, copied to the user
 // variables; the rear one, on no body, gives nothing.
