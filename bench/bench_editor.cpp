@@ -1,6 +1,7 @@
 // The text editor opening a 5 MB model description with the keyword marking
 // on, against the same file opened with the marking off in the same run (the
-// goal: at most three times as long, and under 5 s).
+// goal: at most three times as long, and under 5 s); and Replace all making
+// 10,000 replacements (the goal: under 2 s).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "apps/common/ui/Edit.h"
+#include "platform/Messages.h"
 
 namespace fs = std::filesystem;
 
@@ -61,7 +63,32 @@ void Open(benchmark::State& State, bool Marking) {
 void BM_EditorOpenPlain(benchmark::State& State) { Open(State, false); }
 void BM_EditorOpenLargeFile(benchmark::State& State) { Open(State, true); }
 
+// 10,000 lines of a description, each with one "mass" to replace.
+void BM_EditorReplaceAll(benchmark::State& State) {
+  App();
+  SetSilentMessageBoxes(true);
+  QString Text;
+  for (int i = 0; i < 10000; ++i)
+    Text += QStringLiteral("  body b%1 with mass = %2; end;\n").arg(i).arg(i % 7);
+  for (auto _ : State) {
+    State.PauseTiming();
+    TEdit_Main E;
+    E.setAttribute(Qt::WA_DeleteOnClose, false);
+    TEdit_Main::TPage* P = E.CurrentPage();
+    P->Text->setPlainText(Text);
+    E.SearchWholeWords = true;
+    P->SearchPos = 0;
+    State.ResumeTiming();
+    E.ReplaceMatches(QStringLiteral("mass"), QStringLiteral("Mass_of_body"), false);
+    State.PauseTiming();
+    if (P->Undo.Count() != 10000) State.SkipWithError("not 10,000 replacements");
+    TakeSilentMessages();
+    State.ResumeTiming();
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_EditorReplaceAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorOpenPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorOpenLargeFile)->Unit(benchmark::kMillisecond);

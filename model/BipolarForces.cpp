@@ -4,6 +4,7 @@
 
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "model/ModelFile.h"
 #include "model/PointForceLaws.h"
 #include "model/Points.h"
 #include "model/VXObject.h"
@@ -180,9 +181,9 @@ int32_t ReadBfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     } else if (Key == "type" || Key == "ftype") {
       F->SetKind(ForceLawKind(Value, Rec));
     } else if (Key == "bd1") {
-      F->SetBody1(Model->FindBody(NameValue(Value)));
+      ReadBodyName(Model, NameValue(Value), [F](TBody* B) { F->SetBody1(B); });
     } else if (Key == "bd2") {
-      F->SetBody2(Model->FindBody(NameValue(Value)));
+      ReadBodyName(Model, NameValue(Value), [F](TBody* B) { F->SetBody2(B); });
     } else if (Key == "igrobj") {
       int32_t N = ReadInt(Value, Rec.ErrorCode);
       F->SetGraphicIndex(std::abs(N) - 1);

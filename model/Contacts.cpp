@@ -14,6 +14,7 @@
 #include "foundation/NumUtils.h"
 #include "foundation/Parser.h"
 #include "model/ModelEvaluator.h"
+#include "model/ModelFile.h"
 #include "model/Points.h"
 #include "model/VXObject.h"
 
@@ -952,9 +953,9 @@ int32_t ReadCfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
         if (F->Geometry) F->Geometry->ClearNormals();
       }
     } else if (Key == "bd1") {
-      F->SetBody1(Model->FindBody(NameValue(Value)));
+      ReadBodyName(Model, NameValue(Value), [F](TBody* B) { F->SetBody1(B); });
     } else if (Key == "bd2") {
-      F->SetBody2(Model->FindBody(NameValue(Value)));
+      ReadBodyName(Model, NameValue(Value), [F](TBody* B) { F->SetBody2(B); });
     } else if (Key == "reverse") {
       if (LowerText(Value) == "true") F->Reversed = true;
     } else if (F->Geometry && F->Geometry->ReadKey(Key, Value, Rec.ErrorCode)) {

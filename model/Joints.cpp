@@ -6,6 +6,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "model/JointGeometry.h"
+#include "model/ModelFile.h"
 #include "model/SpecialJoints.h"
 #include "model/Topology.h"
 
@@ -789,9 +790,9 @@ int32_t ReadJointBlock(TReadUtilRec& Rec, TVXSimpleObject* Model, std::string& N
       if (Rec.ErrorCode != 0) return StopReading(Rec, Rec.ErrorCode, Value);
       J->SetKind(K);
     } else if (Key == "bd1") {
-      J->SetBody1(Model->FindBody(NameValue(TrimText(Value))));
+      ReadBodyName(Model, NameValue(TrimText(Value)), [J](TBody* B) { J->SetBody1(B); });
     } else if (Key == "bd2") {
-      J->SetBody2(Model->FindBody(NameValue(TrimText(Value))));
+      ReadBodyName(Model, NameValue(TrimText(Value)), [J](TBody* B) { J->SetBody2(B); });
     } else if (Key == "igrobj") {
       int32_t N = ReadInt(Value, Rec.ErrorCode);
       J->SetGraphicIndex(std::abs(N) - 1);

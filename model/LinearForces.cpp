@@ -9,6 +9,7 @@
 #include "foundation/Rotations.h"
 #include "model/ForceLaws.h"
 #include "model/ModelEvaluator.h"
+#include "model/ModelFile.h"
 #include "model/VXObject.h"
 
 const std::array<const char*, 6> ForceTextKeys = {"fx", "fy", "fz", "tx", "ty", "tz"};
@@ -271,9 +272,9 @@ bool ReadLinkKey(TBiLinkElement* F, TVXSimpleObject* Model, const std::string& K
   if (Key == "name") {
     F->SetName(NameValue(Value));
   } else if (Key == "bd1") {
-    F->SetBody1(Model->FindBody(NameValue(Value)));
+    ReadBodyName(Model, NameValue(Value), [F](TBody* B) { F->SetBody1(B); });
   } else if (Key == "bd2") {
-    F->SetBody2(Model->FindBody(NameValue(Value)));
+    ReadBodyName(Model, NameValue(Value), [F](TBody* B) { F->SetBody2(B); });
   } else if (Key == "igrobj") {
     F->SetGraphicIndex(std::abs(ReadInt(Value, Rec.ErrorCode)) - 1);
   } else if (Key == "candelete") {
@@ -376,7 +377,7 @@ int32_t ReadAfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     if (Rec.ErrorFlag != 0) return 0;
     if (ReadLinkKey(F, Model, Key, Value, Rec)) {
     } else if (Key == "bdref" || Key == "bodydref") {
-      F->SetRefBody(Model->FindBody(NameValue(Value)));
+      ReadBodyName(Model, NameValue(Value), [F](TBody* B) { F->SetRefBody(B); });
     } else if (int32_t I = ForceKeyIndex(Key); I >= 0) {
       ReadExpressionText(Value, Rec, F, true, F->ForceText[size_t(I)]);
     } else {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "elementbase/IdentifierFiles.h"
 #include "elementbase/MessageLog.h"
@@ -37,6 +38,13 @@ std::map<int32_t, TModelBlockReader>& BlockReaders() {
 // Nested descriptions deeper than this are taken for a damaged file.
 constexpr int32_t MaxNesting = 32;
 
+// A body name that the sub-model of an element being read did not know.
+struct TPendingBody {
+  TVXSimpleObject* Model;
+  std::string Name;
+  std::function<void(TBody*)> Set;
+};
+
 // The state of one reading of a description text (nested descriptions of
 // included subsystems share it; an external subsystem read on the way has a
 // reading of its own).
@@ -44,8 +52,35 @@ struct TReadState {
   int32_t Depth = 0;         // nesting of the description being read
   int32_t Descriptions = 0;  // descriptions whose reading began
   bool Failed = false;       // an error was shown
+  std::vector<TPendingBody> PendingBodies;
 };
 TReadState* State = nullptr;
+
+// The body of the whole model that a pending name names (see ReadBodyName).
+TBody* FindOuterBody(const TPendingBody& P) {
+  const TBasicElement* Top = P.Model;
+  while (Top->Owner != nullptr) Top = Top->Owner;
+  const auto* Root = dynamic_cast<const TVXSimpleObject*>(Top);
+  if (Root == nullptr || Root == P.Model) return nullptr;
+  const std::string N = LowerText(P.Name);
+  for (int32_t i = 0; i < Root->AllBodies.Count(); ++i) {
+    auto* B = static_cast<TBody*>(static_cast<TBasicElement*>(Root->AllBodies.Get(i)));
+    if (LowerText(P.Model->FullNameOrNone(B)) == N) return B;
+  }
+  // Written under the root's former name (which may hold points itself): the
+  // rest after a point names the body from the root, the longest rest first.
+  for (size_t Dot = P.Name.find('.'); Dot != std::string::npos; Dot = P.Name.find('.', Dot + 1)) {
+    TBody* B = Root->FindBody(P.Name.substr(Dot + 1));
+    if (B != nullptr && B != Base0 && B != External) return B;
+  }
+  return nullptr;
+}
+
+void ResolvePendingBodies(TReadState& S) {
+  for (const TPendingBody& P : S.PendingBodies)
+    if (TBody* B = FindOuterBody(P)) P.Set(B);
+  S.PendingBodies.clear();
+}
 
 // Description files read incompletely in this run: SaveModel does not write
 // an unchanged model over them.
@@ -324,6 +359,7 @@ bool ReadModel(TVXSimpleObject* Object, TReadUtilRec& Rec) {
   std::string S;
   int32_t Code = ReadBlockKeyword(Rec, S);
   bool Ok = ReadBlocks(Object, Rec, Code, S) && !Own.Failed;
+  ResolvePendingBodies(Own);
   // A text cut short reads as if it ended (the scanner answers "with end" when
   // the lines run out): each description must have its own end statement.
   if (Ok && Ends < Own.Descriptions) {
@@ -341,6 +377,7 @@ bool ReadNestedModel(TVXSimpleObject* Object, TReadUtilRec& Rec) {
     TReadState Own;
     State = &Own;
     bool Ok = ReadBlocks(Object, Rec, ModelBlock::Main, Rec.LastStatement) && !Own.Failed;
+    ResolvePendingBodies(Own);
     State = nullptr;
     return Ok;
   }
@@ -354,6 +391,15 @@ bool ReadNestedModel(TVXSimpleObject* Object, TReadUtilRec& Rec) {
   bool Ok = ReadBlocks(Object, Rec, ModelBlock::Main, Rec.LastStatement);
   --State->Depth;
   return Ok && !State->Failed;
+}
+
+void ReadBodyName(TVXSimpleObject* Model, const std::string& Name,
+                  std::function<void(TBody*)> Set) {
+  TBody* B = Model->FindBody(Name);
+  Set(B);
+  if (B == nullptr && State != nullptr && Model->Owner != nullptr &&
+      LowerText(TrimText(Name)) != "none" && !TrimText(Name).empty())
+    State->PendingBodies.push_back({Model, Name, std::move(Set)});
 }
 
 bool ReadMainKey(TVXSimpleObject* O, const std::string& Key, const std::string& Value,

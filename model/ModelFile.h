@@ -55,6 +55,17 @@ bool ReadModel(TVXSimpleObject* Object, TReadUtilRec& Rec);
 // the scanner's last block statement; True as for ReadModel.
 bool ReadNestedModel(TVXSimpleObject* Object, TReadUtilRec& Rec);
 
+// Hands Set the body that Name gives in Model (FindBody) for an element of
+// Model being read. Inside a sub-model, a body of an enclosing model is
+// written with its full name from the root ("car.frame"), and the enclosing
+// model's bodies come after the sub-model in the file: a name that Model
+// does not know is looked up again once the whole description has been read,
+// among all bodies of the root, by the full name Model gives them; under a
+// root renamed since (a model folder copied under another name) the rest of
+// the name after a point names the body from the root. Outside a reading,
+// and at a root, Set gets the FindBody answer only.
+void ReadBodyName(TVXSimpleObject* Model, const std::string& Name, std::function<void(TBody*)> Set);
+
 // The keys of the main block. False for a key the block does not have.
 bool ReadMainKey(TVXSimpleObject* Object, const std::string& Key, const std::string& Value,
                  int32_t& Err);

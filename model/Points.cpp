@@ -10,6 +10,7 @@
 #include "graphics3d/elements/GraphicElement.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
+#include "model/ModelFile.h"
 
 // ---------------------------------------------------------------------------
 // TVX3DPoint
@@ -322,7 +323,8 @@ int32_t ReadCollistBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string&
       C->Name = Text;
     } else if (Key == "body") {
       Unquote(Value, Text);
-      C->Bodies.Add(Model->FindBody(Text));
+      const int32_t I = C->Bodies.Add(nullptr);
+      ReadBodyName(Model, Text, [C, I](TBody* B) { C->Bodies.Put(I, B); });
     }
     if (Rec.ErrorCode != 0) {
       return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);

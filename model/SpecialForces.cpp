@@ -9,6 +9,7 @@
 #include "model/CamSpring.h"
 #include "model/ForceLaws.h"
 #include "model/ModelEvaluator.h"
+#include "model/ModelFile.h"
 #include "model/VXObject.h"
 
 namespace {
@@ -562,9 +563,9 @@ int32_t ReadSfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       F->SetKind(T);
       ClearSpecialForceVectors(F->Data.get());
     } else if (Key == "bd1") {
-      F->SetBody1(Model->FindBody(NameValue(Value)));
+      ReadBodyName(Model, NameValue(Value), [F](TBody* B) { F->SetBody1(B); });
     } else if (Key == "bd2") {
-      F->SetBody2(Model->FindBody(NameValue(Value)));
+      ReadBodyName(Model, NameValue(Value), [F](TBody* B) { F->SetBody2(B); });
     } else if (Key == "igrobj") {
       F->SetGraphicIndex(std::abs(ReadInt(Value, Rec.ErrorCode)) - 1);
     } else if (Key == "candelete") {

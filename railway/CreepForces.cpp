@@ -45,7 +45,7 @@ TCreepResult FastSim(int32_t Model, const TCreepContact& In, TContactPatch& Patc
     if (std::fabs(Patch.Phi) < SpinFloor) Patch.Phi = SpinFloor;
     FastSimAnalytic(Patch);
   } else {
-    FastSimPatch(Patch, false);
+    FastSimPatch(Patch, ContactPatchDetails);
   }
   StoreReference(Patch, In.Normal, In.Xi, In.Eta, In.Mu);
   TCreepResult R;
@@ -56,6 +56,8 @@ TCreepResult FastSim(int32_t Model, const TCreepContact& In, TContactPatch& Patc
   return R;
 }
 }  // namespace
+
+bool ContactPatchDetails = false;
 
 void ResetCreepWarning() { CreepWithoutLawWarned = false; }
 

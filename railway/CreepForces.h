@@ -75,3 +75,7 @@ TCreepResult FlangeCreepForces(int32_t Model, const TCreepContact& In, TContactP
 
 // Forgets the warning about the creep model without law (a run start).
 void ResetCreepWarning();
+
+// Set while the contact-patch window is open: FASTSIM keeps the element
+// data of every patch for drawing.
+extern bool ContactPatchDetails;

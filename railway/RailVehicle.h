@@ -83,13 +83,6 @@ class TIntRailWheel {
       RailRoll{0, 0};
   // Normal forces of the main and second contact of the side computed last.
   double Normal1 = 0, Normal2 = 0;
-  // Per side the contact's force vectors of the last evaluation, for the
-  // animation windows: the normal force of the main and of the second
-  // contact, the longitudinal and the lateral creep force of the main
-  // contact, the creep force of the second contact, and the global points
-  // of the main and of the second contact.
-  enum { FvNormal1, FvNormal2, FvLongitudinal, FvLateral, FvCreep2, FvPoint1, FvPoint2 };
-  std::array<std::array<std::array<double, 3>, 7>, 2> ForceVectors{};
   // The side records (60 doubles each) in the vehicle's arrays.
   double* LeftSide = nullptr;
   double* RightSide = nullptr;
@@ -104,6 +97,12 @@ class TIntRailWheel {
   // Friction coefficients per side (left, right) of the tread and of the
   // rail side.
   std::array<std::array<double, 2>, 2> Friction{{{0.25, 0.25}, {0.25, 0.25}}};
+  // Force vectors per side (left, right): 0 the normal force of the main
+  // contact, 1 that of the second contact, 2 the longitudinal and 3 the
+  // lateral creep force, 4 the creep force of the second contact, 5 and 6
+  // the global positions of the contact points (set by the run's
+  // evaluation through the frame body, zero elsewhere).
+  std::array<std::array<std::array<double, 3>, 7>, 2> ForceVectors{};
   // Contact patches: main left, main right, second left, second right.
   std::array<TContactPatch, 4> Patches;
   std::array<TRailProfile, 2> CurrentRailProfile;

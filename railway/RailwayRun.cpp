@@ -162,40 +162,32 @@ void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Num
   }
 }
 
-// The force vectors of both sides of W from their side records after the
-// contact computation, with the cant angle Phi of the track at the wheel:
-// the forces as they act on the wheel, the right side's lateral sense
-// mirrored; the contact points through the frame body.
-void FillForceVectors(TIntRailWheel& W, double Phi) {
+// The force vectors kept in the wheel (per side: 0 the normal force of the
+// main contact, 1 that of the second, 2 and 3 the longitudinal and lateral
+// creep force, 4 the creep force of the second contact, 5 and 6 the
+// contact points).
+enum { FvNormal1, FvNormal2, FvLongitudinal, FvLateral, FvCreep2, FvPoint1, FvPoint2 };
+
+// The global contact points of both sides of W after its contact
+// computation, through its frame body: the nominal circle's lateral offset
+// less the profile coordinate on the side's own side, the profile height
+// below the centre (the second contact ahead by its lead).
+void SetContactPoints(TIntRailWheel& W) {
   for (int32_t Side = 1; Side <= 2; ++Side) {
     auto& V = W.ForceVectors[size_t(Side - 1)];
-    V = {};
+    V[FvPoint1] = V[FvPoint2] = {0, 0, 0};
     const double* R = W.SideRecord(Side);
-    if (R == nullptr) continue;
-    const double Sg = Side == 1 ? 1.0 : -1.0;
-    const double N1 = R[SideRec::N1], S1 = std::sin(R[SideRec::Gamma1]),
-                 C1 = std::cos(R[SideRec::Gamma1]);
-    const double A1 = S1 + Sg * Phi * C1;
-    V[TIntRailWheel::FvNormal1] = {0, -Sg * N1 * A1, N1 * C1};
-    V[TIntRailWheel::FvLongitudinal] = {R[SideRec::Fx], 0, 0};
-    V[TIntRailWheel::FvLateral] = {0, R[SideRec::Fy] * C1, Sg * R[SideRec::Fy] * A1};
-    // The contact point in the frame's axes: the nominal circle's lateral
-    // offset less the profile coordinate, on the side's own side.
-    const double Lateral = (W.Reversed ? -Sg : Sg) * (W.HalfBase - R[SideRec::WheelY]);
-    double Local[3]{0, Lateral, R[SideRec::WheelZ] - W.WheelRadius};
+    if (R == nullptr || W.FrameBody < 1) continue;
+    const double Sg = (Side == 1) != W.Reversed ? 1.0 : -1.0;
+    double Local[3]{0, Sg * (W.HalfBase - R[SideRec::WheelY]), R[SideRec::WheelZ] - W.WheelRadius};
     double P[3]{0, 0, 0};
-    if (W.FrameBody > 0) VxService::GetPoint(W.FrameBody, W.Subsystem, Local, P);
-    V[TIntRailWheel::FvPoint1] = {P[0], P[1], P[2]};
+    VxService::GetPoint(W.FrameBody, W.Subsystem, Local, P);
+    V[FvPoint1] = {P[0], P[1], P[2]};
     if (!W.SecondContact[size_t(Side - 1)]) continue;
-    const double N2 = R[SideRec::N2], S2 = std::sin(R[SideRec::Gamma2]),
-                 C2 = std::cos(R[SideRec::Gamma2]);
-    const double A2 = S2 + Sg * Phi * C2;
-    V[TIntRailWheel::FvNormal2] = {0, -Sg * N2 * A2, N2 * (C2 - Sg * Phi * S2)};
-    V[TIntRailWheel::FvCreep2] = {R[SideRec::F2x], R[SideRec::F2y] * C2, Sg * R[SideRec::F2y] * A2};
-    const double Lateral2 = (W.Reversed ? -Sg : Sg) * (W.HalfBase - R[SideRec::Wheel2Y]);
-    double Local2[3]{R[SideRec::Lead2], Lateral2, R[SideRec::Wheel2Z] - W.WheelRadius};
-    if (W.FrameBody > 0) VxService::GetPoint(W.FrameBody, W.Subsystem, Local2, P);
-    V[TIntRailWheel::FvPoint2] = {P[0], P[1], P[2]};
+    double Local2[3]{R[SideRec::Lead2], Sg * (W.HalfBase - R[SideRec::Wheel2Y]),
+                     R[SideRec::Wheel2Z] - W.WheelRadius};
+    VxService::GetPoint(W.FrameBody, W.Subsystem, Local2, P);
+    V[FvPoint2] = {P[0], P[1], P[2]};
   }
 }
 
@@ -337,14 +329,14 @@ void AddWheelForceVectors(std::vector<TFixedVector>& List, int32_t Body, int32_t
     const TIntRailWheel& W = *Wp;
     if (W.FrameBody != Body || W.Subsystem != Subsystem) continue;
     for (const auto& V : W.ForceVectors) {
-      if (Length(V[TIntRailWheel::FvNormal1]) > 0) {
-        Add(TextNormalForce, V[TIntRailWheel::FvNormal1], V[TIntRailWheel::FvPoint1]);
-        Add(TextLongitudinalCreep, V[TIntRailWheel::FvLongitudinal], V[TIntRailWheel::FvPoint1]);
-        Add(TextLateralCreep, V[TIntRailWheel::FvLateral], V[TIntRailWheel::FvPoint1]);
+      if (Length(V[FvNormal1]) > 0) {
+        Add(TextNormalForce, V[FvNormal1], V[FvPoint1]);
+        Add(TextLongitudinalCreep, V[FvLongitudinal], V[FvPoint1]);
+        Add(TextLateralCreep, V[FvLateral], V[FvPoint1]);
       }
-      if (Length(V[TIntRailWheel::FvNormal2]) > 0) {
-        Add(TextFlangeNormalForce, V[TIntRailWheel::FvNormal2], V[TIntRailWheel::FvPoint2]);
-        Add(TextFlangeCreep, V[TIntRailWheel::FvCreep2], V[TIntRailWheel::FvPoint2]);
+      if (Length(V[FvNormal2]) > 0) {
+        Add(TextFlangeNormalForce, V[FvNormal2], V[FvPoint2]);
+        Add(TextFlangeCreep, V[FvCreep2], V[FvPoint2]);
       }
     }
   }
@@ -384,7 +376,7 @@ void RailVehicleForces(bool ApplyForces) {
     const bool Ok =
         ComputeWheelContacts(W, V, *RailTrack, X, Speed, SideState(W, 1), SideState(W, 2), R);
     if (!Ok || RunCode != 0) return;
-    FillForceVectors(W, V.Geometry.CantAngle);
+    SetContactPoints(W);
     // A curve carried by transport terms: the wheelset's spin turned with
     // the track gives a roll moment (polar moment of inertia 220 kg m^2).
     double Gyroscopic = 0;

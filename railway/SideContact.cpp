@@ -6,6 +6,7 @@
 #include "foundation/LangTable.h"
 #include "railway/CreepForces.h"
 #include "railway/RailVehicle.h"
+#include "railway/WheelRailPictures.h"
 #include "sim/errors/ErrorCodes.h"
 
 TTrackStiffnessValues TrackStiffnessValues;
@@ -353,6 +354,12 @@ bool ComputeWheelContacts(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, double
     TVector3& F = S == 1 ? Out.FL : Out.FR;
     TVector3& M = S == 1 ? Out.ML : Out.MR;
     if (!ComputeSideContact(W, V, T, S, F, M)) return false;
+    UpdateForceVectors(W, S, G);
+    if (WheelRailAnimationOn && WheelRailScene) {
+      int32_t Index = 0;
+      while (Index < V.WheelCount() && V.Wheels.GetWheel(Index) != &W) ++Index;
+      UpdateWheelPictures(*WheelRailScene, Index, W, S, G);
+    }
     // About the wheelset centre: the nominal contact point's offset.
     const TVector3 Offset = Apply(B.Rotation, S == 1 ? W.LeftContactOffset : W.RightContactOffset);
     M = Plus(M, Cross(Offset, F));

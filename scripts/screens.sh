@@ -65,13 +65,18 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # project window's pages and its families' pages with the pendulum project
 # after its run (mv_window_*, mv_family_*), the condition editors with their
 # probability chart, the parameter form and the new-project dialog; the
-# results window's family page and table wizard (mv_results_*).
+# results window's family page, table wizard, graph wizard with its graph
+# and its grid, and surface wizard (mv_results_*).
 ninja -C "$BUILD_DIR" vx_multivariant_ui_tests vxinput vxsimul >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_multivariant_ui_tests" \
-  --gtest_filter='*AnIdentifierIsPicked*:*WindowsRenderForTheScreenshots*:*FamilyPagesAndTableOfThePendulumRun*' >/dev/null
+  --gtest_filter='*AnIdentifierIsPicked*:*WindowsRenderForTheScreenshots*:*FamilyPagesAndTableOfThePendulumRun*:SummaryWizardsTest.*' >/dev/null
 # The parameter dialogs of the optimisation and response-surface projects
-# (opt_parameter.png, opt_preparameter.png).
+# (opt_parameter.png, opt_preparameter.png); the optimisation window's pages
+# with the spring-mass project after a Powell search (opt_main_*.png) and
+# its method dialog (opt_method_parameters*.png); the response-surface
+# window's pages (prelim_*.png), the surface text window and the export
+# style dialog (surface_*.png).
 ninja -C "$BUILD_DIR" vx_opt_project_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_opt_project_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
@@ -89,7 +94,11 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # VxInput: the main window above a model window of all_families on the
 # bodies page with its docked panes, the check page and the model's
 # parameters page; the synthesis dialog for the pendulum and the save-as
-# dialog; the expression editor with its name tree.
+# dialog; the expression editor with its name tree; the graphic converter
+# after converting a cube (vxinput_graph_converter.png).
+# dialog, the lesson pane; the expression editor with its name tree.
+# Every picture written.
+ls "$OUT"/*.png
 ninja -C "$BUILD_DIR" vx_input_shell_ui_tests vx_input_forms_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
@@ -121,7 +130,29 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # coordinate transformation tool (vxinput_coord_transf.png); the bipolar
 # force page with its linear law, the linear, generalized and spring pages
 # and a gear (vxinput_force_*.png).
+# (vxinput_joint_*.png).
+# contact page with the floor's points grid and close contact and a
+# sphere-plane contact (vxinput_contact_*.png); the coordinate
+# transformation tool (vxinput_coord_transf.png).
+# The sub-model page with a double-wishbone suspension: its general data,
+# its geometry picture and its attachments (vxinput_suspension_*.png).
+# transformation tool (vxinput_coord_transf.png); the graphic-objects page
+# with a torus, its colours and a profiled element
+# (vxinput_graphic_objects*.png).
+# Every picture written.
+ls "$OUT"/*.png
+# Every picture written.
+ls "$OUT"/*.png
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_input_forms_ui_tests" --gtest_filter='*RendersForTheScreenshots*' >/dev/null
+# The railway windows: the configuration form on each page with the coned
+# wheelset's configuration, and the irregularity generator with a result of
+# two sines and a slump.
+ninja -C "$BUILD_DIR" vx_railway_ui_tests >/dev/null
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_railway_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+# The wheel-rail animation window with the profiles of two wheels (GL).
+LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+  "$BUILD_DIR/tests/vx_railway_ui_tests" --gtest_filter='*DrawsTheProfilesAndArrows*' >/dev/null
 # Every picture written.
 ls "$OUT"/*.png

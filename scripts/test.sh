@@ -18,5 +18,9 @@ export LIBGL_ALWAYS_SOFTWARE=1
 # Settings of the programs go to a throw-away folder, never the user's.
 export XDG_CONFIG_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+# Now and then the X server resets a new client's connection before its
+# setup reply while many test processes start at once; Qt then cannot open
+# the display and the test aborts before it ran. A failing test gets a
+# second attempt; a test that fails twice fails the run.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+  ctest --test-dir "$BUILD_DIR" --output-on-failure --repeat until-pass:2 -j "$(nproc)"

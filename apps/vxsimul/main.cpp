@@ -27,12 +27,20 @@
 #include "graphs/export/OfficeExport.h"
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
+#include "model/PathCoordinate.h"
 #include "multivariant/FinishConditions.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "optimisation/project/OptimumCalculation.h"
+#include "optimisation/project/ui/OptMainForm.h"
+#include "optimisation/project/ui/PrelimForm.h"
 #include "railway/RailwayRun.h"
+#include "railway/ui/ContactAreaForm.h"
+#include "railway/ui/RWAnWindow.h"
+#include "railway/ui/RailwayGraphs.h"
+#include "railway/ui/RailwayWindows.h"
+#include "railway/ui/TrackForm.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -104,6 +112,35 @@ void InstallStatisticsWindows() {
     ShowInMainWindow(F);
     if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
   };
+  // The profile and irregularity graphs of the vehicle.
+  ShowRailwayChildWindow = ShowInMainWindow;
+  SimulationCommandHooks.ShowProfiles = [] { ShowProfiles(); };
+  SimulationCommandHooks.ShowTrackIrregularities = [] { ShowIrregularities(); };
+  // The wheel-rail animation window: one at a time, railway models only.
+  SimulationCommandHooks.ContactAnimation = [] {
+    if (WheelRailWindow != nullptr) {
+      WheelRailWindow->raise();
+      return;
+    }
+    if (!IsRailwayModel) return;
+    auto* F = new TRWAnWindow();
+    F->CloseCallback = [](QWidget* W) {
+      if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
+    };
+    ShowInMainWindow(F);
+    if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
+  };
+  // The contact-patch window: one at a time, an open one comes to the front.
+  SimulationCommandHooks.ContactArea = [] {
+    bool Created = false;
+    TContactAreaForm* F = OpenContactAreaWindow(Created);
+    if (!Created) return;
+    F->CloseCallback = [](QWidget* W) {
+      if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
+    };
+    ShowInMainWindow(F);
+    if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
+  };
 }
 
 // The text editor (one at a time) as a child of the main window, listed
@@ -167,6 +204,17 @@ int main(int argc, char** argv) {
   // Multi-variant projects own a hierarchy of criteria (multi.ahp).
   InstallProjectHierarchy();
   InstallRailwayVehicle();
+  // The railway configuration form on the inspector's railway page and the
+  // irregularity generator as a child of the main window.
+  InstallRailwayWindows();
+  SimulationCommandHooks.TrackIrregularities = [] {
+    auto* F = new TTrackForm();
+    F->CloseCallback = [](QWidget* W) {
+      if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
+    };
+    ShowInMainWindow(F);
+    if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
+  };
   InstallVarCorrectForm();
   // The program-wide variable list, recorded by runs and replays while
   // automatic saving is on; /V of a batch run loads it.
@@ -182,6 +230,10 @@ int main(int argc, char** argv) {
   // The multi-variant project window opens from the project commands and
   // takes the calculation server's messages.
   InstallMultiVariantWindows();
+  // The optimisation and response-surface windows open from their
+  // commands.
+  InstallOptimisationWindows();
+  InstallPreliminaryAnalysisWindows();
   InstallTextEditor();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
   // The registered graph windows of variables append their points after

@@ -8,11 +8,15 @@
 
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
+#include "model/BiLink.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
+#include "model/Contacts.h"
 #include "model/Joints.h"
+#include "model/LinearForces.h"
 #include "model/ModelFile.h"
 #include "model/Points.h"
+#include "model/SpecialForces.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "model/tests/ModelTestSupport.h"
 
@@ -118,6 +122,97 @@ TEST_F(SubsystemTest, IncludedSubsystemIsNestedInTheOwnersDescription) {
   B.Identifiers->FindByName("a")->SetExpression("3");
   EXPECT_EQ(BH->ReplaceIdent("a", "b2"), 1);
   EXPECT_EQ(BS->Shift1Text[0], "2*b2");
+}
+
+// Elements of a sub-model attached to bodies outside it name them by their
+// full name from the root ("m.frame"), and those bodies are read after the
+// sub-model: every family's reference comes back once the file is read, also
+// under a root renamed since it was written.
+TEST_F(SubsystemTest, ReferencesToOuterBodiesReadBack) {
+  CreateGlobalBodies();
+  // The text as a root named Root wrote it.
+  auto Text = [](const std::string& Root) {
+    std::string T =
+        "with main; version=30 ;\r\n"
+        "  with subs1; name=\"s\"; type=mbsincluded; \r\n"
+        "  with main;\r\n"
+        "    with subs1; name=\"h\"; type=mbsincluded; \r\n"
+        "    with main;\r\n"
+        "    with body1; name=\"hub\"; \r\n"
+        "    with joint1; name=\"up\"; type=rotat; bd1=\"m.s.w\"; bd2=\"hub\"; \r\n"
+        "      with jnt1dof; \r\n"
+        "      e1y= 1.; e2y= 1.; \r\n"
+        "    with end;\r\n"
+        "  with body1; name=\"w\"; \r\n"
+        "  with joint1; name=\"j\"; type=rotat; bd1=\"m.frame\"; bd2=\"w\"; \r\n"
+        "    with jnt1dof; \r\n"
+        "    e1y= 1.; e2y= 1.; \r\n"
+        "  with bfrc; name=\"b\"; type=linear; bd1=\"w\"; bd2=\"m.t.u\"; \r\n"
+        "    k=1; x0=0; \r\n"
+        "  with lfrc1; name=\"l\"; type=elast; bd1=\"m.frame\"; bd2=\"w\"; \r\n"
+        "    fz=-1; \r\n"
+        "  with cfrc; name=\"c\"; type=plane_point; bd1=\"w\"; bd2=\"m.frame\"; reverse=true; \r\n"
+        "  with afrc1; name=\"a\"; bd1=\"w\"; bd2=\"Base0\"; bdref=\"m.frame\"; \r\n"
+        "  with sfrc1; name=\"f\"; type=spring; bd1=\"m.t.u\"; bd2=\"w\"; \r\n"
+        "  with collist1; name=\"k\";\r\n"
+        "   body=w;\r\n"
+        "   body=m.frame;\r\n"
+        "   body=m.nobody;\r\n"
+        "  with end;\r\n"
+        "  with subs2; name=\"t\"; type=mbsincluded; \r\n"
+        "  with main;\r\n"
+        "  with body1; name=\"u\"; \r\n"
+        "  with end;\r\n"
+        "with body1; name=\"frame\"; \r\n"
+        "with end;\r\n";
+    for (size_t P = T.find("m."); P != std::string::npos; P = T.find("m.", P + Root.size()))
+      T.replace(P, 2, Root + ".");
+    return T;
+  };
+  auto Link = [](TBasicElement* E) { return dynamic_cast<TBiLinkElement*>(E); };
+  std::string Written;
+  // Read under the name it was written with, and under other names (a root
+  // name may hold points).
+  const std::pair<const char*, const char*> Cases[] = {
+      {"m", "m"}, {"m", "copy"}, {"chain.v1", "chain.v1"}, {"chain.v1", "other"}};
+  for (const auto& [WrittenAs, RootName] : Cases) {
+    SCOPED_TRACE(std::string(WrittenAs) + " read as " + RootName);
+    TVXSimpleObject M(nullptr);
+    M.Name = RootName;
+    ASSERT_TRUE(ReadText(&M, TextLines(Text(WrittenAs))))
+        << (MessageLog->empty() ? "" : MessageLog->front());
+    TBody* Frame = M.FindBody("frame");
+    TBody* W = M.FindBody("s.w");
+    TBody* U = M.FindBody("t.u");
+    ASSERT_NE(Frame, nullptr);
+    ASSERT_NE(W, nullptr);
+    ASSERT_NE(U, nullptr);
+    auto* S = static_cast<TSubsystem*>(M.Subsystems.Element(0))->ModelObject();
+    auto* H = static_cast<TSubsystem*>(S->Subsystems.Element(0))->ModelObject();
+    EXPECT_EQ(Link(H->Joints.Element(0))->Body1, W);  // a body of the model in between
+    EXPECT_EQ(Link(S->Joints.Element(0))->Body1, Frame);
+    EXPECT_EQ(Link(S->Joints.Element(0))->Body2, W);
+    EXPECT_EQ(Link(S->BFrcs.Element(0))->Body2, U);  // a body of another sub-model
+    EXPECT_EQ(Link(S->LFrcs.Element(0))->Body1, Frame);
+    EXPECT_EQ(Link(S->CFrcs.Element(0))->Body2, Frame);
+    EXPECT_EQ(dynamic_cast<TAFrc*>(S->AFrcs.Element(0))->RefBody, Frame);
+    EXPECT_EQ(Link(S->SFrcs.Element(0))->Body1, U);
+    auto* C = static_cast<TCollisionHandlerData*>(S->CollisionHandlers.Element(0));
+    ASSERT_EQ(C->Bodies.Count(), 3);
+    EXPECT_EQ(C->Bodies[0], static_cast<void*>(W));
+    EXPECT_EQ(C->Bodies[1], static_cast<void*>(Frame));
+    EXPECT_EQ(C->Bodies[2], nullptr);  // names no body: an empty entry, as before
+    // Written under the root's name of the moment, and read back to the same text.
+    M.Name = "m";
+    const std::string First = DescriptionText(&M);
+    EXPECT_NE(First.find("bd1=\"m.frame\"; bd2=\"w\"; "), std::string::npos);
+    if (Written.empty()) Written = First;
+    EXPECT_EQ(First, Written);
+    TVXSimpleObject Again(nullptr);
+    Again.Name = "m";
+    ASSERT_TRUE(ReadText(&Again, TextLines(First)));
+    EXPECT_EQ(DescriptionText(&Again), First);
+  }
 }
 
 TEST_F(SubsystemTest, KindsObjectsAndVerification) {

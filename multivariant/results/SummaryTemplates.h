@@ -41,3 +41,36 @@ void WriteSummaryTemplate(const TSummaryTables& Tables, TStrings& Lines);
 // family lacks gives a column named as written with ": " and text 110.
 bool ReadSummaryTemplate(const TStrings& Lines, const TMultiVariantCalculation& Project,
                          int32_t VariantCount, TSummaryTables& Tables);
+
+// A graph table of the graph wizard (.grt): its family, the parameter (an
+// index into the family's SummaryAxes), the interval, the settings of its
+// single page and its columns (variable, rows of the other parameters,
+// hint and description; no values).
+struct TGraphTableData {
+  std::string Name;
+  int32_t Family = -1;
+  std::string AbscissaName;  // "t" or empty: time
+  int32_t Parameter = 0;
+  bool UseInterval = false;
+  double IntervalMin = 0;
+  double IntervalMax = 10;
+  TVarPageInfo Page;
+  struct TColumn {
+    std::string Name;
+    std::vector<int32_t> RestRow, ConditionRow;
+    std::string Hint, AdditionalInfo;
+  };
+  std::vector<TColumn> Columns;
+};
+using TGraphTables = std::vector<TGraphTableData>;
+
+// A "with table;" block per table (name, family, abscissa, "parameter=",
+// per column its "var=" with "parindex={…}", "ecindex={…}", "hint=" and
+// "additionalinfo="; the interval; the page), then "with end".
+void WriteGraphTemplate(const TGraphTables& Tables, TStrings& Lines);
+// Reads a graph template into a new set and only then replaces Tables:
+// after an error (the line's error box) or with no table read, false and
+// Tables as they were. A variable that the family lacks gives a column
+// named as written with ": " and text 110.
+bool ReadGraphTemplate(const TStrings& Lines, const TMultiVariantCalculation& Project,
+                       TGraphTables& Tables);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/statistics/Functionals.h"
+#include "multivariant/ConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "platform/tests/support/FileText.h"
@@ -66,6 +68,24 @@ inline std::vector<double> Periods(const std::filesystem::path& Xva) {
                       (F[i][0] - F[i - 1][0]) * F[i - 1][1] / (F[i - 1][1] - F[i][1]));
   for (size_t i = 1; i < Cross.size(); ++i) P.push_back(Cross[i] - Cross[i - 1]);
   return P;
+}
+
+// A functional "period" for the summary tests: the mean time between the
+// first and the last downward zero crossing of Y over X (linear
+// interpolation); not computable with fewer than two crossings.
+inline void PendulumPeriodProc(const double* X, const double* Y, int32_t N, double* Result,
+                               uint8_t* Status) {
+  std::vector<double> Cross;
+  for (int32_t i = 1; i < N; ++i)
+    if (Y[i - 1] > 0 && Y[i] <= 0)
+      Cross.push_back(X[i - 1] + (X[i] - X[i - 1]) * Y[i - 1] / (Y[i - 1] - Y[i]));
+  if (Cross.size() < 2) return;
+  *Result = (Cross.back() - Cross.front()) / double(Cross.size() - 1);
+  *Status = 1;
+}
+inline void RegisterPendulumPeriod() {
+  if (FunctionalList().IndexOf("period") < 0)
+    FunctionalList().Add("period", PendulumPeriodProc, "zero-crossing period");
 }
 
 // The value of Name in a parameter file (.par, .xvp).
@@ -122,6 +142,25 @@ class ProjectRunTest : public TFolderBatchTest {
     P->SimulProgram = (std::filesystem::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
     AddPendulumFamily(*P, Folder, Ls);
     P->SetSaveXva(true);
+    return P;
+  }
+  // The project of the summary graphs, run: the family's level varies the
+  // rod length over Ls (in that order), the external condition "mass" (2,
+  // then 6) sets m, the variable list records the hinge angle phi.
+  std::unique_ptr<TMultiVariantCalculation> RunLengthMassProject(const std::vector<double>& Ls) {
+    auto P = NewProject(Ls);
+    auto* M = P->Template.Conditions.Add<TNumberConditionItem>();
+    M->Name = "mass";
+    M->ValueList.ParseValues("[2, 6]");
+    TFamily& F = P->Families(0);
+    F.ConditionLinks[0] = {"m"};
+    std::filesystem::copy_file(
+        std::filesystem::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+        F.FamilyFile(".var"));
+    F.LoadVariables();
+    P->SetSaveXva(false);
+    EXPECT_TRUE(P->SaveProject());
+    EXPECT_TRUE(P->Run()) << ProtocolText(*P);
     return P;
   }
   static TFamily* AddPendulumFamily(TMultiVariantCalculation& P, const std::string& Folder,

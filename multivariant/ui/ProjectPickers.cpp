@@ -62,7 +62,7 @@ TObjectFolderChooser ChooseObjectFolder = [](const std::string& Caption, const s
   return WithoutSlash(F.ceProjectPath->text().trimmed().toStdString());
 };
 
-std::function<bool(const fs::path&)> OpenTaskModel = [](const fs::path& Folder) {
+std::function<bool(const fs::path&)> OpenModelOfTask = [](const fs::path& Folder) {
   return MainObject.OpenModelFolder(Folder);
 };
 
@@ -86,7 +86,7 @@ std::string SelectModelForTask() {
       ChooseObjectFolder("", SimulatorOptions().LastObjectPathes, "VxTask.so", "");
   if (Chosen.empty()) return "";
   const std::string F = WithoutSlash(Chosen);
-  return OpenTaskModel(F) ? F : "";
+  return OpenModelOfTask(F) ? F : "";
 }
 
 void TGetElemListName::OnPick(QTreeWidget* Tree, bool& Close) {

@@ -23,7 +23,7 @@ using TObjectFolderChooser =
 extern TObjectFolderChooser ChooseObjectFolder;
 // Opens the model of a folder for a task; the default opens it as the
 // open model of the program.
-extern std::function<bool(const std::filesystem::path& Folder)> OpenTaskModel;
+extern std::function<bool(const std::filesystem::path& Folder)> OpenModelOfTask;
 
 // A project folder of the kind, or empty (cancelled, or refused with No
 // after a folder of another kind).

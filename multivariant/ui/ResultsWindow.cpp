@@ -18,6 +18,7 @@
 #include "analysis/statistics/Functionals.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
+#include "multivariant/ui/SummaryWizards.h"
 #include "platform/Messages.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/variables/VariableInfo.h"
@@ -43,17 +44,32 @@ TFormMvcResults::TFormMvcResults(QWidget* Owner) : QWidget(Owner) {
 
 void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   Project = AProject;
-  PageControl->clear();
+  // The old pages go once control returns to the event loop (a page's own
+  // menu may be rebuilding them).
+  while (PageControl->count() > 0) {
+    QWidget* Page = PageControl->widget(0);
+    PageControl->removeTab(0);
+    Page->hide();
+    Page->deleteLater();
+  }
   FamilyPages.clear();
   Columns.clear();
   Variants = {};
   tsTableWizard = nullptr;
+  GraphWizard = nullptr;
+  SurfaceWizard = nullptr;
   if (!Project) return;
   const std::string Folder = Project->ProjectFolder.filename().string();
   setWindowTitle(QString::fromStdString(Folder + " - " + LoadString(TextResultsCaption)));
   Variants = BuildSummaryVariants(*Project);
   for (int32_t f = 0; f < Project->FamilyCount(); ++f) BuildFamilyPage(f);
   BuildTableWizard();
+  GraphWizard = new TFormSummaryGraphWizard;
+  GraphWizard->SetCalculation(Project);
+  PageControl->addTab(GraphWizard, "Мастер графиков");
+  SurfaceWizard = new TFormSummarySurfaceWizard;
+  SurfaceWizard->SetCalculation(Project);
+  PageControl->addTab(SurfaceWizard, "Мастер поверхностей");
   PageControl->setCurrentIndex(0);
 }
 

@@ -2,8 +2,9 @@
 // the family's experiments (the computed ones with their result files),
 // then the table wizard, whose grid holds per experiment the summary value
 // of each chosen variable (a functional of its recorded values, over an
-// interval of time, in the unit chosen). The project window docks it into
-// its results page.
+// interval of time, in the unit chosen), the graph wizard (summary values
+// against a parameter) and the surface wizard (over two parameters). The project window docks it
+// into its results page.
 #pragma once
 
 #include <QWidget>
@@ -23,6 +24,8 @@ class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
 class TMultiVariantCalculation;
+class TFormSummaryGraphWizard;
+class TFormSummarySurfaceWizard;
 
 class TFormMvcResults : public QWidget {
  public:
@@ -50,6 +53,9 @@ class TFormMvcResults : public QWidget {
   QTableWidget* Grid = nullptr;
   // The columns of the table: variable names with their settings.
   std::vector<TSummaryColumn> Columns;
+  // The graph and surface wizards, pages after the table wizard.
+  TFormSummaryGraphWizard* GraphWizard = nullptr;
+  TFormSummarySurfaceWizard* SurfaceWizard = nullptr;
 
   // Builds the pages anew for the project (not owned); null: no pages.
   void SetProject(TMultiVariantCalculation* AProject);

@@ -11,6 +11,7 @@
 #include "railway/RailwayConfig.h"
 #include "railway/tests/RailTestSupport.h"
 
+using railtest::TConfigFixture;
 using railtest::TTempFolder;
 
 namespace {
@@ -19,38 +20,6 @@ std::string ReadText(const std::filesystem::path& P) {
   std::ifstream F(P, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(F), {});
 }
-
-// A two-wheel vehicle on a fresh track, with two wheel profiles and a rail
-// profile written in the folder; the module settings at their defaults.
-struct TConfigFixture {
-  TConfigFixture() : T("rwc") {
-    RailVehicle = std::make_unique<TRailVehicle>();
-    RailTrack = std::make_unique<TRWTrack>();
-    for (int I = 0; I < 2; ++I) RailVehicle->Wheels.Add();
-    Wheel = T.Write("wheel_a.wpf", "-70\t3.5\tL\n70\t-3.5\tL\n");
-    Wheel2 = T.Write("w2.wpf", "-60\t3\tL\n60\t-3\tL\n");
-    Rail = T.Write("head.rpf", "-20\t-4\tL\n0\t0\tC\n20\t-4\tC\n");
-    CurvedTrack = EvenTrack = InertialSC0 = false;
-    CreepModel = 0;
-    SmoothLength = 4;
-    DeltaY = 0.01;
-    ContactParams = TContactParams{};
-  }
-  ~TConfigFixture() {
-    RailVehicle.reset();
-    RailTrack.reset();
-    CurvedTrack = EvenTrack = InertialSC0 = false;
-    CreepModel = 0;
-    SmoothLength = 4;
-    DeltaY = 0.01;
-    ContactParams = TContactParams{};
-  }
-  int32_t Read(const std::string& Name, const std::string& Text) {
-    return ReadRailwayConfig(T.Write(Name, Text));
-  }
-  TTempFolder T;
-  std::string Wheel, Wheel2, Rail;
-};
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "railway/FileForce.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
+#include "railway/tests/RailModelSupport.h"
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
@@ -38,6 +39,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using railtest::BuiltModel;
+using railtest::BuiltSixDofModel;
+
 // The model's data (tests/data/wheelset_cone): a "5dof" wheelset of radius
 // R0 and half base B0 with a tread coned at Lambda, on rail heads that are
 // circles of radius 0.05 m, rail inclination 0.
@@ -52,37 +56,6 @@ constexpr size_t X = 1, Y = 2, Yaw = 4, VX = 7;
 std::string ReadText(const fs::path& P) {
   std::ifstream F(P, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(F), {});
-}
-
-// A model's folder (tests/data/<Name>, with the profiles and the
-// configuration of wheelset_cone) with its library, generated once per
-// test program (empty when the library could not be built) and removed at
-// its end.
-struct TBuilt {
-  explicit TBuilt(const std::string& Name) {
-    Dir = fs::temp_directory_path() / ("vx_railrun_" + Name + std::to_string(::getpid()));
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-    const fs::path Data = fs::path(VX_SOURCE_ROOT) / "railway" / "tests" / "data";
-    const fs::path M = Dir / Name;
-    fs::create_directories(M);
-    for (const char* F : {"cone.wpf", "head.rpf", "last.rwc"})
-      fs::copy_file(Data / "wheelset_cone" / F, M / F);
-    if (GenerateModelLibrary(M, ReadText(Data / Name / "input.dat"))) Model = M;
-  }
-  ~TBuilt() {
-    std::error_code Ec;
-    fs::remove_all(Dir, Ec);
-  }
-  fs::path Dir, Model;
-};
-const fs::path& BuiltModel() {
-  static const TBuilt B("wheelset_cone");
-  return B.Model;
-}
-const fs::path& BuiltSixDofModel() {
-  static const TBuilt B("wheelset_6dof");
-  return B.Model;
 }
 
 class WheelsetRun : public ::testing::Test {

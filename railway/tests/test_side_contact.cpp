@@ -8,6 +8,7 @@
 #include "railway/CreepForces.h"
 #include "railway/RailVehicle.h"
 #include "railway/SideContact.h"
+#include "railway/WheelRailPictures.h"
 #include "railway/tests/ContactShapes.h"
 #include "sim/errors/ErrorCodes.h"
 
@@ -226,4 +227,69 @@ TEST(SideContact, TwoFlangeContactsStopTheRun) {
     EXPECT_FALSE(MessageLog->empty());
   }
   EXPECT_TRUE(Seen) << "no flange contact on the right";
+}
+
+// The wheel-rail window's scene: four pictures and ten arrows per wheel;
+// after the contact of both sides the main normal-force arrow of a side is
+// the side record's normal force, and without a second contact its arrows
+// 3 and 4 are zero.
+TEST(SideContact, PicturesAndArrowsOfTheWheelRailWindow) {
+  TSideFixture F;
+  TWheelRailScene Scene;
+  Scene.Pictures = CreatePictures();
+  Scene.Arrows = CreateForceArrows();
+  ASSERT_EQ(Scene.Pictures.size(), 4u);
+  ASSERT_EQ(Scene.Arrows.size(), 10u);
+  EXPECT_EQ(Scene.Pictures[0].Profile, &RailTrack->RailProfileLeft);
+  EXPECT_EQ(Scene.Pictures[1].Profile, RailVehicle->WheelProfiles[0].get());
+  // The rails at -5 and +5 times the gauge delta, the left one turned round.
+  EXPECT_DOUBLE_EQ(Scene.Pictures[0].Position[1], -5 * RailTrack->GaugeDelta);
+  EXPECT_DOUBLE_EQ(Scene.Pictures[2].Position[1], 5 * RailTrack->GaugeDelta);
+  EXPECT_NEAR(Scene.Pictures[0].Rotation[0], -1, 1e-15);
+  EXPECT_NEAR(Scene.Pictures[2].Rotation[8], std::cos(RailTrack->RailInclination), 1e-15);
+
+  WheelRailScene = &Scene;
+  WheelRailAnimationOn = true;
+  TSideBodyState B = F.Body(0.002, 0, 0.001);
+  B.Velocity = {10, 0, 0};
+  B.Omega = {0, 10 / Radius * 1.001, 0};
+  TWheelForces Out;
+  const bool Ok = ComputeWheelContacts(*F.W, *RailVehicle, *RailTrack, RailTrack->L0, 10,
+                                       F.SideOf(1, B), F.SideOf(2, B), Out);
+  WheelRailScene = nullptr;
+  WheelRailAnimationOn = false;
+  ASSERT_TRUE(Ok);
+  for (int32_t S = 1; S <= 2; ++S) {
+    const double* R = F.W->SideRecord(S);
+    const size_t K = size_t(5 * S - 5);
+    const auto Length = [](const std::array<double, 3>& V) {
+      return std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]);
+    };
+    ASSERT_GT(R[SideRec::N1], 0);
+    // Straight track: no cant, so the normal arrow is as long as N1, turned
+    // by the contact angle.
+    EXPECT_NEAR(Length(Scene.Arrows[K + 2].Vector), R[SideRec::N1], 1e-9 * R[SideRec::N1]);
+    const double Sig = S == 1 ? 1 : -1;
+    EXPECT_NEAR(Scene.Arrows[K + 2].Vector[1], -Sig * std::sin(R[SideRec::Gamma1]) * R[SideRec::N1],
+                1e-9 * R[SideRec::N1]);
+    EXPECT_DOUBLE_EQ(Scene.Arrows[K].Vector[0], R[SideRec::Fx]);
+    EXPECT_NEAR(Length(Scene.Arrows[K + 1].Vector), std::fabs(R[SideRec::Fy]), 1e-9 * Load);
+    EXPECT_EQ(Length(Scene.Arrows[K + 3].Vector), 0);
+    EXPECT_EQ(Length(Scene.Arrows[K + 4].Vector), 0);
+    EXPECT_EQ(Scene.Arrows[K].Origin[0], 0);
+    // The force vectors of the wheel.
+    const auto& V = F.W->ForceVectors[size_t(S - 1)];
+    EXPECT_NEAR(Length(V[0]), R[SideRec::N1], 1e-9 * R[SideRec::N1]);
+    EXPECT_DOUBLE_EQ(V[2][0], R[SideRec::Fx]);
+    EXPECT_EQ(Length(V[1]), 0);
+  }
+  // A second wheel without profiles: 8 pictures, 20 arrows, no wheel
+  // pictures for it.
+  RailVehicle->Wheels.Add();
+  const auto P2 = CreatePictures();
+  ASSERT_EQ(P2.size(), 8u);
+  EXPECT_EQ(CreateForceArrows().size(), 20u);
+  EXPECT_EQ(P2[5].Profile, nullptr);
+  EXPECT_EQ(P2[7].Profile, nullptr);
+  EXPECT_EQ(P2[4].Profile, &RailTrack->RailProfileLeft);
 }

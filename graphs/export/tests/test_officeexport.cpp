@@ -20,52 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One member of a written .xlsx, unpacked by unzip.
-std::string Unzip(const fs::path& File, const std::string& Member) {
-  TProcessResult R = RunAndCapture("unzip", {"-p", File.string(), Member});
-  EXPECT_TRUE(R.Ok()) << Member << ": " << R.Output;
-  return R.Output;
-}
-
-bool HasMember(const fs::path& File, const std::string& Member) {
-  return RunAndCapture("unzip", {"-l", File.string(), Member}).Ok();
-}
-
-// The cells of a sheet part as reference -> (text, style index), shared
-// strings resolved.
-struct TCell {
-  std::string Text;
-  int Style = 0;
-};
-using TCells = std::map<std::string, TCell>;
-
-TCells ReadCells(const fs::path& File, const std::string& Sheet = "xl/worksheets/sheet1.xml") {
-  std::vector<std::string> Shared;
-  if (HasMember(File, "xl/sharedStrings.xml")) {
-    QXmlStreamReader X(QString::fromStdString(Unzip(File, "xl/sharedStrings.xml")));
-    while (!X.atEnd())
-      if (X.readNext() == QXmlStreamReader::StartElement && X.name() == u"t")
-        Shared.push_back(X.readElementText().toStdString());
-  }
-  TCells Cells;
-  QXmlStreamReader X(QString::fromStdString(Unzip(File, Sheet)));
-  std::string Ref, Type;
-  int Style = 0;
-  while (!X.atEnd()) {
-    X.readNext();
-    if (!X.isStartElement()) continue;
-    if (X.name() == u"c") {
-      Ref = X.attributes().value("r").toString().toStdString();
-      Type = X.attributes().value("t").toString().toStdString();
-      Style = X.attributes().value("s").toInt();
-    } else if (X.name() == u"v") {
-      std::string V = X.readElementText().toStdString();
-      Cells[Ref] = {Type == "s" ? Shared.at(std::stoul(V)) : V, Style};
-    }
-  }
-  return Cells;
-}
-
 int CountOf(const std::string& Text, const std::string& What) {
   int N = 0;
   for (size_t p = Text.find(What); p != std::string::npos; p = Text.find(What, p + 1)) ++N;

@@ -70,17 +70,29 @@ TBodyForm::TBodyForm(QWidget* Owner) : TDataListForm(Owner) {
   // Parameters: the mass data and the adjusted joint.
   TabSheet1 = new QWidget;
   auto* L1 = new QVBoxLayout(TabSheet1);
+  TypePanel = new QWidget(TabSheet1);
+  auto* TypeLayout = new QHBoxLayout(TypePanel);
+  TypeLayout->setContentsMargins(0, 0, 0, 0);
+  cbBodyType = new QComboBox(TypePanel);
+  cbBodyType->setObjectName("cbBodyType");
+  for (const char* T : {"Твердое тело", "Упругая балка", "Пластина"}) cbBodyType->addItem(U(T));
+  cbBodyType->setEnabled(false);
+  TypeLayout->addWidget(cbBodyType);
+  TypePanel->hide();
+  L1->addWidget(TypePanel);
   PanelForBodyData = new QWidget(TabSheet1);
   new QVBoxLayout(PanelForBodyData);
   PanelForBodyData->layout()->setContentsMargins(0, 0, 0, 0);
   L1->addWidget(PanelForBodyData, 1);
-  auto* Panel1 = new QHBoxLayout;
-  lbAdjustedJoint = new QLabel(TabSheet1);
-  btnAdjustedJoint = new QToolButton(TabSheet1);
+  Panel1 = new QWidget(TabSheet1);
+  auto* P1 = new QHBoxLayout(Panel1);
+  P1->setContentsMargins(0, 0, 0, 0);
+  lbAdjustedJoint = new QLabel(Panel1);
+  btnAdjustedJoint = new QToolButton(Panel1);
   btnAdjustedJoint->setText(U("…"));
-  Panel1->addWidget(lbAdjustedJoint, 1);
-  Panel1->addWidget(btnAdjustedJoint);
-  L1->addLayout(Panel1);
+  P1->addWidget(lbAdjustedJoint, 1);
+  P1->addWidget(btnAdjustedJoint);
+  L1->addWidget(Panel1);
   PageControl1->addTab(TabSheet1, U("Параметры"));
 
   // Position: the coordinates of the body's own joint.
@@ -184,6 +196,7 @@ TBodyForm::TBodyForm(QWidget* Owner) : TDataListForm(Owner) {
   }
 
   connect(cbAngleTypes, &QComboBox::activated, this, [this] { cbAngleTypesClick(); });
+  connect(cbBodyType, &QComboBox::activated, this, [this] { cbBodyTypeChange(); });
   connect(btnAddPoint, &QToolButton::clicked, this, [this] { btnAddPointClick(); });
   connect(btnDeletePoint, &QToolButton::clicked, this, [this] { btnDeletePointClick(); });
   connect(btnCopyPoint, &QToolButton::clicked, this, [this] { btnCopyPointClick(); });
@@ -246,16 +259,53 @@ void TBodyForm::SetCurrentData(TBasicElement* Element) {
     const bool Editable = PlacementEditable();
     for (TVxEdit* E : T) E->setReadOnly(!Editable);
     for (QDoubleSpinBox* E : {seAngle1, seAngle2, seAngle3}) E->setReadOnly(!Editable);
-    if (BodyDataForm == nullptr) {
-      BodyDataForm = new TRigidBodyForm(this);
-      BodyDataForm->ParentForm = this;
-      DetailForm = BodyDataForm;
-      PanelForBodyData->layout()->addWidget(BodyDataForm->PanelData);
-    }
-    BodyDataForm->SetCurrentData(B->BodyData.get());
+    cbBodyType->setCurrentIndex(0);
   }
+  SetBodyType(cbBodyType->currentIndex());
+  if (BodyDataForm != nullptr && B->BodyData) BodyDataForm->SetCurrentData(B->BodyData.get());
   OPointsForm->SetElementList(&B->OrientedPoints);
   Loading = Was;
+}
+
+void TBodyForm::cbBodyTypeChange() {
+  TBody* B = Body();
+  const int32_t Index = cbBodyType->currentIndex();
+  if (B == nullptr || Index < 0) return;
+  const bool Rigid = B->Kind >= 1 && B->Kind <= 4;
+  if (!Rigid || Index != 0) {
+    if (ShowMessageBox(LoadString(618), mtConfirmation, TMsgDlgButtons{mbYes, mbCancel}) != mrYes) {
+      const bool Was = Loading;
+      Loading = true;
+      cbBodyType->setCurrentIndex(ShownBodyType);
+      Loading = Was;
+      return;
+    }
+  }
+  const bool WasRigid = Rigid;
+  SetBodyType(Index);
+  if (BodyDataForm != nullptr && B->BodyData) BodyDataForm->SetCurrentData(B->BodyData.get());
+  if (!WasRigid && B->Kind >= 1 && B->Kind <= 4) SetModified(true);
+}
+
+void TBodyForm::SetBodyType(int32_t Index) {
+  TBody* B = Body();
+  if (B == nullptr) return;
+  if (!Loading && Index == 0 && (B->Kind < 1 || B->Kind > 4)) B->SetKind(1);
+  if ((Index != ShownBodyType || !B->BodyData) && BodyDataForm != nullptr) {
+    BodyDataForm->FormClose();
+    BodyDataForm = nullptr;
+    DetailForm = nullptr;
+  }
+  ShownBodyType = Index;
+  // Only the rigid body has a detail form.
+  if (Index != 0 || !B->BodyData) return;
+  if (BodyDataForm == nullptr) {
+    BodyDataForm = new TRigidBodyForm(this);
+    BodyDataForm->ParentForm = this;
+    DetailForm = BodyDataForm;
+    Panel1->setFixedHeight(24);
+    PanelForBodyData->layout()->addWidget(BodyDataForm->PanelData);
+  }
 }
 
 void TBodyForm::ShowAngles() {

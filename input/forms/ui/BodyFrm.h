@@ -27,8 +27,15 @@ class TBodyForm : public TDataListForm {
   static int32_t AngleConvention;
 
   QTabWidget* PageControl1 = nullptr;
+  // The body type (0 rigid body, 1 elastic beam, 2 plate); hidden while
+  // only rigid bodies are built.
+  QWidget* TypePanel = nullptr;
+  QComboBox* cbBodyType = nullptr;
+  // The type whose detail form is shown (-1 none).
+  int32_t ShownBodyType = -1;
   QWidget *TabSheet1 = nullptr, *tsPosition = nullptr, *tsPoints = nullptr;
   QWidget* PanelForBodyData = nullptr;
+  QWidget* Panel1 = nullptr;
   QLabel* lbAdjustedJoint = nullptr;
   QToolButton* btnAdjustedJoint = nullptr;
   // Joint kinds offered for a body without an adjusted joint (tag = kind).
@@ -50,6 +57,12 @@ class TBodyForm : public TDataListForm {
   void SpinEditChanged(QObject* Sender) override;
   void ApplyEdits() override;
   void cbAngleTypesClick();
+  // A type chosen in cbBodyType: anything but keeping a rigid body rigid is
+  // asked first (text 618).
+  void cbBodyTypeChange();
+  // Makes the body of the type (type 0 makes a body without mass data a
+  // rigid body) and shows the type's detail form.
+  void SetBodyType(int32_t Index);
   void FillPointGrid();
   void btnAddPointClick();
   void btnDeletePointClick();

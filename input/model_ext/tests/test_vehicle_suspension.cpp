@@ -147,6 +147,47 @@ TEST_F(SuspensionTest, DoubleWishboneRoundTripKeepsEveryValue) {
   EXPECT_EQ(Description(Copy), First);
 }
 
+// Attachments to bodies of the carrying model are written with the car's
+// name in front ("car.frame") inside the sub-model, whose text comes before
+// the car's own bodies: they come back once the whole file is read, also
+// when the car has been renamed (a model folder copied under another name).
+TEST_F(SuspensionTest, AttachmentsToTheCarReadBack) {
+  Car.SetName("car");
+  for (uint8_t Type : {SuspensionType::DoubleWishbone, SuspensionType::LiveAxle4Link}) {
+    SCOPED_TRACE(int(Type));
+    Car.Subsystems.Clear();
+    TVehicleSuspension* S = AddSuspension(Car, Type);
+    ASSERT_NE(S, nullptr);
+    TBody* Frame = Car.FindBody("frame");
+    TBody* Arm = Car.FindBody("arm");
+    for (int32_t c = 1; c <= 4; ++c) S->SetAttachedBody(c, c % 2 == 1 ? Frame : Arm);
+    S->SetAttachedBody(5, Frame);
+    const TStrings First = Description(Car);
+    EXPECT_NE(Find(First, "with joint1; name=\"float\"; type=6dof; bd1=\"Base0\"; bd2=\"frame\"; "),
+              First.size());
+    for (const char* Name : {"car", "other"}) {
+      TVXSimpleObject Copy(nullptr);
+      Copy.SetName(Name);
+      ASSERT_TRUE(ReadText(&Copy, First));
+      auto* C = dynamic_cast<TVehicleSuspension*>(Copy.Subsystems.Element(0)->GetHeldObject());
+      ASSERT_NE(C, nullptr);
+      TBody* CopyFrame = Copy.FindBody("frame");
+      TBody* CopyArm = Copy.FindBody("arm");
+      ASSERT_NE(CopyFrame, nullptr);
+      for (int32_t c = 1; c <= 4; ++c)
+        EXPECT_EQ(C->GetAttachedBody(c), c % 2 == 1 ? CopyFrame : CopyArm) << Name << c;
+      EXPECT_EQ(C->GetAttachedBody(5), CopyFrame) << Name;
+      // The template's own ends stay on the template's bodies.
+      for (int32_t c = 6; c <= 12; ++c)
+        EXPECT_EQ(C->FullNameOrNone(C->GetAttachedBody(c)),
+                  S->FullNameOrNone(S->GetAttachedBody(c)))
+            << Name << c;
+      Copy.SetName("car");
+      EXPECT_EQ(Description(Copy), First) << Name;
+    }
+  }
+}
+
 TEST_F(SuspensionTest, KeysOfTheBlock) {
   TVehicleSuspension* S = AddSuspension(Car, SuspensionType::None);
   ASSERT_NE(S, nullptr);

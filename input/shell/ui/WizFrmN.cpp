@@ -14,16 +14,21 @@
 #include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/CFrcFrm.h"
+#include "input/forms/ui/ConnFrm.h"
+#include "input/forms/ui/CoordInfoFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/GOFrm.h"
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/forms/ui/SFrcForm.h"
+#include "input/forms/ui/SubsFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/shell/ui/dmInput.h"
 #include "input/shell/ui/editview/InpAnWin.h"
+#include "input/shell/ui/vxMnFrm.h"
 #include "model/BiLink.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
@@ -49,16 +54,6 @@ std::vector<std::string> PageCaptions() {
 
 // The edit mode of the 3D view on each page.
 constexpr uint8_t PageEditModes[13] = {5, 6, 1, 2, 3, 4, 4, 4, 4, 4, 5, 5, 5};
-
-// The list page of an element kind whose own form is not built: the names
-// of the elements, with adding where the kind has a plain element class.
-QWidget* MakeListPage(TWizardForm* W, const std::string& Prefix,
-                      std::function<TBasicElement*(TBasicElement*)> Class) {
-  auto* F = new TDataListForm(W);
-  F->NamePrefix = Prefix;
-  F->ElementClass = std::move(Class);
-  return F;
-}
 
 }  // namespace
 
@@ -104,8 +99,19 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   ElementLists = {nullptr,   &M->Subsystems, &M->GraphicObjects, &M->Bodies, &M->Joints, &M->BFrcs,
                   &M->LFrcs, &M->CFrcs,      &M->AFrcs,          &M->SFrcs,  nullptr,    nullptr,
                   nullptr};
-  PageFormClasses[1] = [](TWizardForm* W) { return MakeListPage(W, "SubS", nullptr); };
-  PageFormClasses[2] = [](TWizardForm* W) { return MakeListPage(W, "GO", nullptr); };
+  PageFormClasses[1] = [](TWizardForm* W) {
+    SubsystemFormHooks.ChooseModelFolder = [](std::string& Folder) {
+      return dmInputForm != nullptr && dmInputForm->OpenModelDialog(Folder, "input.dat");
+    };
+    SubsystemFormHooks.OpenSeparate = [](TBasicElement* Holder) {
+      if (MainForm != nullptr) MainForm->OpenSubsystemWindow(Holder);
+    };
+    SubsystemFormHooks.RefreshIdentifiers = [](TWizardForm* Window) {
+      if (auto* V = dynamic_cast<TVXWizardForm*>(Window)) V->RefreshIdentifiers();
+    };
+    return new TSubsystemsForm(W);
+  };
+  PageFormClasses[2] = [](TWizardForm* W) { return new TGOForm(W); };
   PageFormClasses[3] = [](TWizardForm* W) { return new TBodyForm(W); };
   PageFormClasses[4] = [](TWizardForm* W) { return new TJointForm(W); };
   PageFormClasses[5] = [](TWizardForm* W) { return new TBFrcForm(W); };
@@ -113,6 +119,8 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   PageFormClasses[7] = [](TWizardForm* W) { return new TCFrcForm(W); };
   PageFormClasses[8] = [](TWizardForm* W) { return new TAFrcForm(W); };
   PageFormClasses[9] = [](TWizardForm* W) { return new TsFrcForm(W); };
+  PageFormClasses[10] = [](TWizardForm* W) { return new TConnectionForm(W); };
+  PageFormClasses[11] = [](TWizardForm* W) { return new TCoordForm(W); };
   PageFormClasses[12] = [](TWizardForm* W) { return new TProtocolForm(W); };
   // 4.
   M->OnSizeChanged = [this](double Size) { SetSceneSize(Size); };
@@ -135,6 +143,8 @@ void TVXWizardForm::ShowKindPage(int32_t Index) {
       P->WriteModelProtocol(M, VerifyLines);
     }
   }
+  if (auto* C = dynamic_cast<TCoordForm*>(PageForm()); C != nullptr && CurrentPage == 11)
+    C->FillInfoTree();
   if (CurrentPage >= 0 && size_t(CurrentPage) < WholeModelView.size() &&
       WholeModelView[size_t(CurrentPage)] != ViewWholeModel) {
     ViewWholeModel = WholeModelView[size_t(CurrentPage)];
@@ -235,9 +245,24 @@ void TVXWizardForm::PickSubsystemIdentifier() {
   });
 }
 
-void TVXWizardForm::AddGraphicElements(TBasicElement*) {
+void TVXWizardForm::AddGraphicElements(TBasicElement* GraphicObject) {
+  std::unique_ptr<TInpGraphicObject> Source(dynamic_cast<TInpGraphicObject*>(GraphicObject));
+  if (Source == nullptr && GraphicObject != nullptr) delete GraphicObject;
   ShowKindPage(2);
-  if (Model != nullptr) Model->SetChanged(true);
+  if (Model == nullptr || Source == nullptr) return;
+  // The graphic object chosen on the page, else the last one.
+  TInpGraphicObject* Target = nullptr;
+  if (TDataListForm* L = ListPage(); L != nullptr && L->ElementIndex >= 0)
+    Target = dynamic_cast<TInpGraphicObject*>(L->ElementAt(L->ElementIndex));
+  if (Target == nullptr && Model->GraphicObjects.Count() > 0)
+    Target = Model->GraphicObjects.Object(Model->GraphicObjects.Count() - 1);
+  if (Target == nullptr) return;
+  for (auto& E : Source->Elements) {
+    E->SetOwner(Target->Owner);
+    Target->Elements.push_back(std::move(E));
+  }
+  Target->UpdateGeometry();
+  Model->SetChanged(true);
   SetInsertMode(0);
 }
 

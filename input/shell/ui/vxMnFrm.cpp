@@ -2,13 +2,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,12 +21,15 @@
 #include <QUrl>
 #include <fstream>
 
+#include "apps/common/ui/About.h"
 #include "apps/common/ui/Edit.h"
 #include "apps/common/ui/LanguageCheck.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/Vectors.h"
 #include "foundation/ui/FileDialogs.h"
@@ -31,6 +38,7 @@
 #include "input/codegen/SynthesizeModified.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/forms/ui/CoordTransf.h"
+#include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/DataFrm.h"
 #include "input/forms/ui/ExprEdit.h"
 #include "input/forms/ui/FrcWizrd.h"
@@ -39,15 +47,27 @@
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/SynthesisQueries.h"
 #include "input/model_ext/ui/InpOptionsForm.h"
+#include "input/shell/ui/DragObjects.h"
+#include "input/shell/ui/GrCnvFrm_v2.h"
+#include "input/shell/ui/HTMLFrm.h"
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/editview/IAnWin.h"
 #include "input/shell/ui/editview/InpAnWin.h"
+#include "model/BipolarForces.h"
+#include "model/Contacts.h"
+#include "model/ForceLaws.h"
 #include "model/GraphicObject.h"
+#include "model/Joints.h"
+#include "model/ModelFile.h"
 #include "model/ModelServices.h"
+#include "model/PointForceLaws.h"
+#include "model/SpecialJoints.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 
@@ -117,6 +137,9 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   miFENew = FE->addAction(QString::fromStdString(LoadString(90643)));
   miFEOpen = FE->addAction(QString::fromStdString(LoadString(90644)));
   miFEImport = FE->addAction(QString::fromStdString(LoadString(90645)));
+  // The objects of the other kind of model are not offered.
+  miFile->addAction(QString::fromUtf8("Новый объект ЭС"))->setEnabled(false);
+  miFile->addAction(QString::fromUtf8("Открыть объект ЭС"))->setEnabled(false);
   miFile->addSeparator();
   miExit = miFile->addAction(QString::fromStdString(LoadString(90646)), this, [this] { close(); });
   miTools = menuBar()->addMenu(QString::fromUtf8("Сервис"));
@@ -138,11 +161,46 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   miControlFile = miTools->addAction(QString::fromUtf8("Файл управления/Проект..."), this,
                                      [this] { miControlFileClick(); });
   miControlFile->setShortcut(QKeySequence("Alt+C"));
+  N7 = miTools->addAction(QString::fromUtf8("Графический конвертер..."), this,
+                          [] { ShowGraphConverter(); });
   OpenFolder = [](const std::string& Folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Folder)));
   };
   miCoordTransf = miTools->addAction(QString::fromUtf8("Преобразование координат"), this,
                                      [this] { miCoordTransfClick(); });
+  miCoordTransf->setShortcut(QKeySequence("Alt+T"));
+  miElementFile = miTools->addAction(QString::fromUtf8("Файл элементов..."), this,
+                                     [this] { miElementFileClick(); });
+  miCalculator = miTools->addAction(QString::fromUtf8("Калькулятор выражений..."), this,
+                                    [this] { miCalculatorClick(); });
+  miInspector =
+      miTools->addAction(QString::fromUtf8("Инспектор"), this, [this] { ShowModelPane(0); });
+  miInspector->setShortcut(QKeySequence(Qt::Key_F12));
+  miExplorer = miTools->addAction(QString::fromUtf8("Список элементов..."), this,
+                                  [this] { ShowModelPane(1); });
+  miExplorer->setShortcut(QKeySequence(Qt::Key_F11));
+  miIdentifiers = miTools->addAction(QString::fromUtf8("Идентификаторы..."), this,
+                                     [this] { ShowModelPane(2); });
+  miIdentifiers->setShortcut(QKeySequence("Alt+I"));
+  // The reference books of materials and sections are not part of the program.
+  miTools->addAction(QString::fromUtf8("Справочник материалов..."))->setVisible(false);
+  miTools->addAction(QString::fromUtf8("Справочник сечений..."))->setVisible(false);
+  miOptions = miTools->addAction(QString::fromUtf8("Настройки..."), this, [this] {
+    TInpOptionsForm Options(this);
+    Options.exec();
+  });
+  miOptions->setShortcut(QKeySequence(Qt::Key_F10));
+  miHelp = menuBar()->addMenu(QString::fromUtf8("Помощь"));
+  miLessons = miHelp->addMenu(QString::fromUtf8("Уроки"));
+  {
+    const char* const Lessons[] = {"Маятник", "Колёсная пара", "Монета на плоскости",
+                                   "Колёсный робот", "Кривошипно-шатунный механизм"};
+    for (int32_t Topic = 1; Topic <= 5; ++Topic)
+      miLessons->addAction(QString::fromUtf8(Lessons[Topic - 1]), this,
+                           [this, Topic] { ShowLesson(Topic); });
+  }
+  miAbout =
+      miHelp->addAction(QString::fromUtf8("O программе..."), this, [this] { miAboutClick(); });
   miWindowList = miTools->addAction(QString::fromUtf8("Список окон..."), this,
                                     [this] { miWindowListClick(); });
   miWindowList->setShortcut(QKeySequence("Alt+0"));
@@ -160,6 +218,92 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   CommandPanel->addAction(miSaveAs);
   CommandPanel->addSeparator();
   for (QAction* A : {miCheckData, miSynthesis, miCompile, miModeling}) CommandPanel->addAction(A);
+  // The palettes, right of the command buttons.
+  pcComponents = new QTabWidget(this);
+  pcComponents->setObjectName("pcComponents");
+  {
+    struct TButtonText {
+      int32_t Tag;
+      const char* Name;
+      const char* Hint;
+    };
+    const std::vector<std::pair<const char*, std::vector<TButtonText>>> Pages = {
+        {"Тела",
+         {{1, "btnBdBall", "Шар"},
+          {2, "btnBdCylinder", "Цилиндр"},
+          {3, "BtnBdCube", "Куб"},
+          {4, "btnTorus", "Тор"},
+          {5, "SpeedButton12", "Диск"},
+          {6, "SpeedButton13", "Маятник"},
+          {7, "btnRing", "Кольцо"}}},
+        {"Шарниры",
+         {{1, "btnRotJnt", "Вращательный"},
+          {2, "btnSphJnt", "Поступательный по X"},
+          {3, "SpeedButton2", "Поступательный по Y"},
+          {4, "SpeedButton1", "Шесть степеней свободы"},
+          {5, "btnRod", "Стержень"},
+          {6, "dtnFix2Body", "Соединение тел"}}},
+        {"Силы ",
+         {{2, "btnBfrcSpring", "Пружина"},
+          {3, "btnBfrcNlSpring", "Нелинейная пружина"},
+          {4, "btnBFrcLinDamper", "Демпфер"},
+          {5, "btnBFrcFrict", "Сухое трение"},
+          {6, "btnBfrcNonLinDamper", "Нелинейный демпфер"},
+          {7, "btnElastDiss", "Упругодиссипативный элемент"}}},
+        {"Контакты", {{1, "btnBallPlane", "Шар-плоскость"}, {2, "btnContSphSPh", "Шар-шар"}}},
+        {"Гр.Элем.",
+         {{1, "btnAddSphere", "Сфера"},
+          {2, "btnAddCylinder", "Цилиндр"},
+          {3, "btnAddCube", "Куб"},
+          {4, "btnAddPlane", "Плоскость"},
+          {5, "btnAddTorus", "Тор"},
+          {6, "btnAddDisk", "Диск"},
+          {7, "btnAddRing", "Кольцо"},
+          {8, "btnZSinCos", "Поверхность z(x, y)"},
+          {9, "btnGECarBody", "Кузов"},
+          {10, "btnGESpring", "Пружина"},
+          {11, "btnGEDamper", "Демпфер"}}},
+        {"Сопротивления", {}}};
+    for (size_t P = 0; P < Pages.size(); ++P) {
+      auto* Page = new QWidget(pcComponents);
+      auto* Row = new QHBoxLayout(Page);
+      Row->setContentsMargins(2, 2, 2, 2);
+      Row->setSpacing(1);
+      TPalettePage Palette;
+      Palette.Group = new QButtonGroup(Page);
+      Palette.Group->setExclusive(true);
+      Palette.Cancel = new QToolButton(Page);
+      Palette.Cancel->setText(QString::fromUtf8("↖"));
+      Palette.Cancel->setToolTip(QString::fromUtf8("Отменить вставку"));
+      Palette.Cancel->setCheckable(true);
+      Palette.Cancel->setChecked(true);
+      Palette.Group->addButton(Palette.Cancel);
+      Row->addWidget(Palette.Cancel);
+      connect(Palette.Cancel, &QToolButton::clicked, this, [this] { PaletteCancelClick(); });
+      for (const TButtonText& B : Pages[P].second) {
+        auto* Button = new QToolButton(Page);
+        Button->setObjectName(B.Name);
+        Button->setText(QString::fromUtf8(B.Hint).left(3));
+        Button->setToolTip(QString::fromUtf8(B.Hint));
+        Button->setCheckable(true);
+        Palette.Group->addButton(Button, B.Tag);
+        Row->addWidget(Button);
+        if (Palette.Buttons.size() <= size_t(B.Tag)) Palette.Buttons.resize(size_t(B.Tag) + 1);
+        Palette.Buttons[size_t(B.Tag)] = Button;
+        const int32_t PageNo = int32_t(P), Tag = B.Tag;
+        connect(Button, &QToolButton::clicked, this,
+                [this, PageNo, Tag] { PaletteButtonClick(PageNo, Tag); });
+      }
+      Row->addStretch();
+      pcComponents->addTab(Page, QString::fromUtf8(Pages[P].first));
+      PalettePages.push_back(Palette);
+    }
+    pcComponents->setTabVisible(palResistances, false);
+  }
+  addToolBarBreak();
+  PalettePanel = addToolBar("PalettePanel");
+  PalettePanel->setMovable(false);
+  PalettePanel->addWidget(pcComponents);
   InputMainHooks.MainWindow = this;
   InputMainHooks.GetCurrentModel = [this] { return FCurrentModel; };
   InputMainHooks.SetCurrentModel = [this](TVXSimpleObject* M) { SetCurrentModel(M); };
@@ -170,6 +314,7 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
 }
 
 TMainForm::~TMainForm() {
+  DragObject.reset();
   // FormDestroy.
   for (TInpGraphicObject* G : ForceLawPictures) delete G;
   ForceLawPictures.clear();
@@ -272,7 +417,9 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
   menuBar()->ensurePolished();
   CommandPanel->ensurePolished();
   layout()->activate();
-  FFixedHeight = menuBar()->sizeHint().height() + CommandPanel->sizeHint().height() + 4;
+  PalettePanel->ensurePolished();
+  FFixedHeight = menuBar()->sizeHint().height() + CommandPanel->sizeHint().height() +
+                 PalettePanel->sizeHint().height() + 4;
   setFixedHeight(FFixedHeight);
   resize(900, FFixedHeight);
   // 13.
@@ -816,6 +963,313 @@ void TMainForm::WriteIDEProjectFiles(TVXSimpleObject* Model) {
   Dsk << "[EditWindow0]\nViewCount=2\nCurrentView=1\nView0=0\nView1=1\nCreate=1\nVisible=1\nState="
          "2\n\n"
       << "[View0]\nModule=" << Project << "\n\n[View1]\nModule=" << Control << "\n";
+}
+
+namespace {
+
+// Graphic elements are placed in the view of the whole model, the other
+// elements in the view of single elements.
+void SetWholeView(TVXWizardForm* W, bool Whole) {
+  if (W->ViewWholeModel == Whole) return;
+  W->ViewWholeModel = Whole;
+  if (auto* V = dynamic_cast<TIAnimationWindow*>(W->View); V != nullptr && V->FullView != Whole)
+    V->btnFull_SingleClick();
+  W->RepaintModelView();
+}
+
+// A graphic object read from the installation's component pictures, or
+// nullptr when the file is missing or holds no object.
+TInpGraphicObject* ComponentPicture(const std::string& Name) {
+  const std::filesystem::path F =
+      std::filesystem::path(InstallRoot) / "Components" / "Images" / Name;
+  auto G = std::make_unique<TInpGraphicObject>(nullptr);
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(F, Ec) || !G->LoadFromFile(F) || G->Elements.empty())
+    return nullptr;
+  return G.release();
+}
+
+}  // namespace
+
+void TMainForm::ResetPaletteButtons() {
+  unsetCursor();
+  for (TPalettePage& P : PalettePages) P.Cancel->setChecked(true);
+}
+
+void TMainForm::PaletteCancelClick() {
+  if (TVXWizardForm* W = FCurrentModel == nullptr ? nullptr : WindowOf(FCurrentModel))
+    W->SetInsertMode(2);
+  DragObject.reset();
+  ResetPaletteButtons();
+}
+
+void TMainForm::PaletteButtonClick(int32_t Page, int32_t Tag) {
+  // The pending insertion goes first.
+  DragObject.reset();
+  TVXWizardForm* W = FCurrentModel == nullptr ? nullptr : WindowOf(FCurrentModel);
+  if (Page >= 0 && size_t(Page) < PalettePages.size() &&
+      size_t(Tag) < PalettePages[size_t(Page)].Buttons.size())
+    if (QToolButton* B = PalettePages[size_t(Page)].Buttons[size_t(Tag)]) B->setChecked(true);
+  setCursor(Qt::PointingHandCursor);
+  if (W != nullptr) {
+    SetWholeView(W, Page == palGraphics);
+    W->SetInsertMode(2);  // an insertion template of the window goes
+    PalettePages[size_t(Page)].Buttons[size_t(Tag)]->setChecked(true);
+    setCursor(Qt::PointingHandCursor);
+  }
+  const auto Name = [](const std::vector<std::string>& Names, int32_t N, const std::string& Else) {
+    return N >= 1 && size_t(N) <= Names.size() ? Names[size_t(N - 1)] : Else;
+  };
+  switch (Page) {
+    case palBodies: {
+      static const char* const Files[] = {"Sphere", "Cylinder", "Cube", "Torus",
+                                          "Disk",   "Pendulum", "Ring"};
+      if (Tag < 1 || Tag > 7) return;
+      const std::filesystem::path F = std::filesystem::path(InstallRoot) / "Components" /
+                                      (std::string(Files[Tag - 1]) + ".bdy");
+      auto* Template = new TVXSimpleObject(nullptr);
+      if (!LoadModel(Template, F)) {
+        delete Template;
+        ResetPaletteButtons();
+        return;
+      }
+      if (Template->Bodies.Count() == 1) {
+        TBasicElement* B = Template->Bodies.Element(0);
+        B->SetName(Name(DefaultBodyNames, Tag, B->GetName()));
+      }
+      if (W != nullptr)
+        W->StartInsert(Template);
+      else
+        delete Template;
+      return;
+    }
+    case palJoints:
+    case palForces:
+    case palContacts: {
+      TBiLinkElement* E = nullptr;
+      TInpGraphicObject* Picture = nullptr;
+      if (Page == palJoints) {
+        auto* J = new TJoint(nullptr);
+        E = J;
+        static const int32_t Kinds[] = {JointType::Rotat,  JointType::Transl, JointType::Transl,
+                                        JointType::SixDof, JointType::Rod,    JointType::Comm};
+        if (Tag < 1 || Tag > 6) {
+          delete J;
+          return;
+        }
+        J->SetKind(Kinds[Tag - 1]);
+        if (Tag == 2 || Tag == 3)
+          if (auto* D = dynamic_cast<T2VectorJoint*>(J->Data.get()))
+            D->E1 = D->E2 = Tag == 2 ? TVector3{1, 0, 0} : TVector3{0, 1, 0};
+        if (Tag == 4)
+          if (TGeneralizedJoint* C = J->Chain())
+            for (int32_t i = 1; i <= 3 && i < C->Count(); ++i) C->Item(i)->Active = false;
+        if (Tag == 5) Picture = ComponentPicture("rod.vxi");
+      } else if (Page == palForces) {
+        struct TForce {
+          int32_t Law;
+          const char* Name;
+          const char* Picture;
+        };
+        static const TForce Forces[] = {
+            {ForceLaw::Linear, "BFrcSpring", "bfrcspring.vxi"},
+            {ForceLaw::PointsSymb, "BFrcNonlinSpring", "bfrcspring.vxi"},
+            {ForceLaw::Linear, "BFrcLinDamper", "damper.vxi"},
+            {ForceLaw::Friction, "BFrcFrictDamper", "frictdamper.vxi"},
+            {ForceLaw::PointsSymb, "BFrcNonlinDamper", "damper.vxi"},
+            {ForceLaw::Expression, "BFrcElastDamper", "elastdamper.vxi"}};
+        if (Tag < 2 || Tag > 7) return;
+        const TForce& T = Forces[Tag - 2];
+        auto* F = new TBFrc(nullptr);
+        E = F;
+        F->SetName(T.Name);
+        F->SetKind(T.Law);
+        // The spring switch of the linear law, the damper switch of the
+        // symmetric point law.
+        if (auto* L = dynamic_cast<TBFrcLinear*>(F->Law.get())) L->Argument = Tag == 2;
+        if (auto* L = dynamic_cast<TBFrcPointsSymb*>(F->Law.get())) L->Argument = Tag == 6 ? 1 : 0;
+        F->SetName(Name(DefaultForceNames, Tag, T.Name));
+        Picture = ComponentPicture(T.Picture);
+      } else {
+        if (Tag != 1 && Tag != 2) return;
+        auto* C = new TContFrc(nullptr);
+        E = C;
+        C->SetKind(Tag == 1 ? 1 : 3);
+        C->SetName(Tag == 1 ? "ContSpherePlane" : "ContSphereSphere");
+      }
+      auto Drag = std::make_unique<TDragBilinkElement>(E, Picture);
+      if (Page == palContacts) {
+        if (Tag == 1) {
+          Drag->Hints = {FormatText(LoadString(30004), {""}), LoadString(30005)};
+        } else {
+          Drag->Hints = {FormatText(LoadString(30004), {LoadString(30006)}),
+                         FormatText(LoadString(30004), {LoadString(30007)})};
+          Drag->PickMode = "SelectSphere";
+        }
+      } else {
+        Drag->Hints = {LoadString(30002), LoadString(30003)};
+      }
+      DragObject = std::move(Drag);
+      if (W != nullptr) W->SetInsertMode(1);
+      return;
+    }
+    case palGraphics: {
+      static const char* const Files[] = {
+          "Sphere.vxi", "Cylinder.vxi", "Cube.vxi",   "Plane.vxi",         "Torus.vxi", "Disk.vxi",
+          "Ring.vxi",   "ZSinCos.vxi",  "BodyGO.vxi", "Simple_Spring.vxi", "Damper.vxi"};
+      if (W == nullptr || Tag < 1 || Tag > 11) {
+        ResetPaletteButtons();
+        return;
+      }
+      W->ShowKindPage(2);
+      SetWholeView(W, true);
+      if (FCurrentModel->GraphicObjects.Count() == 0) {
+        if (TDataListForm* L = W->ListPage()) L->btnAddClick();
+        W->RebuildTree();
+      }
+      TInpGraphicObject* G = ComponentPicture(Files[Tag - 1]);
+      if (G == nullptr) {
+        ResetPaletteButtons();
+        return;
+      }
+      if (Tag <= 8) {
+        auto Drag = std::make_unique<TDragGE>(G);
+        Drag->Hints = {LoadString(30008)};
+        DragObject = std::move(Drag);
+        W->SetInsertMode(1);
+      } else {
+        W->AddGraphicElements(G);
+        ResetPaletteButtons();
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+namespace {
+
+// One line of the element listing: the element's name from the listed
+// model, with the two bodies of a two-body element and the expression of an
+// identifier.
+std::string ListingLine(TVXSimpleObject* Root, TBasicElement* E) {
+  std::string S = "  " + Root->FullName(E, false);
+  if (auto* L = dynamic_cast<TBiLinkElement*>(E))
+    S += " (" + (L->Body1 != nullptr ? Root->FullName(L->Body1, false) : std::string("Base0")) +
+         " - " + (L->Body2 != nullptr ? Root->FullName(L->Body2, false) : std::string("Base0")) +
+         ")";
+  return S;
+}
+
+void ListGroup(TVXSimpleObject* Root, TVXSimpleObject* M, int32_t Group,
+               std::vector<std::string>& Lines) {
+  const TElementList* Lists[] = {&M->Bodies, &M->Joints, nullptr,        &M->BFrcs, &M->LFrcs,
+                                 &M->CFrcs,  &M->SFrcs,  &M->Subsystems, nullptr};
+  if (Group == 2) {
+    if (M->Identifiers != nullptr)
+      for (int32_t i = 0; i < M->Identifiers->Count(); ++i) {
+        const TIdentifier* Id = M->Identifiers->Identifier(i);
+        std::string Name = Id->Name;
+        if (M != Root) Name = Root->FullName(M, false) + "." + Name;
+        Lines.push_back("  " + Name + " = " + Id->Expression);
+      }
+  } else if (Group == 8) {
+    for (int32_t i = 0; i < M->GraphicObjects.Count(); ++i)
+      Lines.push_back(ListingLine(Root, M->GraphicObjects.Object(i)));
+  } else {
+    for (int32_t i = 0; i < Lists[Group]->Count(); ++i)
+      Lines.push_back(ListingLine(Root, Lists[Group]->Element(i)));
+  }
+  for (const auto& [Sub, Kind] : M->SubsystemObjects()) ListGroup(Root, Sub, Group, Lines);
+}
+
+}  // namespace
+
+std::string TMainForm::miElementFileClick() {
+  namespace fs = std::filesystem;
+  TVXSimpleObject* M = FCurrentModel;
+  if (M == nullptr) return {};
+  std::error_code Ec;
+  const fs::path Folder = ModelFolder(M);
+  const fs::path File = fs::is_directory(Folder, Ec)
+                            ? Folder / ("n" + M->GetName() + ".txt")
+                            : fs::temp_directory_path(Ec) / (M->GetName() + ".txt");
+  std::vector<std::string> Lines = {LoadString(260) + " : " + M->GetName()};
+  static const int32_t Texts[] = {566, 567, 568, 545, 569, 546, 547, 548, 549};
+  for (int32_t Group = 0; Group < 9; ++Group) {
+    Lines.push_back("********************" + LoadString(Texts[Group]) +
+                    (Group == 0 ? "***********************" : "**********************"));
+    ListGroup(M, M, Group, Lines);
+    Lines.push_back("");
+  }
+  std::string Text;
+  for (const std::string& L : Lines) Text += L + "\r\n";
+  if (!AtomicWriteFile(File, Text)) {
+    LoggedMessageDlg(LoadString(202), mtError, TMsgDlgButtons{mbOK});
+    return {};
+  }
+  TEdit_Main* E = ShowEditor();
+  E->OpenFile(File.string());
+  // A listing written again shows its new text.
+  if (TEdit_Main::TPage* P = E->CurrentPage(); P != nullptr && P->FileName == File.string())
+    E->ReloadPage(P);
+  return File.string();
+}
+
+TIdentifierForm* TMainForm::miCalculatorClick() {
+  auto* List = new TIdentifierList(nullptr);
+  auto* Form = new TIdentifierForm;
+  Form->setAttribute(Qt::WA_DeleteOnClose);
+  Form->SetIdentifierList(List);
+  Form->SetMode(2);
+  // Closed, the calculator goes (VxInput's identifier forms only hide).
+  Form->OnHide = [](TIdentifierForm* F) { F->deleteLater(); };
+  // The list is the calculator's own and goes with it.
+  connect(Form, &QObject::destroyed, [List, Form] {
+    if (dmInputForm != nullptr) dmInputForm->UnregisterWindow(Form);
+    delete List;
+  });
+  if (dmInputForm != nullptr) dmInputForm->RegisterWindow(Form);
+  Form->show();
+  return Form;
+}
+
+bool TMainForm::ShowModelPane(int32_t Pane) {
+  TVXWizardForm* W = FCurrentModel == nullptr ? nullptr : WindowOf(FCurrentModel);
+  if (W == nullptr) return false;
+  QDockWidget* Dock = Pane == 0   ? static_cast<QDockWidget*>(W->Inspector)
+                      : Pane == 1 ? static_cast<QDockWidget*>(W->Explorer)
+                                  : W->IdentifierDock;
+  if (Dock == nullptr) return false;
+  Dock->setVisible(true);
+  // The inspector is told only when it is docked.
+  if (Pane != 0 || !Dock->isFloating()) W->PaneShown(Dock);
+  return true;
+}
+
+THTMLForm* TMainForm::ShowLesson(int32_t Topic) {
+  const std::string Page = THTMLForm::LessonPage(Topic);
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(Page, Ec)) {
+    LoggedMessageDlg(FormatText(LoadString(30020), {Page}), mtInformation, TMsgDlgButtons{mbOK});
+    return nullptr;
+  }
+  if (HTMLForm == nullptr) {
+    HTMLForm = new THTMLForm(this);
+    addDockWidget(Qt::RightDockWidgetArea, HTMLForm);
+  }
+  HTMLForm->Load(Page);
+  HTMLForm->show();
+  HTMLForm->raise();
+  return HTMLForm;
+}
+
+void TMainForm::miAboutClick() {
+  TFormAbout About(this);
+  About.Program = 0;
+  About.InputBuild = true;
+  About.exec();
 }
 
 TCoordTransfForm* TMainForm::miCoordTransfClick() {

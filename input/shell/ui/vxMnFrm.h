@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@
 #include "sim/shell/RecentList.h"
 
 class QAction;
+class QButtonGroup;
+class QTabWidget;
+class QToolButton;
+class TDragElement;
 class QMenu;
 class QToolBar;
 class TBasicElement;
@@ -24,6 +29,8 @@ class TCompilForm;
 class TCoordTransfForm;
 class TWindowListForm;
 class TEdit_Main;
+class THTMLForm;
+class TIdentifierForm;
 class TInpGraphicObject;
 class TVXSimpleObject;
 class TVXWizardForm;
@@ -65,11 +72,39 @@ class TMainForm : public QMainWindow {
   // generated source folder is opened (Pascal: with its project files),
   // otherwise the control file opens in the text editor.
   QAction* miControlFile = nullptr;
+  // The expression calculator: a new calculator window each time, in the
+  // data module's list of windows while it is open.
+  QAction* miCalculator = nullptr;
+  TIdentifierForm* miCalculatorClick();
+  // The inspector (F12), explorer (F11) and identifier (Alt+I) panes of the
+  // current model's window.
+  QAction *miInspector = nullptr, *miExplorer = nullptr, *miIdentifiers = nullptr;
+  // Pane 0 inspector, 1 explorer, 2 identifiers; false without a model window.
+  bool ShowModelPane(int32_t Pane);
+  // The options dialog (F10), made on first use, shown modally.
+  QAction* miOptions = nullptr;
+  // Help: the five lessons (pendulum, wheelset, coin on a plane, wheeled
+  // robot, crank with connecting rod) and the About box.
+  QMenu *miHelp = nullptr, *miLessons = nullptr;
+  QAction* miAbout = nullptr;
+  // The lesson pane, one at a time, docked in the main window.
+  QPointer<THTMLForm> HTMLForm;
+  // Shows lesson Topic (1 to 5) in the lesson pane; without the installed
+  // page the message that the help is not installed. The pane or nullptr.
+  THTMLForm* ShowLesson(int32_t Topic);
+  void miAboutClick();
+  // The element listing of the current model: written to n<name>.txt in the
+  // model folder (the temporary folder when that does not exist) and opened
+  // in the text editor. The file, or empty without a model.
+  QAction* miElementFile = nullptr;
+  std::string miElementFileClick();
   // The coordinate transformation tool, one at a time, on the current model.
   QAction* miCoordTransf = nullptr;
   QPointer<TCoordTransfForm> CoordTransfForm;
   TCoordTransfForm* miCoordTransfClick();
   void miControlFileClick();
+  // The graphic converter window, one at a time.
+  QAction* N7 = nullptr;
   // Writes vxtask.dof and vxtask.dsk into the model's Pascal folder.
   void WriteIDEProjectFiles(TVXSimpleObject* Model);
   // Opens a folder in the desktop's file manager (replaced by tests).
@@ -124,7 +159,33 @@ class TMainForm : public QMainWindow {
   // Opens a copy of an included sub-model in a window of its own; the root
   // model's window is disabled meanwhile.
   TVXWizardForm* OpenSubsystemWindow(TBasicElement* Subsystem);
-  void ResetPaletteButtons() {}
+  // The element palettes: one page per family (bodies, joints, forces,
+  // contacts, graphic elements; the resistances page is hidden), each with a
+  // cancel button that is down while nothing is being inserted.
+  enum TPalette : int32_t {
+    palBodies,
+    palJoints,
+    palForces,
+    palContacts,
+    palGraphics,
+    palResistances
+  };
+  QTabWidget* pcComponents = nullptr;
+  QToolBar* PalettePanel = nullptr;
+  struct TPalettePage {
+    QButtonGroup* Group = nullptr;
+    QToolButton* Cancel = nullptr;
+    std::vector<QToolButton*> Buttons;  // by their tags
+  };
+  std::vector<TPalettePage> PalettePages;
+  // The pending insertion, one at a time.
+  std::unique_ptr<TDragElement> DragObject;
+  // The button with Tag on Page: prepares the insertion of its element.
+  void PaletteButtonClick(int32_t Page, int32_t Tag);
+  // A page's cancel button: the insertion ends without a change.
+  void PaletteCancelClick();
+  // Normal cursor, and every page's cancel button down.
+  void ResetPaletteButtons();
   void OpenRecent(int32_t Index);
   void RebuildRecentMenu();
   // Shows a model window below the band of the main window, over the rest

@@ -102,4 +102,68 @@ TEST_F(SummaryTemplates, DamagedTemplateKeepsTheTables) {
   }
 }
 
+// Graph templates: the parameter and every column's rows, hint and
+// description written and read back line for line; a column of a variable
+// the family lacks marked; damaged templates keep the tables.
+TEST_F(SummaryTemplates, GraphTemplateRoundTripAndDamage) {
+  TGraphTables Tables(2);
+  Tables[0].Name = "Periods";
+  Tables[0].Family = 1;
+  Tables[0].Parameter = 1;
+  Tables[0].UseInterval = true;
+  Tables[0].IntervalMin = 0.5;
+  Tables[0].IntervalMax = 8;
+  Tables[0].Page.Functional = "period";
+  Tables[0].Page.Unit = 3;
+  Tables[0].Columns = {{"phi", {2}, {0}, "mass=2", "[period against l: mass=2]"},
+                       {"omega", {0, 1}, {1, 3}, "l=2 ; mass=6", "[x]"}};
+  Tables[1].Name = "Empty";
+  Tables[1].Family = 0;
+  TStrings Lines;
+  WriteGraphTemplate(Tables, Lines);
+  const TStrings Head{"with table;",     "  name=\"Periods\";", "  family=1;",
+                      "  abscissa=t;",   "  parameter=1;",      "  var=\"phi\";",
+                      "  parindex={2};", "  ecindex={0};",      "  hint=\"mass=2\";"};
+  EXPECT_EQ(TStrings(Lines.begin(), Lines.begin() + long(Head.size())), Head);
+  EXPECT_NE(std::find(Lines.begin(), Lines.end(), "  parindex={0,1};"), Lines.end());
+  EXPECT_EQ(Lines.back(), "with end");
+
+  TGraphTables Back;
+  ASSERT_TRUE(ReadGraphTemplate(Lines, P, Back));
+  ASSERT_EQ(Back.size(), 2u);
+  EXPECT_EQ(Back[0].Parameter, 1);
+  EXPECT_EQ(Back[0].Page.Functional, "period");
+  ASSERT_EQ(Back[0].Columns.size(), 2u);
+  EXPECT_EQ(Back[0].Columns[1].ConditionRow, (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(Back[0].Columns[1].Hint, "l=2 ; mass=6");
+  TStrings Again;
+  WriteGraphTemplate(Back, Again);
+  EXPECT_EQ(Again, Lines);
+  EXPECT_TRUE(MessageLog->empty()) << Log();
+
+  const TStrings Missing{"with table;", "  family=0;", "  var=\"psi\";", "  parindex={};",
+                         "with end"};
+  ASSERT_TRUE(ReadGraphTemplate(Missing, P, Back));
+  ASSERT_EQ(Back.size(), 1u);
+  ASSERT_EQ(Back[0].Columns.size(), 1u);
+  EXPECT_EQ(Back[0].Columns[0].Name, "\"psi\": " + LoadString(110));
+  EXPECT_TRUE(Back[0].Columns[0].RestRow.empty());
+
+  const std::vector<TStrings> Damaged{
+      {"with table;", "  name=\"A\";", "  colour=red;", "with end"},
+      {"with table;", "  parameter=x;", "with end"},
+      {"with table;", "  var=\"phi\";", "  parindex={1,a};", "with end"},
+      {"with table;", "  hint=\"before any column\";", "with end"},
+      {"  name=\"A\";", "with end"},
+  };
+  for (const TStrings& D : Damaged) {
+    EXPECT_FALSE(ReadGraphTemplate(D, P, Back)) << D[1];
+    ASSERT_EQ(Back.size(), 1u);
+    EXPECT_EQ(Back[0].Columns[0].Name, "\"psi\": " + LoadString(110));
+    ASSERT_EQ(MessageLog->size(), 1u) << D[1] << Log();
+    EXPECT_NE(MessageLog->front().find(LoadString(347)), std::string::npos) << Log();
+    MessageLog->clear();
+  }
+}
+
 }  // namespace

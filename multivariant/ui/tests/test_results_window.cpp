@@ -56,7 +56,7 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
 
   TFormMvcResults W;
   W.SetProject(P.get());
-  ASSERT_EQ(W.PageControl->count(), 2);
+  ASSERT_EQ(W.PageControl->count(), 4);
   EXPECT_EQ(W.PageControl->tabText(0).toStdString(), F.Name);
   ASSERT_EQ(W.FamilyPages.size(), 1u);
   QTreeWidget* T = W.FamilyPages[0];
@@ -164,7 +164,7 @@ TEST_F(ResultsWindowTest, DockedIntoTheProjectWindow) {
   EXPECT_FALSE(W.ResultsWindow->btnClose->isVisibleTo(&W));
   EXPECT_EQ(W.ResultsWindow->Project, P.get());
   EXPECT_EQ(W.ResultsWindow->Variants.Items.size(), 2u);
-  EXPECT_EQ(W.ResultsWindow->PageControl->count(), 2);
+  EXPECT_EQ(W.ResultsWindow->PageControl->count(), 4);
   // Coming back builds a new window over the results as they are now.
   W.PageControl->setCurrentIndex(0);
   P->Families(0).DeleteResults(true);

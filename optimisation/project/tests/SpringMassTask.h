@@ -15,6 +15,9 @@
 #include "analysis/statistics/Functionals.h"
 #include "multivariant/FinishConditions.h"
 #include "optimisation/hierarchy/Hierarchy.h"
+#include "optimisation/project/OptimumCalculation.h"
+#include "optimisation/project/PreliminaryAnalysis.h"
+#include "optimisation/project/TaskRun.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/variables/VariableList.h"
@@ -84,6 +87,47 @@ class SpringMassTask : public RunBindingTest {
     WriteAll(Task / (T + ".icf"),
              "icf\r\nwith integr;\r\ntout = 5; step = 0.01; error = 1e-9; method = bdf;\r\n"
              "with end;\r\n");
+  }
+
+  // A saved optimisation project in Folder (its task "task" made already)
+  // over k from 200, accuracy 0.1, bounds 50..500; the criterion
+  // -(f - 2)^2 over 5 s runs.
+  static void MakeOptimumProject(const std::filesystem::path& Folder) {
+    TOptimumCalculation P;
+    P.SetProjectFolder(Folder);
+    P.TaskName = "task";
+    P.PrepareHierarchy();
+    ASSERT_TRUE(OpenTaskModel(P.TaskFolder()));
+    ASSERT_TRUE(ReadTaskFiles(P.TaskFolder(), P.TaskName));
+    ASSERT_TRUE(P.Variables.LoadFromFile(P.TaskFile(".var").string()));
+    TOptimumParameter* K = P.Parameters.Add();
+    K->Name = RootModelName() + ".k";
+    K->StartValue = 200;
+    K->Accuracy = 0.1;
+    K->Restriction = {false, 50, false, 500};
+    OneCriterion(P.Hierarchy, P.Variables, "FreqError2Hz", true);
+    // 5 s runs: the project's finish condition on the time.
+    P.FinishConditions.Items(0).Value = 5;
+    std::string Why;
+    ASSERT_TRUE(P.CheckCriterion(Why)) << Why;
+    ASSERT_TRUE(P.SaveProject());
+  }
+
+  // A saved preliminary-analysis project in Folder (its task "task" made
+  // from the model with the identifier mass) over k in [150, 250] and mass
+  // in [1, 2]; the criterion the oscillation's frequency over 5 s runs.
+  static void MakePreliminaryProject(const std::filesystem::path& Folder) {
+    TPreliminaryAnalysisProject P;
+    P.SetProjectFolder(Folder);
+    P.TaskName = "task";
+    ASSERT_TRUE(OpenTaskModel(P.TaskFolder()));
+    ASSERT_TRUE(ReadTaskFiles(P.TaskFolder(), P.TaskName));
+    ASSERT_TRUE(P.Variables.LoadFromFile(P.TaskFile(".var").string()));
+    P.Parameters.ReadParameterText("['k', 150, 250]");
+    P.Parameters.ReadParameterText("['mass', 1, 2]");
+    OneCriterion(P.Hierarchy, P.Variables, "CrossingFreq", false);
+    P.FinishConditions.Items(0).Value = 5;
+    ASSERT_TRUE(P.SaveProject());
   }
 
   // A hierarchy of one criterion under the root, on the list's first

@@ -34,28 +34,7 @@ class OptimumRuns : public SpringMassTask {
     SpringMassTask::TearDown();
   }
 
-  // A saved project over k from 200, accuracy 0.1, bounds 50..500; the
-  // criterion -(f - 2)^2.
-  void MakeProject() {
-    TOptimumCalculation P;
-    P.SetProjectFolder(Project);
-    P.TaskName = "task";
-    P.PrepareHierarchy();
-    ASSERT_TRUE(OpenTaskModel(P.TaskFolder()));
-    ASSERT_TRUE(ReadTaskFiles(P.TaskFolder(), P.TaskName));
-    ASSERT_TRUE(P.Variables.LoadFromFile(P.TaskFile(".var").string()));
-    TOptimumParameter* K = P.Parameters.Add();
-    K->Name = RootModelName() + ".k";
-    K->StartValue = 200;
-    K->Accuracy = 0.1;
-    K->Restriction = {false, 50, false, 500};
-    OneCriterion(P.Hierarchy, P.Variables, "FreqError2Hz", true);
-    // 5 s runs: the project's finish condition on the time.
-    P.FinishConditions.Items(0).Value = 5;
-    std::string Why;
-    ASSERT_TRUE(P.CheckCriterion(Why)) << Why;
-    ASSERT_TRUE(P.SaveProject());
-  }
+  void MakeProject() { MakeOptimumProject(Project); }
 
   int32_t ProtocolCount(const TOptimumCalculation& P, int32_t Text) const {
     return int32_t(

@@ -85,22 +85,7 @@ class PreliminaryRuns : public SpringMassTask {
     SpringMassTask::TearDown();
   }
 
-  // A saved project over k in [150, 250] and mass in [1, 2]; the criterion
-  // the oscillation's frequency.
-  void MakeProject() {
-    TPreliminaryAnalysisProject P;
-    P.SetProjectFolder(Project);
-    P.TaskName = "task";
-    ASSERT_TRUE(OpenTaskModel(P.TaskFolder()));
-    ASSERT_TRUE(ReadTaskFiles(P.TaskFolder(), P.TaskName));
-    ASSERT_TRUE(P.Variables.LoadFromFile(P.TaskFile(".var").string()));
-    P.Parameters.ReadParameterText("['k', 150, 250]");
-    P.Parameters.ReadParameterText("['mass', 1, 2]");
-    OneCriterion(P.Hierarchy, P.Variables, "CrossingFreq", false);
-    // 5 s runs: the project's finish condition on the time.
-    P.FinishConditions.Items(0).Value = 5;
-    ASSERT_TRUE(P.SaveProject());
-  }
+  void MakeProject() { MakePreliminaryProject(Project); }
 };
 
 TEST_F(PreliminaryRuns, DesignRunsStopResumeAndFit) {

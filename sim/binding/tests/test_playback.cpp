@@ -11,6 +11,7 @@
 
 #include "BindingTestSupport.h"
 #include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
 #include "sim/binding/ContactElements.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
@@ -136,7 +137,8 @@ TEST_F(PlaybackTest, ShowsEveryIntervalthFrameAsWrittenAndTheLastOneAndPutsTheSt
     // The end of the recording: its message, then a pause offering Continue only.
     EXPECT_EQ(Pauses, std::vector<bool>{true});
     ASSERT_FALSE(MessageLog->empty());
-    EXPECT_NE(MessageLog->back().find("end of the recording"), std::string::npos);
+    ASSERT_FALSE(LoadString(199).empty());
+    EXPECT_NE(MessageLog->back().find(LoadString(199)), std::string::npos);
     ExpectStateBeforeReplay();
   }
 }

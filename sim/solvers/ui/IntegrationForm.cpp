@@ -34,6 +34,7 @@
 
 QObject* SimulationMainWindow = nullptr;
 TIntegrationFormServices IntegrationFormServices;
+TRailwayPageHooks RailwayPageHooks;
 bool AutoVarsRecording = false;
 TIntegrationForm* IntegrationForm = nullptr;
 std::string LastParameterFile;
@@ -272,6 +273,8 @@ TIntegrationForm::~TIntegrationForm() {
 void TIntegrationForm::FormCreate() {
   IntegrationForm = this;
   pcIntegrator->setTabVisible(pcIntegrator->indexOf(tsRailWheel), IntegrationFormServices.Railway);
+  if (IntegrationFormServices.Railway && RailwayPageHooks.Create)
+    RailwayForm = RailwayPageHooks.Create(this, tsRailWheel);
   if (!IntegrationSettings.Model.Linear) {
     SolverFrame = new TNonLinSolverForm(this);
     SolverFrame->hide();
@@ -339,6 +342,7 @@ void TIntegrationForm::ActionStartIntegrationExecute(QObject* Sender) {
       }
     }
   }
+  if (full && RailwayForm && RailwayPageHooks.BeforeRun) RailwayPageHooks.BeforeRun(RailwayForm);
   if (SimulationMainWindow)
     QCoreApplication::postEvent(
         SimulationMainWindow,

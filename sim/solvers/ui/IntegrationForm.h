@@ -79,6 +79,17 @@ struct TIntegrationFormServices {
 };
 extern TIntegrationFormServices IntegrationFormServices;
 
+// The railway page of the inspector, installed by the railway windows
+// (empty: the page stays empty).
+struct TRailwayPageHooks {
+  // Creates the railway configuration form owned by Owner with its data
+  // panel docked on Page.
+  std::function<QObject*(QWidget* Owner, QWidget* Page)> Create;
+  // Before a run: the form's marks of dummy wagons reach the vehicle.
+  std::function<void(QObject* Form)> BeforeRun;
+};
+extern TRailwayPageHooks RailwayPageHooks;
+
 // Set while automatic recording of variables is on.
 extern bool AutoVarsRecording;
 
@@ -110,6 +121,7 @@ class TIntegrationForm : public QWidget {
   QAction *miAllOn, *miAllOff, *miAllStiff, *miAllUnStiff, *miOffList, *miUnStiffList;
   QAction* ActionStartIntegration;
   TNonLinSolverForm* SolverFrame = nullptr;  // null for a linear model
+  QObject* RailwayForm = nullptr;            // the form on tsRailWheel, or null
 
   void FormCreate();
   void FormClose();

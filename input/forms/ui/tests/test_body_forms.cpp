@@ -665,3 +665,57 @@ TEST_F(BodyFormTest, BodyPageRendersForTheScreenshots) {
     ASSERT_TRUE(Page->grab().save(QString::fromStdString((Out / Name).string())));
   }
 }
+
+// The body type: keeping a rigid body rigid asks nothing; any other choice
+// asks text 618, Cancel restores the box and changes nothing, Yes makes a
+// body without mass data a rigid body with its mass form.
+TEST_F(BodyFormTest, ChangingTheBodyTypeAsksFirstAndCancelKeepsEverything) {
+  EXPECT_EQ(Page->cbBodyType->currentIndex(), 0);
+  ASSERT_NE(Page->BodyDataForm, nullptr);
+  TakeSilentMessages();
+  SetSilentAnswer(mrCancel);
+  Page->cbBodyType->setCurrentIndex(1);
+  Page->cbBodyTypeChange();
+  auto Asked = MessageTexts();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], LoadString(618));
+  EXPECT_EQ(Page->cbBodyType->currentIndex(), 0);
+  EXPECT_NE(Page->BodyDataForm, nullptr);
+  EXPECT_FALSE(Page->Modified);
+  EXPECT_TRUE(SaveAndDiff().empty());
+
+  // Yes to another type closes the mass form; the rigid body keeps its data.
+  SetSilentAnswer(mrYes);
+  Page->cbBodyType->setCurrentIndex(1);
+  Page->cbBodyTypeChange();
+  EXPECT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(Page->BodyDataForm, nullptr);
+  EXPECT_EQ(Body->Kind, 1);
+  ASSERT_NE(Body->BodyData, nullptr);
+  // Back to a rigid body: no question, the mass form is there again.
+  Page->cbBodyType->setCurrentIndex(0);
+  Page->cbBodyTypeChange();
+  EXPECT_TRUE(MessageTexts().empty());
+  ASSERT_NE(Page->BodyDataForm, nullptr);
+  EXPECT_EQ(Page->BodyDataForm->CurrentData, Body->BodyData.get());
+  EXPECT_TRUE(SaveAndDiff().empty());
+
+  // A body without mass data becomes rigid only after Yes.
+  Body->SetKind(0);
+  Page->SetCurrentData(Body);
+  EXPECT_EQ(Page->BodyDataForm, nullptr);
+  SetSilentAnswer(mrCancel);
+  Page->cbBodyType->setCurrentIndex(0);
+  Page->cbBodyTypeChange();
+  EXPECT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(Body->Kind, 0);
+  EXPECT_EQ(Page->BodyDataForm, nullptr);
+  SetSilentAnswer(mrYes);
+  Page->cbBodyTypeChange();
+  EXPECT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(Body->Kind, 1);
+  ASSERT_NE(Body->BodyData, nullptr);
+  ASSERT_NE(Page->BodyDataForm, nullptr);
+  EXPECT_EQ(Page->BodyDataForm->CurrentData, Body->BodyData.get());
+  EXPECT_TRUE(Page->Modified);
+}

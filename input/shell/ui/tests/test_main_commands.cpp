@@ -5,11 +5,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -18,9 +22,11 @@
 #include <functional>
 #include <tuple>
 
+#include "apps/common/ui/About.h"
 #include "apps/common/ui/Edit.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
@@ -28,6 +34,8 @@
 #include "input/codegen/ui/CompilForm.h"
 #include "input/codegen/writers/ModelSource.h"
 #include "input/model_ext/InputOptions.h"
+#include "input/shell/ui/GrCnvFrm_v2.h"
+#include "input/shell/ui/HTMLFrm.h"
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
@@ -274,6 +282,163 @@ TEST_F(TMainCommandsTest, WindowListFollowsTheOpenWindows) {
   EXPECT_FALSE(bool(WindowListHooks.UpdateList));
 }
 
+TEST_F(TMainCommandsTest, CalculatorAndPanesOfTheCurrentModel) {
+  // A calculator window each time, listed while it is open.
+  TIdentifierForm* C = Main->miCalculatorClick();
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(C->Mode, 2);
+  ASSERT_NE(C->List, nullptr);
+  EXPECT_NE(std::find(Data->Windows.begin(), Data->Windows.end(), C), Data->Windows.end());
+  TIdentifierForm* C2 = Main->miCalculatorClick();
+  EXPECT_NE(C2, C);
+  C->close();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(std::find(Data->Windows.begin(), Data->Windows.end(), C), Data->Windows.end());
+  C2->close();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // The panes need a model window.
+  EXPECT_FALSE(Main->ShowModelPane(1));
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Main->WindowOf(M);
+  ASSERT_NE(W, nullptr);
+  const QDockWidget* Panes[] = {W->Inspector, W->Explorer, W->IdentifierDock};
+  for (int32_t Pane = 0; Pane < 3; ++Pane) {
+    ASSERT_NE(Panes[Pane], nullptr);
+    const_cast<QDockWidget*>(Panes[Pane])->hide();
+    EXPECT_TRUE(Main->ShowModelPane(Pane));
+    EXPECT_FALSE(Panes[Pane]->isHidden()) << Pane;
+  }
+}
+
+TEST_F(TMainCommandsTest, AboutShowsTheInputProgramsBoxModally) {
+  bool Seen = false;
+  QTimer::singleShot(20, [&] {
+    auto* A = qobject_cast<TFormAbout*>(QApplication::activeModalWidget());
+    ASSERT_NE(A, nullptr);
+    Seen = true;
+    EXPECT_EQ(A->Program, 0);
+    EXPECT_TRUE(A->InputBuild);
+    EXPECT_FALSE(A->CaptionText.isEmpty());
+    A->close();
+  });
+  Main->miAboutClick();
+  EXPECT_TRUE(Seen);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(TMainCommandsTest, LessonsOpenInTheLessonPaneWhenInstalled) {
+  const std::string OldRoot = InstallRoot;
+  InstallRoot = (Dir / "install").string();
+  // Not installed: the message, no pane.
+  EXPECT_EQ(Main->ShowLesson(1), nullptr);
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{FormatText(
+                LoadString(30020), {(Dir / "install" / "help" / "lesson1.html").string()})});
+  fs::create_directories(Dir / "install" / "help");
+  std::ofstream(Dir / "install" / "help" / "lesson2.html")
+      << "<html><body><h1>Wheelset</h1>Two wheels on an axle.</body></html>";
+  std::ofstream(Dir / "install" / "help" / "lesson3.html") << "<html><body>Coin</body></html>";
+  THTMLForm* H = Main->ShowLesson(2);
+  ASSERT_NE(H, nullptr);
+  EXPECT_TRUE(H->WebBrowser->toPlainText().contains("Two wheels on an axle."));
+  EXPECT_EQ(H->Address, (Dir / "install" / "help" / "lesson2.html").string());
+  // One pane; each address once in its list.
+  EXPECT_EQ(Main->ShowLesson(3), H);
+  EXPECT_EQ(Main->ShowLesson(2), H);
+  EXPECT_EQ(H->edFileName->count(), 2);
+  EXPECT_EQ(H->edFileName->currentText().toStdString(), H->Address);
+  EXPECT_TRUE(Texts().empty());
+
+  // Unpinned: the tool panel slides in from the strip and goes when the
+  // mouse leaves it; pinned it stays at the top.
+  EXPECT_FALSE(H->Locked);
+  EXPECT_TRUE(H->PanelTools->isHidden());
+  EXPECT_TRUE(H->TimerPullUp->isActive());
+  H->PanelSencetiveMouseMove();
+  EXPECT_FALSE(H->PanelTools->isHidden());
+  const QPoint Inside = H->PanelTools->mapToGlobal(QPoint(2, 2));
+  H->TimerPullUpTimer(Inside);
+  EXPECT_FALSE(H->PanelTools->isHidden());
+  H->TimerPullUpTimer(Inside + QPoint(0, H->PanelTools->height() + 10));
+  EXPECT_TRUE(H->PanelTools->isHidden());
+  EXPECT_FALSE(H->TimerPullUp->isActive());
+  H->BtnLocked->click();
+  EXPECT_TRUE(H->Locked);
+  EXPECT_FALSE(H->PanelTools->isHidden());
+  EXPECT_TRUE(H->PanelSencetive->isHidden());
+  EXPECT_FALSE(H->TimerPullUp->isActive());
+  H->TimerPullUpTimer(QPoint(-1000, -1000));
+  EXPECT_FALSE(H->PanelTools->isHidden());
+  InstallRoot = OldRoot;
+}
+
+TEST_F(TMainCommandsTest, ElementListingHeadsEveryGroupAndListsSubModelElements) {
+  EXPECT_EQ(Main->miElementFileClick(), "");
+  const fs::path To = Dir / "models" / "all_families";
+  fs::create_directories(To);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families" / "input.dat",
+                To / "input.dat");
+  ASSERT_TRUE(Main->OpenModel(To.string(), "input.dat"));
+  QApplication::processEvents();
+  const std::string File = Main->miElementFileClick();
+  EXPECT_EQ(File, (To / "nall_families.txt").string());
+  std::ifstream In(File, std::ios::binary);
+  std::vector<std::string> Lines;
+  for (std::string L; std::getline(In, L);) {
+    ASSERT_FALSE(L.empty() || L.back() != '\r') << "lines end with CR LF";
+    L.pop_back();
+    Lines.push_back(L);
+  }
+  // The groups in their order, each headed also when empty, each ended by an
+  // empty line; the elements of the included wheelset with their full names.
+  const auto Head = [](int Text, bool Bodies) {
+    return "********************" + LoadString(Text) +
+           (Bodies ? "***********************" : "**********************");
+  };
+  const std::vector<std::string> Expected = {LoadString(260) + " : all_families",
+                                             Head(566, true),
+                                             "  block",
+                                             "  arm",
+                                             "  wheelset.axle",
+                                             "",
+                                             Head(567, false),
+                                             "  slide (Base0 - block)",
+                                             "  pivot (block - arm)",
+                                             "  track (Base0 - wheelset.axle)",
+                                             "",
+                                             Head(568, false)};
+  ASSERT_GT(Lines.size(), Expected.size());
+  EXPECT_EQ(std::vector<std::string>(Lines.begin(), Lines.begin() + long(Expected.size())),
+            Expected);
+  std::vector<std::string> Heads;
+  for (size_t i = 0; i < Lines.size(); ++i)
+    if (Lines[i].rfind("********************", 0) == 0) {
+      Heads.push_back(Lines[i]);
+      EXPECT_TRUE(i == 1 || Lines[i - 1].empty()) << Lines[i];
+    }
+  EXPECT_EQ(Heads,
+            (std::vector<std::string>{Head(566, true), Head(567, false), Head(568, false),
+                                      Head(545, false), Head(569, false), Head(546, false),
+                                      Head(547, false), Head(548, false), Head(549, false)}));
+  const auto After = [&](int Text) {
+    const auto I = std::find(Lines.begin(), Lines.end(), Head(Text, Text == 566));
+    return I == Lines.end() || I + 1 == Lines.end() ? std::string("?") : *(I + 1);
+  };
+  EXPECT_EQ(After(545), "  support (Base0 - block)");
+  EXPECT_EQ(After(548), "  wheelset");
+  EXPECT_EQ(After(549), "  ground");
+  EXPECT_TRUE(Lines.back().empty());
+  // The listing opens in the text editor.
+  ASSERT_NE(Main->Editor, nullptr);
+  EXPECT_EQ(Main->Editor->CurrentPage()->FileName, File);
+  EXPECT_EQ(Main->Editor->CurrentPage()->Text->document()->firstBlock().text().toStdString(),
+            Lines[0]);
+}
+
 TEST_F(TMainCommandsTest, SaveAsChecksTheFolderBeforeSaving) {
   TVXSimpleObject* M = OpenPendulum("pendulum");
   ASSERT_NE(M, nullptr);
@@ -398,6 +563,22 @@ TEST_F(TMainCommandsTest, ControlFileOpensInTheEditorOrTheSourceFolder) {
   EXPECT_EQ(Line, "Module0=" + Control.string());
 }
 
+// The tools menu opens the graphic converter, one window at a time.
+TEST_F(TMainCommandsTest, GraphicConverterFromTheToolsMenu) {
+  ASSERT_NE(Main->N7, nullptr);
+  EXPECT_EQ(Main->N7->text(), QString::fromUtf8("Графический конвертер..."));
+  EXPECT_EQ(GraphConverterForm, nullptr);
+  Main->N7->trigger();
+  TVXGraphConverterForm_v2* F = GraphConverterForm;
+  ASSERT_NE(F, nullptr);
+  EXPECT_TRUE(F->isVisible());
+  Main->N7->trigger();
+  EXPECT_EQ(GraphConverterForm, F);
+  F->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(GraphConverterForm, nullptr);
+}
+
 TEST_F(TMainCommandsTest, CommandWindowsRenderForTheScreenshots) {
   TVXSimpleObject* M = OpenPendulum("pendulum");
   ASSERT_NE(M, nullptr);
@@ -408,15 +589,32 @@ TEST_F(TMainCommandsTest, CommandWindowsRenderForTheScreenshots) {
   C.show();
   TSaveAsForm S(Main.get());
   S.show();
+  // The lesson pane, pinned, floating beside.
+  const std::string OldRoot = InstallRoot;
+  InstallRoot = (Dir / "install").string();
+  fs::create_directories(Dir / "install" / "help");
+  std::ofstream(Dir / "install" / "help" / "lesson1.html")
+      << "<html><body><h2>Lesson 1: a pendulum</h2><p>Open the model, press F8 to "
+         "synthesise its equations, Ctrl+F9 to build it and F9 to run it.</p></body></html>";
+  THTMLForm* H = Main->ShowLesson(1);
+  InstallRoot = OldRoot;
+  ASSERT_NE(H, nullptr);
+  H->setFloating(true);
+  H->SetLocked(true);
+  H->resize(480, 300);
+  H->show();
   QApplication::processEvents();
   const QImage Synthesis = C.grab().toImage();
   const QImage SaveAs = S.grab().toImage();
+  const QImage Lesson = H->grab().toImage();
   EXPECT_GT(Synthesis.width(), 200);
   EXPECT_GT(SaveAs.width(), 300);
+  EXPECT_GT(Lesson.width(), 300);
   if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
     fs::create_directories(Out);
     Synthesis.save(QString::fromStdString((fs::path(Out) / "vxinput_synthesis.png").string()));
     SaveAs.save(QString::fromStdString((fs::path(Out) / "vxinput_saveas.png").string()));
+    Lesson.save(QString::fromStdString((fs::path(Out) / "vxinput_lesson_pane.png").string()));
   }
 }
 

@@ -32,14 +32,18 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
 #include "input/forms/ui/BFrcForm.h"
+#include "input/forms/ui/CoordInfoFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/FrcWizrd.h"
+#include "input/forms/ui/GOFrm.h"
+#include "input/forms/ui/Geform.h"
 #include "input/forms/ui/J1dofFrm.h"
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/forms/ui/SFrcForm.h"
+#include "input/forms/ui/SubsFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelWindows.h"
@@ -305,9 +309,21 @@ TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
   EXPECT_TRUE(W->FormKeyDown(Qt::Key_O, CtrlAlt));
   EXPECT_EQ(W->CurrentPage, 0);
   EXPECT_NE(dynamic_cast<TObjParamForm*>(W->PageForm()), nullptr);
-  // A page without a form of its own shows the first page.
-  W->ShowKindPage(10);
-  EXPECT_EQ(W->CurrentPage, 0);
+  // The information page fills its tree whenever it is shown.
+  W->ShowKindPage(11);
+  ASSERT_EQ(W->CurrentPage, 11);
+  auto* Info = dynamic_cast<TCoordForm*>(W->PageForm());
+  ASSERT_NE(Info, nullptr);
+  EXPECT_EQ(Info->TreeView1->topLevelItemCount(), 11);
+  W->ShowKindPage(0);
+  // The graphic-objects page edits the model's objects and their elements.
+  W->ShowKindPage(2);
+  auto* GO = dynamic_cast<TGOForm*>(W->PageForm());
+  ASSERT_NE(GO, nullptr);
+  EXPECT_EQ(GO->Elements, &M->GraphicObjects);
+  ASSERT_NE(GO->ElementEditor, nullptr);
+  EXPECT_EQ(GO->ElementEditor->GraphicObject, GO->Object());
+  EXPECT_EQ(GO->ElementEditor->tcDataList->count(), int(GO->Object()->Elements.size()));
 
   // A click on a joint node opens the joints page on that joint.
   W->Tree->setCurrentItem(W->CategoryNode(4)->child(1));
@@ -779,6 +795,31 @@ TEST_F(TModelWindowTest, ARefusedExpressionKeepsTheFocusAndLeavesTheModel) {
 }  // namespace
 
 namespace {
+
+// The sub-model page refreshes the identifier pane: without sub-models it
+// offers no identifiers of sub-models, after adding one it does again.
+TEST_F(TModelWindowTest, SubModelPageRefreshesTheIdentifierPane) {
+  TVXSimpleObject* M = Open(Example("with_subsystem"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  ElementPickerHook = [](const TPickerList&, const std::string&,
+                         const std::function<void(TObject*)>&) {};
+  W->RefreshIdentifiers();
+  ASSERT_TRUE(W->IdentifierPane->OnAddFromSubsystem);
+  W->ShowKindPage(1);
+  auto* Page = dynamic_cast<TSubsystemsForm*>(W->PageForm());
+  ASSERT_NE(Page, nullptr);
+  SetSilentAnswer(mrYes);
+  Page->btnDeleteClick();
+  EXPECT_TRUE(W->IdentifierPane->OnAddFromSubsystem);
+  Page->btnDeleteClick();
+  EXPECT_EQ(M->Subsystems.Count(), 0);
+  EXPECT_FALSE(W->IdentifierPane->OnAddFromSubsystem);
+  Page->btnAddClick();
+  EXPECT_EQ(M->Subsystems.Count(), 1);
+  EXPECT_TRUE(W->IdentifierPane->OnAddFromSubsystem);
+  ElementPickerHook = nullptr;
+}
 
 TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
   TVXSimpleObject* M = Open(Example("with_subsystem"));

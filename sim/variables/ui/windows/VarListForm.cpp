@@ -42,6 +42,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t TextListCaption = 3;
+constexpr int32_t TextIntervalOrder = 18;
 constexpr int32_t TextListFileCaption = 4;
 constexpr int32_t TextDeleteVariables = 5;
 constexpr int32_t TextDeleteVariablesEnd = 6;
@@ -190,28 +191,85 @@ const TVariableWindowHooks& VariableWindowHooks() { return WindowHooks; }
 
 TFormVarListFilter::TFormVarListFilter(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle("Настройки интервала");
-  cbFilter = new QCheckBox("Установить", this);
-  l1 = new QLabel("[", this);
-  ceFilter_Min = new QLineEdit(this);
-  l2 = new QLabel(";", this);
-  ceFilter_Max = new QLineEdit(this);
-  l3 = new QLabel("]", this);
-  BtnOK = new QPushButton("OK", this);
+  gbFilter = new QGroupBox(this);
+  cbFilter = new QCheckBox("Установить", gbFilter);
+  l1 = new QLabel("[", gbFilter);
+  ceFilter_Min = new QLineEdit(gbFilter);
+  l2 = new QLabel(";", gbFilter);
+  ceFilter_Max = new QLineEdit(gbFilter);
+  l3 = new QLabel("]", gbFilter);
+  btnApplyEx = new QPushButton("Применить", gbFilter);
+  btnApplyEx->hide();
   auto* Row = new QHBoxLayout;
   for (QWidget* W : std::initializer_list<QWidget*>{l1, ceFilter_Min, l2, ceFilter_Max, l3})
     Row->addWidget(W);
+  auto* G = new QVBoxLayout(gbFilter);
+  auto* Top = new QHBoxLayout;
+  Top->addWidget(cbFilter);
+  Top->addStretch();
+  Top->addWidget(btnApplyEx);
+  G->addLayout(Top);
+  G->addLayout(Row);
+  BtnOK = new QPushButton("Применить", this);
+  BtnOK->setDefault(true);
+  BtnCancel = new QPushButton("Отменить", this);
+  auto* Buttons = new QHBoxLayout;
+  Buttons->addStretch();
+  Buttons->addWidget(BtnOK);
+  Buttons->addWidget(BtnCancel);
   auto* L = new QVBoxLayout(this);
-  L->addWidget(cbFilter);
-  L->addLayout(Row);
-  L->addWidget(BtnOK, 0, Qt::AlignRight);
-  connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cbFilter, &QCheckBox::toggled, this, [this] { cbFilterClick(); });
+  L->addWidget(gbFilter);
+  L->addLayout(Buttons);
+  connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
+  connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(cbFilter, &QCheckBox::toggled, this, [this] {
+    cbFilterClick();
+    ceFilter_MinExit(cbFilter);
+  });
+  for (QLineEdit* E : {ceFilter_Min, ceFilter_Max}) {
+    connect(E, &QLineEdit::textEdited, this, [this] { ceFilter_MinChange(); });
+    connect(E, &QLineEdit::editingFinished, this, [this, E] { ceFilter_MinExit(E); });
+  }
+  connect(btnApplyEx, &QPushButton::clicked, this, [this] { btnApplyExClick(); });
   cbFilterClick();
 }
 
 void TFormVarListFilter::cbFilterClick() {
-  ceFilter_Min->setEnabled(cbFilter->isChecked());
-  ceFilter_Max->setEnabled(cbFilter->isChecked());
+  const bool On = cbFilter->isChecked();
+  for (QWidget* W : std::initializer_list<QWidget*>{ceFilter_Min, ceFilter_Max, l1, l2, l3})
+    W->setEnabled(On);
+  if (!Quiet) btnApplyEx->setVisible(true);
+}
+
+void TFormVarListFilter::ceFilter_MinChange() {
+  if (cbFilter->isChecked() && !Quiet) btnApplyEx->setVisible(true);
+}
+
+void TFormVarListFilter::ceFilter_MinExit(QObject* Sender) {
+  if (!OnChange) return;
+  OnChange(Sender);
+  if (cbFilter->isChecked() && !Quiet) btnApplyEx->setVisible(true);
+}
+
+void TFormVarListFilter::btnApplyExClick() {
+  btnApplyEx->hide();
+  if (OnApply) OnApply(btnApplyEx);
+}
+
+bool TFormVarListFilter::Validate() {
+  double Min = 0, Max = 0;
+  ParseFloat(S(ceFilter_Min->text()), Min);
+  ParseFloat(S(ceFilter_Max->text()), Max);
+  if (Min > Max) {
+    ceFilter_Min->setFocus();
+    ShowMessageBox(LoadString(TextIntervalOrder), mtError, {mbOK});
+    return false;
+  }
+  return true;
+}
+
+void TFormVarListFilter::BtnOKClick() {
+  if (Validate()) accept();
 }
 
 // ---------------------------------------------------------------------------
@@ -259,42 +317,65 @@ TGroupParamForm::TGroupParamForm(QWidget* Owner) : QWidget(Owner) {
 }
 
 void TGroupParamForm::SetPage(TVarPageInfo* Page) {
+  FUpdating = true;
   FPage = Page;
   if (Page == nullptr) return;
-  FFilling = true;
-  int32_t I = cbFunctional->findText(Q(Page->Functional));
+  const std::string Name = LowerText(TrimText(Page->Functional));
+  int I = -1;
+  for (int k = 0; k < cbFunctional->count() && I < 0; ++k)
+    if (LowerText(TrimText(S(cbFunctional->itemText(k)))) == Name) I = k;
   if (I < 0 && cbFunctional->count() > 0) {
     I = 0;
     Page->Functional = S(cbFunctional->itemText(0));
   }
   cbFunctional->setCurrentIndex(I);
-  cbUnit->setCurrentIndex(Page->Unit >= 0 && Page->Unit <= 4 ? Page->Unit : 0);
-  cbUseFilter->setChecked(Page->UseFilter);
-  FFilling = false;
+  if (Page->Unit >= 0 && Page->Unit < cbUnit->count()) {
+    cbUnit->setCurrentIndex(Page->Unit);
+    cbUseFilter->setChecked(Page->UseFilter);
+  }
+  FUpdating = false;
+}
+
+void TGroupParamForm::Changed(QObject* Sender) {
+  if (OnChange) OnChange(Sender);
 }
 
 void TGroupParamForm::cbFunctionalChange() {
-  if (!FFilling && FPage && cbFunctional->currentIndex() >= 0)
-    FPage->Functional = S(cbFunctional->currentText());
+  if (FUpdating || !FPage || cbFunctional->currentIndex() < 0) return;
+  const std::string Text = S(cbFunctional->currentText());
+  if (LowerText(TrimText(Text)) == LowerText(TrimText(FPage->Functional))) return;
+  FPage->Functional = Text;
+  Changed(cbFunctional);
 }
 
 void TGroupParamForm::cbUnitChange() {
-  if (!FFilling && FPage) FPage->Unit = cbUnit->currentIndex();
+  if (FUpdating || !FPage || cbUnit->currentIndex() < 0 || cbUnit->currentIndex() == FPage->Unit)
+    return;
+  FPage->Unit = cbUnit->currentIndex();
+  Changed(cbUnit);
 }
 
 void TGroupParamForm::cbUseFilterClick() {
-  if (!FFilling && FPage) FPage->UseFilter = cbUseFilter->isChecked();
+  if (!FPage || FPage->UseFilter == cbUseFilter->isChecked()) return;
+  FPage->UseFilter = cbUseFilter->isChecked();
+  Changed(cbUseFilter);
 }
 
 void TGroupParamForm::btnFilterParamsClick() {
-  if (!FPage) return;
+  if (FUpdating || !FPage) return;
+  TFilterParams P = FPage->Filter;
+  bool Ok;
   if (EditFilter) {
-    EditFilter(FPage->Filter);
-    return;
+    Ok = EditFilter(P);
+  } else {
+    TFilterParForm F(this);
+    F.SetFilterParams(P);
+    Ok = F.exec() == QDialog::Accepted;
+    P = F.Params;
   }
-  TFilterParForm F(this);
-  F.SetFilterParams(FPage->Filter);
-  if (F.exec() == QDialog::Accepted) FPage->Filter = F.Params;
+  if (!Ok || SameFilterParams(P, FPage->Filter)) return;
+  FPage->Filter = P;
+  Changed(btnFilterParams);
 }
 
 // ---------------------------------------------------------------------------

@@ -42,20 +42,39 @@ struct TVariableWindowHooks {
 TVariableWindowHooks SetVariableWindowHooks(TVariableWindowHooks Hooks);
 const TVariableWindowHooks& VariableWindowHooks();
 
-// The interval dialog "Настройки интервала".
+// The interval panel "Настройки интервала": the interval [minimum;
+// maximum] of the abscissa with its switch in the group box gbFilter, which
+// the result wizards embed; shown alone it is a modal dialog.
 class TFormVarListFilter : public QDialog {
  public:
   explicit TFormVarListFilter(QWidget* Parent = nullptr);
+  QGroupBox* gbFilter = nullptr;
   QCheckBox* cbFilter = nullptr;
   QLineEdit* ceFilter_Min = nullptr;
   QLineEdit* ceFilter_Max = nullptr;
   QLabel *l1 = nullptr, *l2 = nullptr, *l3 = nullptr;
+  QPushButton* btnApplyEx = nullptr;  // "Применить" of the embedded panel
   QPushButton* BtnOK = nullptr;
+  QPushButton* BtnCancel = nullptr;
+  // Called when an edit or the switch is left (Enter in an edit too).
+  std::function<void(QObject* Sender)> OnChange;
+  // Called by btnApplyEx.
+  std::function<void(QObject* Sender)> OnApply;
+  // While set no apply button is offered (the owner fills the controls).
+  bool Quiet = true;
+
   void cbFilterClick();
+  void ceFilter_MinChange();
+  void ceFilter_MinExit(QObject* Sender);
+  void btnApplyExClick();
+  // False, with the focus in the minimum and the error box of text 18,
+  // when the minimum exceeds the maximum.
+  bool Validate();
+  void BtnOKClick();
 };
 
-// The page-settings panel: functional, unit and filter switch of a page,
-// edited in place, and the menu that assigns one of them to every page.
+// The page-settings panel: functional, unit and filter of a page, edited
+// in place, and the menu that assigns one of them to every page.
 class TGroupParamForm : public QWidget {
  public:
   explicit TGroupParamForm(QWidget* Owner);
@@ -68,9 +87,15 @@ class TGroupParamForm : public QWidget {
   QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr;  // tags 0, 1, 2
   // The assign-to-all handler, called with the menu item.
   std::function<void(QObject* Sender)> OnAssignToAll;
-  // The filter dialog of the page (a test seam); empty: the filter dialog.
+  // Called after the user changed a setting of the current page.
+  std::function<void(QObject* Sender)> OnChange;
+  // The filter dialog of the page (a test seam): edits the settings given,
+  // false when cancelled; empty: the filter dialog.
   std::function<bool(TFilterParams& Params)> EditFilter;
 
+  // Shows the page's settings. The functional is found by its name
+  // without regard to case or blanks; a name no functional has becomes
+  // the first functional. Without a page the panel takes no input.
   void SetPage(TVarPageInfo* Page);
   TVarPageInfo* Page() const { return FPage; }
   void cbFunctionalChange();
@@ -80,7 +105,8 @@ class TGroupParamForm : public QWidget {
 
  private:
   TVarPageInfo* FPage = nullptr;
-  bool FFilling = false;
+  bool FUpdating = false;
+  void Changed(QObject* Sender);
 };
 
 class TVarListForm : public QWidget {

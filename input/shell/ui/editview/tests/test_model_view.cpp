@@ -6,15 +6,19 @@
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/model_ext/ModelWindows.h"
+#include "input/shell/GrConverter.h"
+#include "input/shell/tests/Chunk3DS.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 #include "input/shell/ui/editview/ModelView.h"
 #include "model/Body.h"
+#include "model/GraphicObject.h"
 #include "model/ModelServices.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -123,4 +127,39 @@ TEST_F(ModelViewTest, ViewsRenderForTheScreenshots) {
     joint.save(QString(Dir) + "/vxinput_view_joint.png");
     drag.save(QString(Dir) + "/vxinput_view_drag.png");
   }
+}
+
+// A cube converted from a 3D Studio file shows in the view as the block's
+// picture: where the grey box stood, the converted cube's bluish material.
+TEST_F(ModelViewTest, ConvertedCubeShowsAsTheBlocksPicture) {
+  OpenModels.push_back(Model.get());
+  auto* block = dynamic_cast<TBody*>(Model->Bodies.Element(0));
+  ASSERT_NE(block, nullptr);
+  Window->ViewEditMode = 5;
+  Window->ViewSelected = nullptr;
+  View->CameraMatrix = ElementMath::MulMM(ElementaryRotation(2, 0.5), ElementaryRotation(1, -0.4));
+  const QImage Before = View->Grab();
+  const fs::path Src = Dir / "cube.3ds", Dst = Dir / "cube.vxi";
+  std::ofstream(Src, std::ios::binary) << chunk3ds::CubeFile(2);
+  TGraphConverter C;
+  Multiplier = 0.1;  // an edge of 0.2, as the box
+  ASSERT_TRUE(C.Convert3DS(Src.string(), Dst.string()));
+  Multiplier = 1;
+  auto* G = static_cast<TInpGraphicObject*>(
+      static_cast<TBasicElement*>(Model->GraphicObjects.Get(block->GraphicIndex)));
+  ASSERT_TRUE(G->LoadFromFile(Dst));
+  ASSERT_EQ(G->Elements.size(), 1u);
+  EXPECT_EQ(G->Elements[0]->Kind, gekAsc);
+  const QImage After = View->Grab();
+  // The pixels that changed turned from grey to blue.
+  int32_t Changed = 0, Blue = 0;
+  for (int y = 0; y < After.height(); ++y)
+    for (int x = 0; x < After.width(); ++x) {
+      const QColor A = After.pixelColor(x, y), B = Before.pixelColor(x, y);
+      if (A == B) continue;
+      ++Changed;
+      if (A.blue() > A.red() + 30 && std::abs(B.blue() - B.red()) < 12) ++Blue;
+    }
+  EXPECT_GT(Blue, 20);
+  EXPECT_GT(Blue, Changed / 2);
 }

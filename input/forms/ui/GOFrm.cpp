@@ -1,0 +1,271 @@
+#include "input/forms/ui/GOFrm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "foundation/Globals.h"
+#include "foundation/Identifiers.h"
+#include "foundation/ui/FileDialogs.h"
+#include "graphics3d/elements/GraphicElement.h"
+#include "input/forms/ui/Geform.h"
+#include "input/forms/ui/InpWizrd.h"
+#include "model/GraphicObject.h"
+#include "model/VXObject.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString U(const char* Text) { return QString::fromUtf8(Text); }
+
+// The installation's folder of graphic-object files.
+std::string GraphFolder() { return (fs::path(InstallRoot) / "bin" / "graph").string(); }
+
+}  // namespace
+
+TGOForm::TGOForm(QWidget* Owner) : TDataListForm(Owner) {
+  NamePrefix = "GO";
+  ElementClass = [](TBasicElement* AOwner) { return new TInpGraphicObject(AOwner); };
+  edName->setToolTip(U("Имя графического объекта"));
+  auto* Files = new QHBoxLayout;
+  btnOpen = new QToolButton(PanelData);
+  btnOpen->setObjectName("btnOpen");
+  btnOpen->setText(U("Открыть..."));
+  btnOpen->setToolTip(U("Прочитать графический объект из файла"));
+  btnSave = new QToolButton(PanelData);
+  btnSave->setObjectName("btnSave");
+  btnSave->setText(U("Сохранить..."));
+  btnSave->setToolTip(U("Сохранить текущий графический объект"));
+  btnOpen->hide();
+  btnSave->hide();
+  Files->addWidget(btnOpen);
+  Files->addWidget(btnSave);
+  Files->addStretch(1);
+  PageControl1 = new QTabWidget(PanelData);
+  PageControl1->setObjectName("PageControl1");
+  if (auto* L = qobject_cast<QVBoxLayout*>(PanelData->layout())) {
+    L->insertLayout(2, Files);
+    L->insertWidget(3, PageControl1, 1);
+  }
+  PanelForGE = new QWidget;
+  new QVBoxLayout(PanelForGE);
+  PanelForGE->layout()->setContentsMargins(0, 0, 0, 0);
+  PageControl1->addTab(PanelForGE, U("Описание"));
+
+  tsPlacement = new QWidget;
+  auto* PL = new QVBoxLayout(tsPlacement);
+  auto ShiftGroup = [&](const char* Title, int32_t FirstTag, TVxEdit** X, TVxEdit** Y,
+                        TVxEdit** Z) {
+    auto* G = new QGroupBox(U(Title), tsPlacement);
+    auto* F = new QFormLayout(G);
+    TVxEdit** T[] = {X, Y, Z};
+    for (int i = 0; i < 3; ++i) {
+      auto* E = new TVxEdit(G);
+      E->SetExpressionType(etAdvancedConst);
+      E->setProperty("Tag", FirstTag + i);
+      BindEdit(E, TEditKind::Const);
+      F->addRow(QString(QChar('x' + i)), E);
+      *T[i] = E;
+    }
+    PL->addWidget(G);
+  };
+  ShiftGroup("Сдвиг", 1, &edTranslX, &edTranslY, &edTranslZ);
+  auto* Turn = new QGroupBox(U("Поворот"), tsPlacement);
+  Turn->setToolTip(
+      U("Последовательность поворотов. \nКаждый следующий поворот осуществляется "
+        "вокруг\nнового положения осей."));
+  auto* TL = new QGridLayout(Turn);
+  QComboBox** Rots[] = {&cbRot1, &cbRot2, &cbRot3};
+  QDoubleSpinBox** Angles[] = {&seAngle1, &seAngle2, &seAngle3};
+  for (int i = 0; i < 3; ++i) {
+    auto* C = new QComboBox(Turn);
+    C->addItems({"X", "Y", "Z"});
+    auto* S = new QDoubleSpinBox(Turn);
+    S->setDecimals(8);
+    S->setRange(-1e6, 1e6);
+    S->setSingleStep(10);
+    S->setProperty("Tag", i + 1);
+    BindSpinEdit(S);
+    TL->addWidget(C, i, 0);
+    TL->addWidget(S, i, 1);
+    *Rots[i] = C;
+    *Angles[i] = S;
+    connect(C, &QComboBox::activated, this, [this, i] { cbRot1Change(i); });
+  }
+  PL->addWidget(Turn);
+  ShiftGroup("Сдвиг после поворота", 4, &edTranslX2, &edTranslY2, &edTranslZ2);
+  PL->addStretch(1);
+  PageControl1->addTab(tsPlacement, U("Положение ГО"));
+
+  OpenDialog = [](std::string& FileName) {
+    std::string Dir = GraphFolder();
+    FileName.clear();
+    if (!OpenFileDialog(Dir, FileName, "*.vxi", "", true, 0)) return false;
+    FileName = (fs::path(Dir) / FileName).string();
+    return true;
+  };
+  SaveDialog = [](std::string& FileName) {
+    std::string Dir = GraphFolder();
+    FileName = "UserGO";
+    if (!SaveFileDialog(Dir, FileName, "*.vxi", 0)) return false;
+    FileName = (fs::path(Dir) / FileName).string();
+    return true;
+  };
+  connect(btnOpen, &QToolButton::clicked, this, [this] { btnOpenClick(); });
+  connect(btnSave, &QToolButton::clicked, this, [this] { btnSaveClick(); });
+  CreateElementEditor();
+}
+
+TGOForm::~TGOForm() {
+  Closing = true;
+  DetailForm = nullptr;
+  if (ElementEditor) delete ElementEditor.data();
+}
+
+void TGOForm::CreateElementEditor() {
+  ElementEditor = new TGrEForm(this);
+  ElementEditor->ParentForm = this;
+  PanelForGE->layout()->addWidget(ElementEditor->PanelData);
+  DetailForm = ElementEditor;
+}
+
+TInpGraphicObject* TGOForm::Object() const { return dynamic_cast<TInpGraphicObject*>(CurrentData); }
+
+void TGOForm::SetCurrentData(TBasicElement* Data) {
+  TDataListForm::SetCurrentData(Data);
+  if (ElementEditor == nullptr) return;
+  TInpGraphicObject* G = Object();
+  if (G == nullptr) {
+    btnOpen->hide();
+    btnSave->hide();
+    ElementEditor->SetGraphicObject(nullptr);
+    return;
+  }
+  const bool Was = Loading;
+  Loading = true;
+  QComboBox* R[] = {cbRot1, cbRot2, cbRot3};
+  QDoubleSpinBox* A[] = {seAngle1, seAngle2, seAngle3};
+  for (size_t k = 0; k < 3; ++k) {
+    R[k]->setCurrentIndex(std::clamp(G->RotAxes[k] - 1, 0, 2));
+    A[k]->setValue(G->RotAngles[k]);
+  }
+  TVxEdit* T[] = {edTranslX, edTranslY, edTranslZ, edTranslX2, edTranslY2, edTranslZ2};
+  for (size_t k = 0; k < 6; ++k) {
+    T[k]->setText(QString::fromStdString(k < 3 ? G->goshift1[k] : G->goshift2[k - 3]));
+    ShowValueHint(T[k]);
+  }
+  Loading = Was;
+  if (ElementEditor->GraphicObject != G) ElementEditor->SetGraphicObject(G);
+  btnOpen->show();
+  btnSave->show();
+}
+
+void TGOForm::UpdateList() {
+  if (ElementEditor == nullptr) CreateElementEditor();
+  ElementEditor->cbGEType->hide();
+  ElementEditor->lbName->hide();
+}
+
+void TGOForm::SetModified(bool Value) {
+  if (TInpGraphicObject* G = Object(); G != nullptr && !Loading && !Closing) G->UpdateGeometry();
+  TDataListForm::SetModified(Value);
+}
+
+void TGOForm::btnDeleteClick() {
+  TDataListForm::btnDeleteClick();
+  // The base closes the element editor with the last object.
+  if (Elements != nullptr && Elements->Count() == 0) {
+    ElementEditor = nullptr;
+    btnOpen->hide();
+    btnSave->hide();
+  }
+}
+
+void TGOForm::edConstExprExit(QObject* Sender) {
+  auto* E = dynamic_cast<TVxEdit*>(Sender);
+  if (E == nullptr) return;
+  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
+    if (Closing)
+      E->clear();
+    else
+      RejectEdit(E);
+    return;
+  }
+  ShowValueHint(E);
+  TInpGraphicObject* G = Object();
+  const int32_t Tag = E->property("Tag").toInt();
+  const std::string T = E->text().toStdString();
+  if (G == nullptr || Loading || Tag < 1 || Tag > 6 || T == EnterText) return;
+  std::string& Dest = Tag <= 3 ? G->goshift1[size_t(Tag - 1)] : G->goshift2[size_t(Tag - 4)];
+  if (Dest == T) return;
+  Dest = T;
+  EnterText = T;
+  SetModified(true);
+}
+
+void TGOForm::SpinEditChanged(QObject* Sender) {
+  auto* S = dynamic_cast<QDoubleSpinBox*>(Sender);
+  TInpGraphicObject* G = Object();
+  if (S == nullptr || G == nullptr || Loading || !SpinCommit(S)) return;
+  const int32_t Tag = S->property("Tag").toInt();
+  if (Tag < 1 || Tag > 3) return;
+  const size_t k = size_t(Tag - 1);
+  if (G->RotAngles[k] == S->value()) return;
+  G->RotAngles[k] = S->value();
+  // An angle about no axis yet turns about the axis the combo shows.
+  QComboBox* R[] = {cbRot1, cbRot2, cbRot3};
+  if (G->RotAxes[k] == 0) G->RotAxes[k] = R[k]->currentIndex() + 1;
+  SetModified(true);
+}
+
+void TGOForm::cbRot1Change(int32_t Tag) {
+  TInpGraphicObject* G = Object();
+  QComboBox* R[] = {cbRot1, cbRot2, cbRot3};
+  if (G == nullptr || Loading || Tag < 0 || Tag > 2) return;
+  const int32_t Axis = R[Tag]->currentIndex() + 1;
+  if (G->RotAxes[size_t(Tag)] == Axis) return;
+  G->RotAxes[size_t(Tag)] = Axis;
+  SetModified(true);
+}
+
+void TGOForm::btnOpenClick() {
+  TInpGraphicObject* G = Object();
+  std::string File;
+  if (G == nullptr || !OpenDialog || !OpenDialog(File)) return;
+  const bool Busy = !G->Elements.empty();
+  if (Busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The object's elements stay; the file's elements are appended. A file
+  // without an object leaves the elements as they were.
+  auto Kept = std::move(G->Elements);
+  G->Elements.clear();
+  G->LoadFromFile(fs::path(File));
+  if (ModelWindow != nullptr && Model != nullptr && Model->Identifiers &&
+      Model->Identifiers->Count() > 0)
+    ModelWindow->AskNewIdentifierValues(true, 0, nullptr);
+  if (Busy) QApplication::restoreOverrideCursor();
+  for (auto& E : G->Elements) Kept.push_back(std::move(E));
+  G->Elements = std::move(Kept);
+  if (ElementEditor != nullptr) ElementEditor->SetGraphicObject(nullptr);
+  SetModified(true);
+  SetCurrentData(G);
+}
+
+void TGOForm::btnSaveClick() {
+  TInpGraphicObject* G = Object();
+  if (G == nullptr || G->Elements.empty()) return;
+  std::string File;
+  if (!SaveDialog || !SaveDialog(File)) return;
+  if (fs::path(File).extension().empty()) File += ".vxi";
+  G->SaveToFile(fs::path(File));
+}

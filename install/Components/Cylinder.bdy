@@ -1,0 +1,15 @@
+with main; version=30 ;
+  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; 
+with images;
+  OBJECT;
+    name="Cylinder";
+   CYLINDER;
+    material=14540253,16777215,0,0,10,1;
+    h=1; r1=0.3; r2=0.3;
+    npc=24; npl=2;
+end;
+$ Bodies
+with body1; name="Cylinder"; igrobj=1; 
+  m=1; ixx=0.1; iyy=0.1; izz=0.1; 
+
+with end;

@@ -1,0 +1,15 @@
+with main; version=30 ;
+  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; 
+with images;
+  OBJECT;
+    name="Sphere";
+   ELLIPSOID;
+    material=14540253,16777215,0,0,10,1;
+    abc=0.5,0.5,0.5;
+    nm=20; nl=15;
+end;
+$ Bodies
+with body1; name="Sphere"; igrobj=1; 
+  m=1; ixx=0.1; iyy=0.1; izz=0.1; 
+
+with end;

@@ -1,0 +1,898 @@
+#include "optimisation/project/ui/OptMainForm.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <system_error>
+
+#include "apps/common/ui/ElemListFrm.h"
+#include "elementbase/ui/IdentFrm.h"
+#include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
+#include "model/VXObject.h"
+#include "multivariant/TaskFolders.h"
+#include "multivariant/ui/ConditionForms.h"
+#include "multivariant/ui/FinishConditionForm.h"
+#include "multivariant/ui/NewProjectDialog.h"
+#include "multivariant/ui/ProjectPickers.h"
+#include "multivariant/ui/TemplateForm.h"
+#include "optimisation/hierarchy/ui/newahp_StructureForm.h"
+#include "optimisation/project/OptimumCalculation.h"
+#include "optimisation/project/TaskRun.h"
+#include "optimisation/project/ui/OptParameterForms.h"
+#include "optimisation/project/ui/TaskPages.h"
+#include "platform/Messages.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimRun.h"
+#include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/CoordFrm.h"
+#include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/SimulationForm.h"
+#include "sim/solvers/ParFile.h"
+#include "sim/solvers/StateFiles.h"
+#include "sim/solvers/ui/LinSolverForm.h"
+#include "sim/solvers/ui/NonLinSolverForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t TextSubsystem = 428;
+constexpr int32_t TextNotChosen = 20300;
+constexpr int32_t TextInfinity = 20313;
+constexpr int32_t TextSeparator = 20319;
+constexpr int32_t TextDone = 20321;
+constexpr int32_t TextStopped = 20327;
+constexpr int32_t TextPointsHint = 20332;
+constexpr int32_t TextCaption = 20378;
+constexpr int32_t TextTwoParameters = 20436;
+constexpr int32_t TextModelNotOpened = 20399;
+
+QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+QToolButton* Button(QWidget* Parent, const QString& Text, const QString& Hint) {
+  auto* B = new QToolButton(Parent);
+  B->setText(Text);
+  B->setToolTip(Hint);
+  return B;
+}
+
+void Box(const std::string& Text, TMsgDlgType Type) {
+  ShowMessageBox(Text, Type, TMsgDlgButtons{mbOK});
+}
+
+std::string G15(double V) { return FormatGeneral(V, 15); }
+
+// The only optimisation window of the program.
+QPointer<TFormOptMain> FOpenWindow;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Method settings
+
+TFormOptMethodParameters::TFormOptMethodParameters(QWidget* Owner) : QDialog(Owner) {
+  setWindowTitle("Параметры методов оптимизации");
+  auto* L = new QVBoxLayout(this);
+  PageControl = new QTabWidget(this);
+  L->addWidget(PageControl, 1);
+  const QString ParamStop = "Достижение точности по параметрам";
+  const QString FuncStop = "Достижение точности по значениям функции в пробных точках";
+
+  tsGeneral = new QWidget;
+  auto* G = new QVBoxLayout(tsGeneral);
+  auto* SL = new QLabel(
+      "Критерий прекращения поиска: стандартное отклонение в пробных точках не более", tsGeneral);
+  SL->setWordWrap(true);
+  G->addWidget(SL);
+  seStandardDeviation = new QDoubleSpinBox(tsGeneral);
+  seStandardDeviation->setDecimals(3);
+  seStandardDeviation->setSingleStep(0.001);
+  seStandardDeviation->setRange(0, 1e6);
+  seStandardDeviation->setValue(0.01);
+  G->addWidget(seStandardDeviation);
+  rgVarFiles = new QGroupBox("Файл рассчитанных переменных для каждого расчета", tsGeneral);
+  auto* VF = new QVBoxLayout(rgVarFiles);
+  rbRewrite = new QRadioButton("перезаписывать", rgVarFiles);
+  rbCreateNew = new QRadioButton("создавать новый", rgVarFiles);
+  VF->addWidget(rbRewrite);
+  VF->addWidget(rbCreateNew);
+  rbRewrite->setChecked(true);
+  G->addWidget(rgVarFiles);
+  G->addStretch();
+  PageControl->addTab(tsGeneral, "Общие");
+
+  auto StopGroup = [&](QWidget* Page, QCheckBox*& Param, QCheckBox*& Func) {
+    auto* Box = new QGroupBox("Критерии остановки", Page);
+    auto* B = new QVBoxLayout(Box);
+    Param = new QCheckBox(ParamStop, Box);
+    Func = new QCheckBox(FuncStop, Box);
+    B->addWidget(Param);
+    B->addWidget(Func);
+    return Box;
+  };
+  tsHookJeeves = new QWidget;
+  auto* HJ = new QVBoxLayout(tsHookJeeves);
+  HJ->addWidget(StopGroup(tsHookJeeves, cbHJUseParamStop, cbHJUseFuncStop));
+  HJ->addStretch();
+  cbHJUseParamStop->setChecked(true);
+  cbHJUseParamStop->setEnabled(false);
+  PageControl->addTab(tsHookJeeves, "Хука-Дживса");
+
+  tsNelderMead = new QWidget;
+  auto* NM = new QVBoxLayout(tsNelderMead);
+  NM->addWidget(StopGroup(tsNelderMead, cbNMUseParamStop, cbNMUseFuncStop));
+  NM->addStretch();
+  cbNMUseFuncStop->setChecked(true);
+  cbNMUseFuncStop->setEnabled(false);
+  PageControl->addTab(tsNelderMead, "Нелдера-Мида");
+
+  tsComlex = new QWidget;
+  auto* C = new QVBoxLayout(tsComlex);
+  auto* CP = new QHBoxLayout;
+  CP->addWidget(new QLabel("Число пробных точек", tsComlex));
+  seTestPointsNumber = new QSpinBox(tsComlex);
+  seTestPointsNumber->setMaximum(100);
+  CP->addWidget(seTestPointsNumber);
+  CP->addStretch();
+  C->addLayout(CP);
+  lTestPointsNumberHint = new QLabel(tsComlex);
+  lTestPointsNumberHint->setWordWrap(true);
+  C->addWidget(lTestPointsNumberHint);
+  C->addWidget(StopGroup(tsComlex, cbCUseParamStop, cbCUseFuncStop));
+  C->addStretch();
+  cbCUseFuncStop->setChecked(true);
+  cbCUseFuncStop->setEnabled(false);
+  PageControl->addTab(tsComlex, "Комплексов");
+
+  auto* Buttons = new QHBoxLayout;
+  Buttons->addStretch();
+  btnOK = new QPushButton("OK", this);
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton("Отменить", this);
+  Buttons->addWidget(btnOK);
+  Buttons->addWidget(btnCancel);
+  L->addLayout(Buttons);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  PageControl->setCurrentIndex(0);
+}
+
+void TFormOptMethodParameters::ShowProject(const TOptimumCalculation& P) {
+  const int32_t N = P.Parameters.Count();
+  seStandardDeviation->setValue(double(P.EndStdDev));
+  cbHJUseFuncStop->setChecked(P.HJUseStdDev);
+  cbNMUseParamStop->setChecked(P.NMUseParCoin);
+  cbCUseParamStop->setChecked(P.CUseParCoin);
+  (P.RewriteResultFile ? rbRewrite : rbCreateNew)->setChecked(true);
+  seTestPointsNumber->setMinimum(N + 2);
+  seTestPointsNumber->setValue(P.ComplexPointCount);
+  lTestPointsNumberHint->setText(Q(
+      FormatText(LoadString(TextPointsHint), {std::to_string(N + 2), std::to_string(2 * N + 1)})));
+  PageControl->setCurrentIndex(0);
+}
+
+void TFormOptMethodParameters::TakeValues(TOptimumCalculation& P) const {
+  P.EndStdDev = float(seStandardDeviation->value());
+  P.HJUseStdDev = cbHJUseFuncStop->isChecked();
+  P.NMUseParCoin = cbNMUseParamStop->isChecked();
+  P.CUseParCoin = cbCUseParamStop->isChecked();
+  P.RewriteResultFile = rbRewrite->isChecked();
+  P.ComplexPointCount = int32_t(std::lround(seTestPointsNumber->value()));
+}
+
+// ---------------------------------------------------------------------------
+// Window
+
+TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
+  setWindowTitle("Оптимизация");
+  ProjectWindowOpen = true;
+  auto* Outer = new QVBoxLayout(this);
+  PageControlMain = new QTabWidget(this);
+  Outer->addWidget(PageControlMain, 1);
+  auto* Bottom = new QHBoxLayout;
+  Bottom->addStretch();
+  btnClose = new QPushButton("Закрыть", this);
+  Bottom->addWidget(btnClose);
+  Outer->addLayout(Bottom);
+  connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+
+  // General page.
+  tsGeneral = new QWidget;
+  auto* G = new QVBoxLayout(tsGeneral);
+  auto* GM = new QHBoxLayout;
+  GM->addWidget(new QLabel("Модель:", tsGeneral));
+  EditModel = new QLineEdit(tsGeneral);
+  EditModel->setReadOnly(true);
+  EditModel->setToolTip("Модель для оптимизации (Alt+Down)");
+  EditModel->installEventFilter(this);
+  EditModelButton = Button(tsGeneral, "...", "Выберите модель для оптимизации");
+  btnGeneralSave = Button(tsGeneral, "Сохранить", "Сохранить оптимизационный расчет");
+  GM->addWidget(EditModel, 1);
+  GM->addWidget(EditModelButton);
+  GM->addWidget(btnGeneralSave);
+  G->addLayout(GM);
+  connect(EditModelButton, &QToolButton::clicked, this, [this] { EditModelButtonClick(); });
+  connect(btnGeneralSave, &QToolButton::clicked, this, [this] { btnGeneralSaveClick(); });
+
+  pcTaskParameters = new QTabWidget(tsGeneral);
+  G->addWidget(pcTaskParameters, 1);
+  tsGnParameters = new QWidget;
+  auto* PL = new QHBoxLayout(tsGnParameters);
+  auto* PS = new QSplitter(Qt::Horizontal, tsGnParameters);
+  auto* Left = new QWidget(PS);
+  auto* LL = new QVBoxLayout(Left);
+  LL->setContentsMargins(0, 0, 0, 0);
+  auto* PB = new QHBoxLayout;
+  btnAddParameter = Button(Left, "+", "Добавить параметр для оптимизации");
+  btnDeleteParameter = Button(Left, "-", "Удалить параметр");
+  PB->addWidget(btnAddParameter);
+  PB->addWidget(btnDeleteParameter);
+  PB->addStretch();
+  LL->addLayout(PB);
+  ListViewParameters = new QTreeWidget(Left);
+  ListViewParameters->setRootIsDecorated(false);
+  ListViewParameters->setHeaderLabels(
+      {"Параметр", "Начальное приближение", "Точность", "Диапазон"});
+  ListViewParameters->installEventFilter(this);
+  LL->addWidget(ListViewParameters);
+  gbForParameters = new QGroupBox("Список параметров", PS);
+  auto* GP = new QVBoxLayout(gbForParameters);
+  ParameterTree = new TElemListFrm(this);
+  ParameterTree->FreeOnClose = false;
+  ParameterTree->hide();
+  ParameterTree->OnPick = [this](QTreeWidget* T, bool& Close) {
+    // The tree stays open for further picks.
+    Close = false;
+    TGetIdentifierName Receiver;
+    bool Ignored = false;
+    Receiver.OnPick(T, Ignored);
+    if (!Receiver.PickedName.empty()) AddParameterFromTree(Receiver.PickedName);
+  };
+  GP->addWidget(ParameterTree->TreeView1);
+  PS->setStretchFactor(0, 2);
+  PS->setStretchFactor(1, 1);
+  PL->addWidget(PS);
+  pcTaskParameters->addTab(tsGnParameters, "Параметры");
+  connect(btnAddParameter, &QToolButton::clicked, this, [this] { btnAddParameterClick(); });
+  connect(btnDeleteParameter, &QToolButton::clicked, this, [this] { btnDeleteParameterClick(); });
+  connect(ListViewParameters, &QTreeWidget::itemDoubleClicked, this,
+          [this] { ListViewParametersDblClick(); });
+
+  tsGnIdent = new QWidget;
+  auto* ID = new QVBoxLayout(tsGnIdent);
+  auto* IB = new QHBoxLayout;
+  btnParRead = Button(tsGnIdent, "Прочитать", "Прочитать значение идентификаторов из файла");
+  btnParSave = Button(tsGnIdent, "Записать", "Записать значение идентификаторов в файл");
+  ceSubsystem = new QLineEdit(tsGnIdent);
+  ceSubsystem->setReadOnly(true);
+  ceSubsystem->installEventFilter(this);
+  ceSubsystemButton = Button(tsGnIdent, "...", QString());
+  IB->addWidget(btnParRead);
+  IB->addWidget(btnParSave);
+  IB->addWidget(ceSubsystem, 1);
+  IB->addWidget(ceSubsystemButton);
+  ID->addLayout(IB);
+  IdentifierEditor = new TIdentifierForm(this);
+  IdentifierEditor->SetMode(1);
+  IdentifierEditor->hide();
+  IdentifierEditor->OnListChanged = [](TIdentifierList*) { ModelIdentifiersChanged(); };
+  // Edited values reach the libraries; "set everywhere" goes through the
+  // program's data module.
+  IdentifierEditor->OnIdentMessage = [](int32_t) {
+    if (dmSimulation)
+      dmSimulation->IdentifiersChanged();
+    else
+      ModelIdentifiersChanged();
+  };
+  IdentifierEditor->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
+    if (dmSimulation) dmSimulation->SetIdentifierEverywhere(Name, Value);
+  };
+  ID->addWidget(IdentifierEditor->ParentPanel);
+  pcTaskParameters->addTab(tsGnIdent, "Идентификаторы");
+  connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
+  connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
+  connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
+
+  tsRailWayWheel = new QWidget;
+  pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
+  tsGnInitial = new QWidget;
+  auto* IN = new QVBoxLayout(tsGnInitial);
+  InitialConditionsFrame = new TAutoCoordForm(tsGnInitial);
+  IN->addWidget(InitialConditionsFrame);
+  pcTaskParameters->addTab(tsGnInitial, "Начальные условия");
+  tsGnFinishConditions = new QWidget;
+  new QVBoxLayout(tsGnFinishConditions);
+  FinishEditor = new TFormFinishCondition(this);
+  FinishEditor->hide();
+  pcTaskParameters->addTab(tsGnFinishConditions, "Условия завершения");
+  tsVars = new QWidget;
+  auto* VL = new QVBoxLayout(tsVars);
+  VariablesView = new QTreeWidget(tsVars);
+  VariablesView->setHeaderLabels({"Переменная"});
+  VL->addWidget(VariablesView);
+  pcTaskParameters->addTab(tsVars, "Переменные");
+  pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsVars), false);
+  tsGnIntegratorParameters = new QWidget;
+  auto* IL = new QVBoxLayout(tsGnIntegratorParameters);
+  LinSolver = new TLinSolverForm(this);
+  LinSolver->hide();
+  LinSolver->SetTimeVisible(false);
+  LinSolver->SetPauseMode(false);
+  NonLinSolver = new TNonLinSolverForm(this);
+  NonLinSolver->hide();
+  NonLinSolver->SetTimeVisible(false);
+  NonLinSolver->SetPauseMode(false);
+  IL->addWidget(LinSolver->PanelData);
+  IL->addWidget(NonLinSolver->PanelData);
+  LinSolver->PanelData->hide();
+  NonLinSolver->PanelData->hide();
+  pcTaskParameters->addTab(tsGnIntegratorParameters, "Параметры интегратора");
+  tsComment = new QWidget;
+  auto* CM = new QVBoxLayout(tsComment);
+  MemoComment = new QPlainTextEdit(tsComment);
+  CM->addWidget(MemoComment);
+  pcTaskParameters->addTab(tsComment, "Комментарий");
+  connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
+    if (FUpdating || !Project) return;
+    Project->Comments.clear();
+    for (const QString& L : MemoComment->toPlainText().split('\n'))
+      Project->Comments.push_back(L.toStdString());
+  });
+  pcTaskParameters->hide();
+  PageControlMain->addTab(tsGeneral, "Общие");
+
+  // External conditions.
+  tsExternalConditions = new QWidget;
+  auto* EC = new QVBoxLayout(tsExternalConditions);
+  PanelTemplate = new QWidget(tsExternalConditions);
+  new QVBoxLayout(PanelTemplate);
+  PanelTemplate->layout()->setContentsMargins(0, 0, 0, 0);
+  EC->addWidget(PanelTemplate);
+  TemplateEditor = new TFormExternalConditionsTemplate(this);
+  TemplateEditor->hide();
+  TemplateEditor->EditItem = [](TCustomConditionItem& Item) { return EditConditionItem(Item); };
+  TemplateEditor->ShowIn(PanelTemplate);
+  PageControlMain->addTab(tsExternalConditions, "Внешние условия");
+
+  tsHierarchy = new QWidget;
+  auto* HL = new QVBoxLayout(tsHierarchy);
+  auto* NotDone = new QLabel("В данной версии не реализовано", tsHierarchy);
+  NotDone->setAlignment(Qt::AlignCenter);
+  HL->addWidget(NotDone);
+  PageControlMain->addTab(tsHierarchy, "Функция цели");
+  PageControlMain->setTabVisible(PageControlMain->indexOf(tsHierarchy), false);
+  tsAHP = new QWidget;
+  PageControlMain->addTab(tsAHP, "Целевая функция");
+
+  // Run page.
+  tsRun = new QWidget;
+  auto* R = new QVBoxLayout(tsRun);
+  auto* RT = new QHBoxLayout;
+  rgMethods = new QGroupBox("Методы", tsRun);
+  auto* RM = new QVBoxLayout(rgMethods);
+  MethodButtons = new QButtonGroup(this);
+  const char* Methods[] = {"Хука-Дживса (исследующий поиск+поиск по образцу)",
+                           "Нелдера-Мида (многомерный неправильный симплекс)",
+                           "Метод комплексов (многомерный случайный симплекс)",
+                           "Метод Пауэлла (квадратическая аппроксимация)"};
+  for (int i = 0; i < 4; ++i) {
+    MethodItems[i] = new QRadioButton(Methods[i], rgMethods);
+    MethodButtons->addButton(MethodItems[i], i);
+    RM->addWidget(MethodItems[i]);
+  }
+  MethodItems[0]->setChecked(true);
+  RT->addWidget(rgMethods, 1);
+  auto* RB = new QVBoxLayout;
+  btnMethodParam = new QPushButton("Параметры", tsRun);
+  btnStart = new QPushButton("Запустить", tsRun);
+  btnStop = new QPushButton("Остановить", tsRun);
+  btnStop->setEnabled(false);
+  RB->addWidget(btnMethodParam);
+  RB->addWidget(btnStart);
+  RB->addWidget(btnStop);
+  RB->addStretch();
+  RT->addLayout(RB);
+  R->addLayout(RT);
+  gbProtocol = new QGroupBox("Протокол", tsRun);
+  auto* GPr = new QVBoxLayout(gbProtocol);
+  MemoProtocol = new QPlainTextEdit(gbProtocol);
+  MemoProtocol->setReadOnly(true);
+  MemoProtocol->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  MemoProtocol->setContextMenuPolicy(Qt::CustomContextMenu);
+  GPr->addWidget(MemoProtocol);
+  R->addWidget(gbProtocol, 1);
+  pmProtocol = new QMenu(this);
+  QAction* miProtocolClear = pmProtocol->addAction("Очистить протокол");
+  miProtocolClear->setObjectName("miProtocolClear");
+  connect(miProtocolClear, &QAction::triggered, this, [this] { miProtocolClearClick(); });
+  connect(MemoProtocol, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& At) { pmProtocol->popup(MemoProtocol->mapToGlobal(At)); });
+  PageControlMain->addTab(tsRun, "Выполнение");
+  connect(btnMethodParam, &QPushButton::clicked, this, [this] { btnMethodParamClick(); });
+  connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
+  connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+  connect(MethodButtons, &QButtonGroup::idClicked, this, [this](int Id) {
+    if (Project) Project->MethodChoice = Id;
+  });
+  connect(PageControlMain, &QTabWidget::currentChanged, this,
+          [this](int I) { PageControlMainChange(I); });
+
+  PageControlMain->setCurrentIndex(0);
+  pcTaskParameters->setCurrentIndex(0);
+  SelectSubsystem(1);
+  if (dmSimulation) dmSimulation->RegisterWindow(this);
+  resize(900, 620);
+}
+
+TFormOptMain::~TFormOptMain() {
+  ClearElementLists();
+  InitialConditionsFrame->SetSubsystem(nullptr);
+  FinishEditor->ShowIn(nullptr);
+  FinishEditor->SetConditions(nullptr);
+  TemplateEditor->SetTemplate(nullptr);
+  IdentifierEditor->SetIdentifierList(nullptr);
+  if (Project) {
+    Project->Protocol.SetMemo(nullptr);
+    Project->Hierarchy.ReleaseStructure();
+  }
+  if (OptimumProject == Project) OptimumProject = nullptr;
+  FOwned.reset();
+  Project = nullptr;
+  ProjectWindowOpen = false;
+  MainObject.CloseModel();
+  ModelRootFolder().clear();
+  ShellModelName().clear();
+  if (dmSimulation) dmSimulation->UnregisterWindow(this);
+}
+
+void TFormOptMain::SetProject(TOptimumCalculation* AProject) {
+  FOwned.reset(AProject);
+  Project = AProject;
+  OptimumProject = Project;
+  if (!Project) return;
+  Project->Protocol.SetMemo(this);
+  TemplateEditor->SetTemplate(&Project->Template);
+  FUpdating = true;
+  MemoComment->setPlainText(Q(JoinedLines(Project->Comments)).replace("\r\n", "\n"));
+  MethodItems[std::clamp(Project->MethodChoice, 0, 3)]->setChecked(true);
+  FUpdating = false;
+  Refresh();
+}
+
+void TFormOptMain::Refresh() {
+  if (!Project) return;
+  setWindowTitle(Q(Project->ProjectName() + " - " + LoadString(TextCaption)));
+  FillControls();
+  ShowHierarchy();
+}
+
+void TFormOptMain::FillIdentifiers() {
+  TVXSimpleObject* M = CurrentModel();
+  IdentifierEditor->SetIdentifierList(M ? M->GetIdentifierList() : nullptr);
+  IdentifierEditor->UpdateTabs();
+  ModelIdentifiersChanged();
+}
+
+void TFormOptMain::FillInitialConditions() {
+  InitialConditionsFrame->SetSubsystem(CurrentModel());
+  InitialConditionsFrame->ShowCurrentValues();
+}
+
+void TFormOptMain::FillControls() {
+  if (!Project) return;
+  FUpdating = true;
+  EditModel->setText(Q(Project->HasTask() ? Project->TaskName : LoadString(TextNotChosen)));
+  const bool Task = Project->HasTask() && CurrentModel() != nullptr;
+  pcTaskParameters->setVisible(Task);
+  ListViewParameters->clear();
+  for (int32_t i = 0; i < Project->Parameters.Count(); ++i)
+    FillParameterRow(new QTreeWidgetItem(ListViewParameters), Project->Parameters.Parameter(i));
+  FUpdating = false;
+  if (!Task) return;
+  FillIdentifiers();
+  ClearElementLists();
+  FPickerList = OpenModelIdentifierList();
+  ParameterTree->SetList(FPickerList);
+  const std::string Name = CurrentModel()->GetName();
+  ceSubsystem->setText(Q(Name));
+  ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + Name));
+  SelectSubsystem(1);
+  pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsRailWayWheel), IsRailwayModel);
+  FillInitialConditions();
+  FinishEditor->SetConditions(&Project->FinishConditions);
+  FinishEditor->ShowIn(tsGnFinishConditions);
+  VariablesView->clear();
+  for (int32_t i = 0; i < Project->Variables.Count(); ++i)
+    new QTreeWidgetItem(VariablesView, {Q(Project->Variables.GetVariable(i)->Name)});
+  LinSolver->PanelData->setVisible(LinearFlag);
+  NonLinSolver->PanelData->setVisible(!LinearFlag);
+  if (LinearFlag)
+    LinSolver->LoadSettings();
+  else
+    NonLinSolver->LoadSettings();
+}
+
+void TFormOptMain::ShowHierarchy() {
+  if (!Project) return;
+  Project->PrepareHierarchy();
+  Project->Hierarchy.ShowStructure(tsAHP);
+  if (TNewFormStructure* E = HierarchyEditorOf(Project->Hierarchy)) E->SetExpertIndex(0);
+}
+
+void TFormOptMain::SelectSubsystem(int32_t I) {
+  SelectedSubsystem = I;
+  if (I >= 1 && I <= SubsystemCount && size_t(I) < SimSubsystems.size() && SimSubsystems[size_t(I)])
+    if (TVXSimpleObject* M = SimSubsystems[size_t(I)]->ModelObject) {
+      IdentifierEditor->SetIdentifierList(M->GetIdentifierList());
+      IdentifierEditor->UpdateTabs();
+    }
+}
+
+void TFormOptMain::ClearElementLists() {
+  if (ParameterTree) ParameterTree->SetList(nullptr);
+  FreeElemList(FPickerList);
+  FPickerList = nullptr;
+}
+
+std::string TFormOptMain::RangeText(const TOptimumParameter& P) {
+  const std::string Inf = LoadString(TextInfinity);
+  const TRestrictionRec& R = P.Restriction;
+  return "[" + (R.NoLowerBound ? "-" + Inf : G15(R.LowerBound)) + ".." +
+         (R.NoUpperBound ? "+" + Inf : G15(R.UpperBound)) + "]";
+}
+
+void TFormOptMain::FillParameterRow(QTreeWidgetItem* Row, const TOptimumParameter& P) {
+  Row->setText(0, Q(P.Name));
+  Row->setText(1, Q(G15(P.StartValue)));
+  Row->setText(2, Q(G15(P.Accuracy)));
+  Row->setText(3, Q(RangeText(P)));
+}
+
+int32_t TFormOptMain::MethodIndex() const { return std::max(0, MethodButtons->checkedId()); }
+
+void TFormOptMain::EditModelButtonClick() {
+  if (!Project) return;
+  // The model about to be opened replaces the one the frames show.
+  InitialConditionsFrame->SetSubsystem(nullptr);
+  IdentifierEditor->SetIdentifierList(nullptr);
+  const std::string Folder = SelectModelForTask();
+  if (!Folder.empty() && ChangeTaskModel(Folder)) return;
+  // Nothing changed: the task's model is the open one again.
+  if (Project->HasTask()) {
+    TStrings Lines;
+    EnsureTaskModel(Project->TaskFolder(), Lines);
+  }
+  FillControls();
+}
+
+bool TFormOptMain::ChangeTaskModel(const std::string& Folder) {
+  const std::string Name = fs::path(Folder).filename().string();
+  if (Name.empty() || Name == Project->TaskName) return false;
+  const bool HadTask = Project->HasTask();
+  const fs::path Old = Project->TaskFolder();
+  const fs::path New = Project->ProjectFolder / Name;
+  std::error_code Ec;
+  const bool Existed = fs::exists(New, Ec);
+  // Puts the previous task's model back after a failure.
+  auto Restore = [&] {
+    if (!Existed) fs::remove_all(New, Ec);
+    if (HadTask) {
+      TStrings Lines;
+      EnsureTaskModel(Old, Lines);
+    }
+  };
+  if (!CopyModelToTask(Folder, New)) {
+    Restore();
+    return false;
+  }
+  const fs::path Fix = fs::path(Folder) / (Name + ".fix");
+  if (fs::exists(Fix, Ec))
+    fs::copy_file(Fix, New / Fix.filename(), fs::copy_options::overwrite_existing, Ec);
+  if (!OpenTaskModel(New)) {
+    Box(FormatText(LoadString(TextModelNotOpened), {Name}), mtError);
+    Restore();
+    return false;
+  }
+  ClearElementLists();
+  Project->TaskName = Name;
+  EditModel->setText(Q(Name));
+  Project->PrepareHierarchy();
+  if (HadTask && Old != Project->ProjectFolder) fs::remove_all(Old, Ec);
+  if (fs::exists(Project->TaskFile(".fix"), Ec))
+    ReadFixFile(Project->TaskFile(".fix"), OpenModelStates());
+  ListViewParameters->clear();
+  Project->Parameters.Clear();
+  FillControls();
+  ShowHierarchy();
+  pcTaskParameters->show();
+  return true;
+}
+
+void TFormOptMain::btnGeneralSaveClick() {
+  if (Project) Project->SaveProject();
+}
+
+void TFormOptMain::btnAddParameterClick() {
+  if (!Project) return;
+  if (Project->Parameters.Count() >= 2) {
+    Box(LoadString(TextTwoParameters), mtWarning);
+    return;
+  }
+  AddParameterFromTree("");
+}
+
+void TFormOptMain::AddParameterFromTree(const std::string& Name) {
+  if (!Project) return;
+  TOptimumParameter* P = Project->Parameters.Add();
+  if (!Name.empty()) P->Name = RootModelName() + "." + Name;
+  const bool Ok = EditParameter ? EditParameter(*P) : EditOptimumParameter(*P);
+  if (Ok) {
+    FillParameterRow(new QTreeWidgetItem(ListViewParameters), *P);
+  } else {
+    Project->Parameters.Delete(Project->Parameters.Count() - 1);
+  }
+}
+
+void TFormOptMain::btnDeleteParameterClick() {
+  if (!Project) return;
+  QTreeWidgetItem* I = ListViewParameters->currentItem();
+  const int Row = I ? ListViewParameters->indexOfTopLevelItem(I) : -1;
+  if (Row < 0 || Row >= Project->Parameters.Count()) return;
+  Project->Parameters.Delete(Row);
+  delete I;
+}
+
+void TFormOptMain::ListViewParametersDblClick() {
+  if (!Project) return;
+  QTreeWidgetItem* I = ListViewParameters->currentItem();
+  const int Row = I ? ListViewParameters->indexOfTopLevelItem(I) : -1;
+  if (Row < 0 || Row >= Project->Parameters.Count()) return;
+  TOptimumParameter& P = Project->Parameters.Parameter(Row);
+  if (EditParameter ? EditParameter(P) : EditOptimumParameter(P)) FillParameterRow(I, P);
+}
+
+void TFormOptMain::ListViewParametersKeyDown(int Key) {
+  if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+    ListViewParametersDblClick();
+  else if (Key == Qt::Key_Insert || Key == Qt::Key_Plus)
+    btnAddParameterClick();
+  else if (Key == Qt::Key_Delete || Key == Qt::Key_Minus)
+    btnDeleteParameterClick();
+}
+
+void TFormOptMain::ceSubsystemButtonClick() {
+  PopupSubsystems(ceSubsystem, [this](int32_t I, const std::string& Path) {
+    ceSubsystem->setText(Q(Path));
+    ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + Path));
+    SelectSubsystem(I);
+  });
+}
+
+void TFormOptMain::btnParReadClick() {
+  TVXSimpleObject* M = CurrentModel();
+  if (!M || !Project) return;
+  const std::string Start = (Project->TaskFolder() / (M->GetName() + ".par")).string();
+  const std::string F =
+      ChooseParFile
+          ? ChooseParFile(false, Start)
+          : QFileDialog::getOpenFileName(this, QString(), Q(Start), "*.par").toStdString();
+  if (F.empty()) return;
+  ReadParameterFile(F, *M);
+  FillIdentifiers();
+}
+
+void TFormOptMain::btnParSaveClick() {
+  TVXSimpleObject* M = CurrentModel();
+  if (!M || !Project) return;
+  const std::string Start = (Project->TaskFolder() / (M->GetName() + ".par")).string();
+  std::string F =
+      ChooseParFile
+          ? ChooseParFile(true, Start)
+          : QFileDialog::getSaveFileName(this, QString(), Q(Start), "*.par").toStdString();
+  if (F.empty()) return;
+  if (fs::path(F).extension().empty()) F += ".par";
+  SaveParameterFile(F, *M, true);
+}
+
+void TFormOptMain::PageControlMainChange(int Index) {
+  if (PageControlMain->widget(Index) != tsRun || !Project) return;
+  MethodItems[3]->setText(Project->MoreThanOneParameter()
+                              ? "Метод сопряженных направлений Пауэлла"
+                              : "Квадратичный одномерный метод Пауэлла");
+}
+
+void TFormOptMain::btnMethodParamClick() {
+  if (!Project) return;
+  Project->ComplexPointCount = Project->Parameters.Count() + 2;
+  TFormOptMethodParameters D(this);
+  D.ShowProject(*Project);
+  const bool Ok = ExecMethodDialog ? ExecMethodDialog(D) : D.exec() == QDialog::Accepted;
+  if (Ok) D.TakeValues(*Project);
+}
+
+void TFormOptMain::btnStartClick() {
+  if (!Project) return;
+  if (Project->Parameters.Count() > 2) {
+    Box(LoadString(TextTwoParameters), mtError);
+    return;
+  }
+  std::string Message;
+  if (!Project->CheckCriterion(Message)) {
+    Box(Message, mtError);
+    return;
+  }
+  Project->MethodChoice = MethodIndex();
+  Project->SaveProject();
+  if (Project->HasTask()) {
+    // The variables that the criteria read are the ones the runs record.
+    std::unique_ptr<TVariableList> L;
+    if (Project->Hierarchy.BuildCriterionVariableList(L) && L && L->Count() > 0 &&
+        L->SaveToFile(Project->TaskFile(".var").string())) {
+      Project->Variables.SilentCheck = true;
+      Project->Variables.LoadFromFile(Project->TaskFile(".var").string());
+      Project->Variables.SilentCheck = false;
+    }
+  }
+  btnStart->setEnabled(false);
+  btnStop->setEnabled(true);
+  Stopped = false;
+  const bool Ran = Project->Start();
+  btnStart->setEnabled(true);
+  btnStop->setEnabled(false);
+  // A stop request of the model library stops the search too.
+  Stopped = Stopped || Project->StopRequested || (Project->Method && Project->Method->Stopped);
+  if (Ran && !Stopped) {
+    QApplication::beep();
+    Box(LoadString(TextDone), mtInformation);
+  }
+  Project->Method.reset();
+}
+
+void TFormOptMain::btnStopClick() {
+  Stopped = true;
+  if (Project) Project->Stop();
+}
+
+void TFormOptMain::miProtocolClearClick() {
+  if (Project) Project->Protocol.Clear();
+}
+
+void TFormOptMain::SetLines(const TStrings& Lines) {
+  MemoProtocol->setPlainText(Q(JoinedLines(Lines)).replace("\r\n", "\n"));
+}
+
+void TFormOptMain::AddLine(const std::string& Line) {
+  MemoProtocol->appendPlainText(Q(Line));
+  ProcessMessages();
+}
+
+bool TFormOptMain::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress) {
+    const int Key = static_cast<QKeyEvent*>(Event)->key();
+    const auto Mods = static_cast<QKeyEvent*>(Event)->modifiers();
+    if (Watched == ListViewParameters) {
+      ListViewParametersKeyDown(Key);
+      return Key == Qt::Key_Insert || Key == Qt::Key_Plus || Key == Qt::Key_Delete ||
+             Key == Qt::Key_Minus || Key == Qt::Key_Return || Key == Qt::Key_Enter;
+    }
+    if (Watched == ceSubsystem) {
+      if (Key == Qt::Key_Return || Key == Qt::Key_Enter) ceSubsystemButtonClick();
+      return true;
+    }
+    if (Watched == EditModel && Key == Qt::Key_Down && (Mods & Qt::AltModifier)) {
+      EditModelButtonClick();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TFormOptMain::closeEvent(QCloseEvent* Event) {
+  if (Project && !Project->ProjectFolder.empty()) {
+    SimulatorOptions().LastOptPathes = Project->ProjectFolder.string();
+    if (SimulationForm) {
+      SimulationForm->MRUManagerOpt.Add(Project->ProjectFolder.string());
+      SimulationForm->MRUManagerOpt.Save(SimulatorProductKey);
+    }
+  }
+  Event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Opening from the main window
+
+TFormOptMain* NewOptProjectWindow(const std::string& Folder) {
+  const std::string F = Folder.empty() ? NewOptProjectFolder() : Folder;
+  if (F.empty()) return nullptr;
+  std::error_code Ec;
+  fs::create_directories(F, Ec);
+  auto P = std::make_unique<TOptimumCalculation>();
+  P->SetProjectFolder(F);
+  if (!P->SaveProject()) {
+    Box(FormatText(LoadString(20398), {F}), mtError);
+    return nullptr;
+  }
+  auto* W = new TFormOptMain;
+  W->SetProject(P.release());
+  return W;
+}
+
+TFormOptMain* OpenOptProjectWindow(const std::string& Folder) {
+  const std::string F = Folder.empty() ? SelectOptProjectFolder() : Folder;
+  if (F.empty()) return nullptr;
+  auto P = std::make_unique<TOptimumCalculation>();
+  if (!P->OpenProject(F)) {
+    Box(FormatText(LoadString(20305), {F}), mtError);
+    return nullptr;
+  }
+  auto* W = new TFormOptMain;
+  W->SetProject(P.release());
+  return W;
+}
+
+namespace {
+void HostWindow(TFormOptMain* W) {
+  if (!W) return;
+  FOpenWindow = W;
+  if (SimulationForm && SimulationForm->MdiArea) {
+    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
+    Sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(W, &QObject::destroyed, [] {
+      if (SimulationForm) SimulationForm->RebuildProjectMenus();
+    });
+  } else {
+    W->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  W->show();
+}
+
+bool NoWindowOpen() {
+  if (!FOpenWindow) return !ProjectWindowOpen;
+  FOpenWindow->raise();
+  FOpenWindow->activateWindow();
+  return false;
+}
+}  // namespace
+
+void InstallOptimisationWindows() {
+  SimulationCommandHooks.OptNew = [] {
+    if (NoWindowOpen()) HostWindow(NewOptProjectWindow());
+  };
+  SimulationCommandHooks.OptOpen = [] {
+    if (NoWindowOpen()) HostWindow(OpenOptProjectWindow());
+  };
+  SimulationCommandHooks.OptReopen = [](const std::string& Folder) {
+    if (!NoWindowOpen()) return;
+    TFormOptMain* W = OpenOptProjectWindow(Folder);
+    // The shell's reopening reports a folder that did not open.
+    if (!W) throw std::runtime_error("not opened");
+    HostWindow(W);
+  };
+}

@@ -1,0 +1,938 @@
+#include "optimisation/project/ui/PrelimForm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+#include <system_error>
+
+#include "apps/common/ui/ElemListFrm.h"
+#include "elementbase/ui/IdentFrm.h"
+#include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
+#include "model/VXObject.h"
+#include "multivariant/TaskFolders.h"
+#include "multivariant/ui/FinishConditionForm.h"
+#include "multivariant/ui/NewProjectDialog.h"
+#include "multivariant/ui/ProjectPickers.h"
+#include "optimisation/hierarchy/ui/newahp_StructureForm.h"
+#include "optimisation/project/PreliminaryAnalysis.h"
+#include "optimisation/project/TaskRun.h"
+#include "optimisation/project/ui/OptParameterForms.h"
+#include "optimisation/project/ui/SurfaceExport.h"
+#include "optimisation/project/ui/TaskPages.h"
+#include "platform/Messages.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimRun.h"
+#include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/CoordFrm.h"
+#include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/SimulationForm.h"
+#include "sim/solvers/ParFile.h"
+#include "sim/solvers/StateFiles.h"
+#include "sim/solvers/ui/LinSolverForm.h"
+#include "sim/solvers/ui/NonLinSolverForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t TextSubsystem = 428;
+constexpr int32_t TextRun = 20019;
+constexpr int32_t TextContinue = 20020;
+constexpr int32_t TextComputed = 20024;
+constexpr int32_t TextNotComputed = 20031;
+constexpr int32_t TextPartly = 20032;
+constexpr int32_t TextAllComputed = 20033;
+constexpr int32_t TextClearResults = 20034;
+constexpr int32_t TextNotChosen = 20300;
+constexpr int32_t TextDuplicate = 20334;
+constexpr int32_t TextSaveBeforeClose = 20346;
+constexpr int32_t TextTwoParameters = 20347;
+constexpr int32_t TextComputeFirst = 20352;
+constexpr int32_t TextReplayNow = 20353;
+constexpr int32_t TextReplayed = 20354;
+constexpr int32_t TextNotReplayed = 20356;
+constexpr int32_t TextCaption = 20376;
+constexpr int32_t TextNoHierarchy = 20379;
+constexpr int32_t TextIncomplete = 20380;
+constexpr int32_t TextModelNotOpened = 20399;
+
+QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+QToolButton* Button(QWidget* Parent, const QString& Text, const QString& Hint) {
+  auto* B = new QToolButton(Parent);
+  B->setText(Text);
+  B->setToolTip(Hint);
+  return B;
+}
+
+int32_t Ask(int32_t Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
+  return ShowMessageBox(LoadString(Text), Type, Buttons);
+}
+
+QPointer<TFormPreliminaryAnalysis> FOpenWindow;
+
+}  // namespace
+
+TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Owner) {
+  setWindowTitle("Аппроксимация поверхности отклика");
+  ProjectWindowOpen = true;
+  auto* Outer = new QVBoxLayout(this);
+  PageControlMain = new QTabWidget(this);
+  Outer->addWidget(PageControlMain, 1);
+  auto* Bottom = new QHBoxLayout;
+  Bottom->addStretch();
+  btnClose = new QPushButton("Закрыть", this);
+  Bottom->addWidget(btnClose);
+  Outer->addLayout(Bottom);
+  connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+
+  // Description page.
+  tsGeneral = new QWidget;
+  auto* G = new QVBoxLayout(tsGeneral);
+  auto* GB = new QHBoxLayout;
+  btnGeneralSave = Button(tsGeneral, "Сохранить", "Сохранить проект");
+  btnClearResults = Button(tsGeneral, "Удалить результаты", "Удалить результаты расчетов");
+  GB->addWidget(btnGeneralSave);
+  GB->addWidget(btnClearResults);
+  GB->addStretch();
+  G->addLayout(GB);
+  auto* GM = new QHBoxLayout;
+  GM->addWidget(new QLabel("Модель:", tsGeneral));
+  EditModel = new QLineEdit(tsGeneral);
+  EditModel->setReadOnly(true);
+  EditModel->setToolTip("Модель для аппроксимации (Alt+Down)");
+  EditModel->installEventFilter(this);
+  EditModelButton = Button(tsGeneral, "...", "Выберите модель для аппроксимации");
+  GM->addWidget(EditModel, 1);
+  GM->addWidget(EditModelButton);
+  G->addLayout(GM);
+  auto* Dir = new QHBoxLayout;
+  Dir->addWidget(new QLabel("Каталог:", tsGeneral));
+  LabelDir = new QLabel(tsGeneral);
+  Dir->addWidget(LabelDir, 1);
+  G->addLayout(Dir);
+  auto* St = new QHBoxLayout;
+  St->addWidget(new QLabel("Статус:", tsGeneral));
+  LabelStatus = new QLabel(tsGeneral);
+  St->addWidget(LabelStatus, 1);
+  G->addLayout(St);
+  connect(EditModelButton, &QToolButton::clicked, this, [this] { EditModelButtonClick(); });
+  connect(btnGeneralSave, &QToolButton::clicked, this, [this] { btnGeneralSaveClick(); });
+  connect(btnClearResults, &QToolButton::clicked, this, [this] { btnClearResultsClick(); });
+
+  pcTaskParameters = new QTabWidget(tsGeneral);
+  G->addWidget(pcTaskParameters, 1);
+  tsGnParameters = new QWidget;
+  auto* PL = new QHBoxLayout(tsGnParameters);
+  auto* PS = new QSplitter(Qt::Horizontal, tsGnParameters);
+  auto* Left = new QWidget(PS);
+  auto* LL = new QVBoxLayout(Left);
+  LL->setContentsMargins(0, 0, 0, 0);
+  auto* PB = new QHBoxLayout;
+  btnAddParameter = Button(Left, "+", "Добавить параметр");
+  btnDeleteParameter = Button(Left, "-", "Удалить параметр");
+  PB->addWidget(btnAddParameter);
+  PB->addWidget(btnDeleteParameter);
+  PB->addStretch();
+  LL->addLayout(PB);
+  ListViewParameters = new QTreeWidget(Left);
+  ListViewParameters->setRootIsDecorated(false);
+  ListViewParameters->setHeaderLabels({"Параметр", "Диапазон"});
+  ListViewParameters->installEventFilter(this);
+  LL->addWidget(ListViewParameters);
+  gbForParameters = new QGroupBox("Список параметров", PS);
+  auto* GP = new QVBoxLayout(gbForParameters);
+  ParameterPicker = new TElemListFrm(this);
+  ParameterPicker->FreeOnClose = false;
+  ParameterPicker->hide();
+  ParameterPicker->OnPick = [this](QTreeWidget* T, bool& Close) {
+    Close = false;
+    TGetIdentifierName Receiver;
+    bool Ignored = false;
+    Receiver.OnPick(T, Ignored);
+    if (!Receiver.PickedName.empty()) ParameterPicked(Receiver.PickedName);
+  };
+  GP->addWidget(ParameterPicker->TreeView1);
+  PL->addWidget(PS);
+  pcTaskParameters->addTab(tsGnParameters, "Параметры");
+  connect(btnAddParameter, &QToolButton::clicked, this, [this] { btnAddParameterClick(); });
+  connect(btnDeleteParameter, &QToolButton::clicked, this, [this] { btnDeleteParameterClick(); });
+  connect(ListViewParameters, &QTreeWidget::itemDoubleClicked, this,
+          [this] { ListViewParametersDblClick(); });
+
+  tsGnIdent = new QWidget;
+  auto* ID = new QVBoxLayout(tsGnIdent);
+  auto* IB = new QHBoxLayout;
+  btnParRead = Button(tsGnIdent, "Прочитать", "Прочитать значение идентификаторов из файла");
+  btnParSave = Button(tsGnIdent, "Записать", "Записать значение идентификаторов в файл");
+  ceSubsystem = new QLineEdit(tsGnIdent);
+  ceSubsystem->setReadOnly(true);
+  ceSubsystem->installEventFilter(this);
+  ceSubsystemButton = Button(tsGnIdent, "...", QString());
+  IB->addWidget(btnParRead);
+  IB->addWidget(btnParSave);
+  IB->addWidget(ceSubsystem, 1);
+  IB->addWidget(ceSubsystemButton);
+  ID->addLayout(IB);
+  PanelForIdentifiers = new QWidget(tsGnIdent);
+  auto* PI = new QVBoxLayout(PanelForIdentifiers);
+  PI->setContentsMargins(0, 0, 0, 0);
+  ID->addWidget(PanelForIdentifiers, 1);
+  IdentifierFrame = new TIdentifierForm(this);
+  IdentifierFrame->SetMode(1);
+  IdentifierFrame->hide();
+  IdentifierFrame->OnListChanged = [](TIdentifierList*) { ModelIdentifiersChanged(); };
+  // Edited values reach the libraries; "set everywhere" goes through the
+  // program's data module.
+  IdentifierFrame->OnIdentMessage = [](int32_t) {
+    if (dmSimulation)
+      dmSimulation->IdentifiersChanged();
+    else
+      ModelIdentifiersChanged();
+  };
+  IdentifierFrame->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
+    if (dmSimulation) dmSimulation->SetIdentifierEverywhere(Name, Value);
+  };
+  PI->addWidget(IdentifierFrame->ParentPanel);
+  pcTaskParameters->addTab(tsGnIdent, "Идентификаторы");
+  connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
+  connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
+  connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
+
+  tsRailWayWheel = new QWidget;
+  pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
+  tsGnInitial = new QWidget;
+  auto* IN = new QVBoxLayout(tsGnInitial);
+  InitialConditionsFrame = new TAutoCoordForm(tsGnInitial);
+  IN->addWidget(InitialConditionsFrame);
+  pcTaskParameters->addTab(tsGnInitial, "Начальные условия");
+  tsGnFinishConditions = new QWidget;
+  new QVBoxLayout(tsGnFinishConditions);
+  FinishEditor = new TFormFinishCondition(this);
+  FinishEditor->hide();
+  pcTaskParameters->addTab(tsGnFinishConditions, "Условия завершения");
+  tsVars = new QWidget;
+  auto* VL = new QVBoxLayout(tsVars);
+  VariablesView = new QTreeWidget(tsVars);
+  VariablesView->setHeaderLabels({"Переменная"});
+  VL->addWidget(VariablesView);
+  pcTaskParameters->addTab(tsVars, "Переменные");
+  tsGnIntegratorParameters = new QWidget;
+  auto* IL = new QVBoxLayout(tsGnIntegratorParameters);
+  LinearSolverFrame = new TLinSolverForm(this);
+  LinearSolverFrame->hide();
+  LinearSolverFrame->SetTimeVisible(false);
+  LinearSolverFrame->SetPauseMode(false);
+  SolverFrame = new TNonLinSolverForm(this);
+  SolverFrame->hide();
+  SolverFrame->SetTimeVisible(false);
+  SolverFrame->SetPauseMode(false);
+  IL->addWidget(LinearSolverFrame->PanelData);
+  IL->addWidget(SolverFrame->PanelData);
+  LinearSolverFrame->PanelData->hide();
+  SolverFrame->PanelData->hide();
+  pcTaskParameters->addTab(tsGnIntegratorParameters, "Параметры интегратора");
+  tsComment = new QWidget;
+  auto* CM = new QVBoxLayout(tsComment);
+  MemoComment = new QPlainTextEdit(tsComment);
+  CM->addWidget(MemoComment);
+  pcTaskParameters->addTab(tsComment, "Комментарий");
+  connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
+    if (FUpdating || !Project) return;
+    Project->Comments.clear();
+    for (const QString& L : MemoComment->toPlainText().split('\n'))
+      Project->Comments.push_back(L.toStdString());
+  });
+  pcTaskParameters->hide();
+  PageControlMain->addTab(tsGeneral, "Описание");
+
+  // Run page.
+  tsRun = new QWidget;
+  auto* R = new QVBoxLayout(tsRun);
+  auto* RB = new QHBoxLayout;
+  lbProgress = new QLabel(tsRun);
+  Gauge = new QProgressBar(tsRun);
+  Gauge->setFormat("%v/%m");
+  btnStart = new QPushButton("Запустить", tsRun);
+  btnStop = new QPushButton("Остановить", tsRun);
+  btnStop->setEnabled(false);
+  RB->addWidget(lbProgress);
+  RB->addWidget(Gauge, 1);
+  RB->addWidget(btnStart);
+  RB->addWidget(btnStop);
+  R->addLayout(RB);
+  auto* Prot = new QGroupBox("Протокол выполнения основных расчетов", tsRun);
+  auto* PR = new QVBoxLayout(Prot);
+  MemoProtocol = new QPlainTextEdit(Prot);
+  MemoProtocol->setReadOnly(true);
+  MemoProtocol->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  MemoProtocol->setContextMenuPolicy(Qt::CustomContextMenu);
+  PR->addWidget(MemoProtocol);
+  R->addWidget(Prot, 1);
+  pmProtocol = new QMenu(this);
+  QAction* miClearProtocol = pmProtocol->addAction("Очистить протокол");
+  miClearProtocol->setObjectName("miClearProtocol");
+  connect(miClearProtocol, &QAction::triggered, this, [this] { miClearProtocolClick(); });
+  connect(MemoProtocol, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& At) { pmProtocol->popup(MemoProtocol->mapToGlobal(At)); });
+  PageControlMain->addTab(tsRun, "Выполнение");
+  connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
+  connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+
+  // Goal page.
+  tsGoalFunction = new QWidget;
+  auto* GF = new QVBoxLayout(tsGoalFunction);
+  PanelAHPIsInUse = new QWidget(tsGoalFunction);
+  GF->addWidget(PanelAHPIsInUse, 1);
+  PanelAHPIsNotInUse = new QWidget(tsGoalFunction);
+  auto* NU = new QHBoxLayout(PanelAHPIsNotInUse);
+  NU->addWidget(new QLabel("  Использование МАИ было выключено", PanelAHPIsNotInUse));
+  btnTurnOnAHP = new QPushButton("Включить МАИ", PanelAHPIsNotInUse);
+  NU->addWidget(btnTurnOnAHP);
+  NU->addStretch();
+  GF->addWidget(PanelAHPIsNotInUse);
+  PanelAHPIsNotInUse->hide();
+  PageControlMain->addTab(tsGoalFunction, "Целевая функция");
+  connect(btnTurnOnAHP, &QPushButton::clicked, this, [this] { btnTurnOnAHPClick(); });
+
+  // Results page.
+  tsResults = new QWidget;
+  auto* RS = new QVBoxLayout(tsResults);
+  PageControlResults = new QTabWidget(tsResults);
+  RS->addWidget(PageControlResults);
+  tsResultsRunXVA = new QWidget;
+  auto* X = new QVBoxLayout(tsResultsRunXVA);
+  LabelXVAShouldBeDone = new QLabel(tsResultsRunXVA);
+  GaugeXVA = new QProgressBar(tsResultsRunXVA);
+  auto* XB = new QHBoxLayout;
+  btnRunXVA = new QPushButton("Запустить XVA", tsResultsRunXVA);
+  btnRunAHP = new QPushButton("Выполнить МАИ", tsResultsRunXVA);
+  XB->addWidget(btnRunXVA);
+  XB->addWidget(btnRunAHP);
+  XB->addStretch();
+  X->addWidget(LabelXVAShouldBeDone);
+  X->addWidget(GaugeXVA);
+  X->addLayout(XB);
+  X->addStretch();
+  PageControlResults->addTab(tsResultsRunXVA, "Выполнение XVA");
+  tsResultsReport = new QWidget;
+  auto* RR = new QVBoxLayout(tsResultsReport);
+  RR->addWidget(new QPlainTextEdit(tsResultsReport));
+  PageControlResults->addTab(tsResultsReport, "Отчет");
+  PageControlResults->setTabVisible(1, false);
+  tsResultsSurface = new TSurfacePage;
+  PageControlResults->addTab(tsResultsSurface, "Поверхность");
+  PageControlMain->addTab(tsResults, "Результаты");
+  connect(btnRunXVA, &QPushButton::clicked, this, [this] { btnRunXVAClick(); });
+  connect(btnRunAHP, &QPushButton::clicked, this, [this] { btnRunAHPClick(); });
+
+  tsHierarchy = new QWidget;
+  auto* HL = new QVBoxLayout(tsHierarchy);
+  HL->addWidget(new QLabel("В данной версии не реализовано", tsHierarchy));
+  PageControlMain->addTab(tsHierarchy, "Функция цели");
+  PageControlMain->setTabVisible(PageControlMain->indexOf(tsHierarchy), false);
+
+  // The functional of variables: MaxAbs when loaded.
+  const int MaxAbs = tsResultsSurface->cbFunctionalName->findText("MaxAbs");
+  if (MaxAbs >= 0) tsResultsSurface->cbFunctionalName->setCurrentIndex(MaxAbs);
+
+  PageControlMain->setCurrentIndex(0);
+  pcTaskParameters->setCurrentIndex(0);
+  PageControlResults->setCurrentIndex(0);
+  connect(PageControlMain, &QTabWidget::currentChanged, this,
+          [this](int I) { PageControlMainChange(I); });
+  SetIdentifierSubsystem(1);
+  if (dmSimulation) dmSimulation->RegisterWindow(this);
+  resize(900, 620);
+}
+
+TFormPreliminaryAnalysis::~TFormPreliminaryAnalysis() {
+  ModelChanged();
+  InitialConditionsFrame->SetSubsystem(nullptr);
+  FinishEditor->ShowIn(nullptr);
+  FinishEditor->SetConditions(nullptr);
+  IdentifierFrame->SetIdentifierList(nullptr);
+  if (Project) {
+    Project->Protocol.SetMemo(nullptr);
+    Project->OnProgress = nullptr;
+    Project->Hierarchy.ReleaseStructure();
+  }
+  FOwned.reset();
+  Project = nullptr;
+  ProjectWindowOpen = false;
+  MainObject.CloseModel();
+  ModelRootFolder().clear();
+  ShellModelName().clear();
+  if (dmSimulation) dmSimulation->UnregisterWindow(this);
+}
+
+void TFormPreliminaryAnalysis::SetProject(TPreliminaryAnalysisProject* AProject) {
+  FOwned.reset(AProject);
+  Project = AProject;
+  if (!Project) return;
+  Project->Protocol.SetMemo(this);
+  Project->OnProgress = [this] { RefreshProgress(); };
+  FUpdating = true;
+  MemoComment->setPlainText(Q(JoinedLines(Project->Comments)).replace("\r\n", "\n"));
+  FUpdating = false;
+  UpdateView();
+}
+
+void TFormPreliminaryAnalysis::UpdateView() {
+  if (!Project) return;
+  setWindowTitle(Q(Project->ProjectName() + " - " + LoadString(TextCaption)));
+  ShowDescription();
+  ShowRunPage();
+}
+
+void TFormPreliminaryAnalysis::SetLocked(bool On) {
+  Locked = On;
+  EditModel->setEnabled(!On);
+  EditModelButton->setEnabled(!On);
+  btnAddParameter->setEnabled(!On);
+  btnDeleteParameter->setEnabled(!On);
+  IdentifierFrame->SetReadOnly(On);
+  FinishEditor->SetReadOnly(On);
+  InitialConditionsFrame->SetReadOnly(On);
+  LinearSolverFrame->PanelData->setEnabled(!On);
+  SolverFrame->PanelData->setEnabled(!On);
+}
+
+void TFormPreliminaryAnalysis::SetIdentifierSubsystem(int32_t I) {
+  IdentifierSubsystem = I;
+  if (I >= 1 && I <= SubsystemCount && size_t(I) < SimSubsystems.size() && SimSubsystems[size_t(I)])
+    if (TVXSimpleObject* M = SimSubsystems[size_t(I)]->ModelObject) {
+      IdentifierFrame->SetIdentifierList(M->GetIdentifierList());
+      IdentifierFrame->UpdateTabs();
+    }
+}
+
+void TFormPreliminaryAnalysis::ModelChanged() {
+  if (ParameterPicker) ParameterPicker->SetList(nullptr);
+  FreeElemList(FPickerList);
+  FPickerList = nullptr;
+}
+
+std::string TFormPreliminaryAnalysis::RangeText(const TPreOptimumParameter& P) {
+  return "[" + FormatGeneral(P.LowerLimit, 15) + ".." + FormatGeneral(P.UpperLimit, 15) + "]";
+}
+
+void TFormPreliminaryAnalysis::ShowDescription() {
+  if (!Project) return;
+  EditModel->setText(Q(Project->HasTask() ? Project->TaskName : LoadString(TextNotChosen)));
+  LabelDir->setText(Q(Project->Folder.string()));
+  btnClearResults->setEnabled(Project->ComputedCount > 0);
+  LabelStatus->setText(Q(LoadString(Project->ComputedCount == 0 ? TextNotComputed
+                                    : Project->AllComputed()    ? TextAllComputed
+                                                                : TextPartly)));
+  TVXSimpleObject* M = CurrentModel();
+  if (Project->HasTask() && M) {
+    pcTaskParameters->show();
+    ListViewParameters->clear();
+    for (int32_t j = 0; j < Project->ParameterCount(); ++j) {
+      const TPreOptimumParameter& P = Project->Parameters.Parameter(j);
+      new QTreeWidgetItem(ListViewParameters, {Q(P.Name), Q(RangeText(P))});
+    }
+    IdentifierFrame->SetIdentifierList(nullptr);
+    std::error_code Ec;
+    const fs::path Par = Project->TaskFolder() / (M->GetName() + ".par");
+    if (!Project->Running && fs::exists(Par, Ec)) ReadParameterFile(Par, *M);
+    ModelChanged();
+    FPickerList = OpenModelIdentifierList();
+    ParameterPicker->SetList(FPickerList);
+    ceSubsystem->setText(Q(M->GetName()));
+    ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + M->GetName()));
+    SetIdentifierSubsystem(1);
+    ModelIdentifiersChanged();
+    pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsRailWayWheel), IsRailwayModel);
+    InitialConditionsFrame->SetSubsystem(M);
+    InitialConditionsFrame->ShowCurrentValues();
+    FinishEditor->SetConditions(&Project->FinishConditions);
+    FinishEditor->ShowIn(tsGnFinishConditions);
+    VariablesView->clear();
+    for (int32_t i = 0; i < Project->Variables.Count(); ++i)
+      new QTreeWidgetItem(VariablesView, {Q(Project->Variables.GetVariable(i)->Name)});
+    LinearSolverFrame->PanelData->setVisible(LinearFlag);
+    SolverFrame->PanelData->setVisible(!LinearFlag);
+    if (LinearFlag)
+      LinearSolverFrame->LoadSettings();
+    else
+      SolverFrame->LoadSettings();
+  } else {
+    pcTaskParameters->hide();
+  }
+  SetLocked(Project->AllComputed() && Project->ParameterCount() > 0);
+}
+
+void TFormPreliminaryAnalysis::RefreshProgress() {
+  if (!Project) return;
+  Gauge->setMaximum(std::max(1, Project->PointCount()));
+  Gauge->setValue(std::min(Project->ComputedCount, Gauge->maximum()));
+  lbProgress->setText(Q(Project->ProgressText()));
+  btnStart->setEnabled(!Project->Running && !Project->AllComputed());
+  btnStop->setEnabled(Project->Running);
+  btnClose->setEnabled(!Project->Running);
+  ProcessMessages();
+}
+
+void TFormPreliminaryAnalysis::ShowRunPage() {
+  if (!Project || Project->Running) return;
+  TStrings Lines;
+  if (Project->CheckProject(Lines)) {
+    Gauge->setMaximum(std::max(1, Project->PointCount()));
+    Gauge->setValue(Project->ComputedCount);
+    lbProgress->setText(Q(LoadString(TextComputed) + " " + std::to_string(Project->ComputedCount) +
+                          "/" + std::to_string(Project->PointCount())));
+    btnStart->setText(Q(LoadString(Project->ComputedCount > 0 ? TextContinue : TextRun)));
+    btnStart->setEnabled(!Project->AllComputed());
+  } else {
+    for (const std::string& L : Lines) MemoProtocol->appendPlainText(Q(L));
+    btnStart->setEnabled(false);
+  }
+}
+
+void TFormPreliminaryAnalysis::ShowGoalPage() {
+  if (!Project) return;
+  if (Project->UseHierarchy) {
+    Project->Hierarchy.ShowStructure(PanelAHPIsInUse);
+    if (TNewFormStructure* E = HierarchyEditorOf(Project->Hierarchy)) E->SetExpertIndex(0);
+    PanelAHPIsInUse->show();
+    PanelAHPIsNotInUse->hide();
+  } else {
+    PanelAHPIsInUse->hide();
+    PanelAHPIsNotInUse->show();
+  }
+}
+
+void TFormPreliminaryAnalysis::ShowKeyPointState() {
+  if (!Project) return;
+  const int32_t N = Project->PointCount();
+  GaugeXVA->setMaximum(std::max(1, N));
+  if (Project->UseHierarchy) {
+    const bool Exist = Project->KeyPointResultsExist();
+    LabelXVAShouldBeDone->setText(Q(LoadString(Exist ? TextReplayed : TextNotReplayed)));
+    btnRunXVA->setEnabled(Project->AllComputed());
+    btnRunAHP->setEnabled(Exist && Project->AllComputed());
+    GaugeXVA->setValue(Exist ? N : 0);
+  } else {
+    LabelXVAShouldBeDone->setText(Q(LoadString(TextNoHierarchy)));
+    btnRunXVA->setEnabled(false);
+    btnRunAHP->setEnabled(false);
+  }
+}
+
+void TFormPreliminaryAnalysis::ShowResultsPage() {
+  if (!Project) return;
+  ShowKeyPointState();
+  if (!Project->AllComputed()) {
+    if (Ask(TextComputeFirst, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes) {
+      PageControlMain->setCurrentWidget(tsRun);
+      btnStartClick();
+    }
+    return;
+  }
+  if (Project->UseHierarchy && !Project->Hierarchy.IsComplete()) {
+    if (Ask(TextIncomplete, mtWarning, TMsgDlgButtons{mbYes, mbNo}) == mrYes) {
+      PageControlMain->setCurrentWidget(tsGoalFunction);
+      if (TNewFormStructure* E = HierarchyEditorOf(Project->Hierarchy)) E->btnCheckAHPClick();
+      return;
+    }
+    Project->UseHierarchy = false;
+    ShowGoalPage();
+    ShowKeyPointState();
+  }
+  if (Project->UseHierarchy) {
+    if (Project->CriterionReady()) {
+      LabelXVAShouldBeDone->setText(Q(LoadString(TextReplayed)));
+      GaugeXVA->setMaximum(std::max(1, Project->PointCount()));
+      GaugeXVA->setValue(Project->PointCount());
+    } else if (Ask(TextReplayNow, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes) {
+      PageControlResults->setCurrentWidget(tsResultsRunXVA);
+      Project->EvaluateKeyPoints();
+      ShowKeyPointState();
+    }
+    Project->ComputeApproximation();
+  }
+  tsResultsSurface->ShowSurfacePage(Project);
+}
+
+void TFormPreliminaryAnalysis::PageControlMainChange(int Index) {
+  QWidget* P = PageControlMain->widget(Index);
+  if (P == tsGeneral) ShowDescription();
+  if (P == tsRun) ShowRunPage();
+  if (P == tsGoalFunction) ShowGoalPage();
+  if (P == tsResults) ShowResultsPage();
+}
+
+void TFormPreliminaryAnalysis::EditModelButtonClick() {
+  if (!Project || Locked) return;
+  // The model about to be opened replaces the one the frames show.
+  InitialConditionsFrame->SetSubsystem(nullptr);
+  IdentifierFrame->SetIdentifierList(nullptr);
+  const std::string Folder = SelectModelForTask();
+  if (!Folder.empty() && ChangeTaskModel(Folder)) return;
+  // Nothing changed: the task's model is the open one again.
+  if (Project->HasTask()) {
+    TStrings Lines;
+    EnsureTaskModel(Project->TaskFolder(), Lines);
+  }
+  ShowDescription();
+}
+
+bool TFormPreliminaryAnalysis::ChangeTaskModel(const std::string& Folder) {
+  const std::string Name = fs::path(Folder).filename().string();
+  if (Name.empty() || Name == Project->TaskName) return false;
+  const bool HadTask = Project->HasTask();
+  const fs::path Old = Project->TaskFolder();
+  const fs::path New = Project->Folder / Name;
+  std::error_code Ec;
+  const bool Existed = fs::exists(New, Ec);
+  auto Restore = [&] {
+    if (!Existed) fs::remove_all(New, Ec);
+    if (HadTask) {
+      TStrings Lines;
+      EnsureTaskModel(Old, Lines);
+    }
+  };
+  if (!CopyModelToTask(Folder, New)) {
+    Restore();
+    return false;
+  }
+  for (const char* Ext : {".var", ".fix"}) {
+    const fs::path F = fs::path(Folder) / (Name + Ext);
+    if (fs::exists(F, Ec))
+      fs::copy_file(F, New / F.filename(), fs::copy_options::overwrite_existing, Ec);
+  }
+  if (!OpenTaskModel(New)) {
+    ShowMessageBox(FormatText(LoadString(TextModelNotOpened), {Name}), mtError,
+                   TMsgDlgButtons{mbOK});
+    Restore();
+    return false;
+  }
+  ModelChanged();
+  Project->TaskName = Name;
+  EditModel->setText(Q(Name));
+  if (HadTask && Old != Project->Folder) fs::remove_all(Old, Ec);
+  if (fs::exists(Project->TaskFile(".fix"), Ec))
+    ReadFixFile(Project->TaskFile(".fix"), OpenModelStates());
+  Project->Variables.Clear();
+  if (fs::exists(Project->TaskFile(".var"), Ec)) {
+    Project->Variables.SilentCheck = true;
+    Project->Variables.LoadFromFile(Project->TaskFile(".var").string());
+    Project->Variables.SilentCheck = false;
+  }
+  Project->Parameters.Clear();
+  ListViewParameters->clear();
+  ShowDescription();
+  return true;
+}
+
+void TFormPreliminaryAnalysis::AddParameter(const std::string& Name) {
+  TPreOptimumParameter* P = Project->Parameters.Add();
+  P->Name = Name;
+  if (!Name.empty()) Project->Parameters.FillAlsoSet(*P);
+  const bool Ok = EditParameter ? EditParameter(*P) : EditPreOptimumParameter(*P);
+  if (Ok) {
+    new QTreeWidgetItem(ListViewParameters, {Q(P->Name), Q(RangeText(*P))});
+    Project->Approximation->SetParameterCount(Project->ParameterCount());
+  } else {
+    Project->Parameters.Delete(Project->ParameterCount() - 1);
+  }
+}
+
+void TFormPreliminaryAnalysis::ParameterPicked(const std::string& Name) {
+  if (!Project || Locked || Name.empty()) return;
+  if (Project->Parameters.FindByName(Name)) {
+    ShowMessageBox(FormatText(LoadString(TextDuplicate), {Name}), mtError, TMsgDlgButtons{mbOK});
+    return;
+  }
+  if (Project->ParameterCount() >= 2) {
+    ShowMessageBox(LoadString(TextTwoParameters), mtWarning, TMsgDlgButtons{mbOK});
+    return;
+  }
+  AddParameter(Name);
+}
+
+void TFormPreliminaryAnalysis::btnAddParameterClick() {
+  if (!Project || Locked) return;
+  if (Project->ParameterCount() >= 2) {
+    ShowMessageBox(LoadString(TextTwoParameters), mtWarning, TMsgDlgButtons{mbOK});
+    return;
+  }
+  AddParameter("");
+}
+
+void TFormPreliminaryAnalysis::ListViewParametersDblClick() {
+  if (!Project || Project->AllComputed()) return;
+  QTreeWidgetItem* I = ListViewParameters->currentItem();
+  const int Row = I ? ListViewParameters->indexOfTopLevelItem(I) : -1;
+  if (Row < 0 || Row >= Project->ParameterCount()) return;
+  TPreOptimumParameter& P = Project->Parameters.Parameter(Row);
+  if (EditParameter ? EditParameter(P) : EditPreOptimumParameter(P)) {
+    I->setText(0, Q(P.Name));
+    I->setText(1, Q(RangeText(P)));
+  }
+}
+
+void TFormPreliminaryAnalysis::btnDeleteParameterClick() {
+  if (!Project || Locked) return;
+  QTreeWidgetItem* I = ListViewParameters->currentItem();
+  const int Row = I ? ListViewParameters->indexOfTopLevelItem(I) : -1;
+  if (Row < 0 || Row >= Project->ParameterCount()) return;
+  Project->Parameters.Delete(Row);
+  delete I;
+  Project->Approximation->SetParameterCount(Project->ParameterCount());
+}
+
+void TFormPreliminaryAnalysis::ListViewParametersKeyDown(int Key) {
+  if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+    ListViewParametersDblClick();
+  else if (Key == Qt::Key_Insert || Key == Qt::Key_Plus)
+    btnAddParameterClick();
+  else if (Key == Qt::Key_Delete || Key == Qt::Key_Minus)
+    btnDeleteParameterClick();
+}
+
+void TFormPreliminaryAnalysis::ceSubsystemButtonClick() {
+  PopupSubsystems(ceSubsystem, [this](int32_t I, const std::string& Path) {
+    ceSubsystem->setText(Q(Path));
+    ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + Path));
+    SetIdentifierSubsystem(I);
+  });
+}
+
+void TFormPreliminaryAnalysis::btnParReadClick() {
+  TVXSimpleObject* M = CurrentModel();
+  if (!M || !Project) return;
+  const std::string Start = (Project->TaskFolder() / (M->GetName() + ".par")).string();
+  const std::string F =
+      ChooseParFile
+          ? ChooseParFile(false, Start)
+          : QFileDialog::getOpenFileName(this, QString(), Q(Start), "*.par").toStdString();
+  if (F.empty()) return;
+  ReadParameterFile(F, *M);
+  IdentifierFrame->UpdateTabs();
+  ModelIdentifiersChanged();
+}
+
+void TFormPreliminaryAnalysis::btnParSaveClick() {
+  TVXSimpleObject* M = CurrentModel();
+  if (!M || !Project) return;
+  const std::string Start = (Project->TaskFolder() / (M->GetName() + ".par")).string();
+  std::string F =
+      ChooseParFile
+          ? ChooseParFile(true, Start)
+          : QFileDialog::getSaveFileName(this, QString(), Q(Start), "*.par").toStdString();
+  if (F.empty()) return;
+  if (fs::path(F).extension().empty()) F += ".par";
+  SaveParameterFile(F, *M, true);
+}
+
+void TFormPreliminaryAnalysis::btnGeneralSaveClick() {
+  if (Project) Project->SaveProject();
+}
+
+void TFormPreliminaryAnalysis::btnClearResultsClick() {
+  if (!Project) return;
+  if (Ask(TextClearResults, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes) return;
+  Project->ClearResults();
+  Project->DeleteRecovery();
+  ShowDescription();
+}
+
+void TFormPreliminaryAnalysis::btnStartClick() {
+  if (!Project) return;
+  if (Project->ParameterCount() >= 3) {
+    ShowMessageBox(LoadString(TextTwoParameters), mtWarning, TMsgDlgButtons{mbOK});
+    return;
+  }
+  TStrings Lines;
+  if (Project->CheckProject(Lines)) {
+    Project->SaveProject();
+    btnStart->setEnabled(false);
+    btnStop->setEnabled(true);
+    Project->Run();
+    btnStart->setEnabled(!Project->AllComputed());
+    btnStop->setEnabled(false);
+    btnClose->setEnabled(true);
+  } else {
+    for (const std::string& L : Lines) MemoProtocol->appendPlainText(Q(L));
+    btnStart->setEnabled(false);
+    btnStop->setEnabled(true);
+  }
+  SetLocked(Project->AllComputed());
+}
+
+void TFormPreliminaryAnalysis::btnStopClick() {
+  if (Project) Project->SetStopRequest(true);
+}
+
+void TFormPreliminaryAnalysis::miClearProtocolClick() {
+  if (Project) Project->Protocol.Clear();
+}
+
+void TFormPreliminaryAnalysis::btnRunXVAClick() {
+  if (!Project) return;
+  Project->EvaluateKeyPoints();
+  ShowKeyPointState();
+  btnRunAHPClick();
+}
+
+void TFormPreliminaryAnalysis::btnRunAHPClick() {
+  if (!Project || !Project->Hierarchy.IsComplete()) return;
+  Project->CollectCriterionValues();
+  Project->ApproximationReady = false;
+  Project->ComputeApproximation();
+  tsResultsSurface->ShowSurfacePage(Project);
+}
+
+void TFormPreliminaryAnalysis::btnTurnOnAHPClick() {
+  if (!Project) return;
+  Project->UseHierarchy = true;
+  ShowGoalPage();
+}
+
+bool TFormPreliminaryAnalysis::btnCloseClick() {
+  if (Project && Project->Running) return false;
+  const int32_t A = Ask(TextSaveBeforeClose, mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
+  if (A == mrCancel) return false;
+  if (A == mrYes && Project) Project->SaveProject();
+  FCloseAsked = true;
+  close();
+  return true;
+}
+
+void TFormPreliminaryAnalysis::SetLines(const TStrings& Lines) {
+  MemoProtocol->setPlainText(Q(JoinedLines(Lines)).replace("\r\n", "\n"));
+}
+
+void TFormPreliminaryAnalysis::AddLine(const std::string& Line) {
+  MemoProtocol->appendPlainText(Q(Line));
+}
+
+bool TFormPreliminaryAnalysis::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress) {
+    const int Key = static_cast<QKeyEvent*>(Event)->key();
+    const auto Mods = static_cast<QKeyEvent*>(Event)->modifiers();
+    if (Watched == ListViewParameters) {
+      ListViewParametersKeyDown(Key);
+      return Key == Qt::Key_Insert || Key == Qt::Key_Plus || Key == Qt::Key_Delete ||
+             Key == Qt::Key_Minus || Key == Qt::Key_Return || Key == Qt::Key_Enter;
+    }
+    if (Watched == ceSubsystem) {
+      if (Key == Qt::Key_Return || Key == Qt::Key_Enter) ceSubsystemButtonClick();
+      return true;
+    }
+    if (Watched == EditModel && Key == Qt::Key_Down && (Mods & Qt::AltModifier)) {
+      EditModelButtonClick();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TFormPreliminaryAnalysis::closeEvent(QCloseEvent* Event) {
+  if (Project && Project->Running) {
+    Event->ignore();
+    return;
+  }
+  if (Project && !Project->Folder.empty()) {
+    SimulatorOptions().LastApproxPathes = Project->Folder.string();
+    if (SimulationForm) {
+      SimulationForm->MRUManagerPreOpt.Add(Project->Folder.string());
+      SimulationForm->MRUManagerPreOpt.Save(SimulatorProductKey);
+    }
+  }
+  Event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Opening from the main window
+
+TFormPreliminaryAnalysis* NewPrelimProjectWindow(const std::string& Folder) {
+  const std::string F = Folder.empty() ? NewPrelimProjectFolder() : Folder;
+  if (F.empty()) return nullptr;
+  std::error_code Ec;
+  fs::create_directories(F, Ec);
+  auto P = std::make_unique<TPreliminaryAnalysisProject>();
+  P->SetProjectFolder(F);
+  if (!P->SaveProject()) {
+    ShowMessageBox(FormatText(LoadString(20398), {F}), mtError, TMsgDlgButtons{mbOK});
+    return nullptr;
+  }
+  auto* W = new TFormPreliminaryAnalysis;
+  W->SetProject(P.release());
+  return W;
+}
+
+TFormPreliminaryAnalysis* OpenPrelimProjectWindow(const std::string& Folder) {
+  const std::string F = Folder.empty() ? SelectPrelimProjectFolder() : Folder;
+  if (F.empty()) return nullptr;
+  auto P = std::make_unique<TPreliminaryAnalysisProject>();
+  if (!P->OpenProject(F)) return nullptr;
+  auto* W = new TFormPreliminaryAnalysis;
+  W->SetProject(P.release());
+  return W;
+}
+
+namespace {
+void HostWindow(TFormPreliminaryAnalysis* W) {
+  if (!W) return;
+  FOpenWindow = W;
+  if (SimulationForm && SimulationForm->MdiArea) {
+    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
+    Sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(W, &QObject::destroyed, [] {
+      if (SimulationForm) SimulationForm->RebuildProjectMenus();
+    });
+  } else {
+    W->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  W->show();
+}
+
+bool NoWindowOpen() {
+  if (!FOpenWindow) return !ProjectWindowOpen;
+  FOpenWindow->raise();
+  FOpenWindow->activateWindow();
+  return false;
+}
+}  // namespace
+
+void InstallPreliminaryAnalysisWindows() {
+  SimulationCommandHooks.PreAnalysisNew = [] {
+    if (NoWindowOpen()) HostWindow(NewPrelimProjectWindow());
+  };
+  SimulationCommandHooks.PreAnalysisOpen = [] {
+    if (NoWindowOpen()) HostWindow(OpenPrelimProjectWindow());
+  };
+  SimulationCommandHooks.PreAnalysisReopen = [](const std::string& Folder) {
+    if (!NoWindowOpen()) return;
+    TFormPreliminaryAnalysis* W = OpenPrelimProjectWindow(Folder);
+    // The shell's reopening reports a folder that did not open.
+    if (!W) throw std::runtime_error("not opened");
+    HostWindow(W);
+  };
+}

@@ -1,0 +1,206 @@
+// The contact-patch window during a run of the coned wheelset: it redraws
+// at every output point from the element data FASTSIM keeps while it is
+// open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "model/PathCoordinate.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "railway/FileForce.h"
+#include "railway/RailwayConfig.h"
+#include "railway/RailwayRun.h"
+#include "railway/tests/RailModelSupport.h"
+#include "railway/ui/ContactAreaForm.h"
+#include "railway/ui/RWAnWindow.h"
+#include "railway/ui/RWParForm.h"
+#include "railway/ui/RailwayWindows.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/RunObservers.h"
+#include "sim/binding/SimBuild.h"
+#include "sim/binding/SimRun.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/ui/IntegrationForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ContactWindowRun : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    if (railtest::BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+    EnsureWidgetApp();
+    InstallModelEvaluation();
+    InstallRailwayVehicle();
+    FSaved = IntegrationSettings;
+    Folder = Temp.Path / "wheelset_cone";
+    fs::copy(railtest::BuiltModel(), Folder, fs::copy_options::recursive);
+    // FASTSIM with its element-wise strips.
+    std::string Cfg = railtest::ReadModelText(Folder / "last.rwc");
+    Cfg = std::regex_replace(Cfg, std::regex("creep=[a-z_]*;"), "creep=fastsim;");
+    std::ofstream(Folder / "last.rwc", std::ios::binary) << Cfg;
+    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+    ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+  }
+  void TearDown() override {
+    IntegrationSettings = FSaved;
+    MainObject.CloseModel();
+    BindingTest::TearDown();
+    TreeList.clear();
+  }
+  TIntegrationSettings FSaved;
+  fs::path Folder;
+};
+
+int SilverPixels(const QImage& Img) {
+  int N = 0;
+  for (int Y = 0; Y < Img.height(); ++Y)
+    for (int X = 0; X < Img.width(); ++X) N += Img.pixel(X, Y) == qRgb(192, 192, 192);
+  return N;
+}
+
+}  // namespace
+
+TEST_F(ContactWindowRun, PatchesAreDrawnAtEveryOutputPoint) {
+  bool Created = false;
+  TContactAreaForm* W = OpenContactAreaWindow(Created);
+  ASSERT_TRUE(Created);
+  ASSERT_EQ(W->Rows.size(), 1u);
+  W->MainPanel->resize(400, 200);
+  W->MainPanelResize();
+  W->seGeoScale->setValue(2);
+  std::vector<int> Silver;
+  TRunObserver O;
+  O.Output = [&](double) {
+    Silver.push_back(
+        std::min(SilverPixels(W->Rows[0].Side1->Bitmap), SilverPixels(W->Rows[0].Side2->Bitmap)));
+  };
+  const int32_t Id = AddRunObserver(O);
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.5;
+  IntegrationSettings.OutputStep = 0.1;
+  IntegrationSettings.Tolerance = 1e-7;
+  const int32_t Code = RunOpenModel(RunModeFull);
+  RemoveRunObserver(Id);
+  ASSERT_EQ(Code, 0);
+  ASSERT_EQ(Silver.size(), 6u);
+  // Every output point after the start shows both patches' elements.
+  for (size_t I = 1; I < Silver.size(); ++I) EXPECT_GT(Silver[I], 50) << I;
+  // After the run the pictures are white again.
+  EXPECT_EQ(SilverPixels(W->Rows[0].Side1->Bitmap), 0);
+  delete W;
+}
+
+// With the model open the form lists its bodies: a checked body becomes a
+// dummy wagon when the page changes, and FillForm checks it again; a body
+// picked for a file force and the force's files reach the vehicle.
+TEST_F(ContactWindowRun, DummyWagonsAndFileForcesOfTheForm) {
+  // The dummy wagons as the configuration file names them.
+  const auto Wagons = [this] {
+    const fs::path P = Folder / "w.rwc";
+    EXPECT_EQ(WriteRailwayConfig(P.string()), 0);
+    const std::string T = railtest::ReadModelText(P);
+    const size_t At = T.find("with fictwagons;");
+    return At == std::string::npos ? std::string() : T.substr(At);
+  };
+  TRWParForm Form(nullptr);
+  ASSERT_GT(Form.CheckListBox1->count(), 0);
+  QListWidgetItem* It = Form.CheckListBox1->item(0);
+  // Listed by the full name from the root, named as the model finds it.
+  EXPECT_EQ(It->text(), "wheelset_cone.wheelset.axle");
+  const std::string Name = "wheelset.axle";
+  It->setCheckState(Qt::Checked);
+  EXPECT_EQ(Wagons(), "");
+  Form.pcRWData->setCurrentWidget(Form.tsDummyWagon);
+  EXPECT_NE(Wagons().find("wagon=\"" + Name + "\";"), std::string::npos) << Wagons();
+  Form.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+  Form.FillForm();
+  EXPECT_EQ(Form.CheckListBox1->item(0)->checkState(), Qt::Checked);
+
+  // A body picked for the rear force and its Fy file.
+  ASSERT_GT(Form.ceBody2->count(), 1);
+  TFileForce* Rear = RailFileForce(1);
+  ASSERT_NE(Rear, nullptr);
+  Rear->BodyNumber = Rear->Subsystem = 0;
+  EXPECT_EQ(Form.ceBody2->itemText(1), "wheelset_cone.wheelset.axle");
+  emit Form.ceBody2->activated(1);
+  EXPECT_GE(Rear->BodyNumber, 1);
+  EXPECT_GE(Rear->Subsystem, 1);
+  const fs::path Frc = Folder / "fy.frc";
+  {
+    std::ofstream F(Frc, std::ios::binary);
+    const float V[3] = {1, 2, 3};
+    F.write(reinterpret_cast<const char*>(V), sizeof V);
+  }
+  Form.FilenameEdit4->setText(QString::fromStdString(Frc.string()));
+  EXPECT_EQ(Rear->Samples[1].size(), 3u);
+  // Unchecked and applied by the host: no dummy wagons.
+  Form.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+  Form.ApplyDummyWagons();
+  EXPECT_EQ(Wagons(), "");
+}
+
+// With the wheel-rail window open during a run, the contact moves its
+// scene: after the run each side's normal-force arrow carries half the
+// wheelset's weight (turned by the contact angle), its creep arrows are
+// small and its second-contact arrows zero.
+TEST_F(ContactWindowRun, WheelRailWindowFollowsTheRun) {
+  auto* W = new TRWAnWindow();
+  ASSERT_EQ(W->Scene.Arrows.size(), 10u);
+  int Outputs = 0;
+  TRunObserver O;
+  O.Output = [&](double) { ++Outputs; };
+  const int32_t Id = AddRunObserver(O);
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.3;
+  IntegrationSettings.OutputStep = 0.1;
+  IntegrationSettings.Tolerance = 1e-7;
+  const int32_t Code = RunOpenModel(RunModeFull);
+  RemoveRunObserver(Id);
+  ASSERT_EQ(Code, 0);
+  EXPECT_EQ(Outputs, 4);
+  const double Half = 1200 * 9.81 / 2;
+  for (size_t S = 0; S < 2; ++S) {
+    const auto& N = W->Scene.Arrows[5 * S + 2].Vector;
+    const double L = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+    EXPECT_NEAR(N[2], Half, 0.05 * Half) << S;
+    EXPECT_GE(L, N[2]);
+    for (size_t K : {size_t(3), size_t(4)})
+      for (double C : W->Scene.Arrows[5 * S + K].Vector) EXPECT_EQ(C, 0);
+  }
+  // The right rail picture keeps its inclination, turned by the rail roll.
+  EXPECT_NE(W->Scene.Pictures[2].Rotation, (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+  delete W;
+  EXPECT_EQ(WheelRailScene, nullptr);
+}
+
+// The inspector's railway page: its dummy-wagon marks reach the vehicle
+// when a run is started from the inspector.
+TEST_F(ContactWindowRun, InspectorAppliesTheDummyWagonsAtTheStart) {
+  InstallRailwayWindows();
+  const TIntegrationFormServices Saved = IntegrationFormServices;
+  IntegrationFormServices.Railway = true;
+  const auto Wagons = [this] {
+    const fs::path P = Folder / "i.rwc";
+    EXPECT_EQ(WriteRailwayConfig(P.string()), 0);
+    return railtest::ReadModelText(P).find("wagon=\"wheelset.axle\";") != std::string::npos;
+  };
+  {
+    TIntegrationForm Inspector;
+    auto* Form = dynamic_cast<TRWParForm*>(Inspector.RailwayForm);
+    ASSERT_NE(Form, nullptr);
+    ASSERT_GT(Form->CheckListBox1->count(), 0);
+    Form->CheckListBox1->item(0)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(Wagons());
+    Inspector.ActionStartIntegrationExecute(Inspector.btnIntegration);
+    EXPECT_TRUE(Wagons());
+  }
+  IntegrationFormServices = Saved;
+  RailwayPageHooks = TRailwayPageHooks();
+}

@@ -1,0 +1,154 @@
+// The wheel-rail animation window's layout of the scene: where each
+// wheel's set lies, which pictures and arrows are shown, the arrow scale.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <cmath>
+#include <filesystem>
+
+#include "foundation/LangTable.h"
+#include "model/GraphicObject.h"
+#include "model/ModelServices.h"
+#include "model/Points.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "railway/ui/RWAnWindow.h"
+#include "railway/ui/tests/RwanSetup.h"
+#include "sim/solvers/ui/RadioGroup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRwanFixture {
+  explicit TRwanFixture(int Wheels) {
+    EnsureWidgetApp();
+    SetSilentMessageBoxes(true);
+    Dir = fs::temp_directory_path() / ("vx_rwan_" + std::to_string(::getpid()));
+    fs::create_directories(Dir);
+    MakeWheelRailVehicle(Wheels, Dir.string());
+    W = std::make_unique<TRWAnWindow>();
+  }
+  ~TRwanFixture() {
+    W.reset();
+    FreeWheelRailVehicle();
+    SetSilentMessageBoxes(false);
+    std::error_code Ec;
+    fs::remove_all(Dir, Ec);
+  }
+  bool Near(const TVector3& A, double X, double Y, double Z) const {
+    return std::fabs(A.x - X) < 1e-12 && std::fabs(A.y - Y) < 1e-12 && std::fabs(A.z - Z) < 1e-12;
+  }
+  fs::path Dir;
+  std::unique_ptr<TRWAnWindow> W;
+};
+
+}  // namespace
+
+// Two wheels: eight pictures (the profiles' polylines), twenty arrows; the
+// sets at -0.3 and 0.3 along Z, or along X with the horizontal layout.
+TEST(RWAnWindow, LayoutOfTheWheels) {
+  TRwanFixture F(2);
+  TRWAnWindow& W = *F.W;
+  EXPECT_EQ(WheelRailWindow, &W);
+  ASSERT_EQ(W.UserObjects->size(), 8u);
+  ASSERT_EQ(W.UserVectors->size(), 20u);
+  ASSERT_EQ(W.WheelShapes.size(), 2u);
+  EXPECT_EQ(W.WheelShapes[0]->toolTip().toStdString(), LoadString(791) + " 2");
+  for (const auto& O : *W.UserObjects) ASSERT_NE(*O->GraphicRef, nullptr);
+  W.LayoutScene();
+  // Wheel 2 (offset 0.3): vertical layout.
+  EXPECT_TRUE(F.Near((*W.UserObjects)[4]->Shift, 0, 0.5, 0.3));
+  EXPECT_TRUE(F.Near((*W.UserObjects)[6]->Shift, 0, -0.5, 0.3));
+  EXPECT_TRUE(F.Near((*W.UserObjects)[0]->Shift, 0, 0.5, -0.3));
+  EXPECT_TRUE(F.Near((*W.UserVectors)[15]->Offset, 0, -0.5, 0.3));
+  W.rgPosition->Item(0)->click();
+  EXPECT_FALSE(W.VerticalLayout);
+  W.LayoutScene();
+  EXPECT_TRUE(F.Near((*W.UserObjects)[5]->Shift, -0.3, 0.5, 0));
+  EXPECT_TRUE(F.Near((*W.UserObjects)[7]->Shift, -0.3, -0.5, 0));
+  // Clicking the top circle (wheel 2) hides its set; again shows it.
+  W.WheelShapeMouseDown(0);
+  W.LayoutScene();
+  EXPECT_FALSE(W.WheelSelected(2));
+  for (size_t I = 4; I < 8; ++I) EXPECT_FALSE((*W.UserObjects)[I]->Visible);
+  EXPECT_TRUE((*W.UserObjects)[0]->Visible);
+  W.WheelShapeMouseDown(0);
+  W.LayoutScene();
+  EXPECT_TRUE((*W.UserObjects)[4]->Visible);
+}
+
+TEST(RWAnWindow, OneWheelLiesAtTheOrigin) {
+  TRwanFixture F(1);
+  F.W->LayoutScene();
+  EXPECT_TRUE(F.Near((*F.W->UserObjects)[0]->Shift, 0, 0.5, 0));
+  EXPECT_TRUE(F.Near((*F.W->UserObjects)[3]->Shift, 0, -0.5, 0));
+}
+
+// Arrows show only with the force animation, the main normal forces only
+// with N1 too; the scale is the force in kN per metre, at least 1.
+TEST(RWAnWindow, ArrowsAndTheirScale) {
+  TRwanFixture F(2);
+  TRWAnWindow& W = *F.W;
+  W.LayoutScene();
+  for (const auto& V : *W.UserVectors) EXPECT_FALSE(V->Visible);
+  W.chkAnimation->click();
+  EXPECT_TRUE(W.chkN1->isChecked());
+  W.chkN1->click();
+  W.LayoutScene();
+  for (size_t I = 0; I < 20; ++I) EXPECT_EQ((*W.UserVectors)[I]->Visible, I % 5 != 2) << I;
+  W.chkAnimation->click();
+  EXPECT_FALSE(W.chkN1->isChecked());
+  W.LayoutScene();
+  for (const auto& V : *W.UserVectors) EXPECT_FALSE(V->Visible);
+
+  EXPECT_TRUE(W.seScaleExit("0.5"));
+  EXPECT_EQ(W.ForceScale, 1);
+  EXPECT_TRUE(W.seScaleExit("-200"));
+  EXPECT_EQ(W.ForceScale, 200);
+  EXPECT_FALSE(W.seScaleExit("abc"));
+  EXPECT_EQ(W.ForceScale, 200);
+  EXPECT_TRUE(W.seScaleExit("100"));
+  // 50 kN at 100 kN/m: half a metre of scene.
+  W.Scene.Arrows[2].Vector = {0, 0, 50000};
+  W.LayoutScene();
+  const TAVector& N1 = *(*W.UserVectors)[2];
+  EXPECT_DOUBLE_EQ(N1.Vector.z / N1.Scale, 0.5);
+  W.Scene.Arrows[6].Vector = {0, 12000, 0};
+  EXPECT_EQ(W.ArrowStatusText(6), LoadString(10136) + " --> 12.00 kN");
+}
+
+// Under a GL display: the profiles and a force arrow are drawn (picture for
+// looking at in the screenshots folder).
+TEST(RWAnWindow, DrawsTheProfilesAndArrows) {
+  TRwanFixture F(2);
+  // The offscreen platform's GL draws nothing that can be looked at.
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "offscreen platform";
+  TRWAnWindow& W = *F.W;
+  W.PaintBox->setFixedSize(500, 400);
+  W.show();
+  W.Grab();
+  if (!W.PaintBox->context() || !W.PaintBox->isValid())
+    GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  if (VectorArrowObject == nullptr) InstallModelServices();
+  ASSERT_NE(VectorArrowObject, nullptr);
+  for (auto& V : *W.UserVectors) V->Arrow = VectorArrowObject;
+  W.chkAnimation->click();
+  W.Scene.Arrows[2].Vector = {0, 0, 60000};
+  W.Scene.Arrows[7].Vector = {0, 0, 60000};
+  const QImage Img = W.Grab();
+  int Lit = 0;
+  for (int Y = 0; Y < Img.height(); Y += 2)
+    for (int X = 0; X < Img.width(); X += 2) Lit += qGray(Img.pixel(X, Y)) > 40;
+  EXPECT_GT(Lit, 50);
+  int Red = 0;
+  for (int Y = 0; Y < Img.height(); ++Y)
+    for (int X = 0; X < Img.width(); ++X)
+      Red += qRed(Img.pixel(X, Y)) > 150 && qGreen(Img.pixel(X, Y)) < 80;
+  EXPECT_GT(Red, 20);
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const fs::path Dir = Env && *Env ? fs::path(Env) : fs::path(VX_BUILD_ROOT) / "railway";
+  fs::create_directories(Dir);
+  W.grab().save(QString::fromStdString((Dir / "wheel_rail_animation.png").string()));
+}
