@@ -33,9 +33,13 @@
 #include "analysis/linear/ui/ParLimitsFrm.h"
 #include "analysis/linear/ui/RootForm.h"
 #include "analysis/linear/ui/fAnalysisForm.h"
+#include "apps/common/ui/ListForm.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
+#include "model/Contacts.h"
 #include "model/VXObject.h"
 #include "platform/KeyBuffer.h"
 #include "platform/Messages.h"
@@ -986,6 +990,134 @@ TEST_F(LinearWindowsTest, ModeAnimationMovesTheCoordinatesAlongTheMode) {
 }  // namespace
 
 namespace {
+
+// The 2 kg block on its two slides with two contacts: its point on the
+// floor (plane z = 0, stiffness 1e5, sticking stiffness 1e5) and a wall
+// (plane x = -1).
+std::string ContactBlock() {
+  return SlidingBlockText() +
+         "with cfrc; name=\"floor\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
+         "reverse=true; \n    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; \n    ez= 1.; \n"
+         "    points={\n      '0' '0' '0' \n    };\n"
+         "with cfrc; name=\"wall\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
+         "reverse=true; \n    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; \n    ex= 1.; \n"
+         "    px=-1; \n    points={\n      '0' '0' '0' \n    };\n"
+         "with end;\n";
+}
+
+TContFrc* ContactOf(int32_t i) {
+  return dynamic_cast<TContFrc*>(
+      MainObject.Model()->ElementByIndex(i, ElementKind::ContactForces, true));
+}
+
+// The contact pages list the contacts by their full names with their flags;
+// the check marks go into the elements; the switches go to a .chc file of
+// one byte per contact and come back from it; a file of another length
+// (65) or none (462) changes nothing. A model without contacts has no
+// contact page.
+TEST_F(LinearWindowsTest, ContactPagesCarryTheSwitchesAndTheChcFile) {
+  const fs::path Folder = Models->Path / "contacts";
+  if (!fs::exists(Folder / "VxTask.so")) GenerateModelLibrary(Folder, ContactBlock());
+  Open("contacts");
+  TLinForm& F = NewForm();
+  ASSERT_TRUE(F.PageControl->isTabVisible(F.PageControl->indexOf(F.tsContacts)));
+  QListWidget* On = F.ContactSwitchList->CheckListBox1;
+  QListWidget* Stick = F.ContactStickList->CheckListBox1;
+  ASSERT_EQ(On->count(), 2);
+  ASSERT_EQ(Stick->count(), 2);
+  ASSERT_EQ(F.ContactElements.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(On->item(i)->text().toStdString(), MainObject.Model()->FullName(ContactOf(i), true));
+    EXPECT_EQ(On->item(i)->checkState(), Qt::Checked);
+    EXPECT_EQ(Stick->item(i)->checkState(), Qt::Unchecked);
+  }
+  EXPECT_NE(On->item(1)->text().toStdString().find("wall"), std::string::npos);
+
+  On->item(1)->setCheckState(Qt::Unchecked);
+  Stick->item(0)->setCheckState(Qt::Checked);
+  EXPECT_EQ(ContactOf(0)->SwitchedOn, 1);
+  EXPECT_EQ(ContactOf(1)->SwitchedOn, 0);
+  EXPECT_EQ(ContactOf(0)->Sticking, 1);
+  EXPECT_EQ(ContactOf(1)->Sticking, 0);
+
+  const fs::path Chc = Temp.Path / "switches.chc";
+  std::string Offered, Answer = Chc.string();
+  SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    Offered = R.FileName;
+    Chosen = Answer;
+    return true;
+  });
+  F.miSaveContactFlags->trigger();
+  EXPECT_EQ(Offered, "contacts.chc");
+  EXPECT_EQ(ReadAll(Chc), std::string("\x01\x00", 2));
+
+  // Read back over other switches.
+  On->item(0)->setCheckState(Qt::Unchecked);
+  On->item(1)->setCheckState(Qt::Checked);
+  F.miReadContactFlags->trigger();
+  EXPECT_EQ(ContactOf(0)->SwitchedOn, 1);
+  EXPECT_EQ(ContactOf(1)->SwitchedOn, 0);
+  EXPECT_EQ(On->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(On->item(1)->checkState(), Qt::Unchecked);
+  EXPECT_TRUE(Boxes().empty());
+
+  // Written back by the form's own writer, the file is the same bytes.
+  F.SaveContactFlags();
+  EXPECT_EQ(ReadAll(Chc), std::string("\x01\x00", 2));
+
+  {
+    std::ofstream(Temp.Path / "short.chc", std::ios::binary) << '\0';
+    Answer = (Temp.Path / "short.chc").string();
+    F.ReadContactFlags();
+    const std::vector<std::string> B = Boxes();
+    ASSERT_EQ(B.size(), 1u);
+    EXPECT_EQ(B[0], FormatText(LoadString(65), {"short.chc"}));
+    Answer = (Temp.Path / "none.chc").string();
+    F.ReadContactFlags();
+    const std::vector<std::string> B2 = Boxes();
+    ASSERT_EQ(B2.size(), 1u);
+    EXPECT_EQ(B2[0], FormatText(LoadString(462), {"none.chc"}));
+    EXPECT_EQ(ContactOf(0)->SwitchedOn, 1);
+    EXPECT_EQ(ContactOf(1)->SwitchedOn, 0);
+  }
+  SetFileDialogHook({});
+
+  Form.reset();
+  MainObject.CloseModel();
+  Open("double");
+  TLinForm& F2 = NewForm();
+  EXPECT_FALSE(F2.PageControl->isTabVisible(F2.PageControl->indexOf(F2.tsContacts)));
+}
+
+// At the equilibrium a sticking contact holds the block along the floor by
+// its sticking stiffness: with the wall switched off, the floor's point
+// gives the block the frequency sqrt(cstiff / m) / 2 pi along x as along z;
+// without sticking nothing holds it along x.
+TEST_F(LinearWindowsTest, AStickingContactHoldsTheBlockAtTheEquilibrium) {
+  const fs::path Folder = Models->Path / "contacts";
+  if (!fs::exists(Folder / "VxTask.so")) GenerateModelLibrary(Folder, ContactBlock());
+  const double f = std::sqrt(1e5 / 2) / (2 * M_PI);
+  for (const bool Sticking : {false, true}) {
+    SCOPED_TRACE(Sticking ? "sticking" : "sliding");
+    Open("contacts");
+    TLinForm& F = NewForm();
+    F.ContactSwitchList->CheckListBox1->item(1)->setCheckState(Qt::Unchecked);
+    if (Sticking) F.ContactStickList->CheckListBox1->item(0)->setCheckState(Qt::Checked);
+    F.PageControlChange(F.PageControl->indexOf(F.tsFrequencies));
+    TFrequencyFrm& Fr = *F.FrequencyFrm;
+    ASSERT_EQ(Fr.N, 2);
+    std::vector<double> Re{Cell(Fr.FreqGrid, 1, 1), Cell(Fr.FreqGrid, 2, 1)};
+    std::sort(Re.begin(), Re.end());
+    EXPECT_NEAR(Re[1] / f, 1.0, 1e-3);
+    if (Sticking)
+      EXPECT_NEAR(Re[0] / f, 1.0, 1e-3);
+    else
+      EXPECT_LT(std::fabs(Re[0]), 1e-3 * f);
+    Form.reset();
+    FreeLinearizedMatrices();
+    MainObject.CloseModel();
+  }
+}
 
 // The pictures of the windows: the equilibrium page, the frequencies page
 // in both views, a root locus with its marker and a hysteresis loop.
