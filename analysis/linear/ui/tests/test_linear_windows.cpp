@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
+#include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "model/Contacts.h"
 #include "model/VXObject.h"
@@ -990,6 +992,72 @@ TEST_F(LinearWindowsTest, ModeAnimationMovesTheCoordinatesAlongTheMode) {
 }  // namespace
 
 namespace {
+
+// One frame of the double pendulum's second mode in an animation window
+// (under a display): the masses, drawn as balls, leave the picture of the
+// reference state; the frame goes to linear_mode_frame.png.
+TEST_F(LinearWindowsTest, ModeAnimationFrameInAnAnimationWindow) {
+  // A GL window needs a display (the offscreen platform cannot show one).
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "run under xvfb-run";
+  std::string Text = DoublePendulum;
+  Text.replace(Text.find("with body1;"), 0,
+               "with images;\n  OBJECT;\n    name=\"ball\";\n   ELLIPSOID;\n"
+               "    VisibleSide=vsFront;\n    material=14540253,16777215,0,0,10,1;\n"
+               "    width=1;\n    abc=0.1,0.1,0.1;\n    nm=20; nl=15;\nend;\n");
+  for (const char* B : {"name=\"upper\"; ", "name=\"lower\"; "})
+    Text.replace(Text.find(B) + std::strlen(B), 0, "igrobj=1; ");
+  const fs::path Folder = Models->Path / "double_pictures";
+  if (!fs::exists(Folder / "VxTask.so")) GenerateModelLibrary(Folder, Text);
+  TSimSubsystem& S = Open("double_pictures");
+  TLinForm& F = NewForm();
+  F.PageControlChange(F.PageControl->indexOf(F.tsFrequencies));
+  TFrequencyFrm& Fr = *F.FrequencyFrm;
+  ASSERT_EQ(Fr.N, 2);
+  auto W = std::make_unique<TIntAnimationWindow>();
+  W->LoadModelScene(MainObject.Model());
+  W->GridPlane = 3;  // the x-z plane the masses swing in
+  W->ShowAxes = true;
+  W->PaintBox->setFixedSize(400, 400);
+  W->show();
+  W->Grab();
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  W->View->SetProjection(prOrthographic);
+  W->View->OrthoHalfWidth = 1.8;
+  W->View->ApplyProjection();
+  W->CameraView(4);  // x to the right, z up
+  RedrawAllAnimations();
+  const QImage Rest = W->Grab();
+  const std::vector<double> X0 = S.Coords;
+  Fr.AmplitudeTrack->setValue(60);
+  Fr.SpeedTrack->setValue(50);
+  QImage Frame;
+  double Phase = 0;
+  std::vector<double> Shown;
+  Fr.OnFrame = [&](double t) {
+    // The third frame: t = 0.45 pi, near the largest swing.
+    if (t < 0.4 * M_PI) return;
+    Frame = W->Grab();
+    Phase = t;
+    Shown = S.Coords;
+    Fr.Animating = false;
+  };
+  Fr.FreqGrid->setCurrentCell(2, 0);
+  Fr.StartButtonClick();
+  ASSERT_FALSE(Frame.isNull());
+  const double Amp = std::pow(1.6, 4) * 0.1;
+  const double Mode[] = {MatrixRows(Fr.Modes)[1][0], MatrixRows(Fr.Modes)[1][1]};
+  for (size_t j = 0; j < 2; ++j)
+    EXPECT_NEAR(Shown[j], X0[j] + Amp * std::sin(Phase) * Mode[j], 1e-7);
+  int Changed = 0;
+  for (int y = 0; y < Frame.height(); ++y)
+    for (int x = 0; x < Frame.width(); ++x) Changed += Frame.pixel(x, y) != Rest.pixel(x, y);
+  EXPECT_GT(Changed, 200);
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
+  fs::create_directories(Out);
+  EXPECT_TRUE(Frame.save(QString::fromStdString((Out / "linear_mode_frame.png").string())));
+  W.reset();
+}
 
 // The 2 kg block on its two slides with two contacts: its point on the
 // floor (plane z = 0, stiffness 1e5, sticking stiffness 1e5) and a wall
