@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "analysis/linear/ui/FrequencyFrm.h"
+#include "analysis/linear/ui/LinRailway.h"
 #include "analysis/linear/ui/ParLimitsFrm.h"
 #include "analysis/linear/ui/RootForm.h"
 #include "apps/common/ui/ElemListFrm.h"
@@ -160,6 +161,30 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   tsIdentifiers = Page(PageControl, "Идентификаторы");
   tsRootLocus = Page(PageControl, "Годограф");
   tsStability = Page(PageControl, "Устойчивость");
+  auto* StV = new QVBoxLayout(tsStability);
+  PanelForStabilParam = new QWidget(tsStability);
+  StV->addWidget(PanelForStabilParam);
+  auto* Vel = new QGroupBox(tsStability);
+  auto* VG = new QGridLayout(Vel);
+  edParValue = new QLineEdit(Vel);
+  edParValue->setReadOnly(true);
+  edVelValue = new QLineEdit(Vel);
+  edVelValue->setReadOnly(true);
+  VelProgressBar = new QProgressBar(Vel);
+  VelProgressBar->setRange(0, 100);
+  VelProgressBar->setValue(0);
+  btnStartVel = new QPushButton(U("Выполнить расчет"), Vel);
+  VG->addWidget(edParValue, 0, 0);
+  VG->addWidget(new QLabel(U("Критическая скорость"), Vel), 0, 1);
+  VG->addWidget(edVelValue, 0, 2);
+  VG->addWidget(VelProgressBar, 1, 0, 1, 3);
+  VG->addWidget(btnStartVel, 2, 0, 1, 3);
+  StV->addWidget(Vel);
+  StV->addStretch(1);
+
+  tsRailWheel = Page(PageControl, "Колесо/Рельс");
+  chkFixWheelsets = new QCheckBox(U("Закрепить колесные пары"), Vel);
+  VG->addWidget(chkFixWheelsets, 3, 0, 1, 3);
   tsContacts = Page(PageControl, "Контактные силы");
   ContactPages = new QTabWidget(tsContacts);
   (new QVBoxLayout(tsContacts))->addWidget(ContactPages);
@@ -181,26 +206,6 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   miReadContactFlags = ContactSwitchList->PopupMenu1->addAction(Q(LoadString(422)));
   connect(miSaveContactFlags, &QAction::triggered, this, [this] { SaveContactFlags(); });
   connect(miReadContactFlags, &QAction::triggered, this, [this] { ReadContactFlags(); });
-  auto* StV = new QVBoxLayout(tsStability);
-  PanelForStabilParam = new QWidget(tsStability);
-  StV->addWidget(PanelForStabilParam);
-  auto* Vel = new QGroupBox(tsStability);
-  auto* VG = new QGridLayout(Vel);
-  edParValue = new QLineEdit(Vel);
-  edParValue->setReadOnly(true);
-  edVelValue = new QLineEdit(Vel);
-  edVelValue->setReadOnly(true);
-  VelProgressBar = new QProgressBar(Vel);
-  VelProgressBar->setRange(0, 100);
-  VelProgressBar->setValue(0);
-  btnStartVel = new QPushButton(U("Выполнить расчет"), Vel);
-  VG->addWidget(edParValue, 0, 0);
-  VG->addWidget(new QLabel(U("Критическая скорость"), Vel), 0, 1);
-  VG->addWidget(edVelValue, 0, 2);
-  VG->addWidget(VelProgressBar, 1, 0, 1, 3);
-  VG->addWidget(btnStartVel, 2, 0, 1, 3);
-  StV->addWidget(Vel);
-  StV->addStretch(1);
 
   // FormCreate: the frame, the flags, the registration.
   ParLimits = new TParLimitsFrm(this);
@@ -258,6 +263,12 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   seNMaxIteration->setValue(EqNMaxIteration);
   chkBreakBySingularJacobian->setChecked(EqBreakBySingularJacobian);
   SetPageVisible(PageControl, tsStability, IsRailwayModel);
+  SetPageVisible(PageControl, tsRailWheel, IsRailwayModel);
+  if (IsRailwayModel) {
+    RWParForm = DockRailwayForm(tsRailWheel);
+    chkFixWheelsets->setChecked(WheelsetsFixed());
+  }
+  chkFixWheelsets->setVisible(IsRailwayModel);
   ParLimits->MoveDataPanel(PanelForEquilibParam);
   ParLimits->SetVariableListVisible(true);
   LinearAnalysisOpen = true;
@@ -275,7 +286,10 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   connect(seNMaxIteration, &QSpinBox::valueChanged, this, [this] { seNMaxIterationChange(); });
   connect(chkBreakBySingularJacobian, &QCheckBox::toggled, this,
           [this] { chkBreakBySingularJacobianClick(); });
+  connect(chkFixWheelsets, &QCheckBox::toggled, this, [this] { chkFixWheelsetsClick(); });
 }
+
+void TLinForm::chkFixWheelsetsClick() { SetWheelsetsFixed(chkFixWheelsets->isChecked()); }
 
 TLinForm::~TLinForm() {
   // The check lists leave their last names list to the form.
@@ -454,11 +468,16 @@ void TLinForm::RunSteadyState() {
 }
 
 void TLinForm::btnStartVelClick() {
+  // The wheelsets are free for the study; their flag comes back at its end.
+  const bool FixedWheelsets = WheelsetsFixed();
+  auto RestoreWheelsets = [FixedWheelsets] { SetWheelsetsFixed(FixedWheelsets); };
+  SetWheelsetsFixed(false);
   setEnabled(false);
   AnalysisMode = 3;
   if (!CalcEquilibrium(1, true, false, false, nullptr, true, true)) {
     AnalysisMode = 0;
     setEnabled(true);
+    RestoreWheelsets();
     return;
   }
   AnalysisMode = 2;
@@ -549,6 +568,7 @@ void TLinForm::btnStartVelClick() {
   Busy = false;
   if (qApp) QApplication::restoreOverrideCursor();
   setEnabled(true);
+  RestoreWheelsets();
 }
 
 namespace {

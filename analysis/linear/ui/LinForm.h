@@ -29,6 +29,7 @@ class TFrequencyFrm;
 class TIdentifierForm;
 class TParLimitsFrm;
 class TRootForm;
+class TRWParForm;
 class TVXDragDropGraphs;
 class TVXSimpleObject;
 class QToolButton;
@@ -43,6 +44,11 @@ class TLinForm : public QWidget {
   QTabWidget* PageControl = nullptr;
   QWidget *tsSteadyCalc = nullptr, *tsFrequencies = nullptr, *tsInitials = nullptr,
           *tsIdentifiers = nullptr, *tsRootLocus = nullptr, *tsStability = nullptr;
+  // Railway vehicles: the wheel-rail configuration page and the
+  // wheelset-fixation flag.
+  QWidget* tsRailWheel = nullptr;
+  TRWParForm* RWParForm = nullptr;
+  QCheckBox* chkFixWheelsets = nullptr;
   // The contact elements: their switched-on and sticking flags.
   QWidget* tsContacts = nullptr;
   QTabWidget* ContactPages = nullptr;
@@ -92,6 +98,8 @@ class TLinForm : public QWidget {
   void RestoreSteadyStartState();
   void SaveSteadyStartState();
   void btnStartVelClick();
+  // The vehicle's wheelset-fixation flag := checked.
+  void chkFixWheelsetsClick();
   // The element picker over the tree of model objects under ceSubsystem.
   void ceSubsystemButtonClick();
   // A model object picked: its dotted name and its identifiers.

@@ -30,6 +30,7 @@
 
 #include "analysis/linear/ui/FrequencyFrm.h"
 #include "analysis/linear/ui/LinForm.h"
+#include "analysis/linear/ui/LinRailway.h"
 #include "analysis/linear/ui/LinearWindows.h"
 #include "analysis/linear/ui/ParLimitsFrm.h"
 #include "analysis/linear/ui/RootForm.h"
@@ -46,6 +47,9 @@
 #include "platform/KeyBuffer.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
+#include "railway/RailwayConfig.h"
+#include "railway/RailwayRun.h"
+#include "railway/tests/RailModelSupport.h"
 #include "sim/analysis/Equilibrium.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/IdentifierChanges.h"
@@ -1059,6 +1063,95 @@ TEST_F(LinearWindowsTest, ModeAnimationFrameInAnAnimationWindow) {
   W.reset();
 }
 
+// A picture of a page of the window for the screenshots (only when
+// VX_SCREENS_DIR names their folder).
+void SavePage(TLinForm& F, QWidget* Page, const std::string& Name) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  if (Env == nullptr || *Env == 0) return;
+  F.resize(640, 520);
+  F.PageControl->setCurrentWidget(Page);
+  F.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(F.grab().save(QString::fromStdString((fs::path(Env) / Name).string()))) << Name;
+}
+
+// The coned wheelset (a railway vehicle): the "Колесо/Рельс" page holds
+// the railway configuration form's data panel; chkFixWheelsets shows and
+// sets the vehicle's wheelset flag. The critical-speed study frees the
+// wheelsets for its search and gives the flag back: held by the fixation
+// springs the wheelset would be stable up to the search's limit of 1000,
+// free it is not.
+TEST_F(LinearWindowsTest, RailwayPagesAndTheCriticalSpeedOfTheConedWheelset) {
+  if (railtest::BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+  InstallRailwayVehicle();
+  const fs::path Folder = Temp.Path / "wheelset_cone";
+  fs::copy(railtest::BuiltModel(), Folder, fs::copy_options::recursive);
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+  ASSERT_TRUE(IsRailwayModel);
+  // The vehicle checked and its contact prepared, as at the start of a run.
+  ASSERT_TRUE(RailwayRunStart(false));
+  TLinForm& F = NewForm();
+  EXPECT_TRUE(F.PageControl->isTabVisible(F.PageControl->indexOf(F.tsRailWheel)));
+  EXPECT_TRUE(F.PageControl->isTabVisible(F.PageControl->indexOf(F.tsStability)));
+  ASSERT_NE(F.RWParForm, nullptr);
+  // The form's data panel with its page control of the configuration.
+  EXPECT_FALSE(F.tsRailWheel->findChildren<QTabWidget*>().isEmpty());
+  EXPECT_EQ(F.PageControl->tabText(F.PageControl->indexOf(F.tsRailWheel)).toStdString(),
+            "Колесо/Рельс");
+  ASSERT_TRUE(WheelsetsFixed());
+  EXPECT_TRUE(F.chkFixWheelsets->isChecked());
+  F.chkFixWheelsets->setChecked(false);
+  EXPECT_FALSE(WheelsetsFixed());
+  F.chkFixWheelsets->setChecked(true);
+  EXPECT_TRUE(WheelsetsFixed());
+  SavePage(F, F.tsRailWheel, "linear_railway_page.png");
+
+  // The wheelset's state matrix with the wheelsets held and free: the
+  // fixation springs change it (the flag matters to the search).
+  auto MaxRe = [](bool Fixed) {
+    SetWheelsetsFixed(Fixed);
+    AnalysisMode = 3;
+    EXPECT_TRUE(CalcEquilibrium(1, true, false, false, nullptr, true, true));
+    AnalysisMode = 2;
+    double Re = 0;
+    IsLinearlyStable(&Re);
+    AnalysisMode = 0;
+    return Re;
+  };
+  const double ReFree = MaxRe(false), ReHeld = MaxRe(true);
+  EXPECT_GT(std::fabs(ReFree - ReHeld), 1e-6 * (std::fabs(ReFree) + std::fabs(ReHeld)));
+  SetWheelsetsFixed(false);
+  AnalysisMode = 3;
+  ASSERT_TRUE(CalcEquilibrium(1, true, false, false, nullptr, true, true));
+  AnalysisMode = 2;
+  const double Limit = FindStabilityLimit();
+  AnalysisMode = 0;
+  SetIdent("v0", 5);
+  SetWheelsetsFixed(true);
+
+  // Over the speed identifier in two points: every point's search runs
+  // with the wheelsets free and finds the limit of the free wheelset; the
+  // flag and the identifier come back.
+  F.ParLimits->SetIdentifier(Ident("v0"));
+  F.ParLimits->SetLeftLimit(5);
+  F.ParLimits->SetRightLimit(6);
+  F.ParLimits->SetPointCount(2);
+  std::vector<bool> Free;
+  F.OnPointDone = [&](int32_t) { Free.push_back(!WheelsetsFixed()); };
+  F.btnStartVelClick();
+  EXPECT_EQ(Free, std::vector<bool>({true, true}));
+  EXPECT_TRUE(WheelsetsFixed());
+  EXPECT_EQ(AnalysisMode, 0);
+  EXPECT_DOUBLE_EQ(Ident("v0")->GetValue(), 5);
+  for (const std::string& B : Boxes()) EXPECT_EQ(B, LoadString(95));
+  ASSERT_NE(F.StabilityWindow, nullptr);
+  ASSERT_EQ(F.StabilityWindow->VariableCount(), 1);
+  bool Ok = false;
+  EXPECT_NEAR(F.edVelValue->text().toDouble(&Ok), Limit, 1e-3 * (1 + Limit));
+  EXPECT_TRUE(Ok) << F.edVelValue->text().toStdString();
+}
+
 // The 2 kg block on its two slides with two contacts: its point on the
 // floor (plane z = 0, stiffness 1e5, sticking stiffness 1e5) and a wall
 // (plane x = -1).
@@ -1107,6 +1200,7 @@ TEST_F(LinearWindowsTest, ContactPagesCarryTheSwitchesAndTheChcFile) {
   EXPECT_EQ(ContactOf(1)->SwitchedOn, 0);
   EXPECT_EQ(ContactOf(0)->Sticking, 1);
   EXPECT_EQ(ContactOf(1)->Sticking, 0);
+  SavePage(F, F.tsContacts, "linear_contact_switches.png");
 
   const fs::path Chc = Temp.Path / "switches.chc";
   std::string Offered, Answer = Chc.string();
