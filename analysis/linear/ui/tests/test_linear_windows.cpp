@@ -57,6 +57,7 @@
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ModelSession.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ui/RadioGroup.h"
 #include "sim/variables/VariableInfo.h"
@@ -1243,6 +1244,18 @@ TEST_F(LinearWindowsTest, ContactPagesCarryTheSwitchesAndTheChcFile) {
     EXPECT_EQ(ContactOf(1)->SwitchedOn, 0);
   }
   SetFileDialogHook({});
+
+  // The model's own switches, <model name>.chc in its folder, are read when
+  // its session is restored; a file of another length changes nothing.
+  std::ofstream(Folder / "contacts.chc", std::ios::binary) << std::string("\x00\x01", 2);
+  EXPECT_TRUE(RestoreSession(Folder));
+  fs::remove(Folder / "contacts.chc");
+  EXPECT_EQ(ContactOf(0)->SwitchedOn, 0);
+  EXPECT_EQ(ContactOf(1)->SwitchedOn, 1);
+  EXPECT_FALSE(MainObject.ReadChcFile(Temp.Path / "short.chc"));
+  EXPECT_FALSE(MainObject.ReadChcFile(Temp.Path / "none.chc"));
+  EXPECT_EQ(ContactOf(0)->SwitchedOn, 0);
+  EXPECT_EQ(ContactOf(1)->SwitchedOn, 1);
 
   Form.reset();
   MainObject.CloseModel();
