@@ -266,6 +266,8 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   SetPageVisible(PageControl, tsRailWheel, IsRailwayModel);
   if (IsRailwayModel) {
     RWParForm = DockRailwayForm(tsRailWheel);
+    // Without a run before, the wheels would carry nothing.
+    PrepareRailwayVehicle();
     chkFixWheelsets->setChecked(WheelsetsFixed());
   }
   chkFixWheelsets->setVisible(IsRailwayModel);

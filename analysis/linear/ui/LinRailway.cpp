@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "railway/RailVehicle.h"
+#include "railway/RailwayRun.h"
 #include "railway/ui/RWParForm.h"
 
 TRWParForm* DockRailwayForm(QWidget* Page) {
@@ -14,6 +15,8 @@ TRWParForm* DockRailwayForm(QWidget* Page) {
   Form->PanelForData->show();
   return Form;
 }
+
+bool PrepareRailwayVehicle() { return RailwayRunStart(false); }
 
 bool WheelsetsFixed() { return RailVehicle != nullptr && RailVehicle->FixWheelsets; }
 

@@ -10,6 +10,10 @@ class TRWParForm;
 // Creates the railway configuration form owned by Page with its data panel
 // docked there.
 TRWParForm* DockRailwayForm(QWidget* Page);
+// Checks the vehicle and prepares its track and contact as a run start
+// does (the static computations need its contact forces); false, with the
+// check's message, when the vehicle is not ready.
+bool PrepareRailwayVehicle();
 // The vehicle's wheelset-fixation flag; false, and nothing set, without a
 // railway vehicle.
 bool WheelsetsFixed();

@@ -1078,10 +1078,10 @@ void SavePage(TLinForm& F, QWidget* Page, const std::string& Name) {
 
 // The coned wheelset (a railway vehicle): the "Колесо/Рельс" page holds
 // the railway configuration form's data panel; chkFixWheelsets shows and
-// sets the vehicle's wheelset flag. The critical-speed study frees the
-// wheelsets for its search and gives the flag back: held by the fixation
-// springs the wheelset would be stable up to the search's limit of 1000,
-// free it is not.
+// sets the vehicle's wheelset flag. Opened without a run before, the window
+// prepares the vehicle, so the equilibrium finds the wheels carrying it.
+// The critical-speed study frees the wheelsets for its search (the
+// fixation springs change the state matrix) and gives the flag back.
 TEST_F(LinearWindowsTest, RailwayPagesAndTheCriticalSpeedOfTheConedWheelset) {
   if (railtest::BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
   InstallRailwayVehicle();
@@ -1090,8 +1090,6 @@ TEST_F(LinearWindowsTest, RailwayPagesAndTheCriticalSpeedOfTheConedWheelset) {
   ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
   ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
   ASSERT_TRUE(IsRailwayModel);
-  // The vehicle checked and its contact prepared, as at the start of a run.
-  ASSERT_TRUE(RailwayRunStart(false));
   TLinForm& F = NewForm();
   EXPECT_TRUE(F.PageControl->isTabVisible(F.PageControl->indexOf(F.tsRailWheel)));
   EXPECT_TRUE(F.PageControl->isTabVisible(F.PageControl->indexOf(F.tsStability)));
