@@ -32,6 +32,11 @@ class TProjectHierarchy {
   virtual bool SaveToFile(const std::string& FileName) const = 0;
   // Back to an empty hierarchy.
   virtual void Clear() = 0;
+  // Docks the hierarchy's editor into Page (a widget of the caller's
+  // toolkit); ReleaseStructure takes it back.
+  // Without an installed editor the page stays empty.
+  virtual void ShowStructure(void* Page) = 0;
+  virtual void ReleaseStructure() = 0;
 };
 
 using TProjectHierarchyFactory = std::function<std::unique_ptr<TProjectHierarchy>()>;

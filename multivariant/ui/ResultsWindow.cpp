@@ -42,7 +42,10 @@ TFormMvcResults::TFormMvcResults(QWidget* Owner) : QWidget(Owner) {
   L->addLayout(Bottom);
 }
 
+TFormMvcResults::~TFormMvcResults() { ReleaseObjectiveFunction(); }
+
 void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
+  ReleaseObjectiveFunction();
   Project = AProject;
   // The old pages go once control returns to the event loop (a page's own
   // menu may be rebuilding them).
@@ -56,6 +59,7 @@ void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   Columns.clear();
   Variants = {};
   tsTableWizard = nullptr;
+  tsObjectiveFunction = nullptr;
   GraphWizard = nullptr;
   SurfaceWizard = nullptr;
   if (!Project) return;
@@ -63,6 +67,7 @@ void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   setWindowTitle(QString::fromStdString(Folder + " - " + LoadString(TextResultsCaption)));
   Variants = BuildSummaryVariants(*Project);
   for (int32_t f = 0; f < Project->FamilyCount(); ++f) BuildFamilyPage(f);
+  ShowObjectiveFunction();
   BuildTableWizard();
   GraphWizard = new TFormSummaryGraphWizard;
   GraphWizard->SetCalculation(Project);
@@ -71,6 +76,19 @@ void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   SurfaceWizard->SetCalculation(Project);
   PageControl->addTab(SurfaceWizard, "Мастер поверхностей");
   PageControl->setCurrentIndex(0);
+}
+
+void TFormMvcResults::ShowObjectiveFunction() {
+  if (!Project->Hierarchy) return;
+  Project->SetupHierarchyGroups();
+  tsObjectiveFunction = new QWidget;
+  PageControl->addTab(tsObjectiveFunction, "Целевая функция");
+  Project->Hierarchy->ShowStructure(tsObjectiveFunction);
+}
+
+void TFormMvcResults::ReleaseObjectiveFunction() {
+  if (Project && Project->Hierarchy && tsObjectiveFunction) Project->Hierarchy->ReleaseStructure();
+  tsObjectiveFunction = nullptr;
 }
 
 // The family's experiments in the order of its table: a computed one once

@@ -1,6 +1,7 @@
 // The results window of a multi-variant project: one page per family with
 // the family's experiments (the computed ones with their result files),
-// then the table wizard, whose grid holds per experiment the summary value
+// then the objective function (the project's hierarchy of criteria with its
+// editor), the table wizard, whose grid holds per experiment the summary value
 // of each chosen variable (a functional of its recorded values, over an
 // interval of time, in the unit chosen), the graph wizard (summary values
 // against a parameter) and the surface wizard (over two parameters). The project window docks it
@@ -30,6 +31,7 @@ class TFormSummarySurfaceWizard;
 class TFormMvcResults : public QWidget {
  public:
   explicit TFormMvcResults(QWidget* Owner = nullptr);
+  ~TFormMvcResults() override;
 
   TMultiVariantCalculation* Project = nullptr;
   TSummaryVariants Variants;
@@ -38,6 +40,9 @@ class TFormMvcResults : public QWidget {
   QPushButton* btnClose = nullptr;
   // One experiment list per family page.
   std::vector<QTreeWidget*> FamilyPages;
+  // The objective function: the project's hierarchy of criteria with its
+  // editor docked; none when the project has no hierarchy.
+  QWidget* tsObjectiveFunction = nullptr;
   // Table wizard.
   QWidget* tsTableWizard = nullptr;
   QComboBox* cbFamilies = nullptr;
@@ -75,5 +80,10 @@ class TFormMvcResults : public QWidget {
 
  private:
   void BuildFamilyPage(int32_t Family);
+  // The hierarchy's groups are the families as they are now; its editor is
+  // docked into the objective-function page.
+  void ShowObjectiveFunction();
+  // The hierarchy's editor goes back to the hierarchy.
+  void ReleaseObjectiveFunction();
   void BuildTableWizard();
 };

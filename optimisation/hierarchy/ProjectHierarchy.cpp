@@ -45,6 +45,8 @@ class TProjectAHPHierarchy : public TProjectHierarchy {
     H = std::make_unique<TnewAHPHierarchy>();
     Connect();
   }
+  void ShowStructure(void* Page) override { H->ShowStructure(Page); }
+  void ReleaseStructure() override { H->ReleaseStructure(); }
 
  private:
   void Connect() {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -172,6 +173,82 @@ TEST_F(ResultsWindowTest, DockedIntoTheProjectWindow) {
   EXPECT_EQ(W.ResultsWindow, nullptr);
   EXPECT_TRUE(W.lbNoResults->isVisibleTo(&W));
   EXPECT_EQ(W.lbNoResults->text().toStdString(), LoadString(20035));
+}
+
+}  // namespace
+
+namespace {
+
+// A hierarchy that records what the results window asks of it; its editor
+// is a label put into the page.
+struct TRecordedHierarchy {
+  std::vector<std::string> Names;
+  std::vector<int32_t> Sizes;
+  QWidget* Page = nullptr;
+  int32_t Shown = 0, Released = 0;
+};
+
+class TFakeHierarchy : public TProjectHierarchy {
+ public:
+  explicit TFakeHierarchy(TRecordedHierarchy* R) : FR(R) {}
+  void Attach(TMultiVariantCalculation*) override {}
+  void SetGroups(const std::vector<std::string>& Names, const std::vector<int32_t>& Sizes,
+                 TExternalConditionsTemplate*) override {
+    FR->Names = Names;
+    FR->Sizes = Sizes;
+  }
+  bool LoadFromFile(const std::string&) override { return true; }
+  bool SaveToFile(const std::string&) const override { return true; }
+  void Clear() override {}
+  void ShowStructure(void* Page) override {
+    FR->Page = static_cast<QWidget*>(Page);
+    FEditor.setParent(FR->Page);
+    ++FR->Shown;
+  }
+  void ReleaseStructure() override {
+    FEditor.setParent(nullptr);
+    ++FR->Released;
+  }
+
+ private:
+  TRecordedHierarchy* FR;
+  QLabel FEditor{"editor"};
+};
+
+// The objective-function page follows the family pages and holds the
+// hierarchy's editor over groups that are the families with their
+// experiment counts; rebuilding the pages and closing the window give the
+// editor back.
+TEST_F(ResultsWindowTest, ObjectiveFunctionPageDocksTheHierarchyEditor) {
+  TRecordedHierarchy R;
+  SetProjectHierarchyFactory([&R] { return std::make_unique<TFakeHierarchy>(&R); });
+  auto P = NewProject({1, 2, 3});
+  AddPendulumFamily(*P, "pend2", {1, 2});
+  SetProjectHierarchyFactory({});
+  P->UpdateExperimentTrees();
+  auto* W = new TFormMvcResults;
+  W->SetProject(P.get());
+  ASSERT_EQ(W->PageControl->count(), 6);
+  EXPECT_EQ(W->PageControl->tabText(1).toStdString(), P->Families(1).Name);
+  EXPECT_EQ(W->PageControl->widget(2), W->tsObjectiveFunction);
+  EXPECT_EQ(W->PageControl->tabText(2).toStdString(), "Целевая функция");
+  EXPECT_EQ(W->PageControl->currentIndex(), 0);
+  EXPECT_EQ(R.Names, (std::vector<std::string>{P->Families(0).Name, P->Families(1).Name}));
+  EXPECT_EQ(R.Sizes, (std::vector<int32_t>{3, 2}));
+  EXPECT_EQ(R.Page, W->tsObjectiveFunction);
+  ASSERT_EQ(W->tsObjectiveFunction->findChildren<QLabel*>().size(), 1u);
+  // Built anew: released from the old page, shown in the new one.
+  W->SetProject(P.get());
+  EXPECT_EQ(R.Released, 1);
+  EXPECT_EQ(R.Shown, 2);
+  EXPECT_EQ(R.Page, W->tsObjectiveFunction);
+  delete W;
+  EXPECT_EQ(R.Released, 2);
+  // Without a project the window holds no pages and leaves the editor alone.
+  TFormMvcResults Empty;
+  Empty.SetProject(nullptr);
+  EXPECT_EQ(Empty.PageControl->count(), 0);
+  EXPECT_EQ(R.Released, 2);
 }
 
 }  // namespace
