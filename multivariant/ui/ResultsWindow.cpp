@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,22 +11,29 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "analysis/statistics/Functionals.h"
+#include "analysis/statistics/ui/GridExport.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/FileUtils.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
+#include "multivariant/results/SummaryGraphs.h"
 #include "multivariant/ui/SummaryWizards.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/variables/VariableInfo.h"
 
 namespace {
 constexpr int32_t TextIntervalOrder = 18;
 constexpr int32_t TextResultsCaption = 20070;
+constexpr int32_t TextTemplateNotLoaded = 389;
 }  // namespace
 
 TFormMvcResults::TFormMvcResults(QWidget* Owner) : QWidget(Owner) {
@@ -57,6 +65,8 @@ void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   }
   FamilyPages.clear();
   Columns.clear();
+  Tables.clear();
+  CurrentTable = -1;
   Variants = {};
   tsTableWizard = nullptr;
   tsObjectiveFunction = nullptr;
@@ -141,6 +151,16 @@ bool TFormMvcResults::DeleteSelectedResults(int32_t Family) {
 void TFormMvcResults::BuildTableWizard() {
   tsTableWizard = new QWidget;
   auto* G = new QGridLayout(tsTableWizard);
+  auto* TableBar = new QHBoxLayout;
+  cbTableName = new QComboBox(tsTableWizard);
+  cbTableName->setEditable(true);
+  cbTableName->setInsertPolicy(QComboBox::NoInsert);
+  btnAddTable = new QPushButton("Новая таблица", tsTableWizard);
+  btnDeleteTable = new QPushButton("Удалить таблицу", tsTableWizard);
+  btnSave = new QPushButton("Сохранить шаблон", tsTableWizard);
+  btnRead = new QPushButton("Загрузить шаблон", tsTableWizard);
+  TableBar->addWidget(cbTableName, 1);
+  for (QPushButton* B : {btnAddTable, btnDeleteTable, btnSave, btnRead}) TableBar->addWidget(B);
   cbFamilies = new QComboBox(tsTableWizard);
   for (int32_t f = 0; f < Project->FamilyCount(); ++f)
     cbFamilies->addItem(QString::fromStdString(Project->Families(f).Name));
@@ -162,39 +182,110 @@ void TFormMvcResults::BuildTableWizard() {
   edIntervalMax = new QLineEdit("10", tsTableWizard);
   btnAddVariable = new QPushButton("Добавить", tsTableWizard);
   btnRefresh = new QPushButton("Обновить", tsTableWizard);
-  Grid = new QTableWidget(2, 2, tsTableWizard);
+  Grid = new TStringGrid(tsTableWizard);
+  Grid->setRowCount(2);
+  Grid->setColumnCount(2);
   Grid->verticalHeader()->hide();
   Grid->horizontalHeader()->hide();
-  G->addWidget(cbFamilies, 0, 0);
-  G->addWidget(lbVariables, 1, 0);
-  G->addWidget(btnAddVariable, 2, 0);
-  G->addWidget(lbVariants, 3, 0);
+  Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  miDeleteVariable = new QAction("Удалить переменную", Grid);
+  miClearAllVars = new QAction("Удалить все переменные", Grid);
+  connect(miDeleteVariable, &QAction::triggered, this,
+          [this] { DeleteColumn(Grid->currentColumn()); });
+  connect(miClearAllVars, &QAction::triggered, this, [this] { ClearAllVariables(); });
+  Grid->addAction(miDeleteVariable);
+  Grid->addAction(miClearAllVars);
+  const char* CopyCaptions[] = {"Копировать таблицу", "Копировать таблицу транспонированной",
+                                "Копировать значения", "Копировать значения транспонированными"};
+  for (int32_t Tag = 0; Tag < 4; ++Tag) {
+    auto* A = new QAction(CopyCaptions[Tag], Grid);
+    connect(A, &QAction::triggered, this, [this, Tag] { CopyTable(Tag); });
+    Grid->addAction(A);
+  }
+  for (const bool T : {false, true}) {
+    auto* A = new QAction(T ? "В документ транспонированной" : "В документ", Grid);
+    connect(A, &QAction::triggered, this, [this, T] { ExportTableToWord(T); });
+    Grid->addAction(A);
+  }
+  G->addLayout(TableBar, 0, 0, 1, 2);
+  G->addWidget(cbFamilies, 1, 0);
+  G->addWidget(lbVariables, 2, 0);
+  G->addWidget(btnAddVariable, 3, 0);
+  G->addWidget(lbVariants, 4, 0);
   auto* Settings = new QHBoxLayout;
   for (QWidget* W : std::initializer_list<QWidget*>{cbFunctional, cbUnit, cbInterval, edIntervalMin,
                                                     edIntervalMax, btnRefresh})
     Settings->addWidget(W);
-  G->addLayout(Settings, 0, 1);
-  G->addWidget(Grid, 1, 1, 3, 1);
+  G->addLayout(Settings, 1, 1);
+  G->addWidget(Grid, 2, 1, 3, 1);
   G->setColumnStretch(1, 1);
   connect(cbFamilies, &QComboBox::currentIndexChanged, this, [this] { cbFamiliesChange(); });
   connect(btnAddVariable, &QPushButton::clicked, this, [this] { btnAddVariableClick(); });
   connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
   connect(lbVariables, &QListWidget::itemDoubleClicked, this, [this] { btnAddVariableClick(); });
+  connect(btnAddTable, &QPushButton::clicked, this, [this] { btnAddTableClick(); });
+  connect(btnDeleteTable, &QPushButton::clicked, this, [this] { btnDeleteTableClick(); });
+  connect(cbTableName, &QComboBox::activated, this, [this](int Index) { ShowTable(Index); });
+  connect(cbTableName->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& Text) {
+    if (!Table() || Text.isEmpty()) return;
+    Table()->Name = Text.toStdString();
+    cbTableName->setItemText(CurrentTable, Text);
+  });
+  auto AskFile = [this](bool Save) -> std::filesystem::path {
+    if (AskTemplateFile) return AskTemplateFile(Save);
+    const QString Folder = QString::fromStdString(Project->ProjectFolder.string());
+    const QString Mask = "Шаблоны таблиц (*.tbl)";
+    return (Save ? QFileDialog::getSaveFileName(this, QString(), Folder, Mask)
+                 : QFileDialog::getOpenFileName(this, QString(), Folder, Mask))
+        .toStdString();
+  };
+  connect(btnSave, &QPushButton::clicked, this, [this, AskFile] {
+    if (const std::filesystem::path F = AskFile(true); !F.empty()) SaveTemplate(F);
+  });
+  connect(btnRead, &QPushButton::clicked, this, [this, AskFile] {
+    if (const std::filesystem::path F = AskFile(false); !F.empty()) ReadTemplate(F);
+  });
   PageControl->addTab(tsTableWizard, "Мастер таблиц");
-  cbFamiliesChange();
+  btnAddTableClick();
 }
 
-// The variables offered are those of the chosen family; the columns of
-// another family's variables go.
-void TFormMvcResults::cbFamiliesChange() {
+TSummaryTableData* TFormMvcResults::Table() const {
+  return CurrentTable >= 0 && size_t(CurrentTable) < Tables.size()
+             ? Tables[size_t(CurrentTable)].get()
+             : nullptr;
+}
+
+int32_t TFormMvcResults::PageOfVariable(const std::string& Name) const {
+  const TSummaryTableData* T = Table();
+  if (!T || T->Family < 0 || T->Family >= Project->FamilyCount()) return -1;
+  const auto& Pages = Project->Families(T->Family).Variables.Pages;
+  for (size_t p = 0; p < Pages.size(); ++p)
+    for (const auto& V : Pages[p]->Variables)
+      if (V->Info() && LowerText(V->Info()->Name) == LowerText(Name)) return int32_t(p);
+  return -1;
+}
+
+void TFormMvcResults::FillVariables() {
   lbVariables->clear();
-  Columns.clear();
-  const int32_t f = cbFamilies->currentIndex();
-  if (f < 0 || f >= Project->FamilyCount()) return;
-  const TVariableList& L = Project->Families(f).Variables;
+  const TSummaryTableData* T = Table();
+  if (!T || T->Family < 0 || T->Family >= Project->FamilyCount()) return;
+  const TVariableList& L = Project->Families(T->Family).Variables;
   for (int32_t i = 0; i < L.TotalCount(); ++i)
     if (const TVariableInfo* V = L.GetVariable(i))
       lbVariables->addItem(QString::fromStdString(V->Name));
+}
+
+// A family chosen by the user: the table takes it (its pages' settings
+// with it) and loses its columns, which belonged to the other family.
+void TFormMvcResults::cbFamiliesChange() {
+  TSummaryTableData* T = Table();
+  const int32_t f = cbFamilies->currentIndex();
+  if (!T || f < 0 || f >= Project->FamilyCount()) return;
+  if (T->Family != f) {
+    SetSummaryTableFamily(*T, *Project, f);
+    T->Variables.clear();
+  }
+  FillVariables();
   btnRefreshClick();
 }
 
@@ -205,11 +296,31 @@ TSummarySettings TFormMvcResults::CurrentSettings() const {
   return S;
 }
 
+// The variable's page takes the functional and unit chosen: every column
+// of that page is summarised alike.
 void TFormMvcResults::btnAddVariableClick() {
   const QListWidgetItem* I = lbVariables->currentItem();
-  if (!I) return;
-  Columns.push_back({I->text().toStdString(), CurrentSettings()});
+  TSummaryTableData* T = Table();
+  if (!I || !T) return;
+  const std::string Name = I->text().toStdString();
+  T->Variables.push_back(Name);
+  if (const int32_t p = PageOfVariable(Name); p >= 0 && size_t(p) < T->Pages.size()) {
+    T->Pages[size_t(p)]->Functional = CurrentSettings().Functional;
+    T->Pages[size_t(p)]->Unit = CurrentSettings().Unit;
+  }
   btnRefreshClick();
+}
+
+void TFormMvcResults::StoreTable() {
+  TSummaryTableData* T = Table();
+  if (!T) return;
+  T->Variants.assign(Variants.Items.size(), 0);
+  for (int32_t k = 0; k < lbVariants->count(); ++k)
+    T->Variants[size_t(k)] = lbVariants->item(k)->checkState() == Qt::Checked ? 1 : 0;
+  T->UseInterval = cbInterval->isChecked();
+  bool Ok = false;
+  if (const double V = edIntervalMin->text().toDouble(&Ok); Ok) T->IntervalMin = V;
+  if (const double V = edIntervalMax->text().toDouble(&Ok); Ok) T->IntervalMax = V;
 }
 
 bool TFormMvcResults::btnRefreshClick() {
@@ -221,32 +332,134 @@ bool TFormMvcResults::btnRefreshClick() {
     ShowMessageBox(LoadString(TextIntervalOrder), mtError, {mbOK});
     return false;
   }
+  StoreTable();
+  const TSummaryTableData* T = Table();
   std::vector<std::string> Files, Texts;
   for (int32_t k = 0; k < lbVariants->count(); ++k)
     if (lbVariants->item(k)->checkState() == Qt::Checked) {
       Files.push_back(Variants.Items[size_t(k)].ResultFile);
       Texts.push_back(Variants.Items[size_t(k)].Text);
     }
-  for (TSummaryColumn& C : Columns) {
+  Columns.clear();
+  for (const std::string& Name : T ? T->Variables : std::vector<std::string>{}) {
+    const int32_t p = PageOfVariable(Name);
+    TSummaryColumn C{Name, p >= 0 && size_t(p) < T->Pages.size()
+                               ? SummarySettingsOfPage(*T->Pages[size_t(p)])
+                               : CurrentSettings()};
     C.Settings.UseInterval = Use;
     C.Settings.IntervalMin = Min;
     C.Settings.IntervalMax = Max;
+    Columns.push_back(std::move(C));
   }
   const auto Values = ComputeSummaryTable(Files, Columns);
   Grid->clearContents();
   Grid->setRowCount(std::max<int>(2, int(Files.size()) + 1));
   Grid->setColumnCount(std::max<int>(2, int(Columns.size()) + 1));
-  auto Set = [this](int R, int C, const std::string& T) {
-    Grid->setItem(R, C, new QTableWidgetItem(QString::fromStdString(T)));
-  };
-  for (size_t c = 0; c < Columns.size(); ++c) Set(0, int(c) + 1, Columns[c].Name);
+  for (size_t c = 0; c < Columns.size(); ++c) Grid->SetCell(int32_t(c) + 1, 0, Columns[c].Name);
   const TSimulatorOptions& O = SimulatorOptions();
   for (size_t r = 0; r < Files.size(); ++r) {
-    Set(int(r) + 1, 0, Texts[r]);
+    Grid->SetCell(0, int32_t(r) + 1, Texts[r]);
     for (size_t c = 0; c < Columns.size(); ++c)
-      Set(int(r) + 1, int(c) + 1,
-          SummaryCellText(Values[r][c], [&O](double V) { return O.FormatNumber(V); }));
+      Grid->SetCell(int32_t(c) + 1, int32_t(r) + 1,
+                    SummaryCellText(Values[r][c], [&O](double V) { return O.FormatNumber(V); }));
   }
   Grid->resizeColumnsToContents();
+  miDeleteVariable->setEnabled(!Columns.empty());
+  miClearAllVars->setEnabled(!Columns.empty());
   return true;
+}
+
+void TFormMvcResults::btnAddTableClick() {
+  StoreTable();
+  auto T = std::make_unique<TSummaryTableData>();
+  T->Name = "Table " + std::to_string(Tables.size() + 1);
+  T->Variants.assign(Variants.Items.size(), 0);
+  SetSummaryTableFamily(*T, *Project, 0);
+  Tables.push_back(std::move(T));
+  cbTableName->addItem(QString::fromStdString(Tables.back()->Name));
+  CurrentTable = -1;  // the shown table is stored already
+  ShowTable(int32_t(Tables.size()) - 1);
+}
+
+bool TFormMvcResults::btnDeleteTableClick() {
+  const TSummaryTableData* T = Table();
+  if (!T || Tables.size() < 2) return false;
+  if (ShowMessageBox("Delete table " + T->Name, mtConfirmation, {mbYes, mbCancel}) != mrYes)
+    return false;
+  const int32_t Index = CurrentTable;
+  Tables.erase(Tables.begin() + Index);
+  cbTableName->removeItem(Index);
+  CurrentTable = -1;
+  ShowTable(std::min(Index, int32_t(Tables.size()) - 1));
+  return true;
+}
+
+void TFormMvcResults::ShowTable(int32_t Index) {
+  if (Index < 0 || size_t(Index) >= Tables.size()) return;
+  if (Index != CurrentTable) StoreTable();
+  CurrentTable = Index;
+  const TSummaryTableData& T = *Tables[size_t(Index)];
+  {
+    const QSignalBlocker B1(cbFamilies), B2(cbTableName);
+    cbFamilies->setCurrentIndex(T.Family);
+    cbTableName->setCurrentIndex(Index);
+    cbTableName->setEditText(QString::fromStdString(T.Name));
+  }
+  for (int32_t k = 0; k < lbVariants->count(); ++k)
+    lbVariants->item(k)->setCheckState(
+        size_t(k) < T.Variants.size() && T.Variants[size_t(k)] == 1 ? Qt::Checked : Qt::Unchecked);
+  cbInterval->setChecked(T.UseInterval);
+  edIntervalMin->setText(QString::fromStdString(FormatFloat(T.IntervalMin)));
+  edIntervalMax->setText(QString::fromStdString(FormatFloat(T.IntervalMax)));
+  btnDeleteTable->setEnabled(Tables.size() > 1);
+  FillVariables();
+  btnRefreshClick();
+}
+
+bool TFormMvcResults::SaveTemplate(const std::filesystem::path& File) {
+  StoreTable();
+  TStrings Lines;
+  WriteSummaryTemplate(Tables, Lines);
+  return WriteLinesFile(File, Lines);
+}
+
+bool TFormMvcResults::ReadTemplate(const std::filesystem::path& File) {
+  TStrings Lines;
+  if (!LoadTextFile(File, &Lines)) {
+    ShowMessageBox(FormatText(LoadString(TextTemplateNotLoaded), {File.string()}), mtError, {mbOK});
+    return false;
+  }
+  StoreTable();
+  if (!ReadSummaryTemplate(Lines, *Project, int32_t(Variants.Items.size()), Tables)) return false;
+  {
+    const QSignalBlocker B(cbTableName);
+    cbTableName->clear();
+    for (const auto& T : Tables) cbTableName->addItem(QString::fromStdString(T->Name));
+  }
+  CurrentTable = -1;
+  ShowTable(int32_t(Tables.size()) - 1);
+  return true;
+}
+
+bool TFormMvcResults::DeleteColumn(int32_t Column) {
+  TSummaryTableData* T = Table();
+  if (!T || Column < 1 || size_t(Column) > T->Variables.size()) return false;
+  T->Variables.erase(T->Variables.begin() + (Column - 1));
+  btnRefreshClick();
+  return true;
+}
+
+void TFormMvcResults::ClearAllVariables() {
+  if (TSummaryTableData* T = Table()) T->Variables.clear();
+  btnRefreshClick();
+}
+
+std::string TFormMvcResults::CopyTable(int32_t Tag) {
+  const bool Transposed = Tag % 2 == 1;
+  return Tag < 2 ? CopyGridAsTextWithHeaders(*Grid, Transposed) : CopyGridAsText(*Grid, Transposed);
+}
+
+std::string TFormMvcResults::ExportTableToWord(bool Transposed) {
+  const TSummaryTableData* T = Table();
+  return ExportGridToWord(*Grid, T ? T->Name : std::string(), Transposed);
 }

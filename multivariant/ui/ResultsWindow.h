@@ -10,9 +10,12 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "multivariant/results/SummaryTemplates.h"
 #include "multivariant/results/SummaryValues.h"
 #include "multivariant/results/SummaryVariants.h"
 
@@ -27,6 +30,8 @@ class QTreeWidget;
 class TMultiVariantCalculation;
 class TFormSummaryGraphWizard;
 class TFormSummarySurfaceWizard;
+class TStringGrid;
+class QAction;
 
 class TFormMvcResults : public QWidget {
  public:
@@ -43,8 +48,15 @@ class TFormMvcResults : public QWidget {
   // The objective function: the project's hierarchy of criteria with its
   // editor docked; none when the project has no hierarchy.
   QWidget* tsObjectiveFunction = nullptr;
-  // Table wizard.
+  // Table wizard: a set of named tables, one shown; the controls mirror it.
   QWidget* tsTableWizard = nullptr;
+  TSummaryTables Tables;
+  int32_t CurrentTable = -1;
+  QComboBox* cbTableName = nullptr;  // editable: typing renames the table
+  QPushButton* btnAddTable = nullptr;
+  QPushButton* btnDeleteTable = nullptr;
+  QPushButton* btnSave = nullptr;
+  QPushButton* btnRead = nullptr;
   QComboBox* cbFamilies = nullptr;
   QListWidget* lbVariants = nullptr;   // checkable, one item per variant
   QListWidget* lbVariables = nullptr;  // the table family's variables
@@ -55,8 +67,13 @@ class TFormMvcResults : public QWidget {
   QLineEdit* edIntervalMax = nullptr;
   QPushButton* btnAddVariable = nullptr;
   QPushButton* btnRefresh = nullptr;
-  QTableWidget* Grid = nullptr;
-  // The columns of the table: variable names with their settings.
+  TStringGrid* Grid = nullptr;
+  // The grid's pop-up menu: columns, clipboard (tags 0..3) and the
+  // word-processor table (.html, as is or transposed).
+  QAction* miDeleteVariable = nullptr;
+  QAction* miClearAllVars = nullptr;
+  // The columns of the shown table as last computed: variable names with
+  // the settings of their pages.
   std::vector<TSummaryColumn> Columns;
   // The graph and surface wizards, pages after the table wizard.
   TFormSummaryGraphWizard* GraphWizard = nullptr;
@@ -78,6 +95,33 @@ class TFormMvcResults : public QWidget {
   // The settings that the controls give a new column.
   TSummarySettings CurrentSettings() const;
 
+  // A new table of the first family, named "Table " and the count, shown.
+  void btnAddTableClick();
+  // Asks "Delete table <name>" (Yes, Cancel); the last table is never
+  // deleted. The table at the same place (or the one before) is shown.
+  bool btnDeleteTableClick();
+  // Keeps the controls in the shown table, then shows table Index.
+  void ShowTable(int32_t Index);
+  // The controls (family, ticked variants, interval) into the shown table.
+  void StoreTable();
+  // The template of all tables (.tbl).
+  bool SaveTemplate(const std::filesystem::path& File);
+  // Replaces the tables by those of the template and shows the last one; a
+  // file that cannot be loaded (text 389) or a damaged template (the
+  // line's error) leaves the tables as they were.
+  bool ReadTemplate(const std::filesystem::path& File);
+  // The file of a template (a seam for tests); empty: the file dialogs.
+  std::function<std::filesystem::path(bool Save)> AskTemplateFile;
+  // Removes the variable of grid column Column (from 1); false for column 0.
+  bool DeleteColumn(int32_t Column);
+  void ClearAllVariables();
+  // Tag 0/1: the whole grid with its headers, as is or transposed; 2/3:
+  // the data cells only. Returns the text put on the clipboard.
+  std::string CopyTable(int32_t Tag);
+  // The grid as an .html table titled with the table's name, opened by
+  // the export's open hook; returns the file (empty for an empty table).
+  std::string ExportTableToWord(bool Transposed);
+
  private:
   void BuildFamilyPage(int32_t Family);
   // The hierarchy's groups are the families as they are now; its editor is
@@ -86,4 +130,10 @@ class TFormMvcResults : public QWidget {
   // The hierarchy's editor goes back to the hierarchy.
   void ReleaseObjectiveFunction();
   void BuildTableWizard();
+  // The shown table; null before the table wizard exists.
+  TSummaryTableData* Table() const;
+  // The index of the page of the table's family that holds the variable
+  // Name; -1 when none does.
+  int32_t PageOfVariable(const std::string& Name) const;
+  void FillVariables();
 };

@@ -14,12 +14,15 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 
 #include "analysis/statistics/Functionals.h"
+#include "analysis/statistics/ui/GridExport.h"
 #include "multivariant/tests/PendulumProject.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/ResultsWindow.h"
 #include "platform/Messages.h"
+#include "platform/tests/support/FileText.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/variables/ResultLists.h"
@@ -249,6 +252,172 @@ TEST_F(ResultsWindowTest, ObjectiveFunctionPageDocksTheHierarchyEditor) {
   Empty.SetProject(nullptr);
   EXPECT_EQ(Empty.PageControl->count(), 0);
   EXPECT_EQ(R.Released, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The largest recorded value of a variable in an experiment's list file,
+// read without the summary routines.
+double RecordedMax(const std::string& File, const std::string& Name) {
+  std::vector<float> X, Y;
+  EXPECT_TRUE(ReadListVariableValues(File, Name, X, Y)) << File << " " << Name;
+  return Y.empty() ? 0 : *std::max_element(Y.begin(), Y.end());
+}
+
+std::string Num(double V) { return SimulatorOptions().FormatNumber(V); }
+
+// The table wizard's set of tables over the pendulum run (rod lengths 1 and
+// 2): two tables with their own variants, variables and units, switched,
+// renamed, written to a template and read back byte for byte; a damaged
+// template and a missing file keep the tables; columns deleted; the grid
+// copied (with and without headers, transposed) and exported as .html.
+TEST_F(ResultsWindowTest, TableSetTemplatesColumnsAndExports) {
+  auto P = NewProject({1, 2});
+  TFamily& F = P->Families(0);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                F.FamilyFile(".var"));
+  F.LoadVariables();
+  P->SetSaveXva(false);
+  ASSERT_TRUE(P->SaveProject());
+  ASSERT_TRUE(P->Run()) << ProtocolText(*P);
+  TFormMvcResults W;
+  W.SetProject(P.get());
+  ASSERT_EQ(W.Variants.Items.size(), 2u);
+  ASSERT_EQ(W.Tables.size(), 1u);
+  EXPECT_EQ(W.Tables[0]->Name, "Table 1");
+  EXPECT_FALSE(W.btnDeleteTable->isEnabled());
+  const std::string Files[2] = {W.Variants.Items[0].ResultFile, W.Variants.Items[1].ResultFile};
+  const double Omega[2] = {RecordedMax(Files[0], "omega"), RecordedMax(Files[1], "omega")};
+  // The longer rod swings slower: the two rows differ.
+  ASSERT_GT(Omega[0], Omega[1] + 0.1);
+  auto AddVariable = [&W](const char* Name, int Unit) {
+    const auto Found = W.lbVariables->findItems(Name, Qt::MatchExactly);
+    ASSERT_EQ(Found.size(), 1);
+    W.lbVariables->setCurrentItem(Found[0]);
+    W.cbFunctional->setCurrentText("summax");
+    W.cbUnit->setCurrentIndex(Unit);
+    W.btnAddVariableClick();
+  };
+
+  // Table 1: both variants, phi and omega.
+  for (int k = 0; k < 2; ++k) W.lbVariants->item(k)->setCheckState(Qt::Checked);
+  AddVariable("phi", 0);
+  AddVariable("omega", 0);
+  ASSERT_EQ(W.Grid->columnCount(), 3);
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(W.Grid->Cell(1, r + 1), Num(RecordedMax(Files[r], "phi")));
+    EXPECT_NEAR(RecordedMax(Files[r], "phi"), Theta0, 1e-6);
+    EXPECT_EQ(W.Grid->Cell(2, r + 1), Num(Omega[r]));
+  }
+  // Table 2: a new, empty table of its own, then the second variant's
+  // omega in milli, renamed by typing.
+  W.btnAddTableClick();
+  ASSERT_EQ(W.Tables.size(), 2u);
+  EXPECT_EQ(W.CurrentTable, 1);
+  EXPECT_EQ(W.Tables[1]->Name, "Table 2");
+  EXPECT_TRUE(W.btnDeleteTable->isEnabled());
+  EXPECT_EQ(W.Grid->columnCount(), 2);
+  EXPECT_EQ(W.Grid->Cell(1, 0), "");
+  EXPECT_EQ(W.lbVariants->item(0)->checkState(), Qt::Unchecked);
+  W.lbVariants->item(1)->setCheckState(Qt::Checked);
+  AddVariable("omega", 3);
+  ASSERT_EQ(W.Grid->rowCount(), 2);
+  EXPECT_EQ(W.Grid->Cell(0, 1), W.Variants.Items[1].Text);
+  EXPECT_EQ(W.Grid->Cell(1, 1), Num(1000 * Omega[1]));
+  emit W.cbTableName->lineEdit()->textEdited("Peaks");
+  EXPECT_EQ(W.Tables[1]->Name, "Peaks");
+  EXPECT_EQ(W.cbTableName->itemText(1).toStdString(), "Peaks");
+  // Back to table 1: its rows and columns as they were.
+  W.ShowTable(0);
+  EXPECT_EQ(W.lbVariants->item(0)->checkState(), Qt::Checked);
+  ASSERT_EQ(W.Grid->columnCount(), 3);
+  EXPECT_EQ(W.Grid->Cell(2, 2), Num(Omega[1]));
+
+  // The template: both tables, read back into the same text.
+  const fs::path Tbl = Root / "tables.tbl", Tbl2 = Root / "again.tbl";
+  ASSERT_TRUE(W.SaveTemplate(Tbl));
+  const std::string Text = ReadAll(Tbl);
+  for (const char* Line :
+       {"  name=\"Peaks\";", "  variants={1};", "  variants={0,1};", "  var=\"omega\";"})
+    EXPECT_NE(Text.find(Line), std::string::npos) << Line;
+  ASSERT_TRUE(W.ReadTemplate(Tbl));
+  ASSERT_EQ(W.Tables.size(), 2u);
+  EXPECT_EQ(W.CurrentTable, 1);  // the last table read is shown
+  EXPECT_EQ(W.cbTableName->itemText(1).toStdString(), "Peaks");
+  EXPECT_EQ(W.Grid->Cell(1, 1), Num(1000 * Omega[1]));
+  ASSERT_TRUE(W.SaveTemplate(Tbl2));
+  EXPECT_EQ(ReadAll(Tbl2), Text);
+  // A damaged template and a missing file: one box each, tables kept.
+  std::ofstream(Root / "bad.tbl") << "with table;\n  name=\"X\";\n  colour=1;\nwith end\n";
+  TakeSilentMessages();
+  MessageLog->clear();
+  EXPECT_FALSE(W.ReadTemplate(Root / "bad.tbl"));
+  ASSERT_EQ(MessageLog->size(), 1u);
+  EXPECT_NE(MessageLog->front().find(LoadString(347)), std::string::npos);
+  EXPECT_NE(MessageLog->front().find("colour=1"), std::string::npos) << MessageLog->front();
+  MessageLog->clear();
+  EXPECT_FALSE(W.ReadTemplate(Root / "none.tbl"));
+  auto M = TakeSilentMessages();
+  ASSERT_EQ(M.size(), 1u);
+  EXPECT_EQ(M[0].Text, FormatText(LoadString(389), {(Root / "none.tbl").string()}));
+  ASSERT_EQ(W.Tables.size(), 2u);
+  EXPECT_EQ(W.Tables[1]->Name, "Peaks");
+
+  // Copies of table 1: the whole grid and the values only, transposed.
+  W.ShowTable(0);
+  std::string Cell[2][2];
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) FormatGridNumber(W.Grid->Cell(c + 1, r + 1), Cell[r][c]);
+  const std::string Row[2] = {W.Variants.Items[0].Text, W.Variants.Items[1].Text};
+  EXPECT_EQ(W.CopyTable(0), "\tphi\tomega\r\n" + Row[0] + "\t" + Cell[0][0] + "\t" + Cell[0][1] +
+                                "\r\n" + Row[1] + "\t" + Cell[1][0] + "\t" + Cell[1][1]);
+  EXPECT_EQ(W.CopyTable(3),
+            Cell[0][0] + "\t" + Cell[1][0] + "\r\n" + Cell[0][1] + "\t" + Cell[1][1]);
+  // The word-processor table: titled by the table, every cell unchanged.
+  const fs::path Html = W.ExportTableToWord(false);
+  ASSERT_FALSE(Html.empty());
+  const std::string Doc = ReadAll(Html);
+  fs::remove(Html);
+  EXPECT_NE(Doc.find("Table 1"), std::string::npos);
+  std::vector<std::string> Cells, Expected;
+  const std::regex Td("<t[dh][^>]*>([^<]*)</t[dh]>");
+  for (auto It = std::sregex_iterator(Doc.begin(), Doc.end(), Td); It != std::sregex_iterator();
+       ++It)
+    Cells.push_back((*It)[1]);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) Expected.push_back(W.Grid->Cell(c, r));
+  EXPECT_EQ(Cells, Expected);
+
+  // Columns: the first goes and omega moves left; column 0 is no variable;
+  // clearing leaves two grid columns with column 1 empty.
+  EXPECT_FALSE(W.DeleteColumn(0));
+  ASSERT_TRUE(W.DeleteColumn(1));
+  ASSERT_EQ(W.Grid->columnCount(), 2);
+  EXPECT_EQ(W.Grid->Cell(1, 0), "omega");
+  EXPECT_EQ(W.Grid->Cell(1, 1), Num(Omega[0]));
+  EXPECT_EQ(W.Tables[0]->Variables, std::vector<std::string>{"omega"});
+  W.ClearAllVariables();
+  EXPECT_EQ(W.Grid->columnCount(), 2);
+  EXPECT_EQ(W.Grid->Cell(1, 0), "");
+  EXPECT_FALSE(W.miDeleteVariable->isEnabled());
+
+  // Deleting a table: refused, then confirmed; the last one stays.
+  SetSilentAnswer(mrCancel);
+  EXPECT_FALSE(W.btnDeleteTableClick());
+  SetSilentAnswer(mrYes);
+  EXPECT_TRUE(W.btnDeleteTableClick());
+  SetSilentAnswer(mrNo);
+  M = TakeSilentMessages();
+  ASSERT_EQ(M.size(), 2u);
+  EXPECT_EQ(M[1].Text, "Delete table Table 1");
+  ASSERT_EQ(W.Tables.size(), 1u);
+  EXPECT_EQ(W.Tables[0]->Name, "Peaks");
+  EXPECT_EQ(W.cbTableName->count(), 1);
+  EXPECT_FALSE(W.btnDeleteTable->isEnabled());
+  EXPECT_FALSE(W.btnDeleteTableClick());
+  EXPECT_EQ(W.Grid->Cell(1, 1), Num(1000 * Omega[1]));
 }
 
 }  // namespace
