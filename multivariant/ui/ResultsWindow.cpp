@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -24,10 +25,13 @@
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/results/SummaryGraphs.h"
+#include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/SummaryWizards.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
+#include "sim/shell/RecentList.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/VariableInfo.h"
 
 namespace {
@@ -50,7 +54,42 @@ TFormMvcResults::TFormMvcResults(QWidget* Owner) : QWidget(Owner) {
   L->addLayout(Bottom);
 }
 
-TFormMvcResults::~TFormMvcResults() { ReleaseObjectiveFunction(); }
+TFormMvcResults::~TFormMvcResults() {
+  ReleaseObjectiveFunction();
+  // The pages use the project: they go before an owned project does.
+  delete PageControl;
+  PageControl = nullptr;
+}
+
+void TFormMvcResults::closeEvent(QCloseEvent* Event) {
+  if (Standalone && Project && !Project->ProjectFolder.empty())
+    RememberResultsProject(Project->ProjectFolder.string());
+  QWidget::closeEvent(Event);
+}
+
+void RememberResultsProject(const std::string& Folder) {
+  TRecentList Own("MRMvcProjectsResults");
+  TRecentList* List = &Own;
+  if (SimulationForm)
+    List = &SimulationForm->MRUManagerMvcResults;
+  else
+    Own.Load(SimulatorProductKey);
+  List->Add(Folder);
+  List->Save(SimulatorProductKey);
+  if (SimulationForm) SimulationForm->RebuildProjectMenus();
+}
+
+TFormMvcResults* OpenMvcResultsWindow(QWidget* Parent, const std::string& Folder) {
+  const std::string F = Folder.empty() ? SelectMvcProjectFolder() : Folder;
+  if (F.empty()) return nullptr;
+  auto P = std::make_unique<TMultiVariantCalculation>();
+  if (!P->OpenProject(F)) return nullptr;
+  auto* W = new TFormMvcResults(Parent);
+  W->Standalone = true;
+  W->OwnedProject = std::move(P);
+  W->SetProject(W->OwnedProject.get());
+  return W;
+}
 
 void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   ReleaseObjectiveFunction();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ class TFormMvcResults : public QWidget {
   ~TFormMvcResults() override;
 
   TMultiVariantCalculation* Project = nullptr;
+  // A standalone window (opened from the main window, not docked in the
+  // project window) owns its project; closing it puts the project folder
+  // first in the recent result projects.
+  bool Standalone = false;
+  std::unique_ptr<TMultiVariantCalculation> OwnedProject;
   TSummaryVariants Variants;
 
   QTabWidget* PageControl = nullptr;
@@ -122,6 +128,9 @@ class TFormMvcResults : public QWidget {
   // the export's open hook; returns the file (empty for an empty table).
   std::string ExportTableToWord(bool Transposed);
 
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+
  private:
   void BuildFamilyPage(int32_t Family);
   // The hierarchy's groups are the families as they are now; its editor is
@@ -137,3 +146,11 @@ class TFormMvcResults : public QWidget {
   int32_t PageOfVariable(const std::string& Name) const;
   void FillVariables();
 };
+
+// The project of a folder (Folder empty: the folder chooser) in a
+// standalone results window that owns it; null when nothing was chosen or
+// the project cannot be opened.
+TFormMvcResults* OpenMvcResultsWindow(QWidget* Parent, const std::string& Folder = {});
+// Puts Folder first in the recent result projects (the main window's list,
+// rebuilt in its menu, when it exists) and writes the list to the registry.
+void RememberResultsProject(const std::string& Folder);

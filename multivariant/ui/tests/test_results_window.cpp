@@ -22,8 +22,10 @@
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/ResultsWindow.h"
 #include "platform/Messages.h"
+#include "platform/Registry.h"
 #include "platform/tests/support/FileText.h"
 #include "platform/ui/tests/UiTestApp.h"
+#include "sim/shell/RecentList.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/variables/ResultLists.h"
 
@@ -418,6 +420,66 @@ TEST_F(ResultsWindowTest, TableSetTemplatesColumnsAndExports) {
   EXPECT_FALSE(W.btnDeleteTable->isEnabled());
   EXPECT_FALSE(W.btnDeleteTableClick());
   EXPECT_EQ(W.Grid->Cell(1, 1), Num(1000 * Omega[1]));
+}
+
+}  // namespace
+
+namespace {
+
+// A standalone results window opens the project of a folder by itself,
+// owns it, and on closing puts the folder first in the recent result
+// projects of the registry; a docked window leaves the list alone.
+TEST_F(ResultsWindowTest, StandaloneWindowOwnsItsProjectAndIsRemembered) {
+  // The registry of this test: a store under the test's folder.
+  std::optional<std::string> OldConfig;
+  if (const char* C = std::getenv("XDG_CONFIG_HOME")) OldConfig = C;
+  setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
+  TRegistryStore::ResetDefault();
+  auto Remembered = [] {
+    TRecentList L("MRMvcProjectsResults");
+    L.Load(SimulatorProductKey);
+    return L.Items();
+  };
+  {
+    auto P = NewProject({1, 2});
+    TFamily& F = P->Families(0);
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                  F.FamilyFile(".var"));
+    F.LoadVariables();
+    P->SetSaveXva(false);
+    ASSERT_TRUE(P->SaveProject());
+    ASSERT_TRUE(P->Run()) << ProtocolText(*P);
+    const std::string Folder = P->ProjectFolder.string();
+    // Docked: closing remembers nothing.
+    {
+      TFormMvcResults Docked;
+      Docked.SetProject(P.get());
+      Docked.show();
+      Docked.close();
+      EXPECT_TRUE(Remembered().empty());
+    }
+    P.reset();
+    EXPECT_EQ(OpenMvcResultsWindow(nullptr, (Root / "none").string()), nullptr);
+    QPointer<TFormMvcResults> W = OpenMvcResultsWindow(nullptr, Folder);
+    ASSERT_TRUE(W);
+    EXPECT_TRUE(W->Standalone);
+    ASSERT_TRUE(W->OwnedProject);
+    EXPECT_EQ(W->Project, W->OwnedProject.get());
+    EXPECT_EQ(W->Variants.Items.size(), 2u);
+    EXPECT_EQ(W->PageControl->count(), 4);
+    EXPECT_EQ(W->windowTitle().toStdString(), "proj - " + LoadString(20070));
+    W->setAttribute(Qt::WA_DeleteOnClose);
+    W->show();
+    W->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(W);
+    EXPECT_EQ(Remembered(), std::vector<std::string>{Folder});
+  }
+  TRegistryStore::ResetDefault();
+  if (OldConfig)
+    setenv("XDG_CONFIG_HOME", OldConfig->c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
