@@ -38,6 +38,26 @@ namespace {
 constexpr int32_t TextIntervalOrder = 18;
 constexpr int32_t TextResultsCaption = 20070;
 constexpr int32_t TextTemplateNotLoaded = 389;
+constexpr int32_t TextClearVariables = 20110;
+constexpr int32_t TextComputeVariables = 20111;
+
+// The experiments of a result tree: its leaves below the root.
+void CollectLeaves(TResultNode& Node, std::vector<TResultNode*>& Leaves) {
+  if (Node.IsLeaf()) {
+    if (Node.Parent) Leaves.push_back(&Node);
+    return;
+  }
+  for (size_t i = 0; i < Node.Children.size(); ++i) CollectLeaves(Node.Child(i), Leaves);
+}
+
+template <class TTest>
+bool AllLeaves(TResultNode& Root, const TTest& Test) {
+  std::vector<TResultNode*> Leaves;
+  CollectLeaves(Root, Leaves);
+  for (const TResultNode* N : Leaves)
+    if (!Test(*N)) return false;
+  return !Leaves.empty();
+}
 }  // namespace
 
 TFormMvcResults::TFormMvcResults(QWidget* Owner) : QWidget(Owner) {
@@ -103,6 +123,7 @@ void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
     Page->deleteLater();
   }
   FamilyPages.clear();
+  FamilyButtons.clear();
   Columns.clear();
   Tables.clear();
   CurrentTable = -1;
@@ -169,8 +190,51 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
   auto* Delete = new QAction("Удалить результаты", Tree);
   connect(Delete, &QAction::triggered, this, [this, Family] { DeleteSelectedResults(Family); });
   Tree->addAction(Delete);
+  auto* Page = new QWidget;
+  auto* L = new QVBoxLayout(Page);
+  auto* Button = new QPushButton(Page);
+  // Every experiment recorded: the variables can be computed anew.
+  const bool AllVariables =
+      AllLeaves(F.ResultRoot, [](const TResultNode& N) { return N.ResultsFlag; });
+  Button->setText(
+      QString::fromStdString(LoadString(AllVariables ? TextClearVariables : TextComputeVariables)));
+  Button->setVisible(F.ExperimentCount() > 0 && F.AllRecorded());
+  connect(Button, &QPushButton::clicked, this,
+          [this, Family] { btnClearCalcXVAVarsClick(Family); });
+  L->addWidget(Button);
+  L->addWidget(Tree, 1);
+  Tree->setParent(Page);
   FamilyPages.push_back(Tree);
-  PageControl->addTab(Tree, QString::fromStdString(F.Name));
+  FamilyButtons.push_back(Button);
+  PageControl->addTab(Page, QString::fromStdString(F.Name));
+}
+
+bool TFormMvcResults::btnClearCalcXVAVarsClick(int32_t Family) {
+  if (!Project || Family < 0 || Family >= Project->FamilyCount()) return false;
+  TFamily& F = Project->Families(Family);
+  if (F.ExperimentCount() == 0 || !F.AllRecorded()) return false;
+  std::vector<TResultNode*> Leaves;
+  CollectLeaves(F.ResultRoot, Leaves);
+  bool Ok = true;
+  if (AllLeaves(F.ResultRoot, [](const TResultNode& N) { return N.ResultsFlag; })) {
+    F.DeleteResults(false);
+    Project->SaveProgress();
+  } else {
+    Ok = OpenFamilyModel(F);
+    for (TResultNode* N : Ok ? Leaves : std::vector<TResultNode*>{}) {
+      if (F.ReplayExperiment(*N, false, &F.Variables) != 0) {
+        Ok = false;
+        continue;
+      }
+      N->ResultsFlag = F.Variables.Count() > 0;
+      N->SetComputed(true);
+      if (N->ProgressElement.isNull()) Project->WriteProgressEntry(F, *N);
+    }
+  }
+  const int Page = PageControl->currentIndex();
+  SetProject(Project);
+  PageControl->setCurrentIndex(Page);
+  return Ok;
 }
 
 bool TFormMvcResults::DeleteSelectedResults(int32_t Family) {

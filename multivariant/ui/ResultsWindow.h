@@ -49,8 +49,11 @@ class TFormMvcResults : public QWidget {
 
   QTabWidget* PageControl = nullptr;
   QPushButton* btnClose = nullptr;
-  // One experiment list per family page.
+  // One experiment list per family page, and its button over the
+  // recordings (shown when every experiment of the family is recorded):
+  // text 20110 clears the variables computed, text 20111 computes them.
   std::vector<QTreeWidget*> FamilyPages;
+  std::vector<QPushButton*> FamilyButtons;
   // The objective function: the project's hierarchy of criteria with its
   // editor docked; none when the project has no hierarchy.
   QWidget* tsObjectiveFunction = nullptr;
@@ -91,6 +94,14 @@ class TFormMvcResults : public QWidget {
   // selected on family page Family, stores the progress and builds the
   // pages anew; false when no computed experiment is selected.
   bool DeleteSelectedResults(int32_t Family);
+  // The family's button: with every recorded experiment's variables there,
+  // their files (.igr, .sgr, .tgr), flags and progress elements go, the
+  // recordings stay; otherwise every recorded experiment is replayed
+  // through the family's model, its variables recorded by the family's
+  // list and it counts as computed again. The pages are built anew; false
+  // when the family is not wholly recorded, its model does not open or a
+  // replay fails.
+  bool btnClearCalcXVAVarsClick(int32_t Family);
   // Table wizard handlers.
   void cbFamiliesChange();
   void btnAddVariableClick();

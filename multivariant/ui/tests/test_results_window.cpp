@@ -18,6 +18,7 @@
 
 #include "analysis/statistics/Functionals.h"
 #include "analysis/statistics/ui/GridExport.h"
+#include "model/Joints.h"
 #include "multivariant/tests/PendulumProject.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/ResultsWindow.h"
@@ -25,9 +26,14 @@
 #include "platform/Registry.h"
 #include "platform/tests/support/FileText.h"
 #include "platform/ui/tests/UiTestApp.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimBuild.h"
+#include "sim/binding/SimServices.h"
 #include "sim/shell/RecentList.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/variables/ResultLists.h"
+#include "sim/varmodel/VariableLists.h"
+#include "sim/varmodel/VariableServices.h"
 
 namespace fs = std::filesystem;
 
@@ -480,6 +486,81 @@ TEST_F(ResultsWindowTest, StandaloneWindowOwnsItsProjectAndIsRemembered) {
     setenv("XDG_CONFIG_HOME", OldConfig->c_str(), 1);
   else
     unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+
+namespace {
+
+// A family whose experiments are all recorded: its page offers to clear
+// the computed variables (the recordings stay), then to compute them again
+// by replaying the recordings through the family's model; the variables
+// come back as the run wrote them.
+TEST_F(ResultsWindowTest, VariablesAreComputedAgainFromTheRecordings) {
+  InstallJointServices();
+  InstallSimulationServices();
+  InstallModelEvaluation();
+  InstallVariableServices();
+  InstallVariableListServices();
+  auto P = NewProject({1, 2});
+  TFamily& F = P->Families(0);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                F.FamilyFile(".var"));
+  F.LoadVariables();
+  P->SetSaveXva(true);
+  ASSERT_TRUE(P->SaveProject());
+  ASSERT_TRUE(P->Run()) << ProtocolText(*P);
+  TFormMvcResults W;
+  W.SetProject(P.get());
+  ASSERT_EQ(W.FamilyButtons.size(), 1u);
+  EXPECT_FALSE(W.FamilyButtons[0]->isHidden());
+  EXPECT_EQ(W.FamilyButtons[0]->text().toStdString(), LoadString(20110));
+  // The run's values of every variable, per experiment.
+  const char* Names[] = {"phi", "omega", "x", "z"};
+  std::vector<std::string> Files;
+  std::vector<std::vector<std::vector<float>>> Run;
+  for (const TSummaryVariant& V : W.Variants.Items) {
+    Files.push_back(V.ResultFile);
+    Run.emplace_back();
+    for (const char* N : Names) {
+      std::vector<float> X, Y;
+      ASSERT_TRUE(ReadListVariableValues(V.ResultFile, N, X, Y)) << N;
+      Run.back().push_back(Y);
+    }
+  }
+  ASSERT_EQ(Files.size(), 2u);
+
+  // Clearing: the variables' files and the progress go, the recordings stay.
+  ASSERT_TRUE(W.btnClearCalcXVAVarsClick(0));
+  for (const std::string& File : Files) {
+    const fs::path Base = fs::path(File).replace_extension();
+    EXPECT_FALSE(fs::exists(Base.string() + ".tgr"));
+    EXPECT_FALSE(fs::exists(Base.string() + ".sgr"));
+    EXPECT_TRUE(fs::exists(Base.string() + ".xva"));
+  }
+  EXPECT_TRUE(W.Variants.Items.empty());
+  EXPECT_EQ(ReadProgressFile(P->ProjectFolder / "progress.xml").size(), 0u);
+  ASSERT_EQ(W.FamilyButtons.size(), 1u);
+  EXPECT_FALSE(W.FamilyButtons[0]->isHidden());
+  EXPECT_EQ(W.FamilyButtons[0]->text().toStdString(), LoadString(20111));
+
+  // Computing: every experiment replayed, its variables as the run wrote
+  // them (within single precision), computed and in the progress again.
+  ASSERT_TRUE(W.btnClearCalcXVAVarsClick(0));
+  ASSERT_EQ(W.Variants.Items.size(), 2u);
+  EXPECT_EQ(ReadProgressFile(P->ProjectFolder / "progress.xml").size(), 2u);
+  EXPECT_EQ(W.FamilyButtons[0]->text().toStdString(), LoadString(20110));
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(W.Variants.Items[k].ResultFile, Files[k]);
+    for (size_t n = 0; n < 4; ++n) {
+      std::vector<float> X, Y;
+      ASSERT_TRUE(ReadListVariableValues(Files[k], Names[n], X, Y)) << Names[n];
+      ASSERT_EQ(Y.size(), Run[k][n].size()) << Names[n];
+      for (size_t i = 0; i < Y.size(); ++i)
+        ASSERT_NEAR(Y[i], Run[k][n][i], 1e-6 * (1 + std::abs(Run[k][n][i]))) << Names[n] << i;
+    }
+  }
+  MainObject.CloseModel();
 }
 
 }  // namespace
