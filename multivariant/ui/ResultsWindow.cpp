@@ -1,6 +1,8 @@
 #include "multivariant/ui/ResultsWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "analysis/statistics/Functionals.h"
 #include "analysis/statistics/ui/GridExport.h"
@@ -113,6 +116,7 @@ TFormMvcResults* OpenMvcResultsWindow(QWidget* Parent, const std::string& Folder
 
 void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   ReleaseObjectiveFunction();
+  if (AProject != Project) HierarchyOrders.clear();
   Project = AProject;
   // The old pages go once control returns to the event loop (a page's own
   // menu may be rebuilding them).
@@ -124,6 +128,8 @@ void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   }
   FamilyPages.clear();
   FamilyButtons.clear();
+  FamilyHierarchies.clear();
+  FamilyTrees.clear();
   Columns.clear();
   Tables.clear();
   CurrentTable = -1;
@@ -202,11 +208,128 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
   connect(Button, &QPushButton::clicked, this,
           [this, Family] { btnClearCalcXVAVarsClick(Family); });
   L->addWidget(Button);
-  L->addWidget(Tree, 1);
+  // Left the hierarchy with its buttons and the result tree, right the
+  // experiment list.
+  auto* Split = new QHBoxLayout;
+  auto* Left = new QVBoxLayout;
+  auto* Hierarchy = new QListWidget(Page);
+  Hierarchy->setMaximumHeight(90);
+  auto* Moves = new QHBoxLayout;
+  auto* btnLevelUp = new QPushButton("Вверх", Page);
+  auto* btnLevelDown = new QPushButton("Вниз", Page);
+  Moves->addWidget(btnLevelUp);
+  Moves->addWidget(btnLevelDown);
+  auto* ResultTree = new QTreeWidget(Page);
+  ResultTree->setHeaderHidden(true);
+  ResultTree->setSelectionMode(QAbstractItemView::SingleSelection);
+  Left->addWidget(Hierarchy);
+  Left->addLayout(Moves);
+  Left->addWidget(ResultTree, 1);
+  Split->addLayout(Left, 1);
+  Split->addWidget(Tree, 2);
+  L->addLayout(Split, 1);
   Tree->setParent(Page);
+  Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FamilyPages.push_back(Tree);
   FamilyButtons.push_back(Button);
+  FamilyHierarchies.push_back(Hierarchy);
+  FamilyTrees.push_back(ResultTree);
+  if (HierarchyOrders.size() <= size_t(Family)) HierarchyOrders.resize(size_t(Family) + 1);
+  std::vector<int32_t>& Order = HierarchyOrders[size_t(Family)];
+  if (Order.size() != F.Dimensions.size()) {
+    Order.resize(F.Dimensions.size());
+    for (size_t i = 0; i < Order.size(); ++i) Order[i] = int32_t(i);
+  }
+  FillResultTree(Family);
+  auto Move = [this, Family, Hierarchy](int32_t Step) {
+    const int32_t i = Hierarchy->currentRow();
+    if (i >= 0) MoveHierarchyEntry(Family, i, i + Step);
+  };
+  connect(btnLevelUp, &QPushButton::clicked, this, [Move] { Move(-1); });
+  connect(btnLevelDown, &QPushButton::clicked, this, [Move] { Move(1); });
+  connect(ResultTree, &QTreeWidget::itemClicked, this, [this, Family](QTreeWidgetItem* Item) {
+    SelectExperimentsBelow(Family, Item,
+                           QApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+  });
   PageControl->addTab(Page, QString::fromStdString(F.Name));
+}
+
+void TFormMvcResults::FillResultTree(int32_t Family) {
+  TFamily& F = Project->Families(Family);
+  const std::vector<int32_t>& Order = HierarchyOrders[size_t(Family)];
+  QListWidget* Hierarchy = FamilyHierarchies[size_t(Family)];
+  Hierarchy->clear();
+  for (const int32_t d : Order)
+    Hierarchy->addItem(QString::fromStdString(F.Dimensions[size_t(d)].Name));
+  QTreeWidget* T = FamilyTrees[size_t(Family)];
+  T->clear();
+  auto* Root = new QTreeWidgetItem(T, {QString::fromStdString(F.ResultRoot.Caption)});
+  std::vector<TResultNode*> Leaves;
+  CollectLeaves(F.ResultRoot, Leaves);
+  auto Key = [&Order](const TResultNode* N) {
+    std::vector<int32_t> K;
+    for (const int32_t d : Order) K.push_back(size_t(d) < N->Row.size() ? N->Row[size_t(d)] : -1);
+    return K;
+  };
+  std::stable_sort(Leaves.begin(), Leaves.end(),
+                   [&Key](const TResultNode* A, const TResultNode* B) { return Key(A) < Key(B); });
+  const TConditionList& C = Project->Template.Conditions;
+  for (TResultNode* N : Leaves) {
+    QTreeWidgetItem* Item = Root;
+    const std::vector<int32_t> K = Key(N);
+    for (size_t i = 0; i < Order.size(); ++i) {
+      const THierarchyElement& E = F.Dimensions[size_t(Order[i])].Element;
+      // A level's value text names its identifiers already ("l=1").
+      const QString Text =
+          QString::fromStdString(E.Kind == 1 ? F.Levels(E.Index).ValueText(K[i])
+                                             : F.Dimensions[size_t(Order[i])].Name + "=" +
+                                                   C.Items(E.Index).ValueText(K[i]));
+      QTreeWidgetItem* Next = nullptr;
+      for (int c = 0; c < Item->childCount() && !Next; ++c)
+        if (Item->child(c)->text(0) == Text) Next = Item->child(c);
+      if (!Next) Next = new QTreeWidgetItem(Item, {Text});
+      Item = Next;
+    }
+    Item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(N));
+    if (!N->Computed) Item->setForeground(0, QBrush(Qt::gray));
+  }
+  T->expandAll();
+}
+
+void TFormMvcResults::MoveHierarchyEntry(int32_t Family, int32_t From, int32_t To) {
+  if (Family < 0 || size_t(Family) >= HierarchyOrders.size()) return;
+  std::vector<int32_t>& Order = HierarchyOrders[size_t(Family)];
+  const int32_t N = int32_t(Order.size());
+  if (From < 0 || From >= N || To < 0 || To >= N || From == To) return;
+  const int32_t D = Order[size_t(From)];
+  Order.erase(Order.begin() + From);
+  Order.insert(Order.begin() + To, D);
+  FamilyPages[size_t(Family)]->clearSelection();
+  FillResultTree(Family);
+  FamilyHierarchies[size_t(Family)]->setCurrentRow(To);
+}
+
+void TFormMvcResults::SelectExperimentsBelow(int32_t Family, QTreeWidgetItem* Node, bool Add) {
+  if (Family < 0 || size_t(Family) >= FamilyPages.size() || !Node) return;
+  QTreeWidget* List = FamilyPages[size_t(Family)];
+  if (!Add) List->clearSelection();
+  if (!Node->parent()) return;
+  std::vector<const TResultNode*> Below;
+  std::vector<QTreeWidgetItem*> Stack{Node};
+  while (!Stack.empty()) {
+    QTreeWidgetItem* I = Stack.back();
+    Stack.pop_back();
+    if (void* P = I->data(0, Qt::UserRole).value<void*>())
+      Below.push_back(static_cast<TResultNode*>(P));
+    for (int c = 0; c < I->childCount(); ++c) Stack.push_back(I->child(c));
+  }
+  for (int r = 0; r < List->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* Row = List->topLevelItem(r);
+    const QVariant K = Row->data(0, Qt::UserRole);
+    if (!K.isValid()) continue;
+    const TResultNode* N = Variants.Items[size_t(K.toInt())].Node;
+    if (std::find(Below.begin(), Below.end(), N) != Below.end()) Row->setSelected(true);
+  }
 }
 
 bool TFormMvcResults::btnClearCalcXVAVarsClick(int32_t Family) {

@@ -28,6 +28,7 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 class TMultiVariantCalculation;
 class TFormSummaryGraphWizard;
 class TFormSummarySurfaceWizard;
@@ -54,6 +55,13 @@ class TFormMvcResults : public QWidget {
   // text 20110 clears the variables computed, text 20111 computes them.
   std::vector<QTreeWidget*> FamilyPages;
   std::vector<QPushButton*> FamilyButtons;
+  // Per family page the hierarchy of its result tree: the list of its
+  // dimensions (levels, then external conditions) in the order the tree
+  // splits the experiments, and the tree itself, whose leaves are the
+  // experiments. The order is the window's, kept while the window lives.
+  std::vector<QListWidget*> FamilyHierarchies;
+  std::vector<QTreeWidget*> FamilyTrees;
+  std::vector<std::vector<int32_t>> HierarchyOrders;
   // The objective function: the project's hierarchy of criteria with its
   // editor docked; none when the project has no hierarchy.
   QWidget* tsObjectiveFunction = nullptr;
@@ -102,6 +110,13 @@ class TFormMvcResults : public QWidget {
   // when the family is not wholly recorded, its model does not open or a
   // replay fails.
   bool btnClearCalcXVAVarsClick(int32_t Family);
+  // Moves entry From of the family's hierarchy to position To, rebuilds
+  // its tree and selects the entry; nothing for an index out of range.
+  void MoveHierarchyEntry(int32_t Family, int32_t From, int32_t To);
+  // The experiments below a node of the family's tree are selected in its
+  // experiment list; with Add the earlier selection stays (Ctrl held). The
+  // root selects nothing.
+  void SelectExperimentsBelow(int32_t Family, QTreeWidgetItem* Node, bool Add);
   // Table wizard handlers.
   void cbFamiliesChange();
   void btnAddVariableClick();
@@ -144,6 +159,7 @@ class TFormMvcResults : public QWidget {
 
  private:
   void BuildFamilyPage(int32_t Family);
+  void FillResultTree(int32_t Family);
   // The hierarchy's groups are the families as they are now; its editor is
   // docked into the objective-function page.
   void ShowObjectiveFunction();

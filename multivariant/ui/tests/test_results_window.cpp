@@ -564,3 +564,78 @@ TEST_F(ResultsWindowTest, VariablesAreComputedAgainFromTheRecordings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The result tree of a family over its rod length (1, 2) and the external
+// condition "mass" (2, 6): split by length, then by mass; moved, split by
+// mass first. A node selects the experiments below it, with Ctrl in
+// addition to those selected before; the root selects nothing.
+TEST_F(ResultsWindowTest, ResultTreeFollowsTheHierarchyOrder) {
+  auto P = RunLengthMassProject({1, 2});
+  TFamily& F = P->Families(0);
+  ASSERT_EQ(F.Dimensions.size(), 2u);
+  const std::string Length = F.Dimensions[0].Name, Mass = F.Dimensions[1].Name;
+  EXPECT_EQ(Mass, "mass");
+  TFormMvcResults W;
+  W.SetProject(P.get());
+  ASSERT_EQ(W.Variants.Items.size(), 4u);
+  QListWidget* H = W.FamilyHierarchies[0];
+  QTreeWidget* T = W.FamilyTrees[0];
+  // The tree as text: a line per node, indented by its depth.
+  auto TreeText = [T] {
+    std::string S;
+    std::vector<std::pair<QTreeWidgetItem*, int>> Stack{{T->topLevelItem(0), 0}};
+    while (!Stack.empty()) {
+      auto [I, D] = Stack.back();
+      Stack.pop_back();
+      if (D > 0) S += std::string(size_t(2 * (D - 1)), ' ') + I->text(0).toStdString() + "\n";
+      for (int c = I->childCount(); c-- > 0;) Stack.push_back({I->child(c), D + 1});
+    }
+    return S;
+  };
+  ASSERT_EQ(H->count(), 2);
+  EXPECT_EQ(H->item(0)->text().toStdString(), Length);
+  const std::string L1 = F.Levels(0).ValueText(0), L2 = F.Levels(0).ValueText(1);
+  EXPECT_EQ(L1, "l=1");
+  EXPECT_EQ(TreeText(), L1 + "\n  mass=2\n  mass=6\n" + L2 + "\n  mass=2\n  mass=6\n");
+  // Moving the conditions first (the first entry cannot go up).
+  W.MoveHierarchyEntry(0, 0, -1);
+  EXPECT_EQ(H->item(0)->text().toStdString(), Length);
+  W.MoveHierarchyEntry(0, 1, 0);
+  EXPECT_EQ(H->item(0)->text().toStdString(), "mass");
+  EXPECT_EQ(H->currentRow(), 0);
+  EXPECT_EQ(TreeText(), "mass=2\n  " + L1 + "\n  " + L2 + "\nmass=6\n  " + L1 + "\n  " + L2 + "\n");
+
+  // "mass=6" selects the two experiments of mass 6; with Ctrl the first
+  // experiment of mass 2 joins them; the root clears the selection.
+  auto Selected = [&W] {
+    std::vector<std::vector<int32_t>> Rows;
+    for (QTreeWidgetItem* I : W.FamilyPages[0]->selectedItems())
+      Rows.push_back(W.Variants.Items[size_t(I->data(0, Qt::UserRole).toInt())].Node->Row);
+    std::sort(Rows.begin(), Rows.end());
+    return Rows;
+  };
+  QTreeWidgetItem* Root = T->topLevelItem(0);
+  W.SelectExperimentsBelow(0, Root->child(1), false);
+  EXPECT_EQ(Selected(), (std::vector<std::vector<int32_t>>{{0, 1}, {1, 1}}));
+  W.SelectExperimentsBelow(0, Root->child(0)->child(0), true);
+  EXPECT_EQ(Selected(), (std::vector<std::vector<int32_t>>{{0, 0}, {0, 1}, {1, 1}}));
+  W.SelectExperimentsBelow(0, Root, false);
+  EXPECT_TRUE(Selected().empty());
+  // The picture of scripts/screens.sh: the family page split by mass.
+  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+    T->setCurrentItem(Root->child(1));
+    W.SelectExperimentsBelow(0, Root->child(1), false);
+    W.resize(900, 480);
+    W.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(W.grab().save(QString::fromStdString(std::string(Out) + "/mv_results_tree.png")));
+  }
+  // Deleting results builds the pages anew in the order chosen.
+  W.FamilyPages[0]->setCurrentItem(W.FamilyPages[0]->topLevelItem(0));
+  ASSERT_TRUE(W.DeleteSelectedResults(0));
+  EXPECT_EQ(W.FamilyHierarchies[0]->item(0)->text().toStdString(), "mass");
+}
+
+}  // namespace
