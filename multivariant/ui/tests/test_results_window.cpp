@@ -20,8 +20,10 @@
 #include "analysis/statistics/ui/GridExport.h"
 #include "model/Joints.h"
 #include "multivariant/tests/PendulumProject.h"
+#include "multivariant/ui/ProgressWaitForm.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/ResultsWindow.h"
+#include "multivariant/ui/SummaryWizards.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "platform/tests/support/FileText.h"
@@ -197,6 +199,11 @@ struct TRecordedHierarchy {
   std::vector<int32_t> Sizes;
   QWidget* Page = nullptr;
   int32_t Shown = 0, Released = 0;
+  // The criteria, and the estimates of "Cost": 100 + the alternative, none
+  // for alternative 1; Steps evaluation steps when needed.
+  std::vector<std::vector<std::string>> Criteria;
+  bool NeedsEvaluation = false;
+  int32_t Steps = 3, Evaluations = 0, Progressed = 0;
 };
 
 class TFakeHierarchy : public TProjectHierarchy {
@@ -219,6 +226,19 @@ class TFakeHierarchy : public TProjectHierarchy {
   void ReleaseStructure() override {
     FEditor.setParent(nullptr);
     ++FR->Released;
+  }
+  std::vector<std::vector<std::string>> CriterionLevels() const override { return FR->Criteria; }
+  int32_t EvaluationSteps() const override { return FR->Steps; }
+  void EvaluateIfNeeded(const std::function<void()>& Progress) override {
+    if (!FR->NeedsEvaluation) return;
+    ++FR->Evaluations;
+    for (int32_t i = 0; i < FR->Steps; ++i) Progress();
+    FR->Progressed = ShownWaitForm ? ShownWaitForm->pbProgress->value() : -1;
+    FR->NeedsEvaluation = false;
+  }
+  std::optional<double> CriterionValue(const std::string& Name, int32_t A) const override {
+    if (Name != "Cost" || A == 1) return std::nullopt;
+    return 100 + A;
   }
 
  private:
@@ -636,6 +656,51 @@ TEST_F(ResultsWindowTest, ResultTreeFollowsTheHierarchyOrder) {
   W.FamilyPages[0]->setCurrentItem(W.FamilyPages[0]->topLevelItem(0));
   ASSERT_TRUE(W.DeleteSelectedResults(0));
   EXPECT_EQ(W.FamilyHierarchies[0]->item(0)->text().toStdString(), "mass");
+}
+
+}  // namespace
+
+namespace {
+
+// The surface of a criterion of the hierarchy over the rod length (1, 2)
+// and the mass (2, 6): the hierarchy is evaluated once under the wait
+// form, each point holds the first expert's estimate of its experiment,
+// unscaled, and an experiment without an estimate is no point.
+TEST_F(ResultsWindowTest, CriterionSurfaceHoldsTheHierarchysEstimates) {
+  TRecordedHierarchy R;
+  R.Criteria = {{"Goal"}, {"Cost", "Time"}};
+  R.NeedsEvaluation = true;
+  SetProjectHierarchyFactory([&R] { return std::make_unique<TFakeHierarchy>(&R); });
+  auto P = RunLengthMassProject({1, 2});
+  SetProjectHierarchyFactory({});
+  TFormMvcResults W;
+  W.SetProject(P.get());
+  TFormSummarySurfaceWizard& S = *W.SurfaceWizard;
+  const int n = S.lbVariables->count();
+  ASSERT_GE(n, 3);
+  EXPECT_EQ(S.lbVariables->item(n - 2)->text().toStdString(), LoadString(20433) + ": Cost");
+  S.lbVariables->setCurrentRow(n - 2);
+  EXPECT_FALSE(S.rgUnit->isEnabled());
+  S.rgUnit->setCurrentIndex(3);  // would scale a variable, never a criterion
+  ASSERT_TRUE(S.CheckReady());
+  const TSurface Surface = S.BuildSurface();
+  EXPECT_EQ(R.Evaluations, 1);
+  EXPECT_EQ(R.Progressed, R.Steps);
+  EXPECT_EQ(Surface.ValueTitle, "Cost");
+  EXPECT_EQ(Surface.Header[0], LoadString(20372) + " Cost");
+  // Parameter 1 the length (columns), parameter 2 the mass (rows); the
+  // experiment of a point is its length's index.
+  ASSERT_EQ(Surface.Matrix.size(), 3u);
+  for (size_t j = 0; j < 2; ++j) {
+    EXPECT_EQ(Surface.Matrix[j + 1][1], 100.0f);
+    EXPECT_TRUE(Surface.Computed[j][0]);
+    EXPECT_FALSE(Surface.Computed[j][1]);
+  }
+  // Evaluated already: not again; a variable again enables the settings.
+  S.BuildSurface();
+  EXPECT_EQ(R.Evaluations, 1);
+  S.lbVariables->setCurrentRow(0);
+  EXPECT_TRUE(S.rgUnit->isEnabled());
 }
 
 }  // namespace
