@@ -57,10 +57,12 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
   "$BUILD_DIR/tests/vx_app_start_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # The hierarchy of criteria: the pairwise comparison wizard (a question and
 # the result page), the editor, the weights dialog with its chart, the
-# criterion dialog with a scale, the manual estimation and standards dialogs.
+# criterion dialog with a scale, the manual estimation and standards dialogs;
+# the editor docked in a multi-variant results window's objective-function
+# page (mv_results_objective.png).
 ninja -C "$BUILD_DIR" vx_optimisation_hierarchy_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
-  "$BUILD_DIR/tests/vx_optimisation_hierarchy_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+  "$BUILD_DIR/tests/vx_optimisation_hierarchy_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*:ResultsObjective.*' >/dev/null
 # The multi-variant projects: the identifier picker over the pendulum; the
 # project window's pages and its families' pages with the pendulum project
 # after its run (mv_window_*, mv_family_*), the condition editors with their
