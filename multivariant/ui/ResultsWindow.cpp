@@ -43,6 +43,7 @@ constexpr int32_t TextResultsCaption = 20070;
 constexpr int32_t TextTemplateNotLoaded = 389;
 constexpr int32_t TextClearVariables = 20110;
 constexpr int32_t TextComputeVariables = 20111;
+constexpr int32_t TextPlayRecorded = 20063;
 
 // The experiments of a result tree: its leaves below the root.
 void CollectLeaves(TResultNode& Node, std::vector<TResultNode*>& Leaves) {
@@ -196,6 +197,9 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
   auto* Delete = new QAction("Удалить результаты", Tree);
   connect(Delete, &QAction::triggered, this, [this, Family] { DeleteSelectedResults(Family); });
   Tree->addAction(Delete);
+  auto* Play = new QAction("Выполнить XVA", Tree);
+  connect(Play, &QAction::triggered, this, [this, Family] { miPlayXVAClick(Family); });
+  Tree->addAction(Play);
   auto* Page = new QWidget;
   auto* L = new QVBoxLayout(Page);
   auto* Button = new QPushButton(Page);
@@ -330,6 +334,30 @@ void TFormMvcResults::SelectExperimentsBelow(int32_t Family, QTreeWidgetItem* No
     const TResultNode* N = Variants.Items[size_t(K.toInt())].Node;
     if (std::find(Below.begin(), Below.end(), N) != Below.end()) Row->setSelected(true);
   }
+}
+
+int32_t TFormMvcResults::miPlayXVAClick(int32_t Family) {
+  if (!Project || Family < 0 || size_t(Family) >= FamilyPages.size()) return 0;
+  std::vector<TResultNode*> Recorded;
+  bool Missing = false;
+  for (const QTreeWidgetItem* I : FamilyPages[size_t(Family)]->selectedItems()) {
+    const QVariant K = I->data(0, Qt::UserRole);
+    TResultNode* N = K.isValid() ? Variants.Items[size_t(K.toInt())].Node : nullptr;
+    if (N && N->RecordingFlag)
+      Recorded.push_back(N);
+    else
+      Missing = true;
+  }
+  if (Recorded.empty()) return 0;
+  if (Missing &&
+      ShowMessageBox(LoadString(TextPlayRecorded), mtConfirmation, {mbYes, mbNo}) != mrYes)
+    return 0;
+  TFamily& F = Project->Families(Family);
+  if (!OpenFamilyModel(F)) return 0;
+  int32_t Played = 0;
+  for (const TResultNode* N : Recorded)
+    if (F.ReplayExperiment(*N, false, nullptr) == 0) ++Played;
+  return Played;
 }
 
 bool TFormMvcResults::btnClearCalcXVAVarsClick(int32_t Family) {

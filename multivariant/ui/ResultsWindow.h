@@ -110,6 +110,11 @@ class TFormMvcResults : public QWidget {
   // when the family is not wholly recorded, its model does not open or a
   // replay fails.
   bool btnClearCalcXVAVarsClick(int32_t Family);
+  // Plays the recordings of the experiments selected on the family's page
+  // through the family's model (its windows follow the frames); when some
+  // selected experiment has no recording, asks text 20063 first (No: none
+  // is played). The number of recordings played.
+  int32_t miPlayXVAClick(int32_t Family);
   // Moves entry From of the family's hierarchy to position To, rebuilds
   // its tree and selects the entry; nothing for an index out of range.
   void MoveHierarchyEntry(int32_t Family, int32_t From, int32_t To);

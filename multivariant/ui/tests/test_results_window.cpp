@@ -29,6 +29,7 @@
 #include "platform/tests/support/FileText.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/Playback.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimServices.h"
 #include "sim/shell/RecentList.h"
@@ -580,6 +581,30 @@ TEST_F(ResultsWindowTest, VariablesAreComputedAgainFromTheRecordings) {
         ASSERT_NEAR(Y[i], Run[k][n][i], 1e-6 * (1 + std::abs(Run[k][n][i]))) << Names[n] << i;
     }
   }
+
+  // Playing the selected recordings: every frame of both runs; with one
+  // recording missing the user is asked first, No plays nothing.
+  int32_t Frames = 0;
+  XvaReplayOutput = [&Frames](double, int32_t, int32_t) { ++Frames; };
+  QTreeWidget* List = W.FamilyPages[0];
+  EXPECT_EQ(W.miPlayXVAClick(0), 0);  // nothing selected
+  for (int r = 0; r < 2; ++r) List->topLevelItem(r)->setSelected(true);
+  TakeSilentMessages();
+  EXPECT_EQ(W.miPlayXVAClick(0), 2);
+  EXPECT_EQ(Frames, 2 * 901);
+  EXPECT_TRUE(TakeSilentMessages().empty());
+  W.Variants.Items[1].Node->RecordingFlag = false;
+  Frames = 0;
+  SetSilentAnswer(mrNo);
+  EXPECT_EQ(W.miPlayXVAClick(0), 0);
+  SetSilentAnswer(mrYes);
+  EXPECT_EQ(W.miPlayXVAClick(0), 1);
+  SetSilentAnswer(mrNo);
+  EXPECT_EQ(Frames, 901);
+  const auto M = TakeSilentMessages();
+  ASSERT_EQ(M.size(), 2u);
+  EXPECT_EQ(M[0].Text, LoadString(20063));
+  XvaReplayOutput = nullptr;
   MainObject.CloseModel();
 }
 
