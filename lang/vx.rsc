@@ -1015,6 +1015,7 @@ $ Tarnex language table: number=text, one per line.
 20388=The initial conditions of the family %s have changed: are the computed results invalid?
 20390=The finish conditions of the family %s have changed: are the computed results invalid?
 20391=The run configuration of the family %s has changed: are the computed results invalid?
+20392=Delete the results of the selected experiments, their recordings included?
 20393=The project has changed. Save it?
 20394=The family %s has no variables to record
 20395=The variables of the family %s have changed: are the computed results invalid?

@@ -44,6 +44,7 @@ constexpr int32_t TextTemplateNotLoaded = 389;
 constexpr int32_t TextClearVariables = 20110;
 constexpr int32_t TextComputeVariables = 20111;
 constexpr int32_t TextPlayRecorded = 20063;
+constexpr int32_t TextDeleteResults = 20392;
 
 // The experiments of a result tree: its leaves below the root.
 void CollectLeaves(TResultNode& Node, std::vector<TResultNode*>& Leaves) {
@@ -390,11 +391,16 @@ bool TFormMvcResults::btnClearCalcXVAVarsClick(int32_t Family) {
 
 bool TFormMvcResults::DeleteSelectedResults(int32_t Family) {
   if (Family < 0 || size_t(Family) >= FamilyPages.size()) return false;
-  const QTreeWidgetItem* I = FamilyPages[size_t(Family)]->currentItem();
-  if (!I || !I->data(0, Qt::UserRole).isValid()) return false;
-  const int k = I->data(0, Qt::UserRole).toInt();
-  if (k < 0 || size_t(k) >= Variants.Items.size() || !Variants.Items[size_t(k)].Node) return false;
-  Variants.Items[size_t(k)].Node->DeleteResults();
+  std::vector<TResultNode*> Nodes;
+  for (const QTreeWidgetItem* I : FamilyPages[size_t(Family)]->selectedItems()) {
+    const QVariant K = I->data(0, Qt::UserRole);
+    if (K.isValid() && size_t(K.toInt()) < Variants.Items.size())
+      if (TResultNode* N = Variants.Items[size_t(K.toInt())].Node) Nodes.push_back(N);
+  }
+  if (Nodes.empty()) return false;
+  if (ShowMessageBox(LoadString(TextDeleteResults), mtWarning, {mbYes, mbNo}) != mrYes)
+    return false;
+  for (TResultNode* N : Nodes) N->DeleteResults();
   Project->SaveProgress();
   const int Page = PageControl->currentIndex();
   SetProject(Project);

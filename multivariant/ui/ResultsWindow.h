@@ -98,9 +98,10 @@ class TFormMvcResults : public QWidget {
 
   // Builds the pages anew for the project (not owned); null: no pages.
   void SetProject(TMultiVariantCalculation* AProject);
-  // Deletes the results (files, flags, progress element) of the experiment
-  // selected on family page Family, stores the progress and builds the
-  // pages anew; false when no computed experiment is selected.
+  // Deletes the results (files with the recordings, flags, progress
+  // element) of the experiments selected on family page Family once text
+  // 20392 is answered Yes, stores the progress and builds the pages anew;
+  // false when no computed experiment is selected or the answer is No.
   bool DeleteSelectedResults(int32_t Family);
   // The family's button: with every recorded experiment's variables there,
   // their files (.igr, .sgr, .tgr), flags and progress elements go, the

@@ -126,7 +126,16 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   const fs::path Base = fs::path(File).replace_extension();
   T->setCurrentItem(T->topLevelItem(1));
   EXPECT_FALSE(W.DeleteSelectedResults(1));
+  TakeSilentMessages();
+  SetSilentAnswer(mrNo);
+  EXPECT_FALSE(W.DeleteSelectedResults(0));  // asked, refused
+  EXPECT_TRUE(fs::exists(File));
+  SetSilentAnswer(mrYes);
   ASSERT_TRUE(W.DeleteSelectedResults(0));
+  SetSilentAnswer(mrNo);
+  const auto Asked = TakeSilentMessages();
+  ASSERT_EQ(Asked.size(), 2u);
+  EXPECT_EQ(Asked[1].Text, LoadString(20392));
   for (const char* Ext : {".tgr", ".sgr"}) EXPECT_FALSE(fs::exists(Base.string() + Ext)) << Ext;
   EXPECT_EQ(ReadProgressFile(P->ProjectFolder / "progress.xml").size(), 1u);
   ASSERT_EQ(W.Variants.Items.size(), 1u);
@@ -679,7 +688,9 @@ TEST_F(ResultsWindowTest, ResultTreeFollowsTheHierarchyOrder) {
   }
   // Deleting results builds the pages anew in the order chosen.
   W.FamilyPages[0]->setCurrentItem(W.FamilyPages[0]->topLevelItem(0));
+  SetSilentAnswer(mrYes);
   ASSERT_TRUE(W.DeleteSelectedResults(0));
+  SetSilentAnswer(mrNo);
   EXPECT_EQ(W.FamilyHierarchies[0]->item(0)->text().toStdString(), "mass");
 }
 
