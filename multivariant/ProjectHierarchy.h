@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,23 @@ class TProjectHierarchy {
   virtual bool SaveToFile(const std::string& FileName) const = 0;
   // Back to an empty hierarchy.
   virtual void Clear() = 0;
+  // Docks the hierarchy's editor into Page (a widget of the caller's
+  // toolkit); ReleaseStructure takes it back.
+  // Without an installed editor the page stays empty.
+  virtual void ShowStructure(void* Page) = 0;
+  virtual void ReleaseStructure() = 0;
+  // The names of the criteria level by level, the root's level first;
+  // empty while the hierarchy is not complete.
+  virtual std::vector<std::vector<std::string>> CriterionLevels() const = 0;
+  // Evaluates the hierarchy when it needs it: Progress once a step, of
+  // EvaluationSteps in all.
+  virtual int32_t EvaluationSteps() const = 0;
+  virtual void EvaluateIfNeeded(const std::function<void()>& Progress) = 0;
+  // The first expert's estimate for criterion Name of alternative
+  // Alternative (the experiments of all families in order); none without
+  // an expert, a record of the criterion or such an alternative.
+  virtual std::optional<double> CriterionValue(const std::string& Name,
+                                               int32_t Alternative) const = 0;
 };
 
 using TProjectHierarchyFactory = std::function<std::unique_ptr<TProjectHierarchy>()>;

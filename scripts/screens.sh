@@ -57,21 +57,24 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
   "$BUILD_DIR/tests/vx_app_start_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # The hierarchy of criteria: the pairwise comparison wizard (a question and
 # the result page), the editor, the weights dialog with its chart, the
-# criterion dialog with a scale, the manual estimation and standards dialogs.
+# criterion dialog with a scale, the manual estimation and standards dialogs;
+# the editor docked in a multi-variant results window's objective-function
+# page (mv_results_objective.png).
 ninja -C "$BUILD_DIR" vx_optimisation_hierarchy_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
-  "$BUILD_DIR/tests/vx_optimisation_hierarchy_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
+  "$BUILD_DIR/tests/vx_optimisation_hierarchy_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*:ResultsObjective.*' >/dev/null
 # The multi-variant projects: the identifier picker over the pendulum; the
 # project window's pages and its families' pages with the pendulum project
 # after its run (mv_window_*, mv_family_*), the condition editors (the
 # track-type editor mv_condition_track_types among them) with their
 # probability chart, the parameter form and the new-project dialog; the
-# results window's family page, table wizard, graph wizard with its graph
-# and its grid, and surface wizard (mv_results_*).
+# results window's family page, table wizard, family page with its result
+# tree split by an external condition, graph wizard with its graph and its
+# grid, and surface wizard (mv_results_*).
 ninja -C "$BUILD_DIR" vx_multivariant_ui_tests vxinput vxsimul >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_multivariant_ui_tests" \
-  --gtest_filter='*AnIdentifierIsPicked*:*WindowsRenderForTheScreenshots*:*FamilyPagesAndTableOfThePendulumRun*:SummaryWizardsTest.*' >/dev/null
+  --gtest_filter='*AnIdentifierIsPicked*:*WindowsRenderForTheScreenshots*:*FamilyPagesAndTableOfThePendulumRun*:*ResultTreeFollowsTheHierarchyOrder*:SummaryWizardsTest.*' >/dev/null
 # The parameter dialogs of the optimisation and response-surface projects
 # (opt_parameter.png, opt_preparameter.png); the optimisation window's pages
 # with the spring-mass project after a Powell search (opt_main_*.png) and

@@ -20,6 +20,7 @@ constexpr int32_t TextRows = 20363;
 constexpr int32_t TextOtherLevels = 20364;
 constexpr int32_t TextVariable = 20370;
 constexpr int32_t TextFunctional = 20371;
+constexpr int32_t TextCriterion = 20372;
 }  // namespace
 
 std::vector<TSummaryAxis> SummaryAxes(const TFamily& F) {
@@ -137,11 +138,13 @@ TSurface BuildSurface(TFamily& F, const TSurfaceRequest& R, const TExportSurface
   const std::vector<double> V2 = AxisValues(F, R.Axis2);
   S.Name1 = AxisName(F, R.Axis1);
   S.Name2 = AxisName(F, R.Axis2);
-  S.ValueTitle = R.Settings.Functional + "(" + R.PickedText + ")";
+  const bool Criterion = bool(R.CriterionValue);
+  S.ValueTitle = Criterion ? R.PickedText : R.Settings.Functional + "(" + R.PickedText + ")";
   const bool Table = Style.ExportMode == 0;
   S.Header = {
-      LoadString(TextVariable) + " " + R.PickedText,
-      LoadString(TextFunctional) + " " + R.Settings.Functional,
+      Criterion ? LoadString(TextCriterion) + " " + R.PickedText
+                : LoadString(TextVariable) + " " + R.PickedText,
+      Criterion ? std::string() : LoadString(TextFunctional) + " " + R.Settings.Functional,
       "",
       LoadString(TextParametersHeading),
       LoadString(TextParameter) + "1: " + S.Name1 + (Table ? " " + LoadString(TextColumns) : ""),
@@ -175,9 +178,13 @@ TSurface BuildSurface(TFamily& F, const TSurfaceRequest& R, const TExportSurface
       AxisEntry(Levels, Conditions, R.Axis2) = int32_t(j);
       const std::string File = ComputedResultFile(F, Levels, Conditions);
       if (File.empty()) continue;
-      const int32_t Column = ListColumnOfName(File, R.Variable);
-      const std::optional<double> V =
-          Column > 0 ? ComputeSummaryValue(File, Column, R.Settings) : std::nullopt;
+      std::optional<double> V;
+      if (Criterion) {
+        const int32_t e = F.FindExperiment(Levels);
+        if (e >= 0) V = R.CriterionValue(e);
+      } else if (const int32_t Column = ListColumnOfName(File, R.Variable); Column > 0) {
+        V = ComputeSummaryValue(File, Column, R.Settings);
+      }
       if (!V) continue;
       S.Matrix[j + 1][i + 1] = float(*V);
       S.Computed[j][i] = true;

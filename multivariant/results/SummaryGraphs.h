@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ struct TSurfaceRequest {
   std::string Variable;
   std::string PickedText;  // the variable as the tree shows it
   TSummarySettings Settings;
+  // Set: the surface of a criterion of the project's hierarchy, its value
+  // at a computed experiment (the index of its levels' row in the family)
+  // taken from here, unscaled; PickedText names the criterion.
+  std::function<std::optional<double>(int32_t Experiment)> CriterionValue;
 };
 
 struct TSurface {

@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <stdexcept>
 #include <system_error>
 
 #include "apps/common/ui/ElemListFrm.h"
@@ -1457,6 +1458,24 @@ void HostProjectWindow(TFormMVC* W) {
   W->show();
 }
 
+// A standalone results window: any number of them, each a child of the
+// main window's area, listed among the program's windows, freed on close.
+void HostResultsWindow(TFormMvcResults* W) {
+  if (!W) return;
+  if (dmSimulation) {
+    dmSimulation->RegisterWindow(W);
+    QObject::connect(W, &QObject::destroyed, [W] {
+      if (dmSimulation) dmSimulation->UnregisterWindow(W);
+    });
+  }
+  W->setAttribute(Qt::WA_DeleteOnClose);
+  if (SimulationForm && SimulationForm->MdiArea) {
+    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
+    Sub->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  W->show();
+}
+
 // False (the open window raised) while a project window is open.
 bool NoWindowOpen() {
   if (!FOpenWindow) return true;
@@ -1477,6 +1496,13 @@ void InstallMultiVariantWindows() {
   };
   SimulationCommandHooks.MvcReopen = [](const std::string& Folder) {
     if (NoWindowOpen()) HostProjectWindow(OpenMvcProjectWindow(nullptr, Folder));
+  };
+  SimulationCommandHooks.OpenResults = [] { HostResultsWindow(OpenMvcResultsWindow(nullptr)); };
+  SimulationCommandHooks.MvcReopenResults = [](const std::string& Folder) {
+    TFormMvcResults* W = OpenMvcResultsWindow(nullptr, Folder);
+    // The shell's reopening reports a folder that did not open.
+    if (!W) throw std::runtime_error("not opened");
+    HostResultsWindow(W);
   };
   SimulationCommandHooks.ServerMessage = [](int32_t WParam, const std::string& LParam) {
     HandleServerMessage(WParam, LParam);

@@ -241,7 +241,8 @@ TFormMVC* NewMvcProjectWindow(QWidget* Parent, const std::string& Folder = {});
 TFormMVC* OpenMvcProjectWindow(QWidget* Parent, const std::string& Folder = {});
 
 // Installs VxSimul's project commands (new, open, reopen of a recent
-// entry) and the server messages: one project window at a time, a child of
+// entry; the results of a project, also of a recent entry, in standalone
+// results windows) and the server messages: one project window at a time, a child of
 // the main window's area of windows (standalone without a main window),
 // listed among the program's windows and freed when it closes. A command
 // while a project window is open brings that window to the front.

@@ -1,8 +1,12 @@
 #include "multivariant/ui/ResultsWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,22 +14,55 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "analysis/statistics/Functionals.h"
+#include "analysis/statistics/ui/GridExport.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/FileUtils.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
+#include "multivariant/results/SummaryGraphs.h"
+#include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/SummaryWizards.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
+#include "sim/shell/RecentList.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/VariableInfo.h"
 
 namespace {
 constexpr int32_t TextIntervalOrder = 18;
 constexpr int32_t TextResultsCaption = 20070;
+constexpr int32_t TextTemplateNotLoaded = 389;
+constexpr int32_t TextClearVariables = 20110;
+constexpr int32_t TextComputeVariables = 20111;
+constexpr int32_t TextPlayRecorded = 20063;
+constexpr int32_t TextDeleteResults = 20392;
+
+// The experiments of a result tree: its leaves below the root.
+void CollectLeaves(TResultNode& Node, std::vector<TResultNode*>& Leaves) {
+  if (Node.IsLeaf()) {
+    if (Node.Parent) Leaves.push_back(&Node);
+    return;
+  }
+  for (size_t i = 0; i < Node.Children.size(); ++i) CollectLeaves(Node.Child(i), Leaves);
+}
+
+template <class TTest>
+bool AllLeaves(TResultNode& Root, const TTest& Test) {
+  std::vector<TResultNode*> Leaves;
+  CollectLeaves(Root, Leaves);
+  for (const TResultNode* N : Leaves)
+    if (!Test(*N)) return false;
+  return !Leaves.empty();
+}
 }  // namespace
 
 TFormMvcResults::TFormMvcResults(QWidget* Owner) : QWidget(Owner) {
@@ -42,7 +79,46 @@ TFormMvcResults::TFormMvcResults(QWidget* Owner) : QWidget(Owner) {
   L->addLayout(Bottom);
 }
 
+TFormMvcResults::~TFormMvcResults() {
+  ReleaseObjectiveFunction();
+  // The pages use the project: they go before an owned project does.
+  delete PageControl;
+  PageControl = nullptr;
+}
+
+void TFormMvcResults::closeEvent(QCloseEvent* Event) {
+  if (Standalone && Project && !Project->ProjectFolder.empty())
+    RememberResultsProject(Project->ProjectFolder.string());
+  QWidget::closeEvent(Event);
+}
+
+void RememberResultsProject(const std::string& Folder) {
+  TRecentList Own("MRMvcProjectsResults");
+  TRecentList* List = &Own;
+  if (SimulationForm)
+    List = &SimulationForm->MRUManagerMvcResults;
+  else
+    Own.Load(SimulatorProductKey);
+  List->Add(Folder);
+  List->Save(SimulatorProductKey);
+  if (SimulationForm) SimulationForm->RebuildProjectMenus();
+}
+
+TFormMvcResults* OpenMvcResultsWindow(QWidget* Parent, const std::string& Folder) {
+  const std::string F = Folder.empty() ? SelectMvcProjectFolder() : Folder;
+  if (F.empty()) return nullptr;
+  auto P = std::make_unique<TMultiVariantCalculation>();
+  if (!P->OpenProject(F)) return nullptr;
+  auto* W = new TFormMvcResults(Parent);
+  W->Standalone = true;
+  W->OwnedProject = std::move(P);
+  W->SetProject(W->OwnedProject.get());
+  return W;
+}
+
 void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
+  ReleaseObjectiveFunction();
+  if (AProject != Project) HierarchyOrders.clear();
   Project = AProject;
   // The old pages go once control returns to the event loop (a page's own
   // menu may be rebuilding them).
@@ -53,9 +129,15 @@ void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
     Page->deleteLater();
   }
   FamilyPages.clear();
+  FamilyButtons.clear();
+  FamilyHierarchies.clear();
+  FamilyTrees.clear();
   Columns.clear();
+  Tables.clear();
+  CurrentTable = -1;
   Variants = {};
   tsTableWizard = nullptr;
+  tsObjectiveFunction = nullptr;
   GraphWizard = nullptr;
   SurfaceWizard = nullptr;
   if (!Project) return;
@@ -63,6 +145,7 @@ void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   setWindowTitle(QString::fromStdString(Folder + " - " + LoadString(TextResultsCaption)));
   Variants = BuildSummaryVariants(*Project);
   for (int32_t f = 0; f < Project->FamilyCount(); ++f) BuildFamilyPage(f);
+  ShowObjectiveFunction();
   BuildTableWizard();
   GraphWizard = new TFormSummaryGraphWizard;
   GraphWizard->SetCalculation(Project);
@@ -71,6 +154,19 @@ void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   SurfaceWizard->SetCalculation(Project);
   PageControl->addTab(SurfaceWizard, "Мастер поверхностей");
   PageControl->setCurrentIndex(0);
+}
+
+void TFormMvcResults::ShowObjectiveFunction() {
+  if (!Project->Hierarchy) return;
+  Project->SetupHierarchyGroups();
+  tsObjectiveFunction = new QWidget;
+  PageControl->addTab(tsObjectiveFunction, "Целевая функция");
+  Project->Hierarchy->ShowStructure(tsObjectiveFunction);
+}
+
+void TFormMvcResults::ReleaseObjectiveFunction() {
+  if (Project && Project->Hierarchy && tsObjectiveFunction) Project->Hierarchy->ReleaseStructure();
+  tsObjectiveFunction = nullptr;
 }
 
 // The family's experiments in the order of its table: a computed one once
@@ -102,17 +198,209 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
   auto* Delete = new QAction("Удалить результаты", Tree);
   connect(Delete, &QAction::triggered, this, [this, Family] { DeleteSelectedResults(Family); });
   Tree->addAction(Delete);
+  auto* Play = new QAction("Выполнить XVA", Tree);
+  connect(Play, &QAction::triggered, this, [this, Family] { miPlayXVAClick(Family); });
+  Tree->addAction(Play);
+  auto* Page = new QWidget;
+  auto* L = new QVBoxLayout(Page);
+  auto* Button = new QPushButton(Page);
+  // Every experiment recorded: the variables can be computed anew.
+  const bool AllVariables =
+      AllLeaves(F.ResultRoot, [](const TResultNode& N) { return N.ResultsFlag; });
+  Button->setText(
+      QString::fromStdString(LoadString(AllVariables ? TextClearVariables : TextComputeVariables)));
+  Button->setVisible(F.ExperimentCount() > 0 && F.AllRecorded());
+  connect(Button, &QPushButton::clicked, this,
+          [this, Family] { btnClearCalcXVAVarsClick(Family); });
+  L->addWidget(Button);
+  // Left the hierarchy with its buttons and the result tree, right the
+  // experiment list.
+  auto* Split = new QHBoxLayout;
+  auto* Left = new QVBoxLayout;
+  auto* Hierarchy = new QListWidget(Page);
+  Hierarchy->setMaximumHeight(90);
+  auto* Moves = new QHBoxLayout;
+  auto* btnLevelUp = new QPushButton("Вверх", Page);
+  auto* btnLevelDown = new QPushButton("Вниз", Page);
+  Moves->addWidget(btnLevelUp);
+  Moves->addWidget(btnLevelDown);
+  auto* ResultTree = new QTreeWidget(Page);
+  ResultTree->setHeaderHidden(true);
+  ResultTree->setSelectionMode(QAbstractItemView::SingleSelection);
+  Left->addWidget(Hierarchy);
+  Left->addLayout(Moves);
+  Left->addWidget(ResultTree, 1);
+  Split->addLayout(Left, 1);
+  Split->addWidget(Tree, 2);
+  L->addLayout(Split, 1);
+  Tree->setParent(Page);
+  Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FamilyPages.push_back(Tree);
-  PageControl->addTab(Tree, QString::fromStdString(F.Name));
+  FamilyButtons.push_back(Button);
+  FamilyHierarchies.push_back(Hierarchy);
+  FamilyTrees.push_back(ResultTree);
+  if (HierarchyOrders.size() <= size_t(Family)) HierarchyOrders.resize(size_t(Family) + 1);
+  std::vector<int32_t>& Order = HierarchyOrders[size_t(Family)];
+  if (Order.size() != F.Dimensions.size()) {
+    Order.resize(F.Dimensions.size());
+    for (size_t i = 0; i < Order.size(); ++i) Order[i] = int32_t(i);
+  }
+  FillResultTree(Family);
+  auto Move = [this, Family, Hierarchy](int32_t Step) {
+    const int32_t i = Hierarchy->currentRow();
+    if (i >= 0) MoveHierarchyEntry(Family, i, i + Step);
+  };
+  connect(btnLevelUp, &QPushButton::clicked, this, [Move] { Move(-1); });
+  connect(btnLevelDown, &QPushButton::clicked, this, [Move] { Move(1); });
+  connect(ResultTree, &QTreeWidget::itemClicked, this, [this, Family](QTreeWidgetItem* Item) {
+    SelectExperimentsBelow(Family, Item,
+                           QApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+  });
+  PageControl->addTab(Page, QString::fromStdString(F.Name));
+}
+
+void TFormMvcResults::FillResultTree(int32_t Family) {
+  TFamily& F = Project->Families(Family);
+  const std::vector<int32_t>& Order = HierarchyOrders[size_t(Family)];
+  QListWidget* Hierarchy = FamilyHierarchies[size_t(Family)];
+  Hierarchy->clear();
+  for (const int32_t d : Order)
+    Hierarchy->addItem(QString::fromStdString(F.Dimensions[size_t(d)].Name));
+  QTreeWidget* T = FamilyTrees[size_t(Family)];
+  T->clear();
+  auto* Root = new QTreeWidgetItem(T, {QString::fromStdString(F.ResultRoot.Caption)});
+  std::vector<TResultNode*> Leaves;
+  CollectLeaves(F.ResultRoot, Leaves);
+  auto Key = [&Order](const TResultNode* N) {
+    std::vector<int32_t> K;
+    for (const int32_t d : Order) K.push_back(size_t(d) < N->Row.size() ? N->Row[size_t(d)] : -1);
+    return K;
+  };
+  std::stable_sort(Leaves.begin(), Leaves.end(),
+                   [&Key](const TResultNode* A, const TResultNode* B) { return Key(A) < Key(B); });
+  const TConditionList& C = Project->Template.Conditions;
+  for (TResultNode* N : Leaves) {
+    QTreeWidgetItem* Item = Root;
+    const std::vector<int32_t> K = Key(N);
+    for (size_t i = 0; i < Order.size(); ++i) {
+      const THierarchyElement& E = F.Dimensions[size_t(Order[i])].Element;
+      // A level's value text names its identifiers already ("l=1").
+      const QString Text =
+          QString::fromStdString(E.Kind == 1 ? F.Levels(E.Index).ValueText(K[i])
+                                             : F.Dimensions[size_t(Order[i])].Name + "=" +
+                                                   C.Items(E.Index).ValueText(K[i]));
+      QTreeWidgetItem* Next = nullptr;
+      for (int c = 0; c < Item->childCount() && !Next; ++c)
+        if (Item->child(c)->text(0) == Text) Next = Item->child(c);
+      if (!Next) Next = new QTreeWidgetItem(Item, {Text});
+      Item = Next;
+    }
+    Item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(N));
+    if (!N->Computed) Item->setForeground(0, QBrush(Qt::gray));
+  }
+  T->expandAll();
+}
+
+void TFormMvcResults::MoveHierarchyEntry(int32_t Family, int32_t From, int32_t To) {
+  if (Family < 0 || size_t(Family) >= HierarchyOrders.size()) return;
+  std::vector<int32_t>& Order = HierarchyOrders[size_t(Family)];
+  const int32_t N = int32_t(Order.size());
+  if (From < 0 || From >= N || To < 0 || To >= N || From == To) return;
+  const int32_t D = Order[size_t(From)];
+  Order.erase(Order.begin() + From);
+  Order.insert(Order.begin() + To, D);
+  FamilyPages[size_t(Family)]->clearSelection();
+  FillResultTree(Family);
+  FamilyHierarchies[size_t(Family)]->setCurrentRow(To);
+}
+
+void TFormMvcResults::SelectExperimentsBelow(int32_t Family, QTreeWidgetItem* Node, bool Add) {
+  if (Family < 0 || size_t(Family) >= FamilyPages.size() || !Node) return;
+  QTreeWidget* List = FamilyPages[size_t(Family)];
+  if (!Add) List->clearSelection();
+  if (!Node->parent()) return;
+  std::vector<const TResultNode*> Below;
+  std::vector<QTreeWidgetItem*> Stack{Node};
+  while (!Stack.empty()) {
+    QTreeWidgetItem* I = Stack.back();
+    Stack.pop_back();
+    if (void* P = I->data(0, Qt::UserRole).value<void*>())
+      Below.push_back(static_cast<TResultNode*>(P));
+    for (int c = 0; c < I->childCount(); ++c) Stack.push_back(I->child(c));
+  }
+  for (int r = 0; r < List->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* Row = List->topLevelItem(r);
+    const QVariant K = Row->data(0, Qt::UserRole);
+    if (!K.isValid()) continue;
+    const TResultNode* N = Variants.Items[size_t(K.toInt())].Node;
+    if (std::find(Below.begin(), Below.end(), N) != Below.end()) Row->setSelected(true);
+  }
+}
+
+int32_t TFormMvcResults::miPlayXVAClick(int32_t Family) {
+  if (!Project || Family < 0 || size_t(Family) >= FamilyPages.size()) return 0;
+  std::vector<TResultNode*> Recorded;
+  bool Missing = false;
+  for (const QTreeWidgetItem* I : FamilyPages[size_t(Family)]->selectedItems()) {
+    const QVariant K = I->data(0, Qt::UserRole);
+    TResultNode* N = K.isValid() ? Variants.Items[size_t(K.toInt())].Node : nullptr;
+    if (N && N->RecordingFlag)
+      Recorded.push_back(N);
+    else
+      Missing = true;
+  }
+  if (Recorded.empty()) return 0;
+  if (Missing &&
+      ShowMessageBox(LoadString(TextPlayRecorded), mtConfirmation, {mbYes, mbNo}) != mrYes)
+    return 0;
+  TFamily& F = Project->Families(Family);
+  if (!OpenFamilyModel(F)) return 0;
+  int32_t Played = 0;
+  for (const TResultNode* N : Recorded)
+    if (F.ReplayExperiment(*N, false, nullptr) == 0) ++Played;
+  return Played;
+}
+
+bool TFormMvcResults::btnClearCalcXVAVarsClick(int32_t Family) {
+  if (!Project || Family < 0 || Family >= Project->FamilyCount()) return false;
+  TFamily& F = Project->Families(Family);
+  if (F.ExperimentCount() == 0 || !F.AllRecorded()) return false;
+  std::vector<TResultNode*> Leaves;
+  CollectLeaves(F.ResultRoot, Leaves);
+  bool Ok = true;
+  if (AllLeaves(F.ResultRoot, [](const TResultNode& N) { return N.ResultsFlag; })) {
+    F.DeleteResults(false);
+    Project->SaveProgress();
+  } else {
+    Ok = OpenFamilyModel(F);
+    for (TResultNode* N : Ok ? Leaves : std::vector<TResultNode*>{}) {
+      if (F.ReplayExperiment(*N, false, &F.Variables) != 0) {
+        Ok = false;
+        continue;
+      }
+      N->ResultsFlag = F.Variables.Count() > 0;
+      N->SetComputed(true);
+      if (N->ProgressElement.isNull()) Project->WriteProgressEntry(F, *N);
+    }
+  }
+  const int Page = PageControl->currentIndex();
+  SetProject(Project);
+  PageControl->setCurrentIndex(Page);
+  return Ok;
 }
 
 bool TFormMvcResults::DeleteSelectedResults(int32_t Family) {
   if (Family < 0 || size_t(Family) >= FamilyPages.size()) return false;
-  const QTreeWidgetItem* I = FamilyPages[size_t(Family)]->currentItem();
-  if (!I || !I->data(0, Qt::UserRole).isValid()) return false;
-  const int k = I->data(0, Qt::UserRole).toInt();
-  if (k < 0 || size_t(k) >= Variants.Items.size() || !Variants.Items[size_t(k)].Node) return false;
-  Variants.Items[size_t(k)].Node->DeleteResults();
+  std::vector<TResultNode*> Nodes;
+  for (const QTreeWidgetItem* I : FamilyPages[size_t(Family)]->selectedItems()) {
+    const QVariant K = I->data(0, Qt::UserRole);
+    if (K.isValid() && size_t(K.toInt()) < Variants.Items.size())
+      if (TResultNode* N = Variants.Items[size_t(K.toInt())].Node) Nodes.push_back(N);
+  }
+  if (Nodes.empty()) return false;
+  if (ShowMessageBox(LoadString(TextDeleteResults), mtWarning, {mbYes, mbNo}) != mrYes)
+    return false;
+  for (TResultNode* N : Nodes) N->DeleteResults();
   Project->SaveProgress();
   const int Page = PageControl->currentIndex();
   SetProject(Project);
@@ -123,6 +411,16 @@ bool TFormMvcResults::DeleteSelectedResults(int32_t Family) {
 void TFormMvcResults::BuildTableWizard() {
   tsTableWizard = new QWidget;
   auto* G = new QGridLayout(tsTableWizard);
+  auto* TableBar = new QHBoxLayout;
+  cbTableName = new QComboBox(tsTableWizard);
+  cbTableName->setEditable(true);
+  cbTableName->setInsertPolicy(QComboBox::NoInsert);
+  btnAddTable = new QPushButton("Новая таблица", tsTableWizard);
+  btnDeleteTable = new QPushButton("Удалить таблицу", tsTableWizard);
+  btnSave = new QPushButton("Сохранить шаблон", tsTableWizard);
+  btnRead = new QPushButton("Загрузить шаблон", tsTableWizard);
+  TableBar->addWidget(cbTableName, 1);
+  for (QPushButton* B : {btnAddTable, btnDeleteTable, btnSave, btnRead}) TableBar->addWidget(B);
   cbFamilies = new QComboBox(tsTableWizard);
   for (int32_t f = 0; f < Project->FamilyCount(); ++f)
     cbFamilies->addItem(QString::fromStdString(Project->Families(f).Name));
@@ -144,39 +442,110 @@ void TFormMvcResults::BuildTableWizard() {
   edIntervalMax = new QLineEdit("10", tsTableWizard);
   btnAddVariable = new QPushButton("Добавить", tsTableWizard);
   btnRefresh = new QPushButton("Обновить", tsTableWizard);
-  Grid = new QTableWidget(2, 2, tsTableWizard);
+  Grid = new TStringGrid(tsTableWizard);
+  Grid->setRowCount(2);
+  Grid->setColumnCount(2);
   Grid->verticalHeader()->hide();
   Grid->horizontalHeader()->hide();
-  G->addWidget(cbFamilies, 0, 0);
-  G->addWidget(lbVariables, 1, 0);
-  G->addWidget(btnAddVariable, 2, 0);
-  G->addWidget(lbVariants, 3, 0);
+  Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  miDeleteVariable = new QAction("Удалить переменную", Grid);
+  miClearAllVars = new QAction("Удалить все переменные", Grid);
+  connect(miDeleteVariable, &QAction::triggered, this,
+          [this] { DeleteColumn(Grid->currentColumn()); });
+  connect(miClearAllVars, &QAction::triggered, this, [this] { ClearAllVariables(); });
+  Grid->addAction(miDeleteVariable);
+  Grid->addAction(miClearAllVars);
+  const char* CopyCaptions[] = {"Копировать таблицу", "Копировать таблицу транспонированной",
+                                "Копировать значения", "Копировать значения транспонированными"};
+  for (int32_t Tag = 0; Tag < 4; ++Tag) {
+    auto* A = new QAction(CopyCaptions[Tag], Grid);
+    connect(A, &QAction::triggered, this, [this, Tag] { CopyTable(Tag); });
+    Grid->addAction(A);
+  }
+  for (const bool T : {false, true}) {
+    auto* A = new QAction(T ? "В документ транспонированной" : "В документ", Grid);
+    connect(A, &QAction::triggered, this, [this, T] { ExportTableToWord(T); });
+    Grid->addAction(A);
+  }
+  G->addLayout(TableBar, 0, 0, 1, 2);
+  G->addWidget(cbFamilies, 1, 0);
+  G->addWidget(lbVariables, 2, 0);
+  G->addWidget(btnAddVariable, 3, 0);
+  G->addWidget(lbVariants, 4, 0);
   auto* Settings = new QHBoxLayout;
   for (QWidget* W : std::initializer_list<QWidget*>{cbFunctional, cbUnit, cbInterval, edIntervalMin,
                                                     edIntervalMax, btnRefresh})
     Settings->addWidget(W);
-  G->addLayout(Settings, 0, 1);
-  G->addWidget(Grid, 1, 1, 3, 1);
+  G->addLayout(Settings, 1, 1);
+  G->addWidget(Grid, 2, 1, 3, 1);
   G->setColumnStretch(1, 1);
   connect(cbFamilies, &QComboBox::currentIndexChanged, this, [this] { cbFamiliesChange(); });
   connect(btnAddVariable, &QPushButton::clicked, this, [this] { btnAddVariableClick(); });
   connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
   connect(lbVariables, &QListWidget::itemDoubleClicked, this, [this] { btnAddVariableClick(); });
+  connect(btnAddTable, &QPushButton::clicked, this, [this] { btnAddTableClick(); });
+  connect(btnDeleteTable, &QPushButton::clicked, this, [this] { btnDeleteTableClick(); });
+  connect(cbTableName, &QComboBox::activated, this, [this](int Index) { ShowTable(Index); });
+  connect(cbTableName->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& Text) {
+    if (!Table() || Text.isEmpty()) return;
+    Table()->Name = Text.toStdString();
+    cbTableName->setItemText(CurrentTable, Text);
+  });
+  auto AskFile = [this](bool Save) -> std::filesystem::path {
+    if (AskTemplateFile) return AskTemplateFile(Save);
+    const QString Folder = QString::fromStdString(Project->ProjectFolder.string());
+    const QString Mask = "Шаблоны таблиц (*.tbl)";
+    return (Save ? QFileDialog::getSaveFileName(this, QString(), Folder, Mask)
+                 : QFileDialog::getOpenFileName(this, QString(), Folder, Mask))
+        .toStdString();
+  };
+  connect(btnSave, &QPushButton::clicked, this, [this, AskFile] {
+    if (const std::filesystem::path F = AskFile(true); !F.empty()) SaveTemplate(F);
+  });
+  connect(btnRead, &QPushButton::clicked, this, [this, AskFile] {
+    if (const std::filesystem::path F = AskFile(false); !F.empty()) ReadTemplate(F);
+  });
   PageControl->addTab(tsTableWizard, "Мастер таблиц");
-  cbFamiliesChange();
+  btnAddTableClick();
 }
 
-// The variables offered are those of the chosen family; the columns of
-// another family's variables go.
-void TFormMvcResults::cbFamiliesChange() {
+TSummaryTableData* TFormMvcResults::Table() const {
+  return CurrentTable >= 0 && size_t(CurrentTable) < Tables.size()
+             ? Tables[size_t(CurrentTable)].get()
+             : nullptr;
+}
+
+int32_t TFormMvcResults::PageOfVariable(const std::string& Name) const {
+  const TSummaryTableData* T = Table();
+  if (!T || T->Family < 0 || T->Family >= Project->FamilyCount()) return -1;
+  const auto& Pages = Project->Families(T->Family).Variables.Pages;
+  for (size_t p = 0; p < Pages.size(); ++p)
+    for (const auto& V : Pages[p]->Variables)
+      if (V->Info() && LowerText(V->Info()->Name) == LowerText(Name)) return int32_t(p);
+  return -1;
+}
+
+void TFormMvcResults::FillVariables() {
   lbVariables->clear();
-  Columns.clear();
-  const int32_t f = cbFamilies->currentIndex();
-  if (f < 0 || f >= Project->FamilyCount()) return;
-  const TVariableList& L = Project->Families(f).Variables;
+  const TSummaryTableData* T = Table();
+  if (!T || T->Family < 0 || T->Family >= Project->FamilyCount()) return;
+  const TVariableList& L = Project->Families(T->Family).Variables;
   for (int32_t i = 0; i < L.TotalCount(); ++i)
     if (const TVariableInfo* V = L.GetVariable(i))
       lbVariables->addItem(QString::fromStdString(V->Name));
+}
+
+// A family chosen by the user: the table takes it (its pages' settings
+// with it) and loses its columns, which belonged to the other family.
+void TFormMvcResults::cbFamiliesChange() {
+  TSummaryTableData* T = Table();
+  const int32_t f = cbFamilies->currentIndex();
+  if (!T || f < 0 || f >= Project->FamilyCount()) return;
+  if (T->Family != f) {
+    SetSummaryTableFamily(*T, *Project, f);
+    T->Variables.clear();
+  }
+  FillVariables();
   btnRefreshClick();
 }
 
@@ -187,11 +556,31 @@ TSummarySettings TFormMvcResults::CurrentSettings() const {
   return S;
 }
 
+// The variable's page takes the functional and unit chosen: every column
+// of that page is summarised alike.
 void TFormMvcResults::btnAddVariableClick() {
   const QListWidgetItem* I = lbVariables->currentItem();
-  if (!I) return;
-  Columns.push_back({I->text().toStdString(), CurrentSettings()});
+  TSummaryTableData* T = Table();
+  if (!I || !T) return;
+  const std::string Name = I->text().toStdString();
+  T->Variables.push_back(Name);
+  if (const int32_t p = PageOfVariable(Name); p >= 0 && size_t(p) < T->Pages.size()) {
+    T->Pages[size_t(p)]->Functional = CurrentSettings().Functional;
+    T->Pages[size_t(p)]->Unit = CurrentSettings().Unit;
+  }
   btnRefreshClick();
+}
+
+void TFormMvcResults::StoreTable() {
+  TSummaryTableData* T = Table();
+  if (!T) return;
+  T->Variants.assign(Variants.Items.size(), 0);
+  for (int32_t k = 0; k < lbVariants->count(); ++k)
+    T->Variants[size_t(k)] = lbVariants->item(k)->checkState() == Qt::Checked ? 1 : 0;
+  T->UseInterval = cbInterval->isChecked();
+  bool Ok = false;
+  if (const double V = edIntervalMin->text().toDouble(&Ok); Ok) T->IntervalMin = V;
+  if (const double V = edIntervalMax->text().toDouble(&Ok); Ok) T->IntervalMax = V;
 }
 
 bool TFormMvcResults::btnRefreshClick() {
@@ -203,32 +592,134 @@ bool TFormMvcResults::btnRefreshClick() {
     ShowMessageBox(LoadString(TextIntervalOrder), mtError, {mbOK});
     return false;
   }
+  StoreTable();
+  const TSummaryTableData* T = Table();
   std::vector<std::string> Files, Texts;
   for (int32_t k = 0; k < lbVariants->count(); ++k)
     if (lbVariants->item(k)->checkState() == Qt::Checked) {
       Files.push_back(Variants.Items[size_t(k)].ResultFile);
       Texts.push_back(Variants.Items[size_t(k)].Text);
     }
-  for (TSummaryColumn& C : Columns) {
+  Columns.clear();
+  for (const std::string& Name : T ? T->Variables : std::vector<std::string>{}) {
+    const int32_t p = PageOfVariable(Name);
+    TSummaryColumn C{Name, p >= 0 && size_t(p) < T->Pages.size()
+                               ? SummarySettingsOfPage(*T->Pages[size_t(p)])
+                               : CurrentSettings()};
     C.Settings.UseInterval = Use;
     C.Settings.IntervalMin = Min;
     C.Settings.IntervalMax = Max;
+    Columns.push_back(std::move(C));
   }
   const auto Values = ComputeSummaryTable(Files, Columns);
   Grid->clearContents();
   Grid->setRowCount(std::max<int>(2, int(Files.size()) + 1));
   Grid->setColumnCount(std::max<int>(2, int(Columns.size()) + 1));
-  auto Set = [this](int R, int C, const std::string& T) {
-    Grid->setItem(R, C, new QTableWidgetItem(QString::fromStdString(T)));
-  };
-  for (size_t c = 0; c < Columns.size(); ++c) Set(0, int(c) + 1, Columns[c].Name);
+  for (size_t c = 0; c < Columns.size(); ++c) Grid->SetCell(int32_t(c) + 1, 0, Columns[c].Name);
   const TSimulatorOptions& O = SimulatorOptions();
   for (size_t r = 0; r < Files.size(); ++r) {
-    Set(int(r) + 1, 0, Texts[r]);
+    Grid->SetCell(0, int32_t(r) + 1, Texts[r]);
     for (size_t c = 0; c < Columns.size(); ++c)
-      Set(int(r) + 1, int(c) + 1,
-          SummaryCellText(Values[r][c], [&O](double V) { return O.FormatNumber(V); }));
+      Grid->SetCell(int32_t(c) + 1, int32_t(r) + 1,
+                    SummaryCellText(Values[r][c], [&O](double V) { return O.FormatNumber(V); }));
   }
   Grid->resizeColumnsToContents();
+  miDeleteVariable->setEnabled(!Columns.empty());
+  miClearAllVars->setEnabled(!Columns.empty());
   return true;
+}
+
+void TFormMvcResults::btnAddTableClick() {
+  StoreTable();
+  auto T = std::make_unique<TSummaryTableData>();
+  T->Name = "Table " + std::to_string(Tables.size() + 1);
+  T->Variants.assign(Variants.Items.size(), 0);
+  SetSummaryTableFamily(*T, *Project, 0);
+  Tables.push_back(std::move(T));
+  cbTableName->addItem(QString::fromStdString(Tables.back()->Name));
+  CurrentTable = -1;  // the shown table is stored already
+  ShowTable(int32_t(Tables.size()) - 1);
+}
+
+bool TFormMvcResults::btnDeleteTableClick() {
+  const TSummaryTableData* T = Table();
+  if (!T || Tables.size() < 2) return false;
+  if (ShowMessageBox("Delete table " + T->Name, mtConfirmation, {mbYes, mbCancel}) != mrYes)
+    return false;
+  const int32_t Index = CurrentTable;
+  Tables.erase(Tables.begin() + Index);
+  cbTableName->removeItem(Index);
+  CurrentTable = -1;
+  ShowTable(std::min(Index, int32_t(Tables.size()) - 1));
+  return true;
+}
+
+void TFormMvcResults::ShowTable(int32_t Index) {
+  if (Index < 0 || size_t(Index) >= Tables.size()) return;
+  if (Index != CurrentTable) StoreTable();
+  CurrentTable = Index;
+  const TSummaryTableData& T = *Tables[size_t(Index)];
+  {
+    const QSignalBlocker B1(cbFamilies), B2(cbTableName);
+    cbFamilies->setCurrentIndex(T.Family);
+    cbTableName->setCurrentIndex(Index);
+    cbTableName->setEditText(QString::fromStdString(T.Name));
+  }
+  for (int32_t k = 0; k < lbVariants->count(); ++k)
+    lbVariants->item(k)->setCheckState(
+        size_t(k) < T.Variants.size() && T.Variants[size_t(k)] == 1 ? Qt::Checked : Qt::Unchecked);
+  cbInterval->setChecked(T.UseInterval);
+  edIntervalMin->setText(QString::fromStdString(FormatFloat(T.IntervalMin)));
+  edIntervalMax->setText(QString::fromStdString(FormatFloat(T.IntervalMax)));
+  btnDeleteTable->setEnabled(Tables.size() > 1);
+  FillVariables();
+  btnRefreshClick();
+}
+
+bool TFormMvcResults::SaveTemplate(const std::filesystem::path& File) {
+  StoreTable();
+  TStrings Lines;
+  WriteSummaryTemplate(Tables, Lines);
+  return WriteLinesFile(File, Lines);
+}
+
+bool TFormMvcResults::ReadTemplate(const std::filesystem::path& File) {
+  TStrings Lines;
+  if (!LoadTextFile(File, &Lines)) {
+    ShowMessageBox(FormatText(LoadString(TextTemplateNotLoaded), {File.string()}), mtError, {mbOK});
+    return false;
+  }
+  StoreTable();
+  if (!ReadSummaryTemplate(Lines, *Project, int32_t(Variants.Items.size()), Tables)) return false;
+  {
+    const QSignalBlocker B(cbTableName);
+    cbTableName->clear();
+    for (const auto& T : Tables) cbTableName->addItem(QString::fromStdString(T->Name));
+  }
+  CurrentTable = -1;
+  ShowTable(int32_t(Tables.size()) - 1);
+  return true;
+}
+
+bool TFormMvcResults::DeleteColumn(int32_t Column) {
+  TSummaryTableData* T = Table();
+  if (!T || Column < 1 || size_t(Column) > T->Variables.size()) return false;
+  T->Variables.erase(T->Variables.begin() + (Column - 1));
+  btnRefreshClick();
+  return true;
+}
+
+void TFormMvcResults::ClearAllVariables() {
+  if (TSummaryTableData* T = Table()) T->Variables.clear();
+  btnRefreshClick();
+}
+
+std::string TFormMvcResults::CopyTable(int32_t Tag) {
+  const bool Transposed = Tag % 2 == 1;
+  return Tag < 2 ? CopyGridAsTextWithHeaders(*Grid, Transposed) : CopyGridAsText(*Grid, Transposed);
+}
+
+std::string TFormMvcResults::ExportTableToWord(bool Transposed) {
+  const TSummaryTableData* T = Table();
+  return ExportGridToWord(*Grid, T ? T->Name : std::string(), Transposed);
 }

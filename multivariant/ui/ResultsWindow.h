@@ -1,6 +1,7 @@
 // The results window of a multi-variant project: one page per family with
 // the family's experiments (the computed ones with their result files),
-// then the table wizard, whose grid holds per experiment the summary value
+// then the objective function (the project's hierarchy of criteria with its
+// editor), the table wizard, whose grid holds per experiment the summary value
 // of each chosen variable (a functional of its recorded values, over an
 // interval of time, in the unit chosen), the graph wizard (summary values
 // against a parameter) and the surface wizard (over two parameters). The project window docks it
@@ -9,9 +10,13 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "multivariant/results/SummaryTemplates.h"
 #include "multivariant/results/SummaryValues.h"
 #include "multivariant/results/SummaryVariants.h"
 
@@ -23,23 +28,52 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 class TMultiVariantCalculation;
 class TFormSummaryGraphWizard;
 class TFormSummarySurfaceWizard;
+class TStringGrid;
+class QAction;
 
 class TFormMvcResults : public QWidget {
  public:
   explicit TFormMvcResults(QWidget* Owner = nullptr);
+  ~TFormMvcResults() override;
 
   TMultiVariantCalculation* Project = nullptr;
+  // A standalone window (opened from the main window, not docked in the
+  // project window) owns its project; closing it puts the project folder
+  // first in the recent result projects.
+  bool Standalone = false;
+  std::unique_ptr<TMultiVariantCalculation> OwnedProject;
   TSummaryVariants Variants;
 
   QTabWidget* PageControl = nullptr;
   QPushButton* btnClose = nullptr;
-  // One experiment list per family page.
+  // One experiment list per family page, and its button over the
+  // recordings (shown when every experiment of the family is recorded):
+  // text 20110 clears the variables computed, text 20111 computes them.
   std::vector<QTreeWidget*> FamilyPages;
-  // Table wizard.
+  std::vector<QPushButton*> FamilyButtons;
+  // Per family page the hierarchy of its result tree: the list of its
+  // dimensions (levels, then external conditions) in the order the tree
+  // splits the experiments, and the tree itself, whose leaves are the
+  // experiments. The order is the window's, kept while the window lives.
+  std::vector<QListWidget*> FamilyHierarchies;
+  std::vector<QTreeWidget*> FamilyTrees;
+  std::vector<std::vector<int32_t>> HierarchyOrders;
+  // The objective function: the project's hierarchy of criteria with its
+  // editor docked; none when the project has no hierarchy.
+  QWidget* tsObjectiveFunction = nullptr;
+  // Table wizard: a set of named tables, one shown; the controls mirror it.
   QWidget* tsTableWizard = nullptr;
+  TSummaryTables Tables;
+  int32_t CurrentTable = -1;
+  QComboBox* cbTableName = nullptr;  // editable: typing renames the table
+  QPushButton* btnAddTable = nullptr;
+  QPushButton* btnDeleteTable = nullptr;
+  QPushButton* btnSave = nullptr;
+  QPushButton* btnRead = nullptr;
   QComboBox* cbFamilies = nullptr;
   QListWidget* lbVariants = nullptr;   // checkable, one item per variant
   QListWidget* lbVariables = nullptr;  // the table family's variables
@@ -50,8 +84,13 @@ class TFormMvcResults : public QWidget {
   QLineEdit* edIntervalMax = nullptr;
   QPushButton* btnAddVariable = nullptr;
   QPushButton* btnRefresh = nullptr;
-  QTableWidget* Grid = nullptr;
-  // The columns of the table: variable names with their settings.
+  TStringGrid* Grid = nullptr;
+  // The grid's pop-up menu: columns, clipboard (tags 0..3) and the
+  // word-processor table (.html, as is or transposed).
+  QAction* miDeleteVariable = nullptr;
+  QAction* miClearAllVars = nullptr;
+  // The columns of the shown table as last computed: variable names with
+  // the settings of their pages.
   std::vector<TSummaryColumn> Columns;
   // The graph and surface wizards, pages after the table wizard.
   TFormSummaryGraphWizard* GraphWizard = nullptr;
@@ -59,10 +98,31 @@ class TFormMvcResults : public QWidget {
 
   // Builds the pages anew for the project (not owned); null: no pages.
   void SetProject(TMultiVariantCalculation* AProject);
-  // Deletes the results (files, flags, progress element) of the experiment
-  // selected on family page Family, stores the progress and builds the
-  // pages anew; false when no computed experiment is selected.
+  // Deletes the results (files with the recordings, flags, progress
+  // element) of the experiments selected on family page Family once text
+  // 20392 is answered Yes, stores the progress and builds the pages anew;
+  // false when no computed experiment is selected or the answer is No.
   bool DeleteSelectedResults(int32_t Family);
+  // The family's button: with every recorded experiment's variables there,
+  // their files (.igr, .sgr, .tgr), flags and progress elements go, the
+  // recordings stay; otherwise every recorded experiment is replayed
+  // through the family's model, its variables recorded by the family's
+  // list and it counts as computed again. The pages are built anew; false
+  // when the family is not wholly recorded, its model does not open or a
+  // replay fails.
+  bool btnClearCalcXVAVarsClick(int32_t Family);
+  // Plays the recordings of the experiments selected on the family's page
+  // through the family's model (its windows follow the frames); when some
+  // selected experiment has no recording, asks text 20063 first (No: none
+  // is played). The number of recordings played.
+  int32_t miPlayXVAClick(int32_t Family);
+  // Moves entry From of the family's hierarchy to position To, rebuilds
+  // its tree and selects the entry; nothing for an index out of range.
+  void MoveHierarchyEntry(int32_t Family, int32_t From, int32_t To);
+  // The experiments below a node of the family's tree are selected in its
+  // experiment list; with Add the earlier selection stays (Ctrl held). The
+  // root selects nothing.
+  void SelectExperimentsBelow(int32_t Family, QTreeWidgetItem* Node, bool Add);
   // Table wizard handlers.
   void cbFamiliesChange();
   void btnAddVariableClick();
@@ -73,7 +133,57 @@ class TFormMvcResults : public QWidget {
   // The settings that the controls give a new column.
   TSummarySettings CurrentSettings() const;
 
+  // A new table of the first family, named "Table " and the count, shown.
+  void btnAddTableClick();
+  // Asks "Delete table <name>" (Yes, Cancel); the last table is never
+  // deleted. The table at the same place (or the one before) is shown.
+  bool btnDeleteTableClick();
+  // Keeps the controls in the shown table, then shows table Index.
+  void ShowTable(int32_t Index);
+  // The controls (family, ticked variants, interval) into the shown table.
+  void StoreTable();
+  // The template of all tables (.tbl).
+  bool SaveTemplate(const std::filesystem::path& File);
+  // Replaces the tables by those of the template and shows the last one; a
+  // file that cannot be loaded (text 389) or a damaged template (the
+  // line's error) leaves the tables as they were.
+  bool ReadTemplate(const std::filesystem::path& File);
+  // The file of a template (a seam for tests); empty: the file dialogs.
+  std::function<std::filesystem::path(bool Save)> AskTemplateFile;
+  // Removes the variable of grid column Column (from 1); false for column 0.
+  bool DeleteColumn(int32_t Column);
+  void ClearAllVariables();
+  // Tag 0/1: the whole grid with its headers, as is or transposed; 2/3:
+  // the data cells only. Returns the text put on the clipboard.
+  std::string CopyTable(int32_t Tag);
+  // The grid as an .html table titled with the table's name, opened by
+  // the export's open hook; returns the file (empty for an empty table).
+  std::string ExportTableToWord(bool Transposed);
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+
  private:
   void BuildFamilyPage(int32_t Family);
+  void FillResultTree(int32_t Family);
+  // The hierarchy's groups are the families as they are now; its editor is
+  // docked into the objective-function page.
+  void ShowObjectiveFunction();
+  // The hierarchy's editor goes back to the hierarchy.
+  void ReleaseObjectiveFunction();
   void BuildTableWizard();
+  // The shown table; null before the table wizard exists.
+  TSummaryTableData* Table() const;
+  // The index of the page of the table's family that holds the variable
+  // Name; -1 when none does.
+  int32_t PageOfVariable(const std::string& Name) const;
+  void FillVariables();
 };
+
+// The project of a folder (Folder empty: the folder chooser) in a
+// standalone results window that owns it; null when nothing was chosen or
+// the project cannot be opened.
+TFormMvcResults* OpenMvcResultsWindow(QWidget* Parent, const std::string& Folder = {});
+// Puts Folder first in the recent result projects (the main window's list,
+// rebuilt in its menu, when it exists) and writes the list to the registry.
+void RememberResultsProject(const std::string& Folder);

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -29,6 +30,7 @@
 #include "graphs/plot/ui/FilterParForm.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "multivariant/MultiVariantProject.h"
+#include "multivariant/ui/ProgressWaitForm.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "sim/shell/SimulatorOptions.h"
@@ -51,6 +53,8 @@ constexpr int32_t TextChooseParameter = 20205;
 constexpr int32_t TextChooseRest = 20206;
 constexpr int32_t TextChooseConditions = 20207;
 constexpr int32_t TextReady = 20208;
+constexpr int32_t TextCriteria = 20433;
+constexpr int32_t TextEvaluating = 20434;
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
@@ -712,7 +716,15 @@ TFormSummarySurfaceWizard::TFormSummarySurfaceWizard(QWidget* Owner) : QWidget(O
     connect(C, &QComboBox::currentIndexChanged, this, [this] { cbParameterChange(); });
   for (QComboBox* C : {cbRestParams, ceExternalConditions, cbFunctionalName})
     connect(C, &QComboBox::currentIndexChanged, this, [this] { CheckReady(); });
-  connect(lbVariables, &QListWidget::currentRowChanged, this, [this] { CheckReady(); });
+  connect(lbVariables, &QListWidget::currentRowChanged, this, [this] {
+    // A criterion's value is exported unscaled and unfiltered.
+    const QListWidgetItem* I = lbVariables->currentItem();
+    const bool Variable = !I || !I->data(Qt::UserRole).isValid();
+    for (QWidget* W :
+         std::initializer_list<QWidget*>{cbFunctionalName, rgUnit, chkFilter, btnFilterOptions})
+      W->setEnabled(Variable);
+    CheckReady();
+  });
   connect(chkAutoFormat, &QCheckBox::toggled, this, [this](bool On) {
     for (QWidget* W :
          std::initializer_list<QWidget*>{cbSeparator, cbNumberFormat, sePrecision, seDigits})
@@ -752,6 +764,13 @@ int32_t TFormSummarySurfaceWizard::CurrentFamily() const {
 void TFormSummarySurfaceWizard::cbFamiliesChange() {
   const int32_t f = CurrentFamily();
   FillVariables(lbVariables, Project, f);
+  // The criteria of a complete hierarchy follow the variables.
+  if (f >= 0 && Project->Hierarchy)
+    for (const auto& Level : Project->Hierarchy->CriterionLevels())
+      for (const std::string& Name : Level) {
+        auto* I = new QListWidgetItem(Q(LoadString(TextCriteria) + ": " + Name), lbVariables);
+        I->setData(Qt::UserRole, Q(Name));
+      }
   Axes = f >= 0 ? SummaryAxes(Project->Families(f)) : std::vector<TSummaryAxis>{};
   {
     const QSignalBlocker B1(cbParameter1), B2(cbParameter2);
@@ -806,6 +825,25 @@ TSurface TFormSummarySurfaceWizard::BuildSurface() {
              R.RestRow, R.ConditionRow);
   R.Variable = lbVariables->currentItem()->text().toStdString();
   R.PickedText = R.Variable;
+  if (const QVariant C = lbVariables->currentItem()->data(Qt::UserRole);
+      C.isValid() && Project->Hierarchy) {
+    // A criterion: the hierarchy evaluated first when it needs it, under
+    // the wait form; its estimates are taken as they are.
+    TProjectHierarchy& H = *Project->Hierarchy;
+    {
+      TProgressWaitForm Wait;
+      Wait.SetText(LoadString(TextEvaluating));
+      Wait.pbProgress->setMaximum(H.EvaluationSteps());
+      Wait.show();
+      ShownWaitForm = &Wait;
+      H.EvaluateIfNeeded(AdvanceWaitProgress);
+    }
+    int32_t Offset = 0;
+    for (int32_t f = 0; f < CurrentFamily(); ++f) Offset += Project->Families(f).ExperimentCount();
+    const std::string Name = C.toString().toStdString();
+    R.PickedText = Name;
+    R.CriterionValue = [&H, Name, Offset](int32_t e) { return H.CriterionValue(Name, e + Offset); };
+  }
   R.Settings.Functional = cbFunctionalName->currentText().toStdString();
   R.Settings.Unit = rgUnit->currentIndex();
   R.Settings.UseFilter = chkFilter->isChecked();

@@ -45,6 +45,31 @@ class TProjectAHPHierarchy : public TProjectHierarchy {
     H = std::make_unique<TnewAHPHierarchy>();
     Connect();
   }
+  void ShowStructure(void* Page) override { H->ShowStructure(Page); }
+  void ReleaseStructure() override { H->ReleaseStructure(); }
+  std::vector<std::vector<std::string>> CriterionLevels() const override {
+    std::vector<std::vector<std::string>> L;
+    if (!H->IsComplete()) return L;
+    for (int32_t i = 0; i < H->LevelCount(); ++i) {
+      L.emplace_back();
+      for (int32_t k = 0; k < H->Levels(i)->Count(); ++k)
+        L.back().push_back(H->Levels(i)->Items(k)->Name());
+    }
+    return L;
+  }
+  int32_t EvaluationSteps() const override {
+    return H->ExpertCount() * (H->Root() ? H->Root()->DescendantCount() : 0) + 1;
+  }
+  void EvaluateIfNeeded(const std::function<void()>& Progress) override {
+    if (H->IsComplete() && H->NeedsEvaluation()) H->Evaluate(Progress);
+  }
+  std::optional<double> CriterionValue(const std::string& Name,
+                                       int32_t Alternative) const override {
+    if (H->ExpertCount() == 0) return std::nullopt;
+    const TnewExpertOpinionAboutCriterion* O = H->Experts(0)->FindCriterionOpinion(Name);
+    if (!O || Alternative < 0 || Alternative >= O->AlternativeCount()) return std::nullopt;
+    return O->Estimates[size_t(Alternative)];
+  }
 
  private:
   void Connect() {

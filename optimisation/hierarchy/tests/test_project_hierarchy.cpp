@@ -76,6 +76,21 @@ TEST_F(ProjectHierarchy, GroupsQuestionsAndTheFileFollowTheProject) {
     Add(*H, 1, "comfort", {H->Root()});
     H->SyncExpertOpinions();  // as the editor does after each link
     EXPECT_TRUE(P.Modified);
+    // The criteria and estimates the results window asks for: none while
+    // the hierarchy is incomplete; the first expert's estimate of an
+    // alternative counted over all families.
+    EXPECT_FALSE(H->IsComplete());
+    EXPECT_TRUE(P.Hierarchy->CriterionLevels().empty());
+    // The record evaluation leaves for a criterion.
+    TnewExpertOpinionAboutCriterion* O = H->Experts(0)->AddCriterionOpinion("speed");
+    ASSERT_NE(O, nullptr);
+    O->Resize();
+    ASSERT_EQ(O->AlternativeCount(), 4);
+    O->Estimates[3] = 0.75f;
+    EXPECT_EQ(P.Hierarchy->CriterionValue("speed", 3), 0.75);
+    EXPECT_EQ(P.Hierarchy->CriterionValue("speed", 4), std::nullopt);
+    EXPECT_EQ(P.Hierarchy->CriterionValue("weight", 0), std::nullopt);
+    EXPECT_EQ(P.Hierarchy->EvaluationSteps(), H->ExpertCount() * 2 + 1);
     ASSERT_TRUE(P.SaveProject());
     Written = ReadAll(Folder() / "multi.ahp");
     EXPECT_NE(Written.find("speed"), std::string::npos);
