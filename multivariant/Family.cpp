@@ -11,6 +11,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
+#include "multivariant/ResultFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -679,5 +680,12 @@ bool TFamily::ApplyExperiment(const TResultNode& Leaf, std::string& Description)
   }
   TStrings Out = {"par"};
   Out.insert(Out.end(), Lines.begin(), Lines.end());
-  return StoreLinesCrLf(Out, FolderPath() / (Leaf.ResultName + ".par"));
+  if (!StoreLinesCrLf(Out, FolderPath() / (Leaf.ResultName + ".par"))) return false;
+  // A railway family's configuration is the experiment's: its run reads it
+  // from <result name>.rwc, here or on a calculation server.
+  std::error_code Ec;
+  const fs::path Rwc = FolderPath() / (Leaf.ResultName + ".rwc");
+  if (fs::is_regular_file(FamilyFile(".rwc"), Ec)) return SafeCopyFile(FamilyFile(".rwc"), Rwc);
+  fs::remove(Rwc, Ec);
+  return true;
 }

@@ -208,6 +208,9 @@ class TFamily {
   // file written, results kept; No: file kept). Invalidated tells a Yes.
   void UpdateParameterFile(bool Force, bool& Invalidated);
   void UpdateInitialConditionFiles(bool Force, bool& Invalidated);
+  // Railway models only (the railway configuration's writer installed):
+  // the configuration in force against the family's .rwc.
+  void UpdateRailwayConfigFile(bool Force, bool& Invalidated);
   void UpdateFinishConditionFile(bool Force, bool& Invalidated);
   void UpdateSessionFile(bool Force, bool& Invalidated);
   void UpdateVariableFile(bool Force, bool& Invalidated);

@@ -12,6 +12,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
 #include "sim/binding/SimRun.h"
+#include "sim/shell/ModelSession.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/shell/ShellState.h"
 #include "sim/solvers/ParFile.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int32_t TextParametersChanged = 20387;
 constexpr int32_t TextInitialChanged = 20388;
+constexpr int32_t TextRailwayChanged = 20389;
 constexpr int32_t TextFinishChanged = 20390;
 constexpr int32_t TextSessionChanged = 20391;
 constexpr int32_t TextVariablesChanged = 20395;
@@ -114,6 +116,20 @@ void TFamily::UpdateInitialConditionFiles(bool Force, bool& Invalidated) {
       nullptr, false);
 }
 
+void TFamily::UpdateRailwayConfigFile(bool Force, bool& Invalidated) {
+  Invalidated = false;
+  // Only a railway model has a configuration to keep; without one the flag
+  // is only cleared.
+  if (!IsRailwayModel || !SessionHooks.SaveRailwayConfig) {
+    Changed[2] = false;
+    return;
+  }
+  CheckFamilyFile(
+      *this, 3, Force, Invalidated, ".rwc", TextRailwayChanged, YesNoIgnore,
+      [](const fs::path& P) { return SessionHooks.SaveRailwayConfig(P); },
+      [this] { return FilesEqual(FamilyFile(".bak"), FamilyFile(".rwc")); }, nullptr, false);
+}
+
 void TFamily::UpdateFinishConditionFile(bool Force, bool& Invalidated) {
   CheckFamilyFile(
       *this, 4, Force, Invalidated, ".fin", TextFinishChanged, YesNoIgnore,
@@ -145,9 +161,7 @@ void TFamily::UpdateChangedFiles(int32_t Kind) {
   };
   Run(1, &TFamily::UpdateParameterFile);
   Run(2, &TFamily::UpdateInitialConditionFiles);
-  // The railway configuration has no writer in this version: its flag is
-  // only cleared.
-  Changed[2] = false;
+  Run(3, &TFamily::UpdateRailwayConfigFile);
   Run(4, &TFamily::UpdateFinishConditionFile);
   Run(5, &TFamily::UpdateSessionFile);
   Run(6, &TFamily::UpdateVariableFile);
