@@ -5,6 +5,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -12,6 +13,9 @@ namespace {
 constexpr int32_t TextConditionName = 20041;
 constexpr int32_t bkNumber = 38;
 constexpr int32_t bkRadio = 39;
+constexpr int32_t bkRwProfiles = 49;
+constexpr int32_t bkRwTrackProfiles = 50;
+constexpr int32_t bkRwTrackTypes = 51;
 
 }  // namespace
 
@@ -119,12 +123,21 @@ bool TConditionList::SaveToFile(const std::filesystem::path& FileName) const {
   return StoreLinesCrLf(Lines, FileName);
 }
 
-int32_t TConditionList::ReadConditionSection(TReadUtilRec& R, int32_t Code, std::string& S) {
+int32_t TConditionList::ReadConditionSection(TReadUtilRec& R, int32_t Code, std::string& S,
+                                             bool WithRailway) {
   TCustomConditionItem* Item = nullptr;
   if (Code == bkNumber)
     Item = Add<TNumberConditionItem>();
   else if (Code == bkRadio)
     Item = Add<TRadioGroupConditionItem>();
+  else if (!WithRailway)
+    return 0;
+  else if (Code == bkRwProfiles)
+    Item = Add<TProfileConditionItem>();
+  else if (Code == bkRwTrackProfiles)
+    Item = Add<TTrackProfileConditionItem>();
+  else if (Code == bkRwTrackTypes)
+    Item = Add<TTrackTypeConditionItem>();
   else
     return 0;
   for (;;) {

@@ -58,10 +58,13 @@ class TConditionList {
   bool LoadFromFile(const std::filesystem::path& FileName);
 
   // The section whose opener S (block code Code) was read, when it is a
-  // "with number;" or "with radio;" section: a new item takes its keys and
+  // condition's section ("with number;", "with radio;", "with rwprofiles;",
+  // "with rwtrackprofiles;" or "with rwtracktypes;", the railway ones only
+  // WithRailway, as the template holds them): a new item takes its keys and
   // S receives the statement that ended it. Answers 1 for a section read,
   // 0 for another block (nothing read), -1 after an error (shown).
-  int32_t ReadConditionSection(TReadUtilRec& R, int32_t Code, std::string& S);
+  int32_t ReadConditionSection(TReadUtilRec& R, int32_t Code, std::string& S,
+                               bool WithRailway = false);
 
  private:
   std::vector<std::unique_ptr<TCustomConditionItem>> FItems;

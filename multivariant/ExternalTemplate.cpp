@@ -290,7 +290,7 @@ bool TExternalConditionsTemplate::LoadFromFile(const std::filesystem::path& File
       Ok = false;
       break;
     }
-    const int32_t Read = Conditions.ReadConditionSection(R, Code, S);
+    const int32_t Read = Conditions.ReadConditionSection(R, Code, S, true);
     if (Read < 0) {
       Ok = false;
       break;

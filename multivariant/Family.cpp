@@ -10,8 +10,11 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "model/PathCoordinate.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/ResultFolders.h"
+#include "railway/RailwayConfig.h"
 
 namespace fs = std::filesystem;
 
@@ -563,7 +566,7 @@ void TFamily::BuildResultLookup() {
           }
       } else {
         E.ComplexNames.push_back(C.Items(D.Index).GetName());
-        E.ComplexValues.push_back(C.Items(D.Index).Values(V));
+        E.ComplexValues.push_back(ValueChecksumOf(C.Items(D.Index), V));
       }
     }
     Lookup.push_back(std::move(E));
@@ -660,6 +663,12 @@ bool TFamily::ApplyExperiment(const TResultNode& Leaf, std::string& Description)
     }
     Description += "  " + Id + " = " + GeneralFloatText(V) + "\r\n";
   };
+  // The family's railway model reads the family's configuration, which the
+  // complex values then change.
+  std::error_code Ec;
+  bool Railway = IsRailwayModel && FamilyModelOpen(*this);
+  if (Railway && fs::is_regular_file(FamilyFile(".rwc"), Ec))
+    ReadRailwayConfig(FamilyFile(".rwc").string());
   Description += LoadString(TextParameterValues) + "\r\n";
   for (int32_t i = 0; i < LevelCount() && size_t(i) < Leaf.Row.size(); ++i)
     for (const auto& P : Levels(i).Params) {
@@ -672,20 +681,33 @@ bool TFamily::ApplyExperiment(const TResultNode& Leaf, std::string& Description)
     Description += LoadString(TextConditionValues) + "\r\n";
     const size_t L = size_t(LevelCount());
     for (int32_t i = 0; i < T.Conditions.Count() && L + size_t(i) < Leaf.Row.size(); ++i) {
-      const TCustomConditionItem& C = T.Conditions.Items(i);
-      const double V = C.Values(Leaf.Row[L + size_t(i)]);
-      if (C.IsIdentifierCondition && size_t(i) < ConditionLinks.size())
-        for (const std::string& Id : ConditionLinks[size_t(i)]) Set(Id, V);
+      TCustomConditionItem& C = T.Conditions.Items(i);
+      const int32_t Value = Leaf.Row[L + size_t(i)];
+      if (C.IsIdentifierCondition) {
+        if (size_t(i) < ConditionLinks.size())
+          for (const std::string& Id : ConditionLinks[size_t(i)]) Set(Id, C.Values(Value));
+      } else if (auto* X = dynamic_cast<TCustomComplexConditionItem*>(&C)) {
+        // Applied to the open railway model, whose configuration the run
+        // then reads; a text left from an earlier experiment must not
+        // describe this one.
+        X->AppliedText.clear();
+        X->ApplyValue(Value);
+        if (!X->AppliedText.empty()) {
+          Description += "  " + X->AppliedText + "\r\n";
+          Railway = true;
+        }
+      }
     }
   }
+  const fs::path Rwc = FolderPath() / (Leaf.ResultName + ".rwc");
+  fs::remove(Rwc, Ec);
+  if (Railway && WriteRailwayConfig(Rwc.string()) != 0) return false;
+  // Without the family's model open, the experiment runs with the family's
+  // own configuration.
+  if (!Railway && fs::is_regular_file(FamilyFile(".rwc"), Ec) &&
+      !SafeCopyFile(FamilyFile(".rwc"), Rwc))
+    return false;
   TStrings Out = {"par"};
   Out.insert(Out.end(), Lines.begin(), Lines.end());
-  if (!StoreLinesCrLf(Out, FolderPath() / (Leaf.ResultName + ".par"))) return false;
-  // A railway family's configuration is the experiment's: its run reads it
-  // from <result name>.rwc, here or on a calculation server.
-  std::error_code Ec;
-  const fs::path Rwc = FolderPath() / (Leaf.ResultName + ".rwc");
-  if (fs::is_regular_file(FamilyFile(".rwc"), Ec)) return SafeCopyFile(FamilyFile(".rwc"), Rwc);
-  fs::remove(Rwc, Ec);
-  return true;
+  return StoreLinesCrLf(Out, FolderPath() / (Leaf.ResultName + ".par"));
 }

@@ -241,6 +241,8 @@ class TFamily {
 // Makes the family's model the open model unless it is open already; its
 // variable list is then checked against the model.
 bool OpenFamilyModel(TFamily& F);
+// The family's model is the open model.
+bool FamilyModelOpen(const TFamily& F);
 
 // Splits at commas, each piece trimmed (an empty text gives one empty name).
 void ParseNameList(const std::string& Text, TStrings& Names);

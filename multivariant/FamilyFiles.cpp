@@ -33,11 +33,14 @@ constexpr int32_t TextVariablesChanged = 20395;
 
 }  // namespace
 
-bool OpenFamilyModel(TFamily& F) {
+bool FamilyModelOpen(const TFamily& F) {
   const std::string P = F.Project->ProjectFolder.string();
-  if (LowerText(ModelRootFolder()) == LowerText(P) &&
-      LowerText(ShellModelName()) == LowerText(F.FolderName) && CurrentModel())
-    return true;
+  return LowerText(ModelRootFolder()) == LowerText(P) &&
+         LowerText(ShellModelName()) == LowerText(F.FolderName) && CurrentModel();
+}
+
+bool OpenFamilyModel(TFamily& F) {
+  if (FamilyModelOpen(F)) return true;
   const bool Ok = MainObject.OpenModelFolder(F.FolderPath());
   if (Ok && F.Variables.Count() > 0) {
     F.Variables.SilentCheck = true;

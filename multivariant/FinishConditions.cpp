@@ -6,10 +6,12 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "model/PathCoordinate.h"
 #include "multivariant/ConditionList.h"
 #include "sim/shell/ModelSession.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
+#include "sim/variables/RailwayQuantities.h"
 
 TFinishConditions* ActiveFinishConditions = nullptr;
 
@@ -122,6 +124,22 @@ void TFinishConditions::SetVariable(int32_t I, const TVariableInfo& Info) {
   TFinishCondition& C = Conditions[size_t(I)];
   if (!C.Variable) C.Variable = std::make_unique<TVariableInfo>();
   C.Variable->AssignFrom(Info, -1);
+}
+
+void TFinishConditions::SetRailwayDefault() {
+  if (!IsRailwayModel) return;
+  // The distance travelled by the vehicle, read at wheelset 1, left wheel.
+  TVariableInfo Path;
+  Path.Kind = 12;
+  Path.IElem = 1;
+  Path.Component = 0;
+  Path.LocType = RailwayPathCode;
+  Path.Name = LoadString(1);
+  Path.Comment = LoadString(847);
+  Path.UpdateUsageFlags();
+  SetVariable(0, Path);
+  Conditions[0].Opcode = fcGreaterEqual;
+  Conditions[0].Value = 300;
 }
 
 void TFinishConditions::Reset() {

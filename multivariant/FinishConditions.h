@@ -57,6 +57,9 @@ class TFinishConditions {
   // Condition I gets a full copy of Info; I outside 0..2 does nothing.
   void SetVariable(int32_t I, const TVariableInfo& Info);
   void Reset();
+  // In a railway model: condition 0 becomes "path travelled >= 300" (its
+  // Enabled flag and the other conditions stay); elsewhere nothing changes.
+  void SetRailwayDefault();
   // Reads a ".fin" file. False when the file is missing (nothing changes),
   // when its text has an error (one error box; what was read stays) and when
   // it holds no "with finishcondition;" section (the reset state stays), so

@@ -8,6 +8,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 
 namespace fs = std::filesystem;
@@ -149,7 +150,7 @@ void TMultiVariantCalculation::WriteProgressEntry(TFamily& F, TResultNode& Leaf)
           }
       } else {
         AddText(Progress, CE, "Caption", It.GetName());
-        AddText(Progress, CE, "CheckSum", GeneralFloatText(It.Values(V)));
+        AddText(Progress, CE, "CheckSum", std::to_string(ValueChecksumOf(It, V)));
       }
       Conds.appendChild(CE);
     }

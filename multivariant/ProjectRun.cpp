@@ -152,6 +152,7 @@ int32_t TMultiVariantCalculation::RunExperiment(TFamily& F, TResultNode& Leaf, T
   Optional("/I", ".xv");
   Optional("/C", ".icf");
   Optional("/E", ".fin");
+  // The railway configuration of the experiment's complex conditions.
   if (fs::exists(D / (N + ".rwc"), Ec)) Args.push_back("/R" + N + ".rwc");
   if (F.Variables.Count() > 0) Args.push_back("/V" + N + ".tgr");
   if (SaveXva) Args.push_back("/X" + N);
@@ -211,12 +212,11 @@ bool TMultiVariantCalculation::Run() {
     const int32_t Code = Applied ? RunExperiment(F, Leaf, Messages) : 48;
     if (!Applied) Messages = RunMessages;
     const fs::path Par = F.FolderPath() / (Leaf.ResultName + ".par");
-    const fs::path Rwc = F.FolderPath() / (Leaf.ResultName + ".rwc");
     if (StopRequested) {
       Leaf.Assigned = false;
       Leaf.DeleteResults();
       fs::remove(Par, Ec);
-      fs::remove(Rwc, Ec);
+      fs::remove(fs::path(Par).replace_extension(".rwc"), Ec);
       Protocol.AddTime();
       Protocol.Add(LoadString(TextExperimentStopped));
       break;
@@ -230,7 +230,7 @@ bool TMultiVariantCalculation::Run() {
       Leaf.Assigned = false;
       Leaf.DeleteResults();
       fs::remove(Par, Ec);
-      fs::remove(Rwc, Ec);
+      fs::remove(fs::path(Par).replace_extension(".rwc"), Ec);
       Leaf.ResultName.clear();
       Ok = false;
     } else {

@@ -100,7 +100,8 @@ class TIntRailWheel {
   // Force vectors per side (left, right): 0 the normal force of the main
   // contact, 1 that of the second contact, 2 the longitudinal and 3 the
   // lateral creep force, 4 the creep force of the second contact, 5 and 6
-  // the global positions of the contact points (not kept, zero).
+  // the global positions of the contact points (set by the run's
+  // evaluation through the frame body, zero elsewhere).
   std::array<std::array<std::array<double, 3>, 7>, 2> ForceVectors{};
   // Contact patches: main left, main right, second left, second right.
   std::array<TContactPatch, 4> Patches;

@@ -38,6 +38,9 @@
 namespace {
 
 constexpr int32_t TextDummyWithoutResistance = 10045;
+// Names of the contact-force vectors of a wheel side.
+constexpr int32_t TextLateralCreep = 10116, TextFlangeCreep = 10117, TextNormalForce = 10131,
+                  TextFlangeNormalForce = 10132, TextLongitudinalCreep = 10133;
 
 TSimSubsystem* SubsystemOf(int32_t S) {
   return S >= 1 && size_t(S) < SimSubsystems.size() ? SimSubsystems[size_t(S)].get() : nullptr;
@@ -113,11 +116,13 @@ void AskTrackHooks(double P) {
 }
 
 // The wheel's force and moment on its bodies (body axes): the frame takes
-// the lateral and vertical force and the roll and yaw moments, a rotating
+// the lateral and vertical force and the roll and yaw moments (the roll
+// moment with the Gyroscopic term of the curve), a rotating
 // axle ("6dof", "7dof") also the longitudinal force on the frame and the
 // moment about the axle. In the holding mode of the static and linear
 // computations stiff springs hold the wheelset (Number: from 1).
-void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Number) {
+void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Number,
+                      double Gyroscopic) {
   if (W.WheelType == 3) return;  // the coupled wheels are not handled here
   const bool Rotating = W.WheelType == 1 || W.WheelType == 2;
   double A[9];
@@ -130,6 +135,7 @@ void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Num
   double AxleMoment = Rotating ? Mb[1] : 0;
   if (!Rotating) Fb[0] = 0;
   Mb[1] = 0;
+  Mb[0] += Gyroscopic;
   if (AnalysisMode >= 1 && AnalysisMode <= 3) {
     TSimSubsystem* S = SubsystemOf(W.Subsystem);
     auto X = [&](int32_t C) {
@@ -153,6 +159,76 @@ void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Num
   if (Rotating && W.AxleBody > 0) {
     double Axle[3]{0, AxleMoment, 0};
     VxService::AddMomentToBody(W.AxleBody, W.Subsystem, Axle, 0);
+  }
+}
+
+// The force vectors kept in the wheel (per side: 0 the normal force of the
+// main contact, 1 that of the second, 2 and 3 the longitudinal and lateral
+// creep force, 4 the creep force of the second contact, 5 and 6 the
+// contact points).
+enum { FvNormal1, FvNormal2, FvLongitudinal, FvLateral, FvCreep2, FvPoint1, FvPoint2 };
+
+// The global contact points of both sides of W after its contact
+// computation, through its frame body: the nominal circle's lateral offset
+// less the profile coordinate on the side's own side, the profile height
+// below the centre (the second contact ahead by its lead).
+void SetContactPoints(TIntRailWheel& W) {
+  for (int32_t Side = 1; Side <= 2; ++Side) {
+    auto& V = W.ForceVectors[size_t(Side - 1)];
+    V[FvPoint1] = V[FvPoint2] = {0, 0, 0};
+    const double* R = W.SideRecord(Side);
+    if (R == nullptr || W.FrameBody < 1) continue;
+    const double Sg = (Side == 1) != W.Reversed ? 1.0 : -1.0;
+    double Local[3]{0, Sg * (W.HalfBase - R[SideRec::WheelY]), R[SideRec::WheelZ] - W.WheelRadius};
+    double P[3]{0, 0, 0};
+    VxService::GetPoint(W.FrameBody, W.Subsystem, Local, P);
+    V[FvPoint1] = {P[0], P[1], P[2]};
+    if (!W.SecondContact[size_t(Side - 1)]) continue;
+    double Local2[3]{R[SideRec::Lead2], Sg * (W.HalfBase - R[SideRec::Wheel2Y]),
+                     R[SideRec::Wheel2Z] - W.WheelRadius};
+    VxService::GetPoint(W.FrameBody, W.Subsystem, Local2, P);
+    V[FvPoint2] = {P[0], P[1], P[2]};
+  }
+}
+
+// The curve's radius at the last wheel computed; 1e10 for a straight piece.
+double CurveRadiusOf(const TContactGeometry& G) {
+  return std::fabs(G.CurveRadius) < 1e-5 ? 1e10 : G.CurveRadius;
+}
+
+// A curve carried by transport terms (the vehicle's coordinates follow the
+// track): every subsystem moves with the transport acceleration (0, K, 0)
+// and angular acceleration (0, 0, L), K = V^2 / R and L = V^2 dk/ds at the
+// speed V; the bodies of subsystem 1 receive the inertial loads -m K and
+// -J L (J about the vertical axis) and, when their centre lies off their
+// origin, the moment of -m K about it.
+void CurveTransportLoads(double Speed, const TContactGeometry& G, bool ApplyForces) {
+  const double K = Speed * Speed / CurveRadiusOf(G), L = Speed * Speed * G.CurvatureRate;
+  const bool On = std::fabs(K) + std::fabs(L) > 1e-6;
+  for (int32_t S = 1; S <= SubsystemCount; ++S) {
+    TFrameAcceleration& A = SubsystemFrameAcceleration(S);
+    A.Active = On;
+    const double Linear[3]{0, On ? K : 0, 0}, Angular[3]{0, 0, On ? L : 0};
+    std::copy(Linear, Linear + 3, A.Linear);
+    std::copy(Angular, Angular + 3, A.Angular);
+  }
+  TSimSubsystem* S1 = SubsystemOf(1);
+  if (!On || !ApplyForces || S1 == nullptr) return;
+  for (size_t b = 1; b < S1->Bodies.size(); ++b) {
+    const TSimRigidBody& B = *S1->Bodies[b];
+    const int32_t Body = int32_t(b);
+    double F[3]{0, -B.Mass * K, 0}, M[3]{0, 0, -B.Inertia[8] * L};
+    VxService::AddForceToBody(Body, 1, F, 1);
+    VxService::AddMomentToBody(Body, 1, M, 1);
+    const TVec3& C = B.Centre;
+    if (!B.HasCentre || (C[0] == 0 && C[1] == 0 && C[2] == 0)) continue;
+    double A[9];
+    VxService::GetAi0(Body, 1, A);
+    double Fb[3];
+    for (int i = 0; i < 3; ++i) Fb[i] = A[3 * i] * F[0] + A[3 * i + 1] * F[1] + A[3 * i + 2] * F[2];
+    double Mc[3]{C[1] * Fb[2] - C[2] * Fb[1], C[2] * Fb[0] - C[0] * Fb[2],
+                 C[0] * Fb[1] - C[1] * Fb[0]};
+    VxService::AddMomentToBody(Body, 1, Mc, 0);
   }
 }
 
@@ -236,6 +312,36 @@ void DummyWagonForces(double X) {
   }
 }
 
+void AddWheelForceVectors(std::vector<TFixedVector>& List, int32_t Body, int32_t Subsystem) {
+  if (!RailVehicle) return;
+  auto Length = [](const std::array<double, 3>& X) {
+    return std::sqrt(X[0] * X[0] + X[1] * X[1] + X[2] * X[2]);
+  };
+  auto Add = [&List](int32_t Text, const std::array<double, 3>& X,
+                     const std::array<double, 3>& At) {
+    TFixedVector F;
+    F.Name = LoadString(Text);
+    F.Vector = {X[0], X[1], X[2]};
+    F.Point = {At[0], At[1], At[2]};
+    List.push_back(F);
+  };
+  for (auto& Wp : RailVehicle->Wheels.Items()) {
+    const TIntRailWheel& W = *Wp;
+    if (W.FrameBody != Body || W.Subsystem != Subsystem) continue;
+    for (const auto& V : W.ForceVectors) {
+      if (Length(V[FvNormal1]) > 0) {
+        Add(TextNormalForce, V[FvNormal1], V[FvPoint1]);
+        Add(TextLongitudinalCreep, V[FvLongitudinal], V[FvPoint1]);
+        Add(TextLateralCreep, V[FvLateral], V[FvPoint1]);
+      }
+      if (Length(V[FvNormal2]) > 0) {
+        Add(TextFlangeNormalForce, V[FvNormal2], V[FvPoint2]);
+        Add(TextFlangeCreep, V[FvCreep2], V[FvPoint2]);
+      }
+    }
+  }
+}
+
 void RailVehicleForces(bool ApplyForces) {
   if (!RailwayReady || !RailVehicle || !RailTrack) return;
   TRailVehicle& V = *RailVehicle;
@@ -253,6 +359,7 @@ void RailVehicleForces(bool ApplyForces) {
     X = std::fabs(LS->CurrentCoordinates()[Lead.CoordX - 1]);
   }
   DummyWagonForces(X);
+  double LastSpeed = 0;
   for (auto& Wp : V.Wheels.Items()) {
     TIntRailWheel& W = *Wp;
     double Speed = 0;
@@ -269,9 +376,23 @@ void RailVehicleForces(bool ApplyForces) {
     const bool Ok =
         ComputeWheelContacts(W, V, *RailTrack, X, Speed, SideState(W, 1), SideState(W, 2), R);
     if (!Ok || RunCode != 0) return;
-    if (ApplyForces) ApplyWheelForces(W, R, W.Number + 1);
+    SetContactPoints(W);
+    // A curve carried by transport terms: the wheelset's spin turned with
+    // the track gives a roll moment (polar moment of inertia 220 kg m^2).
+    double Gyroscopic = 0;
+    if (CurvedTrack && !InertialSC0)
+      Gyroscopic = (W.Reversed ? -1 : 1) * Speed * (220 * Speed) /
+                   (W.WheelRadius * CurveRadiusOf(V.Geometry));
+    LastSpeed = Speed;
+    if (ApplyForces) ApplyWheelForces(W, R, W.Number + 1, Gyroscopic);
+    // The contact matrices are not symmetric (the creep forces couple the
+    // lateral motion to the yaw one way only): the tree's matrix is then
+    // solved in full.
+    if (V.LinearisedContact && !V.JacobianPass)
+      if (TSimSubsystem* S = SubsystemOf(W.Subsystem)) S->Symmetric = 0;
   }
   if (ApplyForces && V.LongForceOn) ApplyFileForces(X);
+  if (CurvedTrack && !InertialSC0) CurveTransportLoads(LastSpeed, V.Geometry, ApplyForces);
 }
 
 void ApplyFileForces(double X) {
@@ -292,6 +413,7 @@ void ApplyFileForces(double X) {
 bool RailwayRunStart(bool Quiet) {
   if (!IsRailwayModel || !RailVehicle || !RailTrack) return true;
   if (CheckRailVehicle(Quiet) != 0) return false;
+  ClearFrameAccelerations();
   if (CurvedTrack) InitTrackSections(*RailTrack);
   TRailVehicle& V = *RailVehicle;
   RecordInitialBodyPositions();
@@ -449,6 +571,39 @@ void UpdateContactMatrices() {
   ClearTreeForces(Tree);
 }
 
+void AddWheelMatrices(int32_t Tree) {
+  if (!RailVehicle || !RailVehicle->LinearisedContact || RailVehicle->WheelCount() == 0) return;
+  if (Tree < 1 || size_t(Tree) > TreeList.size()) return;
+  TTreeInfo& T = *TreeList[size_t(Tree - 1)];
+  if (T.Matrix.size() != size_t(T.NT)) return;
+  const TIntRailWheel& W0 = *RailVehicle->Wheels.GetWheel(0);
+  const int32_t N = W0.MatrixOrder;
+  if (N <= 0 || W0.ContactStiffness.empty()) return;
+  // A symmetric tree matrix holds its lower triangle only.
+  const bool Symmetric = TreeMatrixSymmetric(Tree);
+  const double WK = PositionStepFactor, WD = VelocityStepFactor;
+  for (auto& Wp : RailVehicle->Wheels.Items()) {
+    const TIntRailWheel& W = *Wp;
+    if (TreeOf(W.Subsystem) != Tree) continue;
+    const TSimSubsystem* S = SubsystemOf(W.Subsystem);
+    if (S == nullptr || W.CoordX < 1 || W.CoordX - 1 + N > S->NCoords) continue;
+    const double *L = W.SideRecord(1), *R = W.SideRecord(2);
+    if (L == nullptr || R == nullptr || std::fabs(L[SideRec::Nu]) > 0.003 ||
+        std::fabs(R[SideRec::Nu]) > 0.003)
+      continue;
+    const int32_t Variant = W.WheelType == 3 ? W.LastVariant : 0;
+    if (Variant < 0 || size_t(Variant) >= W0.ContactStiffness.size()) continue;
+    const std::vector<double>& K = W0.ContactStiffness[size_t(Variant)];
+    const std::vector<double>& D = W0.ContactDamping[size_t(Variant)];
+    const int32_t R0 = S->TreeOffset + W.CoordX - 1;
+    if (R0 < 0 || R0 + N > T.NT) continue;
+    for (int32_t i = 0; i < N; ++i)
+      for (int32_t j = 0; j < (Symmetric ? i + 1 : N); ++j)
+        T.Matrix[size_t(R0 + i)][size_t(R0 + j)] +=
+            WK * K[size_t(i * N + j)] + WD * D[size_t(i * N + j)];
+  }
+}
+
 TFileForce* RailFileForce(int32_t N) {
   if (!RailVehicle || (N != 0 && N != 1)) return nullptr;
   return N == 0 ? &RailVehicle->FrontForce : &RailVehicle->RearForce;
@@ -535,6 +690,11 @@ void InstallRailwayVehicle() {
   SetRailwayHooks(H);
   SimHooks.CreateRailWheels = [] { CreateRailWheels(); };
   SimHooks.RailwayForces = [] { RailVehicleForces(true); };
+  SimHooks.RailwayMatrixTerms = [](int32_t Tree) { AddWheelMatrices(Tree); };
+  SimHooks.RailwayForceVectors = [](std::vector<TFixedVector>& List, int32_t Body,
+                                    int32_t Subsystem) {
+    AddWheelForceVectors(List, Body, Subsystem);
+  };
   SimHooks.RailwayStepDone = [] { UpdateTravelledDistance(); };
   SimHooks.RailwayBlockLength = [] { return RailVehicle ? 8 * RailVehicle->WheelCount() : 0; };
   SimHooks.WriteRailwayBlock = [](std::vector<double>& Out) { WriteWheelStates(Out); };

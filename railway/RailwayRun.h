@@ -39,10 +39,24 @@ void RailwayRunEnd();
 // forces of its subsystem (the wheelset's coordinates and velocities
 // stepped by 1e-7), all variants; the state is left as it was.
 void UpdateContactMatrices();
+// The linearised contact in the iteration matrix of tree Tree (the tree of
+// the wheels' subsystem): for every wheel rolling with small creepage
+// (both sides' total creepage at most 0.003) wheel 0's matrices weighted by
+// the step factors of the matrix, heff^2 on the stiffness and heff on the
+// damping, at the rows and columns of the wheel's six (ten) coordinates.
+// Nothing unless the vehicle's linearised contact is on.
+void AddWheelMatrices(int32_t Tree);
 // Wheel 0's contact matrices of Variant (row-major); their order, 0 when
 // there are none.
 int32_t ContactMatrices(int32_t Variant, std::vector<double>& Stiffness,
                         std::vector<double>& Damping);
+// The contact-force vectors of the wheels whose frame is body Body of
+// Subsystem, appended to List for the animation windows: per side with
+// contact the normal force, the longitudinal and the lateral creep force at
+// the contact point, and with a second contact its normal and creep force
+// at its point.
+struct TFixedVector;
+void AddWheelForceVectors(std::vector<TFixedVector>& List, int32_t Body, int32_t Subsystem);
 // After an accepted step: the travelled distance (user variable 1004),
 // the rail profiles along it and the friction work integrals.
 void UpdateTravelledDistance();

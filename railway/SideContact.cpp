@@ -52,7 +52,11 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
   F = M = {0, 0, 0};
   TContactGeometry& G = V.Geometry;
   const size_t I = static_cast<size_t>(S - 1);
-  const double SigmaT = S == 1 ? 1.0 : -1.0;  // the right side keeps its lateral forces negated
+  // The balance of the rail head is written in the side's own lateral
+  // sense (outwards positive for the normal force's part N1 sin(gamma)):
+  // the right side's lateral forces, kept negated in the wheel, enter it
+  // negated, so that mirrored sides give mirrored rails.
+  const double SigmaT = S == 1 ? 1.0 : -1.0;
   double* Rec = W.SideRecord(S);
   double Scratch[60] = {};
   if (Rec == nullptr) Rec = Scratch;
@@ -83,8 +87,8 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
   bool Contact = true;
   for (int32_t Pass = 0;; ++Pass) {
     Gl = W.RailLateralDisp[I];
-    T1 = SigmaT * W.TreadLateralForce[I];
-    T2 = SigmaT * W.FlangeLateralForce[I];
+    T1 = W.TreadLateralForce[I];
+    T2 = W.FlangeLateralForce[I];
     double Roll = W.RailRoll[I];
 
     // Inner search of the rail head's lateral displacement.
@@ -217,7 +221,7 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
       C2 = FlangeCreepForces(CreepModel, CreepContactOf(G, W, true, N2, K2, Mu2, V.V0),
                              W.Patches[I + 2]);
     }
-    const double T1New = C1.Fy, T2New = G.SecondContactActive ? C2.Fy : 0.0;
+    const double T1New = SigmaT * C1.Fy, T2New = G.SecondContactActive ? SigmaT * C2.Fy : 0.0;
 
     // Force and moment in rail axes.
     const TVector3 r1{G.ContactLead, -G.SignedWheelY, G.WheelZ};
@@ -246,13 +250,13 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
       Again = true;
     }
     if (Again) {
-      W.TreadLateralForce[I] = SigmaT * (T1 + T1New) / 2;
-      W.FlangeLateralForce[I] = SigmaT * (T2 + T2New) / 2;
+      W.TreadLateralForce[I] = (T1 + T1New) / 2;
+      W.FlangeLateralForce[I] = (T2 + T2New) / 2;
       if (G.SecondContactActive) SecondContactSeen = true;
       continue;
     }
-    W.TreadLateralForce[I] = SigmaT * T1New;
-    W.FlangeLateralForce[I] = SigmaT * T2New;
+    W.TreadLateralForce[I] = T1New;
+    W.FlangeLateralForce[I] = T2New;
     break;
   }
 

@@ -207,7 +207,6 @@ TEST_F(TemplateTest, DamagedFilesKeepTheTreeConsistent) {
       {"condition after the nodes",
        Conditions + "with expnode; variant=[0, 0]; enabled=false;\nwith number; name=\"C\";\n", 5},
       {"unknown block", Conditions + "with body1;\n", 6},
-      {"railway section", Conditions + "with rwtracktypes; name=\"t\";\n", 6},
   };
   for (const TCase& C : Cases) {
     std::ofstream(Root / "d.mvt", std::ios::binary) << C.Text;

@@ -5,15 +5,23 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/LangTable.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "platform/tests/support/FileText.h"
+#include "railway/RailwayConfig.h"
 
 namespace fs = std::filesystem;
+
+namespace complextest {
+// A railway vehicle on a fresh track as the open model, until released.
+std::shared_ptr<void> OpenRailwayModel();
+}  // namespace complextest
 
 namespace {
 
@@ -431,6 +439,35 @@ TEST_F(FamilyTest, AnExperimentsParameterFileCarriesItsValues) {
             "par\r\nl = 0.5\r\nM = 7.5\r\nk = 30 \"a comment\"\r\nl2 = 0.5\r\nm3 = 7.5\r\n");
   EXPECT_EQ(D, LoadString(20012) + "\r\n  l = 0.5\r\n  l2 = 0.5\r\n" + LoadString(20013) +
                    "\r\n  M = 7.5\r\n  m3 = 7.5\r\n");
+}
+
+// A complex condition's value is applied to the open railway model: the
+// description names it and the experiment gets the railway configuration
+// that holds it. Without a railway model nothing is applied or written.
+TEST_F(FamilyTest, AnExperimentsComplexValueReachesItsRailwayConfiguration) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  auto* C = P.Template.Conditions.Add<TTrackTypeConditionItem>();
+  C->Name = "track";
+  C->ReadTrack("['straight', 0]");
+  C->ReadTrack("['curve', 1, 15, 40, 250, 400, 0.1, 30]");
+  TFamily* F = AddFamily(P, "f", {0.25});
+  P.UpdateExperimentTrees();
+  TResultNode* N = F->FindResultNode({0, 1});
+  ASSERT_NE(N, nullptr);
+  N->ResultName = "9";
+  std::string D;
+  ASSERT_TRUE(F->ApplyExperiment(*N, D));
+  EXPECT_FALSE(fs::exists(F->FolderPath() / "9.rwc"));
+  EXPECT_EQ(D.find("track: curve"), std::string::npos);
+
+  const auto Rail = complextest::OpenRailwayModel();
+  ASSERT_TRUE(F->ApplyExperiment(*N, D));
+  EXPECT_TRUE(D.ends_with(LoadString(20013) + "\r\n  track: curve\r\n")) << D;
+  const std::string Rwc = ReadAll(F->FolderPath() / "9.rwc");
+  EXPECT_EQ(Rwc, RailwayConfigText());
+  EXPECT_NE(Rwc.find("track=curve_"), std::string::npos);
+  EXPECT_NE(Rwc.find("r1=400;"), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "model/PathCoordinate.h"
 #include "multivariant/FinishConditions.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "platform/Process.h"
@@ -193,6 +194,53 @@ TEST_F(FinishConditionsTest, FileRoundTripsByteForByte) {
   EXPECT_FALSE(R.SaveToFile(Root / "dir.fin"));
   EXPECT_TRUE(fs::is_directory(Root / "dir.fin"));
   EXPECT_NE(JoinedLog().find((Root / "dir.fin").string()), std::string::npos);
+}
+
+// The railway default: in a railway model condition 0 watches the path
+// travelled by the vehicle (">= 300"), its flag and the other conditions
+// stay; in any other model nothing changes.
+TEST_F(FinishConditionsTest, RailwayDefaultWatchesThePathTravelled) {
+  TFinishConditions S;
+  S.Items(0).Enabled = false;
+  S.Items(1).Enabled = true;
+  S.Items(1).Value = 7;
+  ASSERT_TRUE(S.SaveToFile(Root / "before.fin"));
+  const bool OldRailway = IsRailwayModel;
+  IsRailwayModel = false;
+  S.SetRailwayDefault();
+  ASSERT_TRUE(S.SaveToFile(Root / "plain.fin"));
+  EXPECT_EQ(ReadAll(Root / "plain.fin"), ReadAll(Root / "before.fin"));
+
+  IsRailwayModel = true;
+  S.SetRailwayDefault();
+  IsRailwayModel = OldRailway;
+  const TFinishCondition& C = S.Items(0);
+  ASSERT_TRUE(C.Variable);
+  EXPECT_EQ(C.Variable->Kind, 12);
+  EXPECT_EQ(C.Variable->IElem, 1);
+  EXPECT_EQ(C.Variable->Component, 0);
+  EXPECT_EQ(C.Variable->LocType, 68);
+  EXPECT_EQ(C.GetCaption(), LoadString(1) + " - " + LoadString(847));
+  EXPECT_EQ(C.Opcode, fcGreaterEqual);
+  EXPECT_EQ(C.Value, 300);
+  EXPECT_FALSE(C.Enabled);
+  EXPECT_TRUE(S.Items(1).Enabled);
+  EXPECT_EQ(S.Items(1).Value, 7);
+  EXPECT_FALSE(S.Items(1).Variable);
+
+  // Written and read back byte for byte, the variable block of a wheel
+  // quantity of wheelset 1, left wheel.
+  ASSERT_TRUE(S.SaveToFile(Root / "rail.fin"));
+  const std::string A = ReadAll(Root / "rail.fin");
+  EXPECT_EQ(A.substr(0, A.find("  with grvar;")),
+            "with finishcondition;\r\n  enabled=false;\r\n  opcode=1; \r\n  value=300; \r\n");
+  EXPECT_NE(A.find("    type=loco;\r\n      wset=1; ltype=68; \r\n      wheel=left;\r\n"),
+            std::string::npos)
+      << A;
+  TFinishConditions R;
+  ASSERT_TRUE(R.LoadFromFile(Root / "rail.fin")) << JoinedLog();
+  ASSERT_TRUE(R.SaveToFile(Root / "again.fin"));
+  EXPECT_EQ(ReadAll(Root / "again.fin"), A);
 }
 
 // The reader: free layout, lower-cased keys, values as they stand, errors

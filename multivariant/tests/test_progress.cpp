@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/LangTable.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "platform/tests/support/FileText.h"
@@ -202,6 +203,37 @@ TEST_F(ProgressTest, AChangedTemplateRemovesExactlyTheUnmatchedExperiments) {
   EXPECT_TRUE(fs::exists(F.FolderPath() / "1.xva"));
   EXPECT_FALSE(fs::exists(F.FolderPath() / "2.xva"));
   EXPECT_FALSE(fs::exists(F.FolderPath() / "2.xvp"));
+}
+
+// A complex condition is stored by the checksum of its value's content: a
+// value whose files changed no longer matches its stored experiment.
+TEST_F(ProgressTest, ComplexValuesAreMatchedByTheirChecksums) {
+  auto P = NewProject({1});
+  auto* C = P->Template.Conditions.Add<TProfileConditionItem>();
+  C->Name = "profiles";
+  C->AddValue("new", {"a", "b", "c", "d"});
+  C->AddValue("worn", {"w", "w", "c", "d"});
+  TFamily& F = P->Families(0);
+  F.SyncConditionLinks(P->Template.Conditions);
+  P->Template.RebuildTree();
+  P->Template.CollectExperiments();
+  F.BuildResultDimensions();
+  F.RebuildResultTree();
+  ASSERT_EQ(Leaves(F).size(), 2u);
+  Store(*P, 0, "1", {".xva"});  // new
+  Store(*P, 1, "2", {".xva"});  // worn
+  const std::string X = Progress();
+  EXPECT_NE(X.find("<CheckSum>394</CheckSum>"), std::string::npos) << X;
+  EXPECT_NE(X.find("<CheckSum>437</CheckSum>"), std::string::npos) << X;  // 2 x 119 + 99 + 100
+
+  // Other files under the same name: the stored experiment of "worn" goes.
+  C->ValueStrings[1][0] = "x";
+  F.BuildResultDimensions();
+  F.RebuildResultTree();
+  EXPECT_TRUE(Leaves(F)[0]->Computed);
+  EXPECT_FALSE(Leaves(F)[1]->Computed);
+  EXPECT_EQ(P->DoneExperimentCount(), 1);
+  EXPECT_FALSE(fs::exists(F.FolderPath() / "2.xva"));
 }
 
 TEST_F(ProgressTest, TextToRealAndResultFilesSize) {

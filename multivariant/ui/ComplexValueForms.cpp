@@ -26,8 +26,18 @@ namespace {
 
 constexpr int32_t TextNoFile = 722;
 constexpr int32_t TextTrackNameEmpty = 10108;
+constexpr int32_t TextSingleQuote = 10109;
 
 void Error(const std::string& Text) { ShowMessageBox(Text, mtError, TMsgDlgButtons{mbOK}); }
+
+// The template writes names in single quotes as they are: a text holding
+// one could not be read back.
+bool RefuseQuote(QLineEdit* Edit, const std::string& Text) {
+  if (Text.find('\'') == std::string::npos) return false;
+  Edit->setFocus();
+  Error(FormatText(LoadString(TextSingleQuote), {Text}));
+  return true;
+}
 
 const char* const CurveNames[6] = {"L0", "P11", "S1", "R1", "H1", "P12"};
 const char* const SecondNames[6] = {"L", "P21", "S2", "R2", "H2", "P22"};
@@ -96,6 +106,9 @@ void TFormFileSet::btnOkClick() {
     Error(LoadString(FEmptyName));
     return;
   }
+  if (RefuseQuote(EditNickName, EditNickName->text().toStdString())) return;
+  for (const TFileNameEdit& F : Files)
+    if (RefuseQuote(F.Edit, F.FileName())) return;
   std::error_code Ec;
   for (size_t i = 0; i < 4; ++i) {
     const std::string F = Files[i].FileName();
@@ -196,6 +209,7 @@ void TFormTrackType::btnOKClick() {
     Error(LoadString(TextTrackNameEmpty));
     return;
   }
+  if (RefuseQuote(EditNickName, EditNickName->text().toStdString())) return;
   std::array<double, 12> N{};
   if (!Numbers(N)) return;
   done(QDialog::Accepted);

@@ -29,6 +29,7 @@
 #include "multivariant/ConditionList.h"
 #include "multivariant/FinishConditions.h"
 #include "multivariant/MultiVariantProject.h"
+#include "multivariant/ui/ComplexConditionForms.h"
 #include "multivariant/ui/ProjectPickers.h"
 #include "platform/Messages.h"
 #include "sim/binding/ModelSearch.h"
@@ -629,6 +630,12 @@ std::unique_ptr<TFormCustomConditionItem> MakeConditionItemEditor(TCustomConditi
     F = std::make_unique<TFormRadioConditionItem>();
   else if (dynamic_cast<TIdenConditionItem*>(&Item))
     F = std::make_unique<TFormIdenConditionItem>();
+  else if (dynamic_cast<TProfileConditionItem*>(&Item))
+    F = std::make_unique<TFormProfilesConditionItem>();
+  else if (dynamic_cast<TTrackProfileConditionItem*>(&Item))
+    F = std::make_unique<TFormTrackProfileConditionItem>();
+  else if (dynamic_cast<TTrackTypeConditionItem*>(&Item))
+    F = std::make_unique<TFormTrackTypeConditionItem>();
   if (F) F->SetItem(&Item);
   return F;
 }

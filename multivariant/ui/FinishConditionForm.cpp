@@ -5,7 +5,6 @@
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include <cfloat>
 
 #include "foundation/LangTable.h"
+#include "multivariant/ui/dmOptimization.h"
 #include "sim/variables/CustomVariable.h"
 #include "sim/variables/ui/ExprGrid.h"
 
@@ -209,14 +209,8 @@ void TFormFinishCondition::AssignDroppedVariable(int32_t Row, const TCustomVaria
 
 void TFormFinishCondition::btnOpenClick() {
   if (!FSet) return;
-  std::filesystem::path P;
-  if (ChooseFile) {
-    P = ChooseFile(false);
-  } else {
-    P = QFileDialog::getOpenFileName(this, "Открытие условий завершения", QString(),
-                                     "Условия завершения (*.fin)")
-            .toStdString();
-  }
+  const std::filesystem::path P =
+      dmOptimization().Execute(dmOptimization().OpenDialogFinishCondition, this);
   if (P.empty()) return;
   FSet->LoadFromFile(P);
   UpdateControls();
@@ -224,15 +218,8 @@ void TFormFinishCondition::btnOpenClick() {
 
 void TFormFinishCondition::btnSaveClick() {
   if (!FSet) return;
-  std::filesystem::path P;
-  if (ChooseFile) {
-    P = ChooseFile(true);
-  } else {
-    P = QFileDialog::getSaveFileName(this, "Сохранение условий завершения", QString(),
-                                     "Условия завершения (*.fin)")
-            .toStdString();
-    if (!P.empty() && P.extension().empty()) P += ".fin";
-  }
+  const std::filesystem::path P =
+      dmOptimization().Execute(dmOptimization().SaveDialogFinishCondition, this);
   if (!P.empty()) FSet->SaveToFile(P);
 }
 

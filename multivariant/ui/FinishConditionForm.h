@@ -36,8 +36,6 @@ class TFormFinishCondition : public QWidget {
   QWidget* PanelBottomFinish = nullptr;
   QToolButton* btnOpen = nullptr;
   QToolButton* btnSave = nullptr;
-  // The file dialogs (Save: a name to write); empty: the Qt dialogs.
-  std::function<std::filesystem::path(bool Save)> ChooseFile;
 
   void SetConditions(TFinishConditions* Set);
   TFinishConditions* Conditions() const { return FSet; }

@@ -1027,6 +1027,7 @@ void TFormMVC::btnFamilyAddClick() {
   lvFamilies->setEnabled(true);
   lvFamilies->setCurrentItem(I);
   std::error_code Ec;
+  F->FinishConditions.SetRailwayDefault();
   F->FinishConditions.SaveToFile(F->FamilyFile(".fin"));
   if (CurrentModel()) SaveFixFile(F->FamilyFile(".fix"), OpenModelStates());
   if (fs::exists(F->FamilyFile(".var"), Ec)) F->LoadVariables();

@@ -1,6 +1,5 @@
 #include "multivariant/ui/TemplateForm.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -13,6 +12,8 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "multivariant/ComplexConditionItems.h"
+#include "multivariant/ui/dmOptimization.h"
 
 namespace {
 
@@ -76,6 +77,13 @@ TFormExternalConditionsTemplate::TFormExternalConditionsTemplate(QWidget* Owner)
           [this] { btnAddNumberClick(); });
   connect(pmAdd->addAction("Радио группу"), &QAction::triggered, this,
           [this] { btnAddRadioGroupClick(); });
+  pmAdd->addSeparator();
+  miProfiles = pmAdd->addAction("Профили");
+  miPath = pmAdd->addAction("Неровности");
+  miTrackType = pmAdd->addAction("Типы пути");
+  connect(miProfiles, &QAction::triggered, this, [this] { miProfilesClick(); });
+  connect(miPath, &QAction::triggered, this, [this] { miPathClick(); });
+  connect(miTrackType, &QAction::triggered, this, [this] { miTrackTypeClick(); });
   connect(btnAddSmth, &QToolButton::clicked, this,
           [this] { pmAdd->popup(btnAddSmth->mapToGlobal(btnAddSmth->rect().bottomLeft())); });
   connect(btnEdit, &QToolButton::clicked, this, [this] { EditHierarchicalElementExecute(); });
@@ -138,10 +146,7 @@ void TFormExternalConditionsTemplate::FillExperimentTree() {
     I->setData(0, NodeRole, QVariant::fromValue(static_cast<void*>(&N)));
     // The pictures: enabled / disabled, inner node / experiment.
     const bool Leaf = N.IsLeaf() && &N != &FTemplate->Root;
-    I->setIcon(
-        0, style()->standardIcon(
-               Leaf ? (N.Enabled() ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton)
-                    : (N.Enabled() ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon)));
+    I->setIcon(0, dmOptimization().AlternativeTreeImage((Leaf ? 2 : 0) + (N.Enabled() ? 0 : 1)));
     for (auto& C : N.Children) Add(*C, I);
   };
   Add(FTemplate->Root, nullptr);
@@ -226,6 +231,11 @@ void TFormExternalConditionsTemplate::btnAddNumberClick() { AddCondition<TNumber
 void TFormExternalConditionsTemplate::btnAddRadioGroupClick() {
   AddCondition<TRadioGroupConditionItem>();
 }
+void TFormExternalConditionsTemplate::miProfilesClick() { AddCondition<TProfileConditionItem>(); }
+void TFormExternalConditionsTemplate::miPathClick() { AddCondition<TTrackProfileConditionItem>(); }
+void TFormExternalConditionsTemplate::miTrackTypeClick() {
+  AddCondition<TTrackTypeConditionItem>();
+}
 
 int32_t TFormExternalConditionsTemplate::SelectedCondition() const {
   QTreeWidgetItem* I = tvHierarchy->currentItem();
@@ -275,36 +285,20 @@ void TFormExternalConditionsTemplate::btnLevelDownClick() {
   tvHierarchy->setCurrentItem(I);
 }
 
-std::filesystem::path TFormExternalConditionsTemplate::Choose(bool Save, const char* Extension) {
-  if (ChooseFile) return ChooseFile(Save, Extension);
-  const QString Filter = QString("*.") + Extension;
-  const QString P = Save ? QFileDialog::getSaveFileName(this, QString(), QString(), Filter)
-                         : QFileDialog::getOpenFileName(this, QString(), QString(), Filter);
-  return P.toStdString();
-}
-
 void TFormExternalConditionsTemplate::btnOpenClick() {
-  const auto P = Choose(false, "mvt");
-  if (P.empty() || !FTemplate) return;
-  FTemplate->LoadFromFile(P);
-  RefreshAll();
+  if (FTemplate && OpenTemplateWithDialog(*FTemplate, this)) RefreshAll();
 }
 
 void TFormExternalConditionsTemplate::btnSaveClick() {
-  const auto P = Choose(true, "mvt");
-  if (!P.empty() && FTemplate) FTemplate->SaveToFile(P);
+  if (FTemplate) SaveTemplateWithDialog(*FTemplate, this);
 }
 
 void TFormExternalConditionsTemplate::btnOpenListClick() {
-  const auto P = Choose(false, "lec");
-  if (P.empty() || !FTemplate) return;
-  FTemplate->Conditions.LoadFromFile(P);
-  FillHierarchy();
+  if (FTemplate && OpenConditionListWithDialog(FTemplate->Conditions, this)) FillHierarchy();
 }
 
 void TFormExternalConditionsTemplate::btnSaveAsListClick() {
-  const auto P = Choose(true, "lec");
-  if (!P.empty() && FTemplate) FTemplate->Conditions.SaveToFile(P);
+  if (FTemplate) SaveConditionListWithDialog(FTemplate->Conditions, this);
 }
 
 void TFormExternalConditionsTemplate::SetReadOnly(bool Flag) {

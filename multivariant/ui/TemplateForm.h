@@ -10,6 +10,7 @@
 
 #include "multivariant/ExternalTemplate.h"
 
+class QAction;
 class QMenu;
 class QTabWidget;
 class QToolButton;
@@ -37,11 +38,12 @@ class TFormExternalConditionsTemplate : public QWidget {
   QToolButton* btnOpenList = nullptr;
   QToolButton* btnSaveAsList = nullptr;
   QMenu* pmAdd = nullptr;
+  QAction* miProfiles = nullptr;
+  QAction* miPath = nullptr;
+  QAction* miTrackType = nullptr;
   // The modal editor of a condition item; true on OK. Empty: accepted as it
   // stands.
   std::function<bool(TCustomConditionItem& Item)> EditItem;
-  // The file dialogs (Save: a name to write; Extension "mvt" or "lec").
-  std::function<std::filesystem::path(bool Save, const char* Extension)> ChooseFile;
 
   void SetTemplate(TExternalConditionsTemplate* Template);
   void RefreshAll();
@@ -54,6 +56,10 @@ class TFormExternalConditionsTemplate : public QWidget {
   void SetNodeEnabled(TmvcCustomNode& Node, bool Flag);
   void btnAddNumberClick();
   void btnAddRadioGroupClick();
+  // New railway conditions: profile sets, irregularity sets, track types.
+  void miProfilesClick();
+  void miPathClick();
+  void miTrackTypeClick();
   void EditHierarchicalElementExecute();
   void DeleteHierarchicalElementExecute();
   void btnLevelUpClick();
@@ -69,7 +75,6 @@ class TFormExternalConditionsTemplate : public QWidget {
   template <class T>
   void AddCondition();
   int32_t SelectedCondition() const;
-  std::filesystem::path Choose(bool Save, const char* Extension);
   TExternalConditionsTemplate* FTemplate = nullptr;
   bool FFilling = false;
 };

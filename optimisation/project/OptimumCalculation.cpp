@@ -6,6 +6,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "modellib/CommonData.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/ConditionItems.h"
 #include "multivariant/ConditionList.h"
 #include "optimisation/project/TaskRun.h"
@@ -509,9 +510,15 @@ void TOptimumCalculation::ApplyConditionValues(int32_t Experiment, std::string& 
         I != nullptr && Item.IsIdentifierCondition) {
       SetModelIdentifier(I->IdenName, false, Item.Values(v));
       Text += "  " + I->IdenName + " = " + OptNumberText(Item.Values(v)) + "\r\n";
-    } else {
-      // Complex conditions reach the model through the estimation records.
-      Text += "  " + Item.GetName() + " = " + Item.ValueText(v) + "\r\n";
+    } else if (auto* X = dynamic_cast<TCustomComplexConditionItem*>(&Item)) {
+      // Applied to the open railway model; the estimation records carry the
+      // value to the model library as well.
+      X->AppliedText.clear();
+      X->ApplyValue(v);
+      Text +=
+          "  " +
+          (X->AppliedText.empty() ? Item.GetName() + " = " + Item.ValueText(v) : X->AppliedText) +
+          "\r\n";
     }
   }
 }

@@ -16,18 +16,24 @@
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
 #include "railway/tests/RailModelSupport.h"
+#include "sim/binding/BodyServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
+#include "sim/binding/RunObservers.h"
 #include "sim/binding/ScalarForces.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
+#include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
+#include "sim/variables/RailwayHooks.h"
+#include "sim/varmodel/VariableServices.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +68,8 @@ class WheelsetRun : public ::testing::Test {
   // Sets the identifier "v0", the lateral start y0 and the creep model,
   // runs for End seconds and returns the frames.
   static std::vector<std::vector<float>> Run(double V0, double Y0, const std::string& Creep,
-                                             double End, double Step) {
+                                             double End, double Step,
+                                             const std::string& Solver = "method = bdf;") {
     std::string In = ReadText(Model / "input.dat");
     In = std::regex_replace(In, std::regex("cnst=\\(v0, [^,]*,"), "cnst=(v0, " + Num(V0) + ",");
     In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=" + Num(Y0) + ";");
@@ -71,7 +78,7 @@ class WheelsetRun : public ::testing::Test {
     Cfg = std::regex_replace(Cfg, std::regex("creep=[a-z_]*;"), "creep=" + Creep + ";");
     std::ofstream(Model / "last.rwc", std::ios::binary) << Cfg;
     const std::string Xva = RunBatchRecording(
-        Model, "tout = " + Num(End) + "; step = " + Num(Step) + "; error = 1e-7; method = bdf;\n");
+        Model, "tout = " + Num(End) + "; step = " + Num(Step) + "; error = 1e-7; " + Solver + "\n");
     const size_t Frames = static_cast<size_t>(std::lround(End / Step)) + 1;
     auto F = RecordingFrames(Xva, Frames);
     EXPECT_EQ(F.size(), Frames);
@@ -146,16 +153,43 @@ TEST_F(WheelsetRun, OffCentreWheelsetHuntsWithKlingelsWavelength) {
   }
 }
 
-// Nothing pushes a centred wheelset sideways: it stays on the centre line
-// (within what the rail deflection search leaves, whose lateral residual
-// of 50 N moves the contact points by micrometres) and keeps its speed, as
-// no longitudinal force acts on a "5dof" wheelset.
+// The same hunting run by Park's method with the contact matrices in its
+// iteration matrix, as the run configuration asks for them: the same
+// wavelength as without them, on a path that differs by the other steps
+// the run takes (so the switch reached the run).
+TEST_F(WheelsetRun, ParkRunWithContactJacobianHuntsAlike) {
+  const std::string Park = "method = park; jacobian = true;";
+  const auto F = Run(5, 0.001, "mueller", 12, 0.01, Park + " contactjacobian = true;");
+  const auto Plain = Run(5, 0.001, "mueller", 12, 0.01, Park);
+  ASSERT_FALSE(F.empty());
+  ASSERT_EQ(F.size(), Plain.size());
+  EXPECT_NEAR(F.back()[X], 60, 0.05);
+  double Amplitude = 0, PlainAmplitude = 0;
+  const double Measured = MeasuredWavelength(F, Amplitude);
+  const double PlainMeasured = MeasuredWavelength(Plain, PlainAmplitude);
+  RecordProperty("wavelength_park", Num(Measured));
+  EXPECT_NEAR(Measured, RollingWavelength(), 0.005 * KlingelWavelength());
+  EXPECT_NEAR(Measured, PlainMeasured, 0.005 * KlingelWavelength());
+  EXPECT_GT(Amplitude, 0.0008);
+  EXPECT_LT(Amplitude, 0.002);
+  double Differs = 0;
+  for (size_t I = 0; I < F.size(); ++I)
+    Differs = std::max(Differs, std::fabs(double(F[I][Y]) - double(Plain[I][Y])));
+  EXPECT_GT(Differs, 1e-7);
+  EXPECT_LT(Differs, 0.05 * Amplitude);
+}
+
+// Nothing pushes a centred wheelset sideways: its two sides stay mirror
+// images (the rails' searches included, while the wheelset settles with
+// creep forces from its vertical motion), so it stays on the centre line,
+// and it keeps its speed, as no longitudinal force acts on a "5dof"
+// wheelset.
 TEST_F(WheelsetRun, CentredWheelsetRunsStraightAtItsSpeed) {
   const auto F = Run(5, 0, "mueller", 10, 0.05);
   ASSERT_FALSE(F.empty());
   for (const auto& Fr : F) {
-    EXPECT_LT(std::fabs(Fr[Y]), 2e-6) << Fr[0];
-    EXPECT_LT(std::fabs(Fr[Yaw]), 2e-6) << Fr[0];
+    EXPECT_LT(std::fabs(Fr[Y]), 1e-9) << Fr[0];
+    EXPECT_LT(std::fabs(Fr[Yaw]), 1e-9) << Fr[0];
     EXPECT_NEAR(Fr[VX], 5, 5e-6) << Fr[0];
     EXPECT_NEAR(Fr[X], 5 * Fr[0], 1e-4) << Fr[0];
   }
@@ -176,28 +210,35 @@ TEST_F(WheelsetRun, CentredWheelsetRunsStraightAtItsSpeed) {
 // A "6dof" wheelset: its axle turns on the frame, the contact's
 // longitudinal forces act on the frame and its moment about the axle on
 // the axle. Centred at v0 it rolls without creep: the axle keeps turning
-// at v0 / r0 (r0 the rolling radius at the centred contact), the speed
-// stays v0, and it stays on the centre line (to the few millionths that
-// the rail deflection search's residual of 50 N leaves in the creepages).
+// at v0 / r0, r0 the rolling radius where the cone touches the rail head,
+// the speed stays v0, and it stays on the centre line.
 TEST(SixDofWheelset, RollsWithoutCreepAtItsRollingRadius) {
   const fs::path& Model = BuiltSixDofModel();
   if (Model.empty()) GTEST_SKIP() << "the model library was not built";
   const std::string Xva =
-      RunBatchRecording(Model, "tout = 4; step = 0.05; error = 1e-7; method = bdf;\n");
+      RunBatchRecording(Model, "tout = 4; step = 0.05; error = 1e-9; method = bdf;\n");
   // t, 7 coordinates (the six of the frame, the axle's turn), their
   // velocities and accelerations, the railway block.
   const auto F = RecordingFrames(Xva, 81);
   ASSERT_EQ(F.size(), 81u);
   ASSERT_EQ(F[0].size(), 30u);
-  // The cone touches the rail head 0.5 mm outside the nominal circle
-  // (the crown under the circle shifted by the gauge's 3 mm, the contact
-  // 2.5 mm inside the crown), where the radius is R0 - 0.0005 Lambda.
-  const double Spin = 5 / (R0 - 0.0005 * Lambda);
   for (const auto& Fr : F) {
-    EXPECT_NEAR(Fr[14], Spin, 1e-5 * Spin) << Fr[0];
-    EXPECT_NEAR(Fr[8], 5, 5e-6 * 5) << Fr[0];
-    EXPECT_LT(std::fabs(Fr[2]), 1e-8) << Fr[0];
-    EXPECT_LT(std::fabs(Fr[4]), 1e-8) << Fr[0];
+    // The cone touches the rail head 0.5 mm outside the nominal circle
+    // (the crown under the circle shifted by the gauge's 3 mm, the contact
+    // 2.5 mm inside the crown), and further out by the head's lateral
+    // displacement G (the railway block's first value): there the radius
+    // is R0 - Lambda (0.0005 + G).
+    const double G = Fr[22];
+    EXPECT_GT(G, 1e-5);
+    const double Spin = 5 / (R0 - Lambda * (0.0005 + G));
+    // (At the start the axle turns as the reset's contact says, before
+    // the rail heads yield.)
+    if (Fr[0] > 0) {
+      EXPECT_NEAR(Fr[14], Spin, 1e-6 * Spin) << Fr[0];
+    }
+    EXPECT_NEAR(Fr[8], 5, 1e-6 * 5) << Fr[0];
+    EXPECT_LT(std::fabs(Fr[2]), 1e-9) << Fr[0];
+    EXPECT_LT(std::fabs(Fr[4]), 1e-9) << Fr[0];
   }
 }
 
@@ -361,6 +402,149 @@ TEST_F(WheelsetReplay, ContactMatricesOfTheStart) {
   EXPECT_EQ(At(K, 0, 0), 0);
 }
 
+// A centred wheelset settling on its rails (moving down at 10 mm/s, and
+// up): its vertical speed gives both contacts lateral creepages of
+// v sin(gamma) / v0, mirrored, whose creep forces push both rail heads
+// outwards alike; the rails' searches end in mirrored states and the
+// wheelset feels no lateral force and no moment.
+TEST_F(WheelsetReplay, MirroredSidesGiveMirroredRails) {
+  TSimSubsystem& S = *SimSubsystems[1];
+  S.Coords[1] = 0;  // y
+  S.UpdateKinematics();
+  ASSERT_TRUE(RailwayRunStart(false));
+  const double Z = S.Coords[2];
+  for (double Vz : {-0.01, 0.01}) {
+    SCOPED_TRACE(Vz);
+    S.Coords[1] = 0;
+    S.Coords[2] = Z - 3e-6 * Vz / 0.01;
+    S.Velocities[1] = 0;
+    S.Velocities[2] = Vz;
+    S.UpdateKinematics();
+    for (int Pass = 0; Pass < 2; ++Pass) {  // the second from the first's rail states
+      ClearTreeForces(1);
+      RailVehicleForces(true);
+      std::vector<double> St;
+      WriteWheelStates(St);
+      ASSERT_EQ(St.size(), 8u);
+      // Left then right: lateral displacement, roll, tread and flange force.
+      EXPECT_GT(St[0], 0);
+      EXPECT_GT(std::fabs(St[2]), 10);
+      for (size_t I = 0; I < 4; ++I) EXPECT_EQ(St[I], St[4 + I]) << I;
+      const double *F = S.BodyForce(1), *M = S.BodyMoment(1);
+      EXPECT_LT(std::fabs(F[1]), 1e-9);
+      for (size_t I = 0; I < 3; ++I) EXPECT_LT(std::fabs(M[I]), 1e-9) << I;
+    }
+  }
+}
+
+// The contact-force vectors of the wheelset's body, as the animation
+// windows take them through a body's contact-force variable: per side the
+// normal force and the two creep forces at the contact point. Summed they
+// give the lateral and vertical force the wheelset receives, and their
+// moments about its centre its roll and yaw moments.
+TEST_F(WheelsetReplay, ForceVectorsOfTheWheelsetBody) {
+  TSimSubsystem& S = *SimSubsystems[1];
+  ASSERT_TRUE(RailwayRunStart(false));
+  S.Coords[1] = 0.001;     // y
+  S.Velocities[1] = 0.02;  // lateral creep
+  S.Velocities[3] = 0.01;  // yaw rate: longitudinal creep
+  // The bodies' motion at that state, then the contact's loads alone.
+  S.PredictorCoords = S.Coords;
+  S.PredictorVelocities = S.Velocities;
+  EvaluateTreeForNewton(1);
+  ClearTreeForces(1);
+  RailVehicleForces(true);
+  TVariableInfo Info;
+  Info.Kind = 16;  // the contact forces of a body
+  Info.IElem = 1;
+  Info.Subs = 1;
+  const std::vector<TFixedVector> List = GetContactForceVectors(Info);
+  ASSERT_EQ(List.size(), 6u);
+  const char* Names[3] = {"Normal force", "Longitudinal creep force", "Lateral creep force"};
+  double C[3]{0, 0, 0};
+  double Z0[3]{0, 0, 0};
+  VxService::GetPoint(1, 1, Z0, C);
+  TVec3 F{}, M{};
+  for (size_t I = 0; I < List.size(); ++I) {
+    const TFixedVector& V = List[I];
+    EXPECT_EQ(V.Name, Names[I % 3]) << I;
+    // Left contact under the left wheel, right under the right one, both
+    // on the rail heads' crowns (z near 0) within the cone's few mm.
+    const double Side = I < 3 ? 1 : -1;
+    EXPECT_NEAR(V.Point[1], C[1] + Side * B0, 0.01) << I;
+    EXPECT_NEAR(V.Point[2], 0, 0.001) << I;
+    for (size_t K = 0; K < 3; ++K) F[K] += V.Vector[K];
+    const TVec3 R{V.Point[0] - C[0], V.Point[1] - C[1], V.Point[2] - C[2]};
+    M[0] += R[1] * V.Vector[2] - R[2] * V.Vector[1];
+    M[2] += R[0] * V.Vector[1] - R[1] * V.Vector[0];
+  }
+  EXPECT_GT(std::fabs(List[2].Vector[1]), 100);  // a lateral creep force acts
+  EXPECT_GT(std::fabs(List[1].Vector[0]), 100);  // and a longitudinal one
+  const double *Fb = S.BodyForce(1), *Mb = S.BodyMoment(1);
+  EXPECT_NEAR(F[1], Fb[1], 1e-6 * std::fabs(Fb[2]));
+  EXPECT_NEAR(F[2], Fb[2], 1e-6 * std::fabs(Fb[2]));
+  EXPECT_NEAR(M[0], Mb[0], 1e-6 * std::fabs(Fb[2]));
+  EXPECT_NEAR(M[2], Mb[2], 1e-6 * std::fabs(Fb[2]));
+  // Another body has none.
+  Info.IElem = 0;
+  EXPECT_TRUE(GetContactForceVectors(Info).empty());
+}
+
+// On a curved track whose curve the run carries by transport terms (a
+// single wheelset: its coordinates follow the track), the wheelset in the
+// circle of radius R at speed V: its subsystem moves with the transport
+// acceleration V^2 / R across the track, its body takes the inertial force
+// -m V^2 / R on top of the contact's forces, and the spinning axle turned
+// with the track the roll moment V (220 V) / (r0 R).
+TEST_F(WheelsetReplay, CurveCarriedByTransportLoads) {
+  std::ofstream(Temp.Path / "curve.rwc")
+      << "with track;\n  track=curve_even;\nwith curve;\n  l0=10; p11=50; s1=200; r1=300; "
+         "h1=0; p12=50; dy1=0;\nwith end;\n";
+  ASSERT_EQ(ReadRailwayConfig((Temp.Path / "curve.rwc").string()), 0);
+  TSimSubsystem& S = *SimSubsystems[1];
+  ASSERT_TRUE(RailwayRunStart(false));
+  S.Coords[0] = 110;  // 100 m along the track: in the circle
+  S.Coords[1] = 0;
+  S.PredictorCoords = S.Coords;
+  S.PredictorVelocities = S.Velocities;
+  ASSERT_EQ(S.Velocities[0], 5);
+  EvaluateTreeForNewton(1);
+  ClearTreeForces(1);
+  RailVehicleForces(true);
+  const double R = -300;  // the first curve bends towards -y
+  const double K = 25 / R;
+  const TFrameAcceleration& A = SubsystemFrameAcceleration(1);
+  EXPECT_TRUE(A.Active);
+  EXPECT_NEAR(A.Linear[1], K, 1e-12);
+  EXPECT_EQ(A.Angular[2], 0);
+  TVariableInfo Info;
+  Info.Kind = 16;
+  Info.IElem = 1;
+  Info.Subs = 1;
+  const std::vector<TFixedVector> List = GetContactForceVectors(Info);
+  ASSERT_EQ(List.size(), 6u);
+  double C[3]{0, 0, 0}, Z0[3]{0, 0, 0};
+  VxService::GetPoint(1, 1, Z0, C);
+  TVec3 F{}, M{};
+  for (const TFixedVector& V : List) {
+    for (size_t I = 0; I < 3; ++I) F[I] += V.Vector[I];
+    const TVec3 Rv{V.Point[0] - C[0], V.Point[1] - C[1], V.Point[2] - C[2]};
+    M[0] += Rv[1] * V.Vector[2] - Rv[2] * V.Vector[1];
+    M[2] += Rv[0] * V.Vector[1] - Rv[1] * V.Vector[0];
+  }
+  const double *Fb = S.BodyForce(1), *Mb = S.BodyMoment(1);
+  const double Scale = std::fabs(Fb[2]);
+  EXPECT_NEAR(Fb[1], F[1] - 1200 * K, 1e-6 * Scale);
+  EXPECT_NEAR(Fb[2], F[2], 1e-6 * Scale);
+  EXPECT_NEAR(Mb[0], M[0] + 5 * (220 * 5) / (R0 * R), 1e-6 * Scale);
+  EXPECT_NEAR(Mb[2], M[2], 1e-6 * Scale);
+  // Back on a straight track the transport is off again.
+  std::ofstream(Temp.Path / "line.rwc") << "with track;\n  track=line_even;\nwith end;\n";
+  ASSERT_EQ(ReadRailwayConfig((Temp.Path / "line.rwc").string()), 0);
+  ASSERT_TRUE(RailwayRunStart(false));
+  EXPECT_FALSE(SubsystemFrameAcceleration(1).Active);
+}
+
 // The file forces, switched on: the front force's table over the path
 // gives its value at the vehicle's path coordinate, copied to the user
 // variables; the rear one, on no body, gives nothing.
@@ -408,4 +592,157 @@ TEST_F(WheelsetReplay, HoldingModeSpringsHoldTheWheelset) {
   RailVehicleForces(true);
   EXPECT_EQ(F[0], 0);  // a "5dof" wheelset takes no longitudinal force
   EXPECT_NEAR(F[2], 1200 * 9.81, 0.05 * 1200 * 9.81);
+}
+
+// The linearised contact in the iteration matrix of an implicit run: the
+// coned wheelset 2 mm off centre, run by Park's method with the Jacobian
+// switch on, without and with the wheel-rail contact matrices.
+class WheelsetContactJacobian : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+    InstallModelEvaluation();
+    InstallRailwayVehicle();
+    FSaved = IntegrationSettings;
+    Folder = Temp.Path / "wheelset_cone";
+    fs::copy(BuiltModel(), Folder, fs::copy_options::recursive);
+    std::string In = ReadText(Folder / "input.dat");
+    In = std::regex_replace(In, std::regex("cnst=\\(v0, [^,]*,"), "cnst=(v0, 5,");
+    In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0.002;");
+    std::ofstream(Folder / "input.dat", std::ios::binary) << In;
+    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+    ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+  }
+  void TearDown() override {
+    RailContactJacobian = false;
+    RunRecording = TRunRecording{};
+    IntegrationSettings = FSaved;
+    MainObject.CloseModel();
+    BindingTest::TearDown();
+    TreeList.clear();
+  }
+  struct TResult {
+    int32_t Code = -1;
+    std::vector<std::vector<float>> Frames;
+    TRunState Stats;
+  };
+  TResult Run(int32_t Method, bool ContactJacobian, const std::string& Name, double Step = 0.02,
+              bool VarStep = true) {
+    IntegrationSettings.Method = Method;
+    IntegrationSettings.Jacobian = true;
+    IntegrationSettings.ParkVarStep = VarStep;
+    IntegrationSettings.EndTime = 2;
+    IntegrationSettings.OutputStep = Step;
+    RailContactJacobian = ContactJacobian;
+    RunRecording.On = true;
+    RunRecording.Folder = Folder.string();
+    RunRecording.Name = Name;
+    TResult R;
+    R.Code = RunOpenModel(RunModeFull);
+    R.Stats = RunState;
+    RunRecording = TRunRecording{};
+    R.Frames =
+        RecordingFrames(ReadText(Folder / (Name + ".xva")), size_t(std::lround(2 / Step)) + 1);
+    return R;
+  }
+  TIntegrationSettings FSaved;
+  fs::path Folder;
+};
+
+// The largest difference of coordinate C between two runs' frames.
+double LargestDifference(const std::vector<std::vector<float>>& A,
+                         const std::vector<std::vector<float>>& B, size_t C, size_t Every = 1) {
+  double D = 0;
+  for (size_t F = 0; F < A.size() && F * Every < B.size(); ++F)
+    D = std::max(D, std::fabs(double(A[F][C]) - double(B[F * Every][C])));
+  return D;
+}
+
+// With the same steps the iteration reaches the same motion with or
+// without the contact matrices. Without them the iteration matrix knows
+// nothing of the creep damping 2 f / v0, whose time constant m v0 / 2 f is
+// about half a millisecond: at steps of 2 ms the iteration diverges; with
+// them the run goes on and stays on the motion of the smaller steps.
+TEST_F(WheelsetContactJacobian, ConstantStepsGiveTheSameMotion) {
+  IntegrationSettings.Tolerance = 1e-5;
+  const TResult Off = Run(MethodPark, false, "off", 0.001, false);
+  IntegrationSettings.Tolerance = 1e-5;
+  const TResult On = Run(MethodPark, true, "on", 0.001, false);
+  ASSERT_EQ(Off.Code, 0);
+  ASSERT_EQ(On.Code, 0);
+  ASSERT_EQ(Off.Frames.size(), 2001u);
+  ASSERT_EQ(On.Frames.size(), 2001u);
+  for (size_t C : {X, Y, size_t(3), size_t(4), size_t(5), size_t(6)})
+    EXPECT_LT(LargestDifference(Off.Frames, On.Frames, C), 1e-5) << C;
+  EXPECT_GT(std::fabs(On.Frames[1500][Y]), 0.001);  // it hunts
+
+  IntegrationSettings.Tolerance = 1e-5;
+  EXPECT_EQ(Run(MethodPark, false, "off2", 0.002, false).Code, 53);
+  IntegrationSettings.Tolerance = 1e-5;
+  const TResult On2 = Run(MethodPark, true, "on2", 0.002, false);
+  ASSERT_EQ(On2.Code, 0);
+  ASSERT_EQ(On2.Frames.size(), 1001u);
+  EXPECT_LT(LargestDifference(On2.Frames, On.Frames, Y, 2), 1e-5);
+}
+
+// With its own step control the run with the contact matrices takes a
+// small share of the steps and evaluations of the run without, and both
+// follow the motion of a BDF run at a tolerance far below theirs (their
+// difference is that of their steps: the iteration's result does not depend
+// on the matrix it iterates with).
+TEST_F(WheelsetContactJacobian, VariableStepsTakeFewerSteps) {
+  IntegrationSettings.Tolerance = 1e-9;
+  const TResult Ref = Run(MethodBDF, false, "ref");
+  ASSERT_EQ(Ref.Frames.size(), 101u);
+  for (int32_t Method : {MethodPark, MethodGearNonLinear}) {
+    SCOPED_TRACE(Method);
+    IntegrationSettings.Tolerance = 1e-7;
+    const TResult Off = Run(Method, false, "off");
+    IntegrationSettings.Tolerance = 1e-7;
+    const TResult On = Run(Method, true, "on");
+    ASSERT_EQ(Off.Code, 0);
+    ASSERT_EQ(On.Code, 0);
+    ASSERT_EQ(Off.Frames.size(), 101u);
+    ASSERT_EQ(On.Frames.size(), 101u);
+    EXPECT_LT(3 * On.Stats.Evaluations, Off.Stats.Evaluations);
+    EXPECT_LT(3 * On.Stats.AcceptedSteps, Off.Stats.AcceptedSteps);
+    // 3 % of the amplitude of 2 mm.
+    EXPECT_LT(LargestDifference(Off.Frames, Ref.Frames, Y), 6e-5);
+    EXPECT_LT(LargestDifference(On.Frames, Ref.Frames, Y), 6e-5);
+    EXPECT_LT(LargestDifference(On.Frames, Ref.Frames, 4), 6e-5 * 2 * M_PI / 16.5);
+  }
+}
+
+// Centred and settled, each side carries its share of the weight: the
+// rail's vertical force Q (the side record's load factor (Q - Q0) / Q0, Q0 =
+// m g / 2) and the normal force Q / cos(gamma) at the contact angle.
+TEST_F(WheelsetContactJacobian, SettledSidesCarryHalfTheWeight) {
+  MainObject.CloseModel();
+  TreeList.clear();
+  std::string In = ReadText(Folder / "input.dat");
+  In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0;");
+  std::ofstream(Folder / "input.dat", std::ios::binary) << In;
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+  std::vector<std::array<double, 6>> Sides;  // per output: load factor, N1, gamma, per side
+  TRunObserver O;
+  O.Output = [&Sides](double) {
+    const double *L = RailWheelState(0, 0), *R = RailWheelState(0, 1);
+    if (L != nullptr && R != nullptr) Sides.push_back({L[34], L[3], L[19], R[34], R[3], R[19]});
+  };
+  const int32_t Id = AddRunObserver(O);
+  IntegrationSettings.Tolerance = 1e-9;
+  const TResult R = Run(MethodBDF, false, "settle");
+  RemoveRunObserver(Id);
+  ASSERT_EQ(R.Code, 0);
+  ASSERT_EQ(Sides.size(), 101u);
+  const double Q0 = 1200 * 9.81 / 2;
+  for (size_t S : {size_t(0), size_t(3)}) {
+    const auto& Last = Sides.back();
+    EXPECT_LT(std::fabs(Last[S]), 1e-3) << S;
+    const double Q = Q0 * (1 + Last[S]);
+    EXPECT_NEAR(Last[S + 1], Q / std::cos(Last[S + 2]), 1e-3 * Q) << S;
+    EXPECT_NEAR(std::tan(std::fabs(Last[S + 2])), Lambda, 0.02 * Lambda) << S;
+  }
 }

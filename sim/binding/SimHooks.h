@@ -12,6 +12,7 @@
 #include <vector>
 
 class TSimSubsystem;
+struct TFixedVector;
 
 struct TSimHooks {
   // Elements of a subsystem: joints, bodies, force elements; the bodies of a
@@ -54,6 +55,13 @@ struct TSimHooks {
   // Railway model: the wheel-rail forces before the force pass of a step's
   // evaluation; a positive run code ends the evaluation.
   std::function<void()> RailwayForces;
+  // Railway model: the wheel-rail contact terms added into the iteration
+  // matrix of tree Tree after its coupling terms.
+  std::function<void(int32_t Tree)> RailwayMatrixTerms;
+  // Railway model: the contact-force vectors of the wheels on body Body of
+  // Subsystem, appended to a body's contact vectors.
+  std::function<void(std::vector<TFixedVector>& List, int32_t Body, int32_t Subsystem)>
+      RailwayForceVectors;
   // Railway model: after every accepted step of a tree.
   std::function<void()> RailwayStepDone;
   // Railway model: the railway block of every .xva frame (its length in

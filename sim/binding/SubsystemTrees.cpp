@@ -433,6 +433,7 @@ void CalcTreeJointCoupling(int32_t Tree) {
     int32_t Answer = 0;
     CallUserCalc(S.PredictorCoords.data(), S.PredictorVelocities.data(), nullptr, s, 210, Answer);
   }
+  if (IsRailwayModel && SimHooks.RailwayMatrixTerms) SimHooks.RailwayMatrixTerms(Tree);
 }
 
 void CallParCalcAll() {

@@ -27,6 +27,7 @@
 #include "sim/binding/ForceElements.h"
 #include "sim/binding/LinearForceElements.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimHooks.h"
 #include "sim/binding/SimMath.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/solvers/RunState.h"
@@ -901,6 +902,8 @@ std::vector<TFixedVector> GetContactForceVectors(const TVariableInfo& Info) {
   if (Info.Kind == vkBodyContacts) {
     if (BodyOf(Info.IElem, Info.Subs) == nullptr) return List;
     AddBodyContactVectors(List, Info.IElem, Info.Subs);
+    if (IsRailwayModel && SimHooks.RailwayForceVectors)
+      SimHooks.RailwayForceVectors(List, Info.IElem, Info.Subs);
     if (Info.LocTypeAdv == 1)
       for (TFixedVector& F : List) F.Vector = Scale(F.Vector, -1);
   } else if (Info.Kind == vkBodyVectors) {

@@ -4,10 +4,10 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "foundation/Rotations.h"
-#include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/OPntFrm.h"
 #include "input/forms/ui/RBodyFrm.h"
+#include "input/forms/ui/ViewPick.h"
 #include "input/model_ext/BodyDrag.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/model_ext/ViewGeometry.h"
@@ -208,8 +208,8 @@ TBodyForm::TBodyForm(QWidget* Owner) : TDataListForm(Owner) {
 }
 
 TBodyForm::~TBodyForm() {
-  // The view's pick handler goes with the form, unless another form took it.
-  if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
+  // The view's handlers go with the form, unless another form took them.
+  ClearViewHandlers(this);
 }
 
 TBody* TBodyForm::Body() const { return dynamic_cast<TBody*>(CurrentData); }
@@ -231,8 +231,9 @@ void TBodyForm::SetCurrentData(TBasicElement* Element) {
   const bool Was = Loading;
   Loading = true;
   FillPointGrid();
-  if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView()))
-    V->SetOnElementPick([this](TBasicElement* E) { SelectPoint(E); }, this);
+  // A point picked in the view selects its row; a click on the body adds one.
+  SetViewPickHandler([this](TBasicElement* E) { SelectPoint(E); }, this);
+  SetViewPointHandler([this](TVisualPoint* P) { AddPickedPoint(P); }, this);
   if (B->TreeJoint != nullptr) {
     lbAdjustedJoint->setText(
         QString::fromStdString(LoadString(687) + " " + B->TreeJoint->GetName()));

@@ -24,6 +24,7 @@
 #include "foundation/Translator.h"
 #include "input/forms/ui/BiBdFrm.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/ViewPick.h"
 #include "input/model_ext/ModelNames.h"
 #include "input/model_ext/ViewGeometry.h"
 #include "model/Body.h"
@@ -214,6 +215,8 @@ void TcPlanePointForm::ShowLimitsTab(bool Show) {
   PageControl1->setTabVisible(PageControl1->indexOf(tsLimits), Show);
 }
 
+TcPlanePointForm::~TcPlanePointForm() { ClearViewHandlers(this); }
+
 void TcPlanePointForm::SetCurrentData(TBasicElement* Data) {
   TContPlaneForm::SetCurrentData(Data);
   TContPlanePoint* C = PlanePoint();
@@ -221,6 +224,10 @@ void TcPlanePointForm::SetCurrentData(TBasicElement* Data) {
   const bool Was = Loading;
   Loading = true;
   FillGrid();
+  // A click on the first body in the view adds a point; a picked point of
+  // the contact selects its row.
+  SetViewPointHandler([this](TVisualPoint* P) { BodyPointPicked(P); }, this);
+  SetViewPickHandler([this](TBasicElement* E) { ElementPicked(E); }, this);
   ShowBodyCaptions();
   UpdateCloseContactControls();
   chkAutoNormal->setChecked(C->AutoNormal);

@@ -43,6 +43,7 @@ class TcPlanePointForm : public TContPlaneForm {
   Q_OBJECT
  public:
   explicit TcPlanePointForm(QWidget* Owner);
+  ~TcPlanePointForm() override;
 
   QCheckBox *chkCloseContact = nullptr, *chkAutoNormal = nullptr, *chkLimited = nullptr,
             *chkUnilateral = nullptr;

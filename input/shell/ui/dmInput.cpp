@@ -10,6 +10,7 @@
 #include "input/forms/ui/InpWizrd.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ModelEdits.h"
+#include "input/shell/ui/editview/InpAnWin.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
@@ -30,6 +31,7 @@ TdmInputForm::TdmInputForm(QObject* Owner) : QObject(Owner) {
              {1008, QCursor(Qt::SizeBDiagCursor)},   {1009, QCursor(Qt::SizeAllCursor)},
              {1010, QCursor(Qt::OpenHandCursor)},    {1011, QCursor(Qt::SizeVerCursor)},
              {1012, QCursor(Qt::PointingHandCursor)}};
+  ViewCursorHook = [this](int32_t Index) { return Cursor(Index); };
 }
 
 QCursor TdmInputForm::Cursor(int32_t Index) const {
@@ -41,7 +43,10 @@ TdmInputForm::~TdmInputForm() {
   InputMainHooks.RegisterWindow = nullptr;
   InputMainHooks.UnregisterWindow = nullptr;
   InputMainHooks.WindowCaptionChanged = nullptr;
-  if (dmInputForm == this) dmInputForm = nullptr;
+  if (dmInputForm == this) {
+    dmInputForm = nullptr;
+    ViewCursorHook = nullptr;
+  }
 }
 
 void TdmInputForm::RegisterWindow(QWidget* Form) {

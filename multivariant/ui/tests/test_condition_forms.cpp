@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -22,9 +23,11 @@
 
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/ConditionList.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
+#include "multivariant/ui/ComplexConditionForms.h"
 #include "multivariant/ui/ComplexValueForms.h"
 #include "multivariant/ui/ConditionForms.h"
 #include "platform/Messages.h"
@@ -268,6 +271,21 @@ TEST_F(ConditionFormsTest, ComplexValueDialogsCheckTheirFields) {
             FormatText(LoadString(10026), {(Root / "missing.rpf").string()}));
   EXPECT_EQ(P.focusWidget(), P.fnRailRight());
   P.fnRailRight()->setText(QString::fromStdString((Root / "r.rpf").string()));
+  // A name or file the template could not quote is refused, before the
+  // files are looked for.
+  P.EditNickName->setText("Bob's wheels");
+  P.btnOkClick();
+  EXPECT_EQ(P.result(), 0);
+  EXPECT_EQ(TakeSilentMessages().back().Text, FormatText(LoadString(10109), {"Bob's wheels"}));
+  EXPECT_EQ(P.focusWidget(), P.EditNickName);
+  P.EditNickName->setText("new wheels");
+  P.fnWheelRight()->setText(QString::fromStdString((Root / "o'r.wpf").string()));
+  P.btnOkClick();
+  EXPECT_EQ(P.result(), 0);
+  EXPECT_EQ(TakeSilentMessages().back().Text,
+            FormatText(LoadString(10109), {(Root / "o'r.wpf").string()}));
+  EXPECT_EQ(P.focusWidget(), P.fnWheelRight());
+  P.fnWheelRight()->setText(QString::fromStdString((Root / "r.wpf").string()));
   P.btnOkClick();
   EXPECT_EQ(P.result(), QDialog::Accepted);
   P.hide();
@@ -284,6 +302,10 @@ TEST_F(ConditionFormsTest, ComplexValueDialogsCheckTheirFields) {
   EXPECT_EQ(K.Kind(), 0);
   K.btnOKClick();
   EXPECT_EQ(TakeSilentMessages().back().Text, LoadString(10108));
+  K.EditNickName->setText("S'");
+  K.btnOKClick();
+  EXPECT_EQ(K.result(), 0);
+  EXPECT_EQ(TakeSilentMessages().back().Text, FormatText(LoadString(10109), {"S'"}));
   K.EditNickName->setText("S");
   std::array<double, 12> N{};
   K.SetKind(1);
@@ -302,6 +324,73 @@ TEST_F(ConditionFormsTest, ComplexValueDialogsCheckTheirFields) {
   K.SCurve[0]->setText("12");
   K.btnOKClick();
   EXPECT_EQ(K.result(), QDialog::Accepted);
+}
+
+// The editors of the complex conditions: their value lists with the parts
+// of each value, values added through the value dialogs (a cancelled dialog
+// adds nothing) and the selected value deleted.
+TEST_F(ConditionFormsTest, ComplexConditionEditorsListAddAndDelete) {
+  TConditionList L;
+  auto* T = L.Add<TTrackTypeConditionItem>();
+  T->ReadTrack("['S', 2, 1, 2, 3, 4, 0.5, 6, 7, 8, 9, 10, 0.25, 12]");
+  T->ReadTrack("['straight', 0]");
+  auto Editor = MakeConditionItemEditor(*T);
+  auto* F = dynamic_cast<TFormTrackTypeConditionItem*>(Editor.get());
+  ASSERT_NE(F, nullptr);
+  ASSERT_EQ(F->ListView->topLevelItemCount(), 2);
+  const std::string S = LoadString(10022) +
+                        " | L0=1 | P11=2 | S1=3 | R1=4 | H1=0.5 | P12=6 | L=7 | P21=8 | S2=9 | "
+                        "R2=10 | H2=0.25 | P22=12";
+  EXPECT_EQ(F->ListView->topLevelItem(0)->text(0).toStdString(), "S");
+  EXPECT_EQ(F->ListView->topLevelItem(0)->text(1).toStdString(), S);
+  EXPECT_TRUE(F->ListView->topLevelItem(0)->toolTip(1).toStdString().starts_with(LoadString(10022) +
+                                                                                 "\n\rL0=1\n\r"));
+  EXPECT_EQ(F->ListView->topLevelItem(1)->text(1).toStdString(), LoadString(10020));
+  EXPECT_TRUE(F->ListView->topLevelItem(1)->toolTip(1).isEmpty());
+
+  bool Accept = false;
+  F->ExecDialog = [&](QDialog& D) {
+    auto& K = dynamic_cast<TFormTrackType&>(D);
+    K.EditNickName->setText(" C ");
+    K.SetKind(1);
+    K.Curve[3]->setText("450");
+    return Accept;
+  };
+  F->btnAddValueClick();
+  EXPECT_EQ(T->ValueCount(), 2);
+  Accept = true;
+  F->btnAddValueClick();
+  ASSERT_EQ(T->ValueCount(), 3);
+  EXPECT_EQ(T->ValueText(2), "C");
+  EXPECT_EQ(T->Tracks(2).Kind, 1);
+  EXPECT_EQ(T->Tracks(2).Numbers[3], 450);
+  EXPECT_EQ(T->Tracks(2).Numbers[9], 300);
+  EXPECT_EQ(F->ListView->topLevelItemCount(), 3);
+  F->ListView->setCurrentItem(F->ListView->topLevelItem(0));
+  F->btnDeleteValueClick();
+  EXPECT_EQ(T->ValueText(0), "straight");
+  EXPECT_EQ(T->Probabilities, (std::vector<double>{0.5, 0.5}));
+  EXPECT_EQ(F->ListView->topLevelItemCount(), 2);
+
+  for (const char* N : {"l.wpf", "r.wpf", "l.rpf", "r.rpf"}) std::ofstream(Root / N) << "x";
+  auto* P = L.Add<TProfileConditionItem>();
+  auto PE = MakeConditionItemEditor(*P);
+  auto* PF = dynamic_cast<TFormProfilesConditionItem*>(PE.get());
+  ASSERT_NE(PF, nullptr);
+  PF->ExecDialog = [&](QDialog& D) {
+    auto& W = dynamic_cast<TFormProfileSet&>(D);
+    W.EditNickName->setText("new");
+    QLineEdit* E[4] = {W.fnWheelLeft(), W.fnWheelRight(), W.fnRailLeft(), W.fnRailRight()};
+    const char* N[4] = {"l.wpf", "r.wpf", "l.rpf", "r.rpf"};
+    for (int i = 0; i < 4; ++i) E[i]->setText(QString::fromStdString((Root / N[i]).string()));
+    return true;
+  };
+  PF->btnAddValueClick();
+  ASSERT_EQ(P->ValueCount(), 1);
+  EXPECT_EQ(P->ValueStrings[0][2], (Root / "l.rpf").string());
+  EXPECT_EQ(PF->ListView->topLevelItem(0)->text(1).toStdString(),
+            LoadString(10092) + "=..\\l.wpf | " + LoadString(10093) + "=..\\r.wpf | " +
+                LoadString(10094) + "=..\\l.rpf | " + LoadString(10095) + "=..\\r.rpf");
 }
 
 }  // namespace

@@ -13,10 +13,13 @@
 #include <QToolButton>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/LangTable.h"
 #include "multivariant/ui/FinishConditionForm.h"
+#include "multivariant/ui/dmOptimization.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/variables/CustomVariable.h"
 #include "sim/variables/ui/ExprGrid.h"
@@ -101,8 +104,15 @@ TEST_F(FinishFormTest, FileButtonsAndTheDockedPanel) {
   char Tmpl[] = "/tmp/vx_finform_XXXXXX";
   ASSERT_NE(mkdtemp(Tmpl), nullptr);
   const fs::path Dir = Tmpl;
-  Form->ChooseFile = [&](bool) { return Dir / "a.fin"; };
+  // The shared dialogs: the save name gets its extension, and the open
+  // dialog hands over the file written.
+  std::vector<std::string> Titles;
+  dmOptimization().OnExecute = [&](const TFileDialogSpec& D) {
+    Titles.push_back(D.Title);
+    return D.Save ? Dir / "a" : Dir / "a.fin";
+  };
   Form->btnSaveClick();
+  EXPECT_TRUE(fs::exists(Dir / "a.fin"));
   TFinishConditions Other;
   Form->SetConditions(&Other);
   Form->btnOpenClick();
@@ -110,6 +120,9 @@ TEST_F(FinishFormTest, FileButtonsAndTheDockedPanel) {
   EXPECT_EQ(Other.Items(1).Value, 2.5);
   EXPECT_EQ(Form->CalcEdit[1]->value(), 2.5);
   EXPECT_TRUE(Form->CheckBox2->isChecked());
+  dmOptimization().OnExecute = nullptr;
+  EXPECT_EQ(Titles, (std::vector<std::string>{"Сохранение условий завершения",
+                                              "Открытие условий завершения"}));
   fs::remove_all(Dir);
 
   // Docked into a host's tab sheet, then given back.

@@ -32,6 +32,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "multivariant/tests/PendulumProject.h"
 #include "multivariant/ui/ComplexValueForms.h"
@@ -681,6 +682,19 @@ TEST_F(ProjectWindowTest, WindowsRenderForTheScreenshots) {
   TT.SetKind(2);
   TT.show();
   Save(&TT, "value_track_type");
+  // The editor of a track-type condition with a curve and an S-curve.
+  TConditionList Railway;
+  auto* Tracks = Railway.Add<TTrackTypeConditionItem>();
+  Tracks->Name = "track";
+  Tracks->ReadTrack("['straight', 0]");
+  Tracks->ReadTrack("['curve', 1, 15, 40, 250, 400, 0.1, 30]");
+  Tracks->ReadTrack("['S', 2, 10, 50, 200, 300, 0.09, 60, 20, 45, 180, 500, 0.05, 35]");
+  auto TE = MakeConditionItemEditor(*Tracks);
+  TE->resize(720, 320);
+  TE->show();
+  TE->PageControl->setCurrentIndex(1);
+  Save(TE.get(), "condition_track_types");
+  TE->hide();
   TFormNewMVCProject D;
   D.DirectoryEdit->setText(QString::fromStdString((Root / "proj").string()));
   D.show();

@@ -2,6 +2,7 @@
 // check boxes switch experiments, the rebuild after a move, read-only.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -11,6 +12,7 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/LangTable.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "platform/ui/tests/UiTestApp.h"
 
@@ -103,6 +105,25 @@ TEST_F(TemplateFormTest, ExperimentListSwitchesExperiments) {
   Form->btnAddRadioGroupClick();
   EXPECT_EQ(T.Conditions.Count(), 2);
   EXPECT_EQ(Form->tvHierarchy->topLevelItemCount(), 2);
+}
+
+// The railway entries of the add menu: a cancelled first edit removes the
+// new condition, an accepted one gets its node.
+TEST_F(TemplateFormTest, RailwayConditionsAreAddedFromTheMenu) {
+  bool Accept = false;
+  Form->EditItem = [&](TCustomConditionItem&) { return Accept; };
+  Form->miTrackType->trigger();
+  EXPECT_EQ(T.Conditions.Count(), 2);
+  Accept = true;
+  Form->miProfiles->trigger();
+  Form->miPath->trigger();
+  Form->miTrackType->trigger();
+  ASSERT_EQ(T.Conditions.Count(), 5);
+  EXPECT_NE(dynamic_cast<TProfileConditionItem*>(&T.Conditions.Items(2)), nullptr);
+  EXPECT_NE(dynamic_cast<TTrackProfileConditionItem*>(&T.Conditions.Items(3)), nullptr);
+  EXPECT_NE(dynamic_cast<TTrackTypeConditionItem*>(&T.Conditions.Items(4)), nullptr);
+  EXPECT_EQ(Form->tvHierarchy->topLevelItemCount(), 5);
+  EXPECT_FALSE(T.TreeUpToDate);
 }
 
 TEST_F(TemplateFormTest, DockedPanelScreenshot) {

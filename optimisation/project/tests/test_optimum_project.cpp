@@ -3,13 +3,19 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "elementbase/MessageLog.h"
 #include "elementbase/tests/BaseTestSupport.h"
 #include "model/tests/ModelFileTestUtil.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "optimisation/project/OptimumCalculation.h"
 #include "platform/tests/support/FileText.h"
+#include "railway/RailwayConfig.h"
 
 namespace fs = std::filesystem;
+
+std::shared_ptr<void> OpenRailwayModelForTests();
 
 namespace {
 
@@ -113,6 +119,28 @@ TEST_F(OptimumProjectFiles, ReaderErrorsLeaveNoHalfOpenedProject) {
     EXPECT_FALSE(P.SaveProject());
     EXPECT_EQ(ReadAll(Temp.Path / "optimum.opt"), Text);
   }
+}
+
+// A complex condition's value is applied to the open railway model and the
+// point's description names it; without a railway model only its value
+// name is listed.
+TEST_F(OptimumProjectFiles, ComplexConditionValuesReachTheRailwayModel) {
+  TOptimumCalculation P;
+  auto* C = P.Template.Conditions.Add<TTrackTypeConditionItem>();
+  C->Name = "track";
+  C->ReadTrack("['straight', 0]");
+  C->ReadTrack("['curve', 1, 15, 40, 250, 400, 0.1, 30]");
+  P.Template.RebuildTree();
+  P.Template.CollectExperiments();
+  ASSERT_EQ(P.Template.ExperimentCount(), 2);
+  std::string Text;
+  P.ApplyConditionValues(1, Text);
+  EXPECT_EQ(Text, "  track = curve\r\n");
+  const auto Rail = OpenRailwayModelForTests();
+  Text.clear();
+  P.ApplyConditionValues(1, Text);
+  EXPECT_EQ(Text, "  track: curve\r\n");
+  EXPECT_NE(RailwayConfigText().find("r1=400;"), std::string::npos);
 }
 
 }  // namespace

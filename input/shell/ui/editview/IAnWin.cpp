@@ -4,7 +4,11 @@
 #include "graphics3d/elements/ElementMath.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphs/curves/Continuum.h"
+#include "input/model_ext/ViewGeometry.h"
+#include "model/Body.h"
 #include "model/GraphicObject.h"
+#include "model/LinearForces.h"
+#include "model/Points.h"
 #include "model/VXObject.h"
 
 #include <GL/gl.h>
@@ -66,6 +70,17 @@ void TIAnimationWindow::ClearPickHandler(const void* Owner) {
   if (PickHandlerOwner != Owner) return;
   PickHandler = nullptr;
   PickHandlerOwner = nullptr;
+}
+
+void TIAnimationWindow::SetPointOnElementHandler(TPointHandler Handler, const void* Owner) {
+  PointOnElementHandler = std::move(Handler);
+  PointOnElementOwner = PointOnElementHandler ? Owner : nullptr;
+}
+
+void TIAnimationWindow::ClearPointOnElementHandler(const void* Owner) {
+  if (PointOnElementOwner != Owner) return;
+  PointOnElementHandler = nullptr;
+  PointOnElementOwner = nullptr;
 }
 
 void TIAnimationWindow::SetGridFrameList(const std::vector<TObject*>& Grids) {
@@ -211,4 +226,50 @@ void TIAnimationWindow::DrawCurve(TCustomContinuum* Curve, const TVector3& Origi
     last = next;
   }
   DrawSceneSegment(last, start, 2, 0xFFFFFF);
+}
+
+void TIAnimationWindow::DrawSurface(const TVector3& Position, const std::string& Expression,
+                                    TBasicElement* Owner) {
+  const double S = CharacteristicSize;
+  DrawTemporaryElement(
+      gekParametrical,
+      [&](TGraphicElement& E) {
+        auto* p = E.ParamsAs<IParRec>();
+        p->x = "p1";
+        p->y = "p2";
+        p->z = Expression;
+        p->p1min = p->p2min = -S;
+        p->p1max = p->p2max = S;
+        p->np1 = p->np2 = 25;
+      },
+      Position, TViewGeometry::IdentityMatrix(), Owner);
+}
+
+void TIAnimationWindow::DrawLinearForce(TLFrc* Force) {
+  if (!View->FrameOk || Force == nullptr || Force->Kind != 0) return;
+  TBody* b1 = Force->Body1;
+  TBody* b2 = Force->GetBody2();
+  if (b1 == nullptr || b2 == nullptr) return;
+  // The base body's points are already in model axes.
+  auto global = [](const TBody* B, const TVector3& P) {
+    return B == Base0 ? P : GlobalBodyPoint(B, P);
+  };
+  auto orientation = [](const TBody* B) {
+    return B == Base0 ? TViewGeometry::IdentityMatrix() : B->Rotation;
+  };
+  // DrawPoint makes the force the pick name of what follows.
+  const TVector3 p = global(b1, Force->Point2);
+  DrawPoint(p, Force, 3);
+  DrawSceneSegment(ToScene(global(b1, Force->PointVector[0])), ToScene(p), 1, 0xFFFFFF);
+  DrawAxes(ToScene(p), orientation(b1));
+  if (Force->IsExternalLink() && Force->ConnectionPoint == nullptr && b2 == External) return;
+  if (TVX3DOrientedPoint* C = Force->ConnectionPoint) {
+    auto* body = dynamic_cast<TBody*>(C->Owner);
+    TVector3 v;
+    C->Evaluate(v);
+    const TMatrix3 R = body ? MulMM(orientation(body), C->Orientation) : C->Orientation;
+    DrawAxes(ToScene(body ? global(body, v) : v), R);
+    return;
+  }
+  DrawAxes(ToScene(global(b2, Force->PointVector[1])), MulMM(orientation(b2), Force->Rotation));
 }

@@ -16,6 +16,7 @@
 
 class TVXSimpleObject;
 class TCustomContinuum;
+class TLFrc;
 
 class TIAnimationWindow : public TAnimationWindow {
  public:
@@ -46,8 +47,14 @@ class TIAnimationWindow : public TAnimationWindow {
   void SetPickHandler(TPickHandler Handler, const void* Owner);
   // Clears the handler only while it is still Owner's.
   void ClearPickHandler(const void* Owner);
-  // The point on an element where the user clicked; the receiver owns it.
-  std::function<void(TVisualPoint* Point)> PointOnElementHandler;
+  // The point on an element where the user clicked (model axes); the
+  // receiver owns it. Cleared, like the pick handler, only while it is
+  // still Owner's.
+  using TPointHandler = std::function<void(TVisualPoint* Point)>;
+  TPointHandler PointOnElementHandler;
+  const void* PointOnElementOwner = nullptr;
+  void SetPointOnElementHandler(TPointHandler Handler, const void* Owner);
+  void ClearPointOnElementHandler(const void* Owner);
 
   // The grid planes of the model (its three TGrid, X-Y, Y-Z, Z-X).
   void SetGridFrameList(const std::vector<TObject*>& Grids);
@@ -74,6 +81,16 @@ class TIAnimationWindow : public TAnimationWindow {
   // Nothing for an empty curve, a curve of length 0 or a negative count.
   void DrawCurve(TCustomContinuum* Curve, const TVector3& Origin, int32_t Segments,
                  const TMatrix3& Orientation);
+  // The surface z = Expression(p1, p2) over x = p1, y = p2, both running
+  // from minus to plus the characteristic size in 25 steps, as a wire
+  // surface shifted by Position.
+  void DrawSurface(const TVector3& Position, const std::string& Expression, TBasicElement* Owner);
+  // A linear force of kind 0 with both bodies: icon 3 at its point (given in
+  // body 1's axes), a white line from its first attachment point to that
+  // point with body 1's frame there, and the second frame at the second
+  // attachment point (or at the connection point) unless the force links
+  // outside its model to no point. Everything drawn picks the force.
+  void DrawLinearForce(TLFrc* Force);
   // Segments drawn by DrawSceneSegment (a counter for the tests).
   int32_t SegmentsDrawn = 0;
 

@@ -1,17 +1,25 @@
 #include "input/shell/ui/editview/InpAnWin.h"
 
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphics3d/elements/ElementMath.h"
+#include "graphics3d/elements/GraphicElement.h"
+#include "graphs/curves/Continuum.h"
 #include "input/model_ext/BodyDrag.h"
+#include "input/model_ext/ModelEdits.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/BiLink.h"
+#include "model/BipolarForces.h"
 #include "model/Body.h"
+#include "model/CamSpring.h"
+#include "model/Contacts.h"
 #include "model/ElementaryTransforms.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/Points.h"
+#include "model/SpecialForces.h"
 #include "model/Subsystems.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
@@ -21,6 +29,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -33,7 +42,8 @@ using ElementMath::MulMV;
 namespace {
 
 constexpr int32_t IconJoint = 5, IconLastJoint = 6, IconExternal = 1, IconCentre = 4,
-                  IconBodyPoint = 7, IconGeneralForce = 8;
+                  IconBodyPoint = 7, IconGeneralForce = 8, IconCamPoint = 0, IconFriction = 10,
+                  IconGear = 11;
 
 TMatrix3 Identity() { return TViewGeometry::IdentityMatrix(); }
 
@@ -49,6 +59,26 @@ std::vector<double*> JointCoordinates(TVXSimpleObject* M) {
 }
 
 }  // namespace
+
+std::function<QCursor(int32_t Index)> ViewCursorHook;
+
+TAxisElement* AxisElement(int32_t Axis) {
+  static TAxisElement X(1), Y(2), Z(3);
+  return Axis == 1 ? &X : Axis == 2 ? &Y : Axis == 3 ? &Z : nullptr;
+}
+
+void TInpAnimationWindow::DrawPickableAxes() {
+  // Only the pick needs them: the grid draws the axes themselves.
+  if (!ShowAxes || !View->FrameOk || !View->FeedbackMode) return;
+  const TMatrix3& S = SceneFrameMatrix();
+  for (int32_t i = 0; i < 3; ++i) {
+    TVector3 e{};
+    e[i] = 1.1 * AxisLengths[size_t(i)];
+    View->PassName(AxisElement(i + 1));
+    DrawSceneSegment(TVector3{}, MulMV(S, e), 3, 0);
+  }
+  View->PassName(nullptr);
+}
 
 TInpAnimationWindow::TInpAnimationWindow(QWidget* Parent) : TIAnimationWindow(Parent) {
   ShowCentresOfMass = true;
@@ -86,18 +116,156 @@ TInpAnimationWindow::TInpAnimationWindow(QWidget* Parent) : TIAnimationWindow(Pa
   });
   Topology1 = PopupMenu->addAction(QString::fromUtf8("Топология"));
   Topology1->setVisible(false);
+  miFix = PopupMenu->addAction(QString::fromUtf8("Фиксировать "));
+  miFix->setCheckable(true);
+  miFix->setVisible(false);
+  connect(miFix, &QAction::triggered, this, [this] { miFixClick(); });
   miCanDrag = PopupMenu->addAction(QString::fromUtf8("Перенос тела мышью"));
   miCanDrag->setCheckable(true);
   connect(miCanDrag, &QAction::triggered, this, [this] { miCanDragClick(); });
   connect(PopupMenu, &QMenu::aboutToShow, this, [this] { InpPopupMenuPopup(); });
+  StatusPanel0 = new QLabel(StatusBar);
+  StatusPanel1 = new QLabel(StatusBar);
+  StatusBar->addWidget(StatusPanel0, 1);
+  StatusBar->addWidget(StatusPanel1, 1);
+  StatusBar->show();
+  // Hovering shows what is under the mouse.
+  if (PaintBox) PaintBox->setMouseTracking(true);
+}
+
+void TInpAnimationWindow::SetStatusText(const std::string& Text) {
+  StatusPanel0->setText(QString::fromStdString(Text));
+}
+
+void TInpAnimationWindow::ShowMouseCursor(TBasicElement* Picked, Qt::KeyboardModifiers Mods) {
+  if (PaintBox == nullptr || FNoCursor) return;
+  auto table = [](int32_t Index) {
+    return ViewCursorHook ? ViewCursorHook(Index) : QCursor(Qt::ArrowCursor);
+  };
+  const bool ctrl = Mods.testFlag(Qt::ControlModifier), shift = Mods.testFlag(Qt::ShiftModifier);
+  QCursor c(Qt::ArrowCursor);
+  if (ZoomPointMode || (Mods.testFlag(Qt::AltModifier) && shift))
+    c = table(1012);
+  else if (Picked == nullptr)
+    // What a drag would do to the camera.
+    c = table(ctrl == shift ? 1010 : ctrl ? 1009 : 1011);
+  else if (auto* axis = dynamic_cast<TAxisElement*>(Picked))
+    c = table(1005 + axis->Axis);
+  else if (Picked == &SinglePoint() || dynamic_cast<TVX3DPoint*>(Picked) ||
+           dynamic_cast<TJoint*>(Picked) || dynamic_cast<TAFrc*>(Picked) ||
+           dynamic_cast<TSpecialFrc*>(Picked) || dynamic_cast<TGraphicElement*>(Picked))
+    c = QCursor(Qt::PointingHandCursor);
+  else if (dynamic_cast<TBody*>(Picked))
+    c = table(1000);
+  else if (dynamic_cast<TLFrc*>(Picked))
+    c = table(1003);
+  else if (Picked->IsModelObject())
+    c = table(1005);
+  else if (dynamic_cast<TBFrc*>(Picked))
+    c = table(1004);
+  PaintBox->setCursor(c);
+}
+
+std::string TInpAnimationWindow::PositionText(const TVector3& P) {
+  return " (" + FormatGeneral(P.x, 3) + " : " + FormatGeneral(P.y, 3) + " : " +
+         FormatGeneral(P.z, 3) + " )";
+}
+
+void TInpAnimationWindow::ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int Y) {
+  const bool ctrl = Mods.testFlag(Qt::ControlModifier), shift = Mods.testFlag(Qt::ShiftModifier);
+  TVector3 P;
+  TBasicElement* picked = TAnimationWindow::PickAt(X, Y, P, GridFrame);
+  if (picked == Base0) picked = nullptr;
+  auto* body = dynamic_cast<TBody*>(picked);
+  ShowMouseCursor(picked, Mods);
+  auto text1 = [this](const std::string& T) { StatusPanel1->setText(QString::fromStdString(T)); };
+  if (InsertMode) {
+    const bool inserting = InsertTemplateModel && InsertTemplateModel() != nullptr;
+    SetStatusText(inserting               ? LoadString(30012)
+                  : InsertPrompts.empty() ? std::string()
+                                          : InsertPrompts.front());
+    if (body != nullptr && InsertLink != nullptr) {
+      // The point a click would take, in body axes.
+      TVector3 Q;
+      if (!ctrl && NearestPointOnElement(body, P, Q)) {
+        P = Q;
+        int32_t cx = 0, cy = 0;
+        ModelToScreen(GlobalBodyPoint(body, P), cx, cy);
+        ShowCrossCursor(cx, cy, 1);
+      }
+      text1(body->GetName() + PositionText(P));
+    } else if (GridFrame != nullptr && GridFrame->Hit) {
+      TVector3 Q = GridFrame->HitPoint;
+      if (!ctrl) {
+        SnapToGrid(Q);
+        int32_t cx = 0, cy = 0;
+        ModelToScreen(Q, cx, cy);
+        ShowCrossCursor(cx, cy, 0);
+      }
+      text1(LoadString(30009) + PositionText(Q));
+    }
+    return;
+  }
+  if (picked != StatusElement) {
+    StatusElement = picked;
+    SetStatusText({});
+    std::string T;
+    if (auto* axis = dynamic_cast<TAxisElement*>(picked)) {
+      T = FormatText(LoadString(632), {std::string(1, char('X' + axis->Axis - 1))});
+    } else if (picked == &SinglePoint()) {
+      T = LoadString(631) + " " + std::to_string(SinglePoint().Index);
+    } else if (auto* point = dynamic_cast<TVX3DPoint*>(picked)) {
+      auto* owner = dynamic_cast<TBody*>(point->Owner);
+      TVector3 v;
+      point->Evaluate(v);
+      const std::string exprs = " r= (" + point->x + " : " + point->y + " : " + point->z + ") ";
+      if (owner == nullptr)
+        SetStatusText(exprs);
+      else if (!shift)
+        SetStatusText(LoadString(203) + " r= (" + FormatGeneral(GlobalBodyPoint(owner, v).x, 3) +
+                      " : " + FormatGeneral(GlobalBodyPoint(owner, v).y, 3) + " : " +
+                      FormatGeneral(GlobalBodyPoint(owner, v).z, 3) + ")");
+      else
+        SetStatusText(LoadString(204) + exprs);
+      T = LoadString(631) + " : " + point->PointName + " " +
+          (owner && Model ? Model->FullNameOrNone(owner) : std::string());
+    } else if (picked != nullptr) {
+      T = Model ? Model->FullNameOrNone(picked) : picked->GetName();
+      if (T.empty()) T = picked->GetName();
+    }
+    text1(T);
+  }
+  if (body != nullptr) {
+    if (ctrl)
+      SetStatusText(" rO=" + PositionText(body->Position));
+    else {
+      // The element views may draw in the body's own axes.
+      const TVector3 global = PickedToModel(body, P);
+      const TVector3 local = MulMTV(body->Rotation, VecDiff(global, body->Position));
+      SetStatusText(LoadString(shift ? 204 : 203) + " r=" + PositionText(shift ? local : global));
+    }
+  }
 }
 
 void TInpAnimationWindow::InpPopupMenuPopup() {
   miObjectMode->setChecked(FullView);
   miElementMode->setChecked(!FullView);
   miCanDrag->setChecked(CanDrag);
+  // A railway vehicle's bodies are not dragged.
+  miCanDrag->setVisible(Model == nullptr || Model->ObjectType != 1);
   // The topology item only over a body.
   Topology1->setVisible(dynamic_cast<TBody*>(PopupElement) != nullptr);
+  auto* element = dynamic_cast<TGraphicElement*>(PopupElement);
+  miFix->setVisible(element != nullptr);
+  miFix->setChecked(element != nullptr && element->Fixed);
+}
+
+void TInpAnimationWindow::miFixClick() {
+  if (auto* element = dynamic_cast<TGraphicElement*>(PopupElement)) {
+    element->Fixed = !element->Fixed;
+    miFix->setChecked(element->Fixed);
+    if (Model) Model->SetChanged(true);
+  }
 }
 
 void TInpAnimationWindow::miCanDragClick() {
@@ -128,6 +296,8 @@ void TInpAnimationWindow::SetSelectedElement(TBasicElement* Element) {
 void TInpAnimationWindow::SetModel(TVXSimpleObject* AModel) {
   UndoList.clear();
   DragBody = nullptr;
+  DragElement = nullptr;
+  CurrentGraphicElement = nullptr;
   SelectedElement = nullptr;
   if (AModel) {
     std::vector<TObject*> grids;
@@ -172,6 +342,7 @@ void TInpAnimationWindow::SetBackColor(TColorValue Color) {
   if (Model && TColorValue(Model->BkgColor) != Color) {
     Model->SetBkgColor(int32_t(Color));
     Model->SetChanged(true);
+    if (BackColorChanged) BackColorChanged();
   }
 }
 
@@ -252,6 +423,8 @@ void TInpAnimationWindow::DrawScene() {
         }
       }
     }
+    // Before the grid: a grid line along an axis must not hide the axis.
+    DrawPickableAxes();
     DrawGrid();
     DrawErrorsLogged = 0;
   } catch (const std::exception& e) {
@@ -285,6 +458,7 @@ void TInpAnimationWindow::DrawObject(TVXSimpleObject* Object) {
       DrawPoint(p, J, J == Model->LastChanged ? IconLastJoint : IconJoint);
     }
     if (J->Kind == 5) DrawJoint(J, false);
+    if (EditMode == 3 && J->Cut && J->Kind >= 0 && J->Kind <= 4) DrawCutJointImage(J, Object);
     if (J->IsExternalLink() && J->ConnectionPoint == nullptr && !J->IsLinkComplete() &&
         J->Body1 != nullptr)
       DrawPoint(GlobalBodyPoint(J->Body1, J->JointPoint), J, IconExternal);
@@ -295,6 +469,25 @@ void TInpAnimationWindow::DrawObject(TVXSimpleObject* Object) {
         TBody* on = F->IsExternalLink() ? F->Body1 : F->GetBody2();
         if (on != nullptr) DrawPoint(GlobalBodyPoint(on, F->PointVector[1]), F, IconGeneralForce);
       }
+  for (int32_t i = 0; i < Object->SFrcs.Count(); ++i) {
+    auto* S = dynamic_cast<TSpecialFrc*>(Object->SFrcs.Element(i));
+    if (S == nullptr || S->Body1 == nullptr) continue;
+    if (FullView && ShowSpecialForces && Object == Model) {
+      const TVector3 at = GlobalBodyPoint(S->Body1, S->PointVector[0]);
+      if (dynamic_cast<TComboFriction*>(S->Data.get()))
+        DrawPoint(at, S, IconFriction);
+      else if (dynamic_cast<TGearingFRC*>(S->Data.get()))
+        DrawPoint(at, S, IconGear);
+    }
+    if (auto* L = SpringData(S)) {
+      bool sel = Selected(S);
+      if (S->GraphicIndex >= 0 && S->GraphicIndex < Object->GraphicObjects.Count() &&
+          Selected(Object->GraphicObjects.Object(S->GraphicIndex)))
+        sel = true;
+      if (S->GraphicIndex >= 0) DrawJoint(L, sel);
+      if (ShowLinearForces) DrawLinearForce(L);
+    }
+  }
   for (TElementList* L : {&Object->BFrcs, &Object->LFrcs, &Object->AFrcs})
     for (int32_t i = 0; i < L->Count(); ++i) {
       auto* F = dynamic_cast<TBiLinkElement*>(L->Element(i));
@@ -304,11 +497,41 @@ void TInpAnimationWindow::DrawObject(TVXSimpleObject* Object) {
           Selected(Object->GraphicObjects.Object(F->GraphicIndex)))
         sel = true;
       DrawJoint(F, sel);
+      if (auto* L = dynamic_cast<TLFrc*>(F); L != nullptr && ShowLinearForces) DrawLinearForce(L);
     }
   for (const auto& [sub, kind] : Object->SubsystemObjects()) {
     (void)kind;
     DrawObject(sub);
   }
+}
+
+void TInpAnimationWindow::DrawCutJointImage(TJoint* J, TVXSimpleObject* Object) {
+  TBody* first = J->Body1;
+  TBody* second = J->GetBody2();
+  auto inModel = [&](const TBody* B) { return B == Base0 || (B && B->Model() == Object); };
+  if (!inModel(first) || !inModel(second) || first == second) return;
+  J->ComposeInitialTransform();
+  TMatrix3 M = J->Rotation;
+  TVector3 p = J->Translation;
+  if (second == Base0) {
+    // The base stays: the first body is shown where the inverse frame puts it.
+    std::swap(first, second);
+    TMatrix3 T;
+    MatTransposeTo(T, M);
+    M = T;
+    p = VecScaled(MulMV(T, p), -1);
+  }
+  TInpGraphicObject* image = BodyImage(second);
+  if (image == nullptr || (first != Base0 && !first->Settled)) return;
+  const TMatrix3 R0 = first == Base0 ? Object->Rotation : first->Rotation;
+  const TVector3 r0 = first == Base0 ? Object->Position : first->Position;
+  // Where the cut joint would put the second body, as a wire picture that
+  // picks the joint; then the body where the tree puts it.
+  const int32_t solid = Solid;
+  Solid = 0;
+  DrawGraphicObject(image, MulMM(R0, M), VecSum(r0, MulMV(R0, p)), false, true, J);
+  Solid = solid;
+  DrawGraphicObject(image, second->Rotation, second->Position, false, true, second);
 }
 
 void TInpAnimationWindow::DrawBody(TBody* Body) {
@@ -355,7 +578,45 @@ void TInpAnimationWindow::DrawPointList(TBody* Body, bool Global) {
 
 void TInpAnimationWindow::DrawGraphicObjectView() {
   auto* G = dynamic_cast<TInpGraphicObject*>(SelectedElement);
-  DrawGraphicObject(G, Identity(), TVector3{}, false, false, G);
+  // Each element picks itself; the current one is highlighted and shows its
+  // vertices or numbered points.
+  const TVector3 scene = VecScaled(VecDiff(G->Position, SceneOrigin), 1 / CharacteristicSize);
+  TGraphicElement* current = nullptr;
+  for (auto& E : G->Elements) {
+    const bool isCurrent = E.get() == CurrentGraphicElement;
+    if (isCurrent) current = E.get();
+    const bool h = E->Highlighted;
+    E->Highlighted = h || isCurrent;
+    DrawElementOrObject(E.get(), G->Rotation, scene, E.get(), false);
+    E->Highlighted = h;
+  }
+  if (current == nullptr) return;
+  if (current->Kind == gekPolygon) {
+    if (const auto* p = std::get_if<IPolRec>(&current->Params))
+      for (size_t i = 0; i < p->Vertices.size(); ++i) {
+        TVector3 v;
+        for (int k = 0; k < 3; ++k)
+          v[k] = double(current->Evaluator().EvaluateText(p->Vertices[i].Coord[size_t(k)]));
+        SinglePoint().Index = int32_t(i);
+        DrawPoint(VecSum(G->Position, MulMV(G->Rotation, ElementToObject(current, v))),
+                  &SinglePoint(), -1);
+      }
+  } else if (current->Kind == gekAsc) {
+    DrawGraphicElementPoints(current, G);
+  }
+}
+
+void TInpAnimationWindow::DrawGraphicElementPoints(TGraphicElement* Element,
+                                                   TInpGraphicObject* Object) {
+  const auto* p = std::get_if<IAscRec>(&Element->Params);
+  if (p == nullptr) return;
+  for (size_t i = 0; i < p->Vertices.size(); ++i) {
+    // The shared single point carries the number of the point drawn.
+    SinglePoint().Index = int32_t(i);
+    DrawPoint(
+        VecSum(Object->Position, MulMV(Object->Rotation, ElementToObject(Element, p->Vertices[i]))),
+        &SinglePoint(), -1);
+  }
 }
 
 void TInpAnimationWindow::DrawBodyView() {
@@ -426,11 +687,127 @@ void TInpAnimationWindow::DrawLinkView() {
     DrawGraphicObject(BodyImage(B), B->Rotation, B->Position, false, true, B);
     if (ShowConnectionPoints) DrawPointList(B, true);
   }
+  if (auto* C = dynamic_cast<TContFrc*>(E)) DrawContactGeometry(C);
+  if (auto* S = dynamic_cast<TSpecialFrc*>(E)) {
+    DrawSpecialForce(S);
+    return;
+  }
   if (dynamic_cast<TAFrc*>(E) != nullptr) {
     TBody* on = E->IsExternalLink() ? b1 : b2;
     if (on != nullptr) DrawPoint(GlobalBodyPoint(on, E->PointVector[1]), E, IconGeneralForce);
   }
   DrawJoint(E, true);
+  if (auto* L = dynamic_cast<TLFrc*>(E)) DrawLinearForce(L);
+}
+
+void TInpAnimationWindow::DrawContactGeometry(TContFrc* Force) {
+  TBasicContact* G = Force->Geometry.get();
+  TBody* b1 = Force->Body1;
+  TBody* b2 = Force->GetBody2();
+  if (G == nullptr || b1 == nullptr) return;
+  auto on = [](const TBody* B, const TVector3& P) {
+    return B == nullptr || B == Base0 ? P : GlobalBodyPoint(B, P);
+  };
+  const TMatrix3 R1 = b1 == Base0 ? Identity() : b1->Rotation;
+  const int32_t kind = G->ContactKind();
+  if (auto* P = dynamic_cast<TContPlanePoint*>(G))
+    for (int32_t i = 0; i < P->Points.Count(); ++i)
+      if (TVX3DPoint* pt = P->Point(i)) {
+        TVector3 v;
+        pt->Evaluate(v);
+        DrawPoint(on(b1, v), pt, IconBodyPoint);
+      }
+  if (auto* P = dynamic_cast<TPlaneContact*>(G); P != nullptr && kind != ContactType::ZPoints)
+    if (TAVector* normal = P->UpdateNormalVector()) DrawVector(normal, Force);
+  switch (kind) {
+    case ContactType::PlaneCircle: {
+      auto* C = static_cast<TContPlaneCircle*>(G);
+      if (TAVector* normal = ShowNormal(C)) DrawVector(normal, Force);
+      DrawCircle(on(b1, C->SphereCenter), MulMV(R1, C->CircleNormal), Model, C->SphereRadius);
+      break;
+    }
+    case ContactType::PlaneSphere: {
+      auto* C = static_cast<TContPlaneSphere*>(G);
+      DrawSphere(on(b1, C->SphereCenter), Model, C->SphereRadius);
+      break;
+    }
+    case ContactType::SphereSphere: {
+      auto* C = static_cast<TContSphereSphere*>(G);
+      DrawSphere(on(b1, C->Sphere1Center), Model, C->Sphere1Radius);
+      if (b2 != nullptr && b2 != External)
+        DrawSphere(on(b2, C->Sphere2Center), Model, C->Sphere2Radius);
+      break;
+    }
+    case ContactType::ZSphere: {
+      auto* C = static_cast<TContZSphere*>(G);
+      DrawSphere(on(b1, C->SphereCenter), Model, C->SphereRadius);
+      break;
+    }
+    default:
+      break;
+  }
+  // A surface given by an expression stands at the second body's position.
+  if (auto* S = dynamic_cast<TSurfaceFunction*>(G);
+      S != nullptr && S->FunctionType == SurfaceFunction::Expression && b2 != nullptr &&
+      b2 != External)
+    DrawSurface(b2 == Base0 ? TVector3{} : b2->Position, S->FunctionText, Model);
+}
+
+TLFrc* TInpAnimationWindow::SpringData(TSpecialFrc* Force) {
+  auto* L = dynamic_cast<TLFrc*>(Force->Data.get());
+  if (L == nullptr) return nullptr;
+  // The data is drawn as a link of the force's bodies and points.
+  L->Body1 = Force->Body1;
+  L->Body2 = Force->Body2;
+  L->ExternalLink = Force->ExternalLink;
+  L->ConnectionPoint = Force->ConnectionPoint;
+  L->GraphicIndex = Force->GraphicIndex;
+  L->PointVector = Force->PointVector;
+  return L;
+}
+
+void TInpAnimationWindow::DrawSpecialForce(TSpecialFrc* Force) {
+  TBody* b1 = Force->Body1;
+  TBody* b2 = Force->GetBody2();
+  const bool second = b2 != nullptr && b2 != External;
+  auto vector = [&](TAVector* V) {
+    if (V != nullptr) DrawVector(V, Force);
+  };
+  if (auto* F = dynamic_cast<TComboFriction*>(Force->Data.get())) {
+    vector(ShowAxis(F, 1));
+    if (F->Flat || F->Clearance) vector(ShowAxis(F, 2));
+    if (b1 != nullptr) DrawPoint(GlobalBodyPoint(b1, Force->PointVector[0]), Force, IconBodyPoint);
+    if (second) DrawPoint(GlobalBodyPoint(b2, Force->PointVector[1]), Force, IconBodyPoint);
+  } else if (auto* C = dynamic_cast<TCamForce*>(Force->Data.get())) {
+    if (b1 != nullptr) {
+      vector(ShowAxis(C, 1));
+      // The profile in its frame, ten lines per profile point.
+      TVector3 origin;
+      TMatrix3 R;
+      C->GetProfilePlacement(origin, R, true);
+      View->PassName(Force);
+      DrawCurve(C->Profile.get(), origin, 10 * C->Profile->Count(), R);
+    }
+    if (second) {
+      if (C->Contact == 2) vector(ShowAxis(C, 2));
+      DrawPoint(GlobalBodyPoint(b2, Force->PointVector[1]), Force, IconCamPoint);
+    }
+  } else if (auto* G = dynamic_cast<TGearingFRC*>(Force->Data.get())) {
+    vector(ShowAxis(G, 1));
+    vector(ShowAxis(G, 2));
+    if (b1 != nullptr && second) {
+      UpdateRadii(G);
+      if (G->Value1 != 0)
+        DrawCircle(GlobalBodyPoint(b1, Force->PointVector[0]), MulMV(b1->Rotation, G->E1), Model,
+                   G->Value1);
+      if (G->Value2 != 0)
+        DrawCircle(GlobalBodyPoint(b2, Force->PointVector[1]), MulMV(b2->Rotation, G->E2), Model,
+                   G->Value2);
+    }
+  } else if (TLFrc* L = SpringData(Force)) {
+    DrawJoint(L, true);
+    DrawLinearForce(L);
+  }
 }
 
 void TInpAnimationWindow::DrawSubsystemView() {
@@ -486,9 +863,14 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
     TAnimationWindow::PaintBoxMouseDown(Button, Mods, X, Y);
     return;
   }
+  // Without a model window nothing is picked: a click only moves the camera.
+  const bool canPick = (Model && ModelIsOpen()) || !NeedsModelWindow;
   if (Button == Qt::RightButton) {
     // The element under the cursor decides the menu's items.
-    PopupElement = (Model && ModelIsOpen()) || !NeedsModelWindow ? PickAt(X, Y) : nullptr;
+    TVector3 P;
+    PopupElement = canPick ? TAnimationWindow::PickAt(X, Y, P, GridFrame) : nullptr;
+    if (PopupElement == Base0 || dynamic_cast<TAxisElement*>(PopupElement)) PopupElement = nullptr;
+    if (PopupElement != nullptr && !FullView) ElementViewClick(Button, PopupElement, P);
     if (PopupMenu) {
       PopupMenuPopup();
       PopupMenu->popup(PaintBox ? PaintBox->mapToGlobal(QPoint(X, Y)) : QPoint(X, Y));
@@ -499,14 +881,39 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
   LastMouseY = Y;
   DragBody = nullptr;
   DragMoved = false;
+  if (InsertMode && InsertTemplateModel)
+    if (TVXSimpleObject* T = InsertTemplateModel(); T != nullptr && Model != nullptr) {
+      TVector3 P;
+      TAnimationWindow::PickAt(X, Y, P, GridFrame);
+      if (GridFrame == nullptr || !GridFrame->Hit) return;
+      P = GridFrame->HitPoint;
+      if (!Mods.testFlag(Qt::ControlModifier)) SnapToGrid(P);
+      TBody* B = InsertTemplateBody(Model, T, P);
+      if (OnTemplateInserted) OnTemplateInserted(B);
+      FormPaint();
+      return;
+    }
   if (InsertMode && InsertLink != nullptr) {
     InsertClick(Mods, X, Y);
     return;
   }
-  // Without a model window a click only moves the camera.
-  TBasicElement* picked = (Model && ModelIsOpen()) || !NeedsModelWindow ? PickAt(X, Y) : nullptr;
+  TVector3 P;
+  TBasicElement* picked = canPick ? TAnimationWindow::PickAt(X, Y, P, GridFrame) : nullptr;
   if (picked == nullptr || picked == Base0) {
     Dragging = true;
+    return;
+  }
+  if (auto* axis = dynamic_cast<TAxisElement*>(picked)) {
+    // The grid plane across the axis: X gives Y-Z (1), Y Z-X (2), Z X-Y (0).
+    const size_t plane = size_t(axis->Axis % 3);
+    if (!InsertMode && plane < GridPlanes.size()) {
+      SetGridFrame(&GridPlanes[plane]);
+      FormPaint();
+    }
+    return;
+  }
+  if (!FullView) {
+    ElementViewClick(Button, picked, P);
     return;
   }
   if (OnElementPick) {
@@ -526,16 +933,92 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
   }
 }
 
+TVector3 TInpAnimationWindow::PickedToModel(TBasicElement* Picked, const TVector3& P) const {
+  // The pick gives a body's point in its axes at its placement; the point as
+  // drawn is that placement applied again.
+  TVector3 drawn = P;
+  if (auto* body = dynamic_cast<TBody*>(Picked)) drawn = GlobalBodyPoint(body, P);
+  if (FullView) return drawn;
+  // Element views draw in the axes of one body: the body view in the body's,
+  // the joint view in those of the joint's fixed body.
+  TBody* frame = nullptr;
+  if (EditMode == 2) {
+    frame = dynamic_cast<TBody*>(SelectedElement);
+  } else if (auto* J = dynamic_cast<TJoint*>(SelectedElement); EditMode == 3 && J && J->Kind != 5) {
+    frame = J->Body1;
+    if (J->GetBody2() == Base0 || J->Direction < 0) frame = J->GetBody2();
+  }
+  if (frame == nullptr || frame == Base0) return drawn;
+  return GlobalBodyPoint(frame, drawn);
+}
+
+void TInpAnimationWindow::ElementViewClick(Qt::MouseButton Button, TBasicElement* Picked,
+                                           const TVector3& P) {
+  if (Picked == &SinglePoint()) {
+    if (PickHandler) PickHandler(Picked);
+    return;
+  }
+  auto* link = dynamic_cast<TBiLinkElement*>(Picked);
+  if (ConnectionPointMode && link != nullptr && link->IsExternalLink()) {
+    link->SetSelected(true);
+    FormPaint();
+    return;
+  }
+  if (auto* element = dynamic_cast<TGraphicElement*>(Picked)) {
+    if (Button == Qt::LeftButton) {
+      CurrentGraphicElement = element;
+      if (CanDrag && element->IsMovable() && GridFrame && GridFrame->Hit) {
+        DragElement = element;
+        FElementPlaneStart = GridFrame->HitPoint;
+        FElementStart = element->Origin;
+      } else if (PaintBox) {
+        // Cannot be moved: the "no" cursor until the button is released.
+        PaintBox->setCursor(Qt::ForbiddenCursor);
+        FNoCursor = true;
+      }
+    }
+    // The graphic element form takes it when open, else the model window.
+    if (OnElementPick)
+      OnElementPick(Picked);
+    else if (OnSelectElement)
+      OnSelectElement(Picked);
+    FormPaint();
+    return;
+  }
+  if (dynamic_cast<TVX3DPoint*>(Picked) && (Button == Qt::RightButton || ConnectionPointMode)) {
+    if (PickHandler) PickHandler(Picked);
+    return;
+  }
+  if (Button != Qt::LeftButton) return;
+  if (PointOnElementHandler) {
+    PointOnElementHandler(new TVisualPoint(PickedToModel(Picked, P), Picked));
+    return;
+  }
+  // Without a point handler a two-body form still takes the body clicked.
+  if (OnElementPick) OnElementPick(Picked);
+}
+
 void TInpAnimationWindow::BeginLinkInsert(TBiLinkElement* Element) {
   InsertLink = Element;
   InsertStep = 0;
+  if (Element == nullptr) InsertPrompts.clear();
   SetInsertMode(Element != nullptr);
 }
 
 void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) {
   TVector3 P;
   TBasicElement* picked = TAnimationWindow::PickAt(X, Y, P, GridFrame);
+  if (dynamic_cast<TAxisElement*>(picked)) picked = nullptr;
   TBody* body = dynamic_cast<TBody*>(picked);
+  if (body != nullptr && body != Base0) {
+    // The picked point in body axes goes to the nearest point of the body's
+    // picture unless Ctrl is held; Shift drops its part along the grid
+    // plane's normal.
+    TVector3 Q;
+    if (!Mods.testFlag(Qt::ControlModifier) && NearestPointOnElement(body, P, Q)) P = Q;
+    if (Mods.testFlag(Qt::ShiftModifier) && GridFrame != nullptr)
+      P = PlaneProjection(P, MulMTV(body->Rotation, GridFrame->Normal));
+  }
   if (body == nullptr)
     if (auto* point = dynamic_cast<TVX3DPoint*>(picked)) {
       body = dynamic_cast<TBody*>(point->Owner);
@@ -559,6 +1042,7 @@ void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) 
   else
     InsertLink->SetBody2(body);
   for (int32_t i = 1; i <= 3; ++i) InsertLink->SetPointText(end, i, FormatGeneral(P[i - 1], 4));
+  if (!InsertPrompts.empty()) InsertPrompts.erase(InsertPrompts.begin());
   if (InsertStep == 0) {
     InsertStep = 1;
     return;
@@ -566,6 +1050,7 @@ void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) 
   TBiLinkElement* done = InsertLink;
   InsertLink = nullptr;
   InsertStep = 0;
+  InsertPrompts.clear();
   SetInsertMode(false);
   if (OnLinkInserted) OnLinkInserted(done);
   FormPaint();
@@ -573,8 +1058,28 @@ void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) 
 
 void TInpAnimationWindow::InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X,
                                        int Y) {
+  if (DragElement != nullptr) {
+    if (!Buttons.testFlag(Qt::LeftButton) || GridFrame == nullptr) return;
+    TVector3 P;
+    TAnimationWindow::PickAt(X, Y, P, GridFrame);
+    if (!GridFrame->Hit) return;
+    // The element follows the mouse within the grid plane.
+    SetElementShift(DragElement,
+                    VecSum(FElementStart, VecDiff(GridFrame->HitPoint, FElementPlaneStart)));
+    DragElement->BuildMesh();
+    ElementMoved = true;
+    FormPaint();
+    return;
+  }
   if (DragBody == nullptr) {
-    PaintBoxMouseMove(Buttons, Mods, X, Y);
+    if (Dragging || Buttons != Qt::NoButton || (X == LastMouseX && Y == LastMouseY) ||
+        !PickEnabled || Model == nullptr || (NeedsModelWindow && !ModelIsOpen())) {
+      PaintBoxMouseMove(Buttons, Mods, X, Y);
+      return;
+    }
+    LastMouseX = X;
+    LastMouseY = Y;
+    ShowMouseStatus(Mods, X, Y);
     return;
   }
   if (!Buttons.testFlag(Qt::LeftButton) || GridFrame == nullptr) return;
@@ -594,6 +1099,19 @@ void TInpAnimationWindow::InpMouseUp(int X, int Y) {
   (void)X;
   (void)Y;
   PaintBoxMouseUp();
+  if (DragElement != nullptr) {
+    TGraphicElement* moved = DragElement;
+    DragElement = nullptr;
+    if (ElementMoved) {
+      if (Model) Model->SetChanged(true);
+      if (OnGraphicElementMoved) OnGraphicElementMoved(moved);
+    }
+    ElementMoved = false;
+  }
+  if (FNoCursor && PaintBox) {
+    PaintBox->unsetCursor();
+    FNoCursor = false;
+  }
   if (DragBody != nullptr) {
     // A release without a move leaves nothing to undo.
     if (DragMoved) {
@@ -662,6 +1180,8 @@ bool TInpAnimationWindow::eventFilter(QObject* Watched, QEvent* Event) {
       Undo();
       return true;
     }
+    // Delete removes the element selected in the model window's tree.
+    if (k->key() == Qt::Key_Delete && OnDeleteKey) OnDeleteKey();
     FormKeyDown(k->key(), k->modifiers());
     return true;
   }
@@ -673,7 +1193,22 @@ bool TInpAnimationWindow::eventFilter(QObject* Watched, QEvent* Event) {
 TSaveAnimationWindow::TSaveAnimationWindow(QWidget* Parent) : TInpAnimationWindow(Parent) {
   FullView = true;
   ElementMode = false;
-  if (PaintBox) PaintBox->setFixedSize(320, 240);
+  setWindowTitle(QString::fromUtf8("Запись..."));
+  if (PaintBox) PaintBox->setFixedSize(221, 215);
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setValue(0);
+  if (layout()) layout()->addWidget(ProgressBar);
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(3);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer1->start();
+}
+
+void TSaveAnimationWindow::Timer1Timer() {
+  if (ProgressBar->value() < ProgressBar->maximum())
+    ProgressBar->setValue(std::min(ProgressBar->value() + 3, ProgressBar->maximum()));
 }
 
 TSaveAnimationWindow::TSaveResult TSaveAnimationWindow::SavePicture(TVXSimpleObject* AModel,

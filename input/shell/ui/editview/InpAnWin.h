@@ -8,16 +8,39 @@
 #include "input/shell/ui/editview/IAnWin.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QString>
+#include <QTimer>
 
 #include <string>
 #include <vector>
 
 class TBiLinkElement;
 class TBody;
+class TContFrc;
+class TLFrc;
+class TSpecialFrc;
+class TGraphicElement;
 class TJoint;
 class TVXSimpleObject;
+
+// One of the three global axes as a pick element (Axis 1 X, 2 Y, 3 Z).
+class TAxisElement : public TBasicElement {
+ public:
+  explicit TAxisElement(int32_t AAxis) : TBasicElement(nullptr), Axis(AAxis) {}
+  int32_t Axis;
+};
+// The program-wide axis elements, 1 to 3.
+TAxisElement* AxisElement(int32_t Axis);
+
+// The program's cursors by table index (1000 body, 1003 linear force, 1004
+// bipolar force, 1005 subsystem, 1006 to 1008 the axes X to Z, 1009 move,
+// 1010 rotate, 1011 zoom, 1012 zoom to a point); installed by VxInput's
+// data module. Without it the view shows the arrow for them.
+extern std::function<QCursor(int32_t Index)> ViewCursorHook;
 
 class TInpAnimationWindow : public TIAnimationWindow {
  public:
@@ -37,16 +60,24 @@ class TInpAnimationWindow : public TIAnimationWindow {
   QMenu* N12 = nullptr;
   QAction *N13 = nullptr, *N14 = nullptr, *N15 = nullptr, *miConnectionPoints = nullptr,
           *miShowSFrc = nullptr, *miShowCenterMass = nullptr, *miObjectMode = nullptr,
-          *miElementMode = nullptr, *Topology1 = nullptr, *miCanDrag = nullptr;
+          *miElementMode = nullptr, *Topology1 = nullptr, *miCanDrag = nullptr, *miFix = nullptr;
   // The element under the cursor when the pop-up menu opened.
   TBasicElement* PopupElement = nullptr;
   // Ticks the view's items before the menu shows.
   void InpPopupMenuPopup();
   void miCanDragClick();
+  // Toggles the fixed flag of the graphic element under the menu.
+  void miFixClick();
   // Told the new can-drag flag when the menu item changes it.
   std::function<void(bool)> CanDragChanged;
   // Called at the start of every frame (the model window's state).
   std::function<void()> BeforeDraw;
+  // Told when the view's background colour (the pop-up menu's colour
+  // dialog) went into the model: the model window shows it on its
+  // parameters page.
+  std::function<void()> BackColorChanged;
+  // Delete typed in the view (the model window deletes its tree's element).
+  std::function<void()> OnDeleteKey;
   // Called with the element a click selects (the model window's selection).
   std::function<void(TBasicElement*)> OnSelectElement;
 
@@ -66,23 +97,80 @@ class TInpAnimationWindow : public TIAnimationWindow {
   void DrawScene() override;
   void DrawObject(TVXSimpleObject* Object);
   void DrawBody(TBody* Body);
+  // The joints page's second image of a cut joint's second body, where the
+  // joint's initial transform on the first body would put it.
+  void DrawCutJointImage(TJoint* J, TVXSimpleObject* Object);
   void DrawGraphicObjectView();
   void DrawBodyView();
   void DrawJointView();
   void DrawLinkView();
   void DrawSubsystemView();
+  // A contact's geometry in its own view: the points of a plane-point
+  // contact, the plane's normal, the circle, the spheres and a surface
+  // given by an expression.
+  void DrawContactGeometry(TContFrc* Force);
+  // A special force's own view: the axes of a combined friction with its
+  // two points, a cam's axes, profile and second point, a gear's axes and
+  // pitch circles, a spring as a linear force.
+  void DrawSpecialForce(TSpecialFrc* Force);
+  // The linear-force data of a spring given the force's bodies and points;
+  // nullptr for other special forces.
+  static TLFrc* SpringData(TSpecialFrc* Force);
   void DrawPointList(TBody* Body, bool Global);
+  // The points of an ASC graphic element through the element's and the
+  // object's placements, each picking the shared single point with its
+  // number.
+  void DrawGraphicElementPoints(TGraphicElement* Element, TInpGraphicObject* Object);
+  // The element of the graphic-object view last clicked: highlighted, with
+  // its vertices or numbered points shown.
+  TGraphicElement* CurrentGraphicElement = nullptr;
+  // Drag of a graphic element in the graphic-object view (not undone).
+  TGraphicElement* DragElement = nullptr;
+  bool ElementMoved = false;
+  // Told when a dragged graphic element was released at a new place.
+  std::function<void(TGraphicElement*)> OnGraphicElementMoved;
   // The graphic object a body shows, or nullptr.
   TInpGraphicObject* BodyImage(const TBody* Body) const;
   // The first drawing failure of a sequence of frames, logged once.
   std::string LastDrawError;
   int32_t DrawErrorsLogged = 0;
 
+  // The two panels of the status line: a prompt or the coordinates under
+  // the mouse (0), and what is under it (1).
+  QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
+  void SetStatusText(const std::string& Text);
+  // The prompts of the insertion by mouse that runs: the first shows, and
+  // each end chosen removes one.
+  std::vector<std::string> InsertPrompts;
+  // The template model that the model window inserts (nullptr: none); a
+  // click on the grid plane inserts its first body there and tells
+  // OnTemplateInserted, which ends the insertion.
+  std::function<TVXSimpleObject*()> InsertTemplateModel;
+  std::function<void(TBody*)> OnTemplateInserted;
+  // The status texts for the mouse at X, Y when nothing is dragged: during
+  // an insertion the prompt and the point a click would take, otherwise
+  // what is under the mouse (a body also the picked point, globally, or in
+  // body axes with Shift, or its position with Ctrl).
+  void ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int Y);
+  // The paint box's cursor for what is under the mouse (nullptr: what a
+  // drag would do to the camera).
+  void ShowMouseCursor(TBasicElement* Picked, Qt::KeyboardModifiers Mods);
+  // The element the status line last described.
+  TBasicElement* StatusElement = nullptr;
+  // " (x : y : z )" with 3 significant digits.
+  static std::string PositionText(const TVector3& P);
+
+  // The global axes once more while picking, each under its axis element.
+  void DrawPickableAxes();
   // The element under a pixel (top left origin), nullptr for empty space.
   TBasicElement* PickAt(int32_t X, int32_t Y);
   using TAnimationWindow::PickAt;
 
-  // Mouse on the paint box: a click selects or starts a camera or body drag.
+  // Mouse on the paint box. In the object view a click selects or starts a
+  // camera or body drag; in the element view a picked single point goes to
+  // the pick handler, a body point clicked with the right button too, and a
+  // left click on another element gives the point-on-element handler the
+  // clicked point in model axes.
   void PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, int X, int Y) override;
   void InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X, int Y);
   void InpMouseUp(int X, int Y);
@@ -113,17 +201,27 @@ class TInpAnimationWindow : public TIAnimationWindow {
 
  private:
   bool ModelIsOpen() const;
+  void ElementViewClick(Qt::MouseButton Button, TBasicElement* Picked, const TVector3& P);
+  // A picked point (a body's point in its axes) in model axes, whatever
+  // frame the element view draws in.
+  TVector3 PickedToModel(TBasicElement* Picked, const TVector3& P) const;
   void InsertClick(Qt::KeyboardModifiers Mods, int X, int Y);
   bool Selected(const TBasicElement* E) const;
   TUndoEntry TakeCoordinates() const;
   void PutCoordinates(const TUndoEntry& Entry);
   TUndoEntry FDragStart;
+  TVector3 FElementPlaneStart, FElementStart;
+  bool FNoCursor = false;
 };
 
 // Renders a model off screen and writes its preview picture.
 class TSaveAnimationWindow : public TInpAnimationWindow {
  public:
   explicit TSaveAnimationWindow(QWidget* Parent = nullptr);
+  // Fills while the picture is written (0 to 100, by 3 every 3 ms).
+  QProgressBar* ProgressBar = nullptr;
+  QTimer* Timer1 = nullptr;
+  void Timer1Timer();
   enum TSaveResult { srSaved, srNotRendered, srNotWritten };
   // Writes the model's whole view as "object.bmp" in Folder through a
   // temporary file; no picture is left when it cannot be rendered or written.

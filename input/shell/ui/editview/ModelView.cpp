@@ -1,9 +1,32 @@
 #include "input/shell/ui/editview/ModelView.h"
 
+#include "graphics3d/elements/GraphicElement.h"
+#include "input/forms/ui/GOFrm.h"
+#include "input/forms/ui/Geform.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/ObjPFrm.h"
+#include "input/forms/ui/ViewPick.h"
 #include "input/shell/ui/editview/InpAnWin.h"
+#include "model/VXObject.h"
 
 #include <QPointer>
+
+void InstallEditingViewHooks() {
+  auto view = [](QWidget* W) { return dynamic_cast<TIAnimationWindow*>(W); };
+  ViewPickHooks.SetPickHandler = [view](QWidget* W, TViewPickHandler H, const void* Owner) {
+    if (auto* V = view(W)) V->SetPickHandler(std::move(H), Owner);
+  };
+  ViewPickHooks.ClearPickHandler = [view](QWidget* W, const void* Owner) {
+    if (auto* V = view(W)) V->ClearPickHandler(Owner);
+  };
+  ViewPickHooks.SetPointOnElementHandler = [view](QWidget* W, TViewPointHandler H,
+                                                  const void* Owner) {
+    if (auto* V = view(W)) V->SetPointOnElementHandler(std::move(H), Owner);
+  };
+  ViewPickHooks.ClearPointOnElementHandler = [view](QWidget* W, const void* Owner) {
+    if (auto* V = view(W)) V->ClearPointOnElementHandler(Owner);
+  };
+}
 
 void SyncEditingView(TInpAnimationWindow* View, TWizardForm* Window) {
   if (View->Model != Window->Model) View->SetModel(Window->Model);
@@ -14,6 +37,7 @@ void SyncEditingView(TInpAnimationWindow* View, TWizardForm* Window) {
 }
 
 TAnimationWindow* CreateEditingView(TWizardForm* Window) {
+  InstallEditingViewHooks();
   auto* V = new TInpAnimationWindow(Window);
   V->NeedsModelWindow = true;
   QPointer<TWizardForm> W(Window);
@@ -22,6 +46,26 @@ TAnimationWindow* CreateEditingView(TWizardForm* Window) {
   };
   V->CanDragChanged = [W](bool On) {
     if (W) W->CanDragBodies = On;
+  };
+  V->BackColorChanged = [W] {
+    // The parameters page shows the model's colours.
+    if (W && W->CurrentPage == 0)
+      if (auto* F = dynamic_cast<TObjParamForm*>(W->PageForm())) F->ShowModelData();
+  };
+  V->InsertTemplateModel = [W]() -> TVXSimpleObject* {
+    return W ? dynamic_cast<TVXSimpleObject*>(W->InsertTemplate) : nullptr;
+  };
+  V->OnTemplateInserted = [W](TBody*) {
+    if (W) W->SetInsertMode(0);
+  };
+  V->OnGraphicElementMoved = [W](TGraphicElement* E) {
+    // The graphic-object page's element editor shows the new shift.
+    if (auto* G = W ? dynamic_cast<TGOForm*>(W->PageForm()) : nullptr)
+      if (G->ElementEditor && G->ElementEditor->CurrentData == E)
+        G->ElementEditor->SetCurrentData(E);
+  };
+  V->OnDeleteKey = [W] {
+    if (W) W->ObjectViewKeyDown(Qt::Key_Delete);
   };
   V->OnSelectElement = [W](TBasicElement* E) {
     if (W) W->SelectElement(E);

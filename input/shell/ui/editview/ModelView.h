@@ -9,5 +9,8 @@ class TWizardForm;
 
 // Makes the editing view of a model window (the window's view factory).
 TAnimationWindow* CreateEditingView(TWizardForm* Window);
+// Installs the forms' handler slots of the view (ViewPickHooks); done by
+// the first editing view, again without effect.
+void InstallEditingViewHooks();
 // Takes the window's state into the view (done before every frame).
 void SyncEditingView(TInpAnimationWindow* View, TWizardForm* Window);

@@ -4,19 +4,26 @@
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
 #include "graphics3d/elements/ElementMath.h"
 #include "graphs/curves/Continuum.h"
 #include "model/Body.h"
+#include "model/CamSpring.h"
+#include "model/Contacts.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
+#include "model/LinearForces.h"
 #include "model/ModelServices.h"
+#include "model/SpecialForces.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -355,6 +362,15 @@ TEST_F(EditingViewTest, SavedPreviewIsAWholeRenderedPicture) {
   EXPECT_EQ(S.SavePicture(M.get(), Dir.filePath("missing/deeper")),
             TSaveAnimationWindow::srNotWritten);
   EXPECT_FALSE(QFile::exists(Dir.filePath("missing/deeper/object.bmp.tmp")));
+  // The progress bar is full after 33 steps of 3 and a last one of 1.
+  S.Timer1->stop();
+  S.ProgressBar->setValue(0);
+  for (int i = 0; i < 33; ++i) S.Timer1Timer();
+  EXPECT_EQ(S.ProgressBar->value(), 99);
+  S.Timer1Timer();
+  EXPECT_EQ(S.ProgressBar->value(), 100);
+  S.Timer1Timer();
+  EXPECT_EQ(S.ProgressBar->value(), 100);
 }
 
 // A profile of 4 points with ten segments per point: 40 lines and the one
@@ -394,7 +410,8 @@ TEST_F(EditingViewTest, LinkIsInsertedByClickingItsTwoBodies) {
   int32_t Xa = 0, Ya = 0, Xb = 0, Yb = 0;
   CubeCentre(Body(0)->Position, Xa, Ya, -0.05);
   CubeCentre(Body(1)->Position, Xb, Yb, -0.05);
-  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, Xa, Ya);
+  // Ctrl: the clicked point itself.
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::ControlModifier, Xa, Ya);
   EXPECT_EQ(joint.Body1, Body(0));
   EXPECT_EQ(W->InsertStep, 1);
   W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, Xa, Ya);
@@ -411,6 +428,26 @@ TEST_F(EditingViewTest, LinkIsInsertedByClickingItsTwoBodies) {
   // on its surface, half its height up.
   EXPECT_NEAR(std::stod(joint.GetPointText(1, 3)), 0.1, 0.02);
   EXPECT_NEAR(std::stod(joint.GetPointText(1, 2)), -0.05, 0.02);
+  // Without Ctrl the point goes to the nearest corner of the cube (0.2 wide
+  // and high, standing on the body's origin); with Shift as well its part
+  // along the grid plane's normal (x) is dropped.
+  struct TCase {
+    Qt::KeyboardModifiers Mods;
+    TVector3 Expected;
+  };
+  for (const TCase& c :
+       {TCase{Qt::NoModifier, {0.1, -0.1, 0.2}}, TCase{Qt::ShiftModifier, {0, -0.1, 0.2}}}) {
+    TJoint second(M.get());
+    W->OnLinkInserted = [&](TBiLinkElement* E) { inserted = E; };
+    W->BeginLinkInsert(&second);
+    int32_t X = 0, Y = 0;
+    W->ModelToScreen(VecSum(Body(0)->Position, TVector3{0, -0.06, 0.16}), X, Y);
+    W->PaintBoxMouseDown(Qt::LeftButton, c.Mods, X, Y);
+    ASSERT_EQ(second.Body1, Body(0));
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_NEAR(std::stod(second.GetPointText(1, i)), c.Expected[i - 1], 1e-9) << i;
+    W->BeginLinkInsert(nullptr);
+  }
   SetSilentMessageBoxes(false);
 }
 
@@ -463,4 +500,417 @@ TEST(WireShapes, SphereAndCircleAreCentredAndSized) {
     EXPECT_NEAR(box.Right - box.Left, 100, 4) << shape;
     EXPECT_NEAR(box.Bottom - box.Top, 100, 4) << shape;
   }
+}
+
+TEST_F(EditingViewTest, LinearForceShowsItsLineFromTheFirstPointAndPicksTheForce) {
+  // A spring from "a" at (0, 0.3, 0) of its axes to its point (0, 0.3, 0.6)
+  // of the same axes: a vertical line in the y-z picture beside the cube.
+  auto* F = new TLFrc(M.get());
+  F->SetName("spring");
+  F->SetBody1(Body(0));
+  F->SetBody2(Body(1));
+  F->SetPointText(1, 2, "0.3");
+  F->SetPoint2Text(2, "0.3");
+  F->SetPoint2Text(3, "0.6");
+  M->LFrcs.Add(F);
+  F->Recalculate();
+  W->SetFullView(true);
+  W->SetBackColor(0);
+  const TVector3 a = Body(0)->Position;
+  int32_t X = 0, Y = 0;
+  W->ModelToScreen(VecSum(a, TVector3{0, 0.3, 0.3}), X, Y);
+  // Nearly white pixels within a pixel of the line's middle.
+  auto onLine = [&] {
+    const QImage img = W->Grab().copy(X - 1, Y - 3, 3, 7);
+    return NonBackground(img, 0,
+                         [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; })
+        .Count;
+  };
+  EXPECT_GE(onLine(), 5);
+  EXPECT_EQ(W->PickAt(X, Y), F);
+  // The icon and the first frame stand at the point; the force's own end
+  // has its line only while linear forces are shown.
+  W->ShowLinearForces = false;
+  EXPECT_EQ(onLine(), 0);
+  W->ShowLinearForces = true;
+  // A dissipative element and one without a second body draw nothing.
+  F->SetKind(1);
+  EXPECT_EQ(onLine(), 0);
+  F->SetKind(0);
+  F->SetBody2(nullptr);
+  EXPECT_EQ(onLine(), 0);
+  // The link view draws it too.
+  F->SetBody2(Body(1));
+  W->SetFullView(false);
+  W->SetSelectedElement(F);
+  EXPECT_EQ(W->EditMode, 4);
+  EXPECT_GE(onLine(), 5);
+}
+
+TEST_F(EditingViewTest, ContactViewDrawsItsSphereAndItsSurface) {
+  auto* C = new TContFrc(M.get());
+  C->SetName("touch");
+  C->SetBody1(Body(0));
+  C->SetBody2(Base0);
+  C->SetKind(ContactType::PlaneSphere);
+  M->CFrcs.Add(C);
+  auto* S = dynamic_cast<TContPlaneSphere*>(C->Geometry.get());
+  ASSERT_NE(S, nullptr);
+  // A sphere of radius 0.1 at (0, -0.9, 0.5) of "a": away from the cubes,
+  // the plane's normal at the origin and the grid plane z = 0.
+  S->SetCenterText(2, "-0.9");
+  S->SetCenterText(3, "0.5");
+  S->SetRadiusText("0.1");
+  W->SetBackColor(0);
+  W->SetFullView(false);
+  W->SetSelectedElement(C);
+  ASSERT_EQ(W->EditMode, 4);
+  const TVector3 centre = VecSum(Body(0)->Position, TVector3{0, -0.9, 0.5});
+  int32_t X = 0, Y = 0, Xr = 0, Yr = 0;
+  W->ModelToScreen(centre, X, Y);
+  W->ModelToScreen(VecSum(centre, TVector3{0, 0.1, 0}), Xr, Yr);
+  const int32_t r = Xr - X;
+  ASSERT_GT(r, 5);
+  // The wire sphere's outline fills its projected circle's box.
+  const QImage around = W->Grab().copy(X - 2 * r, Y - 2 * r, 4 * r + 1, 4 * r + 1);
+  const TPixelBox box = NonBackground(around, 0);
+  ASSERT_GT(box.Count, 0);
+  EXPECT_NEAR((box.Left + box.Right) / 2.0, 2 * r, 1.5);
+  EXPECT_NEAR((box.Top + box.Bottom) / 2.0, 2 * r, 1.5);
+  EXPECT_NEAR(box.Right - box.Left, 2 * r, 2);
+
+  // A z contact whose surface is z = 0.3 on Base0: seen from the side, a
+  // line at that height across the characteristic size (1) both ways.
+  C->SetKind(ContactType::ZSphere);
+  auto* Z = dynamic_cast<TContZSphere*>(C->Geometry.get());
+  ASSERT_NE(Z, nullptr);
+  Z->SetRadiusText("0.01");
+  Z->SetFunctionType(SurfaceFunction::Expression);
+  Z->SetFunctionText("0.3");
+  W->FormPaint();
+  int32_t Xs = 0, Ys = 0;
+  W->ModelToScreen(TVector3{0, -0.8, 0.3}, Xs, Ys);
+  auto surface = [&] { return NonBackground(W->Grab().copy(Xs - 3, Ys - 2, 7, 5), 0).Count; };
+  EXPECT_GE(surface(), 7);
+  // A surface of the model library is not drawn.
+  Z->SetFunctionType(SurfaceFunction::External);
+  EXPECT_EQ(surface(), 0);
+}
+
+TEST_F(EditingViewTest, GraphicElementsAreDraggedFixedAndShowTheirPoints) {
+  TInpGraphicObject* cube = M->GraphicObjects.Object(0);
+  TGraphicElement* bar = cube->Elements[0].get();
+  W->SetFullView(false);
+  W->SetSelectedElement(cube);
+  ASSERT_EQ(W->EditMode, 1);
+  W->CanDrag = true;
+  // Looking along -x: the Y-Z plane takes the drag.
+  W->SetGridFrame(&W->GridPlanes[1]);
+  TBasicElement* selected = nullptr;
+  W->OnSelectElement = [&](TBasicElement* E) { selected = E; };
+  TGraphicElement* reported = nullptr;
+  W->OnGraphicElementMoved = [&](TGraphicElement* E) { reported = E; };
+  const TPixelBox before = Red(W->Grab());
+  int32_t X = 0, Y = 0, Y1 = 0, X1 = 0;
+  CubeCentre(TVector3{}, X, Y);
+  W->ModelToScreen(TVector3{0, 0, 1.1}, X1, Y1);
+  const double perUnit = Y - Y1;  // pixels of one model unit
+  M->SetChanged(false);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  EXPECT_EQ(selected, bar);
+  EXPECT_EQ(W->CurrentGraphicElement, bar);
+  ASSERT_EQ(W->DragElement, bar);
+  W->InpMouseMove(Qt::LeftButton, Qt::NoModifier, X, Y - 40);
+  W->InpMouseUp(X, Y - 40);
+  EXPECT_EQ(W->DragElement, nullptr);
+  EXPECT_EQ(reported, bar);
+  EXPECT_TRUE(M->IsChanged);
+  // The element's shift is the plane's move, as numbers of 3 digits.
+  EXPECT_NEAR(bar->Origin.z, 40 / perUnit, 1.5 / perUnit);
+  EXPECT_EQ(bar->Shift[2], FormatGeneral(bar->Origin.z, 3));
+  EXPECT_TRUE(bar->Shift2[2].empty());
+  const TPixelBox after = Red(W->Grab());
+  EXPECT_NEAR(after.Top, before.Top - 40, 2);
+
+  // The menu over the element offers fixing it; a fixed element stays.
+  W->PaintBoxMouseDown(Qt::RightButton, Qt::NoModifier, X, Y - 40);
+  EXPECT_EQ(W->PopupElement, bar);
+  EXPECT_TRUE(W->miFix->isVisible());
+  EXPECT_FALSE(W->miFix->isChecked());
+  EXPECT_TRUE(W->miCanDrag->isVisible());
+  W->PopupMenu->hide();
+  M->ObjectType = 1;  // a railway vehicle: no body drags offered
+  W->InpPopupMenuPopup();
+  EXPECT_FALSE(W->miCanDrag->isVisible());
+  M->ObjectType = 0;
+  W->miFixClick();
+  EXPECT_TRUE(bar->Fixed);
+  const std::string z = bar->Shift[2];
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y - 40);
+  EXPECT_EQ(W->DragElement, nullptr);
+  EXPECT_EQ(W->PaintBox->cursor().shape(), Qt::ForbiddenCursor);
+  W->InpMouseMove(Qt::LeftButton, Qt::NoModifier, X, Y);
+  W->InpMouseUp(X, Y);
+  EXPECT_EQ(bar->Shift[2], z);
+  EXPECT_NE(W->PaintBox->cursor().shape(), Qt::ForbiddenCursor);
+
+  // The current element's numbered points: a click on point 2 of an ASC
+  // element gives the pick handler the single point numbered 1.
+  TGraphicElement* asc = cube->AddElement(gekAsc);
+  asc->ParamsAs<IAscRec>()->Vertices = {{0, 0.6, 0.5}, {0, -0.6, 0.5}};
+  W->CurrentGraphicElement = asc;
+  W->Grab();
+  int32_t Xp = 0, Yp = 0;
+  W->ModelToScreen(TVector3{0, -0.6, 0.5}, Xp, Yp);
+  int32_t number = -1;
+  W->SetPickHandler(
+      [&](TBasicElement* E) {
+        if (auto* p = dynamic_cast<TSinglePoint*>(E)) number = p->Index;
+      },
+      this);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, Xp, Yp);
+  W->InpMouseUp(Xp, Yp);
+  EXPECT_EQ(number, 1);
+  W->ClearPickHandler(this);
+}
+
+TEST_F(EditingViewTest, StatusLineTellsWhatIsUnderTheMouseAndWhatAClickWouldTake) {
+  W->SetFullView(true);
+  W->SetGridFrame(&W->GridPlanes[1]);
+  W->Grab();
+  TBody* a = Body(0);
+  int32_t X = 0, Y = 0;
+  W->ModelToScreen(VecSum(a->Position, TVector3{0, -0.06, 0.16}), X, Y);
+  auto hover = [&](Qt::KeyboardModifiers Mods, int Px, int Py) {
+    W->LastMouseX = W->LastMouseY = -1;
+    W->InpMouseMove(Qt::NoButton, Mods, Px, Py);
+  };
+  auto panel0 = [&] { return W->StatusPanel0->text().toStdString(); };
+  auto panel1 = [&] { return W->StatusPanel1->text().toStdString(); };
+  hover(Qt::NoModifier, X, Y);
+  EXPECT_EQ(panel1(), M->FullNameOrNone(a));
+  EXPECT_EQ(panel0().rfind(LoadString(203) + " r= (", 0), 0u) << panel0();
+  hover(Qt::ShiftModifier, X, Y);
+  EXPECT_EQ(panel0().rfind(LoadString(204) + " r= (", 0), 0u) << panel0();
+  hover(Qt::ControlModifier, X, Y);
+  EXPECT_EQ(panel0(), " rO=" + W->PositionText(a->Position));
+  hover(Qt::NoModifier, 3, 3);
+  EXPECT_EQ(panel1(), "");
+  EXPECT_EQ(panel0(), "");
+  // The body view draws "a" in its own axes: the same cube point reads the
+  // same in model axes as in the object view.
+  auto value = [&](int I) {
+    const std::string t = panel0();
+    size_t at = t.find('(');
+    for (int k = 0; k < I; ++k) at = t.find(':', at + 1);
+    return std::stod(t.substr(at + 1));
+  };
+  hover(Qt::NoModifier, X, Y);
+  const double zObject = value(2);
+  EXPECT_NEAR(zObject, a->Position.z + 0.16, 0.02);
+  W->SetFullView(false);
+  W->SetEditMode(2);
+  W->SetSelectedElement(a);
+  W->Grab();
+  int32_t Xl = 0, Yl = 0;
+  W->ModelToScreen(TVector3{0, -0.06, 0.16}, Xl, Yl);
+  hover(Qt::NoModifier, Xl, Yl);
+  EXPECT_NEAR(value(1), a->Position.y - 0.06, 0.02) << panel0();
+  EXPECT_NEAR(value(2), zObject, 0.02);
+  hover(Qt::ShiftModifier, Xl, Yl);
+  EXPECT_NEAR(value(1), -0.06, 0.02) << panel0();
+  W->SetFullView(true);
+
+  // During an insertion: the prompt, and the point a click would take.
+  TJoint joint(M.get());
+  W->BeginLinkInsert(&joint);
+  W->InsertPrompts = {"first body", "second body"};
+  hover(Qt::NoModifier, 3, 3);
+  EXPECT_EQ(panel0(), "first body");
+  ASSERT_TRUE(W->GridFrame->Hit);
+  TVector3 grid = W->GridFrame->HitPoint;
+  W->SnapToGrid(grid);
+  EXPECT_EQ(panel1(), LoadString(30009) + W->PositionText(grid));
+  EXPECT_TRUE(W->CrossCursor.Visible);
+  // Over the cube: its nearest corner in body axes.
+  hover(Qt::NoModifier, X, Y);
+  EXPECT_EQ(panel1(), a->GetName() + " (0.1 : -0.1 : 0.2 )");
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  hover(Qt::NoModifier, 3, 3);
+  EXPECT_EQ(panel0(), "second body");
+  W->BeginLinkInsert(nullptr);
+}
+
+TEST_F(EditingViewTest, SpecialForcesShowTheirMarkersAndTheirGeometry) {
+  auto add = [&](const char* Name, int32_t Kind, const char* Y) {
+    auto* S = new TSpecialFrc(M.get());
+    S->SetName(Name);
+    S->SetBody1(Body(0));
+    S->SetBody2(Body(1));
+    S->SetKind(Kind);
+    S->SetPointText(1, 2, Y);
+    S->SetPointText(1, 3, "0.5");
+    M->SFrcs.Add(S);
+    S->Recalculate();
+    return S;
+  };
+  // A gear's marker beside the cube of "a": it picks the gear while special
+  // forces are shown.
+  TSpecialFrc* gear = add("gear", SpecialForceType::Gear, "-0.6");
+  W->SetFullView(true);
+  W->Grab();
+  int32_t X = 0, Y = 0;
+  W->ModelToScreen(VecSum(Body(0)->Position, TVector3{0, -0.6, 0.5}), X, Y);
+  EXPECT_EQ(W->PickAt(X, Y), gear);
+  W->ShowSpecialForces = false;
+  W->Grab();
+  EXPECT_EQ(W->PickAt(X, Y), nullptr);
+
+  // A cam's own view draws its profile of 4 points with 40 lines and the
+  // closing one.
+  TSpecialFrc* cam = add("cam", SpecialForceType::Cam, "0.6");
+  auto* data = dynamic_cast<TCamForce*>(cam->Data.get());
+  ASSERT_NE(data, nullptr);
+  ASSERT_TRUE(data->Profile->LoadFromString("{0 0\n0.1 0\n0.1 0.1\n0 0.1}"));
+  W->SetFullView(false);
+  W->SetSelectedElement(cam);
+  ASSERT_EQ(W->EditMode, 4);
+  const int32_t before = W->SegmentsDrawn;
+  W->Grab();
+  EXPECT_EQ(W->SegmentsDrawn - before, 41);
+}
+
+TEST_F(EditingViewTest, ClickingAnAxisChoosesTheGridPlaneAcrossIt) {
+  W->SetFullView(true);
+  W->ShowAxes = true;
+  W->SetGridFrame(&W->GridPlanes[1]);
+  // A turned camera, so that no axis points at the viewer.
+  W->CameraMatrix = ElementMath::MulMM(ElementaryRotation(3, 0.6), ElementaryRotation(1, -0.5));
+  W->Grab();
+  struct TCase {
+    TVector3 At;
+    size_t Plane;
+    const char* Name;
+  };
+  for (const TCase& c :
+       {TCase{{0, 0, 2.5}, 0, "Z"}, TCase{{2.5, 0, 0}, 1, "X"}, TCase{{0, 2.5, 0}, 2, "Y"}}) {
+    int32_t X = 0, Y = 0;
+    W->ModelToScreen(c.At, X, Y);
+    W->LastMouseX = W->LastMouseY = -1;
+    W->InpMouseMove(Qt::NoButton, Qt::NoModifier, X, Y);
+    EXPECT_EQ(W->StatusPanel1->text().toStdString(), FormatText(LoadString(632), {c.Name}));
+    W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+    W->InpMouseUp(X, Y);
+    EXPECT_EQ(W->GridFrame, &W->GridPlanes[c.Plane]) << c.Name;
+    EXPECT_FALSE(W->Dragging);
+  }
+  // During an insertion an axis click leaves the plane.
+  TJoint joint(M.get());
+  W->BeginLinkInsert(&joint);
+  int32_t X = 0, Y = 0;
+  W->ModelToScreen(TVector3{0, 0, 2.5}, X, Y);
+  W->PaintBoxMouseDown(Qt::LeftButton, Qt::ControlModifier, X, Y);
+  EXPECT_EQ(W->GridFrame, &W->GridPlanes[2]);
+  W->BeginLinkInsert(nullptr);
+}
+
+TEST_F(EditingViewTest, KeysAfterAClickGoToTheViewAndDeleteToTheTree) {
+  int32_t deletes = 0;
+  W->OnDeleteKey = [&] { ++deletes; };
+  auto key = [&](int Key, Qt::KeyboardModifiers Mods) {
+    QKeyEvent press(QEvent::KeyPress, Key, Mods);
+    QApplication::sendEvent(W->EditFocus, &press);
+  };
+  key(Qt::Key_Delete, Qt::NoModifier);
+  key(Qt::Key_A, Qt::NoModifier);
+  EXPECT_EQ(deletes, 1);
+  // Ctrl+Z undoes the last drag from the keyboard too.
+  W->UndoList.push_back(TInpAnimationWindow::TUndoEntry{});
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(W->UndoList.empty());
+  EXPECT_EQ(deletes, 1);
+}
+
+TEST_F(EditingViewTest, JointsPageShowsWhereACutJointWouldPutItsBody) {
+  // A second joint of "b", from Base0 along y: the loop is cut at one joint.
+  std::string text = ModelText;
+  text.insert(text.find("with end;"),
+              R"(with joint3; name="loop"; type=transl; bd1="Base0"; bd2="b"; 
+  with jnt1dof; 
+  e1y= 1.; e2y= 1.; 
+  coord0= -7.E-1; 
+)");
+  QDir(Dir.path()).mkdir("loop");
+  const std::string F = Dir.filePath("loop/input.dat").toStdString();
+  std::ofstream(F) << text;
+  TVXSimpleObject loop(nullptr);
+  ASSERT_TRUE(loop.Load(F));
+  loop.UpdateLists(true);
+  loop.UpdateJointTransforms(nullptr);
+  W->SetModel(&loop);
+  TJoint* cut = nullptr;
+  for (int i = 0; i < loop.Joints.Count(); ++i)
+    if (auto* J = dynamic_cast<TJoint*>(loop.Joints.Element(i)); J && J->Cut) cut = J;
+  ASSERT_NE(cut, nullptr);
+  ASSERT_NE(cut->GetBody2(), Base0);
+  // Where the cut joint puts the second body's cube, away from both cubes.
+  cut->ComposeInitialTransform();
+  TBody* first = cut->Body1;
+  const TMatrix3 R0 = first == Base0 ? loop.Rotation : first->Rotation;
+  const TVector3 r0 = first == Base0 ? loop.Position : first->Position;
+  const TVector3 ghost = VecSum(r0, ElementMath::MulMV(R0, cut->Translation));
+  for (int i = 0; i < 2; ++i) {
+    auto* B = dynamic_cast<TBody*>(loop.Bodies.Element(i));
+    ASSERT_GT(VecLength(VecDiff(B->Position, ghost)), 0.4) << B->GetName();
+  }
+  int32_t X = 0, Y = 0;
+  CubeCentre(ghost, X, Y);
+  W->SetFullView(true);
+  W->ShowJoints = false;  // the joint markers stand at joint points
+  W->SetEditMode(5);
+  EXPECT_EQ(Red(W->Grab().copy(X - 12, Y - 12, 25, 25)).Count, 0);
+  // The wire cube there picks the joint at its left edge.
+  W->SetEditMode(3);
+  const TPixelBox box = Red(W->Grab().copy(X - 12, Y - 12, 25, 25));
+  ASSERT_GT(box.Count, 0);
+  EXPECT_NEAR((box.Left + box.Right) / 2.0, 12, 2);
+  EXPECT_EQ(W->PickAt(X - 12 + box.Left, Y - 12 + (box.Top + box.Bottom) / 2), cut);
+  W->SetModel(M.get());
+}
+
+TEST_F(EditingViewTest, CursorTellsWhatIsUnderTheMouse) {
+  ViewCursorHook = [](int32_t Index) {
+    switch (Index) {
+      case 1000:
+        return QCursor(Qt::CrossCursor);
+      case 1009:
+        return QCursor(Qt::SizeAllCursor);
+      case 1010:
+        return QCursor(Qt::OpenHandCursor);
+      case 1011:
+        return QCursor(Qt::SizeVerCursor);
+      default:
+        return QCursor(Qt::WaitCursor);
+    }
+  };
+  W->SetFullView(true);
+  W->Grab();
+  int32_t X = 0, Y = 0;
+  CubeCentre(Body(0)->Position, X, Y, -0.05);
+  struct TCase {
+    int Px, Py;
+    Qt::KeyboardModifiers Mods;
+    Qt::CursorShape Shape;
+  };
+  for (const TCase& c : {TCase{X, Y, Qt::NoModifier, Qt::CrossCursor},
+                         TCase{5, 5, Qt::NoModifier, Qt::OpenHandCursor},
+                         TCase{5, 5, Qt::ControlModifier, Qt::SizeAllCursor},
+                         TCase{5, 5, Qt::ShiftModifier, Qt::SizeVerCursor},
+                         TCase{5, 5, Qt::ControlModifier | Qt::ShiftModifier, Qt::OpenHandCursor},
+                         TCase{X, Y, Qt::AltModifier | Qt::ShiftModifier, Qt::WaitCursor}}) {
+    W->LastMouseX = W->LastMouseY = -1;
+    W->InpMouseMove(Qt::NoButton, c.Mods, c.Px, c.Py);
+    EXPECT_EQ(W->PaintBox->cursor().shape(), c.Shape) << c.Px << " " << int(c.Mods);
+  }
+  ViewCursorHook = nullptr;
 }

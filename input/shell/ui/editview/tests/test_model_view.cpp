@@ -4,7 +4,10 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "graphics3d/elements/ElementMath.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
+#include "input/forms/ui/GOFrm.h"
+#include "input/forms/ui/Geform.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/ObjPFrm.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/shell/GrConverter.h"
 #include "input/shell/tests/Chunk3DS.h"
@@ -15,6 +18,8 @@
 #include "model/ModelServices.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+
+#include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -129,6 +134,54 @@ TEST_F(ModelViewTest, ViewsRenderForTheScreenshots) {
   }
 }
 
+// The background colour chosen in the view goes into the model and shows on
+// the parameters page.
+TEST_F(ModelViewTest, BackgroundColourGoesToTheModelAndItsParametersPage) {
+  OpenModels.push_back(Model.get());
+  Window->PageFormClasses[0] = [](TWizardForm* W) { return new TObjParamForm(W); };
+  Window->ShowKindPage(0);
+  auto* page = dynamic_cast<TObjParamForm*>(Window->PageForm());
+  ASSERT_NE(page, nullptr);
+  Model->SetChanged(false);
+  // What the colour dialog of the pop-up menu does with pure red.
+  View->SetBackColor(0x0000FF);
+  EXPECT_EQ(Model->BkgColor, 0x0000FF);
+  EXPECT_TRUE(Model->IsChanged);
+  EXPECT_NE(page->shBackgroundColor->styleSheet().indexOf("#ff0000"), -1)
+      << page->shBackgroundColor->styleSheet().toStdString();
+  // The page's own choice reaches the view without coming back.
+  page->SetShapeColor(0, 0x00FF00);
+  EXPECT_EQ(View->BackColor, 0x00FF00u);
+}
+
+// A palette template is inserted where the grid plane is clicked (snapped),
+// and the window's insertion ends.
+TEST_F(ModelViewTest, TemplateBodyIsInsertedAtTheSnappedGridPoint) {
+  OpenModels.push_back(Model.get());
+  auto* Template = new TVXSimpleObject(nullptr);
+  ASSERT_TRUE(Template->Load(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families"));
+  Window->StartInsert(Template);  // the window owns it now
+  Window->ViewEditMode = 5;
+  View->Grab();
+  ASSERT_TRUE(View->InsertMode);
+  View->SetGridFrame(&View->GridPlanes[1]);  // the Y-Z plane faces the camera
+  const int32_t Count = Model->Bodies.Count();
+  int32_t X = 0, Y = 0;
+  View->ModelToScreen(TVector3{0, -0.83, 0.62}, X, Y);
+  View->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  ASSERT_EQ(Model->Bodies.Count(), Count + 1);
+  TVector3 At = View->GridFrame->HitPoint;
+  View->SnapToGrid(At);
+  auto* B = dynamic_cast<TBody*>(Model->Bodies.Element(Count));
+  ASSERT_NE(B, nullptr);
+  Model->UpdateJointTransforms(nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(B->Position[i], At[i], 1e-12) << i;
+  EXPECT_NEAR(At.y, -0.83, View->GridStep / 2);
+  EXPECT_EQ(Window->InsertTemplate, nullptr);
+  EXPECT_FALSE(Window->ViewInserting);
+  EXPECT_TRUE(Model->IsChanged);
+}
+
 // A cube converted from a 3D Studio file shows in the view as the block's
 // picture: where the grey box stood, the converted cube's bluish material.
 TEST_F(ModelViewTest, ConvertedCubeShowsAsTheBlocksPicture) {
@@ -162,4 +215,37 @@ TEST_F(ModelViewTest, ConvertedCubeShowsAsTheBlocksPicture) {
     }
   EXPECT_GT(Blue, 20);
   EXPECT_GT(Blue, Changed / 2);
+}
+
+// A graphic element dragged in the graphic-object view shows its new place
+// in the element editor of the graphic-object page.
+TEST_F(ModelViewTest, DraggedGraphicElementShowsItsShiftOnThePage) {
+  OpenModels.push_back(Model.get());
+  auto* block = dynamic_cast<TBody*>(Model->Bodies.Element(0));
+  TInpGraphicObject* G = Model->GraphicObjects.Object(block->GraphicIndex);
+  Window->PageFormClasses[1] = [](TWizardForm* W) { return new TGOForm(W); };
+  Window->ElementLists[1] = &Model->GraphicObjects;
+  Window->ShowKindPage(1);
+  auto* page = dynamic_cast<TGOForm*>(Window->PageForm());
+  ASSERT_NE(page, nullptr);
+  page->SetCurrentData(G);
+  ASSERT_TRUE(page->ElementEditor);
+  TGrEForm* editor = page->ElementEditor;
+  TGraphicElement* bar = G->Elements[0].get();
+  ASSERT_EQ(editor->CurrentData, bar);
+  Window->ViewEditMode = 1;
+  Window->ViewSelected = G;
+  Window->CanDragBodies = true;
+  View->SetFullView(false);
+  View->CameraMatrix = TViewGeometry::IdentityMatrix();
+  View->SetGridFrame(&View->GridPlanes[1]);
+  View->Grab();
+  int32_t X = 0, Y = 0;
+  View->ModelToScreen(TVector3{0, -0.05, 0.1}, X, Y);
+  View->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
+  ASSERT_EQ(View->DragElement, bar);
+  View->InpMouseMove(Qt::LeftButton, Qt::NoModifier, X, Y - 30);
+  View->InpMouseUp(X, Y - 30);
+  ASSERT_GT(bar->Origin.z, 0.05);
+  EXPECT_EQ(editor->edTranslZ->text().toStdString(), bar->Shift[2]);
 }
