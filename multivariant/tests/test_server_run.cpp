@@ -487,4 +487,26 @@ TEST_F(NetJobTest, TheServerIsAvailableOnlyWhenInstalled) {
   EXPECT_FALSE(TMultiVariantCalculation::CalculationServerAvailable());
 }
 
+// Through parallel, a railway experiment's configuration travels with its
+// parameters and the run is told to read it; without one neither happens.
+TEST_F(NetJobTest, ParallelCarriesTheExperimentsRailwayConfiguration) {
+  TServerRun R;
+  R.Number = 3;
+  R.ModelDir = Dir();
+  R.FolderName = "fam";
+  TServerOptions O;
+  O.HostFile = "hosts";
+  O.SimulProgram = "vxsimul";
+  auto Has = [](const std::vector<std::string>& A, const std::vector<std::string>& Part) {
+    return std::search(A.begin(), A.end(), Part.begin(), Part.end()) != A.end();
+  };
+  for (const bool Railway : {false, true}) {
+    if (Railway) Touch(Dir() / "3.rwc");
+    const std::vector<std::string> A = ParallelArguments(R, O, Root / "args", Root / "log");
+    EXPECT_EQ(Has(A, {"--transferfile", "{}/fam/{}.rwc"}), Railway);
+    EXPECT_EQ(Has(A, {"/R{}.rwc"}), Railway);
+    EXPECT_TRUE(Has(A, {"--transferfile", "{}/fam/{}.par"}));
+  }
+}
+
 }  // namespace
