@@ -211,6 +211,10 @@ class TFamily {
   // Railway models only (the railway configuration's writer installed):
   // the configuration in force against the family's .rwc.
   void UpdateRailwayConfigFile(bool Force, bool& Invalidated);
+  // A railway model's data files (profiles, irregularities) named by the
+  // configuration in force become the posted files that a calculation
+  // server receives; a change marks the project modified.
+  void UpdatePostedFiles();
   void UpdateFinishConditionFile(bool Force, bool& Invalidated);
   void UpdateSessionFile(bool Force, bool& Invalidated);
   void UpdateVariableFile(bool Force, bool& Invalidated);

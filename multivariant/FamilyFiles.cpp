@@ -1,6 +1,7 @@
 // The files of a family against the open model: opening the family's model
 // and the checks that write a changed setting into the family's files,
 // asking whether the computed results are still valid.
+#include <algorithm>
 #include <functional>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
+#include "railway/RailwayConfig.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
@@ -133,6 +135,23 @@ void TFamily::UpdateRailwayConfigFile(bool Force, bool& Invalidated) {
       [this] { return FilesEqual(FamilyFile(".bak"), FamilyFile(".rwc")); }, nullptr, false);
 }
 
+void TFamily::UpdatePostedFiles() {
+  if (!IsRailwayModel) return;
+  // A server job takes plain file names of the family folder only: a file
+  // there is posted by its name, one elsewhere is read where it lies.
+  TStrings L;
+  std::error_code Ec;
+  for (const std::string& D : RailwayDataFiles()) {
+    const fs::path P(D);
+    const std::string N = P.filename().string();
+    if (!P.has_parent_path() || fs::equivalent(P.parent_path(), FolderPath(), Ec))
+      if (std::find(L.begin(), L.end(), N) == L.end()) L.push_back(N);
+  }
+  if (SameStringSets(PostedFiles, &L)) return;
+  PostedFiles = L;
+  SetModified();
+}
+
 void TFamily::UpdateFinishConditionFile(bool Force, bool& Invalidated) {
   CheckFamilyFile(
       *this, 4, Force, Invalidated, ".fin", TextFinishChanged, YesNoIgnore,
@@ -164,7 +183,10 @@ void TFamily::UpdateChangedFiles(int32_t Kind) {
   };
   Run(1, &TFamily::UpdateParameterFile);
   Run(2, &TFamily::UpdateInitialConditionFiles);
-  Run(3, &TFamily::UpdateRailwayConfigFile);
+  if (Changed[2] || Kind == 3) {
+    Run(3, &TFamily::UpdateRailwayConfigFile);
+    UpdatePostedFiles();
+  }
   Run(4, &TFamily::UpdateFinishConditionFile);
   Run(5, &TFamily::UpdateSessionFile);
   Run(6, &TFamily::UpdateVariableFile);

@@ -81,6 +81,8 @@ TEST_F(RailwayFamilyTest, TheFamilysConfigurationIsWrittenAndUsedByItsRuns) {
   F->Changed[2] = true;
   F->UpdateChangedFiles(0);
   EXPECT_FALSE(F->Changed[2]);
+  // The profiles it names are posted to a calculation server.
+  EXPECT_EQ(F->PostedFiles, (TStrings{"cone.wpf", "head.rpf"}));
   EXPECT_EQ(InclinationOf(F->FamilyFile(".rwc")), "  0.03100");
 
   ASSERT_TRUE(P.Run()) << [&] {

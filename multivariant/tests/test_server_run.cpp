@@ -26,6 +26,7 @@
 #include "multivariant/tests/PendulumProject.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
+#include "railway/tests/RailModelSupport.h"
 #include "sim/shell/ShellState.h"
 
 namespace fs = std::filesystem;
@@ -507,6 +508,37 @@ TEST_F(NetJobTest, ParallelCarriesTheExperimentsRailwayConfiguration) {
     EXPECT_EQ(Has(A, {"/R{}.rwc"}), Railway);
     EXPECT_TRUE(Has(A, {"--transferfile", "{}/fam/{}.par"}));
   }
+}
+
+// A railway family through the server: its experiment's configuration
+// (<n>.rwc, the family's) and its posted profiles reach the scratch folder,
+// and the run reads them; the model folder's own last.rwc, broken here, is
+// not read.
+TEST_F(ServerRunTest, ARailwayFamilyRunsWithItsConfigurationAndProfiles) {
+  const fs::path Model = railtest::BuiltModel();
+  if (Model.empty()) GTEST_SKIP() << "the model library was not built";
+  TMultiVariantCalculation P;
+  fs::create_directories(Root / "rproj");
+  P.SetProjectFolder(Root / "rproj");
+  ASSERT_TRUE(P.CopyModelToFamily(Model, "rail", false));
+  TFamily* F = P.AddFamily();
+  F->SetFolder("rail");
+  F->SyncConditionLinks(P.Template.Conditions);
+  TVariableParameter* V = F->AddLevel()->AddParameter();
+  V->Name = "v0";
+  V->ValueList.ParseValues("[5]");
+  for (const char* X : {"cone.wpf", "head.rpf"}) fs::copy_file(Model / X, F->FolderPath() / X);
+  F->PostedFiles = {"cone.wpf", "head.rpf"};
+  std::ofstream(F->FamilyFile(".icf"))
+      << "icf\nwith integr;\ntout = 0.5; step = 0.1; method = bdf;\nwith end;\n";
+  std::string Broken = ReadAll(Model / "last.rwc");
+  Broken.replace(Broken.find("with profile;"), 13, "with profile;\n  nosuchkey=1;");
+  WriteAll(F->FolderPath() / "last.rwc", Broken);
+  ASSERT_TRUE(P.SaveProject());
+  ASSERT_TRUE(RunAndWaitForServer(P, 1)) << ProtocolText(P);
+  TResultNode* N = F->FindResultNode({0});
+  ASSERT_TRUE(N && N->Computed) << ProtocolText(P);
+  EXPECT_TRUE(fs::exists(F->FolderPath() / (N->ResultName + ".rwc")));
 }
 
 }  // namespace

@@ -976,7 +976,10 @@ void TFormMVC::pcAlternativeChanging(int From) {
   bool Invalidated = false;
   if (P == tsIdentifiers) CurrentFamily->UpdateParameterFile(false, Invalidated);
   if (P == tsInitial) CurrentFamily->UpdateInitialConditionFiles(false, Invalidated);
-  if (P == tsRailWayWheel) CurrentFamily->UpdateRailwayConfigFile(false, Invalidated);
+  if (P == tsRailWayWheel) {
+    CurrentFamily->UpdatePostedFiles();
+    CurrentFamily->UpdateRailwayConfigFile(false, Invalidated);
+  }
   if (P == tsFinishConditions) CurrentFamily->UpdateFinishConditionFile(false, Invalidated);
   if (P == tsAutoCalcVars) CurrentFamily->UpdateVariableFile(false, Invalidated);
   if (P == tsIntegratorParameters) CurrentFamily->UpdateSessionFile(false, Invalidated);
