@@ -1,8 +1,8 @@
 // The wheel-rail page of the project window over a family of the coned
 // railway wheelset: selecting the family reads its .rwc into the editor, a
 // value edited on the page reaches the family's .rwc when the page is left,
-// and the run of the family's experiment uses it (its recording's
-// configuration carries the value).
+// the run of the family's experiment uses it (its recording's
+// configuration carries the value), and a copy of the family keeps it.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -150,6 +150,16 @@ TEST_F(RailwayPageTest, AValueEditedOnThePageReachesTheFamilysFileAndItsRun) {
   EXPECT_EQ(Asked[0].Text, FormatText(LoadString(20389), {F.Name}));
   EXPECT_TRUE(N->Computed);
   EXPECT_EQ(InclinationOf(F.FamilyFile(".rwc")), "  0.03100");
+
+  // A copy of the family takes its configuration along, and its page shows
+  // it once the copy is selected.
+  W->btnFamilyCopyClick();
+  ASSERT_EQ(W->Project->FamilyCount(), 2);
+  TFamily& C = W->Project->Families(1);
+  ASSERT_EQ(W->CurrentFamily, &C);
+  EXPECT_EQ(ReadAll(C.FamilyFile(".rwc")), ReadAll(F.FamilyFile(".rwc")));
+  EXPECT_TRUE(Pages->isTabVisible(Railway));
+  EXPECT_EQ(W->RailwayForm->edRailAngle->text().toStdString(), "0.031");
 }
 
 }  // namespace
