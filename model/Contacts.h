@@ -315,6 +315,12 @@ class TContFrc : public TBiLinkElement {
  public:
   std::unique_ptr<TBasicContact> Geometry;
   bool Reversed = false;  // the two bodies are in the current order
+  // Run-time flags of the open model, kept out of the model file: a
+  // switched-off contact applies no force; the friction of a sticking one
+  // never breaks away (and, at an equilibrium, holds the tangential motion
+  // by its sticking stiffness). The .chc file holds the switched-on flags.
+  uint8_t SwitchedOn = 1;
+  uint8_t Sticking = 0;
 
   explicit TContFrc(TBasicElement* AOwner);
   void SetName(const std::string& AName) override;

@@ -121,6 +121,16 @@ ninja -C "$BUILD_DIR" vx_linear_ui_tests vxinput >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_linear_ui_tests" \
   --gtest_filter='*WindowsRenderForTheScreenshots*:*EquilibriumStudyOverTheStiffness*' >/dev/null
+# The contact page with its switches and the railway page of the coned
+# wheelset (linear_contact_switches.png, linear_railway_page.png).
+QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+  "$BUILD_DIR/tests/vx_linear_ui_tests" \
+  --gtest_filter='*ContactPagesCarryTheSwitches*:*RailwayPagesAndTheCriticalSpeed*' >/dev/null
+# One frame of the double pendulum's second mode in an animation window
+# (linear_mode_frame.png; GL needs a display).
+LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+  "$BUILD_DIR/tests/vx_linear_ui_tests" --gtest_filter='*ModeAnimationFrameInAnAnimationWindow*' \
+  >/dev/null
 # VxInput's element forms, among them the bodies page of the block: its
 # mass data, its placement and its point grid (vxinput_body_*.png); a
 # driven joint's table function and its plot (vxinput_time_*.png), the

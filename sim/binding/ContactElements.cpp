@@ -35,6 +35,13 @@ namespace {
 
 using TBlocks = std::array<M3, 4>;
 
+// The switched-on flag of the contact element a simulation element stands
+// for (elements of other kinds are always on).
+bool ContactOn(const TBasicElement* E) {
+  const auto* C = dynamic_cast<const TContFrc*>(E);
+  return C == nullptr || C->SwitchedOn != 0;
+}
+
 double Norm(const V3& a) { return std::sqrt(Dot(a, a)); }
 
 V3 Unit(const V3& a) {
@@ -228,11 +235,12 @@ void TSimContPlanePoint::Evaluate() {
     R.NormalForceVector = R.FrictionVector = R.TotalForce1 = R.TotalForce2 = V3{};
     R.Moment1 = R.Moment2 = V3{};
   };
-  if (!Enabled) {
+  if (!Enabled || (Contact != nullptr && !Contact->SwitchedOn)) {
     Force = {};
     for (auto& R : Points) Clear(*R);
     return;
   }
+  const bool Hold = Contact != nullptr && Contact->Sticking;
   const M3& A1 = OrientationOf(BodyObj1);
   const M3& A2 = OrientationOf(BodyObj2);
   const V3 r1 = PositionOf(BodyObj1), r2 = PositionOf(BodyObj2);
@@ -290,16 +298,25 @@ void TSimContPlanePoint::Evaluate() {
     R.NormalForceVector = Scale(n, R.NormalForce);
     R.TotalForce1 = R.NormalForceVector;
     const V3 vt = Sub(vr, Scale(n, vn));
-    if (R.Mu > 0 && AnalysisMode == 0) {
+    // A sticking contact holds at an equilibrium too: during the search it
+    // carries no tangential force, the found equilibrium anchors its points
+    // and from then on (the linearised matrices) its sticking spring holds
+    // them there.
+    const bool HeldAtRest = Hold && AnalysisMode != 0 && !Replay;
+    if (((R.Mu > 0 || Hold) && AnalysisMode == 0) || (HeldAtRest && EquilibriumFound)) {
       if (!Replay) {
         R.NormalForceMag = Norm(R.NormalForceVector);
         R.TangPosition = Mul(A2, Sub(w, Scale(n, e)));
         R.TangVelocity = Mul(A2, vt);
         if (EquilibriumAnchorMode) {
           R.EquilibriumAnchor = R.TangPosition;
-          continue;
+          R.FrictionForce = V3{};
+        } else if (AnalysisMode != 0) {
+          R.FrictionForce = Sub(Scale(R.TangVelocity, -R.TangDamping),
+                                Scale(Sub(R.TangPosition, R.EquilibriumAnchor), R.TangStiffness));
+        } else {
+          UpdateFriction(R, Hold);
         }
-        UpdateFriction(R);
       }
       R.FrictionVector = Scale(MulT(A2, R.FrictionForce), -1);
       R.TotalForce1 = Add(R.TotalForce1, R.FrictionVector);
@@ -515,7 +532,7 @@ void TSimSpherePlaneContact::Prepare() {
 // The plane-sphere contact does not restrict itself to minx..maxx.
 void TSimSpherePlaneContact::Evaluate() {
   ClearOutputs();
-  if (!Enabled) return;
+  if (!Enabled || !ContactOn(ModelElement)) return;
   const V3 C = Global(BodyObj1, Centre);
   GeometryPoint1 = C;
   VReg = 0.01 * R;
@@ -536,7 +553,7 @@ TSimCirclePlaneContact::TSimCirclePlaneContact(TBasicElement* AModelElement)
 
 void TSimCirclePlaneContact::Evaluate() {
   ClearOutputs();
-  if (!Enabled) return;
+  if (!Enabled || !ContactOn(ModelElement)) return;
   const V3 C = Global(BodyObj1, Centre);
   GeometryPoint1 = C;
   VReg = 0.01;
@@ -579,7 +596,7 @@ void TSimSphereSphereContact::Prepare() {
 
 void TSimSphereSphereContact::Evaluate() {
   ClearOutputs();
-  if (!Enabled) return;
+  if (!Enabled || !ContactOn(ModelElement)) return;
   VReg = 0.01 * R1;
   const V3 C1 = Global(BodyObj1, Centre1);
   const V3 C2 = Body2 == 0 ? Centre2 : Global(BodyObj2, Centre2);
@@ -602,7 +619,7 @@ void TSimZSphereContact::Prepare() {
 
 void TSimZSphereContact::Evaluate() {
   ClearOutputs();
-  if (!Enabled) return;
+  if (!Enabled || !ContactOn(ModelElement)) return;
   VReg = 0.01 * R;
   const V3 C = Global(BodyObj1, Centre);
   GeometryPoint1 = C;

@@ -27,6 +27,7 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/StateFiles.h"
 
 std::vector<std::unique_ptr<TSimSubsystem>> SimSubsystems;
 int32_t SubsystemCount = 0;
@@ -370,6 +371,23 @@ bool TMainObject::OpenModelFolder(const std::filesystem::path& Folder) {
   ModelsFolder = F.parent_path().string();
   CurrentModelName = F.filename().string();
   return OpenModel(nullptr, false);
+}
+
+bool TMainObject::ReadChcFile(const std::filesystem::path& File) {
+  if (!FModel) return false;
+  std::vector<int32_t> Flags;
+  try {
+    if (ReadByteFlagsFile(File, Flags) != 1) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  const int32_t Count = FModel->ElementCount(ElementKind::ContactForces, true);
+  if (int64_t(Flags.size()) != Count) return false;
+  for (int32_t i = 0; i < Count; ++i)
+    if (auto* C =
+            dynamic_cast<TContFrc*>(FModel->ElementByIndex(i, ElementKind::ContactForces, true)))
+      C->SwitchedOn = Flags[size_t(i)] == 1 ? 1 : 0;
+  return true;
 }
 
 bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {

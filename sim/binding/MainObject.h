@@ -55,6 +55,11 @@ class TMainObject {
   bool IsOpen() const { return FModel != nullptr; }
   TVXSimpleObject* Model() const { return FModel.get(); }
 
+  // Reads a .chc file into the switched-on flags of the model's contact
+  // elements (nested included, in list order; byte 1 on, any other off).
+  // False, changing nothing, when the file is missing or unreadable or its
+  // length is not the number of contact elements.
+  bool ReadChcFile(const std::filesystem::path& File);
   void AllocBodyArrays();
   void FreeBodyArrays();
   void FillParameterArray(TVXSimpleObject* Object, int32_t& Counter, int32_t Isubs);

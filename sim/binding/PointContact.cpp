@@ -28,7 +28,7 @@ void TSinglePointContact::ResetState() {
   PrevFrictionForce = PrevTangVelocity = V3{};
 }
 
-bool UpdateFriction(TSinglePointContact& R) {
+bool UpdateFriction(TSinglePointContact& R, bool Hold) {
   R.Stick = R.PrevStick;
   R.InContact = R.PrevInContact;
   if (!(R.NormalForceMag > 0)) {
@@ -40,7 +40,7 @@ bool UpdateFriction(TSinglePointContact& R) {
   const V3 Fs = speed < 1e-30 ? V3{} : Scale(R.TangVelocity, -R.Mu * R.NormalForceMag / speed);
   V3 F;
   if (R.InContact) {
-    if (!R.Stick && Dot(R.TangVelocity, R.PrevTangVelocity) < 0) {
+    if (!R.Stick && (Hold || Dot(R.TangVelocity, R.PrevTangVelocity) < 0)) {
       // The sliding velocity turned over: the point sticks where it is.
       R.Stick = 1;
       R.Anchor = R.TangPosition;
@@ -51,7 +51,7 @@ bool UpdateFriction(TSinglePointContact& R) {
       F = Add(Sub(Scale(R.TangVelocity, -R.TangDamping),
                   Scale(Sub(R.TangPosition, R.Anchor), R.TangStiffness)),
               R.ForceOffset);
-      if (Norm(F) > R.Mu0 * R.NormalForceMag) {
+      if (!Hold && Norm(F) > R.Mu0 * R.NormalForceMag) {
         F = Fs;
         R.Stick = 0;
       }
@@ -65,7 +65,7 @@ bool UpdateFriction(TSinglePointContact& R) {
     R.InContact = 1;
     R.ForceOffset = V3{};
     F = Scale(R.TangVelocity, -R.TangDamping);
-    if (Norm(F) * R.Mu > Norm(Fs) * R.Mu0) {
+    if (!Hold && Norm(F) * R.Mu > Norm(Fs) * R.Mu0) {
       F = Fs;
       R.Stick = 0;
     }

@@ -38,5 +38,6 @@ struct TSinglePointContact {
 };
 
 // The friction law from the state of the previous accepted step; returns
-// InContact.
-bool UpdateFriction(TSinglePointContact& R);
+// InContact. With Hold the point sticks as soon as it touches or slides and
+// never breaks away (a contact switched to sticking).
+bool UpdateFriction(TSinglePointContact& R, bool Hold = false);

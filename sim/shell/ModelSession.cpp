@@ -112,6 +112,10 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
   const fs::path xv = InFolder(ModelFolder, Files.Initial, "last.xv");
   if (present(xv)) LoadInitialConditionsFile(xv, true, OpenModelStates());
   if (unreadable) return false;
+  // The contact switches of the model, <model name>.chc.
+  const fs::path Name =
+      ModelFolder.has_filename() ? ModelFolder.filename() : ModelFolder.parent_path().filename();
+  MainObject.ReadChcFile(ModelFolder / (Name.string() + ".chc"));
   // The identifiers read reach the libraries and the built-in objects.
   MainObject.UpdateSubsystems();
   IdentifiersChanged();

@@ -16,7 +16,6 @@
 
 bool BatchFlag = false;
 std::string LastParFile;
-bool RailContactJacobian = false;
 TSessionConfigHooks SessionConfigHooks;
 
 namespace {

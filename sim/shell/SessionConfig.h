@@ -26,8 +26,6 @@ extern bool BatchFlag;
 // The identifier file (.par) last used by the simulation inspector: the
 // "lastparfile" line, written only into a file named last.icf.
 extern std::string LastParFile;
-// The wheel-rail contact Jacobians of a railway model ("contactjacobian").
-extern bool RailContactJacobian;
 
 // The control panel's section, positions in pixels of this screen.
 struct TControlPanelSection {

@@ -7,6 +7,7 @@
 #include "elementbase/ReadUtil.h"
 #include "sim/solvers/RunCodes.h"
 
+bool RailContactJacobian = false;
 TIntegrationSettings IntegrationSettings;
 
 namespace {

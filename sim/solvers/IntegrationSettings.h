@@ -60,6 +60,11 @@ struct TIntegrationSettings {
 
 extern TIntegrationSettings IntegrationSettings;
 
+// The wheel-rail contact Jacobians of a railway model ("contactjacobian"):
+// set by the run configuration and the nonlinear solver frame, read by the
+// railway vehicle when it builds its contacts.
+extern bool RailContactJacobian;
+
 // The values SetIntegrationValue can set.
 enum class TIntegrationValue {
   Method,

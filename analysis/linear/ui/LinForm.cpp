@@ -1,5 +1,6 @@
 #include "analysis/linear/ui/LinForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,8 +9,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -20,9 +23,11 @@
 #include <cmath>
 
 #include "analysis/linear/ui/FrequencyFrm.h"
+#include "analysis/linear/ui/LinRailway.h"
 #include "analysis/linear/ui/ParLimitsFrm.h"
 #include "analysis/linear/ui/RootForm.h"
 #include "apps/common/ui/ElemListFrm.h"
+#include "apps/common/ui/ListForm.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
@@ -32,6 +37,7 @@
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
+#include "model/Contacts.h"
 #include "model/VXObject.h"
 #include "platform/KeyBuffer.h"
 #include "platform/Messages.h"
@@ -45,6 +51,7 @@
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/RunState.h"
+#include "sim/solvers/StateFiles.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 
 TLinForm* LinForm = nullptr;
@@ -175,6 +182,31 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   StV->addWidget(Vel);
   StV->addStretch(1);
 
+  tsRailWheel = Page(PageControl, "Колесо/Рельс");
+  chkFixWheelsets = new QCheckBox(U("Закрепить колесные пары"), Vel);
+  VG->addWidget(chkFixWheelsets, 3, 0, 1, 3);
+  tsContacts = Page(PageControl, "Контактные силы");
+  ContactPages = new QTabWidget(tsContacts);
+  (new QVBoxLayout(tsContacts))->addWidget(ContactPages);
+  tsCFrcOnOff = Page(ContactPages, "Вкл./Выкл.");
+  tsSticking = Page(ContactPages, "Сцепление");
+  for (auto [List, Host] :
+       {std::pair{&ContactSwitchList, tsCFrcOnOff}, std::pair{&ContactStickList, tsSticking}}) {
+    auto* L = new TListForm(Host);
+    L->setWindowFlags(Qt::Widget);
+    L->Panel2->hide();
+    L->PlainNames = true;
+    (new QVBoxLayout(Host))->addWidget(L);
+    *List = L;
+  }
+  ContactSwitchList->OnCheck = [this](QListWidget*) { ApplyContactSwitches(); };
+  ContactStickList->OnCheck = [this](QListWidget*) { ApplyContactSticking(); };
+  ContactSwitchList->PopupMenu1->addSeparator();
+  miSaveContactFlags = ContactSwitchList->PopupMenu1->addAction(Q(LoadString(421)));
+  miReadContactFlags = ContactSwitchList->PopupMenu1->addAction(Q(LoadString(422)));
+  connect(miSaveContactFlags, &QAction::triggered, this, [this] { SaveContactFlags(); });
+  connect(miReadContactFlags, &QAction::triggered, this, [this] { ReadContactFlags(); });
+
   // FormCreate: the frame, the flags, the registration.
   ParLimits = new TParLimitsFrm(this);
   ParLimits->hide();
@@ -231,9 +263,18 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   seNMaxIteration->setValue(EqNMaxIteration);
   chkBreakBySingularJacobian->setChecked(EqBreakBySingularJacobian);
   SetPageVisible(PageControl, tsStability, IsRailwayModel);
+  SetPageVisible(PageControl, tsRailWheel, IsRailwayModel);
+  if (IsRailwayModel) {
+    RWParForm = DockRailwayForm(tsRailWheel);
+    // Without a run before, the wheels would carry nothing.
+    PrepareRailwayVehicle();
+    chkFixWheelsets->setChecked(WheelsetsFixed());
+  }
+  chkFixWheelsets->setVisible(IsRailwayModel);
   ParLimits->MoveDataPanel(PanelForEquilibParam);
   ParLimits->SetVariableListVisible(true);
   LinearAnalysisOpen = true;
+  BuildContactLists();
 
   connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageControlChange(i); });
   connect(btnSteadyStart, &QPushButton::clicked, this, [this] { btnSteadyStartClick(); });
@@ -247,9 +288,14 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   connect(seNMaxIteration, &QSpinBox::valueChanged, this, [this] { seNMaxIterationChange(); });
   connect(chkBreakBySingularJacobian, &QCheckBox::toggled, this,
           [this] { chkBreakBySingularJacobianClick(); });
+  connect(chkFixWheelsets, &QCheckBox::toggled, this, [this] { chkFixWheelsetsClick(); });
 }
 
+void TLinForm::chkFixWheelsetsClick() { SetWheelsetsFixed(chkFixWheelsets->isChecked()); }
+
 TLinForm::~TLinForm() {
+  // The check lists leave their last names list to the form.
+  FreeElemList(ContactNames);
   LinearAnalysisOpen = false;
   if (LinForm == this) LinForm = nullptr;
   SteadyParameter = 0;
@@ -424,11 +470,16 @@ void TLinForm::RunSteadyState() {
 }
 
 void TLinForm::btnStartVelClick() {
+  // The wheelsets are free for the study; their flag comes back at its end.
+  const bool FixedWheelsets = WheelsetsFixed();
+  auto RestoreWheelsets = [FixedWheelsets] { SetWheelsetsFixed(FixedWheelsets); };
+  SetWheelsetsFixed(false);
   setEnabled(false);
   AnalysisMode = 3;
   if (!CalcEquilibrium(1, true, false, false, nullptr, true, true)) {
     AnalysisMode = 0;
     setEnabled(true);
+    RestoreWheelsets();
     return;
   }
   AnalysisMode = 2;
@@ -519,6 +570,7 @@ void TLinForm::btnStartVelClick() {
   Busy = false;
   if (qApp) QApplication::restoreOverrideCursor();
   setEnabled(true);
+  RestoreWheelsets();
 }
 
 namespace {
@@ -572,6 +624,90 @@ void TLinForm::FormActivate() {
 void TLinForm::changeEvent(QEvent* E) {
   QWidget::changeEvent(E);
   if (E->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TLinForm::BuildContactLists() {
+  ContactElements.clear();
+  TVXSimpleObject* M = Model();
+  auto* Names = new TStringList;
+  const int32_t Count = M != nullptr ? M->ElementCount(ElementKind::ContactForces, true) : 0;
+  for (int32_t i = 0; i < Count; ++i) {
+    auto* C = dynamic_cast<TContFrc*>(M->ElementByIndex(i, ElementKind::ContactForces, true));
+    if (C == nullptr) continue;
+    ContactElements.push_back(C);
+    Names->Add(M->FullName(C, true), C);
+  }
+  SetPageVisible(PageControl, tsContacts, !ContactElements.empty());
+  // The check lists hold the old names list until the new one replaces it.
+  ContactSwitchList->CheckListBox1->clear();
+  ContactStickList->CheckListBox1->clear();
+  ContactSwitchList->SetItems(Names);
+  ContactStickList->Items = nullptr;
+  ContactStickList->SetItems(Names);
+  ContactNames = Names;
+  for (size_t i = 0; i < ContactElements.size(); ++i) {
+    ContactSwitchList->SetChecked(int32_t(i), ContactElements[i]->SwitchedOn != 0);
+    ContactStickList->SetChecked(int32_t(i), ContactElements[i]->Sticking != 0);
+  }
+}
+
+void TLinForm::ApplyContactSwitches() {
+  QListWidget* L = ContactSwitchList->CheckListBox1;
+  for (size_t i = 0; i < ContactElements.size() && int(i) < L->count(); ++i)
+    ContactElements[i]->SwitchedOn = L->item(int(i))->checkState() == Qt::Checked ? 1 : 0;
+}
+
+void TLinForm::ApplyContactSticking() {
+  QListWidget* L = ContactStickList->CheckListBox1;
+  for (size_t i = 0; i < ContactElements.size() && int(i) < L->count(); ++i)
+    ContactElements[i]->Sticking = L->item(int(i))->checkState() == Qt::Checked ? 1 : 0;
+}
+
+void TLinForm::SaveContactFlags() {
+  ApplyContactSwitches();
+  std::vector<int32_t> Flags;
+  for (const TContFrc* C : ContactElements) Flags.push_back(C->SwitchedOn != 0 ? 1 : 0);
+  SaveByteFlagsFile(Flags, "*.chc", [](const std::string& Filter) {
+    TFileDialogRequest R;
+    R.Open = false;
+    R.Dir = ModelFolderPath();
+    R.FileName = CurrentModelName + ".chc";
+    R.Filter = Filter + "|" + Filter;
+    R.DefaultExt = "chc";
+    std::string Chosen;
+    return RunFileDialog(R, Chosen) ? Chosen : std::string();
+  });
+}
+
+void TLinForm::ReadContactFlags() {
+  TFileDialogRequest R;
+  R.Open = true;
+  R.Dir = ModelFolderPath();
+  R.FileName = CurrentModelName + ".chc";
+  R.Filter = "*.chc|*.chc";
+  R.DefaultExt = "chc";
+  std::string Chosen;
+  if (!RunFileDialog(R, Chosen)) return;
+  const std::string Name = std::filesystem::path(Chosen).filename().string();
+  std::vector<int32_t> Flags;
+  uint8_t Result = 0;
+  try {
+    Result = ReadByteFlagsFile(Chosen, Flags);
+  } catch (const std::exception&) {
+    Result = 0;
+  }
+  if (Result != 1) {
+    ShowMessageBox(FormatText(LoadString(462), {Name}), mtError, {mbOK});
+    return;
+  }
+  if (Flags.size() != ContactElements.size()) {
+    ShowMessageBox(FormatText(LoadString(65), {Name}), mtError, {mbOK});
+    return;
+  }
+  for (size_t i = 0; i < Flags.size(); ++i) {
+    ContactElements[i]->SwitchedOn = Flags[i] == 1 ? 1 : 0;
+    ContactSwitchList->SetChecked(int32_t(i), Flags[i] == 1);
+  }
 }
 
 void TLinForm::btnParReadClick() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -21,10 +22,14 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class TAutoCoordForm;
+class TContFrc;
+class TListForm;
+struct TStringList;
 class TFrequencyFrm;
 class TIdentifierForm;
 class TParLimitsFrm;
 class TRootForm;
+class TRWParForm;
 class TVXDragDropGraphs;
 class TVXSimpleObject;
 class QToolButton;
@@ -39,6 +44,21 @@ class TLinForm : public QWidget {
   QTabWidget* PageControl = nullptr;
   QWidget *tsSteadyCalc = nullptr, *tsFrequencies = nullptr, *tsInitials = nullptr,
           *tsIdentifiers = nullptr, *tsRootLocus = nullptr, *tsStability = nullptr;
+  // Railway vehicles: the wheel-rail configuration page and the
+  // wheelset-fixation flag.
+  QWidget* tsRailWheel = nullptr;
+  TRWParForm* RWParForm = nullptr;
+  QCheckBox* chkFixWheelsets = nullptr;
+  // The contact elements: their switched-on and sticking flags.
+  QWidget* tsContacts = nullptr;
+  QTabWidget* ContactPages = nullptr;
+  QWidget *tsCFrcOnOff = nullptr, *tsSticking = nullptr;
+  TListForm *ContactSwitchList = nullptr, *ContactStickList = nullptr;
+  QAction *miSaveContactFlags = nullptr, *miReadContactFlags = nullptr;
+  // The contact elements of the model object in list order, and the list of
+  // their full names the check lists show.
+  std::vector<TContFrc*> ContactElements;
+  TStringList* ContactNames = nullptr;
   QPushButton* btnSteadyStart = nullptr;
   QGroupBox* gbSteadyProcess = nullptr;
   QLabel *lbProcess = nullptr, *lbError = nullptr, *lbParamValue = nullptr;
@@ -78,12 +98,27 @@ class TLinForm : public QWidget {
   void RestoreSteadyStartState();
   void SaveSteadyStartState();
   void btnStartVelClick();
+  // The vehicle's wheelset-fixation flag := checked.
+  void chkFixWheelsetsClick();
   // The element picker over the tree of model objects under ceSubsystem.
   void ceSubsystemButtonClick();
   // A model object picked: its dotted name and its identifiers.
   void SubsystemSelected(TVXSimpleObject* Object);
   // The mode animation can start only while animation windows are open.
   void FormActivate();
+  // The check lists of the model object's contact elements (the page is
+  // hidden when there are none).
+  void BuildContactLists();
+  // The check marks into the elements' switched-on and sticking flags.
+  void ApplyContactSwitches();
+  void ApplyContactSticking();
+  // The switched-on flags into a .chc file chosen in the save dialog (one
+  // byte per element, 1 on, 0 off).
+  void SaveContactFlags();
+  // The switched-on flags from a .chc file chosen in the open dialog; a file
+  // of another length (text 65) or one that cannot be read (text 462)
+  // changes nothing.
+  void ReadContactFlags();
   void btnParReadClick();
   void btnParSaveClick();
   void edRelaxationButtonClick();

@@ -22,6 +22,7 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "model/Contacts.h"
 #include "sim/binding/ContactElements.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
@@ -226,6 +227,50 @@ TEST_F(GeneratedContactTest, ASlidingBlockDeceleratesAtMuGAndSticksWhereItStops)
   }
   EXPECT_GT(Sliding, 25);
   EXPECT_GT(Resting, 50);
+}
+
+// The run-time flags of the contact element. Switched off, the floor
+// carries nothing: the block, started where it rests, falls freely. Switched
+// to sticking, the block started along x at 1 m/s does not slide the
+// v0^2 / (2 mu g) = 0.17 m of friction: its point is held where it touched
+// by the sticking spring (cstiff, cdiss), which damps the start within
+// v0 / sqrt(cstiff / m) = 4.5 mm and brings it back there.
+TEST_F(GeneratedContactTest, ASwitchedOffContactCarriesNothingAndAStickingOneHoldsTheBlock) {
+  const fs::path F = Generate("flags", BlockModel(""));
+  const auto Flags = [](uint8_t On, uint8_t Stick) {
+    return [On, Stick] {
+      auto* C = dynamic_cast<TContFrc*>(
+          MainObject.Model()->ElementByIndex(0, ElementKind::ContactForces, true));
+      ASSERT_NE(C, nullptr);
+      EXPECT_EQ(C->SwitchedOn, 1);
+      EXPECT_EQ(C->Sticking, 0);
+      C->SwitchedOn = On;
+      C->Sticking = Stick;
+    };
+  };
+  const double z0 = -m * g / c;
+  {
+    SCOPED_TRACE("switched off");
+    const std::vector<TFrame> Fr = Run(F, 0, 0, NAN, Flags(0, 0));
+    ASSERT_GT(Fr.size(), 100u);
+    for (const TFrame& P : Fr) {
+      EXPECT_NEAR(P.z, z0 - g * P.t * P.t / 2, 1e-5) << "t = " << P.t;
+      EXPECT_EQ(P.N, 0.0f);
+    }
+  }
+  {
+    SCOPED_TRACE("sticking");
+    const std::vector<TFrame> Fr = Run(F, 0, 1, NAN, Flags(1, 1));
+    ASSERT_GT(Fr.size(), 100u);
+    for (const TFrame& P : Fr) {
+      EXPECT_NEAR(P.z, z0, 1e-7) << "t = " << P.t;
+      EXPECT_LT(std::fabs(P.x), 1 / std::sqrt(1e5 / m)) << "t = " << P.t;
+      if (P.t > 0.2) {
+        EXPECT_NEAR(P.x, 0, 1e-5) << "t = " << P.t;
+        EXPECT_NEAR(P.vx, 0, 1e-4) << "t = " << P.t;
+      }
+    }
+  }
 }
 
 // The same slide by the stiff Gear method with the contact's Jacobian blocks

@@ -156,7 +156,7 @@ void TNonLinSolverForm::UpdateJacobianBoxes() {
   chkJacobian->setVisible(jac);
   chkBlockDiagonalJacobian->setVisible(jac);
   const bool rail = IntegrationSettings.Model.Railway && jac;
-  if (rail) chkWSetJacobian->setChecked(WheelRailContactJacobian);
+  if (rail) chkWSetJacobian->setChecked(RailContactJacobian);
   chkWSetJacobian->setVisible(rail);
 }
 
@@ -268,7 +268,7 @@ void TNonLinSolverForm::chkBlockDiagonalJacobianClick() {
 
 void TNonLinSolverForm::chkWSetJacobianClick() {
   if (FLoading) return;
-  WheelRailContactJacobian = chkWSetJacobian->isChecked();
+  RailContactJacobian = chkWSetJacobian->isChecked();
 }
 
 void TNonLinSolverForm::SetEditLocked(bool Value) {

@@ -6,8 +6,6 @@
 #include "sim/solvers/BdfStep.h"
 #include "sim/solvers/IntegrationSettings.h"
 
-bool WheelRailContactJacobian = false;
-
 namespace {
 constexpr std::array<int32_t, 4> NonLinMethods{MethodBDF, MethodABM, MethodPark,
                                                MethodGearNonLinear};

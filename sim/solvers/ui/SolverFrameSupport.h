@@ -18,10 +18,6 @@ int NonLinMethodItem(int32_t Method);
 int32_t LinItemMethod(int Index);
 int LinMethodItem(int32_t Method);
 
-// The railway vehicle's switch of the wheel-rail contact Jacobians
-// ("contactjacobian"); the vehicle reads it when it builds its contacts.
-extern bool WheelRailContactJacobian;
-
 // Every tree starts again at order 1, so that the next step starts the
 // method now chosen. Null: no run.
 void RestartTreeOrders(const std::vector<TBdfTree*>* Trees);

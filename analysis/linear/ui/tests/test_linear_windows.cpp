@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,17 +30,26 @@
 
 #include "analysis/linear/ui/FrequencyFrm.h"
 #include "analysis/linear/ui/LinForm.h"
+#include "analysis/linear/ui/LinRailway.h"
 #include "analysis/linear/ui/LinearWindows.h"
 #include "analysis/linear/ui/ParLimitsFrm.h"
 #include "analysis/linear/ui/RootForm.h"
 #include "analysis/linear/ui/fAnalysisForm.h"
+#include "apps/common/ui/ListForm.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
+#include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
+#include "model/Contacts.h"
 #include "model/VXObject.h"
 #include "platform/KeyBuffer.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
+#include "railway/RailwayConfig.h"
+#include "railway/RailwayRun.h"
+#include "railway/tests/RailModelSupport.h"
 #include "sim/analysis/Equilibrium.h"
 #include "sim/analysis/LinearAnalysis.h"
 #include "sim/binding/IdentifierChanges.h"
@@ -47,6 +57,7 @@
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ModelSession.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ui/RadioGroup.h"
 #include "sim/variables/VariableInfo.h"
@@ -986,6 +997,300 @@ TEST_F(LinearWindowsTest, ModeAnimationMovesTheCoordinatesAlongTheMode) {
 }  // namespace
 
 namespace {
+
+// One frame of the double pendulum's second mode in an animation window
+// (under a display): the masses, drawn as balls, leave the picture of the
+// reference state; the frame goes to linear_mode_frame.png.
+TEST_F(LinearWindowsTest, ModeAnimationFrameInAnAnimationWindow) {
+  // A GL window needs a display (the offscreen platform cannot show one).
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "run under xvfb-run";
+  std::string Text = DoublePendulum;
+  Text.replace(Text.find("with body1;"), 0,
+               "with images;\n  OBJECT;\n    name=\"ball\";\n   ELLIPSOID;\n"
+               "    VisibleSide=vsFront;\n    material=14540253,16777215,0,0,10,1;\n"
+               "    width=1;\n    abc=0.1,0.1,0.1;\n    nm=20; nl=15;\nend;\n");
+  for (const char* B : {"name=\"upper\"; ", "name=\"lower\"; "})
+    Text.replace(Text.find(B) + std::strlen(B), 0, "igrobj=1; ");
+  const fs::path Folder = Models->Path / "double_pictures";
+  if (!fs::exists(Folder / "VxTask.so")) GenerateModelLibrary(Folder, Text);
+  TSimSubsystem& S = Open("double_pictures");
+  TLinForm& F = NewForm();
+  F.PageControlChange(F.PageControl->indexOf(F.tsFrequencies));
+  TFrequencyFrm& Fr = *F.FrequencyFrm;
+  ASSERT_EQ(Fr.N, 2);
+  auto W = std::make_unique<TIntAnimationWindow>();
+  W->LoadModelScene(MainObject.Model());
+  W->GridPlane = 3;  // the x-z plane the masses swing in
+  W->ShowAxes = true;
+  W->PaintBox->setFixedSize(400, 400);
+  W->show();
+  W->Grab();
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  W->View->SetProjection(prOrthographic);
+  W->View->OrthoHalfWidth = 1.8;
+  W->View->ApplyProjection();
+  W->CameraView(4);  // x to the right, z up
+  RedrawAllAnimations();
+  const QImage Rest = W->Grab();
+  const std::vector<double> X0 = S.Coords;
+  Fr.AmplitudeTrack->setValue(60);
+  Fr.SpeedTrack->setValue(50);
+  QImage Frame;
+  double Phase = 0;
+  std::vector<double> Shown;
+  Fr.OnFrame = [&](double t) {
+    // The third frame: t = 0.45 pi, near the largest swing.
+    if (t < 0.4 * M_PI) return;
+    Frame = W->Grab();
+    Phase = t;
+    Shown = S.Coords;
+    Fr.Animating = false;
+  };
+  Fr.FreqGrid->setCurrentCell(2, 0);
+  Fr.StartButtonClick();
+  ASSERT_FALSE(Frame.isNull());
+  const double Amp = std::pow(1.6, 4) * 0.1;
+  const double Mode[] = {MatrixRows(Fr.Modes)[1][0], MatrixRows(Fr.Modes)[1][1]};
+  for (size_t j = 0; j < 2; ++j)
+    EXPECT_NEAR(Shown[j], X0[j] + Amp * std::sin(Phase) * Mode[j], 1e-7);
+  int Changed = 0;
+  for (int y = 0; y < Frame.height(); ++y)
+    for (int x = 0; x < Frame.width(); ++x) Changed += Frame.pixel(x, y) != Rest.pixel(x, y);
+  EXPECT_GT(Changed, 200);
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  const fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
+  fs::create_directories(Out);
+  EXPECT_TRUE(Frame.save(QString::fromStdString((Out / "linear_mode_frame.png").string())));
+  W.reset();
+}
+
+// A picture of a page of the window for the screenshots (only when
+// VX_SCREENS_DIR names their folder).
+void SavePage(TLinForm& F, QWidget* Page, const std::string& Name) {
+  const char* Env = std::getenv("VX_SCREENS_DIR");
+  if (Env == nullptr || *Env == 0) return;
+  F.resize(640, 520);
+  F.PageControl->setCurrentWidget(Page);
+  F.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(F.grab().save(QString::fromStdString((fs::path(Env) / Name).string()))) << Name;
+}
+
+// The coned wheelset (a railway vehicle): the "Колесо/Рельс" page holds
+// the railway configuration form's data panel; chkFixWheelsets shows and
+// sets the vehicle's wheelset flag. Opened without a run before, the window
+// prepares the vehicle, so the equilibrium finds the wheels carrying it.
+// The critical-speed study frees the wheelsets for its search (the
+// fixation springs change the state matrix) and gives the flag back.
+TEST_F(LinearWindowsTest, RailwayPagesAndTheCriticalSpeedOfTheConedWheelset) {
+  if (railtest::BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+  InstallRailwayVehicle();
+  const fs::path Folder = Temp.Path / "wheelset_cone";
+  fs::copy(railtest::BuiltModel(), Folder, fs::copy_options::recursive);
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+  ASSERT_TRUE(IsRailwayModel);
+  TLinForm& F = NewForm();
+  EXPECT_TRUE(F.PageControl->isTabVisible(F.PageControl->indexOf(F.tsRailWheel)));
+  EXPECT_TRUE(F.PageControl->isTabVisible(F.PageControl->indexOf(F.tsStability)));
+  ASSERT_NE(F.RWParForm, nullptr);
+  // The form's data panel with its page control of the configuration.
+  EXPECT_FALSE(F.tsRailWheel->findChildren<QTabWidget*>().isEmpty());
+  EXPECT_EQ(F.PageControl->tabText(F.PageControl->indexOf(F.tsRailWheel)).toStdString(),
+            "Колесо/Рельс");
+  ASSERT_TRUE(WheelsetsFixed());
+  EXPECT_TRUE(F.chkFixWheelsets->isChecked());
+  F.chkFixWheelsets->setChecked(false);
+  EXPECT_FALSE(WheelsetsFixed());
+  F.chkFixWheelsets->setChecked(true);
+  EXPECT_TRUE(WheelsetsFixed());
+  SavePage(F, F.tsRailWheel, "linear_railway_page.png");
+
+  // The wheelset's state matrix with the wheelsets held and free: the
+  // fixation springs change it (the flag matters to the search).
+  auto MaxRe = [](bool Fixed) {
+    SetWheelsetsFixed(Fixed);
+    AnalysisMode = 3;
+    EXPECT_TRUE(CalcEquilibrium(1, true, false, false, nullptr, true, true));
+    AnalysisMode = 2;
+    double Re = 0;
+    IsLinearlyStable(&Re);
+    AnalysisMode = 0;
+    return Re;
+  };
+  const double ReFree = MaxRe(false), ReHeld = MaxRe(true);
+  EXPECT_GT(std::fabs(ReFree - ReHeld), 1e-6 * (std::fabs(ReFree) + std::fabs(ReHeld)));
+  SetWheelsetsFixed(false);
+  AnalysisMode = 3;
+  ASSERT_TRUE(CalcEquilibrium(1, true, false, false, nullptr, true, true));
+  AnalysisMode = 2;
+  const double Limit = FindStabilityLimit();
+  AnalysisMode = 0;
+  SetIdent("v0", 5);
+  SetWheelsetsFixed(true);
+
+  // Over the speed identifier in two points: every point's search runs
+  // with the wheelsets free and finds the limit of the free wheelset; the
+  // flag and the identifier come back.
+  F.ParLimits->SetIdentifier(Ident("v0"));
+  F.ParLimits->SetLeftLimit(5);
+  F.ParLimits->SetRightLimit(6);
+  F.ParLimits->SetPointCount(2);
+  std::vector<bool> Free;
+  F.OnPointDone = [&](int32_t) { Free.push_back(!WheelsetsFixed()); };
+  F.btnStartVelClick();
+  EXPECT_EQ(Free, std::vector<bool>({true, true}));
+  EXPECT_TRUE(WheelsetsFixed());
+  EXPECT_EQ(AnalysisMode, 0);
+  EXPECT_DOUBLE_EQ(Ident("v0")->GetValue(), 5);
+  for (const std::string& B : Boxes()) EXPECT_EQ(B, LoadString(95));
+  ASSERT_NE(F.StabilityWindow, nullptr);
+  ASSERT_EQ(F.StabilityWindow->VariableCount(), 1);
+  bool Ok = false;
+  EXPECT_NEAR(F.edVelValue->text().toDouble(&Ok), Limit, 1e-3 * (1 + Limit));
+  EXPECT_TRUE(Ok) << F.edVelValue->text().toStdString();
+}
+
+// The 2 kg block on its two slides with two contacts: its point on the
+// floor (plane z = 0, stiffness 1e5, sticking stiffness 1e5) and a wall
+// (plane x = -1).
+std::string ContactBlock() {
+  return SlidingBlockText() +
+         "with cfrc; name=\"floor\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
+         "reverse=true; \n    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; \n    ez= 1.; \n"
+         "    points={\n      '0' '0' '0' \n    };\n"
+         "with cfrc; name=\"wall\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
+         "reverse=true; \n    f=0.3; f0=0.3; cstiff=1E5; cdiss=800; \n    ex= 1.; \n"
+         "    px=-1; \n    points={\n      '0' '0' '0' \n    };\n"
+         "with end;\n";
+}
+
+TContFrc* ContactOf(int32_t i) {
+  return dynamic_cast<TContFrc*>(
+      MainObject.Model()->ElementByIndex(i, ElementKind::ContactForces, true));
+}
+
+// The contact pages list the contacts by their full names with their flags;
+// the check marks go into the elements; the switches go to a .chc file of
+// one byte per contact and come back from it; a file of another length
+// (65) or none (462) changes nothing. A model without contacts has no
+// contact page.
+TEST_F(LinearWindowsTest, ContactPagesCarryTheSwitchesAndTheChcFile) {
+  const fs::path Folder = Models->Path / "contacts";
+  if (!fs::exists(Folder / "VxTask.so")) GenerateModelLibrary(Folder, ContactBlock());
+  Open("contacts");
+  TLinForm& F = NewForm();
+  ASSERT_TRUE(F.PageControl->isTabVisible(F.PageControl->indexOf(F.tsContacts)));
+  QListWidget* On = F.ContactSwitchList->CheckListBox1;
+  QListWidget* Stick = F.ContactStickList->CheckListBox1;
+  ASSERT_EQ(On->count(), 2);
+  ASSERT_EQ(Stick->count(), 2);
+  ASSERT_EQ(F.ContactElements.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(On->item(i)->text().toStdString(), MainObject.Model()->FullName(ContactOf(i), true));
+    EXPECT_EQ(On->item(i)->checkState(), Qt::Checked);
+    EXPECT_EQ(Stick->item(i)->checkState(), Qt::Unchecked);
+  }
+  EXPECT_NE(On->item(1)->text().toStdString().find("wall"), std::string::npos);
+
+  On->item(1)->setCheckState(Qt::Unchecked);
+  Stick->item(0)->setCheckState(Qt::Checked);
+  EXPECT_EQ(ContactOf(0)->SwitchedOn, 1);
+  EXPECT_EQ(ContactOf(1)->SwitchedOn, 0);
+  EXPECT_EQ(ContactOf(0)->Sticking, 1);
+  EXPECT_EQ(ContactOf(1)->Sticking, 0);
+  SavePage(F, F.tsContacts, "linear_contact_switches.png");
+
+  const fs::path Chc = Temp.Path / "switches.chc";
+  std::string Offered, Answer = Chc.string();
+  SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    Offered = R.FileName;
+    Chosen = Answer;
+    return true;
+  });
+  F.miSaveContactFlags->trigger();
+  EXPECT_EQ(Offered, "contacts.chc");
+  EXPECT_EQ(ReadAll(Chc), std::string("\x01\x00", 2));
+
+  // Read back over other switches.
+  On->item(0)->setCheckState(Qt::Unchecked);
+  On->item(1)->setCheckState(Qt::Checked);
+  F.miReadContactFlags->trigger();
+  EXPECT_EQ(ContactOf(0)->SwitchedOn, 1);
+  EXPECT_EQ(ContactOf(1)->SwitchedOn, 0);
+  EXPECT_EQ(On->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(On->item(1)->checkState(), Qt::Unchecked);
+  EXPECT_TRUE(Boxes().empty());
+
+  // Written back by the form's own writer, the file is the same bytes.
+  F.SaveContactFlags();
+  EXPECT_EQ(ReadAll(Chc), std::string("\x01\x00", 2));
+
+  {
+    std::ofstream(Temp.Path / "short.chc", std::ios::binary) << '\0';
+    Answer = (Temp.Path / "short.chc").string();
+    F.ReadContactFlags();
+    const std::vector<std::string> B = Boxes();
+    ASSERT_EQ(B.size(), 1u);
+    EXPECT_EQ(B[0], FormatText(LoadString(65), {"short.chc"}));
+    Answer = (Temp.Path / "none.chc").string();
+    F.ReadContactFlags();
+    const std::vector<std::string> B2 = Boxes();
+    ASSERT_EQ(B2.size(), 1u);
+    EXPECT_EQ(B2[0], FormatText(LoadString(462), {"none.chc"}));
+    EXPECT_EQ(ContactOf(0)->SwitchedOn, 1);
+    EXPECT_EQ(ContactOf(1)->SwitchedOn, 0);
+  }
+  SetFileDialogHook({});
+
+  // The model's own switches, <model name>.chc in its folder, are read when
+  // its session is restored; a file of another length changes nothing.
+  std::ofstream(Folder / "contacts.chc", std::ios::binary) << std::string("\x00\x01", 2);
+  EXPECT_TRUE(RestoreSession(Folder));
+  fs::remove(Folder / "contacts.chc");
+  EXPECT_EQ(ContactOf(0)->SwitchedOn, 0);
+  EXPECT_EQ(ContactOf(1)->SwitchedOn, 1);
+  EXPECT_FALSE(MainObject.ReadChcFile(Temp.Path / "short.chc"));
+  EXPECT_FALSE(MainObject.ReadChcFile(Temp.Path / "none.chc"));
+  EXPECT_EQ(ContactOf(0)->SwitchedOn, 0);
+  EXPECT_EQ(ContactOf(1)->SwitchedOn, 1);
+
+  Form.reset();
+  MainObject.CloseModel();
+  Open("double");
+  TLinForm& F2 = NewForm();
+  EXPECT_FALSE(F2.PageControl->isTabVisible(F2.PageControl->indexOf(F2.tsContacts)));
+}
+
+// At the equilibrium a sticking contact holds the block along the floor by
+// its sticking stiffness: with the wall switched off, the floor's point
+// gives the block the frequency sqrt(cstiff / m) / 2 pi along x as along z;
+// without sticking nothing holds it along x.
+TEST_F(LinearWindowsTest, AStickingContactHoldsTheBlockAtTheEquilibrium) {
+  const fs::path Folder = Models->Path / "contacts";
+  if (!fs::exists(Folder / "VxTask.so")) GenerateModelLibrary(Folder, ContactBlock());
+  const double f = std::sqrt(1e5 / 2) / (2 * M_PI);
+  for (const bool Sticking : {false, true}) {
+    SCOPED_TRACE(Sticking ? "sticking" : "sliding");
+    Open("contacts");
+    TLinForm& F = NewForm();
+    F.ContactSwitchList->CheckListBox1->item(1)->setCheckState(Qt::Unchecked);
+    if (Sticking) F.ContactStickList->CheckListBox1->item(0)->setCheckState(Qt::Checked);
+    F.PageControlChange(F.PageControl->indexOf(F.tsFrequencies));
+    TFrequencyFrm& Fr = *F.FrequencyFrm;
+    ASSERT_EQ(Fr.N, 2);
+    std::vector<double> Re{Cell(Fr.FreqGrid, 1, 1), Cell(Fr.FreqGrid, 2, 1)};
+    std::sort(Re.begin(), Re.end());
+    EXPECT_NEAR(Re[1] / f, 1.0, 1e-3);
+    if (Sticking)
+      EXPECT_NEAR(Re[0] / f, 1.0, 1e-3);
+    else
+      EXPECT_LT(std::fabs(Re[0]), 1e-3 * f);
+    Form.reset();
+    FreeLinearizedMatrices();
+    MainObject.CloseModel();
+  }
+}
 
 // The pictures of the windows: the equilibrium page, the frequencies page
 // in both views, a root locus with its marker and a hysteresis loop.

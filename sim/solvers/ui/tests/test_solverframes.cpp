@@ -24,7 +24,7 @@ class SolverFrameTest : public ::testing::Test {
     SetSilentAnswer(mrNo);
     TakeSilentMessages();
     IntegrationSettings = TIntegrationSettings();
-    WheelRailContactJacobian = false;
+    RailContactJacobian = false;
   }
   void TearDown() override {
     SetSilentMessageBoxes(false);
@@ -78,7 +78,7 @@ TEST_F(SolverFrameTest, NonLinearMethodChangeAsksAndNoRestores) {
 
   // Yes: Park for a railway model caps the tolerance at 4e-6 and shows the
   // Jacobian switches, the wheel-rail one with the vehicle's value.
-  WheelRailContactJacobian = true;
+  RailContactJacobian = true;
   SetSilentAnswer(mrYes);
   f.rgSolver->SetItemIndex(2);
   f.SolverChanged();
