@@ -1042,6 +1042,7 @@ $ Tarnex language table: number=text, one per line.
 20386=s
 20387=The identifiers of the family %s have changed: are the computed results invalid?
 20388=The initial conditions of the family %s have changed: are the computed results invalid?
+20389=The wheel-rail configuration of the family %s has changed: are the computed results invalid?
 20390=The finish conditions of the family %s have changed: are the computed results invalid?
 20391=The run configuration of the family %s has changed: are the computed results invalid?
 20392=Delete the results of the selected experiments, their recordings included?

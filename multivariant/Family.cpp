@@ -10,8 +10,10 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "model/PathCoordinate.h"
 #include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
+#include "multivariant/ResultFolders.h"
 #include "railway/RailwayConfig.h"
 
 namespace fs = std::filesystem;
@@ -661,7 +663,12 @@ bool TFamily::ApplyExperiment(const TResultNode& Leaf, std::string& Description)
     }
     Description += "  " + Id + " = " + GeneralFloatText(V) + "\r\n";
   };
-  bool Railway = false;
+  // The family's railway model reads the family's configuration, which the
+  // complex values then change.
+  std::error_code Ec;
+  bool Railway = IsRailwayModel && FamilyModelOpen(*this);
+  if (Railway && fs::is_regular_file(FamilyFile(".rwc"), Ec))
+    ReadRailwayConfig(FamilyFile(".rwc").string());
   Description += LoadString(TextParameterValues) + "\r\n";
   for (int32_t i = 0; i < LevelCount() && size_t(i) < Leaf.Row.size(); ++i)
     for (const auto& P : Levels(i).Params) {
@@ -692,10 +699,14 @@ bool TFamily::ApplyExperiment(const TResultNode& Leaf, std::string& Description)
       }
     }
   }
-  std::error_code Ec;
   const fs::path Rwc = FolderPath() / (Leaf.ResultName + ".rwc");
   fs::remove(Rwc, Ec);
   if (Railway && WriteRailwayConfig(Rwc.string()) != 0) return false;
+  // Without the family's model open, the experiment runs with the family's
+  // own configuration.
+  if (!Railway && fs::is_regular_file(FamilyFile(".rwc"), Ec) &&
+      !SafeCopyFile(FamilyFile(".rwc"), Rwc))
+    return false;
   TStrings Out = {"par"};
   Out.insert(Out.end(), Lines.begin(), Lines.end());
   return StoreLinesCrLf(Out, FolderPath() / (Leaf.ResultName + ".par"));

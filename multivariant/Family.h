@@ -208,6 +208,13 @@ class TFamily {
   // file written, results kept; No: file kept). Invalidated tells a Yes.
   void UpdateParameterFile(bool Force, bool& Invalidated);
   void UpdateInitialConditionFiles(bool Force, bool& Invalidated);
+  // Railway models only (the railway configuration's writer installed):
+  // the configuration in force against the family's .rwc.
+  void UpdateRailwayConfigFile(bool Force, bool& Invalidated);
+  // A railway model's data files (profiles, irregularities) named by the
+  // configuration in force become the posted files that a calculation
+  // server receives; a change marks the project modified.
+  void UpdatePostedFiles();
   void UpdateFinishConditionFile(bool Force, bool& Invalidated);
   void UpdateSessionFile(bool Force, bool& Invalidated);
   void UpdateVariableFile(bool Force, bool& Invalidated);
@@ -238,6 +245,8 @@ class TFamily {
 // Makes the family's model the open model unless it is open already; its
 // variable list is then checked against the model.
 bool OpenFamilyModel(TFamily& F);
+// The family's model is the open model.
+bool FamilyModelOpen(const TFamily& F);
 
 // Splits at commas, each piece trimmed (an empty text gives one empty name).
 void ParseNameList(const std::string& Text, TStrings& Names);

@@ -1,6 +1,7 @@
 // The files of a family against the open model: opening the family's model
 // and the checks that write a changed setting into the family's files,
 // asking whether the computed results are still valid.
+#include <algorithm>
 #include <functional>
 #include <system_error>
 
@@ -8,10 +9,12 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
+#include "railway/RailwayConfig.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
 #include "sim/binding/SimRun.h"
+#include "sim/shell/ModelSession.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/shell/ShellState.h"
 #include "sim/solvers/ParFile.h"
@@ -25,17 +28,21 @@ namespace {
 
 constexpr int32_t TextParametersChanged = 20387;
 constexpr int32_t TextInitialChanged = 20388;
+constexpr int32_t TextRailwayChanged = 20389;
 constexpr int32_t TextFinishChanged = 20390;
 constexpr int32_t TextSessionChanged = 20391;
 constexpr int32_t TextVariablesChanged = 20395;
 
 }  // namespace
 
-bool OpenFamilyModel(TFamily& F) {
+bool FamilyModelOpen(const TFamily& F) {
   const std::string P = F.Project->ProjectFolder.string();
-  if (LowerText(ModelRootFolder()) == LowerText(P) &&
-      LowerText(ShellModelName()) == LowerText(F.FolderName) && CurrentModel())
-    return true;
+  return LowerText(ModelRootFolder()) == LowerText(P) &&
+         LowerText(ShellModelName()) == LowerText(F.FolderName) && CurrentModel();
+}
+
+bool OpenFamilyModel(TFamily& F) {
+  if (FamilyModelOpen(F)) return true;
   const bool Ok = MainObject.OpenModelFolder(F.FolderPath());
   if (Ok && F.Variables.Count() > 0) {
     F.Variables.SilentCheck = true;
@@ -114,6 +121,37 @@ void TFamily::UpdateInitialConditionFiles(bool Force, bool& Invalidated) {
       nullptr, false);
 }
 
+void TFamily::UpdateRailwayConfigFile(bool Force, bool& Invalidated) {
+  Invalidated = false;
+  // Only a railway model has a configuration to keep; without one the flag
+  // is only cleared.
+  if (!IsRailwayModel || !SessionHooks.SaveRailwayConfig) {
+    Changed[2] = false;
+    return;
+  }
+  CheckFamilyFile(
+      *this, 3, Force, Invalidated, ".rwc", TextRailwayChanged, YesNoIgnore,
+      [](const fs::path& P) { return SessionHooks.SaveRailwayConfig(P); },
+      [this] { return FilesEqual(FamilyFile(".bak"), FamilyFile(".rwc")); }, nullptr, false);
+}
+
+void TFamily::UpdatePostedFiles() {
+  if (!IsRailwayModel) return;
+  // A server job takes plain file names of the family folder only: a file
+  // there is posted by its name, one elsewhere is read where it lies.
+  TStrings L;
+  std::error_code Ec;
+  for (const std::string& D : RailwayDataFiles()) {
+    const fs::path P(D);
+    const std::string N = P.filename().string();
+    if (!P.has_parent_path() || fs::equivalent(P.parent_path(), FolderPath(), Ec))
+      if (std::find(L.begin(), L.end(), N) == L.end()) L.push_back(N);
+  }
+  if (SameStringSets(PostedFiles, &L)) return;
+  PostedFiles = L;
+  SetModified();
+}
+
 void TFamily::UpdateFinishConditionFile(bool Force, bool& Invalidated) {
   CheckFamilyFile(
       *this, 4, Force, Invalidated, ".fin", TextFinishChanged, YesNoIgnore,
@@ -145,9 +183,10 @@ void TFamily::UpdateChangedFiles(int32_t Kind) {
   };
   Run(1, &TFamily::UpdateParameterFile);
   Run(2, &TFamily::UpdateInitialConditionFiles);
-  // The railway configuration has no writer in this version: its flag is
-  // only cleared.
-  Changed[2] = false;
+  if (Changed[2] || Kind == 3) {
+    Run(3, &TFamily::UpdateRailwayConfigFile);
+    UpdatePostedFiles();
+  }
   Run(4, &TFamily::UpdateFinishConditionFile);
   Run(5, &TFamily::UpdateSessionFile);
   Run(6, &TFamily::UpdateVariableFile);

@@ -411,10 +411,15 @@ std::vector<std::string> ParallelArguments(const TServerRun& R, const TServerOpt
   std::error_code Ec;
   for (const std::string& F : R.InFiles) A.insert(A.end(), {"--transferfile", Dir + F});
   A.insert(A.end(), {"--transferfile", Dir + "{}.par"});
+  // A railway family's experiments run with their own configuration, which
+  // must reach the host with the parameters.
+  const std::vector<std::string> Switches = RunSwitches(R, "{}");
+  if (std::find(Switches.begin(), Switches.end(), "/R{}.rwc") != Switches.end())
+    A.insert(A.end(), {"--transferfile", Dir + "{}.rwc"});
   for (const std::string& F : R.OutFiles) A.insert(A.end(), {"--return", Dir + F});
   A.push_back(O.SimulProgram);
   A.push_back("{}/" + R.FolderName);
-  for (const std::string& S : RunSwitches(R, "{}")) A.push_back(S);
+  for (const std::string& S : Switches) A.push_back(S);
   return A;
 }
 

@@ -213,6 +213,7 @@ void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam) {
         Leaf->Assigned = false;
         Leaf->DeleteResults();
         fs::remove(Base.string() + ".par", Ec);
+        fs::remove(Base.string() + ".rwc", Ec);
         Leaf->ResultName.clear();
       } else {
         Leaf->SetComputed(true);

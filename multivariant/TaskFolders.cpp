@@ -5,8 +5,10 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "model/PathCoordinate.h"
 #include "multivariant/ResultFolders.h"
 #include "sim/binding/SimRun.h"
+#include "sim/shell/ModelSession.h"
 #include "sim/shell/ShellState.h"
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/XvFile.h"
@@ -32,6 +34,9 @@ bool CopyModelToTask(const fs::path& ModelFolder, const fs::path& TaskFolder) {
                        mtError, TMsgDlgButtons{mbOK});
   if (TVXSimpleObject* Model = CurrentModel()) {
     SaveParameterFile(fs::path(T) / (N + ".par"), *Model, true);
+    // A railway model's configuration in force (the writer reports).
+    if (IsRailwayModel && SessionHooks.SaveRailwayConfig)
+      SessionHooks.SaveRailwayConfig(fs::path(T) / (N + ".rwc"));
     SaveInitialConditions(T, N + ".xv", OpenModelStates());
   }
   return true;

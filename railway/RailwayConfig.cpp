@@ -1,5 +1,6 @@
 #include "railway/RailwayConfig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -424,6 +425,23 @@ std::string RwcInt(int32_t V, int32_t W) {
   char B[64];
   std::snprintf(B, sizeof B, "%*d", W, V);
   return B;
+}
+
+std::vector<std::string> RailwayDataFiles() {
+  std::vector<std::string> L;
+  if (!RailVehicle || !RailTrack) return L;
+  const TRWTrack& T = *RailTrack;
+  auto Add = [&L](const std::string& F) {
+    if (!F.empty() && std::find(L.begin(), L.end(), F) == L.end()) L.push_back(F);
+  };
+  if (!EvenTrack)
+    for (const TRWIrregularity* I : {&T.IrrLeftZ, &T.IrrRightZ, &T.IrrLeftY, &T.IrrRightY})
+      Add(I->FileName);
+  for (const auto& P : RailVehicle->WheelProfiles) Add(P->FileName);
+  for (const auto& P : RailVehicle->RailProfiles) Add(P->FileName);
+  Add(T.RailProfileLeft.FileName);
+  Add(T.RailProfileRight.FileName);
+  return L;
 }
 
 std::string RailwayConfigText() {

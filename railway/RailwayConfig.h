@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Reads File; 0 when it was read to its end (or does not exist), else the
 // reader code of the first error (1 a malformed number, 3 an unknown key, 4
@@ -19,6 +20,11 @@ int32_t ReadRailwayConfig(const std::string& File);
 int32_t WriteRailwayConfig(const std::string& File);
 // The text WriteRailwayConfig writes.
 std::string RailwayConfigText();
+// The data files the configuration in force names, each name once, none
+// empty: the four irregularities (not on an even track), the vehicle's
+// wheel profiles and rail profiles in list order, the track's two rail
+// profiles.
+std::vector<std::string> RailwayDataFiles();
 // Writes File, or "last.rwc" in ModelFolder when File is empty.
 int32_t SaveRailwayConfig(const std::string& ModelFolder, const std::string& File);
 

@@ -656,6 +656,12 @@ void EndRailwayReplay(const std::string& Recording) {
   ReadRailwayConfig(Tmp.string());
 }
 
+std::string RailwayRunRefusal() {
+  std::string Message;
+  if (CheckRailVehicle(true, Message) == 0) Message.clear();
+  return Message;
+}
+
 void RailwayRunEnd() {
   if (!IsRailwayModel || !RailVehicle) return;
   WheelRailAnimationOn = true;

@@ -34,6 +34,9 @@ void SetFileForcesOn(bool On);
 // track sections, reset, initial speeds of the wheelsets.
 bool RailwayRunStart(bool Quiet);
 void RailwayRunEnd();
+// Why the open railway vehicle cannot run (the readiness check, quiet);
+// empty when it can.
+std::string RailwayRunRefusal();
 
 // The linearised contact of wheel 0 by differences of the generalized
 // forces of its subsystem (the wheelset's coordinates and velocities

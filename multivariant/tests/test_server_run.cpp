@@ -26,6 +26,7 @@
 #include "multivariant/tests/PendulumProject.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
+#include "railway/tests/RailModelSupport.h"
 #include "sim/shell/ShellState.h"
 
 namespace fs = std::filesystem;
@@ -485,6 +486,59 @@ TEST_F(NetJobTest, TheServerIsAvailableOnlyWhenInstalled) {
   EXPECT_TRUE(TMultiVariantCalculation::CalculationServerAvailable());
   InstallRoot = Root.string();
   EXPECT_FALSE(TMultiVariantCalculation::CalculationServerAvailable());
+}
+
+// Through parallel, a railway experiment's configuration travels with its
+// parameters and the run is told to read it; without one neither happens.
+TEST_F(NetJobTest, ParallelCarriesTheExperimentsRailwayConfiguration) {
+  TServerRun R;
+  R.Number = 3;
+  R.ModelDir = Dir();
+  R.FolderName = "fam";
+  TServerOptions O;
+  O.HostFile = "hosts";
+  O.SimulProgram = "vxsimul";
+  auto Has = [](const std::vector<std::string>& A, const std::vector<std::string>& Part) {
+    return std::search(A.begin(), A.end(), Part.begin(), Part.end()) != A.end();
+  };
+  for (const bool Railway : {false, true}) {
+    if (Railway) Touch(Dir() / "3.rwc");
+    const std::vector<std::string> A = ParallelArguments(R, O, Root / "args", Root / "log");
+    EXPECT_EQ(Has(A, {"--transferfile", "{}/fam/{}.rwc"}), Railway);
+    EXPECT_EQ(Has(A, {"/R{}.rwc"}), Railway);
+    EXPECT_TRUE(Has(A, {"--transferfile", "{}/fam/{}.par"}));
+  }
+}
+
+// A railway family through the server: its experiment's configuration
+// (<n>.rwc, the family's) and its posted profiles reach the scratch folder,
+// and the run reads them; the model folder's own last.rwc, broken here, is
+// not read.
+TEST_F(ServerRunTest, ARailwayFamilyRunsWithItsConfigurationAndProfiles) {
+  const fs::path Model = railtest::BuiltModel();
+  if (Model.empty()) GTEST_SKIP() << "the model library was not built";
+  TMultiVariantCalculation P;
+  fs::create_directories(Root / "rproj");
+  P.SetProjectFolder(Root / "rproj");
+  ASSERT_TRUE(P.CopyModelToFamily(Model, "rail", false));
+  TFamily* F = P.AddFamily();
+  F->SetFolder("rail");
+  F->SyncConditionLinks(P.Template.Conditions);
+  TVariableParameter* V = F->AddLevel()->AddParameter();
+  V->Name = "v0";
+  V->ValueList.ParseValues("[5]");
+  for (const char* X : {"cone.wpf", "head.rpf"}) fs::copy_file(Model / X, F->FolderPath() / X);
+  F->PostedFiles = {"cone.wpf", "head.rpf"};
+  std::ofstream(F->FamilyFile(".icf"))
+      << "icf\nwith integr;\ntout = 0.5; step = 0.1; method = bdf;\nwith end;\n";
+  std::string Broken = ReadAll(Model / "last.rwc");
+  Broken.replace(Broken.find("with profile;"), 13, "with profile;\n  nosuchkey=1;");
+  WriteAll(F->FolderPath() / "last.rwc", Broken);
+  ASSERT_TRUE(P.SaveProject());
+  ASSERT_TRUE(RunAndWaitForServer(P, 1)) << ProtocolText(P);
+  TResultNode* N = F->FindResultNode({0});
+  ASSERT_TRUE(N && N->Computed) << ProtocolText(P);
+  EXPECT_TRUE(fs::exists(F->FolderPath() / (N->ResultName + ".rwc")));
 }
 
 }  // namespace

@@ -45,8 +45,10 @@
 #include "multivariant/ui/TemplateForm.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
+#include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
+#include "sim/shell/ModelSession.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
@@ -383,9 +385,14 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
     if (!F.isEmpty()) SaveParameterFile(F.toStdString(), *CurrentModel(), true);
   });
 
-  // The wheel-rail page shows railway models only; its editor docks here
-  // once the railway windows exist.
+  // The wheel-rail page shows railway models only; every edit of its editor
+  // writes the open model's configuration at once.
   tsRailWayWheel = new QWidget;
+  RailwayForm = new TRWParForm(this);
+  RailwayForm->hide();
+  new QVBoxLayout(tsRailWayWheel);
+  RailwayForm->PanelForData->setParent(tsRailWayWheel);
+  tsRailWayWheel->layout()->addWidget(RailwayForm->PanelForData);
   tsInitial = new QWidget;
   auto* IN = new QVBoxLayout(tsInitial);
   InitialGrid = new QTableWidget(0, 3, tsInitial);
@@ -429,6 +436,8 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   IL->addWidget(NonLinSolver->PanelData);
   LinSolver->PanelData->hide();
   NonLinSolver->PanelData->hide();
+  pcAlternative->addTab(tsRailWayWheel, "Колесо-Рельс");
+  pcAlternative->setTabVisible(pcAlternative->indexOf(tsRailWayWheel), false);
   pcAlternative->addTab(tsInitial, "Начальные условия");
   pcAlternative->addTab(tsFinishConditions, "Условия завершения");
   pcAlternative->addTab(tsAutoCalcVars, "Переменные");
@@ -724,6 +733,7 @@ int32_t FileKindOfPage(const QTabWidget* P, const TFormMVC& W) {
   if (C == W.tsAutoCalcVars) return 6;
   if (C == W.tsIntegratorParameters) return 5;
   if (C == W.tsFinishConditions) return 4;
+  if (C == W.tsRailWayWheel) return 3;
   if (C == W.tsInitial) return 2;
   if (C == W.tsIdentifiers) return 1;
   return 0;
@@ -756,6 +766,10 @@ void TFormMVC::SelectFamily(TFamily* F) {
     if (!Running && CurrentModel() && fs::exists(F->FamilyFile(".par"), Ec))
       ReadParameterFile(F->FamilyFile(".par"), *CurrentModel());
     FillIdentifiers();
+    if (!Running && IsRailwayModel && SessionHooks.ReadRailwayConfig &&
+        fs::exists(F->FamilyFile(".rwc"), Ec))
+      SessionHooks.ReadRailwayConfig(F->FamilyFile(".rwc"));
+    UpdateRailwayPage();
     // The family's starting state: what the initial-conditions page shows
     // and writes back must be the family's, not the model's default.
     ShowFinishConditions();
@@ -951,12 +965,22 @@ void TFormMVC::ShowFinishConditions() {
   FinishEditor->ShowIn(tsFinishConditions);
 }
 
+void TFormMVC::UpdateRailwayPage() {
+  const bool Railway = CurrentFamily && IsRailwayModel;
+  pcAlternative->setTabVisible(pcAlternative->indexOf(tsRailWayWheel), Railway);
+  if (Railway) RailwayForm->ReloadQuiet();
+}
+
 void TFormMVC::pcAlternativeChanging(int From) {
   if (!CurrentFamily || !Project || Project->Running) return;
   const QWidget* P = pcAlternative->widget(From);
   bool Invalidated = false;
   if (P == tsIdentifiers) CurrentFamily->UpdateParameterFile(false, Invalidated);
   if (P == tsInitial) CurrentFamily->UpdateInitialConditionFiles(false, Invalidated);
+  if (P == tsRailWayWheel) {
+    CurrentFamily->UpdatePostedFiles();
+    CurrentFamily->UpdateRailwayConfigFile(false, Invalidated);
+  }
   if (P == tsFinishConditions) CurrentFamily->UpdateFinishConditionFile(false, Invalidated);
   if (P == tsAutoCalcVars) CurrentFamily->UpdateVariableFile(false, Invalidated);
   if (P == tsIntegratorParameters) CurrentFamily->UpdateSessionFile(false, Invalidated);
@@ -1056,7 +1080,7 @@ void TFormMVC::btnFamilyCopyClick() {
   F->Name = NewName;
   S.SaveVariablesAndSession(true);
   std::error_code Ec;
-  for (const char* Ext : {".par", ".xv", ".fix", ".fin", ".var", ".icf"})
+  for (const char* Ext : {".par", ".xv", ".fix", ".rwc", ".fin", ".var", ".icf"})
     if (fs::exists(S.FamilyFile(Ext), Ec))
       fs::copy_file(S.FamilyFile(Ext), F->FamilyFile(Ext), fs::copy_options::overwrite_existing,
                     Ec);

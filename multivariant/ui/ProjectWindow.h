@@ -38,6 +38,8 @@ class TStringList;
 class TLinSolverForm;
 class TNonLinSolverForm;
 
+class TRWParForm;
+
 class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolMemo {
  public:
   explicit TFormMVC(QWidget* Owner = nullptr);
@@ -81,6 +83,9 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   QWidget* tsConditionIdentifiers = nullptr;
   QWidget* tsIdentifiers = nullptr;
   QWidget* tsRailWayWheel = nullptr;
+  // The railway configuration editor of the open model, its data panel
+  // docked on tsRailWayWheel.
+  TRWParForm* RailwayForm = nullptr;
   QWidget* tsInitial = nullptr;
   QWidget* tsFinishConditions = nullptr;
   QWidget* tsAutoCalcVars = nullptr;
@@ -152,6 +157,9 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   void FillConditionLinks();
   void ShowFinishConditions();
   void FillInitialConditions();
+  // The wheel-rail page is shown for a railway model only; its editor then
+  // shows the configuration in force.
+  void UpdateRailwayPage();
   void FillIdentifiers();
   void pcAlternativeChanging(int From);
   void pcAlternativeChange(int To);

@@ -5,11 +5,13 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "model/PathCoordinate.h"
 #include "multivariant/ConditionItems.h"
 #include "multivariant/ConditionList.h"
 #include "optimisation/project/TaskRun.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "railway/RailwayRun.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
@@ -354,6 +356,18 @@ bool TPreliminaryAnalysisProject::Run() {
     Protocol.Add(LoadString(TextExperiment));
     if (Text.ends_with("\r\n")) Text.resize(Text.size() - 2);
     Protocol.Add(Text);
+    // A railway vehicle that cannot run stops the run before the point,
+    // which stays to be computed.
+    const std::string Refusal = IsRailwayModel ? RailwayRunRefusal() : std::string();
+    if (!Refusal.empty()) {
+      RunRecording = TRunRecording{};
+      StopRecordingResults();
+      Protocol.Add("");
+      Protocol.Add(Refusal);
+      StopRequested = true;
+      Ok = false;
+      break;
+    }
     const int32_t Code = RunTaskModel();
     RunRecording = TRunRecording{};
     StopRecordingResults();

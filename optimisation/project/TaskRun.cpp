@@ -71,6 +71,8 @@ bool ReadTaskFiles(const fs::path& TaskFolder, const std::string& T) {
 bool SaveTaskFiles(const fs::path& TaskFolder, const std::string& T) {
   if (MainObject.Model() == nullptr) return false;
   bool Ok = SaveParameterFile(TaskFolder / (T + ".par"), *MainObject.Model(), true) == 0;
+  if (IsRailwayModel && SessionHooks.SaveRailwayConfig)
+    Ok = SessionHooks.SaveRailwayConfig(TaskFolder / (T + ".rwc")) && Ok;
   Ok = SaveInitialConditions(TaskFolder, T + ".xv", OpenModelStates()) == 0 && Ok;
   Ok = SaveFixFile(TaskFolder / (T + ".fix"), OpenModelStates()) && Ok;
   Ok = WriteSessionConfig(TaskFolder / (T + ".icf")) && Ok;

@@ -120,6 +120,8 @@ class ProjectWindowTest : public TFolderBatchTest {
     ASSERT_EQ(W->CurrentFamily, &W->Project->Families(0));
     EXPECT_EQ(W->lvFamilies->count(), 1);
     EXPECT_TRUE(W->pcAlternative->isVisibleTo(W));
+    // No railway model: no wheel-rail page.
+    EXPECT_FALSE(W->pcAlternative->isTabVisible(W->pcAlternative->indexOf(W->tsRailWayWheel)));
     W->sbAddLevelClick();
     ASSERT_EQ(W->tvHierarchy->topLevelItemCount(), 1);
     W->tvHierarchy->setCurrentItem(W->tvHierarchy->topLevelItem(0));

@@ -47,6 +47,7 @@
 #include "optimisation/project/ui/OptParameterForms.h"
 #include "optimisation/project/ui/TaskPages.h"
 #include "platform/Messages.h"
+#include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
 #include "sim/shell/ShellState.h"
@@ -320,7 +321,14 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
 
+  // The railway configuration editor of the task's model: every edit
+  // writes the configuration in force, which the project saves as <T>.rwc.
   tsRailWayWheel = new QWidget;
+  RailwayForm = new TRWParForm(this);
+  RailwayForm->hide();
+  new QVBoxLayout(tsRailWayWheel);
+  RailwayForm->PanelForData->setParent(tsRailWayWheel);
+  tsRailWayWheel->layout()->addWidget(RailwayForm->PanelForData);
   pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
   tsGnInitial = new QWidget;
   auto* IN = new QVBoxLayout(tsGnInitial);
@@ -525,6 +533,7 @@ void TFormOptMain::FillControls() {
   ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + Name));
   SelectSubsystem(1);
   pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsRailWayWheel), IsRailwayModel);
+  if (IsRailwayModel) RailwayForm->ReloadQuiet();
   FillInitialConditions();
   FinishEditor->SetConditions(&Project->FinishConditions);
   FinishEditor->ShowIn(tsGnFinishConditions);

@@ -72,6 +72,8 @@ class TFormOptMethodParameters : public QDialog {
   void TakeValues(TOptimumCalculation& P) const;
 };
 
+class TRWParForm;
+
 class TFormOptMain : public QWidget, public TProtocolMemo {
  public:
   explicit TFormOptMain(QWidget* Owner = nullptr);
@@ -96,6 +98,8 @@ class TFormOptMain : public QWidget, public TProtocolMemo {
   QWidget* tsGnParameters = nullptr;
   QWidget* tsGnIdent = nullptr;
   QWidget* tsRailWayWheel = nullptr;
+  // The railway configuration editor docked on tsRailWayWheel.
+  TRWParForm* RailwayForm = nullptr;
   QWidget* tsGnInitial = nullptr;
   QWidget* tsGnFinishConditions = nullptr;
   QWidget* tsVars = nullptr;

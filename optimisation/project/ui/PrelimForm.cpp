@@ -41,6 +41,7 @@
 #include "optimisation/project/ui/SurfaceExport.h"
 #include "optimisation/project/ui/TaskPages.h"
 #include "platform/Messages.h"
+#include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
 #include "sim/shell/ShellState.h"
@@ -221,7 +222,14 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
 
+  // The railway configuration editor of the task's model: every edit
+  // writes the configuration in force, which the project saves as <T>.rwc.
   tsRailWayWheel = new QWidget;
+  RailwayForm = new TRWParForm(this);
+  RailwayForm->hide();
+  new QVBoxLayout(tsRailWayWheel);
+  RailwayForm->PanelForData->setParent(tsRailWayWheel);
+  tsRailWayWheel->layout()->addWidget(RailwayForm->PanelForData);
   pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
   tsGnInitial = new QWidget;
   auto* IN = new QVBoxLayout(tsGnInitial);
@@ -467,6 +475,7 @@ void TFormPreliminaryAnalysis::ShowDescription() {
     SetIdentifierSubsystem(1);
     ModelIdentifiersChanged();
     pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsRailWayWheel), IsRailwayModel);
+    if (IsRailwayModel) RailwayForm->ReloadQuiet();
     InitialConditionsFrame->SetSubsystem(M);
     InitialConditionsFrame->ShowCurrentValues();
     FinishEditor->SetConditions(&Project->FinishConditions);

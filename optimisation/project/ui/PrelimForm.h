@@ -36,6 +36,8 @@ class TPreliminaryAnalysisProject;
 class TStringList;
 class TSurfacePage;
 
+class TRWParForm;
+
 class TFormPreliminaryAnalysis : public QWidget, public TProtocolMemo {
  public:
   explicit TFormPreliminaryAnalysis(QWidget* Owner = nullptr);
@@ -63,6 +65,8 @@ class TFormPreliminaryAnalysis : public QWidget, public TProtocolMemo {
   QWidget* tsGnParameters = nullptr;
   QWidget* tsGnIdent = nullptr;
   QWidget* tsRailWayWheel = nullptr;
+  // The railway configuration editor docked on tsRailWayWheel.
+  TRWParForm* RailwayForm = nullptr;
   QWidget* tsGnInitial = nullptr;
   QWidget* tsGnFinishConditions = nullptr;
   QWidget* tsVars = nullptr;

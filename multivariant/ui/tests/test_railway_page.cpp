@@ -1,0 +1,165 @@
+// The wheel-rail page of the project window over a family of the coned
+// railway wheelset: selecting the family reads its .rwc into the editor, a
+// value edited on the page reaches the family's .rwc when the page is left,
+// the run of the family's experiment uses it (its recording's
+// configuration carries the value), and a copy of the family keeps it.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "foundation/LangTable.h"
+#include "multivariant/tests/MultivariantTestSupport.h"
+#include "multivariant/ui/ProjectWindow.h"
+#include "platform/Messages.h"
+#include "platform/tests/support/FileText.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "railway/RailwayConfig.h"
+#include "railway/RailwayRun.h"
+#include "railway/tests/RailModelSupport.h"
+#include "railway/ui/RWParForm.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimBuild.h"
+#include "sim/binding/SimHooks.h"
+#include "sim/shell/ModelSession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The rail inclination of the configuration File, as the writer writes it.
+std::string InclinationOf(const fs::path& File) {
+  EXPECT_EQ(ReadRailwayConfig(File.string()), 0) << File;
+  const std::string T = RailwayConfigText();
+  const size_t At = T.find("dar=");
+  return At == std::string::npos ? std::string() : T.substr(At + 4, 9);
+}
+
+class RailwayPageTest : public TFolderBatchTest {
+ protected:
+  void SetUp() override {
+    EnsureWidgetApp();
+    TFolderBatchTest::SetUp();
+    BatchMode = 0;
+    TakeSilentMessages();
+    if (railtest::BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+    // The evaluation and railway hooks for this test only: the other tests
+    // of the program run without them.
+    FSimHooks = SimHooks;
+    FSessionHooks = SessionHooks;
+    InstallModelEvaluation();
+    InstallRailwayVehicle();
+  }
+  void TearDown() override {
+    delete W;
+    MainObject.CloseModel();
+    if (FSimHooks) {
+      SimHooks = *FSimHooks;
+      SessionHooks = *FSessionHooks;
+    }
+    SetSilentAnswer(mrNo);
+    TFolderBatchTest::TearDown();
+  }
+  TFormMVC* W = nullptr;
+  std::optional<TSimHooks> FSimHooks;
+  std::optional<TSessionHooks> FSessionHooks;
+};
+
+TEST_F(RailwayPageTest, AValueEditedOnThePageReachesTheFamilysFileAndItsRun) {
+  const fs::path Model = railtest::BuiltModel();
+  {
+    TMultiVariantCalculation P;
+    fs::create_directories(Root / "proj");
+    P.SetProjectFolder(Root / "proj");
+    P.SetSaveXva(true);
+    ASSERT_TRUE(P.CopyModelToFamily(Model, "rail", false));
+    TFamily* F = P.AddFamily();
+    F->SetFolder("rail");
+    F->SyncConditionLinks(P.Template.Conditions);
+    TVariableParameter* V = F->AddLevel()->AddParameter();
+    V->Name = "v0";
+    V->ValueList.ParseValues("[5]");
+    // The family starts from the model's configuration with an inclination
+    // of its own; the profiles lie beside its model.
+    std::string Rwc = ReadAll(F->FamilyFile(".rwc"));
+    ASSERT_NE(Rwc.find("dar=  0.00000"), std::string::npos);
+    Rwc.replace(Rwc.find("dar=  0.00000"), 13, "dar=0.012");
+    WriteAll(F->FamilyFile(".rwc"), Rwc);
+    for (const char* X : {"cone.wpf", "head.rpf"}) fs::copy_file(Model / X, F->FolderPath() / X);
+    std::ofstream(F->FamilyFile(".icf"))
+        << "icf\nwith integr;\ntout = 0.5; step = 0.1; method = bdf;\nwith end;\n";
+    ASSERT_TRUE(P.SaveProject());
+  }
+  W = OpenMvcProjectWindow(nullptr, (Root / "proj").string());
+  ASSERT_NE(W, nullptr);
+  TakeSilentMessages();
+  W->Project->SimulProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+  ASSERT_NE(W->CurrentFamily, nullptr);
+  TFamily& F = *W->CurrentFamily;
+  ASSERT_TRUE(IsRailwayModel);
+  W->PageControl->setCurrentIndex(2);
+  QTabWidget* Pages = W->pcAlternative;
+  const int Railway = Pages->indexOf(W->tsRailWayWheel);
+  EXPECT_EQ(Railway, 4);
+  EXPECT_EQ(Pages->tabText(Railway).toStdString(), "Колесо-Рельс");
+  EXPECT_TRUE(Pages->isTabVisible(Railway));
+  // The editor shows the family's configuration, docked on the page.
+  EXPECT_TRUE(W->tsRailWayWheel->isAncestorOf(W->RailwayForm->PanelForData));
+  EXPECT_EQ(W->RailwayForm->edRailAngle->text().toStdString(), "0.012");
+
+  // Entering the page and leaving it unchanged writes the same file.
+  const std::string Before = ReadAll(F.FamilyFile(".rwc"));
+  Pages->setCurrentIndex(Railway);
+  Pages->setCurrentWidget(W->tsHierarchy);
+  EXPECT_EQ(InclinationOf(F.FamilyFile(".rwc")), "  0.01200");
+  const std::string Unchanged = ReadAll(F.FamilyFile(".rwc"));
+  Pages->setCurrentIndex(Railway);
+  Pages->setCurrentWidget(W->tsHierarchy);
+  EXPECT_EQ(ReadAll(F.FamilyFile(".rwc")), Unchanged);
+  EXPECT_FALSE(Before.empty());
+
+  // An edit on the page is written when the page is left.
+  Pages->setCurrentIndex(Railway);
+  W->RailwayForm->edRailAngle->setText("0.031");
+  emit W->RailwayForm->edRailAngle->editingFinished();
+  Pages->setCurrentWidget(W->tsHierarchy);
+  for (const auto& M : TakeSilentMessages()) ADD_FAILURE() << M.Text;
+  EXPECT_EQ(InclinationOf(F.FamilyFile(".rwc")), "  0.03100");
+
+  // The run of the family's experiment uses it.
+  ASSERT_TRUE(W->Project->Run());
+  TakeSilentMessages();
+  TResultNode* N = F.FindResultNode({0});
+  ASSERT_TRUE(N && N->Computed);
+  const fs::path Base = F.FolderPath() / N->ResultName;
+  EXPECT_EQ(InclinationOf(Base.string() + ".xvr"), "  0.03100");
+
+  // A later edit with the experiment computed asks whether the results
+  // are invalid; No keeps the file and the result.
+  Pages->setCurrentIndex(Railway);
+  W->RailwayForm->edRailAngle->setText("0.02");
+  emit W->RailwayForm->edRailAngle->editingFinished();
+  QueueSilentAnswer(mrNo);
+  Pages->setCurrentWidget(W->tsHierarchy);
+  const auto Asked = TakeSilentMessages();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0].Text, FormatText(LoadString(20389), {F.Name}));
+  EXPECT_TRUE(N->Computed);
+  EXPECT_EQ(InclinationOf(F.FamilyFile(".rwc")), "  0.03100");
+
+  // A copy of the family takes its configuration along, and its page shows
+  // it once the copy is selected.
+  W->btnFamilyCopyClick();
+  ASSERT_EQ(W->Project->FamilyCount(), 2);
+  TFamily& C = W->Project->Families(1);
+  ASSERT_EQ(W->CurrentFamily, &C);
+  EXPECT_EQ(ReadAll(C.FamilyFile(".rwc")), ReadAll(F.FamilyFile(".rwc")));
+  EXPECT_TRUE(Pages->isTabVisible(Railway));
+  EXPECT_EQ(W->RailwayForm->edRailAngle->text().toStdString(), "0.031");
+}
+
+}  // namespace
