@@ -153,6 +153,9 @@ int32_t ReadRwAnimWindowSection(TReadUtilRec& Rec) {
 void InstallRailwaySession() {
   RailwaySessionHooks.ReadRwAnimWindow = ReadRwAnimWindowSection;
   RailwaySessionHooks.WriteRwAnimWindow = WriteRwAnimWindowSection;
+  RailwaySessionHooks.CloseRwAnimWindow = [] {
+    if (WheelRailWindow != nullptr) delete SessionFrame(WheelRailWindow);
+  };
   SessionConfigHooks.GetContactAreas = ContactAreaSections;
   SessionConfigHooks.ApplyContactArea = ApplyContactAreaSection;
 }

@@ -57,8 +57,10 @@ class RailwaySessionTest : public ::testing::Test {
       auto* W = new TRWAnWindow();
       if (QGuiApplication::platformName() != "offscreen") W->show();
     };
+    // The animation windows go before a file is read; the contact-patch
+    // window too here, so that its section makes a new one.
     SessionConfigHooks.CloseWindows = [] {
-      delete WheelRailWindow;
+      RailwaySessionHooks.CloseRwAnimWindow();
       delete ContactAreaWindow;
     };
   }

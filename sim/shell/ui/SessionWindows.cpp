@@ -492,6 +492,7 @@ void InstallSessionWindows(TSimulationForm& Form) {
   H.CloseWindows = [FP] {
     for (TVXVarGraphs* W : std::vector<TVXVarGraphs*>(RegisteredGraphWindows())) delete Frame(W);
     for (TIntTrajectoryWindow* W : TrajectoryWindows()) delete Frame(W);
+    if (RailwaySessionHooks.CloseRwAnimWindow) RailwaySessionHooks.CloseRwAnimWindow();
     (void)FP;
   };
   H.ReadGraphWindow = [FP](TReadUtilRec& Rec) { return ReadSessionGraphWindow(Rec, *FP); };

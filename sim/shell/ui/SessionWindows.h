@@ -23,6 +23,9 @@ class TVXVarGraphs;
 struct TRailwaySessionHooks {
   std::function<int32_t(TReadUtilRec&)> ReadRwAnimWindow;
   std::function<void(TStrings&)> WriteRwAnimWindow;
+  // Frees the railway animation window with the other animation windows
+  // before a file is read.
+  std::function<void()> CloseRwAnimWindow;
 };
 extern TRailwaySessionHooks RailwaySessionHooks;
 
