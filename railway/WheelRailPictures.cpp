@@ -45,7 +45,31 @@ void Directions(int32_t S, double Gamma, double Phi, double& A, double& B) {
   }
 }
 
+TRot Transposed(const TRot& A) { return {A[0], A[3], A[6], A[1], A[4], A[7], A[2], A[5], A[8]}; }
+
 }  // namespace
+
+std::array<double, 3> RailPictureOffset(const TIntRailWheel& W, int32_t S,
+                                        const TContactGeometry& G, double GaugeDelta) {
+  const double Sign = S == 1 ? 1 : -1;
+  TVec V{G.IrrOffset[0], -Sign * GaugeDelta + G.IrrOffset[1], G.IrrOffset[2]};
+  // The raised rail turns about the lower one: it is turned from the track
+  // centre (side 1 lies HalfBase to the right of it), then the centre's own
+  // displacement by that turn is added.
+  const bool Raised = (S == 1 && G.CantHeight > 0) || (S == 2 && G.CantHeight < 0);
+  const double Centre = Raised ? -Sign * W.HalfBase : 0;
+  V[1] += Centre;
+  V = Apply(InertialSC0 ? RotX(G.CantAngle) : Transposed(G.TrackFrame), V);
+  if (Raised) {
+    // The cant part of the offset (the curve's sagitta is no part of it).
+    TVec Cant = G.CantOffset;
+    if (!InertialSC0) Cant[1] -= G.TrackSagitta;
+    for (size_t C = 0; C < 3; ++C) V[C] += Cant[C];
+  }
+  V[1] -= Centre;
+  V[0] = 0;
+  return V;
+}
 
 std::vector<TWheelRailPicture> CreatePictures() {
   std::vector<TWheelRailPicture> P;
@@ -99,8 +123,9 @@ void UpdateWheelPictures(TWheelRailScene& Scene, int32_t Wheel, const TIntRailWh
   // and lateral displacement.
   TWheelRailPicture& Rail = Scene.Pictures[P];
   if (RailVehicle) Rail.Profile = const_cast<TIntRailWheel&>(W).GetRailProfile(*RailVehicle, T, S);
-  Rail.Position = {0, PictureScale * (-Sign * T.GaugeDelta + G.IrrOffset[1]),
-                   PictureScale * (G.IrrOffset[2] + G.VerticalGap + W.InitialGap[I])};
+  const TVec Offset = RailPictureOffset(W, S, G, T.GaugeDelta);
+  Rail.Position = {0, PictureScale * Offset[1],
+                   PictureScale * (Offset[2] + G.VerticalGap + W.InitialGap[I])};
   Rail.Position[1] += Sign * PictureScale * (G.JumpDepth + W.RailLateralDisp[I]);
   Rail.Rotation = S == 1 ? Mul(RotZ(M_PI), RotX(W.RailRoll[I] - T.RailInclination - Phi))
                          : RotX(T.RailInclination - W.RailRoll[I] - Phi);

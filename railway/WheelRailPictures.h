@@ -51,6 +51,13 @@ std::vector<TWheelRailArrow> CreateForceArrows();
 // its contact: its rail and wheel pictures and its five arrows.
 void UpdateWheelPictures(TWheelRailScene& Scene, int32_t Wheel, const TIntRailWheel& W, int32_t S,
                          const TContactGeometry& G);
+// The rail picture's offset of side S (metres, not magnified): the side's
+// place from the gauge delta plus its irregularity offset, turned by the
+// track's cant (Rx of the cant angle with InertialSC0, the track frame's
+// transpose otherwise); the raised rail turns about the lower one. The
+// longitudinal component is 0.
+std::array<double, 3> RailPictureOffset(const TIntRailWheel& W, int32_t S,
+                                        const TContactGeometry& G, double GaugeDelta);
 // The force vectors 0 to 4 of side S from its contact (5 and 6, the global
 // contact points, are not kept).
 void UpdateForceVectors(TIntRailWheel& W, int32_t S, const TContactGeometry& G);

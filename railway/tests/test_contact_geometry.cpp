@@ -6,6 +6,7 @@
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
 #include "railway/RailwayState.h"
+#include "railway/WheelRailPictures.h"
 #include "railway/tests/ContactShapes.h"
 #include "sim/errors/ErrorCodes.h"
 
@@ -340,4 +341,58 @@ TEST(ContactGeometry, FrameFollowingTheCurve) {
   EXPECT_NEAR(G.LateralPosition, Expected, 1e-9);
   EXPECT_NEAR(G.LongitudinalDrift, 0, 1e-9);
   CurvedTrack = InertialSC0 = false;
+}
+
+// The rail picture's offset on the canted arc, against rotations written
+// out by hand: the lower rail (side 2) turns about the track centre, the
+// raised one (side 1) about the lower rail; the longitudinal part is 0.
+TEST(ContactGeometry, RailPictureOffsetOnACantedArc) {
+  TGeometryFixture F;
+  TIntRailWheel& W = *F.AddWheel(0, 0);
+  W.LongOffset = 1.5;
+  TRWTrack& T = *RailTrack;
+  InitTrackSections(T);
+  CurvedTrack = true;
+  TContactGeometry& G = RailVehicle->Geometry;
+  G.ComputeTrackAtWheel(W, T, T.P11 + T.S1 / 2 + T.L0, 10);
+  CurvedTrack = false;
+  ASSERT_GT(G.CantHeight, 0);
+  const double D = T.GaugeDelta, B = HalfBase, Phi = G.CantAngle, H = G.TrackHeading;
+  ASSERT_GT(Phi, 0.01);
+  G.IrrOffset = {0.01, 0.002, -0.001};
+  const double Cp = std::cos(Phi), Sp = std::sin(Phi), Ch = std::cos(H), Sh = std::sin(H);
+  // Rz(h) Rx(phi) applied to (x, y, z): the y and z rows.
+  const auto Turned = [&](double X, double Y, double Z, bool Heading) {
+    const double C = Heading ? Ch : 1, S = Heading ? Sh : 0;
+    return std::array<double, 2>{S * X + C * (Cp * Y - Sp * Z), Sp * Y + Cp * Z};
+  };
+  for (bool Inertial : {false, true}) {
+    InertialSC0 = Inertial;
+    // The cant matrix alone with InertialSC0, whose cant offset has no sagitta.
+    if (Inertial) G.CantOffset[1] -= G.TrackSagitta;
+    // Lower rail: its place and irregularity turned about the centre.
+    const auto L = Turned(0.01, D + 0.002, -0.001, !Inertial);
+    const auto O2 = RailPictureOffset(W, 2, G, D);
+    EXPECT_EQ(O2[0], 0);
+    EXPECT_NEAR(O2[1], L[0], 1e-15) << Inertial;
+    EXPECT_NEAR(O2[2], L[1], 1e-15) << Inertial;
+    // Raised rail: from the centre (HalfBase to the right), turned, moved
+    // with the centre about the lower rail, back to its own place.
+    const auto R = Turned(0.01, -D + 0.002 - B, -0.001, !Inertial);
+    const auto O1 = RailPictureOffset(W, 1, G, D);
+    EXPECT_EQ(O1[0], 0);
+    EXPECT_NEAR(O1[1], R[0] - B * Phi * Phi / 2 + B, 1e-15) << Inertial;
+    EXPECT_NEAR(O1[2], R[1] + B * Sp, 1e-15) << Inertial;
+  }
+  InertialSC0 = false;
+  // A negative cant raises side 2 instead.
+  G.CantHeight = -G.CantHeight;
+  G.CantAngle = -Phi;
+  G.CantOffset = {0, B * Phi * Phi / 2 + G.TrackSagitta, B * std::sin(-Phi)};
+  const double Cn = std::cos(-Phi), Sn = std::sin(-Phi);
+  G.TrackFrame = {Ch, Sh, 0, -Sh * Cn, Ch * Cn, Sn, Sh * Sn, -Ch * Sn, Cn};
+  const auto O2 = RailPictureOffset(W, 2, G, D);
+  const double Y = D + 0.002 + B, Z = -0.001;
+  EXPECT_NEAR(O2[1], Sh * 0.01 + Ch * (Cn * Y - Sn * Z) + B * Phi * Phi / 2 - B, 1e-15);
+  EXPECT_NEAR(O2[2], Sn * Y + Cn * Z + B * Sn, 1e-15);
 }

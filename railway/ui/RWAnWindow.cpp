@@ -71,6 +71,13 @@ class TDirectionBox : public QWidget {
 
 std::string Num(double V) { return FormatGeneral(V, 10); }
 
+// The name an arrow is drawn with.
+class TArrowName : public TBasicElement {
+ public:
+  explicit TArrowName(int32_t AIndex) : TBasicElement(nullptr), Index(AIndex) {}
+  int32_t Index;
+};
+
 }  // namespace
 
 TRWAnWindow::TRWAnWindow(QWidget* Parent) : TUserAnimationWindow(Parent) {
@@ -125,6 +132,8 @@ TRWAnWindow::TRWAnWindow(QWidget* Parent) : TUserAnimationWindow(Parent) {
   connect(seScale, &QDoubleSpinBox::valueChanged, this,
           [this] { seScaleExit(seScale->text().toStdString()); });
   Panel1->installEventFilter(this);
+  // The text of the arrow under the mouse follows it without a button held.
+  PaintBox->setMouseTracking(true);
   FormCreate();
 }
 
@@ -147,6 +156,8 @@ void TRWAnWindow::FormCreate() {
     V->Color = 255;  // red
     V->Tag = int32_t(I);
     UserVectors->push_back(std::move(V));
+    FArrowNames.push_back(std::make_unique<TArrowName>(int32_t(I)));
+    VectorNames.push_back(FArrowNames.back().get());
   }
   WheelRailScene = &Scene;
   ForceScale = 100;
@@ -313,6 +324,36 @@ std::string TRWAnWindow::ArrowStatusText(int32_t Index) const {
   char Buf[64];
   std::snprintf(Buf, sizeof Buf, "%.2f", L);
   return LoadString(10135 + Index % 5) + " --> " + Buf + " kN";
+}
+
+int32_t TRWAnWindow::ArrowIndexOf(const TBasicElement* Picked) const {
+  for (size_t I = 0; I < FArrowNames.size(); ++I)
+    if (FArrowNames[I].get() == Picked) return int32_t(I);
+  return -1;
+}
+
+void TRWAnWindow::PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X,
+                                    int Y) {
+  TUserAnimationWindow::PaintBoxMouseMove(Buttons, Mods, X, Y);
+  if (PaintBox == nullptr || PaintBox->context() == nullptr) return;
+  SetPickEnabled(true);
+  TVector3 P{};
+  const TBasicElement* Picked = PickAt(X, Y, P);
+  if (Picked != FLastPicked) {
+    const int32_t Arrow = ArrowIndexOf(Picked);
+    if (Arrow >= 0)
+      StatusBar->showMessage(QString::fromStdString(ArrowStatusText(Arrow)));
+    else
+      StatusBar->clearMessage();
+    FLastPicked = Picked;
+  }
+  // Over an object the ordinary arrow, over empty space the camera mode.
+  if (Picked != nullptr) {
+    PaintBox->setCursor(Qt::ArrowCursor);
+    return;
+  }
+  const bool Ctrl = Mods.testFlag(Qt::ControlModifier), Shift = Mods.testFlag(Qt::ShiftModifier);
+  SetPaintBoxCursor(Ctrl ? 1009 : Shift ? 1011 : 1010);
 }
 
 void TRWAnWindow::closeEvent(QCloseEvent* Event) {

@@ -57,6 +57,12 @@ class TRWAnWindow : public TUserAnimationWindow {
   void WheelShapeMouseDown(int32_t Index);
   // The status text of arrow Index (of all arrows) under the mouse.
   std::string ArrowStatusText(int32_t Index) const;
+  // Camera motion while dragging, then the object under the mouse: a force
+  // arrow shows its text in the status bar, anything else clears it.
+  void PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X,
+                         int Y) override;
+  // The index of the arrow Picked stands for, -1 for any other object.
+  int32_t ArrowIndexOf(const TBasicElement* Picked) const;
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -69,6 +75,9 @@ class TRWAnWindow : public TUserAnimationWindow {
   // One holder per picture (the objects read their graphic through it).
   std::vector<TInpGraphicObject*> FHolders;
   std::vector<bool> FSelected;
+  // One name per arrow, drawn with it so that picking finds it.
+  std::vector<std::unique_ptr<TBasicElement>> FArrowNames;
+  const TBasicElement* FLastPicked = nullptr;
 };
 
 // The open window, null while none is open.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "railway/ui/RWParForm.h"
+#include "railway/ui/RailwaySession.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 
 namespace {
@@ -16,6 +17,9 @@ std::vector<int> InspectorPages;
 }  // namespace
 
 void InstallRailwayWindows() {
+  // The sections of the wheel-rail and contact-patch windows in the run
+  // configuration file.
+  InstallRailwaySession();
   RailwayPageHooks.Create = [](QWidget*, QWidget* Page) -> QObject* {
     // Owned by the page, the form goes before the panel it docked there, so
     // its last application of the dummy-wagon marks still finds the list.

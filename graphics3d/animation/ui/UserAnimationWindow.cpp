@@ -22,7 +22,8 @@ void TUserAnimationWindow::DrawScene() {
           DrawGraphicObject(*O->GraphicRef, O->Rotation, VecSum(O->Position, O->Shift), false,
                             false, nullptr);
     if (UserVectors)
-      for (const auto& V : *UserVectors) DrawVector(V.get(), nullptr);
+      for (size_t I = 0; I < UserVectors->size(); ++I)
+        DrawVector((*UserVectors)[I].get(), I < VectorNames.size() ? VectorNames[I] : nullptr);
     if (ShowGrid) DrawGrid();
   } catch (...) {
     // A failed frame stays incomplete; the next paint starts over.

@@ -37,6 +37,9 @@ class TUserAnimationWindow : public TCopyAnimationWindow {
   std::unique_ptr<std::vector<std::unique_ptr<TUserGraphicObject>>> UserObjects;
   std::unique_ptr<std::vector<std::unique_ptr<TAVector>>> UserVectors;
   bool ShowGrid = false;
+  // The names the arrows are drawn with (picking finds them), by the
+  // arrows' order; an arrow beyond the list has none. Not owned.
+  std::vector<TBasicElement*> VectorNames;
 
   // The objects (visible ones with a holder), then the arrows, then the
   // grid when ShowGrid.

@@ -1071,8 +1071,10 @@ TBasicElement* TAnimationWindow::PickAt(int32_t X, int32_t Y, TVector3& P, TGrid
     TVector3 goal;
     TurnTowardsPixel(X, Y, M, goal);
     View->CameraRotation = MulMM(View->CameraRotation, M);
-    View->Target.x = goal.x;
-    View->Target.y = goal.y;
+    // The camera turns about the eye (at the target plus the distance on the
+    // viewing axis), which stays where it is for any target depth.
+    const TVector3 DistanceAxis{0, 0, View->Distance};
+    View->Target = VecDiff(MulMTV(M, VecSum(saved.Target, DistanceAxis)), DistanceAxis);
     View->FieldOfView = View->FieldOfView * 10 / H;
   }
   View->SetViewport(0, 0, 10, 10);

@@ -198,7 +198,8 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   // zooms towards the point in zoom-point mode or with Alt+Shift; descendants
   // start a drag by setting Dragging and the last position.
   virtual void PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, int X, int Y);
-  void PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X, int Y);
+  virtual void PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X,
+                                 int Y);
   void PaintBoxMouseUp();
   // Ten steps turning the camera towards the pixel and zooming in (or out).
   void ZoomTowards(int X, int Y, bool In);

@@ -23,6 +23,7 @@
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 
@@ -181,7 +182,8 @@ TEST_F(ContactWindowRun, WheelRailWindowFollowsTheRun) {
 }
 
 // The inspector's railway page: its dummy-wagon marks reach the vehicle
-// when a run is started from the inspector.
+// when a run is started from the inspector or by the main window's batch
+// run.
 TEST_F(ContactWindowRun, InspectorAppliesTheDummyWagonsAtTheStart) {
   InstallRailwayWindows();
   const TIntegrationFormServices Saved = IntegrationFormServices;
@@ -200,6 +202,20 @@ TEST_F(ContactWindowRun, InspectorAppliesTheDummyWagonsAtTheStart) {
     EXPECT_FALSE(Wagons());
     Inspector.ActionStartIntegrationExecute(Inspector.btnIntegration);
     EXPECT_TRUE(Wagons());
+  }
+  // The main window's batch run takes the marks of the open inspector too:
+  // the mark taken off, the vehicle loses its wagon.
+  {
+    TIntegrationForm Inspector;
+    auto* Form = dynamic_cast<TRWParForm*>(Inspector.RailwayForm);
+    ASSERT_NE(Form, nullptr);
+    ASSERT_EQ(Form->CheckListBox1->item(0)->checkState(), Qt::Checked);
+    Form->CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(Wagons());
+    TSimulationForm Main({});
+    Main.RunBatch();
+    EXPECT_EQ(Main.ExitCode, 0);
+    EXPECT_FALSE(Wagons());
   }
   IntegrationFormServices = Saved;
   RailwayPageHooks = TRailwayPageHooks();

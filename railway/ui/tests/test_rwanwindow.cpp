@@ -2,8 +2,12 @@
 // wheel's set lies, which pictures and arrows are shown, the arrow scale.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStatusBar>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -151,4 +155,67 @@ TEST(RWAnWindow, DrawsTheProfilesAndArrows) {
   const fs::path Dir = Env && *Env ? fs::path(Env) : fs::path(VX_BUILD_ROOT) / "railway";
   fs::create_directories(Dir);
   W.grab().save(QString::fromStdString((Dir / "wheel_rail_animation.png").string()));
+}
+
+// Under a GL display: the mouse moved over a force arrow (a pixel of its
+// red found in the drawn picture) shows the arrow's text, its force in kN;
+// over empty space the text is cleared.
+TEST(RWAnWindow, HoverShowsTheForceUnderTheMouse) {
+  TRwanFixture F(1);
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "offscreen platform";
+  TRWAnWindow& W = *F.W;
+  W.PaintBox->setFixedSize(500, 400);
+  W.show();
+  W.Grab();
+  if (!W.PaintBox->context() || !W.PaintBox->isValid())
+    GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  if (VectorArrowObject == nullptr) InstallModelServices();
+  for (auto& V : *W.UserVectors) V->Arrow = VectorArrowObject;
+  W.chkAnimation->click();
+  // The left side's main normal force points up, the right side's lateral
+  // creep force sideways: two arrows apart from each other.
+  W.Scene.Arrows[2].Vector = {0, 0, 60000};
+  W.Scene.Arrows[6].Vector = {0, -12345, 0};
+  const QImage Img = W.Grab();
+  const auto IsRed = [&](int X, int Y) {
+    const QRgb C = Img.pixel(X, Y);
+    return qRed(C) > 150 && qGreen(C) < 80 && qBlue(C) < 80;
+  };
+  // The red pixel farthest left (the right side's arrow lies left of the
+  // left side's on the screen) and farthest right; a dark pixel far from both.
+  QPoint Left(-1, -1), Right(-1, -1), Empty(-1, -1);
+  for (int Y = 0; Y < Img.height(); ++Y)
+    for (int X = 0; X < Img.width(); ++X)
+      if (IsRed(X, Y)) {
+        if (Left.x() < 0 || X < Left.x()) Left = {X, Y};
+        if (X > Right.x()) Right = {X, Y};
+      }
+  ASSERT_GE(Left.x(), 0) << "no arrow drawn";
+  for (int Y = 5; Y < Img.height() && Empty.x() < 0; Y += 5)
+    for (int X = 5; X < Img.width() && Empty.x() < 0; X += 5) {
+      bool Dark = true;
+      for (int DY = -12; DY <= 12 && Dark; ++DY)
+        for (int DX = -12; DX <= 12 && Dark; ++DX) {
+          const int PX = std::clamp(X + DX, 0, Img.width() - 1),
+                    PY = std::clamp(Y + DY, 0, Img.height() - 1);
+          Dark = qGray(Img.pixel(PX, PY)) < 30;
+        }
+      if (Dark) Empty = {X, Y};
+    }
+  ASSERT_GE(Empty.x(), 0);
+  const auto MoveTo = [&](QPoint P) {
+    // Two pixels inwards along the arrow's shaft are still on it.
+    QMouseEvent E(QEvent::MouseMove, QPointF(P), W.PaintBox->mapToGlobal(QPointF(P)), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(W.PaintBox, &E);
+    return W.StatusBar->currentMessage().toStdString();
+  };
+  const std::string Lateral = LoadString(10136) + " --> 12.35 kN";
+  const std::string Normal = LoadString(10137) + " --> 60.00 kN";
+  const std::string AtLeft = MoveTo(Left), AtRight = MoveTo(Right);
+  EXPECT_TRUE((AtLeft == Lateral && AtRight == Normal) || (AtLeft == Normal && AtRight == Lateral))
+      << AtLeft << " | " << AtRight;
+  EXPECT_NE(AtLeft, AtRight);
+  EXPECT_EQ(MoveTo(Empty), "");
+  EXPECT_EQ(W.PaintBoxCursor, 1010);
 }

@@ -152,6 +152,43 @@ TVariableInfo* ReadCheckedInfo(TReadUtilRec& Rec, int32_t& Code) {
 
 }  // namespace
 
+QWidget* SessionFrame(QWidget* Window) { return Frame(Window); }
+
+void WriteSessionPlace(const QWidget& Window, TStrings& Lines) { WritePlace(&Window, Lines); }
+
+void WriteSessionView(const TAnimationWindow& Window, TStrings& Lines) { WriteView(Window, Lines); }
+
+int32_t ReadSessionKeys(TReadUtilRec& Rec,
+                        const std::function<bool(const std::string& Key, const std::string& Value,
+                                                 int32_t& Err)>& OnKey) {
+  return ReadKeys(Rec, OnKey);
+}
+
+bool ReadSessionViewKey(TAnimationWindow& W, const std::string& Key, const std::string& V,
+                        int32_t& Err) {
+  if (Key.size() == 3 && Key[0] == 'a' && Key[1] >= '1' && Key[1] <= '3' && Key[2] >= '1' &&
+      Key[2] <= '3') {
+    const double X = ReadFloat(V, Err);
+    if (Err == 0) W.CameraMatrix(Key[1] - '0', Key[2] - '0') = X;
+  } else if (Key == "tpx" || Key == "tpy" || Key == "tpz") {
+    const double X = ReadFloat(V, Err);
+    if (Err == 0 && W.View) W.View->Target[Key[2] - 'x'] = X;
+  } else if (Key == "persvective" || Key == "perspective") {
+    // Any value: only the orthographic projection is written.
+    if (W.View) W.View->SetProjection(prOrthographic);
+  } else if (Key == "clipleft") {
+    const double X = ReadFloat(V, Err);
+    if (Err == 0 && W.View) W.View->OrthoHalfWidth = std::fabs(X);
+  } else if (Key == "bgcolor") {
+    const int32_t C = ReadInt(V, Err);
+    if (Err == 0) W.SetBackColor(TColorValue(C));
+  } else
+    return false;
+  return true;
+}
+
+int32_t PassOverSessionSection(TReadUtilRec& Rec) { return PassOverSection(Rec); }
+
 void WriteSessionGraphWindow(const TVXVarGraphs& W, TStrings& L) {
   L.push_back("with graphwindow; ");
   WritePlace(&W, L);
@@ -382,9 +419,6 @@ int32_t ReadSessionAnimWindow(TReadUtilRec& Rec, TSimulationForm& Form) {
   int32_t Width = F->width(), Height = F->height();
   W->BeginUpdate();
   W->UpdateBodyVisible();
-  auto Clip = [&](double X) {
-    if (W->View) W->View->OrthoHalfWidth = std::fabs(X);
-  };
   int32_t Code = ReadKeys(Rec, [&](const std::string& Key, const std::string& V, int32_t& Err) {
     auto Int = [&] { return ReadInt(V, Err); };
     auto Num = [&] { return ReadFloat(V, Err); };
@@ -396,17 +430,7 @@ int32_t ReadSessionAnimWindow(TReadUtilRec& Rec, TSimulationForm& Form) {
         if (Err == 0) W->VectorScales[K] = X;
         return true;
       }
-    if (Key.size() == 3 && Key[0] == 'a' && Key[1] >= '1' && Key[1] <= '3' && Key[2] >= '1' &&
-        Key[2] <= '3') {
-      const double X = Num();
-      if (Err == 0) W->CameraMatrix(Key[1] - '0', Key[2] - '0') = X;
-      return true;
-    }
-    if (Key == "tpx" || Key == "tpy" || Key == "tpz") {
-      const double X = Num();
-      if (Err == 0 && W->View) W->View->Target[Key[2] - 'x'] = X;
-      return true;
-    }
+    if (ReadSessionViewKey(*W, Key, V, Err)) return true;
     if (Key == "left")
       F->move(FromStoredPixels(Int(), ScreenScaleX), F->y());
     else if (Key == "top")
@@ -422,19 +446,12 @@ int32_t ReadSessionAnimWindow(TReadUtilRec& Rec, TSimulationForm& Form) {
           FromStoredPixels(Int(), W->VectorListPosition <= 2 ? ScreenScaleY : ScreenScaleX));
     else if (Key == "vectorsvisible")
       W->SetVectorListVisible(ReadBool(V, Err));
-    else if (Key == "persvective" || Key == "perspective") {
-      // Any value: only the orthographic projection is written.
-      if (W->View) W->View->SetProjection(prOrthographic);
-    } else if (Key == "clipleft")
-      Clip(Num());
     else if (Key == "axesvisible")
       W->SetShowAxes(LowerText(TrimText(V)) != "false");
     else if (Key == "camerabody")
       W->ObservedBody = Int();
     else if (Key == "camerasubs")
       W->ObservedSubsystem = Int();
-    else if (Key == "bgcolor")
-      W->SetBackColor(TColorValue(Int()));
     else if (Key == "smoothing")
       W->SetSmoothing(LowerText(TrimText(V)) == "true");
     else if (Key == "unvisbodies") {
@@ -475,6 +492,7 @@ void InstallSessionWindows(TSimulationForm& Form) {
   H.CloseWindows = [FP] {
     for (TVXVarGraphs* W : std::vector<TVXVarGraphs*>(RegisteredGraphWindows())) delete Frame(W);
     for (TIntTrajectoryWindow* W : TrajectoryWindows()) delete Frame(W);
+    if (RailwaySessionHooks.CloseRwAnimWindow) RailwaySessionHooks.CloseRwAnimWindow();
     (void)FP;
   };
   H.ReadGraphWindow = [FP](TReadUtilRec& Rec) { return ReadSessionGraphWindow(Rec, *FP); };

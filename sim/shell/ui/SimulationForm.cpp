@@ -284,6 +284,11 @@ void TSimulationForm::miCloseClick() {
 void TSimulationForm::RunBatch() {
   if (FRunActive) return;
   FRunActive = true;
+  // A railway model runs with the dummy wagons marked on the inspector's
+  // railway page, as a run started from the inspector does.
+  if (IsRailwayModel && IntegrationForm != nullptr && IntegrationForm->RailwayForm != nullptr &&
+      RailwayPageHooks.BeforeRun)
+    RailwayPageHooks.BeforeRun(IntegrationForm->RailwayForm);
   ExitCode = MainObject.Model() ? BridgeRunOnce(ModelFolder(), Switches) : 1;
   FRunActive = false;
   // The window closes after the one run, which ends the program.
