@@ -28,6 +28,7 @@
 #include "platform/Process.h"
 #include "sim/analysis/Equilibrium.h"
 #include "sim/analysis/LinearAnalysis.h"
+#include "sim/analysis/tests/LinearTestModels.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
@@ -45,19 +46,8 @@ std::string ReadAll(const fs::path& P) {
   return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
-// A pendulum and a double pendulum of point masses 1 on hinges about y,
-// each mass a length 0.8 below its hinge; started away from the bottom.
-const char* const DoublePendulum =
-    "with main; version=30 ;\n"
-    "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
-    "with const;\n  cnst=(l, 0.8);\n  with egravity; gravityz=-1; \n"
-    "with body1; name=\"upper\"; \n  m=1; ixx=0; iyy=0; izz=0; \n"
-    "with body2; name=\"lower\"; \n  m=1; ixx=0; iyy=0; izz=0; \n"
-    "with joint1; name=\"hinge1\"; type=rotat; bd1=\"Base0\"; bd2=\"upper\"; \n"
-    "  with jnt1dof; \n  ro2z=l; \n  e1y= 1.; e2y= 1.; \n  coord0= 3.E-1; \n"
-    "with joint2; name=\"hinge2\"; type=rotat; bd1=\"upper\"; bd2=\"lower\"; \n"
-    "  with jnt1dof; \n  ro2z=l; \n  e1y= 1.; e2y= 1.; \n  coord0=-2.E-1; \n"
-    "with end;\n";
+// Two point masses 1 on hinges about y, each 0.8 below its hinge.
+const char* const DoublePendulum = DoublePendulumModel;
 
 // A block of mass 2 on a vertical slide, a spring of stiffness 300 and a
 // damper of coefficient 5 - v0 to the ground, gravity down.

@@ -52,6 +52,7 @@
 #include "railway/tests/RailModelSupport.h"
 #include "sim/analysis/Equilibrium.h"
 #include "sim/analysis/LinearAnalysis.h"
+#include "sim/analysis/tests/LinearTestModels.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBodies.h"
@@ -73,17 +74,7 @@ constexpr double L = 0.8;  // the pendulum's lengths
 constexpr double Mass = 2, K = 8, C = 0.4;
 
 // Two point masses 1 on hinges about y, each 0.8 below its hinge.
-const char* const DoublePendulum =
-    "with main; version=30 ;\n"
-    "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
-    "with const;\n  cnst=(l, 0.8);\n  with egravity; gravityz=-1; \n"
-    "with body1; name=\"upper\"; \n  m=1; ixx=0; iyy=0; izz=0; \n"
-    "with body2; name=\"lower\"; \n  m=1; ixx=0; iyy=0; izz=0; \n"
-    "with joint1; name=\"hinge1\"; type=rotat; bd1=\"Base0\"; bd2=\"upper\"; \n"
-    "  with jnt1dof; \n  ro2z=l; \n  e1y= 1.; e2y= 1.; \n  coord0= 3.E-1; \n"
-    "with joint2; name=\"hinge2\"; type=rotat; bd1=\"upper\"; bd2=\"lower\"; \n"
-    "  with jnt1dof; \n  ro2z=l; \n  e1y= 1.; e2y= 1.; \n  coord0=-2.E-1; \n"
-    "with end;\n";
+const char* const DoublePendulum = DoublePendulumModel;
 
 // A block of mass m on a vertical slide, a spring k and a damper c = p - v0
 // to the ground, gravity down; the probe (-kb x - cb v) is idle while kb
