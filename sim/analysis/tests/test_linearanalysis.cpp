@@ -51,19 +51,8 @@ const char* const DoublePendulum = DoublePendulumModel;
 
 // A block of mass 2 on a vertical slide, a spring of stiffness 300 and a
 // damper of coefficient 5 - v0 to the ground, gravity down.
-const char* const Oscillator =
-    "with main; version=30 ;\n"
-    "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
-    "with const;\n  cnst=(k, 300);\n  cnst=(v0, 2, \"speed\");\n  cnst=(c, 5-v0);\n"
-    "  with egravity; gravityz=-1; \n"
-    "with body1; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
-    "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= 1.E-1; \n"
-    "with lfrc1; name=\"spring\"; type=elast; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  c11=k; c22=k; c33=k; c44=1; c55=1; c66=1; \n"
-    "with lfrc2; name=\"damper\"; type=diss; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  c11=c; c22=c; c33=c; c44=1; c55=1; c66=1; \n"
-    "with end;\n";
+const std::string Oscillator =
+    SlideOscillatorModel("  cnst=(k, 300);\n  cnst=(v0, 2, \"speed\");\n  cnst=(c, 5-v0);\n", "2");
 
 // A bob of mass 2 on the two translations x and z of a plane joint, held by
 // a rod of length 1.25 to the ground origin (a cut joint: one constraint

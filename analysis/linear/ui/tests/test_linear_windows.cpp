@@ -79,22 +79,12 @@ const char* const DoublePendulum = DoublePendulumModel;
 // A block of mass m on a vertical slide, a spring k and a damper c = p - v0
 // to the ground, gravity down; the probe (-kb x - cb v) is idle while kb
 // and cb are 0.
-const char* const Oscillator =
-    "with main; version=30 ;\n"
-    "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
-    "with const;\n  cnst=(m, 2);\n  cnst=(k, 8);\n  cnst=(v0, 0, \"speed\");\n"
-    "  cnst=(p, 0.4);\n  cnst=(c, p-v0);\n  cnst=(kb, 0);\n  cnst=(cb, 0);\n"
-    "  with egravity; gravityz=-1; \n"
-    "with body1; name=\"block\"; \n  m=m; ixx=0.01; iyy=0.01; izz=0.01; \n"
-    "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= 1.E-1; \n"
-    "with lfrc1; name=\"spring\"; type=elast; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  c11=k; c22=k; c33=k; c44=1; c55=1; c66=1; \n"
-    "with lfrc2; name=\"damper\"; type=diss; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  c11=c; c22=c; c33=c; c44=1; c55=1; c66=1; \n"
+const std::string Oscillator = SlideOscillatorModel(
+    "  cnst=(m, 2);\n  cnst=(k, 8);\n  cnst=(v0, 0, \"speed\");\n"
+    "  cnst=(p, 0.4);\n  cnst=(c, p-v0);\n  cnst=(kb, 0);\n  cnst=(cb, 0);\n",
+    "m",
     "with bfrc; name=\"probe\"; type=expression; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  ro1z=1; \n  expression=-kb*x-cb*v; \n"
-    "with end;\n";
+    "  ro1z=1; \n  expression=-kb*x-cb*v; \n");
 
 double Cell(QTableWidget* G, int r, int c) {
   const QTableWidgetItem* I = G->item(r, c);
