@@ -41,6 +41,7 @@ namespace {
 
 using railtest::BuiltModel;
 using railtest::BuiltSixDofModel;
+using railtest::OpenBuiltWheelset;
 
 // The model's data (tests/data/wheelset_cone): a "5dof" wheelset of radius
 // R0 and half base B0 with a tread coned at Lambda, on rail heads that are
@@ -319,10 +320,7 @@ class WheelsetModelTest : public BindingTest {
     InstallRailwayVehicle();
     FSaved = IntegrationSettings;
     Folder = Temp.Path / "wheelset_cone";
-    fs::copy(BuiltModel(), Folder, fs::copy_options::recursive);
-    EditInput(Folder);
-    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
-    ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+    OpenBuiltWheelset(Folder, [this](const fs::path& F) { EditInput(F); });
   }
   void TearDown() override {
     RunRecording = TRunRecording{};

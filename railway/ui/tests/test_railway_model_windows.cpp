@@ -41,13 +41,12 @@ class ContactWindowRun : public BindingTest {
     InstallRailwayVehicle();
     FSaved = IntegrationSettings;
     Folder = Temp.Path / "wheelset_cone";
-    fs::copy(railtest::BuiltModel(), Folder, fs::copy_options::recursive);
     // FASTSIM with its element-wise strips.
-    std::string Cfg = railtest::ReadModelText(Folder / "last.rwc");
-    Cfg = std::regex_replace(Cfg, std::regex("creep=[a-z_]*;"), "creep=fastsim;");
-    std::ofstream(Folder / "last.rwc", std::ios::binary) << Cfg;
-    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
-    ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+    railtest::OpenBuiltWheelset(Folder, [](const fs::path& F) {
+      std::string Cfg = railtest::ReadModelText(F / "last.rwc");
+      Cfg = std::regex_replace(Cfg, std::regex("creep=[a-z_]*;"), "creep=fastsim;");
+      std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+    });
   }
   void TearDown() override {
     IntegrationSettings = FSaved;

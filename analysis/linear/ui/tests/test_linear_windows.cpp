@@ -1067,9 +1067,7 @@ TEST_F(LinearWindowsTest, RailwayPagesAndTheCriticalSpeedOfTheConedWheelset) {
   if (railtest::BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
   InstallRailwayVehicle();
   const fs::path Folder = Temp.Path / "wheelset_cone";
-  fs::copy(railtest::BuiltModel(), Folder, fs::copy_options::recursive);
-  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
-  ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+  ASSERT_NO_FATAL_FAILURE(railtest::OpenBuiltWheelset(Folder));
   ASSERT_TRUE(IsRailwayModel);
   TLinForm& F = NewForm();
   EXPECT_TRUE(F.PageControl->isTabVisible(F.PageControl->indexOf(F.tsRailWheel)));
