@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchModels.h"
 #include "foundation/LangTable.h"
 #include "multivariant/NetJob.h"
 #include "platform/Process.h"
@@ -33,12 +34,8 @@ const fs::path& JobFolder(std::string& Error) {
   fs::create_directories(Pend);
   fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat",
                 Pend / "input.dat");
-  const TProcessResult R =
-      RunAndCapture(VX_VXINPUT_BIN, {Pend.string(), "/G", "/C", "/L1"}, {}, 600000);
-  if (!R.Ok() || !fs::exists(Pend / "VxTask.so")) {
-    Failure = Error = "vxinput did not build the pendulum: " + R.Output;
-    return Folder;
-  }
+  Failure = Error = GenerateBenchLibrary(Pend, "the pendulum");
+  if (!Failure.empty()) return Folder;
   std::ofstream(Pend / "pend.icf") << "icf\nwith integr;\n"
                                       "tout = 5; step = 0.01; error = 1e-6; method = bdf;\n"
                                       "with end;\n";

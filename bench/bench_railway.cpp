@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/BenchModels.h"
 #include "elementbase/MessageLog.h"
 #include "platform/Process.h"
 #include "railway/RailwayConfig.h"
@@ -163,12 +164,8 @@ std::filesystem::path WheelsetModel(std::string& Error) {
     fs::create_directories(F);
     for (const char* N : {"input.dat", "cone.wpf", "head.rpf", "last.rwc"})
       fs::copy_file(Data / N, F / N);
-    const TProcessResult R =
-        RunAndCapture(VX_VXINPUT_BIN, {F.string(), "/G", "/C", "/L1"}, {}, 600000);
-    if (R.Ok() && fs::exists(F / "VxTask.so"))
-      Folder = F;
-    else
-      Failure = "vxinput did not build the wheelset: " + R.Output;
+    Failure = GenerateBenchLibrary(F, "the wheelset");
+    if (Failure.empty()) Folder = F;
   }
   Error = Failure;
   return Folder;

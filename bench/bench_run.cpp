@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchModels.h"
 #include "elementbase/MessageLog.h"
 #include "model/Joints.h"
 #include "platform/Process.h"
@@ -83,12 +84,8 @@ const fs::path& Chain8(std::string& Error) {
   static std::string Failure;
   if (Folder.empty() && Failure.empty()) {
     const fs::path folder = CopyExample("chain8");
-    const TProcessResult R =
-        RunAndCapture(VX_VXINPUT_BIN, {folder.string(), "/G", "/C", "/L1"}, {}, 600000);
-    if (R.Ok() && fs::exists(folder / "VxTask.so"))
-      Folder = folder;
-    else
-      Failure = "vxinput did not build chain8: " + R.Output;
+    Failure = GenerateBenchLibrary(folder, "chain8");
+    if (Failure.empty()) Folder = folder;
   }
   Error = Failure;
   return Folder;

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/BenchModels.h"
 #include "elementbase/MessageLog.h"
 #include "model/Joints.h"
 #include "platform/Process.h"
@@ -45,10 +46,8 @@ fs::path BuildChain(bool WithSpring, std::string& Error) {
   std::string Text(std::istreambuf_iterator<char>(In), {});
   if (WithSpring) Text.insert(Text.rfind("with end;"), Spring);
   std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
-  const TProcessResult R =
-      RunAndCapture(VX_VXINPUT_BIN, {Folder.string(), "/G", "/C", "/L1"}, {}, 600000);
-  if (R.Ok() && fs::exists(Folder / "VxTask.so")) return Folder;
-  Error = "vxinput did not build " + Name + ": " + R.Output;
+  Error = GenerateBenchLibrary(Folder, Name);
+  if (Error.empty()) return Folder;
   return {};
 }
 

@@ -32,6 +32,102 @@ bool FamilyHasVariable(int32_t Family, const TMultiVariantCalculation& Project,
   return false;
 }
 
+// The statements both kinds of table begin with: name, family, abscissa.
+template <class TTable>
+void WriteTableHead(const TTable& T, TStrings& Lines) {
+  Lines.push_back("with table;");
+  Lines.push_back("  name=\"" + T.Name + "\";");
+  Lines.push_back("  family=" + std::to_string(T.Family) + ";");
+  const bool Time = T.AbscissaName.empty() || LowerText(T.AbscissaName) == "t";
+  Lines.push_back(Time ? std::string("  abscissa=t;") : "  abscissa=\"" + T.AbscissaName + "\";");
+}
+
+// The interval of a table, written only when it is used.
+template <class TTable>
+void WriteInterval(const TTable& T, TStrings& Lines) {
+  if (!T.UseInterval) return;
+  Lines.push_back("  interval=true;");
+  Lines.push_back("  interval_min=" + GeneralNumber(T.IntervalMin) + ";");
+  Lines.push_back("  interval_max=" + GeneralNumber(T.IntervalMax) + ";");
+}
+
+// Reads an interval statement; false for any other key.
+template <class TTable>
+bool ReadIntervalKey(TTable& T, const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (Key == "interval") {
+    T.UseInterval = Value == "true";
+  } else if (Key == "interval_min") {
+    T.IntervalMin = ReadFloat(Value, Err);
+  } else if (Key == "interval_max") {
+    T.IntervalMax = ReadFloat(Value, Err);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The abscissa as read: the variable when the family lists it, else time.
+std::string ReadAbscissa(const std::string& Value, int32_t Family,
+                         const TMultiVariantCalculation& Project) {
+  std::string Name;
+  Unquote(Value, Name);
+  const bool Found = LowerText(TrimText(Value)) != "t" && FamilyHasVariable(Family, Project, Name);
+  return Found ? Name : "t";
+}
+
+// A variable as read: its name when the family lists it, else the text
+// as written with ": " and text 110.
+std::string ReadVariable(const std::string& Value, int32_t Family,
+                         const TMultiVariantCalculation& Project) {
+  std::string Name;
+  Unquote(Value, Name);
+  return FamilyHasVariable(Family, Project, Name) ? Name
+                                                  : Value + ": " + LoadString(TextVariableMissing);
+}
+
+// Reads the "table" blocks of a template with their statements and "page"
+// blocks: NewTable() starts a table and gives it; ReadKey(Table, Page, Key,
+// Value, Err) reads a statement of the table (Page 0) or of its Page-th page
+// and says whether it knew the key. False after an error, shown with its
+// line.
+template <class TNewTable, class TReadKey>
+bool ReadTableBlocks(const TStrings& Lines, TNewTable NewTable, TReadKey ReadKey) {
+  static const int32_t bkTable = BlockKeywordCode("table");
+  static const int32_t bkPageBlock = BlockKeywordCode("page");
+  TReadUtilRec R;
+  LoadReadUtilRec(R, Lines);
+  std::string S;
+  int32_t Code = ReadBlockKeyword(R, S);
+  while (R.ErrorCode == 0 && R.ErrorFlag == 0 && Code != bkEnd) {
+    if (Code != bkTable) {
+      R.ErrorCode = ErrWrongBlock;
+      break;
+    }
+    auto& Table = NewTable();
+    int32_t Page = 0;
+    for (;;) {
+      Code = ReadBlockKeyword(R, S);
+      if (R.ErrorCode != 0 || R.ErrorFlag != 0) break;
+      if (Code == bkPageBlock) {
+        ++Page;
+        continue;
+      }
+      if (Code != 0) break;
+      std::string Key, Value;
+      SplitStatement(S, Key, Value, R);
+      if (R.ErrorFlag != 0) break;
+      const bool Known = ReadKey(Table, Page, Key, Value, R.ErrorCode);
+      if (!Known && R.ErrorCode == 0) R.ErrorCode = ErrUnknownKey;
+      if (R.ErrorCode != 0) break;
+    }
+  }
+  if (R.ErrorCode != 0 || R.ErrorFlag != 0) {
+    ShowLineError(R);
+    return false;
+  }
+  return true;
+}
+
 bool ReadTableKey(TSummaryTableData& T, const TMultiVariantCalculation& Project,
                   const std::string& Key, const std::string& Value, int32_t& Err) {
   if (Key == "family") {
@@ -41,16 +137,9 @@ bool ReadTableKey(TSummaryTableData& T, const TMultiVariantCalculation& Project,
     Unquote(Value, T.Name);
   } else if (Key == "abscissa") {
     if (T.Family < 0) SetSummaryTableFamily(T, Project, 0);
-    std::string Name;
-    Unquote(Value, Name);
-    const bool Found =
-        LowerText(TrimText(Value)) != "t" && FamilyHasVariable(T.Family, Project, Name);
-    T.AbscissaName = Found ? Name : "t";
+    T.AbscissaName = ReadAbscissa(Value, T.Family, Project);
   } else if (Key == "var") {
-    std::string Name;
-    Unquote(Value, Name);
-    const bool Found = FamilyHasVariable(T.Family, Project, Name);
-    T.Variables.push_back(Found ? Name : Value + ": " + LoadString(TextVariableMissing));
+    T.Variables.push_back(ReadVariable(Value, T.Family, Project));
   } else if (Key == "variants") {
     std::string S = Value;
     RemoveBraces(S);
@@ -62,14 +151,8 @@ bool ReadTableKey(TSummaryTableData& T, const TMultiVariantCalculation& Project,
       if (Err == 0 && K >= 0 && size_t(K) < T.Variants.size()) T.Variants[size_t(K)] = 1;
       From = To + 1;
     }
-  } else if (Key == "interval") {
-    T.UseInterval = Value == "true";
-  } else if (Key == "interval_min") {
-    T.IntervalMin = ReadFloat(Value, Err);
-  } else if (Key == "interval_max") {
-    T.IntervalMax = ReadFloat(Value, Err);
   } else {
-    return false;
+    return ReadIntervalKey(T, Key, Value, Err);
   }
   return true;
 }
@@ -94,22 +177,13 @@ void SetSummaryTableFamily(TSummaryTableData& Table, const TMultiVariantCalculat
 
 void WriteSummaryTemplate(const TSummaryTables& Tables, TStrings& Lines) {
   for (const auto& T : Tables) {
-    Lines.push_back("with table;");
-    Lines.push_back("  name=\"" + T->Name + "\";");
-    Lines.push_back("  family=" + std::to_string(T->Family) + ";");
-    const bool Time = T->AbscissaName.empty() || LowerText(T->AbscissaName) == "t";
-    Lines.push_back(Time ? std::string("  abscissa=t;")
-                         : "  abscissa=\"" + T->AbscissaName + "\";");
+    WriteTableHead(*T, Lines);
     std::string V;
     for (size_t k = 0; k < T->Variants.size(); ++k)
       if (T->Variants[k] == 1) V += (V.empty() ? "" : ",") + std::to_string(k);
     Lines.push_back("  variants={" + V + "};");
     for (const std::string& Name : T->Variables) Lines.push_back("  var=\"" + Name + "\";");
-    if (T->UseInterval) {
-      Lines.push_back("  interval=true;");
-      Lines.push_back("  interval_min=" + GeneralNumber(T->IntervalMin) + ";");
-      Lines.push_back("  interval_max=" + GeneralNumber(T->IntervalMax) + ";");
-    }
+    WriteInterval(*T, Lines);
     for (const auto& P : T->Pages) SaveVarPageText(*P, Lines, false);
   }
   Lines.push_back("with end");
@@ -117,53 +191,20 @@ void WriteSummaryTemplate(const TSummaryTables& Tables, TStrings& Lines) {
 
 bool ReadSummaryTemplate(const TStrings& Lines, const TMultiVariantCalculation& Project,
                          int32_t VariantCount, TSummaryTables& Tables) {
-  static const int32_t bkTable = BlockKeywordCode("table");
-  static const int32_t bkPageBlock = BlockKeywordCode("page");
   TSummaryTables Read;
-  TReadUtilRec R;
-  LoadReadUtilRec(R, Lines);
-  std::string S;
-  int32_t Code = ReadBlockKeyword(R, S);
-  while (R.ErrorCode == 0 && R.ErrorFlag == 0 && Code != bkEnd) {
-    if (Code == bkTable) {
-      auto T = std::make_unique<TSummaryTableData>();
-      T->Name = "Table " + std::to_string(Read.size() + 1);
-      T->Variants.assign(size_t(std::max(VariantCount, 0)), 0);
-      TSummaryTableData& Table = *T;
-      Read.push_back(std::move(T));
-      size_t NextPage = 0;
-      int32_t Block = bkTable;
-      for (;;) {
-        Code = ReadBlockKeyword(R, S);
-        if (R.ErrorCode != 0 || R.ErrorFlag != 0) break;
-        if (Code == bkPageBlock) {
-          Block = bkPageBlock;
-          ++NextPage;
-          continue;
-        }
-        if (Code != 0) break;
-        std::string Key, Value;
-        SplitStatement(S, Key, Value, R);
-        if (R.ErrorFlag != 0) break;
-        bool Known;
-        if (Block == bkTable) {
-          Known = ReadTableKey(Table, Project, Key, Value, R.ErrorCode);
-        } else if (NextPage <= Table.Pages.size()) {
-          Known = ReadVarPageKey(*Table.Pages[NextPage - 1], Key, Value, R.ErrorCode);
-        } else {
-          Known = true;  // a page the family lacks: skipped
-        }
-        if (!Known && R.ErrorCode == 0) R.ErrorCode = ErrUnknownKey;
-        if (R.ErrorCode != 0) break;
-      }
-      continue;
-    }
-    R.ErrorCode = ErrWrongBlock;
-  }
-  if (R.ErrorCode != 0 || R.ErrorFlag != 0) {
-    ShowLineError(R);
-    return false;
-  }
+  auto NewTable = [&]() -> TSummaryTableData& {
+    auto T = std::make_unique<TSummaryTableData>();
+    T->Name = "Table " + std::to_string(Read.size() + 1);
+    T->Variants.assign(size_t(std::max(VariantCount, 0)), 0);
+    return *Read.emplace_back(std::move(T));
+  };
+  auto ReadKey = [&](TSummaryTableData& T, int32_t Page, const std::string& Key,
+                     const std::string& Value, int32_t& Err) {
+    if (Page == 0) return ReadTableKey(T, Project, Key, Value, Err);
+    if (size_t(Page) <= T.Pages.size()) return ReadVarPageKey(*T.Pages[Page - 1], Key, Value, Err);
+    return true;  // a page the family lacks: skipped
+  };
+  if (!ReadTableBlocks(Lines, NewTable, ReadKey)) return false;
   if (Read.empty()) return false;
   Tables = std::move(Read);
   return true;
@@ -174,11 +215,7 @@ bool ReadSummaryTemplate(const TStrings& Lines, const TMultiVariantCalculation& 
 
 void WriteGraphTemplate(const TGraphTables& Tables, TStrings& Lines) {
   for (const TGraphTableData& T : Tables) {
-    Lines.push_back("with table;");
-    Lines.push_back("  name=\"" + T.Name + "\";");
-    Lines.push_back("  family=" + std::to_string(T.Family) + ";");
-    const bool Time = T.AbscissaName.empty() || LowerText(T.AbscissaName) == "t";
-    Lines.push_back(Time ? std::string("  abscissa=t;") : "  abscissa=\"" + T.AbscissaName + "\";");
+    WriteTableHead(T, Lines);
     Lines.push_back("  parameter=" + std::to_string(T.Parameter) + ";");
     for (const TGraphTableData::TColumn& C : T.Columns) {
       Lines.push_back("  var=\"" + C.Name + "\";");
@@ -187,11 +224,7 @@ void WriteGraphTemplate(const TGraphTables& Tables, TStrings& Lines) {
       Lines.push_back("  hint=\"" + C.Hint + "\";");
       Lines.push_back("  additionalinfo=\"" + C.AdditionalInfo + "\";");
     }
-    if (T.UseInterval) {
-      Lines.push_back("  interval=true;");
-      Lines.push_back("  interval_min=" + GeneralNumber(T.IntervalMin) + ";");
-      Lines.push_back("  interval_max=" + GeneralNumber(T.IntervalMax) + ";");
-    }
+    WriteInterval(T, Lines);
     SaveVarPageText(T.Page, Lines, false);
   }
   Lines.push_back("with end");
@@ -207,19 +240,11 @@ bool ReadGraphKey(TGraphTableData& T, const TMultiVariantCalculation& Project,
   } else if (Key == "name") {
     Unquote(Value, T.Name);
   } else if (Key == "abscissa") {
-    std::string Name;
-    Unquote(Value, Name);
-    const bool Found =
-        LowerText(TrimText(Value)) != "t" && FamilyHasVariable(T.Family, Project, Name);
-    T.AbscissaName = Found ? Name : "t";
+    T.AbscissaName = ReadAbscissa(Value, T.Family, Project);
   } else if (Key == "parameter") {
     T.Parameter = ReadInt(Value, Err);
   } else if (Key == "var") {
-    std::string Name;
-    Unquote(Value, Name);
-    const bool Found = FamilyHasVariable(T.Family, Project, Name);
-    T.Columns.push_back(
-        {Found ? Name : Value + ": " + LoadString(TextVariableMissing), {}, {}, "", ""});
+    T.Columns.push_back({ReadVariable(Value, T.Family, Project), {}, {}, "", ""});
   } else if (!T.Columns.empty() && (Key == "parindex" || Key == "ecindex")) {
     TIntArray& A = Key == "parindex" ? T.Columns.back().RestRow : T.Columns.back().ConditionRow;
     A.clear();
@@ -230,14 +255,8 @@ bool ReadGraphKey(TGraphTableData& T, const TMultiVariantCalculation& Project,
     Unquote(Value, T.Columns.back().Hint);
   } else if (!T.Columns.empty() && Key == "additionalinfo") {
     Unquote(Value, T.Columns.back().AdditionalInfo);
-  } else if (Key == "interval") {
-    T.UseInterval = Value == "true";
-  } else if (Key == "interval_min") {
-    T.IntervalMin = ReadFloat(Value, Err);
-  } else if (Key == "interval_max") {
-    T.IntervalMax = ReadFloat(Value, Err);
   } else {
-    return false;
+    return ReadIntervalKey(T, Key, Value, Err);
   }
   return true;
 }
@@ -245,45 +264,20 @@ bool ReadGraphKey(TGraphTableData& T, const TMultiVariantCalculation& Project,
 
 bool ReadGraphTemplate(const TStrings& Lines, const TMultiVariantCalculation& Project,
                        TGraphTables& Tables) {
-  static const int32_t bkTable = BlockKeywordCode("table");
-  static const int32_t bkPageBlock = BlockKeywordCode("page");
   TGraphTables Read;
-  TReadUtilRec R;
-  LoadReadUtilRec(R, Lines);
-  std::string S;
-  int32_t Code = ReadBlockKeyword(R, S);
-  while (R.ErrorCode == 0 && R.ErrorFlag == 0 && Code != bkEnd) {
-    if (Code != bkTable) {
-      R.ErrorCode = ErrWrongBlock;
-      break;
-    }
-    TGraphTableData& Table = Read.emplace_back();
-    Table.Name = "Table " + std::to_string(Read.size());
-    int32_t Block = bkTable, Pages = 0;
-    for (;;) {
-      Code = ReadBlockKeyword(R, S);
-      if (R.ErrorCode != 0 || R.ErrorFlag != 0) break;
-      if (Code == bkPageBlock) {
-        Block = bkPageBlock;
-        ++Pages;
-        continue;
-      }
-      if (Code != 0) break;
-      std::string Key, Value;
-      SplitStatement(S, Key, Value, R);
-      if (R.ErrorFlag != 0) break;
-      // A graph table has one page; the statements of further pages go.
-      const bool Known = Block == bkTable ? ReadGraphKey(Table, Project, Key, Value, R.ErrorCode)
-                         : Pages == 1     ? ReadVarPageKey(Table.Page, Key, Value, R.ErrorCode)
-                                          : true;
-      if (!Known && R.ErrorCode == 0) R.ErrorCode = ErrUnknownKey;
-      if (R.ErrorCode != 0) break;
-    }
-  }
-  if (R.ErrorCode != 0 || R.ErrorFlag != 0) {
-    ShowLineError(R);
-    return false;
-  }
+  auto NewTable = [&]() -> TGraphTableData& {
+    TGraphTableData& T = Read.emplace_back();
+    T.Name = "Table " + std::to_string(Read.size());
+    return T;
+  };
+  // A graph table has one page; the statements of further pages go.
+  auto ReadKey = [&](TGraphTableData& T, int32_t Page, const std::string& Key,
+                     const std::string& Value, int32_t& Err) {
+    return Page == 0   ? ReadGraphKey(T, Project, Key, Value, Err)
+           : Page == 1 ? ReadVarPageKey(T.Page, Key, Value, Err)
+                       : true;
+  };
+  if (!ReadTableBlocks(Lines, NewTable, ReadKey)) return false;
   if (Read.empty()) return false;
   Tables = std::move(Read);
   return true;

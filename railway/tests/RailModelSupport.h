@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "railway/RailwayConfig.h"
+#include "sim/binding/MainObject.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
 namespace railtest {
@@ -49,6 +52,17 @@ inline const std::filesystem::path& BuiltModel() {
 inline const std::filesystem::path& BuiltSixDofModel() {
   static const TBuilt B("wheelset_6dof");
   return B.Model;
+}
+
+// Copies the built coned wheelset to Folder, lets Edit change the copy, then
+// opens it in this process and reads its railway configuration (failures
+// are fatal: call it under ASSERT_NO_FATAL_FAILURE outside a SetUp).
+inline void OpenBuiltWheelset(const std::filesystem::path& Folder,
+                              const std::function<void(const std::filesystem::path&)>& Edit = {}) {
+  std::filesystem::copy(BuiltModel(), Folder, std::filesystem::copy_options::recursive);
+  if (Edit) Edit(Folder);
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
 }
 
 }  // namespace railtest

@@ -41,6 +41,7 @@ namespace {
 
 using railtest::BuiltModel;
 using railtest::BuiltSixDofModel;
+using railtest::OpenBuiltWheelset;
 
 // The model's data (tests/data/wheelset_cone): a "5dof" wheelset of radius
 // R0 and half base B0 with a tread coned at Lambda, on rail heads that are
@@ -307,12 +308,11 @@ TEST(WheelsetLibraryTrack, ConfigurationWithAnErrorFailsTheBatchRun) {
   EXPECT_FALSE(fs::exists(F / "run.xva"));
 }
 
-// A run recorded in this process and replayed: the recording carries the
-// railway block (8 singles per wheel) and its configuration (.xvr); the
-// replay reads the block back into the wheels as written, runs with the
-// recording's configuration and puts the user's back (tmp.rwc) at the end.
-class WheelsetReplay : public BindingTest {
+// A copy of the built wheelset model opened in this process with its
+// railway configuration; EditInput may change the copy's input.dat first.
+class WheelsetModelTest : public BindingTest {
  protected:
+  virtual void EditInput(const fs::path& /*Folder*/) {}
   void SetUp() override {
     BindingTest::SetUp();
     if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
@@ -320,12 +320,9 @@ class WheelsetReplay : public BindingTest {
     InstallRailwayVehicle();
     FSaved = IntegrationSettings;
     Folder = Temp.Path / "wheelset_cone";
-    fs::copy(BuiltModel(), Folder, fs::copy_options::recursive);
-    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
-    ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+    OpenBuiltWheelset(Folder, [this](const fs::path& F) { EditInput(F); });
   }
   void TearDown() override {
-    XvaReplayOutput = nullptr;
     RunRecording = TRunRecording{};
     IntegrationSettings = FSaved;
     MainObject.CloseModel();
@@ -334,6 +331,18 @@ class WheelsetReplay : public BindingTest {
   }
   TIntegrationSettings FSaved;
   fs::path Folder;
+};
+
+// A run recorded in this process and replayed: the recording carries the
+// railway block (8 singles per wheel) and its configuration (.xvr); the
+// replay reads the block back into the wheels as written, runs with the
+// recording's configuration and puts the user's back (tmp.rwc) at the end.
+class WheelsetReplay : public WheelsetModelTest {
+ protected:
+  void TearDown() override {
+    XvaReplayOutput = nullptr;
+    WheelsetModelTest::TearDown();
+  }
 };
 
 TEST_F(WheelsetReplay, RailwayBlockAndConfigurationComeBack) {
@@ -597,30 +606,17 @@ TEST_F(WheelsetReplay, HoldingModeSpringsHoldTheWheelset) {
 // The linearised contact in the iteration matrix of an implicit run: the
 // coned wheelset 2 mm off centre, run by Park's method with the Jacobian
 // switch on, without and with the wheel-rail contact matrices.
-class WheelsetContactJacobian : public BindingTest {
+class WheelsetContactJacobian : public WheelsetModelTest {
  protected:
-  void SetUp() override {
-    BindingTest::SetUp();
-    if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
-    InstallModelEvaluation();
-    InstallRailwayVehicle();
-    FSaved = IntegrationSettings;
-    Folder = Temp.Path / "wheelset_cone";
-    fs::copy(BuiltModel(), Folder, fs::copy_options::recursive);
-    std::string In = ReadText(Folder / "input.dat");
+  void EditInput(const fs::path& F) override {
+    std::string In = ReadText(F / "input.dat");
     In = std::regex_replace(In, std::regex("cnst=\\(v0, [^,]*,"), "cnst=(v0, 5,");
     In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0.002;");
-    std::ofstream(Folder / "input.dat", std::ios::binary) << In;
-    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
-    ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+    std::ofstream(F / "input.dat", std::ios::binary) << In;
   }
   void TearDown() override {
     RailContactJacobian = false;
-    RunRecording = TRunRecording{};
-    IntegrationSettings = FSaved;
-    MainObject.CloseModel();
-    BindingTest::TearDown();
-    TreeList.clear();
+    WheelsetModelTest::TearDown();
   }
   struct TResult {
     int32_t Code = -1;
@@ -646,8 +642,6 @@ class WheelsetContactJacobian : public BindingTest {
         RecordingFrames(ReadText(Folder / (Name + ".xva")), size_t(std::lround(2 / Step)) + 1);
     return R;
   }
-  TIntegrationSettings FSaved;
-  fs::path Folder;
 };
 
 // The largest difference of coordinate C between two runs' frames.

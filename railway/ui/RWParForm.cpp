@@ -31,6 +31,7 @@
 #include "railway/WheelsetScan.h"
 #include "railway/ui/CurveWindows.h"
 #include "railway/ui/ModelBodies.h"
+#include "railway/ui/RailFormSupport.h"
 #include "railway/ui/RailwayGraphs.h"
 #include "railway/ui/WheelRailRefresh.h"
 #include "sim/errors/ErrorCodes.h"
@@ -39,6 +40,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace RailForms;
 
 constexpr int32_t TextNone = 722;
 constexpr int32_t TextRailProfileFiles = 500;
@@ -51,27 +54,10 @@ constexpr int32_t TextFewRailProfiles = 10178;
 constexpr int32_t TextReplaceCurve = 804;
 constexpr int32_t TextNone110 = 110;
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-std::string S(const QString& Q) { return Q.toStdString(); }
-
-template <class T>
-T* Named(T* W, const char* Name) {
-  W->setObjectName(Name);
-  return W;
-}
-
 QWidget* Page(QTabWidget* Tabs, const char* Name, const char* Caption) {
   auto* P = Named(new QWidget(Tabs), Name);
   Tabs->addTab(P, Caption);
   return P;
-}
-
-std::string Unquoted(const std::string& T) {
-  std::string R = T;
-  while (!R.empty() && R.front() == ' ') R.erase(R.begin());
-  while (!R.empty() && R.back() == ' ') R.pop_back();
-  if (R.size() >= 2 && R.front() == '"' && R.back() == '"') R = R.substr(1, R.size() - 2);
-  return R;
 }
 
 std::string Lower(std::string T) {

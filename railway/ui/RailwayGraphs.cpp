@@ -30,8 +30,14 @@ void Show(TVXDragDropGraphs* W) {
     W->show();
 }
 
-void AddCurves(TVXDragDropGraphs& W, const std::vector<TRailwayCurve>& Curves) {
+// Puts the curves into the window in place of what it showed and fits
+// the view to them.
+void ShowCurves(TVXDragDropGraphs& W, const std::vector<TRailwayCurve>& Curves, bool Created) {
+  if (!Created) W.Clear();
+  W.BeginUpdate();
   for (const TRailwayCurve& C : Curves) W.AddArrays(C.X, C.Y, C.Caption, C.Color, false, false, 0);
+  W.EndUpdate();
+  W.FullView();
 }
 
 }  // namespace
@@ -61,13 +67,8 @@ QWidget* ShowProfiles() {
     W->SetXAxisTitle(LoadString(10144));
     W->SetYAxisTitle(LoadString(10144));
     ProfilesWindow = W;
-  } else {
-    W->Clear();
   }
-  W->BeginUpdate();
-  AddCurves(*W, Curves);
-  W->EndUpdate();
-  W->FullView();
+  ShowCurves(*W, Curves, Created);
   if (Created) {
     Show(W);
     W->SetListSize(70);
@@ -90,13 +91,8 @@ QWidget* ShowIrregularities() {
     W->SetXAxisTitle(LoadString(1) + ", " + LoadString(10145));
     W->SetYAxisTitle(LoadString(10144));
     IrregularitiesWindow = W;
-  } else {
-    W->Clear();
   }
-  W->BeginUpdate();
-  AddCurves(*W, Curves);
-  W->EndUpdate();
-  W->FullView();
+  ShowCurves(*W, Curves, Created);
   if (Created) Show(W);
   return W;
 }

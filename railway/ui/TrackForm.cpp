@@ -25,11 +25,14 @@
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "platform/Messages.h"
 #include "railway/ui/CurveWindows.h"
+#include "railway/ui/RailFormSupport.h"
 #include "sim/errors/ErrorCodes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace RailForms;
 
 constexpr int32_t TextPoints = 746;
 constexpr int32_t TextDeleteSelected = 10141;
@@ -38,22 +41,6 @@ constexpr int32_t TextBadSlump = 10143;
 constexpr int32_t TextAxisY = 10144;
 constexpr int32_t TextAxisX = 10145;
 constexpr int32_t TextWayFiles = 502;
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-std::string S(const QString& Q) { return Q.toStdString(); }
-
-template <class T>
-T* Named(T* W, const char* Name) {
-  W->setObjectName(Name);
-  return W;
-}
-
-std::string Unquoted(std::string T) {
-  while (!T.empty() && T.front() == ' ') T.erase(T.begin());
-  while (!T.empty() && T.back() == ' ') T.pop_back();
-  if (T.size() >= 2 && T.front() == '"' && T.back() == '"') T = T.substr(1, T.size() - 2);
-  return T;
-}
 
 // Round half to even, as the samples' counts and indices are rounded.
 int64_t RoundEven(double X) { return static_cast<int64_t>(std::nearbyint(X)); }

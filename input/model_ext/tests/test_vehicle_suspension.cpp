@@ -10,6 +10,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "input/model_ext/VehicleSuspension.h"
+#include "input/model_ext/tests/SuspensionTestSupport.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
@@ -44,40 +45,20 @@ class SuspensionTest : public LoggedBatchTest {
  protected:
   void SetUp() override {
     LoggedBatchTest::SetUp();
-    FOldClass = SubsystemClass[SubsystemKind::Suspension];
-    FOldHooks = SubsystemKindHooks[SubsystemKind::Suspension];
-    CreateGlobalBodies();
-    InstallModelServices();
-    ProgramKind = 1;
-    InstallRoot = (std::filesystem::path(VX_SOURCE_ROOT) / "install").string();
-    InstallVehicleSuspension();
+    Suspension.Install();
     ASSERT_TRUE(ReadText(&Car, TextLines(CarText)));
     // The root model's frame is the global one.
     Car.Position = TVector3();
     Car.Rotation = TMatrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
   }
   void TearDown() override {
-    SubsystemClass[SubsystemKind::Suspension] = FOldClass;
-    SubsystemKindHooks[SubsystemKind::Suspension] = FOldHooks;
+    Suspension.Restore();
     LoggedBatchTest::TearDown();
   }
 
-  // A suspension held by the car model.
-  TVehicleSuspension* AddSuspension(TVXSimpleObject& M, uint8_t Type) {
-    auto* H = new TSubsystem(&M);
-    M.Subsystems.Add(H);
-    H->SetName("front");
-    H->SetKind(SubsystemKind::Suspension);
-    auto* S = dynamic_cast<TVehicleSuspension*>(H->Object.get());
-    if (S == nullptr) return nullptr;
-    S->SetName("front");
-    S->SetDirName("front");
-    if (Type != SuspensionType::None) {
-      S->SetSuspType(Type);
-      S->LoadStandardModel();
-    }
-    M.UpdateLists(true);
-    return S;
+  // A suspension "front" held by the car model.
+  static TVehicleSuspension* AddSuspension(TVXSimpleObject& M, uint8_t Type) {
+    return ::AddSuspension(M, "front", Type);
   }
   static TStrings Description(TVXSimpleObject& M) {
     TStrings L;
@@ -94,9 +75,7 @@ class SuspensionTest : public LoggedBatchTest {
   }
 
   TVXSimpleObject Car{nullptr};
-  // The program's own class and keys of kind 3, as before VxInput's start.
-  TSubsystemMaker FOldClass;
-  TSubsystemKindHooks FOldHooks;
+  TSuspensionInstall Suspension;
 };
 
 TEST_F(SuspensionTest, NewSuspensionWritesTenTireValuesAndNoDesign) {
@@ -354,8 +333,7 @@ TEST_F(SuspensionTest, SimulatorReadsAModelHoldingASuspension) {
   ASSERT_NE(AddSuspension(Car, SuspensionType::DoubleWishbone), nullptr);
   const TStrings Text = Description(Car);
   // VxSimul has no suspension class: the sub-model reads as an included one.
-  SubsystemClass[SubsystemKind::Suspension] = FOldClass;
-  SubsystemKindHooks[SubsystemKind::Suspension] = FOldHooks;
+  Suspension.Restore();
   ProgramKind = 0;
   TVXSimpleObject Sim(nullptr);
   ASSERT_TRUE(ReadText(&Sim, Text));

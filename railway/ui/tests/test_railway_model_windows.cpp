@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "model/PathCoordinate.h"
@@ -41,19 +42,32 @@ class ContactWindowRun : public BindingTest {
     InstallRailwayVehicle();
     FSaved = IntegrationSettings;
     Folder = Temp.Path / "wheelset_cone";
-    fs::copy(railtest::BuiltModel(), Folder, fs::copy_options::recursive);
     // FASTSIM with its element-wise strips.
-    std::string Cfg = railtest::ReadModelText(Folder / "last.rwc");
-    Cfg = std::regex_replace(Cfg, std::regex("creep=[a-z_]*;"), "creep=fastsim;");
-    std::ofstream(Folder / "last.rwc", std::ios::binary) << Cfg;
-    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
-    ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+    railtest::OpenBuiltWheelset(Folder, [](const fs::path& F) {
+      std::string Cfg = railtest::ReadModelText(F / "last.rwc");
+      Cfg = std::regex_replace(Cfg, std::regex("creep=[a-z_]*;"), "creep=fastsim;");
+      std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+    });
   }
   void TearDown() override {
     IntegrationSettings = FSaved;
     MainObject.CloseModel();
     BindingTest::TearDown();
     TreeList.clear();
+  }
+  // Runs the open model by BDF to End (outputs every 0.1, tolerance 1e-7),
+  // Output called at every output point; the run's code.
+  static int32_t RunObserved(double End, std::function<void(double)> Output) {
+    TRunObserver O;
+    O.Output = std::move(Output);
+    const int32_t Id = AddRunObserver(O);
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.EndTime = End;
+    IntegrationSettings.OutputStep = 0.1;
+    IntegrationSettings.Tolerance = 1e-7;
+    const int32_t Code = RunOpenModel(RunModeFull);
+    RemoveRunObserver(Id);
+    return Code;
   }
   TIntegrationSettings FSaved;
   fs::path Folder;
@@ -77,19 +91,12 @@ TEST_F(ContactWindowRun, PatchesAreDrawnAtEveryOutputPoint) {
   W->MainPanelResize();
   W->seGeoScale->setValue(2);
   std::vector<int> Silver;
-  TRunObserver O;
-  O.Output = [&](double) {
-    Silver.push_back(
-        std::min(SilverPixels(W->Rows[0].Side1->Bitmap), SilverPixels(W->Rows[0].Side2->Bitmap)));
-  };
-  const int32_t Id = AddRunObserver(O);
-  IntegrationSettings.Method = MethodBDF;
-  IntegrationSettings.EndTime = 0.5;
-  IntegrationSettings.OutputStep = 0.1;
-  IntegrationSettings.Tolerance = 1e-7;
-  const int32_t Code = RunOpenModel(RunModeFull);
-  RemoveRunObserver(Id);
-  ASSERT_EQ(Code, 0);
+  ASSERT_EQ(RunObserved(0.5,
+                        [&](double) {
+                          Silver.push_back(std::min(SilverPixels(W->Rows[0].Side1->Bitmap),
+                                                    SilverPixels(W->Rows[0].Side2->Bitmap)));
+                        }),
+            0);
   ASSERT_EQ(Silver.size(), 6u);
   // Every output point after the start shows both patches' elements.
   for (size_t I = 1; I < Silver.size(); ++I) EXPECT_GT(Silver[I], 50) << I;
@@ -155,16 +162,7 @@ TEST_F(ContactWindowRun, WheelRailWindowFollowsTheRun) {
   auto* W = new TRWAnWindow();
   ASSERT_EQ(W->Scene.Arrows.size(), 10u);
   int Outputs = 0;
-  TRunObserver O;
-  O.Output = [&](double) { ++Outputs; };
-  const int32_t Id = AddRunObserver(O);
-  IntegrationSettings.Method = MethodBDF;
-  IntegrationSettings.EndTime = 0.3;
-  IntegrationSettings.OutputStep = 0.1;
-  IntegrationSettings.Tolerance = 1e-7;
-  const int32_t Code = RunOpenModel(RunModeFull);
-  RemoveRunObserver(Id);
-  ASSERT_EQ(Code, 0);
+  ASSERT_EQ(RunObserved(0.3, [&](double) { ++Outputs; }), 0);
   EXPECT_EQ(Outputs, 4);
   const double Half = 1200 * 9.81 / 2;
   for (size_t S = 0; S < 2; ++S) {

@@ -28,6 +28,7 @@
 #include "platform/Process.h"
 #include "sim/analysis/Equilibrium.h"
 #include "sim/analysis/LinearAnalysis.h"
+#include "sim/analysis/tests/LinearTestModels.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
@@ -45,35 +46,13 @@ std::string ReadAll(const fs::path& P) {
   return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
-// A pendulum and a double pendulum of point masses 1 on hinges about y,
-// each mass a length 0.8 below its hinge; started away from the bottom.
-const char* const DoublePendulum =
-    "with main; version=30 ;\n"
-    "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
-    "with const;\n  cnst=(l, 0.8);\n  with egravity; gravityz=-1; \n"
-    "with body1; name=\"upper\"; \n  m=1; ixx=0; iyy=0; izz=0; \n"
-    "with body2; name=\"lower\"; \n  m=1; ixx=0; iyy=0; izz=0; \n"
-    "with joint1; name=\"hinge1\"; type=rotat; bd1=\"Base0\"; bd2=\"upper\"; \n"
-    "  with jnt1dof; \n  ro2z=l; \n  e1y= 1.; e2y= 1.; \n  coord0= 3.E-1; \n"
-    "with joint2; name=\"hinge2\"; type=rotat; bd1=\"upper\"; bd2=\"lower\"; \n"
-    "  with jnt1dof; \n  ro2z=l; \n  e1y= 1.; e2y= 1.; \n  coord0=-2.E-1; \n"
-    "with end;\n";
+// Two point masses 1 on hinges about y, each 0.8 below its hinge.
+const char* const DoublePendulum = DoublePendulumModel;
 
 // A block of mass 2 on a vertical slide, a spring of stiffness 300 and a
 // damper of coefficient 5 - v0 to the ground, gravity down.
-const char* const Oscillator =
-    "with main; version=30 ;\n"
-    "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
-    "with const;\n  cnst=(k, 300);\n  cnst=(v0, 2, \"speed\");\n  cnst=(c, 5-v0);\n"
-    "  with egravity; gravityz=-1; \n"
-    "with body1; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
-    "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= 1.E-1; \n"
-    "with lfrc1; name=\"spring\"; type=elast; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  c11=k; c22=k; c33=k; c44=1; c55=1; c66=1; \n"
-    "with lfrc2; name=\"damper\"; type=diss; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  c11=c; c22=c; c33=c; c44=1; c55=1; c66=1; \n"
-    "with end;\n";
+const std::string Oscillator =
+    SlideOscillatorModel("  cnst=(k, 300);\n  cnst=(v0, 2, \"speed\");\n  cnst=(c, 5-v0);\n", "2");
 
 // A bob of mass 2 on the two translations x and z of a plane joint, held by
 // a rod of length 1.25 to the ground origin (a cut joint: one constraint

@@ -125,23 +125,7 @@ TEST_P(FirstRunTest, GeneratedPendulumSwingsWithItsExactPeriod) {
 // The example pendulum, which starts at half a radian (given in degrees in
 // its description file), generated with the C++ back end and built once
 // into a folder removed at program exit.
-const fs::path& HalfRadianPendulum() {
-  static struct TRoot {
-    TTempFolder Temp;
-    fs::path Folder;
-  } Root;
-  if (!Root.Folder.empty()) return Root.Folder;
-  Root.Folder = Root.Temp.Path / "pendulum";
-  const fs::path& F = Root.Folder;
-  fs::create_directories(F);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat", F / "input.dat");
-  const TProcessResult R = RunAndCapture(
-      (fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
-      {F.string(), "/G", "/C", "/L1", "/F" + (Root.Temp.Path / "vxinput.log").string()}, {},
-      600000);
-  EXPECT_TRUE(R.Ok()) << R.Output << ReadAll(Root.Temp.Path / "vxinput.log");
-  return F;
-}
+const fs::path& HalfRadianPendulum() { return GeneratedExample("pendulum"); }
 
 // Bob of mass 2 at 1 below the hinge, inertia 0.008 about the hinge axis
 // through its centre, standard gravity.

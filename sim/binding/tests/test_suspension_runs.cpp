@@ -7,6 +7,7 @@
 
 #include "foundation/Globals.h"
 #include "input/model_ext/VehicleSuspension.h"
+#include "input/model_ext/tests/SuspensionTestSupport.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
 #include "model/ModelFile.h"
@@ -34,45 +35,13 @@ class SuspensionRunTest : public BindingTest {
  protected:
   void SetUp() override {
     BindingTest::SetUp();
-    FOldClass = SubsystemClass[SubsystemKind::Suspension];
-    FOldHooks = SubsystemKindHooks[SubsystemKind::Suspension];
-    FOldKind = ProgramKind;
-    FOldRoot = InstallRoot;
-    CreateGlobalBodies();
-    InstallModelServices();
-    ProgramKind = 1;
-    InstallRoot = (fs::path(VX_SOURCE_ROOT) / "install").string();
-    InstallVehicleSuspension();
+    Suspension.Install();
   }
   void TearDown() override {
-    SubsystemClass[SubsystemKind::Suspension] = FOldClass;
-    SubsystemKindHooks[SubsystemKind::Suspension] = FOldHooks;
-    ProgramKind = FOldKind;
-    InstallRoot = FOldRoot;
+    Suspension.Restore();
     BindingTest::TearDown();
   }
-
-  // The installed template Type as the suspension Name of M.
-  static TVehicleSuspension* AddSuspension(TVXSimpleObject& M, const std::string& Name,
-                                           uint8_t Type) {
-    auto* H = new TSubsystem(&M);
-    M.Subsystems.Add(H);
-    H->SetName(Name);
-    H->SetKind(SubsystemKind::Suspension);
-    auto* S = dynamic_cast<TVehicleSuspension*>(H->Object.get());
-    if (S == nullptr) return nullptr;
-    S->SetName(Name);
-    S->SetDirName(Name);
-    S->SetSuspType(Type);
-    S->LoadStandardModel();
-    M.UpdateLists(true);
-    return S;
-  }
-
-  TSubsystemMaker FOldClass;
-  TSubsystemKindHooks FOldHooks;
-  int32_t FOldKind = 0;
-  std::string FOldRoot;
+  TSuspensionInstall Suspension;
 };
 
 // The bump stops of the double wishbone end a tenth of a metre along the

@@ -52,6 +52,7 @@
 #include "railway/tests/RailModelSupport.h"
 #include "sim/analysis/Equilibrium.h"
 #include "sim/analysis/LinearAnalysis.h"
+#include "sim/analysis/tests/LinearTestModels.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBodies.h"
@@ -73,37 +74,17 @@ constexpr double L = 0.8;  // the pendulum's lengths
 constexpr double Mass = 2, K = 8, C = 0.4;
 
 // Two point masses 1 on hinges about y, each 0.8 below its hinge.
-const char* const DoublePendulum =
-    "with main; version=30 ;\n"
-    "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
-    "with const;\n  cnst=(l, 0.8);\n  with egravity; gravityz=-1; \n"
-    "with body1; name=\"upper\"; \n  m=1; ixx=0; iyy=0; izz=0; \n"
-    "with body2; name=\"lower\"; \n  m=1; ixx=0; iyy=0; izz=0; \n"
-    "with joint1; name=\"hinge1\"; type=rotat; bd1=\"Base0\"; bd2=\"upper\"; \n"
-    "  with jnt1dof; \n  ro2z=l; \n  e1y= 1.; e2y= 1.; \n  coord0= 3.E-1; \n"
-    "with joint2; name=\"hinge2\"; type=rotat; bd1=\"upper\"; bd2=\"lower\"; \n"
-    "  with jnt1dof; \n  ro2z=l; \n  e1y= 1.; e2y= 1.; \n  coord0=-2.E-1; \n"
-    "with end;\n";
+const char* const DoublePendulum = DoublePendulumModel;
 
 // A block of mass m on a vertical slide, a spring k and a damper c = p - v0
 // to the ground, gravity down; the probe (-kb x - cb v) is idle while kb
 // and cb are 0.
-const char* const Oscillator =
-    "with main; version=30 ;\n"
-    "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
-    "with const;\n  cnst=(m, 2);\n  cnst=(k, 8);\n  cnst=(v0, 0, \"speed\");\n"
-    "  cnst=(p, 0.4);\n  cnst=(c, p-v0);\n  cnst=(kb, 0);\n  cnst=(cb, 0);\n"
-    "  with egravity; gravityz=-1; \n"
-    "with body1; name=\"block\"; \n  m=m; ixx=0.01; iyy=0.01; izz=0.01; \n"
-    "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= 1.E-1; \n"
-    "with lfrc1; name=\"spring\"; type=elast; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  c11=k; c22=k; c33=k; c44=1; c55=1; c66=1; \n"
-    "with lfrc2; name=\"damper\"; type=diss; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  c11=c; c22=c; c33=c; c44=1; c55=1; c66=1; \n"
+const std::string Oscillator = SlideOscillatorModel(
+    "  cnst=(m, 2);\n  cnst=(k, 8);\n  cnst=(v0, 0, \"speed\");\n"
+    "  cnst=(p, 0.4);\n  cnst=(c, p-v0);\n  cnst=(kb, 0);\n  cnst=(cb, 0);\n",
+    "m",
     "with bfrc; name=\"probe\"; type=expression; bd1=\"Base0\"; bd2=\"block\"; \n"
-    "  ro1z=1; \n  expression=-kb*x-cb*v; \n"
-    "with end;\n";
+    "  ro1z=1; \n  expression=-kb*x-cb*v; \n");
 
 double Cell(QTableWidget* G, int r, int c) {
   const QTableWidgetItem* I = G->item(r, c);
@@ -1086,9 +1067,7 @@ TEST_F(LinearWindowsTest, RailwayPagesAndTheCriticalSpeedOfTheConedWheelset) {
   if (railtest::BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
   InstallRailwayVehicle();
   const fs::path Folder = Temp.Path / "wheelset_cone";
-  fs::copy(railtest::BuiltModel(), Folder, fs::copy_options::recursive);
-  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
-  ASSERT_EQ(ReadRailwayConfig((Folder / "last.rwc").string()), 0);
+  ASSERT_NO_FATAL_FAILURE(railtest::OpenBuiltWheelset(Folder));
   ASSERT_TRUE(IsRailwayModel);
   TLinForm& F = NewForm();
   EXPECT_TRUE(F.PageControl->isTabVisible(F.PageControl->indexOf(F.tsRailWheel)));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
@@ -125,6 +126,20 @@ bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string
   if (!Built)
     ADD_FAILURE() << "no library for " << Folder << ": " << ReadAll(Folder.string() + ".in.log");
   return Built;
+}
+
+const std::filesystem::path& GeneratedExample(const std::string& Name) {
+  static struct TRoot {
+    TTempFolder Temp;
+    std::map<std::string, std::filesystem::path> Folders;
+  } Root;
+  auto It = Root.Folders.find(Name);
+  if (It != Root.Folders.end()) return It->second;
+  std::filesystem::path& Folder = Root.Folders[Name];
+  Folder = Root.Temp.Path / Name;
+  GenerateModelLibrary(
+      Folder, ReadAll(std::filesystem::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat"));
+  return Folder;
 }
 
 std::string RunBatchRecording(const std::filesystem::path& Folder, const std::string& Settings) {
