@@ -138,6 +138,19 @@ void TDataForm::RejectEdit(QLineEdit* Edit) {
     Edit->clear();
 }
 
+void TDataForm::RefuseEdit(QLineEdit* Edit) {
+  if (Closing)
+    Edit->clear();
+  else
+    RejectEdit(Edit);
+}
+
+bool TDataForm::AcceptEditExpression(TVxEdit* Edit) {
+  if (CheckEditExpression(Edit->text().toStdString(), Edit->ExpressionType(), Model)) return true;
+  RefuseEdit(Edit);
+  return false;
+}
+
 void TDataForm::edConstExprExit(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr) return;

@@ -172,6 +172,12 @@ class TDataForm : public QWidget {
   // After a failed check: focus back to the edit, or its text cleared when
   // it cannot take the focus or the form is closing.
   void RejectEdit(QLineEdit* Edit);
+  // A refused edit on leaving it: cleared while the form closes, back to
+  // the edit otherwise.
+  void RefuseEdit(QLineEdit* Edit);
+  // Leaving an expression edit: its text checked against its expression
+  // type, a refused one refused as RefuseEdit does; true when accepted.
+  bool AcceptEditExpression(TVxEdit* Edit);
   void ExprKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift, TEditKind Kind);
 
  private:

@@ -195,13 +195,7 @@ void TGOForm::btnDeleteClick() {
 void TGOForm::edConstExprExit(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr) return;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return;
-  }
+  if (!AcceptEditExpression(E)) return;
   ShowValueHint(E);
   TInpGraphicObject* G = Object();
   const int32_t Tag = E->property("Tag").toInt();

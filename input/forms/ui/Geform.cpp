@@ -109,13 +109,7 @@ TGraphicElement* TGEDetailForm::Element() const {
 bool TGEDetailForm::CommitExpression(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr) return false;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return false;
-  }
+  if (!AcceptEditExpression(E)) return false;
   ShowValueHint(E);
   const std::string T = E->text().toStdString();
   std::string* Dest = TextOfTag(E->property("Tag").toInt());
@@ -641,13 +635,7 @@ void TGrEForm::edConstExprExit(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   TGraphicElement* G = Element();
   if (E == nullptr) return;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return;
-  }
+  if (!AcceptEditExpression(E)) return;
   ShowValueHint(E);
   const int32_t Tag = E->property("Tag").toInt();
   const std::string T = E->text().toStdString();

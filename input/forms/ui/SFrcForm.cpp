@@ -201,13 +201,7 @@ void TsFrcForm::SetSecondAttachmentPoint(const TVector3& V) {
 bool TSpecialDetailForm::CommitText(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr) return false;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return false;
-  }
+  if (!AcceptEditExpression(E)) return false;
   ShowValueHint(E);
   const std::string T = E->text().toStdString();
   if (Loading || CurrentData == nullptr || T == EnterText) return false;
