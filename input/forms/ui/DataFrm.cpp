@@ -151,6 +151,22 @@ bool TDataForm::AcceptEditExpression(TVxEdit* Edit) {
   return false;
 }
 
+void TDataForm::ShiftPairExit(QObject* Sender, std::array<std::string, 3>* First,
+                              std::array<std::string, 3>* Second) {
+  auto* E = dynamic_cast<TVxEdit*>(Sender);
+  if (E == nullptr) return;
+  if (!AcceptEditExpression(E)) return;
+  ShowValueHint(E);
+  const int32_t Tag = E->property("Tag").toInt();
+  const std::string T = E->text().toStdString();
+  if (First == nullptr || Loading || Tag < 1 || Tag > 6 || T == EnterText) return;
+  std::string& Dest = Tag <= 3 ? (*First)[size_t(Tag - 1)] : (*Second)[size_t(Tag - 4)];
+  if (Dest == T) return;
+  Dest = T;
+  EnterText = T;
+  SetModified(true);
+}
+
 void TDataForm::edConstExprExit(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr) return;

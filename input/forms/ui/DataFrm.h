@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -178,6 +179,11 @@ class TDataForm : public QWidget {
   // Leaving an expression edit: its text checked against its expression
   // type, a refused one refused as RefuseEdit does; true when accepted.
   bool AcceptEditExpression(TVxEdit* Edit);
+  // Leaving an edit of a pair of shifts (Tag 1..3 a coordinate of First,
+  // 4..6 of Second; both nullptr without an element shown): the checked
+  // text stored when it changed.
+  void ShiftPairExit(QObject* Sender, std::array<std::string, 3>* First,
+                     std::array<std::string, 3>* Second);
   void ExprKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift, TEditKind Kind);
 
  private:
