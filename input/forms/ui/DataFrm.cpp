@@ -167,6 +167,17 @@ void TDataForm::ShiftPairExit(QObject* Sender, std::array<std::string, 3>* First
   SetModified(true);
 }
 
+bool TDataForm::CommitText(QObject* Sender) {
+  auto* E = dynamic_cast<TVxEdit*>(Sender);
+  if (E == nullptr) return false;
+  if (!AcceptEditExpression(E)) return false;
+  ShowValueHint(E);
+  const std::string T = E->text().toStdString();
+  if (Loading || CurrentData == nullptr || T == EnterText) return false;
+  EnterText = T;
+  return true;
+}
+
 void TDataForm::edConstExprExit(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr) return;

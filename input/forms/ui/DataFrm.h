@@ -179,6 +179,9 @@ class TDataForm : public QWidget {
   // Leaving an expression edit: its text checked against its expression
   // type, a refused one refused as RefuseEdit does; true when accepted.
   bool AcceptEditExpression(TVxEdit* Edit);
+  // Leaving an expression edit of the element shown: true when its text
+  // passed the check and changed since entry (then the new entry text).
+  bool CommitText(QObject* Sender);
   // Leaving an edit of a pair of shifts (Tag 1..3 a coordinate of First,
   // 4..6 of Second; both nullptr without an element shown): the checked
   // text stored when it changed.

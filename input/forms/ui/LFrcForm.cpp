@@ -166,17 +166,6 @@ void TLFrcForm::ShowText(TVxEdit* Edit, const std::string& Text, const std::stri
   ShowValueHint(Edit);
 }
 
-bool TLFrcForm::CommitText(QObject* Sender) {
-  auto* E = dynamic_cast<TVxEdit*>(Sender);
-  if (E == nullptr) return false;
-  if (!AcceptEditExpression(E)) return false;
-  ShowValueHint(E);
-  const std::string T = E->text().toStdString();
-  if (Loading || CurrentData == nullptr || T == EnterText) return false;
-  EnterText = T;
-  return true;
-}
-
 TLFrc* TLFrcForm::Force() const { return dynamic_cast<TLFrc*>(CurrentData); }
 
 void TLFrcForm::ShowMatrixState() {

@@ -198,17 +198,6 @@ void TsFrcForm::SetSecondAttachmentPoint(const TVector3& V) {
 
 // --- TSpecialDetailForm ------------------------------------------------------------
 
-bool TSpecialDetailForm::CommitText(QObject* Sender) {
-  auto* E = dynamic_cast<TVxEdit*>(Sender);
-  if (E == nullptr) return false;
-  if (!AcceptEditExpression(E)) return false;
-  ShowValueHint(E);
-  const std::string T = E->text().toStdString();
-  if (Loading || CurrentData == nullptr || T == EnterText) return false;
-  EnterText = T;
-  return true;
-}
-
 bool TSpecialDetailForm::CommitNumber(QObject* Sender, double& V) {
   auto* E = dynamic_cast<QLineEdit*>(Sender);
   if (E == nullptr) return false;

@@ -52,7 +52,6 @@ class TSpecialDetailForm : public TDataForm {
   TsFrcForm* ListForm() const { return dynamic_cast<TsFrcForm*>(ParentForm); }
 
  protected:
-  bool CommitText(QObject* Sender);
   // A numeric edit whose text changed since entry: its number in V.
   bool CommitNumber(QObject* Sender, double& V);
   TVxEdit* AddEdit(QWidget* Parent, const char* Name, int32_t Tag, TExpressionType Type);
