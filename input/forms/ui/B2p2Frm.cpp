@@ -84,13 +84,7 @@ void TbiBdbiPtForm::edConstExprExit(QObject* Sender) {
     return;
   }
   const std::string T = E->text().toStdString();
-  if (!CheckEditExpression(T, E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return;
-  }
+  if (!AcceptEditExpression(E)) return;
   ShowValueHint(E);
   TBiLinkElement* L = Link();
   if (Loading || L == nullptr || T == EnterText) return;

@@ -224,13 +224,7 @@ void TAutoCoplungForm::SetCurrentData(TBasicElement* Data) {
 void TAutoCoplungForm::edConstExprExit(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr) return;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return;
-  }
+  if (!AcceptEditExpression(E)) return;
   ShowValueHint(E);
   const int32_t Tag = E->property("Tag").toInt();
   const std::string T = E->text().toStdString();

@@ -245,32 +245,12 @@ void TZContactForm::rgFunctionSmallLargeClick() {
 }
 
 void TZContactForm::edParGOExprExit(QObject* Sender) {
-  auto* C = dynamic_cast<TZContact*>(CurrentData);
-  auto* E = dynamic_cast<QLineEdit*>(Sender);
-  if (E == nullptr) return;
-  const std::string T = E->text().toStdString();
-  if (!CheckEditExpression(T, 3, Model)) {
-    RejectEdit(E);
-    return;
-  }
-  if (Loading || C == nullptr || T == EnterText) return;
-  C->SetFunctionText(T);
-  EnterText = T;
-  SetModified(true);
+  SurfaceExpressionExit(dynamic_cast<TZContact*>(CurrentData), Sender);
 }
 
 void TZContactForm::edFunctionNameExit(QObject* Sender) {
-  auto* C = dynamic_cast<TZContact*>(CurrentData);
-  auto* E = dynamic_cast<QLineEdit*>(Sender);
-  if (E == nullptr) return;
-  const std::string T = E->text().toStdString();
-  if (!TSurfaceControls::IsFunctionName(T)) {
+  if (!SurfaceFunctionNameExit(dynamic_cast<TZContact*>(CurrentData), Sender))
     TContBasicForm::edFunctionNameExit(Sender);
-    return;
-  }
-  if (Loading || C == nullptr || T == C->FunctionText) return;
-  C->SetFunctionText(T);
-  SetModified(true);
 }
 
 void TZContactForm::ShowBodyCaptions() {

@@ -138,6 +138,46 @@ void TDataForm::RejectEdit(QLineEdit* Edit) {
     Edit->clear();
 }
 
+void TDataForm::RefuseEdit(QLineEdit* Edit) {
+  if (Closing)
+    Edit->clear();
+  else
+    RejectEdit(Edit);
+}
+
+bool TDataForm::AcceptEditExpression(TVxEdit* Edit) {
+  if (CheckEditExpression(Edit->text().toStdString(), Edit->ExpressionType(), Model)) return true;
+  RefuseEdit(Edit);
+  return false;
+}
+
+void TDataForm::ShiftPairExit(QObject* Sender, std::array<std::string, 3>* First,
+                              std::array<std::string, 3>* Second) {
+  auto* E = dynamic_cast<TVxEdit*>(Sender);
+  if (E == nullptr) return;
+  if (!AcceptEditExpression(E)) return;
+  ShowValueHint(E);
+  const int32_t Tag = E->property("Tag").toInt();
+  const std::string T = E->text().toStdString();
+  if (First == nullptr || Loading || Tag < 1 || Tag > 6 || T == EnterText) return;
+  std::string& Dest = Tag <= 3 ? (*First)[size_t(Tag - 1)] : (*Second)[size_t(Tag - 4)];
+  if (Dest == T) return;
+  Dest = T;
+  EnterText = T;
+  SetModified(true);
+}
+
+bool TDataForm::CommitText(QObject* Sender) {
+  auto* E = dynamic_cast<TVxEdit*>(Sender);
+  if (E == nullptr) return false;
+  if (!AcceptEditExpression(E)) return false;
+  ShowValueHint(E);
+  const std::string T = E->text().toStdString();
+  if (Loading || CurrentData == nullptr || T == EnterText) return false;
+  EnterText = T;
+  return true;
+}
+
 void TDataForm::edConstExprExit(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr) return;

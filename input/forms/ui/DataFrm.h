@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -172,6 +173,20 @@ class TDataForm : public QWidget {
   // After a failed check: focus back to the edit, or its text cleared when
   // it cannot take the focus or the form is closing.
   void RejectEdit(QLineEdit* Edit);
+  // A refused edit on leaving it: cleared while the form closes, back to
+  // the edit otherwise.
+  void RefuseEdit(QLineEdit* Edit);
+  // Leaving an expression edit: its text checked against its expression
+  // type, a refused one refused as RefuseEdit does; true when accepted.
+  bool AcceptEditExpression(TVxEdit* Edit);
+  // Leaving an expression edit of the element shown: true when its text
+  // passed the check and changed since entry (then the new entry text).
+  bool CommitText(QObject* Sender);
+  // Leaving an edit of a pair of shifts (Tag 1..3 a coordinate of First,
+  // 4..6 of Second; both nullptr without an element shown): the checked
+  // text stored when it changed.
+  void ShiftPairExit(QObject* Sender, std::array<std::string, 3>* First,
+                     std::array<std::string, 3>* Second);
   void ExprKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift, TEditKind Kind);
 
  private:

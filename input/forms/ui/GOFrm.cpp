@@ -193,25 +193,9 @@ void TGOForm::btnDeleteClick() {
 }
 
 void TGOForm::edConstExprExit(QObject* Sender) {
-  auto* E = dynamic_cast<TVxEdit*>(Sender);
-  if (E == nullptr) return;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return;
-  }
-  ShowValueHint(E);
   TInpGraphicObject* G = Object();
-  const int32_t Tag = E->property("Tag").toInt();
-  const std::string T = E->text().toStdString();
-  if (G == nullptr || Loading || Tag < 1 || Tag > 6 || T == EnterText) return;
-  std::string& Dest = Tag <= 3 ? G->goshift1[size_t(Tag - 1)] : G->goshift2[size_t(Tag - 4)];
-  if (Dest == T) return;
-  Dest = T;
-  EnterText = T;
-  SetModified(true);
+  ShiftPairExit(Sender, G != nullptr ? &G->goshift1 : nullptr,
+                G != nullptr ? &G->goshift2 : nullptr);
 }
 
 void TGOForm::SpinEditChanged(QObject* Sender) {

@@ -109,13 +109,7 @@ TGraphicElement* TGEDetailForm::Element() const {
 bool TGEDetailForm::CommitExpression(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr) return false;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return false;
-  }
+  if (!AcceptEditExpression(E)) return false;
   ShowValueHint(E);
   const std::string T = E->text().toStdString();
   std::string* Dest = TextOfTag(E->property("Tag").toInt());
@@ -638,25 +632,8 @@ void TGrEForm::SelectPickedElement(TBasicElement* E) {
 }
 
 void TGrEForm::edConstExprExit(QObject* Sender) {
-  auto* E = dynamic_cast<TVxEdit*>(Sender);
   TGraphicElement* G = Element();
-  if (E == nullptr) return;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return;
-  }
-  ShowValueHint(E);
-  const int32_t Tag = E->property("Tag").toInt();
-  const std::string T = E->text().toStdString();
-  if (G == nullptr || Loading || Tag < 1 || Tag > 6 || T == EnterText) return;
-  std::string& Dest = Tag <= 3 ? G->Shift[size_t(Tag - 1)] : G->Shift2[size_t(Tag - 4)];
-  if (Dest == T) return;
-  Dest = T;
-  EnterText = T;
-  SetModified(true);
+  ShiftPairExit(Sender, G != nullptr ? &G->Shift : nullptr, G != nullptr ? &G->Shift2 : nullptr);
 }
 
 void TGrEForm::SpinEditChanged(QObject* Sender) {

@@ -166,23 +166,6 @@ void TLFrcForm::ShowText(TVxEdit* Edit, const std::string& Text, const std::stri
   ShowValueHint(Edit);
 }
 
-bool TLFrcForm::CommitText(QObject* Sender) {
-  auto* E = dynamic_cast<TVxEdit*>(Sender);
-  if (E == nullptr) return false;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return false;
-  }
-  ShowValueHint(E);
-  const std::string T = E->text().toStdString();
-  if (Loading || CurrentData == nullptr || T == EnterText) return false;
-  EnterText = T;
-  return true;
-}
-
 TLFrc* TLFrcForm::Force() const { return dynamic_cast<TLFrc*>(CurrentData); }
 
 void TLFrcForm::ShowMatrixState() {
@@ -426,13 +409,7 @@ void TMatrixForm::LoadMatrix(TLFrc* Element, bool SecondMatrix) {
 void TMatrixForm::edConstExprExit(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr) return;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return;
-  }
+  if (!AcceptEditExpression(E)) return;
   ShowValueHint(E);
   const int32_t Tag = E->property("Tag").toInt();
   const std::string T = E->text().toStdString();

@@ -61,9 +61,6 @@ class TLFrcForm : public TbiBdbiPtForm {
  private:
   void ShowMatrixState();
   void ShowTypeControls();
-  // The test of an expression edit on leaving it: false after a failed text
-  // (which keeps the focus) and when nothing changed since entry.
-  bool CommitText(QObject* Sender);
   void ShowText(TVxEdit* Edit, const std::string& Text, const std::string& Hint);
   TVxEdit* NewEdit(QWidget* Parent, const char* Name, int32_t Tag);
 };

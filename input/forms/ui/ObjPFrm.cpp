@@ -323,10 +323,7 @@ void TObjParamForm::edConstExprExit(QObject* Sender) {
   if (FLastCheckOk) {
     ShowValueHint(E);
   } else {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
+    RefuseEdit(E);
     return;
   }
   const std::string T = E->text().toStdString();

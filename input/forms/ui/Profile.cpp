@@ -32,6 +32,31 @@ QDoubleSpinBox* Real(QWidget* P, double Min, double Max, double Step, int Decima
   return S;
 }
 
+// A point-count box with Tag, in a row of L.
+QSpinBox* AddPointCount(QFormLayout* L, QWidget* P, int Tag) {
+  auto* S = new QSpinBox(P);
+  S->setRange(2, 1000);
+  S->setSingleStep(5);
+  S->setProperty("Tag", Tag);
+  L->addRow(U("Число точек"), S);
+  return S;
+}
+
+// A read-only description field with its "..." button, in a row of L under
+// Caption.
+void AddDescriptionRow(QFormLayout* L, QWidget* P, const char* Caption, QLabel*& Label,
+                       QLineEdit*& Edit, QToolButton*& Button) {
+  Label = new QLabel(U(Caption), P);
+  auto* Row = new QHBoxLayout;
+  Edit = new QLineEdit(P);
+  Edit->setReadOnly(true);
+  Button = new QToolButton(P);
+  Button->setText("...");
+  Row->addWidget(Edit, 1);
+  Row->addWidget(Button);
+  L->addRow(Label, Row);
+}
+
 }  // namespace
 
 TProfileForm::TProfileForm(TGrEForm* Editor) : TGEDetailForm(Editor) {
@@ -47,22 +72,10 @@ TProfileForm::TProfileForm(TGrEForm* Editor) : TGEDetailForm(Editor) {
   seProfScaleY = Real(Prof, 0, 1000, 0.1, 3, 2);
   PL->addRow(U("Масштаб X"), seProfScaleX);
   PL->addRow(U("Масштаб Y"), seProfScaleY);
-  seProfDiscret = new QSpinBox(Prof);
-  seProfDiscret->setRange(2, 1000);
-  seProfDiscret->setSingleStep(5);
-  seProfDiscret->setProperty("Tag", 3);
-  PL->addRow(U("Число точек"), seProfDiscret);
+  seProfDiscret = AddPointCount(PL, Prof, 3);
   chkLids = new QCheckBox(U("Замкнуть"), Prof);
   PL->addRow(chkLids);
-  lbDataEdit = new QLabel(U("Описание:"), Prof);
-  auto* DataRow = new QHBoxLayout;
-  ceDataEdit = new QLineEdit(Prof);
-  ceDataEdit->setReadOnly(true);
-  ceDataEditButton = new QToolButton(Prof);
-  ceDataEditButton->setText("...");
-  DataRow->addWidget(ceDataEdit, 1);
-  DataRow->addWidget(ceDataEditButton);
-  PL->addRow(lbDataEdit, DataRow);
+  AddDescriptionRow(PL, Prof, "Описание:", lbDataEdit, ceDataEdit, ceDataEditButton);
   gbExpression = new QGroupBox(U("Сечение: плоская кривая"), Prof);
   auto* EL = new QFormLayout(gbExpression);
   edXp = AddEdit(EL, "x(p)", 1, etCurveExpression);
@@ -85,20 +98,8 @@ TProfileForm::TProfileForm(TGrEForm* Editor) : TGEDetailForm(Editor) {
   seAxisScaleY = Real(Axis, 0, 1000, 0.1, 3, 5);
   AL->addRow(lbAScaleX, seAxisScaleX);
   AL->addRow(lbAScaleY, seAxisScaleY);
-  seAxisDiscret = new QSpinBox(Axis);
-  seAxisDiscret->setRange(2, 1000);
-  seAxisDiscret->setSingleStep(5);
-  seAxisDiscret->setProperty("Tag", 6);
-  AL->addRow(U("Число точек"), seAxisDiscret);
-  lbAxisEdit = new QLabel(U("Описание"), Axis);
-  auto* AxisRow = new QHBoxLayout;
-  ceAxisEdit = new QLineEdit(Axis);
-  ceAxisEdit->setReadOnly(true);
-  ceAxisEditButton = new QToolButton(Axis);
-  ceAxisEditButton->setText("...");
-  AxisRow->addWidget(ceAxisEdit, 1);
-  AxisRow->addWidget(ceAxisEditButton);
-  AL->addRow(lbAxisEdit, AxisRow);
+  seAxisDiscret = AddPointCount(AL, Axis, 6);
+  AddDescriptionRow(AL, Axis, "Описание", lbAxisEdit, ceAxisEdit, ceAxisEditButton);
   gbParamAxis = new QGroupBox(U("Осевая: 3D-кривая"), Axis);
   auto* XL = new QFormLayout(gbParamAxis);
   edAXp = AddEdit(XL, "x(p)", 11, etCurveExpression);

@@ -166,13 +166,7 @@ void TRigidBodyForm::SetCurrentData(TBasicElement* AData) {
 void TRigidBodyForm::edConstExprExit(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr || Data() == nullptr) return;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return;
-  }
+  if (!AcceptEditExpression(E)) return;
   ShowValueHint(E);
   const int32_t Tag = E->property("Tag").toInt();
   const std::string T = E->text().toStdString();
@@ -339,13 +333,7 @@ void TAddedMassForm::LoadMatrix(TRigidBodyData* Data) {
 void TAddedMassForm::edConstExprExit(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr) return;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return;
-  }
+  if (!AcceptEditExpression(E)) return;
   const int32_t Tag = E->property("Tag").toInt();
   const std::string T = E->text().toStdString();
   if (Loading || Tag < 1 || Tag > 36 || T == EnterText) return;

@@ -198,23 +198,6 @@ void TsFrcForm::SetSecondAttachmentPoint(const TVector3& V) {
 
 // --- TSpecialDetailForm ------------------------------------------------------------
 
-bool TSpecialDetailForm::CommitText(QObject* Sender) {
-  auto* E = dynamic_cast<TVxEdit*>(Sender);
-  if (E == nullptr) return false;
-  if (!CheckEditExpression(E->text().toStdString(), E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return false;
-  }
-  ShowValueHint(E);
-  const std::string T = E->text().toStdString();
-  if (Loading || CurrentData == nullptr || T == EnterText) return false;
-  EnterText = T;
-  return true;
-}
-
 bool TSpecialDetailForm::CommitNumber(QObject* Sender, double& V) {
   auto* E = dynamic_cast<QLineEdit*>(Sender);
   if (E == nullptr) return false;
@@ -257,6 +240,18 @@ TVector3 TSpecialDetailForm::AxisVector(int32_t Item) {
   TVector3 V{0, 0, 0};
   if (Item >= 1 && Item <= 3) V.Comp(Item) = 1;
   return V;
+}
+
+bool TSpecialDetailForm::TakeAxis(const QComboBox* Box, TVector3& V1, TVector3& V2) {
+  const int32_t Item = Box->currentIndex();
+  if (Item < 1) return false;
+  (Box->property("Tag").toInt() == 1 ? V1 : V2) = AxisVector(Item);
+  return true;
+}
+
+double* TSpecialDetailForm::VectorComponent(TVector3& V1, TVector3& V2, int32_t Tag) {
+  if (Tag < 1 || Tag > 6) return nullptr;
+  return &(Tag <= 3 ? V1 : V2).Comp((Tag - 1) % 3 + 1);
 }
 
 void TSpecialDetailForm::ShowVector(const std::array<TVxEdit*, 3>& Edits, const TVector3& V) {
@@ -336,9 +331,7 @@ void TGearForm::SetCurrentData(TBasicElement* Data) {
 
 void TGearForm::cbVector1Change(QComboBox* Box) {
   TGearingFRC* G = Gear();
-  const int32_t Item = Box->currentIndex();
-  if (Loading || G == nullptr || Item < 1) return;
-  (Box->property("Tag").toInt() == 1 ? G->E1 : G->E2) = AxisVector(Item);
+  if (Loading || G == nullptr || !TakeAxis(Box, G->E1, G->E2)) return;
   LoadQuietly(G);
   SetModified(true);
 }
@@ -347,11 +340,9 @@ void TGearForm::edNumericExprExit(QObject* Sender) {
   TGearingFRC* G = Gear();
   double V = 0;
   if (G == nullptr || !CommitNumber(Sender, V)) return;
-  const int32_t Tag = Sender->property("Tag").toInt();
-  if (Tag < 1 || Tag > 6) return;
-  double& C = (Tag <= 3 ? G->E1 : G->E2).Comp((Tag - 1) % 3 + 1);
-  if (C == V) return;
-  C = V;
+  double* C = VectorComponent(G->E1, G->E2, Sender->property("Tag").toInt());
+  if (C == nullptr || *C == V) return;
+  *C = V;
   SetModified(true);
 }
 
@@ -614,9 +605,7 @@ void TComboFrictionForm::cbTrqTypeChange() { LawBoxChange(true); }
 
 void TComboFrictionForm::cbVector1Change(QComboBox* Box) {
   TComboFriction* D = Data();
-  const int32_t Item = Box->currentIndex();
-  if (Loading || D == nullptr || Item < 1) return;
-  (Box->property("Tag").toInt() == 1 ? D->E : D->EF) = AxisVector(Item);
+  if (Loading || D == nullptr || !TakeAxis(Box, D->E, D->EF)) return;
   LoadQuietly(D);
   SetModified(true);
 }
@@ -625,11 +614,10 @@ void TComboFrictionForm::edNumericExprExit(QObject* Sender) {
   TComboFriction* D = Data();
   double V = 0;
   if (D == nullptr || !CommitNumber(Sender, V)) return;
-  const int32_t Tag = Sender->property("Tag").toInt();
-  if (Tag < 1 || Tag > 6) return;
-  double& C = (Tag <= 3 ? D->E : D->EF).Comp((Tag - 1) % 3 + 1);
-  if (C != V) {
-    C = V;
+  double* C = VectorComponent(D->E, D->EF, Sender->property("Tag").toInt());
+  if (C == nullptr) return;
+  if (*C != V) {
+    *C = V;
     SetModified(true);
   }
   ShowPerpendicular();
@@ -930,21 +918,17 @@ void TCamForm::edNumericExprExit(QObject* Sender) {
   double V = 0;
   if (C == nullptr || !CommitNumber(Sender, V)) return;
   const int32_t Tag = Sender->property("Tag").toInt();
-  if (Tag < 1 || Tag > 6) return;
-  double& X = (Tag <= 3 ? C->E1 : C->E2).Comp((Tag - 1) % 3 + 1);
-  if (X == V) return;
-  X = V;
+  double* X = VectorComponent(C->E1, C->E2, Tag);
+  if (X == nullptr || *X == V) return;
+  *X = V;
   if (Tag <= 3) C->SetAngle(C->Angle);
   SetModified(true);
 }
 
 void TCamForm::cbVector1Change(QComboBox* Box) {
   TCamForce* C = Cam();
-  const int32_t Item = Box->currentIndex();
-  if (Loading || C == nullptr || Item < 1) return;
-  const bool First = Box->property("Tag").toInt() == 1;
-  (First ? C->E1 : C->E2) = AxisVector(Item);
-  if (First) C->SetAngle(C->Angle);
+  if (Loading || C == nullptr || !TakeAxis(Box, C->E1, C->E2)) return;
+  if (Box->property("Tag").toInt() == 1) C->SetAngle(C->Angle);
   LoadQuietly(C);
   SetModified(true);
 }

@@ -52,7 +52,6 @@ class TSpecialDetailForm : public TDataForm {
   TsFrcForm* ListForm() const { return dynamic_cast<TsFrcForm*>(ParentForm); }
 
  protected:
-  bool CommitText(QObject* Sender);
   // A numeric edit whose text changed since entry: its number in V.
   bool CommitNumber(QObject* Sender, double& V);
   TVxEdit* AddEdit(QWidget* Parent, const char* Name, int32_t Tag, TExpressionType Type);
@@ -60,6 +59,12 @@ class TSpecialDetailForm : public TDataForm {
   // The box item of a vector: 1, 2, 3 for a unit axis, else 0.
   static int32_t AxisItem(const TVector3& V);
   static TVector3 AxisVector(int32_t Item);
+  // The axis chosen in an axis box with Tag 1 into V1, with another tag into
+  // V2; false when the box chooses none.
+  static bool TakeAxis(const QComboBox* Box, TVector3& V1, TVector3& V2);
+  // The component of V1 (Tag 1..3) or V2 (Tag 4..6) that the numeric edit
+  // with Tag shows; nullptr for another tag.
+  static double* VectorComponent(TVector3& V1, TVector3& V2, int32_t Tag);
   void ShowVector(const std::array<TVxEdit*, 3>& Edits, const TVector3& V);
 };
 

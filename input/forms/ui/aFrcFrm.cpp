@@ -109,13 +109,7 @@ void TAFrcForm::edConstExprExit(QObject* Sender) {
     return;
   }
   const std::string T = E->text().toStdString();
-  if (!CheckEditExpression(T, E->ExpressionType(), Model)) {
-    if (Closing)
-      E->clear();
-    else
-      RejectEdit(E);
-    return;
-  }
+  if (!AcceptEditExpression(E)) return;
   ShowValueHint(E);
   TAFrc* F = Force();
   if (Loading || F == nullptr || T == EnterText) return;

@@ -11,6 +11,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "input/forms/ui/BiBdFrm.h"
+#include "input/forms/ui/cFrcPlan.h"
 #include "model/Body.h"
 #include "model/Contacts.h"
 
@@ -234,4 +235,29 @@ void TContPlaneForm::ShowBodyCaptions() {
   TContBasicForm::ShowBodyCaptions();
   if (Contact() == nullptr) return;
   gbPlane->setTitle(QString::fromStdString(FormatText(LoadString(675), {BodyCaption(2)})));
+}
+
+void TContBasicForm::SurfaceExpressionExit(TSurfaceFunction* F, QObject* Sender) {
+  auto* E = dynamic_cast<QLineEdit*>(Sender);
+  if (E == nullptr) return;
+  const std::string T = E->text().toStdString();
+  if (!CheckEditExpression(T, 3, Model)) {
+    RejectEdit(E);
+    return;
+  }
+  if (Loading || F == nullptr || T == EnterText) return;
+  F->FunctionText = T;
+  EnterText = T;
+  SetModified(true);
+}
+
+bool TContBasicForm::SurfaceFunctionNameExit(TSurfaceFunction* F, QObject* Sender) {
+  auto* E = dynamic_cast<QLineEdit*>(Sender);
+  if (E == nullptr) return true;
+  const std::string T = E->text().toStdString();
+  if (!TSurfaceControls::IsFunctionName(T)) return false;
+  if (Loading || F == nullptr || T == F->FunctionText) return true;
+  F->FunctionText = T;
+  SetModified(true);
+  return true;
 }

@@ -14,6 +14,7 @@ class QVBoxLayout;
 class TBasicContact;
 class TContFrc;
 class TPlaneContact;
+struct TSurfaceFunction;
 class TTwoBodyForm;
 
 class TContBasicForm : public TDataForm {
@@ -52,6 +53,12 @@ class TContBasicForm : public TDataForm {
   // The text of the owner's body field 1 or 2, or language text 671 / 672
   // when the contact has no such body.
   std::string BodyCaption(int32_t Which) const;
+  // The handlers of the surface function F of the contact shown (nullptr
+  // without one): the expression edit's checked text and the name edit's
+  // text are stored when they changed. The name handler is false for a text
+  // that is no function name, which the form's own handler then checks.
+  void SurfaceExpressionExit(TSurfaceFunction* F, QObject* Sender);
+  bool SurfaceFunctionNameExit(TSurfaceFunction* F, QObject* Sender);
 };
 
 class TContPlaneForm : public TContBasicForm {

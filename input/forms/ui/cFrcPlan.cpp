@@ -536,32 +536,12 @@ void TcZPointForm::rgFunctionTypeClick() {
 }
 
 void TcZPointForm::edParGOExprExit(QObject* Sender) {
-  auto* C = dynamic_cast<TContZPoints*>(CurrentData);
-  auto* E = dynamic_cast<QLineEdit*>(Sender);
-  if (E == nullptr) return;
-  const std::string T = E->text().toStdString();
-  if (!CheckEditExpression(T, 3, Model)) {
-    RejectEdit(E);
-    return;
-  }
-  if (Loading || C == nullptr || T == EnterText) return;
-  C->SetFunctionText(T);
-  EnterText = T;
-  SetModified(true);
+  SurfaceExpressionExit(dynamic_cast<TContZPoints*>(CurrentData), Sender);
 }
 
 void TcZPointForm::edFunctionNameExit(QObject* Sender) {
-  auto* C = dynamic_cast<TContZPoints*>(CurrentData);
-  auto* E = dynamic_cast<QLineEdit*>(Sender);
-  if (E == nullptr) return;
-  const std::string T = E->text().toStdString();
-  if (!TSurfaceControls::IsFunctionName(T)) {
+  if (!SurfaceFunctionNameExit(dynamic_cast<TContZPoints*>(CurrentData), Sender))
     TcPlanePointForm::edFunctionNameExit(Sender);
-    return;
-  }
-  if (Loading || C == nullptr || T == C->FunctionText) return;
-  C->SetFunctionText(T);
-  SetModified(true);
 }
 
 void TcZPointForm::ShowBodyCaptions() {

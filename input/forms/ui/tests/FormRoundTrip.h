@@ -43,3 +43,10 @@ inline std::vector<std::string> MessageTexts() {
   for (const auto& M : TakeSilentMessages()) R.push_back(M.Text);
   return R;
 }
+
+// Whether any of the lines holds Part.
+inline bool AnyLineHas(const std::vector<std::string>& Lines, const std::string& Part) {
+  for (const std::string& L : Lines)
+    if (L.find(Part) != std::string::npos) return true;
+  return false;
+}

@@ -23,7 +23,7 @@
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/OPntFrm.h"
 #include "input/forms/ui/RBodyFrm.h"
-#include "input/forms/ui/tests/FormRoundTrip.h"
+#include "input/forms/ui/tests/ModelWindowFixture.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/ViewGeometry.h"
 #include "model/BiLink.h"
@@ -38,80 +38,36 @@
 
 namespace fs = std::filesystem;
 
-class RigidBodyFormTest : public TRegistryTestFixture {
+class RigidBodyFormTest : public TModelWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
-    Folder = Dir / "all_families";
-    fs::create_directories(Folder);
-    std::string Text =
-        ReadText(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families" / "input.dat");
+    TModelWindowFixture::SetUp();
+    std::string Text = ExampleText("all_families");
     // The block's image becomes a box 0.3 x 0.2 x 0.1 of density 2500.
     const std::string Box = "box=0.2,0.2,0.2;";
     const auto At = Text.find(Box);
     ASSERT_NE(At, std::string::npos);
     Text.replace(At, Box.size(), "box=0.3,0.2,0.1;\n    density=2500;");
-    std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
+    PlaceModel("all_families", Text);
     Open();
   }
   void Open() {
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(Folder)) << ::testing::PrintToString(MessageTexts());
-    Model->UpdateLists(true);
-    Window = new TWizardForm(nullptr, {"Model", "Bodies"});
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->SetModel(Model.get());
-    OpenModels.push_back(Model.get());
-    ModelWindows.push_back(Window);
+    OpenModelWindow("Bodies");
     Form = new TRigidBodyForm(Window);
     Block = BodyNamed("block");
     ASSERT_NE(Block, nullptr);
     ASSERT_NE(Block->BodyData, nullptr);
     Form->SetCurrentData(Block->BodyData.get());
-    // The file as the model writer writes it, so that a diff shows only edits.
-    ASSERT_TRUE(Model->SaveModel());
-    Saved = ReadText(Folder / "input.dat");
+    SaveBaseline();
   }
   void Close() {
     delete Form;
-    OpenModels.clear();
-    ModelWindows.clear();
-    Window->Closed = true;
-    delete Window;
-    Model.reset();
-    QApplication::processEvents();
+    CloseModelWindow();
   }
   void TearDown() override {
     Close();
-    TakeSilentMessages();
-    SetSilentAnswer(mrNo);
-    TRegistryTestFixture::TearDown();
+    TModelWindowFixture::TearDown();
   }
-  TBody* BodyNamed(const std::string& Name) {
-    for (int i = 0; i < Model->Bodies.Count(); ++i)
-      if (Model->Bodies.Element(i)->GetName() == Name)
-        return dynamic_cast<TBody*>(Model->Bodies.Element(i));
-    return nullptr;
-  }
-  // Types Text into the edit as the user does: enter, change, leave.
-  void Type(TDataForm* F, QLineEdit* E, const std::string& Text) {
-    F->edExprEnter(E);
-    E->setText(QString::fromStdString(Text));
-    F->edConstExprExit(E);
-  }
-  // Saves the model and returns the lines that changed in input.dat.
-  std::vector<std::string> SaveAndDiff() {
-    EXPECT_TRUE(Model->SaveModel());
-    return ChangedLines(Saved, ReadText(Folder / "input.dat"));
-  }
-  fs::path Folder;
-  std::string Saved;
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
   TRigidBodyForm* Form = nullptr;
   TBody* Block = nullptr;
 };
@@ -344,8 +300,7 @@ class BodyFormTest : public RigidBodyFormTest {
     Model->Bodies.Add(Free);
     ASSERT_TRUE(Free->CreateBodyJoint());
     Model->UpdateLists(true);
-    ASSERT_TRUE(Model->SaveModel());
-    Saved = ReadText(Folder / "input.dat");
+    SaveBaseline();
     Page = new TBodyForm(Window);
     Page->SetElementList(&Model->Bodies);
     Page->SetCurrentData(Free);
@@ -384,11 +339,7 @@ class BodyFormTest : public RigidBodyFormTest {
       }
     return M;
   }
-  void TypeNumber(QLineEdit* E, const std::string& Text) {
-    Page->edExprEnter(E);
-    E->setText(QString::fromStdString(Text));
-    Page->edNumericExprExit(E);
-  }
+  void TypeNumber(QLineEdit* E, const std::string& Text) { Type(Page, E, Text, true); }
   void Commit(QDoubleSpinBox* S, double V) {
     S->setValue(V);
     S->setFocus();

@@ -17,7 +17,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "input/forms/ui/ConnFrm.h"
 #include "input/forms/ui/InpWizrd.h"
-#include "input/forms/ui/tests/FormRoundTrip.h"
+#include "input/forms/ui/tests/ModelWindowFixture.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
@@ -31,18 +31,11 @@
 
 namespace fs = std::filesystem;
 
-class ConnectionFormTest : public TRegistryTestFixture {
+class ConnectionFormTest : public TModelWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
-    Folder = Dir / "with_subsystem";
-    fs::create_directories(Folder);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "with_subsystem" / "input.dat",
-                  Folder / "input.dat");
+    TModelWindowFixture::SetUp();
+    PlaceExample("with_subsystem");
     // The outside links and the frame's points, written once so that the
     // file is the baseline of every diff.
     Load();
@@ -82,31 +75,15 @@ class ConnectionFormTest : public TRegistryTestFixture {
     Saved = ReadText(Folder / "input.dat");
     Page = new TConnectionForm(Window);
   }
-  void Load() {
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(Folder)) << ::testing::PrintToString(MessageTexts());
-    Model->UpdateLists(true);
-    Window = new TWizardForm(nullptr, {"Model", "Connections"});
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->SetModel(Model.get());
-    OpenModels.push_back(Model.get());
-    ModelWindows.push_back(Window);
-  }
+  void Load() { OpenModelWindow("Connections"); }
   void Close() {
     delete Page;
     Page = nullptr;
-    OpenModels.clear();
-    ModelWindows.clear();
-    Window->Closed = true;
-    delete Window;
-    Model.reset();
-    QApplication::processEvents();
+    CloseModelWindow();
   }
   void TearDown() override {
     Close();
-    TakeSilentMessages();
-    SetSilentAnswer(mrNo);
-    TRegistryTestFixture::TearDown();
+    TModelWindowFixture::TearDown();
   }
   TSubsystem* Holder(int32_t I) const {
     return dynamic_cast<TSubsystem*>(static_cast<TBasicElement*>(Model->Subsystems.Get(I)));
@@ -130,14 +107,6 @@ class ConnectionFormTest : public TRegistryTestFixture {
   bool Ticked(const std::string& Name) const {
     return Page->ExtElementList->item(Row(Name))->checkState() == Qt::Checked;
   }
-  std::vector<std::string> SaveAndDiff() {
-    EXPECT_TRUE(Model->SaveModel());
-    return ChangedLines(Saved, ReadText(Folder / "input.dat"));
-  }
-  fs::path Folder;
-  std::string Saved;
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
   TConnectionForm* Page = nullptr;
 };
 

@@ -22,7 +22,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "input/forms/ui/CFrcFrm.h"
 #include "input/forms/ui/InpWizrd.h"
-#include "input/forms/ui/tests/FormRoundTrip.h"
+#include "input/forms/ui/tests/ModelWindowFixture.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/ViewGeometry.h"
 #include "model/Body.h"
@@ -57,76 +57,38 @@ const char* const MoreContacts =
 
 )";
 
-bool Has(const std::vector<std::string>& Lines, const std::string& Part) {
-  for (const std::string& L : Lines)
-    if (L.find(Part) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace
 
-class ContactFormTest : public TRegistryTestFixture {
+class ContactFormTest : public TModelWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
-    Folder = Dir / "all_families";
-    fs::create_directories(Folder);
-    std::string Text =
-        ReadText(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families" / "input.dat");
+    TModelWindowFixture::SetUp();
+    // SaveAndDiff shows the lines changed since its last call.
+    AdvanceBaseline = true;
+    std::string Text = ExampleText("all_families");
     const auto At = Text.find("$ Generalized forces");
     ASSERT_NE(At, std::string::npos);
     Text.insert(At, MoreContacts);
-    std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
+    PlaceModel("all_families", Text);
     Open();
   }
   void Open() {
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(Folder));
-    Model->UpdateLists(true);
+    OpenModelWindow("Contacts");
     ASSERT_EQ(Model->CFrcs.Count(), 7);
-    Window = new TWizardForm(nullptr, {"Model", "Contacts"});
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->SetModel(Model.get());
-    OpenModels.push_back(Model.get());
-    ModelWindows.push_back(Window);
     Form = new TCFrcForm(Window);
     Form->PopupPickMenu = false;
     Form->SetElementList(&Model->CFrcs);
-    // The file as the model writer writes it, so that a diff shows only edits.
-    ASSERT_TRUE(Model->SaveModel());
-    Saved = ReadText(Folder / "input.dat");
+    SaveBaseline();
   }
   void Close() {
     delete Form;
-    OpenModels.clear();
-    ModelWindows.clear();
-    Window->Closed = true;
-    delete Window;
-    Model.reset();
-    QApplication::processEvents();
+    CloseModelWindow();
   }
   void TearDown() override {
     Close();
-    TakeSilentMessages();
-    SetSilentAnswer(mrNo);
-    TRegistryTestFixture::TearDown();
+    TModelWindowFixture::TearDown();
   }
-  TContFrc* Contact(const std::string& Name) {
-    for (int i = 0; i < Model->CFrcs.Count(); ++i)
-      if (Model->CFrcs.Element(i)->GetName() == Name)
-        return dynamic_cast<TContFrc*>(Model->CFrcs.Element(i));
-    return nullptr;
-  }
-  TBody* BodyNamed(const std::string& Name) {
-    for (int i = 0; i < Model->Bodies.Count(); ++i)
-      if (Model->Bodies.Element(i)->GetName() == Name)
-        return dynamic_cast<TBody*>(Model->Bodies.Element(i));
-    return nullptr;
-  }
+  TContFrc* Contact(const std::string& Name) { return Named<TContFrc>(Model->CFrcs, Name); }
   // Shows the contact and returns its detail form as T.
   template <class T>
   T* Show(const std::string& Name) {
@@ -135,33 +97,12 @@ class ContactFormTest : public TRegistryTestFixture {
     Form->SetCurrentData(C);
     return dynamic_cast<T*>(Form->DetailForm);
   }
-  void Type(TDataForm* F, QLineEdit* E, const std::string& Text, bool Numeric = false) {
-    F->edExprEnter(E);
-    E->setText(QString::fromStdString(Text));
-    if (Numeric)
-      F->edNumericExprExit(E);
-    else
-      F->edConstExprExit(E);
-  }
   void TypeCell(TcPlanePointForm* F, int Row, int Col, const std::string& Text) {
     F->StringGrid->item(Row, Col)->setText(QString::fromStdString(Text));
     F->ConstStringGridSetEditText(F->StringGrid, Col, Row);
     F->ConstStringGridExit(F->StringGrid);
   }
-  // Saves the model and returns the lines that changed in input.dat since
-  // the last call.
-  std::vector<std::string> SaveAndDiff() {
-    EXPECT_TRUE(Model->SaveModel());
-    const std::string Now = ReadText(Folder / "input.dat");
-    auto R = ChangedLines(Saved, Now);
-    Saved = Now;
-    return R;
-  }
   bool FileUnchanged() { return SaveAndDiff().empty() && ReadText(Folder / "input.dat") == Saved; }
-  fs::path Folder;
-  std::string Saved;
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
   TCFrcForm* Form = nullptr;
 };
 
@@ -198,7 +139,7 @@ TEST_F(ContactFormTest, EachGeometryEditIsWrittenToItsContact) {
     Type(D, E, c.Text, c.Numeric);
     EXPECT_TRUE(D->Modified) << c.Edit;
     const auto Changed = SaveAndDiff();
-    EXPECT_TRUE(Has(Changed, c.Expected))
+    EXPECT_TRUE(AnyLineHas(Changed, c.Expected))
         << c.Contact << " " << c.Edit << ": " << ::testing::PrintToString(Changed);
     EXPECT_LE(Changed.size(), 2u) << ::testing::PrintToString(Changed);
   }
@@ -268,8 +209,8 @@ TEST_F(ContactFormTest, PlanePointGridAddsEditsAndDeletesPoints) {
   EXPECT_TRUE(D->GridKey(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier));
   EXPECT_EQ(C->Points.Count(), 4);
   auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "'0.2' '0' '-k/10000'")) << ::testing::PrintToString(Changed);
-  EXPECT_FALSE(Has(Changed, "'0.1' '0.1' '-0.1'"));
+  EXPECT_TRUE(AnyLineHas(Changed, "'0.2' '0' '-k/10000'")) << ::testing::PrintToString(Changed);
+  EXPECT_FALSE(AnyLineHas(Changed, "'0.1' '0.1' '-0.1'"));
   // Everything deleted: "Нет точек", and delete without points beeps and
   // changes nothing.
   while (C->Points.Count() > 0) D->btnDeleteClick();
@@ -294,9 +235,9 @@ TEST_F(ContactFormTest, LimitsTabAndRotationAngleFollowTheUnlimitedFlag) {
   D->seRotAngle->setValue(90);
   D->SpinEditExit(D->seRotAngle);
   const auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "planelimited=true")) << ::testing::PrintToString(Changed);
-  EXPECT_TRUE(Has(Changed, "xmin=-1;"));
-  EXPECT_TRUE(Has(Changed, "limitangle="));
+  EXPECT_TRUE(AnyLineHas(Changed, "planelimited=true")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "xmin=-1;"));
+  EXPECT_TRUE(AnyLineHas(Changed, "limitangle="));
   // Read back: π/2 shows 90, and confirming 90 is no change.
   Close();
   Open();
@@ -343,9 +284,9 @@ TEST_F(ContactFormTest, CloseContactTakesThePlaneFromThePoints) {
   EXPECT_TRUE(D->edEz->isReadOnly());
   Type(D, D->edClearence, "0.01");
   const auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "closecontact=true;")) << ::testing::PrintToString(Changed);
-  EXPECT_TRUE(Has(Changed, "autonormal=true;"));
-  EXPECT_TRUE(Has(Changed, "clearance=0.01;"));
+  EXPECT_TRUE(AnyLineHas(Changed, "closecontact=true;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "autonormal=true;"));
+  EXPECT_TRUE(AnyLineHas(Changed, "clearance=0.01;"));
   // With one point left, showing the form switches the automatic normal off.
   while (C->Points.Count() > 1) C->Points.Delete(C->Points.Count() - 1);
   Form->SetCurrentData(Contact("floor"));
@@ -431,7 +372,7 @@ TEST_F(ContactFormTest, TypeChangesAskFirstAndCancelKeepsTheData) {
   EXPECT_EQ(Ring->EdSX->text().toStdString(), "0");
   EXPECT_EQ(Ring->GBSphere->title().toStdString(), FormatText(LoadString(679), {"arm"}));
   const auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "name=\"ball\"; type=plane_circle;"))
+  EXPECT_TRUE(AnyLineHas(Changed, "name=\"ball\"; type=plane_circle;"))
       << ::testing::PrintToString(Changed);
   // Choosing body 1 renames the circle's group at once.
   Form->SelectBody(0, BodyNamed("block"));
@@ -451,7 +392,7 @@ TEST_F(ContactFormTest, ANewContactGetsItsTypeWithoutAQuestion) {
   EXPECT_TRUE(TakeSilentMessages().empty());
   EXPECT_EQ(C->Kind, 3);
   ASSERT_NE(dynamic_cast<TContSphereSphereForm*>(Form->DetailForm), nullptr);
-  EXPECT_TRUE(Has(SaveAndDiff(), "type=sphere_sphere;"));
+  EXPECT_TRUE(AnyLineHas(SaveAndDiff(), "type=sphere_sphere;"));
 }
 
 TEST_F(ContactFormTest, SurfaceContactsSwitchBetweenExpressionAndFunction) {
@@ -464,7 +405,7 @@ TEST_F(ContactFormTest, SurfaceContactsSwitchBetweenExpressionAndFunction) {
   EXPECT_EQ(D->Surface.gbZContact->title().toStdString(), FormatText(LoadString(676), {"Base0"}));
   Type(D, D->Surface.edFunction, "0.2*p2");
   D->edParGOExprExit(D->Surface.edFunction);
-  EXPECT_TRUE(Has(SaveAndDiff(), "z(x,y)=0.2*p2;"));
+  EXPECT_TRUE(AnyLineHas(SaveAndDiff(), "z(x,y)=0.2*p2;"));
   // Expression to function empties the expression; the name starts empty.
   D->Surface.rbFunction->setChecked(true);
   D->rgFunctionTypeClick();
@@ -476,8 +417,8 @@ TEST_F(ContactFormTest, SurfaceContactsSwitchBetweenExpressionAndFunction) {
   D->Surface.edFunctionName->setText("hills");
   D->edFunctionNameExit(D->Surface.edFunctionName);
   auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "functiontype=external;")) << ::testing::PrintToString(Changed);
-  EXPECT_TRUE(Has(Changed, "functionname=hills;"));
+  EXPECT_TRUE(AnyLineHas(Changed, "functiontype=external;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "functionname=hills;"));
   // A function name that is no name is refused.
   D->Surface.edFunctionName->setText("2x");
   D->edFunctionNameExit(D->Surface.edFunctionName);
@@ -493,7 +434,7 @@ TEST_F(ContactFormTest, SurfaceContactsSwitchBetweenExpressionAndFunction) {
   Type(S, S->Surface.edFunction, "p1*p2");
   S->edParGOExprExit(S->Surface.edFunction);
   Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "z(x,y)=p1*p2;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "z(x,y)=p1*p2;")) << ::testing::PrintToString(Changed);
 }
 
 TEST_F(ContactFormTest, AContactOfATypeWithoutAFormKeepsItsData) {

@@ -38,7 +38,7 @@
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/SFrcForm.h"
-#include "input/forms/ui/tests/FormRoundTrip.h"
+#include "input/forms/ui/tests/ModelWindowFixture.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
@@ -60,25 +60,13 @@ namespace {
 std::string Text(const QLineEdit* E) { return E->text().toStdString(); }
 std::string Text(const QLabel* L) { return L->text().toStdString(); }
 
-bool AnyLineHas(const std::vector<std::string>& Lines, const std::string& Part) {
-  for (const auto& L : Lines)
-    if (L.find(Part) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace
 
-class ForceFormTest : public TRegistryTestFixture {
+class ForceFormTest : public TModelWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
-    Folder = Dir / "all_families";
-    fs::create_directories(Folder);
-    std::string T = ReadText(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families" / "input.dat");
+    TModelWindowFixture::SetUp();
+    std::string T = ExampleText("all_families");
     // A second named law list, so that the type box offers two references.
     const std::string Anchor = "$ Bipolar forces";
     const auto At = T.find(Anchor);
@@ -87,44 +75,20 @@ class ForceFormTest : public TRegistryTestFixture {
              "  with wfrc; name=hard;\n  with frclist;\n"
              "  with sbfrc; name=\"stiff\"; type=linear; leveltype =0; argument=x; \n"
              "  k=2*k; x0=0; \n\n");
-    std::ofstream(Folder / "input.dat", std::ios::binary) << T;
+    PlaceModel("all_families", T);
     Open();
-    ASSERT_TRUE(Model->SaveModel());
-    Saved = ReadText(Folder / "input.dat");
+    SaveBaseline();
   }
-  void Open() {
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(Folder)) << ::testing::PrintToString(MessageTexts());
-    Model->UpdateLists(true);
-    Window = new TWizardForm(nullptr, {"Model", "Forces"});
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->SetModel(Model.get());
-    OpenModels.push_back(Model.get());
-    ModelWindows.push_back(Window);
-  }
+  void Open() { OpenModelWindow("Forces"); }
   void Close() {
     delete Page;
     Page = nullptr;
-    OpenModels.clear();
-    ModelWindows.clear();
-    Window->Closed = true;
-    delete Window;
-    Model.reset();
-    QApplication::processEvents();
+    CloseModelWindow();
   }
   void TearDown() override {
     Close();
-    TakeSilentMessages();
-    SetSilentAnswer(mrNo);
-    TRegistryTestFixture::TearDown();
+    TModelWindowFixture::TearDown();
   }
-  template <class T>
-  T* Named(TElementList& L, const std::string& Name) {
-    for (int i = 0; i < L.Count(); ++i)
-      if (L.Element(i)->GetName() == Name) return dynamic_cast<T*>(L.Element(i));
-    return nullptr;
-  }
-  TBody* BodyNamed(const std::string& Name) { return Named<TBody>(Model->Bodies, Name); }
   template <class F>
   F* ShowPage(TElementList& List, TBasicElement* Element) {
     delete Page;
@@ -136,25 +100,12 @@ class ForceFormTest : public TRegistryTestFixture {
     Page = P;
     return P;
   }
-  void Type(TDataForm* F, QLineEdit* E, const std::string& T) {
-    F->edExprEnter(E);
-    E->setText(QString::fromStdString(T));
-    F->edConstExprExit(E);
-  }
   void Choose(TTwoBodyForm* F, int32_t Index) {
     F->cbElementType->setCurrentIndex(Index);
     F->cbElementTypeChange();
   }
-  std::vector<std::string> SaveAndDiff() {
-    EXPECT_TRUE(Model->SaveModel());
-    return ChangedLines(Saved, ReadText(Folder / "input.dat"));
-  }
   TBFrc* Support() { return Named<TBFrc>(Model->BFrcs, "support"); }
   TBFrcForm* ShowSupport() { return ShowPage<TBFrcForm>(Model->BFrcs, Support()); }
-  fs::path Folder;
-  std::string Saved;
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
   TDataForm* Page = nullptr;
 };
 

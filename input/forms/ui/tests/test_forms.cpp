@@ -16,6 +16,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/tests/ModelWindowFixture.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/Body.h"
 #include "model/ModelServices.h"
@@ -27,35 +28,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TFormsTest : public TRegistryTestFixture {
+// The example read where it stands: the tests never save it.
+class TFormsTest : public TModelWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
+    TModelWindowFixture::SetUp();
     SetSilentAnswer(mrNo);
-    TakeSilentMessages();
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families"));
-    Model->UpdateLists(true);
-    Window = new TWizardForm(nullptr, {"Model", "Bodies"});
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->SetModel(Model.get());
-    OpenModels.push_back(Model.get());
-    ModelWindows.push_back(Window);
+    Folder = ExampleFolder("all_families");
+    OpenModelWindow("Bodies");
     Model->IsChanged = false;
   }
   void TearDown() override {
-    OpenModels.clear();
-    ModelWindows.clear();
-    Window->Closed = true;
-    delete Window;
-    Model.reset();
-    QApplication::processEvents();
-    TakeSilentMessages();
-    SetSilentAnswer(mrNo);
-    TRegistryTestFixture::TearDown();
+    CloseModelWindow();
+    TModelWindowFixture::TearDown();
   }
   // A list form over a list of bodies with the given names.
   TDataListForm* ListOf(const std::vector<std::string>& Names, const std::string& Prefix) {
@@ -77,8 +62,6 @@ class TFormsTest : public TRegistryTestFixture {
     return R;
   }
 
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
   TOOList List;
 };
 

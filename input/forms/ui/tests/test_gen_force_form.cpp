@@ -15,7 +15,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/aFrcFrm.h"
-#include "input/forms/ui/tests/FormRoundTrip.h"
+#include "input/forms/ui/tests/ModelWindowFixture.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/Body.h"
 #include "model/LinearForces.h"
@@ -27,37 +27,17 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-bool Has(const std::vector<std::string>& Lines, const std::string& Part) {
-  for (const std::string& L : Lines)
-    if (L.find(Part) != std::string::npos) return true;
-  return false;
-}
-}  // namespace
-
-class GenForceFormTest : public TRegistryTestFixture {
+class GenForceFormTest : public TModelWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
-    Folder = Dir / "all_families";
-    fs::create_directories(Folder);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families" / "input.dat",
-                  Folder / "input.dat");
+    TModelWindowFixture::SetUp();
+    // SaveAndDiff shows the lines changed since its last call.
+    AdvanceBaseline = true;
+    PlaceExample("all_families");
     Open();
   }
   void Open() {
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(Folder));
-    Model->UpdateLists(true);
-    Window = new TWizardForm(nullptr, {"Model", "Generalized forces"});
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->SetModel(Model.get());
-    OpenModels.push_back(Model.get());
-    ModelWindows.push_back(Window);
+    OpenModelWindow("Generalized forces");
     Form = new TAFrcForm(Window);
     Form->PopupPickMenu = false;
     Form->SetElementList(&Model->AFrcs);
@@ -65,46 +45,17 @@ class GenForceFormTest : public TRegistryTestFixture {
     Push = dynamic_cast<TAFrc*>(Model->AFrcs.Element(0));
     ASSERT_NE(Push, nullptr);
     Form->SetCurrentData(Push);
-    ASSERT_TRUE(Model->SaveModel());
-    Saved = ReadText(Folder / "input.dat");
+    SaveBaseline();
   }
   void Close() {
     delete Form;
-    OpenModels.clear();
-    ModelWindows.clear();
-    Window->Closed = true;
-    delete Window;
-    Model.reset();
-    QApplication::processEvents();
+    CloseModelWindow();
   }
   void TearDown() override {
     Close();
-    TakeSilentMessages();
-    SetSilentAnswer(mrNo);
-    TRegistryTestFixture::TearDown();
+    TModelWindowFixture::TearDown();
   }
-  TBody* BodyNamed(const std::string& Name) {
-    for (int i = 0; i < Model->Bodies.Count(); ++i)
-      if (Model->Bodies.Element(i)->GetName() == Name)
-        return dynamic_cast<TBody*>(Model->Bodies.Element(i));
-    return nullptr;
-  }
-  void Type(QLineEdit* E, const std::string& Text) {
-    Form->edExprEnter(E);
-    E->setText(QString::fromStdString(Text));
-    Form->edConstExprExit(E);
-  }
-  std::vector<std::string> SaveAndDiff() {
-    EXPECT_TRUE(Model->SaveModel());
-    const std::string Now = ReadText(Folder / "input.dat");
-    auto R = ChangedLines(Saved, Now);
-    Saved = Now;
-    return R;
-  }
-  fs::path Folder;
-  std::string Saved;
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
+  void Type(QLineEdit* E, const std::string& Text) { TModelWindowFixture::Type(Form, E, Text); }
   TAFrcForm* Form = nullptr;
   TAFrc* Push = nullptr;
 };
@@ -127,11 +78,11 @@ TEST_F(GenForceFormTest, ForceTorquePointAndReferenceBodyAreWritten) {
   Type(Form->edFY, "1+*");
   EXPECT_EQ(Push->ForceText[1], "");
   const auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "bdref=\"arm\"")) << ::testing::PrintToString(Changed);
-  EXPECT_TRUE(Has(Changed, "fx=2;"));
-  EXPECT_TRUE(Has(Changed, "tz=k/100;"));
-  EXPECT_TRUE(Has(Changed, "ro2x=0.1;"));
-  EXPECT_FALSE(Has(Changed, "fy="));
+  EXPECT_TRUE(AnyLineHas(Changed, "bdref=\"arm\"")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "fx=2;"));
+  EXPECT_TRUE(AnyLineHas(Changed, "tz=k/100;"));
+  EXPECT_TRUE(AnyLineHas(Changed, "ro2x=0.1;"));
+  EXPECT_FALSE(AnyLineHas(Changed, "fy="));
   Close();
   Open();
   EXPECT_EQ(Form->edMZ->text().toStdString(), "k/100");
@@ -185,7 +136,7 @@ TEST_F(GenForceFormTest, APickedPointOfBody2FillsItsAttachmentPoint) {
   EXPECT_EQ(Form->edX2->text().toStdString(), "0.1*k");
   EXPECT_EQ(Form->edY2->text().toStdString(), "2*k+1");
   EXPECT_EQ(Push->GetPointText(2, 3), "-0.05");
-  EXPECT_TRUE(Has(SaveAndDiff(), "ro2x=0.1*k;"));
+  EXPECT_TRUE(AnyLineHas(SaveAndDiff(), "ro2x=0.1*k;"));
   // A function call is no constant: question 870, Cancel keeps the point.
   P->SetCoordText(1, "sin(0.5)");
   Form->ElementPicked(P);
@@ -197,7 +148,7 @@ TEST_F(GenForceFormTest, APickedPointOfBody2FillsItsAttachmentPoint) {
   EXPECT_EQ(Push->GetPointText(2, 1), "0.1*k");
   // Only the arm's own point changed in the file.
   const auto Changed = SaveAndDiff();
-  EXPECT_FALSE(Has(Changed, "ro2")) << ::testing::PrintToString(Changed);
+  EXPECT_FALSE(AnyLineHas(Changed, "ro2")) << ::testing::PrintToString(Changed);
   // Yes takes the values, 6 digits.
   SetSilentAnswer(mrYes);
   Form->puPointClick(3);

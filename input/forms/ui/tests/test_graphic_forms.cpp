@@ -41,6 +41,7 @@
 #include "input/forms/ui/Profile.h"
 #include "input/forms/ui/UniqueName.h"
 #include "input/forms/ui/ZGoForm.h"
+#include "input/forms/ui/tests/ModelWindowFixture.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/GraphicObject.h"
 #include "model/ModelServices.h"
@@ -51,13 +52,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
 
 TInpGraphicObject* ObjectAt(TVXSimpleObject& M, int32_t I) {
   return static_cast<TInpGraphicObject*>(static_cast<TBasicElement*>(M.GraphicObjects.Get(I)));
@@ -70,29 +64,15 @@ std::vector<std::string> ImageTexts(TVXSimpleObject& M) {
   return L;
 }
 
-class GraphicFormsTest : public TRegistryTestFixture {
+class GraphicFormsTest : public TModelWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
-    Folder = Dir / "all_families";
-    fs::create_directories(Folder);
-    std::ofstream(Folder / "input.dat", std::ios::binary)
-        << Slurp(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families" / "input.dat");
+    TModelWindowFixture::SetUp();
+    PlaceExample("all_families");
     Open();
   }
   void Open() {
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(Folder));
-    Model->UpdateLists(true);
-    Window = new TWizardForm(nullptr, {"Model", "GO"});
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->SetModel(Model.get());
-    OpenModels.push_back(Model.get());
-    ModelWindows.push_back(Window);
+    OpenModelWindow("GO");
     Form = new TGOForm(Window);
     Form->Loading = true;
     Form->SetElementList(&Model->GraphicObjects);
@@ -100,18 +80,11 @@ class GraphicFormsTest : public TRegistryTestFixture {
   }
   void Close() {
     delete Form;
-    OpenModels.clear();
-    ModelWindows.clear();
-    Window->Closed = true;
-    delete Window;
-    Model.reset();
-    QApplication::processEvents();
+    CloseModelWindow();
   }
   void TearDown() override {
     Close();
-    TakeSilentMessages();
-    SetSilentAnswer(mrNo);
-    TRegistryTestFixture::TearDown();
+    TModelWindowFixture::TearDown();
   }
   // Saves the model, reads it again and compares the graphic objects.
   void RoundTrip() {
@@ -135,9 +108,6 @@ class GraphicFormsTest : public TRegistryTestFixture {
     for (const auto& M : TakeSilentMessages()) R.push_back(M.Text);
     return R;
   }
-  fs::path Folder;
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
   TGOForm* Form = nullptr;
 };
 
@@ -361,7 +331,7 @@ TEST_F(GraphicFormsTest, VxiFilesOpenSaveAndAppend) {
   // Under the same name the object writes the same bytes.
   Empty->SetName(G->GetName());
   Form->btnSaveClick();
-  EXPECT_EQ(Slurp(Again), Slurp(Three));
+  EXPECT_EQ(ReadText(Again), ReadText(Three));
   // Three into an object with two gives five, the two first.
   Form->SelectElementAt(1);
   TInpGraphicObject* Block = Form->Object();

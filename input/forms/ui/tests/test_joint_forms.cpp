@@ -32,7 +32,7 @@
 #include "input/forms/ui/TcFrm.h"
 #include "input/forms/ui/TimeFrm.h"
 #include "input/forms/ui/TvRvFrm.h"
-#include "input/forms/ui/tests/FormRoundTrip.h"
+#include "input/forms/ui/tests/ModelWindowFixture.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/Body.h"
 #include "model/Joints.h"
@@ -45,45 +45,24 @@
 
 namespace fs = std::filesystem;
 
-class JointFormTest : public TRegistryTestFixture {
+class JointFormTest : public TModelWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
-    Folder = Dir / "all_families";
-    fs::create_directories(Folder);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families" / "input.dat",
-                  Folder / "input.dat");
+    TModelWindowFixture::SetUp();
+    PlaceExample("all_families");
     Open();
   }
   void Open() {
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(Folder)) << ::testing::PrintToString(MessageTexts());
-    Model->UpdateLists(true);
-    Window = new TWizardForm(nullptr, {"Model", "Joints"});
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->SetModel(Model.get());
-    OpenModels.push_back(Model.get());
-    ModelWindows.push_back(Window);
+    OpenModelWindow("Joints");
     Form = new TJointForm(Window);
     Form->PopupPickMenu = false;
     Form->SetElementList(&Model->Joints);
-    // The file as the model writer writes it, so that a diff shows only edits.
-    ASSERT_TRUE(Model->SaveModel());
-    Saved = ReadText(Folder / "input.dat");
+    SaveBaseline();
   }
   void Close() {
     delete Form;
     Form = nullptr;
-    OpenModels.clear();
-    ModelWindows.clear();
-    Window->Closed = true;
-    delete Window;
-    Model.reset();
-    QApplication::processEvents();
+    CloseModelWindow();
   }
   void Reopen() {
     Close();
@@ -92,22 +71,9 @@ class JointFormTest : public TRegistryTestFixture {
   }
   void TearDown() override {
     Close();
-    TakeSilentMessages();
-    SetSilentAnswer(mrNo);
-    TRegistryTestFixture::TearDown();
+    TModelWindowFixture::TearDown();
   }
-  TJoint* JointNamed(const std::string& Name) {
-    for (int i = 0; i < Model->Joints.Count(); ++i)
-      if (Model->Joints.Element(i)->GetName() == Name)
-        return dynamic_cast<TJoint*>(Model->Joints.Element(i));
-    return nullptr;
-  }
-  TBody* BodyNamed(const std::string& Name) {
-    for (int i = 0; i < Model->Bodies.Count(); ++i)
-      if (Model->Bodies.Element(i)->GetName() == Name)
-        return dynamic_cast<TBody*>(Model->Bodies.Element(i));
-    return nullptr;
-  }
+  TJoint* JointNamed(const std::string& Name) { return Named<TJoint>(Model->Joints, Name); }
   // Shows the joint of that name and returns its detail form.
   template <class T>
   T* Show(const std::string& Name) {
@@ -123,37 +89,14 @@ class JointFormTest : public TRegistryTestFixture {
     Form->cbElementType->setCurrentIndex(Type);
     Form->cbElementTypeChange();
   }
-  // Types Text into the edit as the user does: enter, change, leave.
-  static void Type(TDataForm* F, QLineEdit* E, const std::string& Text, bool Numeric = false) {
-    F->edExprEnter(E);
-    E->setText(QString::fromStdString(Text));
-    if (Numeric)
-      F->edNumericExprExit(E);
-    else
-      F->edConstExprExit(E);
-  }
   static void Commit(TDataForm* F, QDoubleSpinBox* S, double V) {
     S->setValue(V);
     F->SpinEditExit(S);
-  }
-  // Saves the model and returns the lines that changed in input.dat.
-  std::vector<std::string> SaveAndDiff() {
-    EXPECT_TRUE(Model->SaveModel());
-    return ChangedLines(Saved, ReadText(Folder / "input.dat"));
   }
   void ExpectFileUnchanged() {
     EXPECT_TRUE(Model->SaveModel());
     EXPECT_EQ(ReadText(Folder / "input.dat"), Saved);
   }
-  static bool Has(const std::vector<std::string>& Lines, const std::string& Text) {
-    for (const auto& L : Lines)
-      if (L.find(Text) != std::string::npos) return true;
-    return false;
-  }
-  fs::path Folder;
-  std::string Saved;
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
   TJointForm* Form = nullptr;
 };
 
@@ -196,9 +139,10 @@ TEST_F(JointFormTest, TypeSwitchAsksFirstAndCancelChangesNothing) {
   ChooseType(JointType::SixDof);
   EXPECT_NE(dynamic_cast<TSixDofJointForm*>(Form->DetailForm), nullptr);
   const auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "name=\"slide\"; type=6dof;")) << ::testing::PrintToString(Changed);
-  EXPECT_TRUE(Has(Changed, "with jnt6dof;"));
-  EXPECT_FALSE(Has(Changed, "name=\"pivot\""));
+  EXPECT_TRUE(AnyLineHas(Changed, "name=\"slide\"; type=6dof;"))
+      << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "with jnt6dof;"));
+  EXPECT_FALSE(AnyLineHas(Changed, "name=\"pivot\""));
 }
 
 TEST_F(JointFormTest, WeightIsWrittenOnEveryChange) {
@@ -331,7 +275,8 @@ TEST_F(JointFormTest, DrivenCoordinateHidesTheForcePageAndNoKeepsItFree) {
   EXPECT_EQ(D->TimeForm->Function, D->Joint1()->GetTimeFunction());
   EXPECT_FALSE(D->TimeForm->PanelData->isHidden());
   const auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "with jnt1dof; tfunc = true;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "with jnt1dof; tfunc = true;"))
+      << ::testing::PrintToString(Changed);
   Reopen();
   D = Show<TJoint1DOFForm>("pivot");
   EXPECT_TRUE(D->chkTimeFunction->isChecked());
@@ -362,8 +307,8 @@ TEST_F(JointFormTest, InitialValuesAreStoredOnlyWhenConfirmed) {
   S->CheckBoxClick(3);
   EXPECT_FALSE(J6->Item(3)->Active);
   Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "y0= 7.E-1;")) << ::testing::PrintToString(Changed);
-  EXPECT_FALSE(Has(Changed, "z0="));
+  EXPECT_TRUE(AnyLineHas(Changed, "y0= 7.E-1;")) << ::testing::PrintToString(Changed);
+  EXPECT_FALSE(AnyLineHas(Changed, "z0="));
   Reopen();
   S = Show<TSixDofJointForm>("track");
   EXPECT_DOUBLE_EQ(S->seY0->value(), 0.7);
@@ -414,7 +359,7 @@ TEST_F(JointFormTest, DrivenJointTimeFunctionsOfEachKindRoundTrip) {
   T->edTimeFunction->setText("0.5*sin(t)");
   T->edTFuncExit(T->edTimeFunction);
   auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "0.5*sin(t)")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "0.5*sin(t)")) << ::testing::PrintToString(Changed);
   Reopen();
   D = Show<TJoint1DOFForm>("pivot");
   T = D->TimeForm;
@@ -424,8 +369,8 @@ TEST_F(JointFormTest, DrivenJointTimeFunctionsOfEachKindRoundTrip) {
   ASSERT_EQ(T->StringGrid->rowCount(), 2);
   T->StringGrid->item(1, 1)->setText("2*t");
   Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "functiontype=shedule;")) << ::testing::PrintToString(Changed);
-  EXPECT_TRUE(Has(Changed, "2, 2*t,")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "functiontype=shedule;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "2, 2*t,")) << ::testing::PrintToString(Changed);
   Reopen();
   D = Show<TJoint1DOFForm>("pivot");
   T = D->TimeForm;
@@ -436,7 +381,7 @@ TEST_F(JointFormTest, DrivenJointTimeFunctionsOfEachKindRoundTrip) {
   T->FilenameEdit->setText("drive.txt");
   T->FilenameEditExit();
   Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "drive.txt")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "drive.txt")) << ::testing::PrintToString(Changed);
   Reopen();
   D = Show<TJoint1DOFForm>("pivot");
   EXPECT_EQ(D->TimeForm->FilenameEdit->text().toStdString(), "drive.txt");
@@ -453,9 +398,9 @@ TEST_F(JointFormTest, JointLawsAreEditedInTheirFormsAndRoundTrip) {
   Lin->edC->setText("2*k");
   Lin->edConstExprExit(Lin->edC);
   auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "jfrctype=linear;")) << ::testing::PrintToString(Changed);
-  EXPECT_TRUE(Has(Changed, "k=2*k;")) << ::testing::PrintToString(Changed);
-  EXPECT_FALSE(Has(Changed, "name=\"pivot\""));
+  EXPECT_TRUE(AnyLineHas(Changed, "jfrctype=linear;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "k=2*k;")) << ::testing::PrintToString(Changed);
+  EXPECT_FALSE(AnyLineHas(Changed, "name=\"pivot\""));
   Reopen();
   D = Show<TJoint1DOFForm>("slide");
   Lin = dynamic_cast<TBFrcLinForm*>(D->LawForm);
@@ -472,7 +417,7 @@ TEST_F(JointFormTest, JointLawsAreEditedInTheirFormsAndRoundTrip) {
   ASSERT_NE(Law, nullptr);
   EXPECT_EQ(List->Elements, &Law->Entries);
   Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "jfrctype=frclist;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "jfrctype=frclist;")) << ::testing::PrintToString(Changed);
 }
 
 TEST_F(JointFormTest, RodLengthIsTheDistanceOfTheAttachmentPoints) {
@@ -517,8 +462,8 @@ TEST_F(JointFormTest, QuaternionJointLocksAllThreeTranslationsTogether) {
   D->cbVector1Change();
   Commit(D, D->seAngle, 30);
   const auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "fixed=xyz;")) << ::testing::PrintToString(Changed);
-  EXPECT_TRUE(Has(Changed, "ez= 1.")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "fixed=xyz;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "ez= 1.")) << ::testing::PrintToString(Changed);
   Reopen();
   D = Show<TFictJointForm>("pivot");
   EXPECT_FALSE(D->chkX->isChecked());
@@ -588,7 +533,7 @@ TEST_F(JointFormTest, PointOfASubModelIsTakenOnlyAsNumbers) {
   EXPECT_EQ(Track->Data->GetPointText(2, 1), "0.75");
   EXPECT_EQ(D->edX2->text().toStdString(), "0.75");
   const auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "ro2x=0.75;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "ro2x=0.75;")) << ::testing::PrintToString(Changed);
 }
 
 class GeneralJointFormTest : public JointFormTest {
@@ -665,7 +610,7 @@ TEST_F(GeneralJointFormTest, ChainIsBuiltByAddingAndInsertingAndReadBack) {
   Type(Rt, Rt->edEX, "0", true);
   EXPECT_EQ(Tabs(), (std::vector<std::string>{"TCx", "RVz", "RC", "RTy"}));
   const auto Changed = SaveAndDiff();
-  EXPECT_TRUE(Has(Changed, "type=comm;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "type=comm;")) << ::testing::PrintToString(Changed);
   Reopen();
   Show<TGeneralJointForm>("pivot");
   G = dynamic_cast<TGeneralJointForm*>(Form->DetailForm);

@@ -30,7 +30,7 @@
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/LawForms.h"
 #include "input/forms/ui/TimeFrm.h"
-#include "input/forms/ui/tests/FormRoundTrip.h"
+#include "input/forms/ui/tests/ModelWindowFixture.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/BipolarForces.h"
 #include "model/ElementaryTransforms.h"
@@ -62,51 +62,24 @@ class TProbeForm : public TDataForm {
 
 std::string Text(const QLineEdit* E) { return E->text().toStdString(); }
 
-bool Contains(const std::vector<std::string>& L, const std::string& S) {
-  for (const std::string& X : L)
-    if (X.find(S) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace
 
-class LawFormTest : public TRegistryTestFixture {
+class LawFormTest : public TModelWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
-    Folder = Dir / "all_families";
-    fs::create_directories(Folder);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families" / "input.dat",
-                  Folder / "input.dat");
+    TModelWindowFixture::SetUp();
+    PlaceExample("all_families");
     Open();
-    // The file as the model writer writes it, so that a diff shows only edits.
-    ASSERT_TRUE(Model->SaveModel());
-    Saved = ReadText(Folder / "input.dat");
+    SaveBaseline();
   }
   void Open() {
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(Folder)) << ::testing::PrintToString(MessageTexts());
-    Model->UpdateLists(true);
-    Window = new TWizardForm(nullptr, {"Model", "Joints"});
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->SetModel(Model.get());
-    OpenModels.push_back(Model.get());
-    ModelWindows.push_back(Window);
+    OpenModelWindow("Joints");
     Owner = new TProbeForm(Window);
   }
   void Close() {
     delete Owner;
     Owner = nullptr;
-    OpenModels.clear();
-    ModelWindows.clear();
-    Window->Closed = true;
-    delete Window;
-    Model.reset();
-    QApplication::processEvents();
+    CloseModelWindow();
   }
   // Saves, closes and opens the model again from its file.
   void Reopen() {
@@ -116,15 +89,7 @@ class LawFormTest : public TRegistryTestFixture {
   }
   void TearDown() override {
     Close();
-    TakeSilentMessages();
-    SetSilentAnswer(mrNo);
-    TRegistryTestFixture::TearDown();
-  }
-  template <class T>
-  T* Named(TElementList& L, const std::string& Name) {
-    for (int i = 0; i < L.Count(); ++i)
-      if (L.Element(i)->GetName() == Name) return dynamic_cast<T*>(L.Element(i));
-    return nullptr;
+    TModelWindowFixture::TearDown();
   }
   TBFrc* Support() { return Named<TBFrc>(Model->BFrcs, "support"); }
   T1dofJoint* Slide() {
@@ -137,10 +102,6 @@ class LawFormTest : public TRegistryTestFixture {
     F->edExprEnter(E);
     E->setText(QString::fromStdString(T));
     (F->*Exit)(E);
-  }
-  std::vector<std::string> SaveAndDiff() {
-    EXPECT_TRUE(Model->SaveModel());
-    return ChangedLines(Saved, ReadText(Folder / "input.dat"));
   }
   // The bipolar force's law of a new kind, shown in its detail form.
   template <class F>
@@ -161,10 +122,6 @@ class LawFormTest : public TRegistryTestFixture {
     F->Loading = false;
     return F;
   }
-  fs::path Folder;
-  std::string Saved;
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
   TProbeForm* Owner = nullptr;
 };
 
@@ -226,10 +183,10 @@ TEST_F(LawFormTest, EditedTableIsWrittenAndShownAgainAfterReading) {
   EXPECT_EQ(F->StringGrid->currentColumn(), 1);
   F->StringGrid->item(0, 1)->setText("t");
   const auto Diff = SaveAndDiff();
-  EXPECT_TRUE(Contains(Diff, "with jnt1dof; tfunc = true;")) << ::testing::PrintToString(Diff);
-  EXPECT_TRUE(Contains(Diff, "functiontype=shedule;"));
-  EXPECT_TRUE(Contains(Diff, "1, t,"));
-  EXPECT_TRUE(Contains(Diff, "2.5, k/1000,"));
+  EXPECT_TRUE(AnyLineHas(Diff, "with jnt1dof; tfunc = true;")) << ::testing::PrintToString(Diff);
+  EXPECT_TRUE(AnyLineHas(Diff, "functiontype=shedule;"));
+  EXPECT_TRUE(AnyLineHas(Diff, "1, t,"));
+  EXPECT_TRUE(AnyLineHas(Diff, "2.5, k/1000,"));
   EXPECT_TRUE(Model->IsChanged || Owner->Changes > 0);
   Reopen();
   auto* G = new TTimeForm(Owner);
@@ -260,7 +217,7 @@ TEST_F(LawFormTest, ExpressionNameAndFileKindsAreStoredAndReadBack) {
   EXPECT_EQ(T->FileName, "lift.txt");
   EXPECT_TRUE(Model->IsChanged);
   EXPECT_EQ(Owner->Changes, 2);
-  EXPECT_TRUE(Contains(SaveAndDiff(), "function=lift.txt;"));
+  EXPECT_TRUE(AnyLineHas(SaveAndDiff(), "function=lift.txt;"));
   Reopen();
   // Loading a file function reports nothing.
   auto* G = new TTimeForm(Owner);
@@ -283,7 +240,7 @@ TEST_F(LawFormTest, ExpressionNameAndFileKindsAreStoredAndReadBack) {
   // A reserved word is refused with text 212.
   Type(G, G->edFunctionName, "begin", &TDataForm::edFunctionNameExit);
   EXPECT_EQ(T->FunctionName, "Alpha");
-  EXPECT_TRUE(Contains(MessageTexts(), "begin"));
+  EXPECT_TRUE(AnyLineHas(MessageTexts(), "begin"));
   // An expression of t; a failing one is not stored.
   G->rgTFunctionTypeClick(0);
   Type(G, G->edTimeFunction, "0.1*sin(t)", &TDataForm::edTFuncExit);
@@ -509,7 +466,7 @@ TEST_F(LawFormTest, EachLawKindRoundTripsThroughInputDat) {
     C.Edit(F);
     EXPECT_GT(Owner->Changes, 0);
     const auto Diff = SaveAndDiff();
-    EXPECT_TRUE(Contains(Diff, "type=" + ForceLawName(C.Kind) + ";"))
+    EXPECT_TRUE(AnyLineHas(Diff, "type=" + ForceLawName(C.Kind) + ";"))
         << ::testing::PrintToString(Diff);
     Reopen();
     ASSERT_EQ(Support()->Kind, C.Kind);
@@ -633,8 +590,8 @@ TEST_F(LawFormTest, ListFormAsksBeforeReplacingALawAndCancelKeepsTheFile) {
   EXPECT_TRUE(TakeSilentMessages().empty());
   EXPECT_NE(dynamic_cast<TBFrcFrictionForm*>(F->LawForm), nullptr);
   const auto Diff = SaveAndDiff();
-  EXPECT_TRUE(Contains(Diff, "type=expression;")) << ::testing::PrintToString(Diff);
-  EXPECT_TRUE(Contains(Diff, "name=\"sbFrc1\"; type=frict;"));
+  EXPECT_TRUE(AnyLineHas(Diff, "type=expression;")) << ::testing::PrintToString(Diff);
+  EXPECT_TRUE(AnyLineHas(Diff, "name=\"sbFrc1\"; type=frict;"));
   Reopen();
   W = dynamic_cast<TWFrc*>(Model->WFrcs.Element(0));
   ASSERT_EQ(W->WFrcData->Count(), 2);

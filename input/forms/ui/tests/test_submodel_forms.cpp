@@ -27,7 +27,7 @@
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/SubsFrm.h"
 #include "input/forms/ui/SuspFrm.h"
-#include "input/forms/ui/tests/FormRoundTrip.h"
+#include "input/forms/ui/tests/ModelWindowFixture.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/VehicleSuspension.h"
 #include "model/Body.h"
@@ -41,63 +41,38 @@
 
 namespace fs = std::filesystem;
 
-class SubsystemFormTest : public TRegistryTestFixture {
+class SubsystemFormTest : public TModelWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
+    TModelWindowFixture::SetUp();
     LibraryFolders.clear();
-    Folder = Dir / "with_subsystem";
-    fs::create_directories(Folder);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "with_subsystem" / "input.dat",
-                  Folder / "input.dat");
+    PlaceExample("with_subsystem");
     Open();
     ASSERT_EQ(Model->Subsystems.Count(), 2);
   }
   // The page over a fresh copy of another example.
   void OpenExample(const std::string& Example) {
     Close();
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat",
-                  Folder / "input.dat", fs::copy_options::overwrite_existing);
+    PlaceModel("with_subsystem", ExampleText(Example));
     Open();
   }
   void Open() {
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(Folder)) << ::testing::PrintToString(MessageTexts());
-    Model->UpdateLists(true);
-    Window = new TWizardForm(nullptr, {"Model", "Sub-models"});
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->SetModel(Model.get());
-    OpenModels.push_back(Model.get());
-    ModelWindows.push_back(Window);
+    OpenModelWindow("Sub-models");
     Page = new TSubsystemsForm(Window);
     Page->SetElementList(&Model->Subsystems);
     Page->SetCurrentData(Holder(0));
-    ASSERT_TRUE(Model->SaveModel());
-    Saved = ReadText(Folder / "input.dat");
+    SaveBaseline();
   }
   void Close() {
     delete Page;
     Page = nullptr;
-    OpenModels.clear();
-    ModelWindows.clear();
-    if (Window == nullptr) return;
-    Window->Closed = true;
-    delete Window;
-    Window = nullptr;
-    Model.reset();
-    QApplication::processEvents();
+    CloseModelWindow();
   }
   void TearDown() override {
     Close();
     SubsystemFormHooks = {};
     LibraryFolders.clear();
-    TakeSilentMessages();
-    SetSilentAnswer(mrNo);
-    TRegistryTestFixture::TearDown();
+    TModelWindowFixture::TearDown();
   }
   TSubsystem* Holder(int32_t I) const {
     return dynamic_cast<TSubsystem*>(static_cast<TBasicElement*>(Model->Subsystems.Get(I)));
@@ -136,18 +111,10 @@ class SubsystemFormTest : public TRegistryTestFixture {
   // A copy of an example as a model folder of its own.
   fs::path ModelFolder(const fs::path& At, const std::string& Example) {
     fs::create_directories(At);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat", At / "input.dat",
+    fs::copy_file(ExampleFolder(Example) / "input.dat", At / "input.dat",
                   fs::copy_options::overwrite_existing);
     return At;
   }
-  std::vector<std::string> SaveAndDiff() {
-    EXPECT_TRUE(Model->SaveModel());
-    return ChangedLines(Saved, ReadText(Folder / "input.dat"));
-  }
-  fs::path Folder;
-  std::string Saved;
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
   TSubsystemsForm* Page = nullptr;
 };
 

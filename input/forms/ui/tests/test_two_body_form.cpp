@@ -14,6 +14,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "input/forms/ui/BiBdFrm.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/tests/ModelWindowFixture.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/Body.h"
 #include "model/Joints.h"
@@ -25,22 +26,13 @@
 
 namespace fs = std::filesystem;
 
-class TwoBodyFormTest : public TRegistryTestFixture {
+// The example read where it stands: the tests never save it.
+class TwoBodyFormTest : public TModelWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families"));
-    Model->UpdateLists(true);
-    Window = new TWizardForm(nullptr, {"Model", "Joints"});
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->SetModel(Model.get());
-    OpenModels.push_back(Model.get());
-    ModelWindows.push_back(Window);
+    TModelWindowFixture::SetUp();
+    Folder = ExampleFolder("all_families");
+    OpenModelWindow("Joints");
     Form = new TTwoBodyForm(Window);
     Form->PopupPickMenu = false;
     Form->SetElementList(&Model->Joints);
@@ -50,24 +42,9 @@ class TwoBodyFormTest : public TRegistryTestFixture {
   }
   void TearDown() override {
     delete Form;
-    OpenModels.clear();
-    ModelWindows.clear();
-    Window->Closed = true;
-    delete Window;
-    Model.reset();
-    QApplication::processEvents();
-    TakeSilentMessages();
-    SetSilentAnswer(mrNo);
-    TRegistryTestFixture::TearDown();
+    CloseModelWindow();
+    TModelWindowFixture::TearDown();
   }
-  TBody* BodyNamed(const std::string& Name) {
-    for (int i = 0; i < Model->Bodies.Count(); ++i)
-      if (Model->Bodies.Element(i)->GetName() == Name)
-        return dynamic_cast<TBody*>(Model->Bodies.Element(i));
-    return nullptr;
-  }
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
   TTwoBodyForm* Form = nullptr;
   TJoint* Pivot = nullptr;
 };

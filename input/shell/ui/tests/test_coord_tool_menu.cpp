@@ -12,6 +12,7 @@
 #include "input/forms/ui/CoordTransf.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/vxMnFrm.h"
 #include "model/Body.h"
 #include "model/ModelServices.h"
@@ -21,39 +22,13 @@
 
 namespace fs = std::filesystem;
 
-class CoordToolMenuTest : public TRegistryTestFixture {
+class CoordToolMenuTest : public TMainWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    SetSilentAnswer(mrNo);
-    TakeSilentMessages();
-    Data = std::make_unique<TdmInputForm>();
-    Main = std::make_unique<TMainForm>(std::vector<std::string>{});
+    TMainWindowFixture::SetUp();
+    OpenMainWindow();
   }
-  void TearDown() override {
-    Main->ClosingFlag = true;
-    while (!OpenModels.empty())
-      Main->CloseModel(static_cast<TVXSimpleObject*>(OpenModels.front()), true);
-    Main.reset();
-    Data.reset();
-    QApplication::processEvents();
-    TakeSilentMessages();
-    TRegistryTestFixture::TearDown();
-  }
-  TVXSimpleObject* Open(const std::string& Example) {
-    const fs::path To = Dir / "models" / Example;
-    fs::create_directories(To);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat", To / "input.dat",
-                  fs::copy_options::overwrite_existing);
-    if (!Main->OpenModel(To.string(), "input.dat")) return nullptr;
-    QApplication::processEvents();
-    return Main->GetCurrentModel();
-  }
-  std::unique_ptr<TdmInputForm> Data;
-  std::unique_ptr<TMainForm> Main;
+  TVXSimpleObject* Open(const std::string& Example) { return OpenFolder(CopyExample(Example)); }
 };
 
 TEST_F(CoordToolMenuTest, TheMenuItemOpensOneToolOnTheCurrentModel) {

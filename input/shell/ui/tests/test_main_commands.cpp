@@ -39,6 +39,7 @@
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/vxMnFrm.h"
 #include "model/ModelServices.h"
 #include "model/VXObject.h"
@@ -50,21 +51,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TMainCommandsTest : public TRegistryTestFixture {
+class TMainCommandsTest : public TMainWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
+    TMainWindowFixture::SetUp();
     InstallModelSourceWriter();
     // The build reads the frame units from the build tree's com folder.
     InstallRoot = ProgramFolder().parent_path().string();
-    SetSilentMessageBoxes(true);
-    SetSilentAnswer(mrNo);
-    TakeSilentMessages();
-    Data = std::make_unique<TdmInputForm>();
-    Main = std::make_unique<TMainForm>(std::vector<std::string>{});
-    ASSERT_FALSE(Main->Terminated);
+    OpenMainWindow();
     Main->StartProgram = [this](const std::string& Program, const std::vector<std::string>& Args) {
       Starts.push_back({Program, Args});
       return true;
@@ -73,25 +67,8 @@ class TMainCommandsTest : public TRegistryTestFixture {
     fs::create_directories(Main->ProgramDir);
     std::ofstream(Main->ProgramDir / "vxsimul") << "";
   }
-  void TearDown() override {
-    SetSilentAnswer(mrNo);
-    Main->ClosingFlag = true;
-    while (!OpenModels.empty())
-      Main->CloseModel(static_cast<TVXSimpleObject*>(OpenModels.front()), true);
-    Main.reset();
-    Data.reset();
-    QApplication::processEvents();
-    TakeSilentMessages();
-    TRegistryTestFixture::TearDown();
-  }
   TVXSimpleObject* OpenPendulum(const std::string& As) {
-    const fs::path To = Dir / "models" / As;
-    fs::create_directories(To);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat",
-                  To / "input.dat", fs::copy_options::overwrite_existing);
-    if (!Main->OpenModel(To.string(), "input.dat")) return nullptr;
-    QApplication::processEvents();
-    return Main->GetCurrentModel();
+    return OpenFolder(CopyExample("pendulum", As));
   }
   // Answers the synthesis dialog when it is shown modally.
   void WhenDialogShown(std::function<void(TCompilForm*)> Act) {
@@ -108,18 +85,11 @@ class TMainCommandsTest : public TRegistryTestFixture {
     });
     Timer->start(5);
   }
-  std::vector<std::string> Texts() {
-    std::vector<std::string> R;
-    for (const auto& B : TakeSilentMessages()) R.push_back(B.Text);
-    return R;
-  }
   struct TStart {
     std::string Program;
     std::vector<std::string> Args;
   };
   std::vector<TStart> Starts;
-  std::unique_ptr<TdmInputForm> Data;
-  std::unique_ptr<TMainForm> Main;
 };
 
 TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
@@ -130,7 +100,7 @@ TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
   // Without equations the build asks 211; No leaves everything as it is.
   M->EqnOk = false;
   Main->btnCompileClick();
-  EXPECT_EQ(Texts(),
+  EXPECT_EQ(MessageTexts(),
             std::vector<std::string>{FormatText(LoadString(ReadErrorTextId(211)), {M->GetName()})});
   EXPECT_FALSE(fs::exists(Folder / "VxTask.so"));
 
@@ -155,7 +125,7 @@ TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
   EXPECT_TRUE(Main->CompilForm->LastResult) << [&] {
     std::string P;
     for (const std::string& L : Main->CompilForm->Protocol) P += L + "\n";
-    for (const std::string& T : Texts()) P += T + "\n";
+    for (const std::string& T : MessageTexts()) P += T + "\n";
     return P;
   }();
   EXPECT_TRUE(fs::is_regular_file(Folder / "VxTask.so"));
@@ -234,7 +204,7 @@ TEST_F(TMainCommandsTest, SimulationStartTakesTheFolderAsOneArgument) {
   M->EqnOk = false;
   Main->btnSimulationClick();
   EXPECT_TRUE(Starts.empty());
-  EXPECT_EQ(Texts(),
+  EXPECT_EQ(MessageTexts(),
             std::vector<std::string>{FormatText(LoadString(ReadErrorTextId(211)), {M->GetName()})});
 
   // No library: question 212; Yes starts the program without a model.
@@ -243,7 +213,7 @@ TEST_F(TMainCommandsTest, SimulationStartTakesTheFolderAsOneArgument) {
   Main->btnSimulationClick();
   ASSERT_EQ(Starts.size(), 1u);
   EXPECT_EQ(Starts[0].Args, std::vector<std::string>{""});
-  EXPECT_EQ(Texts(),
+  EXPECT_EQ(MessageTexts(),
             std::vector<std::string>{FormatText(LoadString(ReadErrorTextId(212)), {M->GetName()})});
   SetSilentAnswer(mrNo);
   Starts.clear();
@@ -256,7 +226,7 @@ TEST_F(TMainCommandsTest, SimulationStartTakesTheFolderAsOneArgument) {
   Main->SetCurrentModel(nullptr);
   Main->btnSimulationClick();
   EXPECT_TRUE(Starts.empty());
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Simulation VX Module not found!"});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Simulation VX Module not found!"});
 }
 
 TEST_F(TMainCommandsTest, WindowListFollowsTheOpenWindows) {
@@ -335,7 +305,7 @@ TEST_F(TMainCommandsTest, LessonsOpenInTheLessonPaneWhenInstalled) {
   InstallRoot = (Dir / "install").string();
   // Not installed: the message, no pane.
   EXPECT_EQ(Main->ShowLesson(1), nullptr);
-  EXPECT_EQ(Texts(),
+  EXPECT_EQ(MessageTexts(),
             std::vector<std::string>{FormatText(
                 LoadString(30020), {(Dir / "install" / "help" / "lesson1.html").string()})});
   fs::create_directories(Dir / "install" / "help");
@@ -351,7 +321,7 @@ TEST_F(TMainCommandsTest, LessonsOpenInTheLessonPaneWhenInstalled) {
   EXPECT_EQ(Main->ShowLesson(2), H);
   EXPECT_EQ(H->edFileName->count(), 2);
   EXPECT_EQ(H->edFileName->currentText().toStdString(), H->Address);
-  EXPECT_TRUE(Texts().empty());
+  EXPECT_TRUE(MessageTexts().empty());
 
   // Unpinned: the tool panel slides in from the strip and goes when the
   // mouse leaves it; pinned it stays at the top.
@@ -450,21 +420,21 @@ TEST_F(TMainCommandsTest, SaveAsChecksTheFolderBeforeSaving) {
   // A name that is no model name: 721, the dialog stays open.
   F.DirectoryEdit1->setText(QString::fromStdString((Dir / "models" / "2nd").string()));
   F.Button1Click();
-  EXPECT_EQ(Texts(), std::vector<std::string>{FormatText(LoadString(721), {"2nd"})});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{FormatText(LoadString(721), {"2nd"})});
   EXPECT_TRUE(F.isVisible());
 
   // A new folder that the user does not want: nothing made, still open.
   F.DirectoryEdit1->setText(QString::fromStdString((Dir / "other" / "copy").string()));
   F.Button1Click();
-  EXPECT_EQ(Texts(), std::vector<std::string>{
-                         FormatText(LoadString(718), {(Dir / "other" / "copy").string()})});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                FormatText(LoadString(718), {(Dir / "other" / "copy").string()})});
   EXPECT_FALSE(fs::exists(Dir / "other"));
   EXPECT_TRUE(F.isVisible());
 
   // The current folder holds the model: 642; No keeps the dialog open.
   F.DirectoryEdit1->setText(QString::fromStdString(Folder.string() + "/"));
   F.Button1Click();
-  EXPECT_EQ(Texts(), std::vector<std::string>{LoadString(642)});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{LoadString(642)});
   EXPECT_TRUE(F.isVisible());
 
   // Yes to a new folder: made, saved there under its name, closed with OK.
@@ -533,7 +503,7 @@ TEST_F(TMainCommandsTest, ControlFileOpensInTheEditorOrTheSourceFolder) {
   const fs::path Away = Control.string() + ".away";
   fs::rename(Control, Away);
   Main->miControlFileClick();
-  EXPECT_EQ(Texts(), std::vector<std::string>{LoadString(636)});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{LoadString(636)});
   EXPECT_EQ(Main->Editor->PageCount(), 1);
   fs::rename(Away, Control);
 

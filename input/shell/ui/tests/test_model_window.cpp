@@ -50,6 +50,7 @@
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/vxMnFrm.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
@@ -66,64 +67,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& F) {
-  std::ifstream In(F, std::ios::binary);
-  std::ostringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-std::vector<std::string> Lines(const std::string& Text) {
-  std::vector<std::string> R;
-  std::istringstream In(Text);
-  for (std::string L; std::getline(In, L);) R.push_back(L);
-  return R;
-}
-
-class TModelWindowTest : public TRegistryTestFixture {
+class TModelWindowTest : public TMainWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
+    TMainWindowFixture::SetUp();
     InstallModelIdentifierHooks();
-    SetSilentMessageBoxes(true);
-    SetSilentAnswer(mrNo);
-    TakeSilentMessages();
-    Data = std::make_unique<TdmInputForm>();
-    Main = std::make_unique<TMainForm>(std::vector<std::string>{});
-    ASSERT_FALSE(Main->Terminated);
-  }
-  void TearDown() override {
-    SetSilentAnswer(mrNo);
-    Main->ClosingFlag = true;
-    while (!OpenModels.empty())
-      Main->CloseModel(static_cast<TVXSimpleObject*>(OpenModels.front()), true);
-    Main.reset();
-    Data.reset();
-    QApplication::processEvents();
-    TakeSilentMessages();
-    TRegistryTestFixture::TearDown();
-  }
-  // A copy of an example folder under the test's folder.
-  fs::path Example(const std::string& Name, const std::string& As = {}) {
-    const fs::path To = Dir / "models" / (As.empty() ? Name : As);
-    fs::create_directories(To);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat", To / "input.dat",
-                  fs::copy_options::overwrite_existing);
-    return To;
-  }
-  TVXSimpleObject* Open(const fs::path& Folder) {
-    if (!Main->OpenModel(Folder.string(), "input.dat")) return nullptr;
-    QApplication::processEvents();
-    return Main->GetCurrentModel();
+    OpenMainWindow();
   }
   TVXWizardForm* Window(TVXSimpleObject* M) { return Main->WindowOf(M); }
-  std::vector<std::string> SilentTexts() {
-    std::vector<std::string> R;
-    for (const auto& B : TakeSilentMessages()) R.push_back(B.Text);
-    return R;
-  }
   std::vector<std::string> NodeNames(TVXWizardForm* W, int Category) {
     std::vector<std::string> R;
     QTreeWidgetItem* N = W->CategoryNode(Category);
@@ -136,15 +87,12 @@ class TModelWindowTest : public TRegistryTestFixture {
     L->edNameChange();
     L->edNameExit();
   }
-
-  std::unique_ptr<TdmInputForm> Data;
-  std::unique_ptr<TMainForm> Main;
 };
 
 TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
-  const fs::path F = Example("all_families");
-  const std::string Original = ReadAll(F / "input.dat");
-  TVXSimpleObject* M = Open(F);
+  const fs::path F = CopyExample("all_families");
+  const std::string Original = ReadText(F / "input.dat");
+  TVXSimpleObject* M = OpenFolder(F);
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   ASSERT_NE(W, nullptr);
@@ -165,7 +113,7 @@ TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
   // Save of an unchanged model writes nothing.
   std::ofstream(F / "input.dat", std::ios::binary) << "marker";
   Main->SaveClick();
-  EXPECT_EQ(ReadAll(F / "input.dat"), "marker");
+  EXPECT_EQ(ReadText(F / "input.dat"), "marker");
 
   // A change undone by hand saves the text as it was read.
   W->ShowKindPage(3);
@@ -176,7 +124,7 @@ TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
   EXPECT_TRUE(M->IsChanged);
   Rename(L, "block");
   Main->SaveClick();
-  EXPECT_EQ(ReadAll(F / "input.dat"), Original);
+  EXPECT_EQ(ReadText(F / "input.dat"), Original);
   EXPECT_FALSE(M->IsChanged);
 
   // A rename changes exactly that name in the file, the tab and the node.
@@ -184,7 +132,7 @@ TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
   EXPECT_EQ(L->tcDataList->tabText(0).toStdString(), "sled");
   EXPECT_EQ(NodeNames(W, 3)[0], "sled");
   Main->SaveClick();
-  const auto A = Lines(Original), B = Lines(ReadAll(F / "input.dat"));
+  const auto A = Lines(Original), B = Lines(ReadText(F / "input.dat"));
   ASSERT_EQ(A.size(), B.size());
   int Changed = 0;
   for (size_t i = 0; i < A.size(); ++i) {
@@ -197,7 +145,7 @@ TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
   }
   EXPECT_GE(Changed, 2);  // the body and the joint that names it
   // The graphic object of the same name keeps it.
-  EXPECT_NE(ReadAll(F / "input.dat").find("name=\"block\""), std::string::npos);
+  EXPECT_NE(ReadText(F / "input.dat").find("name=\"block\""), std::string::npos);
 
   // Reopened, the model has the new name.
   W->close();
@@ -205,14 +153,14 @@ TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
   EXPECT_TRUE(OpenModels.empty());
   EXPECT_TRUE(Data->Windows.empty());
   EXPECT_TRUE(Main->MRUManager.Contains(F.string()));
-  TVXSimpleObject* M2 = Open(F);
+  TVXSimpleObject* M2 = OpenFolder(F);
   ASSERT_NE(M2, nullptr);
   EXPECT_EQ(NodeNames(Window(M2), 3), (std::vector<std::string>{"sled", "arm"}));
-  EXPECT_TRUE(SilentTexts().empty());
+  EXPECT_TRUE(MessageTexts().empty());
 }
 
 TEST_F(TModelWindowTest, ClosingAChangedModelAsksAndCancelKeepsEverything) {
-  TVXSimpleObject* M = Open(Example("all_families"));
+  TVXSimpleObject* M = OpenFolder(CopyExample("all_families"));
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   W->ShowKindPage(3);
@@ -227,19 +175,19 @@ TEST_F(TModelWindowTest, ClosingAChangedModelAsksAndCancelKeepsEverything) {
   EXPECT_EQ(W->CurrentPage, 3);
   EXPECT_TRUE(M->IsChanged);
   EXPECT_EQ(static_cast<TBody*>(M->Bodies.Element(0))->GetName(), "sled");
-  EXPECT_EQ(SilentTexts(),
+  EXPECT_EQ(MessageTexts(),
             (std::vector<std::string>{FormatText(LoadString(195), {"all_families"})}));
 
   // Two changed models: Cancel on the first still asks the second, and the
   // program stays.
-  TVXSimpleObject* P = Open(Example("pendulum"));
+  TVXSimpleObject* P = OpenFolder(CopyExample("pendulum"));
   ASSERT_NE(P, nullptr);
   P->SetChanged(true);
   QueueSilentAnswer(mrCancel);
   QueueSilentAnswer(mrNo);
   EXPECT_FALSE(Main->FormClose());
-  EXPECT_EQ(SilentTexts(), (std::vector<std::string>{FormatText(LoadString(195), {"all_families"}),
-                                                     FormatText(LoadString(195), {"pendulum"})}));
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{FormatText(LoadString(195), {"all_families"}),
+                                                      FormatText(LoadString(195), {"pendulum"})}));
   EXPECT_EQ(OpenModels.size(), 2u);
   EXPECT_FALSE(Main->ClosingFlag);
 }
@@ -252,7 +200,7 @@ TEST_F(TModelWindowTest, BadFoldersAreRefusedWithTheirMessages) {
   const fs::path Bad = Dir / "models" / "1bad";
   fs::create_directories(Bad);
   EXPECT_FALSE(Main->OpenModel(Bad.string(), "input.dat"));
-  const auto T = SilentTexts();
+  const auto T = MessageTexts();
   ASSERT_EQ(T.size(), 2u);
   EXPECT_EQ(T[0], FormatText(LoadString(640), {(Dir / "models" / "empty" / "input.dat").string()}));
   EXPECT_EQ(T[1], FormatText(LoadString(721), {"1bad"}));
@@ -260,8 +208,8 @@ TEST_F(TModelWindowTest, BadFoldersAreRefusedWithTheirMessages) {
 }
 
 TEST_F(TModelWindowTest, SavedViewLinesReadBackAsTheSameView) {
-  const fs::path F = Example("all_families");
-  TVXSimpleObject* M = Open(F);
+  const fs::path F = CopyExample("all_families");
+  TVXSimpleObject* M = OpenFolder(F);
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   const double C = std::cos(0.3), S = std::sin(0.3);
@@ -271,7 +219,7 @@ TEST_F(TModelWindowTest, SavedViewLinesReadBackAsTheSameView) {
   W->SetViewCamera(R, TVector3{0.25, -1.5, 3}, 7.125);
   M->SetChanged(true);
   Main->SaveClick();
-  const std::string Text = ReadAll(F / "input.dat");
+  const std::string Text = ReadText(F / "input.dat");
   EXPECT_NE(Text.find("  a={" + ShortestNumber(C) + " " + ShortestNumber(-S) + " 0 " +
                       ShortestNumber(S) + " " + ShortestNumber(C) + " 0 0 0 1};"),
             std::string::npos);
@@ -279,7 +227,7 @@ TEST_F(TModelWindowTest, SavedViewLinesReadBackAsTheSameView) {
   EXPECT_NE(Text.find("  distance=7.125;"), std::string::npos);
   W->close();
   QApplication::processEvents();
-  TVXSimpleObject* M2 = Open(F);
+  TVXSimpleObject* M2 = OpenFolder(F);
   ASSERT_NE(M2, nullptr);
   TMatrix3 R2;
   TVector3 T2;
@@ -293,7 +241,7 @@ TEST_F(TModelWindowTest, SavedViewLinesReadBackAsTheSameView) {
 }
 
 TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
-  TVXSimpleObject* M = Open(Example("all_families"));
+  TVXSimpleObject* M = OpenFolder(CopyExample("all_families"));
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   ASSERT_EQ(W->KindNames.size(), 13u);
@@ -375,7 +323,7 @@ TEST_F(TModelWindowTest, CheckPageListsTheMessagesAndLeadsToTheirElements) {
          "with body1; name=\"lump\"; \n"
          "  mass=;\n"
          "with joint1; name=\"hinge\"; type=rotat; bd1=\"Base0\"; bd2=\"\"; \n";
-  TVXSimpleObject* M = Open(F);
+  TVXSimpleObject* M = OpenFolder(F);
   ASSERT_NE(M, nullptr);
   TakeSilentMessages();
   TVXWizardForm* W = Window(M);
@@ -408,7 +356,7 @@ TEST_F(TModelWindowTest, CheckPageListsTheMessagesAndLeadsToTheirElements) {
 }
 
 TEST_F(TModelWindowTest, CleanModelShowsOneRowAndAnIncludedElementSelectsItsSubModel) {
-  TVXSimpleObject* Clean = Open(Example("pendulum"));
+  TVXSimpleObject* Clean = OpenFolder(CopyExample("pendulum"));
   ASSERT_NE(Clean, nullptr);
   Window(Clean)->ShowKindPage(12);
   auto* C = dynamic_cast<TProtocolForm*>(Window(Clean)->PageForm());
@@ -417,8 +365,8 @@ TEST_F(TModelWindowTest, CleanModelShowsOneRowAndAnIncludedElementSelectsItsSubM
   ASSERT_EQ(C->dgErrors->count(), 1);
   EXPECT_EQ(C->dgErrors->item(0)->text().toStdString(), LoadString(564));
 
-  const fs::path F = Example("with_subsystem");
-  TVXSimpleObject* M = Open(F);
+  const fs::path F = CopyExample("with_subsystem");
+  TVXSimpleObject* M = OpenFolder(F);
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   W->ShowKindPage(12);
@@ -447,8 +395,8 @@ TEST_F(TModelWindowTest, CleanModelShowsOneRowAndAnIncludedElementSelectsItsSubM
 }
 
 TEST_F(TModelWindowTest, ModelParametersEdgesAreWrittenThroughTheModel) {
-  const fs::path F = Example("all_families");
-  TVXSimpleObject* M = Open(F);
+  const fs::path F = CopyExample("all_families");
+  TVXSimpleObject* M = OpenFolder(F);
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   auto* P = dynamic_cast<TObjParamForm*>(W->PageForm());
@@ -512,7 +460,7 @@ TEST_F(TModelWindowTest, ModelParametersEdgesAreWrittenThroughTheModel) {
   EXPECT_EQ(P->tbAxeSaturation->value(), 100);
 
   Main->SaveClick();
-  const std::string Text = ReadAll(F / "input.dat");
+  const std::string Text = ReadText(F / "input.dat");
   EXPECT_NE(Text.find("selectionstyle = gabarites;"), std::string::npos);
   EXPECT_NE(Text.find("type=railvehcl"), std::string::npos);
   EXPECT_NE(Text.find("size=2;"), std::string::npos);
@@ -520,7 +468,7 @@ TEST_F(TModelWindowTest, ModelParametersEdgesAreWrittenThroughTheModel) {
 }
 
 TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
-  TVXSimpleObject* M = Open(Example("all_families"));
+  TVXSimpleObject* M = OpenFolder(CopyExample("all_families"));
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   W->showNormal();
@@ -558,7 +506,7 @@ TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
 namespace {
 
 TEST_F(TModelWindowTest, SubModelWindowWritesItsCopyBackOnlyWhenAsked) {
-  TVXSimpleObject* Root = Open(Example("with_subsystem"));
+  TVXSimpleObject* Root = OpenFolder(CopyExample("with_subsystem"));
   ASSERT_NE(Root, nullptr);
   TVXWizardForm* RW = Window(Root);
   auto* Holder = Root->Subsystems.Element(0);
@@ -585,7 +533,7 @@ TEST_F(TModelWindowTest, SubModelWindowWritesItsCopyBackOnlyWhenAsked) {
     QApplication::processEvents();
     EXPECT_TRUE(RW->isEnabled());
     EXPECT_EQ(OpenModels.size(), 1u);
-    const auto Texts = SilentTexts();
+    const auto Texts = MessageTexts();
     ASSERT_EQ(Texts.size(), 1u);
     EXPECT_EQ(Texts[0], FormatText(LoadString(654), {Holder->GetName(), "with_subsystem"}));
     Sub = Root->SubsystemObjects()[0].first;
@@ -619,7 +567,7 @@ TEST_F(TModelWindowTest, ExternalSubModelsAndOpenModelsExcludeEachOther) {
          "  ident=part; \n"
          "  parent=pendulum; \n"
          "  with end;\n";
-  TVXSimpleObject* H = Open(Host);
+  TVXSimpleObject* H = OpenFolder(Host);
   ASSERT_NE(H, nullptr);
   ASSERT_EQ(H->SubsystemObjects().size(), 1u);
   // A model with an external sub-model has nonlinear equations once its
@@ -631,20 +579,20 @@ TEST_F(TModelWindowTest, ExternalSubModelsAndOpenModelsExcludeEachOther) {
   TakeSilentMessages();
   // The included model cannot be opened beside it.
   EXPECT_FALSE(Main->OpenModel(Part.string(), "input.dat"));
-  EXPECT_EQ(SilentTexts(), (std::vector<std::string>{FormatText(LoadString(715), {"host"})}));
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{FormatText(LoadString(715), {"host"})}));
   Window(H)->close();
   QApplication::processEvents();
   // Nor the including model beside the included one.
-  ASSERT_NE(Open(Part), nullptr);
+  ASSERT_NE(OpenFolder(Part), nullptr);
   TakeSilentMessages();
   EXPECT_FALSE(Main->OpenModel(Host.string(), "input.dat"));
-  EXPECT_EQ(SilentTexts(),
+  EXPECT_EQ(MessageTexts(),
             (std::vector<std::string>{FormatText(LoadString(716), {Part.string()})}));
   EXPECT_EQ(OpenModels.size(), 1u);
 }
 
 TEST_F(TModelWindowTest, StartModelOpensAtFirstActivationAndTheRecentListIsKept) {
-  const fs::path F = Example("pendulum");
+  const fs::path F = CopyExample("pendulum");
   {
     TMainForm Started({F.string()});
     EXPECT_EQ(Started.StartModelPath, F.string());
@@ -721,7 +669,7 @@ TEST_F(TModelWindowTest, NewModelsSaveThroughSaveAsAndAFailedSaveKeepsTheirState
 namespace {
 
 TEST_F(TModelWindowTest, DroppedJointsAreNumberedBetweenTheirBodies) {
-  TVXSimpleObject* M = Open(Example("all_families"));
+  TVXSimpleObject* M = OpenFolder(CopyExample("all_families"));
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   auto* Block = static_cast<TBody*>(M->Bodies.Element(0));
@@ -764,7 +712,7 @@ TEST_F(TModelWindowTest, DroppedJointsAreNumberedBetweenTheirBodies) {
 namespace {
 
 TEST_F(TModelWindowTest, ARefusedExpressionKeepsTheFocusAndLeavesTheModel) {
-  TVXSimpleObject* M = Open(Example("all_families"));
+  TVXSimpleObject* M = OpenFolder(CopyExample("all_families"));
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   auto* P = dynamic_cast<TObjParamForm*>(W->PageForm());
@@ -799,7 +747,7 @@ namespace {
 // The sub-model page refreshes the identifier pane: without sub-models it
 // offers no identifiers of sub-models, after adding one it does again.
 TEST_F(TModelWindowTest, SubModelPageRefreshesTheIdentifierPane) {
-  TVXSimpleObject* M = Open(Example("with_subsystem"));
+  TVXSimpleObject* M = OpenFolder(CopyExample("with_subsystem"));
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   ElementPickerHook = [](const TPickerList&, const std::string&,
@@ -822,7 +770,7 @@ TEST_F(TModelWindowTest, SubModelPageRefreshesTheIdentifierPane) {
 }
 
 TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
-  TVXSimpleObject* M = Open(Example("with_subsystem"));
+  TVXSimpleObject* M = OpenFolder(CopyExample("with_subsystem"));
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   EXPECT_FALSE(W->IdentifierPane->OnAddFromSubsystem);  // no picker installed
@@ -853,7 +801,7 @@ TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
   EXPECT_EQ(R->GetValue(), 0.3);
   EXPECT_EQ(R->Comment, "wheel radius");
   EXPECT_TRUE(M->IsChanged);
-  const auto T = SilentTexts();
+  const auto T = MessageTexts();
   ASSERT_EQ(T.size(), 1u);
   EXPECT_NE(T[0].find("r"), std::string::npos);
 }
@@ -863,7 +811,7 @@ TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
 namespace {
 
 TEST_F(TModelWindowTest, OpenCommandTakesTheChosenFolder) {
-  const fs::path F = Example("pendulum");
+  const fs::path F = CopyExample("pendulum");
   StartInputOptions();
   InputOptions->LastInpObjectPathes = (Dir / "models").string();
   std::string Asked, Kind;
@@ -886,7 +834,7 @@ TEST_F(TModelWindowTest, OpenCommandTakesTheChosenFolder) {
 }  // namespace
 
 TEST_F(TModelWindowTest, ForcePagesShowTheirFormsAndTheWizardOpensEmptyEachTime) {
-  TVXSimpleObject* M = Open(Example("all_families"));
+  TVXSimpleObject* M = OpenFolder(CopyExample("all_families"));
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   W->ShowKindPage(5);

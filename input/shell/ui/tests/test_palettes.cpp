@@ -18,6 +18,7 @@
 #include "input/shell/ui/DragObjects.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/vxMnFrm.h"
 #include "model/BipolarForces.h"
 #include "model/Contacts.h"
@@ -36,13 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& F) {
-  std::ifstream In(F, std::ios::binary);
-  std::ostringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
 TEST(ComponentFiles, EachBodyFileHoldsOneBodyAndEachPictureOneGraphicObject) {
   InstallModelServices();
   const fs::path Root = fs::path(VX_SOURCE_ROOT) / "install" / "Components";
@@ -57,7 +51,7 @@ TEST(ComponentFiles, EachBodyFileHoldsOneBodyAndEachPictureOneGraphicObject) {
   }
   for (const auto& E : fs::directory_iterator(Root / "Images")) {
     ++Pictures;
-    const std::string Text = ReadAll(E.path());
+    const std::string Text = ReadText(E.path());
     size_t Objects = 0;
     for (size_t P = Text.find("OBJECT;"); P != std::string::npos; P = Text.find("OBJECT;", P + 1))
       ++Objects;
@@ -75,39 +69,18 @@ TEST(ComponentFiles, EachBodyFileHoldsOneBodyAndEachPictureOneGraphicObject) {
   EXPECT_EQ(Pictures, 16);
 }
 
-class TPaletteTest : public TRegistryTestFixture {
+class TPaletteTest : public TMainWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    InstallModelServices();
+    TMainWindowFixture::SetUp();
     // The component files as the build tree holds them.
     InstallRoot = ProgramFolder().parent_path().string();
-    SetSilentMessageBoxes(true);
-    SetSilentAnswer(mrNo);
-    Data = std::make_unique<TdmInputForm>();
-    Main = std::make_unique<TMainForm>(std::vector<std::string>{});
-    ASSERT_FALSE(Main->Terminated);
-    Folder = Dir / "models" / "pendulum";
-    fs::create_directories(Folder);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat",
-                  Folder / "input.dat");
-    ASSERT_TRUE(Main->OpenModel(Folder.string(), "input.dat"));
-    QApplication::processEvents();
-    Model = Main->GetCurrentModel();
+    OpenMainWindow();
+    Folder = CopyExample("pendulum");
+    Model = OpenFolder(Folder);
     ASSERT_NE(Model, nullptr);
     Window = Main->WindowOf(Model);
     ASSERT_NE(Window, nullptr);
-  }
-  void TearDown() override {
-    Main->ClosingFlag = true;
-    while (!OpenModels.empty())
-      Main->CloseModel(static_cast<TVXSimpleObject*>(OpenModels.front()), true);
-    Main.reset();
-    Data.reset();
-    QApplication::processEvents();
-    TakeSilentMessages();
-    TRegistryTestFixture::TearDown();
   }
   TBiLinkElement* Link() {
     return Main->DragObject == nullptr
@@ -118,8 +91,6 @@ class TPaletteTest : public TRegistryTestFixture {
   fs::path Folder;
   TVXSimpleObject* Model = nullptr;
   TVXWizardForm* Window = nullptr;
-  std::unique_ptr<TdmInputForm> Data;
-  std::unique_ptr<TMainForm> Main;
 };
 
 TEST_F(TPaletteTest, JointForceAndContactButtonsMakeTheElementsOfTheirTable) {
@@ -215,13 +186,13 @@ TEST_F(TPaletteTest, JointForceAndContactButtonsMakeTheElementsOfTheirTable) {
   EXPECT_EQ(Link()->PointText[1][2], "0.333333333333333");
 
   // Cancel: nothing pending, every cancel button down, the model untouched.
-  const std::string Before = ReadAll(Folder / "input.dat");
+  const std::string Before = ReadText(Folder / "input.dat");
   Main->PalettePages[TMainForm::palContacts].Cancel->click();
   EXPECT_EQ(Main->DragObject, nullptr);
   EXPECT_FALSE(Window->ViewInserting);
   for (size_t P = 0; P < Main->PalettePages.size(); ++P) EXPECT_TRUE(CancelDown(int(P))) << P;
   EXPECT_FALSE(Model->IsChanged);
-  EXPECT_EQ(ReadAll(Folder / "input.dat"), Before);
+  EXPECT_EQ(ReadText(Folder / "input.dat"), Before);
 }
 
 TEST_F(TPaletteTest, BodyButtonsStartTheInsertionOfTheirTemplate) {

@@ -12,6 +12,7 @@
 #include "input/model_ext/ModelWindows.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 #include "input/shell/ui/editview/ModelView.h"
+#include "input/shell/ui/editview/tests/EditingWindowFixture.h"
 #include "model/Body.h"
 #include "model/Contacts.h"
 #include "model/ModelServices.h"
@@ -30,35 +31,17 @@
 
 namespace fs = std::filesystem;
 
-class FormPickingTest : public TRegistryTestFixture {
+class FormPickingTest : public TEditingWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    TestApplication();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families"));
-    Model->UpdateLists(true);
-    Model->UpdateJointTransforms(nullptr);
-    TWizardForm::ViewClass = CreateEditingView;
-    Window = new TWizardForm(nullptr, {"Model", "Bodies"});
-    TWizardForm::ViewClass = nullptr;
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->ElementLists[1] = &Model->Bodies;
-    Window->SetModel(Model.get());
+    ASSERT_NO_FATAL_FAILURE(TEditingWindowFixture::SetUp());
     OpenModels.push_back(Model.get());
     ModelWindows.push_back(Window);
     // The forms find the view through the main window's current model.
     InputMainHooks.MainWindow = Window;
     InputMainHooks.GetCurrentModel = [this] { return Model.get(); };
-    View = dynamic_cast<TInpAnimationWindow*>(Window->View);
-    ASSERT_NE(View, nullptr);
-    View->PaintBox->setFixedSize(400, 400);
     View->ShowAxes = false;
-    Window->show();
-    if (!View->PaintBox->context() && (View->Grab(), !View->PaintBox->context()))
-      GTEST_SKIP() << "no GL context (run under xvfb-run)";
+    if (!ShowWindow()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
     // Looking along -x without perspective: a pixel's ray runs along x.
     View->View->SetProjection(prOrthographic);
     Block = BodyNamed("block");
@@ -67,14 +50,7 @@ class FormPickingTest : public TRegistryTestFixture {
   void TearDown() override {
     InputMainHooks.MainWindow = nullptr;
     InputMainHooks.GetCurrentModel = nullptr;
-    OpenModels.clear();
-    ModelWindows.clear();
-    Window->Closed = true;
-    delete Window;
-    Model.reset();
-    QApplication::processEvents();
-    TakeSilentMessages();
-    TRegistryTestFixture::TearDown();
+    TEditingWindowFixture::TearDown();
   }
   TBody* BodyNamed(const std::string& Name) {
     for (int i = 0; i < Model->Bodies.Count(); ++i)
@@ -109,9 +85,6 @@ class FormPickingTest : public TRegistryTestFixture {
     static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(E))->Evaluate(V);
     return V;
   }
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
-  TInpAnimationWindow* View = nullptr;
   TBody* Block = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "input/shell/tests/Chunk3DS.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 #include "input/shell/ui/editview/ModelView.h"
+#include "input/shell/ui/editview/tests/EditingWindowFixture.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/ModelServices.h"
@@ -28,42 +29,13 @@
 
 namespace fs = std::filesystem;
 
-class ModelViewTest : public TRegistryTestFixture {
+// The window is not listed as open: the tests open the model where they need.
+class ModelViewTest : public TEditingWindowFixture {
  protected:
   void SetUp() override {
-    TRegistryTestFixture::SetUp();
-    TestApplication();
-    InstallModelServices();
-    SetSilentMessageBoxes(true);
-    Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(Model->Load(fs::path(VX_SOURCE_ROOT) / "examples" / "all_families"));
-    Model->UpdateLists(true);
-    Model->UpdateJointTransforms(nullptr);
-    TWizardForm::ViewClass = CreateEditingView;
-    Window = new TWizardForm(nullptr, {"Model", "Bodies"});
-    TWizardForm::ViewClass = nullptr;
-    Window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Window->ElementLists[1] = &Model->Bodies;
-    Window->SetModel(Model.get());
-    View = dynamic_cast<TInpAnimationWindow*>(Window->View);
-    ASSERT_NE(View, nullptr);
-    View->PaintBox->setFixedSize(400, 400);
-    Window->show();
-    if (!View->PaintBox->context() && (View->Grab(), !View->PaintBox->context()))
-      GTEST_SKIP() << "no GL context (run under xvfb-run)";
+    ASSERT_NO_FATAL_FAILURE(TEditingWindowFixture::SetUp());
+    if (!ShowWindow()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
   }
-  void TearDown() override {
-    OpenModels.clear();
-    Window->Closed = true;
-    delete Window;
-    Model.reset();
-    QApplication::processEvents();
-    TakeSilentMessages();
-    TRegistryTestFixture::TearDown();
-  }
-  std::unique_ptr<TVXSimpleObject> Model;
-  TWizardForm* Window = nullptr;
-  TInpAnimationWindow* View = nullptr;
 };
 
 TEST_F(ModelViewTest, FollowsTheWindowAndSelectsTheClickedBody) {

@@ -1,0 +1,72 @@
+// VxInput's main window with its data module over the test's folder: the
+// registry, the widget application, the model services and message boxes
+// answering No silently; copies of examples/ opened as models, and every
+// model closed again at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QApplication>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/tests/RegistryTestFixture.h"
+#include "input/forms/ui/tests/FormRoundTrip.h"
+#include "input/model_ext/ModelWindows.h"
+#include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/vxMnFrm.h"
+#include "model/ModelServices.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/UiTestApp.h"
+
+class TMainWindowFixture : public TRegistryTestFixture {
+ protected:
+  void SetUp() override {
+    TRegistryTestFixture::SetUp();
+    EnsureWidgetApp();
+    InstallModelServices();
+    SetSilentMessageBoxes(true);
+    SetSilentAnswer(mrNo);
+    TakeSilentMessages();
+  }
+  // The data module and the main window (after what the derived fixture
+  // installs first).
+  void OpenMainWindow() {
+    Data = std::make_unique<TdmInputForm>();
+    Main = std::make_unique<TMainForm>(std::vector<std::string>{});
+    ASSERT_FALSE(Main->Terminated);
+  }
+  void TearDown() override {
+    SetSilentAnswer(mrNo);
+    Main->ClosingFlag = true;
+    while (!OpenModels.empty())
+      Main->CloseModel(static_cast<TVXSimpleObject*>(OpenModels.front()), true);
+    Main.reset();
+    Data.reset();
+    QApplication::processEvents();
+    TakeSilentMessages();
+    TRegistryTestFixture::TearDown();
+  }
+  // A copy of an example's input.dat in models/<As> under the test's folder.
+  std::filesystem::path CopyExample(const std::string& Name, const std::string& As = {}) {
+    const std::filesystem::path To = Dir / "models" / (As.empty() ? Name : As);
+    std::filesystem::create_directories(To);
+    std::filesystem::copy_file(
+        std::filesystem::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat", To / "input.dat",
+        std::filesystem::copy_options::overwrite_existing);
+    return To;
+  }
+  // Opens the model of the folder in the main window; its model, or null
+  // when refused.
+  TVXSimpleObject* OpenFolder(const std::filesystem::path& Folder) {
+    if (!Main->OpenModel(Folder.string(), "input.dat")) return nullptr;
+    QApplication::processEvents();
+    return Main->GetCurrentModel();
+  }
+
+  std::unique_ptr<TdmInputForm> Data;
+  std::unique_ptr<TMainForm> Main;
+};
