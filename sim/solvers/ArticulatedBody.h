@@ -30,8 +30,10 @@ struct TArticulatedBody {
   // relative to its parent with the joint accelerations zero).
   std::array<double, 6> Kinematic{};
 
-  // Work of the passes.
+  // Work of the passes: the articulated inertia (formed once a child adds
+  // to it; the body's own spatial inertia until then).
   std::array<double, 36> IA{};
+  bool IAFormed = false;
   // The spatial inertia at the reference point and the mass, inertia and
   // offset it was formed from (formed again when they change).
   std::array<double, 36> BodyIA{};
