@@ -106,11 +106,25 @@ double Dot6(const V6& a, const V6& b) {
   return s;
 }
 
+// The body's own bias: its applied loads at the reference point scaled by
+// Heff2, less its spatial inertia times the known part of its acceleration.
+// Formed once per solve, before the first load of a child is added to it.
+void FormBias(TArticulatedBody& x, double Heff2) {
+  const V3 m = Cross(x.Offset, x.Force);
+  V6 w{x.Force[0],         x.Force[1],         x.Force[2],
+       x.Moment[0] + m[0], x.Moment[1] + m[1], x.Moment[2] + m[2]};
+  const V6 pk = Mul(x.BodyIA, x.Known);
+  for (int i = 0; i < 6; ++i) x.Bias[size_t(i)] = Heff2 * w[size_t(i)] - pk[size_t(i)];
+  x.BiasFormed = true;
+}
+
 // The inward pass at body x: its joint's factor, projected columns and
 // bias, and its articulated inertia and bias added to its parent's. Dofs > 0
 // fixes the joint's degrees of freedom at compile time (the same arithmetic).
 template <int Dofs>
-void InwardStep(std::vector<TArticulatedBody>& B, TArticulatedBody& x, int32_t& code) {
+void InwardStep(std::vector<TArticulatedBody>& B, TArticulatedBody& x, double Heff2,
+                int32_t& code) {
+  if (!x.BiasFormed) FormBias(x, Heff2);
   const int32_t nd = Dofs > 0 ? Dofs : x.Dof;
   const M6& IA = x.IAFormed ? x.IA : x.BodyIA;
   V6 U[6];
@@ -176,6 +190,7 @@ void InwardStep(std::vector<TArticulatedBody>& B, TArticulatedBody& x, int32_t& 
   TArticulatedBody& p = B[size_t(x.Parent)];
   AddShiftedInertia(p.IA, p.IAFormed ? p.IA : p.BodyIA, x.IA, x.R);
   p.IAFormed = true;
+  if (!p.BiasFormed) FormBias(p, Heff2);
   const V6 f = ShiftForce(ba, x.R);
   for (int i = 0; i < 6; ++i) p.Bias[size_t(i)] += f[size_t(i)];
 }
@@ -227,21 +242,18 @@ int32_t ArticulatedCorrection(TArticulatedTree& T, double Heff2, const double* R
       x.BodyIAValid = true;
     }
     // The articulated inertia starts as the body's own: IA is formed when
-    // the first child adds to it.
+    // the first child adds to it. The body's bias is formed in the inward
+    // pass, where its products fill the time the pass waits on its chain.
     x.IAFormed = false;
-    const V3 m = Cross(x.Offset, x.Force);
-    V6 w{x.Force[0],         x.Force[1],         x.Force[2],
-         x.Moment[0] + m[0], x.Moment[1] + m[1], x.Moment[2] + m[2]};
-    const V6 pk = Mul(x.BodyIA, known);
-    for (int i = 0; i < 6; ++i) x.Bias[size_t(i)] = Heff2 * w[size_t(i)] - pk[size_t(i)];
+    x.BiasFormed = false;
   }
   // Articulated inertias and biases, leaves first.
   for (size_t b = n; b-- > 0;) {
     TArticulatedBody& x = B[b];
     if (x.Dof == 1)
-      InwardStep<1>(B, x, code);
+      InwardStep<1>(B, x, Heff2, code);
     else
-      InwardStep<0>(B, x, code);
+      InwardStep<0>(B, x, Heff2, code);
   }
   // Joint values and the unknown part of the accelerations, root first.
   for (size_t b = 0; b < n; ++b) {

@@ -40,7 +40,8 @@ struct TArticulatedBody {
   std::array<double, 13> BodyIAFrom{};
   bool BodyIAValid = false;
   std::array<double, 6> Bias{}, Known{}, Unknown{};
-  std::array<double, 36> Factor{};           // Cholesky factor of D (Dof x Dof)
+  bool BiasFormed = false;          // Bias holds the body's own bias (and its children's loads)
+  std::array<double, 36> Factor{};  // Cholesky factor of D (Dof x Dof)
   std::array<std::array<double, 6>, 6> Y{};  // projected columns L^-1 (IA S)^T
   std::array<double, 6> U{};                 // L^-1 S^T bias
 };
