@@ -16,9 +16,11 @@ namespace {
 constexpr int32_t CodeStepTooSmall = 18;
 constexpr int32_t CodeDiverged = 53;
 
-// The coefficients of an attempt at order k with h = H[k] (index 1..k).
+// The coefficients of an attempt at order k with h = H[k] (index 1..k; beta
+// from 0). Left unset beyond k: the step reads no other element, and zeroing
+// the arrays cost as much as forming them.
 struct TCoefficients {
-  std::array<double, BdfSlots> psi{}, psiPrev{}, beta{}, pi{}, alpha{}, A{};
+  std::array<double, BdfSlots> psi, psiPrev, beta, pi, alpha, A;
   double alphaS = 0, heff = 0, h = 0;
 };
 
