@@ -97,6 +97,10 @@ void FloatControlChanged(const std::filesystem::path& File, const std::string& P
                    TMsgDlgButtons{mbOK});
 }
 
+void FloatControlChangedIn(const TSimSubsystem* S, TModelEntry E) {
+  FloatControlChanged(LibraryFileOf(*S), ModelEntryNames[size_t(E)]);
+}
+
 std::filesystem::path LibraryFileOf(const TSimSubsystem& S) {
   return S.Folder / ModelLibraryFileName;
 }

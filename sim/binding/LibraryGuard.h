@@ -46,6 +46,9 @@ void SetFloatControl(const TFloatControl& C);
 // during Place (an entry's name, or the library's start-up or clean-up code)
 // and warns once per loaded library. Call only when the settings differ.
 void FloatControlChanged(const std::filesystem::path& File, const std::string& Place);
+// FloatControlChanged for entry E of the library of subsystem S: out of line,
+// so that the check after every call stays small enough to be inlined.
+[[gnu::noinline, gnu::cold]] void FloatControlChangedIn(const TSimSubsystem* S, TModelEntry E);
 // The library file of a subsystem (its folder's VxTask.so).
 std::filesystem::path LibraryFileOf(const TSimSubsystem& S);
 // A library is loaded (again): it may warn once more, and the next calls
@@ -80,15 +83,14 @@ constexpr uint32_t FullyCheckedCalls = 64;
 inline void CheckFloatControlAfterCall(const TSimSubsystem* S, TModelEntry E) {
   const uint32_t N = LibraryCallCount++;
   if (N < FullyCheckedCalls || N % FullyCheckedCalls == 0) {
-    if (!(ReadFloatControl() == ProgramFloatControl))
-      FloatControlChanged(LibraryFileOf(*S), ModelEntryNames[size_t(E)]);
+    if (!(ReadFloatControl() == ProgramFloatControl)) FloatControlChangedIn(S, E);
     return;
   }
 #if defined(__x86_64__) || defined(__i386__)
   uint16_t Cw = 0;
   __asm__ volatile("fnstcw %0" : "=m"(Cw) : : "memory");
   if (Cw != ProgramFloatControl.X87) {
-    FloatControlChanged(LibraryFileOf(*S), ModelEntryNames[size_t(E)]);
+    FloatControlChangedIn(S, E);
     return;
   }
   __asm__ volatile("ldmxcsr %0" : : "m"(ProgramFloatControl.Mxcsr) : "memory");

@@ -30,15 +30,18 @@ struct TArticulatedBody {
   // relative to its parent with the joint accelerations zero).
   std::array<double, 6> Kinematic{};
 
-  // Work of the passes.
+  // Work of the passes: the articulated inertia (formed once a child adds
+  // to it; the body's own spatial inertia until then).
   std::array<double, 36> IA{};
+  bool IAFormed = false;
   // The spatial inertia at the reference point and the mass, inertia and
   // offset it was formed from (formed again when they change).
   std::array<double, 36> BodyIA{};
   std::array<double, 13> BodyIAFrom{};
   bool BodyIAValid = false;
   std::array<double, 6> Bias{}, Known{}, Unknown{};
-  std::array<double, 36> Factor{};           // Cholesky factor of D (Dof x Dof)
+  bool BiasFormed = false;          // Bias holds the body's own bias (and its children's loads)
+  std::array<double, 36> Factor{};  // Cholesky factor of D (Dof x Dof)
   std::array<std::array<double, 6>, 6> Y{};  // projected columns L^-1 (IA S)^T
   std::array<double, 6> U{};                 // L^-1 S^T bias
 };

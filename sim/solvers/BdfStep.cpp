@@ -16,9 +16,11 @@ namespace {
 constexpr int32_t CodeStepTooSmall = 18;
 constexpr int32_t CodeDiverged = 53;
 
-// The coefficients of an attempt at order k with h = H[k] (index 1..k).
+// The coefficients of an attempt at order k with h = H[k] (index 1..k; beta
+// from 0). Left unset beyond k: the step reads no other element, and zeroing
+// the arrays cost as much as forming them.
 struct TCoefficients {
-  std::array<double, BdfSlots> psi{}, psiPrev{}, beta{}, pi{}, alpha{}, A{};
+  std::array<double, BdfSlots> psi, psiPrev, beta, pi, alpha, A;
   double alphaS = 0, heff = 0, h = 0;
 };
 
@@ -133,7 +135,7 @@ bool ErrorTest(TBdfTree& T, int32_t k, const TCoefficients& c, bool& Reject, boo
   }
   if (V < 1) V = 1;
   const double c1 = c.A[k] / c.A[k - 1];
-  const double c2 = V * std::pow(2.0, k) * c1;
+  const double c2 = V * std::ldexp(1.0, k) * c1;  // 2^k, exactly
   Reject = false;
   Decrease = true;
   Increase = true;
@@ -208,13 +210,16 @@ void BdfStep(TBdfTree& T) {
     const double h = c.h, heff = c.heff, aS = c.alphaS;
     for (TBdfMember& m : T.Members) {
       const int32_t N2 = 2 * m.N;
-      for (int32_t s = 0; s <= k + 1; ++s) std::copy_n(m.Table[s].begin(), N2, m.Work[s].begin());
+      // The divided differences of the table into Work[1..k], each formed
+      // from the table's slot and the difference above it (the newest value
+      // itself for the first).
       for (int32_t i = 1; i <= k; ++i) {
-        auto& hi = m.Work[k - i + 2];
-        auto& lo = m.Work[k - i + 1];
-        for (int32_t j = 0; j < N2; ++j) lo[j] = (hi[j] - lo[j]) / c.psiPrev[i];
+        const double* hi = i == 1 ? m.Table[k + 1].data() : m.Work[k - i + 2].data();
+        const double* lo = m.Table[k - i + 1].data();
+        double* out = m.Work[k - i + 1].data();
+        for (int32_t j = 0; j < N2; ++j) out[j] = (hi[j] - lo[j]) / c.psiPrev[i];
       }
-      for (int32_t j = 0; j < N2; ++j) m.Phi[1][j] = m.Work[k + 1][j];
+      std::copy_n(m.Table[k + 1].begin(), N2, m.Phi[1].begin());
       for (int32_t i = 1; i <= k; ++i)
         for (int32_t j = 0; j < N2; ++j) m.Phi[i + 1][j] = c.pi[i] * m.Work[k - i + 1][j];
       for (int32_t i = 1; i <= k + 1; ++i)
