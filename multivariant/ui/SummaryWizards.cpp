@@ -472,7 +472,10 @@ std::unique_ptr<TVXCustomDragObject> TFormSummaryGraphWizard::StartGridDrag(int3
 }
 
 bool TFormSummaryGraphWizard::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == sgTable->viewport()) {
+  const QEvent::Type T = Event->type();
+  if (Watched == sgTable->viewport() &&
+      (T == QEvent::MouseButtonPress || T == QEvent::MouseButtonRelease ||
+       T == QEvent::MouseMove)) {
     auto* M = static_cast<QMouseEvent*>(Event);
     if (Event->type() == QEvent::MouseButtonPress) {
       FPressed = M->button() == Qt::LeftButton;

@@ -465,11 +465,15 @@ void TRootForm::PrepareGraphWindow(const std::string& Caption) {
   W->SetListAlign(1);
   W->resize(560, 380);
   W->ServiceWindow = true;
-  connect(W, &QObject::destroyed, this, [this, W] {
-    if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
-    if (GraphWindow == nullptr || GraphWindow.data() == W) GraphWindowClose();
+  // A widget says it is destroyed while its own classes are already gone:
+  // it is known from here on by its object pointer only.
+  QObject* const Key = W;
+  connect(W, &QObject::destroyed, this, [this, Key] {
+    if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(static_cast<QWidget*>(Key));
+    if (GraphWindowObject == nullptr || GraphWindowObject == Key) GraphWindowClose();
   });
   GraphWindow = W;
+  GraphWindowObject = W;
   if (dmSimulation != nullptr) dmSimulation->RegisterWindow(W);
   ShowInMainWindow(W);
   W->SetListSize(60);
@@ -478,6 +482,7 @@ void TRootForm::PrepareGraphWindow(const std::string& Caption) {
 void TRootForm::GraphWindowClose() {
   Marker = nullptr;
   GraphWindow = nullptr;
+  GraphWindowObject = nullptr;
   btnAuto->setEnabled(false);
   btnStepWise->setEnabled(false);
   btnAuto->setText(Q(LoadString(92)));

@@ -64,6 +64,7 @@ class TRootForm : public QWidget {
   // Rows of the tables that hold results.
   int32_t RowsDone = 0;
   QPointer<TVXDragDropGraphs> GraphWindow;
+  QObject* GraphWindowObject = nullptr;  // the graph window, for its destroyed signal
   TCustomGraphVar* Marker = nullptr;
   int32_t StepPosition = 1;
   int32_t DelayFactor = 10;

@@ -116,6 +116,7 @@ TfAnalysisForm::~TfAnalysisForm() {
   for (QPointer<TVXVarGraphs>& W : Windows)
     if (W != nullptr) disconnect(W, nullptr, this, nullptr);
   Windows.clear();
+  WindowObjects.clear();
   if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(this);
 }
 
@@ -125,7 +126,10 @@ int TfAnalysisForm::PointCount() {
 }
 
 TVXVarGraphs* TfAnalysisForm::GraphWindow() {
-  while (!Windows.empty() && Windows.front() == nullptr) Windows.erase(Windows.begin());
+  while (!Windows.empty() && Windows.front() == nullptr) {
+    Windows.erase(Windows.begin());
+    WindowObjects.erase(WindowObjects.begin());
+  }
   if (!Windows.empty()) return Windows.front();
   TVXVarGraphs* W = nullptr;
   if (SimulationForm != nullptr) W = dynamic_cast<TVXVarGraphs*>(SimulationForm->NewGraphWindow());
@@ -134,18 +138,23 @@ TVXVarGraphs* TfAnalysisForm::GraphWindow() {
     W->setAttribute(Qt::WA_DeleteOnClose);
     W->show();
   }
-  connect(W, &QObject::destroyed, this, [this, W] { GraphWindowClosed(W); });
+  // A widget says it is destroyed while its own classes are already gone:
+  // it is known from here on by its object pointer only.
+  QObject* const Key = W;
+  connect(W, &QObject::destroyed, this, [this, Key] { GraphWindowClosed(Key); });
   Windows.emplace_back(W);
+  WindowObjects.push_back(W);
   return W;
 }
 
-void TfAnalysisForm::GraphWindowClosed(TVXVarGraphs* Window) {
-  Windows.erase(std::remove_if(Windows.begin(), Windows.end(),
-                               [Window](const QPointer<TVXVarGraphs>& W) {
-                                 return W == nullptr || W.data() == Window;
-                               }),
-                Windows.end());
-  if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(Window);
+void TfAnalysisForm::GraphWindowClosed(QObject* Window) {
+  // Its pointer is not asked of the closing window: the widget is half gone.
+  for (size_t i = WindowObjects.size(); i-- > 0;)
+    if (WindowObjects[i] == Window) {
+      WindowObjects.erase(WindowObjects.begin() + std::ptrdiff_t(i));
+      Windows.erase(Windows.begin() + std::ptrdiff_t(i));
+    }
+  if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(static_cast<QWidget*>(Window));
 }
 
 void TfAnalysisForm::btnSingleFreqClick() {

@@ -40,11 +40,13 @@ class TfAnalysisForm : public QWidget {
   QComboBox* cbForce = nullptr;
   // The graph windows of this form; only the first is used.
   std::vector<QPointer<TVXVarGraphs>> Windows;
+  // The same windows as objects, for their destroyed signal.
+  std::vector<QObject*> WindowObjects;
   std::vector<TScalarForceEntry> Forces;
 
   void btnSingleFreqClick();
   void btnFreqDepClick();
-  void GraphWindowClosed(TVXVarGraphs* Window);
+  void GraphWindowClosed(QObject* Window);
 
  private:
   TVXVarGraphs* GraphWindow();

@@ -162,7 +162,11 @@ void TSubsystemsForm::ShowType(int32_t Kind) {
   }
   TSubsystem* H = Holder();
   if (H == nullptr) return;
-  if (H->Kind != Kind) H->SetKind(uint8_t(Kind));
+  if (H->Kind != Kind) {
+    // The old object's bodies go: the model's links to them are let go first.
+    if (H->Object) ReleaseSubsystem(H);
+    H->SetKind(uint8_t(Kind));
+  }
   if (Kind == SubsystemKind::None) return;
   if (Changed || DetailForm == nullptr) {
     if (DetailForm != nullptr) {

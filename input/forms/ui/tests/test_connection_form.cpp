@@ -18,6 +18,7 @@
 #include "input/forms/ui/ConnFrm.h"
 #include "input/forms/ui/InpWizrd.h"
 #include "input/forms/ui/tests/ModelWindowFixture.h"
+#include "input/model_ext/ModelEdits.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
@@ -117,6 +118,14 @@ TEST_F(ConnectionFormTest, ListsTheOutsideLinksOfSubmodelsOnly) {
   EXPECT_FALSE(Ticked("jext"));
   // Without sub-models the list is empty.
   delete Page;
+  // The model's links let go of the sub-models' bodies before these go.
+  for (int32_t i = 0; i < Model->Subsystems.Count(); ++i)
+    if (auto* H = dynamic_cast<TSubsystem*>(Model->Subsystems.Element(i)); H && H->AnyModel()) {
+      TVXSimpleObject* M = H->AnyModel();
+      M->UpdateLists(false);
+      for (void* P : M->AllBodies)
+        DetachBody(Model.get(), static_cast<TBody*>(static_cast<TBasicElement*>(P)));
+    }
   Model->Subsystems.Clear();
   Model->UpdateLists(true);
   Page = new TConnectionForm(Window);
