@@ -300,35 +300,15 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   IB->addWidget(ceSubsystem, 1);
   IB->addWidget(ceSubsystemButton);
   ID->addLayout(IB);
-  IdentifierEditor = new TIdentifierForm(this);
-  IdentifierEditor->SetMode(1);
-  IdentifierEditor->hide();
-  IdentifierEditor->OnListChanged = [](TIdentifierList*) { ModelIdentifiersChanged(); };
-  // Edited values reach the libraries; "set everywhere" goes through the
-  // program's data module.
-  IdentifierEditor->OnIdentMessage = [](int32_t) {
-    if (dmSimulation)
-      dmSimulation->IdentifiersChanged();
-    else
-      ModelIdentifiersChanged();
-  };
-  IdentifierEditor->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
-    if (dmSimulation) dmSimulation->SetIdentifierEverywhere(Name, Value);
-  };
+  IdentifierEditor = NewTaskIdentifierEditor(this);
   ID->addWidget(IdentifierEditor->ParentPanel);
   pcTaskParameters->addTab(tsGnIdent, "Идентификаторы");
   connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
   connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
 
-  // The railway configuration editor of the task's model: every edit
-  // writes the configuration in force, which the project saves as <T>.rwc.
   tsRailWayWheel = new QWidget;
-  RailwayForm = new TRWParForm(this);
-  RailwayForm->hide();
-  new QVBoxLayout(tsRailWayWheel);
-  RailwayForm->PanelForData->setParent(tsRailWayWheel);
-  tsRailWayWheel->layout()->addWidget(RailwayForm->PanelForData);
+  RailwayForm = DockRailwayEditor(this, tsRailWayWheel);
   pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
   tsGnInitial = new QWidget;
   auto* IN = new QVBoxLayout(tsGnInitial);
@@ -349,18 +329,7 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsVars), false);
   tsGnIntegratorParameters = new QWidget;
   auto* IL = new QVBoxLayout(tsGnIntegratorParameters);
-  LinSolver = new TLinSolverForm(this);
-  LinSolver->hide();
-  LinSolver->SetTimeVisible(false);
-  LinSolver->SetPauseMode(false);
-  NonLinSolver = new TNonLinSolverForm(this);
-  NonLinSolver->hide();
-  NonLinSolver->SetTimeVisible(false);
-  NonLinSolver->SetPauseMode(false);
-  IL->addWidget(LinSolver->PanelData);
-  IL->addWidget(NonLinSolver->PanelData);
-  LinSolver->PanelData->hide();
-  NonLinSolver->PanelData->hide();
+  AddTaskSolverFrames(this, IL, LinSolver, NonLinSolver);
   pcTaskParameters->addTab(tsGnIntegratorParameters, "Параметры интегратора");
   tsComment = new QWidget;
   auto* CM = new QVBoxLayout(tsComment);
@@ -705,29 +674,11 @@ void TFormOptMain::ceSubsystemButtonClick() {
 }
 
 void TFormOptMain::btnParReadClick() {
-  TVXSimpleObject* M = CurrentModel();
-  if (!M || !Project) return;
-  const std::string Start = (Project->TaskFolder() / (M->GetName() + ".par")).string();
-  const std::string F =
-      ChooseParFile
-          ? ChooseParFile(false, Start)
-          : QFileDialog::getOpenFileName(this, QString(), Q(Start), "*.par").toStdString();
-  if (F.empty()) return;
-  ReadParameterFile(F, *M);
-  FillIdentifiers();
+  if (Project && ReadTaskParFile(this, Project->TaskFolder(), ChooseParFile)) FillIdentifiers();
 }
 
 void TFormOptMain::btnParSaveClick() {
-  TVXSimpleObject* M = CurrentModel();
-  if (!M || !Project) return;
-  const std::string Start = (Project->TaskFolder() / (M->GetName() + ".par")).string();
-  std::string F =
-      ChooseParFile
-          ? ChooseParFile(true, Start)
-          : QFileDialog::getSaveFileName(this, QString(), Q(Start), "*.par").toStdString();
-  if (F.empty()) return;
-  if (fs::path(F).extension().empty()) F += ".par";
-  SaveParameterFile(F, *M, true);
+  if (Project) SaveTaskParFile(this, Project->TaskFolder(), ChooseParFile);
 }
 
 void TFormOptMain::PageControlMainChange(int Index) {

@@ -201,35 +201,15 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   auto* PI = new QVBoxLayout(PanelForIdentifiers);
   PI->setContentsMargins(0, 0, 0, 0);
   ID->addWidget(PanelForIdentifiers, 1);
-  IdentifierFrame = new TIdentifierForm(this);
-  IdentifierFrame->SetMode(1);
-  IdentifierFrame->hide();
-  IdentifierFrame->OnListChanged = [](TIdentifierList*) { ModelIdentifiersChanged(); };
-  // Edited values reach the libraries; "set everywhere" goes through the
-  // program's data module.
-  IdentifierFrame->OnIdentMessage = [](int32_t) {
-    if (dmSimulation)
-      dmSimulation->IdentifiersChanged();
-    else
-      ModelIdentifiersChanged();
-  };
-  IdentifierFrame->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
-    if (dmSimulation) dmSimulation->SetIdentifierEverywhere(Name, Value);
-  };
+  IdentifierFrame = NewTaskIdentifierEditor(this);
   PI->addWidget(IdentifierFrame->ParentPanel);
   pcTaskParameters->addTab(tsGnIdent, "Идентификаторы");
   connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
   connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
 
-  // The railway configuration editor of the task's model: every edit
-  // writes the configuration in force, which the project saves as <T>.rwc.
   tsRailWayWheel = new QWidget;
-  RailwayForm = new TRWParForm(this);
-  RailwayForm->hide();
-  new QVBoxLayout(tsRailWayWheel);
-  RailwayForm->PanelForData->setParent(tsRailWayWheel);
-  tsRailWayWheel->layout()->addWidget(RailwayForm->PanelForData);
+  RailwayForm = DockRailwayEditor(this, tsRailWayWheel);
   pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
   tsGnInitial = new QWidget;
   auto* IN = new QVBoxLayout(tsGnInitial);
@@ -249,18 +229,7 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   pcTaskParameters->addTab(tsVars, "Переменные");
   tsGnIntegratorParameters = new QWidget;
   auto* IL = new QVBoxLayout(tsGnIntegratorParameters);
-  LinearSolverFrame = new TLinSolverForm(this);
-  LinearSolverFrame->hide();
-  LinearSolverFrame->SetTimeVisible(false);
-  LinearSolverFrame->SetPauseMode(false);
-  SolverFrame = new TNonLinSolverForm(this);
-  SolverFrame->hide();
-  SolverFrame->SetTimeVisible(false);
-  SolverFrame->SetPauseMode(false);
-  IL->addWidget(LinearSolverFrame->PanelData);
-  IL->addWidget(SolverFrame->PanelData);
-  LinearSolverFrame->PanelData->hide();
-  SolverFrame->PanelData->hide();
+  AddTaskSolverFrames(this, IL, LinearSolverFrame, SolverFrame);
   pcTaskParameters->addTab(tsGnIntegratorParameters, "Параметры интегратора");
   tsComment = new QWidget;
   auto* CM = new QVBoxLayout(tsComment);
@@ -733,30 +702,13 @@ void TFormPreliminaryAnalysis::ceSubsystemButtonClick() {
 }
 
 void TFormPreliminaryAnalysis::btnParReadClick() {
-  TVXSimpleObject* M = CurrentModel();
-  if (!M || !Project) return;
-  const std::string Start = (Project->TaskFolder() / (M->GetName() + ".par")).string();
-  const std::string F =
-      ChooseParFile
-          ? ChooseParFile(false, Start)
-          : QFileDialog::getOpenFileName(this, QString(), Q(Start), "*.par").toStdString();
-  if (F.empty()) return;
-  ReadParameterFile(F, *M);
+  if (!Project || !ReadTaskParFile(this, Project->TaskFolder(), ChooseParFile)) return;
   IdentifierFrame->UpdateTabs();
   ModelIdentifiersChanged();
 }
 
 void TFormPreliminaryAnalysis::btnParSaveClick() {
-  TVXSimpleObject* M = CurrentModel();
-  if (!M || !Project) return;
-  const std::string Start = (Project->TaskFolder() / (M->GetName() + ".par")).string();
-  std::string F =
-      ChooseParFile
-          ? ChooseParFile(true, Start)
-          : QFileDialog::getSaveFileName(this, QString(), Q(Start), "*.par").toStdString();
-  if (F.empty()) return;
-  if (fs::path(F).extension().empty()) F += ".par";
-  SaveParameterFile(F, *M, true);
+  if (Project) SaveTaskParFile(this, Project->TaskFolder(), ChooseParFile);
 }
 
 void TFormPreliminaryAnalysis::btnGeneralSaveClick() {

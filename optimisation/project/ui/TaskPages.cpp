@@ -1,11 +1,24 @@
 #include "optimisation/project/ui/TaskPages.h"
 
+#include <QFileDialog>
 #include <QMenu>
 #include <QPoint>
+#include <QVBoxLayout>
 
+#include <filesystem>
+
+#include "elementbase/ui/IdentFrm.h"
 #include "model/VXObject.h"
+#include "optimisation/project/TaskRun.h"
+#include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/ui/DmSimulation.h"
+#include "sim/solvers/ParFile.h"
+#include "sim/solvers/ui/LinSolverForm.h"
+#include "sim/solvers/ui/NonLinSolverForm.h"
+
+namespace fs = std::filesystem;
 
 void PopupSubsystems(QWidget* Edit,
                      const std::function<void(int32_t Index, const std::string& Path)>& Picked) {
@@ -24,4 +37,79 @@ void PopupSubsystems(QWidget* Edit,
   }
   Popup.setMinimumWidth(Edit->width());
   Popup.exec(Edit->mapToGlobal(QPoint(-2, Edit->height() - 2)));
+}
+
+TIdentifierForm* NewTaskIdentifierEditor(QWidget* Owner) {
+  auto* E = new TIdentifierForm(Owner);
+  E->SetMode(1);
+  E->hide();
+  E->OnListChanged = [](TIdentifierList*) { ModelIdentifiersChanged(); };
+  E->OnIdentMessage = [](int32_t) {
+    if (dmSimulation)
+      dmSimulation->IdentifiersChanged();
+    else
+      ModelIdentifiersChanged();
+  };
+  E->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
+    if (dmSimulation) dmSimulation->SetIdentifierEverywhere(Name, Value);
+  };
+  return E;
+}
+
+TRWParForm* DockRailwayEditor(QWidget* Owner, QWidget* Page) {
+  auto* F = new TRWParForm(Owner);
+  F->hide();
+  new QVBoxLayout(Page);
+  F->PanelForData->setParent(Page);
+  Page->layout()->addWidget(F->PanelForData);
+  return F;
+}
+
+void AddTaskSolverFrames(QWidget* Owner, QVBoxLayout* Layout, TLinSolverForm*& Lin,
+                         TNonLinSolverForm*& NonLin) {
+  Lin = new TLinSolverForm(Owner);
+  Lin->hide();
+  Lin->SetTimeVisible(false);
+  Lin->SetPauseMode(false);
+  NonLin = new TNonLinSolverForm(Owner);
+  NonLin->hide();
+  NonLin->SetTimeVisible(false);
+  NonLin->SetPauseMode(false);
+  Layout->addWidget(Lin->PanelData);
+  Layout->addWidget(NonLin->PanelData);
+  Lin->PanelData->hide();
+  NonLin->PanelData->hide();
+}
+
+namespace {
+std::string ChosenParFile(QWidget* Parent, bool Save, const std::string& Start,
+                          const TParFileChooser& Choose) {
+  if (Choose) return Choose(Save, Start);
+  const QString S = QString::fromStdString(Start);
+  return (Save ? QFileDialog::getSaveFileName(Parent, QString(), S, "*.par")
+               : QFileDialog::getOpenFileName(Parent, QString(), S, "*.par"))
+      .toStdString();
+}
+}  // namespace
+
+bool ReadTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
+                     const TParFileChooser& Choose) {
+  TVXSimpleObject* M = CurrentModel();
+  if (!M) return false;
+  const std::string Start = (TaskFolder / (M->GetName() + ".par")).string();
+  const std::string F = ChosenParFile(Parent, false, Start, Choose);
+  if (F.empty()) return false;
+  ReadParameterFile(F, *M);
+  return true;
+}
+
+void SaveTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
+                     const TParFileChooser& Choose) {
+  TVXSimpleObject* M = CurrentModel();
+  if (!M) return;
+  const std::string Start = (TaskFolder / (M->GetName() + ".par")).string();
+  std::string F = ChosenParFile(Parent, true, Start, Choose);
+  if (F.empty()) return;
+  if (fs::path(F).extension().empty()) F += ".par";
+  SaveParameterFile(F, *M, true);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -13,3 +14,37 @@ class QWidget;
 // simulation subsystems and its dotted path.
 void PopupSubsystems(QWidget* Edit,
                      const std::function<void(int32_t Index, const std::string& Path)>& Picked);
+
+class QVBoxLayout;
+class QWidget;
+class TIdentifierForm;
+class TLinSolverForm;
+class TNonLinSolverForm;
+class TRWParForm;
+
+// The identifier editor of a task's page (owned by Owner, hidden; its
+// panel is what the page shows): edited values reach the libraries, "set
+// everywhere" goes through the program's data module.
+TIdentifierForm* NewTaskIdentifierEditor(QWidget* Owner);
+// The railway configuration editor (owned by Owner) docked on Page: every
+// edit writes the configuration in force, which the project saves as
+// <T>.rwc.
+TRWParForm* DockRailwayEditor(QWidget* Owner, QWidget* Page);
+// The linear and the non-linear solver frames (owned by Owner, without the
+// time and pause controls) with their panels in Layout, both hidden until a
+// model shows one.
+void AddTaskSolverFrames(QWidget* Owner, QVBoxLayout* Layout, TLinSolverForm*& Lin,
+                         TNonLinSolverForm*& NonLin);
+
+// The .par file of the current model's identifiers: Choose (Save, start
+// path) names it, empty for cancelled; without Choose the file dialogs ask.
+// The start is <TaskFolder>/<model>.par.
+using TParFileChooser = std::function<std::string(bool Save, const std::string& Start)>;
+// Reads the chosen file into the current model; false when there is no
+// model or nothing was chosen.
+bool ReadTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
+                     const TParFileChooser& Choose);
+// Writes the current model's identifiers to the chosen file (".par" added
+// when it has no extension).
+void SaveTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
+                     const TParFileChooser& Choose);
