@@ -6,7 +6,9 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "multivariant/ConditionList.h"
 #include "multivariant/ResultFolders.h"
+#include "optimisation/project/OptParameters.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
@@ -114,4 +116,64 @@ std::string JoinedLines(const TStrings& Lines) {
   std::string S;
   for (size_t i = 0; i < Lines.size(); ++i) S += (i ? "\r\n" : "") + Lines[i];
   return S;
+}
+
+bool ReadProjectMainFile(
+    const fs::path& File,
+    const std::function<int32_t(const std::string& Key, const std::string& Value)>& Assign) {
+  constexpr int32_t bkMain = 18;
+  constexpr int32_t TextFileLine = 20320;
+  TStrings Lines;
+  if (!LoadTextFile(File, &Lines)) {
+    AddLogLine(FileReadProblem(File));
+    return false;
+  }
+  TReadUtilRec R;
+  LoadReadUtilRec(R, Lines);
+  std::string S;
+  ReadStatement(R, S);
+  S = TrimText(S);
+  for (;;) {
+    if (R.ErrorFlag != 0) return false;
+    R.LastStatement = S;
+    if (!S.starts_with("with ")) {
+      StopAtStatement(R, 8);
+      return false;
+    }
+    std::string Keyword = S.substr(5);
+    LowerNoBlanks(Keyword);
+    const int32_t Code = BlockKeywordCode(Keyword);
+    if (Code == bkEnd) return true;
+    if (Code != bkMain) {
+      StopAtStatement(R, 8);
+      return false;
+    }
+    for (;;) {
+      ReadStatement(R, S);
+      if (R.ErrorFlag != 0) return false;
+      S = TrimText(S);
+      if (S.starts_with("with ")) break;
+      R.LastStatement = S;
+      std::string Key, Value;
+      SplitStatement(S, Key, Value, R);
+      if (R.ErrorFlag != 0) {
+        ShowLineError(R);
+        return false;
+      }
+      int32_t Err = 0;
+      try {
+        Err = Assign(LowerText(TrimText(Key)), TrimText(Value));
+      } catch (const EOptParamError& E) {
+        LoggedMessageDlg(FormatText(LoadString(TextFileLine),
+                                    {File.string(), std::to_string(R.LineIndex + 1), E.what()}) +
+                             "\r\n" + S,
+                         mtError, TMsgDlgButtons{mbOK});
+        return false;
+      }
+      if (Err != 0) {
+        StopAtStatement(R, Err);
+        return false;
+      }
+    }
+  }
 }
