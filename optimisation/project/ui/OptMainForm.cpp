@@ -91,7 +91,7 @@ void Box(const std::string& Text, TMsgDlgType Type) {
 std::string G15(double V) { return FormatGeneral(V, 15); }
 
 // The only optimisation window of the program.
-QPointer<TFormOptMain> FOpenWindow;
+QPointer<QWidget> FOpenWindow;
 
 }  // namespace
 
@@ -817,42 +817,18 @@ TFormOptMain* OpenOptProjectWindow(const std::string& Folder) {
   return W;
 }
 
-namespace {
-void HostWindow(TFormOptMain* W) {
-  if (!W) return;
-  FOpenWindow = W;
-  if (SimulationForm && SimulationForm->MdiArea) {
-    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
-    Sub->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(W, &QObject::destroyed, [] {
-      if (SimulationForm) SimulationForm->RebuildProjectMenus();
-    });
-  } else {
-    W->setAttribute(Qt::WA_DeleteOnClose);
-  }
-  W->show();
-}
-
-bool NoWindowOpen() {
-  if (!FOpenWindow) return !ProjectWindowOpen;
-  FOpenWindow->raise();
-  FOpenWindow->activateWindow();
-  return false;
-}
-}  // namespace
-
 void InstallOptimisationWindows() {
   SimulationCommandHooks.OptNew = [] {
-    if (NoWindowOpen()) HostWindow(NewOptProjectWindow());
+    if (NoTaskWindowOpen(FOpenWindow)) HostTaskWindow(NewOptProjectWindow(), FOpenWindow);
   };
   SimulationCommandHooks.OptOpen = [] {
-    if (NoWindowOpen()) HostWindow(OpenOptProjectWindow());
+    if (NoTaskWindowOpen(FOpenWindow)) HostTaskWindow(OpenOptProjectWindow(), FOpenWindow);
   };
   SimulationCommandHooks.OptReopen = [](const std::string& Folder) {
-    if (!NoWindowOpen()) return;
+    if (!NoTaskWindowOpen(FOpenWindow)) return;
     TFormOptMain* W = OpenOptProjectWindow(Folder);
     // The shell's reopening reports a folder that did not open.
     if (!W) throw std::runtime_error("not opened");
-    HostWindow(W);
+    HostTaskWindow(W, FOpenWindow);
   };
 }

@@ -92,7 +92,7 @@ int32_t Ask(int32_t Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
   return ShowMessageBox(LoadString(Text), Type, Buttons);
 }
 
-QPointer<TFormPreliminaryAnalysis> FOpenWindow;
+QPointer<QWidget> FOpenWindow;
 
 }  // namespace
 
@@ -858,42 +858,18 @@ TFormPreliminaryAnalysis* OpenPrelimProjectWindow(const std::string& Folder) {
   return W;
 }
 
-namespace {
-void HostWindow(TFormPreliminaryAnalysis* W) {
-  if (!W) return;
-  FOpenWindow = W;
-  if (SimulationForm && SimulationForm->MdiArea) {
-    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
-    Sub->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(W, &QObject::destroyed, [] {
-      if (SimulationForm) SimulationForm->RebuildProjectMenus();
-    });
-  } else {
-    W->setAttribute(Qt::WA_DeleteOnClose);
-  }
-  W->show();
-}
-
-bool NoWindowOpen() {
-  if (!FOpenWindow) return !ProjectWindowOpen;
-  FOpenWindow->raise();
-  FOpenWindow->activateWindow();
-  return false;
-}
-}  // namespace
-
 void InstallPreliminaryAnalysisWindows() {
   SimulationCommandHooks.PreAnalysisNew = [] {
-    if (NoWindowOpen()) HostWindow(NewPrelimProjectWindow());
+    if (NoTaskWindowOpen(FOpenWindow)) HostTaskWindow(NewPrelimProjectWindow(), FOpenWindow);
   };
   SimulationCommandHooks.PreAnalysisOpen = [] {
-    if (NoWindowOpen()) HostWindow(OpenPrelimProjectWindow());
+    if (NoTaskWindowOpen(FOpenWindow)) HostTaskWindow(OpenPrelimProjectWindow(), FOpenWindow);
   };
   SimulationCommandHooks.PreAnalysisReopen = [](const std::string& Folder) {
-    if (!NoWindowOpen()) return;
+    if (!NoTaskWindowOpen(FOpenWindow)) return;
     TFormPreliminaryAnalysis* W = OpenPrelimProjectWindow(Folder);
     // The shell's reopening reports a folder that did not open.
     if (!W) throw std::runtime_error("not opened");
-    HostWindow(W);
+    HostTaskWindow(W, FOpenWindow);
   };
 }

@@ -1,6 +1,8 @@
 #include "optimisation/project/ui/TaskPages.h"
 
 #include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPoint>
 #include <QVBoxLayout>
@@ -14,6 +16,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
@@ -112,4 +115,26 @@ void SaveTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
   if (F.empty()) return;
   if (fs::path(F).extension().empty()) F += ".par";
   SaveParameterFile(F, *M, true);
+}
+
+void HostTaskWindow(QWidget* W, QPointer<QWidget>& Open) {
+  if (!W) return;
+  Open = W;
+  if (SimulationForm && SimulationForm->MdiArea) {
+    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
+    Sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(W, &QObject::destroyed, [] {
+      if (SimulationForm) SimulationForm->RebuildProjectMenus();
+    });
+  } else {
+    W->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  W->show();
+}
+
+bool NoTaskWindowOpen(const QPointer<QWidget>& Open) {
+  if (!Open) return !ProjectWindowOpen;
+  Open->raise();
+  Open->activateWindow();
+  return false;
 }

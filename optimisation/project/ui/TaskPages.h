@@ -1,6 +1,10 @@
 // What the optimisation and the response-surface windows share about the
-// pages of their task: the pop-up of the model's subsystems.
+// pages of their task (the pop-up of the model's subsystems, the editors of
+// the task's identifiers, railway configuration and solvers, the .par
+// files) and about their place in the main window.
 #pragma once
+
+#include <QPointer>
 
 #include <cstdint>
 #include <filesystem>
@@ -48,3 +52,11 @@ bool ReadTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
 // when it has no extension).
 void SaveTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
                      const TParFileChooser& Choose);
+
+// Shows a task window W (null: nothing) in the main window's area, or as a
+// window of its own without one; freed when closed, the main window's
+// project menus rebuilt then. Open follows W.
+void HostTaskWindow(QWidget* W, QPointer<QWidget>& Open);
+// True when no project window is open; otherwise false, and the task
+// window Open (if it is the one) comes to the front.
+bool NoTaskWindowOpen(const QPointer<QWidget>& Open);
