@@ -24,7 +24,9 @@
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
+#include "sim/shell/ShellState.h"
 #include "sim/shell/ui/CoordFrm.h"
+#include "sim/shell/ui/SimulationForm.h"
 
 namespace fs = std::filesystem;
 
@@ -221,6 +223,40 @@ TEST_F(PrelimForm, RunStopResumeLockReplayAndSurface) {
   EXPECT_EQ(P.ComputedCount, 0);
   EXPECT_FALSE(W->Locked);
   EXPECT_FALSE(fs::exists(Folder / "task" / "0.xva"));
+}
+
+// The main window's commands open one window at a time: a second reopening
+// brings the open one to the front, a folder without a project reports that
+// it did not open, a closed window frees itself.
+TEST_F(PrelimForm, TheCommandsOpenOneWindowAtATime) {
+  const fs::path Folder = Temp.Path / "hosted";
+  delete NewPrelimProjectWindow(Folder.string());
+  const TSimulationCommandHooks Saved = SimulationCommandHooks;
+  InstallPreliminaryAnalysisWindows();
+  auto Windows = [] {
+    std::vector<TFormPreliminaryAnalysis*> W;
+    for (QWidget* T : QApplication::topLevelWidgets())
+      if (auto* F = dynamic_cast<TFormPreliminaryAnalysis*>(T)) W.push_back(F);
+    return W;
+  };
+  ASSERT_TRUE(Windows().empty());
+  SimulationCommandHooks.PreAnalysisReopen(Folder.string());
+  ASSERT_EQ(Windows().size(), 1u);
+  TFormPreliminaryAnalysis* W = Windows()[0];
+  EXPECT_TRUE(W->isVisible());
+  EXPECT_TRUE(W->testAttribute(Qt::WA_DeleteOnClose));
+  EXPECT_TRUE(ProjectWindowOpen);
+  SimulationCommandHooks.PreAnalysisReopen((Temp.Path / "none").string());
+  EXPECT_EQ(Windows().size(), 1u);
+
+  W->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Windows().empty());
+  EXPECT_FALSE(ProjectWindowOpen);
+  EXPECT_THROW(SimulationCommandHooks.PreAnalysisReopen((Temp.Path / "none").string()),
+               std::runtime_error);
+  EXPECT_TRUE(Windows().empty());
+  SimulationCommandHooks = Saved;
 }
 
 TEST_F(PrelimForm, WindowsRenderForTheScreenshots) {
