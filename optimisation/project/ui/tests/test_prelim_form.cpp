@@ -16,13 +16,10 @@
 #include <QTreeWidget>
 
 #include "foundation/LangTable.h"
-#include "multivariant/ui/ProjectPickers.h"
-#include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
-#include "optimisation/project/tests/SpringMassTask.h"
 #include "optimisation/project/ui/PrelimForm.h"
 #include "optimisation/project/ui/SurfaceExport.h"
+#include "optimisation/project/ui/tests/TaskWindowFixture.h"
 #include "platform/Messages.h"
-#include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/CoordFrm.h"
@@ -32,29 +29,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PrelimForm : public SpringMassTask {
+class PrelimForm : public TaskWindowTest {
  protected:
-  TObjectFolderChooser FSavedChooser;
+  PrelimForm() : TaskWindowTest(vMass) {}
 
   void SetUp() override {
-    EnsureWidgetApp();
-    SpringMassTask::SetUp();
-    ASSERT_FALSE(Library(vMass).empty());
-    InstallHierarchyEditor();
-    SetSilentMessageBoxes(true);
+    TaskWindowTest::SetUp();
     SetSilentAnswer(mrNo);
-    TakeSilentMessages();
-    FSavedChooser = ChooseObjectFolder;
-  }
-  void TearDown() override {
-    ChooseObjectFolder = FSavedChooser;
-    MainObject.CloseModel();
-    SpringMassTask::TearDown();
-  }
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> T;
-    for (const TMessageBoxRequest& R : TakeSilentMessages()) T.push_back(R.Text);
-    return T;
   }
   static bool Boxed(const std::vector<std::string>& B, const std::string& Text) {
     return std::find(B.begin(), B.end(), Text) != B.end();
