@@ -73,7 +73,6 @@ constexpr int32_t TextStopped = 20327;
 constexpr int32_t TextPointsHint = 20332;
 constexpr int32_t TextCaption = 20378;
 constexpr int32_t TextTwoParameters = 20436;
-constexpr int32_t TextModelNotOpened = 20399;
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
@@ -575,36 +574,12 @@ bool TFormOptMain::ChangeTaskModel(const std::string& Folder) {
   if (Name.empty() || Name == Project->TaskName) return false;
   const bool HadTask = Project->HasTask();
   const fs::path Old = Project->TaskFolder();
-  const fs::path New = Project->ProjectFolder / Name;
-  std::error_code Ec;
-  const bool Existed = fs::exists(New, Ec);
-  // Puts the previous task's model back after a failure.
-  auto Restore = [&] {
-    if (!Existed) fs::remove_all(New, Ec);
-    if (HadTask) {
-      TStrings Lines;
-      EnsureTaskModel(Old, Lines);
-    }
-  };
-  if (!CopyModelToTask(Folder, New)) {
-    Restore();
-    return false;
-  }
-  const fs::path Fix = fs::path(Folder) / (Name + ".fix");
-  if (fs::exists(Fix, Ec))
-    fs::copy_file(Fix, New / Fix.filename(), fs::copy_options::overwrite_existing, Ec);
-  if (!OpenTaskModel(New)) {
-    Box(FormatText(LoadString(TextModelNotOpened), {Name}), mtError);
-    Restore();
-    return false;
-  }
+  if (!CopyAndOpenTaskModel(Folder, Project->ProjectFolder, HadTask, Old, {".fix"})) return false;
   ClearElementLists();
   Project->TaskName = Name;
   EditModel->setText(Q(Name));
   Project->PrepareHierarchy();
-  if (HadTask && Old != Project->ProjectFolder) fs::remove_all(Old, Ec);
-  if (fs::exists(Project->TaskFile(".fix"), Ec))
-    ReadFixFile(Project->TaskFile(".fix"), OpenModelStates());
+  FinishTaskModelChange(HadTask, Old, Project->ProjectFolder, Project->TaskFile(".fix"));
   ListViewParameters->clear();
   Project->Parameters.Clear();
   FillControls();

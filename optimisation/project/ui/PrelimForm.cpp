@@ -77,7 +77,6 @@ constexpr int32_t TextNotReplayed = 20356;
 constexpr int32_t TextCaption = 20376;
 constexpr int32_t TextNoHierarchy = 20379;
 constexpr int32_t TextIncomplete = 20380;
-constexpr int32_t TextModelNotOpened = 20399;
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
@@ -584,38 +583,13 @@ bool TFormPreliminaryAnalysis::ChangeTaskModel(const std::string& Folder) {
   if (Name.empty() || Name == Project->TaskName) return false;
   const bool HadTask = Project->HasTask();
   const fs::path Old = Project->TaskFolder();
-  const fs::path New = Project->Folder / Name;
-  std::error_code Ec;
-  const bool Existed = fs::exists(New, Ec);
-  auto Restore = [&] {
-    if (!Existed) fs::remove_all(New, Ec);
-    if (HadTask) {
-      TStrings Lines;
-      EnsureTaskModel(Old, Lines);
-    }
-  };
-  if (!CopyModelToTask(Folder, New)) {
-    Restore();
-    return false;
-  }
-  for (const char* Ext : {".var", ".fix"}) {
-    const fs::path F = fs::path(Folder) / (Name + Ext);
-    if (fs::exists(F, Ec))
-      fs::copy_file(F, New / F.filename(), fs::copy_options::overwrite_existing, Ec);
-  }
-  if (!OpenTaskModel(New)) {
-    ShowMessageBox(FormatText(LoadString(TextModelNotOpened), {Name}), mtError,
-                   TMsgDlgButtons{mbOK});
-    Restore();
-    return false;
-  }
+  if (!CopyAndOpenTaskModel(Folder, Project->Folder, HadTask, Old, {".var", ".fix"})) return false;
   ModelChanged();
   Project->TaskName = Name;
   EditModel->setText(Q(Name));
-  if (HadTask && Old != Project->Folder) fs::remove_all(Old, Ec);
-  if (fs::exists(Project->TaskFile(".fix"), Ec))
-    ReadFixFile(Project->TaskFile(".fix"), OpenModelStates());
+  FinishTaskModelChange(HadTask, Old, Project->Folder, Project->TaskFile(".fix"));
   Project->Variables.Clear();
+  std::error_code Ec;
   if (fs::exists(Project->TaskFile(".var"), Ec)) {
     Project->Variables.SilentCheck = true;
     Project->Variables.LoadFromFile(Project->TaskFile(".var").string());

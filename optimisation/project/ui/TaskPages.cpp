@@ -10,14 +10,19 @@
 #include <filesystem>
 
 #include "elementbase/ui/IdentFrm.h"
+#include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "multivariant/TaskFolders.h"
 #include "optimisation/project/TaskRun.h"
+#include "platform/Messages.h"
 #include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimRun.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ParFile.h"
+#include "sim/solvers/StateFiles.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 
@@ -137,4 +142,44 @@ bool NoTaskWindowOpen(const QPointer<QWidget>& Open) {
   Open->raise();
   Open->activateWindow();
   return false;
+}
+
+bool CopyAndOpenTaskModel(const std::string& Folder, const fs::path& ProjectFolder, bool HadTask,
+                          const fs::path& OldTask, const std::vector<std::string>& Extra) {
+  constexpr int32_t TextModelNotOpened = 20399;
+  const std::string Name = fs::path(Folder).filename().string();
+  const fs::path New = ProjectFolder / Name;
+  std::error_code Ec;
+  const bool Existed = fs::exists(New, Ec);
+  // Puts the previous task's model back after a failure.
+  auto Restore = [&] {
+    if (!Existed) fs::remove_all(New, Ec);
+    if (HadTask) {
+      TStrings Lines;
+      EnsureTaskModel(OldTask, Lines);
+    }
+  };
+  if (!CopyModelToTask(Folder, New)) {
+    Restore();
+    return false;
+  }
+  for (const std::string& Ext : Extra) {
+    const fs::path F = fs::path(Folder) / (Name + Ext);
+    if (fs::exists(F, Ec))
+      fs::copy_file(F, New / F.filename(), fs::copy_options::overwrite_existing, Ec);
+  }
+  if (!OpenTaskModel(New)) {
+    ShowMessageBox(FormatText(LoadString(TextModelNotOpened), {Name}), mtError,
+                   TMsgDlgButtons{mbOK});
+    Restore();
+    return false;
+  }
+  return true;
+}
+
+void FinishTaskModelChange(bool HadTask, const fs::path& OldTask, const fs::path& ProjectFolder,
+                           const fs::path& FixFile) {
+  std::error_code Ec;
+  if (HadTask && OldTask != ProjectFolder) fs::remove_all(OldTask, Ec);
+  if (fs::exists(FixFile, Ec)) ReadFixFile(FixFile, OpenModelStates());
 }

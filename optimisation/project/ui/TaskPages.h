@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -60,3 +61,18 @@ void HostTaskWindow(QWidget* W, QPointer<QWidget>& Open);
 // True when no project window is open; otherwise false, and the task
 // window Open (if it is the one) comes to the front.
 bool NoTaskWindowOpen(const QPointer<QWidget>& Open);
+
+// The model of Folder becomes the task's: copied, with those of its files
+// <name><ext> for Extra, into <ProjectFolder>/<name> and opened. False when
+// the copy or the opening fails (the latter boxed): the earlier task's
+// model (OldTask, when HadTask) is open again and a folder made for the
+// copy is removed.
+bool CopyAndOpenTaskModel(const std::string& Folder, const std::filesystem::path& ProjectFolder,
+                          bool HadTask, const std::filesystem::path& OldTask,
+                          const std::vector<std::string>& Extra);
+// After a change of the task's model: the earlier task's folder OldTask
+// (when HadTask and not the project's folder itself) is removed and the
+// new task's <T>.fix, if there is one, read into the open model.
+void FinishTaskModelChange(bool HadTask, const std::filesystem::path& OldTask,
+                           const std::filesystem::path& ProjectFolder,
+                           const std::filesystem::path& FixFile);
