@@ -306,25 +306,7 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
 
-  tsRailWayWheel = new QWidget;
-  RailwayForm = DockRailwayEditor(this, tsRailWayWheel);
-  pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
-  tsGnInitial = new QWidget;
-  auto* IN = new QVBoxLayout(tsGnInitial);
-  InitialConditionsFrame = new TAutoCoordForm(tsGnInitial);
-  IN->addWidget(InitialConditionsFrame);
-  pcTaskParameters->addTab(tsGnInitial, "Начальные условия");
-  tsGnFinishConditions = new QWidget;
-  new QVBoxLayout(tsGnFinishConditions);
-  FinishEditor = new TFormFinishCondition(this);
-  FinishEditor->hide();
-  pcTaskParameters->addTab(tsGnFinishConditions, "Условия завершения");
-  tsVars = new QWidget;
-  auto* VL = new QVBoxLayout(tsVars);
-  VariablesView = new QTreeWidget(tsVars);
-  VariablesView->setHeaderLabels({"Переменная"});
-  VL->addWidget(VariablesView);
-  pcTaskParameters->addTab(tsVars, "Переменные");
+  AddStatePages(this, pcTaskParameters);
   pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsVars), false);
   tsGnIntegratorParameters = new QWidget;
   auto* IL = new QVBoxLayout(tsGnIntegratorParameters);

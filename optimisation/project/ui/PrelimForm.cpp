@@ -207,25 +207,7 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
 
-  tsRailWayWheel = new QWidget;
-  RailwayForm = DockRailwayEditor(this, tsRailWayWheel);
-  pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
-  tsGnInitial = new QWidget;
-  auto* IN = new QVBoxLayout(tsGnInitial);
-  InitialConditionsFrame = new TAutoCoordForm(tsGnInitial);
-  IN->addWidget(InitialConditionsFrame);
-  pcTaskParameters->addTab(tsGnInitial, "Начальные условия");
-  tsGnFinishConditions = new QWidget;
-  new QVBoxLayout(tsGnFinishConditions);
-  FinishEditor = new TFormFinishCondition(this);
-  FinishEditor->hide();
-  pcTaskParameters->addTab(tsGnFinishConditions, "Условия завершения");
-  tsVars = new QWidget;
-  auto* VL = new QVBoxLayout(tsVars);
-  VariablesView = new QTreeWidget(tsVars);
-  VariablesView->setHeaderLabels({"Переменная"});
-  VL->addWidget(VariablesView);
-  pcTaskParameters->addTab(tsVars, "Переменные");
+  AddStatePages(this, pcTaskParameters);
   tsGnIntegratorParameters = new QWidget;
   auto* IL = new QVBoxLayout(tsGnIntegratorParameters);
   AddTaskSolverFrames(this, IL, LinearSolverFrame, SolverFrame);

@@ -5,6 +5,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPoint>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -13,12 +15,14 @@
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
 #include "multivariant/TaskFolders.h"
+#include "multivariant/ui/FinishConditionForm.h"
 #include "optimisation/project/TaskRun.h"
 #include "platform/Messages.h"
 #include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ParFile.h"
@@ -64,13 +68,30 @@ TIdentifierForm* NewTaskIdentifierEditor(QWidget* Owner) {
   return E;
 }
 
-TRWParForm* DockRailwayEditor(QWidget* Owner, QWidget* Page) {
-  auto* F = new TRWParForm(Owner);
-  F->hide();
-  new QVBoxLayout(Page);
-  F->PanelForData->setParent(Page);
-  Page->layout()->addWidget(F->PanelForData);
-  return F;
+void TTaskStatePages::AddStatePages(QWidget* Owner, QTabWidget* Tabs) {
+  tsRailWayWheel = new QWidget;
+  RailwayForm = new TRWParForm(Owner);
+  RailwayForm->hide();
+  new QVBoxLayout(tsRailWayWheel);
+  RailwayForm->PanelForData->setParent(tsRailWayWheel);
+  tsRailWayWheel->layout()->addWidget(RailwayForm->PanelForData);
+  Tabs->addTab(tsRailWayWheel, "Колесо-Рельс");
+  tsGnInitial = new QWidget;
+  auto* IN = new QVBoxLayout(tsGnInitial);
+  InitialConditionsFrame = new TAutoCoordForm(tsGnInitial);
+  IN->addWidget(InitialConditionsFrame);
+  Tabs->addTab(tsGnInitial, "Начальные условия");
+  tsGnFinishConditions = new QWidget;
+  new QVBoxLayout(tsGnFinishConditions);
+  FinishEditor = new TFormFinishCondition(Owner);
+  FinishEditor->hide();
+  Tabs->addTab(tsGnFinishConditions, "Условия завершения");
+  tsVars = new QWidget;
+  auto* VL = new QVBoxLayout(tsVars);
+  VariablesView = new QTreeWidget(tsVars);
+  VariablesView->setHeaderLabels({"Переменная"});
+  VL->addWidget(VariablesView);
+  Tabs->addTab(tsVars, "Переменные");
 }
 
 void AddTaskSolverFrames(QWidget* Owner, QVBoxLayout* Layout, TLinSolverForm*& Lin,

@@ -31,10 +31,29 @@ class TRWParForm;
 // panel is what the page shows): edited values reach the libraries, "set
 // everywhere" goes through the program's data module.
 TIdentifierForm* NewTaskIdentifierEditor(QWidget* Owner);
-// The railway configuration editor (owned by Owner) docked on Page: every
-// edit writes the configuration in force, which the project saves as
-// <T>.rwc.
-TRWParForm* DockRailwayEditor(QWidget* Owner, QWidget* Page);
+class QTabWidget;
+class QTreeWidget;
+class TAutoCoordForm;
+class TFormFinishCondition;
+
+// The pages of the task's state that both task windows show among the
+// task's pages: the railway configuration, the initial state, the finish
+// conditions and the variables.
+struct TTaskStatePages {
+  QWidget* tsRailWayWheel = nullptr;
+  // The railway configuration editor docked on tsRailWayWheel: every edit
+  // writes the configuration in force, which the project saves as <T>.rwc.
+  TRWParForm* RailwayForm = nullptr;
+  QWidget* tsGnInitial = nullptr;
+  TAutoCoordForm* InitialConditionsFrame = nullptr;
+  QWidget* tsGnFinishConditions = nullptr;
+  TFormFinishCondition* FinishEditor = nullptr;
+  QWidget* tsVars = nullptr;
+  QTreeWidget* VariablesView = nullptr;
+
+  // Builds the pages as tabs of Tabs, the editors owned by Owner.
+  void AddStatePages(QWidget* Owner, QTabWidget* Tabs);
+};
 // The linear and the non-linear solver frames (owned by Owner, without the
 // time and pause controls) with their panels in Layout, both hidden until a
 // model shows one.
