@@ -175,18 +175,7 @@ bool TOptimumCalculation::OpenProject(const fs::path& Folder) {
   }
   PrepareHierarchy();
   if (!HasTask()) return true;
-  if (!OpenTaskModel(TaskFolder())) return false;
-  {
-    TProjectRunScope Scope(RunMessages);
-    ReadTaskFiles(TaskFolder(), TaskName);
-  }
-  if (fs::exists(TaskFile(".fin"), Ec)) FinishConditions.LoadFromFile(TaskFile(".fin"));
-  if (fs::exists(TaskFile(".var"), Ec)) {
-    Variables.SilentCheck = true;
-    Variables.LoadFromFile(TaskFile(".var").string());
-    Variables.SilentCheck = false;
-  }
-  return true;
+  return LoadTaskState(TaskFolder(), TaskName, RunMessages, FinishConditions, Variables, true);
 }
 
 bool TOptimumCalculation::SaveProject() {
@@ -203,9 +192,7 @@ bool TOptimumCalculation::SaveProject() {
     Ok = false;
   }
   if (HasTask() && TaskModelOpen(TaskFolder())) {
-    Ok = SaveTaskFiles(TaskFolder(), TaskName) && Ok;
-    Ok = FinishConditions.SaveToFile(TaskFile(".fin")) && Ok;
-    Ok = Variables.SaveToFile(TaskFile(".var").string()) && Ok;
+    Ok = SaveTaskState(TaskFolder(), TaskName, FinishConditions, Variables) && Ok;
   }
   return Ok;
 }

@@ -161,14 +161,7 @@ bool TPreliminaryAnalysisProject::OpenProject(const fs::path& AFolder) {
   Hierarchy.SetGroupCount(1);
   Hierarchy.SetGroupSize(0, PointCount());
   if (!HasTask()) return true;
-  if (!OpenTaskModel(TaskFolder())) return false;
-  {
-    TProjectRunScope Scope(RunMessages);
-    ReadTaskFiles(TaskFolder(), TaskName);
-  }
-  if (fs::exists(TaskFile(".fin"), Ec)) FinishConditions.LoadFromFile(TaskFile(".fin"));
-  if (fs::exists(TaskFile(".var"), Ec)) Variables.LoadFromFile(TaskFile(".var").string());
-  return true;
+  return LoadTaskState(TaskFolder(), TaskName, RunMessages, FinishConditions, Variables, false);
 }
 
 bool TPreliminaryAnalysisProject::SaveProject() {
@@ -184,9 +177,7 @@ bool TPreliminaryAnalysisProject::SaveProject() {
     Ok = false;
   }
   if (HasTask() && TaskModelOpen(TaskFolder())) {
-    Ok = SaveTaskFiles(TaskFolder(), TaskName) && Ok;
-    Ok = FinishConditions.SaveToFile(TaskFile(".fin")) && Ok;
-    Ok = Variables.SaveToFile(TaskFile(".var").string()) && Ok;
+    Ok = SaveTaskState(TaskFolder(), TaskName, FinishConditions, Variables) && Ok;
   }
   return Ok;
 }

@@ -7,6 +7,7 @@
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
 #include "multivariant/ConditionList.h"
+#include "multivariant/FinishConditions.h"
 #include "multivariant/ResultFolders.h"
 #include "optimisation/project/OptParameters.h"
 #include "sim/binding/IdentifierChanges.h"
@@ -17,6 +18,7 @@
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/XvFile.h"
+#include "sim/variables/VariableList.h"
 #include "sim/varmodel/VariableLists.h"
 
 namespace fs = std::filesystem;
@@ -176,4 +178,31 @@ bool ReadProjectMainFile(
       }
     }
   }
+}
+
+bool LoadTaskState(const fs::path& TaskFolder, const std::string& T, TStrings& Log,
+                   TFinishConditions& Finish, TVariableList& Variables, bool SilentVarCheck) {
+  if (!OpenTaskModel(TaskFolder)) return false;
+  {
+    TProjectRunScope Scope(Log);
+    ReadTaskFiles(TaskFolder, T);
+  }
+  std::error_code Ec;
+  const fs::path Fin = TaskFolder / (T + ".fin");
+  const fs::path Var = TaskFolder / (T + ".var");
+  if (fs::exists(Fin, Ec)) Finish.LoadFromFile(Fin);
+  if (fs::exists(Var, Ec)) {
+    if (SilentVarCheck) Variables.SilentCheck = true;
+    Variables.LoadFromFile(Var.string());
+    if (SilentVarCheck) Variables.SilentCheck = false;
+  }
+  return true;
+}
+
+bool SaveTaskState(const fs::path& TaskFolder, const std::string& T,
+                   const TFinishConditions& Finish, const TVariableList& Variables) {
+  bool Ok = SaveTaskFiles(TaskFolder, T);
+  Ok = Finish.SaveToFile(TaskFolder / (T + ".fin")) && Ok;
+  Ok = Variables.SaveToFile((TaskFolder / (T + ".var")).string()) && Ok;
+  return Ok;
 }

@@ -12,7 +12,9 @@
 
 #include "elementbase/ReadUtil.h"
 
+class TFinishConditions;
 class TVXSimpleObject;
+class TVariableList;
 
 // For the time of a project's runs: batch mode 5 (boxes logged, not shown),
 // the project's list as the message log, the batch flag of the run
@@ -76,3 +78,15 @@ std::string JoinedLines(const TStrings& Lines);
 bool ReadProjectMainFile(
     const std::filesystem::path& File,
     const std::function<int32_t(const std::string& Key, const std::string& Value)>& Assign);
+
+// The task's state beyond its files: opens the task's model, reads its
+// files (ReadTaskFiles, under a run scope logging into Log), its finish
+// conditions <T>.fin and its variable list <T>.var where they are (the
+// list's names checked silently when SilentVarCheck). False when the model
+// does not open.
+bool LoadTaskState(const std::filesystem::path& TaskFolder, const std::string& T, TStrings& Log,
+                   TFinishConditions& Finish, TVariableList& Variables, bool SilentVarCheck);
+// Writes the open task's files (SaveTaskFiles), its finish conditions as
+// <T>.fin and its variable list as <T>.var; false when one was not written.
+bool SaveTaskState(const std::filesystem::path& TaskFolder, const std::string& T,
+                   const TFinishConditions& Finish, const TVariableList& Variables);
