@@ -40,6 +40,7 @@
 #include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
+#include "multivariant/ui/ProjectWindowFrame.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
 #include "optimisation/project/OptimumCalculation.h"
@@ -75,13 +76,6 @@ constexpr int32_t TextCaption = 20378;
 constexpr int32_t TextTwoParameters = 20436;
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
-
-QToolButton* Button(QWidget* Parent, const QString& Text, const QString& Hint) {
-  auto* B = new QToolButton(Parent);
-  B->setText(Text);
-  B->setToolTip(Hint);
-  return B;
-}
 
 void Box(const std::string& Text, TMsgDlgType Type) {
   ShowMessageBox(Text, Type, TMsgDlgButtons{mbOK});
@@ -211,16 +205,7 @@ void TFormOptMethodParameters::TakeValues(TOptimumCalculation& P) const {
 // Window
 
 TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
-  setWindowTitle("Оптимизация");
-  ProjectWindowOpen = true;
-  auto* Outer = new QVBoxLayout(this);
-  PageControlMain = new QTabWidget(this);
-  Outer->addWidget(PageControlMain, 1);
-  auto* Bottom = new QHBoxLayout;
-  Bottom->addStretch();
-  btnClose = new QPushButton("Закрыть", this);
-  Bottom->addWidget(btnClose);
-  Outer->addLayout(Bottom);
+  PageControlMain = BuildProjectWindowFrame(this, "Оптимизация", btnClose);
   connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
 
   // General page.
@@ -232,8 +217,8 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   EditModel->setReadOnly(true);
   EditModel->setToolTip("Модель для оптимизации (Alt+Down)");
   EditModel->installEventFilter(this);
-  EditModelButton = Button(tsGeneral, "...", "Выберите модель для оптимизации");
-  btnGeneralSave = Button(tsGeneral, "Сохранить", "Сохранить оптимизационный расчет");
+  EditModelButton = HintedButton(tsGeneral, "...", "Выберите модель для оптимизации");
+  btnGeneralSave = HintedButton(tsGeneral, "Сохранить", "Сохранить оптимизационный расчет");
   GM->addWidget(EditModel, 1);
   GM->addWidget(EditModelButton);
   GM->addWidget(btnGeneralSave);
@@ -250,8 +235,8 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   auto* LL = new QVBoxLayout(Left);
   LL->setContentsMargins(0, 0, 0, 0);
   auto* PB = new QHBoxLayout;
-  btnAddParameter = Button(Left, "+", "Добавить параметр для оптимизации");
-  btnDeleteParameter = Button(Left, "-", "Удалить параметр");
+  btnAddParameter = HintedButton(Left, "+", "Добавить параметр для оптимизации");
+  btnDeleteParameter = HintedButton(Left, "-", "Удалить параметр");
   PB->addWidget(btnAddParameter);
   PB->addWidget(btnDeleteParameter);
   PB->addStretch();
@@ -288,12 +273,12 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   tsGnIdent = new QWidget;
   auto* ID = new QVBoxLayout(tsGnIdent);
   auto* IB = new QHBoxLayout;
-  btnParRead = Button(tsGnIdent, "Прочитать", "Прочитать значение идентификаторов из файла");
-  btnParSave = Button(tsGnIdent, "Записать", "Записать значение идентификаторов в файл");
+  btnParRead = HintedButton(tsGnIdent, "Прочитать", "Прочитать значение идентификаторов из файла");
+  btnParSave = HintedButton(tsGnIdent, "Записать", "Записать значение идентификаторов в файл");
   ceSubsystem = new QLineEdit(tsGnIdent);
   ceSubsystem->setReadOnly(true);
   ceSubsystem->installEventFilter(this);
-  ceSubsystemButton = Button(tsGnIdent, "...", QString());
+  ceSubsystemButton = HintedButton(tsGnIdent, "...", QString());
   IB->addWidget(btnParRead);
   IB->addWidget(btnParSave);
   IB->addWidget(ceSubsystem, 1);

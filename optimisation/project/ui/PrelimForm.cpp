@@ -34,6 +34,7 @@
 #include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
+#include "multivariant/ui/ProjectWindowFrame.h"
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
 #include "optimisation/project/PreliminaryAnalysis.h"
 #include "optimisation/project/TaskRun.h"
@@ -80,13 +81,6 @@ constexpr int32_t TextIncomplete = 20380;
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
-QToolButton* Button(QWidget* Parent, const QString& Text, const QString& Hint) {
-  auto* B = new QToolButton(Parent);
-  B->setText(Text);
-  B->setToolTip(Hint);
-  return B;
-}
-
 int32_t Ask(int32_t Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
   return ShowMessageBox(LoadString(Text), Type, Buttons);
 }
@@ -96,24 +90,15 @@ QPointer<QWidget> FOpenWindow;
 }  // namespace
 
 TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Owner) {
-  setWindowTitle("Аппроксимация поверхности отклика");
-  ProjectWindowOpen = true;
-  auto* Outer = new QVBoxLayout(this);
-  PageControlMain = new QTabWidget(this);
-  Outer->addWidget(PageControlMain, 1);
-  auto* Bottom = new QHBoxLayout;
-  Bottom->addStretch();
-  btnClose = new QPushButton("Закрыть", this);
-  Bottom->addWidget(btnClose);
-  Outer->addLayout(Bottom);
+  PageControlMain = BuildProjectWindowFrame(this, "Аппроксимация поверхности отклика", btnClose);
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 
   // Description page.
   tsGeneral = new QWidget;
   auto* G = new QVBoxLayout(tsGeneral);
   auto* GB = new QHBoxLayout;
-  btnGeneralSave = Button(tsGeneral, "Сохранить", "Сохранить проект");
-  btnClearResults = Button(tsGeneral, "Удалить результаты", "Удалить результаты расчетов");
+  btnGeneralSave = HintedButton(tsGeneral, "Сохранить", "Сохранить проект");
+  btnClearResults = HintedButton(tsGeneral, "Удалить результаты", "Удалить результаты расчетов");
   GB->addWidget(btnGeneralSave);
   GB->addWidget(btnClearResults);
   GB->addStretch();
@@ -124,7 +109,7 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   EditModel->setReadOnly(true);
   EditModel->setToolTip("Модель для аппроксимации (Alt+Down)");
   EditModel->installEventFilter(this);
-  EditModelButton = Button(tsGeneral, "...", "Выберите модель для аппроксимации");
+  EditModelButton = HintedButton(tsGeneral, "...", "Выберите модель для аппроксимации");
   GM->addWidget(EditModel, 1);
   GM->addWidget(EditModelButton);
   G->addLayout(GM);
@@ -151,8 +136,8 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   auto* LL = new QVBoxLayout(Left);
   LL->setContentsMargins(0, 0, 0, 0);
   auto* PB = new QHBoxLayout;
-  btnAddParameter = Button(Left, "+", "Добавить параметр");
-  btnDeleteParameter = Button(Left, "-", "Удалить параметр");
+  btnAddParameter = HintedButton(Left, "+", "Добавить параметр");
+  btnDeleteParameter = HintedButton(Left, "-", "Удалить параметр");
   PB->addWidget(btnAddParameter);
   PB->addWidget(btnDeleteParameter);
   PB->addStretch();
@@ -185,12 +170,12 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   tsGnIdent = new QWidget;
   auto* ID = new QVBoxLayout(tsGnIdent);
   auto* IB = new QHBoxLayout;
-  btnParRead = Button(tsGnIdent, "Прочитать", "Прочитать значение идентификаторов из файла");
-  btnParSave = Button(tsGnIdent, "Записать", "Записать значение идентификаторов в файл");
+  btnParRead = HintedButton(tsGnIdent, "Прочитать", "Прочитать значение идентификаторов из файла");
+  btnParSave = HintedButton(tsGnIdent, "Записать", "Записать значение идентификаторов в файл");
   ceSubsystem = new QLineEdit(tsGnIdent);
   ceSubsystem->setReadOnly(true);
   ceSubsystem->installEventFilter(this);
-  ceSubsystemButton = Button(tsGnIdent, "...", QString());
+  ceSubsystemButton = HintedButton(tsGnIdent, "...", QString());
   IB->addWidget(btnParRead);
   IB->addWidget(btnParSave);
   IB->addWidget(ceSubsystem, 1);
