@@ -599,20 +599,13 @@ void TFormOptMain::ListViewParametersDblClick() {
 }
 
 void TFormOptMain::ListViewParametersKeyDown(int Key) {
-  if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
-    ListViewParametersDblClick();
-  else if (Key == Qt::Key_Insert || Key == Qt::Key_Plus)
-    btnAddParameterClick();
-  else if (Key == Qt::Key_Delete || Key == Qt::Key_Minus)
-    btnDeleteParameterClick();
+  ParameterListKey(
+      Key, [this] { ListViewParametersDblClick(); }, [this] { btnAddParameterClick(); },
+      [this] { btnDeleteParameterClick(); });
 }
 
 void TFormOptMain::ceSubsystemButtonClick() {
-  PopupSubsystems(ceSubsystem, [this](int32_t I, const std::string& Path) {
-    ceSubsystem->setText(Q(Path));
-    ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + Path));
-    SelectSubsystem(I);
-  });
+  PopupTaskSubsystems(ceSubsystem, [this](int32_t I) { SelectSubsystem(I); });
 }
 
 void TFormOptMain::btnParReadClick() {
@@ -696,24 +689,13 @@ void TFormOptMain::AddLine(const std::string& Line) {
 }
 
 bool TFormOptMain::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() == QEvent::KeyPress) {
-    const int Key = static_cast<QKeyEvent*>(Event)->key();
-    const auto Mods = static_cast<QKeyEvent*>(Event)->modifiers();
-    if (Watched == ListViewParameters) {
-      ListViewParametersKeyDown(Key);
-      return Key == Qt::Key_Insert || Key == Qt::Key_Plus || Key == Qt::Key_Delete ||
-             Key == Qt::Key_Minus || Key == Qt::Key_Return || Key == Qt::Key_Enter;
-    }
-    if (Watched == ceSubsystem) {
-      if (Key == Qt::Key_Return || Key == Qt::Key_Enter) ceSubsystemButtonClick();
-      return true;
-    }
-    if (Watched == EditModel && Key == Qt::Key_Down && (Mods & Qt::AltModifier)) {
-      EditModelButtonClick();
-      return true;
-    }
-  }
-  return QWidget::eventFilter(Watched, Event);
+  const TTaskPageKeys Keys{ListViewParameters,
+                           ceSubsystem,
+                           EditModel,
+                           [this](int Key) { ListViewParametersKeyDown(Key); },
+                           [this] { ceSubsystemButtonClick(); },
+                           [this] { EditModelButtonClick(); }};
+  return Keys.Filter(Watched, Event) || QWidget::eventFilter(Watched, Event);
 }
 
 void TFormOptMain::closeEvent(QCloseEvent* Event) {

@@ -626,20 +626,13 @@ void TFormPreliminaryAnalysis::btnDeleteParameterClick() {
 }
 
 void TFormPreliminaryAnalysis::ListViewParametersKeyDown(int Key) {
-  if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
-    ListViewParametersDblClick();
-  else if (Key == Qt::Key_Insert || Key == Qt::Key_Plus)
-    btnAddParameterClick();
-  else if (Key == Qt::Key_Delete || Key == Qt::Key_Minus)
-    btnDeleteParameterClick();
+  ParameterListKey(
+      Key, [this] { ListViewParametersDblClick(); }, [this] { btnAddParameterClick(); },
+      [this] { btnDeleteParameterClick(); });
 }
 
 void TFormPreliminaryAnalysis::ceSubsystemButtonClick() {
-  PopupSubsystems(ceSubsystem, [this](int32_t I, const std::string& Path) {
-    ceSubsystem->setText(Q(Path));
-    ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + Path));
-    SetIdentifierSubsystem(I);
-  });
+  PopupTaskSubsystems(ceSubsystem, [this](int32_t I) { SetIdentifierSubsystem(I); });
 }
 
 void TFormPreliminaryAnalysis::btnParReadClick() {
@@ -735,24 +728,13 @@ void TFormPreliminaryAnalysis::AddLine(const std::string& Line) {
 }
 
 bool TFormPreliminaryAnalysis::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() == QEvent::KeyPress) {
-    const int Key = static_cast<QKeyEvent*>(Event)->key();
-    const auto Mods = static_cast<QKeyEvent*>(Event)->modifiers();
-    if (Watched == ListViewParameters) {
-      ListViewParametersKeyDown(Key);
-      return Key == Qt::Key_Insert || Key == Qt::Key_Plus || Key == Qt::Key_Delete ||
-             Key == Qt::Key_Minus || Key == Qt::Key_Return || Key == Qt::Key_Enter;
-    }
-    if (Watched == ceSubsystem) {
-      if (Key == Qt::Key_Return || Key == Qt::Key_Enter) ceSubsystemButtonClick();
-      return true;
-    }
-    if (Watched == EditModel && Key == Qt::Key_Down && (Mods & Qt::AltModifier)) {
-      EditModelButtonClick();
-      return true;
-    }
-  }
-  return QWidget::eventFilter(Watched, Event);
+  const TTaskPageKeys Keys{ListViewParameters,
+                           ceSubsystem,
+                           EditModel,
+                           [this](int Key) { ListViewParametersKeyDown(Key); },
+                           [this] { ceSubsystemButtonClick(); },
+                           [this] { EditModelButtonClick(); }};
+  return Keys.Filter(Watched, Event) || QWidget::eventFilter(Watched, Event);
 }
 
 void TFormPreliminaryAnalysis::closeEvent(QCloseEvent* Event) {

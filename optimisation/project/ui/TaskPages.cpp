@@ -1,6 +1,8 @@
 #include "optimisation/project/ui/TaskPages.h"
 
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -203,4 +205,43 @@ void FinishTaskModelChange(bool HadTask, const fs::path& OldTask, const fs::path
   std::error_code Ec;
   if (HadTask && OldTask != ProjectFolder) fs::remove_all(OldTask, Ec);
   if (fs::exists(FixFile, Ec)) ReadFixFile(FixFile, OpenModelStates());
+}
+
+void PopupTaskSubsystems(QLineEdit* Edit, const std::function<void(int32_t Index)>& Select) {
+  constexpr int32_t TextSubsystem = 428;
+  PopupSubsystems(Edit, [Edit, Select](int32_t I, const std::string& Path) {
+    Edit->setText(QString::fromStdString(Path));
+    Edit->setToolTip(QString::fromStdString(LoadString(TextSubsystem) + ": " + Path));
+    Select(I);
+  });
+}
+
+bool TTaskPageKeys::Filter(QObject* Watched, QEvent* Event) const {
+  if (Event->type() != QEvent::KeyPress) return false;
+  const int Key = static_cast<QKeyEvent*>(Event)->key();
+  const auto Mods = static_cast<QKeyEvent*>(Event)->modifiers();
+  if (Watched == ParameterList) {
+    ListKey(Key);
+    return Key == Qt::Key_Insert || Key == Qt::Key_Plus || Key == Qt::Key_Delete ||
+           Key == Qt::Key_Minus || Key == Qt::Key_Return || Key == Qt::Key_Enter;
+  }
+  if (Watched == SubsystemEdit) {
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) PopupSubsystems();
+    return true;
+  }
+  if (Watched == ModelEdit && Key == Qt::Key_Down && (Mods & Qt::AltModifier)) {
+    ChooseModel();
+    return true;
+  }
+  return false;
+}
+
+void ParameterListKey(int Key, const std::function<void()>& Edit, const std::function<void()>& Add,
+                      const std::function<void()>& Delete) {
+  if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+    Edit();
+  else if (Key == Qt::Key_Insert || Key == Qt::Key_Plus)
+    Add();
+  else if (Key == Qt::Key_Delete || Key == Qt::Key_Minus)
+    Delete();
 }

@@ -31,6 +31,9 @@ class TRWParForm;
 // panel is what the page shows): edited values reach the libraries, "set
 // everywhere" goes through the program's data module.
 TIdentifierForm* NewTaskIdentifierEditor(QWidget* Owner);
+class QEvent;
+class QLineEdit;
+class QObject;
 class QTabWidget;
 class QTreeWidget;
 class TAutoCoordForm;
@@ -95,3 +98,28 @@ bool CopyAndOpenTaskModel(const std::string& Folder, const std::filesystem::path
 void FinishTaskModelChange(bool HadTask, const std::filesystem::path& OldTask,
                            const std::filesystem::path& ProjectFolder,
                            const std::filesystem::path& FixFile);
+
+// PopupSubsystems under the subsystem edit Edit: a pick shows its path in
+// Edit (the tool tip "Subsystem: path") and gives its index to Select.
+void PopupTaskSubsystems(QLineEdit* Edit, const std::function<void(int32_t Index)>& Select);
+
+// The keys of a task window's controls, for its event filter: in the
+// parameter list (its keys to ListKey) Enter, Insert, +, Delete and - are
+// taken; in the subsystem edit Enter pops the subsystems up and every key
+// is taken; in the model edit Alt+Down chooses the model. False for an
+// event the filter passes on.
+struct TTaskPageKeys {
+  QObject* ParameterList = nullptr;
+  QObject* SubsystemEdit = nullptr;
+  QObject* ModelEdit = nullptr;
+  std::function<void(int Key)> ListKey;
+  std::function<void()> PopupSubsystems;
+  std::function<void()> ChooseModel;
+
+  bool Filter(QObject* Watched, QEvent* Event) const;
+};
+
+// The parameter list's keys: Enter edits, Insert or + adds, Delete or -
+// deletes.
+void ParameterListKey(int Key, const std::function<void()>& Edit, const std::function<void()>& Add,
+                      const std::function<void()>& Delete);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -204,6 +205,42 @@ TEST_F(PrelimForm, RunStopResumeLockReplayAndSurface) {
   EXPECT_EQ(P.ComputedCount, 0);
   EXPECT_FALSE(W->Locked);
   EXPECT_FALSE(fs::exists(Folder / "task" / "0.xva"));
+}
+
+// The window's event filter: the parameter list takes its keys (- deletes
+// the current row) and passes others on, the subsystem edit takes every
+// key, Alt+Down in the model edit chooses the model.
+TEST_F(PrelimForm, KeysReachTheTaskControls) {
+  std::unique_ptr<TFormPreliminaryAnalysis> W(
+      NewPrelimProjectWindow((Temp.Path / "keys").string()));
+  ASSERT_NE(W, nullptr);
+  int Chooser = 0;
+  ChooseObjectFolder = [&](const std::string&, const std::string&, const std::string&,
+                           const std::string&) {
+    ++Chooser;
+    return Library(vMass).string();
+  };
+  W->EditModelButtonClick();
+  ASSERT_EQ(Chooser, 1);
+  W->EditParameter = [](TPreOptimumParameter&) { return true; };
+  W->ParameterPicked("k");
+  ASSERT_EQ(W->Project->ParameterCount(), 1);
+  auto Press = [](QWidget* To, int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    QKeyEvent E(QEvent::KeyPress, Key, Mods);
+    return QCoreApplication::sendEvent(To, &E);
+  };
+  W->ListViewParameters->setCurrentItem(W->ListViewParameters->topLevelItem(0));
+  Press(W->ListViewParameters, Qt::Key_A);
+  EXPECT_EQ(W->Project->ParameterCount(), 1);
+  EXPECT_TRUE(Press(W->ListViewParameters, Qt::Key_Minus));
+  EXPECT_EQ(W->Project->ParameterCount(), 0);
+  EXPECT_EQ(W->ListViewParameters->topLevelItemCount(), 0);
+  const QString Subsystem = W->ceSubsystem->text();
+  EXPECT_TRUE(Press(W->ceSubsystem, Qt::Key_X));
+  EXPECT_EQ(W->ceSubsystem->text(), Subsystem);
+  EXPECT_EQ(Chooser, 1);
+  EXPECT_TRUE(Press(W->EditModel, Qt::Key_Down, Qt::AltModifier));
+  EXPECT_EQ(Chooser, 2);
 }
 
 // The main window's commands open one window at a time: a second reopening
