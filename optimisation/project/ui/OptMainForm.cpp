@@ -271,19 +271,8 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
           [this] { ListViewParametersDblClick(); });
 
   tsGnIdent = new QWidget;
-  auto* ID = new QVBoxLayout(tsGnIdent);
-  auto* IB = new QHBoxLayout;
-  btnParRead = HintedButton(tsGnIdent, "Прочитать", "Прочитать значение идентификаторов из файла");
-  btnParSave = HintedButton(tsGnIdent, "Записать", "Записать значение идентификаторов в файл");
-  ceSubsystem = new QLineEdit(tsGnIdent);
-  ceSubsystem->setReadOnly(true);
-  ceSubsystem->installEventFilter(this);
-  ceSubsystemButton = HintedButton(tsGnIdent, "...", QString());
-  IB->addWidget(btnParRead);
-  IB->addWidget(btnParSave);
-  IB->addWidget(ceSubsystem, 1);
-  IB->addWidget(ceSubsystemButton);
-  ID->addLayout(IB);
+  QVBoxLayout* ID =
+      AddIdentifierPageBar(tsGnIdent, this, btnParRead, btnParSave, ceSubsystem, ceSubsystemButton);
   IdentifierEditor = NewTaskIdentifierEditor(this);
   ID->addWidget(IdentifierEditor->ParentPanel);
   pcTaskParameters->addTab(tsGnIdent, "Идентификаторы");

@@ -168,19 +168,8 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
           [this] { ListViewParametersDblClick(); });
 
   tsGnIdent = new QWidget;
-  auto* ID = new QVBoxLayout(tsGnIdent);
-  auto* IB = new QHBoxLayout;
-  btnParRead = HintedButton(tsGnIdent, "Прочитать", "Прочитать значение идентификаторов из файла");
-  btnParSave = HintedButton(tsGnIdent, "Записать", "Записать значение идентификаторов в файл");
-  ceSubsystem = new QLineEdit(tsGnIdent);
-  ceSubsystem->setReadOnly(true);
-  ceSubsystem->installEventFilter(this);
-  ceSubsystemButton = HintedButton(tsGnIdent, "...", QString());
-  IB->addWidget(btnParRead);
-  IB->addWidget(btnParSave);
-  IB->addWidget(ceSubsystem, 1);
-  IB->addWidget(ceSubsystemButton);
-  ID->addLayout(IB);
+  QVBoxLayout* ID =
+      AddIdentifierPageBar(tsGnIdent, this, btnParRead, btnParSave, ceSubsystem, ceSubsystemButton);
   PanelForIdentifiers = new QWidget(tsGnIdent);
   auto* PI = new QVBoxLayout(PanelForIdentifiers);
   PI->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "optimisation/project/ui/TaskPages.h"
 
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QPoint>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -18,6 +20,7 @@
 #include "model/VXObject.h"
 #include "multivariant/TaskFolders.h"
 #include "multivariant/ui/FinishConditionForm.h"
+#include "multivariant/ui/ProjectWindowFrame.h"
 #include "optimisation/project/TaskRun.h"
 #include "platform/Messages.h"
 #include "railway/ui/RWParForm.h"
@@ -244,4 +247,23 @@ void ParameterListKey(int Key, const std::function<void()>& Edit, const std::fun
     Add();
   else if (Key == Qt::Key_Delete || Key == Qt::Key_Minus)
     Delete();
+}
+
+QVBoxLayout* AddIdentifierPageBar(QWidget* Page, QObject* Filter, QToolButton*& Read,
+                                  QToolButton*& Save, QLineEdit*& Subsystem,
+                                  QToolButton*& SubsystemButton) {
+  auto* ID = new QVBoxLayout(Page);
+  auto* IB = new QHBoxLayout;
+  Read = HintedButton(Page, "Прочитать", "Прочитать значение идентификаторов из файла");
+  Save = HintedButton(Page, "Записать", "Записать значение идентификаторов в файл");
+  Subsystem = new QLineEdit(Page);
+  Subsystem->setReadOnly(true);
+  Subsystem->installEventFilter(Filter);
+  SubsystemButton = HintedButton(Page, "...", QString());
+  IB->addWidget(Read);
+  IB->addWidget(Save);
+  IB->addWidget(Subsystem, 1);
+  IB->addWidget(SubsystemButton);
+  ID->addLayout(IB);
+  return ID;
 }

@@ -32,6 +32,7 @@ class TRWParForm;
 // everywhere" goes through the program's data module.
 TIdentifierForm* NewTaskIdentifierEditor(QWidget* Owner);
 class QEvent;
+class QToolButton;
 class QLineEdit;
 class QObject;
 class QTabWidget;
@@ -123,3 +124,10 @@ struct TTaskPageKeys {
 // deletes.
 void ParameterListKey(int Key, const std::function<void()>& Edit, const std::function<void()>& Add,
                       const std::function<void()>& Delete);
+
+// The identifier page's bar at the top of Page's layout (returned): the
+// .par file read and write buttons, the read-only subsystem edit (its keys
+// to Filter) and its button.
+QVBoxLayout* AddIdentifierPageBar(QWidget* Page, QObject* Filter, QToolButton*& Read,
+                                  QToolButton*& Save, QLineEdit*& Subsystem,
+                                  QToolButton*& SubsystemButton);
