@@ -41,6 +41,7 @@
 #include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
+#include "multivariant/ui/ProjectWindowFrame.h"
 #include "multivariant/ui/ResultsWindow.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "platform/Messages.h"
@@ -103,13 +104,6 @@ constexpr int LevelRole = Qt::UserRole + 1;
 constexpr int ParameterRole = Qt::UserRole + 2;
 constexpr int FamilyRole = Qt::UserRole + 3;
 
-QToolButton* Button(QWidget* Parent, const QString& Text, const QString& Hint) {
-  auto* B = new QToolButton(Parent);
-  B->setText(Text);
-  B->setToolTip(Hint);
-  return B;
-}
-
 int32_t Ask(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
   return ShowMessageBox(Text, Type, Buttons);
 }
@@ -149,26 +143,17 @@ bool HandleServerMessage(int32_t WParam, const std::string& LParam) {
 
 TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   setAttribute(Qt::WA_DeleteOnClose, false);
-  setWindowTitle("Сканирование");
-  ProjectWindowOpen = true;
-  auto* Outer = new QVBoxLayout(this);
-  PageControl = new QTabWidget(this);
-  Outer->addWidget(PageControl, 1);
-  auto* Bottom = new QHBoxLayout;
-  Bottom->addStretch();
-  btnClose = new QPushButton("Закрыть", this);
-  Bottom->addWidget(btnClose);
-  Outer->addLayout(Bottom);
+  PageControl = BuildProjectWindowFrame(this, "Сканирование", btnClose);
   connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
 
   // General page.
   tsGeneral = new QWidget;
   auto* G = new QVBoxLayout(tsGeneral);
   auto* GB = new QHBoxLayout;
-  btnGeneralOpen = Button(tsGeneral, "Открыть", "Открыть проект сканирования");
-  btnGeneralSave = Button(tsGeneral, "Сохранить", "Сохранить проект сканирования");
-  btnSaveAs = Button(tsGeneral, "Сохранить как...", "Сохранить проект сканирования как...");
-  btnClearResults = Button(tsGeneral, "Удалить результаты", "Удалить результаты расчетов");
+  btnGeneralOpen = HintedButton(tsGeneral, "Открыть", "Открыть проект сканирования");
+  btnGeneralSave = HintedButton(tsGeneral, "Сохранить", "Сохранить проект сканирования");
+  btnSaveAs = HintedButton(tsGeneral, "Сохранить как...", "Сохранить проект сканирования как...");
+  btnClearResults = HintedButton(tsGeneral, "Удалить результаты", "Удалить результаты расчетов");
   for (QToolButton* B : {btnGeneralOpen, btnGeneralSave, btnSaveAs, btnClearResults})
     GB->addWidget(B);
   GB->addStretch();
@@ -227,9 +212,9 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   auto* Left = new QWidget(Split);
   auto* LL = new QVBoxLayout(Left);
   auto* FB = new QHBoxLayout;
-  btnFamilyAdd = Button(Left, "+", "Добавить семейство альтернатив");
-  btnFamilyDelete = Button(Left, "-", "Удалить семейство альтернатив");
-  btnFamilyCopy = Button(Left, "Копия", "Скопировать семейство альтернатив");
+  btnFamilyAdd = HintedButton(Left, "+", "Добавить семейство альтернатив");
+  btnFamilyDelete = HintedButton(Left, "-", "Удалить семейство альтернатив");
+  btnFamilyCopy = HintedButton(Left, "Копия", "Скопировать семейство альтернатив");
   for (QToolButton* B : {btnFamilyAdd, btnFamilyDelete, btnFamilyCopy}) FB->addWidget(B);
   FB->addStretch();
   LL->addLayout(FB);
@@ -272,11 +257,11 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   tsHierarchy = new QWidget;
   auto* H = new QVBoxLayout(tsHierarchy);
   auto* HB = new QHBoxLayout;
-  sbAddLevel = Button(tsHierarchy, "Добавить группу", "Добавить группу параметров");
-  sbDelLevel = Button(tsHierarchy, "Удалить группу", "Удалить группу параметров");
-  sbAddParameter = Button(tsHierarchy, "Добавить параметр", "Добавить параметр");
-  sbEditParameter = Button(tsHierarchy, "Редактировать", "Редактировать параметр...");
-  sbDelParameter = Button(tsHierarchy, "Удалить параметр", "Удалить параметр");
+  sbAddLevel = HintedButton(tsHierarchy, "Добавить группу", "Добавить группу параметров");
+  sbDelLevel = HintedButton(tsHierarchy, "Удалить группу", "Удалить группу параметров");
+  sbAddParameter = HintedButton(tsHierarchy, "Добавить параметр", "Добавить параметр");
+  sbEditParameter = HintedButton(tsHierarchy, "Редактировать", "Редактировать параметр...");
+  sbDelParameter = HintedButton(tsHierarchy, "Удалить параметр", "Удалить параметр");
   for (QToolButton* B : {sbAddLevel, sbDelLevel, sbAddParameter, sbEditParameter, sbDelParameter})
     HB->addWidget(B);
   HB->addStretch();
@@ -357,8 +342,9 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   auto* ID = new QVBoxLayout(tsIdentifiers);
   auto* IB = new QHBoxLayout;
   auto* btnParRead =
-      Button(tsIdentifiers, "Прочитать", "Прочитать значение идентификаторов из файла");
-  auto* btnParSave = Button(tsIdentifiers, "Записать", "Записать значение идентификаторов в файл");
+      HintedButton(tsIdentifiers, "Прочитать", "Прочитать значение идентификаторов из файла");
+  auto* btnParSave =
+      HintedButton(tsIdentifiers, "Записать", "Записать значение идентификаторов в файл");
   IB->addWidget(btnParRead);
   IB->addWidget(btnParSave);
   IB->addStretch();

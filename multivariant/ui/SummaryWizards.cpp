@@ -124,6 +124,16 @@ void OtherAxes(const std::vector<TSummaryAxis>& All, const std::vector<TSummaryA
       (A.Kind == 1 ? Levels : Conditions).push_back(A);
 }
 
+// The project's families (none without one) into Box, the first chosen,
+// without signals: the wizard takes the choice itself.
+void ListFamilies(QComboBox* Box, const TMultiVariantCalculation* Project) {
+  const QSignalBlocker B(Box);
+  Box->clear();
+  if (Project)
+    for (int32_t f = 0; f < Project->FamilyCount(); ++f) Box->addItem(Q(Project->Families(f).Name));
+  Box->setCurrentIndex(Box->count() ? 0 : -1);
+}
+
 }  // namespace
 
 TAxisCombinations AxisCombinations(const TFamily& F, const std::vector<TSummaryAxis>& Axes) {
@@ -290,12 +300,7 @@ void TFormSummaryGraphWizard::SetCalculation(TMultiVariantCalculation* AProject)
   const bool Available = cbFunctional->count() > 0;
   lbNotAvailable->setVisible(!Available);
   PanelBack->setVisible(Available);
-  const QSignalBlocker B(cbFamilies);
-  cbFamilies->clear();
-  if (Project)
-    for (int32_t f = 0; f < Project->FamilyCount(); ++f)
-      cbFamilies->addItem(Q(Project->Families(f).Name));
-  cbFamilies->setCurrentIndex(cbFamilies->count() ? 0 : -1);
+  ListFamilies(cbFamilies, Project);
   Columns.clear();
   cbFamiliesChange();
 }
@@ -749,12 +754,7 @@ void TFormSummarySurfaceWizard::SetCalculation(TMultiVariantCalculation* AProjec
   const bool Available = cbFunctionalName->count() > 0;
   lbNotAvailable->setVisible(!Available);
   PanelMain->setVisible(Available);
-  const QSignalBlocker B(cbFamilies);
-  cbFamilies->clear();
-  if (Project)
-    for (int32_t f = 0; f < Project->FamilyCount(); ++f)
-      cbFamilies->addItem(Q(Project->Families(f).Name));
-  cbFamilies->setCurrentIndex(cbFamilies->count() ? 0 : -1);
+  ListFamilies(cbFamilies, Project);
   cbFamiliesChange();
 }
 

@@ -22,15 +22,12 @@ TOptimumCalculation* OptimumProject = nullptr;
 
 namespace {
 
-constexpr int32_t bkMain = 18;
-
 constexpr int32_t TextStarted = 20314;
 constexpr int32_t TextPointEvaluated = 20315;
 constexpr int32_t TextParameterValues = 20316;
 constexpr int32_t TextParameterNotSet = 20317;
 constexpr int32_t TextRunCode = 20318;
 constexpr int32_t TextSeparator = 20319;
-constexpr int32_t TextFileLine = 20320;
 constexpr int32_t TextCriterion = 20322;
 constexpr int32_t TextEvaluations = 20323;
 constexpr int32_t TextBestPoint = 20324;
@@ -125,78 +122,28 @@ void TOptimumCalculation::WriteMainSection(TStrings& Strings) const {
 }
 
 bool TOptimumCalculation::ReadMainFile(const fs::path& File) {
-  TStrings Lines;
-  if (!LoadTextFile(File, &Lines)) {
-    AddLogLine(FileReadProblem(File));
-    return false;
-  }
-  TReadUtilRec R;
-  LoadReadUtilRec(R, Lines);
-  std::string S;
-  ReadStatement(R, S);
-  S = TrimText(S);
-  for (;;) {
-    if (R.ErrorFlag != 0) return false;
-    R.LastStatement = S;
-    if (!S.starts_with("with ")) {
-      StopAtStatement(R, 8);
-      return false;
+  return ReadProjectMainFile(File, [this](const std::string& Key, const std::string& Value) {
+    int32_t Err = 0;
+    if (Key == "taskname") {
+      TaskName = UnquotedValue(Value);
+    } else if (Key == "endstddev") {
+      const double X = ReadFloat(Value, Err);
+      if (Err == 0) EndStdDev = float(X);
+    } else if (Key == "hjusestddev") {
+      HJUseStdDev = Value == "true";
+    } else if (Key == "fnmuseparcoin") {
+      NMUseParCoin = Value == "true";
+    } else if (Key == "fcuseparcoin") {
+      CUseParCoin = Value == "true";
+    } else if (Key == "frewriteautosavedfile") {
+      RewriteResultFile = Value == "true";
+    } else if (Key == "optparam") {
+      Parameters.ReadParameterText(Value);
+    } else {
+      Err = 7;
     }
-    std::string Keyword = S.substr(5);
-    LowerNoBlanks(Keyword);
-    const int32_t Code = BlockKeywordCode(Keyword);
-    if (Code == bkEnd) return true;
-    if (Code != bkMain) {
-      StopAtStatement(R, 8);
-      return false;
-    }
-    for (;;) {
-      ReadStatement(R, S);
-      if (R.ErrorFlag != 0) return false;
-      S = TrimText(S);
-      if (S.starts_with("with ")) break;
-      R.LastStatement = S;
-      std::string Key, Value;
-      SplitStatement(S, Key, Value, R);
-      if (R.ErrorFlag != 0) {
-        ShowLineError(R);
-        return false;
-      }
-      Key = LowerText(TrimText(Key));
-      Value = TrimText(Value);
-      int32_t Err = 0;
-      if (Key == "taskname") {
-        TaskName = UnquotedValue(Value);
-      } else if (Key == "endstddev") {
-        const double X = ReadFloat(Value, Err);
-        if (Err == 0) EndStdDev = float(X);
-      } else if (Key == "hjusestddev") {
-        HJUseStdDev = Value == "true";
-      } else if (Key == "fnmuseparcoin") {
-        NMUseParCoin = Value == "true";
-      } else if (Key == "fcuseparcoin") {
-        CUseParCoin = Value == "true";
-      } else if (Key == "frewriteautosavedfile") {
-        RewriteResultFile = Value == "true";
-      } else if (Key == "optparam") {
-        try {
-          Parameters.ReadParameterText(Value);
-        } catch (const EOptParamError& E) {
-          LoggedMessageDlg(FormatText(LoadString(TextFileLine),
-                                      {File.string(), std::to_string(R.LineIndex + 1), E.what()}) +
-                               "\r\n" + S,
-                           mtError, TMsgDlgButtons{mbOK});
-          return false;
-        }
-      } else {
-        Err = 7;
-      }
-      if (Err != 0) {
-        StopAtStatement(R, Err);
-        return false;
-      }
-    }
-  }
+    return Err;
+  });
 }
 
 bool TOptimumCalculation::OpenProject(const fs::path& Folder) {
@@ -228,18 +175,7 @@ bool TOptimumCalculation::OpenProject(const fs::path& Folder) {
   }
   PrepareHierarchy();
   if (!HasTask()) return true;
-  if (!OpenTaskModel(TaskFolder())) return false;
-  {
-    TProjectRunScope Scope(RunMessages);
-    ReadTaskFiles(TaskFolder(), TaskName);
-  }
-  if (fs::exists(TaskFile(".fin"), Ec)) FinishConditions.LoadFromFile(TaskFile(".fin"));
-  if (fs::exists(TaskFile(".var"), Ec)) {
-    Variables.SilentCheck = true;
-    Variables.LoadFromFile(TaskFile(".var").string());
-    Variables.SilentCheck = false;
-  }
-  return true;
+  return LoadTaskState(TaskFolder(), TaskName, RunMessages, FinishConditions, Variables, true);
 }
 
 bool TOptimumCalculation::SaveProject() {
@@ -256,9 +192,7 @@ bool TOptimumCalculation::SaveProject() {
     Ok = false;
   }
   if (HasTask() && TaskModelOpen(TaskFolder())) {
-    Ok = SaveTaskFiles(TaskFolder(), TaskName) && Ok;
-    Ok = FinishConditions.SaveToFile(TaskFile(".fin")) && Ok;
-    Ok = Variables.SaveToFile(TaskFile(".var").string()) && Ok;
+    Ok = SaveTaskState(TaskFolder(), TaskName, FinishConditions, Variables) && Ok;
   }
   return Ok;
 }

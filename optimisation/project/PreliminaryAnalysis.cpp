@@ -23,15 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t bkMain = 18;
-
 constexpr int32_t TextSeparator = 20009;
 constexpr int32_t TextExperiment = 20011;
 constexpr int32_t TextComputed = 20014;
 constexpr int32_t TextRunFailed = 20015;
 constexpr int32_t TextStopped = 20016;
 constexpr int32_t TextProgress = 20024;
-constexpr int32_t TextFileLine = 20320;
 constexpr int32_t TextRunEnded = 20337;
 constexpr int32_t TextStarted = 20340;
 constexpr int32_t TextNoParameters = 20401;
@@ -123,61 +120,17 @@ void TPreliminaryAnalysisProject::WriteMainSection(TStrings& Lines) const {
 }
 
 bool TPreliminaryAnalysisProject::ReadMainFile(const fs::path& File) {
-  TStrings Lines;
-  if (!LoadTextFile(File, &Lines)) {
-    AddLogLine(FileReadProblem(File));
-    return false;
-  }
-  TReadUtilRec R;
-  LoadReadUtilRec(R, Lines);
-  std::string S;
-  ReadStatement(R, S);
-  S = TrimText(S);
-  for (;;) {
-    if (R.ErrorFlag != 0) return false;
-    R.LastStatement = S;
-    std::string Keyword = S.starts_with("with ") ? S.substr(5) : std::string();
-    LowerNoBlanks(Keyword);
-    const int32_t Code = BlockKeywordCode(Keyword);
-    if (Code == bkEnd) return true;
-    if (Code != bkMain) {
-      StopAtStatement(R, 8);
-      return false;
-    }
-    for (;;) {
-      ReadStatement(R, S);
-      if (R.ErrorFlag != 0) return false;
-      S = TrimText(S);
-      if (S.starts_with("with ")) break;
-      R.LastStatement = S;
-      std::string Key, Value;
-      SplitStatement(S, Key, Value, R);
-      if (R.ErrorFlag != 0) {
-        ShowLineError(R);
-        return false;
-      }
-      Key = LowerText(TrimText(Key));
-      Value = TrimText(Value);
-      if (Key == "taskname") {
-        TaskName = UnquotedValue(Value);
-      } else if (Key == "useahp") {
-        UseHierarchy = Value == "true";
-      } else if (Key == "optparam") {
-        try {
-          Parameters.ReadParameterText(Value);
-        } catch (const EOptParamError& E) {
-          LoggedMessageDlg(FormatText(LoadString(TextFileLine),
-                                      {File.string(), std::to_string(R.LineIndex + 1), E.what()}) +
-                               "\r\n" + S,
-                           mtError, TMsgDlgButtons{mbOK});
-          return false;
-        }
-      } else {
-        StopAtStatement(R, 7);
-        return false;
-      }
-    }
-  }
+  return ReadProjectMainFile(File, [this](const std::string& Key, const std::string& Value) {
+    if (Key == "taskname")
+      TaskName = UnquotedValue(Value);
+    else if (Key == "useahp")
+      UseHierarchy = Value == "true";
+    else if (Key == "optparam")
+      Parameters.ReadParameterText(Value);
+    else
+      return 7;
+    return 0;
+  });
 }
 
 bool TPreliminaryAnalysisProject::OpenProject(const fs::path& AFolder) {
@@ -208,14 +161,7 @@ bool TPreliminaryAnalysisProject::OpenProject(const fs::path& AFolder) {
   Hierarchy.SetGroupCount(1);
   Hierarchy.SetGroupSize(0, PointCount());
   if (!HasTask()) return true;
-  if (!OpenTaskModel(TaskFolder())) return false;
-  {
-    TProjectRunScope Scope(RunMessages);
-    ReadTaskFiles(TaskFolder(), TaskName);
-  }
-  if (fs::exists(TaskFile(".fin"), Ec)) FinishConditions.LoadFromFile(TaskFile(".fin"));
-  if (fs::exists(TaskFile(".var"), Ec)) Variables.LoadFromFile(TaskFile(".var").string());
-  return true;
+  return LoadTaskState(TaskFolder(), TaskName, RunMessages, FinishConditions, Variables, false);
 }
 
 bool TPreliminaryAnalysisProject::SaveProject() {
@@ -231,9 +177,7 @@ bool TPreliminaryAnalysisProject::SaveProject() {
     Ok = false;
   }
   if (HasTask() && TaskModelOpen(TaskFolder())) {
-    Ok = SaveTaskFiles(TaskFolder(), TaskName) && Ok;
-    Ok = FinishConditions.SaveToFile(TaskFile(".fin")) && Ok;
-    Ok = Variables.SaveToFile(TaskFile(".var").string()) && Ok;
+    Ok = SaveTaskState(TaskFolder(), TaskName, FinishConditions, Variables) && Ok;
   }
   return Ok;
 }

@@ -6,7 +6,10 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "multivariant/ConditionList.h"
+#include "multivariant/FinishConditions.h"
 #include "multivariant/ResultFolders.h"
+#include "optimisation/project/OptParameters.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
@@ -15,6 +18,7 @@
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/XvFile.h"
+#include "sim/variables/VariableList.h"
 #include "sim/varmodel/VariableLists.h"
 
 namespace fs = std::filesystem;
@@ -114,4 +118,91 @@ std::string JoinedLines(const TStrings& Lines) {
   std::string S;
   for (size_t i = 0; i < Lines.size(); ++i) S += (i ? "\r\n" : "") + Lines[i];
   return S;
+}
+
+bool ReadProjectMainFile(
+    const fs::path& File,
+    const std::function<int32_t(const std::string& Key, const std::string& Value)>& Assign) {
+  constexpr int32_t bkMain = 18;
+  constexpr int32_t TextFileLine = 20320;
+  TStrings Lines;
+  if (!LoadTextFile(File, &Lines)) {
+    AddLogLine(FileReadProblem(File));
+    return false;
+  }
+  TReadUtilRec R;
+  LoadReadUtilRec(R, Lines);
+  std::string S;
+  ReadStatement(R, S);
+  S = TrimText(S);
+  for (;;) {
+    if (R.ErrorFlag != 0) return false;
+    R.LastStatement = S;
+    if (!S.starts_with("with ")) {
+      StopAtStatement(R, 8);
+      return false;
+    }
+    std::string Keyword = S.substr(5);
+    LowerNoBlanks(Keyword);
+    const int32_t Code = BlockKeywordCode(Keyword);
+    if (Code == bkEnd) return true;
+    if (Code != bkMain) {
+      StopAtStatement(R, 8);
+      return false;
+    }
+    for (;;) {
+      ReadStatement(R, S);
+      if (R.ErrorFlag != 0) return false;
+      S = TrimText(S);
+      if (S.starts_with("with ")) break;
+      R.LastStatement = S;
+      std::string Key, Value;
+      SplitStatement(S, Key, Value, R);
+      if (R.ErrorFlag != 0) {
+        ShowLineError(R);
+        return false;
+      }
+      int32_t Err = 0;
+      try {
+        Err = Assign(LowerText(TrimText(Key)), TrimText(Value));
+      } catch (const EOptParamError& E) {
+        LoggedMessageDlg(FormatText(LoadString(TextFileLine),
+                                    {File.string(), std::to_string(R.LineIndex + 1), E.what()}) +
+                             "\r\n" + S,
+                         mtError, TMsgDlgButtons{mbOK});
+        return false;
+      }
+      if (Err != 0) {
+        StopAtStatement(R, Err);
+        return false;
+      }
+    }
+  }
+}
+
+bool LoadTaskState(const fs::path& TaskFolder, const std::string& T, TStrings& Log,
+                   TFinishConditions& Finish, TVariableList& Variables, bool SilentVarCheck) {
+  if (!OpenTaskModel(TaskFolder)) return false;
+  {
+    TProjectRunScope Scope(Log);
+    ReadTaskFiles(TaskFolder, T);
+  }
+  std::error_code Ec;
+  const fs::path Fin = TaskFolder / (T + ".fin");
+  const fs::path Var = TaskFolder / (T + ".var");
+  if (fs::exists(Fin, Ec)) Finish.LoadFromFile(Fin);
+  if (fs::exists(Var, Ec)) {
+    if (SilentVarCheck) Variables.SilentCheck = true;
+    Variables.LoadFromFile(Var.string());
+    if (SilentVarCheck) Variables.SilentCheck = false;
+  }
+  return true;
+}
+
+bool SaveTaskState(const fs::path& TaskFolder, const std::string& T,
+                   const TFinishConditions& Finish, const TVariableList& Variables) {
+  bool Ok = SaveTaskFiles(TaskFolder, T);
+  Ok = Finish.SaveToFile(TaskFolder / (T + ".fin")) && Ok;
+  Ok = Variables.SaveToFile((TaskFolder / (T + ".var")).string()) && Ok;
+  return Ok;
 }

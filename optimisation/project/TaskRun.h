@@ -1,5 +1,5 @@
 // What the optimisation and the preliminary analysis share about their task
-// folder: opening the task's model through the shell's model opening,
+// folder and their main file: opening the task's model through the shell's model opening,
 // putting the task's files back into the open model before every point,
 // setting identifiers by name, and a batch run under the project's own
 // message log.
@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "elementbase/ReadUtil.h"
 
+class TFinishConditions;
 class TVXSimpleObject;
+class TVariableList;
 
 // For the time of a project's runs: batch mode 5 (boxes logged, not shown),
 // the project's list as the message log, the batch flag of the run
@@ -65,3 +68,25 @@ int32_t RunTaskModel();
 void RequestRunStop();
 // The lines of a list joined by CR LF.
 std::string JoinedLines(const TStrings& Lines);
+
+// Reads a project's main file: its "with main;" section up to "with end;".
+// Assign takes each statement (the key in lower case, the value trimmed)
+// and answers 0 or the reader's error code (7: an unknown key); an
+// EOptParamError it throws is shown with the file, the line and the
+// statement. False, the error shown, when the file cannot be read or is
+// malformed.
+bool ReadProjectMainFile(
+    const std::filesystem::path& File,
+    const std::function<int32_t(const std::string& Key, const std::string& Value)>& Assign);
+
+// The task's state beyond its files: opens the task's model, reads its
+// files (ReadTaskFiles, under a run scope logging into Log), its finish
+// conditions <T>.fin and its variable list <T>.var where they are (the
+// list's names checked silently when SilentVarCheck). False when the model
+// does not open.
+bool LoadTaskState(const std::filesystem::path& TaskFolder, const std::string& T, TStrings& Log,
+                   TFinishConditions& Finish, TVariableList& Variables, bool SilentVarCheck);
+// Writes the open task's files (SaveTaskFiles), its finish conditions as
+// <T>.fin and its variable list as <T>.var; false when one was not written.
+bool SaveTaskState(const std::filesystem::path& TaskFolder, const std::string& T,
+                   const TFinishConditions& Finish, const TVariableList& Variables);

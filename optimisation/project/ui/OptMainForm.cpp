@@ -40,6 +40,7 @@
 #include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
+#include "multivariant/ui/ProjectWindowFrame.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
 #include "optimisation/project/OptimumCalculation.h"
@@ -73,16 +74,8 @@ constexpr int32_t TextStopped = 20327;
 constexpr int32_t TextPointsHint = 20332;
 constexpr int32_t TextCaption = 20378;
 constexpr int32_t TextTwoParameters = 20436;
-constexpr int32_t TextModelNotOpened = 20399;
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
-
-QToolButton* Button(QWidget* Parent, const QString& Text, const QString& Hint) {
-  auto* B = new QToolButton(Parent);
-  B->setText(Text);
-  B->setToolTip(Hint);
-  return B;
-}
 
 void Box(const std::string& Text, TMsgDlgType Type) {
   ShowMessageBox(Text, Type, TMsgDlgButtons{mbOK});
@@ -91,7 +84,7 @@ void Box(const std::string& Text, TMsgDlgType Type) {
 std::string G15(double V) { return FormatGeneral(V, 15); }
 
 // The only optimisation window of the program.
-QPointer<TFormOptMain> FOpenWindow;
+QPointer<QWidget> FOpenWindow;
 
 }  // namespace
 
@@ -212,16 +205,7 @@ void TFormOptMethodParameters::TakeValues(TOptimumCalculation& P) const {
 // Window
 
 TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
-  setWindowTitle("Оптимизация");
-  ProjectWindowOpen = true;
-  auto* Outer = new QVBoxLayout(this);
-  PageControlMain = new QTabWidget(this);
-  Outer->addWidget(PageControlMain, 1);
-  auto* Bottom = new QHBoxLayout;
-  Bottom->addStretch();
-  btnClose = new QPushButton("Закрыть", this);
-  Bottom->addWidget(btnClose);
-  Outer->addLayout(Bottom);
+  PageControlMain = BuildProjectWindowFrame(this, "Оптимизация", btnClose);
   connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
 
   // General page.
@@ -233,8 +217,8 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   EditModel->setReadOnly(true);
   EditModel->setToolTip("Модель для оптимизации (Alt+Down)");
   EditModel->installEventFilter(this);
-  EditModelButton = Button(tsGeneral, "...", "Выберите модель для оптимизации");
-  btnGeneralSave = Button(tsGeneral, "Сохранить", "Сохранить оптимизационный расчет");
+  EditModelButton = HintedButton(tsGeneral, "...", "Выберите модель для оптимизации");
+  btnGeneralSave = HintedButton(tsGeneral, "Сохранить", "Сохранить оптимизационный расчет");
   GM->addWidget(EditModel, 1);
   GM->addWidget(EditModelButton);
   GM->addWidget(btnGeneralSave);
@@ -251,8 +235,8 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   auto* LL = new QVBoxLayout(Left);
   LL->setContentsMargins(0, 0, 0, 0);
   auto* PB = new QHBoxLayout;
-  btnAddParameter = Button(Left, "+", "Добавить параметр для оптимизации");
-  btnDeleteParameter = Button(Left, "-", "Удалить параметр");
+  btnAddParameter = HintedButton(Left, "+", "Добавить параметр для оптимизации");
+  btnDeleteParameter = HintedButton(Left, "-", "Удалить параметр");
   PB->addWidget(btnAddParameter);
   PB->addWidget(btnDeleteParameter);
   PB->addStretch();
@@ -287,80 +271,20 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
           [this] { ListViewParametersDblClick(); });
 
   tsGnIdent = new QWidget;
-  auto* ID = new QVBoxLayout(tsGnIdent);
-  auto* IB = new QHBoxLayout;
-  btnParRead = Button(tsGnIdent, "Прочитать", "Прочитать значение идентификаторов из файла");
-  btnParSave = Button(tsGnIdent, "Записать", "Записать значение идентификаторов в файл");
-  ceSubsystem = new QLineEdit(tsGnIdent);
-  ceSubsystem->setReadOnly(true);
-  ceSubsystem->installEventFilter(this);
-  ceSubsystemButton = Button(tsGnIdent, "...", QString());
-  IB->addWidget(btnParRead);
-  IB->addWidget(btnParSave);
-  IB->addWidget(ceSubsystem, 1);
-  IB->addWidget(ceSubsystemButton);
-  ID->addLayout(IB);
-  IdentifierEditor = new TIdentifierForm(this);
-  IdentifierEditor->SetMode(1);
-  IdentifierEditor->hide();
-  IdentifierEditor->OnListChanged = [](TIdentifierList*) { ModelIdentifiersChanged(); };
-  // Edited values reach the libraries; "set everywhere" goes through the
-  // program's data module.
-  IdentifierEditor->OnIdentMessage = [](int32_t) {
-    if (dmSimulation)
-      dmSimulation->IdentifiersChanged();
-    else
-      ModelIdentifiersChanged();
-  };
-  IdentifierEditor->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
-    if (dmSimulation) dmSimulation->SetIdentifierEverywhere(Name, Value);
-  };
+  QVBoxLayout* ID =
+      AddIdentifierPageBar(tsGnIdent, this, btnParRead, btnParSave, ceSubsystem, ceSubsystemButton);
+  IdentifierEditor = NewTaskIdentifierEditor(this);
   ID->addWidget(IdentifierEditor->ParentPanel);
   pcTaskParameters->addTab(tsGnIdent, "Идентификаторы");
   connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
   connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
 
-  // The railway configuration editor of the task's model: every edit
-  // writes the configuration in force, which the project saves as <T>.rwc.
-  tsRailWayWheel = new QWidget;
-  RailwayForm = new TRWParForm(this);
-  RailwayForm->hide();
-  new QVBoxLayout(tsRailWayWheel);
-  RailwayForm->PanelForData->setParent(tsRailWayWheel);
-  tsRailWayWheel->layout()->addWidget(RailwayForm->PanelForData);
-  pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
-  tsGnInitial = new QWidget;
-  auto* IN = new QVBoxLayout(tsGnInitial);
-  InitialConditionsFrame = new TAutoCoordForm(tsGnInitial);
-  IN->addWidget(InitialConditionsFrame);
-  pcTaskParameters->addTab(tsGnInitial, "Начальные условия");
-  tsGnFinishConditions = new QWidget;
-  new QVBoxLayout(tsGnFinishConditions);
-  FinishEditor = new TFormFinishCondition(this);
-  FinishEditor->hide();
-  pcTaskParameters->addTab(tsGnFinishConditions, "Условия завершения");
-  tsVars = new QWidget;
-  auto* VL = new QVBoxLayout(tsVars);
-  VariablesView = new QTreeWidget(tsVars);
-  VariablesView->setHeaderLabels({"Переменная"});
-  VL->addWidget(VariablesView);
-  pcTaskParameters->addTab(tsVars, "Переменные");
+  AddStatePages(this, pcTaskParameters);
   pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsVars), false);
   tsGnIntegratorParameters = new QWidget;
   auto* IL = new QVBoxLayout(tsGnIntegratorParameters);
-  LinSolver = new TLinSolverForm(this);
-  LinSolver->hide();
-  LinSolver->SetTimeVisible(false);
-  LinSolver->SetPauseMode(false);
-  NonLinSolver = new TNonLinSolverForm(this);
-  NonLinSolver->hide();
-  NonLinSolver->SetTimeVisible(false);
-  NonLinSolver->SetPauseMode(false);
-  IL->addWidget(LinSolver->PanelData);
-  IL->addWidget(NonLinSolver->PanelData);
-  LinSolver->PanelData->hide();
-  NonLinSolver->PanelData->hide();
+  AddTaskSolverFrames(this, IL, LinSolver, NonLinSolver);
   pcTaskParameters->addTab(tsGnIntegratorParameters, "Параметры интегратора");
   tsComment = new QWidget;
   auto* CM = new QVBoxLayout(tsComment);
@@ -606,36 +530,12 @@ bool TFormOptMain::ChangeTaskModel(const std::string& Folder) {
   if (Name.empty() || Name == Project->TaskName) return false;
   const bool HadTask = Project->HasTask();
   const fs::path Old = Project->TaskFolder();
-  const fs::path New = Project->ProjectFolder / Name;
-  std::error_code Ec;
-  const bool Existed = fs::exists(New, Ec);
-  // Puts the previous task's model back after a failure.
-  auto Restore = [&] {
-    if (!Existed) fs::remove_all(New, Ec);
-    if (HadTask) {
-      TStrings Lines;
-      EnsureTaskModel(Old, Lines);
-    }
-  };
-  if (!CopyModelToTask(Folder, New)) {
-    Restore();
-    return false;
-  }
-  const fs::path Fix = fs::path(Folder) / (Name + ".fix");
-  if (fs::exists(Fix, Ec))
-    fs::copy_file(Fix, New / Fix.filename(), fs::copy_options::overwrite_existing, Ec);
-  if (!OpenTaskModel(New)) {
-    Box(FormatText(LoadString(TextModelNotOpened), {Name}), mtError);
-    Restore();
-    return false;
-  }
+  if (!CopyAndOpenTaskModel(Folder, Project->ProjectFolder, HadTask, Old, {".fix"})) return false;
   ClearElementLists();
   Project->TaskName = Name;
   EditModel->setText(Q(Name));
   Project->PrepareHierarchy();
-  if (HadTask && Old != Project->ProjectFolder) fs::remove_all(Old, Ec);
-  if (fs::exists(Project->TaskFile(".fix"), Ec))
-    ReadFixFile(Project->TaskFile(".fix"), OpenModelStates());
+  FinishTaskModelChange(HadTask, Old, Project->ProjectFolder, Project->TaskFile(".fix"));
   ListViewParameters->clear();
   Project->Parameters.Clear();
   FillControls();
@@ -688,46 +588,21 @@ void TFormOptMain::ListViewParametersDblClick() {
 }
 
 void TFormOptMain::ListViewParametersKeyDown(int Key) {
-  if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
-    ListViewParametersDblClick();
-  else if (Key == Qt::Key_Insert || Key == Qt::Key_Plus)
-    btnAddParameterClick();
-  else if (Key == Qt::Key_Delete || Key == Qt::Key_Minus)
-    btnDeleteParameterClick();
+  ParameterListKey(
+      Key, [this] { ListViewParametersDblClick(); }, [this] { btnAddParameterClick(); },
+      [this] { btnDeleteParameterClick(); });
 }
 
 void TFormOptMain::ceSubsystemButtonClick() {
-  PopupSubsystems(ceSubsystem, [this](int32_t I, const std::string& Path) {
-    ceSubsystem->setText(Q(Path));
-    ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + Path));
-    SelectSubsystem(I);
-  });
+  PopupTaskSubsystems(ceSubsystem, [this](int32_t I) { SelectSubsystem(I); });
 }
 
 void TFormOptMain::btnParReadClick() {
-  TVXSimpleObject* M = CurrentModel();
-  if (!M || !Project) return;
-  const std::string Start = (Project->TaskFolder() / (M->GetName() + ".par")).string();
-  const std::string F =
-      ChooseParFile
-          ? ChooseParFile(false, Start)
-          : QFileDialog::getOpenFileName(this, QString(), Q(Start), "*.par").toStdString();
-  if (F.empty()) return;
-  ReadParameterFile(F, *M);
-  FillIdentifiers();
+  if (Project && ReadTaskParFile(this, Project->TaskFolder(), ChooseParFile)) FillIdentifiers();
 }
 
 void TFormOptMain::btnParSaveClick() {
-  TVXSimpleObject* M = CurrentModel();
-  if (!M || !Project) return;
-  const std::string Start = (Project->TaskFolder() / (M->GetName() + ".par")).string();
-  std::string F =
-      ChooseParFile
-          ? ChooseParFile(true, Start)
-          : QFileDialog::getSaveFileName(this, QString(), Q(Start), "*.par").toStdString();
-  if (F.empty()) return;
-  if (fs::path(F).extension().empty()) F += ".par";
-  SaveParameterFile(F, *M, true);
+  if (Project) SaveTaskParFile(this, Project->TaskFolder(), ChooseParFile);
 }
 
 void TFormOptMain::PageControlMainChange(int Index) {
@@ -803,24 +678,13 @@ void TFormOptMain::AddLine(const std::string& Line) {
 }
 
 bool TFormOptMain::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() == QEvent::KeyPress) {
-    const int Key = static_cast<QKeyEvent*>(Event)->key();
-    const auto Mods = static_cast<QKeyEvent*>(Event)->modifiers();
-    if (Watched == ListViewParameters) {
-      ListViewParametersKeyDown(Key);
-      return Key == Qt::Key_Insert || Key == Qt::Key_Plus || Key == Qt::Key_Delete ||
-             Key == Qt::Key_Minus || Key == Qt::Key_Return || Key == Qt::Key_Enter;
-    }
-    if (Watched == ceSubsystem) {
-      if (Key == Qt::Key_Return || Key == Qt::Key_Enter) ceSubsystemButtonClick();
-      return true;
-    }
-    if (Watched == EditModel && Key == Qt::Key_Down && (Mods & Qt::AltModifier)) {
-      EditModelButtonClick();
-      return true;
-    }
-  }
-  return QWidget::eventFilter(Watched, Event);
+  const TTaskPageKeys Keys{ListViewParameters,
+                           ceSubsystem,
+                           EditModel,
+                           [this](int Key) { ListViewParametersKeyDown(Key); },
+                           [this] { ceSubsystemButtonClick(); },
+                           [this] { EditModelButtonClick(); }};
+  return Keys.Filter(Watched, Event) || QWidget::eventFilter(Watched, Event);
 }
 
 void TFormOptMain::closeEvent(QCloseEvent* Event) {
@@ -866,42 +730,18 @@ TFormOptMain* OpenOptProjectWindow(const std::string& Folder) {
   return W;
 }
 
-namespace {
-void HostWindow(TFormOptMain* W) {
-  if (!W) return;
-  FOpenWindow = W;
-  if (SimulationForm && SimulationForm->MdiArea) {
-    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
-    Sub->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(W, &QObject::destroyed, [] {
-      if (SimulationForm) SimulationForm->RebuildProjectMenus();
-    });
-  } else {
-    W->setAttribute(Qt::WA_DeleteOnClose);
-  }
-  W->show();
-}
-
-bool NoWindowOpen() {
-  if (!FOpenWindow) return !ProjectWindowOpen;
-  FOpenWindow->raise();
-  FOpenWindow->activateWindow();
-  return false;
-}
-}  // namespace
-
 void InstallOptimisationWindows() {
   SimulationCommandHooks.OptNew = [] {
-    if (NoWindowOpen()) HostWindow(NewOptProjectWindow());
+    if (NoTaskWindowOpen(FOpenWindow)) HostTaskWindow(NewOptProjectWindow(), FOpenWindow);
   };
   SimulationCommandHooks.OptOpen = [] {
-    if (NoWindowOpen()) HostWindow(OpenOptProjectWindow());
+    if (NoTaskWindowOpen(FOpenWindow)) HostTaskWindow(OpenOptProjectWindow(), FOpenWindow);
   };
   SimulationCommandHooks.OptReopen = [](const std::string& Folder) {
-    if (!NoWindowOpen()) return;
+    if (!NoTaskWindowOpen(FOpenWindow)) return;
     TFormOptMain* W = OpenOptProjectWindow(Folder);
     // The shell's reopening reports a folder that did not open.
     if (!W) throw std::runtime_error("not opened");
-    HostWindow(W);
+    HostTaskWindow(W, FOpenWindow);
   };
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "multivariant/Protocol.h"
+#include "optimisation/project/ui/TaskPages.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -74,7 +75,7 @@ class TFormOptMethodParameters : public QDialog {
 
 class TRWParForm;
 
-class TFormOptMain : public QWidget, public TProtocolMemo {
+class TFormOptMain : public QWidget, public TProtocolMemo, public TTaskStatePages {
  public:
   explicit TFormOptMain(QWidget* Owner = nullptr);
   ~TFormOptMain() override;
@@ -97,12 +98,6 @@ class TFormOptMain : public QWidget, public TProtocolMemo {
   QTabWidget* pcTaskParameters = nullptr;
   QWidget* tsGnParameters = nullptr;
   QWidget* tsGnIdent = nullptr;
-  QWidget* tsRailWayWheel = nullptr;
-  // The railway configuration editor docked on tsRailWayWheel.
-  TRWParForm* RailwayForm = nullptr;
-  QWidget* tsGnInitial = nullptr;
-  QWidget* tsGnFinishConditions = nullptr;
-  QWidget* tsVars = nullptr;
   QWidget* tsGnIntegratorParameters = nullptr;
   QWidget* tsComment = nullptr;
   QTreeWidget* ListViewParameters = nullptr;
@@ -115,9 +110,6 @@ class TFormOptMain : public QWidget, public TProtocolMemo {
   QToolButton* btnParSave = nullptr;
   QLineEdit* ceSubsystem = nullptr;
   QToolButton* ceSubsystemButton = nullptr;
-  TAutoCoordForm* InitialConditionsFrame = nullptr;
-  TFormFinishCondition* FinishEditor = nullptr;
-  QTreeWidget* VariablesView = nullptr;
   TLinSolverForm* LinSolver = nullptr;
   TNonLinSolverForm* NonLinSolver = nullptr;
   QPlainTextEdit* MemoComment = nullptr;

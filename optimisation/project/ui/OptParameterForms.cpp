@@ -60,17 +60,54 @@ void Warn(int32_t Text, QWidget* Focus) {
   if (Focus) Focus->setFocus();
 }
 
-QLineEdit* NameEdit(QWidget* Owner, QToolButton*& Button, QHBoxLayout*& Row) {
-  Row = new QHBoxLayout;
-  auto* E = new QLineEdit(Owner);
-  E->setReadOnly(true);
-  E->setToolTip("Параметр для оптимизации (Alt+Down)");
-  Button = new QToolButton(Owner);
-  Button->setText("...");
-  Button->setToolTip("Выберите параметр для оптимизации");
-  Row->addWidget(E, 1);
-  Row->addWidget(Button);
-  return E;
+// The top of a parameter dialog D: its title, the parameter's name with
+// the pick button and its current value; the dialog's layout.
+QVBoxLayout* ParameterDialogTop(QDialog* D, QLineEdit*& Name, QToolButton*& Pick, QLabel*& Value) {
+  D->setWindowTitle("Параметр для оптимизации");
+  auto* Outer = new QVBoxLayout(D);
+  Outer->addWidget(new QLabel("Параметр", D));
+  auto* Row = new QHBoxLayout;
+  Name = new QLineEdit(D);
+  Name->setReadOnly(true);
+  Name->setToolTip("Параметр для оптимизации (Alt+Down)");
+  Pick = new QToolButton(D);
+  Pick->setText("...");
+  Pick->setToolTip("Выберите параметр для оптимизации");
+  Row->addWidget(Name, 1);
+  Row->addWidget(Pick);
+  Outer->addLayout(Row);
+  Outer->addWidget(new QLabel("Текущее значение", D));
+  Value = new QLabel(D);
+  Outer->addWidget(Value);
+  return Outer;
+}
+
+// OK (the default) and Cancel at the bottom of a parameter dialog.
+void AddOkCancel(QDialog* D, QVBoxLayout* Outer, QPushButton*& Ok, QPushButton*& Cancel) {
+  auto* Buttons = new QHBoxLayout;
+  Buttons->addStretch();
+  Ok = new QPushButton("OK", D);
+  Ok->setDefault(true);
+  Cancel = new QPushButton("Отменить", D);
+  Buttons->addWidget(Ok);
+  Buttons->addWidget(Cancel);
+  Outer->addLayout(Buttons);
+}
+
+// The parameter's name into Edit (with the hint Hint in its tool tip) and
+// the current value of its identifier into Value; for no name, the texts
+// of nothing chosen.
+void ShowParameterName(QLineEdit* Edit, QLabel* Value, int32_t Hint, const std::string& Name,
+                       bool WithRoot) {
+  if (Name.empty()) {
+    Edit->setText(Q(LoadString(TextNotChosen)));
+    Value->setText(Q(LoadString(TextNoValue)));
+    return;
+  }
+  Edit->setText(Q(Name));
+  Edit->setToolTip(Q(LoadString(Hint) + " - " + Name));
+  TIdentifier* Id = ModelIdentifier(Name, WithRoot);
+  Value->setText(Id ? NumberText(Id->GetValue()) : QString());
 }
 
 std::string PickFor(QLineEdit* Edit) {
@@ -84,15 +121,7 @@ std::string PickFor(QLineEdit* Edit) {
 // Optimisation parameter
 
 TFormOptParameter::TFormOptParameter(QWidget* Owner) : QDialog(Owner) {
-  setWindowTitle("Параметр для оптимизации");
-  auto* Outer = new QVBoxLayout(this);
-  Outer->addWidget(new QLabel("Параметр", this));
-  QHBoxLayout* NameRow = nullptr;
-  EditParameterName = NameEdit(this, btnPick, NameRow);
-  Outer->addLayout(NameRow);
-  Outer->addWidget(new QLabel("Текущее значение", this));
-  LabelDefaultValue = new QLabel(this);
-  Outer->addWidget(LabelDefaultValue);
+  QVBoxLayout* Outer = ParameterDialogTop(this, EditParameterName, btnPick, LabelDefaultValue);
   auto* Grid = new QGridLayout;
   Grid->addWidget(new QLabel("Начальное приближение", this), 0, 0);
   ceInitialValue = new QLineEdit(this);
@@ -117,29 +146,14 @@ TFormOptParameter::TFormOptParameter(QWidget* Owner) : QDialog(Owner) {
   };
   Bound("Нижняя граница", rbLowerNone, rbLowerNumber, ceLowerRange);
   Bound("Верхняя граница", rbUpperNone, rbUpperNumber, ceUpperRange);
-  auto* Buttons = new QHBoxLayout;
-  Buttons->addStretch();
-  btnOK = new QPushButton("OK", this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("Отменить", this);
-  Buttons->addWidget(btnOK);
-  Buttons->addWidget(btnCancel);
-  Outer->addLayout(Buttons);
+  AddOkCancel(this, Outer, btnOK, btnCancel);
   connect(btnPick, &QToolButton::clicked, this, [this] { EditParameterNameButtonClick(); });
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 void TFormOptParameter::ShowParameter(const TOptimumParameter& P) {
-  if (P.Name.empty()) {
-    EditParameterName->setText(Q(LoadString(TextNotChosen)));
-    LabelDefaultValue->setText(Q(LoadString(TextNoValue)));
-  } else {
-    EditParameterName->setText(Q(P.Name));
-    EditParameterName->setToolTip(Q(LoadString(TextOptHint) + " - " + P.Name));
-    TIdentifier* Id = ModelIdentifier(P.Name, true);
-    LabelDefaultValue->setText(Id ? NumberText(Id->GetValue()) : QString());
-  }
+  ShowParameterName(EditParameterName, LabelDefaultValue, TextOptHint, P.Name, true);
   ceInitialValue->setText(NumberText(P.StartValue));
   ceAccuracy->setText(NumberText(P.Accuracy));
   rbLowerNone->setChecked(P.Restriction.NoLowerBound);
@@ -214,15 +228,7 @@ void TFormOptParameter::TakeValues(TOptimumParameter& P) const {
 // Response-surface parameter
 
 TFormPreOptParameter::TFormPreOptParameter(QWidget* Owner) : QDialog(Owner) {
-  setWindowTitle("Параметр для оптимизации");
-  auto* Outer = new QVBoxLayout(this);
-  Outer->addWidget(new QLabel("Параметр", this));
-  QHBoxLayout* NameRow = nullptr;
-  EditParameterName = NameEdit(this, btnPick, NameRow);
-  Outer->addLayout(NameRow);
-  Outer->addWidget(new QLabel("Текущее значение", this));
-  LabelDefaultValue = new QLabel(this);
-  Outer->addWidget(LabelDefaultValue);
+  QVBoxLayout* Outer = ParameterDialogTop(this, EditParameterName, btnPick, LabelDefaultValue);
   gbLimits = new QGroupBox("Границы", this);
   auto* LL = new QGridLayout(gbLimits);
   LL->addWidget(new QLabel("левая", gbLimits), 0, 0);
@@ -237,14 +243,7 @@ TFormPreOptParameter::TFormPreOptParameter(QWidget* Owner) : QDialog(Owner) {
   chkIdents = new QListWidget(gbSubsystems);
   SL->addWidget(chkIdents);
   Outer->addWidget(gbSubsystems);
-  auto* Buttons = new QHBoxLayout;
-  Buttons->addStretch();
-  btnOK = new QPushButton("OK", this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("Отменить", this);
-  Buttons->addWidget(btnOK);
-  Buttons->addWidget(btnCancel);
-  Outer->addLayout(Buttons);
+  AddOkCancel(this, Outer, btnOK, btnCancel);
   connect(btnPick, &QToolButton::clicked, this, [this] { EditParameterNameButtonClick(); });
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
@@ -253,15 +252,7 @@ TFormPreOptParameter::TFormPreOptParameter(QWidget* Owner) : QDialog(Owner) {
 void TFormPreOptParameter::ShowParameter(TPreOptimumParameter& P) {
   Parameter = &P;
   ChosenName = P.Name;
-  if (ChosenName.empty()) {
-    EditParameterName->setText(Q(LoadString(TextNotChosen)));
-    LabelDefaultValue->setText(Q(LoadString(TextNoValue)));
-  } else {
-    EditParameterName->setText(Q(ChosenName));
-    EditParameterName->setToolTip(Q(LoadString(TextPreHint) + " - " + ChosenName));
-    TIdentifier* Id = ModelIdentifier(ChosenName, false);
-    LabelDefaultValue->setText(Id ? NumberText(Id->GetValue()) : QString());
-  }
+  ShowParameterName(EditParameterName, LabelDefaultValue, TextPreHint, ChosenName, false);
   ceLowerRange->setText(NumberText(P.LowerLimit));
   ceUpperRange->setText(NumberText(P.UpperLimit));
   InitIdentCheckList();
@@ -304,10 +295,7 @@ bool TFormPreOptParameter::IdentifierPicked(const std::string& Name) {
     return false;
   }
   ChosenName = Name;
-  EditParameterName->setText(Q(Name));
-  EditParameterName->setToolTip(Q(LoadString(TextPreHint) + " - " + Name));
-  TIdentifier* Id = ModelIdentifier(Name, false);
-  LabelDefaultValue->setText(Id ? NumberText(Id->GetValue()) : QString());
+  ShowParameterName(EditParameterName, LabelDefaultValue, TextPreHint, Name, false);
   InitIdentCheckList();
   return true;
 }

@@ -34,6 +34,7 @@
 #include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
+#include "multivariant/ui/ProjectWindowFrame.h"
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
 #include "optimisation/project/PreliminaryAnalysis.h"
 #include "optimisation/project/TaskRun.h"
@@ -77,44 +78,27 @@ constexpr int32_t TextNotReplayed = 20356;
 constexpr int32_t TextCaption = 20376;
 constexpr int32_t TextNoHierarchy = 20379;
 constexpr int32_t TextIncomplete = 20380;
-constexpr int32_t TextModelNotOpened = 20399;
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
-
-QToolButton* Button(QWidget* Parent, const QString& Text, const QString& Hint) {
-  auto* B = new QToolButton(Parent);
-  B->setText(Text);
-  B->setToolTip(Hint);
-  return B;
-}
 
 int32_t Ask(int32_t Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
   return ShowMessageBox(LoadString(Text), Type, Buttons);
 }
 
-QPointer<TFormPreliminaryAnalysis> FOpenWindow;
+QPointer<QWidget> FOpenWindow;
 
 }  // namespace
 
 TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Owner) {
-  setWindowTitle("Аппроксимация поверхности отклика");
-  ProjectWindowOpen = true;
-  auto* Outer = new QVBoxLayout(this);
-  PageControlMain = new QTabWidget(this);
-  Outer->addWidget(PageControlMain, 1);
-  auto* Bottom = new QHBoxLayout;
-  Bottom->addStretch();
-  btnClose = new QPushButton("Закрыть", this);
-  Bottom->addWidget(btnClose);
-  Outer->addLayout(Bottom);
+  PageControlMain = BuildProjectWindowFrame(this, "Аппроксимация поверхности отклика", btnClose);
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 
   // Description page.
   tsGeneral = new QWidget;
   auto* G = new QVBoxLayout(tsGeneral);
   auto* GB = new QHBoxLayout;
-  btnGeneralSave = Button(tsGeneral, "Сохранить", "Сохранить проект");
-  btnClearResults = Button(tsGeneral, "Удалить результаты", "Удалить результаты расчетов");
+  btnGeneralSave = HintedButton(tsGeneral, "Сохранить", "Сохранить проект");
+  btnClearResults = HintedButton(tsGeneral, "Удалить результаты", "Удалить результаты расчетов");
   GB->addWidget(btnGeneralSave);
   GB->addWidget(btnClearResults);
   GB->addStretch();
@@ -125,7 +109,7 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   EditModel->setReadOnly(true);
   EditModel->setToolTip("Модель для аппроксимации (Alt+Down)");
   EditModel->installEventFilter(this);
-  EditModelButton = Button(tsGeneral, "...", "Выберите модель для аппроксимации");
+  EditModelButton = HintedButton(tsGeneral, "...", "Выберите модель для аппроксимации");
   GM->addWidget(EditModel, 1);
   GM->addWidget(EditModelButton);
   G->addLayout(GM);
@@ -152,8 +136,8 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   auto* LL = new QVBoxLayout(Left);
   LL->setContentsMargins(0, 0, 0, 0);
   auto* PB = new QHBoxLayout;
-  btnAddParameter = Button(Left, "+", "Добавить параметр");
-  btnDeleteParameter = Button(Left, "-", "Удалить параметр");
+  btnAddParameter = HintedButton(Left, "+", "Добавить параметр");
+  btnDeleteParameter = HintedButton(Left, "-", "Удалить параметр");
   PB->addWidget(btnAddParameter);
   PB->addWidget(btnDeleteParameter);
   PB->addStretch();
@@ -184,83 +168,23 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
           [this] { ListViewParametersDblClick(); });
 
   tsGnIdent = new QWidget;
-  auto* ID = new QVBoxLayout(tsGnIdent);
-  auto* IB = new QHBoxLayout;
-  btnParRead = Button(tsGnIdent, "Прочитать", "Прочитать значение идентификаторов из файла");
-  btnParSave = Button(tsGnIdent, "Записать", "Записать значение идентификаторов в файл");
-  ceSubsystem = new QLineEdit(tsGnIdent);
-  ceSubsystem->setReadOnly(true);
-  ceSubsystem->installEventFilter(this);
-  ceSubsystemButton = Button(tsGnIdent, "...", QString());
-  IB->addWidget(btnParRead);
-  IB->addWidget(btnParSave);
-  IB->addWidget(ceSubsystem, 1);
-  IB->addWidget(ceSubsystemButton);
-  ID->addLayout(IB);
+  QVBoxLayout* ID =
+      AddIdentifierPageBar(tsGnIdent, this, btnParRead, btnParSave, ceSubsystem, ceSubsystemButton);
   PanelForIdentifiers = new QWidget(tsGnIdent);
   auto* PI = new QVBoxLayout(PanelForIdentifiers);
   PI->setContentsMargins(0, 0, 0, 0);
   ID->addWidget(PanelForIdentifiers, 1);
-  IdentifierFrame = new TIdentifierForm(this);
-  IdentifierFrame->SetMode(1);
-  IdentifierFrame->hide();
-  IdentifierFrame->OnListChanged = [](TIdentifierList*) { ModelIdentifiersChanged(); };
-  // Edited values reach the libraries; "set everywhere" goes through the
-  // program's data module.
-  IdentifierFrame->OnIdentMessage = [](int32_t) {
-    if (dmSimulation)
-      dmSimulation->IdentifiersChanged();
-    else
-      ModelIdentifiersChanged();
-  };
-  IdentifierFrame->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
-    if (dmSimulation) dmSimulation->SetIdentifierEverywhere(Name, Value);
-  };
+  IdentifierFrame = NewTaskIdentifierEditor(this);
   PI->addWidget(IdentifierFrame->ParentPanel);
   pcTaskParameters->addTab(tsGnIdent, "Идентификаторы");
   connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
   connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
 
-  // The railway configuration editor of the task's model: every edit
-  // writes the configuration in force, which the project saves as <T>.rwc.
-  tsRailWayWheel = new QWidget;
-  RailwayForm = new TRWParForm(this);
-  RailwayForm->hide();
-  new QVBoxLayout(tsRailWayWheel);
-  RailwayForm->PanelForData->setParent(tsRailWayWheel);
-  tsRailWayWheel->layout()->addWidget(RailwayForm->PanelForData);
-  pcTaskParameters->addTab(tsRailWayWheel, "Колесо-Рельс");
-  tsGnInitial = new QWidget;
-  auto* IN = new QVBoxLayout(tsGnInitial);
-  InitialConditionsFrame = new TAutoCoordForm(tsGnInitial);
-  IN->addWidget(InitialConditionsFrame);
-  pcTaskParameters->addTab(tsGnInitial, "Начальные условия");
-  tsGnFinishConditions = new QWidget;
-  new QVBoxLayout(tsGnFinishConditions);
-  FinishEditor = new TFormFinishCondition(this);
-  FinishEditor->hide();
-  pcTaskParameters->addTab(tsGnFinishConditions, "Условия завершения");
-  tsVars = new QWidget;
-  auto* VL = new QVBoxLayout(tsVars);
-  VariablesView = new QTreeWidget(tsVars);
-  VariablesView->setHeaderLabels({"Переменная"});
-  VL->addWidget(VariablesView);
-  pcTaskParameters->addTab(tsVars, "Переменные");
+  AddStatePages(this, pcTaskParameters);
   tsGnIntegratorParameters = new QWidget;
   auto* IL = new QVBoxLayout(tsGnIntegratorParameters);
-  LinearSolverFrame = new TLinSolverForm(this);
-  LinearSolverFrame->hide();
-  LinearSolverFrame->SetTimeVisible(false);
-  LinearSolverFrame->SetPauseMode(false);
-  SolverFrame = new TNonLinSolverForm(this);
-  SolverFrame->hide();
-  SolverFrame->SetTimeVisible(false);
-  SolverFrame->SetPauseMode(false);
-  IL->addWidget(LinearSolverFrame->PanelData);
-  IL->addWidget(SolverFrame->PanelData);
-  LinearSolverFrame->PanelData->hide();
-  SolverFrame->PanelData->hide();
+  AddTaskSolverFrames(this, IL, LinearSolverFrame, SolverFrame);
   pcTaskParameters->addTab(tsGnIntegratorParameters, "Параметры интегратора");
   tsComment = new QWidget;
   auto* CM = new QVBoxLayout(tsComment);
@@ -615,38 +539,13 @@ bool TFormPreliminaryAnalysis::ChangeTaskModel(const std::string& Folder) {
   if (Name.empty() || Name == Project->TaskName) return false;
   const bool HadTask = Project->HasTask();
   const fs::path Old = Project->TaskFolder();
-  const fs::path New = Project->Folder / Name;
-  std::error_code Ec;
-  const bool Existed = fs::exists(New, Ec);
-  auto Restore = [&] {
-    if (!Existed) fs::remove_all(New, Ec);
-    if (HadTask) {
-      TStrings Lines;
-      EnsureTaskModel(Old, Lines);
-    }
-  };
-  if (!CopyModelToTask(Folder, New)) {
-    Restore();
-    return false;
-  }
-  for (const char* Ext : {".var", ".fix"}) {
-    const fs::path F = fs::path(Folder) / (Name + Ext);
-    if (fs::exists(F, Ec))
-      fs::copy_file(F, New / F.filename(), fs::copy_options::overwrite_existing, Ec);
-  }
-  if (!OpenTaskModel(New)) {
-    ShowMessageBox(FormatText(LoadString(TextModelNotOpened), {Name}), mtError,
-                   TMsgDlgButtons{mbOK});
-    Restore();
-    return false;
-  }
+  if (!CopyAndOpenTaskModel(Folder, Project->Folder, HadTask, Old, {".var", ".fix"})) return false;
   ModelChanged();
   Project->TaskName = Name;
   EditModel->setText(Q(Name));
-  if (HadTask && Old != Project->Folder) fs::remove_all(Old, Ec);
-  if (fs::exists(Project->TaskFile(".fix"), Ec))
-    ReadFixFile(Project->TaskFile(".fix"), OpenModelStates());
+  FinishTaskModelChange(HadTask, Old, Project->Folder, Project->TaskFile(".fix"));
   Project->Variables.Clear();
+  std::error_code Ec;
   if (fs::exists(Project->TaskFile(".var"), Ec)) {
     Project->Variables.SilentCheck = true;
     Project->Variables.LoadFromFile(Project->TaskFile(".var").string());
@@ -716,47 +615,23 @@ void TFormPreliminaryAnalysis::btnDeleteParameterClick() {
 }
 
 void TFormPreliminaryAnalysis::ListViewParametersKeyDown(int Key) {
-  if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
-    ListViewParametersDblClick();
-  else if (Key == Qt::Key_Insert || Key == Qt::Key_Plus)
-    btnAddParameterClick();
-  else if (Key == Qt::Key_Delete || Key == Qt::Key_Minus)
-    btnDeleteParameterClick();
+  ParameterListKey(
+      Key, [this] { ListViewParametersDblClick(); }, [this] { btnAddParameterClick(); },
+      [this] { btnDeleteParameterClick(); });
 }
 
 void TFormPreliminaryAnalysis::ceSubsystemButtonClick() {
-  PopupSubsystems(ceSubsystem, [this](int32_t I, const std::string& Path) {
-    ceSubsystem->setText(Q(Path));
-    ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + Path));
-    SetIdentifierSubsystem(I);
-  });
+  PopupTaskSubsystems(ceSubsystem, [this](int32_t I) { SetIdentifierSubsystem(I); });
 }
 
 void TFormPreliminaryAnalysis::btnParReadClick() {
-  TVXSimpleObject* M = CurrentModel();
-  if (!M || !Project) return;
-  const std::string Start = (Project->TaskFolder() / (M->GetName() + ".par")).string();
-  const std::string F =
-      ChooseParFile
-          ? ChooseParFile(false, Start)
-          : QFileDialog::getOpenFileName(this, QString(), Q(Start), "*.par").toStdString();
-  if (F.empty()) return;
-  ReadParameterFile(F, *M);
+  if (!Project || !ReadTaskParFile(this, Project->TaskFolder(), ChooseParFile)) return;
   IdentifierFrame->UpdateTabs();
   ModelIdentifiersChanged();
 }
 
 void TFormPreliminaryAnalysis::btnParSaveClick() {
-  TVXSimpleObject* M = CurrentModel();
-  if (!M || !Project) return;
-  const std::string Start = (Project->TaskFolder() / (M->GetName() + ".par")).string();
-  std::string F =
-      ChooseParFile
-          ? ChooseParFile(true, Start)
-          : QFileDialog::getSaveFileName(this, QString(), Q(Start), "*.par").toStdString();
-  if (F.empty()) return;
-  if (fs::path(F).extension().empty()) F += ".par";
-  SaveParameterFile(F, *M, true);
+  if (Project) SaveTaskParFile(this, Project->TaskFolder(), ChooseParFile);
 }
 
 void TFormPreliminaryAnalysis::btnGeneralSaveClick() {
@@ -842,24 +717,13 @@ void TFormPreliminaryAnalysis::AddLine(const std::string& Line) {
 }
 
 bool TFormPreliminaryAnalysis::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() == QEvent::KeyPress) {
-    const int Key = static_cast<QKeyEvent*>(Event)->key();
-    const auto Mods = static_cast<QKeyEvent*>(Event)->modifiers();
-    if (Watched == ListViewParameters) {
-      ListViewParametersKeyDown(Key);
-      return Key == Qt::Key_Insert || Key == Qt::Key_Plus || Key == Qt::Key_Delete ||
-             Key == Qt::Key_Minus || Key == Qt::Key_Return || Key == Qt::Key_Enter;
-    }
-    if (Watched == ceSubsystem) {
-      if (Key == Qt::Key_Return || Key == Qt::Key_Enter) ceSubsystemButtonClick();
-      return true;
-    }
-    if (Watched == EditModel && Key == Qt::Key_Down && (Mods & Qt::AltModifier)) {
-      EditModelButtonClick();
-      return true;
-    }
-  }
-  return QWidget::eventFilter(Watched, Event);
+  const TTaskPageKeys Keys{ListViewParameters,
+                           ceSubsystem,
+                           EditModel,
+                           [this](int Key) { ListViewParametersKeyDown(Key); },
+                           [this] { ceSubsystemButtonClick(); },
+                           [this] { EditModelButtonClick(); }};
+  return Keys.Filter(Watched, Event) || QWidget::eventFilter(Watched, Event);
 }
 
 void TFormPreliminaryAnalysis::closeEvent(QCloseEvent* Event) {
@@ -906,42 +770,18 @@ TFormPreliminaryAnalysis* OpenPrelimProjectWindow(const std::string& Folder) {
   return W;
 }
 
-namespace {
-void HostWindow(TFormPreliminaryAnalysis* W) {
-  if (!W) return;
-  FOpenWindow = W;
-  if (SimulationForm && SimulationForm->MdiArea) {
-    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
-    Sub->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(W, &QObject::destroyed, [] {
-      if (SimulationForm) SimulationForm->RebuildProjectMenus();
-    });
-  } else {
-    W->setAttribute(Qt::WA_DeleteOnClose);
-  }
-  W->show();
-}
-
-bool NoWindowOpen() {
-  if (!FOpenWindow) return !ProjectWindowOpen;
-  FOpenWindow->raise();
-  FOpenWindow->activateWindow();
-  return false;
-}
-}  // namespace
-
 void InstallPreliminaryAnalysisWindows() {
   SimulationCommandHooks.PreAnalysisNew = [] {
-    if (NoWindowOpen()) HostWindow(NewPrelimProjectWindow());
+    if (NoTaskWindowOpen(FOpenWindow)) HostTaskWindow(NewPrelimProjectWindow(), FOpenWindow);
   };
   SimulationCommandHooks.PreAnalysisOpen = [] {
-    if (NoWindowOpen()) HostWindow(OpenPrelimProjectWindow());
+    if (NoTaskWindowOpen(FOpenWindow)) HostTaskWindow(OpenPrelimProjectWindow(), FOpenWindow);
   };
   SimulationCommandHooks.PreAnalysisReopen = [](const std::string& Folder) {
-    if (!NoWindowOpen()) return;
+    if (!NoTaskWindowOpen(FOpenWindow)) return;
     TFormPreliminaryAnalysis* W = OpenPrelimProjectWindow(Folder);
     // The shell's reopening reports a folder that did not open.
     if (!W) throw std::runtime_error("not opened");
-    HostWindow(W);
+    HostTaskWindow(W, FOpenWindow);
   };
 }

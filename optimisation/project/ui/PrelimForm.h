@@ -13,6 +13,7 @@
 #include <string>
 
 #include "multivariant/Protocol.h"
+#include "optimisation/project/ui/TaskPages.h"
 
 class QGroupBox;
 class QLabel;
@@ -38,7 +39,7 @@ class TSurfacePage;
 
 class TRWParForm;
 
-class TFormPreliminaryAnalysis : public QWidget, public TProtocolMemo {
+class TFormPreliminaryAnalysis : public QWidget, public TProtocolMemo, public TTaskStatePages {
  public:
   explicit TFormPreliminaryAnalysis(QWidget* Owner = nullptr);
   ~TFormPreliminaryAnalysis() override;
@@ -64,12 +65,6 @@ class TFormPreliminaryAnalysis : public QWidget, public TProtocolMemo {
   QTabWidget* pcTaskParameters = nullptr;
   QWidget* tsGnParameters = nullptr;
   QWidget* tsGnIdent = nullptr;
-  QWidget* tsRailWayWheel = nullptr;
-  // The railway configuration editor docked on tsRailWayWheel.
-  TRWParForm* RailwayForm = nullptr;
-  QWidget* tsGnInitial = nullptr;
-  QWidget* tsGnFinishConditions = nullptr;
-  QWidget* tsVars = nullptr;
   QWidget* tsGnIntegratorParameters = nullptr;
   QWidget* tsComment = nullptr;
   QTreeWidget* ListViewParameters = nullptr;
@@ -83,9 +78,6 @@ class TFormPreliminaryAnalysis : public QWidget, public TProtocolMemo {
   QToolButton* ceSubsystemButton = nullptr;
   QWidget* PanelForIdentifiers = nullptr;
   TIdentifierForm* IdentifierFrame = nullptr;
-  TAutoCoordForm* InitialConditionsFrame = nullptr;
-  TFormFinishCondition* FinishEditor = nullptr;
-  QTreeWidget* VariablesView = nullptr;
   TLinSolverForm* LinearSolverFrame = nullptr;
   TNonLinSolverForm* SolverFrame = nullptr;
   QPlainTextEdit* MemoComment = nullptr;

@@ -1,11 +1,41 @@
 #include "optimisation/project/ui/TaskPages.h"
 
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPoint>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
+#include <filesystem>
+
+#include "elementbase/ui/IdentFrm.h"
+#include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "multivariant/TaskFolders.h"
+#include "multivariant/ui/FinishConditionForm.h"
+#include "multivariant/ui/ProjectWindowFrame.h"
+#include "optimisation/project/TaskRun.h"
+#include "platform/Messages.h"
+#include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimRun.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/ui/CoordFrm.h"
+#include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/SimulationForm.h"
+#include "sim/solvers/ParFile.h"
+#include "sim/solvers/StateFiles.h"
+#include "sim/solvers/ui/LinSolverForm.h"
+#include "sim/solvers/ui/NonLinSolverForm.h"
+
+namespace fs = std::filesystem;
 
 void PopupSubsystems(QWidget* Edit,
                      const std::function<void(int32_t Index, const std::string& Path)>& Picked) {
@@ -24,4 +54,216 @@ void PopupSubsystems(QWidget* Edit,
   }
   Popup.setMinimumWidth(Edit->width());
   Popup.exec(Edit->mapToGlobal(QPoint(-2, Edit->height() - 2)));
+}
+
+TIdentifierForm* NewTaskIdentifierEditor(QWidget* Owner) {
+  auto* E = new TIdentifierForm(Owner);
+  E->SetMode(1);
+  E->hide();
+  E->OnListChanged = [](TIdentifierList*) { ModelIdentifiersChanged(); };
+  E->OnIdentMessage = [](int32_t) {
+    if (dmSimulation)
+      dmSimulation->IdentifiersChanged();
+    else
+      ModelIdentifiersChanged();
+  };
+  E->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
+    if (dmSimulation) dmSimulation->SetIdentifierEverywhere(Name, Value);
+  };
+  return E;
+}
+
+void TTaskStatePages::AddStatePages(QWidget* Owner, QTabWidget* Tabs) {
+  tsRailWayWheel = new QWidget;
+  RailwayForm = new TRWParForm(Owner);
+  RailwayForm->hide();
+  new QVBoxLayout(tsRailWayWheel);
+  RailwayForm->PanelForData->setParent(tsRailWayWheel);
+  tsRailWayWheel->layout()->addWidget(RailwayForm->PanelForData);
+  Tabs->addTab(tsRailWayWheel, "Колесо-Рельс");
+  tsGnInitial = new QWidget;
+  auto* IN = new QVBoxLayout(tsGnInitial);
+  InitialConditionsFrame = new TAutoCoordForm(tsGnInitial);
+  IN->addWidget(InitialConditionsFrame);
+  Tabs->addTab(tsGnInitial, "Начальные условия");
+  tsGnFinishConditions = new QWidget;
+  new QVBoxLayout(tsGnFinishConditions);
+  FinishEditor = new TFormFinishCondition(Owner);
+  FinishEditor->hide();
+  Tabs->addTab(tsGnFinishConditions, "Условия завершения");
+  tsVars = new QWidget;
+  auto* VL = new QVBoxLayout(tsVars);
+  VariablesView = new QTreeWidget(tsVars);
+  VariablesView->setHeaderLabels({"Переменная"});
+  VL->addWidget(VariablesView);
+  Tabs->addTab(tsVars, "Переменные");
+}
+
+void AddTaskSolverFrames(QWidget* Owner, QVBoxLayout* Layout, TLinSolverForm*& Lin,
+                         TNonLinSolverForm*& NonLin) {
+  Lin = new TLinSolverForm(Owner);
+  Lin->hide();
+  Lin->SetTimeVisible(false);
+  Lin->SetPauseMode(false);
+  NonLin = new TNonLinSolverForm(Owner);
+  NonLin->hide();
+  NonLin->SetTimeVisible(false);
+  NonLin->SetPauseMode(false);
+  Layout->addWidget(Lin->PanelData);
+  Layout->addWidget(NonLin->PanelData);
+  Lin->PanelData->hide();
+  NonLin->PanelData->hide();
+}
+
+namespace {
+std::string ChosenParFile(QWidget* Parent, bool Save, const std::string& Start,
+                          const TParFileChooser& Choose) {
+  if (Choose) return Choose(Save, Start);
+  const QString S = QString::fromStdString(Start);
+  return (Save ? QFileDialog::getSaveFileName(Parent, QString(), S, "*.par")
+               : QFileDialog::getOpenFileName(Parent, QString(), S, "*.par"))
+      .toStdString();
+}
+}  // namespace
+
+bool ReadTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
+                     const TParFileChooser& Choose) {
+  TVXSimpleObject* M = CurrentModel();
+  if (!M) return false;
+  const std::string Start = (TaskFolder / (M->GetName() + ".par")).string();
+  const std::string F = ChosenParFile(Parent, false, Start, Choose);
+  if (F.empty()) return false;
+  ReadParameterFile(F, *M);
+  return true;
+}
+
+void SaveTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
+                     const TParFileChooser& Choose) {
+  TVXSimpleObject* M = CurrentModel();
+  if (!M) return;
+  const std::string Start = (TaskFolder / (M->GetName() + ".par")).string();
+  std::string F = ChosenParFile(Parent, true, Start, Choose);
+  if (F.empty()) return;
+  if (fs::path(F).extension().empty()) F += ".par";
+  SaveParameterFile(F, *M, true);
+}
+
+void HostTaskWindow(QWidget* W, QPointer<QWidget>& Open) {
+  if (!W) return;
+  Open = W;
+  if (SimulationForm && SimulationForm->MdiArea) {
+    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
+    Sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(W, &QObject::destroyed, [] {
+      if (SimulationForm) SimulationForm->RebuildProjectMenus();
+    });
+  } else {
+    W->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  W->show();
+}
+
+bool NoTaskWindowOpen(const QPointer<QWidget>& Open) {
+  if (!Open) return !ProjectWindowOpen;
+  Open->raise();
+  Open->activateWindow();
+  return false;
+}
+
+bool CopyAndOpenTaskModel(const std::string& Folder, const fs::path& ProjectFolder, bool HadTask,
+                          const fs::path& OldTask, const std::vector<std::string>& Extra) {
+  constexpr int32_t TextModelNotOpened = 20399;
+  const std::string Name = fs::path(Folder).filename().string();
+  const fs::path New = ProjectFolder / Name;
+  std::error_code Ec;
+  const bool Existed = fs::exists(New, Ec);
+  // Puts the previous task's model back after a failure.
+  auto Restore = [&] {
+    if (!Existed) fs::remove_all(New, Ec);
+    if (HadTask) {
+      TStrings Lines;
+      EnsureTaskModel(OldTask, Lines);
+    }
+  };
+  if (!CopyModelToTask(Folder, New)) {
+    Restore();
+    return false;
+  }
+  for (const std::string& Ext : Extra) {
+    const fs::path F = fs::path(Folder) / (Name + Ext);
+    if (fs::exists(F, Ec))
+      fs::copy_file(F, New / F.filename(), fs::copy_options::overwrite_existing, Ec);
+  }
+  if (!OpenTaskModel(New)) {
+    ShowMessageBox(FormatText(LoadString(TextModelNotOpened), {Name}), mtError,
+                   TMsgDlgButtons{mbOK});
+    Restore();
+    return false;
+  }
+  return true;
+}
+
+void FinishTaskModelChange(bool HadTask, const fs::path& OldTask, const fs::path& ProjectFolder,
+                           const fs::path& FixFile) {
+  std::error_code Ec;
+  if (HadTask && OldTask != ProjectFolder) fs::remove_all(OldTask, Ec);
+  if (fs::exists(FixFile, Ec)) ReadFixFile(FixFile, OpenModelStates());
+}
+
+void PopupTaskSubsystems(QLineEdit* Edit, const std::function<void(int32_t Index)>& Select) {
+  constexpr int32_t TextSubsystem = 428;
+  PopupSubsystems(Edit, [Edit, Select](int32_t I, const std::string& Path) {
+    Edit->setText(QString::fromStdString(Path));
+    Edit->setToolTip(QString::fromStdString(LoadString(TextSubsystem) + ": " + Path));
+    Select(I);
+  });
+}
+
+bool TTaskPageKeys::Filter(QObject* Watched, QEvent* Event) const {
+  if (Event->type() != QEvent::KeyPress) return false;
+  const int Key = static_cast<QKeyEvent*>(Event)->key();
+  const auto Mods = static_cast<QKeyEvent*>(Event)->modifiers();
+  if (Watched == ParameterList) {
+    ListKey(Key);
+    return Key == Qt::Key_Insert || Key == Qt::Key_Plus || Key == Qt::Key_Delete ||
+           Key == Qt::Key_Minus || Key == Qt::Key_Return || Key == Qt::Key_Enter;
+  }
+  if (Watched == SubsystemEdit) {
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) PopupSubsystems();
+    return true;
+  }
+  if (Watched == ModelEdit && Key == Qt::Key_Down && (Mods & Qt::AltModifier)) {
+    ChooseModel();
+    return true;
+  }
+  return false;
+}
+
+void ParameterListKey(int Key, const std::function<void()>& Edit, const std::function<void()>& Add,
+                      const std::function<void()>& Delete) {
+  if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+    Edit();
+  else if (Key == Qt::Key_Insert || Key == Qt::Key_Plus)
+    Add();
+  else if (Key == Qt::Key_Delete || Key == Qt::Key_Minus)
+    Delete();
+}
+
+QVBoxLayout* AddIdentifierPageBar(QWidget* Page, QObject* Filter, QToolButton*& Read,
+                                  QToolButton*& Save, QLineEdit*& Subsystem,
+                                  QToolButton*& SubsystemButton) {
+  auto* ID = new QVBoxLayout(Page);
+  auto* IB = new QHBoxLayout;
+  Read = HintedButton(Page, "Прочитать", "Прочитать значение идентификаторов из файла");
+  Save = HintedButton(Page, "Записать", "Записать значение идентификаторов в файл");
+  Subsystem = new QLineEdit(Page);
+  Subsystem->setReadOnly(true);
+  Subsystem->installEventFilter(Filter);
+  SubsystemButton = HintedButton(Page, "...", QString());
+  IB->addWidget(Read);
+  IB->addWidget(Save);
+  IB->addWidget(Subsystem, 1);
+  IB->addWidget(SubsystemButton);
+  ID->addLayout(IB);
+  return ID;
 }

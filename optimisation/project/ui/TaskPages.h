@@ -1,10 +1,16 @@
 // What the optimisation and the response-surface windows share about the
-// pages of their task: the pop-up of the model's subsystems.
+// pages of their task (the pop-up of the model's subsystems, the editors of
+// the task's identifiers, railway configuration and solvers, the .par
+// files) and about their place in the main window.
 #pragma once
 
+#include <QPointer>
+
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -13,3 +19,115 @@ class QWidget;
 // simulation subsystems and its dotted path.
 void PopupSubsystems(QWidget* Edit,
                      const std::function<void(int32_t Index, const std::string& Path)>& Picked);
+
+class QVBoxLayout;
+class QWidget;
+class TIdentifierForm;
+class TLinSolverForm;
+class TNonLinSolverForm;
+class TRWParForm;
+
+// The identifier editor of a task's page (owned by Owner, hidden; its
+// panel is what the page shows): edited values reach the libraries, "set
+// everywhere" goes through the program's data module.
+TIdentifierForm* NewTaskIdentifierEditor(QWidget* Owner);
+class QEvent;
+class QToolButton;
+class QLineEdit;
+class QObject;
+class QTabWidget;
+class QTreeWidget;
+class TAutoCoordForm;
+class TFormFinishCondition;
+
+// The pages of the task's state that both task windows show among the
+// task's pages: the railway configuration, the initial state, the finish
+// conditions and the variables.
+struct TTaskStatePages {
+  QWidget* tsRailWayWheel = nullptr;
+  // The railway configuration editor docked on tsRailWayWheel: every edit
+  // writes the configuration in force, which the project saves as <T>.rwc.
+  TRWParForm* RailwayForm = nullptr;
+  QWidget* tsGnInitial = nullptr;
+  TAutoCoordForm* InitialConditionsFrame = nullptr;
+  QWidget* tsGnFinishConditions = nullptr;
+  TFormFinishCondition* FinishEditor = nullptr;
+  QWidget* tsVars = nullptr;
+  QTreeWidget* VariablesView = nullptr;
+
+  // Builds the pages as tabs of Tabs, the editors owned by Owner.
+  void AddStatePages(QWidget* Owner, QTabWidget* Tabs);
+};
+// The linear and the non-linear solver frames (owned by Owner, without the
+// time and pause controls) with their panels in Layout, both hidden until a
+// model shows one.
+void AddTaskSolverFrames(QWidget* Owner, QVBoxLayout* Layout, TLinSolverForm*& Lin,
+                         TNonLinSolverForm*& NonLin);
+
+// The .par file of the current model's identifiers: Choose (Save, start
+// path) names it, empty for cancelled; without Choose the file dialogs ask.
+// The start is <TaskFolder>/<model>.par.
+using TParFileChooser = std::function<std::string(bool Save, const std::string& Start)>;
+// Reads the chosen file into the current model; false when there is no
+// model or nothing was chosen.
+bool ReadTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
+                     const TParFileChooser& Choose);
+// Writes the current model's identifiers to the chosen file (".par" added
+// when it has no extension).
+void SaveTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
+                     const TParFileChooser& Choose);
+
+// Shows a task window W (null: nothing) in the main window's area, or as a
+// window of its own without one; freed when closed, the main window's
+// project menus rebuilt then. Open follows W.
+void HostTaskWindow(QWidget* W, QPointer<QWidget>& Open);
+// True when no project window is open; otherwise false, and the task
+// window Open (if it is the one) comes to the front.
+bool NoTaskWindowOpen(const QPointer<QWidget>& Open);
+
+// The model of Folder becomes the task's: copied, with those of its files
+// <name><ext> for Extra, into <ProjectFolder>/<name> and opened. False when
+// the copy or the opening fails (the latter boxed): the earlier task's
+// model (OldTask, when HadTask) is open again and a folder made for the
+// copy is removed.
+bool CopyAndOpenTaskModel(const std::string& Folder, const std::filesystem::path& ProjectFolder,
+                          bool HadTask, const std::filesystem::path& OldTask,
+                          const std::vector<std::string>& Extra);
+// After a change of the task's model: the earlier task's folder OldTask
+// (when HadTask and not the project's folder itself) is removed and the
+// new task's <T>.fix, if there is one, read into the open model.
+void FinishTaskModelChange(bool HadTask, const std::filesystem::path& OldTask,
+                           const std::filesystem::path& ProjectFolder,
+                           const std::filesystem::path& FixFile);
+
+// PopupSubsystems under the subsystem edit Edit: a pick shows its path in
+// Edit (the tool tip "Subsystem: path") and gives its index to Select.
+void PopupTaskSubsystems(QLineEdit* Edit, const std::function<void(int32_t Index)>& Select);
+
+// The keys of a task window's controls, for its event filter: in the
+// parameter list (its keys to ListKey) Enter, Insert, +, Delete and - are
+// taken; in the subsystem edit Enter pops the subsystems up and every key
+// is taken; in the model edit Alt+Down chooses the model. False for an
+// event the filter passes on.
+struct TTaskPageKeys {
+  QObject* ParameterList = nullptr;
+  QObject* SubsystemEdit = nullptr;
+  QObject* ModelEdit = nullptr;
+  std::function<void(int Key)> ListKey;
+  std::function<void()> PopupSubsystems;
+  std::function<void()> ChooseModel;
+
+  bool Filter(QObject* Watched, QEvent* Event) const;
+};
+
+// The parameter list's keys: Enter edits, Insert or + adds, Delete or -
+// deletes.
+void ParameterListKey(int Key, const std::function<void()>& Edit, const std::function<void()>& Add,
+                      const std::function<void()>& Delete);
+
+// The identifier page's bar at the top of Page's layout (returned): the
+// .par file read and write buttons, the read-only subsystem edit (its keys
+// to Filter) and its button.
+QVBoxLayout* AddIdentifierPageBar(QWidget* Page, QObject* Filter, QToolButton*& Read,
+                                  QToolButton*& Save, QLineEdit*& Subsystem,
+                                  QToolButton*& SubsystemButton);

@@ -24,12 +24,9 @@
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
 #include "modellib/CommonData.h"
-#include "multivariant/ui/ProjectPickers.h"
-#include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
-#include "optimisation/project/tests/SpringMassTask.h"
 #include "optimisation/project/ui/OptMainForm.h"
+#include "optimisation/project/ui/tests/TaskWindowFixture.h"
 #include "platform/Messages.h"
-#include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/CoordFrm.h"
@@ -38,31 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class OptMainForm : public SpringMassTask {
+class OptMainForm : public TaskWindowTest {
  protected:
-  TObjectFolderChooser FSavedChooser;
-
-  void SetUp() override {
-    EnsureWidgetApp();
-    SpringMassTask::SetUp();
-    ASSERT_FALSE(Library(vPlain).empty());
-    InstallHierarchyEditor();
-    SetSilentMessageBoxes(true);
-    TakeSilentMessages();
-    FSavedChooser = ChooseObjectFolder;
-  }
-  void TearDown() override {
-    ChooseObjectFolder = FSavedChooser;
-    MainObject.CloseModel();
-    SpringMassTask::TearDown();
-  }
-
-  // The texts of the boxes answered since the last call.
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> T;
-    for (const TMessageBoxRequest& R : TakeSilentMessages()) T.push_back(R.Text);
-    return T;
-  }
+  OptMainForm() : TaskWindowTest(vPlain) {}
   static bool Boxed(const std::vector<std::string>& B, int32_t Text) {
     return std::find(B.begin(), B.end(), LoadString(Text)) != B.end();
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,43 +17,26 @@
 #include <QTreeWidget>
 
 #include "foundation/LangTable.h"
-#include "multivariant/ui/ProjectPickers.h"
-#include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
-#include "optimisation/project/tests/SpringMassTask.h"
 #include "optimisation/project/ui/PrelimForm.h"
 #include "optimisation/project/ui/SurfaceExport.h"
+#include "optimisation/project/ui/tests/TaskWindowFixture.h"
 #include "platform/Messages.h"
-#include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
+#include "sim/shell/ShellState.h"
 #include "sim/shell/ui/CoordFrm.h"
+#include "sim/shell/ui/SimulationForm.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class PrelimForm : public SpringMassTask {
+class PrelimForm : public TaskWindowTest {
  protected:
-  TObjectFolderChooser FSavedChooser;
+  PrelimForm() : TaskWindowTest(vMass) {}
 
   void SetUp() override {
-    EnsureWidgetApp();
-    SpringMassTask::SetUp();
-    ASSERT_FALSE(Library(vMass).empty());
-    InstallHierarchyEditor();
-    SetSilentMessageBoxes(true);
+    TaskWindowTest::SetUp();
     SetSilentAnswer(mrNo);
-    TakeSilentMessages();
-    FSavedChooser = ChooseObjectFolder;
-  }
-  void TearDown() override {
-    ChooseObjectFolder = FSavedChooser;
-    MainObject.CloseModel();
-    SpringMassTask::TearDown();
-  }
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> T;
-    for (const TMessageBoxRequest& R : TakeSilentMessages()) T.push_back(R.Text);
-    return T;
   }
   static bool Boxed(const std::vector<std::string>& B, const std::string& Text) {
     return std::find(B.begin(), B.end(), Text) != B.end();
@@ -221,6 +205,76 @@ TEST_F(PrelimForm, RunStopResumeLockReplayAndSurface) {
   EXPECT_EQ(P.ComputedCount, 0);
   EXPECT_FALSE(W->Locked);
   EXPECT_FALSE(fs::exists(Folder / "task" / "0.xva"));
+}
+
+// The window's event filter: the parameter list takes its keys (- deletes
+// the current row) and passes others on, the subsystem edit takes every
+// key, Alt+Down in the model edit chooses the model.
+TEST_F(PrelimForm, KeysReachTheTaskControls) {
+  std::unique_ptr<TFormPreliminaryAnalysis> W(
+      NewPrelimProjectWindow((Temp.Path / "keys").string()));
+  ASSERT_NE(W, nullptr);
+  int Chooser = 0;
+  ChooseObjectFolder = [&](const std::string&, const std::string&, const std::string&,
+                           const std::string&) {
+    ++Chooser;
+    return Library(vMass).string();
+  };
+  W->EditModelButtonClick();
+  ASSERT_EQ(Chooser, 1);
+  W->EditParameter = [](TPreOptimumParameter&) { return true; };
+  W->ParameterPicked("k");
+  ASSERT_EQ(W->Project->ParameterCount(), 1);
+  auto Press = [](QWidget* To, int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    QKeyEvent E(QEvent::KeyPress, Key, Mods);
+    return QCoreApplication::sendEvent(To, &E);
+  };
+  W->ListViewParameters->setCurrentItem(W->ListViewParameters->topLevelItem(0));
+  Press(W->ListViewParameters, Qt::Key_A);
+  EXPECT_EQ(W->Project->ParameterCount(), 1);
+  EXPECT_TRUE(Press(W->ListViewParameters, Qt::Key_Minus));
+  EXPECT_EQ(W->Project->ParameterCount(), 0);
+  EXPECT_EQ(W->ListViewParameters->topLevelItemCount(), 0);
+  const QString Subsystem = W->ceSubsystem->text();
+  EXPECT_TRUE(Press(W->ceSubsystem, Qt::Key_X));
+  EXPECT_EQ(W->ceSubsystem->text(), Subsystem);
+  EXPECT_EQ(Chooser, 1);
+  EXPECT_TRUE(Press(W->EditModel, Qt::Key_Down, Qt::AltModifier));
+  EXPECT_EQ(Chooser, 2);
+}
+
+// The main window's commands open one window at a time: a second reopening
+// brings the open one to the front, a folder without a project reports that
+// it did not open, a closed window frees itself.
+TEST_F(PrelimForm, TheCommandsOpenOneWindowAtATime) {
+  const fs::path Folder = Temp.Path / "hosted";
+  delete NewPrelimProjectWindow(Folder.string());
+  const TSimulationCommandHooks Saved = SimulationCommandHooks;
+  InstallPreliminaryAnalysisWindows();
+  auto Windows = [] {
+    std::vector<TFormPreliminaryAnalysis*> W;
+    for (QWidget* T : QApplication::topLevelWidgets())
+      if (auto* F = dynamic_cast<TFormPreliminaryAnalysis*>(T)) W.push_back(F);
+    return W;
+  };
+  ASSERT_TRUE(Windows().empty());
+  SimulationCommandHooks.PreAnalysisReopen(Folder.string());
+  ASSERT_EQ(Windows().size(), 1u);
+  TFormPreliminaryAnalysis* W = Windows()[0];
+  EXPECT_TRUE(W->isVisible());
+  EXPECT_TRUE(W->testAttribute(Qt::WA_DeleteOnClose));
+  EXPECT_TRUE(ProjectWindowOpen);
+  SimulationCommandHooks.PreAnalysisReopen((Temp.Path / "none").string());
+  EXPECT_EQ(Windows().size(), 1u);
+
+  W->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Windows().empty());
+  EXPECT_FALSE(ProjectWindowOpen);
+  EXPECT_THROW(SimulationCommandHooks.PreAnalysisReopen((Temp.Path / "none").string()),
+               std::runtime_error);
+  EXPECT_TRUE(Windows().empty());
+  SimulationCommandHooks = Saved;
 }
 
 TEST_F(PrelimForm, WindowsRenderForTheScreenshots) {
