@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,10 @@
 #include <vector>
 
 class QWidget;
+class QGroupBox;
+class QPlainTextEdit;
+class QSplitter;
+class TElemListFrm;
 
 // Pops up the subsystems of the open model under Edit (2 pixels left and
 // up, at least as wide); a pick gives the subsystem's index among the
@@ -131,3 +136,25 @@ void ParameterListKey(int Key, const std::function<void()>& Edit, const std::fun
 QVBoxLayout* AddIdentifierPageBar(QWidget* Page, QObject* Filter, QToolButton*& Read,
                                   QToolButton*& Save, QLineEdit*& Subsystem,
                                   QToolButton*& SubsystemButton);
+
+// The parameters page of a task window, the tab "Параметры" of Tabs: the
+// buttons adding (hint AddHint) and deleting a parameter over the list of
+// the parameters (Columns; its keys to Owner's event filter) beside the
+// identifier tree, whose picks give the full identifier name to Picked.
+struct TTaskParameterPage {
+  QWidget* Page = nullptr;
+  QSplitter* Splitter = nullptr;
+  QToolButton* Add = nullptr;
+  QToolButton* Delete = nullptr;
+  QTreeWidget* List = nullptr;
+  QGroupBox* Box = nullptr;
+  TElemListFrm* Picker = nullptr;
+};
+TTaskParameterPage AddTaskParameterPage(QWidget* Owner, QTabWidget* Tabs, const QString& AddHint,
+                                        const QStringList& Columns,
+                                        const std::function<void(const std::string&)>& Picked);
+
+// The comment page of a task window, the tab "Комментарий" of Tabs (Page):
+// its memo (returned) writes its lines into Comments() on every edit.
+QPlainTextEdit* AddTaskCommentPage(QTabWidget* Tabs, QWidget*& Page,
+                                   const std::function<std::vector<std::string>*()>& Comments);
