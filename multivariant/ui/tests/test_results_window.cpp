@@ -60,9 +60,7 @@ class ResultsWindowTest : public ProjectRunTest {
 TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   auto P = NewProject({1, 2, 3});
   TFamily& F = P->Families(0);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                F.FamilyFile(".var"));
-  F.LoadVariables();
+  AddPendulumVariables(F);
   P->SetSaveXva(false);
   ASSERT_TRUE(P->SaveProject());
   ASSERT_TRUE(P->Run()) << ProtocolText(*P);
@@ -314,9 +312,7 @@ std::string Num(double V) { return SimulatorOptions().FormatNumber(V); }
 TEST_F(ResultsWindowTest, TableSetTemplatesColumnsAndExports) {
   auto P = NewProject({1, 2});
   TFamily& F = P->Families(0);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                F.FamilyFile(".var"));
-  F.LoadVariables();
+  AddPendulumVariables(F);
   P->SetSaveXva(false);
   ASSERT_TRUE(P->SaveProject());
   ASSERT_TRUE(P->Run()) << ProtocolText(*P);
@@ -479,9 +475,7 @@ TEST_F(ResultsWindowTest, StandaloneWindowOwnsItsProjectAndIsRemembered) {
   {
     auto P = NewProject({1, 2});
     TFamily& F = P->Families(0);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                  F.FamilyFile(".var"));
-    F.LoadVariables();
+    AddPendulumVariables(F);
     P->SetSaveXva(false);
     ASSERT_TRUE(P->SaveProject());
     ASSERT_TRUE(P->Run()) << ProtocolText(*P);
@@ -534,9 +528,7 @@ TEST_F(ResultsWindowTest, VariablesAreComputedAgainFromTheRecordings) {
   InstallVariableListServices();
   auto P = NewProject({1, 2});
   TFamily& F = P->Families(0);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                F.FamilyFile(".var"));
-  F.LoadVariables();
+  AddPendulumVariables(F);
   P->SetSaveXva(true);
   ASSERT_TRUE(P->SaveProject());
   ASSERT_TRUE(P->Run()) << ProtocolText(*P);
