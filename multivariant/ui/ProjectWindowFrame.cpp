@@ -34,6 +34,18 @@ QToolButton* HintedButton(QWidget* Parent, const QString& Text, const QString& H
   return B;
 }
 
+void AddOkCancel(QWidget* D, QBoxLayout* Outer, QPushButton*& Ok, QPushButton*& Cancel,
+                 const QString& CancelText) {
+  auto* Buttons = new QHBoxLayout;
+  Buttons->addStretch();
+  Ok = new QPushButton("OK", D);
+  Ok->setDefault(true);
+  Cancel = new QPushButton(CancelText, D);
+  Buttons->addWidget(Ok);
+  Buttons->addWidget(Cancel);
+  Outer->addLayout(Buttons);
+}
+
 QLabel* AddCaptionedLabel(QWidget* Parent, QVBoxLayout* Layout, const QString& Caption) {
   auto* Row = new QHBoxLayout;
   Row->addWidget(new QLabel(Caption, Parent));

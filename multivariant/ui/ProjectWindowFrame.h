@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QBoxLayout;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -24,6 +25,10 @@ class TElemListFrm;
 QTabWidget* BuildProjectWindowFrame(QWidget* W, const QString& Title, QPushButton*& Close);
 // A tool button with its text and hint.
 QToolButton* HintedButton(QWidget* Parent, const QString& Text, const QString& Hint);
+// OK (the default) and Cancel (its text CancelText) at the right of a row
+// added to Outer, both made in D.
+void AddOkCancel(QWidget* D, QBoxLayout* Outer, QPushButton*& Ok, QPushButton*& Cancel,
+                 const QString& CancelText = "Отменить");
 // A row of Layout: the label Caption and the label after it (returned),
 // both made in Parent.
 QLabel* AddCaptionedLabel(QWidget* Parent, QVBoxLayout* Layout, const QString& Caption);

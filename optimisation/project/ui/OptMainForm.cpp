@@ -165,14 +165,7 @@ TFormOptMethodParameters::TFormOptMethodParameters(QWidget* Owner) : QDialog(Own
   cbCUseFuncStop->setEnabled(false);
   PageControl->addTab(tsComlex, "Комплексов");
 
-  auto* Buttons = new QHBoxLayout;
-  Buttons->addStretch();
-  btnOK = new QPushButton("OK", this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("Отменить", this);
-  Buttons->addWidget(btnOK);
-  Buttons->addWidget(btnCancel);
-  L->addLayout(Buttons);
+  AddOkCancel(this, L, btnOK, btnCancel);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   PageControl->setCurrentIndex(0);
