@@ -648,13 +648,9 @@ bool TFormOptMain::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TFormOptMain::closeEvent(QCloseEvent* Event) {
-  if (Project && !Project->ProjectFolder.empty()) {
-    SimulatorOptions().LastOptPathes = Project->ProjectFolder.string();
-    if (SimulationForm) {
-      SimulationForm->MRUManagerOpt.Add(Project->ProjectFolder.string());
-      SimulationForm->MRUManagerOpt.Save(SimulatorProductKey);
-    }
-  }
+  if (Project)
+    RememberTaskProject(Project->ProjectFolder, SimulatorOptions().LastOptPathes,
+                        SimulationForm ? &SimulationForm->MRUManagerOpt : nullptr);
   Event->accept();
 }
 
@@ -664,14 +660,8 @@ void TFormOptMain::closeEvent(QCloseEvent* Event) {
 TFormOptMain* NewOptProjectWindow(const std::string& Folder) {
   const std::string F = Folder.empty() ? NewOptProjectFolder() : Folder;
   if (F.empty()) return nullptr;
-  std::error_code Ec;
-  fs::create_directories(F, Ec);
-  auto P = std::make_unique<TOptimumCalculation>();
-  P->SetProjectFolder(F);
-  if (!P->SaveProject()) {
-    Box(FormatText(LoadString(20398), {F}), mtError);
-    return nullptr;
-  }
+  auto P = NewSavedTaskProject<TOptimumCalculation>(F);
+  if (!P) return nullptr;
   auto* W = new TFormOptMain;
   W->SetProject(P.release());
   return W;

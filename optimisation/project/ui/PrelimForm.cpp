@@ -691,13 +691,9 @@ void TFormPreliminaryAnalysis::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     return;
   }
-  if (Project && !Project->Folder.empty()) {
-    SimulatorOptions().LastApproxPathes = Project->Folder.string();
-    if (SimulationForm) {
-      SimulationForm->MRUManagerPreOpt.Add(Project->Folder.string());
-      SimulationForm->MRUManagerPreOpt.Save(SimulatorProductKey);
-    }
-  }
+  if (Project)
+    RememberTaskProject(Project->Folder, SimulatorOptions().LastApproxPathes,
+                        SimulationForm ? &SimulationForm->MRUManagerPreOpt : nullptr);
   Event->accept();
 }
 
@@ -707,14 +703,8 @@ void TFormPreliminaryAnalysis::closeEvent(QCloseEvent* Event) {
 TFormPreliminaryAnalysis* NewPrelimProjectWindow(const std::string& Folder) {
   const std::string F = Folder.empty() ? NewPrelimProjectFolder() : Folder;
   if (F.empty()) return nullptr;
-  std::error_code Ec;
-  fs::create_directories(F, Ec);
-  auto P = std::make_unique<TPreliminaryAnalysisProject>();
-  P->SetProjectFolder(F);
-  if (!P->SaveProject()) {
-    ShowMessageBox(FormatText(LoadString(20398), {F}), mtError, TMsgDlgButtons{mbOK});
-    return nullptr;
-  }
+  auto P = NewSavedTaskProject<TPreliminaryAnalysisProject>(F);
+  if (!P) return nullptr;
   auto* W = new TFormPreliminaryAnalysis;
   W->SetProject(P.release());
   return W;

@@ -31,7 +31,9 @@
 #include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
+#include "sim/shell/RecentList.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
@@ -315,4 +317,16 @@ QPlainTextEdit* AddTaskCommentPage(QTabWidget* Tabs, QWidget*& Page,
   Tabs->addTab(Page, "Комментарий");
   WatchCommentMemo(Memo, Comments);
   return Memo;
+}
+
+void BoxTaskProjectNotSaved(const std::string& Folder) {
+  ShowMessageBox(FormatText(LoadString(20398), {Folder}), mtError, TMsgDlgButtons{mbOK});
+}
+
+void RememberTaskProject(const fs::path& Folder, std::string& Last, TRecentList* Recent) {
+  if (Folder.empty()) return;
+  Last = Folder.string();
+  if (!Recent) return;
+  Recent->Add(Folder.string());
+  Recent->Save(SimulatorProductKey);
 }

@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 class QWidget;
+class TRecentList;
 class QGroupBox;
 class QPlainTextEdit;
 class QSplitter;
@@ -81,6 +84,26 @@ bool ReadTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
 // when it has no extension).
 void SaveTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
                      const TParFileChooser& Choose);
+
+// Boxes that a new project could not be saved in Folder.
+void BoxTaskProjectNotSaved(const std::string& Folder);
+// A new project of TProject in Folder (made when missing), saved there;
+// null, with the error boxed, when it cannot be saved.
+template <class TProject>
+std::unique_ptr<TProject> NewSavedTaskProject(const std::string& Folder) {
+  std::error_code Ec;
+  std::filesystem::create_directories(Folder, Ec);
+  auto P = std::make_unique<TProject>();
+  P->SetProjectFolder(Folder);
+  if (P->SaveProject()) return P;
+  BoxTaskProjectNotSaved(Folder);
+  return nullptr;
+}
+// A task window closing with its project in Folder (nothing when empty):
+// the folder becomes Last and the newest of Recent (when there is a main
+// window), which is saved.
+void RememberTaskProject(const std::filesystem::path& Folder, std::string& Last,
+                         TRecentList* Recent);
 
 // Shows a task window W (null: nothing) in the main window's area, or as a
 // window of its own without one; freed when closed, the main window's
