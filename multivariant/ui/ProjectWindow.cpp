@@ -175,17 +175,7 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
       [this] { Project->SetModified(true); });
 
   // Template page.
-  tsFunctioningTemplate = new QWidget;
-  auto* T = new QVBoxLayout(tsFunctioningTemplate);
-  PanelFunctining = new QWidget(tsFunctioningTemplate);
-  new QVBoxLayout(PanelFunctining);
-  PanelFunctining->layout()->setContentsMargins(0, 0, 0, 0);
-  T->addWidget(PanelFunctining);
-  TemplateEditor = new TFormExternalConditionsTemplate(this);
-  TemplateEditor->hide();
-  TemplateEditor->EditItem = [](TCustomConditionItem& Item) { return EditConditionItem(Item); };
-  TemplateEditor->ShowIn(PanelFunctining);
-  PageControl->addTab(tsFunctioningTemplate, "Внешние условия");
+  TemplateEditor = AddTemplatePage(this, PageControl, tsFunctioningTemplate, PanelFunctining);
 
   // Families page.
   tsAlternatives = new QWidget;

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "apps/common/ui/ElemListFrm.h"
+#include "multivariant/ui/ConditionForms.h"
+#include "multivariant/ui/TemplateForm.h"
 #include "sim/shell/ShellState.h"
 
 QTabWidget* BuildProjectWindowFrame(QWidget* W, const QString& Title, QPushButton*& Close) {
@@ -44,6 +46,22 @@ void AddOkCancel(QWidget* D, QBoxLayout* Outer, QPushButton*& Ok, QPushButton*& 
   Buttons->addWidget(Ok);
   Buttons->addWidget(Cancel);
   Outer->addLayout(Buttons);
+}
+
+TFormExternalConditionsTemplate* AddTemplatePage(QWidget* Owner, QTabWidget* Pages, QWidget*& Page,
+                                                 QWidget*& Panel) {
+  Page = new QWidget;
+  auto* L = new QVBoxLayout(Page);
+  Panel = new QWidget(Page);
+  new QVBoxLayout(Panel);
+  Panel->layout()->setContentsMargins(0, 0, 0, 0);
+  L->addWidget(Panel);
+  auto* Editor = new TFormExternalConditionsTemplate(Owner);
+  Editor->hide();
+  Editor->EditItem = [](TCustomConditionItem& Item) { return EditConditionItem(Item); };
+  Editor->ShowIn(Panel);
+  Pages->addTab(Page, "Внешние условия");
+  return Editor;
 }
 
 QLabel* AddCaptionedLabel(QWidget* Parent, QVBoxLayout* Layout, const QString& Caption) {

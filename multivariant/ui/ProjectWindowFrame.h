@@ -19,6 +19,7 @@ class QTreeWidget;
 class QVBoxLayout;
 class QWidget;
 class TElemListFrm;
+class TFormExternalConditionsTemplate;
 
 // Titles W, fills it with the pages returned and puts Close ("Закрыть") at
 // its bottom right; a project window is open from now on.
@@ -29,6 +30,11 @@ QToolButton* HintedButton(QWidget* Parent, const QString& Text, const QString& H
 // added to Outer, both made in D.
 void AddOkCancel(QWidget* D, QBoxLayout* Outer, QPushButton*& Ok, QPushButton*& Cancel,
                  const QString& CancelText = "Отменить");
+// The page "Внешние условия" of Pages (Page): the editor of the external
+// conditions' template (owned by Owner, its items edited with their
+// dialogs) shown in its panel Panel.
+TFormExternalConditionsTemplate* AddTemplatePage(QWidget* Owner, QTabWidget* Pages, QWidget*& Page,
+                                                 QWidget*& Panel);
 // A row of Layout: the label Caption and the label after it (returned),
 // both made in Parent.
 QLabel* AddCaptionedLabel(QWidget* Parent, QVBoxLayout* Layout, const QString& Caption);

@@ -261,17 +261,7 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   PageControlMain->addTab(tsGeneral, "Общие");
 
   // External conditions.
-  tsExternalConditions = new QWidget;
-  auto* EC = new QVBoxLayout(tsExternalConditions);
-  PanelTemplate = new QWidget(tsExternalConditions);
-  new QVBoxLayout(PanelTemplate);
-  PanelTemplate->layout()->setContentsMargins(0, 0, 0, 0);
-  EC->addWidget(PanelTemplate);
-  TemplateEditor = new TFormExternalConditionsTemplate(this);
-  TemplateEditor->hide();
-  TemplateEditor->EditItem = [](TCustomConditionItem& Item) { return EditConditionItem(Item); };
-  TemplateEditor->ShowIn(PanelTemplate);
-  PageControlMain->addTab(tsExternalConditions, "Внешние условия");
+  TemplateEditor = AddTemplatePage(this, PageControlMain, tsExternalConditions, PanelTemplate);
 
   tsHierarchy = new QWidget;
   auto* HL = new QVBoxLayout(tsHierarchy);
