@@ -124,6 +124,14 @@ inline std::vector<TStored> ReadProgressFile(const std::filesystem::path& File) 
   return Out;
 }
 
+// The pendulum's variable list (pend.var) becomes F's.
+inline void AddPendulumVariables(TFamily& F) {
+  std::filesystem::copy_file(
+      std::filesystem::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+      F.FamilyFile(".var"));
+  F.LoadVariables();
+}
+
 class ProjectRunTest : public TFolderBatchTest {
  protected:
   void SetUp() override {
@@ -154,10 +162,7 @@ class ProjectRunTest : public TFolderBatchTest {
     M->ValueList.ParseValues("[2, 6]");
     TFamily& F = P->Families(0);
     F.ConditionLinks[0] = {"m"};
-    std::filesystem::copy_file(
-        std::filesystem::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-        F.FamilyFile(".var"));
-    F.LoadVariables();
+    AddPendulumVariables(F);
     P->SetSaveXva(false);
     EXPECT_TRUE(P->SaveProject());
     EXPECT_TRUE(P->Run()) << ProtocolText(*P);

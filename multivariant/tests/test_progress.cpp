@@ -12,6 +12,7 @@
 #include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
+#include "multivariant/tests/PendulumProject.h"
 #include "platform/tests/support/FileText.h"
 
 namespace fs = std::filesystem;
@@ -108,9 +109,7 @@ TEST_F(ProgressTest, StoredExperimentsAreFoundAgainByTheirValues) {
 TEST_F(ProgressTest, ResultTablesDecideForAFamilyWithVariables) {
   auto P = NewProject({1, 2});
   TFamily& F = P->Families(0);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                F.FamilyFile(".var"));
-  F.LoadVariables();
+  AddPendulumVariables(F);
   ASSERT_GT(F.Variables.Count(), 0);
   Store(*P, 0, "4", {".tgr", ".sgr"});
   Store(*P, 1, "5", {".tgr"});  // its table is missing

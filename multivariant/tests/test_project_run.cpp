@@ -81,9 +81,7 @@ TEST_F(ProjectRunTest, PendulumOverALevelSwingsOnTheAnalyticCurve) {
 TEST_F(ProjectRunTest, AFamilyWithVariablesRecordsTheirResults) {
   auto P = NewProject({1});
   TFamily& F = P->Families(0);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                F.FamilyFile(".var"));
-  F.LoadVariables();
+  AddPendulumVariables(F);
   P->SetSaveXva(false);
   ASSERT_TRUE(P->SaveProject());
   EXPECT_TRUE(P->Run()) << ProtocolText(*P);
@@ -238,9 +236,7 @@ TEST_F(ProjectReplayTest, AComputedExperimentIsReplayedWithItsOwnValues) {
   // With the variables of the example, recorded as VxSimul records them.
   InstallVariableServices();
   InstallVariableListServices();
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                F->FamilyFile(".var"));
-  F->LoadVariables();
+  AddPendulumVariables(*F);
   ASSERT_GT(F->Variables.Count(), 0);
   EXPECT_EQ(F->ReplayExperiment(*N, false, &F->Variables), 0);
   EXPECT_TRUE(fs::exists(F->FolderPath() / (N->ResultName + ".tgr")));

@@ -18,6 +18,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "multivariant/ui/ProjectWindowFrame.h"
 #include "platform/Messages.h"
 
 namespace fs = std::filesystem;
@@ -88,14 +89,7 @@ TFormFileSet::TFormFileSet(QWidget* Owner, const char* Caption,
     });
   }
   V->addLayout(Form);
-  auto* B = new QHBoxLayout;
-  B->addStretch();
-  btnOk = new QPushButton("OK", this);
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton("Отменить", this);
-  B->addWidget(btnOk);
-  B->addWidget(btnCancel);
-  V->addLayout(B);
+  AddOkCancel(this, V, btnOk, btnCancel);
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
@@ -182,14 +176,7 @@ TFormTrackType::TFormTrackType(QWidget* Owner) : QDialog(Owner) {
   }
   Notebook->addWidget(P2);
   V->addWidget(Notebook);
-  auto* B = new QHBoxLayout;
-  B->addStretch();
-  btnOK = new QPushButton("OK", this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("Отмена", this);
-  B->addWidget(btnOK);
-  B->addWidget(btnCancel);
-  V->addLayout(B);
+  AddOkCancel(this, V, btnOK, btnCancel, "Отмена");
   connect(rgTrackType, &QButtonGroup::idClicked, this, [this](int I) { SetKind(I); });
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });

@@ -158,16 +158,8 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
     GB->addWidget(B);
   GB->addStretch();
   G->addLayout(GB);
-  auto* Dir = new QHBoxLayout;
-  Dir->addWidget(new QLabel("Каталог:", tsGeneral));
-  LabelDir = new QLabel(tsGeneral);
-  Dir->addWidget(LabelDir, 1);
-  G->addLayout(Dir);
-  auto* St = new QHBoxLayout;
-  St->addWidget(new QLabel("Статус:", tsGeneral));
-  LabelStatus = new QLabel(tsGeneral);
-  St->addWidget(LabelStatus, 1);
-  G->addLayout(St);
+  LabelDir = AddCaptionedLabel(tsGeneral, G, "Каталог:");
+  LabelStatus = AddCaptionedLabel(tsGeneral, G, "Статус:");
   auto* Comment = new QGroupBox("Комментарий", tsGeneral);
   auto* CL = new QVBoxLayout(Comment);
   MemoComment = new QPlainTextEdit(Comment);
@@ -178,26 +170,12 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   connect(btnGeneralSave, &QToolButton::clicked, this, [this] { btnGeneralSaveClick(); });
   connect(btnSaveAs, &QToolButton::clicked, this, [this] { btnSaveAsClick(); });
   connect(btnClearResults, &QToolButton::clicked, this, [this] { btnClearResultsClick(); });
-  connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
-    if (Updating || !Project) return;
-    Project->Comments.clear();
-    for (const QString& L : MemoComment->toPlainText().split('\n'))
-      Project->Comments.push_back(L.toStdString());
-    Project->SetModified(true);
-  });
+  WatchCommentMemo(
+      MemoComment, [this] { return Updating || !Project ? nullptr : &Project->Comments; },
+      [this] { Project->SetModified(true); });
 
   // Template page.
-  tsFunctioningTemplate = new QWidget;
-  auto* T = new QVBoxLayout(tsFunctioningTemplate);
-  PanelFunctining = new QWidget(tsFunctioningTemplate);
-  new QVBoxLayout(PanelFunctining);
-  PanelFunctining->layout()->setContentsMargins(0, 0, 0, 0);
-  T->addWidget(PanelFunctining);
-  TemplateEditor = new TFormExternalConditionsTemplate(this);
-  TemplateEditor->hide();
-  TemplateEditor->EditItem = [](TCustomConditionItem& Item) { return EditConditionItem(Item); };
-  TemplateEditor->ShowIn(PanelFunctining);
-  PageControl->addTab(tsFunctioningTemplate, "Внешние условия");
+  TemplateEditor = AddTemplatePage(this, PageControl, tsFunctioningTemplate, PanelFunctining);
 
   // Families page.
   tsAlternatives = new QWidget;
@@ -275,17 +253,10 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   tvHierarchy->installEventFilter(this);
   auto* HS = new QSplitter(Qt::Horizontal, tsHierarchy);
   HS->addWidget(tvHierarchy);
-  auto* gbForParameters = new QGroupBox("Список параметров", HS);
+  QGroupBox* gbForParameters = nullptr;
+  ParameterPicker =
+      AddParameterPicker(this, HS, gbForParameters, [this](QTreeWidget* T) { ParameterPicked(T); });
   gbForParameters->setToolTip("Щелкните по параметру для добавления его к иерархии");
-  auto* GP = new QVBoxLayout(gbForParameters);
-  ParameterPicker = new TElemListFrm(this);
-  ParameterPicker->FreeOnClose = false;
-  ParameterPicker->hide();
-  ParameterPicker->OnPick = [this](QTreeWidget* T, bool& Close) {
-    Close = false;
-    ParameterPicked(T);
-  };
-  GP->addWidget(ParameterPicker->TreeView1);
   HS->addWidget(gbForParameters);
   HS->setStretchFactor(0, 2);
   HS->setStretchFactor(1, 1);

@@ -158,14 +158,7 @@ bool TOptimumCalculation::OpenProject(const fs::path& Folder) {
   if (fs::exists(ProjectFolder / "optimum.mvt", Ec))
     Ok = Template.LoadFromFile(ProjectFolder / "optimum.mvt");
   UpdateExperiments();
-  if (Ok && fs::exists(ProjectFolder / "optimum.ahp", Ec)) {
-    try {
-      Ok = Hierarchy.LoadFromFile((ProjectFolder / "optimum.ahp").string());
-    } catch (const std::exception& E) {
-      LoggedMessageDlg(E.what(), mtError, TMsgDlgButtons{mbOK});
-      Ok = false;
-    }
-  }
+  Ok = Ok && LoadProjectHierarchy(Hierarchy, ProjectFolder / "optimum.ahp");
   Ok = Ok && ReadMainFile(ProjectFolder / "optimum.opt");
   if (!Ok) {
     // Half a project is not kept: without a folder nothing is saved over

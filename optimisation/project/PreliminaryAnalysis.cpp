@@ -140,16 +140,7 @@ bool TPreliminaryAnalysisProject::OpenProject(const fs::path& AFolder) {
   Reset();
   SetProjectFolder(F);
   if (fs::exists(Folder / "comments.opt", Ec)) LoadTextFile(Folder / "comments.opt", &Comments);
-  bool Ok = true;
-  if (fs::exists(Folder / "prelim.ahp", Ec)) {
-    try {
-      Ok = Hierarchy.LoadFromFile((Folder / "prelim.ahp").string());
-      Hierarchy.SetNeedsEvaluation(false);
-    } catch (const std::exception& E) {
-      LoggedMessageDlg(E.what(), mtError, TMsgDlgButtons{mbOK});
-      Ok = false;
-    }
-  }
+  bool Ok = LoadProjectHierarchy(Hierarchy, Folder / "prelim.ahp", true);
   Ok = Ok && ReadMainFile(Folder / "prelim.opt");
   if (!Ok) {
     Reset();

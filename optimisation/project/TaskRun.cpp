@@ -9,6 +9,7 @@
 #include "multivariant/ConditionList.h"
 #include "multivariant/FinishConditions.h"
 #include "multivariant/ResultFolders.h"
+#include "optimisation/hierarchy/Hierarchy.h"
 #include "optimisation/project/OptParameters.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
@@ -205,4 +206,17 @@ bool SaveTaskState(const fs::path& TaskFolder, const std::string& T,
   Ok = Finish.SaveToFile(TaskFolder / (T + ".fin")) && Ok;
   Ok = Variables.SaveToFile((TaskFolder / (T + ".var")).string()) && Ok;
   return Ok;
+}
+
+bool LoadProjectHierarchy(TnewAHPHierarchy& H, const std::filesystem::path& File, bool Evaluated) {
+  std::error_code Ec;
+  if (!std::filesystem::exists(File, Ec)) return true;
+  try {
+    const bool Read = H.LoadFromFile(File.string());
+    if (Evaluated) H.SetNeedsEvaluation(false);
+    return Read;
+  } catch (const std::exception& E) {
+    LoggedMessageDlg(E.what(), mtError, TMsgDlgButtons{mbOK});
+    return false;
+  }
 }

@@ -13,12 +13,19 @@
 #include "elementbase/ReadUtil.h"
 
 class TFinishConditions;
+class TnewAHPHierarchy;
 class TVXSimpleObject;
 class TVariableList;
 
 // For the time of a project's runs: batch mode 5 (boxes logged, not shown),
 // the project's list as the message log, the batch flag of the run
 // configuration's reader. Everything is put back when the scope ends.
+// Reads the criteria hierarchy of a project from File into H when the file
+// is there; true when it is missing or read. A read error is logged and
+// boxed: false. Evaluated: a hierarchy read needs no evaluation.
+bool LoadProjectHierarchy(TnewAHPHierarchy& H, const std::filesystem::path& File,
+                          bool Evaluated = false);
+
 class TProjectRunScope {
  public:
   explicit TProjectRunScope(TStrings& Log);

@@ -32,9 +32,7 @@ TEST_F(ProjectRunTest, SummaryOfThePendulumRun) {
   if (FunctionalList().IndexOf("summin") < 0) FunctionalList().Add("summin", MinProc, "test");
   auto P = NewProject({1, 2});
   TFamily& F = P->Families(0);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                F.FamilyFile(".var"));
-  F.LoadVariables();
+  AddPendulumVariables(F);
   P->SetSaveXva(false);
   ASSERT_TRUE(P->SaveProject());
   // Before the run nothing is computed: no variant.

@@ -50,6 +50,24 @@ void MaxProc(const double*, const double* Y, int32_t N, double* Result, uint8_t*
 
 class ResultsWindowTest : public ProjectRunTest {
  protected:
+  // A project over the rod lengths Ls whose family records the pendulum's
+  // variables (with the recordings when SaveXva), saved and run; null, the
+  // failure reported, when it does not save or run.
+  std::unique_ptr<TMultiVariantCalculation> RunVariablesProject(const std::vector<double>& Ls,
+                                                                bool SaveXva) {
+    auto P = NewProject(Ls);
+    AddPendulumVariables(P->Families(0));
+    P->SetSaveXva(SaveXva);
+    if (!P->SaveProject()) {
+      ADD_FAILURE() << "the project is not saved";
+      return nullptr;
+    }
+    if (!P->Run()) {
+      ADD_FAILURE() << ProtocolText(*P);
+      return nullptr;
+    }
+    return P;
+  }
   void SetUp() override {
     EnsureWidgetApp();
     ProjectRunTest::SetUp();
@@ -58,14 +76,9 @@ class ResultsWindowTest : public ProjectRunTest {
 };
 
 TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
-  auto P = NewProject({1, 2, 3});
+  auto P = RunVariablesProject({1, 2, 3}, false);
+  ASSERT_NE(P, nullptr);
   TFamily& F = P->Families(0);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                F.FamilyFile(".var"));
-  F.LoadVariables();
-  P->SetSaveXva(false);
-  ASSERT_TRUE(P->SaveProject());
-  ASSERT_TRUE(P->Run()) << ProtocolText(*P);
   // The third experiment's results are deleted: it is listed, not offered.
   F.FindResultNode({2})->DeleteResults();
 
@@ -312,14 +325,8 @@ std::string Num(double V) { return SimulatorOptions().FormatNumber(V); }
 // template and a missing file keep the tables; columns deleted; the grid
 // copied (with and without headers, transposed) and exported as .html.
 TEST_F(ResultsWindowTest, TableSetTemplatesColumnsAndExports) {
-  auto P = NewProject({1, 2});
-  TFamily& F = P->Families(0);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                F.FamilyFile(".var"));
-  F.LoadVariables();
-  P->SetSaveXva(false);
-  ASSERT_TRUE(P->SaveProject());
-  ASSERT_TRUE(P->Run()) << ProtocolText(*P);
+  auto P = RunVariablesProject({1, 2}, false);
+  ASSERT_NE(P, nullptr);
   TFormMvcResults W;
   W.SetProject(P.get());
   ASSERT_EQ(W.Variants.Items.size(), 2u);
@@ -477,14 +484,8 @@ TEST_F(ResultsWindowTest, StandaloneWindowOwnsItsProjectAndIsRemembered) {
     return L.Items();
   };
   {
-    auto P = NewProject({1, 2});
-    TFamily& F = P->Families(0);
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                  F.FamilyFile(".var"));
-    F.LoadVariables();
-    P->SetSaveXva(false);
-    ASSERT_TRUE(P->SaveProject());
-    ASSERT_TRUE(P->Run()) << ProtocolText(*P);
+    auto P = RunVariablesProject({1, 2}, false);
+    ASSERT_NE(P, nullptr);
     const std::string Folder = P->ProjectFolder.string();
     // Docked: closing remembers nothing.
     {
@@ -532,14 +533,8 @@ TEST_F(ResultsWindowTest, VariablesAreComputedAgainFromTheRecordings) {
   InstallModelEvaluation();
   InstallVariableServices();
   InstallVariableListServices();
-  auto P = NewProject({1, 2});
-  TFamily& F = P->Families(0);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                F.FamilyFile(".var"));
-  F.LoadVariables();
-  P->SetSaveXva(true);
-  ASSERT_TRUE(P->SaveProject());
-  ASSERT_TRUE(P->Run()) << ProtocolText(*P);
+  auto P = RunVariablesProject({1, 2}, true);
+  ASSERT_NE(P, nullptr);
   TFormMvcResults W;
   W.SetProject(P.get());
   ASSERT_EQ(W.FamilyButtons.size(), 1u);

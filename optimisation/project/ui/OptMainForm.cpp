@@ -165,14 +165,7 @@ TFormOptMethodParameters::TFormOptMethodParameters(QWidget* Owner) : QDialog(Own
   cbCUseFuncStop->setEnabled(false);
   PageControl->addTab(tsComlex, "Комплексов");
 
-  auto* Buttons = new QHBoxLayout;
-  Buttons->addStretch();
-  btnOK = new QPushButton("OK", this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("Отменить", this);
-  Buttons->addWidget(btnOK);
-  Buttons->addWidget(btnCancel);
-  L->addLayout(Buttons);
+  AddOkCancel(this, L, btnOK, btnCancel);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   PageControl->setCurrentIndex(0);
@@ -228,43 +221,18 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
 
   pcTaskParameters = new QTabWidget(tsGeneral);
   G->addWidget(pcTaskParameters, 1);
-  tsGnParameters = new QWidget;
-  auto* PL = new QHBoxLayout(tsGnParameters);
-  auto* PS = new QSplitter(Qt::Horizontal, tsGnParameters);
-  auto* Left = new QWidget(PS);
-  auto* LL = new QVBoxLayout(Left);
-  LL->setContentsMargins(0, 0, 0, 0);
-  auto* PB = new QHBoxLayout;
-  btnAddParameter = HintedButton(Left, "+", "Добавить параметр для оптимизации");
-  btnDeleteParameter = HintedButton(Left, "-", "Удалить параметр");
-  PB->addWidget(btnAddParameter);
-  PB->addWidget(btnDeleteParameter);
-  PB->addStretch();
-  LL->addLayout(PB);
-  ListViewParameters = new QTreeWidget(Left);
-  ListViewParameters->setRootIsDecorated(false);
-  ListViewParameters->setHeaderLabels(
-      {"Параметр", "Начальное приближение", "Точность", "Диапазон"});
-  ListViewParameters->installEventFilter(this);
-  LL->addWidget(ListViewParameters);
-  gbForParameters = new QGroupBox("Список параметров", PS);
-  auto* GP = new QVBoxLayout(gbForParameters);
-  ParameterTree = new TElemListFrm(this);
-  ParameterTree->FreeOnClose = false;
-  ParameterTree->hide();
-  ParameterTree->OnPick = [this](QTreeWidget* T, bool& Close) {
-    // The tree stays open for further picks.
-    Close = false;
-    TGetIdentifierName Receiver;
-    bool Ignored = false;
-    Receiver.OnPick(T, Ignored);
-    if (!Receiver.PickedName.empty()) AddParameterFromTree(Receiver.PickedName);
-  };
-  GP->addWidget(ParameterTree->TreeView1);
-  PS->setStretchFactor(0, 2);
-  PS->setStretchFactor(1, 1);
-  PL->addWidget(PS);
-  pcTaskParameters->addTab(tsGnParameters, "Параметры");
+  const TTaskParameterPage PP =
+      AddTaskParameterPage(this, pcTaskParameters, "Добавить параметр для оптимизации",
+                           {"Параметр", "Начальное приближение", "Точность", "Диапазон"},
+                           [this](const std::string& Name) { AddParameterFromTree(Name); });
+  tsGnParameters = PP.Page;
+  btnAddParameter = PP.Add;
+  btnDeleteParameter = PP.Delete;
+  ListViewParameters = PP.List;
+  gbForParameters = PP.Box;
+  ParameterTree = PP.Picker;
+  PP.Splitter->setStretchFactor(0, 2);
+  PP.Splitter->setStretchFactor(1, 1);
   connect(btnAddParameter, &QToolButton::clicked, this, [this] { btnAddParameterClick(); });
   connect(btnDeleteParameter, &QToolButton::clicked, this, [this] { btnDeleteParameterClick(); });
   connect(ListViewParameters, &QTreeWidget::itemDoubleClicked, this,
@@ -286,32 +254,14 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   auto* IL = new QVBoxLayout(tsGnIntegratorParameters);
   AddTaskSolverFrames(this, IL, LinSolver, NonLinSolver);
   pcTaskParameters->addTab(tsGnIntegratorParameters, "Параметры интегратора");
-  tsComment = new QWidget;
-  auto* CM = new QVBoxLayout(tsComment);
-  MemoComment = new QPlainTextEdit(tsComment);
-  CM->addWidget(MemoComment);
-  pcTaskParameters->addTab(tsComment, "Комментарий");
-  connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
-    if (FUpdating || !Project) return;
-    Project->Comments.clear();
-    for (const QString& L : MemoComment->toPlainText().split('\n'))
-      Project->Comments.push_back(L.toStdString());
+  MemoComment = AddTaskCommentPage(pcTaskParameters, tsComment, [this] {
+    return FUpdating || !Project ? nullptr : &Project->Comments;
   });
   pcTaskParameters->hide();
   PageControlMain->addTab(tsGeneral, "Общие");
 
   // External conditions.
-  tsExternalConditions = new QWidget;
-  auto* EC = new QVBoxLayout(tsExternalConditions);
-  PanelTemplate = new QWidget(tsExternalConditions);
-  new QVBoxLayout(PanelTemplate);
-  PanelTemplate->layout()->setContentsMargins(0, 0, 0, 0);
-  EC->addWidget(PanelTemplate);
-  TemplateEditor = new TFormExternalConditionsTemplate(this);
-  TemplateEditor->hide();
-  TemplateEditor->EditItem = [](TCustomConditionItem& Item) { return EditConditionItem(Item); };
-  TemplateEditor->ShowIn(PanelTemplate);
-  PageControlMain->addTab(tsExternalConditions, "Внешние условия");
+  TemplateEditor = AddTemplatePage(this, PageControlMain, tsExternalConditions, PanelTemplate);
 
   tsHierarchy = new QWidget;
   auto* HL = new QVBoxLayout(tsHierarchy);
@@ -688,13 +638,9 @@ bool TFormOptMain::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TFormOptMain::closeEvent(QCloseEvent* Event) {
-  if (Project && !Project->ProjectFolder.empty()) {
-    SimulatorOptions().LastOptPathes = Project->ProjectFolder.string();
-    if (SimulationForm) {
-      SimulationForm->MRUManagerOpt.Add(Project->ProjectFolder.string());
-      SimulationForm->MRUManagerOpt.Save(SimulatorProductKey);
-    }
-  }
+  if (Project)
+    RememberTaskProject(Project->ProjectFolder, SimulatorOptions().LastOptPathes,
+                        SimulationForm ? &SimulationForm->MRUManagerOpt : nullptr);
   Event->accept();
 }
 
@@ -704,14 +650,8 @@ void TFormOptMain::closeEvent(QCloseEvent* Event) {
 TFormOptMain* NewOptProjectWindow(const std::string& Folder) {
   const std::string F = Folder.empty() ? NewOptProjectFolder() : Folder;
   if (F.empty()) return nullptr;
-  std::error_code Ec;
-  fs::create_directories(F, Ec);
-  auto P = std::make_unique<TOptimumCalculation>();
-  P->SetProjectFolder(F);
-  if (!P->SaveProject()) {
-    Box(FormatText(LoadString(20398), {F}), mtError);
-    return nullptr;
-  }
+  auto P = NewSavedTaskProject<TOptimumCalculation>(F);
+  if (!P) return nullptr;
   auto* W = new TFormOptMain;
   W->SetProject(P.release());
   return W;

@@ -20,6 +20,7 @@
 #include "foundation/NumUtils.h"
 #include "model/VXObject.h"
 #include "multivariant/ui/ProjectPickers.h"
+#include "multivariant/ui/ProjectWindowFrame.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelSearch.h"
 
@@ -80,18 +81,6 @@ QVBoxLayout* ParameterDialogTop(QDialog* D, QLineEdit*& Name, QToolButton*& Pick
   Value = new QLabel(D);
   Outer->addWidget(Value);
   return Outer;
-}
-
-// OK (the default) and Cancel at the bottom of a parameter dialog.
-void AddOkCancel(QDialog* D, QVBoxLayout* Outer, QPushButton*& Ok, QPushButton*& Cancel) {
-  auto* Buttons = new QHBoxLayout;
-  Buttons->addStretch();
-  Ok = new QPushButton("OK", D);
-  Ok->setDefault(true);
-  Cancel = new QPushButton("Отменить", D);
-  Buttons->addWidget(Ok);
-  Buttons->addWidget(Cancel);
-  Outer->addLayout(Buttons);
 }
 
 // The parameter's name into Edit (with the hint Hint in its tool tip) and

@@ -113,55 +113,23 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   GM->addWidget(EditModel, 1);
   GM->addWidget(EditModelButton);
   G->addLayout(GM);
-  auto* Dir = new QHBoxLayout;
-  Dir->addWidget(new QLabel("Каталог:", tsGeneral));
-  LabelDir = new QLabel(tsGeneral);
-  Dir->addWidget(LabelDir, 1);
-  G->addLayout(Dir);
-  auto* St = new QHBoxLayout;
-  St->addWidget(new QLabel("Статус:", tsGeneral));
-  LabelStatus = new QLabel(tsGeneral);
-  St->addWidget(LabelStatus, 1);
-  G->addLayout(St);
+  LabelDir = AddCaptionedLabel(tsGeneral, G, "Каталог:");
+  LabelStatus = AddCaptionedLabel(tsGeneral, G, "Статус:");
   connect(EditModelButton, &QToolButton::clicked, this, [this] { EditModelButtonClick(); });
   connect(btnGeneralSave, &QToolButton::clicked, this, [this] { btnGeneralSaveClick(); });
   connect(btnClearResults, &QToolButton::clicked, this, [this] { btnClearResultsClick(); });
 
   pcTaskParameters = new QTabWidget(tsGeneral);
   G->addWidget(pcTaskParameters, 1);
-  tsGnParameters = new QWidget;
-  auto* PL = new QHBoxLayout(tsGnParameters);
-  auto* PS = new QSplitter(Qt::Horizontal, tsGnParameters);
-  auto* Left = new QWidget(PS);
-  auto* LL = new QVBoxLayout(Left);
-  LL->setContentsMargins(0, 0, 0, 0);
-  auto* PB = new QHBoxLayout;
-  btnAddParameter = HintedButton(Left, "+", "Добавить параметр");
-  btnDeleteParameter = HintedButton(Left, "-", "Удалить параметр");
-  PB->addWidget(btnAddParameter);
-  PB->addWidget(btnDeleteParameter);
-  PB->addStretch();
-  LL->addLayout(PB);
-  ListViewParameters = new QTreeWidget(Left);
-  ListViewParameters->setRootIsDecorated(false);
-  ListViewParameters->setHeaderLabels({"Параметр", "Диапазон"});
-  ListViewParameters->installEventFilter(this);
-  LL->addWidget(ListViewParameters);
-  gbForParameters = new QGroupBox("Список параметров", PS);
-  auto* GP = new QVBoxLayout(gbForParameters);
-  ParameterPicker = new TElemListFrm(this);
-  ParameterPicker->FreeOnClose = false;
-  ParameterPicker->hide();
-  ParameterPicker->OnPick = [this](QTreeWidget* T, bool& Close) {
-    Close = false;
-    TGetIdentifierName Receiver;
-    bool Ignored = false;
-    Receiver.OnPick(T, Ignored);
-    if (!Receiver.PickedName.empty()) ParameterPicked(Receiver.PickedName);
-  };
-  GP->addWidget(ParameterPicker->TreeView1);
-  PL->addWidget(PS);
-  pcTaskParameters->addTab(tsGnParameters, "Параметры");
+  const TTaskParameterPage PP =
+      AddTaskParameterPage(this, pcTaskParameters, "Добавить параметр", {"Параметр", "Диапазон"},
+                           [this](const std::string& Name) { ParameterPicked(Name); });
+  tsGnParameters = PP.Page;
+  btnAddParameter = PP.Add;
+  btnDeleteParameter = PP.Delete;
+  ListViewParameters = PP.List;
+  gbForParameters = PP.Box;
+  ParameterPicker = PP.Picker;
   connect(btnAddParameter, &QToolButton::clicked, this, [this] { btnAddParameterClick(); });
   connect(btnDeleteParameter, &QToolButton::clicked, this, [this] { btnDeleteParameterClick(); });
   connect(ListViewParameters, &QTreeWidget::itemDoubleClicked, this,
@@ -186,16 +154,8 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   auto* IL = new QVBoxLayout(tsGnIntegratorParameters);
   AddTaskSolverFrames(this, IL, LinearSolverFrame, SolverFrame);
   pcTaskParameters->addTab(tsGnIntegratorParameters, "Параметры интегратора");
-  tsComment = new QWidget;
-  auto* CM = new QVBoxLayout(tsComment);
-  MemoComment = new QPlainTextEdit(tsComment);
-  CM->addWidget(MemoComment);
-  pcTaskParameters->addTab(tsComment, "Комментарий");
-  connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
-    if (FUpdating || !Project) return;
-    Project->Comments.clear();
-    for (const QString& L : MemoComment->toPlainText().split('\n'))
-      Project->Comments.push_back(L.toStdString());
+  MemoComment = AddTaskCommentPage(pcTaskParameters, tsComment, [this] {
+    return FUpdating || !Project ? nullptr : &Project->Comments;
   });
   pcTaskParameters->hide();
   PageControlMain->addTab(tsGeneral, "Описание");
@@ -731,13 +691,9 @@ void TFormPreliminaryAnalysis::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     return;
   }
-  if (Project && !Project->Folder.empty()) {
-    SimulatorOptions().LastApproxPathes = Project->Folder.string();
-    if (SimulationForm) {
-      SimulationForm->MRUManagerPreOpt.Add(Project->Folder.string());
-      SimulationForm->MRUManagerPreOpt.Save(SimulatorProductKey);
-    }
-  }
+  if (Project)
+    RememberTaskProject(Project->Folder, SimulatorOptions().LastApproxPathes,
+                        SimulationForm ? &SimulationForm->MRUManagerPreOpt : nullptr);
   Event->accept();
 }
 
@@ -747,14 +703,8 @@ void TFormPreliminaryAnalysis::closeEvent(QCloseEvent* Event) {
 TFormPreliminaryAnalysis* NewPrelimProjectWindow(const std::string& Folder) {
   const std::string F = Folder.empty() ? NewPrelimProjectFolder() : Folder;
   if (F.empty()) return nullptr;
-  std::error_code Ec;
-  fs::create_directories(F, Ec);
-  auto P = std::make_unique<TPreliminaryAnalysisProject>();
-  P->SetProjectFolder(F);
-  if (!P->SaveProject()) {
-    ShowMessageBox(FormatText(LoadString(20398), {F}), mtError, TMsgDlgButtons{mbOK});
-    return nullptr;
-  }
+  auto P = NewSavedTaskProject<TPreliminaryAnalysisProject>(F);
+  if (!P) return nullptr;
   auto* W = new TFormPreliminaryAnalysis;
   W->SetProject(P.release());
   return W;

@@ -35,6 +35,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphs/export/OfficeExport.h"
+#include "multivariant/ui/ProjectWindowFrame.h"
 #include "optimisation/project/PreliminaryAnalysis.h"
 #include "optimisation/project/TaskRun.h"
 #include "optimisation/surfaces/Approximation.h"
@@ -320,14 +321,7 @@ TFormTableExportStyle::TFormTableExportStyle(QWidget* Owner) : QDialog(Owner) {
   G->addWidget(lbSourceNumberExample, 4, 0);
   G->addWidget(lbFormattedNumberExample, 4, 1);
   L->addWidget(gbFormat);
-  auto* B = new QHBoxLayout;
-  B->addStretch();
-  btnOK = new QPushButton("OK", this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("Отмена", this);
-  B->addWidget(btnOK);
-  B->addWidget(btnCancel);
-  L->addLayout(B);
+  AddOkCancel(this, L, btnOK, btnCancel, "Отмена");
   // FormCreate: the separator items.
   comboSeparator->addItem(Q(LoadString(TextTab)));
   comboSeparator->addItem(Q(LoadString(TextBlank)));

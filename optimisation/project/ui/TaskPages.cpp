@@ -1,13 +1,16 @@
 #include "optimisation/project/ui/TaskPages.h"
 
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPoint>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -15,18 +18,22 @@
 
 #include <filesystem>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
 #include "multivariant/TaskFolders.h"
 #include "multivariant/ui/FinishConditionForm.h"
+#include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/ProjectWindowFrame.h"
 #include "optimisation/project/TaskRun.h"
 #include "platform/Messages.h"
 #include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
+#include "sim/shell/RecentList.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
@@ -266,4 +273,60 @@ QVBoxLayout* AddIdentifierPageBar(QWidget* Page, QObject* Filter, QToolButton*& 
   IB->addWidget(SubsystemButton);
   ID->addLayout(IB);
   return ID;
+}
+
+TTaskParameterPage AddTaskParameterPage(QWidget* Owner, QTabWidget* Tabs, const QString& AddHint,
+                                        const QStringList& Columns,
+                                        const std::function<void(const std::string&)>& Picked) {
+  TTaskParameterPage P;
+  P.Page = new QWidget;
+  auto* PL = new QHBoxLayout(P.Page);
+  P.Splitter = new QSplitter(Qt::Horizontal, P.Page);
+  auto* Left = new QWidget(P.Splitter);
+  auto* LL = new QVBoxLayout(Left);
+  LL->setContentsMargins(0, 0, 0, 0);
+  auto* PB = new QHBoxLayout;
+  P.Add = HintedButton(Left, "+", AddHint);
+  P.Delete = HintedButton(Left, "-", "Удалить параметр");
+  PB->addWidget(P.Add);
+  PB->addWidget(P.Delete);
+  PB->addStretch();
+  LL->addLayout(PB);
+  P.List = new QTreeWidget(Left);
+  P.List->setRootIsDecorated(false);
+  P.List->setHeaderLabels(Columns);
+  P.List->installEventFilter(Owner);
+  LL->addWidget(P.List);
+  P.Picker = AddParameterPicker(Owner, P.Splitter, P.Box, [Picked](QTreeWidget* T) {
+    TGetIdentifierName Receiver;
+    bool Ignored = false;
+    Receiver.OnPick(T, Ignored);
+    if (!Receiver.PickedName.empty()) Picked(Receiver.PickedName);
+  });
+  PL->addWidget(P.Splitter);
+  Tabs->addTab(P.Page, "Параметры");
+  return P;
+}
+
+QPlainTextEdit* AddTaskCommentPage(QTabWidget* Tabs, QWidget*& Page,
+                                   const std::function<std::vector<std::string>*()>& Comments) {
+  Page = new QWidget;
+  auto* L = new QVBoxLayout(Page);
+  auto* Memo = new QPlainTextEdit(Page);
+  L->addWidget(Memo);
+  Tabs->addTab(Page, "Комментарий");
+  WatchCommentMemo(Memo, Comments);
+  return Memo;
+}
+
+void BoxTaskProjectNotSaved(const std::string& Folder) {
+  ShowMessageBox(FormatText(LoadString(20398), {Folder}), mtError, TMsgDlgButtons{mbOK});
+}
+
+void RememberTaskProject(const fs::path& Folder, std::string& Last, TRecentList* Recent) {
+  if (Folder.empty()) return;
+  Last = Folder.string();
+  if (!Recent) return;
+  Recent->Add(Folder.string());
+  Recent->Save(SimulatorProductKey);
 }

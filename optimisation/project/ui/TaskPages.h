@@ -5,14 +5,22 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 class QWidget;
+class TRecentList;
+class QGroupBox;
+class QPlainTextEdit;
+class QSplitter;
+class TElemListFrm;
 
 // Pops up the subsystems of the open model under Edit (2 pixels left and
 // up, at least as wide); a pick gives the subsystem's index among the
@@ -77,6 +85,26 @@ bool ReadTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
 void SaveTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
                      const TParFileChooser& Choose);
 
+// Boxes that a new project could not be saved in Folder.
+void BoxTaskProjectNotSaved(const std::string& Folder);
+// A new project of TProject in Folder (made when missing), saved there;
+// null, with the error boxed, when it cannot be saved.
+template <class TProject>
+std::unique_ptr<TProject> NewSavedTaskProject(const std::string& Folder) {
+  std::error_code Ec;
+  std::filesystem::create_directories(Folder, Ec);
+  auto P = std::make_unique<TProject>();
+  P->SetProjectFolder(Folder);
+  if (P->SaveProject()) return P;
+  BoxTaskProjectNotSaved(Folder);
+  return nullptr;
+}
+// A task window closing with its project in Folder (nothing when empty):
+// the folder becomes Last and the newest of Recent (when there is a main
+// window), which is saved.
+void RememberTaskProject(const std::filesystem::path& Folder, std::string& Last,
+                         TRecentList* Recent);
+
 // Shows a task window W (null: nothing) in the main window's area, or as a
 // window of its own without one; freed when closed, the main window's
 // project menus rebuilt then. Open follows W.
@@ -131,3 +159,25 @@ void ParameterListKey(int Key, const std::function<void()>& Edit, const std::fun
 QVBoxLayout* AddIdentifierPageBar(QWidget* Page, QObject* Filter, QToolButton*& Read,
                                   QToolButton*& Save, QLineEdit*& Subsystem,
                                   QToolButton*& SubsystemButton);
+
+// The parameters page of a task window, the tab "Параметры" of Tabs: the
+// buttons adding (hint AddHint) and deleting a parameter over the list of
+// the parameters (Columns; its keys to Owner's event filter) beside the
+// identifier tree, whose picks give the full identifier name to Picked.
+struct TTaskParameterPage {
+  QWidget* Page = nullptr;
+  QSplitter* Splitter = nullptr;
+  QToolButton* Add = nullptr;
+  QToolButton* Delete = nullptr;
+  QTreeWidget* List = nullptr;
+  QGroupBox* Box = nullptr;
+  TElemListFrm* Picker = nullptr;
+};
+TTaskParameterPage AddTaskParameterPage(QWidget* Owner, QTabWidget* Tabs, const QString& AddHint,
+                                        const QStringList& Columns,
+                                        const std::function<void(const std::string&)>& Picked);
+
+// The comment page of a task window, the tab "Комментарий" of Tabs (Page):
+// its memo (returned) writes its lines into Comments() on every edit.
+QPlainTextEdit* AddTaskCommentPage(QTabWidget* Tabs, QWidget*& Page,
+                                   const std::function<std::vector<std::string>*()>& Comments);

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "foundation/LangTable.h"
 #include "multivariant/ui/ProjectPickers.h"
 #include "optimisation/hierarchy/ui/HierarchyEditorInstall.h"
 #include "optimisation/project/tests/SpringMassTask.h"
@@ -43,7 +48,26 @@ class TaskWindowTest : public SpringMassTask {
     for (const TMessageBoxRequest& R : TakeSilentMessages()) T.push_back(R.Text);
     return T;
   }
+  // Whether Text (or the language text of that number) was boxed in B.
+  static bool Boxed(const std::vector<std::string>& B, const std::string& Text) {
+    return std::find(B.begin(), B.end(), Text) != B.end();
+  }
+  static bool Boxed(const std::vector<std::string>& B, int32_t Text) {
+    return Boxed(B, LoadString(Text));
+  }
+  // The run protocol of a task window.
+  template <class TWindow>
+  static std::string Memo(const TWindow& W) {
+    return W.MemoProtocol->toPlainText().toStdString();
+  }
+  // The model folder chooser answers Folder from now on.
+  void ChooseModel(const std::string& Folder) {
+    FChosenModel = Folder;
+    ChooseObjectFolder = [this](const std::string&, const std::string&, const std::string&,
+                                const std::string&) { return FChosenModel; };
+  }
 
  private:
   TVariant FVariant;
+  std::string FChosenModel;
 };

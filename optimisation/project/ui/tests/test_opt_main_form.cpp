@@ -38,9 +38,6 @@ namespace {
 class OptMainForm : public TaskWindowTest {
  protected:
   OptMainForm() : TaskWindowTest(vPlain) {}
-  static bool Boxed(const std::vector<std::string>& B, int32_t Text) {
-    return std::find(B.begin(), B.end(), LoadString(Text)) != B.end();
-  }
   // Every parameter dialog is accepted with start 200, accuracy 0.1.
   static void AcceptParameters(TFormOptMain& W) {
     W.EditParameter = [](TOptimumParameter& P) {
@@ -54,9 +51,6 @@ class OptMainForm : public TaskWindowTest {
     TIdentifier* I = CurrentModel()->GetIdentifierList()->FindByName(Name);
     return I ? I->Value : NAN;
   }
-  static std::string Memo(const TFormOptMain& W) {
-    return W.MemoProtocol->toPlainText().toStdString();
-  }
 };
 
 TEST_F(OptMainForm, TheTaskModelIsChosenAndChanged) {
@@ -69,9 +63,7 @@ TEST_F(OptMainForm, TheTaskModelIsChosenAndChanged) {
   EXPECT_EQ(W->windowTitle().toStdString(), "newopt - " + LoadString(20378));
 
   // The model chosen is copied into the project as the task.
-  std::string Chosen = Library(vPlain).string();
-  ChooseObjectFolder = [&](const std::string&, const std::string&, const std::string&,
-                           const std::string&) { return Chosen; };
+  ChooseModel(Library(vPlain).string());
   W->EditModelButtonClick();
   TOptimumCalculation& P = *W->Project;
   EXPECT_EQ(P.TaskName, "springmass");
@@ -122,7 +114,7 @@ TEST_F(OptMainForm, TheTaskModelIsChosenAndChanged) {
   EXPECT_TRUE(TaskModelOpen(Folder / "springmass"));
   EXPECT_GT(W->InitialConditionsFrame->StringGrid1->rowCount(), 0);
   // Another model: the parameters go, and so does the previous task.
-  Chosen = Library(vMass).string();
+  ChooseModel(Library(vMass).string());
   W->EditModelButtonClick();
   EXPECT_EQ(P.TaskName, "springmass2");
   EXPECT_EQ(P.Parameters.Count(), 0);

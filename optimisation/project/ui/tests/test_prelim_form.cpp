@@ -38,12 +38,6 @@ class PrelimForm : public TaskWindowTest {
     TaskWindowTest::SetUp();
     SetSilentAnswer(mrNo);
   }
-  static bool Boxed(const std::vector<std::string>& B, const std::string& Text) {
-    return std::find(B.begin(), B.end(), Text) != B.end();
-  }
-  static std::string Memo(const TFormPreliminaryAnalysis& W) {
-    return W.MemoProtocol->toPlainText().toStdString();
-  }
 };
 
 TEST_F(PrelimForm, NewProjectTaskAndParameters) {
@@ -60,9 +54,7 @@ TEST_F(PrelimForm, NewProjectTaskAndParameters) {
   EXPECT_FALSE(W->btnStart->isEnabled());
   EXPECT_NE(Memo(*W).find(LoadString(20402)), std::string::npos);
 
-  std::string Chosen = Library(vMass).string();
-  ChooseObjectFolder = [&](const std::string&, const std::string&, const std::string&,
-                           const std::string&) { return Chosen; };
+  ChooseModel(Library(vMass).string());
   W->EditModelButtonClick();
   TPreliminaryAnalysisProject& P = *W->Project;
   EXPECT_EQ(P.TaskName, "springmass2");
@@ -103,7 +95,7 @@ TEST_F(PrelimForm, NewProjectTaskAndParameters) {
   // parameters and removes the previous task.
   W->EditModelButtonClick();
   EXPECT_EQ(P.ParameterCount(), 1);
-  Chosen = Library(vPlain).string();
+  ChooseModel(Library(vPlain).string());
   W->EditModelButtonClick();
   EXPECT_EQ(P.TaskName, "springmass");
   EXPECT_EQ(P.ParameterCount(), 0);
