@@ -178,6 +178,19 @@ bool TDataForm::CommitText(QObject* Sender) {
   return true;
 }
 
+bool TDataForm::ReadNumericExit(TVxEdit* Edit, double& Value) {
+  const std::string Text = Edit->text().toStdString();
+  if (!CheckEditExpression(Text, 5, Model)) {
+    RejectEdit(Edit);
+    return false;
+  }
+  if (Loading || Text == EnterText) return false;
+  EnterText = Text;
+  int32_t Err = 0;
+  Value = TrimText(Text).empty() ? 0 : ReadFloat(Text, Err);
+  return Err == 0;
+}
+
 void TDataForm::edConstExprExit(QObject* Sender) {
   auto* E = dynamic_cast<TVxEdit*>(Sender);
   if (E == nullptr) return;

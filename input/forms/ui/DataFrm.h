@@ -182,6 +182,10 @@ class TDataForm : public QWidget {
   // Leaving an expression edit of the element shown: true when its text
   // passed the check and changed since entry (then the new entry text).
   bool CommitText(QObject* Sender);
+  // Leaving a numeric edit: its text checked as a numeric expression (a
+  // refused one back to the edit); true, with the number in Value (0 for an
+  // empty text), when the text changed since entry and reads as a number.
+  bool ReadNumericExit(TVxEdit* Edit, double& Value);
   // Leaving an edit of a pair of shifts (Tag 1..3 a coordinate of First,
   // 4..6 of Second; both nullptr without an element shown): the checked
   // text stored when it changed.
