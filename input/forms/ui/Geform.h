@@ -164,3 +164,17 @@ class TGrEForm : public TDataListForm {
 
 // The caption of the colour panel of a packed colour.
 void PaintColorPanel(QPushButton* Panel, const QColor& Colour);
+
+// The controls of a placement page: a shift, three turns (the axis and the
+// angle of each) and a shift after the turns.
+struct TPlacementControls {
+  std::array<TVxEdit**, 3> Shift, ShiftAfter;
+  std::array<QComboBox**, 3> Axes;
+  std::array<QDoubleSpinBox**, 3> Angles;
+};
+// Fills Page with the placement controls of a graphic element or object,
+// bound to the handlers of Form: the shift edits Tag 1..3, the angles Tag
+// 1..3, the shift after the turns Tag 4..6; a chosen axis calls OnAxis with
+// its turn 0..2. Returns the group of the turns.
+QGroupBox* BuildPlacementPage(TDataForm* Form, QWidget* Page, const TPlacementControls& C,
+                              std::function<void(int32_t)> OnAxis);
