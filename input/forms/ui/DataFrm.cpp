@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -189,6 +191,19 @@ bool TDataForm::ReadNumericExit(TVxEdit* Edit, double& Value) {
   int32_t Err = 0;
   Value = TrimText(Text).empty() ? 0 : ReadFloat(Text, Err);
   return Err == 0;
+}
+
+void TDataForm::AddApplyCancelRow(QBoxLayout* Layout, QPushButton*& OK, QPushButton*& Cancel,
+                                  std::function<void()> OnOK, std::function<void()> OnCancel) {
+  auto* Buttons = new QHBoxLayout;
+  OK = new QPushButton(QString::fromUtf8("&Применить"), PanelData);
+  Cancel = new QPushButton(QString::fromUtf8("&Отменить"), PanelData);
+  Buttons->addStretch(1);
+  Buttons->addWidget(OK);
+  Buttons->addWidget(Cancel);
+  Layout->addLayout(Buttons);
+  connect(OK, &QPushButton::clicked, this, std::move(OnOK));
+  connect(Cancel, &QPushButton::clicked, this, std::move(OnCancel));
 }
 
 void TDataForm::edConstExprExit(QObject* Sender) {

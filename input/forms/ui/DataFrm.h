@@ -21,6 +21,8 @@ class QComboBox;
 class QAbstractSpinBox;
 class QTableWidget;
 class QLineEdit;
+class QBoxLayout;
+class QPushButton;
 class TBasicElement;
 class TVXSimpleObject;
 class TWizardForm;
@@ -186,6 +188,10 @@ class TDataForm : public QWidget {
   // refused one back to the edit); true, with the number in Value (0 for an
   // empty text), when the text changed since entry and reads as a number.
   bool ReadNumericExit(TVxEdit* Edit, double& Value);
+  // A row at the foot of Layout with "&Применить" (OK, calling OnOK) and
+  // "&Отменить" (Cancel, calling OnCancel) at its right.
+  void AddApplyCancelRow(QBoxLayout* Layout, QPushButton*& OK, QPushButton*& Cancel,
+                         std::function<void()> OnOK, std::function<void()> OnCancel);
   // Leaving an edit of a pair of shifts (Tag 1..3 a coordinate of First,
   // 4..6 of Second; both nullptr without an element shown): the checked
   // text stored when it changed.

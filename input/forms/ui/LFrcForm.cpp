@@ -375,15 +375,8 @@ TMatrixForm::TMatrixForm(QWidget* Owner) : TDataForm(Owner) {
     EditByTag[size_t(Tag - 1)] = E;
   }
   L->addLayout(Grid);
-  auto* Buttons = new QHBoxLayout;
-  btnOK = new QPushButton(U("&Применить"), PanelData);
-  btnCancel = new QPushButton(U("&Отменить"), PanelData);
-  Buttons->addStretch(1);
-  Buttons->addWidget(btnOK);
-  Buttons->addWidget(btnCancel);
-  L->addLayout(Buttons);
-  connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+  AddApplyCancelRow(
+      L, btnOK, btnCancel, [this] { btnOKClick(); }, [this] { btnCancelClick(); });
 }
 
 std::string& TMatrixForm::Cell(int32_t Tag) const {

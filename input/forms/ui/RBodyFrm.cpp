@@ -305,15 +305,8 @@ TAddedMassForm::TAddedMassForm(QWidget* Owner) : TDataForm(Owner) {
       ++N;
     }
   L->addWidget(Group);
-  auto* Buttons = new QHBoxLayout;
-  btnOK = new QPushButton(U("&Применить"), PanelData);
-  btnCancel = new QPushButton(U("&Отменить"), PanelData);
-  Buttons->addStretch(1);
-  Buttons->addWidget(btnOK);
-  Buttons->addWidget(btnCancel);
-  L->addLayout(Buttons);
-  connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+  AddApplyCancelRow(
+      L, btnOK, btnCancel, [this] { btnOKClick(); }, [this] { btnCancelClick(); });
 }
 
 void TAddedMassForm::LoadMatrix(TRigidBodyData* Data) {
