@@ -25,6 +25,7 @@
 #include "graphs/curves/ui/PlotWin.h"
 #include "graphs/curves/ui/PntsInsp.h"
 #include "input/forms/ui/DListFrm.h"
+#include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/LawForms.h"
 #include "model/Body.h"
 #include "model/CamSpring.h"
@@ -994,21 +995,7 @@ TSpringForm::TSpringForm(QWidget* Owner) : TSpecialDetailForm(Owner) {
   gbOrientation = new QGroupBox(PanelData);
   gbOrientation->setObjectName("gbOrientation");
   auto* OL = new QGridLayout(gbOrientation);
-  for (int32_t i = 0; i < 3; ++i) {
-    auto* C = new QComboBox(gbOrientation);
-    C->addItems({"X", "Y", "Z"});
-    auto* S = new QDoubleSpinBox(gbOrientation);
-    S->setRange(-360000, 360000);
-    S->setDecimals(6);
-    S->setSingleStep(10);
-    S->setProperty("Tag", i + 1);
-    BindSpinEdit(S);
-    OL->addWidget(C, 0, i);
-    OL->addWidget(S, 1, i);
-    cbRot[size_t(i)] = C;
-    seAngle[size_t(i)] = S;
-    connect(C, &QComboBox::activated, this, [this, i] { cbRot1Change(i); });
-  }
+  BuildTurnRows(this, gbOrientation, OL, cbRot, seAngle, [this](int32_t I) { cbRot1Change(I); });
   chkAutoDetection2 = new QCheckBox(U("Автоопределение точки тела 2"), gbOrientation);
   btnCompute2Body = new QPushButton(U("Вычислить точку тела 2"), gbOrientation);
   OL->addWidget(chkAutoDetection2, 2, 0, 1, 2);
@@ -1193,10 +1180,7 @@ void TSpringForm::RadioGroup1Click(int32_t Item) {
 void TSpringForm::cbRot1Change(int32_t Tag) {
   TSpringFrc* S = Spring();
   if (Loading || S == nullptr) return;
-  const int32_t Axis = cbRot[size_t(Tag)]->currentIndex() + 1;
-  if (Axis == S->GetAxis(Tag + 1)) return;
-  S->SetAxis(Tag + 1, Axis);
-  SetModified(true);
+  if (StoreTurnAxis(S, Tag, cbRot[size_t(Tag)])) SetModified(true);
 }
 
 void TSpringForm::SpinEditChanged(QObject* Sender) {
@@ -1205,11 +1189,7 @@ void TSpringForm::SpinEditChanged(QObject* Sender) {
   if (S == nullptr || Loading || Tag < 1 || Tag > 3 || Sender != seAngle[size_t(Tag - 1)] ||
       !SpinCommit(seAngle[size_t(Tag - 1)]))
     return;
-  const double V = seAngle[size_t(Tag - 1)]->value();
-  if (V == S->GetAngle(Tag)) return;
-  S->SetAngle(Tag, V);
-  S->Recalculate();
-  SetModified(true);
+  if (StoreTurnAngle(S, Tag, seAngle[size_t(Tag - 1)]->value())) SetModified(true);
 }
 
 void TSpringForm::chkAutoDetection2Click() {
