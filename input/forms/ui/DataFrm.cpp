@@ -48,6 +48,12 @@ bool CanTakeFocus(QWidget* W, bool Closing) { return !Closing && W->isVisible() 
 
 }  // namespace
 
+std::string Trimmed(const std::string& S) {
+  const auto B = S.find_first_not_of(" \t\r\n");
+  if (B == std::string::npos) return {};
+  return S.substr(B, S.find_last_not_of(" \t\r\n") - B + 1);
+}
+
 std::string ValueHintLine(double Value) {
   return LoadString(335) + " = " + FormatGeneral(Value, 6);
 }

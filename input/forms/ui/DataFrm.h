@@ -207,3 +207,6 @@ class TDataForm : public QWidget {
 // The value line of a hint: language text 335, " = " and the value with 6
 // significant digits.
 std::string ValueHintLine(double Value);
+
+// S without the blanks, tabs and line ends at both ends.
+std::string Trimmed(const std::string& S);
