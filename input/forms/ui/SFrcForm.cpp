@@ -222,6 +222,12 @@ TVxEdit* TSpecialDetailForm::AddEdit(QWidget* Parent, const char* Name, int32_t 
   return E;
 }
 
+void TSpecialDetailForm::AddEditRows(QFormLayout* Rows, QWidget* Parent,
+                                     std::initializer_list<TEditRow> Edits) {
+  for (const TEditRow& R : Edits) *R.Edit = AddEdit(Parent, R.Name, R.Tag, etAdvancedConst);
+  for (const TEditRow& R : Edits) Rows->addRow(U(R.Label), *R.Edit);
+}
+
 QComboBox* TSpecialDetailForm::AxisBox(QWidget* Parent, const char* Name, int32_t Tag) {
   auto* C = new QComboBox(Parent);
   C->setObjectName(Name);
@@ -285,21 +291,13 @@ TGearForm::TGearForm(QWidget* Owner) : TSpecialDetailForm(Owner) {
     L->addWidget(G);
   }
   auto* F = new QFormLayout;
-  struct TRow {
-    TVxEdit** Edit;
-    const char* Name;
-    const char* Label;
-  };
-  const TRow Rows[] = {{&edI, "edI", "Передаточное отношение"},
-                       {&edClearence, "edClearence", "Зазор"},
-                       {&edCStiff, "edCStiff", "Жесткость"},
-                       {&edCDiss, "edCDiss", "Демпфирование"},
-                       {&edGearAngle, "edGearAngle", "Угол зацепления (град)"},
-                       {&edFrictionAngle, "edFrictionAngle", "Угол трения (град)"}};
-  for (const TRow& R : Rows) {
-    *R.Edit = AddEdit(PanelData, R.Name, 0, etAdvancedConst);
-    F->addRow(U(R.Label), *R.Edit);
-  }
+  AddEditRows(F, PanelData,
+              {{&edI, "edI", 0, "Передаточное отношение"},
+               {&edClearence, "edClearence", 0, "Зазор"},
+               {&edCStiff, "edCStiff", 0, "Жесткость"},
+               {&edCDiss, "edCDiss", 0, "Демпфирование"},
+               {&edGearAngle, "edGearAngle", 0, "Угол зацепления (град)"},
+               {&edFrictionAngle, "edFrictionAngle", 0, "Угол трения (град)"}});
   L->addLayout(F);
   chkExtGearing = new QCheckBox(U("Внешнее зацепление"), PanelData);
   L->addWidget(chkExtGearing);
@@ -761,14 +759,11 @@ TCamForm::TCamForm(QWidget* Owner) : TSpecialDetailForm(Owner) {
   RRL->addRow(U("Радиус ролика"), edRRoller);
   L->addWidget(PanelForRoller);
   auto* F = new QFormLayout;
-  edF = AddEdit(PanelData, "edF", 1, etAdvancedConst);
-  edF0 = AddEdit(PanelData, "edF0", 2, etAdvancedConst);
-  edC = AddEdit(PanelData, "edC", 3, etAdvancedConst);
-  edD = AddEdit(PanelData, "edD", 4, etAdvancedConst);
-  F->addRow(U("Коэф. трения скольжения"), edF);
-  F->addRow(U("Коэф. трения покоя"), edF0);
-  F->addRow(U("Жесткость"), edC);
-  F->addRow(U("Демпфирование"), edD);
+  AddEditRows(F, PanelData,
+              {{&edF, "edF", 1, "Коэф. трения скольжения"},
+               {&edF0, "edF0", 2, "Коэф. трения покоя"},
+               {&edC, "edC", 3, "Жесткость"},
+               {&edD, "edD", 4, "Демпфирование"}});
   L->addLayout(F);
   chkUnilateral = new QCheckBox(U("Односторонний контакт"), PanelData);
   L->addWidget(chkUnilateral);
@@ -1016,26 +1011,19 @@ TSpringForm::TSpringForm(QWidget* Owner) : TSpecialDetailForm(Owner) {
   PanelForBar = NewPanel(PanelData, "PanelForBar");
   auto* BL = new QFormLayout(PanelForBar);
   BL->setContentsMargins(0, 0, 0, 0);
-  edE = AddEdit(PanelForBar, "edE", 10, etAdvancedConst);
-  edMu = AddEdit(PanelForBar, "edMu", 11, etAdvancedConst);
-  edR = AddEdit(PanelForBar, "edR", 13, etAdvancedConst);
-  edD = AddEdit(PanelForBar, "edD", 14, etAdvancedConst);
-  edN = AddEdit(PanelForBar, "edN", 15, etAdvancedConst);
-  BL->addRow(U("Модуль упругости E"), edE);
-  BL->addRow(U("Коэф. Пуассона"), edMu);
-  BL->addRow(U("Радиус витка"), edR);
-  BL->addRow(U("Диаметр проволоки"), edD);
-  BL->addRow(U("Число витков"), edN);
+  AddEditRows(BL, PanelForBar,
+              {{&edE, "edE", 10, "Модуль упругости E"},
+               {&edMu, "edMu", 11, "Коэф. Пуассона"},
+               {&edR, "edR", 13, "Радиус витка"},
+               {&edD, "edD", 14, "Диаметр проволоки"},
+               {&edN, "edN", 15, "Число витков"}});
   L->addWidget(PanelForBar);
   auto* CF = new QFormLayout;
-  edCX = AddEdit(PanelData, "edCX", 16, etAdvancedConst);
-  edCZ = AddEdit(PanelData, "edCZ", 17, etAdvancedConst);
-  edCPhi = AddEdit(PanelData, "edCPhi", 18, etAdvancedConst);
-  edCa = AddEdit(PanelData, "edCa", 19, etAdvancedConst);
-  CF->addRow(U("Поперечная жесткость"), edCX);
-  CF->addRow(U("Продольная жесткость"), edCZ);
-  CF->addRow(U("Изгибная жесткость"), edCPhi);
-  CF->addRow(U("Крутильная жесткость"), edCa);
+  AddEditRows(CF, PanelData,
+              {{&edCX, "edCX", 16, "Поперечная жесткость"},
+               {&edCZ, "edCZ", 17, "Продольная жесткость"},
+               {&edCPhi, "edCPhi", 18, "Изгибная жесткость"},
+               {&edCa, "edCa", 19, "Крутильная жесткость"}});
   L->addLayout(CF);
   gbStatFrc = new QGroupBox(U("Статическая сила"), PanelData);
   auto* FL = new QHBoxLayout(gbStatFrc);
