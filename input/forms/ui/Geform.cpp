@@ -202,6 +202,20 @@ QDoubleSpinBox* TGEDetailForm::AddReal(QFormLayout* L, const char* Label, double
   return S;
 }
 
+void TGEDetailForm::ShowSizes(const std::array<TVxEdit*, 3>& Edits,
+                              const std::array<std::string, 3>& Sizes) {
+  for (size_t k = 0; k < 3; ++k) ShowText(Edits[k], Sizes[k]);
+}
+
+void TGEDetailForm::ReadSizes(const std::array<TVxEdit*, 3>& Edits,
+                              std::array<std::string, 3>& Sizes) {
+  for (size_t k = 0; k < 3; ++k) Sizes[k] = Edits[k]->text().toStdString();
+}
+
+std::string* TGEDetailForm::SizeOfTag(std::array<std::string, 3>* Sizes, int32_t Tag) {
+  return Sizes != nullptr && Tag >= 1 && Tag <= 3 ? &(*Sizes)[size_t(Tag - 1)] : nullptr;
+}
+
 void TGEDetailForm::ShowText(TVxEdit* E, const std::string& Text) {
   const bool Was = Loading;
   Loading = true;

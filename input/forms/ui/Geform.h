@@ -63,6 +63,12 @@ class TGEDetailForm : public TDataForm {
                           int32_t Decimals, int32_t Tag);
   // Shows Text with its value hint, without change handling.
   void ShowText(TVxEdit* E, const std::string& Text);
+  // Three sizes along x, y, z (Tags 1..3 of their edits): shown in the
+  // edits, read back from them, and the text of a Tag (nullptr for no sizes
+  // or another Tag).
+  void ShowSizes(const std::array<TVxEdit*, 3>& Edits, const std::array<std::string, 3>& Sizes);
+  static void ReadSizes(const std::array<TVxEdit*, 3>& Edits, std::array<std::string, 3>& Sizes);
+  static std::string* SizeOfTag(std::array<std::string, 3>* Sizes, int32_t Tag);
 
  private:
   TGrEForm* FEditor;
