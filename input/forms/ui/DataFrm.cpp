@@ -186,6 +186,21 @@ bool TDataForm::CommitText(QObject* Sender) {
   return true;
 }
 
+void TDataForm::StoreTaggedText(QObject* Sender,
+                                const std::function<std::string*(int32_t Tag)>& Dest) {
+  auto* E = dynamic_cast<TVxEdit*>(Sender);
+  if (E == nullptr) return;
+  if (!AcceptEditExpression(E)) return;
+  ShowValueHint(E);
+  const std::string T = E->text().toStdString();
+  if (Loading || T == EnterText) return;
+  std::string* D = Dest(E->property("Tag").toInt());
+  if (D == nullptr) return;
+  *D = T;
+  EnterText = T;
+  SetModified(true);
+}
+
 bool TDataForm::ReadNumericExit(TVxEdit* Edit, double& Value) {
   const std::string Text = Edit->text().toStdString();
   if (!CheckEditExpression(Text, 5, Model)) {

@@ -188,6 +188,10 @@ class TDataForm : public QWidget {
   // refused one back to the edit); true, with the number in Value (0 for an
   // empty text), when the text changed since entry and reads as a number.
   bool ReadNumericExit(TVxEdit* Edit, double& Value);
+  // Leaving an expression edit whose text belongs in Dest(Tag) (nullptr:
+  // nowhere): checked, its value hint shown, and stored when it changed
+  // since entry, the change reported.
+  void StoreTaggedText(QObject* Sender, const std::function<std::string*(int32_t Tag)>& Dest);
   // A row at the foot of Layout with "&Применить" (OK, calling OnOK) and
   // "&Отменить" (Cancel, calling OnCancel) at its right.
   void AddApplyCancelRow(QBoxLayout* Layout, QPushButton*& OK, QPushButton*& Cancel,

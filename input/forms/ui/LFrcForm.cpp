@@ -416,16 +416,9 @@ void TMatrixForm::LoadMatrix(TLFrc* Element, bool SecondMatrix) {
 }
 
 void TMatrixForm::edConstExprExit(QObject* Sender) {
-  auto* E = dynamic_cast<TVxEdit*>(Sender);
-  if (E == nullptr) return;
-  if (!AcceptEditExpression(E)) return;
-  ShowValueHint(E);
-  const int32_t Tag = E->property("Tag").toInt();
-  const std::string T = E->text().toStdString();
-  if (Loading || Edited == nullptr || Tag < 1 || Tag > 36 || T == EnterText) return;
-  Cell(Tag) = T;
-  EnterText = T;
-  SetModified(true);
+  StoreTaggedText(Sender, [this](int32_t Tag) {
+    return Edited != nullptr && Tag >= 1 && Tag <= 36 ? &Cell(Tag) : nullptr;
+  });
 }
 
 void TMatrixForm::btnOKClick() {
