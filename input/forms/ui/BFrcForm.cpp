@@ -222,16 +222,9 @@ void TAutoCoplungForm::SetCurrentData(TBasicElement* Data) {
 }
 
 void TAutoCoplungForm::edConstExprExit(QObject* Sender) {
-  auto* E = dynamic_cast<TVxEdit*>(Sender);
-  if (E == nullptr) return;
-  if (!AcceptEditExpression(E)) return;
-  ShowValueHint(E);
-  const int32_t Tag = E->property("Tag").toInt();
-  const std::string T = E->text().toStdString();
-  if (Loading || Law() == nullptr || Tag < 0 || Tag > 15 || T == EnterText) return;
-  Law()->Params[size_t(Tag)] = T;
-  EnterText = T;
-  SetModified(true);
+  StoreTaggedText(Sender, [this](int32_t Tag) {
+    return Law() != nullptr && Tag >= 0 && Tag <= 15 ? &Law()->Params[size_t(Tag)] : nullptr;
+  });
 }
 
 void TAutoCoplungForm::seNApparatesChange(double Value) {

@@ -463,20 +463,12 @@ TVXVarGraphs* TBFrcPointsSymbForm::BuildPlotWindow() {
     V->AddPoint(float(Value.Comp(1)), float(Value.Comp(2)));
   }
   W->AddVariable(V, false);
-  // The height of the form; the list on top keeps its 70 pixels.
-  W->resize(std::max(W->width(), 600), std::max(height(), 400));
-  W->SetListAlign(1);
-  W->SetListSize(70);
-  // Room gained when the window is laid out goes to the plot.
-  W->SplitterBasic->setStretchFactor(0, 0);
-  W->SplitterBasic->setStretchFactor(1, 1);
-  W->FullView();
+  FitPlotWindow(W, this);
   return W;
 }
 
 void TBFrcPointsSymbForm::btnVisualizeClick() {
-  std::unique_ptr<TVXVarGraphs> W(BuildPlotWindow());
-  if (W && ShowPlotWindowModal) ShowPlotWindowModal(W.get());
+  ShowPlotWindowOnce(std::unique_ptr<TVXVarGraphs>(BuildPlotWindow()));
 }
 
 void TBFrcPointsSymbForm::ConstStringGridKeyDown(QTableWidget* Grid, int Key) {

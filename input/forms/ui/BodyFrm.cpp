@@ -43,12 +43,6 @@ namespace {
 
 QString U(const char* Text) { return QString::fromUtf8(Text); }
 
-std::string Trimmed(const std::string& S) {
-  const auto B = S.find_first_not_of(" \t\r\n");
-  if (B == std::string::npos) return {};
-  return S.substr(B, S.find_last_not_of(" \t\r\n") - B + 1);
-}
-
 TJoint* OwnJoint(const TBody* B) {
   return B != nullptr ? dynamic_cast<TJoint*>(B->BodyJoint.get()) : nullptr;
 }

@@ -24,9 +24,7 @@ void TBoxForm::SetCurrentData(TBasicElement* Data) {
   if (P == nullptr) return;
   const bool Was = Loading;
   Loading = true;
-  ShowText(edA, P->abc[0]);
-  ShowText(edB, P->abc[1]);
-  ShowText(edC, P->abc[2]);
+  ShowSizes({edA, edB, edC}, P->abc);
   seDiscretization->setValue(P->discret);
   Loading = Was;
   Editor()->SetMassModes({0, 1});
@@ -34,7 +32,7 @@ void TBoxForm::SetCurrentData(TBasicElement* Data) {
 
 std::string* TBoxForm::TextOfTag(int32_t Tag) {
   IBarRec* P = Params();
-  return P != nullptr && Tag >= 1 && Tag <= 3 ? &P->abc[size_t(Tag - 1)] : nullptr;
+  return SizeOfTag(P != nullptr ? &P->abc : nullptr, Tag);
 }
 
 void TBoxForm::SpinEditChanged(QObject*) {
@@ -48,8 +46,7 @@ bool TBoxForm::SaveToElement(TBasicElement* Data) {
   auto* E = dynamic_cast<TGraphicElement*>(Data);
   IBarRec* P = E != nullptr ? E->ParamsAs<IBarRec>() : nullptr;
   if (P == nullptr) return true;
-  TVxEdit* T[] = {edA, edB, edC};
-  for (size_t k = 0; k < 3; ++k) P->abc[k] = T[k]->text().toStdString();
+  ReadSizes({edA, edB, edC}, P->abc);
   P->discret = uint8_t(seDiscretization->value());
   return true;
 }

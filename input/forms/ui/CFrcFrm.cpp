@@ -51,19 +51,50 @@ void ShowTexts(TContBasicForm* F, TVxEdit* const* Edits, const std::string* cons
   }
 }
 
+// The sphere group of the first body (centre Tags 14..16, radius Tag 17) of
+// a sphere form, put first on its geometry page.
+template <class TForm>
+void AddFirstBodySphere(TForm* F, std::function<TVxEdit*(QWidget*, const char*, int32_t)> Make) {
+  TVxEdit** E[4] = {&F->EdSX, &F->EdSY, &F->EdSZ, &F->edSR};
+  const char* const N[4] = {"EdSX", "EdSY", "EdSZ", "edSR"};
+  F->GBSphere = SphereGroup(F, F->tsGeometry, "Сфера (первое тело)", 14, E, N, std::move(Make));
+  F->GBSphere->setObjectName("GBSphere");
+  F->GeometryLayout->insertWidget(0, F->GBSphere);
+}
+
+// Shows the centre and radius texts of the first body's sphere, then the
+// captions naming the bodies.
+template <class TForm>
+void ShowFirstBodySphere(TForm* F, const std::string* const (&Texts)[4]) {
+  const bool Was = F->Loading;
+  F->Loading = true;
+  TVxEdit* const E[] = {F->EdSX, F->EdSY, F->EdSZ, F->edSR};
+  ShowTexts(F, E, Texts, 4);
+  F->Loading = Was;
+  F->ShowBodyCaptions();
+}
+
+// Stores the centre (Tags 14..16) or radius (Tag 17) text of the first
+// body's sphere; false for any other Tag.
+template <class TSphere>
+bool StoreSphereText(TSphere* S, int32_t Tag, const std::string& Text) {
+  if (Tag >= 14 && Tag <= 16)
+    S->SetCenterText(Tag - 13, Text);
+  else if (Tag == 17)
+    S->SetRadiusText(Text);
+  else
+    return false;
+  return true;
+}
+
 }  // namespace
 
 // Sphere against a plane.
 
 TcPlaneSphereForm::TcPlaneSphereForm(QWidget* Owner) : TContPlaneForm(Owner) {
-  TVxEdit** E[4] = {&EdSX, &EdSY, &EdSZ, &edSR};
-  const char* const N[4] = {"EdSX", "EdSY", "EdSZ", "edSR"};
-  GBSphere = SphereGroup(this, tsGeometry, "Сфера (первое тело)", 14, E, N,
-                         [this](QWidget* P, const char* Name, int32_t Tag) {
-                           return NewEdit(P, Name, Tag, etAdvancedConst);
-                         });
-  GBSphere->setObjectName("GBSphere");
-  GeometryLayout->insertWidget(0, GBSphere);
+  AddFirstBodySphere(this, [this](QWidget* P, const char* Name, int32_t Tag) {
+    return NewEdit(P, Name, Tag, etAdvancedConst);
+  });
 }
 
 TContPlaneSphere* TcPlaneSphereForm::Sphere() const {
@@ -74,26 +105,11 @@ void TcPlaneSphereForm::SetCurrentData(TBasicElement* Data) {
   TContPlaneForm::SetCurrentData(Data);
   TContPlaneSphere* C = Sphere();
   if (C == nullptr) return;
-  const bool Was = Loading;
-  Loading = true;
-  TVxEdit* const E[] = {EdSX, EdSY, EdSZ, edSR};
-  const std::string* const T[] = {&C->sx, &C->sy, &C->sz, &C->sr};
-  ShowTexts(this, E, T, 4);
-  Loading = Was;
-  ShowBodyCaptions();
+  ShowFirstBodySphere(this, {&C->sx, &C->sy, &C->sz, &C->sr});
 }
 
 bool TcPlaneSphereForm::StoreText(int32_t Tag, const std::string& Text) {
-  TContPlaneSphere* C = Sphere();
-  if (Tag >= 14 && Tag <= 16) {
-    C->SetCenterText(Tag - 13, Text);
-    return true;
-  }
-  if (Tag == 17) {
-    C->SetRadiusText(Text);
-    return true;
-  }
-  return TContPlaneForm::StoreText(Tag, Text);
+  return StoreSphereText(Sphere(), Tag, Text) || TContPlaneForm::StoreText(Tag, Text);
 }
 
 void TcPlaneSphereForm::ShowBodyCaptions() {
@@ -261,38 +277,21 @@ void TZContactForm::ShowBodyCaptions() {
 }
 
 TZContactSphereForm::TZContactSphereForm(QWidget* Owner) : TZContactForm(Owner) {
-  TVxEdit** E[4] = {&EdSX, &EdSY, &EdSZ, &edSR};
-  const char* const N[4] = {"EdSX", "EdSY", "EdSZ", "edSR"};
-  GBSphere = SphereGroup(this, tsGeometry, "Сфера (первое тело)", 14, E, N,
-                         [this](QWidget* P, const char* Name, int32_t Tag) {
-                           return NewEdit(P, Name, Tag, etAdvancedConst);
-                         });
-  GBSphere->setObjectName("GBSphere");
-  GeometryLayout->insertWidget(0, GBSphere);
+  AddFirstBodySphere(this, [this](QWidget* P, const char* Name, int32_t Tag) {
+    return NewEdit(P, Name, Tag, etAdvancedConst);
+  });
 }
 
 void TZContactSphereForm::SetCurrentData(TBasicElement* Data) {
   TZContactForm::SetCurrentData(Data);
   auto* C = dynamic_cast<TContZSphere*>(CurrentData);
   if (C == nullptr) return;
-  const bool Was = Loading;
-  Loading = true;
-  TVxEdit* const E[] = {EdSX, EdSY, EdSZ, edSR};
-  const std::string* const T[] = {&C->zsx, &C->zsy, &C->zsz, &C->zsr};
-  ShowTexts(this, E, T, 4);
-  Loading = Was;
-  ShowBodyCaptions();
+  ShowFirstBodySphere(this, {&C->zsx, &C->zsy, &C->zsz, &C->zsr});
 }
 
 bool TZContactSphereForm::StoreText(int32_t Tag, const std::string& Text) {
-  auto* C = dynamic_cast<TContZSphere*>(CurrentData);
-  if (Tag >= 14 && Tag <= 16)
-    C->SetCenterText(Tag - 13, Text);
-  else if (Tag == 17)
-    C->SetRadiusText(Text);
-  else
-    return TZContactForm::StoreText(Tag, Text);
-  return true;
+  return StoreSphereText(dynamic_cast<TContZSphere*>(CurrentData), Tag, Text) ||
+         TZContactForm::StoreText(Tag, Text);
 }
 
 void TZContactSphereForm::ShowBodyCaptions() {

@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -45,6 +47,12 @@ TWizardForm* WindowOf(TVXSimpleObject* M) {
 bool CanTakeFocus(QWidget* W, bool Closing) { return !Closing && W->isVisible() && W->isEnabled(); }
 
 }  // namespace
+
+std::string Trimmed(const std::string& S) {
+  const auto B = S.find_first_not_of(" \t\r\n");
+  if (B == std::string::npos) return {};
+  return S.substr(B, S.find_last_not_of(" \t\r\n") - B + 1);
+}
 
 std::string ValueHintLine(double Value) {
   return LoadString(335) + " = " + FormatGeneral(Value, 6);
@@ -176,6 +184,47 @@ bool TDataForm::CommitText(QObject* Sender) {
   if (Loading || CurrentData == nullptr || T == EnterText) return false;
   EnterText = T;
   return true;
+}
+
+void TDataForm::StoreTaggedText(QObject* Sender,
+                                const std::function<std::string*(int32_t Tag)>& Dest) {
+  auto* E = dynamic_cast<TVxEdit*>(Sender);
+  if (E == nullptr) return;
+  if (!AcceptEditExpression(E)) return;
+  ShowValueHint(E);
+  const std::string T = E->text().toStdString();
+  if (Loading || T == EnterText) return;
+  std::string* D = Dest(E->property("Tag").toInt());
+  if (D == nullptr) return;
+  *D = T;
+  EnterText = T;
+  SetModified(true);
+}
+
+bool TDataForm::ReadNumericExit(TVxEdit* Edit, double& Value) {
+  const std::string Text = Edit->text().toStdString();
+  if (!CheckEditExpression(Text, 5, Model)) {
+    RejectEdit(Edit);
+    return false;
+  }
+  if (Loading || Text == EnterText) return false;
+  EnterText = Text;
+  int32_t Err = 0;
+  Value = TrimText(Text).empty() ? 0 : ReadFloat(Text, Err);
+  return Err == 0;
+}
+
+void TDataForm::AddApplyCancelRow(QBoxLayout* Layout, QPushButton*& OK, QPushButton*& Cancel,
+                                  std::function<void()> OnOK, std::function<void()> OnCancel) {
+  auto* Buttons = new QHBoxLayout;
+  OK = new QPushButton(QString::fromUtf8("&Применить"), PanelData);
+  Cancel = new QPushButton(QString::fromUtf8("&Отменить"), PanelData);
+  Buttons->addStretch(1);
+  Buttons->addWidget(OK);
+  Buttons->addWidget(Cancel);
+  Layout->addLayout(Buttons);
+  connect(OK, &QPushButton::clicked, this, std::move(OnOK));
+  connect(Cancel, &QPushButton::clicked, this, std::move(OnCancel));
 }
 
 void TDataForm::edConstExprExit(QObject* Sender) {

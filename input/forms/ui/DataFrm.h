@@ -21,6 +21,8 @@ class QComboBox;
 class QAbstractSpinBox;
 class QTableWidget;
 class QLineEdit;
+class QBoxLayout;
+class QPushButton;
 class TBasicElement;
 class TVXSimpleObject;
 class TWizardForm;
@@ -182,6 +184,18 @@ class TDataForm : public QWidget {
   // Leaving an expression edit of the element shown: true when its text
   // passed the check and changed since entry (then the new entry text).
   bool CommitText(QObject* Sender);
+  // Leaving a numeric edit: its text checked as a numeric expression (a
+  // refused one back to the edit); true, with the number in Value (0 for an
+  // empty text), when the text changed since entry and reads as a number.
+  bool ReadNumericExit(TVxEdit* Edit, double& Value);
+  // Leaving an expression edit whose text belongs in Dest(Tag) (nullptr:
+  // nowhere): checked, its value hint shown, and stored when it changed
+  // since entry, the change reported.
+  void StoreTaggedText(QObject* Sender, const std::function<std::string*(int32_t Tag)>& Dest);
+  // A row at the foot of Layout with "&Применить" (OK, calling OnOK) and
+  // "&Отменить" (Cancel, calling OnCancel) at its right.
+  void AddApplyCancelRow(QBoxLayout* Layout, QPushButton*& OK, QPushButton*& Cancel,
+                         std::function<void()> OnOK, std::function<void()> OnCancel);
   // Leaving an edit of a pair of shifts (Tag 1..3 a coordinate of First,
   // 4..6 of Second; both nullptr without an element shown): the checked
   // text stored when it changed.
@@ -197,3 +211,6 @@ class TDataForm : public QWidget {
 // The value line of a hint: language text 335, " = " and the value with 6
 // significant digits.
 std::string ValueHintLine(double Value);
+
+// S without the blanks, tabs and line ends at both ends.
+std::string Trimmed(const std::string& S);

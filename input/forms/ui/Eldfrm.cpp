@@ -31,9 +31,7 @@ void TEldForm::SetCurrentData(TBasicElement* Data) {
   if (P == nullptr) return;
   const bool Was = Loading;
   Loading = true;
-  ShowText(edA, P->abc[0]);
-  ShowText(edB, P->abc[1]);
-  ShowText(edC, P->abc[2]);
+  ShowSizes({edA, edB, edC}, P->abc);
   seLongitude->setValue(P->nl);
   seMeridian->setValue(P->nm);
   Loading = Was;
@@ -42,7 +40,7 @@ void TEldForm::SetCurrentData(TBasicElement* Data) {
 
 std::string* TEldForm::TextOfTag(int32_t Tag) {
   IEldRec* P = Params();
-  return P != nullptr && Tag >= 1 && Tag <= 3 ? &P->abc[size_t(Tag - 1)] : nullptr;
+  return SizeOfTag(P != nullptr ? &P->abc : nullptr, Tag);
 }
 
 void TEldForm::SpinEditChanged(QObject* Sender) {
@@ -59,8 +57,7 @@ bool TEldForm::SaveToElement(TBasicElement* Data) {
   auto* E = dynamic_cast<TGraphicElement*>(Data);
   IEldRec* P = E != nullptr ? E->ParamsAs<IEldRec>() : nullptr;
   if (P == nullptr) return true;
-  TVxEdit* T[] = {edA, edB, edC};
-  for (size_t k = 0; k < 3; ++k) P->abc[k] = T[k]->text().toStdString();
+  ReadSizes({edA, edB, edC}, P->abc);
   P->nl = seLongitude->value();
   P->nm = seMeridian->value();
   return true;

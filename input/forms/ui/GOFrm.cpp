@@ -64,48 +64,15 @@ TGOForm::TGOForm(QWidget* Owner) : TDataListForm(Owner) {
   PageControl1->addTab(PanelForGE, U("Описание"));
 
   tsPlacement = new QWidget;
-  auto* PL = new QVBoxLayout(tsPlacement);
-  auto ShiftGroup = [&](const char* Title, int32_t FirstTag, TVxEdit** X, TVxEdit** Y,
-                        TVxEdit** Z) {
-    auto* G = new QGroupBox(U(Title), tsPlacement);
-    auto* F = new QFormLayout(G);
-    TVxEdit** T[] = {X, Y, Z};
-    for (int i = 0; i < 3; ++i) {
-      auto* E = new TVxEdit(G);
-      E->SetExpressionType(etAdvancedConst);
-      E->setProperty("Tag", FirstTag + i);
-      BindEdit(E, TEditKind::Const);
-      F->addRow(QString(QChar('x' + i)), E);
-      *T[i] = E;
-    }
-    PL->addWidget(G);
-  };
-  ShiftGroup("Сдвиг", 1, &edTranslX, &edTranslY, &edTranslZ);
-  auto* Turn = new QGroupBox(U("Поворот"), tsPlacement);
+  QGroupBox* Turn = BuildPlacementPage(this, tsPlacement,
+                                       {{&edTranslX, &edTranslY, &edTranslZ},
+                                        {&edTranslX2, &edTranslY2, &edTranslZ2},
+                                        {&cbRot1, &cbRot2, &cbRot3},
+                                        {&seAngle1, &seAngle2, &seAngle3}},
+                                       [this](int32_t I) { cbRot1Change(I); });
   Turn->setToolTip(
       U("Последовательность поворотов. \nКаждый следующий поворот осуществляется "
         "вокруг\nнового положения осей."));
-  auto* TL = new QGridLayout(Turn);
-  QComboBox** Rots[] = {&cbRot1, &cbRot2, &cbRot3};
-  QDoubleSpinBox** Angles[] = {&seAngle1, &seAngle2, &seAngle3};
-  for (int i = 0; i < 3; ++i) {
-    auto* C = new QComboBox(Turn);
-    C->addItems({"X", "Y", "Z"});
-    auto* S = new QDoubleSpinBox(Turn);
-    S->setDecimals(8);
-    S->setRange(-1e6, 1e6);
-    S->setSingleStep(10);
-    S->setProperty("Tag", i + 1);
-    BindSpinEdit(S);
-    TL->addWidget(C, i, 0);
-    TL->addWidget(S, i, 1);
-    *Rots[i] = C;
-    *Angles[i] = S;
-    connect(C, &QComboBox::activated, this, [this, i] { cbRot1Change(i); });
-  }
-  PL->addWidget(Turn);
-  ShiftGroup("Сдвиг после поворота", 4, &edTranslX2, &edTranslY2, &edTranslZ2);
-  PL->addStretch(1);
   PageControl1->addTab(tsPlacement, U("Положение ГО"));
 
   OpenDialog = [](std::string& FileName) {

@@ -64,15 +64,47 @@ void FromQColor(TGLColor& C, const QColor& Q) {
   C[2] = float(Q.blue()) / 255;
 }
 
-// A combo of the three axes, items "X", "Y", "Z".
-QComboBox* AxisCombo(QWidget* Parent, int32_t Tag) {
-  auto* C = new QComboBox(Parent);
-  C->addItems({"X", "Y", "Z"});
-  C->setProperty("Tag", Tag);
-  return C;
-}
-
 }  // namespace
+
+QGroupBox* BuildPlacementPage(TDataForm* Form, QWidget* Page, const TPlacementControls& C,
+                              std::function<void(int32_t)> OnAxis) {
+  auto* PL = new QVBoxLayout(Page);
+  auto ShiftGroup = [&](const char* Title, int32_t FirstTag, const std::array<TVxEdit**, 3>& T) {
+    auto* G = new QGroupBox(U(Title), Page);
+    auto* F = new QFormLayout(G);
+    for (int i = 0; i < 3; ++i) {
+      auto* E = new TVxEdit(G);
+      E->SetExpressionType(etAdvancedConst);
+      E->setProperty("Tag", FirstTag + i);
+      Form->BindEdit(E, TDataForm::TEditKind::Const);
+      F->addRow(QString(QChar('x' + i)), E);
+      *T[size_t(i)] = E;
+    }
+    PL->addWidget(G);
+  };
+  ShiftGroup("Сдвиг", 1, C.Shift);
+  auto* Turn = new QGroupBox(U("Поворот"), Page);
+  auto* TL = new QGridLayout(Turn);
+  for (int32_t i = 0; i < 3; ++i) {
+    auto* A = new QComboBox(Turn);
+    A->addItems({"X", "Y", "Z"});
+    auto* S = new QDoubleSpinBox(Turn);
+    S->setDecimals(8);
+    S->setRange(-1e6, 1e6);
+    S->setSingleStep(10);
+    S->setProperty("Tag", i + 1);
+    Form->BindSpinEdit(S);
+    TL->addWidget(A, i, 0);
+    TL->addWidget(S, i, 1);
+    *C.Axes[size_t(i)] = A;
+    *C.Angles[size_t(i)] = S;
+    QObject::connect(A, &QComboBox::activated, Form, [OnAxis, i] { OnAxis(i); });
+  }
+  PL->addWidget(Turn);
+  ShiftGroup("Сдвиг после поворота", 4, C.ShiftAfter);
+  PL->addStretch(1);
+  return Turn;
+}
 
 const std::array<std::array<float, 4>, 14> TGrEForm::StdColors = {{{0.91f, 0.76f, 0.65f, 1},
                                                                    {0.65f, 0.5f, 0.39f, 1},
@@ -168,6 +200,20 @@ QDoubleSpinBox* TGEDetailForm::AddReal(QFormLayout* L, const char* Label, double
   connect(S, &QDoubleSpinBox::valueChanged, this, [this, S] { SpinEditChanged(S); });
   L->addRow(U(Label), S);
   return S;
+}
+
+void TGEDetailForm::ShowSizes(const std::array<TVxEdit*, 3>& Edits,
+                              const std::array<std::string, 3>& Sizes) {
+  for (size_t k = 0; k < 3; ++k) ShowText(Edits[k], Sizes[k]);
+}
+
+void TGEDetailForm::ReadSizes(const std::array<TVxEdit*, 3>& Edits,
+                              std::array<std::string, 3>& Sizes) {
+  for (size_t k = 0; k < 3; ++k) Sizes[k] = Edits[k]->text().toStdString();
+}
+
+std::string* TGEDetailForm::SizeOfTag(std::array<std::string, 3>* Sizes, int32_t Tag) {
+  return Sizes != nullptr && Tag >= 1 && Tag <= 3 ? &(*Sizes)[size_t(Tag - 1)] : nullptr;
 }
 
 void TGEDetailForm::ShowText(TVxEdit* E, const std::string& Text) {
@@ -306,43 +352,14 @@ TGrEForm::TGrEForm(QWidget* Owner) : TDataListForm(Owner) {
 
   // Position.
   tsPosition = new QWidget;
-  auto* PL = new QVBoxLayout(tsPosition);
-  auto ShiftGroup = [&](const char* Title, int32_t FirstTag, TVxEdit** X, TVxEdit** Y,
-                        TVxEdit** Z) {
-    auto* G = new QGroupBox(U(Title), tsPosition);
-    auto* F = new QFormLayout(G);
-    TVxEdit** T[] = {X, Y, Z};
-    for (int i = 0; i < 3; ++i) {
-      auto* E = new TVxEdit(G);
-      E->SetExpressionType(etAdvancedConst);
-      E->setProperty("Tag", FirstTag + i);
-      BindEdit(E, TEditKind::Const);
-      F->addRow(QString(QChar('x' + i)), E);
-      *T[i] = E;
-    }
-    PL->addWidget(G);
-  };
-  ShiftGroup("Сдвиг", 1, &edTranslX, &edTranslY, &edTranslZ);
-  auto* Turn = new QGroupBox(U("Поворот"), tsPosition);
-  auto* TL = new QGridLayout(Turn);
-  QComboBox** Rots[] = {&cbRot1, &cbRot2, &cbRot3};
-  QDoubleSpinBox** Angles[] = {&seAngle1, &seAngle2, &seAngle3};
-  for (int i = 0; i < 3; ++i) {
-    *Rots[i] = AxisCombo(Turn, i);
-    auto* S = new QDoubleSpinBox(Turn);
-    S->setDecimals(8);
-    S->setRange(-1e6, 1e6);
-    S->setSingleStep(10);
-    S->setProperty("Tag", i + 1);
-    BindSpinEdit(S);
-    *Angles[i] = S;
-    TL->addWidget(*Rots[i], i, 0);
-    TL->addWidget(S, i, 1);
-    connect(*Rots[i], &QComboBox::activated, this, [this, i] { cbRot1Change(i); });
-  }
-  PL->addWidget(Turn);
-  ShiftGroup("Сдвиг после поворота", 4, &edTranslX2, &edTranslY2, &edTranslZ2);
-  PL->addStretch(1);
+  BuildPlacementPage(this, tsPosition,
+                     {{&edTranslX, &edTranslY, &edTranslZ},
+                      {&edTranslX2, &edTranslY2, &edTranslZ2},
+                      {&cbRot1, &cbRot2, &cbRot3},
+                      {&seAngle1, &seAngle2, &seAngle3}},
+                     [this](int32_t I) { cbRot1Change(I); });
+  QComboBox* const Rots[] = {cbRot1, cbRot2, cbRot3};
+  for (int i = 0; i < 3; ++i) Rots[i]->setProperty("Tag", i);
   pcGE->addTab(tsPosition, U("Положение ГЭ"));
 
   // Material: mass mode and density.

@@ -63,6 +63,12 @@ class TGEDetailForm : public TDataForm {
                           int32_t Decimals, int32_t Tag);
   // Shows Text with its value hint, without change handling.
   void ShowText(TVxEdit* E, const std::string& Text);
+  // Three sizes along x, y, z (Tags 1..3 of their edits): shown in the
+  // edits, read back from them, and the text of a Tag (nullptr for no sizes
+  // or another Tag).
+  void ShowSizes(const std::array<TVxEdit*, 3>& Edits, const std::array<std::string, 3>& Sizes);
+  static void ReadSizes(const std::array<TVxEdit*, 3>& Edits, std::array<std::string, 3>& Sizes);
+  static std::string* SizeOfTag(std::array<std::string, 3>* Sizes, int32_t Tag);
 
  private:
   TGrEForm* FEditor;
@@ -164,3 +170,17 @@ class TGrEForm : public TDataListForm {
 
 // The caption of the colour panel of a packed colour.
 void PaintColorPanel(QPushButton* Panel, const QColor& Colour);
+
+// The controls of a placement page: a shift, three turns (the axis and the
+// angle of each) and a shift after the turns.
+struct TPlacementControls {
+  std::array<TVxEdit**, 3> Shift, ShiftAfter;
+  std::array<QComboBox**, 3> Axes;
+  std::array<QDoubleSpinBox**, 3> Angles;
+};
+// Fills Page with the placement controls of a graphic element or object,
+// bound to the handlers of Form: the shift edits Tag 1..3, the angles Tag
+// 1..3, the shift after the turns Tag 4..6; a chosen axis calls OnAxis with
+// its turn 0..2. Returns the group of the turns.
+QGroupBox* BuildPlacementPage(TDataForm* Form, QWidget* Page, const TPlacementControls& C,
+                              std::function<void(int32_t)> OnAxis);

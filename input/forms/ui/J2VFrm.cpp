@@ -96,16 +96,8 @@ void TJoint2VectorsForm::edNumericExprExit(QObject* Sender) {
     TJointSimpleForm::edNumericExprExit(Sender);
     return;
   }
-  const std::string Text = E->text().toStdString();
-  if (!CheckEditExpression(Text, 5, Model)) {
-    RejectEdit(E);
-    return;
-  }
-  if (Loading || Text == EnterText) return;
-  EnterText = Text;
-  int32_t Err = 0;
-  const double V = TrimText(Text).empty() ? 0 : ReadFloat(Text, Err);
-  if (Err != 0) return;
+  double V = 0;
+  if (!ReadNumericExit(E, V)) return;
   double& C = (Tag <= 3 ? D->E1 : D->E2).Comp((Tag - 1) % 3 + 1);
   if (C != V) {
     C = V;

@@ -32,6 +32,40 @@ bool IsBlank(const std::string& S) { return S.find_first_not_of(" \t\r\n") == st
 
 }  // namespace
 
+void BuildTurnRows(TDataForm* Form, QWidget* Parent, QGridLayout* Layout,
+                   std::array<QComboBox*, 3>& Axes, std::array<QDoubleSpinBox*, 3>& Angles,
+                   std::function<void(int32_t)> OnAxis) {
+  for (int32_t i = 0; i < 3; ++i) {
+    auto* C = new QComboBox(Parent);
+    C->addItems({"X", "Y", "Z"});
+    auto* S = new QDoubleSpinBox(Parent);
+    S->setRange(-360000, 360000);
+    S->setDecimals(6);
+    S->setSingleStep(10);
+    S->setProperty("Tag", i + 1);
+    Form->BindSpinEdit(S);
+    Layout->addWidget(C, 0, i);
+    Layout->addWidget(S, 1, i);
+    Axes[size_t(i)] = C;
+    Angles[size_t(i)] = S;
+    QObject::connect(C, &QComboBox::activated, Form, [OnAxis, i] { OnAxis(i); });
+  }
+}
+
+bool StoreTurnAxis(TLFrc* F, int32_t Turn, const QComboBox* Combo) {
+  const int32_t Axis = Combo->currentIndex() + 1;
+  if (Axis == F->GetAxis(Turn + 1)) return false;
+  F->SetAxis(Turn + 1, Axis);
+  return true;
+}
+
+bool StoreTurnAngle(TLFrc* F, int32_t Turn, double Angle) {
+  if (Angle == F->GetAngle(Turn)) return false;
+  F->SetAngle(Turn, Angle);
+  F->Recalculate();
+  return true;
+}
+
 bool MatrixGiven(const std::array<std::array<std::string, 6>, 6>& M) {
   for (const auto& Row : M)
     for (const auto& C : Row)
@@ -68,24 +102,13 @@ TLFrcForm::TLFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner, etAdvancedConst) {
   auto* OL = new QGridLayout(PanelForOrientation);
   OL->setContentsMargins(4, 0, 4, 0);
   const std::string RotHint = LoadString(629) + ": " + LoadString(650);
+  BuildTurnRows(this, PanelForOrientation, OL, cbRot, seAngle,
+                [this](int32_t I) { cbRot1Change(I); });
   for (int32_t i = 0; i < 3; ++i) {
-    auto* C = new QComboBox(PanelForOrientation);
-    C->setObjectName(QString("cbRot%1").arg(i + 1));
-    C->addItems({"X", "Y", "Z"});
-    C->setToolTip(QString::fromStdString(RotHint));
-    auto* S = new QDoubleSpinBox(PanelForOrientation);
-    S->setObjectName(QString("seAngle%1").arg(i + 1));
-    S->setRange(-360000, 360000);
-    S->setDecimals(6);
-    S->setSingleStep(10);
-    S->setToolTip(QString::fromStdString(RotHint));
-    S->setProperty("Tag", i + 1);
-    BindSpinEdit(S);
-    OL->addWidget(C, 0, i);
-    OL->addWidget(S, 1, i);
-    cbRot[size_t(i)] = C;
-    seAngle[size_t(i)] = S;
-    connect(C, &QComboBox::activated, this, [this, i] { cbRot1Change(i); });
+    cbRot[size_t(i)]->setObjectName(QString("cbRot%1").arg(i + 1));
+    cbRot[size_t(i)]->setToolTip(QString::fromStdString(RotHint));
+    seAngle[size_t(i)]->setObjectName(QString("seAngle%1").arg(i + 1));
+    seAngle[size_t(i)]->setToolTip(QString::fromStdString(RotHint));
   }
   PL->addWidget(PanelForOrientation);
 
@@ -252,10 +275,7 @@ void TLFrcForm::edConstExprExit(QObject* Sender) {
 void TLFrcForm::cbRot1Change(int32_t Tag) {
   TLFrc* F = Force();
   if (Loading || F == nullptr) return;
-  const int32_t Axis = cbRot[size_t(Tag)]->currentIndex() + 1;
-  if (Axis == F->GetAxis(Tag + 1)) return;
-  F->SetAxis(Tag + 1, Axis);
-  SetModified(true);
+  if (StoreTurnAxis(F, Tag, cbRot[size_t(Tag)])) SetModified(true);
 }
 
 void TLFrcForm::SpinEditChanged(QObject* Sender) {
@@ -268,11 +288,7 @@ void TLFrcForm::SpinEditChanged(QObject* Sender) {
 void TLFrcForm::seAngle1Change(int32_t Tag) {
   TLFrc* F = Force();
   if (Loading || F == nullptr) return;
-  const double V = seAngle[size_t(Tag - 1)]->value();
-  if (V == F->GetAngle(Tag)) return;
-  F->SetAngle(Tag, V);
-  F->Recalculate();
-  SetModified(true);
+  if (StoreTurnAngle(F, Tag, seAngle[size_t(Tag - 1)]->value())) SetModified(true);
 }
 
 void TLFrcForm::gbBilinearClick(int32_t Item) {
@@ -375,15 +391,8 @@ TMatrixForm::TMatrixForm(QWidget* Owner) : TDataForm(Owner) {
     EditByTag[size_t(Tag - 1)] = E;
   }
   L->addLayout(Grid);
-  auto* Buttons = new QHBoxLayout;
-  btnOK = new QPushButton(U("&Применить"), PanelData);
-  btnCancel = new QPushButton(U("&Отменить"), PanelData);
-  Buttons->addStretch(1);
-  Buttons->addWidget(btnOK);
-  Buttons->addWidget(btnCancel);
-  L->addLayout(Buttons);
-  connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+  AddApplyCancelRow(
+      L, btnOK, btnCancel, [this] { btnOKClick(); }, [this] { btnCancelClick(); });
 }
 
 std::string& TMatrixForm::Cell(int32_t Tag) const {
@@ -407,16 +416,9 @@ void TMatrixForm::LoadMatrix(TLFrc* Element, bool SecondMatrix) {
 }
 
 void TMatrixForm::edConstExprExit(QObject* Sender) {
-  auto* E = dynamic_cast<TVxEdit*>(Sender);
-  if (E == nullptr) return;
-  if (!AcceptEditExpression(E)) return;
-  ShowValueHint(E);
-  const int32_t Tag = E->property("Tag").toInt();
-  const std::string T = E->text().toStdString();
-  if (Loading || Edited == nullptr || Tag < 1 || Tag > 36 || T == EnterText) return;
-  Cell(Tag) = T;
-  EnterText = T;
-  SetModified(true);
+  StoreTaggedText(Sender, [this](int32_t Tag) {
+    return Edited != nullptr && Tag >= 1 && Tag <= 36 ? &Cell(Tag) : nullptr;
+  });
 }
 
 void TMatrixForm::btnOKClick() {

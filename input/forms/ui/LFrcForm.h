@@ -12,6 +12,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QPushButton;
 class QToolButton;
 class TLFrc;
@@ -95,3 +96,16 @@ class TMatrixForm : public TDataForm {
 
 // Whether a matrix has a non-blank cell.
 bool MatrixGiven(const std::array<std::array<std::string, 6>, 6>& M);
+
+// The orientation of a linear force by three turns: a row of axis combos
+// (items X, Y, Z) over a row of angle spins (Tag 1..3) in Layout, the spins
+// bound to Form; choosing an axis calls OnAxis with its turn 0..2.
+void BuildTurnRows(TDataForm* Form, QWidget* Parent, QGridLayout* Layout,
+                   std::array<QComboBox*, 3>& Axes, std::array<QDoubleSpinBox*, 3>& Angles,
+                   std::function<void(int32_t)> OnAxis);
+// The axis chosen in Combo stored as that of turn 0..2 of F; true when it
+// changed.
+bool StoreTurnAxis(TLFrc* F, int32_t Turn, const QComboBox* Combo);
+// The angle of turn 1..3 of F stored and F recalculated; true when it
+// changed.
+bool StoreTurnAngle(TLFrc* F, int32_t Turn, double Angle);

@@ -136,10 +136,7 @@ TProfileForm::TProfileForm(TGrEForm* Editor) : TGEDetailForm(Editor) {
     if (P == nullptr) return false;
     auto Class = [] { return static_cast<TPlotWindow*>(new TPlotAnimationWindow); };
     auto Prepare = [this, Mode](QObject*, TPlotWindow* W) {
-      if (Mode == 1)
-        PrepareProfileWindow(W);
-      else
-        PrepareAxisWindow(W);
+      PrepareCurveWindow(W, Mode == 1 ? 1 : 2);
     };
     if (Mode == 1) {
       if (!P->Profiles) P->Profiles = std::make_unique<TContinuumList>();
@@ -317,7 +314,7 @@ void TProfileForm::ceAxisEditButtonClick() {
   UpdateControls();
 }
 
-void TProfileForm::PrepareProfileWindow(TPlotWindow* Window) {
+void TProfileForm::PrepareCurveWindow(TPlotWindow* Window, int32_t Curve) {
   Window->SetAllowedKinds(15);
   Window->SetFunctionOnly(false);
   Window->SetEqualScales(true);
@@ -325,19 +322,7 @@ void TProfileForm::PrepareProfileWindow(TPlotWindow* Window) {
   if (auto* W = dynamic_cast<TPlotAnimationWindow*>(Window); W && Element() != nullptr) {
     auto* Copy = new TGraphicElement(Element()->Owner);
     Copy->ElAssign(Element(), false);
-    W->AttachElement(Copy, 1);
-  }
-}
-
-void TProfileForm::PrepareAxisWindow(TPlotWindow* Window) {
-  Window->SetAllowedKinds(15);
-  Window->SetFunctionOnly(false);
-  Window->SetEqualScales(true);
-  if (Window->sbEqualScales) Window->sbEqualScales->setEnabled(false);
-  if (auto* W = dynamic_cast<TPlotAnimationWindow*>(Window); W && Element() != nullptr) {
-    auto* Copy = new TGraphicElement(Element()->Owner);
-    Copy->ElAssign(Element(), false);
-    W->AttachElement(Copy, 2);
+    W->AttachElement(Copy, Curve);
   }
 }
 

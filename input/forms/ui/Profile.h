@@ -48,8 +48,9 @@ class TProfileForm : public TGEDetailForm {
   void UpdateControls();
   void ceDataEditButtonClick();  // also cbProfTypeDblClick and Enter in ceDataEdit
   void ceAxisEditButtonClick();  // also cbAxisTypeDblClick and Enter in ceAxisEdit
-  void PrepareProfileWindow(TPlotWindow* Window);
-  void PrepareAxisWindow(TPlotWindow* Window);
+  // A plot window over the profiles (Curve 1) or the axis (Curve 2): any
+  // curve kind, equal scales, a copy of the element attached for the view.
+  void PrepareCurveWindow(TPlotWindow* Window, int32_t Curve);
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;

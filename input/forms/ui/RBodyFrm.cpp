@@ -30,13 +30,6 @@ namespace {
 
 QString U(const char* Text) { return QString::fromUtf8(Text); }
 
-std::string Trimmed(const std::string& S) {
-  const auto B = S.find_first_not_of(" \t\r\n");
-  if (B == std::string::npos) return {};
-  const auto E = S.find_last_not_of(" \t\r\n");
-  return S.substr(B, E - B + 1);
-}
-
 std::string TrimmedLower(const std::string& S) {
   std::string R = Trimmed(S);
   std::transform(R.begin(), R.end(), R.begin(),
@@ -305,15 +298,8 @@ TAddedMassForm::TAddedMassForm(QWidget* Owner) : TDataForm(Owner) {
       ++N;
     }
   L->addWidget(Group);
-  auto* Buttons = new QHBoxLayout;
-  btnOK = new QPushButton(U("&Применить"), PanelData);
-  btnCancel = new QPushButton(U("&Отменить"), PanelData);
-  Buttons->addStretch(1);
-  Buttons->addWidget(btnOK);
-  Buttons->addWidget(btnCancel);
-  L->addLayout(Buttons);
-  connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+  AddApplyCancelRow(
+      L, btnOK, btnCancel, [this] { btnOKClick(); }, [this] { btnCancelClick(); });
 }
 
 void TAddedMassForm::LoadMatrix(TRigidBodyData* Data) {

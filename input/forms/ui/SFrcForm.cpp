@@ -25,6 +25,7 @@
 #include "graphs/curves/ui/PlotWin.h"
 #include "graphs/curves/ui/PntsInsp.h"
 #include "input/forms/ui/DListFrm.h"
+#include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/LawForms.h"
 #include "model/Body.h"
 #include "model/CamSpring.h"
@@ -221,6 +222,12 @@ TVxEdit* TSpecialDetailForm::AddEdit(QWidget* Parent, const char* Name, int32_t 
   return E;
 }
 
+void TSpecialDetailForm::AddEditRows(QFormLayout* Rows, QWidget* Parent,
+                                     std::initializer_list<TEditRow> Edits) {
+  for (const TEditRow& R : Edits) *R.Edit = AddEdit(Parent, R.Name, R.Tag, etAdvancedConst);
+  for (const TEditRow& R : Edits) Rows->addRow(U(R.Label), *R.Edit);
+}
+
 QComboBox* TSpecialDetailForm::AxisBox(QWidget* Parent, const char* Name, int32_t Tag) {
   auto* C = new QComboBox(Parent);
   C->setObjectName(Name);
@@ -284,21 +291,13 @@ TGearForm::TGearForm(QWidget* Owner) : TSpecialDetailForm(Owner) {
     L->addWidget(G);
   }
   auto* F = new QFormLayout;
-  struct TRow {
-    TVxEdit** Edit;
-    const char* Name;
-    const char* Label;
-  };
-  const TRow Rows[] = {{&edI, "edI", "Передаточное отношение"},
-                       {&edClearence, "edClearence", "Зазор"},
-                       {&edCStiff, "edCStiff", "Жесткость"},
-                       {&edCDiss, "edCDiss", "Демпфирование"},
-                       {&edGearAngle, "edGearAngle", "Угол зацепления (град)"},
-                       {&edFrictionAngle, "edFrictionAngle", "Угол трения (град)"}};
-  for (const TRow& R : Rows) {
-    *R.Edit = AddEdit(PanelData, R.Name, 0, etAdvancedConst);
-    F->addRow(U(R.Label), *R.Edit);
-  }
+  AddEditRows(F, PanelData,
+              {{&edI, "edI", 0, "Передаточное отношение"},
+               {&edClearence, "edClearence", 0, "Зазор"},
+               {&edCStiff, "edCStiff", 0, "Жесткость"},
+               {&edCDiss, "edCDiss", 0, "Демпфирование"},
+               {&edGearAngle, "edGearAngle", 0, "Угол зацепления (град)"},
+               {&edFrictionAngle, "edFrictionAngle", 0, "Угол трения (град)"}});
   L->addLayout(F);
   chkExtGearing = new QCheckBox(U("Внешнее зацепление"), PanelData);
   L->addWidget(chkExtGearing);
@@ -760,14 +759,11 @@ TCamForm::TCamForm(QWidget* Owner) : TSpecialDetailForm(Owner) {
   RRL->addRow(U("Радиус ролика"), edRRoller);
   L->addWidget(PanelForRoller);
   auto* F = new QFormLayout;
-  edF = AddEdit(PanelData, "edF", 1, etAdvancedConst);
-  edF0 = AddEdit(PanelData, "edF0", 2, etAdvancedConst);
-  edC = AddEdit(PanelData, "edC", 3, etAdvancedConst);
-  edD = AddEdit(PanelData, "edD", 4, etAdvancedConst);
-  F->addRow(U("Коэф. трения скольжения"), edF);
-  F->addRow(U("Коэф. трения покоя"), edF0);
-  F->addRow(U("Жесткость"), edC);
-  F->addRow(U("Демпфирование"), edD);
+  AddEditRows(F, PanelData,
+              {{&edF, "edF", 1, "Коэф. трения скольжения"},
+               {&edF0, "edF0", 2, "Коэф. трения покоя"},
+               {&edC, "edC", 3, "Жесткость"},
+               {&edD, "edD", 4, "Демпфирование"}});
   L->addLayout(F);
   chkUnilateral = new QCheckBox(U("Односторонний контакт"), PanelData);
   L->addWidget(chkUnilateral);
@@ -994,21 +990,7 @@ TSpringForm::TSpringForm(QWidget* Owner) : TSpecialDetailForm(Owner) {
   gbOrientation = new QGroupBox(PanelData);
   gbOrientation->setObjectName("gbOrientation");
   auto* OL = new QGridLayout(gbOrientation);
-  for (int32_t i = 0; i < 3; ++i) {
-    auto* C = new QComboBox(gbOrientation);
-    C->addItems({"X", "Y", "Z"});
-    auto* S = new QDoubleSpinBox(gbOrientation);
-    S->setRange(-360000, 360000);
-    S->setDecimals(6);
-    S->setSingleStep(10);
-    S->setProperty("Tag", i + 1);
-    BindSpinEdit(S);
-    OL->addWidget(C, 0, i);
-    OL->addWidget(S, 1, i);
-    cbRot[size_t(i)] = C;
-    seAngle[size_t(i)] = S;
-    connect(C, &QComboBox::activated, this, [this, i] { cbRot1Change(i); });
-  }
+  BuildTurnRows(this, gbOrientation, OL, cbRot, seAngle, [this](int32_t I) { cbRot1Change(I); });
   chkAutoDetection2 = new QCheckBox(U("Автоопределение точки тела 2"), gbOrientation);
   btnCompute2Body = new QPushButton(U("Вычислить точку тела 2"), gbOrientation);
   OL->addWidget(chkAutoDetection2, 2, 0, 1, 2);
@@ -1029,26 +1011,19 @@ TSpringForm::TSpringForm(QWidget* Owner) : TSpecialDetailForm(Owner) {
   PanelForBar = NewPanel(PanelData, "PanelForBar");
   auto* BL = new QFormLayout(PanelForBar);
   BL->setContentsMargins(0, 0, 0, 0);
-  edE = AddEdit(PanelForBar, "edE", 10, etAdvancedConst);
-  edMu = AddEdit(PanelForBar, "edMu", 11, etAdvancedConst);
-  edR = AddEdit(PanelForBar, "edR", 13, etAdvancedConst);
-  edD = AddEdit(PanelForBar, "edD", 14, etAdvancedConst);
-  edN = AddEdit(PanelForBar, "edN", 15, etAdvancedConst);
-  BL->addRow(U("Модуль упругости E"), edE);
-  BL->addRow(U("Коэф. Пуассона"), edMu);
-  BL->addRow(U("Радиус витка"), edR);
-  BL->addRow(U("Диаметр проволоки"), edD);
-  BL->addRow(U("Число витков"), edN);
+  AddEditRows(BL, PanelForBar,
+              {{&edE, "edE", 10, "Модуль упругости E"},
+               {&edMu, "edMu", 11, "Коэф. Пуассона"},
+               {&edR, "edR", 13, "Радиус витка"},
+               {&edD, "edD", 14, "Диаметр проволоки"},
+               {&edN, "edN", 15, "Число витков"}});
   L->addWidget(PanelForBar);
   auto* CF = new QFormLayout;
-  edCX = AddEdit(PanelData, "edCX", 16, etAdvancedConst);
-  edCZ = AddEdit(PanelData, "edCZ", 17, etAdvancedConst);
-  edCPhi = AddEdit(PanelData, "edCPhi", 18, etAdvancedConst);
-  edCa = AddEdit(PanelData, "edCa", 19, etAdvancedConst);
-  CF->addRow(U("Поперечная жесткость"), edCX);
-  CF->addRow(U("Продольная жесткость"), edCZ);
-  CF->addRow(U("Изгибная жесткость"), edCPhi);
-  CF->addRow(U("Крутильная жесткость"), edCa);
+  AddEditRows(CF, PanelData,
+              {{&edCX, "edCX", 16, "Поперечная жесткость"},
+               {&edCZ, "edCZ", 17, "Продольная жесткость"},
+               {&edCPhi, "edCPhi", 18, "Изгибная жесткость"},
+               {&edCa, "edCa", 19, "Крутильная жесткость"}});
   L->addLayout(CF);
   gbStatFrc = new QGroupBox(U("Статическая сила"), PanelData);
   auto* FL = new QHBoxLayout(gbStatFrc);
@@ -1193,10 +1168,7 @@ void TSpringForm::RadioGroup1Click(int32_t Item) {
 void TSpringForm::cbRot1Change(int32_t Tag) {
   TSpringFrc* S = Spring();
   if (Loading || S == nullptr) return;
-  const int32_t Axis = cbRot[size_t(Tag)]->currentIndex() + 1;
-  if (Axis == S->GetAxis(Tag + 1)) return;
-  S->SetAxis(Tag + 1, Axis);
-  SetModified(true);
+  if (StoreTurnAxis(S, Tag, cbRot[size_t(Tag)])) SetModified(true);
 }
 
 void TSpringForm::SpinEditChanged(QObject* Sender) {
@@ -1205,11 +1177,7 @@ void TSpringForm::SpinEditChanged(QObject* Sender) {
   if (S == nullptr || Loading || Tag < 1 || Tag > 3 || Sender != seAngle[size_t(Tag - 1)] ||
       !SpinCommit(seAngle[size_t(Tag - 1)]))
     return;
-  const double V = seAngle[size_t(Tag - 1)]->value();
-  if (V == S->GetAngle(Tag)) return;
-  S->SetAngle(Tag, V);
-  S->Recalculate();
-  SetModified(true);
+  if (StoreTurnAngle(S, Tag, seAngle[size_t(Tag - 1)]->value())) SetModified(true);
 }
 
 void TSpringForm::chkAutoDetection2Click() {

@@ -8,11 +8,13 @@
 #include "input/forms/ui/B2p2Frm.h"
 
 #include <functional>
+#include <initializer_list>
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -55,6 +57,15 @@ class TSpecialDetailForm : public TDataForm {
   // A numeric edit whose text changed since entry: its number in V.
   bool CommitNumber(QObject* Sender, double& V);
   TVxEdit* AddEdit(QWidget* Parent, const char* Name, int32_t Tag, TExpressionType Type);
+  // A labelled edit of an advanced constant.
+  struct TEditRow {
+    TVxEdit** Edit;
+    const char* Name;
+    int32_t Tag;
+    const char* Label;
+  };
+  // The edits made in Parent, in order, then added to Rows, one row each.
+  void AddEditRows(QFormLayout* Rows, QWidget* Parent, std::initializer_list<TEditRow> Edits);
   static QComboBox* AxisBox(QWidget* Parent, const char* Name, int32_t Tag);
   // The box item of a vector: 1, 2, 3 for a unit axis, else 0.
   static int32_t AxisItem(const TVector3& V);

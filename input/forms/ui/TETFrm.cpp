@@ -74,17 +74,9 @@ void TETForm::edNumericExprExit(QObject* Sender) {
     TDataForm::edNumericExprExit(Sender);
     return;
   }
-  const std::string Text = E->text().toStdString();
   // A rejected text stores nothing: the axis keeps its value.
-  if (!CheckEditExpression(Text, 5, Model)) {
-    RejectEdit(E);
-    return;
-  }
-  if (Loading || Text == EnterText) return;
-  EnterText = Text;
-  int32_t Err = 0;
-  const double V = TrimText(Text).empty() ? 0 : ReadFloat(Text, Err);
-  if (Err != 0 || G->Axis.Comp(Tag) == V) return;
+  double V = 0;
+  if (!ReadNumericExit(E, V) || G->Axis.Comp(Tag) == V) return;
   G->Axis.Comp(Tag) = V;
   const bool Was = Loading;
   Loading = true;

@@ -73,6 +73,19 @@ std::function<void(TVXVarGraphs*)> ShowPlotWindowModal = [](TVXVarGraphs* W) {
   W->removeEventFilter(&Filter);
 };
 
+void FitPlotWindow(TVXVarGraphs* W, const QWidget* Form) {
+  W->resize(std::max(W->width(), 600), std::max(Form->height(), 400));
+  W->SetListAlign(1);
+  W->SetListSize(70);
+  W->SplitterBasic->setStretchFactor(0, 0);
+  W->SplitterBasic->setStretchFactor(1, 1);
+  W->FullView();
+}
+
+void ShowPlotWindowOnce(std::unique_ptr<TVXVarGraphs> W) {
+  if (W && ShowPlotWindowModal) ShowPlotWindowModal(W.get());
+}
+
 TTimeForm::TTimeForm(QWidget* Owner) : TDataForm(Owner) {
   if (auto* D = dynamic_cast<TDataForm*>(Owner)) ParentForm = D;
   auto* Top = new QVBoxLayout(PanelData);
@@ -382,20 +395,12 @@ TVXVarGraphs* TTimeForm::BuildPlotWindow() {
   }
   P.ClearVariables();
   W->EndUpdate();
-  // The height of the form; the list on top keeps its 70 pixels.
-  W->resize(std::max(W->width(), 600), std::max(height(), 400));
-  W->SetListAlign(1);
-  W->SetListSize(70);
-  // Room gained when the window is laid out goes to the plot.
-  W->SplitterBasic->setStretchFactor(0, 0);
-  W->SplitterBasic->setStretchFactor(1, 1);
-  W->FullView();
+  FitPlotWindow(W, this);
   return W;
 }
 
 void TTimeForm::miShowPlotClick() {
-  std::unique_ptr<TVXVarGraphs> W(BuildPlotWindow());
-  if (W && ShowPlotWindowModal) ShowPlotWindowModal(W.get());
+  ShowPlotWindowOnce(std::unique_ptr<TVXVarGraphs>(BuildPlotWindow()));
 }
 
 bool TTimeForm::eventFilter(QObject* Watched, QEvent* Event) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "input/forms/ui/DataFrm.h"
 
@@ -22,6 +23,12 @@ class TVXVarGraphs;
 // forms build the window hidden and free it afterwards. Tests replace it to
 // look at the window instead of showing it.
 extern std::function<void(TVXVarGraphs*)> ShowPlotWindowModal;
+// Lays out a plot window a form built: at least 600 wide and the form's
+// height (at least 400), the list of variables on top keeping 70 pixels and
+// the room gained going to the plot, everything in view.
+void FitPlotWindow(TVXVarGraphs* W, const QWidget* Form);
+// Shows a built plot window through ShowPlotWindowModal, then frees it.
+void ShowPlotWindowOnce(std::unique_ptr<TVXVarGraphs> W);
 
 class TTimeForm : public TDataForm {
   Q_OBJECT

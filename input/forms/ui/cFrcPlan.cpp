@@ -35,12 +35,6 @@ namespace {
 
 QString U(const char* Text) { return QString::fromUtf8(Text); }
 
-std::string Trimmed(const std::string& S) {
-  const auto B = S.find_first_not_of(" \t\r\n");
-  if (B == std::string::npos) return {};
-  return S.substr(B, S.find_last_not_of(" \t\r\n") - B + 1);
-}
-
 // Degrees of the rotation spin edit: two decimals.
 constexpr int AngleDecimals = 2;
 
