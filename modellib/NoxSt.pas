@@ -47,6 +47,18 @@ type
     leng, dleng, ddleng: real_;
   end;
   BeamPtr = ^TBeamRec;
+  { What the articulated form asks of one body in one call (ArtBodyCalc):
+    the answers of AccCalc, AccaCalc, SMatrCalc, RijCalc, Ai0Calc, VelaCalc,
+    MassMCalc and JForceCalc, field after field without gaps. }
+  TArtBodyRec = record
+    acc, acca: array[1..3] of real_;
+    slocal: array[1..6, 1..6] of real_;
+    rij: array[1..3] of real_;
+    a0: array[1..3, 1..3] of real_;
+    omega: array[1..3] of real_;
+    massm: array[1..3, 1..3] of real_;
+    jforce, jmoment: array[1..3] of real_;
+  end;
 
 function power(x, y: real_): real_;
 function sign(x: real_): real_;

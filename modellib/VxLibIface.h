@@ -49,6 +49,21 @@ struct TBeamRec {
   real_ leng, dleng, ddleng;
 };
 typedef TBeamRec* BeamPtr;
+// What the articulated form asks of one body at one state, in one call
+// (ArtBodyCalc): the answers of AccCalc, AccaCalc, SMatrCalc (rows 1 to the
+// joint's coordinate count), RijCalc, Ai0Calc, VelaCalc, MassMCalc and
+// JForceCalc for that body, field after field without gaps.
+struct TArtBodyRec {
+  real_ acc[3];
+  real_ acca[3];
+  real_ slocal[6][6];
+  real_ rij[3];
+  real_ a0[3][3];
+  real_ omega[3];
+  real_ massm[3][3];
+  real_ jforce[3];
+  real_ jmoment[3];
+};
 
 // Columns of the direct method's body matrix (one per generalized coordinate).
 enum : int32_t { TBDBodyIColumns = 512 };
@@ -375,6 +390,15 @@ VX_LIB_FIELD(TBeamRec, leng, 48);
 VX_LIB_FIELD(TBeamRec, dleng, 56);
 VX_LIB_FIELD(TBeamRec, ddleng, 64);
 static_assert(sizeof(TBeamRec) == 9 * 8, "TBeamRec is 9 doubles");
+VX_LIB_FIELD(TArtBodyRec, acca, 24);
+VX_LIB_FIELD(TArtBodyRec, slocal, 48);
+VX_LIB_FIELD(TArtBodyRec, rij, 336);
+VX_LIB_FIELD(TArtBodyRec, a0, 360);
+VX_LIB_FIELD(TArtBodyRec, omega, 432);
+VX_LIB_FIELD(TArtBodyRec, massm, 456);
+VX_LIB_FIELD(TArtBodyRec, jforce, 528);
+VX_LIB_FIELD(TArtBodyRec, jmoment, 552);
+static_assert(sizeof(TArtBodyRec) == 72 * 8, "TArtBodyRec is 72 doubles");
 
 static_assert(sizeof(TBDBodyI) == 6 * TBDBodyIColumns * 8, "TBDBodyI is 6 rows of real_");
 static_assert(sizeof(coordin) == 24 && sizeof(trans_matr) == 72, "vectors and matrices of real_");

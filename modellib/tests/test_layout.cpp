@@ -74,6 +74,17 @@ const TLayoutRow Layout[] = {
     FIELD(TBeamRec, leng),
     FIELD(TBeamRec, dleng),
     FIELD(TBeamRec, ddleng),
+    SIZE(TArtBodyRec),
+    FIELD(TArtBodyRec, acca),
+    FIELD(TArtBodyRec, slocal),
+    {"TArtBodyRec.slocal[2,3]", "slocal[2, 3]", int64_t(offsetof(TArtBodyRec, slocal[1][2]))},
+    FIELD(TArtBodyRec, rij),
+    FIELD(TArtBodyRec, a0),
+    FIELD(TArtBodyRec, omega),
+    FIELD(TArtBodyRec, massm),
+    {"TArtBodyRec.massm[3,1]", "massm[3, 1]", int64_t(offsetof(TArtBodyRec, massm[2][0]))},
+    FIELD(TArtBodyRec, jforce),
+    FIELD(TArtBodyRec, jmoment),
     SIZE(ConditionModRec),
     FIELD(ConditionModRec, Kind),
     FIELD(ConditionModRec, Name),
@@ -94,7 +105,7 @@ std::string ProbeSource() {
       "library probe;\n{$PACKRECORDS C}\nuses NoxSt, NoxDll;\n"
       "function ProbeValue(i: integer): Int64; cdecl;\n"
       "var d: DllConnRec; u: UserVarsRec; c: CommonDataRec; b: TBDBodyI; m: trans_matr;\n"
-      "  n: TNormRec; r: TBeamRec; q: ConditionModRec;\n"
+      "  n: TNormRec; r: TBeamRec; q: ConditionModRec; a: TArtBodyRec;\n"
       "begin\n  Result := -1;\n  case i of\n";
   int i = 0;
   for (const TLayoutRow& row : Layout) {
@@ -108,6 +119,7 @@ std::string ProbeSource() {
                       : rec == "TNormRec"        ? "n"
                       : rec == "TBeamRec"        ? "r"
                       : rec == "ConditionModRec" ? "q"
+                      : rec == "TArtBodyRec"     ? "a"
                                                  : "";
     std::string value;
     if (std::string(row.PascalRef).empty())

@@ -11,6 +11,7 @@
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/GearElements.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/ModelProcs.h"
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimSubsystem.h"
@@ -28,6 +29,8 @@ int32_t TreeSubsystem = 0;
 // the library, the zero shift of the solve, the bodies' accelerations.
 std::vector<double> ZeroWork, ShiftWork;
 std::vector<std::array<double, 6>> BodyAccWork;
+// The library's answers for each tree entry.
+std::vector<TArtBodyRec> AnswerWork;
 
 V3 Cross(const V3& a, const V3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -112,15 +115,42 @@ void BuildArticulatedTree() {
 void FreeArticulatedTree() {
   Tree = TArticulatedTree{};
   Order.clear();
+  AnswerWork.clear();
   TreeSubsystem = 0;
 }
 
 namespace {
 
+// One body's answers through the library's separate routines (a library
+// without the gathered entry): the inertia, orientation, angular velocity
+// and loads only with Loads.
+void SeparateAnswers(TArtBodyRec& R, int32_t Dof, double* x, double* v, int32_t b, int32_t isubs,
+                     bool Loads) {
+  CallAccCalc(R.acc, x, v, b, isubs);
+  CallAccaCalc(R.acca, x, v, b, isubs);
+  double Cols[36] = {};
+  CallSMatrCalc(Cols, x, b, isubs);
+  for (int32_t d = 0; d < Dof; ++d)
+    for (int i = 0; i < 6; ++i) R.slocal[d][i] = Cols[6 * d + i];
+  std::fill(std::begin(R.rij), std::end(R.rij), 0.0);
+  CallRijCalc(b, isubs, x, R.rij);
+  if (!Loads) return;
+  const double Identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::copy(Identity, Identity + 9, &R.a0[0][0]);
+  CallAi0Calc(&R.a0[0][0], x, v, b, isubs);
+  std::fill(std::begin(R.omega), std::end(R.omega), 0.0);
+  CallVelaCalc(R.omega, x, v, b, isubs);
+  CallMassMCalc(b, isubs, x, &R.massm[0][0]);
+  std::fill(std::begin(R.jforce), std::end(R.jforce), 0.0);
+  std::fill(std::begin(R.jmoment), std::end(R.jmoment), 0.0);
+  CallJForceCalc(R.jforce, R.jmoment, x, v, b, isubs);
+}
+
 // The library's answers for every body of subsystem S on x, v with the
 // joint accelerations zero: the joint columns, the joint vector and the
 // velocity-product accelerations, and with Loads also the inertia, the
-// centre offset and the loads with the body's velocity terms.
+// centre offset and the loads with the body's velocity terms. A library
+// with the gathered entry answers each body in one call.
 void LoadBodies(TSimSubsystem& S, double* x, double* v, bool Loads) {
   if (TreeSubsystem != S.isubs) BuildFor(S);
   const int32_t n = std::max(S.NCoords, 0);
@@ -128,33 +158,30 @@ void LoadBodies(TSimSubsystem& S, double* x, double* v, bool Loads) {
   double* SavedPred = UserVars != nullptr ? UserVars->APredVector : nullptr;
   ZeroWork.assign(size_t(n), 0.0);
   if (UserVars != nullptr) UserVars->APredVector = ZeroWork.data();
+  const bool Gathered = S.HasEntry(meArtBodyCalc);
+  AnswerWork.resize(Order.size());
   for (size_t k = 0; k < Order.size(); ++k) {
     const int32_t b = Order[k];
     const TSimRigidBody& Body = *S.Bodies[size_t(b)];
     TArticulatedBody& A = Tree.Bodies[k];
-    V3 acc{}, eps{};
-    CallAccCalc(acc.data(), x, v, b, isubs);
-    CallAccaCalc(eps.data(), x, v, b, isubs);
-    double Cols[36] = {};
-    CallSMatrCalc(Cols, x, b, isubs);
+    TArtBodyRec& R = AnswerWork[k];
+    if (Gathered)
+      CallArtBodyCalc(&R, x, v, b, isubs);
+    else
+      SeparateAnswers(R, A.Dof, x, v, b, isubs, Loads);
     for (int32_t d = 0; d < A.Dof; ++d)
-      for (int i = 0; i < 6; ++i) A.S[size_t(d)][size_t(i)] = Cols[6 * d + i];
-    A.R = {};
-    CallRijCalc(b, isubs, x, A.R.data());
+      for (int i = 0; i < 6; ++i) A.S[size_t(d)][size_t(i)] = R.slocal[d][i];
     for (size_t i = 0; i < 3; ++i) {
-      A.Kinematic[i] = acc[i];
-      A.Kinematic[i + 3] = eps[i];
+      A.R[i] = R.rij[i];
+      A.Kinematic[i] = R.acc[i];
+      A.Kinematic[i + 3] = R.acca[i];
     }
     if (!Loads) continue;
-    double Ai[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    CallAi0Calc(Ai, x, v, b, isubs);
-    V3 wb{};
-    CallVelaCalc(wb.data(), x, v, b, isubs);
-    const V3 w = MulT(Ai, wb);
-    CallMassMCalc(b, isubs, x, A.Inertia.data());
-    V3 F{}, Nb{};
-    CallJForceCalc(F.data(), Nb.data(), x, v, b, isubs);
-    const V3 N = MulT(Ai, Nb);
+    const double* Ai = &R.a0[0][0];
+    const V3 w = MulT(Ai, V3{R.omega[0], R.omega[1], R.omega[2]});
+    std::copy(&R.massm[0][0], &R.massm[0][0] + 9, A.Inertia.begin());
+    const V3 F{R.jforce[0], R.jforce[1], R.jforce[2]};
+    const V3 N = MulT(Ai, V3{R.jmoment[0], R.jmoment[1], R.jmoment[2]});
     const V3 c = MulT(Ai, Body.Centre);
     A.Mass = Body.Mass;
     A.Offset = c;

@@ -210,6 +210,14 @@ void CallSMatrCalc(double* S, double* x, int32_t ibody, int32_t isubs) {
     LibraryCall(Subsystem, meSMatrCalc, [&] { F(S, x, nullptr, ibody, isubs); });
 }
 
+bool CallArtBodyCalc(TArtBodyRec* Out, double* x, double* v, int32_t ibody, int32_t isubs) {
+  TSimSubsystem& S = Sub(isubs);
+  auto F = S.Entry<TArtBodyProc>(meArtBodyCalc);
+  if (F == nullptr) return false;
+  LibraryCall(S, meArtBodyCalc, [&] { F(Out, x, v, ibody, isubs); });
+  return true;
+}
+
 bool CallDllInitData(int32_t isubs, DllConnRec* Rec) {
   TSimSubsystem& S = Sub(isubs);
   auto F = S.Entry<TDllInitDataProc>(meDllInitData);

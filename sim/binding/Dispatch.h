@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+struct TArtBodyRec;
 
 // The block of three residual vectors (position, velocity and acceleration
 // level) handed to UserConCalc; the library gets the address of a private
@@ -65,6 +66,9 @@ void CallSingleJointFrc(double* force, double* moment, double* c, double* d, int
 void CallMassMCalc(int32_t ibody, int32_t isubs, double* x, double* J);
 void CallRijCalc(int32_t ibody, int32_t isubs, double* x, double* r);
 void CallSMatrCalc(double* S, double* x, int32_t ibody, int32_t isubs);
+// All that the articulated form asks of body ibody in one call; false (Out
+// untouched) when the library has no such entry.
+bool CallArtBodyCalc(TArtBodyRec* Out, double* x, double* v, int32_t ibody, int32_t isubs);
 
 // The connection record to the library of the subsystem; false when the
 // library failed in it. True without the entry.

@@ -76,6 +76,9 @@ bool BindModelLibrary(TSimSubsystem* S) {
       Bind(meMassMCalc, true);
       Bind(meRijCalc, true);
       Bind(meSMatrCalc, true);
+      // Libraries generated before it existed answer through the routines
+      // above, one call each.
+      Bind(meArtBodyCalc, false);
       break;
     case 2:
     case 3:

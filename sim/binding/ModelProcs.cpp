@@ -40,4 +40,5 @@ const std::array<const char*, ModelEntryCount> ModelEntryNames{
     "ControlPanelMessage",
     "Get1stOrderODE",
     "Get2ndOrderODE",
+    "ArtBodyCalc",
 };

@@ -157,15 +157,19 @@ void InwardStep(std::vector<TArticulatedBody>& B, TArticulatedBody& x, double He
       for (int c = 0; c < 6; ++c) y[size_t(c)] -= L[i * 6 + j] * x.Y[size_t(j)][size_t(c)];
       u -= L[i * 6 + j] * x.U[size_t(j)];
     }
+    // One division per pivot: its reciprocal scales the row here and the
+    // joint's value in the outward pass.
+    const double inv = piv == 0 ? 0.0 : 1.0 / piv;
     if (piv == 0) {
       y.fill(0);
       u = 0;
     } else {
-      for (double& v : y) v /= piv;
-      u /= piv;
+      for (double& v : y) v *= inv;
+      u *= inv;
     }
     x.Y[size_t(i)] = y;
     x.U[size_t(i)] = u;
+    x.InvPivot[size_t(i)] = inv;
   }
   if (x.Parent < 0) return;
   // The articulated inertia minus the joint's part (symmetric: only its
@@ -206,7 +210,7 @@ void OutwardStep(const std::vector<TArticulatedBody>& B, TArticulatedBody& x, do
   for (int i = nd - 1; i >= 0; --i) {
     double v = y[i];
     for (int k = i + 1; k < nd; ++k) v -= L[k * 6 + i] * y[k];
-    y[i] = L[i * 6 + i] == 0 ? 0 : v / L[i * 6 + i];
+    y[i] = v * x.InvPivot[size_t(i)];
   }
   V6 out = in;
   for (int d = 0; d < nd; ++d) {

@@ -44,6 +44,7 @@ struct TArticulatedBody {
   std::array<double, 36> Factor{};  // Cholesky factor of D (Dof x Dof)
   std::array<std::array<double, 6>, 6> Y{};  // projected columns L^-1 (IA S)^T
   std::array<double, 6> U{};                 // L^-1 S^T bias
+  std::array<double, 6> InvPivot{};          // 1 / L(i, i), 0 for a zeroed pivot
 };
 
 // Bodies in an order in which every parent precedes its children.

@@ -354,14 +354,25 @@ class TKnWriter {
 // global axes (MassMCalc, the upper triangle mirrored after the case for every
 // index) and its position relative to its parent (RijCalc). The record's
 // polynomials are released as they are written.
+// The texts of one body's joint columns, inertia and joint vector as the
+// body forms write them, kept for the gathered routine.
+struct TSepBodyTexts {
+  std::vector<std::pair<TVXStrings, std::string>> Columns, Inertia, Joint;
+};
+
 void WriteSeparateBodiesForms(TVXPolyglot& E, TKnWriter& K, const TKnRoutine& SMatr,
-                              const TKnRoutine& MassM, const TKnRoutine& Rij) {
+                              const TKnRoutine& MassM, const TKnRoutine& Rij,
+                              std::vector<TSepBodyTexts>& Kept) {
   const int32_t NB = SynthesisState.BodyCount;
   auto Rec = [&](int32_t n) -> SepBodySRec* {
     return size_t(n) < SepBodySRecs.size() ? &SepBodySRecs[size_t(n)] : nullptr;
   };
-  auto Put = [&](const std::string& Out, std::vector<std::string> Index, Poly& P) {
-    E.Statement(E.IndexExpr(Out, Index), PolyToText(P));
+  Kept.assign(size_t(std::max(NB, 0)) + 1, {});
+  using TTexts = std::vector<std::pair<TVXStrings, std::string>>;
+  auto Put = [&](const std::string& Out, TVXStrings Index, Poly& P, TTexts& Keep) {
+    std::string Text = PolyToText(P);
+    E.Statement(E.IndexExpr(Out, Index), Text);
+    Keep.emplace_back(std::move(Index), std::move(Text));
     PolyFree(P);
   };
   K.Begin(SMatr);
@@ -371,9 +382,11 @@ void WriteSeparateBodiesForms(TVXPolyglot& E, TKnWriter& K, const TKnRoutine& SM
     if (SepBodySRec* R = Rec(n); R != nullptr && R->PartialLinear && R->PartialAngular) {
       for (size_t r = 0; r < R->PartialLinear->size(); ++r) {
         for (int32_t c = 1; c <= 3; ++c)
-          Put("_slocal", {Num(int32_t(r + 1)), Num(c)}, (*R->PartialLinear)[r][size_t(c - 1)]);
+          Put("_slocal", {Num(int32_t(r + 1)), Num(c)}, (*R->PartialLinear)[r][size_t(c - 1)],
+              Kept[size_t(n)].Columns);
         for (int32_t c = 1; c <= 3; ++c)
-          Put("_slocal", {Num(int32_t(r + 1)), Num(c + 3)}, (*R->PartialAngular)[r][size_t(c - 1)]);
+          Put("_slocal", {Num(int32_t(r + 1)), Num(c + 3)}, (*R->PartialAngular)[r][size_t(c - 1)],
+              Kept[size_t(n)].Columns);
       }
     }
     K.LabelEnd();
@@ -386,7 +399,8 @@ void WriteSeparateBodiesForms(TVXPolyglot& E, TKnWriter& K, const TKnRoutine& SM
     if (SepBodySRec* R = Rec(n))
       for (int32_t i = 1; i <= 3; ++i)
         for (int32_t k = 1; k <= i; ++k)
-          Put("_MassM", {Num(i), Num(k)}, R->Inertia[size_t(3 * (i - 1) + k - 1)]);
+          Put("_MassM", {Num(i), Num(k)}, R->Inertia[size_t(3 * (i - 1) + k - 1)],
+              Kept[size_t(n)].Inertia);
     K.LabelEnd();
   }
   E.CaseEnd();
@@ -399,7 +413,8 @@ void WriteSeparateBodiesForms(TVXPolyglot& E, TKnWriter& K, const TKnRoutine& SM
   for (int32_t n = 1; n <= NB; ++n) {
     K.Label(n);
     if (SepBodySRec* R = Rec(n))
-      for (int32_t i = 1; i <= 3; ++i) Put("_rij", {Num(i)}, R->Rij[size_t(i - 1)]);
+      for (int32_t i = 1; i <= 3; ++i)
+        Put("_rij", {Num(i)}, R->Rij[size_t(i - 1)], Kept[size_t(n)].Joint);
     K.LabelEnd();
   }
   K.End();
@@ -438,11 +453,13 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
        "",
        {"~integer", "_index", "_isubs", "~VectRPtr", "_x", "~&trans_matr", "_MassM"}},
       {"RijCalc", "", {"~integer", "_index", "_isubs", "~VectRPtr", "_x", "~&coordin", "_rij"}},
+      {"ArtBodyCalc", "", BodyParams("TArtBodyRec", "_art")},
   };
   auto Written = [&](const std::string& Name) {
     if (Name == "DBCalc") return S.SynthesisMethod == 0;
     if (Name == "SMatrCalc") return S.SynthesisMethod >= 0 && S.SynthesisMethod <= 2;
-    if (Name == "MassMCalc" || Name == "RijCalc") return S.SynthesisMethod == 1;
+    if (Name == "MassMCalc" || Name == "RijCalc" || Name == "ArtBodyCalc")
+      return S.SynthesisMethod == 1;
     return true;
   };
   auto Find = [&](const std::string& Name) -> const TKnRoutine& {
@@ -535,8 +552,9 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
     }
     K.End();
   }
+  std::vector<TSepBodyTexts> SepTexts;
   if (S.SynthesisMethod == 1)
-    WriteSeparateBodiesForms(E, K, Find("SMatrCalc"), Find("MassMCalc"), Find("RijCalc"));
+    WriteSeparateBodiesForms(E, K, Find("SMatrCalc"), Find("MassMCalc"), Find("RijCalc"), SepTexts);
   const struct {
     const char* Routine;
     const char* Out;
@@ -665,6 +683,42 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
     E.CaseLabelEnd();
   }
   K.End();
+
+  // The articulated form's solver asks every body for all of the above at
+  // once: the same expressions as the separate routines, one call per body.
+  if (S.SynthesisMethod == 1) {
+    K.Begin(Find("ArtBodyCalc"));
+    K.Empty0();
+    auto Field = [&](const char* Name) { return E.Member("_art", Name); };
+    for (int32_t n = 1; n <= NB; ++n) {
+      K.Label(n);
+      TSBody& B = *S.SyntBodies[size_t(n)];
+      K.Vec(Field("acc"), B.Acceleration);
+      K.Vec(Field("acca"), B.AngularAcceleration);
+      if (size_t(n) < SepTexts.size()) {
+        const TSepBodyTexts& T = SepTexts[size_t(n)];
+        for (const auto& [Index, Text] : T.Columns)
+          E.Statement(E.IndexExpr(Field("slocal"), Index), Text);
+        for (const auto& [Index, Text] : T.Joint)
+          E.Statement(E.IndexExpr(Field("rij"), Index), Text);
+        for (const auto& [Index, Text] : T.Inertia)
+          E.Statement(E.IndexExpr(Field("massm"), Index), Text);
+        if (!T.Inertia.empty())
+          for (const auto& [i, k] : {std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 3}})
+            E.Statement(E.IndexExpr(Field("massm"), {Num(i), Num(k)}),
+                        E.IndexExpr(Field("massm"), {Num(k), Num(i)}));
+      }
+      for (int32_t i = 1; i <= 3; ++i)
+        for (int32_t j = 1; j <= 3; ++j)
+          E.Statement(E.IndexExpr(Field("a0"), {Num(i), Num(j)}),
+                      PolyToText(B.Rotation[size_t(3 * (i - 1) + j - 1)]));
+      K.Vec(Field("omega"), B.AngularVelocity);
+      K.Vec(Field("jforce"), B.Force);
+      K.Vec(Field("jmoment"), B.Moment);
+      K.LabelEnd();
+    }
+    K.End();
+  }
   E.ModuleEnd();
   E.SaveModule("@" + S.ModelDir + E.Folder + "_K" + N);
 }

@@ -18,7 +18,7 @@ TVXStrings LibraryExports(int32_t Method, bool Linear, bool HasZGOFunctions, boo
   if (Method == 0)
     Add({"EqCalc", "DBCalc", "SMatrCalc"});
   else if (Method == 1)
-    Add({"MassMCalc", "SMatrCalc", "RijCalc"});
+    Add({"MassMCalc", "SMatrCalc", "RijCalc", "ArtBodyCalc"});
   else
     Add({"EqCalc", "SMatrCalc"});
   if (Linear)

@@ -25,6 +25,8 @@
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/ArticulatedForm.h"
+#include "sim/binding/Dispatch.h"
+#include "sim/binding/ModelProcs.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
@@ -221,6 +223,46 @@ std::vector<double> BodyMotion(const std::vector<double>& a, bool Velocities) {
   return Out;
 }
 
+// At the state set: the library's gathered answers of every body equal its
+// separate routines' bit for bit, and the step's accelerations are the
+// same, to the bit, when the library is asked through the separate routines.
+void ExpectGatheredAnswersAsSeparate() {
+  TSimSubsystem& S = *SimSubsystems[1];
+  ASSERT_TRUE(S.HasEntry(meArtBodyCalc));
+  const std::vector<double> Gathered = CoordinateAccelerations();
+  double* x = S.PredictorCoords.data();
+  double* v = S.PredictorVelocities.data();
+  auto Same = [](const double* a, const double* b, size_t n) {
+    return std::memcmp(a, b, n * sizeof(double)) == 0;
+  };
+  for (int32_t b = 1; b <= S.BodyCount; ++b) {
+    SCOPED_TRACE(testing::Message() << "body " << b);
+    TArtBodyRec G;
+    std::fill(&G.acc[0], &G.acc[0] + sizeof(G) / sizeof(double), 7.25);
+    ASSERT_TRUE(CallArtBodyCalc(&G, x, v, b, 1));
+    double acc[3], acca[3], Cols[36] = {}, rij[3], A[9], w[3], J[9], F[3], N[3];
+    CallAccCalc(acc, x, v, b, 1);
+    CallAccaCalc(acca, x, v, b, 1);
+    CallSMatrCalc(Cols, x, b, 1);
+    CallRijCalc(b, 1, x, rij);
+    CallAi0Calc(A, x, v, b, 1);
+    CallVelaCalc(w, x, v, b, 1);
+    CallMassMCalc(b, 1, x, J);
+    CallJForceCalc(F, N, x, v, b, 1);
+    EXPECT_TRUE(Same(G.acc, acc, 3) && Same(G.acca, acca, 3));
+    EXPECT_TRUE(Same(&G.slocal[0][0], Cols, 6 * size_t(S.Bodies[size_t(b)]->JointCoordCount)));
+    EXPECT_TRUE(Same(G.rij, rij, 3) && Same(&G.a0[0][0], A, 9) && Same(G.omega, w, 3));
+    EXPECT_TRUE(Same(&G.massm[0][0], J, 9));
+    EXPECT_TRUE(Same(G.jforce, F, 3) && Same(G.jmoment, N, 3));
+  }
+  void* Entry = S.Entries[meArtBodyCalc];
+  S.Entries[meArtBodyCalc] = nullptr;
+  const std::vector<double> Separate = CoordinateAccelerations();
+  S.Entries[meArtBodyCalc] = Entry;
+  ASSERT_EQ(Gathered.size(), Separate.size());
+  EXPECT_TRUE(Same(Gathered.data(), Separate.data(), Gathered.size()));
+}
+
 TEST_F(ArticulatedFormTest, BodyAccelerationsEqualTheDirectFormAndTheRatesOfTheVelocities) {
   // The direct form is built once per example, in C++; the articulated
   // libraries in C++ and, for chain6, in Pascal too.
@@ -257,6 +299,7 @@ TEST_F(ArticulatedFormTest, BodyAccelerationsEqualTheDirectFormAndTheRatesOfTheV
     std::vector<std::vector<double>> Acc, BodyAcc;
     for (const TState& State : States) {
       SetState(State);
+      ExpectGatheredAnswersAsSeparate();
       Acc.push_back(CoordinateAccelerations());
       BodyAcc.push_back(BodyMotion(Acc.back(), false));
       ASSERT_EQ(BodyAcc.back().size(), 6 * size_t(S.BodyCount));

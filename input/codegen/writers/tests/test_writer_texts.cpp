@@ -117,8 +117,13 @@ TEST(LibraryExportsTest, ListsByMethodLinearityAndModelType) {
        false,
        false,
        {"EqCalc", "DBCalc", "SMatrCalc", "ConstrCalc"},
-       {"RijCalc", "LmCalc"}},
-      {1, false, false, false, {"MassMCalc", "SMatrCalc", "RijCalc"}, {"EqCalc", "DBCalc"}},
+       {"RijCalc", "LmCalc", "ArtBodyCalc"}},
+      {1,
+       false,
+       false,
+       false,
+       {"MassMCalc", "SMatrCalc", "RijCalc", "ArtBodyCalc"},
+       {"EqCalc", "DBCalc"}},
       {2, true, false, false, {"LinConstr", "LmCalc", "UserConCalc"}, {"ConstrCalc"}},
       {2, false, true, true, {"ZGraphicElementFunctions", "TrackStiffness"}, {}}};
   for (const TCase& C : Cases) {
