@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "elementbase/MessageLog.h"
 #include "model/Joints.h"
@@ -109,9 +110,21 @@ void CalcJointMatrices(TSimSubsystem& S, bool Stored) {
 int32_t CountTreeBlocks(int32_t Tree, bool IgnoreGearings) {
   TTreeInfo* T = TreeAt(Tree);
   if (T == nullptr) return 0;
+  // Asked before every correction: counted in place, without the lists.
+  static const std::string ListName = "Constraints";
   int32_t n = 0;
-  for (int32_t s : T->Members)
-    if (!RowConstraints(Sub(s), IgnoreGearings).empty()) ++n;
+  for (int32_t s : T->Members) {
+    const auto& Lists = Sub(s).ElementLists;
+    const auto It = Lists.find(ListName);
+    if (It == Lists.end()) continue;
+    for (TSimBasicElement* E : It->second) {
+      const auto* C = dynamic_cast<const TSimConstraint*>(E);
+      if (C != nullptr && ConstraintTakesRows(*C, IgnoreGearings)) {
+        ++n;
+        break;
+      }
+    }
+  }
   return n;
 }
 
