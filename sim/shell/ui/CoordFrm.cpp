@@ -207,6 +207,10 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
     for (int32_t S = 1; S <= SubsystemCount && size_t(S) < SimSubsystems.size(); ++S)
       for (int32_t F : SimSubsystems[size_t(S)]->Fixation) Any = Any || F == 1;
     miSaveFixation->setEnabled(Any);
+    // A read-only host offers only what leaves the state as it is.
+    for (QAction* A : {miZeroCoordinates, miZeroVelocities, miMessage, miInputXv, miReadFixation})
+      A->setEnabled(!ReadOnly);
+    if (ReadOnly) miQuaternion->setEnabled(false);
   });
   connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
     GridRightClick(StringGrid1->rowAt(P.y()));
@@ -373,6 +377,7 @@ std::filesystem::path ModelFolderPath() {
 }  // namespace
 
 void TAutoCoordForm::btnReadXVClick() {
+  if (ReadOnly) return;
   TFileDialogRequest R;
   R.Open = true;
   R.Dir = ModelFolderPath().string();
@@ -412,6 +417,7 @@ void TAutoCoordForm::SaveFixationClick() {
 }
 
 void TAutoCoordForm::ReadFixationClick() {
+  if (ReadOnly) return;
   TFileDialogRequest R;
   R.Open = true;
   R.Dir = ModelFolderPath().string();
@@ -735,6 +741,7 @@ void TAutoCoordForm::Tick() {
 }
 
 void TAutoCoordForm::btnCoor0Click() {
+  if (ReadOnly) return;
   if (LoggedMessageDlg(LoadString(TextZeroCoordinates), mtConfirmation,
                        TMsgDlgButtons{mbYes, mbCancel}) == mrYes)
     for (int32_t S = 1; S <= SubsystemCount; ++S)
@@ -745,6 +752,7 @@ void TAutoCoordForm::btnCoor0Click() {
 }
 
 void TAutoCoordForm::btnVloc0Click() {
+  if (ReadOnly) return;
   if (LoggedMessageDlg(LoadString(TextZeroVelocities), mtConfirmation,
                        TMsgDlgButtons{mbYes, mbCancel}) == mrYes)
     for (int32_t S = 1; S <= SubsystemCount; ++S)
@@ -755,12 +763,14 @@ void TAutoCoordForm::btnVloc0Click() {
 }
 
 void TAutoCoordForm::ReadInputXvClick() {
+  if (ReadOnly) return;
   LoadInitialConditions(ModelFolderPath(), "input.xv", false, OpenModelStates());
   FillGrid();
   RefreshAnimation();
 }
 
 void TAutoCoordForm::btnMessageClick() {
+  if (ReadOnly) return;
   MainObject.SendUserMessage(MessageInitial);
   ShowCurrentValues();
   StringGrid1->viewport()->update();
@@ -809,7 +819,8 @@ TAngCalculatorForm* TAutoCoordForm::OpenQuaternionCalculator() {
 }
 
 void TAutoCoordForm::AcceptQuaternion(TAngCalculatorForm* Calculator) {
-  if (!QuaternionClicked || size_t(QuaternionSubs) >= SimSubsystems.size()) return;
+  // A calculator opened before the host turned read-only writes nothing.
+  if (ReadOnly || !QuaternionClicked || size_t(QuaternionSubs) >= SimSubsystems.size()) return;
   TSimSubsystem& S = *SimSubsystems[size_t(QuaternionSubs)];
   for (size_t K = 0; K < 4; ++K) {
     const size_t C = size_t(QuaternionCoord - 1) + K;

@@ -117,7 +117,8 @@ class TAutoCoordForm : public QWidget {
   void ReadFixationClick();
   // input.xv of the model folder, read without a dialog or messages.
   void ReadInputXvClick();
-  // User message 100 to the model libraries.
+  // User message 100 to the model libraries. The commands that change the
+  // state (zeroing, reading files, the message) do nothing while read-only.
   void btnMessageClick();
   // The static equilibrium of the first tree; false when none was found.
   bool btnSteadyClick();

@@ -276,6 +276,38 @@ TEST_F(CoordFormTest, InitialConditionsWindowsRenderForTheScreenshots) {
   }
 }
 
+// A read-only host: the pop-up menu offers nothing that changes the state,
+// and its commands, reached anyway, change nothing.
+TEST_F(CoordFormTest, ReadOnlyPopupCommandsChangeNothing) {
+  TAutoCoordForm F;
+  const uint8_t Batch = BatchMode;
+  BatchMode = 0;
+  SetSilentAnswer(mrYes);
+  S->Coords[0] = 0.4;
+  S->Velocities[0] = 1.5;
+  F.FillGrid();
+  F.SetReadOnly(true);
+  emit F.puCoordinates->aboutToShow();
+  for (QAction* A : {F.miZeroCoordinates, F.miZeroVelocities, F.miMessage, F.miInputXv,
+                     F.miReadFixation, F.miQuaternion})
+    EXPECT_FALSE(A->isEnabled()) << A->text().toStdString();
+  const std::vector<double> Q = S->Coords, V = S->Velocities;
+  F.btnCoor0Click();
+  F.btnVloc0Click();
+  F.ReadInputXvClick();
+  F.btnMessageClick();
+  EXPECT_EQ(S->Coords, Q);
+  EXPECT_EQ(S->Velocities, V);
+  EXPECT_TRUE(TakeSilentMessages().empty());  // no question was asked
+  // Writable again: the same menu offers them and zeroing acts.
+  F.SetReadOnly(false);
+  emit F.puCoordinates->aboutToShow();
+  EXPECT_TRUE(F.miZeroVelocities->isEnabled());
+  F.btnVloc0Click();
+  EXPECT_EQ(S->Velocities[0], 0);
+  BatchMode = Batch;
+}
+
 // The marks by click and by Enter, and a value taken with Enter.
 TEST_F(CoordFormTest, MarksAndValuesByClickAndEnter) {
   TAutoCoordForm F;
