@@ -129,8 +129,8 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   tl->addWidget(ceSubsystem, 1, 0, 1, c);
   il->addWidget(PanelIdenTools);
   PanelForIdentifiers = Named(new QWidget(tsIdentifiers), "PanelForIdentifiers");
+  (new QVBoxLayout(PanelForIdentifiers))->setContentsMargins(0, 0, 0, 0);
   il->addWidget(PanelForIdentifiers, 1);
-  // Macros belong to the identifier window, which this build lacks.
   btnParMacros->setEnabled(false);
 
   tsOutputFiles = Page(pcIntegrator, "tsOutputFiles", "Файлы результатов");
@@ -288,8 +288,16 @@ void TIntegrationForm::FormCreate() {
   edXVA->setText(QString::fromStdString(RunRecording.Name));
   edXVA->setEnabled(RunRecording.On);
   edXVAForRun->setText("(NONE)");
-  const bool model = IntegrationFormServices.Model && IntegrationFormServices.Model();
+  TVXSimpleObject* shown =
+      IntegrationFormServices.Model ? IntegrationFormServices.Model() : nullptr;
+  const bool model = shown != nullptr;
   for (QWidget* w : {btnParRead, btnParSave, btnSaveAsText}) w->setEnabled(model);
+  // A model without identifiers (its subsystems' included) has no
+  // identifier page; with identifiers the page docks the identifier window.
+  const bool identifiers = shown && shown->ElementCount(ElementKind::Identifiers, true) > 0;
+  pcIntegrator->setTabVisible(pcIntegrator->indexOf(tsIdentifiers), !shown || identifiers);
+  if (identifiers && IntegrationFormServices.IdentifierPanel)
+    IdentifierWindow = IntegrationFormServices.IdentifierPanel(this, PanelForIdentifiers);
   lbLastPar->setText(
       QString::fromStdString(std::filesystem::path(LastParameterFile).filename().string()));
   lbLastPar->setVisible(!LastParameterFile.empty());

@@ -76,6 +76,10 @@ struct TIntegrationFormServices {
   // Puts the initial-conditions panel of the open model onto Page (owned by
   // the page); none: the page stays empty.
   std::function<void(QWidget* Page)> InitialConditionsPanel;
+  // Creates the identifier window of the open model owned by Owner, with
+  // its panel docked into Panel, and answers it; none: the panel stays
+  // empty.
+  std::function<QWidget*(QWidget* Owner, QWidget* Panel)> IdentifierPanel;
 };
 extern TIntegrationFormServices IntegrationFormServices;
 
@@ -122,6 +126,7 @@ class TIntegrationForm : public QWidget {
   QAction* ActionStartIntegration;
   TNonLinSolverForm* SolverFrame = nullptr;  // null for a linear model
   QObject* RailwayForm = nullptr;            // the form on tsRailWheel, or null
+  QWidget* IdentifierWindow = nullptr;       // docked in PanelForIdentifiers, or null
 
   void FormCreate();
   void FormClose();
