@@ -52,6 +52,15 @@ QWidget* CreateIdentifierPanel(QWidget* Owner, QWidget* Panel) {
 
 void InstallInspectorIdentifiers() {
   IntegrationFormServices.IdentifierPanel = CreateIdentifierPanel;
+  // The data module keeps the macros of the model's first subsystem.
+  IntegrationFormServices.ParameterMacros = [](int32_t Subsystem) -> const TOOList* {
+    return dmSimulation != nullptr && Subsystem == 1 ? &dmSimulation->IdentifierMacros : nullptr;
+  };
+  IntegrationFormServices.ApplyParameterMacro = [](int32_t Subsystem, int32_t Macro, int32_t Row) {
+    if (dmSimulation == nullptr) return;
+    dmSimulation->ApplyMacroRow(Subsystem, Macro, true, Row);
+    if (TIdentifierForm* F = InspectorIdentifierForm()) F->RefreshGrid();
+  };
   ControlPanelHooks.RefreshIdentifierGrid = [] {
     if (TIdentifierForm* F = InspectorIdentifierForm()) F->RefreshGrid();
   };
@@ -59,6 +68,8 @@ void InstallInspectorIdentifiers() {
 
 void UninstallInspectorIdentifiers() {
   IntegrationFormServices.IdentifierPanel = nullptr;
+  IntegrationFormServices.ParameterMacros = nullptr;
+  IntegrationFormServices.ApplyParameterMacro = nullptr;
   ControlPanelHooks.RefreshIdentifierGrid = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "elementbase/IdentMacr.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
@@ -132,6 +134,8 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   (new QVBoxLayout(PanelForIdentifiers))->setContentsMargins(0, 0, 0, 0);
   il->addWidget(PanelForIdentifiers, 1);
   btnParMacros->setEnabled(false);
+  puParMacros = new QMenu(this);
+  connect(btnParMacros, &QPushButton::clicked, this, [this] { btnParMacrosClick(); });
 
   tsOutputFiles = Page(pcIntegrator, "tsOutputFiles", "Файлы результатов");
   tsInitials = Page(pcIntegrator, "tsInitials", "Начальные условия");
@@ -298,6 +302,10 @@ void TIntegrationForm::FormCreate() {
   pcIntegrator->setTabVisible(pcIntegrator->indexOf(tsIdentifiers), !shown || identifiers);
   if (identifiers && IntegrationFormServices.IdentifierPanel)
     IdentifierWindow = IntegrationFormServices.IdentifierPanel(this, PanelForIdentifiers);
+  ShownSubsystem = 1;
+  UpdateMacroButton(IntegrationFormServices.ParameterMacros
+                        ? IntegrationFormServices.ParameterMacros(ShownSubsystem)
+                        : nullptr);
   lbLastPar->setText(
       QString::fromStdString(std::filesystem::path(LastParameterFile).filename().string()));
   lbLastPar->setVisible(!LastParameterFile.empty());
@@ -770,4 +778,37 @@ int32_t TIntegrationForm::SaveParameters(const std::string& Path) {
 bool TIntegrationForm::SaveIdentifiersAsText(const std::string& Path) {
   TVXSimpleObject* m = ToolModel();
   return m != nullptr && WriteIdentifierListing(Path, *m);
+}
+
+void TIntegrationForm::UpdateMacroButton(const TOOList* MacroList) {
+  btnParMacros->setEnabled(MacroList != nullptr && MacroList->Count() > 0);
+}
+
+void TIntegrationForm::FillMacroMenu() {
+  puParMacros->clear();
+  const TOOList* list = IntegrationFormServices.ParameterMacros
+                            ? IntegrationFormServices.ParameterMacros(ShownSubsystem)
+                            : nullptr;
+  if (list == nullptr) return;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    const auto* macro = dynamic_cast<const TIdentMacros*>(list->Get(i));
+    if (macro == nullptr) continue;
+    QMenu* sub = puParMacros->addMenu(QString::fromStdString(macro->Name));
+    for (int32_t row = 0; row < macro->ValueCount(); ++row) {
+      QAction* item = sub->addAction(QString::fromStdString(macro->ValueNames[size_t(row)]));
+      item->setData(row + 1000 * i);
+      connect(item, &QAction::triggered, this, [this, item] { RunParameterMacro(item); });
+    }
+  }
+}
+
+void TIntegrationForm::btnParMacrosClick() {
+  FillMacroMenu();
+  if (!puParMacros->isEmpty()) puParMacros->popup(QCursor::pos());
+}
+
+void TIntegrationForm::RunParameterMacro(QAction* MenuItem) {
+  if (MenuItem == nullptr || !IntegrationFormServices.ApplyParameterMacro) return;
+  const int32_t tag = MenuItem->data().toInt();
+  IntegrationFormServices.ApplyParameterMacro(ShownSubsystem, tag / 1000, tag % 1000);
 }

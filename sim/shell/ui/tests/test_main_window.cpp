@@ -931,6 +931,7 @@ TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
   EXPECT_EQ(I->CellText(2, 0), "m");
   EXPECT_EQ(I->CellText(2, 1), "2");
   EXPECT_EQ(I->CellText(2, 3), "mass of the bob");
+  EXPECT_FALSE(IntegrationForm->btnParMacros->isEnabled());  // the model has no macros
 
   // A value typed into the grid: the model's identifier and the parameter
   // array the run reads follow once the cell is left.
@@ -990,6 +991,64 @@ TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
   EXPECT_FALSE(Pages->isTabVisible(Pages->indexOf(IntegrationForm->tsIdentifiers)));
   EXPECT_EQ(IntegrationForm->IdentifierWindow, nullptr);
   EXPECT_EQ(InspectorIdentifierForm(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The macro button of the identifier page: enabled once the model has
+// macros, its menu a sub-menu per macro with its value sets; a value set
+// picked sets the identifier and shows in the docked grid.
+TEST_F(MainWindowTest, TheInspectorRunsTheModelsIdentifierMacros) {
+  const fs::path A = ExamplePendulum("A");
+  TSimulationForm F({});
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  EXPECT_FALSE(IntegrationForm->btnParMacros->isEnabled());
+  F.IdentifierMacrosCommand([](TIdentMacrosForm& Form) {
+    auto* M = new TIdentMacros;
+    M->Name = "lengths";
+    M->Identifiers = {"l"};
+    M->ValueNames = {"short", "long"};
+    M->Values = {{0.5}, {2}};
+    Form.Macros.Add(M);
+    return true;
+  });
+  ASSERT_EQ(F.Module->IdentifierMacros.Count(), 1);
+  EXPECT_TRUE(IntegrationForm->btnParMacros->isEnabled());
+  // Opened again, the inspector finds the macros of the model.
+  delete IntegrationForm;
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  EXPECT_TRUE(IntegrationForm->btnParMacros->isEnabled());
+
+  IntegrationForm->FillMacroMenu();
+  const QList<QAction*> Macros = IntegrationForm->puParMacros->actions();
+  ASSERT_EQ(Macros.size(), 1);
+  EXPECT_EQ(Macros[0]->text().toStdString(), "lengths");
+  ASSERT_NE(Macros[0]->menu(), nullptr);
+  const QList<QAction*> Sets = Macros[0]->menu()->actions();
+  ASSERT_EQ(Sets.size(), 2);
+  EXPECT_EQ(Sets[0]->text().toStdString(), "short");
+  EXPECT_EQ(Sets[1]->text().toStdString(), "long");
+
+  std::vector<std::string> Offered;
+  DmSimulationHooks.CheckList = [&](const std::string&, const std::vector<std::string>& Lines,
+                                    std::vector<bool>&) {
+    Offered = Lines;
+    return true;
+  };
+  Sets[1]->trigger();
+  EXPECT_EQ(Offered.size(), 1u);
+  EXPECT_EQ(MainObject.Model()->Identifiers->FindByName("l")->GetValue(), 2);
+  EXPECT_EQ(MainObject.Parameters[0][0], 2);
+  TIdentifierForm* I = InspectorIdentifierForm();
+  ASSERT_NE(I, nullptr);
+  EXPECT_EQ(I->CellText(1, 1), "2");
+  Sets[0]->trigger();
+  EXPECT_EQ(I->CellText(1, 1), "0.5");
 }
 
 }  // namespace
