@@ -303,6 +303,16 @@ void TIntegrationForm::FormCreate() {
   if (identifiers && IntegrationFormServices.IdentifierPanel)
     IdentifierWindow = IntegrationFormServices.IdentifierPanel(this, PanelForIdentifiers);
   ShownSubsystem = 1;
+  // The subsystem box names the shown model object; a model without
+  // subsystems has no choice and no box.
+  const bool subsystems = shown && !shown->SubsystemObjects().empty();
+  ceSubsystem->setVisible(subsystems);
+  if (subsystems) {
+    std::string name = shown->GetObjectPrefix(shown, true);
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    ceSubsystem->setText(QString::fromStdString(name));
+    ceSubsystem->setToolTip(QString::fromStdString(LoadString(428) + ": " + name));
+  }
   UpdateMacroButton(IntegrationFormServices.ParameterMacros
                         ? IntegrationFormServices.ParameterMacros(ShownSubsystem)
                         : nullptr);

@@ -932,6 +932,7 @@ TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
   EXPECT_EQ(I->CellText(2, 1), "2");
   EXPECT_EQ(I->CellText(2, 3), "mass of the bob");
   EXPECT_FALSE(IntegrationForm->btnParMacros->isEnabled());  // the model has no macros
+  EXPECT_TRUE(IntegrationForm->ceSubsystem->isHidden());     // nor subsystems
 
   // A value typed into the grid: the model's identifier and the parameter
   // array the run reads follow once the cell is left.
@@ -991,6 +992,17 @@ TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
   EXPECT_FALSE(Pages->isTabVisible(Pages->indexOf(IntegrationForm->tsIdentifiers)));
   EXPECT_EQ(IntegrationForm->IdentifierWindow, nullptr);
   EXPECT_EQ(InspectorIdentifierForm(), nullptr);
+
+  // A model with a subsystem names the model in the subsystem box.
+  F.miCloseClick();
+  const fs::path C = Copy(fs::path(VX_SOURCE_ROOT) / "examples" / "with_subsystem", "C");
+  ASSERT_TRUE(F.OpenObject(C.string(), false, false));
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  EXPECT_FALSE(IntegrationForm->ceSubsystem->isHidden());
+  EXPECT_EQ(IntegrationForm->ceSubsystem->text().toStdString(), MainObject.Model()->GetName());
+  EXPECT_EQ(IntegrationForm->ceSubsystem->toolTip().toStdString(),
+            LoadString(428) + ": " + MainObject.Model()->GetName());
 }
 
 }  // namespace
