@@ -11,7 +11,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +22,7 @@
 
 #include "elementbase/IdentMacr.h"
 #include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "model/VXObject.h"
@@ -45,6 +48,12 @@ namespace {
 // Remembered between two openings.
 int LastPage = 0;
 QPoint LastPosition(-1, -1);
+// The model open at the last opening (compared only) and the place in its
+// identifier grid.
+const void* LastModel = nullptr;
+struct {
+  int32_t Tab = 0, Row = -1, Col = 0, Top = 0;
+} LastIdentifiers;
 
 constexpr int32_t TextRecordingExists = 432;
 constexpr int32_t TextDeleteOld = 401, TextDeleteAll = 402, TextDeleteSelected = 403;
@@ -327,7 +336,28 @@ void TIntegrationForm::FormCreate() {
     IntegrationFormServices.InitialConditionsPanel(tsInitials);
   resize(640, 480);
   if (LastPosition.x() >= 0) move(LastPosition);
-  pcIntegrator->setCurrentIndex(LastPage);
+  // The same model as at the last opening: its page and its place in the
+  // identifier grid come back; another model starts on the first page.
+  if (shown != nullptr && shown == LastModel) {
+    pcIntegrator->setCurrentIndex(LastPage);
+    RestoreIdentifierPlace();
+  } else {
+    LastModel = shown;
+    pcIntegrator->setCurrentIndex(0);
+  }
+}
+
+void TIntegrationForm::RestoreIdentifierPlace() {
+  auto* I = qobject_cast<TIdentifierForm*>(IdentifierWindow);
+  if (I == nullptr || LastIdentifiers.Row < 0 || LastIdentifiers.Row >= I->StringGrid->rowCount())
+    return;
+  if (LastIdentifiers.Tab > 0 && LastIdentifiers.Tab < I->tcIdentifiers->count()) {
+    I->tcIdentifiers->setCurrentIndex(LastIdentifiers.Tab);
+    I->tcIdentifiersChange();
+  }
+  if (LastIdentifiers.Row >= I->StringGrid->rowCount()) return;
+  I->SelectCell(LastIdentifiers.Col, LastIdentifiers.Row);
+  I->StringGrid->verticalScrollBar()->setValue(LastIdentifiers.Top);
 }
 
 void TIntegrationForm::closeEvent(QCloseEvent* Event) {
@@ -340,6 +370,12 @@ void TIntegrationForm::FormClose() {
   FClosed = true;
   LastPage = pcIntegrator->currentIndex();
   LastPosition = pos();
+  if (auto* I = qobject_cast<TIdentifierForm*>(IdentifierWindow)) {
+    LastIdentifiers.Tab = I->CurrentTab();
+    LastIdentifiers.Row = I->StringGrid->currentRow();
+    LastIdentifiers.Col = std::max(0, I->StringGrid->currentColumn());
+    LastIdentifiers.Top = I->StringGrid->verticalScrollBar()->value();
+  }
   if (IntegrationForm == this) IntegrationForm = nullptr;
 }
 

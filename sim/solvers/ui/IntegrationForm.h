@@ -179,6 +179,9 @@ class TIntegrationForm : public QWidget {
   void FillMacroMenu();
   void btnParMacrosClick();
   void RunParameterMacro(QAction* MenuItem);
+  // The tab, cell and top row of the identifier grid at the last closing
+  // (when the row is inside the grid).
+  void RestoreIdentifierPlace();
 
   // Recordings.
   void FillXvaList();

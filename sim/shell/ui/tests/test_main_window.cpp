@@ -952,6 +952,23 @@ TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
   I->StringGrid->item(2, 1)->setText("2");
   ASSERT_TRUE(I->StringGridSelectCell(0, 1));
 
+  // Closed and opened again on the same model, the inspector comes back on
+  // the identifier page at the cell left.
+  Pages->setCurrentWidget(IntegrationForm->tsIdentifiers);
+  I->SelectCell(3, 2);
+  IntegrationForm->close();
+  Pump();
+  EXPECT_EQ(InspectorIdentifierForm(), nullptr);
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  Pages = IntegrationForm->pcIntegrator;
+  EXPECT_EQ(Pages->currentWidget(), IntegrationForm->tsIdentifiers);
+  I = InspectorIdentifierForm();
+  ASSERT_NE(I, nullptr);
+  EXPECT_EQ(I->StringGrid->currentRow(), 2);
+  EXPECT_EQ(I->StringGrid->currentColumn(), 3);
+  EXPECT_EQ(I->CellText(1, 1), "2.5");
+
   // An item of the control panel on l: its change shows in the grid.
   const fs::path Cp = A / "l.cp";
   std::ofstream(Cp, std::ios::binary)
@@ -990,6 +1007,7 @@ TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
   ASSERT_NE(IntegrationForm, nullptr);
   Pages = IntegrationForm->pcIntegrator;
   EXPECT_FALSE(Pages->isTabVisible(Pages->indexOf(IntegrationForm->tsIdentifiers)));
+  EXPECT_EQ(Pages->currentIndex(), 0);  // another model: the first page
   EXPECT_EQ(IntegrationForm->IdentifierWindow, nullptr);
   EXPECT_EQ(InspectorIdentifierForm(), nullptr);
 
