@@ -2,8 +2,9 @@
 # Renders the windows of the programs into build/screens/*.png, headless
 # (Qt's offscreen platform), for looking at them: VxSimul's main window with
 # a copy of examples/pendulum open, its options dialog and its about box,
-# the main window after a run with its process table and the inspector, the
-# graph windows and the forms shared by both programs; the control panel
+# the main window after a run with its process table and the inspector (and
+# its identifier page), the graph windows and the forms shared by both
+# programs; the control panel
 # editor with each kind of item selected and its player in a paused run.
 # Later windows add their pictures here.
 set -euo pipefail

@@ -246,6 +246,14 @@ TIdentifierForm::TIdentifierForm(QWidget* parent) : QWidget(parent, Qt::Window) 
               FSelecting = false;
             }
           });
+  // An open editor the user leaves for another control (the grid itself
+  // never had the focus) hands its value over as leaving the grid does.
+  connect(StringGrid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+    if (Mode != 1) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus == StringGrid || StringGrid->isAncestorOf(focus)) return;
+    StringGridExit();
+  });
   StringGrid->installEventFilter(this);
   StringGrid->viewport()->installEventFilter(this);
   FPanel = ParentPanel;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -436,6 +437,44 @@ TEST_F(IdentFrmTest, ToolModeEditsNumbersAndCommentsInPlace) {
   Form->SetReadOnly(true);
   Form->SelectCell(1, 1);
   EXPECT_FALSE(Form->StringGrid->item(1, 1)->flags() & Qt::ItemIsEditable);
+}
+
+// A value typed into a cell's editor and left for another control (a run
+// button) reaches the identifier; Enter keeps the editing in the grid.
+TEST_F(IdentFrmTest, ToolModeTakesOverAnEditorLeftForAnotherControl) {
+  Form->SetMode(1);
+  Form->SetIdentifierList(&List);
+  auto* Other = new QPushButton("Run", Form);
+  Form->show();
+  QApplication::setActiveWindow(Form);
+  Form->StringGrid->setFocus();
+  Form->SelectCell(1, 1);
+  auto Type = [&](const char* Text) {
+    Form->StringGrid->editItem(Form->StringGrid->item(1, 1));
+    auto* Editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    EXPECT_NE(Editor, nullptr);
+    if (Editor) Editor->setText(Text);
+    return Editor;
+  };
+  QLineEdit* Editor = Type("3.5");
+  ASSERT_NE(Editor, nullptr);
+  Other->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(Form->CellText(1, 1), "3.5");
+  EXPECT_EQ(M->Value, 3.5);
+  // Enter closes the editor inside the grid: the cell is taken over when
+  // it is left.
+  Form->StringGrid->setFocus();
+  Form->SelectCell(1, 1);
+  Editor = Type("4");
+  ASSERT_NE(Editor, nullptr);
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(Editor, &Enter);
+  QApplication::processEvents();
+  EXPECT_EQ(Form->EditRow, 1);
+  EXPECT_EQ(M->Value, 3.5);
+  Select(2, 1);
+  EXPECT_EQ(M->Value, 4);
 }
 
 TEST_F(IdentFrmTest, CalculatorFilesAreSavedAndReadBack) {

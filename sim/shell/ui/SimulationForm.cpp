@@ -31,6 +31,7 @@
 #include "sim/shell/ui/AngCalc.h"
 #include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/InspectorIdentifiers.h"
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SessionBridge.h"
 #include "sim/shell/ui/SessionWindows.h"
@@ -116,11 +117,13 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   FormCreate();
   InstallSessionWindows(*this);
   InstallInitialConditionsPanel();
+  InstallInspectorIdentifiers();
 }
 
 TSimulationForm::~TSimulationForm() {
   UninstallSessionWindows();
   UninstallInitialConditionsPanel();
+  UninstallInspectorIdentifiers();
   if (OwnsAngleCalculatorCommand) SimulationCommandHooks.AngleCalculator = nullptr;
   FormDestroy();
   AnimationExportHook = nullptr;

@@ -970,6 +970,7 @@ void TSimulationForm::IdentifierMacrosCommand(
       }
     if (!SaveIdentMacros(OpenModelFolder() / "macros", Module->IdentifierMacros))
       ReportError(48, (OpenModelFolder() / "macros").string(), ErrorKind::Error);
+    if (IntegrationForm) IntegrationForm->UpdateMacroButton(&Module->IdentifierMacros);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -10,14 +11,18 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "elementbase/IdentMacr.h"
 #include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "model/VXObject.h"
@@ -43,6 +48,12 @@ namespace {
 // Remembered between two openings.
 int LastPage = 0;
 QPoint LastPosition(-1, -1);
+// The model open at the last opening (compared only) and the place in its
+// identifier grid.
+const void* LastModel = nullptr;
+struct {
+  int32_t Tab = 0, Row = -1, Col = 0, Top = 0;
+} LastIdentifiers;
 
 constexpr int32_t TextRecordingExists = 432;
 constexpr int32_t TextDeleteOld = 401, TextDeleteAll = 402, TextDeleteSelected = 403;
@@ -129,9 +140,11 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   tl->addWidget(ceSubsystem, 1, 0, 1, c);
   il->addWidget(PanelIdenTools);
   PanelForIdentifiers = Named(new QWidget(tsIdentifiers), "PanelForIdentifiers");
+  (new QVBoxLayout(PanelForIdentifiers))->setContentsMargins(0, 0, 0, 0);
   il->addWidget(PanelForIdentifiers, 1);
-  // Macros belong to the identifier window, which this build lacks.
   btnParMacros->setEnabled(false);
+  puParMacros = new QMenu(this);
+  connect(btnParMacros, &QPushButton::clicked, this, [this] { btnParMacrosClick(); });
 
   tsOutputFiles = Page(pcIntegrator, "tsOutputFiles", "Файлы результатов");
   tsInitials = Page(pcIntegrator, "tsInitials", "Начальные условия");
@@ -288,8 +301,30 @@ void TIntegrationForm::FormCreate() {
   edXVA->setText(QString::fromStdString(RunRecording.Name));
   edXVA->setEnabled(RunRecording.On);
   edXVAForRun->setText("(NONE)");
-  const bool model = IntegrationFormServices.Model && IntegrationFormServices.Model();
+  TVXSimpleObject* shown =
+      IntegrationFormServices.Model ? IntegrationFormServices.Model() : nullptr;
+  const bool model = shown != nullptr;
   for (QWidget* w : {btnParRead, btnParSave, btnSaveAsText}) w->setEnabled(model);
+  // A model without identifiers (its subsystems' included) has no
+  // identifier page; with identifiers the page docks the identifier window.
+  const bool identifiers = shown && shown->ElementCount(ElementKind::Identifiers, true) > 0;
+  pcIntegrator->setTabVisible(pcIntegrator->indexOf(tsIdentifiers), !shown || identifiers);
+  if (identifiers && IntegrationFormServices.IdentifierPanel)
+    IdentifierWindow = IntegrationFormServices.IdentifierPanel(this, PanelForIdentifiers);
+  ShownSubsystem = 1;
+  // The subsystem box names the shown model object; a model without
+  // subsystems has no choice and no box.
+  const bool subsystems = shown && !shown->SubsystemObjects().empty();
+  ceSubsystem->setVisible(subsystems);
+  if (subsystems) {
+    std::string name = shown->GetObjectPrefix(shown, true);
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    ceSubsystem->setText(QString::fromStdString(name));
+    ceSubsystem->setToolTip(QString::fromStdString(LoadString(428) + ": " + name));
+  }
+  UpdateMacroButton(IntegrationFormServices.ParameterMacros
+                        ? IntegrationFormServices.ParameterMacros(ShownSubsystem)
+                        : nullptr);
   lbLastPar->setText(
       QString::fromStdString(std::filesystem::path(LastParameterFile).filename().string()));
   lbLastPar->setVisible(!LastParameterFile.empty());
@@ -301,7 +336,28 @@ void TIntegrationForm::FormCreate() {
     IntegrationFormServices.InitialConditionsPanel(tsInitials);
   resize(640, 480);
   if (LastPosition.x() >= 0) move(LastPosition);
-  pcIntegrator->setCurrentIndex(LastPage);
+  // The same model as at the last opening: its page and its place in the
+  // identifier grid come back; another model starts on the first page.
+  if (shown != nullptr && shown == LastModel) {
+    pcIntegrator->setCurrentIndex(LastPage);
+    RestoreIdentifierPlace();
+  } else {
+    LastModel = shown;
+    pcIntegrator->setCurrentIndex(0);
+  }
+}
+
+void TIntegrationForm::RestoreIdentifierPlace() {
+  auto* I = qobject_cast<TIdentifierForm*>(IdentifierWindow);
+  if (I == nullptr || LastIdentifiers.Row < 0 || LastIdentifiers.Row >= I->StringGrid->rowCount())
+    return;
+  if (LastIdentifiers.Tab > 0 && LastIdentifiers.Tab < I->tcIdentifiers->count()) {
+    I->tcIdentifiers->setCurrentIndex(LastIdentifiers.Tab);
+    I->tcIdentifiersChange();
+  }
+  if (LastIdentifiers.Row >= I->StringGrid->rowCount()) return;
+  I->SelectCell(LastIdentifiers.Col, LastIdentifiers.Row);
+  I->StringGrid->verticalScrollBar()->setValue(LastIdentifiers.Top);
 }
 
 void TIntegrationForm::closeEvent(QCloseEvent* Event) {
@@ -314,6 +370,12 @@ void TIntegrationForm::FormClose() {
   FClosed = true;
   LastPage = pcIntegrator->currentIndex();
   LastPosition = pos();
+  if (auto* I = qobject_cast<TIdentifierForm*>(IdentifierWindow)) {
+    LastIdentifiers.Tab = I->CurrentTab();
+    LastIdentifiers.Row = I->StringGrid->currentRow();
+    LastIdentifiers.Col = std::max(0, I->StringGrid->currentColumn());
+    LastIdentifiers.Top = I->StringGrid->verticalScrollBar()->value();
+  }
   if (IntegrationForm == this) IntegrationForm = nullptr;
 }
 
@@ -762,4 +824,37 @@ int32_t TIntegrationForm::SaveParameters(const std::string& Path) {
 bool TIntegrationForm::SaveIdentifiersAsText(const std::string& Path) {
   TVXSimpleObject* m = ToolModel();
   return m != nullptr && WriteIdentifierListing(Path, *m);
+}
+
+void TIntegrationForm::UpdateMacroButton(const TOOList* MacroList) {
+  btnParMacros->setEnabled(MacroList != nullptr && MacroList->Count() > 0);
+}
+
+void TIntegrationForm::FillMacroMenu() {
+  puParMacros->clear();
+  const TOOList* list = IntegrationFormServices.ParameterMacros
+                            ? IntegrationFormServices.ParameterMacros(ShownSubsystem)
+                            : nullptr;
+  if (list == nullptr) return;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    const auto* macro = dynamic_cast<const TIdentMacros*>(list->Get(i));
+    if (macro == nullptr) continue;
+    QMenu* sub = puParMacros->addMenu(QString::fromStdString(macro->Name));
+    for (int32_t row = 0; row < macro->ValueCount(); ++row) {
+      QAction* item = sub->addAction(QString::fromStdString(macro->ValueNames[size_t(row)]));
+      item->setData(row + 1000 * i);
+      connect(item, &QAction::triggered, this, [this, item] { RunParameterMacro(item); });
+    }
+  }
+}
+
+void TIntegrationForm::btnParMacrosClick() {
+  FillMacroMenu();
+  if (!puParMacros->isEmpty()) puParMacros->popup(QCursor::pos());
+}
+
+void TIntegrationForm::RunParameterMacro(QAction* MenuItem) {
+  if (MenuItem == nullptr || !IntegrationFormServices.ApplyParameterMacro) return;
+  const int32_t tag = MenuItem->data().toInt();
+  IntegrationFormServices.ApplyParameterMacro(ShownSubsystem, tag / 1000, tag % 1000);
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 class TNonLinSolverForm;
+class TOOList;
 class TVXSimpleObject;
 
 // The requests of the inspector to the main window and back (the message
@@ -76,6 +77,15 @@ struct TIntegrationFormServices {
   // Puts the initial-conditions panel of the open model onto Page (owned by
   // the page); none: the page stays empty.
   std::function<void(QWidget* Page)> InitialConditionsPanel;
+  // Creates the identifier window of the open model owned by Owner, with
+  // its panel docked into Panel, and answers it; none: the panel stays
+  // empty.
+  std::function<QWidget*(QWidget* Owner, QWidget* Panel)> IdentifierPanel;
+  // The identifier macros of a subsystem (TIdentMacros; null: none), and
+  // the application of value set Row of macro Macro (the user picks the
+  // targets).
+  std::function<const TOOList*(int32_t Subsystem)> ParameterMacros;
+  std::function<void(int32_t Subsystem, int32_t Macro, int32_t Row)> ApplyParameterMacro;
 };
 extern TIntegrationFormServices IntegrationFormServices;
 
@@ -116,12 +126,14 @@ class TIntegrationForm : public QWidget {
   QTreeWidget* ListView1;
   QSpinBox* seXVAStep;
   QPushButton* btnStartXVA;
-  QMenu *puXVA, *puFrcOptions;
+  QMenu *puXVA, *puFrcOptions, *puParMacros;
   QAction *N1, *N2, *N3, *N4;
   QAction *miAllOn, *miAllOff, *miAllStiff, *miAllUnStiff, *miOffList, *miUnStiffList;
   QAction* ActionStartIntegration;
   TNonLinSolverForm* SolverFrame = nullptr;  // null for a linear model
   QObject* RailwayForm = nullptr;            // the form on tsRailWheel, or null
+  QWidget* IdentifierWindow = nullptr;       // docked in PanelForIdentifiers, or null
+  int32_t ShownSubsystem = 1;                // the subsystem of the identifier tools
 
   void FormCreate();
   void FormClose();
@@ -159,6 +171,17 @@ class TIntegrationForm : public QWidget {
   int32_t ReadModelParameters(const std::string& Path);
   int32_t SaveParameters(const std::string& Path);
   bool SaveIdentifiersAsText(const std::string& Path);
+  // The macro button is enabled when the list (of the shown subsystem) has
+  // macros.
+  void UpdateMacroButton(const TOOList* MacroList);
+  // Rebuilds puParMacros: a sub-menu per macro with an item per value set
+  // (its tag: value set + 1000 x macro index); then pops it up.
+  void FillMacroMenu();
+  void btnParMacrosClick();
+  void RunParameterMacro(QAction* MenuItem);
+  // The tab, cell and top row of the identifier grid at the last closing
+  // (when the row is inside the grid).
+  void RestoreIdentifierPlace();
 
   // Recordings.
   void FillXvaList();

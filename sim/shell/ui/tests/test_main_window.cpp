@@ -13,9 +13,11 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,9 +47,11 @@
 #include "sim/binding/SimServices.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/binding/ui/SimWindowServices.h"
+#include "sim/shell/CustomControlPanel.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/CommonWindows.h"
 #include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/InspectorIdentifiers.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -653,6 +657,11 @@ TEST_F(MainWindowTest, MainWindowWithModelAndProcessTableForTheScreenshots) {
     EXPECT_TRUE(Main.save(QString::fromStdString((fs::path(Out) / "vxsimul_run.png").string())));
     EXPECT_TRUE(
         Inspector.save(QString::fromStdString((fs::path(Out) / "vxsimul_inspector.png").string())));
+    // The identifier page with the pendulum's identifiers in its grid.
+    IntegrationForm->pcIntegrator->setCurrentWidget(IntegrationForm->tsIdentifiers);
+    Pump();
+    EXPECT_TRUE(IntegrationForm->grab().toImage().save(
+        QString::fromStdString((fs::path(Out) / "vxsimul_inspector_identifiers.png").string())));
   }
 }
 
@@ -893,6 +902,183 @@ TEST_F(MainWindowTest, GraphWindowsWithTheProgramSettings) {
   EXPECT_TRUE(RegisteredGraphWindows().empty());
   EXPECT_TRUE(F.Module->WindowList.empty());
   EXPECT_EQ(F.cbWindowList->count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The inspector's identifier page: the pendulum's identifiers in the docked
+// grid, an edited value reaching the model and its parameter array, a
+// control-panel change shown in the grid, and no page for a model without
+// identifiers.
+TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
+  const fs::path A = ExamplePendulum("A");
+  TSimulationForm F({});
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  QTabWidget* Pages = IntegrationForm->pcIntegrator;
+  EXPECT_TRUE(Pages->isTabVisible(Pages->indexOf(IntegrationForm->tsIdentifiers)));
+  TIdentifierForm* I = InspectorIdentifierForm();
+  ASSERT_NE(I, nullptr);
+  EXPECT_EQ(I, IntegrationForm->IdentifierWindow);
+  EXPECT_EQ(I->Mode, 1);
+  ASSERT_EQ(I->ParentPanel->parentWidget(), IntegrationForm->PanelForIdentifiers);
+  ASSERT_EQ(I->StringGrid->rowCount(), 3);
+  EXPECT_EQ(I->CellText(1, 0), "l");
+  EXPECT_EQ(I->CellText(1, 1), "1");
+  EXPECT_EQ(I->CellText(2, 0), "m");
+  EXPECT_EQ(I->CellText(2, 1), "2");
+  EXPECT_EQ(I->CellText(2, 3), "mass of the bob");
+  EXPECT_FALSE(IntegrationForm->btnParMacros->isEnabled());  // the model has no macros
+  EXPECT_TRUE(IntegrationForm->ceSubsystem->isHidden());     // nor subsystems
+
+  // A value typed into the grid: the model's identifier and the parameter
+  // array the run reads follow once the cell is left.
+  TIdentifier* L = MainObject.Model()->Identifiers->FindByName("l");
+  ASSERT_NE(L, nullptr);
+  I->SelectCell(1, 1);
+  I->StringGridSelectCell(1, 1);
+  I->StringGrid->item(1, 1)->setText("2.5");
+  ASSERT_TRUE(I->StringGridSelectCell(1, 2));
+  EXPECT_EQ(L->GetValue(), 2.5);
+  EXPECT_EQ(MainObject.Parameters[0][0], 2.5);
+  // Text that is no number keeps the cell and the value.
+  SetSilentMessageBoxes(true);
+  I->StringGrid->item(2, 1)->setText("heavy");
+  EXPECT_FALSE(I->StringGridSelectCell(1, 1));
+  EXPECT_EQ(MainObject.Model()->Identifiers->FindByName("m")->GetValue(), 2);
+  I->StringGrid->item(2, 1)->setText("2");
+  ASSERT_TRUE(I->StringGridSelectCell(0, 1));
+
+  // Closed and opened again on the same model, the inspector comes back on
+  // the identifier page at the cell left.
+  Pages->setCurrentWidget(IntegrationForm->tsIdentifiers);
+  I->SelectCell(3, 2);
+  IntegrationForm->close();
+  Pump();
+  EXPECT_EQ(InspectorIdentifierForm(), nullptr);
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  Pages = IntegrationForm->pcIntegrator;
+  EXPECT_EQ(Pages->currentWidget(), IntegrationForm->tsIdentifiers);
+  I = InspectorIdentifierForm();
+  ASSERT_NE(I, nullptr);
+  EXPECT_EQ(I->StringGrid->currentRow(), 2);
+  EXPECT_EQ(I->StringGrid->currentColumn(), 3);
+  EXPECT_EQ(I->CellText(1, 1), "2.5");
+
+  // An item of the control panel on l: its change shows in the grid.
+  const fs::path Cp = A / "l.cp";
+  std::ofstream(Cp, std::ios::binary)
+      << "with main;\r\n  height=100;\r\n  width=200;\r\n  with editbox;\r\n    left=10;\r\n"
+         "    top=10;\r\n    width=100;\r\n    height=23;\r\n    identifiername=\"l\";\r\n"
+         "    defvalue=1;\r\nwith end;\r\n";
+  TCustomControlPanel& P = RunTimeControlPanel();
+  P.CloseAll();
+  P.LoadFromFile(Cp.string());
+  ASSERT_EQ(P.ControlCount(), 1);
+  auto* Item = static_cast<TVXIdenControl*>(P.GetControl(0));
+  ASSERT_EQ(Item->Identifier, L);
+  P.ControlChanged(Item, L, 0.75);
+  EXPECT_EQ(L->GetValue(), 0.75);
+  EXPECT_EQ(I->CellText(1, 1), "0.75");
+
+  // A closed inspector takes its window along; the panel still works.
+  delete IntegrationForm;
+  EXPECT_EQ(InspectorIdentifierForm(), nullptr);
+  P.ControlChanged(Item, L, 0.5);
+  EXPECT_EQ(L->GetValue(), 0.5);
+  P.CloseAll();
+
+  // Without identifiers the page is hidden and nothing is docked.
+  F.miCloseClick();
+  const fs::path B = ExamplePendulum("B");
+  std::string Text = ReadAll(B / "input.dat");
+  for (size_t At; (At = Text.find("cnst=(")) != std::string::npos;)
+    Text.erase(At, Text.find(';', At) + 1 - At);
+  Text.replace(Text.find("m=m;"), 4, "m=2;");
+  Text.replace(Text.find("ro2z=l;"), 7, "ro2z=1;");
+  std::ofstream(B / "input.dat", std::ios::binary) << Text;
+  ASSERT_TRUE(F.OpenObject(B.string(), false, false));
+  ASSERT_EQ(MainObject.Model()->Identifiers->Count(), 0);
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  Pages = IntegrationForm->pcIntegrator;
+  EXPECT_FALSE(Pages->isTabVisible(Pages->indexOf(IntegrationForm->tsIdentifiers)));
+  EXPECT_EQ(Pages->currentIndex(), 0);  // another model: the first page
+  EXPECT_EQ(IntegrationForm->IdentifierWindow, nullptr);
+  EXPECT_EQ(InspectorIdentifierForm(), nullptr);
+
+  // A model with a subsystem names the model in the subsystem box.
+  F.miCloseClick();
+  const fs::path C = Copy(fs::path(VX_SOURCE_ROOT) / "examples" / "with_subsystem", "C");
+  ASSERT_TRUE(F.OpenObject(C.string(), false, false));
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  EXPECT_FALSE(IntegrationForm->ceSubsystem->isHidden());
+  EXPECT_EQ(IntegrationForm->ceSubsystem->text().toStdString(), MainObject.Model()->GetName());
+  EXPECT_EQ(IntegrationForm->ceSubsystem->toolTip().toStdString(),
+            LoadString(428) + ": " + MainObject.Model()->GetName());
+}
+
+}  // namespace
+
+namespace {
+
+// The macro button of the identifier page: enabled once the model has
+// macros, its menu a sub-menu per macro with its value sets; a value set
+// picked sets the identifier and shows in the docked grid.
+TEST_F(MainWindowTest, TheInspectorRunsTheModelsIdentifierMacros) {
+  const fs::path A = ExamplePendulum("A");
+  TSimulationForm F({});
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  EXPECT_FALSE(IntegrationForm->btnParMacros->isEnabled());
+  F.IdentifierMacrosCommand([](TIdentMacrosForm& Form) {
+    auto* M = new TIdentMacros;
+    M->Name = "lengths";
+    M->Identifiers = {"l"};
+    M->ValueNames = {"short", "long"};
+    M->Values = {{0.5}, {2}};
+    Form.Macros.Add(M);
+    return true;
+  });
+  ASSERT_EQ(F.Module->IdentifierMacros.Count(), 1);
+  EXPECT_TRUE(IntegrationForm->btnParMacros->isEnabled());
+  // Opened again, the inspector finds the macros of the model.
+  delete IntegrationForm;
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  EXPECT_TRUE(IntegrationForm->btnParMacros->isEnabled());
+
+  IntegrationForm->FillMacroMenu();
+  const QList<QAction*> Macros = IntegrationForm->puParMacros->actions();
+  ASSERT_EQ(Macros.size(), 1);
+  EXPECT_EQ(Macros[0]->text().toStdString(), "lengths");
+  ASSERT_NE(Macros[0]->menu(), nullptr);
+  const QList<QAction*> Sets = Macros[0]->menu()->actions();
+  ASSERT_EQ(Sets.size(), 2);
+  EXPECT_EQ(Sets[0]->text().toStdString(), "short");
+  EXPECT_EQ(Sets[1]->text().toStdString(), "long");
+
+  std::vector<std::string> Offered;
+  DmSimulationHooks.CheckList = [&](const std::string&, const std::vector<std::string>& Lines,
+                                    std::vector<bool>&) {
+    Offered = Lines;
+    return true;
+  };
+  Sets[1]->trigger();
+  EXPECT_EQ(Offered.size(), 1u);
+  EXPECT_EQ(MainObject.Model()->Identifiers->FindByName("l")->GetValue(), 2);
+  EXPECT_EQ(MainObject.Parameters[0][0], 2);
+  TIdentifierForm* I = InspectorIdentifierForm();
+  ASSERT_NE(I, nullptr);
+  EXPECT_EQ(I->CellText(1, 1), "2");
+  Sets[0]->trigger();
+  EXPECT_EQ(I->CellText(1, 1), "0.5");
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "sim/shell/ui/InspectorIdentifiers.h"
+
+#include <QLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "elementbase/ui/IdentFrm.h"
+#include "foundation/Identifiers.h"
+#include "model/VXObject.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/shell/CustomControlPanel.h"
+#include "sim/shell/ui/DmSimulation.h"
+#include "sim/solvers/ui/IntegrationForm.h"
+
+namespace {
+
+// Owned by the inspector: gone with it.
+QPointer<TIdentifierForm> Docked;
+
+QWidget* CreateIdentifierPanel(QWidget* Owner, QWidget* Panel) {
+  if (SubsystemCount < 1 || SimSubsystems.size() < 2 || !SimSubsystems[1]) return nullptr;
+  TVXObject* Model = SimSubsystems[1]->ModelObject;
+  if (Model == nullptr) return nullptr;
+  // The window stays hidden with the inspector as its owner; its panel is
+  // the page's content.
+  auto* F = new TIdentifierForm(Owner);
+  F->hide();
+  F->SetMode(1);
+  F->OnListChanged = [](TIdentifierList*) {
+    if (dmSimulation) dmSimulation->IdentifiersChanged();
+  };
+  F->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
+    if (dmSimulation) dmSimulation->SetIdentifierEverywhere(Name, Value);
+  };
+  F->OnAssignSelected = [Model](const std::string& Name, TIdentifier*, double Value) {
+    if (dmSimulation) dmSimulation->SetIdentifierInSubsystems(Name, Model, Value);
+  };
+  F->CanAssign = [](const std::string& Name) {
+    return dmSimulation != nullptr && dmSimulation->IdentifierInSeveralSubsystems(Name);
+  };
+  F->SetIdentifierList(Model->GetIdentifierList());
+  if (!Panel->layout()) new QVBoxLayout(Panel);
+  F->ParentPanel->setParent(Panel);
+  Panel->layout()->addWidget(F->ParentPanel);
+  F->ParentPanel->show();
+  Docked = F;
+  return F;
+}
+
+}  // namespace
+
+void InstallInspectorIdentifiers() {
+  IntegrationFormServices.IdentifierPanel = CreateIdentifierPanel;
+  // The data module keeps the macros of the model's first subsystem.
+  IntegrationFormServices.ParameterMacros = [](int32_t Subsystem) -> const TOOList* {
+    return dmSimulation != nullptr && Subsystem == 1 ? &dmSimulation->IdentifierMacros : nullptr;
+  };
+  IntegrationFormServices.ApplyParameterMacro = [](int32_t Subsystem, int32_t Macro, int32_t Row) {
+    if (dmSimulation == nullptr) return;
+    dmSimulation->ApplyMacroRow(Subsystem, Macro, true, Row);
+    if (TIdentifierForm* F = InspectorIdentifierForm()) F->RefreshGrid();
+  };
+  ControlPanelHooks.RefreshIdentifierGrid = [] {
+    if (TIdentifierForm* F = InspectorIdentifierForm()) F->RefreshGrid();
+  };
+}
+
+void UninstallInspectorIdentifiers() {
+  IntegrationFormServices.IdentifierPanel = nullptr;
+  IntegrationFormServices.ParameterMacros = nullptr;
+  IntegrationFormServices.ApplyParameterMacro = nullptr;
+  ControlPanelHooks.RefreshIdentifierGrid = nullptr;
+}
+
+TIdentifierForm* InspectorIdentifierForm() {
+  // A closed inspector that still lives keeps its window but shows nothing.
+  if (Docked && IntegrationForm && Docked->parent() == IntegrationForm) return Docked;
+  return nullptr;
+}
