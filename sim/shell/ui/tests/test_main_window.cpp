@@ -142,6 +142,23 @@ class MainWindowTest : public TRegistryTestFixture {
   fs::path ExamplePendulum(const std::string& Name) {
     return Copy(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum", Name);
   }
+  // Opens Folder in F and F's inspector.
+  static void OpenWithInspector(TSimulationForm& F, const fs::path& Folder) {
+    ASSERT_TRUE(F.OpenObject(Folder.string(), false, false));
+    F.miSymulationClick();
+    ASSERT_NE(IntegrationForm, nullptr);
+  }
+  // The macros dialog answered with one macro "lengths" on l: value sets
+  // "short" (0.5) and "long" (2).
+  static bool AddLengthsMacro(TIdentMacrosForm& Form) {
+    auto* M = new TIdentMacros;
+    M->Name = "lengths";
+    M->Identifiers = {"l"};
+    M->ValueNames = {"short", "long"};
+    M->Values = {{0.5}, {2}};
+    Form.Macros.Add(M);
+    return true;
+  }
   static bool Shows(const std::vector<TMessageBoxRequest>& Boxes, const std::string& Text) {
     for (const TMessageBoxRequest& B : Boxes)
       if (B.Text.find(Text) != std::string::npos) return true;
@@ -772,15 +789,7 @@ TEST_F(MainWindowTest, IdentifierMacrosCalculatorAndResultConversion) {
   });
   EXPECT_EQ(Offered, (std::vector<std::string>{"l", "m"}));
   EXPECT_FALSE(fs::exists(A / "macros"));
-  F.IdentifierMacrosCommand([](TIdentMacrosForm& Form) {
-    auto* M = new TIdentMacros;
-    M->Name = "lengths";
-    M->Identifiers = {"l"};
-    M->ValueNames = {"short", "long"};
-    M->Values = {{0.5}, {2}};
-    Form.Macros.Add(M);
-    return true;
-  });
+  F.IdentifierMacrosCommand(AddLengthsMacro);
   ASSERT_TRUE(fs::exists(A / "macros"));
   ASSERT_GE(F.Module->IdentifierMacros.Count(), 1);
   const int32_t Index = F.Module->IdentifierMacros.Count() - 1;
@@ -915,9 +924,7 @@ namespace {
 TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
   const fs::path A = ExamplePendulum("A");
   TSimulationForm F({});
-  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
-  F.miSymulationClick();
-  ASSERT_NE(IntegrationForm, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenWithInspector(F, A));
   QTabWidget* Pages = IntegrationForm->pcIntegrator;
   EXPECT_TRUE(Pages->isTabVisible(Pages->indexOf(IntegrationForm->tsIdentifiers)));
   TIdentifierForm* I = InspectorIdentifierForm();
@@ -1001,10 +1008,8 @@ TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
   Text.replace(Text.find("m=m;"), 4, "m=2;");
   Text.replace(Text.find("ro2z=l;"), 7, "ro2z=1;");
   std::ofstream(B / "input.dat", std::ios::binary) << Text;
-  ASSERT_TRUE(F.OpenObject(B.string(), false, false));
+  ASSERT_NO_FATAL_FAILURE(OpenWithInspector(F, B));
   ASSERT_EQ(MainObject.Model()->Identifiers->Count(), 0);
-  F.miSymulationClick();
-  ASSERT_NE(IntegrationForm, nullptr);
   Pages = IntegrationForm->pcIntegrator;
   EXPECT_FALSE(Pages->isTabVisible(Pages->indexOf(IntegrationForm->tsIdentifiers)));
   EXPECT_EQ(Pages->currentIndex(), 0);  // another model: the first page
@@ -1014,9 +1019,7 @@ TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
   // A model with a subsystem names the model in the subsystem box.
   F.miCloseClick();
   const fs::path C = Copy(fs::path(VX_SOURCE_ROOT) / "examples" / "with_subsystem", "C");
-  ASSERT_TRUE(F.OpenObject(C.string(), false, false));
-  F.miSymulationClick();
-  ASSERT_NE(IntegrationForm, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenWithInspector(F, C));
   EXPECT_FALSE(IntegrationForm->ceSubsystem->isHidden());
   EXPECT_EQ(IntegrationForm->ceSubsystem->text().toStdString(), MainObject.Model()->GetName());
   EXPECT_EQ(IntegrationForm->ceSubsystem->toolTip().toStdString(),
@@ -1033,19 +1036,9 @@ namespace {
 TEST_F(MainWindowTest, TheInspectorRunsTheModelsIdentifierMacros) {
   const fs::path A = ExamplePendulum("A");
   TSimulationForm F({});
-  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
-  F.miSymulationClick();
-  ASSERT_NE(IntegrationForm, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenWithInspector(F, A));
   EXPECT_FALSE(IntegrationForm->btnParMacros->isEnabled());
-  F.IdentifierMacrosCommand([](TIdentMacrosForm& Form) {
-    auto* M = new TIdentMacros;
-    M->Name = "lengths";
-    M->Identifiers = {"l"};
-    M->ValueNames = {"short", "long"};
-    M->Values = {{0.5}, {2}};
-    Form.Macros.Add(M);
-    return true;
-  });
+  F.IdentifierMacrosCommand(AddLengthsMacro);
   ASSERT_EQ(F.Module->IdentifierMacros.Count(), 1);
   EXPECT_TRUE(IntegrationForm->btnParMacros->isEnabled());
   // Opened again, the inspector finds the macros of the model.
