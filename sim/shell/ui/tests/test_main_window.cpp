@@ -28,6 +28,7 @@
 #include "apps/common/ui/WindowListForm.h"
 #include "elementbase/IdentMacr.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "elementbase/ui/IdentMacrForm.h"
 #include "foundation/Identifiers.h"
@@ -46,6 +47,7 @@
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimServices.h"
+#include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/binding/ui/SimWindowServices.h"
 #include "sim/shell/CustomControlPanel.h"
@@ -1189,6 +1191,86 @@ TEST_F(MainWindowTest, TheInspectorShowsAndReadsTheChosenSubsystemsIdentifiers) 
   EXPECT_EQ(IntegrationForm->ceSubsystem->text().toStdString(), "W.left_wheel");
   ASSERT_NE(InspectorIdentifierForm(), nullptr);
   EXPECT_EQ(InspectorIdentifierForm()->CellText(1, 0), "r");
+}
+
+// An external subsystem runs as a subsystem of its own: its file is read
+// into it alone, from its folder, through the read button's pop-up or the
+// identifier window's command.
+TEST_F(MainWindowTest, TheInspectorReadsAnExternalSubsystemsFileIntoItAlone) {
+  const fs::path R = Dir / "Models" / "X";
+  fs::create_directories(R / "a");
+  std::ofstream(R / "input.dat", std::ios::binary)
+      << "with main; version=30;\nwith const;\n  cnst=(k, 1);\n"
+         "with subs1; name=\"w1\"; type=mbsexternal;\n  parent=a;\nwith main;\nwith end;\n";
+  std::ofstream(R / "a" / "input.dat", std::ios::binary)
+      << "with main; version=30;\nwith const;\n  cnst=(k, 2);\n  cnst=(d, 3);\nwith end;\n";
+  TSimulationForm F({});
+  ASSERT_NO_FATAL_FAILURE(OpenWithInspector(F, R));
+  ASSERT_EQ(SubsystemCount, 2);
+  TVXSimpleObject* Root = MainObject.Model();
+  TVXSimpleObject* W1 = SimSubsystems[2]->ModelObject;
+  ASSERT_NE(W1, nullptr);
+  ASSERT_EQ(MainObject.Parameters, (std::vector<std::vector<double>>{{1}, {2, 3}}));
+
+  IntegrationForm->ceSubsystemButtonClick();
+  auto* Chooser = qobject_cast<TElemListFrm*>(IntegrationForm->SubsystemChooser.data());
+  ASSERT_NE(Chooser, nullptr);
+  Chooser->SelectData(static_cast<TObject*>(W1));
+  Chooser->TreeView1Click();
+  Pump();
+  ASSERT_EQ(IntegrationForm->ShownObject, W1);
+  EXPECT_EQ(IntegrationForm->ShownSubsystem, 2);
+  EXPECT_EQ(IntegrationForm->SubsystemDir, W1->GetPath());
+  EXPECT_FALSE(IntegrationForm->btnParMacros->isEnabled());  // macros: subsystem 1 only
+  TIdentifierForm* I = InspectorIdentifierForm();
+  ASSERT_NE(I, nullptr);
+  ASSERT_EQ(I->StringGrid->rowCount(), 3);
+  EXPECT_EQ(I->CellText(1, 0), "k");
+  EXPECT_EQ(I->CellText(1, 1), "2");
+  EXPECT_EQ(I->SubsystemFolder, W1->GetPath());
+
+  // The read button offers the subsystem (named with its folder) or the
+  // whole model.
+  IntegrationForm->btnParRead->click();
+  EXPECT_TRUE(IntegrationForm->puReadIdent->isVisible());
+  EXPECT_EQ(IntegrationForm->miFromSubs->text().toStdString(),
+            FormatText(LoadString(806), {W1->GetPath()}));
+  IntegrationForm->puReadIdent->hide();
+
+  // Both ways ask for the subsystem's file in its folder and read it into
+  // the subsystem: the model's k stays.
+  const fs::path Par = R / "a" / "w1.par";
+  std::ofstream(Par, std::ios::binary) << "w1\r\nk = 5\r\nd = 6\r\n";
+  std::vector<TFileDialogRequest> Asked;
+  SetFileDialogHook([&](const TFileDialogRequest& Q, std::string& Chosen) {
+    Asked.push_back(Q);
+    Chosen = Par.string();
+    return true;
+  });
+  auto AcceptChoice = [] {
+    QTimer::singleShot(0, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<TIdentNotFoundForm*>(w); d && d->isVisible()) {
+          d->chkbNewValues->item(1)->setCheckState(Qt::Unchecked);  // d stays
+          d->accept();
+        }
+    });
+  };
+  AcceptChoice();
+  IntegrationForm->miFromSubs->trigger();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0].Dir, W1->GetPath());
+  EXPECT_EQ(Asked[0].FileName, W1->GetName() + ".par");
+  EXPECT_EQ(MainObject.Parameters, (std::vector<std::vector<double>>{{1}, {5, 3}}));
+  EXPECT_EQ(I->CellText(1, 1), "5");
+  EXPECT_EQ(Root->Identifiers->FindByName("k")->GetValue(), 1);
+
+  W1->Identifiers->FindByName("k")->SetValue(2);
+  AcceptChoice();
+  I->miReadFromSubs->trigger();
+  EXPECT_EQ(Asked.size(), 2u);
+  EXPECT_EQ(W1->Identifiers->FindByName("k")->GetValue(), 5);
+  EXPECT_EQ(Root->Identifiers->FindByName("k")->GetValue(), 1);
 }
 
 }  // namespace
