@@ -714,6 +714,7 @@ $ Tarnex language table: number=text, one per line.
 800=Name of the new page:
 802=The spring stiffnesses are not given
 804=The friction curve will be replaced by a constant. Continue?
+806=Read from the subsystem %s
 808=dPsi
 809=deformation
 810=angular deformation

@@ -45,6 +45,7 @@
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ui/AngCalc.h"
 #include "sim/shell/ui/SimulationForm.h"
+#include "sim/shell/ui/SubsystemPicker.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/XvFile.h"
@@ -85,22 +86,6 @@ QToolButton* Button(const char* Text, const char* Hint) {
   B->setText(QString::fromUtf8(Text));
   B->setToolTip(QString::fromUtf8(Hint));
   return B;
-}
-
-// The picker's list of a model's subsystem tree: "$" lines own their
-// sub-lists.
-TStringList* ToElemList(const TPickerList& L) {
-  auto* S = new TStringList;
-  for (const TPickerLine& Line : L.Lines) {
-    if (Line.Sub) {
-      std::string T = Line.Text;
-      if (!T.empty() && T.back() == '$') T.pop_back();
-      S->AddBranch(T, ToElemList(*Line.Sub));
-    } else {
-      S->Add(Line.Text, Line.Object);
-    }
-  }
-  return S;
 }
 
 // The simulation joint record of a model joint (null: none).
@@ -834,26 +819,15 @@ void TAutoCoordForm::AcceptQuaternion(TAngCalculatorForm* Calculator) {
 
 void TAutoCoordForm::ceSubsystemClick() {
   if (!ElemList || Picker) return;
-  TStringList* List = ToElemList(*ElemList);
-  Picker = new TElemListFrm();
-  Picker->OnPick = [this](QTreeWidget*, bool& Close) {
-    Close = true;
-    QTreeWidgetItem* I = Picker->TreeView1->currentItem();
-    auto* Obj = dynamic_cast<TVXSimpleObject*>(
-        static_cast<TObject*>(I ? TElemListFrm::NodeData(I) : nullptr));
-    if (Obj && Obj != Subsystem) {
-      Subsystem = Obj;
-      FillGrid(Obj);
-    }
-  };
-  Picker->OnPickerClose = [this, List](TElemListFrm*) mutable {
-    Picker = nullptr;
-    FreeElemList(List);
-  };
-  Picker->SetList(List);
-  Picker->SelectData(static_cast<TObject*>(Subsystem));
-  Picker->DropDownUnder(ceSubsystem);
-  Picker->show();
+  Picker = DropSubsystemPicker(
+      *ElemList, ceSubsystem, Subsystem,
+      [this](TVXSimpleObject* Obj) {
+        if (Obj != Subsystem) {
+          Subsystem = Obj;
+          FillGrid(Obj);
+        }
+      },
+      [this] { Picker = nullptr; });
 }
 
 void InstallInitialConditionsPanel() {

@@ -35,21 +35,19 @@
 TDmSimulationHooks DmSimulationHooks;
 TdmSimulation* dmSimulation = nullptr;
 
-namespace {
-
-constexpr int32_t TextWriting = 25;
-constexpr int32_t TextGifWriter = 26;
-constexpr int32_t TextSubsystems = 27;
-constexpr int32_t TextElements = 844;
-
-// The simulation subsystem whose model object holds Object (directly or
-// through included subsystems); 0 when none does.
 int32_t SubsystemNumberOf(const TVXObject* Object) {
   for (const TVXObject* O = Object; O != nullptr; O = O->OwnerObject())
     for (int32_t i = 1; i <= SubsystemCount; ++i)
       if (SimSubsystems[size_t(i)]->ModelObject == O) return i;
   return 0;
 }
+
+namespace {
+
+constexpr int32_t TextWriting = 25;
+constexpr int32_t TextGifWriter = 26;
+constexpr int32_t TextSubsystems = 27;
+constexpr int32_t TextElements = 844;
 
 int32_t SubsystemNumberOfIdentifier(const TObject* Id) {
   const auto* I = dynamic_cast<const TIdentifier*>(Id);

@@ -127,3 +127,6 @@ extern TdmSimulation* dmSimulation;
 
 // User message Code to every model library on the current state.
 void BroadcastUserMessage(int32_t Code);
+// The simulation subsystem whose model object holds Object (directly or
+// through included subsystems); 0 when none does.
+int32_t SubsystemNumberOf(const TVXObject* Object);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Identifiers.h"
 #include "model/VXObject.h"
@@ -11,6 +12,7 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/shell/CustomControlPanel.h"
 #include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/SubsystemPicker.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 
 namespace {
@@ -33,8 +35,11 @@ QWidget* CreateIdentifierPanel(QWidget* Owner, QWidget* Panel) {
   F->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
     if (dmSimulation) dmSimulation->SetIdentifierEverywhere(Name, Value);
   };
+  // The subsystems offered first are those of the object the page shows.
   F->OnAssignSelected = [Model](const std::string& Name, TIdentifier*, double Value) {
-    if (dmSimulation) dmSimulation->SetIdentifierInSubsystems(Name, Model, Value);
+    TVXObject* Shown =
+        IntegrationForm && IntegrationForm->ShownObject ? IntegrationForm->ShownObject : Model;
+    if (dmSimulation) dmSimulation->SetIdentifierInSubsystems(Name, Shown, Value);
   };
   F->CanAssign = [](const std::string& Name) {
     return dmSimulation != nullptr && dmSimulation->IdentifierInSeveralSubsystems(Name);
@@ -64,6 +69,25 @@ void InstallInspectorIdentifiers() {
   ControlPanelHooks.RefreshIdentifierGrid = [] {
     if (TIdentifierForm* F = InspectorIdentifierForm()) F->RefreshGrid();
   };
+  IntegrationFormServices.ChooseSubsystem =
+      [](QWidget* Edit, TVXSimpleObject* Shown,
+         std::function<void(TVXSimpleObject*)> OnChosen) -> QWidget* {
+    TVXSimpleObject* Root = MainObject.Model();
+    if (Root == nullptr) return nullptr;
+    // The tree is kept alive by the chooser until it closes.
+    std::shared_ptr<TPickerList> Tree = Root->GetSubsystemTree(Root);
+    if (!Tree) return nullptr;
+    return DropSubsystemPicker(*Tree, Edit, Shown, std::move(OnChosen), [Tree] {});
+  };
+  IntegrationFormServices.SubsystemNumber = [](const TVXSimpleObject* Object) {
+    return SubsystemNumberOf(Object);
+  };
+  IntegrationFormServices.SubsystemModel = [](int32_t Subsystem) -> TVXSimpleObject* {
+    if (Subsystem < 1 || Subsystem > SubsystemCount || size_t(Subsystem) >= SimSubsystems.size() ||
+        !SimSubsystems[size_t(Subsystem)])
+      return nullptr;
+    return SimSubsystems[size_t(Subsystem)]->ModelObject;
+  };
 }
 
 void UninstallInspectorIdentifiers() {
@@ -71,6 +95,9 @@ void UninstallInspectorIdentifiers() {
   IntegrationFormServices.ParameterMacros = nullptr;
   IntegrationFormServices.ApplyParameterMacro = nullptr;
   ControlPanelHooks.RefreshIdentifierGrid = nullptr;
+  IntegrationFormServices.ChooseSubsystem = nullptr;
+  IntegrationFormServices.SubsystemNumber = nullptr;
+  IntegrationFormServices.SubsystemModel = nullptr;
 }
 
 TIdentifierForm* InspectorIdentifierForm() {

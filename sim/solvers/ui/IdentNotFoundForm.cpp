@@ -87,7 +87,8 @@ TParFilter TIdentNotFoundForm::TickedFilter() const {
   for (int i = 0; i < chkbNewValues->count(); ++i) {
     const std::string line = chkbNewValues->item(i)->text().toStdString();
     const std::string name = TrimText(line.substr(0, line.find('=')));
-    if (!name.empty()) f[name] = Ticked(i);
+    // The readers look the names up in lower case.
+    if (!name.empty()) f[LowerText(name)] = Ticked(i);
   }
   return f;
 }
@@ -121,7 +122,8 @@ bool TIdentNotFoundForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 int32_t ReadParametersWithChoice(const std::filesystem::path& Path, TVXSimpleObject& Model,
-                                 const std::function<int(TIdentNotFoundForm&)>& Exec) {
+                                 const std::function<int(TIdentNotFoundForm&)>& Exec,
+                                 bool IntoObject) {
   if (UnattendedRun()) return -1;
   std::vector<std::string> differences, notFound;
   const int32_t code = CompareParameterFile(Path, Model, &differences, &notFound);
@@ -132,5 +134,6 @@ int32_t ReadParametersWithChoice(const std::filesystem::path& Path, TVXSimpleObj
   const int result = Exec ? Exec(form) : form.exec();
   if (result != QDialog::Accepted) return -1;
   const TParFilter filter = form.TickedFilter();
-  return ReadParameterFile(Path, Model, nullptr, nullptr, &filter);
+  return IntoObject ? ReadParameterFileInto(Model, Path, &filter)
+                    : ReadParameterFile(Path, Model, nullptr, nullptr, &filter);
 }

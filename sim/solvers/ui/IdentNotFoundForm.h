@@ -46,6 +46,9 @@ class TIdentNotFoundForm : public QDialog {
 // Compares the file with the model, shows both lists in the window (Exec
 // runs it; the modal exec when empty) and on OK reads only the ticked
 // values. The read's code, or -1 when the window was cancelled. Silent and
-// batch runs show no window: nothing is read and the result is -1.
+// batch runs show no window: nothing is read and the result is -1. With
+// IntoObject the ticked values are read into Model alone (a subsystem's
+// model object), not through the whole model.
 int32_t ReadParametersWithChoice(const std::filesystem::path& Path, TVXSimpleObject& Model,
-                                 const std::function<int(TIdentNotFoundForm&)>& Exec = {});
+                                 const std::function<int(TIdentNotFoundForm&)>& Exec = {},
+                                 bool IntoObject = false);

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QStyle>
@@ -25,6 +26,7 @@
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "foundation/ui/FileDialogs.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "sim/errors/ErrorCodes.h"
@@ -51,6 +53,11 @@ QPoint LastPosition(-1, -1);
 // The model open at the last opening (compared only) and the place in its
 // identifier grid.
 const void* LastModel = nullptr;
+// Its path: a model opened later at the same address is another model.
+std::string LastModelPath;
+// The model object shown on the identifier page at the last closing
+// (compared only, before it is looked up in the open model).
+const void* LastShownObject = nullptr;
 struct {
   int32_t Tab = 0, Row = -1, Col = 0, Top = 0;
 } LastIdentifiers;
@@ -133,6 +140,7 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   lbLastPar->setToolTip("Последний прочитанный файл параметров");
   ceSubsystem = Named(new QLineEdit(PanelIdenTools), "ceSubsystem");
   ceSubsystem->setReadOnly(true);
+  ceSubsystem->installEventFilter(this);
   int c = 0;
   for (QWidget* w : {btnParRead, btnParSave, btnSaveAsText, btnParMacros}) tl->addWidget(w, 0, c++);
   tl->addWidget(lbLastParInfo, 0, c++);
@@ -144,6 +152,11 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   il->addWidget(PanelForIdentifiers, 1);
   btnParMacros->setEnabled(false);
   puParMacros = new QMenu(this);
+  puReadIdent = Named(new QMenu(this), "puReadIdent");
+  miFromSubs = puReadIdent->addAction("Прочитать из подсистемы");
+  N6 = puReadIdent->addAction("Для всего объекта");
+  connect(miFromSubs, &QAction::triggered, this, [this] { miFromSubsClick(); });
+  connect(N6, &QAction::triggered, this, [this] { N6Click(); });
   connect(btnParMacros, &QPushButton::clicked, this, [this] { btnParMacrosClick(); });
 
   tsOutputFiles = Page(pcIntegrator, "tsOutputFiles", "Файлы результатов");
@@ -311,7 +324,10 @@ void TIntegrationForm::FormCreate() {
   pcIntegrator->setTabVisible(pcIntegrator->indexOf(tsIdentifiers), !shown || identifiers);
   if (identifiers && IntegrationFormServices.IdentifierPanel)
     IdentifierWindow = IntegrationFormServices.IdentifierPanel(this, PanelForIdentifiers);
+  if (auto* I = qobject_cast<TIdentifierForm*>(IdentifierWindow))
+    I->OnReadFromSubsystem = [this](TIdentifierForm*) { miFromSubsClick(); };
   ShownSubsystem = 1;
+  ShownObject = shown;
   // The subsystem box names the shown model object; a model without
   // subsystems has no choice and no box.
   const bool subsystems = shown && !shown->SubsystemObjects().empty();
@@ -338,11 +354,22 @@ void TIntegrationForm::FormCreate() {
   if (LastPosition.x() >= 0) move(LastPosition);
   // The same model as at the last opening: its page and its place in the
   // identifier grid come back; another model starts on the first page.
-  if (shown != nullptr && shown == LastModel) {
+  if (shown != nullptr && shown == LastModel && shown->GetPath() == LastModelPath) {
     pcIntegrator->setCurrentIndex(LastPage);
+    // The object shown last, when the open model still holds it.
+    TVXSimpleObject* last = shown;
+    std::vector<TVXSimpleObject*> objects{shown};
+    while (!objects.empty() && last == shown) {
+      TVXSimpleObject* o = objects.back();
+      objects.pop_back();
+      if (o == LastShownObject) last = o;
+      for (const auto& sub : o->SubsystemObjects()) objects.push_back(sub.first);
+    }
+    if (last != shown) SelectSubsystem(last);
     RestoreIdentifierPlace();
   } else {
     LastModel = shown;
+    LastModelPath = shown ? shown->GetPath() : std::string();
     pcIntegrator->setCurrentIndex(0);
   }
 }
@@ -370,6 +397,7 @@ void TIntegrationForm::FormClose() {
   FClosed = true;
   LastPage = pcIntegrator->currentIndex();
   LastPosition = pos();
+  LastShownObject = ShownObject;
   if (auto* I = qobject_cast<TIdentifierForm*>(IdentifierWindow)) {
     LastIdentifiers.Tab = I->CurrentTab();
     LastIdentifiers.Row = I->StringGrid->currentRow();
@@ -783,10 +811,89 @@ std::string ModelFile(const std::string& Extension) {
 }
 }  // namespace
 
+// The open dialog of a parameter file in Dir proposing Name + ".par" (the
+// chosen path; "" when cancelled).
+std::string AskParameterFile(const std::string& Dir, const std::string& Name) {
+  TFileDialogRequest r;
+  r.Open = true;
+  r.Dir = Dir;
+  r.FileName = Name + ".par";
+  r.Filter = "*.par|*.par";
+  r.DefaultExt = "par";
+  std::string chosen;
+  return RunFileDialog(r, chosen) ? chosen : std::string();
+}
+
+void TIntegrationForm::ceSubsystemButtonClick() {
+  if (SubsystemChooser || !IntegrationFormServices.ChooseSubsystem) return;
+  SubsystemChooser = IntegrationFormServices.ChooseSubsystem(
+      ceSubsystem, ShownObject, [this](TVXSimpleObject* M) { SelectSubsystem(M); });
+}
+
+bool TIntegrationForm::ceSubsystemKeyDown(int Key) {
+  if (Key == Qt::Key_Return || Key == Qt::Key_Enter) ceSubsystemButtonClick();
+  // Every key is taken: the box is changed through the chooser only.
+  return Key != Qt::Key_Tab && Key != Qt::Key_Backtab;
+}
+
+bool TIntegrationForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == ceSubsystem) {
+    if (Event->type() == QEvent::MouseButtonPress) {
+      ceSubsystemButtonClick();
+      return true;
+    }
+    if (Event->type() == QEvent::KeyPress)
+      return ceSubsystemKeyDown(static_cast<QKeyEvent*>(Event)->key());
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TIntegrationForm::SelectSubsystem(TVXSimpleObject* M) {
+  if (M == nullptr) return;
+  ShownObject = M;
+  auto* I = qobject_cast<TIdentifierForm*>(IdentifierWindow);
+  if (I != nullptr) {
+    TVXSimpleObject* root = ToolModel();
+    std::string name = (root ? root : M)->GetObjectPrefix(M, true);
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    ceSubsystem->setText(QString::fromStdString(name));
+    ceSubsystem->setToolTip(QString::fromStdString(LoadString(428) + ": " + name));
+    I->SetIdentifierList(M->GetIdentifierList());
+  }
+  const int32_t n =
+      IntegrationFormServices.SubsystemNumber ? IntegrationFormServices.SubsystemNumber(M) : 1;
+  ShownSubsystem = std::max(1, n);
+  UpdateMacroButton(IntegrationFormServices.ParameterMacros
+                        ? IntegrationFormServices.ParameterMacros(ShownSubsystem)
+                        : nullptr);
+  TVXSimpleObject* sub = ShownSubsystem > 1 && IntegrationFormServices.SubsystemModel
+                             ? IntegrationFormServices.SubsystemModel(ShownSubsystem)
+                             : nullptr;
+  SubsystemDir = sub ? sub->GetPath() : std::string();
+  // The window offers reading into the subsystem when it has a folder.
+  if (I != nullptr) I->SubsystemFolder = SubsystemDir;
+}
+
 void TIntegrationForm::btnParReadClick() {
-  const QString p = QFileDialog::getOpenFileName(
-      this, QString(), QString::fromStdString(ModelFile(".par")), "*.par (*.par)");
-  if (!p.isEmpty()) ReadModelParameters(p.toStdString());
+  if (ShownSubsystem == 1) {
+    N6Click();
+    return;
+  }
+  miFromSubs->setText(QString::fromStdString(FormatText(LoadString(806), {SubsystemDir})));
+  puReadIdent->popup(QCursor::pos());
+}
+
+void TIntegrationForm::N6Click() {
+  TVXSimpleObject* m = ToolModel();
+  if (m == nullptr) return;
+  const std::string p = AskParameterFile(IntegrationFormServices.ModelFolder, m->GetName());
+  if (!p.empty()) ReadModelParameters(p);
+}
+
+void TIntegrationForm::miFromSubsClick() {
+  if (ShownObject == nullptr) return;
+  const std::string p = AskParameterFile(SubsystemDir, ShownObject->GetName());
+  if (!p.empty()) ReadSubsystemParameters(p);
 }
 
 void TIntegrationForm::btnParSaveClick() {
@@ -808,11 +915,22 @@ int32_t TIntegrationForm::ReadModelParameters(const std::string& Path) {
   // -1: the choice was cancelled; a positive code: the file was not read.
   if (code > 0) ReportError(code, Path, ErrorKind::Error);
   if (code != 0) return code;
+  if (auto* I = qobject_cast<TIdentifierForm*>(IdentifierWindow)) I->UpdateTabs();
   if (IntegrationFormServices.IdentifiersChanged) IntegrationFormServices.IdentifiersChanged();
   LastParameterFile = Path;
   lbLastPar->setText(QString::fromStdString(std::filesystem::path(Path).filename().string()));
   lbLastPar->setVisible(true);
   lbLastParInfo->setVisible(true);
+  return code;
+}
+
+int32_t TIntegrationForm::ReadSubsystemParameters(const std::string& Path) {
+  if (ShownObject == nullptr) return -1;
+  const int32_t code = ReadParametersWithChoice(Path, *ShownObject, {}, true);
+  if (code > 0) ReportError(code, Path, ErrorKind::Error);
+  if (code != 0) return code;
+  if (auto* I = qobject_cast<TIdentifierForm*>(IdentifierWindow)) I->UpdateTabs();
+  if (IntegrationFormServices.IdentifiersChanged) IntegrationFormServices.IdentifiersChanged();
   return code;
 }
 

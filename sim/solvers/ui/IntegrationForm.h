@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -86,6 +87,16 @@ struct TIntegrationFormServices {
   // targets).
   std::function<const TOOList*(int32_t Subsystem)> ParameterMacros;
   std::function<void(int32_t Subsystem, int32_t Macro, int32_t Row)> ApplyParameterMacro;
+  // Drops the chooser of the open model's subsystem tree down under Edit
+  // with Shown selected; a chosen model object goes to OnChosen. Answers
+  // the chooser, which frees itself on closing (null: no chooser).
+  std::function<QWidget*(QWidget* Edit, TVXSimpleObject* Shown,
+                         std::function<void(TVXSimpleObject*)> OnChosen)>
+      ChooseSubsystem;
+  // The simulation subsystem (from 1) whose model holds Object, 0 when
+  // none; and the model object of a simulation subsystem (null: none).
+  std::function<int32_t(const TVXSimpleObject* Object)> SubsystemNumber;
+  std::function<TVXSimpleObject*(int32_t Subsystem)> SubsystemModel;
 };
 extern TIntegrationFormServices IntegrationFormServices;
 
@@ -134,6 +145,13 @@ class TIntegrationForm : public QWidget {
   QObject* RailwayForm = nullptr;            // the form on tsRailWheel, or null
   QWidget* IdentifierWindow = nullptr;       // docked in PanelForIdentifiers, or null
   int32_t ShownSubsystem = 1;                // the subsystem of the identifier tools
+  // The model object whose identifiers the page shows, and the folder of
+  // its simulation subsystem ("" for subsystem 1).
+  TVXSimpleObject* ShownObject = nullptr;
+  std::string SubsystemDir;
+  QPointer<QWidget> SubsystemChooser;  // the dropped-down chooser, or null
+  QMenu* puReadIdent;
+  QAction *miFromSubs, *N6;
 
   void FormCreate();
   void FormClose();
@@ -160,15 +178,28 @@ class TIntegrationForm : public QWidget {
   // Which 0: ticked elements are enabled again; 1: made stiff again.
   void PickForcesToRestore(int Which, const std::vector<std::string>& Ticked);
 
+  // The subsystem box: a click or Enter drops the chooser down (other keys
+  // are discarded); a chosen model object is shown.
+  void ceSubsystemButtonClick();
+  bool ceSubsystemKeyDown(int Key);
+  // Shows M's identifiers and takes its subsystem for the tools.
+  void SelectSubsystem(TVXSimpleObject* M);
+
   // Identifier tools: the buttons ask for a file and call the routines
-  // below with its path.
+  // below with its path. Reading for a subsystem other than 1 asks first
+  // whether to read into that subsystem or into the whole model.
   void btnParReadClick();
+  void miFromSubsClick();
+  void N6Click();
   void btnParSaveClick();
   void btnSaveAsTextClick();
   // Compares the parameter file with the model, shows the differences and
   // the names not found, and reads the ticked values (the code, -1 when
   // cancelled); the file becomes the last parameter file.
   int32_t ReadModelParameters(const std::string& Path);
+  // The same for the shown model object only; the last parameter file
+  // stays.
+  int32_t ReadSubsystemParameters(const std::string& Path);
   int32_t SaveParameters(const std::string& Path);
   bool SaveIdentifiersAsText(const std::string& Path);
   // The macro button is enabled when the list (of the shown subsystem) has
@@ -197,6 +228,7 @@ class TIntegrationForm : public QWidget {
  protected:
   void closeEvent(QCloseEvent* Event) override;
   bool event(QEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   bool FClosed = false;

@@ -22,11 +22,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "apps/common/ui/ListForm.h"
 #include "apps/common/ui/OpenFrm.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "elementbase/IdentMacr.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "elementbase/ui/IdentMacrForm.h"
 #include "foundation/Identifiers.h"
@@ -45,6 +47,7 @@
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimServices.h"
+#include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/binding/ui/SimWindowServices.h"
 #include "sim/shell/CustomControlPanel.h"
@@ -57,6 +60,7 @@
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
+#include "sim/solvers/ui/IdentNotFoundForm.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/PauseForm.h"
 
@@ -1072,6 +1076,201 @@ TEST_F(MainWindowTest, TheInspectorRunsTheModelsIdentifierMacros) {
   EXPECT_EQ(I->CellText(1, 1), "2");
   Sets[0]->trigger();
   EXPECT_EQ(I->CellText(1, 1), "0.5");
+}
+
+// The subsystem box of the identifier page: the chooser picks an included
+// subsystem, whose identifiers the grid then edits, and a parameter file is
+// read into that subsystem alone.
+TEST_F(MainWindowTest, TheInspectorShowsAndReadsTheChosenSubsystemsIdentifiers) {
+  const fs::path W = Copy(fs::path(VX_SOURCE_ROOT) / "examples" / "with_subsystem", "W");
+  TSimulationForm F({});
+  ASSERT_NO_FATAL_FAILURE(OpenWithInspector(F, W));
+  TVXSimpleObject* Root = MainObject.Model();
+  ASSERT_EQ(Root->SubsystemObjects().size(), 2u);
+  TVXSimpleObject* Left = Root->SubsystemObjects()[0].first;
+  TVXSimpleObject* Right = Root->SubsystemObjects()[1].first;
+  TIdentifier* LeftR = Left->Identifiers->FindByName("r");
+  TIdentifier* RightR = Right->Identifiers->FindByName("r");
+  ASSERT_TRUE(LeftR && RightR);
+  QLineEdit* Box = IntegrationForm->ceSubsystem;
+  EXPECT_FALSE(Box->isHidden());
+  EXPECT_EQ(Box->text().toStdString(), "W");
+  EXPECT_EQ(IntegrationForm->ShownObject, Root);
+
+  // Keys other than Enter are discarded; Enter drops the chooser down.
+  QKeyEvent A(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(Box, &A);
+  EXPECT_EQ(IntegrationForm->SubsystemChooser, nullptr);
+  EXPECT_EQ(Box->text().toStdString(), "W");
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(Box, &Enter);
+  auto* Chooser = qobject_cast<TElemListFrm*>(IntegrationForm->SubsystemChooser.data());
+  ASSERT_NE(Chooser, nullptr);
+  EXPECT_GE(Chooser->width(), Box->width());
+  ASSERT_NE(Chooser->TreeView1->currentItem(), nullptr);
+  EXPECT_EQ(TElemListFrm::NodeData(Chooser->TreeView1->currentItem()), static_cast<TObject*>(Root));
+  Chooser->SelectData(static_cast<TObject*>(Left));
+  Chooser->TreeView1Click();
+  Pump();
+  EXPECT_EQ(IntegrationForm->SubsystemChooser, nullptr);
+
+  // The grid shows the wheel's own identifier; the box names the wheel.
+  EXPECT_EQ(IntegrationForm->ShownObject, Left);
+  EXPECT_EQ(Box->text().toStdString(), "W.left_wheel");
+  EXPECT_EQ(Box->toolTip().toStdString(), LoadString(428) + ": W.left_wheel");
+  // An included subsystem runs in subsystem 1: its macros, no folder of
+  // its own.
+  EXPECT_EQ(IntegrationForm->ShownSubsystem, 1);
+  EXPECT_EQ(IntegrationForm->SubsystemDir, "");
+  EXPECT_FALSE(IntegrationForm->btnParMacros->isEnabled());
+  TIdentifierForm* I = InspectorIdentifierForm();
+  ASSERT_NE(I, nullptr);
+  ASSERT_EQ(I->StringGrid->rowCount(), 2);
+  EXPECT_EQ(I->CellText(1, 0), "r");
+  EXPECT_EQ(I->CellText(1, 1), "0.3");
+
+  // An edit reaches the wheel's identifier and subsystem 1's parameters
+  // (the model's identifiers, then each wheel's), the other wheel kept.
+  const std::vector<double> Before = MainObject.Parameters[0];
+  ASSERT_EQ(Before, (std::vector<double>{1.5, 50000, 0.3, 0.3}));
+  I->SelectCell(1, 1);
+  I->StringGridSelectCell(1, 1);
+  I->StringGrid->item(1, 1)->setText("0.4");
+  ASSERT_TRUE(I->StringGridSelectCell(1, 2));
+  EXPECT_EQ(LeftR->GetValue(), 0.4);
+  EXPECT_EQ(RightR->GetValue(), 0.3);
+  EXPECT_EQ(MainObject.Parameters[0], (std::vector<double>{1.5, 50000, 0.4, 0.3}));
+
+  // A parameter file read into the wheel: its r only; the model's track
+  // named in the same file and the other wheel stay, and so does the last
+  // parameter file.
+  const fs::path Par = W / "left_wheel.par";
+  // Line 1 is the file's header, read past.
+  std::ofstream(Par, std::ios::binary) << "left_wheel\r\nr = 0.25\r\ntrack = 9\r\n";
+  LastParameterFile = "kept.par";
+  std::vector<std::string> Listed;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<TIdentNotFoundForm*>(w); d && d->isVisible()) {
+        for (int i = 0; i < d->chkbNewValues->count(); ++i)
+          Listed.push_back(d->chkbNewValues->item(i)->text().toStdString());
+        d->accept();
+      }
+  });
+  EXPECT_EQ(IntegrationForm->ReadSubsystemParameters(Par.string()), 0);
+  ASSERT_EQ(Listed.size(), 1u);
+  EXPECT_EQ(Listed[0].rfind("r = 0.25", 0), 0u) << Listed[0];
+  EXPECT_EQ(LeftR->GetValue(), 0.25);
+  EXPECT_EQ(RightR->GetValue(), 0.3);
+  EXPECT_EQ(Root->Identifiers->FindByName("track")->GetValue(), 1.5);
+  EXPECT_EQ(MainObject.Parameters[0], (std::vector<double>{1.5, 50000, 0.25, 0.3}));
+  EXPECT_EQ(I->CellText(1, 1), "0.25");
+  EXPECT_EQ(LastParameterFile, "kept.par");
+  LastParameterFile.clear();
+
+  // The read button of subsystem 1 asks for the whole model's file in the
+  // model folder.
+  std::vector<TFileDialogRequest> Asked;
+  SetFileDialogHook([&](const TFileDialogRequest& R, std::string&) {
+    Asked.push_back(R);
+    return false;
+  });
+  IntegrationForm->btnParRead->click();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_TRUE(Asked[0].Open);
+  EXPECT_EQ(fs::path(Asked[0].Dir), fs::path(IntegrationFormServices.ModelFolder));
+  EXPECT_EQ(Asked[0].FileName, "W.par");
+  EXPECT_EQ(Asked[0].DefaultExt, "par");
+
+  // Opened again on the same model, the inspector shows the wheel again.
+  IntegrationForm->close();
+  Pump();
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  EXPECT_EQ(IntegrationForm->ShownObject, Left);
+  EXPECT_EQ(IntegrationForm->ceSubsystem->text().toStdString(), "W.left_wheel");
+  ASSERT_NE(InspectorIdentifierForm(), nullptr);
+  EXPECT_EQ(InspectorIdentifierForm()->CellText(1, 0), "r");
+}
+
+// An external subsystem runs as a subsystem of its own: its file is read
+// into it alone, from its folder, through the read button's pop-up or the
+// identifier window's command.
+TEST_F(MainWindowTest, TheInspectorReadsAnExternalSubsystemsFileIntoItAlone) {
+  const fs::path R = Dir / "Models" / "X";
+  fs::create_directories(R / "a");
+  std::ofstream(R / "input.dat", std::ios::binary)
+      << "with main; version=30;\nwith const;\n  cnst=(k, 1);\n"
+         "with subs1; name=\"w1\"; type=mbsexternal;\n  parent=a;\nwith main;\nwith end;\n";
+  std::ofstream(R / "a" / "input.dat", std::ios::binary)
+      << "with main; version=30;\nwith const;\n  cnst=(k, 2);\n  cnst=(d, 3);\nwith end;\n";
+  TSimulationForm F({});
+  ASSERT_NO_FATAL_FAILURE(OpenWithInspector(F, R));
+  ASSERT_EQ(SubsystemCount, 2);
+  TVXSimpleObject* Root = MainObject.Model();
+  TVXSimpleObject* W1 = SimSubsystems[2]->ModelObject;
+  ASSERT_NE(W1, nullptr);
+  ASSERT_EQ(MainObject.Parameters, (std::vector<std::vector<double>>{{1}, {2, 3}}));
+
+  IntegrationForm->ceSubsystemButtonClick();
+  auto* Chooser = qobject_cast<TElemListFrm*>(IntegrationForm->SubsystemChooser.data());
+  ASSERT_NE(Chooser, nullptr);
+  Chooser->SelectData(static_cast<TObject*>(W1));
+  Chooser->TreeView1Click();
+  Pump();
+  ASSERT_EQ(IntegrationForm->ShownObject, W1);
+  EXPECT_EQ(IntegrationForm->ShownSubsystem, 2);
+  EXPECT_EQ(IntegrationForm->SubsystemDir, W1->GetPath());
+  EXPECT_FALSE(IntegrationForm->btnParMacros->isEnabled());  // macros: subsystem 1 only
+  TIdentifierForm* I = InspectorIdentifierForm();
+  ASSERT_NE(I, nullptr);
+  ASSERT_EQ(I->StringGrid->rowCount(), 3);
+  EXPECT_EQ(I->CellText(1, 0), "k");
+  EXPECT_EQ(I->CellText(1, 1), "2");
+  EXPECT_EQ(I->SubsystemFolder, W1->GetPath());
+
+  // The read button offers the subsystem (named with its folder) or the
+  // whole model.
+  IntegrationForm->btnParRead->click();
+  EXPECT_TRUE(IntegrationForm->puReadIdent->isVisible());
+  EXPECT_EQ(IntegrationForm->miFromSubs->text().toStdString(),
+            FormatText(LoadString(806), {W1->GetPath()}));
+  IntegrationForm->puReadIdent->hide();
+
+  // Both ways ask for the subsystem's file in its folder and read it into
+  // the subsystem: the model's k stays.
+  const fs::path Par = R / "a" / "w1.par";
+  std::ofstream(Par, std::ios::binary) << "w1\r\nk = 5\r\nd = 6\r\n";
+  std::vector<TFileDialogRequest> Asked;
+  SetFileDialogHook([&](const TFileDialogRequest& Q, std::string& Chosen) {
+    Asked.push_back(Q);
+    Chosen = Par.string();
+    return true;
+  });
+  auto AcceptChoice = [] {
+    QTimer::singleShot(0, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<TIdentNotFoundForm*>(w); d && d->isVisible()) {
+          d->chkbNewValues->item(1)->setCheckState(Qt::Unchecked);  // d stays
+          d->accept();
+        }
+    });
+  };
+  AcceptChoice();
+  IntegrationForm->miFromSubs->trigger();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0].Dir, W1->GetPath());
+  EXPECT_EQ(Asked[0].FileName, W1->GetName() + ".par");
+  EXPECT_EQ(MainObject.Parameters, (std::vector<std::vector<double>>{{1}, {5, 3}}));
+  EXPECT_EQ(I->CellText(1, 1), "5");
+  EXPECT_EQ(Root->Identifiers->FindByName("k")->GetValue(), 1);
+
+  W1->Identifiers->FindByName("k")->SetValue(2);
+  AcceptChoice();
+  I->miReadFromSubs->trigger();
+  EXPECT_EQ(Asked.size(), 2u);
+  EXPECT_EQ(W1->Identifiers->FindByName("k")->GetValue(), 5);
+  EXPECT_EQ(Root->Identifiers->FindByName("k")->GetValue(), 1);
 }
 
 }  // namespace

@@ -84,6 +84,28 @@ TEST_F(IdentNotFoundFormTest, CancelAndSilentRunsChangeNothing) {
   EXPECT_EQ(R->Value, 0.4);
 }
 
+// A name spelled with capitals follows its tick in both reads: into the
+// whole model and into the model object alone.
+TEST_F(IdentNotFoundFormTest, CapitalisedNamesFollowTheirTicks) {
+  TIdentifier* Len = Model.Identifiers->AddIdentifier("Len", true, 1, true, "");
+  Model.UpdateLists(false);
+  std::ofstream(Par, std::ios::binary) << "par\nLen = 9\n";
+  for (const bool Into : {false, true}) {
+    for (const bool Tick : {false, true}) {
+      Len->SetValue(1);
+      const int32_t code = ReadParametersWithChoice(
+          Par, Model,
+          [&](TIdentNotFoundForm& f) {
+            f.chkbNewValues->item(0)->setCheckState(Tick ? Qt::Checked : Qt::Unchecked);
+            return int(QDialog::Accepted);
+          },
+          Into);
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(Len->Value, Tick ? 9 : 1) << "into " << Into << ", ticked " << Tick;
+    }
+  }
+}
+
 TEST_F(IdentNotFoundFormTest, SelectAllClearAndKeys) {
   TIdentNotFoundForm f;
   f.SetLists({"a = 1 (2)", " b= 3 (4)"});
