@@ -17,6 +17,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/SubsystemPicker.h"
 
 namespace fs = std::filesystem;
 
@@ -108,23 +109,6 @@ void TGetIdentifierName::OnPick(QTreeWidget* Tree, bool& Close) {
   }
   Close = true;
 }
-
-namespace {
-// The picker's list of a model's name list: "$" lines own their sub-lists.
-TStringList* ToElemList(const TPickerList& L) {
-  auto* S = new TStringList;
-  for (const TPickerLine& Line : L.Lines) {
-    if (Line.Sub) {
-      std::string T = Line.Text;
-      if (!T.empty() && T.back() == '$') T.pop_back();
-      S->AddBranch(T, ToElemList(*Line.Sub));
-    } else {
-      S->Add(Line.Text, Line.Object);
-    }
-  }
-  return S;
-}
-}  // namespace
 
 TStringList* OpenModelIdentifierList() {
   if (CurrentModel())

@@ -5,9 +5,6 @@
 #include "apps/common/ui/ElemListFrm.h"
 #include "model/VXObject.h"
 
-namespace {
-
-// The chooser's list of a subsystem tree: "$" lines own their sub-lists.
 TStringList* ToElemList(const TPickerList& L) {
   auto* S = new TStringList;
   for (const TPickerLine& Line : L.Lines) {
@@ -21,8 +18,6 @@ TStringList* ToElemList(const TPickerList& L) {
   }
   return S;
 }
-
-}  // namespace
 
 TElemListFrm* DropSubsystemPicker(const TPickerList& Tree, QWidget* Edit, TVXSimpleObject* Shown,
                                   std::function<void(TVXSimpleObject*)> OnChosen,

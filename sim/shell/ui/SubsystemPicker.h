@@ -7,6 +7,7 @@
 
 class QWidget;
 class TElemListFrm;
+class TStringList;
 class TVXSimpleObject;
 struct TPickerList;
 
@@ -17,3 +18,7 @@ struct TPickerList;
 TElemListFrm* DropSubsystemPicker(const TPickerList& Tree, QWidget* Edit, TVXSimpleObject* Shown,
                                   std::function<void(TVXSimpleObject*)> OnChosen,
                                   std::function<void()> OnClosed);
+
+// The chooser's list of a picker list ("$" lines own their sub-lists); the
+// caller frees it with FreeElemList.
+TStringList* ToElemList(const TPickerList& L);
