@@ -10,7 +10,7 @@
 #include "model/ForceLaws.h"
 #include "model/GraphicObject.h"
 #include "model/ModelEvaluator.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "platform/Text.h"
 
 namespace {

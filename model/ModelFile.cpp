@@ -24,7 +24,7 @@
 #include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/Points.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/Subsystems.h"
 #include "platform/Paths.h"
 

@@ -1,4 +1,4 @@
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -8,7 +8,7 @@
 #include "model/CamSpring.h"
 #include "model/Contacts.h"
 #include "model/GraphicObject.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/VXObject.h"
 
 namespace {

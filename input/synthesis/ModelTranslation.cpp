@@ -25,7 +25,7 @@
 #include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/Points.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/SpecialJoints.h"
 #include "model/Subsystems.h"
 #include "model/Topology.h"

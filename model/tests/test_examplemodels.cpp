@@ -22,7 +22,7 @@
 #include "model/LinearForces.h"
 #include "model/ModelFile.h"
 #include "model/Points.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/SpecialJoints.h"
 #include "model/Subsystems.h"
 #include "model/Topology.h"

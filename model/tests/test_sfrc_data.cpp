@@ -2,7 +2,7 @@
 
 #include "model/CamSpring.h"
 #include "model/ForceLaws.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/tests/ModelTestSupport.h"
 
 namespace {

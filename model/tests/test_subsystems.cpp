@@ -16,7 +16,7 @@
 #include "model/LinearForces.h"
 #include "model/ModelFile.h"
 #include "model/Points.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "model/tests/ModelTestSupport.h"
 

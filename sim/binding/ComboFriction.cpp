@@ -5,7 +5,7 @@
 #include "foundation/Parser.h"
 #include "model/ModelEvaluator.h"
 #include "model/ModelTime.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/VXObject.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/SimBodies.h"

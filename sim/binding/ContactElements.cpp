@@ -14,7 +14,7 @@
 #include "model/ModelEvaluator.h"
 #include "model/ModelTime.h"
 #include "model/Points.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/VXObject.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/MainObject.h"

@@ -5,7 +5,7 @@
 
 #include "foundation/Parser.h"
 #include "model/ModelEvaluator.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "sim/binding/ScalarForces.h"
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimMath.h"

@@ -6,7 +6,7 @@
 #include "model/CamSpring.h"
 #include "model/LinearForces.h"
 #include "model/ModelEvaluator.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"

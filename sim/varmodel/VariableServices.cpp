@@ -17,7 +17,7 @@
 #include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/PathCoordinate.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/VXObject.h"
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/ComboFriction.h"

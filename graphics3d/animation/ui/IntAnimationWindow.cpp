@@ -14,7 +14,7 @@
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/VXObject.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"

@@ -31,7 +31,7 @@
 #include "model/CamSpring.h"
 #include "model/ForceLawLists.h"
 #include "model/GraphicObject.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 

@@ -11,7 +11,7 @@
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/Points.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/tests/ModelFileTestUtil.h"
 
 namespace {

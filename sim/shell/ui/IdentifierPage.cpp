@@ -1,4 +1,4 @@
-#include "sim/shell/ui/InspectorIdentifiers.h"
+#include "sim/shell/ui/IdentifierPage.h"
 
 #include <QLayout>
 #include <QPointer>

@@ -31,7 +31,7 @@
 #include "sim/shell/ui/AngCalc.h"
 #include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
-#include "sim/shell/ui/InspectorIdentifiers.h"
+#include "sim/shell/ui/IdentifierPage.h"
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SessionBridge.h"
 #include "sim/shell/ui/SessionWindows.h"

@@ -48,7 +48,7 @@
 #include "model/LinearForces.h"
 #include "model/ModelServices.h"
 #include "model/Points.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"

@@ -54,7 +54,7 @@
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/CommonWindows.h"
 #include "sim/shell/ui/DmSimulation.h"
-#include "sim/shell/ui/InspectorIdentifiers.h"
+#include "sim/shell/ui/IdentifierPage.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"

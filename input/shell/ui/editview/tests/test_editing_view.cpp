@@ -16,7 +16,7 @@
 #include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/ModelServices.h"
-#include "model/SpecialForces.h"
+#include "model/SFrcData.h"
 #include "model/Topology.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
