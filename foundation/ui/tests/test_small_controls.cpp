@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QColor>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QObject>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
+#include <QRect>
+#include <QRgb>
+#include <QSize>
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
 
 #include "UiTest.h"
-#include "foundation/ui/ExelLimitForm.h"
 #include "foundation/ui/IconsDataModule.h"
 #include "foundation/ui/StringEdit.h"
 #include "foundation/ui/VXComps.h"
@@ -55,29 +64,6 @@ TEST(StringEditTest, OkTakesTheTextCancelAndCloseKeepIt) {
   });
   EXPECT_FALSE(e.Execute());
   EXPECT_EQ(e.Text, "Empty and full");
-}
-
-TEST(ExelLimitFormTest, ButtonsAnswerCutThinOutAndCancel) {
-  EnsureUiTestApp();
-  TExelLimitForm form;
-  form.Label1->setText(QString::fromUtf8("Таблица длиннее листа: 70000 строк"));
-  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Запрос"));
-  EXPECT_EQ(form.btnCut->text(), QString::fromUtf8("Отсечь"));
-  EXPECT_EQ(form.btnThinOut->text(), QString::fromUtf8("Проредить"));
-  EXPECT_EQ(form.Button3->text(), QString::fromUtf8("Отмена"));
-  EXPECT_TRUE(form.btnThinOut->isDefault());
-  EXPECT_EQ(form.Label1->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-  form.show();
-  QApplication::processEvents();
-  SaveShot(&form, "exel_limit");
-  form.hide();
-  const std::pair<QPushButton*, int> cases[] = {
-      {form.btnCut, 6}, {form.btnThinOut, 1}, {form.Button3, 2}};
-  for (const auto& [button, result] : cases) {
-    QPushButton* b = button;
-    WhenModal<TExelLimitForm>([b](TExelLimitForm*) { b->click(); });
-    EXPECT_EQ(form.exec(), result);
-  }
 }
 
 TEST(PanelsTest, DockedPanelReportsVisibilityChangesFirst) {

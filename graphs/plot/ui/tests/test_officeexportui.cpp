@@ -2,15 +2,24 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QDesktopServices>
 #include <QImage>
+#include <QLabel>
+#include <QObject>
 #include <QPushButton>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QUrl>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +169,10 @@ TEST_F(OfficeExportUi, ListViewDocument) {
 TEST_F(OfficeExportUi, LimitQuestionWindow) {
   TExelLimitForm Form;
   EXPECT_EQ(Form.windowTitle(), QString::fromUtf8("Запрос"));
+  EXPECT_EQ(Form.btnCut->text(), QString::fromUtf8("Отсечь"));
+  EXPECT_EQ(Form.btnThinOut->text(), QString::fromUtf8("Проредить"));
+  EXPECT_EQ(Form.Button3->text(), QString::fromUtf8("Отмена"));
+  EXPECT_EQ(Form.Label1->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
   Form.Prepare("too many", false);
   EXPECT_FALSE(Form.btnThinOut->isEnabled());
   EXPECT_EQ(Form.DefaultAnswer(), mrYes);
