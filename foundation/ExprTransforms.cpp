@@ -4,27 +4,25 @@
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdentStart(char c) { return IsLetter(c) || c == '_'; }
-bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
+bool IsIdentStart(char c) { return IsAsciiLetter(c) || c == '_'; }
+bool IsIdentChar(char c) { return IsIdentStart(c) || IsAsciiDigit(c); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char At(const std::string& s, size_t i) { return i < s.size() ? s[i] : '\0'; }
 
 // Index just past the number that starts at i (a digit, or "." and a digit).
 size_t SkipNumber(const std::string& s, size_t i) {
-  while (IsDigit(At(s, i))) ++i;
+  while (IsAsciiDigit(At(s, i))) ++i;
   if (At(s, i) == '.') {
     ++i;
-    while (IsDigit(At(s, i))) ++i;
+    while (IsAsciiDigit(At(s, i))) ++i;
   }
   char c = At(s, i);
   if (c == 'e' || c == 'E') {
     size_t j = i + 1;
     if (At(s, j) == '+' || At(s, j) == '-') ++j;
-    if (IsDigit(At(s, j))) {
-      while (IsDigit(At(s, j))) ++j;
+    if (IsAsciiDigit(At(s, j))) {
+      while (IsAsciiDigit(At(s, j))) ++j;
       i = j;
     }
   }
@@ -32,7 +30,7 @@ size_t SkipNumber(const std::string& s, size_t i) {
 }
 
 bool StartsNumber(const std::string& s, size_t i) {
-  return IsDigit(At(s, i)) || (At(s, i) == '.' && IsDigit(At(s, i + 1)));
+  return IsAsciiDigit(At(s, i)) || (At(s, i) == '.' && IsAsciiDigit(At(s, i + 1)));
 }
 
 // Index just past the group that opens at i ("(" or "["), or the text's end.
@@ -112,7 +110,7 @@ constexpr int MaxExpandedPower = 100;
 bool IsNonNegativeInteger(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s)
-    if (!IsDigit(c)) return false;
+    if (!IsAsciiDigit(c)) return false;
   return true;
 }
 
@@ -160,7 +158,7 @@ void ScanIdentifiers(std::string& Text, TScanIdentifierCallback Callback, void* 
       continue;
     }
     if ((Text[i] == 'e' || Text[i] == 'E') && i > 0 &&
-        (IsDigit(Text[i - 1]) || Text[i - 1] == '.')) {
+        (IsAsciiDigit(Text[i - 1]) || Text[i - 1] == '.')) {
       i = j + 1;  // exponent of a number, with the sign or digit after it
       continue;
     }
@@ -291,19 +289,19 @@ std::string ReplacePowerOperator(const std::string& Text, const std::string& Fun
       bool dot = false, sign = false, letter = false;
       while (b > 0) {
         char c = s[b - 1];
-        if (IsDigit(c)) {
+        if (IsAsciiDigit(c)) {
         } else if (c == '.') {
           if (dot || letter) break;
           dot = true;
         } else if (c == '+' || c == '-') {
           if (sign || letter || b < 3) break;
           char ec = s[b - 2], pc = s[b - 3];
-          if (!((ec == 'e' || ec == 'E') && (IsDigit(pc) || pc == '.'))) break;
+          if (!((ec == 'e' || ec == 'E') && (IsAsciiDigit(pc) || pc == '.'))) break;
           sign = true;
         } else if (IsIdentStart(c)) {
           // The exponent letter of a number does not end the number part.
-          bool exponent =
-              (c == 'e' || c == 'E') && b >= 2 && (IsDigit(s[b - 2]) || s[b - 2] == '.') && !letter;
+          bool exponent = (c == 'e' || c == 'E') && b >= 2 &&
+                          (IsAsciiDigit(s[b - 2]) || s[b - 2] == '.') && !letter;
           if (!exponent) letter = true;
         } else {
           break;
@@ -406,7 +404,8 @@ bool TextToNumber(const std::string& Text, double& Value) {
   // Decimal digits, point, exponent and signs only: no "inf", "nan" or hex.
   std::string s = TrimSpaces(Text);
   for (char c : s)
-    if (!(IsDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return false;
+    if (!(IsAsciiDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+      return false;
   // Read in extended precision so that values beyond the range of a double
   // become infinities or denormals, as a masked conversion gives them.
   long double v = 0;

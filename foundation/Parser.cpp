@@ -16,9 +16,7 @@ namespace {
 
 TParser TheParser;
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsTokenChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '.'; }
+bool IsTokenChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '.'; }
 
 // Index of the two-argument power function among the names the parser knows
 // besides the standard functions.
@@ -174,12 +172,13 @@ std::unique_ptr<TUnit> TParser::Factor() {
       ++FPos;
       // A number keeps the sign of its exponent: "1e-5", "2.5E+3".
       char last = FText[FPos - 1];
-      if ((last == 'e' || last == 'E') && (IsDigit(FText[start]) || FText[start] == '.') &&
-          (Peek() == '+' || Peek() == '-') && FPos + 1 < FText.size() && IsDigit(FText[FPos + 1]))
+      if ((last == 'e' || last == 'E') && (IsAsciiDigit(FText[start]) || FText[start] == '.') &&
+          (Peek() == '+' || Peek() == '-') && FPos + 1 < FText.size() &&
+          IsAsciiDigit(FText[FPos + 1]))
         FPos += 2;
     }
     std::string token = FText.substr(start, FPos - start);
-    if (!token.empty() && (IsDigit(token[0]) || token[0] == '.')) {
+    if (!token.empty() && (IsAsciiDigit(token[0]) || token[0] == '.')) {
       double v = 0;
       if (!TextToNumber(token, v))
         throw EConvertError("'" + token + "' is not a valid floating point value");

@@ -11,13 +11,10 @@ TProductSumCheck ProductSumCheck;
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool IsName(const std::string& s) {
-  if (s.empty() || !(IsLetter(s[0]) || s[0] == '_')) return false;
+  if (s.empty() || !(IsAsciiLetter(s[0]) || s[0] == '_')) return false;
   for (char c : s)
-    if (!(IsLetter(c) || IsDigit(c) || c == '_')) return false;
+    if (!(IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_')) return false;
   return true;
 }
 
@@ -27,7 +24,7 @@ bool IsSmallExponent(const std::string& s) {
   if (i >= s.size() || s.size() - i > 4) return false;
   int v = 0;
   for (size_t k = i; k < s.size(); ++k) {
-    if (!IsDigit(s[k])) return false;
+    if (!IsAsciiDigit(s[k])) return false;
     v = v * 10 + (s[k] - '0');
   }
   return v <= 100;
@@ -37,7 +34,7 @@ bool IsSmallExponent(const std::string& s) {
 int32_t CheckFactor(TIdentifierList* List, const std::string& F) {
   if (F.find('(') != std::string::npos) return 5;
   if (F.find('/') != std::string::npos) return 7;
-  if (F.empty() || F[0] == '+' || F[0] == '-' || F[0] == '.' || IsDigit(F[0])) {
+  if (F.empty() || F[0] == '+' || F[0] == '-' || F[0] == '.' || IsAsciiDigit(F[0])) {
     size_t e = F.find('e');
     double v = 0;
     if (e != std::string::npos && !IsSmallExponent(F.substr(e + 1))) return 4;
@@ -66,7 +63,7 @@ bool IsExponentSign(const std::string& S, size_t Start, size_t k) {
   while (b > Start && S[b - 1] != '*') --b;
   if (b == k - 1) return false;
   for (size_t i = b; i < k - 1; ++i)
-    if (!IsDigit(S[i]) && S[i] != '.') return false;
+    if (!IsAsciiDigit(S[i]) && S[i] != '.') return false;
   return true;
 }
 

@@ -30,8 +30,8 @@ bool ValidAxes(int i, int j, int k) {
 }
 
 // Element (r, c), 1-based, of a row-major 3 x 3 array.
-inline double& At(double* M, int r, int c) { return M[3 * (r - 1) + (c - 1)]; }
-inline double At(const double* M, int r, int c) { return M[3 * (r - 1) + (c - 1)]; }
+inline double& AtRotations(double* M, int r, int c) { return M[3 * (r - 1) + (c - 1)]; }
+inline double AtRotations(const double* M, int r, int c) { return M[3 * (r - 1) + (c - 1)]; }
 
 // Elementary rotation about axis k by t, or its derivative with respect to t.
 void Elementary(TMatrix3& E, int k, Ext t, bool derivative) {
@@ -57,30 +57,30 @@ Ext Clamp1(Ext g) {
 void AxesToAngles(const double* M, int i, int j, int k, double& A1, double& A2, double& A3) {
   const Ext e = PairSign(i, j);
   if (k != i) {  // Cardan
-    const Ext g = Clamp1(At(M, i, k) / e);
+    const Ext g = Clamp1(AtRotations(M, i, k) / e);
     const Ext a2 = ArcSin(g);
     // cos A2, exactly 0 when |g| is 1 (cos of the rounded pi/2 would not be).
     const Ext c2 = std::sqrt(1 - g * g);
     A2 = double(a2);
     if (c2 != 0) {
-      A1 = double(std::atan2(-At(M, j, k) / (e * c2), At(M, k, k) / c2));
-      A3 = double(std::atan2(-At(M, i, j) / (e * c2), At(M, i, i) / c2));
+      A1 = double(std::atan2(-AtRotations(M, j, k) / (e * c2), AtRotations(M, k, k) / c2));
+      A3 = double(std::atan2(-AtRotations(M, i, j) / (e * c2), AtRotations(M, i, i) / c2));
     } else {
       A3 = 0;
-      A1 = double(std::atan2(e * At(M, k, j), Ext(At(M, j, j))));
+      A1 = double(std::atan2(e * AtRotations(M, k, j), Ext(AtRotations(M, j, j))));
     }
   } else {  // Euler
     const int m = 6 - i - j;
-    const Ext g = Clamp1(At(M, i, i));
+    const Ext g = Clamp1(AtRotations(M, i, i));
     const Ext a2 = ArcCos(g);
     const Ext s2 = std::sqrt(1 - g * g);  // sin A2, exactly 0 when |g| is 1
     A2 = double(a2);
     if (s2 != 0) {
-      A1 = double(std::atan2(At(M, j, i) / s2, -At(M, m, i) / (e * s2)));
-      A3 = double(std::atan2(At(M, i, j) / s2, At(M, i, m) / (e * s2)));
+      A1 = double(std::atan2(AtRotations(M, j, i) / s2, -AtRotations(M, m, i) / (e * s2)));
+      A3 = double(std::atan2(AtRotations(M, i, j) / s2, AtRotations(M, i, m) / (e * s2)));
     } else {
       A3 = 0;
-      A1 = double(std::atan2(e * At(M, m, j), Ext(At(M, j, j))));
+      A1 = double(std::atan2(e * AtRotations(M, m, j), Ext(AtRotations(M, j, j))));
     }
   }
 }
@@ -224,12 +224,12 @@ void MatrixToAxisAngle(double* Angle, double* Axis, const double* M) {
   if (c < 0) angle += std::numbers::pi_v<Ext>;
   const Ext g1 = 1 - c;
   if (std::fabs(c + 1) < 1e-6L) {  // near pi: magnitudes from the diagonal
-    Ext x = std::sqrt(std::fabs((At(a, 1, 1) - c) / g1));
-    Ext y = std::sqrt(std::fabs((At(a, 2, 2) - c) / g1));
-    Ext z = std::sqrt(std::fabs((At(a, 3, 3) - c) / g1));
-    const Ext f = (At(a, 2, 1) + At(a, 1, 2)) / 2 / g1;
-    const Ext g = (At(a, 1, 3) + At(a, 3, 1)) / 2 / g1;
-    const Ext h = (At(a, 3, 2) + At(a, 2, 3)) / 2 / g1;
+    Ext x = std::sqrt(std::fabs((AtRotations(a, 1, 1) - c) / g1));
+    Ext y = std::sqrt(std::fabs((AtRotations(a, 2, 2) - c) / g1));
+    Ext z = std::sqrt(std::fabs((AtRotations(a, 3, 3) - c) / g1));
+    const Ext f = (AtRotations(a, 2, 1) + AtRotations(a, 1, 2)) / 2 / g1;
+    const Ext g = (AtRotations(a, 1, 3) + AtRotations(a, 3, 1)) / 2 / g1;
+    const Ext h = (AtRotations(a, 3, 2) + AtRotations(a, 2, 3)) / 2 / g1;
     if (f < 0) {
       y = -y;
       if (g < 0) z = -z;
@@ -241,17 +241,18 @@ void MatrixToAxisAngle(double* Angle, double* Axis, const double* M) {
     }
     // The signs above fix the axis only up to its direction; just below pi
     // the direction matters, and the skew part of M tells it.
-    const Ext sx = Ext(At(a, 2, 3)) - At(a, 3, 2), sy = Ext(At(a, 3, 1)) - At(a, 1, 3),
-              sz = Ext(At(a, 1, 2)) - At(a, 2, 1);
+    const Ext sx = Ext(AtRotations(a, 2, 3)) - AtRotations(a, 3, 2),
+              sy = Ext(AtRotations(a, 3, 1)) - AtRotations(a, 1, 3),
+              sz = Ext(AtRotations(a, 1, 2)) - AtRotations(a, 2, 1);
     if (sx * x + sy * y + sz * z < 0) x = -x, y = -y, z = -z;
     Axis[0] = double(x), Axis[1] = double(y), Axis[2] = double(z);
   } else if (std::fabs(s) < 1e-5L) {  // near 0
     Axis[0] = 1, Axis[1] = 0, Axis[2] = 0;
     angle = 0;
   } else {
-    Axis[0] = double((Ext(At(a, 2, 3)) - At(a, 3, 2)) / (2 * s));
-    Axis[1] = double((Ext(At(a, 3, 1)) - At(a, 1, 3)) / (2 * s));
-    Axis[2] = double((Ext(At(a, 1, 2)) - At(a, 2, 1)) / (2 * s));
+    Axis[0] = double((Ext(AtRotations(a, 2, 3)) - AtRotations(a, 3, 2)) / (2 * s));
+    Axis[1] = double((Ext(AtRotations(a, 3, 1)) - AtRotations(a, 1, 3)) / (2 * s));
+    Axis[2] = double((Ext(AtRotations(a, 1, 2)) - AtRotations(a, 2, 1)) / (2 * s));
   }
   *Angle = double(angle);
 }

@@ -20,7 +20,7 @@ struct TTerm {
 bool IsSign(char c) { return c == '+' || c == '-'; }
 
 // Index just past the group that opens at i; the text's end when unbalanced.
-size_t GroupEnd(const std::string& s, size_t i) {
+size_t GroupEndSimplifyExpression(const std::string& s, size_t i) {
   int Depth = 0;
   for (; i < s.size(); ++i) {
     if (s[i] == '(' || s[i] == '[')
@@ -33,14 +33,15 @@ size_t GroupEnd(const std::string& s, size_t i) {
 
 // Index just past the operand (atom, call, group) or operator character at i.
 size_t NextPiece(const std::string& s, size_t i) {
-  if (s[i] == '(' || s[i] == '[') return GroupEnd(s, i);
+  if (s[i] == '(' || s[i] == '[') return GroupEndSimplifyExpression(s, i);
   size_t j = ExprAtomEnd(s, i);
   return j > i ? j : i + 1;
 }
 
 // True when the whole of s is one parenthesised group; Inner gets its content.
 bool WholeGroup(const std::string& s, std::string& Inner) {
-  if (s.size() < 2 || s.front() != '(' || GroupEnd(s, 0) != s.size() || s.back() != ')')
+  if (s.size() < 2 || s.front() != '(' || GroupEndSimplifyExpression(s, 0) != s.size() ||
+      s.back() != ')')
     return false;
   Inner = s.substr(1, s.size() - 2);
   return true;

@@ -79,9 +79,6 @@ const std::array<const char*, 65> ReservedWords = {"and",
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 std::string WithoutSpaces(const std::string& s) {
   std::string r;
   for (char c : s)
@@ -90,7 +87,7 @@ std::string WithoutSpaces(const std::string& s) {
 }
 
 // Language text with its first "%s" replaced by Arg.
-std::string FormatText(const std::string& Format, const std::string& Arg) {
+std::string FormatTextTranslator(const std::string& Format, const std::string& Arg) {
   std::string r = Format;
   size_t p = r.find("%s");
   if (p != std::string::npos) r.replace(p, 2, Arg);
@@ -213,8 +210,8 @@ class TEvaluation {
         FTok = TTok::Pwr;
         break;
       default:
-        if (IsDigit(c) || c == '.') return ReadNumber();
-        if (IsLetter(c) || c == '_') return ReadName();
+        if (IsAsciiDigit(c) || c == '.') return ReadNumber();
+        if (IsAsciiLetter(c) || c == '_') return ReadName();
         ++FPos;
         Fail(1);
     }
@@ -237,7 +234,7 @@ class TEvaluation {
 
   void ReadName() {
     size_t start = FPos;
-    while (IsLetter(At(FPos)) || IsDigit(At(FPos)) || At(FPos) == '_') ++FPos;
+    while (IsAsciiLetter(At(FPos)) || IsAsciiDigit(At(FPos)) || At(FPos) == '_') ++FPos;
     std::string name = FS.substr(start, FPos - start);
     if (IsReservedWord(name + "_")) Fail(12);
     FFunc = FunctionIndex(name);
@@ -410,7 +407,7 @@ double TranslateExpression(TIdentifierList* List, std::string& Text, TTranslator
   std::string s = AsciiLower(Text);
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if (!(std::strchr("()*+,-./^_", c) != nullptr && c != '\0') && !IsDigit(c) &&
+    if (!(std::strchr("()*+,-./^_", c) != nullptr && c != '\0') && !IsAsciiDigit(c) &&
         !(c >= 'a' && c <= 'z')) {
       Err = {1, int32_t(i + 1)};
       return 0;
@@ -446,11 +443,11 @@ bool CheckExpressionSyntax(const std::string& Text, TExprError& Err) {
       TClass cls;
       if (c == '$') {
         cls = cEnd;
-      } else if (IsDigit(c) || c == '.') {
+      } else if (IsAsciiDigit(c) || c == '.') {
         bool sign = false;
         while (end < s.size()) {
           char d = s[end];
-          if (IsDigit(d) || d == '.' || d == 'e') {
+          if (IsAsciiDigit(d) || d == '.' || d == 'e') {
             ++end;
           } else if ((d == '+' || d == '-') && s[end - 1] == 'e' && !sign) {
             sign = true;
@@ -466,7 +463,7 @@ bool CheckExpressionSyntax(const std::string& Text, TExprError& Err) {
         cls = cNumber;
       } else if (c >= 'a' && c <= 'z') {
         while (end < s.size() &&
-               (IsLetter(s[end]) || IsDigit(s[end]) || s[end] == '_' || s[end] == '.'))
+               (IsAsciiLetter(s[end]) || IsAsciiDigit(s[end]) || s[end] == '_' || s[end] == '.'))
           ++end;
         std::string name = s.substr(i, end - i);
         cls = FunctionIndex(name) != fnNone   ? cFunc
@@ -562,7 +559,7 @@ std::string TranslationErrorText(int32_t Code) {
     case 14:
       return LoadString(329);
     case 15:
-      return FormatText(LoadString(218), "");
+      return FormatTextTranslator(LoadString(218), "");
     default:
       return "";
   }
@@ -571,12 +568,12 @@ std::string TranslationErrorText(int32_t Code) {
 bool IsIdentifier(const std::string& Name, int32_t& BadPos) {
   BadPos = 0;
   if (Name.empty()) return false;
-  if (!(IsLetter(Name[0]) || Name[0] == '_')) {
+  if (!(IsAsciiLetter(Name[0]) || Name[0] == '_')) {
     BadPos = 1;
     return false;
   }
   for (size_t i = 1; i < Name.size(); ++i)
-    if (!(IsLetter(Name[i]) || IsDigit(Name[i]) || Name[i] == '_')) {
+    if (!(IsAsciiLetter(Name[i]) || IsAsciiDigit(Name[i]) || Name[i] == '_')) {
       BadPos = int32_t(i + 1);
       return false;
     }

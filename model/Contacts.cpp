@@ -23,7 +23,8 @@ namespace {
 const char* const TypeNames[7] = {"plane_point", "plane_sphere", "plane_circle", "sphere_sphere",
                                   "z_points",    "z_sphere",     "z_circle"};
 
-void AddLine(TErrorLines& Errors, const std::string& Prefix, int32_t Message, TBasicElement* Obj) {
+void AddLineContacts(TErrorLines& Errors, const std::string& Prefix, int32_t Message,
+                     TBasicElement* Obj) {
   Errors.push_back({LoadString(272) + ": " + Prefix + " - " + LoadString(Message), Obj});
 }
 
@@ -283,7 +284,7 @@ void TPlaneContact::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 
 void TPlaneContact::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TBasicElement::Verify(Errors, Prefix, Obj);
-  if (VecLength(Normal) == 0) AddLine(Errors, Prefix, 229, Obj);
+  if (VecLength(Normal) == 0) AddLineContacts(Errors, Prefix, 229, Obj);
 }
 
 int32_t TPlaneContact::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
@@ -403,7 +404,7 @@ void TContPlaneCircle::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 
 void TContPlaneCircle::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TContPlaneSphere::Verify(Errors, Prefix, Obj);
-  if (VecLength(CircleNormal) == 0) AddLine(Errors, Prefix, 230, Obj);
+  if (VecLength(CircleNormal) == 0) AddLineContacts(Errors, Prefix, 230, Obj);
 }
 
 bool TContPlaneCircle::ReadKey(const std::string& Key, const std::string& Value, int32_t& Err) {
@@ -468,8 +469,8 @@ void TContPlanePoint::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 
 void TContPlanePoint::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TPlaneContact::Verify(Errors, Prefix, Obj);
-  if (CloseContact && AutoNormal && Points.Count() < 3) AddLine(Errors, Prefix, 231, Obj);
-  if (!CloseContact && Points.Count() == 0) AddLine(Errors, Prefix, 232, Obj);
+  if (CloseContact && AutoNormal && Points.Count() < 3) AddLineContacts(Errors, Prefix, 231, Obj);
+  if (!CloseContact && Points.Count() == 0) AddLineContacts(Errors, Prefix, 232, Obj);
 }
 
 int32_t TContPlanePoint::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
@@ -596,7 +597,7 @@ void TContZPoints::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 
 void TContZPoints::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TContPlanePoint::Verify(Errors, Prefix, Obj);
-  if (Blank(FunctionText)) AddLine(Errors, Prefix, 249, Obj);
+  if (Blank(FunctionText)) AddLineContacts(Errors, Prefix, 249, Obj);
 }
 
 int32_t TContZPoints::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
@@ -628,7 +629,7 @@ void TZContact::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 
 void TZContact::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TBasicElement::Verify(Errors, Prefix, Obj);
-  if (Blank(FunctionText)) AddLine(Errors, Prefix, 249, Obj);
+  if (Blank(FunctionText)) AddLineContacts(Errors, Prefix, 249, Obj);
 }
 
 int32_t TZContact::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
@@ -720,7 +721,7 @@ void TContZCircle::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 
 void TContZCircle::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TContZSphere::Verify(Errors, Prefix, Obj);
-  if (VecLength(CircleNormal) == 0) AddLine(Errors, Prefix, 230, Obj);
+  if (VecLength(CircleNormal) == 0) AddLineContacts(Errors, Prefix, 230, Obj);
 }
 
 bool TContZCircle::ReadKey(const std::string& Key, const std::string& Value, int32_t& Err) {
@@ -874,7 +875,7 @@ void TContFrc::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElem
   if (Geometry)
     Geometry->Verify(Errors, Prefix, Obj);
   else
-    AddLine(Errors, Prefix, 236, Obj);
+    AddLineContacts(Errors, Prefix, 236, Obj);
 }
 
 void TContFrc::Scan(const TScanProc& Proc, void* Data) {

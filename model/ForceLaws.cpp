@@ -32,18 +32,18 @@ int32_t ForceLawKind(const std::string& Name, TReadUtilRec& Rec) {
 namespace {
 
 // A line of a check in the form "<head>: <prefix> - <message>".
-void AddLine(TErrorLines& Errors, int32_t Head, const std::string& Prefix,
-             const std::string& Message, TBasicElement* Obj) {
+void AddLineForceLaws(TErrorLines& Errors, int32_t Head, const std::string& Prefix,
+                      const std::string& Message, TBasicElement* Obj) {
   Errors.push_back({LoadString(Head) + ": " + Prefix + " - " + Message, Obj});
 }
 
-bool Blank(const std::string& S) { return TrimText(S).empty(); }
+bool LawBlank(const std::string& S) { return TrimText(S).empty(); }
 
 // A new line of two blanks in the block.
-void NewLine(TStrings& Lines) { Lines.emplace_back("  "); }
+void LawNewLine(TStrings& Lines) { Lines.emplace_back("  "); }
 
-int32_t Rename(std::initializer_list<std::string*> Texts, const std::string& OldName,
-               const std::string& NewName) {
+int32_t LawRename(std::initializer_list<std::string*> Texts, const std::string& OldName,
+                  const std::string& NewName) {
   int32_t N = 0;
   for (std::string* T : Texts) N += ::ReplaceIdentifier(OldName, NewName, *T);
   return N;
@@ -57,7 +57,7 @@ int32_t Rename(std::initializer_list<std::string*> Texts, const std::string& Old
 void TBFrcLinear::Save(TStrings& Lines) {
   TBasicElement::Save(Lines);
   WriteTextKey(Lines, Argument ? "x" : "v", "argument");
-  NewLine(Lines);
+  LawNewLine(Lines);
   WriteTextKey(Lines, k, "k");
   WriteTextKey(Lines, x0, "x0");
 }
@@ -72,11 +72,11 @@ void TBFrcLinear::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 }
 
 void TBFrcLinear::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
-  if (Blank(k)) AddLine(Errors, 271, Prefix, LoadString(254), Obj);
+  if (LawBlank(k)) AddLineForceLaws(Errors, 271, Prefix, LoadString(254), Obj);
 }
 
 int32_t TBFrcLinear::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
-  return Rename({&k, &x0}, OldName, NewName);
+  return LawRename({&k, &x0}, OldName, NewName);
 }
 
 // ---------------------------------------------------------------------------
@@ -84,7 +84,7 @@ int32_t TBFrcLinear::ReplaceIdent(const std::string& OldName, const std::string&
 
 void TBFrcFriction::Save(TStrings& Lines) {
   TBasicElement::Save(Lines);
-  NewLine(Lines);
+  LawNewLine(Lines);
   WriteTextKey(Lines, n, "n");
   WriteTextKey(Lines, ffr, "ffr");
   WriteTextKey(Lines, ffr0, "ffr0");
@@ -104,14 +104,14 @@ void TBFrcFriction::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 }
 
 void TBFrcFriction::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
-  if (Blank(n)) AddLine(Errors, 271, Prefix, LoadString(255), Obj);
-  if (Blank(ffr)) AddLine(Errors, 271, Prefix, LoadString(256), Obj);
-  if (Blank(c)) AddLine(Errors, 271, Prefix, LoadString(254), Obj);
-  if (Blank(d)) AddLine(Errors, 271, Prefix, LoadString(254), Obj);
+  if (LawBlank(n)) AddLineForceLaws(Errors, 271, Prefix, LoadString(255), Obj);
+  if (LawBlank(ffr)) AddLineForceLaws(Errors, 271, Prefix, LoadString(256), Obj);
+  if (LawBlank(c)) AddLineForceLaws(Errors, 271, Prefix, LoadString(254), Obj);
+  if (LawBlank(d)) AddLineForceLaws(Errors, 271, Prefix, LoadString(254), Obj);
 }
 
 int32_t TBFrcFriction::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
-  return Rename({&n, &ffr, &ffr0, &c, &d}, OldName, NewName);
+  return LawRename({&n, &ffr, &ffr0, &c, &d}, OldName, NewName);
 }
 
 void TBFrcElastFriction::Save(TStrings& Lines) {
@@ -141,7 +141,7 @@ void TBFrcElastFriction2::ElAssign(const TBasicElement* Source, bool CopyNumber)
 }
 
 int32_t TBFrcElastFriction2::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
-  return TBFrcElastFriction::ReplaceIdent(OldName, NewName) + Rename({&l0}, OldName, NewName);
+  return TBFrcElastFriction::ReplaceIdent(OldName, NewName) + LawRename({&l0}, OldName, NewName);
 }
 
 // ---------------------------------------------------------------------------
@@ -149,7 +149,7 @@ int32_t TBFrcElastFriction2::ReplaceIdent(const std::string& OldName, const std:
 
 void TBElastPlast::Save(TStrings& Lines) {
   TBasicElement::Save(Lines);
-  NewLine(Lines);
+  LawNewLine(Lines);
   WriteTextKey(Lines, c, "c");
   WriteTextKey(Lines, d, "d");
   WriteTextKey(Lines, d2, "d2");
@@ -168,12 +168,12 @@ void TBElastPlast::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 
 void TBElastPlast::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TBasicElement::Verify(Errors, Prefix, Obj);
-  if (Blank(c)) AddLine(Errors, 271, Prefix, LoadString(254), Obj);
-  if (Blank(d) && Blank(d2)) AddLine(Errors, 271, Prefix, LoadString(254), Obj);
+  if (LawBlank(c)) AddLineForceLaws(Errors, 271, Prefix, LoadString(254), Obj);
+  if (LawBlank(d) && LawBlank(d2)) AddLineForceLaws(Errors, 271, Prefix, LoadString(254), Obj);
 }
 
 int32_t TBElastPlast::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
-  return Rename({&c, &d, &d2, &v1}, OldName, NewName);
+  return LawRename({&c, &d, &d2, &v1}, OldName, NewName);
 }
 
 // ---------------------------------------------------------------------------
@@ -182,7 +182,7 @@ int32_t TBElastPlast::ReplaceIdent(const std::string& OldName, const std::string
 void TBFrcExpression::Save(TStrings& Lines) {
   TBasicElement::Save(Lines);
   if (Expression.empty()) return;
-  NewLine(Lines);
+  LawNewLine(Lines);
   WriteTextKey(Lines, Expression, "expression");
 }
 
@@ -196,11 +196,11 @@ void TBFrcExpression::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 }
 
 void TBFrcExpression::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
-  if (Blank(Expression)) AddLine(Errors, 271, Prefix, LoadString(226), Obj);
+  if (LawBlank(Expression)) AddLineForceLaws(Errors, 271, Prefix, LoadString(226), Obj);
 }
 
 int32_t TBFrcExpression::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
-  return Rename({&Expression}, OldName, NewName);
+  return LawRename({&Expression}, OldName, NewName);
 }
 
 TModelEvaluator* TBFrcExpression::GetEvaluator() {
@@ -249,7 +249,7 @@ void TBFrcExternal::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 }
 
 void TBFrcExternal::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
-  if (Blank(ForceName)) AddLine(Errors, 272, Prefix, LoadString(227), Obj);
+  if (LawBlank(ForceName)) AddLineForceLaws(Errors, 272, Prefix, LoadString(227), Obj);
 }
 
 // ---------------------------------------------------------------------------
@@ -272,10 +272,10 @@ std::string* TBFrcAutoCoplung::Param(const std::string& Key) {
 }
 
 void TBFrcAutoCoplung::Save(TStrings& Lines) {
-  NewLine(Lines);
+  LawNewLine(Lines);
   WriteIntKey(Lines, n, "n");
   for (int32_t I = 0; I < 9; ++I) WriteTextKey(Lines, Params[size_t(I)], ParamKeys[size_t(I)]);
-  NewLine(Lines);
+  LawNewLine(Lines);
   for (int32_t I = 9; I < ParamCount; ++I)
     WriteTextKey(Lines, Params[size_t(I)], ParamKeys[size_t(I)]);
 }

@@ -22,7 +22,8 @@ constexpr TTypeName JointTypeNames[] = {{"rotat", 0}, {"transl", 1}, {"spher", 6
                                         {"comm", 3},  {"fict", 4},   {"rod", 5},
                                         {"cont", 8},  {"6dof", 2},   {"notype", -1}};
 
-void AddError(TErrorLines& Errors, const std::string& Prefix, int32_t TextId, TBasicElement* Obj) {
+void JointAddError(TErrorLines& Errors, const std::string& Prefix, int32_t TextId,
+                   TBasicElement* Obj) {
   Errors.push_back({LoadString(272) + ": " + Prefix + " - " + LoadString(TextId), Obj});
 }
 
@@ -112,7 +113,7 @@ void TGeneralizedJoint::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 void TGeneralizedJoint::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TBasicElement::Verify(Errors, Prefix, Obj);
   if (Count() == 0) {
-    AddError(Errors, Prefix, 246, Obj);
+    JointAddError(Errors, Prefix, 246, Obj);
     return;
   }
   for (int32_t I = 0; I < Count(); ++I) Item(I)->Verify(Errors, Prefix, Obj);
@@ -124,7 +125,7 @@ void TGeneralizedJoint::Verify(TErrorLines& Errors, const std::string& Prefix, T
         (A->Type == ETType::tv && B->Type == ETType::tv) ||
         (A->Type == ETType::rv && B->Type == ETType::rv && VecLength(A->General()->Axis) != 0);
     if (Compare && VecLength(VecDiff(A->General()->Axis, B->General()->Axis)) < 1e-10)
-      AddError(Errors, Prefix, 228, Obj);
+      JointAddError(Errors, Prefix, 228, Obj);
   }
 }
 
@@ -379,7 +380,7 @@ void TJoint::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElemen
   if (Data != nullptr)
     Data->Verify(Errors, Prefix, this);
   else
-    AddError(Errors, Prefix, 246, this);
+    JointAddError(Errors, Prefix, 246, this);
 }
 
 void TJoint::Scan(const TScanProc& Proc, void* AData) {
@@ -682,7 +683,9 @@ int32_t ReadJnt1dofBlock(TReadUtilRec& Rec, TJoint& Joint, std::string& Next) {
 
 namespace {
 
-std::string QuotedName(const std::string& S) { return "\"" + ReplaceChar(S, '"', '\'') + "\""; }
+std::string JointQuotedName(const std::string& S) {
+  return "\"" + ReplaceChar(S, '"', '\'') + "\"";
+}
 
 TVXSimpleObject* JointModel(const TJoint* J) { return dynamic_cast<TVXSimpleObject*>(J->Owner); }
 
@@ -691,13 +694,14 @@ TVXSimpleObject* JointModel(const TJoint* J) { return dynamic_cast<TVXSimpleObje
 void TJoint::Save(TStrings& Lines) {
   TVXSimpleObject* M = JointModel(this);
   const int32_t N = M != nullptr ? M->Joints.IndexOf(this) + 1 : 0;
-  std::string L = "with joint" + std::to_string(N) + "; name=" + QuotedName(Name) +
+  std::string L = "with joint" + std::to_string(N) + "; name=" + JointQuotedName(Name) +
                   "; type=" + JointTypeName(Kind) + "; ";
   if (!Deletable) L += "candelete=false; ";
   auto BodyName = [&](const TBody* B) {
     return M != nullptr ? M->FullNameOrNone(B) : (B == nullptr ? LoadString(334) : B->GetName());
   };
-  L += "bd1=" + QuotedName(BodyName(Body1)) + "; bd2=" + QuotedName(BodyName(Body2)) + "; ";
+  L += "bd1=" + JointQuotedName(BodyName(Body1)) + "; bd2=" + JointQuotedName(BodyName(Body2)) +
+       "; ";
   if (std::fabs(GivenWeight) > 1e-10) L += "weight=" + FormatGeneral(GivenWeight, 2) + "; ";
   if (Cut) L += "cut=true; ";
   Lines.push_back(L);

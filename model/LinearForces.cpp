@@ -18,9 +18,9 @@ namespace {
 
 const char* const Point2Keys[3] = {"ro2x1", "ro2y1", "ro2z1"};
 
-bool Blank(const std::string& S) { return TrimText(S).empty(); }
+bool LinBlank(const std::string& S) { return TrimText(S).empty(); }
 
-int32_t Stop(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
+int32_t LinStop(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
   ShowReadError(Code, Text, 1);
   Rec.ErrorFlag = 1;
   return 0;
@@ -57,7 +57,7 @@ void SaveMatrix(TStrings& Lines, const std::array<std::array<std::string, 6>, 6>
   if (L.back() != "  ") Lines.push_back(L.back());
 }
 
-std::string QuotedName(const std::string& S) { return ReplaceChar(S, '"', '\''); }
+std::string LinQuotedName(const std::string& S) { return ReplaceChar(S, '"', '\''); }
 
 // The position of Element in List counted from 1 (0 when absent).
 int32_t Position(const TVXSimpleObject* M, const TElementList& List, const TBasicElement* Element) {
@@ -146,7 +146,7 @@ void TLFrc::SaveFrame(TStrings& Lines) const {
 void TLFrc::Save(TStrings& Lines) {
   auto* M = OwnerModel();
   std::string H = "with lfrc" + std::to_string(M != nullptr ? Position(M, M->LFrcs, this) : 0) +
-                  "; name=\"" + QuotedName(GetName()) +
+                  "; name=\"" + LinQuotedName(GetName()) +
                   "\"; type=" + (Kind == LinearForceType::Diss ? "diss; " : "elast; ");
   if (Bilinear) H += "bilinear=true; ";
   H += LinkBodyNamesText(this);
@@ -194,7 +194,7 @@ void TLFrc::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement
   TBiLinkElement::Verify(Errors, Prefix, Obj);
   for (auto& Row : C)
     for (auto& Cell : Row)
-      if (!Blank(Cell)) return;
+      if (!LinBlank(Cell)) return;
   Errors.push_back({LoadString(271) + ": " + Prefix + " - " + LoadString(251), Obj});
 }
 
@@ -227,8 +227,8 @@ void TAFrc::Save(TStrings& Lines) {
                           : RefBody != nullptr ? RefBody->GetName()
                                                : LoadString(334);
   Lines.push_back("with afrc" + std::to_string(M != nullptr ? Position(M, M->AFrcs, this) : 0) +
-                  "; name=\"" + QuotedName(GetName()) + "\"; " + LinkBodyNamesText(this) +
-                  "bdref=\"" + QuotedName(Ref) + "\"; ");
+                  "; name=\"" + LinQuotedName(GetName()) + "\"; " + LinkBodyNamesText(this) +
+                  "bdref=\"" + LinQuotedName(Ref) + "\"; ");
   if (GraphicIndex >= 0) WriteIntKey(Lines, GraphicIndex + 1, "igrobj");
   TBiLinkElement::Save(Lines);
   TStrings L{"  "};
@@ -249,7 +249,7 @@ void TAFrc::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 void TAFrc::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TBiLinkElement::Verify(Errors, Prefix, Obj);
   for (auto& T : ForceText)
-    if (!Blank(T)) return;
+    if (!LinBlank(T)) return;
   Errors.push_back({LoadString(271) + ": " + Prefix + " - " + LoadString(252), Obj});
 }
 
@@ -355,9 +355,9 @@ int32_t ReadLfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       F->Autodetection2 = Value == "true";
     } else if (ReadMatrixKey(*F, Key, Value, Rec, Refused) && !Refused) {
     } else {
-      return Stop(Rec, 3, " " + Key + "=" + Value);
+      return LinStop(Rec, 3, " " + Key + "=" + Value);
     }
-    if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
+    if (Rec.ErrorCode != 0) return LinStop(Rec, Rec.ErrorCode, Rec.LastStatement);
   }
 }
 
@@ -381,8 +381,8 @@ int32_t ReadAfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     } else if (int32_t I = ForceKeyIndex(Key); I >= 0) {
       ReadExpressionText(Value, Rec, F, true, F->ForceText[size_t(I)]);
     } else {
-      return Stop(Rec, 3, " " + Key + "=" + Value);
+      return LinStop(Rec, 3, " " + Key + "=" + Value);
     }
-    if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
+    if (Rec.ErrorCode != 0) return LinStop(Rec, Rec.ErrorCode, Rec.LastStatement);
   }
 }

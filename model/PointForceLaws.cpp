@@ -12,8 +12,8 @@ namespace {
 
 const char* ArgumentName(uint8_t A) { return A == 0 ? "x" : (A == 2 ? "t" : "v"); }
 
-void AddLine(TErrorLines& Errors, int32_t Head, const std::string& Prefix,
-             const std::string& Message, TBasicElement* Obj) {
+void AddLinePointForceLaws(TErrorLines& Errors, int32_t Head, const std::string& Prefix,
+                           const std::string& Message, TBasicElement* Obj) {
   Errors.push_back({LoadString(Head) + ": " + Prefix + " - " + Message, Obj});
 }
 
@@ -60,7 +60,7 @@ void TBFrcPoints::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 }
 
 void TBFrcPoints::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
-  if (Curve->Count() < 2) AddLine(Errors, 272, Prefix, LoadString(225), Obj);
+  if (Curve->Count() < 2) AddLinePointForceLaws(Errors, 272, Prefix, LoadString(225), Obj);
 }
 
 int32_t TBFrcPoints::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
@@ -101,7 +101,8 @@ void TBFrcPointsSymb::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 
 void TBFrcPointsSymb::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TBasicElement::Verify(Errors, Prefix, Obj);
-  if (Points.Count() < 2) AddLine(Errors, 272, Prefix, FormatText(LoadString(210), {"2"}), Obj);
+  if (Points.Count() < 2)
+    AddLinePointForceLaws(Errors, 272, Prefix, FormatText(LoadString(210), {"2"}), Obj);
 }
 
 int32_t TBFrcPointsSymb::ReplaceIdent(const std::string& OldName, const std::string& NewName) {

@@ -14,26 +14,28 @@
 
 namespace {
 
-const char* const TypeNames[5] = {"gear", "combofriction", "cam", "spring", "tire"};
+const char* const SfrcTypeNames[5] = {"gear", "combofriction", "cam", "spring", "tire"};
 
-void AddLine(TErrorLines& Errors, const std::string& Prefix, int32_t Message, TBasicElement* Obj) {
+void AddLineSFrcData(TErrorLines& Errors, const std::string& Prefix, int32_t Message,
+                     TBasicElement* Obj) {
   Errors.push_back({LoadString(272) + ": " + Prefix + " - " + LoadString(Message), Obj});
 }
 
-int32_t Rename(std::initializer_list<std::string*> Texts, const std::string& OldName,
-               const std::string& NewName) {
+int32_t SfrcRename(std::initializer_list<std::string*> Texts, const std::string& OldName,
+                   const std::string& NewName) {
   int32_t N = 0;
   for (std::string* T : Texts) N += ::ReplaceIdentifier(OldName, NewName, *T);
   return N;
 }
 
-void WriteVector(TStrings& Lines, const TVector3& V, const char* X, const char* Y, const char* Z) {
+void WriteVectorSFrcData(TStrings& Lines, const TVector3& V, const char* X, const char* Y,
+                         const char* Z) {
   WriteFloatKey(Lines, X, false, V.x);
   WriteFloatKey(Lines, Y, false, V.y);
   WriteFloatKey(Lines, Z, false, V.z);
 }
 
-const char* BoolText(bool B) { return B ? "true" : "false"; }
+const char* BoolTextSFrcData(bool B) { return B ? "true" : "false"; }
 
 // Component keys of a vector: the index 1..3 of Key among X, Y, Z, else 0.
 int32_t VectorKey(const std::string& Key, const char* X, const char* Y, const char* Z) {
@@ -122,7 +124,7 @@ bool ReadTireKey(TTireForce& T, const std::string& Key, const std::string& Value
   return true;
 }
 
-int32_t Stop(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
+int32_t SfrcStop(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
   ShowReadError(Code, Text, 1);
   Rec.ErrorFlag = 1;
   return 0;
@@ -132,13 +134,13 @@ int32_t Stop(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
 
 std::string SpecialForceTypeName(int32_t Type) {
   if (Type < 0 || Type > 4) return "notype";
-  return TypeNames[Type];
+  return SfrcTypeNames[Type];
 }
 
 int32_t SpecialForceTypeByName(const std::string& Name, TReadUtilRec& Rec) {
   if (Name == "notype") return SpecialForceType::None;
   for (int32_t I = 0; I < 5; ++I)
-    if (Name == TypeNames[I]) return I;
+    if (Name == SfrcTypeNames[I]) return I;
   Rec.ErrorCode = 10;
   Rec.ErrorFlag = 1;
   return SpecialForceType::None;
@@ -150,8 +152,8 @@ int32_t SpecialForceTypeByName(const std::string& Name, TReadUtilRec& Rec) {
 void TGearingFRC::Save(TStrings& Lines) {
   TBasicElement::Save(Lines);
   Lines.emplace_back("    ");
-  WriteVector(Lines, E1, "e1x", "e1y", "e1z");
-  WriteVector(Lines, E2, "e2x", "e2y", "e2z");
+  WriteVectorSFrcData(Lines, E1, "e1x", "e1y", "e1z");
+  WriteVectorSFrcData(Lines, E2, "e2x", "e2y", "e2z");
   Lines.emplace_back("    ");
   WriteTextKey(Lines, gearratio, "gearratio");
   WriteTextKey(Lines, clearance, "clearance");
@@ -180,28 +182,29 @@ void TGearingFRC::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 }
 
 void TGearingFRC::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
-  if (VecLength(E1) == 0 || VecLength(E2) == 0) AddLine(Errors, Prefix, 237, Obj);
+  if (VecLength(E1) == 0 || VecLength(E2) == 0) AddLineSFrcData(Errors, Prefix, 237, Obj);
   if (TrimText(gearratio).empty() || EvaluateText(OwningIdentifiers(this), gearratio) == 0)
-    AddLine(Errors, Prefix, 238, Obj);
+    AddLineSFrcData(Errors, Prefix, 238, Obj);
 }
 
 int32_t TGearingFRC::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
   // The two angles are expressions over the identifiers as well.
-  return Rename({&gearratio, &clearance, &cstiff, &cdiss, &gearangle, &frictionangle}, OldName,
-                NewName);
+  return SfrcRename({&gearratio, &clearance, &cstiff, &cdiss, &gearangle, &frictionangle}, OldName,
+                    NewName);
 }
 
 // ---------------------------------------------------------------------------
 // Combined friction
 
 void TComboFriction::Save(TStrings& Lines) {
-  std::string L = "    flat=" + std::string(BoolText(Flat)) + "; sc1=" + BoolText(SC1) +
-                  "; clearance=" + BoolText(Clearance) + "; ";
-  if (Clearance) L += "clearanceforfict=" + std::string(BoolText(ClearanceForFict)) + "; ";
+  std::string L = "    flat=" + std::string(BoolTextSFrcData(Flat)) +
+                  "; sc1=" + BoolTextSFrcData(SC1) + "; clearance=" + BoolTextSFrcData(Clearance) +
+                  "; ";
+  if (Clearance) L += "clearanceforfict=" + std::string(BoolTextSFrcData(ClearanceForFict)) + "; ";
   Lines.push_back(L);
   Lines.emplace_back("    ");
-  WriteVector(Lines, E, "ex", "ey", "ez");
-  if (Flat || Clearance) WriteVector(Lines, EF, "exf", "eyf", "ezf");
+  WriteVectorSFrcData(Lines, E, "ex", "ey", "ez");
+  if (Flat || Clearance) WriteVectorSFrcData(Lines, EF, "exf", "eyf", "ezf");
   if (Clearance) {
     Lines.emplace_back("    ");
     WriteTextKey(Lines, dxmin, "dxmin");
@@ -216,8 +219,8 @@ void TComboFriction::Save(TStrings& Lines) {
   WriteTextKey(Lines, ffr0, "ffr0");
   WriteTextKey(Lines, cstiff, "cstiff");
   WriteTextKey(Lines, cdiss, "cdiss");
-  WriteTextKey(Lines, BoolText(Unilateral), "unilateral");
-  WriteTextKey(Lines, BoolText(FictBody), "fictbody");
+  WriteTextKey(Lines, BoolTextSFrcData(Unilateral), "unilateral");
+  WriteTextKey(Lines, BoolTextSFrcData(FictBody), "fictbody");
   for (auto [Law, Head] :
        {std::pair<TBasicElement*, const char*>{FrictionLaw.get(), "  with axlefrc; "},
         {TorqueLaw.get(), "  with axletrq; "}}) {
@@ -270,16 +273,16 @@ void TComboFriction::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 
 void TComboFriction::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TBasicElement::Verify(Errors, Prefix, Obj);
-  if (VecLength(E) == 0) AddLine(Errors, Prefix, 240, Obj);
+  if (VecLength(E) == 0) AddLineSFrcData(Errors, Prefix, 240, Obj);
   if (Flat || Clearance) {
-    if (VecLength(EF) == 0) AddLine(Errors, Prefix, 240, Obj);
+    if (VecLength(EF) == 0) AddLineSFrcData(Errors, Prefix, 240, Obj);
     VecNormalize(E);
     VecNormalize(EF);
-    if (std::fabs(VecDot(E, EF)) > 1e-7) AddLine(Errors, Prefix, 209, Obj);
+    if (std::fabs(VecDot(E, EF)) > 1e-7) AddLineSFrcData(Errors, Prefix, 209, Obj);
   }
   if (FrictionLaw) FrictionLaw->Verify(Errors, Prefix, Obj);
   if (TorqueLaw) TorqueLaw->Verify(Errors, Prefix, Obj);
-  if (!FrictionLaw && !TorqueLaw) AddLine(Errors, Prefix, 253, Obj);
+  if (!FrictionLaw && !TorqueLaw) AddLineSFrcData(Errors, Prefix, 253, Obj);
 }
 
 void TComboFriction::Scan(const TScanProc& Proc, void* Data) {
@@ -290,9 +293,9 @@ void TComboFriction::Scan(const TScanProc& Proc, void* Data) {
 
 int32_t TComboFriction::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
   // The laws are renamed through Scan, which visits them as elements.
-  return Rename({&ffr, &ffr0, &cstiff, &cdiss, &dxmin, &dxmax, &dymin, &dymax, &clearancestiff,
-                 &clearancediss},
-                OldName, NewName);
+  return SfrcRename({&ffr, &ffr0, &cstiff, &cdiss, &dxmin, &dxmax, &dymin, &dymax, &clearancestiff,
+                     &clearancediss},
+                    OldName, NewName);
 }
 
 void TComboFriction::AddForceLaws(const std::string& FullName, TLawNameList& List) const {
@@ -324,7 +327,7 @@ void TTireForce::SetPointText(int32_t N, const std::string& Text) {
 void TTireForce::Save(TStrings& Lines) {
   TBasicElement::Save(Lines);
   Lines.emplace_back("  ");
-  WriteVector(Lines, E, "ex", "ey", "ez");
+  WriteVectorSFrcData(Lines, E, "ex", "ey", "ez");
   WriteTextKey(Lines, PointText[0], "x");
   WriteTextKey(Lines, PointText[1], "y");
   WriteTextKey(Lines, PointText[2], "z");
@@ -341,7 +344,7 @@ void TTireForce::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 
 int32_t TTireForce::ReplaceIdent(const std::string& OldName, const std::string& NewName) {
   // The point texts are expressions over the identifiers: they follow a rename.
-  return Rename({&PointText[0], &PointText[1], &PointText[2]}, OldName, NewName);
+  return SfrcRename({&PointText[0], &PointText[1], &PointText[2]}, OldName, NewName);
 }
 
 // ---------------------------------------------------------------------------
@@ -406,7 +409,7 @@ int32_t ReadAxleLawBlock(int32_t Code, TComboFriction& Data, const TAttachKeyRea
     while (C == bkFrclist) {
       // List entries of the current law.
       auto* List = dynamic_cast<TBFrcList*>(Law.get());
-      if (List == nullptr) return Stop(Rec, 3, " " + S);
+      if (List == nullptr) return SfrcStop(Rec, 3, " " + S);
       C = ReadForceListBlock(*List, Model, Rec, S);
       if (C == 0) return 0;
     }
@@ -419,7 +422,7 @@ int32_t ReadAxleLawBlock(int32_t Code, TComboFriction& Data, const TAttachKeyRea
     if (Rec.ErrorFlag != 0) return 0;
     if (Key == "frctype") {
       const int32_t Kind = ForceLawKind(TrimText(Value), Rec);
-      if (Rec.ErrorFlag != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
+      if (Rec.ErrorFlag != 0) return SfrcStop(Rec, Rec.ErrorCode, Rec.LastStatement);
       if (Code == bkAxleTrq)
         Data.SetTorqueLawType(Kind);
       else
@@ -430,9 +433,9 @@ int32_t ReadAxleLawBlock(int32_t Code, TComboFriction& Data, const TAttachKeyRea
       TBasicElement* Current = Law.get();
       if (Current == nullptr ||
           !ReadForceLawKey(Key, Value, GetForceLawType(Current), Model, Current, Rec))
-        return Stop(Rec, 3, " " + Key + "=" + Value);
+        return SfrcStop(Rec, 3, " " + Key + "=" + Value);
     }
-    if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
+    if (Rec.ErrorCode != 0) return SfrcStop(Rec, Rec.ErrorCode, Rec.LastStatement);
   }
 }
 
@@ -492,7 +495,7 @@ void TSpecialFrc::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicE
   if (Data)
     Data->Verify(Errors, Prefix, this);
   else
-    AddLine(Errors, Prefix, 236, Obj);
+    AddLineSFrcData(Errors, Prefix, 236, Obj);
 }
 
 void TSpecialFrc::Evaluate() {
@@ -537,7 +540,7 @@ int32_t ReadSfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       while (Code == bkAxleFrc || Code == bkAxleTrq) {
         auto* C = dynamic_cast<TComboFriction*>(F->Data.get());
         // Axle laws belong to a combined friction only.
-        if (C == nullptr) return Stop(Rec, 3, " " + S);
+        if (C == nullptr) return SfrcStop(Rec, 3, " " + S);
         Code = ReadAxleLawBlock(Code, *C, AttachKey, Rec, S);
         if (Code == 0) return 0;
       }
@@ -559,7 +562,7 @@ int32_t ReadSfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       F->SetName(NameValue(Value));
     } else if (Key == "type" || Key == "ftype") {
       const int32_t T = SpecialForceTypeByName(TrimText(Value), Rec);
-      if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
+      if (Rec.ErrorCode != 0) return SfrcStop(Rec, Rec.ErrorCode, Rec.LastStatement);
       F->SetKind(T);
       ClearSpecialForceVectors(F->Data.get());
     } else if (Key == "bd1") {
@@ -574,8 +577,8 @@ int32_t ReadSfrcBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     } else if (Key == "ext" && LowerText(Value) == "true") {
       F->SetBody2(External);
     } else if (!ReadSpecialForceKey(Key, Value, F->Kind, F->Data.get(), Rec)) {
-      return Stop(Rec, 3, " " + Key + "=" + Value);
+      return SfrcStop(Rec, 3, " " + Key + "=" + Value);
     }
-    if (Rec.ErrorCode != 0) return Stop(Rec, Rec.ErrorCode, Rec.LastStatement);
+    if (Rec.ErrorCode != 0) return SfrcStop(Rec, Rec.ErrorCode, Rec.LastStatement);
   }
 }

@@ -384,7 +384,7 @@ void WriteConnBlock(const TVXSimpleObject* Model, const TConnection& C, TStrings
 
 namespace {
 
-bool KeyIndex(const std::string& Key, const char* Prefix, int32_t& K) {
+bool KeyIndexSubsystems(const std::string& Key, const char* Prefix, int32_t& K) {
   const std::string P(Prefix);
   if (Key.size() != P.size() + 1 || Key.compare(0, P.size(), P) != 0) return false;
   const char C = Key.back();
@@ -400,12 +400,12 @@ bool ReadPlacementKey(TVXSimpleObject* M, TVXSimpleObject* Owner, const std::str
     if (auto* MS = dynamic_cast<TMBSSubsystem*>(M)) MS->SceneVisible = LowerText(Value) == "true";
     return true;
   }
-  if (KeyIndex(Key, "axis", K)) {
+  if (KeyIndexSubsystems(Key, "axis", K)) {
     int32_t A = ReadInt(Value, Rec.ErrorCode);
     M->PlaceAxis[size_t(K)] = A < 0 ? -A : A;
     return true;
   }
-  if (KeyIndex(Key, "angle", K)) {
+  if (KeyIndexSubsystems(Key, "angle", K)) {
     M->PlaceAngle[size_t(K)] = ReadFloat(Value, Rec.ErrorCode);
     return true;
   }
@@ -545,9 +545,9 @@ int32_t ReadConnBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       return StopWithError3(Rec, Key, Value);
     } else if (Key == "rox" || Key == "roy" || Key == "roz") {
       C->Point->SetCoordText(Key[2] - 'x' + 1, Value);
-    } else if (KeyIndex(Key, "axis", K)) {
+    } else if (KeyIndexSubsystems(Key, "axis", K)) {
       C->Point->SetAxis(K + 1, ReadInt(Value, Rec.ErrorCode));
-    } else if (KeyIndex(Key, "angle", K)) {
+    } else if (KeyIndexSubsystems(Key, "angle", K)) {
       C->Point->SetAngle(K + 1, ReadFloat(Value, Rec.ErrorCode));
     } else {
       return StopWithError3(Rec, Key, Value);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const TypeNames[3] = {"5dof", "6dof", "7dof"};
+const char* const WheelsetTypeNames[3] = {"5dof", "6dof", "7dof"};
 const char* const GraphicNames[3] = {"simple", "fine", "user"};
 
 // Numbers written into the picture's texts.
@@ -22,7 +22,7 @@ ICylRec* Cylinder(TGraphicElement* E) { return E != nullptr ? E->ParamsAs<ICylRe
 
 }  // namespace
 
-std::string WheelsetTypeName(int32_t Type) { return StringArrayItem(Type, TypeNames, 2); }
+std::string WheelsetTypeName(int32_t Type) { return StringArrayItem(Type, WheelsetTypeNames, 2); }
 std::string WheelsetGraphicName(int32_t Kind) { return StringArrayItem(Kind, GraphicNames, 2); }
 
 TRailWheelNew::TRailWheelNew(TBasicElement* AOwner) : TVXSimpleObject(AOwner) {}
@@ -236,7 +236,7 @@ void WriteWheelsetKeys(const TRailWheelNew& W, TStrings& Lines) {
 bool ReadWheelsetKey(TRailWheelNew& W, const std::string& Key, const std::string& Value,
                      int32_t& Err) {
   if (Key == "wtype") {
-    W.WheelsetType = NameToIndex(TrimText(Value), TypeNames, 2);
+    W.WheelsetType = NameToIndex(TrimText(Value), WheelsetTypeNames, 2);
   } else if (Key == "go") {
     // The picture itself comes with the subsystem's description.
     W.GraphicKind = NameToIndex(TrimText(Value), GraphicNames, 2);

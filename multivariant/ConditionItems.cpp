@@ -11,7 +11,7 @@ namespace {
 
 constexpr int32_t TextConditionName = 20041;
 
-std::string Blanks(int32_t N) { return std::string(size_t(std::max(N, 0)), ' '); }
+std::string BlanksConditionItems(int32_t N) { return std::string(size_t(std::max(N, 0)), ' '); }
 
 }  // namespace
 
@@ -23,8 +23,8 @@ std::string UnquotedValue(const std::string& Value) {
 }
 
 void TCustomConditionItem::WriteBaseLines(TStrings& Lines, int32_t Indent) const {
-  Lines.push_back(Blanks(Indent) + "name=\"" + Name + "\";");
-  std::string P = Blanks(Indent) + "probabilities=[";
+  Lines.push_back(BlanksConditionItems(Indent) + "name=\"" + Name + "\";");
+  std::string P = BlanksConditionItems(Indent) + "probabilities=[";
   for (int32_t i = 0; i < ValueCount(); ++i)
     P += (i ? ", " : "") + GeneralFloatText(Probability(i));
   Lines.push_back(P + "];");
@@ -78,7 +78,7 @@ void TCustomConditionItem::ReadProbabilities(const std::string& Text) {
 
 void TIdenConditionItem::WriteIdenLines(TStrings& Lines, int32_t Indent) const {
   WriteBaseLines(Lines, Indent);
-  Lines.push_back(Blanks(Indent) + "idenname=\"" + IdenName + "\";");
+  Lines.push_back(BlanksConditionItems(Indent) + "idenname=\"" + IdenName + "\";");
 }
 
 void TIdenConditionItem::GetModification(ConditionModRec& Rec, int32_t I) const {
@@ -122,7 +122,7 @@ int32_t TNumberConditionItem::ValueCount() const {
 }
 
 void TNumberConditionItem::WriteTo(TStrings& Lines, int32_t Indent) const {
-  Lines.push_back(Blanks(Indent) + "with number;");
+  Lines.push_back(BlanksConditionItems(Indent) + "with number;");
   WriteIdenLines(Lines, Indent + 2);
   if (ValueMode == 1)
     Loop.WriteTo(Lines, Indent + 2);
@@ -176,10 +176,10 @@ std::string TRadioGroupConditionItem::ValueText(int32_t I) const {
 }
 
 void TRadioGroupConditionItem::WriteTo(TStrings& Lines, int32_t Indent) const {
-  Lines.push_back(Blanks(Indent) + "with radio;");
+  Lines.push_back(BlanksConditionItems(Indent) + "with radio;");
   WriteIdenLines(Lines, Indent + 2);
   for (const TRadioOption& O : NamedValueList)
-    Lines.push_back(Blanks(Indent + 2) + "radioitem=[\"" + O.Name + "\", " +
+    Lines.push_back(BlanksConditionItems(Indent + 2) + "radioitem=[\"" + O.Name + "\", " +
                     GeneralFloatText(O.Value) + "];");
   Selection.WriteTo(Lines, Indent + 2);
 }

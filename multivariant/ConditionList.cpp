@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t TextConditionName = 20041;
+constexpr int32_t TextConditionNameConditionList = 20041;
 constexpr int32_t bkNumber = 38;
 constexpr int32_t bkRadio = 39;
 constexpr int32_t bkRwProfiles = 49;
@@ -77,7 +77,8 @@ void TConditionList::SetModified(bool Flag) {
 
 std::string TConditionList::NewItemName() {
   for (;; ++NameCounter) {
-    const std::string Name = LoadString(TextConditionName) + std::to_string(NameCounter);
+    const std::string Name =
+        LoadString(TextConditionNameConditionList) + std::to_string(NameCounter);
     if (IsNameUnique(Name, nullptr)) return Name;
   }
 }

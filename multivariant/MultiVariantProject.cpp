@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t bkMain = 18;
-constexpr int32_t bkExpNode = 40;
+constexpr int32_t bkExpNodeMultiVariantProject = 40;
 constexpr int32_t bkFamily = 41;
 constexpr int32_t bkLevel = 42;
 constexpr int32_t bkIdentifier = 43;
@@ -34,10 +34,10 @@ constexpr int32_t TextNoVariables = 20394;
 constexpr int32_t TextTemplateChanged = 20396;
 constexpr int32_t TextFolderProbe = 20398;
 constexpr int32_t TextNoHierarchy = 20418;
-constexpr int32_t TextOneLevel = 20435;
+constexpr int32_t TextOneLevelMultiVariantProject = 20435;
 constexpr int32_t TextFolderRefused = 90561;
 
-bool FilesEqual(const fs::path& A, const fs::path& B) {
+bool SameFileContents(const fs::path& A, const fs::path& B) {
   std::error_code Ec;
   if (!fs::is_regular_file(A, Ec) || !fs::is_regular_file(B, Ec)) return false;
   std::ifstream FA(A, std::ios::binary), FB(B, std::ios::binary);
@@ -303,7 +303,7 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
           return 0;
         });
         break;
-      case bkExpNode:
+      case bkExpNodeMultiVariantProject:
         if (!Fam) {
           StopAtStatement(R, 8);
           Read = false;
@@ -408,7 +408,7 @@ bool TMultiVariantCalculation::CheckProject() {
       Error(FormatText(LoadString(TextNoLevel), {F->Name}), true);
       continue;
     }
-    if (F->LevelCount() > 1) Error(LoadString(TextOneLevel), true);
+    if (F->LevelCount() > 1) Error(LoadString(TextOneLevelMultiVariantProject), true);
     for (const auto& L : F->LevelList) {
       if (L->IsEmpty()) {
         Error(FormatText(LoadString(TextNoParameter), {F->Name, L->Name}), true);
@@ -467,7 +467,7 @@ bool TMultiVariantCalculation::CheckProject() {
 void TMultiVariantCalculation::ApplyTemplateChanges() {
   const fs::path Bak = ProjectFolder / "multi.bak", Mvt = ProjectFolder / "multi.mvt";
   Template.SaveToFile(Bak);
-  if (!FilesEqual(Bak, Mvt)) {
+  if (!SameFileContents(Bak, Mvt)) {
     const bool Computed = DoneExperimentCount() > 0;
     const bool Accept = !Computed || LoggedMessageDlg(LoadString(TextTemplateChanged), mtWarning,
                                                       TMsgDlgButtons{mbYes, mbNo}) == mrYes;

@@ -10,6 +10,7 @@
 #include "foundation/LangTable.h"
 #include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
+#include "platform/QtText.h"
 
 namespace fs = std::filesystem;
 
@@ -18,16 +19,15 @@ namespace {
 constexpr int32_t TextProgressDamaged = 90562;
 constexpr int32_t TextProgressNumber = 90563;
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-std::string S(const QString& Q) { return Q.toStdString(); }
-
 void AddText(QDomDocument& D, QDomElement& Parent, const char* Name, const std::string& Text) {
   QDomElement E = D.createElement(Name);
   E.appendChild(D.createTextNode(Q(Text)));
   Parent.appendChild(E);
 }
 
-bool SameNoCase(const std::string& A, const std::string& B) { return LowerText(A) == LowerText(B); }
+bool SameNoCaseProjectProgress(const std::string& A, const std::string& B) {
+  return LowerText(A) == LowerText(B);
+}
 
 }  // namespace
 
@@ -169,7 +169,7 @@ void TMultiVariantCalculation::ReloadProgress(TFamily* Only) {
       QDomElement Next = E.nextSiblingElement();
       if (Only) {
         const std::string Fam = S(E.firstChildElement("FamilyName").text());
-        if (SameNoCase(Fam, Only->Name))
+        if (SameNoCaseProjectProgress(Fam, Only->Name))
           ReadProgressEntry(E);
         else if (!FindFamilyByName(Fam))
           ProgressRoot.removeChild(E);
@@ -267,7 +267,8 @@ void TMultiVariantCalculation::RemoveFamilyProgress(const std::string& Name) {
   if (ProgressRoot.isNull() || !ProgressRoot.hasChildNodes() || Name.empty()) return;
   for (QDomElement E = ProgressRoot.firstChildElement(); !E.isNull();) {
     QDomElement Next = E.nextSiblingElement();
-    if (SameNoCase(S(E.firstChildElement("FamilyName").text()), Name)) ProgressRoot.removeChild(E);
+    if (SameNoCaseProjectProgress(S(E.firstChildElement("FamilyName").text()), Name))
+      ProgressRoot.removeChild(E);
     E = Next;
   }
   SaveProgress();
@@ -279,7 +280,7 @@ void TMultiVariantCalculation::RenameFamilyProgress(const std::string& OldName,
     return;
   for (QDomElement E = ProgressRoot.firstChildElement(); !E.isNull(); E = E.nextSiblingElement()) {
     QDomElement N = E.firstChildElement("FamilyName");
-    if (!N.isNull() && SameNoCase(S(N.text()), OldName)) {
+    if (!N.isNull() && SameNoCaseProjectProgress(S(N.text()), OldName)) {
       while (N.hasChildNodes()) N.removeChild(N.firstChild());
       N.appendChild(Progress.createTextNode(Q(NewName)));
     }

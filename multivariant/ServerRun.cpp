@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t TextErrorPrefix = 871;
-constexpr int32_t TextSeparator = 20009;
-constexpr int32_t TextModelNotOpened = 20010;
-constexpr int32_t TextRunEnd = 20017;
+constexpr int32_t TextErrorPrefixServerRun = 871;
+constexpr int32_t TextSeparatorServerRun = 20009;
+constexpr int32_t TextModelNotOpenedServerRun = 20010;
+constexpr int32_t TextRunEndServerRun = 20017;
 constexpr int32_t TextServerNotStarted = 20405;
 constexpr int32_t TextServerDone = 20409;
 constexpr int32_t TextServerRunning = 20410;
@@ -67,7 +67,7 @@ bool ReadServerOutput(const fs::path& Path, std::string& Text) {
     Text += (Text.empty() ? "" : "\r\n") + S;
   }
   while (Text.ends_with("\r\n")) Text.resize(Text.size() - 2);
-  return Text.find(LoadString(TextErrorPrefix)) != std::string::npos;
+  return Text.find(LoadString(TextErrorPrefixServerRun)) != std::string::npos;
 }
 
 bool TMultiVariantCalculation::CalculationServerAvailable() {
@@ -149,8 +149,9 @@ bool TMultiVariantCalculation::RunOnServer() {
     TFamily& F = *CurrentFamily;
     TResultNode& Leaf = *CurrentExperiment;
     if (!IsModelFolder(F.FolderPath())) {
-      const std::string T = FormatText(LoadString(TextModelNotOpened), {F.FolderPath().string()});
-      Protocol.Add(LoadString(TextSeparator));
+      const std::string T =
+          FormatText(LoadString(TextModelNotOpenedServerRun), {F.FolderPath().string()});
+      Protocol.Add(LoadString(TextSeparatorServerRun));
       Protocol.AddTime();
       Protocol.Add(T);
       Leaf.Assigned = false;
@@ -231,7 +232,7 @@ void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam) {
       }
     }
     if (Running && AllDone()) {
-      Protocol.Add(LoadString(TextRunEnd));
+      Protocol.Add(LoadString(TextRunEndServerRun));
       SetRunning(false);
       if (Observer) Observer->ResultsChanged();
       ActiveFinishConditions = nullptr;

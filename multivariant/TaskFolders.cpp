@@ -16,7 +16,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int32_t TextFileNotCopied = 90564;
+constexpr int32_t TextFileNotCopiedTaskFolders = 90564;
 }
 
 bool CopyModelToTask(const fs::path& ModelFolder, const fs::path& TaskFolder) {
@@ -30,8 +30,9 @@ bool CopyModelToTask(const fs::path& ModelFolder, const fs::path& TaskFolder) {
   fs::create_directory(T, Ec);
   for (const char* F : ModelFileNames)
     if (!SafeCopyFile(fs::path(M) / F, fs::path(T) / F))
-      LoggedMessageDlg(FormatText(LoadString(TextFileNotCopied), {(fs::path(M) / F).string()}),
-                       mtError, TMsgDlgButtons{mbOK});
+      LoggedMessageDlg(
+          FormatText(LoadString(TextFileNotCopiedTaskFolders), {(fs::path(M) / F).string()}),
+          mtError, TMsgDlgButtons{mbOK});
   if (TVXSimpleObject* Model = CurrentModel()) {
     SaveParameterFile(fs::path(T) / (N + ".par"), *Model, true);
     // A railway model's configuration in force (the writer reports).

@@ -13,36 +13,36 @@ namespace {
 constexpr int32_t TextWheelLeavesRail = 10040;
 constexpr double NoJump = -1000;
 
-TMatrix3 Mul(const TMatrix3& A, const TMatrix3& B) {
-  TMatrix3 C{};
+TRailMatrix3 Mul(const TRailMatrix3& A, const TRailMatrix3& B) {
+  TRailMatrix3 C{};
   for (size_t I = 0; I < 3; ++I)
     for (size_t J = 0; J < 3; ++J)
       for (size_t K = 0; K < 3; ++K) C[I * 3 + J] += A[I * 3 + K] * B[K * 3 + J];
   return C;
 }
 
-TMatrix3 Transposed(const TMatrix3& A) {
+TRailMatrix3 Transposed(const TRailMatrix3& A) {
   return {A[0], A[3], A[6], A[1], A[4], A[7], A[2], A[5], A[8]};
 }
 
-TVector3 Apply(const TMatrix3& A, const TVector3& V) {
+TRailVector3 Apply(const TRailMatrix3& A, const TRailVector3& V) {
   return {A[0] * V[0] + A[1] * V[1] + A[2] * V[2], A[3] * V[0] + A[4] * V[1] + A[5] * V[2],
           A[6] * V[0] + A[7] * V[1] + A[8] * V[2]};
 }
 
-TVector3 Cross(const TVector3& A, const TVector3& B) {
+TRailVector3 Cross(const TRailVector3& A, const TRailVector3& B) {
   return {A[1] * B[2] - A[2] * B[1], A[2] * B[0] - A[0] * B[2], A[0] * B[1] - A[1] * B[0]};
 }
 
-TMatrix3 Rx(double A) {
+TRailMatrix3 Rx(double A) {
   const double C = std::cos(A), S = std::sin(A);
   return {1, 0, 0, 0, C, -S, 0, S, C};
 }
-TMatrix3 Ry(double A) {
+TRailMatrix3 Ry(double A) {
   const double C = std::cos(A), S = std::sin(A);
   return {C, 0, S, 0, 1, 0, -S, 0, C};
 }
-TMatrix3 Rz(double A) {
+TRailMatrix3 Rz(double A) {
   const double C = std::cos(A), S = std::sin(A);
   return {C, -S, 0, S, C, 0, 0, 0, 1};
 }
@@ -62,7 +62,7 @@ int32_t ContactTableOfSide(const TIntRailWheel& W, int32_t S) {
 
 void TContactGeometry::ComputeTrackAtWheel(const TIntRailWheel& W, const TRWTrack& T,
                                            double VehiclePathCoord, double Speed,
-                                           const TVector3& FramePosition) {
+                                           const TRailVector3& FramePosition) {
   VehiclePath = VehiclePathCoord - T.L0;
   WheelPath = Speed > 0 ? VehiclePath + W.LongOffset : VehiclePath - W.LongOffset;
   TrackHeading = TrackSagitta = SagittaRate = 0;
@@ -77,7 +77,7 @@ void TContactGeometry::ComputeTrackAtWheel(const TIntRailWheel& W, const TRWTrac
     double X = 0, Y = 0, H = 0;
     TrackSectionGeometry(IW, true, WheelPath, X, Y, H);
     for (int I = 0; I < 2; ++I) {
-      const TVector3 Rel{FramePosition[0] - (X + T.L0), FramePosition[1] - Y, 0};
+      const TRailVector3 Rel{FramePosition[0] - (X + T.L0), FramePosition[1] - Y, 0};
       WheelPath += Apply(Transposed(Rz(H)), Rel)[0];
       TrackSectionGeometry(IW, true, WheelPath, X, Y, H);
     }
@@ -156,30 +156,31 @@ void TContactGeometry::ComputeRailIrregularity(const TIntRailWheel& /*W*/, const
 
 void TContactGeometry::ComputeSideKinematics(const TIntRailWheel& W, int32_t S,
                                              const TSideBodyState& B, double Speed) {
-  const TMatrix3 Rot = W.Reversed ? Mul(B.Rotation, Rz(3.14159265358979323846)) : B.Rotation;
-  TVector3 Om = B.Omega;
+  const TRailMatrix3 Rot = W.Reversed ? Mul(B.Rotation, Rz(3.14159265358979323846)) : B.Rotation;
+  TRailVector3 Om = B.Omega;
   if (W.WheelType == 0) {
-    const TVector3 Spin = Apply(Rot, {0, Speed / (W.WheelRadius - W.InitialProfileHeight[0]), 0});
+    const TRailVector3 Spin =
+        Apply(Rot, {0, Speed / (W.WheelRadius - W.InitialProfileHeight[0]), 0});
     for (size_t I = 0; I < 3; ++I) Om[I] += Spin[I];
   }
-  TVector3 V = B.Velocity;
+  TRailVector3 V = B.Velocity;
   const double Side = S == 1 ? W.HalfBase : -W.HalfBase;
   if (CurvedTrack && !InertialSC0) {
-    const TVector3 Turn{0, 0, Speed / CurveRadius};
+    const TRailVector3 Turn{0, 0, Speed / CurveRadius};
     Om[2] += Turn[2];
-    const TVector3 Extra = Cross(Turn, {W.LongOffset, Side, 0});
+    const TRailVector3 Extra = Cross(Turn, {W.LongOffset, Side, 0});
     for (size_t I = 0; I < 3; ++I) V[I] += Extra[I];
   }
   Omega = Apply(RailFrame, Om);
   CentreVelocity = Apply(RailFrame, V);
   ContactOffset = Apply(RailFrame, Apply(Rot, {0, 0, -W.WheelRadius}));
   ContactOffset[0] = 0;
-  const TVector3 Rel = Cross(Omega, ContactOffset);
+  const TRailVector3 Rel = Cross(Omega, ContactOffset);
   for (size_t I = 0; I < 3; ++I) ContactVelocity[I] = CentreVelocity[I] + Rel[I];
-  TVector3 Pos = B.Centre;
-  TVector3 P{};
+  TRailVector3 Pos = B.Centre;
+  TRailVector3 P{};
   if (InertialSC0 && CurvedTrack) {
-    const TVector3 Rel{Pos[0] - CentreX, Pos[1] - CentreY, Pos[2]};
+    const TRailVector3 Rel{Pos[0] - CentreX, Pos[1] - CentreY, Pos[2]};
     P = Apply(Transposed(Rz(CentreHeading)), Rel);
     if (S == 1) LongitudinalDrift = P[0] * Speed / CurveRadius;
     P[0] = 0;

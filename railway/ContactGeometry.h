@@ -15,8 +15,8 @@ class TRWTrack;
 class TRWProfile;
 class TRailProfile;
 
-using TMatrix3 = std::array<double, 9>;  // row-major
-using TVector3 = std::array<double, 3>;
+using TRailMatrix3 = std::array<double, 9>;  // row-major
+using TRailVector3 = std::array<double, 3>;
 
 // Rail offsets that the model library gives through its track profile.
 struct TTrackProfileValues {
@@ -30,10 +30,10 @@ struct TTrackProfileValues {
 // side's nominal contact-circle centre, and the angular velocity of the
 // wheel in global axes.
 struct TSideBodyState {
-  TMatrix3 Rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
-  TVector3 Centre{0, 0, 0};
-  TVector3 Velocity{0, 0, 0};
-  TVector3 Omega{0, 0, 0};
+  TRailMatrix3 Rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  TRailVector3 Centre{0, 0, 0};
+  TRailVector3 Velocity{0, 0, 0};
+  TRailVector3 Omega{0, 0, 0};
   // Value of the wheelset's longitudinal coordinate.
   double CoordX = 0;
 };
@@ -45,7 +45,7 @@ class TContactGeometry {
   // coordinate follows the projection of FramePosition (the global position
   // of the wheelset's frame body) on the centre line.
   void ComputeTrackAtWheel(const TIntRailWheel& W, const TRWTrack& T, double VehiclePathCoord,
-                           double Speed, const TVector3& FramePosition = {0, 0, 0});
+                           double Speed, const TRailVector3& FramePosition = {0, 0, 0});
   // Irregularities of side S (1 left, 2 right), the rail's pitch and frame.
   void ComputeRailIrregularity(const TIntRailWheel& W, const TRWTrack& T, int32_t S);
   // Position, velocity and rotation of the wheelset relative to side S's rail.
@@ -72,8 +72,8 @@ class TContactGeometry {
   double TrackHeading = 0, TrackSagitta = 0, SagittaRate = 0;
   double CurveRadius = 1e10, CurvatureRate = 0;
   double CantHeight = 0, CantRate = 0, CantAngle = 0, Widening = 0, WideningRate = 0;
-  TVector3 CantOffset{0, 0, 0};
-  TMatrix3 TrackFrame{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  TRailVector3 CantOffset{0, 0, 0};
+  TRailMatrix3 TrackFrame{1, 0, 0, 0, 1, 0, 0, 0, 1};
   // With InertialSC0: the centre-line point (longitudinal with L0) and its
   // heading at the wheel.
   double CentreX = 0, CentreY = 0, CentreHeading = 0;
@@ -83,15 +83,15 @@ class TContactGeometry {
   // Rail of the side.
   double IrrZ = 0, IrrZSlope = 0, IrrY = 0, IrrYSlope = 0;
   double RailPitch = 0;
-  TMatrix3 RailFrame{1, 0, 0, 0, 1, 0, 0, 0, 1};
-  TVector3 IrrOffset{0, 0, 0};
+  TRailMatrix3 RailFrame{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  TRailVector3 IrrOffset{0, 0, 0};
   TTrackProfileValues LibraryProfile;
   // Wheelset against the rail.
-  TVector3 Omega{0, 0, 0};           // in rail axes
-  TVector3 CentreVelocity{0, 0, 0};  // in rail axes
-  TVector3 ContactOffset{0, 0, 0};   // centre to nominal contact point, rail axes
-  TVector3 ContactVelocity{0, 0, 0};
-  TMatrix3 Relative{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  TRailVector3 Omega{0, 0, 0};           // in rail axes
+  TRailVector3 CentreVelocity{0, 0, 0};  // in rail axes
+  TRailVector3 ContactOffset{0, 0, 0};   // centre to nominal contact point, rail axes
+  TRailVector3 ContactVelocity{0, 0, 0};
+  TRailMatrix3 Relative{1, 0, 0, 0, 1, 0, 0, 0, 1};
   double LateralPosition = 0, VerticalPosition = 0;  // y and z of the side
   double RelRoll = 0, RelYaw = 0, PictureRoll = 0;
   // The side's signed yaw (for the lead of the contact point).

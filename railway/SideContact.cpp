@@ -19,18 +19,18 @@ constexpr double FlangeLoad = 600, NadalFriction = 0.25, QuotientLimit = 5;
 constexpr int32_t RunCodeDoubleFlange = 502;
 constexpr int32_t TextDoubleFlange = 10039;
 
-TVector3 Cross(const TVector3& A, const TVector3& B) {
+TRailVector3 Cross(const TRailVector3& A, const TRailVector3& B) {
   return {A[1] * B[2] - A[2] * B[1], A[2] * B[0] - A[0] * B[2], A[0] * B[1] - A[1] * B[0]};
 }
-TVector3 ApplyT(const TMatrix3& A, const TVector3& V) {
+TRailVector3 ApplyT(const TRailMatrix3& A, const TRailVector3& V) {
   return {A[0] * V[0] + A[3] * V[1] + A[6] * V[2], A[1] * V[0] + A[4] * V[1] + A[7] * V[2],
           A[2] * V[0] + A[5] * V[1] + A[8] * V[2]};
 }
-TVector3 Apply(const TMatrix3& A, const TVector3& V) {
+TRailVector3 Apply(const TRailMatrix3& A, const TRailVector3& V) {
   return {A[0] * V[0] + A[1] * V[1] + A[2] * V[2], A[3] * V[0] + A[4] * V[1] + A[5] * V[2],
           A[6] * V[0] + A[7] * V[1] + A[8] * V[2]};
 }
-TVector3 Plus(const TVector3& A, const TVector3& B) {
+TRailVector3 Plus(const TRailVector3& A, const TRailVector3& B) {
   return {A[0] + B[0], A[1] + B[1], A[2] + B[2]};
 }
 double Sign(double X) { return X < 0 ? -1.0 : 1.0; }
@@ -47,8 +47,8 @@ double RailRollMoment(const TContactGeometry& G, double N1, double T1, double N2
 }
 }  // namespace
 
-bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t S, TVector3& F,
-                        TVector3& M) {
+bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t S, TRailVector3& F,
+                        TRailVector3& M) {
   F = M = {0, 0, 0};
   TContactGeometry& G = V.Geometry;
   const size_t I = static_cast<size_t>(S - 1);
@@ -83,7 +83,7 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
   double Gl = 0, T1 = 0, T2 = 0, Q = 0, N1 = 0, N2 = 0, Delta = 0, Y = 0;
   TCreepResult C1, C2;
   TCreepages K1, K2;
-  TVector3 FR{0, 0, 0}, MR{0, 0, 0};
+  TRailVector3 FR{0, 0, 0}, MR{0, 0, 0};
   bool Contact = true;
   for (int32_t Pass = 0;; ++Pass) {
     Gl = W.RailLateralDisp[I];
@@ -96,7 +96,7 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     const double GStart = Gl;
     int32_t Count = 0, Dir = 0;
     bool Bracketing = true;
-    TVector3 q1{0, 0, 0};
+    TRailVector3 q1{0, 0, 0};
     for (;;) {
       G.SignedYaw = S == 1 ? G.RelYaw : -G.RelYaw;
       Rec[SideRec::SignedYaw] = G.SignedYaw;
@@ -107,15 +107,15 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
         return false;
       }
       Delta = G.VerticalGap + (S == 2 ? static_cast<double>(W.RadiusDefect) * 0.001 : 0.0);
-      const TVector3 r1{G.ContactLead, -G.SignedWheelY, G.WheelZ};
+      const TRailVector3 r1{G.ContactLead, -G.SignedWheelY, G.WheelZ};
       q1 = Plus(G.ContactVelocity, Cross(G.Omega, r1));
       Rec[SideRec::ContactLead] = G.ContactLead;
       double uy = 0, uz = 0;
       if (!G.SecondContactActive) {
         uz = G.CosGamma * (q1[2] * G.CosGamma - q1[1] * G.SignedSin);
       } else {
-        const TVector3 r2{G.LeadCoefficient, -G.SignedWheel2Y, G.Wheel2Z};
-        const TVector3 q2 = Plus(G.ContactVelocity, Cross(G.Omega, r2));
+        const TRailVector3 r2{G.LeadCoefficient, -G.SignedWheel2Y, G.Wheel2Z};
+        const TRailVector3 q2 = Plus(G.ContactVelocity, Cross(G.Omega, r2));
         const double Dy = q1[1] - q2[1], Dz = q1[2] - q2[2];
         const double Den = G.SignedSin2 * G.CosGamma - G.CosGamma2 * G.SignedSin;
         const double A = Den != 0 ? (Dy * G.SignedSin2 - Dz * G.CosGamma2) / Den : 0;
@@ -214,8 +214,8 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     C2 = {};
     K2 = {};
     if (G.SecondContactActive) {
-      const TVector3 r2{G.LeadCoefficient, -G.SignedWheel2Y, G.Wheel2Z};
-      const TVector3 q2 = Plus(G.ContactVelocity, Cross(G.Omega, r2));
+      const TRailVector3 r2{G.LeadCoefficient, -G.SignedWheel2Y, G.Wheel2Z};
+      const TRailVector3 q2 = Plus(G.ContactVelocity, Cross(G.Omega, r2));
       K2 = ComputeCreepages(q2, G.CosGamma2, G.SignedSin2, G.Omega, V.V0, Spin);
       const double Mu2 = ContactFriction(W, S, G.ContactAngle2);
       C2 = FlangeCreepForces(CreepModel, CreepContactOf(G, W, true, N2, K2, Mu2, V.V0),
@@ -224,13 +224,13 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     const double T1New = SigmaT * C1.Fy, T2New = G.SecondContactActive ? SigmaT * C2.Fy : 0.0;
 
     // Force and moment in rail axes.
-    const TVector3 r1{G.ContactLead, -G.SignedWheelY, G.WheelZ};
+    const TRailVector3 r1{G.ContactLead, -G.SignedWheelY, G.WheelZ};
     FR = {C1.Fx, C1.Fy * G.CosGamma - N1 * G.SignedSin, N1 * G.CosGamma + C1.Fy * G.SignedSin};
     MR = Cross(r1, FR);
     if (G.SecondContactActive) {
-      const TVector3 r2{G.LeadCoefficient, -G.SignedWheel2Y, G.Wheel2Z};
-      const TVector3 F2{C2.Fx, C2.Fy * G.CosGamma2 - N2 * G.SignedSin2,
-                        N2 * G.CosGamma2 + C2.Fy * G.SignedSin2};
+      const TRailVector3 r2{G.LeadCoefficient, -G.SignedWheel2Y, G.Wheel2Z};
+      const TRailVector3 F2{C2.Fx, C2.Fy * G.CosGamma2 - N2 * G.SignedSin2,
+                            N2 * G.CosGamma2 + C2.Fy * G.SignedSin2};
       FR = Plus(FR, F2);
       MR = Plus(MR, Cross(r2, F2));
     }
@@ -351,8 +351,8 @@ bool ComputeWheelContacts(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, double
     }
     G.ComputeRailIrregularity(W, T, S);
     G.ComputeSideKinematics(W, S, B, Speed);
-    TVector3& F = S == 1 ? Out.FL : Out.FR;
-    TVector3& M = S == 1 ? Out.ML : Out.MR;
+    TRailVector3& F = S == 1 ? Out.FL : Out.FR;
+    TRailVector3& M = S == 1 ? Out.ML : Out.MR;
     if (!ComputeSideContact(W, V, T, S, F, M)) return false;
     UpdateForceVectors(W, S, G);
     if (WheelRailAnimationOn && WheelRailScene) {
@@ -361,7 +361,8 @@ bool ComputeWheelContacts(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, double
       UpdateWheelPictures(*WheelRailScene, Index, W, S, G);
     }
     // About the wheelset centre: the nominal contact point's offset.
-    const TVector3 Offset = Apply(B.Rotation, S == 1 ? W.LeftContactOffset : W.RightContactOffset);
+    const TRailVector3 Offset =
+        Apply(B.Rotation, S == 1 ? W.LeftContactOffset : W.RightContactOffset);
     M = Plus(M, Cross(Offset, F));
   }
   Out.F = Plus(Out.FL, Out.FR);

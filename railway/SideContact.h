@@ -26,8 +26,8 @@ extern TTrackStiffnessValues TrackStiffnessValues;
 // contact force on the wheelset and its moment about the side's nominal
 // contact point, in global axes. False when a run error stopped it (wheel
 // off the rail 1000, two flange contacts 502): F and M are then zero.
-bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t S, TVector3& F,
-                        TVector3& M);
+bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t S, TRailVector3& F,
+                        TRailVector3& M);
 
 // Both sides of wheel W: the track at the wheel for the vehicle's path
 // coordinate X, each side's rail and kinematics from Left and Right, then
@@ -35,8 +35,8 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
 // centre in global axes (FL, ML and FR, MR the sides' shares). False on a
 // run error.
 struct TWheelForces {
-  TVector3 F{0, 0, 0}, M{0, 0, 0};
-  TVector3 FL{0, 0, 0}, ML{0, 0, 0}, FR{0, 0, 0}, MR{0, 0, 0};
+  TRailVector3 F{0, 0, 0}, M{0, 0, 0};
+  TRailVector3 FL{0, 0, 0}, ML{0, 0, 0}, FR{0, 0, 0}, MR{0, 0, 0};
 };
 bool ComputeWheelContacts(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, double X, double Speed,
                           const TSideBodyState& Left, const TSideBodyState& Right,

@@ -14,9 +14,9 @@
 namespace {
 
 // A model object with its identifier list, as the readers see it.
-class TFakeModel : public TBasicElement {
+class TReaderFakeModel : public TBasicElement {
  public:
-  TFakeModel() : TBasicElement(nullptr), Identifiers(nullptr) {}
+  TReaderFakeModel() : TBasicElement(nullptr), Identifiers(nullptr) {}
   TIdentifierList Identifiers;
   bool IsModelObject() const override { return true; }
   TIdentifierList* GetIdentifierList() const override {
@@ -43,7 +43,7 @@ TEST_F(ReaderChecksTest, ExpressionsByKind) {
   };
   for (const Case& C : Cases) {
     MessageLog->clear();
-    TFakeModel Model;
+    TReaderFakeModel Model;
     int32_t Pos = -7;
     bool Ok = CheckExpression(C.Text, C.Kind, C.WithModel ? &Model : nullptr, true, Pos);
     EXPECT_EQ(Ok, C.Ok) << C.Text << " kind " << C.Kind;
@@ -79,7 +79,7 @@ TEST_F(ReaderChecksTest, MessagesAndPositions) {
   EXPECT_TRUE(CheckExpression(Bad, ExprKind::TimeFunction, nullptr, false, Pos));
   EXPECT_TRUE(MessageLog->empty());
 
-  TFakeModel Model;
+  TReaderFakeModel Model;
   EXPECT_FALSE(CheckExpression("a/2", ExprKind::IdentifiersOnly, &Model, false, Pos));
   EXPECT_EQ(ProductSumCheck.Code, 8);
   EXPECT_EQ(Pos, 1);
@@ -87,7 +87,7 @@ TEST_F(ReaderChecksTest, MessagesAndPositions) {
 }
 
 TEST_F(ReaderChecksTest, UnknownNamesBecomeIdentifiersOfTheModel) {
-  TFakeModel Model;
+  TReaderFakeModel Model;
   auto* A = new TIdentifier(&Model.Identifiers);
   A->Name = "a";
   A->SetValue(2);
@@ -105,7 +105,7 @@ TEST_F(ReaderChecksTest, UnknownNamesBecomeIdentifiersOfTheModel) {
 }
 
 TEST_F(ReaderChecksTest, CheckedTextsAndIdentifierNames) {
-  TFakeModel Model;
+  TReaderFakeModel Model;
   std::string Dest;
   int32_t Err = 0;
   ReadCheckedText(&Model, "q+1", Err, Dest, true);

@@ -1,4 +1,5 @@
 #include "elementbase/ui/IdentFrm.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,8 +43,6 @@ std::function<int32_t(TVXObject*, const std::string&, const std::string&, std::s
     IdentifierUsesHook;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QAction* MenuItem(QMenu* menu, const char* name, const char* text, const QKeySequence& key = {}) {
   QAction* a = menu->addAction(QString::fromUtf8(text));

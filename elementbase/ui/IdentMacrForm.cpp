@@ -1,4 +1,5 @@
 #include "elementbase/ui/IdentMacrForm.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,8 +30,6 @@
 #include "platform/Text.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString ValueText(double v) { return Q(FormatFloat(v, 12)); }
 

@@ -28,7 +28,7 @@ TEigenvalues Solve(Dense A, bool* Ok = nullptr) {
   return E;
 }
 
-Dense Mul(const Dense& A, const Dense& B) {
+Dense MulEigenproblem(const Dense& A, const Dense& B) {
   const size_t n = A.size();
   Dense C(n, std::vector<double>(n, 0));
   for (size_t i = 0; i < n; ++i)
@@ -50,7 +50,7 @@ Dense Similar(const Dense& D, std::mt19937& Gen) {
   Dense Q(n, std::vector<double>(n));
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < n; ++j) Q[i][j] = (i == j) - 2 * u[i] * u[j] / uu;
-  return Mul(Mul(Q, D), Q);  // Q is symmetric and its own inverse
+  return MulEigenproblem(MulEigenproblem(Q, D), Q);  // Q is symmetric and its own inverse
 }
 
 // Each expected value matched to a distinct computed one within Tol.
@@ -216,7 +216,7 @@ void ExpectCharacteristics(const Dense& A, const TEigenvalues& E, const std::str
     for (size_t i = 0; i < n; ++i) Sum += std::pow(Cx(E.Re[i], E.Im[i]), k);
     EXPECT_NEAR(Sum.real(), Trace, 1e-10 * std::pow(Norm, k) * double(n)) << Name << " k=" << k;
     EXPECT_NEAR(Sum.imag(), 0, 1e-10 * std::pow(Norm, k) * double(n)) << Name << " k=" << k;
-    P = Mul(P, A);
+    P = MulEigenproblem(P, A);
   }
   Cx Prod = 1;
   for (size_t i = 0; i < n; ++i) Prod *= Cx(E.Re[i], E.Im[i]);

@@ -13,7 +13,7 @@ namespace {
 
 using Dense = std::vector<std::vector<double>>;
 
-MatrCalcMatrix Make(const Dense& V) {
+MatrCalcMatrix MakeNorm(const Dense& V) {
   MatrCalcMatrix M = nullptr;
   CreateMatrix(M, int32_t(V.size()), int32_t(V[0].size()));
   for (size_t i = 0; i < V.size(); ++i)
@@ -53,7 +53,7 @@ TEST(GaussSolveTest, HandCasesAndRowOrder) {
        {{1, 1}, {1, 1}, {2, 1}}},
   };
   for (const auto& C : Cases) {
-    MatrCalcMatrix A = Make(C.A), B = Make(C.B);
+    MatrCalcMatrix A = MakeNorm(C.A), B = MakeNorm(C.B);
     EXPECT_EQ(GaussSolve(A, B), C.Ok) << C.Name;
     if (C.Ok) {
       const Dense X = Read(B);
@@ -69,7 +69,7 @@ TEST(GaussSolveTest, HandCasesAndRowOrder) {
 TEST(GaussSolveTest, TieKeepsTheUpperRowAsPivot) {
   // After elimination with the upper row as pivot, A's first row pointer
   // still holds the original first row.
-  MatrCalcMatrix A = Make({{-3, 1}, {3, 2}}), B = Make({{1}, {2}});
+  MatrCalcMatrix A = MakeNorm({{-3, 1}, {3, 2}}), B = MakeNorm({{1}, {2}});
   double* First = MatrixRows(A)[0];
   ASSERT_TRUE(GaussSolve(A, B));
   EXPECT_EQ(MatrixRows(A)[0], First);
@@ -81,7 +81,7 @@ TEST(GaussSolveTest, TieKeepsTheUpperRowAsPivot) {
 
 TEST(GaussSolveTest, AnotherRowCountChangesNothing) {
   const Dense AV = {{1, 2}, {3, 4}}, BV = {{1}, {2}, {3}};
-  MatrCalcMatrix A = Make(AV), B = Make(BV);
+  MatrCalcMatrix A = MakeNorm(AV), B = MakeNorm(BV);
   EXPECT_FALSE(GaussSolve(A, B));
   EXPECT_EQ(Read(A), AV);
   EXPECT_EQ(Read(B), BV);
@@ -98,7 +98,7 @@ TEST(GaussSolveTest, Random30SystemHasASmallResidual) {
     for (double& x : R) x = U(Gen);
   for (auto& R : BV)
     for (double& x : R) x = U(Gen);
-  MatrCalcMatrix A = Make(AV), B = Make(BV);
+  MatrCalcMatrix A = MakeNorm(AV), B = MakeNorm(BV);
   ASSERT_TRUE(GaussSolve(A, B));
   const Dense X = Read(B);
   double NormA = 0, NormX = 0, NormR = 0;

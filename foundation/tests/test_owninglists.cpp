@@ -33,7 +33,7 @@ class TRecordingList : public TList1 {
   }
 };
 
-int A, B, C, D;  // distinct addresses used as items
+int ItemA, ItemB, ItemC, ItemD;  // distinct addresses used as items
 
 std::vector<void*> ItemsOf(const TList1& l) { return {l.begin(), l.end()}; }
 
@@ -41,19 +41,19 @@ std::vector<void*> ItemsOf(const TList1& l) { return {l.begin(), l.end()}; }
 
 TEST(TList1, NotifiesAddedExtractedDeletedForNonNilItemsOnly) {
   TRecordingList l;
-  l.Add(&A);
+  l.Add(&ItemA);
   l.Add(nullptr);
-  l.Insert(0, &B);
-  EXPECT_EQ(l.Log, (std::vector<TNotice>{{&A, lnAdded, 1}, {&B, lnAdded, 3}}));
-  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&B, &A, nullptr}));
+  l.Insert(0, &ItemB);
+  EXPECT_EQ(l.Log, (std::vector<TNotice>{{&ItemA, lnAdded, 1}, {&ItemB, lnAdded, 3}}));
+  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&ItemB, &ItemA, nullptr}));
 
   l.Log.clear();
-  EXPECT_EQ(l.Extract(&A), &A);
-  EXPECT_EQ(l.Extract(&C), nullptr);
-  EXPECT_EQ(l.Remove(&B), 0);
-  EXPECT_EQ(l.Remove(&B), -1);
+  EXPECT_EQ(l.Extract(&ItemA), &ItemA);
+  EXPECT_EQ(l.Extract(&ItemC), nullptr);
+  EXPECT_EQ(l.Remove(&ItemB), 0);
+  EXPECT_EQ(l.Remove(&ItemB), -1);
   // Each notice comes after the item has left the array.
-  EXPECT_EQ(l.Log, (std::vector<TNotice>{{&A, lnExtracted, 2}, {&B, lnDeleted, 1}}));
+  EXPECT_EQ(l.Log, (std::vector<TNotice>{{&ItemA, lnExtracted, 2}, {&ItemB, lnDeleted, 1}}));
   EXPECT_EQ(ItemsOf(l), (std::vector<void*>{nullptr}));
 
   l.Log.clear();
@@ -64,17 +64,17 @@ TEST(TList1, NotifiesAddedExtractedDeletedForNonNilItemsOnly) {
 
 TEST(TList1, ClearAndShrinkingDeleteLastFirst) {
   TRecordingList l;
-  l.Add(&A);
-  l.Add(&B);
-  l.Add(&C);
+  l.Add(&ItemA);
+  l.Add(&ItemB);
+  l.Add(&ItemC);
   l.Log.clear();
   l.SetCount(1);
-  EXPECT_EQ(l.Log, (std::vector<TNotice>{{&C, lnDeleted, 2}, {&B, lnDeleted, 1}}));
+  EXPECT_EQ(l.Log, (std::vector<TNotice>{{&ItemC, lnDeleted, 2}, {&ItemB, lnDeleted, 1}}));
   l.SetCount(3);  // grows with nil entries
-  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&A, nullptr, nullptr}));
+  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&ItemA, nullptr, nullptr}));
   l.Log.clear();
   l.Clear();
-  EXPECT_EQ(l.Log, (std::vector<TNotice>{{&A, lnDeleted, 0}}));
+  EXPECT_EQ(l.Log, (std::vector<TNotice>{{&ItemA, lnDeleted, 0}}));
   EXPECT_EQ(l.Count(), 0);
   EXPECT_EQ(l.Capacity(), 0);
 }
@@ -86,62 +86,62 @@ TEST(TList1, PutReportsOldAsDeletedAndNewAsAdded) {
     std::vector<TNotice> Expected;
   };
   const std::vector<Case> cases = {
-      {&A, &B, {{&A, lnDeleted, 2}, {&B, lnAdded, 2}}},
-      {nullptr, &B, {{&B, lnAdded, 2}}},
-      {&A, nullptr, {{&A, lnDeleted, 2}}},
-      {&A, &A, {}},  // the same pointer again: nothing happens
+      {&ItemA, &ItemB, {{&ItemA, lnDeleted, 2}, {&ItemB, lnAdded, 2}}},
+      {nullptr, &ItemB, {{&ItemB, lnAdded, 2}}},
+      {&ItemA, nullptr, {{&ItemA, lnDeleted, 2}}},
+      {&ItemA, &ItemA, {}},  // the same pointer again: nothing happens
       {nullptr, nullptr, {}},
   };
   for (const auto& c : cases) {
     TRecordingList l;
-    l.Add(&D);
+    l.Add(&ItemD);
     l.Add(c.Old);
     l.Log.clear();
     l.Put(1, c.New);
     EXPECT_EQ(l.Log, c.Expected);
     EXPECT_EQ(l.Get(1), c.New);
-    EXPECT_EQ(l.Get(0), &D);
+    EXPECT_EQ(l.Get(0), &ItemD);
   }
 }
 
 TEST(TList1, IndexErrorsRaiseWithTheIndexAndChangeNothing) {
   TRecordingList l;
-  l.Add(&A);
-  l.Add(&B);
+  l.Add(&ItemA);
+  l.Add(&ItemB);
   l.Log.clear();
   for (int32_t index : {2, -1}) {
     try {
-      l.Put(index, &C);
+      l.Put(index, &ItemC);
       FAIL() << "no error for index " << index;
     } catch (const EListError& e) {
       EXPECT_EQ(std::string(e.what()), "List index out of bounds (" + std::to_string(index) + ")");
     }
   }
-  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&A, &B}));
+  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&ItemA, &ItemB}));
   EXPECT_TRUE(l.Log.empty());
   EXPECT_THROW(l.Get(2), EListError);
   EXPECT_THROW(l.Delete(-1), EListError);
-  EXPECT_THROW(l.Insert(3, &C), EListError);
+  EXPECT_THROW(l.Insert(3, &ItemC), EListError);
   EXPECT_THROW(l.Exchange(0, 2), EListError);
   EXPECT_THROW(l.Move(0, 2), EListError);
   EXPECT_THROW(l.SetCount(-1), EListError);
   EXPECT_THROW(l.SetCapacity(1), EListError);
-  l.Insert(2, &C);  // Insert at Count appends
-  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&A, &B, &C}));
+  l.Insert(2, &ItemC);  // Insert at Count appends
+  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&ItemA, &ItemB, &ItemC}));
 }
 
 TEST(TList1, MoveExchangeSortPackKeepItemsWithoutNotices) {
   TRecordingList l;
-  for (void* p : std::vector<void*>{&A, &B, nullptr, &C, &D}) l.Add(p);
+  for (void* p : std::vector<void*>{&ItemA, &ItemB, nullptr, &ItemC, &ItemD}) l.Add(p);
   l.Log.clear();
   l.Move(0, 3);
-  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&B, nullptr, &C, &A, &D}));
+  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&ItemB, nullptr, &ItemC, &ItemA, &ItemD}));
   l.Move(4, 0);
-  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&D, &B, nullptr, &C, &A}));
+  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&ItemD, &ItemB, nullptr, &ItemC, &ItemA}));
   l.Exchange(0, 4);
-  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&A, &B, nullptr, &C, &D}));
+  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&ItemA, &ItemB, nullptr, &ItemC, &ItemD}));
   l.Pack();
-  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&A, &B, &C, &D}));
+  EXPECT_EQ(ItemsOf(l), (std::vector<void*>{&ItemA, &ItemB, &ItemC, &ItemD}));
   // Descending by address.
   l.Sort([](void* x, void* y) { return x < y ? 1 : (x > y ? -1 : 0); });
   for (int32_t i = 1; i < l.Count(); ++i) EXPECT_GT(l[i - 1], l[i]);

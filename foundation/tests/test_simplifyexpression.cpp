@@ -11,7 +11,7 @@
 namespace {
 
 // The value of Text with a, b and c set; Ok false on an evaluation error.
-double Value(std::string Text, double a, double b, double c, bool& Ok) {
+double ValueSimplifyexpression(std::string Text, double a, double b, double c, bool& Ok) {
   TTranslatorLocal lc{"c", c, false, nullptr};
   TTranslatorLocal lb{"b", b, false, &lc};
   TTranslatorLocal la{"a", a, false, &lb};
@@ -83,8 +83,8 @@ TEST(SimplifyExpression, KeepsTheValueOfRandomTexts) {
     std::string Text = Expr(2);
     std::string Simple = SimplifyExpression(Text);
     bool Ok1 = false, Ok2 = false;
-    double v1 = Value(Text, 1.3, -0.7, 2.1, Ok1);
-    double v2 = Value(Simple, 1.3, -0.7, 2.1, Ok2);
+    double v1 = ValueSimplifyexpression(Text, 1.3, -0.7, 2.1, Ok1);
+    double v2 = ValueSimplifyexpression(Simple, 1.3, -0.7, 2.1, Ok2);
     if (!Ok1) continue;  // a division by zero of the random text
     ASSERT_TRUE(Ok2) << Text << " -> " << Simple;
     EXPECT_NEAR(v1, v2, 1e-9 * (1 + std::abs(v1))) << Text << " -> " << Simple;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
+constexpr double kPiV = std::numbers::pi;
 
 void ExpectVec(const TVector3& v, double x, double y, double z, double tol = 1e-15) {
   EXPECT_NEAR(v.x, x, tol);
@@ -135,9 +135,9 @@ TEST(Vectors, SkewOuterAndInertiaTerms) {
 }
 
 TEST(Vectors, ElementaryRotationsAreRightHanded) {
-  ExpectVec(MatVecMul(ElementaryRotation(3, Pi / 2), TVector3{1, 0, 0}), 0, 1, 0);
-  ExpectVec(MatVecMul(ElementaryRotation(1, Pi / 2), TVector3{0, 1, 0}), 0, 0, 1);
-  ExpectVec(MatVecMul(ElementaryRotation(2, Pi / 2), TVector3{0, 0, 1}), 1, 0, 0);
+  ExpectVec(MatVecMul(ElementaryRotation(3, kPiV / 2), TVector3{1, 0, 0}), 0, 1, 0);
+  ExpectVec(MatVecMul(ElementaryRotation(1, kPiV / 2), TVector3{0, 1, 0}), 0, 0, 1);
+  ExpectVec(MatVecMul(ElementaryRotation(2, kPiV / 2), TVector3{0, 0, 1}), 1, 0, 0);
   // Orthogonal with determinant 1 at an arbitrary angle.
   for (int k = 1; k <= 3; ++k) {
     const TMatrix3 R = ElementaryRotation(k, 0.7);
@@ -147,7 +147,7 @@ TEST(Vectors, ElementaryRotationsAreRightHanded) {
 
 TEST(Vectors, RotationAboutAnArbitraryAxis) {
   // The axis is normalised first.
-  ExpectVec(MatVecMul(MatRotationAxis(TVector3{0, 0, 2}, Pi / 2), TVector3{1, 0, 0}), 0, 1, 0);
+  ExpectVec(MatVecMul(MatRotationAxis(TVector3{0, 0, 2}, kPiV / 2), TVector3{1, 0, 0}), 0, 1, 0);
   // Element (1, 2) is (1 - cos t) x y - z sin t.
   const TVector3 e{1, 2, 2};  // |e| = 3
   const double t = 0.9, x = 1.0 / 3, y = 2.0 / 3, z = 2.0 / 3;

@@ -57,7 +57,7 @@ IprfRec& IprfRec::operator=(const IprfRec& Source) {
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
+constexpr double kPiProfile = std::numbers::pi;
 
 // One ring of profile points at a station: positions, tangents and their
 // rates along the axis (lofted profiles only).
@@ -130,7 +130,7 @@ struct TProfiledBuilder {
   bool AxisPoint(int Order, int32_t Station, double T, TVector3& r) {
     switch (p.axistype) {
       case 0:
-        r = Order == 0 ? V((T / Pi - 1) * p.ascalex / 2, 0, 0)
+        r = Order == 0 ? V((T / kPiProfile - 1) * p.ascalex / 2, 0, 0)
                        : (Order == 1 ? V(1, 0, 0) : V(0, 0, 0));
         return true;
       case 1:
@@ -339,7 +339,7 @@ struct TProfiledBuilder {
           reversed[size_t(c)] = true;
         }
     } else if (p.proftype == 2) {
-      double t0 = 0, t1 = 2 * Pi;
+      double t0 = 0, t1 = 2 * kPiProfile;
       if (p.axistype == 2) {
         t1 = stations.empty() ? 1 : stations.back();
       } else if (p.axistype == 3) {
@@ -374,7 +374,7 @@ struct TProfiledBuilder {
         else if (flat)
           t = 0;
         else
-          t = NA > 1 ? (s - 1) * 2 * Pi / (NA - 1) : 0;
+          t = NA > 1 ? (s - 1) * 2 * kPiProfile / (NA - 1) : 0;
         double tr = t;
         bool zeroTangent = false;
         if (listed && s > 1) {
@@ -415,7 +415,7 @@ struct TProfiledBuilder {
               pp = Jc > 1 ? p.ParProfPmin + (p.ParProfPmax - p.ParProfPmin) * (i - 1) / (Jc - 1)
                           : p.ParProfPmin;
             else
-              pp = Jc > 1 ? (i - 1) * 2 * Pi / (Jc - 1) : 0;
+              pp = Jc > 1 ? (i - 1) * 2 * kPiProfile / (Jc - 1) : 0;
             if (!ProfilePoint(0, c, pp, x, y)) return;
             double pt = pp;
             if (p.proftype == 1 && i > 1 && i < Jc) {

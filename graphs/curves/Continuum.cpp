@@ -13,7 +13,7 @@
 
 namespace {
 
-bool IsLineNode(const TCurve* N) { return N && N->Class() == &TLine::ClassRef; }
+bool IsLineNodeContinuum(const TCurve* N) { return N && N->Class() == &TLine::ClassRef; }
 
 }  // namespace
 
@@ -266,10 +266,10 @@ void DivisionPass(TCustomContinuum& C, TDivision& D) {
   for (int32_t k = 1; k < n; ++k) {
     TCurve* s = C.GetCurve(k);
     TCurve* p = C.GetCurve(k - 1);
-    if (IsLineNode(s)) {
+    if (IsLineNodeContinuum(s)) {
       endRun(T);
       D.Emit(T);
-      if (k > 1 && (!p->Smooth() || IsLineNode(p))) D.Emit(T);
+      if (k > 1 && (!p->Smooth() || IsLineNodeContinuum(p))) D.Emit(T);
     } else if (!p->Smooth()) {
       endRun(T);
       D.Emit(T);
@@ -709,7 +709,7 @@ int32_t TContinuumList::CommonDivision(int32_t& Count, std::vector<std::vector<d
     TCustomContinuum* c = GetContinuum(i);
     if (c->Count() != GetContinuum(0)->Count()) Irregular = true;
     for (int32_t k = 1; k < c->Count() && !Irregular; ++k)
-      if (!IsLineNode(c->GetCurve(k))) Irregular = true;
+      if (!IsLineNodeContinuum(c->GetCurve(k))) Irregular = true;
   }
   std::vector<int32_t> counts;
   if (!Irregular) {

@@ -24,9 +24,7 @@ TVXSimpleObject* LookupModel = nullptr;
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdentChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+bool IsIdentChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_'; }
 
 // The functions of the expression language (and power, the form of "^").
 constexpr std::array<std::string_view, 11> ExpressionFunctions = {
@@ -40,16 +38,16 @@ bool IsExpressionFunction(const std::string& Lower) {
 
 // Index just past the number that starts at i.
 size_t NumberEnd(const std::string& s, size_t i) {
-  while (i < s.size() && IsDigit(s[i])) ++i;
+  while (i < s.size() && IsAsciiDigit(s[i])) ++i;
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i;
+    while (i < s.size() && IsAsciiDigit(s[i])) ++i;
   }
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     size_t j = i + 1;
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-    if (j < s.size() && IsDigit(s[j])) {
-      while (j < s.size() && IsDigit(s[j])) ++j;
+    if (j < s.size() && IsAsciiDigit(s[j])) {
+      while (j < s.size() && IsAsciiDigit(s[j])) ++j;
       i = j;
     }
   }
@@ -62,7 +60,7 @@ bool IsExponentSign(const std::string& s, size_t p) {
   if (s[p - 1] != 'e' && s[p - 1] != 'E') return false;
   size_t b = p - 1;
   while (b > 0 && (IsIdentChar(s[b - 1]) || s[b - 1] == '.')) --b;
-  return IsDigit(s[b]) || s[b] == '.';
+  return IsAsciiDigit(s[b]) || s[b] == '.';
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -105,14 +103,14 @@ std::string CppDoubleLiterals(const std::string& Text) {
     const char c = Text[i];
     if (c == '[') ++Bracket;
     if (c == ']' && Bracket > 0) --Bracket;
-    if (IsLetter(c) || c == '_') {  // a name, digits included
+    if (IsAsciiLetter(c) || c == '_') {  // a name, digits included
       size_t j = i;
       while (j < Text.size() && IsIdentChar(Text[j])) ++j;
       R.append(Text, i, j - i);
       i = j;
       continue;
     }
-    if (IsDigit(c) || (c == '.' && i + 1 < Text.size() && IsDigit(Text[i + 1]))) {
+    if (IsAsciiDigit(c) || (c == '.' && i + 1 < Text.size() && IsAsciiDigit(Text[i + 1]))) {
       const size_t j = NumberEnd(Text, i);
       std::string Number = Text.substr(i, j - i);
       if (Bracket == 0 && Number.find_first_of(".eE") == std::string::npos) Number += ".0";
@@ -318,11 +316,11 @@ std::string UserExpressionText(const std::string& Text, const std::string& Owner
   // Every number reads completely ("1.5.2" and "2x" are no numbers).
   for (size_t i = 0; i < Text.size();) {
     const char c = Text[i];
-    if (IsLetter(c) || c == '_') {
+    if (IsAsciiLetter(c) || c == '_') {
       while (i < Text.size() && IsIdentChar(Text[i])) ++i;
       continue;
     }
-    if (IsDigit(c) || c == '.') {
+    if (IsAsciiDigit(c) || c == '.') {
       const size_t j = NumberEnd(Text, i);
       if (j == i || (j < Text.size() && (IsIdentChar(Text[j]) || Text[j] == '.'))) {
         size_t k = j;
@@ -342,7 +340,8 @@ std::string UserExpressionText(const std::string& Text, const std::string& Owner
   // Function calls: only the functions of the expression language, written
   // in lower case (C++ names are case-sensitive).
   for (size_t i = 0; i < s.size();) {
-    if (!(IsLetter(s[i]) || s[i] == '_') || (i > 0 && (IsIdentChar(s[i - 1]) || s[i - 1] == '.'))) {
+    if (!(IsAsciiLetter(s[i]) || s[i] == '_') ||
+        (i > 0 && (IsIdentChar(s[i - 1]) || s[i - 1] == '.'))) {
       ++i;
       continue;
     }

@@ -154,9 +154,6 @@ bool IsLeastFastLimit(const std::string& Name) {
   return false;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 struct TConnName {
   const char* Lower;
   const char* Frame;
@@ -172,7 +169,7 @@ constexpr std::array<TConnName, 7> ConnNames = {{{"_bforce", "_bForce"},
 bool IsWholeNumber(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s)
-    if (!IsDigit(c)) return false;
+    if (!IsAsciiDigit(c)) return false;
   return s.size() <= 9 && std::stol(s) >= 1;  // indices count from 1
 }
 
@@ -216,8 +213,8 @@ bool IsFrameHeaderMacro(const std::string& Name) {
 }
 
 std::string SourceNameFault(const std::string& Name) {
-  bool Plain = !Name.empty() && IsLetter(Name[0]);
-  for (char c : Name) Plain = Plain && (IsLetter(c) || IsDigit(c) || c == '_');
+  bool Plain = !Name.empty() && IsAsciiLetter(Name[0]);
+  for (char c : Name) Plain = Plain && (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_');
   if (!Plain) return "it is not a plain name (a letter, then letters, digits and \"_\")";
   if (IsReservedInCpp(Name)) return "it is a reserved word of C++";
   if (IsReservedInPascal(Name)) return "it is a reserved word of Pascal";

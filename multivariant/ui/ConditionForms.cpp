@@ -60,7 +60,9 @@ bool ReadNumber(const QString& Text, double& X) {
   return Ok;
 }
 
-void Error(const std::string& Text) { ShowMessageBox(Text, mtError, TMsgDlgButtons{mbOK}); }
+void ErrorConditionForms(const std::string& Text) {
+  ShowMessageBox(Text, mtError, TMsgDlgButtons{mbOK});
+}
 
 // The identifier of the open model with that full name, or null.
 TIdentifier* OpenModelIdentifier(const std::string& Name) {
@@ -213,7 +215,7 @@ bool TFormCustomConditionItem::Apply() {
     return true;
   }
   edName->setFocus();
-  Error(FormatText(LoadString(TextNameUsed), {N}));
+  ErrorConditionForms(FormatText(LoadString(TextNameUsed), {N}));
   return false;
 }
 
@@ -253,7 +255,7 @@ bool TFormCustomConditionItem::ReadProbabilities() {
     if (!C || !ReadNumber(C->text(), P)) {
       GridProbability->setCurrentCell(i, 1);
       if (C) GridProbability->editItem(C);
-      Error(LoadString(TextNoProbability));
+      ErrorConditionForms(LoadString(TextNoProbability));
       return false;
     }
     Item->SetProbability(i, P);
@@ -421,7 +423,7 @@ bool TFormNumberConditionItem::btnAddValueClick() {
   if (!N) return false;
   if (!ReadNumber(edValue->text(), X)) {
     edValue->setFocus();
-    Error(LoadString(TextNoNumber));
+    ErrorConditionForms(LoadString(TextNoNumber));
     return false;
   }
   N->ValueList.AddValue(true, X);
@@ -446,7 +448,7 @@ bool TFormNumberConditionItem::Apply() {
     double A = 0, B = 0;
     if (!ReadNumber(edIntervalStart->text(), A) || !ReadNumber(edIntervalEnd->text(), B)) {
       (ReadNumber(edIntervalStart->text(), A) ? edIntervalEnd : edIntervalStart)->setFocus();
-      Error(LoadString(TextNoNumber));
+      ErrorConditionForms(LoadString(TextNoNumber));
       return false;
     }
     N->Loop.PointCount = edIteration->value();
@@ -546,14 +548,14 @@ bool TFormRadioConditionItem::StoreRow(int Rw) {
   const QString Name = NameCell ? NameCell->text().trimmed() : QString();
   if (Name.isEmpty()) {
     sgItems->setCurrentCell(Rw - 1, 0);
-    Error(LoadString(TextEmptyName));
+    ErrorConditionForms(LoadString(TextEmptyName));
     return false;
   }
   R->NamedValues(Rw - 1).Name = (NameCell->text().toStdString()).substr(0, 255);
   double V = 0;
   if (!ValueCell || !ReadNumber(ValueCell->text(), V)) {
     sgItems->setCurrentCell(Rw - 1, 1);
-    Error(LoadString(TextNoNumber));
+    ErrorConditionForms(LoadString(TextNoNumber));
     return false;
   }
   R->NamedValues(Rw - 1).Value = V;
@@ -763,7 +765,7 @@ bool TFormParamModification::btnAddValueClick() {
   double X = 0;
   if (!ReadNumber(edValue->text(), X)) {
     edValue->setFocus();
-    Error(FormatText(LoadString(TextNoNumber), {}));
+    ErrorConditionForms(FormatText(LoadString(TextNoNumber), {}));
     return false;
   }
   WorkingCopy.ValueList.AddValue(true, X);
@@ -789,7 +791,7 @@ bool TFormParamModification::Apply() {
     const bool OkB = ReadNumber(edIntervalEnd->text(), B);
     if (!OkA || !OkB) {
       (OkA ? edIntervalEnd : edIntervalStart)->setFocus();
-      Error(LoadString(TextNoNumber));
+      ErrorConditionForms(LoadString(TextNoNumber));
       return false;
     }
     WorkingCopy.Loop.PointCount = edIteration->value();

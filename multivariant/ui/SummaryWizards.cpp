@@ -1,4 +1,5 @@
 #include "multivariant/ui/SummaryWizards.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,8 +40,8 @@
 #include "sim/variables/ui/windows/VarListForm.h"
 
 namespace {
-constexpr int32_t TextIntervalOrder = 18;
-constexpr int32_t TextTemplateNotLoaded = 389;
+constexpr int32_t TextIntervalOrderSummaryWizards = 18;
+constexpr int32_t TextTemplateNotLoadedSummaryWizards = 389;
 constexpr int32_t TextNoFunctionals = 20065;
 constexpr int32_t TextNoOtherParameters = 20066;
 constexpr int32_t TextAgainstWith = 20068;
@@ -55,8 +56,6 @@ constexpr int32_t TextChooseConditions = 20207;
 constexpr int32_t TextReady = 20208;
 constexpr int32_t TextCriteria = 20433;
 constexpr int32_t TextEvaluating = 20434;
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 // The loaded functionals, "MaxAbs" first chosen when there is one.
 void FillFunctionals(QComboBox* C) {
@@ -401,7 +400,7 @@ bool TFormSummaryGraphWizard::ReadInterval(TSummarySettings& S) const {
   const double Max = edIntervalMax->text().toDouble(&OkMax);
   S.UseInterval = cbInterval->isChecked();
   if (S.UseInterval && (!OkMin || !OkMax || Min > Max)) {
-    ShowMessageBox(LoadString(TextIntervalOrder), mtError, {mbOK});
+    ShowMessageBox(LoadString(TextIntervalOrderSummaryWizards), mtError, {mbOK});
     return false;
   }
   S.IntervalMin = Min;
@@ -551,7 +550,8 @@ bool TFormSummaryGraphWizard::ReadTemplate(const std::filesystem::path& File) {
   if (!Project) return false;
   TStrings Lines;
   if (!LoadTextFile(File, &Lines)) {
-    ShowMessageBox(FormatText(LoadString(TextTemplateNotLoaded), {File.string()}), mtError, {mbOK});
+    ShowMessageBox(FormatText(LoadString(TextTemplateNotLoadedSummaryWizards), {File.string()}),
+                   mtError, {mbOK});
     return false;
   }
   TGraphTables Tables;

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int32_t TextNumberColumn = 20026;
-constexpr int32_t TextTreeRebuilt = 20027;
+constexpr int32_t TextNumberColumnTemplateForm = 20026;
+constexpr int32_t TextTreeRebuiltTemplateForm = 20027;
 constexpr int NodeRole = Qt::UserRole + 1;
 constexpr int ConditionRole = Qt::UserRole + 2;
 
@@ -157,7 +157,7 @@ void TFormExternalConditionsTemplate::FillExperimentList() {
   FFilling = true;
   lvExperiments->clear();
   if (FTemplate) {
-    QStringList Header{QString::fromStdString(LoadString(TextNumberColumn))};
+    QStringList Header{QString::fromStdString(LoadString(TextNumberColumnTemplateForm))};
     for (int32_t i = 0; i < FTemplate->Conditions.Count(); ++i)
       Header << QString::fromStdString(FTemplate->Conditions.Items(i).Name);
     lvExperiments->setColumnCount(int(Header.size()));
@@ -190,7 +190,7 @@ void TFormExternalConditionsTemplate::PageControlChange(int Index) {
   FillExperimentTree();
   FillExperimentList();
   if (SomeDisabled)
-    LoggedMessageDlg(LoadString(TextTreeRebuilt), mtInformation, TMsgDlgButtons{mbOK});
+    LoggedMessageDlg(LoadString(TextTreeRebuiltTemplateForm), mtInformation, TMsgDlgButtons{mbOK});
 }
 
 void TFormExternalConditionsTemplate::lvExperimentsChange(QTreeWidgetItem* Item) {

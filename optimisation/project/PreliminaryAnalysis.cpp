@@ -23,20 +23,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t TextSeparator = 20009;
+constexpr int32_t TextSeparatorPreliminaryAnalysis = 20009;
 constexpr int32_t TextExperiment = 20011;
 constexpr int32_t TextComputed = 20014;
 constexpr int32_t TextRunFailed = 20015;
-constexpr int32_t TextStopped = 20016;
+constexpr int32_t TextStoppedPreliminaryAnalysis = 20016;
 constexpr int32_t TextProgress = 20024;
 constexpr int32_t TextRunEnded = 20337;
-constexpr int32_t TextStarted = 20340;
-constexpr int32_t TextNoParameters = 20401;
-constexpr int32_t TextNoTask = 20402;
+constexpr int32_t TextStartedPreliminaryAnalysis = 20340;
+constexpr int32_t TextNoParametersPreliminaryAnalysis = 20401;
+constexpr int32_t TextNoTaskPreliminaryAnalysis = 20402;
 constexpr int32_t TextRecoveryNotWritten = 20403;
-constexpr int32_t TextTwoParameters = 20436;
+constexpr int32_t TextTwoParametersPreliminaryAnalysis = 20436;
 
-std::string TrimFolder(const fs::path& F) {
+std::string TrimFolderPreliminaryAnalysis(const fs::path& F) {
   std::string S = TrimText(F.string());
   if (S.size() > 1 && (S.back() == '/' || S.back() == '\\')) S.pop_back();
   return S;
@@ -76,7 +76,7 @@ void TPreliminaryAnalysisProject::Reset() {
 }
 
 void TPreliminaryAnalysisProject::SetProjectFolder(const fs::path& AFolder) {
-  Folder = TrimFolder(AFolder);
+  Folder = TrimFolderPreliminaryAnalysis(AFolder);
   Protocol.SetFileName(Folder / "protocol.opt");
 }
 
@@ -97,15 +97,15 @@ std::string TPreliminaryAnalysisProject::ProgressText() const {
 bool TPreliminaryAnalysisProject::CheckProject(TStrings& Lines) const {
   bool Ok = true;
   if (!HasTask()) {
-    Lines.push_back(LoadString(TextNoTask));
+    Lines.push_back(LoadString(TextNoTaskPreliminaryAnalysis));
     Ok = false;
   }
   if (ParameterCount() == 0) {
-    Lines.push_back(LoadString(TextNoParameters));
+    Lines.push_back(LoadString(TextNoParametersPreliminaryAnalysis));
     Ok = false;
   }
   if (ParameterCount() > 2) {
-    Lines.push_back(LoadString(TextTwoParameters));
+    Lines.push_back(LoadString(TextTwoParametersPreliminaryAnalysis));
     Ok = false;
   }
   return Ok;
@@ -135,7 +135,7 @@ bool TPreliminaryAnalysisProject::ReadMainFile(const fs::path& File) {
 
 bool TPreliminaryAnalysisProject::OpenProject(const fs::path& AFolder) {
   std::error_code Ec;
-  const fs::path F = TrimFolder(AFolder);
+  const fs::path F = TrimFolderPreliminaryAnalysis(AFolder);
   if (!fs::exists(F / "prelim.opt", Ec)) return false;
   Reset();
   SetProjectFolder(F);
@@ -253,7 +253,7 @@ bool TPreliminaryAnalysisProject::Run() {
   Hierarchy.SetGroupSize(0, PointCount());
   SetRunning(true);
   Protocol.AddDateTime();
-  Protocol.Add(LoadString(TextStarted));
+  Protocol.Add(LoadString(TextStartedPreliminaryAnalysis));
   bool Ok = true;
   std::error_code Ec;
   while (!AllComputed() && !StopRequested) {
@@ -286,7 +286,7 @@ bool TPreliminaryAnalysisProject::Run() {
       RecordResultsTo(TaskFile(".var"), TaskFolder() / (Stem + ".tgr"));
     else
       StopRecordingResults();
-    Protocol.Add(LoadString(TextSeparator));
+    Protocol.Add(LoadString(TextSeparatorPreliminaryAnalysis));
     Protocol.AddTime();
     Protocol.Add(LoadString(TextExperiment));
     if (Text.ends_with("\r\n")) Text.resize(Text.size() - 2);
@@ -308,7 +308,7 @@ bool TPreliminaryAnalysisProject::Run() {
     StopRecordingResults();
     Protocol.AddTime();
     if (StopRequested) {
-      Protocol.Add(LoadString(TextStopped));
+      Protocol.Add(LoadString(TextStoppedPreliminaryAnalysis));
       break;
     }
     if (Code != 0) {
@@ -327,7 +327,7 @@ bool TPreliminaryAnalysisProject::Run() {
     SaveRecovery();
     if (OnProgress) OnProgress();
   }
-  Protocol.Add(LoadString(TextSeparator));
+  Protocol.Add(LoadString(TextSeparatorPreliminaryAnalysis));
   Protocol.Add("");
   Protocol.Add(LoadString(TextRunEnded));
   Protocol.Add("");

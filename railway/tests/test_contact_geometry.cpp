@@ -84,7 +84,7 @@ TEST(ContactGeometry, StraightTrackResetAndConicity) {
   TContactGeometry& G = RailVehicle->Geometry;
   for (int32_t S = 1; S <= 2; ++S) {
     F.Place(W, S, 0);
-    EXPECT_EQ(G.RailFrame, (TMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(G.RailFrame, (TRailMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1}));
     EXPECT_EQ(G.LateralPosition, 0);
     EXPECT_EQ(G.VerticalPosition, Radius);
     G.ResetSide(W, *RailVehicle, *RailTrack, S);
@@ -293,7 +293,7 @@ TEST(ContactGeometry, TrackAtAWheelInTheArc) {
   // (Rz(h) Rx(phi))^T written out.
   const double Ch = std::cos(G.TrackHeading), Sh = std::sin(G.TrackHeading);
   const double Cp = std::cos(Phi), Sp = std::sin(Phi);
-  const TMatrix3 M{Ch, -Sh * Cp, Sh * Sp, Sh, Ch * Cp, -Ch * Sp, 0, Sp, Cp};
+  const TRailMatrix3 M{Ch, -Sh * Cp, Sh * Sp, Sh, Ch * Cp, -Ch * Sp, 0, Sp, Cp};
   for (size_t I = 0; I < 3; ++I)
     for (size_t J = 0; J < 3; ++J) EXPECT_NEAR(G.TrackFrame[I * 3 + J], M[J * 3 + I], 1e-15);
   double Widening = 0;
@@ -321,15 +321,15 @@ TEST(ContactGeometry, FrameFollowingTheCurve) {
   const double S = T.P11 + T.S1 / 2;
   double X = 0, Y = 0, H = 0;
   TrackSectionGeometry(2, true, S, X, Y, H);
-  const TVector3 Normal{-std::sin(H), std::cos(H), 0};
-  const TVector3 Frame{X + T.L0 + 0.01 * Normal[0], Y + 0.01 * Normal[1], Radius};
+  const TRailVector3 Normal{-std::sin(H), std::cos(H), 0};
+  const TRailVector3 Frame{X + T.L0 + 0.01 * Normal[0], Y + 0.01 * Normal[1], Radius};
   G.ComputeTrackAtWheel(W, T, S + T.L0 - 0.3, 10, Frame);
   EXPECT_NEAR(G.WheelPath, S, 1e-7);
   EXPECT_NEAR(G.CentreHeading, H, 1e-9);
   const double Phi = G.CantAngle;
   EXPECT_NEAR(Phi, T.H1 / (2 * (0.003 + HalfBase)), 1e-12);
   const double Ch = std::cos(H), Sh = std::sin(H), Cp = std::cos(Phi), Sp = std::sin(Phi);
-  const TMatrix3 M{Ch, -Sh * Cp, Sh * Sp, Sh, Ch * Cp, -Ch * Sp, 0, Sp, Cp};
+  const TRailMatrix3 M{Ch, -Sh * Cp, Sh * Sp, Sh, Ch * Cp, -Ch * Sp, 0, Sp, Cp};
   for (size_t I = 0; I < 3; ++I)
     for (size_t J = 0; J < 3; ++J) EXPECT_NEAR(G.TrackFrame[I * 3 + J], M[J * 3 + I], 1e-9);
   G.ComputeRailIrregularity(W, T, 1);

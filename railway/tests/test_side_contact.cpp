@@ -16,7 +16,7 @@ using namespace railtest;
 
 namespace {
 
-constexpr double Radius = 0.46, HalfBase = 0.75, Lambda = 0.05, Load = 60000;
+constexpr double RadiusSideContact = 0.46, HalfBase = 0.75, Lambda = 0.05, Load = 60000;
 
 // One wheelset ("6dof": its spin from the body) on a straight even track,
 // wheels coned at Lambda (or flanged) on circular (or cornered) rail heads,
@@ -38,7 +38,7 @@ struct TSideFixture {
     }
     RailVehicle->V0 = 10;
     W = RailVehicle->Wheels.Add();
-    W->WheelRadius = Radius;
+    W->WheelRadius = RadiusSideContact;
     W->HalfBase = HalfBase;
     W->WheelType = 1;
     W->LeftProfileIndex = W->RightProfileIndex = 0;
@@ -66,7 +66,7 @@ struct TSideFixture {
     TSideBodyState B;
     const double C = std::cos(Psi), Sn = std::sin(Psi);
     B.Rotation = {C, -Sn, 0, Sn, C, 0, 0, 0, 1};
-    B.Centre = {0, Y, Radius + Z};
+    B.Centre = {0, Y, RadiusSideContact + Z};
     return B;
   }
   // The side's state of B: its contact-circle centre and velocity.
@@ -85,7 +85,7 @@ struct TSideFixture {
     G.ComputeRailIrregularity(*W, *RailTrack, S);
     G.ComputeSideKinematics(*W, S, SideOf(S, B), RailVehicle->V0);
   }
-  bool Side(int32_t S, const TSideBodyState& B, TVector3& F, TVector3& M) {
+  bool Side(int32_t S, const TSideBodyState& B, TRailVector3& F, TRailVector3& M) {
     Place(S, B);
     return ComputeSideContact(*W, *RailVehicle, *RailTrack, S, F, M);
   }
@@ -103,7 +103,7 @@ TEST(SideContact, AtRestTheRailCarriesTheStaticLoad) {
   TSideFixture F;
   const double cY = RailTrack->StiffnessY;
   for (int32_t S = 1; S <= 2; ++S) {
-    TVector3 Fo, Mo;
+    TRailVector3 Fo, Mo;
     ASSERT_TRUE(F.Side(S, F.Body(0, 0, 0), Fo, Mo));
     const double* R = F.W->SideRecord(S);
     const double N1 = R[SideRec::N1], G = R[SideRec::Gamma1];
@@ -125,12 +125,12 @@ TEST(SideContact, AtRestTheRailCarriesTheStaticLoad) {
 // A wheel lifted above the rail carries nothing and forgets its rail state.
 TEST(SideContact, LiftedWheelGivesNoForces) {
   TSideFixture F;
-  TVector3 Fo, Mo;
+  TRailVector3 Fo, Mo;
   ASSERT_TRUE(F.Side(1, F.Body(0, 0, 0), Fo, Mo));
   ASSERT_GT(F.W->RailLateralDisp[0], 0);
   ASSERT_TRUE(F.Side(1, F.Body(0, 0.002, 0), Fo, Mo));
-  EXPECT_EQ(Fo, (TVector3{0, 0, 0}));
-  EXPECT_EQ(Mo, (TVector3{0, 0, 0}));
+  EXPECT_EQ(Fo, (TRailVector3{0, 0, 0}));
+  EXPECT_EQ(Mo, (TRailVector3{0, 0, 0}));
   const double* R = F.W->LeftSide;
   EXPECT_EQ(R[SideRec::Quotient], 5);
   EXPECT_EQ(R[SideRec::LoadFactor], -1);
@@ -149,7 +149,7 @@ TEST(SideContact, LibraryStiffnessFallsBackPerSide) {
   const double cZ = RailTrack->StiffnessZ, Dz = 5e-4, Q0 = Load / 2;
   TrackStiffnessValues = {true, 0, 2 * cZ, RailTrack->StiffnessY, RailTrack->StiffnessY, 0,
                           0,    0, 0};
-  TVector3 Fo, Mo;
+  TRailVector3 Fo, Mo;
   ASSERT_TRUE(F.Side(1, F.Body(0, Dz, 0), Fo, Mo));
   EXPECT_NEAR(Fo[2], Q0 - cZ * Dz, 0.01 * Q0);
   ASSERT_TRUE(F.Side(2, F.Body(0, Dz, 0), Fo, Mo));
@@ -171,22 +171,22 @@ TEST(SideContact, WheelForceIsTheSumOfTheSideRecords) {
   for (int K = 0; K < 20; ++K) {
     TSideBodyState B = F.Body(0.003 * U(Rng), 2e-5 * U(Rng), 0.002 * U(Rng));
     B.Velocity = {10 + 0.05 * U(Rng), 0.02 * U(Rng), 0.005 * U(Rng)};
-    B.Omega = {0.01 * U(Rng), 10 / Radius * (1 + 0.002 * U(Rng)), 0.01 * U(Rng)};
+    B.Omega = {0.01 * U(Rng), 10 / RadiusSideContact * (1 + 0.002 * U(Rng)), 0.01 * U(Rng)};
     TWheelForces Out;
     ASSERT_TRUE(ComputeWheelContacts(*F.W, *RailVehicle, *RailTrack, RailTrack->L0, 10,
                                      F.SideOf(1, B), F.SideOf(2, B), Out));
-    TVector3 Fs{0, 0, 0}, Ms{0, 0, 0};
+    TRailVector3 Fs{0, 0, 0}, Ms{0, 0, 0};
     for (int32_t S = 1; S <= 2; ++S) {
       const double* R = F.W->SideRecord(S);
       const double Sig = S == 1 ? 1 : -1;
       const double G = R[SideRec::Gamma1], N = R[SideRec::N1], Fx = R[SideRec::Fx],
                    Fy = R[SideRec::Fy];
-      const TVector3 Fc{Fx, Fy * std::cos(G) - N * Sig * std::sin(G),
-                        N * std::cos(G) + Fy * Sig * std::sin(G)};
+      const TRailVector3 Fc{Fx, Fy * std::cos(G) - N * Sig * std::sin(G),
+                            N * std::cos(G) + Fy * Sig * std::sin(G)};
       // The contact point: the nominal contact circle's lowest point, then
       // along the profiles.
       const auto& O = S == 1 ? F.W->LeftContactOffset : F.W->RightContactOffset;
-      TVector3 P{R[SideRec::ContactLead], -Sig * R[SideRec::WheelY], R[SideRec::WheelZ]};
+      TRailVector3 P{R[SideRec::ContactLead], -Sig * R[SideRec::WheelY], R[SideRec::WheelZ]};
       for (size_t I = 0; I < 3; ++I)
         P[I] +=
             B.Rotation[I * 3] * O[0] + B.Rotation[I * 3 + 1] * O[1] + B.Rotation[I * 3 + 2] * O[2];
@@ -209,7 +209,7 @@ TEST(SideContact, TwoFlangeContactsStopTheRun) {
   TSideFixture F(true);
   bool Seen = false;
   for (double Y = 0; Y > -0.02 && !Seen; Y -= 2.5e-4) {
-    TVector3 Fo, Mo;
+    TRailVector3 Fo, Mo;
     ClearRunCode();
     F.W->LeftSide[SideRec::N2] = 0;
     F.W->RailLateralDisp = {0, 0};
@@ -223,7 +223,7 @@ TEST(SideContact, TwoFlangeContactsStopTheRun) {
     MessageLog->clear();
     EXPECT_FALSE(F.Side(2, F.Body(Y, 0, 0), Fo, Mo));
     EXPECT_EQ(RunCode, 502);
-    EXPECT_EQ(Fo, (TVector3{0, 0, 0}));
+    EXPECT_EQ(Fo, (TRailVector3{0, 0, 0}));
     EXPECT_FALSE(MessageLog->empty());
   }
   EXPECT_TRUE(Seen) << "no flange contact on the right";
@@ -252,7 +252,7 @@ TEST(SideContact, PicturesAndArrowsOfTheWheelRailWindow) {
   WheelRailAnimationOn = true;
   TSideBodyState B = F.Body(0.002, 0, 0.001);
   B.Velocity = {10, 0, 0};
-  B.Omega = {0, 10 / Radius * 1.001, 0};
+  B.Omega = {0, 10 / RadiusSideContact * 1.001, 0};
   TWheelForces Out;
   const bool Ok = ComputeWheelContacts(*F.W, *RailVehicle, *RailTrack, RailTrack->L0, 10,
                                        F.SideOf(1, B), F.SideOf(2, B), Out);

@@ -31,7 +31,7 @@ namespace {
 
 constexpr int32_t TextCannotRead = 90421;
 constexpr int32_t CodeCannotCreate = 48;
-constexpr int32_t TextSwitchNotAvailable = 90492;
+constexpr int32_t TextSwitchNotAvailableModelSession = 90492;
 
 fs::path InFolder(const fs::path& Folder, const std::string& Name, const char* Default) {
   if (Name.empty()) return Folder / Default;
@@ -97,7 +97,7 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     refuse(par);
   if (unreadable) return false;
   auto notAvailable = [](const char* Switch) {
-    AddLogLine(FormatText(LoadString(TextSwitchNotAvailable), {Switch}));
+    AddLogLine(FormatText(LoadString(TextSwitchNotAvailableModelSession), {Switch}));
     return false;
   };
   if (IsRailwayModel) {

@@ -21,9 +21,9 @@ TSessionConfigHooks SessionConfigHooks;
 namespace {
 
 constexpr int32_t TextRunConfigurationOf = 111;
-constexpr int32_t TextLineError = 347;
+constexpr int32_t TextLineErrorSessionConfig = 347;
 constexpr int32_t TextSectionPassedOver = 90491;
-constexpr int32_t CodeCannotCreate = 48;
+constexpr int32_t CodeCannotCreateSessionConfig = 48;
 constexpr int32_t CodeCannotWrite = 47;
 
 int32_t Code(const char* Keyword) { return BlockKeywordCode(Keyword); }
@@ -49,8 +49,8 @@ int32_t NextStatement(TReadUtilRec& Rec, std::string& S) {
 
 // The line error of this file: text 347 and the statement; reading ends.
 int32_t LineError(TReadUtilRec& Rec) {
-  LoggedMessageDlg(LoadString(TextLineError) + CutQuotedText(Rec.LastStatement), mtError,
-                   TMsgDlgButtons{mbOK});
+  LoggedMessageDlg(LoadString(TextLineErrorSessionConfig) + CutQuotedText(Rec.LastStatement),
+                   mtError, TMsgDlgButtons{mbOK});
   Rec.ErrorFlag = 1;
   return 0;
 }
@@ -209,7 +209,8 @@ bool WriteSessionConfig(const std::filesystem::path& FileName) {
   // in place; either way the old file is untouched.
   const bool notCreated = why.starts_with("cannot create") || why.starts_with("not a file name") ||
                           std::filesystem::is_directory(FileName);
-  ReportError(notCreated ? CodeCannotCreate : CodeCannotWrite, FileName.string(), ErrorKind::Error);
+  ReportError(notCreated ? CodeCannotCreateSessionConfig : CodeCannotWrite, FileName.string(),
+              ErrorKind::Error);
   return false;
 }
 

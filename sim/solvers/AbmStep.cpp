@@ -1,4 +1,5 @@
 #include "sim/solvers/AbmStep.h"
+#include "sim/solvers/RunCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,6 @@
 #include "sim/solvers/RunState.h"
 
 namespace {
-
-constexpr int32_t CodeStepTooSmall = 18;
-constexpr int32_t CodeDiverged = 53;
 
 // The integration coefficients of one attempt at order k: c[1..k+1], the
 // corrector coefficient Z and its value Zk one order lower.
@@ -90,7 +88,7 @@ bool AbmStepCheck(TBdfTree& T, int32_t k, const TAbmCoefficients& C, TAbmDecisio
       const double E = R * f;
       // Every comparison below is false for NaN: catch it first.
       if (!std::isfinite(E)) return false;
-      if (std::fabs(E / tol) > 1e10) SetRunCode(CodeDiverged);
+      if (std::fabs(E / tol) > 1e10) SetRunCode(RunCodeDiverged);
       if (E > tol) {
         D.Halve = true;
         T.MayIncrease = D.Raise = D.Lower = false;
@@ -197,7 +195,7 @@ TAbmCoefficients Predict(TBdfTree& T, int32_t k) {
 
 void Diverged(double t0) {
   RunState.t = t0;
-  SetRunCode(CodeDiverged);
+  SetRunCode(RunCodeDiverged);
 }
 
 }  // namespace
@@ -239,7 +237,7 @@ void AbmStep(TBdfTree& T) {
       ++RunState.RejectedSteps;
       if (!(T.H(k) > S.AbmMinStep)) {
         RunState.t = t0;
-        SetRunCode(CodeStepTooSmall);
+        SetRunCode(RunCodeStepTooSmall);
         return;
       }
       T.H(k) *= std::pow(2 * E, -1.0 / k);
@@ -273,7 +271,7 @@ void AbmStep(TBdfTree& T) {
       T.H(k) /= 2;
       RunState.t = t0;
       if (T.H(k) < S.AbmMinStep) {
-        SetRunCode(CodeStepTooSmall);
+        SetRunCode(RunCodeStepTooSmall);
         return;
       }
       for (int32_t j = k - 1; j >= 0; --j) T.H(j) = T.H(j - 1);

@@ -1,11 +1,11 @@
 #include "sim/solvers/ArticulatedBody.h"
+#include "sim/solvers/RunCodes.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int32_t CodeSingular = 58;
 using V3 = std::array<double, 3>;
 using V6 = std::array<double, 6>;
 using M6 = std::array<double, 36>;
@@ -137,7 +137,7 @@ void InwardStep(std::vector<TArticulatedBody>& B, TArticulatedBody& x, double He
     double s = L[i * 6 + i];
     for (int j = 0; j < i; ++j) s -= L[i * 6 + j] * L[i * 6 + j];
     if (!(s >= 1e-12)) {
-      if (code == 0) code = CodeSingular;
+      if (code == 0) code = RunCodeSingularMatrix;
       for (int k = i; k < nd; ++k) L[k * 6 + i] = 0;
       continue;
     }

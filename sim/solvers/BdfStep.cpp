@@ -1,4 +1,5 @@
 #include "sim/solvers/BdfStep.h"
+#include "sim/solvers/RunCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +13,6 @@
 TRunState RunState;
 
 namespace {
-
-constexpr int32_t CodeStepTooSmall = 18;
-constexpr int32_t CodeDiverged = 53;
 
 // The coefficients of an attempt at order k with h = H[k] (index 1..k; beta
 // from 0). Left unset beyond k: the step reads no other element, and zeroing
@@ -47,7 +45,7 @@ TCoefficients Coefficients(TBdfTree& T, int32_t k) {
   return c;
 }
 
-void Publish(double h, double heff, double heff2) {
+void BdfPublish(double h, double heff, double heff2) {
   RunState.StepTaken = h;
   RunState.Heff = heff;
   RunState.Heff2 = heff2;
@@ -77,7 +75,7 @@ void StartStep(TBdfTree& T) {
         m.R[0][j] = m.R[1][j] = m.R[2][j] = 0;
       }
     RunState.t = t0 + h;
-    Publish(h, h, h * h / 2);
+    BdfPublish(h, h, h * h / 2);
     if (T.Correct) T.Correct(T, h);
     if (RunCode != 0) return;
     double mx = 1;
@@ -96,7 +94,7 @@ void StartStep(TBdfTree& T) {
     if (!finite) {
       // A correction that is no number is divergence, not a pass.
       RunState.t = t0;
-      SetRunCode(CodeDiverged);
+      SetRunCode(RunCodeDiverged);
       return;
     }
     if (mx - 1 > tol) {
@@ -105,7 +103,7 @@ void StartStep(TBdfTree& T) {
         continue;
       }
       RunState.t = t0;
-      SetRunCode(CodeStepTooSmall);
+      SetRunCode(RunCodeStepTooSmall);
       return;
     }
     break;
@@ -164,7 +162,7 @@ bool ErrorTest(TBdfTree& T, int32_t k, const TCoefficients& c, bool& Reject, boo
       const double err = c1 * std::fabs(d) / (1 - rho);
       // Both comparisons below are false for NaN: catch it first.
       if (!std::isfinite(err)) return false;
-      if (std::fabs(err / tol) > 1e10) SetRunCode(CodeDiverged);
+      if (std::fabs(err / tol) > 1e10) SetRunCode(RunCodeDiverged);
       if (err > tol) {
         Reject = true;
         T.MayIncrease = false;
@@ -248,7 +246,7 @@ void BdfStep(TBdfTree& T) {
     }
     // Step 4: the correction.
     RunState.t = t0 + h;
-    Publish(h, heff, heff * heff);
+    BdfPublish(h, heff, heff * heff);
     if (T.Correct) T.Correct(T, heff);
     if (RunCode != 0) return;
     double mx = 0;
@@ -269,7 +267,7 @@ void BdfStep(TBdfTree& T) {
     }
     if (!StateFinite(T) || !std::isfinite(mx)) {
       RunState.t = t0;
-      SetRunCode(CodeDiverged);
+      SetRunCode(RunCodeDiverged);
       return;
     }
     // Step 5: the first step after a start or an order change only halves
@@ -287,14 +285,14 @@ void BdfStep(TBdfTree& T) {
     if (k > 1 && !T.FirstStep) {
       if (!ErrorTest(T, k, c, reject, decrease, increase)) {
         RunState.t = t0;
-        SetRunCode(CodeDiverged);
+        SetRunCode(RunCodeDiverged);
         return;
       }
       if (reject) {
         T.H(k) /= 2;
         RunState.t = t0;
         if (T.H(k) < IntegrationSettings.BdfMinStep) {
-          SetRunCode(CodeStepTooSmall);
+          SetRunCode(RunCodeStepTooSmall);
           return;
         }
         for (int32_t i = k - 1; i >= 0; --i) T.H(i) = T.H(i - 1);

@@ -33,8 +33,8 @@ struct Rhs {
   }
 };
 
-void Eliminate(double** A, const Rhs& R, int32_t n, int32_t* Ok, double Threshold,
-               SmallPivot Mode) {
+void EliminateGaussJordan(double** A, const Rhs& R, int32_t n, int32_t* Ok, double Threshold,
+                          SmallPivot Mode) {
   if (Ok != nullptr) *Ok = 1;
   for (int32_t i = 0; i < n; ++i) {
     int32_t p = i;
@@ -75,15 +75,15 @@ void Eliminate(double** A, const Rhs& R, int32_t n, int32_t* Ok, double Threshol
 
 void GaussJordanSolveMulti(double** A, double** B, int32_t n, int32_t m, int32_t* Ok,
                            double Threshold) {
-  Eliminate(A, Rhs{nullptr, B, m}, n, Ok, Threshold, SmallPivot::Stop);
+  EliminateGaussJordan(A, Rhs{nullptr, B, m}, n, Ok, Threshold, SmallPivot::Stop);
 }
 
 void GaussJordanSolve(double** A, double* b, int32_t n, int32_t* Ok, double Threshold) {
-  Eliminate(A, Rhs{b, nullptr, 1}, n, Ok, Threshold, SmallPivot::SkipWhenRhsSmall);
+  EliminateGaussJordan(A, Rhs{b, nullptr, 1}, n, Ok, Threshold, SmallPivot::SkipWhenRhsSmall);
 }
 
 void GaussJordanSolveRegularized(double** A, double* b, int32_t n, int32_t* Ok, double Threshold,
                                  bool Strict) {
-  Eliminate(A, Rhs{b, nullptr, 1}, n, Ok, Threshold,
-            Strict ? SmallPivot::RegularizeStrict : SmallPivot::Regularize);
+  EliminateGaussJordan(A, Rhs{b, nullptr, 1}, n, Ok, Threshold,
+                       Strict ? SmallPivot::RegularizeStrict : SmallPivot::Regularize);
 }

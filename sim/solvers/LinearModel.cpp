@@ -1,4 +1,5 @@
 #include "sim/solvers/LinearModel.h"
+#include "sim/solvers/RunCodes.h"
 
 #include <cmath>
 #include <utility>
@@ -10,8 +11,6 @@
 bool GearStartPending = false;
 
 namespace {
-
-constexpr int32_t CodeDiverged = 53;
 
 bool HasDependents(const TLinearModel& M) { return !M.SparseRows.empty() || !M.DenseRows.empty(); }
 
@@ -54,7 +53,7 @@ bool Evaluate(TLinearModel& M, int32_t Stage) {
 }
 
 // The divergence test: the sum of |q| + |v| + |a| over the coordinates.
-bool Diverged(const TLinearModel& M) {
+bool DivergedLinearModel(const TLinearModel& M) {
   long double s = 0;
   for (int32_t i = 0; i < M.CoordCount; ++i)
     s += std::fabs((long double)M.Q[size_t(i)]) + std::fabs((long double)M.V[size_t(i)]) +
@@ -405,8 +404,8 @@ void AdvanceRungeKutta4(TLinearModel& M, double StartTime, double EndTime, doubl
     M.V = M.VelAcc;
     // An explicit method on a stiff model grows without bound: divergence,
     // as Gear 2 reports it.
-    if (Diverged(M)) {
-      SetRunCode(CodeDiverged);
+    if (DivergedLinearModel(M)) {
+      SetRunCode(RunCodeDiverged);
       return false;
     }
     return true;
@@ -467,8 +466,8 @@ void AdvanceGear2(TLinearModel& M, double StartTime, double EndTime, double Step
       M.Q[i] = M.Qp[i] + 2.0 / 3 * (d * M.V[i] + M.P0q[i] - M.P1q[i]);
     });
     if (HasDependents(M)) FillDependentCoordinates(M, M.Q.data(), M.V.data(), M.A.data());
-    if (Diverged(M)) {
-      SetRunCode(CodeDiverged);
+    if (DivergedLinearModel(M)) {
+      SetRunCode(RunCodeDiverged);
       return false;
     }
     std::swap(M.P0q, M.P1q);

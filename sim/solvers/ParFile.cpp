@@ -1,4 +1,5 @@
 #include "sim/solvers/ParFile.h"
+#include "sim/solvers/RunCodes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,10 +17,6 @@
 #include "sim/solvers/IntegrationSettings.h"
 
 namespace {
-
-constexpr int32_t CodeReadError = 39;
-constexpr int32_t CodeOpenError = 40;
-constexpr int32_t CodeCreateError = 48;
 
 std::string Lower(std::string S) {
   for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -80,7 +77,7 @@ TIdentifier* FindIdentifier(TVXSimpleObject* T, const std::string& Name) {
 bool ReadLines(const std::filesystem::path& Path, std::vector<std::string>& Lines, int32_t& Code) {
   std::ifstream in(Path, std::ios::binary);
   if (!in.is_open()) {
-    Code = CodeOpenError;
+    Code = RunCodeOpenError;
     return false;
   }
   std::string line;
@@ -91,7 +88,7 @@ bool ReadLines(const std::filesystem::path& Path, std::vector<std::string>& Line
     first = false;
   }
   if (in.bad()) {
-    Code = CodeReadError;
+    Code = RunCodeReadError;
     return false;
   }
   Code = 0;
@@ -115,8 +112,8 @@ int32_t SaveParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Mo
   for (const auto& [full, id] : AllIdentifiers(Model))
     if (id->IsNumber) text += full + " = " + FormatG15(id->Value) + "\r\n";
   if (AtomicWriteFile(Path, text)) return 0;
-  if (Report) ReportError(CodeCreateError, Path.string(), ErrorKind::Error);
-  return CodeCreateError;
+  if (Report) ReportError(RunCodeCreateError, Path.string(), ErrorKind::Error);
+  return RunCodeCreateError;
 }
 
 int32_t ReadParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Model,

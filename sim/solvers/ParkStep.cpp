@@ -1,4 +1,5 @@
 #include "sim/solvers/ParkStep.h"
+#include "sim/solvers/RunCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +17,7 @@ int32_t ParkMaxComponent = 0;
 
 namespace {
 
-constexpr int32_t CodeStepTooSmall = 18;
-constexpr int32_t CodeDiverged = 53;
-
-void Publish(double h, double heff, double heff2) {
+void ParkPublish(double h, double heff, double heff2) {
   RunState.StepTaken = h;
   RunState.Heff = heff;
   RunState.Heff2 = heff2;
@@ -58,7 +56,7 @@ void ParkHalveHistory(TBdfTree& T) {
 // too, so a step that never passes cannot halve without end.
 bool HalveStep(TBdfTree& T, double t0) {
   if (!(0.5 * T.H(1) > IntegrationSettings.ParkMinStep)) {
-    Fail(CodeStepTooSmall, t0);
+    Fail(RunCodeStepTooSmall, t0);
     return false;
   }
   RunState.t = t0;
@@ -89,13 +87,13 @@ bool StartPhase(TBdfTree& T) {
   // the start state, or the run ends.
   auto restart = [&](bool IterationLimit) {
     if (!S.ParkVarStep) {
-      SetRunCode(CodeDiverged);
+      SetRunCode(RunCodeDiverged);
       return true;
     }
     const bool atFloor =
         IterationLimit ? !(0.5 * T.H(1) > S.ParkMinStep) : 0.01 * S.ParkMinStep >= 0.5 * T.H(1);
     if (atFloor) {
-      SetRunCode(CodeStepTooSmall);
+      SetRunCode(RunCodeStepTooSmall);
       return true;
     }
     T.H(1) /= 2;
@@ -116,7 +114,7 @@ bool StartPhase(TBdfTree& T) {
         m.Qp[i] = m.Q[i] + hs * m.V[i];
       }
     RunState.t += hs;
-    Publish(hs, hs, hs * hs / 2);
+    ParkPublish(hs, hs, hs * hs / 2);
     double prev = 0;
     for (int32_t k = 1;; ++k) {
       ParkIteration = k;
@@ -125,7 +123,7 @@ bool StartPhase(TBdfTree& T) {
       ApplyCorrections(T, 2 / hs);
       const double c = ParkMaxCorrection(T);
       if (!std::isfinite(c)) {
-        SetRunCode(CodeDiverged);
+        SetRunCode(RunCodeDiverged);
         return true;
       }
       if (c > tol || (k > 1 && 0.5 * c > prev)) return restart(false);
@@ -215,7 +213,7 @@ void ParkStep(TBdfTree& T, int32_t Method) {
       }
     }
     RunState.t = t0 + h;
-    Publish(h, heff, heff * heff);
+    ParkPublish(h, heff, heff * heff);
     bool halve = false;
     double prev = 0;
     for (int32_t k = 1;; ++k) {
@@ -225,9 +223,9 @@ void ParkStep(TBdfTree& T, int32_t Method) {
       if (RunCode != 0) return;
       ApplyCorrections(T, 1 / heff);
       const double c = ParkMaxCorrection(T);
-      if (!std::isfinite(c)) return Fail(CodeDiverged, t0);
+      if (!std::isfinite(c)) return Fail(RunCodeDiverged, t0);
       if (k > 1 && 0.5 * c > prev) {
-        if (!S.ParkVarStep) return Fail(CodeDiverged, t0);
+        if (!S.ParkVarStep) return Fail(RunCodeDiverged, t0);
         halve = true;
         break;
       }
@@ -236,7 +234,7 @@ void ParkStep(TBdfTree& T, int32_t Method) {
         halve = true;
         break;
       }
-      if (!S.ParkVarStep && k > S.ParkMaxIterConst) return Fail(CodeDiverged, t0);
+      if (!S.ParkVarStep && k > S.ParkMaxIterConst) return Fail(RunCodeDiverged, t0);
       if (c < tol) {
         T.Order = k;
         break;
@@ -247,7 +245,7 @@ void ParkStep(TBdfTree& T, int32_t Method) {
       for (const TBdfMember& m : T.Members)
         for (int32_t j = 0; j < m.N; ++j) norm = std::max(norm, std::fabs(m.Qp[j] - m.Sq[j]));
       const double err = errorConstant * norm;
-      if (!std::isfinite(err)) return Fail(CodeDiverged, t0);
+      if (!std::isfinite(err)) return Fail(RunCodeDiverged, t0);
       if (err > tol) {
         halve = true;
       } else if (32 * err < tol && h < S.ParkReferenceStep && T.ParkStepCount > S.ParkCountLimit) {

@@ -9,7 +9,12 @@
 #include <string>
 
 constexpr int32_t RunCodeNotANumber = 1;        // a text that is no number; the text is the name
+constexpr int32_t RunCodeStepTooSmall = 18;     // a step below the minimum step
+constexpr int32_t RunCodeReadError = 39;        // a file of the run cannot be read
+constexpr int32_t RunCodeOpenError = 40;        // a file of the run cannot be opened
 constexpr int32_t RunCodeWriteError = 47;       // a file could not be written; the path is the name
+constexpr int32_t RunCodeCreateError = 48;      // a file of the run cannot be created
+constexpr int32_t RunCodeDiverged = 53;         // the state or its error estimate is no number
 constexpr int32_t RunCodeSingularMatrix = 58;   // a singular mass or iteration matrix in a step
 constexpr int32_t RunCodeOutputStepZero = 100;  // output step 0 or below
 constexpr int32_t RunCodeEndTimeZero = 101;     // end time 0 or below

@@ -37,7 +37,7 @@ int32_t Send(TRunModel& M, int32_t Message) {
   return M.SendRunMessage ? M.SendRunMessage(Message) : 0;
 }
 
-void Evaluate(TRunModel& M, int32_t k, bool Kinematics) {
+void EvaluateRunLoop(TRunModel& M, int32_t k, bool Kinematics) {
   if (M.EvaluateTree) M.EvaluateTree(k, Kinematics);
 }
 
@@ -130,7 +130,7 @@ int32_t AssembleTrees(TRunModel& M) {
       if (M.UpdateKinematics) M.UpdateKinematics();
       if (M.AssemblyConstraints) M.AssemblyConstraints(true);
       RunState.AlgebraicError = RunState.DifferentialError = 0;
-      Evaluate(M, int32_t(k), true);
+      EvaluateRunLoop(M, int32_t(k), true);
       if (M.SolveTreeConstraints) M.SolveTreeConstraints(int32_t(k));
       if (RunCode != 0) break;
       r = std::fabs(RunState.AlgebraicError) + std::fabs(RunState.DifferentialError);
@@ -177,7 +177,7 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   // The point is output at t = 0 with the initial q and v; the trial step
   // leaves only its accelerations.
   RestoreStateRow(2, false, M.States);
-  for (size_t k = 1; k <= M.Trees.size(); ++k) Evaluate(M, int32_t(k), true);
+  for (size_t k = 1; k <= M.Trees.size(); ++k) EvaluateRunLoop(M, int32_t(k), true);
   RunState.t = 0;
   GearStartPending = true;
   Send(M, 50);
@@ -371,8 +371,8 @@ int32_t RunIntegration(TRunModel& M, int32_t Mode) {
     if (result == 0) result = RunCodeException;
   }
   for (size_t k = 1; k <= M.Trees.size(); ++k) {
-    Evaluate(M, int32_t(k), true);
-    Evaluate(M, int32_t(k), false);
+    EvaluateRunLoop(M, int32_t(k), true);
+    EvaluateRunLoop(M, int32_t(k), false);
   }
   if (started && M.ResetSubsystems) M.ResetSubsystems(false);
   if (M.UpdateKinematics) M.UpdateKinematics();

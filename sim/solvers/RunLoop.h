@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/solvers/BdfStep.h"
+#include "sim/solvers/RunCodes.h"
 #include "sim/solvers/StateFiles.h"
 
 class TXvaRecording;
@@ -26,8 +27,6 @@ constexpr int32_t RunModeBatchCalc = 1;  // multi-variant, optimisation
 constexpr int32_t RunModeForceTest = 2;  // only the output point at t = 0
 
 // Run codes of the loop.
-constexpr int32_t RunCodeStepTooSmall = 18;
-constexpr int32_t RunCodeDiverged = 53;
 constexpr int32_t RunCodeConstraintErrors = 54;
 constexpr int32_t RunCodeAssemblyFailed = 55;
 constexpr int32_t RunCodeMethodNotBuilt = 57;  // a method without a step routine

@@ -1,4 +1,5 @@
 #include "sim/solvers/XvFile.h"
+#include "sim/solvers/RunCodes.h"
 
 #include <cctype>
 #include <cstring>
@@ -8,13 +9,7 @@
 #include "platform/Paths.h"
 #include "sim/errors/ErrorCodes.h"
 
-namespace {
-
-constexpr int32_t CodeReadError = 39;
-constexpr int32_t CodeOpenError = 40;
-constexpr int32_t CodeCreateError = 48;
-
-}  // namespace
+namespace {}  // namespace
 
 std::string XvHeader(const TSubsystemStates& Subs) {
   int64_t n = 0;
@@ -25,15 +20,15 @@ std::string XvHeader(const TSubsystemStates& Subs) {
 int32_t ReadXvFile(const std::filesystem::path& Path, const std::string& Header,
                    const TSubsystemStates& Subs) {
   std::ifstream in(Path, std::ios::binary);
-  if (!in.is_open()) return CodeOpenError;
+  if (!in.is_open()) return RunCodeOpenError;
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return CodeReadError;
+  if (in.bad()) return RunCodeReadError;
   const size_t L = Header.size();
-  if (bytes.size() < L) return CodeOpenError;
+  if (bytes.size() < L) return RunCodeOpenError;
   for (size_t i = 0; i < L; ++i)
     if (std::tolower(static_cast<unsigned char>(bytes[i])) !=
         std::tolower(static_cast<unsigned char>(Header[i])))
-      return CodeOpenError;
+      return RunCodeOpenError;
   size_t need = L;
   for (const auto& s : Subs) need += 16 * size_t(s.StateLength);
   // "xv50" is not the header "xv5" followed by data. A digit after the
@@ -42,8 +37,8 @@ int32_t ReadXvFile(const std::filesystem::path& Path, const std::string& Header,
   // header's state is at least ten times longer than this one.
   if (bytes.size() > L && std::isdigit(static_cast<unsigned char>(bytes[L])) &&
       bytes.size() != need)
-    return CodeOpenError;
-  if (bytes.size() < need) return CodeReadError;
+    return RunCodeOpenError;
+  if (bytes.size() < need) return RunCodeReadError;
   size_t pos = L;
   for (const auto& s : Subs) {
     const size_t n = 8 * size_t(s.StateLength);
@@ -74,5 +69,5 @@ int32_t SaveInitialConditions(const std::filesystem::path& Folder, const std::st
     bytes.append(reinterpret_cast<const char*>(s.Q), n);
     bytes.append(reinterpret_cast<const char*>(s.V), n);
   }
-  return AtomicWriteFile(Folder / Name, bytes) ? 0 : CodeCreateError;
+  return AtomicWriteFile(Folder / Name, bytes) ? 0 : RunCodeCreateError;
 }

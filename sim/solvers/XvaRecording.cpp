@@ -1,4 +1,5 @@
 #include "sim/solvers/XvaRecording.h"
+#include "sim/solvers/RunCodes.h"
 
 #include <unistd.h>
 #include <cmath>
@@ -9,10 +10,6 @@
 #include "sim/errors/ErrorCodes.h"
 
 namespace {
-
-constexpr int32_t CodeReadError = 39;
-constexpr int32_t CodeWriteError = 47;
-constexpr int32_t CodeCreateError = 48;
 
 bool ReadSingles(std::istream& In, double* Out, int32_t Count) {
   for (int32_t i = 0; i < Count; ++i) {
@@ -40,7 +37,7 @@ bool XvaPauseWindow(bool OnlyContinue) { return XvaPauseHook ? XvaPauseHook(Only
 bool ReadXvaSingles(std::ifstream& In, double* Values, int32_t Count, const std::string& FileName) {
   if (ReadSingles(In, Values, Count)) return true;
   In.close();
-  ReportError(CodeReadError, FileName, ErrorKind::Error);
+  ReportError(RunCodeReadError, FileName, ErrorKind::Error);
   return false;
 }
 
@@ -78,8 +75,8 @@ int32_t ReadXvaFrame(std::istream& In, const TXvaFrameModel& M, double& t, int32
                      const std::string& FileName) {
   auto fail = [&]() {
     In.clear();
-    ReportError(CodeReadError, FileName, ErrorKind::Error);
-    return CodeReadError;
+    ReportError(RunCodeReadError, FileName, ErrorKind::Error);
+    return RunCodeReadError;
   };
   double time = 0;
   if (!ReadSingles(In, &time, 1) || !(std::fabs(time) <= 100000)) return fail();
@@ -143,8 +140,8 @@ int32_t TXvaRecording::Begin(const std::filesystem::path& Folder, const std::str
     FFile = nullptr;
     if (fd < 0) FTemp.clear();
     RemoveTemporaries();
-    ReportError(CodeCreateError, FFinal.string(), ErrorKind::Error);
-    return CodeCreateError;
+    ReportError(RunCodeCreateError, FFinal.string(), ErrorKind::Error);
+    return RunCodeCreateError;
   }
   return 0;
 }
@@ -159,7 +156,7 @@ bool TXvaRecording::WriteCompanion(const std::function<bool(const std::string& P
   if (fd >= 0) ::close(fd);
   if (fd < 0 || !Write(temp.string())) {
     if (fd >= 0) std::filesystem::remove(temp, ec);
-    ReportError(CodeCreateError, FCompanionFinal.string(), ErrorKind::Error);
+    ReportError(RunCodeCreateError, FCompanionFinal.string(), ErrorKind::Error);
     return false;
   }
   FCompanionTemp = temp;
@@ -183,7 +180,7 @@ bool TXvaRecording::Finish() {
   if (ok) std::filesystem::rename(FTemp, FFinal, ec);
   if (!ok || ec) {
     RemoveTemporaries();
-    ReportError(CodeWriteError, FFinal.string(), ErrorKind::Error);
+    ReportError(RunCodeWriteError, FFinal.string(), ErrorKind::Error);
     return false;
   }
   FTemp.clear();
@@ -191,7 +188,7 @@ bool TXvaRecording::Finish() {
     std::filesystem::rename(FCompanionTemp, FCompanionFinal, ec);
     if (ec) {
       RemoveTemporaries();
-      ReportError(CodeWriteError, FCompanionFinal.string(), ErrorKind::Error);
+      ReportError(RunCodeWriteError, FCompanionFinal.string(), ErrorKind::Error);
       return false;
     }
     FCompanionTemp.clear();

@@ -22,7 +22,7 @@ namespace {
 
 TVariableListHooks ListHooks;
 
-constexpr int32_t bkGrvar = 26, bkPage = 27, bkOprlist = 28;
+constexpr int32_t ListBkGrvar = 26, ListBkPage = 27, ListBkOprlist = 28;
 constexpr int32_t TextNoneEntry = 3;
 constexpr int32_t TextVariableIgnored = 22;
 constexpr int32_t TextVariableNotRebound = 777;
@@ -37,7 +37,7 @@ std::string General6(double X) {
 }
 
 // D/S.E with its last extension replaced.
-std::string WithExtension(const std::string& File, const char* Ext) {
+std::string ListWithExtension(const std::string& File, const char* Ext) {
   fs::path P(File);
   P.replace_extension(Ext);
   return P.string();
@@ -258,7 +258,7 @@ bool TVariableList::LoadFromFile(const std::string& FileName) {
   int32_t Code = ReadBlockKeyword(R, S);
   while (R.ErrorCode == 0 && R.ErrorFlag == 0) {
     if (Code == bkEnd) break;
-    if (Code == bkPage) {
+    if (Code == ListBkPage) {
       Pages.push_back(std::make_unique<TVarPageInfo>());
       TVarPageInfo& Page = *Pages.back();
       for (;;) {
@@ -272,10 +272,10 @@ bool TVariableList::LoadFromFile(const std::string& FileName) {
       }
       continue;
     }
-    if (Code == bkGrvar || Code == bkOprlist) {
+    if (Code == ListBkGrvar || Code == ListBkOprlist) {
       auto V = std::make_unique<TVariableInfo>();
       V->PathScale = Speed;
-      if (Code == bkGrvar) {
+      if (Code == ListBkGrvar) {
         Code = V->ReadFromText(S, R);
       } else {
         // An expression variable written by its list alone.
@@ -370,9 +370,9 @@ bool TVariableList::BeginRecording(bool Ask) {
     if (GetFileName().empty() && ListHooks.DefaultListFile)
       SetFileName(ListHooks.DefaultListFile());
     Name = GetFileName();
-    const std::string Sgr = WithExtension(Name, ".sgr");
-    const std::string Tgr = WithExtension(Name, ".tgr");
-    const std::string Igr = WithExtension(Name, ".igr");
+    const std::string Sgr = ListWithExtension(Name, ".sgr");
+    const std::string Tgr = ListWithExtension(Name, ".tgr");
+    const std::string Igr = ListWithExtension(Name, ".igr");
     std::error_code Ec;
     if (Ask && fs::exists(Sgr, Ec) && BatchMode != 1 &&
         LoggedMessageDlg(LoadString(TextResultsExist), mtConfirmation,
@@ -445,7 +445,7 @@ void TVariableList::CheckAll() {
 
 void FlushResultFiles(const std::string& FileName) {
   for (const char* Ext : {".tgr", ".igr"}) {
-    const std::string P = WithExtension(FileName, Ext);
+    const std::string P = ListWithExtension(FileName, Ext);
     std::FILE* F = std::fopen(P.c_str(), "rb");
     if (F == nullptr) continue;
     fsync(fileno(F));

@@ -1,4 +1,5 @@
 #include "analysis/linear/ui/FrequencyFrm.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,8 +36,6 @@
 
 namespace {
 
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 QString General6(double X) { return QString::number(X, 'g', 6); }
 
 struct TWaitCursor {

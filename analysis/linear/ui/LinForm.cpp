@@ -1,4 +1,5 @@
 #include "analysis/linear/ui/LinForm.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,16 +59,13 @@ TLinForm* LinForm = nullptr;
 
 namespace {
 
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-
 double NumberOf(const QLineEdit* E, double Default) {
   bool Ok = false;
   const double X = E->text().trimmed().toDouble(&Ok);
   return Ok ? X : Default;
 }
 
-bool KeyWaiting() {
+bool KeyWaitingLinForm() {
   const auto K = TKeyBuffer::Instance().PeekKey();
   return K && K->Kind == TInputKind::KeyDown;
 }
@@ -419,7 +417,7 @@ void TLinForm::RunSteadyState() {
           break;
         }
         AtEquilibrium();
-        if (KeyWaiting()) {
+        if (KeyWaitingLinForm()) {
           TKeyBuffer::Instance().FlushKeys();
           if (ShowMessageBox(LoadString(84), mtConfirmation, {mbOK, mbNo}) == mrOk) break;
         }

@@ -1,4 +1,5 @@
 #include "analysis/linear/ui/ParLimitsFrm.h"
+#include "platform/QtText.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -32,13 +33,10 @@ double SteadyParameter = 0;
 
 namespace {
 
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-
 // General format with 10 significant digits.
 QString General10(double X) { return QString::number(X, 'g', 10); }
 
-double NumberOf(const QLineEdit* E, double Default) {
+double NumberOfParLimitsFrm(const QLineEdit* E, double Default) {
   bool Ok = false;
   const double X = E->text().trimmed().replace(' ', "").toDouble(&Ok);
   return Ok ? X : Default;
@@ -214,8 +212,8 @@ void TParLimitsFrm::ApplyToLinkedIdentifiers() {
 }
 
 void TParLimitsFrm::GetProcessDataExit() {
-  Left = NumberOf(ceLeftLimit, Left);
-  Right = NumberOf(ceRightLimit, Right);
+  Left = NumberOfParLimitsFrm(ceLeftLimit, Left);
+  Right = NumberOfParLimitsFrm(ceRightLimit, Right);
   N = int32_t(std::lround(senPoints->value()));
 }
 

@@ -1,4 +1,5 @@
 #include "analysis/linear/ui/RootForm.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -41,9 +42,6 @@ const std::array<int32_t, 16> LinearGraphColors = {
 
 namespace {
 
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-
 void TrimLeadingBlanks(std::string& S) {
   size_t i = 0;
   while (i < S.size() && S[i] == ' ') ++i;
@@ -80,7 +78,7 @@ bool ParseListInteger(std::string& S, int32_t& Value) {
   return true;
 }
 
-bool KeyWaiting() {
+bool KeyWaitingRootForm() {
   const auto K = TKeyBuffer::Instance().PeekKey();
   return K && K->Kind == TInputKind::KeyDown;
 }
@@ -267,7 +265,7 @@ double TRootForm::ParamOfRow(int32_t i) const { return Left + Step * (i - 1); }
 
 bool TRootForm::StopRequested() {
   const bool Close = OwnerCloseRequested != nullptr && *OwnerCloseRequested;
-  if (!KeyWaiting() && !Close) return false;
+  if (!KeyWaitingRootForm() && !Close) return false;
   TKeyBuffer::Instance().FlushKeys();
   if (ShowMessageBox(LoadString(816), mtConfirmation, {mbYes, mbNo}) == mrYes) return true;
   if (OwnerCloseRequested != nullptr) *OwnerCloseRequested = false;
@@ -515,7 +513,7 @@ void TRootForm::SetMarker(TCustomGraphVar* M) {
 void TRootForm::AnimateMarker(int32_t& Index, int32_t Stride, bool Single, TCustomGraphVar* M) {
   if (GraphWindow == nullptr || ReTable == nullptr || M == nullptr) return;
   const int32_t Rows = std::max(1, RowsDone);
-  while (!KeyWaiting() && Animating) {
+  while (!KeyWaitingRootForm() && Animating) {
     ProcessMessages();
     Index += Stride;
     if (Index > Rows) Index = ((Index - 1) % Rows) + 1;
@@ -526,7 +524,7 @@ void TRootForm::AnimateMarker(int32_t& Index, int32_t Stride, bool Single, TCust
       X[size_t(j)] = float(MatrixRows(ReTable)[Index - 1][j]);
       Y[size_t(j)] = float(ImTable ? MatrixRows(ImTable)[Index - 1][j] : 0.0);
     }
-    if (KeyWaiting()) break;
+    if (KeyWaitingRootForm()) break;
     M->SetCaption(
         FormatText(LoadString(90), {QString::number(ParamOfRow(Index), 'g', 6).toStdString()}));
     GraphWindow->RefreshCaptions(true);

@@ -1,4 +1,5 @@
 #include "analysis/linear/ui/fAnalysisForm.h"
+#include "platform/QtText.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -20,8 +21,6 @@
 #include "sim/solvers/ui/RadioGroup.h"
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 QDoubleSpinBox* Spin(QWidget* Parent, double Value, double Min, double Max, int Decimals = 4) {
   auto* S = new QDoubleSpinBox(Parent);

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint32_t Mxcsr() {
+uint32_t MxcsrFunctionals() {
   uint32_t C = 0;
   __asm__ volatile("stmxcsr %0" : "=m"(C) : : "memory");
   return C & ~uint32_t(0x3F);
@@ -161,16 +161,16 @@ TEST_F(FunctionalsTest, CallFunctionalGivesThePluginsValues) {
 
 TEST_F(FunctionalsTest, APluginThatThrowsOrChangesTheSettingsIsContained) {
   Loaded();
-  const uint32_t Csr = Mxcsr();
+  const uint32_t Csr = MxcsrFunctionals();
   uint8_t Status = 1;
   EXPECT_EQ(CallFunctional("Throws", {1}, {1}, &Status), 0.0);
   EXPECT_EQ(Status, 0);
   EXPECT_EQ(LogLinesWith("plug-in failure"), 1u);
-  EXPECT_EQ(Mxcsr(), Csr);
+  EXPECT_EQ(MxcsrFunctionals(), Csr);
   Status = 0;
   EXPECT_EQ(CallFunctional("RoundsDown", {1}, {2.5f}, &Status), 2.5);
   EXPECT_EQ(Status, 1);
-  EXPECT_EQ(Mxcsr(), Csr);
+  EXPECT_EQ(MxcsrFunctionals(), Csr);
   EXPECT_EQ(LogLinesWith("RoundsDown"), 1u);
   // Rounding to nearest still holds: 1/3 rounds up in its last bit.
   volatile double One = 1.0, Three = 3.0;

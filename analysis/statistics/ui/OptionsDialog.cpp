@@ -1,4 +1,5 @@
 #include "analysis/statistics/ui/OptionsDialog.h"
+#include "platform/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include "foundation/LangTable.h"
 
 namespace {
-QString Q(const char* S) { return QString::fromUtf8(S); }
 QString L(int32_t Id) { return QString::fromStdString(LoadString(Id)); }
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "analysis/statistics/ui/StatisticsForm.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,8 +43,7 @@
 #include "sim/variables/CustomVariable.h"
 
 namespace {
-QString L(int32_t Id) { return QString::fromStdString(LoadString(Id)); }
-QString Q(const char* S) { return QString::fromUtf8(S); }
+QString LStatisticsForm(int32_t Id) { return QString::fromStdString(LoadString(Id)); }
 QColor ToQColor(uint32_t C) {
   return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF));
 }
@@ -117,7 +117,7 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
   Main->addWidget(Split, 1);
   Variables = new QTreeWidget;
   Variables->setColumnCount(1);
-  Variables->setHeaderLabels({L(56)});
+  Variables->setHeaderLabels({LStatisticsForm(56)});
   Variables->setRootIsDecorated(false);
   Variables->setSelectionMode(QAbstractItemView::ExtendedSelection);
   Variables->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -129,12 +129,12 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
   auto MakeChart = [&](QChart*& Chart, QChartView*& View, int32_t Left, int32_t Bottom,
                        int32_t Title) {
     Chart = new QChart;
-    Chart->setTitle(L(Title));
+    Chart->setTitle(LStatisticsForm(Title));
     Chart->legend()->hide();
     auto* AX = new QBarCategoryAxis;
-    AX->setTitleText(L(Bottom));
+    AX->setTitleText(LStatisticsForm(Bottom));
     auto* AY = new QValueAxis;
-    AY->setTitleText(L(Left));
+    AY->setTitleText(LStatisticsForm(Left));
     Chart->addAxis(AX, Qt::AlignBottom);
     Chart->addAxis(AY, Qt::AlignLeft);
     View = new QChartView(Chart);
@@ -161,7 +161,9 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
   StatisticsList = new QTreeWidget;
   StatisticsList->setRootIsDecorated(false);
   StatisticsList->setColumnCount(7);
-  StatisticsList->setHeaderLabels({L(56), L(76), L(79), L(80), L(49), L(50), "F(0)"});
+  StatisticsList->setHeaderLabels({LStatisticsForm(56), LStatisticsForm(76), LStatisticsForm(79),
+                                   LStatisticsForm(80), LStatisticsForm(49), LStatisticsForm(50),
+                                   "F(0)"});
   StatisticsPages->addTab(StatisticsList, Q(SheetNames[6]));
   // The ratio and difference of densities: tabs that are never shown.
   StatisticsPages->addTab(new QWidget, Q(SheetNames[7]));
@@ -274,8 +276,8 @@ void TStatisticsForm::SetSpectrumTexts() {
   const bool Parts = Settings.SpectrumView == 0;
   SpectrumTitle1 = LoadString(Parts ? 62 : 64);
   SpectrumTitle2 = LoadString(Parts ? 63 : 33);
-  StatisticsPages->setTabText(spSpectrum1, L(Parts ? 34 : 36));
-  StatisticsPages->setTabText(spSpectrum2, L(Parts ? 35 : 37));
+  StatisticsPages->setTabText(spSpectrum1, LStatisticsForm(Parts ? 34 : 36));
+  StatisticsPages->setTabText(spSpectrum2, LStatisticsForm(Parts ? 35 : 37));
 }
 
 void TStatisticsForm::UpdateCaption() {
@@ -412,7 +414,7 @@ void TStatisticsForm::DeleteSignal(int32_t Index) {
 
 void TStatisticsForm::DrawAll(TStatSignal& S) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  StatusPanels[1]->setText(" " + L(857));
+  StatusPanels[1]->setText(" " + LStatisticsForm(857));
   const uint8_t W = Settings.WhatDraw;
   if (W & wdDensity) DrawPeriodogram(S);
   if (W & wdHistogram) DrawGistogram(S);
@@ -503,8 +505,9 @@ void TStatisticsForm::DrawCurve(TStatSignal& S, int32_t Page, const std::vector<
 void TStatisticsForm::DrawAutoCorrelation(TStatSignal& S) {
   S.ComputeAutoCorrelation();
   std::vector<double> X, Y;
-  const int32_t L = std::min<int32_t>(S.CorrelationLength, int32_t(S.AutoCorrelation.size()));
-  for (int32_t i = 0; i < L; ++i) {
+  const int32_t LStatisticsForm =
+      std::min<int32_t>(S.CorrelationLength, int32_t(S.AutoCorrelation.size()));
+  for (int32_t i = 0; i < LStatisticsForm; ++i) {
     X.push_back(i * S.Step);
     Y.push_back(S.AutoCorrelation[size_t(i)]);
   }
@@ -655,7 +658,7 @@ std::string TStatisticsForm::CurvesText(bool Extrema) const {
   std::unique_ptr<TStrings> Lines = Extrema ? F->ExtremaAsText() : F->ValuesAsText(false);
   if (!Lines) return {};
   std::string T;
-  for (const std::string& L : *Lines) T += L + "\r\n";
+  for (const std::string& LStatisticsForm : *Lines) T += LStatisticsForm + "\r\n";
   return T;
 }
 
@@ -763,7 +766,7 @@ void TStatisticsForm::miSettingsClick() {
 void TStatisticsForm::ApplyOptions(const TOptionsDialog& Dialog) {
   const TStatisticsSettings N = Dialog.Result();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  StatusPanels[1]->setText(" " + L(857));
+  StatusPanels[1]->setText(" " + LStatisticsForm(857));
   bool Redraw = false;
   Settings.Format = N.Format;
   Settings.Precision = N.Precision;

@@ -1,4 +1,5 @@
 #include "analysis/statistics/ui/TableAnalysisForm.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +31,6 @@
 #include "sim/variables/ui/OperFrm.h"
 
 namespace {
-QString Q(const char* S) { return QString::fromUtf8(S); }
 bool IsRailwayFunctional(const std::string& F) {
   const std::string L = AsciiLower(F);
   return L == "ki_max_1m" || L == "ki_max_abs1m";

@@ -1,4 +1,5 @@
 #include "apps/common/ui/Edit.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,8 +50,6 @@ std::string LowerLatin(std::string S) {
     if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
   return S;
 }
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 QString ToCrLf(QString S) { return S.replace(QChar('\n'), QStringLiteral("\r\n")); }
 QString FromCrLf(QString S) { return S.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }

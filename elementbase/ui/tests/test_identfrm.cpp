@@ -19,7 +19,17 @@
 #include <fstream>
 #include <sstream>
 
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QImage>
+#include <QListWidget>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWidget>
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/ui/DualListDialog.h"

@@ -71,7 +71,9 @@ std::vector<TIntTrajectoryWindow*> Windows;
 // The object hovered last, over all windows.
 const void* LastHovered = nullptr;
 
-TVXSimpleObject* OpenModel() { return MainObject.IsOpen() ? MainObject.Model() : nullptr; }
+TVXSimpleObject* OpenModelTrajectoryWindow() {
+  return MainObject.IsOpen() ? MainObject.Model() : nullptr;
+}
 
 QIcon SwatchIcon(TColor C) {
   QPixmap P(16, 16);
@@ -79,7 +81,7 @@ QIcon SwatchIcon(TColor C) {
   return QIcon(P);
 }
 
-TVector3 ToVector(const TVec3& v) { return TVector3{v[0], v[1], v[2]}; }
+TVector3 ToVectorTrajectoryWindow(const TVec3& v) { return TVector3{v[0], v[1], v[2]}; }
 TVec3 ToVec(const TVector3& v) { return TVec3{v.x, v.y, v.z}; }
 
 TSimRigidBody* SimBodyOf(int32_t Body, int32_t Subsystem) {
@@ -110,7 +112,7 @@ int32_t SubsystemOf(const TVXSimpleObject* Model) {
 }
 
 // Body axes into model axes.
-TMatrix3 SceneRotation(const TMat3& A) {
+TMatrix3 SceneRotationTrajectoryWindow(const TMat3& A) {
   TMatrix3 R;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) R.e[3 * i + j] = A[size_t(3 * j + i)];
@@ -422,7 +424,7 @@ void TIntTrajectoryWindow::ClearTrajectories() {
 }
 
 void TIntTrajectoryWindow::AutoForceScale() {
-  TVXSimpleObject* M = OpenModel();
+  TVXSimpleObject* M = OpenModelTrajectoryWindow();
   if (!M) return;
   double Mass = 0;
   for (int32_t s = 1; s <= SubsystemCount && size_t(s) < SimSubsystems.size(); ++s) {
@@ -491,7 +493,7 @@ TBody* TIntTrajectoryWindow::PickedBody() const { return dynamic_cast<TBody*>(Pi
 std::string TIntTrajectoryWindow::PickedName() const {
   TBody* B = PickedBody();
   if (!B) return std::string();
-  TVXSimpleObject* M = OpenModel();
+  TVXSimpleObject* M = OpenModelTrajectoryWindow();
   return M ? M->FullName(B, false) : B->Name;
 }
 
@@ -535,7 +537,7 @@ void TIntTrajectoryWindow::miAddClick(int32_t Tag) {
 
 void TIntTrajectoryWindow::miAllFrcForBodyClick() {
   TBody* B = PickedBody();
-  TVXSimpleObject* M = OpenModel();
+  TVXSimpleObject* M = OpenModelTrajectoryWindow();
   if (!B || !M) return;
   TCustomVariable Temp;
   auto* I = new TVariableInfo;
@@ -581,7 +583,7 @@ void TIntTrajectoryWindow::SetBodyGraphicObject(int32_t Tag) {
 
 void TIntTrajectoryWindow::itMakeUnvisibleClick() {
   TBody* B = PickedBody();
-  TVXSimpleObject* M = OpenModel();
+  TVXSimpleObject* M = OpenModelTrajectoryWindow();
   if (!B || !M) return;
   UpdateBodyVisible();
   const int32_t f = M->AllBodies.IndexOf(static_cast<TBasicElement*>(B));
@@ -761,7 +763,7 @@ void TIntTrajectoryWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboar
       miSetGO->setTitle(QString::fromStdString(FormatText(LoadString(TextGraphicObjectOf), {N})));
     }
     miCK->setText(QString::fromStdString(FormatText(LoadString(TextFollow), {N})));
-    TVXSimpleObject* M = OpenModel();
+    TVXSimpleObject* M = OpenModelTrajectoryWindow();
     const int32_t f = M ? M->AllBodies.IndexOf(static_cast<TBasicElement*>(B)) : -1;
     if (itMakeUnvisible) {
       itMakeUnvisible->setVisible(f >= 0 && size_t(f) < BodyVisible.size() &&
@@ -804,7 +806,7 @@ void TIntTrajectoryWindow::HoverAt(Qt::MouseButtons Buttons, Qt::KeyboardModifie
         S = LoadString(TextTrajectory) + ": " + AV->GetCaption();
       } else if (AV) {
         S = LoadString(TextVector) + ": " + AV->GetCaption();
-      } else if (TVXSimpleObject* M = OpenModel()) {
+      } else if (TVXSimpleObject* M = OpenModelTrajectoryWindow()) {
         S = M->FullName(E, true);
         if (S.empty()) S = E->Name;
       }
@@ -820,7 +822,7 @@ void TIntTrajectoryWindow::HoverAt(Qt::MouseButtons Buttons, Qt::KeyboardModifie
       if (Alt && Ctrl && RunState.t > 0) {
         TVec3 a{};
         if (SB) SB->PointAcceleration(ToVec(P), a, false);
-        q = ToVector(a);
+        q = ToVectorTrajectoryWindow(a);
         if (Shift) q = MulMTV(R, q);
         S0 += " a= ";
       } else if (!Ctrl) {
@@ -830,7 +832,7 @@ void TIntTrajectoryWindow::HoverAt(Qt::MouseButtons Buttons, Qt::KeyboardModifie
         TVec3 v{};
         int32_t Index = 0;
         if (SB) SB->PointVelocity(ToVec(P), v, false, Index);
-        q = ToVector(v);
+        q = ToVectorTrajectoryWindow(v);
         if (Shift) q = MulMTV(R, q);
         S0 += " v= ";
       }
@@ -838,7 +840,7 @@ void TIntTrajectoryWindow::HoverAt(Qt::MouseButtons Buttons, Qt::KeyboardModifie
       Cursor = 1000;
     } else if (Member) {
       const TFixedVector& F = AV->VectorSet[size_t(VN->Member)];
-      const TVector3 v = ToVector(F.Vector);
+      const TVector3 v = ToVectorTrajectoryWindow(F.Vector);
       S0 = Triple(v) + " m=" + G3(VecLength(v));
       Cursor = 1001;
     } else if (Trajectory) {
@@ -846,7 +848,7 @@ void TIntTrajectoryWindow::HoverAt(Qt::MouseButtons Buttons, Qt::KeyboardModifie
     } else if (AV) {
       S0 = Triple(AV->Arrow->Vector) + "; m=" + G3(VecLength(AV->Arrow->Vector));
       Cursor = 1001;
-    } else if (TVXSimpleObject* M = OpenModel()) {
+    } else if (TVXSimpleObject* M = OpenModelTrajectoryWindow()) {
       if (M->LFrcs.IndexOf(E) >= 0)
         Cursor = 1003;
       else if (M->BFrcs.IndexOf(E) >= 0)
@@ -953,7 +955,7 @@ bool TIntTrajectoryWindow::eventFilter(QObject* Watched, QEvent* Event) {
 
 void TIntTrajectoryWindow::DrawOverlay() {
   if (!OverlayActive()) return;
-  TVXSimpleObject* M = OpenModel();
+  TVXSimpleObject* M = OpenModelTrajectoryWindow();
   const double Size = M && M->Size != 0 ? M->Size : 1;
   for (auto& VP : Vectors) {
     TAnimationVector& V = *VP;
@@ -980,8 +982,8 @@ void TIntTrajectoryWindow::DrawOverlay() {
         DrawGraphicObject(V.TrajectoryObject(), TViewGeometry::IdentityMatrix(), TVector3{}, false,
                           false, &V.PickName);
       } else if (TSimRigidBody* B = SimBodyOf(I->BdRef, I->SubRef)) {
-        DrawGraphicObject(V.TrajectoryObject(), SceneRotation(B->Orientation()),
-                          ToVector(B->Position()), false, false, &V.PickName);
+        DrawGraphicObject(V.TrajectoryObject(), SceneRotationTrajectoryWindow(B->Orientation()),
+                          ToVectorTrajectoryWindow(B->Position()), false, false, &V.PickName);
       }
     } else if (V.DisplayKind == 2) {
       V.VectorSet = GetContactForceVectors(*I);
@@ -990,8 +992,8 @@ void TIntTrajectoryWindow::DrawOverlay() {
             std::make_unique<TVectorPickName>(&V, int32_t(V.MemberNames.size())));
       for (size_t k = 0; k < V.VectorSet.size(); ++k) {
         const TFixedVector& F = V.VectorSet[k];
-        A.Vector = ToVector(F.Vector);
-        A.Origin = ToVector(F.Point);
+        A.Vector = ToVectorTrajectoryWindow(F.Vector);
+        A.Origin = ToVectorTrajectoryWindow(F.Point);
         const int32_t K = F.Kind == 0 ? 7 : F.Kind;
         SetScaleByKind(A, K);
         A.Arrow = (K == 4 || K == 5 || K == 6 || K == 8) ? MomentArrowObject : VectorArrowObject;

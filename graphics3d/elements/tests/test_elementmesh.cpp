@@ -9,7 +9,7 @@ using namespace ElementMath;
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
+constexpr double kPiMesh = std::numbers::pi;
 
 TGraphicElement* Make(TGraphicElement& E, int32_t Kind) {
   E.SetKind(Kind);
@@ -108,7 +108,7 @@ TEST(ElementMesh, GridCheckerboardLidsAndBottom) {
   G.triangl = true;
   G.Lid1 = G.Lid2 = G.Bottom = true;
   BuildGridSurface(M, G, 3, [](double p1, double p2, TVector3& r) {
-    r = V(std::cos(2 * Pi * p2), std::sin(2 * Pi * p2), p1);
+    r = V(std::cos(2 * kPiMesh * p2), std::sin(2 * kPiMesh * p2), p1);
     return true;
   });
   // 4 cells x 2 triangles, 2 lids, 2 bottom strips.
@@ -229,7 +229,7 @@ TEST(ElementMesh, RotationFormsComposeInOppositeOrders) {
   S.LongRotationForm = false;
   L.BuildMesh();
   S.BuildMesh();
-  const TMatrix3 Ex = Rotation(1, Pi / 2), Ez = Rotation(3, Pi / 6);
+  const TMatrix3 Ex = Rotation(1, kPiMesh / 2), Ez = Rotation(3, kPiMesh / 6);
   const TMatrix3 long_ = MulMM(Ex, Ez), short_ = MulMM(Ez, Ex);
   for (size_t i = 0; i < 9; ++i) {
     EXPECT_NEAR(L.Rotation[i], long_[i], 1e-15);
@@ -360,9 +360,9 @@ TEST(ElementMesh, ParametricalSurfaceCurveAndBadText) {
   p->x = "2*cos(p1)*cos(p2)";
   p->y = "2*cos(p1)*sin(p2)";
   p->z = "2*sin(p1)";
-  p->p1min = -Pi / 2;
-  p->p1max = Pi / 2;
-  p->p2max = 2 * Pi;
+  p->p1min = -kPiMesh / 2;
+  p->p1max = kPiMesh / 2;
+  p->p2max = 2 * kPiMesh;
   p->np1 = 17;
   p->np2 = 33;
   E.BuildMesh();
@@ -376,8 +376,8 @@ TEST(ElementMesh, ParametricalSurfaceCurveAndBadText) {
   TVector3 c{};
   TMatrix3 J{};
   ASSERT_EQ(E.GetMassProperties(m, c, J), TMassStatus::Added);
-  EXPECT_NEAR(double(m), 4.0 / 3 * Pi * 8, 0.02 * 4.0 / 3 * Pi * 8);
-  EXPECT_LT(double(m), 4.0 / 3 * Pi * 8);
+  EXPECT_NEAR(double(m), 4.0 / 3 * kPiMesh * 8, 0.02 * 4.0 / 3 * kPiMesh * 8);
+  EXPECT_LT(double(m), 4.0 / 3 * kPiMesh * 8);
   // Texts in p1 only: a curve of np1 points and one polyline face.
   p->x = "p1";
   p->y = "p1^2";
@@ -387,7 +387,7 @@ TEST(ElementMesh, ParametricalSurfaceCurveAndBadText) {
   EXPECT_EQ(E.Mesh->VertexCount(), 17);
   ASSERT_EQ(E.Mesh->FaceCount(), 1);
   EXPECT_EQ(E.Mesh->Faces[0].Attribute, 0);
-  EXPECT_NEAR(E.Mesh->Vertices[16][1], Pi * Pi / 4, 1e-12);
+  EXPECT_NEAR(E.Mesh->Vertices[16][1], kPiMesh * kPiMesh / 4, 1e-12);
   // Both ranges empty: treated as depending on p1 only.
   p->x = "p2";
   p->p1max = p->p1min;

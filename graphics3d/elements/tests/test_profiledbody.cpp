@@ -8,7 +8,7 @@
 using namespace ElementMath;
 
 namespace {
-constexpr double Pi = std::numbers::pi;
+constexpr double kPiProf = std::numbers::pi;
 }
 
 TEST(ProfiledBody, TubeOnStraightAxisCounts) {
@@ -58,12 +58,14 @@ TEST(ProfiledBody, TorusMassMatchesPappus) {
     // Faceting error (1 - θ²/6)² ≈ 1 - 4π²/(3n²) against Pappus; the faceted torus: n wedges of
     // angle 2π/n over the inscribed n-gon profile; each wedge holds sin(2π/n) x area x centroid
     // radius.
-    const double th = 2 * Pi / n;
+    const double th = 2 * kPiProf / n;
     const double area = n * r * r * std::sin(th) / 2;
     const double faceted = n * std::sin(th) * area * R;
     EXPECT_NEAR(double(m), rho * faceted, 1e-10 * rho * faceted) << n;
-    const double pappus = 2 * Pi * R * Pi * r * r;
-    EXPECT_NEAR(double(m), rho * pappus, rho * pappus * (4 * Pi * Pi / (3.0 * n * n)) * 1.05) << n;
+    const double pappus = 2 * kPiProf * R * kPiProf * r * r;
+    EXPECT_NEAR(double(m), rho * pappus,
+                rho * pappus * (4 * kPiProf * kPiProf / (3.0 * n * n)) * 1.05)
+        << n;
     // Symmetric about the origin: no first moment.
     for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(first[i], 0, 1e-9) << n;
     // The torus axis is y: Iyy about it from Pappus-like sum for large n.
@@ -90,7 +92,7 @@ TEST(ProfiledBody, ParametricProfileAndAxisMatchTheTube) {
   p->proftype = 3;
   p->ParProfX = "cos(p)";
   p->ParProfY = "-sin(p)";
-  p->ParProfPmax = 2 * Pi;
+  p->ParProfPmax = 2 * kPiProf;
   tube.BuildMesh();
   par.BuildMesh();
   ASSERT_EQ(par.Mesh->VertexCount(), tube.Mesh->VertexCount());
@@ -104,7 +106,7 @@ TEST(ProfiledBody, ParametricProfileAndAxisMatchTheTube) {
   p->axistype = 3;
   p->ParAxisX = "cos(p)";
   p->ParAxisZ = "sin(p)";
-  p->ParAxisPmax = 2 * Pi;
+  p->ParAxisPmax = 2 * kPiProf;
   par.BuildMesh();
   for (int32_t k = 1; k <= tube.Mesh->VertexCount(); ++k)
     for (int i = 0; i < 3; ++i)

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPiContinuum = std::numbers::pi;
 
 TEST(Continuum, PolylineParameterAndFunction) {
   TCustomContinuum c;
@@ -55,21 +55,21 @@ TEST(Continuum, DiscretizeSpreadsExtraPointsOverCurvedRuns) {
   std::vector<double> p;
   int32_t count = 6;
   ASSERT_EQ(c.Discretize(count, p), 6);
-  for (int i = 0; i <= 5; ++i) EXPECT_NEAR(p[i], 2 * kPi * i / 5, 1e-14) << i;
+  for (int i = 0; i <= 5; ++i) EXPECT_NEAR(p[i], 2 * kPiContinuum * i / 5, 1e-14) << i;
 
   // A corner between two arcs is emitted twice and ends one run.
   TCustomContinuum d;
   Fill(d, {{0, 0}, {1, 1, C()}, {2, 0, C(), false}, {3, 1, C()}, {4, 0, C()}});
   count = 0;
   ASSERT_EQ(d.Discretize(count, p), 4);
-  EXPECT_NEAR(p[1], kPi, 1e-14);
-  EXPECT_NEAR(p[2], kPi, 1e-14);
-  EXPECT_NEAR(p[3], 2 * kPi, 1e-14);
+  EXPECT_NEAR(p[1], kPiContinuum, 1e-14);
+  EXPECT_NEAR(p[2], kPiContinuum, 1e-14);
+  EXPECT_NEAR(p[3], 2 * kPiContinuum, 1e-14);
   count = 8;
   ASSERT_EQ(d.Discretize(count, p), 8);
-  EXPECT_NEAR(p[1], kPi / 3, 1e-14);
-  EXPECT_NEAR(p[2], 2 * kPi / 3, 1e-14);
-  EXPECT_NEAR(p[7], 2 * kPi, 1e-14);
+  EXPECT_NEAR(p[1], kPiContinuum / 3, 1e-14);
+  EXPECT_NEAR(p[2], 2 * kPiContinuum / 3, 1e-14);
+  EXPECT_NEAR(p[7], 2 * kPiContinuum, 1e-14);
 }
 
 std::unique_ptr<TCustomContinuum> UnitSquare(bool Clockwise) {
@@ -228,7 +228,7 @@ TEST(Continuum, DivideByChord) {
   y.clear();
   circ.DivideByChord(t, x, y, 0, 1);
   ASSERT_GE(t.size(), 6u);
-  EXPECT_NEAR(t[1], kPi / 3, 1e-5);
+  EXPECT_NEAR(t[1], kPiContinuum / 3, 1e-5);
   EXPECT_NEAR(std::hypot(x[2] - x[1], y[2] - y[1]), 1, 1e-5);
 }
 
@@ -267,8 +267,8 @@ TEST(ContinuumList, DivisionAndCommonDivision) {
   std::vector<int32_t> counts;
   circles.Discretize(count, counts, p);
   EXPECT_EQ(counts, (std::vector<int32_t>{4, 4}));
-  EXPECT_NEAR(p[1][1], 4 * kPi / 3, 1e-12);
-  EXPECT_NEAR(SegmentTurning(circles.GetContinuum(0)->GetCurve(1)), 2 * kPi * 0.98, 1e-12);
+  EXPECT_NEAR(p[1][1], 4 * kPiContinuum / 3, 1e-12);
+  EXPECT_NEAR(SegmentTurning(circles.GetContinuum(0)->GetCurve(1)), 2 * kPiContinuum * 0.98, 1e-12);
 }
 
 TEST(ContinuumList, OwnsItsContinua) {

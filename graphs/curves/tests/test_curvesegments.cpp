@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPiSeg = std::numbers::pi;
 
 struct Pt {
   double x = 0, y = 0;
@@ -320,11 +320,11 @@ TEST(CurveArc, FullCircleOfTwoNodes) {
   TCustomContinuum c;
   Fill(c, {{0, 0}, {1, 0, C()}});
   auto* a = static_cast<TCircle*>(c.GetCurve(1));
-  EXPECT_PT(At(a, 0, kPi / 2), 0, 1, 1e-15);
+  EXPECT_PT(At(a, 0, kPiSeg / 2), 0, 1, 1e-15);
   EXPECT_TRUE(c.Closed());
   EXPECT_EQ(a->R, 1);
   EXPECT_FALSE(a->Clockwise);
-  EXPECT_NEAR(a->T1, 2 * kPi, 1e-15);
+  EXPECT_NEAR(a->T1, 2 * kPiSeg, 1e-15);
   EXPECT_PT(At(a, 1, 0), 0, 1, 1e-15);
   EXPECT_PT(At(a, 2, 0), -1, 0, 1e-15);
   EXPECT_PT(At(a, 4, 0), 1, 0, 1e-15);  // the fourth derivative repeats the cycle
@@ -339,7 +339,7 @@ TEST(CurveArc, FullCircleOfTwoNodes) {
   ASSERT_TRUE(a->NearestPoint(0, -3, px, py, t));
   EXPECT_NEAR(px, 0, 1e-15);
   EXPECT_NEAR(py, -1, 1e-15);
-  EXPECT_NEAR(t, 1.5 * kPi, 1e-15);
+  EXPECT_NEAR(t, 1.5 * kPiSeg, 1e-15);
   EXPECT_FALSE(c.IsClockwise());
   EXPECT_TRUE(c.HasInterior());
 }
@@ -377,10 +377,10 @@ TEST(CurveArc, ThroughThreeNodes) {
   EXPECT_TRUE(a->Clockwise);
   EXPECT_TRUE(b->Clockwise);
   EXPECT_NEAR((double)b->Xc, 1, 1e-15);
-  EXPECT_NEAR(a->T1 - a->T0, kPi / 2, 1e-15);
+  EXPECT_NEAR(a->T1 - a->T0, kPiSeg / 2, 1e-15);
   EXPECT_NEAR(b->T0, a->T1, 1e-15);  // ranges follow one another
-  EXPECT_NEAR(c.ParamLength(), kPi, 1e-15);
-  EXPECT_PT(At(a, 0, a->T0 + kPi / 4), 1 - std::sqrt(0.5), std::sqrt(0.5), 1e-15);
+  EXPECT_NEAR(c.ParamLength(), kPiSeg, 1e-15);
+  EXPECT_PT(At(a, 0, a->T0 + kPiSeg / 4), 1 - std::sqrt(0.5), std::sqrt(0.5), 1e-15);
   EXPECT_NEAR(a->FunctionValue(0, 1), 1, 1e-15);  // clockwise: the upper half
   // Nearest point: the opposite direction is tried when the point lies inside.
   double px, py, t;
@@ -399,7 +399,7 @@ TEST(CurveArc, TangentToLineBeforeAndFillet) {
   EXPECT_NEAR((double)a->Yc, 1, 1e-15);
   EXPECT_FALSE(a->Clockwise);
   EXPECT_NEAR(a->T0, 5, 1e-15);
-  EXPECT_NEAR(a->T1, 5 + kPi / 2, 1e-15);
+  EXPECT_NEAR(a->T1, 5 + kPiSeg / 2, 1e-15);
 
   for (double endY : {1.0, 2.0}) {
     TCustomContinuum f;
@@ -412,8 +412,8 @@ TEST(CurveArc, TangentToLineBeforeAndFillet) {
     EXPECT_FALSE(arc->Clockwise);
     EXPECT_NEAR(arc->X(), 3, 1e-15);
     EXPECT_NEAR(arc->Y(), 1, 1e-15);
-    EXPECT_NEAR(arc->T1 - arc->T0, kPi / 2, 1e-15);
-    EXPECT_NEAR(f.ParamLength(), 2 + kPi / 2 + 2, 1e-14);
+    EXPECT_NEAR(arc->T1 - arc->T0, kPiSeg / 2, 1e-15);
+    EXPECT_NEAR(f.ParamLength(), 2 + kPiSeg / 2 + 2, 1e-14);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "graphs/curves/ui/GrWin.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,8 +21,6 @@
 #include "platform/Messages.h"
 
 namespace {
-
-QString U(const char* S) { return QString::fromUtf8(S); }
 
 // Pascal's Round: to the nearest integer, halves to even.
 int64_t RoundEven(double V) {

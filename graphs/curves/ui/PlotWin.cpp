@@ -1,4 +1,5 @@
 #include "graphs/curves/ui/PlotWin.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,9 +41,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-QString U(const char* S) { return QString::fromUtf8(S); }
 
 // Editors made so far in the program (names the new curves of each).
 int32_t EditorCount = 0;

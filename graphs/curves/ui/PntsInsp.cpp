@@ -1,4 +1,5 @@
 #include "graphs/curves/ui/PntsInsp.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,9 +23,6 @@
 #include "graphs/curves/ui/PlotWin.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-QString U(const char* S) { return QString::fromUtf8(S); }
 
 // The kind and smoothness columns edit through a pick list.
 class TPickDelegate : public QStyledItemDelegate {

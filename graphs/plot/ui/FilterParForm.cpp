@@ -1,4 +1,5 @@
 #include "graphs/plot/ui/FilterParForm.h"
+#include "platform/QtText.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -19,8 +20,6 @@
 #include "sim/variables/VariableList.h"
 
 namespace {
-
-QString Q(const char* Utf8) { return QString::fromUtf8(Utf8); }
 
 constexpr double HertzMax = 2147483647.0;
 

@@ -1,4 +1,5 @@
 #include "graphs/plot/ui/GraphParamForms.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -26,8 +27,6 @@
 #include "platform/Messages.h"
 
 namespace {
-
-QString U(const char* S) { return QString::fromUtf8(S); }
 
 void ErrorBox(const std::string& Text) { ShowMessageBox(Text, mtError, TMsgDlgButtons{mbOK}); }
 

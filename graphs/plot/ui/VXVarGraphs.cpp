@@ -1,4 +1,5 @@
 #include "graphs/plot/ui/VXVarGraphs.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -39,9 +40,7 @@ std::function<bool(QPrinter&)> ExecPrintDialog = [](QPrinter& P) {
 
 namespace {
 
-QString U(const char* S) { return QString::fromUtf8(S); }
-
-int32_t RoundInt(double V) { return static_cast<int32_t>(std::lround(V)); }
+int32_t RoundIntVXVarGraphs(double V) { return static_cast<int32_t>(std::lround(V)); }
 
 // The swatch of a standard colour for the list items.
 QIcon ColorSwatch(TColor C) {
@@ -642,17 +641,17 @@ void TVXVarGraphs::ApplyParamsForm(TGeneralGrParamFrm& F, bool& Changed, bool& S
   AutoStepY = F.cbAutoStepY->isChecked();
   StepY = F.ceStepY->Value();
   AutoScaleX = F.cbAutoScaleX->isChecked();
-  ScaleExpX = RoundInt(F.ceScaleX->Value());
+  ScaleExpX = RoundIntVXVarGraphs(F.ceScaleX->Value());
   AutoScaleY = F.cbAutoScaleY->isChecked();
-  ScaleExpY = RoundInt(F.ceScaleY->Value());
+  ScaleExpY = RoundIntVXVarGraphs(F.ceScaleY->Value());
   SetTopMargin(F.seOfsTop->value());
   SetBottomMargin(F.seOfsBottom->value());
   SetLeftMargin(F.seOfsLeft->value());
   SetRightMargin(F.seOfsRight->value());
-  PrintMarginTop = RoundInt(F.sePrnOfsTop->value());
-  PrintMarginBottom = RoundInt(F.sePrnOfsBottom->value());
-  PrintMarginLeft = RoundInt(F.sePrnOfsLeft->value());
-  PrintMarginRight = RoundInt(F.sePrnOfsRight->value());
+  PrintMarginTop = RoundIntVXVarGraphs(F.sePrnOfsTop->value());
+  PrintMarginBottom = RoundIntVXVarGraphs(F.sePrnOfsBottom->value());
+  PrintMarginLeft = RoundIntVXVarGraphs(F.sePrnOfsLeft->value());
+  PrintMarginRight = RoundIntVXVarGraphs(F.sePrnOfsRight->value());
   SetEqualScale(F.cbSquare->isChecked());
   if (LogScalesAllowed) {
     if (F.cbLogarithmicX->isChecked() != XAxis.Logarithmic) {
@@ -693,10 +692,10 @@ void TVXVarGraphs::PrintGraphs(QPrinter& Printer) {
   Printer.setFullPage(true);
   const QRect Page = Printer.pageLayout().fullRectPixels(Printer.resolution());
   const int32_t Saved[4] = {LeftMargin, RightMargin, TopMargin, BottomMargin};
-  LeftMargin = RoundInt(Page.width() * PrintMarginLeft / WCm);
-  RightMargin = RoundInt(Page.width() * PrintMarginRight / WCm);
-  TopMargin = RoundInt(Page.height() * PrintMarginTop / HCm);
-  BottomMargin = RoundInt(Page.height() * PrintMarginBottom / HCm);
+  LeftMargin = RoundIntVXVarGraphs(Page.width() * PrintMarginLeft / WCm);
+  RightMargin = RoundIntVXVarGraphs(Page.width() * PrintMarginRight / WCm);
+  TopMargin = RoundIntVXVarGraphs(Page.height() * PrintMarginTop / HCm);
+  BottomMargin = RoundIntVXVarGraphs(Page.height() * PrintMarginBottom / HCm);
   SetGraphWidth(GraphWidth * 3);
   SetSelectedWidth(SelectedWidth * 3);
   QPainter P;

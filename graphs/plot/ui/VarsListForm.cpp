@@ -1,4 +1,5 @@
 #include "graphs/plot/ui/VarsListForm.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -39,8 +40,6 @@ std::function<int(TVarPropertyForm&)> ExecVarPropertyDialog = [](TVarPropertyFor
 };
 
 namespace {
-
-QString U(const char* S) { return QString::fromUtf8(S); }
 
 // The class identifier of the spreadsheet application.
 const char* const SpreadsheetClassID = "{00024500-0000-0000-C000-000000000046}";
@@ -727,7 +726,7 @@ QIcon MarkerIcon(int32_t Kind) {
   return QIcon(P);
 }
 
-QIcon Swatch(TColor C) {
+QIcon SwatchVarsListForm(TColor C) {
   QPixmap P(14, 14);
   P.fill(ColorToQColor(C));
   return QIcon(P);
@@ -740,7 +739,7 @@ TVarPropertyForm::TVarPropertyForm(QWidget* Parent) : QDialog(Parent) {
   auto* Form = new QFormLayout;
   VisibleCheck = new QCheckBox(U("Видна"), this);
   ColorBox = new QComboBox(this);
-  for (TColor C : StandardColors) ColorBox->addItem(Swatch(C), QString(), C);
+  for (TColor C : StandardColors) ColorBox->addItem(SwatchVarsListForm(C), QString(), C);
   cbMarkers = new QComboBox(this);
   for (int32_t k = 0; k < 8; ++k) cbMarkers->addItem(MarkerIcon(k), QString());
   cbMarkedLine = new QCheckBox(U("Маркированная линия"), this);
@@ -778,7 +777,7 @@ int32_t TVarPropertyForm::ChosenColor() const {
 void TVarPropertyForm::SelectColor(int32_t Color) {
   int I = ColorBox->findData(Color);
   if (I < 0) {
-    ColorBox->addItem(Swatch(Color), QString(), Color);
+    ColorBox->addItem(SwatchVarsListForm(Color), QString(), Color);
     I = ColorBox->count() - 1;
   }
   ColorBox->setCurrentIndex(I);

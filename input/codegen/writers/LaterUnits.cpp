@@ -55,11 +55,11 @@ std::string Derivative(const TVXFunction& F, const std::string& Text, const std:
 
 bool Present(const Poly& P) { return !P.IsNil(); }
 
-void GuardBegin(TVXPolyglot& E) {
+void LaterGuardBegin(TVXPolyglot& E) {
   E.CallStatement("VXEnter", {});
   E.TryBegin();
 }
-void GuardEnd(TVXPolyglot& E, const std::string& Result = std::string()) {
+void LaterGuardEnd(TVXPolyglot& E, const std::string& Result = std::string()) {
   E.TryBodyEnd();
   E.ExceptBegin();
   E.CallStatement("VXFault", {});
@@ -98,7 +98,7 @@ void WriteAllCalcUnit(TVXSimpleObject* Model) {
   E.RoutineDefinition("AllCalc", "", 0, Params);
   E.RoutineBodyBegin({"~_" + N + "VarPtr", "_", "~integer", "_code"});
   E.Statement("_code", "-2");
-  GuardBegin(E);
+  LaterGuardBegin(E);
   E.Statement("_", SelectInstance(E));
   E.Statement("_GAlpha", "_alpha");
   E.Statement("_GAlpha2", "_alpha2");
@@ -275,7 +275,7 @@ void WriteEquationsUnit(TVXSimpleObject*) {
   E.UsesClause({N + "C", "Cl" + N, "_T" + N});
   E.RoutineDefinition("EqCalc", "", 0, Params);
   E.RoutineBodyBegin({"~_" + N + "VarPtr", "_"});
-  GuardBegin(E);
+  LaterGuardBegin(E);
   E.Statement("_", SelectInstance(E));
   if (!S.LinearModel)
     E.IfBegin(E.EqualExpr(E.PtrMember("CommonData", "MassMatrixCalculation"), "1"));
@@ -297,7 +297,7 @@ void WriteEquationsUnit(TVXSimpleObject*) {
   E.Statement("UserPtr1", "_MassMtrx");
   E.Statement("UserPtr2", "_Frc_Vctr");
   E.CallStatement("UserCalc", {"_x", "_v", E.NilText, "_isubs", "EQN_CALC", "UserWhatDo"});
-  GuardEnd(E);
+  LaterGuardEnd(E);
   E.RoutineEnd();
   E.ModuleEnd();
   E.SaveModule("@" + S.ModelDir + E.Folder + "Eq" + N);
@@ -326,13 +326,13 @@ class TKnWriter {
     TVXStrings L = {"~_" + N + "VarPtr", "_"};
     L.insert(L.end(), Locals.begin(), Locals.end());
     E.RoutineBodyBegin(L);
-    GuardBegin(E);
+    LaterGuardBegin(E);
     E.Statement("_", SelectInstance(E));
     E.CaseBegin("_index");
   }
   void End(const std::string& FaultResult = std::string()) {
     E.CaseEnd();
-    GuardEnd(E, FaultResult);
+    LaterGuardEnd(E, FaultResult);
     E.RoutineEnd();
   }
   void Label(int32_t n) { E.CaseLabel(Num(n)); }
@@ -406,7 +406,7 @@ void WriteSeparateBodiesForms(TVXPolyglot& E, TKnWriter& K, const TKnRoutine& SM
   E.CaseEnd();
   for (const auto& [i, k] : {std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 3}})
     E.Statement(E.IndexExpr("_MassM", {Num(i), Num(k)}), E.IndexExpr("_MassM", {Num(k), Num(i)}));
-  GuardEnd(E);
+  LaterGuardEnd(E);
   E.RoutineEnd();
   K.Begin(Rij);
   K.Empty0();

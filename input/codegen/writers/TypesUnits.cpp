@@ -51,12 +51,12 @@ void WriteIdentifierFields(TVXPolyglot& E, TVXSimpleObject* Model) {
 }
 
 // The guard of an exported routine: VXEnter, then the guarded statements.
-void GuardBegin(TVXPolyglot& E) {
+void TypesGuardBegin(TVXPolyglot& E) {
   E.CallStatement("VXEnter", {});
   E.TryBegin();
 }
-void GuardEnd(TVXPolyglot& E, const std::string& FaultResult,
-              const std::string& FaultCall = std::string()) {
+void TypesGuardEnd(TVXPolyglot& E, const std::string& FaultResult,
+                   const std::string& FaultCall = std::string()) {
   E.TryBodyEnd();
   E.ExceptBegin();
   E.CallStatement("VXFault", {});
@@ -183,7 +183,7 @@ void WriteTypesUnits(TVXSimpleObject* Model) {
   // InPzMem: a failure releases what was taken and leaves an empty table.
   E.RoutineDefinition("InPzMem", "", 0, InPzParams);
   E.RoutineBodyBegin({"~integer", "i", "~" + RecPtr, "_"});
-  GuardBegin(E);
+  TypesGuardBegin(E);
   E.Statement("_PzAll", E.CallExpr("VXGetMem", {"_nsubs*sizeof(pointer)"}));
   E.Statement("_PzAllN", "_PzAll");
   E.Statement("LocalSubsystemCount", "_nsubs");
@@ -200,14 +200,14 @@ void WriteTypesUnits(TVXSimpleObject* Model) {
                 ConstantText(Constants[c].Magnitude, S.OutputLanguage));
   }
   E.ForEnd();
-  GuardEnd(E, "", "FreePzMem");
+  TypesGuardEnd(E, "", "FreePzMem");
   E.RoutineEnd();
 
   // FreePzMem: frees what InPzMem made and clears the table; a second call
   // (or one without a table) does nothing.
   E.RoutineDefinition("FreePzMem", "", 0, InPzParams);
   E.RoutineBodyBegin({"~integer", "i"});
-  GuardBegin(E);
+  TypesGuardBegin(E);
   E.IfBegin(E.NotEqualExpr("_PzAll", E.NilText));
   E.ForBegin("i", "1", "_nsubs");
   E.IfBegin(E.NotEqualExpr(Inst, E.NilText));
@@ -220,13 +220,13 @@ void WriteTypesUnits(TVXSimpleObject* Model) {
   E.Statement("_PzAll", E.NilText);
   E.Statement("_PzAllN", E.NilText);
   E.IfEnd();
-  GuardEnd(E, "");
+  TypesGuardEnd(E, "");
   E.RoutineEnd();
 
   // ParCalc: the time, the numbers, then the expressions in list order.
   E.RoutineDefinition("ParCalc", "", 0, ParCalcParams);
   E.RoutineBodyBegin({"~" + RecPtr, "_"});
-  GuardBegin(E);
+  TypesGuardBegin(E);
   E.Statement("t", "_t");
   NoTableExit(E);
   E.Statement("_", Own);
@@ -255,13 +255,13 @@ void WriteTypesUnits(TVXSimpleObject* Model) {
       E.Statement(E.IndexExpr("_parmarr", {std::to_string(k)}), E.PtrMember("_", Path));
     });
   }
-  GuardEnd(E, "");
+  TypesGuardEnd(E, "");
   E.RoutineEnd();
 
   // GetIdentifiers: every identifier's value into the array.
   E.RoutineDefinition("GetIdentifiers", "", 0, GetIdParams);
   E.RoutineBodyBegin({"~" + RecPtr, "_"});
-  GuardBegin(E);
+  TypesGuardBegin(E);
   NoTableExit(E);
   E.Statement("_", Own);
   if (Model != nullptr) {
@@ -271,19 +271,19 @@ void WriteTypesUnits(TVXSimpleObject* Model) {
       E.Statement(E.IndexExpr("_parmarr", {std::to_string(k)}), E.PtrMember("_", Path));
     });
   }
-  GuardEnd(E, "");
+  TypesGuardEnd(E, "");
   E.RoutineEnd();
 
   // GetParamStructure: the instance record (nil after a fault).
   E.RoutineDefinition("GetParamStructure", "pointer", 0, StructParams);
   E.RoutineBodyBegin({});
-  GuardBegin(E);
+  TypesGuardBegin(E);
   E.IfBegin(E.EqualExpr("_PzAll", E.NilText));
   E.ResultStatement(E.NilText);
   E.ElseBegin();
   E.ResultStatement(Own);
   E.IfEnd();
-  GuardEnd(E, E.NilText);
+  TypesGuardEnd(E, E.NilText);
   E.RoutineEnd();
 
   E.ModuleEnd();

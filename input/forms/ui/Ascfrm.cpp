@@ -1,4 +1,5 @@
 #include "input/forms/ui/Ascfrm.h"
+#include "platform/QtText.h"
 
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -13,8 +14,6 @@
 #include "graphics3d/elements/GraphicElement.h"
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 QTableWidgetItem* Cell(const std::string& Text) {
   return new QTableWidgetItem(QString::fromStdString(Text));

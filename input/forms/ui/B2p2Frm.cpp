@@ -1,4 +1,5 @@
 #include "input/forms/ui/B2p2Frm.h"
+#include "platform/QtText.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -17,9 +18,7 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
-namespace {
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-}  // namespace
+namespace {}  // namespace
 
 TbiBdbiPtForm::TbiBdbiPtForm(QWidget* Owner, TExpressionType PointKind) : TTwoBodyForm(Owner) {
   PanelForPoints = new QWidget(PanelData);

@@ -1,4 +1,5 @@
 #include "input/forms/ui/BFrcLawFrms.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -32,8 +33,6 @@
 #include "platform/Beep.h"
 
 namespace {
-
-QString U(const char* S) { return QString::fromUtf8(S); }
 
 QGroupBox* RadioGroup(const char* Title, const std::vector<const char*>& Items,
                       QButtonGroup*& Group, QWidget* Parent) {

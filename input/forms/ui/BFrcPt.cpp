@@ -1,4 +1,5 @@
 #include "input/forms/ui/BFrcPt.h"
+#include "platform/QtText.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -17,9 +18,7 @@
 #include "graphs/curves/ui/PntsInsp.h"
 #include "model/PointForceLaws.h"
 
-namespace {
-QString U(const char* S) { return QString::fromUtf8(S); }
-}  // namespace
+namespace {}  // namespace
 
 TBFrcCurveForm::TBFrcCurveForm(QWidget* Owner) : TLawDetailForm(Owner) {
   auto* Top = new QVBoxLayout(PanelData);

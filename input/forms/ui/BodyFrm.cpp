@@ -1,4 +1,5 @@
 #include "input/forms/ui/BodyFrm.h"
+#include "platform/QtText.h"
 
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
@@ -41,13 +42,11 @@ int32_t TBodyForm::AngleConvention = 1;
 
 namespace {
 
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-
 TJoint* OwnJoint(const TBody* B) {
   return B != nullptr ? dynamic_cast<TJoint*>(B->BodyJoint.get()) : nullptr;
 }
 
-TVX3DPoint* PointAt(const TBody* B, int32_t I) {
+TVX3DPoint* PointAtBodyFrm(const TBody* B, int32_t I) {
   return static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(B->ContactPoints.Get(I)));
 }
 
@@ -389,7 +388,7 @@ void TBodyForm::FillPointGrid() {
     return;
   }
   for (int32_t i = 0; i < B->ContactPoints.Count(); ++i) {
-    TVX3DPoint* P = PointAt(B, i);
+    TVX3DPoint* P = PointAtBodyFrm(B, i);
     AddGridRow(P->x, P->y, P->z, P->PointName);
   }
   if (Stack) Stack->setCurrentWidget(StringGrid);
@@ -401,7 +400,7 @@ void TBodyForm::ApplyEdits() {
   if (B == nullptr) return;
   bool Changed = false;
   for (int32_t r = 0; r < StringGrid->rowCount() && r < B->ContactPoints.Count(); ++r) {
-    TVX3DPoint* P = PointAt(B, r);
+    TVX3DPoint* P = PointAtBodyFrm(B, r);
     for (int32_t k = 1; k <= 3; ++k) {
       QTableWidgetItem* I = StringGrid->item(r, k - 1);
       const std::string T = I != nullptr ? I->text().toStdString() : std::string();
@@ -443,7 +442,7 @@ void TBodyForm::btnCopyPointClick() {
   TBody* B = Body();
   const int32_t R = StringGrid->currentRow();
   if (B == nullptr || R < 0 || R >= B->ContactPoints.Count()) return;
-  TVX3DPoint* From = PointAt(B, R);
+  TVX3DPoint* From = PointAtBodyFrm(B, R);
   auto* P = new TVX3DPoint(B);
   for (int32_t k = 1; k <= 3; ++k) P->SetCoordText(k, From->GetCoordText(k));
   P->PointName = From->PointName;

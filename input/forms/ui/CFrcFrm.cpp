@@ -1,4 +1,5 @@
 #include "input/forms/ui/CFrcFrm.h"
+#include "platform/QtText.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -16,8 +17,6 @@
 #include "platform/Messages.h"
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 // The names of the contact types 0 to 6 in the type box.
 const char* const TypeNames[7] = {

@@ -1,4 +1,5 @@
 #include "input/forms/ui/ConnFrm.h"
+#include "platform/QtText.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -25,8 +26,6 @@
 #include "platform/Messages.h"
 
 namespace {
-
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 TConnection* ConnectionAt(TVXSimpleObject* M, int32_t I) {
   return dynamic_cast<TConnection*>(M->Connections.Element(I));

@@ -1,4 +1,5 @@
 #include "input/forms/ui/CoordInfoFrm.h"
+#include "platform/QtText.h"
 
 #include <QComboBox>
 #include <QTreeWidget>
@@ -11,8 +12,6 @@
 #include "model/VXObject.h"
 
 namespace {
-
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 QTreeWidgetItem* Node(QTreeWidgetItem* Parent, const std::string& Text) {
   auto* I = new QTreeWidgetItem(Parent);

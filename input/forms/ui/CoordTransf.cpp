@@ -1,4 +1,5 @@
 #include "input/forms/ui/CoordTransf.h"
+#include "platform/QtText.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -19,8 +20,6 @@
 #include "model/VXObject.h"
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 // The chooser's list of a model's name list: "$" lines own their sub-lists.
 TStringList* ToChooserList(const TPickerList& L) {

@@ -1,4 +1,5 @@
 #include "input/forms/ui/FictFrm.h"
+#include "platform/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,9 +14,7 @@
 #include "model/SpecialJoints.h"
 #include "model/VXObject.h"
 
-namespace {
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-}  // namespace
+namespace {}  // namespace
 
 TFictJointForm::TFictJointForm(QWidget* Owner) : TJointSimpleForm(Owner) {
   auto* Box = new QGroupBox(tsGeometry);

@@ -1,4 +1,5 @@
 #include "input/forms/ui/GJntFrm.h"
+#include "platform/QtText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -23,9 +24,7 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
-namespace {
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-}  // namespace
+namespace {}  // namespace
 
 TGeneralJointForm::TGeneralJointForm(QWidget* Owner) : TDataListForm(Owner) {
   TreeLinked = false;

@@ -1,4 +1,5 @@
 #include "input/forms/ui/GOFrm.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,8 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 // The installation's folder of graphic-object files.
 std::string GraphFolder() { return (fs::path(InstallRoot) / "bin" / "graph").string(); }

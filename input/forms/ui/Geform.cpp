@@ -1,4 +1,5 @@
 #include "input/forms/ui/Geform.h"
+#include "platform/QtText.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -46,8 +47,6 @@
 #include "platform/Messages.h"
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 const char* const KindCaptions[] = {"Полиэдр",       "Эллипс", "Параллелепипед",  "Винтовая линия",
                                     "Эллипсоид",     "Конус",  "Параметрический", "Профильный",

@@ -1,4 +1,5 @@
 #include "input/forms/ui/J1dofFrm.h"
+#include "platform/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,8 +17,6 @@
 #include "platform/Messages.h"
 
 namespace {
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-
 QDoubleSpinBox* FlatSpin(QWidget* Parent, const char* Name, int32_t Tag) {
   auto* S = new QDoubleSpinBox(Parent);
   S->setObjectName(Name);

@@ -1,4 +1,5 @@
 #include "input/forms/ui/J2VFrm.h"
+#include "platform/QtText.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -11,9 +12,7 @@
 #include "foundation/NumUtils.h"
 #include "model/Joints.h"
 
-namespace {
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-}  // namespace
+namespace {}  // namespace
 
 int32_t AxisComboItem(const TVector3& V) {
   const bool X = V.x != 0, Y = V.y != 0, Z = V.z != 0;

@@ -1,4 +1,5 @@
 #include "input/forms/ui/J6dofFrm.h"
+#include "platform/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,9 +13,7 @@
 #include "model/SpecialJoints.h"
 #include "model/VXObject.h"
 
-namespace {
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-}  // namespace
+namespace {}  // namespace
 
 TSixDofJointForm::TSixDofJointForm(QWidget* Owner) : TJointSimpleForm(Owner) {
   tsDescription = AddPage(U("Описание"));

@@ -1,4 +1,5 @@
 #include "input/forms/ui/JSimple.h"
+#include "platform/QtText.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -19,8 +20,6 @@
 #include "platform/Messages.h"
 
 namespace {
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-
 // Whether a coordinate text of a picked point is a constant over the
 // identifiers of Ids: every name in it known there (checking it would make
 // the unknown ones new identifiers of the joint's model) and the text a sum

@@ -1,4 +1,5 @@
 #include "input/forms/ui/JointFrm.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,9 +22,7 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
-namespace {
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-}  // namespace
+namespace {}  // namespace
 
 TJointForm::TJointForm(QWidget* Owner) : TTwoBodyForm(Owner) {
   NamePrefix = "Joint";

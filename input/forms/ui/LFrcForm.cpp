@@ -1,4 +1,5 @@
 #include "input/forms/ui/LFrcForm.h"
+#include "platform/QtText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,8 +26,6 @@
 #include "platform/Messages.h"
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 bool IsBlank(const std::string& S) { return S.find_first_not_of(" \t\r\n") == std::string::npos; }
 

@@ -1,4 +1,5 @@
 #include "input/forms/ui/OPntFrm.h"
+#include "platform/QtText.h"
 
 #include "model/Points.h"
 
@@ -9,9 +10,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace {
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-}  // namespace
+namespace {}  // namespace
 
 TOrientedPointsForm::TOrientedPointsForm(QWidget* Owner) : TDataListForm(Owner) {
   NamePrefix = "OPoint";

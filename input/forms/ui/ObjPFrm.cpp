@@ -1,4 +1,5 @@
 #include "input/forms/ui/ObjPFrm.h"
+#include "platform/QtText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -33,14 +34,12 @@
 
 namespace {
 
-QString U(const char* S) { return QString::fromUtf8(S); }
-
 // The default colours and axes intensity of a view.
 constexpr int32_t DefaultBackColor = 245 | (235 << 8) | (239 << 16);
 constexpr int32_t DefaultGridColor = 255 << 16;
 
-QColor ToQColor(int32_t C) { return QColor(C & 0xff, (C >> 8) & 0xff, (C >> 16) & 0xff); }
-int32_t FromQColor(const QColor& C) { return C.red() | (C.green() << 8) | (C.blue() << 16); }
+QColor ToQColorObjPFrm(int32_t C) { return QColor(C & 0xff, (C >> 8) & 0xff, (C >> 16) & 0xff); }
+int32_t FromQColorObjPFrm(const QColor& C) { return C.red() | (C.green() << 8) | (C.blue() << 16); }
 
 // A floating-point spin edit that shows its value without trailing zeros.
 class TFloatSpinEdit : public QDoubleSpinBox {
@@ -51,8 +50,8 @@ class TFloatSpinEdit : public QDoubleSpinBox {
   }
 };
 
-QGroupBox* RadioGroup(const QString& Title, const QStringList& Items, QButtonGroup*& Group,
-                      QWidget* Parent, int Columns = 1) {
+QGroupBox* RadioGroupObjPFrm(const QString& Title, const QStringList& Items, QButtonGroup*& Group,
+                             QWidget* Parent, int Columns = 1) {
   auto* G = new QGroupBox(Title, Parent);
   auto* L = Columns > 1 ? static_cast<QLayout*>(new QHBoxLayout(G)) : new QVBoxLayout(G);
   Group = new QButtonGroup(G);
@@ -75,7 +74,8 @@ TObjParamForm::TObjParamForm(QWidget* Owner) : TDataForm(Owner) {
   // "Объект"
   auto* P1 = new QWidget;
   auto* L1 = new QVBoxLayout(P1);
-  rgObjType = RadioGroup(U("Тип объекта"), {U("Общий"), U("Рельсовый экипаж")}, ObjTypeButtons, P1);
+  rgObjType =
+      RadioGroupObjPFrm(U("Тип объекта"), {U("Общий"), U("Рельсовый экипаж")}, ObjTypeButtons, P1);
   L1->addWidget(rgObjType);
   auto* PathRow = new QHBoxLayout;
   PathRow->addWidget(new QLabel(U("Путь"), P1));
@@ -96,8 +96,8 @@ TObjParamForm::TObjParamForm(QWidget* Owner) : TDataForm(Owner) {
     BindEdit(*Edits[i], TEditKind::Const);
   }
   L1->addWidget(Grav);
-  rgEquationsType = RadioGroup(U("Тип уравнений движения"), {U("Нелинейные"), U("Линеаризуемые")},
-                               EquationsTypeButtons, P1);
+  rgEquationsType = RadioGroupObjPFrm(
+      U("Тип уравнений движения"), {U("Нелинейные"), U("Линеаризуемые")}, EquationsTypeButtons, P1);
   rgEquationsType->setVisible(false);
   L1->addWidget(rgEquationsType);
   auto* Form1 = new QFormLayout;
@@ -148,8 +148,8 @@ TObjParamForm::TObjParamForm(QWidget* Owner) : TDataForm(Owner) {
   // "Аним.окно"
   auto* P3 = new QWidget;
   auto* L3 = new QVBoxLayout(P3);
-  rgSelection = RadioGroup(U("Стиль выделения элемента"), {U("Габаритами "), U("Контуром")},
-                           SelectionButtons, P3, 2);
+  rgSelection = RadioGroupObjPFrm(U("Стиль выделения элемента"), {U("Габаритами "), U("Контуром")},
+                                  SelectionButtons, P3, 2);
   rgSelection->setToolTip(U("Стиль выделения активного элемента"));
   L3->addWidget(rgSelection);
   auto* Colors = new QGroupBox(U(" Цвета "), P3);
@@ -213,7 +213,7 @@ void TObjParamForm::SetCurrentData(TBasicElement* Data) {
 
 void TObjParamForm::ShowColors() {
   auto Paint = [](QToolButton* B, int32_t C) {
-    B->setStyleSheet(QString("background-color: %1").arg(ToQColor(C).name()));
+    B->setStyleSheet(QString("background-color: %1").arg(ToQColorObjPFrm(C).name()));
   };
   if (Model == nullptr) return;
   Paint(shBackgroundColor, Model->BkgColor);
@@ -376,9 +376,9 @@ void TObjParamForm::SetShapeColor(int32_t Which, int32_t Color) {
 
 void TObjParamForm::ShapeMouseDown(int32_t Which) {
   if (Model == nullptr || SilentMessageBoxes()) return;
-  const QColor C =
-      QColorDialog::getColor(ToQColor(Which == 0 ? Model->BkgColor : Model->GridColor), this);
-  if (C.isValid()) SetShapeColor(Which, FromQColor(C));
+  const QColor C = QColorDialog::getColor(
+      ToQColorObjPFrm(Which == 0 ? Model->BkgColor : Model->GridColor), this);
+  if (C.isValid()) SetShapeColor(Which, FromQColorObjPFrm(C));
 }
 
 void TObjParamForm::tbAxeSaturationChange(int32_t Position) {

@@ -1,4 +1,5 @@
 #include "input/forms/ui/ParGOFrm.h"
+#include "platform/QtText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,8 +24,6 @@
 #include "platform/Messages.h"
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 IParRec Shape(const char* x, const char* y, const char* z, double a, double b, int32_t n, double c,
               double d, int32_t m, bool Lids = false) {

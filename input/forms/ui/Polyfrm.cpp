@@ -1,4 +1,5 @@
 #include "input/forms/ui/Polyfrm.h"
+#include "platform/QtText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,8 +17,6 @@
 #include "platform/Messages.h"
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 QToolButton* Tool(QWidget* P, const char* Text, const char* Hint) {
   auto* B = new QToolButton(P);

@@ -1,4 +1,5 @@
 #include "input/forms/ui/Profile.h"
+#include "platform/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,8 +21,6 @@
 #include "input/forms/ui/PlotAWin.h"
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 QDoubleSpinBox* Real(QWidget* P, double Min, double Max, double Step, int Decimals, int Tag) {
   auto* S = new QDoubleSpinBox(P);

@@ -1,4 +1,5 @@
 #include "input/forms/ui/RBodyFrm.h"
+#include "platform/QtText.h"
 
 #include "foundation/LangTable.h"
 #include "graphics3d/elements/GraphicElement.h"
@@ -27,8 +28,6 @@
 #include <cctype>
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 std::string TrimmedLower(const std::string& S) {
   std::string R = Trimmed(S);

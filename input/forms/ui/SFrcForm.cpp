@@ -1,4 +1,5 @@
 #include "input/forms/ui/SFrcForm.h"
+#include "platform/QtText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -36,8 +37,6 @@
 #include "platform/Messages.h"
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 // A combo item that shows a stored kind but cannot be chosen.
 void AddShownOnlyItem(QComboBox* Box, const QString& Text) {

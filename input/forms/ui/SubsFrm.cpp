@@ -1,4 +1,5 @@
 #include "input/forms/ui/SubsFrm.h"
+#include "platform/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,11 +42,8 @@ TSubsystemFormHooks SubsystemFormHooks;
 
 namespace {
 
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-
 // The type names of the kinds 0 to 3.
-const std::array<std::string, 4>& TypeNames() {
+const std::array<std::string, 4>& TypeNamesSubsFrm() {
   static const std::array<std::string, 4> Names{LoadString(789), LoadString(790), LoadString(791),
                                                 LoadString(60014)};
   return Names;
@@ -125,7 +123,7 @@ void TSubsystemsForm::SetOfferedTypes(std::bitset<4> Types) {
           At = i;
           break;
         }
-      cbSSType->insertItem(At, Q(TypeNames()[size_t(k)]), k);
+      cbSSType->insertItem(At, Q(TypeNamesSubsFrm()[size_t(k)]), k);
     } else if (!Types[size_t(k)] && Item >= 0) {
       cbSSType->removeItem(Item);
     }

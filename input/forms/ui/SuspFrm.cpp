@@ -1,4 +1,5 @@
 #include "input/forms/ui/SuspFrm.h"
+#include "platform/QtText.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -31,10 +32,7 @@
 
 namespace {
 
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-
-std::string Lower(std::string S) {
+std::string LowerSuspFrm(std::string S) {
   S = TrimText(S);
   std::transform(S.begin(), S.end(), S.begin(),
                  [](unsigned char C) { return char(std::tolower(C)); });
@@ -380,7 +378,7 @@ void TSuspensionCustomForm::ApplyGeometry() {
     for (int32_t c = 1; c <= 3; ++c) {
       QTableWidgetItem* I = G->item(p, c);
       const std::string T = I != nullptr ? I->text().toStdString() : std::string();
-      if (Lower(T) == Lower(S->Geometry->GetCoordinate(p, c))) continue;
+      if (LowerSuspFrm(T) == LowerSuspFrm(S->Geometry->GetCoordinate(p, c))) continue;
       if (S->Geometry->SetCoordinate(p, c, TrimText(T))) Changed = true;
     }
   if (!Changed) return;

@@ -1,4 +1,5 @@
 #include "input/forms/ui/TimeFrm.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -36,8 +37,6 @@
 #include "model/VXObject.h"
 
 namespace {
-
-QString U(const char* S) { return QString::fromUtf8(S); }
 
 // Closes the modal loop when the window is hidden or closed.
 class TModalCloseFilter : public QObject {

@@ -1,4 +1,5 @@
 #include "input/forms/ui/TvRvFrm.h"
+#include "platform/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,9 +16,7 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
-namespace {
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-}  // namespace
+namespace {}  // namespace
 
 TTvRvForm::TTvRvForm(QWidget* Owner) : TETForm(Owner) {
   tsCoordinate = AddPage(U("Координата"));

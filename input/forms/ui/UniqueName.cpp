@@ -3,7 +3,7 @@
 #include <algorithm>
 
 namespace {
-std::string Lower(std::string s) {
+std::string LowerUniqueName(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return s;
@@ -13,8 +13,9 @@ std::string Lower(std::string s) {
 std::string UniqueName(const std::string& Base, const std::vector<std::string>& Names) {
   for (long long n = 0;; ++n) {
     const std::string Name = Base + std::to_string(n);
-    if (std::none_of(Names.begin(), Names.end(),
-                     [&](const std::string& S) { return Lower(S) == Lower(Name); }))
+    if (std::none_of(Names.begin(), Names.end(), [&](const std::string& S) {
+          return LowerUniqueName(S) == LowerUniqueName(Name);
+        }))
       return Name;
   }
 }

@@ -1,4 +1,5 @@
 #include "input/forms/ui/aFrcFrm.h"
+#include "platform/QtText.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -15,8 +16,6 @@
 #include "model/VXObject.h"
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 // The names of the subsystems from Model down to the body, "." between them.
 std::string DottedName(TVXSimpleObject* Model, const TBody* B) {

@@ -1,4 +1,5 @@
 #include "input/forms/ui/cFrcBsc.h"
+#include "platform/QtText.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -15,9 +16,7 @@
 #include "model/Body.h"
 #include "model/Contacts.h"
 
-namespace {
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-}  // namespace
+namespace {}  // namespace
 
 TContBasicForm::TContBasicForm(QWidget* Owner) : TDataForm(Owner) {
   auto* L = new QVBoxLayout(PanelData);

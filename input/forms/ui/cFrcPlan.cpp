@@ -1,4 +1,5 @@
 #include "input/forms/ui/cFrcPlan.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,8 +33,6 @@
 #include "model/Points.h"
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 // Degrees of the rotation spin edit: two decimals.
 constexpr int AngleDecimals = 2;

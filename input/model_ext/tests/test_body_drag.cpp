@@ -16,7 +16,7 @@ namespace {
 
 // Three unit links b1..b3 along x, turning about z: j1 at the origin, j2 and
 // j3 at the ends of the links before them.
-const char* ChainText = R"(with main; version=30 ;
+const char* DragChainText = R"(with main; version=30 ;
   type=mbs; eqtype = nonlinear; size=1;
 $ Bodies
 with body1; name="b1";
@@ -46,7 +46,7 @@ class BodyDragTest : public LoggedBatchTest {
     LoggedBatchTest::SetUp();
     CreateGlobalBodies();
     InstallJointServices();
-    ASSERT_TRUE(ReadText(&M, TextLines(ChainText)));
+    ASSERT_TRUE(ReadText(&M, TextLines(DragChainText)));
     M.UpdateLists(true);
     M.UpdateJointTransforms(nullptr);
   }

@@ -37,7 +37,7 @@ class ModelEditsTest : public LoggedBatchTest {
 
 // Bodies b1, b2 on a chain of two rotational joints from Base0, and a
 // generalized force on b2 measured in b2's axes.
-const char* ChainText = R"(with main; version=30 ;
+const char* EditsChainText = R"(with main; version=30 ;
   type=mbs; eqtype = nonlinear; size=1;
 $ Bodies
 with body1; name="b1";
@@ -64,14 +64,14 @@ void ReadBack(TVXSimpleObject& From, TVXSimpleObject& To) {
 
 TEST_F(ModelEditsTest, NamesAndBodyIndices) {
   TVXSimpleObject M(nullptr);
-  ASSERT_TRUE(ReadText(&M, TextLines(ChainText)));
+  ASSERT_TRUE(ReadText(&M, TextLines(EditsChainText)));
   M.Bodies.Element(0)->SetName("Body1");
   M.Bodies.Element(1)->SetName("body2");
   EXPECT_EQ(UniqueElementName(&M, ElementKind::Bodies, "Body"), "Body3");
   EXPECT_EQ(UniqueElementName(&M, ElementKind::Joints, "j"), "j3");
 
   TVXSimpleObject Other(nullptr);
-  ASSERT_TRUE(ReadText(&Other, TextLines(ChainText)));
+  ASSERT_TRUE(ReadText(&Other, TextLines(EditsChainText)));
   const struct {
     const TBody* B;
     int32_t Index;
@@ -93,7 +93,7 @@ TEST_F(ModelEditsTest, NamesAndBodyIndices) {
 
 TEST_F(ModelEditsTest, DetachBodyClearsEveryReferenceAndSurvivesASave) {
   TVXSimpleObject M(nullptr);
-  ASSERT_TRUE(ReadText(&M, TextLines(ChainText)));
+  ASSERT_TRUE(ReadText(&M, TextLines(EditsChainText)));
   TBody* B2 = Body(M, "b2");
   auto* Push = static_cast<TAFrc*>(M.AFrcs.Element(0));
   ASSERT_EQ(Push->RefBody, B2);
@@ -119,7 +119,7 @@ TEST_F(ModelEditsTest, DetachBodyClearsEveryReferenceAndSurvivesASave) {
 // copy's body; a connection whose body is gone is dropped.
 TEST_F(ModelEditsTest, ClearAndRebindFollowAReplacedSubModel) {
   TVXSimpleObject M(nullptr);
-  ASSERT_TRUE(ReadText(&M, TextLines(ChainText)));
+  ASSERT_TRUE(ReadText(&M, TextLines(EditsChainText)));
   auto* H = new TSubsystem(&M);
   M.Subsystems.Add(H);
   H->SetKind(SubsystemKind::Included);
@@ -179,7 +179,7 @@ with end;
 )";
   TVXSimpleObject T(nullptr), M(nullptr), Empty(nullptr);
   ASSERT_TRUE(ReadText(&T, TextLines(Template)));
-  ASSERT_TRUE(ReadText(&M, TextLines(ChainText)));
+  ASSERT_TRUE(ReadText(&M, TextLines(EditsChainText)));
   EXPECT_EQ(InsertTemplateBody(&M, &Empty, {}), nullptr);
   EXPECT_EQ(M.Bodies.Count(), 2);
 

@@ -1,4 +1,5 @@
 #include "input/model_ext/ui/InpOptionsForm.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,9 +32,6 @@
 TInpOptionsForm* InpOptionsForm = nullptr;
 
 namespace {
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 TPathEdit* AddPathRow(QGridLayout* Grid, int Row, const char* Label, TPathEdit::TPathKind Kind,
                       const char* Name) {

@@ -1,4 +1,5 @@
 #include "input/shell/ui/GrCnvFrm_v2.h"
+#include "platform/QtText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -36,8 +37,6 @@ TVXGraphConverterForm_v2* GraphConverterForm = nullptr;
 namespace {
 
 const char* const ProductKey = "\\Software\\Tarnex Software\\VX\\3.0\\";
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 // The folder of a file, with its trailing separator.
 std::string FolderOf(const std::string& File) {

@@ -13,7 +13,7 @@
 namespace {
 
 using V3 = std::array<double, 3>;
-using M3 = std::array<V3, 3>;  // rows
+using M3Directmethod = std::array<V3, 3>;  // rows
 
 V3 operator+(V3 a, const V3& b) {
   for (size_t i = 0; i < 3; ++i) a[i] += b[i];
@@ -31,24 +31,26 @@ double Dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] *
 V3 Cross(const V3& a, const V3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-V3 Mul(const M3& m, const V3& v) { return {Dot(m[0], v), Dot(m[1], v), Dot(m[2], v)}; }
-M3 Transpose(const M3& m) {
-  M3 r;
+V3 MulDirectmethod(const M3Directmethod& m, const V3& v) {
+  return {Dot(m[0], v), Dot(m[1], v), Dot(m[2], v)};
+}
+M3Directmethod Transpose(const M3Directmethod& m) {
+  M3Directmethod r;
   for (size_t i = 0; i < 3; ++i)
     for (size_t k = 0; k < 3; ++k) r[i][k] = m[k][i];
   return r;
 }
-M3 Mul(const M3& a, const M3& b) {
-  M3 r{};
+M3Directmethod MulDirectmethod(const M3Directmethod& a, const M3Directmethod& b) {
+  M3Directmethod r{};
   for (size_t i = 0; i < 3; ++i)
     for (size_t k = 0; k < 3; ++k)
       for (size_t j = 0; j < 3; ++j) r[i][k] += a[i][j] * b[j][k];
   return r;
 }
 // The active rotation about the unit axis e by q.
-M3 Rot(const V3& e, double q) {
+M3Directmethod Rot(const V3& e, double q) {
   const double c = std::cos(q), s = std::sin(q);
-  M3 r;
+  M3Directmethod r;
   for (size_t i = 0; i < 3; ++i)
     for (size_t k = 0; k < 3; ++k) r[i][k] = (1 - c) * e[i] * e[k] + (i == k ? c : 0.0);
   r[0][1] -= s * e[2];
@@ -59,7 +61,7 @@ M3 Rot(const V3& e, double q) {
   r[2][1] += s * e[0];
   return r;
 }
-const M3 I3 = {V3{1, 0, 0}, V3{0, 1, 0}, V3{0, 0, 1}};
+const M3Directmethod I3 = {V3{1, 0, 0}, V3{0, 1, 0}, V3{0, 0, 1}};
 
 // One body of a tree of hinges and slides, as the fixtures describe it.
 struct TRefBody {
@@ -85,7 +87,7 @@ struct TRefModel {
 };
 
 struct TRefState {
-  std::vector<M3> R;  // body to global
+  std::vector<M3Directmethod> R;  // body to global
   std::vector<V3> x, v, a, w, al;
   std::vector<V3> Hinge;
 };
@@ -101,13 +103,13 @@ TRefState RefKinematics(const TRefModel& Mo, const std::vector<double>& q,
   for (size_t k = 1; k <= n; ++k) {
     const TRefBody& B = Mo.B[k - 1];
     const size_t p = size_t(B.Parent);
-    const V3 g = Mul(S.R[p], B.Axis);
-    const V3 h = S.x[p] + Mul(S.R[p], B.P1);
+    const V3 g = MulDirectmethod(S.R[p], B.Axis);
+    const V3 h = S.x[p] + MulDirectmethod(S.R[p], B.P1);
     const double Acc = k - 1 < qdd.size() ? qdd[k - 1] : 0.0;
     S.Hinge[k] = h;
     if (B.Revolute) {
-      S.R[k] = Mul(S.R[p], Rot(B.Axis, q[k - 1]));
-      S.x[k] = h - Mul(S.R[k], B.P2);
+      S.R[k] = MulDirectmethod(S.R[p], Rot(B.Axis, q[k - 1]));
+      S.x[k] = h - MulDirectmethod(S.R[k], B.P2);
       S.w[k] = S.w[p] + qd[k - 1] * g;
       S.al[k] = S.al[p] + qd[k - 1] * Cross(S.w[p], g) + Acc * g;
       const V3 vh = S.v[p] + Cross(S.w[p], h - S.x[p]);
@@ -117,7 +119,7 @@ TRefState RefKinematics(const TRefModel& Mo, const std::vector<double>& q,
       S.a[k] = ah + Cross(S.al[k], d) + Cross(S.w[k], Cross(S.w[k], d));
     } else {
       S.R[k] = S.R[p];
-      S.x[k] = h + q[k - 1] * g - Mul(S.R[k], B.P2);
+      S.x[k] = h + q[k - 1] * g - MulDirectmethod(S.R[k], B.P2);
       S.w[k] = S.w[p];
       S.al[k] = S.al[p];
       const V3 d = S.x[k] - S.x[p];
@@ -137,7 +139,7 @@ void Partials(const TRefModel& Mo, const TRefState& S, size_t k, size_t i, const
   for (size_t b = k; b != 0; b = size_t(Mo.B[b - 1].Parent)) {
     if (b != i) continue;
     const TRefBody& B = Mo.B[b - 1];
-    const V3 g = Mul(S.R[size_t(B.Parent)], B.Axis);
+    const V3 g = MulDirectmethod(S.R[size_t(B.Parent)], B.Axis);
     if (B.Revolute) {
       Jw = g;
       Jv = Cross(g, P - S.Hinge[b]);
@@ -158,14 +160,14 @@ void RefEquations(const TRefModel& Mo, const std::vector<double>& q, const std::
   h.assign(n, 0);
   for (size_t k = 1; k <= n; ++k) {
     const TRefBody& B = Mo.B[k - 1];
-    const V3 c = S.x[k] + Mul(S.R[k], B.Rho);
-    M3 Ib{};
+    const V3 c = S.x[k] + MulDirectmethod(S.R[k], B.Rho);
+    M3Directmethod Ib{};
     for (size_t i = 0; i < 3; ++i) Ib[i][i] = B.I[i];
-    const M3 Ig = Mul(S.R[k], Mul(Ib, Transpose(S.R[k])));
+    const M3Directmethod Ig = MulDirectmethod(S.R[k], MulDirectmethod(Ib, Transpose(S.R[k])));
     const V3 d = c - S.x[k];
     const V3 ac = S.a[k] + Cross(S.al[k], d) + Cross(S.w[k], Cross(S.w[k], d));
     const V3 F = B.m * ac - B.m * Mo.Gravity;
-    const V3 T = Mul(Ig, S.al[k]) + Cross(S.w[k], Mul(Ig, S.w[k]));
+    const V3 T = MulDirectmethod(Ig, S.al[k]) + Cross(S.w[k], MulDirectmethod(Ig, S.w[k]));
     for (size_t i = 1; i <= n; ++i) {
       V3 Jvi, Jwi;
       Partials(Mo, S, k, i, c, Jvi, Jwi);
@@ -173,14 +175,14 @@ void RefEquations(const TRefModel& Mo, const std::vector<double>& q, const std::
       for (size_t j = 1; j <= n; ++j) {
         V3 Jvj, Jwj;
         Partials(Mo, S, k, j, c, Jvj, Jwj);
-        M[i - 1][j - 1] += B.m * Dot(Jvi, Jvj) + Dot(Jwi, Mul(Ig, Jwj));
+        M[i - 1][j - 1] += B.m * Dot(Jvi, Jvj) + Dot(Jwi, MulDirectmethod(Ig, Jwj));
       }
     }
   }
   for (size_t s = 0; s < Mo.Springs.size(); ++s) {
     const TRefSpring& Sp = Mo.Springs[s];
     const size_t k = size_t(Sp.Body);
-    const V3 P = S.x[k] + Mul(S.R[k], Sp.BodyPoint);
+    const V3 P = S.x[k] + MulDirectmethod(S.R[k], Sp.BodyPoint);
     const V3 F = Bifrc[s] * (P - Sp.BasePoint);
     for (size_t i = 1; i <= n; ++i) {
       V3 Jv, Jw;
@@ -232,7 +234,7 @@ TEvalState StateOf(const TFixture& F, const std::vector<double>& q, const std::v
     V3 Force{}, Moment{};
     if (F.Ref.GravityAsForce) {
       Force = F.Ref.B[b - 1].m * F.Ref.Gravity;
-      Moment = Cross(F.Ref.B[b - 1].Rho, Mul(Transpose(K.R[b]), Force));
+      Moment = Cross(F.Ref.B[b - 1].Rho, MulDirectmethod(Transpose(K.R[b]), Force));
     }
     for (int i = 1; i <= 3; ++i) {
       E.Named[ForceName("_bForce", int(b), i)] = Force[size_t(i - 1)];
@@ -243,13 +245,13 @@ TEvalState StateOf(const TFixture& F, const std::vector<double>& q, const std::v
   return E;
 }
 
-double MaxAbs(const std::vector<std::vector<double>>& M) {
+double MaxAbsDirectmethod(const std::vector<std::vector<double>>& M) {
   double x = 0;
   for (const auto& Row : M)
     for (double v : Row) x = std::max(x, std::fabs(v));
   return x;
 }
-double MaxAbs(const std::vector<double>& V) {
+double MaxAbsDirectmethod(const std::vector<double>& V) {
   double x = 0;
   for (double v : V) x = std::max(x, std::fabs(v));
   return x;
@@ -279,7 +281,7 @@ TEST_F(DirectSynthesisTest, FixturesMatchHandDerivedEquations) {
       std::vector<std::vector<double>> M;
       std::vector<double> h;
       RefEquations(F.Ref, q, qd, Bifrc, M, h);
-      const double MScale = MaxAbs(M), HScale = std::max(1.0, MaxAbs(h));
+      const double MScale = MaxAbsDirectmethod(M), HScale = std::max(1.0, MaxAbsDirectmethod(h));
       // The joints' partial axes: the velocity of the body point at the
       // global origin and the angular velocity per unit rate (global axes).
       const std::vector<double> V = EvaluateSnapshot(Snap, StateOf(F, q, qd, q, Bifrc));
@@ -287,7 +289,7 @@ TEST_F(DirectSynthesisTest, FixturesMatchHandDerivedEquations) {
       ASSERT_EQ(Snap.RotAxes.size(), n);
       for (size_t k = 1; k <= n; ++k) {
         const TRefBody& B = F.Ref.B[k - 1];
-        const V3 g = Mul(K.R[size_t(B.Parent)], B.Axis);
+        const V3 g = MulDirectmethod(K.R[size_t(B.Parent)], B.Axis);
         const V3 Rot = B.Revolute ? g : V3{}, Trans = B.Revolute ? Cross(K.Hinge[k], g) : g;
         ASSERT_EQ(Snap.RotAxes[k - 1].size(), 1u);
         for (size_t i = 0; i < 3; ++i) {
@@ -415,7 +417,8 @@ TEST_F(DirectSynthesisTest, ColumnSlopeChristoffelFormAndPositiveMassMatrix) {
       // Linear in _ap with the mass matrix as slope.
       E.ap = ap;
       const TEquations Ea = EvaluateEquations(Snap, E);
-      const double Scale = 1.0 + MaxAbs(E0.M) * MaxAbs(ap) + MaxAbs(E0.Column);
+      const double Scale =
+          1.0 + MaxAbsDirectmethod(E0.M) * MaxAbsDirectmethod(ap) + MaxAbsDirectmethod(E0.Column);
       for (size_t i = 0; i < n; ++i) {
         if (int(i) == C.IdentityRow) {
           for (size_t j = 0; j < n; ++j) EXPECT_EQ(E0.M[i][j], i == j ? 1.0 : 0.0) << j;
@@ -526,12 +529,13 @@ TEST_F(DirectSynthesisTest, JointSequenceOrdersTheCoordinates) {
     std::vector<double> h;
     RefEquations(F.Ref, q, qd, {}, M, h);
     for (size_t i = 0; i < 2; ++i) {
-      EXPECT_NEAR(E.Column[1 - i], h[i], 1e-12 * (1 + MaxAbs(h)));
-      for (size_t j = 0; j < 2; ++j) EXPECT_NEAR(E.M[1 - i][1 - j], M[i][j], 1e-12 * MaxAbs(M));
+      EXPECT_NEAR(E.Column[1 - i], h[i], 1e-12 * (1 + MaxAbsDirectmethod(h)));
+      for (size_t j = 0; j < 2; ++j)
+        EXPECT_NEAR(E.M[1 - i][1 - j], M[i][j], 1e-12 * MaxAbsDirectmethod(M));
     }
     const std::vector<double> V = EvaluateSnapshot(Snap, StateOf(F, qs, qds, {0, 0}, {}));
     const TRefState K = RefKinematics(F.Ref, q, qd);
-    const V3 g2 = Mul(K.R[1], F.Ref.B[1].Axis);
+    const V3 g2 = MulDirectmethod(K.R[1], F.Ref.B[1].Axis);
     ASSERT_EQ(Snap.RotAxes.size(), 2u);
     ASSERT_EQ(Snap.RotAxes[1].size(), 1u);
     for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(Value(Snap.RotAxes[1][0][i], V), g2[i], 1e-12);
@@ -555,10 +559,11 @@ TEST_F(DirectSynthesisTest, AddedMassesEnterTheMassMatrix) {
   const double Len = std::sqrt(0.3 * 0.3 + 0.8 * 0.8 + 0.5 * 0.5);
   const V3 e = {0.3 / Len, 0.8 / Len, 0.5 / Len};
   const V3 u = Cross(e, V3{0.05, -0.02, 0.1 - 0.5});
-  const M3 A11 = {V3{0.3, 0.05, 0}, V3{0.05, 0.2, 0}, V3{0, 0, 0.1}};
-  const M3 A12 = {V3{0.02, 0, -0.01}, V3{0, 0.03, 0}, V3{0, 0, 0}};
-  const M3 A22 = {V3{0.01, 0.003, 0}, V3{0.003, 0.02, 0}, V3{0, 0, 0.015}};
-  const double Gain = Dot(u, Mul(A11, u)) + 2 * Dot(u, Mul(A12, e)) + Dot(e, Mul(A22, e));
+  const M3Directmethod A11 = {V3{0.3, 0.05, 0}, V3{0.05, 0.2, 0}, V3{0, 0, 0.1}};
+  const M3Directmethod A12 = {V3{0.02, 0, -0.01}, V3{0, 0.03, 0}, V3{0, 0, 0}};
+  const M3Directmethod A22 = {V3{0.01, 0.003, 0}, V3{0.003, 0.02, 0}, V3{0, 0, 0.015}};
+  const double Gain = Dot(u, MulDirectmethod(A11, u)) + 2 * Dot(u, MulDirectmethod(A12, e)) +
+                      Dot(e, MulDirectmethod(A22, e));
   std::mt19937 Gen(29);
   for (int Trial = 0; Trial < 5; ++Trial) {
     TEvalState E;

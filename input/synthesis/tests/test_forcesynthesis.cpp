@@ -19,7 +19,7 @@ namespace {
 
 using V3 = std::array<double, 3>;
 
-V3 Cross(const V3& a, const V3& b) {
+V3 CrossForcesynthesis(const V3& a, const V3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
@@ -122,7 +122,7 @@ class ForceSynthesisTest : public DirectSynthesisTest {
     V3 Mg{};
     for (size_t i = 0; i < 3; ++i)
       for (size_t k = 0; k < 3; ++k) Mg[i] += Value(Snap.Body[size_t(b)].A[3 * k + i], V) * Mb[k];
-    const V3 rF = Cross(r, F);
+    const V3 rF = CrossForcesynthesis(r, F);
     for (size_t i = 0; i < 3; ++i) M[i] = Mg[i] + rF[i];
   }
 };
@@ -337,7 +337,7 @@ TEST_F(ForceSynthesisTest, EdgeCases) {
   const V3 r2 = Eval(Snap.Body[2].r, V);
   V3 Point{};
   for (size_t i = 0; i < 3; ++i) Point[i] = r2[i] + Value(Snap.Body[2].A[3 * 1 + i], V) * 0.02;
-  const V3 Lever = Cross(Point, Preload);
+  const V3 Lever = CrossForcesynthesis(Point, Preload);
   V3 Torque{};
   for (size_t i = 0; i < 3; ++i) Torque[i] = Value(Snap.Body[1].A[3 * 2 + i], V) * 0.1;
   for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(M2[i], Lever[i] + Torque[i], 1e-12) << i;

@@ -37,7 +37,7 @@ with joint3; name="axle"; type=rotat; bd1="bracket"; bd2="wheel";
 with end;
 )";
 
-V3 Cross(V3 a, V3 b) {
+V3 CrossSeparatebodies(V3 a, V3 b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
@@ -120,7 +120,7 @@ TEST_F(SeparateBodiesTest, RecordsHoldEachJointsOwnMotionInGlobalAxes) {
   ASSERT_EQ(Arm.Count, 1);
   ASSERT_EQ(Arm.Ang.size(), 1u);
   ExpectNear(Arm.Ang[0], y, "arm angular partial");
-  ExpectNear(Arm.Lin[0], Cross(y, Arm.r), "arm linear partial");
+  ExpectNear(Arm.Lin[0], CrossSeparatebodies(y, Arm.r), "arm linear partial");
   // Inertia in global axes: A^T diag(0.1, 0.2, 0.3) A; the upper entries are freed.
   const double D[3] = {0.1, 0.2, 0.3};
   for (size_t i = 0; i < 3; ++i)
@@ -148,8 +148,9 @@ TEST_F(SeparateBodiesTest, RecordsHoldEachJointsOwnMotionInGlobalAxes) {
   ExpectNear(Wheel.Ang[0], Axle, "wheel angular partial");
   ExpectNear(Wheel.Lin[0], {0, 0, 0}, "wheel linear partial");
   const V3 wP{0, w1, 0};
-  ExpectNear(Wheel.e, Cross(wP, {w3 * Axle[0], w3 * Axle[1], w3 * Axle[2]}), "wheel e");
-  ExpectNear(Wheel.a, Cross(wP, Cross(wP, Wheel.Rij)), "wheel a");
+  ExpectNear(Wheel.e, CrossSeparatebodies(wP, {w3 * Axle[0], w3 * Axle[1], w3 * Axle[2]}),
+             "wheel e");
+  ExpectNear(Wheel.a, CrossSeparatebodies(wP, CrossSeparatebodies(wP, Wheel.Rij)), "wheel a");
   const V3 Down{-0.1 * Bracket.A[6], -0.1 * Bracket.A[7], -0.1 * Bracket.A[8]};
   ExpectNear(Wheel.Rij, Down, "wheel r_ij");
 }

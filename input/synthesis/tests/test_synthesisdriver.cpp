@@ -11,7 +11,7 @@
 
 namespace {
 
-bool Logged(const std::string& Part) {
+bool LoggedSynthesisdriver(const std::string& Part) {
   for (const std::string& L : *MessageLog)
     if (L.find(Part) != std::string::npos) return true;
   return false;
@@ -205,8 +205,8 @@ TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
     WriterCalls = 0;
     EXPECT_FALSE(Run(C.Name, C.Method, 0, &Protocol));
     EXPECT_EQ(WriterCalls, 0);
-    EXPECT_TRUE(Logged(C.Message)) << AllLogged();
-    EXPECT_TRUE(Logged(LoadString(384))) << AllLogged();
+    EXPECT_TRUE(LoggedSynthesisdriver(C.Message)) << AllLogged();
+    EXPECT_TRUE(LoggedSynthesisdriver(LoadString(384))) << AllLogged();
     EXPECT_EQ(FileText(Folder / "VxTask.so"), "old library");
     EXPECT_FALSE(fs::exists(Folder / "integer.txt"));
     if (C.Early) {
@@ -227,7 +227,7 @@ TEST_F(DirectSynthesisTest, TemporaryFolderThatIsALinkIsRefusedAndUserFilesStay)
   fs::create_directories(Elsewhere);
   fs::create_directory_symlink(Elsewhere, Parent / "VxTmp");
   EXPECT_FALSE(Run("synth_pendulum"));
-  EXPECT_TRUE(Logged("is a symbolic link")) << AllLogged();
+  EXPECT_TRUE(LoggedSynthesisdriver("is a symbolic link")) << AllLogged();
   EXPECT_TRUE(fs::is_empty(Elsewhere));
   // A VxTmp of the user's with a file of its own keeps that file.
   fs::remove(Parent / "VxTmp");
@@ -281,7 +281,7 @@ TEST_F(DirectSynthesisTest, RunWithoutSourceWriterFails) {
   SetModelSourceWriter(nullptr);
   Prepare("synth_pendulum");
   EXPECT_FALSE(Run("synth_pendulum"));
-  EXPECT_TRUE(Logged("The library source writer is not installed")) << AllLogged();
+  EXPECT_TRUE(LoggedSynthesisdriver("The library source writer is not installed")) << AllLogged();
   EXPECT_FALSE(fs::exists(Parent / "synth_pendulum" / "integer.txt"));
 }
 
@@ -297,7 +297,7 @@ TEST_F(DirectSynthesisTest, LateFailureIsAFailure) {
   SetSynthesisInspector([] { throw ESynthesisError("late trouble"); });
   std::vector<std::string> Protocol;
   EXPECT_FALSE(Run("synth_pendulum", 0, 0, &Protocol));
-  EXPECT_TRUE(Logged("late trouble")) << AllLogged();
+  EXPECT_TRUE(LoggedSynthesisdriver("late trouble")) << AllLogged();
   EXPECT_EQ(FileText(Parent / "synth_pendulum" / "VxTask.so"), "old library");
   EXPECT_EQ(std::find(Protocol.begin(), Protocol.end(), "  Equations : ok"), Protocol.end());
   // The next run is whole.

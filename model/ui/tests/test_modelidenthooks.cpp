@@ -1,6 +1,12 @@
 #include "model/ui/ModelIdentHooks.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QFrame>
+#include <QMenu>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
 
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Identifiers.h"

@@ -15,21 +15,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void MaxProc(const double*, const double* Y, int32_t N, double* Result, uint8_t* Status) {
+void MaxProcSummaryVariants(const double*, const double* Y, int32_t N, double* Result,
+                            uint8_t* Status) {
   if (N <= 0) return;
   *Result = *std::max_element(Y, Y + N);
   *Status = 1;
 }
 
-void MinProc(const double*, const double* Y, int32_t N, double* Result, uint8_t* Status) {
+void MinProcSummaryVariants(const double*, const double* Y, int32_t N, double* Result,
+                            uint8_t* Status) {
   if (N <= 0) return;
   *Result = *std::min_element(Y, Y + N);
   *Status = 1;
 }
 
 TEST_F(ProjectRunTest, SummaryOfThePendulumRun) {
-  if (FunctionalList().IndexOf("summax") < 0) FunctionalList().Add("summax", MaxProc, "test");
-  if (FunctionalList().IndexOf("summin") < 0) FunctionalList().Add("summin", MinProc, "test");
+  if (FunctionalList().IndexOf("summax") < 0)
+    FunctionalList().Add("summax", MaxProcSummaryVariants, "test");
+  if (FunctionalList().IndexOf("summin") < 0)
+    FunctionalList().Add("summin", MinProcSummaryVariants, "test");
   auto P = NewProject({1, 2});
   TFamily& F = P->Families(0);
   AddPendulumVariables(F);

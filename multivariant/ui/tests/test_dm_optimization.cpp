@@ -3,8 +3,15 @@
 // through them.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFileDialog>
+#include <QMenu>
+#include <QStringList>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <string>

@@ -3,14 +3,18 @@
 // file buttons, and the panel docked into a host's tab sheet.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QString>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWidget>
 #include <filesystem>
 #include <memory>
 #include <string>

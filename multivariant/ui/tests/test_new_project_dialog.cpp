@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -4,11 +4,21 @@
 // identifiers.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

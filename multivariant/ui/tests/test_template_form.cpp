@@ -4,8 +4,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QString>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 #include <filesystem>
 #include <memory>
 

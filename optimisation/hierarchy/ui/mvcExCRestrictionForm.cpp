@@ -1,4 +1,5 @@
 #include "optimisation/hierarchy/ui/mvcExCRestrictionForm.h"
+#include "platform/QtText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,8 +14,6 @@
 #include "optimisation/hierarchy/Hierarchy.h"
 
 namespace {
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-
 const TConditionList* ConditionsOf(const TnewHierarchicalNode* C) {
   const TExternalConditionsTemplate* T = C->Hierarchy()->Template;
   return T != nullptr ? &T->Conditions : nullptr;

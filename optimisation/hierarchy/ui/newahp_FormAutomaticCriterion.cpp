@@ -1,4 +1,5 @@
 #include "optimisation/hierarchy/ui/newahp_FormAutomaticCriterion.h"
+#include "platform/QtText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,8 +24,6 @@
 #include "sim/solvers/ui/RadioGroup.h"
 
 namespace {
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-
 bool ReadNumber(const QLineEdit* Edit, double& Value) {
   QString T = Edit->text().trimmed();
   T.replace(',', '.');

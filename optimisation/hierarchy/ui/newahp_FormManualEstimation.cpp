@@ -1,4 +1,5 @@
 #include "optimisation/hierarchy/ui/newahp_FormManualEstimation.h"
+#include "platform/QtText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,9 +21,7 @@
 #include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"
 #include "platform/Text.h"
 
-namespace {
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-}  // namespace
+namespace {}  // namespace
 
 // ---------------------------------------------------------------------------
 // Estimation against standards

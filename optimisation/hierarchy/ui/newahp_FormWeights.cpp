@@ -1,4 +1,5 @@
 #include "optimisation/hierarchy/ui/newahp_FormWeights.h"
+#include "platform/QtText.h"
 
 #include <QChart>
 #include <QChartView>
@@ -21,9 +22,7 @@
 #include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"
 #include "platform/Text.h"
 
-namespace {
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-}  // namespace
+namespace {}  // namespace
 
 TNewFormChildrenWeights::TNewFormChildrenWeights(QWidget* Parent) : QDialog(Parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

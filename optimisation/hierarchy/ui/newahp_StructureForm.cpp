@@ -1,4 +1,5 @@
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
+#include "platform/QtText.h"
 
 #include <QActionGroup>
 #include <QCursor>
@@ -36,8 +37,6 @@
 #include "sim/variables/VariableList.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 constexpr int KindRole = Qt::UserRole + 1;
 constexpr int RowLevelKind = 0;

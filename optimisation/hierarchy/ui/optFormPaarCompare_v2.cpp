@@ -1,4 +1,5 @@
 #include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"
+#include "platform/QtText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,9 +14,7 @@
 #include "platform/Text.h"
 #include "sim/solvers/ui/RadioGroup.h"
 
-namespace {
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-}  // namespace
+namespace {}  // namespace
 
 TFormPaarCompare_v2::TFormPaarCompare_v2(QWidget* Parent) : QDialog(Parent) {
   LabelParentName = new QLabel(this);

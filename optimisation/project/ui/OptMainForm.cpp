@@ -1,4 +1,5 @@
 #include "optimisation/project/ui/OptMainForm.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -74,8 +75,6 @@ constexpr int32_t TextStopped = 20327;
 constexpr int32_t TextPointsHint = 20332;
 constexpr int32_t TextCaption = 20378;
 constexpr int32_t TextTwoParameters = 20436;
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 void Box(const std::string& Text, TMsgDlgType Type) {
   ShowMessageBox(Text, Type, TMsgDlgButtons{mbOK});

@@ -1,4 +1,5 @@
 #include "optimisation/project/ui/OptParameterForms.h"
+#include "platform/QtText.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int32_t TextNotChosen = 20300;
+constexpr int32_t TextNotChosenOptParameterForms = 20300;
 constexpr int32_t TextNoValue = 20301;
 constexpr int32_t TextOptHint = 20307;
 constexpr int32_t TextChooseName = 20308;
@@ -37,7 +38,6 @@ constexpr int32_t TextNameUsed = 20334;
 constexpr int32_t TextPreHint = 20335;
 constexpr int32_t TextPreChooseName = 20336;
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 QString NumberText(double X) { return Q(FormatGeneral(X, 15)); }
 
 // The number of an edit; 0 for a text that is none.
@@ -89,7 +89,7 @@ QVBoxLayout* ParameterDialogTop(QDialog* D, QLineEdit*& Name, QToolButton*& Pick
 void ShowParameterName(QLineEdit* Edit, QLabel* Value, int32_t Hint, const std::string& Name,
                        bool WithRoot) {
   if (Name.empty()) {
-    Edit->setText(Q(LoadString(TextNotChosen)));
+    Edit->setText(Q(LoadString(TextNotChosenOptParameterForms)));
     Value->setText(Q(LoadString(TextNoValue)));
     return;
   }
@@ -177,7 +177,7 @@ void TFormOptParameter::EditParameterNameButtonClick() {
 }
 
 bool TFormOptParameter::Validate() {
-  if (EditParameterName->text() == Q(LoadString(TextNotChosen))) {
+  if (EditParameterName->text() == Q(LoadString(TextNotChosenOptParameterForms))) {
     Warn(TextChooseName, EditParameterName);
     return false;
   }
@@ -294,7 +294,7 @@ void TFormPreOptParameter::EditParameterNameButtonClick() {
 }
 
 bool TFormPreOptParameter::Validate() {
-  if (EditParameterName->text() == Q(LoadString(TextNotChosen))) {
+  if (EditParameterName->text() == Q(LoadString(TextNotChosenOptParameterForms))) {
     Warn(TextPreChooseName, EditParameterName);
     return false;
   }

@@ -1,4 +1,5 @@
 #include "optimisation/project/ui/PrelimForm.h"
+#include "platform/QtText.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -59,7 +60,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t TextSubsystem = 428;
+constexpr int32_t TextSubsystemPrelimForm = 428;
 constexpr int32_t TextRun = 20019;
 constexpr int32_t TextContinue = 20020;
 constexpr int32_t TextComputed = 20024;
@@ -67,25 +68,23 @@ constexpr int32_t TextNotComputed = 20031;
 constexpr int32_t TextPartly = 20032;
 constexpr int32_t TextAllComputed = 20033;
 constexpr int32_t TextClearResults = 20034;
-constexpr int32_t TextNotChosen = 20300;
+constexpr int32_t TextNotChosenPrelimForm = 20300;
 constexpr int32_t TextDuplicate = 20334;
 constexpr int32_t TextSaveBeforeClose = 20346;
-constexpr int32_t TextTwoParameters = 20347;
+constexpr int32_t TextTwoParametersPrelimForm = 20347;
 constexpr int32_t TextComputeFirst = 20352;
 constexpr int32_t TextReplayNow = 20353;
 constexpr int32_t TextReplayed = 20354;
 constexpr int32_t TextNotReplayed = 20356;
-constexpr int32_t TextCaption = 20376;
+constexpr int32_t TextCaptionPrelimForm = 20376;
 constexpr int32_t TextNoHierarchy = 20379;
 constexpr int32_t TextIncomplete = 20380;
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 int32_t Ask(int32_t Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
   return ShowMessageBox(LoadString(Text), Type, Buttons);
 }
 
-QPointer<QWidget> FOpenWindow;
+QPointer<QWidget> FOpenWindowPrelimForm;
 
 }  // namespace
 
@@ -294,7 +293,7 @@ void TFormPreliminaryAnalysis::SetProject(TPreliminaryAnalysisProject* AProject)
 
 void TFormPreliminaryAnalysis::UpdateView() {
   if (!Project) return;
-  setWindowTitle(Q(Project->ProjectName() + " - " + LoadString(TextCaption)));
+  setWindowTitle(Q(Project->ProjectName() + " - " + LoadString(TextCaptionPrelimForm)));
   ShowDescription();
   ShowRunPage();
 }
@@ -333,7 +332,8 @@ std::string TFormPreliminaryAnalysis::RangeText(const TPreOptimumParameter& P) {
 
 void TFormPreliminaryAnalysis::ShowDescription() {
   if (!Project) return;
-  EditModel->setText(Q(Project->HasTask() ? Project->TaskName : LoadString(TextNotChosen)));
+  EditModel->setText(
+      Q(Project->HasTask() ? Project->TaskName : LoadString(TextNotChosenPrelimForm)));
   LabelDir->setText(Q(Project->Folder.string()));
   btnClearResults->setEnabled(Project->ComputedCount > 0);
   LabelStatus->setText(Q(LoadString(Project->ComputedCount == 0 ? TextNotComputed
@@ -355,7 +355,7 @@ void TFormPreliminaryAnalysis::ShowDescription() {
     FPickerList = OpenModelIdentifierList();
     ParameterPicker->SetList(FPickerList);
     ceSubsystem->setText(Q(M->GetName()));
-    ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + M->GetName()));
+    ceSubsystem->setToolTip(Q(LoadString(TextSubsystemPrelimForm) + ": " + M->GetName()));
     SetIdentifierSubsystem(1);
     ModelIdentifiersChanged();
     pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsRailWayWheel), IsRailwayModel);
@@ -537,7 +537,7 @@ void TFormPreliminaryAnalysis::ParameterPicked(const std::string& Name) {
     return;
   }
   if (Project->ParameterCount() >= 2) {
-    ShowMessageBox(LoadString(TextTwoParameters), mtWarning, TMsgDlgButtons{mbOK});
+    ShowMessageBox(LoadString(TextTwoParametersPrelimForm), mtWarning, TMsgDlgButtons{mbOK});
     return;
   }
   AddParameter(Name);
@@ -546,7 +546,7 @@ void TFormPreliminaryAnalysis::ParameterPicked(const std::string& Name) {
 void TFormPreliminaryAnalysis::btnAddParameterClick() {
   if (!Project || Locked) return;
   if (Project->ParameterCount() >= 2) {
-    ShowMessageBox(LoadString(TextTwoParameters), mtWarning, TMsgDlgButtons{mbOK});
+    ShowMessageBox(LoadString(TextTwoParametersPrelimForm), mtWarning, TMsgDlgButtons{mbOK});
     return;
   }
   AddParameter("");
@@ -609,7 +609,7 @@ void TFormPreliminaryAnalysis::btnClearResultsClick() {
 void TFormPreliminaryAnalysis::btnStartClick() {
   if (!Project) return;
   if (Project->ParameterCount() >= 3) {
-    ShowMessageBox(LoadString(TextTwoParameters), mtWarning, TMsgDlgButtons{mbOK});
+    ShowMessageBox(LoadString(TextTwoParametersPrelimForm), mtWarning, TMsgDlgButtons{mbOK});
     return;
   }
   TStrings Lines;
@@ -722,16 +722,18 @@ TFormPreliminaryAnalysis* OpenPrelimProjectWindow(const std::string& Folder) {
 
 void InstallPreliminaryAnalysisWindows() {
   SimulationCommandHooks.PreAnalysisNew = [] {
-    if (NoTaskWindowOpen(FOpenWindow)) HostTaskWindow(NewPrelimProjectWindow(), FOpenWindow);
+    if (NoTaskWindowOpen(FOpenWindowPrelimForm))
+      HostTaskWindow(NewPrelimProjectWindow(), FOpenWindowPrelimForm);
   };
   SimulationCommandHooks.PreAnalysisOpen = [] {
-    if (NoTaskWindowOpen(FOpenWindow)) HostTaskWindow(OpenPrelimProjectWindow(), FOpenWindow);
+    if (NoTaskWindowOpen(FOpenWindowPrelimForm))
+      HostTaskWindow(OpenPrelimProjectWindow(), FOpenWindowPrelimForm);
   };
   SimulationCommandHooks.PreAnalysisReopen = [](const std::string& Folder) {
-    if (!NoTaskWindowOpen(FOpenWindow)) return;
+    if (!NoTaskWindowOpen(FOpenWindowPrelimForm)) return;
     TFormPreliminaryAnalysis* W = OpenPrelimProjectWindow(Folder);
     // The shell's reopening reports a folder that did not open.
     if (!W) throw std::runtime_error("not opened");
-    HostTaskWindow(W, FOpenWindow);
+    HostTaskWindow(W, FOpenWindowPrelimForm);
   };
 }

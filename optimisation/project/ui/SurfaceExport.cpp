@@ -1,4 +1,5 @@
 #include "optimisation/project/ui/SurfaceExport.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -68,8 +69,7 @@ constexpr int32_t TextRows = 20460;
 constexpr int RoleVariable = Qt::UserRole;
 constexpr int RoleCriterion = Qt::UserRole + 1;
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-std::string G15(double V) { return FormatGeneral(V, 15); }
+std::string G15SurfaceExport(double V) { return FormatGeneral(V, 15); }
 
 // "E", the sign and at least Digits exponent digits.
 std::string ExponentText(int E, int32_t Digits) {
@@ -225,7 +225,7 @@ TStrings BuildExportComments(const TPreliminaryAnalysisProject& Project, const T
   auto Axis = [&](int32_t Number, int32_t J, int32_t Role) {
     const TPreOptimumParameter& P = Project.Parameters.Parameter(J);
     std::string S = LoadString(TextAxis) + std::to_string(Number) + ": " + P.Name + " [" +
-                    G15(P.LowerLimit) + "; " + G15(P.UpperLimit) + "]";
+                    G15SurfaceExport(P.LowerLimit) + "; " + G15SurfaceExport(P.UpperLimit) + "]";
     if (Style.Layout == 0 && R.Axis2 >= 0) S += " " + LoadString(Role);
     L.push_back(S);
   };
@@ -236,8 +236,9 @@ TStrings BuildExportComments(const TPreliminaryAnalysisProject& Project, const T
     L.push_back(LoadString(TextOthers));
     for (int32_t j = 0; j < Project.ParameterCount(); ++j)
       if (j != R.Axis1 && j != R.Axis2)
-        L.push_back(Project.Parameters.Parameter(j).Name + " = " +
-                    G15(j < int32_t(R.OtherValues.size()) ? R.OtherValues[size_t(j)] : 0));
+        L.push_back(
+            Project.Parameters.Parameter(j).Name + " = " +
+            G15SurfaceExport(j < int32_t(R.OtherValues.size()) ? R.OtherValues[size_t(j)] : 0));
   }
   L.push_back("");
   return L;
@@ -586,7 +587,8 @@ void TSurfacePage::ShowOtherParameters() {
     auto* Name = new QTableWidgetItem(Q(Project->Parameters.Parameter(j).Name));
     Name->setFlags(Qt::ItemIsEnabled);
     sgRestParams->setItem(Row, 0, Name);
-    sgRestParams->setItem(Row, 1, new QTableWidgetItem(Q(G15(OtherValues[size_t(j)]))));
+    sgRestParams->setItem(Row, 1,
+                          new QTableWidgetItem(Q(G15SurfaceExport(OtherValues[size_t(j)]))));
     ++Row;
   }
 }

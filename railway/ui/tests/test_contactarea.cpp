@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRect>
+#include <QRgb>
 #include <cmath>
 
 #include "model/PathCoordinate.h"

@@ -1,5 +1,9 @@
 // The profile and irregularity graph windows of the vehicle.
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
 
 #include "model/PathCoordinate.h"
 #include "platform/Messages.h"

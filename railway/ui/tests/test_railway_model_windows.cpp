@@ -3,6 +3,14 @@
 // open.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QListWidgetItem>
+#include <QMdiArea>
+#include <QMenu>
+#include <QString>
+#include <QToolBar>
 #include <filesystem>
 #include <fstream>
 #include <functional>

@@ -3,7 +3,11 @@
 // irregularity generator with a result.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+#include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 

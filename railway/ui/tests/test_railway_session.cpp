@@ -3,8 +3,14 @@
 // back into new windows and written again byte for byte.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QToolBar>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <sstream>

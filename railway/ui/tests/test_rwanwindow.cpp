@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPoint>
+#include <QPointF>
+#include <QRgb>
 #include <QStatusBar>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>

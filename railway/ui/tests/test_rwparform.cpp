@@ -2,7 +2,24 @@
 // shows it again; the save and read buttons round-trip the .rwc file.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QList>
+#include <QListWidget>
+#include <QListWidgetItem>
+#include <QMenu>
+#include <QMenuBar>
+#include <QObject>
+#include <QPushButton>
+#include <QSplitter>
+#include <QString>
+#include <QTreeWidget>
+#include <QWidget>
 #include <cmath>
 #include <filesystem>
 #include <fstream>

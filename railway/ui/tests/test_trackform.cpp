@@ -2,6 +2,21 @@
 // writes, read back by the track's irregularity reader.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QImage>
+#include <QListWidget>
+#include <QListWidgetItem>
+#include <QMenu>
+#include <QMenuBar>
+#include <QObject>
+#include <QPushButton>
+#include <QSplitter>
+#include <QString>
+#include <QTreeWidget>
+#include <QWidget>
 #include <cmath>
 #include <complex>
 #include <filesystem>

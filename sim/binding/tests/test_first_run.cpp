@@ -132,7 +132,7 @@ const fs::path& HalfRadianPendulum() { return GeneratedExample("pendulum"); }
 constexpr double PendM = 2, PendL = 1, PendJ = 0.008, PendG = 9.81;
 const double PendOmega = std::sqrt(PendM * PendG * PendL / (PendM * PendL * PendL + PendJ));
 
-std::vector<TFrame> RunBatchRecording(const fs::path& Model, const std::string& Error) {
+std::vector<TFrame> RecordedFrames(const fs::path& Model, const std::string& Error) {
   std::ofstream(Model / "last.icf") << "icf\nwith integr;\ntout = 5; step = 0.01; error = " << Error
                                     << "; method = bdf;\nwith end;\n";
   fs::remove(Model / "pend.xva");
@@ -164,7 +164,7 @@ std::vector<double> Periods(const std::vector<TFrame>& F) {
 // the large swing from the complete elliptic integral (2.04194 s).
 TEST(FirstRunLargeSwing, HalfARadianSwingsWithTheEllipticPeriod) {
   const fs::path& Model = HalfRadianPendulum();
-  const std::vector<TFrame> F = RunBatchRecording(Model, "1e-6");
+  const std::vector<TFrame> F = RecordedFrames(Model, "1e-6");
   ASSERT_EQ(F.size(), 501u);
   EXPECT_NEAR(F[0].q, 0.5, 1e-7);
   EXPECT_EQ(F[0].v, 0.0f);
@@ -186,7 +186,7 @@ TEST(FirstRunLargeSwing, SmallSwingFromAStartFileHasTheLinearFrequency) {
     Xv.write("xv1", 3);
     Xv.write(reinterpret_cast<const char*>(State), sizeof State);
   }
-  const std::vector<TFrame> F = RunBatchRecording(Model, "1e-9");
+  const std::vector<TFrame> F = RecordedFrames(Model, "1e-9");
   fs::remove(Model / "last.xv");
   ASSERT_EQ(F.size(), 501u);
   EXPECT_NEAR(F[0].q, 0.01, 1e-9);
@@ -211,7 +211,7 @@ TEST(FirstRunLargeSwing, AParameterFileSetsTheLengthOfTheSwing) {
   for (const fs::path& Model : {Generated, BuiltIn}) {
     SCOPED_TRACE(Model == BuiltIn ? "built-in objects" : "generated library");
     std::ofstream(Model / "last.par", std::ios::binary) << "par\nl = 2\n";
-    const std::vector<TFrame> F = RunBatchRecording(Model, "1e-6");
+    const std::vector<TFrame> F = RecordedFrames(Model, "1e-6");
     fs::remove(Model / "last.par");
     ASSERT_EQ(F.size(), 501u);
     EXPECT_NEAR(F[0].q, 0.5, 1e-7);
@@ -234,7 +234,7 @@ TEST(FirstRunLargeSwing, TheBatchRunLeavesTheModelsStartAsInputXv) {
     Xv.write("xv1", 3);
     Xv.write(reinterpret_cast<const char*>(State), sizeof State);
   }
-  const std::vector<TFrame> F = RunBatchRecording(Model, "1e-6");
+  const std::vector<TFrame> F = RecordedFrames(Model, "1e-6");
   fs::remove(Model / "last.xv");
   ASSERT_EQ(F.size(), 501u);
   EXPECT_NEAR(F[0].q, 0.01, 1e-9);

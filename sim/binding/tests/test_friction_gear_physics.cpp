@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // One output point: time, then q, v and a of every coordinate.
-struct TFrame {
+struct TFrictionGearPhysicsFrame {
   double t;
   std::vector<double> q, v, a;
 };
@@ -38,12 +38,12 @@ class FrictionGearPhysicsTest : public ::testing::Test {
   }
   // Runs the model in batch with BDF at tolerance 1e-9, recording every
   // 0.01 s, and reads the recording of its n coordinates back.
-  std::vector<TFrame> Run(const fs::path& F, double TOut, size_t n) {
+  std::vector<TFrictionGearPhysicsFrame> Run(const fs::path& F, double TOut, size_t n) {
     std::ostringstream Settings;
     Settings << "tout = " << TOut << "; step = 0.01; error = 1e-9; method = bdf;\n";
     const std::string X = RunBatchRecording(F, Settings.str());
     const fs::path Log = F.string() + ".sim.log";
-    std::vector<TFrame> Fr;
+    std::vector<TFrictionGearPhysicsFrame> Fr;
     const size_t Len = (1 + 3 * n) * sizeof(float);
     if (X.size() < 4 || X.substr(0, 4) != "xva." || (X.size() - 4) % Len != 0) {
       ADD_FAILURE() << "no recording of " << n << " coordinates in " << F << "\n" << ReadAll(Log);
@@ -52,7 +52,7 @@ class FrictionGearPhysicsTest : public ::testing::Test {
     for (size_t p = 4; p < X.size(); p += Len) {
       std::vector<float> S(1 + 3 * n);
       std::memcpy(S.data(), X.data() + p, Len);
-      TFrame Fm{S[0], {}, {}, {}};
+      TFrictionGearPhysicsFrame Fm{S[0], {}, {}, {}};
       for (size_t i = 0; i < n; ++i) {
         Fm.q.push_back(S[1 + i]);
         Fm.v.push_back(S[1 + n + i]);
@@ -102,9 +102,9 @@ TEST_F(FrictionGearPhysicsTest, RampedPushBreaksAwayAtStaticLimitThenSlides) {
             "; \n"
             "  with axlefrc; frctype=linear; k=1; x0=100; \n"
             "with end;\n");
-    const std::vector<TFrame> Fr = Run(F, 3, 1);
+    const std::vector<TFrictionGearPhysicsFrame> Fr = Run(F, 3, 1);
     ASSERT_GT(Fr.size(), 250u);
-    for (const TFrame& P : Fr) {
+    for (const TFrictionGearPhysicsFrame& P : Fr) {
       SCOPED_TRACE(P.t);
       double x = 0, v = 0;
       if (P.t <= tb - 0.01) {
@@ -144,9 +144,9 @@ TEST_F(FrictionGearPhysicsTest, TorqueDrivenGearPairTurnsAtTheRatio) {
                    "    gearratio=2; clearance=0; cstiff=1e6; cdiss=1e3; gearangle=20; "
                    "frictionangle=3; \n"
                    "with end;\n");
-  const std::vector<TFrame> Fr = Run(F, 1, 2);
+  const std::vector<TFrictionGearPhysicsFrame> Fr = Run(F, 1, 2);
   ASSERT_GT(Fr.size(), 90u);
-  for (const TFrame& P : Fr) {
+  for (const TFrictionGearPhysicsFrame& P : Fr) {
     if (P.t < 0.2) continue;
     SCOPED_TRACE(P.t);
     ASSERT_NEAR(P.v[1] / P.v[0], -2, 1e-4);
@@ -173,7 +173,7 @@ TEST_F(FrictionGearPhysicsTest, MaxwellLawVariableIntegratesWithTheCoordinates) 
                      "with bfrc; name=\"flow\"; type=eplast; bd1=\"Base0\"; bd2=\"block\"; \n"
                      "  ro1x=-1; \n  c=300; d=20; d2=0; v1=0; \n"
                      "with end;\n");
-  const std::vector<TFrame> Fr = Run(F, 3, 2);
+  const std::vector<TFrictionGearPhysicsFrame> Fr = Run(F, 3, 2);
   ASSERT_GT(Fr.size(), 290u);
   // The reference: y = (q, v, z).
   std::array<double, 3> y{q0, 0, 0};
@@ -184,7 +184,7 @@ TEST_F(FrictionGearPhysicsTest, MaxwellLawVariableIntegratesWithTheCoordinates) 
   const double h = 1e-4;
   double t = 0;
   double MaxZ = 0;
-  for (const TFrame& P : Fr) {
+  for (const TFrictionGearPhysicsFrame& P : Fr) {
     // Up to the frame's own time (the run records where its steps end).
     while (t < P.t - 1e-12) {
       const double s = std::min(h, P.t - t);

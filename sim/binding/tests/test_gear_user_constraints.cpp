@@ -41,12 +41,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // The frames of a recording of n coordinates: t, then q, v and a.
-struct TFrame {
+struct TGearUserConstraintsFrame {
   double t;
   std::vector<double> q, v;
 };
-std::vector<TFrame> Frames(const std::string& X, size_t n) {
-  std::vector<TFrame> Fr;
+std::vector<TGearUserConstraintsFrame> Frames(const std::string& X, size_t n) {
+  std::vector<TGearUserConstraintsFrame> Fr;
   const size_t Len = (1 + 3 * n) * sizeof(float);
   if (X.size() < 4 || X.compare(0, 4, "xva.") != 0 || (X.size() - 4) % Len != 0) {
     ADD_FAILURE() << "no recording of " << n << " coordinates (" << X.size() << " bytes)";
@@ -229,12 +229,12 @@ TEST_P(GeneratedGearTest, AssembledPairTurnsAtTheRatioUnderATorque) {
   ASSERT_EQ(SaveInitialConditions(F, "last.xv", States), 0);
   MainObject.CloseModel();
   TreeList.clear();
-  const std::vector<TFrame> Fr =
+  const std::vector<TGearUserConstraintsFrame> Fr =
       Frames(RunBatchRecording(F, "tout = 1; step = 0.01; error = 1e-9; method = bdf;\n"), 2);
   ASSERT_GT(Fr.size(), 90u);
   EXPECT_NEAR(Fr[0].v[0], 4, 1e-6);
   EXPECT_NEAR(Fr[0].v[1], -2, 1e-6);
-  for (const TFrame& P : Fr) {
+  for (const TGearUserConstraintsFrame& P : Fr) {
     SCOPED_TRACE(P.t);
     ASSERT_NEAR(P.v[1] / P.v[0], -0.5, 1e-4);
     ASSERT_NEAR(P.v[0] / (4 + 0.3 * P.t / 0.03), 1, 1e-4);
@@ -371,14 +371,14 @@ TEST_P(GeneratedUserConstraintTest, ConstraintsOfTheUserUnitHoldTheMotion) {
   MainObject.CloseModel();
   TreeList.clear();
 
-  auto Check = [](const std::vector<TFrame>& Fr) {
+  auto Check = [](const std::vector<TGearUserConstraintsFrame>& Fr) {
     ASSERT_GT(Fr.size(), 190u);
     std::vector<double> Times;
-    for (const TFrame& P : Fr) Times.push_back(P.t);
+    for (const TGearUserConstraintsFrame& P : Fr) Times.push_back(P.t);
     const std::vector<double> Th = PendulumAngles(std::asin(0.6), Times);
     const double w = std::sqrt(400.0 / 3);
     for (size_t i = 0; i < Fr.size(); ++i) {
-      const TFrame& P = Fr[i];
+      const TGearUserConstraintsFrame& P = Fr[i];
       SCOPED_TRACE(P.t);
       ASSERT_NEAR(P.q[0], std::sin(Th[i]), 2e-5);
       ASSERT_NEAR(P.q[1], -std::cos(Th[i]), 2e-5);
@@ -399,7 +399,7 @@ TEST_P(GeneratedUserConstraintTest, ConstraintsOfTheUserUnitHoldTheMotion) {
     IntegrationSettings.Tolerance = 1e-9;
     TSimRun Run;
     BuildSimRun(Run);
-    std::vector<TFrame> Fr;
+    std::vector<TGearUserConstraintsFrame> Fr;
     TSimSubsystem* P = SimSubsystems[1].get();
     Run.Model.OutputPoint = [&](double) {
       Fr.push_back({RunState.t, {P->Coords.begin(), P->Coords.begin() + 4}, {}});

@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double g = 9.81, m = 2, c = 1e5, mu = 0.3;
+constexpr double gContact = 9.81, mContact = 2, c = 1e5, mu = 0.3;
 
 // The block model; Contact is the text of the floor's plane_point block,
 // Point the coordinates of its one point on the block.
@@ -53,7 +53,7 @@ std::string BlockModel(const std::string& Contact, const std::string& Point = "'
 
 // One output point of the block: t, q (x, z), v, a, the point's recorded
 // normal force and friction force (x, y, z).
-struct TFrame {
+struct TGeneratedContactsFrame {
   float t, x, z, vx, vz, ax, az, N, Fx, Fy, Fz;
 };
 
@@ -104,8 +104,8 @@ class GeneratedContactTest : public RunBindingTest {
   // The block put at X0 moving at V0 along x; at Z0 when given, else at
   // the model's start height; Settings, when given, changes the integration
   // settings after the model opened.
-  std::vector<TFrame> Run(const fs::path& F, double X0, double V0, double Z0 = NAN,
-                          const std::function<void()>& Settings = nullptr) {
+  std::vector<TGeneratedContactsFrame> Run(const fs::path& F, double X0, double V0, double Z0 = NAN,
+                                           const std::function<void()>& Settings = nullptr) {
     const auto Raw = RunFrames(
         F,
         [&](TSimSubsystem& S) {
@@ -114,9 +114,10 @@ class GeneratedContactTest : public RunBindingTest {
           S.Velocities[0] = V0;
           if (!std::isnan(Z0)) S.Coords[1] = Z0;
         },
-        sizeof(TFrame) / 4);
-    std::vector<TFrame> Fr(Raw.size());
-    for (size_t i = 0; i < Raw.size(); ++i) std::memcpy(&Fr[i], Raw[i].data(), sizeof(TFrame));
+        sizeof(TGeneratedContactsFrame) / 4);
+    std::vector<TGeneratedContactsFrame> Fr(Raw.size());
+    for (size_t i = 0; i < Raw.size(); ++i)
+      std::memcpy(&Fr[i], Raw[i].data(), sizeof(TGeneratedContactsFrame));
     return Fr;
   }
 
@@ -130,24 +131,24 @@ TEST_F(GeneratedContactTest, APointOutsideThePlaneLimitsCarriesNothing) {
   const fs::path F =
       Generate("limited", BlockModel("    planelimited=true; xmin=-0.5; xmax=0.5; ymin=-0.5; "
                                      "ymax=0.5; \n"));
-  const double z0 = -m * g / c;
+  const double z0 = -mContact * gContact / c;
   {
     SCOPED_TRACE("over the plane");
-    const std::vector<TFrame> Fr = Run(F, 0.2, 0);
+    const std::vector<TGeneratedContactsFrame> Fr = Run(F, 0.2, 0);
     ASSERT_GT(Fr.size(), 100u);
-    for (const TFrame& P : Fr) {
+    for (const TGeneratedContactsFrame& P : Fr) {
       EXPECT_NEAR(P.z, z0, 1e-9) << "t = " << P.t;
-      EXPECT_NEAR(P.N / (m * g), 1.0, 1e-5) << "t = " << P.t;
+      EXPECT_NEAR(P.N / (mContact * gContact), 1.0, 1e-5) << "t = " << P.t;
       EXPECT_NEAR(P.x, 0.2, 1e-7);
     }
   }
   {
     SCOPED_TRACE("beyond the edge");
-    const std::vector<TFrame> Fr = Run(F, 0.8, 0);
+    const std::vector<TGeneratedContactsFrame> Fr = Run(F, 0.8, 0);
     ASSERT_GT(Fr.size(), 100u);
-    for (const TFrame& P : Fr) {
-      EXPECT_NEAR(P.z, z0 - g * P.t * P.t / 2, 1e-5) << "t = " << P.t;
-      EXPECT_NEAR(P.az, -g, 1e-4) << "t = " << P.t;
+    for (const TGeneratedContactsFrame& P : Fr) {
+      EXPECT_NEAR(P.z, z0 - gContact * P.t * P.t / 2, 1e-5) << "t = " << P.t;
+      EXPECT_NEAR(P.az, -gContact, 1e-4) << "t = " << P.t;
       EXPECT_EQ(P.N, 0.0f);
       EXPECT_EQ(P.Fx, 0.0f);
     }
@@ -179,12 +180,12 @@ TEST_F(GeneratedContactTest, ACloseContactRestsOnThePlaneOfTheZeroConfiguration)
       Text.replace(Text.find("with end;"), 0, "    functiontype=expression; z(x,y)=0.5; \n");
     }
     const fs::path F = Generate(std::string("close") + std::to_string(&C - Cases), Text);
-    const double z = -C.Clearance - m * g / c;
-    const std::vector<TFrame> Fr = Run(F, 0.2, 0, z);
+    const double z = -C.Clearance - mContact * gContact / c;
+    const std::vector<TGeneratedContactsFrame> Fr = Run(F, 0.2, 0, z);
     ASSERT_GT(Fr.size(), 100u);
-    for (const TFrame& P : Fr) {
+    for (const TGeneratedContactsFrame& P : Fr) {
       EXPECT_NEAR(P.z, z, 1e-8) << "t = " << P.t;
-      EXPECT_NEAR(P.N / (m * g), 1.0, 1e-5) << "t = " << P.t;
+      EXPECT_NEAR(P.N / (mContact * gContact), 1.0, 1e-5) << "t = " << P.t;
       EXPECT_NEAR(P.x, 0.2, 1e-7);
     }
     // The plane in ground axes: through the point at zero coordinates.
@@ -205,19 +206,19 @@ TEST_F(GeneratedContactTest, ACloseContactRestsOnThePlaneOfTheZeroConfiguration)
 // force of the point (on the plane, plane axes) is +mu N along x meanwhile.
 TEST_F(GeneratedContactTest, ASlidingBlockDeceleratesAtMuGAndSticksWhereItStops) {
   const fs::path F = Generate("sliding", BlockModel(""));
-  const double v0 = 1, Stop = v0 / (mu * g), Reach = v0 * v0 / (2 * mu * g);
-  const std::vector<TFrame> Fr = Run(F, 0, v0);
+  const double v0 = 1, Stop = v0 / (mu * gContact), Reach = v0 * v0 / (2 * mu * gContact);
+  const std::vector<TGeneratedContactsFrame> Fr = Run(F, 0, v0);
   ASSERT_GT(Fr.size(), 100u);
   EXPECT_NEAR(Fr[0].vx, v0, 1e-7);
   int32_t Sliding = 0, Resting = 0;
-  for (const TFrame& P : Fr) {
-    EXPECT_NEAR(P.z, -m * g / c, 1e-7) << "t = " << P.t;
+  for (const TGeneratedContactsFrame& P : Fr) {
+    EXPECT_NEAR(P.z, -mContact * gContact / c, 1e-7) << "t = " << P.t;
     if (P.t > 0.005 && P.t < Stop - 0.005) {
       ++Sliding;
-      EXPECT_NEAR(P.vx, v0 - mu * g * P.t, 1e-4) << "t = " << P.t;
-      EXPECT_NEAR(P.x, v0 * P.t - mu * g * P.t * P.t / 2, 1e-4) << "t = " << P.t;
-      EXPECT_NEAR(P.ax, -mu * g, 1e-3) << "t = " << P.t;
-      EXPECT_NEAR(P.Fx, mu * m * g, 1e-3) << "t = " << P.t;
+      EXPECT_NEAR(P.vx, v0 - mu * gContact * P.t, 1e-4) << "t = " << P.t;
+      EXPECT_NEAR(P.x, v0 * P.t - mu * gContact * P.t * P.t / 2, 1e-4) << "t = " << P.t;
+      EXPECT_NEAR(P.ax, -mu * gContact, 1e-3) << "t = " << P.t;
+      EXPECT_NEAR(P.Fx, mu * mContact * gContact, 1e-3) << "t = " << P.t;
       EXPECT_NEAR(P.Fy, 0, 1e-9);
     } else if (P.t > Stop + 0.1) {
       ++Resting;
@@ -248,23 +249,23 @@ TEST_F(GeneratedContactTest, ASwitchedOffContactCarriesNothingAndAStickingOneHol
       C->Sticking = Stick;
     };
   };
-  const double z0 = -m * g / c;
+  const double z0 = -mContact * gContact / c;
   {
     SCOPED_TRACE("switched off");
-    const std::vector<TFrame> Fr = Run(F, 0, 0, NAN, Flags(0, 0));
+    const std::vector<TGeneratedContactsFrame> Fr = Run(F, 0, 0, NAN, Flags(0, 0));
     ASSERT_GT(Fr.size(), 100u);
-    for (const TFrame& P : Fr) {
-      EXPECT_NEAR(P.z, z0 - g * P.t * P.t / 2, 1e-5) << "t = " << P.t;
+    for (const TGeneratedContactsFrame& P : Fr) {
+      EXPECT_NEAR(P.z, z0 - gContact * P.t * P.t / 2, 1e-5) << "t = " << P.t;
       EXPECT_EQ(P.N, 0.0f);
     }
   }
   {
     SCOPED_TRACE("sticking");
-    const std::vector<TFrame> Fr = Run(F, 0, 1, NAN, Flags(1, 1));
+    const std::vector<TGeneratedContactsFrame> Fr = Run(F, 0, 1, NAN, Flags(1, 1));
     ASSERT_GT(Fr.size(), 100u);
-    for (const TFrame& P : Fr) {
+    for (const TGeneratedContactsFrame& P : Fr) {
       EXPECT_NEAR(P.z, z0, 1e-7) << "t = " << P.t;
-      EXPECT_LT(std::fabs(P.x), 1 / std::sqrt(1e5 / m)) << "t = " << P.t;
+      EXPECT_LT(std::fabs(P.x), 1 / std::sqrt(1e5 / mContact)) << "t = " << P.t;
       if (P.t > 0.2) {
         EXPECT_NEAR(P.x, 0, 1e-5) << "t = " << P.t;
         EXPECT_NEAR(P.vx, 0, 1e-4) << "t = " << P.t;
@@ -280,13 +281,13 @@ TEST_F(GeneratedContactTest, ASwitchedOffContactCarriesNothingAndAStickingOneHol
 // frame is compared at its own time.)
 TEST_F(GeneratedContactTest, TheSlideRunsTheSameWithTheContactJacobianOnAndOff) {
   const fs::path F = Generate("jacobian", BlockModel(""));
-  const double v0 = 1, Stop = v0 / (mu * g);
+  const double v0 = 1, Stop = v0 / (mu * gContact);
   double Rest[2] = {0, 0};
   int64_t Evaluations[2] = {0, 0};
   for (const bool On : {false, true}) {
     SCOPED_TRACE(On ? "on" : "off");
     // The switch is honoured by the stiff methods only.
-    const std::vector<TFrame> Fr = Run(F, 0, v0, NAN, [On] {
+    const std::vector<TGeneratedContactsFrame> Fr = Run(F, 0, v0, NAN, [On] {
       IntegrationSettings.Method = MethodGearNonLinear;
       IntegrationSettings.Jacobian = On;
     });
@@ -296,14 +297,14 @@ TEST_F(GeneratedContactTest, TheSlideRunsTheSameWithTheContactJacobianOnAndOff) 
     ASSERT_GT(Fr.size(), 20u);
     Rest[On] = Fr.back().x;
     int32_t Sliding = 0, Resting = 0;
-    for (const TFrame& P : Fr) {
+    for (const TGeneratedContactsFrame& P : Fr) {
       SCOPED_TRACE(P.t);
-      EXPECT_NEAR(P.z, -m * g / c, 1e-7);
+      EXPECT_NEAR(P.z, -mContact * gContact / c, 1e-7);
       if (P.t < Stop - 0.005) {
         ++Sliding;
-        EXPECT_NEAR(P.x, v0 * P.t - mu * g * P.t * P.t / 2, 1e-4);
-        EXPECT_NEAR(P.vx, v0 - mu * g * P.t, 1e-4);
-        EXPECT_NEAR(P.Fx, mu * m * g, 1e-3);
+        EXPECT_NEAR(P.x, v0 * P.t - mu * gContact * P.t * P.t / 2, 1e-4);
+        EXPECT_NEAR(P.vx, v0 - mu * gContact * P.t, 1e-4);
+        EXPECT_NEAR(P.Fx, mu * mContact * gContact, 1e-3);
       } else if (P.t > Stop + 0.05) {
         ++Resting;
         EXPECT_NEAR(P.vx, 0, 1e-5);
@@ -314,7 +315,7 @@ TEST_F(GeneratedContactTest, TheSlideRunsTheSameWithTheContactJacobianOnAndOff) 
     EXPECT_GT(Resting, 10);
   }
   EXPECT_NEAR(Rest[0], Rest[1], 1e-6);
-  EXPECT_NEAR(Rest[1], v0 * v0 / (2 * mu * g), 1e-3);
+  EXPECT_NEAR(Rest[1], v0 * v0 / (2 * mu * gContact), 1e-3);
   EXPECT_LT(Evaluations[1], Evaluations[0] * 3 / 4);
 }
 
@@ -355,12 +356,13 @@ TEST_F(GeneratedContactTest, TheFrictionWorkOfASlidingBlockIsItsKineticEnergy) {
   ASSERT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
   ASSERT_GT(Out.size(), 100u);
   for (const TOutput& O : Out) {
-    if (O.t > 0.005 && O.t < v0 / (mu * g) - 0.005) {
-      EXPECT_NEAR(O.Power, -mu * m * g * O.v, 1e-3) << "t = " << O.t;
+    if (O.t > 0.005 && O.t < v0 / (mu * gContact) - 0.005) {
+      EXPECT_NEAR(O.Power, -mu * mContact * gContact * O.v, 1e-3) << "t = " << O.t;
     }
   }
   const double dt = 0.01;
-  EXPECT_NEAR(Out.back().Work, -m * v0 * v0 / 2, dt * mu * m * g * (v0 / 2 + mu * g * dt));
+  EXPECT_NEAR(Out.back().Work, -mContact * v0 * v0 / 2,
+              dt * mu * mContact * gContact * (v0 / 2 + mu * gContact * dt));
   EXPECT_LT(Out.back().Work, -0.9);
 }
 
@@ -399,13 +401,13 @@ TEST_F(GeneratedContactTest, ABallSettlesAtThePenetrationThatCarriesItsWeight) {
         F, [](TSimSubsystem&) {}, 4);
     ASSERT_GT(Fr.size(), 100u);
     EXPECT_NEAR(Fr[0][1], 0.1, 1e-7);
-    EXPECT_NEAR(Fr[0][3], -g, 1e-4);  // touching without force at the start
-    EXPECT_NEAR(Fr.back()[1], 0.1 - m * g / c, 1e-6);
+    EXPECT_NEAR(Fr[0][3], -gContact, 1e-4);  // touching without force at the start
+    EXPECT_NEAR(Fr.back()[1], 0.1 - mContact * gContact / c, 1e-6);
     EXPECT_NEAR(Fr.back()[2], 0, 1e-6);
     // Some of the way the ball was pushed back up: the contact acted.
     float Lowest = 1;
     for (const auto& P : Fr) Lowest = std::min(Lowest, P[1]);
-    EXPECT_LT(Lowest, 0.1 - m * g / c);
+    EXPECT_LT(Lowest, 0.1 - mContact * gContact / c);
     if (std::string(C.Name) == "zsphere") {
       // The foot of the centre on a flat surface is found in one pass.
       const auto& L = SimSubsystems[1]->ElementLists[SphereContactList];
@@ -453,8 +455,8 @@ TEST_F(GeneratedContactTest, AMovingPlaneDragsABallWithItsVelocityAtTheContactPo
   EXPECT_NEAR(Fr[0][5], 1, 1e-7);
   for (size_t i = 0; i <= 5; ++i) {
     SCOPED_TRACE(Fr[i][0]);
-    EXPECT_NEAR(Fr[i][11], mu * g, 2e-2);
-    EXPECT_NEAR(Fr[i][7], mu * g * Fr[i][0], 2e-3);
+    EXPECT_NEAR(Fr[i][11], mu * gContact, 2e-2);
+    EXPECT_NEAR(Fr[i][7], mu * gContact * Fr[i][0], 2e-3);
   }
 }
 
@@ -472,17 +474,18 @@ TEST_F(GeneratedContactTest, APointStickingOnASlopedSurfaceStaysWhereItTouched) 
                    "    points={\n      '0' '0' '0' \n    };\n"
                    "    functiontype=expression; z(x,y)=0.1*p1; \n"
                    "with end;\n");
-  const std::vector<TFrame> Fr = Run(F, 0, 0);
+  const std::vector<TGeneratedContactsFrame> Fr = Run(F, 0, 0);
   ASSERT_GT(Fr.size(), 100u);
   // The point carries the weight: normal force m g cos(a), and along the
   // slope the friction holds m g sin(a), so |F| = m g in all.
   const double Cos = 1 / std::sqrt(1.01);
-  for (const TFrame& P : Fr) {
+  for (const TGeneratedContactsFrame& P : Fr) {
     if (P.t < 0.2) continue;
     EXPECT_NEAR(P.x, 0, 1e-4) << "t = " << P.t;
     EXPECT_NEAR(P.vx, 0, 1e-5) << "t = " << P.t;
-    EXPECT_NEAR(P.N / (m * g * Cos), 1.0, 1e-3) << "t = " << P.t;
-    EXPECT_NEAR(std::hypot(P.Fx, P.Fz) / (m * g * 0.1 * Cos), 1.0, 1e-3) << "t = " << P.t;
+    EXPECT_NEAR(P.N / (mContact * gContact * Cos), 1.0, 1e-3) << "t = " << P.t;
+    EXPECT_NEAR(std::hypot(P.Fx, P.Fz) / (mContact * gContact * 0.1 * Cos), 1.0, 1e-3)
+        << "t = " << P.t;
   }
 }
 
@@ -493,7 +496,7 @@ TEST_F(GeneratedContactTest, TheContactOutputsShareTheWeightOfARestingBlock) {
   std::string Text = BlockModel("");
   Text.replace(Text.find("'0' '0' '0'"), 11, "'0.05' '0.02' '0' \n      '-0.05' '0.02' '0'");
   const fs::path F = Generate("outputs", Text);
-  const double W = m * g, z0 = -W / (2 * c);  // each point carries half
+  const double W = mContact * gContact, z0 = -W / (2 * c);  // each point carries half
   const auto Fr = RunFrames(
       F,
       [&](TSimSubsystem& S) {
@@ -624,7 +627,7 @@ TEST_F(GeneratedContactTest, ACamFollowerLiftsAsTheProfileOverOneTurn) {
   const auto Fr = RunFrames(
       F,
       [&](TSimSubsystem& S) {
-        S.Coords[1] = Lift(0) - g / Stiff;
+        S.Coords[1] = Lift(0) - gContact / Stiff;
         S.Velocities[0] = w;
       },
       7);
@@ -638,7 +641,7 @@ TEST_F(GeneratedContactTest, ACamFollowerLiftsAsTheProfileOverOneTurn) {
     const double a = P[1];
     EXPECT_NEAR(a, w * P[0], 1e-4) << "t = " << P[0];
     // The weight and the follower's acceleration press it in by N / c.
-    const double Press = (g + P[6]) / Stiff;
+    const double Press = (gContact + P[6]) / Stiff;
     EXPECT_NEAR(P[2], Lift(a) - Press, Sag + 2e-6) << "t = " << P[0];
     Largest = std::max(Largest, std::fabs(P[2] - Lift(a) + Press));
   }

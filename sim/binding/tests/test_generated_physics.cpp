@@ -24,11 +24,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // One output point of a recording of a single coordinate.
-struct TFrame {
+struct TGeneratedPhysicsFrame {
   float t, q, v, a;
 };
 
-const char* const Head =
+const char* const HeadGeneratedPhysics =
     "with main; version=30 ;\n"
     "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
     "with const;\n"
@@ -46,21 +46,22 @@ class GeneratedPhysicsTest : public ::testing::Test {
     return F;
   }
   // Runs the model for 3 s in batch at tolerance 1e-9, recording every 0.01 s.
-  std::vector<TFrame> Run(const fs::path& F) {
+  std::vector<TGeneratedPhysicsFrame> Run(const fs::path& F) {
     const std::string X =
         RunBatchRecording(F, "tout = 3; step = 0.01; error = 1e-9; method = bdf;\n");
-    std::vector<TFrame> Fr;
-    if (X.size() < 4 || X.substr(0, 4) != "xva." || (X.size() - 4) % sizeof(TFrame) != 0) {
+    std::vector<TGeneratedPhysicsFrame> Fr;
+    if (X.size() < 4 || X.substr(0, 4) != "xva." ||
+        (X.size() - 4) % sizeof(TGeneratedPhysicsFrame) != 0) {
       ADD_FAILURE() << "no recording of one coordinate in " << F;
       return Fr;
     }
-    Fr.resize((X.size() - 4) / sizeof(TFrame));
-    std::memcpy(Fr.data(), X.data() + 4, Fr.size() * sizeof(TFrame));
+    Fr.resize((X.size() - 4) / sizeof(TGeneratedPhysicsFrame));
+    std::memcpy(Fr.data(), X.data() + 4, Fr.size() * sizeof(TGeneratedPhysicsFrame));
     EXPECT_GE(Fr.back().t, 3.0f);
     return Fr;
   }
   // The mean period between the first and the last downward zero crossing.
-  static double Period(const std::vector<TFrame>& F) {
+  static double Period(const std::vector<TGeneratedPhysicsFrame>& F) {
     std::vector<double> Cross;
     for (size_t i = 1; i < F.size(); ++i)
       if (F[i - 1].q > 0 && F[i].q <= 0)
@@ -96,11 +97,11 @@ TEST_F(GeneratedPhysicsTest, TorsionLawAndEquivalentElasticElementSwingAlike) {
       "  with jnt1dof; \n"
       "  ro2z=0.3; \n"
       "  e1y= 1.; e2y= 1.; \n";
-  const fs::path Law = Generate("law", Head + Body +
+  const fs::path Law = Generate("law", HeadGeneratedPhysics + Body +
                                            "  jfrctype=linear; argument=x; k=k; x0=0; \n"
                                            "  coord0= 2.E-1; \nwith end;\n");
   const fs::path Element =
-      Generate("element", Head + Body +
+      Generate("element", HeadGeneratedPhysics + Body +
                               "  coord0= 2.E-1; \n"
                               "with lfrc1; name=\"torsion\"; type=elast; bd1=\"Base0\"; "
                               "bd2=\"disk\"; \n  ro2z=0.3; \n  c55=k; \nwith end;\n");
@@ -111,7 +112,7 @@ TEST_F(GeneratedPhysicsTest, TorsionLawAndEquivalentElasticElementSwingAlike) {
   int i = 0;
   for (const fs::path& F : {Law, Element}) {
     SCOPED_TRACE(F.filename().string());
-    const std::vector<TFrame> Fr = Run(F);
+    const std::vector<TGeneratedPhysicsFrame> Fr = Run(F);
     ASSERT_GT(Fr.size(), 2u);
     EXPECT_NEAR(Fr[0].q, Theta0, 1e-9);
     // The start: the law's torque is -k theta0; the element takes its small
@@ -131,7 +132,7 @@ TEST_F(GeneratedPhysicsTest, TorsionLawAndEquivalentElasticElementSwingAlike) {
 // period by sqrt(2) and double the start acceleration.
 TEST_F(GeneratedPhysicsTest, LinearElementLoadsTheSlideOnceWithAndWithoutLibrary) {
   const fs::path Lib = Generate(
-      "slide", std::string(Head) +
+      "slide", std::string(HeadGeneratedPhysics) +
                    "with body1; name=\"block\"; \n"
                    "  m=1.5; ixx=0.01; iyy=0.01; izz=0.01; \n"
                    "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\"; \n"
@@ -145,7 +146,7 @@ TEST_F(GeneratedPhysicsTest, LinearElementLoadsTheSlideOnceWithAndWithoutLibrary
   const double m = 1.5, k = 200, T = 2 * M_PI * std::sqrt(m / k);
   for (const fs::path& F : {Lib, Bare}) {
     SCOPED_TRACE(F.filename().string());
-    const std::vector<TFrame> Fr = Run(F);
+    const std::vector<TGeneratedPhysicsFrame> Fr = Run(F);
     ASSERT_GT(Fr.size(), 2u);
     EXPECT_NEAR(Fr[0].q, 0.05, 1e-9);
     EXPECT_NEAR(Fr[0].a / (-k * 0.05 / m), 1.0, 1e-6);
@@ -193,10 +194,10 @@ TEST_F(GeneratedPhysicsTest, FileDrivenJointMovesAsItsSamples) {
     ASSERT_TRUE(S.LoadFromFile(F / "lift.txt"));
     double s0, ds0, dds;
     S.GetValue(s0, ds0, dds, 0);
-    const std::vector<TFrame> Fr = Run(F);
+    const std::vector<TGeneratedPhysicsFrame> Fr = Run(F);
     ASSERT_GT(Fr.size(), 100u);
     double Largest = 0;
-    for (const TFrame& P : Fr) {
+    for (const TGeneratedPhysicsFrame& P : Fr) {
       double s, ds;
       S.GetValue(s, ds, dds, P.t);
       EXPECT_NEAR(P.q, s0 + ds0 * P.t - s, 2e-6) << "t = " << P.t;
@@ -217,7 +218,7 @@ TEST_F(GeneratedPhysicsTest, FileDrivenJointMovesAsItsSamples) {
 // equation integrated here by Runge-Kutta with the file's interpolation.
 TEST_F(GeneratedPhysicsTest, LawSpringAndElementOnAFileDrivenCartAddUp) {
   const fs::path F = Generate(
-      "all", std::string(Head) +
+      "all", std::string(HeadGeneratedPhysics) +
                  "with body1; name=\"cart\"; \n  m=3; ixx=0.1; iyy=0.1; izz=0.1; \n"
                  "with body2; name=\"block\"; \n  m=1.5; ixx=0.01; iyy=0.01; izz=0.01; \n"
                  "with joint1; name=\"drive\"; type=comm; bd1=\"Base0\"; bd2=\"cart\"; \n"
@@ -239,11 +240,11 @@ TEST_F(GeneratedPhysicsTest, LawSpringAndElementOnAFileDrivenCartAddUp) {
     S.GetValue(s, ds, dds, t);
     return -W2 * q - dds;
   };
-  const std::vector<TFrame> Fr = Run(F);
+  const std::vector<TGeneratedPhysicsFrame> Fr = Run(F);
   ASSERT_GT(Fr.size(), 100u);
   EXPECT_NEAR(Fr[0].a / (-W2 * 0.05), 1.0, 1e-6);
   double t = 0, q = 0.05, v = 0;
-  for (const TFrame& P : Fr) {
+  for (const TGeneratedPhysicsFrame& P : Fr) {
     const int n = std::max(1, int(std::ceil((P.t - t) / 1e-4)));
     const double h = (P.t - t) / n;
     for (int i = 0; i < n; ++i, t += h) {

@@ -32,7 +32,7 @@ namespace {
 using Vec = std::array<double, 3>;
 using Mat = std::array<Vec, 3>;  // rows
 
-constexpr double G = 9.81;
+constexpr double GTrees = 9.81;
 
 Vec Add(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
@@ -99,7 +99,7 @@ TEquations Pendulum(double q, double v) {
   const double c = std::cos(q), s = std::sin(q);
   const Mat R = RotY(q);
   const Vec r = Apply(R, {0, 0, -1}), w = {0, v, 0};
-  return {{{J + m * Dot(d, d)}}, {m * G * (-0.1 * c + 0.95 * s)}, {{R, r, Cross(w, r), w}}};
+  return {{{J + m * Dot(d, d)}}, {m * GTrees * (-0.1 * c + 0.95 * s)}, {{R, r, Cross(w, r), w}}};
 }
 
 // examples/synth_double_pendulum: link 1 (m 1, inertia diag(0.08, 0.09,
@@ -135,7 +135,7 @@ TEquations DoublePendulum(const std::array<double, 2>& q, const std::array<doubl
   const Vec a[2] = {
       Cross(w1, Cross(w1, c[0])),
       Add(Cross(w1, Cross(w1, h2)), Add(Cross(alpha[1], p2), Cross(w2, Cross(w2, p2))))};
-  const Vec g = {0, 0, Gravity ? -G : 0.0};
+  const Vec g = {0, 0, Gravity ? -GTrees : 0.0};
   TEquations E{
       {{0, 0}, {0, 0}},
       {0, 0},

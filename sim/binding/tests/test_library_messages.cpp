@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& P) {
+std::string ReadAllLibraryMessages(const fs::path& P) {
   std::ifstream In(P, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(In), {});
 }
@@ -44,7 +44,7 @@ struct TNote {
 
 std::vector<TNote> ReadNotes(const fs::path& P) {
   std::vector<TNote> R;
-  std::istringstream In(ReadAll(P));
+  std::istringstream In(ReadAllLibraryMessages(P));
   TNote N;
   while (In >> N.What >> N.Value) R.push_back(N);
   return R;
@@ -179,9 +179,9 @@ const TBuilt& NotingPendulum(int Language) {
   const std::string Lang = Language == 1 ? "/L1" : "/L0";
   const std::string Log = "/F" + (Root.Temp.Path / "vxinput.log").string();
   TProcessResult R = RunAndCapture(Vxinput, {B.Folder.string(), "/G", "/C", Lang, Log}, {}, 600000);
-  EXPECT_TRUE(R.Ok()) << R.Output << ReadAll(Root.Temp.Path / "vxinput.log");
+  EXPECT_TRUE(R.Ok()) << R.Output << ReadAllLibraryMessages(Root.Temp.Path / "vxinput.log");
   const fs::path Unit = B.Folder / (Language == 1 ? "C/Clpend_c.hpp" : "Pascal/Clpend_p.pas");
-  std::string Text = ReadAll(Unit);
+  std::string Text = ReadAllLibraryMessages(Unit);
   if (Language == 1)
     WriteCppUserUnit(Text);
   else
@@ -190,8 +190,9 @@ const TBuilt& NotingPendulum(int Language) {
   std::ofstream(Unit, std::ios::trunc) << Text;
   fs::remove(B.Folder / "VxTask.so");
   R = RunAndCapture(Vxinput, {B.Folder.string(), "/C", Lang, Log}, {}, 600000);
-  EXPECT_TRUE(R.Ok()) << R.Output << ReadAll(Root.Temp.Path / "vxinput.log");
-  EXPECT_TRUE(fs::exists(B.Folder / "VxTask.so")) << ReadAll(B.Folder / "wCompile.er");
+  EXPECT_TRUE(R.Ok()) << R.Output << ReadAllLibraryMessages(Root.Temp.Path / "vxinput.log");
+  EXPECT_TRUE(fs::exists(B.Folder / "VxTask.so"))
+      << ReadAllLibraryMessages(B.Folder / "wCompile.er");
   return B;
 }
 
@@ -232,7 +233,8 @@ class LibraryMessagesTest : public BindingTest, public ::testing::WithParamInter
 // then FreePzMem (the instance table is gone) and the unloading.
 TEST_P(LibraryMessagesTest, OpenRunAndCloseSendTheirMessagesInOrder) {
   const TProcessResult R = RunBatch();
-  ASSERT_TRUE(R.Ok()) << ReadAll(B->Folder / "vxsimul.log") << ReadAll(B->Folder / "vxsimul.out");
+  ASSERT_TRUE(R.Ok()) << ReadAllLibraryMessages(B->Folder / "vxsimul.log")
+                      << ReadAllLibraryMessages(B->Folder / "vxsimul.out");
   const std::vector<TNote> N = ReadNotes(B->Notes);
   ASSERT_FALSE(N.empty());
 
@@ -348,7 +350,7 @@ TEST_P(LibraryMessagesTest, AFailingKinematicsRoutineFailsTheBatchRun) {
   const TProcessResult R = RunBatch();
   ASSERT_TRUE(R.Started && !R.Crashed && !R.TimedOut) << R.Error;
   EXPECT_NE(R.ExitCode, 0);
-  const std::string Log = ReadAll(B->Folder / "vxsimul.log");
+  const std::string Log = ReadAllLibraryMessages(B->Folder / "vxsimul.log");
   EXPECT_NE(Log.find(FormatText(LoadString(220), {"TFuncCalc"})), std::string::npos) << Log;
   EXPECT_NE(Log.find(FormatText(LoadString(465), {"999"})), std::string::npos) << Log;
   const std::vector<TNote> N = ReadNotes(B->Notes);

@@ -518,7 +518,7 @@ TEST_F(GeneratedForceElementsTest, BipolarSpringLoadsItsBodies) {
 
 namespace {
 
-std::string ReadAll(const fs::path& P) {
+std::string ReadAllLibraryServices(const fs::path& P) {
   std::ifstream In(P, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(In), {});
 }
@@ -536,8 +536,8 @@ TEST_F(GeneratedForceElementsTest, SpringMassRunsWithItsPeriod) {
       RunAndWait((Bin / "vxsimul").string(),
                  {F.string(), "/B", "/Xrun", "/F" + (Temp.Path / "vxsimul.log").string()}, {},
                  Temp.Path / "vxsimul.out", 300000);
-  ASSERT_TRUE(R.Ok()) << ReadAll(Temp.Path / "vxsimul.log");
-  const std::string X = ReadAll(F / "run.xva");
+  ASSERT_TRUE(R.Ok()) << ReadAllLibraryServices(Temp.Path / "vxsimul.log");
+  const std::string X = ReadAllLibraryServices(F / "run.xva");
   ASSERT_GT(X.size(), 4u);
   ASSERT_EQ((X.size() - 4) % 16, 0u);
   struct TFrame {
@@ -602,7 +602,8 @@ TEST_F(GeneratedForceElementsTest, JointForceAnswersTheLibrary) {
 TEST_F(GeneratedForceElementsTest, AForceWithoutLawIsDisabledAndReported) {
   const fs::path F = Temp.Path / "nolaw";
   fs::create_directories(F);
-  std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "spring_mass" / "input.dat");
+  std::string Text =
+      ReadAllLibraryServices(fs::path(VX_SOURCE_ROOT) / "examples" / "spring_mass" / "input.dat");
   const size_t p = Text.find("type=linear");
   ASSERT_NE(p, std::string::npos);
   Text.replace(p, 11, "type=wfrc");

@@ -26,7 +26,7 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 constexpr double Deg = Pi / 180.0;
-constexpr double G = 9.81;
+constexpr double GModeleval = 9.81;
 
 class ModelEvaluationTest : public BindingTest {
  protected:
@@ -127,8 +127,9 @@ TEST_F(ModelEvaluationTest, BuiltInDoublePendulumFollowsTheHandDerivedEquations)
     // (M a + f = 0).
     const double h = m2 * l1 * a2 * s2;
     const double c1 = -h * (2 * X.v1 * X.v2 + X.v2 * X.v2), cc2 = h * X.v1 * X.v1;
-    const double Q1 = -G * (m1 * a1 + m2 * l1) * std::sin(X.q1) - m2 * G * a2 * std::sin(q12);
-    const double Q2 = -m2 * G * a2 * std::sin(q12);
+    const double Q1 =
+        -GModeleval * (m1 * a1 + m2 * l1) * std::sin(X.q1) - m2 * GModeleval * a2 * std::sin(q12);
+    const double Q2 = -m2 * GModeleval * a2 * std::sin(q12);
     EXPECT_NEAR(S.ForceVector()[0], c1 - Q1, 1e-12);
     EXPECT_NEAR(S.ForceVector()[1], cc2 - Q2, 1e-12);
   }
@@ -145,7 +146,7 @@ TEST_F(ModelEvaluationTest, BuiltInPendulumHasItsPointMassEquation) {
     ExpectVec(S.Bodies[1]->Position(), Lin(-l, E(q)), "r");
     ExpectVec(S.Bodies[1]->Acceleration(), Lin(l * 1.5 * 1.5, E(q)), "a (centripetal)");
     EXPECT_NEAR(S.MassRows[0][0], I + m * l * l, 1e-12);
-    EXPECT_NEAR(S.ForceVector()[0], m * G * l * std::sin(q), 1e-12);
+    EXPECT_NEAR(S.ForceVector()[0], m * GModeleval * l * std::sin(q), 1e-12);
     // The evaluation for output hands the accelerations to the joints:
     // the body's acceleration gains its tangential part.
     S.Accelerations = {2.0};
@@ -634,9 +635,9 @@ TEST_F(ModelEvaluationTest, TheStepSolveGivesTheHandDerivedAccelerations) {
   const double c2 = std::cos(q2), s2 = std::sin(q2), h = m2 * l1 * a2 * s2;
   const double M11 = I1 + m1 * a1 * a1 + I2 + m2 * (l1 * l1 + a2 * a2 + 2 * l1 * a2 * c2);
   const double M21 = I2 + m2 * (a2 * a2 + l1 * a2 * c2), M22 = I2 + m2 * a2 * a2;
-  const double r1 = -G * (m1 * a1 + m2 * l1) * std::sin(q1) - m2 * G * a2 * std::sin(q1 + q2) +
-                    h * (2 * v1 * v2 + v2 * v2);
-  const double r2 = -m2 * G * a2 * std::sin(q1 + q2) - h * v1 * v1;
+  const double r1 = -GModeleval * (m1 * a1 + m2 * l1) * std::sin(q1) -
+                    m2 * GModeleval * a2 * std::sin(q1 + q2) + h * (2 * v1 * v2 + v2 * v2);
+  const double r2 = -m2 * GModeleval * a2 * std::sin(q1 + q2) - h * v1 * v1;
   const double Det = M11 * M22 - M21 * M21;
   const double Acc1 = (M22 * r1 - M21 * r2) / Det, Acc2 = (M11 * r2 - M21 * r1) / Det;
   for (bool Jacobian : {false, true}) {

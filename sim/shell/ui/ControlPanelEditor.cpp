@@ -1,4 +1,5 @@
 #include "sim/shell/ui/ControlPanelEditor.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -44,9 +45,6 @@ namespace {
 
 constexpr int32_t TextSaveQuestion = 16;
 constexpr int32_t TextBadName = 330;
-
-QString U(const char* S) { return QString::fromUtf8(S); }
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 constexpr int32_t TextRadioValues = 11;
 

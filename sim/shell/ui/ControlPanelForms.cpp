@@ -1,4 +1,5 @@
 #include "sim/shell/ui/ControlPanelForms.h"
+#include "platform/QtText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,8 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 template <class T>
 T* As(TVXCustomControl* I) {

@@ -1,4 +1,5 @@
 #include "sim/shell/ui/IntOptions.h"
+#include "platform/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 namespace {
 constexpr int32_t TextClearPrefix = 773;
 constexpr double ExampleNumber = 12345.6789;
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 }  // namespace
 
 TIntOptions::TIntOptions(QWidget* Parent) : QDialog(Parent), Options(SimulatorProductKey) {

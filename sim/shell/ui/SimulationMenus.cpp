@@ -37,6 +37,7 @@
 #include "model/VXObject.h"
 #include "platform/DynLib.h"
 #include "platform/Messages.h"
+#include "platform/QtText.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Quaternions.h"
 #include "sim/binding/SimBodies.h"
@@ -71,8 +72,6 @@ constexpr int32_t TextLinearType = 365;
 constexpr int32_t TextNotAvailable = 90493;
 constexpr int32_t ErrorNoLibrary = 166;
 constexpr const char* LibraryName = "VxTask.so";
-
-QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 // KinemCalculation = 1 and every tree evaluated once at the current state.
 void EvaluateTrees() {

@@ -12,10 +12,10 @@ namespace {
 using Mat = std::vector<std::vector<double>>;
 
 // A matrix as owned rows plus the table of row addresses the solvers take.
-struct Rows {
+struct RowsGaussjordan {
   std::vector<std::vector<double>> Data;
   std::vector<double*> Ptr;
-  explicit Rows(Mat D) : Data(std::move(D)) {
+  explicit RowsGaussjordan(Mat D) : Data(std::move(D)) {
     for (auto& r : Data) Ptr.push_back(r.data());
   }
   double** p() { return Ptr.data(); }
@@ -35,11 +35,11 @@ TEST(GaussJordan, RandomSystemsAgreeWithTheFoundationSolver) {
     // Reference: one foundation solve per right-hand side.
     Mat Ref(3);
     for (size_t k = 0; k < 3; ++k) {
-      Rows A(M);
+      RowsGaussjordan A(M);
       for (size_t i = 0; i < size_t(n); ++i) Ref[k].push_back(Rhs[i][k]);
       ASSERT_TRUE(SolveLinearSystem(n, A.p(), Ref[k].data()));
     }
-    Rows A1(M), A2(M), A3(M), B(Rhs);
+    RowsGaussjordan A1(M), A2(M), A3(M), B(Rhs);
     std::vector<double> b1, b2;
     for (auto& r : Rhs) b1.push_back(r[0]);
     b2 = b1;
@@ -63,7 +63,7 @@ TEST(GaussJordan, RandomSystemsAgreeWithTheFoundationSolver) {
 
 TEST(GaussJordan, PivotingSwapsRowAddressesAndKeepsTheUpperOfEqualMagnitudes) {
   // [[0, 1], [2, 0]] x = (3, 4): x = (2, 3); the rows change places.
-  Rows A({{0, 1}, {2, 0}});
+  RowsGaussjordan A({{0, 1}, {2, 0}});
   double* Row0 = A.Ptr[0];
   double* Row1 = A.Ptr[1];
   double b[2] = {3, 4};
@@ -76,7 +76,7 @@ TEST(GaussJordan, PivotingSwapsRowAddressesAndKeepsTheUpperOfEqualMagnitudes) {
   EXPECT_EQ(A.Ptr[1], Row0);
 
   // Equal magnitudes in column 1: no swap. [[1, 1], [-1, 1]] x = (2, 0): x = (1, 1).
-  Rows E({{1, 1}, {-1, 1}});
+  RowsGaussjordan E({{1, 1}, {-1, 1}});
   double* E0 = E.Ptr[0];
   double** B = nullptr;
   std::vector<double> r0{2}, r1{0};
@@ -94,7 +94,7 @@ TEST(GaussJordan, SmallPivotsPerRoutine) {
   int32_t Ok = -1;
   // 1x1: [2] x = 4 in all three.
   {
-    Rows A1(Mat{{2.0}}), A2(Mat{{2.0}}), A3(Mat{{2.0}});
+    RowsGaussjordan A1(Mat{{2.0}}), A2(Mat{{2.0}}), A3(Mat{{2.0}});
     double b1 = 4, b2 = 4, r = 4;
     double* Br[1] = {&r};
     GaussJordanSolve(A1.p(), &b1, 1, &Ok, T);
@@ -109,7 +109,7 @@ TEST(GaussJordan, SmallPivotsPerRoutine) {
   }
   // A zero column without load is skipped by the single solve, stops the multi solve.
   {
-    Rows A({{0, 0}, {0, 1}}), M({{0, 0}, {0, 1}});
+    RowsGaussjordan A({{0, 0}, {0, 1}}), M({{0, 0}, {0, 1}});
     double b[2] = {0, 3};
     GaussJordanSolve(A.p(), b, 2, &Ok, T);
     EXPECT_EQ(Ok, 1);
@@ -122,11 +122,11 @@ TEST(GaussJordan, SmallPivotsPerRoutine) {
   }
   // The skip compares the signed load: a negative load is skipped too, a positive one stops.
   for (double Load : {-5.0, 5.0}) {
-    Rows A({{0, 0}, {0, 1}});
+    RowsGaussjordan A({{0, 0}, {0, 1}});
     double b[2] = {Load, 3};
     GaussJordanSolve(A.p(), b, 2, &Ok, T);
     EXPECT_EQ(Ok, Load < 0 ? 1 : 0) << Load;
-    Rows S({{0, 0}, {0, 1}});
+    RowsGaussjordan S({{0, 0}, {0, 1}});
     double c[2] = {Load, 3};
     GaussJordanSolveRegularized(S.p(), c, 2, &Ok, T, true);
     EXPECT_EQ(Ok, Load < 0 ? 1 : 0) << Load;
@@ -148,7 +148,7 @@ TEST(GaussJordan, SmallPivotsPerRoutine) {
 TEST(GaussJordan, RegularizedReplacesALoadedZeroColumnByAHundredTimesItsLoad) {
   // [[0, 2], [0, 1]] x = (5, 3): pivot 500, row 1 becomes (1, 0.004 | 0.01);
   // x2 = 3, x1 = 0.01 - 0.004 * 3.
-  Rows A({{0, 2}, {0, 1}});
+  RowsGaussjordan A({{0, 2}, {0, 1}});
   double b[2] = {5, 3};
   int32_t Ok = 0;
   GaussJordanSolveRegularized(A.p(), b, 2, &Ok, 1e-10, false);
@@ -159,7 +159,7 @@ TEST(GaussJordan, RegularizedReplacesALoadedZeroColumnByAHundredTimesItsLoad) {
   // The row of largest magnitude carries the load, the row itself has none:
   // 100 b[i] = 0 is raised to the threshold and the answer stays finite.
   // Pivot 1e-10: row 1 = (1, 1e10 | 0); row 2 = (0, 0.99 | 5).
-  Rows Z({{0, 1}, {1e-12, 1}});
+  RowsGaussjordan Z({{0, 1}, {1e-12, 1}});
   double c[2] = {0, 5};
   GaussJordanSolveRegularized(Z.p(), c, 2, &Ok, 1e-10, false);
   EXPECT_EQ(Ok, 1);

@@ -118,10 +118,10 @@ struct RhsSet {
   }
 };
 
-class RhsCountGuard {
+class RhsCountGuardMassmatrixsolvers {
  public:
-  explicit RhsCountGuard(int32_t c) : FOld(RhsCount) { RhsCount = c; }
-  ~RhsCountGuard() { RhsCount = FOld; }
+  explicit RhsCountGuardMassmatrixsolvers(int32_t c) : FOld(RhsCount) { RhsCount = c; }
+  ~RhsCountGuardMassmatrixsolvers() { RhsCount = FOld; }
 
  private:
   int32_t FOld;
@@ -142,7 +142,7 @@ TEST_P(ProfileCholeskyCases, SolvesOneToThreeRightHandSides) {
   std::vector<std::vector<double>> b = {RandomVector(c.n, g), RandomVector(c.n, g),
                                         RandomVector(c.n, g)};
   for (int32_t count = 1; count <= 3; ++count) {
-    RhsCountGuard guard(count);
+    RhsCountGuardMassmatrixsolvers guard(count);
     RowTable L = LowerRows(M);
     std::vector<int32_t> prof(c.n), col(c.n, -7);
     RowProfile(L.A(), c.n, prof.data());
@@ -241,7 +241,7 @@ TEST(ProfileCholesky, SingularPivotLeavesRightHandSidesAndKeepsTheFactor) {
   std::vector<int32_t> prof(4), col(4);
   RowProfile(L.A(), 4, prof.data());
   const std::vector<std::vector<double>> b = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 1, 2, 3}};
-  RhsCountGuard guard(3);
+  RhsCountGuardMassmatrixsolvers guard(3);
   RhsSet rhs(b, 3);
   int32_t status = 0;
   ProfileCholeskySolve(L.A(), rhs.T, 4, status, prof.data(), col.data(), true);
@@ -313,7 +313,7 @@ TEST_P(ProfileLUCases, SolvesOneToThreeRightHandSides) {
   std::vector<std::vector<double>> b = {RandomVector(c.n, g), RandomVector(c.n, g),
                                         RandomVector(c.n, g)};
   for (int32_t count = 1; count <= 3; ++count) {
-    RhsCountGuard guard(count);
+    RhsCountGuardMassmatrixsolvers guard(count);
     RowTable A(M);
     std::vector<int32_t> rs(c.n), cs(c.n);
     RhsSet rhs(b, count);
@@ -344,7 +344,7 @@ TEST(ProfileLU, SingularPivotLeavesRightHandSidesAndKeepsTheFactor) {
   M[0][1] = 1.5;  // unsymmetric
   RowTable A(M);
   const std::vector<std::vector<double>> b = {{1, 2, 3, 4}, {5, 6, 7, 8}};
-  RhsCountGuard guard(2);
+  RhsCountGuardMassmatrixsolvers guard(2);
   RhsSet rhs(b, 2);  // the third pointer stays null and is not read
   std::vector<int32_t> rs(4), cs(4);
   int32_t status = 0;

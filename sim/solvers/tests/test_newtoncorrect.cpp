@@ -18,10 +18,10 @@
 
 namespace {
 
-class RhsCountGuard {
+class RhsCountGuardNewtoncorrect {
  public:
-  explicit RhsCountGuard(int32_t c) : FOld(RhsCount) { RhsCount = c; }
-  ~RhsCountGuard() { RhsCount = FOld; }
+  explicit RhsCountGuardNewtoncorrect(int32_t c) : FOld(RhsCount) { RhsCount = c; }
+  ~RhsCountGuardNewtoncorrect() { RhsCount = FOld; }
 
  private:
   int32_t FOld;
@@ -136,7 +136,7 @@ TEST(NewtonCorrect, BorderedSolveAgainstDenseSaddlePoint) {
   const double h = 0.01;
   for (bool symmetric : {true, false})
     for (int32_t count = 1; count <= 3; ++count) {
-      RhsCountGuard guard(count);
+      RhsCountGuardNewtoncorrect guard(count);
       Tree t({B0, B1}, F, symmetric);
       t.m[0].R[0] = {0.1, 0.0, -0.2};
       t.m[1].R[1] = {0.3, 0.4};
@@ -206,7 +206,7 @@ TEST(NewtonCorrect, PendulumAccelerationAndRodTension) {
   // by a rod to the origin, at rest: the constraint row is the rod direction,
   // the acceleration g sin th along the tangent, the rod tension m g cos th.
   const double m = 1.7, g = 9.81, th = 0.5;
-  RhsCountGuard guard(3);
+  RhsCountGuardNewtoncorrect guard(3);
   Tree t({{{m, 0}, {0, m}}}, {{0.0, m * g}}, true);  // M a + F2 = 0 with F2 = (0, m g)
   const double ex = std::sin(th), ey = -std::cos(th);
   const std::vector<Group> groups = {{{{{ex, ey}}}, {{{0.0, 0.0, 0.0}}}}};
@@ -226,7 +226,7 @@ TEST(NewtonCorrect, PendulumAccelerationAndRodTension) {
 }
 
 TEST(NewtonCorrect, ConstraintFailures) {
-  RhsCountGuard guard(2);
+  RhsCountGuardNewtoncorrect guard(2);
   struct Case {
     const char* what;
     std::vector<Group> groups;
@@ -255,7 +255,7 @@ TEST(NewtonCorrect, ConstraintFailures) {
   TTreeStepState S;
   S.Method = MethodBDF;
   TNewtonFlags flags;
-  RhsCountGuard three(3);
+  RhsCountGuardNewtoncorrect three(3);
   NewtonCorrect(t.view, 0.01, S, t.C, Callbacks({}, nullptr), flags);
   EXPECT_EQ(S.RunCode, 0);
   EXPECT_NEAR(t.m[0].acc[0], -0.25, 1e-14);
@@ -280,7 +280,7 @@ TEST(TreeStepSolveConstrained, AgreesWithTheBorderedSolve) {
   ComputeCutReactions = true;
   for (bool symmetric : {true, false})
     for (int32_t count = 1; count <= 3; ++count) {
-      RhsCountGuard guard(count);
+      RhsCountGuardNewtoncorrect guard(count);
       auto Make = [&] {
         auto t = std::make_unique<Tree>(std::vector<Dense>{B0, B1}, F, symmetric);
         t->m[0].R[0] = {0.1, 0.0, -0.2};

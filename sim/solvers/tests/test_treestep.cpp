@@ -68,7 +68,7 @@ struct Member {
 };
 
 // A tree over members, with its matrix and vectors.
-struct Tree {
+struct TreeTreestep {
   std::vector<std::unique_ptr<Member>> members;
   Dense A;
   std::vector<double*> Ap;
@@ -100,10 +100,10 @@ struct Tree {
   }
 };
 
-class RhsCountGuard {
+class RhsCountGuardTreestep {
  public:
-  explicit RhsCountGuard(int32_t c) : FOld(RhsCount) { RhsCount = c; }
-  ~RhsCountGuard() { RhsCount = FOld; }
+  explicit RhsCountGuardTreestep(int32_t c) : FOld(RhsCount) { RhsCount = c; }
+  ~RhsCountGuardTreestep() { RhsCount = FOld; }
 
  private:
   int32_t FOld;
@@ -151,8 +151,8 @@ struct DoublePendulum {
 
 // Evaluation callback: fills member k's block and force vector.
 TTreeStepState StateFilling(const std::vector<Dense>& blocks,
-                            const std::vector<std::vector<double>>& forces, Tree& t, int32_t method,
-                            bool jacobian) {
+                            const std::vector<std::vector<double>>& forces, TreeTreestep& t,
+                            int32_t method, bool jacobian) {
   TTreeStepState S;
   S.Method = method;
   S.Jacobian = jacobian;
@@ -170,8 +170,8 @@ TEST(TreeStepSolve, PendulumAccelerationAndCorrections) {
   for (bool jacobian : {false, true})
     for (int32_t count = 1; count <= 3; ++count)
       for (int32_t method : {MethodBDF, MethodABM}) {
-        RhsCountGuard guard(count);
-        Tree t;
+        RhsCountGuardTreestep guard(count);
+        TreeTreestep t;
         t.members.push_back(std::make_unique<Member>(1, 1));
         t.members[0]->R[0] = {0.125};
         t.members[0]->R[1] = {-0.5};
@@ -217,8 +217,8 @@ TEST(TreeStepSolve, DoublePendulumAgainstItsEquationsAndADenseSolve) {
   const auto dq = dense(0), dv = dense(1);
   for (bool jacobian : {false, true})
     for (int32_t count : {2, 3}) {
-      RhsCountGuard guard(count);
-      Tree t;
+      RhsCountGuardTreestep guard(count);
+      TreeTreestep t;
       t.members.push_back(std::make_unique<Member>(2, 2));
       t.members[0]->R[0] = R1;
       t.members[0]->R[1] = R2;
@@ -245,8 +245,8 @@ TEST(TreeStepSolve, TwoSubsystemsWithCouplingTermsAgainstADenseSolve) {
   const std::vector<double> F1{0.3, -1.2, 0.7}, F2{2.0, -0.1};
   const double x = 0.02, h2 = x * x / 2;  // BDF at order 1
   for (bool symmetric : {true, false}) {
-    RhsCountGuard guard(3);
-    Tree t;
+    RhsCountGuardTreestep guard(3);
+    TreeTreestep t;
     t.members.push_back(std::make_unique<Member>(3, 3));
     t.members.push_back(std::make_unique<Member>(2, 2));
     t.members[0]->R[0] = {0.1, 0.2, 0.3};
@@ -307,8 +307,8 @@ TEST(TreeStepSolve, TwoSubsystemsWithCouplingTermsAgainstADenseSolve) {
 
 TEST(TreeStepSolve, MasslessBodyGivesRunCode58) {
   for (bool jacobian : {false, true}) {
-    RhsCountGuard guard(3);
-    Tree t;
+    RhsCountGuardTreestep guard(3);
+    TreeTreestep t;
     t.members.push_back(std::make_unique<Member>(1, 1));
     t.members.push_back(std::make_unique<Member>(1, 1));
     t.Build(true);
@@ -325,7 +325,7 @@ TEST(TreeStepSolve, MasslessBodyGivesRunCode58) {
     EXPECT_EQ(RhsCount, 3);
   }
   // A run code from the evaluation ends the call before any solve.
-  Tree t;
+  TreeTreestep t;
   t.members.push_back(std::make_unique<Member>(1, 1));
   t.Build(true);
   TTreeStepState S;
@@ -340,7 +340,7 @@ TEST(TreeStepSolve, MasslessBodyGivesRunCode58) {
 }
 
 TEST(TreeStepSolve, StepFactorsByMethodAndAdditionalVariables) {
-  RhsCountGuard guard(3);
+  RhsCountGuardTreestep guard(3);
   struct Case {
     int32_t Method, Order;
     double Heff2;
@@ -348,7 +348,7 @@ TEST(TreeStepSolve, StepFactorsByMethodAndAdditionalVariables) {
   const double x = 0.1;
   for (const Case c : {Case{MethodBDF, 1, x * x / 2}, Case{MethodBDF, 3, x * x},
                        Case{MethodABM, 1, x * x}, Case{MethodPark, 1, 0.5}}) {
-    Tree t;
+    TreeTreestep t;
     t.members.push_back(std::make_unique<Member>(2, 3));  // one additional variable
     t.Build(true, {1});
     t.view.Order = c.Order;
@@ -369,7 +369,7 @@ TEST(TreeStepSolve, StepFactorsByMethodAndAdditionalVariables) {
 }
 
 TEST(TreeMatrix, AssemblyAndProfiles) {
-  Tree t;
+  TreeTreestep t;
   t.members.push_back(std::make_unique<Member>(3, 3));
   t.members.push_back(std::make_unique<Member>(2, 2));
   // Member 0: row 2 stored from column 0, its entry there zero.
@@ -400,8 +400,8 @@ TEST(TreeMatrix, AssemblyAndProfiles) {
 
 TEST(TreeMatrix, RightHandSidesByMode) {
   for (int32_t mode = 1; mode <= 3; ++mode) {
-    RhsCountGuard guard(mode);
-    Tree t;
+    RhsCountGuardTreestep guard(mode);
+    TreeTreestep t;
     t.members.push_back(std::make_unique<Member>(2, 2));
     t.members[0]->SetBlock({{2, 0.5}, {0.5, 3}});
     t.members[0]->F[1] = {1, -2};
@@ -444,8 +444,8 @@ TEST(TreeStepSolve, ArticulatedMemberTakesTheSolversAccelerations) {
   for (bool jacobian : {false, true})
     for (int32_t code : {0, RunCodeSingularMatrix}) {
       SCOPED_TRACE(testing::Message() << "jacobian " << jacobian << ", code " << code);
-      RhsCountGuard guard(3);
-      Tree t;
+      RhsCountGuardTreestep guard(3);
+      TreeTreestep t;
       t.members.push_back(std::make_unique<Member>(1, 1));
       t.members.push_back(std::make_unique<Member>(2, 3));
       Member& a = *t.members[1];

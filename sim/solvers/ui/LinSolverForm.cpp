@@ -11,7 +11,7 @@
 
 namespace {
 template <class T>
-T* Named(T* w, const char* Name) {
+T* NamedLinSolverForm(T* w, const char* Name) {
   w->setObjectName(QString::fromLatin1(Name));
   return w;
 }
@@ -28,30 +28,32 @@ TLinSolverForm::TLinSolverForm(QWidget* Owner) : QWidget(Owner) {
   setObjectName("LinSolverForm");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  PanelData = Named(new QWidget(this), "PanelData");
+  PanelData = NamedLinSolverForm(new QWidget(this), "PanelData");
   outer->addWidget(PanelData);
   auto* pl = new QVBoxLayout(PanelData);
-  rgSolver =
-      Named(new TRadioGroup("Численный метод",
-                            {"Метод Рунге-Кутты 4 (постоянный шаг)",
-                             "Метод Гира 2 (постоянный шаг)", "Метод Парка (переменный шаг)"},
-                            PanelData),
-            "rgSolver");
+  rgSolver = NamedLinSolverForm(
+      new TRadioGroup("Численный метод",
+                      {"Метод Рунге-Кутты 4 (постоянный шаг)", "Метод Гира 2 (постоянный шаг)",
+                       "Метод Парка (переменный шаг)"},
+                      PanelData),
+      "rgSolver");
   pl->addWidget(rgSolver);
   auto* values = new QFormLayout;
-  lbSimulationTime = Named(new QLabel("Время моделирования", PanelData), "lbSimulationTime");
-  lbAnimStep = Named(new QLabel("Шаг представления результатов", PanelData), "lbAnimStep");
-  lbCStep = Named(new QLabel("Шаг/Погрешность (Парк)", PanelData), "lbCStep");
-  seSimulationTime = Named(new QDoubleSpinBox(PanelData), "seSimulationTime");
+  lbSimulationTime =
+      NamedLinSolverForm(new QLabel("Время моделирования", PanelData), "lbSimulationTime");
+  lbAnimStep =
+      NamedLinSolverForm(new QLabel("Шаг представления результатов", PanelData), "lbAnimStep");
+  lbCStep = NamedLinSolverForm(new QLabel("Шаг/Погрешность (Парк)", PanelData), "lbCStep");
+  seSimulationTime = NamedLinSolverForm(new QDoubleSpinBox(PanelData), "seSimulationTime");
   seSimulationTime->setDecimals(3);
   seSimulationTime->setRange(0, 1e100);
-  edAnimStep = Named(new QLineEdit(PanelData), "edAnimStep");
-  edErrTolerance = Named(new QLineEdit(PanelData), "edErrTolerance");
+  edAnimStep = NamedLinSolverForm(new QLineEdit(PanelData), "edAnimStep");
+  edErrTolerance = NamedLinSolverForm(new QLineEdit(PanelData), "edErrTolerance");
   values->addRow(lbSimulationTime, seSimulationTime);
   values->addRow(lbAnimStep, edAnimStep);
   values->addRow(lbCStep, edErrTolerance);
   pl->addLayout(values);
-  chkJacobian = Named(new QCheckBox("Расчет матриц Якоби", PanelData), "chkJacobian");
+  chkJacobian = NamedLinSolverForm(new QCheckBox("Расчет матриц Якоби", PanelData), "chkJacobian");
   pl->addWidget(chkJacobian);
   pl->addStretch(1);
 

@@ -19,14 +19,14 @@ namespace {
 constexpr double MaxEndTime = 1e100;
 
 template <class T>
-T* Named(T* w, const char* Name, int Tag = 0) {
+T* NamedNonLinSolverForm(T* w, const char* Name, int Tag = 0) {
   w->setObjectName(QString::fromLatin1(Name));
   if (Tag) w->setProperty("Tag", Tag);
   return w;
 }
 
 QSpinBox* SpinEdit(QWidget* Parent, const char* Name, int Tag, int Lo, int Hi) {
-  auto* s = Named(new QSpinBox(Parent), Name, Tag);
+  auto* s = NamedNonLinSolverForm(new QSpinBox(Parent), Name, Tag);
   s->setRange(Lo, Hi);
   return s;
 }
@@ -43,43 +43,46 @@ TNonLinSolverForm::TNonLinSolverForm(QWidget* Owner) : QWidget(Owner) {
   setObjectName("NonLinSolverForm");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  PanelData = Named(new QWidget(this), "PanelData");
+  PanelData = NamedNonLinSolverForm(new QWidget(this), "PanelData");
   outer->addWidget(PanelData);
   auto* pl = new QVBoxLayout(PanelData);
   pl->setContentsMargins(2, 2, 2, 2);
-  PageControl = Named(new QTabWidget(PanelData), "PageControl");
+  PageControl = NamedNonLinSolverForm(new QTabWidget(PanelData), "PageControl");
   pl->addWidget(PageControl);
 
   // Page 1: method, solution type, times and switches.
-  TabSheet1 = Named(new QWidget, "TabSheet1");
+  TabSheet1 = NamedNonLinSolverForm(new QWidget, "TabSheet1");
   PageControl->addTab(TabSheet1, "Параметры моделирования");
   auto* g1 = new QGridLayout(TabSheet1);
-  rgSolver =
-      Named(new TRadioGroup("Численный метод", {"BDF", "ABM", "Метод Парка", "Gear 2"}, TabSheet1),
-            "rgSolver");
-  rgSolverType = Named(
+  rgSolver = NamedNonLinSolverForm(
+      new TRadioGroup("Численный метод", {"BDF", "ABM", "Метод Парка", "Gear 2"}, TabSheet1),
+      "rgSolver");
+  rgSolverType = NamedNonLinSolverForm(
       new TRadioGroup("Тип решения", {"Метод ядра (NSM)    ", "Прямой метод (RSM)"}, TabSheet1),
       "rgSolverType");
   g1->addWidget(rgSolver, 0, 0);
   g1->addWidget(rgSolverType, 0, 1, Qt::AlignTop);
   auto* values = new QFormLayout;
-  lbSimulationTime = Named(new QLabel("Время моделирования", TabSheet1), "lbSimulationTime");
-  lbAnimStep = Named(new QLabel("Шаг представления результатов", TabSheet1), "lbAnimStep");
-  lbErrTolerance = Named(new QLabel("Погрешность", TabSheet1), "lbErrTolerance");
-  seSimulationTime = Named(new QDoubleSpinBox(TabSheet1), "seSimulationTime");
+  lbSimulationTime =
+      NamedNonLinSolverForm(new QLabel("Время моделирования", TabSheet1), "lbSimulationTime");
+  lbAnimStep =
+      NamedNonLinSolverForm(new QLabel("Шаг представления результатов", TabSheet1), "lbAnimStep");
+  lbErrTolerance = NamedNonLinSolverForm(new QLabel("Погрешность", TabSheet1), "lbErrTolerance");
+  seSimulationTime = NamedNonLinSolverForm(new QDoubleSpinBox(TabSheet1), "seSimulationTime");
   seSimulationTime->setDecimals(3);
   seSimulationTime->setRange(0, MaxEndTime);
-  edAnimStep = Named(new QLineEdit(TabSheet1), "edAnimStep");
-  edErrTolerance = Named(new QLineEdit(TabSheet1), "edErrTolerance");
+  edAnimStep = NamedNonLinSolverForm(new QLineEdit(TabSheet1), "edAnimStep");
+  edErrTolerance = NamedNonLinSolverForm(new QLineEdit(TabSheet1), "edErrTolerance");
   values->addRow(lbSimulationTime, seSimulationTime);
   values->addRow(lbAnimStep, edAnimStep);
   values->addRow(lbErrTolerance, edErrTolerance);
   g1->addLayout(values, 1, 0, 1, 2);
-  chkJacobian = Named(new QCheckBox("Расчет матриц Якоби", TabSheet1), "chkJacobian");
-  chkBlockDiagonalJacobian =
-      Named(new QCheckBox("Блочно-диагональные матрицы", TabSheet1), "chkBlockDiagonalJacobian");
-  chkWSetJacobian =
-      Named(new QCheckBox("Матрицы Якоби для контакта колесо/рельс", TabSheet1), "chkWSetJacobian");
+  chkJacobian =
+      NamedNonLinSolverForm(new QCheckBox("Расчет матриц Якоби", TabSheet1), "chkJacobian");
+  chkBlockDiagonalJacobian = NamedNonLinSolverForm(
+      new QCheckBox("Блочно-диагональные матрицы", TabSheet1), "chkBlockDiagonalJacobian");
+  chkWSetJacobian = NamedNonLinSolverForm(
+      new QCheckBox("Матрицы Якоби для контакта колесо/рельс", TabSheet1), "chkWSetJacobian");
   g1->addWidget(chkJacobian, 2, 0, 1, 2);
   g1->addWidget(chkBlockDiagonalJacobian, 3, 0, 1, 2);
   g1->addWidget(chkWSetJacobian, 4, 0, 1, 2);
@@ -89,30 +92,31 @@ TNonLinSolverForm::TNonLinSolverForm(QWidget* Owner) : QWidget(Owner) {
   chkWSetJacobian->hide();
 
   // Page 2: the tuning of the methods.
-  TabSheet2 = Named(new QWidget, "TabSheet2");
+  TabSheet2 = NamedNonLinSolverForm(new QWidget, "TabSheet2");
   PageControl->addTab(TabSheet2, "Настройка методов");
   auto* g2 = new QGridLayout(TabSheet2);
   auto* gbAbm = new QGroupBox("ABM", TabSheet2);
   auto* fa = new QFormLayout(gbAbm);
-  edABMMinStep = Named(new QLineEdit(gbAbm), "edABMMinStep", 2);
+  edABMMinStep = NamedNonLinSolverForm(new QLineEdit(gbAbm), "edABMMinStep", 2);
   seABMMaxOrder = SpinEdit(gbAbm, "seABMMaxOrder", 2, 3, 11);
   fa->addRow("Минимальный шаг", edABMMinStep);
   fa->addRow("Максимальный порядок", seABMMaxOrder);
   auto* gbBdf = new QGroupBox("BDF", TabSheet2);
   auto* fb = new QFormLayout(gbBdf);
-  edBDFMinStep = Named(new QLineEdit(gbBdf), "edBDFMinStep", 1);
+  edBDFMinStep = NamedNonLinSolverForm(new QLineEdit(gbBdf), "edBDFMinStep", 1);
   seBDFMaxOrder = SpinEdit(gbBdf, "seBDFMaxOrder", 1, 2, 5);
   fb->addRow("Минимальный шаг", edBDFMinStep);
   fb->addRow("Максимальный порядок", seBDFMaxOrder);
   auto* gbPark = new QGroupBox("Метод Парка", TabSheet2);
   auto* fp = new QFormLayout(gbPark);
-  chkParkVariableStep = Named(new QCheckBox("Переменный шаг", gbPark), "chkParkVariableStep", 1);
+  chkParkVariableStep =
+      NamedNonLinSolverForm(new QCheckBox("Переменный шаг", gbPark), "chkParkVariableStep", 1);
   seIStartDiscretization = SpinEdit(gbPark, "seIStartDiscretization", 3, 1, 11);
   seParkVarMaxIter = SpinEdit(gbPark, "seParkVarMaxIter", 4, 1, 20);
   seParkConstMaxIter = SpinEdit(gbPark, "seParkConstMaxIter", 5, 1, 20);
-  edParkMinStep = Named(new QLineEdit(gbPark), "edParkMinStep", 3);
-  rgPredictType =
-      Named(new TRadioGroup("Прогоноз", {"Высокий", "Средний", "Низкий"}, gbPark), "rgPredictType");
+  edParkMinStep = NamedNonLinSolverForm(new QLineEdit(gbPark), "edParkMinStep", 3);
+  rgPredictType = NamedNonLinSolverForm(
+      new TRadioGroup("Прогоноз", {"Высокий", "Средний", "Низкий"}, gbPark), "rgPredictType");
   rgPredictType->setToolTip("Порядок прогноза (3,2,1)");
   fp->addRow(chkParkVariableStep);
   fp->addRow("Начальная дискретизация", seIStartDiscretization);

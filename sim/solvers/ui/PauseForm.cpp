@@ -24,7 +24,7 @@ TPauseForm* PauseForm = nullptr;
 
 namespace {
 // The window's last position, for the next pause.
-QPoint LastPosition(0, 0);
+QPoint LastPositionPauseForm(0, 0);
 
 constexpr int32_t CodeEndOfTime = 22;
 
@@ -166,7 +166,7 @@ void TPauseForm::FormCreate(const TPauseRequest& Request) {
   PageControl->setTabVisible(PageControl->indexOf(tsAutoVars), false);
   PageControl->setCurrentIndex(0);
   PauseForm = this;
-  move(LastPosition);
+  move(LastPositionPauseForm);
   resize(560, 430);
   for (const auto& [label, value] : PauseProtocolLines(CurrentPauseStatistics(Request))) {
     auto* item = new QTreeWidgetItem(lvProtocol);
@@ -265,7 +265,7 @@ void TPauseForm::closeEvent(QCloseEvent* Event) {
   QWidget::closeEvent(Event);
   if (FClosed) return;
   FClosed = true;
-  LastPosition = pos();
+  LastPositionPauseForm = pos();
   if (PauseForm == this) PauseForm = nullptr;
   if (OnClosed) OnClosed(Interrupted);
 }

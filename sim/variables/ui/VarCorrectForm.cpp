@@ -1,4 +1,5 @@
 #include "sim/variables/ui/VarCorrectForm.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QEvent>
@@ -22,8 +23,6 @@
 #include "sim/variables/VariableInfo.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 constexpr int ObjectRole = Qt::UserRole;
 

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path Examples = fs::path(VX_SOURCE_ROOT) / "examples";
-constexpr double Lp = 1;  // the pendulum's rod
+constexpr double LpLists = 1;  // the pendulum's rod
 
 TProcessResult RunWithList(const fs::path& Folder, const std::string& List) {
   return RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
@@ -72,8 +72,8 @@ TEST_F(VariableListRuns, BatchRunAndReplayRecordThePendulum) {
     ASSERT_EQ(C[2][k], Frames[k][2]);  // its rate
     // The bob's origin hangs at l (-sin q, 0, -cos q) from the hinge.
     const double q = C[1][k];
-    EXPECT_NEAR(C[3][k], -Lp * std::sin(q), 4 * FLT_EPSILON);
-    EXPECT_NEAR(C[4][k], -Lp * std::cos(q), 4 * FLT_EPSILON);
+    EXPECT_NEAR(C[3][k], -LpLists * std::sin(q), 4 * FLT_EPSILON);
+    EXPECT_NEAR(C[4][k], -LpLists * std::cos(q), 4 * FLT_EPSILON);
   }
   EXPECT_GT(C[1][0], 0.4f);  // the swing is real: it starts half a radian out
   EXPECT_LT(*std::min_element(C[1].begin(), C[1].end()), -0.4f);

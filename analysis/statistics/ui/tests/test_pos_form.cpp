@@ -1,8 +1,17 @@
 // .usm signal files: a file written here from the layout reads back with
 // its CP866 texts in UTF-8; damaged files give an error and keep what the
 // window showed.
+#include <QAction>
+#include <QBarSeries>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <cstring>
 #include <fstream>
 

@@ -1,17 +1,32 @@
 // The statistics window: dropped variables become signals whose pages hold
 // the values of the statistics routines; the settings dialog and the
 // registry; the spreadsheet export.
+#include <QAction>
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QMimeData>
+#include <QPoint>
+#include <QPointF>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QString>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 #include <cmath>
 #include <random>
 

@@ -1,12 +1,22 @@
 // The variable processor: cells are the functionals' values, sorting,
 // the grid's text copies and word-processor export, the expression tab.
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
+#include <QRadioButton>
+#include <QString>
 #include <QTabWidget>
+#include <QTableWidgetSelectionRange>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
 #include <fstream>
 #include <regex>

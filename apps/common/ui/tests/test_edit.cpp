@@ -5,16 +5,28 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChar>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QColor>
 #include <QComboBox>
+#include <QEvent>
+#include <QFont>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSize>
+#include <QString>
+#include <QStringLiteral>
+#include <QSyntaxHighlighter>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
+#include <QToolBar>
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointF>
 #include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>

@@ -3,11 +3,21 @@
 // the element picker and the list selection form.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>

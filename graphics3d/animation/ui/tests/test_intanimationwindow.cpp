@@ -5,7 +5,13 @@
 // by VxSimul driving the windows frame by frame through the run observers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QPointF>
+#include <QPushButton>
+#include <QRgb>
+#include <QSize>
+#include <QString>
 #include <QTimer>
 
 #include <algorithm>

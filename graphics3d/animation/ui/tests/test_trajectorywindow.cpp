@@ -6,7 +6,14 @@
 // menu of a picked body.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPoint>
+#include <QPointF>
+#include <QRgb>
+#include <QString>
 #include <QTimer>
 
 #include <cmath>

@@ -9,7 +9,15 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QWidget>
 
 #include <cmath>
 #include <cstdlib>

@@ -13,7 +13,15 @@
 #include "platform/Messages.h"
 
 #include <GL/gl.h>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QImage>
 #include <QOpenGLContext>
+#include <QRadioButton>
+#include <QRgb>
+#include <QSize>
+#include <QSlider>
+#include <QString>
 
 #include <filesystem>
 

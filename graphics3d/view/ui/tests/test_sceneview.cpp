@@ -7,7 +7,9 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <QImage>
 #include <QOpenGLContext>
+#include <QRgb>
 
 #include <cmath>
 #include <numbers>
@@ -15,7 +17,7 @@
 namespace {
 
 constexpr TColorValue Green = 0x00C000;
-const QRgb Back = qRgb(0xF5, 0xEB, 0xEF);  // $EFEBF5 as red, green, blue
+const QRgb BackSceneView = qRgb(0xF5, 0xEB, 0xEF);  // $EFEBF5 as red, green, blue
 
 class SceneView : public ::testing::Test {
  protected:
@@ -57,7 +59,7 @@ TEST_F(SceneView, OrthographicFrontViewPlacesTheSquare) {
   W->View->SetProjection(prOrthographic);
   const QImage img = W->Grab();
   ASSERT_EQ(img.width(), 400);
-  const TPixelBox b = NonBackground(img, Back);
+  const TPixelBox b = NonBackground(img, BackSceneView);
   EXPECT_NEAR(b.Left, 225, 1);
   EXPECT_NEAR(b.Right, 274, 1);
   EXPECT_NEAR(b.Top, 175, 1);
@@ -73,7 +75,7 @@ TEST_F(SceneView, PerspectiveSizeFollowsThePinhole) {
   auto G = MakeBar(0.5, 0.5, 0.5, Green);
   Place(G.get(), TVector3{0, 0, -0.25});
   const QImage img = W->Grab();
-  const TPixelBox b = NonBackground(img, Back);
+  const TPixelBox b = NonBackground(img, BackSceneView);
   const double size = 0.5 / 9.75 * 200 / std::tan(std::numbers::pi / 12);
   EXPECT_NEAR(b.Right - b.Left + 1, size, 1.5);
   EXPECT_NEAR(b.Bottom - b.Top + 1, size, 1.5);
@@ -238,5 +240,5 @@ TEST_F(SceneView, PickRestoresTheViewWhenTheSceneThrows) {
   glGetIntegerv(GL_RENDER_MODE, &mode);
   EXPECT_EQ(mode, GL_RENDER);
   W->Extra = nullptr;
-  EXPECT_GT(NonBackground(W->Grab(), Back).Count, 1000) << "the next frame draws normally";
+  EXPECT_GT(NonBackground(W->Grab(), BackSceneView).Count, 1000) << "the next frame draws normally";
 }

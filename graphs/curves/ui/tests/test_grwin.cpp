@@ -1,10 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPoint>
 #include <QPushButton>
+#include <QSize>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "foundation/ui/tests/UiTest.h"

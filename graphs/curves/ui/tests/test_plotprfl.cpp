@@ -1,6 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QString>
+#include <QTabWidget>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>

@@ -9,9 +9,21 @@
 #include <fstream>
 #include <thread>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
+#include <QObject>
+#include <QPoint>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRect>
+#include <QSplitter>
+#include <QTreeWidgetItem>
 
 #include "foundation/LangTable.h"
 #include "graphs/curves/ui/CurvePar.h"

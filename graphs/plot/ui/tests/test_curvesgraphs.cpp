@@ -3,8 +3,18 @@
 #include "platform/ui/tests/UiTestApp.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPaintEngineState>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>

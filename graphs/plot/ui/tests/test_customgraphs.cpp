@@ -3,7 +3,14 @@
 #include "platform/ui/tests/UiTestApp.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+#include <QToolButton>
 #include <cmath>
 #include <filesystem>
 
@@ -12,7 +19,7 @@
 
 namespace {
 
-QApplication& App() { return *EnsureWidgetApp(); }
+QApplication& AppCustomgraphs() { return *EnsureWidgetApp(); }
 
 // A window whose paint box is W x H pixels, axes X and Y as given.
 struct TGraphFixture {
@@ -33,7 +40,7 @@ struct TGraphFixture {
 class CustomGraphs : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    App();
+    AppCustomgraphs();
     LoadGraphRes(std::filesystem::path(VX_SOURCE_ROOT) / "lang");
   }
 };

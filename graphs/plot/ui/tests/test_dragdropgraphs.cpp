@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPoint>
+#include <QPointF>
 #include <filesystem>
 
 #include "foundation/ui/tests/UiTest.h"

@@ -1,13 +1,17 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QString>
 #include <QTabWidget>
+#include <QWidget>
 #include <cstring>
 
 #include "foundation/RegPath.h"

@@ -2,16 +2,27 @@
 
 #include "platform/ui/tests/UiTestApp.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
+#include <QSize>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 #include <filesystem>
 #include <set>
 
@@ -23,12 +34,12 @@
 
 namespace {
 
-void App() { EnsureWidgetApp(); }
+void AppParamforms() { EnsureWidgetApp(); }
 
 class ParamForms : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    App();
+    AppParamforms();
     LoadGraphRes(std::filesystem::path(VX_SOURCE_ROOT) / "lang");
     LoadStringTableFrom(std::filesystem::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc");
   }

@@ -10,11 +10,11 @@
 
 namespace {
 
-QApplication& App() { return *EnsureWidgetApp(); }
+QApplication& AppVargraphs() { return *EnsureWidgetApp(); }
 
 class VarGraphs : public testing::Test {
  protected:
-  static void SetUpTestSuite() { App(); }
+  static void SetUpTestSuite() { AppVargraphs(); }
 };
 
 // A variable that answers the current point of a sampled signal.
@@ -503,7 +503,18 @@ TEST_F(VarGraphsWindow, PopupMenuAndPrinting) {
 }  // namespace
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QString>
 #include <QTabWidget>
+#include <QTreeWidgetItem>
 #include <cstdlib>
 
 #include "graphs/plot/ui/GraphParamForms.h"

@@ -4,11 +4,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPoint>
+#include <QPrinter>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QString>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 #include <filesystem>
 
 #include "foundation/ui/FileDialogs.h"

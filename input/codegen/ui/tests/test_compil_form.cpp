@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QString>
 #include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>

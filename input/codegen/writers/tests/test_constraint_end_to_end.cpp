@@ -66,17 +66,17 @@ TLoopState FourBar(double q1, double w1) {
 
 // Slider-crank: crank r about the base origin, rod l, slider on the base's
 // x axis; the cut joint joins the rod's far end to the slider origin.
-const double r = 0.1, l = 0.4;
+const double r = 0.1, lConstraint = 0.4;
 TLoopState SliderCrank(double th, double w1) {
   const double s = std::sin(th), co = std::cos(th);
-  const double x = r * co + std::sqrt(l * l - r * r * s * s);
-  const double phi2 = -std::asin(r * s / l);
-  const double w2 = -r * co * w1 / (l * std::cos(phi2));
-  const double dx = -r * s * w1 - l * std::sin(phi2) * w2;
+  const double x = r * co + std::sqrt(lConstraint * lConstraint - r * r * s * s);
+  const double phi2 = -std::asin(r * s / lConstraint);
+  const double w2 = -r * co * w1 / (lConstraint * std::cos(phi2));
+  const double dx = -r * s * w1 - lConstraint * std::sin(phi2) * w2;
   TLoopState S;
   S.q = {th, phi2 - th, x, -phi2};
   S.v = {w1, w2 - w1, dx, -w2};
-  const Vec3 E = Add(Scale(Dir(th), r), Scale(Dir(phi2), l));
+  const Vec3 E = Add(Scale(Dir(th), r), Scale(Dir(phi2), lConstraint));
   S.ChildFrame = [=](double q4, Mat3& R, Vec3& p) {
     R = RotZ(phi2 + q4);
     p = E;
@@ -86,7 +86,7 @@ TLoopState SliderCrank(double th, double w1) {
 
 const TLoopModel Models[] = {
     {"fourbar", 3, 3, 4, 2, 3, {a, b, c, d}, FourBar},
-    {"slider_crank", 3, 3, 4, 2, 3, {r, l}, SliderCrank},
+    {"slider_crank", 3, 3, 4, 2, 3, {r, lConstraint}, SliderCrank},
 };
 
 using TConstrCalc = void (*)(void*, double*, double*, int32_t, int32_t);
@@ -174,8 +174,8 @@ TEST_F(EndToEnd, CutJointsCloseTheirLoopsInBothLanguages) {
 // base point (0.8, 0.1, l) with the length L0 + amp sin(om t). ConstrCalc
 // is called with nil state vectors, as the simulator calls it for a rod.
 TEST_F(EndToEnd, RodRecordHoldsPointsAndLengthAtEveryTime) {
-  const double l = 1, m = 2, p = 0.3, L0 = 1.2, amp = 0.1, om = 2;
-  const std::vector<double> Params = {l, m, p, L0, amp, om};
+  const double lConstraint = 1, m = 2, p = 0.3, L0 = 1.2, amp = 0.1, om = 2;
+  const std::vector<double> Params = {lConstraint, m, p, L0, amp, om};
   for (int32_t L : {0, 1}) {
     SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
     TModelLib Lib(Folder("rod_pendulum", L), 1, 1, Params);
@@ -198,7 +198,7 @@ TEST_F(EndToEnd, RodRecordHoldsPointsAndLengthAtEveryTime) {
                               -0.1,
                               0.8,
                               0.1,
-                              l,
+                              lConstraint,
                               L0 + amp * std::sin(om * t),
                               amp * om * std::cos(om * t),
                               -amp * om * om * std::sin(om * t)};

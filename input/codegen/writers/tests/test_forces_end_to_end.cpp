@@ -177,7 +177,7 @@ const TLinear Dashpot = {false,
 // damper from the arm to the slider.
 const Vec3 SpringBase = {0.3, 0.2, 0.1}, SpringSlider = {0, 0.05, 0};
 const Vec3 DamperArm = {0.1, 0, -0.3}, DamperSlider = {0.02, 0, 0};
-const double k = 40, c = 3;
+const double k = 40, cForces = 3;
 
 double DamperLength(const std::vector<double>& q) {
   const TChain K(q);
@@ -212,7 +212,7 @@ TLoads BipolarLoads(TModelLib& Lib, const std::vector<double>& q, const std::vec
     const double Rate =
         (DamperLength(Shifted(q, qd, h)) - DamperLength(Shifted(q, qd, -h))) * 0.5 / h;
     const double Law = CalcBiFrc(2, 1, Len, Rate, 0);
-    EXPECT_TRUE(Near(Law, c * Rate, 1e-14)) << Law;
+    EXPECT_TRUE(Near(Law, cForces * Rate, 1e-14)) << Law;
     L.Add(K, 2, p2, Scale(d, -Law / Len));
     L.Add(K, 1, p1, Scale(d, Law / Len));
   }
@@ -254,7 +254,7 @@ using TPairCalc = void (*)(double (&)[3], double (&)[3], double*, double*, int32
 TEST_F(ForcesEndToEnd, ForceColumnIsMinusTheGeneralizedAppliedForces) {
   for (int32_t L : {1, 0}) {
     SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
-    TModelLib Lib(Folder("forces_chain", L), 2, 3, {k, c});
+    TModelLib Lib(Folder("forces_chain", L), 2, 3, {k, cForces});
     for (int n = 0; n < 5; ++n) {
       std::vector<double> q = {Uniform(-1.5, 1.5), Uniform(-0.3, 0.3), Uniform(-1.5, 1.5)};
       std::vector<double> v = {0, 0, 0}, ap = {0, 0, 0}, M, F;
@@ -296,7 +296,7 @@ TEST_F(ForcesEndToEnd, ForceColumnIsMinusTheGeneralizedAppliedForces) {
             h;
         Rate += dL[size_t(j)] * v[size_t(j)];
       }
-      for (int j = 0; j < 3; ++j) Q[size_t(j)] = -c * Rate * dL[size_t(j)];
+      for (int j = 0; j < 3; ++j) Q[size_t(j)] = -cForces * Rate * dL[size_t(j)];
       AddLinear(Q, Dashpot, q, v, false);
       for (int j = 0; j < 3; ++j) {
         const double Odd = 0.5 * (Fp[size_t(j)] - Fm[size_t(j)]);
@@ -308,7 +308,7 @@ TEST_F(ForcesEndToEnd, ForceColumnIsMinusTheGeneralizedAppliedForces) {
 }
 
 TEST_F(ForcesEndToEnd, ForcePairsJointVectorsAndJointPoints) {
-  TModelLib Lib(Folder("forces_chain", 1), 2, 3, {k, c});
+  TModelLib Lib(Folder("forces_chain", 1), 2, 3, {k, cForces});
   std::vector<double> q = {0.7, 0.15, -0.4}, v = {0.3, -0.2, 0.5}, ap = {0, 0, 0}, M, F;
   ASSERT_EQ(Lib.Evaluate(q, v, ap, M, F), 1);
   const TChain K(q);

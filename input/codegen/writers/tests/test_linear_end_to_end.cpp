@@ -31,7 +31,7 @@ struct TRows {
   double& At(int32_t i, int32_t j) { return Ptr[size_t(i)][j]; }
 };
 
-std::string ReadText(const fs::path& File) {
+std::string ReadTextLinearEndToEnd(const fs::path& File) {
   std::ifstream In(File, std::ios::binary);
   std::stringstream S;
   S << In.rdbuf();
@@ -80,7 +80,8 @@ TEST_F(EndToEnd, LinearOscillatorEquationsInBothLanguages) {
     EXPECT_EQ(G.At(0, 0), 7.5);
   }
   // The protocol: stiffness k, no constraint section, no dissipation entry.
-  const std::string P = ReadText(Folder("oscillator_linear", 1) / "eqn" / "linall.pas");
+  const std::string P =
+      ReadTextLinearEndToEnd(Folder("oscillator_linear", 1) / "eqn" / "linall.pas");
   EXPECT_NE(P.find("    C^[1]^[1]_->k\r\n"), std::string::npos) << P;
   EXPECT_EQ(P.find("Уравнения связей"), std::string::npos);
   EXPECT_EQ(P.find("    D^[1]"), std::string::npos);
@@ -105,7 +106,7 @@ TEST_F(EndToEnd, LinearChainMatchesLinearisedNonlinearTwin) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       double Sum = 0;
-      for (int b = std::max(i, j); b < 3; ++b) Sum += m[b];
+      for (int bLinear = std::max(i, j); bLinear < 3; ++bLinear) Sum += m[bLinear];
       EXPECT_NEAR(Ml[size_t(i * 3 + j)], Sum, 1e-12);
     }
   const std::vector<double> x = {2e-3, -1e-3, 1.5e-3}, v = {0.01, -0.02, 0.005};
@@ -137,12 +138,13 @@ TEST_F(EndToEnd, LinearChainMatchesLinearisedNonlinearTwin) {
 // position = coupler end as reached through the cut joint minus the rocker's
 // origin seen from the rocker, orientation = the skew part of the relative
 // turn, sin(q1 + q2 + q4 - q3).
-const double a = 0.3, b = 0.5, c = 0.3, d = 0.5;
+const double aLinearEndToEnd = 0.3, bLinear = 0.5, cLinear = 0.3, dLinear = 0.5;
 Vec3 Rotated(double t, Vec3 p) { return MulV(RotZ(t), p); }
 std::vector<double> Closure(const std::vector<double>& q) {
-  const Vec3 Through = Add(Add(Rotated(q[0], {0, a, 0}), Rotated(q[0] + q[1], {b, 0, 0})),
-                           Rotated(q[0] + q[1] + q[3], {0, -0.5 * c, 0}));
-  const Vec3 Rocker = Add(Vec3{d, 0, 0}, Rotated(q[2], {0, 0.5 * c, 0}));
+  const Vec3 Through =
+      Add(Add(Rotated(q[0], {0, aLinearEndToEnd, 0}), Rotated(q[0] + q[1], {bLinear, 0, 0})),
+          Rotated(q[0] + q[1] + q[3], {0, -0.5 * cLinear, 0}));
+  const Vec3 Rocker = Add(Vec3{dLinear, 0, 0}, Rotated(q[2], {0, 0.5 * cLinear, 0}));
   const Vec3 P = Sub(Through, Rocker);
   return {P[0], P[1], std::sin(q[0] + q[1] + q[3] - q[2])};
 }
@@ -163,7 +165,7 @@ TEST_F(EndToEnd, LinearFourBarConstraintRowsMatchClosureDerivatives) {
     // The rows of the z position and of the turns about x and y have a zero
     // constant Jacobian: they are not written and not counted.
     EXPECT_EQ(SecondLine(F / "integer.txt"), Rows);
-    TModelLib Lib(F, 3, 3, {a, b, c, d});
+    TModelLib Lib(F, 3, 3, {aLinearEndToEnd, bLinear, cLinear, dLinear});
     auto LinConstr = Lib.H.ProcAs<TLinConstr>("LinConstr");
     auto Call = [&](std::vector<double> x, TRows& G, TRows* Gq, std::vector<TRows>* Gqq) {
       std::vector<double> v(size_t(N), 0.0), M, Fc;
@@ -239,7 +241,7 @@ TEST_F(EndToEnd, LinearFourBarConstraintRowsMatchClosureDerivatives) {
 
 TEST_F(EndToEnd, LinearProtocolOfClosedLoop) {
   const fs::path F = Folder("fourbar_linear", 1);
-  const std::string P = ReadText(F / "eqn" / "linall.pas");
+  const std::string P = ReadTextLinearEndToEnd(F / "eqn" / "linall.pas");
   EXPECT_NE(P.find("Уравнения связей"), std::string::npos);
   // A second-derivative entry off the diagonal is printed mirrored.
   EXPECT_NE(P.find("      Gqq[1][2][1]"), std::string::npos);

@@ -276,14 +276,14 @@ std::vector<double> NewtonEuler(const TTree& T, const std::vector<TBodyState>& B
   return Tau;
 }
 
-struct TCase {
+struct TSeparateBodiesEndToEndCase {
   const char* Fixture;
   int32_t Language;
   std::vector<std::pair<std::string, double>> Identifiers;  // the model's constants in order
 };
 
 TEST_F(SeparateBodiesEndToEnd, NewtonEulerOverTheBodyAnswersGivesTheDirectEquations) {
-  const std::vector<TCase> Cases = {
+  const std::vector<TSeparateBodiesEndToEndCase> Cases = {
       {"pendulum", 1, {{"l", 1}, {"m", 2}}},
       {"double_pendulum", 1, {{"l1", 1}, {"l2", 0.8}, {"m1", 1}, {"m2", 0.5}}},
       {"chain6", 1, {{"l", 0.4}, {"m", 1.5}}},
@@ -294,7 +294,7 @@ TEST_F(SeparateBodiesEndToEnd, NewtonEulerOverTheBodyAnswersGivesTheDirectEquati
       // shifted: its parent frame is the sub-model's placement.
       {"placed_pendulum", 1, {{"k", 30}}},
   };
-  for (const TCase& C : Cases) {
+  for (const TSeparateBodiesEndToEndCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Fixture) + (C.Language == 0 ? " Pascal" : " C++"));
     std::map<std::string, double> Identifiers;
     std::vector<double> Params;

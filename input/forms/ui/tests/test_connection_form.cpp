@@ -4,9 +4,16 @@
 // point (one "with conn" block), question 870 for a joint, and removing a
 // connection by its tick.
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QApplication>
+#include <QFrame>
 #include <QListWidget>
+#include <QListWidgetItem>
+#include <QMenu>
+#include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
 
 #include <filesystem>

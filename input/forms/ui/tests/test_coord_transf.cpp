@@ -2,9 +2,23 @@
 // turned about z, random placements and the way back, Base0 on both sides,
 // refused numbers and another model.
 #include <gtest/gtest.h>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QString>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 
 #include <cmath>
 #include <cstdlib>

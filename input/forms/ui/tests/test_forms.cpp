@@ -5,10 +5,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QObject>
+#include <QPoint>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTableWidgetItem>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
 
 #include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"

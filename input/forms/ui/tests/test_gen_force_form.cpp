@@ -7,6 +7,11 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
 
 #include <filesystem>
 #include <memory>

@@ -3,13 +3,23 @@
 // quaternion forms and the generalized joint's chain, each edit written
 // back through input.dat and every refusal leaving the file as it was.
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QStackedWidget>
+#include <QString>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 
 #include <cmath>
 #include <filesystem>

@@ -3,14 +3,34 @@
 // back into the forms, refusals that leave the file as it was, and the plots
 // of a table function and of a points law against values computed here.
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QListWidgetItem>
+#include <QMenu>
+#include <QMenuBar>
+#include <QObject>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
+#include <QString>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,7 +80,7 @@ class TProbeForm : public TDataForm {
   }
 };
 
-std::string Text(const QLineEdit* E) { return E->text().toStdString(); }
+std::string TextLawForms(const QLineEdit* E) { return E->text().toStdString(); }
 
 }  // namespace
 
@@ -213,7 +233,7 @@ TEST_F(LawFormTest, ExpressionNameAndFileKindsAreStoredAndReadBack) {
   // A file of another folder keeps only its name, and the change counts.
   Model->SetChanged(false);
   F->FilenameEditAfterDialog((Dir / "elsewhere" / "lift.txt").string());
-  EXPECT_EQ(Text(F->FilenameEdit), "lift.txt");
+  EXPECT_EQ(TextLawForms(F->FilenameEdit), "lift.txt");
   EXPECT_EQ(T->FileName, "lift.txt");
   EXPECT_TRUE(Model->IsChanged);
   EXPECT_EQ(Owner->Changes, 2);
@@ -225,7 +245,7 @@ TEST_F(LawFormTest, ExpressionNameAndFileKindsAreStoredAndReadBack) {
   G->SetTimeFunction(Slide()->GetTimeFunction());
   G->Loading = false;
   EXPECT_EQ(Owner->Changes, 0);
-  EXPECT_EQ(Text(G->FilenameEdit), "lift.txt");
+  EXPECT_EQ(TextLawForms(G->FilenameEdit), "lift.txt");
   EXPECT_FALSE(G->PanelForFileName->isHidden());
   // An outside function: blanks dropped, another case of the same name
   // stores nothing.
@@ -252,7 +272,7 @@ TEST_F(LawFormTest, ExpressionNameAndFileKindsAreStoredAndReadBack) {
   H->Loading = true;
   H->SetTimeFunction(Slide()->GetTimeFunction());
   H->Loading = false;
-  EXPECT_EQ(Text(H->edTimeFunction), "0.1*sin(t)");
+  EXPECT_EQ(TextLawForms(H->edTimeFunction), "0.1*sin(t)");
   EXPECT_EQ(H->TFunctionTypeButtons->checkedId(), 0);
 }
 
@@ -314,7 +334,7 @@ TEST_F(LawFormTest, LinearLawSwitchesItsArgumentAndCoefficient) {
   EXPECT_EQ(Owner->Changes, 0);
   EXPECT_EQ(F->lbFrc->text().toStdString(), "F = - c*(x - x0)");
   EXPECT_FALSE(F->edX0->isHidden());
-  EXPECT_EQ(Text(F->edC), "k");
+  EXPECT_EQ(TextLawForms(F->edC), "k");
   F->rgForceTypeClick(1);
   EXPECT_EQ(F->lbFrc->text().toStdString(), "F = - c*v");
   EXPECT_TRUE(F->edX0->isHidden());
@@ -332,7 +352,7 @@ TEST_F(LawFormTest, LinearLawSwitchesItsArgumentAndCoefficient) {
       dynamic_cast<TBFrcLinForm*>(CreateLawForm(0, Owner, Owner->PanelData, Support()->Law.get()));
   EXPECT_EQ(G->lbFrc->text().toStdString(), "F = - c*v");
   EXPECT_TRUE(G->edX0->isHidden());
-  EXPECT_EQ(Text(G->edC), "2*k");
+  EXPECT_EQ(TextLawForms(G->edC), "2*k");
   EXPECT_EQ(G->ForceTypeButtons->checkedId(), 1);
   G->rgForceTypeClick(0);
   EXPECT_EQ(G->lbFrc->text().toStdString(), "F = - c*(x - x0)");
@@ -346,7 +366,7 @@ TEST_F(LawFormTest, FrictionCommitRewritesTheShownFieldsButNotTheSlidingCoeffici
   L->n = "50";
   F->LoadQuietly(L);
   EXPECT_TRUE(F->edFriction->isHidden());
-  EXPECT_EQ(Text(F->edF0), "50");
+  EXPECT_EQ(TextLawForms(F->edF0), "50");
   // Changed on screen without a commit of its own; the cStiff commit takes it.
   F->edF0->setText("60");
   F->edFriction->setText("0.9");
@@ -391,7 +411,7 @@ TEST_F(LawFormTest, EachLawKindRoundTripsThroughInputDat) {
          EXPECT_TRUE(E->AutoInitials);
        },
        [](TDataForm* D) {
-         EXPECT_EQ(Text(dynamic_cast<TBFrcElastFrictionForm*>(D)->edCDiss), "k*3");
+         EXPECT_EQ(TextLawForms(dynamic_cast<TBFrcElastFrictionForm*>(D)->edCDiss), "k*3");
        }},
       {ForceLaw::ElastFriction2,
        [&](TDataForm* D) {
@@ -409,8 +429,8 @@ TEST_F(LawFormTest, EachLawKindRoundTripsThroughInputDat) {
        },
        [](TDataForm* D) {
          auto* F = dynamic_cast<TBFrcElastFriction2Form*>(D);
-         EXPECT_EQ(Text(F->edL0), "0.25");
-         EXPECT_EQ(Text(F->edFriction), "0.15");
+         EXPECT_EQ(TextLawForms(F->edL0), "0.25");
+         EXPECT_EQ(TextLawForms(F->edFriction), "0.15");
        }},
       {ForceLaw::ElastPlast,
        [&](TDataForm* D) {
@@ -425,7 +445,7 @@ TEST_F(LawFormTest, EachLawKindRoundTripsThroughInputDat) {
          EXPECT_EQ(E->d, "300");
        },
        [](TDataForm* D) {
-         EXPECT_EQ(Text(dynamic_cast<TBFrcElastPlastForm*>(D)->edCDissLinear), "300");
+         EXPECT_EQ(TextLawForms(dynamic_cast<TBFrcElastPlastForm*>(D)->edCDissLinear), "300");
        }},
       {ForceLaw::Expression,
        [&](TDataForm* D) {
@@ -441,7 +461,7 @@ TEST_F(LawFormTest, EachLawKindRoundTripsThroughInputDat) {
          EXPECT_EQ(E->Expression, "-k*x - 10*v + t");
        },
        [](TDataForm* D) {
-         EXPECT_EQ(Text(dynamic_cast<TBFrcExprForm*>(D)->edF), "-k*x - 10*v + t");
+         EXPECT_EQ(TextLawForms(dynamic_cast<TBFrcExprForm*>(D)->edF), "-k*x - 10*v + t");
        }},
       {ForceLaw::External,
        [&](TDataForm* D) {
@@ -454,7 +474,7 @@ TEST_F(LawFormTest, EachLawKindRoundTripsThroughInputDat) {
          EXPECT_EQ(E->ForceName, "bforce1");
        },
        [](TDataForm* D) {
-         EXPECT_EQ(Text(dynamic_cast<TbFrcExtForm*>(D)->edIdentifier), "bforce1");
+         EXPECT_EQ(TextLawForms(dynamic_cast<TbFrcExtForm*>(D)->edIdentifier), "bforce1");
        }},
   };
   for (const TCase& C : Cases) {
@@ -600,7 +620,7 @@ TEST_F(LawFormTest, ListFormAsksBeforeReplacingALawAndCancelKeepsTheFile) {
   EXPECT_EQ(G->cbFrcType->currentIndex(), 7);
   auto* GE = dynamic_cast<TBFrcExprForm*>(G->LawForm);
   ASSERT_NE(GE, nullptr);
-  EXPECT_EQ(Text(GE->edF), "-k*x");
+  EXPECT_EQ(TextLawForms(GE->edF), "-k*x");
   G->SelectElementAt(1);
   EXPECT_EQ(G->cbFrcType->currentIndex(), 1);
   EXPECT_NE(dynamic_cast<TBFrcFrictionForm*>(G->LawForm), nullptr);
@@ -609,7 +629,7 @@ TEST_F(LawFormTest, ListFormAsksBeforeReplacingALawAndCancelKeepsTheFile) {
 TEST_F(LawFormTest, CurveLawShowsItsPointCountAndStoresItsMultiplier) {
   auto* F = ShowSupportLaw<TBFrcCurveForm>(ForceLaw::Points);
   auto* L = dynamic_cast<TBFrcPoints*>(Support()->Law.get());
-  EXPECT_EQ(Text(F->ComboEdit1), LoadString(722));
+  EXPECT_EQ(TextLawForms(F->ComboEdit1), LoadString(722));
   // The editor: set up as the form asks, adds three points and saves.
   int Prepared = 0;
   bool Save = true;
@@ -631,7 +651,7 @@ TEST_F(LawFormTest, CurveLawShowsItsPointCountAndStoresItsMultiplier) {
   });
   F->ComboEdit1ButtonClick();
   EXPECT_EQ(Prepared, 1);
-  EXPECT_EQ(Text(F->ComboEdit1), FormatText(LoadString(667), {"3"}));
+  EXPECT_EQ(TextLawForms(F->ComboEdit1), FormatText(LoadString(667), {"3"}));
   EXPECT_EQ(Owner->Changes, 1);
   // Closed without saving: no change.
   Save = false;
@@ -656,7 +676,7 @@ TEST_F(LawFormTest, CurveLawShowsItsPointCountAndStoresItsMultiplier) {
   EXPECT_EQ(Kinds, 17);
   ASSERT_EQ(L->Curve->Count(), 4);
   EXPECT_DOUBLE_EQ(L->Curve->Last()->Y(), 900);
-  EXPECT_EQ(Text(F->ComboEdit1), FormatText(LoadString(667), {"4"}));
+  EXPECT_EQ(TextLawForms(F->ComboEdit1), FormatText(LoadString(667), {"4"}));
   EXPECT_EQ(Owner->Changes, 2);
   Type(F, F->edMultiplier, "k/1000");
   Type(F, F->edMultiplier, "k/");
@@ -666,9 +686,9 @@ TEST_F(LawFormTest, CurveLawShowsItsPointCountAndStoresItsMultiplier) {
   EXPECT_EQ(L->Argument, 2);
   Reopen();
   auto* G = ShowSupportLaw<TBFrcCurveForm>(ForceLaw::Points);
-  EXPECT_EQ(Text(G->edMultiplier), "k/1000");
+  EXPECT_EQ(TextLawForms(G->edMultiplier), "k/1000");
   EXPECT_EQ(G->ForceTypeButtons->checkedId(), 2);
-  EXPECT_EQ(Text(G->ComboEdit1), FormatText(LoadString(667), {"4"}));
+  EXPECT_EQ(TextLawForms(G->ComboEdit1), FormatText(LoadString(667), {"4"}));
 }
 
 // Pictures for review: a driven joint's table function and its plot, the

@@ -2,16 +2,27 @@
 
 #include <sys/stat.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFocusEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QString>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWidget>
 #include <fstream>
 
 #include "foundation/ui/FileDialogs.h"

@@ -1,6 +1,7 @@
 // The cursor test of a paint box, with positions around its borders.
 #include <gtest/gtest.h>
 
+#include <QPoint>
 #include <QWidget>
 
 #include "input/model_ext/ui/PaintBoxCursor.h"

@@ -4,6 +4,16 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
 
 #include <filesystem>
 #include <memory>

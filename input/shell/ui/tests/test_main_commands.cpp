@@ -3,18 +3,43 @@
 // start of the simulation program through a process seam.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QObject>
 #include <QPlainTextEdit>
+#include <QPoint>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QString>
+#include <QSyntaxHighlighter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <cmath>
 #include <filesystem>

@@ -3,9 +3,14 @@
 // files they read.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
+#include <QWidget>
 
 #include <filesystem>
 #include <fstream>

@@ -3,10 +3,16 @@
 // to 0, Cancel, and the pairwise comparison that fills the grid.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QChartView>
+#include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
+#include <QString>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 

@@ -3,10 +3,31 @@
 // with a scale docked and the manual estimation dialog.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPieSeries>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QString>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 #include <filesystem>
 
 #include "analysis/statistics/Functionals.h"

@@ -3,12 +3,19 @@
 // the wizard's refusals and the states in which it cannot go on.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QWidget>
 
 #include "optimisation/hierarchy/ui/newahp_FormManualEstimation.h"
 #include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"

@@ -3,8 +3,13 @@
 // gives -1 and -1.
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 
 #include "apps/common/ui/ElemListFrm.h"
 #include "multivariant/ExternalTemplate.h"

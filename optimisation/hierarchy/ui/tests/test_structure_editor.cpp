@@ -5,15 +5,27 @@
 // drawing and the check report.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QChartView>
+#include <QLabel>
 #include <QMenu>
+#include <QPieSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QString>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include "multivariant/ExternalTemplate.h"
 #include "optimisation/hierarchy/ui/newahp_FormManualEstimation.h"

@@ -9,7 +9,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QObject>
+#include <QString>
 #include <QTimer>
+#include <QTreeWidgetItem>
+#include <QWidget>
 #include <chrono>
 #include <cmath>
 #include <filesystem>

@@ -3,9 +3,19 @@
 // velocity of a finite-difference matrix rate; the form's edits and edges.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QTableWidget>
+#include <QToolBar>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>

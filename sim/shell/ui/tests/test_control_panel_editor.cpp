@@ -6,14 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QEventLoop>
+#include <QImage>
 #include <QLineEdit>
+#include <QPoint>
+#include <QPointer>
 #include <QPushButton>
+#include <QSize>
 #include <QSpinBox>
+#include <QString>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>

@@ -6,11 +6,18 @@
 // the "with ctrlpanel;" section of the run configuration.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPoint>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QToolBar>
+#include <QWidget>
 #include <cmath>
 #include <filesystem>
 #include <fstream>

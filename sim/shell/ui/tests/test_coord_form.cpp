@@ -14,11 +14,25 @@
 #include <fstream>
 #include <iterator>
 
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 #include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
+#include <QEvent>
 #include <QImage>
+#include <QString>
 #include <QWidget>
 #include <cmath>
 #include <filesystem>

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QToolButton>
+#include <QWidget>
 
 #include <algorithm>
 #include <filesystem>

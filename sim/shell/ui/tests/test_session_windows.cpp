@@ -4,9 +4,18 @@
 // windows and written again; the reader's edge cases and errors.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QColor>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
+#include <QString>
+#include <QToolBar>
+#include <QWidget>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +50,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& F) {
+std::string ReadAllSessionWindows(const fs::path& F) {
   std::ifstream In(F, std::ios::binary);
   std::stringstream S;
   S << In.rdbuf();
@@ -150,7 +159,7 @@ TEST_F(SessionWindowsTest, WindowsComeBackWithTheirKeysAndAreWrittenAgainByteFor
 
   const fs::path File = Model / "w.icf";
   ASSERT_TRUE(WriteSessionConfig(File));
-  const std::string First = ReadAll(File);
+  const std::string First = ReadAllSessionWindows(File);
   EXPECT_NE(First.find("  graphcaption=\"Angles\"; "), std::string::npos);
   EXPECT_NE(First.find("  filtertype=2; "), std::string::npos);
   EXPECT_NE(First.find("  abscissa=2; net=false;   marky=phi;"), std::string::npos);
@@ -213,7 +222,7 @@ TEST_F(SessionWindowsTest, WindowsComeBackWithTheirKeysAndAreWrittenAgainByteFor
   EXPECT_FALSE(T2->Vectors[1]->Visible);
 
   ASSERT_TRUE(WriteSessionConfig(File));
-  EXPECT_EQ(ReadAll(File), First);
+  EXPECT_EQ(ReadAllSessionWindows(File), First);
 }
 
 const char* const CurveBlock =
@@ -363,7 +372,7 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   // Closing writes last.icf; the windows go with the model.
   F.miCloseClick();
   QApplication::processEvents();
-  const std::string First = ReadAll(A / "last.icf");
+  const std::string First = ReadAllSessionWindows(A / "last.icf");
   ASSERT_EQ(First.rfind("icf", 0), 0u);
   EXPECT_NE(First.find("  graphcaption=\"Hinge angles\"; "), std::string::npos);
   size_t Sections = 0;
@@ -396,7 +405,7 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   EXPECT_FALSE(T2->Vectors[1]->Visible);
   fs::create_directories(A / "again");
   ASSERT_TRUE(WriteSessionConfig(A / "again" / "last.icf"));
-  EXPECT_EQ(ReadAll(A / "again" / "last.icf"), First);
+  EXPECT_EQ(ReadAllSessionWindows(A / "again" / "last.icf"), First);
 
   // The reopened desktop after another run, for the screenshots.
   F.HandleRunRequest(RunRequest::FullRun);

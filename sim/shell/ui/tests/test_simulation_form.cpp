@@ -1,12 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
+#include <QRect>
 #include <QSpinBox>
+#include <QString>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <cmath>
 #include <cstdlib>
@@ -35,7 +46,7 @@ namespace {
 
 const std::string P = SimulatorProductKey;
 
-std::string ReadAll(const fs::path& F) {
+std::string ReadAllSimulationForm(const fs::path& F) {
   std::ifstream in(F, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -194,7 +205,7 @@ TEST_F(TFormTest, LeavingAModelSavesItsWorkingStateUnderTheOptions) {
     EXPECT_EQ(fs::exists(A / "last.xv"), c.Initial);
   }
   // The saved identifiers hold the model's values.
-  const std::string par = ReadAll(Dir / "Models" / "W0" / "last.par");
+  const std::string par = ReadAllSimulationForm(Dir / "Models" / "W0" / "last.par");
   EXPECT_NE(par.find("\nl = 1"), std::string::npos) << par;
   EXPECT_NE(par.find("\nm = 2"), std::string::npos) << par;
   SimulatorOptions().AutoSaveIdentifiers = SimulatorOptions().AutoSaveInitial = true;

@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QKeyEvent>
+#include <QString>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 

@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QString>
+#include <QStringList>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QKeyEvent>
+#include <QString>
 #include <QTimer>
 #include <filesystem>
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QString>
 #include <filesystem>
 #include <memory>
 

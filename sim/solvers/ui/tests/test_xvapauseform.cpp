@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QKeyEvent>
+#include <QString>
 #include <QTimer>
+#include <QWidget>
 #include <filesystem>
 
 #include "foundation/LangTable.h"

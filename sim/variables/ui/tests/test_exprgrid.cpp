@@ -1,10 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QImage>
+#include <QMimeData>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
 #include <QScrollBar>
+#include <QString>
+#include <QStringList>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <filesystem>
 
 #include "foundation/LangTable.h"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <map>
 
 #include "platform/ui/tests/UiTestApp.h"

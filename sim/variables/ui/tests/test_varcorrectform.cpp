@@ -3,16 +3,24 @@
 // dialog as the variable check shows it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QObject>
 #include <QPlainTextEdit>
+#include <QPoint>
+#include <QPointF>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QString>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
 #include <filesystem>
 #include <functional>

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidgetItem>
 
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/variables/ui/VXListView.h"

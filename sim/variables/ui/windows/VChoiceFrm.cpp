@@ -1,4 +1,5 @@
 #include "sim/variables/ui/windows/VChoiceFrm.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -77,9 +78,6 @@ constexpr int32_t TextWheelsetCombo = 846;
 constexpr int32_t TextWheelsets = 10027;
 constexpr int32_t TextWheelset = 10088;
 constexpr int32_t TextAllWheels = 10187;
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-std::string S(const QString& Q) { return Q.toStdString(); }
 
 const QStringList Components{"X", "Y", "Z", "| V |", "V"};
 const QStringList ComponentsBar{"X", "Y", "Z", "|V|", "V"};

@@ -1,4 +1,5 @@
 #include "sim/variables/ui/windows/VarListForm.h"
+#include "platform/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,9 +68,6 @@ TVXCustomDragObject* DragObjectOfMime(const QMimeData* M) {
   const qulonglong A = M->data(TExprForm::DragObjectMime).toULongLong(&Ok);
   return Ok ? TVXCustomDragObject::Find(uintptr_t(A)) : nullptr;
 }
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-std::string S(const QString& Q) { return Q.toStdString(); }
 
 std::string FormatText(int32_t Id, const std::string& Arg) {
   std::string T = LoadString(Id);

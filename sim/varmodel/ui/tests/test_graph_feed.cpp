@@ -3,7 +3,13 @@
 // variable list records in the same run.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QSplitter>
+#include <QTreeWidgetItem>
 #include <cmath>
 #include <cstring>
 #include <filesystem>

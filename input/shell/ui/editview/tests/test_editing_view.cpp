@@ -21,9 +21,16 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
+#include <QObject>
+#include <QRgb>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <cmath>

@@ -2,10 +2,18 @@
 // or an interval, and when they call their owner back.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QObject>
 #include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
 
 #include "analysis/statistics/Functionals.h"
 #include "sim/variables/ui/windows/VarListForm.h"

@@ -5,15 +5,33 @@
 // window, a list file and a batch run.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QString>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
+#include <QWidget>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
