@@ -1,4 +1,9 @@
-# vx_module(<target> [DEPS <targets...>] [TEST_DEPS <targets...>] [GL_TESTS])
+# vx_module(<target> [DEPS <targets...>] [TEST_DEPS <targets...>] [GL_TESTS] [NO_UNITY]
+#           [TESTS_NO_UNITY])
+#
+# NO_UNITY compiles the library's sources one by one in a unity build, and
+# TESTS_NO_UNITY the test program's: for sources that share file-local names
+# by design.
 #
 # Builds a static library from every .cpp below the calling folder, leaving out
 # tests/ and any sub-folder with a CMakeLists.txt of its own (that is another
@@ -6,7 +11,7 @@
 # Tests run with the build folder as installation root; GUI tests use the
 # offscreen platform, GL_TESTS ones the X server that the test script provides.
 function(vx_module target)
-  cmake_parse_arguments(VM "GL_TESTS;HEADER_ONLY" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(VM "GL_TESTS;HEADER_ONLY;NO_UNITY;TESTS_NO_UNITY" "" "DEPS;TEST_DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE all_src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   file(GLOB_RECURSE sub_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
@@ -31,6 +36,9 @@ function(vx_module target)
   file(GLOB_RECURSE hdr CONFIGURE_DEPENDS ${dir}/*.h)
   if(src)
     add_library(${target} STATIC ${src})
+    if(VM_NO_UNITY)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    endif()
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${VM_DEPS})
   else()
@@ -45,6 +53,9 @@ function(vx_module target)
       set(t ${target}_tests)
       add_executable(${t} ${test_src})
       set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      if(VM_TESTS_NO_UNITY)
+        set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
+      endif()
       target_link_libraries(${t} PRIVATE ${target} ${VM_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
       target_compile_definitions(${t} PRIVATE
         VX_TEST_DATA_DIR="${dir}/tests/data"
@@ -66,11 +77,35 @@ function(vx_module target)
       else()
         set(envs "QT_QPA_PLATFORM=offscreen;VX_INSTALL_ROOT=${CMAKE_BINARY_DIR}")
       endif()
-      gtest_discover_tests(${t}
-        TEST_PREFIX "${target}."
-        DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "${envs}" TIMEOUT 600)
+      list(LENGTH test_src nsrc)
+      vx_add_gtest(${t} "${target}." "${envs}" ${nsrc})
     endif()
+  endif()
+endfunction()
+
+# Test sources per CTest shard of a test program. A shard is one process that
+# runs its share of the program's tests (GoogleTest's sharding), so a suite's
+# fixture is set up once per shard rather than once per test and the
+# program's start costs once per shard. 0 runs every test in a process of its
+# own, each its own CTest test.
+set(VX_TEST_SHARD_FILES 3 CACHE STRING "Test sources per CTest shard; 0: a CTest test per test")
+
+# vx_add_gtest(<test program> <name prefix> <environment> <number of test sources>)
+function(vx_add_gtest t prefix envs nsrc)
+  if(VX_TEST_SHARD_FILES GREATER 0)
+    math(EXPR n "(${nsrc} + ${VX_TEST_SHARD_FILES} - 1) / ${VX_TEST_SHARD_FILES}")
+    math(EXPR last "${n} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${prefix}shard${i}of${n} COMMAND ${t} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${prefix}shard${i}of${n} PROPERTIES
+        ENVIRONMENT "${envs};GTEST_TOTAL_SHARDS=${n};GTEST_SHARD_INDEX=${i}"
+        TIMEOUT 1200)
+    endforeach()
+  else()
+    gtest_discover_tests(${t}
+      TEST_PREFIX "${prefix}"
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "${envs}" TIMEOUT 600)
   endif()
 endfunction()

@@ -25,3 +25,4 @@ trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$BUILD_DIR" --output-on-failure --repeat until-pass:2 \
   -j "${ASAN_TEST_JOBS:-$(nproc)}"
+./scripts/count-tests.sh "$BUILD_DIR"

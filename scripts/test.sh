@@ -24,3 +24,4 @@ trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 # second attempt; a test that fails twice fails the run.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$BUILD_DIR" --output-on-failure --repeat until-pass:2 -j "$(nproc)"
+./scripts/count-tests.sh "$BUILD_DIR"
