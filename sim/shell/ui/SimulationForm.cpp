@@ -22,6 +22,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "graphics3d/animation/AnimationExport.h"
+#include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "sim/binding/MainObject.h"
@@ -35,7 +36,10 @@
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SessionBridge.h"
 #include "sim/shell/ui/SessionWindows.h"
+#include "sim/solvers/RunState.h"
+#include "sim/solvers/XvaRecording.h"
 #include "sim/solvers/ui/IntegrationForm.h"
+#include "sim/solvers/ui/PauseForm.h"
 
 TSimulationForm* SimulationForm = nullptr;
 
@@ -299,8 +303,14 @@ void TSimulationForm::RunBatch() {
 }
 
 bool TSimulationForm::FormClose() {
-  if (FRunActive || ServerRunActive) {
+  // A run, its pause window or a replay still use the model and the
+  // windows: the run is asked to pause instead. The linear analysis and a
+  // calculation through the server keep the window open as they are.
+  const bool running =
+      FRunActive || RunFromRequest || RunState.Running || PauseForm != nullptr || XvaReplaying;
+  if (running || LinearAnalysisOpen || ServerRunActive) {
     ShowMessageBox(LoadString(TextCannotCloseNow), mtInformation, TMsgDlgButtons{mbOK});
+    if (running && PauseForm == nullptr) RunState.Pause = true;
     return false;
   }
   if (BatchMode != 1 && MainObject.Model()) miCloseClick();

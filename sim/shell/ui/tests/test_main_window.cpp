@@ -585,6 +585,59 @@ TEST_F(MainWindowTest, RunFromTheInspectorWithTheProcessTable) {
   EXPECT_TRUE(F.Item("miClose")->isEnabled());
 }
 
+// Closing the main window while a run uses the model is refused with text
+// 879 and leaves the window up: a stepping run is asked to pause (its pause
+// window comes at once), a run in its end-of-run pause window waits there
+// as before. Once the run is over the window closes and takes the model.
+TEST_F(MainWindowTest, ClosingDuringARunIsRefusedAndPausesTheRun) {
+  const fs::path A = Copy(GeneratedExample("pendulum"), "C");
+  struct TCase {
+    const char* Name;
+    bool AtEnd;
+  };
+  for (const TCase C : {TCase{"stepping", false}, TCase{"end-of-run pause", true}}) {
+    SCOPED_TRACE(C.Name);
+    TSimulationForm F({});
+    F.show();
+    ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+    IntegrationSettings.EndTime = 1;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Method = MethodBDF;
+    F.Item("miSymulation")->trigger();
+    TakeSilentMessages();
+    std::vector<double> PausedAt;
+    std::vector<bool> Closed;
+    TRunObserver O;
+    O.Output = [&](double t) {
+      if (!C.AtEnd && t > 0.295 && Closed.empty()) Closed.push_back(F.close());
+    };
+    const int32_t Id = AddRunObserver(O);
+    QTimer Timer;
+    QObject::connect(&Timer, &QTimer::timeout, [&] {
+      if (PauseForm == nullptr || !PauseForm->isVisible()) return;
+      PausedAt.push_back(RunState.t);
+      if (C.AtEnd) Closed.push_back(F.close());
+      PauseForm->btnInterrupt->click();
+    });
+    Timer.start(0);
+    QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::FullRun));
+    Pump();
+    Timer.stop();
+    RemoveRunObserver(Id);
+    EXPECT_EQ(Closed, std::vector<bool>{false});
+    EXPECT_TRUE(Shows(TakeSilentMessages(), LoadString(879)));
+    EXPECT_TRUE(F.isVisible());
+    ASSERT_EQ(PausedAt.size(), 1u);
+    if (!C.AtEnd) EXPECT_NEAR(PausedAt[0], 0.3, 0.02);
+    EXPECT_FALSE(RunState.Pause);
+    ASSERT_TRUE(MainObject.IsOpen());
+    // The run is over: the window closes, the model with it.
+    EXPECT_TRUE(F.close());
+    EXPECT_FALSE(MainObject.IsOpen());
+    Pump();
+  }
+}
+
 TEST_F(MainWindowTest, ServerMessagesAndTheStopOfABatchRun) {
   const fs::path A = Copy(GeneratedExample("pendulum"), "S");
   TSimulationForm F({});
