@@ -248,14 +248,11 @@ bool TSimulationForm::OpenObject(const std::string& Path, bool ShowIfSame, bool 
 }
 
 void TSimulationForm::RestoreSession() {
-  // Files of switches count only in silent mode.
-  TSessionFiles files;
-  if (BatchMode == 1) {
-    files.Parameters = Switches.ParameterFile;
-    files.Initial = Switches.InitialFile;
-    files.Config = Switches.ConfigFile;
-  }
-  BridgeRestoreSession(ModelFolder(), files);
+  // A silent start takes the files of its switches as the batch run does
+  // and must use them whole; an interactive open takes the last.* files
+  // and goes on past a bad one.
+  FRestored = BridgeRestoreSession(ModelFolder(),
+                                   BatchMode == 1 ? BatchSessionFiles(Switches) : TSessionFiles{});
 }
 
 void TSimulationForm::SaveModelSession(const std::string& ObjectsFolder,
@@ -296,7 +293,12 @@ void TSimulationForm::RunBatch() {
   if (IsRailwayModel && IntegrationForm != nullptr && IntegrationForm->RailwayForm != nullptr &&
       RailwayPageHooks.BeforeRun)
     RailwayPageHooks.BeforeRun(IntegrationForm->RailwayForm);
-  ExitCode = MainObject.Model() ? BridgeRunOnce(ModelFolder(), Switches) : 1;
+  // The same steps as the batch run after its restore: the variable list
+  // of /V, the recording of /X, the run; the model stays until the window
+  // closes. A restore that failed (its reason is logged) makes no run.
+  ExitCode = MainObject.Model() && FRestored ? RunBatchOnOpenModel(Switches, false) : 1;
+  // The finish conditions of /E held for this run only.
+  if (SessionHooks.ReleaseFinishConditions) SessionHooks.ReleaseFinishConditions();
   FRunActive = false;
   // The window closes after the one run, which ends the program.
   QTimer::singleShot(0, this, [this] { close(); });
