@@ -508,6 +508,27 @@ TEST_F(MainWindowTest, ConfigurationMenuListsSavedConfigurations) {
   EXPECT_EQ(MainObject.Parameters[0][0], 1);
 }
 
+// Ctrl+S of the run configuration into a folder that cannot take it: the
+// error box names the file and nothing is written.
+TEST_F(MainWindowTest, SavingTheConfigurationWhereItCannotBeWrittenSaysSo) {
+  const fs::path A = ExamplePendulum("W");
+  TSimulationForm F({});
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  const fs::path Target = A / "missing" / "run.icf";
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = Target.string();
+    return true;
+  });
+  TakeSilentMessages();
+  ASSERT_TRUE(F.Item("N4")->isEnabled());
+  F.Item("N4")->trigger();
+  const auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find(Target.string()), std::string::npos) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].DlgType, mtError);
+  EXPECT_FALSE(fs::exists(Target.parent_path()));
+}
+
 TEST_F(MainWindowTest, RunFromTheInspectorWithTheProcessTable) {
   const fs::path A = Copy(GeneratedExample("pendulum"), "P");
   TSimulationForm F({});
