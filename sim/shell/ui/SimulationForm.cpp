@@ -79,6 +79,12 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   MdiArea->setViewMode(QMdiArea::SubWindowView);
   setCentralWidget(MdiArea);
 
+  // The orientation calculator belongs to the main window: its command is
+  // there before the menus look at which commands are available.
+  if (!SimulationCommandHooks.AngleCalculator) {
+    SimulationCommandHooks.AngleCalculator = [this] { ShowAngleCalculator(*this); };
+    OwnsAngleCalculatorCommand = true;
+  }
   BuildMenus();
   Module->WindowCombo = cbWindowList;
   Module->EnableProjectCommands = [this](bool On) { EnableProjectCommands(On); };
@@ -112,12 +118,6 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
       });
   };
   resize(1024, 740);
-  // The orientation calculator belongs to the main window (its command is
-  // enabled by FormCreate).
-  if (!SimulationCommandHooks.AngleCalculator) {
-    SimulationCommandHooks.AngleCalculator = [this] { ShowAngleCalculator(*this); };
-    OwnsAngleCalculatorCommand = true;
-  }
   FormCreate();
   InstallSessionWindows(*this);
   InstallInitialConditionsPanel();
