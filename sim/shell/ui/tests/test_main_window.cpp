@@ -456,6 +456,27 @@ TEST_F(MainWindowTest, OpenCommandAndRecentList) {
   EXPECT_EQ(Folder, InstallRoot);
 }
 
+// A model opened from the command line: the open command's form starts
+// beside it, not in the folder of an earlier session.
+TEST_F(MainWindowTest, OpenFormStartsBesideTheOpenModel) {
+  const fs::path A = Copy(GeneratedExample("pendulum"), "A");
+  InstallCommonWindows();
+  SimulatorOptions().LastObjectPathes = InstallRoot;
+  TSimulationForm F({A.string()});
+  F.FormActivate();
+  ASSERT_EQ(F.ModelFolder(), A.string());
+  QString StartedIn;
+  QTimer::singleShot(0, [&] {
+    if (auto* Form = qobject_cast<TOpenForm*>(QApplication::activeModalWidget())) {
+      StartedIn = Form->Folder;
+      Form->reject();
+    }
+  });
+  F.Item("miOpenObject")->trigger();
+  EXPECT_EQ(StartedIn.toStdString(), (Dir / "Models").string());
+  EXPECT_EQ(F.ModelFolder(), A.string());
+}
+
 TEST_F(MainWindowTest, ConfigurationMenuListsSavedConfigurations) {
   const fs::path A = ExamplePendulum("A");
   for (const char* N : {"a.b.icf", "a.par", "c.icf", "d.par"}) std::ofstream(A / N) << "x";
