@@ -680,6 +680,58 @@ TEST_F(MainWindowTest, ClosingDuringARunIsRefusedAndPausesTheRun) {
   }
 }
 
+// The commands of the main window that the shell provides itself, each
+// triggered through its real action on an open model: each must be enabled
+// and show its effect (a window listed, a file written, the inspector up,
+// the model closed).
+TEST_F(MainWindowTest, EveryShellCommandTakesEffectOnAnOpenModel) {
+  const fs::path A = Copy(GeneratedExample("pendulum"), "T");
+  TSimulationForm F({});
+  F.show();
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = (A / "saved.icf").string();
+    return true;
+  });
+  const auto Listed = [&F] { return F.Module->WindowList.size(); };
+  struct TRow {
+    const char* Name;
+    std::function<bool(size_t ListedBefore)> Effect;
+  };
+  const TRow Rows[] = {
+      {"miObject", [&](size_t N) { return Listed() == N + 1; }},
+      {"tbtnGraphWindow", [&](size_t N) { return Listed() == N + 1; }},
+      {"miCalculator", [&](size_t N) { return Listed() == N + 1; }},
+      {"tbtnOrientation", [&](size_t N) { return Listed() == N + 1; }},
+      {"N4", [&](size_t) { return fs::exists(A / "saved.icf"); }},
+      {"N5",
+       [&](size_t) {
+         return fs::exists(A / "saved.par") && fs::exists(A / "saved.xv") &&
+                F.miReadConfiguration->actions().size() == 2;
+       }},
+      {"miSymulation", [&](size_t) { return IntegrationForm != nullptr; }},
+      {"miClose",
+       [&](size_t) {
+         return !MainObject.IsOpen() && F.windowTitle().toStdString() == LoadString(424);
+       }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    QAction* Act = F.Item(R.Name);
+    ASSERT_NE(Act, nullptr);
+    if (std::string(R.Name) == "miClose") {
+      // The inspector's exit gives the file commands back first.
+      QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::CloseForm));
+      Pump();
+    }
+    EXPECT_TRUE(Act->isEnabled());
+    const size_t Before = Listed();
+    Act->trigger();
+    Pump();
+    EXPECT_TRUE(R.Effect(Before));
+  }
+}
+
 TEST_F(MainWindowTest, ServerMessagesAndTheStopOfABatchRun) {
   const fs::path A = Copy(GeneratedExample("pendulum"), "S");
   TSimulationForm F({});
