@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "apps/common/ui/LanguageCheck.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
+#include "foundation/LangTable.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "graphs/curves/ui/PlotWin.h"
@@ -63,6 +65,8 @@
 #include "sim/varmodel/ui/GraphWindowFeed.h"
 
 namespace {
+
+constexpr int32_t TextCannotWrite = 90500;
 
 // The variable wizard and the variable-list windows as children of the main
 // window, listed among its windows, opened by its commands.
@@ -291,7 +295,7 @@ int main(int argc, char** argv) {
     // asked for the close, ends with code 1.
     // The language question has nobody to answer it: No, and a log line.
     AskLanguageInstallation(true);
-    if (!Switches.Model.empty()) ExitCode = RunBatch(Switches);
+    ExitCode = RunBatch(Switches);
   } else {
     TSimulationForm Form(Args);
     if (!Form.TerminateRequested) {
@@ -306,6 +310,17 @@ int main(int argc, char** argv) {
     SimulatorOptions().Save();
   }
   SaveAnimationWindowSettings();
-  SaveMessageLog();
+  // An unattended run that failed says why on standard error as well: the
+  // log file may be missing or be the very thing that could not be
+  // written.
+  const bool Unattended = Switches.Batch || Switches.Silent;
+  const std::vector<std::string> Log = *MessageLog;
+  const std::string LogFile = OutputFileName;
+  if (!SaveMessageLog()) {
+    std::cerr << FormatText(LoadString(TextCannotWrite), {LogFile}) << '\n';
+    if (Unattended && ExitCode == 0) ExitCode = 1;
+  }
+  if (Unattended && ExitCode != 0)
+    for (const std::string& Line : Log) std::cerr << Line << '\n';
   return ExitCode;
 }

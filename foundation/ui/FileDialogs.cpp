@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int32_t TextCannotCreate = 398;
+
 TFileDialogHook& Hook() {
   static TFileDialogHook hook;
   return hook;
@@ -146,7 +148,15 @@ bool SaveFileDialog(std::string& Dir, std::string& FileName, const std::string& 
   // stays behind when the caller does not write after all.
   {
     std::ofstream probe(file, std::ios::binary);
-    if (!probe) return false;
+    if (!probe) {
+      // Said at once, with the file's name: the caller's state (an edited
+      // panel, a changed configuration) stays as it was, unsaved.
+      std::string text = LoadString(TextCannotCreate);
+      if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, file.string());
+      ShowMessageBox(text, mtError, TMsgDlgButtons{mbOK});
+      return false;
+    }
   }
   fs::remove(file, ec);
   return true;

@@ -48,7 +48,8 @@ QFileDialog* CreateQtFileDialog(const TFileDialogRequest& Request, QWidget* Pare
 bool ExecuteFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask, bool Open,
                        int32_t Mode, const std::string& Title = {});
 // The save dialog and the overwrite question for an existing file (false
-// only for No). A new name is checked to be creatable; no file is left
+// only for No). A new name is checked to be creatable (when it is not, the
+// error box of text 398 names it and the result is false); no file is left
 // behind, so a caller that gives up later leaves the folder as it was.
 bool SaveFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask, int32_t Mode);
 // The open dialog, proposing the first file in Dir that matches Mask. With

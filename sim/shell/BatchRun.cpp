@@ -22,6 +22,7 @@ namespace {
 
 constexpr int32_t TextRunFailed = 465;
 constexpr int32_t TextSwitchNotAvailable = 90492;
+constexpr int32_t TextNoModelPath = 90495;
 
 // Resets the run's program-wide flags when the run ends, however it ends.
 struct TBatchScope {
@@ -68,7 +69,14 @@ TSimulSwitches ReadSimulSwitches(const std::vector<std::string>& Args) {
         break;
       case 'x':
         S.Record = true;
-        S.RecordName = fs::path(value).replace_extension().string();
+        // The extension goes, also when it is the whole name (".xva"): the
+        // recording then takes the model's name, never a hidden file named
+        // after its extension.
+        if (const std::string file = fs::path(value).filename().string();
+            !file.empty() && file[0] == '.' && file.find('.', 1) == std::string::npos)
+          S.RecordName.clear();
+        else
+          S.RecordName = fs::path(value).replace_extension().string();
         break;
       default:
         break;
@@ -100,6 +108,10 @@ int32_t RunBatch(const TSimulSwitches& S) {
     }
   } releaseFinish;
   BatchMode = 1;
+  if (S.Model.empty()) {
+    AddLogLine(LoadString(TextNoModelPath));
+    return 1;
+  }
   const fs::path folder = ModelFolderOf(S.Model);
   if (!S.OutputFile.empty()) OutputFileName = OutputFileOf(folder, S.OutputFile);
   auto failed = [](const std::string& Code) {
@@ -121,31 +133,38 @@ int32_t RunBatch(const TSimulSwitches& S) {
   need(S.VariableFile, true, BatchHooks.LoadVariableList, "/V");
   if (unavailable) return 1;
 
-  if (S.Model.empty() || !MainObject.OpenModelFolder(folder)) {
+  if (!MainObject.OpenModelFolder(folder)) {
     // The open reported its reason; the run is not reached.
     return failed("160");
   }
-  // The last working state; the switch files count in a silent run only.
-  TSessionFiles files;
-  if (S.Silent)
-    files =
-        TSessionFiles{S.ParameterFile, S.InitialFile, S.ConfigFile, S.RailwayFile, S.FinishFile};
-  if (!RestoreSession(folder, files)) {
+  if (!RestoreSession(folder, BatchSessionFiles(S))) {
     MainObject.CloseModel();
     return 1;
   }
   return RunBatchOnOpenModel(S);
 }
 
-int32_t RunBatchOnOpenModel(const TSimulSwitches& S) {
+TSessionFiles BatchSessionFiles(const TSimulSwitches& S) {
+  // The switch files count in a silent run only.
+  TSessionFiles files;
+  if (S.Silent)
+    files =
+        TSessionFiles{S.ParameterFile, S.InitialFile, S.ConfigFile, S.RailwayFile, S.FinishFile};
+  files.Strict = true;
+  return files;
+}
+
+int32_t RunBatchOnOpenModel(const TSimulSwitches& S, bool CloseAfter) {
   const fs::path folder = ModelFolderOf(S.Model);
+  auto finish = [CloseAfter](int32_t Code) {
+    if (CloseAfter) MainObject.CloseModel();
+    return Code;
+  };
   if (!S.VariableFile.empty()) {
     if (!BatchHooks.LoadVariableList)
       AddLogLine(FormatText(LoadString(TextSwitchNotAvailable), {"/V"}));
-    if (!BatchHooks.LoadVariableList || !BatchHooks.LoadVariableList(folder / S.VariableFile)) {
-      MainObject.CloseModel();
-      return 1;
-    }
+    if (!BatchHooks.LoadVariableList || !BatchHooks.LoadVariableList(folder / S.VariableFile))
+      return finish(1);
   }
 
   RunRecording = TRunRecording{};
@@ -164,10 +183,8 @@ int32_t RunBatchOnOpenModel(const TSimulSwitches& S) {
   if (code != 0 || recordFailed) {
     LoggedMessageDlg(FormatText(LoadString(TextRunFailed), {std::to_string(code != 0 ? code : 48)}),
                      mtError, TMsgDlgButtons{mbOK});
-    MainObject.CloseModel();
-    return 1;
+    return finish(1);
   }
   const bool saved = SaveRailwaySession(folder);
-  MainObject.CloseModel();
-  return libraryFailed || !saved ? 1 : 0;
+  return finish(libraryFailed || !saved ? 1 : 0);
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/shell/ModelSession.h"
+
 struct TSimulSwitches {
   std::string Model;  // argument 1, never a switch
   bool Batch = false;
@@ -26,7 +28,7 @@ struct TSimulSwitches {
   std::string RailwayFile;    // /R
   std::string VariableFile;   // /V
   bool Record = false;        // /X
-  std::string RecordName;     // its value without the extension
+  std::string RecordName;     // its value without the extension (".xva" alone: empty)
 };
 
 // Reads the switches from argument 2 on: a parameter of at least two
@@ -51,12 +53,19 @@ struct TBatchHooks {
 };
 extern TBatchHooks BatchHooks;
 
+// The working-state files of an unattended run: those of the switches in a
+// silent run (/S), the last.* files otherwise; strict, so that a file that
+// is there but not read whole fails the run.
+TSessionFiles BatchSessionFiles(const TSimulSwitches& S);
+
 // The run steps of RunBatch for a model that is open with its working
-// state restored: the variable list of /V, the recording of /X, the run;
-// the model is closed at the end. The exit code.
-int32_t RunBatchOnOpenModel(const TSimulSwitches& S);
+// state restored (BatchSessionFiles): the variable list of /V, the
+// recording of /X, the run; with CloseAfter the model is closed at the end.
+// The exit code. The batch run and the silent start of the main window both
+// end here.
+int32_t RunBatchOnOpenModel(const TSimulSwitches& S, bool CloseAfter = true);
 // The unattended run of the switches: opens the model, restores its working
-// state (RestoreSession) and runs it (RunBatchOnOpenModel); the exit code. A switch whose hook
-// is not installed logs one line "not available" and fails the run before
-// anything is written.
+// state (RestoreSession) and runs it (RunBatchOnOpenModel); the exit code. A
+// switch whose hook is not installed logs one line "not available" and
+// fails the run before anything is written; so does a missing model path.
 int32_t RunBatch(const TSimulSwitches& S);

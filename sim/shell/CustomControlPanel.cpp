@@ -784,6 +784,8 @@ bool KindOfBlock(int32_t Code, TVXControlKind& Kind) {
   return false;
 }
 
+constexpr int32_t PanelExtentLimit = 16384;
+
 // One key of a block: false with Err set for a bad value, Err 7 for an
 // unknown key.
 bool ReadPanelKey(TCustomControlPanel& P, TVXCustomControl* Item, std::string& PendingName,
@@ -806,18 +808,30 @@ bool ReadPanelKey(TCustomControlPanel& P, TVXCustomControl* Item, std::string& P
     if (!s.empty() && s.back() == '"') s.pop_back();
     return s;
   };
+  // Sizes and places in pixels: a value no screen can hold would have the
+  // windows allocate for it; it is a bad value.
+  auto Size = [&](int32_t& N) {
+    if (!Int(N)) return false;
+    if (N < 0 || N > PanelExtentLimit) Err = 1;
+    return Err == 0;
+  };
+  auto Place = [&](int32_t& N) {
+    if (!Int(N)) return false;
+    if (N < -PanelExtentLimit || N > PanelExtentLimit) Err = 1;
+    return Err == 0;
+  };
   int32_t n = 0;
   double x = 0;
   if (Item == nullptr) {
-    if (Key == "height") return Int(n) && (P.SetHeight(n), true);
-    if (Key == "width") return Int(n) && (P.SetWidth(n), true);
+    if (Key == "height") return Size(n) && (P.SetHeight(n), true);
+    if (Key == "width") return Size(n) && (P.SetWidth(n), true);
     Err = 7;
     return false;
   }
-  if (Key == "left") return Int(n) && (Item->SetLeft(n), true);
-  if (Key == "top") return Int(n) && (Item->SetTop(n), true);
-  if (Key == "height") return Int(n) && (Item->SetHeight(n), true);
-  if (Key == "width") return Int(n) && (Item->SetWidth(n), true);
+  if (Key == "left") return Place(n) && (Item->SetLeft(n), true);
+  if (Key == "top") return Place(n) && (Item->SetTop(n), true);
+  if (Key == "height") return Size(n) && (Item->SetHeight(n), true);
+  if (Key == "width") return Size(n) && (Item->SetWidth(n), true);
   if (Key == "tag") return Int(n) && (Item->Tag = n, true);
   if (Key == "enabledmode") return Int(n) && (Item->SetEnabledMode(uint8_t(n)), true);
   if (Key == "changedmode") return Int(n) && (Item->ChangedMode = uint8_t(n), true);

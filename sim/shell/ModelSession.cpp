@@ -32,6 +32,7 @@ namespace {
 constexpr int32_t TextCannotRead = 90421;
 constexpr int32_t CodeCannotCreate = 48;
 constexpr int32_t TextSwitchNotAvailableModelSession = 90492;
+constexpr int32_t TextNotReadWhole = 90494;
 
 fs::path InFolder(const fs::path& Folder, const std::string& Name, const char* Default) {
   if (Name.empty()) return Folder / Default;
@@ -109,8 +110,15 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     }
     if (unreadable) return false;
   }
+  // A file of an unattended run that was not read whole: its reader said
+  // why; the log says that the run stops for it.
+  auto notWhole = [&](const fs::path& File) {
+    AddLogLine(FormatText(LoadString(TextNotReadWhole), {File.string()}));
+    unreadable = true;
+  };
   const fs::path xv = InFolder(ModelFolder, Files.Initial, "last.xv");
-  if (present(xv)) LoadInitialConditionsFile(xv, true, OpenModelStates());
+  if (present(xv) && LoadInitialConditionsFile(xv, true, OpenModelStates()) != 0 && Files.Strict)
+    notWhole(xv);
   if (unreadable) return false;
   // The contact switches of the model, <model name>.chc.
   const fs::path Name =
@@ -126,7 +134,10 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     // A file that stops at an error keeps what was read: only a file that
     // cannot be loaded at all fails the restore.
     TStrings lines;
-    if (!LoadTextFile(icf, &lines)) refuse(icf);
+    if (!LoadTextFile(icf, &lines))
+      refuse(icf);
+    else if (Files.Strict)
+      notWhole(icf);
   }
   if (IsRailwayModel) {
     TIntegrationSettings& S = IntegrationSettings;

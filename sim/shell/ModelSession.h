@@ -18,6 +18,10 @@ struct TSessionFiles {
   std::string Config;      // .icf instead of last.icf
   std::string Railway;     // .rwc instead of last.rwc (railway models)
   std::string Finish;      // the finish conditions of the run
+  // An unattended run: a file that is there but is not read whole (a bad
+  // header, a statement in error) fails the restore, as one that cannot be
+  // read at all does.
+  bool Strict = false;
 };
 
 // What restoring needs from later parts of the program.
@@ -46,8 +50,10 @@ extern TSessionHooks SessionHooks;
 // conditions when Files names them. A missing file is skipped without a
 // message. False when a file is there but cannot be read (logged with text
 // 90421, its path and the reason; the state is left as far as it was read),
-// and when Files names a railway configuration or finish conditions whose
-// hook is not installed (one log line "not available").
+// with Files.Strict also when one is not read whole (a line of text 90494
+// after its reader's message), and when Files names a railway configuration
+// or finish conditions whose hook is not installed (one log line "not
+// available").
 bool RestoreSession(const std::filesystem::path& ModelFolder, const TSessionFiles& Files = {});
 
 // Writes the working state of the open model into ModelFolder: last.icf

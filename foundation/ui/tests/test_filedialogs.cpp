@@ -113,8 +113,15 @@ TEST_F(FileDialogsTest, SaveAsksBeforeReplacingAndLeavesNoFileBehind) {
   EXPECT_FALSE(fs::exists(Root / "Model/New.par"));  // the caller writes it, or nothing is there
   EXPECT_TRUE(TakeSilentMessages().empty());
 
+  // A name that cannot be created is refused with the error box naming it.
   Choice = P("Missing/New.par");
-  EXPECT_FALSE(SaveFileDialog(dir, name, "*.par", 0));  // cannot be created
+  EXPECT_FALSE(SaveFileDialog(dir, name, "*.par", 0));
+  const auto refused = TakeSilentMessages();
+  ASSERT_EQ(refused.size(), 1u);
+  std::string text = LoadString(398);
+  text.replace(text.find("%s"), 2, P("Missing/New.par"));
+  EXPECT_EQ(refused[0].Text, text);
+  EXPECT_EQ(refused[0].DlgType, mtError);
   Choice.clear();
   EXPECT_FALSE(SaveFileDialog(dir, name, "*.par", 0));
 }

@@ -215,19 +215,19 @@ TEST_F(BatchRunTest, WrittenRunConfigurationIsHonoured) {
   EXPECT_EQ(IntegrationSettings.EndTime, 7);
 }
 
-// A value far longer than a message may be is cut in the log, and the run
-// goes on.
+// A value far longer than a message may be is cut in the log; the run
+// configuration was not read whole, so the batch run is not made.
 TEST_F(BatchRunTest, OverlongValueIsLoggedCut) {
   const fs::path F =
       Pendulum("with integr; tout = 0.1; step = 0.01; error = " + std::string(5000, '7') + "x;\n");
-  RunBatch(ReadSimulSwitches({F.string(), "/B", "/Xpend"}));
+  EXPECT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B", "/Xpend"})), 1);
   bool Cut = false;
   for (const std::string& L : *MessageLog) {
     EXPECT_LE(L.size(), MessageLimit + LoadString(871).size() + 1) << L.substr(0, 80);
     Cut = Cut || (L.find("7777") != std::string::npos && L.find("... (") != std::string::npos);
   }
   EXPECT_TRUE(Cut) << JoinedLog().substr(0, 400);
-  EXPECT_EQ(Frames(F / "pend.xva").size(), 11u * 4);
+  EXPECT_FALSE(fs::exists(F / "pend.xva"));
 }
 
 // A working-state file that is there but cannot be read (a loop of symbolic

@@ -185,6 +185,12 @@ TEST_F(ControlPanelTest, ReaderRules) {
       {"no equals", "  with button;\r\n    left;\r\nwith end;\r\n", 1, true},
       {"label has no identifier", "  with label;\r\n    identifiername=\"k\";\r\nwith end;\r\n", 1,
        true},
+      // A size or place no screen holds would have the player allocate it.
+      {"item width beyond any screen", "  with button;\r\n    width=2000000000;\r\nwith end;\r\n",
+       1, true},
+      {"item place beyond any screen", "  with label;\r\n    top=-99999;\r\nwith end;\r\n", 1,
+       true},
+      {"panel width beyond any screen", "  width=70000;\r\nwith end;\r\n", 0, true},
       {"empty values read as 0",
        "  with trackbar;\r\n    left=;\r\n    defvalue=;\r\nwith end;\r\n", 1, false},
   };

@@ -26,30 +26,3 @@ bool BridgeSaveModelSession(const std::filesystem::path& ModelFolder, bool Deskt
   if (!MainObject.Model()) return false;
   return SaveModelSession(ModelFolder, Desktop, Identifiers, Initial);
 }
-
-namespace {
-constexpr int32_t TextRunFailed = 465;
-}  // namespace
-
-int32_t BridgeRunOnce(const std::filesystem::path& ModelFolder, const TSimulSwitches& S) {
-  if (!S.OutputFile.empty()) {
-    const std::filesystem::path f(S.OutputFile);
-    OutputFileName = f.has_parent_path() ? f.string() : (ModelFolder / f).string();
-  }
-  RunRecording = TRunRecording{};
-  if (S.Record) {
-    RunRecording.On = true;
-    RunRecording.Folder = ModelFolder.string();
-    RunRecording.Name = S.RecordName.empty() ? ModelFolder.filename().string() : S.RecordName;
-    RunRecording.WriteParameters = [](const std::string& Path) {
-      return MainObject.Model() && SaveParameterFile(Path, *MainObject.Model(), false) == 0;
-    };
-  }
-  const int32_t code = RunOpenModel(0);
-  const bool recordFailed = S.Record && RunRecording.Failed;
-  if (code != 0 || recordFailed)
-    LoggedMessageDlg(FormatText(LoadString(TextRunFailed), {std::to_string(code != 0 ? code : 48)}),
-                     mtError, TMsgDlgButtons{mbOK});
-  RunRecording = TRunRecording{};
-  return (code == 0 && !recordFailed && !ModelCloseRequested) ? 0 : 1;
-}

@@ -1,6 +1,6 @@
 // The working state of the open model (identifiers, initial state, run
 // configuration) as the main window reads it when a model opens and writes
-// it when the model is left, and the one run of a silent start.
+// it when the model is left.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,3 @@ bool BridgeRestoreSession(const std::filesystem::path& ModelFolder, const TSessi
 // written (the old one stays).
 bool BridgeSaveModelSession(const std::filesystem::path& ModelFolder, bool Desktop,
                             bool Identifiers, bool Initial);
-
-// The one run of a silent start on the open model: the log file (a name
-// without a folder goes into the model folder), the recording of /X, the
-// run. The exit code: 0 when the run ended normally.
-int32_t BridgeRunOnce(const std::filesystem::path& ModelFolder, const TSimulSwitches& Switches);

@@ -22,6 +22,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "graphics3d/animation/AnimationExport.h"
+#include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "sim/binding/MainObject.h"
@@ -35,7 +36,10 @@
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SessionBridge.h"
 #include "sim/shell/ui/SessionWindows.h"
+#include "sim/solvers/RunState.h"
+#include "sim/solvers/XvaRecording.h"
 #include "sim/solvers/ui/IntegrationForm.h"
+#include "sim/solvers/ui/PauseForm.h"
 
 TSimulationForm* SimulationForm = nullptr;
 
@@ -75,6 +79,12 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   MdiArea->setViewMode(QMdiArea::SubWindowView);
   setCentralWidget(MdiArea);
 
+  // The orientation calculator belongs to the main window: its command is
+  // there before the menus look at which commands are available.
+  if (!SimulationCommandHooks.AngleCalculator) {
+    SimulationCommandHooks.AngleCalculator = [this] { ShowAngleCalculator(*this); };
+    OwnsAngleCalculatorCommand = true;
+  }
   BuildMenus();
   Module->WindowCombo = cbWindowList;
   Module->EnableProjectCommands = [this](bool On) { EnableProjectCommands(On); };
@@ -108,12 +118,6 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
       });
   };
   resize(1024, 740);
-  // The orientation calculator belongs to the main window (its command is
-  // enabled by FormCreate).
-  if (!SimulationCommandHooks.AngleCalculator) {
-    SimulationCommandHooks.AngleCalculator = [this] { ShowAngleCalculator(*this); };
-    OwnsAngleCalculatorCommand = true;
-  }
   FormCreate();
   InstallSessionWindows(*this);
   InstallInitialConditionsPanel();
@@ -244,14 +248,11 @@ bool TSimulationForm::OpenObject(const std::string& Path, bool ShowIfSame, bool 
 }
 
 void TSimulationForm::RestoreSession() {
-  // Files of switches count only in silent mode.
-  TSessionFiles files;
-  if (BatchMode == 1) {
-    files.Parameters = Switches.ParameterFile;
-    files.Initial = Switches.InitialFile;
-    files.Config = Switches.ConfigFile;
-  }
-  BridgeRestoreSession(ModelFolder(), files);
+  // A silent start takes the files of its switches as the batch run does
+  // and must use them whole; an interactive open takes the last.* files
+  // and goes on past a bad one.
+  FRestored = BridgeRestoreSession(ModelFolder(),
+                                   BatchMode == 1 ? BatchSessionFiles(Switches) : TSessionFiles{});
 }
 
 void TSimulationForm::SaveModelSession(const std::string& ObjectsFolder,
@@ -292,15 +293,26 @@ void TSimulationForm::RunBatch() {
   if (IsRailwayModel && IntegrationForm != nullptr && IntegrationForm->RailwayForm != nullptr &&
       RailwayPageHooks.BeforeRun)
     RailwayPageHooks.BeforeRun(IntegrationForm->RailwayForm);
-  ExitCode = MainObject.Model() ? BridgeRunOnce(ModelFolder(), Switches) : 1;
+  // The same steps as the batch run after its restore: the variable list
+  // of /V, the recording of /X, the run; the model stays until the window
+  // closes. A restore that failed (its reason is logged) makes no run.
+  ExitCode = MainObject.Model() && FRestored ? RunBatchOnOpenModel(Switches, false) : 1;
+  // The finish conditions of /E held for this run only.
+  if (SessionHooks.ReleaseFinishConditions) SessionHooks.ReleaseFinishConditions();
   FRunActive = false;
   // The window closes after the one run, which ends the program.
   QTimer::singleShot(0, this, [this] { close(); });
 }
 
 bool TSimulationForm::FormClose() {
-  if (FRunActive || ServerRunActive) {
+  // A run, its pause window or a replay still use the model and the
+  // windows: the run is asked to pause instead. The linear analysis and a
+  // calculation through the server keep the window open as they are.
+  const bool running =
+      FRunActive || RunFromRequest || RunState.Running || PauseForm != nullptr || XvaReplaying;
+  if (running || LinearAnalysisOpen || ServerRunActive) {
     ShowMessageBox(LoadString(TextCannotCloseNow), mtInformation, TMsgDlgButtons{mbOK});
+    if (running && PauseForm == nullptr) RunState.Pause = true;
     return false;
   }
   if (BatchMode != 1 && MainObject.Model()) miCloseClick();

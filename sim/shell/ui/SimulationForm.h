@@ -260,6 +260,8 @@ class TSimulationForm : public QMainWindow {
                          const std::function<void(const std::string&)>& Open);
   std::map<std::string, std::function<bool()>> FAvailable;
   bool FRunActive = false;
+  // The last restore of a working state read every file it was given.
+  bool FRestored = true;
   bool FDestroyed = false;
 };
 

@@ -700,7 +700,11 @@ void TSimulationForm::ReopenProject(int32_t Kind, const std::string& Entry) {
 }
 
 void TSimulationForm::miOpenObjectClick() {
-  std::string Folder = SimulatorOptions().LastObjectPathes;
+  // The form starts beside the open model, however it was opened (command
+  // line, recent list); without one in the folder last used.
+  std::string Folder = MainObject.IsOpen() && !ModelsFolder.empty()
+                           ? ModelsFolder
+                           : SimulatorOptions().LastObjectPathes;
   if (Folder.empty()) Folder = InstallRoot;
   const bool Ok = Module->ChooseObject(0, LibraryName, "", "", Folder);
   if (Ok) OpenObject((fs::path(Folder) / LibraryName).string(), true, true);

@@ -1348,4 +1348,22 @@ TEST_F(LinearWindowsTest, WindowsRenderForTheScreenshots) {
   Save(A.Windows[0], "linear_hysteresis_loop.png");
 }
 
+// The main window does not close while its linear-analysis window is open:
+// text 879, the window stays; once the analysis window has gone it closes.
+TEST_F(LinearWindowsTest, MainWindowStaysWhileTheLinearAnalysisIsOpen) {
+  TSimulationForm F({});
+  F.show();
+  ASSERT_TRUE(F.OpenObject((Models->Path / "double").string(), false, false));
+  F.Item("miLinearAnalysis")->trigger();
+  ASSERT_NE(LinForm, nullptr);
+  Boxes();
+  EXPECT_FALSE(F.close());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(879)});
+  EXPECT_TRUE(F.isVisible());
+  EXPECT_TRUE(MainObject.IsOpen());
+  ASSERT_TRUE(LinForm->close());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_TRUE(F.close());
+}
+
 }  // namespace

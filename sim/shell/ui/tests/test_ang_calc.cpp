@@ -223,11 +223,14 @@ TEST_F(AngleCalculatorFormTest, EditsAndEdges) {
   EXPECT_EQ(Accepted, 1);
 }
 
+// The menu item and its tool button are enabled in a new main window and
+// open one calculator between them.
 TEST_F(AngleCalculatorFormTest, TheMainWindowKeepsOneCalculator) {
   TSimulationForm Main({});
-  ASSERT_TRUE(bool(SimulationCommandHooks.AngleCalculator));
-  SimulationCommandHooks.AngleCalculator();
-  SimulationCommandHooks.AngleCalculator();
+  for (const char* N : {"miAngleCalculator", "tbtnOrientation"}) {
+    ASSERT_TRUE(Main.Item(N)->isEnabled()) << N;
+    Main.Item(N)->trigger();
+  }
   int Count = 0;
   for (QMdiSubWindow* S : Main.MdiArea->subWindowList())
     Count += dynamic_cast<TAngCalculatorForm*>(S->widget()) != nullptr;

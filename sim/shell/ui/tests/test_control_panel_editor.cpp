@@ -28,6 +28,7 @@
 
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/RunObservers.h"
@@ -159,6 +160,27 @@ TEST_F(EditorTest, ClosingAModifiedPanelAsks) {
   Editor->OpenFile(F.string());
   EXPECT_EQ(Panel->ControlCount(), 1);
   EXPECT_FALSE(Editor->btnSaveCP->isEnabled());
+}
+
+// Save As into a folder that cannot take the file: the error box names the
+// file, and the panel stays modified with its save button on.
+TEST_F(EditorTest, SaveAsIntoAFolderThatCannotBeWrittenSaysSo) {
+  Place(0, {10, 10});
+  const fs::path F = Temp.Path / "missing" / "p.cp";
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = F.string();
+    return true;
+  });
+  TakeSilentMessages();
+  Editor->btnSaveAs->trigger();
+  SetFileDialogHook({});
+  const auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find(F.string()), std::string::npos) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].DlgType, mtError);
+  EXPECT_TRUE(Panel->IsModified());
+  EXPECT_TRUE(Editor->btnSaveCP->isEnabled());
+  EXPECT_TRUE(Panel->FileName.empty());
 }
 
 TEST_F(EditorTest, SettingsFormFields) {

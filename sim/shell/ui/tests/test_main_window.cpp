@@ -478,6 +478,27 @@ TEST_F(MainWindowTest, OpenCommandAndRecentList) {
   EXPECT_EQ(Folder, InstallRoot);
 }
 
+// A model opened from the command line: the open command's form starts
+// beside it, not in the folder of an earlier session.
+TEST_F(MainWindowTest, OpenFormStartsBesideTheOpenModel) {
+  const fs::path A = Copy(GeneratedExample("pendulum"), "A");
+  InstallCommonWindows();
+  SimulatorOptions().LastObjectPathes = InstallRoot;
+  TSimulationForm F({A.string()});
+  F.FormActivate();
+  ASSERT_EQ(F.ModelFolder(), A.string());
+  QString StartedIn;
+  QTimer::singleShot(0, [&] {
+    if (auto* Form = qobject_cast<TOpenForm*>(QApplication::activeModalWidget())) {
+      StartedIn = Form->Folder;
+      Form->reject();
+    }
+  });
+  F.Item("miOpenObject")->trigger();
+  EXPECT_EQ(StartedIn.toStdString(), (Dir / "Models").string());
+  EXPECT_EQ(F.ModelFolder(), A.string());
+}
+
 TEST_F(MainWindowTest, ConfigurationMenuListsSavedConfigurations) {
   const fs::path A = ExamplePendulum("A");
   for (const char* N : {"a.b.icf", "a.par", "c.icf", "d.par"}) std::ofstream(A / N) << "x";
@@ -528,6 +549,27 @@ TEST_F(MainWindowTest, ConfigurationMenuListsSavedConfigurations) {
   EXPECT_EQ(L->GetValue(), 1);
   EXPECT_EQ(IntegrationSettings.EndTime, 3.5);
   EXPECT_EQ(MainObject.Parameters[0][0], 1);
+}
+
+// Ctrl+S of the run configuration into a folder that cannot take it: the
+// error box names the file and nothing is written.
+TEST_F(MainWindowTest, SavingTheConfigurationWhereItCannotBeWrittenSaysSo) {
+  const fs::path A = ExamplePendulum("W");
+  TSimulationForm F({});
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  const fs::path Target = A / "missing" / "run.icf";
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = Target.string();
+    return true;
+  });
+  TakeSilentMessages();
+  ASSERT_TRUE(F.Item("N4")->isEnabled());
+  F.Item("N4")->trigger();
+  const auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find(Target.string()), std::string::npos) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].DlgType, mtError);
+  EXPECT_FALSE(fs::exists(Target.parent_path()));
 }
 
 TEST_F(MainWindowTest, RunFromTheInspectorWithTheProcessTable) {
@@ -605,6 +647,111 @@ TEST_F(MainWindowTest, RunFromTheInspectorWithTheProcessTable) {
   EXPECT_EQ(IntegrationForm, nullptr);
   EXPECT_TRUE(F.Item("miOpenObject")->isEnabled());
   EXPECT_TRUE(F.Item("miClose")->isEnabled());
+}
+
+// Closing the main window while a run uses the model is refused with text
+// 879 and leaves the window up: a stepping run is asked to pause (its pause
+// window comes at once), a run in its end-of-run pause window waits there
+// as before. Once the run is over the window closes and takes the model.
+TEST_F(MainWindowTest, ClosingDuringARunIsRefusedAndPausesTheRun) {
+  const fs::path A = Copy(GeneratedExample("pendulum"), "C");
+  struct TCase {
+    const char* Name;
+    bool AtEnd;
+  };
+  for (const TCase C : {TCase{"stepping", false}, TCase{"end-of-run pause", true}}) {
+    SCOPED_TRACE(C.Name);
+    TSimulationForm F({});
+    F.show();
+    ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+    IntegrationSettings.EndTime = 1;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Method = MethodBDF;
+    F.Item("miSymulation")->trigger();
+    TakeSilentMessages();
+    std::vector<double> PausedAt;
+    std::vector<bool> Closed;
+    TRunObserver O;
+    O.Output = [&](double t) {
+      if (!C.AtEnd && t > 0.295 && Closed.empty()) Closed.push_back(F.close());
+    };
+    const int32_t Id = AddRunObserver(O);
+    QTimer Timer;
+    QObject::connect(&Timer, &QTimer::timeout, [&] {
+      if (PauseForm == nullptr || !PauseForm->isVisible()) return;
+      PausedAt.push_back(RunState.t);
+      if (C.AtEnd) Closed.push_back(F.close());
+      PauseForm->btnInterrupt->click();
+    });
+    Timer.start(0);
+    QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::FullRun));
+    Pump();
+    Timer.stop();
+    RemoveRunObserver(Id);
+    EXPECT_EQ(Closed, std::vector<bool>{false});
+    EXPECT_TRUE(Shows(TakeSilentMessages(), LoadString(879)));
+    EXPECT_TRUE(F.isVisible());
+    ASSERT_EQ(PausedAt.size(), 1u);
+    if (!C.AtEnd) EXPECT_NEAR(PausedAt[0], 0.3, 0.02);
+    EXPECT_FALSE(RunState.Pause);
+    ASSERT_TRUE(MainObject.IsOpen());
+    // The run is over: the window closes, the model with it.
+    EXPECT_TRUE(F.close());
+    EXPECT_FALSE(MainObject.IsOpen());
+    Pump();
+  }
+}
+
+// The commands of the main window that the shell provides itself, each
+// triggered through its real action on an open model: each must be enabled
+// and show its effect (a window listed, a file written, the inspector up,
+// the model closed).
+TEST_F(MainWindowTest, EveryShellCommandTakesEffectOnAnOpenModel) {
+  const fs::path A = Copy(GeneratedExample("pendulum"), "T");
+  TSimulationForm F({});
+  F.show();
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = (A / "saved.icf").string();
+    return true;
+  });
+  const auto Listed = [&F] { return F.Module->WindowList.size(); };
+  struct TRow {
+    const char* Name;
+    std::function<bool(size_t ListedBefore)> Effect;
+  };
+  const TRow Rows[] = {
+      {"miObject", [&](size_t N) { return Listed() == N + 1; }},
+      {"tbtnGraphWindow", [&](size_t N) { return Listed() == N + 1; }},
+      {"miCalculator", [&](size_t N) { return Listed() == N + 1; }},
+      {"tbtnOrientation", [&](size_t N) { return Listed() == N + 1; }},
+      {"N4", [&](size_t) { return fs::exists(A / "saved.icf"); }},
+      {"N5",
+       [&](size_t) {
+         return fs::exists(A / "saved.par") && fs::exists(A / "saved.xv") &&
+                F.miReadConfiguration->actions().size() == 2;
+       }},
+      {"miSymulation", [&](size_t) { return IntegrationForm != nullptr; }},
+      {"miClose",
+       [&](size_t) {
+         return !MainObject.IsOpen() && F.windowTitle().toStdString() == LoadString(424);
+       }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    QAction* Act = F.Item(R.Name);
+    ASSERT_NE(Act, nullptr);
+    if (std::string(R.Name) == "miClose") {
+      // The inspector's exit gives the file commands back first.
+      QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::CloseForm));
+      Pump();
+    }
+    EXPECT_TRUE(Act->isEnabled());
+    const size_t Before = Listed();
+    Act->trigger();
+    Pump();
+    EXPECT_TRUE(R.Effect(Before));
+  }
 }
 
 TEST_F(MainWindowTest, ServerMessagesAndTheStopOfABatchRun) {
