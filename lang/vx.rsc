@@ -1189,3 +1189,4 @@ $ Tarnex language table: number=text, one per line.
 90865=Not prepared: %s experiments of the family %s
 90866=The run left no output %s
 90867=The run left no results %s
+90950=Файл проекта %s не кончается строкой "with end;": он пуст или обрезан

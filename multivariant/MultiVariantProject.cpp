@@ -36,6 +36,7 @@ constexpr int32_t TextFolderProbe = 20398;
 constexpr int32_t TextNoHierarchy = 20418;
 constexpr int32_t TextOneLevel = 20435;
 constexpr int32_t TextFolderRefused = 90561;
+constexpr int32_t TextProjectFileIncomplete = 90950;
 
 bool FilesEqual(const fs::path& A, const fs::path& B) {
   std::error_code Ec;
@@ -206,6 +207,16 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
     AddLogLine(FileReadProblem(File));
     return false;
   }
+  // The writer ends the file with "with end;": an empty or cut-off file
+  // lacks it, and the scanner would take the end of the lines for it.
+  bool Ended = false;
+  for (auto It = Lines.rbegin(); It != Lines.rend(); ++It) {
+    std::string L = TrimText(*It);
+    if (L.empty()) continue;
+    LowerNoBlanks(L);
+    Ended = L.starts_with("withend");
+    break;
+  }
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   std::set<TFamily*> Built;
@@ -343,6 +354,11 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
       F->RebuildTree();
       Built.insert(F.get());
     }
+  if (Ok && !Ended) {
+    LoggedMessageDlg(FormatText(LoadString(TextProjectFileIncomplete), {File.string()}), mtError,
+                     TMsgDlgButtons{mbOK});
+    Ok = false;
+  }
   return Ok;
 }
 
@@ -357,6 +373,9 @@ bool TMultiVariantCalculation::OpenProject(const fs::path& Folder) {
       LoadTextFile(ProjectFolder / "comments.mvc", &Comments);
     Template.LoadFromFile(ProjectFolder / "multi.mvt");
     Ok = ReadProjectFile(ProjectFolder / "multi.mvc");
+    // Families or levels that were not read would make the progress of
+    // their computed experiments look unmatched: nothing is pruned.
+    ProjectFileDamaged = !Ok;
   } else {
     Ok = false;
   }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ class TMultiVariantCalculation {
   const std::string RootElementName = "Experiments";
   TResultNode* CurrentExperiment = nullptr;
   TFamily* CurrentFamily = nullptr;
+  // multi.mvc failed to read at the last open: the progress document is
+  // matched but never pruned, and no result file is deleted by a reload.
+  bool ProjectFileDamaged = false;
+  // The damaged progress entries (family and file name) already reported.
+  std::set<std::string> ReportedProgressEntries;
   // The simulation program of the runs; empty: <install root>/bin/vxsimul.
   std::string SimulProgram;
   // The longest time one experiment may run, milliseconds (< 0: no limit).
@@ -79,7 +85,9 @@ class TMultiVariantCalculation {
   // Project folder and files.
   void SetProjectFolder(const std::filesystem::path& Folder);
   // False when the folder is no project folder or multi.mvc has an error
-  // (line error 347; the families read so far stay).
+  // (line error 347) or lacks its closing "with end;"; the families read
+  // so far stay, and progress.xml and the result files are left as they
+  // are.
   bool OpenProject(const std::filesystem::path& Folder);
   // False when a file could not be written.
   bool SaveProject();
