@@ -144,6 +144,14 @@ std::string TMultiVariantCalculation::GetExperimentCaption(int32_t I, int32_t J)
 void TMultiVariantCalculation::SetProjectFolder(const fs::path& Folder) {
   std::string S = TrimText(Folder.string());
   if (S.size() > 1 && S.back() == '/') S.pop_back();
+  // The runs start in the family folders: a relative folder would name
+  // another one there.
+  std::error_code Ec;
+  if (!S.empty() && fs::path(S).is_relative()) {
+    const fs::path A = fs::absolute(S, Ec);
+    if (!Ec) S = A.lexically_normal().string();
+    if (S.size() > 1 && S.back() == '/') S.pop_back();
+  }
   ProjectFolder = S;
   Protocol.SetFileName(ProjectFolder / "protocol.mvc");
   LoadProgress();
