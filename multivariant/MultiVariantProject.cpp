@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QLocalServer>
+#include <QProcess>
 
 #include <fstream>
 #include <set>
@@ -112,6 +113,12 @@ void TMultiVariantCalculation::SetupHierarchyGroups() {
 }
 
 TMultiVariantCalculation::~TMultiVariantCalculation() {
+  // A job of a project that goes has nobody to record it.
+  if (ServerProcess && ServerProcess->state() != QProcess::NotRunning) {
+    QObject::disconnect(ServerProcess.get(), nullptr, nullptr, nullptr);
+    ServerProcess->kill();
+    ServerProcess->waitForFinished(5000);
+  }
   if (Running) SetRunning(false);
   if (ActiveFinishConditions) ActiveFinishConditions = nullptr;
 }

@@ -22,6 +22,7 @@
 #include "multivariant/Protocol.h"
 
 class QLocalServer;
+class QProcess;
 
 // What the project tells its window; every call may be left unanswered.
 class TMultiVariantObserver {
@@ -174,15 +175,26 @@ class TMultiVariantCalculation {
   void StoreServerResult(TFamily& F, TResultNode& Leaf);
   // The server program is installed (the distributed check box is enabled).
   static bool CalculationServerAvailable();
+  // The running server's process id; 0 when none runs.
+  int64_t ServerProcessId() const;
+  // The server process has ended (Code: its exit code, -1 when it was
+  // killed): the experiments it finished are taken from their files and a
+  // run still going ends, said in the protocol.
+  void ServerEnded(int32_t Code);
 
  private:
   std::unique_ptr<QLocalServer> ServerListener;
+  std::unique_ptr<QProcess> ServerProcess;
   bool StartServerListener();
 
   // Runs the current experiment; its exit code and the lines it logged.
   int32_t RunExperiment(TFamily& F, TResultNode& Leaf, TStrings& Messages);
 };
 
+// The user's host list of the calculation server (GNU parallel's
+// --sshloginfile), vxcserver.hosts in the settings folder; used by server
+// runs when it exists and the project names none.
+std::filesystem::path UserServerHostFile();
 // The size of every file <Base>.*; -1 when there is none.
 int64_t ResultFilesSize(const std::filesystem::path& Base);
 // The output of a server run: true (an error) when the file holds the
