@@ -31,6 +31,7 @@
 #include <system_error>
 
 #include "apps/common/ui/ElemListFrm.h"
+#include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
@@ -1294,7 +1295,12 @@ void TFormMVC::btnRunClick() {
 void TFormMVC::btnStopClick() {
   if (!Project) return;
   if (ServerRunActive) {
+    // The run's batch mode logs boxes unseen; this one answers the user's
+    // own click and is shown.
+    const uint8_t Saved = BatchMode;
+    BatchMode = 0;
     Ask(LoadString(TextServerStop), mtInformation, TMsgDlgButtons{mbOK});
+    BatchMode = Saved;
     return;
   }
   Project->SetStopRequest(true);

@@ -744,6 +744,20 @@ TEST_F(ProjectWindowTest, TheUsersHostListSendsTheRunThroughParallel) {
   W->cbClusterCalculation->setChecked(true);
   W->btnRunClick();
   EXPECT_FALSE(W->btnRun->isEnabled()) << "the run button during a server run";
+  // Stop during the server run shows its box although the run logs boxes.
+  {
+    std::vector<std::string> Shown;
+    SetSilentMessageBoxes(false);
+    const TMessageBoxHook SavedHook = SetMessageBoxHook([&](const TMessageBoxRequest& R) {
+      Shown.push_back(R.Text);
+      return TMessageBoxAnswer{};
+    });
+    W->btnStopClick();
+    SetMessageBoxHook(SavedHook);
+    SetSilentMessageBoxes(true);
+    EXPECT_EQ(Shown, std::vector<std::string>{LoadString(20410)});
+    EXPECT_TRUE(W->Project->Running);
+  }
   QElapsedTimer T;
   T.start();
   while (W->Project->Running && T.elapsed() < 120000)
