@@ -619,6 +619,53 @@ TEST_F(ProjectWindowTest, ClosingTheProjectWindowGivesTheMainWindowBack) {
   SimulationCommandHooks = SavedHooks;
 }
 
+// A computed project whose multi.mvc gained a bad line, reopened from
+// VxSimul's recent list: the line error, no project window, and the project
+// folder exactly as it was.
+TEST_F(ProjectWindowTest, AProjectFileWithABadLineOpensNothingAndKeepsTheResults) {
+  MakeProjectThroughTheWindow();
+  W->PageControl->setCurrentIndex(3);
+  W->cbSaveXVA->setChecked(true);
+  W->btnRunClick();
+  ASSERT_TRUE(W->Project->AllDone()) << W->MemoProtocol->toPlainText().toStdString();
+  delete W;
+  W = nullptr;
+  const fs::path Proj = Root / "proj", Mvc = Proj / "multi.mvc";
+  std::string Text = ReadAll(Mvc);
+  Text.insert(Text.find("with main;") + 11, "bogus=1;\r\n");
+  WriteAll(Mvc, Text);
+  auto Snapshot = [&] {
+    std::vector<std::pair<std::string, std::string>> Files;
+    for (const auto& E : fs::recursive_directory_iterator(Proj))
+      if (E.is_regular_file())
+        Files.emplace_back(E.path().string(),
+                           E.path().filename() == "progress.xml" ? ReadAll(E.path()) : "");
+    std::sort(Files.begin(), Files.end());
+    return Files;
+  };
+  const auto Before = Snapshot();
+  ASSERT_EQ(std::count_if(Before.begin(), Before.end(),
+                          [](const auto& F) { return F.first.ends_with(".xva"); }),
+            5);
+  ASSERT_EQ(ReadProgressFile(Proj / "progress.xml").size(), 5u);
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  {
+    TSimulationForm F({});
+    InstallMultiVariantWindows();
+    F.MRUManagerMvc.Add(Proj.string());
+    F.RebuildProjectMenus();
+    TakeSilentMessages();
+    F.miMVCReopen->actions().front()->trigger();
+    EXPECT_EQ(OpenProjectWindow(), nullptr);
+    bool LineError = false;
+    for (const TMessageBoxRequest& R : TakeSilentMessages())
+      LineError = LineError || R.Text.find("bogus=1") != std::string::npos;
+    EXPECT_TRUE(LineError);
+  }
+  SimulationCommandHooks = SavedHooks;
+  EXPECT_EQ(Snapshot(), Before);
+}
+
 namespace {
 // A process is alive unless gone or a zombie left for its new parent.
 bool ProjectWindowProcessAlive(pid_t Id) {
