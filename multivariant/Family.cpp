@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
@@ -505,6 +506,9 @@ void TFamily::PrepareRun() {
   if (RunLeaves.size() == 1 && RunLeaves[0] == &ResultRoot) RunLeaves.clear();
   RunPosition = -1;
   LastResultNumber = 0;
+  // With a project file that failed to read, experiments that were not read
+  // look unstored: nothing is removed then.
+  if (!Project || !Project->ProjectFileDamaged) RemoveStaleRunFiles();
   std::error_code Ec;
   fs::directory_iterator It(FolderPath(), Ec), End;
   for (; !Ec && It != End; It.increment(Ec)) {
@@ -513,6 +517,30 @@ void TFamily::PrepareRun() {
     if ((Ext == ".tgr" || Ext == ".xva") && IsDigits(Stem) && Stem.size() < 10)
       LastResultNumber = std::max(LastResultNumber, std::stoi(Stem));
   }
+}
+
+void TFamily::RemoveStaleRunFiles() {
+  std::set<std::string> Kept;
+  std::vector<TResultNode*> L;
+  ResultRoot.AddLeaves(L);
+  for (TResultNode* N : L)
+    if (N->Computed && !N->ResultName.empty()) Kept.insert(N->ResultName);
+  std::vector<std::string> Stale;
+  std::error_code Ec;
+  fs::directory_iterator It(FolderPath(), Ec), End;
+  for (; !Ec && It != End; It.increment(Ec)) {
+    const fs::path P = It->path();
+    const std::string Stem = P.stem().string();
+    if (LowerText(P.extension().string()) == ".par" && IsDigits(Stem) && !Kept.count(Stem))
+      Stale.push_back(Stem);
+  }
+  // The job files and tables of an experiment that was prepared and never
+  // stored: a run that was killed or a result that was cleared. Left, the
+  // server would run the parameter file again beside the experiment's new
+  // number. Recordings stay, as clearing results keeps them.
+  for (const std::string& N : Stale)
+    for (const char* X : {".par", ".rwc", ".txt", ".out", ".igr", ".sgr", ".tgr"})
+      fs::remove(FolderPath() / (N + X), Ec);
 }
 
 TResultNode* TFamily::NextPendingExperiment() {

@@ -176,8 +176,11 @@ class TFamily {
   TResultNode* ExperimentResultNode(int32_t J, int32_t K);
   TResultNode* FirstComputedExperiment();
 
-  // Run queue.
+  // Run queue: the leaves, the run position and the last result number;
+  // the files of experiments prepared by an earlier run and never stored
+  // are removed first.
   void PrepareRun();
+  void RemoveStaleRunFiles();
   TResultNode* NextPendingExperiment();
   TResultNode* FindRunLeafByNumber(int32_t N);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QLocalServer>
+#include <QProcess>
 
 #include <fstream>
 #include <set>
@@ -36,6 +37,7 @@ constexpr int32_t TextFolderProbe = 20398;
 constexpr int32_t TextNoHierarchy = 20418;
 constexpr int32_t TextOneLevelMultiVariantProject = 20435;
 constexpr int32_t TextFolderRefused = 90561;
+constexpr int32_t TextProjectFileIncomplete = 90950;
 
 bool SameFileContents(const fs::path& A, const fs::path& B) {
   std::error_code Ec;
@@ -111,6 +113,12 @@ void TMultiVariantCalculation::SetupHierarchyGroups() {
 }
 
 TMultiVariantCalculation::~TMultiVariantCalculation() {
+  // A job of a project that goes has nobody to record it.
+  if (ServerProcess && ServerProcess->state() != QProcess::NotRunning) {
+    QObject::disconnect(ServerProcess.get(), nullptr, nullptr, nullptr);
+    ServerProcess->kill();
+    ServerProcess->waitForFinished(5000);
+  }
   if (Running) SetRunning(false);
   if (ActiveFinishConditions) ActiveFinishConditions = nullptr;
 }
@@ -143,6 +151,14 @@ std::string TMultiVariantCalculation::GetExperimentCaption(int32_t I, int32_t J)
 void TMultiVariantCalculation::SetProjectFolder(const fs::path& Folder) {
   std::string S = TrimText(Folder.string());
   if (S.size() > 1 && S.back() == '/') S.pop_back();
+  // The runs start in the family folders: a relative folder would name
+  // another one there.
+  std::error_code Ec;
+  if (!S.empty() && fs::path(S).is_relative()) {
+    const fs::path A = fs::absolute(S, Ec);
+    if (!Ec) S = A.lexically_normal().string();
+    if (S.size() > 1 && S.back() == '/') S.pop_back();
+  }
   ProjectFolder = S;
   Protocol.SetFileName(ProjectFolder / "protocol.mvc");
   LoadProgress();
@@ -205,6 +221,16 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
   if (!LoadTextFile(File, &Lines)) {
     AddLogLine(FileReadProblem(File));
     return false;
+  }
+  // The writer ends the file with "with end;": an empty or cut-off file
+  // lacks it, and the scanner would take the end of the lines for it.
+  bool Ended = false;
+  for (auto It = Lines.rbegin(); It != Lines.rend(); ++It) {
+    std::string L = TrimText(*It);
+    if (L.empty()) continue;
+    LowerNoBlanks(L);
+    Ended = L.starts_with("withend");
+    break;
   }
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
@@ -343,6 +369,11 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
       F->RebuildTree();
       Built.insert(F.get());
     }
+  if (Ok && !Ended) {
+    LoggedMessageDlg(FormatText(LoadString(TextProjectFileIncomplete), {File.string()}), mtError,
+                     TMsgDlgButtons{mbOK});
+    Ok = false;
+  }
   return Ok;
 }
 
@@ -357,6 +388,9 @@ bool TMultiVariantCalculation::OpenProject(const fs::path& Folder) {
       LoadTextFile(ProjectFolder / "comments.mvc", &Comments);
     Template.LoadFromFile(ProjectFolder / "multi.mvt");
     Ok = ReadProjectFile(ProjectFolder / "multi.mvc");
+    // Families or levels that were not read would make the progress of
+    // their computed experiments look unmatched: nothing is pruned.
+    ProjectFileDamaged = !Ok;
   } else {
     Ok = false;
   }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "multivariant/Protocol.h"
 
 class QLocalServer;
+class QProcess;
 
 // What the project tells its window; every call may be left unanswered.
 class TMultiVariantObserver {
@@ -57,6 +59,11 @@ class TMultiVariantCalculation {
   const std::string RootElementName = "Experiments";
   TResultNode* CurrentExperiment = nullptr;
   TFamily* CurrentFamily = nullptr;
+  // multi.mvc failed to read at the last open: the progress document is
+  // matched but never pruned, and no result file is deleted by a reload.
+  bool ProjectFileDamaged = false;
+  // The damaged progress entries (family and file name) already reported.
+  std::set<std::string> ReportedProgressEntries;
   // The simulation program of the runs; empty: <install root>/bin/vxsimul.
   std::string SimulProgram;
   // The longest time one experiment may run, milliseconds (< 0: no limit).
@@ -79,7 +86,9 @@ class TMultiVariantCalculation {
   // Project folder and files.
   void SetProjectFolder(const std::filesystem::path& Folder);
   // False when the folder is no project folder or multi.mvc has an error
-  // (line error 347; the families read so far stay).
+  // (line error 347) or lacks its closing "with end;"; the families read
+  // so far stay, and progress.xml and the result files are left as they
+  // are.
   bool OpenProject(const std::filesystem::path& Folder);
   // False when a file could not be written.
   bool SaveProject();
@@ -166,15 +175,26 @@ class TMultiVariantCalculation {
   void StoreServerResult(TFamily& F, TResultNode& Leaf);
   // The server program is installed (the distributed check box is enabled).
   static bool CalculationServerAvailable();
+  // The running server's process id; 0 when none runs.
+  int64_t ServerProcessId() const;
+  // The server process has ended (Code: its exit code, -1 when it was
+  // killed): the experiments it finished are taken from their files and a
+  // run still going ends, said in the protocol.
+  void ServerEnded(int32_t Code);
 
  private:
   std::unique_ptr<QLocalServer> ServerListener;
+  std::unique_ptr<QProcess> ServerProcess;
   bool StartServerListener();
 
   // Runs the current experiment; its exit code and the lines it logged.
   int32_t RunExperiment(TFamily& F, TResultNode& Leaf, TStrings& Messages);
 };
 
+// The user's host list of the calculation server (GNU parallel's
+// --sshloginfile), vxcserver.hosts in the settings folder; used by server
+// runs when it exists and the project names none.
+std::filesystem::path UserServerHostFile();
 // The size of every file <Base>.*; -1 when there is none.
 int64_t ResultFilesSize(const std::filesystem::path& Base);
 // The output of a server run: true (an error) when the file holds the

@@ -3,12 +3,17 @@
 // messages to the project.
 #include "multivariant/NetJob.h"
 
+#include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QLocalSocket>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -292,6 +297,37 @@ std::vector<TServerRun> PendingServerRuns(const TNetJob& Job, const fs::path& Jo
   return Runs;
 }
 
+fs::path ScratchParent() {
+  std::error_code Ec;
+  const fs::path T = fs::temp_directory_path(Ec);
+  return Ec || T.empty() ? fs::path("/tmp") : T;
+}
+
+int32_t RemoveStaleScratchFolders(const fs::path& Parent) {
+  int32_t Removed = 0;
+  std::error_code Ec;
+  const uid_t Me = getuid();
+  fs::directory_iterator It(Parent, Ec), End;
+  std::vector<fs::path> Stale;
+  for (; !Ec && It != End; It.increment(Ec)) {
+    const std::string N = It->path().filename().string();
+    if (!N.starts_with("vxcserver_")) continue;
+    const size_t Sep = N.find('_', 10);
+    if (Sep == std::string::npos || !IsNumber(N.substr(10, Sep - 10))) continue;
+    const pid_t Owner = pid_t(std::stol(N.substr(10, Sep - 10)));
+    struct stat St {};
+    // Only a real folder of this user whose server is gone.
+    if (lstat(It->path().c_str(), &St) != 0 || !S_ISDIR(St.st_mode) || St.st_uid != Me) continue;
+    if (Owner <= 0 || Owner == getpid() || kill(Owner, 0) == 0 || errno != ESRCH) continue;
+    Stale.push_back(It->path());
+  }
+  for (const fs::path& P : Stale) {
+    std::error_code E2;
+    if (fs::remove_all(P, E2) > 0 && !E2) ++Removed;
+  }
+  return Removed;
+}
+
 namespace {
 
 // Writes the failure of experiment R into its <n>.txt: the error prefix,
@@ -367,12 +403,16 @@ std::string RunFailure(const TProcessResult& P, const std::string& Program) {
   return {};
 }
 
-// A scratch folder removed with its contents at the end of the scope.
+// A scratch folder removed with its contents at the end of the scope. Its
+// name carries the server's process id, so that the folders of a server
+// that was killed are known and removed by the next one.
 struct TScratch {
   fs::path Path;
   TScratch() {
-    char Tmpl[] = "/tmp/vxcserver_XXXXXX";
-    if (mkdtemp(Tmpl)) Path = Tmpl;
+    std::error_code Ec;
+    std::string Tmpl =
+        (ScratchParent() / ("vxcserver_" + std::to_string(getpid()) + "_XXXXXX")).string();
+    if (mkdtemp(Tmpl.data())) Path = Tmpl;
   }
   ~TScratch() {
     std::error_code E;
@@ -403,8 +443,9 @@ std::vector<std::string> ParallelArguments(const TServerRun& R, const TServerOpt
                                            const fs::path& ArgFile, const fs::path& JobLog) {
   // Each job is the experiment folder "<n>" below the scratch folder, where
   // parallel runs; -q quotes every word for the shell of each host.
+  // One try: a run that fails fails the same way again.
   std::vector<std::string> A = {"--will-cite", "-q",         "--sshloginfile", O.HostFile,
-                                "--retries",   "3",          "--joblog",       JobLog.string(),
+                                "--retries",   "1",          "--joblog",       JobLog.string(),
                                 "--cleanup",   "--arg-file", ArgFile.string()};
   if (O.Jobs > 0) A.insert(A.end(), {"-j", std::to_string(O.Jobs)});
   const std::string Dir = "{}/" + R.FolderName + "/";
@@ -458,40 +499,67 @@ void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServ
   const fs::path ArgFile = Scratch.Path / "jobs.txt", JobLog = Scratch.Path / "jobs.log";
   WriteWhole(ArgFile, List);
   const fs::path Out = Scratch.Path / "parallel.out";
-  const TProcessResult P = RunAndWait(
-      "parallel", ParallelArguments(*Staged.front(), O, ArgFile, JobLog), Scratch.Path, Out);
-  // The last line of each job in the job log: its exit value and signal.
-  std::vector<std::string> Failure(Staged.size());
-  for (std::string& F : Failure) F = "the run did not end: " + RunFailure(P, "parallel");
-  std::ifstream In(JobLog);
-  std::string S;
-  std::getline(In, S);
-  while (std::getline(In, S)) {
-    std::vector<std::string> W;
-    std::stringstream L(S);
-    for (std::string X; std::getline(L, X, '\t');) W.push_back(Trimmed(X));
-    if (W.size() < 8 || !IsNumber(W[0])) continue;
-    const size_t Seq = std::stoul(W[0]);
-    if (Seq < 1 || Seq > Staged.size()) continue;
-    std::string& F = Failure[Seq - 1];
-    // A job's shell that forks the program reports its death by a signal as
-    // the exit value 128 + signal (dash, and the login shells of most hosts).
-    const int32_t Code = IsNumber(W[6]) ? std::stoi(W[6]) : 0;
-    if (W[7] != "0")
-      F = "the run crashed: signal " + W[7] + " on " + W[1];
-    else if (Code > 128 && Code <= 128 + 64)
-      F = "the run crashed: signal " + std::to_string(Code - 128) + " (exit value " + W[6] +
-          ") on " + W[1];
-    else if (W[6] != "0")
-      F = "the run ended with code " + W[6] + " on " + W[1];
-    else
-      F.clear();
+  // parallel runs in a thread of its own; each job is taken from the job log
+  // as soon as its line is there, so that a killed server loses only the
+  // experiments still running.
+  TProcessResult P;
+  std::atomic<bool> Ended{false};
+  std::thread Runner([&] {
+    P = RunAndWait("parallel", ParallelArguments(*Staged.front(), O, ArgFile, JobLog), Scratch.Path,
+                   Out);
+    Ended = true;
+  });
+  std::vector<bool> Done(Staged.size(), false);
+  size_t Read = 0;
+  bool Header = true;
+  auto TakeLog = [&] {
+    const std::string Text = ReadWhole(JobLog);
+    size_t End;
+    while ((End = Text.find('\n', Read)) != std::string::npos) {
+      const std::string S = Text.substr(Read, End - Read);
+      Read = End + 1;
+      if (Header) {
+        Header = false;
+        continue;
+      }
+      std::vector<std::string> W;
+      std::stringstream L(S);
+      for (std::string X; std::getline(L, X, '\t');) W.push_back(Trimmed(X));
+      if (W.size() < 8 || !IsNumber(W[0])) continue;
+      const size_t Seq = std::stoul(W[0]);
+      if (Seq < 1 || Seq > Staged.size() || Done[Seq - 1]) continue;
+      // A job's shell that forks the program reports its death by a signal
+      // as the exit value 128 + signal (dash, and the login shells of most
+      // hosts).
+      const int32_t Code = IsNumber(W[6]) ? std::stoi(W[6]) : 0;
+      std::string F;
+      if (W[7] != "0")
+        F = "the run crashed: signal " + W[7] + " on " + W[1];
+      else if (Code > 128 && Code <= 128 + 64)
+        F = "the run crashed: signal " + std::to_string(Code - 128) + " (exit value " + W[6] +
+            ") on " + W[1];
+      else if (W[6] != "0")
+        F = "the run ended with code " + W[6] + " on " + W[1];
+      const TServerRun& R = *Staged[Seq - 1];
+      const fs::path Model = Scratch.Path / std::to_string(R.Number) / R.FolderName;
+      Done[Seq - 1] = true;
+      Report(R, FinishExperiment(R, Model, F, F.empty() ? "" : ReadWhole(Out)));
+    }
+  };
+  while (!Ended) {
+    TakeLog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
+  Runner.join();
+  TakeLog();
+  // A job without its line never ended.
   const std::string Output = ReadWhole(Out);
   for (size_t i = 0; i < Staged.size(); ++i) {
+    if (Done[i]) continue;
     const TServerRun& R = *Staged[i];
     const fs::path Model = Scratch.Path / std::to_string(R.Number) / R.FolderName;
-    Report(R, FinishExperiment(R, Model, Failure[i], Failure[i].empty() ? "" : Output));
+    Report(R,
+           FinishExperiment(R, Model, "the run did not end: " + RunFailure(P, "parallel"), Output));
   }
 }
 
@@ -513,6 +581,9 @@ bool SendServerMessage(const TNetJob& Job, uint32_t WParam, uint32_t LParam) {
 
 int32_t RunCalculationServer(const TServerOptions& O,
                              const std::function<void(const std::string&)>& Log) {
+  // The scratch folders of servers that were killed go first.
+  if (const int32_t N = RemoveStaleScratchFolders(ScratchParent()))
+    Log(std::to_string(N) + " scratch folders of ended servers removed");
   TNetJob Job;
   std::string Error;
   if (!ReadNetJob(O.JobFile, Job, Error)) {

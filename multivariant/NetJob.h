@@ -78,6 +78,11 @@ bool RunServerExperiment(const TServerRun& R, const std::string& SimulProgram);
 std::vector<std::string> ParallelArguments(const TServerRun& R, const TServerOptions& O,
                                            const std::filesystem::path& ArgFile,
                                            const std::filesystem::path& JobLog);
+// The folder of the servers' scratch folders (the temporary folder).
+std::filesystem::path ScratchParent();
+// Removes the scratch folders vxcserver_<pid>_* of this user in Parent
+// whose server process no longer runs; the number removed.
+int32_t RemoveStaleScratchFolders(const std::filesystem::path& Parent);
 // Sends one message to the project's socket; false when nobody listens.
 bool SendServerMessage(const TNetJob& Job, uint32_t WParam, uint32_t LParam);
 // The whole server: reads the job, runs the pending experiments, reports

@@ -60,6 +60,7 @@ double TextToReal(const std::string& Text, bool& Error) {
 }
 
 void TMultiVariantCalculation::LoadProgress() {
+  ReportedProgressEntries.clear();
   Progress = QDomDocument();
   ProgressRoot = QDomElement();
   const fs::path File = ProjectFolder / "progress.xml";
@@ -171,14 +172,14 @@ void TMultiVariantCalculation::ReloadProgress(TFamily* Only) {
         const std::string Fam = S(E.firstChildElement("FamilyName").text());
         if (SameNoCaseProjectProgress(Fam, Only->Name))
           ReadProgressEntry(E);
-        else if (!FindFamilyByName(Fam))
+        else if (!FindFamilyByName(Fam) && !ProjectFileDamaged)
           ProgressRoot.removeChild(E);
       } else {
         ReadProgressEntry(E);
       }
       E = Next;
     }
-    SaveProgress();
+    if (!ProjectFileDamaged) SaveProgress();
   }
   for (auto& F : FamilyList) F->ClearResultLookup();
 }
@@ -227,13 +228,17 @@ void TMultiVariantCalculation::ReadProgressEntry(QDomElement E) {
   const std::string FamilyName = S(E.firstChildElement("FamilyName").text());
   if (Bad) {
     // Kept with its files: a damaged entry is reported, never taken for
-    // one that matches nothing.
-    Protocol.Add(FormatText(LoadString(TextProgressNumber), {FamilyName, FileName}));
+    // one that matches nothing. Each entry once, not at every reload.
+    if (ReportedProgressEntries.insert(FamilyName + "\n" + FileName).second)
+      Protocol.Add(FormatText(LoadString(TextProgressNumber), {FamilyName, FileName}));
     return;
   }
   TFamily* F = FindFamilyByName(FamilyName);
   TResultNode* Leaf = F ? F->TakeResultLeaf(Names, Values, CValues, CNames) : nullptr;
   if (!Leaf) {
+    // The families of a project file that failed to read are not all
+    // there: an element that matches nothing may be a computed experiment.
+    if (ProjectFileDamaged) return;
     E.parentNode().removeChild(E);
     if (F && !FileName.empty()) {
       std::error_code Ec;

@@ -30,6 +30,7 @@ constexpr int32_t TextRunEnd = 20017;
 constexpr int32_t TextAllComputed = 20018;
 constexpr int32_t TextFamily = 20451;
 constexpr int32_t TextNotStarted = 90566;
+constexpr int32_t TextSilentFailure = 90953;
 
 std::string JoinLines(const TStrings& L) {
   std::string S;
@@ -161,7 +162,9 @@ int32_t TMultiVariantCalculation::RunExperiment(TFamily& F, TResultNode& Leaf, T
   const std::string Program =
       SimulProgram.empty() ? (fs::path(InstallRoot) / "bin" / "vxsimul").string() : SimulProgram;
   const fs::path Out = D / (N + ".out");
-  const TProcessResult R = RunAndWait(Program, Args, D, Out, ExperimentTimeLimit, true);
+  // Stop ends the running experiment, not only the run after it.
+  const TProcessResult R = RunAndWait(Program, Args, D, Out, ExperimentTimeLimit, true,
+                                      [this] { return StopRequested; });
   Messages = ReadTextLines(D / (N + ".txt"));
   int32_t Code = R.ExitCode;
   if (!R.Started || R.TimedOut || R.Crashed) {
@@ -170,6 +173,9 @@ int32_t TMultiVariantCalculation::RunExperiment(TFamily& F, TResultNode& Leaf, T
   }
   if (Code != 0)
     for (const std::string& L : ReadTextLines(Out)) Messages.push_back(L);
+  // A failed run always says why, even when it wrote nothing.
+  if (Code != 0 && Messages.empty())
+    Messages.push_back(FormatText(LoadString(TextSilentFailure), {Program, std::to_string(Code)}));
   fs::remove(Out, Ec);
   fs::remove(D / (N + ".txt"), Ec);
   return Code;

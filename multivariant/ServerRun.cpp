@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <fstream>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "multivariant/NetJob.h"
 #include "platform/Messages.h"
 #include "platform/Process.h"
+#include "platform/Registry.h"
 #include "sim/shell/ShellState.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +37,7 @@ constexpr int32_t TextServerMessages = 20445;
 constexpr int32_t TextNotPrepared = 90865;
 constexpr int32_t TextNoOutput = 90866;
 constexpr int32_t TextNoResults = 90867;
+constexpr int32_t TextServerDied = 90951;
 
 std::string RandomHex() {
   const quint64 A = QRandomGenerator::system()->generate64();
@@ -68,6 +71,10 @@ bool ReadServerOutput(const fs::path& Path, std::string& Text) {
   }
   while (Text.ends_with("\r\n")) Text.resize(Text.size() - 2);
   return Text.find(LoadString(TextErrorPrefixServerRun)) != std::string::npos;
+}
+
+fs::path UserServerHostFile() {
+  return TRegistryStore::DefaultFile().parent_path() / "vxcserver.hosts";
 }
 
 bool TMultiVariantCalculation::CalculationServerAvailable() {
@@ -133,9 +140,69 @@ bool TMultiVariantCalculation::StartCalculationServer() {
                                   : ServerProgram;
   std::vector<std::string> Args = {(ProjectFolder / "netjob.txt").string()};
   if (ServerJobs > 0) Args.insert(Args.end(), {"-j", std::to_string(ServerJobs)});
-  if (!ServerHostFile.empty()) Args.insert(Args.end(), {"--sshloginfile", ServerHostFile});
+  // Without a host list of its own the project takes the user's, when the
+  // user keeps one in the settings folder.
+  std::string Hosts = ServerHostFile;
+  std::error_code Ec;
+  if (Hosts.empty() && fs::is_regular_file(UserServerHostFile(), Ec))
+    Hosts = UserServerHostFile().string();
+  if (!Hosts.empty()) Args.insert(Args.end(), {"--sshloginfile", Hosts});
   if (!SimulProgram.empty()) Args.insert(Args.end(), {"--simul", SimulProgram});
-  return StartDetached(Program, Args, fs::path(InstallRoot));
+  // The server is a child watched to its end: a server that dies without
+  // its last message must not leave the project running.
+  ServerProcess = std::make_unique<QProcess>();
+  QProcess* S = ServerProcess.get();
+  S->setProgram(QString::fromStdString(Program));
+  QStringList A;
+  for (const std::string& X : Args) A << QString::fromStdString(X);
+  S->setArguments(A);
+  S->setWorkingDirectory(QString::fromStdString(InstallRoot));
+  S->setProcessChannelMode(QProcess::ForwardedChannels);
+  S->setStandardInputFile(QProcess::nullDevice());
+  QObject::connect(S, &QProcess::finished, S, [this, S](int Code, QProcess::ExitStatus Status) {
+    if (ServerProcess.get() == S) ServerEnded(Status == QProcess::NormalExit ? Code : -1);
+  });
+  S->start();
+  if (S->waitForStarted(-1)) return true;
+  ServerProcess.reset();
+  return false;
+}
+
+int64_t TMultiVariantCalculation::ServerProcessId() const {
+  return ServerProcess && ServerProcess->state() != QProcess::NotRunning
+             ? int64_t(ServerProcess->processId())
+             : 0;
+}
+
+void TMultiVariantCalculation::ServerEnded(int32_t Code) {
+  // What the server finished before it ended is taken from the family
+  // folders: its messages may be lost with it or still be on their way.
+  for (int32_t i = 0; i < FamilyCount() && Running; ++i) {
+    TFamily& F = Families(i);
+    std::vector<TResultNode*> L;
+    F.ResultRoot.AddLeaves(L);
+    for (TResultNode* N : L) {
+      if (!Running) break;
+      std::error_code Ec;
+      if (!N->Assigned || N->Computed || N->ResultName.empty() ||
+          !fs::exists(F.FolderPath() / (N->ResultName + ".txt"), Ec))
+        continue;
+      bool Ok = false;
+      const uint32_t Number = QString::fromStdString(N->ResultName).toUInt(&Ok);
+      if (Ok) ServerMessage(uint32_t(i + 1), Number);
+    }
+  }
+  if (!Running) return;
+  if (Code >= 0) {
+    // An ordinary end: the job's end, whether or not its message came.
+    ServerMessage(JobEndedMessage, 0);
+    return;
+  }
+  Protocol.AddTime();
+  Protocol.Add(LoadString(TextServerDied));
+  SetRunning(false);
+  if (Observer) Observer->ResultsChanged();
+  ActiveFinishConditions = nullptr;
 }
 
 bool TMultiVariantCalculation::RunOnServer() {

@@ -1,5 +1,9 @@
 #include "platform/Process.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
@@ -31,7 +35,8 @@ QString ProgramPath(const std::string& program) {
 
 TProcessResult Run(const std::string& program, const std::vector<std::string>& args,
                    const std::filesystem::path& workDir, const std::filesystem::path& outputFile,
-                   bool capture, int32_t timeoutMs, bool keepUiAlive) {
+                   bool capture, int32_t timeoutMs, bool keepUiAlive,
+                   const std::function<bool()>& stop) {
   TProcessResult r;
   QProcess proc;
   proc.setProgram(ProgramPath(program));
@@ -43,6 +48,14 @@ TProcessResult Run(const std::string& program, const std::vector<std::string>& a
   else if (!capture)
     proc.setStandardOutputFile(QProcess::nullDevice());
   proc.setStandardInputFile(QProcess::nullDevice());
+  // A waited-for child never outlives its waiter: killed with this process
+  // (kill -9 included), it would go on writing files nobody takes, beside
+  // the run that replaces it.
+  const pid_t waiter = getpid();
+  proc.setChildProcessModifier([waiter] {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != waiter) _exit(127);
+  });
 
   proc.start();
   if (!proc.waitForStarted(-1)) {
@@ -55,7 +68,15 @@ TProcessResult Run(const std::string& program, const std::vector<std::string>& a
   clock.start();
   bool finished = false;
   while (!finished) {
-    int slice = keepUiAlive ? 50 : -1;
+    if (stop && stop()) {
+      proc.kill();
+      proc.waitForFinished(-1);
+      r.Stopped = true;
+      r.Error = "stopped";
+      if (capture) r.Output += proc.readAll().toStdString();
+      return r;
+    }
+    int slice = keepUiAlive || stop ? 50 : -1;
     if (timeoutMs >= 0) {
       const qint64 left = timeoutMs - clock.elapsed();
       if (left <= 0) break;
@@ -88,13 +109,13 @@ TProcessResult Run(const std::string& program, const std::vector<std::string>& a
 TProcessResult RunAndWait(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& workDir,
                           const std::filesystem::path& outputFile, int32_t timeoutMs,
-                          bool keepUiAlive) {
-  return Run(program, args, workDir, outputFile, false, timeoutMs, keepUiAlive);
+                          bool keepUiAlive, const std::function<bool()>& stop) {
+  return Run(program, args, workDir, outputFile, false, timeoutMs, keepUiAlive, stop);
 }
 
 TProcessResult RunAndCapture(const std::string& program, const std::vector<std::string>& args,
                              const std::filesystem::path& workDir, int32_t timeoutMs) {
-  return Run(program, args, workDir, {}, true, timeoutMs, false);
+  return Run(program, args, workDir, {}, true, timeoutMs, false, {});
 }
 
 bool StartDetached(const std::string& program, const std::vector<std::string>& args,

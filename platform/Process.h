@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct TProcessResult {
   bool Started = false;   // the program could be started
   bool TimedOut = false;  // the time limit passed and the child was killed
   bool Crashed = false;   // ended by a signal
+  bool Stopped = false;   // killed because the caller asked to stop
   int32_t ExitCode = -1;  // valid when Started and neither TimedOut nor Crashed
   std::string Output;     // standard output and error, for RunAndCapture
   std::string Error;      // why it failed to start or did not end normally
@@ -29,10 +31,13 @@ struct TProcessResult {
 // replaced), else they are dropped. timeoutMs < 0 waits without limit.
 // With keepUiAlive the wait lets the message loop run (ProcessMessages)
 // every 50 ms, so that windows stay responsive during a long child.
+// When stop is given it is asked at every turn of the wait (every 50 ms
+// with keepUiAlive); true kills the child, which then counts as stopped
+// (Stopped). A waited-for child is killed when this process dies.
 TProcessResult RunAndWait(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& workDir = {},
                           const std::filesystem::path& outputFile = {}, int32_t timeoutMs = -1,
-                          bool keepUiAlive = false);
+                          bool keepUiAlive = false, const std::function<bool()>& stop = {});
 
 // As RunAndWait, with standard output and error collected in Output.
 TProcessResult RunAndCapture(const std::string& program, const std::vector<std::string>& args,

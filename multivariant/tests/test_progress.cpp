@@ -3,6 +3,7 @@
 // changed template does to the records and the result files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -168,6 +169,64 @@ TEST_F(ProgressTest, ADamagedFileIsKeptAsideAndNothingIsDeleted) {
   EXPECT_EQ(Count(Progress(), "<Experiment>"), 2u);
   EXPECT_TRUE(fs::exists(Root / "proj" / "f" / "1.xva"));
   EXPECT_EQ(R.Protocol.Lines.back(), FormatText(LoadString(90563), {"f", "1"}));
+  // Once, although the open reads the progress more than once.
+  R.ReloadProgress(nullptr);
+  EXPECT_EQ(std::count(R.Protocol.Lines.begin(), R.Protocol.Lines.end(),
+                       FormatText(LoadString(90563), {"f", "1"})),
+            1);
+}
+
+// A project file that fails to read changes nothing on disk: with a key
+// the reader refuses, empty, or cut off before its "with end;", the open
+// fails and progress.xml and every result file stay as they were.
+TEST_F(ProgressTest, AProjectFileThatFailsToReadKeepsProgressAndResults) {
+  {
+    auto P = NewProject({1, 2});
+    AddPendulumVariables(P->Families(0));
+    ASSERT_TRUE(P->SaveProject());
+    Store(*P, 0, "1", {".tgr", ".sgr", ".xva", ".xvp"});
+    Store(*P, 1, "2", {".tgr", ".sgr", ".xva", ".xvp"});
+  }
+  const fs::path Mvc = Root / "proj" / "multi.mvc";
+  const std::string Good = ReadAll(Mvc), Stored = Progress();
+  ASSERT_NE(Good.find("with level;"), std::string::npos);
+  auto Files = [&] {
+    std::vector<std::string> N;
+    for (const auto& E : fs::directory_iterator(Root / "proj" / "f"))
+      N.push_back(E.path().filename().string());
+    std::sort(N.begin(), N.end());
+    return N;
+  };
+  const std::vector<std::string> Before = Files();
+  ASSERT_EQ(Before.size(), 11u);  // model, .var, 2 x 4 results
+  const std::string Bogus = std::string(Good).insert(Good.find("with main;") + 11, "bogus=1;\r\n");
+  const std::string Cut = Good.substr(0, Good.find("with level;"));
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    std::string Message;
+  };
+  for (const TCase& C : {TCase{"bogus key", Bogus, "bogus=1"},
+                         TCase{"empty", "", FormatText(LoadString(90950), {Mvc.string()})},
+                         TCase{"cut off", Cut, FormatText(LoadString(90950), {Mvc.string()})}}) {
+    SCOPED_TRACE(C.Name);
+    MessageLog->clear();
+    WriteAll(Mvc, C.Text);
+    TMultiVariantCalculation Q;
+    EXPECT_FALSE(Q.OpenProject(Root / "proj"));
+    EXPECT_NE(Log().find(C.Message), std::string::npos) << Log();
+    EXPECT_EQ(Progress(), Stored);
+    EXPECT_EQ(Files(), Before);
+    // A reload of the families that were read prunes nothing either.
+    Q.ReloadProgress(nullptr);
+    EXPECT_EQ(Progress(), Stored);
+    EXPECT_EQ(Files(), Before);
+  }
+  // Mended, the project opens with both experiments computed.
+  WriteAll(Mvc, Good);
+  TMultiVariantCalculation R;
+  ASSERT_TRUE(R.OpenProject(Root / "proj")) << Log();
+  EXPECT_EQ(R.DoneExperimentCount(), 2);
 }
 
 TEST_F(ProgressTest, AChangedTemplateRemovesExactlyTheUnmatchedExperiments) {

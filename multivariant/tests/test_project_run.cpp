@@ -3,12 +3,23 @@
 // recorded swing of each follows the length and the mass it was given.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <QCoreApplication>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -196,6 +207,160 @@ TEST_F(ProjectRunTest, AStopDuringTheThirdExperimentKeepsTwo) {
   EXPECT_TRUE(P->Run());
   EXPECT_EQ(P->DoneExperimentCount(), 4);
   ExpectPeriodsOnTheCurve(*P, 4);
+}
+
+// A project opened by a relative folder runs in its absolute folder; a run
+// that fails without a word still says why.
+TEST_F(ProjectRunTest, ARelativeFolderRunsAndASilentFailureSaysWhy) {
+  ASSERT_TRUE(NewProject({0.5, 1})->SaveProject());
+  const fs::path Script = Root / "mute simul";
+  std::ofstream(Script) << "#!/bin/sh\n"
+                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
+                           "if grep -q '^l = 1' \"$1/$par\"; then exit 1; fi\n"
+                           "exec \""
+                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
+  fs::permissions(Script, fs::perms::owner_all);
+  TMultiVariantCalculation Q;
+  const fs::path Here = fs::current_path();
+  fs::current_path(Root);
+  const bool Opened = Q.OpenProject("proj");
+  fs::current_path(Here);
+  ASSERT_TRUE(Opened);
+  EXPECT_EQ(Q.ProjectFolder, Root / "proj");
+  Q.SimulProgram = Script.string();
+  EXPECT_FALSE(Q.Run());
+  EXPECT_EQ(Q.DoneExperimentCount(), 1) << ProtocolText(Q);
+  EXPECT_NE(ProtocolText(Q).find(FormatText(LoadString(90953), {Script.string(), "1"})),
+            std::string::npos)
+      << ProtocolText(Q);
+}
+
+// Stop during a long experiment ends that experiment's simulation run at
+// once, not after it: the run returns with one experiment computed and the
+// stopped one's files gone.
+TEST_F(ProjectRunTest, StopEndsTheRunningExperiment) {
+  static int Argc = 1;
+  static char Name[] = "vx_multivariant_tests";
+  static char* Argv[] = {Name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(Argc, Argv);
+  auto P = NewProject({0.5, 1, 2});
+  const fs::path Pid = Root / "simul.pid", Script = Root / "slow simul";
+  std::ofstream(Script) << "#!/bin/sh\n"
+                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
+                           "if grep -q '^l = 1' \"$1/$par\"; then\n"
+                           "  echo $$ > \""
+                        << Pid.string()
+                        << ".tmp\"\n"
+                           "  mv \""
+                        << Pid.string() << ".tmp\" \"" << Pid.string()
+                        << "\"\n"
+                           "  exec sleep 120\n"
+                           "fi\n"
+                           "exec \""
+                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
+  fs::permissions(Script, fs::perms::owner_all);
+  P->SimulProgram = Script.string();
+  QTimer Poll;
+  QObject::connect(&Poll, &QTimer::timeout, [&] {
+    if (fs::exists(Pid)) P->SetStopRequest(true);
+  });
+  Poll.start(50);
+  QElapsedTimer T;
+  T.start();
+  EXPECT_TRUE(P->Run());
+  EXPECT_LT(T.elapsed(), 60000);
+  ASSERT_TRUE(fs::exists(Pid));
+  const pid_t Simul = pid_t(std::stol(ReadAll(Pid)));
+  EXPECT_EQ(kill(Simul, 0), -1) << "the stopped experiment still runs";
+  if (kill(Simul, 0) == 0) kill(Simul, SIGKILL);
+  EXPECT_EQ(P->DoneExperimentCount(), 1);
+  EXPECT_NE(ProtocolText(*P).find(LoadString(20016)), std::string::npos);
+  for (const auto& E : fs::directory_iterator(Root / "proj" / "pend"))
+    EXPECT_FALSE(E.path().stem() == "2") << E.path();
+}
+
+// The project process of the test below: opens the project named by the
+// environment and runs it; it is killed by the test before it ends.
+class KilledProjectProcess : public LoggedBatchTest {};
+
+TEST_F(KilledProjectProcess, RunsTheProjectItIsGiven) {
+  const char* Folder = getenv("VX_MV_KILLED_PROJECT");
+  if (!Folder) GTEST_SKIP() << "started only by AKilledProjectTakesItsRunAlong";
+  TMultiVariantCalculation P;
+  ASSERT_TRUE(P.OpenProject(Folder));
+  P.SimulProgram = getenv("VX_MV_KILLED_SIMUL");
+  P.Run();
+}
+
+// The project process killed by SIGKILL during its third experiment: the
+// simulation run dies with it. The next run removes what the killed one had
+// prepared and computes each experiment once, under numbers of its own.
+TEST_F(ProjectRunTest, AKilledProjectTakesItsRunAlong) {
+  auto P = NewProject({0.5, 1, 2.5, 3});
+  AddPendulumVariables(P->Families(0));
+  P->SetSaveXva(false);
+  ASSERT_TRUE(P->SaveProject());
+  P.reset();
+  const fs::path Pid = Root / "simul.pid", Script = Root / "slow simul";
+  std::ofstream(Script) << "#!/bin/sh\n"
+                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
+                           "if grep -q '^l = 2.5' \"$1/$par\"; then\n"
+                           "  echo $$ > \""
+                        << Pid.string()
+                        << ".tmp\"\n"
+                           "  mv \""
+                        << Pid.string() << ".tmp\" \"" << Pid.string()
+                        << "\"\n"
+                           "  exec sleep 120\n"
+                           "fi\n"
+                           "exec \""
+                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
+  fs::permissions(Script, fs::perms::owner_all);
+  QProcess Project;
+  QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+  Env.insert("VX_MV_KILLED_PROJECT", QString::fromStdString((Root / "proj").string()));
+  Env.insert("VX_MV_KILLED_SIMUL", QString::fromStdString(Script.string()));
+  Project.setProcessEnvironment(Env);
+  Project.setProcessChannelMode(QProcess::ForwardedChannels);
+  Project.start("/proc/self/exe", {"--gtest_filter=KilledProjectProcess.RunsTheProjectItIsGiven"});
+  ASSERT_TRUE(Project.waitForStarted());
+  QElapsedTimer T;
+  T.start();
+  while (!fs::exists(Pid) && T.elapsed() < 120000 && Project.state() == QProcess::Running)
+    QThread::msleep(50);
+  ASSERT_TRUE(fs::exists(Pid)) << "the third experiment never started";
+  const pid_t Simul = pid_t(std::stol(ReadAll(Pid)));
+  ASSERT_EQ(kill(pid_t(Project.processId()), SIGKILL), 0);
+  ASSERT_TRUE(Project.waitForFinished(10000));
+  // Gone, or a zombie waiting for its new parent to reap it.
+  auto Alive = [](pid_t Id) {
+    const std::string Stat = ReadAll("/proc/" + std::to_string(Id) + "/stat");
+    const size_t Close = Stat.rfind(')');
+    return Close != std::string::npos && Close + 2 < Stat.size() && Stat[Close + 2] != 'Z';
+  };
+  T.restart();
+  while (Alive(Simul) && T.elapsed() < 5000) QThread::msleep(50);
+  const bool Survived = Alive(Simul);
+  if (Survived) kill(Simul, SIGKILL);
+  EXPECT_FALSE(Survived) << "the simulation run outlived the killed project";
+
+  TMultiVariantCalculation Q;
+  ASSERT_TRUE(Q.OpenProject(Root / "proj"));
+  Q.SimulProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+  EXPECT_EQ(Q.DoneExperimentCount(), 2);
+  ASSERT_TRUE(Q.Run()) << ProtocolText(Q);
+  EXPECT_EQ(Q.DoneExperimentCount(), 4);
+  const std::vector<TStored> S = ReadProgressFile(Root / "proj" / "progress.xml");
+  ASSERT_EQ(S.size(), 4u);
+  // Every numbered file of the family folder belongs to a stored experiment.
+  std::set<std::string> Stored, Numbered;
+  for (const TStored& E : S) Stored.insert(E.FileName);
+  for (const auto& E : fs::directory_iterator(Root / "proj" / "pend")) {
+    const std::string Stem = E.path().stem().string();
+    if (!Stem.empty() && std::all_of(Stem.begin(), Stem.end(), ::isdigit)) Numbered.insert(Stem);
+  }
+  EXPECT_EQ(Numbered, Stored);
+  EXPECT_EQ(Stored.size(), 4u);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // the server's checks of a job, and pendulum projects computed by
 // vxcserver whose experiments swing with the exact period of their rods.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -259,6 +262,35 @@ TEST_F(NetJobTest, AnUnreadableJobStillEndsTheJob) {
   EXPECT_NE(ReadAll(Dir() / "1.txt").find("no output file vxoutput.txt"), std::string::npos);
 }
 
+// A server's scratch folders carry its process id: the next server removes
+// those of servers that no longer run, and leaves a running server's and
+// folders of other names alone.
+TEST_F(NetJobTest, TheScratchFoldersOfEndedServersGoAtTheNextStart) {
+  const pid_t Gone = fork();
+  ASSERT_GE(Gone, 0);
+  if (Gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(Gone, nullptr, 0), Gone);
+  const std::string Tag = "_" + Root.filename().string();
+  const fs::path Stale = ScratchParent() / ("vxcserver_" + std::to_string(Gone) + Tag);
+  const fs::path Alive = ScratchParent() / ("vxcserver_" + std::to_string(getpid()) + Tag);
+  const fs::path Other = ScratchParent() / ("vxcserver" + Tag);
+  for (const fs::path& P : {Stale, Alive, Other}) {
+    fs::create_directories(P / "pend");
+    std::ofstream(P / "pend" / "1.par") << "l = 1\n";
+  }
+  const TProcessResult R =
+      RunAndWait(ServerProgram(), {(Root / "missing.txt").string()}, {}, Root / "out.txt", 60000);
+  EXPECT_EQ(R.ExitCode, 2);
+  EXPECT_FALSE(fs::exists(Stale));
+  EXPECT_TRUE(fs::exists(Alive / "pend" / "1.par"));
+  EXPECT_TRUE(fs::exists(Other / "pend" / "1.par"));
+  EXPECT_NE(ReadAll(Root / "out.txt").find("1 scratch folders of ended servers removed"),
+            std::string::npos)
+      << ReadAll(Root / "out.txt");
+  fs::remove_all(Alive);
+  fs::remove_all(Other);
+}
+
 class ServerRunTest : public ProjectRunTest {
  protected:
   void SetUp() override {
@@ -423,6 +455,71 @@ TEST_F(ServerRunTest, PendulumProjectThroughParallelOnTheLocalHost) {
   }
 }
 
+// Through GNU parallel each experiment is taken as it finishes: while the
+// third of four still runs, the first two are in the family folder and
+// computed. The server killed then, the next job computes the other two
+// once each; a run that fails is tried once.
+TEST_F(ServerRunTest, ParallelReportsEachExperimentAsItFinishes) {
+  const fs::path Pid = Root / "simul.pid", Tries = Root / "tries", Script = Root / "slow simul";
+  std::ofstream(Script) << "#!/bin/sh\n"
+                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
+                           "if grep -q '^l = 2' \"$1/$par\"; then\n"
+                           "  echo $$ > \""
+                        << Pid.string()
+                        << ".tmp\"\n"
+                           "  mv \""
+                        << Pid.string() << ".tmp\" \"" << Pid.string()
+                        << "\"\n"
+                           "  exec sleep 120\n"
+                           "fi\n"
+                           "if grep -q '^l = 3' \"$1/$par\"; then echo x >> \""
+                        << Tries.string()
+                        << "\"; exit 4; fi\n"
+                           "exec \""
+                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
+  fs::permissions(Script, fs::perms::owner_all);
+  auto P = NewProject({0.5, 1, 2, 3});
+  ASSERT_TRUE(P->SaveProject());
+  P->SimulProgram = Script.string();
+  P->ServerProgram = ServerProgram();
+  P->ServerJobs = 1;
+  P->ServerHostFile = LocalHosts();
+  std::ofstream(P->ServerHostFile, std::ios::trunc) << ":\n";
+  P->ClusterCalculation = true;
+  ASSERT_TRUE(P->RunOnServer()) << ProtocolText(*P);
+  QElapsedTimer T;
+  T.start();
+  while (!fs::exists(Pid) && P->Running && T.elapsed() < 120000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(fs::exists(Pid)) << ProtocolText(*P);
+  const pid_t Simul = pid_t(std::stol(ReadAll(Pid)));
+  T.restart();
+  while (P->DoneExperimentCount() < 2 && T.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(P->DoneExperimentCount(), 2) << ProtocolText(*P);
+  EXPECT_TRUE(P->Running);
+  for (const char* N : {"1.txt", "2.txt", "1.xva", "2.xva"})
+    EXPECT_TRUE(fs::exists(P->ProjectFolder / "pend" / N)) << N;
+  ASSERT_GT(P->ServerProcessId(), 0);
+  ASSERT_EQ(kill(pid_t(P->ServerProcessId()), SIGKILL), 0);
+  T.restart();
+  while (P->Running && T.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_FALSE(P->Running);
+  kill(Simul, SIGKILL);  // a job of parallel's own shell outlives it
+
+  // The slow one computes now.
+  {
+    std::string Text = ReadAll(Script);
+    Text.replace(Text.find("'^l = 2'"), 8, "'^l = 9'");
+    std::ofstream(Script, std::ios::trunc) << Text;
+  }
+  ASSERT_TRUE(RunAndWaitForServer(*P, 1, P->ServerHostFile)) << ProtocolText(*P);
+  EXPECT_EQ(P->DoneExperimentCount(), 3) << ProtocolText(*P);
+  EXPECT_EQ(ReadProgressFile(P->ProjectFolder / "progress.xml").size(), 3u);
+  EXPECT_EQ(ReadAll(Tries), "x\n");  // the failing run is tried once
+}
+
 // A family whose model is gone ends the preparation: the protocol names
 // the experiments not prepared, the server computes those prepared, and its
 // end message leaves the running state with the rest pending.
@@ -457,8 +554,12 @@ TEST_F(ServerRunTest, ServerStartAndMessagesOfAnotherJob) {
   EXPECT_TRUE(fs::exists(P->ProjectFolder / "pend" / "1.par"));
   EXPECT_TRUE(fs::exists(P->ProjectFolder / "pend" / "2.par"));
 
-  // A server that starts and does nothing: the project waits for it.
-  P->ServerProgram = "/bin/true";
+  // A server that starts and does nothing while it lives: the project waits
+  // for it, and messages of another job change nothing.
+  const fs::path Idle = Root / "idle server";
+  std::ofstream(Idle) << "#!/bin/sh\nexec sleep 60\n";
+  fs::permissions(Idle, fs::perms::owner_all);
+  P->ServerProgram = Idle.string();
   ASSERT_TRUE(P->RunOnServer());
   TNetJob Job;
   std::string Error;

@@ -23,6 +23,7 @@ constexpr int32_t TextCreateFolder = 718;
 constexpr int32_t TextFolderNotCreated = 719;
 constexpr int32_t TextNotEmpty = 20057;
 constexpr int32_t TextNotEmptied = 20456;
+constexpr int32_t TextNotAbsolute = 90952;
 
 struct TKindRow {
   int32_t Caption;
@@ -106,6 +107,13 @@ void TFormNewMVCProject::btnCreateClick() {
   const std::string T = DirectoryEdit->text().trimmed().toStdString();
   ChosenFolder.clear();
   if (T.empty()) return;
+  // A relative folder would name another folder for every program that
+  // runs in a folder of its own (the simulation runs of the project).
+  if (fs::path(T).is_relative()) {
+    ShowMessageBox(FormatText(LoadString(TextNotAbsolute), {T}), mtError, TMsgDlgButtons{mbOK});
+    DirectoryEdit->setFocus();
+    return;
+  }
   std::error_code Ec;
   if (fs::is_directory(T, Ec)) {
     if (fs::directory_iterator(T, Ec) == fs::directory_iterator()) {

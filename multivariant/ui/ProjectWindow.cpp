@@ -31,6 +31,7 @@
 #include <system_error>
 
 #include "apps/common/ui/ElemListFrm.h"
+#include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
@@ -143,8 +144,17 @@ bool HandleServerMessage(int32_t WParam, const std::string& LParam) {
 
 TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   setAttribute(Qt::WA_DeleteOnClose, false);
+  // The main window keeps project windows when it closes the model's own.
+  setProperty("ProjectWindow", true);
   PageControl = BuildProjectWindowFrame(this, "Сканирование", btnClose);
-  connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+  connect(btnClose, &QPushButton::clicked, this, [this] {
+    // Hosted in the main window's area, the frame closes (and asks this
+    // window) so that no empty frame stays behind.
+    if (auto* Sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+      Sub->close();
+    else
+      close();
+  });
 
   // General page.
   tsGeneral = new QWidget;
@@ -484,7 +494,16 @@ TFormMVC::~TFormMVC() {
   ParameterPicker->SetList(nullptr);
   FreeElemList(FPickerList);
   ReleaseProject();
-  ProjectWindowOpen = false;
+  // The main window gets its commands back: no model of a family stays
+  // open, and the caption and File menu are those of no model.
+  if (ProjectWindowOpen) {
+    ProjectWindowOpen = false;
+    MainObject.CloseModel();
+    ModelRootFolder().clear();
+    ShellModelName().clear();
+    if (dmSimulation) dmSimulation->UnregisterWindow(this);
+    if (SimulationForm) SimulationForm->SetObjectOpened(false);
+  }
 }
 
 void TFormMVC::ReleaseProject() {
@@ -1268,14 +1287,20 @@ void TFormMVC::btnRunClick() {
     Project->RunOnServer();
   RefreshProgress();
   RefreshTimeLeft();
-  btnRun->setEnabled(!Project->AllDone());
+  // A server run goes on after the start: the button waits for its end.
+  btnRun->setEnabled(!Project->Running && !Project->AllDone());
   RefreshGeneralPage();
 }
 
 void TFormMVC::btnStopClick() {
   if (!Project) return;
   if (ServerRunActive) {
+    // The run's batch mode logs boxes unseen; this one answers the user's
+    // own click and is shown.
+    const uint8_t Saved = BatchMode;
+    BatchMode = 0;
     Ask(LoadString(TextServerStop), mtInformation, TMsgDlgButtons{mbOK});
+    BatchMode = Saved;
     return;
   }
   Project->SetStopRequest(true);
@@ -1431,12 +1456,24 @@ void HostProjectWindow(TFormMVC* W) {
     });
   }
   if (SimulationForm && SimulationForm->MdiArea) {
-    QMdiSubWindow* Sub = SimulationForm->MdiArea->addSubWindow(W);
+    QMdiArea* Area = SimulationForm->MdiArea;
+    QMdiSubWindow* Sub = Area->addSubWindow(W);
     Sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Never larger than the main window's area: "Закрыть" stays in sight.
+    const QSize Room = Area->viewport()->size();
+    if (Room.width() > 100 && Room.height() > 100) Sub->resize(Sub->sizeHint().boundedTo(Room));
   } else {
     W->setAttribute(Qt::WA_DeleteOnClose);
   }
   W->show();
+  // The main window's model and project commands wait for the window.
+  if (SimulationForm) SimulationForm->SetObjectOpened(false);
+}
+
+// The model open in the main window is closed (its session kept) before a
+// project window opens its families' models.
+void CloseMainWindowModel() {
+  if (SimulationForm && !ProjectWindowOpen && MainObject.IsOpen()) SimulationForm->miCloseClick();
 }
 
 // A standalone results window: any number of them, each a child of the
@@ -1470,13 +1507,19 @@ TFormMVC* OpenProjectWindow() { return FOpenWindow.data(); }
 
 void InstallMultiVariantWindows() {
   SimulationCommandHooks.MvcCreate = [] {
-    if (NoWindowOpen()) HostProjectWindow(NewMvcProjectWindow(nullptr));
+    if (!NoWindowOpen()) return;
+    CloseMainWindowModel();
+    HostProjectWindow(NewMvcProjectWindow(nullptr));
   };
   SimulationCommandHooks.MvcOpen = [] {
-    if (NoWindowOpen()) HostProjectWindow(OpenMvcProjectWindow(nullptr));
+    if (!NoWindowOpen()) return;
+    CloseMainWindowModel();
+    HostProjectWindow(OpenMvcProjectWindow(nullptr));
   };
   SimulationCommandHooks.MvcReopen = [](const std::string& Folder) {
-    if (NoWindowOpen()) HostProjectWindow(OpenMvcProjectWindow(nullptr, Folder));
+    if (!NoWindowOpen()) return;
+    CloseMainWindowModel();
+    HostProjectWindow(OpenMvcProjectWindow(nullptr, Folder));
   };
   SimulationCommandHooks.OpenResults = [] { HostResultsWindow(OpenMvcResultsWindow(nullptr)); };
   SimulationCommandHooks.MvcReopenResults = [](const std::string& Folder) {

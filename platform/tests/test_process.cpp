@@ -101,6 +101,22 @@ TEST(ProcessTest, WaitingCanKeepTheMessageLoopRunning) {
   EXPECT_EQ(ticks, 0);  // a plain wait runs nothing else
 }
 
+// A caller's stop ends the wait at once, the child killed and the result
+// marked stopped; without a stop the same child runs to its end.
+TEST(ProcessTest, AStopKillsTheChildAndEndsTheWait) {
+  QElapsedTimer clock;
+  clock.start();
+  TProcessResult r = RunAndWait(kProg, {"sleep", "20000"}, {}, {}, -1, false,
+                                [&] { return clock.elapsed() > 200; });
+  EXPECT_TRUE(r.Started);
+  EXPECT_TRUE(r.Stopped);
+  EXPECT_FALSE(r.Ok());
+  EXPECT_LT(clock.elapsed(), 10000);
+  r = RunAndWait(kProg, {"sleep", "100"}, {}, {}, -1, false, [] { return false; });
+  EXPECT_FALSE(r.Stopped);
+  EXPECT_TRUE(r.Ok()) << r.Error;
+}
+
 TEST(ProcessTest, DetachedChildRunsOnItsOwn) {
   TTempDir dir;
   int64_t pid = 0;

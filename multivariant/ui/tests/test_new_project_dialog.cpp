@@ -131,4 +131,21 @@ TEST_F(NewProjectDialogTest, AMissingNestedFolderIsCreatedAfterYes) {
   EXPECT_TRUE(Form->ChosenFolder.empty());
 }
 
+// A relative folder ("relproj") is refused with its reason and nothing is
+// created: the simulation runs of the project start in folders of their
+// own, where it would name another folder.
+TEST_F(NewProjectDialogTest, ARelativeFolderIsRefused) {
+  const fs::path Here = fs::current_path();
+  fs::current_path(Root);
+  QueueSilentAnswer(mrYes);
+  auto M = Create("relproj");
+  fs::current_path(Here);
+  ASSERT_EQ(M.size(), 1u);
+  EXPECT_EQ(M[0].DlgType, mtError);
+  EXPECT_EQ(M[0].Text, FormatText(LoadString(90952), {"relproj"}));
+  EXPECT_EQ(Form->result(), -1);
+  EXPECT_TRUE(Form->ChosenFolder.empty());
+  EXPECT_FALSE(fs::exists(Root / "relproj"));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // file as the headless path writes, the check that disables the run, and
 // the project forgotten once the window has closed.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +40,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -46,9 +48,12 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
@@ -58,6 +63,7 @@
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
 #include "multivariant/ComplexConditionItems.h"
+#include "multivariant/NetJob.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "multivariant/tests/PendulumProject.h"
 #include "multivariant/ui/ComplexValueForms.h"
@@ -584,6 +590,259 @@ TEST_F(ProjectWindowTest, ADistributedRunGoesThroughTheServer) {
   EXPECT_EQ(W->AlternativesStack->currentIndex(), 0);
   EXPECT_NE(W->MemoProtocol->toPlainText().toStdString().find(LoadString(20017)),
             std::string::npos);
+}
+
+// VxSimul's main window hosting the project window reopened from its
+// recent list: closing the window through "Закрыть" leaves no frame in the
+// main window's area and gives back the model and project commands and the
+// caption of no model.
+TEST_F(ProjectWindowTest, ClosingTheProjectWindowGivesTheMainWindowBack) {
+  MakeProjectThroughTheWindow();
+  W->btnGeneralSaveClick();
+  delete W;
+  W = nullptr;
+  MainObject.CloseModel();
+  ShellModelName().clear();
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  {
+    TSimulationForm F({});
+    InstallMultiVariantWindows();
+    F.SetObjectOpened(false);
+    const QString NoModel = F.windowTitle();
+    F.MRUManagerMvc.Add((Root / "proj").string());
+    F.RebuildProjectMenus();
+    ASSERT_FALSE(F.miMVCReopen->actions().isEmpty());
+    F.miMVCReopen->actions().front()->trigger();
+    QPointer<TFormMVC> A = OpenProjectWindow();
+    ASSERT_FALSE(A.isNull());
+    EXPECT_EQ(F.MdiArea->subWindowList().size(), 1);
+    A->PageControl->setCurrentIndex(2);
+    ASSERT_NE(A->CurrentFamily, nullptr);
+    for (const char* N : {"miOpenObject", "miMvcOpen", "miMvcCreate", "tbtnMvcOpen"})
+      EXPECT_FALSE(F.Item(N)->isEnabled()) << N << " while the project window is open";
+
+    A->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(A.isNull());
+    EXPECT_TRUE(F.MdiArea->subWindowList().isEmpty()) << "an empty frame stayed";
+    EXPECT_FALSE(ProjectWindowOpen);
+    EXPECT_EQ(MultiVariantProject, nullptr);
+    EXPECT_FALSE(MainObject.IsOpen());
+    for (const char* N : {"miOpenObject", "miMvcOpen", "miMvcCreate", "tbtnMvcOpen", "miMVCReopen"})
+      EXPECT_TRUE(F.Item(N)->isEnabled()) << N << " after the project window closed";
+    EXPECT_EQ(F.windowTitle(), NoModel);
+    // And the project opens again.
+    F.miMVCReopen->actions().front()->trigger();
+    EXPECT_NE(OpenProjectWindow(), nullptr);
+    EXPECT_EQ(F.MdiArea->subWindowList().size(), 1);
+    OpenProjectWindow()->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  SimulationCommandHooks = SavedHooks;
+}
+
+// A computed project whose multi.mvc gained a bad line, reopened from
+// VxSimul's recent list: the line error, no project window, and the project
+// folder exactly as it was.
+TEST_F(ProjectWindowTest, AProjectFileWithABadLineOpensNothingAndKeepsTheResults) {
+  MakeProjectThroughTheWindow();
+  W->PageControl->setCurrentIndex(3);
+  W->cbSaveXVA->setChecked(true);
+  W->btnRunClick();
+  ASSERT_TRUE(W->Project->AllDone()) << W->MemoProtocol->toPlainText().toStdString();
+  delete W;
+  W = nullptr;
+  const fs::path Proj = Root / "proj", Mvc = Proj / "multi.mvc";
+  std::string Text = ReadAll(Mvc);
+  Text.insert(Text.find("with main;") + 11, "bogus=1;\r\n");
+  WriteAll(Mvc, Text);
+  auto Snapshot = [&] {
+    std::vector<std::pair<std::string, std::string>> Files;
+    for (const auto& E : fs::recursive_directory_iterator(Proj))
+      if (E.is_regular_file())
+        Files.emplace_back(E.path().string(),
+                           E.path().filename() == "progress.xml" ? ReadAll(E.path()) : "");
+    std::sort(Files.begin(), Files.end());
+    return Files;
+  };
+  const auto Before = Snapshot();
+  ASSERT_EQ(std::count_if(Before.begin(), Before.end(),
+                          [](const auto& F) { return F.first.ends_with(".xva"); }),
+            5);
+  ASSERT_EQ(ReadProgressFile(Proj / "progress.xml").size(), 5u);
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  {
+    TSimulationForm F({});
+    InstallMultiVariantWindows();
+    F.MRUManagerMvc.Add(Proj.string());
+    F.RebuildProjectMenus();
+    TakeSilentMessages();
+    F.miMVCReopen->actions().front()->trigger();
+    EXPECT_EQ(OpenProjectWindow(), nullptr);
+    bool LineError = false;
+    for (const TMessageBoxRequest& R : TakeSilentMessages())
+      LineError = LineError || R.Text.find("bogus=1") != std::string::npos;
+    EXPECT_TRUE(LineError);
+  }
+  SimulationCommandHooks = SavedHooks;
+  EXPECT_EQ(Snapshot(), Before);
+}
+
+namespace {
+// A process is alive unless gone or a zombie left for its new parent.
+bool ProjectWindowProcessAlive(pid_t Id) {
+  const std::string Stat = ReadAll("/proc/" + std::to_string(Id) + "/stat");
+  const size_t Close = Stat.rfind(')');
+  return Close != std::string::npos && Close + 2 < Stat.size() && Stat[Close + 2] != 'Z';
+}
+}  // namespace
+
+// vxcserver killed by SIGKILL during the third of five experiments: the
+// window leaves the running state, says so in the protocol and can close;
+// the server's simulation run dies with it; the next run computes the three
+// others once each, and every numbered file belongs to a stored experiment.
+TEST_F(ProjectWindowTest, AKilledServerEndsTheRunningState) {
+  const std::string SavedRoot = InstallRoot;
+  InstallRoot = VX_BUILD_ROOT;
+  MakeProjectThroughTheWindow();
+  InstallRoot = SavedRoot;
+  const fs::path Pid = Root / "simul.pid", Script = Root / "slow simul";
+  std::ofstream(Script) << "#!/bin/sh\n"
+                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
+                           "if grep -q '^l = 1' \"$1/$par\"; then\n"
+                           "  echo $$ > \""
+                        << Pid.string()
+                        << ".tmp\"\n"
+                           "  mv \""
+                        << Pid.string() << ".tmp\" \"" << Pid.string()
+                        << "\"\n"
+                           "  exec sleep 120\n"
+                           "fi\n"
+                           "exec \""
+                        << Vxsimul() << "\" \"$@\"\n";
+  fs::permissions(Script, fs::perms::owner_all);
+  W->Project->SimulProgram = Script.string();
+  W->Project->ServerProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxcserver").string();
+  W->Project->ServerJobs = 1;
+  W->PageControl->setCurrentIndex(3);
+  W->cbSaveXVA->setChecked(true);
+  W->cbClusterCalculation->setChecked(true);
+  W->btnRunClick();
+  ASSERT_TRUE(W->Project->IsServerRun()) << W->MemoProtocol->toPlainText().toStdString();
+  QElapsedTimer T;
+  T.start();
+  while (!fs::exists(Pid) && W->Project->Running && T.elapsed() < 120000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(fs::exists(Pid)) << W->MemoProtocol->toPlainText().toStdString();
+  const pid_t Simul = pid_t(std::stol(ReadAll(Pid)));
+  const int64_t Server = W->Project->ServerProcessId();
+  ASSERT_GT(Server, 0);
+  EXPECT_FALSE(W->btnClose->isEnabled());
+  ASSERT_EQ(kill(pid_t(Server), SIGKILL), 0);
+  T.restart();
+  while (W->Project->Running && T.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_FALSE(W->Project->Running) << "the window stays running after the server died";
+  EXPECT_FALSE(ServerRunActive);
+  const std::string Memo = W->MemoProtocol->toPlainText().toStdString();
+  EXPECT_NE(Memo.find(LoadString(90951)), std::string::npos) << Memo;
+  EXPECT_EQ(W->Project->DoneExperimentCount(), 2);
+  EXPECT_EQ(W->lbProgress->text().toStdString(), LoadString(20024) + " 2/5");
+  EXPECT_TRUE(W->btnClose->isEnabled());
+  EXPECT_TRUE(W->btnRun->isEnabled());
+  EXPECT_TRUE(W->Ready);
+  T.restart();
+  while (ProjectWindowProcessAlive(Simul) && T.elapsed() < 5000) QThread::msleep(50);
+  const bool Survived = ProjectWindowProcessAlive(Simul);
+  if (Survived) kill(Simul, SIGKILL);
+  EXPECT_FALSE(Survived) << "the server's simulation run outlived it";
+
+  // The next job: the three others, each once.
+  W->Project->SimulProgram = Vxsimul();
+  W->btnRunClick();
+  T.restart();
+  while (W->Project->Running && T.elapsed() < 120000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_FALSE(W->Project->Running);
+  EXPECT_TRUE(W->Project->AllDone()) << W->MemoProtocol->toPlainText().toStdString();
+  const std::vector<TStored> S = ReadProgressFile(Root / "proj" / "progress.xml");
+  std::set<std::string> Stored, Numbered;
+  for (const TStored& E : S) Stored.insert(E.FileName);
+  EXPECT_EQ(S.size(), 5u);
+  EXPECT_EQ(Stored.size(), 5u);
+  for (const auto& E : fs::directory_iterator(W->Project->Families(0).FolderPath())) {
+    const std::string Stem = E.path().stem().string();
+    const std::string X = E.path().extension().string();
+    if (!Stem.empty() && std::all_of(Stem.begin(), Stem.end(), ::isdigit) && X != ".xva" &&
+        X != ".xvp" && X != ".xvr")
+      Numbered.insert(Stem);
+  }
+  EXPECT_EQ(Numbered, Stored);
+  // The killed server's scratch folder went at the next server's start.
+  const std::string Dead = "vxcserver_" + std::to_string(Server) + "_";
+  for (const auto& E : fs::directory_iterator(ScratchParent()))
+    EXPECT_FALSE(E.path().filename().string().starts_with(Dead)) << E.path();
+}
+
+// The user's host list in the settings folder sends the window's
+// distributed run through GNU parallel: every experiment runs as a job of
+// parallel (its PARALLEL_SEQ set) and is computed.
+TEST_F(ProjectWindowTest, TheUsersHostListSendsTheRunThroughParallel) {
+  const std::string SavedRoot = InstallRoot;
+  InstallRoot = VX_BUILD_ROOT;
+  MakeProjectThroughTheWindow();
+  InstallRoot = SavedRoot;
+  const char* Old = getenv("XDG_CONFIG_HOME");
+  const std::string SavedConfig = Old ? Old : "";
+  setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
+  fs::create_directories(Root / "config" / "tarnex");
+  ASSERT_EQ(UserServerHostFile(), Root / "config" / "tarnex" / "vxcserver.hosts");
+  std::ofstream(UserServerHostFile()) << ":\n";
+  const fs::path Seqs = Root / "seqs", Script = Root / "counting simul";
+  std::ofstream(Script) << "#!/bin/sh\n"
+                           "echo \"seq $PARALLEL_SEQ\" >> \""
+                        << Seqs.string()
+                        << "\"\n"
+                           "exec \""
+                        << Vxsimul() << "\" \"$@\"\n";
+  fs::permissions(Script, fs::perms::owner_all);
+  W->Project->SimulProgram = Script.string();
+  W->Project->ServerProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxcserver").string();
+  W->Project->ServerJobs = 2;
+  W->PageControl->setCurrentIndex(3);
+  W->cbClusterCalculation->setChecked(true);
+  W->btnRunClick();
+  EXPECT_FALSE(W->btnRun->isEnabled()) << "the run button during a server run";
+  // Stop during the server run shows its box although the run logs boxes.
+  {
+    std::vector<std::string> Shown;
+    SetSilentMessageBoxes(false);
+    const TMessageBoxHook SavedHook = SetMessageBoxHook([&](const TMessageBoxRequest& R) {
+      Shown.push_back(R.Text);
+      return TMessageBoxAnswer{};
+    });
+    W->btnStopClick();
+    SetMessageBoxHook(SavedHook);
+    SetSilentMessageBoxes(true);
+    EXPECT_EQ(Shown, std::vector<std::string>{LoadString(20410)});
+    EXPECT_TRUE(W->Project->Running);
+  }
+  QElapsedTimer T;
+  T.start();
+  while (W->Project->Running && T.elapsed() < 120000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  if (Old)
+    setenv("XDG_CONFIG_HOME", SavedConfig.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  ASSERT_FALSE(W->Project->Running);
+  EXPECT_TRUE(W->Project->AllDone()) << W->MemoProtocol->toPlainText().toStdString();
+  std::vector<std::string> Lines;
+  std::ifstream In(Seqs);
+  for (std::string L; std::getline(In, L);) Lines.push_back(L);
+  std::sort(Lines.begin(), Lines.end());
+  EXPECT_EQ(Lines, (std::vector<std::string>{"seq 1", "seq 2", "seq 3", "seq 4", "seq 5"}));
 }
 
 TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
