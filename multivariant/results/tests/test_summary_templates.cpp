@@ -189,7 +189,9 @@ TEST_F(SummaryTemplates, HostileNumbersEndAtOnce) {
         MessageLog->clear();
         const bool Ok = ReadSummaryTemplate({"with table;", Line, "with end"}, P, 3, Tables);
         EXPECT_EQ(Ok, Number[I]);
-        if (Ok && K == "family") EXPECT_EQ(Tables[0]->Family, Family[I]);
+        if (Ok && K == "family") {
+          EXPECT_EQ(Tables[0]->Family, Family[I]);
+        }
         if (Ok && K == "variants")
           EXPECT_EQ(Tables[0]->Variants, (std::vector<int32_t>{V == "0" ? 1 : 0, 0, 0}));
       }
@@ -199,16 +201,21 @@ TEST_F(SummaryTemplates, HostileNumbersEndAtOnce) {
         MessageLog->clear();
         const bool Ok = ReadGraphTemplate({"with table;", Column, Line, "with end"}, P, Tables);
         EXPECT_EQ(Ok, Number[I]);
-        if (Ok && K == "family") EXPECT_EQ(Tables[0].Family, Family[I]);
-        if (Ok && K == "parameter") EXPECT_EQ(std::to_string(Tables[0].Parameter), V);
+        if (Ok && K == "family") {
+          EXPECT_EQ(Tables[0].Family, Family[I]);
+        }
+        if (Ok && K == "parameter") {
+          EXPECT_EQ(std::to_string(Tables[0].Parameter), V);
+        }
         if (Ok && List) {
           const TIntRow& Row =
               K == "parindex" ? Tables[0].Columns[0].RestRow : Tables[0].Columns[0].ConditionRow;
           EXPECT_EQ(Row, TIntRow{std::stoi(V)});
         }
       }
-      if (!Number[I])
+      if (!Number[I]) {
         EXPECT_NE(Log().find(Line.substr(2, Line.size() - 3)), std::string::npos) << Log();
+      }
       EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
     }
 }

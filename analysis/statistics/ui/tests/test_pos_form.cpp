@@ -212,7 +212,9 @@ TEST_F(POSForm, HostileCountsEndAtOnce) {
         EXPECT_TRUE(Boxes.empty());
         EXPECT_EQ(F.Title, "hostile");
         ASSERT_EQ(F.Parameters.size(), Samples ? 2u : 0u);
-        if (Samples) EXPECT_TRUE(F.Parameters[1].Samples.empty());
+        if (Samples) {
+          EXPECT_TRUE(F.Parameters[1].Samples.empty());
+        }
       } else {
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_NE(Boxes[0].Text.find(Path), std::string::npos) << Boxes[0].Text;
