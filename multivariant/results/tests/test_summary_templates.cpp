@@ -168,14 +168,14 @@ TEST_F(SummaryTemplates, GraphTemplateRoundTripAndDamage) {
   }
 }
 
-// Every count and index of both templates fed with 0, -1, NaN, 1e9 and 2^31:
+// Every count and index of both templates fed with 0, -1, NaN, 1e9, 2^31 and -1e9:
 // each reading ends at once; a bad number is the line error, a family out
 // of the project's range is its last one or none, the other indices are
 // kept as read (their users look them up within range).
 TEST_F(SummaryTemplates, HostileNumbersEndAtOnce) {
-  const char* Values[] = {"0", "-1", "NaN", "1000000000", "2147483648"};
-  const bool Number[] = {true, true, false, true, false};
-  const int32_t Family[] = {0, -1, 0, 1, 0};
+  const char* Values[] = {"0", "-1", "NaN", "1000000000", "2147483648", "-1000000000"};
+  const bool Number[] = {true, true, false, true, false, true};
+  const int32_t Family[] = {0, -1, 0, 1, 0, -1};
   const char* Keys[] = {"family", "variants", "parameter", "parindex", "ecindex"};
   for (const char* Key : Keys)
     for (size_t I = 0; I < std::size(Values); ++I) {
