@@ -859,6 +859,7 @@ $ Tarnex language table: number=text, one per line.
 10170=The contact table %s cannot be read
 10171=Delete %s?
 10172=The profile %s is no curve of the lateral coordinate
+10173=Профиль %s шире %s мм
 10178=The evolution needs at least two rail profiles. Open the list of rail profiles?
 10179=Spin creepage
 10180=Spin creepage

@@ -206,7 +206,11 @@ void TLoop::ParseLoop(const std::string& Text) {
   TListTokens T(Text);
   T.Expect('[');
   T.Next();
-  PointCount = T.AsInteger();
+  const int32_t Count = T.AsInteger();
+  if (Count > MaxPointCount)
+    throw EListConvertError("'" + T.Current().Text + "' is more points than " +
+                            std::to_string(MaxPointCount));
+  PointCount = Count;
   T.Next();
   T.Expect(',');
   T.Next();

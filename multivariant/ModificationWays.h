@@ -97,11 +97,14 @@ class TLoop : public TNumericalValueList {
   double Last = 1;
   double First = 0;
   int32_t PointCount = 2;
+  // The most points a loop generates, as its editor offers.
+  static constexpr int32_t MaxPointCount = 10000;
 
   void Generate(bool Notify) override;
   void WriteTo(std::vector<std::string>& Lines, int32_t Indent) const override;
   void AssignLoop(const TLoop& Source);
-  // Reads "[count, first, last]", then generates without notifying.
+  // Reads "[count, first, last]", then generates without notifying; a count
+  // above MaxPointCount is a conversion error and changes nothing.
   void ParseLoop(const std::string& Text);
 };
 

@@ -7,6 +7,7 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
 #include "railway/RailVehicle.h"
 #include "railway/RailwayState.h"
 #include "sim/errors/ErrorCodes.h"
@@ -15,6 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int32_t TextProfileNoCurve = 10172;
+constexpr int32_t TextProfileTooWide = 10173;
+// A wheel or rail profile is a few centimetres wide; the samples of a wider
+// curve would not fit in memory long before it reached a kilometre.
+constexpr double MaxProfileWidth = 1000.0;  // mm
 constexpr int32_t FitPoints = 10;
 constexpr double FitWidth = 10.0;  // mm
 constexpr double StraightRadius = 1000.0;
@@ -111,6 +116,14 @@ bool TRWProfile::Sample(bool Derivatives) {
   if (N < 2) {
     LoggedMessageDlg(FormatText(LoadString(TextProfileNoCurve), {FileName}), mtError,
                      TMsgDlgButtons{mbOK});
+    SetRunCode(RunCodes::StoppedByModel);
+    Origin = 0;
+    return false;
+  }
+  if (Span * 0.1 > MaxProfileWidth) {
+    LoggedMessageDlg(
+        FormatText(LoadString(TextProfileTooWide), {FileName, FormatGeneral(MaxProfileWidth, 6)}),
+        mtError, TMsgDlgButtons{mbOK});
     SetRunCode(RunCodes::StoppedByModel);
     Origin = 0;
     return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,31 @@ struct TReader {
 };
 
 double Abs(const std::string& V, int32_t& Err) { return std::fabs(ReadFloat(V, Err)); }
+
+// An integer stored as its absolute value; the one integer without an
+// absolute value is a bad number.
+int32_t AbsInt(const std::string& V, int32_t& Err) {
+  const int32_t N = ReadInt(V, Err);
+  if (N == INT32_MIN) {
+    Err = 1;
+    return 0;
+  }
+  return std::abs(N);
+}
+
+// The strips of a contact patch and the elements of a strip are walked at
+// every evaluation of the forces: a count outside 1 .. MaxPatchDivisions is
+// a bad number and leaves the count as it was.
+constexpr int32_t MaxPatchDivisions = 1000;
+void PatchDivisions(const std::string& V, int32_t& Count, int32_t& Err) {
+  const int32_t N = AbsInt(V, Err);
+  if (Err == 0 && (N < 1 || N > MaxPatchDivisions)) Err = 1;
+  if (Err == 0) Count = N;
+}
+
+// The gauge change widens the range of the contact tables, which are sized
+// by it: more than MaxGaugeDelta metres is a bad number.
+constexpr double MaxGaugeDelta = 0.1;
 
 // One key of a section; false for an unknown key.
 bool TrackKey(const std::string& K, const std::string& V, int32_t& Err) {
@@ -148,9 +174,9 @@ bool ContactKey(TReader& R, const std::string& K, const std::string& V, int32_t&
   } else if (K == "mu") {
     ContactParams.Mu = Abs(V, Err);
   } else if (K == "nstrip") {
-    ContactParams.NStrip = std::abs(ReadInt(V, Err));
+    PatchDivisions(V, ContactParams.NStrip, Err);
   } else if (K == "nelement") {
-    ContactParams.NElement = std::abs(ReadInt(V, Err));
+    PatchDivisions(V, ContactParams.NElement, Err);
   } else if (K == "frl") {
     T.FrictionLeft = Abs(V, Err);
   } else if (K == "frr") {
@@ -174,7 +200,7 @@ bool ContactKey(TReader& R, const std::string& K, const std::string& V, int32_t&
                                               : T.FrictionRightSideCurve;
     if (!C.LoadFromString(V)) R.Fail(13, "");
   } else if (K == "m_exponent") {
-    Veh.SetMuellerPower(std::abs(ReadInt(V, Err)));
+    Veh.SetMuellerPower(AbsInt(V, Err));
   } else if (K.rfind("dr", 0) == 0 && K.size() > 2) {
     int32_t E = 0;
     const int32_t N = ReadInt(K.substr(2), E);
@@ -241,7 +267,7 @@ bool ProfileKey(const std::string& K, const std::string& V, int32_t& Err) {
     }
   } else if (K == "rprfl" || K == "rprfr") {
     int32_t E = 0;
-    const int32_t Index = std::abs(ReadInt(V, E));
+    const int32_t Index = AbsInt(V, E);
     if (E == 0 && Index < int32_t(Veh.RailProfiles.size())) {
       (K == "rprfl" ? T.RailProfileIndexLeft : T.RailProfileIndexRight).push_back(Index);
       (K == "rprfl" ? T.RailProfilePositionLeft : T.RailProfilePositionRight).push_back(0);
@@ -258,7 +284,9 @@ bool ProfileKey(const std::string& K, const std::string& V, int32_t& Err) {
   } else if (K == "dar") {
     T.RailInclination = ReadFloat(V, Err);
   } else if (K == "dyr") {
-    T.GaugeDelta = ReadFloat(V, Err);
+    const double D = ReadFloat(V, Err);
+    if (Err == 0 && !(std::fabs(D) <= MaxGaugeDelta)) Err = 1;
+    if (Err == 0) T.GaugeDelta = D;
   } else if (K == "deltay") {
     DeltaY = std::max(Abs(V, Err), 0.001);
   } else if (K == "smoothing" || K == "smoothpoints") {

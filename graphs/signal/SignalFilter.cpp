@@ -235,7 +235,11 @@ bool ReadFilterParamKey(TFilterParams& Params, const std::string& Key, const std
   } else if (Key == "passtype") {
     Params.PassType = LowerText(TrimText(Value)) == "fractionvalue" ? 0 : 1;
   } else if (Key == "filterorder") {
-    Params.Order = ReadInt(Value, Err);
+    // The order sizes the filter's sections: one its editor cannot give is a
+    // bad number and leaves the order as it was.
+    const int32_t N = ReadInt(Value, Err);
+    if (Err == 0 && (N < 1 || N > MaxFilterOrder)) Err = 1;
+    if (Err == 0) Params.Order = N;
   } else {
     return false;
   }

@@ -23,6 +23,9 @@ constexpr uint8_t fkRectangular = 4;     // moving average of width HighFreq
 constexpr uint8_t fkLowButterworth = 5;  // cut-off HighFreq
 constexpr uint8_t fkHighButterworth = 6;  // cut-off LowFreq
 
+// The highest order of a Butterworth filter, as its editor offers.
+constexpr int32_t MaxFilterOrder = 20;
+
 // The settings of one filter; a new record holds the program's registry
 // defaults.
 struct TFilterParams {
@@ -30,7 +33,7 @@ struct TFilterParams {
   double LowFreq = 0.0;
   double HighFreq = 0.1;  // for the moving average the averaging width
   uint8_t PassType = 0;   // 1 frequencies in hertz, 0 fractions of the Nyquist frequency
-  int32_t Order = 12;     // of the Butterworth filters
+  int32_t Order = 12;     // of the Butterworth filters, 1 .. MaxFilterOrder
 };
 
 // All five fields equal.

@@ -1,5 +1,6 @@
 #include "multivariant/results/SummaryTemplates.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/FileUtils.h"
@@ -160,7 +161,8 @@ bool ReadTableKey(TSummaryTableData& T, const TMultiVariantCalculation& Project,
 
 void SetSummaryTableFamily(TSummaryTableData& Table, const TMultiVariantCalculation& Project,
                            int32_t Family) {
-  if (Family >= Project.FamilyCount()) Family = Project.FamilyCount() - 1;
+  // A family beyond the project's is its last; any negative number is none.
+  Family = std::max(std::min(Family, Project.FamilyCount() - 1), -1);
   Table.Family = Family;
   if (Family < 0) return;
   Table.Pages.clear();
@@ -234,9 +236,8 @@ namespace {
 bool ReadGraphKey(TGraphTableData& T, const TMultiVariantCalculation& Project,
                   const std::string& Key, const std::string& Value, int32_t& Err) {
   if (Key == "family") {
-    int32_t F = ReadInt(Value, Err);
-    if (F >= Project.FamilyCount()) F = Project.FamilyCount() - 1;
-    T.Family = F;
+    const int32_t F = ReadInt(Value, Err);
+    T.Family = std::max(std::min(F, Project.FamilyCount() - 1), -1);
   } else if (Key == "name") {
     Unquote(Value, T.Name);
   } else if (Key == "abscissa") {

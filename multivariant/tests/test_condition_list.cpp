@@ -2,6 +2,7 @@
 // and probabilities, the list that owns them, and the .lec file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -205,6 +206,46 @@ TEST_F(ConditionListTest, LecReaderFaults) {
   }
   TConditionList L;
   EXPECT_FALSE(L.LoadFromFile(Root / "missing.lec"));
+}
+
+// A loop's count and a radio selection's index fed with 0, -1, NaN, 1e9 and
+// 2^31: each reading ends at once; a loop with more points than its editor
+// offers is the line error, a negative count gives no values, an index of no
+// option selects a value of 0.
+TEST_F(ConditionListTest, LecHostileCountsEndAtOnce) {
+  const char* Values[] = {"0", "-1", "NaN", "1000000000", "2147483648"};
+  const bool LoopReads[] = {true, true, false, false, false};
+  const bool RadioReads[] = {true, true, true, true, false};
+  for (bool Loop : {true, false})
+    for (size_t I = 0; I < std::size(Values); ++I) {
+      const std::string V = Values[I];
+      SCOPED_TRACE(std::string(Loop ? "loop " : "radio ") + V);
+      const std::string Text =
+          Loop ? "with number; name=\"n\"; loopitems=[" + V + ", 0, 1];\n"
+               : "with radio; name=\"r\"; radioitem=[\"x\", 5]; listitems=[" + V + "];\n";
+      std::ofstream(Root / "h.lec", std::ios::binary) << Text;
+      TConditionList L;
+      MessageLog->clear();
+      const auto Start = std::chrono::steady_clock::now();
+      const bool Ok = L.LoadFromFile(Root / "h.lec");
+      EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+      EXPECT_EQ(Ok, Loop ? LoopReads[I] : RadioReads[I]) << Log();
+      if (!Ok) {
+        EXPECT_NE(Log().find(LoadString(347)), std::string::npos) << Log();
+        continue;
+      }
+      ASSERT_EQ(L.Count(), 1);
+      const TCustomConditionItem& C = L.Items(0);
+      if (Loop) {
+        EXPECT_EQ(C.ValueCount(), 0);
+        continue;
+      }
+      // NaN ends the list before any index.
+      ASSERT_EQ(C.ValueCount(), V == "NaN" ? 0 : 1);
+      if (C.ValueCount() == 1) {
+        EXPECT_EQ(C.Values(0), V == "0" ? 5 : 0);
+      }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // experiments, the project file and its check, and the family folders.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -280,6 +281,68 @@ TEST_F(FamilyTest, ProjectFileRoundTripAndReadErrors) {
     EXPECT_EQ(Log().find(LoadString(347)) != std::string::npos, Error) << Log();
     for (int32_t i = 0; i < Q.FamilyCount(); ++i) EXPECT_NE(Q.Families(i).FolderName, "../outside");
   }
+}
+
+// The counts and indices of the project file fed with 0, -1, NaN, 1e9 and
+// 2^31: each opening ends at once; a loop with more points than its editor
+// offers, or a variant row outside the experiment tree, is the line error; a
+// negative count gives no values.
+TEST_F(FamilyTest, HostileCountsInTheProjectFile) {
+  const char* Values[] = {"0", "-1", "NaN", "1000000000", "2147483648"};
+  struct TCase {
+    const char* Field;
+    bool Reads[5];
+  };
+  const TCase Cases[] = {
+      {"loop", {true, true, false, false, false}},     // the loop's count (-1: no values)
+      {"variant", {true, true, false, false, false}},  // a row of the tree (-1: its root)
+  };
+  {
+    TMultiVariantCalculation P;
+    OpenIn(P);
+    ASSERT_TRUE(P.SaveProject());
+  }
+  for (const TCase& C : Cases)
+    for (size_t I = 0; I < std::size(Values); ++I) {
+      const std::string V = Values[I];
+      const bool Loop = C.Field == std::string("loop");
+      SCOPED_TRACE(std::string(C.Field) + " " + V);
+      const std::string Text =
+          "with main;\nwith family;\n  name=\"x\";\n  vxtask=\"x\";\n  names=[];\n"
+          "  with level;\n    name=\"a\";\n    with identifier;\n      idenname=k;\n"
+          "      loopitems=[" +
+          (Loop ? V : "3") + ", 0, 1];\n" +
+          (Loop ? "" : "  with expnode;\n    variant=[" + V + "];\n    enabled=false;\n") +
+          "with end;\n";
+      std::ofstream(Root / "proj" / "multi.mvc", std::ios::binary) << Text;
+      MessageLog->clear();
+      TMultiVariantCalculation Q;
+      const auto Start = std::chrono::steady_clock::now();
+      const bool Ok = Q.OpenProject(Root / "proj");
+      EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+      const bool LineError = Log().find(LoadString(347)) != std::string::npos;
+      EXPECT_EQ(LineError, !C.Reads[I]) << Log();
+      EXPECT_EQ(Ok, C.Reads[I]);
+      ASSERT_EQ(Q.FamilyCount(), 1);
+      const TFamily& F = Q.Families(0);
+      ASSERT_EQ(F.LevelCount(), 1);
+      ASSERT_EQ(F.Levels(0).ParameterCount(), 1);
+      const TLoop& L = F.Levels(0).Parameters(0).Loop;
+      if (!C.Reads[I]) {
+        // A refused loop keeps its defaults.
+        if (Loop) {
+          EXPECT_EQ(L.PointCount, 2);
+        }
+        continue;
+      }
+      EXPECT_EQ(L.PointCount, Loop ? std::stoi(V) : 3);
+      EXPECT_EQ(L.Count(), std::max(L.PointCount, 0));
+      // Row [0] disables the first experiment; the root row's flag alone
+      // leaves the experiments as they are.
+      if (!Loop) {
+        EXPECT_EQ(F.ExperimentCount(), V == "0" ? 2 : 3);
+      }
+    }
 }
 
 TEST_F(FamilyTest, CheckProjectMessages) {

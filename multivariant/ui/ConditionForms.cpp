@@ -116,7 +116,7 @@ TWayWidgets MakeWayWidgets(QWidget* Parent, QBoxLayout* Into) {
   auto* R1 = Row(L1);
   R1->addWidget(new QLabel("Выполнить", P1));
   W.Iteration = new QSpinBox(P1);
-  W.Iteration->setRange(1, 10000);
+  W.Iteration->setRange(1, TLoop::MaxPointCount);
   R1->addWidget(W.Iteration);
   R1->addWidget(new QLabel("итерации", P1));
   auto* R2 = Row(L1);

@@ -296,6 +296,8 @@ class TAhpReader {
         Node->SetEvaluativeMode(V == "automatic" ? emAutomatic : emManual);
       } else if (K == "excindex" || K == "excsubindex") {
         if (!Int(V, N)) return -1;
+        // -1 marks no restriction; no other negative number is an index.
+        if (N < -1) Fail("the " + K + " " + V + " is no condition or value number");
         if (K == "excindex")
           Node->SetExcIndex(N);
         else
@@ -424,6 +426,7 @@ class TAhpReader {
         L.RebuildWeights();
       } else if (K == "estimationmode") {
         if (!Int(V, N)) return false;
+        if (N != 0 && N != 1) Fail("the estimationmode " + V + " is neither 0 nor 1");
         S->SetEstimationMode(uint8_t(N));
       } else if (K == "changesign") {
         S->SetChangeSign(V == "true");
@@ -540,6 +543,12 @@ void TnewAHPHierarchy::BuildLevels(std::vector<TnewHierarchicalNode*>& Read) {
   for (const TnewHierarchicalNode* C : Read) {
     if (C->ReadLevel < 0)
       throw EHierarchyFileError("the criterion \"" + C->Name() + "\" has no level");
+    // Every level is created up to the highest one: a file cannot ask for
+    // more levels below the goal than it has criteria.
+    if (size_t(C->ReadLevel) > Read.size())
+      throw EHierarchyFileError("the level=" + std::to_string(C->ReadLevel) +
+                                " of the criterion \"" + C->Name() + "\" is more than the " +
+                                std::to_string(Read.size()) + " criteria of the file can fill");
     Highest = std::max(Highest, C->ReadLevel);
   }
   while (LevelCount() <= Highest) AddLevel();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <sstream>
 
@@ -146,6 +147,42 @@ TEST(RailProfile, BadFilesAreRefusedAndChangeNothing) {
   TRailProfile Short;
   EXPECT_TRUE(Short.LoadFromFile(T.Write("short.rpf", "0\t0\tL\n5\t1\tL\n-0.04\t0\tL\n")));
   EXPECT_EQ(Short.Ordinates.size(), 2u);
+}
+
+// The width of a profile sizes its samples: the last lateral coordinate fed
+// with 0, -1, NaN, 1e9 and 2^31 (millimetres) ends at once, either sampled
+// or refused with a message that names the file.
+TEST(RailProfile, HostileWidthsEndAtOnce) {
+  TTempFolder T("wide");
+  struct Case {
+    const char* X;
+    size_t Ordinates;     // 0: refused
+    const char* Message;  // of a refusal
+  } Cases[] = {
+      {"0", 2, ""},
+      {"-1", 0, "is no curve"},
+      {"NaN", 0, "cannot be opened"},
+      {"1000", 10002, ""},
+      {"1001", 0, "1000"},
+      {"1000000000", 0, "1000"},
+      {"2147483648", 0, "1000"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.X);
+    ClearRunCode();
+    MessageLog->clear();
+    const std::string F = T.Write("wide.rpf", std::string("0\t0\tL\n") + C.X + "\t1\tL\n");
+    TRailProfile P;
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_EQ(P.LoadFromFile(F), C.Ordinates > 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+    EXPECT_EQ(P.Ordinates.size(), C.Ordinates);
+    if (C.Ordinates == 0) {
+      EXPECT_TRUE(LogHas(C.Message));
+      EXPECT_TRUE(LogHas("wide.rpf"));
+    }
+  }
+  ClearRunCode();
 }
 
 TEST(RailProfile, FoundByNameInTheInstallationFolder) {

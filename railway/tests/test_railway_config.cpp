@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,59 @@ TEST(RailwayConfig, EdgeCasesOfTheReader) {
   // dr0 and wpfl3 of a two-wheel vehicle are ignored.
   EXPECT_EQ(F.Read("dr.rwc", "with contact;\n  dr0=1;\nwith end;\n"), 0);
   EXPECT_FLOAT_EQ(RailVehicle->Wheels.GetWheel(0)->RadiusDefect, 0.0f);
+}
+
+// Every count and index of the file fed with 0, -1, NaN, 1e9, 2^31 and -2^31:
+// each reading ends at once, a count the forces could not walk or an index
+// without an absolute value is a bad number (code 1, the count as it was),
+// an index beyond the lists is passed over.
+TEST(RailwayConfig, HostileCountsAndIndices) {
+  const char* Values[] = {"0", "-1", "NaN", "1000000000", "2147483648", "-2147483648"};
+  struct Case {
+    const char* Section;
+    const char* Key;
+    int32_t Codes[6];  // the reader's result per value
+  };
+  const Case Cases[] = {
+      {"contact", "nstrip", {1, 0, 1, 1, 1, 1}},
+      {"contact", "nelement", {1, 0, 1, 1, 1, 1}},
+      {"contact", "m_exponent", {0, 0, 1, 0, 1, 1}},
+      {"contact", "dr%s", {0, 0, 0, 0, 0, 0}},  // the wheel number of the key
+      {"profile", "rprfl", {0, 0, 1, 0, 1, 1}},
+      {"profile", "wpfl%s", {0, 0, 0, 0, 0, 0}},
+      {"profile", "wpfl0", {0, 0, 0, 0, 0, 0}},
+      {"profile", "dyr", {0, 1, 1, 1, 1, 1}},
+  };
+  for (const Case& C : Cases)
+    for (size_t I = 0; I < std::size(Values); ++I) {
+      const std::string V = Values[I];
+      std::string Key = C.Key;
+      std::string Value = V;
+      if (const size_t P = Key.find("%s"); P != std::string::npos) {
+        Key.replace(P, 2, V);
+        Value = "1";
+      }
+      SCOPED_TRACE(Key + "=" + Value);
+      TConfigFixture F;
+      ContactParams.NStrip = 7;
+      ContactParams.NElement = 9;
+      const auto Start = std::chrono::steady_clock::now();
+      const int32_t Code = F.Read("hostile.rwc", std::string("with ") + C.Section + ";\n  " + Key +
+                                                     "=" + Value + ";\nwith end;\n");
+      EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+      EXPECT_EQ(Code, C.Codes[I]);
+      // Only -1 gives a count: its absolute value.
+      EXPECT_EQ(ContactParams.NStrip, Key == "nstrip" && Code == 0 ? 1 : 7);
+      EXPECT_EQ(ContactParams.NElement, Key == "nelement" && Code == 0 ? 1 : 9);
+      // No index that names no profile is kept.
+      EXPECT_TRUE(RailTrack->RailProfileIndexLeft.empty());
+      for (int32_t W = 0; W < RailVehicle->WheelCount(); ++W) {
+        EXPECT_EQ(RailVehicle->Wheels.GetWheel(W)->LeftProfileIndex, -1);
+        EXPECT_FLOAT_EQ(RailVehicle->Wheels.GetWheel(W)->RadiusDefect, 0.0f);
+      }
+      EXPECT_TRUE(std::isfinite(RailTrack->GaugeDelta));
+      EXPECT_LE(std::fabs(RailTrack->GaugeDelta), 0.1);
+    }
 }
 
 // The old file stays when the new one cannot be written.

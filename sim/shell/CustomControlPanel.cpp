@@ -586,7 +586,8 @@ void TVXRadioGroup::ArrangeButtons() {
   if (n == 0) return;
   const int32_t cols = std::max(Columns, 1);
   const int32_t h = View ? View->TextHeight() : 13;
-  const int32_t rows = (n + cols - 1) / cols;
+  // Rounded up without n + cols - 1, which overflows for the largest counts.
+  const int32_t rows = (n - 1) / cols + 1;
   const int32_t colWidth = (Width - 10) / cols;
   const int32_t freeHeight = Height - h - 5;
   const int32_t rowHeight = freeHeight / rows;
@@ -763,6 +764,10 @@ bool TCustomControlPanel::SaveToFile(const std::filesystem::path& Path, std::str
 
 namespace {
 
+// The largest size or place of a panel or an item, in pixels: beyond what
+// any screen shows.
+constexpr int32_t MaxPanelExtent = 8192;
+
 const int32_t bkMain = BlockKeywordCode("main");
 const int32_t bkLabel = BlockKeywordCode("label");
 const int32_t bkEditBox = BlockKeywordCode("editbox");
@@ -783,8 +788,6 @@ bool KindOfBlock(int32_t Code, TVXControlKind& Kind) {
     }
   return false;
 }
-
-constexpr int32_t PanelExtentLimit = 16384;
 
 // One key of a block: false with Err set for a bad value, Err 7 for an
 // unknown key.
@@ -808,33 +811,29 @@ bool ReadPanelKey(TCustomControlPanel& P, TVXCustomControl* Item, std::string& P
     if (!s.empty() && s.back() == '"') s.pop_back();
     return s;
   };
-  // Sizes and places in pixels: a value no screen can hold would have the
-  // windows allocate for it; it is a bad value.
-  auto Size = [&](int32_t& N) {
+  // A size, a place or a mode outside what a panel can show or an item
+  // knows is a bad number: the window of the panel is sized by them.
+  auto IntIn = [&](int32_t Lo, int32_t Hi, int32_t& N) {
     if (!Int(N)) return false;
-    if (N < 0 || N > PanelExtentLimit) Err = 1;
-    return Err == 0;
-  };
-  auto Place = [&](int32_t& N) {
-    if (!Int(N)) return false;
-    if (N < -PanelExtentLimit || N > PanelExtentLimit) Err = 1;
-    return Err == 0;
+    if (N >= Lo && N <= Hi) return true;
+    Err = 1;
+    return false;
   };
   int32_t n = 0;
   double x = 0;
   if (Item == nullptr) {
-    if (Key == "height") return Size(n) && (P.SetHeight(n), true);
-    if (Key == "width") return Size(n) && (P.SetWidth(n), true);
+    if (Key == "height") return IntIn(0, MaxPanelExtent, n) && (P.SetHeight(n), true);
+    if (Key == "width") return IntIn(0, MaxPanelExtent, n) && (P.SetWidth(n), true);
     Err = 7;
     return false;
   }
-  if (Key == "left") return Place(n) && (Item->SetLeft(n), true);
-  if (Key == "top") return Place(n) && (Item->SetTop(n), true);
-  if (Key == "height") return Size(n) && (Item->SetHeight(n), true);
-  if (Key == "width") return Size(n) && (Item->SetWidth(n), true);
+  if (Key == "left") return IntIn(-MaxPanelExtent, MaxPanelExtent, n) && (Item->SetLeft(n), true);
+  if (Key == "top") return IntIn(-MaxPanelExtent, MaxPanelExtent, n) && (Item->SetTop(n), true);
+  if (Key == "height") return IntIn(0, MaxPanelExtent, n) && (Item->SetHeight(n), true);
+  if (Key == "width") return IntIn(0, MaxPanelExtent, n) && (Item->SetWidth(n), true);
   if (Key == "tag") return Int(n) && (Item->Tag = n, true);
-  if (Key == "enabledmode") return Int(n) && (Item->SetEnabledMode(uint8_t(n)), true);
-  if (Key == "changedmode") return Int(n) && (Item->ChangedMode = uint8_t(n), true);
+  if (Key == "enabledmode") return IntIn(0, 3, n) && (Item->SetEnabledMode(uint8_t(n)), true);
+  if (Key == "changedmode") return IntIn(0, 1, n) && (Item->ChangedMode = uint8_t(n), true);
   if (Key == "caption") {
     static_cast<TVXControlWithText*>(Item)->SetCaption(Text());
     return true;
@@ -859,7 +858,7 @@ bool ReadPanelKey(TCustomControlPanel& P, TVXCustomControl* Item, std::string& P
     }
   }
   if (auto* T = dynamic_cast<TVXTrackBar*>(Item)) {
-    if (Key == "eventmode") return Int(n) && (T->SetEventMode(uint8_t(n)), true);
+    if (Key == "eventmode") return IntIn(0, 1, n) && (T->SetEventMode(uint8_t(n)), true);
   }
   if (auto* R = dynamic_cast<TVXRadioGroup*>(Item)) {
     if (Key == "rbname") {

@@ -1,6 +1,7 @@
 #include "sim/variables/VariableInfo.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -489,7 +490,10 @@ int32_t TVariableInfo::ReadFromText(std::string& Statement, TReadUtilRec& Reader
     int32_t& Err = Reader.ErrorCode;
     if (Key == "subs" || Key == "ielem" || Key == "bd2" || Key == "isubs2" || Key == "bdref" ||
         Key == "cs" || Key == "subref") {
-      int32_t N = std::abs(ReadInt(Val, Err));
+      int32_t N = ReadInt(Val, Err);
+      // Stored as absolute values; the one integer without one is a bad number.
+      if (N == INT32_MIN) Err = 1;
+      N = Err == 0 ? std::abs(N) : 0;
       if (Key == "subs")
         Subs = N;
       else if (Key == "ielem")

@@ -73,7 +73,7 @@ TFilterControls::TFilterControls(QWidget* Parent) : QWidget(Parent) {
   auto* OL = new QHBoxLayout;
   lOrder = new QLabel(Q("Порядок фильтра"), this);
   seOrder = new QSpinBox(this);
-  seOrder->setRange(1, 20);
+  seOrder->setRange(1, MaxFilterOrder);
   seOrder->setValue(12);
   OL->addWidget(lOrder);
   OL->addWidget(seOrder);

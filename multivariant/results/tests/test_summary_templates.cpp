@@ -3,6 +3,8 @@
 // leaves the tables as they were.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
@@ -164,6 +166,58 @@ TEST_F(SummaryTemplates, GraphTemplateRoundTripAndDamage) {
     EXPECT_NE(MessageLog->front().find(LoadString(347)), std::string::npos) << Log();
     MessageLog->clear();
   }
+}
+
+// Every count and index of both templates fed with 0, -1, NaN, 1e9, 2^31 and -1e9:
+// each reading ends at once; a bad number is the line error, a family out
+// of the project's range is its last one or none, the other indices are
+// kept as read (their users look them up within range).
+TEST_F(SummaryTemplates, HostileNumbersEndAtOnce) {
+  const char* Values[] = {"0", "-1", "NaN", "1000000000", "2147483648", "-1000000000"};
+  const bool Number[] = {true, true, false, true, false, true};
+  const int32_t Family[] = {0, -1, 0, 1, 0, -1};
+  const char* Keys[] = {"family", "variants", "parameter", "parindex", "ecindex"};
+  for (const char* Key : Keys)
+    for (size_t I = 0; I < std::size(Values); ++I) {
+      const std::string K = Key, V = Values[I];
+      SCOPED_TRACE(K + "=" + V);
+      const bool List = K == "variants" || K == "parindex" || K == "ecindex";
+      const std::string Line = "  " + K + "=" + (List ? "{" + V + "}" : V) + ";";
+      const auto Start = std::chrono::steady_clock::now();
+      if (K != "parameter" && K != "parindex" && K != "ecindex") {
+        TSummaryTables Tables;
+        MessageLog->clear();
+        const bool Ok = ReadSummaryTemplate({"with table;", Line, "with end"}, P, 3, Tables);
+        EXPECT_EQ(Ok, Number[I]);
+        if (Ok && K == "family") {
+          EXPECT_EQ(Tables[0]->Family, Family[I]);
+        }
+        if (Ok && K == "variants")
+          EXPECT_EQ(Tables[0]->Variants, (std::vector<int32_t>{V == "0" ? 1 : 0, 0, 0}));
+      }
+      if (K != "variants") {
+        TGraphTables Tables;
+        const std::string Column = List ? "  var=\"phi\";" : "  name=\"g\";";
+        MessageLog->clear();
+        const bool Ok = ReadGraphTemplate({"with table;", Column, Line, "with end"}, P, Tables);
+        EXPECT_EQ(Ok, Number[I]);
+        if (Ok && K == "family") {
+          EXPECT_EQ(Tables[0].Family, Family[I]);
+        }
+        if (Ok && K == "parameter") {
+          EXPECT_EQ(std::to_string(Tables[0].Parameter), V);
+        }
+        if (Ok && List) {
+          const TIntRow& Row =
+              K == "parindex" ? Tables[0].Columns[0].RestRow : Tables[0].Columns[0].ConditionRow;
+          EXPECT_EQ(Row, TIntRow{std::stoi(V)});
+        }
+      }
+      if (!Number[I]) {
+        EXPECT_NE(Log().find(Line.substr(2, Line.size() - 3)), std::string::npos) << Log();
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+    }
 }
 
 }  // namespace

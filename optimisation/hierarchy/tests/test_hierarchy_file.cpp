@@ -2,6 +2,7 @@
 // again byte for byte; a hand-written file; the failures of the reader.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "foundation/LangTable.h"
@@ -290,6 +291,111 @@ TEST_F(HierarchyFile, FailureTable) {
   const std::string Before = Save(H, "before.ahp");
   EXPECT_THROW(H.LoadFromFile((Temp.Path / "missing.ahp").string()), EHierarchyFileError);
   EXPECT_EQ(Save(H, "after.ahp"), Before);
+}
+
+// Every count, level or index of the file fed with 0, -1, NaN, 1e9 and 2^31:
+// each reading ends at once, either refused (a raised error or the line error
+// box, both naming the key) or read as it stands.
+TEST_F(HierarchyFile, HostileNumbersEndAtOnce) {
+  enum TOutcome { Reads, LineError, Raises };
+  struct Case {
+    std::string Key;  // the field fed
+    std::string Value;
+    TOutcome Outcome;
+  };
+  const Case Cases[] = {
+      {"level", "0", Reads},
+      {"level", "-1", Raises},
+      {"level", "NaN", LineError},
+      {"level", "1000000000", Raises},
+      {"level", "2147483648", LineError},
+      {"excindex", "0", Reads},
+      {"excindex", "-1", Reads},
+      {"excindex", "NaN", LineError},
+      {"excindex", "1000000000", Reads},
+      {"excindex", "2147483648", LineError},
+      {"excsubindex", "0", Reads},
+      {"excsubindex", "-1", Reads},
+      {"excsubindex", "NaN", LineError},
+      {"excsubindex", "1000000000", Reads},
+      {"excsubindex", "-1000000000", Raises},
+      {"excsubindex", "2147483648", LineError},
+      {"estimationmode", "0", Reads},
+      {"estimationmode", "-1", Raises},
+      {"estimationmode", "NaN", LineError},
+      {"estimationmode", "1000000000", Raises},
+      {"estimationmode", "2147483648", LineError},
+      {"efindex", "0", Raises},
+      {"efindex", "-1", Raises},
+      {"efindex", "NaN", Raises},
+      {"efindex", "1000000000", Raises},
+      {"efindex", "2147483648", Raises},
+      {"standardindicies", "0", Reads},
+      {"standardindicies", "-1", Reads},
+      {"standardindicies", "NaN", Reads},  // the list ends at an item of another kind
+      {"standardindicies", "1000000000", Reads},
+      {"standardindicies", "2147483648", Raises},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Key + "=" + C.Value);
+    auto Field = [&](const std::string& Key, const std::string& Usual) {
+      return Key == C.Key ? C.Value : Usual;
+    };
+    const std::string Text =
+        "with main;\r\n  with node;\r\n    name=\"Root\"; level=0;\r\n    children=\"X\";\r\n"
+        "  with node;\r\n    name=\"X\"; level=" +
+        Field("level", "1") + ";\r\n" + "    excindex=" + Field("excindex", "0") +
+        "; excsubindex=" + Field("excsubindex", "1") +
+        ";\r\n    evaluativemode=manual;\r\n"
+        "  with expert;\r\n    name=\"Default\";\r\n    date=\"1.2.2003\";\r\n"
+        "    with scales;\r\n      name=X;\r\n      with singlescale;\r\n"
+        "        functionalname=Peak;\r\n        estimationmode=" +
+        Field("estimationmode", "1") +
+        ";\r\n        a=0;\r\n        b=1;\r\n        efindex=" + Field("efindex", "4") + ";\r\n" +
+        "    with standards;\r\n      name=\"X\";\r\n      standardnames=['a', 'b'];\r\n"
+        "      standardweights=[0.25, 0.75];\r\n      standardindicies=[" +
+        Field("standardindicies", "1") + "];\r\nwith end;\r\n";
+    const fs::path P = Write("hostile.ahp", Text);
+    TnewAHPHierarchy H;
+    MessageLog->clear();
+    const auto Start = std::chrono::steady_clock::now();
+    TOutcome Got = Reads;
+    std::string Why;
+    try {
+      if (!H.LoadFromFile(P.string())) Got = LineError;
+    } catch (const EHierarchyFileError& X) {
+      Got = Raises;
+      Why = X.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+    EXPECT_EQ(Got, C.Outcome);
+    if (Got == Raises) {
+      EXPECT_NE(Why.find(P.string()), std::string::npos) << Why;
+      EXPECT_NE(Why.find(C.Key), std::string::npos) << Why;
+    }
+    if (Got == LineError) {
+      ASSERT_FALSE(MessageLog->empty());
+      EXPECT_NE(MessageLog->front().find(C.Key + "=" + C.Value), std::string::npos)
+          << MessageLog->front();
+    }
+    if (Got != Reads) continue;
+    const TnewHierarchicalNode* X = H.FindCriterion("X");
+    ASSERT_NE(X, nullptr);
+    EXPECT_EQ(X->LevelNumber(), C.Key == "level" ? 0 : 1);
+    if (C.Key == "excindex") {
+      EXPECT_EQ(std::to_string(X->ExcIndex()), C.Value);
+    }
+    if (C.Key == "excsubindex") {
+      EXPECT_EQ(std::to_string(X->ExcSubIndex()), C.Value);
+    }
+    // A standard index that names no standard gives the alternative nothing.
+    const auto* O = H.Experts(0)->FindCriterionOpinion("X");
+    ASSERT_NE(O, nullptr);
+    if (C.Key == "standardindicies") {
+      EXPECT_EQ(O->StandardIndices, C.Value == "NaN" ? std::vector<int32_t>{}
+                                                     : std::vector<int32_t>{std::stoi(C.Value)});
+    }
+  }
 }
 
 }  // namespace

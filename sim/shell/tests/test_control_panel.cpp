@@ -3,8 +3,10 @@
 // snapping rules, the change propagation and the enabled modes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "ShellTestSupport.h"
 #include "foundation/Identifiers.h"
@@ -249,6 +251,83 @@ TEST_F(ControlPanelTest, ReaderValues) {
   EXPECT_EQ(bad->ItemCount(), 1);
   EXPECT_TRUE(bad->Buttons.empty());
   EXPECT_EQ(MessageLog->size(), 1u);
+}
+
+// Every size, place, mode, count and index of the file fed with 0, -1, NaN,
+// 1e9 and 2^31: each reading ends at once; what a window of the panel could
+// not show or an item does not know is a bad number (the line error), the
+// rest is read as it stands.
+TEST_F(ControlPanelTest, HostileNumbersEndAtOnce) {
+  const char* Values[] = {"0", "-1", "NaN", "1000000000", "2147483648", "2147483647"};
+  struct Case {
+    const char* Field;  // the marker in the file below
+    bool Reads[6];      // per value
+  };
+  const Case Cases[] = {
+      {"PH", {true, false, false, false, false, false}},  // the panel's height
+      {"PW", {true, false, false, false, false, false}},  // and width
+      {"IL", {true, true, false, false, false, false}},   // an item's left
+      {"IT", {true, true, false, false, false, false}},   // top
+      {"IH", {true, false, false, false, false, false}},  // height
+      {"IW", {true, false, false, false, false, false}},  // width
+      {"EN", {true, false, false, false, false, false}},  // enabledmode
+      {"CH", {true, false, false, false, false, false}},  // changedmode
+      {"EV", {true, false, false, false, false, false}},  // eventmode
+      {"CO", {true, true, false, true, false, true}},     // columns
+      {"IX", {true, true, false, true, false, true}},     // itemindex
+  };
+  const std::string Template =
+      "with main;\r\n  height=PH;\r\n  width=PW;\r\n"
+      "  with trackbar;\r\n    left=IL;\r\n    top=IT;\r\n    height=IH;\r\n    width=IW;\r\n"
+      "    enabledmode=EN;\r\n    changedmode=CH;\r\n    eventmode=EV;\r\n"
+      "  with rdgroup;\r\n    height=78;\r\n    width=110;\r\n    rbname=\"a\";\r\n"
+      "    rbvalue=1;\r\n    rbname=\"b\";\r\n    rbvalue=2;\r\n    columns=CO;\r\n"
+      "    itemindex=IX;\r\nwith end;\r\n";
+  for (const Case& C : Cases)
+    for (size_t I = 0; I < std::size(Values); ++I) {
+      SCOPED_TRACE(std::string(C.Field) + "=" + Values[I]);
+      std::string Text = Template;
+      std::string Line;
+      for (const char* F : {"PH", "PW", "IL", "IT", "IH", "IW", "EN", "CH", "EV", "CO", "IX"}) {
+        const size_t At = Text.find(F);
+        const std::string V = F == std::string(C.Field) ? Values[I] : "1";
+        Text.replace(At, 2, V);
+        if (F == std::string(C.Field)) {
+          const size_t B = Text.rfind(' ', At) + 1;
+          Line = Text.substr(B, Text.find(';', At) - B);
+        }
+      }
+      std::ofstream(Temp.Path / "hostile.cp", std::ios::binary) << Text;
+      MessageLog->clear();
+      TCustomControlPanel P;
+      const auto Start = std::chrono::steady_clock::now();
+      P.LoadFromFile(Temp.Path / "hostile.cp");
+      EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+      if (!C.Reads[I]) {
+        ASSERT_EQ(MessageLog->size(), 1u);
+        EXPECT_NE((*MessageLog)[0].find(Line), std::string::npos) << (*MessageLog)[0];
+        continue;
+      }
+      ASSERT_TRUE(MessageLog->empty()) << (*MessageLog)[0];
+      ASSERT_EQ(P.ControlCount(), 2);
+      const int32_t N = std::stoi(Values[I]);
+      const auto* Tb = static_cast<TVXTrackBar*>(P.GetControl(0));
+      const auto* Rg = static_cast<TVXRadioGroup*>(P.GetControl(1));
+      const std::map<std::string, int32_t> Read = {
+          {"PH", P.Height},        {"PW", P.Width},         {"IL", Tb->Left},
+          {"IT", Tb->Top},         {"IH", Tb->Height},      {"IW", Tb->Width},
+          {"EN", Tb->EnabledMode}, {"CH", Tb->ChangedMode}, {"EV", Tb->EventMode},
+          {"CO", Rg->Columns},     {"IX", Rg->ItemIndex}};
+      EXPECT_EQ(Read.at(C.Field), N);
+      // However many columns: two buttons in one row (more columns than
+      // buttons), each the full free height 78 - 13 - 5.
+      ASSERT_EQ(Rg->Buttons.size(), 2u);
+      if (std::string(C.Field) == "CO" && N > 2)
+        for (const auto& B : Rg->Buttons) {
+          EXPECT_EQ(B.Top, 14);
+          EXPECT_EQ(B.Height, 60);
+        }
+    }
 }
 
 TEST_F(ControlPanelTest, MissingFileAndOpenPlayer) {

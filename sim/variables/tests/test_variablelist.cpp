@@ -4,10 +4,12 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "elementbase/MessageLog.h"
 #include "model/tests/ModelFileTestUtil.h"
@@ -175,6 +177,69 @@ TEST_F(VariableLists, BadInput) {
     EXPECT_EQ(int32_t(L.Pages.size()), C.Pages) << C.Line;
     EXPECT_EQ(L.Count(), C.Vars) << C.Line;
   }
+}
+
+// The counts and indices of a list fed with 0, -1, NaN, 1e9, 2^31 and -2^31:
+// each reading ends at once; a filter order its editor cannot give, a bad
+// number or an index without an absolute value is the line error, the other
+// indices are kept as read (absolute where the file stores them so).
+TEST_F(VariableLists, HostileNumbersEndAtOnce) {
+  const char* Values[] = {"0", "-1", "NaN", "1000000000", "2147483648", "-2147483648"};
+  struct Case {
+    const char* Key;
+    bool Reads[6];
+    std::function<int32_t(const TVariableList&)> Read;  // the value read
+  };
+  auto Info = [](const TVariableList& L) { return L.GetVariable(0); };
+  const Case Cases[] = {
+      {"filterorder", {false, false, false, false, false, false}, nullptr},
+      {"unit",
+       {true, true, false, true, false, true},
+       [](const TVariableList& L) { return L.Pages[0]->Unit; }},
+      {"subs",
+       {true, true, false, true, false, false},
+       [&](const TVariableList& L) { return Info(L)->Subs; }},
+      {"ielem",
+       {true, true, false, true, false, false},
+       [&](const TVariableList& L) { return Info(L)->IElem; }},
+      {"index",
+       {true, true, false, true, false, true},
+       [&](const TVariableList& L) { return Info(L)->Index; }},
+      {"actson",
+       {true, true, false, true, false, true},
+       [&](const TVariableList& L) { return Info(L)->ActsOn; }},
+  };
+  const bool Absolute[] = {false, false, true, true, false, false};
+  for (size_t K = 0; K < std::size(Cases); ++K) {
+    const Case& C = Cases[K];
+    for (size_t I = 0; I < std::size(Values); ++I) {
+      const std::string V = Values[I];
+      SCOPED_TRACE(std::string(C.Key) + "=" + V);
+      const std::string Line = std::string("  ") + C.Key + "=" + V + ";\r\n";
+      const bool OnPage = K < 2;
+      const std::string Text =
+          "var\r\n" + Page("p", OnPage ? Line : "") + Var("a") + (OnPage ? "" : Line);
+      TVariableList L;
+      const auto Start = std::chrono::steady_clock::now();
+      const bool Ok = L.LoadFromFile(Write("hostile.var", Text));
+      EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+      EXPECT_EQ(Ok, C.Reads[I]);
+      const auto B = Boxes();
+      if (!C.Reads[I]) {
+        ASSERT_EQ(B.size(), 1u);
+        EXPECT_NE(B[0].find(std::string(C.Key) + "=" + V), std::string::npos) << B[0];
+        continue;
+      }
+      EXPECT_TRUE(B.empty());
+      ASSERT_EQ(L.Count(), 1);
+      const int32_t N = std::stoi(V);
+      EXPECT_EQ(C.Read(L), Absolute[K] ? std::abs(N) : N);
+    }
+  }
+  // A filter order the editor gives reads.
+  TVariableList L;
+  ASSERT_TRUE(L.LoadFromFile(Write("order.var", "var\r\n" + Page("p", "  filterorder=20;\r\n"))));
+  EXPECT_EQ(L.Pages[0]->Filter.Order, 20);
 }
 
 // Positions over all pages, names compared with ASCII case folding only.

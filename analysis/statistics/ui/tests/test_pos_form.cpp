@@ -12,8 +12,10 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "analysis/statistics/UsmFile.h"
 #include "analysis/statistics/ui/POSForm.h"
@@ -173,4 +175,59 @@ TEST_F(POSForm, DamagedFilesKeepThePreviousParameters) {
   F.LoadFile(Write("empty.usm", UsmBytes("empty", {})));
   EXPECT_EQ(F.Title, "empty");
   EXPECT_EQ(F.ListView->topLevelItemCount(), 0);
+}
+
+// The parameter count and a sample count fed with 0, -1, NaN, 1e9 and 2^31
+// (the bits of each in the field): each reading ends at once, either read
+// (no samples, no rows) or refused with a box naming the file.
+TEST_F(POSForm, HostileCountsEndAtOnce) {
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  int32_t NaNBits = 0;
+  std::memcpy(&NaNBits, &NaN, 4);
+  const struct {
+    const char* Name;
+    int32_t Value;
+  } Values[] = {{"0", 0},
+                {"-1", -1},
+                {"NaN", NaNBits},
+                {"1e9", 1000000000},
+                {"2^31", std::numeric_limits<int32_t>::min()}};
+  for (const char* Field : {"parameters", "samples"})
+    for (const auto& V : Values) {
+      SCOPED_TRACE(std::string(Field) + " " + V.Name);
+      auto Ps = Two();
+      std::string Bytes;
+      if (Field == std::string("samples")) {
+        Ps[1].Count = V.Value;
+        Bytes = UsmBytes("hostile", Ps);
+        // Count -1 stands for "the samples" in the helper: put it in by hand.
+        const size_t At = 32 + 58 + 44;
+        std::memcpy(&Bytes[At], &V.Value, 4);
+      } else {
+        Bytes = UsmBytes("hostile", Ps);
+        const uint16_t P = uint16_t(V.Value);  // the field has two bytes
+        std::memcpy(&Bytes[28], &P, 2);
+      }
+      TPOSForm F;
+      const std::string Path = Write("hostile.usm", Bytes);
+      const auto Start = std::chrono::steady_clock::now();
+      F.LoadFile(Path);
+      EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+      const auto Boxes = TakeSilentMessages();
+      // Only no parameters (the low two bytes 0), or no samples for the
+      // last one, fit the file.
+      const bool Samples = Field == std::string("samples");
+      if (Samples ? V.Value == 0 : uint16_t(V.Value) == 0) {
+        EXPECT_TRUE(Boxes.empty());
+        EXPECT_EQ(F.Title, "hostile");
+        ASSERT_EQ(F.Parameters.size(), Samples ? 2u : 0u);
+        if (Samples) {
+          EXPECT_TRUE(F.Parameters[1].Samples.empty());
+        }
+      } else {
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_NE(Boxes[0].Text.find(Path), std::string::npos) << Boxes[0].Text;
+        EXPECT_TRUE(F.Parameters.empty());
+      }
+    }
 }
