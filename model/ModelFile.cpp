@@ -343,8 +343,7 @@ bool HasModelBlockReader(int32_t Code) {
 bool ReadModel(TVXSimpleObject* Object, TReadUtilRec& Rec) {
   // Body joints ("jointbody") and the topology of a read model need the joint
   // family wired into bodies and the model, whoever calls the reader.
-  static const bool JointsWired = (InstallJointServices(), true);
-  (void)JointsWired;
+  if (!ModelServices.AnalyzeTopology || !BodyJointServices.Create) InstallJointServices();
   TReadState Own;
   TReadState* Saved = State;
   State = &Own;

@@ -19,6 +19,7 @@ class StateFilesTest : public BatchLogTest {
  protected:
   void SetUp() override {
     BatchLogTest::SetUp();
+    SavedStates.assign(1, {});  // as a run leaves it, whatever ran before
     Dir = fs::temp_directory_path() / ("vx_statefiles_" + std::to_string(::getpid()));
     fs::create_directories(Dir);
   }
