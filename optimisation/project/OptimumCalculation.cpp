@@ -82,7 +82,8 @@ void TOptimumCalculation::Reset() {
   Parameters.Clear();
   Template.Clear();
   EndStdDev = 0.01f;
-  HJUseStdDev = NMUseParCoin = CUseParCoin = false;
+  HJUseStdDev = false;
+  NMUseParCoin = CUseParCoin = true;
   RewriteResultFile = true;
   ResultFileCount = 0;
   Protocol.SetFileName({});
@@ -242,32 +243,9 @@ bool TOptimumCalculation::Start() {
   Protocol.AddDateTime();
   Protocol.Add(LoadString(TextStarted));
   RunRecording = TRunRecording{};
-  TOptDoubleArray StartPoint;
-  FSteps.clear();
-  FRestrictions.clear();
-  for (int32_t i = 0; i < Parameters.Count(); ++i) {
-    const TOptimumParameter& P = Parameters.Parameter(i);
-    StartPoint.push_back(P.StartValue);
-    FSteps.push_back(P.Accuracy);
-    FRestrictions.push_back(P.Restriction);
-  }
   UpdateExperiments();
   ResultFileCount = 0;
-  if (MethodChoice == 2)
-    Method = TCustomOptimizationMethod::Create<TComplexMethod>(&StartPoint, FSteps, FRestrictions,
-                                                               ComplexPointCount, ComplexSeed);
-  else
-    Method = CreateOptimizationMethod(MethodChoice, StartPoint, FSteps, FRestrictions,
-                                      ComplexPointCount);
-  if (!Method) return false;
-  if (auto* H = dynamic_cast<THookJeevesMethod*>(Method.get())) H->UseStdDeviation = HJUseStdDev;
-  if (auto* C = dynamic_cast<TComplexMethod*>(Method.get()))
-    C->UseParameterCoincidence = CUseParCoin;
-  else if (auto* N = dynamic_cast<TNelderMeadMethod*>(Method.get()))
-    N->UseParameterCoincidence = NMUseParCoin;
-  // The stop criterion edited with the method is the search's.
-  Method->EndCriterion = double(EndStdDev);
-  Method->Mode = 1;
+  if (!CreateMethod()) return false;
   Method->OnEvaluate = [this](const TOptDoubleArray& Point, double& Value) {
     Evaluate(Point, Value);
   };
@@ -286,6 +264,34 @@ bool TOptimumCalculation::Start() {
     Protocol.Add("");
     Protocol.Add(ResultText());
   }
+  return true;
+}
+
+bool TOptimumCalculation::CreateMethod() {
+  TOptDoubleArray StartPoint;
+  FSteps.clear();
+  FRestrictions.clear();
+  for (int32_t i = 0; i < Parameters.Count(); ++i) {
+    const TOptimumParameter& P = Parameters.Parameter(i);
+    StartPoint.push_back(P.StartValue);
+    FSteps.push_back(P.Accuracy);
+    FRestrictions.push_back(P.Restriction);
+  }
+  if (MethodChoice == 2)
+    Method = TCustomOptimizationMethod::Create<TComplexMethod>(&StartPoint, FSteps, FRestrictions,
+                                                               ComplexPointCount, ComplexSeed);
+  else
+    Method = CreateOptimizationMethod(MethodChoice, StartPoint, FSteps, FRestrictions,
+                                      ComplexPointCount);
+  if (!Method) return false;
+  if (auto* H = dynamic_cast<THookJeevesMethod*>(Method.get())) H->UseStdDeviation = HJUseStdDev;
+  if (auto* C = dynamic_cast<TComplexMethod*>(Method.get()))
+    C->UseParameterCoincidence = CUseParCoin;
+  else if (auto* N = dynamic_cast<TNelderMeadMethod*>(Method.get()))
+    N->UseParameterCoincidence = NMUseParCoin;
+  // The stop criterion edited with the method is the search's.
+  Method->EndCriterion = double(EndStdDev);
+  Method->Mode = 1;
   return true;
 }
 

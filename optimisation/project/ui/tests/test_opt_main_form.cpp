@@ -156,6 +156,7 @@ TEST_F(OptMainForm, MethodDialogAndMethodTexts) {
   // changes nothing but the point count.
   P.EndStdDev = 0.025f;
   P.HJUseStdDev = true;
+  P.NMUseParCoin = false;
   P.RewriteResultFile = false;
   P.ComplexPointCount = 9;
   W->ExecMethodDialog = [](TFormOptMethodParameters& D) {
