@@ -1113,6 +1113,7 @@ $ Tarnex language table: number=text, one per line.
 20458=Distributed runs need the calculation server (bin/vxcserver)
 20459=(columns)
 20460=(rows)
+20471=Метод комплексов выбирает точки между границами параметров: у параметра %s нет нижней или верхней границы
 30002=Click the first body at the point where the element is attached
 30003=Click the second body at the point where the element is attached
 30004=Click the sphere%s

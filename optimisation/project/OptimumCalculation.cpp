@@ -39,6 +39,7 @@ constexpr int32_t TextCannotEstimate = 20329;
 constexpr int32_t TextNoParameters = 20401;
 constexpr int32_t TextNoTask = 20402;
 constexpr int32_t TextTwoParameters = 20436;
+constexpr int32_t TextComplexNeedsBounds = 20471;
 
 using TEstimationFuncCalc = void (*)(int32_t Mode, int32_t Count, ConditionModRec* Records,
                                      int32_t* OK, double* Value, char** Message);
@@ -225,6 +226,14 @@ TStrings TOptimumCalculation::CheckProject() {
   if (!HasTask()) Lines.push_back(LoadString(TextNoTask));
   if (Parameters.Count() == 0) Lines.push_back(LoadString(TextNoParameters));
   if (Parameters.Count() > 2) Lines.push_back(LoadString(TextTwoParameters));
+  // The complex method draws its points between the bounds: without them
+  // they lie 1e11 away and the search never leaves its start.
+  if (MethodChoice == 2)
+    for (int32_t i = 0; i < Parameters.Count(); ++i) {
+      const TOptimumParameter& P = Parameters.Parameter(i);
+      if (P.Restriction.NoLowerBound || P.Restriction.NoUpperBound)
+        Lines.push_back(FormatText(LoadString(TextComplexNeedsBounds), {P.Name}));
+    }
   if (!Lines.empty()) return Lines;
   if (!EnsureTaskModel(TaskFolder(), Lines)) return Lines;
   std::string Message;

@@ -129,6 +129,12 @@ TEST_F(OptimumRuns, BadProjectsAreRefusedWithTheReason) {
          P.Hierarchy.Experts(0)->FindScaleList("Frequency")->DeleteScale(0);
        },
        ""},
+      {"complex method, a parameter without an upper bound",
+       [](TOptimumCalculation& P) {
+         P.MethodChoice = 2;
+         P.Parameters.Parameter(0).Restriction.NoUpperBound = true;
+       },
+       FormatText(LoadString(20471), {RootModelName() + ".k"})},
       {"no model library",
        [&](TOptimumCalculation&) {
          MainObject.CloseModel();
