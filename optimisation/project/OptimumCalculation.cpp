@@ -3,6 +3,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "analysis/statistics/Functionals.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "modellib/CommonData.h"
@@ -40,6 +41,8 @@ constexpr int32_t TextNoParameters = 20401;
 constexpr int32_t TextNoTask = 20402;
 constexpr int32_t TextTwoParameters = 20436;
 constexpr int32_t TextComplexNeedsBounds = 20471;
+constexpr int32_t TextFunctionalNotLoaded = 20472;
+constexpr int32_t TextConstantScale = 20473;
 
 using TEstimationFuncCalc = void (*)(int32_t Mode, int32_t Count, ConditionModRec* Records,
                                      int32_t* OK, double* Value, char** Message);
@@ -196,9 +199,31 @@ bool TOptimumCalculation::CheckCriterion(std::string& Message) {
   Message.clear();
   if (CriterionKind == 1) {
     std::vector<std::string> Lines;
-    const bool Ok = Hierarchy.Validate(&Lines);
+    if (!Hierarchy.Validate(&Lines)) {
+      Message = JoinedLines(Lines);
+      return false;
+    }
+    // A scale whose functional is not loaded scores 0 at every point, and a
+    // scale that normalises over the alternatives scores 1 at every point
+    // of a search, which has one: the search would end where it started.
+    Lines.clear();
+    const TnewExpertOpinion* E = Hierarchy.Experts(0);
+    for (const TnewHierarchicalNode* C : Hierarchy.Criteria()) {
+      if (!C->IsLeaf() || C->EvaluativeMode() != emAutomatic) continue;
+      if (C->ParentCount() == 0 && C != Hierarchy.Root()) continue;
+      const TnewScaleList* L = E->FindScaleList(C->Name());
+      for (int32_t i = 0; L != nullptr && i < L->Count(); ++i) {
+        const TnewCustomScale* S = L->Items(i);
+        if (FunctionalList().IndexOf(S->FunctionalName()) < 0)
+          Lines.push_back(
+              FormatText(LoadString(TextFunctionalNotLoaded), {C->Name(), S->FunctionalName()}));
+        else if (S->EstimationMode() == 1 && Hierarchy.AlternativeCount() <= 1)
+          Lines.push_back(
+              FormatText(LoadString(TextConstantScale), {C->Name(), S->FunctionalName()}));
+      }
+    }
     Message = JoinedLines(Lines);
-    return Ok;
+    return Lines.empty();
   }
   if (CriterionKind == 0) {
     auto* S = SubsystemCount >= 1 ? SimSubsystems[1].get() : nullptr;
