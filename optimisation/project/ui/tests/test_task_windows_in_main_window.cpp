@@ -1,7 +1,8 @@
 // The optimisation and response-surface windows as a user reaches them: a
 // new project made through the main window's command and its dialog, its
 // task model chosen with the window's "..." button. Opening the task's
-// model closes the main window's model windows, never the project window.
+// model closes the main window's model windows, never the project window;
+// the window fits the main window's area.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include "optimisation/project/ui/PrelimForm.h"
 #include "optimisation/project/ui/tests/TaskWindowFixture.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/SimulationForm.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +72,15 @@ class TaskWindowsInMainWindow : public TaskWindowTest {
     ASSERT_FALSE(W.isNull());
     EXPECT_FALSE(W->isHidden());
     EXPECT_TRUE(ProjectWindowOpen);
+    // The window fits the main window's area: its "Закрыть" shows.
+    QWidget* Area = F.MdiArea->viewport();
+    const QRect Sub = W->parentWidget()->geometry();
+    EXPECT_GE(Sub.top(), 0);
+    EXPECT_LE(Sub.bottom(), Area->height());
+    const QPoint CloseCorner =
+        W->btnClose->mapTo(Area, QPoint(W->btnClose->width(), W->btnClose->height()));
+    EXPECT_LE(CloseCorner.y(), Area->height());
+    EXPECT_LE(CloseCorner.x(), Area->width());
 
     W->EditModelButton->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -78,6 +89,8 @@ class TaskWindowsInMainWindow : public TaskWindowTest {
     EXPECT_FALSE(W->isHidden());
     EXPECT_EQ(HostedWindow<TWindow>(F), W.data());
     EXPECT_EQ(W->EditModel->text(), "springmass");
+    // The next choice of a model starts beside this one.
+    EXPECT_EQ(SimulatorOptions().LastObjectPathes, Library(vPlain).parent_path().string());
     EXPECT_FALSE(W->pcTaskParameters->isHidden());
     W->btnGeneralSave->click();
     EXPECT_NE(ReadAll(Folder / ProjectFile).find("taskname=\"springmass\";"), std::string::npos);
@@ -95,6 +108,12 @@ class TaskWindowsInMainWindow : public TaskWindowTest {
 
 TEST_F(TaskWindowsInMainWindow, ANewProjectKeepsItsWindowWhenItsTaskModelIsChosen) {
   TSimulationForm F({});
+  // A main window lower than the optimisation window.
+  F.show();
+  QApplication::processEvents();
+  F.showNormal();
+  F.resize(1024, 620);
+  QApplication::processEvents();
   ChooseModel(Library(vPlain).string());
   {
     SCOPED_TRACE("optimisation");
