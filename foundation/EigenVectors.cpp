@@ -176,7 +176,7 @@ int32_t ComplexEigenvectors(int32_t N, double* const* Rows, int32_t k, double Im
 
 }  // namespace
 
-void GroupEigenvalues(int32_t N, TEigenvalues& Eig, std::vector<int32_t>& G) {
+void GroupEigenvalues(int32_t N, TEigenvalues& Eig, std::vector<int32_t>& G, double Unit) {
   auto& Re = Eig.Re;
   auto& Im = Eig.Im;
   G.assign(size_t(N), 0);
@@ -200,8 +200,9 @@ void GroupEigenvalues(int32_t N, TEigenvalues& Eig, std::vector<int32_t>& G) {
       const int32_t w = JComplex && j + 1 < N ? 2 : 1;
       const double rho = std::hypot(Re[size_t(j)], Im[size_t(j)]);
       const double d = std::hypot(Re[size_t(j)] - zr, std::fabs(Im[size_t(j)]) - std::fabs(zi));
-      const bool Same = JComplex == (zi != 0) && ((rho < 1 && d < 1e-6) || (za == 0 && d < 1e-6) ||
-                                                  (za != 0 && d / za < 1e-6));
+      const bool Same =
+          JComplex == (zi != 0) && ((rho < Unit && d < 1e-6 * Unit) ||
+                                    (za == 0 && d < 1e-6 * Unit) || (za != 0 && d / za < 1e-6));
       if (!Same) {
         j += w;
         continue;
@@ -228,7 +229,17 @@ void GroupEigenvalues(int32_t N, TEigenvalues& Eig, std::vector<int32_t>& G) {
 int32_t ComputeEigenvectors(int32_t N, double* const* Rows, TEigenvalues& Eig,
                             double* const* ModeRows, std::vector<int32_t>& G, bool) {
   for (int32_t i = 0; i < N; ++i) VectZero(ModeRows[i], uint16_t(N));
-  GroupEigenvalues(N, Eig, G);
+  // Eigenvalues below the unit count as equal within 1e-6 of the unit, above
+  // it within 1e-6 of their size. The unit is the matrix's norm, up to 1:
+  // a matrix scaled down keeps its groups, while the distinct slow
+  // eigenvalues of a stiff matrix (large norm) stay apart.
+  double Norm = 0;
+  for (int32_t i = 0; i < N; ++i) {
+    double Row = 0;
+    for (int32_t k = 0; k < N; ++k) Row += std::fabs(Rows[i][k]);
+    Norm = std::max(Norm, Row);
+  }
+  GroupEigenvalues(N, Eig, G, Norm > 0 && Norm < 1 ? Norm : 1.0);
   double SumIm = 0;
   for (double x : Eig.Im) SumIm += x * x;
   int32_t j = 0;

@@ -13,8 +13,9 @@
 // Makes nearly real pairs (|Im| < 1e-6 |Re|) real and moves equal
 // eigenvalues next to each other, each made exactly equal to the first of
 // its group. G[k]: the group of position k, minus it for the conjugate
-// partner of a complex eigenvalue.
-void GroupEigenvalues(int32_t N, TEigenvalues& Eig, std::vector<int32_t>& G);
+// partner of a complex eigenvalue. Two values below Unit in size are equal
+// within 1e-6 Unit, others within 1e-6 of the size of the group's first.
+void GroupEigenvalues(int32_t N, TEigenvalues& Eig, std::vector<int32_t>& G, double Unit = 1.0);
 
 // Row k of ModeRows := the mode of eigenvalue k (for a pair at k, k+1 with
 // Im > 0 at k: the real and the imaginary part of the eigenvector of the

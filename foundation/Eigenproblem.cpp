@@ -8,7 +8,12 @@ namespace {
 
 class TEigenSolver {
  public:
-  TEigenSolver(int32_t N, double** Rows, TEigenvalues& Eig) : N(N), R(Rows), E(Eig) {}
+  // The bounds of the solver (a real discriminant taken for 0, a negligible
+  // subdiagonal element) are 1e-14 and 1e-12 of a matrix of norm 1 or more;
+  // a matrix of a smaller norm scales them with it (Unit, its norm), so that
+  // a matrix scaled down keeps its eigenvalues apart.
+  TEigenSolver(int32_t N, double** Rows, TEigenvalues& Eig, double Unit)
+      : N(N), R(Rows), E(Eig), FUnit(Unit) {}
 
   bool Solve() {
     ReduceToHessenberg(1, N, true);
@@ -28,6 +33,7 @@ class TEigenSolver {
   double** R;
   TEigenvalues& E;
   bool SplitByForce = false;
+  double FUnit = 1;
 
   double& A(int32_t i, int32_t j) { return R[i - 1][j - 1]; }
 
@@ -147,7 +153,7 @@ class TEigenSolver {
     if (hi == lo + 1) {
       const double a11 = A(lo, lo), a22 = A(hi, hi), a12 = A(lo, hi), a21 = A(hi, lo);
       const double h = (a11 - a22) * (a11 - a22) * 0.25 + a12 * a21;
-      const double o = std::fabs(h) < 1e-14 ? 0.0 : std::sqrt(std::fabs(h));
+      const double o = std::fabs(h) < 1e-14 * FUnit * FUnit ? 0.0 : std::sqrt(std::fabs(h));
       const double t = (a11 + a22) / 2;
       if (h >= 0) {
         Re[lo] = t + o;
@@ -165,7 +171,7 @@ class TEigenSolver {
       int32_t Split = 0;
       if (!B.ForcedSearch) {
         for (int32_t i = lo; i <= hi - 1 && Split == 0; ++i)
-          if (std::fabs(A(i + 1, i)) <= 1e-12) Split = i;
+          if (std::fabs(A(i + 1, i)) <= 1e-12 * FUnit) Split = i;
       } else {
         double Smallest = 1e100;
         Split = hi - 1;
@@ -205,7 +211,13 @@ bool SolveEigenproblem(int32_t N, double** Rows, TEigenvalues& Eig) {
         return false;
       }
   if (n == 0) return true;
-  bool Ok = TEigenSolver(N, Rows, Eig).Solve();
+  double Norm = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double Row = 0;
+    for (size_t j = 0; j < n; ++j) Row += std::fabs(Rows[i][j]);
+    Norm = std::max(Norm, Row);
+  }
+  bool Ok = TEigenSolver(N, Rows, Eig, Norm > 0 && Norm < 1 ? Norm : 1.0).Solve();
   for (size_t i = 0; i < n; ++i)
     if (!std::isfinite(Eig.Re[i]) || !std::isfinite(Eig.Im[i])) Ok = false;
   return Ok;

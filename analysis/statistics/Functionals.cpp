@@ -23,6 +23,20 @@ bool SameNameAZ(const std::string& a, const std::string& b) {
          });
 }
 
+// A routine that a plug-in exports under a plain C name: an identifier that
+// is neither a mangled C++ name ("_Z...") nor reserved to the compiler and
+// its libraries ("__...", "_init", "_fini"). A C++ routine or the template
+// code of the standard library, called with a functional's arguments, would
+// run on arguments it was never written for.
+bool PlainFunctionName(const std::string& N) {
+  if (N.empty() || N.starts_with("_Z") || N.starts_with("__") || N == "_init" || N == "_fini")
+    return false;
+  auto Letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!Letter(N[0])) return false;
+  return std::all_of(N.begin(), N.end(),
+                     [&](char c) { return Letter(c) || (c >= '0' && c <= '9'); });
+}
+
 // Cut to Limit bytes at a character boundary.
 std::string CutText(const std::string& s) {
   if (s.size() <= FunctionalTextLimit) return s;
@@ -115,7 +129,8 @@ void TFunctionalList::LoadPlugin(const std::string& Path) {
   if (!std::filesystem::is_regular_file(Path, Ec)) return;
   std::unique_ptr<TDynLib> Module;
   std::string Error;
-  const std::vector<TDllProc> Procs = ListDllProcs(Path, &Module, &Error);
+  std::vector<TDllProc> Procs = ListDllProcs(Path, &Module, &Error);
+  std::erase_if(Procs, [](const TDllProc& P) { return !PlainFunctionName(P.Name); });
   if (Procs.empty() || !Module) {
     if (!Error.empty()) AddLogLine("Plug-in " + Path + " is skipped: " + Error);
     return;

@@ -40,9 +40,10 @@ class TFunctionalList {
 
   // Every *.so of Folder, in name order. A missing folder: nothing.
   void LoadFromFolder(const std::string& Folder);
-  // One library: every routine it exports becomes a functional. A file that
-  // does not load is skipped with the loader's reason logged; a library
-  // without exports is not kept.
+  // One library: every routine it exports under a plain C name (not a
+  // mangled C++ name, not one reserved to the compiler) becomes a
+  // functional. A file that does not load is skipped with the loader's
+  // reason logged; a library without such exports is not kept.
   void LoadPlugin(const std::string& Path);
   // Index of the new functional, or -1 when the name is taken (then the
   // error box of text 66 names the library holding it).

@@ -132,6 +132,40 @@ TEST(EigenSystemTest, MultipleAndDefectiveEigenvalues) {
   }
 }
 
+// The same matrices scaled by 1e-6 ... 1e6: the eigenvalues scale with the
+// matrix, the groups stay the same and every mode stays a mode. The state
+// matrix of a damped three-mass chain (three complex pairs) and a matrix
+// with a double eigenvalue beside close single ones.
+TEST(EigenSystemTest, ScaledMatricesKeepTheirEigensystem) {
+  const Dense Chain = {{0, 0, 0, 1, 0, 0},
+                       {0, 0, 0, 0, 1, 0},
+                       {0, 0, 0, 0, 0, 1},
+                       {-2, 1, 0, -0.02, 0.01, 0},
+                       {1, -2, 1, 0.01, -0.02, 0.01},
+                       {0, 1, -1, 0, 0.01, -0.01}};
+  // diag(2, 2, 1.5, 1.4) under a non-orthogonal similarity.
+  const Dense Double = {{2, 0.3, -0.2, 0.1}, {0, 2, 0.5, 0.2}, {0, 0, 1.5, 0.4}, {0, 0, 0, 1.4}};
+  for (const Dense* Base : {&Chain, &Double}) {
+    const TSystem Unscaled = Compute(*Base, false);
+    ASSERT_TRUE(Unscaled.Ok);
+    for (int e = -6; e <= 6; ++e) {
+      const double F = std::pow(10.0, e);
+      const std::string Name =
+          "size " + std::to_string(Base->size()) + ", scale 1e" + std::to_string(e);
+      Dense A = *Base;
+      for (auto& R : A)
+        for (double& x : R) x *= F;
+      const TSystem S = Compute(A, false);
+      EXPECT_TRUE(S.Ok) << Name;
+      ExpectResiduals(A, S, 1e-8, Name);
+      for (size_t k = 0; k < A.size(); ++k) {
+        EXPECT_NEAR(S.Re[k], Unscaled.Re[k] * F, 1e-9 * F) << Name << " " << k;
+        EXPECT_NEAR(S.Im[k], Unscaled.Im[k] * F, 1e-9 * F) << Name << " " << k;
+      }
+    }
+  }
+}
+
 TEST(EigenSystemTest, GroupingGathersEqualValues) {
   struct TCase {
     const char* Name;

@@ -87,6 +87,9 @@ std::string SelectModelForTask() {
       ChooseObjectFolder("", SimulatorOptions().LastObjectPathes, "VxTask.so", "");
   if (Chosen.empty()) return "";
   const std::string F = WithoutSlash(Chosen);
+  // The next choice starts beside this model, as the main window's open does.
+  const fs::path Parent = fs::path(F).parent_path();
+  if (!Parent.empty()) SimulatorOptions().LastObjectPathes = Parent.string();
   return OpenModelOfTask(F) ? F : "";
 }
 

@@ -30,7 +30,8 @@ extern std::function<bool(const std::filesystem::path& Folder)> OpenModelOfTask;
 std::string SelectMvcProjectFolder();
 std::string SelectOptProjectFolder();
 std::string SelectPrelimProjectFolder();
-// A model folder whose model was opened, or empty.
+// A model folder whose model was opened, or empty. The next choice starts
+// in the folder that holds the chosen one.
 std::string SelectModelForTask();
 
 // Receives the pick of an element list pop-up.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "platform/Beep.h"
 #include "platform/Messages.h"
@@ -630,17 +631,54 @@ void TPawellsConnectedDirectionMethod::LineSearch(int32_t Dir, const TOptDoubleA
   LineSearcher = nullptr;
 }
 
+namespace {
+
+// |det| of the square matrix whose rows are Rows (unit vectors): the volume
+// they span, 0 when they are dependent. Elimination with partial pivoting.
+double SpannedVolume(TOptDoubleMatrix Rows) {
+  const size_t N = Rows.size();
+  double Det = 1;
+  for (size_t c = 0; c < N; ++c) {
+    size_t P = c;
+    for (size_t r = c + 1; r < N; ++r)
+      if (std::fabs(Rows[r][c]) > std::fabs(Rows[P][c])) P = r;
+    if (Rows[P][c] == 0) return 0;
+    std::swap(Rows[P], Rows[c]);
+    Det *= Rows[c][c];
+    for (size_t r = c + 1; r < N; ++r) {
+      const double H = Rows[r][c] / Rows[c][c];
+      for (size_t k = c; k < N; ++k) Rows[r][k] -= H * Rows[c][k];
+    }
+  }
+  return std::fabs(Det);
+}
+
+}  // namespace
+
+// Powell's conjugate directions. A cycle minimises along the n directions
+// from its own start S; its displacement X - S becomes the last direction
+// (the first one is dropped) and one more line search along it ends the
+// cycle. Two minima along a direction, as the start and the end of a cycle
+// are along the previous cycle's new direction, differ by a direction
+// conjugate to it, so on a quadratic the search ends after n cycles. A new
+// direction with almost nothing along the dropped one would leave the
+// directions dependent and the search confined to a subspace: the
+// directions are then reset to the unit vectors.
 void TPawellsConnectedDirectionMethod::ConnectedDirectionSearch() {
+  constexpr double MinVolume = 1e-8;
   const size_t N = size_t(ParameterCount);
   TOptDoubleArray X = Points[0];
-  const TOptDoubleArray S = X;
   double F = Values[0];
+  auto SearchAlong = [&](size_t k) {
+    TOptDoubleArray XOut = X;
+    LineSearch(int32_t(k), X, XOut, F);
+    X = XOut;
+  };
   for (;;) {
-    for (size_t k = 0; k <= N; ++k) {
+    const TOptDoubleArray S = X;
+    for (size_t k = 0; k < N; ++k) {
       if (Stopped) return;
-      TOptDoubleArray XOut = X;
-      LineSearch(int32_t(k < N ? k : 0), X, XOut, F);
-      X = XOut;
+      SearchAlong(k);
     }
     if (Stopped) return;
     TOptDoubleArray D(N);
@@ -652,6 +690,13 @@ void TPawellsConnectedDirectionMethod::ConnectedDirectionSearch() {
       for (double& d : D) d /= Len;
       for (size_t j = 1; j < N; ++j) Directions[j - 1] = Directions[j];
       Directions[N - 1] = D;
+      SearchAlong(N - 1);
+      if (Stopped) return;
+      if (SpannedVolume(Directions) < MinVolume)
+        for (size_t j = 0; j < N; ++j) {
+          Directions[j].assign(N, 0.0);
+          Directions[j][j] = 1;
+        }
     }
     AddPoint(X);
     Values.push_back(F);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "analysis/statistics/Functionals.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "modellib/CommonData.h"
@@ -39,6 +40,9 @@ constexpr int32_t TextCannotEstimate = 20329;
 constexpr int32_t TextNoParameters = 20401;
 constexpr int32_t TextNoTask = 20402;
 constexpr int32_t TextTwoParameters = 20436;
+constexpr int32_t TextComplexNeedsBounds = 20471;
+constexpr int32_t TextFunctionalNotLoaded = 20472;
+constexpr int32_t TextConstantScale = 20473;
 
 using TEstimationFuncCalc = void (*)(int32_t Mode, int32_t Count, ConditionModRec* Records,
                                      int32_t* OK, double* Value, char** Message);
@@ -82,7 +86,8 @@ void TOptimumCalculation::Reset() {
   Parameters.Clear();
   Template.Clear();
   EndStdDev = 0.01f;
-  HJUseStdDev = NMUseParCoin = CUseParCoin = false;
+  HJUseStdDev = false;
+  NMUseParCoin = CUseParCoin = true;
   RewriteResultFile = true;
   ResultFileCount = 0;
   Protocol.SetFileName({});
@@ -194,9 +199,31 @@ bool TOptimumCalculation::CheckCriterion(std::string& Message) {
   Message.clear();
   if (CriterionKind == 1) {
     std::vector<std::string> Lines;
-    const bool Ok = Hierarchy.Validate(&Lines);
+    if (!Hierarchy.Validate(&Lines)) {
+      Message = JoinedLines(Lines);
+      return false;
+    }
+    // A scale whose functional is not loaded scores 0 at every point, and a
+    // scale that normalises over the alternatives scores 1 at every point
+    // of a search, which has one: the search would end where it started.
+    Lines.clear();
+    const TnewExpertOpinion* E = Hierarchy.Experts(0);
+    for (const TnewHierarchicalNode* C : Hierarchy.Criteria()) {
+      if (!C->IsLeaf() || C->EvaluativeMode() != emAutomatic) continue;
+      if (C->ParentCount() == 0 && C != Hierarchy.Root()) continue;
+      const TnewScaleList* L = E->FindScaleList(C->Name());
+      for (int32_t i = 0; L != nullptr && i < L->Count(); ++i) {
+        const TnewCustomScale* S = L->Items(i);
+        if (FunctionalList().IndexOf(S->FunctionalName()) < 0)
+          Lines.push_back(
+              FormatText(LoadString(TextFunctionalNotLoaded), {C->Name(), S->FunctionalName()}));
+        else if (S->EstimationMode() == 1 && Hierarchy.AlternativeCount() <= 1)
+          Lines.push_back(
+              FormatText(LoadString(TextConstantScale), {C->Name(), S->FunctionalName()}));
+      }
+    }
     Message = JoinedLines(Lines);
-    return Ok;
+    return Lines.empty();
   }
   if (CriterionKind == 0) {
     auto* S = SubsystemCount >= 1 ? SimSubsystems[1].get() : nullptr;
@@ -224,6 +251,14 @@ TStrings TOptimumCalculation::CheckProject() {
   if (!HasTask()) Lines.push_back(LoadString(TextNoTask));
   if (Parameters.Count() == 0) Lines.push_back(LoadString(TextNoParameters));
   if (Parameters.Count() > 2) Lines.push_back(LoadString(TextTwoParameters));
+  // The complex method draws its points between the bounds: without them
+  // they lie 1e11 away and the search never leaves its start.
+  if (MethodChoice == 2)
+    for (int32_t i = 0; i < Parameters.Count(); ++i) {
+      const TOptimumParameter& P = Parameters.Parameter(i);
+      if (P.Restriction.NoLowerBound || P.Restriction.NoUpperBound)
+        Lines.push_back(FormatText(LoadString(TextComplexNeedsBounds), {P.Name}));
+    }
   if (!Lines.empty()) return Lines;
   if (!EnsureTaskModel(TaskFolder(), Lines)) return Lines;
   std::string Message;
@@ -242,32 +277,9 @@ bool TOptimumCalculation::Start() {
   Protocol.AddDateTime();
   Protocol.Add(LoadString(TextStarted));
   RunRecording = TRunRecording{};
-  TOptDoubleArray StartPoint;
-  FSteps.clear();
-  FRestrictions.clear();
-  for (int32_t i = 0; i < Parameters.Count(); ++i) {
-    const TOptimumParameter& P = Parameters.Parameter(i);
-    StartPoint.push_back(P.StartValue);
-    FSteps.push_back(P.Accuracy);
-    FRestrictions.push_back(P.Restriction);
-  }
   UpdateExperiments();
   ResultFileCount = 0;
-  if (MethodChoice == 2)
-    Method = TCustomOptimizationMethod::Create<TComplexMethod>(&StartPoint, FSteps, FRestrictions,
-                                                               ComplexPointCount, ComplexSeed);
-  else
-    Method = CreateOptimizationMethod(MethodChoice, StartPoint, FSteps, FRestrictions,
-                                      ComplexPointCount);
-  if (!Method) return false;
-  if (auto* H = dynamic_cast<THookJeevesMethod*>(Method.get())) H->UseStdDeviation = HJUseStdDev;
-  if (auto* C = dynamic_cast<TComplexMethod*>(Method.get()))
-    C->UseParameterCoincidence = CUseParCoin;
-  else if (auto* N = dynamic_cast<TNelderMeadMethod*>(Method.get()))
-    N->UseParameterCoincidence = NMUseParCoin;
-  // The stop criterion edited with the method is the search's.
-  Method->EndCriterion = double(EndStdDev);
-  Method->Mode = 1;
+  if (!CreateMethod()) return false;
   Method->OnEvaluate = [this](const TOptDoubleArray& Point, double& Value) {
     Evaluate(Point, Value);
   };
@@ -286,6 +298,34 @@ bool TOptimumCalculation::Start() {
     Protocol.Add("");
     Protocol.Add(ResultText());
   }
+  return true;
+}
+
+bool TOptimumCalculation::CreateMethod() {
+  TOptDoubleArray StartPoint;
+  FSteps.clear();
+  FRestrictions.clear();
+  for (int32_t i = 0; i < Parameters.Count(); ++i) {
+    const TOptimumParameter& P = Parameters.Parameter(i);
+    StartPoint.push_back(P.StartValue);
+    FSteps.push_back(P.Accuracy);
+    FRestrictions.push_back(P.Restriction);
+  }
+  if (MethodChoice == 2)
+    Method = TCustomOptimizationMethod::Create<TComplexMethod>(&StartPoint, FSteps, FRestrictions,
+                                                               ComplexPointCount, ComplexSeed);
+  else
+    Method = CreateOptimizationMethod(MethodChoice, StartPoint, FSteps, FRestrictions,
+                                      ComplexPointCount);
+  if (!Method) return false;
+  if (auto* H = dynamic_cast<THookJeevesMethod*>(Method.get())) H->UseStdDeviation = HJUseStdDev;
+  if (auto* C = dynamic_cast<TComplexMethod*>(Method.get()))
+    C->UseParameterCoincidence = CUseParCoin;
+  else if (auto* N = dynamic_cast<TNelderMeadMethod*>(Method.get()))
+    N->UseParameterCoincidence = NMUseParCoin;
+  // The stop criterion edited with the method is the search's.
+  Method->EndCriterion = double(EndStdDev);
+  Method->Mode = 1;
   return true;
 }
 

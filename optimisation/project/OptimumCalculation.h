@@ -38,8 +38,11 @@ class TOptimumCalculation {
   std::unique_ptr<TCustomOptimizationMethod> Method;
   float EndStdDev = 0.01f;
   bool HJUseStdDev = false;
-  bool NMUseParCoin = false;
-  bool CUseParCoin = false;
+  // The simplex methods stop only when their vertices have come together as
+  // well: agreeing values alone stop them on a flat stretch of the criterion,
+  // far from its optimum.
+  bool NMUseParCoin = true;
+  bool CUseParCoin = true;
   int32_t ComplexPointCount = 0;
   // The complex method's seed (< 0: the time of day).
   int64_t ComplexSeed = -1;
@@ -81,12 +84,17 @@ class TOptimumCalculation {
   bool ReadMainFile(const std::filesystem::path& File);
 
   // The lines of what keeps the project from running (no task, no
-  // parameter, more than two parameters, a criterion that cannot be
-  // evaluated); empty when it can run.
+  // parameter, more than two parameters, a parameter without both bounds
+  // for the complex method, a criterion that cannot be evaluated); empty
+  // when it can run.
   TStrings CheckProject();
   // Runs the search of MethodChoice; false, with the reasons logged, when
   // the project cannot run.
   bool Start();
+  // Method := the search of MethodChoice from the parameters' start values,
+  // with the project's settings, maximising; its objective is left to the
+  // caller. False when there is no such method.
+  bool CreateMethod();
   // The objective of the search (maximised).
   void Evaluate(const TOptDoubleArray& Point, double& Value);
   // Puts the task's files back and sets the point's values (and the
@@ -98,6 +106,8 @@ class TOptimumCalculation {
   void CallEstimationFunction(int32_t Count, ConditionModRec* Records,
                               const std::string& ResultFile, std::string& Message, bool& OK,
                               double& Value);
+  // Whether the criterion can be evaluated and can vary from point to
+  // point; Message gives the reasons when not.
   bool CheckCriterion(std::string& Message);
   // Rebuilds the template's experiment table (its tree first when the
   // conditions changed).

@@ -124,24 +124,27 @@ bool TSecondOrderApproximation::StationaryPoint(TRealArray& X) {
   return true;
 }
 
-bool TSecondOrderApproximation::StationaryPointInside() {
+bool TSecondOrderApproximation::StationaryPointInside(double Bound) {
   TRealArray X;
   if (!StationaryPoint(X)) return false;
   for (double V : X)
-    if (!(V > -1 && V < 1)) return false;
+    if (!(V > -Bound && V < Bound)) return false;
   return true;
 }
 
 void TSecondOrderApproximation::FindMaxima(TArrayOfRealArray& Points) {
+  FindMaximaInBox(Points, CodedBound());
+}
+
+void TSecondOrderApproximation::FindMaximaInBox(TArrayOfRealArray& Points, double A) {
   Points.clear();
-  const double A = CodedBound();
   if (ParamCount == 1) {
     TRealArray S;
     const bool HasS = StationaryPoint(S);
     const double F1 = Evaluate({A}), F2 = Evaluate({-A});
     if (HasS) {
       const double F0 = Evaluate(S);
-      if (F0 > F1 && F0 > F2 && S[0] > -1 && S[0] < 1) {
+      if (F0 > F1 && F0 > F2 && S[0] > -A && S[0] < A) {
         Points.push_back(S);
         return;
       }
@@ -155,11 +158,15 @@ void TSecondOrderApproximation::FindMaxima(TArrayOfRealArray& Points) {
     return;
   }
   if (ParamCount < 1 || PartClass == nullptr) return;
-  // The faces of the coded box, each searched by an approximation of one
-  // parameter fewer fitted to this surface's values on the face.
+  // The faces of the box, each searched over the same half-width A (its
+  // edges and, at the end of the recursion, the vertices included) by an
+  // approximation of one parameter fewer fitted to this surface's values on
+  // the face; a quadratic's restriction to a face is fitted exactly.
   std::unique_ptr<TCustomApproximation> Sub = PartClass();
-  Sub->SetParameterCount(ParamCount - 1);
-  const int32_t SubN = Sub->DesignPointCount();
+  auto* Face = dynamic_cast<TSecondOrderApproximation*>(Sub.get());
+  if (Face == nullptr) return;
+  Face->SetParameterCount(ParamCount - 1);
+  const int32_t SubN = Face->DesignPointCount();
   TArrayOfRealArray Candidates;
   for (int32_t O = 0; O < ParamCount; ++O)
     for (double U = -A; 1.5 * A > U; U += 2 * A) {
@@ -170,13 +177,13 @@ void TSecondOrderApproximation::FindMaxima(TArrayOfRealArray& Points) {
       };
       TRealArray FaceValues(static_cast<size_t>(SubN));
       for (int32_t k = 0; k < SubN; ++k)
-        FaceValues[size_t(k)] = Evaluate(Lift(Sub->DesignPoint(k)));
-      Sub->SetValues(FaceValues);
+        FaceValues[size_t(k)] = Evaluate(Lift(Face->DesignPoint(k)));
+      Face->SetValues(FaceValues);
       TArrayOfRealArray Found;
-      Sub->FindMaxima(Found);
+      Face->FindMaximaInBox(Found, A);
       for (const TRealArray& P : Found) AppendPoint(Lift(P), Candidates);
     }
-  if (StationaryPointInside()) AppendPoint(Stationary, Candidates);
+  if (StationaryPointInside(A)) AppendPoint(Stationary, Candidates);
   TRealArray CandidateValues;
   double Best = -1e11;
   for (const TRealArray& P : Candidates) {

@@ -94,9 +94,13 @@ class TSecondOrderApproximation : public TCustomApproximation {
   void GridNodeToPoint(const TIntArray& Node, int32_t Levels, TRealArray& Point) const;
   // Odometer step over 0 .. Levels - 1; false after the last node.
   static bool NextGridNode(TIntArray& Node, int32_t Levels);
-  // The stationary point exists and lies strictly inside (-1, 1) in every
-  // coordinate.
-  bool StationaryPointInside();
+  // The stationary point exists and lies strictly inside (-Bound, Bound) in
+  // every coordinate.
+  bool StationaryPointInside(double Bound = 1.0);
+  // The maxima over the box [-A, A]^n: the stationary point when it is the
+  // greatest, else the greatest points of the faces, edges and vertices.
+  // FindMaxima searches the box of the design's limits (A = CodedBound).
+  void FindMaximaInBox(TArrayOfRealArray& Points, double A);
 
  private:
   void GridSearch(TArrayOfRealArray& Points, int32_t Levels, bool Maxima);

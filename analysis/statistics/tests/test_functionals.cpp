@@ -11,6 +11,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "modellib/CommonData.h"
+#include "platform/DynLib.h"
 #include "sim/variables/CustomVariable.h"
 
 namespace fs = std::filesystem;
@@ -91,6 +92,26 @@ TEST_F(FunctionalsTest, LoadingRegistersEachNameOnceInFileOrder) {
   L.LoadPlugin((Folder / "none.so").string());
   EXPECT_EQ(L.Count(), 7);
   EXPECT_EQ(L.ModuleCount(), 2u);
+}
+
+// A plug-in built from C++ exports its C++ routines and the standard
+// library's template code under mangled names: only its plain C routine is
+// a functional.
+TEST_F(FunctionalsTest, OnlyPlainCRoutinesBecomeFunctionals) {
+  const std::string Path = (fs::path(VX_TEST_PLUGIN_DIR) / "plugin_cpp.so").string();
+  const std::vector<std::string> Exported = ListLibraryProcs(Path);
+  ASSERT_TRUE(std::any_of(Exported.begin(), Exported.end(),
+                          [](const std::string& N) { return N.starts_with("_ZNSt6vector"); }));
+  TFunctionalList L;
+  L.LoadPlugin(Path);
+  ASSERT_EQ(L.Count(), 1);
+  EXPECT_EQ(L.Names(0), "Spread");
+  EXPECT_EQ(L.ModuleCount(), 1u);
+  double R = 0;
+  uint8_t Status = 0;
+  L.Procs(0)(nullptr, std::vector<double>{3, -1, 4}.data(), 3, &R, &Status);
+  EXPECT_EQ(R, 5);
+  EXPECT_EQ(Status, 1);
 }
 
 TEST_F(FunctionalsTest, CallFunctionalGivesThePluginsValues) {

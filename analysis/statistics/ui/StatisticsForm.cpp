@@ -3,30 +3,33 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFrame>
+#include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineSeries>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QToolBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -36,6 +39,7 @@
 
 #include "analysis/statistics/ui/OptionsDialog.h"
 #include "foundation/LangTable.h"
+#include "graphs/plot/ui/GraphParamForms.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "graphs/plot/ui/VarsListForm.h"
@@ -91,18 +95,97 @@ uint32_t TClrDlgFrm::Color() const {
   return uint32_t(StandardColors[size_t(std::clamp(ColorBox->currentIndex(), 0, 15))]);
 }
 
+TStatBars::TStatBars() {
+  setUpperSeries(new QLineSeries(this));
+  setPen(QPen(Qt::black));
+}
+
+void TStatBars::SetBars(double AMin, double AWidth, std::vector<double> AHeights,
+                        std::vector<QString> AMarks) {
+  Min = AMin;
+  Width = AWidth;
+  Heights = std::move(AHeights);
+  Marks = std::move(AMarks);
+  // The outline: up and down at every edge, flat over every bar.
+  QList<QPointF> Outline;
+  Outline << QPointF(Min, 0);
+  for (size_t j = 0; j < Heights.size(); ++j) {
+    Outline << QPointF(Min + double(j) * Width, Heights[j]);
+    Outline << QPointF(Min + double(j + 1) * Width, Heights[j]);
+  }
+  Outline << QPointF(Right(), 0);
+  upperSeries()->replace(Outline);
+}
+
+void TStatBars::SetBarColor(const QColor& C) {
+  QColor Fill = C;
+  // Bars of several signals overlap where their ranges do.
+  Fill.setAlpha(200);
+  setBrush(Fill);
+  setColor(Fill);
+  setBorderColor(Qt::black);
+}
+
+void TStatBars::PlaceMarks(QChart* Chart, bool Show) {
+  if (MarkItems.size() != Marks.size()) {
+    for (QGraphicsSimpleTextItem* I : MarkItems) delete I;
+    MarkItems.clear();
+    for (const QString& M : Marks) {
+      auto* I = new QGraphicsSimpleTextItem(M, Chart);
+      I->setBrush(Qt::black);
+      MarkItems.push_back(I);
+    }
+  }
+  for (size_t j = 0; j < MarkItems.size(); ++j) {
+    QGraphicsSimpleTextItem* I = MarkItems[j];
+    I->setVisible(Show && isVisible());
+    if (!I->isVisible()) continue;
+    const QPointF Top =
+        Chart->mapToPosition(QPointF(Min + (double(j) + 0.5) * Width, Heights[j]), this);
+    const QRectF R = I->boundingRect();
+    I->setPos(Top.x() - R.width() / 2, Top.y() - R.height() - 2);
+  }
+}
+
 TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   setAcceptDrops(true);
   resize(800, 560);
   auto* Main = new QVBoxLayout(this);
+  FMainLayout = Main;
   Main->setContentsMargins(0, 0, 0, 0);
   Main->setSpacing(0);
 
-  // Tools: copy the page's picture, the settings.
-  auto* Tools = new QToolBar(this);
-  btnCopyImage = Tools->addAction(Q("Копировать изображение в буфер"));
-  QAction* btnSettings = Tools->addAction(Q("Настройка статистики"));
+  // Tools: pin the panel, copy the page's picture, the settings. Unpinned,
+  // the panel lies over the window's top and slides in from the strip.
+  ToolStrip = new QWidget(this);
+  ToolStrip->setFixedHeight(4);
+  ToolStrip->setMouseTracking(true);
+  ToolStrip->installEventFilter(this);
+  Main->addWidget(ToolStrip);
+  ToolPanel = new QFrame(this);
+  ToolPanel->setFrameShape(QFrame::StyledPanel);
+  ToolPanel->setAutoFillBackground(true);
+  auto* TL = new QHBoxLayout(ToolPanel);
+  TL->setContentsMargins(2, 2, 2, 2);
+  btnPin = new QToolButton(ToolPanel);
+  btnPin->setToolTip(Q("Всплывающая/закрепленная панель"));
+  btnPin->setCheckable(true);
+  auto* CopyButton = new QToolButton(ToolPanel);
+  auto* SettingsButton = new QToolButton(ToolPanel);
+  btnCopyImage = new QAction(Q("Копировать изображение в буфер"), this);
+  QAction* btnSettings = new QAction(Q("Настройка статистики"), this);
+  CopyButton->setDefaultAction(btnCopyImage);
+  SettingsButton->setDefaultAction(btnSettings);
+  TL->addWidget(btnPin);
+  TL->addWidget(CopyButton);
+  TL->addWidget(SettingsButton);
+  TL->addStretch();
+  ToolPanel->adjustSize();
+  ToolTimer = new QTimer(this);
+  ToolTimer->setInterval(200);
+  connect(ToolTimer, &QTimer::timeout, this, [this] { CheckToolPanelPointer(QCursor::pos()); });
+  connect(btnPin, &QToolButton::clicked, this, [this](bool On) { SetToolsPinned(On); });
   connect(btnCopyImage, &QAction::triggered, this, [this] {
     const int P = StatisticsPages->currentIndex();
     if (P == spHistogram || P == spIntegral)
@@ -111,7 +194,6 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
       GraphWindows[size_t(P - spCorrelation)]->CopyToClipboard();
   });
   connect(btnSettings, &QAction::triggered, this, &TStatisticsForm::miSettingsClick);
-  Main->addWidget(Tools);
 
   auto* Split = new QSplitter(Qt::Horizontal, this);
   Main->addWidget(Split, 1);
@@ -131,7 +213,7 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
     Chart = new QChart;
     Chart->setTitle(LStatisticsForm(Title));
     Chart->legend()->hide();
-    auto* AX = new QBarCategoryAxis;
+    auto* AX = new QValueAxis;
     AX->setTitleText(LStatisticsForm(Bottom));
     auto* AY = new QValueAxis;
     AY->setTitleText(LStatisticsForm(Left));
@@ -140,6 +222,12 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
     View = new QChartView(Chart);
     View->setRenderHint(QPainter::Antialiasing);
     View->setAcceptDrops(false);
+    QChart* C = Chart;
+    connect(Chart, &QChart::plotAreaChanged, this, [this, C] {
+      for (auto& S : Signals)
+        for (TStatBars* B : {S->GistogramSeries, S->IntegralSeries})
+          if (B && B->chart() == C) B->PlaceMarks(C, Settings.isLabel);
+    });
   };
   MakeChart(GistogramChart, GistogramView, 38, 40, 58);
   MakeChart(IntegralChart, IntegralView, 39, 41, 59);
@@ -261,6 +349,54 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
   SetSpectrumTexts();
   UpdateCaption();
   Settings.Logarithmic = false;
+  SetToolsPinned(false);
+}
+
+void TStatisticsForm::SetToolsPinned(bool Pinned) {
+  ToolsPinned = Pinned;
+  btnPin->setChecked(Pinned);
+  const std::array<QImage, 2>& Glyphs = GraphDataModule().ImageList;
+  const QImage& Glyph = Glyphs[Pinned ? 1 : 0];
+  if (!Glyph.isNull()) btnPin->setIcon(QIcon(QPixmap::fromImage(Glyph)));
+  if (Pinned) {
+    ToolTimer->stop();
+    ToolStrip->hide();
+    FMainLayout->insertWidget(0, ToolPanel);
+    ToolPanel->show();
+  } else {
+    FMainLayout->removeWidget(ToolPanel);
+    ToolPanel->hide();
+    ToolPanel->setGeometry(0, -ToolPanel->sizeHint().height(), width() - 2,
+                           ToolPanel->sizeHint().height());
+    ToolStrip->show();
+    ToolTimer->start();
+  }
+}
+
+void TStatisticsForm::ShowToolPanel() {
+  if (ToolsPinned || ToolPanel->isVisible()) return;
+  const int H = ToolPanel->sizeHint().height();
+  ToolPanel->setGeometry(0, -H, width() - 2, H);
+  ToolPanel->show();
+  ToolPanel->raise();
+  for (int Top = -H; Top < 0; Top += 5) {
+    ToolPanel->move(0, Top);
+    ToolPanel->repaint();
+    QThread::msleep(1);
+  }
+  ToolPanel->move(0, 0);
+  ToolTimer->start();
+}
+
+void TStatisticsForm::CheckToolPanelPointer(const QPoint& Pos) {
+  if (ToolsPinned || !ToolPanel->isVisible()) return;
+  const QRect Around = ToolPanel->geometry().adjusted(-3, -3, 3, 3);
+  if (!Around.contains(mapFromGlobal(Pos))) ToolPanel->hide();
+}
+
+void TStatisticsForm::resizeEvent(QResizeEvent* E) {
+  QWidget::resizeEvent(E);
+  if (!ToolsPinned) ToolPanel->resize(width() - 2, ToolPanel->height());
 }
 
 TStatisticsForm::~TStatisticsForm() {
@@ -399,15 +535,24 @@ void TStatisticsForm::DeleteSignal(int32_t Index) {
     delete V;
     V = nullptr;
   }
-  if (S.GistogramSeries) GistogramChart->removeSeries(S.GistogramSeries);
-  if (S.IntegralSeries) IntegralChart->removeSeries(S.IntegralSeries);
-  delete S.GistogramSeries;
-  delete S.IntegralSeries;
+  RemoveBars(S);
   FUpdatingRows = true;
   delete Variables->takeTopLevelItem(Index);
   delete StatisticsList->takeTopLevelItem(Index);
   FUpdatingRows = false;
   Signals.erase(Signals.begin() + Index);
+  FitBarChart(GistogramChart);
+  FitBarChart(IntegralChart);
+}
+
+void TStatisticsForm::RemoveBars(TStatSignal& S) {
+  for (TStatBars** B : {&S.GistogramSeries, &S.IntegralSeries}) {
+    if (!*B) continue;
+    for (QGraphicsSimpleTextItem* I : (*B)->MarkItems) delete I;
+    if (QChart* C = (*B)->chart()) C->removeSeries(*B);
+    delete *B;
+    *B = nullptr;
+  }
 }
 
 // ---- drawing ----
@@ -442,40 +587,48 @@ void TStatisticsForm::DrawBars(TStatSignal& S, bool Integral) {
     S.ComputeIntegral(Settings.RowsCount, G);
   else
     S.ComputeHistogram(Settings.RowsCount, G);
-  auto* Series = new QBarSeries;
-  Series->setBarWidth(1.0);
-  auto* Set = new QBarSet(QString::fromStdString(S.Name));
-  Set->setColor(ToQColor(S.Color));
-  Set->setBorderColor(Qt::black);
-  Set->setLabelColor(Qt::black);
-  QStringList Categories;
+  // Each signal over its own bins: bar j from Min + j W to Min + (j + 1) W.
+  // Heights and marks in single precision; the mark is the share of the
+  // samples, Counts / N (cumulative for the integral distribution).
   const double N = G.Count > 0 ? double(G.Count) : 1.0;
+  std::vector<double> Heights;
+  std::vector<QString> Marks;
   for (size_t j = 0; j < G.Counts.size(); ++j) {
-    // Heights in single precision, as the marks show them.
-    const float H = Integral ? float(G.Counts[j] / N) : float(G.Counts[j] / (N * G.Width));
-    Set->append(double(H));
-    Categories << QString::fromStdString(FormatFixed(G.Min + (double(j) + 0.5) * G.Width, 3));
+    const float Share = float(G.Counts[j] / N);
+    const float H = Integral ? Share : float(G.Counts[j] / (N * G.Width));
+    Heights.push_back(double(H));
+    Marks.push_back(QString::fromStdString(FormatFloat(double(Share), effFixed, 3, 3)));
   }
-  Series->append(Set);
-  Series->setLabelsVisible(Settings.isLabel);
-  Series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-  Series->setLabelsPrecision(3);
+  auto* Series = new TStatBars;
+  Series->setName(QString::fromStdString(S.Name));
+  Series->SetBarColor(ToQColor(S.Color));
+  Series->SetBars(G.Min, G.Width, std::move(Heights), std::move(Marks));
   Series->setVisible(S.Visible);
   Chart->addSeries(Series);
-  auto* AX = static_cast<QBarCategoryAxis*>(Chart->axes(Qt::Horizontal).value(0));
-  auto* AY = static_cast<QValueAxis*>(Chart->axes(Qt::Vertical).value(0));
-  if (AX && AX->count() < Categories.size()) {
-    AX->clear();
-    AX->append(Categories);
-  }
-  Series->attachAxis(AX);
-  Series->attachAxis(AY);
-  double Top = 0;
-  for (QAbstractSeries* A : Chart->series())
-    for (QBarSet* B : static_cast<QBarSeries*>(A)->barSets())
-      for (int i = 0; i < B->count(); ++i) Top = std::max(Top, B->at(i));
-  AY->setRange(0, Top > 0 ? Top * 1.1 : 1.0);
+  Series->attachAxis(Chart->axes(Qt::Horizontal).value(0));
+  Series->attachAxis(Chart->axes(Qt::Vertical).value(0));
   (Integral ? S.IntegralSeries : S.GistogramSeries) = Series;
+  FitBarChart(Chart);
+}
+
+void TStatisticsForm::FitBarChart(QChart* Chart) {
+  double Left = 0, Right = 1, Top = 0;
+  bool Any = false;
+  std::vector<TStatBars*> Bars;
+  for (auto& S : Signals)
+    for (TStatBars* B : {S->GistogramSeries, S->IntegralSeries})
+      if (B && B->chart() == Chart && B->count() > 0) {
+        Left = Any ? std::min(Left, B->Left()) : B->Left();
+        Right = Any ? std::max(Right, B->Right()) : B->Right();
+        for (int j = 0; j < B->count(); ++j) Top = std::max(Top, B->at(j));
+        Any = true;
+        Bars.push_back(B);
+      }
+  auto* AX = static_cast<QValueAxis*>(Chart->axes(Qt::Horizontal).value(0));
+  auto* AY = static_cast<QValueAxis*>(Chart->axes(Qt::Vertical).value(0));
+  if (AX) AX->setRange(Left, Right > Left ? Right : Left + 1);
+  if (AY) AY->setRange(0, Top > 0 ? Top * 1.15 : 1.0);
+  for (TStatBars* B : Bars) B->PlaceMarks(Chart, Settings.isLabel);
 }
 
 void TStatisticsForm::DrawCurve(TStatSignal& S, int32_t Page, const std::vector<double>& X,
@@ -568,8 +721,11 @@ void TStatisticsForm::SetSignalVisible(int32_t Index, bool Visible) {
   TStatSignal& S = *Signals[size_t(Index)];
   if (S.Visible == Visible) return;
   S.SetVisible(Visible);
-  if (S.GistogramSeries) S.GistogramSeries->setVisible(Visible);
-  if (S.IntegralSeries) S.IntegralSeries->setVisible(Visible);
+  for (TStatBars* B : {S.GistogramSeries, S.IntegralSeries})
+    if (B) {
+      B->setVisible(Visible);
+      B->PlaceMarks(B->chart(), Settings.isLabel);
+    }
   for (size_t p = 0; p < 4; ++p)
     if (S.Curves[p]) S.Curves[p]->SetVisible(Visible);
 }
@@ -594,6 +750,10 @@ bool TStatisticsForm::eventFilter(QObject* Watched, QEvent* Event) {
     miDelete->trigger();
     return true;
   }
+  // The strip at the top brings the tool panel in.
+  if (Watched == ToolStrip &&
+      (Event->type() == QEvent::MouseMove || Event->type() == QEvent::Enter))
+    ShowToolPanel();
   // Over a bar chart: the pointer's values on its first active series.
   if (Event->type() == QEvent::MouseMove &&
       (Watched == GistogramView->viewport() || Watched == IntegralView->viewport())) {
@@ -624,8 +784,8 @@ void TStatisticsForm::SetSignalColor(int32_t Row, uint32_t Color) {
   FUpdatingRows = true;
   Variables->topLevelItem(Row)->setIcon(0, QIcon(Swatch));
   FUpdatingRows = false;
-  for (QBarSeries* B : {S.GistogramSeries, S.IntegralSeries})
-    if (B && !B->barSets().isEmpty()) B->barSets()[0]->setColor(ToQColor(Color));
+  for (TStatBars* B : {S.GistogramSeries, S.IntegralSeries})
+    if (B) B->SetBarColor(ToQColor(Color));
   for (TCustomGraphVar* V : S.Curves)
     if (V) V->SetColor(TColor(Color));
 }
@@ -775,20 +935,14 @@ void TStatisticsForm::ApplyOptions(const TOptionsDialog& Dialog) {
   if (N.RowsCount != Settings.RowsCount) {
     Settings.RowsCount = N.RowsCount;
     for (auto& S : Signals) {
-      if (S->GistogramSeries) GistogramChart->removeSeries(S->GistogramSeries);
-      if (S->IntegralSeries) IntegralChart->removeSeries(S->IntegralSeries);
-      delete S->GistogramSeries;
-      delete S->IntegralSeries;
-      S->GistogramSeries = S->IntegralSeries = nullptr;
+      RemoveBars(*S);
       S->HistogramFlag = S->IntegralFlag = false;
     }
     Redraw = true;
   }
   if (N.isLabel != Settings.isLabel) {
     Settings.isLabel = N.isLabel;
-    for (QChart* C : {GistogramChart, IntegralChart})
-      for (QAbstractSeries* A : C->series())
-        static_cast<QBarSeries*>(A)->setLabelsVisible(N.isLabel);
+    for (QChart* C : {GistogramChart, IntegralChart}) FitBarChart(C);
   }
   Settings.Logarithmic = N.Logarithmic;
   const double OldRatio = Settings.CoefWindowWidth;

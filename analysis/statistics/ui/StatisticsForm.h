@@ -4,7 +4,9 @@
 // statistics it shows on its pages.
 #pragma once
 
+#include <QAreaSeries>
 #include <QDialog>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <deque>
@@ -17,9 +19,12 @@
 #include "analysis/statistics/ui/StatisticsSettings.h"
 #include "graphs/export/OfficeExport.h"
 
-class QBarSeries;
 class QComboBox;
 class QChart;
+class QFrame;
+class QGraphicsSimpleTextItem;
+class QTimer;
+class QToolButton;
 class QChartView;
 class QLabel;
 class QMenu;
@@ -27,18 +32,43 @@ class QAction;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 class TCustomGraphVar;
 class TCustomVariable;
 class TOptionsDialog;
 class TVXCustomDragObject;
 class TVXDragDropGraphs;
 
+// The bars of one signal on a bar chart, over the signal's own bins: a
+// filled outline of the bars on the chart's numeric axes, and a mark above
+// each bar.
+class TStatBars : public QAreaSeries {
+ public:
+  TStatBars();
+  double Min = 0, Width = 1;
+  std::vector<double> Heights;
+  std::vector<QString> Marks;
+  std::vector<QGraphicsSimpleTextItem*> MarkItems;  // owned by the chart
+
+  // Bar j spans Min + j Width .. Min + (j + 1) Width.
+  int count() const { return int(Heights.size()); }
+  double at(int j) const { return Heights[size_t(j)]; }
+  double Left() const { return Min; }
+  double Right() const { return Min + Width * double(Heights.size()); }
+  void SetBars(double AMin, double AWidth, std::vector<double> AHeights,
+               std::vector<QString> AMarks);
+  void SetBarColor(const QColor& C);
+  // Creates the mark items on Chart once, shows them when Show and the
+  // series is visible, and places each centred above its bar.
+  void PlaceMarks(QChart* Chart, bool Show);
+};
+
 // A signal of the window with what it draws: its two bar series and its
 // curve on each of the four graph pages.
 class TStatSignal : public TStatisticsMath {
  public:
-  QBarSeries* GistogramSeries = nullptr;
-  QBarSeries* IntegralSeries = nullptr;
+  TStatBars* GistogramSeries = nullptr;
+  TStatBars* IntegralSeries = nullptr;
   std::array<TCustomGraphVar*, 4> Curves{};  // owned by the graph windows
 };
 
@@ -84,6 +114,20 @@ class TStatisticsForm : public QWidget {
   // Correlation, spectral density, spectrum page 1, spectrum page 2.
   std::array<TVXDragDropGraphs*, 4> GraphWindows{};
   std::array<QLabel*, 2> StatusPanels{};
+  // The tool panel: it slides down from the top edge when the pointer
+  // reaches the strip there, and hides again once the pointer has left it,
+  // unless it is pinned at the top.
+  QFrame* ToolPanel = nullptr;
+  QWidget* ToolStrip = nullptr;
+  QToolButton* btnPin = nullptr;
+  QTimer* ToolTimer = nullptr;
+  bool ToolsPinned = false;
+  void SetToolsPinned(bool Pinned);
+  // Slides the panel in (nothing when it is pinned or shown already).
+  void ShowToolPanel();
+  // Hides the unpinned panel when the pointer (global Pos) is more than 3
+  // pixels outside it.
+  void CheckToolPanelPointer(const QPoint& Pos);
   QMenu* PopupMenu = nullptr;
   QAction *miDelete = nullptr, *miColor = nullptr, *miCopy = nullptr, *miExcel = nullptr,
           *miSaveText = nullptr, *miCopyExtrema = nullptr, *miSaveExtrema = nullptr,
@@ -152,11 +196,16 @@ class TStatisticsForm : public QWidget {
   void dragMoveEvent(QDragMoveEvent* E) override;
   void dropEvent(QDropEvent* E) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void resizeEvent(QResizeEvent* E) override;
 
  private:
   void DrawCurve(TStatSignal& S, int32_t Page, const std::vector<double>& X,
                  const std::vector<double>& Y);
   void DrawBars(TStatSignal& S, bool Integral);
+  // Both axes of a bar chart over all its signals' bars; the marks placed.
+  void FitBarChart(QChart* Chart);
+  void RemoveBars(TStatSignal& S);
+  QVBoxLayout* FMainLayout = nullptr;
   void SelectionChanged();
   int32_t RowOf(const QTreeWidgetItem* Item) const;
   bool FUpdatingRows = false;

@@ -89,8 +89,10 @@ TEST(QuadraticPowell, ValuesOnALine) {
 }
 
 // f = (x + 3y)^2 + y^2 from (5, -3): the first cycle lands on the exact line
-// minima, four evaluations each; a stop at the origin of the second cycle's
-// first line search ends both objects and leaves the new last direction.
+// minima along x and y, four evaluations each, then along its displacement
+// (4, 0.3) from the cycle's start; a stop at the origin of the second
+// cycle's first line search ends both objects and leaves that displacement
+// as the last direction.
 TEST(ConnectedDirections, FirstCycleOnACoupledQuadratic) {
   TOptDoubleArray Start{5, -3}, Steps{1e-3, 1e-3};
   TRestrictionArray R(2);
@@ -109,7 +111,9 @@ TEST(ConnectedDirections, FirstCycleOnACoupledQuadratic) {
   };
   M->Execute();
   ASSERT_EQ(Seen.size(), 14u);  // start, 3 x 4, the next origin
-  const TOptDoubleArray Minima[] = {{9, -3}, {9, -2.7}, {8.1, -2.7}};
+  // Along (4, 0.3): (0.9 + 4.9t)^2 + (-2.7 + 0.3t)^2 is least at t = -3.6/24.1.
+  const double T = -3.6 / 24.1;
+  const TOptDoubleArray Minima[] = {{9, -3}, {9, -2.7}, {9 + 4 * T, -2.7 + 0.3 * T}};
   for (size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     const TOptDoubleArray Origin = k == 0 ? Start : Minima[k - 1];
@@ -122,12 +126,59 @@ TEST(ConnectedDirections, FirstCycleOnACoupledQuadratic) {
   EXPECT_TRUE(M->Stopped);
   EXPECT_EQ(M->LineSearcher, nullptr);
   ASSERT_EQ(M->Points.size(), 2u);
-  EXPECT_NEAR(M->BestPoint()[0], 8.1, 1e-9);
-  EXPECT_NEAR(M->BestPoint()[1], -2.7, 1e-9);
-  const double L = std::hypot(3.1, 0.3);
+  EXPECT_NEAR(M->BestPoint()[0], Minima[2][0], 1e-9);
+  EXPECT_NEAR(M->BestPoint()[1], Minima[2][1], 1e-9);
+  const double L = std::hypot(4, 0.3);
   EXPECT_EQ(M->Directions[0], (TOptDoubleArray{0, 1}));
-  EXPECT_NEAR(M->Directions[1][0], 3.1 / L, 1e-9);
+  EXPECT_NEAR(M->Directions[1][0], 4 / L, 1e-9);
   EXPECT_NEAR(M->Directions[1][1], 0.3 / L, 1e-9);
+}
+
+// Every cycle takes its new direction from its own start, so the search
+// reaches the minimum of a coupled quadratic (in two cycles and a third that
+// finds nothing to improve) and follows the curved valley of Rosenbrock's
+// function to (1, 1).
+TEST(ConnectedDirections, ReachesTheMinimum) {
+  struct TCase {
+    const char* Name;
+    TOptDoubleArray Start, Minimum;
+    TFunc F;
+    double Tolerance;
+  };
+  const TCase Cases[] = {
+      {"(x + 3y)^2 + y^2",
+       {5, -3},
+       {0, 0},
+       [](const TOptDoubleArray& X) { return std::pow(X[0] + 3 * X[1], 2) + X[1] * X[1]; },
+       1e-6},
+      {"Rosenbrock",
+       {-1.2, 1},
+       {1, 1},
+       [](const TOptDoubleArray& X) {
+         return 100 * std::pow(X[1] - X[0] * X[0], 2) + std::pow(1 - X[0], 2);
+       },
+       1e-2},
+      {"Rosenbrock from (5, -3)",
+       {5, -3},
+       {1, 1},
+       [](const TOptDoubleArray& X) {
+         return 100 * std::pow(X[1] - X[0] * X[0], 2) + std::pow(1 - X[0], 2);
+       },
+       1e-2},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TOptDoubleArray Steps{1e-4, 1e-4};
+    TRestrictionArray R(2);
+    TPawellsConnectedDirectionMethod M(&C.Start, Steps, R);
+    M.OnEvaluate = [&](const TOptDoubleArray& X, double& V) { V = C.F(X); };
+    M.Execute();
+    EXPECT_FALSE(M.Stopped);
+    EXPECT_NEAR(M.BestPoint()[0], C.Minimum[0], C.Tolerance);
+    EXPECT_NEAR(M.BestPoint()[1], C.Minimum[1], C.Tolerance);
+    EXPECT_LT(M.BestValue(), C.Tolerance * C.Tolerance);
+    EXPECT_LT(M.EvaluationCount, 5000);
+  }
 }
 
 TEST(ConnectedDirections, SeparableQuadraticInTwoCycles) {

@@ -3,7 +3,11 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <numbers>
+#include <vector>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/tests/BaseTestSupport.h"
@@ -40,8 +44,8 @@ TEST_F(OptimumProjectFiles, NewProjectWritesTheEightLines) {
             "  taskname=\"\";\r\n"
             "  endstddev=0.00999999977648258;\r\n"
             "  hjusestddev=false;\r\n"
-            "  fnmuseparcoin=false;\r\n"
-            "  fcuseparcoin=false;\r\n"
+            "  fnmuseparcoin=true;\r\n"
+            "  fcuseparcoin=true;\r\n"
             "  frewriteautosavedfile=true;\r\n"
             "with end;\r\n");
   TOptimumCalculation Q;
@@ -51,12 +55,59 @@ TEST_F(OptimumProjectFiles, NewProjectWritesTheEightLines) {
   EXPECT_FALSE(Q.HasTask());
 }
 
+// The simplex searches a new project builds with its default settings run
+// to the optimum: maximising -(f - 1.5)^2 of a spring of mass 1.5 (f =
+// sqrt(k/m)/2pi, best at k = 1.5 (3 pi)^2) from k = 400, where the criterion
+// is flat enough for the values of a fresh simplex to agree, and Rosenbrock's
+// valley to (1, 1).
+TEST_F(OptimumProjectFiles, ANewProjectsSimplexSearchesReachTheOptimum) {
+  const double K = 1.5 * std::pow(3 * std::numbers::pi, 2);
+  struct TCase {
+    const char* Name;
+    std::vector<TOptimumParameter> Parameters;
+    std::function<double(const TOptDoubleArray&)> Criterion;
+    TOptDoubleArray Optimum;
+    double Tolerance;
+  };
+  const TCase Cases[] = {
+      {"spring",
+       {{"m.k", 0.1, 400, {false, 0, false, 1000}}},
+       [](const TOptDoubleArray& X) {
+         const double F = std::sqrt(X[0] / 1.5) / (2 * std::numbers::pi);
+         return -(F - 1.5) * (F - 1.5);
+       },
+       {K},
+       1},
+      {"Rosenbrock",
+       {{"m.x", 1e-3, -1.2, {false, -2, false, 2}}, {"m.y", 1e-3, 1, {false, -2, false, 2}}},
+       [](const TOptDoubleArray& X) {
+         return -(100 * std::pow(X[1] - X[0] * X[0], 2) + std::pow(1 - X[0], 2));
+       },
+       {1, 1},
+       0.05},
+  };
+  for (int32_t Choice : {1, 2})
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(::testing::Message() << C.Name << ", method " << Choice);
+      TOptimumCalculation P;
+      for (const TOptimumParameter& Q : C.Parameters) *P.Parameters.Add() = Q;
+      P.MethodChoice = Choice;
+      P.ComplexPointCount = P.Parameters.Count() + 2;
+      P.ComplexSeed = 11;
+      ASSERT_TRUE(P.CreateMethod());
+      P.Method->OnEvaluate = [&](const TOptDoubleArray& X, double& V) { V = C.Criterion(X); };
+      P.Method->Execute();
+      for (size_t i = 0; i < C.Optimum.size(); ++i)
+        EXPECT_NEAR(P.Method->BestPoint()[i], C.Optimum[i], C.Tolerance) << i;
+    }
+}
+
 TEST_F(OptimumProjectFiles, SettingsAndParametersRoundTripByteForByte) {
   TOptimumCalculation P;
   P.SetProjectFolder(Temp.Path);
   P.EndStdDev = 0.125f;
   P.HJUseStdDev = true;
-  P.CUseParCoin = true;
+  P.NMUseParCoin = false;
   P.RewriteResultFile = false;
   P.Comments = {"spring, stiffness", "second line"};
   TOptimumParameter* A = P.Parameters.Add();

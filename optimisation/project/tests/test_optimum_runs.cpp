@@ -129,6 +129,22 @@ TEST_F(OptimumRuns, BadProjectsAreRefusedWithTheReason) {
          P.Hierarchy.Experts(0)->FindScaleList("Frequency")->DeleteScale(0);
        },
        ""},
+      {"complex method, a parameter without an upper bound",
+       [](TOptimumCalculation& P) {
+         P.MethodChoice = 2;
+         P.Parameters.Parameter(0).Restriction.NoUpperBound = true;
+       },
+       FormatText(LoadString(20471), {RootModelName() + ".k"})},
+      {"functional not loaded",
+       [](TOptimumCalculation& P) {
+         P.Hierarchy.Experts(0)->FindScaleList("Frequency")->Items(0)->SetFunctionalName("Gone");
+       },
+       FormatText(LoadString(20472), {"Frequency", "Gone"})},
+      {"scale normalised over the single alternative",
+       [](TOptimumCalculation& P) {
+         P.Hierarchy.Experts(0)->FindScaleList("Frequency")->Items(0)->SetEstimationMode(1);
+       },
+       FormatText(LoadString(20473), {"Frequency", "FreqError2Hz"})},
       {"no model library",
        [&](TOptimumCalculation&) {
          MainObject.CloseModel();

@@ -198,6 +198,9 @@ void TFormOptMethodParameters::TakeValues(TOptimumCalculation& P) const {
 
 TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   PageControlMain = BuildProjectWindowFrame(this, "Оптимизация", btnClose);
+  // The main window closes the windows of a model that closes, but not this
+  // one: it opens and closes its task's models itself.
+  setProperty("ProjectWindow", true);
   connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
 
   // General page.

@@ -90,6 +90,9 @@ QPointer<QWidget> FOpenWindowPrelimForm;
 
 TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Owner) {
   PageControlMain = BuildProjectWindowFrame(this, "Аппроксимация поверхности отклика", btnClose);
+  // The main window closes the windows of a model that closes, but not this
+  // one: it opens and closes its task's models itself.
+  setProperty("ProjectWindow", true);
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 
   // Description page.

@@ -243,6 +243,52 @@ TEST_F(Surfaces, MaximaAndMinimaOnTheCodedBox) {
   }
 }
 
+// Maxima and minima over the whole box of the design's limits, [-a, a]^n,
+// against every node of a fine grid that includes the faces, edges and
+// vertices: no node may beat them, and they lie in the box. The first surface
+// of each size is a concave bowl, whose minimum is a vertex.
+TEST_F(Surfaces, ExtremaAreNeverBeatenByAGridOverTheBox) {
+  std::mt19937 Rng(17);
+  std::uniform_real_distribution<double> U(-1, 1);
+  const int32_t Levels[] = {0, 201, 41, 17, 9};
+  for (int32_t N = 1; N <= 4; ++N) {
+    for (int32_t Case = 0; Case < 6; ++Case) {
+      SCOPED_TRACE(::testing::Message() << "n = " << N << ", surface " << Case);
+      TPoly G{U(Rng), TRealArray(size_t(N)), TArrayOfRealArray(size_t(N), TRealArray(size_t(N), 0)),
+              TRealArray(size_t(N))};
+      for (int32_t j = 0; j < N; ++j) {
+        G.C[size_t(j)] = Case == 0 ? 0.1 * (j + 1) : U(Rng);
+        G.Sq[size_t(j)] = Case == 0 ? -1 : U(Rng);
+        for (int32_t i = j + 1; i < N; ++i) G.Cross[size_t(i)][size_t(j)] = Case == 0 ? 0 : U(Rng);
+      }
+      auto A = FitTo(G, N);
+      const double Bound = A->CodedBound();
+      const int32_t L = Levels[N];
+      double GridMax = -1e300, GridMin = 1e300;
+      TIntArray Node(size_t(N), 0);
+      do {
+        TRealArray X(static_cast<size_t>(N));
+        for (int32_t j = 0; j < N; ++j)
+          X[size_t(j)] = -Bound + 2 * Bound * Node[size_t(j)] / (L - 1);
+        GridMax = std::max(GridMax, G(X));
+        GridMin = std::min(GridMin, G(X));
+      } while (TSecondOrderApproximation::NextGridNode(Node, L));
+      for (bool Minima : {false, true}) {
+        TArrayOfRealArray Found;
+        Minima ? A->FindMinima(Found) : A->FindMaxima(Found);
+        ASSERT_FALSE(Found.empty()) << Minima;
+        for (const TRealArray& P : Found) {
+          for (double x : P) EXPECT_LE(std::fabs(x), Bound + 1e-12) << Minima;
+          if (Minima)
+            EXPECT_LE(G(P), GridMin + 1e-9);
+          else
+            EXPECT_GE(G(P), GridMax - 1e-9);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Surfaces, GridSearchesInOdometerOrder) {
   TSecondOrderApproximation Shape;
   TIntArray Node{0, 0};

@@ -3,8 +3,6 @@
 // registry; the spreadsheet export.
 #include <QAction>
 #include <QApplication>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -14,18 +12,27 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QFrame>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLabel>
+#include <QLineSeries>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPoint>
 #include <QPointF>
 #include <QRadioButton>
+#include <QRect>
 #include <QSpinBox>
 #include <QString>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <QVBoxLayout>
+#include <QValueAxis>
 #include <QWidget>
 #include <cmath>
 #include <random>
@@ -94,7 +101,7 @@ class StatisticsForm : public TRegistryTestFixture {
     F->VariablesDragDrop(&D);
     return F;
   }
-  static const QBarSet* Bars(QBarSeries* S) { return S ? S->barSets().value(0) : nullptr; }
+  static const TStatBars* Bars(const TStatBars* S) { return S; }
 };
 
 struct TBasic {
@@ -111,6 +118,110 @@ TBasic Basic(const std::vector<float>& Y) {
 }
 
 }  // namespace
+
+// Two signals with disjoint ranges: each is drawn over its own bins, the
+// bars as high as the density Counts / (N W) (the integral: Counts / N),
+// each marked with its share of the samples, Counts / N, above its middle.
+TEST_F(StatisticsForm, EachSignalIsDrawnOverItsOwnBins) {
+  TVXStatisticsForm F;
+  F.setAttribute(Qt::WA_DeleteOnClose, false);
+  F.Settings.isLabel = true;
+  std::vector<float> Far;
+  for (int i = 0; i < 1000; ++i) Far.push_back(float(10 + 4 * std::pow(double(i) / 999, 2)));
+  F.AddVariable(*MakeVar("sine", "", Sine()));
+  F.AddVariable(*MakeVar("far", "", Far));
+  F.resize(900, 600);
+  F.show();
+  QApplication::processEvents();
+  const std::vector<float>* Data[2] = {nullptr, &Far};
+  const std::vector<float> S0 = Sine();
+  Data[0] = &S0;
+  for (bool Integral : {false, true}) {
+    QChart* Chart = Integral ? F.IntegralChart : F.GistogramChart;
+    for (size_t s = 0; s < 2; ++s) {
+      SCOPED_TRACE(::testing::Message() << "signal " << s << (Integral ? ", integral" : ""));
+      const TStatSignal& Sig = *F.Signals[s];
+      const TStatBars* B = Integral ? Sig.IntegralSeries : Sig.GistogramSeries;
+      ASSERT_TRUE(B);
+      const auto [Lo, Hi] = std::minmax_element(Data[s]->begin(), Data[s]->end());
+      EXPECT_NEAR(B->Left(), *Lo, 1e-6);
+      EXPECT_NEAR(B->Right(), *Hi, 1e-5);
+      // The outline runs over the signal's own range only.
+      double OutLo = 1e300, OutHi = -1e300;
+      for (const QPointF& P : B->upperSeries()->points())
+        OutLo = std::min(OutLo, P.x()), OutHi = std::max(OutHi, P.x());
+      EXPECT_NEAR(OutLo, *Lo, 1e-6);
+      EXPECT_NEAR(OutHi, *Hi, 1e-5);
+      const double N = double(Data[s]->size());
+      double Cum = 0;
+      ASSERT_EQ(int(B->MarkItems.size()), B->count());
+      for (int j = 0; j < B->count(); ++j) {
+        const double L = B->Min + j * B->Width, R = B->Min + (j + 1) * B->Width;
+        double Count = 0;
+        for (float v : *Data[s])
+          if ((j == 0 ? v >= L : v > L) && (v <= R || j == B->count() - 1)) ++Count;
+        Cum += Count;
+        const double Share = (Integral ? Cum : Count) / N;
+        EXPECT_NEAR(B->at(j), Integral ? Share : Share / B->Width, 1e-5 / B->Width) << j;
+        EXPECT_EQ(B->Marks[size_t(j)].toStdString(), FormatFloat(double(float(Share)), 2, 3, 3))
+            << j;
+        // The mark stands over the middle of its bar.
+        const QGraphicsSimpleTextItem* M = B->MarkItems[size_t(j)];
+        EXPECT_TRUE(M->isVisible());
+        const QPointF Mid = M->pos() + M->boundingRect().center();
+        EXPECT_NEAR(Chart->mapToValue(Mid, const_cast<TStatBars*>(B)).x(), L + B->Width / 2,
+                    B->Width / 2)
+            << j;
+      }
+    }
+    // The bottom axis spans both signals.
+    const auto* AX = static_cast<const QValueAxis*>(Chart->axes(Qt::Horizontal).value(0));
+    EXPECT_LE(AX->min(), *std::min_element(S0.begin(), S0.end()) + 1e-6);
+    EXPECT_GE(AX->max(), 14 - 1e-5);
+  }
+  EXPECT_EQ(F.Signals[1]->IntegralSeries->Marks.back(), "1.000");
+}
+
+// The tool panel: unpinned it lies hidden over the window's top, slides in
+// from the strip there and goes once the pointer is more than 3 pixels
+// away; pinned it stands at the top of the window and stays.
+TEST_F(StatisticsForm, TheToolPanelSlidesInUnlessPinned) {
+  TVXStatisticsForm F;
+  F.setAttribute(Qt::WA_DeleteOnClose, false);
+  F.resize(800, 560);
+  F.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(F.ToolsPinned);
+  EXPECT_FALSE(F.ToolPanel->isVisible());
+  EXPECT_TRUE(F.ToolStrip->isVisible());
+  EXPECT_TRUE(F.ToolTimer->isActive());
+  EXPECT_EQ(F.ToolTimer->interval(), 200);
+
+  QMouseEvent Move(QEvent::MouseMove, QPointF(100, 2), QPointF(100, 2), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(F.ToolStrip, &Move);
+  ASSERT_TRUE(F.ToolPanel->isVisible());
+  EXPECT_EQ(F.ToolPanel->y(), 0);
+  EXPECT_EQ(F.ToolPanel->width(), F.width() - 2);
+  const QRect Panel = F.ToolPanel->geometry();
+  F.CheckToolPanelPointer(F.mapToGlobal(QPoint(Panel.right() - 5, Panel.bottom() + 3)));
+  EXPECT_TRUE(F.ToolPanel->isVisible());
+  F.CheckToolPanelPointer(F.mapToGlobal(QPoint(Panel.center().x(), Panel.bottom() + 10)));
+  EXPECT_FALSE(F.ToolPanel->isVisible());
+
+  F.btnPin->click();
+  EXPECT_TRUE(F.ToolsPinned);
+  EXPECT_TRUE(F.ToolPanel->isVisible());
+  EXPECT_FALSE(F.ToolStrip->isVisible());
+  EXPECT_FALSE(F.ToolTimer->isActive());
+  EXPECT_EQ(static_cast<QVBoxLayout*>(F.layout())->indexOf(F.ToolPanel), 0);
+  F.CheckToolPanelPointer(F.mapToGlobal(QPoint(400, 500)));
+  EXPECT_TRUE(F.ToolPanel->isVisible());
+  F.btnPin->click();
+  EXPECT_FALSE(F.ToolsPinned);
+  EXPECT_FALSE(F.ToolPanel->isVisible());
+  EXPECT_TRUE(F.ToolTimer->isActive());
+}
 
 TEST_F(StatisticsForm, DroppedSignalsFillEveryPage) {
   auto F = WithSignals();
@@ -138,7 +249,7 @@ TEST_F(StatisticsForm, DroppedSignalsFillEveryPage) {
 
   // Histogram of the sine: bar heights are the direct bin counts / (N W).
   const TGistogram& G = F->Signals[0]->Histogram;
-  const QBarSet* Set = Bars(F->Signals[0]->GistogramSeries);
+  const TStatBars* Set = Bars(F->Signals[0]->GistogramSeries);
   ASSERT_TRUE(Set);
   ASSERT_EQ(Set->count(), G.Bins);
   ASSERT_GT(G.Bins, 5);
@@ -153,7 +264,7 @@ TEST_F(StatisticsForm, DroppedSignalsFillEveryPage) {
   // The integral distribution follows the arcsine law F(x) = 1/2 +
   // asin(x)/pi at the bins' right edges; 50 samples a period put each end
   // of the arc {sin <= x} at most one sample off.
-  const QBarSet* ISet = Bars(F->Signals[0]->IntegralSeries);
+  const TStatBars* ISet = Bars(F->Signals[0]->IntegralSeries);
   ASSERT_TRUE(ISet);
   ASSERT_EQ(ISet->count(), G.Bins);
   for (int j = 0; j < G.Bins; ++j) {
@@ -358,7 +469,7 @@ TEST_F(StatisticsForm, ColoursTabsAndMenuStates) {
   };
   G->ChangeColor(0);
   EXPECT_EQ(G->Signals[0]->Color, uint32_t(StandardColors[9]));
-  EXPECT_EQ(G->Signals[0]->GistogramSeries->barSets()[0]->color(), QColor(255, 0, 0));
+  EXPECT_EQ(G->Signals[0]->GistogramSeries->brush().color().rgb(), QColor(255, 0, 0).rgb());
   EXPECT_EQ(G->Signals[0]->Curves[1]->GetColor(), StandardColors[9]);
 
   G->Variables->clearSelection();

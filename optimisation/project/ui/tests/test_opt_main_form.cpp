@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QString>
 #include <QTabWidget>
@@ -166,6 +167,7 @@ TEST_F(OptMainForm, MethodDialogAndMethodTexts) {
   // changes nothing but the point count.
   P.EndStdDev = 0.025f;
   P.HJUseStdDev = true;
+  P.NMUseParCoin = false;
   P.RewriteResultFile = false;
   P.ComplexPointCount = 9;
   W->ExecMethodDialog = [](TFormOptMethodParameters& D) {
@@ -228,7 +230,17 @@ TEST_F(OptMainForm, PowellFindsTheStiffnessAndStopStops) {
     if (V > BestValue) BestValue = V, Best = X[0];
   };
   Boxes();
+  // The protocol scrolled away from its end follows the run to its result.
+  W->resize(900, 620);
+  W->show();
+  W->PageControlMain->setCurrentWidget(W->tsRun);
+  QApplication::processEvents();
+  W->MemoProtocol->verticalScrollBar()->setValue(0);
   W->btnStartClick();
+  QApplication::processEvents();
+  const QScrollBar* Bar = W->MemoProtocol->verticalScrollBar();
+  EXPECT_GT(Bar->maximum(), 0);
+  EXPECT_EQ(Bar->value(), Bar->maximum());
   const double K = 1.5 * std::pow(2 * std::numbers::pi * 2, 2);
   EXPECT_NEAR(Best, K, 0.005 * K);
   const std::string Text = Memo(*W);

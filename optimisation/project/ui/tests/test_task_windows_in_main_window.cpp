@@ -1,0 +1,129 @@
+// The optimisation and response-surface windows as a user reaches them: a
+// new project made through the main window's command and its dialog, its
+// task model chosen with the window's "..." button. Opening the task's
+// model closes the main window's model windows, never the project window;
+// the window fits the main window's area.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+
+#include "multivariant/ui/NewProjectDialog.h"
+#include "optimisation/project/ui/OptMainForm.h"
+#include "optimisation/project/ui/PrelimForm.h"
+#include "optimisation/project/ui/tests/TaskWindowFixture.h"
+#include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/SimulationForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TaskWindowsInMainWindow : public TaskWindowTest {
+ protected:
+  TaskWindowsInMainWindow() : TaskWindowTest(vPlain) {}
+  void SetUp() override {
+    TaskWindowTest::SetUp();
+    FSavedHooks = SimulationCommandHooks;
+    BatchMode = 0;
+    // As the program does before it makes its main window.
+    InstallOptimisationWindows();
+    InstallPreliminaryAnalysisWindows();
+  }
+  void TearDown() override {
+    SimulationCommandHooks = FSavedHooks;
+    ProjectWindowOpen = false;
+    TaskWindowTest::TearDown();
+  }
+  // The new-project dialog, once it shows, takes Folder.
+  static void AnswerNewProjectDialog(const fs::path& Folder) {
+    QTimer::singleShot(0, [Folder] {
+      auto* D = dynamic_cast<TFormNewMVCProject*>(QApplication::activeModalWidget());
+      ASSERT_NE(D, nullptr);
+      D->DirectoryEdit->setText(QString::fromStdString(Folder.string()));
+      D->btnCreateClick();
+    });
+  }
+  template <class TWindow>
+  static TWindow* HostedWindow(TSimulationForm& F) {
+    for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+      if (auto* W = dynamic_cast<TWindow*>(S->widget())) return W;
+    return nullptr;
+  }
+  // Command makes a project in Folder; the window's "..." chooses the
+  // spring-mass model as its task, its save button writes ProjectFile.
+  template <class TWindow>
+  void ChooseTaskThroughMainWindow(TSimulationForm& F, const char* Command, const fs::path& Folder,
+                                   const char* ProjectFile) {
+    fs::create_directories(Folder);
+    AnswerNewProjectDialog(Folder);
+    QAction* A = F.findChild<QAction*>(Command);
+    ASSERT_NE(A, nullptr);
+    ASSERT_TRUE(A->isEnabled());
+    A->trigger();
+    QPointer<TWindow> W = HostedWindow<TWindow>(F);
+    ASSERT_FALSE(W.isNull());
+    EXPECT_FALSE(W->isHidden());
+    EXPECT_TRUE(ProjectWindowOpen);
+    // The window fits the main window's area: its "Закрыть" shows.
+    QWidget* Area = F.MdiArea->viewport();
+    const QRect Sub = W->parentWidget()->geometry();
+    EXPECT_GE(Sub.top(), 0);
+    EXPECT_LE(Sub.bottom(), Area->height());
+    const QPoint CloseCorner =
+        W->btnClose->mapTo(Area, QPoint(W->btnClose->width(), W->btnClose->height()));
+    EXPECT_LE(CloseCorner.y(), Area->height());
+    EXPECT_LE(CloseCorner.x(), Area->width());
+
+    W->EditModelButton->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    ASSERT_FALSE(W.isNull());
+    EXPECT_FALSE(W->isHidden());
+    EXPECT_EQ(HostedWindow<TWindow>(F), W.data());
+    EXPECT_EQ(W->EditModel->text(), "springmass");
+    // The next choice of a model starts beside this one.
+    EXPECT_EQ(SimulatorOptions().LastObjectPathes, Library(vPlain).parent_path().string());
+    EXPECT_FALSE(W->pcTaskParameters->isHidden());
+    W->btnGeneralSave->click();
+    EXPECT_NE(ReadAll(Folder / ProjectFile).find("taskname=\"springmass\";"), std::string::npos);
+
+    // Closing the project window closes the task's model and frees the
+    // project commands again.
+    W->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(W.isNull());
+    EXPECT_FALSE(ProjectWindowOpen);
+    EXPECT_TRUE(A->isEnabled());
+  }
+  TSimulationCommandHooks FSavedHooks;
+};
+
+TEST_F(TaskWindowsInMainWindow, ANewProjectKeepsItsWindowWhenItsTaskModelIsChosen) {
+  TSimulationForm F({});
+  // A main window lower than the optimisation window.
+  F.show();
+  QApplication::processEvents();
+  F.showNormal();
+  F.resize(1024, 620);
+  QApplication::processEvents();
+  ChooseModel(Library(vPlain).string());
+  {
+    SCOPED_TRACE("optimisation");
+    ChooseTaskThroughMainWindow<TFormOptMain>(F, "miOptNew", Temp.Path / "opt", "optimum.opt");
+  }
+  {
+    SCOPED_TRACE("response surface");
+    ChooseTaskThroughMainWindow<TFormPreliminaryAnalysis>(F, "miPreAnalysisNew",
+                                                          Temp.Path / "prelim", "prelim.opt");
+  }
+}
+
+}  // namespace
