@@ -16,6 +16,7 @@
 #include "foundation/ProductSum.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/ViewPick.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/ModelEvaluator.h"
@@ -83,6 +84,9 @@ TConnectionForm::TConnectionForm(QWidget* Owner) : TDataForm(Owner) {
   // The view hands picked points (and picked elements) to the form.
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView()))
     V->SetOnElementPick([this](TBasicElement* E) { AssignPoint(E); }, this);
+  // In the element view the view offers the outside-linked elements and
+  // the points for picking.
+  FollowViewConnectionMode(this);
   if (ModelWindow != nullptr) Model = ModelWindow->Model;
   CurrentData = Model;
   Fill();
@@ -92,6 +96,7 @@ TConnectionForm::~TConnectionForm() {
   // An open picker shows the candidate list: it goes first.
   delete Picker;
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
+  ClearViewHandlers(this);
   FreeElemList(CandidatePoints);
 }
 
@@ -311,6 +316,7 @@ bool TConnectionForm::eventFilter(QObject* Watched, QEvent* Event) {
 void TConnectionForm::FormClose() {
   if (ModelWindow != nullptr) ModelWindow->SetViewSelection(nullptr);
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
+  ClearViewHandlers(this);
   delete Picker;
   Picker = nullptr;
   PickerOpen = false;
