@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QLocalServer>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>

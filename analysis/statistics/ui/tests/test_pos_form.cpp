@@ -6,12 +6,17 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QFrame>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <QVBoxLayout>
 #include <chrono>
 #include <cstring>
 #include <fstream>

@@ -12,6 +12,7 @@
 #include <QLocalServer>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>

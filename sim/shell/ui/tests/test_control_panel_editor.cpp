@@ -12,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPoint>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 

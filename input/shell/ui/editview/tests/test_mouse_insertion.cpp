@@ -4,8 +4,15 @@
 // following the page shown.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPointF>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <cmath>
