@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -306,6 +307,49 @@ TEST(WheelsetLibraryTrack, ConfigurationWithAnErrorFailsTheBatchRun) {
   const std::string Log = ReadText(F.string() + ".sim.log");
   EXPECT_NE(Log.find("nosuchkey=1"), std::string::npos) << Log << R.Output;
   EXPECT_FALSE(fs::exists(F / "run.xva"));
+}
+
+// The friction of the track's configuration reaches the contact of a run
+// in batch: an off-centre wheelset hunting with the friction 0.25 (the
+// default), 0.05 and 0 records different motions, and its rails' recorded
+// tread lateral forces stay within mu N, none at all without friction.
+TEST(WheelsetLibraryTrack, ConfiguredFrictionChangesTheBatchRun) {
+  if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+  TTempFolder Temp;
+  const double N = 1200 * 9.81 / 2 * std::sqrt(1 + Lambda * Lambda);
+  std::vector<std::vector<std::vector<float>>> Runs;
+  for (const char* Mu : {"", "0.05", "0"}) {
+    SCOPED_TRACE(Mu);
+    const fs::path F = Temp.Path / (std::string("wheelset_mu") + Mu);
+    fs::copy(BuiltModel(), F, fs::copy_options::recursive);
+    if (*Mu != 0) {
+      std::string Cfg = ReadText(F / "last.rwc");
+      Cfg.replace(Cfg.find("with contact;"), 13,
+                  std::string("with contact;\n  f=") + Mu + "; fl=" + Mu + ";");
+      std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+    }
+    Runs.push_back(RecordingFrames(
+        RunBatchRecording(F, "tout = 3; step = 0.1; error = 1e-7; method = bdf;\n"), 31));
+    ASSERT_EQ(Runs.back().size(), 31u);
+    const double Limit = *Mu != 0 ? std::stod(Mu) : 0.25;
+    for (const auto& Fr : Runs.back())
+      for (size_t Side : {RailLeft, RailRight})
+        EXPECT_LE(std::fabs(Fr[Side + 2]), 1.02 * Limit * N) << Fr[0];
+    // The recording's configuration is the one the run used.
+    std::ostringstream Frl;
+    Frl << std::fixed << std::setprecision(3) << Limit;
+    EXPECT_TRUE(std::regex_search(ReadText(F / "run.xvr"), std::regex("frl= *" + Frl.str() + ";")))
+        << Frl.str();
+  }
+  for (const auto& Fr : Runs[2])
+    for (size_t Side : {RailLeft, RailRight}) EXPECT_EQ(Fr[Side + 2], 0) << Fr[0];
+  for (size_t A = 0; A < 3; ++A)
+    for (size_t B = A + 1; B < 3; ++B) {
+      double Differs = 0;
+      for (size_t I = 0; I < Runs[A].size(); ++I)
+        Differs = std::max(Differs, std::fabs(double(Runs[A][I][Y]) - double(Runs[B][I][Y])));
+      EXPECT_GT(Differs, 1e-5) << A << " " << B;
+    }
 }
 
 // A copy of the built wheelset model opened in this process with its
@@ -740,3 +784,4 @@ TEST_F(WheelsetContactJacobian, SettledSidesCarryHalfTheWeight) {
     EXPECT_NEAR(std::tan(std::fabs(Last[S + 2])), Lambda, 0.02 * Lambda) << S;
   }
 }
+
