@@ -434,6 +434,7 @@ bool RailwayRunStart(bool Quiet) {
   }
   WheelRailAnimationOn = true;
   V.Initialize(true);
+  V.PrepareRun();
 
   if (RailTrack->RailVisible) {
     const TIntRailWheel* W0 = V.Wheels.GetWheel(0);

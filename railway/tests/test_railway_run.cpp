@@ -785,3 +785,52 @@ TEST_F(WheelsetContactJacobian, SettledSidesCarryHalfTheWeight) {
   }
 }
 
+// Rail profiles changing along the path (the rail head raised by 1 mm
+// between 0 and 10 m): the centred wheelset climbs with its rails, 0.25 mm
+// at 2.5 m and 0.5 mm at 5 m, and a second run in a row climbs alike.
+class WheelsetEvolution : public WheelsetModelTest {
+ protected:
+  void EditInput(const fs::path& F) override {
+    std::string In = ReadText(F / "input.dat");
+    std::ofstream(F / "input.dat", std::ios::binary)
+        << std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0;");
+    std::istringstream Head(ReadText(F / "head.rpf"));
+    std::ofstream Raised(F / "raised.rpf", std::ios::binary);
+    double Y = 0, Z = 0;
+    std::string Kind;
+    while (Head >> Y >> Z >> Kind) Raised << Y << '\t' << Z + 1 << '\t' << Kind << '\n';
+    std::string Cfg = ReadText(F / "last.rwc");
+    Cfg.replace(Cfg.find("with profile;"), 13,
+                "with profile;\n  raile_evolution=true;\n  rpf=head.rpf;\n  rpf=raised.rpf;\n"
+                "  rprfl=0; positionl=0;\n  rprfl=1; positionl=10;\n"
+                "  rprfr=0; positionr=0;\n  rprfr=1; positionr=10;\n");
+    std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+  }
+};
+
+TEST_F(WheelsetEvolution, EveryRunFollowsTheRailProfiles) {
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 1;
+  IntegrationSettings.OutputStep = 0.5;
+  IntegrationSettings.Tolerance = 1e-7;
+  const std::string Cfg = RailwayConfigText();
+  ASSERT_NE(Cfg.find("raile_evolution=true"), std::string::npos) << Cfg;
+  ASSERT_NE(Cfg.find("raised.rpf"), std::string::npos) << Cfg;
+  constexpr size_t Z = 3;
+  std::vector<std::vector<std::vector<float>>> Runs;
+  for (const char* Name : {"first", "second"}) {
+    SCOPED_TRACE(Name);
+    RunRecording.On = true;
+    RunRecording.Folder = Folder.string();
+    RunRecording.Name = Name;
+    ASSERT_EQ(RunOpenModel(RunModeFull), 0);
+    RunRecording = TRunRecording{};
+    Runs.push_back(RecordingFrames(ReadText(Folder / (std::string(Name) + ".xva")), 3));
+    const auto& F = Runs.back();
+    ASSERT_EQ(F.size(), 3u);
+    EXPECT_NEAR(F[1][X], 2.5, 0.01);
+    EXPECT_NEAR(F[1][Z] - F[0][Z], 0.00025, 0.00002);
+    EXPECT_NEAR(F[2][Z] - F[0][Z], 0.0005, 0.00002);
+  }
+  for (size_t I = 0; I < Runs[0].size(); ++I) EXPECT_NEAR(Runs[1][I][Z], Runs[0][I][Z], 1e-7) << I;
+}
