@@ -3,11 +3,14 @@
 // open.
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 
+#include "foundation/ui/FileDialogs.h"
 #include "model/PathCoordinate.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "railway/FileForce.h"
@@ -27,6 +30,8 @@
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ui/IntegrationForm.h"
+#include "sim/solvers/ui/RadioGroup.h"
+#include "sim/variables/RailwayHooks.h"
 
 namespace fs = std::filesystem;
 
@@ -214,6 +219,34 @@ TEST_F(ContactWindowRun, InspectorAppliesTheDummyWagonsAtTheStart) {
     Main.RunBatch();
     EXPECT_EQ(Main.ExitCode, 0);
     EXPECT_FALSE(Wagons());
+  }
+  IntegrationFormServices = Saved;
+  RailwayPageHooks = TRailwayPageHooks();
+}
+
+// The main window opens the railway model itself (its own open path, the
+// session restored) and its inspector shows the railway page with the
+// model's configuration; once the model is closed the page is gone.
+TEST_F(ContactWindowRun, MainWindowsInspectorShowsTheRailwayPage) {
+  InstallRailwayWindows();
+  const TIntegrationFormServices Saved = IntegrationFormServices;
+  IntegrationFormServices.Railway = false;
+  MainObject.CloseModel();
+  {
+    TSimulationForm Main({});
+    ASSERT_TRUE(Main.OpenObject(Folder.string(), false, true));
+    ASSERT_TRUE(IsRailwayModel);
+    Main.miSymulationClick();
+    ASSERT_NE(IntegrationForm, nullptr);
+    auto* Form = dynamic_cast<TRWParForm*>(IntegrationForm->RailwayForm);
+    ASSERT_NE(Form, nullptr);
+    EXPECT_TRUE(IntegrationForm->pcIntegrator->isTabVisible(
+        IntegrationForm->pcIntegrator->indexOf(IntegrationForm->tsRailWheel)));
+    EXPECT_EQ(Form->PanelForData->parentWidget(), IntegrationForm->tsRailWheel);
+    EXPECT_EQ(Form->edCZ->text(), "44 000 000");
+    delete IntegrationForm;
+    Main.miCloseClick();
+    EXPECT_FALSE(IntegrationFormServices.Railway);
   }
   IntegrationFormServices = Saved;
   RailwayPageHooks = TRailwayPageHooks();
