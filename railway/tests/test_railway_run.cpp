@@ -834,3 +834,48 @@ TEST_F(WheelsetEvolution, EveryRunFollowsTheRailProfiles) {
   }
   for (size_t I = 0; I < Runs[0].size(); ++I) EXPECT_NEAR(Runs[1][I][Z], Runs[0][I][Z], 1e-7) << I;
 }
+
+// A free wheelset through a whole curve (transition, circle of radius 300 m,
+// transition) at 10 m/s, the curve carried by transport terms: nothing
+// drives it along the track, so it never gains speed (but for the
+// integration's error), and its frame keeps its pitch, on a cant too.
+// Without cant it hunts in the circle about the offset where its rolling
+// radii steer it round, r0 b / (lambda R) outwards: the mean over four of
+// its kinematic wavelengths (16.5 m).
+TEST(WheelsetLibraryTrack, FreeWheelsetThroughAWholeCurve) {
+  if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+  TTempFolder Temp;
+  for (const char* Cant : {"0", "0.09"}) {
+    SCOPED_TRACE(std::string("cant ") + Cant);
+    const fs::path F = Temp.Path / (std::string("curve_") + Cant);
+    fs::copy(BuiltModel(), F, fs::copy_options::recursive);
+    std::string In = ReadText(F / "input.dat");
+    In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0;");
+    In = std::regex_replace(In, std::regex("cnst=\\(v0, [^,]*,"), "cnst=(v0, 10,");
+    std::ofstream(F / "input.dat", std::ios::binary) << In;
+    ASSERT_TRUE(GenerateModelLibrary(F, In));
+    std::string Cfg = ReadText(F / "last.rwc");
+    Cfg = std::regex_replace(Cfg, std::regex("track=line_even;"), "track=curve_even;");
+    Cfg.replace(Cfg.find("with contact;"), 13,
+                std::string("with curve;\n  l0=10; p11=20; s1=120; r1=300; h1=") + Cant +
+                    "; p12=20; dy1=0;\nwith contact;");
+    std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+    const auto Fr = RecordingFrames(
+        RunBatchRecording(F, "tout = 18; step = 0.25; error = 1e-7; method = bdf;\n"), 73);
+    ASSERT_EQ(Fr.size(), 73u);
+    EXPECT_GT(Fr.back()[X], 178);  // past the curve's end at 170 m
+    constexpr size_t Pitch = 6;
+    for (const auto& R : Fr) {
+      EXPECT_LE(R[VX], 10 * (1 + 1e-4)) << R[0];
+      EXPECT_LT(std::fabs(R[Pitch]), 1e-3) << R[0];
+    }
+    if (*Cant != '0' || Cant[1] != 0) continue;
+    const double Offset = R0 * B0 / (Lambda * 300);
+    double Sum = 0;
+    int N = 0;
+    for (const auto& R : Fr)
+      if (R[X] >= 75 && R[X] < 141) Sum += R[Y], ++N;
+    ASSERT_GT(N, 20);
+    EXPECT_NEAR(Sum / N, Offset, 0.05 * Offset);
+  }
+}
