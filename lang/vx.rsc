@@ -872,6 +872,10 @@ $ Tarnex language table: number=text, one per line.
 10187=All wheelsets, both wheels
 10188=All wheelsets, left wheels
 10189=All wheelsets, right wheels
+10190=Недопустимое значение %s=%s в файле %s
+10191=Файл неровностей пути %s: отсчёт %s не является конечным числом
+10192=Профиль %s занимает по поперечной координате меньше 1 мм: вероятно, он задан в метрах, а не в миллиметрах
+10193=Профиль %s поворачивает назад по поперечной координате в точке %s
 20001=The project cannot be computed:
 20002=The project has no family
 20003=The family %s has no level of varied identifiers
