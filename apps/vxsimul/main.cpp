@@ -183,10 +183,11 @@ int main(int argc, char** argv) {
   TProgramStart Start = StartProgram(argc, argv, "vxsimul", 2);
   if (!Start.App) return Start.ExitCode;
   if (Switches.Batch) BatchMode = 1;
-  // The graph windows' texts; without them the program does not start.
-  LoadGraphRes();
+  // The log file first, so that a failure to start lands in it too.
   if (!Switches.Model.empty())
     OutputFileName = OutputFileOf(ModelFolderOf(Switches.Model), Switches.OutputFile);
+  // The graph windows' texts; without them the program does not start.
+  LoadGraphRes();
   InstallSimulationServices();
   InstallLinearAnalysis();
   // Functionals of the plug-ins folder, for the program and (services slot
