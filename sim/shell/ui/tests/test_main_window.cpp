@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -689,6 +690,54 @@ TEST_F(MainWindowTest, MainWindowWithModelAndProcessTableForTheScreenshots) {
 }  // namespace
 
 namespace {
+
+// The animation window of the main window's command: captioned with the
+// model, listed in the window list under that caption, and looking across
+// the plane in which the pendulum swings, so that the bob half a radian out
+// is drawn beside the hinge rather than in front of it.
+TEST_F(MainWindowTest, TheAnimationCommandOpensACaptionedWindowAcrossTheSwing) {
+  const fs::path A = ExamplePendulum("A");
+  TSimulationForm F({});
+  F.resize(1024, 700);
+  F.show();
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  const std::string Model = MainObject.Model()->GetName();
+  ASSERT_FALSE(Model.empty());
+  F.Item("miObject")->trigger();
+  Pump();
+  ASSERT_EQ(IntAnimationWindows().size(), 1u);
+  TIntAnimationWindow* W = IntAnimationWindows()[0];
+  const QString Caption = QString::fromUtf8("Анимационное окно - ") + QString::fromStdString(Model);
+  EXPECT_EQ(W->windowTitle(), Caption);
+  ASSERT_NE(qobject_cast<QMdiSubWindow*>(W->parentWidget()), nullptr);
+  EXPECT_EQ(W->parentWidget()->windowTitle(), Caption);
+  EXPECT_NE(F.cbWindowList->findText(Caption), -1);
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  // The bob alone: no grid, no axes.
+  W->ShowAxes = false;
+  W->GridPlane = 0;
+  auto BobColumn = [&] {
+    const QImage I = W->Grab();
+    const QRgb Back = qRgb(0xF5, 0xEB, 0xEF);
+    double X = 0;
+    int N = 0;
+    for (int y = 0; y < I.height(); ++y)
+      for (int x = 0; x < I.width(); ++x)
+        if ((I.pixel(x, y) | 0xFF000000u) != Back) {
+          X += x;
+          ++N;
+        }
+    EXPECT_GT(N, 20);
+    return N ? X / N - I.width() / 2.0 : 0.0;
+  };
+  // Seen across: the bob's offset from the hinge's column is l sin 0.5 of
+  // its depth below the hinge, l cos 0.5.
+  const double Across = BobColumn();
+  EXPECT_GT(std::fabs(Across), 15);
+  // The front view looks along the swing: the bob is in the hinge's column.
+  W->CameraView(1);
+  EXPECT_LT(std::fabs(BobColumn()), 3);
+}
 
 TEST_F(MainWindowTest, AnimationWindowsTakeTheBodyPickWhileTheModelRests) {
   TSimulationForm F({});
