@@ -53,6 +53,7 @@
 #include "sim/shell/ui/ControlPanelForms.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
+#include "sim/shell/ui/ProfileCommand.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/variables/ui/windows/VChoiceFrm.h"
@@ -259,6 +260,8 @@ int main(int argc, char** argv) {
   InstallOfficeExportWindows();
   // Curves are edited modally in the curve editor.
   InstallCurveEditor();
+  // "Создание профилей..." opens the profile window of wheels and rails.
+  InstallProfileCommand();
   // The hierarchy of criteria of the projects: its editor and dialogs.
   InstallHierarchyEditor();
   // The program options; the settings of other parts follow them.

@@ -37,6 +37,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphs/curves/ui/plotprfl.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "model/Joints.h"
 #include "model/VXObject.h"
@@ -57,6 +58,7 @@
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/IdentifierPage.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
+#include "sim/shell/ui/ProfileCommand.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
@@ -739,6 +741,33 @@ TEST_F(MainWindowTest, TheAnimationCommandOpensACaptionedWindowAcrossTheSwing) {
   EXPECT_LT(std::fabs(BobColumn()), 3);
 }
 
+// "Создание профилей..." (and its item in the profiles menu) opens the
+// profile window of wheels and rails as a child of the main window, listed
+// among its windows until it closes.
+TEST_F(MainWindowTest, TheProfileCommandOpensTheProfileWindow) {
+  InstallProfileCommand();
+  TSimulationForm F({});
+  F.show();
+  // The profiles menu's item is enabled now that the command is installed;
+  // the tools item follows the railway model and runs the same command.
+  EXPECT_TRUE(F.Item("miCreatePrf")->isEnabled());
+  for (const char* Name : {"miCreateProfile", "miCreatePrf"}) {
+    SCOPED_TRACE(Name);
+    const int Before = F.cbWindowList->count();
+    F.Item(Name)->trigger();
+    Pump();
+    auto* P = dynamic_cast<TPlotProfileForm*>(
+        F.MdiArea->activeSubWindow() ? F.MdiArea->activeSubWindow()->widget() : nullptr);
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->windowTitle().toStdString(), LoadString(10013));
+    ASSERT_EQ(F.cbWindowList->count(), Before + 1);
+    EXPECT_EQ(F.cbWindowList->itemText(Before), P->windowTitle());
+    F.MdiArea->activeSubWindow()->close();
+    Pump();
+    EXPECT_EQ(F.cbWindowList->count(), Before);
+  }
+}
+
 TEST_F(MainWindowTest, AnimationWindowsTakeTheBodyPickWhileTheModelRests) {
   TSimulationForm F({});
   EXPECT_EQ(F.NewAnimationWindow(true), nullptr);  // no model
@@ -964,6 +993,30 @@ TEST_F(MainWindowTest, GraphWindowsWithTheProgramSettings) {
   EXPECT_TRUE(RegisteredGraphWindows().empty());
   EXPECT_TRUE(F.Module->WindowList.empty());
   EXPECT_EQ(F.cbWindowList->count(), 0);
+}
+
+// Graph and animation windows opened one after another in a small main
+// window lie wholly inside its visible area.
+TEST_F(MainWindowTest, NewChildWindowsOpenInsideTheMainWindowsArea) {
+  const fs::path A = ExamplePendulum("A");
+  TSimulationForm F({});
+  F.resize(800, 520);
+  F.show();
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  Pump();
+  const QRect Area = F.MdiArea->viewport()->rect();
+  ASSERT_GT(Area.height(), 100);
+  for (int k = 0; k < 6; ++k) {
+    F.Item(k % 3 == 2 ? "miObject" : "miGraphic")->trigger();
+    Pump();
+  }
+  const QList<QMdiSubWindow*> Subs = F.MdiArea->subWindowList();
+  ASSERT_EQ(Subs.size(), 6);
+  for (QMdiSubWindow* S : Subs)
+    EXPECT_TRUE(Area.contains(S->geometry()))
+        << S->widget()->windowTitle().toStdString() << " " << S->geometry().x() << ","
+        << S->geometry().y() << " " << S->geometry().width() << "x" << S->geometry().height()
+        << " in " << Area.width() << "x" << Area.height();
 }
 
 }  // namespace
