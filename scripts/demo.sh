@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Installs, builds and runs the main job of Tarnex.
+# Installs, builds and runs the main job of Tarnex. What the job makes (the
+# model folder with its library, recording and recorded variables, the graph
+# picture and the video) stays in demo-output/ of the checkout, which git
+# ignores; the last lines name those files.
+# DEMO_NO_BUILD=1 runs the job on the build that is there (BUILD_DIR);
+# DEMO_OUTPUT names another folder for the files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-./scripts/build.sh
+if [ "${DEMO_NO_BUILD:-0}" != 1 ]; then
+  ./scripts/install-deps.sh
+  ./scripts/build.sh
+fi
 BUILD_DIR=${BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
 "$BUILD_DIR/bin/vxsimul" --version
@@ -14,35 +21,44 @@ for model in examples/pendulum examples/fourbar examples/with_subsystem examples
   "$BUILD_DIR/bin/vxmodelinfo" "$model"
 done
 # The main job: the pendulum's equations synthesised and built by VxInput
-# (C++), then 5 s of its motion by VxSimul in batch, recorded to pend.xva,
-# with the variables of pend.var recorded beside it (pend.tgr, pend.sgr).
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$WORK/pendulum"
-cp examples/pendulum/input.dat examples/pendulum/pend.var "$WORK/pendulum/"
-printf 'icf\nwith integr;\ntout = 5; step = 0.01; error = 1e-6; method = bdf;\nwith end;\n' \
-  >"$WORK/pendulum/last.icf"
+# (C++), then 5 s of its motion by VxSimul in batch (the settings of the
+# example's last.icf), recorded to pend.xva, with the variables of pend.var
+# recorded beside it (pend.tgr, pend.sgr).
+OUT=${DEMO_OUTPUT:-demo-output}
+mkdir -p "$OUT"
+OUT=$(cd "$OUT" && pwd)
+MODEL="$OUT/pendulum"
+# Only what an earlier demo made here is replaced.
+rm -rf "$MODEL" "$OUT/pend.png" "$OUT/pend.avi" "$OUT/vxinput.log" "$OUT/vxsimul.log"
+mkdir -p "$MODEL"
+cp examples/pendulum/input.dat examples/pendulum/pend.var examples/pendulum/last.icf "$MODEL/"
 echo "== vxinput: synthesis and build of examples/pendulum"
-"$BUILD_DIR/bin/vxinput" "$WORK/pendulum" /G /C /L1 "/F$WORK/vxinput.log" || {
-  cat "$WORK/vxinput.log"
+"$BUILD_DIR/bin/vxinput" "$MODEL" /G /C /L1 "/F$OUT/vxinput.log" || {
+  cat "$OUT/vxinput.log"
   exit 1
 }
 echo "== vxsimul: 5 s in batch"
-"$BUILD_DIR/bin/vxsimul" "$WORK/pendulum" /B /Vpend.var /Xpend "/F$WORK/vxsimul.log" || {
-  cat "$WORK/vxsimul.log"
+"$BUILD_DIR/bin/vxsimul" "$MODEL" /B /Vpend.var /Xpend "/F$OUT/vxsimul.log" || {
+  cat "$OUT/vxsimul.log"
   exit 1
 }
 # The recording: "xva." then t, q, v, a per output point as 4-byte floats.
 echo "== pend.xva, every 0.5 s:   t   q (rad)   v (rad/s)   a (rad/s^2)"
-od -A n -v -t f4 -j 4 -w16 "$WORK/pendulum/pend.xva" | awk 'NR % 50 == 1'
-# The recorded variables against time as a chart picture.
+od -A n -v -t f4 -j 4 -w16 "$MODEL/pend.xva" | awk 'NR % 50 == 1'
+# The recorded variables against time in a graph window, its list naming
+# the curves.
 echo "== vxexport: pend.tgr as a graph"
-"$BUILD_DIR/bin/vxexport" "$WORK/pendulum" /Gpend.tgr "/P$WORK/pend.png"
-echo "pend.png: $(stat -c %s "$WORK/pend.png") bytes"
+"$BUILD_DIR/bin/vxexport" "$MODEL" /Gpend.tgr "/P$OUT/pend.png"
 # The swing as a video: the recording replayed into an animation window
-# (OpenGL needs an X server: a virtual one) and written as an MJPEG .avi,
-# its frame count and size read back from the file.
+# with the view of the model's last.icf (OpenGL needs an X server: a
+# virtual one) and written as an MJPEG .avi, its frame count and size read
+# back from the file.
 echo "== vxexport: pend.xva as a video"
-QT_QPA_PLATFORM=xcb xvfb-run -a "$BUILD_DIR/bin/vxexport" "$WORK/pendulum" \
-  "/A$WORK/pendulum/pend.xva" "/V$WORK/pend.avi"
-echo "pend.avi: $(stat -c %s "$WORK/pend.avi") bytes"
+QT_QPA_PLATFORM=xcb xvfb-run -a "$BUILD_DIR/bin/vxexport" "$MODEL" \
+  "/A$MODEL/pend.xva" "/V$OUT/pend.avi"
+echo "== The demo's files, kept in $OUT"
+echo "model folder:  $MODEL"
+echo "recording:     $MODEL/pend.xva"
+echo "variables:     $MODEL/pend.tgr  $MODEL/pend.sgr"
+echo "graph:         $OUT/pend.png"
+echo "video:         $OUT/pend.avi"

@@ -1,11 +1,13 @@
 // vxexport <model> /A<recording.xva> /V<file.avi|file.gif>: opens the model,
-// replays the recording into a 640 x 480 trajectory window looking along y
-// (orthographic) that records a frame every 0.05 s of model time, and writes
-// the video (.gif for a name ending so, else MJPEG .avi). Prints the frame
-// count and size read back from the file.
+// replays the recording into a 640 x 480 trajectory window that records a
+// frame every 0.05 s of model time, and writes the video (.gif for a name
+// ending so, else MJPEG .avi). The window takes the view of the first
+// animation window of the model's last.icf; without one it looks along y,
+// orthographic. Prints the frame count and size read back from the file.
 // vxexport <model> /G<list.tgr> /P<file.png>: reads the recorded values of
-// every variable of a result list and draws them against time into an
-// 800 x 600 chart picture, read back to print its size.
+// every variable of a result list and draws them against time in an
+// 800 x 600 graph window of variables, its list naming the curves, and
+// saves its picture, read back to print its size.
 // Exit 1 with the reason on any failure.
 
 #include <cstdio>
@@ -15,19 +17,25 @@
 #include <system_error>
 #include <vector>
 
+#include <QApplication>
 #include <QImage>
 
 #include "apps/common/AppStart.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
 #include "graphics3d/animation/AnimationExport.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
-#include "graphs/plot/ui/OfficeExportUi.h"
+#include "graphs/plot/GraphColors.h"
+#include "graphs/plot/GraphRes.h"
+#include "graphs/plot/ui/VXVarGraphs.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimServices.h"
+#include "sim/shell/SessionConfig.h"
 #include "sim/variables/ResultLists.h"
 #include "sim/variables/VariableInfo.h"
 
@@ -35,36 +43,63 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The graph text that names the time abscissa.
+constexpr int32_t TextTimeAxis = 30008;
+
 int Fail(const std::string& Reason) {
   std::fprintf(stderr, "vxexport: %s\n", Reason.c_str());
   return 1;
 }
 
-// The chart picture of a result list: one series per recorded variable.
+// The picture of a result list: a graph window of variables that is never
+// kept, one curve per recorded variable, captioned "name - comment" in the
+// window's own list beside the plot, the time axis titled.
 int WriteListGraph(const fs::path& List, const fs::path& Png) {
   std::vector<std::unique_ptr<TVariableInfo>> Vars;
   if (!ReadListFileVariables(List.string(), Vars) || Vars.empty())
     return Fail("the result list " + List.string() + " cannot be read");
   const int32_t n = static_cast<int32_t>(Vars.size());
   std::vector<TSingleArray> X(Vars.size()), Y(Vars.size());
-  TVXChartArray Chart;
   for (int32_t K = 0; K < n; ++K) {
     const size_t k = size_t(K);
     if (!ReadListVariableValues(List.string(), Vars[k]->Name, X[k], Y[k]) || Y[k].empty())
       return Fail("no recorded values of " + Vars[k]->Name + " beside " + List.string());
-    TVXChartRec R;
-    R.X = &X[k];
-    R.Y = &Y[k];
-    R.XTitle = "t";
-    R.YTitle = Vars[k]->Name;
-    R.Name = Vars[k]->Name;
-    Chart.push_back(R);
   }
-  if (ChartToWordGraph(Chart, List.stem().string(), Png).empty())
+  QImage Image;
+  {
+    TVXVarGraphs G;
+    G.ServiceWindow = true;
+    G.BackColor = Qt::white;
+    G.resize(800, 600);
+    G.BeginUpdate();
+    for (size_t k = 0; k < Vars.size(); ++k) {
+      const TVariableInfo& V = *Vars[k];
+      G.AddArrays(X[k], Y[k], V.Comment.empty() ? V.Name : V.Name + " - " + V.Comment,
+                  RGBColor(255, 0, 0), true, false, 0);
+    }
+    G.EndUpdate();
+    G.SetTitle(List.stem().string());
+    G.SetXAxisTitle(GraphResString(TextTimeAxis) + ", s");
+    G.show();
+    QApplication::processEvents();
+    G.SetListSize(240);
+    QApplication::processEvents();
+    G.FullView();
+    QApplication::processEvents();
+    Image = G.grab().toImage();
+  }
+  const fs::path Tmp = Png.string() + ".tmp.png";
+  if (Image.isNull() || !Image.save(QString::fromStdString(Tmp.string()), "PNG"))
     return Fail("the picture " + Png.string() + " was not written");
-  const QImage Image(QString::fromStdString(Png.string()));
-  if (Image.isNull()) return Fail(Png.string() + " cannot be read back");
-  std::printf("%s: %d curves, %d x %d\n", Png.string().c_str(), n, Image.width(), Image.height());
+  std::error_code Ec;
+  fs::rename(Tmp, Png, Ec);
+  if (Ec) {
+    fs::remove(Tmp, Ec);
+    return Fail("the picture " + Png.string() + " was not written");
+  }
+  const QImage Back(QString::fromStdString(Png.string()));
+  if (Back.isNull()) return Fail(Png.string() + " cannot be read back");
+  std::printf("%s: %d curves, %d x %d\n", Png.string().c_str(), n, Back.width(), Back.height());
   return 0;
 }
 
@@ -100,6 +135,7 @@ int main(int argc, char** argv) {
     if (!Start.App) return Start.ExitCode;
     BatchMode = 1;
     SetSilentMessageBoxes(true);
+    if (!LoadGraphRes(ProgramFolder())) return Fail("GraphRes.rsc is missing beside the program");
     return WriteListGraph(fs::path(List).is_absolute() ? fs::path(List) : ListPath, PngPath);
   }
   const fs::path VideoPath = fs::absolute(Video);
@@ -122,10 +158,28 @@ int main(int argc, char** argv) {
     W.show();
     W.Grab();
     if (!W.PaintBox->context()) return Fail("no OpenGL context (run under an X server)");
+    // The view, grid and axes: those of the first animation window of the
+    // model's run configuration (last.icf), else across the x-z plane,
+    // orthographic, 6.4 model sizes wide.
     W.View->SetProjection(prOrthographic);
     W.View->OrthoHalfWidth = 3.2;
+    W.ShowDefaultView();
+    bool ViewTaken = false;
+    SessionConfigHooks.ReadAnimWindow = [&W, &ViewTaken](TReadUtilRec& Rec) {
+      const bool First = !ViewTaken;
+      ViewTaken = true;
+      return ReadSessionWindowKeys(Rec, [&](const std::string& Key, const std::string& Value) {
+        int32_t Err = 0;
+        if (!First || W.ReadViewKey(Key, Value, Err)) return Err == 0;
+        if (Key == "gridtype") W.SetGridPlane(ReadInt(Value, Err));
+        if (Key == "axesvisible") W.SetShowAxes(LowerText(TrimText(Value)) != "false");
+        return Err == 0;
+      });
+    };
+    ReadSessionConfig(fs::absolute(Model) / "last.icf");
+    SessionConfigHooks = TSessionConfigHooks{};
     W.View->ApplyProjection();
-    W.CameraView(4);
+    W.FormPaint();
     const bool Gif = VideoPath.extension() == ".gif";
     W.AnimationKind = Gif ? 2 : 1;
     W.FileMask = VideoPath.stem().string() + ".vxexport";

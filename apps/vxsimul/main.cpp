@@ -55,6 +55,7 @@
 #include "sim/shell/ui/ControlPanelForms.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
+#include "sim/shell/ui/ProfileCommand.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ui/VarCorrectForm.h"
 #include "sim/variables/ui/windows/VChoiceFrm.h"
@@ -187,10 +188,11 @@ int main(int argc, char** argv) {
   TProgramStart Start = StartProgram(argc, argv, "vxsimul", 2);
   if (!Start.App) return Start.ExitCode;
   if (Switches.Batch) BatchMode = 1;
-  // The graph windows' texts; without them the program does not start.
-  LoadGraphRes();
+  // The log file first, so that a failure to start lands in it too.
   if (!Switches.Model.empty())
     OutputFileName = OutputFileOf(ModelFolderOf(Switches.Model), Switches.OutputFile);
+  // The graph windows' texts; without them the program does not start.
+  LoadGraphRes();
   InstallSimulationServices();
   InstallLinearAnalysis();
   // Functionals of the plug-ins folder, for the program and (services slot
@@ -262,6 +264,8 @@ int main(int argc, char** argv) {
   InstallOfficeExportWindows();
   // Curves are edited modally in the curve editor.
   InstallCurveEditor();
+  // "Создание профилей..." opens the profile window of wheels and rails.
+  InstallProfileCommand();
   // The hierarchy of criteria of the projects: its editor and dialogs.
   InstallHierarchyEditor();
   // The program options; the settings of other parts follow them.

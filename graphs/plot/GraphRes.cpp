@@ -1,6 +1,7 @@
 #include "graphs/plot/GraphRes.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -62,16 +63,22 @@ void ParseGraphRes(const std::vector<std::string>& Lines) {
   for (TEntry& E : Entries) Tab[static_cast<size_t>(E.Id - FirstId)] = std::move(E.Text);
 }
 
+namespace {
+
+std::string MissingFileText(const std::filesystem::path& Folder) {
+  std::string Dir = Folder.string();
+  if (Dir.empty() || Dir.back() != '/') Dir += '/';
+  return "File " + Dir + "GraphRes.rsc not found! Installation is incomplete! Program terminated!";
+}
+
+}  // namespace
+
 bool LoadGraphRes(const std::filesystem::path& Folder) {
   std::filesystem::path File = Folder / "GraphRes.rsc";
   std::ifstream In(File, std::ios::binary);
   if (!In) {
     Table().clear();
-    std::string Dir = Folder.string();
-    if (Dir.empty() || Dir.back() != '/') Dir += '/';
-    ShowMessageBox(
-        "File " + Dir + "GraphRes.rsc not found! Installation is incomplete! Program terminated!",
-        mtError, TMsgDlgButtons{mbOK});
+    ShowMessageBox(MissingFileText(Folder), mtError, TMsgDlgButtons{mbOK});
     return false;
   }
   std::vector<std::string> Lines;
@@ -82,7 +89,12 @@ bool LoadGraphRes(const std::filesystem::path& Folder) {
 }
 
 void LoadGraphRes() {
-  if (!LoadGraphRes(ProgramFolder())) std::exit(1);
+  const std::filesystem::path Folder = ProgramFolder();
+  if (LoadGraphRes(Folder)) return;
+  // The box is silent in batch runs and may come before the log file is
+  // known: the reason also goes to standard error.
+  std::fprintf(stderr, "%s\n", MissingFileText(Folder).c_str());
+  std::exit(1);
 }
 
 void UnquoteGraphResText(const std::string& Text, std::string& S) {

@@ -18,7 +18,8 @@ void ParseGraphRes(const std::vector<std::string>& Lines);
 // empty).
 bool LoadGraphRes(const std::filesystem::path& Folder);
 // Loads the file beside the running program; when it is missing the program
-// stops with exit code 1 after the message.
+// stops with exit code 1 after the message, which also goes to standard
+// error.
 void LoadGraphRes();
 
 // S := the text of Id without its quotes and with "\n" pairs as line breaks,

@@ -75,17 +75,71 @@ void MovingAverage(TSingleArray& Y, double Dt, double Width) {
   }
 }
 
-void Cascade(TSingleArray& Y, const std::vector<double>& A, const std::vector<double>& B,
-             double G) {
-  const size_t M = A.size();
-  std::vector<double> L(M, Y[0]), R(M, Y[0]);
+// One recursive section: y[k] = B0·x[k] + B1·x[k−1] + B2·x[k−2] − A1·y[k−1] − A2·y[k−2].
+struct TFilterSection {
+  double B0, B1, B2, A1, A2;
+};
+
+// Runs the sections in order over every sample; each section's output is
+// rounded to single precision before the next reads it. Every section starts
+// at its own steady state for the first sample (its input and output held
+// at the values a constant Y[0] gives it), so a constant signal passes the
+// cascade from the first sample on without a starting swing.
+void Cascade(TSingleArray& Y, const std::vector<TFilterSection>& Sections) {
+  const size_t M = Sections.size();
+  std::vector<double> X1(M), X2(M), Y1(M), Y2(M);
+  float In = Y[0];
+  for (size_t J = 0; J < M; ++J) {
+    const TFilterSection& S = Sections[J];
+    const double DcGain = (S.B0 + S.B1 + S.B2) / (1.0 + S.A1 + S.A2);
+    const float Out = static_cast<float>(DcGain * In);
+    X1[J] = X2[J] = In;
+    Y1[J] = Y2[J] = Out;
+    In = Out;
+  }
   for (float& V : Y)
     for (size_t J = 0; J < M; ++J) {
-      const double Out = G * V - A[J] * L[J] - B[J] * R[J];
+      const TFilterSection& S = Sections[J];
+      const double X0 = V;
+      const double Out = S.B0 * X0 + S.B1 * X1[J] + S.B2 * X2[J] - S.A1 * Y1[J] - S.A2 * Y2[J];
       V = static_cast<float>(Out);  // each section reads the single-precision output of the last
-      R[J] = L[J];
-      L[J] = V;
+      X2[J] = X1[J];
+      X1[J] = X0;
+      Y2[J] = Y1[J];
+      Y1[J] = V;
     }
+}
+
+// The all-pole low-pass sections of ButterworthCoefficients.
+std::vector<TFilterSection> LowPassSections(int32_t Order, double Fc, double Dt) {
+  std::vector<double> A, B;
+  double G = 1.0;
+  ButterworthCoefficients(Order, A, B, Fc, Dt, G);
+  std::vector<TFilterSection> Sections;
+  for (size_t J = 0; J < A.size(); ++J) Sections.push_back({G, 0.0, 0.0, A[J], B[J]});
+  return Sections;
+}
+
+// The Butterworth high-pass of order Order and cut-off Fc: the analogue
+// prototype with s → Ωc/s, mapped by the bilinear transform with the cut-off
+// pre-warped (Ωc = tan(πFcΔt)), so the gain is 0 at frequency 0, 1/√2 at Fc
+// and 1 at the Nyquist frequency. Each pole pair of the prototype
+// (p² + 2 sin θ p + 1) gives the section
+// (1 − z⁻¹)² / ((1 + 2 sin θ Ωc + Ωc²) + 2(Ωc² − 1) z⁻¹ + (1 − 2 sin θ Ωc + Ωc²) z⁻²),
+// an odd order one more (1 − z⁻¹) / ((1 + Ωc) + (Ωc − 1) z⁻¹).
+std::vector<TFilterSection> HighPassSections(int32_t Order, double Fc, double Dt) {
+  const double Pi = std::numbers::pi;
+  const double W = std::tan(Pi * Fc * Dt), W2 = W * W;
+  std::vector<TFilterSection> Sections;
+  for (int32_t k = 1; k <= Order / 2; ++k) {
+    const double SinTheta = std::sin((2 * k - 1) * Pi / (2.0 * Order));
+    const double A0 = 1.0 + 2.0 * SinTheta * W + W2;
+    Sections.push_back({1.0 / A0, -2.0 / A0, 1.0 / A0, 2.0 * (W2 - 1.0) / A0,
+                        (1.0 - 2.0 * SinTheta * W + W2) / A0});
+  }
+  if (Order % 2 == 1)
+    Sections.push_back({1.0 / (1.0 + W), -1.0 / (1.0 + W), 0.0, (W - 1.0) / (1.0 + W), 0.0});
+  return Sections;
 }
 
 void SpectralFilter(TSingleArray& Y, bool Absolute, double Scale, double LowFreq, double HighFreq,
@@ -182,24 +236,25 @@ void FilterSignal(const TSingleArray& X, TSingleArray& Y, bool Absolute, double 
   if (n < 2 || Y.size() != n) return;
   const double Dt = (static_cast<double>(X[n - 1]) - X[0]) / static_cast<double>(n - 1);
   const double FN = 1.0 / (2.0 * Dt);
-  std::vector<double> A, B;
-  double G = 1.0;
   switch (Kind) {
     case fkRectangular:
       MovingAverage(Y, Dt, Scale * HighFreq);
       break;
     case fkLowButterworth:
       if (Order < 1) return;
-      ButterworthCoefficients(Order, A, B, Absolute ? HighFreq : HighFreq * FN, Dt, G);
-      Cascade(Y, A, B, G);
+      Cascade(Y, LowPassSections(Order, Absolute ? HighFreq : HighFreq * FN, Dt));
       break;
     case fkHighButterworth: {
       if (Order < 1) return;
       const double Fl = Absolute ? LowFreq : LowFreq * FN;
-      // The low-pass at FN − Fl with z → −z mirrors the response about FN/2.
-      ButterworthCoefficients(Order, A, B, FN - Fl, Dt, G);
-      for (double& a : A) a = -a;
-      Cascade(Y, A, B, G);
+      // No cut-off keeps everything; a cut-off at or above the Nyquist
+      // frequency removes every frequency the samples can hold.
+      if (!(Fl > 0.0)) return;
+      if (Fl >= FN) {
+        std::fill(Y.begin(), Y.end(), 0.0f);
+        return;
+      }
+      Cascade(Y, HighPassSections(Order, Fl, Dt));
       break;
     }
     default:

@@ -57,7 +57,11 @@ void WriteFilterDefaults(const TFilterParams& Params);
 // Absolute: the frequencies are in hertz, else fractions of the Nyquist
 // frequency; Scale: the abscissa unit factor applied to absolute spectral
 // edges and the averaging width. Fewer than two samples, Y of another
-// length than X, or a Butterworth order below 1 leave Y unchanged.
+// length than X, or a Butterworth order below 1 leave Y unchanged. The
+// Butterworth high-pass is the bilinear transform of the analogue high-pass
+// with its cut-off pre-warped; a cut-off of 0 leaves Y unchanged, one at or
+// above the Nyquist frequency sets Y to 0. The Butterworth sections start at
+// the steady state of the first sample.
 void FilterSignal(const TSingleArray& X, TSingleArray& Y, bool Absolute, double Scale,
                   double LowFreq, double HighFreq, uint8_t Kind, int32_t Order);
 

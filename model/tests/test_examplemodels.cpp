@@ -130,7 +130,11 @@ TModelPtr Pendulum() {
   auto M = NewModel("pendulum");
   Ident(M.get(), "l", 1, "length of the rod");
   Ident(M.get(), "m", 2, "mass of the bob");
-  Pictures(M.get(), {"OBJECT;", "  name=\"bob\";", " ELLIPSOID;", "  abc=0.1,0.1,0.1;"});
+  // A red bob on a dark rod that reaches up to the hinge.
+  Pictures(M.get(),
+           {"OBJECT;", "  name=\"bob\";", " ELLIPSOID;", "  material=2237106,16777215,0,0,10,1;",
+            "  abc=0.1,0.1,0.1;", " CYLINDER;", "  material=4210752,16777215,0,0,10,1;", "  h=l;",
+            "  r1=0.015;", "  r2=0.015;"});
   TBody* Bob = RigidBody(M.get(), "bob", "m", "0.008", "0.008", "0.008", 0);
   // Initial angles are in degrees: the bob starts half a radian out.
   Joint(M.get(), "hinge", JointType::Rotat, nullptr, Bob, {"", "", ""}, {"", "", "l"},

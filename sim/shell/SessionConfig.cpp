@@ -223,6 +223,13 @@ std::filesystem::path SaveSessionConfig() {
 
 // --- Reading -----------------------------------------------------------------
 
+int32_t ReadSessionWindowKeys(
+    TReadUtilRec& Rec,
+    const std::function<bool(const std::string& Key, const std::string& Value)>& OnKey) {
+  const int32_t code = ReadSection(Rec, OnKey);
+  return code == 0 || IsSectionCode(code) ? code : PassOver(Rec);
+}
+
 int32_t ReadSessionIntegr(TReadUtilRec& Rec) {
   TIntegrationSettings& S = IntegrationSettings;
   BeginIntegrSection(S);

@@ -100,6 +100,14 @@ bool ReadSessionConfig(const std::filesystem::path& FileName);
 // code, or 0 when the reading ends (an error, reported unless a statement
 // without "=" ended it).
 int32_t ReadSessionIntegr(TReadUtilRec& Rec);
+// A window section for a reader that takes only some of its keys: the
+// key=value statements up to the section's first inner block or the next
+// section, each handed to OnKey (false: the reading ends with the error
+// shown), then the section's inner blocks passed over. The block code of
+// the next section, 0 when the reading ends.
+int32_t ReadSessionWindowKeys(
+    TReadUtilRec& Rec,
+    const std::function<bool(const std::string& Key, const std::string& Value)>& OnKey);
 int32_t ReadSessionSolvers(TReadUtilRec& Rec);
 int32_t ReadSessionControlPanel(TReadUtilRec& Rec);
 int32_t ReadSessionForces(TReadUtilRec& Rec);

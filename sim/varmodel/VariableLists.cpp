@@ -137,7 +137,9 @@ void InstallVariableListServices() {
 
 bool LoadBatchVariableList(const std::filesystem::path& File) {
   TVariableList& L = CreateProgramVariableList();
-  L.SilentCheck = true;
+  // In a batch run the check asks nothing: every variable that does not fit
+  // the model gets its line in the log (and is kept, not recorded right).
+  L.SilentCheck = !InBatchMode();
   const bool Ok = L.LoadFromFile(File.string());
   L.SilentCheck = false;
   if (!Ok) {

@@ -42,7 +42,8 @@ TVariableList& CreateProgramVariableList();
 void InstallVariableListServices();
 
 // The batch run's variable list: ProgramVariableList reads File, checked
-// against the open model without dialogs, takes File as its file name and
+// against the open model without dialogs (in a batch run each variable that
+// does not fit the model logs one line), takes File as its file name and
 // recording is switched on. False, with the reason logged and recording
 // off, when the list does not load.
 bool LoadBatchVariableList(const std::filesystem::path& File);

@@ -273,7 +273,7 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
   miColor = PopupMenu->addAction(Q("Изменить цвет..."));
   miCopy = PopupMenu->addAction(Q("Копировать в буфер"));
   miCopy->setShortcut(QKeySequence("Ctrl+C"));
-  miExcel = PopupMenu->addAction(Q("Копировать в активную книгу MS Excel"));
+  miExcel = PopupMenu->addAction(Q("Сохранить в книгу .xlsx с диаграммой"));
   miExcel->setShortcut(QKeySequence("Ctrl+E"));
   miSaveText = PopupMenu->addAction(Q("Сохранить в текстовый файл"));
   miSaveText->setShortcut(QKeySequence("Ctrl+T"));

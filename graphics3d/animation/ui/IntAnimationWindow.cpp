@@ -56,7 +56,15 @@ TInpGraphicObject* GraphicOf(const TVXObject& Model, int32_t Index) {
 
 }  // namespace
 
+namespace {
+
+// The caption of a simulation animation window, the command's own words.
+const char* const AnimationCaption = "Анимационное окно";
+
+}  // namespace
+
 TIntAnimationWindow::TIntAnimationWindow(QWidget* Parent) : TCopyAnimationWindow(Parent) {
+  setWindowTitle(QString::fromUtf8(AnimationCaption));
   if (TVXSimpleObject* M = OpenModel()) BodyVisible.assign(size_t(M->AllBodies.Count()), 1);
   IntWindows.push_back(this);
   if (PopupMenu) {
@@ -85,6 +93,9 @@ TIntAnimationWindow::~TIntAnimationWindow() {
 void TIntAnimationWindow::LoadModelScene(TVXObject* Model) {
   SceneSource = Model;
   if (!Model) return;
+  const std::string Name = Model->GetName();
+  setWindowTitle(QString::fromUtf8(AnimationCaption) +
+                 (Name.empty() ? QString() : " - " + QString::fromStdString(Name)));
   BeginUpdate();
   SetGridIntensity(Model->AxesSaturation);
   SetGridColor(TColorValue(Model->GridColor));

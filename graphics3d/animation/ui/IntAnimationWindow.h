@@ -46,8 +46,14 @@ class TIntAnimationWindow : public TCopyAnimationWindow {
   // False, opening nothing, when no body has a graphic object.
   bool itBodySetClick(int32_t Tag);
 
-  // Takes the scene settings of Model (colours, grid, axes, selection style).
+  // Takes the scene settings of Model (colours, grid, axes, selection style);
+  // the caption names the model.
   void LoadModelScene(TVXObject* Model);
+  // The view a new window of the main window starts with: along the model's
+  // y axis (the standard view 4, "Слева"), across the x-z plane in which
+  // the example models swing and turn.
+  void ShowDefaultView() { CameraView(DefaultViewTag); }
+  static constexpr int32_t DefaultViewTag = 4;
   // Brings BodyVisible to the current number of bodies; new entries are 1.
   void UpdateBodyVisible();
   void DrawScene() override;

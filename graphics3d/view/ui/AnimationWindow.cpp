@@ -2,6 +2,7 @@
 
 #include "graphics3d/elements/ElementMath.h"
 
+#include "elementbase/ReadUtil.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/view/ui/AminWindParForm.h"
 #include "model/BiLink.h"
@@ -659,6 +660,29 @@ void TAnimationWindow::FormKeyDown(int Key, Qt::KeyboardModifiers Mods) {
       return;
   }
   RunCameraCommand(cmd);
+}
+
+bool TAnimationWindow::ReadViewKey(const std::string& Key, const std::string& V, int32_t& Err) {
+  if (Key.size() == 3 && Key[0] == 'a' && Key[1] >= '1' && Key[1] <= '3' && Key[2] >= '1' &&
+      Key[2] <= '3') {
+    const double X = ReadFloat(V, Err);
+    if (Err == 0) CameraMatrix(Key[1] - '0', Key[2] - '0') = X;
+  } else if (Key == "tpx" || Key == "tpy" || Key == "tpz") {
+    const double X = ReadFloat(V, Err);
+    if (Err == 0 && View) View->Target[Key[2] - 'x'] = X;
+  } else if (Key == "persvective" || Key == "perspective") {
+    // Any value: only the orthographic projection is written.
+    if (View) View->SetProjection(prOrthographic);
+  } else if (Key == "clipleft") {
+    const double X = ReadFloat(V, Err);
+    if (Err == 0 && View) View->OrthoHalfWidth = std::fabs(X);
+  } else if (Key == "bgcolor") {
+    const int32_t C = ReadInt(V, Err);
+    if (Err == 0) SetBackColor(TColorValue(C));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void TAnimationWindow::CameraView(int32_t Tag) {

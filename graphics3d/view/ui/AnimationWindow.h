@@ -179,6 +179,12 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   void SetFieldOfViewAndRepaint(double Degrees);
   virtual void GetViewState(TAnimationViewRec& Rec) const;
   virtual void SetViewState(const TAnimationViewRec& Rec);
+  // One key of the view as the run configuration keeps it: the camera rows
+  // a11..a33, the target tpx..tpz, "perspective" (and its old spelling
+  // "persvective"; only the orthographic projection is written),
+  // "clipleft" (the orthographic half width) and "bgcolor". False for any
+  // other key; a bad number sets Err and changes nothing.
+  bool ReadViewKey(const std::string& Key, const std::string& Value, int32_t& Err);
 
   // Camera.
   void DoCameraAction();

@@ -72,8 +72,9 @@ TEST(GraphRes, MissingFileReportsAndStops) {
             "File " + Dir.string() +
                 "/GraphRes.rsc not found! Installation is incomplete! Program terminated!");
   // Beside the test program there is no GraphRes.rsc: the program stops with
-  // a failure code.
-  EXPECT_EXIT(LoadGraphRes(), testing::ExitedWithCode(1), "");
+  // a failure code and says why on standard error.
+  EXPECT_EXIT(LoadGraphRes(), testing::ExitedWithCode(1),
+              "GraphRes.rsc not found! Installation is incomplete!");
 }
 
 }  // namespace

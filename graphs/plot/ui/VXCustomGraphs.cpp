@@ -452,7 +452,9 @@ void TVXCustomGraphs::DrawLabels(QPainter& P) {
         int px = PX(H);
         if (std::fabs(H / Step) > 0.5 && px >= LeftMargin && px <= LeftMargin + PW) {
           std::string T = FormatGraphNumber(H * std::pow(10.0, -Decade) * Mult);
-          int32_t Left = px - W(T) / 2;
+          // Centred on its column, but never past the right edge of the
+          // drawing, where the last label would be cut.
+          const int32_t Left = std::min(px - W(T) / 2, LeftMargin + PW + RightMargin - W(T) - 1);
           if (Left - 5 > LastRight) {
             DrawText(P, Left, AxisY + 3, T, true);
             LastRight = Left + W(T);

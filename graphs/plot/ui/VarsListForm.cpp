@@ -112,7 +112,7 @@ TVarsListForm::TVarsListForm(TVXVarGraphs* G) : QObject(G), Graphs(G), ListViewV
   miCopyAsText = Item(M, "Копировать в буфер", QKeySequence(Qt::CTRL | Qt::Key_C),
                       [this] { miCopyAsTextClick(); });
   miCopyAsExcelDiagram =
-      Item(M, "Копировать в активную книгу MS Excel", QKeySequence(Qt::CTRL | Qt::Key_E),
+      Item(M, "Сохранить в книгу .xlsx с диаграммой", QKeySequence(Qt::CTRL | Qt::Key_E),
            [this] { miCopyAsExcelDiagramClick(); });
   miCopyAsChartDiagram =
       Item(M, "Копировать в документ MS Word как диаграмму MS Chart",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -45,9 +46,8 @@ double ButterworthMagnitude(double f, double fc, double Dt, int N) {
 
 }  // namespace
 
-// Steady-state amplitude of filtered unit sines against the closed form, for
-// the low-pass at fc and the high-pass, which is the low-pass of cut-off
-// FN − Fl read at FN − f.
+// Steady-state amplitude of filtered unit sines against the closed form of
+// the low-pass at fc.
 TEST(SignalFilter, ButterworthMatchesItsClosedForm) {
   const double Dt = 0.001, FN = 500;
   const size_t n = 4000, M = 1000;  // the last second holds whole periods
@@ -64,15 +64,67 @@ TEST(SignalFilter, ButterworthMatchesItsClosedForm) {
     TSingleArray Y = Sine(n, Dt, fc);
     FilterSignal(X, Y, false, 1.0, 0.0, fc / FN, fkLowButterworth, Order);
     EXPECT_NEAR(AmplitudeAt(Y, M, Dt, fc), std::sqrt(0.5), 1e-3);
+  }
+}
 
-    const double Fl = 100;
-    for (double f : {20.0, 100.0, 150.0, 300.0, 450.0}) {
-      TSingleArray H = Sine(n, Dt, f);
-      FilterSignal(X, H, true, 1.0, Fl, 0.0, fkHighButterworth, Order);
-      EXPECT_NEAR(AmplitudeAt(H, M, Dt, f), ButterworthMagnitude(FN - f, FN - Fl, Dt, Order), 1e-3)
-          << f;
+// The high-pass against the analogue Butterworth high-pass
+// |H| = 1/√(1 + (fc/f)^2N): nothing at frequency 0, the steep fall below the
+// cut-off, half power at it and full gain above. Well below the Nyquist
+// frequency the frequency warping of a digital design stays within 3 %.
+TEST(SignalFilter, ButterworthHighPassMatchesTheAnalogueHighPass) {
+  const double Dt = 0.002, fc = 10;  // 500 Hz sampling
+  const size_t n = 2500, M = 500;    // five seconds; the last holds whole periods
+  const TSingleArray X = Times(n, Dt);
+  for (int Order : {1, 2, 3, 4, 12}) {
+    SCOPED_TRACE(Order);
+    TSingleArray C(n, 1.0f);
+    FilterSignal(X, C, true, 1.0, fc, 0.0, fkHighButterworth, Order);
+    EXPECT_LT(std::abs(C.back()), 1e-6) << "frequency 0";
+    for (double f : {1.0, 2.0, 5.0, 8.0, 10.0, 15.0, 20.0, 50.0, 200.0}) {
+      TSingleArray Y = Sine(n, Dt, f);
+      FilterSignal(X, Y, true, 1.0, fc, 0.0, fkHighButterworth, Order);
+      const double Analogue = 1.0 / std::sqrt(1.0 + std::pow(fc / f, 2.0 * Order));
+      EXPECT_NEAR(AmplitudeAt(Y, M, Dt, f), Analogue, 0.03 * Analogue + 2e-6) << f;
     }
-    EXPECT_NEAR(ButterworthMagnitude(FN - Fl, FN - Fl, Dt, Order), std::sqrt(0.5), 1e-12);
+    // The cut-off given as a fraction of the Nyquist frequency.
+    TSingleArray Y = Sine(n, Dt, fc);
+    FilterSignal(X, Y, false, 1.0, fc * 2 * Dt, 0.0, fkHighButterworth, Order);
+    EXPECT_NEAR(AmplitudeAt(Y, M, Dt, fc), std::sqrt(0.5), 1e-4);
+  }
+  // A cut-off of 0 keeps the signal, one at the Nyquist frequency removes it.
+  const TSingleArray S = Sine(n, Dt, 3);
+  TSingleArray Y = S;
+  FilterSignal(X, Y, true, 1.0, 0.0, 0.0, fkHighButterworth, 4);
+  EXPECT_EQ(Y, S);
+  FilterSignal(X, Y, true, 1.0, 250.0, 0.0, fkHighButterworth, 4);
+  EXPECT_EQ(Y, TSingleArray(n, 0.0f));
+}
+
+// Every section starts at its own steady state: a constant passes the
+// low-pass unchanged and the high-pass gives 0 from the first sample on; a
+// unit step through the low-pass rises without undershoot and settles at 1.
+TEST(SignalFilter, ButterworthStartsWithoutSwing) {
+  const double Dt = 0.002;
+  const size_t n = 1500;
+  const TSingleArray X = Times(n, Dt);
+  for (int Order = 1; Order <= 12; ++Order) {
+    SCOPED_TRACE(Order);
+    TSingleArray Low(n, 1.0f), High(n, 2.5f);
+    FilterSignal(X, Low, true, 1.0, 0.0, 10.0, fkLowButterworth, Order);
+    FilterSignal(X, High, true, 1.0, 10.0, 0.0, fkHighButterworth, Order);
+    double WorstLow = 0, WorstHigh = 0;
+    for (size_t i = 0; i < n; ++i) {
+      WorstLow = std::max(WorstLow, std::abs(Low[i] - 1.0));
+      WorstHigh = std::max(WorstHigh, std::abs(double(High[i])));
+    }
+    EXPECT_LT(WorstLow, 1e-6);
+    EXPECT_LT(WorstHigh, 1e-6);
+
+    TSingleArray Step(n, 1.0f);
+    std::fill(Step.begin(), Step.begin() + 50, 0.0f);
+    FilterSignal(X, Step, true, 1.0, 0.0, 10.0, fkLowButterworth, Order);
+    EXPECT_GE(*std::min_element(Step.begin(), Step.end()), 0.0f);
+    EXPECT_NEAR(Step.back(), 1.0, 1e-5);
   }
 }
 

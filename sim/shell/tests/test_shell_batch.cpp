@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "ShellTestSupport.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -302,6 +304,39 @@ TEST_F(ShellBatchTest, BatchRunTakesSolversAndForces) {
   const double w = std::sqrt(200 / 1.5);
   for (const auto& Frame : Moving)
     EXPECT_NEAR(Frame[1], 0.05 * std::cos(w * Frame[0]), 2e-5) << Frame[0];
+}
+
+}  // namespace
+
+namespace {
+
+// VxSimul installed without GraphRes.rsc: a batch run stops with exit code
+// 1 and says why on standard error and in its log file, which it knows
+// before the graph texts are loaded.
+TEST_F(ShellBatchTest, MissingGraphTextsAreReportedByABatchRun) {
+  const fs::path Bin = fs::path(VX_BUILD_ROOT) / ("graphres-missing-" + std::to_string(getpid()));
+  struct TRemove {
+    fs::path Folder;
+    ~TRemove() {
+      std::error_code Ec;
+      fs::remove_all(Folder, Ec);
+    }
+  } Remove{Bin};
+  fs::create_directories(Bin / "bin");
+  // A hard link keeps the program's own folder the copy's folder.
+  std::error_code Ec;
+  fs::create_hard_link(fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul", Bin / "bin" / "vxsimul", Ec);
+  if (Ec) fs::copy_file(fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul", Bin / "bin" / "vxsimul");
+  fs::copy_file(fs::path(VX_BUILD_ROOT) / "bin" / "vx.rsc", Bin / "bin" / "vx.rsc");
+  const fs::path F = Pendulum();
+  const TProcessResult R = RunAndCapture((Bin / "bin" / "vxsimul").string(),
+                                         {F.string(), "/B", "/Frun.log"}, {}, 120000);
+  ASSERT_TRUE(R.Started && !R.Crashed && !R.TimedOut) << R.Error;
+  EXPECT_EQ(R.ExitCode, 1);
+  const std::string Reason =
+      "File " + (Bin / "bin").string() + "/GraphRes.rsc not found! Installation is incomplete!";
+  EXPECT_NE(R.Output.find(Reason), std::string::npos) << R.Output;
+  EXPECT_NE(Slurp(F / "run.log").find(Reason), std::string::npos) << Slurp(F / "run.log");
 }
 
 }  // namespace

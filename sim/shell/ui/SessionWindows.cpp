@@ -166,25 +166,7 @@ int32_t ReadSessionKeys(TReadUtilRec& Rec,
 
 bool ReadSessionViewKey(TAnimationWindow& W, const std::string& Key, const std::string& V,
                         int32_t& Err) {
-  if (Key.size() == 3 && Key[0] == 'a' && Key[1] >= '1' && Key[1] <= '3' && Key[2] >= '1' &&
-      Key[2] <= '3') {
-    const double X = ReadFloat(V, Err);
-    if (Err == 0) W.CameraMatrix(Key[1] - '0', Key[2] - '0') = X;
-  } else if (Key == "tpx" || Key == "tpy" || Key == "tpz") {
-    const double X = ReadFloat(V, Err);
-    if (Err == 0 && W.View) W.View->Target[Key[2] - 'x'] = X;
-  } else if (Key == "persvective" || Key == "perspective") {
-    // Any value: only the orthographic projection is written.
-    if (W.View) W.View->SetProjection(prOrthographic);
-  } else if (Key == "clipleft") {
-    const double X = ReadFloat(V, Err);
-    if (Err == 0 && W.View) W.View->OrthoHalfWidth = std::fabs(X);
-  } else if (Key == "bgcolor") {
-    const int32_t C = ReadInt(V, Err);
-    if (Err == 0) W.SetBackColor(TColorValue(C));
-  } else
-    return false;
-  return true;
+  return W.ReadViewKey(Key, V, Err);
 }
 
 int32_t PassOverSessionSection(TReadUtilRec& Rec) { return PassOverSection(Rec); }

@@ -1008,6 +1008,24 @@ void TSimulationForm::IgrConversionCommand() {
   }
 }
 
+namespace {
+
+// A new child window placed wholly inside the visible area of the main
+// window: moved back up and left where the area's placement put it partly
+// outside, made smaller only where it is larger than the area.
+void KeepInsideArea(QMdiArea& Area, QMdiSubWindow& Sub) {
+  const QRect Free = Area.viewport()->rect();
+  if (Free.width() <= 0 || Free.height() <= 0) return;
+  QRect G = Sub.geometry();
+  G.setWidth(std::min(G.width(), Free.width()));
+  G.setHeight(std::min(G.height(), Free.height()));
+  G.moveLeft(std::clamp(G.left(), 0, Free.width() - G.width()));
+  G.moveTop(std::clamp(G.top(), 0, Free.height() - G.height()));
+  if (G != Sub.geometry()) Sub.setGeometry(G);
+}
+
+}  // namespace
+
 QWidget* TSimulationForm::NewGraphWindow() {
   if (SimulationCommandHooks.NewGraphWindow) return SimulationCommandHooks.NewGraphWindow();
   // The graph window of variables with the program's graph settings.
@@ -1030,6 +1048,7 @@ QWidget* TSimulationForm::NewGraphWindow() {
   RegisterGraphWindow(W);
   Module->RegisterWindow(W);
   W->show();
+  KeepInsideArea(*MdiArea, *Sub);
   return W;
 }
 
@@ -1037,6 +1056,7 @@ TIntAnimationWindow* TSimulationForm::NewAnimationWindow(bool Bare) {
   if (!MainObject.IsOpen()) return nullptr;
   auto* W = new TIntTrajectoryWindow;
   W->LoadModelScene(MainObject.Model());
+  W->ShowDefaultView();
   if (ModelTime == 0 || RunState.Pause)
     W->SetOnElementPick([this](TBasicElement* E) { ShowBodyDetails(E); });
   if (Bare) return W;
@@ -1047,6 +1067,7 @@ TIntAnimationWindow* TSimulationForm::NewAnimationWindow(bool Bare) {
   Module->RegisterWindow(W);
   connect(W, &QObject::destroyed, Module, [M = Module, W] { M->UnregisterWindow(W); });
   W->show();
+  KeepInsideArea(*MdiArea, *Sub);
   return W;
 }
 

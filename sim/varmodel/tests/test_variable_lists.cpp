@@ -125,6 +125,44 @@ TEST_F(VariableListRuns, AListThatDoesNotLoadFailsTheRun) {
   }
 }
 
+// A list naming joints the model does not have, by number and by name: the
+// run is made and the log holds one line for each such variable, naming it,
+// and none for the variable that fits.
+TEST_F(VariableListRuns, VariablesThatDoNotFitTheModelAreLogged) {
+  const fs::path F = Temp.Path / "pendulum";
+  ASSERT_TRUE(GenerateModelLibrary(F, ReadAll(Examples / "pendulum" / "input.dat")));
+  std::ofstream(F / "last.icf") << "icf\nwith integr;\n"
+                                << "tout = 0.2; step = 0.01; error = 1e-9; method = bdf;\n"
+                                << "with end;\n";
+  std::ofstream(F / "lost.var") << "var\nwith page;\n  name=\"p\";\n"
+                                << "with grvar;\n  name=phi;\n  comment=\"angle\";\n"
+                                << "  subs=1; ielem=1;\n  type=coor; loctype=coor;\n"
+                                << "with grvar;\n  name=pull7;\n  comment=\"joint seven\";\n"
+                                << "  subs=1; ielem=7;\n  type=react; component=x;\n"
+                                << "with grvar;\n  name=pullh;\n  comment=\"renamed hinge\";\n"
+                                << "  subs=1; ielem=1; elementname=hinge2;\n"
+                                << "  type=react; component=x;\n"
+                                << "with end;\n";
+  const TProcessResult R = RunWithList(F, "lost.var");
+  const std::string Log = ReadAll(F.string() + ".log");
+  ASSERT_TRUE(R.Ok()) << Log;
+  std::vector<std::string> Lines;
+  for (size_t P = 0, E; P < Log.size(); P = E + 1) {
+    E = Log.find('\n', P);
+    if (E == std::string::npos) E = Log.size();
+    Lines.push_back(Log.substr(P, E - P));
+  }
+  auto LinesWith = [&](const std::string& Word) {
+    return std::count_if(Lines.begin(), Lines.end(),
+                         [&](const std::string& L) { return L.find(Word) != std::string::npos; });
+  };
+  EXPECT_EQ(LinesWith("pull7"), 1) << Log;
+  EXPECT_EQ(LinesWith("pullh"), 1) << Log;
+  EXPECT_EQ(LinesWith("hinge2"), 1) << Log;
+  EXPECT_EQ(LinesWith("phi"), 0) << Log;
+  EXPECT_EQ(ResultColumns(F / "lost.sgr", 4).size(), 4u);
+}
+
 }  // namespace
 
 namespace {

@@ -1,8 +1,9 @@
 // A fixture of animation windows on the example pendulum, whose library
 // vxinput derives and g++ builds once per test suite: the bob (a sphere of
-// radius 0.1, mass 2) hangs l = 1 from the hinge at the origin, the angle q
-// about y; model size 1. Windows look along the hinge axis, orthographic,
-// 100 pixels per metre, without grid and axes, the hinge in the middle.
+// radius 0.1, mass 2, light grey, drawn without the example's rod) hangs
+// l = 1 from the hinge at the origin, the angle q about y; model size 1.
+// Windows look along the hinge axis, orthographic, 100 pixels per metre,
+// without grid and axes, the hinge in the middle.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,8 +40,18 @@ class TPendulumWindowTest : public RunBindingTest {
     SetSilentMessageBoxes(true);
     Folder = Models->Path / "pendulum";
     if (!std::filesystem::exists(Folder / "VxTask.so")) {
-      ASSERT_TRUE(GenerateModelLibrary(
-          Folder, ReadAll(std::filesystem::path(VX_SOURCE_ROOT) / "examples/pendulum/input.dat")));
+      // The bob alone, in the light grey of the program's default material:
+      // the example's rod is left out of its picture, so that every pixel
+      // away from the background is the bob's and none is red like a vector.
+      std::string Text =
+          ReadAll(std::filesystem::path(VX_SOURCE_ROOT) / "examples/pendulum/input.dat");
+      const size_t Rod = Text.find(" CYLINDER;");
+      ASSERT_NE(Rod, std::string::npos);
+      Text.erase(Rod, Text.find("end;", Rod) - Rod);
+      const size_t Red = Text.find("material=2237106,");
+      ASSERT_NE(Red, std::string::npos);
+      Text.replace(Red, 17, "material=14540253,");
+      ASSERT_TRUE(GenerateModelLibrary(Folder, Text));
     }
     ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
     ASSERT_EQ(SubsystemCount, 1);

@@ -581,6 +581,121 @@ TEST_F(IntAnimationTest, VxexportDrawsAResultListAsAChart) {
   EXPECT_FALSE(fs::exists(None));
 }
 
+// The demo script on the build that is there: it keeps the model folder
+// with its recording, the graph picture and the video, names them in its
+// last lines, and the video shows the example's red bob on its rod across
+// the swing plane, where the recorded angle puts it (the view and the
+// settings of the example's last.icf: 320 pixels per metre, the middle of
+// the picture 0.55 below the hinge, x to the right).
+TEST(DemoScript, KeepsItsFilesAndShowsTheSwingAcross) {
+  TTempFolder Out;
+  struct TEnv {
+    const char* Name;
+    std::string Value;
+  };
+  const std::vector<TEnv> Env = {
+      {"DEMO_NO_BUILD", "1"}, {"BUILD_DIR", VX_BUILD_ROOT}, {"DEMO_OUTPUT", Out.Path.string()}};
+  for (const TEnv& E : Env) setenv(E.Name, E.Value.c_str(), 1);
+  const char* Asan = std::getenv("ASAN_OPTIONS");
+  const std::string OldAsan = Asan ? Asan : "";
+  setenv("ASAN_OPTIONS", (OldAsan + (OldAsan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  const TProcessResult R = RunAndCapture(
+      "bash", {(fs::path(VX_SOURCE_ROOT) / "scripts" / "demo.sh").string()}, {}, 600000);
+  for (const TEnv& E : Env) unsetenv(E.Name);
+  if (Asan)
+    setenv("ASAN_OPTIONS", OldAsan.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
+  ASSERT_TRUE(R.Ok()) << R.Output;
+
+  // The last lines: the heading, then one line per kept file.
+  std::vector<std::string> Lines;
+  for (size_t P = 0, E; P < R.Output.size(); P = E + 1) {
+    E = R.Output.find('\n', P);
+    if (E == std::string::npos) E = R.Output.size();
+    if (E > P) Lines.push_back(R.Output.substr(P, E - P));
+  }
+  ASSERT_GE(Lines.size(), 6u);
+  const fs::path Model = Out.Path / "pendulum";
+  EXPECT_EQ(Lines[Lines.size() - 6], "== The demo's files, kept in " + Out.Path.string());
+  const std::vector<fs::path> Kept = {Model,
+                                      Model / "pend.xva",
+                                      Model / "pend.tgr",
+                                      Model / "pend.sgr",
+                                      Out.Path / "pend.png",
+                                      Out.Path / "pend.avi"};
+  std::string Tail;
+  for (size_t k = Lines.size() - 5; k < Lines.size(); ++k) Tail += Lines[k] + "\n";
+  for (const fs::path& F : Kept) {
+    EXPECT_TRUE(fs::exists(F)) << F;
+    EXPECT_NE(Tail.find(F.string()), std::string::npos) << F << "\n" << Tail;
+  }
+  EXPECT_TRUE(fs::exists(Model / "VxTask.so"));
+  EXPECT_EQ(QImage(QString::fromStdString((Out.Path / "pend.png").string())).size(),
+            QSize(800, 600));
+
+  const std::vector<std::vector<float>> Frames = RecordingFrames(ReadAll(Model / "pend.xva"), 501);
+  ASSERT_EQ(Frames.size(), 501u);
+  AVFormatContext* Fmt = nullptr;
+  ASSERT_GE(avformat_open_input(&Fmt, (Out.Path / "pend.avi").c_str(), nullptr, nullptr), 0);
+  avformat_find_stream_info(Fmt, nullptr);
+  AVStream* St = Fmt->streams[0];
+  ASSERT_EQ(St->codecpar->width, 640);
+  ASSERT_EQ(St->codecpar->height, 480);
+  const AVCodec* Dec = avcodec_find_decoder(St->codecpar->codec_id);
+  AVCodecContext* Ctx = avcodec_alloc_context3(Dec);
+  avcodec_parameters_to_context(Ctx, St->codecpar);
+  avcodec_open2(Ctx, Dec, nullptr);
+  AVPacket* P = av_packet_alloc();
+  AVFrame* F = av_frame_alloc();
+  QImage Rgb(640, 480, QImage::Format_RGB888);
+  size_t k = 0;
+  double MinX = 1e9, MaxX = -1e9;
+  while (av_read_frame(Fmt, P) >= 0) {
+    if (avcodec_send_packet(Ctx, P) >= 0 && avcodec_receive_frame(Ctx, F) >= 0) {
+      SwsContext* S = sws_getContext(F->width, F->height, AVPixelFormat(F->format), 640, 480,
+                                     AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+      uint8_t* Dst[1] = {Rgb.bits()};
+      const int Stride[1] = {int(Rgb.bytesPerLine())};
+      sws_scale(S, F->data, F->linesize, 0, F->height, Dst, Stride);
+      sws_freeContext(S);
+      // The bob: the red pixels.
+      double X = 0, Y = 0;
+      int n = 0;
+      for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+          const QRgb c = Rgb.pixel(x, y);
+          if (qRed(c) - std::max(qGreen(c), qBlue(c)) > 60) {
+            X += x;
+            Y += y;
+            ++n;
+          }
+        }
+      ASSERT_LT(5 * (k + 1), Frames.size());
+      const double q = Frames[5 * (k + 1)][1];
+      SCOPED_TRACE(k);
+      // A disc of radius 0.1 m, 32 pixels; its shaded rim is less red.
+      EXPECT_GT(n, 0.6 * 3.14159 * 32 * 32);
+      EXPECT_LT(n, 1.1 * 3.14159 * 32 * 32);
+      if (n > 0) {
+        EXPECT_NEAR(X / n, 320 - 320 * std::sin(q), 3);
+        EXPECT_NEAR(Y / n, 240 + 320 * (std::cos(q) - 0.55), 3);
+        MinX = std::min(MinX, X / n);
+        MaxX = std::max(MaxX, X / n);
+      }
+      ++k;
+    }
+    av_packet_unref(P);
+  }
+  av_frame_free(&F);
+  av_packet_free(&P);
+  avcodec_free_context(&Ctx);
+  avformat_close_input(&Fmt);
+  EXPECT_EQ(k, 100u);
+  // Half a radian to either side: the bob crosses 0.96 m, 300 pixels.
+  EXPECT_GT(MaxX - MinX, 280);
+}
+
 // The block of the spring example on its slide, the spring pictured by a
 // bar of unit length stretched from its end on the ground (1 behind the
 // origin) to the block's origin; the block has no picture.

@@ -99,6 +99,27 @@ TEST_F(CustomGraphs, CrowdedXLabelsAreThinned) {
   EXPECT_EQ(F.G.StatusText(2), "Ex=6");
 }
 
+// Every X label lies inside the drawing, also the last one at the plot's
+// right edge, which is moved left rather than cut; the others stay centred.
+TEST_F(CustomGraphs, LastXLabelStaysInsideTheDrawing) {
+  struct TCase {
+    double X0, X1;
+  };
+  for (const TCase C : {TCase{0, 1.125}, TCase{0, 12.5}, TCase{-2.5e-3, 1.25e-2}, TCase{0, 1e3}}) {
+    SCOPED_TRACE(C.X1);
+    TGraphFixture F(345, 200, C.X0, C.X1, 1, 2);
+    F.G.RenderImage();
+    int Labels = 0;
+    for (const TDrawnText& D : F.G.DrawnTexts) {
+      if (D.Rect.top() != 15 + 170 + 3 || D.Text == "0") continue;
+      ++Labels;
+      EXPECT_GE(D.Rect.left(), 0) << D.Text;
+      EXPECT_LT(D.Rect.right(), 345) << D.Text;
+    }
+    EXPECT_GE(Labels, 2);
+  }
+}
+
 TEST_F(CustomGraphs, NarrowPlotHasNoGridOrLabels) {
   TGraphFixture F(100, 300, 1, 2, 1, 2);  // plot 55 wide: only Y labels
   F.G.RenderImage();

@@ -493,6 +493,9 @@ TEST_F(VarsList, SpreadsheetOfTheSelectionWithinTheInterval) {
   W.SetIntervalRight(1.5f);
   Select(W, {A, B});
   EXPECT_TRUE(W.ListForm->miCopyAsExcelDiagram->isVisible());  // the writer is built
+  // The item says what it makes: a workbook file, no spreadsheet program.
+  EXPECT_EQ(W.ListForm->miCopyAsExcelDiagram->text().toStdString(),
+            "Сохранить в книгу .xlsx с диаграммой");
   W.ListForm->miCopyAsExcelDiagramClick();
   SetExportOpenHook(Old);
   OfficeExportOptions().TemporaryFolder = OldFolder;

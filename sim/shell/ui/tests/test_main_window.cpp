@@ -21,12 +21,15 @@
 #include <QList>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRect>
+#include <QRgb>
 #include <QSplitter>
 #include <QString>
 #include <QTabBar>
@@ -58,6 +61,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphs/curves/ui/plotprfl.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "model/Joints.h"
 #include "model/VXObject.h"
@@ -78,6 +82,7 @@
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/IdentifierPage.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
+#include "sim/shell/ui/ProfileCommand.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
@@ -859,6 +864,81 @@ TEST_F(MainWindowTest, MainWindowWithModelAndProcessTableForTheScreenshots) {
 
 namespace {
 
+// The animation window of the main window's command: captioned with the
+// model, listed in the window list under that caption, and looking across
+// the plane in which the pendulum swings, so that the bob half a radian out
+// is drawn beside the hinge rather than in front of it.
+TEST_F(MainWindowTest, TheAnimationCommandOpensACaptionedWindowAcrossTheSwing) {
+  const fs::path A = ExamplePendulum("A");
+  TSimulationForm F({});
+  F.resize(1024, 700);
+  F.show();
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  const std::string Model = MainObject.Model()->GetName();
+  ASSERT_FALSE(Model.empty());
+  F.Item("miObject")->trigger();
+  Pump();
+  ASSERT_EQ(IntAnimationWindows().size(), 1u);
+  TIntAnimationWindow* W = IntAnimationWindows()[0];
+  const QString Caption = QString::fromUtf8("Анимационное окно - ") + QString::fromStdString(Model);
+  EXPECT_EQ(W->windowTitle(), Caption);
+  ASSERT_NE(qobject_cast<QMdiSubWindow*>(W->parentWidget()), nullptr);
+  EXPECT_EQ(W->parentWidget()->windowTitle(), Caption);
+  EXPECT_NE(F.cbWindowList->findText(Caption), -1);
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  // The bob alone: no grid, no axes.
+  W->ShowAxes = false;
+  W->GridPlane = 0;
+  auto BobColumn = [&] {
+    const QImage I = W->Grab();
+    const QRgb Back = qRgb(0xF5, 0xEB, 0xEF);
+    double X = 0;
+    int N = 0;
+    for (int y = 0; y < I.height(); ++y)
+      for (int x = 0; x < I.width(); ++x)
+        if ((I.pixel(x, y) | 0xFF000000u) != Back) {
+          X += x;
+          ++N;
+        }
+    EXPECT_GT(N, 20);
+    return N ? X / N - I.width() / 2.0 : 0.0;
+  };
+  // Seen across: the bob's offset from the hinge's column is l sin 0.5 of
+  // its depth below the hinge, l cos 0.5.
+  const double Across = BobColumn();
+  EXPECT_GT(std::fabs(Across), 15);
+  // The front view looks along the swing: the bob is in the hinge's column.
+  W->CameraView(1);
+  EXPECT_LT(std::fabs(BobColumn()), 3);
+}
+
+// "Создание профилей..." (and its item in the profiles menu) opens the
+// profile window of wheels and rails as a child of the main window, listed
+// among its windows until it closes.
+TEST_F(MainWindowTest, TheProfileCommandOpensTheProfileWindow) {
+  InstallProfileCommand();
+  TSimulationForm F({});
+  F.show();
+  // The profiles menu's item is enabled now that the command is installed;
+  // the tools item follows the railway model and runs the same command.
+  EXPECT_TRUE(F.Item("miCreatePrf")->isEnabled());
+  for (const char* Name : {"miCreateProfile", "miCreatePrf"}) {
+    SCOPED_TRACE(Name);
+    const int Before = F.cbWindowList->count();
+    F.Item(Name)->trigger();
+    Pump();
+    auto* P = dynamic_cast<TPlotProfileForm*>(
+        F.MdiArea->activeSubWindow() ? F.MdiArea->activeSubWindow()->widget() : nullptr);
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->windowTitle().toStdString(), LoadString(10013));
+    ASSERT_EQ(F.cbWindowList->count(), Before + 1);
+    EXPECT_EQ(F.cbWindowList->itemText(Before), P->windowTitle());
+    F.MdiArea->activeSubWindow()->close();
+    Pump();
+    EXPECT_EQ(F.cbWindowList->count(), Before);
+  }
+}
+
 TEST_F(MainWindowTest, AnimationWindowsTakeTheBodyPickWhileTheModelRests) {
   TSimulationForm F({});
   EXPECT_EQ(F.NewAnimationWindow(true), nullptr);  // no model
@@ -1084,6 +1164,30 @@ TEST_F(MainWindowTest, GraphWindowsWithTheProgramSettings) {
   EXPECT_TRUE(RegisteredGraphWindows().empty());
   EXPECT_TRUE(F.Module->WindowList.empty());
   EXPECT_EQ(F.cbWindowList->count(), 0);
+}
+
+// Graph and animation windows opened one after another in a small main
+// window lie wholly inside its visible area.
+TEST_F(MainWindowTest, NewChildWindowsOpenInsideTheMainWindowsArea) {
+  const fs::path A = ExamplePendulum("A");
+  TSimulationForm F({});
+  F.resize(800, 520);
+  F.show();
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  Pump();
+  const QRect Area = F.MdiArea->viewport()->rect();
+  ASSERT_GT(Area.height(), 100);
+  for (int k = 0; k < 6; ++k) {
+    F.Item(k % 3 == 2 ? "miObject" : "miGraphic")->trigger();
+    Pump();
+  }
+  const QList<QMdiSubWindow*> Subs = F.MdiArea->subWindowList();
+  ASSERT_EQ(Subs.size(), 6);
+  for (QMdiSubWindow* S : Subs)
+    EXPECT_TRUE(Area.contains(S->geometry()))
+        << S->widget()->windowTitle().toStdString() << " " << S->geometry().x() << ","
+        << S->geometry().y() << " " << S->geometry().width() << "x" << S->geometry().height()
+        << " in " << Area.width() << "x" << Area.height();
 }
 
 }  // namespace
