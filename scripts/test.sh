@@ -7,9 +7,10 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/check-format.sh
 # CI builds carry line tables only: enough for backtraces, far cheaper to
-# compile and link than full debug information.
+# compile and link than full debug information. The benchmarks are no tests:
+# CI leaves them out of its build.
 if [ -n "${CI:-}" ]; then
-  ./scripts/build.sh -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+  ./scripts/build.sh -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DVX_BUILD_BENCH=OFF
 else
   ./scripts/build.sh
 fi

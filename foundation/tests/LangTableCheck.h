@@ -1,0 +1,98 @@
+// Checks of a translated language table against the table it was translated
+// from: the same numbers, the same format arguments in the same order, the
+// same line breaks and outer blanks, and no English words left except names
+// and units.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace LangTableCheck {
+
+// The format arguments of a text in their order: "%s", "%d", "%5.2f",
+// "%0:s", "%%".
+inline std::vector<std::string> FormatArguments(const std::string& Text) {
+  static const std::regex Arg(R"(%(?:\d+:)?[-+ #0]*\d*(?:\.\d+)?[A-Za-z%])");
+  std::vector<std::string> R;
+  for (auto It = std::sregex_iterator(Text.begin(), Text.end(), Arg); It != std::sregex_iterator();
+       ++It)
+    R.push_back(It->str());
+  return R;
+}
+
+// Latin words that a Russian text keeps: names of programs, methods, keys,
+// file formats and the model description's own words, and symbols of
+// quantities.
+inline const std::set<std::string>& AllowedLatinWords() {
+  static const std::set<std::string> Words = {
+      // Programs, the system and its folders.
+      "Tarnex", "Software", "VxSimul", "VxInput", "VX", "vxcserver", "bin", "Studio",
+      // Methods, formats, keys and buttons.
+      "BDF", "ABM", "GIF", "OK", "Delete",
+      // Words of the model description and names the model keeps.
+      "with", "end", "NewModel", "SteadyParam", "GO1", "Path",
+      // Symbols of quantities.
+      "Re", "Im", "Kd", "Ffr", "dPsi", "Hz"};
+  return Words;
+}
+
+// The Latin words of Text that are not allowed in a translated text. File
+// names and patterns ("*.rpf", ".xva", "multi.mvc"), format arguments and
+// symbols of one letter ("x", "N", "p1", "3D", "B-сплайн") do not count.
+inline std::vector<std::string> EnglishWords(const std::string& Text) {
+  static const std::regex FileName(R"([A-Za-z0-9_*]*\.[A-Za-z0-9*]{1,4}\b)");
+  static const std::regex Word(R"([A-Za-z0-9]*[A-Za-z][A-Za-z0-9]*)");
+  std::string T = Text;
+  for (const std::string& A : FormatArguments(Text)) {
+    const size_t P = T.find(A);
+    if (P != std::string::npos) T.replace(P, A.size(), " ");
+  }
+  T = std::regex_replace(T, FileName, " ");
+  std::vector<std::string> R;
+  for (auto It = std::sregex_iterator(T.begin(), T.end(), Word); It != std::sregex_iterator();
+       ++It) {
+    const std::string W = It->str();
+    int Letters = 0;
+    for (char C : W) Letters += (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
+    if (Letters > 1 && !AllowedLatinWords().count(W)) R.push_back(W);
+  }
+  return R;
+}
+
+inline size_t LineBreaks(const std::string& Text) {
+  size_t N = 0;
+  for (size_t P = Text.find("\r\n"); P != std::string::npos; P = Text.find("\r\n", P + 2)) ++N;
+  return N;
+}
+
+// The faults of the translated table, one line each, for the numbers From to
+// To; Translated and Original give the text of a number as the program reads
+// it (empty when the table has none).
+inline std::vector<std::string> TranslationFaults(
+    const std::function<std::string(int32_t)>& Translated,
+    const std::function<std::string(int32_t)>& Original, int32_t From, int32_t To) {
+  std::vector<std::string> Faults;
+  for (int32_t Id = From; Id <= To; ++Id) {
+    const std::string T = Translated(Id), O = Original(Id);
+    const std::string Where = std::to_string(Id) + " \"" + T + "\": ";
+    if (T.empty() != O.empty()) {
+      Faults.push_back(std::to_string(Id) + (T.empty() ? ": only in the original table"
+                                                       : ": only in the translated table"));
+      continue;
+    }
+    if (T.empty()) continue;
+    if (FormatArguments(T) != FormatArguments(O))
+      Faults.push_back(Where + "format arguments differ from \"" + O + "\"");
+    if (LineBreaks(T) != LineBreaks(O)) Faults.push_back(Where + "line breaks differ");
+    if ((T.front() == ' ') != (O.front() == ' ') || (T.back() == ' ') != (O.back() == ' '))
+      Faults.push_back(Where + "blanks at the ends differ");
+    for (const std::string& W : EnglishWords(T)) Faults.push_back(Where + "English word " + W);
+  }
+  return Faults;
+}
+
+}  // namespace LangTableCheck
