@@ -55,7 +55,7 @@ constexpr size_t FrameFloats = 27;
 constexpr size_t RailLeft = 19, RailRight = 23;
 constexpr size_t X = 1, Y = 2, Yaw = 4, VX = 7;
 
-std::string ReadTextRailwayRun(const fs::path& P) {
+std::string ReadText(const fs::path& P) {
   std::ifstream F(P, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(F), {});
 }
@@ -72,11 +72,11 @@ class WheelsetRun : public ::testing::Test {
   static std::vector<std::vector<float>> Run(double V0, double Y0, const std::string& Creep,
                                              double End, double Step,
                                              const std::string& Solver = "method = bdf;") {
-    std::string In = ReadTextRailwayRun(Model / "input.dat");
+    std::string In = ReadText(Model / "input.dat");
     In = std::regex_replace(In, std::regex("cnst=\\(v0, [^,]*,"), "cnst=(v0, " + Num(V0) + ",");
     In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=" + Num(Y0) + ";");
     std::ofstream(Model / "input.dat", std::ios::binary) << In;
-    std::string Cfg = ReadTextRailwayRun(Model / "last.rwc");
+    std::string Cfg = ReadText(Model / "last.rwc");
     Cfg = std::regex_replace(Cfg, std::regex("creep=[a-z_]*;"), "creep=" + Creep + ";");
     std::ofstream(Model / "last.rwc", std::ios::binary) << Cfg;
     const std::string Xva = RunBatchRecording(
@@ -204,7 +204,7 @@ TEST_F(WheelsetRun, CentredWheelsetRunsStraightAtItsSpeed) {
     EXPECT_EQ(F.back()[Side + 3], 0);
   }
   // The batch run saved the configuration it ran with.
-  const std::string Saved = ReadTextRailwayRun(Model / "last.rwc");
+  const std::string Saved = ReadText(Model / "last.rwc");
   EXPECT_NE(Saved.find("with curve;"), std::string::npos);
   EXPECT_NE(Saved.find("  wpfl0=cone;"), std::string::npos);
 }
@@ -253,7 +253,7 @@ TEST(WheelsetLibraryTrack, TrackStiffnessOfTheLibraryPerSide) {
   TTempFolder Temp;
   const fs::path F = Temp.Path / "wheelset_cone";
   fs::copy(BuiltModel(), F, fs::copy_options::recursive);
-  std::string In = ReadTextRailwayRun(F / "input.dat");
+  std::string In = ReadText(F / "input.dat");
   In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0;");
   std::string Unit = ReadUserUnit(F, false);
   ASSERT_TRUE(InsertAfter(Unit, "integer TrackStiffness(", "try\n   {\n",
@@ -277,14 +277,14 @@ TEST(WheelsetLibraryTrack, WheelOffTheRailEndsTheRun) {
   TTempFolder Temp;
   const fs::path F = Temp.Path / "wheelset_cone";
   fs::copy(BuiltModel(), F, fs::copy_options::recursive);
-  std::string In = ReadTextRailwayRun(F / "input.dat");
+  std::string In = ReadText(F / "input.dat");
   std::ofstream(F / "input.dat", std::ios::binary)
       << std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0.098;");
   std::ofstream(F / "last.icf")
       << "icf\nwith integr;\ntout = 1; step = 0.1; method = bdf;\nwith end;\n";
   const TProcessResult R = RunModelBatch(F);
   EXPECT_FALSE(R.Ok());
-  const std::string Log = ReadTextRailwayRun(F.string() + ".sim.log");
+  const std::string Log = ReadText(F.string() + ".sim.log");
   EXPECT_NE(Log.find("The wheel leaves the rail: 1"), std::string::npos) << Log;
   EXPECT_NE(Log.find("1000"), std::string::npos) << Log;
 }
@@ -296,7 +296,7 @@ TEST(WheelsetLibraryTrack, ConfigurationWithAnErrorFailsTheBatchRun) {
   TTempFolder Temp;
   const fs::path F = Temp.Path / "wheelset_cone";
   fs::copy(BuiltModel(), F, fs::copy_options::recursive);
-  std::string Cfg = ReadTextRailwayRun(F / "last.rwc");
+  std::string Cfg = ReadText(F / "last.rwc");
   Cfg.replace(Cfg.find("with profile;"), 13, "with profile;\n  nosuchkey=1;");
   std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
   std::ofstream(F / "last.icf")
@@ -304,7 +304,7 @@ TEST(WheelsetLibraryTrack, ConfigurationWithAnErrorFailsTheBatchRun) {
   fs::remove(F / "run.xva");
   const TProcessResult R = RunModelBatch(F);
   EXPECT_FALSE(R.Ok());
-  const std::string Log = ReadTextRailwayRun(F.string() + ".sim.log");
+  const std::string Log = ReadText(F.string() + ".sim.log");
   EXPECT_NE(Log.find("nosuchkey=1"), std::string::npos) << Log << R.Output;
   EXPECT_FALSE(fs::exists(F / "run.xva"));
 }
@@ -399,7 +399,7 @@ TEST_F(WheelsetReplay, RailwayBlockAndConfigurationComeBack) {
   RunRecording.Name = "rec";
   ASSERT_EQ(RunOpenModel(RunModeFull), 0);
   RunRecording = TRunRecording{};
-  const std::string Xva = ReadTextRailwayRun(Folder / "rec.xva");
+  const std::string Xva = ReadText(Folder / "rec.xva");
   const auto Frames = RecordingFrames(Xva, 11);
   ASSERT_EQ(Frames.size(), 11u);
   ASSERT_EQ(Frames[0].size(), FrameFloats);
@@ -653,7 +653,7 @@ TEST_F(WheelsetReplay, HoldingModeSpringsHoldTheWheelset) {
 class WheelsetContactJacobian : public WheelsetModelTest {
  protected:
   void EditInput(const fs::path& F) override {
-    std::string In = ReadTextRailwayRun(F / "input.dat");
+    std::string In = ReadText(F / "input.dat");
     In = std::regex_replace(In, std::regex("cnst=\\(v0, [^,]*,"), "cnst=(v0, 5,");
     In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0.002;");
     std::ofstream(F / "input.dat", std::ios::binary) << In;
@@ -682,8 +682,8 @@ class WheelsetContactJacobian : public WheelsetModelTest {
     R.Code = RunOpenModel(RunModeFull);
     R.Stats = RunState;
     RunRecording = TRunRecording{};
-    R.Frames = RecordingFrames(ReadTextRailwayRun(Folder / (Name + ".xva")),
-                               size_t(std::lround(2 / Step)) + 1);
+    R.Frames =
+        RecordingFrames(ReadText(Folder / (Name + ".xva")), size_t(std::lround(2 / Step)) + 1);
     return R;
   }
 };
@@ -758,7 +758,7 @@ TEST_F(WheelsetContactJacobian, VariableStepsTakeFewerSteps) {
 TEST_F(WheelsetContactJacobian, SettledSidesCarryHalfTheWeight) {
   MainObject.CloseModel();
   TreeList.clear();
-  std::string In = ReadTextRailwayRun(Folder / "input.dat");
+  std::string In = ReadText(Folder / "input.dat");
   In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0;");
   std::ofstream(Folder / "input.dat", std::ios::binary) << In;
   ASSERT_TRUE(MainObject.OpenModelFolder(Folder));

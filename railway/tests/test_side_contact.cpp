@@ -16,7 +16,7 @@ using namespace railtest;
 
 namespace {
 
-constexpr double RadiusSideContact = 0.46, HalfBase = 0.75, Lambda = 0.05, Load = 60000;
+constexpr double Radius = 0.46, HalfBase = 0.75, Lambda = 0.05, Load = 60000;
 
 // One wheelset ("6dof": its spin from the body) on a straight even track,
 // wheels coned at Lambda (or flanged) on circular (or cornered) rail heads,
@@ -38,7 +38,7 @@ struct TSideFixture {
     }
     RailVehicle->V0 = 10;
     W = RailVehicle->Wheels.Add();
-    W->WheelRadius = RadiusSideContact;
+    W->WheelRadius = Radius;
     W->HalfBase = HalfBase;
     W->WheelType = 1;
     W->LeftProfileIndex = W->RightProfileIndex = 0;
@@ -66,7 +66,7 @@ struct TSideFixture {
     TSideBodyState B;
     const double C = std::cos(Psi), Sn = std::sin(Psi);
     B.Rotation = {C, -Sn, 0, Sn, C, 0, 0, 0, 1};
-    B.Centre = {0, Y, RadiusSideContact + Z};
+    B.Centre = {0, Y, Radius + Z};
     return B;
   }
   // The side's state of B: its contact-circle centre and velocity.
@@ -171,7 +171,7 @@ TEST(SideContact, WheelForceIsTheSumOfTheSideRecords) {
   for (int K = 0; K < 20; ++K) {
     TSideBodyState B = F.Body(0.003 * U(Rng), 2e-5 * U(Rng), 0.002 * U(Rng));
     B.Velocity = {10 + 0.05 * U(Rng), 0.02 * U(Rng), 0.005 * U(Rng)};
-    B.Omega = {0.01 * U(Rng), 10 / RadiusSideContact * (1 + 0.002 * U(Rng)), 0.01 * U(Rng)};
+    B.Omega = {0.01 * U(Rng), 10 / Radius * (1 + 0.002 * U(Rng)), 0.01 * U(Rng)};
     TWheelForces Out;
     ASSERT_TRUE(ComputeWheelContacts(*F.W, *RailVehicle, *RailTrack, RailTrack->L0, 10,
                                      F.SideOf(1, B), F.SideOf(2, B), Out));
@@ -252,7 +252,7 @@ TEST(SideContact, PicturesAndArrowsOfTheWheelRailWindow) {
   WheelRailAnimationOn = true;
   TSideBodyState B = F.Body(0.002, 0, 0.001);
   B.Velocity = {10, 0, 0};
-  B.Omega = {0, 10 / RadiusSideContact * 1.001, 0};
+  B.Omega = {0, 10 / Radius * 1.001, 0};
   TWheelForces Out;
   const bool Ok = ComputeWheelContacts(*F.W, *RailVehicle, *RailTrack, RailTrack->L0, 10,
                                        F.SideOf(1, B), F.SideOf(2, B), Out);

@@ -7,14 +7,14 @@
 
 namespace {
 
-constexpr double B0TrackRelative = 0.75, R0 = 0.45;
+constexpr double B0 = 0.75, R0 = 0.45;
 
 struct TTrackFixture {
   TTrackFixture() {
     RailVehicle = std::make_unique<TRailVehicle>();
     RailTrack = std::make_unique<TRWTrack>();
     TIntRailWheel* W = RailVehicle->Wheels.Add();
-    W->HalfBase = B0TrackRelative;
+    W->HalfBase = B0;
     W->WheelRadius = R0;
     CurvedTrack = InertialSC0 = false;
     TravelledDistance = 0;
@@ -79,7 +79,7 @@ TEST(TrackRelative, CantedCurve) {
     const double Cant = TrackCantAt(X, Widening);
     const double H = Section == 2 ? RailTrack->H1 : -RailTrack->H2;
     EXPECT_NEAR(Cant, H, 1e-12);
-    EXPECT_NEAR(Phi, H / (std::fabs(RailTrack->GaugeDelta) + B0TrackRelative) / 2, 1e-15);
+    EXPECT_NEAR(Phi, H / (std::fabs(RailTrack->GaugeDelta) + B0) / 2, 1e-15);
     // The position across: the point in the turned track frame plus the
     // term of the cant.
     const TTrackFrame T = ComputeTrackFrame(X, 0, F.In.Point);
@@ -90,8 +90,7 @@ TEST(TrackRelative, CantedCurve) {
     const double Y = std::cos(Phi) * Yh + std::sin(Phi) * Dz;
     F.In.Component = 1;
     F.In.Kind = 0;
-    EXPECT_NEAR(TrackRelativeQuantity(F.In), Y + (H > 0 ? 1 : -1) * Phi * Phi * B0TrackRelative / 2,
-                1e-12);
+    EXPECT_NEAR(TrackRelativeQuantity(F.In), Y + (H > 0 ? 1 : -1) * Phi * Phi * B0 / 2, 1e-12);
     F.In.Kind = 2;
     const double Without = TrackRelativeQuantity(F.In);
     F.In.Gravity = true;
