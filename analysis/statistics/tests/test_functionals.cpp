@@ -98,7 +98,7 @@ TEST_F(FunctionalsTest, LoadingRegistersEachNameOnceInFileOrder) {
 // library's template code under mangled names: only its plain C routine is
 // a functional.
 TEST_F(FunctionalsTest, OnlyPlainCRoutinesBecomeFunctionals) {
-  const std::string Path = (fs::path(VX_TEST_PLUGIN_DIR) / "plugin_cpp.so").string();
+  const std::string Path = (fs::path(VX_TEST_PLUGIN_DIR) / "cpp" / "plugin_cpp.so").string();
   const std::vector<std::string> Exported = ListLibraryProcs(Path);
   ASSERT_TRUE(std::any_of(Exported.begin(), Exported.end(),
                           [](const std::string& N) { return N.starts_with("_ZNSt6vector"); }));

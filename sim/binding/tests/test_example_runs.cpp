@@ -11,6 +11,8 @@
 // accelerations); the recordings hold singles.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -49,12 +51,17 @@ TEST(ExampleFolders, EveryFolderRunsInBatchAsShipped) {
     fs::copy(Examples / Name, F, fs::copy_options::recursive);
     const TProcessResult R = RunModelBatch(F);
     EXPECT_TRUE(R.Ok()) << ReadAll(F.string() + ".sim.log");
-    // The run's defaults (or the folder's own settings): 10 s, every 0.02 s.
+    // The run's defaults, 10 s every 0.02 s, or the end time of the folder's
+    // own run configuration in as many output steps.
+    double End = 10;
+    const std::string Icf = fs::exists(F / "last.icf") ? ReadAll(F / "last.icf") : std::string();
+    std::smatch M;
+    if (std::regex_search(Icf, M, std::regex(R"(tout\s*=\s*([-+.0-9eE]+))"))) End = std::stod(M[1]);
     const std::vector<std::vector<float>> Frames =
         RecordingFrames(fs::exists(F / "run.xva") ? ReadAll(F / "run.xva") : std::string(), 501);
     ASSERT_EQ(Frames.size(), 501u);
     EXPECT_EQ(Frames[0][0], 0.0f);
-    EXPECT_GE(Frames[500][0], 10.0f);
+    EXPECT_GE(Frames[500][0], float(End));
   }
 }
 

@@ -214,6 +214,7 @@ TEST_F(TFormTest, LeavingAModelSavesItsWorkingStateUnderTheOptions) {
 TEST_F(TFormTest, TheRunConfigurationLeftBehindComesBackAtTheNextOpen) {
   for (const bool Desktop : {false, true}) {
     const fs::path A = Pendulum(Desktop ? "D1" : "D0");
+    fs::remove(A / "last.icf");  // the example's own configuration: none left behind yet
     SimulatorOptions().AutoSaveDesktop = Desktop;
     {
       TSimulationForm F({A.string()});
