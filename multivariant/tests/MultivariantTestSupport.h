@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -33,3 +34,20 @@ class TFolderBatchTest : public LoggedBatchTest {
   }
   std::filesystem::path Root;
 };
+
+// Writes Script: a stand-in for vxsimul that hangs in "sleep 120" on the
+// experiment whose parameter file holds the line Line (after writing its
+// process number to Pid through a rename), runs Extra (shell lines) and then
+// the real program Simul for every other experiment.
+inline void WriteSlowSimul(const std::filesystem::path& Script, const std::filesystem::path& Pid,
+                           const std::string& Line, const std::string& Simul,
+                           const std::string& Extra = "") {
+  std::ofstream(Script) << "#!/bin/sh\n"
+                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
+                           "if grep -q '^"
+                        << Line << "' \"$1/$par\"; then\n  echo $$ > \"" << Pid.string()
+                        << ".tmp\"\n  mv \"" << Pid.string() << ".tmp\" \"" << Pid.string()
+                        << "\"\n  exec sleep 120\nfi\n"
+                        << Extra << "exec \"" << Simul << "\" \"$@\"\n";
+  std::filesystem::permissions(Script, std::filesystem::perms::owner_all);
+}

@@ -245,20 +245,7 @@ TEST_F(ProjectRunTest, StopEndsTheRunningExperiment) {
   if (!QCoreApplication::instance()) new QCoreApplication(Argc, Argv);
   auto P = NewProject({0.5, 1, 2});
   const fs::path Pid = Root / "simul.pid", Script = Root / "slow simul";
-  std::ofstream(Script) << "#!/bin/sh\n"
-                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
-                           "if grep -q '^l = 1' \"$1/$par\"; then\n"
-                           "  echo $$ > \""
-                        << Pid.string()
-                        << ".tmp\"\n"
-                           "  mv \""
-                        << Pid.string() << ".tmp\" \"" << Pid.string()
-                        << "\"\n"
-                           "  exec sleep 120\n"
-                           "fi\n"
-                           "exec \""
-                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
-  fs::permissions(Script, fs::perms::owner_all);
+  WriteSlowSimul(Script, Pid, "l = 1", std::string(VX_BUILD_ROOT) + "/bin/vxsimul");
   P->SimulProgram = Script.string();
   QTimer Poll;
   QObject::connect(&Poll, &QTimer::timeout, [&] {
@@ -302,20 +289,7 @@ TEST_F(ProjectRunTest, AKilledProjectTakesItsRunAlong) {
   ASSERT_TRUE(P->SaveProject());
   P.reset();
   const fs::path Pid = Root / "simul.pid", Script = Root / "slow simul";
-  std::ofstream(Script) << "#!/bin/sh\n"
-                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
-                           "if grep -q '^l = 2.5' \"$1/$par\"; then\n"
-                           "  echo $$ > \""
-                        << Pid.string()
-                        << ".tmp\"\n"
-                           "  mv \""
-                        << Pid.string() << ".tmp\" \"" << Pid.string()
-                        << "\"\n"
-                           "  exec sleep 120\n"
-                           "fi\n"
-                           "exec \""
-                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
-  fs::permissions(Script, fs::perms::owner_all);
+  WriteSlowSimul(Script, Pid, "l = 2.5", std::string(VX_BUILD_ROOT) + "/bin/vxsimul");
   QProcess Project;
   QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
   Env.insert("VX_MV_KILLED_PROJECT", QString::fromStdString((Root / "proj").string()));

@@ -461,23 +461,9 @@ TEST_F(ServerRunTest, PendulumProjectThroughParallelOnTheLocalHost) {
 // once each; a run that fails is tried once.
 TEST_F(ServerRunTest, ParallelReportsEachExperimentAsItFinishes) {
   const fs::path Pid = Root / "simul.pid", Tries = Root / "tries", Script = Root / "slow simul";
-  std::ofstream(Script) << "#!/bin/sh\n"
-                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
-                           "if grep -q '^l = 2' \"$1/$par\"; then\n"
-                           "  echo $$ > \""
-                        << Pid.string()
-                        << ".tmp\"\n"
-                           "  mv \""
-                        << Pid.string() << ".tmp\" \"" << Pid.string()
-                        << "\"\n"
-                           "  exec sleep 120\n"
-                           "fi\n"
-                           "if grep -q '^l = 3' \"$1/$par\"; then echo x >> \""
-                        << Tries.string()
-                        << "\"; exit 4; fi\n"
-                           "exec \""
-                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
-  fs::permissions(Script, fs::perms::owner_all);
+  WriteSlowSimul(
+      Script, Pid, "l = 2", std::string(VX_BUILD_ROOT) + "/bin/vxsimul",
+      "if grep -q '^l = 3' \"$1/$par\"; then echo x >> \"" + Tries.string() + "\"; exit 4; fi\n");
   auto P = NewProject({0.5, 1, 2, 3});
   ASSERT_TRUE(P->SaveProject());
   P->SimulProgram = Script.string();

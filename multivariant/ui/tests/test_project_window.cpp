@@ -708,20 +708,7 @@ TEST_F(ProjectWindowTest, AKilledServerEndsTheRunningState) {
   MakeProjectThroughTheWindow();
   InstallRoot = SavedRoot;
   const fs::path Pid = Root / "simul.pid", Script = Root / "slow simul";
-  std::ofstream(Script) << "#!/bin/sh\n"
-                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
-                           "if grep -q '^l = 1' \"$1/$par\"; then\n"
-                           "  echo $$ > \""
-                        << Pid.string()
-                        << ".tmp\"\n"
-                           "  mv \""
-                        << Pid.string() << ".tmp\" \"" << Pid.string()
-                        << "\"\n"
-                           "  exec sleep 120\n"
-                           "fi\n"
-                           "exec \""
-                        << Vxsimul() << "\" \"$@\"\n";
-  fs::permissions(Script, fs::perms::owner_all);
+  WriteSlowSimul(Script, Pid, "l = 1", Vxsimul());
   W->Project->SimulProgram = Script.string();
   W->Project->ServerProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxcserver").string();
   W->Project->ServerJobs = 1;
