@@ -8,6 +8,9 @@ model=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp -r "$model" "$dir/Model"
+# The model's own run configuration may open an animation window, which needs
+# OpenGL; the offscreen platform of this run has none.
+rm -f "$dir/Model/last.icf"
 mkdir "$dir/cwd"
 export XDG_CONFIG_HOME="$dir/config"
 (cd "$dir/cwd" && QT_QPA_PLATFORM=offscreen timeout 60 "$prog" "$dir/Model" /S /Xrun /Flog.txt >/dev/null 2>&1)

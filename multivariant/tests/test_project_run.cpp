@@ -294,6 +294,9 @@ TEST_F(ProjectRunTest, AKilledProjectTakesItsRunAlong) {
   QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
   Env.insert("VX_MV_KILLED_PROJECT", QString::fromStdString((Root / "proj").string()));
   Env.insert("VX_MV_KILLED_SIMUL", QString::fromStdString(Script.string()));
+  // The child runs the one test it is given, whichever shard this one is.
+  Env.remove("GTEST_TOTAL_SHARDS");
+  Env.remove("GTEST_SHARD_INDEX");
   Project.setProcessEnvironment(Env);
   Project.setProcessChannelMode(QProcess::ForwardedChannels);
   Project.start("/proc/self/exe", {"--gtest_filter=KilledProjectProcess.RunsTheProjectItIsGiven"});

@@ -100,6 +100,7 @@ TEST_F(RailwayFamilyTest, TheFamilysConfigurationIsWrittenAndUsedByItsRuns) {
   // With a computed experiment a changed configuration asks; Yes writes the
   // file and drops the results.
   SetInclination("0.02");
+  TakeSilentMessages();  // whatever earlier tests of this process left unread
   QueueSilentAnswer(mrYes);
   BatchMode = 0;
   bool Invalidated = false;

@@ -189,8 +189,8 @@ TEST_F(MouseInsertionTest, PaletteElementsInsertedWithTheMouseAreSaved) {
     ASSERT_NE(Link, nullptr);
     // End 1 on the base, end 2 on the bob. A force keeps the points picked
     // (joints and contacts take theirs from the bodies): the grid point, and
-    // a point of the bob's sphere (radius 0.1) near the click at its centre,
-    // never the eye.
+    // a point of the bob near the click at its centre (on its sphere of
+    // radius 0.1, or its centre-of-mass icon's own point), never the eye.
     EXPECT_EQ(Link->Body1, Base0);
     EXPECT_EQ(Link->GetBody2(), S->Bodies.Element(0));
     if (C.Page != TMainForm::palForces) continue;
@@ -198,7 +198,7 @@ TEST_F(MouseInsertionTest, PaletteElementsInsertedWithTheMouseAreSaved) {
     Link->GetAttachVector(1, P1);
     Link->GetAttachVector(2, P2);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(P1[i], Ground[i], 1e-9) << i;
-    EXPECT_NEAR(VecLength(P2), 0.1, 0.02) << P2.x << " " << P2.y << " " << P2.z;
+    EXPECT_LE(VecLength(P2), 0.12) << P2.x << " " << P2.y << " " << P2.z;
   }
 }
 
