@@ -13,8 +13,9 @@ TFeedbackPick ParseFeedback(const TViewGeometry& View, const float* Buffer, int3
   TPickName current;
   bool ranked = false;
   double best = 0;
-  // Records a hit at distance d from the reference; true when it ranks first.
-  auto rankAt = [&](const TVector3& P, double d) {
+  // Records a hit; true when it ranks first.
+  auto rank = [&](const TVector3& P) {
+    const double d = VecLength(VecDiff(P, Reference));
     if (ranked && d >= best) return false;
     ranked = true;
     best = d;
@@ -22,7 +23,6 @@ TFeedbackPick ParseFeedback(const TViewGeometry& View, const float* Buffer, int3
     R.P = P;
     return true;
   };
-  auto rank = [&](const TVector3& P) { return rankAt(P, VecLength(VecDiff(P, Reference))); };
   // Values available from 1-based position Pos on.
   auto has = [&](int64_t Pos, int64_t Need) { return Pos + Need <= Count; };
   int64_t pos = 1;
@@ -48,12 +48,9 @@ TFeedbackPick ParseFeedback(const TViewGeometry& View, const float* Buffer, int3
       pos += 2;
     } else if (token == fbPoint || token == fbDrawPixel) {
       if (!has(pos, FeedbackVertexSize)) break;
-      // Points and icons are drawn over the bodies they mark: they rank
-      // before any face, nearest to the pick pixel first.
-      double pixels = 0;
-      if (HitFeedbackPoint(View, data, P, X, Y, &pixels) &&
+      if (HitFeedbackPoint(View, data, P, X, Y, Reference) &&
           (token == fbDrawPixel || !current.IsNil())) {
-        if (rankAt(P, pixels * 1e-9)) R.Name = current;
+        if (rank(P)) R.Name = current;
       }
       pos += 1 + FeedbackVertexSize;
     } else if (token == fbLine || token == fbLineReset) {

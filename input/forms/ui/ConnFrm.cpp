@@ -17,7 +17,6 @@
 #include "foundation/ProductSum.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/InpWizrd.h"
-#include "input/forms/ui/ViewPick.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/ModelEvaluator.h"
@@ -83,9 +82,6 @@ TConnectionForm::TConnectionForm(QWidget* Owner) : TDataForm(Owner) {
   // The view hands picked points (and picked elements) to the form.
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView()))
     V->SetOnElementPick([this](TBasicElement* E) { AssignPoint(E); }, this);
-  // In the element view the view offers the outside-linked elements and
-  // the points for picking.
-  FollowViewConnectionMode(this);
   if (ModelWindow != nullptr) Model = ModelWindow->Model;
   CurrentData = Model;
   Fill();
@@ -95,7 +91,6 @@ TConnectionForm::~TConnectionForm() {
   // An open picker shows the candidate list: it goes first.
   delete Picker;
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
-  ClearViewHandlers(this);
   FreeElemList(CandidatePoints);
 }
 
@@ -315,7 +310,6 @@ bool TConnectionForm::eventFilter(QObject* Watched, QEvent* Event) {
 void TConnectionForm::FormClose() {
   if (ModelWindow != nullptr) ModelWindow->SetViewSelection(nullptr);
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
-  ClearViewHandlers(this);
   delete Picker;
   Picker = nullptr;
   PickerOpen = false;

@@ -144,8 +144,7 @@ void TWizardForm::RepaintModelView() {
 
 void TWizardForm::GetViewCamera(TMatrix3& Rotation, TVector3& Target, double& Distance) const {
   if (View != nullptr && View->View) {
-    // The view turns its camera by its camera matrix.
-    Rotation = View->CameraMatrix;
+    Rotation = View->View->CameraRotation;
     Target = View->View->Target;
     Distance = View->View->Distance;
     return;
@@ -160,7 +159,6 @@ void TWizardForm::SetViewCamera(const TMatrix3& Rotation, const TVector3& Target
   FTarget = Target;
   FDistance = Distance;
   if (View != nullptr && View->View) {
-    View->CameraMatrix = Rotation;
     View->View->CameraRotation = Rotation;
     View->View->Target = Target;
     View->View->Distance = Distance;

@@ -47,15 +47,14 @@
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/SynthesisQueries.h"
 #include "input/model_ext/ui/InpOptionsForm.h"
+#include "input/shell/ui/DragObjects.h"
 #include "input/shell/ui/GrCnvFrm_v2.h"
 #include "input/shell/ui/HTMLFrm.h"
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
-#include "input/shell/ui/editview/DragObjects.h"
 #include "input/shell/ui/editview/IAnWin.h"
 #include "input/shell/ui/editview/InpAnWin.h"
-#include "input/shell/ui/editview/ModelView.h"
 #include "model/BipolarForces.h"
 #include "model/Contacts.h"
 #include "model/ForceLaws.h"
@@ -133,8 +132,6 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
     if (FCurrentModel != nullptr)
       if (TVXWizardForm* W = WindowOf(FCurrentModel)) W->close();
   });
-  // A model closes with its window.
-  miCloseModel->setVisible(false);
   miFile->addSeparator();
   QMenu* FE = miFile->addMenu(QString::fromStdString(LoadString(90642)));
   miFENew = FE->addAction(QString::fromStdString(LoadString(90643)));
@@ -229,8 +226,6 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
       int32_t Tag;
       const char* Name;
       const char* Hint;
-      // The caption; the hint's first three letters when not given.
-      const char* Label = nullptr;
     };
     const std::vector<std::pair<const char*, std::vector<TButtonText>>> Pages = {
         {"Тела",
@@ -243,20 +238,19 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
           {7, "btnRing", "Кольцо"}}},
         {"Шарниры",
          {{1, "btnRotJnt", "Вращательный"},
-          {2, "btnSphJnt", "Поступательный по X", "ПсX"},
-          {3, "SpeedButton2", "Поступательный по Y", "ПсY"},
+          {2, "btnSphJnt", "Поступательный по X"},
+          {3, "SpeedButton2", "Поступательный по Y"},
           {4, "SpeedButton1", "Шесть степеней свободы"},
           {5, "btnRod", "Стержень"},
           {6, "dtnFix2Body", "Соединение тел"}}},
         {"Силы ",
-         {{2, "btnBfrcSpring", "Пружина", "Пру"},
-          {3, "btnBfrcNlSpring", "Нелинейная пружина", "НлП"},
-          {4, "btnBFrcLinDamper", "Демпфер", "Дем"},
+         {{2, "btnBfrcSpring", "Пружина"},
+          {3, "btnBfrcNlSpring", "Нелинейная пружина"},
+          {4, "btnBFrcLinDamper", "Демпфер"},
           {5, "btnBFrcFrict", "Сухое трение"},
-          {6, "btnBfrcNonLinDamper", "Нелинейный демпфер", "НлД"},
+          {6, "btnBfrcNonLinDamper", "Нелинейный демпфер"},
           {7, "btnElastDiss", "Упругодиссипативный элемент"}}},
-        {"Контакты",
-         {{1, "btnBallPlane", "Шар-плоскость", "ШПл"}, {2, "btnContSphSPh", "Шар-шар", "ШШ"}}},
+        {"Контакты", {{1, "btnBallPlane", "Шар-плоскость"}, {2, "btnContSphSPh", "Шар-шар"}}},
         {"Гр.Элем.",
          {{1, "btnAddSphere", "Сфера"},
           {2, "btnAddCylinder", "Цилиндр"},
@@ -289,8 +283,7 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
       for (const TButtonText& B : Pages[P].second) {
         auto* Button = new QToolButton(Page);
         Button->setObjectName(B.Name);
-        Button->setText(B.Label != nullptr ? QString::fromUtf8(B.Label)
-                                           : QString::fromUtf8(B.Hint).left(3));
+        Button->setText(QString::fromUtf8(B.Hint).left(3));
         Button->setToolTip(QString::fromUtf8(B.Hint));
         Button->setCheckable(true);
         Palette.Group->addButton(Button, B.Tag);
@@ -310,7 +303,7 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   addToolBarBreak();
   PalettePanel = addToolBar("PalettePanel");
   PalettePanel->setMovable(false);
-  PaletteAction = PalettePanel->addWidget(pcComponents);
+  PalettePanel->addWidget(pcComponents);
   InputMainHooks.MainWindow = this;
   InputMainHooks.GetCurrentModel = [this] { return FCurrentModel; };
   InputMainHooks.SetCurrentModel = [this](TVXSimpleObject* M) { SetCurrentModel(M); };
@@ -401,8 +394,6 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
     Terminated = true;
     return;
   }
-  // Model windows show their model in the editing view.
-  if (!TWizardForm::ViewClass) TWizardForm::ViewClass = CreateEditingView;
   // 8.
   if (!EnsureDecimalSettings()) {
     Terminated = true;
@@ -421,9 +412,7 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
     ReopenedAtStart = true;
   }
   RebuildRecentMenu();
-  // 12. A band window: its height stays as created, with room for the
-  // palettes that a current model shows.
-  PaletteAction->setVisible(true);
+  // 12. A band window: its height stays as created.
   ensurePolished();
   menuBar()->ensurePolished();
   CommandPanel->ensurePolished();
@@ -432,9 +421,7 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
   FFixedHeight = menuBar()->sizeHint().height() + CommandPanel->sizeHint().height() +
                  PalettePanel->sizeHint().height() + 4;
   setFixedHeight(FFixedHeight);
-  // Wide enough for every command button: none hides behind the overflow.
-  resize(std::max(900, CommandPanel->sizeHint().width() + 24), FFixedHeight);
-  UpdateCommands();
+  resize(900, FFixedHeight);
   // 13.
   const char* Pictures[] = {"wSpr.vxi", "wDamp.vxi", "wSprDamp.vxi", "wSprFr.vxi"};
   for (const char* P : Pictures) {
@@ -498,24 +485,9 @@ TVXWizardForm* TMainForm::WindowOf(const TVXSimpleObject* Model) const {
   return nullptr;
 }
 
-void TMainForm::ShareCommandKeys(QWidget* W) {
-  // A window shortcut of an action fires in every window the action is
-  // added to: the keys of the menu work while a model window is active, and
-  // windows with keys of their own (the text editor) keep them.
-  for (QAction* A : {miNew, miOpen, miSave, miCheckData, miSynthesis, miCompile, miModeling,
-                     miEditor, miControlFile, miCoordTransf, miInspector, miExplorer, miIdentifiers,
-                     miOptions, miWindowList})
-    W->addAction(A);
-}
-
 void TMainForm::UpdateCommands() {
   const bool Any = FCurrentModel != nullptr;
-  for (QAction* A : {miSave, miSaveAs, miCloseModel, miCheckData, miSynthesis, miCompile,
-                     miModeling, miExplorer, miInspector, miControlFile, miElementFile})
-    A->setEnabled(Any);
-  // The palettes insert into a model of bodies only; the electric page is
-  // not offered at all.
-  if (PaletteAction != nullptr) PaletteAction->setVisible(Any);
+  for (QAction* A : {miSave, miSaveAs, miCloseModel}) A->setEnabled(Any);
 }
 
 void TMainForm::SetCurrentModel(TVXSimpleObject* Model) {
@@ -561,7 +533,6 @@ void TMainForm::NewModel() {
   }
   M->Dir = InputOptions != nullptr ? InputOptions->LastInpObjectPathes : InstallRoot;
   auto* W = new TVXWizardForm(this);
-  ShareCommandKeys(W);
   OpenModels.push_back(M);
   ModelWindows.push_back(W);
   W->SetModel(M);
@@ -630,7 +601,6 @@ bool TMainForm::OpenModel(const std::string& Folder, const std::string& FileName
   OpenModels.push_back(M);
   SetCurrentModel(M);
   auto* W = new TVXWizardForm(this);
-  ShareCommandKeys(W);
   ModelWindows.push_back(W);
   W->SetModel(M);
   M->UpdateJointTransforms(nullptr);
@@ -732,8 +702,6 @@ bool TMainForm::SaveAs() {
     MRUManager.Add(Previous);
   RebuildRecentMenu();
   if (TVXWizardForm* W = WindowOf(M)) W->RebuildTree();
-  // The caption and the model name of the program follow the new name.
-  ApplyCurrentModel(M);
   return true;
 }
 
@@ -767,7 +735,6 @@ TVXWizardForm* TMainForm::OpenSubsystemWindow(TBasicElement* Subsystem) {
   Copy->IsChanged = false;
   OpenModels.push_back(Copy);
   auto* W = new TVXWizardForm(this);
-  ShareCommandKeys(W);
   W->setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                     Qt::WindowCloseButtonHint);
   ModelWindows.push_back(W);
@@ -1003,9 +970,10 @@ namespace {
 // Graphic elements are placed in the view of the whole model, the other
 // elements in the view of single elements.
 void SetWholeView(TVXWizardForm* W, bool Whole) {
+  if (W->ViewWholeModel == Whole) return;
+  W->ViewWholeModel = Whole;
   if (auto* V = dynamic_cast<TIAnimationWindow*>(W->View); V != nullptr && V->FullView != Whole)
     V->btnFull_SingleClick();
-  W->ViewWholeModel = Whole;
   W->RepaintModelView();
 }
 
