@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRect>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
@@ -1455,9 +1457,10 @@ void HostProjectWindow(TFormMVC* W) {
       if (dmSimulation) dmSimulation->UnregisterWindow(W);
     });
   }
+  QMdiSubWindow* Sub = nullptr;
   if (SimulationForm && SimulationForm->MdiArea) {
     QMdiArea* Area = SimulationForm->MdiArea;
-    QMdiSubWindow* Sub = Area->addSubWindow(W);
+    Sub = Area->addSubWindow(W);
     Sub->setAttribute(Qt::WA_DeleteOnClose);
     // Never larger than the main window's area: "Закрыть" stays in sight.
     const QSize Room = Area->viewport()->size();
@@ -1466,6 +1469,14 @@ void HostProjectWindow(TFormMVC* W) {
     W->setAttribute(Qt::WA_DeleteOnClose);
   }
   W->show();
+  // Nor placed partly outside it (the area places a new window after the
+  // others, which may push a large one over an edge).
+  if (Sub) {
+    const QRect Room = Sub->mdiArea()->viewport()->rect();
+    if (Room.width() > 100 && Room.height() > 100 && !Room.contains(Sub->geometry()))
+      Sub->move(std::clamp(Sub->x(), 0, std::max(0, Room.width() - Sub->width())),
+                std::clamp(Sub->y(), 0, std::max(0, Room.height() - Sub->height())));
+  }
   // The main window's model and project commands wait for the window.
   if (SimulationForm) SimulationForm->SetObjectOpened(false);
 }

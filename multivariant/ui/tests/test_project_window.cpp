@@ -28,12 +28,14 @@
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QString>
@@ -638,6 +640,47 @@ TEST_F(ProjectWindowTest, ClosingTheProjectWindowGivesTheMainWindowBack) {
     EXPECT_EQ(F.MdiArea->subWindowList().size(), 1);
     OpenProjectWindow()->btnClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  SimulationCommandHooks = SavedHooks;
+}
+
+// A main window smaller than the project window's own size: the project
+// window reopened from the recent list lies inside the main window's area,
+// "Закрыть" in sight.
+TEST_F(ProjectWindowTest, AReopenedProjectWindowFitsTheMainWindow) {
+  MakeProjectThroughTheWindow();
+  W->btnGeneralSaveClick();
+  const QSize Own = W->size();
+  delete W;
+  W = nullptr;
+  MainObject.CloseModel();
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  {
+    TSimulationForm F({});
+    InstallMultiVariantWindows();
+    F.resize(Own.width() - 100, Own.height() - 60);
+    F.show();
+    QApplication::processEvents();
+    F.MRUManagerMvc.Add((Root / "proj").string());
+    F.RebuildProjectMenus();
+    F.miMVCReopen->actions().front()->trigger();
+    QPointer<TFormMVC> A = OpenProjectWindow();
+    ASSERT_FALSE(A.isNull());
+    QApplication::processEvents();
+    QWidget* Room = F.MdiArea->viewport();
+    ASSERT_LT(Room->width(), Own.width());
+    ASSERT_EQ(F.MdiArea->subWindowList().size(), 1);
+    const QRect Frame = F.MdiArea->subWindowList().front()->geometry();
+    EXPECT_TRUE(Room->rect().contains(Frame))
+        << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height() << " in "
+        << Room->width() << "x" << Room->height();
+    const QRect Close(A->btnClose->mapTo(Room, QPoint(0, 0)), A->btnClose->size());
+    EXPECT_TRUE(A->btnClose->isVisible());
+    EXPECT_TRUE(Room->rect().contains(Close));
+    A->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(A.isNull());
   }
   SimulationCommandHooks = SavedHooks;
 }
