@@ -1372,8 +1372,9 @@ void TFormMVC::closeEvent(QCloseEvent* Event) {
     return;
   }
   if (Project) {
-    // The project folder heads the list of recent multi-variant projects.
-    SimulatorOptions().LastMVCPathes = Project->ProjectFolder.string();
+    // The folder that holds the project is where the project choosers and
+    // the new-project dialog start next time.
+    SimulatorOptions().LastMVCPathes = Project->ProjectFolder.parent_path().string();
   }
   SelectFamily(nullptr);
   ReleaseProject();

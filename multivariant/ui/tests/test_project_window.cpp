@@ -81,6 +81,7 @@
 #include "sim/binding/SimRun.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/ui/LinSolverForm.h"
@@ -683,6 +684,61 @@ TEST_F(ProjectWindowTest, AReopenedProjectWindowFitsTheMainWindow) {
     EXPECT_TRUE(A.isNull());
   }
   SimulationCommandHooks = SavedHooks;
+}
+
+// "Сканирование: новый проект..." of the main window, the last folder still
+// the installation (its default): the dialog proposes a folder not yet there
+// beside the models, and "Создать" makes the project in it; the next one is
+// proposed beside that project. With nothing but the installation known,
+// the home folder.
+TEST_F(ProjectWindowTest, TheNewProjectDialogProposesANewFolderNeverTheInstallation) {
+  const TSimulatorOptions SavedOptions = SimulatorOptions();
+  const char* Home = getenv("HOME");
+  const std::string SavedHome = Home ? Home : "";
+  const fs::path Models = Root / "models";
+  fs::create_directories(Models / "mvc1");  // taken
+  SimulatorOptions().LastMVCPathes = InstallRoot;
+  SimulatorOptions().LastObjectPathes = Models.string();
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  {
+    TSimulationForm F({});
+    InstallMultiVariantWindows();
+    F.SetObjectOpened(false);
+    auto CreateThroughTheMenu = [&] {
+      std::string Proposed;
+      QTimer::singleShot(0, [&Proposed] {
+        auto* D = dynamic_cast<TFormNewMVCProject*>(QApplication::activeModalWidget());
+        ASSERT_NE(D, nullptr);
+        Proposed = D->DirectoryEdit->text().toStdString();
+        QueueSilentAnswer(mrYes);
+        D->btnCreateClick();
+      });
+      F.Item("miMvcCreate")->trigger();
+      QPointer<TFormMVC> A = OpenProjectWindow();
+      EXPECT_FALSE(A.isNull());
+      if (A) A->btnClose->click();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
+      return Proposed;
+    };
+    EXPECT_EQ(CreateThroughTheMenu(), (Models / "mvc2").string());
+    EXPECT_TRUE(fs::exists(Models / "mvc2" / "multi.mvc"));
+    EXPECT_EQ(SimulatorOptions().LastMVCPathes, Models.string());
+    EXPECT_EQ(CreateThroughTheMenu(), (Models / "mvc3").string());
+    EXPECT_TRUE(fs::exists(Models / "mvc3" / "multi.mvc"));
+  }
+  SimulationCommandHooks = SavedHooks;
+  fs::create_directories(Root / "home");
+  setenv("HOME", (Root / "home").c_str(), 1);
+  SimulatorOptions().LastMVCPathes = InstallRoot;
+  SimulatorOptions().LastObjectPathes = (fs::path(InstallRoot) / "bin").string();
+  EXPECT_EQ(ProposedProjectFolder(0), (Root / "home" / "mvc1").string());
+  EXPECT_EQ(ProposedProjectFolder(1), (Root / "home" / "opt1").string());
+  if (Home)
+    setenv("HOME", SavedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
+  SimulatorOptions() = SavedOptions;
 }
 
 // A computed project whose multi.mvc gained a bad line, reopened from
