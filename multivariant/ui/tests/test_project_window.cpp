@@ -82,10 +82,14 @@
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
+#include "sim/variables/VariableList.h"
+#include "sim/variables/ui/VXListView.h"
+#include "sim/variables/ui/windows/VarListForm.h"
 
 namespace fs = std::filesystem;
 
@@ -310,9 +314,12 @@ TEST_F(ProjectWindowTest, OpenedProjectShowsItsFamiliesAndCaption) {
   // initial-conditions page is left. (The first byte of the number is no
   // digit: the .xv reader would take it for part of the header "xv1".)
   W->pcAlternative->setCurrentWidget(W->tsInitial);
-  ASSERT_EQ(W->InitialGrid->rowCount(), 1);
-  EXPECT_NEAR(W->InitialGrid->item(0, 1)->text().toDouble(), 0.5, 1e-9);
-  W->InitialGrid->item(0, 1)->setText("0.25");
+  // The program's initial-conditions panel: the hinge's row, its value in
+  // column 3.
+  QTableWidget* Grid = W->InitialConditionsFrame->StringGrid1;
+  ASSERT_EQ(Grid->rowCount(), 1);
+  EXPECT_NEAR(Grid->item(0, 3)->text().toDouble(), 0.5, 1e-9);
+  Grid->item(0, 3)->setText("0.25");
   EXPECT_DOUBLE_EQ(OpenModelStates()[0].Q[0], 0.25);
   W->pcAlternative->setCurrentWidget(W->tsHierarchy);
   const std::string Xv = ReadAll(W->CurrentFamily->FamilyFile(".xv"));
@@ -593,6 +600,86 @@ TEST_F(ProjectWindowTest, ADistributedRunGoesThroughTheServer) {
   EXPECT_EQ(W->AlternativesStack->currentIndex(), 0);
   EXPECT_NE(W->MemoProtocol->toPlainText().toStdString().find(LoadString(20017)),
             std::string::npos);
+}
+
+// The pop-up menus of the families page: the hierarchy tree's offers
+// editing and deleting a parameter only on a parameter or value node and
+// edits through the same handlers as the buttons; the alternatives' menu
+// shows a node's flag and sets it. The variables page docks the family's
+// variable list in its own window, whose deletion reaches the family's
+// .var when the page is left.
+TEST_F(ProjectWindowTest, FamilyPagesMenusAndTheVariableListWindow) {
+  MakeProjectThroughTheWindow();
+  TFamily& F = *W->CurrentFamily;
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  QTreeWidgetItem* Level = W->tvHierarchy->topLevelItem(0);
+  W->tvHierarchy->setCurrentItem(Level);
+  W->pmHierarchyPopup();
+  EXPECT_TRUE(W->miAddParameter->isEnabled());
+  EXPECT_FALSE(W->miEditParameter->isEnabled());
+  EXPECT_FALSE(W->miDelParameter->isEnabled());
+  W->tvHierarchy->setCurrentItem(Level->child(0)->child(2));  // a value node
+  W->pmHierarchyPopup();
+  EXPECT_TRUE(W->miEditParameter->isEnabled());
+  EXPECT_TRUE(W->miDelParameter->isEnabled());
+  FormAnswers(0, 0, 0, {0.5, 1, 2});
+  W->miEditParameter->trigger();
+  EXPECT_EQ(F.Levels(0).Parameters(0).ValueList.Items, (std::vector<double>{0.5, 1, 2}));
+  TakeSilentMessages();
+  W->miAddLevel->trigger();  // a family has one level
+  EXPECT_EQ(F.LevelCount(), 1);
+  bool Refused = false;
+  for (const TMessageBoxRequest& R : TakeSilentMessages())
+    Refused = Refused || R.Text == LoadString(20435);
+  EXPECT_TRUE(Refused);
+
+  W->pcAlternative->setCurrentWidget(W->tsTree);
+  ASSERT_EQ(W->lvAlternatives->topLevelItemCount(), 3);
+  QTreeWidgetItem* Second = W->lvAlternatives->topLevelItem(1);
+  auto* Node = static_cast<TmvcCustomNode*>(Second->data(0, Qt::UserRole + 1).value<void*>());
+  ASSERT_NE(Node, nullptr);
+  W->Project->SetModified(false);
+  W->lvAlternatives->setCurrentItem(Second);
+  W->pmAlternativesPopup(W->lvAlternatives);
+  EXPECT_TRUE(W->miEnabled->isChecked());
+  EXPECT_FALSE(W->miDisabled->isChecked());
+  W->miDisabled->trigger();
+  EXPECT_FALSE(Node->Enabled());
+  EXPECT_TRUE(W->Project->Modified);
+  EXPECT_EQ(W->lvAlternatives->topLevelItem(1)->checkState(0), Qt::Unchecked);
+  W->lvAlternatives->setCurrentItem(W->lvAlternatives->topLevelItem(1));
+  W->pmAlternativesPopup(W->lvAlternatives);
+  EXPECT_TRUE(W->miDisabled->isChecked());
+  W->miEnabled->trigger();
+  EXPECT_TRUE(Node->Enabled());
+
+  // The pendulum's list of four variables as the family's.
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                F.FamilyFile(".var"), fs::copy_options::overwrite_existing);
+  F.LoadVariables();
+  W->SelectFamily(nullptr);
+  W->SelectFamily(&F);
+  W->pcAlternative->setCurrentWidget(W->tsAutoCalcVars);
+  TVarListForm* Form = F.Variables.Form;
+  ASSERT_NE(Form, nullptr);
+  ASSERT_FALSE(Form->PanelMain.isNull());
+  EXPECT_TRUE(W->PanelAutoVariables->isAncestorOf(Form->PanelMain));
+  ASSERT_EQ(Form->ListView->topLevelItemCount(), 4);
+  Form->ListView->topLevelItem(3)->setSelected(true);
+  QueueSilentAnswer(mrYes);
+  EXPECT_TRUE(Form->ListViewDeleteRows());
+  EXPECT_EQ(F.Variables.Count(), 3);
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  TVariableList Written;
+  Written.CheckOnLoad = false;
+  ASSERT_TRUE(Written.LoadFromFile(F.FamilyFile(".var")));
+  std::vector<std::string> Names;
+  for (int32_t i = 0; i < Written.Count(); ++i) Names.push_back(Written.GetVariable(i)->Name);
+  EXPECT_EQ(Names, (std::vector<std::string>{"phi", "omega", "x"}));
+  // Another family selected, the window goes with its panel.
+  W->SelectFamily(nullptr);
+  EXPECT_EQ(F.Variables.Form, nullptr);
+  W->Project->SetModified(false);
 }
 
 // VxSimul's main window hosting the project window reopened from its
