@@ -56,6 +56,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <utility>
 
 #include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
@@ -90,6 +91,7 @@
 #include "sim/variables/VariableList.h"
 #include "sim/variables/ui/VXListView.h"
 #include "sim/variables/ui/windows/VarListForm.h"
+#include "sim/varmodel/VariableLists.h"
 
 namespace fs = std::filesystem;
 
@@ -1070,6 +1072,14 @@ TEST_F(ProjectWindowTest, WindowsRenderForTheScreenshots) {
   const char* Out = std::getenv("VX_SCREENS_DIR");
   if (!Out) GTEST_SKIP() << "VX_SCREENS_DIR not set";
   MakeProjectThroughTheWindow();
+  // The family records the pendulum's variables, named as in VxSimul.
+  InstallVariableListServices();
+  TFamily& Family = *W->CurrentFamily;
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                Family.FamilyFile(".var"), fs::copy_options::overwrite_existing);
+  Family.LoadVariables();
+  W->SelectFamily(nullptr);
+  W->SelectFamily(&Family);
   auto* M = W->Project->Template.Conditions.Add<TNumberConditionItem>();
   M->Name = "mass";
   M->IdenName = "m";
@@ -1094,11 +1104,22 @@ TEST_F(ProjectWindowTest, WindowsRenderForTheScreenshots) {
     Save(W, std::string("window_") + Pages[i]);
   }
   W->PageControl->setCurrentIndex(2);
-  const char* FamilyPages[] = {"hierarchy", "tree",   "conditions", "identifiers",
-                               "initial",   "finish", "variables",  "integrator"};
-  for (int i = 0; i < W->pcAlternative->count(); ++i) {
-    W->pcAlternative->setCurrentIndex(i);
-    Save(W, std::string("family_") + FamilyPages[i]);
+  // Each picture by its page (the wheel-rail page is hidden for the
+  // pendulum, so the pages' indices are no guide).
+  const std::pair<QWidget*, const char*> FamilyPages[] = {
+      {W->tsHierarchy, "hierarchy"},
+      {W->tsTree, "tree"},
+      {W->tsConditionIdentifiers, "conditions"},
+      {W->tsIdentifiers, "identifiers"},
+      {W->tsInitial, "initial"},
+      {W->tsFinishConditions, "finish"},
+      {W->tsAutoCalcVars, "variables"},
+      {W->tsIntegratorParameters, "integrator"}};
+  for (const auto& [Page, Name] : FamilyPages) {
+    W->pcAlternative->setCurrentWidget(Page);
+    ASSERT_EQ(W->pcAlternative->currentWidget(), Page) << Name;
+    Save(W, std::string("family_") + Name);
+    EXPECT_TRUE(Page->isVisible()) << Name;
   }
   W->hide();
   // The condition editors.
