@@ -301,6 +301,13 @@ TEST_F(NetJobTest, TheScratchFoldersOfEndedServersGoAtTheNextStart) {
   ASSERT_GE(Gone, 0);
   if (Gone == 0) _exit(0);
   ASSERT_EQ(waitpid(Gone, nullptr, 0), Gone);
+  // A temporary folder of the test's own: the servers of other tests and
+  // processes leave theirs elsewhere.
+  const char* OwnTmp = getenv("TMPDIR");
+  const std::string SavedTmp = OwnTmp ? OwnTmp : "";
+  fs::create_directories(Root / "tmp");
+  setenv("TMPDIR", (Root / "tmp").c_str(), 1);
+  EXPECT_EQ(ScratchParent(), Root / "tmp");
   const std::string Tag = "_" + Root.filename().string();
   const fs::path Stale = ScratchParent() / ("vxcserver_" + std::to_string(Gone) + Tag);
   const fs::path Alive = ScratchParent() / ("vxcserver_" + std::to_string(getpid()) + Tag);
@@ -318,8 +325,10 @@ TEST_F(NetJobTest, TheScratchFoldersOfEndedServersGoAtTheNextStart) {
   EXPECT_NE(ReadAll(Root / "out.txt").find("1 scratch folders of ended servers removed"),
             std::string::npos)
       << ReadAll(Root / "out.txt");
-  fs::remove_all(Alive);
-  fs::remove_all(Other);
+  if (OwnTmp)
+    setenv("TMPDIR", SavedTmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 class ServerRunTest : public ProjectRunTest {
