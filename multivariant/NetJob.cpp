@@ -501,12 +501,13 @@ void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServ
   const fs::path Out = Scratch.Path / "parallel.out";
   // parallel runs in a thread of its own; each job is taken from the job log
   // as soon as its line is there, so that a killed server loses only the
-  // experiments still running.
+  // experiments still running. Its jobs run in process groups of their own;
+  // the keeper of the tree ends them with the server, however it ends.
   TProcessResult P;
   std::atomic<bool> Ended{false};
   std::thread Runner([&] {
-    P = RunAndWait("parallel", ParallelArguments(*Staged.front(), O, ArgFile, JobLog), Scratch.Path,
-                   Out);
+    P = RunTreeAndWait("parallel", ParallelArguments(*Staged.front(), O, ArgFile, JobLog),
+                       Scratch.Path, Out);
     Ended = true;
   });
   std::vector<bool> Done(Staged.size(), false);

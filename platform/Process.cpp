@@ -1,7 +1,15 @@
 #include "platform/Process.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -104,7 +112,206 @@ TProcessResult Run(const std::string& program, const std::vector<std::string>& a
   return r;
 }
 
+// The executable a program name stands for: a path as ProgramPath gives
+// it, a bare name looked up on PATH; empty when there is none.
+std::string ExecutablePath(const std::string& program) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string::npos) return ProgramPath(program).toStdString();
+  const char* path = getenv("PATH");
+  const std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t from = 0;
+  while (from <= dirs.size()) {
+    const size_t to = std::min(dirs.find(':', from), dirs.size());
+    const std::string dir = to > from ? dirs.substr(from, to - from) : ".";
+    const std::string full = dir + "/" + program;
+    struct stat st {};
+    if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0)
+      return full;
+    from = to + 1;
+  }
+  return {};
+}
+
+// What follows runs in the keeper, a forked copy of a process with threads:
+// system calls only, no allocation.
+
+// The process numbers listed in /proc/<self>/task/<self>/children (the
+// keeper has one thread); the number found, at most max.
+size_t KeeperChildren(pid_t self, pid_t* out, size_t max) {
+  char path[64] = "/proc/";
+  char digits[16];
+  size_t nd = 0;
+  for (pid_t v = self; v > 0 && nd < sizeof digits; v /= 10) digits[nd++] = char('0' + v % 10);
+  size_t at = strlen(path);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = nd; i > 0; --i) path[at++] = digits[i - 1];
+    const char* part = pass == 0 ? "/task/" : "/children";
+    for (const char* c = part; *c; ++c) path[at++] = *c;
+  }
+  path[at] = 0;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[4096];
+  size_t n = 0;
+  pid_t cur = 0;
+  ssize_t got;
+  while ((got = read(fd, buf, sizeof buf)) > 0)
+    for (ssize_t i = 0; i < got; ++i) {
+      if (buf[i] >= '0' && buf[i] <= '9') {
+        cur = cur * 10 + (buf[i] - '0');
+      } else {
+        if (cur > 0 && n < max) out[n++] = cur;
+        cur = 0;
+      }
+    }
+  if (cur > 0 && n < max) out[n++] = cur;
+  close(fd);
+  return n;
+}
+
+// Kills every process below the keeper: as a subreaper the keeper adopts
+// the children of each one killed, so the walk goes on until it has no
+// child left (or, should /proc not list them, gives up after a few seconds).
+void KeeperEndTree() {
+  const pid_t self = getpid();
+  for (int turn = 0; turn < 500; ++turn) {
+    pid_t kids[512];
+    const size_t n = KeeperChildren(self, kids, 512);
+    for (size_t i = 0; i < n; ++i) kill(kids[i], SIGKILL);
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(-1, &status, WNOHANG)) > 0) {
+    }
+    if (r < 0 && errno == ECHILD) return;
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+[[noreturn]] void RunKeeper(const char* path, char* const* argv, const char* dir, int outFd,
+                            int nullFd, int parentFd, int startFd) {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGCHLD, &dfl, nullptr);
+  sigaction(SIGPIPE, &dfl, nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(parentFd);
+    dup2(nullFd, 0);
+    dup2(outFd, 1);
+    dup2(outFd, 2);
+    int err = 0;
+    if (dir && chdir(dir) != 0) err = errno;
+    if (!err) {
+      execv(path, argv);
+      err = errno;
+    }
+    // The starter reads why the program did not start.
+    const ssize_t w = write(startFd, &err, sizeof err);
+    (void)w;
+    _exit(127);
+  }
+  close(startFd);
+  close(outFd);
+  close(nullFd);
+  if (child < 0) _exit(127);
+  int status = 0;
+  bool ended = false;
+  for (;;) {
+    struct pollfd p = {parentFd, POLLIN, 0};
+    // Readable or hung up: the starter is gone (it never writes).
+    if (poll(&p, 1, 100) > 0 && p.revents) break;
+    if (waitpid(child, &status, WNOHANG) == child) {
+      ended = true;
+      break;
+    }
+  }
+  KeeperEndTree();
+  if (!ended) _exit(137);
+  if (WIFSIGNALED(status)) {
+    // End the same way, so that the starter sees the program's signal.
+    const int sig = WTERMSIG(status);
+    sigaction(sig, &dfl, nullptr);
+    kill(getpid(), sig);
+    _exit(128 + sig);
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
 }  // namespace
+
+TProcessResult RunTreeAndWait(const std::string& program, const std::vector<std::string>& args,
+                              const std::filesystem::path& workDir,
+                              const std::filesystem::path& outputFile) {
+  TProcessResult r;
+  const std::string path = ExecutablePath(program);
+  if (path.empty()) {
+    r.Error = "the program " + program + " was not found";
+    return r;
+  }
+  // Everything the keeper and the program need is made before the fork.
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::string dir = workDir.string();
+  const int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const int outFd = outputFile.empty()
+                        ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                        : open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int parentPipe[2] = {-1, -1}, startPipe[2] = {-1, -1};
+  auto closeAll = [&] {
+    for (int fd : {nullFd, outFd, parentPipe[0], parentPipe[1], startPipe[0], startPipe[1]})
+      if (fd >= 0) close(fd);
+  };
+  if (nullFd < 0 || outFd < 0 || pipe2(parentPipe, O_CLOEXEC) != 0 ||
+      pipe2(startPipe, O_CLOEXEC) != 0) {
+    r.Error = std::string("the program cannot be started: ") + strerror(errno);
+    closeAll();
+    return r;
+  }
+  const pid_t keeper = fork();
+  if (keeper == 0) {
+    close(parentPipe[1]);
+    close(startPipe[0]);
+    RunKeeper(path.c_str(), argv.data(), dir.empty() ? nullptr : dir.c_str(), outFd, nullFd,
+              parentPipe[0], startPipe[1]);
+  }
+  if (keeper < 0) {
+    r.Error = std::string("the program cannot be started: ") + strerror(errno);
+    closeAll();
+    return r;
+  }
+  // Our end of parentPipe stays open while we wait: its closing, by our end
+  // or our death, tells the keeper to end the tree.
+  for (int fd : {nullFd, outFd, parentPipe[0], startPipe[1]}) close(fd);
+  int err = 0;
+  ssize_t got;
+  while ((got = read(startPipe[0], &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  close(startPipe[0]);
+  int status = 0;
+  while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
+  }
+  close(parentPipe[1]);
+  if (got == sizeof err) {
+    r.Error = "the program " + program + " cannot be started: " + strerror(err);
+    return r;
+  }
+  r.Started = true;
+  if (WIFSIGNALED(status)) {
+    r.Crashed = true;
+    r.Error = "ended by signal " + std::to_string(WTERMSIG(status));
+  } else {
+    r.ExitCode = WEXITSTATUS(status);
+  }
+  return r;
+}
 
 TProcessResult RunAndWait(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& workDir,

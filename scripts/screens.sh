@@ -66,7 +66,9 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
   "$BUILD_DIR/tests/vx_optimisation_hierarchy_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*:ResultsObjective.*' >/dev/null
 # The multi-variant projects: the identifier picker over the pendulum; the
 # project window's pages and its families' pages with the pendulum project
-# after its run (mv_window_*, mv_family_*), the condition editors (the
+# after its run (mv_window_*, mv_family_* by page: hierarchy, tree,
+# conditions, identifiers, initial, finish, variables with the pendulum's
+# variable list, integrator), the condition editors (the
 # track-type editor mv_condition_track_types among them) with their
 # probability chart, the parameter form and the new-project dialog; the
 # results window's family page, table wizard, family page with its result

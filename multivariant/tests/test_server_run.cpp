@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -50,6 +51,36 @@ const std::string& ServerProgram() {
 }
 
 void Touch(const fs::path& F) { std::ofstream(F) << "x\n"; }
+
+// The state letter of a process from /proc/<pid>/stat; 0 when it is gone.
+char ServerTestProcessState(pid_t Pid) {
+  const std::string S = ReadAll(fs::path("/proc") / std::to_string(Pid) / "stat");
+  const size_t Close = S.rfind(')');
+  return Close == std::string::npos || Close + 2 >= S.size() ? 0 : S[Close + 2];
+}
+
+// Every process below Top, found through the parent numbers in /proc.
+std::vector<pid_t> ServerTestDescendants(pid_t Top) {
+  std::vector<std::pair<pid_t, pid_t>> All;  // process, parent
+  std::error_code Ec;
+  for (const auto& E : fs::directory_iterator("/proc", Ec)) {
+    const std::string N = E.path().filename().string();
+    if (N.empty() || !std::all_of(N.begin(), N.end(), ::isdigit)) continue;
+    const std::string S = ReadAll(E.path() / "stat");
+    const size_t Close = S.rfind(')');
+    if (Close == std::string::npos) continue;
+    std::istringstream In(S.substr(Close + 2));
+    char State = 0;
+    long Parent = 0;
+    if (In >> State >> Parent) All.emplace_back(pid_t(std::stol(N)), pid_t(Parent));
+  }
+  std::vector<pid_t> Tree = {Top};
+  for (size_t i = 0; i < Tree.size(); ++i)
+    for (const auto& [Pid, Parent] : All)
+      if (Parent == Tree[i]) Tree.push_back(Pid);
+  Tree.erase(Tree.begin());
+  return Tree;
+}
 
 class NetJobTest : public TFolderBatchTest {
  protected:
@@ -270,6 +301,13 @@ TEST_F(NetJobTest, TheScratchFoldersOfEndedServersGoAtTheNextStart) {
   ASSERT_GE(Gone, 0);
   if (Gone == 0) _exit(0);
   ASSERT_EQ(waitpid(Gone, nullptr, 0), Gone);
+  // A temporary folder of the test's own: the servers of other tests and
+  // processes leave theirs elsewhere.
+  const char* OwnTmp = getenv("TMPDIR");
+  const std::string SavedTmp = OwnTmp ? OwnTmp : "";
+  fs::create_directories(Root / "tmp");
+  setenv("TMPDIR", (Root / "tmp").c_str(), 1);
+  EXPECT_EQ(ScratchParent(), Root / "tmp");
   const std::string Tag = "_" + Root.filename().string();
   const fs::path Stale = ScratchParent() / ("vxcserver_" + std::to_string(Gone) + Tag);
   const fs::path Alive = ScratchParent() / ("vxcserver_" + std::to_string(getpid()) + Tag);
@@ -287,8 +325,10 @@ TEST_F(NetJobTest, TheScratchFoldersOfEndedServersGoAtTheNextStart) {
   EXPECT_NE(ReadAll(Root / "out.txt").find("1 scratch folders of ended servers removed"),
             std::string::npos)
       << ReadAll(Root / "out.txt");
-  fs::remove_all(Alive);
-  fs::remove_all(Other);
+  if (OwnTmp)
+    setenv("TMPDIR", SavedTmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 class ServerRunTest : public ProjectRunTest {
@@ -487,12 +527,26 @@ TEST_F(ServerRunTest, ParallelReportsEachExperimentAsItFinishes) {
   for (const char* N : {"1.txt", "2.txt", "1.xva", "2.xva"})
     EXPECT_TRUE(fs::exists(P->ProjectFolder / "pend" / N)) << N;
   ASSERT_GT(P->ServerProcessId(), 0);
+  // parallel and the runs it started, the hanging one among them, end with
+  // the server although its jobs have process groups of their own.
+  const std::vector<pid_t> Tree = ServerTestDescendants(pid_t(P->ServerProcessId()));
+  EXPECT_NE(std::find(Tree.begin(), Tree.end(), Simul), Tree.end());
   ASSERT_EQ(kill(pid_t(P->ServerProcessId()), SIGKILL), 0);
   T.restart();
   while (P->Running && T.elapsed() < 20000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   ASSERT_FALSE(P->Running);
-  kill(Simul, SIGKILL);  // a job of parallel's own shell outlives it
+  auto Alive = [&] {
+    std::vector<pid_t> A;
+    for (pid_t Q : Tree)
+      if (const char S = ServerTestProcessState(Q); S != 0 && S != 'Z') A.push_back(Q);
+    return A;
+  };
+  T.restart();
+  while (!Alive().empty() && T.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(Alive(), std::vector<pid_t>()) << "of " << ::testing::PrintToString(Tree);
+  if (!Alive().empty()) kill(Simul, SIGKILL);
 
   // The slow one computes now.
   {

@@ -1,5 +1,6 @@
 #include "multivariant/ui/NewProjectDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <system_error>
 
 #include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "platform/Messages.h"
 #include "sim/shell/SimulatorOptions.h"
@@ -30,14 +32,54 @@ struct TKindRow {
   std::string TSimulatorOptions::*StartFolder;
   const char* ProjectFile;
   int32_t Question;
+  const char* FolderStem;  // of the proposed new folder
 };
 const TKindRow Kinds[3] = {
-    {20058, &TSimulatorOptions::LastMVCPathes, "multi.mvc", 20055},
-    {20302, &TSimulatorOptions::LastOptPathes, "optimum.opt", 20056},
-    {20333, &TSimulatorOptions::LastApproxPathes, "prelim.opt", 20056},
+    {20058, &TSimulatorOptions::LastMVCPathes, "multi.mvc", 20055, "mvc"},
+    {20302, &TSimulatorOptions::LastOptPathes, "optimum.opt", 20056, "opt"},
+    {20333, &TSimulatorOptions::LastApproxPathes, "prelim.opt", 20056, "prelim"},
 };
 
+// True when Folder is the installation folder or lies inside it.
+bool InInstallation(const fs::path& Folder) {
+  if (InstallRoot.empty()) return false;
+  std::error_code Ec;
+  const fs::path I = fs::weakly_canonical(InstallRoot, Ec);
+  const fs::path F = fs::weakly_canonical(Folder, Ec);
+  if (Ec) return false;
+  auto Fi = F.begin();
+  for (auto Ii = I.begin(); Ii != I.end(); ++Ii, ++Fi)
+    if (Ii->empty())
+      break;
+    else if (Fi == F.end() || *Fi != *Ii)
+      return false;
+  return true;
+}
+
 }  // namespace
+
+std::string ProposedProjectFolder(int32_t Kind) {
+  const TKindRow& K = Kinds[std::clamp(Kind, 0, 2)];
+  // The folder the last project of the kind was made in, else the one the
+  // models come from, else the home folder; never the installation, whose
+  // files the dialog would offer to delete.
+  std::error_code Ec;
+  fs::path Base;
+  for (const std::string& C : {SimulatorOptions().*K.StartFolder,
+                               SimulatorOptions().LastObjectPathes, QDir::homePath().toStdString()})
+    if (!C.empty() && fs::path(C).is_absolute() && fs::is_directory(C, Ec) && !InInstallation(C)) {
+      Base = C;
+      break;
+    }
+  if (Base.empty()) return {};
+  // A folder that does not exist yet: "Создать" makes it, and no Yes can
+  // empty a folder of files the user keeps.
+  for (int32_t N = 1; N < 10000; ++N) {
+    const fs::path F = Base / (K.FolderStem + std::to_string(N));
+    if (!fs::exists(F, Ec) && !fs::is_symlink(F, Ec)) return F.string();
+  }
+  return {};
+}
 
 bool EmptyFolder(const fs::path& Folder, std::string& Stayed) {
   std::error_code Ec;
@@ -163,11 +205,13 @@ std::string ShowNewProjectDialog(int32_t Kind, const std::string& Caption) {
   const TKindRow& K = Kinds[std::clamp(Kind, 0, 2)];
   TFormNewMVCProject F;
   F.setWindowTitle(QString::fromStdString(Caption));
-  F.SetStartFolder(SimulatorOptions().*K.StartFolder);
+  F.DirectoryEdit->setText(QString::fromStdString(ProposedProjectFolder(Kind)));
   F.ProjectFileName = K.ProjectFile;
   F.ExistsQuestion = LoadString(K.Question);
-  if (F.exec() == QDialog::Accepted) return F.ChosenFolder;
-  return {};
+  if (F.exec() != QDialog::Accepted || F.ChosenFolder.empty()) return {};
+  // The next new project of the kind is proposed beside this one.
+  SimulatorOptions().*K.StartFolder = fs::path(F.ChosenFolder).parent_path().string();
+  return F.ChosenFolder;
 }
 
 std::string NewMvcProjectFolder() { return ShowNewProjectDialog(0, LoadString(Kinds[0].Caption)); }

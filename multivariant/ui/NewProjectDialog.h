@@ -33,6 +33,10 @@ class TFormNewMVCProject : public QDialog {
   void btnCancelClick();
 };
 
+// The folder the dialog proposes for a new project of Kind: a folder not
+// yet there, beside the last project of the kind or the models, or in the
+// home folder, never in the installation; empty when there is none.
+std::string ProposedProjectFolder(int32_t Kind);
 // Kind 0 multi-variant, 1 optimisation, 2 response surface; the chosen
 // folder, empty when the dialog was left without one.
 std::string ShowNewProjectDialog(int32_t Kind, const std::string& Caption);

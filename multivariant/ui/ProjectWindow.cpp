@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRect>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
@@ -54,6 +56,7 @@
 #include "sim/shell/SessionConfig.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ParFile.h"
@@ -61,6 +64,7 @@
 #include "sim/solvers/XvFile.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
+#include "sim/variables/ui/windows/VarListForm.h"
 
 namespace fs = std::filesystem;
 
@@ -281,6 +285,30 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
       Project->SetModified(true);
     }
   });
+  pmHierarchy = new QMenu(this);
+  miAddLevel = pmHierarchy->addAction("Добавить группу параметров");
+  miEditLevel = pmHierarchy->addAction("Переименовать группу параметров...");
+  miDelLevel = pmHierarchy->addAction("Удалить группу параметров");
+  pmHierarchy->addSeparator();
+  miAddParameter = pmHierarchy->addAction("Добавить параметр");
+  miEditParameter = pmHierarchy->addAction("Редактировать параметр...");
+  miDelParameter = pmHierarchy->addAction("Удалить параметр");
+  connect(miAddLevel, &QAction::triggered, this, [this] { sbAddLevelClick(); });
+  connect(miEditLevel, &QAction::triggered, this, [this] {
+    QTreeWidgetItem* I = tvHierarchy->currentItem();
+    while (I && I->parent()) I = I->parent();
+    if (I) tvHierarchy->editItem(I, 0);
+  });
+  connect(miDelLevel, &QAction::triggered, this, [this] { sbDelLevelClick(); });
+  connect(miAddParameter, &QAction::triggered, this, [this] { sbAddParameterClick(); });
+  connect(miEditParameter, &QAction::triggered, this, [this] { sbEditParameterClick(); });
+  connect(miDelParameter, &QAction::triggered, this, [this] { sbDelParameterClick(); });
+  tvHierarchy->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tvHierarchy, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+    if (QTreeWidgetItem* I = tvHierarchy->itemAt(At)) tvHierarchy->setCurrentItem(I);
+    pmHierarchyPopup();
+    pmHierarchy->popup(tvHierarchy->viewport()->mapToGlobal(At));
+  });
   pcAlternative->addTab(tsHierarchy, "Иерархия параметров");
   connect(sbAddLevel, &QToolButton::clicked, this, [this] { sbAddLevelClick(); });
   connect(sbDelLevel, &QToolButton::clicked, this, [this] { sbDelLevelClick(); });
@@ -297,6 +325,25 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   lvAlternatives->setRootIsDecorated(false);
   TT->addWidget(TS);
   pcAlternative->addTab(tsTree, "Дерево альтернатив");
+  pmAlternatives = new QMenu(this);
+  miEnabled = pmAlternatives->addAction("Включен");
+  miDisabled = pmAlternatives->addAction("Выключен");
+  miEnabled->setCheckable(true);
+  miDisabled->setCheckable(true);
+  for (QTreeWidget* View : {tvAlternatives, lvAlternatives}) {
+    View->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(View, &QWidget::customContextMenuRequested, this, [this, View](const QPoint& At) {
+      QTreeWidgetItem* I = View->itemAt(At);
+      if (!I) return;  // shown on a node only
+      View->setCurrentItem(I);
+      pmAlternativesPopup(View);
+      pmAlternatives->popup(View->viewport()->mapToGlobal(At));
+    });
+  }
+  connect(miEnabled, &QAction::triggered, this,
+          [this] { SetAlternativeEnabled(FAlternativesView, true); });
+  connect(miDisabled, &QAction::triggered, this,
+          [this] { SetAlternativeEnabled(FAlternativesView, false); });
   connect(lvAlternatives, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* I) {
     if (Updating || !CurrentFamily) return;
     auto* N = DataOf<TmvcCustomNode>(I, LevelRole);
@@ -362,31 +409,20 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   tsRailWayWheel->layout()->addWidget(RailwayForm->PanelForData);
   tsInitial = new QWidget;
   auto* IN = new QVBoxLayout(tsInitial);
-  InitialGrid = new QTableWidget(0, 3, tsInitial);
-  InitialGrid->setHorizontalHeaderLabels({"Координата", "Значение", "Скорость"});
-  InitialGrid->verticalHeader()->hide();
-  InitialGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  InitialGrid->setWordWrap(false);
-  IN->addWidget(InitialGrid);
-  connect(InitialGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* I) {
-    if (Updating || !I || I->column() == 0) return;
-    const QVariant At = InitialGrid->item(I->row(), 0)->data(Qt::UserRole);
-    const TSubsystemStates S = OpenModelStates();
-    const int Sub = At.toPoint().x(), Q = At.toPoint().y();
-    bool Ok = false;
-    const double X = I->text().trimmed().replace(',', '.').toDouble(&Ok);
-    if (!Ok || Sub < 0 || size_t(Sub) >= S.size() || Q >= S[size_t(Sub)].StateLength) return;
-    (I->column() == 1 ? S[size_t(Sub)].Q : S[size_t(Sub)].V)[Q] = X;
-  });
+  InitialConditionsFrame = new TAutoCoordForm(tsInitial);
+  IN->addWidget(InitialConditionsFrame);
   tsFinishConditions = new QWidget;
   new QVBoxLayout(tsFinishConditions);
   FinishEditor = new TFormFinishCondition(this);
   FinishEditor->hide();
   tsAutoCalcVars = new QWidget;
   auto* VL = new QVBoxLayout(tsAutoCalcVars);
-  VariablesView = new QTreeWidget(tsAutoCalcVars);
-  VariablesView->setHeaderLabels({"Переменная"});
-  VL->addWidget(VariablesView);
+  VL->setContentsMargins(0, 0, 0, 0);
+  PanelAutoVariables = new QWidget(tsAutoCalcVars);
+  new QVBoxLayout(PanelAutoVariables);
+  PanelAutoVariables->layout()->setContentsMargins(0, 0, 0, 0);
+  VL->addWidget(PanelAutoVariables);
+  InstallVariableListWindows();
   tsIntegratorParameters = new QWidget;
   auto* IL = new QVBoxLayout(tsIntegratorParameters);
   // The solver frames edit the open model's integration settings; the one
@@ -509,6 +545,7 @@ TFormMVC::~TFormMVC() {
 void TFormMVC::ReleaseProject() {
   // The docked results window shows the project: it goes first.
   CloseResults();
+  if (CurrentFamily) ReleaseFamilyVariables(*CurrentFamily);
   if (Project) {
     Project->Observer = nullptr;
     Project->Protocol.SetMemo(nullptr);
@@ -723,6 +760,7 @@ void TFormMVC::SelectFamily(TFamily* F) {
     FinishEditor->ShowIn(nullptr);
     FinishEditor->SetConditions(nullptr);
     CurrentFamily->UpdateChangedFiles(FileKindOfPage(pcAlternative, *this));
+    ReleaseFamilyVariables(*CurrentFamily);
   }
   IdentifierEditor->SetIdentifierList(nullptr);
   ParameterPicker->SetList(nullptr);
@@ -749,10 +787,8 @@ void TFormMVC::SelectFamily(TFamily* F) {
     // The family's starting state: what the initial-conditions page shows
     // and writes back must be the family's, not the model's default.
     ShowFinishConditions();
-    VariablesView->clear();
-    for (int32_t i = 0; i < F->Variables.Count(); ++i)
-      new QTreeWidgetItem(VariablesView,
-                          {QString::fromStdString(F->Variables.GetVariable(i)->Name)});
+    // Its variable list, edited in the list's own window docked here.
+    ShowForm(F->Variables, PanelAutoVariables);
     std::error_code IcfEc;
     if (!Running && fs::exists(F->FamilyFile(".icf"), IcfEc))
       ReadSessionConfig(F->FamilyFile(".icf"));
@@ -779,7 +815,7 @@ void TFormMVC::SelectFamily(TFamily* F) {
     lvAlternatives->clear();
     lvConditions->clear();
     IdentifierEditor->SetIdentifierList(nullptr);
-    InitialGrid->setRowCount(0);
+    InitialConditionsFrame->SetSubsystem(nullptr);
     MainObject.CloseModel();
     ModelRootFolder().clear();
     ShellModelName().clear();
@@ -917,21 +953,48 @@ void TFormMVC::ParameterPicked(QTreeWidget* Tree) {
 }
 
 void TFormMVC::FillInitialConditions() {
-  Updating = true;
-  InitialGrid->setRowCount(0);
-  const TSubsystemStates S = CurrentModel() ? OpenModelStates() : TSubsystemStates();
-  for (size_t k = 0; k < S.size(); ++k)
-    for (int32_t q = 0; q < S[k].CoordCount; ++q) {
-      const int R = InitialGrid->rowCount();
-      InitialGrid->insertRow(R);
-      auto* Name = new QTableWidgetItem(QString("q%1.%2").arg(k + 1).arg(q + 1));
-      Name->setFlags(Name->flags() & ~Qt::ItemIsEditable);
-      Name->setData(Qt::UserRole, QPoint(int(k), q));
-      InitialGrid->setItem(R, 0, Name);
-      InitialGrid->setItem(R, 1, new QTableWidgetItem(QString::number(S[k].Q[q], 'g', 15)));
-      InitialGrid->setItem(R, 2, new QTableWidgetItem(QString::number(S[k].V[q], 'g', 15)));
-    }
-  Updating = false;
+  InitialConditionsFrame->SetSubsystem(CurrentModel());
+  InitialConditionsFrame->ShowCurrentValues();
+  InitialConditionsFrame->SetReadOnly(Project && Project->Running);
+}
+
+void TFormMVC::ReleaseFamilyVariables(TFamily& F) {
+  ReleasePanel(F.Variables);
+  // The window was the page's alone: it goes now, not at some later
+  // turn of the event loop.
+  if (TVarListForm* Form = F.Variables.Form) {
+    Form->List = nullptr;
+    F.Variables.Form = nullptr;
+    Form->Modified = false;
+    delete Form;
+  }
+}
+
+void TFormMVC::pmHierarchyPopup() {
+  QTreeWidgetItem* I = tvHierarchy->currentItem();
+  const bool Level = I && !I->parent();
+  miEditLevel->setEnabled(I != nullptr);
+  miDelLevel->setEnabled(I != nullptr);
+  miAddParameter->setEnabled(I != nullptr);
+  miEditParameter->setEnabled(I && !Level);
+  miDelParameter->setEnabled(I && !Level);
+}
+
+void TFormMVC::pmAlternativesPopup(QTreeWidget* View) {
+  FAlternativesView = View;
+  QTreeWidgetItem* I = View ? View->currentItem() : nullptr;
+  auto* N = I ? DataOf<TmvcCustomNode>(I, LevelRole) : nullptr;
+  miEnabled->setChecked(N && N->Enabled());
+  miDisabled->setChecked(N && !N->Enabled());
+}
+
+void TFormMVC::SetAlternativeEnabled(QTreeWidget* View, bool On) {
+  QTreeWidgetItem* I = View ? View->currentItem() : nullptr;
+  auto* N = I ? DataOf<TmvcCustomNode>(I, LevelRole) : nullptr;
+  if (!N || !CurrentFamily || !Project || Project->Running || N->Enabled() == On) return;
+  N->SetEnabled(On);
+  Project->SetModified(true);
+  FillAlternativesList();
 }
 
 void TFormMVC::ShowFinishConditions() {
@@ -1370,8 +1433,9 @@ void TFormMVC::closeEvent(QCloseEvent* Event) {
     return;
   }
   if (Project) {
-    // The project folder heads the list of recent multi-variant projects.
-    SimulatorOptions().LastMVCPathes = Project->ProjectFolder.string();
+    // The folder that holds the project is where the project choosers and
+    // the new-project dialog start next time.
+    SimulatorOptions().LastMVCPathes = Project->ProjectFolder.parent_path().string();
   }
   SelectFamily(nullptr);
   ReleaseProject();
@@ -1455,9 +1519,10 @@ void HostProjectWindow(TFormMVC* W) {
       if (dmSimulation) dmSimulation->UnregisterWindow(W);
     });
   }
+  QMdiSubWindow* Sub = nullptr;
   if (SimulationForm && SimulationForm->MdiArea) {
     QMdiArea* Area = SimulationForm->MdiArea;
-    QMdiSubWindow* Sub = Area->addSubWindow(W);
+    Sub = Area->addSubWindow(W);
     Sub->setAttribute(Qt::WA_DeleteOnClose);
     // Never larger than the main window's area: "Закрыть" stays in sight.
     const QSize Room = Area->viewport()->size();
@@ -1466,6 +1531,14 @@ void HostProjectWindow(TFormMVC* W) {
     W->setAttribute(Qt::WA_DeleteOnClose);
   }
   W->show();
+  // Nor placed partly outside it (the area places a new window after the
+  // others, which may push a large one over an edge).
+  if (Sub) {
+    const QRect Room = Sub->mdiArea()->viewport()->rect();
+    if (Room.width() > 100 && Room.height() > 100 && !Room.contains(Sub->geometry()))
+      Sub->move(std::clamp(Sub->x(), 0, std::max(0, Room.width() - Sub->width())),
+                std::clamp(Sub->y(), 0, std::max(0, Room.height() - Sub->height())));
+  }
   // The main window's model and project commands wait for the window.
   if (SimulationForm) SimulationForm->SetObjectOpened(false);
 }

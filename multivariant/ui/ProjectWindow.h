@@ -29,7 +29,9 @@ class QTableWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QAction;
 class TFormExternalConditionsTemplate;
+class TAutoCoordForm;
 class TFormFinishCondition;
 class TFormMvcResults;
 class TIdentifierForm;
@@ -91,6 +93,11 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   QWidget* tsAutoCalcVars = nullptr;
   QWidget* tsIntegratorParameters = nullptr;
   QTreeWidget* tvHierarchy = nullptr;
+  // The pop-up menu of the hierarchy tree; editing and deleting a
+  // parameter are enabled only on a parameter or value node.
+  QMenu* pmHierarchy = nullptr;
+  QAction *miAddLevel = nullptr, *miEditLevel = nullptr, *miDelLevel = nullptr,
+          *miAddParameter = nullptr, *miEditParameter = nullptr, *miDelParameter = nullptr;
   QToolButton* sbAddLevel = nullptr;
   QToolButton* sbDelLevel = nullptr;
   QToolButton* sbAddParameter = nullptr;
@@ -98,16 +105,22 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   QToolButton* sbDelParameter = nullptr;
   QTreeWidget* tvAlternatives = nullptr;
   QTreeWidget* lvAlternatives = nullptr;
+  // The pop-up menu of the tree and the list of alternatives: the node's
+  // enabled flag, checked as it stands.
+  QMenu* pmAlternatives = nullptr;
+  QAction *miEnabled = nullptr, *miDisabled = nullptr;
   QTreeWidget* lvConditions = nullptr;
   TIdentifierForm* IdentifierEditor = nullptr;
   // The identifier tree of the open model beside the levels; a pick adds
   // the identifier to the selected level.
   TElemListFrm* ParameterPicker = nullptr;
-  // The coordinates and velocities of the open model's state, edited in
-  // place (column 1 coordinate, column 2 velocity).
-  QTableWidget* InitialGrid = nullptr;
+  // The program's initial-conditions panel over the open model (the
+  // current family's): coordinates and velocities per subsystem, fixation,
+  // stepping with the loops closed, zeroing, files, equilibrium.
+  TAutoCoordForm* InitialConditionsFrame = nullptr;
   TFormFinishCondition* FinishEditor = nullptr;
-  QTreeWidget* VariablesView = nullptr;
+  // The current family's variable list: its window's panel docked here.
+  QWidget* PanelAutoVariables = nullptr;
   TLinSolverForm* LinSolver = nullptr;
   TNonLinSolverForm* NonLinSolver = nullptr;
   // Run page.
@@ -161,6 +174,12 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   // shows the configuration in force.
   void UpdateRailwayPage();
   void FillIdentifiers();
+  // Prepares the pop-up menus for the node under the cursor (Item; none:
+  // the current node) before they show.
+  void pmHierarchyPopup();
+  void pmAlternativesPopup(QTreeWidget* View);
+  // The enabled flag of the selected node of View (tree or list) set to On.
+  void SetAlternativeEnabled(QTreeWidget* View, bool On);
   void pcAlternativeChanging(int From);
   void pcAlternativeChange(int To);
   void btnFamilyAddClick();
@@ -224,12 +243,15 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
 
  private:
   TFamilyLevel* SelectedLevel() const;
+  // The family's variable list window goes with its panel.
+  void ReleaseFamilyVariables(TFamily& F);
   TVariableParameter* SelectedParameter() const;
   void ReleaseProject();
   std::unique_ptr<TMultiVariantCalculation> FOwned;
   TStringList* FPickerList = nullptr;
   int FPage = 0;
   int FFamilyPage = 0;
+  QTreeWidget* FAlternativesView = nullptr;  // whose node the menu sets
 };
 
 // The project of the open project window, or none; the shell hands the

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +21,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
 #include "analysis/statistics/Functionals.h"
 #include "analysis/statistics/ui/GridExport.h"
@@ -30,12 +34,15 @@
 #include "multivariant/results/SummaryGraphs.h"
 #include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/SummaryWizards.h"
+#include "multivariant/ui/dmOptimization.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "sim/shell/RecentList.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/VariableInfo.h"
+#include "sim/variables/VariableList.h"
+#include "sim/variables/ui/windows/VarListForm.h"
 
 namespace {
 constexpr int32_t TextIntervalOrder = 18;
@@ -45,6 +52,7 @@ constexpr int32_t TextClearVariables = 20110;
 constexpr int32_t TextComputeVariables = 20111;
 constexpr int32_t TextPlayRecorded = 20063;
 constexpr int32_t TextDeleteResults = 20392;
+constexpr int32_t TextResultsNumberColumn = 20026;
 
 // The experiments of a result tree: its leaves below the root.
 void CollectLeaves(TResultNode& Node, std::vector<TResultNode*>& Leaves) {
@@ -77,10 +85,12 @@ TFormMvcResults::TFormMvcResults(QWidget* Owner) : QWidget(Owner) {
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
   Bottom->addWidget(btnClose);
   L->addLayout(Bottom);
+  InstallVariableListWindows();
 }
 
 TFormMvcResults::~TFormMvcResults() {
   ReleaseObjectiveFunction();
+  ReleaseResultLists();
   // The pages use the project: they go before an owned project does.
   delete PageControl;
   PageControl = nullptr;
@@ -116,8 +126,24 @@ TFormMvcResults* OpenMvcResultsWindow(QWidget* Parent, const std::string& Folder
   return W;
 }
 
+void TFormMvcResults::ReleaseResultLists() {
+  for (std::unique_ptr<TVariableList>& L : FamilyResultLists) {
+    ReleasePanel(*L);
+    if (TVarListForm* Form = L->Form) {
+      Form->List = nullptr;
+      L->Form = nullptr;
+      Form->Modified = false;
+      delete Form;
+    }
+  }
+  FamilyResultLists.clear();
+  FamilyVariablePanels.clear();
+  FamilySelectAll.clear();
+}
+
 void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   ReleaseObjectiveFunction();
+  ReleaseResultLists();
   if (AProject != Project) HierarchyOrders.clear();
   Project = AProject;
   // The old pages go once control returns to the event loop (a page's own
@@ -175,26 +201,41 @@ void TFormMvcResults::ReleaseObjectiveFunction() {
 void TFormMvcResults::BuildFamilyPage(int32_t Family) {
   TFamily& F = Project->Families(Family);
   auto* Tree = new QTreeWidget;
-  Tree->setHeaderLabels({"Эксперимент", "Результат"});
+  Tree->setHeaderLabels(
+      {QString::fromStdString(LoadString(TextResultsNumberColumn)), "Эксперимент", "Результат"});
   Tree->setRootIsDecorated(false);
+  std::error_code Ec;
+  int32_t Number = 0;
   for (int32_t i = 0; i < F.ExperimentCount(); ++i) {
     bool Listed = false;
     for (const TSummaryVariant& V : Variants.Items)
       if (V.Family == Family && V.Experiment == i) {
         auto* Item = new QTreeWidgetItem(Tree);
-        Item->setText(0, QString::fromStdString(V.Text));
-        Item->setText(1, QString::fromStdString(V.ResultFile));
+        Item->setText(0, QString::number(++Number));
+        Item->setIcon(0, dmOptimization().AlternativeTreeImage(2));
+        Item->setText(1, QString::fromStdString(V.Text));
+        // A family without variables computes no result list.
+        if (std::filesystem::exists(V.ResultFile, Ec))
+          Item->setText(2, QString::fromStdString(V.ResultFile));
         Item->setData(0, Qt::UserRole, int(&V - Variants.Items.data()));
         Listed = true;
       }
     if (!Listed) {
       auto* Item = new QTreeWidgetItem(Tree);
-      Item->setText(0, QString::fromStdString(F.ExperimentCaption(i)));
+      Item->setText(0, QString::number(++Number));
+      Item->setIcon(0, dmOptimization().AlternativeTreeImage(3));
+      Item->setText(1, QString::fromStdString(F.ExperimentCaption(i)));
       Item->setDisabled(true);
     }
   }
   Tree->resizeColumnToContents(0);
+  Tree->resizeColumnToContents(1);
   Tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* SelectAll = new QAction("Выделить все", Tree);
+  SelectAll->setShortcut(QKeySequence::SelectAll);
+  SelectAll->setShortcutContext(Qt::WidgetShortcut);
+  connect(SelectAll, &QAction::triggered, this, [this, Family] { miSelectAllClick(Family); });
+  Tree->addAction(SelectAll);
   auto* Delete = new QAction("Удалить результаты", Tree);
   connect(Delete, &QAction::triggered, this, [this, Family] { DeleteSelectedResults(Family); });
   Tree->addAction(Delete);
@@ -232,7 +273,25 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
   Left->addWidget(ResultTree, 1);
   Split->addLayout(Left, 1);
   Split->addWidget(Tree, 2);
+  // The family's variables over the selected experiments.
+  auto* PanelForVariableList = new QWidget(Page);
+  new QVBoxLayout(PanelForVariableList);
+  PanelForVariableList->layout()->setContentsMargins(0, 0, 0, 0);
+  Split->addWidget(PanelForVariableList, 2);
   L->addLayout(Split, 1);
+  auto List = std::make_unique<TVariableList>();
+  List->SetListKind(lkResult);
+  List->CheckOnLoad = false;
+  if (std::filesystem::exists(F.FamilyFile(".var"), Ec)) List->LoadFromFile(F.FamilyFile(".var"));
+  List->SetFileName("");
+  List->SetReadOnly(true);
+  if (TVarListForm* Form = ShowForm(*List, PanelForVariableList); Form && Form->PanelTools)
+    Form->PanelTools->hide();
+  FamilyResultLists.push_back(std::move(List));
+  FamilyVariablePanels.push_back(PanelForVariableList);
+  FamilySelectAll.push_back(SelectAll);
+  connect(Tree, &QTreeWidget::itemSelectionChanged, this,
+          [this, Family] { SyncSelectedResults(Family); });
   Tree->setParent(Page);
   Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FamilyPages.push_back(Tree);
@@ -252,11 +311,49 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
   };
   connect(btnLevelUp, &QPushButton::clicked, this, [Move] { Move(-1); });
   connect(btnLevelDown, &QPushButton::clicked, this, [Move] { Move(1); });
+  // The same from the list's pop-up menu.
+  Hierarchy->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* miMoveUp = new QAction("Переместить вверх", Hierarchy);
+  auto* miMoveDown = new QAction("Переместить вниз", Hierarchy);
+  connect(miMoveUp, &QAction::triggered, this, [Move] { Move(-1); });
+  connect(miMoveDown, &QAction::triggered, this, [Move] { Move(1); });
+  Hierarchy->addAction(miMoveUp);
+  Hierarchy->addAction(miMoveDown);
   connect(ResultTree, &QTreeWidget::itemClicked, this, [this, Family](QTreeWidgetItem* Item) {
     SelectExperimentsBelow(Family, Item,
                            QApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
   });
   PageControl->addTab(Page, QString::fromStdString(F.Name));
+}
+
+void TFormMvcResults::SyncSelectedResults(int32_t Family) {
+  if (Family < 0 || size_t(Family) >= FamilyResultLists.size()) return;
+  TVariableList& List = *FamilyResultLists[size_t(Family)];
+  List.FileNames.clear();
+  List.FileCaptions.clear();
+  QTreeWidget* Tree = FamilyPages[size_t(Family)];
+  std::error_code Ec;
+  for (int r = 0; r < Tree->topLevelItemCount(); ++r) {
+    const QTreeWidgetItem* Row = Tree->topLevelItem(r);
+    const QVariant K = Row->data(0, Qt::UserRole);
+    if (!Row->isSelected() || !K.isValid()) continue;
+    const TSummaryVariant& V = Variants.Items[size_t(K.toInt())];
+    if (!std::filesystem::exists(V.ResultFile, Ec)) continue;
+    List.FileNames.push_back(std::filesystem::path(V.ResultFile).replace_extension().string());
+    List.FileCaptions.push_back(V.Text);
+  }
+  List.NumberVariables(true);
+}
+
+void TFormMvcResults::miSelectAllClick(int32_t Family) {
+  if (Family < 0 || size_t(Family) >= FamilyPages.size()) return;
+  QTreeWidget* Tree = FamilyPages[size_t(Family)];
+  {
+    const QSignalBlocker Quiet(Tree);
+    for (int r = 0; r < Tree->topLevelItemCount(); ++r)
+      if (!Tree->topLevelItem(r)->isDisabled()) Tree->topLevelItem(r)->setSelected(true);
+  }
+  SyncSelectedResults(Family);
 }
 
 void TFormMvcResults::FillResultTree(int32_t Family) {

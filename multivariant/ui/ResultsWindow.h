@@ -34,6 +34,7 @@ class TFormSummaryGraphWizard;
 class TFormSummarySurfaceWizard;
 class TStringGrid;
 class QAction;
+class TVariableList;
 
 class TFormMvcResults : public QWidget {
  public:
@@ -53,8 +54,17 @@ class TFormMvcResults : public QWidget {
   // One experiment list per family page, and its button over the
   // recordings (shown when every experiment of the family is recorded):
   // text 20110 clears the variables computed, text 20111 computes them.
+  // Columns: the running number (with the picture of a computed or a not
+  // computed experiment), the experiment, its result list when it exists.
   std::vector<QTreeWidget*> FamilyPages;
   std::vector<QPushButton*> FamilyButtons;
+  // Per family page the list of the family's variables over the selected
+  // experiments (a result list: their result files and captions), its
+  // window docked beside the experiments, where graphs of the variables
+  // are drawn over every selected experiment; and "Выделить все".
+  std::vector<std::unique_ptr<TVariableList>> FamilyResultLists;
+  std::vector<QWidget*> FamilyVariablePanels;
+  std::vector<QAction*> FamilySelectAll;
   // Per family page the hierarchy of its result tree: the list of its
   // dimensions (levels, then external conditions) in the order the tree
   // splits the experiments, and the tree itself, whose leaves are the
@@ -116,6 +126,12 @@ class TFormMvcResults : public QWidget {
   // selected experiment has no recording, asks text 20063 first (No: none
   // is played). The number of recordings played.
   int32_t miPlayXVAClick(int32_t Family);
+  // The result list of the family follows the selection of its experiment
+  // list: the result files (without extension) and captions of the
+  // selected computed experiments with results, in list order.
+  void SyncSelectedResults(int32_t Family);
+  // Selects every row of the family's experiment list.
+  void miSelectAllClick(int32_t Family);
   // Moves entry From of the family's hierarchy to position To, rebuilds
   // its tree and selects the entry; nothing for an index out of range.
   void MoveHierarchyEntry(int32_t Family, int32_t From, int32_t To);
@@ -165,6 +181,8 @@ class TFormMvcResults : public QWidget {
 
  private:
   void BuildFamilyPage(int32_t Family);
+  // The result lists go with their windows.
+  void ReleaseResultLists();
   void FillResultTree(int32_t Family);
   // The hierarchy's groups are the families as they are now; its editor is
   // docked into the objective-function page.

@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -115,6 +116,38 @@ TEST(ProcessTest, AStopKillsTheChildAndEndsTheWait) {
   r = RunAndWait(kProg, {"sleep", "100"}, {}, {}, -1, false, [] { return false; });
   EXPECT_FALSE(r.Stopped);
   EXPECT_TRUE(r.Ok()) << r.Error;
+}
+
+// A program run below the keeper: its exit code, its output in the file,
+// its crash; a program that is not there does not start; and what it left
+// running in a session of its own is killed when it ends.
+TEST(ProcessTest, ATreeRunEndsWithEveryProcessItStarted) {
+  TTempDir dir;
+  const fs::path out = dir / "out.txt";
+  TProcessResult r = RunTreeAndWait("sh", {"-c", "echo two words; exit 3"}, dir.Path(), out);
+  EXPECT_TRUE(r.Started) << r.Error;
+  EXPECT_EQ(r.ExitCode, 3);
+  EXPECT_EQ(SlurpFile(out), "two words\n");
+  r = RunTreeAndWait("sh", {"-c", "kill -SEGV $$"});
+  EXPECT_TRUE(r.Started);
+  EXPECT_TRUE(r.Crashed);
+  r = RunTreeAndWait((dir / "no-such-program").string(), {});
+  EXPECT_FALSE(r.Started);
+  EXPECT_FALSE(r.Error.empty());
+  // The orphan in its own session: its number written, then the shell ends.
+  r = RunTreeAndWait("sh", {"-c", "setsid sleep 60 & echo $! > left.pid"}, dir.Path());
+  EXPECT_TRUE(r.Ok()) << r.Error;
+  const pid_t left = pid_t(std::stol(SlurpFile(dir / "left.pid")));
+  ASSERT_GT(left, 0);
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    const std::string stat = SlurpFile(fs::path("/proc") / std::to_string(left) / "stat");
+    const size_t close = stat.rfind(')');
+    gone = close == std::string::npos || stat[close + 2] == 'Z';
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(gone);
+  if (!gone) kill(left, SIGKILL);
 }
 
 TEST(ProcessTest, DetachedChildRunsOnItsOwn) {

@@ -28,12 +28,14 @@
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QString>
@@ -54,6 +56,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <utility>
 
 #include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
@@ -79,10 +82,16 @@
 #include "sim/binding/SimRun.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
+#include "sim/variables/VariableList.h"
+#include "sim/variables/ui/VXListView.h"
+#include "sim/variables/ui/windows/VarListForm.h"
+#include "sim/varmodel/VariableLists.h"
 
 namespace fs = std::filesystem;
 
@@ -307,9 +316,12 @@ TEST_F(ProjectWindowTest, OpenedProjectShowsItsFamiliesAndCaption) {
   // initial-conditions page is left. (The first byte of the number is no
   // digit: the .xv reader would take it for part of the header "xv1".)
   W->pcAlternative->setCurrentWidget(W->tsInitial);
-  ASSERT_EQ(W->InitialGrid->rowCount(), 1);
-  EXPECT_NEAR(W->InitialGrid->item(0, 1)->text().toDouble(), 0.5, 1e-9);
-  W->InitialGrid->item(0, 1)->setText("0.25");
+  // The program's initial-conditions panel: the hinge's row, its value in
+  // column 3.
+  QTableWidget* Grid = W->InitialConditionsFrame->StringGrid1;
+  ASSERT_EQ(Grid->rowCount(), 1);
+  EXPECT_NEAR(Grid->item(0, 3)->text().toDouble(), 0.5, 1e-9);
+  Grid->item(0, 3)->setText("0.25");
   EXPECT_DOUBLE_EQ(OpenModelStates()[0].Q[0], 0.25);
   W->pcAlternative->setCurrentWidget(W->tsHierarchy);
   const std::string Xv = ReadAll(W->CurrentFamily->FamilyFile(".xv"));
@@ -592,6 +604,86 @@ TEST_F(ProjectWindowTest, ADistributedRunGoesThroughTheServer) {
             std::string::npos);
 }
 
+// The pop-up menus of the families page: the hierarchy tree's offers
+// editing and deleting a parameter only on a parameter or value node and
+// edits through the same handlers as the buttons; the alternatives' menu
+// shows a node's flag and sets it. The variables page docks the family's
+// variable list in its own window, whose deletion reaches the family's
+// .var when the page is left.
+TEST_F(ProjectWindowTest, FamilyPagesMenusAndTheVariableListWindow) {
+  MakeProjectThroughTheWindow();
+  TFamily& F = *W->CurrentFamily;
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  QTreeWidgetItem* Level = W->tvHierarchy->topLevelItem(0);
+  W->tvHierarchy->setCurrentItem(Level);
+  W->pmHierarchyPopup();
+  EXPECT_TRUE(W->miAddParameter->isEnabled());
+  EXPECT_FALSE(W->miEditParameter->isEnabled());
+  EXPECT_FALSE(W->miDelParameter->isEnabled());
+  W->tvHierarchy->setCurrentItem(Level->child(0)->child(2));  // a value node
+  W->pmHierarchyPopup();
+  EXPECT_TRUE(W->miEditParameter->isEnabled());
+  EXPECT_TRUE(W->miDelParameter->isEnabled());
+  FormAnswers(0, 0, 0, {0.5, 1, 2});
+  W->miEditParameter->trigger();
+  EXPECT_EQ(F.Levels(0).Parameters(0).ValueList.Items, (std::vector<double>{0.5, 1, 2}));
+  TakeSilentMessages();
+  W->miAddLevel->trigger();  // a family has one level
+  EXPECT_EQ(F.LevelCount(), 1);
+  bool Refused = false;
+  for (const TMessageBoxRequest& R : TakeSilentMessages())
+    Refused = Refused || R.Text == LoadString(20435);
+  EXPECT_TRUE(Refused);
+
+  W->pcAlternative->setCurrentWidget(W->tsTree);
+  ASSERT_EQ(W->lvAlternatives->topLevelItemCount(), 3);
+  QTreeWidgetItem* Second = W->lvAlternatives->topLevelItem(1);
+  auto* Node = static_cast<TmvcCustomNode*>(Second->data(0, Qt::UserRole + 1).value<void*>());
+  ASSERT_NE(Node, nullptr);
+  W->Project->SetModified(false);
+  W->lvAlternatives->setCurrentItem(Second);
+  W->pmAlternativesPopup(W->lvAlternatives);
+  EXPECT_TRUE(W->miEnabled->isChecked());
+  EXPECT_FALSE(W->miDisabled->isChecked());
+  W->miDisabled->trigger();
+  EXPECT_FALSE(Node->Enabled());
+  EXPECT_TRUE(W->Project->Modified);
+  EXPECT_EQ(W->lvAlternatives->topLevelItem(1)->checkState(0), Qt::Unchecked);
+  W->lvAlternatives->setCurrentItem(W->lvAlternatives->topLevelItem(1));
+  W->pmAlternativesPopup(W->lvAlternatives);
+  EXPECT_TRUE(W->miDisabled->isChecked());
+  W->miEnabled->trigger();
+  EXPECT_TRUE(Node->Enabled());
+
+  // The pendulum's list of four variables as the family's.
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                F.FamilyFile(".var"), fs::copy_options::overwrite_existing);
+  F.LoadVariables();
+  W->SelectFamily(nullptr);
+  W->SelectFamily(&F);
+  W->pcAlternative->setCurrentWidget(W->tsAutoCalcVars);
+  TVarListForm* Form = F.Variables.Form;
+  ASSERT_NE(Form, nullptr);
+  ASSERT_FALSE(Form->PanelMain.isNull());
+  EXPECT_TRUE(W->PanelAutoVariables->isAncestorOf(Form->PanelMain));
+  ASSERT_EQ(Form->ListView->topLevelItemCount(), 4);
+  Form->ListView->topLevelItem(3)->setSelected(true);
+  QueueSilentAnswer(mrYes);
+  EXPECT_TRUE(Form->ListViewDeleteRows());
+  EXPECT_EQ(F.Variables.Count(), 3);
+  W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+  TVariableList Written;
+  Written.CheckOnLoad = false;
+  ASSERT_TRUE(Written.LoadFromFile(F.FamilyFile(".var")));
+  std::vector<std::string> Names;
+  for (int32_t i = 0; i < Written.Count(); ++i) Names.push_back(Written.GetVariable(i)->Name);
+  EXPECT_EQ(Names, (std::vector<std::string>{"phi", "omega", "x"}));
+  // Another family selected, the window goes with its panel.
+  W->SelectFamily(nullptr);
+  EXPECT_EQ(F.Variables.Form, nullptr);
+  W->Project->SetModified(false);
+}
+
 // VxSimul's main window hosting the project window reopened from its
 // recent list: closing the window through "Закрыть" leaves no frame in the
 // main window's area and gives back the model and project commands and the
@@ -640,6 +732,102 @@ TEST_F(ProjectWindowTest, ClosingTheProjectWindowGivesTheMainWindowBack) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   SimulationCommandHooks = SavedHooks;
+}
+
+// A main window smaller than the project window's own size: the project
+// window reopened from the recent list lies inside the main window's area,
+// "Закрыть" in sight.
+TEST_F(ProjectWindowTest, AReopenedProjectWindowFitsTheMainWindow) {
+  MakeProjectThroughTheWindow();
+  W->btnGeneralSaveClick();
+  const QSize Own = W->size();
+  delete W;
+  W = nullptr;
+  MainObject.CloseModel();
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  {
+    TSimulationForm F({});
+    InstallMultiVariantWindows();
+    F.resize(Own.width() - 100, Own.height() - 60);
+    F.show();
+    QApplication::processEvents();
+    F.MRUManagerMvc.Add((Root / "proj").string());
+    F.RebuildProjectMenus();
+    F.miMVCReopen->actions().front()->trigger();
+    QPointer<TFormMVC> A = OpenProjectWindow();
+    ASSERT_FALSE(A.isNull());
+    QApplication::processEvents();
+    QWidget* Room = F.MdiArea->viewport();
+    ASSERT_LT(Room->width(), Own.width());
+    ASSERT_EQ(F.MdiArea->subWindowList().size(), 1);
+    const QRect Frame = F.MdiArea->subWindowList().front()->geometry();
+    EXPECT_TRUE(Room->rect().contains(Frame))
+        << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height() << " in "
+        << Room->width() << "x" << Room->height();
+    const QRect Close(A->btnClose->mapTo(Room, QPoint(0, 0)), A->btnClose->size());
+    EXPECT_TRUE(A->btnClose->isVisible());
+    EXPECT_TRUE(Room->rect().contains(Close));
+    A->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(A.isNull());
+  }
+  SimulationCommandHooks = SavedHooks;
+}
+
+// "Сканирование: новый проект..." of the main window, the last folder still
+// the installation (its default): the dialog proposes a folder not yet there
+// beside the models, and "Создать" makes the project in it; the next one is
+// proposed beside that project. With nothing but the installation known,
+// the home folder.
+TEST_F(ProjectWindowTest, TheNewProjectDialogProposesANewFolderNeverTheInstallation) {
+  const TSimulatorOptions SavedOptions = SimulatorOptions();
+  const char* Home = getenv("HOME");
+  const std::string SavedHome = Home ? Home : "";
+  const fs::path Models = Root / "models";
+  fs::create_directories(Models / "mvc1");  // taken
+  SimulatorOptions().LastMVCPathes = InstallRoot;
+  SimulatorOptions().LastObjectPathes = Models.string();
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  {
+    TSimulationForm F({});
+    InstallMultiVariantWindows();
+    F.SetObjectOpened(false);
+    auto CreateThroughTheMenu = [&] {
+      std::string Proposed;
+      QTimer::singleShot(0, [&Proposed] {
+        auto* D = dynamic_cast<TFormNewMVCProject*>(QApplication::activeModalWidget());
+        ASSERT_NE(D, nullptr);
+        Proposed = D->DirectoryEdit->text().toStdString();
+        QueueSilentAnswer(mrYes);
+        D->btnCreateClick();
+      });
+      F.Item("miMvcCreate")->trigger();
+      QPointer<TFormMVC> A = OpenProjectWindow();
+      EXPECT_FALSE(A.isNull());
+      if (A) A->btnClose->click();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
+      return Proposed;
+    };
+    EXPECT_EQ(CreateThroughTheMenu(), (Models / "mvc2").string());
+    EXPECT_TRUE(fs::exists(Models / "mvc2" / "multi.mvc"));
+    EXPECT_EQ(SimulatorOptions().LastMVCPathes, Models.string());
+    EXPECT_EQ(CreateThroughTheMenu(), (Models / "mvc3").string());
+    EXPECT_TRUE(fs::exists(Models / "mvc3" / "multi.mvc"));
+  }
+  SimulationCommandHooks = SavedHooks;
+  fs::create_directories(Root / "home");
+  setenv("HOME", (Root / "home").c_str(), 1);
+  SimulatorOptions().LastMVCPathes = InstallRoot;
+  SimulatorOptions().LastObjectPathes = (fs::path(InstallRoot) / "bin").string();
+  EXPECT_EQ(ProposedProjectFolder(0), (Root / "home" / "mvc1").string());
+  EXPECT_EQ(ProposedProjectFolder(1), (Root / "home" / "opt1").string());
+  if (Home)
+    setenv("HOME", SavedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
+  SimulatorOptions() = SavedOptions;
 }
 
 // A computed project whose multi.mvc gained a bad line, reopened from
@@ -884,6 +1072,14 @@ TEST_F(ProjectWindowTest, WindowsRenderForTheScreenshots) {
   const char* Out = std::getenv("VX_SCREENS_DIR");
   if (!Out) GTEST_SKIP() << "VX_SCREENS_DIR not set";
   MakeProjectThroughTheWindow();
+  // The family records the pendulum's variables, named as in VxSimul.
+  InstallVariableListServices();
+  TFamily& Family = *W->CurrentFamily;
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                Family.FamilyFile(".var"), fs::copy_options::overwrite_existing);
+  Family.LoadVariables();
+  W->SelectFamily(nullptr);
+  W->SelectFamily(&Family);
   auto* M = W->Project->Template.Conditions.Add<TNumberConditionItem>();
   M->Name = "mass";
   M->IdenName = "m";
@@ -908,11 +1104,22 @@ TEST_F(ProjectWindowTest, WindowsRenderForTheScreenshots) {
     Save(W, std::string("window_") + Pages[i]);
   }
   W->PageControl->setCurrentIndex(2);
-  const char* FamilyPages[] = {"hierarchy", "tree",   "conditions", "identifiers",
-                               "initial",   "finish", "variables",  "integrator"};
-  for (int i = 0; i < W->pcAlternative->count(); ++i) {
-    W->pcAlternative->setCurrentIndex(i);
-    Save(W, std::string("family_") + FamilyPages[i]);
+  // Each picture by its page (the wheel-rail page is hidden for the
+  // pendulum, so the pages' indices are no guide).
+  const std::pair<QWidget*, const char*> FamilyPages[] = {
+      {W->tsHierarchy, "hierarchy"},
+      {W->tsTree, "tree"},
+      {W->tsConditionIdentifiers, "conditions"},
+      {W->tsIdentifiers, "identifiers"},
+      {W->tsInitial, "initial"},
+      {W->tsFinishConditions, "finish"},
+      {W->tsAutoCalcVars, "variables"},
+      {W->tsIntegratorParameters, "integrator"}};
+  for (const auto& [Page, Name] : FamilyPages) {
+    W->pcAlternative->setCurrentWidget(Page);
+    ASSERT_EQ(W->pcAlternative->currentWidget(), Page) << Name;
+    Save(W, std::string("family_") + Name);
+    EXPECT_TRUE(Page->isVisible()) << Name;
   }
   W->hide();
   // The condition editors.

@@ -8,11 +8,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QIcon>
+#include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QMenu>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -38,6 +42,7 @@
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/ResultsWindow.h"
 #include "multivariant/ui/SummaryWizards.h"
+#include "multivariant/ui/dmOptimization.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "platform/tests/support/FileText.h"
@@ -49,6 +54,9 @@
 #include "sim/shell/RecentList.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/variables/ResultLists.h"
+#include "sim/variables/VariableInfo.h"
+#include "sim/variables/VariableList.h"
+#include "sim/variables/ui/windows/VarListForm.h"
 #include "sim/varmodel/VariableLists.h"
 #include "sim/varmodel/VariableServices.h"
 
@@ -89,6 +97,24 @@ class ResultsWindowTest : public ProjectRunTest {
   }
 };
 
+// An experiment whose result list is gone (or was never written, as in a
+// family without variables) shows no path and adds nothing to the list of
+// selected results.
+TEST_F(ResultsWindowTest, AResultListThatIsNotThereIsNotListed) {
+  auto P = RunVariablesProject({1, 2}, false);
+  ASSERT_NE(P, nullptr);
+  fs::remove(P->GetExperimentResultFile(0, 0, 0));
+  TFormMvcResults W;
+  W.SetProject(P.get());
+  QTreeWidget* T = W.FamilyPages[0];
+  ASSERT_EQ(T->topLevelItemCount(), 2);
+  EXPECT_EQ(T->topLevelItem(0)->text(2).toStdString(), "");
+  EXPECT_EQ(T->topLevelItem(1)->text(2).toStdString(), P->GetExperimentResultFile(0, 1, 0));
+  W.miSelectAllClick(0);
+  ASSERT_EQ(W.FamilyResultLists[0]->FileNames.size(), 1u);
+  EXPECT_EQ(W.FamilyResultLists[0]->FileNames[0] + ".tgr", P->GetExperimentResultFile(0, 1, 0));
+}
+
 TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   auto P = RunVariablesProject({1, 2, 3}, false);
   ASSERT_NE(P, nullptr);
@@ -103,12 +129,48 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   ASSERT_EQ(W.FamilyPages.size(), 1u);
   QTreeWidget* T = W.FamilyPages[0];
   ASSERT_EQ(T->topLevelItemCount(), 3);
+  // The running number with the picture of a computed (or not computed)
+  // experiment, the experiment, its result list.
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(T->topLevelItem(i)->text(0).toStdString(), F.ExperimentCaption(i));
-    EXPECT_EQ(T->topLevelItem(i)->text(1).toStdString(),
+    EXPECT_EQ(T->topLevelItem(i)->text(0).toStdString(), std::to_string(i + 1));
+    EXPECT_EQ(T->topLevelItem(i)->icon(0).pixmap(16).toImage(),
+              dmOptimization().AlternativeTreeImage(i < 2 ? 2 : 3).pixmap(16).toImage());
+    EXPECT_EQ(T->topLevelItem(i)->text(1).toStdString(), F.ExperimentCaption(i));
+    EXPECT_EQ(T->topLevelItem(i)->text(2).toStdString(),
               i < 2 ? P->GetExperimentResultFile(0, i, 0) : "");
   }
+  EXPECT_NE(T->topLevelItem(0)->icon(0).pixmap(16).toImage(),
+            T->topLevelItem(2)->icon(0).pixmap(16).toImage());
   EXPECT_TRUE(T->topLevelItem(2)->isDisabled());
+  // The family's variables in their list's window docked beside the
+  // experiments, over the selected ones: result files without extension
+  // and captions in list order, handed to every variable.
+  ASSERT_EQ(W.FamilyResultLists.size(), 1u);
+  TVariableList& Selected = *W.FamilyResultLists[0];
+  ASSERT_NE(Selected.Form, nullptr);
+  EXPECT_TRUE(W.FamilyVariablePanels[0]->isAncestorOf(Selected.Form->PanelMain));
+  EXPECT_EQ(Selected.Count(), F.Variables.Count());
+  auto ResultBase = [&](int i) {
+    return fs::path(W.Variants.Items[size_t(i)].ResultFile).replace_extension().string();
+  };
+  T->topLevelItem(1)->setSelected(true);
+  EXPECT_EQ(Selected.FileNames, std::vector<std::string>{ResultBase(1)});
+  T->topLevelItem(0)->setSelected(true);
+  EXPECT_EQ(Selected.FileNames, (std::vector<std::string>{ResultBase(0), ResultBase(1)}));
+  EXPECT_EQ(Selected.FileCaptions,
+            (std::vector<std::string>{W.Variants.Items[0].Text, W.Variants.Items[1].Text}));
+  ASSERT_GT(Selected.Count(), 0);
+  EXPECT_EQ(Selected.GetVariable(0)->FileNames, Selected.FileNames);
+  T->topLevelItem(1)->setSelected(false);
+  EXPECT_EQ(Selected.FileNames, std::vector<std::string>{ResultBase(0)});
+  T->clearSelection();
+  EXPECT_TRUE(Selected.FileNames.empty());
+  // "Выделить все" (Ctrl+A): every computed experiment.
+  ASSERT_EQ(W.FamilySelectAll.size(), 1u);
+  EXPECT_EQ(W.FamilySelectAll[0]->shortcut(), QKeySequence(QKeySequence::SelectAll));
+  W.FamilySelectAll[0]->trigger();
+  EXPECT_EQ(Selected.FileNames, (std::vector<std::string>{ResultBase(0), ResultBase(1)}));
+  T->clearSelection();
 
   // Table: both computed experiments ticked, phi's maximum in milli.
   ASSERT_EQ(W.lbVariants->count(), 2);
@@ -669,6 +731,14 @@ TEST_F(ResultsWindowTest, ResultTreeFollowsTheHierarchyOrder) {
   EXPECT_EQ(H->item(0)->text().toStdString(), "mass");
   EXPECT_EQ(H->currentRow(), 0);
   EXPECT_EQ(TreeText(), "mass=2\n  " + L1 + "\n  " + L2 + "\nmass=6\n  " + L1 + "\n  " + L2 + "\n");
+  // The list's pop-up menu moves the same way.
+  ASSERT_EQ(H->actions().size(), 2);
+  EXPECT_EQ(H->actions()[1]->text().toStdString(), "Переместить вниз");
+  H->actions()[1]->trigger();
+  EXPECT_EQ(H->item(0)->text().toStdString(), Length);
+  EXPECT_EQ(H->currentRow(), 1);
+  H->actions()[0]->trigger();
+  EXPECT_EQ(H->item(0)->text().toStdString(), "mass");
 
   // "mass=6" selects the two experiments of mass 6; with Ctrl the first
   // experiment of mass 2 joins them; the root clears the selection.
