@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -177,53 +178,44 @@ TEST_F(IntAnimationTest, ReplayRepaintsAtEveryFrameWithItsState) {
   for (size_t f = 0; f < Frames.size(); ++f) EXPECT_NEAR(Drawn[f], Frames[f][1], 1e-5) << f;
 }
 
-// The frames of a video decoded to RGB: their count, size, codec, frame
-// duration and the centroid of the pixels away from the background.
-struct TVideo {
+// A video's stream: its size, codec and the duration of its last packet.
+struct TVideoStream {
   int Width = 0, Height = 0;
   AVCodecID Codec = AV_CODEC_ID_NONE;
   double FrameMs = 0;
-  std::vector<QPointF> Bob;
 };
-TVideo ReadVideo(const std::string& File) {
-  TVideo V;
+// Decodes every frame of the video File to RGB at the stream's size and hands
+// it to Frame in order; false when the file does not open as a video.
+bool DecodeVideoFrames(const std::string& File, TVideoStream& Stream,
+                       const std::function<void(const QImage&)>& Frame) {
   AVFormatContext* Fmt = nullptr;
-  if (avformat_open_input(&Fmt, File.c_str(), nullptr, nullptr) < 0) return V;
-  avformat_find_stream_info(Fmt, nullptr);
+  if (avformat_open_input(&Fmt, File.c_str(), nullptr, nullptr) < 0) return false;
+  if (avformat_find_stream_info(Fmt, nullptr) < 0 || Fmt->nb_streams < 1) {
+    avformat_close_input(&Fmt);
+    return false;
+  }
   AVStream* St = Fmt->streams[0];
-  V.Width = St->codecpar->width;
-  V.Height = St->codecpar->height;
-  V.Codec = St->codecpar->codec_id;
-  const AVCodec* Dec = avcodec_find_decoder(V.Codec);
+  Stream.Width = St->codecpar->width;
+  Stream.Height = St->codecpar->height;
+  Stream.Codec = St->codecpar->codec_id;
+  const AVCodec* Dec = avcodec_find_decoder(Stream.Codec);
   AVCodecContext* Ctx = avcodec_alloc_context3(Dec);
   avcodec_parameters_to_context(Ctx, St->codecpar);
   avcodec_open2(Ctx, Dec, nullptr);
   AVPacket* P = av_packet_alloc();
   AVFrame* F = av_frame_alloc();
-  QImage Rgb(V.Width, V.Height, QImage::Format_RGB888);
+  QImage Rgb(Stream.Width, Stream.Height, QImage::Format_RGB888);
   while (av_read_frame(Fmt, P) >= 0) {
-    V.FrameMs = 1000.0 * double(P->duration ? P->duration : 1) * av_q2d(St->time_base);
+    Stream.FrameMs = 1000.0 * double(P->duration ? P->duration : 1) * av_q2d(St->time_base);
     if (avcodec_send_packet(Ctx, P) >= 0 && avcodec_receive_frame(Ctx, F) >= 0) {
       SwsContext* S =
-          sws_getContext(F->width, F->height, AVPixelFormat(F->format), V.Width, V.Height,
+          sws_getContext(F->width, F->height, AVPixelFormat(F->format), Stream.Width, Stream.Height,
                          AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
       uint8_t* Dst[1] = {Rgb.bits()};
       const int Stride[1] = {int(Rgb.bytesPerLine())};
       sws_scale(S, F->data, F->linesize, 0, F->height, Dst, Stride);
       sws_freeContext(S);
-      double X = 0, Y = 0;
-      int n = 0;
-      for (int y = 0; y < V.Height; ++y)
-        for (int x = 0; x < V.Width; ++x) {
-          const QRgb c = Rgb.pixel(x, y);
-          if (std::abs(qRed(c) - 0xF5) + std::abs(qGreen(c) - 0xEB) + std::abs(qBlue(c) - 0xEF) >
-              60) {
-            X += x;
-            Y += y;
-            ++n;
-          }
-        }
-      V.Bob.push_back(n ? QPointF(X / n, Y / n) : QPointF(-1, -1));
+      Frame(Rgb);
     }
     av_packet_unref(P);
   }
@@ -231,6 +223,31 @@ TVideo ReadVideo(const std::string& File) {
   av_packet_free(&P);
   avcodec_free_context(&Ctx);
   avformat_close_input(&Fmt);
+  return true;
+}
+
+// The frames of a video decoded to RGB: their count, size, codec, frame
+// duration and the centroid of the pixels away from the background.
+struct TVideo : TVideoStream {
+  std::vector<QPointF> Bob;
+};
+TVideo ReadVideo(const std::string& File) {
+  TVideo V;
+  DecodeVideoFrames(File, V, [&V](const QImage& Rgb) {
+    double X = 0, Y = 0;
+    int n = 0;
+    for (int y = 0; y < Rgb.height(); ++y)
+      for (int x = 0; x < Rgb.width(); ++x) {
+        const QRgb c = Rgb.pixel(x, y);
+        if (std::abs(qRed(c) - 0xF5) + std::abs(qGreen(c) - 0xEB) + std::abs(qBlue(c) - 0xEF) >
+            60) {
+          X += x;
+          Y += y;
+          ++n;
+        }
+      }
+    V.Bob.push_back(n ? QPointF(X / n, Y / n) : QPointF(-1, -1));
+  });
   return V;
 }
 
@@ -636,61 +653,38 @@ TEST(DemoScript, KeepsItsFilesAndShowsTheSwingAcross) {
 
   const std::vector<std::vector<float>> Frames = RecordingFrames(ReadAll(Model / "pend.xva"), 501);
   ASSERT_EQ(Frames.size(), 501u);
-  AVFormatContext* Fmt = nullptr;
-  ASSERT_GE(avformat_open_input(&Fmt, (Out.Path / "pend.avi").c_str(), nullptr, nullptr), 0);
-  avformat_find_stream_info(Fmt, nullptr);
-  AVStream* St = Fmt->streams[0];
-  ASSERT_EQ(St->codecpar->width, 640);
-  ASSERT_EQ(St->codecpar->height, 480);
-  const AVCodec* Dec = avcodec_find_decoder(St->codecpar->codec_id);
-  AVCodecContext* Ctx = avcodec_alloc_context3(Dec);
-  avcodec_parameters_to_context(Ctx, St->codecpar);
-  avcodec_open2(Ctx, Dec, nullptr);
-  AVPacket* P = av_packet_alloc();
-  AVFrame* F = av_frame_alloc();
-  QImage Rgb(640, 480, QImage::Format_RGB888);
   size_t k = 0;
   double MinX = 1e9, MaxX = -1e9;
-  while (av_read_frame(Fmt, P) >= 0) {
-    if (avcodec_send_packet(Ctx, P) >= 0 && avcodec_receive_frame(Ctx, F) >= 0) {
-      SwsContext* S = sws_getContext(F->width, F->height, AVPixelFormat(F->format), 640, 480,
-                                     AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-      uint8_t* Dst[1] = {Rgb.bits()};
-      const int Stride[1] = {int(Rgb.bytesPerLine())};
-      sws_scale(S, F->data, F->linesize, 0, F->height, Dst, Stride);
-      sws_freeContext(S);
-      // The bob: the red pixels.
-      double X = 0, Y = 0;
-      int n = 0;
-      for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-          const QRgb c = Rgb.pixel(x, y);
-          if (qRed(c) - std::max(qGreen(c), qBlue(c)) > 60) {
-            X += x;
-            Y += y;
-            ++n;
-          }
+  TVideoStream Stream;
+  ASSERT_TRUE(DecodeVideoFrames((Out.Path / "pend.avi").string(), Stream, [&](const QImage& Rgb) {
+    SCOPED_TRACE(k);
+    // The bob: the red pixels.
+    double X = 0, Y = 0;
+    int n = 0;
+    for (int y = 0; y < Rgb.height(); ++y)
+      for (int x = 0; x < Rgb.width(); ++x) {
+        const QRgb c = Rgb.pixel(x, y);
+        if (qRed(c) - std::max(qGreen(c), qBlue(c)) > 60) {
+          X += x;
+          Y += y;
+          ++n;
         }
-      ASSERT_LT(5 * (k + 1), Frames.size());
-      const double q = Frames[5 * (k + 1)][1];
-      SCOPED_TRACE(k);
-      // A disc of radius 0.1 m, 32 pixels; its shaded rim is less red.
-      EXPECT_GT(n, 0.6 * 3.14159 * 32 * 32);
-      EXPECT_LT(n, 1.1 * 3.14159 * 32 * 32);
-      if (n > 0) {
-        EXPECT_NEAR(X / n, 320 - 320 * std::sin(q), 3);
-        EXPECT_NEAR(Y / n, 240 + 320 * (std::cos(q) - 0.55), 3);
-        MinX = std::min(MinX, X / n);
-        MaxX = std::max(MaxX, X / n);
       }
-      ++k;
+    const size_t At = 5 * (k++ + 1);
+    ASSERT_LT(At, Frames.size());
+    const double q = Frames[At][1];
+    // A disc of radius 0.1 m, 32 pixels; its shaded rim is less red.
+    EXPECT_GT(n, 0.6 * 3.14159 * 32 * 32);
+    EXPECT_LT(n, 1.1 * 3.14159 * 32 * 32);
+    if (n > 0) {
+      EXPECT_NEAR(X / n, 320 - 320 * std::sin(q), 3);
+      EXPECT_NEAR(Y / n, 240 + 320 * (std::cos(q) - 0.55), 3);
+      MinX = std::min(MinX, X / n);
+      MaxX = std::max(MaxX, X / n);
     }
-    av_packet_unref(P);
-  }
-  av_frame_free(&F);
-  av_packet_free(&P);
-  avcodec_free_context(&Ctx);
-  avformat_close_input(&Fmt);
+  }));
+  EXPECT_EQ(Stream.Width, 640);
+  EXPECT_EQ(Stream.Height, 480);
   EXPECT_EQ(k, 100u);
   // Half a radian to either side: the bob crosses 0.96 m, 300 pixels.
   EXPECT_GT(MaxX - MinX, 280);
