@@ -33,10 +33,15 @@
 #include "graphics3d/animation/ui/tests/PendulumWindowFixture.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "model/Body.h"
+#include "model/Subsystems.h"
 #include "platform/Messages.h"
 #include "platform/Process.h"
+#include "railway/RWTrack.h"
+#include "railway/RailVehicle.h"
+#include "railway/TrackGraphics.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
+#include "sim/binding/SimElements.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -745,6 +750,181 @@ TEST_F(LinkDrawingTest, SpringStretchedBetweenItsPoints) {
     // 4 pixels thick around z = 0.
     EXPECT_EQ((I.pixel(150, 195) | 0xFF000000u), Back);
   }
+}
+
+// A bob on a free joint, held by a cut hinge l = 1 below the ground origin
+// (the pendulum's hinge about y), and an included subsystem "post" whose own
+// scene object, a ball of radius 0.1, stands at (0.6, 0, 0.3).
+const char* const HingedBobWithPost =
+    "with main; version=30; type=mbs; eqtype = nonlinear; autogravity=true; size=1; scene=0;\n"
+    "with const;\n  cnst=(l, 1, \"hinge to bob\");\n  with egravity; gravityz=-1.0;\n"
+    "with images;\n  OBJECT;\n    name=\"ball\";\n   ELLIPSOID;\n    VisibleSide=vsFront;\n"
+    "    material=14540253,16777215,0,0,10,1;\n    width=1;\n    abc=0.1,0.1,0.1;\n"
+    "    nm=20; nl=15;\nend;\n"
+    "$ Subsystems\n"
+    "  with subs1; name=\"post\"; type=mbsincluded;\n"
+    "    scenevisible=true; ro1x=0.6; ro1z=0.3;\n    ident=post;\n"
+    "  with main;\n    type=mbs; eqtype = nonlinear; autogravity=true; size=1; scene=1;\n"
+    "  with images;\n    OBJECT;\n      name=\"knob\";\n     ELLIPSOID;\n      "
+    "VisibleSide=vsFront;\n"
+    "      material=14540253,16777215,0,0,10,1;\n      width=1;\n      abc=0.1,0.1,0.1;\n"
+    "      nm=20; nl=15;\n  end;\n"
+    "    with egravity; gravityz=-1.0;\n"
+    "  $ Bodies\n  with body1; name=\"weight\";\n    m=1; ixx=0.1; iyy=0.1; izz=0.1;\n"
+    "  $ Joints\n  with joint1; name=\"lift\"; type=transl; bd1=\"Base0\"; bd2=\"weight\";\n"
+    "    with jnt1dof;\n    e1z= 1.; e2z= 1.;\n"
+    "  with end;\n"
+    "$ Bodies\nwith body1; name=\"bob\"; igrobj=1;\n  m=2; ixx=0.008; iyy=0.008; izz=0.008;\n"
+    "$ Joints\n"
+    "with joint1; name=\"free\"; type=6dof; bd1=\"Base0\"; bd2=\"bob\";\n  with jnt6dof;\n"
+    "  z0=-1;\n"
+    "with joint2; name=\"hinge\"; type=rotat; bd1=\"Base0\"; bd2=\"bob\"; cut=true;\n"
+    "  with jnt1dof;\n  ro2z=l;\n  e1y= 1.; e2y= 1.;\n"
+    "with end;\n";
+
+// The scene of that model, seen across the hinge (x to the right, z up),
+// orthographic, 100 pixels per metre, the ground origin in the middle.
+class SceneExtrasTest : public RunBindingTest {
+ protected:
+  static void SetUpTestSuite() { Models = std::make_unique<TTempFolder>(); }
+  static void TearDownTestSuite() { Models.reset(); }
+  void SetUp() override {
+    RunBindingTest::SetUp();
+    TestApplication();
+    SetSilentMessageBoxes(true);
+    const fs::path F = Models->Path / "post";
+    if (!fs::exists(F / "VxTask.so")) {
+      ASSERT_TRUE(GenerateModelLibrary(F, HingedBobWithPost));
+    }
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    InstallJointPlacing();
+    W = std::make_unique<TIntAnimationWindow>();
+    W->LoadModelScene(MainObject.Model());
+    W->GridPlane = 0;
+    W->ShowAxes = false;
+    W->PaintBox->setFixedSize(400, 400);
+    W->show();
+    W->Grab();
+    W->View->SetProjection(prOrthographic);
+    W->View->OrthoHalfWidth = 2;
+    W->View->ApplyProjection();
+    W->CameraView(4);
+  }
+  void TearDown() override {
+    W.reset();
+    JointPlacingHook = nullptr;
+    MainObject.CloseModel();
+    RunBindingTest::TearDown();
+  }
+  // The first coordinate of the joint named Name in subsystem 1.
+  static int32_t FirstCoord(const std::string& Name) {
+    for (auto& J : SimSubsystems[1]->Joints)
+      if (J && J->ModelJoint && J->ModelJoint->GetName() == Name) return J->FirstCoord;
+    return -1;
+  }
+  static void SetCoord(int32_t k, double x) {
+    SimSubsystems[1]->Coords[size_t(k)] = SimSubsystems[1]->PredictorCoords[size_t(k)] = x;
+  }
+  // Pixels away from the background in the square of half side h at (x, y).
+  int Ink(const QImage& I, int x, int y, int h) const {
+    int n = 0;
+    for (int r = y - h; r <= y + h; ++r)
+      for (int c = x - h; c <= x + h; ++c) n += (I.pixel(c, r) | 0xFF000000u) != Back;
+    return n;
+  }
+  static inline std::unique_ptr<TTempFolder> Models;
+  std::unique_ptr<TIntAnimationWindow> W;
+};
+
+// In joint draw mode the cut hinge shows the bob where it would hold it, at
+// angle a: a wire ball with its axes at (-l sin a, -l cos a), while the bob
+// itself, placed by its free joint, stays solid at height 0.5; mode 0
+// draws only the bob.
+TEST_F(SceneExtrasTest, JointDrawModeShowsThePoseTheCutJointGives) {
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  const int32_t Free = FirstCoord("free"), Hinge = FirstCoord("hinge");
+  ASSERT_GE(Free, 0);
+  ASSERT_GE(Hinge, 0);
+  const double a = 0.6;
+  SetCoord(Free, 0.5);  // the bob's height
+  SetCoord(Hinge, a);
+  RefreshAnimation();
+  const int Hx = int(std::lround(200 - 100 * std::sin(a))),
+            Hy = int(std::lround(200 + 100 * std::cos(a)));
+  QImage I = W->Grab();
+  EXPECT_GT(Ink(I, 200, 150, 6), 160);  // the solid bob
+  EXPECT_EQ(Ink(I, Hx, Hy, 12), 0);
+  SetJointDrawMode(1);
+  EXPECT_EQ(W->JointDrawMode, 1);
+  I = W->Grab();
+  EXPECT_GT(Ink(I, 200, 150, 6), 160);
+  EXPECT_GT(Ink(I, Hx, Hy, 12), 20);
+  // The axes of the pose, 1.5 radii long: red along its x, which the hinge
+  // turns by a (down the picture's right).
+  int Red = 0;
+  for (int d = 11; d <= 14; ++d) {
+    const QRgb c =
+        I.pixel(int(std::lround(Hx + d * std::cos(a))), int(std::lround(Hy + d * std::sin(a))));
+    Red += qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100;
+  }
+  EXPECT_GE(Red, 2);
+  // The pose follows the hinge's angle.
+  SetCoord(Hinge, -a);
+  RefreshAnimation();
+  I = W->Grab();
+  EXPECT_GT(Ink(I, 400 - Hx, Hy, 12), 20);
+  EXPECT_EQ(Ink(I, Hx, Hy, 12), 0);
+  SetJointDrawMode(0);
+  EXPECT_EQ(Ink(W->Grab(), 400 - Hx, Hy, 12), 0);
+}
+
+// The included subsystem's own scene object stands at the subsystem's place
+// while the subsystem shows it.
+TEST_F(SceneExtrasTest, IncludedSubsystemShowsItsSceneObject) {
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  RefreshAnimation();
+  TMBSSubsystem* Post = nullptr;
+  for (auto& [Sub, Kind] : MainObject.Model()->SubsystemObjects())
+    if (auto* M = dynamic_cast<TMBSSubsystem*>(Sub)) Post = M;
+  ASSERT_NE(Post, nullptr);
+  ASSERT_TRUE(Post->SceneVisible);
+  EXPECT_GT(Ink(W->Grab(), 260, 170, 6), 160);
+  EXPECT_EQ(Ink(W->Grab(), 260, 170, 14) - Ink(W->Grab(), 260, 170, 10), 0);  // radius 10
+  Post->SceneVisible = false;
+  EXPECT_EQ(Ink(W->Grab(), 260, 170, 12), 0);
+  Post->SceneVisible = true;
+}
+
+// A railway model shows its track, rails and sleepers along x at the
+// track's frame, across the whole picture, while the track is shown.
+TEST_F(SceneExtrasTest, RailwayTrackIsDrawnWhenShown) {
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  RefreshAnimation();
+  struct TRestoreTrack {
+    std::unique_ptr<TRWTrack> Old = std::move(RailTrack);
+    ~TRestoreTrack() {
+      FreeTrackGraphics();
+      RailTrack = std::move(Old);
+      IsRailwayModel = false;
+    }
+  } Restore;
+  RailTrack = std::make_unique<TRWTrack>();
+  BuildTrackGraphics(*RailTrack, false, -20, 40, 4, 0.75, 0.45,
+                     (fs::path(VX_BUILD_ROOT) / "bin" / "graph").string());
+  ASSERT_NE(TrackRailGraphic(), nullptr);
+  // A column far from the bob and the post.
+  auto Column = [](const QImage& I, int x) {
+    int n = 0;
+    for (int y = 0; y < I.height(); ++y) n += (I.pixel(x, y) | 0xFF000000u) != Back;
+    return n;
+  };
+  IsRailwayModel = true;
+  EXPECT_EQ(Column(W->Grab(), 20), 0);  // not shown
+  RailTrack->RailVisible = true;
+  const QImage I = W->Grab();
+  for (int x : {20, 380}) EXPECT_GT(Column(I, x), 3) << x;
+  IsRailwayModel = false;  // another kind of model draws no track
+  EXPECT_EQ(Column(W->Grab(), 20), 0);
 }
 
 }  // namespace
