@@ -438,6 +438,18 @@ void TSimCutGeneralized::JointColumns(const simmath_M3& A1, const TVec3& r2) {
   }
 }
 
+bool TSimCutGeneralized::CurrentTransform(simmath_M3& R, TVec3& T) {
+  TSimSubsystem* S = Subsystem1();
+  if (S == nullptr || (!S->NoLibrary && LibraryNumber == 0)) return false;
+  // A buffer of its own: the rows of the solver keep the joint's data.
+  std::array<double, 60> Data = JointData;
+  CallConstrCalc(Data.data(), S->CurrentCoordinates(), S->CurrentVelocities(), S->isubs,
+                 ConstrCalcNumber(*S));
+  std::copy(Data.begin(), Data.begin() + 9, R.begin());
+  T = {Data[9], Data[10], Data[11]};
+  return true;
+}
+
 void TSimCutGeneralized::Evaluate(bool UseStoredState) {
   TSimCutJoint::Evaluate(UseStoredState);
   TSimSubsystem* S = Subsystem1();

@@ -163,6 +163,11 @@ class TSimCutGeneralized : public TSimCutJoint {
   explicit TSimCutGeneralized(TBasicElement* AModelElement);
   void AllocArrays() override;
   void Evaluate(bool UseStoredState) override;
+  // The joint's transform at the subsystem's current coordinates, from the
+  // model library's constraint routine: R turns the first body's axes into
+  // the second body's, T is the second body's origin in the first body's
+  // axes. False for a free cut joint, which has no geometry.
+  bool CurrentTransform(simmath_M3& R, TVec3& T);
 
   std::array<double, 60> JointData{};
   std::vector<std::vector<double>> JointCols;  // 6 x JointCoordCount

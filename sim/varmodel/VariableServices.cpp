@@ -27,6 +27,7 @@
 #include "sim/binding/ForceElements.h"
 #include "sim/binding/LinearForceElements.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimMath.h"
 #include "sim/binding/SimSubsystem.h"
@@ -181,17 +182,32 @@ bool RelativeBodies(const TVariableInfo& I, int32_t& isubs1) {
   return true;
 }
 
-// The applied force or moment of element IElem, global axes (unsigned).
+// The number in subsystem Subs of the body in whose axes applied force
+// IElem is given; 0 when it is given in the subsystem's axes.
+int32_t ForceAxesBody(const TVariableInfo& I) {
+  auto* A = dynamic_cast<TAFrc*>(ModelElement(ElementKind::GeneralizedForces, I.IElem, I.Subs));
+  return A != nullptr ? std::max(ModelBodyNumber(A->RefBody, I.Subs), 0) : 0;
+}
+
+// The applied force or moment of element IElem (unsigned): turned into
+// global axes when given in a body's axes, else in the subsystem's axes.
 V3 AppliedForceVector(const TVariableInfo& I) {
   TSimSubsystem& S = *Subsystem(I.Subs);
   V3 F{}, M{};
   CallSingleAFrcCalc(F.data(), M.data(), S.CurrentCoordinates(), S.CurrentVelocities(), I.IElem,
                      I.Subs);
   V3 v = I.LocType == 0 ? F : I.LocType == 1 ? M : V3{};
-  if (auto* A = dynamic_cast<TAFrc*>(ModelElement(ElementKind::GeneralizedForces, I.IElem, I.Subs)))
-    if (A->RefBody != nullptr && A->RefBodyCode >= 1)
-      v = MulT(Orientation(A->RefBodyCode, I.Subs), v);
+  if (const int32_t b = ForceAxesBody(I); b > 0) v = MulT(Orientation(b, I.Subs), v);
   return v;
+}
+
+// The record of a rod joint among the subsystem's elements, nil for any
+// other joint.
+const TSimCutRod* RodRecord(const TSimSubsystem& S, const TBasicElement* Joint) {
+  for (const auto& E : S.Elements)
+    if (E->ModelElement == Joint)
+      if (const auto* R = dynamic_cast<const TSimCutRod*>(E.get())) return R;
+  return nullptr;
 }
 
 // The joint force (LocType 0) or its moment about the body-1 origin with the
@@ -753,7 +769,13 @@ double GetModelVariableVector(TVariableInfo& I, TVector3& Vector, TVector3& Poin
       TSimJoint* J = JointRecord(I.IElem, I.Subs);
       if (!RunState.Reactions || J == nullptr || J->ModelJoint == nullptr) break;
       v = ReactionVector(I, *J);
-      p = JointPoint(*Subsystem(I.Subs), I.IElem);
+      // A rod acts on each body at its own end: the attachment point of the
+      // side the reaction acts on.
+      if (const TSimCutRod* R = RodRecord(*Subsystem(I.Subs), J->ModelJoint))
+        p = I.ActsOn == 2 ? GlobalPoint(R->Body2, R->Subsys2, R->Attach2)
+                          : GlobalPoint(R->Body1, R->Subsys1, R->Attach1);
+      else
+        p = JointPoint(*Subsystem(I.Subs), I.IElem);
       break;
     }
     case vkExpression:
@@ -766,6 +788,11 @@ double GetModelVariableVector(TVariableInfo& I, TVector3& Vector, TVector3& Poin
           ModelElement(ElementKind::GeneralizedForces, I.IElem, I.Subs));
       const bool External = A != nullptr && A->ExternalLink;
       v = AppliedForceVector(I);
+      // A force the library gives in the axes of its subsystem is turned into
+      // the scene's axes with the subsystem's placement (a force in a body's
+      // axes came out global already: the body's orientation holds it).
+      if (TSimSubsystem* S = Subsystem(I.Subs); S->Rotated && ForceAxesBody(I) == 0)
+        v = Mul(M3(S->Rotation), v);
       if ((I.ActsOn == 1 && !External) || (I.ActsOn == 2 && External)) v = Scale(v, -1);
       // The attachment point on that body (the library computes the force;
       // the model element knows the points).

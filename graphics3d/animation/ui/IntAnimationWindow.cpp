@@ -3,21 +3,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numbers>
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/Parser.h"
+#include "foundation/Rotations.h"
 #include "graphics3d/animation/ui/IntAminWindParForm.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
 #include "model/SFrcData.h"
+#include "model/Subsystems.h"
 #include "model/VXObject.h"
+#include "railway/RWTrack.h"
+#include "railway/RailVehicle.h"
+#include "railway/TrackGraphics.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
+#include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 
@@ -54,7 +63,58 @@ TInpGraphicObject* GraphicOf(const TVXObject& Model, int32_t Index) {
   return Model.GraphicObjects.Object(Index);
 }
 
+// The simulation body of a model body, nil for the base and bodies the run
+// does not hold.
+TSimRigidBody* SimulatedBodyOfElement(const TBasicElement* Body) {
+  for (int32_t s = 1; s <= SubsystemCount && size_t(s) < SimSubsystems.size(); ++s)
+    if (TSimSubsystem* S = SimSubsystems[size_t(s)].get())
+      for (auto& B : S->Bodies)
+        if (B && B->ModelElement == Body) return B.get();
+  return nullptr;
+}
+
+// Where an included subsystem stands in the model's axes: its shifts and
+// turns over its owner's identifiers, after the owner's placement
+// (OwnerRotation, OwnerPosition). The run computes its bodies there.
+void PlaceSubsystem(const TVXSimpleObject& Sub, const TMatrix3& OwnerRotation,
+                    const TVector3& OwnerPosition, TMatrix3& Rotation, TVector3& Position) {
+  const TVXObject* Owner = Sub.OwnerObject();
+  TIdentifierList* Ids = Owner ? Owner->Identifiers.get() : nullptr;
+  TMatrix3 Place;
+  MatIdentity(Place);
+  TVector3 Shift{}, Shift2{};
+  for (int32_t k = 1; k <= 3; ++k) {
+    Shift.Comp(k) = ::EvaluateText(Ids, Sub.Shift1Text[size_t(k - 1)]);
+    if (const int32_t Axis = Sub.PlaceAxis[size_t(k - 1)]; Axis > 0)
+      RotateAboutAxis(Axis, Place, false, Sub.PlaceAngle[size_t(k - 1)] * std::numbers::pi / 180);
+    Shift2.Comp(k) = ::EvaluateText(Ids, Sub.Shift2Text[size_t(k - 1)]);
+  }
+  VecAdd(Shift, MatVecMul(Place, Shift2));
+  MatProductTo(Rotation, OwnerRotation, Place);
+  Position = VecSum(OwnerPosition, MatVecMul(OwnerRotation, Shift));
+}
+
+bool PlaceSimulatedJoint(TBasicElement* Joint, TMatrix3& T, TVector3& t) {
+  for (int32_t s = 1; s <= SubsystemCount && size_t(s) < SimSubsystems.size(); ++s)
+    if (TSimSubsystem* S = SimSubsystems[size_t(s)].get())
+      for (auto& E : S->Elements)
+        if (E->ModelElement == Joint)
+          if (auto* C = dynamic_cast<TSimCutGeneralized*>(E.get())) {
+            simmath_M3 R;
+            TVec3 v;
+            if (!C->CurrentTransform(R, v)) return false;
+            std::copy(R.begin(), R.end(), T.e);
+            t = ToVector(v);
+            return true;
+          }
+  return false;
+}
+
 }  // namespace
+
+std::function<bool(TBasicElement* Joint, TMatrix3& T, TVector3& t)> JointPlacingHook;
+
+void InstallJointPlacing() { JointPlacingHook = PlaceSimulatedJoint; }
 
 namespace {
 
@@ -197,6 +257,7 @@ void TIntAnimationWindow::DrawScene() {
     if (ObservedBody != 0 && ObservedSubsystem != 0)
       if (TSimRigidBody* B = SimBody(ObservedBody, ObservedSubsystem))
         SceneOrigin = ToVector(B->Position());
+    DrawRailTrack();
     // The bodies of every subsystem at the state of the run.
     for (int32_t s = 1; s <= SubsystemCount && size_t(s) < SimSubsystems.size(); ++s) {
       TSimSubsystem* S = SimSubsystems[size_t(s)].get();
@@ -218,7 +279,7 @@ void TIntAnimationWindow::DrawScene() {
         DrawGraphicObject(G, R, P, false, false, Body);
       }
     }
-    DrawModelExtras(*M);
+    DrawModelExtras(*M, TViewGeometry::IdentityMatrix(), TVector3{});
     DrawOverlay();
     if (OnAfterDraw) OnAfterDraw(this);
   } catch (...) {
@@ -229,7 +290,8 @@ void TIntAnimationWindow::DrawScene() {
   SetPickEnabled(true);
 }
 
-void TIntAnimationWindow::DrawModelExtras(TVXSimpleObject& Model) {
+void TIntAnimationWindow::DrawModelExtras(TVXSimpleObject& Model, const TMatrix3& Rotation,
+                                          const TVector3& Position) {
   // The scene object of the root at the origin.
   if (&Model == OpenModel())
     if (TInpGraphicObject* Scene = GraphicOf(Model, Model.SceneIndex))
@@ -247,11 +309,82 @@ void TIntAnimationWindow::DrawModelExtras(TVXSimpleObject& Model) {
     auto* F = dynamic_cast<TBiLinkElement*>(static_cast<TBasicElement*>(Model.SFrcs.Get(i)));
     if (F && F->Kind == SpecialForceType::Spring) DrawJoint(F, false);
   }
-  // The extras of the included subsystems.
+  // The poses the cut joints give their second bodies (not for a linear
+  // model, whose library places no joint).
+  if (JointDrawMode == 1 && !LinearFlag && JointPlacingHook)
+    for (int32_t i = 0; i < Model.Joints.Count(); ++i) {
+      auto* J = dynamic_cast<TJoint*>(static_cast<TBasicElement*>(Model.Joints.Get(i)));
+      if (J && J->Cut && J->Kind >= JointType::Rotat && J->Kind <= JointType::Comm &&
+          J->IsLinkComplete())
+        DrawJointPose(*J);
+    }
+  // Each included subsystem: its own scene object, when it is shown, at the
+  // subsystem's place; then its extras.
   for (auto& [Sub, Kind] : Model.SubsystemObjects()) {
     (void)Kind;
-    if (Sub) DrawModelExtras(*Sub);
+    if (!Sub) continue;
+    TMatrix3 R;
+    TVector3 P;
+    PlaceSubsystem(*Sub, Rotation, Position, R, P);
+    if (auto* M = dynamic_cast<TMBSSubsystem*>(Sub); M && M->SceneVisible)
+      if (TInpGraphicObject* G = GraphicOf(*M, M->SceneIndex))
+        DrawGraphicObject(G, R, P, false, false, nullptr);
+    DrawModelExtras(*Sub, R, P);
   }
+}
+
+void TIntAnimationWindow::DrawRailTrack() {
+  if (!IsRailwayModel || !RailTrack || !RailTrack->RailVisible) return;
+  TMatrix3 R;
+  std::copy(RailTrack->FrameRotation.begin(), RailTrack->FrameRotation.end(), R.e);
+  const TVector3 P{RailTrack->FramePosition[0], RailTrack->FramePosition[1],
+                   RailTrack->FramePosition[2]};
+  for (TInpGraphicObject* G : {TrackRailGraphic(), TrackSleeperGraphic()})
+    if (G) DrawGraphicObject(G, R, P, false, false, nullptr);
+}
+
+void TIntAnimationWindow::DrawJointPose(TJoint& Joint) {
+  TBasicElement* B1 = Joint.Body1;
+  TBasicElement* B2 = Joint.GetBody2();
+  const bool Swapped = B2 == Base0;
+  if (Swapped) std::swap(B1, B2);
+  auto* Second = dynamic_cast<TBody*>(B2);
+  if (!B1 || !Second || Second == Base0) return;
+  TSimRigidBody* First = B1 == Base0 ? nullptr : SimulatedBodyOfElement(B1);
+  if (B1 != Base0) {
+    auto* FirstBody = dynamic_cast<TBody*>(B1);
+    if (!First || !FirstBody || !FirstBody->Shown) return;
+  }
+  TVXSimpleObject* Owner = Second->Model();
+  TInpGraphicObject* G = Owner ? GraphicOf(*Owner, Second->GraphicIndex) : nullptr;
+  if (!G) return;
+  TMatrix3 T;
+  TVector3 t;
+  if (!JointPlacingHook(&Joint, T, t)) return;
+  // The scene's rotation of the second body (its axes into the model's) and
+  // its position.
+  TMatrix3 R;
+  TVector3 P;
+  if (Swapped) {
+    R = T;
+    P = MatVecMul(T, t);
+    VecNegate(P);
+  } else if (!First) {
+    MatTransposeTo(R, T);
+    P = t;
+  } else {
+    const TMatrix3 R1 = SceneRotation(First->Orientation());
+    MatProductTo(R, R1, MatTransposed(T));
+    P = VecSum(ToVector(First->Position()), MatVecMul(R1, t));
+  }
+  // Wire, and solid again also when the drawing fails.
+  struct TSolidAgain {
+    int32_t& Solid;
+    const int32_t Old = Solid;
+    ~TSolidAgain() { Solid = Old; }
+  } Again{Solid};
+  Solid = 0;
+  DrawGraphicObject(G, R, P, false, true, nullptr);
 }
 
 void InstallSimulatedBodyPoints() {

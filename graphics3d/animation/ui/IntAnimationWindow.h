@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class TJoint;
 class TVXObject;
 class TVXSimpleObject;
 class QPushButton;
@@ -64,9 +65,25 @@ class TIntAnimationWindow : public TCopyAnimationWindow {
   virtual void DrawOverlay() {}
 
  private:
-  // The scene object, the links and the included subsystems of Model.
-  void DrawModelExtras(TVXSimpleObject& Model);
+  // The scene object, the links, in joint draw mode the poses the cut joints
+  // give, and the included subsystems' objects and extras of Model, which
+  // stands at Position turned by Rotation in the model's axes.
+  void DrawModelExtras(TVXSimpleObject& Model, const TMatrix3& Rotation, const TVector3& Position);
+  // The railway track's rails and sleepers, when the track is shown.
+  void DrawRailTrack();
+  // The second body of Joint drawn as wire, with its axes, where the joint
+  // places it relative to the first.
+  void DrawJointPose(TJoint& Joint);
 };
+
+// Places a joint of the running model: T turns the first body's axes into the
+// second body's, t is the second body's origin in the first body's axes;
+// false when the joint has no such transform now. The windows draw the
+// joints' poses through it; the simulation main window installs it.
+extern std::function<bool(TBasicElement* Joint, TMatrix3& T, TVector3& t)> JointPlacingHook;
+// Installs the simulation's routine: the transform of a cut joint from the
+// model library of the open model.
+void InstallJointPlacing();
 
 // A check list of elements ("Выбор элементов из списка").
 class TCheckListForm : public QDialog {

@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPixmap>
 
 #include <algorithm>
@@ -869,6 +870,14 @@ void TIntTrajectoryWindow::HoverAt(Qt::MouseButtons Buttons, Qt::KeyboardModifie
       Cursor = 1010;
   }
   SetPaintBoxCursor(Cursor);
+}
+
+void TIntTrajectoryWindow::SetOwnerForm(QWidget* Form) {
+  TIntAnimationWindow::SetOwnerForm(Form);
+  if (!Form || !PaintBox) return;
+  QPalette P = PaintBox->palette();
+  P.setColor(QPalette::Window, palette().color(QPalette::Window));
+  PaintBox->setPalette(P);
 }
 
 void TIntTrajectoryWindow::PaintBoxDblClick(int X, int Y) {

@@ -120,6 +120,9 @@ class TIntTrajectoryWindow : public TIntAnimationWindow {
   void miSaveToTextFileClick(const QString& File = QString());
 
   void PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, int X, int Y) override;
+  // The inherited hosting; the drawing surface takes the window's background
+  // colour too.
+  void SetOwnerForm(QWidget* Form) override;
   // Hovering over the scene.
   void HoverAt(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X, int Y);
   void PaintBoxDblClick(int X, int Y);

@@ -18,6 +18,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -441,6 +443,13 @@ void TAnimationWindow::SetOwnerForm(QWidget* Form) {
   View->Control = PaintBox;
   if (!Form) return;
   SetBackColor(BackColor);
+  TGLColor C;
+  ColorToGLColor(C, BackColor);
+  for (QWidget* W : {Form, static_cast<QWidget*>(this)}) {
+    QPalette P = W->palette();
+    P.setColor(QPalette::Window, QColor::fromRgbF(C[0], C[1], C[2]));
+    W->setPalette(P);
+  }
   if (Form == this) return;
   // Hosted in another form: the tool panel, the drawing surface and the
   // status bar move there, one under the other.

@@ -79,7 +79,9 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   QStatusBar* StatusBar = nullptr;
   // The form that hosts the drawing surface: the window itself or another.
   QWidget* OwnerForm = nullptr;
-  void SetOwnerForm(QWidget* Form);
+  // Hosts the drawing surface in Form (nil: the window itself); a given
+  // form and the window take the view's background colour.
+  virtual void SetOwnerForm(QWidget* Form);
   QTimer* Timer1 = nullptr;
   // The popup menu that descendants show; its items by name.
   QMenu* PopupMenu = nullptr;

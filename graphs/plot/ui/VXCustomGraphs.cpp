@@ -148,7 +148,7 @@ QString TVXCustomGraphs::StatusText(int32_t Panel) const {
 
 QRect TVXCustomGraphs::GetPlotRect() const {
   return QRect(QPoint(LeftMargin, TopMargin),
-               QPoint(PaintWidth - RightMargin, PaintHeight - BottomMargin));
+               QPoint(PaintWidth - DrawnRightMargin(), PaintHeight - BottomMargin));
 }
 
 void TVXCustomGraphs::EndUpdate() {
@@ -265,8 +265,9 @@ void TVXCustomGraphs::DrawGraph(QPainter* Canvas, int32_t Height, int32_t Width,
       P->save();
       P->fillRect(0, 0, Width, Height, BackColor);
       P->setFont(GraphFont());
+      MakeRoomForLastXLabel(QFontMetrics(P->font()));
       QRect Frame(QPoint(LeftMargin, TopMargin),
-                  QPoint(Width - RightMargin, Height - BottomMargin));
+                  QPoint(Width - DrawnRightMargin(), Height - BottomMargin));
       P->setBrush(Qt::NoBrush);
       P->setPen(QPen(ForeColor, FrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
       P->drawRect(Frame);
@@ -303,7 +304,7 @@ void TVXCustomGraphs::PaintBoxPaint(QPainter& P) {
   if (!CrossHairHidden) {
     P.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     P.setPen(QPen(Qt::white, 1));
-    P.drawLine(LeftMargin + 1, CrossHair.y(), PaintWidth - RightMargin - 2, CrossHair.y());
+    P.drawLine(LeftMargin + 1, CrossHair.y(), PaintWidth - DrawnRightMargin() - 2, CrossHair.y());
     P.drawLine(CrossHair.x(), TopMargin + 1, CrossHair.x(), PaintHeight - BottomMargin - 2);
   }
   if (MouseMode == 3 && Selecting && !FirstRubberBand) {
@@ -420,6 +421,43 @@ void TVXCustomGraphs::DrawText(QPainter& P, int32_t Left, int32_t Top, const std
   DrawnTexts.push_back({Text, R});
 }
 
+std::vector<TVXCustomGraphs::TXLabel> TVXCustomGraphs::XLabels(int32_t& Decade) const {
+  std::vector<TXLabel> Labels;
+  Decade = 0;
+  const int32_t PW = DrawnPlotWidth();
+  const double XMin = XAxis.Min, XMax = XAxis.Max, XSpan = XMax - XMin;
+  if (PW <= 60 || !(XSpan > 0) || !std::isfinite(XSpan)) return Labels;
+  double Range = XSpan, Step;
+  int32_t Shift, Code;
+  XAxis.ComputeStep(AutoStepX, PW, StepX, Range, Step, Decade, Shift, Code);
+  const double Mult = AutoScaleX ? 1.0 : std::pow(10.0, Decade - ScaleExpX);
+  if (!(Step > 0) || XSpan / Step >= 10000) return Labels;
+  for (double H = RoundHalfEven(XMin / Step) * Step - Step; H - Step <= XMax; H += Step) {
+    const int32_t px = LeftMargin + RoundInt(std::clamp(PW * (H - XMin) / XSpan, -1e6, 1e6));
+    if (std::fabs(H / Step) > 0.5 && px >= LeftMargin && px <= LeftMargin + PW)
+      Labels.push_back({px, FormatGraphNumber(H * std::pow(10.0, -Decade) * Mult)});
+  }
+  return Labels;
+}
+
+void TVXCustomGraphs::MakeRoomForLastXLabel(const QFontMetrics& M) {
+  LabelRoomRight = 0;
+  // A narrower plot may step differently: a few rounds settle it.
+  for (int Round = 0; Round < 4; ++Round) {
+    int32_t Decade = 0;
+    const std::vector<TXLabel> Labels = XLabels(Decade);
+    if (Labels.empty()) return;
+    const TXLabel& L = Labels.back();
+    const int32_t W = M.horizontalAdvance(QString::fromStdString(L.Text));
+    const int32_t Over = L.X - W / 2 + W - (DrawnWidth - 1);
+    if (Over <= 0) return;
+    // Never more than a quarter of the drawing.
+    const int32_t Room = std::min(LabelRoomRight + Over, std::max(0, DrawnWidth / 4 - RightMargin));
+    if (Room == LabelRoomRight) return;
+    LabelRoomRight = Room;
+  }
+}
+
 void TVXCustomGraphs::DrawLabels(QPainter& P) {
   DrawnTexts.clear();
   const int32_t PW = DrawnPlotWidth(), PH = DrawnPlotHeight();
@@ -435,31 +473,19 @@ void TVXCustomGraphs::DrawLabels(QPainter& P) {
       (YMin * YMax > 0 || YAxis.Logarithmic) ? TopMargin + PH : RoundInt(std::clamp(Y0, -1e6, 1e6));
   const int32_t AxisX =
       (XMin * XMax > 0 || XAxis.Logarithmic) ? LeftMargin : RoundInt(std::clamp(X0, -1e6, 1e6));
-  auto PX = [&](double x) {
-    return LeftMargin + RoundInt(std::clamp(PW * (x - XMin) / XSpan, -1e6, 1e6));
-  };
   auto PY = [&](double y) {
     return TopMargin + RoundInt(std::clamp(PH * (YMax - y) / YSpan, -1e6, 1e6));
   };
   if (PW > 60) {
-    double Range = XSpan, Step;
-    int32_t Decade, Shift, Code;
-    XAxis.ComputeStep(AutoStepX, PW, StepX, Range, Step, Decade, Shift, Code);
-    const double Mult = AutoScaleX ? 1.0 : std::pow(10.0, Decade - ScaleExpX);
-    if (Step > 0 && XSpan / Step < 10000) {
-      int32_t LastRight = -10000;
-      for (double H = RoundHalfEven(XMin / Step) * Step - Step; H - Step <= XMax; H += Step) {
-        int px = PX(H);
-        if (std::fabs(H / Step) > 0.5 && px >= LeftMargin && px <= LeftMargin + PW) {
-          std::string T = FormatGraphNumber(H * std::pow(10.0, -Decade) * Mult);
-          // Centred on its column, but never past the right edge of the
-          // drawing, where the last label would be cut.
-          const int32_t Left = std::min(px - W(T) / 2, LeftMargin + PW + RightMargin - W(T) - 1);
-          if (Left - 5 > LastRight) {
-            DrawText(P, Left, AxisY + 3, T, true);
-            LastRight = Left + W(T);
-          }
-        }
+    int32_t Decade = 0;
+    int32_t LastRight = -10000;
+    for (const TXLabel& L : XLabels(Decade)) {
+      // Centred on its column (the right margin leaves room for the last
+      // one), never past the right edge of the drawing.
+      const int32_t Left = std::min(L.X - W(L.Text) / 2, DrawnWidth - W(L.Text) - 1);
+      if (Left - 5 > LastRight) {
+        DrawText(P, Left, AxisY + 3, L.Text, true);
+        LastRight = Left + W(L.Text);
       }
     }
     const int32_t E = AutoScaleX ? Decade : ScaleExpX;

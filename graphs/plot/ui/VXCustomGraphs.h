@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -158,10 +159,15 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
 
   // Rectangles and sizes.
   // PaintWidth and PaintHeight (of the axes owner) hold the paint box's size.
-  int32_t PlotWidth() const { return PaintWidth - LeftMargin - RightMargin; }
+  int32_t PlotWidth() const { return PaintWidth - LeftMargin - DrawnRightMargin(); }
   int32_t PlotHeight() const { return PaintHeight - TopMargin - BottomMargin; }
   QRect GetPlotRect() const;
-  int32_t DrawnPlotWidth() const { return DrawnWidth - LeftMargin - RightMargin; }
+  int32_t DrawnPlotWidth() const { return DrawnWidth - LeftMargin - DrawnRightMargin(); }
+  // Pixels that the last drawing added to the right margin, so that the X
+  // label at the plot's right edge, centred on its tick, fits in the
+  // drawing; and the right margin so widened.
+  int32_t LabelRoomRight = 0;
+  int32_t DrawnRightMargin() const { return RightMargin + LabelRoomRight; }
   int32_t DrawnPlotHeight() const { return DrawnHeight - TopMargin - BottomMargin; }
 
   void PixelToGraph(int32_t PX, int32_t PY, double& X, double& Y) const;
@@ -216,6 +222,14 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
   void PaintBoxPaint(QPainter& P);
   void DrawGridAndTicks(QPainter& P);
   void DrawLabels(QPainter& P);
+  // The X labels of the drawn plot: each tick's pixel column and text.
+  struct TXLabel {
+    int32_t X;
+    std::string Text;
+  };
+  std::vector<TXLabel> XLabels(int32_t& Decade) const;
+  // Widens LabelRoomRight until the last X label fits in the drawing.
+  void MakeRoomForLastXLabel(const QFontMetrics& M);
   void DrawText(QPainter& P, int32_t Left, int32_t Top, const std::string& Text, bool Filled);
   void ZoomAxis(TGraphAxis& A, double C, double F, bool In);
 };

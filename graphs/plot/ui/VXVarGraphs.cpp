@@ -411,7 +411,7 @@ void TVXVarGraphs::PlaceRangeMarkers() {
     PRightRange->setVisible(PX >= 0 && PX <= PaintBox->width());
   } else {
     PLeftRange->move(LeftMargin - 3, PLeftRange->y());
-    PRightRange->move(PaintBox->width() - RightMargin - 7, PRightRange->y());
+    PRightRange->move(PaintBox->width() - DrawnRightMargin() - 7, PRightRange->y());
     PLeftRange->setVisible(true);
     PRightRange->setVisible(true);
   }

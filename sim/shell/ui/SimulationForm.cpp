@@ -69,6 +69,9 @@ class TMenuGuard {
 TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent)
     : QMainWindow(Parent), Args(std::move(AArgs)) {
   SimulationForm = this;
+  // The animation windows place the joints of the run through the model
+  // library.
+  InstallJointPlacing();
   Module = new TdmSimulation(this);
   // Recording windows export through the module's progress form.
   AnimationExportHook = [](const std::string& Path, std::vector<std::string>& Frames, int32_t Kind,
@@ -131,6 +134,7 @@ TSimulationForm::~TSimulationForm() {
   if (OwnsAngleCalculatorCommand) SimulationCommandHooks.AngleCalculator = nullptr;
   FormDestroy();
   AnimationExportHook = nullptr;
+  JointPlacingHook = nullptr;
   if (SimulationMainWindow == this) SimulationMainWindow = nullptr;
   SimHooks.ModelStateChanged = nullptr;
   SimHooks.FinishOpen = nullptr;

@@ -1054,6 +1054,7 @@ TIntAnimationWindow* TSimulationForm::NewAnimationWindow(bool Bare) {
   if (!MainObject.IsOpen()) return nullptr;
   auto* W = new TIntTrajectoryWindow;
   W->LoadModelScene(MainObject.Model());
+  W->SetOwnerForm(W);
   W->ShowDefaultView();
   if (ModelTime == 0 || RunState.Pause)
     W->SetOnElementPick([this](TBasicElement* E) { ShowBodyDetails(E); });

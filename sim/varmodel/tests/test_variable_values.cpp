@@ -76,6 +76,31 @@ const char* const RodBob =
     "  with rod;\n  length=l;\n"
     "with end;\n";
 
+// A block on a slide pushed by a force in the ground's axes and lifted by
+// one in its own axes, and a bob held by a rod whose ends lie 0.3 beside
+// the ground origin and 0.3 beside the bob's origin.
+const char* const TwoPushes =
+    "with main; version=30; type=mbs; eqtype = nonlinear; autogravity=false; size=1; scene=0;\n"
+    "with const;\n  cnst=(f, 2.5, \"push\");\n  with egravity; gravityz=0;\n"
+    "with body1; name=\"block\";\n  m=2; ixx=0.1; iyy=0.1; izz=0.1;\n"
+    "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\";\n"
+    "  with jnt1dof;\n  e1x= 1.; e2x= 1.;\n  coord0= 1.E-1;\n"
+    "with afrc1; name=\"push\"; bd1=\"Base0\"; bd2=\"block\"; bdref=\"Base0\";\n"
+    "  fx=f; fz=1;\n"
+    "with afrc2; name=\"lift\"; bd1=\"Base0\"; bd2=\"block\"; bdref=\"block\";\n"
+    "  fy=f;\n"
+    "with end;\n";
+const char* const OffsetRodBob =
+    "with main; version=30; type=mbs; eqtype = nonlinear; autogravity=true;\n"
+    "with const;\n  cnst=(l, 1.25, \"rod\");\n  cnst=(m, 2, \"mass\");\n"
+    "  with egravity; gravityz=-1.0;\n"
+    "with body1; name=\"bob\";\n  m=m; ixx=0.001; iyy=0.001; izz=0.001;\n"
+    "with joint1; name=\"free\"; type=6dof; bd1=\"Base0\"; bd2=\"bob\";\n  with jnt6dof;\n"
+    "  z0=-1.25;\n"
+    "with joint2; name=\"rod\"; type=rod; bd1=\"Base0\"; bd2=\"bob\"; cut=true;\n"
+    "  with rod;\n  length=l;\n  ro1x=0.3; ro2x=0.3;\n"
+    "with end;\n";
+
 std::string RestingBlock() {
   return SlidingBlockText() +
          "with cfrc; name=\"floor\"; type=plane_point; bd1=\"block\"; bd2=\"Base0\"; "
@@ -109,6 +134,8 @@ class VariableValueTest : public RunBindingTest {
     if (Name == "spring") return ReadText(Ex / "spring_mass/input.dat");
     if (Name == "pushed") return PushedBlock;
     if (Name == "blocks") return RestingBlock();
+    if (Name == "twopushes") return TwoPushes;
+    if (Name == "offsetrod") return OffsetRodBob;
     return RodBob;
   }
   static void TearDownTestSuite() { Models.reset(); }
@@ -592,6 +619,90 @@ TEST_F(VariableValueTest, ClosingJointTakesTheLoadOffTheTree) {
   };
   ASSERT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
   EXPECT_GE(Points, 4);
+}
+
+// The drawn vectors of a subsystem placed a quarter turn about z (x to y):
+// a force given in the subsystem's axes turns with it, one given in the
+// block's axes is turned once, by the block's orientation; both act at the
+// block's origin, q along the turned slide.
+TEST_F(VariableValueTest, DrawnForcesOfATurnedSubsystemTurnWithIt) {
+  TSimSubsystem& S = Open("twopushes");
+  struct TRestorePlacement {
+    TSimSubsystem& S;
+    ~TRestorePlacement() {
+      S.Rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+      S.Rotated = 0;
+    }
+  } Restore{S};
+  S.Rotation = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  S.Rotated = 1;
+  const double q = 0.3;
+  SetState(S, q, 0);
+  struct TPush {
+    const char* What;
+    int32_t IElem;
+    double x, y, z;
+  };
+  for (const TPush& C :
+       {TPush{"push, ground axes", 1, 0, 2.5, 1}, TPush{"lift, own axes", 2, -2.5, 0, 0}}) {
+    SCOPED_TRACE(C.What);
+    TVariableInfo I;
+    Describe(I, 7, C.IElem, 0, 0, 2);
+    TVector3 V, P;
+    GetVariableVector(I, V, P);
+    EXPECT_NEAR(V.x, C.x, 1e-9);
+    EXPECT_NEAR(V.y, C.y, 1e-9);
+    EXPECT_NEAR(V.z, C.z, 1e-9);
+    EXPECT_NEAR(P.x, 0, 1e-9);
+    EXPECT_NEAR(P.y, q, 1e-9);
+    EXPECT_NEAR(P.z, 0, 1e-9);
+    // Acting on the ground: the opposite vector at the same point.
+    I.ActsOn = 1;
+    TVector3 V1, P1;
+    GetVariableVector(I, V1, P1);
+    EXPECT_NEAR(V1.x, -C.x, 1e-9);
+    EXPECT_NEAR(V1.y, -C.y, 1e-9);
+  }
+}
+
+// The rod's reaction is drawn where the rod holds each body: 0.3 beside the
+// ground origin on the ground's side, 0.3 beside the bob's origin on the
+// bob's; the rod carries the bob's weight along itself.
+TEST_F(VariableValueTest, RodReactionDrawnAtItsEnds) {
+  Open("offsetrod");
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.1;
+  IntegrationSettings.OutputStep = 0.05;
+  IntegrationSettings.Tolerance = 1e-8;
+  RunState.Reactions = true;
+  TSimRun Run;
+  BuildSimRun(Run);
+  int32_t Points = 0;
+  const auto Output = Run.Model.OutputPoint;
+  Run.Model.OutputPoint = [&](double t) {
+    Output(t);
+    const TVec3& Bob = SimSubsystems[1]->Bodies[1]->Position();
+    struct TSide {
+      int32_t ActsOn;
+      double x, y, z;
+    };
+    for (const TSide& C : {TSide{1, 0.3, 0, 0}, TSide{2, Bob[0] + 0.3, Bob[1], Bob[2]}}) {
+      SCOPED_TRACE(C.ActsOn);
+      TVariableInfo I;
+      Describe(I, 2, 2, 0, 0, C.ActsOn);
+      TVector3 V, P;
+      GetVariableVector(I, V, P);
+      EXPECT_NEAR(P.x, C.x, 1e-6);
+      EXPECT_NEAR(P.y, C.y, 1e-6);
+      EXPECT_NEAR(P.z, C.z, 1e-6);
+      EXPECT_NEAR(std::fabs(V.z), 2 * g, 1e-5);
+    }
+    EXPECT_NEAR(Bob[2], -1.25, 1e-6);
+    ++Points;
+    (void)t;
+  };
+  ASSERT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
+  EXPECT_GE(Points, 2);
 }
 
 TEST_F(VariableValueTest, ContactAndBodyVectorSetsOfARestingBlock) {

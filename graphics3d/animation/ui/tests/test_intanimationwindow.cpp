@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -32,10 +33,15 @@
 #include "graphics3d/animation/ui/tests/PendulumWindowFixture.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "model/Body.h"
+#include "model/Subsystems.h"
 #include "platform/Messages.h"
 #include "platform/Process.h"
+#include "railway/RWTrack.h"
+#include "railway/RailVehicle.h"
+#include "railway/TrackGraphics.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
+#include "sim/binding/SimElements.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -177,53 +183,44 @@ TEST_F(IntAnimationTest, ReplayRepaintsAtEveryFrameWithItsState) {
   for (size_t f = 0; f < Frames.size(); ++f) EXPECT_NEAR(Drawn[f], Frames[f][1], 1e-5) << f;
 }
 
-// The frames of a video decoded to RGB: their count, size, codec, frame
-// duration and the centroid of the pixels away from the background.
-struct TVideo {
+// A video's stream: its size, codec and the duration of its last packet.
+struct TVideoStream {
   int Width = 0, Height = 0;
   AVCodecID Codec = AV_CODEC_ID_NONE;
   double FrameMs = 0;
-  std::vector<QPointF> Bob;
 };
-TVideo ReadVideo(const std::string& File) {
-  TVideo V;
+// Decodes every frame of the video File to RGB at the stream's size and hands
+// it to Frame in order; false when the file does not open as a video.
+bool DecodeVideoFrames(const std::string& File, TVideoStream& Stream,
+                       const std::function<void(const QImage&)>& Frame) {
   AVFormatContext* Fmt = nullptr;
-  if (avformat_open_input(&Fmt, File.c_str(), nullptr, nullptr) < 0) return V;
-  avformat_find_stream_info(Fmt, nullptr);
+  if (avformat_open_input(&Fmt, File.c_str(), nullptr, nullptr) < 0) return false;
+  if (avformat_find_stream_info(Fmt, nullptr) < 0 || Fmt->nb_streams < 1) {
+    avformat_close_input(&Fmt);
+    return false;
+  }
   AVStream* St = Fmt->streams[0];
-  V.Width = St->codecpar->width;
-  V.Height = St->codecpar->height;
-  V.Codec = St->codecpar->codec_id;
-  const AVCodec* Dec = avcodec_find_decoder(V.Codec);
+  Stream.Width = St->codecpar->width;
+  Stream.Height = St->codecpar->height;
+  Stream.Codec = St->codecpar->codec_id;
+  const AVCodec* Dec = avcodec_find_decoder(Stream.Codec);
   AVCodecContext* Ctx = avcodec_alloc_context3(Dec);
   avcodec_parameters_to_context(Ctx, St->codecpar);
   avcodec_open2(Ctx, Dec, nullptr);
   AVPacket* P = av_packet_alloc();
   AVFrame* F = av_frame_alloc();
-  QImage Rgb(V.Width, V.Height, QImage::Format_RGB888);
+  QImage Rgb(Stream.Width, Stream.Height, QImage::Format_RGB888);
   while (av_read_frame(Fmt, P) >= 0) {
-    V.FrameMs = 1000.0 * double(P->duration ? P->duration : 1) * av_q2d(St->time_base);
+    Stream.FrameMs = 1000.0 * double(P->duration ? P->duration : 1) * av_q2d(St->time_base);
     if (avcodec_send_packet(Ctx, P) >= 0 && avcodec_receive_frame(Ctx, F) >= 0) {
       SwsContext* S =
-          sws_getContext(F->width, F->height, AVPixelFormat(F->format), V.Width, V.Height,
+          sws_getContext(F->width, F->height, AVPixelFormat(F->format), Stream.Width, Stream.Height,
                          AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
       uint8_t* Dst[1] = {Rgb.bits()};
       const int Stride[1] = {int(Rgb.bytesPerLine())};
       sws_scale(S, F->data, F->linesize, 0, F->height, Dst, Stride);
       sws_freeContext(S);
-      double X = 0, Y = 0;
-      int n = 0;
-      for (int y = 0; y < V.Height; ++y)
-        for (int x = 0; x < V.Width; ++x) {
-          const QRgb c = Rgb.pixel(x, y);
-          if (std::abs(qRed(c) - 0xF5) + std::abs(qGreen(c) - 0xEB) + std::abs(qBlue(c) - 0xEF) >
-              60) {
-            X += x;
-            Y += y;
-            ++n;
-          }
-        }
-      V.Bob.push_back(n ? QPointF(X / n, Y / n) : QPointF(-1, -1));
+      Frame(Rgb);
     }
     av_packet_unref(P);
   }
@@ -231,6 +228,31 @@ TVideo ReadVideo(const std::string& File) {
   av_packet_free(&P);
   avcodec_free_context(&Ctx);
   avformat_close_input(&Fmt);
+  return true;
+}
+
+// The frames of a video decoded to RGB: their count, size, codec, frame
+// duration and the centroid of the pixels away from the background.
+struct TVideo : TVideoStream {
+  std::vector<QPointF> Bob;
+};
+TVideo ReadVideo(const std::string& File) {
+  TVideo V;
+  DecodeVideoFrames(File, V, [&V](const QImage& Rgb) {
+    double X = 0, Y = 0;
+    int n = 0;
+    for (int y = 0; y < Rgb.height(); ++y)
+      for (int x = 0; x < Rgb.width(); ++x) {
+        const QRgb c = Rgb.pixel(x, y);
+        if (std::abs(qRed(c) - 0xF5) + std::abs(qGreen(c) - 0xEB) + std::abs(qBlue(c) - 0xEF) >
+            60) {
+          X += x;
+          Y += y;
+          ++n;
+        }
+      }
+    V.Bob.push_back(n ? QPointF(X / n, Y / n) : QPointF(-1, -1));
+  });
   return V;
 }
 
@@ -636,61 +658,38 @@ TEST(DemoScript, KeepsItsFilesAndShowsTheSwingAcross) {
 
   const std::vector<std::vector<float>> Frames = RecordingFrames(ReadAll(Model / "pend.xva"), 501);
   ASSERT_EQ(Frames.size(), 501u);
-  AVFormatContext* Fmt = nullptr;
-  ASSERT_GE(avformat_open_input(&Fmt, (Out.Path / "pend.avi").c_str(), nullptr, nullptr), 0);
-  avformat_find_stream_info(Fmt, nullptr);
-  AVStream* St = Fmt->streams[0];
-  ASSERT_EQ(St->codecpar->width, 640);
-  ASSERT_EQ(St->codecpar->height, 480);
-  const AVCodec* Dec = avcodec_find_decoder(St->codecpar->codec_id);
-  AVCodecContext* Ctx = avcodec_alloc_context3(Dec);
-  avcodec_parameters_to_context(Ctx, St->codecpar);
-  avcodec_open2(Ctx, Dec, nullptr);
-  AVPacket* P = av_packet_alloc();
-  AVFrame* F = av_frame_alloc();
-  QImage Rgb(640, 480, QImage::Format_RGB888);
   size_t k = 0;
   double MinX = 1e9, MaxX = -1e9;
-  while (av_read_frame(Fmt, P) >= 0) {
-    if (avcodec_send_packet(Ctx, P) >= 0 && avcodec_receive_frame(Ctx, F) >= 0) {
-      SwsContext* S = sws_getContext(F->width, F->height, AVPixelFormat(F->format), 640, 480,
-                                     AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-      uint8_t* Dst[1] = {Rgb.bits()};
-      const int Stride[1] = {int(Rgb.bytesPerLine())};
-      sws_scale(S, F->data, F->linesize, 0, F->height, Dst, Stride);
-      sws_freeContext(S);
-      // The bob: the red pixels.
-      double X = 0, Y = 0;
-      int n = 0;
-      for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-          const QRgb c = Rgb.pixel(x, y);
-          if (qRed(c) - std::max(qGreen(c), qBlue(c)) > 60) {
-            X += x;
-            Y += y;
-            ++n;
-          }
+  TVideoStream Stream;
+  ASSERT_TRUE(DecodeVideoFrames((Out.Path / "pend.avi").string(), Stream, [&](const QImage& Rgb) {
+    SCOPED_TRACE(k);
+    // The bob: the red pixels.
+    double X = 0, Y = 0;
+    int n = 0;
+    for (int y = 0; y < Rgb.height(); ++y)
+      for (int x = 0; x < Rgb.width(); ++x) {
+        const QRgb c = Rgb.pixel(x, y);
+        if (qRed(c) - std::max(qGreen(c), qBlue(c)) > 60) {
+          X += x;
+          Y += y;
+          ++n;
         }
-      ASSERT_LT(5 * (k + 1), Frames.size());
-      const double q = Frames[5 * (k + 1)][1];
-      SCOPED_TRACE(k);
-      // A disc of radius 0.1 m, 32 pixels; its shaded rim is less red.
-      EXPECT_GT(n, 0.6 * 3.14159 * 32 * 32);
-      EXPECT_LT(n, 1.1 * 3.14159 * 32 * 32);
-      if (n > 0) {
-        EXPECT_NEAR(X / n, 320 - 320 * std::sin(q), 3);
-        EXPECT_NEAR(Y / n, 240 + 320 * (std::cos(q) - 0.55), 3);
-        MinX = std::min(MinX, X / n);
-        MaxX = std::max(MaxX, X / n);
       }
-      ++k;
+    const size_t At = 5 * (k++ + 1);
+    ASSERT_LT(At, Frames.size());
+    const double q = Frames[At][1];
+    // A disc of radius 0.1 m, 32 pixels; its shaded rim is less red.
+    EXPECT_GT(n, 0.6 * 3.14159 * 32 * 32);
+    EXPECT_LT(n, 1.1 * 3.14159 * 32 * 32);
+    if (n > 0) {
+      EXPECT_NEAR(X / n, 320 - 320 * std::sin(q), 3);
+      EXPECT_NEAR(Y / n, 240 + 320 * (std::cos(q) - 0.55), 3);
+      MinX = std::min(MinX, X / n);
+      MaxX = std::max(MaxX, X / n);
     }
-    av_packet_unref(P);
-  }
-  av_frame_free(&F);
-  av_packet_free(&P);
-  avcodec_free_context(&Ctx);
-  avformat_close_input(&Fmt);
+  }));
+  EXPECT_EQ(Stream.Width, 640);
+  EXPECT_EQ(Stream.Height, 480);
   EXPECT_EQ(k, 100u);
   // Half a radian to either side: the bob crosses 0.96 m, 300 pixels.
   EXPECT_GT(MaxX - MinX, 280);
@@ -751,6 +750,181 @@ TEST_F(LinkDrawingTest, SpringStretchedBetweenItsPoints) {
     // 4 pixels thick around z = 0.
     EXPECT_EQ((I.pixel(150, 195) | 0xFF000000u), Back);
   }
+}
+
+// A bob on a free joint, held by a cut hinge l = 1 below the ground origin
+// (the pendulum's hinge about y), and an included subsystem "post" whose own
+// scene object, a ball of radius 0.1, stands at (0.6, 0, 0.3).
+const char* const HingedBobWithPost =
+    "with main; version=30; type=mbs; eqtype = nonlinear; autogravity=true; size=1; scene=0;\n"
+    "with const;\n  cnst=(l, 1, \"hinge to bob\");\n  with egravity; gravityz=-1.0;\n"
+    "with images;\n  OBJECT;\n    name=\"ball\";\n   ELLIPSOID;\n    VisibleSide=vsFront;\n"
+    "    material=14540253,16777215,0,0,10,1;\n    width=1;\n    abc=0.1,0.1,0.1;\n"
+    "    nm=20; nl=15;\nend;\n"
+    "$ Subsystems\n"
+    "  with subs1; name=\"post\"; type=mbsincluded;\n"
+    "    scenevisible=true; ro1x=0.6; ro1z=0.3;\n    ident=post;\n"
+    "  with main;\n    type=mbs; eqtype = nonlinear; autogravity=true; size=1; scene=1;\n"
+    "  with images;\n    OBJECT;\n      name=\"knob\";\n     ELLIPSOID;\n      "
+    "VisibleSide=vsFront;\n"
+    "      material=14540253,16777215,0,0,10,1;\n      width=1;\n      abc=0.1,0.1,0.1;\n"
+    "      nm=20; nl=15;\n  end;\n"
+    "    with egravity; gravityz=-1.0;\n"
+    "  $ Bodies\n  with body1; name=\"weight\";\n    m=1; ixx=0.1; iyy=0.1; izz=0.1;\n"
+    "  $ Joints\n  with joint1; name=\"lift\"; type=transl; bd1=\"Base0\"; bd2=\"weight\";\n"
+    "    with jnt1dof;\n    e1z= 1.; e2z= 1.;\n"
+    "  with end;\n"
+    "$ Bodies\nwith body1; name=\"bob\"; igrobj=1;\n  m=2; ixx=0.008; iyy=0.008; izz=0.008;\n"
+    "$ Joints\n"
+    "with joint1; name=\"free\"; type=6dof; bd1=\"Base0\"; bd2=\"bob\";\n  with jnt6dof;\n"
+    "  z0=-1;\n"
+    "with joint2; name=\"hinge\"; type=rotat; bd1=\"Base0\"; bd2=\"bob\"; cut=true;\n"
+    "  with jnt1dof;\n  ro2z=l;\n  e1y= 1.; e2y= 1.;\n"
+    "with end;\n";
+
+// The scene of that model, seen across the hinge (x to the right, z up),
+// orthographic, 100 pixels per metre, the ground origin in the middle.
+class SceneExtrasTest : public RunBindingTest {
+ protected:
+  static void SetUpTestSuite() { Models = std::make_unique<TTempFolder>(); }
+  static void TearDownTestSuite() { Models.reset(); }
+  void SetUp() override {
+    RunBindingTest::SetUp();
+    TestApplication();
+    SetSilentMessageBoxes(true);
+    const fs::path F = Models->Path / "post";
+    if (!fs::exists(F / "VxTask.so")) {
+      ASSERT_TRUE(GenerateModelLibrary(F, HingedBobWithPost));
+    }
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    InstallJointPlacing();
+    W = std::make_unique<TIntAnimationWindow>();
+    W->LoadModelScene(MainObject.Model());
+    W->GridPlane = 0;
+    W->ShowAxes = false;
+    W->PaintBox->setFixedSize(400, 400);
+    W->show();
+    W->Grab();
+    W->View->SetProjection(prOrthographic);
+    W->View->OrthoHalfWidth = 2;
+    W->View->ApplyProjection();
+    W->CameraView(4);
+  }
+  void TearDown() override {
+    W.reset();
+    JointPlacingHook = nullptr;
+    MainObject.CloseModel();
+    RunBindingTest::TearDown();
+  }
+  // The first coordinate of the joint named Name in subsystem 1.
+  static int32_t FirstCoord(const std::string& Name) {
+    for (auto& J : SimSubsystems[1]->Joints)
+      if (J && J->ModelJoint && J->ModelJoint->GetName() == Name) return J->FirstCoord;
+    return -1;
+  }
+  static void SetCoord(int32_t k, double x) {
+    SimSubsystems[1]->Coords[size_t(k)] = SimSubsystems[1]->PredictorCoords[size_t(k)] = x;
+  }
+  // Pixels away from the background in the square of half side h at (x, y).
+  int Ink(const QImage& I, int x, int y, int h) const {
+    int n = 0;
+    for (int r = y - h; r <= y + h; ++r)
+      for (int c = x - h; c <= x + h; ++c) n += (I.pixel(c, r) | 0xFF000000u) != Back;
+    return n;
+  }
+  static inline std::unique_ptr<TTempFolder> Models;
+  std::unique_ptr<TIntAnimationWindow> W;
+};
+
+// In joint draw mode the cut hinge shows the bob where it would hold it, at
+// angle a: a wire ball with its axes at (-l sin a, -l cos a), while the bob
+// itself, placed by its free joint, stays solid at height 0.5; mode 0
+// draws only the bob.
+TEST_F(SceneExtrasTest, JointDrawModeShowsThePoseTheCutJointGives) {
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  const int32_t Free = FirstCoord("free"), Hinge = FirstCoord("hinge");
+  ASSERT_GE(Free, 0);
+  ASSERT_GE(Hinge, 0);
+  const double a = 0.6;
+  SetCoord(Free, 0.5);  // the bob's height
+  SetCoord(Hinge, a);
+  RefreshAnimation();
+  const int Hx = int(std::lround(200 - 100 * std::sin(a))),
+            Hy = int(std::lround(200 + 100 * std::cos(a)));
+  QImage I = W->Grab();
+  EXPECT_GT(Ink(I, 200, 150, 6), 160);  // the solid bob
+  EXPECT_EQ(Ink(I, Hx, Hy, 12), 0);
+  SetJointDrawMode(1);
+  EXPECT_EQ(W->JointDrawMode, 1);
+  I = W->Grab();
+  EXPECT_GT(Ink(I, 200, 150, 6), 160);
+  EXPECT_GT(Ink(I, Hx, Hy, 12), 20);
+  // The axes of the pose, 1.5 radii long: red along its x, which the hinge
+  // turns by a (down the picture's right).
+  int Red = 0;
+  for (int d = 11; d <= 14; ++d) {
+    const QRgb c =
+        I.pixel(int(std::lround(Hx + d * std::cos(a))), int(std::lround(Hy + d * std::sin(a))));
+    Red += qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100;
+  }
+  EXPECT_GE(Red, 2);
+  // The pose follows the hinge's angle.
+  SetCoord(Hinge, -a);
+  RefreshAnimation();
+  I = W->Grab();
+  EXPECT_GT(Ink(I, 400 - Hx, Hy, 12), 20);
+  EXPECT_EQ(Ink(I, Hx, Hy, 12), 0);
+  SetJointDrawMode(0);
+  EXPECT_EQ(Ink(W->Grab(), 400 - Hx, Hy, 12), 0);
+}
+
+// The included subsystem's own scene object stands at the subsystem's place
+// while the subsystem shows it.
+TEST_F(SceneExtrasTest, IncludedSubsystemShowsItsSceneObject) {
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  RefreshAnimation();
+  TMBSSubsystem* Post = nullptr;
+  for (auto& [Sub, Kind] : MainObject.Model()->SubsystemObjects())
+    if (auto* M = dynamic_cast<TMBSSubsystem*>(Sub)) Post = M;
+  ASSERT_NE(Post, nullptr);
+  ASSERT_TRUE(Post->SceneVisible);
+  EXPECT_GT(Ink(W->Grab(), 260, 170, 6), 160);
+  EXPECT_EQ(Ink(W->Grab(), 260, 170, 14) - Ink(W->Grab(), 260, 170, 10), 0);  // radius 10
+  Post->SceneVisible = false;
+  EXPECT_EQ(Ink(W->Grab(), 260, 170, 12), 0);
+  Post->SceneVisible = true;
+}
+
+// A railway model shows its track, rails and sleepers along x at the
+// track's frame, across the whole picture, while the track is shown.
+TEST_F(SceneExtrasTest, RailwayTrackIsDrawnWhenShown) {
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  RefreshAnimation();
+  struct TRestoreTrack {
+    std::unique_ptr<TRWTrack> Old = std::move(RailTrack);
+    ~TRestoreTrack() {
+      FreeTrackGraphics();
+      RailTrack = std::move(Old);
+      IsRailwayModel = false;
+    }
+  } Restore;
+  RailTrack = std::make_unique<TRWTrack>();
+  BuildTrackGraphics(*RailTrack, false, -20, 40, 4, 0.75, 0.45,
+                     (fs::path(VX_BUILD_ROOT) / "bin" / "graph").string());
+  ASSERT_NE(TrackRailGraphic(), nullptr);
+  // A column far from the bob and the post.
+  auto Column = [](const QImage& I, int x) {
+    int n = 0;
+    for (int y = 0; y < I.height(); ++y) n += (I.pixel(x, y) | 0xFF000000u) != Back;
+    return n;
+  };
+  IsRailwayModel = true;
+  EXPECT_EQ(Column(W->Grab(), 20), 0);  // not shown
+  RailTrack->RailVisible = true;
+  const QImage I = W->Grab();
+  for (int x : {20, 380}) EXPECT_GT(Column(I, x), 3) << x;
+  IsRailwayModel = false;  // another kind of model draws no track
+  EXPECT_EQ(Column(W->Grab(), 20), 0);
 }
 
 }  // namespace

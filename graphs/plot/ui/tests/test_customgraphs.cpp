@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -100,7 +101,7 @@ TEST_F(CustomGraphs, CrowdedXLabelsAreThinned) {
 }
 
 // Every X label lies inside the drawing, also the last one at the plot's
-// right edge, which is moved left rather than cut; the others stay centred.
+// right edge.
 TEST_F(CustomGraphs, LastXLabelStaysInsideTheDrawing) {
   struct TCase {
     double X0, X1;
@@ -117,6 +118,46 @@ TEST_F(CustomGraphs, LastXLabelStaysInsideTheDrawing) {
       EXPECT_LT(D.Rect.right(), 345) << D.Text;
     }
     EXPECT_GE(Labels, 2);
+  }
+}
+
+// The label of the last tick, at the plot's right edge, stands centred on
+// that tick also in a large font: the right margin leaves room for its
+// right half, whose pixels lie inside the window.
+TEST_F(CustomGraphs, LastXLabelCentredOnTheRightEdge) {
+  struct TCase {
+    double X1;
+    int32_t Font;
+  };
+  for (const TCase C :
+       {TCase{5, 7}, TCase{5, 18}, TCase{2, 16}, TCase{0.4, 14}, TCase{1e3, 20}, TCase{2e-3, 18}}) {
+    SCOPED_TRACE(testing::Message() << C.X1 << " at " << C.Font);
+    TVXCustomGraphs G;
+    G.resize(400, 300);
+    G.SetFontSize(C.Font);
+    G.show();
+    QApplication::processEvents();
+    G.XAxis.SetRange(false, 0, C.X1);
+    G.YAxis.SetRange(false, 1, 2);
+    G.PanelDrawResize();
+    const QImage I = G.grab().toImage();
+    ASSERT_EQ(G.PaintBox->mapTo(&G, QPoint(0, 0)), QPoint(0, 0));
+    // Y 1..2 has no zero: the X labels stand under the plot's bottom edge.
+    const int32_t Row = G.TopMargin + G.DrawnPlotHeight() + 3;
+    const TDrawnText* Last = nullptr;
+    for (const TDrawnText& D : G.DrawnTexts)
+      if (D.Rect.top() == Row && (!Last || D.Rect.left() > Last->Rect.left())) Last = &D;
+    ASSERT_NE(Last, nullptr);
+    const int32_t Edge = G.LeftMargin + G.DrawnPlotWidth();
+    EXPECT_NEAR(Last->Rect.left() + Last->Rect.width() / 2.0, Edge, 1) << Last->Text;
+    // The ink right of the edge: the label's right half, inside the window.
+    int32_t Right = -1;
+    for (int y = Row; y < Row + Last->Rect.height() && y < G.PaintBox->height(); ++y)
+      for (int x = Edge + 2; x < I.width(); ++x)
+        if (I.pixelColor(x, y) != G.BackColor) Right = std::max(Right, x);
+    EXPECT_GE(Right, Edge + 2) << Last->Text;
+    EXPECT_LE(Right, Last->Rect.right() + 1) << Last->Text;
+    EXPECT_LT(Right, G.PaintBox->width() - 1) << Last->Text;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -24,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QObject>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProgressBar>
@@ -885,6 +887,12 @@ TEST_F(MainWindowTest, TheAnimationCommandOpensACaptionedWindowAcrossTheSwing) {
   ASSERT_NE(qobject_cast<QMdiSubWindow*>(W->parentWidget()), nullptr);
   EXPECT_EQ(W->parentWidget()->windowTitle(), Caption);
   EXPECT_NE(F.cbWindowList->findText(Caption), -1);
+  // The window hosts its own drawing surface and shows the scene's
+  // background colour around it; its joints are placed through the model
+  // library.
+  EXPECT_EQ(W->OwnerForm, W);
+  EXPECT_EQ(W->palette().color(QPalette::Window), QColor(0xF5, 0xEB, 0xEF));
+  EXPECT_TRUE(JointPlacingHook != nullptr);
   if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
   // The bob alone: no grid, no axes.
   W->ShowAxes = false;
