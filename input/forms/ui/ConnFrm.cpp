@@ -17,6 +17,7 @@
 #include "foundation/ProductSum.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/ViewPick.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/ModelEvaluator.h"
@@ -82,6 +83,9 @@ TConnectionForm::TConnectionForm(QWidget* Owner) : TDataForm(Owner) {
   // The view hands picked points (and picked elements) to the form.
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView()))
     V->SetOnElementPick([this](TBasicElement* E) { AssignPoint(E); }, this);
+  // In the element view the view offers the outside-linked elements and
+  // the points for picking.
+  FollowViewConnectionMode(this);
   if (ModelWindow != nullptr) Model = ModelWindow->Model;
   CurrentData = Model;
   Fill();
@@ -91,6 +95,7 @@ TConnectionForm::~TConnectionForm() {
   // An open picker shows the candidate list: it goes first.
   delete Picker;
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
+  ClearViewHandlers(this);
   FreeElemList(CandidatePoints);
 }
 
@@ -310,6 +315,7 @@ bool TConnectionForm::eventFilter(QObject* Watched, QEvent* Event) {
 void TConnectionForm::FormClose() {
   if (ModelWindow != nullptr) ModelWindow->SetViewSelection(nullptr);
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
+  ClearViewHandlers(this);
   delete Picker;
   Picker = nullptr;
   PickerOpen = false;

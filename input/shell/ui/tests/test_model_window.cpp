@@ -772,6 +772,28 @@ namespace {
 
 // The sub-model page refreshes the identifier pane: without sub-models it
 // offers no identifiers of sub-models, after adding one it does again.
+// Enter on an invalid expression reports it once: the error box takes the
+// focus into another window, which is no exit from the edit; leaving the
+// edit for another control checks it again.
+TEST_F(TModelWindowTest, EnterOnAnInvalidExpressionReportsItOnce) {
+  TVXSimpleObject* M = OpenFolder(CopyExample("all_families"));
+  ASSERT_NE(M, nullptr);
+  auto* P = dynamic_cast<TObjParamForm*>(Window(M)->PageForm());
+  ASSERT_NE(P, nullptr);
+  TakeSilentMessages();
+  P->edGravityX->setText("2*");
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(P->edGravityX, &Enter);
+  for (Qt::FocusReason Why : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+    QFocusEvent Out(QEvent::FocusOut, Why);
+    QApplication::sendEvent(P->edGravityX, &Out);
+  }
+  EXPECT_EQ(TakeSilentMessages().size(), 1u);
+  QFocusEvent Tab(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(P->edGravityX, &Tab);
+  EXPECT_EQ(TakeSilentMessages().size(), 1u);
+}
+
 TEST_F(TModelWindowTest, SubModelPageRefreshesTheIdentifierPane) {
   TVXSimpleObject* M = OpenFolder(CopyExample("with_subsystem"));
   ASSERT_NE(M, nullptr);
