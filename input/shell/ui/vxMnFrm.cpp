@@ -661,9 +661,15 @@ void TMainForm::CloseModel(TVXSimpleObject* Model, bool FreeWindow) {
       I < ModelWindows.size() ? dynamic_cast<TVXWizardForm*>(ModelWindows[I]) : nullptr;
   if (W == nullptr || W->RootModel == nullptr) AddRecentOnClose(Model);
   if (I < ModelWindows.size()) ModelWindows.erase(ModelWindows.begin() + std::ptrdiff_t(I));
+  // The window and its view forget the model before it goes: a closing
+  // window still paints while the next model's window is brought up.
+  if (W != nullptr) {
+    W->Model = nullptr;
+    W->ViewSelected = nullptr;
+    if (auto* V = dynamic_cast<TIAnimationWindow*>(W->View)) V->SetModel(nullptr);
+  }
   if (W != nullptr && FreeWindow) {
     W->Closed = true;
-    W->Model = nullptr;
     delete W;
   }
   OpenModels.erase(OpenModels.begin() + std::ptrdiff_t(I));

@@ -643,8 +643,11 @@ TEST_F(TMainCommandsTest, CommandStateFollowsTheCurrentModel) {
   }
   for (const TMainForm::TPalettePage& P : Main->PalettePages) {
     std::set<QString> Captions;
-    for (QToolButton* B : P.Buttons)
-      if (B != nullptr) EXPECT_TRUE(Captions.insert(B->text()).second) << B->text().toStdString();
+    for (QToolButton* B : P.Buttons) {
+      if (B != nullptr) {
+        EXPECT_TRUE(Captions.insert(B->text()).second) << B->text().toStdString();
+      }
+    }
   }
 
   TVXSimpleObject* M = OpenPendulum("pendulum");

@@ -58,6 +58,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
 #include "input/forms/ui/BFrcForm.h"
+#include "input/forms/ui/ConnFrm.h"
 #include "input/forms/ui/CoordInfoFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
@@ -914,4 +915,28 @@ TEST_F(TModelWindowTest, ForcePagesShowTheirFormsAndTheWizardOpensEmptyEachTime)
   W1->close();
   W2->close();
   QApplication::processEvents();
+}
+
+// A page left for another waits for its deletion; the program closed before
+// that takes the model window down with the connection page's list before
+// the page itself, and the page, still listening to the list, must not
+// touch it while it is being destroyed.
+TEST_F(TModelWindowTest, ClosingTheProgramAfterTheConnectionPageWasShown) {
+  TVXSimpleObject* M = OpenFolder(CopyExample("with_subsystem"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  ASSERT_NE(W, nullptr);
+  W->show();
+  W->ShowKindPage(10);
+  auto* Page = dynamic_cast<TConnectionForm*>(W->PageForm());
+  ASSERT_NE(Page, nullptr);
+  QPointer<QListWidget> List = Page->ExtElementList;
+  QPointer<TConnectionForm> Form = Page;
+  W->ShowKindPage(0);
+  ASSERT_TRUE(Form) << "the page waits for its deletion";
+  ASSERT_TRUE(List);
+  EXPECT_TRUE(Main->close());
+  EXPECT_FALSE(List);
+  EXPECT_FALSE(Form);
+  EXPECT_TRUE(OpenModels.empty());
 }

@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -272,6 +273,42 @@ TEST_F(MouseInsertionTest, TheConnectionPagePicksConnectionsInTheElementView) {
   EXPECT_TRUE(View->ConnectionPointMode);
   Window->ShowKindPage(0);
   EXPECT_FALSE(View->ConnectionPointMode);
+}
+
+// Closing a model's window brings the next model's window up, and the
+// events processed then paint the closing window's view, still on screen:
+// by that time its window and its view have let the deleted model go.
+TEST_F(MouseInsertionTest, TheViewOfAClosingModelPaintsWithoutIt) {
+  if (!OpenPendulum("first")) GTEST_SKIP() << "no GL context";
+  TVXSimpleObject* First = Model;
+  TVXWizardForm* FirstWindow = Window;
+  TInpAnimationWindow* FirstView = View;
+  if (!OpenPendulum("second")) GTEST_SKIP() << "no GL context";
+  TVXWizardForm* SecondWindow = Window;
+  FirstWindow->activateWindow();
+  FirstWindow->raise();
+  QApplication::processEvents();
+  Main->SetCurrentModel(First);
+  ASSERT_EQ(Main->GetCurrentModel(), First);
+  // What the view holds whenever it paints from now on.
+  int32_t Paints = 0;
+  bool SawClosedModel = false;
+  const auto Sync = FirstView->BeforeDraw;
+  FirstView->BeforeDraw = [&, Sync] {
+    ++Paints;
+    Sync();
+    if (FirstView->Model != nullptr &&
+        std::find(OpenModels.begin(), OpenModels.end(), FirstView->Model) == OpenModels.end())
+      SawClosedModel = true;
+  };
+  FirstView->FormPaint();
+  SetSilentAnswer(mrNo);
+  ASSERT_TRUE(FirstWindow->close());
+  EXPECT_GT(Paints, 0) << "the closing window's view painted while the next came up";
+  EXPECT_FALSE(SawClosedModel);
+  EXPECT_EQ(Main->GetCurrentModel(), Model);
+  EXPECT_EQ(Main->WindowOf(Model), SecondWindow);
+  EXPECT_EQ(OpenModels.size(), 1u);
 }
 
 }  // namespace
