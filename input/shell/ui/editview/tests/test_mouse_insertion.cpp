@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointF>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -25,6 +27,10 @@
 #include "foundation/LangTable.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
+#include "input/forms/ui/Ascfrm.h"
+#include "input/forms/ui/GOFrm.h"
+#include "input/forms/ui/Geform.h"
+#include "input/forms/ui/Polyfrm.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/editview/InpAnWin.h"
@@ -273,6 +279,81 @@ TEST_F(MouseInsertionTest, TheConnectionPagePicksConnectionsInTheElementView) {
   EXPECT_TRUE(View->ConnectionPointMode);
   Window->ShowKindPage(0);
   EXPECT_FALSE(View->ConnectionPointMode);
+}
+
+// On the graphic-object page the view shows the object: a click on an
+// element makes it the current one and shows its vertices; a click on a
+// vertex selects its row in the element's form, on the parameters page. A
+// polyhedron built in its form, then a mesh as a converted file gives it;
+// one triangle each, both ways round, and the vertex of number 1 picked.
+TEST_F(MouseInsertionTest, AVertexPickedInTheViewSelectsItsRowInTheElementForm) {
+  if (!OpenPendulum("pendulum")) GTEST_SKIP() << "no GL context";
+  Window->ShowKindPage(2);
+  auto* Objects = dynamic_cast<TGOForm*>(Window->PageForm());
+  ASSERT_NE(Objects, nullptr);
+  EXPECT_FALSE(View->FullView);
+  Objects->SelectElementAt(0);
+  TGrEForm* Editor = Objects->ElementEditor;
+  ASSERT_NE(Editor, nullptr);
+  TInpGraphicObject* G = Model->GraphicObjects.Object(0);
+  const std::vector<TVector3> Corners = {{0.4, 0.3, 0.2}, {0.5, 0.6, 0.3}, {0.6, 0.35, 0.6}};
+  auto Placed = [G](const TVector3& V) {
+    return VecSum(G->Position, ElementMath::MulMV(G->Rotation, V));
+  };
+  // The middle of the first edge: a new element may be drawn wired.
+  auto Edge = [&](const TVector3& Shift) {
+    return VecSum(VecScaled(VecSum(Corners[0], Corners[1]), 0.5), Shift);
+  };
+  // A triangle of the polyhedron, typed into its form.
+  Editor->btnAddClick();
+  Editor->cbGEType->setCurrentIndex(gekPolygon);
+  Editor->cbGETypeChange();
+  auto* Poly = dynamic_cast<TPolyForm*>(Editor->Detail());
+  ASSERT_NE(Poly, nullptr);
+  TGraphicElement* PolyElement = Editor->Element();
+  for (size_t r = 0; r < Corners.size(); ++r) {
+    Poly->btnAddClick();
+    for (int c = 1; c <= 3; ++c)
+      Poly->StringGrid->item(int(r), c)->setText(QString::number(Corners[r][c - 1]));
+  }
+  for (const char* Face : {"1,2,3", "3,2,1"}) {
+    Poly->btnPolyAddClick();
+    Poly->ListView->currentItem()->setText(Face);
+  }
+  ASSERT_EQ(PolyElement->ParamsAs<IPolRec>()->Faces.size(), 2u);
+  Editor->pcGE->setCurrentWidget(Editor->tsColors);
+  View->Grab();
+  ClickAt(Placed(Edge({})));
+  EXPECT_EQ(View->CurrentGraphicElement, PolyElement);
+  ASSERT_EQ(Editor->Element(), PolyElement);
+  Poly = dynamic_cast<TPolyForm*>(Editor->Detail());
+  ASSERT_NE(Poly, nullptr);
+  Poly->StringGrid->setCurrentCell(0, 2);
+  View->Grab();
+  ClickAt(Placed(Corners[1]));
+  EXPECT_EQ(Poly->StringGrid->currentRow(), 1);
+  EXPECT_EQ(Poly->StringGrid->currentColumn(), 1);
+  EXPECT_EQ(Editor->pcGE->currentWidget(), Editor->tsParameters);
+
+  // The mesh beside it, as the converter adds it; its vertex table has a
+  // heading row.
+  const TVector3 Aside{0, -1, 0};
+  TGraphicElement* Mesh = G->AddElement(gekAsc);
+  auto* Rec = Mesh->ParamsAs<IAscRec>();
+  for (const TVector3& V : Corners) Rec->Vertices.push_back(VecSum(V, Aside));
+  Rec->Triangles = {{1, 2, 3}, {3, 2, 1}};
+  Mesh->BuildMesh();
+  Editor->SetGraphicObject(G);
+  Editor->pcGE->setCurrentWidget(Editor->tsColors);
+  View->Grab();
+  ClickAt(Placed(Edge(Aside)));
+  EXPECT_EQ(View->CurrentGraphicElement, Mesh);
+  auto* Asc = dynamic_cast<TASCForm*>(Editor->Detail());
+  ASSERT_NE(Asc, nullptr);
+  View->Grab();
+  ClickAt(Placed(VecSum(Corners[1], Aside)));
+  EXPECT_EQ(Asc->PointGrid->currentRow(), 2);
+  EXPECT_EQ(Editor->pcGE->currentWidget(), Editor->tsParameters);
 }
 
 // Closing a model's window brings the next model's window up, and the
