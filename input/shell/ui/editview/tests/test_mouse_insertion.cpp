@@ -128,21 +128,39 @@ TEST_F(MouseInsertionTest, PaletteElementsInsertedWithTheMouseAreSaved) {
   struct TCase {
     int Page, Tag;
     std::vector<std::string> Prompts;
+    std::string Name;  // checked when given
   };
   const std::vector<std::string> LinkPrompts = {LoadString(30002), LoadString(30003)};
-  const std::vector<TCase> Cases = {
-      {TMainForm::palJoints, 1, LinkPrompts},
-      {TMainForm::palForces, 2, LinkPrompts},
-      {TMainForm::palContacts, 1, {FormatText(LoadString(30004), {""}), LoadString(30005)}},
-      {TMainForm::palGraphics, 1, {LoadString(30008)}}};
+  const std::vector<std::string> ContactPrompts = {FormatText(LoadString(30004), {""}),
+                                                   LoadString(30005)};
+  std::vector<TCase> Cases = {
+      {TMainForm::palJoints, 1, LinkPrompts, "jBase0_bob1"},
+      {TMainForm::palForces, 2, LinkPrompts, Main->DefaultForceNames[1] + "1"},
+      {TMainForm::palContacts, 1, ContactPrompts, "cBase0_bob1"},
+      {TMainForm::palGraphics, 1, {LoadString(30008)}, ""}};
+  // Every other button of the joint, force and contact pages, and the
+  // graphic elements placed with the mouse.
+  for (int Tag = 2; Tag <= 6; ++Tag) Cases.push_back({TMainForm::palJoints, Tag, LinkPrompts, ""});
+  for (int Tag = 3; Tag <= 7; ++Tag) Cases.push_back({TMainForm::palForces, Tag, LinkPrompts, ""});
+  Cases.push_back({TMainForm::palContacts,
+                   2,
+                   {FormatText(LoadString(30004), {LoadString(30006)}),
+                    FormatText(LoadString(30004), {LoadString(30007)})},
+                   ""});
+  for (int Tag = 2; Tag <= 8; ++Tag)
+    Cases.push_back({TMainForm::palGraphics, Tag, {LoadString(30008)}, ""});
+  // The bodies of the templates, put where the grid is hit by one click.
+  for (int Tag = 1; Tag <= 7; ++Tag)
+    Cases.push_back({TMainForm::palBodies, Tag, {LoadString(30012)}, ""});
   const TVector3 Ground{-0.5, -1, 0};
   for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Page);
+    SCOPED_TRACE(std::to_string(C.Page) + "/" + std::to_string(C.Tag));
     // A fresh copy of the pendulum for each element.
-    if (!OpenPendulum("pendulum" + std::to_string(C.Page))) GTEST_SKIP() << "no GL context";
+    if (!OpenPendulum("pendulum" + std::to_string(C.Page) + "_" + std::to_string(C.Tag)))
+      GTEST_SKIP() << "no GL context";
     TurnCamera();
-    const size_t Joints = size_t(Model->Joints.Count()), Forces = size_t(Model->BFrcs.Count()),
-                 Contacts = size_t(Model->CFrcs.Count()),
+    const size_t Bodies = size_t(Model->Bodies.Count()), Joints = size_t(Model->Joints.Count()),
+                 Forces = size_t(Model->BFrcs.Count()), Contacts = size_t(Model->CFrcs.Count()),
                  Elements = Model->GraphicObjects.Object(0)->Elements.size();
     Main->PalettePages[size_t(C.Page)].Buttons[size_t(C.Tag)]->click();
     QApplication::processEvents();
@@ -171,18 +189,21 @@ TEST_F(MouseInsertionTest, PaletteElementsInsertedWithTheMouseAreSaved) {
       case TMainForm::palJoints:
         ASSERT_EQ(size_t(S->Joints.Count()), Joints + 1);
         Link = dynamic_cast<TBiLinkElement*>(S->Joints.Element(int32_t(Joints)));
-        EXPECT_EQ(Link->GetName(), "jBase0_bob1");
         break;
       case TMainForm::palForces:
         ASSERT_EQ(size_t(S->BFrcs.Count()), Forces + 1);
         Link = dynamic_cast<TBiLinkElement*>(S->BFrcs.Element(int32_t(Forces)));
-        EXPECT_EQ(Link->GetName(), Main->DefaultForceNames[1] + "1");
         break;
       case TMainForm::palContacts:
         ASSERT_EQ(size_t(S->CFrcs.Count()), Contacts + 1);
         Link = dynamic_cast<TBiLinkElement*>(S->CFrcs.Element(int32_t(Contacts)));
-        EXPECT_EQ(Link->GetName(), "cBase0_bob1");
         break;
+      case TMainForm::palBodies: {
+        ASSERT_EQ(size_t(S->Bodies.Count()), Bodies + 1);
+        const TVector3 At = static_cast<TBody*>(S->Bodies.Element(int32_t(Bodies)))->Position;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(At[i], Ground[i], 1e-9) << i;
+        continue;
+      }
       default: {
         // The sphere joins the bob's graphic object where the grid was hit.
         TInpGraphicObject* G = S->GraphicObjects.Object(0);
@@ -194,6 +215,7 @@ TEST_F(MouseInsertionTest, PaletteElementsInsertedWithTheMouseAreSaved) {
       }
     }
     ASSERT_NE(Link, nullptr);
+    if (!C.Name.empty()) EXPECT_EQ(Link->GetName(), C.Name);
     // End 1 on the base, end 2 on the bob. A force keeps the points picked
     // (joints and contacts take theirs from the bodies): the grid point, and
     // a point of the bob near the click at its centre (on its sphere of
