@@ -691,6 +691,17 @@ TEST_F(TMainCommandsTest, CommandKeysWorkInTheModelWindow) {
     QObject* Target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : W;
     return qt_sendShortcutOverrideEvent(Target, 0, Key, Mods);
   };
+  // F12, F11 and Alt+I: the inspector, the element list, the identifiers.
+  const std::vector<std::tuple<int, Qt::KeyboardModifiers, QDockWidget*>> Panes = {
+      {Qt::Key_F12, Qt::NoModifier, W->Inspector},
+      {Qt::Key_F11, Qt::NoModifier, W->Explorer},
+      {Qt::Key_I, Qt::AltModifier, W->IdentifierDock}};
+  for (const auto& [Key, Mods, Pane] : Panes) {
+    ASSERT_NE(Pane, nullptr) << Key;
+    Pane->hide();
+    EXPECT_TRUE(Press(Key, Mods)) << Key;
+    EXPECT_FALSE(Pane->isHidden()) << Key;
+  }
   // F7: the check page.
   EXPECT_TRUE(Press(Qt::Key_F7, Qt::NoModifier));
   EXPECT_EQ(W->CurrentPage, 12);
