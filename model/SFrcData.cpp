@@ -234,7 +234,7 @@ void TComboFriction::Save(TStrings& Lines) {
 void TComboFriction::SetLaw(std::unique_ptr<TBasicElement>& Law, int32_t Kind) {
   if (Kind == GetForceLawType(Law.get())) return;
   Law.reset();
-  if ((Kind >= 0 && Kind <= 9) || Kind == 12) {
+  if ((Kind >= 0 && Kind <= ForceLaw::AutoCoupler) || Kind == ForceLaw::WFrc) {
     Law.reset(CreateForceLaw(Kind, Owner));
     if (Law) Law->SetName(GetName());
   }

@@ -14,12 +14,10 @@
 #include "graphs/curves/ui/PlotWin.h"
 #include "input/codegen/InputBatch.h"
 #include "input/codegen/writers/ModelSource.h"
-#include "input/forms/ui/InpWizrd.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/VehicleSuspension.h"
 #include "input/shell/ui/SizeTest.h"
 #include "input/shell/ui/dmInput.h"
-#include "input/shell/ui/editview/ModelView.h"
 #include "input/shell/ui/vxMnFrm.h"
 #include "platform/Messages.h"
 
@@ -44,8 +42,6 @@ int main(int argc, char** argv) {
   StartInputOptions();
   // The camera step of the 3D windows, kept from one session to the next.
   LoadAnimationWindowSettings();
-  // Model windows show the model in the editing view.
-  if (!Batch) TWizardForm::ViewClass = CreateEditingView;
   int ExitCode = 0;
   {
     TdmInputForm Data;

@@ -44,23 +44,27 @@ TEST(LangTable, LooksUpTheFixtureTable) {
       {7, ""},
       // Blanks after "=" and at the end stay part of the text.
       {12, "  two blanks "},
-      // A text that begins with blanks keeps its opening quote; the closing
-      // one is removed on its own.
-      {13, "  \"after blanks"},
+      // A text that begins with blanks keeps its quotes.
+      {13, "  \"after blanks\""},
       // "\n" becomes CR LF, the length unchanged.
       {14, "A\r\nB"},
       {23, "\r\n\r\n-\\\r\n"},
       // Quotes.
+      // Quotes around the whole text go; a quote at one end only is part of
+      // the text, as in a message that begins or ends with a quoted name.
       {15, "quoted"},
-      {16, "open"},
-      {17, "close"},
+      {16, "\"open"},
+      {17, "close\""},
       {18, ""},
-      {19, ""},
+      {19, "\""},
       // Further "=" belong to the text; the later of two lines wins.
       {20, "a=b=c"},
       {21, "second"},
       {22, "Größe тест"},
       {24, "$ not a comment"},
+      {25, "\"%s\" is not a model folder: a name of letters, digits and \"_\""},
+      {26, "Invalid number \"%s\""},
+      {27, "\"%s\" wrapped"},
   };
   for (const auto& c : cases) EXPECT_EQ(LoadString(c.Id), c.Expected) << "Id " << c.Id;
   EXPECT_EQ(LoadString(14).size(), 4u);

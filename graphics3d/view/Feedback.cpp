@@ -13,9 +13,8 @@ TFeedbackPick ParseFeedback(const TViewGeometry& View, const float* Buffer, int3
   TPickName current;
   bool ranked = false;
   double best = 0;
-  // Records a hit; true when it ranks first.
-  auto rank = [&](const TVector3& P) {
-    const double d = VecLength(VecDiff(P, Reference));
+  // Records a hit at distance d from the reference; true when it ranks first.
+  auto rankAt = [&](const TVector3& P, double d) {
     if (ranked && d >= best) return false;
     ranked = true;
     best = d;
@@ -23,6 +22,7 @@ TFeedbackPick ParseFeedback(const TViewGeometry& View, const float* Buffer, int3
     R.P = P;
     return true;
   };
+  auto rank = [&](const TVector3& P) { return rankAt(P, VecLength(VecDiff(P, Reference))); };
   // Values available from 1-based position Pos on.
   auto has = [&](int64_t Pos, int64_t Need) { return Pos + Need <= Count; };
   int64_t pos = 1;
@@ -48,9 +48,12 @@ TFeedbackPick ParseFeedback(const TViewGeometry& View, const float* Buffer, int3
       pos += 2;
     } else if (token == fbPoint || token == fbDrawPixel) {
       if (!has(pos, FeedbackVertexSize)) break;
-      if (HitFeedbackPoint(View, data, P, X, Y, Reference) &&
+      // Points and icons are drawn over the bodies they mark: they rank
+      // before any face, nearest to the pick pixel first.
+      double pixels = 0;
+      if (HitFeedbackPoint(View, data, P, X, Y, &pixels) &&
           (token == fbDrawPixel || !current.IsNil())) {
-        if (rank(P)) R.Name = current;
+        if (rankAt(P, pixels * 1e-9)) R.Name = current;
       }
       pos += 1 + FeedbackVertexSize;
     } else if (token == fbLine || token == fbLineReset) {

@@ -181,14 +181,13 @@ bool HitFeedbackSegment(const TViewGeometry& View, const float* Vertices, TVecto
   return true;
 }
 
-bool HitFeedbackPoint(const TViewGeometry&, const float* Vertex, TVector3& P, double X, double Y,
-                      const TVector3& Known) {
+bool HitFeedbackPoint(const TViewGeometry& View, const float* Vertex, TVector3& P, double X,
+                      double Y, double* PixelDistance) {
   const double dist = std::hypot(double(Vertex[0]) - X, double(Vertex[1]) - Y);
   if (dist > 6) return false;
-  const double len = VecLength(Known);
-  if (len == 0)
-    P = TVector3{dist / 1000, 0, 0};
-  else
-    P = VecScaled(Known, 1 + dist / 1000 / len);
+  // The point's own place: an icon stands for the point it marks, never for
+  // the eye the pick looks from.
+  P = View.FeedbackToWorld(Vertex[0], Vertex[1], Depth(Vertex));
+  if (PixelDistance != nullptr) *PixelDistance = dist;
   return true;
 }

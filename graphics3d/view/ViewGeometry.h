@@ -59,5 +59,7 @@ bool HitFeedbackPolygon(const TViewGeometry& View, int32_t Count, const float* V
                         double Y, TVector3& P);
 bool HitFeedbackSegment(const TViewGeometry& View, const float* Vertices, TVector3& P, double X,
                         double Y);
+// A point (or an icon's raster position) within 6 pixels: P is its model
+// point, PixelDistance its distance from the pick pixel.
 bool HitFeedbackPoint(const TViewGeometry& View, const float* Vertex, TVector3& P, double X,
-                      double Y, const TVector3& Known);
+                      double Y, double* PixelDistance = nullptr);

@@ -146,6 +146,27 @@ TEST_F(SpecialForcesTest, CombinedFrictionWithBothLaws) {
   EXPECT_EQ(static_cast<TBFrcFriction*>(D.TorqueLaw.get())->n, "m*100");
 }
 
+// An axle law of the automatic coupler is kept by the reader and written
+// back with its parameters.
+TEST_F(SpecialForcesTest, CombinedFrictionKeepsAnAutoCouplerLaw) {
+  TElemTestModel Model;
+  TComboFriction F(&Model);
+  F.SetName("f");
+  TReadUtilRec Rec;
+  ASSERT_TRUE(ReadDataLines(SpecialForceType::ComboFriction, &F,
+                            {"ez=1;", "  with axletrq; frctype=autocpl; n=2; alpha=45;"}, Rec))
+      << Rec.LastStatement;
+  ASSERT_EQ(F.GetTorqueLawType(), ForceLaw::AutoCoupler);
+  auto* A = static_cast<TBFrcAutoCoplung*>(F.TorqueLaw.get());
+  EXPECT_EQ(A->n, 2);
+  EXPECT_EQ(A->Params[11], "45");
+  ExpectRoundTrip(SpecialForceType::ComboFriction, F, &Model);
+  TComboFriction Copy(&Model);
+  Copy.ElAssign(&F, false);
+  ASSERT_EQ(Copy.GetTorqueLawType(), ForceLaw::AutoCoupler);
+  EXPECT_EQ(static_cast<TBFrcAutoCoplung*>(Copy.TorqueLaw.get())->Params[11], "45");
+}
+
 TEST_F(SpecialForcesTest, CombinedFrictionChecksAndLawNames) {
   TElemTestModel Model;
   TComboFriction F(&Model);

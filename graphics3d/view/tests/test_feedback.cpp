@@ -129,3 +129,22 @@ TEST(Feedback, MalformedAndTruncatedDataKeepEarlierResult) {
   EXPECT_EQ(r.Name.Index, 8);
   EXPECT_NEAR(r.P.x, 1000 - 2000 * 0.3, 1e-3);
 }
+
+// A point or icon hit gives the point itself, not the eye the pick looks
+// from, and still ranks before the face it is drawn over.
+TEST(Feedback, PointHitGivesThePointItselfBeforeTheFace) {
+  const TViewGeometry V = PickView();
+  for (int32_t Token : {int32_t(fbPoint), int32_t(fbDrawPixel)}) {
+    TBuf b;
+    b.Name(3).Square(0.2).Name(4);
+    b.v.push_back(float(Token));
+    b.Vertex(6, 5, 0.5);
+    const TFeedbackPick r = ParseFeedback(V, b.v.data(), int32_t(b.v.size()), Ref);
+    ASSERT_TRUE(r.Found) << Token;
+    EXPECT_EQ(r.Name.Index, 4) << Token;
+    // Depth 0.5 is model X 0: the point behind the face, one pixel aside.
+    const TVector3 Expected = V.FeedbackToWorld(6, 5, 0.5);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.P[i], Expected[i], 1e-9) << Token << " " << i;
+    EXPECT_NEAR(r.P.x, 0, 1e-3) << Token;
+  }
+}

@@ -218,10 +218,10 @@ TEST(ViewGeometry, HitSegmentAndPoint) {
 
   std::vector<float> pt;
   PutVertex(pt, 8, 9, 0.5);  // 5 units from (5, 5)
-  ASSERT_TRUE(HitFeedbackPoint(V, pt.data(), P, 5, 5, TVector3{0, 3, 4}));
-  EXPECT_NEAR(P.y, 3 * (1 + 0.001), 1e-12);
-  EXPECT_NEAR(P.z, 4 * (1 + 0.001), 1e-12);
-  ASSERT_TRUE(HitFeedbackPoint(V, pt.data(), P, 5, 5, TVector3{}));
-  EXPECT_NEAR(P.x, 0.005, 1e-12);
-  EXPECT_FALSE(HitFeedbackPoint(V, pt.data(), P, 1, 1, TVector3{}));
+  double Pixels = 0;
+  ASSERT_TRUE(HitFeedbackPoint(V, pt.data(), P, 5, 5, &Pixels));
+  EXPECT_NEAR(Pixels, 5, 1e-12);
+  const TVector3 At = V.FeedbackToWorld(8, 9, 0.5);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(P[i], At[i], 1e-9) << i;
+  EXPECT_FALSE(HitFeedbackPoint(V, pt.data(), P, 1, 1));
 }

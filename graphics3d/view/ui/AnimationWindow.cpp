@@ -1083,10 +1083,12 @@ TBasicElement* TAnimationWindow::PickAt(int32_t X, int32_t Y, TVector3& P, TGrid
     View->ModelRay(X + X0, Y, o, d);
     d = VecUnit(d);
     const double dn = VecDot(d, Frame->Normal);
-    Frame->Hit = std::fabs(dn) >= 0.01;
-    if (Frame->Hit)
-      Frame->HitPoint =
-          VecSum(o, VecScaled(d, VecDot(Frame->Normal, VecDiff(Frame->Point, o)) / dn));
+    // The plane is hit in front of the eye only: a plane through the eye is
+    // seen edge-on and every ray would meet it at the eye itself.
+    const double t =
+        std::fabs(dn) >= 0.01 ? VecDot(Frame->Normal, VecDiff(Frame->Point, o)) / dn : 0;
+    Frame->Hit = t > 1e-6 * std::max(1.0, CharacteristicSize);
+    if (Frame->Hit) Frame->HitPoint = VecSum(o, VecScaled(d, t));
   }
   TVector3 ref, dir;
   View->ModelRay(X, Y, ref, dir);

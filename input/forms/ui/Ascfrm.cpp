@@ -12,6 +12,8 @@
 
 #include "graphics3d/elements/ElementFormat.h"
 #include "graphics3d/elements/GraphicElement.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
+#include "input/forms/ui/ViewPick.h"
 
 namespace {
 
@@ -61,6 +63,8 @@ TASCForm::TASCForm(TGrEForm* Editor) : TGEDetailForm(Editor) {
   L->addWidget(FaceGrid, 1);
 }
 
+TASCForm::~TASCForm() { ClearViewHandlers(this); }
+
 IAscRec* TASCForm::Params() const {
   return Element() != nullptr ? Element()->ParamsAs<IAscRec>() : nullptr;
 }
@@ -90,6 +94,13 @@ void TASCForm::SetCurrentData(TBasicElement* Data) {
   }
   PointGrid->setVisible(!P->Vertices.empty());
   Loading = Was;
+  // A vertex picked in the model window's view (the view's numbered single
+  // point) selects its row.
+  SetViewPickHandler(
+      [this](TBasicElement* Point) {
+        if (const auto* V = dynamic_cast<TSinglePoint*>(Point)) SelectPickedVertex(V->Index);
+      },
+      this);
 }
 
 void TASCForm::SpinEditChanged(QObject* Sender) {
@@ -105,5 +116,5 @@ void TASCForm::SelectPickedVertex(int32_t Number) {
   if (P == nullptr || Number < 0 || Number >= int32_t(P->Vertices.size())) return;
   Editor()->pcGE->setCurrentWidget(Editor()->tsParameters);
   PointGrid->setCurrentCell(Number + 1, 1);
-  if (PointGrid->isVisible()) PointGrid->setFocus();
+  if (PointGrid->isVisible() && PointGrid->isEnabled()) PointGrid->setFocus();
 }

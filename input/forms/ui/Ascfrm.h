@@ -12,6 +12,7 @@ struct IAscRec;
 class TASCForm : public TGEDetailForm {
  public:
   explicit TASCForm(TGrEForm* Editor);
+  ~TASCForm() override;
   QTableWidget *PointGrid = nullptr, *FaceGrid = nullptr;
   QDoubleSpinBox* seSmoothAngle = nullptr;
   QToolButton *btnAdd = nullptr, *btnDelete = nullptr, *btnPolyAdd = nullptr,

@@ -17,6 +17,7 @@
 #include "foundation/ProductSum.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/ViewPick.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
 #include "model/ModelEvaluator.h"
@@ -65,8 +66,10 @@ TConnectionForm::TConnectionForm(QWidget* Owner) : TDataForm(Owner) {
   ExtElementList = new QListWidget(PanelData);
   ExtElementList->setObjectName("ExtElementList");
   ExtElementList->setMouseTracking(true);
-  ExtElementList->viewport()->installEventFilter(this);
-  ExtElementList->installEventFilter(this);
+  ExtListWatched = ExtElementList;
+  ExtViewportWatched = ExtElementList->viewport();
+  ExtViewportWatched->installEventFilter(this);
+  ExtListWatched->installEventFilter(this);
   L->addWidget(ExtElementList, 1);
   puConnection = new QMenu(this);
   itAssignPoint = puConnection->addAction(QString::fromUtf8("Назначить точку"));
@@ -82,15 +85,20 @@ TConnectionForm::TConnectionForm(QWidget* Owner) : TDataForm(Owner) {
   // The view hands picked points (and picked elements) to the form.
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView()))
     V->SetOnElementPick([this](TBasicElement* E) { AssignPoint(E); }, this);
+  // In the element view the view offers the outside-linked elements and
+  // the points for picking.
+  FollowViewConnectionMode(this);
   if (ModelWindow != nullptr) Model = ModelWindow->Model;
   CurrentData = Model;
   Fill();
 }
 
 TConnectionForm::~TConnectionForm() {
+  StopWatchingList();
   // An open picker shows the candidate list: it goes first.
   delete Picker;
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
+  ClearViewHandlers(this);
   FreeElemList(CandidatePoints);
 }
 
@@ -281,7 +289,10 @@ void TConnectionForm::PickerClosed() {
 }
 
 bool TConnectionForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == ExtElementList->viewport()) {
+  // The list and its viewport are told apart by their addresses alone: the
+  // filter also hears them while they are being destroyed, when no call on
+  // them is allowed. Mouse and key events reach only a whole list.
+  if (Watched == ExtViewportWatched) {
     if (Event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton && SelectedIndex >= 0) {
       puConnection->popup(QCursor::pos());
@@ -297,19 +308,37 @@ bool TConnectionForm::eventFilter(QObject* Watched, QEvent* Event) {
         ExtElementList->setToolTip(I != nullptr ? I->text() : QString());
       }
     }
-  } else if (Watched == ExtElementList && Event->type() == QEvent::KeyPress) {
-    const int Key = static_cast<QKeyEvent*>(Event)->key();
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
-      itAssignPointClick();
-      return true;
+    return false;
+  }
+  if (Watched == ExtListWatched) {
+    if (Event->type() == QEvent::KeyPress) {
+      const int Key = static_cast<QKeyEvent*>(Event)->key();
+      if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+        itAssignPointClick();
+        return true;
+      }
     }
+    return false;
   }
   return TDataForm::eventFilter(Watched, Event);
 }
 
+void TConnectionForm::StopWatchingList() {
+  // The list lives while the data panel does (a panel docked elsewhere may
+  // have gone with its new parent).
+  if (PanelData && ExtListWatched != nullptr) {
+    ExtViewportWatched->removeEventFilter(this);
+    ExtListWatched->removeEventFilter(this);
+  }
+  ExtListWatched = ExtViewportWatched = nullptr;
+}
+
 void TConnectionForm::FormClose() {
+  // A closed page waits for its deletion; its list may go first.
+  StopWatchingList();
   if (ModelWindow != nullptr) ModelWindow->SetViewSelection(nullptr);
   if (auto* V = dynamic_cast<TAnimationWindow*>(GetModelView())) V->ClearOnElementPick(this);
+  ClearViewHandlers(this);
   delete Picker;
   Picker = nullptr;
   PickerOpen = false;

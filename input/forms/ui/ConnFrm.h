@@ -58,6 +58,10 @@ class TConnectionForm : public TDataForm {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // The objects the event filter watches: the list and its viewport.
+  QObject* ExtListWatched = nullptr;
+  QObject* ExtViewportWatched = nullptr;
+  void StopWatchingList();
   void Fill();
   void SetItemQuietly(int32_t Item, bool Checked, const std::string& Text);
   bool FFilling = false;

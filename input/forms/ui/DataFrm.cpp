@@ -330,7 +330,10 @@ void TDataForm::ExprKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shif
   if (Key == Qt::Key_Backspace && (Shift & Qt::AltModifier)) {
     E->undo();
   } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+    const bool Was = FInExit;
+    FInExit = true;
     RunExit(Sender, Kind);
+    FInExit = Was;
     EnterText = E->text().toStdString();
   }
 }
@@ -569,7 +572,14 @@ bool TDataForm::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::FocusIn) {
       edExprEnter(Watched);
     } else if (Event->type() == QEvent::FocusOut) {
-      RunExit(Watched, It->second);
+      // Leaving the edit checks it; the focus that goes to another window
+      // (the error box of the check itself, a menu) does not leave it.
+      const Qt::FocusReason Why = static_cast<QFocusEvent*>(Event)->reason();
+      if (Why != Qt::ActiveWindowFocusReason && Why != Qt::PopupFocusReason && !FInExit) {
+        FInExit = true;
+        RunExit(Watched, It->second);
+        FInExit = false;
+      }
     } else if (Event->type() == QEvent::KeyPress) {
       auto* K = static_cast<QKeyEvent*>(Event);
       const bool Enter = K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter;

@@ -67,6 +67,8 @@ class TDataForm : public QWidget {
   TBasicElement* CurrentData = nullptr;
   bool Modified = false;
   std::string EnterText;
+  // An edit's check runs: the loss of focus its error box causes is no exit.
+  bool FInExit = false;
   TVXSimpleObject* Model = nullptr;
   TDataForm* ParentForm = nullptr;
   // Makes an element of the class a list form creates, owned by the model.

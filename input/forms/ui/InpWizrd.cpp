@@ -144,7 +144,8 @@ void TWizardForm::RepaintModelView() {
 
 void TWizardForm::GetViewCamera(TMatrix3& Rotation, TVector3& Target, double& Distance) const {
   if (View != nullptr && View->View) {
-    Rotation = View->View->CameraRotation;
+    // The view turns its camera by its camera matrix.
+    Rotation = View->CameraMatrix;
     Target = View->View->Target;
     Distance = View->View->Distance;
     return;
@@ -159,6 +160,7 @@ void TWizardForm::SetViewCamera(const TMatrix3& Rotation, const TVector3& Target
   FTarget = Target;
   FDistance = Distance;
   if (View != nullptr && View->View) {
+    View->CameraMatrix = Rotation;
     View->View->CameraRotation = Rotation;
     View->View->Target = Target;
     View->View->Distance = Distance;

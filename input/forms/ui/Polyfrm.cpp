@@ -6,14 +6,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "foundation/LangTable.h"
 #include "foundation/Translator.h"
 #include "graphics3d/elements/GraphicElement.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
+#include "input/forms/ui/ViewPick.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -91,6 +96,8 @@ TPolyForm::TPolyForm(TGrEForm* Editor) : TGEDetailForm(Editor) {
   StringGrid->setColumnWidth(0, 30);
   StringGrid->hide();
   StringGrid->installEventFilter(this);
+  StringGrid->viewport()->installEventFilter(this);
+  GridViewport = StringGrid->viewport();
   UL->addWidget(Panel4);
   UL->addWidget(StringGrid, 1);
   Panel2 = new QWidget(Split);
@@ -138,7 +145,10 @@ TPolyForm::TPolyForm(TGrEForm* Editor) : TGEDetailForm(Editor) {
           [this](QListWidgetItem* Item) { ListView->editItem(Item); });
 }
 
-TPolyForm::~TPolyForm() { Closing = true; }
+TPolyForm::~TPolyForm() {
+  Closing = true;
+  ClearViewHandlers(this);
+}
 
 IPolRec* TPolyForm::Params() const {
   return Element() != nullptr ? Element()->ParamsAs<IPolRec>() : nullptr;
@@ -179,6 +189,8 @@ void TPolyForm::SetCurrentData(TBasicElement* Data) {
       I->setCheckState(F.Attribute != 0 ? Qt::Checked : Qt::Unchecked);
     }
   FFilling = false;
+  // A vertex picked in the model window's view selects its row.
+  SetViewPickHandler([this](TBasicElement* Point) { SelectPickedPoint(Point); }, this);
 }
 
 void TPolyForm::ApplyEdits() {
@@ -335,9 +347,70 @@ void TPolyForm::ListViewEdited(QListWidgetItem* Item, const std::string& Text) {
   ApplyEdits();
 }
 
-void TPolyForm::SelectPickedPoint(TBasicElement*) {}
+void TPolyForm::SelectPickedPoint(TBasicElement* Point) {
+  // The view numbers the vertices of the current element from 0.
+  const auto* V = dynamic_cast<TSinglePoint*>(Point);
+  const IPolRec* P = Params();
+  if (V == nullptr || P == nullptr || V->Index < 0 || V->Index >= int32_t(P->Vertices.size()) ||
+      V->Index >= StringGrid->rowCount())
+    return;
+  Editor()->pcGE->setCurrentWidget(Editor()->tsParameters);
+  StringGrid->setCurrentCell(V->Index, 1);
+  if (StringGrid->isVisible() && StringGrid->isEnabled()) StringGrid->setFocus();
+}
+
+bool TPolyForm::GridMouse(QEvent* Event) {
+  const auto* M = static_cast<QMouseEvent*>(Event);
+  const int Row = StringGrid->rowAt(int(M->position().y()));
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+      // A press starts a row drag with the cell editing off.
+      RowDrag = true;
+      DragAnchorRow = DragEndRow = Row;
+      SavedEditTriggers = int(StringGrid->editTriggers());
+      StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      return false;
+    case QEvent::MouseMove: {
+      if (!RowDrag) return false;
+      if (Row < 0 || Row == DragEndRow) return true;
+      DragEndRow = Row;
+      StringGrid->clearSelection();
+      if (Row == DragAnchorRow || DragAnchorRow < 0) {
+        // Back on the anchor row: the current cell alone.
+        const int Col = std::max(StringGrid->currentColumn(), 1);
+        StringGrid->setCurrentCell(Row, Col);
+      } else {
+        // All four columns of the rows from the anchor to the pointer.
+        StringGrid->setRangeSelected(QTableWidgetSelectionRange(std::min(Row, DragAnchorRow), 0,
+                                                                std::max(Row, DragAnchorRow), 3),
+                                     true);
+      }
+      return true;
+    }
+    case QEvent::MouseButtonRelease:
+      if (!RowDrag) return false;
+      RowDrag = false;
+      StringGrid->setEditTriggers(QAbstractItemView::EditTriggers(SavedEditTriggers));
+      // A current cell before the first coordinate cell goes to column 1, row 0.
+      if (StringGrid->rowCount() > 0 &&
+          (StringGrid->currentRow() < 0 || StringGrid->currentColumn() < 1)) {
+        StringGrid->setCurrentCell(std::max(StringGrid->currentRow(), 0), 1,
+                                   QItemSelectionModel::NoUpdate);
+      }
+      // The table ends its own press; the rows chosen stay selected.
+      return false;
+    default:
+      return false;
+  }
+}
 
 bool TPolyForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == GridViewport) {
+    const QEvent::Type T = Event->type();
+    if (T == QEvent::MouseButtonPress || T == QEvent::MouseMove || T == QEvent::MouseButtonRelease)
+      return GridMouse(Event);
+    return false;
+  }
   if (Event->type() == QEvent::KeyPress) {
     auto* K = static_cast<QKeyEvent*>(Event);
     const bool Ctrl = K->modifiers() & Qt::ControlModifier;

@@ -40,6 +40,8 @@ class TPolyForm : public TGEDetailForm {
   void btnConvertClick();
   // The caption typed for an item.
   void ListViewEdited(QListWidgetItem* Item, const std::string& Text);
+  // A vertex picked in the view (the view's numbered single point): its row
+  // becomes current on the parameters page.
   void SelectPickedPoint(TBasicElement* Point);
 
  protected:
@@ -47,5 +49,9 @@ class TPolyForm : public TGEDetailForm {
 
  private:
   void SetRowNumber(int Row);
+  // The row drag over the table's viewport; true when the event is taken.
+  bool GridMouse(QEvent* Event);
+  QObject* GridViewport = nullptr;
+  int SavedEditTriggers = 0;
   bool FFilling = false;
 };

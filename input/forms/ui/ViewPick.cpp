@@ -34,6 +34,13 @@ void SetViewPointHandler(TViewPointHandler Handler, const void* Owner) {
   ViewPickHooks.SetPointOnElementHandler(V, std::move(Handler), Owner);
 }
 
+void FollowViewConnectionMode(const void* Owner) {
+  QWidget* V = TDataForm::GetModelView();
+  if (V == nullptr || !ViewPickHooks.FollowConnectionMode) return;
+  OwnerViews()[Owner] = V;
+  ViewPickHooks.FollowConnectionMode(V, Owner, true);
+}
+
 void ClearViewHandlers(const void* Owner) {
   const auto It = OwnerViews().find(Owner);
   if (It == OwnerViews().end()) return;
@@ -42,4 +49,5 @@ void ClearViewHandlers(const void* Owner) {
   if (V == nullptr) return;
   if (ViewPickHooks.ClearPickHandler) ViewPickHooks.ClearPickHandler(V, Owner);
   if (ViewPickHooks.ClearPointOnElementHandler) ViewPickHooks.ClearPointOnElementHandler(V, Owner);
+  if (ViewPickHooks.FollowConnectionMode) ViewPickHooks.FollowConnectionMode(V, Owner, false);
 }

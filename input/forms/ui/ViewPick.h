@@ -22,6 +22,9 @@ struct TViewPickHooks {
   std::function<void(QWidget* View, TViewPointHandler Handler, const void* Owner)>
       SetPointOnElementHandler;
   std::function<void(QWidget* View, const void* Owner)> ClearPointOnElementHandler;
+  // Owner's connection picking follows the view's mode (on in the element
+  // view) while Follow holds; off again when Owner lets go.
+  std::function<void(QWidget* View, const void* Owner, bool Follow)> FollowConnectionMode;
 };
 // Empty until the editing view's target installs it: forms then get neither
 // picked points nor points on elements.
@@ -31,5 +34,8 @@ extern TViewPickHooks ViewPickHooks;
 // without the hooks).
 void SetViewPickHandler(TViewPickHandler Handler, const void* Owner);
 void SetViewPointHandler(TViewPointHandler Handler, const void* Owner);
-// Clears both slots where they still hold Owner's handlers.
+// The view's connection picking follows its object/element mode for Owner.
+void FollowViewConnectionMode(const void* Owner);
+// Clears both slots (and the connection picking) where they still hold
+// Owner's handlers.
 void ClearViewHandlers(const void* Owner);

@@ -27,6 +27,7 @@
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/editview/DragObjects.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 #include "input/shell/ui/vxMnFrm.h"
 #include "model/BiLink.h"
@@ -88,11 +89,30 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   Model = AModel;
   RefreshIdentifiers();
   // A link element inserted with two clicks in the view joins the model.
-  if (auto* V = dynamic_cast<TInpAnimationWindow*>(View))
+  if (auto* V = dynamic_cast<TInpAnimationWindow*>(View)) {
     V->OnLinkInserted = [this](TBiLinkElement* E) {
       AddDroppedElement(E);
       delete E;
     };
+    // A switch of the view is the mode of the page shown.
+    V->OnViewModeChanged = [this, V] {
+      ViewWholeModel = V->FullView;
+      if (CurrentPage >= 0 && size_t(CurrentPage) < WholeModelView.size())
+        WholeModelView[size_t(CurrentPage)] = V->FullView;
+    };
+    // The palettes' pending insertion is placed in the view and completed
+    // here; the main window's drag object is used up by it.
+    V->DragObjectHook = []() -> TDragElement* {
+      return MainForm != nullptr ? MainForm->DragObject.get() : nullptr;
+    };
+    V->OnDragObjectDone = [this](TDragElement* D) {
+      if (dynamic_cast<TDragGE*>(D) != nullptr)
+        AddGraphicElements(D->Element.release());
+      else if (auto* B = dynamic_cast<TDragBilinkElement*>(D))
+        AddDroppedElement(B->Element.get(), B->Picture.get());
+      if (MainForm != nullptr && MainForm->DragObject.get() == D) MainForm->DragObject.reset();
+    };
+  }
   // 3. The page table.
   TVXSimpleObject* M = AModel;
   PageFormClasses[0] = [](TWizardForm* W) { return new TObjParamForm(W); };
@@ -145,9 +165,13 @@ void TVXWizardForm::ShowKindPage(int32_t Index) {
   }
   if (auto* C = dynamic_cast<TCoordForm*>(PageForm()); C != nullptr && CurrentPage == 11)
     C->FillInfoTree();
-  if (CurrentPage >= 0 && size_t(CurrentPage) < WholeModelView.size() &&
-      WholeModelView[size_t(CurrentPage)] != ViewWholeModel) {
-    ViewWholeModel = WholeModelView[size_t(CurrentPage)];
+  // 5. The view shows the whole model or the page's element as the page
+  // keeps it.
+  if (CurrentPage >= 0 && size_t(CurrentPage) < WholeModelView.size()) {
+    const bool Whole = WholeModelView[size_t(CurrentPage)];
+    ViewWholeModel = Whole;
+    if (auto* V = dynamic_cast<TInpAnimationWindow*>(View); V != nullptr && V->FullView != Whole)
+      V->btnFull_SingleClick();
     RepaintModelView();
   }
   Inspector->UpdateContents();

@@ -47,14 +47,15 @@
 #include "input/model_ext/ModelWindows.h"
 #include "input/model_ext/SynthesisQueries.h"
 #include "input/model_ext/ui/InpOptionsForm.h"
-#include "input/shell/ui/DragObjects.h"
 #include "input/shell/ui/GrCnvFrm_v2.h"
 #include "input/shell/ui/HTMLFrm.h"
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/editview/DragObjects.h"
 #include "input/shell/ui/editview/IAnWin.h"
 #include "input/shell/ui/editview/InpAnWin.h"
+#include "input/shell/ui/editview/ModelView.h"
 #include "model/BipolarForces.h"
 #include "model/Contacts.h"
 #include "model/ForceLaws.h"
@@ -132,6 +133,8 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
     if (FCurrentModel != nullptr)
       if (TVXWizardForm* W = WindowOf(FCurrentModel)) W->close();
   });
+  // A model closes with its window.
+  miCloseModel->setVisible(false);
   miFile->addSeparator();
   QMenu* FE = miFile->addMenu(QString::fromStdString(LoadString(90642)));
   miFENew = FE->addAction(QString::fromStdString(LoadString(90643)));
@@ -226,6 +229,8 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
       int32_t Tag;
       const char* Name;
       const char* Hint;
+      // The caption; the hint's first three letters when not given.
+      const char* Label = nullptr;
     };
     const std::vector<std::pair<const char*, std::vector<TButtonText>>> Pages = {
         {"Тела",
@@ -238,19 +243,20 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
           {7, "btnRing", "Кольцо"}}},
         {"Шарниры",
          {{1, "btnRotJnt", "Вращательный"},
-          {2, "btnSphJnt", "Поступательный по X"},
-          {3, "SpeedButton2", "Поступательный по Y"},
+          {2, "btnSphJnt", "Поступательный по X", "ПсX"},
+          {3, "SpeedButton2", "Поступательный по Y", "ПсY"},
           {4, "SpeedButton1", "Шесть степеней свободы"},
           {5, "btnRod", "Стержень"},
           {6, "dtnFix2Body", "Соединение тел"}}},
         {"Силы ",
-         {{2, "btnBfrcSpring", "Пружина"},
-          {3, "btnBfrcNlSpring", "Нелинейная пружина"},
-          {4, "btnBFrcLinDamper", "Демпфер"},
+         {{2, "btnBfrcSpring", "Пружина", "Пру"},
+          {3, "btnBfrcNlSpring", "Нелинейная пружина", "НлП"},
+          {4, "btnBFrcLinDamper", "Демпфер", "Дем"},
           {5, "btnBFrcFrict", "Сухое трение"},
-          {6, "btnBfrcNonLinDamper", "Нелинейный демпфер"},
+          {6, "btnBfrcNonLinDamper", "Нелинейный демпфер", "НлД"},
           {7, "btnElastDiss", "Упругодиссипативный элемент"}}},
-        {"Контакты", {{1, "btnBallPlane", "Шар-плоскость"}, {2, "btnContSphSPh", "Шар-шар"}}},
+        {"Контакты",
+         {{1, "btnBallPlane", "Шар-плоскость", "ШПл"}, {2, "btnContSphSPh", "Шар-шар", "ШШ"}}},
         {"Гр.Элем.",
          {{1, "btnAddSphere", "Сфера"},
           {2, "btnAddCylinder", "Цилиндр"},
@@ -283,7 +289,8 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
       for (const TButtonText& B : Pages[P].second) {
         auto* Button = new QToolButton(Page);
         Button->setObjectName(B.Name);
-        Button->setText(QString::fromUtf8(B.Hint).left(3));
+        Button->setText(B.Label != nullptr ? QString::fromUtf8(B.Label)
+                                           : QString::fromUtf8(B.Hint).left(3));
         Button->setToolTip(QString::fromUtf8(B.Hint));
         Button->setCheckable(true);
         Palette.Group->addButton(Button, B.Tag);
@@ -303,7 +310,7 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   addToolBarBreak();
   PalettePanel = addToolBar("PalettePanel");
   PalettePanel->setMovable(false);
-  PalettePanel->addWidget(pcComponents);
+  PaletteAction = PalettePanel->addWidget(pcComponents);
   InputMainHooks.MainWindow = this;
   InputMainHooks.GetCurrentModel = [this] { return FCurrentModel; };
   InputMainHooks.SetCurrentModel = [this](TVXSimpleObject* M) { SetCurrentModel(M); };
@@ -394,6 +401,8 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
     Terminated = true;
     return;
   }
+  // Model windows show their model in the editing view.
+  if (!TWizardForm::ViewClass) TWizardForm::ViewClass = CreateEditingView;
   // 8.
   if (!EnsureDecimalSettings()) {
     Terminated = true;
@@ -412,7 +421,9 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
     ReopenedAtStart = true;
   }
   RebuildRecentMenu();
-  // 12. A band window: its height stays as created.
+  // 12. A band window: its height stays as created, with room for the
+  // palettes that a current model shows.
+  PaletteAction->setVisible(true);
   ensurePolished();
   menuBar()->ensurePolished();
   CommandPanel->ensurePolished();
@@ -421,7 +432,9 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
   FFixedHeight = menuBar()->sizeHint().height() + CommandPanel->sizeHint().height() +
                  PalettePanel->sizeHint().height() + 4;
   setFixedHeight(FFixedHeight);
-  resize(900, FFixedHeight);
+  // Wide enough for every command button: none hides behind the overflow.
+  resize(std::max(900, CommandPanel->sizeHint().width() + 24), FFixedHeight);
+  UpdateCommands();
   // 13.
   const char* Pictures[] = {"wSpr.vxi", "wDamp.vxi", "wSprDamp.vxi", "wSprFr.vxi"};
   for (const char* P : Pictures) {
@@ -485,9 +498,24 @@ TVXWizardForm* TMainForm::WindowOf(const TVXSimpleObject* Model) const {
   return nullptr;
 }
 
+void TMainForm::ShareCommandKeys(QWidget* W) {
+  // A window shortcut of an action fires in every window the action is
+  // added to: the keys of the menu work while a model window is active, and
+  // windows with keys of their own (the text editor) keep them.
+  for (QAction* A : {miNew, miOpen, miSave, miCheckData, miSynthesis, miCompile, miModeling,
+                     miEditor, miControlFile, miCoordTransf, miInspector, miExplorer, miIdentifiers,
+                     miOptions, miWindowList})
+    W->addAction(A);
+}
+
 void TMainForm::UpdateCommands() {
   const bool Any = FCurrentModel != nullptr;
-  for (QAction* A : {miSave, miSaveAs, miCloseModel}) A->setEnabled(Any);
+  for (QAction* A : {miSave, miSaveAs, miCloseModel, miCheckData, miSynthesis, miCompile,
+                     miModeling, miExplorer, miInspector, miControlFile, miElementFile})
+    A->setEnabled(Any);
+  // The palettes insert into a model of bodies only; the electric page is
+  // not offered at all.
+  if (PaletteAction != nullptr) PaletteAction->setVisible(Any);
 }
 
 void TMainForm::SetCurrentModel(TVXSimpleObject* Model) {
@@ -533,6 +561,7 @@ void TMainForm::NewModel() {
   }
   M->Dir = InputOptions != nullptr ? InputOptions->LastInpObjectPathes : InstallRoot;
   auto* W = new TVXWizardForm(this);
+  ShareCommandKeys(W);
   OpenModels.push_back(M);
   ModelWindows.push_back(W);
   W->SetModel(M);
@@ -601,6 +630,7 @@ bool TMainForm::OpenModel(const std::string& Folder, const std::string& FileName
   OpenModels.push_back(M);
   SetCurrentModel(M);
   auto* W = new TVXWizardForm(this);
+  ShareCommandKeys(W);
   ModelWindows.push_back(W);
   W->SetModel(M);
   M->UpdateJointTransforms(nullptr);
@@ -631,9 +661,15 @@ void TMainForm::CloseModel(TVXSimpleObject* Model, bool FreeWindow) {
       I < ModelWindows.size() ? dynamic_cast<TVXWizardForm*>(ModelWindows[I]) : nullptr;
   if (W == nullptr || W->RootModel == nullptr) AddRecentOnClose(Model);
   if (I < ModelWindows.size()) ModelWindows.erase(ModelWindows.begin() + std::ptrdiff_t(I));
+  // The window and its view forget the model before it goes: a closing
+  // window still paints while the next model's window is brought up.
+  if (W != nullptr) {
+    W->Model = nullptr;
+    W->ViewSelected = nullptr;
+    if (auto* V = dynamic_cast<TIAnimationWindow*>(W->View)) V->SetModel(nullptr);
+  }
   if (W != nullptr && FreeWindow) {
     W->Closed = true;
-    W->Model = nullptr;
     delete W;
   }
   OpenModels.erase(OpenModels.begin() + std::ptrdiff_t(I));
@@ -702,6 +738,8 @@ bool TMainForm::SaveAs() {
     MRUManager.Add(Previous);
   RebuildRecentMenu();
   if (TVXWizardForm* W = WindowOf(M)) W->RebuildTree();
+  // The caption and the model name of the program follow the new name.
+  ApplyCurrentModel(M);
   return true;
 }
 
@@ -735,6 +773,7 @@ TVXWizardForm* TMainForm::OpenSubsystemWindow(TBasicElement* Subsystem) {
   Copy->IsChanged = false;
   OpenModels.push_back(Copy);
   auto* W = new TVXWizardForm(this);
+  ShareCommandKeys(W);
   W->setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                     Qt::WindowCloseButtonHint);
   ModelWindows.push_back(W);
@@ -970,10 +1009,9 @@ namespace {
 // Graphic elements are placed in the view of the whole model, the other
 // elements in the view of single elements.
 void SetWholeView(TVXWizardForm* W, bool Whole) {
-  if (W->ViewWholeModel == Whole) return;
-  W->ViewWholeModel = Whole;
   if (auto* V = dynamic_cast<TIAnimationWindow*>(W->View); V != nullptr && V->FullView != Whole)
     V->btnFull_SingleClick();
+  W->ViewWholeModel = Whole;
   W->RepaintModelView();
 }
 

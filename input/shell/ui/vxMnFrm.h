@@ -172,6 +172,8 @@ class TMainForm : public QMainWindow {
   };
   QTabWidget* pcComponents = nullptr;
   QToolBar* PalettePanel = nullptr;
+  // The palettes in their band: shown only while a model is current.
+  QAction* PaletteAction = nullptr;
   struct TPalettePage {
     QButtonGroup* Group = nullptr;
     QToolButton* Cancel = nullptr;
@@ -191,6 +193,8 @@ class TMainForm : public QMainWindow {
   // Shows a model window below the band of the main window, over the rest
   // of the screen (the main window stays visible above it).
   void PlaceModelWindow(QWidget* W);
+  // The keys of the menu commands, shared with a model window.
+  void ShareCommandKeys(QWidget* W);
   // The window of an open model.
   TVXWizardForm* WindowOf(const TVXSimpleObject* Model) const;
   // The first activation: opens the start model.

@@ -26,3 +26,6 @@ abc=not a number
 22=Größe тест
 23=\n\n-\\n
 24=$ not a comment
+25="%s" is not a model folder: a name of letters, digits and "_"
+26=Invalid number "%s"
+27=""%s" wrapped"

@@ -12,11 +12,13 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QObject>
 #include <QPoint>
 #include <QPushButton>
@@ -36,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "foundation/Identifiers.h"
@@ -425,6 +428,58 @@ TEST_F(GraphicFormsTest, PolyhedronTableAndPolygons) {
   ASSERT_EQ(Back.Faces.size(), 1u);
   EXPECT_EQ(Back.Faces[0].Indices, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_NE(Back.Faces[0].Attribute, 0);
+}
+
+// A drag over the vertex table selects the four columns of the rows from
+// the row pressed to the row under the pointer, the current cell alone when
+// back on that row; the cells are not edited while it runs.
+TEST_F(GraphicFormsTest, DragOverTheVertexTableSelectsWholeRows) {
+  Form->SelectElementAt(0);
+  AddElement(gekPolygon);
+  auto* P = dynamic_cast<TPolyForm*>(Editor()->Detail());
+  ASSERT_NE(P, nullptr);
+  for (int i = 0; i < 5; ++i) P->btnAddClick();
+  QTableWidget* T = P->StringGrid;
+  T->resize(400, 300);
+  const auto Triggers = T->editTriggers();
+  auto Send = [T](QEvent::Type Type, int Row, Qt::MouseButtons Held) {
+    const QPointF At(T->columnViewportPosition(2) + 4, T->rowViewportPosition(Row) + 4);
+    QMouseEvent E(Type, At, T->viewport()->mapToGlobal(At),
+                  Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held, Qt::NoModifier);
+    QApplication::sendEvent(T->viewport(), &E);
+  };
+  auto Selected = [T] {
+    std::set<std::pair<int, int>> R;
+    for (const QModelIndex& I : T->selectionModel()->selectedIndexes())
+      R.insert({I.row(), I.column()});
+    return R;
+  };
+  auto Rows = [](int From, int To) {
+    std::set<std::pair<int, int>> R;
+    for (int r = From; r <= To; ++r)
+      for (int c = 0; c < 4; ++c) R.insert({r, c});
+    return R;
+  };
+  Send(QEvent::MouseButtonPress, 1, Qt::LeftButton);
+  EXPECT_TRUE(P->RowDrag);
+  EXPECT_EQ(P->DragAnchorRow, 1);
+  EXPECT_EQ(T->editTriggers(), QAbstractItemView::NoEditTriggers);
+  Send(QEvent::MouseMove, 3, Qt::LeftButton);
+  EXPECT_EQ(P->DragEndRow, 3);
+  EXPECT_EQ(Selected(), Rows(1, 3));
+  Send(QEvent::MouseMove, 1, Qt::LeftButton);
+  EXPECT_EQ(Selected(), (std::set<std::pair<int, int>>{{1, 2}}));
+  EXPECT_EQ(T->currentRow(), 1);
+  Send(QEvent::MouseMove, 0, Qt::LeftButton);
+  Send(QEvent::MouseMove, 4, Qt::LeftButton);
+  EXPECT_EQ(Selected(), Rows(1, 4));
+  Send(QEvent::MouseButtonRelease, 4, Qt::NoButton);
+  EXPECT_FALSE(P->RowDrag);
+  EXPECT_EQ(T->editTriggers(), Triggers);
+  EXPECT_EQ(Selected(), Rows(1, 4));
+  // Without a drag the table takes the moves itself.
+  Send(QEvent::MouseMove, 2, Qt::NoButton);
+  EXPECT_EQ(P->DragEndRow, 4);
 }
 
 TEST_F(GraphicFormsTest, AscTablesAndIncludedObjects) {

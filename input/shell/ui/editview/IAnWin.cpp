@@ -103,7 +103,8 @@ void TIAnimationWindow::SnapToGrid(TVector3& Point) const {
   if (!(step > 0) || !std::isfinite(step)) return;
   Point = GridFrame->HitPoint;
   // nearbyint rounds halves to the even neighbour.
-  for (int i = 0; i < 3; ++i) Point[i] = step * std::nearbyint(2 * Point[i] / step) / 2;
+  // (+ 0.0 turns a rounded -0 into 0.)
+  for (int i = 0; i < 3; ++i) Point[i] = step * std::nearbyint(2 * Point[i] / step) / 2 + 0.0;
 }
 
 TVector3 TIAnimationWindow::ToScene(const TVector3& Point) const {

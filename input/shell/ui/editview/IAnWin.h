@@ -34,7 +34,8 @@ class TIAnimationWindow : public TAnimationWindow {
   virtual void SetSelectedElement(TBasicElement* Element) { SelectedElement = Element; }
   virtual void SetModel(TVXSimpleObject* AModel);
   virtual void SetEditMode(uint8_t Mode) { EditMode = Mode; }
-  void btnFull_SingleClick() { SetFullView(!FullView); }
+  // The object/element switch: the whole model or the selected element.
+  virtual void btnFull_SingleClick() { SetFullView(!FullView); }
   void SetFullView(bool Value);
   void SetInsertMode(bool Value);
   void FocusKeyInput();

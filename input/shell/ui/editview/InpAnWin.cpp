@@ -9,6 +9,7 @@
 #include "input/model_ext/BodyDrag.h"
 #include "input/model_ext/ModelEdits.h"
 #include "input/model_ext/ModelWindows.h"
+#include "input/shell/ui/editview/DragObjects.h"
 #include "model/BiLink.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
@@ -26,11 +27,13 @@
 #include "platform/Messages.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QToolButton>
 
 #include <algorithm>
 #include <exception>
@@ -107,13 +110,21 @@ TInpAnimationWindow::TInpAnimationWindow(QWidget* Parent) : TIAnimationWindow(Pa
   miElementMode = N16->addAction(QString::fromUtf8("Элемент"));
   for (QAction* a : {miObjectMode, miElementMode}) a->setCheckable(true);
   connect(miObjectMode, &QAction::triggered, this, [this] {
-    if (!FullView) SetFullView(true);
-    ElementMode = !FullView;
+    if (!FullView) btnFull_SingleClick();
   });
   connect(miElementMode, &QAction::triggered, this, [this] {
-    if (FullView) SetFullView(false);
-    ElementMode = !FullView;
+    if (FullView) btnFull_SingleClick();
   });
+  btnFull_Single = new QToolButton(PanelTools);
+  btnFull_Single->setObjectName("btnFull_Single");
+  btnFull_Single->setText(QString::fromUtf8("◧"));
+  btnFull_Single->setToolTip(QString::fromUtf8("Переключить объект/элемент"));
+  btnFull_Single->setCheckable(true);
+  btnFull_Single->setChecked(FullView);
+  btnFull_Single->setFocusPolicy(Qt::NoFocus);
+  if (auto* tools = qobject_cast<QBoxLayout*>(PanelTools->layout()))
+    tools->insertWidget(std::max(0, tools->count() - 1), btnFull_Single);
+  connect(btnFull_Single, &QToolButton::clicked, this, [this] { btnFull_SingleClick(); });
   Topology1 = PopupMenu->addAction(QString::fromUtf8("Топология"));
   Topology1->setVisible(false);
   miFix = PopupMenu->addAction(QString::fromUtf8("Фиксировать "));
@@ -131,6 +142,29 @@ TInpAnimationWindow::TInpAnimationWindow(QWidget* Parent) : TIAnimationWindow(Pa
   StatusBar->show();
   // Hovering shows what is under the mouse.
   if (PaintBox) PaintBox->setMouseTracking(true);
+}
+
+void TInpAnimationWindow::btnFull_SingleClick() {
+  FullView = !FullView;
+  ElementMode = !FullView;
+  // A click in the object view selects in the model window; the object view
+  // shows the model as its joints place it.
+  if (FullView && Model != nullptr) Model->UpdateJointTransforms(nullptr);
+  if (btnFull_Single != nullptr) btnFull_Single->setChecked(FullView);
+  if (ConnectionModeOwner != nullptr) ConnectionPointMode = !FullView;
+  if (OnViewModeChanged) OnViewModeChanged();
+  FormPaint();
+}
+
+void TInpAnimationWindow::FollowConnectionMode(const void* Owner, bool Follow) {
+  if (Follow) {
+    ConnectionModeOwner = Owner;
+    ConnectionPointMode = !FullView;
+  } else if (ConnectionModeOwner == Owner) {
+    ConnectionModeOwner = nullptr;
+    ConnectionPointMode = false;
+  }
+  FormPaint();
 }
 
 void TInpAnimationWindow::SetStatusText(const std::string& Text) {
@@ -181,10 +215,15 @@ void TInpAnimationWindow::ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int
   auto text1 = [this](const std::string& T) { StatusPanel1->setText(QString::fromStdString(T)); };
   if (InsertMode) {
     const bool inserting = InsertTemplateModel && InsertTemplateModel() != nullptr;
-    SetStatusText(inserting               ? LoadString(30012)
-                  : InsertPrompts.empty() ? std::string()
-                                          : InsertPrompts.front());
-    if (body != nullptr && InsertLink != nullptr) {
+    TDragElement* drag = PendingDragObject();
+    const std::vector<std::string>& prompts = drag != nullptr ? drag->Hints : InsertPrompts;
+    SetStatusText(inserting         ? LoadString(30012)
+                  : prompts.empty() ? std::string()
+                                    : prompts.front());
+    const bool linking =
+        InsertLink != nullptr ||
+        (drag != nullptr && dynamic_cast<TBiLinkElement*>(drag->Element.get()) != nullptr);
+    if (body != nullptr && linking) {
       // The point a click would take, in body axes.
       TVector3 Q;
       if (!ctrl && NearestPointOnElement(body, P, Q)) {
@@ -856,6 +895,8 @@ void TInpAnimationWindow::PutCoordinates(const TUndoEntry& Entry) {
 
 void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods,
                                             int X, int Y) {
+  // The model window's state (an insertion just started) before the click.
+  if (BeforeDraw) BeforeDraw();
   FocusKeyInput();
   const bool special =
       ZoomPointMode || (Mods.testFlag(Qt::AltModifier) && Mods.testFlag(Qt::ShiftModifier));
@@ -893,6 +934,10 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
       FormPaint();
       return;
     }
+  if (TDragElement* D = PendingDragObject()) {
+    DragObjectClick(D, Mods, X, Y);
+    return;
+  }
   if (InsertMode && InsertLink != nullptr) {
     InsertClick(Mods, X, Y);
     return;
@@ -1005,7 +1050,9 @@ void TInpAnimationWindow::BeginLinkInsert(TBiLinkElement* Element) {
   SetInsertMode(Element != nullptr);
 }
 
-void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) {
+int32_t TInpAnimationWindow::PlaceLinkEnd(TBiLinkElement* Link, int32_t Step,
+                                          std::vector<std::string>& Prompts,
+                                          Qt::KeyboardModifiers Mods, int X, int Y) {
   TVector3 P;
   TBasicElement* picked = TAnimationWindow::PickAt(X, Y, P, GridFrame);
   if (dynamic_cast<TAxisElement*>(picked)) picked = nullptr;
@@ -1026,27 +1073,29 @@ void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) 
     }
   if (body == nullptr) {
     // Empty space: the base body at the grid point.
-    if (GridFrame == nullptr || !GridFrame->Hit) return;
+    if (GridFrame == nullptr || !GridFrame->Hit) return Step;
     body = Base0;
     P = GridFrame->HitPoint;
     if (!Mods.testFlag(Qt::ControlModifier)) SnapToGrid(P);
   }
-  if (InsertStep == 1 && body == InsertLink->Body1) {
+  if (Step == 1 && body == Link->Body1) {
     // Both ends on one body (or both on the base) link nothing.
     ShowMessageBox(LoadString(244), mtError, TMsgDlgButtons{mbOK});
-    return;
+    return Step;
   }
-  const int32_t end = InsertStep + 1;
+  const int32_t end = Step + 1;
   if (end == 1)
-    InsertLink->SetBody1(body);
+    Link->SetBody1(body);
   else
-    InsertLink->SetBody2(body);
-  for (int32_t i = 1; i <= 3; ++i) InsertLink->SetPointText(end, i, FormatGeneral(P[i - 1], 4));
-  if (!InsertPrompts.empty()) InsertPrompts.erase(InsertPrompts.begin());
-  if (InsertStep == 0) {
-    InsertStep = 1;
-    return;
-  }
+    Link->SetBody2(body);
+  for (int32_t i = 1; i <= 3; ++i) Link->SetPointText(end, i, FormatGeneral(P[i - 1], 15));
+  if (!Prompts.empty()) Prompts.erase(Prompts.begin());
+  return end;
+}
+
+void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) {
+  InsertStep = PlaceLinkEnd(InsertLink, InsertStep, InsertPrompts, Mods, X, Y);
+  if (InsertStep < 2) return;
   TBiLinkElement* done = InsertLink;
   InsertLink = nullptr;
   InsertStep = 0;
@@ -1056,8 +1105,40 @@ void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) 
   FormPaint();
 }
 
+TDragElement* TInpAnimationWindow::PendingDragObject() const {
+  return InsertMode && DragObjectHook ? DragObjectHook() : nullptr;
+}
+
+void TInpAnimationWindow::DragObjectClick(TDragElement* Drag, Qt::KeyboardModifiers Mods, int X,
+                                          int Y) {
+  if (auto* G = dynamic_cast<TDragGE*>(Drag)) {
+    // A graphic object goes where the grid plane was clicked.
+    TVector3 P;
+    TAnimationWindow::PickAt(X, Y, P, GridFrame);
+    if (GridFrame == nullptr || !GridFrame->Hit) return;
+    P = GridFrame->HitPoint;
+    if (!Mods.testFlag(Qt::ControlModifier)) SnapToGrid(P);
+    G->Place(P);
+  } else if (auto* L = dynamic_cast<TBiLinkElement*>(Drag->Element.get())) {
+    // The drag object's element keeps the state: no first body yet, or the
+    // first chosen and the second to come.
+    const int32_t step = L->Body1 == nullptr ? 0 : 1;
+    if (PlaceLinkEnd(L, step, Drag->Hints, Mods, X, Y) < 2) {
+      StatusElement = nullptr;
+      ShowMouseStatus(Mods, X, Y);
+      return;
+    }
+  } else {
+    return;
+  }
+  SetInsertMode(false);
+  if (OnDragObjectDone) OnDragObjectDone(Drag);
+  FormPaint();
+}
+
 void TInpAnimationWindow::InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X,
                                        int Y) {
+  if (BeforeDraw && DragElement == nullptr && DragBody == nullptr) BeforeDraw();
   if (DragElement != nullptr) {
     if (!Buttons.testFlag(Qt::LeftButton) || GridFrame == nullptr) return;
     TVector3 P;

@@ -19,6 +19,7 @@
 #include <vector>
 
 class TBiLinkElement;
+class TDragElement;
 class TBody;
 class TContFrc;
 class TLFrc;
@@ -49,11 +50,22 @@ class TInpAnimationWindow : public TIAnimationWindow {
 
   // Drawn only while the model is open in a model window.
   bool NeedsModelWindow = false;
-  // Icon switches of the pop-up menu.
-  bool ShowJoints = true, ShowGeneralForces = true, ShowSpecialForces = true,
-       ShowLinearForces = true, ShowCentresOfMass = false, ShowConnectionPoints = false;
+  // Icon switches of the pop-up menu: only the centres of mass at start.
+  bool ShowJoints = false, ShowGeneralForces = false, ShowSpecialForces = false,
+       ShowLinearForces = false, ShowCentresOfMass = true, ShowConnectionPoints = false;
+  // The tool button of the object/element switch, down in the object view.
+  QToolButton* btnFull_Single = nullptr;
+  // Switches between the whole model (object view) and the selected element
+  // (element view); the button, the menu and OnViewModeChanged follow.
+  void btnFull_SingleClick() override;
+  // Told after each switch (the model window keeps the mode of its page).
+  std::function<void()> OnViewModeChanged;
   // Connection points are being picked: every body shows its points.
   bool ConnectionPointMode = false;
+  // While Owner (the connection page) follows, connection picking is on
+  // exactly in the element view; letting go switches it off.
+  void FollowConnectionMode(const void* Owner, bool Follow);
+  const void* ConnectionModeOwner = nullptr;
   // Bodies may be dragged with the mouse.
   bool CanDrag = false;
   // The menu items the view adds to the pop-up menu.
@@ -182,6 +194,14 @@ class TInpAnimationWindow : public TIAnimationWindow {
   int32_t InsertStep = 0;
   std::function<void(TBiLinkElement*)> OnLinkInserted;
   void BeginLinkInsert(TBiLinkElement* Element);
+  // The main window's pending insertion from its palettes (nullptr: none),
+  // consulted while the view is in insert mode: a joint, force or contact is
+  // placed by two clicks as above, a graphic object by one click on the
+  // grid plane. OnDragObjectDone receives it when it is complete; the model
+  // window then adds it to the model. Both are set by the model window.
+  std::function<TDragElement*()> DragObjectHook;
+  std::function<void(TDragElement*)> OnDragObjectDone;
+  TDragElement* PendingDragObject() const;
   // Drag of a body.
   TBody* DragBody = nullptr;
   bool DragMoved = false;
@@ -206,6 +226,11 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // frame the element view draws in.
   TVector3 PickedToModel(TBasicElement* Picked, const TVector3& P) const;
   void InsertClick(Qt::KeyboardModifiers Mods, int X, int Y);
+  void DragObjectClick(TDragElement* Drag, Qt::KeyboardModifiers Mods, int X, int Y);
+  // Chooses the body and point of end Step + 1 of Link at the pixel; the
+  // new step (Step again when nothing was chosen).
+  int32_t PlaceLinkEnd(TBiLinkElement* Link, int32_t Step, std::vector<std::string>& Prompts,
+                       Qt::KeyboardModifiers Mods, int X, int Y);
   bool Selected(const TBasicElement* E) const;
   TUndoEntry TakeCoordinates() const;
   void PutCoordinates(const TUndoEntry& Entry);

@@ -26,6 +26,9 @@ void InstallEditingViewHooks() {
   ViewPickHooks.ClearPointOnElementHandler = [view](QWidget* W, const void* Owner) {
     if (auto* V = view(W)) V->ClearPointOnElementHandler(Owner);
   };
+  ViewPickHooks.FollowConnectionMode = [](QWidget* W, const void* Owner, bool Follow) {
+    if (auto* V = dynamic_cast<TInpAnimationWindow*>(W)) V->FollowConnectionMode(Owner, Follow);
+  };
 }
 
 void SyncEditingView(TInpAnimationWindow* View, TWizardForm* Window) {

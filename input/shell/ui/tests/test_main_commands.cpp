@@ -45,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <tuple>
 
 #include "apps/common/ui/About.h"
@@ -73,6 +74,13 @@
 #include "sim/binding/tests/BindingTestSupport.h"
 
 namespace fs = std::filesystem;
+
+// Offers a key to the shortcuts of the active window, as the platform does
+// before it delivers the key (QtGui).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(),
+                                               bool autorep = false, ushort count = 1);
 
 namespace {
 
@@ -610,6 +618,109 @@ TEST_F(TMainCommandsTest, CommandWindowsRenderForTheScreenshots) {
     Synthesis.save(QString::fromStdString((fs::path(Out) / "vxinput_synthesis.png").string()));
     SaveAs.save(QString::fromStdString((fs::path(Out) / "vxinput_saveas.png").string()));
     Lesson.save(QString::fromStdString((fs::path(Out) / "vxinput_lesson_pane.png").string()));
+  }
+}
+
+// The model commands follow the current model: off without one, on with
+// one; the palettes show only with a model; the caption follows Save As;
+// every command button is in view at the window's start size; no two
+// buttons of a palette page carry one caption.
+TEST_F(TMainCommandsTest, CommandStateFollowsTheCurrentModel) {
+  Main->show();
+  QApplication::processEvents();
+  const std::vector<QAction*> ModelCommands = {
+      Main->miSave,        Main->miSaveAs,     Main->miCheckData, Main->miSynthesis,
+      Main->miCompile,     Main->miModeling,   Main->miExplorer,  Main->miInspector,
+      Main->miControlFile, Main->miElementFile};
+  for (QAction* A : ModelCommands) EXPECT_FALSE(A->isEnabled()) << A->text().toStdString();
+  EXPECT_FALSE(Main->pcComponents->isVisible());
+  EXPECT_FALSE(Main->miCloseModel->isVisible());
+  for (QAction* A : Main->CommandPanel->actions()) {
+    if (A->isSeparator()) continue;
+    QWidget* B = Main->CommandPanel->widgetForAction(A);
+    ASSERT_NE(B, nullptr) << A->text().toStdString();
+    EXPECT_TRUE(B->isVisible()) << A->text().toStdString() << " hides behind the overflow";
+  }
+  for (const TMainForm::TPalettePage& P : Main->PalettePages) {
+    std::set<QString> Captions;
+    for (QToolButton* B : P.Buttons) {
+      if (B != nullptr) {
+        EXPECT_TRUE(Captions.insert(B->text()).second) << B->text().toStdString();
+      }
+    }
+  }
+
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  for (QAction* A : ModelCommands) EXPECT_TRUE(A->isEnabled()) << A->text().toStdString();
+  EXPECT_TRUE(Main->pcComponents->isVisible());
+  EXPECT_EQ(Main->windowTitle().toStdString(), "VX - описание моделей - pendulum");
+  // Save As under a new name: the caption takes it.
+  QueueSilentAnswer(mrYes);
+  auto* Timer = new QTimer;
+  const fs::path To = Dir / "models" / "renamed";
+  QObject::connect(Timer, &QTimer::timeout, [Timer, To] {
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* F = qobject_cast<TSaveAsForm*>(W); F != nullptr && F->isVisible()) {
+        Timer->stop();
+        Timer->deleteLater();
+        F->DirectoryEdit1->setText(QString::fromStdString(To.string()));
+        F->Button1Click();
+        return;
+      }
+  });
+  Timer->start(5);
+  Main->miSaveAs->trigger();
+  EXPECT_EQ(M->GetName(), "renamed");
+  EXPECT_EQ(Main->windowTitle().toStdString(), "VX - описание моделей - renamed");
+  TakeSilentMessages();
+}
+
+// The keys of the menu commands work while a model window is active, as
+// the platform delivers a key to its shortcuts.
+TEST_F(TMainCommandsTest, CommandKeysWorkInTheModelWindow) {
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Main->WindowOf(M);
+  ASSERT_NE(W, nullptr);
+  W->activateWindow();
+  QApplication::setActiveWindow(W);
+  QApplication::processEvents();
+  if (QApplication::activeWindow() != W) GTEST_SKIP() << "no active window on this platform";
+  auto Press = [W](int Key, Qt::KeyboardModifiers Mods) {
+    QObject* Target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : W;
+    return qt_sendShortcutOverrideEvent(Target, 0, Key, Mods);
+  };
+  // F12, F11 and Alt+I: the inspector, the element list, the identifiers.
+  const std::vector<std::tuple<int, Qt::KeyboardModifiers, QDockWidget*>> Panes = {
+      {Qt::Key_F12, Qt::NoModifier, W->Inspector},
+      {Qt::Key_F11, Qt::NoModifier, W->Explorer},
+      {Qt::Key_I, Qt::AltModifier, W->IdentifierDock}};
+  for (const auto& [Key, Mods, Pane] : Panes) {
+    ASSERT_NE(Pane, nullptr) << Key;
+    Pane->hide();
+    EXPECT_TRUE(Press(Key, Mods)) << Key;
+    EXPECT_FALSE(Pane->isHidden()) << Key;
+  }
+  // F7: the check page.
+  EXPECT_TRUE(Press(Qt::Key_F7, Qt::NoModifier));
+  EXPECT_EQ(W->CurrentPage, 12);
+  // Ctrl+S: the changed model is saved.
+  M->SetChanged(true);
+  EXPECT_TRUE(Press(Qt::Key_S, Qt::ControlModifier));
+  EXPECT_FALSE(M->IsChanged);
+  // F8: the synthesis dialog.
+  WhenDialogShown([](TCompilForm*) {});
+  EXPECT_TRUE(Press(Qt::Key_F8, Qt::NoModifier));
+  EXPECT_NE(Main->CompilForm, nullptr);
+  TakeSilentMessages();
+  // Ctrl+F9 and F9 on a model without equations: question 211 each.
+  for (auto [Key, Mods] : {std::pair{int(Qt::Key_F9), Qt::KeyboardModifiers(Qt::ControlModifier)},
+                           std::pair{int(Qt::Key_F9), Qt::KeyboardModifiers()}}) {
+    EXPECT_TRUE(Press(Key, Mods));
+    const auto Boxes = TakeSilentMessages();
+    ASSERT_EQ(Boxes.size(), 1u) << Mods.toInt();
+    EXPECT_NE(Boxes[0].Text.find(M->GetName()), std::string::npos) << Boxes[0].Text;
   }
 }
 

@@ -58,6 +58,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
 #include "input/forms/ui/BFrcForm.h"
+#include "input/forms/ui/ConnFrm.h"
 #include "input/forms/ui/CoordInfoFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
@@ -772,6 +773,28 @@ namespace {
 
 // The sub-model page refreshes the identifier pane: without sub-models it
 // offers no identifiers of sub-models, after adding one it does again.
+// Enter on an invalid expression reports it once: the error box takes the
+// focus into another window, which is no exit from the edit; leaving the
+// edit for another control checks it again.
+TEST_F(TModelWindowTest, EnterOnAnInvalidExpressionReportsItOnce) {
+  TVXSimpleObject* M = OpenFolder(CopyExample("all_families"));
+  ASSERT_NE(M, nullptr);
+  auto* P = dynamic_cast<TObjParamForm*>(Window(M)->PageForm());
+  ASSERT_NE(P, nullptr);
+  TakeSilentMessages();
+  P->edGravityX->setText("2*");
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(P->edGravityX, &Enter);
+  for (Qt::FocusReason Why : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+    QFocusEvent Out(QEvent::FocusOut, Why);
+    QApplication::sendEvent(P->edGravityX, &Out);
+  }
+  EXPECT_EQ(TakeSilentMessages().size(), 1u);
+  QFocusEvent Tab(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(P->edGravityX, &Tab);
+  EXPECT_EQ(TakeSilentMessages().size(), 1u);
+}
+
 TEST_F(TModelWindowTest, SubModelPageRefreshesTheIdentifierPane) {
   TVXSimpleObject* M = OpenFolder(CopyExample("with_subsystem"));
   ASSERT_NE(M, nullptr);
@@ -892,4 +915,28 @@ TEST_F(TModelWindowTest, ForcePagesShowTheirFormsAndTheWizardOpensEmptyEachTime)
   W1->close();
   W2->close();
   QApplication::processEvents();
+}
+
+// A page left for another waits for its deletion; the program closed before
+// that takes the model window down with the connection page's list before
+// the page itself, and the page, still listening to the list, must not
+// touch it while it is being destroyed.
+TEST_F(TModelWindowTest, ClosingTheProgramAfterTheConnectionPageWasShown) {
+  TVXSimpleObject* M = OpenFolder(CopyExample("with_subsystem"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  ASSERT_NE(W, nullptr);
+  W->show();
+  W->ShowKindPage(10);
+  auto* Page = dynamic_cast<TConnectionForm*>(W->PageForm());
+  ASSERT_NE(Page, nullptr);
+  QPointer<QListWidget> List = Page->ExtElementList;
+  QPointer<TConnectionForm> Form = Page;
+  W->ShowKindPage(0);
+  ASSERT_TRUE(Form) << "the page waits for its deletion";
+  ASSERT_TRUE(List);
+  EXPECT_TRUE(Main->close());
+  EXPECT_FALSE(List);
+  EXPECT_FALSE(Form);
+  EXPECT_TRUE(OpenModels.empty());
 }

@@ -510,6 +510,9 @@ TEST(WireShapes, SphereAndCircleAreCentredAndSized) {
 }
 
 TEST_F(EditingViewTest, LinearForceShowsItsLineFromTheFirstPointAndPicksTheForce) {
+  // Linear forces are shown once their icons are switched on in the menu.
+  W->N15->trigger();
+  ASSERT_TRUE(W->ShowLinearForces);
   // A spring from "a" at (0, 0.3, 0) of its axes to its point (0, 0.3, 0.6)
   // of the same axes: a vertical line in the y-z picture beside the cube.
   auto* F = new TLFrc(M.get());
@@ -749,6 +752,8 @@ TEST_F(EditingViewTest, StatusLineTellsWhatIsUnderTheMouseAndWhatAClickWouldTake
 }
 
 TEST_F(EditingViewTest, SpecialForcesShowTheirMarkersAndTheirGeometry) {
+  W->miShowSFrc->trigger();
+  ASSERT_TRUE(W->ShowSpecialForces);
   auto add = [&](const char* Name, int32_t Kind, const char* Y) {
     auto* S = new TSpecialFrc(M.get());
     S->SetName(Name);

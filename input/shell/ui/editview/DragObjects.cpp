@@ -1,4 +1,4 @@
-#include "input/shell/ui/DragObjects.h"
+#include "input/shell/ui/editview/DragObjects.h"
 
 #include "graphics3d/elements/ElementFormat.h"
 #include "model/BiLink.h"

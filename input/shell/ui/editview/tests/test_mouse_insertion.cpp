@@ -1,0 +1,417 @@
+// Building a model with the mouse as VxInput shows it: a palette button of
+// the main window, mouse events on the model window's editing view, the
+// status-line prompts, and the element in the saved input.dat; the view
+// following the page shown.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointF>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "graphics3d/elements/GraphicElement.h"
+#include "graphics3d/view/ui/tests/SceneFixture.h"
+#include "input/forms/ui/Ascfrm.h"
+#include "input/forms/ui/GOFrm.h"
+#include "input/forms/ui/Geform.h"
+#include "input/forms/ui/Polyfrm.h"
+#include "input/model_ext/ModelWindows.h"
+#include "input/shell/ui/WizFrmN.h"
+#include "input/shell/ui/editview/InpAnWin.h"
+#include "input/shell/ui/tests/MainWindowFixture.h"
+#include "input/shell/ui/vxMnFrm.h"
+#include "model/BiLink.h"
+#include "model/BipolarForces.h"
+#include "model/Body.h"
+#include "model/Contacts.h"
+#include "model/GraphicObject.h"
+#include "model/Joints.h"
+#include "model/VXObject.h"
+#include "platform/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MouseInsertionTest : public TMainWindowFixture {
+ protected:
+  void SetUp() override {
+    TMainWindowFixture::SetUp();
+    TestApplication();
+    // The component files as the build tree holds them.
+    InstallRoot = ProgramFolder().parent_path().string();
+    OpenMainWindow();
+    Main->show();
+  }
+  // Opens a copy of the pendulum under the name As in the main window; false
+  // without a GL context for its view.
+  bool OpenPendulum(const std::string& As) {
+    Folder = CopyExample("pendulum", As);
+    Model = OpenFolder(Folder);
+    EXPECT_NE(Model, nullptr);
+    if (Model == nullptr) return false;
+    Window = Main->WindowOf(Model);
+    View = Window ? dynamic_cast<TInpAnimationWindow*>(Window->View) : nullptr;
+    EXPECT_NE(View, nullptr) << "the main window's model windows show the editing view";
+    if (View == nullptr) return false;
+    View->PaintBox->setFixedSize(400, 400);
+    QApplication::processEvents();
+    Bob = static_cast<TBody*>(Model->Bodies.Element(0));
+    return View->PaintBox->context() || (View->Grab(), View->PaintBox->context());
+  }
+  // Mouse events as the paint box receives them.
+  void Send(QEvent::Type Type, int X, int Y, Qt::MouseButtons Held) {
+    const QPointF P(X, Y), G = View->PaintBox->mapToGlobal(P);
+    QMouseEvent E(Type, P, G, Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held,
+                  Qt::NoModifier);
+    QApplication::sendEvent(View->PaintBox, &E);
+  }
+  void Move(int X, int Y) { Send(QEvent::MouseMove, X, Y, Qt::NoButton); }
+  void Click(int X, int Y) {
+    Send(QEvent::MouseButtonPress, X, Y, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, X, Y, Qt::NoButton);
+  }
+  // Turns the camera by dragging empty space downwards: the grid plane X-Y,
+  // edge-on in the start view, is then seen from above.
+  void TurnCamera() {
+    Move(20, 20);
+    Send(QEvent::MouseButtonPress, 20, 20, Qt::LeftButton);
+    for (int Y = 25; Y <= 80; Y += 5) Send(QEvent::MouseMove, 20, Y, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, 20, 80, Qt::NoButton);
+  }
+  void ClickAt(const TVector3& At) {
+    int32_t X = -1, Y = -1;
+    View->ModelToScreen(At, X, Y);
+    Move(X, Y);
+    Click(X, Y);
+  }
+  std::string Status0() const { return View->StatusPanel0->text().toStdString(); }
+  std::string Status1() const { return View->StatusPanel1->text().toStdString(); }
+  // The saved model read back.
+  std::unique_ptr<TVXSimpleObject> Saved() {
+    auto M = std::make_unique<TVXSimpleObject>(nullptr);
+    EXPECT_TRUE(M->Load(Folder));
+    M->UpdateLists(true);
+    M->UpdateJointTransforms(nullptr);
+    M->Refresh();
+    return M;
+  }
+
+  fs::path Folder;
+  TVXSimpleObject* Model = nullptr;
+  TVXWizardForm* Window = nullptr;
+  TInpAnimationWindow* View = nullptr;
+  TBody* Bob = nullptr;
+};
+
+// From the palette button through two clicks in the view (empty space:
+// the base body at the grid point; then the bob) to the saved file: a
+// joint, a force and a contact; a graphic element is placed by one click.
+// The status line prompts for each click.
+TEST_F(MouseInsertionTest, PaletteElementsInsertedWithTheMouseAreSaved) {
+  struct TCase {
+    int Page, Tag;
+    std::vector<std::string> Prompts;
+    std::string Name;  // checked when given
+  };
+  const std::vector<std::string> LinkPrompts = {LoadString(30002), LoadString(30003)};
+  const std::vector<std::string> ContactPrompts = {FormatText(LoadString(30004), {""}),
+                                                   LoadString(30005)};
+  std::vector<TCase> Cases = {
+      {TMainForm::palJoints, 1, LinkPrompts, "jBase0_bob1"},
+      {TMainForm::palForces, 2, LinkPrompts, Main->DefaultForceNames[1] + "1"},
+      {TMainForm::palContacts, 1, ContactPrompts, "cBase0_bob1"},
+      {TMainForm::palGraphics, 1, {LoadString(30008)}, ""}};
+  // Every other button of the joint, force and contact pages, and the
+  // graphic elements placed with the mouse.
+  for (int Tag = 2; Tag <= 6; ++Tag) Cases.push_back({TMainForm::palJoints, Tag, LinkPrompts, ""});
+  for (int Tag = 3; Tag <= 7; ++Tag) Cases.push_back({TMainForm::palForces, Tag, LinkPrompts, ""});
+  Cases.push_back({TMainForm::palContacts,
+                   2,
+                   {FormatText(LoadString(30004), {LoadString(30006)}),
+                    FormatText(LoadString(30004), {LoadString(30007)})},
+                   ""});
+  for (int Tag = 2; Tag <= 8; ++Tag)
+    Cases.push_back({TMainForm::palGraphics, Tag, {LoadString(30008)}, ""});
+  // The bodies of the templates, put where the grid is hit by one click.
+  for (int Tag = 1; Tag <= 7; ++Tag)
+    Cases.push_back({TMainForm::palBodies, Tag, {LoadString(30012)}, ""});
+  const TVector3 Ground{-0.5, -1, 0};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Page) + "/" + std::to_string(C.Tag));
+    // A fresh copy of the pendulum for each element.
+    if (!OpenPendulum("pendulum" + std::to_string(C.Page) + "_" + std::to_string(C.Tag)))
+      GTEST_SKIP() << "no GL context";
+    TurnCamera();
+    const size_t Bodies = size_t(Model->Bodies.Count()), Joints = size_t(Model->Joints.Count()),
+                 Forces = size_t(Model->BFrcs.Count()), Contacts = size_t(Model->CFrcs.Count()),
+                 Elements = Model->GraphicObjects.Object(0)->Elements.size();
+    Main->PalettePages[size_t(C.Page)].Buttons[size_t(C.Tag)]->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(View->InsertMode);
+    int32_t X = -1, Y = -1;
+    View->ModelToScreen(Ground, X, Y);
+    Move(X, Y);
+    EXPECT_EQ(Status0(), C.Prompts[0]);
+    EXPECT_EQ(Status1(), LoadString(30009) + TInpAnimationWindow::PositionText(Ground));
+    Click(X, Y);
+    if (C.Prompts.size() > 1) {
+      EXPECT_EQ(Status0(), C.Prompts[1]);
+      ClickAt(Bob->Position);
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(View->InsertMode);
+    EXPECT_EQ(Main->DragObject, nullptr);
+    EXPECT_TRUE(Main->PalettePages[size_t(C.Page)].Cancel->isChecked());
+    ASSERT_TRUE(Model->IsChanged);
+    Main->miSave->trigger();
+    ASSERT_FALSE(Model->IsChanged);
+
+    const auto S = Saved();
+    TBiLinkElement* Link = nullptr;
+    switch (C.Page) {
+      case TMainForm::palJoints:
+        ASSERT_EQ(size_t(S->Joints.Count()), Joints + 1);
+        Link = dynamic_cast<TBiLinkElement*>(S->Joints.Element(int32_t(Joints)));
+        break;
+      case TMainForm::palForces:
+        ASSERT_EQ(size_t(S->BFrcs.Count()), Forces + 1);
+        Link = dynamic_cast<TBiLinkElement*>(S->BFrcs.Element(int32_t(Forces)));
+        break;
+      case TMainForm::palContacts:
+        ASSERT_EQ(size_t(S->CFrcs.Count()), Contacts + 1);
+        Link = dynamic_cast<TBiLinkElement*>(S->CFrcs.Element(int32_t(Contacts)));
+        break;
+      case TMainForm::palBodies: {
+        ASSERT_EQ(size_t(S->Bodies.Count()), Bodies + 1);
+        const TVector3 At = static_cast<TBody*>(S->Bodies.Element(int32_t(Bodies)))->Position;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(At[i], Ground[i], 1e-9) << i;
+        continue;
+      }
+      default: {
+        // The sphere joins the bob's graphic object where the grid was hit.
+        TInpGraphicObject* G = S->GraphicObjects.Object(0);
+        ASSERT_EQ(G->Elements.size(), Elements + 1);
+        G->UpdateGeometry();
+        for (int i = 0; i < 3; ++i)
+          EXPECT_NEAR(G->Elements.back()->Origin[i], Ground[i], 1e-9) << i;
+        continue;
+      }
+    }
+    ASSERT_NE(Link, nullptr);
+    if (!C.Name.empty()) EXPECT_EQ(Link->GetName(), C.Name);
+    // End 1 on the base, end 2 on the bob. A force keeps the points picked
+    // (joints and contacts take theirs from the bodies): the grid point, and
+    // a point of the bob near the click at its centre (on its sphere of
+    // radius 0.1, or its centre-of-mass icon's own point), never the eye.
+    EXPECT_EQ(Link->Body1, Base0);
+    EXPECT_EQ(Link->GetBody2(), S->Bodies.Element(0));
+    if (C.Page != TMainForm::palForces) continue;
+    TVector3 P1{9, 9, 9}, P2{9, 9, 9};
+    Link->GetAttachVector(1, P1);
+    Link->GetAttachVector(2, P2);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(P1[i], Ground[i], 1e-9) << i;
+    EXPECT_LE(VecLength(P2), 0.12) << P2.x << " " << P2.y << " " << P2.z;
+  }
+}
+
+// In the start view the eye lies in the grid plane X-Y: the plane is seen
+// edge-on and no click reaches it, so a body template is not put at the
+// eye; once the camera has turned, the plane is hit where the mouse points.
+TEST_F(MouseInsertionTest, AGridPlaneSeenEdgeOnIsNotHit) {
+  if (!OpenPendulum("pendulum")) GTEST_SKIP() << "no GL context";
+  Main->PalettePages[TMainForm::palBodies].Buttons[1]->click();
+  for (auto [X, Y] : {std::pair{60, 60}, std::pair{340, 200}, std::pair{200, 340}}) {
+    Move(X, Y);
+    ASSERT_NE(View->GridFrame, nullptr);
+    EXPECT_FALSE(View->GridFrame->Hit) << X << "," << Y << ": " << Status1();
+    Click(X, Y);
+  }
+  EXPECT_EQ(Model->Bodies.Count(), 1);
+  EXPECT_TRUE(View->InsertMode);
+  Main->PaletteCancelClick();
+  TurnCamera();
+  Main->PalettePages[TMainForm::palBodies].Buttons[1]->click();
+  const TVector3 Ground{-0.5, -1, 0};
+  int32_t X = -1, Y = -1;
+  View->ModelToScreen(Ground, X, Y);
+  Move(X, Y);
+  ASSERT_TRUE(View->GridFrame->Hit);
+  Click(X, Y);
+  ASSERT_EQ(Model->Bodies.Count(), 2);
+  const TVector3 At = static_cast<TBody*>(Model->Bodies.Element(1))->Position;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(At[i], Ground[i], 1e-9) << i;
+}
+
+// Each page puts the view in the mode of its page (the whole model or the
+// page's element) and the tool button follows; a switch by the button is
+// kept for its page. At start only the centres of mass show icons.
+TEST_F(MouseInsertionTest, EachPageSetsTheViewModeOfItsPage) {
+  if (!OpenPendulum("pendulum")) GTEST_SKIP() << "no GL context";
+  for (QAction* A : {View->N13, View->N14, View->N15, View->miConnectionPoints, View->miShowSFrc})
+    EXPECT_FALSE(A->isChecked()) << A->text().toStdString();
+  EXPECT_TRUE(View->miShowCenterMass->isChecked());
+  EXPECT_FALSE(View->ShowJoints || View->ShowGeneralForces || View->ShowLinearForces ||
+               View->ShowSpecialForces || View->ShowConnectionPoints);
+  const bool Whole[13] = {true,  true, false, false, false, false, false,
+                          false, true, false, false, true,  true};
+  for (int32_t P : {3, 0, 2, 1, 4, 5, 8, 6, 7, 11, 9, 12, 10}) {
+    Window->ShowKindPage(P);
+    ASSERT_EQ(Window->CurrentPage, P);
+    EXPECT_EQ(View->FullView, Whole[P]) << "page " << P;
+    EXPECT_EQ(View->btnFull_Single->isChecked(), Whole[P]) << "page " << P;
+  }
+  Window->ShowKindPage(3);
+  View->btnFull_Single->click();
+  EXPECT_TRUE(View->FullView);
+  Window->ShowKindPage(4);
+  EXPECT_FALSE(View->FullView);
+  Window->ShowKindPage(3);
+  EXPECT_TRUE(View->FullView);
+  EXPECT_TRUE(View->btnFull_Single->isChecked());
+}
+
+// The connection page switches the view's connection picking on exactly
+// in the element view, and off when another page is shown.
+TEST_F(MouseInsertionTest, TheConnectionPagePicksConnectionsInTheElementView) {
+  if (!OpenPendulum("pendulum")) GTEST_SKIP() << "no GL context";
+  EXPECT_FALSE(View->ConnectionPointMode);
+  Window->ShowKindPage(10);
+  EXPECT_FALSE(View->FullView);
+  EXPECT_TRUE(View->ConnectionPointMode);
+  View->btnFull_Single->click();
+  EXPECT_FALSE(View->ConnectionPointMode);
+  View->btnFull_Single->click();
+  EXPECT_TRUE(View->ConnectionPointMode);
+  Window->ShowKindPage(0);
+  EXPECT_FALSE(View->ConnectionPointMode);
+}
+
+// On the graphic-object page the view shows the object: a click on an
+// element makes it the current one and shows its vertices; a click on a
+// vertex selects its row in the element's form, on the parameters page. A
+// polyhedron built in its form, then a mesh as a converted file gives it;
+// one triangle each, both ways round, and the vertex of number 1 picked.
+TEST_F(MouseInsertionTest, AVertexPickedInTheViewSelectsItsRowInTheElementForm) {
+  if (!OpenPendulum("pendulum")) GTEST_SKIP() << "no GL context";
+  Window->ShowKindPage(2);
+  auto* Objects = dynamic_cast<TGOForm*>(Window->PageForm());
+  ASSERT_NE(Objects, nullptr);
+  EXPECT_FALSE(View->FullView);
+  Objects->SelectElementAt(0);
+  TGrEForm* Editor = Objects->ElementEditor;
+  ASSERT_NE(Editor, nullptr);
+  TInpGraphicObject* G = Model->GraphicObjects.Object(0);
+  const std::vector<TVector3> Corners = {{0.4, 0.3, 0.2}, {0.5, 0.6, 0.3}, {0.6, 0.35, 0.6}};
+  auto Placed = [G](const TVector3& V) {
+    return VecSum(G->Position, ElementMath::MulMV(G->Rotation, V));
+  };
+  // The middle of the first edge: a new element may be drawn wired.
+  auto Edge = [&](const TVector3& Shift) {
+    return VecSum(VecScaled(VecSum(Corners[0], Corners[1]), 0.5), Shift);
+  };
+  // A triangle of the polyhedron, typed into its form.
+  Editor->btnAddClick();
+  Editor->cbGEType->setCurrentIndex(gekPolygon);
+  Editor->cbGETypeChange();
+  auto* Poly = dynamic_cast<TPolyForm*>(Editor->Detail());
+  ASSERT_NE(Poly, nullptr);
+  TGraphicElement* PolyElement = Editor->Element();
+  for (size_t r = 0; r < Corners.size(); ++r) {
+    Poly->btnAddClick();
+    for (int c = 1; c <= 3; ++c)
+      Poly->StringGrid->item(int(r), c)->setText(QString::number(Corners[r][c - 1]));
+  }
+  for (const char* Face : {"1,2,3", "3,2,1"}) {
+    Poly->btnPolyAddClick();
+    Poly->ListView->currentItem()->setText(Face);
+  }
+  ASSERT_EQ(PolyElement->ParamsAs<IPolRec>()->Faces.size(), 2u);
+  Editor->pcGE->setCurrentWidget(Editor->tsColors);
+  View->Grab();
+  ClickAt(Placed(Edge({})));
+  EXPECT_EQ(View->CurrentGraphicElement, PolyElement);
+  ASSERT_EQ(Editor->Element(), PolyElement);
+  Poly = dynamic_cast<TPolyForm*>(Editor->Detail());
+  ASSERT_NE(Poly, nullptr);
+  Poly->StringGrid->setCurrentCell(0, 2);
+  View->Grab();
+  ClickAt(Placed(Corners[1]));
+  EXPECT_EQ(Poly->StringGrid->currentRow(), 1);
+  EXPECT_EQ(Poly->StringGrid->currentColumn(), 1);
+  EXPECT_EQ(Editor->pcGE->currentWidget(), Editor->tsParameters);
+
+  // The mesh beside it, as the converter adds it; its vertex table has a
+  // heading row.
+  const TVector3 Aside{0, -1, 0};
+  TGraphicElement* Mesh = G->AddElement(gekAsc);
+  auto* Rec = Mesh->ParamsAs<IAscRec>();
+  for (const TVector3& V : Corners) Rec->Vertices.push_back(VecSum(V, Aside));
+  Rec->Triangles = {{1, 2, 3}, {3, 2, 1}};
+  Mesh->BuildMesh();
+  Editor->SetGraphicObject(G);
+  Editor->pcGE->setCurrentWidget(Editor->tsColors);
+  View->Grab();
+  ClickAt(Placed(Edge(Aside)));
+  EXPECT_EQ(View->CurrentGraphicElement, Mesh);
+  auto* Asc = dynamic_cast<TASCForm*>(Editor->Detail());
+  ASSERT_NE(Asc, nullptr);
+  View->Grab();
+  ClickAt(Placed(VecSum(Corners[1], Aside)));
+  EXPECT_EQ(Asc->PointGrid->currentRow(), 2);
+  EXPECT_EQ(Editor->pcGE->currentWidget(), Editor->tsParameters);
+}
+
+// Closing a model's window brings the next model's window up, and the
+// events processed then paint the closing window's view, still on screen:
+// by that time its window and its view have let the deleted model go.
+TEST_F(MouseInsertionTest, TheViewOfAClosingModelPaintsWithoutIt) {
+  if (!OpenPendulum("first")) GTEST_SKIP() << "no GL context";
+  TVXSimpleObject* First = Model;
+  TVXWizardForm* FirstWindow = Window;
+  TInpAnimationWindow* FirstView = View;
+  if (!OpenPendulum("second")) GTEST_SKIP() << "no GL context";
+  TVXWizardForm* SecondWindow = Window;
+  FirstWindow->activateWindow();
+  FirstWindow->raise();
+  QApplication::processEvents();
+  Main->SetCurrentModel(First);
+  ASSERT_EQ(Main->GetCurrentModel(), First);
+  // What the view holds whenever it paints from now on.
+  int32_t Paints = 0;
+  bool SawClosedModel = false;
+  const auto Sync = FirstView->BeforeDraw;
+  FirstView->BeforeDraw = [&, Sync] {
+    ++Paints;
+    Sync();
+    if (FirstView->Model != nullptr &&
+        std::find(OpenModels.begin(), OpenModels.end(), FirstView->Model) == OpenModels.end())
+      SawClosedModel = true;
+  };
+  FirstView->FormPaint();
+  SetSilentAnswer(mrNo);
+  ASSERT_TRUE(FirstWindow->close());
+  EXPECT_GT(Paints, 0) << "the closing window's view painted while the next came up";
+  EXPECT_FALSE(SawClosedModel);
+  EXPECT_EQ(Main->GetCurrentModel(), Model);
+  EXPECT_EQ(Main->WindowOf(Model), SecondWindow);
+  EXPECT_EQ(OpenModels.size(), 1u);
+}
+
+}  // namespace
