@@ -187,6 +187,8 @@ void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::st
   EXPECT_LE(WorstV, 5e-5);
 }
 
+void PrintTo(const TExampleCase& C, std::ostream* Os) { *Os << C.Name; }
+
 // One test per example, so that the examples' builds spread over the shards
 // of the test program instead of running one after another in one of them.
 class ExampleMethodsOf : public ::testing::TestWithParam<TExampleCase> {};
