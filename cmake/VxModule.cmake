@@ -1,3 +1,28 @@
+# The files of a folder that belong to its own library: not its tests, not its
+# fuzz targets, not a sub-folder with a CMakeLists.txt of its own.
+function(vx_own_files out dir)
+  file(GLOB_RECURSE sub_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  set(own)
+  foreach(f ${ARGN})
+    file(RELATIVE_PATH rel ${dir} ${f})
+    if(rel MATCHES "(^|/)tests/" OR rel MATCHES "(^|/)fuzz/")
+      continue()
+    endif()
+    set(skip FALSE)
+    foreach(l ${sub_lists})
+      get_filename_component(sd ${l} DIRECTORY)
+      string(FIND "${f}" "${sd}/" pos)
+      if(pos EQUAL 0)
+        set(skip TRUE)
+      endif()
+    endforeach()
+    if(NOT skip)
+      list(APPEND own ${f})
+    endif()
+  endforeach()
+  set(${out} ${own} PARENT_SCOPE)
+endfunction()
+
 # vx_module(<target> [DEPS <targets...>] [TEST_DEPS <targets...>] [GL_TESTS] [NO_UNITY]
 #           [TESTS_NO_UNITY])
 #
@@ -14,30 +39,19 @@ function(vx_module target)
   cmake_parse_arguments(VM "GL_TESTS;HEADER_ONLY;NO_UNITY;TESTS_NO_UNITY" "" "DEPS;TEST_DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE all_src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-  file(GLOB_RECURSE sub_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
-  set(src)
-  foreach(f ${all_src})
-    file(RELATIVE_PATH rel ${dir} ${f})
-    if(rel MATCHES "(^|/)tests/" OR rel MATCHES "(^|/)fuzz/")
-      continue()
-    endif()
-    set(skip FALSE)
-    foreach(l ${sub_lists})
-      get_filename_component(sd ${l} DIRECTORY)
-      string(FIND "${f}" "${sd}/" pos)
-      if(pos EQUAL 0)
-        set(skip TRUE)
-      endif()
-    endforeach()
-    if(NOT skip)
-      list(APPEND src ${f})
-    endif()
-  endforeach()
-  file(GLOB_RECURSE hdr CONFIGURE_DEPENDS ${dir}/*.h)
+  file(GLOB_RECURSE all_hdr CONFIGURE_DEPENDS ${dir}/*.h)
+  vx_own_files(src ${dir} ${all_src})
+  vx_own_files(own_hdr ${dir} ${all_hdr})
   if(src)
     add_library(${target} STATIC ${src})
     if(VM_NO_UNITY)
       set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    endif()
+    vx_moc_only_where_needed(${target} ${src} ${own_hdr})
+    if(VX_SANITIZE AND target MATCHES "_ui$")
+      # Window code runs mostly inside Qt, which carries no instrumentation:
+      # at -O0 it compiles in half the time and the window tests hardly slow.
+      target_compile_options(${target} PRIVATE -O0)
     endif()
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${VM_DEPS})
@@ -62,6 +76,9 @@ function(vx_module target)
         VX_SOURCE_ROOT="${CMAKE_SOURCE_DIR}"
         VX_BUILD_ROOT="${CMAKE_BINARY_DIR}")
       add_dependencies(${t} vx_install_data)
+      vx_test_compile_options(${t})
+      file(GLOB test_hdr CONFIGURE_DEPENDS ${dir}/tests/*.h)
+      vx_moc_only_where_needed(${t} ${test_src} ${test_hdr})
       if(VX_TEST_PCH)
         # One precompiled header per kind of test program, shared by all of
         # them; -fPIC as in the carriers (Qt asks for it), so every one fits.
@@ -108,4 +125,28 @@ function(vx_add_gtest t prefix envs nsrc)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES ENVIRONMENT "${envs}" TIMEOUT 600)
   endif()
+endfunction()
+
+# The sanitizer build compiles the libraries at -O1 so that the code under
+# test runs within a few times its usual speed; the test programs' own code
+# (assertions, fixtures) is compiled at -O0 there, which halves the compile
+# time of a test source and keeps every check of the sanitizers.
+function(vx_test_compile_options t)
+  if(VX_SANITIZE)
+    target_compile_options(${t} PRIVATE -O0)
+  endif()
+endfunction()
+
+# Qt's meta-object compiler runs for a target only when one of its own files
+# declares a meta-object (Q_OBJECT, Q_GADGET, Q_NAMESPACE); most targets use
+# Qt without one, and each would otherwise cost a scan step and the compile of
+# an empty moc unit.
+function(vx_moc_only_where_needed t)
+  foreach(f ${ARGN})
+    file(STRINGS ${f} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+    if(hits)
+      set_target_properties(${t} PROPERTIES AUTOMOC ON)
+      return()
+    endif()
+  endforeach()
 endfunction()

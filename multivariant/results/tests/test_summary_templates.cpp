@@ -192,8 +192,9 @@ TEST_F(SummaryTemplates, HostileNumbersEndAtOnce) {
         if (Ok && K == "family") {
           EXPECT_EQ(Tables[0]->Family, Family[I]);
         }
-        if (Ok && K == "variants")
+        if (Ok && K == "variants") {
           EXPECT_EQ(Tables[0]->Variants, (std::vector<int32_t>{V == "0" ? 1 : 0, 0, 0}));
+        }
       }
       if (K != "variants") {
         TGraphTables Tables;

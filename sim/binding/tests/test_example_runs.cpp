@@ -187,21 +187,30 @@ void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::st
   EXPECT_LE(WorstV, 5e-5);
 }
 
-TEST(ExampleMethods, EveryMethodRunsOrIsRefusedAndMovesAsTheDirectMethod) {
+void PrintTo(const TExampleCase& C, std::ostream* Os) { *Os << C.Name; }
+
+// One test per example, so that the examples' builds spread over the shards
+// of the test program instead of running one after another in one of them.
+class ExampleMethodsOf : public ::testing::TestWithParam<TExampleCase> {};
+
+TEST_P(ExampleMethodsOf, EveryMethodRunsOrIsRefusedAndMovesAsTheDirectMethod) {
+  const TExampleCase& C = GetParam();
   TTempFolder Temp;
-  for (const TExampleCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    const std::string Text = ReadAll(Examples / C.Name / "input.dat");
-    ASSERT_FALSE(Text.empty());
-    std::vector<std::vector<double>> Direct;  // t, q, v, a of the direct g++ library
-    std::vector<std::string> Languages{"/L1"};
-    if (C.Pascal) Languages.push_back("/L0");
-    for (const std::string& Language : Languages)
-      for (int32_t Method = 0; Method <= 3; ++Method) {
-        SCOPED_TRACE(Language + "/M" + std::to_string(Method));
-        RunExampleMethod(Temp.Path, C, Text, Language, Method, Direct);
-      }
-  }
+  const std::string Text = ReadAll(Examples / C.Name / "input.dat");
+  ASSERT_FALSE(Text.empty());
+  std::vector<std::vector<double>> Direct;  // t, q, v, a of the direct g++ library
+  std::vector<std::string> Languages{"/L1"};
+  if (C.Pascal) Languages.push_back("/L0");
+  for (const std::string& Language : Languages)
+    for (int32_t Method = 0; Method <= 3; ++Method) {
+      SCOPED_TRACE(Language + "/M" + std::to_string(Method));
+      RunExampleMethod(Temp.Path, C, Text, Language, Method, Direct);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleMethodsOf, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<TExampleCase>& I) {
+                           return std::string(I.param.Name);
+                         });
 
 }  // namespace

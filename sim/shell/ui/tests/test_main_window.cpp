@@ -699,7 +699,9 @@ TEST_F(MainWindowTest, ClosingDuringARunIsRefusedAndPausesTheRun) {
     EXPECT_TRUE(Shows(TakeSilentMessages(), LoadString(879)));
     EXPECT_TRUE(F.isVisible());
     ASSERT_EQ(PausedAt.size(), 1u);
-    if (!C.AtEnd) EXPECT_NEAR(PausedAt[0], 0.3, 0.02);
+    if (!C.AtEnd) {
+      EXPECT_NEAR(PausedAt[0], 0.3, 0.02);
+    }
     EXPECT_FALSE(RunState.Pause);
     ASSERT_TRUE(MainObject.IsOpen());
     // The run is over: the window closes, the model with it.
