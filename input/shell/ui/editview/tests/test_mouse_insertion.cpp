@@ -215,7 +215,9 @@ TEST_F(MouseInsertionTest, PaletteElementsInsertedWithTheMouseAreSaved) {
       }
     }
     ASSERT_NE(Link, nullptr);
-    if (!C.Name.empty()) EXPECT_EQ(Link->GetName(), C.Name);
+    if (!C.Name.empty()) {
+      EXPECT_EQ(Link->GetName(), C.Name);
+    }
     // End 1 on the base, end 2 on the bob. A force keeps the points picked
     // (joints and contacts take theirs from the bodies): the grid point, and
     // a point of the bob near the click at its centre (on its sphere of
