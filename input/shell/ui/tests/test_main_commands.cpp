@@ -687,8 +687,13 @@ TEST_F(TMainCommandsTest, CommandKeysWorkInTheModelWindow) {
   QApplication::setActiveWindow(W);
   QApplication::processEvents();
   if (QApplication::activeWindow() != W) GTEST_SKIP() << "no active window on this platform";
+  // Each key goes to the model window: a dialog that a key before opened
+  // may have taken the focus by the time the next one is pressed.
   auto Press = [W](int Key, Qt::KeyboardModifiers Mods) {
-    QObject* Target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : W;
+    QApplication::setActiveWindow(W);
+    QApplication::processEvents();
+    QWidget* Focus = QApplication::focusWidget();
+    QObject* Target = Focus != nullptr && W->isAncestorOf(Focus) ? Focus : W;
     return qt_sendShortcutOverrideEvent(Target, 0, Key, Mods);
   };
   // F12, F11 and Alt+I: the inspector, the element list, the identifiers.
