@@ -225,3 +225,12 @@ TEST(RWAnWindow, HoverShowsTheForceUnderTheMouse) {
   EXPECT_EQ(MoveTo(Empty), "");
   EXPECT_EQ(W.PaintBoxCursor, 1010);
 }
+
+// The window opens tall enough to show its scene beside the controls.
+TEST(RWAnWindow, OpensLargeEnoughForItsScene) {
+  TRwanFixture F(1);
+  F.W->show();
+  QApplication::processEvents();
+  EXPECT_GE(F.W->PaintBox->height(), 350);
+  EXPECT_GE(F.W->PaintBox->width(), 500);
+}
