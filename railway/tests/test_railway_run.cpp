@@ -60,18 +60,21 @@ std::string ReadText(const fs::path& P) {
   return std::string(std::istreambuf_iterator<char>(F), {});
 }
 
+// Each test runs its own copy of the built wheelset: its runs change the
+// copy's input.dat and configuration, and a batch run saves its
+// configuration there, which the next test must not inherit.
 class WheelsetRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    Model = BuiltModel();
-    if (Model.empty()) GTEST_SKIP() << "the model library was not built";
+    if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+    Model = Temp.Path / "wheelset_cone";
+    fs::copy(BuiltModel(), Model, fs::copy_options::recursive);
   }
 
   // Sets the identifier "v0", the lateral start y0 and the creep model,
   // runs for End seconds and returns the frames.
-  static std::vector<std::vector<float>> Run(double V0, double Y0, const std::string& Creep,
-                                             double End, double Step,
-                                             const std::string& Solver = "method = bdf;") {
+  std::vector<std::vector<float>> Run(double V0, double Y0, const std::string& Creep, double End,
+                                      double Step, const std::string& Solver = "method = bdf;") {
     std::string In = ReadText(Model / "input.dat");
     In = std::regex_replace(In, std::regex("cnst=\\(v0, [^,]*,"), "cnst=(v0, " + Num(V0) + ",");
     In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=" + Num(Y0) + ";");
@@ -96,7 +99,8 @@ class WheelsetRun : public ::testing::Test {
     return S.str();
   }
 
-  static inline fs::path Model;
+  TTempFolder Temp;
+  fs::path Model;
 };
 
 // Klingel's wavelength from the kinematics of a coned wheelset: rolling
