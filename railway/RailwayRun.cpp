@@ -10,9 +10,11 @@
 #include <cstring>
 #include "foundation/Globals.h"
 #include "model/ModelTime.h"
+#include "railway/ContactTables.h"
 #include "railway/DummyWagons.h"
 #include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
+#include "railway/RailwayState.h"
 #include "railway/SideContact.h"
 #include "railway/TrackGraphics.h"
 #include "railway/WheelsetScan.h"
@@ -283,6 +285,13 @@ void CreateRailWheels() {
     std::memcpy(MainObject.RailwayRecord.data() + 3 * sizeof(void*), &R, sizeof(R));
   }
   for (auto& W : RailVehicle->Wheels.Items()) W->SetContactOffsets();
+}
+
+void FreeRailVehicle() {
+  RailVehicle.reset();
+  RailTrack.reset();
+  ContactTables.clear();
+  ContactTablesOutdated = true;
 }
 
 void DummyWagonForces(double X) {
@@ -703,6 +712,7 @@ void InstallRailwayVehicle() {
   H.TrackRelativeValue = [](const TVariableInfo& I) { return TrackRelativeValueOf(I); };
   SetRailwayHooks(H);
   SimHooks.CreateRailWheels = [] { CreateRailWheels(); };
+  SimHooks.FreeRailway = [] { FreeRailVehicle(); };
   SimHooks.RailwayForces = [] { RailVehicleForces(true); };
   SimHooks.RailwayMatrixTerms = [](int32_t Tree) { AddWheelMatrices(Tree); };
   SimHooks.RailwayForceVectors = [](std::vector<TFixedVector>& List, int32_t Body,

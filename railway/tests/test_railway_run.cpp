@@ -14,6 +14,7 @@
 
 #include "railway/CreepForces.h"
 #include "railway/FileForce.h"
+#include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
 #include "railway/tests/RailModelSupport.h"
@@ -28,6 +29,7 @@
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ModelSession.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
@@ -882,4 +884,58 @@ TEST(WheelsetLibraryTrack, FreeWheelsetThroughAWholeCurve) {
     ASSERT_GT(N, 20);
     EXPECT_NEAR(Sum / N, Offset, 0.05 * Offset);
   }
+}
+
+// Two railway models opened one after the other in one session: closing
+// the first frees its vehicle and its track, so the second starts from the
+// defaults of a new track and reads only its own configuration; its run's
+// recording carries the friction of its own track, not the first model's.
+class WheelsetSession : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+    InstallModelEvaluation();
+    InstallRailwayVehicle();
+    Saved = IntegrationSettings;
+  }
+  void TearDown() override {
+    RunRecording = TRunRecording{};
+    IntegrationSettings = Saved;
+    BindingTest::TearDown();
+    TreeList.clear();
+  }
+  TIntegrationSettings Saved;
+};
+
+TEST_F(WheelsetSession, TheNextModelDoesNotInheritTheTrackOfTheLast) {
+  const fs::path First = Temp.Path / "first", Second = Temp.Path / "second";
+  fs::copy(BuiltModel(), First, fs::copy_options::recursive);
+  fs::copy(BuiltModel(), Second, fs::copy_options::recursive);
+  std::string Cfg = ReadText(First / "last.rwc");
+  Cfg.replace(Cfg.find("with contact;"), 13, "with contact;\n  f=0.05; fl=0.05;");
+  std::ofstream(First / "last.rwc", std::ios::binary) << Cfg;
+
+  ASSERT_TRUE(MainObject.OpenModelFolder(First));
+  ASSERT_TRUE(RestoreSession(First));
+  ASSERT_TRUE(RailTrack && RailVehicle);
+  EXPECT_EQ(RailTrack->FrictionLeft, 0.05);
+  MainObject.CloseModel();
+  EXPECT_TRUE(RailTrack == nullptr);
+  EXPECT_TRUE(RailVehicle == nullptr);
+
+  ASSERT_TRUE(MainObject.OpenModelFolder(Second));
+  ASSERT_TRUE(RestoreSession(Second));
+  ASSERT_TRUE(RailTrack && RailVehicle);
+  EXPECT_EQ(RailTrack->FrictionLeft, 0.25);
+  EXPECT_EQ(RailTrack->FrictionRightSide, 0.25);
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.2;
+  IntegrationSettings.OutputStep = 0.1;
+  RunRecording.On = true;
+  RunRecording.Folder = Second.string();
+  RunRecording.Name = "second";
+  EXPECT_EQ(RunOpenModel(RunModeFull), 0);
+  const std::string Xvr = ReadText(Second / "second.xvr");
+  EXPECT_TRUE(std::regex_search(Xvr, std::regex("frl= *0\\.250;"))) << Xvr;
 }
