@@ -872,6 +872,10 @@ $ Tarnex language table: number=text, one per line.
 10187=All wheelsets, both wheels
 10188=All wheelsets, left wheels
 10189=All wheelsets, right wheels
+10190=Inadmissible value %s=%s in the file %s
+10191=The track irregularity file %s: sample %s is not a finite number
+10192=The profile %s spans less than 1 mm across: it is probably given in metres, not millimetres
+10193=The profile %s turns back in its lateral coordinate at point %s
 20001=The project cannot be computed:
 20002=The project has no family
 20003=The family %s has no level of varied identifiers

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "railway/RailwayState.h"
 #include "sim/errors/ErrorCodes.h"
 
@@ -15,6 +17,7 @@ constexpr int32_t CodeOpenError = 40;
 constexpr int32_t CodeTooLarge = 501;
 constexpr size_t FadeStart = 100;  // samples 1..99 are zero
 constexpr size_t FadeEnd = 300;    // from sample 300 the values stand
+constexpr int32_t TextSampleNotFinite = 10191;
 }  // namespace
 
 bool TRWIrregularity::LoadFromFile(const std::string& NameIn) {
@@ -49,6 +52,15 @@ bool TRWIrregularity::LoadFromFile(const std::string& NameIn) {
   }
   std::vector<float> Raw(N);
   std::memcpy(Raw.data(), Bytes.data(), N * 4);
+  // A sample that is no finite number would poison every contact near it.
+  for (size_t I = 0; I < N; ++I)
+    if (!std::isfinite(Raw[I])) {
+      LoggedMessageDlg(FormatText(LoadString(TextSampleNotFinite), {Name, std::to_string(I + 1)}),
+                       mtError, TMsgDlgButtons{mbOK});
+      FileName.clear();
+      Samples.clear();
+      return false;
+    }
   Samples.assign(N, 0.0f);
   double Largest = 0;
   for (size_t I = 1; I < N; ++I) {

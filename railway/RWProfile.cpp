@@ -1,5 +1,6 @@
 #include "railway/RWProfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -20,6 +21,7 @@ constexpr int32_t TextProfileTooWide = 10173;
 // A wheel or rail profile is a few centimetres wide; the samples of a wider
 // curve would not fit in memory long before it reached a kilometre.
 constexpr double MaxProfileWidth = 1000.0;  // mm
+constexpr int32_t TextProfileInMetres = 10192, TextProfileTurnsBack = 10193;
 constexpr int32_t FitPoints = 10;
 constexpr double FitWidth = 10.0;  // mm
 constexpr double StraightRadius = 1000.0;
@@ -60,6 +62,26 @@ double Interpolate(const std::vector<float>& A, size_t Count, double U) {
   const size_t I = static_cast<size_t>(K);
   return A[I] + (A[I + 1] - A[I]) * T;
 }
+// A profile that spans less than a millimetre across was most likely
+// written in metres; one whose lateral coordinate turns back is no curve
+// of it. Both load, with a warning.
+void WarnOfDoubtfulShape(TCustomContinuum& Curve, const std::string& File) {
+  const int32_t N = Curve.Count();
+  double Low = Curve.GetCurve(0)->X(), High = Low;
+  for (int32_t I = 1; I < N; ++I) {
+    const double X = Curve.GetCurve(I)->X();
+    if (X < Curve.GetCurve(I - 1)->X()) {
+      LoggedMessageDlg(FormatText(LoadString(TextProfileTurnsBack), {File, std::to_string(I + 1)}),
+                       mtWarning, TMsgDlgButtons{mbOK});
+      return;
+    }
+    Low = std::min(Low, X);
+    High = std::max(High, X);
+  }
+  if (High - Low < 1.0)
+    LoggedMessageDlg(FormatText(LoadString(TextProfileInMetres), {File}), mtWarning,
+                     TMsgDlgButtons{mbOK});
+}
 }  // namespace
 
 TRWProfile::TRWProfile() : Curve(std::make_unique<TCustomContinuum>()) {}
@@ -91,6 +113,7 @@ bool TRWProfile::LoadFromFile(const std::string& NameIn) {
     return false;
   }
   Curve = std::move(Read);
+  WarnOfDoubtfulShape(*Curve, FileName);
   if (!Sample(true)) {
     FileName.clear();
     return false;

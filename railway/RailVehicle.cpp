@@ -280,6 +280,15 @@ void TRailVehicle::Initialize(bool /*PlaceDummies*/) {
   }
 }
 
+void TRailVehicle::PrepareRun() {
+  for (auto& Wh : Wheels.Items()) {
+    Wh->EvolutionInterval = {0, 0};
+    if (Wh->WheelType == 3 && Model.IdentifierValue)
+      Wh->CouplingFriction = {Model.IdentifierValue(Wh->Subsystem, "ffr_ocl"),
+                              Model.IdentifierValue(Wh->Subsystem, "ffr_ocr")};
+  }
+}
+
 void TRailVehicle::DeleteWheelProfile(int32_t N) {
   if (N < 0 || N >= static_cast<int32_t>(WheelProfiles.size())) return;
   WheelProfiles.erase(WheelProfiles.begin() + N);

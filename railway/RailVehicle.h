@@ -164,6 +164,10 @@ class TRailVehicle {
   // V0 from "v0" (at least 0.1 in magnitude, with a message) and the
   // initial spin of every axle.
   void Initialize(bool PlaceDummies);
+  // The wheels' run state that the reset leaves: every side's rail
+  // profiles start again from the first interval of the track's list, a
+  // wheel of type 3 takes its coupling friction from "ffr_ocl", "ffr_ocr".
+  void PrepareRun();
   // Switches the rail profile evolution; on, every wheel side with an
   // evolution list starts from a copy of the list's first profile.
   void SetRailEvolution(bool Value);

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
+#include "foundation/LangTable.h"
 #include "railway/ContactPatch.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
@@ -31,9 +33,14 @@ enum : int32_t {
   SecUnknown = -1
 };
 
+// A value the contact computation cannot work with: key, value and file
+// named.
+constexpr int32_t TextBadConfigValue = 10190;
+
 struct TReader {
   TReadUtilRec Rec;
   std::string Statement;
+  std::string File;
   int32_t Error = 0;
   bool Stop = false;
 
@@ -63,6 +70,15 @@ struct TReader {
     }
     Stop = true;
   }
+  // Refuses the value V of key K: the reading ends with error 1.
+  void Refuse(const std::string& K, const std::string& V) {
+    if (Error == 0) {
+      Error = 1;
+      LoggedMessageDlg(FormatText(LoadString(TextBadConfigValue), {K, V, File}), mtError,
+                       TMsgDlgButtons{mbOK});
+    }
+    Stop = true;
+  }
 };
 
 double Abs(const std::string& V, int32_t& Err) { return std::fabs(ReadFloat(V, Err)); }
@@ -80,14 +96,8 @@ int32_t AbsInt(const std::string& V, int32_t& Err) {
 
 // The strips of a contact patch and the elements of a strip are walked at
 // every evaluation of the forces: a count outside 1 .. MaxPatchDivisions is
-// a bad number and leaves the count as it was.
+// refused and leaves the count as it was.
 constexpr int32_t MaxPatchDivisions = 1000;
-void PatchDivisions(const std::string& V, int32_t& Count, int32_t& Err) {
-  const int32_t N = AbsInt(V, Err);
-  if (Err == 0 && (N < 1 || N > MaxPatchDivisions)) Err = 1;
-  if (Err == 0) Count = N;
-}
-
 // The gauge change widens the range of the contact tables, which are sized
 // by it: more than MaxGaugeDelta metres is a bad number.
 constexpr double MaxGaugeDelta = 0.1;
@@ -159,24 +169,38 @@ bool ContactKey(TReader& R, const std::string& K, const std::string& V, int32_t&
   TRailVehicle& Veh = *RailVehicle;
   if (K == "creep") {
     CreepModel = V == "mueller" ? 0 : V == "fastsim_a" ? 2 : V == "points" ? 4 : 1;
-  } else if (K == "c0") {
-    T.StiffnessZ = Abs(V, Err);
+  } else if (K == "c0" || K == "cr" || K == "cphi" || K == "e") {
+    // Stiffnesses and the elastic modulus divide: zero is refused.
+    const double X = Abs(V, Err);
+    if (Err == 0 && !(X > 0 && std::isfinite(X))) {
+      R.Refuse(K, V);
+      return true;
+    }
+    (K == "c0"     ? T.StiffnessZ
+     : K == "cr"   ? T.StiffnessY
+     : K == "cphi" ? T.StiffnessPhi
+                   : ContactParams.E) = X;
   } else if (K == "b0") {
     T.DampingZ = Abs(V, Err);
-  } else if (K == "cr") {
-    T.StiffnessY = Abs(V, Err);
   } else if (K == "dissy") {
     T.DampingY = Abs(V, Err);
-  } else if (K == "cphi") {
-    T.StiffnessPhi = Abs(V, Err);
-  } else if (K == "e") {
-    ContactParams.E = Abs(V, Err);
   } else if (K == "mu") {
-    ContactParams.Mu = Abs(V, Err);
-  } else if (K == "nstrip") {
-    PatchDivisions(V, ContactParams.NStrip, Err);
-  } else if (K == "nelement") {
-    PatchDivisions(V, ContactParams.NElement, Err);
+    // Poisson's ratio of an elastic solid lies below 0.5.
+    const double X = Abs(V, Err);
+    if (Err == 0 && !(X < 0.5)) {
+      R.Refuse(K, V);
+      return true;
+    }
+    ContactParams.Mu = X;
+  } else if (K == "nstrip" || K == "nelement") {
+    // The patch is cut into at least one strip of at least one element, and
+    // into no more than the forces can walk at every evaluation.
+    const int32_t N = AbsInt(V, Err);
+    if (Err == 0 && (N < 1 || N > MaxPatchDivisions)) {
+      R.Refuse(K, V);
+      return true;
+    }
+    if (Err == 0) (K == "nstrip" ? ContactParams.NStrip : ContactParams.NElement) = N;
   } else if (K == "frl") {
     T.FrictionLeft = Abs(V, Err);
   } else if (K == "frr") {
@@ -198,7 +222,7 @@ bool ContactKey(TReader& R, const std::string& K, const std::string& V, int32_t&
                           : K == "frr_curve"  ? T.FrictionRightCurve
                           : K == "frls_curve" ? T.FrictionLeftSideCurve
                                               : T.FrictionRightSideCurve;
-    if (!C.LoadFromString(V)) R.Fail(13, "");
+    if (!C.LoadFromString(V)) R.Fail(13, R.Statement);
   } else if (K == "m_exponent") {
     Veh.SetMuellerPower(AbsInt(V, Err));
   } else if (K.rfind("dr", 0) == 0 && K.size() > 2) {
@@ -328,6 +352,7 @@ int32_t ReadRailwayConfig(const std::string& File) {
       break;
     }
   TReader R;
+  R.File = File;
   LoadReadUtilRec(R.Rec, Lines);
   int32_t Section = R.Next();
   while (!R.Stop) {

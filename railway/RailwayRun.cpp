@@ -10,9 +10,11 @@
 #include <cstring>
 #include "foundation/Globals.h"
 #include "model/ModelTime.h"
+#include "railway/ContactTables.h"
 #include "railway/DummyWagons.h"
 #include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
+#include "railway/RailwayState.h"
 #include "railway/SideContact.h"
 #include "railway/TrackGraphics.h"
 #include "railway/WheelsetScan.h"
@@ -127,13 +129,17 @@ void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Num
   const bool Rotating = W.WheelType == 1 || W.WheelType == 2;
   double A[9];
   VxService::GetAi0(W.FrameBody, W.Subsystem, A);
+  // A frame that does not turn with its wheels takes no force along the
+  // track: the track's longitudinal part goes, not the part along the
+  // frame's own axis, which a slight pitch or yaw would tilt against the
+  // track and turn the weight into a push.
+  const double F[3]{Rotating ? R.F[0] : 0, R.F[1], R.F[2]};
   double Fb[3], Mb[3];
   for (int i = 0; i < 3; ++i) {
-    Fb[i] = A[3 * i] * R.F[0] + A[3 * i + 1] * R.F[1] + A[3 * i + 2] * R.F[2];
+    Fb[i] = A[3 * i] * F[0] + A[3 * i + 1] * F[1] + A[3 * i + 2] * F[2];
     Mb[i] = A[3 * i] * R.M[0] + A[3 * i + 1] * R.M[1] + A[3 * i + 2] * R.M[2];
   }
   double AxleMoment = Rotating ? Mb[1] : 0;
-  if (!Rotating) Fb[0] = 0;
   Mb[1] = 0;
   Mb[0] += Gyroscopic;
   if (AnalysisMode >= 1 && AnalysisMode <= 3) {
@@ -219,7 +225,10 @@ void CurveTransportLoads(double Speed, const TContactGeometry& G, bool ApplyForc
     const int32_t Body = int32_t(b);
     double F[3]{0, -B.Mass * K, 0}, M[3]{0, 0, -B.Inertia[8] * L};
     VxService::AddForceToBody(Body, 1, F, 1);
-    VxService::AddMomentToBody(Body, 1, M, 1);
+    // About the body's own vertical axis, whose moment of inertia it is: a
+    // rolled body (on a cant) gets no moment about its other axes, which
+    // nothing holds (a wheelset's pitch would drift and tilt its forces).
+    VxService::AddMomentToBody(Body, 1, M, 0);
     const TVec3& C = B.Centre;
     if (!B.HasCentre || (C[0] == 0 && C[1] == 0 && C[2] == 0)) continue;
     double A[9];
@@ -276,6 +285,13 @@ void CreateRailWheels() {
     std::memcpy(MainObject.RailwayRecord.data() + 3 * sizeof(void*), &R, sizeof(R));
   }
   for (auto& W : RailVehicle->Wheels.Items()) W->SetContactOffsets();
+}
+
+void FreeRailVehicle() {
+  RailVehicle.reset();
+  RailTrack.reset();
+  ContactTables.clear();
+  ContactTablesOutdated = true;
 }
 
 void DummyWagonForces(double X) {
@@ -434,6 +450,7 @@ bool RailwayRunStart(bool Quiet) {
   }
   WheelRailAnimationOn = true;
   V.Initialize(true);
+  V.PrepareRun();
 
   if (RailTrack->RailVisible) {
     const TIntRailWheel* W0 = V.Wheels.GetWheel(0);
@@ -695,6 +712,7 @@ void InstallRailwayVehicle() {
   H.TrackRelativeValue = [](const TVariableInfo& I) { return TrackRelativeValueOf(I); };
   SetRailwayHooks(H);
   SimHooks.CreateRailWheels = [] { CreateRailWheels(); };
+  SimHooks.FreeRailway = [] { FreeRailVehicle(); };
   SimHooks.RailwayForces = [] { RailVehicleForces(true); };
   SimHooks.RailwayMatrixTerms = [](int32_t Tree) { AddWheelMatrices(Tree); };
   SimHooks.RailwayForceVectors = [](std::vector<TFixedVector>& List, int32_t Body,

@@ -16,6 +16,9 @@ void InstallRailwayVehicle();
 // wheel per wheelset subsystem, bound to the simulation's bodies and
 // coordinates.
 void CreateRailWheels();
+// Frees the vehicle, its track and the profile contact tables at the
+// model's close.
+void FreeRailVehicle();
 // The wheel-rail forces of every wheel at the model's current state, added
 // to the wheelset bodies when ApplyForces.
 void RailVehicleForces(bool ApplyForces);

@@ -341,6 +341,11 @@ bool ComputeWheelContacts(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, double
   if (W.RightSide) std::fill(W.RightSide, W.RightSide + SideRecordBytes / 8, 0.0);
   TContactGeometry& G = V.Geometry;
   G.ComputeTrackAtWheel(W, T, X, Speed);
+  // The track's friction at the wheel's path coordinate: tread and gauge
+  // side of each rail, constant or from its curve along the path.
+  const double P = G.WheelPath + T.L0;
+  W.Friction = {
+      {{T.ParameterAt(0, P), T.ParameterAt(1, P)}, {T.ParameterAt(2, P), T.ParameterAt(3, P)}}};
   for (int32_t S = 1; S <= 2; ++S) {
     const TSideBodyState& B = S == 1 ? Left : Right;
     double* Rec = W.SideRecord(S);

@@ -24,6 +24,8 @@ namespace railtest {
 
 // A fresh folder below the system's temporary folder, removed afterwards;
 // the message log is emptied and the batch mode set so no box is shown.
+// The program-wide contact parameters, which every creep computation sets
+// its friction in, are put back at the end.
 class TTempFolder {
  public:
   explicit TTempFolder(const std::string& Tag) {
@@ -32,12 +34,14 @@ class TTempFolder {
     std::filesystem::remove_all(Dir);
     std::filesystem::create_directories(Dir);
     FOldBatch = BatchMode;
+    FOldContact = ContactParams;
     BatchMode = 1;
     MessageLog->clear();
     LoadStringTableFrom(std::filesystem::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc");
   }
   ~TTempFolder() {
     BatchMode = FOldBatch;
+    ContactParams = FOldContact;
     std::error_code Ec;
     std::filesystem::remove_all(Dir, Ec);
   }
@@ -56,6 +60,7 @@ class TTempFolder {
 
  private:
   uint8_t FOldBatch = 0;
+  TContactParams FOldContact;
 };
 
 // Samples the shape Z (metres) on the profiles' 0.1 mm grid from X0 to X1

@@ -11,10 +11,15 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-// Restores the program-wide contact parameters after each test.
+// Each test starts from the default contact parameters (a run before it in
+// the process leaves its last contact's friction there) and restores the
+// program-wide record afterwards.
 class ContactPatchTest : public ::testing::Test {
  protected:
-  void SetUp() override { Saved = ContactParams; }
+  void SetUp() override {
+    Saved = ContactParams;
+    ContactParams = TContactParams{};
+  }
   void TearDown() override { ContactParams = Saved; }
   TContactParams Saved;
 };

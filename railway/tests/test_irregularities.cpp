@@ -135,3 +135,21 @@ TEST(TrackIrregularity, RefusalsAndTheQuestionAboutLargeValues) {
   std::filesystem::create_directories(T.Dir / "dir.way");
   EXPECT_FALSE(I.LoadFromFile((T.Dir / "dir.way").string()));
 }
+
+// A sample that is no finite number refuses the file as it is read, the
+// message naming the file and the sample (counted from 1).
+TEST(TrackIrregularity, SamplesThatAreNoNumbersRefuseTheFile) {
+  TTempFolder T("nan");
+  for (const float Bad : {std::nanf(""), INFINITY, -INFINITY}) {
+    std::vector<float> V = Constant(500, 0.001f);
+    V[349] = Bad;
+    TRWIrregularity I;
+    MessageLog->clear();
+    EXPECT_FALSE(I.LoadFromFile(T.WriteFloats("bad.way", V)));
+    EXPECT_TRUE(I.FileName.empty());
+    EXPECT_TRUE(I.Samples.empty());
+    ASSERT_EQ(MessageLog->size(), 1u);
+    EXPECT_NE(MessageLog->front().find("bad.way"), std::string::npos) << MessageLog->front();
+    EXPECT_NE(MessageLog->front().find(" 350 "), std::string::npos) << MessageLog->front();
+  }
+}

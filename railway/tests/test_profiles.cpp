@@ -224,3 +224,31 @@ TEST(RailProfile, InstalledProfilesMeetOnTreadAndFlange) {
   for (const auto& Row : T) Flange = Flange || Row.HasFlange;
   EXPECT_TRUE(Flange);
 }
+
+// A wheel profile written in metres, or one whose lateral coordinate turns
+// back (zig-zag), loads with a warning that names the file; a sound profile
+// loads without one.
+TEST(RailProfile, DoubtfulShapesLoadWithAWarning) {
+  TTempFolder T("doubt");
+  struct TShape {
+    const char* File;
+    const char* Text;
+    bool Warned;
+  } Shapes[] = {
+      {"metres.wpf", "-0.07\t0.0035\tL\n0\t0\tL\n0.07\t-0.0035\tL\n", true},
+      {"zigzag.wpf", "-70\t3.5\tL\n0\t0\tL\n-10\t1\tL\n70\t-3.5\tL\n", true},
+      {"sound.wpf", "-70\t3.5\tL\n0\t0\tL\n70\t-3.5\tL\n", false},
+  };
+  for (const TShape& S : Shapes) {
+    SCOPED_TRACE(S.File);
+    MessageLog->clear();
+    TRWProfile P;
+    EXPECT_TRUE(P.LoadFromFile(T.Write(S.File, S.Text)));
+    if (!S.Warned) {
+      EXPECT_TRUE(MessageLog->empty());
+      continue;
+    }
+    ASSERT_EQ(MessageLog->size(), 1u);
+    EXPECT_NE(MessageLog->front().find(S.File), std::string::npos) << MessageLog->front();
+  }
+}

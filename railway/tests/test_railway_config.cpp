@@ -206,3 +206,55 @@ TEST(RailwayConfig, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(SaveRailwayConfig(F.T.Dir.string(), ""), 0);
   EXPECT_NE(ReadText(Old).find("with track;"), std::string::npos);
 }
+
+// Values the contact computation cannot work with are refused as they are
+// read: the message names the key, the value and the file, the reading
+// fails, and the value in force stays.
+TEST(RailwayConfig, ValuesWithoutMeaningAreRefused) {
+  TConfigFixture F;
+  struct TRefused {
+    const char* Statement;
+    const char* Key;
+    const char* Value;
+  };
+  const TRefused Cases[] = {{"nelement=0", "nelement", "0"},
+                            {"nstrip=0", "nstrip", "0"},
+                            {"e=0", "e", "0"},
+                            {"mu=1", "mu", "1"},
+                            {"mu=0.5", "mu", "0.5"},
+                            {"c0=0", "c0", "0"},
+                            {"cr=0", "cr", "0"},
+                            {"cphi=0", "cphi", "0"}};
+  const TContactParams Before = ContactParams;
+  const double Cz = RailTrack->StiffnessZ, Cy = RailTrack->StiffnessY;
+  for (const TRefused& C : Cases) {
+    SCOPED_TRACE(C.Statement);
+    MessageLog->clear();
+    const std::string File = "bad_" + std::string(C.Key) + ".rwc";
+    EXPECT_EQ(F.Read(File, std::string("with contact;\n  ") + C.Statement + ";\nwith end;\n"), 1);
+    ASSERT_EQ(MessageLog->size(), 1u);
+    const std::string& M = MessageLog->front();
+    EXPECT_NE(M.find(std::string(C.Key) + "=" + C.Value), std::string::npos) << M;
+    EXPECT_NE(M.find((F.T.Dir / File).string()), std::string::npos) << M;
+    EXPECT_EQ(ContactParams.NElement, Before.NElement);
+    EXPECT_EQ(ContactParams.NStrip, Before.NStrip);
+    EXPECT_EQ(ContactParams.E, Before.E);
+    EXPECT_EQ(ContactParams.Mu, Before.Mu);
+    EXPECT_EQ(RailTrack->StiffnessZ, Cz);
+    EXPECT_EQ(RailTrack->StiffnessY, Cy);
+  }
+  // Sound values still read.
+  EXPECT_EQ(
+      F.Read("good.rwc", "with contact;\n  nstrip=7; nelement=12; e=2e11; mu=0.3;\nwith end;\n"),
+      0);
+  EXPECT_EQ(ContactParams.NStrip, 7);
+  EXPECT_EQ(ContactParams.NElement, 12);
+  EXPECT_DOUBLE_EQ(ContactParams.Mu, 0.3);
+  ContactParams = Before;
+  // A friction curve that does not read names its statement.
+  MessageLog->clear();
+  EXPECT_EQ(F.Read("curve.rwc", "with contact;\n  frl_curve={ garbage };\nwith end;\n"), 13);
+  ASSERT_EQ(MessageLog->size(), 1u);
+  EXPECT_NE(MessageLog->front().find("garbage"), std::string::npos) << MessageLog->front();
+  EXPECT_EQ(MessageLog->front().find("%s"), std::string::npos) << MessageLog->front();
+}

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "railway/CreepForces.h"
 #include "railway/FileForce.h"
+#include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
 #include "railway/tests/RailModelSupport.h"
@@ -27,6 +29,7 @@
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ModelSession.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
@@ -59,18 +62,21 @@ std::string ReadText(const fs::path& P) {
   return std::string(std::istreambuf_iterator<char>(F), {});
 }
 
+// Each test runs its own copy of the built wheelset: its runs change the
+// copy's input.dat and configuration, and a batch run saves its
+// configuration there, which the next test must not inherit.
 class WheelsetRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    Model = BuiltModel();
-    if (Model.empty()) GTEST_SKIP() << "the model library was not built";
+    if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+    Model = Temp.Path / "wheelset_cone";
+    fs::copy(BuiltModel(), Model, fs::copy_options::recursive);
   }
 
   // Sets the identifier "v0", the lateral start y0 and the creep model,
   // runs for End seconds and returns the frames.
-  static std::vector<std::vector<float>> Run(double V0, double Y0, const std::string& Creep,
-                                             double End, double Step,
-                                             const std::string& Solver = "method = bdf;") {
+  std::vector<std::vector<float>> Run(double V0, double Y0, const std::string& Creep, double End,
+                                      double Step, const std::string& Solver = "method = bdf;") {
     std::string In = ReadText(Model / "input.dat");
     In = std::regex_replace(In, std::regex("cnst=\\(v0, [^,]*,"), "cnst=(v0, " + Num(V0) + ",");
     In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=" + Num(Y0) + ";");
@@ -95,7 +101,8 @@ class WheelsetRun : public ::testing::Test {
     return S.str();
   }
 
-  static inline fs::path Model;
+  TTempFolder Temp;
+  fs::path Model;
 };
 
 // Klingel's wavelength from the kinematics of a coned wheelset: rolling
@@ -306,6 +313,49 @@ TEST(WheelsetLibraryTrack, ConfigurationWithAnErrorFailsTheBatchRun) {
   const std::string Log = ReadText(F.string() + ".sim.log");
   EXPECT_NE(Log.find("nosuchkey=1"), std::string::npos) << Log << R.Output;
   EXPECT_FALSE(fs::exists(F / "run.xva"));
+}
+
+// The friction of the track's configuration reaches the contact of a run
+// in batch: an off-centre wheelset hunting with the friction 0.25 (the
+// default), 0.05 and 0 records different motions, and its rails' recorded
+// tread lateral forces stay within mu N, none at all without friction.
+TEST(WheelsetLibraryTrack, ConfiguredFrictionChangesTheBatchRun) {
+  if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+  TTempFolder Temp;
+  const double N = 1200 * 9.81 / 2 * std::sqrt(1 + Lambda * Lambda);
+  std::vector<std::vector<std::vector<float>>> Runs;
+  for (const char* Mu : {"", "0.05", "0"}) {
+    SCOPED_TRACE(Mu);
+    const fs::path F = Temp.Path / (std::string("wheelset_mu") + Mu);
+    fs::copy(BuiltModel(), F, fs::copy_options::recursive);
+    if (*Mu != 0) {
+      std::string Cfg = ReadText(F / "last.rwc");
+      Cfg.replace(Cfg.find("with contact;"), 13,
+                  std::string("with contact;\n  f=") + Mu + "; fl=" + Mu + ";");
+      std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+    }
+    Runs.push_back(RecordingFrames(
+        RunBatchRecording(F, "tout = 3; step = 0.1; error = 1e-7; method = bdf;\n"), 31));
+    ASSERT_EQ(Runs.back().size(), 31u);
+    const double Limit = *Mu != 0 ? std::stod(Mu) : 0.25;
+    for (const auto& Fr : Runs.back())
+      for (size_t Side : {RailLeft, RailRight})
+        EXPECT_LE(std::fabs(Fr[Side + 2]), 1.02 * Limit * N) << Fr[0];
+    // The recording's configuration is the one the run used.
+    std::ostringstream Frl;
+    Frl << std::fixed << std::setprecision(3) << Limit;
+    EXPECT_TRUE(std::regex_search(ReadText(F / "run.xvr"), std::regex("frl= *" + Frl.str() + ";")))
+        << Frl.str();
+  }
+  for (const auto& Fr : Runs[2])
+    for (size_t Side : {RailLeft, RailRight}) EXPECT_EQ(Fr[Side + 2], 0) << Fr[0];
+  for (size_t A = 0; A < 3; ++A)
+    for (size_t B = A + 1; B < 3; ++B) {
+      double Differs = 0;
+      for (size_t I = 0; I < Runs[A].size(); ++I)
+        Differs = std::max(Differs, std::fabs(double(Runs[A][I][Y]) - double(Runs[B][I][Y])));
+      EXPECT_GT(Differs, 1e-5) << A << " " << B;
+    }
 }
 
 // A copy of the built wheelset model opened in this process with its
@@ -739,4 +789,153 @@ TEST_F(WheelsetContactJacobian, SettledSidesCarryHalfTheWeight) {
     EXPECT_NEAR(Last[S + 1], Q / std::cos(Last[S + 2]), 1e-3 * Q) << S;
     EXPECT_NEAR(std::tan(std::fabs(Last[S + 2])), Lambda, 0.02 * Lambda) << S;
   }
+}
+
+// Rail profiles changing along the path (the rail head raised by 1 mm
+// between 0 and 10 m): the centred wheelset climbs with its rails, 0.25 mm
+// at 2.5 m and 0.5 mm at 5 m, and a second run in a row climbs alike.
+class WheelsetEvolution : public WheelsetModelTest {
+ protected:
+  void EditInput(const fs::path& F) override {
+    std::string In = ReadText(F / "input.dat");
+    std::ofstream(F / "input.dat", std::ios::binary)
+        << std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0;");
+    std::istringstream Head(ReadText(F / "head.rpf"));
+    std::ofstream Raised(F / "raised.rpf", std::ios::binary);
+    double Y = 0, Z = 0;
+    std::string Kind;
+    while (Head >> Y >> Z >> Kind) Raised << Y << '\t' << Z + 1 << '\t' << Kind << '\n';
+    std::string Cfg = ReadText(F / "last.rwc");
+    Cfg.replace(Cfg.find("with profile;"), 13,
+                "with profile;\n  raile_evolution=true;\n  rpf=head.rpf;\n  rpf=raised.rpf;\n"
+                "  rprfl=0; positionl=0;\n  rprfl=1; positionl=10;\n"
+                "  rprfr=0; positionr=0;\n  rprfr=1; positionr=10;\n");
+    std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+  }
+};
+
+TEST_F(WheelsetEvolution, EveryRunFollowsTheRailProfiles) {
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 1;
+  IntegrationSettings.OutputStep = 0.5;
+  IntegrationSettings.Tolerance = 1e-7;
+  const std::string Cfg = RailwayConfigText();
+  ASSERT_NE(Cfg.find("raile_evolution=true"), std::string::npos) << Cfg;
+  ASSERT_NE(Cfg.find("raised.rpf"), std::string::npos) << Cfg;
+  constexpr size_t Z = 3;
+  std::vector<std::vector<std::vector<float>>> Runs;
+  for (const char* Name : {"first", "second"}) {
+    SCOPED_TRACE(Name);
+    RunRecording.On = true;
+    RunRecording.Folder = Folder.string();
+    RunRecording.Name = Name;
+    ASSERT_EQ(RunOpenModel(RunModeFull), 0);
+    RunRecording = TRunRecording{};
+    Runs.push_back(RecordingFrames(ReadText(Folder / (std::string(Name) + ".xva")), 3));
+    const auto& F = Runs.back();
+    ASSERT_EQ(F.size(), 3u);
+    EXPECT_NEAR(F[1][X], 2.5, 0.01);
+    EXPECT_NEAR(F[1][Z] - F[0][Z], 0.00025, 0.00002);
+    EXPECT_NEAR(F[2][Z] - F[0][Z], 0.0005, 0.00002);
+  }
+  for (size_t I = 0; I < Runs[0].size(); ++I) EXPECT_NEAR(Runs[1][I][Z], Runs[0][I][Z], 1e-7) << I;
+}
+
+// A free wheelset through a whole curve (transition, circle of radius 300 m,
+// transition) at 10 m/s, the curve carried by transport terms: nothing
+// drives it along the track, so it never gains speed (but for the
+// integration's error), and its frame keeps its pitch, on a cant too.
+// Without cant it hunts in the circle about the offset where its rolling
+// radii steer it round, r0 b / (lambda R) outwards: the mean over four of
+// its kinematic wavelengths (16.5 m).
+TEST(WheelsetLibraryTrack, FreeWheelsetThroughAWholeCurve) {
+  if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+  TTempFolder Temp;
+  for (const char* Cant : {"0", "0.09"}) {
+    SCOPED_TRACE(std::string("cant ") + Cant);
+    const fs::path F = Temp.Path / (std::string("curve_") + Cant);
+    fs::copy(BuiltModel(), F, fs::copy_options::recursive);
+    std::string In = ReadText(F / "input.dat");
+    In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=0;");
+    In = std::regex_replace(In, std::regex("cnst=\\(v0, [^,]*,"), "cnst=(v0, 10,");
+    std::ofstream(F / "input.dat", std::ios::binary) << In;
+    ASSERT_TRUE(GenerateModelLibrary(F, In));
+    std::string Cfg = ReadText(F / "last.rwc");
+    Cfg = std::regex_replace(Cfg, std::regex("track=line_even;"), "track=curve_even;");
+    Cfg.replace(Cfg.find("with contact;"), 13,
+                std::string("with curve;\n  l0=10; p11=20; s1=120; r1=300; h1=") + Cant +
+                    "; p12=20; dy1=0;\nwith contact;");
+    std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+    const auto Fr = RecordingFrames(
+        RunBatchRecording(F, "tout = 18; step = 0.25; error = 1e-7; method = bdf;\n"), 73);
+    ASSERT_EQ(Fr.size(), 73u);
+    EXPECT_GT(Fr.back()[X], 178);  // past the curve's end at 170 m
+    constexpr size_t Pitch = 6;
+    for (const auto& R : Fr) {
+      EXPECT_LE(R[VX], 10 * (1 + 1e-4)) << R[0];
+      EXPECT_LT(std::fabs(R[Pitch]), 1e-3) << R[0];
+    }
+    if (*Cant != '0' || Cant[1] != 0) continue;
+    const double Offset = R0 * B0 / (Lambda * 300);
+    double Sum = 0;
+    int N = 0;
+    for (const auto& R : Fr)
+      if (R[X] >= 75 && R[X] < 141) Sum += R[Y], ++N;
+    ASSERT_GT(N, 20);
+    EXPECT_NEAR(Sum / N, Offset, 0.05 * Offset);
+  }
+}
+
+// Two railway models opened one after the other in one session: closing
+// the first frees its vehicle and its track, so the second starts from the
+// defaults of a new track and reads only its own configuration; its run's
+// recording carries the friction of its own track, not the first model's.
+class WheelsetSession : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+    InstallModelEvaluation();
+    InstallRailwayVehicle();
+    Saved = IntegrationSettings;
+  }
+  void TearDown() override {
+    RunRecording = TRunRecording{};
+    IntegrationSettings = Saved;
+    BindingTest::TearDown();
+    TreeList.clear();
+  }
+  TIntegrationSettings Saved;
+};
+
+TEST_F(WheelsetSession, TheNextModelDoesNotInheritTheTrackOfTheLast) {
+  const fs::path First = Temp.Path / "first", Second = Temp.Path / "second";
+  fs::copy(BuiltModel(), First, fs::copy_options::recursive);
+  fs::copy(BuiltModel(), Second, fs::copy_options::recursive);
+  std::string Cfg = ReadText(First / "last.rwc");
+  Cfg.replace(Cfg.find("with contact;"), 13, "with contact;\n  f=0.05; fl=0.05;");
+  std::ofstream(First / "last.rwc", std::ios::binary) << Cfg;
+
+  ASSERT_TRUE(MainObject.OpenModelFolder(First));
+  ASSERT_TRUE(RestoreSession(First));
+  ASSERT_TRUE(RailTrack && RailVehicle);
+  EXPECT_EQ(RailTrack->FrictionLeft, 0.05);
+  MainObject.CloseModel();
+  EXPECT_TRUE(RailTrack == nullptr);
+  EXPECT_TRUE(RailVehicle == nullptr);
+
+  ASSERT_TRUE(MainObject.OpenModelFolder(Second));
+  ASSERT_TRUE(RestoreSession(Second));
+  ASSERT_TRUE(RailTrack && RailVehicle);
+  EXPECT_EQ(RailTrack->FrictionLeft, 0.25);
+  EXPECT_EQ(RailTrack->FrictionRightSide, 0.25);
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.2;
+  IntegrationSettings.OutputStep = 0.1;
+  RunRecording.On = true;
+  RunRecording.Folder = Second.string();
+  RunRecording.Name = "second";
+  EXPECT_EQ(RunOpenModel(RunModeFull), 0);
+  const std::string Xvr = ReadText(Second / "second.xvr");
+  EXPECT_TRUE(std::regex_search(Xvr, std::regex("frl= *0\\.250;"))) << Xvr;
 }

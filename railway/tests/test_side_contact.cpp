@@ -293,3 +293,55 @@ TEST(SideContact, PicturesAndArrowsOfTheWheelRailWindow) {
   EXPECT_EQ(P2[7].Profile, nullptr);
   EXPECT_EQ(P2[4].Profile, &RailTrack->RailProfileLeft);
 }
+
+// The creep forces take the friction from the track at the wheel: the same
+// sideways sliding (lateral creepage 0.1, far into saturation) gives a
+// creep force of mu N on each side for every creep model, nothing without
+// friction, and a friction curve along the path replaces the constant of
+// its side.
+TEST(SideContact, CreepForcesSaturateAtTheTracksFriction) {
+  TSideFixture F;
+  TSideBodyState B = F.Body(0, 0, 0);
+  B.Velocity = {10, 1, 0};
+  B.Omega = {0, 10 / Radius, 0};
+  struct TFrictionCase {
+    int32_t Model;
+    double Mu;
+  };
+  for (const TFrictionCase C :
+       {TFrictionCase{CreepMueller, 0.05}, TFrictionCase{CreepMueller, 0.25},
+        TFrictionCase{CreepMueller, 0}, TFrictionCase{CreepFastSim, 0.05},
+        TFrictionCase{CreepFastSim, 0.25}, TFrictionCase{CreepFastSim, 0},
+        TFrictionCase{CreepFastSimAnalytic, 0.05}, TFrictionCase{CreepFastSimAnalytic, 0}}) {
+    SCOPED_TRACE(std::to_string(C.Model) + " mu " + std::to_string(C.Mu));
+    CreepModel = C.Model;
+    RailTrack->FrictionLeft = RailTrack->FrictionRight = C.Mu;
+    RailTrack->FrictionLeftSide = RailTrack->FrictionRightSide = C.Mu;
+    TWheelForces Out;
+    ASSERT_TRUE(ComputeWheelContacts(*F.W, *RailVehicle, *RailTrack, RailTrack->L0, 10,
+                                     F.SideOf(1, B), F.SideOf(2, B), Out));
+    for (int32_t S = 1; S <= 2; ++S) {
+      const double* R = F.W->SideRecord(S);
+      ASSERT_GT(R[SideRec::N1], 1000) << S;
+      const double Creep = std::hypot(R[SideRec::Fx], R[SideRec::Fy]);
+      EXPECT_NEAR(Creep, C.Mu * R[SideRec::N1], 0.02 * C.Mu * R[SideRec::N1] + 1e-9) << S;
+      EXPECT_FALSE(std::isnan(Out.F[1])) << S;
+    }
+  }
+  CreepModel = CreepMueller;
+  // A friction curve of the left tread along the path, 0.1 where the wheel
+  // runs; the right tread keeps its constant 0.25.
+  RailTrack->FrictionLeft = RailTrack->FrictionRight = 0.25;
+  RailTrack->FrictionLeftSide = RailTrack->FrictionRightSide = 0.25;
+  ASSERT_TRUE(RailTrack->FrictionLeftCurve.LoadFromString("{\ncontinuum\n0\t0.1\n100\t0.1\n}"));
+  TWheelForces Out;
+  ASSERT_TRUE(ComputeWheelContacts(*F.W, *RailVehicle, *RailTrack, RailTrack->L0, 10,
+                                   F.SideOf(1, B), F.SideOf(2, B), Out));
+  for (int32_t S = 1; S <= 2; ++S) {
+    const double* R = F.W->SideRecord(S);
+    const double Mu = S == 1 ? 0.1 : 0.25;
+    EXPECT_NEAR(std::hypot(R[SideRec::Fx], R[SideRec::Fy]), Mu * R[SideRec::N1],
+                0.02 * Mu * R[SideRec::N1])
+        << S;
+  }
+}

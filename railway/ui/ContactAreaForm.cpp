@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/LangTable.h"
@@ -46,7 +47,9 @@ void DrawContactPatch(QImage& Bitmap, const TContactPatch& Patch, int32_t Wheel,
   auto At = [&](double U, double V) { return QPointF(C.x() + G * U, C.y() + G * V); };
   QPainter P(&Bitmap);
   P.setPen(Qt::black);
-  P.drawText(QRect(0, 0, 50, 20), Qt::AlignLeft | Qt::AlignTop,
+  // The caption as wide as the picture: the whole name shows.
+  P.drawText(QRect(2, 0, Bitmap.width() - 2, P.fontMetrics().height() + 2),
+             Qt::AlignLeft | Qt::AlignTop,
              QString::fromStdString(LoadString(TextWheelset) + " " + std::to_string(Wheel + 1)));
   if ((ShowFlags & PatchShow::Breakdown) && !Patch.ElementPositions.empty()) {
     P.setPen(Qt::NoPen);
@@ -185,7 +188,8 @@ void TContactAreaForm::FormCreate() {
       Rows.push_back(R);
     }
   }
-  resize(std::max(width(), 500), std::min(MainPanel->width() * WheelCount / 2, 600));
+  // Rows of about square patch boxes (half the width each), at most 600 high.
+  resize(std::max(width(), 500), std::clamp(250 * WheelCount, 250, 600));
   TRunObserver O;
   O.Output = [this](double) { RedrawPatches(); };
   O.End = [this](int32_t) {

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/ExprTransforms.h"
@@ -178,6 +179,10 @@ void TRWAnWindow::FormCreate() {
   VerticalLayout = true;
   rgPosition->SetItemIndex(1);
   SetBackColor(0);
+  // Tall enough that the scene keeps 400 pixels besides the controls.
+  layout()->activate();
+  const int Controls = std::max(0, sizeHint().height() - PaintBox->sizeHint().height());
+  resize(std::max(width(), 640), std::max(height(), Controls + 400));
 }
 
 TInpGraphicObject* TRWAnWindow::ProfileGraphic(const TRWProfile* P) {

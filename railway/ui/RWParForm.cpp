@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 #include <filesystem>
@@ -121,11 +122,46 @@ QLineEdit* TRWParForm::NumberEdit(QWidget* Parent, const char* Name, int32_t Tag
   return E;
 }
 
-QLineEdit* TRWParForm::FileEdit(QWidget* Parent, const char* Name, int32_t Tag) {
+QLineEdit* TRWParForm::FileEdit(QWidget* Parent, const char* Name, int32_t Tag, int32_t Kind) {
   auto* E = Named(new QLineEdit(Parent), Name);
   E->setProperty("tag", Tag);
+  E->setProperty("kind", Kind);
   E->setReadOnly(true);  // the file is chosen with the button
+  QAction* B =
+      E->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QLineEdit::TrailingPosition);
+  B->setObjectName(QString(Name) + "Button");
+  B->setToolTip("Выбрать файл");
+  connect(B, &QAction::triggered, this, [this, E] { ChooseFile(E); });
   return E;
+}
+
+void TRWParForm::ChooseFile(QLineEdit* Edit) {
+  const int32_t Kind = Edit->property("kind").toInt();
+  TFileDialogRequest R;
+  R.Open = true;
+  const std::string Shown = EditFile(Edit);
+  if (Kind == 0) {
+    R.Dir = (fs::path(InstallRoot) / "bin" / "rw").string();
+    R.Filter = LoadString(TextIrregularityFiles) + " (*.way)|*.way";
+    R.DefaultExt = "way";
+  } else if (Kind == 1) {
+    R.Dir = ProfileFolder;
+    R.Filter = LoadString(TextRailProfileFiles) + " (*.rpf)|*.rpf";
+    R.DefaultExt = "rpf";
+  } else {
+    R.Dir = (fs::path(ModelsFolder) / CurrentModelName).string();
+    R.Filter = "Файл силы (*.frc)|*.frc";
+    R.DefaultExt = "frc";
+  }
+  std::error_code Ec;
+  if (!Shown.empty() && fs::is_regular_file(Shown, Ec)) {
+    R.Dir = fs::path(Shown).parent_path().string();
+    R.FileName = fs::path(Shown).filename().string();
+  }
+  std::string Chosen;
+  if (!RunFileDialog(R, Chosen)) return;
+  if (Kind == 1) ProfileFolder = fs::path(Chosen).parent_path().string();
+  Edit->setText(Q(Chosen));
 }
 
 TRWParForm::TRWParForm(QWidget* Owner) : QWidget(Owner) {
@@ -163,10 +199,10 @@ TRWParForm::TRWParForm(QWidget* Owner) : QWidget(Owner) {
   auto* IL = new QGridLayout(tsIrregularities);
   rgUseIrr = Named(new TRadioGroup("", {"Ровный", "Неровный"}, tsIrregularities), "rgUseIrr");
   IL->addWidget(rgUseIrr, 0, 0, 1, 2);
-  fnTrackLeftZ = FileEdit(tsIrregularities, "fnTrackLeftZ", 0);
-  fnTrackRightZ = FileEdit(tsIrregularities, "fnTrackRightZ", 1);
-  fnTrackLeftY = FileEdit(tsIrregularities, "fnTrackLeftY", 2);
-  fnTrackRightY = FileEdit(tsIrregularities, "fnTrackRightY", 3);
+  fnTrackLeftZ = FileEdit(tsIrregularities, "fnTrackLeftZ", 0, 0);
+  fnTrackRightZ = FileEdit(tsIrregularities, "fnTrackRightZ", 1, 0);
+  fnTrackLeftY = FileEdit(tsIrregularities, "fnTrackLeftY", 2, 0);
+  fnTrackRightY = FileEdit(tsIrregularities, "fnTrackRightY", 3, 0);
   int Row = 1;
   const char* IrrCaptions[] = {"Левый Z", "Правый Z", "Левый Y", "Правый Y"};
   int K = 0;
@@ -257,8 +293,8 @@ TRWParForm::TRWParForm(QWidget* Owner) : QWidget(Owner) {
   auto* FPL = new QGridLayout(tsFileProfiles);
   auto* Rails = Named(new QGroupBox("Рельсы", tsFileProfiles), "gbRails");
   auto* RL = new QFormLayout(Rails);
-  fnRailLeft = FileEdit(Rails, "fnRailLeft", 3);
-  fnRailRight = FileEdit(Rails, "fnRailRight", 4);
+  fnRailLeft = FileEdit(Rails, "fnRailLeft", 3, 1);
+  fnRailRight = FileEdit(Rails, "fnRailRight", 4, 1);
   RL->addRow("Левый", fnRailLeft);
   RL->addRow("Правый", fnRailRight);
   FPL->addWidget(Rails, 0, 0, 1, 2);
@@ -387,8 +423,11 @@ TRWParForm::TRWParForm(QWidget* Owner) : QWidget(Owner) {
   auto Friction = [&](const char* Name, int32_t Tag) {
     auto* E = Named(new QLineEdit(TabSheet1), Name);
     E->setProperty("tag", Tag);
-    QAction* B = E->addAction(QIcon(), QLineEdit::TrailingPosition);
+    QAction* B = E->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                              QLineEdit::TrailingPosition);
+    B->setObjectName(QString(Name) + "Button");
     B->setText("...");
+    B->setToolTip("Трение вдоль пути");
     connect(B, &QAction::triggered, this, [this, E] { ceFFrictionLeftButtonClick(E); });
     connect(E, &QLineEdit::editingFinished, this, [this, E] { ceFFrExit(E); });
     return E;
@@ -440,7 +479,7 @@ TRWParForm::TRWParForm(QWidget* Owner) : QWidget(Owner) {
       connect(E, &QLineEdit::editingFinished, this, [this, E] { edX1Exit(E); });
       *Points[I].second = E;
       F->addRow(PC[I], E);
-      auto* FE = FileEdit(G, Files[I].first, T++);
+      auto* FE = FileEdit(G, Files[I].first, T++, 2);
       FE->setReadOnly(false);
       connect(FE, &QLineEdit::textChanged, this, [this, FE] { feFX1Change(FE); });
       *Files[I].second = FE;

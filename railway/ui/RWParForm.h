@@ -160,7 +160,16 @@ class TRWParForm : public QWidget {
   void FillProfilePage();
   void FillDummyWagons();
   QLineEdit* NumberEdit(QWidget* Parent, const char* Name, int32_t Tag, bool Curve);
-  QLineEdit* FileEdit(QWidget* Parent, const char* Name, int32_t Tag);
+  // A file edit with its chooser (the trailing button): Kind 0 a track
+  // irregularity (.way), 1 a rail profile (.rpf), 2 a force file (.frc).
+  QLineEdit* FileEdit(QWidget* Parent, const char* Name, int32_t Tag, int32_t Kind);
+
+ public:
+  // The chooser of a file edit: the open dialog of its kind; the chosen file
+  // becomes the edit's text, which loads it.
+  void ChooseFile(QLineEdit* Edit);
+
+ private:
   bool FFilling = false;
   // Null once a host has destroyed the docked panel.
   QPointer<QWidget> FPanel;

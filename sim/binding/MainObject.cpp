@@ -464,6 +464,9 @@ void TMainObject::FreeModelData() {
   ParameterPointers.clear();
   FreeBodyArrays();
   if (LinearFlag && SimHooks.FreeLinearData) SimHooks.FreeLinearData();
+  // The next model gets a vehicle and a track of its own, not this one's
+  // configuration.
+  if (IsRailwayModel && SimHooks.FreeRailway) SimHooks.FreeRailway();
   RailwayRecord.clear();
   IsRailwayModel = false;
   CopyNumbers.clear();

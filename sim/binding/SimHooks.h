@@ -52,6 +52,8 @@ struct TSimHooks {
       SetIntegrationDefaults;
   // Railway model: the vehicle creates its wheels after the open.
   std::function<void()> CreateRailWheels;
+  // Railway model: the vehicle and its track freed at the model's close.
+  std::function<void()> FreeRailway;
   // Railway model: the wheel-rail forces before the force pass of a step's
   // evaluation; a positive run code ends the evaluation.
   std::function<void()> RailwayForces;

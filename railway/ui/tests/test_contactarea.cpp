@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <QRgb>
+#include <QString>
+#include <algorithm>
 #include <cmath>
 
 #include "model/PathCoordinate.h"
@@ -180,5 +183,34 @@ TEST_F(TPatchFixture, RowsOfTheWheels) {
   delete Form;
   EXPECT_EQ(ContactAreaWindow, nullptr);
   EXPECT_FALSE(ContactPatchDetails);
+  IsRailwayModel = false;
+}
+
+// The caption of a patch picture shows its whole name (not cut at 50
+// pixels), and the window of one wheel opens with rows of about square
+// patch boxes.
+TEST_F(TPatchFixture, CaptionAndWindowShowTheirContent) {
+  TRunning Running;
+  QImage Img(300, 200, QImage::Format_RGB32);
+  DrawContactPatch(Img, TContactPatch{}, 0, 0, 1, 1);
+  QPainter P(&Img);
+  const int Needed =
+      P.fontMetrics().horizontalAdvance(QString::fromStdString(LoadString(846) + " 1"));
+  P.end();
+  int Right = 0;
+  for (int Y = 0; Y < 20; ++Y)
+    for (int X = 0; X < Img.width(); ++X)
+      if (IsBlack(Img.pixel(X, Y))) Right = std::max(Right, X);
+  EXPECT_GT(Needed, 50);
+  EXPECT_GE(Right, Needed - 8);
+
+  railtest::TConfigFixture Cfg;
+  IsRailwayModel = true;
+  bool Created = false;
+  TContactAreaForm* Form = OpenContactAreaWindow(Created);
+  ASSERT_TRUE(Created);
+  EXPECT_GE(Form->height(), 250);
+  EXPECT_GE(Form->width(), 500);
+  delete Form;
   IsRailwayModel = false;
 }

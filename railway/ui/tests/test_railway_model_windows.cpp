@@ -5,17 +5,23 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidgetItem>
 #include <QMdiArea>
 #include <QMenu>
 #include <QString>
 #include <QToolBar>
+#include <QTreeWidget>
+#include <QWidget>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 
+#include "foundation/ui/FileDialogs.h"
 #include "model/PathCoordinate.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "railway/FileForce.h"
@@ -35,6 +41,8 @@
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ui/IntegrationForm.h"
+#include "sim/solvers/ui/RadioGroup.h"
+#include "sim/variables/RailwayHooks.h"
 
 namespace fs = std::filesystem;
 
@@ -223,6 +231,120 @@ TEST_F(ContactWindowRun, InspectorAppliesTheDummyWagonsAtTheStart) {
     EXPECT_EQ(Main.ExitCode, 0);
     EXPECT_FALSE(Wagons());
   }
+  IntegrationFormServices = Saved;
+  RailwayPageHooks = TRailwayPageHooks();
+}
+
+// The main window opens the railway model itself (its own open path, the
+// session restored) and its inspector shows the railway page with the
+// model's configuration; once the model is closed the page is gone.
+TEST_F(ContactWindowRun, MainWindowsInspectorShowsTheRailwayPage) {
+  InstallRailwayWindows();
+  const TIntegrationFormServices Saved = IntegrationFormServices;
+  IntegrationFormServices.Railway = false;
+  MainObject.CloseModel();
+  {
+    TSimulationForm Main({});
+    ASSERT_TRUE(Main.OpenObject(Folder.string(), false, true));
+    ASSERT_TRUE(IsRailwayModel);
+    Main.miSymulationClick();
+    ASSERT_NE(IntegrationForm, nullptr);
+    auto* Form = dynamic_cast<TRWParForm*>(IntegrationForm->RailwayForm);
+    ASSERT_NE(Form, nullptr);
+    EXPECT_TRUE(IntegrationForm->pcIntegrator->isTabVisible(
+        IntegrationForm->pcIntegrator->indexOf(IntegrationForm->tsRailWheel)));
+    EXPECT_EQ(Form->PanelForData->parentWidget(), IntegrationForm->tsRailWheel);
+    EXPECT_EQ(Form->edCZ->text(), "44 000 000");
+    delete IntegrationForm;
+    Main.miCloseClick();
+    EXPECT_FALSE(IntegrationFormServices.Railway);
+  }
+  IntegrationFormServices = Saved;
+  RailwayPageHooks = TRailwayPageHooks();
+}
+
+// Every file edit of the railway page has its chooser: the irregularity,
+// rail-profile and force-file buttons open the dialog of their kind and
+// load what it answers; the irregularities and the rail profile reach the
+// configuration written as last.rwc, and the run reads the irregularities
+// and the front force along the path. The friction buttons show an icon.
+TEST_F(ContactWindowRun, FileChoosersReachTheConfigurationAndTheRun) {
+  InstallRailwayWindows();
+  const TIntegrationFormServices Saved = IntegrationFormServices;
+  IntegrationFormServices.Railway = true;
+  // 2 mm of irregularity, a longitudinal push of 1.5 kN, no other force.
+  const fs::path Way = Temp.Path / "bump.way", Frc = Temp.Path / "push.frc",
+                 None = Temp.Path / "none.frc", Rail = Temp.Path / "other.rpf";
+  {
+    std::ofstream W(Way, std::ios::binary), F(Frc, std::ios::binary), N(None, std::ios::binary);
+    const float Bump = 0.002f, Push = 1.5f, Zero = 0;
+    for (int I = 0; I < 3000; ++I) {
+      W.write(reinterpret_cast<const char*>(&Bump), 4);
+      F.write(reinterpret_cast<const char*>(&Push), 4);
+      N.write(reinterpret_cast<const char*>(&Zero), 4);
+    }
+  }
+  fs::copy_file(Folder / "head.rpf", Rail);
+  std::vector<std::string> Filters;
+  const TFileDialogHook Old =
+      SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
+        Filters.push_back(R.Filter);
+        const bool Irr = R.Filter.find("*.way") != std::string::npos;
+        const bool Prf = R.Filter.find("*.rpf") != std::string::npos;
+        const bool First = Filters.size() == 7;  // the front force's Fx
+        Chosen = (Irr ? Way : Prf ? Rail : First ? Frc : None).string();
+        return true;
+      });
+  {
+    TIntegrationForm Inspector;
+    auto* Form = dynamic_cast<TRWParForm*>(Inspector.RailwayForm);
+    ASSERT_NE(Form, nullptr);
+    for (QLineEdit* E :
+         {Form->fnTrackLeftZ, Form->fnTrackRightZ, Form->fnTrackLeftY, Form->fnTrackRightY,
+          Form->fnRailLeft, Form->fnRailRight, Form->feFX1, Form->FilenameEdit1,
+          Form->FilenameEdit2, Form->FilenameEdit3, Form->FilenameEdit4, Form->FilenameEdit5}) {
+      SCOPED_TRACE(E->objectName().toStdString());
+      auto* B = E->findChild<QAction*>(E->objectName() + "Button");
+      ASSERT_NE(B, nullptr);
+      EXPECT_FALSE(B->icon().isNull());
+      B->trigger();
+    }
+    ASSERT_EQ(Filters.size(), 12u);
+    EXPECT_NE(Filters[0].find("(*.way)|*.way"), std::string::npos) << Filters[0];
+    EXPECT_NE(Filters[4].find("(*.rpf)|*.rpf"), std::string::npos) << Filters[4];
+    EXPECT_NE(Filters[6].find("(*.frc)|*.frc"), std::string::npos) << Filters[6];
+    for (QLineEdit* E : {Form->ceFFrictionLeft, Form->ceFFrictionLeftSide, Form->ceFFrictionRight,
+                         Form->ceFFrictionRightSide}) {
+      auto* B = E->findChild<QAction*>(E->objectName() + "Button");
+      ASSERT_NE(B, nullptr);
+      EXPECT_FALSE(B->icon().isNull());
+    }
+    for (QLineEdit* E : {Form->fnTrackLeftZ, Form->fnTrackRightY})
+      EXPECT_EQ(E->text().toStdString(), Way.string());
+    EXPECT_EQ(RailFileForce(0)->FileNames[0], Frc.string());
+    EXPECT_EQ(RailFileForce(1)->FileNames[2], None.string());
+    Form->rgUseIrr->Item(1)->click();
+    Form->chkLongFrcON->click();
+  }
+  SetFileDialogHook(Old);
+  ASSERT_EQ(WriteRailwayConfig((Folder / "last.rwc").string()), 0);
+  const std::string Cfg = railtest::ReadModelText(Folder / "last.rwc");
+  EXPECT_NE(Cfg.find("lz=" + Way.string() + ";"), std::string::npos) << Cfg;
+  EXPECT_NE(Cfg.find("ry=" + Way.string() + ";"), std::string::npos) << Cfg;
+  EXPECT_NE(Cfg.find("rail_c=" + Rail.string() + ";"), std::string::npos) << Cfg;
+  EXPECT_NE(Cfg.find("rail_c_r=" + Rail.string() + ";"), std::string::npos) << Cfg;
+  EXPECT_NE(Cfg.find("track=line_rough;"), std::string::npos) << Cfg;
+  // The run: from 10 m on the irregularity fades in; the force acts at once.
+  double Force = 0, IrrZ = 0;
+  ASSERT_EQ(RunObserved(2.5,
+                        [&](double) {
+                          Force = UserVariables[1101];
+                          if (const double* L = RailWheelState(0, 0)) IrrZ = L[52];
+                        }),
+            0);
+  EXPECT_EQ(Force, 1500);
+  EXPECT_GT(IrrZ, 0.0);
+  EXPECT_LE(IrrZ, 0.002);
   IntegrationFormServices = Saved;
   RailwayPageHooks = TRailwayPageHooks();
 }

@@ -6,12 +6,14 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPoint>
 #include <QPointF>
 #include <QRgb>
 #include <QStatusBar>
 #include <QString>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -224,4 +226,17 @@ TEST(RWAnWindow, HoverShowsTheForceUnderTheMouse) {
   EXPECT_NE(AtLeft, AtRight);
   EXPECT_EQ(MoveTo(Empty), "");
   EXPECT_EQ(W.PaintBoxCursor, 1010);
+}
+
+// The window opens tall enough to show its scene beside the controls: its
+// layout, laid out at the opening size, gives the scene that room (not
+// shown, which the offscreen platform's GL cannot).
+TEST(RWAnWindow, OpensLargeEnoughForItsScene) {
+  TRwanFixture F(1);
+  F.W->layout()->activate();
+  F.W->layout()->setGeometry(F.W->rect());
+  for (QWidget* C : F.W->findChildren<QWidget*>())
+    if (C->layout() != nullptr) C->layout()->setGeometry(C->rect());
+  EXPECT_GE(F.W->PaintBox->height(), 350);
+  EXPECT_GE(F.W->PaintBox->width(), 500);
 }

@@ -85,6 +85,9 @@ TEST(ExampleFolders, AFolderNameWithDotsIsBuiltAndRun) {
 const char* const SeparateRefused = "Method 1 (separate bodies) cannot be used for this model";
 const char* const LinearRefused = "Linear equations are synthesised by method 0 only";
 const char* const NoEquations = "method 3 yields no equations of motion";
+// Method 3 on a model with a railway wheelset stops with an exception
+// during the synthesis of the forces.
+const char* const NotReady = "The equations of the model are not ready";
 
 struct TExampleCase {
   const char* Name;
@@ -117,6 +120,7 @@ const TExampleCase Cases[] = {
     {"synth_pendulum", 1, false, {nullptr, nullptr, nullptr, NoEquations}, false},
     {"synth_schedule", 1, false, {nullptr, nullptr, nullptr, NoEquations}, false},
     {"synth_spring_mass", 1, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    {"wheelset_curve", 6, false, {nullptr, nullptr, nullptr, NotReady}, false},
     {"with_subsystem", 8, false, {nullptr, nullptr, nullptr, NoEquations}, false},
     {"with_subsystem_rotated", 3, false, {nullptr, nullptr, nullptr, NoEquations}, true},
 };
@@ -147,6 +151,15 @@ void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::st
       Root / (std::string(C.Name) + "_" + Language.substr(1) + "_M" + std::to_string(Method));
   fs::create_directories(F);
   std::ofstream(F / "input.dat", std::ios::binary) << Text;
+  // The folder's other files (a railway model's profiles, track files and
+  // configuration) go with the description.
+  std::set<std::string> Shipped{"input.dat", "last.icf"};
+  for (const fs::directory_entry& E : fs::directory_iterator(Examples / C.Name))
+    if (E.is_regular_file() && E.path().filename() != "input.dat" &&
+        E.path().filename() != "last.icf") {
+      fs::copy_file(E.path(), F / E.path().filename());
+      Shipped.insert(E.path().filename().string());
+    }
   std::ofstream(F / "last.icf") << "icf\nwith integr;\n" << Settings(C) << "with end;\n";
   const TProcessResult In = RunModelInput(F, {"/G", "/C", Language, "/M" + std::to_string(Method)});
   const std::string InLog = ReadAll(F.string() + ".in.log");
@@ -156,7 +169,7 @@ void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::st
     std::set<std::string> Files;
     for (const fs::directory_entry& E : fs::recursive_directory_iterator(F))
       if (E.is_regular_file()) Files.insert(fs::relative(E.path(), F).string());
-    EXPECT_EQ(Files, (std::set<std::string>{"input.dat", "last.icf"}));
+    EXPECT_EQ(Files, Shipped);
     EXPECT_TRUE(ReadAll(F / "input.dat") == Text) << "the description changed";
     return;
   }

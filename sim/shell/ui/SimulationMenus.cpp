@@ -584,6 +584,8 @@ void TSimulationForm::SetObjectOpened(bool Value) {
   EnableProjectCommands(!Project);
   EnableItem("tbtnOpenObject", Item("miOpenObject")->isEnabled());
   ToolBarRailWay->setVisible(true);
+  // The inspector shows its railway page for an open railway model only.
+  IntegrationFormServices.Railway = Value && IsRailwayModel;
   for (const char* N : {"miSeparator2", "miContactArea", "miCreateProfile", "miItemTrack"})
     Item(N)->setVisible(IsRailwayModel);
   for (const char* N :
