@@ -9,7 +9,9 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
+#include "foundation/LangTable.h"
 #include "model/PathCoordinate.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "railway/ContactPatch.h"
@@ -46,6 +48,8 @@ struct TRunning {
 struct TPatchFixture : ::testing::Test {
   void SetUp() override {
     EnsureWidgetApp();
+    // The captions are language texts: read the table, whatever ran before.
+    ASSERT_TRUE(LoadStringTableFrom(std::filesystem::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
     Saved = ContactParams;
     ContactParams.FrictionCoeff = 0.3;
   }
