@@ -1,6 +1,8 @@
 #include "foundation/SimplifyExpression.h"
 
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/ExprTransforms.h"
@@ -165,7 +167,11 @@ std::vector<TTerm> Simplify(const std::vector<TTerm>& In) {
           }
           continue;
         }
-        R.Factors.push_back({F.Divided, "(" + SumText(Sub) + ")"});
+        // Built by appending: prefixing the temporary sum ("(" + ...) copies it within itself.
+        std::string Group = "(";
+        Group += SumText(Sub);
+        Group += ')';
+        R.Factors.push_back({F.Divided, std::move(Group)});
         continue;
       }
       if (IsOne(F.Text)) continue;
