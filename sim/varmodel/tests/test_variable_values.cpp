@@ -155,6 +155,14 @@ class VariableValueTest : public RunBindingTest {
     RunBindingTest::TearDown();
   }
 
+  // A BDF run to End, output every Step at tolerance Tol, with reactions.
+  static void ReactionRun(double End, double Step, double Tol) {
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.EndTime = End;
+    IntegrationSettings.OutputStep = Step;
+    IntegrationSettings.Tolerance = Tol;
+    RunState.Reactions = true;
+  }
   TSimSubsystem& Open(const std::string& Name) {
     const fs::path F = Models->Path / Name;
     if (!fs::exists(F / "VxTask.so")) GenerateModelLibrary(F, ModelText(Name));
@@ -567,11 +575,7 @@ TEST_F(VariableValueTest, ReactionOfABodyWithItsCentreOffItsOrigin) {
 // there the rod carries m (g cos q + w^2 l) at the state of the point.
 TEST_F(VariableValueTest, ARunThatNeedsReactionsHasThemAtEveryOutputPoint) {
   TSimSubsystem& S = Open("pendulum");
-  IntegrationSettings.Method = MethodBDF;
-  IntegrationSettings.EndTime = 0.5;
-  IntegrationSettings.OutputStep = 0.01;
-  IntegrationSettings.Tolerance = 1e-9;
-  RunState.Reactions = true;
+  ReactionRun(0.5, 0.01, 1e-9);
   TSimRun Run;
   BuildSimRun(Run);
   int32_t Points = 0;
@@ -598,11 +602,7 @@ TEST_F(VariableValueTest, ARunThatNeedsReactionsHasThemAtEveryOutputPoint) {
 // tree carries nothing once the rod's force is counted on the bob.
 TEST_F(VariableValueTest, ClosingJointTakesTheLoadOffTheTree) {
   Open("rodbob");
-  IntegrationSettings.Method = MethodBDF;
-  IntegrationSettings.EndTime = 0.2;
-  IntegrationSettings.OutputStep = 0.05;
-  IntegrationSettings.Tolerance = 1e-8;
-  RunState.Reactions = true;
+  ReactionRun(0.2, 0.05, 1e-8);
   TSimRun Run;
   BuildSimRun(Run);
   int32_t Points = 0;
@@ -670,11 +670,7 @@ TEST_F(VariableValueTest, DrawnForcesOfATurnedSubsystemTurnWithIt) {
 // bob's; the rod carries the bob's weight along itself.
 TEST_F(VariableValueTest, RodReactionDrawnAtItsEnds) {
   Open("offsetrod");
-  IntegrationSettings.Method = MethodBDF;
-  IntegrationSettings.EndTime = 0.1;
-  IntegrationSettings.OutputStep = 0.05;
-  IntegrationSettings.Tolerance = 1e-8;
-  RunState.Reactions = true;
+  ReactionRun(0.1, 0.05, 1e-8);
   TSimRun Run;
   BuildSimRun(Run);
   int32_t Points = 0;
