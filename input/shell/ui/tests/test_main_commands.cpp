@@ -687,11 +687,14 @@ TEST_F(TMainCommandsTest, CommandKeysWorkInTheModelWindow) {
   QApplication::setActiveWindow(W);
   QApplication::processEvents();
   if (QApplication::activeWindow() != W) GTEST_SKIP() << "no active window on this platform";
-  // Each key goes to the model window: a dialog that a key before opened
-  // may have taken the focus by the time the next one is pressed.
+  // Each key goes to the model window: a dialog that a key before opened,
+  // or a hidden pane's focus change that the X server reports late, may
+  // have taken the activation by the time the next key is pressed. The
+  // pending events go first, so that none of them undoes the activation
+  // before the key arrives.
   auto Press = [W](int Key, Qt::KeyboardModifiers Mods) {
-    QApplication::setActiveWindow(W);
     QApplication::processEvents();
+    QApplication::setActiveWindow(W);
     QWidget* Focus = QApplication::focusWidget();
     QObject* Target = Focus != nullptr && W->isAncestorOf(Focus) ? Focus : W;
     return qt_sendShortcutOverrideEvent(Target, 0, Key, Mods);
