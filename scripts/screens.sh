@@ -19,7 +19,9 @@ ninja -C "$BUILD_DIR" vx_sim_shell_ui_tests >/dev/null
 # Settings go to a throw-away folder, never the user's.
 export XDG_CONFIG_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
-QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+# The main window holds GL views (the animation windows), which need a
+# display: a virtual one.
+LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_sim_shell_ui_tests" \
   --gtest_filter='*WindowsRenderForTheScreenshots*:*MainWindowWithModelAndProcessTableForTheScreenshots*' \
   >/dev/null
@@ -107,7 +109,8 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 # Every picture written.
 ls "$OUT"/*.png
 ninja -C "$BUILD_DIR" vx_input_shell_ui_tests vx_input_forms_ui_tests >/dev/null
-QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
+# The model windows hold the GL editing view: a virtual display.
+LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # VxInput's editing view of all_families: the object view, the joint view
 # of "pivot" and the block mid-drag over its grid plane.
