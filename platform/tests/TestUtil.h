@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <string>
 
@@ -26,9 +27,15 @@ class TTempDir {
   std::filesystem::path FPath;
 };
 
+// The file's bytes; empty when it cannot be read (also a /proc file whose
+// process ends while it is read: the stream buffer throws on that read).
 inline std::string SlurpFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 inline void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes) {

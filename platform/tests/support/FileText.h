@@ -3,13 +3,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <string>
 
-// The file's bytes; empty when it cannot be read.
+// The file's bytes; empty when it cannot be read. A file of /proc whose
+// process ends while it is read fails the read itself (ESRCH), which the
+// stream buffer reports by throwing: that too gives empty.
 inline std::string ReadAll(const std::filesystem::path& P) {
   std::ifstream In(P, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  try {
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 // Writes Bytes as the whole file, making its folder first.
