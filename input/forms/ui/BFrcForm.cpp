@@ -110,10 +110,7 @@ void TBFrcForm::SetElementType(int32_t Type) {
       if (F->Kind >= 0 && F->Law != nullptr) {
         if (DetailForm == nullptr) {
           if (F->Kind == ForceLaw::AutoCoupler) {
-            auto* A = new TAutoCoplungForm(this);
-            A->ParentForm = this;
-            PanelForData->layout()->addWidget(A->PanelData);
-            DetailForm = A;
+            DetailForm = TAutoCoplungForm::Create(this, PanelForData, F->Law.get());
           } else {
             DetailForm = CreateLawForm(F->Kind, this, PanelForData, F->Law.get());
           }
@@ -203,6 +200,30 @@ TAutoCoplungForm::TAutoCoplungForm(QWidget* Owner) : TDataForm(Owner) {
           [this](int V) { seNApparatesChange(double(V)); });
 }
 
+const std::array<const char*, 16> TAutoCoplungForm::KeyOfTag = {
+    "length", "clearance", "maxstroke", "l1stage",       "preinterference", "cstiff",
+    "cbody",  "ffrbasic",  "ffraux",    "crelaxfr",      "alpha",           "beta",
+    "gamma",  "theta",     "cdisswork", "cdissclearance"};
+
+TAutoCoplungForm* TAutoCoplungForm::Create(TDataForm* Owner, QWidget* Panel, TBasicElement* Law) {
+  auto* A = new TAutoCoplungForm(Owner);
+  A->ParentForm = Owner;
+  if (Panel != nullptr) {
+    if (Panel->layout() == nullptr) {
+      auto* L = new QVBoxLayout(Panel);
+      L->setContentsMargins(0, 0, 0, 0);
+    }
+    Panel->layout()->addWidget(A->PanelData);
+  }
+  A->LoadQuietly(Law);
+  return A;
+}
+
+std::string* TAutoCoplungForm::Param(int32_t Tag) const {
+  TBFrcAutoCoplung* A = Law();
+  return A != nullptr && Tag >= 0 && Tag < 16 ? A->Param(KeyOfTag[size_t(Tag)]) : nullptr;
+}
+
 TBFrcAutoCoplung* TAutoCoplungForm::Law() const {
   return dynamic_cast<TBFrcAutoCoplung*>(CurrentData);
 }
@@ -214,7 +235,8 @@ void TAutoCoplungForm::SetCurrentData(TBasicElement* Data) {
   const bool Was = Loading;
   Loading = true;
   for (size_t i = 0; i < 16; ++i) {
-    Edits[i]->setText(QString::fromStdString(A->Params[i]));
+    const std::string* P = Param(int32_t(i));
+    Edits[i]->setText(QString::fromStdString(P != nullptr ? *P : std::string()));
     ShowValueHint(Edits[i]);
   }
   seNApparates->setValue(A->n);
@@ -222,9 +244,7 @@ void TAutoCoplungForm::SetCurrentData(TBasicElement* Data) {
 }
 
 void TAutoCoplungForm::edConstExprExit(QObject* Sender) {
-  StoreTaggedText(Sender, [this](int32_t Tag) {
-    return Law() != nullptr && Tag >= 0 && Tag <= 15 ? &Law()->Params[size_t(Tag)] : nullptr;
-  });
+  StoreTaggedText(Sender, [this](int32_t Tag) { return Param(Tag); });
 }
 
 void TAutoCoplungForm::seNApparatesChange(double Value) {

@@ -6,6 +6,8 @@
 
 #include "input/forms/ui/B2p2Frm.h"
 
+#include <array>
+#include <string>
 #include <vector>
 
 class QSpinBox;
@@ -45,8 +47,10 @@ class TAutoCoplungForm : public TDataForm {
  public:
   explicit TAutoCoplungForm(QWidget* Owner);
 
-  // By tag 0..15 in the order of the law's parameters.
+  // By tag 0..15; KeyOfTag gives the law parameter each one edits.
   std::array<TVxEdit*, 16> Edits{};
+  // The key of the law parameter that the edit of Tag edits.
+  static const std::array<const char*, 16> KeyOfTag;
   TVxEdit *edACLength = nullptr, *edClearance = nullptr, *edMaxStroke = nullptr,
           *edLength1Stage = nullptr, *edPreinterference = nullptr, *edCStiff = nullptr,
           *edCBody = nullptr, *edFFrBasic = nullptr, *edFFrAuxiliary = nullptr,
@@ -59,4 +63,12 @@ class TAutoCoplungForm : public TDataForm {
   void edConstExprExit(QObject* Sender) override;
   // The spin edit's value: rounded, below 1 taken as 1.
   void seNApparatesChange(double Value);
+  // The form of Law owned by Owner, its data panel docked in Panel and the
+  // law loaded quietly; the law's owner form (a bipolar force, an axle of
+  // combined friction) becomes its ParentForm.
+  static TAutoCoplungForm* Create(TDataForm* Owner, QWidget* Panel, TBasicElement* Law);
+
+ private:
+  // The law parameter of Tag; nullptr outside 0..15 or without a law.
+  std::string* Param(int32_t Tag) const;
 };

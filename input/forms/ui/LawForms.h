@@ -23,7 +23,7 @@
 //   7     expression      TBFrcExprForm
 //   8     external        TbFrcExtForm
 //   9     frclist         TBFrcListForm (not offered inside a list)
-//   10    autocpl         the bipolar force form's own (none here)
+//   10    autocpl         TAutoCoplungForm::Create (BFrcForm.h), not here
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,7 @@
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphs/curves/ui/PlotWin.h"
 #include "graphs/curves/ui/PntsInsp.h"
+#include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/LawForms.h"
@@ -551,7 +552,7 @@ void TComboFrictionForm::ShowLaw(bool Torque, int32_t Kind) {
   NoForm->hide();
   TComboFriction* D = Data();
   if (D != nullptr) {
-    // A kind without a form (the coupler, a list reference) keeps its law.
+    // A kind without a form (a list reference) keeps its law.
     const int32_t Stored = Torque ? D->GetTorqueLawType() : D->GetFrictionLawType();
     if (Kind != Stored) {
       if (Torque)
@@ -562,9 +563,12 @@ void TComboFrictionForm::ShowLaw(bool Torque, int32_t Kind) {
     Shown = Kind;
     TBasicElement* Law = Torque ? D->TorqueLaw.get() : D->FrictionLaw.get();
     if (Law != nullptr) {
-      if (HasLawForm(Kind)) {
+      if (HasLawForm(Kind) || Kind == ForceLaw::AutoCoupler) {
+        // The coupler's absorber, which only a model file brings onto an
+        // axle, is edited in the bipolar force's coupler form.
         if (Form == nullptr)
-          Form = CreateLawForm(Kind, this, Panel, Law);
+          Form = Kind == ForceLaw::AutoCoupler ? TAutoCoplungForm::Create(this, Panel, Law)
+                                               : CreateLawForm(Kind, this, Panel, Law);
         else if (auto* L = dynamic_cast<TDataListForm*>(Form)) {
           auto* List = dynamic_cast<TBFrcList*>(Law);
           L->SetElementList(List != nullptr ? &List->Entries : nullptr);

@@ -145,6 +145,7 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   miFile->addAction(QString::fromUtf8("Открыть объект ЭС"))->setEnabled(false);
   miFile->addSeparator();
   miExit = miFile->addAction(QString::fromStdString(LoadString(90646)), this, [this] { close(); });
+  miExit->setShortcut(QKeySequence("Alt+X"));
   miTools = menuBar()->addMenu(QString::fromUtf8("Сервис"));
   miCheckData =
       miTools->addAction(QString::fromUtf8("Проверить данные"), this, [this] { btnVerifyClick(); });
@@ -221,6 +222,9 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   CommandPanel->addAction(miSaveAs);
   CommandPanel->addSeparator();
   for (QAction* A : {miCheckData, miSynthesis, miCompile, miModeling}) CommandPanel->addAction(A);
+  CommandPanel->addSeparator();
+  CommandPanel->addAction(miEditor);
+  CommandPanel->addAction(miCalculator);
   // The palettes, right of the command buttons.
   pcComponents = new QTabWidget(this);
   pcComponents->setObjectName("pcComponents");

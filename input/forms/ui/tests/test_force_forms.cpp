@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
@@ -283,16 +284,25 @@ TEST_F(ForceFormTest, ListKindGivesWayToTheCouplerForm) {
   ASSERT_NE(A, nullptr);
   auto* Law = dynamic_cast<TBFrcAutoCoplung*>(Support()->Law.get());
   ASSERT_NE(Law, nullptr);
-  EXPECT_EQ(Text(A->edCStiff), "1.34e6");
+  // Each edit shows the default of its own key.
+  for (const auto& [Edit, Value] :
+       {std::pair{A->edACLength, "0.625"}, std::pair{A->edClearance, "0.03"},
+        std::pair{A->edLength1Stage, "1"}, std::pair{A->edCBody, "1.0e9"},
+        std::pair{A->edCoeffRelaxFFr, "0.1"}, std::pair{A->edDissWork, "5.0e5"},
+        std::pair{A->edCStiff, "1.34e6"}})
+    EXPECT_EQ(Text(Edit), Value) << Edit->objectName().toStdString();
   EXPECT_EQ(A->seNApparates->value(), 1);
   ASSERT_TRUE(Model->SaveModel());
   Saved = ReadText(Folder / "input.dat");
   Type(A, A->edCStiff, "2e6");
+  Type(A, A->edACLength, "0.7");
   A->seNApparatesChange(2);
   EXPECT_EQ(Law->n, 2);
   auto Changed = SaveAndDiff();
   EXPECT_TRUE(AnyLineHas(Changed, "cstiff=2e6;")) << ::testing::PrintToString(Changed);
   EXPECT_TRUE(AnyLineHas(Changed, "n=2;")) << ::testing::PrintToString(Changed);
+  EXPECT_TRUE(AnyLineHas(Changed, "length=0.7;")) << ::testing::PrintToString(Changed);
+  EXPECT_FALSE(AnyLineHas(Changed, "clearance=0.7;")) << ::testing::PrintToString(Changed);
   // Below 1 stores 1.
   A->Modified = false;
   A->seNApparatesChange(0.2);

@@ -65,6 +65,7 @@
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/tests/MainCommandsFixture.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/vxMnFrm.h"
 #include "model/ModelServices.h"
@@ -83,47 +84,6 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
                                                bool autorep = false, ushort count = 1);
 
 namespace {
-
-class TMainCommandsTest : public TMainWindowFixture {
- protected:
-  void SetUp() override {
-    TMainWindowFixture::SetUp();
-    InstallModelSourceWriter();
-    // The build reads the frame units from the build tree's com folder.
-    InstallRoot = ProgramFolder().parent_path().string();
-    OpenMainWindow();
-    Main->StartProgram = [this](const std::string& Program, const std::vector<std::string>& Args) {
-      Starts.push_back({Program, Args});
-      return true;
-    };
-    Main->ProgramDir = Dir / "bin";
-    fs::create_directories(Main->ProgramDir);
-    std::ofstream(Main->ProgramDir / "vxsimul") << "";
-  }
-  TVXSimpleObject* OpenPendulum(const std::string& As) {
-    return OpenFolder(CopyExample("pendulum", As));
-  }
-  // Answers the synthesis dialog when it is shown modally.
-  void WhenDialogShown(std::function<void(TCompilForm*)> Act) {
-    auto* Timer = new QTimer;
-    QObject::connect(Timer, &QTimer::timeout, [Timer, Act] {
-      for (QWidget* W : QApplication::topLevelWidgets())
-        if (auto* F = qobject_cast<TCompilForm*>(W); F != nullptr && F->isVisible()) {
-          Timer->stop();
-          Timer->deleteLater();
-          Act(F);
-          F->done(QDialog::Accepted);
-          return;
-        }
-    });
-    Timer->start(5);
-  }
-  struct TStart {
-    std::string Program;
-    std::vector<std::string> Args;
-  };
-  std::vector<TStart> Starts;
-};
 
 TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
   TVXSimpleObject* M = OpenPendulum("pendulum");

@@ -19,6 +19,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "graphics3d/elements/GraphicElement.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
@@ -247,6 +248,52 @@ TEST_F(TPaletteTest, GraphicButtonsPlaceAnObjectOrAddTheirElementsAtOnce) {
   EXPECT_EQ(Bob->Elements.back()->Kind, gekSpring);
   EXPECT_TRUE(Model->IsChanged);
   EXPECT_TRUE(CancelDown(TMainForm::palGraphics));
+}
+
+// The buttons that add their graphic element at once, pressed in the band:
+// the element joins the current graphic object and is in the saved file.
+// Each page's cancel button ends an insertion begun on its page and leaves
+// the model as it was.
+TEST_F(TPaletteTest, ImmediateGraphicButtonsAreSavedAndEachCancelEndsItsPage) {
+  TInpGraphicObject* G = Model->GraphicObjects.Object(0);
+  for (auto [Tag, Kind] : {std::pair{9, int(gekBar)}, std::pair{10, int(gekSpring)},
+                           std::pair{11, int(gekCylinder)}}) {
+    SCOPED_TRACE(Tag);
+    const size_t N = G->Elements.size();
+    Main->PalettePages[TMainForm::palGraphics].Buttons[size_t(Tag)]->click();
+    ASSERT_EQ(G->Elements.size(), N + 1);
+    EXPECT_EQ(int(G->Elements.back()->Kind), Kind);
+    EXPECT_EQ(Main->DragObject, nullptr);
+    EXPECT_TRUE(CancelDown(TMainForm::palGraphics));
+    Main->miSave->trigger();
+    EXPECT_FALSE(Model->IsChanged);
+    TVXSimpleObject Saved(nullptr);
+    ASSERT_TRUE(Saved.Load(Folder));
+    ASSERT_EQ(Saved.GraphicObjects.Count(), 1);
+    const auto& E = Saved.GraphicObjects.Object(0)->Elements;
+    ASSERT_EQ(E.size(), N + 1);
+    EXPECT_EQ(int(E.back()->Kind), Kind);
+  }
+  const std::string Before = ReadText(Folder / "input.dat");
+  const size_t Elements = G->Elements.size();
+  for (auto [Page, Tag] :
+       {std::pair{int(TMainForm::palBodies), 1}, std::pair{int(TMainForm::palJoints), 1},
+        std::pair{int(TMainForm::palForces), 2}, std::pair{int(TMainForm::palContacts), 1},
+        std::pair{int(TMainForm::palGraphics), 1}}) {
+    SCOPED_TRACE(Page);
+    Main->PalettePages[size_t(Page)].Buttons[size_t(Tag)]->click();
+    EXPECT_FALSE(CancelDown(Page));
+    EXPECT_TRUE(Window->ViewInserting);
+    Main->PalettePages[size_t(Page)].Cancel->click();
+    EXPECT_EQ(Main->DragObject, nullptr);
+    EXPECT_EQ(Window->InsertTemplate, nullptr);
+    EXPECT_FALSE(Window->ViewInserting);
+    for (size_t P = 0; P < Main->PalettePages.size(); ++P) EXPECT_TRUE(CancelDown(int(P))) << P;
+  }
+  EXPECT_FALSE(Model->IsChanged);
+  EXPECT_EQ(G->Elements.size(), Elements);
+  Main->miSave->trigger();
+  EXPECT_EQ(ReadText(Folder / "input.dat"), Before);
 }
 
 }  // namespace
