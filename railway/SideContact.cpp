@@ -7,6 +7,7 @@
 #include "railway/CreepForces.h"
 #include "railway/RailVehicle.h"
 #include "railway/WheelRailPictures.h"
+#include "sim/binding/MainObject.h"
 #include "sim/errors/ErrorCodes.h"
 
 TTrackStiffnessValues TrackStiffnessValues;
@@ -365,10 +366,19 @@ bool ComputeWheelContacts(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, double
       while (Index < V.WheelCount() && V.Wheels.GetWheel(Index) != &W) ++Index;
       UpdateWheelPictures(*WheelRailScene, Index, W, S, G);
     }
-    // About the wheelset centre: the nominal contact point's offset.
-    const TRailVector3 Offset =
-        Apply(B.Rotation, S == 1 ? W.LeftContactOffset : W.RightContactOffset);
+    // About the wheelset centre: the nominal contact point's offset; the
+    // coupled wheels (type 3) about the centre's contact point, whose
+    // moment about the axle drives each wheel (user variables 11 + 2n and
+    // 12 + 2n: its share per radius of the coupling, sign turned).
+    const bool Coupled = W.WheelType == 3;
+    const TRailVector3 Offset = Apply(B.Rotation, Coupled  ? W.CentreContactOffset
+                                                  : S == 1 ? W.LeftContactOffset
+                                                           : W.RightContactOffset);
     M = Plus(M, Cross(Offset, F));
+    if (Coupled && W.RadiusCenter != 0) {
+      const size_t U = size_t(10 + 2 * W.Number + S);
+      if (U < UserVariables.size()) UserVariables[U] = -ApplyT(B.Rotation, M)[1] / W.RadiusCenter;
+    }
   }
   Out.F = Plus(Out.FL, Out.FR);
   Out.M = Plus(Out.ML, Out.MR);
