@@ -313,6 +313,23 @@ void CurveTransportLoads(double Speed, const TContactGeometry& G, bool ApplyForc
   }
 }
 
+// The reset's zero of every side's gap: the gap and the profile height of
+// each side's contact at the current state.
+void ZeroSideGaps(TRailVehicle& V) {
+  for (auto& Wp : V.Wheels.Items()) {
+    TIntRailWheel& W = *Wp;
+    TContactGeometry& G = V.Geometry;
+    TSimSubsystem* S = SubsystemOf(W.Subsystem);
+    const double X = S != nullptr && W.CoordX >= 1 ? std::fabs(S->Coords[W.CoordX - 1]) : 0.0;
+    G.ComputeTrackAtWheel(W, *RailTrack, X, V.Speed);
+    for (int32_t Side = 1; Side <= 2; ++Side) {
+      G.ComputeRailIrregularity(W, *RailTrack, Side);
+      G.ComputeSideKinematics(W, Side, SideState(W, Side), V.Speed);
+      G.ResetSide(W, V, *RailTrack, Side);
+    }
+  }
+}
+
 }  // namespace
 
 void CreateRailWheels() {
@@ -516,20 +533,7 @@ bool RailwayRunStart(bool Quiet) {
   TRailVehicle& V = *RailVehicle;
   RecordInitialBodyPositions();
   V.ResetState();
-  // The zero of every side's gap at the initial state.
-  const double X0 = V.WheelCount() > 0 ? 0.0 : 0.0;
-  for (auto& Wp : V.Wheels.Items()) {
-    TIntRailWheel& W = *Wp;
-    TContactGeometry& G = V.Geometry;
-    TSimSubsystem* S = SubsystemOf(W.Subsystem);
-    const double X = S != nullptr && W.CoordX >= 1 ? std::fabs(S->Coords[W.CoordX - 1]) : X0;
-    G.ComputeTrackAtWheel(W, *RailTrack, X, V.Speed);
-    for (int32_t Side = 1; Side <= 2; ++Side) {
-      G.ComputeRailIrregularity(W, *RailTrack, Side);
-      G.ComputeSideKinematics(W, Side, SideState(W, Side), V.Speed);
-      G.ResetSide(W, V, *RailTrack, Side);
-    }
-  }
+  ZeroSideGaps(V);
   WheelRailAnimationOn = true;
   V.Initialize(true);
   V.PrepareRun();
@@ -776,7 +780,11 @@ void RailwayRunEnd() {
   if (!IsRailwayModel || !RailVehicle) return;
   WheelRailAnimationOn = true;
   RailVehicle->ResetState();
+  if (RailTrack) ZeroSideGaps(*RailVehicle);
   RailVehicle->SetRailEvolution(RailVehicle->RailEvolution);
+  // The contact of the state the run ended in, for the windows that show it
+  // (side records, force vectors, pictures); nothing is applied.
+  RailVehicleForces(false);
 }
 
 void InstallRailwayVehicle() {

@@ -17,6 +17,7 @@
 #include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
+#include "railway/SideContact.h"
 #include "railway/tests/RailModelSupport.h"
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/MainObject.h"
@@ -435,6 +436,24 @@ TEST_F(WheelsetReplay, RailwayBlockAndConfigurationComeBack) {
   }
   EXPECT_TRUE(fs::exists(Folder / "tmp.rwc"));
   EXPECT_NE(RailwayConfigText().find(" c0= 15000000;"), std::string::npos);
+}
+
+// After a run the side records hold the contact of the state the run ended
+// in, not the zeros of the reset: each rail carries half the weight.
+TEST_F(WheelsetReplay, SideRecordsHoldTheContactWhereTheRunEnded) {
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.2;
+  IntegrationSettings.OutputStep = 0.1;
+  IntegrationSettings.Tolerance = 1e-7;
+  ASSERT_EQ(RunOpenModel(RunModeFull), 0);
+  const TIntRailWheel& W = *RailVehicle->Wheels.GetWheel(0);
+  const double Q = 1200 * 9.81 / 2;
+  for (int32_t Side = 1; Side <= 2; ++Side) {
+    const double* R = W.SideRecord(Side);
+    ASSERT_NE(R, nullptr);
+    EXPECT_NEAR(R[SideRec::N1] * std::cos(R[SideRec::Gamma1]), Q, 0.01 * Q) << Side;
+    EXPECT_NEAR(R[SideRec::RailFz], Q, 0.01 * Q) << Side;
+  }
 }
 
 // The linearised contact of the coned wheelset at its start, by
