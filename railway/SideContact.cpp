@@ -8,6 +8,7 @@
 #include "railway/RailVehicle.h"
 #include "railway/WheelRailPictures.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/ScalarForces.h"
 #include "sim/errors/ErrorCodes.h"
 
 TTrackStiffnessValues TrackStiffnessValues;
@@ -224,8 +225,10 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     }
     const double T1New = SigmaT * C1.Fy, T2New = G.SecondContactActive ? SigmaT * C2.Fy : 0.0;
 
-    // Force and moment in rail axes.
-    const TRailVector3 r1{G.ContactLead, -G.SignedWheelY, G.WheelZ};
+    // Force and moment in rail axes; on a rail sloped along the track the
+    // contact point lies ahead of the nominal one by R times the slope
+    // (which moves the point, not its velocity).
+    const TRailVector3 r1{G.ContactLead + W.WheelRadius * G.IrrZSlope, -G.SignedWheelY, G.WheelZ};
     FR = {C1.Fx, C1.Fy * G.CosGamma - N1 * G.SignedSin, N1 * G.CosGamma + C1.Fy * G.SignedSin};
     MR = Cross(r1, FR);
     if (G.SecondContactActive) {
@@ -246,8 +249,9 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     if (G.NoTablePoint && NoPointPasses < 3) {
       ++NoPointPasses;
       Again = true;
-    } else if (DT > ResidualTolerance && Pass < MaxPasses &&
+    } else if (DT > ResidualTolerance && Pass < MaxPasses && AnalysisMode == 0 &&
                (!G.SecondContactActive || N2 >= FlangeLoad || DT >= FlangeLoad)) {
+      // Held wheelsets (the static and linear computations) take one pass.
       Again = true;
     }
     if (Again) {
