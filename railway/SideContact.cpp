@@ -1,5 +1,6 @@
 #include "railway/SideContact.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "elementbase/MessageLog.h"
@@ -74,6 +75,14 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     if (!(cZ > 0)) cZ = T.StiffnessZ;
     if (!(cY > 0)) cY = T.StiffnessY;
   }
+  // User variables of the contact: n the wheel's number, the first wheel's
+  // left side also the search's values.
+  const size_t Un = 2 * static_cast<size_t>(std::max(W.Number, 0));
+  const bool FirstLeft = W.Number == 0 && S == 1;
+  if (S == 1) {
+    SetRailUserVariable(601 + Un, 0);
+    SetRailUserVariable(602 + Un, 0);
+  }
   const double Q0 = W.StaticLoad;
   const double StaticDeflection = Q0 / cZ;
   const double Lever = 0.14;
@@ -102,6 +111,7 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     for (;;) {
       G.SignedYaw = S == 1 ? G.RelYaw : -G.RelYaw;
       Rec[SideRec::SignedYaw] = G.SignedYaw;
+      if (FirstLeft) SetRailUserVariable(655, G.SagittaRate);
       const bool Hold = Pass >= 2 && SecondContactSeen && !PrevSecond && Tread;
       PrevSecond = G.SecondContactActive;
       if (!G.ComputeContactGeometry(W, V, T, S, Tread, Hold, Roll, Gl)) {
@@ -123,9 +133,16 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
         const double A = Den != 0 ? (Dy * G.SignedSin2 - Dz * G.CosGamma2) / Den : 0;
         uy = q1[1] - A * G.CosGamma;
         uz = q1[2] - A * G.SignedSin;
+        SetRailUserVariable(601 + Un, uy);
+        SetRailUserVariable(602 + Un, uz);
       }
       Rec[SideRec::Lead2] = G.LeadCoefficient;
       Rec[SideRec::LeadCopy] = G.LeadCoefficient;
+      SetRailUserVariable(1050 + Un + static_cast<size_t>(S), G.LeadCoefficient);
+      if (FirstLeft) {
+        SetRailUserVariable(899, uz);
+        SetRailUserVariable(802, Gl + G.JumpDepth);
+      }
       Q = Q0 - cZ * Delta - dZ * uz;
       const double Yd = SigmaT * dY * uy;
       const double s1 = G.SinGamma, c1 = G.CosGamma;
@@ -242,6 +259,7 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     // The rail's new state from the new forces.
     W.RailLateralDisp[I] = (N1 * G.SinGamma - T1New * G.CosGamma) / cY;
     W.RailRoll[I] = RailRollMoment(G, N1, T1New, N2, T2New, Lever) / T.StiffnessPhi;
+    if (FirstLeft) SetRailUserVariable(1001, W.RailRoll[I]);
 
     // Relaxation of the tangential forces.
     const double DT = std::fabs(T1 - T1New) + std::fabs(T2 - T2New);
@@ -267,6 +285,10 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
 
   W.Normal1 = Contact ? N1 : 0;
   W.Normal2 = Contact ? N2 : 0;
+  if (FirstLeft) {
+    SetRailUserVariable(541, G.IrrY);
+    SetRailUserVariable(542, G.IrrYSlope);
+  }
   Rec[SideRec::Quotient] = QuotientLimit;
   if (!Contact) {
     Rec[SideRec::Lift] = std::max(0.0, Delta - StaticDeflection);

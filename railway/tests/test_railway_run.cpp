@@ -456,6 +456,58 @@ TEST_F(WheelsetReplay, SideRecordsHoldTheContactWhereTheRunEnded) {
   }
 }
 
+// The user variables of the contact computation at one evaluation of the
+// coned wheelset (2 mm off centre) settling at 10 mm/s on its rails; the
+// array starts filled with a mark, so that every value checked was
+// written. The rail heads move down with the wheels at v cos^2(gamma); the
+// first wheel's left side gives its rail's displacement (the wheel's shift
+// against its rail plus its lateral position), roll and lead; on a
+// transition curve the sagitta (the curve carried by transport terms), and
+// with the frame following the curve the drift from the centre line.
+TEST_F(WheelsetReplay, ContactUserVariables) {
+  ASSERT_TRUE(RailwayRunStart(false));
+  TSimSubsystem& S = *SimSubsystems[1];
+  S.Velocities[2] = -0.01;
+  S.UpdateKinematics();
+  constexpr double Mark = 12345;
+  UserVariables.fill(Mark);
+  RailVehicleForces(false);
+  const TIntRailWheel& W = *RailVehicle->Wheels.GetWheel(0);
+  const double* L = W.SideRecord(1);
+  const double* R = W.SideRecord(2);
+  ASSERT_NE(L, nullptr);
+  ASSERT_NE(R, nullptr);
+  EXPECT_NE(W.RailRoll[0], 0);
+  EXPECT_EQ(UserVariables[1001], W.RailRoll[0]);
+  EXPECT_EQ(UserVariables[1051], L[SideRec::Lead2]);
+  EXPECT_EQ(UserVariables[1052], R[SideRec::Lead2]);
+  EXPECT_EQ(UserVariables[100], L[SideRec::Lead2]);
+  EXPECT_NEAR(UserVariables[899], -0.01 * std::pow(std::cos(L[SideRec::Gamma1]), 2), 1e-9);
+  EXPECT_GT(UserVariables[802], 0);
+  EXPECT_NEAR(UserVariables[802], L[SideRec::Shift] + 0.002, 1e-8);
+  // Straight even track, single contacts: all zero.
+  for (size_t I : {601u, 602u, 655u, 541u, 542u}) EXPECT_EQ(UserVariables[I], 0) << I;
+
+  CurvedTrack = true;
+  InitTrackSections(*RailTrack);
+  S.Coords[0] = RailTrack->L0 + RailTrack->P11 / 2;
+  S.UpdateKinematics();
+  for (bool Following : {false, true}) {
+    SCOPED_TRACE(Following);
+    InertialSC0 = Following;
+    UserVariables.fill(Mark);
+    RailVehicleForces(false);
+    if (Following) {
+      EXPECT_EQ(UserVariables[1000], RailVehicle->Geometry.LongitudinalDrift);
+      EXPECT_EQ(UserVariables[502], Mark);
+    } else {
+      EXPECT_EQ(UserVariables[502], L[SideRec::Sagitta]);
+      EXPECT_EQ(UserVariables[1000], Mark);
+    }
+  }
+  CurvedTrack = InertialSC0 = false;
+}
+
 // The linearised contact of the coned wheelset at its start, by
 // differences of the generalized forces: vertically both rails' springs and
 // dampers (2 cZ, 2 dZ), laterally the creep coefficient of both wheels per
