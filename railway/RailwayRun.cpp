@@ -414,9 +414,12 @@ void DummyWagonForces(double X) {
       const int32_t I = TrackSectionIndex(Sp);
       double Px = 0, Py = 0, H = 0, Widening = 0;
       TrackSectionGeometry(I, true, Sp, Px, Py, H);
-      St.TrackPoint = {Px + T.L0, Py, 0};
       St.Heading = H;
       St.Cant = TrackCantAt(Sp, Widening);
+      // The wagon stands half the cant up (as the run start places it): the
+      // point it is held to is raised alike, so that the lift, turned into
+      // the canted track's axes, is no lateral offset.
+      St.TrackPoint = {Px + T.L0, Py, std::fabs(St.Cant) / 2};
       const double B = V.WheelCount() > 0 ? V.Wheels.GetWheel(0)->HalfBase : 0.75;
       St.CantAngle = St.Cant / (2 * B);
       St.CurveRadius = I == 2 ? T.R1 : I == 6 ? T.R2 : 0;
@@ -544,12 +547,32 @@ bool RailwayRunStart(bool Quiet) {
                        W0 ? W0->HalfBase : 0.75, W0 ? W0->WheelRadius : 0,
                        (std::filesystem::path(InstallRoot) / "bin" / "graph").string());
   }
-  // The dummy wagons: their coordinates and their offsets along the path.
+  // The dummy wagons: their coordinates and their offsets along the path;
+  // on a curved track each is set on the centre line at its offset (the
+  // frame then follows the curve): its origin on the line's point, half
+  // the cant up, turned to the line's heading and rolled by the cant.
   for (TDummyWagon& D : V.DummyWagons) {
     D.FirstCoord = BodyFirstCoord(D.Subsystem, D.Body);
     double Zero[3]{0, 0, 0}, P[3]{0, 0, 0};
     VxService::GetPoint(D.Body, D.Subsystem, Zero, P);
     D.PathOffset = P[0] - RailTrack->L0;
+    if (!CurvedTrack) continue;
+    InertialSC0 = true;
+    TSimSubsystem* S = SubsystemOf(D.Subsystem);
+    if (S == nullptr || D.FirstCoord < 1 || D.FirstCoord + 5 > S->NState) continue;
+    double Px = 0, Py = 0, Heading = 0, Widening = 0;
+    TrackSectionGeometry(TrackSectionIndex(D.PathOffset), true, D.PathOffset, Px, Py, Heading);
+    const double Cant = TrackCantAt(D.PathOffset, Widening);
+    const TIntRailWheel* W0 = V.Wheels.GetWheel(0);
+    const double B = W0 != nullptr && W0->HalfBase > 0 ? W0->HalfBase : 0.75;
+    const bool RollFirst = BodyAngleOrder(D.Subsystem, D.Body) == 2;
+    double* Q = S->Coords.data() + (D.FirstCoord - 1);
+    Q[0] += Px + RailTrack->L0 - P[0];
+    Q[1] += Py - P[1];
+    Q[2] = std::fabs(Cant) / 2;
+    Q[RollFirst ? 4 : 3] = Heading;
+    Q[RollFirst ? 3 : 4] = Cant / (2 * B);
+    S->UpdateKinematics();
   }
   if (!V.DummyWagons.empty() && V.DummyType != 0 && V.DummyType != 1)
     LoggedMessageDlg(

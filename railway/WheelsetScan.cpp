@@ -139,6 +139,16 @@ int32_t BodyFirstCoord(int32_t Subsystem, int32_t Body) {
   return J >= 0 ? S.Joints[size_t(J)]->FirstCoord + 1 : 0;
 }
 
+int32_t BodyAngleOrder(int32_t Subsystem, int32_t Body) {
+  if (Subsystem < 1 || size_t(Subsystem) >= SimSubsystems.size()) return 0;
+  const TSimSubsystem& S = *SimSubsystems[size_t(Subsystem)];
+  if (Body < 1 || size_t(Body) >= S.Bodies.size()) return 0;
+  const int32_t J = S.Bodies[size_t(Body)]->JointAbove;
+  if (J < 0) return 0;
+  const auto* Six = dynamic_cast<T6DofJoint*>(S.Joints[size_t(J)]->ModelJoint);
+  return Six != nullptr ? Six->RotationOrder : 0;
+}
+
 namespace {
 std::vector<std::vector<double>> InitialBodyX;
 }  // namespace

@@ -40,6 +40,9 @@ double ModelIdentifierValue(int32_t Subsystem, const std::string& Name);
 bool FindSimBodyByName(const std::string& Name, int32_t& Subsystem, int32_t& Body);
 // The 1-based first coordinate of the joint that moves a body (0 none).
 int32_t BodyFirstCoord(int32_t Subsystem, int32_t Body);
+// The angle order of the six-degree joint that moves a body (2: roll
+// before yaw), 0 for another joint or none.
+int32_t BodyAngleOrder(int32_t Subsystem, int32_t Body);
 
 class TVariableInfo;
 // The global positions of every body as they stand now, kept as the

@@ -508,6 +508,89 @@ TEST_F(WheelsetReplay, ContactUserVariables) {
   CurvedTrack = InertialSC0 = false;
 }
 
+// The coned wheelset with a dummy wagon (20 t, its own six-degree joint)
+// 110 m ahead on a curved track (defaults: straight of 10 m, cubic
+// transition of 50 m, circle of radius 300 m and cant 0.09 m).
+class WheelsetDummyWagon : public WheelsetModelTest {
+ protected:
+  void EditInput(const fs::path& F) override {
+    std::string In = ReadText(F / "input.dat");
+    const size_t Bodies = In.rfind("$ Bodies");
+    ASSERT_NE(Bodies, std::string::npos);
+    In.insert(In.find('\n', Bodies) + 1,
+              "with body1; name=\"wagon\"; \n  m=20000; ixx=2e4; iyy=2e5; izz=2e5; \n");
+    In.replace(In.rfind("with end;"), 9,
+               "with joint2; name=\"wagonjoint\"; type=6dof; bd1=\"Base0\"; bd2=\"wagon\"; \n"
+               "  with jnt6dof; \n  angles=312; \n  x0=110; \n  y0=0; \n  z0=0; \n"
+               "  angle1=0; \n  angle2=0; \n  angle3=0; \nwith end;\n");
+    ASSERT_TRUE(GenerateModelLibrary(F, In));
+    std::string Cfg = ReadText(F / "last.rwc");
+    Cfg = std::regex_replace(Cfg, std::regex("track=line_even;"), "track=curve_even;");
+    Cfg.replace(Cfg.rfind("with end;"), 9,
+                "with fictwagons;\n  dummytype=0;\n  wagon=\"wagon\";\nwith end;\n");
+    std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+  }
+  void TearDown() override {
+    CurvedTrack = InertialSC0 = false;
+    WheelsetModelTest::TearDown();
+  }
+};
+
+// At the run start the wagon is set on the centre line of the circle,
+// 100 m into the track: the end of the cubic transition y = -x^3 / (6 R L)
+// at x = L, then 50 m of the circle turning on from the transition's end
+// heading; half the cant up and rolled by the cant over the gauge. The
+// frame follows the curve.
+TEST_F(WheelsetDummyWagon, StandsOnTheCurvesCentreLine) {
+  ASSERT_EQ(RailVehicle->DummyWagons.size(), 1u);
+  ASSERT_TRUE(CurvedTrack);
+  ASSERT_TRUE(RailwayRunStart(false));
+  EXPECT_TRUE(InertialSC0);
+  const TDummyWagon& D = RailVehicle->DummyWagons[0];
+  const double R = 300, L = 50, L0 = 10, S = 100, Cant = 0.09;
+  const double T0 = -std::atan(L * L / (2 * R * L)), T = T0 - (S - L) / R;
+  const double X = L0 + L - R * (std::sin(T) - std::sin(T0));
+  const double Y = -L * L * L / (6 * R * L) + R * (std::cos(T) - std::cos(T0));
+  double Zero[3]{0, 0, 0}, P[3]{0, 0, 0};
+  VxService::GetPoint(D.Body, D.Subsystem, Zero, P);
+  EXPECT_NEAR(P[0], X, 1e-6);
+  EXPECT_NEAR(P[1], Y, 1e-6);
+  EXPECT_NEAR(P[2], Cant / 2, 1e-12);
+  const TSimSubsystem& Sub = *SimSubsystems[size_t(D.Subsystem)];
+  const double* Q = Sub.Coords.data() + (D.FirstCoord - 1);
+  EXPECT_NEAR(Q[3], T, 1e-9);                       // yaw
+  EXPECT_NEAR(std::fabs(Q[4]), Cant / 1.5, 1e-12);  // roll: cant over twice the half base
+}
+
+// The same run by vxsimul in batch (0.1 s, the wheelset at 5 m/s): the
+// recording's first frame has the wagon where the run start put it, and
+// its lateral acceleration there, across the track, is that of the running
+// resistance alone (its holding springs pull nowhere); the vertical one is
+// gravity's (the spring holds it at the placed height). The running
+// resistance of a standing wagon: 0.7 + 8 / (5 t axle load) N/kN, and the
+// curve's 700 / R N/kN, backwards along the wagon.
+TEST_F(WheelsetDummyWagon, BatchRunStartsOnTheCentreLine) {
+  MainObject.CloseModel();
+  const std::string Xva =
+      RunBatchRecording(Folder, "tout = 0.1; step = 0.1; error = 1e-7; method = bdf;\n");
+  const auto F = RecordingFrames(Xva, 2);
+  constexpr size_t N = 12, Wagon = 1 + 6;
+  ASSERT_EQ(F.size(), 2u);
+  ASSERT_EQ(F[0].size(), 1 + 3 * N + 8);
+  const double R = 300, L = 50, L0 = 10, S = 100, Cant = 0.09;
+  const double T0 = -std::atan(L / (2 * R)), T = T0 - (S - L) / R;
+  EXPECT_NEAR(F[0][Wagon], L0 + L - R * (std::sin(T) - std::sin(T0)), 1e-4);
+  EXPECT_NEAR(F[0][Wagon + 1], -L * L / (6 * R) + R * (std::cos(T) - std::cos(T0)), 1e-4);
+  EXPECT_NEAR(F[0][Wagon + 2], Cant / 2, 1e-6);
+  EXPECT_NEAR(F[0][Wagon + 3], T, 1e-6);
+  EXPECT_NEAR(std::fabs(F[0][Wagon + 4]), Cant / 1.5, 1e-6);
+  const double Ax = F[0][1 + 2 * N + 6], Ay = F[0][1 + 2 * N + 7], Az = F[0][1 + 2 * N + 8];
+  const double Resistance = (0.7 + 8 / (0.001 * 20000 / 4) + 700 / R) * 9.81 / 1000;
+  EXPECT_NEAR(-std::sin(T) * Ax + std::cos(T) * Ay, 0, 0.01);
+  EXPECT_NEAR(std::cos(T) * Ax + std::sin(T) * Ay, -Resistance, 0.01);
+  EXPECT_NEAR(Az, -9.81, 0.05);
+}
+
 // The linearised contact of the coned wheelset at its start, by
 // differences of the generalized forces: vertically both rails' springs and
 // dampers (2 cZ, 2 dZ), laterally the creep coefficient of both wheels per
