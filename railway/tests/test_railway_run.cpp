@@ -591,6 +591,47 @@ TEST_F(WheelsetDummyWagon, BatchRunStartsOnTheCentreLine) {
   EXPECT_NEAR(Az, -9.81, 0.05);
 }
 
+// The coned wheelset on a rough straight track (the irregularity files of
+// examples/wheelset_curve) whose model library adds a track profile of
+// its own: 1 mm up and a slope of 0.002 on the left rail.
+class WheelsetLibraryProfile : public WheelsetModelTest {
+ protected:
+  void EditInput(const fs::path& F) override {
+    std::string Unit = ReadUserUnit(F, false);
+    ASSERT_TRUE(InsertAfter(Unit, "integer TrackProfile(", "try\n   {\n",
+                            "    LeftZ = 0.001; RightZ = 0; LeftY = 0; RightY = 0;\n"
+                            "    derLeftZ = 0.002; derRightZ = 0; derLeftY = 0; derRightY = 0;\n"
+                            "    return 1;\n"));
+    ASSERT_TRUE(WriteUserUnit(F, false, Unit));
+    ASSERT_TRUE(GenerateModelLibrary(F, ReadText(F / "input.dat")));
+    const fs::path Curve = fs::path(VX_SOURCE_ROOT) / "examples" / "wheelset_curve";
+    for (const char* W : {"left_y.way", "left_z.way", "right_y.way", "right_z.way"})
+      fs::copy_file(Curve / W, F / W);
+    std::string Cfg = ReadText(F / "last.rwc");
+    Cfg = std::regex_replace(Cfg, std::regex("track=line_even;"),
+                             "track=line_rough;\n  ly=left_y.way;\n  lz=left_z.way;\n"
+                             "  ry=right_y.way;\n  rz=right_z.way;");
+    std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+  }
+};
+
+// The library's track profile of the first wheel's left rail goes to user
+// variables 1 and 2 as the library gave it, and the left side's lateral
+// irregularity with its slope (files and library) to 541 and 542.
+TEST_F(WheelsetLibraryProfile, TrackProfileUserVariables) {
+  ASSERT_FALSE(EvenTrack);
+  ASSERT_TRUE(RailwayRunStart(false));
+  constexpr double Mark = 12345;
+  UserVariables.fill(Mark);
+  RailVehicleForces(false);
+  EXPECT_EQ(UserVariables[1], 0.001);
+  EXPECT_EQ(UserVariables[2], 0.002);
+  const double* L = RailVehicle->Wheels.GetWheel(0)->SideRecord(1);
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(UserVariables[541], L[SideRec::IrrY]);
+  EXPECT_NE(UserVariables[542], Mark);
+}
+
 // The linearised contact of the coned wheelset at its start, by
 // differences of the generalized forces: vertically both rails' springs and
 // dampers (2 cZ, 2 dZ), laterally the creep coefficient of both wheels per
