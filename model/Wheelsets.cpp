@@ -227,7 +227,11 @@ void WheelsetDescriptionRead(TRailWheelNew& W) {
 void WriteWheelsetKeys(const TRailWheelNew& W, TStrings& Lines) {
   if (Lines.empty()) Lines.emplace_back();
   std::string& L = Lines.back();
-  L += " wtype=" + WheelsetTypeName(W.WheelsetType) + ";";
+  // A type without a name (the coupled wheels, 3) is written as its number,
+  // which the reader takes back.
+  std::string Type = WheelsetTypeName(W.WheelsetType);
+  if (Type.empty() && W.WheelsetType >= 0) Type = std::to_string(W.WheelsetType);
+  L += " wtype=" + Type + ";";
   L += " go=" + WheelsetGraphicName(W.GraphicKind) + ";";
   L += "semibase=" + FormatGeneral(W.GetHalfBase(), 15) + "; ";
   L += "radius=" + FormatGeneral(W.GetWheelRadius(), 15) + "; ";

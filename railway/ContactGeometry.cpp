@@ -7,6 +7,7 @@
 #include "foundation/LangTable.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
+#include "sim/binding/MainObject.h"
 #include "sim/errors/ErrorCodes.h"
 
 namespace {
@@ -103,6 +104,7 @@ void TContactGeometry::ComputeTrackAtWheel(const TIntRailWheel& W, const TRWTrac
                     : (TrackLateralOffset(VehiclePath + 0.01, W.LongOffset) - TrackSagitta) / 0.01;
     TrackHeading = Heading(WheelPath) - Heading(VehiclePath);
     TrackRadiusAt(VehiclePath, CurveRadius, CurvatureRate);
+    if (W.Number == 0 && !InertialSC0) SetRailUserVariable(502, TrackSagitta);
   }
   CantHeight = TrackCantAt(WheelPath, Widening);
   double W2 = 0;
@@ -122,7 +124,11 @@ void TContactGeometry::ComputeTrackAtWheel(const TIntRailWheel& W, const TRWTrac
   }
 }
 
-void TContactGeometry::ComputeRailIrregularity(const TIntRailWheel& /*W*/, const TRWTrack& T,
+void SetRailUserVariable(size_t Index, double Value) {
+  if (Index < UserVariables.size()) UserVariables[Index] = Value;
+}
+
+void TContactGeometry::ComputeRailIrregularity(const TIntRailWheel& W, const TRWTrack& T,
                                                int32_t S) {
   IrrZ = IrrZSlope = IrrY = IrrYSlope = 0;
   if (!EvenTrack) {
@@ -135,6 +141,10 @@ void TContactGeometry::ComputeRailIrregularity(const TIntRailWheel& /*W*/, const
       IrrZSlope += S == 1 ? P.DerLeftZ : P.DerRightZ;
       IrrY += S == 1 ? P.LeftY : P.RightY;
       IrrYSlope += S == 1 ? P.DerLeftY : P.DerRightY;
+      if (S == 1 && W.Number == 0) {
+        SetRailUserVariable(1, P.LeftZ);
+        SetRailUserVariable(2, P.DerLeftZ);
+      }
     }
     IrrZ *= T.ScaleZ;
     IrrZSlope *= T.ScaleZ;
@@ -182,7 +192,10 @@ void TContactGeometry::ComputeSideKinematics(const TIntRailWheel& W, int32_t S,
   if (InertialSC0 && CurvedTrack) {
     const TRailVector3 Rel{Pos[0] - CentreX, Pos[1] - CentreY, Pos[2]};
     P = Apply(Transposed(Rz(CentreHeading)), Rel);
-    if (S == 1) LongitudinalDrift = P[0] * Speed / CurveRadius;
+    if (S == 1) {
+      LongitudinalDrift = P[0] * Speed / CurveRadius;
+      SetRailUserVariable(1000, LongitudinalDrift);
+    }
     P[0] = 0;
     for (size_t I = 0; I < 3; ++I) P[I] -= CantOffset[I];
     P = Apply(Transposed(Rx(CantAngle)), P);
@@ -221,6 +234,7 @@ bool TContactGeometry::ComputeContactGeometry(TIntRailWheel& W, const TRailVehic
   TRailProfile* Rail = W.GetRailProfile(V, T, S);
   if (!Wheel || !Rail || Wheel->Ordinates.empty() || Rail->Ordinates.empty()) return false;
   LookUpContactPoints(W, *Wheel, *Rail, S, Delta, Roll, Tread, Hold);
+  if (S == 1 && W.Number == 0) SetRailUserVariable(100, LeadCoefficient);
   SideShift = (S == 1 ? 1 : -1) * (Delta + T.GaugeDelta + JumpDepth);
   WheelZ = Wheel->HeightAt(WheelY);
   WheelCurvature = Wheel->RadiusAt(WheelY);

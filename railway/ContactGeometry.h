@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "railway/ContactTableRow.h"
@@ -114,6 +115,10 @@ class TContactGeometry {
   // The rail inclination of the side being computed.
   double Inclination = 0.05;
 };
+
+// Sets user variable Index of the run (nothing beyond the array): the
+// contact computation's values for the user.
+void SetRailUserVariable(size_t Index, double Value);
 
 // The table of side S of a wheel (1 left, 2 right); -1 otherwise.
 int32_t ContactTableOfSide(const TIntRailWheel& W, int32_t S);

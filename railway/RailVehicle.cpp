@@ -36,6 +36,12 @@ void TIntRailWheel::SetContactOffsets() {
   LeftContactOffset = {0, HalfBase, -WheelRadius};
   RightContactOffset = {0, -HalfBase, -WheelRadius};
   if (Reversed) std::swap(LeftContactOffset, RightContactOffset);
+  CentreContactOffset = {0, 0, 0};
+  if (WheelType == 3) {
+    CentreContactOffset = {0, 0, -WheelRadius};
+    LeftContactOffset[2] += DeltaRDiffLeft;
+    RightContactOffset[2] += DeltaRDiffRight;
+  }
 }
 
 TRWProfile* TIntRailWheel::GetWheelProfile(const TRailVehicle& V, int32_t Side) const {

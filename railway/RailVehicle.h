@@ -22,7 +22,8 @@ class TIntRailWheel {
  public:
   TIntRailWheel();
   // Contact-point offsets of the two sides in wheelset axes, exchanged for
-  // a reversed wheelset.
+  // a reversed wheelset; a wheel of type 3 lowers them by its radius
+  // differences and gets its centre's contact point.
   void SetContactOffsets();
   // Side 1 left, 2 right; null without a profile.
   TRWProfile* GetWheelProfile(const TRailVehicle& V, int32_t Side) const;
@@ -64,6 +65,9 @@ class TIntRailWheel {
   double StaticLoad = 0;
   std::array<double, 3> LeftContactOffset{0, 0, 0};
   std::array<double, 3> RightContactOffset{0, 0, 0};
+  // Wheel type 3: the wheelset centre's contact point (0, 0, -WheelRadius),
+  // about which the moments of the contact forces are taken.
+  std::array<double, 3> CentreContactOffset{0, 0, 0};
   std::array<double, 2> InitialGap{0, 0};
   std::array<double, 2> InitialProfileHeight{0, 0};
   std::array<double, 2> CouplingFriction{-1, -1};

@@ -17,6 +17,7 @@
 #include "railway/RailwayState.h"
 #include "railway/SideContact.h"
 #include "railway/TrackGraphics.h"
+#include "railway/WheelCoupling.h"
 #include "railway/WheelsetScan.h"
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/ElementServices.h"
@@ -78,10 +79,15 @@ TSideBodyState SideState(const TIntRailWheel& W, int32_t Side) {
   // body axes in global axes.
   B.Rotation = {A[0], A[3], A[6], A[1], A[4], A[7], A[2], A[5], A[8]};
   const auto& Off = Side == 1 ? W.LeftContactOffset : W.RightContactOffset;
+  // The coupled wheels (type 3) turn on their own: the side's centre is its
+  // wheel body's origin.
+  const int32_t WheelBody = Side == 1 ? W.LeftWheelBody : W.RightWheelBody;
+  const bool Coupled = W.WheelType == 3 && WheelBody > 0;
   double Local[3]{Off[0], Off[1], 0};
-  VxService::GetPoint(W.FrameBody, W.Subsystem, Local, B.Centre.data());
-  VxService::GetVel(W.FrameBody, W.Subsystem, Local, B.Velocity.data());
-  const int32_t Spinning = W.WheelType == 0 ? W.FrameBody : W.AxleBody;
+  if (Coupled) Local[0] = Local[1] = 0;
+  VxService::GetPoint(Coupled ? WheelBody : W.FrameBody, W.Subsystem, Local, B.Centre.data());
+  VxService::GetVel(Coupled ? WheelBody : W.FrameBody, W.Subsystem, Local, B.Velocity.data());
+  const int32_t Spinning = Coupled ? WheelBody : W.WheelType == 0 ? W.FrameBody : W.AxleBody;
   VxService::GetVelAng(Spinning > 0 ? Spinning : W.FrameBody, W.Subsystem, B.Omega.data());
   if (TSimSubsystem* S = SubsystemOf(W.Subsystem); S != nullptr && W.CoordX >= 1)
     B.CoordX = S->CurrentCoordinates()[W.CoordX - 1];
@@ -117,15 +123,98 @@ void AskTrackHooks(double P) {
   }
 }
 
+// Holding mode of the static and linear computations: stiff springs hold
+// the wheelset's frame (force Fb, moments Mb in its axes; AxleMoment the
+// moment about a rotating axle); Number counts the wheels from 1.
+void HoldWheelset(const TIntRailWheel& W, int32_t Number, bool Rotating, double* Fb, double* Mb,
+                  double& AxleMoment) {
+  if (AnalysisMode < 1 || AnalysisMode > 3) return;
+  TSimSubsystem* S = SubsystemOf(W.Subsystem);
+  auto X = [&](int32_t C) {
+    return S != nullptr && C >= 1 && C <= S->NState ? S->CurrentCoordinates()[C - 1] : 0.0;
+  };
+  const double Wk = std::sqrt(double(Number)) * 1e10;
+  if (RailVehicle->FixWheelsets || AnalysisMode != 2) {
+    Fb[0] += -Wk * X(W.CoordX);
+    Fb[1] = -Wk * X(W.CoordY);
+    Fb[2] = -Wk * X(W.CoordZ);
+    Mb[0] = -Wk * X(W.CoordRoll);
+    Mb[2] = -Wk * X(W.CoordYaw);
+    if (Rotating) AxleMoment = -Wk * X(W.CoordSpin);
+  } else if (Number == 1) {
+    Fb[0] += -(1e4 * X(W.CoordX) + 100 * CoordinateVelocity(W, W.CoordX));
+    if (Rotating) AxleMoment -= 10 * X(W.CoordSpin);
+  }
+}
+
+// A wheel of type 3, whose wheels turn on the axle against a friction
+// coupling: first the coupling of each wheel (its wheel's rotation against
+// the axle into user variables 1 + 2n and 2 + 2n, its sliding into the
+// side record), then each side's contact force on its wheel, the moments
+// about the axle on the wheels and the others on the frame.
+void ApplyCoupledWheelForces(TIntRailWheel& W, const TWheelForces& R, int32_t Number) {
+  TSimSubsystem* S = SubsystemOf(W.Subsystem);
+  if (S == nullptr || W.LeftWheelBody < 1 || W.RightWheelBody < 1 || W.AxleBody < 1) return;
+  std::array<double, 9> A;
+  VxService::GetAi0(W.FrameBody, W.Subsystem, A.data());
+  std::array<double, 2> Vertical{0, 0}, Lateral{0, 0};
+  for (int32_t Side = 1; Side <= 2; ++Side)
+    if (const double* Rec = W.SideRecord(Side)) {
+      Vertical[size_t(Side - 1)] = Rec[SideRec::RailFz];
+      Lateral[size_t(Side - 1)] = Rec[SideRec::RailFy];
+    }
+  const TCouplingLoads C = ComputeWheelCoupling(W, S->CurrentCoordinates(), S->CurrentVelocities(),
+                                                A, Vertical, Lateral);
+  const int32_t Wheels[2]{W.LeftWheelBody, W.RightWheelBody};
+  for (size_t K = 0; K < 2; ++K) {
+    const size_t U = 1 + 2 * size_t(W.Number) + K;
+    if (U < UserVariables.size()) UserVariables[U] = C.RelativeRotation[K];
+    // The record holds the sliding as its byte 392.
+    if (double* Rec = W.SideRecord(int32_t(K + 1))) {
+      Rec[SideRec::Sliding] = 0;
+      reinterpret_cast<unsigned char*>(Rec + SideRec::Sliding)[0] = C.Sliding[K] ? 1 : 0;
+    }
+    VxService::AddForceToBody(Wheels[K], W.Subsystem, C.WheelForce[K].data(), 1);
+    const double Spin[3]{0, C.WheelSpinMoment[K], 0};
+    VxService::AddMomentToBody(Wheels[K], W.Subsystem, Spin, 0);
+  }
+  VxService::AddForceToBody(W.AxleBody, W.Subsystem, C.AxleForce.data(), 1);
+  const double AxleSpin[3]{0, C.AxleSpinMoment, 0};
+  VxService::AddMomentToBody(W.AxleBody, W.Subsystem, AxleSpin, 0);
+  // The contact: each side's force on its wheel (global axes), the moment
+  // about the axle on the wheel, roll and yaw on the frame (frame axes).
+  double Fb[3]{0, 0, 0}, Mb[3]{0, 0, C.FrameYawMoment};
+  const TRailVector3* Forces[2]{&R.FL, &R.FR};
+  const TRailVector3* Moments[2]{&R.ML, &R.MR};
+  for (size_t K = 0; K < 2; ++K) {
+    VxService::AddForceToBody(Wheels[K], W.Subsystem, Forces[K]->data(), 1);
+    const TRailVector3& M = *Moments[K];
+    double Body[3];
+    for (int i = 0; i < 3; ++i)
+      Body[i] = A[size_t(3 * i)] * M[0] + A[size_t(3 * i + 1)] * M[1] + A[size_t(3 * i + 2)] * M[2];
+    const double Spin[3]{0, Body[1], 0};
+    VxService::AddMomentToBody(Wheels[K], W.Subsystem, Spin, 0);
+    Mb[0] += Body[0];
+    Mb[2] += Body[2];
+  }
+  double NoAxle = 0;
+  HoldWheelset(W, Number, false, Fb, Mb, NoAxle);
+  VxService::AddForceToBody(W.FrameBody, W.Subsystem, Fb, 0);
+  VxService::AddMomentToBody(W.FrameBody, W.Subsystem, Mb, 0);
+}
+
 // The wheel's force and moment on its bodies (body axes): the frame takes
 // the lateral and vertical force and the roll and yaw moments (the roll
 // moment with the Gyroscopic term of the curve), a rotating
 // axle ("6dof", "7dof") also the longitudinal force on the frame and the
-// moment about the axle. In the holding mode of the static and linear
-// computations stiff springs hold the wheelset (Number: from 1).
-void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Number,
-                      double Gyroscopic) {
-  if (W.WheelType == 3) return;  // the coupled wheels are not handled here
+// moment about the axle; the coupled wheels of type 3 take theirs on their
+// own bodies. In the holding mode of the static and linear computations
+// stiff springs hold the wheelset (Number: from 1).
+void ApplyWheelForces(TIntRailWheel& W, const TWheelForces& R, int32_t Number, double Gyroscopic) {
+  if (W.WheelType == 3) {
+    ApplyCoupledWheelForces(W, R, Number);
+    return;
+  }
   const bool Rotating = W.WheelType == 1 || W.WheelType == 2;
   double A[9];
   VxService::GetAi0(W.FrameBody, W.Subsystem, A);
@@ -142,24 +231,7 @@ void ApplyWheelForces(const TIntRailWheel& W, const TWheelForces& R, int32_t Num
   double AxleMoment = Rotating ? Mb[1] : 0;
   Mb[1] = 0;
   Mb[0] += Gyroscopic;
-  if (AnalysisMode >= 1 && AnalysisMode <= 3) {
-    TSimSubsystem* S = SubsystemOf(W.Subsystem);
-    auto X = [&](int32_t C) {
-      return S != nullptr && C >= 1 && C <= S->NState ? S->CurrentCoordinates()[C - 1] : 0.0;
-    };
-    const double Wk = std::sqrt(double(Number)) * 1e10;
-    if (RailVehicle->FixWheelsets || AnalysisMode != 2) {
-      Fb[0] += -Wk * X(W.CoordX);
-      Fb[1] = -Wk * X(W.CoordY);
-      Fb[2] = -Wk * X(W.CoordZ);
-      Mb[0] = -Wk * X(W.CoordRoll);
-      Mb[2] = -Wk * X(W.CoordYaw);
-      if (Rotating) AxleMoment = -Wk * X(W.CoordSpin);
-    } else if (Number == 1) {
-      Fb[0] += -(1e4 * X(W.CoordX) + 100 * CoordinateVelocity(W, W.CoordX));
-      if (Rotating) AxleMoment -= 10 * X(W.CoordSpin);
-    }
-  }
+  HoldWheelset(W, Number, Rotating, Fb, Mb, AxleMoment);
   VxService::AddForceToBody(W.FrameBody, W.Subsystem, Fb, 0);
   VxService::AddMomentToBody(W.FrameBody, W.Subsystem, Mb, 0);
   if (Rotating && W.AxleBody > 0) {
@@ -241,6 +313,23 @@ void CurveTransportLoads(double Speed, const TContactGeometry& G, bool ApplyForc
   }
 }
 
+// The reset's zero of every side's gap: the gap and the profile height of
+// each side's contact at the current state.
+void ZeroSideGaps(TRailVehicle& V) {
+  for (auto& Wp : V.Wheels.Items()) {
+    TIntRailWheel& W = *Wp;
+    TContactGeometry& G = V.Geometry;
+    TSimSubsystem* S = SubsystemOf(W.Subsystem);
+    const double X = S != nullptr && W.CoordX >= 1 ? std::fabs(S->Coords[W.CoordX - 1]) : 0.0;
+    G.ComputeTrackAtWheel(W, *RailTrack, X, V.Speed);
+    for (int32_t Side = 1; Side <= 2; ++Side) {
+      G.ComputeRailIrregularity(W, *RailTrack, Side);
+      G.ComputeSideKinematics(W, Side, SideState(W, Side), V.Speed);
+      G.ResetSide(W, V, *RailTrack, Side);
+    }
+  }
+}
+
 }  // namespace
 
 void CreateRailWheels() {
@@ -257,6 +346,16 @@ void CreateRailWheels() {
     W->WheelRadius = E.WheelRadius;
     W->HalfBase = E.HalfBase;
     W->WheelType = E.WheelType;
+    W->LeftWheelBody = E.LeftWheelBody;
+    W->RightWheelBody = E.RightWheelBody;
+    W->AxleCoord = E.AxleCoord;
+    W->LeftWheelCoords = {E.LeftWheelCoords[0], E.LeftWheelCoords[1]};
+    W->RightWheelCoords = {E.RightWheelCoords[0], E.RightWheelCoords[1]};
+    W->DeltaRDiffLeft = E.DeltaRDiffLeft;
+    W->DeltaRDiffRight = E.DeltaRDiffRight;
+    W->RadiusCenter = E.RadiusCenter;
+    W->ForceFactor = E.ForceFactor;
+    W->MomentFactor = E.MomentFactor;
     double A[9];
     VxService::GetAi0(E.FrameBody, E.Subsystem, A);
     W->Reversed = A[0] < 0;
@@ -315,9 +414,12 @@ void DummyWagonForces(double X) {
       const int32_t I = TrackSectionIndex(Sp);
       double Px = 0, Py = 0, H = 0, Widening = 0;
       TrackSectionGeometry(I, true, Sp, Px, Py, H);
-      St.TrackPoint = {Px + T.L0, Py, 0};
       St.Heading = H;
       St.Cant = TrackCantAt(Sp, Widening);
+      // The wagon stands half the cant up (as the run start places it): the
+      // point it is held to is raised alike, so that the lift, turned into
+      // the canted track's axes, is no lateral offset.
+      St.TrackPoint = {Px + T.L0, Py, std::fabs(St.Cant) / 2};
       const double B = V.WheelCount() > 0 ? V.Wheels.GetWheel(0)->HalfBase : 0.75;
       St.CantAngle = St.Cant / (2 * B);
       St.CurveRadius = I == 2 ? T.R1 : I == 6 ? T.R2 : 0;
@@ -396,7 +498,7 @@ void RailVehicleForces(bool ApplyForces) {
     // A curve carried by transport terms: the wheelset's spin turned with
     // the track gives a roll moment (polar moment of inertia 220 kg m^2).
     double Gyroscopic = 0;
-    if (CurvedTrack && !InertialSC0)
+    if (CurvedTrack && !InertialSC0 && W.WheelType != 3)
       Gyroscopic = (W.Reversed ? -1 : 1) * Speed * (220 * Speed) /
                    (W.WheelRadius * CurveRadiusOf(V.Geometry));
     LastSpeed = Speed;
@@ -434,20 +536,7 @@ bool RailwayRunStart(bool Quiet) {
   TRailVehicle& V = *RailVehicle;
   RecordInitialBodyPositions();
   V.ResetState();
-  // The zero of every side's gap at the initial state.
-  const double X0 = V.WheelCount() > 0 ? 0.0 : 0.0;
-  for (auto& Wp : V.Wheels.Items()) {
-    TIntRailWheel& W = *Wp;
-    TContactGeometry& G = V.Geometry;
-    TSimSubsystem* S = SubsystemOf(W.Subsystem);
-    const double X = S != nullptr && W.CoordX >= 1 ? std::fabs(S->Coords[W.CoordX - 1]) : X0;
-    G.ComputeTrackAtWheel(W, *RailTrack, X, V.Speed);
-    for (int32_t Side = 1; Side <= 2; ++Side) {
-      G.ComputeRailIrregularity(W, *RailTrack, Side);
-      G.ComputeSideKinematics(W, Side, SideState(W, Side), V.Speed);
-      G.ResetSide(W, V, *RailTrack, Side);
-    }
-  }
+  ZeroSideGaps(V);
   WheelRailAnimationOn = true;
   V.Initialize(true);
   V.PrepareRun();
@@ -458,12 +547,32 @@ bool RailwayRunStart(bool Quiet) {
                        W0 ? W0->HalfBase : 0.75, W0 ? W0->WheelRadius : 0,
                        (std::filesystem::path(InstallRoot) / "bin" / "graph").string());
   }
-  // The dummy wagons: their coordinates and their offsets along the path.
+  // The dummy wagons: their coordinates and their offsets along the path;
+  // on a curved track each is set on the centre line at its offset (the
+  // frame then follows the curve): its origin on the line's point, half
+  // the cant up, turned to the line's heading and rolled by the cant.
   for (TDummyWagon& D : V.DummyWagons) {
     D.FirstCoord = BodyFirstCoord(D.Subsystem, D.Body);
     double Zero[3]{0, 0, 0}, P[3]{0, 0, 0};
     VxService::GetPoint(D.Body, D.Subsystem, Zero, P);
     D.PathOffset = P[0] - RailTrack->L0;
+    if (!CurvedTrack) continue;
+    InertialSC0 = true;
+    TSimSubsystem* S = SubsystemOf(D.Subsystem);
+    if (S == nullptr || D.FirstCoord < 1 || D.FirstCoord + 5 > S->NState) continue;
+    double Px = 0, Py = 0, Heading = 0, Widening = 0;
+    TrackSectionGeometry(TrackSectionIndex(D.PathOffset), true, D.PathOffset, Px, Py, Heading);
+    const double Cant = TrackCantAt(D.PathOffset, Widening);
+    const TIntRailWheel* W0 = V.Wheels.GetWheel(0);
+    const double B = W0 != nullptr && W0->HalfBase > 0 ? W0->HalfBase : 0.75;
+    const bool RollFirst = BodyAngleOrder(D.Subsystem, D.Body) == 2;
+    double* Q = S->Coords.data() + (D.FirstCoord - 1);
+    Q[0] += Px + RailTrack->L0 - P[0];
+    Q[1] += Py - P[1];
+    Q[2] = std::fabs(Cant) / 2;
+    Q[RollFirst ? 4 : 3] = Heading;
+    Q[RollFirst ? 3 : 4] = Cant / (2 * B);
+    S->UpdateKinematics();
   }
   if (!V.DummyWagons.empty() && V.DummyType != 0 && V.DummyType != 1)
     LoggedMessageDlg(
@@ -485,6 +594,17 @@ bool RailwayRunStart(bool Quiet) {
       } else if (W.CoordSpin >= 1 && W.CoordSpin <= S->NState) {
         S->Velocities[size_t(W.CoordSpin - 1)] = Sign * W.InitialSpin;
       }
+    }
+    // Coupled wheels (type 3): each wheel turns at V0 / (R - z0), the axle
+    // faster by the left radius difference over the centre radius.
+    if (W.WheelType == 3) {
+      auto Put = [&](int32_t C, double Value) {
+        if (C >= 1 && C <= S->NState) S->Velocities[size_t(C - 1)] = Value;
+      };
+      const double Ratio = W.RadiusCenter != 0 ? W.DeltaRDiffLeft / W.RadiusCenter + 1 : 1;
+      Put(W.AxleCoord, Sign * Ratio * W.InitialSpin);
+      Put(W.LeftWheelCoords[1], Sign * W.InitialSpin);
+      Put(W.RightWheelCoords[1], Sign * W.InitialSpin);
     }
   }
   // The linearised contact at the initial state, speeds included.
@@ -683,7 +803,11 @@ void RailwayRunEnd() {
   if (!IsRailwayModel || !RailVehicle) return;
   WheelRailAnimationOn = true;
   RailVehicle->ResetState();
+  if (RailTrack) ZeroSideGaps(*RailVehicle);
   RailVehicle->SetRailEvolution(RailVehicle->RailEvolution);
+  // The contact of the state the run ended in, for the windows that show it
+  // (side records, force vectors, pictures); nothing is applied.
+  RailVehicleForces(false);
 }
 
 void InstallRailwayVehicle() {
@@ -707,7 +831,7 @@ void InstallRailwayVehicle() {
   H.InternalSlip = [Wheel](int32_t N, int32_t Side) {
     const TIntRailWheel* W = Wheel(N);
     const double* R = W != nullptr && (Side == 0 || Side == 1) ? W->SideRecord(Side + 1) : nullptr;
-    return R != nullptr && R[49] != 0;
+    return R != nullptr && R[SideRec::Sliding] != 0;
   };
   H.TrackRelativeValue = [](const TVariableInfo& I) { return TrackRelativeValueOf(I); };
   SetRailwayHooks(H);

@@ -1,5 +1,6 @@
 #include "railway/SideContact.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "elementbase/MessageLog.h"
@@ -7,6 +8,8 @@
 #include "railway/CreepForces.h"
 #include "railway/RailVehicle.h"
 #include "railway/WheelRailPictures.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/ScalarForces.h"
 #include "sim/errors/ErrorCodes.h"
 
 TTrackStiffnessValues TrackStiffnessValues;
@@ -72,6 +75,14 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     if (!(cZ > 0)) cZ = T.StiffnessZ;
     if (!(cY > 0)) cY = T.StiffnessY;
   }
+  // User variables of the contact: n the wheel's number, the first wheel's
+  // left side also the search's values.
+  const size_t Un = 2 * static_cast<size_t>(std::max(W.Number, 0));
+  const bool FirstLeft = W.Number == 0 && S == 1;
+  if (S == 1) {
+    SetRailUserVariable(601 + Un, 0);
+    SetRailUserVariable(602 + Un, 0);
+  }
   const double Q0 = W.StaticLoad;
   const double StaticDeflection = Q0 / cZ;
   const double Lever = 0.14;
@@ -100,6 +111,7 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     for (;;) {
       G.SignedYaw = S == 1 ? G.RelYaw : -G.RelYaw;
       Rec[SideRec::SignedYaw] = G.SignedYaw;
+      if (FirstLeft) SetRailUserVariable(655, G.SagittaRate);
       const bool Hold = Pass >= 2 && SecondContactSeen && !PrevSecond && Tread;
       PrevSecond = G.SecondContactActive;
       if (!G.ComputeContactGeometry(W, V, T, S, Tread, Hold, Roll, Gl)) {
@@ -121,9 +133,16 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
         const double A = Den != 0 ? (Dy * G.SignedSin2 - Dz * G.CosGamma2) / Den : 0;
         uy = q1[1] - A * G.CosGamma;
         uz = q1[2] - A * G.SignedSin;
+        SetRailUserVariable(601 + Un, uy);
+        SetRailUserVariable(602 + Un, uz);
       }
       Rec[SideRec::Lead2] = G.LeadCoefficient;
       Rec[SideRec::LeadCopy] = G.LeadCoefficient;
+      SetRailUserVariable(1050 + Un + static_cast<size_t>(S), G.LeadCoefficient);
+      if (FirstLeft) {
+        SetRailUserVariable(899, uz);
+        SetRailUserVariable(802, Gl + G.JumpDepth);
+      }
       Q = Q0 - cZ * Delta - dZ * uz;
       const double Yd = SigmaT * dY * uy;
       const double s1 = G.SinGamma, c1 = G.CosGamma;
@@ -223,8 +242,10 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     }
     const double T1New = SigmaT * C1.Fy, T2New = G.SecondContactActive ? SigmaT * C2.Fy : 0.0;
 
-    // Force and moment in rail axes.
-    const TRailVector3 r1{G.ContactLead, -G.SignedWheelY, G.WheelZ};
+    // Force and moment in rail axes; on a rail sloped along the track the
+    // contact point lies ahead of the nominal one by R times the slope
+    // (which moves the point, not its velocity).
+    const TRailVector3 r1{G.ContactLead + W.WheelRadius * G.IrrZSlope, -G.SignedWheelY, G.WheelZ};
     FR = {C1.Fx, C1.Fy * G.CosGamma - N1 * G.SignedSin, N1 * G.CosGamma + C1.Fy * G.SignedSin};
     MR = Cross(r1, FR);
     if (G.SecondContactActive) {
@@ -238,6 +259,7 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     // The rail's new state from the new forces.
     W.RailLateralDisp[I] = (N1 * G.SinGamma - T1New * G.CosGamma) / cY;
     W.RailRoll[I] = RailRollMoment(G, N1, T1New, N2, T2New, Lever) / T.StiffnessPhi;
+    if (FirstLeft) SetRailUserVariable(1001, W.RailRoll[I]);
 
     // Relaxation of the tangential forces.
     const double DT = std::fabs(T1 - T1New) + std::fabs(T2 - T2New);
@@ -245,8 +267,9 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     if (G.NoTablePoint && NoPointPasses < 3) {
       ++NoPointPasses;
       Again = true;
-    } else if (DT > ResidualTolerance && Pass < MaxPasses &&
+    } else if (DT > ResidualTolerance && Pass < MaxPasses && AnalysisMode == 0 &&
                (!G.SecondContactActive || N2 >= FlangeLoad || DT >= FlangeLoad)) {
+      // Held wheelsets (the static and linear computations) take one pass.
       Again = true;
     }
     if (Again) {
@@ -262,6 +285,10 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
 
   W.Normal1 = Contact ? N1 : 0;
   W.Normal2 = Contact ? N2 : 0;
+  if (FirstLeft) {
+    SetRailUserVariable(541, G.IrrY);
+    SetRailUserVariable(542, G.IrrYSlope);
+  }
   Rec[SideRec::Quotient] = QuotientLimit;
   if (!Contact) {
     Rec[SideRec::Lift] = std::max(0.0, Delta - StaticDeflection);
@@ -365,10 +392,19 @@ bool ComputeWheelContacts(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, double
       while (Index < V.WheelCount() && V.Wheels.GetWheel(Index) != &W) ++Index;
       UpdateWheelPictures(*WheelRailScene, Index, W, S, G);
     }
-    // About the wheelset centre: the nominal contact point's offset.
-    const TRailVector3 Offset =
-        Apply(B.Rotation, S == 1 ? W.LeftContactOffset : W.RightContactOffset);
+    // About the wheelset centre: the nominal contact point's offset; the
+    // coupled wheels (type 3) about the centre's contact point, whose
+    // moment about the axle drives each wheel (user variables 11 + 2n and
+    // 12 + 2n: its share per radius of the coupling, sign turned).
+    const bool Coupled = W.WheelType == 3;
+    const TRailVector3 Offset = Apply(B.Rotation, Coupled  ? W.CentreContactOffset
+                                                  : S == 1 ? W.LeftContactOffset
+                                                           : W.RightContactOffset);
     M = Plus(M, Cross(Offset, F));
+    if (Coupled && W.RadiusCenter != 0) {
+      const size_t U = size_t(10 + 2 * W.Number + S);
+      if (U < UserVariables.size()) UserVariables[U] = -ApplyT(B.Rotation, M)[1] / W.RadiusCenter;
+    }
   }
   Out.F = Plus(Out.FL, Out.FR);
   Out.M = Plus(Out.ML, Out.MR);

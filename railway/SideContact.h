@@ -50,6 +50,7 @@ constexpr int Power2 = 23, Quotient = 30, Nadal = 31, Lift = 32, N2Sin = 33, Loa
 constexpr int Sagitta = 35, Heading = 36, Cant = 37, RailFx = 38, RailFy = 39, RailFz = 40;
 constexpr int WheelY = 41, WheelZ = 42, RailY = 43, RailZ = 44, Wheel2Y = 45, Wheel2Z = 46,
               Rail2Y = 47, Rail2Z = 48;
+constexpr int Sliding = 49;
 constexpr int Shift = 50, IrrY = 51, IrrZ = 52, Spin1 = 53, Spin2 = 54, ContactLead = 55,
               LeadCopy = 56, Power1 = 57;
 }  // namespace SideRec

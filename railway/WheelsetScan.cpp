@@ -42,6 +42,30 @@ TBody* PartOfKind(const TRailWheelNew& W, uint8_t Kind) {
   return Found;
 }
 
+// The body of the wheelset's part N (from 0); null when there is none.
+TBody* PartAt(const TRailWheelNew& W, int32_t N) {
+  return N < W.Bodies.Count() ? dynamic_cast<TBody*>(W.Bodies.Element(N)) : nullptr;
+}
+
+// The first coordinate (from 0) of the joint that moves Body and its
+// count; -1 and 0 without one.
+void JointCoordinates(const TSimSubsystem& S, int32_t Body, int32_t& First, int32_t& Count) {
+  First = -1;
+  Count = 0;
+  if (Body < 1 || size_t(Body) >= S.Bodies.size()) return;
+  const int32_t J = S.Bodies[size_t(Body)]->JointAbove;
+  if (J < 0) return;
+  First = S.Joints[size_t(J)]->FirstCoord;
+  Count = S.Joints[size_t(J)]->CoordCount;
+}
+
+// A value of the wheelset's own identifiers, else of its subsystem's model.
+double WheelsetIdentifier(const TRailWheelNew& W, int32_t Subsystem, const std::string& Name) {
+  if (W.Identifiers)
+    if (TIdentifier* Id = W.Identifiers->FindByName(Name)) return Id->GetValue();
+  return ModelIdentifierValue(Subsystem, Name);
+}
+
 }  // namespace
 
 std::vector<TWheelsetScan> ScanWheelsets() {
@@ -51,14 +75,16 @@ std::vector<TWheelsetScan> ScanWheelsets() {
   std::vector<TRailWheelNew*> Sets;
   Collect(Model, Sets);
   for (TRailWheelNew* E : Sets) {
-    TBody* Frame = PartOfKind(*E, 2);
-    TBody* Axle = PartOfKind(*E, 3);
+    const bool Coupled = E->WheelsetType == 3;
+    // The coupled wheels: frame, axle, left and right wheel in this order.
+    TBody* Frame = Coupled ? PartAt(*E, 0) : PartOfKind(*E, 2);
+    TBody* Axle = Coupled ? PartAt(*E, 1) : PartOfKind(*E, 3);
     if (Frame == nullptr) Frame = Axle;
     TWheelsetScan W;
     if (!FindSimBody(Frame, W.Subsystem, W.FrameBody)) continue;
     int32_t S = 0, B = 0;
     if (Axle != nullptr && Axle != Frame && FindSimBody(Axle, S, B)) W.AxleBody = B;
-    if (FindSimBody(PartOfKind(*E, 4), S, B)) W.ExtraBody = B;
+    if (!Coupled && FindSimBody(PartOfKind(*E, 4), S, B)) W.ExtraBody = B;
     W.WheelRadius = E->GetWheelRadius();
     W.HalfBase = E->GetHalfBase();
     W.WheelType = std::max(E->WheelsetType, 0);
@@ -68,6 +94,24 @@ std::vector<TWheelsetScan> ScanWheelsets() {
       const TSimJoint& Jr = *Sub.Joints[size_t(J)];
       W.FirstCoord = Jr.FirstCoord + 1;
       if (auto* Six = dynamic_cast<T6DofJoint*>(Jr.ModelJoint)) W.AngleOrder = Six->RotationOrder;
+    }
+    if (Coupled) {
+      if (FindSimBody(PartAt(*E, 2), S, B)) W.LeftWheelBody = B;
+      if (FindSimBody(PartAt(*E, 3), S, B)) W.RightWheelBody = B;
+      int32_t First = -1, Count = 0;
+      JointCoordinates(Sub, W.AxleBody, First, Count);
+      W.AxleCoord = Count > 0 ? First + 1 : 0;
+      for (int32_t Side = 0; Side < 2; ++Side) {
+        JointCoordinates(Sub, Side == 0 ? W.LeftWheelBody : W.RightWheelBody, First, Count);
+        int32_t* C = Side == 0 ? W.LeftWheelCoords : W.RightWheelCoords;
+        C[0] = Count > 0 ? First + 1 : 0;
+        C[1] = Count > 1 ? First + 2 : 0;
+      }
+      W.DeltaRDiffLeft = WheelsetIdentifier(*E, W.Subsystem, "DeltaRDiff_l");
+      W.DeltaRDiffRight = WheelsetIdentifier(*E, W.Subsystem, "DeltaRDiff_r");
+      W.RadiusCenter = WheelsetIdentifier(*E, W.Subsystem, "RadiusCenter");
+      W.ForceFactor = WheelsetIdentifier(*E, W.Subsystem, "iForceFactor");
+      W.MomentFactor = WheelsetIdentifier(*E, W.Subsystem, "iMomentFactor");
     }
     Out.push_back(W);
   }
@@ -93,6 +137,16 @@ int32_t BodyFirstCoord(int32_t Subsystem, int32_t Body) {
   if (Body < 1 || size_t(Body) >= S.Bodies.size()) return 0;
   const int32_t J = S.Bodies[size_t(Body)]->JointAbove;
   return J >= 0 ? S.Joints[size_t(J)]->FirstCoord + 1 : 0;
+}
+
+int32_t BodyAngleOrder(int32_t Subsystem, int32_t Body) {
+  if (Subsystem < 1 || size_t(Subsystem) >= SimSubsystems.size()) return 0;
+  const TSimSubsystem& S = *SimSubsystems[size_t(Subsystem)];
+  if (Body < 1 || size_t(Body) >= S.Bodies.size()) return 0;
+  const int32_t J = S.Bodies[size_t(Body)]->JointAbove;
+  if (J < 0) return 0;
+  const auto* Six = dynamic_cast<T6DofJoint*>(S.Joints[size_t(J)]->ModelJoint);
+  return Six != nullptr ? Six->RotationOrder : 0;
 }
 
 namespace {

@@ -15,6 +15,16 @@ struct TWheelsetScan {
   // and the joint's angle order (2: roll before yaw).
   int32_t FirstCoord = 0;
   int32_t AngleOrder = 0;
+  // Wheel type 3 (wheels turning on the axle against a friction coupling):
+  // the wheels' bodies (the wheelset's third and fourth part), the axle's
+  // rotation coordinate, the first two coordinates of each wheel's joint
+  // (1-based, 0 none), and the wheelset's identifiers "DeltaRDiff_l",
+  // "DeltaRDiff_r", "RadiusCenter", "iForceFactor", "iMomentFactor".
+  int32_t LeftWheelBody = 0, RightWheelBody = 0;
+  int32_t AxleCoord = 0;
+  int32_t LeftWheelCoords[2]{0, 0}, RightWheelCoords[2]{0, 0};
+  double DeltaRDiffLeft = 0, DeltaRDiffRight = 0, RadiusCenter = 0;
+  double ForceFactor = 0, MomentFactor = 0;
 };
 
 // Every wheelset subsystem of the open model whose frame (or axle) is a
@@ -30,6 +40,9 @@ double ModelIdentifierValue(int32_t Subsystem, const std::string& Name);
 bool FindSimBodyByName(const std::string& Name, int32_t& Subsystem, int32_t& Body);
 // The 1-based first coordinate of the joint that moves a body (0 none).
 int32_t BodyFirstCoord(int32_t Subsystem, int32_t Body);
+// The angle order of the six-degree joint that moves a body (2: roll
+// before yaw), 0 for another joint or none.
+int32_t BodyAngleOrder(int32_t Subsystem, int32_t Body);
 
 class TVariableInfo;
 // The global positions of every body as they stand now, kept as the

@@ -178,6 +178,15 @@ TEST_F(WheelsetsTest, HeaderKeysRoundTrip) {
   EXPECT_EQ(Again, Lines);
   EXPECT_TRUE(ReadWheelsetKey(Back, "wtype", "1", Err));
   EXPECT_EQ(Back.WheelsetType, 1);
+  // The type of the coupled wheels has no name: its number goes out and
+  // comes back.
+  Back.WheelsetType = 3;
+  TStrings Coupled{"with subs;"};
+  WriteWheelsetKeys(Back, Coupled);
+  EXPECT_NE(Coupled[0].find(" wtype=3;"), std::string::npos) << Coupled[0];
+  Back.WheelsetType = -1;
+  EXPECT_TRUE(ReadWheelsetKey(Back, "wtype", "3", Err));
+  EXPECT_EQ(Back.WheelsetType, 3);
   EXPECT_TRUE(ReadWheelsetKey(Back, "go", "painted", Err));
   EXPECT_EQ(Back.GraphicKind, -1);
   EXPECT_FALSE(ReadWheelsetKey(Back, "mass", "1", Err));

@@ -17,6 +17,7 @@
 #include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
+#include "railway/SideContact.h"
 #include "railway/tests/RailModelSupport.h"
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/MainObject.h"
@@ -435,6 +436,200 @@ TEST_F(WheelsetReplay, RailwayBlockAndConfigurationComeBack) {
   }
   EXPECT_TRUE(fs::exists(Folder / "tmp.rwc"));
   EXPECT_NE(RailwayConfigText().find(" c0= 15000000;"), std::string::npos);
+}
+
+// After a run the side records hold the contact of the state the run ended
+// in, not the zeros of the reset: each rail carries half the weight.
+TEST_F(WheelsetReplay, SideRecordsHoldTheContactWhereTheRunEnded) {
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.2;
+  IntegrationSettings.OutputStep = 0.1;
+  IntegrationSettings.Tolerance = 1e-7;
+  ASSERT_EQ(RunOpenModel(RunModeFull), 0);
+  const TIntRailWheel& W = *RailVehicle->Wheels.GetWheel(0);
+  const double Q = 1200 * 9.81 / 2;
+  for (int32_t Side = 1; Side <= 2; ++Side) {
+    const double* R = W.SideRecord(Side);
+    ASSERT_NE(R, nullptr);
+    EXPECT_NEAR(R[SideRec::N1] * std::cos(R[SideRec::Gamma1]), Q, 0.01 * Q) << Side;
+    EXPECT_NEAR(R[SideRec::RailFz], Q, 0.01 * Q) << Side;
+  }
+}
+
+// The user variables of the contact computation at one evaluation of the
+// coned wheelset (2 mm off centre) settling at 10 mm/s on its rails; the
+// array starts filled with a mark, so that every value checked was
+// written. The rail heads move down with the wheels at v cos^2(gamma); the
+// first wheel's left side gives its rail's displacement (the wheel's shift
+// against its rail plus its lateral position), roll and lead; on a
+// transition curve the sagitta (the curve carried by transport terms), and
+// with the frame following the curve the drift from the centre line.
+TEST_F(WheelsetReplay, ContactUserVariables) {
+  ASSERT_TRUE(RailwayRunStart(false));
+  TSimSubsystem& S = *SimSubsystems[1];
+  S.Velocities[2] = -0.01;
+  S.UpdateKinematics();
+  constexpr double Mark = 12345;
+  UserVariables.fill(Mark);
+  RailVehicleForces(false);
+  const TIntRailWheel& W = *RailVehicle->Wheels.GetWheel(0);
+  const double* L = W.SideRecord(1);
+  const double* R = W.SideRecord(2);
+  ASSERT_NE(L, nullptr);
+  ASSERT_NE(R, nullptr);
+  EXPECT_NE(W.RailRoll[0], 0);
+  EXPECT_EQ(UserVariables[1001], W.RailRoll[0]);
+  EXPECT_EQ(UserVariables[1051], L[SideRec::Lead2]);
+  EXPECT_EQ(UserVariables[1052], R[SideRec::Lead2]);
+  EXPECT_EQ(UserVariables[100], L[SideRec::Lead2]);
+  EXPECT_NEAR(UserVariables[899], -0.01 * std::pow(std::cos(L[SideRec::Gamma1]), 2), 1e-9);
+  EXPECT_GT(UserVariables[802], 0);
+  EXPECT_NEAR(UserVariables[802], L[SideRec::Shift] + 0.002, 1e-8);
+  // Straight even track, single contacts: all zero.
+  for (size_t I : {601u, 602u, 655u, 541u, 542u}) EXPECT_EQ(UserVariables[I], 0) << I;
+
+  CurvedTrack = true;
+  InitTrackSections(*RailTrack);
+  S.Coords[0] = RailTrack->L0 + RailTrack->P11 / 2;
+  S.UpdateKinematics();
+  for (bool Following : {false, true}) {
+    SCOPED_TRACE(Following);
+    InertialSC0 = Following;
+    UserVariables.fill(Mark);
+    RailVehicleForces(false);
+    if (Following) {
+      EXPECT_EQ(UserVariables[1000], RailVehicle->Geometry.LongitudinalDrift);
+      EXPECT_EQ(UserVariables[502], Mark);
+    } else {
+      EXPECT_EQ(UserVariables[502], L[SideRec::Sagitta]);
+      EXPECT_EQ(UserVariables[1000], Mark);
+    }
+  }
+  CurvedTrack = InertialSC0 = false;
+}
+
+// The coned wheelset with a dummy wagon (20 t, its own six-degree joint)
+// 110 m ahead on a curved track (defaults: straight of 10 m, cubic
+// transition of 50 m, circle of radius 300 m and cant 0.09 m).
+class WheelsetDummyWagon : public WheelsetModelTest {
+ protected:
+  void EditInput(const fs::path& F) override {
+    std::string In = ReadText(F / "input.dat");
+    const size_t Bodies = In.rfind("$ Bodies");
+    ASSERT_NE(Bodies, std::string::npos);
+    In.insert(In.find('\n', Bodies) + 1,
+              "with body1; name=\"wagon\"; \n  m=20000; ixx=2e4; iyy=2e5; izz=2e5; \n");
+    In.replace(In.rfind("with end;"), 9,
+               "with joint2; name=\"wagonjoint\"; type=6dof; bd1=\"Base0\"; bd2=\"wagon\"; \n"
+               "  with jnt6dof; \n  angles=312; \n  x0=110; \n  y0=0; \n  z0=0; \n"
+               "  angle1=0; \n  angle2=0; \n  angle3=0; \nwith end;\n");
+    ASSERT_TRUE(GenerateModelLibrary(F, In));
+    std::string Cfg = ReadText(F / "last.rwc");
+    Cfg = std::regex_replace(Cfg, std::regex("track=line_even;"), "track=curve_even;");
+    Cfg.replace(Cfg.rfind("with end;"), 9,
+                "with fictwagons;\n  dummytype=0;\n  wagon=\"wagon\";\nwith end;\n");
+    std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+  }
+  void TearDown() override {
+    CurvedTrack = InertialSC0 = false;
+    WheelsetModelTest::TearDown();
+  }
+};
+
+// At the run start the wagon is set on the centre line of the circle,
+// 100 m into the track: the end of the cubic transition y = -x^3 / (6 R L)
+// at x = L, then 50 m of the circle turning on from the transition's end
+// heading; half the cant up and rolled by the cant over the gauge. The
+// frame follows the curve.
+TEST_F(WheelsetDummyWagon, StandsOnTheCurvesCentreLine) {
+  ASSERT_EQ(RailVehicle->DummyWagons.size(), 1u);
+  ASSERT_TRUE(CurvedTrack);
+  ASSERT_TRUE(RailwayRunStart(false));
+  EXPECT_TRUE(InertialSC0);
+  const TDummyWagon& D = RailVehicle->DummyWagons[0];
+  const double R = 300, L = 50, L0 = 10, S = 100, Cant = 0.09;
+  const double T0 = -std::atan(L * L / (2 * R * L)), T = T0 - (S - L) / R;
+  const double X = L0 + L - R * (std::sin(T) - std::sin(T0));
+  const double Y = -L * L * L / (6 * R * L) + R * (std::cos(T) - std::cos(T0));
+  double Zero[3]{0, 0, 0}, P[3]{0, 0, 0};
+  VxService::GetPoint(D.Body, D.Subsystem, Zero, P);
+  EXPECT_NEAR(P[0], X, 1e-6);
+  EXPECT_NEAR(P[1], Y, 1e-6);
+  EXPECT_NEAR(P[2], Cant / 2, 1e-12);
+  const TSimSubsystem& Sub = *SimSubsystems[size_t(D.Subsystem)];
+  const double* Q = Sub.Coords.data() + (D.FirstCoord - 1);
+  EXPECT_NEAR(Q[3], T, 1e-9);                       // yaw
+  EXPECT_NEAR(std::fabs(Q[4]), Cant / 1.5, 1e-12);  // roll: cant over twice the half base
+}
+
+// The same run by vxsimul in batch (0.1 s, the wheelset at 5 m/s): the
+// recording's first frame has the wagon where the run start put it, and
+// its lateral acceleration there, across the track, is that of the running
+// resistance alone (its holding springs pull nowhere); the vertical one is
+// gravity's (the spring holds it at the placed height). The running
+// resistance of a standing wagon: 0.7 + 8 / (5 t axle load) N/kN, and the
+// curve's 700 / R N/kN, backwards along the wagon.
+TEST_F(WheelsetDummyWagon, BatchRunStartsOnTheCentreLine) {
+  MainObject.CloseModel();
+  const std::string Xva =
+      RunBatchRecording(Folder, "tout = 0.1; step = 0.1; error = 1e-7; method = bdf;\n");
+  const auto F = RecordingFrames(Xva, 2);
+  constexpr size_t N = 12, Wagon = 1 + 6;
+  ASSERT_EQ(F.size(), 2u);
+  ASSERT_EQ(F[0].size(), 1 + 3 * N + 8);
+  const double R = 300, L = 50, L0 = 10, S = 100, Cant = 0.09;
+  const double T0 = -std::atan(L / (2 * R)), T = T0 - (S - L) / R;
+  EXPECT_NEAR(F[0][Wagon], L0 + L - R * (std::sin(T) - std::sin(T0)), 1e-4);
+  EXPECT_NEAR(F[0][Wagon + 1], -L * L / (6 * R) + R * (std::cos(T) - std::cos(T0)), 1e-4);
+  EXPECT_NEAR(F[0][Wagon + 2], Cant / 2, 1e-6);
+  EXPECT_NEAR(F[0][Wagon + 3], T, 1e-6);
+  EXPECT_NEAR(std::fabs(F[0][Wagon + 4]), Cant / 1.5, 1e-6);
+  const double Ax = F[0][1 + 2 * N + 6], Ay = F[0][1 + 2 * N + 7], Az = F[0][1 + 2 * N + 8];
+  const double Resistance = (0.7 + 8 / (0.001 * 20000 / 4) + 700 / R) * 9.81 / 1000;
+  EXPECT_NEAR(-std::sin(T) * Ax + std::cos(T) * Ay, 0, 0.01);
+  EXPECT_NEAR(std::cos(T) * Ax + std::sin(T) * Ay, -Resistance, 0.01);
+  EXPECT_NEAR(Az, -9.81, 0.05);
+}
+
+// The coned wheelset on a rough straight track (the irregularity files of
+// examples/wheelset_curve) whose model library adds a track profile of
+// its own: 1 mm up and a slope of 0.002 on the left rail.
+class WheelsetLibraryProfile : public WheelsetModelTest {
+ protected:
+  void EditInput(const fs::path& F) override {
+    std::string Unit = ReadUserUnit(F, false);
+    ASSERT_TRUE(InsertAfter(Unit, "integer TrackProfile(", "try\n   {\n",
+                            "    LeftZ = 0.001; RightZ = 0; LeftY = 0; RightY = 0;\n"
+                            "    derLeftZ = 0.002; derRightZ = 0; derLeftY = 0; derRightY = 0;\n"
+                            "    return 1;\n"));
+    ASSERT_TRUE(WriteUserUnit(F, false, Unit));
+    ASSERT_TRUE(GenerateModelLibrary(F, ReadText(F / "input.dat")));
+    const fs::path Curve = fs::path(VX_SOURCE_ROOT) / "examples" / "wheelset_curve";
+    for (const char* W : {"left_y.way", "left_z.way", "right_y.way", "right_z.way"})
+      fs::copy_file(Curve / W, F / W);
+    std::string Cfg = ReadText(F / "last.rwc");
+    Cfg = std::regex_replace(Cfg, std::regex("track=line_even;"),
+                             "track=line_rough;\n  ly=left_y.way;\n  lz=left_z.way;\n"
+                             "  ry=right_y.way;\n  rz=right_z.way;");
+    std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+  }
+};
+
+// The library's track profile of the first wheel's left rail goes to user
+// variables 1 and 2 as the library gave it, and the left side's lateral
+// irregularity with its slope (files and library) to 541 and 542.
+TEST_F(WheelsetLibraryProfile, TrackProfileUserVariables) {
+  ASSERT_FALSE(EvenTrack);
+  ASSERT_TRUE(RailwayRunStart(false));
+  constexpr double Mark = 12345;
+  UserVariables.fill(Mark);
+  RailVehicleForces(false);
+  EXPECT_EQ(UserVariables[1], 0.001);
+  EXPECT_EQ(UserVariables[2], 0.002);
+  const double* L = RailVehicle->Wheels.GetWheel(0)->SideRecord(1);
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(UserVariables[541], L[SideRec::IrrY]);
+  EXPECT_NE(UserVariables[542], Mark);
 }
 
 // The linearised contact of the coned wheelset at its start, by

@@ -10,6 +10,7 @@
 #include "railway/SideContact.h"
 #include "railway/WheelRailPictures.h"
 #include "railway/tests/ContactShapes.h"
+#include "sim/binding/ScalarForces.h"
 #include "sim/errors/ErrorCodes.h"
 
 using namespace railtest;
@@ -344,4 +345,50 @@ TEST(SideContact, CreepForcesSaturateAtTheTracksFriction) {
                 0.02 * Mu * R[SideRec::N1])
         << S;
   }
+}
+
+// The relaxation of the tangential forces: a wheelset sliding sideways
+// (lateral creepage 1e-3 at 10 m/s) has a large lateral creep force. A
+// simulation relaxes it into the balance of the rail head (cY G = N1 sin g
+// - T1 cos g with T1 the creep force, within the tolerances of 50 N); the
+// static and linear computations, which hold the wheelsets, take the one
+// pass from the stored force (0), whose balance has no T1.
+TEST(SideContact, HeldWheelsetsTakeOnePass) {
+  for (uint8_t Mode : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(int(Mode));
+    TSideFixture F;
+    TSideBodyState B = F.Body(0, 0, 0);
+    B.Velocity = {0, 0.01, 0};
+    AnalysisMode = Mode;
+    TRailVector3 Fo, Mo;
+    const bool Ok = F.Side(1, B, Fo, Mo);
+    AnalysisMode = 0;
+    ASSERT_TRUE(Ok);
+    const double* R = F.W->SideRecord(1);
+    const double N1 = R[SideRec::N1], Gamma = R[SideRec::Gamma1], Fy = R[SideRec::Fy];
+    EXPECT_GT(std::fabs(Fy), 2000);
+    // The left side's shift is the rail head's displacement less y.
+    const double G = R[SideRec::Shift] + RailVehicle->Geometry.LateralPosition;
+    const double T1 = Mode == 0 ? Fy : 0;
+    EXPECT_NEAR(RailTrack->StiffnessY * G, N1 * std::sin(Gamma) - T1 * std::cos(Gamma), 110);
+  }
+}
+
+// On a rail sloped along the track by s the contact point lies R s ahead of
+// the nominal one: the same force has the moment (R s, 0, 0) x F more.
+TEST(SideContact, SlopedRailMovesTheContactPointAhead) {
+  constexpr double Slope = 0.01;
+  TRailVector3 Fs[2], Ms[2];
+  for (size_t K = 0; K < 2; ++K) {
+    TSideFixture F;
+    F.Place(1, F.Body(0.002, 0, 0.001));
+    RailVehicle->Geometry.IrrZSlope = K == 0 ? 0 : Slope;
+    ASSERT_TRUE(ComputeSideContact(*F.W, *RailVehicle, *RailTrack, 1, Fs[K], Ms[K]));
+  }
+  for (size_t I = 0; I < 3; ++I) EXPECT_NEAR(Fs[1][I], Fs[0][I], 1e-9) << I;
+  const double L = Radius * Slope;
+  EXPECT_NEAR(Ms[1][0] - Ms[0][0], 0, 1e-9);
+  EXPECT_NEAR(Ms[1][1] - Ms[0][1], -L * Fs[0][2], 1e-6);
+  EXPECT_NEAR(Ms[1][2] - Ms[0][2], L * Fs[0][1], 1e-6);
+  EXPECT_GT(std::fabs(Fs[0][2]), 1000);
 }
