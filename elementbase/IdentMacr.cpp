@@ -198,9 +198,9 @@ bool CheckMacroIdentifiers(TIdentMacros& Macro, const TStrings& ModelIdentifierN
 
 void UniqueName(const TStrings& Names, const std::string& Prefix, std::string& Name) {
   std::vector<std::string> taken;
-  for (const std::string& n : Names) taken.push_back(LowerText(TrimText(n)));
+  for (const std::string& n : Names) taken.push_back(FoldCase(TrimText(n)));
   for (int32_t k = 1;; ++k) {
     Name = Prefix + std::to_string(k);
-    if (std::find(taken.begin(), taken.end(), LowerText(TrimText(Name))) == taken.end()) return;
+    if (std::find(taken.begin(), taken.end(), FoldCase(TrimText(Name))) == taken.end()) return;
   }
 }

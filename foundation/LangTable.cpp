@@ -98,6 +98,13 @@ std::string TLangTable::Get(int32_t Id) const {
 
 std::string LoadString(int32_t Id) { return StringTable.Get(Id); }
 
+std::string CommentLine(std::string Text) {
+  for (char& C : Text)
+    if (C == '\r' || C == '\n') C = ' ';
+  if (Trimmed(Text).substr(0, 1) != "$") Text.insert(0, Text.empty() ? "$" : "$ ");
+  return Text;
+}
+
 bool LoadStringTableFrom(const std::filesystem::path& FileName) {
   return StringTable.LoadFromFile(FileName);
 }

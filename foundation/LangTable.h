@@ -40,6 +40,12 @@ class TLangTable {
 // The program's table.
 std::string LoadString(int32_t Id);
 
+// Text as one comment line of a keyword file (model description, run
+// configuration): its line breaks become blanks, and a "$" begins it when the
+// text does not, so that the reader skips the line whatever the language
+// table says ("$ Тела", "$ Bodies").
+std::string CommentLine(std::string Text);
+
 // Reads the program's table from FileName; false when it cannot be read.
 bool LoadStringTableFrom(const std::filesystem::path& FileName);
 // Reads vx.rsc from Folder; when the file is missing, reports that the

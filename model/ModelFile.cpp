@@ -555,7 +555,7 @@ void WriteList(const TElementList& List, TStrings& Lines) {
 void WriteHeadedList(const TElementList& List, int32_t Heading, TStrings& Lines) {
   if (List.Count() == 0) return;
   Lines.emplace_back();
-  if (Heading != 0) Lines.push_back(LoadString(Heading));
+  if (Heading != 0) Lines.push_back(CommentLine(LoadString(Heading)));
   WriteList(List, Lines);
 }
 
@@ -580,15 +580,15 @@ void SaveDescription(TVXSimpleObject* O, TStrings& Lines) {
     if (Subs.size() != Before) Subs.emplace_back();
   }
   if (!Subs.empty()) {
-    Lines.push_back(LoadString(315));
+    Lines.push_back(CommentLine(LoadString(315)));
     const size_t From = Lines.size();
     Lines.insert(Lines.end(), Subs.begin(), Subs.end());
     PrefixLines(Lines, "  ", From);
   }
-  Lines.push_back(LoadString(309));
+  Lines.push_back(CommentLine(LoadString(309)));
   WriteList(O->Bodies, Lines);
   Lines.emplace_back();
-  Lines.push_back(LoadString(310));
+  Lines.push_back(CommentLine(LoadString(310)));
   WriteList(O->Joints, Lines);
   WriteHeadedList(O->WFrcs, 0, Lines);
   WriteHeadedList(O->BFrcs, 311, Lines);

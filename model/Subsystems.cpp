@@ -11,10 +11,10 @@
 #include "model/Body.h"
 #include "model/ForceLaws.h"
 #include "model/ModelFile.h"
-#include "model/ModelText.h"
 #include "model/Points.h"
 #include "model/Wheelsets.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 const std::array<const char*, 4> SubsystemKindNames{"mbsincluded", "mbsexternal", "rwheel",
                                                     "suspension"};

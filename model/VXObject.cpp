@@ -13,8 +13,8 @@
 #include "foundation/Rotations.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
-#include "model/ModelText.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 
 std::array<TObject*, 3> AxisMarkers = [] {
   static TObject Markers[3];

@@ -7,6 +7,7 @@
 #include "foundation/LangTable.h"
 #include "multivariant/ComplexConditionItems.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -85,9 +86,8 @@ std::string TConditionList::NewItemName() {
 
 bool TConditionList::IsNameUnique(const std::string& Name,
                                   const TCustomConditionItem* Ignore) const {
-  const std::string L = LowerText(Name);
   for (const auto& I : FItems)
-    if (I.get() != Ignore && LowerText(I->Name) == L) return false;
+    if (I.get() != Ignore && SameText(I->Name, Name)) return false;
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/ResultFolders.h"
+#include "platform/Text.h"
 #include "railway/RailwayConfig.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +33,7 @@ constexpr int32_t TextConditionValues = 20013;
 constexpr int32_t TextLevel = 20381;
 constexpr int32_t TextOneLevel = 20435;
 
-bool SameNoCase(const std::string& A, const std::string& B) { return LowerText(A) == LowerText(B); }
+bool SameNoCase(const std::string& A, const std::string& B) { return SameText(A, B); }
 
 void DeleteResultFiles(const fs::path& Folder, const std::string& Name, bool WithRecordings) {
   if (Name.empty()) return;

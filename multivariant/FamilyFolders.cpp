@@ -6,6 +6,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +44,7 @@ bool TMultiVariantCalculation::IsFamilyNameFree(const std::string& Name) const {
 
 bool TMultiVariantCalculation::IsFamilyFolderFree(const std::string& Folder) const {
   for (const auto& F : FamilyList)
-    if (LowerText(F->FolderName) == LowerText(Folder)) return false;
+    if (SameText(F->FolderName, Folder)) return false;
   return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -179,7 +180,7 @@ int32_t TMultiVariantCalculation::IndexOfFamily(const TFamily* F) const {
 
 TFamily* TMultiVariantCalculation::FindFamilyByName(const std::string& Name) const {
   for (const auto& F : FamilyList)
-    if (LowerText(F->Name) == LowerText(Name)) return F.get();
+    if (SameText(F->Name, Name)) return F.get();
   return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 #include "platform/QtText.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ void AddText(QDomDocument& D, QDomElement& Parent, const char* Name, const std::
 }
 
 bool SameNoCaseProjectProgress(const std::string& A, const std::string& B) {
-  return LowerText(A) == LowerText(B);
+  return SameText(A, B);
 }
 
 }  // namespace

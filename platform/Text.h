@@ -63,6 +63,13 @@ bool ParseInt(std::string_view s, int32_t& v);
 std::string AsciiLower(std::string_view s);
 std::string AsciiUpper(std::string_view s);
 bool AsciiSameText(std::string_view a, std::string_view b);
+// Case folding of UTF-8 text for names, answers and texts of the language
+// table: S with the letters A-Z and the Cyrillic capitals (U+0400..U+042F)
+// turned into lower case, every other character unchanged (the length in
+// bytes stays).
+std::string FoldCase(std::string_view S);
+// True when A and B are equal without regard to case (as FoldCase).
+bool SameText(std::string_view A, std::string_view B);
 // Removes blanks and control characters (bytes up to ' ') at both ends.
 std::string TrimControl(std::string_view s);
 // Removes blanks and tabs at both ends.

@@ -7,6 +7,9 @@
 # programs; the control panel
 # editor with each kind of item selected and its player in a paused run.
 # Later windows add their pictures here.
+# The pictures show the shipped language tables, the Russian ones (the
+# build copies lang/vx.rsc and lang/GraphRes.rsc beside the programs), in
+# the language of the windows' own captions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}

@@ -9,6 +9,12 @@ prog=$1
 model=$2
 crashlib=${3:-}
 faillib=${4:-}
+# The longest piece of text N of the language table beside the program
+# between its arguments: the logs speak the shipped table's language.
+table_text() {
+  sed -n "s/^$1=//p" "$(dirname "$prog")/vx.rsc" | tr -d '\r' |
+    awk -F'%s' '{ m = $1; for (i = 2; i <= NF; i++) if (length($i) > length(m)) m = $i; print m }'
+}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp -r "$model" "$dir/m"
@@ -20,7 +26,7 @@ QT_QPA_PLATFORM=offscreen timeout 20 "$prog" "$dir/m" /b /f"$dir/bad.log" >/dev/
 rc=$?
 [ $rc -ne 0 ] || { echo "bad library: exit code 0"; exit 1; }
 grep -q "VxTask.so" "$dir/bad.log" || { echo "loader message missing:"; cat "$dir/bad.log"; exit 1; }
-grep -q "No model library" "$dir/ok.log" || { echo "no-library line missing:"; cat "$dir/ok.log"; exit 1; }
+grep -qF "$(table_text 90061)" "$dir/ok.log" || { echo "no-library line missing:"; cat "$dir/ok.log"; exit 1; }
 if [ -n "$crashlib" ]; then
   cp "$crashlib" "$dir/m/VxTask.so"
   QT_QPA_PLATFORM=offscreen timeout 20 "$prog" "$dir/m" /b >/dev/null 2>&1

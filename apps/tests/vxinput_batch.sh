@@ -10,6 +10,12 @@ trap 'rm -rf "$dir"' EXIT
 model="$dir/my model \$(touch pwned)"
 mkdir -p "$model"
 cp "$fixture/input.dat" "$model/"
+# The longest piece of text N of the language table beside the program
+# between its arguments: the logs speak the shipped table's language.
+table_text() {
+  sed -n "s/^$1=//p" "$(dirname "$prog")/vx.rsc" | tr -d '\r' |
+    awk -F'%s' '{ m = $1; for (i = 2; i <= NF; i++) if (length($i) > length(m)) m = $i; print m }'
+}
 fail() { echo "$1"; [ -f "$dir/log.txt" ] && cat "$dir/log.txt"; exit 1; }
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 120 "$prog" "$@"; }
 
@@ -17,14 +23,14 @@ run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 120 "$prog"
 rm -f "$dir/log.txt"
 run "$model" /C "/F$dir/log.txt"; rc=$?
 [ $rc -ne 0 ] && [ $rc -ne 124 ] || fail "/C: exit code $rc, expected a failure"
-grep -q "The equations of the model are not ready" "$dir/log.txt" || fail "/C: no reason in the log"
+grep -qF "$(table_text 279)" "$dir/log.txt" || fail "/C: no reason in the log"
 [ -e "$model/VxTask.so" ] && fail "/C: a library appeared"
 
 # A missing model folder: error 207.
 rm -f "$dir/log.txt"
 run "$dir/absent" /G /C "/F$dir/log.txt"; rc=$?
 [ $rc -ne 0 ] && [ $rc -ne 124 ] || fail "missing folder: exit code $rc"
-grep -q "File not found" "$dir/log.txt" || fail "missing folder: no reason in the log"
+grep -qF "$(table_text 304)" "$dir/log.txt" || fail "missing folder: no reason in the log"
 
 # The synthesis: success means the sources are written; a failure has its
 # reason in the log.

@@ -451,7 +451,10 @@ TEST_F(ReadUtilTest, LongMessagesAreCutOnceWithinTheLimit) {
     EXPECT_EQ(Shown.substr(Kept),
               FormatText(LoadString(90425), {std::to_string(Msg.size() - Kept)}));
     EXPECT_NE(static_cast<unsigned char>(Msg[Kept]) & 0xC0, 0x80u) << Msg.size();
-    EXPECT_GT(Kept, MessageLimit - 50) << Msg.size();
+    // Only the mark (in the table's words) and part of a character are left
+    // out of the limit.
+    const size_t Mark = FormatText(LoadString(90425), {std::to_string(Msg.size())}).size();
+    EXPECT_GT(Kept + Mark + 4, MessageLimit) << Msg.size();
   }
 }
 

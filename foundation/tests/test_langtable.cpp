@@ -126,32 +126,34 @@ TEST(LangTableDeathTest, MissingFileStopsTheProgramWithAMessage) {
       "box type=" + std::to_string(mtError) + " ok-only=1 text=" + message);
 }
 
-// Every line of the shipped table is a comment or a definition, numbers
-// strictly ascending, so that the file stays readable and no text is lost to
-// a duplicate.
-TEST(LangTable, ShippedTableIsWellFormedAndInNumberOrder) {
-  std::ifstream in(std::filesystem::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc", std::ios::binary);
-  ASSERT_TRUE(in);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
-  TLangTable t;
-  t.LoadFromText(text);
-  std::istringstream lines(text);
-  std::string line;
-  int32_t previous = 0;
-  int lineNo = 0;
-  while (std::getline(lines, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '$') continue;
-    const auto eq = line.find('=');
-    ASSERT_NE(eq, std::string::npos) << "line " << lineNo << ": " << line;
-    const int32_t id = std::atoi(line.substr(0, eq).c_str());
-    ASSERT_EQ(std::to_string(id), line.substr(0, eq)) << "line " << lineNo;
-    ASSERT_GT(id, previous) << "line " << lineNo << ": numbers must ascend";
-    ASSERT_LE(id, TLangTable::MaxId);
-    EXPECT_FALSE(line.substr(eq + 1).empty()) << "line " << lineNo << ": empty text";
-    previous = id;
+// Every line of the shipped tables (Russian and English) is a comment or a
+// definition, numbers strictly ascending, so that the file stays readable and
+// no text is lost to a duplicate.
+TEST(LangTable, ShippedTablesAreWellFormedAndInNumberOrder) {
+  const std::filesystem::path root = std::filesystem::path(VX_SOURCE_ROOT) / "lang";
+  for (const auto& file : {root / "vx.rsc", root / "en" / "vx.rsc"}) {
+    SCOPED_TRACE(file.string());
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    std::istringstream lines(text);
+    std::string line;
+    int32_t previous = 0;
+    int lineNo = 0;
+    while (std::getline(lines, line)) {
+      ++lineNo;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line[0] == '$') continue;
+      const auto eq = line.find('=');
+      ASSERT_NE(eq, std::string::npos) << "line " << lineNo << ": " << line;
+      const int32_t id = std::atoi(line.substr(0, eq).c_str());
+      ASSERT_EQ(std::to_string(id), line.substr(0, eq)) << "line " << lineNo;
+      ASSERT_GT(id, previous) << "line " << lineNo << ": numbers must ascend";
+      ASSERT_LE(id, TLangTable::MaxId);
+      EXPECT_FALSE(line.substr(eq + 1).empty()) << "line " << lineNo << ": empty text";
+      previous = id;
+    }
   }
 }

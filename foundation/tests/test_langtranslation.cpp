@@ -28,25 +28,44 @@ std::string JoinTranslationFaults(const std::vector<std::string>& Faults) {
 
 }  // namespace
 
-// The Russian table of lang/ru has the numbers of the shipped English one,
-// and each text the same format arguments in the same order, the same line
-// breaks and outer blanks, and no English words but names and units.
-TEST(LangTranslation, TheRussianTableMatchesTheShippedOneNumberByNumber) {
+// The shipped tables (lang/vx.rsc and lang/GraphRes.rsc, the ones the
+// programs read from bin/) are Russian, the language of the windows'
+// captions; the English ones of lang/en have the same numbers, and each text
+// the same format arguments in the same order, the same line breaks and
+// outer blanks; no English words are left in the Russian texts but names and
+// units.
+TEST(LangTranslation, TheShippedRussianTablesMatchTheEnglishOnesNumberByNumber) {
   const std::filesystem::path Lang = std::filesystem::path(VX_SOURCE_ROOT) / "lang";
-  TLangTable Shipped, Russian;
-  ASSERT_TRUE(Shipped.LoadFromFile(Lang / "vx.rsc"));
-  ASSERT_TRUE(Russian.LoadFromFile(Lang / "ru" / "vx.rsc"));
-  const auto Faults = LangTableCheck::TranslationFaults([&](int32_t Id) { return Russian.Get(Id); },
-                                                        [&](int32_t Id) { return Shipped.Get(Id); },
-                                                        1, TLangTable::MaxId);
-  EXPECT_TRUE(Faults.empty()) << JoinTranslationFaults(Faults);
-  // Russian texts that the windows' captions use too.
-  EXPECT_EQ(Russian.Get(42), "Общие");
-  EXPECT_EQ(Russian.Get(57), "Статистика");
-  EXPECT_EQ(Shipped.Get(57), "Statistics");
-  // The installation tree holds the Russian table for switching.
-  EXPECT_EQ(TranslationFileBytes(TranslationTreeRoot / "lang" / "ru" / "vx.rsc"),
-            TranslationFileBytes(Lang / "ru" / "vx.rsc"));
+  struct {
+    const char* File;
+    int32_t From, To;
+  } Tables[] = {{"vx.rsc", 1, TLangTable::MaxId}, {"GraphRes.rsc", 30001, 39999}};
+  for (const auto& T : Tables) {
+    SCOPED_TRACE(T.File);
+    TLangTable Russian, English;
+    ASSERT_TRUE(Russian.LoadFromFile(Lang / T.File));
+    ASSERT_TRUE(English.LoadFromFile(Lang / "en" / T.File));
+    const auto Faults = LangTableCheck::TranslationFaults(
+        [&](int32_t Id) { return Russian.Get(Id); }, [&](int32_t Id) { return English.Get(Id); },
+        T.From, T.To);
+    EXPECT_TRUE(Faults.empty()) << JoinTranslationFaults(Faults);
+    // The installation tree: the Russian table beside the programs and under
+    // lang/ru, the English one under lang/en, for switching.
+    const std::string Shipped = TranslationFileBytes(Lang / T.File);
+    EXPECT_EQ(TranslationFileBytes(TranslationTreeRoot / "bin" / T.File), Shipped);
+    EXPECT_EQ(TranslationFileBytes(TranslationTreeRoot / "lang" / "ru" / T.File), Shipped);
+    EXPECT_EQ(TranslationFileBytes(TranslationTreeRoot / "lang" / "en" / T.File),
+              TranslationFileBytes(Lang / "en" / T.File));
+  }
+  // The table the programs load at start-up is the Russian one, with the
+  // texts that the windows' captions use too.
+  TLangTable Started, English;
+  ASSERT_TRUE(Started.LoadFromFile(TranslationTreeRoot / "bin" / "vx.rsc"));
+  EXPECT_EQ(Started.Get(42), "Общие");
+  EXPECT_EQ(Started.Get(57), "Статистика");
+  EXPECT_EQ(Started.Get(309), "$ Тела");
+  ASSERT_TRUE(English.LoadFromFile(Lang / "en" / "vx.rsc"));
+  EXPECT_EQ(English.Get(57), "Statistics");
 }
 
 // The check finds each kind of fault of a translation.

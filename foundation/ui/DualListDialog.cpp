@@ -43,9 +43,9 @@ TDualListDialog::TDualListDialog(QWidget* parent) : QDialog(parent) {
   OkBtn = new QPushButton("OK", this);
   OkBtn->setObjectName("OkBtn");
   OkBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
+  CancelBtn = new QPushButton("Отмена", this);
   CancelBtn->setObjectName("CancelBtn");
-  HelpBtn = new QPushButton("Help", this);
+  HelpBtn = new QPushButton("Справка", this);
   HelpBtn->setObjectName("HelpBtn");
 
   auto* arrows = new QVBoxLayout;

@@ -21,7 +21,7 @@ TStringEditForm::TStringEditForm(QWidget* parent) : QDialog(parent) {
   BitBtn1 = new QPushButton("OK", this);
   BitBtn1->setObjectName("BitBtn1");
   BitBtn1->setDefault(true);
-  BitBtn2 = new QPushButton("Cancel", this);
+  BitBtn2 = new QPushButton("Отмена", this);
   BitBtn2->setObjectName("BitBtn2");
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

@@ -12,6 +12,7 @@
 
 #include "elementbase/ReadUtil.h"
 #include "model/ModelFile.h"
+#include "model/tests/TableHeadings.h"
 
 // A temporary folder removed at the end of the test.
 class TTempFolder {

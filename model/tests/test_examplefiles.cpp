@@ -40,8 +40,9 @@ TEST_F(ExampleFileTest, EveryExampleReadsAndWritesBackByteForByte) {
     ASSERT_TRUE(LoadModel(&M, T.Path / F.filename()))
         << (MessageLog->empty() ? "" : MessageLog->front());
     EXPECT_TRUE(MessageLog->empty());
-    const std::string Original = ReadWholeFile(F / "input.dat");
-    // The committed file is the writer's own text.
+    // The committed file is the writer's own text, its section headings in
+    // the words of the table loaded.
+    const std::string Original = WithTableHeadings(ReadWholeFile(F / "input.dat"));
     EXPECT_EQ(DescriptionText(&M), Original);
     M.SetChanged(true);
     ASSERT_TRUE(SaveModel(&M));

@@ -504,7 +504,8 @@ TEST_F(ExampleModelTest, CommittedExamplesAreTheWritersText) {
       M->Dir = Folder.string();
       ASSERT_TRUE(SaveModel(M.get()));
     }
-    EXPECT_EQ(ReadWholeFile(Folder / E.Name / "input.dat"), DescriptionText(M.get()));
+    EXPECT_EQ(WithTableHeadings(ReadWholeFile(Folder / E.Name / "input.dat")),
+              DescriptionText(M.get()));
     // The examples are sound models: their check finds no error.
     M->UpdateLists(true);
     TErrorLines Errors;

@@ -8,6 +8,7 @@
 
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
+#include "foundation/tests/ShippedText.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/Subsystems.h"
@@ -129,6 +130,10 @@ TEST_F(ModelFileTest, LinearModelKeepsItsEquationKindThroughSaveAndLoad) {
 }
 
 TEST_F(ModelFileTest, DamagedDescriptionsStopWithAReaderError) {
+  // A description cut short: the table's text 90050 (ends before its
+  // "with end;", the file is incomplete).
+  const std::string Incomplete = LongestTextPiece(LoadString(90050));
+  ASSERT_GT(Incomplete.size(), 10u);
   struct {
     TStrings Lines;
     std::string Message;  // a part of the logged message
@@ -139,8 +144,8 @@ TEST_F(ModelFileTest, DamagedDescriptionsStopWithAReaderError) {
       {{"with main;", "  size=abc;", "with end;"}, "size=abc"},  // a number that is none
       {{"with main;", "  with zzz;", "with end;"}, "with zzz"},  // an unknown block
       {{"with main;", "  with egravity; gravityq=1;", "with end;"}, "gravityq"},
-      {{"with main;", "  size=2;", "with body1; name=\"b\";"}, "incomplete"},  // cut after a block
-      {{"with main;", "  size=2;"}, "incomplete"},
+      {{"with main;", "  size=2;", "with body1; name=\"b\";"}, Incomplete},  // cut after a block
+      {{"with main;", "  size=2;"}, Incomplete},
       {{"with main;", "with body1; name=\"b\"; mass", "with end;"}, "mass"},  // no "=" in a block
   };
   for (auto& C : Cases) {
@@ -329,7 +334,8 @@ TEST_F(ModelFileTest, LongStatementsAreCutInMessages) {
   ASSERT_FALSE(MessageLog->empty());
   for (const std::string& L : *MessageLog) EXPECT_LT(L.size(), 1000u);
   EXPECT_TRUE(LogHas("xyyyyyyyy"));
-  EXPECT_TRUE(LogHas("more bytes not shown")) << MessageLog->front();
+  // The table's text 90425: "... (%s more bytes not shown)".
+  EXPECT_TRUE(LogHas(LongestTextPiece(LoadString(90425)))) << MessageLog->front();
 }
 
 // What was read is written as it reads back: reading and writing the
@@ -372,6 +378,70 @@ TEST_F(ModelFileTest, WrittenTextReadsBackAsWritten) {
     ReadText(&B, TextLines(First));
     EXPECT_EQ(DescriptionText(&B), First);
   }
+}
+
+// The section headings of a saved description are the language table's
+// texts, written as comments: the shipped table's headings are written in
+// UTF-8 and read back byte for byte (also from a file of an older
+// installation in CP1251); a table whose heading lacks the "$" or breaks the
+// line still gives a description that reads back as written.
+TEST_F(ModelFileTest, SectionHeadingsOfTheTableAreCommentsInEitherLanguage) {
+  const TStrings Model = {"with main; version=30 ;",
+                          "  type=mbs; size=2; scene=0;",
+                          "with body1; name=\"b\";",
+                          "  m=2;",
+                          "with joint1; name=\"j\"; type=rotat; bd1=\"Base0\"; bd2=\"b\";",
+                          "with end;"};
+  TTempFolder T;
+  const fs::path File = T.Path / "m" / "input.dat";
+  {
+    TVXSimpleObject O(nullptr);
+    ASSERT_TRUE(ReadText(&O, Model));
+    O.SetName("m");
+    O.Dir = T.Path.string();
+    ASSERT_TRUE(SaveModel(&O));
+  }
+  const std::string Written = ReadWholeFile(File);
+  for (int32_t Heading : {309, 310}) {
+    ASSERT_EQ(LoadString(Heading).substr(0, 1), "$");
+    EXPECT_NE(Written.find("\r\n" + LoadString(Heading) + "\r\n"), std::string::npos) << Heading;
+  }
+  // The shipped table's bodies heading, "$ Тела", as UTF-8 bytes.
+  const std::string BodiesUtf8 = "$ \xD0\xA2\xD0\xB5\xD0\xBB\xD0\xB0";
+  EXPECT_NE(Written.find("\r\n" + BodiesUtf8 + "\r\n"), std::string::npos) << Written;
+  // Read back and saved again: the same bytes. The same description in
+  // CP1251 reads as the same model and is saved in UTF-8.
+  std::string Cp1251 = Written;
+  Cp1251.replace(Cp1251.find(BodiesUtf8), BodiesUtf8.size(), "$ \xD2\xE5\xEB\xE0");
+  for (const std::string& Bytes : {Written, Cp1251}) {
+    WriteWholeFile(File, Bytes);
+    TVXSimpleObject O(nullptr);
+    ASSERT_TRUE(LoadModel(&O, T.Path / "m"));
+    EXPECT_EQ(O.Bodies.Count(), 1);
+    EXPECT_EQ(O.Joints.Count(), 1);
+    O.SetChanged(true);
+    ASSERT_TRUE(SaveModel(&O));
+    EXPECT_EQ(ReadWholeFile(File), Written);
+  }
+  EXPECT_TRUE(MessageLog->empty()) << MessageLog->front();
+
+  // A table whose headings are no comment lines of their own.
+  const fs::path Table = T.Path / "vx.rsc";
+  WriteWholeFile(Table, ReadWholeFile(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc") +
+                            "\n309=Bodies\\nbody1=1;\n310= with joint2; name=x;\n");
+  ASSERT_TRUE(LoadStringTableFrom(Table));
+  TVXSimpleObject A(nullptr);
+  ASSERT_TRUE(ReadText(&A, Model));
+  const std::string Text = DescriptionText(&A);
+  EXPECT_NE(Text.find("\r\n$ Bodies  body1=1;\r\n"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("\r\n$  with joint2; name=x;\r\n"), std::string::npos) << Text;
+  TVXSimpleObject B(nullptr);
+  EXPECT_TRUE(ReadText(&B, TextLines(Text)));
+  EXPECT_EQ(B.Bodies.Count(), 1);
+  EXPECT_EQ(B.Joints.Count(), 1);
+  EXPECT_EQ(DescriptionText(&B), Text);
+  EXPECT_TRUE(MessageLog->empty()) << MessageLog->front();
+  ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
 }
 
 TEST_F(ModelFileTest, SaveFailsWhenTheFileCannotBeWritten) {

@@ -6,6 +6,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
+#include "platform/Text.h"
 #include "sim/variables/VariableInfo.h"
 
 namespace {
@@ -29,7 +30,7 @@ bool FamilyHasVariable(int32_t Family, const TMultiVariantCalculation& Project,
   const TVariableList& L = Project.Families(Family).Variables;
   for (int32_t i = 0; i < L.Count(); ++i)
     if (const TVariableInfo* V = L.GetVariable(i))
-      if (LowerText(V->Name) == LowerText(Name)) return true;
+      if (SameText(V->Name, Name)) return true;
   return false;
 }
 

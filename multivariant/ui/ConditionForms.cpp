@@ -32,6 +32,7 @@
 #include "multivariant/ui/ComplexConditionForms.h"
 #include "multivariant/ui/ProjectPickers.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 #include "sim/binding/ModelSearch.h"
 #include "sim/shell/ShellState.h"
 
@@ -726,9 +727,9 @@ void TFormParamModification::ShowParameter() {
     gbSubsystems->hide();
     return;
   }
-  const std::string Own = LowerText(WorkingCopy.Name) + " ";
+  const std::string Own = FoldCase(WorkingCopy.Name) + " ";
   for (auto It = Occurrences.begin(); It != Occurrences.end(); ++It)
-    if (LowerText(*It).starts_with(Own)) {
+    if (FoldCase(*It).starts_with(Own)) {
       Occurrences.erase(It);
       break;
     }

@@ -618,7 +618,7 @@ int32_t TFormMvcResults::PageOfVariable(const std::string& Name) const {
   const auto& Pages = Project->Families(T->Family).Variables.Pages;
   for (size_t p = 0; p < Pages.size(); ++p)
     for (const auto& V : Pages[p]->Variables)
-      if (V->Info() && LowerText(V->Info()->Name) == LowerText(Name)) return int32_t(p);
+      if (V->Info() && SameText(V->Info()->Name, Name)) return int32_t(p);
   return -1;
 }
 

@@ -39,7 +39,7 @@ void TnewCriterionVariableList::SetVariable(const std::string& GroupName,
 
 int32_t TnewCriterionVariableList::IndexOfGroup(const std::string& Name) const {
   for (size_t i = 0; i < FEntries.size(); ++i)
-    if (AsciiSameText(FEntries[i].first, Name)) return int32_t(i);
+    if (SameText(FEntries[i].first, Name)) return int32_t(i);
   return -1;
 }
 
@@ -119,7 +119,7 @@ void TnewHierarchicalNode::SetEvaluativeMode(uint8_t Mode) {
   if (Mode == emAutomatic)
     for (int32_t e = 0; e < FHierarchy->ExpertCount(); ++e)
       for (auto& O : FHierarchy->Experts(e)->CriterionOpinions)
-        if (AsciiSameText(O->CriterionName, FName)) O->Manual = O->Standards = false;
+        if (SameText(O->CriterionName, FName)) O->Manual = O->Standards = false;
   FHierarchy->SetNeedsEvaluation(true);
 }
 
@@ -169,7 +169,7 @@ TnewHierarchicalLevel::~TnewHierarchicalLevel() {
 
 TnewHierarchicalNode* TnewHierarchicalLevel::FindByName(const std::string& Name) const {
   for (TnewHierarchicalNode* C : FCriteria)
-    if (AsciiSameText(C->Name(), Name)) return C;
+    if (SameText(C->Name(), Name)) return C;
   return nullptr;
 }
 
@@ -310,7 +310,7 @@ TnewHierarchicalNode* TnewAHPHierarchy::FindCriterion(const std::string& Name) c
 bool TnewAHPHierarchy::NameExists(const std::string& Name,
                                   const TnewHierarchicalNode* Except) const {
   for (TnewHierarchicalNode* C : Criteria())
-    if (C != Except && AsciiSameText(C->Name(), Name)) return true;
+    if (C != Except && SameText(C->Name(), Name)) return true;
   return false;
 }
 
@@ -525,7 +525,7 @@ void TnewBranchWeights::AddEntry(const std::string& ItemName, double Weight) {
 
 double TnewBranchWeights::WeightOf(const std::string& ItemName) const {
   for (const TWeightEntry& E : Entries)
-    if (AsciiSameText(E.Name, ItemName)) return E.Weight;
+    if (SameText(E.Name, ItemName)) return E.Weight;
   return -1;
 }
 
@@ -663,7 +663,7 @@ int32_t TnewScaleList::IndexOf(const TnewCustomScale* Scale) const {
 
 TnewCustomScale* TnewScaleList::FindScale(const std::string& FunctionalName) const {
   for (const auto& S : FScales)
-    if (AsciiSameText(S->FunctionalName(), FunctionalName)) return S.get();
+    if (SameText(S->FunctionalName(), FunctionalName)) return S.get();
   return nullptr;
 }
 
@@ -873,20 +873,20 @@ void TnewExpertOpinion::UpdateBranchWeights(const std::string& Name) {
 
 TnewBranchWeights* TnewExpertOpinion::FindBranchWeights(const std::string& Name) const {
   for (const auto& W : BranchWeights)
-    if (AsciiSameText(W->Name, Name)) return W.get();
+    if (SameText(W->Name, Name)) return W.get();
   return nullptr;
 }
 
 TnewScaleList* TnewExpertOpinion::FindScaleList(const std::string& Name) const {
   for (const auto& L : ScaleLists)
-    if (AsciiSameText(L->Name(), Name)) return L.get();
+    if (SameText(L->Name(), Name)) return L.get();
   return nullptr;
 }
 
 TnewExpertOpinionAboutCriterion* TnewExpertOpinion::FindCriterionOpinion(
     const std::string& Name) const {
   for (auto It = CriterionOpinions.rbegin(); It != CriterionOpinions.rend(); ++It)
-    if (AsciiSameText((*It)->CriterionName, Name)) return It->get();
+    if (SameText((*It)->CriterionName, Name)) return It->get();
   return nullptr;
 }
 

@@ -148,3 +148,36 @@ TEST(TextTest, FormattingIsExactAndIgnoresTheLocale) {
 }
 
 }  // namespace
+
+// Names and answers compare without case in Latin and Cyrillic letters of
+// UTF-8; the length in bytes stays, other characters (digits, signs, other
+// scripts, bytes that are no UTF-8) are left as they are.
+TEST(TextTest, CaseFoldingOfLatinAndCyrillicLetters) {
+  const struct {
+    const char* In;
+    const char* Folded;
+  } Cases[] = {
+      {"Criterion1", "criterion1"},
+      {"КРИТЕРИЙ1", "критерий1"},
+      {"ЭталонЯ", "эталоня"},                    // first and last capital of the alphabet
+      {"АБВГДЕЖЗИЙКЛМНОП", "абвгдежзийклмноп"},  // capitals of the first row (D0 90..9F)
+      {"РСТУФХЦЧШЩЪЫЬЭЮЯ", "рстуфхцчшщъыьэюя"},  // and of the second (D0 A0..AF)
+      {"ЁЂЃЄЅІЇЈЉЊЋЌЍЎЏЀ", "ёђѓєѕіїјљњћќѝўџѐ"},  // U+0400..U+040F
+      {"ёж Path 5 Hz", "ёж path 5 hz"},
+      {"Ωμ ÄÖ", "Ωμ ÄÖ"},
+      {"\xD0", "\xD0"},  // a lone first byte at the end
+      {"", ""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.In);
+    EXPECT_EQ(FoldCase(C.In), C.Folded);
+    EXPECT_EQ(FoldCase(C.In).size(), std::string(C.In).size());
+    EXPECT_TRUE(SameText(C.In, C.Folded));
+  }
+  EXPECT_TRUE(SameText("Эталон 1", "эТАЛОН 1"));
+  EXPECT_FALSE(SameText("Эталон 1", "Эталон 2"));
+  EXPECT_FALSE(SameText("Эталон", "Эталоны"));
+  EXPECT_FALSE(SameText("е", "ё"));
+  // ASCII-only folding leaves Cyrillic as it is: that is why names use FoldCase.
+  EXPECT_FALSE(AsciiSameText("Эталон", "эталон"));
+}

@@ -20,18 +20,19 @@ struct TButtonInfo {
   const char* Caption;
 };
 
+// Captions in the language of the programs' windows.
 constexpr TButtonInfo kButtons[] = {
-    {mbYes, "Yes", "&Yes"},
-    {mbNo, "No", "&No"},
+    {mbYes, "Yes", "&Да"},
+    {mbNo, "No", "&Нет"},
     {mbOK, "OK", "OK"},
-    {mbCancel, "Cancel", "Cancel"},
-    {mbAbort, "Abort", "&Abort"},
-    {mbRetry, "Retry", "&Retry"},
-    {mbIgnore, "Ignore", "&Ignore"},
-    {mbAll, "All", "&All"},
-    {mbNoToAll, "NoToAll", "N&o to All"},
-    {mbYesToAll, "YesToAll", "Yes to &All"},
-    {mbHelp, "Help", "&Help"},
+    {mbCancel, "Cancel", "Отмена"},
+    {mbAbort, "Abort", "&Прервать"},
+    {mbRetry, "Retry", "&Повторить"},
+    {mbIgnore, "Ignore", "П&ропустить"},
+    {mbAll, "All", "&Все"},
+    {mbNoToAll, "NoToAll", "Н&ет для всех"},
+    {mbYesToAll, "YesToAll", "Д&а для всех"},
+    {mbHelp, "Help", "&Справка"},
 };
 
 std::function<void(int32_t)>& HelpHandler() {
@@ -42,13 +43,13 @@ std::function<void(int32_t)>& HelpHandler() {
 QString TitleOf(TMsgDlgType t) {
   switch (t) {
     case mtWarning:
-      return QStringLiteral("Warning");
+      return QStringLiteral("Предупреждение");
     case mtError:
-      return QStringLiteral("Error");
+      return QStringLiteral("Ошибка");
     case mtInformation:
-      return QStringLiteral("Information");
+      return QStringLiteral("Информация");
     case mtConfirmation:
-      return QStringLiteral("Confirm");
+      return QStringLiteral("Подтверждение");
     case mtCustom:
       break;
   }

@@ -6,6 +6,8 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "foundation/tests/ShippedText.h"
 #include "railway/ContactTables.h"
 #include "railway/RWProfile.h"
 #include "railway/RailVehicle.h"
@@ -118,14 +120,18 @@ TEST(RailProfile, BadFilesAreRefusedAndChangeNothing) {
   // No curve, or a curve running backwards (fewer than two ordinates): refused
   // with a message, no samples, and the name is forgotten so that a mended
   // file of the same name is really read.
+  // The messages: the table's texts 389 (cannot be opened) and 10172 (no
+  // curve of the lateral coordinate).
   struct Case {
     const char* Text;
-    const char* Message;
+    std::string Message;
     int32_t Code;
   } Cases[] = {
-      {"this is no curve\n", "cannot be opened", 0},
-      {"0\t0\tL\n5\t1\tL\n-0.2\t0\tL\n", "is no curve", RunCodes::StoppedByModel},
-      {"0\t0\tL\n5\t1\tL\n-0.3\t0\tL\n", "is no curve", RunCodes::StoppedByModel},
+      {"this is no curve\n", LongestTextPiece(LoadString(389)), 0},
+      {"0\t0\tL\n5\t1\tL\n-0.2\t0\tL\n", LongestTextPiece(LoadString(10172)),
+       RunCodes::StoppedByModel},
+      {"0\t0\tL\n5\t1\tL\n-0.3\t0\tL\n", LongestTextPiece(LoadString(10172)),
+       RunCodes::StoppedByModel},
   };
   for (const auto& C : Cases) {
     ClearRunCode();
@@ -135,6 +141,7 @@ TEST(RailProfile, BadFilesAreRefusedAndChangeNothing) {
     EXPECT_FALSE(B.LoadFromFile(F)) << C.Text;
     EXPECT_TRUE(B.Ordinates.empty());
     EXPECT_TRUE(B.FileName.empty());
+    ASSERT_GT(C.Message.size(), 10u);
     EXPECT_TRUE(LogHas(C.Message)) << C.Text;
     EXPECT_TRUE(LogHas("bad.rpf"));
     EXPECT_EQ(RunCode, C.Code);
@@ -154,14 +161,16 @@ TEST(RailProfile, BadFilesAreRefusedAndChangeNothing) {
 // or refused with a message that names the file.
 TEST(RailProfile, HostileWidthsEndAtOnce) {
   TTempFolder T("wide");
+  // The refusals: no curve of the lateral coordinate (text 10172), the file
+  // cannot be read (text 389), wider than 1000 mm.
   struct Case {
     const char* X;
     size_t Ordinates;     // 0: refused
-    const char* Message;  // of a refusal
+    std::string Message;  // of a refusal
   } Cases[] = {
       {"0", 2, ""},
-      {"-1", 0, "is no curve"},
-      {"NaN", 0, "cannot be opened"},
+      {"-1", 0, LongestTextPiece(LoadString(10172))},
+      {"NaN", 0, LongestTextPiece(LoadString(389))},
       {"1000", 10002, ""},
       {"1001", 0, "1000"},
       {"1000000000", 0, "1000"},

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/LangTable.h"
+#include "foundation/tests/ShippedText.h"
 #include "railway/CreepForces.h"
 #include "railway/FileForce.h"
 #include "railway/RailVehicle.h"
@@ -292,7 +294,9 @@ TEST(WheelsetLibraryTrack, WheelOffTheRailEndsTheRun) {
   const TProcessResult R = RunModelBatch(F);
   EXPECT_FALSE(R.Ok());
   const std::string Log = ReadText(F.string() + ".sim.log");
-  EXPECT_NE(Log.find("The wheel leaves the rail: 1"), std::string::npos) << Log;
+  // The table's text 10040: the wheel leaves the rail.
+  ASSERT_FALSE(ShippedText(10040).empty());
+  EXPECT_NE(Log.find(ShippedText(10040) + ": 1"), std::string::npos) << Log;
   EXPECT_NE(Log.find("1000"), std::string::npos) << Log;
 }
 
@@ -714,7 +718,9 @@ TEST_F(WheelsetReplay, ForceVectorsOfTheWheelsetBody) {
   Info.Subs = 1;
   const std::vector<TFixedVector> List = GetContactForceVectors(Info);
   ASSERT_EQ(List.size(), 6u);
-  const char* Names[3] = {"Normal force", "Longitudinal creep force", "Lateral creep force"};
+  // The table's texts: normal force, longitudinal and lateral creep force.
+  const std::string Names[3] = {LoadString(10131), LoadString(10133), LoadString(10116)};
+  for (const std::string& N : Names) ASSERT_FALSE(N.empty());
   double C[3]{0, 0, 0};
   double Z0[3]{0, 0, 0};
   VxService::GetPoint(1, 1, Z0, C);

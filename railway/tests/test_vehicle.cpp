@@ -7,6 +7,7 @@
 #include "railway/RailVehicle.h"
 #include "railway/RailwayState.h"
 #include "railway/tests/RailTestSupport.h"
+#include "sim/errors/ErrorCodes.h"
 
 using railtest::TTempFolder;
 
@@ -164,17 +165,20 @@ TEST(RailVehicle, DeletingProfilesRenumbersTheirUsers) {
 TEST(RailVehicle, ReadinessCheck) {
   TTempFolder T("check");
   const std::string Prof = T.Write("p.wpf", "0\t0\tL\n10\t1\tL\n");
+  // The message is the text of the run's error: 525 no wheels, 530 the
+  // irregularity files are missing, 531 the profiles are missing, 532 the
+  // profile tables are missing.
   struct Case {
     const char* Name;
     int32_t Result;
-    const char* Text;
+    int32_t Error;
   } Cases[] = {
-      {"no wheels", 1, "no wheels"},
-      {"uneven without irregularities", 2, "irregularity files are missing"},
-      {"even without irregularities, no wheel profiles", 3, "profiles are missing"},
-      {"no rail profile points", 3, "profile tables are missing"},
-      {"right profile unset", 4, "profiles are missing"},
-      {"ready", 0, ""},
+      {"no wheels", 1, 525},
+      {"uneven without irregularities", 2, 530},
+      {"even without irregularities, no wheel profiles", 3, 531},
+      {"no rail profile points", 3, 532},
+      {"right profile unset", 4, 531},
+      {"ready", 0, 0},
   };
   for (int K = 0; K < 6; ++K) {
     SCOPED_TRACE(Cases[K].Name);
@@ -197,7 +201,12 @@ TEST(RailVehicle, ReadinessCheck) {
     MessageLog->clear();
     EXPECT_EQ(CheckRailVehicle(true, Message), Cases[K].Result);
     EXPECT_TRUE(MessageLog->empty());
-    EXPECT_NE(Message.find(Cases[K].Text), std::string::npos) << Message;
+    if (Cases[K].Error != 0) {
+      EXPECT_FALSE(GetErrorText(Cases[K].Error).empty());
+      EXPECT_EQ(Message, GetErrorText(Cases[K].Error));
+    } else {
+      EXPECT_TRUE(Message.empty()) << Message;
+    }
     EXPECT_EQ(RailwayReady, Cases[K].Result == 0);
     EXPECT_EQ(CheckRailVehicle(false), Cases[K].Result);
     EXPECT_EQ(MessageLog->empty(), Cases[K].Result == 0);

@@ -23,6 +23,7 @@
 #include "foundation/ui/FileDialogs.h"
 #include "model/PathCoordinate.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 #include "railway/ContactPatch.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
@@ -1000,7 +1001,7 @@ void TRWParForm::ceFFrictionLeftButtonClick(QLineEdit* Edit) {
 
 void TRWParForm::ceFFrExit(QLineEdit* Edit) {
   if (!HaveVehicle() || FFilling) return;
-  if (Lower(S(Edit->text())) == Lower(LoadString(TextFrictionCurve))) return;
+  if (SameText(Lower(S(Edit->text())), Lower(LoadString(TextFrictionCurve)))) return;
   const int32_t Tag = Edit->property("tag").toInt();
   TCustomContinuum& C = FrictionCurve(*RailTrack, Tag);
   if (C.Count() > 0 && !Ask(LoadString(TextReplaceCurve), TMsgDlgButtons{mbYes, mbNo})) {

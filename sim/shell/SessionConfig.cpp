@@ -143,7 +143,7 @@ std::string SessionConfigText(const std::filesystem::path& FileName) {
   const TIntegrationSettings& S = IntegrationSettings;
   TStrings L;
   L.push_back("icf");
-  L.push_back("$ " + LoadString(TextRunConfigurationOf) + " " + CurrentModelName);
+  L.push_back(CommentLine("$ " + LoadString(TextRunConfigurationOf) + " " + CurrentModelName));
 
   L.push_back("with integr;");
   const std::vector<std::string> integr = IntegrSectionLines(S);

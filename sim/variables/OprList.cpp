@@ -669,9 +669,9 @@ void TIfOperation::DrawRow(TCellCanvas& C, int32_t Row) const {
 TOprList::~TOprList() { Clear(); }
 
 TVariableInfo* TOprList::FindInput(const std::string& AName) const {
-  const std::string L = AsciiLower(AName);
+  const std::string L = FoldCase(AName);
   for (int32_t I = 0; I < Inputs.Count(); ++I)
-    if (AsciiLower(Input(I)->Name) == L) return Input(I);
+    if (FoldCase(Input(I)->Name) == L) return Input(I);
   return nullptr;
 }
 
@@ -759,7 +759,7 @@ void TOprList::Relink() {
     for (int32_t J = I + 1; J < N; ++J) {
       TOperation* B = Line(J);
       if (IsBlockCode(B->Code) || B->Holder != B) continue;
-      if (AsciiSameText(A->Name, B->Name)) B->Holder = A;
+      if (SameText(A->Name, B->Name)) B->Holder = A;
     }
   }
 }

@@ -98,7 +98,7 @@ bool ReadListVariableValues(const std::string& ListFile, const std::string& VarN
   if (!ReadListFileVariables(ListFile, Vars)) return false;
   const int32_t n = static_cast<int32_t>(Vars.size());
   for (int32_t K = 0; K < n; ++K)
-    if (AsciiSameText(Vars[static_cast<size_t>(K)]->Name, VarName)) {
+    if (SameText(Vars[static_cast<size_t>(K)]->Name, VarName)) {
       TVariableInfo V;
       ColumnReader(V, ListFile, K + 1, n);
       V.ReadResultValues(X, Y);
@@ -128,7 +128,7 @@ bool ReadResultColumn(const std::string& ListFile, int32_t Column, std::vector<f
     V.ReadResultValues(T, A);
     X = A;
     const std::string& Name = Vars[static_cast<size_t>(AbscissaColumn - 1)]->Name;
-    if (AsciiLower(TrimText(Name)) == AsciiLower(LoadString(1))) PathScale = V.PathScale;
+    if (SameText(TrimText(Name), TrimText(LoadString(1)))) PathScale = V.PathScale;
   }
   if (UseFilter) {
     std::vector<float> FX, FY;

@@ -133,36 +133,11 @@ double TVariableInfo::ReadSpeedFromList() const {
 
 namespace {
 
-// Lower case of ASCII and Cyrillic letters, so that element names written
-// in either case compare equal.
-std::string FoldCase(std::string_view S) {
-  std::string R;
-  R.reserve(S.size());
-  for (size_t K = 0; K < S.size(); ++K) {
-    const auto C = static_cast<unsigned char>(S[K]);
-    if (C < 0x80) {
-      R += static_cast<char>(C >= 'A' && C <= 'Z' ? C + 32 : C);
-    } else if ((C == 0xD0 || C == 0xD1) && K + 1 < S.size()) {
-      // Two-byte Cyrillic: code point from the pair, mapped, written back.
-      uint32_t U = ((C & 0x1Fu) << 6) | (static_cast<unsigned char>(S[K + 1]) & 0x3Fu);
-      if (U >= 0x410 && U <= 0x42F)
-        U += 0x20;
-      else if (U >= 0x400 && U <= 0x40F)
-        U += 0x50;
-      R += static_cast<char>(0xC0 | (U >> 6));
-      R += static_cast<char>(0x80 | (U & 0x3F));
-      ++K;
-    } else {
-      R += static_cast<char>(C);
-    }
-  }
-  return R;
-}
-
 bool SamePoint(const TVector3& A, const TVector3& B) {
   return A[0] == B[0] && A[1] == B[1] && A[2] == B[2];
 }
 
+// Element names written in either case (Latin or Cyrillic) are the same.
 bool SameElementName(const std::string& A, const std::string& B) {
   return FoldCase(TrimText(A)) == FoldCase(TrimText(B));
 }

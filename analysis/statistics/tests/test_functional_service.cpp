@@ -10,6 +10,7 @@
 
 #include "analysis/statistics/Functionals.h"
 #include "elementbase/MessageLog.h"
+#include "foundation/tests/ShippedText.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/ModelProcs.h"
 #include "sim/binding/SimSubsystem.h"
@@ -119,8 +120,7 @@ TEST_F(FunctionalServiceTest, BatchRunSeesTheShippedPlugin) {
   const fs::path Out = Temp.Path / "answer.txt";
   ASSERT_TRUE(GenerateModelLibrary(F, PendulumModel(), "/L1"));
   std::string Text = ReadUserUnit(F, false);
-  ASSERT_TRUE(
-      InsertAfter(Text, "/* Write the code of your own", "keeps it */", "\n#include <cstdio>\n"));
+  ASSERT_TRUE(InsertAfter(Text, "/* " + ShippedText(578), " */", "\n#include <cstdio>\n"));
   ASSERT_TRUE(InsertAfter(
       Text, "void TimeFuncCalc(", "_ = _PzAll[SubIndx[_isubs-1]-1];",
       "\n  static int VxAsked = 0;\n"

@@ -9,6 +9,7 @@
 
 #include "analysis/statistics/Functionals.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "modellib/CommonData.h"
 #include "platform/DynLib.h"
@@ -69,8 +70,7 @@ TEST_F(FunctionalsTest, LoadingRegistersEachNameOnceInFileOrder) {
   EXPECT_EQ(Names,
             (std::vector<std::string>{"Calls", "Max", "Mean", "Median", "RoundsDown", "Throws"}));
   // max of library B is taken by Max of library A: one box, naming A.
-  EXPECT_EQ(LogLinesWith("The functional max is already loaded from " + (Folder / "a.so").string()),
-            1u);
+  EXPECT_EQ(LogLinesWith(FormatText(LoadString(66), {"max", (Folder / "a.so").string()})), 1u);
   // The text file is skipped with the loader's reason; the library without
   // exports is not kept.
   EXPECT_EQ(LogLinesWith("x.so"), 1u);

@@ -198,7 +198,7 @@ TFormTableAnalysis::~TFormTableAnalysis() {
 std::string TFormTableAnalysis::CellValue(const std::string& F, const TCustomVariable& V,
                                           bool ShowFailure) const {
   const std::string A = AbscissaName(V);
-  if (IsRailwayFunctional(F) && AsciiLower(A) != AsciiLower(LoadString(1)))
+  if (IsRailwayFunctional(F) && !SameText(A, LoadString(1)))
     return FormatText(LoadString(69), {A, LoadString(1)});
   uint8_t Status = 0;
   const double R = CallFunctionalOnVariable(F, &V, &Status);

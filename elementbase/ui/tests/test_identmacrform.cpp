@@ -22,6 +22,7 @@
 #include "foundation/ui/StringEdit.h"
 #include "foundation/ui/tests/UiTest.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ class IdentMacrFormTest : public ::testing::Test {
     a->Values = {{1200, 35000}, {1800, 42000.123456789}};
     List.Add(a);
     auto* b = new TIdentMacros;
-    b->Name = "Macro1";
+    // The first default name ("Macro1" in the table's words), in lower case
+    // (Latin or Cyrillic): new macros take it as taken.
+    b->Name = FoldCase(LoadString(821) + "1");
     b->Identifiers = {"k"};
     b->FurtherNames = {{}};
     b->Values = {{1}, {2}};
@@ -211,7 +214,7 @@ TEST_F(IdentMacrFormTest, DeletingMacrosAndClosing) {
   QueueSilentAnswer(mrOk);
   form.btnDeleteMacrosClick();
   ASSERT_EQ(form.Macros.Count(), 1);
-  EXPECT_EQ(M(form.Macros, 0)->Name, "Macro1");
+  EXPECT_EQ(M(form.Macros, 0)->Name, FoldCase(LoadString(821) + "1"));
   EXPECT_EQ(form.Current, 0);
   auto msgs = TakeSilentMessages();
   ASSERT_EQ(msgs.size(), 2u);

@@ -27,7 +27,7 @@ TEST(VxMessageFormTest, BuiltWithAnUncheckedCheckBoxAboveTheButtons) {
   box->show();
   QApplication::processEvents();
   SaveShot(box.get(), "message_check_box");
-  EXPECT_EQ(box->windowTitle(), "Warning");
+  EXPECT_EQ(box->windowTitle(), "Предупреждение");
   auto* cb = box->findChild<QCheckBox*>("CheckBox");
   ASSERT_NE(cb, nullptr);
   EXPECT_TRUE(cb->isVisible());  // shown also without a caption
@@ -35,7 +35,7 @@ TEST(VxMessageFormTest, BuiltWithAnUncheckedCheckBoxAboveTheButtons) {
   auto* yes = box->findChild<QPushButton*>("Yes");
   auto* abort = box->findChild<QPushButton*>("Abort");
   ASSERT_TRUE(yes && abort);
-  EXPECT_EQ(abort->text(), "&Abort");
+  EXPECT_EQ(abort->text(), "&Прервать");
   EXPECT_LT(yes->x(), abort->x());
   EXPECT_LT(cb->mapTo(box.get(), QPoint(0, 0)).y(), yes->mapTo(box.get(), QPoint(0, 0)).y());
   EXPECT_EQ(box->defaultButton(), yes);

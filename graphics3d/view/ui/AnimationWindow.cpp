@@ -156,7 +156,7 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
   btnGraphSwitch = button("▣", 0);
   btnZoomPoint = button("(+)", 0);
   btnZoomPoint->setCheckable(true);
-  btnCopy = button("Copy", 0);
+  btnCopy = button("Копировать", 0);
   PopupCopy = new QMenu(this);
   connect(PopupCopy->addAction(QString::fromUtf8("В буфер обмена")), &QAction::triggered, this,
           [this] { CopyToClipboard(); });

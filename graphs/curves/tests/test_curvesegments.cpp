@@ -29,8 +29,12 @@ Pt At(TCurve* s, int order, double t) {
 
 TEST(CurveKinds, RegistryCodesAndNames) {
   ASSERT_TRUE(LoadStringTableFrom(std::string(VX_SOURCE_ROOT) + "/lang/vx.rsc"));
-  EXPECT_EQ(CurveKindNames(), (std::vector<std::string>{"Line", "Parametric spline", "B-spline",
-                                                        "Arc", "Spline y(x)"}));
+  // The names are the table's texts of the kinds: line, parametric spline,
+  // B-spline, arc, spline y(x).
+  EXPECT_EQ(CurveKindNames(),
+            (std::vector<std::string>{LoadString(529), LoadString(530), LoadString(531),
+                                      LoadString(532), LoadString(533)}));
+  for (int32_t Id = 529; Id <= 533; ++Id) EXPECT_FALSE(LoadString(Id).empty()) << Id;
   const char* codes[] = {"L", "S2", "B", "C", "S"};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(CurveKinds()[i]->Code, std::string(codes[i]));

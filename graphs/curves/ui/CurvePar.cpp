@@ -20,7 +20,7 @@ TCurveProperties::TCurveProperties(QWidget* Parent) : QDialog(Parent) {
   Main->addLayout(R);
   auto* B = new QHBoxLayout;
   Button1 = new QPushButton(QStringLiteral("Ok"), this);
-  Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+  Button2 = new QPushButton(QStringLiteral("Отмена"), this);
   Button1->setDefault(true);
   B->addStretch();
   B->addWidget(Button1);

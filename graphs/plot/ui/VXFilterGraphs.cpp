@@ -35,7 +35,7 @@ void TVXFilterGraphs::ApplyParamsForm(TGeneralGrParamFrm& Form, bool& Changed, b
 
 void TVXFilterGraphs::FilterSelected() {
   const TCustomGraphVar* Abscissa = VariableOfCurve(AbscissaCurve);
-  const std::string PathName = AsciiLower(TrimText(LoadString(1)));
+  const std::string PathName = FoldCase(TrimText(LoadString(1)));
   BeginUpdate();
   // The copies are appended to the list: only the variables there before
   // are filtered.
@@ -47,7 +47,7 @@ void TVXFilterGraphs::FilterSelected() {
     if (X.size() != V->Y.size()) continue;
     double Scale = 1;
     if (Info) {
-      const std::string A = AsciiLower(TrimText(Info->AbscissaName));
+      const std::string A = FoldCase(TrimText(Info->AbscissaName));
       if (A == PathName) {
         if (Info->PathScale <= 0) continue;
         Scale = Info->PathScale;

@@ -21,6 +21,7 @@
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 
 TDataListForm::TDataListForm(QWidget* Owner) : TDataForm(Owner) {
   auto* L = new QVBoxLayout(PanelData);
@@ -214,7 +215,7 @@ void TDataListForm::edNameExit() {
     }
     for (int32_t i = 0; Elements != nullptr && i < Elements->Count(); ++i) {
       TBasicElement* E = ElementAt(i);
-      if (E != CurrentData && LowerText(E->GetName()) == LowerText(Trimmed)) {
+      if (E != CurrentData && SameText(E->GetName(), Trimmed)) {
         ShowReadError(206, Text, 1);
         RestoreName();
         return;
@@ -232,7 +233,7 @@ void TDataListForm::edNameExit() {
 int32_t TDataListForm::NameNumber(const std::string& Name) const {
   const std::string T = TrimText(Name);
   if (NamePrefix.empty() || T.size() <= NamePrefix.size()) return -1;
-  if (LowerText(T.substr(0, NamePrefix.size())) != LowerText(NamePrefix)) return -1;
+  if (!SameText(T.substr(0, NamePrefix.size()), NamePrefix)) return -1;
   const std::string Rest = T.substr(NamePrefix.size());
   int32_t Err = 0;
   const int32_t N = ReadInt(Rest, Err);
@@ -241,7 +242,7 @@ int32_t TDataListForm::NameNumber(const std::string& Name) const {
 
 bool TDataListForm::IsNameFree(const std::string& Name) const {
   for (int32_t i = 0; Elements != nullptr && i < Elements->Count(); ++i)
-    if (LowerText(ElementAt(i)->GetName()) == LowerText(Name)) return false;
+    if (SameText(ElementAt(i)->GetName(), Name)) return false;
   return true;
 }
 

@@ -30,11 +30,11 @@
 #include "input/model_ext/ModelNames.h"
 #include "input/model_ext/ModelWindows.h"
 #include "model/Body.h"
-#include "model/ModelText.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "model/Wheelsets.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "InputExtTestSupport.h"
+#include "foundation/tests/ShippedText.h"
 #include "graphs/curves/Continuum.h"
 #include "platform/Messages.h"
 
@@ -139,6 +140,7 @@ TEST_F(TEditInWindowTest, FailuresAreReportedAndLeaveTheList) {
   EXPECT_FALSE(opened);
   shown = TakeSilentMessages();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].Text.find("cannot be created"), std::string::npos);
+  // The table's text 274: the file cannot be created.
+  EXPECT_NE(shown[0].Text.find(LongestTextPiece(LoadString(274))), std::string::npos);
   EXPECT_EQ(Text(List), Original);
 }

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "InputExtTestSupport.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "input/model_ext/InputOptions.h"
 
 namespace fs = std::filesystem;
@@ -97,8 +99,9 @@ TEST_F(TCompilerSearchTest, PascalCompilerWithoutUnitsStopsAfterTheCompiler) {
   ApplyCompilerSearch(TCompilerKind::Pascal, s, o);
   EXPECT_EQ(o.DCCPath, s.Compiler);
   EXPECT_EQ(o.DCUPath, "/kept");
-  EXPECT_EQ(CompilerNotFoundText(TCompilerKind::Pascal),
-            "The compiler fpc was not found or does not answer");
+  // The table's text 633: the compiler was not found or does not answer.
+  ASSERT_NE(LoadString(633).find("%s"), std::string::npos);
+  EXPECT_EQ(CompilerNotFoundText(TCompilerKind::Pascal), FormatText(LoadString(633), {"fpc"}));
 }
 
 TEST_F(TCompilerSearchTest, CandidatesThatDoNotAnswerAreRefused) {

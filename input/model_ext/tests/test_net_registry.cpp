@@ -1,6 +1,7 @@
 #include "input/model_ext/NetRegistry.h"
 
 #include "InputExtTestSupport.h"
+#include "foundation/LangTable.h"
 #include "input/model_ext/ModelNames.h"
 
 namespace {
@@ -49,7 +50,8 @@ TEST_F(TNetRegistryTest, OtherComputersAndRootsWithoutStoreAnswerAsFailedConnect
 
 TEST_F(TNetRegistryTest, TheNetworkHoldsOnlyThisComputer) {
   EXPECT_FALSE(GetLocalComputerName().empty());
-  EXPECT_EQ(NetworkComputerList(), (std::vector<std::string>{"This computer"}));
+  EXPECT_EQ(NetworkComputerList(), (std::vector<std::string>{LoadString(729)}));  // this computer
+  EXPECT_FALSE(LoadString(729).empty());
   EXPECT_TRUE(ListNetResources("", 2, 1, 2).empty());
   std::string path = "stale";
   MapToSharePath("\\\\HOST", "C:\\Tools\\Delphi7", path);

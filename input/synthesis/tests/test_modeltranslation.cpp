@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
 #include "foundation/Translator.h"
 #include "input/codegen/VXPolyglot.h"
 #include "input/synthesis/ModelTranslation.h"
@@ -365,7 +366,10 @@ TEST_F(ModelTranslationTest, SymbolTableOverflowIsTheRunsError) {
     ADD_FAILURE() << "no overflow";
   } catch (const ESymbolOverflow& E) {
     EXPECT_EQ(ESymbolOverflow::Code, 201);
-    EXPECT_EQ(std::string(E.what()).rfind("Too many symbols in the equations", 0), 0u) << E.what();
+    // The table's text 298 ("Too many symbols in the equations %s") begins it.
+    const std::string Head = LoadString(298).substr(0, LoadString(298).find("%s"));
+    ASSERT_GT(Head.size(), 10u);
+    EXPECT_EQ(std::string(E.what()).rfind(Head, 0), 0u) << E.what();
   }
   EXPECT_EQ(SynthesisState.N_Global_Symbols(), N);
   // The program is alive and the next run works.

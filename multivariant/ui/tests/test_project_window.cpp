@@ -64,6 +64,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/tests/CaptionLanguage.h"
 #include "model/VXObject.h"
 #include "multivariant/ComplexConditionItems.h"
 #include "multivariant/NetJob.h"
@@ -1068,6 +1069,22 @@ TEST_F(ProjectWindowTest, LastFamilyDeletedAndEmptyLevelWarned) {
 
 // The pictures of scripts/screens.sh: each page of the project window with
 // the pendulum project after its run, each condition editor.
+// With the shipped language table the project window shows no English
+// caption on any of its pages: only names of the model and the project stay
+// Latin.
+TEST_F(ProjectWindowTest, TheWindowSpeaksTheLanguageOfTheWindows) {
+  MakeProjectThroughTheWindow();
+  W->resize(1000, 640);
+  W->show();
+  for (int i = 0; i < W->PageControl->count(); ++i) {
+    W->PageControl->setCurrentIndex(i);
+    QApplication::processEvents();
+  }
+  const auto English = CaptionLanguage::EnglishCaptions(
+      W, {"pendulum", "pend", "phi", "bob", "Gear", "xv", "Fx", "Fy", "Fz", "FastSim", "FastSimA"});
+  EXPECT_TRUE(English.empty()) << ::testing::PrintToString(English);
+}
+
 TEST_F(ProjectWindowTest, WindowsRenderForTheScreenshots) {
   const char* Out = std::getenv("VX_SCREENS_DIR");
   if (!Out) GTEST_SKIP() << "VX_SCREENS_DIR not set";

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "elementbase/tests/BaseTestSupport.h"
+#include "foundation/LangTable.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "multivariant/ComplexConditionItems.h"
 #include "optimisation/project/OptimumCalculation.h"
@@ -148,12 +150,15 @@ TEST_F(OptimumProjectFiles, SettingsAndParametersRoundTripByteForByte) {
 TEST_F(OptimumProjectFiles, ReaderErrorsLeaveNoHalfOpenedProject) {
   struct TCase {
     const char* Line;
-    const char* Logged;
+    std::string Logged;
   };
+  // The file and the line of a reader error as the table's text 20320 words
+  // them ("%s, line %s: %s").
+  const std::string Line3 = FormatText(LoadString(20320), {"optimum.opt", "3", ""});
   const TCase Cases[] = {
       {"  colour=red;", "colour=red"},
       {"  endstddev=abc;", "endstddev=abc"},
-      {"  optparam=['k', 1, 0.5 'None', 'None'];", "optimum.opt, line 3"},
+      {"  optparam=['k', 1, 0.5 'None', 'None'];", Line3.substr(0, Line3.find(':'))},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Line);

@@ -88,7 +88,7 @@ TEST_F(Surfaces, DesignOfTheOrthogonalCompositePlan) {
   for (int32_t N = 1; N <= 3; ++N) {
     SCOPED_TRACE(N);
     TOCAPApproximation A;
-    EXPECT_EQ(A.Name, "Orthogonal central composite design");
+    EXPECT_EQ(A.Name, LoadString(20369));  // the orthogonal central composite design
     A.SetParameterCount(N);
     const int32_t Count = (1 << N) + 2 * N + 1;
     ASSERT_EQ(A.DesignPointCount(), Count);

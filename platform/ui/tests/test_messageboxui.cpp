@@ -54,11 +54,11 @@ TEST(MessageBoxUiTest, BuiltAsTheSystemDescribesIt) {
   std::unique_ptr<QMessageBox> box(CreateQtMessageBox(r));
   box->show();
   QApplication::processEvents();
-  EXPECT_EQ(box->windowTitle(), "Confirm");
+  EXPECT_EQ(box->windowTitle(), "Подтверждение");
   EXPECT_EQ(box->icon(), QMessageBox::Question);
   EXPECT_EQ(box->text(), "Replace the file?");
   EXPECT_EQ(ButtonNames(box.get()),
-            (QStringList{"Yes:&Yes", "No:&No", "Cancel:Cancel"}));  // kind order
+            (QStringList{"Yes:&Да", "No:&Нет", "Cancel:Отмена"}));  // kind order
   EXPECT_EQ(box->defaultButton()->objectName(), "Yes");
   EXPECT_EQ(box->escapeButton()->objectName(), "Cancel");
   ASSERT_NE(box->checkBox(), nullptr);
@@ -69,7 +69,7 @@ TEST(MessageBoxUiTest, BuiltAsTheSystemDescribesIt) {
     box->grab().save(QString::fromUtf8(shot) + "/messagebox.png");
 
   const std::pair<TMsgDlgType, QString> titles[] = {
-      {mtWarning, "Warning"}, {mtError, "Error"}, {mtInformation, "Information"}};
+      {mtWarning, "Предупреждение"}, {mtError, "Ошибка"}, {mtInformation, "Информация"}};
   for (const auto& [type, title] : titles) {
     r.DlgType = type;
     std::unique_ptr<QMessageBox> b(CreateQtMessageBox(r));

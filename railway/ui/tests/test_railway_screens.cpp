@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/ui/tests/CaptionLanguage.h"
 #include "model/PathCoordinate.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -88,6 +89,11 @@ TEST(RailwayWindows, WindowsRenderForTheScreenshots) {
           Tabs->setCurrentWidget(W);
       Save(&Host, Dir / Name);
     }
+    // With the shipped language table the configuration page shows no
+    // English caption: only file names and the creep laws' names stay Latin.
+    const auto English =
+        CaptionLanguage::EnglishCaptions(&Host, {"FastSim", "FastSimA", "Fx", "Fy", "Fz"});
+    EXPECT_TRUE(English.empty()) << ::testing::PrintToString(English);
     QWidget* Profiles = ShowProfiles();
     ASSERT_NE(Profiles, nullptr);
     Profiles->resize(700, 450);

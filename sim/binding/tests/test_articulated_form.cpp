@@ -467,7 +467,8 @@ TEST_F(ArticulatedFormTest, AModelWithACutJointOrAGearingIsRefusedInTheArticulat
     EXPECT_TRUE(
         LogHas("the articulated form (method 1) solves a tree of bodies without "
                "constraints, but "));
-    EXPECT_TRUE(LogHas("The model library of double_pendulum_cut_m1 does not match the model"));
+    // The table's text 375: the model library does not match the model.
+    EXPECT_TRUE(LogHas(FormatText(LoadString(375), {"double_pendulum_cut_m1"})));
     TreeList.clear();
     std::vector<float> Frames;
     std::string Log;
@@ -489,7 +490,7 @@ TEST_F(ArticulatedFormTest, UserConstraintsAreRefusedInTheArticulatedForm) {
     MessageLog->clear();
     EXPECT_EQ(MainObject.OpenModelFolder(F), !Articulated);
     EXPECT_EQ(LogHas("but its library declares 2 user constraints"), Articulated);
-    EXPECT_EQ(LogHas("The model library of declares_m1 does not match the model"), Articulated);
+    EXPECT_EQ(LogHas(FormatText(LoadString(375), {"declares_m1"})), Articulated);
     if (!Articulated) {
       EXPECT_EQ(SimSubsystems[1]->UserConstraintCount, 2);
       MainObject.CloseModel();

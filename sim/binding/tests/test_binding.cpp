@@ -11,6 +11,7 @@
 
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "foundation/tests/ShippedText.h"
 #include "model/ModelFile.h"
 #include "model/ModelTime.h"
 #include "modellib/CommonData.h"
@@ -46,12 +47,21 @@ TEST_F(ModelLibraryBindingTest, TableOfLibraries) {
   };
   const std::string Missing = LoadString(391);
   auto MissingName = [&](const std::string& Name) { return FormatText(Missing, {Name}); };
+  // The table's text 90061: no model library, the built-in objects compute.
+  const std::string NoLibrary = LongestTextPiece(LoadString(90061));
+  ASSERT_GT(NoLibrary.size(), 10u);
+  // The table's text 786: the library's version and the one the program
+  // needs, for the library of the model folder m.
+  auto WrongVersion = [](const std::string& V) {
+    const std::string T = FormatText(LoadString(786), {"", V, "3.0"});
+    return T.substr(T.find(V) - 1, T.find("3.0") + 3 - (T.find(V) - 1));
+  };
   const TCase Cases[] = {
       {"tl_noversion", "generation=composite;", true, {}},
       {"tl_v30", "generation=direct;", true, {}},
       {"tl_v30", "generation=articulated;", true, {}},
-      {"tl_v29", "generation=composite;", false, {"version 2.9", "3.0"}},
-      {"tl_v31", "generation=composite;", false, {"version 3.1", "3.0"}},
+      {"tl_v29", "generation=composite;", false, {WrongVersion("2.9")}},
+      {"tl_v31", "generation=composite;", false, {WrongVersion("3.1")}},
       {"tl_nodb", "generation=direct;", false, {MissingName("DBCalc")}},
       {"tl_nodb", "generation=articulated;", false, {MissingName("MassMCalc")}},
       {"tl_nodb", "generation=composite;", true, {}},
@@ -64,7 +74,7 @@ TEST_F(ModelLibraryBindingTest, TableOfLibraries) {
       {"tl_underscore", "generation=composite; language=pascal;", false, {MissingName("AllCalc")}},
       {"tl_unresolved", "generation=composite;", false, {"VxRoutineThatNobodyHas"}},
       {"garbage", "generation=composite;", false, {"VxTask.so"}},
-      {"", "generation=composite;", true, {"No model library in"}},
+      {"", "generation=composite;", true, {NoLibrary}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Variant) + " " + C.MainKeys);
@@ -258,7 +268,8 @@ TEST_F(ModelLibraryBindingTest, ALibraryCannotChangeTheFloatingPointSettings) {
   const uint32_t Before = HostFloatControl();
   ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
   EXPECT_EQ(HostFloatControl(), Before);
-  EXPECT_TRUE(LogHas("floating-point"));
+  // The table's text 90064: the library changed the floating-point settings.
+  EXPECT_TRUE(LogHas(LongestTextPiece(LoadString(90064))));
   volatile double Zero = 0.0;
   EXPECT_TRUE(std::isinf(1.0 / Zero));  // no trap
 }
@@ -394,8 +405,8 @@ TEST_F(ModelLibraryBindingTest, ARailwayModelWithMoreThanSixteenWheelsetsIsRefus
     MessageLog->clear();
     // Sixteen open (without a library, as any model does); seventeen do not.
     EXPECT_EQ(MainObject.OpenModelFolder(Folder), Wheels == 16);
-    EXPECT_EQ(LogHas("The railway vehicle has 17 wheelsets; at most 16"), Wheels == 17);
-    EXPECT_EQ(LogHas("No model library in"), Wheels == 16);
+    EXPECT_EQ(LogHas(FormatText(LoadString(10043), {"17", "16"})), Wheels == 17);
+    EXPECT_EQ(LogHas(LongestTextPiece(LoadString(90061))), Wheels == 16);
     EXPECT_EQ(IsRailwayModel, Wheels == 16);
     MainObject.CloseModel();
   }

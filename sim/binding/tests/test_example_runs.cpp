@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/tests/ShippedText.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/tests/BindingTestSupport.h"
@@ -87,6 +88,8 @@ const char* const LinearRefused = "Linear equations are synthesised by method 0 
 const char* const NoEquations = "method 3 yields no equations of motion";
 // Method 3 on a model with a railway wheelset stops with an exception
 // during the synthesis of the forces.
+// (A mark for the table's text 279, which the log holds in the shipped
+// table's words.)
 const char* const NotReady = "The equations of the model are not ready";
 
 struct TExampleCase {
@@ -165,7 +168,9 @@ void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::st
   const std::string InLog = ReadAll(F.string() + ".in.log");
   if (C.Refused[Method] != nullptr) {
     EXPECT_TRUE(In.Started && !In.Crashed && !In.TimedOut && In.ExitCode != 0) << InLog;
-    EXPECT_NE(InLog.find(C.Refused[Method]), std::string::npos) << InLog;
+    const std::string Reason = C.Refused[Method] == NotReady ? ShippedText(279) : C.Refused[Method];
+    ASSERT_FALSE(Reason.empty());
+    EXPECT_NE(InLog.find(Reason), std::string::npos) << InLog;
     std::set<std::string> Files;
     for (const fs::directory_entry& E : fs::recursive_directory_iterator(F))
       if (E.is_regular_file()) Files.insert(fs::relative(E.path(), F).string());

@@ -401,9 +401,11 @@ TEST_F(GeneratedTreeTest, AMasslessBodyEndsTheStepWithTheSingularMatrixCode) {
     ++Count;
   EXPECT_EQ(Count, 1u) << Text;
   // Nothing else went wrong on the way: the text and the run's end are the
-  // only errors logged.
+  // only errors logged (lines led by the table's text 871, "Error:").
+  const std::string ErrorMark = LoadString(871);
+  ASSERT_FALSE(ErrorMark.empty());
   size_t Errors = 0;
-  for (size_t p = Text.find("Error"); p != std::string::npos; p = Text.find("Error", p + 1))
+  for (size_t p = Text.find(ErrorMark); p != std::string::npos; p = Text.find(ErrorMark, p + 1))
     ++Errors;
   EXPECT_EQ(Errors, 2u) << Text;
   EXPECT_NE(Text.find("58"), std::string::npos) << Text;

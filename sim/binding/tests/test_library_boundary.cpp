@@ -11,6 +11,7 @@
 
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "foundation/tests/ShippedText.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/Dispatch.h"
@@ -21,6 +22,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The table's text 90064 (the library changed the floating-point settings
+// and they are set back) up to its arguments.
+std::string FloatSettingsChanged() { return LongestTextPiece(LoadString(90064)); }
 
 // The two control words as the processor holds them, read here on their own.
 uint32_t SseControl() { return _mm_getcsr() & ~uint32_t(0x3F); }
@@ -87,8 +92,8 @@ TEST_F(LibraryBoundaryTest, ChangedFloatingPointSettingsArePutBackAndWarnedOnce)
     volatile long double ZeroX87 = 0.0L;
     EXPECT_TRUE(std::isinf(1.0 / Zero));
     EXPECT_TRUE(std::isinf(static_cast<double>(1.0L / ZeroX87)));
-    EXPECT_EQ(LinesWith({"floating-point", C.Register, C.Place}), 1) << Log();
-    EXPECT_EQ(LinesWith({"floating-point"}), 1) << Log();
+    EXPECT_EQ(LinesWith({FloatSettingsChanged(), C.Register, C.Place}), 1) << Log();
+    EXPECT_EQ(LinesWith({FloatSettingsChanged()}), 1) << Log();
     EXPECT_EQ(RunCode, 0);
     MainObject.CloseModel();
     EXPECT_EQ(SseControl(), Sse);
@@ -182,13 +187,13 @@ TEST_F(LibraryBoundaryTest, ABatchRunEndsWithTheReasonInItsLog) {
        1,
        {{LoadString(871), LoadString(845), "DllInitData", "int"}, {LoadString(871)}}},
       // A trap armed while the model opens: the run goes on without it.
-      {"tl_fpu_init_sse", false, 0, {{LoadString(872), "floating-point", "DllInitData"}}},
+      {"tl_fpu_init_sse", false, 0, {{LoadString(872), FloatSettingsChanged(), "DllInitData"}}},
       // A library that aborts the program in its first evaluation: the lines
       // logged before are in the file.
       {"tl_abort",
        true,
        0,
-       {{LoadString(872), "floating-point", Startup},
+       {{LoadString(872), FloatSettingsChanged(), Startup},
         {LoadString(871), FormatText(GetErrorText(RunCodes::BadSubsystemNumber), {"GetCoord"})}}},
   };
   for (const TCase& C : Cases) {

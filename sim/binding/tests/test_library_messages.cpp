@@ -20,6 +20,7 @@
 #include "BindingTestSupport.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "foundation/tests/ShippedText.h"
 #include "model/ModelTime.h"
 #include "platform/Process.h"
 #include "sim/binding/MainObject.h"
@@ -79,7 +80,7 @@ std::string Replace(std::string S, const std::string& From, const std::string& T
 
 // The user unit's additions in C++: NOTES and TRIGGER stand for the paths.
 void WriteCppUserUnit(std::string& T) {
-  InsertAfter(T, "/* Write the code of your own", "keeps it */", R"(
+  InsertAfter(T, "/* " + ShippedText(578), " */", R"(
 #include <cstdio>
 static void VxNote(const char* Text, double Value) {
   if (std::FILE* f = std::fopen("NOTES", "a")) {
@@ -108,7 +109,7 @@ static TVxUnloadNote VxUnloadNote;
 }
 
 void WritePascalUserUnit(std::string& T) {
-  InsertAfter(T, "{ Write the code of your own", "keeps it }", R"(
+  InsertAfter(T, "{ " + ShippedText(578), " }", R"(
 
 procedure VxNote(const S: string; Value: double);
 var

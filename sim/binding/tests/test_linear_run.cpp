@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/tests/ShippedText.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
 
@@ -57,7 +58,10 @@ class LinearRunTest : public ::testing::Test {
                    F / "vxsimul.out", 300000);
     EXPECT_TRUE(Sim.Ok()) << ReadAll(F / "vxsimul.log") << ReadAll(F / "vxsimul.out");
     // No fall-back to BDF: the prepared equations were used.
-    EXPECT_EQ(ReadAll(F / "vxsimul.log").find("not prepared"), std::string::npos)
+    // (The table's text 90440 up to its method number.)
+    const std::string NotPrepared = ShippedText(90440).substr(0, ShippedText(90440).find("%s"));
+    EXPECT_GT(NotPrepared.size(), 20u);
+    EXPECT_EQ(ReadAll(F / "vxsimul.log").find(NotPrepared), std::string::npos)
         << ReadAll(F / "vxsimul.log");
     const std::string X = ReadAll(F / "lin.xva");
     std::vector<std::vector<float>> Frames;

@@ -55,7 +55,7 @@ class SessionConfigTest : public ShellTest {
   }
   // Writes Text (after the tag line) as Folder/a.icf and reads it.
   bool Read(const std::string& Text) {
-    std::ofstream(Folder / "a.icf", std::ios::binary) << "icf\r\n$ Run configuration of pend\r\n"
+    std::ofstream(Folder / "a.icf", std::ios::binary) << "icf\r\n$ Конфигурация расчета pend\r\n"
                                                       << Text;
     return ReadSessionConfig(Folder / "a.icf");
   }
@@ -64,9 +64,13 @@ class SessionConfigTest : public ShellTest {
 
 TEST_F(SessionConfigTest, WrittenLayoutUnderBothNames) {
   FixedSettings();
+  // The heading comment is the table's text 111 ("Run configuration of").
+  ASSERT_FALSE(LoadString(111).empty());
   const std::string Head =
       "icf\r\n"
-      "$ Run configuration of pend\r\n"
+      "$ " +
+      LoadString(111) +
+      " pend\r\n"
       "with integr;\r\n"
       "  tout    =  2.500E+0000;\r\n";
   const std::string Tail =

@@ -25,6 +25,7 @@
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
+#include "platform/ui/MdiWindowMenu.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/errors/ErrorCodes.h"
@@ -80,6 +81,7 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   };
   MdiArea = new QMdiArea(this);
   MdiArea->setViewMode(QMdiArea::SubWindowView);
+  UseRussianWindowMenus(MdiArea);
   setCentralWidget(MdiArea);
 
   // The orientation calculator belongs to the main window: its command is

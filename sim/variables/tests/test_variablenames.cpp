@@ -2,6 +2,7 @@
 // they are named by.
 #include <gtest/gtest.h>
 
+#include "foundation/tests/ShippedText.h"
 #include "model/PathCoordinate.h"
 #include "sim/variables/RailwayHooks.h"
 #include "sim/variables/RailwayQuantities.h"
@@ -140,6 +141,9 @@ TEST_F(VariableNames, StandardNames) {
 }
 
 TEST_F(VariableNames, StandardComments) {
+  // The comments as the English table composes them.
+  const TEnglishTextsScope English;
+  ASSERT_TRUE(English.Loaded());
   struct {
     int32_t Kind, IElem, LocType, LocTypeAdv, Component;
     const char* Comment;
@@ -190,6 +194,9 @@ TEST_F(VariableNames, StandardComments) {
 // The table's rows and codes, and the railway names before and after the
 // naming lists are filled, with and without a vehicle of contact kind 3.
 TEST_F(VariableNames, RailwayQuantities) {
+  // The comments as the English table composes them.
+  const TEnglishTextsScope English;
+  ASSERT_TRUE(English.Loaded());
   struct {
     int32_t Code, Row;
   } Rows[] = {{68, 47}, {105, 53}, {11, 0},  {-1, 0},  {0, 1},    {19, 14},

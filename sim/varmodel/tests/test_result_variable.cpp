@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/tests/ShippedText.h"
 #include "modellib/CommonData.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/ElementServices.h"
@@ -140,7 +141,12 @@ TEST_P(ResultVariableTest, LibraryReadsTheEvaluatedResultList) {
   V.Kind = 10;
   V.Component = 0;
   std::string Comment;
-  MakeVariableComment(10, V, Comment);
+  {
+    // The comment as the English table composes it.
+    const TEnglishTextsScope English;
+    ASSERT_TRUE(English.Loaded());
+    MakeVariableComment(10, V, Comment);
+  }
   EXPECT_EQ(Comment, "Angle of arm relative to bob in the axes of Base0, x");
   V.Kind = 11;
   V.Component = 3;

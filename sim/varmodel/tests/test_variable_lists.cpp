@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/tests/ShippedText.h"
 #include "model/ModelTime.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "platform/Process.h"
@@ -114,7 +115,10 @@ TEST_F(VariableListRuns, AListThatDoesNotLoadFailsTheRun) {
     EXPECT_TRUE(R.Started && !R.Crashed && !R.TimedOut && R.ExitCode != 0);
     const std::string Log = ReadAll(F.string() + ".log");
     EXPECT_NE(Log.find(List), std::string::npos) << Log;
-    EXPECT_NE(Log.find("cannot be loaded; the run is not made"), std::string::npos) << Log;
+    // The table's text 456: the list cannot be loaded, the run is not made.
+    const std::string NotLoaded = LongestTextPiece(ShippedText(456));
+    ASSERT_GT(NotLoaded.size(), 10u);
+    EXPECT_NE(Log.find(NotLoaded), std::string::npos) << Log;
     const std::string Stem = fs::path(List).stem().string();
     EXPECT_FALSE(fs::exists(F / (Stem + ".sgr")));
     EXPECT_FALSE(fs::exists(F / (Stem + ".tgr")));

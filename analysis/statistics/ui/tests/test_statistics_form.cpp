@@ -41,6 +41,7 @@
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "foundation/RegPath.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/tests/CaptionLanguage.h"
 #include "graphs/export/OfficeExport.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "platform/Process.h"
@@ -438,6 +439,13 @@ TEST_F(StatisticsForm, WindowsRenderForTheScreenshots) {
     QApplication::processEvents();
     EXPECT_TRUE(D.grab().save(QString::fromStdString(
         (Out / ("statistics_settings" + std::to_string(P) + ".png")).string())));
+  }
+  // With the shipped language table neither the window nor its settings
+  // show an English caption: only the signals' names stay Latin.
+  for (const QWidget* Shown :
+       {static_cast<const QWidget*>(F.get()), static_cast<const QWidget*>(&D)}) {
+    const auto English = CaptionLanguage::EnglishCaptions(Shown, {"Ex", "Ey"});
+    EXPECT_TRUE(English.empty()) << ::testing::PrintToString(English);
   }
 }
 

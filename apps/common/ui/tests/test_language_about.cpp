@@ -19,6 +19,7 @@
 #include "apps/common/ui/LanguageCheck.h"
 #include "apps/common/ui/WExecute.h"
 #include "elementbase/MessageLog.h"
+#include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -84,7 +85,9 @@ TEST_F(TLanguageTest, StartUpQuestionUnattendedOrAnswered) {
   EXPECT_FALSE(AskLanguageInstallation(true));
   EXPECT_TRUE(TakeSilentMessages().empty());
   ASSERT_EQ(MessageLog->size(), logged + 1);
-  EXPECT_NE(MessageLog->back().find("answered No"), std::string::npos);
+  // The table's line that the question is answered No.
+  ASSERT_FALSE(LoadString(90470).empty());
+  EXPECT_NE(MessageLog->back().find(LoadString(90470)), std::string::npos) << MessageLog->back();
   EXPECT_FALSE(Reg().ValueExists(P, "LIDoNotAsk"));
 
   // Asked: Yes ends the program (the installer is started when present).

@@ -25,7 +25,10 @@
 #include <vector>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "foundation/tests/ShippedText.h"
+#include "foundation/ui/tests/CaptionLanguage.h"
 #include "graphics3d/animation/AnimationExport.h"
 #include "graphics3d/animation/ui/AnimCopyFrm.h"
 #include "graphics3d/animation/ui/IntAminWindParForm.h"
@@ -353,7 +356,13 @@ TEST_F(IntAnimationTest, FrameStepPicturesSetAndFailures) {
     RunState.t = t;
     W->SaveFrame();
   }
-  EXPECT_EQ(LogLines("recording the .gif animation stops"), 1);
+  // Text 861 of the table for the .gif animation.
+  const std::string Text861 = LoadString(861);
+  const size_t Ext = Text861.rfind(".%s");
+  ASSERT_NE(Ext, std::string::npos);
+  const size_t From = Text861.rfind(';', Ext);
+  ASSERT_NE(From, std::string::npos);
+  EXPECT_EQ(LogLines(FormatText(Text861.substr(From + 1, Ext + 3 - From - 1), {"gif"})), 1);
   EXPECT_FALSE(W->Recording);
   EXPECT_TRUE(RunState.Pause);
   EXPECT_FALSE(fs::exists(First));
@@ -368,7 +377,8 @@ TEST_F(IntAnimationTest, FrameStepPicturesSetAndFailures) {
     RunState.t = t;
     W->SaveFrame();
   }
-  EXPECT_EQ(LogLines("the picture set goes on without it"), 1);
+  // The table's text 90862: the frame cannot be written, the set goes on.
+  EXPECT_EQ(LogLines(LongestTextPiece(LoadString(90862))), 1);
   EXPECT_TRUE(W->Recording);
   SetSilentAnswer(mrNo);
 }
@@ -388,6 +398,12 @@ TEST_F(IntAnimationTest, RecordingDialogSetsTheWindow) {
     auto* D = dynamic_cast<TAnimCopyFrm*>(QApplication::activeModalWidget());
     ASSERT_NE(D, nullptr);
     EXPECT_EQ(D->Edit1->text(), "pend");
+    // With the shipped language table the dialog and the animation window
+    // show no English caption (the formats' names stay Latin).
+    for (const QWidget* Shown : {static_cast<const QWidget*>(D), static_cast<const QWidget*>(W)}) {
+      const auto English = CaptionLanguage::EnglishCaptions(Shown, {"pend", "AVI", "MJPEG"});
+      EXPECT_TRUE(English.empty()) << ::testing::PrintToString(English);
+    }
     EXPECT_FALSE(D->chbSaveAnimation->isChecked());
     EXPECT_FALSE(D->cbAnimType->isEnabled());
     EXPECT_FALSE(D->seTFactor->isHidden());
@@ -397,7 +413,7 @@ TEST_F(IntAnimationTest, RecordingDialogSetsTheWindow) {
     EXPECT_TRUE(D->seTFactor->isHidden());
     D->RxSpinEdit1->setValue(0);
     D->btnOK->click();
-    Refused = D->isVisible() && LogLines("The frame step must be above zero") == 1;
+    Refused = D->isVisible() && LogLines(LoadString(90864)) == 1;  // frame step above 0
     D->RxSpinEdit1->setValue(0.05);
     D->Edit1->setText("M");
     D->btnOK->click();

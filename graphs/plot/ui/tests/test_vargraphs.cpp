@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/CaptionLanguage.h"
 #include "platform/ui/tests/UiTestApp.h"
 
 #include <QApplication>
@@ -567,6 +568,12 @@ TEST_F(VarGraphsWindow, WindowsRenderForTheScreenshots) {
     F.PageControl->setCurrentIndex(p);
     QApplication::processEvents();
     ASSERT_TRUE(F.grab().save(QString::fromStdString((Dir / Pages[p]).string())));
+  }
+  // With the shipped language tables neither the window nor its dialog
+  // shows an English caption: only the curves' names stay Latin.
+  for (const QWidget* Shown : {static_cast<const QWidget*>(&W), static_cast<const QWidget*>(&F)}) {
+    const auto English = CaptionLanguage::EnglishCaptions(Shown, {"pendulum", "phi", "omega"});
+    EXPECT_TRUE(English.empty()) << ::testing::PrintToString(English);
   }
 }
 

@@ -24,6 +24,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "foundation/tests/ShippedText.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/UiTest.h"
 #include "graphs/plot/GraphRes.h"
@@ -217,6 +218,9 @@ TEST_F(VarsList, ValuesAsTextTableAndBlocks) {
   W.AddVariable(F, true);
   EXPECT_EQ(W.ListForm->ValuesAsText(false), nullptr);
   Select(W, {C, S, F});
+  // The table as the English table words its headings.
+  const TEnglishTextsScope English;
+  ASSERT_TRUE(English.Loaded());
   const TStrings Expected = {"%Values of the variables",
                              "%Column 1 - abscissa",
                              "%Column 2 - c [c comment]",

@@ -31,6 +31,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/tests/CaptionLanguage.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/InpWizrd.h"
@@ -107,6 +108,16 @@ TEST_F(RigidBodyFormTest, EditsOfMassInertiaAndCentreAreWrittenToInputDat) {
   EXPECT_EQ(Block->BodyData->m, "2.5");
   EXPECT_EQ(Block->BodyData->iyy, "2*k");
   EXPECT_EQ(Form->edYC->text().toStdString(), "0.05");
+}
+
+// With the shipped language table the body's form shows no English
+// caption: only names of the model stay Latin.
+TEST_F(RigidBodyFormTest, TheFormSpeaksTheLanguageOfTheWindows) {
+  Form->show();
+  QApplication::processEvents();
+  const auto English = CaptionLanguage::EnglishCaptions(
+      Form, {"block", "all_families", "Ix", "Iy", "Iz", "Ixy", "Ixz", "Iyz"});
+  EXPECT_TRUE(English.empty()) << ::testing::PrintToString(English);
 }
 
 TEST_F(RigidBodyFormTest, TheSameTextOrAnInvalidExpressionWritesNothing) {

@@ -25,6 +25,8 @@
 #include <QWidget>
 #include <fstream>
 
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/UiTest.h"
 #include "graphics3d/elements/ViewSettings.h"
@@ -225,8 +227,10 @@ TEST_F(TInpOptionsFormTest, FindButtonsFillThePathsOrShow633) {
   f.btvBilderCompilerClick();
   const std::vector<TMessageBoxRequest> shown = TakeSilentMessages();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].Text, "The compiler g++ was not found or does not answer");
-  EXPECT_EQ(shown[1].Text, "The compiler clang++ was not found or does not answer");
+  // The table's text 633: the compiler was not found or does not answer.
+  ASSERT_NE(LoadString(633).find("%s"), std::string::npos);
+  EXPECT_EQ(shown[0].Text, FormatText(LoadString(633), {"g++"}));
+  EXPECT_EQ(shown[1].Text, FormatText(LoadString(633), {"clang++"}));
   EXPECT_TRUE(f.feClPath->text().isEmpty());
   f.btnCancelClick();
 }

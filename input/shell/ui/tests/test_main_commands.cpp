@@ -56,6 +56,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/tests/CaptionLanguage.h"
 #include "input/codegen/BuildDriver.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/codegen/writers/ModelSource.h"
@@ -84,6 +85,25 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
                                                bool autorep = false, ushort count = 1);
 
 namespace {
+
+// With the shipped language table VxInput's main window and the model window
+// of the pendulum show no English caption: only names, units and file names
+// stay Latin.
+TEST_F(TMainCommandsTest, TheMainWindowAndTheModelWindowSpeakRussian) {
+  ASSERT_NE(OpenPendulum("pendulum"), nullptr);
+  Main->show();
+  QApplication::processEvents();
+  ASSERT_EQ(ModelWindows.size(), 1u);
+  auto* Window = dynamic_cast<QWidget*>(ModelWindows.front());
+  ASSERT_NE(Window, nullptr);
+  const std::set<std::string> Names = {"pendulum", "phi",   "bob", "Base0", "Ctrl",
+                                       "Alt",      "Shift", "ex",  "ey",    "ez"};
+  for (const QWidget* W : {static_cast<QWidget*>(Main.get()), Window}) {
+    const auto English = CaptionLanguage::EnglishCaptions(W, Names);
+    EXPECT_TRUE(English.empty()) << W->metaObject()->className() << ":\n"
+                                 << ::testing::PrintToString(English);
+  }
+}
 
 TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
   TVXSimpleObject* M = OpenPendulum("pendulum");

@@ -86,6 +86,7 @@
 #include "model/ModelServices.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
+#include "model/tests/TableHeadings.h"
 #include "model/ui/ModelIdentHooks.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -118,7 +119,8 @@ class TModelWindowTest : public TMainWindowFixture {
 
 TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
   const fs::path F = CopyExample("all_families");
-  const std::string Original = ReadText(F / "input.dat");
+  // The description as written: its section headings in the table's words.
+  const std::string Original = WithTableHeadings(ReadText(F / "input.dat"));
   TVXSimpleObject* M = OpenFolder(F);
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);

@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "optimisation/hierarchy/ui/newahp_FormManualEstimation.h"
 #include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"
 #include "optimisation/hierarchy/ui/tests/HierarchyUiTestSupport.h"
@@ -93,17 +95,21 @@ TEST_F(ManualEstimation, StandardsWeighedAndAssigned) {
     RejectIfOpen Guard(S);
     EXPECT_FALSE(S->btnMore->isEnabled());
     EXPECT_FALSE(S->btnBack->isEnabled());
+    // Default names "Standard 1", ... and the duplicate's message as the
+    // table words them.
+    const std::string Standard1 = LoadString(TextStdDefaultName) + "1";
     S->btnAddStandardClick();
-    EXPECT_EQ(S->StandardNames, std::vector<std::string>{"Standard 1"});
+    EXPECT_EQ(S->StandardNames, std::vector<std::string>{Standard1});
     S->StandardEdited(0, "good");
     S->btnAddStandardClick();
-    EXPECT_EQ(S->StandardNames.back(), "Standard 1");
+    EXPECT_EQ(S->StandardNames.back(), Standard1);
     // A second "good" is refused and the standard gets a fresh default name.
     S->StandardEdited(1, "good");
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"A standard named good exists already"});
-    EXPECT_EQ(S->StandardNames, (std::vector<std::string>{"good", "Standard 1"}));
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{FormatText(LoadString(TextStdDuplicate), {"good"})});
+    EXPECT_EQ(S->StandardNames, (std::vector<std::string>{"good", Standard1}));
     S->StandardEdited(1, "bad");
-    EXPECT_EQ(S->lvStandards->topLevelItem(1)->text(0).toStdString(), "Standard 1");
+    EXPECT_EQ(S->lvStandards->topLevelItem(1)->text(0).toStdString(), Standard1);
     // Named but not weighed: no way on.
     EXPECT_FALSE(S->btnMore->isEnabled());
     QTimer::singleShot(0, [&] { Answer({{0, 3}}); });

@@ -33,6 +33,7 @@
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
 #include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"
 #include "optimisation/hierarchy/ui/tests/HierarchyUiTestSupport.h"
+#include "platform/Text.h"
 #include "sim/solvers/ui/RadioGroup.h"
 #include "sim/variables/CustomVariable.h"
 #include "sim/variables/VariableInfo.h"
@@ -63,7 +64,7 @@ class StructureEditor : public HierarchyUiTest {
     F->SetCurrentNode(H.Root());
   }
   TnewHierarchicalNode* C(const std::string& Name) const { return H.FindCriterion(Name); }
-  // Level rows "Level i" holding their criteria's rows, in order; and the
+  // Level rows "Level i" (LevelRow) holding their criteria's rows, in order; and the
   // circles: level 0 the root alone, each level 50 pixels lower, the
   // criteria of a row spread evenly over the drawing's width.
   void Check(const Rows& Expected) {
@@ -72,7 +73,7 @@ class StructureEditor : public HierarchyUiTest {
     size_t Drawn = 0;
     for (size_t l = 0; l < Expected.size(); ++l) {
       QTreeWidgetItem* L = F->TreeView->topLevelItem(int(l));
-      EXPECT_EQ(L->text(0).toStdString(), "Level " + std::to_string(l));
+      EXPECT_EQ(L->text(0).toStdString(), LevelRow(l));
       EXPECT_FALSE(L->flags() & Qt::ItemIsEditable);  // level rows keep their text
       ASSERT_EQ(L->childCount(), int(Expected[l].size())) << "level " << l;
       const int32_t K = int32_t(Expected[l].size());
@@ -97,6 +98,12 @@ class StructureEditor : public HierarchyUiTest {
   }
   static std::string T(int32_t N, std::vector<std::string> Args = {}) {
     return FormatText(LoadString(N), Args);
+  }
+  // The default name of criterion N and the text of level row L, as the
+  // language table words them (Crit(3), "Level 1").
+  static std::string Crit(int32_t N) { return LoadString(TextNewCriterion) + std::to_string(N); }
+  static std::string LevelRow(size_t L) {
+    return LoadString(TextLevelRow) + " " + std::to_string(L);
   }
   // The two-click link or unlink of A and B.
   void Click(bool LinkMode, TnewHierarchicalNode* A, TnewHierarchicalNode* B) {
@@ -132,12 +139,12 @@ TEST_F(StructureEditor, BuildLinkRenameDropAndDeleteALevel) {
   EXPECT_EQ(F->AddCriterion(H.Levels(0)), nullptr);  // the goal stays alone
   for (int i = 0; i < 2; ++i) F->AddCriterion(H.Levels(1));
   for (int i = 0; i < 3; ++i) F->AddCriterion(H.Levels(2));
-  Check({{Goal}, {"Criterion1", "Criterion2"}, {"Criterion3", "Criterion4", "Criterion5"}});
+  Check({{Goal}, {Crit(1), Crit(2)}, {Crit(3), Crit(4), Crit(5)}});
   EXPECT_TRUE(Boxes().empty());
 
   // Links by two clicks; Criterion4 gets two parents.
-  TnewHierarchicalNode *C1 = C("Criterion1"), *C2 = C("Criterion2"), *C3 = C("Criterion3"),
-                       *C4 = C("Criterion4"), *C5 = C("Criterion5");
+  TnewHierarchicalNode *C1 = C(Crit(1)), *C2 = C(Crit(2)), *C3 = C(Crit(3)), *C4 = C(Crit(4)),
+                       *C5 = C(Crit(5));
   Click(true, H.Root(), C1);
   Click(true, H.Root(), C2);
   Click(true, C1, C3);
@@ -171,26 +178,27 @@ TEST_F(StructureEditor, BuildLinkRenameDropAndDeleteALevel) {
   EXPECT_EQ(C2->ChildCount(), 1);
   EXPECT_EQ(C5->ParentCount(), 0);
   // The weights follow each link.
-  ASSERT_NE(H.Experts(0)->FindBranchWeights("Criterion2"), nullptr);
-  EXPECT_EQ(H.Experts(0)->FindBranchWeights("Criterion2")->Entries.size(), 1u);
+  ASSERT_NE(H.Experts(0)->FindBranchWeights(Crit(2)), nullptr);
+  EXPECT_EQ(H.Experts(0)->FindBranchWeights(Crit(2))->Entries.size(), 1u);
 
   // Renaming: a duplicate (case ignored) and a comma are refused, the row
   // shows the criterion's own name again.
-  EXPECT_FALSE(F->TreeViewEdited(C1, "criterion2"));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{T(TextDuplicateCriterion, {"criterion2"})});
-  EXPECT_EQ(F->RowOf(C1)->text(0).toStdString(), "Criterion1");
+  // (Case folding covers the Cyrillic letters of a Russian default name.)
+  EXPECT_FALSE(F->TreeViewEdited(C1, FoldCase(Crit(2))));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{T(TextDuplicateCriterion, {FoldCase(Crit(2))})});
+  EXPECT_EQ(F->RowOf(C1)->text(0).toStdString(), Crit(1));
   EXPECT_FALSE(F->TreeViewEdited(C1, "Speed, max"));
   EXPECT_EQ(Boxes(), std::vector<std::string>{T(TextBadCriterionName)});
-  EXPECT_EQ(C1->Name(), "Criterion1");
+  EXPECT_EQ(C1->Name(), Crit(1));
   EXPECT_TRUE(F->TreeViewEdited(C1, "Speed"));
   EXPECT_EQ(H.Experts(0)->FindBranchWeights(Goal)->Entries[0].Name, "Speed");
   ASSERT_NE(H.Experts(0)->FindBranchWeights("Speed"), nullptr);
-  Check({{Goal}, {"Speed", "Criterion2"}, {"Criterion3", "Criterion4", "Criterion5"}});
+  Check({{Goal}, {"Speed", Crit(2)}, {Crit(3), Crit(4), Crit(5)}});
 
   // Manual and back: the opinion's manual estimates stop counting.
   F->SetEstimationMode(C3, emManual);
   EXPECT_EQ(C3->EvaluativeMode(), emManual);
-  TnewExpertOpinionAboutCriterion* O = H.Experts(0)->AddCriterionOpinion("Criterion3");
+  TnewExpertOpinionAboutCriterion* O = H.Experts(0)->AddCriterionOpinion(Crit(3));
   O->Manual = true;
   F->SetEstimationMode(C3, emAutomatic);
   EXPECT_FALSE(O->Manual);
@@ -220,10 +228,9 @@ TEST_F(StructureEditor, BuildLinkRenameDropAndDeleteALevel) {
   // The report: every weight still equal, the scales of both linked leaves
   // and Criterion4's variable missing, Criterion5 left out.
   EXPECT_EQ(Report(),
-            (std::vector<std::string>{T(20424, {Goal}), T(20424, {"Speed"}),
-                                      T(20424, {"Criterion2"}), T(20420, {"Criterion3"}),
-                                      T(20420, {"Criterion4"}), T(20421, {"Criterion4"}),
-                                      T(20419, {"Criterion5"}), T(20425, {"3", "4"}), T(20427)}));
+            (std::vector<std::string>{T(20424, {Goal}), T(20424, {"Speed"}), T(20424, {Crit(2)}),
+                                      T(20420, {Crit(3)}), T(20420, {Crit(4)}), T(20421, {Crit(4)}),
+                                      T(20419, {Crit(5)}), T(20425, {"3", "4"}), T(20427)}));
   F->btnClearAHPResultsClick();
   EXPECT_TRUE(F->MemoAHPProtocol->toPlainText().isEmpty());
 
@@ -234,13 +241,13 @@ TEST_F(StructureEditor, BuildLinkRenameDropAndDeleteALevel) {
   // The inner level goes after its question; the level below moves up.
   SetSilentAnswer(mrNo);
   EXPECT_FALSE(F->DeleteLevel(H.Levels(1)));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{T(TextDeleteLevel, {"Level 1"})});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{T(TextDeleteLevel, {LevelRow(1)})});
   SetSilentAnswer(mrYes);
   ASSERT_TRUE(F->DeleteLevel(H.Levels(1)));
   Boxes();
   ASSERT_EQ(H.LevelCount(), 2);
   EXPECT_EQ(H.Levels(1)->Number(), 1);
-  Check({{Goal}, {"Criterion3", "Criterion4", "Criterion5"}});
+  Check({{Goal}, {Crit(3), Crit(4), Crit(5)}});
   // The moved level links to the goal now.
   Click(true, H.Root(), C3);
   Click(true, H.Root(), C4);
@@ -405,7 +412,7 @@ TEST_F(StructureEditor, PopupMenuKeysAndPickedVariables) {
   F->TreeView->setCurrentItem(F->TreeView->topLevelItem(1));
   F->TreeViewKeyDown(Qt::Key_Insert, Qt::NoModifier);
   EXPECT_EQ(H.LevelCount(), 3);
-  EXPECT_EQ(F->TreeView->topLevelItem(2)->text(0).toStdString(), "Level 2");
+  EXPECT_EQ(F->TreeView->topLevelItem(2)->text(0).toStdString(), LevelRow(2));
   F->TreeView->setCurrentItem(F->RowOf(Leaf));
   F->TreeViewKeyDown(Qt::Key_Insert, Qt::NoModifier);
   ASSERT_EQ(H.Levels(1)->Count(), 2);

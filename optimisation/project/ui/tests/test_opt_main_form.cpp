@@ -33,6 +33,7 @@
 #include "apps/common/ui/ElemListFrm.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/tests/CaptionLanguage.h"
 #include "model/VXObject.h"
 #include "modellib/CommonData.h"
 #include "optimisation/project/ui/OptMainForm.h"
@@ -282,6 +283,22 @@ TEST_F(OptMainForm, PowellFindsTheStiffnessAndStopStops) {
   EXPECT_TRUE(W->Stopped);
   EXPECT_NE(Memo(*W).find(LoadString(20327)), std::string::npos);
   EXPECT_FALSE(Boxed(Boxes(), 20321));
+}
+
+// With the shipped language table the optimisation project's window shows
+// no English caption: only names of the model and its identifiers stay
+// Latin.
+TEST_F(OptMainForm, TheWindowSpeaksTheLanguageOfTheWindows) {
+  MakeTask(Temp.Path / "opt" / "task", vPlain);
+  MakeOptimumProject(Temp.Path / "opt");
+  std::unique_ptr<TFormOptMain> W(OpenOptProjectWindow((Temp.Path / "opt").string()));
+  ASSERT_NE(W, nullptr);
+  W->resize(1000, 700);
+  W->show();
+  QApplication::processEvents();
+  const auto English = CaptionLanguage::EnglishCaptions(
+      W.get(), {"task", "opt", "Gear", "xv", "Fx", "Fy", "Fz", "FastSim", "FastSimA"});
+  EXPECT_TRUE(English.empty()) << ::testing::PrintToString(English);
 }
 
 TEST_F(OptMainForm, WindowsRenderForTheScreenshots) {

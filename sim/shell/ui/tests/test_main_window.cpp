@@ -47,6 +47,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "apps/common/ui/ElemListFrm.h"
@@ -62,6 +63,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/tests/CaptionLanguage.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphs/curves/ui/plotprfl.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
@@ -861,6 +863,34 @@ TEST_F(MainWindowTest, MainWindowWithModelAndProcessTableForTheScreenshots) {
     Pump();
     EXPECT_TRUE(IntegrationForm->grab().toImage().save(
         QString::fromStdString((fs::path(Out) / "vxsimul_inspector_identifiers.png").string())));
+  }
+}
+
+// With the shipped language table the main window, its menus, the inspector
+// and the process table after a run show no English caption: only names,
+// units and file names stay Latin.
+TEST_F(MainWindowTest, TheMainWindowTheInspectorAndTheProcessTableSpeakRussian) {
+  const fs::path A = ExamplePendulum("pendulum");
+  TSimulationForm F({});
+  F.resize(1024, 700);
+  F.show();
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  IntegrationSettings.EndTime = 0.5;
+  IntegrationSettings.OutputStep = 0.01;
+  SetSilentMessageBoxes(true);
+  ASSERT_EQ(RunOpenModel(RunModeFull), 0);
+  ASSERT_NE(ProcessInfoTable, nullptr);
+  F.miSymulationClick();
+  ASSERT_NE(IntegrationForm, nullptr);
+  Pump();
+  // Names: the model's, keys, file formats and integration methods.
+  const std::set<std::string> Names = {"pendulum", "phi",   "bob", "Base0", "Esc", "Ctrl",
+                                       "Alt",      "Shift", "F9",  "Gear",  "XVA", "xv"};
+  for (const QWidget* W : {static_cast<QWidget*>(&F), static_cast<QWidget*>(IntegrationForm),
+                           static_cast<QWidget*>(ProcessInfoTable)}) {
+    const auto English = CaptionLanguage::EnglishCaptions(W, Names);
+    EXPECT_TRUE(English.empty()) << W->metaObject()->className() << ":\n"
+                                 << ::testing::PrintToString(English);
   }
 }
 

@@ -143,11 +143,13 @@ TEST_F(IntegrationFormTest, SolverPageAndInformation) {
     f.pcIntegrator->setCurrentWidget(f.tsInformation);
     const QStringList lines = f.InfoMemo->toPlainText().split('\n');
     ASSERT_GE(lines.size(), 7);
-    EXPECT_EQ(lines[0].toStdString(),
-              (LoadString(101) + std::string(25, ' ')).substr(0, 25) + "10");
+    // The captions padded to 25 characters (not bytes: Cyrillic letters
+    // take two bytes each).
+    EXPECT_EQ(lines[0],
+              QString::fromStdString(LoadString(101)).leftJustified(25, ' ', true) + "10");
     EXPECT_TRUE(lines[1].endsWith("Gear 2"));
-    EXPECT_EQ(lines[2].toStdString(),
-              (LoadString(104) + std::string(25, ' ')).substr(0, 25) + "0.0005");
+    EXPECT_EQ(lines[2],
+              QString::fromStdString(LoadString(104)).leftJustified(25, ' ', true) + "0.0005");
     EXPECT_TRUE(lines[4].endsWith(QString::fromStdString(LoadString(110))));
   }
   IntegrationSettings = TIntegrationSettings();

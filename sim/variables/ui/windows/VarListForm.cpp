@@ -318,10 +318,10 @@ void TGroupParamForm::SetPage(TVarPageInfo* Page) {
   FUpdating = true;
   FPage = Page;
   if (Page == nullptr) return;
-  const std::string Name = LowerText(TrimText(Page->Functional));
+  const std::string Name = FoldCase(TrimText(Page->Functional));
   int I = -1;
   for (int k = 0; k < cbFunctional->count() && I < 0; ++k)
-    if (LowerText(TrimText(S(cbFunctional->itemText(k)))) == Name) I = k;
+    if (FoldCase(TrimText(S(cbFunctional->itemText(k)))) == Name) I = k;
   if (I < 0 && cbFunctional->count() > 0) {
     I = 0;
     Page->Functional = S(cbFunctional->itemText(0));
@@ -341,7 +341,7 @@ void TGroupParamForm::Changed(QObject* Sender) {
 void TGroupParamForm::cbFunctionalChange() {
   if (FUpdating || !FPage || cbFunctional->currentIndex() < 0) return;
   const std::string Text = S(cbFunctional->currentText());
-  if (LowerText(TrimText(Text)) == LowerText(TrimText(FPage->Functional))) return;
+  if (SameText(TrimText(Text), TrimText(FPage->Functional))) return;
   FPage->Functional = Text;
   Changed(cbFunctional);
 }

@@ -43,7 +43,9 @@
 #include "apps/common/ui/ListForm.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/Identifiers.h"
+#include "foundation/tests/ShippedText.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/tests/CaptionLanguage.h"
 #include "model/PathCoordinate.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "platform/Process.h"
@@ -170,6 +172,9 @@ TEST_F(WizardTest, OpensOnlyWithAModelAndOffersThePagesTheModelHas) {
 // One variable per page of the pendulum: the descriptor's fields, the
 // standard name and comment.
 TEST_F(WizardTest, EveryPageMakesTheVariableOfItsChoices) {
+  // The comments as the English table composes them.
+  const TEnglishTextsScope English;
+  ASSERT_TRUE(English.Loaded());
   ASSERT_TRUE(OpenPendulum());
   TVChoiceFrm W;
   EXPECT_TRUE(Visible(W, W.tsIdentifiers));  // the pendulum's constants
@@ -288,6 +293,9 @@ TEST_F(WizardTest, EveryPageMakesTheVariableOfItsChoices) {
 
 // The force and contact pages on a model that has every family of forces.
 TEST_F(WizardTest, ForcePagesMakeTheVariablesOfTheirElements) {
+  // The comments as the English table composes them.
+  const TEnglishTextsScope English;
+  ASSERT_TRUE(English.Loaded());
   ASSERT_TRUE(Open("all", ReadText(fs::path(VX_SOURCE_ROOT) / "examples/all_families/input.dat")));
   TVChoiceFrm W;
   for (QWidget* P : {W.tsAFrc, W.tsBFrc, W.tsLFrc, W.tsGearing, W.tsContactForce, W.tsIdentifiers})
@@ -744,6 +752,14 @@ TEST_F(WizardTest, WindowsRenderForTheScreenshots) {
     if (Dir != nullptr) {
       EXPECT_TRUE(P.save(QString::fromStdString(std::string(Dir) + "/" + Name)));
     }
+    // With the shipped language table no caption is English: only the
+    // names of the model and of its variables, the symbols of quantities,
+    // the functions of expressions and the user's array (its page "User")
+    // stay Latin.
+    const auto English = CaptionLanguage::EnglishCaptions(
+        &W, {"pendulum", "bob",   "phi", "Base0", "Fx",    "Fy", "Fz",  "Mx", "My",   "Mz",
+             "Alpha",    "Gamma", "dR",  "dPI",   "Omega", "VL", "sin", "if", "User", "UserVars"});
+    EXPECT_TRUE(English.empty()) << Name << ": " << ::testing::PrintToString(English);
   };
   TVChoiceFrm W;
   W.resize(720, 560);

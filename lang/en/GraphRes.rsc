@@ -1,0 +1,9 @@
+$ Tarnex graph texts: number=text, one per line.
+30001=The lower bound of the visible area must be below its upper bound.
+30002=The lower bound of the X interval must not be above its upper bound.
+30003=The grid step must be positive.
+30004=Graph
+30008=Time
+30009=X interval filter
+30010=X interval filter off
+30021="A white curve cannot be seen on the white background.\nUse white anyway?"
