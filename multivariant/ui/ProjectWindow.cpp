@@ -1579,15 +1579,20 @@ bool NoWindowOpen() {
 TFormMVC* OpenProjectWindow() { return FOpenWindow.data(); }
 
 void InstallMultiVariantWindows() {
+  // The open model stays when the dialog gives no folder.
   SimulationCommandHooks.MvcCreate = [] {
     if (!NoWindowOpen()) return;
+    const std::string Folder = NewMvcProjectFolder();
+    if (Folder.empty()) return;
     CloseMainWindowModel();
-    HostProjectWindow(NewMvcProjectWindow(nullptr));
+    HostProjectWindow(NewMvcProjectWindow(nullptr, Folder));
   };
   SimulationCommandHooks.MvcOpen = [] {
     if (!NoWindowOpen()) return;
+    const std::string Folder = SelectMvcProjectFolder();
+    if (Folder.empty()) return;
     CloseMainWindowModel();
-    HostProjectWindow(OpenMvcProjectWindow(nullptr));
+    HostProjectWindow(OpenMvcProjectWindow(nullptr, Folder));
   };
   SimulationCommandHooks.MvcReopen = [](const std::string& Folder) {
     if (!NoWindowOpen()) return;

@@ -168,6 +168,8 @@ void HostTaskWindow(QWidget* W, QPointer<QWidget>& Open) {
     W->setAttribute(Qt::WA_DeleteOnClose);
   }
   W->show();
+  // The window registered itself before its project gave it its caption.
+  if (dmSimulation) dmSimulation->RefreshWindowCaptions();
 }
 
 bool NoTaskWindowOpen(const QPointer<QWidget>& Open) {

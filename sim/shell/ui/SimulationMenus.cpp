@@ -434,9 +434,16 @@ void TSimulationForm::BuildMenus() {
   });
   On("miOpenControlDesk", [this] {
     if (!NeedsModel()) return;
-    std::string Dir = OpenModelFolder().string(), Name;
-    if (OpenFileDialog(Dir, Name, "*.cp", "", true, 0))
-      SimulationCommandHooks.OpenControlDesk((fs::path(Dir) / Name).string());
+    // The panel dialog with its own caption and filter, in the model folder.
+    TFileDialogRequest R;
+    R.Dir = OpenModelFolder().string();
+    R.Filter = "Пульт управления (*.cp)|*.cp";
+    R.DefaultExt = "cp";
+    R.Title = "Открыть пульт управления";
+    std::string Chosen;
+    std::error_code Ec;
+    if (RunFileDialog(R, Chosen) && fs::is_regular_file(Chosen, Ec))
+      SimulationCommandHooks.OpenControlDesk(Chosen);
   });
   On("miOptions", [this] { miOptionsClick(); });
   On("miWindowList", [] { SimulationCommandHooks.WindowList(); });
