@@ -112,7 +112,10 @@ void BM_EncodeFrames(benchmark::State& State) {
   std::vector<std::string> Frames;
   for (int k = 0; k < 100; ++k) {
     B.W->CameraMatrix = ElementaryRotation(3, 0.02 * k);
-    const std::string F = (Dir / ("f" + std::to_string(k) + ".bmp")).string();
+    std::string FrameName(1, 'f');
+    FrameName += std::to_string(k);
+    FrameName += ".bmp";
+    const std::string F = (Dir / FrameName).string();
     B.W->Grab().save(QString::fromStdString(F), "BMP");
     Frames.push_back(F);
   }

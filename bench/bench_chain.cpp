@@ -196,24 +196,42 @@ const TReference& Reference(int N, double Start) {
 
 // --- The generated chains --------------------------------------------------
 
+// What decides the chain's library: the chain's size, the method and the
+// description the set-up writes. vxinput rewrites input.dat in its own form,
+// so the key is kept in a file of its own beside the library, written once
+// the library is built.
+std::string ChainKey(int N, int Method, const std::string& Text) {
+  std::string Key = "rods=";
+  Key += std::to_string(N);
+  Key += "\nmethod=";
+  Key += MethodNames[Method];
+  Key += "\n";
+  Key += Text;
+  return Key;
+}
+
 // The model folder of the N-rod chain built by Method; empty (and Error set)
-// when vxinput failed. A folder built before with the same text is reused.
+// when vxinput failed. A library built before from the same key, by the same
+// vxinput or an older build of it, is reused.
 fs::path ChainFolder(int N, int Method, std::string& Error) {
   static std::map<std::pair<int, int>, std::pair<fs::path, std::string>> Cache;
   auto& E = Cache[{N, Method}];
   if (E.first.empty() && E.second.empty()) {
     const fs::path Folder = fs::temp_directory_path() / "vx_bench_chain" /
                             ("chain" + std::to_string(N) + "_" + MethodNames[Method]);
+    const fs::path KeyFile = Folder / "chain.key";
     const std::string Text = ChainText(N);
+    const std::string Key = ChainKey(N, Method, Text);
     std::string Old;
-    if (std::ifstream In{Folder / "input.dat", std::ios::binary}) {
+    if (std::ifstream In{KeyFile, std::ios::binary}) {
       std::stringstream B;
       B << In.rdbuf();
       Old = B.str();
     }
-    const bool Fresh =
-        Old == Text && fs::exists(Folder / "VxTask.so") &&
-        fs::last_write_time(Folder / "VxTask.so") > fs::last_write_time(fs::path(VX_VXINPUT_BIN));
+    std::error_code Ec;
+    const bool Fresh = Old == Key && fs::exists(Folder / "VxTask.so", Ec) &&
+                       fs::last_write_time(Folder / "VxTask.so", Ec) >
+                           fs::last_write_time(fs::path(VX_VXINPUT_BIN), Ec);
     if (Fresh) {
       E.first = Folder;
     } else {
@@ -225,10 +243,12 @@ fs::path ChainFolder(int N, int Method, std::string& Error) {
                         {Folder.string(), "/G", "/C", "/L1", "/M" + std::to_string(Method),
                          "/F" + (Folder / "vxinput.log").string()},
                         {}, 3600000);
-      if (R.Ok() && fs::exists(Folder / "VxTask.so"))
+      if (R.Ok() && fs::exists(Folder / "VxTask.so")) {
         E.first = Folder;
-      else
+        std::ofstream(KeyFile, std::ios::binary) << Key;
+      } else {
         E.second = "vxinput did not build the chain: " + R.Output.substr(0, 400);
+      }
     }
   }
   Error = E.second;

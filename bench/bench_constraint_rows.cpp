@@ -43,9 +43,14 @@ std::string LoopModelText(int Loops, int Links) {
     const std::string P = "b" + std::to_string(k) + "_";
     const std::string Z = "ro1z=" + std::to_string(0.1 * k) + "; ";
     Hinge("h" + std::to_string(k) + "_0", "Base0", P + "1", Z, "ro2x=-0.5*l; ", false);
-    for (int i = 2; i <= Links; ++i)
-      Hinge("h" + std::to_string(k) + "_" + std::to_string(i - 1), P + std::to_string(i - 1),
-            P + std::to_string(i), "ro1x=0.5*l; ", "ro2x=-0.5*l; ", false);
+    for (int i = 2; i <= Links; ++i) {
+      std::string H(1, 'h');
+      H += std::to_string(k);
+      H += '_';
+      H += std::to_string(i - 1);
+      Hinge(H, P + std::to_string(i - 1), P + std::to_string(i), "ro1x=0.5*l; ", "ro2x=-0.5*l; ",
+            false);
+    }
     Hinge("c" + std::to_string(k), P + std::to_string(Links), "Base0", "ro1x=0.5*l; ",
           "ro2x=0.4; ro2z=" + std::to_string(0.1 * k) + "; ", true);
   }

@@ -19,11 +19,16 @@ std::string ChainText(int N) {
     S += "with body" + std::to_string(i) + "; name=\"b" + std::to_string(i) +
          "\";\n  m=1; ixx=1; iyy=1; izz=1;\n";
   S += "$ Joints\n";
-  for (int i = 1; i <= N; ++i)
+  for (int i = 1; i <= N; ++i) {
+    std::string Bd1 = "Base0";
+    if (i > 1) {
+      Bd1.assign(1, 'b');
+      Bd1 += std::to_string(i - 1);
+    }
     S += "with joint" + std::to_string(i) + "; name=\"j" + std::to_string(i) +
-         "\"; type=rotat; bd1=\"" + (i == 1 ? std::string("Base0") : "b" + std::to_string(i - 1)) +
-         "\"; bd2=\"b" + std::to_string(i) +
+         "\"; type=rotat; bd1=\"" + Bd1 + "\"; bd2=\"b" + std::to_string(i) +
          "\";\n  with jnt1dof;\n  ro1x=" + (i == 1 ? "0" : "0.5") + ";\n  e1z= 1.; e2z= 1.;\n";
+  }
   S += "with end;\n";
   return S;
 }

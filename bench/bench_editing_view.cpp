@@ -61,7 +61,9 @@ struct TBench {
     for (int k = 0; k < 50; ++k) {
       Model->GraphicObjects.Add(Sheet(Model.get()));
       auto* B = new TBody(Model.get());
-      B->SetName("b" + std::to_string(k));
+      std::string BodyName(1, 'b');
+      BodyName += std::to_string(k);
+      B->SetName(BodyName);
       Model->Bodies.Add(B);
       B->GraphicIndex = k;
       B->Settled = true;

@@ -37,10 +37,14 @@ fs::path MakeModel(int Bodies) {
        "scene=0; \nwith const;\n  cnst=(k, 1000, \"stiffness\");\n";
   for (int I = 1; I <= Bodies; ++I)
     O << "with body" << I << "; name=\"b" << I << "\"; \n  m=1; ixx=0.01; iyy=0.01; izz=0.01; \n";
-  for (int I = 1; I <= Bodies; ++I)
-    O << "with joint" << I << "; name=\"j" << I << "\"; type=rotat; bd1=\""
-      << (I == 1 ? std::string("Base0") : "b" + std::to_string(I - 1)) << "\"; bd2=\"b" << I
-      << "\"; \n  with jnt1dof; \n  ro1z=-1; \n  e1y= 1.; e2y= 1.; \n";
+  for (int I = 1; I <= Bodies; ++I) {
+    O << "with joint" << I << "; name=\"j" << I << "\"; type=rotat; bd1=\"";
+    if (I == 1)
+      O << "Base0";
+    else
+      O << 'b' << I - 1;
+    O << "\"; bd2=\"b" << I << "\"; \n  with jnt1dof; \n  ro1z=-1; \n  e1y= 1.; e2y= 1.; \n";
+  }
   for (int I = 1; I <= 2 * Bodies; ++I) {
     const int B = (I - 1) / 2 + 1;
     O << "with bfrc; name=\"f" << I << "\"; type=linear; bd1=\"Base0\"; bd2=\"b" << B

@@ -27,11 +27,15 @@ namespace {
 TStrings MakeDescription(int32_t Bodies, int32_t Identifiers) {
   TVXSimpleObject M(nullptr);
   M.Name = "bench";
-  for (int32_t I = 0; I < Identifiers; ++I)
-    M.Identifiers->AddIdentifier("p" + std::to_string(I), true, 0.5 * I, true, "");
+  for (int32_t I = 0; I < Identifiers; ++I) {
+    std::string Name(1, 'p');
+    Name += std::to_string(I);
+    M.Identifiers->AddIdentifier(Name, true, 0.5 * I, true, "");
+  }
   for (int32_t I = 0; I < Bodies; ++I) {
     auto* B = new TBody(&M);
-    B->Name = "b" + std::to_string(I);
+    B->Name.assign(1, 'b');
+    B->Name += std::to_string(I);
     M.Bodies.Add(B);
   }
   TStrings Lines;
@@ -74,8 +78,12 @@ std::string ChainWithLoops(int32_t Bodies) {
   int32_t K = 0;
   auto Joint = [&](int32_t From, int32_t To) {
     ++K;
-    S << "with joint" << K << "; name=\"j" << K << "\"; type=rotat; bd1=\""
-      << (From == 0 ? std::string("Base0") : "b" + std::to_string(From)) << "\"; bd2=\"b" << To
+    S << "with joint" << K << "; name=\"j" << K << "\"; type=rotat; bd1=\"";
+    if (From == 0)
+      S << "Base0";
+    else
+      S << 'b' << From;
+    S << "\"; bd2=\"b" << To
       << "\"; \n  with jnt1dof; \n  ro1z=-0.5; ro2z=0.5; \n  e1x= 1.; e2x= 1.; \n";
   };
   for (int32_t I = 1; I <= Bodies; ++I) {

@@ -28,6 +28,13 @@ QApplication& App() {
 
 // 50 folders of 9 folders of 10 folders (5,000 in all); two leaves in every
 // 45 hold the model library (200 model folders).
+// A folder name of one letter and a number.
+std::string BenchOpenFormPart(char Letter, int N) {
+  std::string Part(1, Letter);
+  Part += std::to_string(N);
+  return Part;
+}
+
 struct TTree {
   fs::path Root;
   TTree() {
@@ -37,8 +44,8 @@ struct TTree {
     for (int a = 0; a < 50; ++a)
       for (int b = 0; b < 9; ++b)
         for (int c = 0; c < 10; ++c, ++leaf) {
-          const fs::path d = Root / ("a" + std::to_string(a)) / ("b" + std::to_string(b)) /
-                             ("c" + std::to_string(c));
+          const fs::path d = Root / BenchOpenFormPart('a', a) / BenchOpenFormPart('b', b) /
+                             BenchOpenFormPart('c', c);
           fs::create_directories(d);
           std::ofstream(d / "input.dat") << "x";
           if (leaf % 45 < 2) std::ofstream(d / "VxTask.so") << "x";

@@ -37,7 +37,8 @@ fs::path TempFolder(const std::string& Name) {
 void FillList(TVariableList& L) {
   for (int32_t k = 0; k < 50; ++k) {
     auto* I = new TVariableInfo;
-    I->Name = "v" + std::to_string(k + 1);
+    I->Name.assign(1, 'v');
+    I->Name += std::to_string(k + 1);
     I->IElem = 1;
     if (k % 4 < 2) {
       I->LocType = k % 4;

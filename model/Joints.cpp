@@ -684,7 +684,10 @@ int32_t ReadJnt1dofBlock(TReadUtilRec& Rec, TJoint& Joint, std::string& Next) {
 namespace {
 
 std::string JointQuotedName(const std::string& S) {
-  return "\"" + ReplaceChar(S, '"', '\'') + "\"";
+  std::string Quoted(1, '"');
+  Quoted += ReplaceChar(S, '"', '\'');
+  Quoted += '"';
+  return Quoted;
 }
 
 TVXSimpleObject* JointModel(const TJoint* J) { return dynamic_cast<TVXSimpleObject*>(J->Owner); }

@@ -530,8 +530,10 @@ void WriteMainBlock(TVXSimpleObject* O, TStrings& Lines) {
   Lines.push_back(L);
   if (!O->JointSeq.empty()) {
     std::string J = "  jointseq=";
-    for (size_t i = 0; i < O->JointSeq.size(); ++i)
-      J += (i ? "," : "") + std::to_string(O->JointSeq[i]);
+    for (size_t i = 0; i < O->JointSeq.size(); ++i) {
+      if (i != 0) J += ',';
+      J += std::to_string(O->JointSeq[i]);
+    }
     Lines.push_back(J + ";");
   }
   Lines.emplace_back("  ");

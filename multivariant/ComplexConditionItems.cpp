@@ -33,7 +33,7 @@ std::string TrackNumberText(double X) {
   const size_t E = S.find('E');
   if (E == std::string::npos) return S;
   std::string Exp = S.substr(E + 2);
-  while (Exp.size() < 3) Exp.insert(0, "0");
+  if (Exp.size() < 3) Exp.insert(0, 3 - Exp.size(), '0');
   return S.substr(0, E + 2) + Exp;
 }
 

@@ -26,7 +26,7 @@ inline std::unique_ptr<TVXSimpleObject> MakeChainModel(int N, const std::string&
     B->Name = "link" + std::to_string(i);
     M->Bodies.Add(B);
     B->SetKind(1);
-    B->BodyData->m = "m";
+    B->BodyData->m.assign(1, 'm');
     B->BodyData->ixx = "0.0833*m*l*l";
     B->BodyData->iyy = "0.0833*m*l*l";
     B->BodyData->izz = "0.001";

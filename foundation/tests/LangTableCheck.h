@@ -49,7 +49,7 @@ inline std::vector<std::string> EnglishWords(const std::string& Text) {
   std::string T = Text;
   for (const std::string& A : FormatArguments(Text)) {
     const size_t P = T.find(A);
-    if (P != std::string::npos) T.replace(P, A.size(), " ");
+    if (P != std::string::npos) T.replace(P, A.size(), 1, ' ');
   }
   T = std::regex_replace(T, FileName, " ");
   std::vector<std::string> R;

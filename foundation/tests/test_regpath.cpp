@@ -149,7 +149,8 @@ TEST_F(RegPathTest, ReadersBranchOnTheStoredKind) {
       {TRegValue::FromMulti({"1", "2"}), 99, 77},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
-    const std::string name = "v" + std::to_string(i);
+    std::string name(1, 'v');
+    name += std::to_string(i);
     ASSERT_TRUE(Store().WriteValue(key, name, cases[i].Value));
     EXPECT_EQ(RegReadFloat(key + "\\" + name, 99), cases[i].Float) << i;
     EXPECT_EQ(RegReadInteger(key + "\\" + name, 77), cases[i].Int) << i;

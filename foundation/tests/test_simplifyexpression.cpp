@@ -74,7 +74,7 @@ TEST(SimplifyExpression, KeepsTheValueOfRandomTexts) {
         else if (k == 3)
           s += std::string(1, char('a' + Pick(3))) + "^2";
         else
-          s += "(" + Expr(Depth - 1) + ")";
+          s += '(' + Expr(Depth - 1) + ')';
       }
     }
     return s;

@@ -142,7 +142,10 @@ std::string FormatGraphNumber(double V) {
     }
   } else {
     R = Digits.substr(0, 1);
-    if (Digits.size() > 1) R += "." + Digits.substr(1);
+    if (Digits.size() > 1) {
+      R += '.';
+      R.append(Digits, 1);
+    }
     char EBuf[16];
     std::snprintf(EBuf, sizeof EBuf, "E%s%02d", Exp < 0 ? "-" : "", Exp < 0 ? -Exp : Exp);
     R += EBuf;

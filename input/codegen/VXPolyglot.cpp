@@ -669,7 +669,11 @@ void TVXCPolyglot::ResultStatement(const std::string& Value) {
 
 std::string TVXCPolyglot::IndexExpr(const std::string& Name, const TVXStrings& Indices) {
   std::string s = Name;
-  for (const std::string& i : Indices) s += "[" + ZeroBasedIndex(i) + "]";
+  for (const std::string& i : Indices) {
+    s += '[';
+    s += ZeroBasedIndex(i);
+    s += ']';
+  }
   return s;
 }
 

@@ -826,7 +826,8 @@ bool TGraphConverter::ConvertASC(const std::string& Source, const std::string& D
           if (!(a >= 0 && a < double(V)))
             Fail(Trim(ObjectLine) + ", face " + std::to_string(k - 1) + ": vertex " +
                  GeneralText(a, 15) + " outside 0.." + std::to_string(V - 1));
-          Line += (m > 1 ? "," : "") + std::to_string((long long)(a) + 1);
+          if (m > 1) Line += ',';
+          Line += std::to_string((long long)(a) + 1);
         }
         Out += Line + ";" + Eol;
       }

@@ -107,7 +107,7 @@ std::string UnitModelName(const std::string& ModelName) {
   }
   if (Name.empty())
     throw ESynthesisError("The model name \"" + ModelName + "\" gives no name for the units");
-  if (Name[0] >= '0' && Name[0] <= '9') Name.insert(0, "_");
+  if (Name[0] >= '0' && Name[0] <= '9') Name.insert(Name.begin(), '_');
   return Name;
 }
 

@@ -83,14 +83,22 @@ std::string GeneralNumberText(double X) {
     if (Exp >= 0) {
       if (Digits.size() < size_t(Exp) + 1) Digits.append(size_t(Exp) + 1 - Digits.size(), '0');
       R = Digits.substr(0, size_t(Exp) + 1);
-      if (Digits.size() > size_t(Exp) + 1) R += "." + Digits.substr(size_t(Exp) + 1);
+      if (Digits.size() > size_t(Exp) + 1) {
+        R += '.';
+        R.append(Digits, size_t(Exp) + 1);
+      }
     } else {
       R = "0." + std::string(size_t(-Exp - 1), '0') + Digits;
     }
   } else {
     R = Digits.substr(0, 1);
-    if (Digits.size() > 1) R += "." + Digits.substr(1);
-    R += "E" + std::string(Exp < 0 ? "-" : "") + std::to_string(std::abs(Exp));
+    if (Digits.size() > 1) {
+      R += '.';
+      R.append(Digits, 1);
+    }
+    R += 'E';
+    if (Exp < 0) R += '-';
+    R += std::to_string(std::abs(Exp));
   }
   return (Negative ? "-" : "") + R;
 }
@@ -165,7 +173,10 @@ std::string TermToText(const TermChunk& Term) {
   ++AdditionCount;  // every written term is one addition or subtraction
   if (n > 0 && std::fabs(std::fabs(c) - 1) < Threshold) {
     --MultiplicationCount;
-    Coefficient = c >= 0 ? "" : "-";
+    if (c >= 0)
+      Coefficient.clear();
+    else
+      Coefficient.assign(1, '-');
   }
   Out += Coefficient;
   const int32_t N = SynthesisState.N_Global_Symbols();

@@ -202,7 +202,9 @@ void PolyWriteTemp(std::ostream& File, Poly& P) {
     const int Exp = std::atoi(s.c_str() + E + 1);
     char ExpBuf[16];
     std::snprintf(ExpBuf, sizeof ExpBuf, "%c%04d", Exp < 0 ? '-' : '+', Exp < 0 ? -Exp : Exp);
-    std::string Line = (T.Coefficient < 0 ? "" : " ") + s.substr(0, E + 1) + ExpBuf;
+    std::string Line = T.Coefficient < 0 ? "" : " ";
+    Line.append(s, 0, E + 1);
+    Line += ExpBuf;
     File << Line << "\r\n";
     for (const ExponentWord& W : T.Words) File << W.Index << "\r\n" << W.Value << "\r\n";
     File << "&\r\n";

@@ -106,7 +106,7 @@ TEST_F(ContactsTest, EveryGeometryRoundTrips) {
     TStrings Lines;
     All[size_t(Type)]->Save(Lines);
     std::unique_ptr<TBasicContact> Back(CreateContactGeometry(Type, &Model));
-    Back->f0 = "x";  // the block gives no f0: the reader leaves what is there
+    Back->f0.assign(1, 'x');  // the block gives no f0: the reader leaves what is there
     TReadUtilRec Rec;
     ASSERT_TRUE(ReadGeometryLines(*Back, Lines, Rec)) << Rec.LastStatement;
     Back->f0.clear();

@@ -92,7 +92,7 @@ TEST_F(ExampleFileTest, DamagedCopiesEndWithoutCrash) {
     for (const std::string& C : Copies) {
       MessageLog->clear();
       TVXSimpleObject M(nullptr);
-      M.Name = "m";
+      M.Name.assign(1, 'm');
       const bool Ok = ReadText(&M, TextLines(C));
       if (!Ok) {
         ++Failed;
@@ -102,7 +102,7 @@ TEST_F(ExampleFileTest, DamagedCopiesEndWithoutCrash) {
       }
       const std::string Text = DescriptionText(&M);
       TVXSimpleObject Again(nullptr);
-      Again.Name = "m";
+      Again.Name.assign(1, 'm');
       ReadText(&Again, TextLines(Text));
     }
     // Most truncations lose the end statement and must be told.

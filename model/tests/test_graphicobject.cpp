@@ -275,7 +275,7 @@ TEST_F(GraphicObjects, GraphicObjectFiles) {
 }
 
 TEST_F(GraphicObjects, RemovingAnObjectRenumbersTheModel) {
-  for (int i = 0; i < 4; ++i) AddObject(M, "g" + std::to_string(i));
+  for (int i = 0; i < 4; ++i) AddObject(M, 'g' + std::to_string(i));
   TGraphicElement* Go = M.GraphicObjects.Object(3)->AddElement(gekGo);
   Go->ParamsAs<IGoRec>()->igo = 2;
   TGraphicElement* GoSelf = M.GraphicObjects.Object(0)->AddElement(gekGo);

@@ -362,7 +362,7 @@ class ModelTopologyTest : public ModelElementTest {
     auto* J = new TJoint(&M);
     M.Joints.Add(J);
     J->SetKind(JointType::Rotat);
-    J->SetName("j" + std::to_string(M.Joints.Count()));
+    J->SetName('j' + std::to_string(M.Joints.Count()));
     J->SetBody1(B1);
     J->SetBody2(B2);
     auto* D = static_cast<T1dofJoint*>(J->Data.get());

@@ -183,7 +183,10 @@ void WriteSummaryTemplate(const TSummaryTables& Tables, TStrings& Lines) {
     WriteTableHead(*T, Lines);
     std::string V;
     for (size_t k = 0; k < T->Variants.size(); ++k)
-      if (T->Variants[k] == 1) V += (V.empty() ? "" : ",") + std::to_string(k);
+      if (T->Variants[k] == 1) {
+        if (!V.empty()) V += ',';
+        V += std::to_string(k);
+      }
     Lines.push_back("  variants={" + V + "};");
     for (const std::string& Name : T->Variables) Lines.push_back("  var=\"" + Name + "\";");
     WriteInterval(*T, Lines);

@@ -30,7 +30,7 @@ class TemplateTest : public TFolderBatchTest {
     A->ValueList.ParseValues("[1, 2]");
     A->ResetProbabilities();
     auto* B = T.Conditions.Add<TNumberConditionItem>();
-    B->Name = "B";
+    B->Name.assign(1, 'B');
     B->ReadLoop("[3, 0, 1]");
     B->Probabilities = {0.2, 0.3, 0.5};
   }

@@ -224,7 +224,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
       int bad = 0;
       TRegistryStore reg(File);
       for (int i = 0; i < kPerWriter; ++i) {
-        const std::string n = "w" + std::to_string(w) + "_" + std::to_string(i);
+        const std::string n = 'w' + std::to_string(w) + '_' + std::to_string(i);
         if (!reg.WriteInteger(kProduct + "\\Shared", n, i)) ++bad;
         if (!reg.WriteString(kProduct + "\\Shared\\Sub" + std::to_string(i % 7), n, n)) ++bad;
         if (i % 50 == 0 && !reg.CreateKey(kProduct + "\\Own" + std::to_string(w))) ++bad;
@@ -248,7 +248,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   EXPECT_EQ(subValues, 2u * kPerWriter);
   for (int w = 0; w < 2; ++w)
     for (int i = 0; i < kPerWriter; ++i) {
-      const std::string n = "w" + std::to_string(w) + "_" + std::to_string(i);
+      const std::string n = 'w' + std::to_string(w) + '_' + std::to_string(i);
       ASSERT_EQ(reg.ReadInteger(kProduct + "\\Shared", n, -1), i) << n;
       ASSERT_EQ(reg.ReadString(kProduct + "\\Shared\\Sub" + std::to_string(i % 7), n), n);
     }

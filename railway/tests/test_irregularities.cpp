@@ -45,7 +45,7 @@ TEST(TrackIrregularity, FadeInAndTheLastSample) {
   for (const auto& C : Cases) {
     TRWIrregularity I;
     ASSERT_TRUE(
-        I.LoadFromFile(T.WriteFloats("c" + std::to_string(C.N) + ".way", Constant(C.N, 0.5f))));
+        I.LoadFromFile(T.WriteFloats('c' + std::to_string(C.N) + ".way", Constant(C.N, 0.5f))));
     ASSERT_EQ(I.Samples.size(), C.N);
     for (size_t K = 0; K < C.N; ++K) {
       const size_t Num = K + 1;  // samples counted from 1

@@ -88,7 +88,7 @@ TEST(RailProfile, ThinningKeepsNodesAtLeastTheStepApart) {
     for (int I = 0; I < C.Nodes; ++I) P.push_back({0.3 * I, 0.01 * I});
     TRWProfile Pr;
     ASSERT_TRUE(
-        Pr.LoadFromFile(T.Write("n" + std::to_string(C.Nodes) + ".wpf", NodeLines(P, "L"))));
+        Pr.LoadFromFile(T.Write('n' + std::to_string(C.Nodes) + ".wpf", NodeLines(P, "L"))));
     ASSERT_EQ(Pr.Curve->Count(), C.Kept) << C.Nodes;
     EXPECT_DOUBLE_EQ(Pr.Curve->Last()->X(), P.back()[0]);
     for (int I = 1; I + 1 < Pr.Curve->Count(); ++I)

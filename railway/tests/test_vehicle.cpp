@@ -223,7 +223,7 @@ TEST(RailVehicle, RailProfileEvolutionInterpolatesNodeByNode) {
   for (const char* Text : {"-10\t0\tL\n10\t0\tL\n", "-10\t4\tL\n10\t8\tL\n"}) {
     RailVehicle->RailProfiles.push_back(std::make_unique<TRailProfile>());
     ASSERT_TRUE(RailVehicle->RailProfiles.back()->LoadFromFile(
-        T.Write("r" + std::to_string(RailVehicle->RailProfiles.size()) + ".rpf", Text)));
+        T.Write('r' + std::to_string(RailVehicle->RailProfiles.size()) + ".rpf", Text)));
   }
   RailTrack->RailProfileIndexLeft = {0, 1};
   RailTrack->RailProfilePositionLeft = {0, 100};

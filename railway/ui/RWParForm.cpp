@@ -109,7 +109,7 @@ std::string RwGrouped(double x, int32_t D) {
   std::string T = O.str();
   const size_t Dot = T.find('.');
   size_t IntEnd = Dot == std::string::npos ? T.size() : Dot;
-  for (size_t I = IntEnd; I > 3; I -= 3) T.insert(I - 3, " ");
+  for (size_t I = IntEnd; I > 3; I -= 3) T.insert(I - 3, 1, ' ');
   return (x < 0 ? "-" : "") + T;
 }
 

@@ -126,7 +126,10 @@ std::string FormatE23(double X) {
   const int exp10 = std::atoi(m.c_str() + e + 1);
   char tail[16];
   std::snprintf(tail, sizeof tail, "E%c%04d", exp10 < 0 ? '-' : '+', std::abs(exp10));
-  return (X < 0 ? "-" : " ") + m.substr(0, e) + tail;
+  std::string Text = X < 0 ? "-" : " ";
+  Text.append(m, 0, e);
+  Text += tail;
+  return Text;
 }
 
 int32_t ToStoredPixels(int32_t Pixels, double Factor) {

@@ -59,8 +59,12 @@ std::string Fmt(int32_t Text, const std::vector<std::string>& Args) {
 
 // The body names in parentheses of the relative kinematics.
 std::string BodyPair(const TVariableInfo& I) {
-  std::string S = "(" + Body(I.IElem, I.Subs);
-  if (I.Bd2 > 0) S += "/" + Body(I.Bd2, I.ISubs2);
+  std::string S(1, '(');
+  S += Body(I.IElem, I.Subs);
+  if (I.Bd2 > 0) {
+    S += '/';
+    S += Body(I.Bd2, I.ISubs2);
+  }
   return S + ")";
 }
 

@@ -123,7 +123,14 @@ TMatrix3 SceneRotationTrajectoryWindow(const TMat3& A) {
 std::string G3(double v) { return FormatFloat(v, effGeneral, 3, 0); }
 
 std::string Triple(const TVector3& v) {
-  return "(" + G3(v.x) + " : " + G3(v.y) + " : " + G3(v.z) + ")";
+  std::string Text(1, '(');
+  Text += G3(v.x);
+  Text += " : ";
+  Text += G3(v.y);
+  Text += " : ";
+  Text += G3(v.z);
+  Text += ')';
+  return Text;
 }
 
 // A run, a replay or the mode shapes of the linear analysis.

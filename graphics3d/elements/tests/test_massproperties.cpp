@@ -199,7 +199,7 @@ TEST(ElementMass, FacetedCylinderIsAnExactPrism) {
     auto* p = E.ParamsAs<ICylRec>();
     const double r = 0.5, h = 2, rho = 3;
     p->r1 = p->r2 = "0.5";
-    p->h = "2";
+    p->h.assign(1, '2');
     p->npc = n;
     E.Density = rho;
     E.BuildMesh();

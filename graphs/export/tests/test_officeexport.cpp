@@ -71,7 +71,9 @@ class OfficeExport : public TExportTest {
         X.push_back(float(k) / 1000.0f);
         Y.push_back(float(i) + float(k) / 7.0f);
       }
-      Chart.push_back({&X, &Y, "t, s", "y" + std::to_string(i), "series " + std::to_string(i)});
+      std::string Series = "series ";
+      Series += std::to_string(i);
+      Chart.push_back({&X, &Y, "t, s", 'y' + std::to_string(i), Series});
     }
   }
   static float Single(const TCells& C, const std::string& Ref) {

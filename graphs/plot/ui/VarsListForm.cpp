@@ -583,7 +583,12 @@ void TVarsListForm::miCopyToTgrFileClick() {
     return;
   }
   std::string Text = LoadString(513);
-  for (const TCustomGraphVar* V : Vars) Text += "\n" + V->GetName() + " - " + V->GetComment();
+  for (const TCustomGraphVar* V : Vars) {
+    Text += '\n';
+    Text += V->GetName();
+    Text += " - ";
+    Text += V->GetComment();
+  }
   ShowMessageBox(Text, mtInformation, {mbOK});
 }
 

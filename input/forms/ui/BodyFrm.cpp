@@ -471,7 +471,9 @@ void TBodyForm::AddJoint(int32_t Kind) {
   auto* J = new TJoint(M);
   J->SetBody1(Base0);
   J->SetBody2(B);
-  J->SetName("j" + B->GetName());
+  std::string JointName(1, 'j');
+  JointName += B->GetName();
+  J->SetName(JointName);
   J->SetKind(Kind);
   M->Joints.Add(J);
   M->SetChanged(true);

@@ -621,7 +621,10 @@ void TWizardForm::SaveViewSettings(TStrings& Lines) {
   // A model whose view was never set and is not moved keeps its text.
   if (!Moved && (Model == nullptr || !Model->ViewSettingsRead)) return;
   std::string A = "  a={";
-  for (int i = 0; i < 9; ++i) A += (i ? " " : "") + ShortestNumber(R[i]);
+  for (int i = 0; i < 9; ++i) {
+    if (i != 0) A += ' ';
+    A += ShortestNumber(R[i]);
+  }
   Lines.push_back(A + "};");
   Lines.push_back("  target={" + ShortestNumber(T.x) + " " + ShortestNumber(T.y) + " " +
                   ShortestNumber(T.z) + "};");

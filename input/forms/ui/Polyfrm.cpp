@@ -59,7 +59,10 @@ bool IntegerText(const std::string& T, int32_t& V) {
 
 std::string Join(const std::vector<int32_t>& V) {
   std::string S;
-  for (size_t i = 0; i < V.size(); ++i) S += (i ? "," : "") + std::to_string(V[i]);
+  for (size_t i = 0; i < V.size(); ++i) {
+    if (i != 0) S += ',';
+    S += std::to_string(V[i]);
+  }
   return S;
 }
 

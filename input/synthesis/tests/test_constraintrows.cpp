@@ -18,7 +18,7 @@ class ConstraintRowTest : public SynthesisStateTest {
   void SetUp() override {
     SynthesisStateTest::SetUp();
     std::vector<std::string> Names;
-    for (int i = 1; i <= 10; ++i) Names.push_back("s" + std::to_string(i));
+    for (int i = 1; i <= 10; ++i) Names.push_back('s' + std::to_string(i));
     NameSymbols(Names);
     TPolyEngineState& E = SynthesisState.Engine;
     E.TransSymbolCount = 3;

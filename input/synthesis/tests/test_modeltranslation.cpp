@@ -245,9 +245,9 @@ TEST_F(ModelTranslationTest, ExpressionsEvaluateLikeTheFoundationEvaluator) {
         else if (Kind == 4)
           s += std::string("-") + Names[Pick(3)] + "^2";
         else if (Kind == 5)
-          s += "(" + Expr(Depth - 1) + ")";
+          s += '(' + Expr(Depth - 1) + ')';
         else
-          s += "(" + Expr(Depth - 1) + ")^2";
+          s += '(' + Expr(Depth - 1) + ")^2";
       }
       if (Pick(3) == 0) s += std::string("/") + Divisors[Pick(7)];
     }

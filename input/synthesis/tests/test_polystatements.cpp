@@ -18,7 +18,7 @@ class PolyStatementTest : public SynthesisStateTest {
   void SetUp() override {
     SynthesisStateTest::SetUp();
     std::vector<std::string> Names;
-    for (int i = 1; i <= 40; ++i) Names.push_back("s" + std::to_string(i));
+    for (int i = 1; i <= 40; ++i) Names.push_back('s' + std::to_string(i));
     NameSymbols(Names);
     SynthesisState.Engine.TransSymbolCount = 10;
     SynthesisState.Engine.RotSymbolCount = 5;

@@ -31,7 +31,7 @@ class TemplateFormTest : public LoggedBatchTest {
     EnsureWidgetApp();
     LoggedBatchTest::SetUp();
     auto* A = T.Conditions.Add<TNumberConditionItem>();
-    A->Name = "A";
+    A->Name.assign(1, 'A');
     A->ValueList.ParseValues("[1, 2]");
     auto* B = T.Conditions.Add<TRadioGroupConditionItem>();
     B->Name = "B";

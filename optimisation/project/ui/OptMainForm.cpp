@@ -449,8 +449,22 @@ void TFormOptMain::ClearElementLists() {
 std::string TFormOptMain::RangeText(const TOptimumParameter& P) {
   const std::string Inf = LoadString(TextInfinity);
   const TRestrictionRec& R = P.Restriction;
-  return "[" + (R.NoLowerBound ? "-" + Inf : G15(R.LowerBound)) + ".." +
-         (R.NoUpperBound ? "+" + Inf : G15(R.UpperBound)) + "]";
+  std::string Text(1, '[');
+  if (R.NoLowerBound) {
+    Text += '-';
+    Text += Inf;
+  } else {
+    Text += G15(R.LowerBound);
+  }
+  Text += "..";
+  if (R.NoUpperBound) {
+    Text += '+';
+    Text += Inf;
+  } else {
+    Text += G15(R.UpperBound);
+  }
+  Text += ']';
+  return Text;
 }
 
 void TFormOptMain::FillParameterRow(QTreeWidgetItem* Row, const TOptimumParameter& P) {

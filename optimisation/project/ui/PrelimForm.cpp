@@ -330,7 +330,12 @@ void TFormPreliminaryAnalysis::ModelChanged() {
 }
 
 std::string TFormPreliminaryAnalysis::RangeText(const TPreOptimumParameter& P) {
-  return "[" + FormatGeneral(P.LowerLimit, 15) + ".." + FormatGeneral(P.UpperLimit, 15) + "]";
+  std::string Text(1, '[');
+  Text += FormatGeneral(P.LowerLimit, 15);
+  Text += "..";
+  Text += FormatGeneral(P.UpperLimit, 15);
+  Text += ']';
+  return Text;
 }
 
 void TFormPreliminaryAnalysis::ShowDescription() {

@@ -110,7 +110,7 @@ TEST(ScalarForceLaws, PointTablesAtTheirEdges) {
   for (const TCase& C : Cases) {
     TBFrcPoints Data(nullptr);
     for (auto [x, y] : C.Points) Data.Curve->Add(new TCurve(x, y));
-    Data.Multiplier = "2";
+    Data.Multiplier.assign(1, '2');
     TPointsNumericScalarFrc L(&Data);
     L.Prepare();
     double F = 9, Dx = 9, Dv = 9;

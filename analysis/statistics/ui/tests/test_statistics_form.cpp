@@ -458,7 +458,7 @@ TEST_F(StatisticsForm, ColoursTabsAndMenuStates) {
   F.setAttribute(Qt::WA_DeleteOnClose, false);
   for (int i = 0; i < 7; ++i) EXPECT_FALSE(F.StatisticsPages->isTabVisible(i)) << i;
   std::vector<float> Y = {1, 2, 4, 3};
-  for (int i = 0; i < 17; ++i) F.AddVariable(*MakeVar("v" + std::to_string(i), "", Y));
+  for (int i = 0; i < 17; ++i) F.AddVariable(*MakeVar('v' + std::to_string(i), "", Y));
   ASSERT_EQ(F.Signals.size(), 17u);
   EXPECT_EQ(F.StatisticsList->topLevelItemCount(), 17);
   EXPECT_EQ(F.Signals[16]->Color, uint32_t(StandardColors[0]));

@@ -499,7 +499,7 @@ TEST_F(TEditKeysTest, FindTakesTheWordAtTheCaretAndRemembersItsHistories) {
 TEST_F(TEditKeysTest, RecentFilesKeepTheNewestTenAcrossWindows) {
   EXPECT_FALSE(Editor->FileLastOpen->isEnabled());
   for (int i = 0; i < 12; ++i)
-    Editor->OpenFile(Write("f" + std::to_string(i) + ".txt", "x").string());
+    Editor->OpenFile(Write('f' + std::to_string(i) + ".txt", "x").string());
   // The first file takes the window's empty page.
   EXPECT_EQ(Editor->PageCount(), 12);
   ASSERT_EQ(Editor->RecentFiles().size(), 10u);

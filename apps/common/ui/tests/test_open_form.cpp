@@ -218,7 +218,7 @@ TEST_F(TOpenFormTest, ChangingTheFolderComparesCanonicalPaths) {
 }
 
 TEST_F(TOpenFormTest, EscAndCancelDuringAScanEndItWithoutClosing) {
-  for (int i = 0; i < 60; ++i) Touch("f" + std::to_string(i) + "/sub/VxTask.so");
+  for (int i = 0; i < 60; ++i) Touch('f' + std::to_string(i) + "/sub/VxTask.so");
   Form->show();
   Form->SetFolder(Q(Root));
   const int all = Form->DirCount();

@@ -100,7 +100,7 @@ TEST_F(VarsList, SelectionBurstDrawsOnce) {
   W.resize(500, 300);
   std::vector<TCustomGraphVar*> Vars;
   for (int i = 0; i < 100; ++i)
-    Vars.push_back(W.AddArrays({0, 1}, {0, float(i)}, "v" + std::to_string(i), 0, true, false, 0));
+    Vars.push_back(W.AddArrays({0, 1}, {0, float(i)}, 'v' + std::to_string(i), 0, true, false, 0));
   W.show();
   Wait(50);
   W.Draws = 0;

@@ -23,9 +23,9 @@ class WriterTextTest : public HandSynthesisTest {
   void SetUp() override {
     HandSynthesisTest::SetUp();
     TSynthesisState& S = SynthesisState;
-    S.Engine.SymbolNames[1] = "a";
-    S.Engine.SymbolNames[2] = "b";
-    S.Engine.SymbolNames[3] = "c";
+    S.Engine.SymbolNames[1].assign(1, 'a');
+    S.Engine.SymbolNames[2].assign(1, 'b');
+    S.Engine.SymbolNames[3].assign(1, 'c');
     S.Engine.FactorTree.NextIntermediateId = 3;
     S.ModelType = 0;
     WorkArrayLength = 0;

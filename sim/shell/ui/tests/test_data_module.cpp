@@ -216,7 +216,7 @@ TEST_F(DataModuleTest, ExportWritesTheFramesWithProgressAndKeepsThemOnFailure) {
     for (int i = 0; i < 10; ++i) {
       QImage I(64, 48, QImage::Format_RGB888);
       I.fill(QColor::fromHsv(i * 36, 255, 255));
-      const std::string F = (Dir / ("f" + std::to_string(i) + ".bmp")).string();
+      const std::string F = (Dir / ('f' + std::to_string(i) + ".bmp")).string();
       EXPECT_TRUE(I.save(QString::fromStdString(F)));
       Frames.push_back(F);
     }

@@ -1045,7 +1045,7 @@ TEST_F(MainWindowTest, ProjectListsOpenOrDropTheirEntries) {
                           &F.MRUManagerPreOpt};
   int n = 0;
   for (const TCase& C : Cases) {
-    const std::string Folder = Project("p" + std::to_string(n++), C.Marker);
+    const std::string Folder = Project('p' + std::to_string(n++), C.Marker);
     Lists[C.Kind]->Add(Folder + "/");
     Throw = C.Throws;
     Opened.clear();

@@ -194,7 +194,7 @@ TEST_F(TFormTest, LeavingAModelSavesItsWorkingStateUnderTheOptions) {
   const TCase cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
   int n = 0;
   for (const TCase& c : cases) {
-    const fs::path A = Pendulum("W" + std::to_string(n++));
+    const fs::path A = Pendulum('W' + std::to_string(n++));
     SimulatorOptions().AutoSaveIdentifiers = c.Identifiers;
     SimulatorOptions().AutoSaveInitial = c.Initial;
     TSimulationForm F({A.string()});

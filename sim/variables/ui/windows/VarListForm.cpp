@@ -85,7 +85,7 @@ std::string ExponentText(double V) {
   const size_t E = T.find('E');
   if (E == std::string::npos) return T;  // inf, nan
   std::string Digits = T.substr(E + 2);
-  while (Digits.size() < 4) Digits.insert(0, "0");
+  if (Digits.size() < 4) Digits.insert(0, 4 - Digits.size(), '0');
   return T.substr(0, E + 2) + Digits;
 }
 
@@ -686,7 +686,10 @@ std::string TVarListForm::GetValuesText() const {
   for (size_t j = 0; j < X.size(); ++j) {
     T += ExponentText(X[j]);
     // A variable with fewer values than the abscissa gets empty cells.
-    for (const auto& Y : Ys) T += j < Y.size() ? " " + ExponentText(Y[j]) : " ";
+    for (const auto& Y : Ys) {
+      T += ' ';
+      if (j < Y.size()) T += ExponentText(Y[j]);
+    }
     T += "\n";
   }
   return T;
@@ -843,7 +846,7 @@ void TVarListForm::ceAbscissaDragDrop(TVXCustomDragObject* D) {
 
 void TVarListForm::ceAbscissaButtonClick() {
   if (List == nullptr) return;
-  List->AbscissaName = "t";
+  List->AbscissaName.assign(1, 't');
   List->SetAbscissa(0);
   ceAbscissa->setText(Q(LoadString(TextAbscissaTime)));
 }

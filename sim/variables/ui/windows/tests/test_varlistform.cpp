@@ -57,7 +57,7 @@ class VarListFormTest : public ::testing::Test {
     }
     for (int i = 1; i <= 5; ++i)
       L->Pages[0]->Variables.push_back(
-          StoredVar("v" + std::to_string(i), "c" + std::to_string(i), 6));
+          StoredVar('v' + std::to_string(i), 'c' + std::to_string(i), 6));
     return L;
   }
   static std::vector<std::string> Tabs(const TVarListForm& F) {
