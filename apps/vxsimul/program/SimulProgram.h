@@ -5,9 +5,8 @@
 #pragma once
 
 // Installs everything VxSimul needs, in the order the parts need it, once
-// the language table and the graph windows' texts are loaded: the simulation and variable services, the railway
-// vehicle, the windows of variables, statistics, railway, projects,
-// analyses, the text editor and the control panel, and the program
-// options' hook; the program options are created last. Called once, as
-// the program's main does.
+// the language table and the graph windows' texts are loaded: the simulation and variable services,
+// the railway vehicle, the windows of variables, statistics, railway, projects, analyses, the text
+// editor and the control panel, and the program options' hook; the program options are created
+// last. Called once, as the program's main does.
 void InstallSimulationProgram();

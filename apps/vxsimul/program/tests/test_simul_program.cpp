@@ -44,9 +44,9 @@
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "graphics3d/elements/Material.h"
 #include "graphs/curves/ui/plotprfl.h"
 #include "graphs/plot/GraphRes.h"
-#include "graphics3d/elements/Material.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "model/ModelServices.h"
 #include "model/ui/ModelIdentHooks.h"
@@ -118,8 +118,7 @@ const TSimProgRow SimProgRows[] = {
      "(*.tgr"},
     {"miTableProcessor", Pend, Child, SimProgIs<TFormTableAnalysis>, true, nullptr, 0, nullptr,
      nullptr},
-    {"miStatistics", Pend, Child, SimProgIs<TVXStatisticsForm>, true, nullptr, 0, nullptr,
-     nullptr},
+    {"miStatistics", Pend, Child, SimProgIs<TVXStatisticsForm>, true, nullptr, 0, nullptr, nullptr},
     {"miEdit", Pend, Child, SimProgIs<TEdit_Main>, true, nullptr, 0, nullptr, nullptr},
     {"miAngleCalculator", Pend, Child, SimProgIs<TAngCalculatorForm>, true, nullptr, 0, nullptr,
      nullptr},
@@ -142,10 +141,8 @@ const TSimProgRow SimProgRows[] = {
      SimProgIs<TFormNewMVCProject>, 20333, nullptr, nullptr},
     {"miPreAnalysisOpen", Pend, Cancelled, nullptr, false, SimProgIs<TOpenForm>, 20408, nullptr,
      nullptr},
-    {"miContactAnimation", Rail, Child, SimProgIs<TRWAnWindow>, true, nullptr, 0, nullptr,
-     nullptr},
-    {"miContactArea", Rail, Child, SimProgIs<TContactAreaForm>, true, nullptr, 0, nullptr,
-     nullptr},
+    {"miContactAnimation", Rail, Child, SimProgIs<TRWAnWindow>, true, nullptr, 0, nullptr, nullptr},
+    {"miContactArea", Rail, Child, SimProgIs<TContactAreaForm>, true, nullptr, 0, nullptr, nullptr},
     {"miCreateProfile", Rail, Child, SimProgIs<TPlotProfileForm>, true, nullptr, 0, nullptr,
      nullptr},
     {"miCreatePrf", Rail, Child, SimProgIs<TPlotProfileForm>, true, nullptr, 0, nullptr, nullptr},
@@ -251,8 +248,8 @@ class SimulProgramTest : public TRegistryTestFixture,
 
   // A copy of the row's model folder under the test's folder.
   fs::path CopyModel(TSimProgModel Model) {
-    const fs::path From = Model == TSimProgModel::Pendulum ? GeneratedExample("pendulum")
-                                                           : railtest::BuiltModel();
+    const fs::path From =
+        Model == TSimProgModel::Pendulum ? GeneratedExample("pendulum") : railtest::BuiltModel();
     const fs::path To = Dir / "Models" / From.filename();
     fs::create_directories(To.parent_path());
     fs::copy(From, To, fs::copy_options::recursive);
@@ -353,7 +350,7 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
 
   if (Row.IsDialog != nullptr) {
     ASSERT_TRUE(DialogOfRow) << "no dialog";
-    const std::string Expected = Row.CaptionText != 0 ? LoadString(Row.CaptionText)
+    const std::string Expected = Row.CaptionText != 0     ? LoadString(Row.CaptionText)
                                  : Row.Caption != nullptr ? std::string(Row.Caption)
                                                           : std::string();
     if (!Expected.empty()) {
