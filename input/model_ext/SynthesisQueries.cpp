@@ -74,12 +74,24 @@ std::string ArticulatedRefusal(TVXSimpleObject* Model) {
 
 bool ArticulatedAllowed(TVXSimpleObject* Model) { return ArticulatedRefusal(Model).empty(); }
 
+namespace {
+
+// Joints (all levels) above which the articulated form's linear-time solve
+// outruns the composite form's mass matrix in a whole run. Measured on runs
+// of a planar chain of hinges (5 s, ABM and BDF): below it the articulated
+// form's extra library pass per step costs more than the matrix it saves.
+constexpr int32_t ArticulatedJointCrossover = 48;
+
+}  // namespace
+
 int32_t RecommendedMethod(TVXSimpleObject* Model) {
   if (Model->EqType == 1) return 0;
   Model->TreeDepth = 0;
   AnalyzeTopology(Model, true);
   if (Model->TreeDepth <= 10) return 0;
-  if (Model->ElementCount(ElementKind::Joints, true) > 15 && ArticulatedAllowed(Model)) return 1;
+  if (Model->ElementCount(ElementKind::Joints, true) > ArticulatedJointCrossover &&
+      ArticulatedAllowed(Model))
+    return 1;
   return 2;
 }
 

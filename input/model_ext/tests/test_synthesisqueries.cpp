@@ -97,23 +97,34 @@ TEST_F(SynthesisQueriesTest, RecommendedMethodFollowsSizeDepthAndStructure) {
     EXPECT_LE(M.TreeDepth, 10);
     EXPECT_TRUE(ArticulatedAllowed(&M));
   }
-  {
+  // A deep tree takes the composite form up to 48 joints and the
+  // articulated form above: below that size the composite form's run is
+  // the faster one (measured on chains of hinges), above it the articulated
+  // form's linear-time solve wins.
+  struct TCase {
+    int Joints;
+    int32_t Method;
+  };
+  for (const TCase& C :
+       {TCase{11, 2}, TCase{16, 2}, TCase{32, 2}, TCase{48, 2}, TCase{49, 1}, TCase{64, 1}}) {
+    SCOPED_TRACE(C.Joints);
     TVXSimpleObject M(nullptr);
-    ASSERT_TRUE(Read(M, ChainText(20, false)));
-    EXPECT_EQ(RecommendedMethod(&M), 1);
+    ASSERT_TRUE(Read(M, ChainText(C.Joints, false)));
+    EXPECT_EQ(RecommendedMethod(&M), C.Method);
     EXPECT_GT(M.TreeDepth, 10);
+    EXPECT_TRUE(ArticulatedAllowed(&M));
   }
   {
-    // The same chain closed by a cut joint: separate bodies are not allowed.
+    // A long chain closed by a cut joint: separate bodies are not allowed.
     TVXSimpleObject M(nullptr);
-    ASSERT_TRUE(Read(M, ChainText(20, true)));
+    ASSERT_TRUE(Read(M, ChainText(60, true)));
     EXPECT_FALSE(ArticulatedAllowed(&M));
     EXPECT_EQ(RecommendedMethod(&M), 2);
   }
   {
-    // A deep chain with an external sub-model.
+    // A long chain with an external sub-model.
     TVXSimpleObject M(nullptr);
-    ASSERT_TRUE(Read(M, ChainText(20, false)));
+    ASSERT_TRUE(Read(M, ChainText(60, false)));
     auto* Ext = new TSubsystem(&M);
     M.Subsystems.Add(Ext);
     Ext->SetKind(SubsystemKind::External);
