@@ -519,11 +519,12 @@ class WheelsetDummyWagon : public WheelsetModelTest {
  protected:
   void EditInput(const fs::path& F) override {
     std::string In = ReadText(F / "input.dat");
-    // The wagon goes first among the bodies (the heading above them is in the
-    // language of the shipped table).
-    const size_t Bodies = In.find("with body");
+    // Below the model's own bodies heading, the last one vxinput wrote (in
+    // the words of the shipped language table).
+    const size_t Bodies = In.rfind(ShippedText(309));
     ASSERT_NE(Bodies, std::string::npos);
-    In.insert(Bodies, "with body1; name=\"wagon\"; \n  m=20000; ixx=2e4; iyy=2e5; izz=2e5; \n");
+    In.insert(In.find('\n', Bodies) + 1,
+              "with body1; name=\"wagon\"; \n  m=20000; ixx=2e4; iyy=2e5; izz=2e5; \n");
     In.replace(In.rfind("with end;"), 9,
                "with joint2; name=\"wagonjoint\"; type=6dof; bd1=\"Base0\"; bd2=\"wagon\"; \n"
                "  with jnt6dof; \n  angles=312; \n  x0=110; \n  y0=0; \n  z0=0; \n"
