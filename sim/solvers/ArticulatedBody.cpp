@@ -100,6 +100,19 @@ bool SameInertiaSource(const TArticulatedBody& x) {
   return true;
 }
 
+// A x for a joint column x, skipping its zero entries: a hinge or a slider
+// along an axis has one or two of six. Adding the skipped zero products
+// would change no finite sum.
+V6 MulColumn(const M6& A, const V6& x) {
+  V6 y{};
+  for (int j = 0; j < 6; ++j) {
+    const double xj = x[size_t(j)];
+    if (xj == 0) continue;
+    for (int i = 0; i < 6; ++i) y[size_t(i)] += A[size_t(i * 6 + j)] * xj;
+  }
+  return y;
+}
+
 double Dot6(const V6& a, const V6& b) {
   double s = 0;
   for (int i = 0; i < 6; ++i) s += a[size_t(i)] * b[size_t(i)];
@@ -128,7 +141,7 @@ void InwardStep(std::vector<TArticulatedBody>& B, TArticulatedBody& x, double He
   const int32_t nd = Dofs > 0 ? Dofs : x.Dof;
   const M6& IA = x.IAFormed ? x.IA : x.BodyIA;
   V6 U[6];
-  for (int d = 0; d < nd; ++d) U[d] = Mul(IA, x.S[size_t(d)]);
+  for (int d = 0; d < nd; ++d) U[d] = MulColumn(IA, x.S[size_t(d)]);
   double* L = x.Factor.data();
   for (int i = 0; i < nd; ++i)
     for (int k = 0; k < nd; ++k) L[i * 6 + k] = Dot6(x.S[size_t(i)], U[k]);
