@@ -1,8 +1,8 @@
 // A planar chain of N equal rods (m = 1, L = 1, centre of mass at L/2,
 // Izz = mL^2/12) on hinges about z, hanging under gravity 9.81 along -y,
 // joint 1 at 0.3 rad and the chain at rest. The set-up writes the model into
-// a temporary folder and builds its library with vxinput (g++) by each
-// synthesis method: direct (0), articulated (1) and composite bodies (2).
+// a folder of the build tree and builds its library with vxinput (g++) by
+// each synthesis method: direct (0), articulated (1) and composite bodies (2).
 //
 // BM_ChainRun5s/<N>/<method>/<ABM|BDF>: a run of 5 s at tolerance 1e-6,
 // outputs every 0.01 s, recording off; counters: accepted steps, evaluations
@@ -11,7 +11,9 @@
 // integrated once by classical RK4.
 // BM_ChainEvaluation/<N>/<method>: one step solve of the tree at a fixed
 // state. BM_HandChainEvaluation/<N>: one evaluation of the written-out
-// equations, the baseline of the same work.
+// equations, the baseline of the same work. BM_HandChainRun5s/<N>/<ABM|BDF>:
+// the written-out equations run by the same integrator, step solve and
+// settings, the baseline of a run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,10 +35,13 @@
 #include "sim/binding/SimServices.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/TreeSolve.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/BdfStep.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/MassMatrixSolvers.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
+#include "sim/solvers/StateFiles.h"
 #include "sim/solvers/TreeStep.h"
 
 namespace fs = std::filesystem;
@@ -94,8 +99,8 @@ struct THandChain {
         for (int i = 0; i < N; ++i) A[size_t(j * N + k)] += RodM * d(j, i) * d(k, i);
     }
   }
-  // The accelerations phi'' at (phi, w) into a.
-  void Accelerations(const double* phi, const double* w, double* a) {
+  // M (lower triangle) and Q at (phi, w).
+  void MassAndForces(const double* phi, const double* w) {
     for (int j = 0; j < N; ++j) c[size_t(j)] = std::cos(phi[j]), s[size_t(j)] = std::sin(phi[j]);
     for (int j = 0; j < N; ++j) {
       double q = -Gravity * b[size_t(j)] * s[size_t(j)];
@@ -109,6 +114,10 @@ struct THandChain {
       }
       Q[size_t(j)] = q;
     }
+  }
+  // The accelerations phi'' at (phi, w) into a.
+  void Accelerations(const double* phi, const double* w, double* a) {
+    MassAndForces(phi, w);
     // Cholesky M = L L^T in the lower triangle, then the two solves.
     for (int j = 0; j < N; ++j) {
       double* Mj = &M[size_t(j * N)];
@@ -161,6 +170,12 @@ void HandAdvance(THandChain& C, std::vector<double>& phi, std::vector<double>& w
 // 128-rod chain at 1e-4, which keeps its set-up near a minute too.
 double ReferenceStep(int N) { return N <= 32 ? 1e-5 : 1e-4; }
 
+// The built chains and the references are kept in the build tree of this
+// program, so that two build trees never rebuild each other's chains.
+fs::path ChainCacheFolder() {
+  return fs::path(VX_VXINPUT_BIN).parent_path().parent_path() / "vx_bench_chain";
+}
+
 // The state at 5 s in absolute angles and rates, integrated once per N and
 // kept in the temporary folder for later runs of the benchmark.
 struct TReference {
@@ -168,12 +183,14 @@ struct TReference {
 };
 
 const TReference& Reference(int N, double Start) {
-  static std::map<int, TReference> Cache;
-  auto it = Cache.find(N);
+  static std::map<std::pair<int, double>, TReference> Cache;
+  auto it = Cache.find({N, Start});
   if (it != Cache.end()) return it->second;
-  TReference& R = Cache[N];
-  const fs::path File =
-      fs::temp_directory_path() / "vx_bench_chain" / ("reference" + std::to_string(N) + ".txt");
+  TReference& R = Cache[{N, Start}];
+  // The model's start (read in degrees) and the hand run's may differ in the
+  // last digits: each has its own file.
+  const fs::path File = ChainCacheFolder() /
+                        ("reference" + std::to_string(N) + (Start == Theta1 ? "h" : "") + ".txt");
   std::ifstream In(File);
   double h = 0, Theta = 0;
   if (In >> h >> Theta && h == ReferenceStep(N) && Theta == Start) {
@@ -217,8 +234,8 @@ fs::path ChainFolder(int N, int Method, std::string& Error) {
   static std::map<std::pair<int, int>, std::pair<fs::path, std::string>> Cache;
   auto& E = Cache[{N, Method}];
   if (E.first.empty() && E.second.empty()) {
-    const fs::path Folder = fs::temp_directory_path() / "vx_bench_chain" /
-                            ("chain" + std::to_string(N) + "_" + MethodNames[Method]);
+    const fs::path Folder =
+        ChainCacheFolder() / ("chain" + std::to_string(N) + "_" + MethodNames[Method]);
     const fs::path KeyFile = Folder / "chain.key";
     const std::string Text = ChainText(N);
     const std::string Key = ChainKey(N, Method, Text);
@@ -374,6 +391,137 @@ void BM_HandChainEvaluation(benchmark::State& State) {
 }
 BENCHMARK(BM_HandChainEvaluation)->Arg(2)->Arg(8)->Arg(32)->Arg(128);
 
+// The written-out equations as one tree member of N coordinates (absolute
+// angles) under the same integrator, step solve and settings as the model's
+// runs: the evaluation fills the dense mass matrix and the force column; the
+// output point only keeps the angles.
+struct THandChainRun {
+  int N;
+  THandChain C;
+  std::vector<double> q, v, a, qp, vp, F0, F1, F2;
+  std::vector<double*> BRows;
+  std::vector<double> BStore;
+  std::vector<int32_t> Prof, Col, TreeProf, TreeCol, Saved;
+  std::vector<double*> ARows;
+  std::vector<double> AStore, Rhs0, Rhs1, Rhs2;
+  TBdfTree Tree;
+  TTreeView View;
+  TTreeStepState Step;
+  TRunModel Run;
+  double LastTime = 0;
+  std::vector<double> Phi;
+
+  explicit THandChainRun(int n)
+      : N(n),
+        C(n),
+        q(size_t(n), Theta1),
+        v(size_t(n)),
+        a(size_t(n)),
+        qp(size_t(n)),
+        vp(size_t(n)),
+        F0(size_t(n)),
+        F1(size_t(n)),
+        F2(size_t(n)),
+        BRows(size_t(n)),
+        BStore(size_t(n * n)),
+        Prof(size_t(n)),
+        Col(size_t(n), n - 1),
+        TreeProf(size_t(n)),
+        TreeCol(size_t(n), n - 1),
+        Saved(size_t(n)),
+        ARows(size_t(n)),
+        AStore(size_t(n * n)),
+        Rhs0(size_t(n)),
+        Rhs1(size_t(n)),
+        Rhs2(size_t(n)),
+        Phi(size_t(n)) {
+    for (int i = 0; i < N; ++i) {
+      BRows[size_t(i)] = &BStore[size_t(i * N)];
+      ARows[size_t(i)] = &AStore[size_t(i * N)];
+    }
+    Tree.Members.resize(1);
+    TBdfMember& b = Tree.Members[0];
+    b.Bind(N, q.data(), v.data(), a.data(), qp.data(), vp.data());
+    TTreeMemberView m;
+    m.Rows = m.CoordCount = m.StateLength = N;
+    m.B = BRows.data();
+    m.Profile = Prof.data();
+    m.ColProfile = Col.data();
+    m.F[0] = F0.data();
+    m.F[1] = F1.data();
+    m.F[2] = F2.data();
+    for (int l = 0; l < 3; ++l) m.R[l] = b.R[size_t(l)].data();
+    m.Dq = b.Dq.data();
+    m.Dv = b.Dv.data();
+    m.Acc = a.data();
+    View.Members.push_back(m);
+    View.N = N;
+    View.A = ARows.data();
+    View.Profile = TreeProf.data();
+    View.ColProfile = TreeCol.data();
+    View.SavedProfile = Saved.data();
+    View.Rhs[0] = Rhs0.data();
+    View.Rhs[1] = Rhs1.data();
+    View.Rhs[2] = Rhs2.data();
+    Step.Evaluate = [this](TTreeView&, TTreeStepState&) {
+      C.MassAndForces(qp.data(), vp.data());
+      for (int j = 0; j < N; ++j) {
+        std::copy_n(&C.M[size_t(j * N)], j + 1, BRows[size_t(j)]);
+        F1[size_t(j)] = -C.Q[size_t(j)];
+      }
+    };
+    Tree.Correct = [this](TBdfTree& T, double Heff) {
+      View.Order = T.Order;
+      Step.Method = IntegrationSettings.Method;
+      Step.Jacobian = IntegrationSettings.Jacobian;
+      Step.Heff = RunState.Heff;
+      Step.Heff2 = RunState.Heff2;
+      Step.RunCode = 0;
+      TreeStepSolve(View, Heff, Step);
+      ++RunState.Evaluations;
+      if (Step.RunCode != 0) SetRunCode(Step.RunCode);
+    };
+    Run.Trees.push_back(&Tree);
+    Run.States.push_back(TSubsystemState{N, N, q.data(), v.data(), qp.data(), vp.data(), nullptr});
+    Run.OutputPoint = [this](double t) {
+      LastTime = t;
+      std::copy(q.begin(), q.end(), Phi.begin());
+    };
+    Run.SendRunMessage = [](int32_t) { return 0; };
+  }
+};
+
+void BM_HandChainRun5s(benchmark::State& State, int N, int32_t Integrator) {
+  IntegrationSettings.Method = Integrator;
+  IntegrationSettings.EndTime = EndTime;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Tolerance = 1e-6;
+  RunRecording.On = false;
+  double LastTime = 0;
+  std::vector<double> Phi(static_cast<size_t>(N));
+  for (auto _ : State) {
+    THandChainRun H(N);
+    if (RunIntegration(H.Run, RunModeFull) != 0) {
+      State.SkipWithError("the run failed");
+      return;
+    }
+    LastTime = H.LastTime;
+    Phi = H.Phi;
+  }
+  State.counters["steps"] = double(RunState.AcceptedSteps);
+  State.counters["evaluations"] = double(RunState.Evaluations);
+  TReference R = Reference(N, Theta1);
+  THandChain C(N);
+  HandAdvance(C, R.Phi, R.W, LastTime - EndTime, 1e-5);
+  double Error = 0;
+  for (int j = 0; j < N; ++j) {
+    const double truth = R.Phi[size_t(j)] - (j > 0 ? R.Phi[size_t(j - 1)] : 0.0);
+    const double got = Phi[size_t(j)] - (j > 0 ? Phi[size_t(j - 1)] : 0.0);
+    Error = std::max(Error, std::fabs(got - truth));
+  }
+  State.counters["error"] = Error;
+}
+
 const int Sizes[] = {2, 8, 32, 128};
 
 // Registered at start-up: every size and method.
@@ -384,6 +532,14 @@ const bool Registered = [] {
       benchmark::RegisterBenchmark(("BM_ChainEvaluation/" + Tail).c_str(), BM_ChainEvaluation, N,
                                    Method);
     }
+  for (int N : Sizes)
+    for (int32_t Integrator : {MethodABM, MethodBDF})
+      benchmark::RegisterBenchmark(
+          ("BM_HandChainRun5s/" + std::to_string(N) + (Integrator == MethodABM ? "/ABM" : "/BDF"))
+              .c_str(),
+          BM_HandChainRun5s, N, Integrator)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.2);
   for (int N : Sizes)
     for (int Method = 0; Method < 3; ++Method)
       for (int32_t Integrator : {MethodABM, MethodBDF}) {
