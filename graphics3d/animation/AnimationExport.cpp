@@ -4,17 +4,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 extern "C" {
 #include <gif_lib.h>
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
+
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "graphics3d/animation/VideoModule.h"
+#include "platform/DynLib.h"
 
 namespace fs = std::filesystem;
 
@@ -41,10 +46,60 @@ bool LoadFrames(const std::vector<std::string>& Frames, std::vector<QImage>& Out
   return true;
 }
 
-std::string AvError(int Code) {
-  char Text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(Code, Text, sizeof Text);
-  return Text;
+// "The video writer %s cannot be loaded: %s".
+constexpr int32_t TextVideoModuleNotLoaded = 90868;
+
+// The routines of a loaded video writer module.
+struct TAnimVideoModule {
+  TDynLib Lib;
+  TVxWriteMjpegAvi Write = nullptr;
+  TVxReadVideoInfo Info = nullptr;
+};
+
+// The video writer module of the installation (bin/ of InstallRoot), loaded
+// on the first video so that FFmpeg's libraries come only with it; nullptr,
+// with Error naming the file and the loader's reason, when it cannot be
+// loaded. A loaded module stays for the rest of the process: FFmpeg keeps
+// state of its own that an unload would cut off. A failed load is tried
+// again next time (the module may have been installed since).
+const TAnimVideoModule* LoadAnimVideoModule(std::string& Error) {
+  static std::mutex Lock;
+  // Never freed (see above), one per installation folder asked for.
+  static auto* Loaded = new std::map<fs::path, std::unique_ptr<TAnimVideoModule>>();
+  const fs::path File = fs::path(InstallRoot) / "bin" / VX_VIDEO_MODULE_FILE;
+  const std::lock_guard<std::mutex> Guard(Lock);
+  if (auto It = Loaded->find(File); It != Loaded->end()) return It->second.get();
+  auto Module = std::make_unique<TAnimVideoModule>();
+  std::string Reason;
+  if (!Module->Lib.Load(File)) {
+    Reason = Module->Lib.LastError();
+  } else {
+    const auto Version = Module->Lib.ProcAs<TVxVideoModuleVersion>("VxVideoModuleVersion");
+    Module->Write = Module->Lib.ProcAs<TVxWriteMjpegAvi>("VxWriteMjpegAvi");
+    Module->Info = Module->Lib.ProcAs<TVxReadVideoInfo>("VxReadVideoInfo");
+    if (Version == nullptr || Module->Write == nullptr || Module->Info == nullptr)
+      Reason = Module->Lib.LastError();
+    else if (Version() != VX_VIDEO_MODULE_VERSION)
+      Reason = "version " + std::to_string(Version()) + ", " +
+               std::to_string(VX_VIDEO_MODULE_VERSION) + " expected";
+  }
+  if (!Reason.empty()) {
+    std::string Text = LoadString(TextVideoModuleNotLoaded);
+    // Without a language table the reason still names the file.
+    if (Text.empty()) Text = "%s: %s";
+    Error = FormatText(Text, {File.string(), Reason});
+    return nullptr;
+  }
+  return Loaded->emplace(File, std::move(Module)).first->second.get();
+}
+
+// The module's progress call on to the caller's TExportProgress.
+void AnimVideoProgress(void* Context, int32_t Percent) {
+  try {
+    (*static_cast<const TExportProgress*>(Context))(Percent);
+  } catch (...) {
+    // Nothing may cross back into the module; the writer goes on.
+  }
 }
 
 }  // namespace
@@ -60,87 +115,17 @@ bool WriteMjpegAvi(const std::string& File, const std::vector<std::string>& Fram
     Error = "empty frames";
     return false;
   }
-  av_log_set_level(AV_LOG_ERROR);
-  AVFormatContext* Fmt = nullptr;
-  int rc = avformat_alloc_output_context2(&Fmt, nullptr, "avi", File.c_str());
-  if (rc < 0 || !Fmt) {
-    Error = "avi: " + AvError(rc);
-    return false;
-  }
-  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> FmtGuard(Fmt,
-                                                                        [](AVFormatContext* F) {
-                                                                          if (F->pb)
-                                                                            avio_closep(&F->pb);
-                                                                          avformat_free_context(F);
-                                                                        });
-  const AVCodec* Codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-  if (!Codec) {
-    Error = "no MJPEG encoder";
-    return false;
-  }
-  AVStream* St = avformat_new_stream(Fmt, nullptr);
-  AVCodecContext* Ctx = avcodec_alloc_context3(Codec);
-  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> CtxGuard(
-      Ctx, [](AVCodecContext* C) { avcodec_free_context(&C); });
-  Ctx->width = W;
-  Ctx->height = H;
-  Ctx->pix_fmt = AV_PIX_FMT_YUVJ420P;
-  Ctx->time_base = AVRational{std::max(1, FrameMs), 1000};
-  Ctx->framerate = AVRational{1000, std::max(1, FrameMs)};
-  Ctx->flags |= AV_CODEC_FLAG_QSCALE;
-  Ctx->global_quality = FF_QP2LAMBDA * 3;
-  if (Fmt->oformat->flags & AVFMT_GLOBALHEADER) Ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if ((rc = avcodec_open2(Ctx, Codec, nullptr)) < 0 ||
-      (rc = avcodec_parameters_from_context(St->codecpar, Ctx)) < 0) {
-    Error = "MJPEG: " + AvError(rc);
-    return false;
-  }
-  St->time_base = Ctx->time_base;
-  if ((rc = avio_open(&Fmt->pb, File.c_str(), AVIO_FLAG_WRITE)) < 0 ||
-      (rc = avformat_write_header(Fmt, nullptr)) < 0) {
-    Error = File + ": " + AvError(rc);
-    return false;
-  }
-  AVFrame* Frame = av_frame_alloc();
-  AVPacket* Pkt = av_packet_alloc();
-  std::unique_ptr<AVFrame, void (*)(AVFrame*)> FrameGuard(Frame,
-                                                          [](AVFrame* F) { av_frame_free(&F); });
-  std::unique_ptr<AVPacket, void (*)(AVPacket*)> PktGuard(Pkt,
-                                                          [](AVPacket* P) { av_packet_free(&P); });
-  Frame->format = Ctx->pix_fmt;
-  Frame->width = W;
-  Frame->height = H;
-  av_frame_get_buffer(Frame, 0);
-  SwsContext* Sws = sws_getContext(W, H, AV_PIX_FMT_RGB24, W, H, Ctx->pix_fmt, SWS_BICUBIC, nullptr,
-                                   nullptr, nullptr);
-  std::unique_ptr<SwsContext, void (*)(SwsContext*)> SwsGuard(Sws, sws_freeContext);
-  // Sends a frame (nil: the end) and writes every packet that comes of it.
-  auto Encode = [&](AVFrame* F) {
-    int r = avcodec_send_frame(Ctx, F);
-    while (r >= 0) {
-      r = avcodec_receive_packet(Ctx, Pkt);
-      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
-      if (r < 0) return r;
-      av_packet_rescale_ts(Pkt, Ctx->time_base, St->time_base);
-      Pkt->stream_index = St->index;
-      if ((r = av_interleaved_write_frame(Fmt, Pkt)) < 0) return r;
-    }
-    return r;
-  };
-  for (size_t i = 0; i < Images.size(); ++i) {
-    av_frame_make_writable(Frame);
-    const uint8_t* Src[1] = {Images[i].constBits()};
-    const int Stride[1] = {int(Images[i].bytesPerLine())};
-    sws_scale(Sws, Src, Stride, 0, H, Frame->data, Frame->linesize);
-    Frame->pts = int64_t(i);
-    if ((rc = Encode(Frame)) < 0) {
-      Error = File + ": " + AvError(rc);
-      return false;
-    }
-    if (Progress) Progress(int32_t((i + 1) * 100 / Images.size()));
-  }
-  if ((rc = Encode(nullptr)) < 0 || (rc = av_write_trailer(Fmt)) < 0) {
-    Error = File + ": " + AvError(rc);
+  const TAnimVideoModule* Module = LoadAnimVideoModule(Error);
+  if (Module == nullptr) return false;
+  std::vector<const uint8_t*> Rows;
+  for (const QImage& I : Images) Rows.push_back(I.constBits());
+  // All frames were scaled to the first one's size: one row length.
+  const int32_t Stride = int32_t(Images.front().bytesPerLine());
+  char Reason[1024] = {};
+  if (Module->Write(File.c_str(), Rows.data(), int32_t(Rows.size()), W, H, Stride, FrameMs,
+                    Progress ? &AnimVideoProgress : nullptr,
+                    const_cast<TExportProgress*>(&Progress), Reason, int32_t(sizeof Reason)) != 1) {
+    Error = Reason;
     return false;
   }
   return true;
@@ -255,20 +240,7 @@ bool ReadAnimationInfo(const std::string& File, int32_t& Frames, int32_t& Width,
     DGifCloseFile(G, &Err);
     return Ok;
   }
-  AVFormatContext* Fmt = nullptr;
-  if (avformat_open_input(&Fmt, File.c_str(), nullptr, nullptr) < 0) return false;
-  if (avformat_find_stream_info(Fmt, nullptr) < 0 || Fmt->nb_streams < 1) {
-    avformat_close_input(&Fmt);
-    return false;
-  }
-  Width = Fmt->streams[0]->codecpar->width;
-  Height = Fmt->streams[0]->codecpar->height;
-  AVPacket* P = av_packet_alloc();
-  while (av_read_frame(Fmt, P) >= 0) {
-    if (P->stream_index == 0) ++Frames;
-    av_packet_unref(P);
-  }
-  av_packet_free(&P);
-  avformat_close_input(&Fmt);
-  return true;
+  std::string Error;
+  const TAnimVideoModule* Module = LoadAnimVideoModule(Error);
+  return Module != nullptr && Module->Info(File.c_str(), &Frames, &Width, &Height) == 1;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The export of a recorded animation: a list of .bmp frames written as an
 // MJPEG .avi video through FFmpeg's libraries or as an animated .gif through
-// giflib. The file is written under a temporary name and renamed when
-// complete; only then are the frames deleted, so a failed export keeps the
-// old file and the frames.
+// giflib. FFmpeg comes with the video writer module (VideoModule.h), loaded
+// from bin/ of the installation on the first video; without it the .avi
+// export fails with the reason. The file is written under a temporary name
+// and renamed when complete; only then are the frames deleted, so a failed
+// export keeps the old file and the frames.
 
 #include <cstdint>
 #include <functional>

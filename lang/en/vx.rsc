@@ -1199,6 +1199,7 @@ $ Tarnex language table: number=text, one per line.
 90865=Not prepared: %s experiments of the family %s
 90866=The run left no output %s
 90867=The run left no results %s
+90868=The video writer %s cannot be loaded: %s
 90950=The project file %s does not end with "with end;": it is empty or cut off
 90951=The calculation server ended abnormally before the end of the job; the unfinished experiments remain pending
 90952=The project folder "%s" is not a full path: give the path from the root (/)

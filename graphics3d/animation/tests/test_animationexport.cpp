@@ -2,7 +2,9 @@
 // .avi by FFmpeg's demuxer and decoder (frame count, size, codec, frame
 // duration and where a moving square lands), the .gif by giflib's reader
 // (frame count, size, delay); a failing export keeps the frames and the
-// old file.
+// old file. The .avi is written by the video writer module beside the
+// programs (bin/ of the installation root); without it the export fails
+// with the reason.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -15,7 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
 #include "graphics3d/animation/AnimationExport.h"
+#include "graphics3d/animation/VideoModule.h"
 
 extern "C" {
 #include <gif_lib.h>
@@ -171,6 +177,67 @@ TEST_F(AnimationExportTest, FailedExportKeepsTheFramesAndTheOldFile) {
   EXPECT_FALSE(ExportAnimation((Dir / "no/such/dir/v").string(), Frames, 2, 0.05, Error));
   EXPECT_NE(Error.find("v.gif"), std::string::npos) << Error;
   EXPECT_TRUE(fs::exists(Frames[1]));
+}
+
+// An installation whose video writer module is missing, or is no library:
+// the .avi export fails with the table's text naming the module and the
+// loader's reason, keeps the frames and the old file, and the .avi cannot
+// be read back; the .gif, which needs no module, is written all the same.
+TEST_F(AnimationExportTest, AviWithoutTheVideoModuleFailsWithTheReason) {
+  struct TRestoreRoot {
+    std::string Root = InstallRoot;
+    ~TRestoreRoot() {
+      InstallRoot = Root;
+      FreeStringTable();
+    }
+  } Restore;
+  ASSERT_TRUE(LoadStringTableFrom(fs::path(InstallRoot) / "bin" / "vx.rsc"));
+  // A video of the real installation, to read back through a broken one.
+  std::vector<std::string> Good = MakeFrames(2);
+  std::string Error;
+  ASSERT_TRUE(ExportAnimation((Dir / "good").string(), Good, 1, 0.05, Error)) << Error;
+  struct TCase {
+    const char* Name;
+    const char* Content;  // of the module file; nullptr: no file
+    const char* Reason;   // a piece of the loader's reason
+  };
+  for (const TCase& C : {TCase{"missing", nullptr, "No such file"},
+                         TCase{"not a library", "not a library\n", VX_VIDEO_MODULE_FILE}}) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Root = Dir / C.Name;
+    fs::create_directories(Root / "bin");
+    const fs::path Module = Root / "bin" / VX_VIDEO_MODULE_FILE;
+    if (C.Content) std::ofstream(Module) << C.Content;
+    InstallRoot = Root.string();
+    std::ofstream(Dir / "old.avi") << "old";
+    std::vector<std::string> Frames = MakeFrames(2);
+    Error.clear();
+    EXPECT_FALSE(ExportAnimation((Dir / "old").string(), Frames, 1, 0.05, Error));
+    const std::string Head = FormatText(LoadString(90868), {Module.string(), ""});
+    EXPECT_FALSE(LoadString(90868).empty());
+    EXPECT_EQ(Error.rfind(Head, 0), 0u) << Error;
+    EXPECT_GT(Error.size(), Head.size()) << Error;
+    EXPECT_NE(Error.find(C.Reason, Head.size()), std::string::npos) << Error;
+    ASSERT_EQ(Frames.size(), 2u);
+    EXPECT_TRUE(fs::exists(Frames[0]) && fs::exists(Frames[1]));
+    std::ifstream In(Dir / "old.avi");
+    std::string Old;
+    In >> Old;
+    EXPECT_EQ(Old, "old");
+    EXPECT_FALSE(fs::exists(Dir / "old.avi.part"));
+    int32_t N = -1, W = -1, H = -1;
+    EXPECT_FALSE(ReadAnimationInfo((Dir / "good.avi").string(), N, W, H));
+    ASSERT_TRUE(ExportAnimation((Dir / "swing").string(), Frames, 2, 0.05, Error)) << Error;
+    ASSERT_TRUE(ReadAnimationInfo((Dir / "swing.gif").string(), N, W, H));
+    EXPECT_EQ(N, 2);
+  }
+  // The installation put back: its module writes and reads again.
+  InstallRoot = Restore.Root;
+  int32_t N = 0, W = 0, H = 0;
+  ASSERT_TRUE(ReadAnimationInfo((Dir / "good.avi").string(), N, W, H));
+  EXPECT_EQ(N, 2);
+  EXPECT_EQ(W, 640);
+  EXPECT_EQ(H, 480);
 }
 
 }  // namespace

@@ -340,3 +340,31 @@ TEST_F(ShellBatchTest, MissingGraphTextsAreReportedByABatchRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A batch run loads only what it needs: the loader's trace of vxsimul's run
+// on a generated pendulum names the program's Qt and the model library it
+// opened, and none of FFmpeg's libraries, which come only with the video
+// writer module on the first video.
+TEST_F(ShellBatchTest, BatchRunLoadsNoVideoLibraries) {
+  const fs::path F = Temp.Path / "pend";
+  fs::copy(GeneratedExample("pendulum"), F, fs::copy_options::recursive);
+  std::ofstream(F / "last.icf") << "icf\nwith integr;\n"
+                                   "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
+                                   "with end;\n";
+  const std::string Simul = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+  const TProcessResult R =
+      RunAndCapture("/usr/bin/env",
+                    {"LD_DEBUG=files", Simul, F.string(), "/B", "/Xrun", "/Flog.txt"}, {}, 120000);
+  ASSERT_TRUE(R.Ok()) << R.Error << Slurp(F / "log.txt");
+  EXPECT_EQ(FrameCount(F / "run.xva"), 51u);
+  // The trace is there: the libraries the program needs, and the model
+  // library opened during the run.
+  EXPECT_NE(R.Output.find("file=libQt6Core.so"), std::string::npos) << R.Output.substr(0, 2000);
+  EXPECT_NE(R.Output.find((F / "VxTask.so").string()), std::string::npos);
+  for (const char* Lib : {"libavcodec", "libavformat", "libavutil", "libswscale", "vxvideo.so"})
+    EXPECT_EQ(R.Output.find(Lib), std::string::npos) << Lib;
+}
+
+}  // namespace

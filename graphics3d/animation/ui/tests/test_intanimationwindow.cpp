@@ -540,8 +540,9 @@ TEST_F(IntAnimationTest, VisibilityAndWireDialogs) {
 }
 
 // The console tool replays VxSimul's recording of 0.5 s into its window and
-// writes a .gif of a frame every 0.05 s; a file that is no recording of
-// the model ends it with a reason and no video.
+// writes a .gif, and an .avi through the video writer module it loads, of
+// a frame every 0.05 s; a file that is no recording of the model ends it
+// with a reason and no video.
 TEST_F(IntAnimationTest, VxexportWritesTheReplayAsAVideo) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
   ASSERT_FALSE(
@@ -572,6 +573,17 @@ TEST_F(IntAnimationTest, VxexportWritesTheReplayAsAVideo) {
   EXPECT_NE(R.Output.find("10 frames of 640 x 480"), std::string::npos) << R.Output;
   int32_t Frames = 0, Width = 0, Height = 0;
   ASSERT_TRUE(ReadAnimationInfo(Gif.string(), Frames, Width, Height));
+  EXPECT_EQ(Frames, 10);
+  EXPECT_EQ(Width, 640);
+  EXPECT_EQ(Height, 480);
+  const fs::path Video = Temp.Path / "swing.avi";
+  R = RunAndCapture(Exe,
+                    {Folder.string(), "/A" + (Folder / "run.xva").string(), "/V" + Video.string()},
+                    {}, 120000);
+  ASSERT_TRUE(R.Ok()) << R.Output;
+  EXPECT_NE(R.Output.find("10 frames of 640 x 480"), std::string::npos) << R.Output;
+  Frames = Width = Height = 0;
+  ASSERT_TRUE(ReadAnimationInfo(Video.string(), Frames, Width, Height));
   EXPECT_EQ(Frames, 10);
   EXPECT_EQ(Width, 640);
   EXPECT_EQ(Height, 480);
