@@ -518,12 +518,14 @@ namespace {
 void AddArrowElements(TInpGraphicObject& O) {
   TGraphicElement* Head = O.AddElement(gekCylinder);
   auto* H = Head->ParamsAs<ICylRec>();
+  if (H == nullptr) return;  // a cylinder element always has cylinder parameters
   H->h = "0.2";
   H->r1 = "0.05";
   H->r2 = "0";
   Head->Shift[2] = "0.9";
   TGraphicElement* Shaft = O.AddElement(gekCylinder);
   auto* S = Shaft->ParamsAs<ICylRec>();
+  if (S == nullptr) return;
   S->h = "0.5";
   S->r1 = "0.025";
   S->r2 = "0.025";
