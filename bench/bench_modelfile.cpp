@@ -153,7 +153,7 @@ void BM_AnalyzeTopology(benchmark::State& State) {
 
 BENCHMARK(BM_OpenModel)
     ->RangeMultiplier(2)
-    ->Range(1 << 10, 8 << 10)
+    ->Range(1 << 10, 32 << 10)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
 BENCHMARK(BM_AnalyzeTopology)

@@ -379,22 +379,74 @@ TStrings ListTextToStrings(const std::string& Text) {
   return List;
 }
 
+namespace {
+
+// Ends a line of LoadTextFile: a NUL becomes a blank, the line is stored at
+// its own size, and the buffer keeps its room for the next line.
+void ReadUtilEndLine(std::string& Line, TStrings& Lines, bool& Utf8) {
+  for (char& C : Line)
+    if (C == '\0') C = ' ';
+  if (Utf8 && !IsValidUtf8(Line)) Utf8 = false;
+  Lines.emplace_back(Line);
+  Line.clear();
+}
+
+}  // namespace
+
 bool LoadTextFile(const std::filesystem::path& FileName, TStrings* List) {
   if (List == nullptr) return false;
   std::error_code Ec;
   if (!std::filesystem::is_regular_file(FileName, Ec)) return false;
   std::ifstream F(FileName, std::ios::binary);
   if (!F) return false;
-  std::string Bytes(std::filesystem::file_size(FileName, Ec), '\0');
-  if (Ec) return false;
-  F.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-  if (F.gcount() != static_cast<std::streamsize>(Bytes.size())) return false;
-  // UTF-8, or code page 1251 for files of older installations.
-  TStrings Lines = SplitLines(DecodeText(Bytes));
-  for (std::string& L : Lines) {
-    for (char& C : L)
-      if (C == '\0') C = ' ';
-    List->push_back(std::move(L));
+  // The file is split into lines piece by piece, so that no copy of the
+  // whole text is made: a line ends at CR LF, CR or LF, and a last line
+  // without a break counts when it is not empty. A UTF-8 sequence never
+  // holds a line break, so the text is UTF-8 exactly when every line is.
+  const auto Size = std::filesystem::file_size(FileName, Ec);
+  TStrings Lines;
+  if (!Ec) Lines.reserve(size_t(Size / 24) + 1);
+  std::string Piece(size_t(1) << 16, '\0');
+  std::string Line;
+  bool AfterCr = false;
+  bool Utf8 = true;
+  for (;;) {
+    F.read(Piece.data(), static_cast<std::streamsize>(Piece.size()));
+    const size_t Got = static_cast<size_t>(F.gcount());
+    if (Got == 0) break;
+    size_t Start = 0;
+    for (size_t I = 0; I < Got; ++I) {
+      const char C = Piece[I];
+      if (C != '\n' && C != '\r') {
+        AfterCr = false;
+        continue;
+      }
+      if (C == '\n' && AfterCr) {
+        // The LF of a CR LF pair.
+        AfterCr = false;
+        Start = I + 1;
+        continue;
+      }
+      Line.append(Piece, Start, I - Start);
+      ReadUtilEndLine(Line, Lines, Utf8);
+      Start = I + 1;
+      AfterCr = C == '\r';
+    }
+    Line.append(Piece, Start, Got - Start);
+  }
+  if (F.bad()) return false;
+  if (!Line.empty()) ReadUtilEndLine(Line, Lines, Utf8);
+  // UTF-8 without its byte-order mark, or code page 1251 for files of older
+  // installations.
+  if (!Utf8)
+    for (std::string& L : Lines) L = Cp1251ToUtf8(L);
+  else if (!Lines.empty() && Lines[0].starts_with("\xEF\xBB\xBF"))
+    Lines[0].erase(0, 3);
+  if (List->empty()) {
+    *List = std::move(Lines);
+  } else {
+    List->reserve(List->size() + Lines.size());
+    for (std::string& L : Lines) List->push_back(std::move(L));
   }
   return true;
 }

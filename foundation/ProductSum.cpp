@@ -67,6 +67,22 @@ bool IsExponentSign(const std::string& S, size_t Start, size_t k) {
   return true;
 }
 
+// True for a number of digits and points after at most one sign that reads
+// as a number: the expansion leaves such a text one factor of one term, which
+// passes, so most texts of a description file need no expansion.
+bool IsPlainNumberText(const std::string& S) {
+  const size_t Start = !S.empty() && (S[0] == '+' || S[0] == '-') ? 1 : 0;
+  bool Digit = false;
+  for (size_t i = Start; i < S.size(); ++i) {
+    if (IsAsciiDigit(S[i]))
+      Digit = true;
+    else if (S[i] != '.')
+      return false;
+  }
+  double v = 0;
+  return Digit && TextToNumber(S.substr(Start), v);
+}
+
 void Fail(const std::string& S, int32_t Code, const std::string& Text) {
   ProductSumCheck.Code = Code;
   ProductSumCheck.Text = Text;
@@ -78,6 +94,7 @@ void Fail(const std::string& S, int32_t Code, const std::string& Text) {
 
 void CheckProductSum(TIdentifierList* List, const std::string& Text) {
   ProductSumCheck = TProductSumCheck{};
+  if (IsPlainNumberText(Text)) return;
   std::string s = ExpandExpression(Text);
   if (s.find('/') != std::string::npos) return Fail(s, 8, "/");
   size_t i = 0;

@@ -58,14 +58,16 @@ void TJointData::GetFixedTransform(TVector3& P, TMatrix3& M) {
 
 TGeneralizedJoint::TGeneralizedJoint(TBasicElement* AOwner) : TJointData(AOwner) {}
 
+// Items made later take the data's name and owner then.
 void TGeneralizedJoint::SetName(const std::string& AName) {
   TJointData::SetName(AName);
-  for (int32_t I = 0; I < Count(); ++I) Item(I)->SetName(AName);
+  for (int32_t I = 0; I < Transformations.Count(); ++I) Transformations.GetItem(I)->SetName(AName);
 }
 
 void TGeneralizedJoint::SetOwner(TBasicElement* AOwner) {
   TJointData::SetOwner(AOwner);
-  for (int32_t I = 0; I < Count(); ++I) Item(I)->SetOwner(AOwner);
+  for (int32_t I = 0; I < Transformations.Count(); ++I)
+    Transformations.GetItem(I)->SetOwner(AOwner);
 }
 
 TET* TGeneralizedJoint::NewItem(int32_t Type) {
@@ -81,6 +83,7 @@ bool TGeneralizedJoint::HasEndPoints() const {
 
 void TGeneralizedJoint::SetJointKind(int32_t Kind) {
   Transformations.Clear();
+  ItemsDeferred = false;
   JointKind = Kind;
   if (!HasEndPoints()) return;
   Transformations.Add(NewItem(ETType::tc));
@@ -102,7 +105,8 @@ void TGeneralizedJoint::ElAssign(const TBasicElement* Source, bool CopyNumber) {
   auto* S = dynamic_cast<const TGeneralizedJoint*>(Source);
   if (S == nullptr) return;
   JointKind = S->JointKind;
-  if (Count() != 0) return;
+  // A list to be made counts as made.
+  if (ItemsDeferred || Transformations.Count() != 0) return;
   for (int32_t I = 0; I < S->Count(); ++I) {
     auto* E = new TET(Owner);
     E->ElAssign(S->Item(I), CopyNumber);
@@ -135,6 +139,7 @@ void TGeneralizedJoint::Scan(const TScanProc& Proc, void* AData) {
 }
 
 void TGeneralizedJoint::GetFixedTransform(TVector3& P, TMatrix3& M) {
+  MakeItems();
   GetChainFixedTransform(Transformations, P, M);
 }
 
@@ -167,22 +172,44 @@ void T2VectorJoint::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 // T1dofJoint
 
 void T1dofJoint::SetJointKind(int32_t Kind) {
-  TGeneralizedJoint::SetJointKind(Kind);
-  if (Kind != JointType::Rotat && Kind != JointType::Transl) return;
-  if (Kind == JointType::Rotat) {
-    Transformations.Insert(1, NewItem(Driven ? ETType::rt : ETType::rv));
-    VecSet(E1, 1, 0, 0);
-  } else {
-    Transformations.Insert(1, NewItem(Driven ? ETType::tt : ETType::tv));
-    VecSet(E1, 0, 1, 0);
+  if (Kind != JointType::Rotat && Kind != JointType::Transl) {
+    TGeneralizedJoint::SetJointKind(Kind);
+    return;
   }
+  Transformations.Clear();
+  JointKind = Kind;
+  if (Kind == JointType::Rotat)
+    VecSet(E1, 1, 0, 0);
+  else
+    VecSet(E1, 0, 1, 0);
   E2 = E1;
+  DeferredCoord0 = 0;
+  DeferredCanLinear = true;
+  ItemsDeferred = true;
+  // A driven coordinate carries its time function in its item.
+  if (Driven) MakeItems();
+}
+
+// The items as the kind, the flag and the data give them: the two points
+// (0 and 5), the coordinate (1), the constant angle (2), the shift (3) and
+// the turn of E2 onto E1 (4).
+void T1dofJoint::MakeDeferredItems() {
+  TGeneralizedJoint::SetJointKind(JointKind);
+  if (JointKind == JointType::Rotat)
+    Transformations.Insert(1, NewItem(Driven ? ETType::rt : ETType::rv));
+  else
+    Transformations.Insert(1, NewItem(Driven ? ETType::tt : ETType::tv));
   Transformations.Insert(2, NewItem(ETType::rc));
   Transformations.Insert(3, NewItem(ETType::tc));
   Transformations.Insert(4, NewItem(ETType::rc));
+  SetInitialCoord(DeferredCoord0);
+  SetCanLinear(DeferredCanLinear);
+  SyncEndTransforms();
 }
 
 void T1dofJoint::SyncEndTransforms() {
+  // Unmade items take the data when they are made.
+  if (ItemsDeferred) return;
   TGeneralizedJoint::SyncEndTransforms();
   if (Count() != 6) return;
   if (TETGeneral* G = Item(1)->General()) G->Axis = E1;
@@ -196,12 +223,14 @@ void T1dofJoint::SyncEndTransforms() {
 }
 
 TBasicElement* T1dofJoint::GetForceLaw() const {
-  if (Driven || Coordinate() == nullptr || Coordinate()->Tvrv() == nullptr) return nullptr;
+  if (Driven || ItemsDeferred || Coordinate() == nullptr || Coordinate()->Tvrv() == nullptr)
+    return nullptr;
   return Coordinate()->Tvrv()->ForceLaw.get();
 }
 
 int32_t T1dofJoint::GetForceLawType() const {
-  if (Driven || Coordinate() == nullptr || Coordinate()->Tvrv() == nullptr) return ForceLaw::None;
+  if (Driven || ItemsDeferred || Coordinate() == nullptr || Coordinate()->Tvrv() == nullptr)
+    return ForceLaw::None;
   return Coordinate()->Tvrv()->GetForceLawType();
 }
 
@@ -210,21 +239,32 @@ void T1dofJoint::SetForceLawType(int32_t Kind) {
     Coordinate()->Tvrv()->SetForceLawType(Kind);
 }
 
-bool T1dofJoint::GetCanLinear() const { return Coordinate() != nullptr && Coordinate()->CanLinear; }
+bool T1dofJoint::GetCanLinear() const {
+  if (ItemsDeferred) return DeferredCanLinear;
+  return Coordinate() != nullptr && Coordinate()->CanLinear;
+}
 void T1dofJoint::SetCanLinear(bool Value) {
-  if (Coordinate() != nullptr) Coordinate()->CanLinear = Value;
+  if (ItemsDeferred)
+    DeferredCanLinear = Value;
+  else if (Coordinate() != nullptr)
+    Coordinate()->CanLinear = Value;
 }
 
 double T1dofJoint::GetInitialCoord() const {
+  if (ItemsDeferred) return DeferredCoord0;
   TETGeneral* G = Coordinate() != nullptr ? Coordinate()->General() : nullptr;
   return G != nullptr ? G->Coord0 : 0;
 }
 void T1dofJoint::SetInitialCoord(double Value) {
-  if (TETGeneral* G = Coordinate() != nullptr ? Coordinate()->General() : nullptr)
+  if (ItemsDeferred)
+    DeferredCoord0 = Value;
+  else if (TETGeneral* G = Coordinate() != nullptr ? Coordinate()->General() : nullptr)
     G->Coord0 = Value;
 }
 
 TTimeFunction* T1dofJoint::GetTimeFunction() const {
+  // Unmade items belong to a joint that is not driven.
+  if (ItemsDeferred) return nullptr;
   TETttrt* F = Coordinate() != nullptr ? Coordinate()->Ttrt() : nullptr;
   return F != nullptr ? F->TimeFunction.get() : nullptr;
 }
@@ -238,6 +278,7 @@ void T1dofJoint::SetFunctionType(int32_t Kind) {
 
 void T1dofJoint::SetDriven(bool Value) {
   if (Value == Driven) return;
+  MakeItems();
   Driven = Value;
   if (Coordinate() == nullptr) return;
   if (JointKind == JointType::Rotat)
@@ -253,6 +294,15 @@ void T1dofJoint::ElAssign(const TBasicElement* Source, bool CopyNumber) {
   ConstX = S->ConstX;
   ConstAngle = S->ConstAngle;
   Transformations.Clear();
+  ItemsDeferred = false;
+  if (S->ItemsDeferred) {
+    // The copy's items are made when asked for, as the source's are.
+    Driven = S->Driven;
+    DeferredCoord0 = S->DeferredCoord0;
+    DeferredCanLinear = S->DeferredCanLinear;
+    ItemsDeferred = true;
+    return;
+  }
   for (int32_t I = 0; I < S->Count(); ++I) {
     auto* E = new TET(Owner);
     E->ElAssign(S->Item(I), CopyNumber);
@@ -395,7 +445,8 @@ void TJoint::Recalculate() {
     case JointType::Transl:
     case JointType::SixDof:
     case JointType::Comm:
-      if (TGeneralizedJoint* G = Chain())
+      // Items not made yet evaluate their texts when they are made.
+      if (TGeneralizedJoint* G = ChainAsIs(); G != nullptr && !G->HasDeferredItems())
         for (int32_t I = 0; I < G->Count(); ++I)
           if (TETtc* C = G->Item(I)->Tc()) C->Recalculate();
       break;
@@ -411,8 +462,9 @@ void TJoint::Recalculate() {
 }
 
 void TJoint::ReleaseReference(TBasicElement* Element) {
-  TGeneralizedJoint* G = Chain();
-  if (G == nullptr) return;
+  // Unmade items hold no law.
+  TGeneralizedJoint* G = ChainAsIs();
+  if (G == nullptr || G->HasDeferredItems()) return;
   for (int32_t I = 0; I < G->Count(); ++I)
     if (TETtvrv* V = G->Item(I)->Tvrv()) V->ReleaseHolder(Element);
 }
@@ -431,7 +483,7 @@ void TJoint::InitFromBodies() {
         }
       if (auto* R = dynamic_cast<TRodJoint*>(Data.get()))
         R->LengthFunction->Expression = FormatGeneral(R->GetAttachDistance(), 15);
-      else if (TGeneralizedJoint* G = Chain())
+      else if (TGeneralizedJoint* G = ChainAsIs())
         G->SyncEndTransforms();
       break;
     }
@@ -453,8 +505,8 @@ void TJoint::InitFromBodies() {
 }
 
 void TJoint::AddJointForceLaws(TLawNameList& List) {
-  TGeneralizedJoint* G = Chain();
-  if (G == nullptr) return;
+  TGeneralizedJoint* G = ChainAsIs();
+  if (G == nullptr || G->HasDeferredItems()) return;
   TVXSimpleObject* M = OwnerModel();
   std::string Prefix = M != nullptr ? M->FullName(this, false) : Name;
   for (int32_t I = 0; I < G->Count(); ++I)
@@ -612,7 +664,8 @@ bool ReadAxisVectorKey(const std::string& Key, const std::string& Value, T2Vecto
 
 int32_t ReadJnt1dofBlock(TReadUtilRec& Rec, TJoint& Joint, std::string& Next) {
   auto* D = dynamic_cast<T1dofJoint*>(Joint.Data.get());
-  if (D == nullptr || D->Count() != 6) return StopReading(Rec, 6, Joint.Name);
+  if (D == nullptr || (!D->HasDeferredItems() && D->Count() != 6))
+    return StopReading(Rec, 6, Joint.Name);
   VecZero(D->E1);
   VecZero(D->E2);
   TBasicElement* Model = &Joint;

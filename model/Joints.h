@@ -77,14 +77,35 @@ class TGeneralizedJoint : public TJointData {
   // The end items take the data's attachment texts.
   virtual void SyncEndTransforms();
   // Active tv and rv transformations.
-  int32_t FreeCount() const { return ChainFreeCount(Transformations); }
-  int32_t Count() const { return Transformations.Count(); }
-  TET* Item(int32_t Index) const { return Transformations.GetItem(Index); }
+  int32_t FreeCount() const {
+    MakeItems();
+    return ChainFreeCount(Transformations);
+  }
+  int32_t Count() const {
+    MakeItems();
+    return Transformations.Count();
+  }
+  TET* Item(int32_t Index) const {
+    MakeItems();
+    return Transformations.GetItem(Index);
+  }
   // A new transformation of the type with the data's owner and name.
   TET* NewItem(int32_t Type);
+  // Makes the items whose making a derived data object put off until they
+  // are first asked for (Count, Item, FreeCount and TJoint::Chain ask);
+  // nothing when the list is made.
+  void MakeItems() const {
+    if (ItemsDeferred) const_cast<TGeneralizedJoint*>(this)->MakeDeferredItems();
+  }
+  // True while the items are not made yet: the list is empty and the data
+  // holds what the items will hold.
+  bool HasDeferredItems() const { return ItemsDeferred; }
 
  protected:
+  bool ItemsDeferred = false;
   bool HasEndPoints() const;
+  // Fills the list from the data and clears ItemsDeferred.
+  virtual void MakeDeferredItems() { ItemsDeferred = false; }
 };
 
 // A chain with two axis vectors E1 and E2.
@@ -113,10 +134,14 @@ class T1dofJoint : public T2VectorJoint {
   void Save(TStrings& Lines) override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
   int32_t ReplaceIdent(const std::string& OldName, const std::string& NewName) override;
+  // The six items of a rotational or translational joint that is not
+  // driven are made when first asked for: the joints of a large model are
+  // read and written without them.
   void SetJointKind(int32_t Kind) override;
   void SyncEndTransforms() override;
 
-  // Item 1, the coordinate (nullptr while the list is not built).
+  // Item 1, the coordinate (nullptr while the list is not built); asking
+  // for it makes the items.
   TET* Coordinate() const { return Count() > 1 ? Item(1) : nullptr; }
   TBasicElement* GetForceLaw() const;
   int32_t GetForceLawType() const;
@@ -129,6 +154,15 @@ class T1dofJoint : public T2VectorJoint {
   int32_t GetFunctionType() const;
   void SetFunctionType(int32_t Kind);
   void SetDriven(bool Value);
+
+ protected:
+  void MakeDeferredItems() override;
+
+ private:
+  // Item 1's initial coordinate and linearisation flag while the items are
+  // not made.
+  double DeferredCoord0 = 0;
+  bool DeferredCanLinear = true;
 };
 
 // The joint element.
@@ -187,7 +221,15 @@ class TJoint : public TBiLinkElement {
   void ComposeInitialTransform();
   void ComposeCurrentTransform(bool Stored, bool WithAcceleration);
 
-  TGeneralizedJoint* Chain() const { return dynamic_cast<TGeneralizedJoint*>(Data.get()); }
+  // The chain of the data, its items made.
+  TGeneralizedJoint* Chain() const {
+    auto* G = dynamic_cast<TGeneralizedJoint*>(Data.get());
+    if (G != nullptr) G->MakeItems();
+    return G;
+  }
+  // The chain of the data as it is: a chain whose items are not made yet
+  // has none.
+  TGeneralizedJoint* ChainAsIs() const { return dynamic_cast<TGeneralizedJoint*>(Data.get()); }
 };
 
 class TJointList : public TOOList {

@@ -392,6 +392,39 @@ TEST_F(ReadUtilTest, LoadTextFile) {
   std::filesystem::remove_all(Dir);
 }
 
+// The file is read in pieces of 64 KiB: a CR LF pair, a UTF-8 sequence and a
+// code page 1251 letter split over the end of a piece still read as in one
+// text, and so do a byte-order mark and a last line without a break.
+TEST_F(ReadUtilTest, LoadTextFileAcrossPieces) {
+  auto Dir =
+      std::filesystem::temp_directory_path() / ("vx_readutil_pieces_" + std::to_string(getpid()));
+  std::filesystem::create_directories(Dir);
+  const size_t Piece = size_t(1) << 16;
+  const std::string Long(Piece - 1, 'x');
+  struct Case {
+    std::string Bytes;
+    TStrings Lines;
+  };
+  const Case Cases[] = {
+      {Long + "\r\nb\r\n", {Long, "b"}},                            // CR | LF
+      {Long + "\r\rc", {Long, "", "c"}},                            // CR | CR
+      {Long + "\xd0\x96\n", {Long + "Ж"}},                          // UTF-8 split
+      {Long + "\xc6\n\n", {Long + "Ж", ""}},                        // code page 1251
+      {std::string("\xEF\xBB\xBF") + "a\r\n" + Long, {"a", Long}},  // byte-order mark
+      {std::string("a\0b\n\n\r", 6), {"a b", "", ""}},
+      {Long + Long + "\n", {Long + Long}},
+      {"", {}},
+  };
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    const auto File = Dir / ("p" + std::to_string(I) + ".txt");
+    std::ofstream(File, std::ios::binary) << Cases[I].Bytes;
+    TStrings L;
+    ASSERT_TRUE(LoadTextFile(File, &L)) << I;
+    EXPECT_EQ(L, Cases[I].Lines) << I;
+  }
+  std::filesystem::remove_all(Dir);
+}
+
 TEST_F(ReadUtilTest, ReadErrorsInBatchModeAreLoggedAndAnsweredNo) {
   EXPECT_FALSE(ShowReadError(3, " x=1", 1));
   EXPECT_FALSE(ShowReadError(1, "m=abc", 2));

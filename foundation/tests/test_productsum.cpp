@@ -26,8 +26,8 @@ TEST_F(ProductSumTest, PolynomialsPassAndCreateUnknownNames) {
   EXPECT_EQ(List.AutoItems.Count(), 2);
   EXPECT_EQ(List.Identifier(2)->GetValue(), 0);
 
-  for (const char* good :
-       {"(a+b)*c", "", "1e20*a", "1E200*a", "-a-2.5*b", "2e-3*k+1e+5", "x^0", " a * b "}) {
+  for (const char* good : {"(a+b)*c", "", "1e20*a", "1E200*a", "-a-2.5*b", "2e-3*k+1e+5", "x^0",
+                           " a * b ", "-0.5", "+.5", "12", "7."}) {
     CheckProductSum(&List, good);
     EXPECT_EQ(ProductSumCheck.Code, 0) << good;
   }
@@ -45,7 +45,7 @@ TEST_F(ProductSumTest, FailuresWithCodeTextAndPosition) {
       {"a+", 7, "a+", 0},         {"a**b", 4, "", 3},         {"a*", 4, "", 1},
       {"1e200*a", 4, "1e200", 0}, {"t*2", 2, "t", 0},         {"2x", 4, "2x", 0},
       {"x.y", 3, "x.y", 0},       {"b*1e5.5", 4, "1e5.5", 2}, {"a+b*c$d", 3, "c$d", 4},
-      {"a*(b+c)^n", 5, "(b", 2},
+      {"a*(b+c)^n", 5, "(b", 2},  {"1.2.3", 4, "1.2.3", 0},   {"-.", 4, ".", 1},
   };
   for (const Case& c : cases) {
     CheckProductSum(&List, c.Text);

@@ -2,10 +2,15 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "foundation/Rotations.h"
+#include "model/ModelFile.h"
 #include "model/SpecialJoints.h"
+#include "model/Topology.h"
 #include "model/VXObject.h"
+#include "model/tests/ModelFileTestUtil.h"
 #include "model/tests/ModelTestSupport.h"
 #include "model/tests/ModelTestUtil.h"
 
@@ -529,6 +534,140 @@ TEST_F(JointBlockTest, CopiesAndCurrentTransform) {
   EXPECT_DOUBLE_EQ(J->Translation.x, -1);
   EXPECT_DOUBLE_EQ(J->Velocity.x, 0);
   EXPECT_DOUBLE_EQ(J->CoordinateForces[0], 10);
+}
+
+// A rotational or translational joint makes its six items when they are
+// first asked for: what was read, edited or copied before is in them then,
+// and the joint writes the same text with its items made or not.
+TEST_F(JointBlockTest, OneDegreeItemsAreMadeWhenAskedFor) {
+  TReadUtilRec Rec;
+  ASSERT_EQ(Read({"with joint1; name=\"elbow\"; type=rotat; bd1=\"arm\"; bd2=\"hand\"; ",
+                  "  with jnt1dof; canlinear=false; ", "  ro1x=0.5; ro2z=0.75; ",
+                  "  e1z=1; e2x=1; constx=0.2; consta=15; coord0=30; "},
+                 Rec),
+            bkEnd);
+  TJoint* J = LastJoint();
+  auto* D = static_cast<T1dofJoint*>(J->Data.get());
+  ASSERT_TRUE(D->HasDeferredItems());
+  TStrings Read1;
+  J->Save(Read1);
+
+  // A copy of the unmade joint, then an edit of the original before its
+  // items are made: the copy keeps the value read.
+  std::unique_ptr<TJoint> C(static_cast<TJoint*>(J->Clone()));
+  auto* CD = static_cast<T1dofJoint*>(C->Data.get());
+  EXPECT_TRUE(CD->HasDeferredItems());
+  D->SetInitialCoord(45);
+  EXPECT_DOUBLE_EQ(CD->GetInitialCoord(), 30);
+
+  // The items as the text gives them.
+  ASSERT_EQ(J->Chain()->Count(), 6);
+  EXPECT_FALSE(D->HasDeferredItems());
+  const int32_t Types[6] = {ETType::tc, ETType::rv, ETType::rc, ETType::tc, ETType::rc, ETType::tc};
+  for (int32_t I = 0; I < 6; ++I) {
+    EXPECT_EQ(D->Item(I)->Type, Types[I]) << I;
+    EXPECT_EQ(D->Item(I)->Name, "elbow") << I;
+  }
+  EXPECT_DOUBLE_EQ(D->Item(0)->Tc()->CoordValue.x, 0.5);
+  EXPECT_DOUBLE_EQ(D->Item(1)->General()->Coord0, 45);
+  EXPECT_FALSE(D->Item(1)->CanLinear);
+  EXPECT_DOUBLE_EQ(D->Item(1)->General()->Axis.z, 1);
+  EXPECT_DOUBLE_EQ(D->Item(2)->General()->Coord0, 15);
+  EXPECT_DOUBLE_EQ(D->Item(3)->Tc()->CoordValue.z, 0.2);
+  EXPECT_NEAR(D->Item(4)->General()->Coord0, -90, 1e-12);  // x turned onto z
+  EXPECT_DOUBLE_EQ(D->Item(5)->Tc()->CoordValue.z, 0.75);
+  TStrings Made;
+  J->Save(Made);
+  TStrings Expected = Read1;
+  const size_t P = Expected.back().find("coord0= 3.E1");
+  ASSERT_NE(P, std::string::npos);
+  Expected.back().replace(P, 12, "coord0= 4.5E1");
+  EXPECT_EQ(Made, Expected);
+  // The copy makes its own items from what it was given.
+  EXPECT_DOUBLE_EQ(CD->Item(1)->General()->Coord0, 30);
+  EXPECT_FALSE(CD->Item(1)->CanLinear);
+  TStrings Copied;
+  C->Save(Copied);
+  // (The copy is in no list: its block has no number.)
+  ASSERT_EQ(Copied.size(), Read1.size());
+  EXPECT_EQ(TStrings(Copied.begin() + 1, Copied.end()), TStrings(Read1.begin() + 1, Read1.end()));
+
+  // Edits that need the coordinate's item make it: a time function, a law.
+  struct Case {
+    const char* Name;
+    std::function<void(T1dofJoint*)> Edit;
+    int32_t Type;
+  } Cases[] = {
+      {"driven", [](T1dofJoint* E) { E->SetDriven(true); }, ETType::rt},
+      {"law", [](T1dofJoint* E) { E->SetForceLawType(ForceLaw::Linear); }, ETType::rv},
+  };
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    auto* N = new TJoint(&M);
+    M.Joints.Add(N);
+    N->SetKind(JointType::Rotat);
+    auto* ND = static_cast<T1dofJoint*>(N->Data.get());
+    ASSERT_TRUE(ND->HasDeferredItems());
+    ND->SetCanLinear(false);
+    K.Edit(ND);
+    EXPECT_FALSE(ND->HasDeferredItems());
+    EXPECT_EQ(ND->Item(1)->Type, K.Type);
+    EXPECT_FALSE(ND->GetCanLinear());
+  }
+  EXPECT_NE(static_cast<T1dofJoint*>(LastJoint()->Data.get())->GetForceLaw(), nullptr);
+}
+
+// Opened from its folder, a model of one-degree joints is written back byte
+// for byte, with the joints' items made or not, and is analysed and placed
+// as its text says.
+TEST_F(ModelElementTest, OneDegreeJointsOpenWriteBackAndPlace) {
+  TTempFolder T;
+  WriteWholeFile(T.Path / "pair" / "input.dat",
+                 "with main; version=30 ;\n  type=mbs; eqtype = nonlinear;  autogravity=false; "
+                 "size=1; scene=0; \n$ Bodies\n"
+                 "with body1; name=\"arm\"; \n  m=1; ixx=0.1; iyy=0.1; izz=0.1; \n"
+                 "with body2; name=\"hand\"; \n  m=1; ixx=0.1; iyy=0.1; izz=0.1; \n"
+                 "$ Joints\n"
+                 "with joint1; name=\"shoulder\"; type=rotat; bd1=\"Base0\"; bd2=\"arm\"; \n"
+                 "  with jnt1dof; canlinear=false; \n  ro1x=0.5; ro2x=-0.5; \n"
+                 "  e1z=1; e2z=1; constx=0.25; consta=30; coord0=90; \n"
+                 "with joint2; name=\"slide\"; type=transl; bd1=\"arm\"; bd2=\"hand\"; \n"
+                 "  with jnt1dof; canlinear=false; \n  ro2y=1; e1x=1; e2y=1; coord0=0.2; \n"
+                 "with end;\n");
+  TVXSimpleObject M(nullptr);
+  ASSERT_TRUE(LoadModel(&M, T.Path / "pair"));
+  ASSERT_EQ(M.Joints.Count(), 2);
+  auto* Shoulder = static_cast<TJoint*>(M.Joints.Element(0));
+  auto* Slide = static_cast<TJoint*>(M.Joints.Element(1));
+  EXPECT_TRUE(Shoulder->ChainAsIs()->HasDeferredItems());
+  const std::string Text = DescriptionText(&M);
+  M.SetChanged(true);
+  ASSERT_TRUE(SaveModel(&M));
+  EXPECT_EQ(ReadWholeFile(T.Path / "pair" / "input.dat"), Text);
+
+  // The analysis and the placement make the items.
+  M.UpdateLists(true);
+  EXPECT_EQ(TopologyCounts.TreeCoordinates, 2);
+  EXPECT_EQ(TopologyCounts.VariableRotations, 1);
+  EXPECT_EQ(TopologyCounts.TranslationTransforms, 1);
+  EXPECT_EQ(TopologyCounts.LinearizableVariables, 0);
+  M.UpdateJointTransforms(nullptr);
+  // The shoulder: point 1, a turn by 90 + 30 degrees about z, the shift
+  // 0.25 along z, minus point 2 turned.
+  const double C = std::cos(2 * M_PI / 3), S = std::sin(2 * M_PI / 3);
+  const TVector3 R1{0.5 + 0.5 * C, 0.5 * S, 0.25};
+  for (int I = 0; I < 3; ++I) EXPECT_NEAR(Shoulder->Translation[I], R1[I], 1e-12) << I;
+  EXPECT_NEAR(Shoulder->Rotation[0], C, 1e-12);
+  EXPECT_NEAR(Shoulder->Rotation[3], S, 1e-12);
+  // The slide: 0.2 along x, then y turned onto x, minus point 2 turned.
+  const TVector3 R2{-0.8, 0, 0};
+  for (int I = 0; I < 3; ++I) EXPECT_NEAR(Slide->Translation[I], R2[I], 1e-12) << I;
+  EXPECT_FALSE(Shoulder->ChainAsIs()->HasDeferredItems());
+  EXPECT_EQ(DescriptionText(&M), Text);
+
+  TVXSimpleObject Again(nullptr);
+  ASSERT_TRUE(LoadModel(&Again, T.Path / "pair"));
+  EXPECT_EQ(DescriptionText(&Again), Text);
 }
 
 }  // namespace
