@@ -109,8 +109,8 @@ struct TChainFolder {
   }
 };
 
-// Opening the folder: reading (joints find their bodies by name) and the
-// topology analysis with the placement.
+// Opening the folder: reading its description (joints find their bodies by
+// name). The topology analysis is timed on its own below.
 void BM_OpenModel(benchmark::State& State) {
   SetSilentMessageBoxes(true);
   InstallJointServices();
