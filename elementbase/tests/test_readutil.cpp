@@ -416,7 +416,7 @@ TEST_F(ReadUtilTest, LoadTextFileAcrossPieces) {
       {"", {}},
   };
   for (size_t I = 0; I < std::size(Cases); ++I) {
-    const auto File = Dir / ("p" + std::to_string(I) + ".txt");
+    const auto File = Dir / (std::to_string(I) + ".txt");
     std::ofstream(File, std::ios::binary) << Cases[I].Bytes;
     TStrings L;
     ASSERT_TRUE(LoadTextFile(File, &L)) << I;
