@@ -27,8 +27,10 @@ fi
 if [ "$SANITIZE" = 1 ]; then
   BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
   # Line tables are all the sanitizers' stack traces need; the benchmarks
-  # are not built under them.
-  FLAGS=(-DVX_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DVX_BUILD_BENCH=OFF)
+  # are not built under them. A compiler warning fails this build: the code
+  # builds without warnings and stays so.
+  FLAGS=(-DVX_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DVX_BUILD_BENCH=OFF
+         -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
   # Any report ends the test that made it with a failure. The only reports
   # let through are allocations that system libraries keep until program
   # exit (scripts/lsan.supp), which are not ours to mend.
