@@ -167,7 +167,8 @@ void HandAdvance(THandChain& C, std::vector<double>& phi, std::vector<double>& w
 }
 
 // The reference step: 1e-5 where the set-up stays within about a minute; the
-// 128-rod chain at 1e-4, which keeps its set-up near a minute too.
+// chains of more than 32 rods at 1e-4, which keeps the 128-rod chain's set-up
+// near a minute too.
 double ReferenceStep(int N) { return N <= 32 ? 1e-5 : 1e-4; }
 
 // The built chains and the references are kept in the build tree of this
@@ -522,7 +523,7 @@ void BM_HandChainRun5s(benchmark::State& State, int N, int32_t Integrator) {
   State.counters["error"] = Error;
 }
 
-const int Sizes[] = {2, 8, 32, 128};
+const int Sizes[] = {2, 8, 32, 48, 64, 128};
 
 // Registered at start-up: every size and method.
 const bool Registered = [] {

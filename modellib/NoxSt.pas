@@ -15,6 +15,7 @@ const
     allocated at that size. }
   VXMaxIndex = $FFFFFF;
   TBDBodyIColumns = 512;
+  MaxArtBodies = 65536;
 
 type
   real_ = double;
@@ -59,6 +60,9 @@ type
     massm: array[1..3, 1..3] of real_;
     jforce, jmoment: array[1..3] of real_;
   end;
+  { Every body's answers in one call (ArtBodiesCalc), record k for body k;
+    the type only fixes the element type, no library has more bodies. }
+  TArtBodyRecs = array[1..MaxArtBodies] of TArtBodyRec;
 
 function power(x, y: real_): real_;
 function sign(x: real_): real_;

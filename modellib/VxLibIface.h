@@ -64,6 +64,14 @@ struct TArtBodyRec {
   real_ jforce[3];
   real_ jmoment[3];
 };
+// Every body's answers in one call (ArtBodiesCalc(var TArtBodyRecs, x, v,
+// count, isubs), an integer result): the records by body number, record k-1
+// (C++) or k (Pascal) for body k, from the same expressions as ArtBodyCalc.
+// The caller's array holds count records; the library writes its NB bodies
+// only when count >= NB and answers NB either way (0 after a fault). The
+// array type only fixes the element type: no library has more bodies.
+enum : int32_t { MaxArtBodies = 65536 };
+typedef TArtBodyRec TArtBodyRecs[MaxArtBodies];
 
 // Columns of the direct method's body matrix (one per generalized coordinate).
 enum : int32_t { TBDBodyIColumns = 512 };

@@ -85,6 +85,10 @@ const TLayoutRow Layout[] = {
     {"TArtBodyRec.massm[3,1]", "massm[3, 1]", int64_t(offsetof(TArtBodyRec, massm[2][0]))},
     FIELD(TArtBodyRec, jforce),
     FIELD(TArtBodyRec, jmoment),
+    // The array of ArtBodiesCalc: its bound and the stride of its records.
+    SIZE(TArtBodyRecs),
+    {"TArtBodyRecs[2].jmoment", "[2].jmoment",
+     int64_t(sizeof(TArtBodyRec) + offsetof(TArtBodyRec, jmoment))},
     SIZE(ConditionModRec),
     FIELD(ConditionModRec, Kind),
     FIELD(ConditionModRec, Name),
@@ -106,7 +110,8 @@ std::string ProbeSource() {
       "function ProbeValue(i: integer): Int64; cdecl;\n"
       "var d: DllConnRec; u: UserVarsRec; c: CommonDataRec; b: TBDBodyI; m: trans_matr;\n"
       "  n: TNormRec; r: TBeamRec; q: ConditionModRec; a: TArtBodyRec;\n"
-      "begin\n  Result := -1;\n  case i of\n";
+      "  s: ^TArtBodyRecs;\n"  // too large for the stack: offsets from nil
+      "begin\n  Result := -1;\n  s := nil;\n  case i of\n";
   int i = 0;
   for (const TLayoutRow& row : Layout) {
     std::string name = row.Name;
@@ -120,6 +125,7 @@ std::string ProbeSource() {
                       : rec == "TBeamRec"        ? "r"
                       : rec == "ConditionModRec" ? "q"
                       : rec == "TArtBodyRec"     ? "a"
+                      : rec == "TArtBodyRecs"    ? "s^"
                                                  : "";
     std::string value;
     if (std::string(row.PascalRef).empty())

@@ -29,7 +29,7 @@ int32_t TreeSubsystem = 0;
 // the library, the zero shift of the solve, the bodies' accelerations.
 std::vector<double> ZeroWork, ShiftWork;
 std::vector<std::array<double, 6>> BodyAccWork;
-// The library's answers for each tree entry.
+// The library's answers by body number (record b-1 for body b).
 std::vector<TArtBodyRec> AnswerWork;
 
 V3 Cross(const V3& a, const V3& b) {
@@ -150,7 +150,8 @@ void SeparateAnswers(TArtBodyRec& R, int32_t Dof, double* x, double* v, int32_t 
 // joint accelerations zero: the joint columns, the joint vector and the
 // velocity-product accelerations, and with Loads also the inertia, the
 // centre offset and the loads with the body's velocity terms. A library
-// with the gathered entry answers each body in one call.
+// answers all bodies in one call, or else each body in one call, or else
+// through its separate routines (libraries generated before those entries).
 void LoadBodies(TSimSubsystem& S, double* x, double* v, bool Loads) {
   if (TreeSubsystem != S.isubs) BuildFor(S);
   const int32_t n = std::max(S.NCoords, 0);
@@ -158,17 +159,22 @@ void LoadBodies(TSimSubsystem& S, double* x, double* v, bool Loads) {
   double* SavedPred = UserVars != nullptr ? UserVars->APredVector : nullptr;
   ZeroWork.assign(size_t(n), 0.0);
   if (UserVars != nullptr) UserVars->APredVector = ZeroWork.data();
+  // The tree's entries are bodies 1 to nb.
+  const int32_t nb = std::max(std::min(S.BodyCount, int32_t(S.Bodies.size()) - 1), 0);
+  AnswerWork.resize(size_t(nb));
+  const bool All = CallArtBodiesCalc(AnswerWork.data(), nb, x, v, isubs) == nb;
   const bool Gathered = S.HasEntry(meArtBodyCalc);
-  AnswerWork.resize(Order.size());
   for (size_t k = 0; k < Order.size(); ++k) {
     const int32_t b = Order[k];
     const TSimRigidBody& Body = *S.Bodies[size_t(b)];
     TArticulatedBody& A = Tree.Bodies[k];
-    TArtBodyRec& R = AnswerWork[k];
-    if (Gathered)
-      CallArtBodyCalc(&R, x, v, b, isubs);
-    else
-      SeparateAnswers(R, A.Dof, x, v, b, isubs, Loads);
+    TArtBodyRec& R = AnswerWork[size_t(b - 1)];
+    if (!All) {
+      if (Gathered)
+        CallArtBodyCalc(&R, x, v, b, isubs);
+      else
+        SeparateAnswers(R, A.Dof, x, v, b, isubs, Loads);
+    }
     for (int32_t d = 0; d < A.Dof; ++d)
       for (int i = 0; i < 6; ++i) A.S[size_t(d)][size_t(i)] = R.slocal[d][i];
     for (size_t i = 0; i < 3; ++i) {

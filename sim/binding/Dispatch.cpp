@@ -218,6 +218,15 @@ bool CallArtBodyCalc(TArtBodyRec* Out, double* x, double* v, int32_t ibody, int3
   return true;
 }
 
+int32_t CallArtBodiesCalc(TArtBodyRec* Out, int32_t Count, double* x, double* v, int32_t isubs) {
+  TSimSubsystem& S = Sub(isubs);
+  auto F = S.Entry<TArtBodiesProc>(meArtBodiesCalc);
+  if (F == nullptr) return -1;
+  int32_t Written = 0;
+  LibraryCall(S, meArtBodiesCalc, [&] { Written = F(Out, x, v, Count, isubs); });
+  return Written;
+}
+
 bool CallDllInitData(int32_t isubs, DllConnRec* Rec) {
   TSimSubsystem& S = Sub(isubs);
   auto F = S.Entry<TDllInitDataProc>(meDllInitData);

@@ -69,6 +69,11 @@ void CallSMatrCalc(double* S, double* x, int32_t ibody, int32_t isubs);
 // All that the articulated form asks of body ibody in one call; false (Out
 // untouched) when the library has no such entry.
 bool CallArtBodyCalc(TArtBodyRec* Out, double* x, double* v, int32_t ibody, int32_t isubs);
+// All that the articulated form asks of every body in one call: Out holds
+// Count records, record b-1 for body b. The library's body count (written
+// only when it is at most Count; 0 after a fault), or -1 when the library
+// has no such entry.
+int32_t CallArtBodiesCalc(TArtBodyRec* Out, int32_t Count, double* x, double* v, int32_t isubs);
 
 // The connection record to the library of the subsystem; false when the
 // library failed in it. True without the entry.

@@ -76,8 +76,9 @@ bool BindModelLibrary(TSimSubsystem* S) {
       Bind(meMassMCalc, true);
       Bind(meRijCalc, true);
       Bind(meSMatrCalc, true);
-      // Libraries generated before it existed answer through the routines
-      // above, one call each.
+      // Libraries generated before them answer body by body, or through the
+      // routines above, one call each.
+      Bind(meArtBodiesCalc, false);
       Bind(meArtBodyCalc, false);
       break;
     case 2:

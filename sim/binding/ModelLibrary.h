@@ -1,5 +1,5 @@
 // Loading and binding of a subsystem's model library VxTask.so: the entries
-// bound by name into the subsystem's 40 slots, the interface version
+// bound by name into the subsystem's 41 slots, the interface version
 // checked, the per-instance data created.
 #pragma once
 

@@ -41,4 +41,5 @@ const std::array<const char*, ModelEntryCount> ModelEntryNames{
     "Get1stOrderODE",
     "Get2ndOrderODE",
     "ArtBodyCalc",
+    "ArtBodiesCalc",
 };

@@ -1,4 +1,4 @@
-// The entries of a model library as the simulator binds them: 40 slots per
+// The entries of a model library as the simulator binds them: 41 slots per
 // simulation subsystem, in a fixed order, with the routine types that the
 // dispatchers call them through. All entries use the C calling convention.
 #pragma once
@@ -50,8 +50,10 @@ enum TModelEntry : int32_t {
   meGet2ndOrderODE = 38,
   // Optional, articulated form: all of a body's answers in one call.
   meArtBodyCalc = 39,
+  // Optional, articulated form: every body's answers in one call.
+  meArtBodiesCalc = 40,
 };
-constexpr int32_t ModelEntryCount = 40;
+constexpr int32_t ModelEntryCount = 41;
 
 // The exported name of each slot (slot 20 has none).
 extern const std::array<const char*, ModelEntryCount> ModelEntryNames;
@@ -97,6 +99,9 @@ typedef pointer (*TGetParamStructureProc)(integer isubs);
 typedef void (*TBodyQuantityProc)(integer ibody, integer isubs, real_* x, real_* out);
 // Articulated form: what the solver asks of one body, gathered (ArtBodyCalc).
 typedef void (*TArtBodyProc)(TArtBodyRec* out, real_* x, real_* v, integer ibody, integer isubs);
+// Articulated form: every body's answers, by body number (ArtBodiesCalc).
+typedef integer (*TArtBodiesProc)(TArtBodyRec* out, real_* x, real_* v, integer count,
+                                  integer isubs);
 // z, dz/dx and dz/dy of surface Number at (x, y) (var parameters).
 typedef void (*TCalcContFuncProc)(integer Number, integer isubs, real_ x, real_ y, real_& z,
                                   real_& zx, real_& zy);

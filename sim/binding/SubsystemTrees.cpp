@@ -244,9 +244,13 @@ void ClearTreeForces(int32_t Tree) {
   if (T == nullptr) return;
   for (int32_t s : T->Members) {
     TSimSubsystem& S = Sub(s);
-    for (int32_t b = 1; b <= S.BodyCount; ++b) {
-      if (double* f = S.BodyForce(b)) f[0] = f[1] = f[2] = 0;
-      if (double* m = S.BodyMoment(b)) m[0] = m[1] = m[2] = 0;
+    // Bodies 1 to BodyCount lie at the start of the member's blocks, three
+    // values each, as far as the blocks reach.
+    for (int32_t A : {baForce, baMoment}) {
+      auto& Blocks = MainObject.BodyArrays[size_t(A)].Blocks;
+      if (size_t(S.isubs - 1) >= Blocks.size()) continue;
+      auto& B = Blocks[size_t(S.isubs - 1)];
+      std::fill_n(B.data(), 3 * std::min(size_t(std::max(S.BodyCount, 0)), B.size() / 3), 0.0);
     }
     if (double* Q = S.ForceVector()) std::fill(Q, Q + std::max(S.NCoords, 0), 0.0);
   }

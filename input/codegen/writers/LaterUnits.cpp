@@ -454,11 +454,15 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
        {"~integer", "_index", "_isubs", "~VectRPtr", "_x", "~&trans_matr", "_MassM"}},
       {"RijCalc", "", {"~integer", "_index", "_isubs", "~VectRPtr", "_x", "~&coordin", "_rij"}},
       {"ArtBodyCalc", "", BodyParams("TArtBodyRec", "_art")},
+      {"ArtBodiesCalc",
+       "integer",
+       {"~&TArtBodyRecs", "_arts", "~VectRPtr", "_x", "_v", "~integer", "_count", "_isubs"}},
   };
   auto Written = [&](const std::string& Name) {
     if (Name == "DBCalc") return S.SynthesisMethod == 0;
     if (Name == "SMatrCalc") return S.SynthesisMethod >= 0 && S.SynthesisMethod <= 2;
-    if (Name == "MassMCalc" || Name == "RijCalc" || Name == "ArtBodyCalc")
+    if (Name == "MassMCalc" || Name == "RijCalc" || Name == "ArtBodyCalc" ||
+        Name == "ArtBodiesCalc")
       return S.SynthesisMethod == 1;
     return true;
   };
@@ -685,13 +689,12 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
   K.End();
 
   // The articulated form's solver asks every body for all of the above at
-  // once: the same expressions as the separate routines, one call per body.
+  // once: the same expressions as the separate routines, one call per body
+  // (ArtBodyCalc) or one call for all bodies (ArtBodiesCalc, record n for
+  // body n, written when the caller's _count records hold them all).
   if (S.SynthesisMethod == 1) {
-    K.Begin(Find("ArtBodyCalc"));
-    K.Empty0();
-    auto Field = [&](const char* Name) { return E.Member("_art", Name); };
-    for (int32_t n = 1; n <= NB; ++n) {
-      K.Label(n);
+    auto ArtBody = [&](int32_t n, const std::string& Rec) {
+      auto Field = [&](const char* Name) { return E.Member(Rec, Name); };
       TSBody& B = *S.SyntBodies[size_t(n)];
       K.Vec(Field("acc"), B.Acceleration);
       K.Vec(Field("acca"), B.AngularAcceleration);
@@ -715,9 +718,28 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
       K.Vec(Field("omega"), B.AngularVelocity);
       K.Vec(Field("jforce"), B.Force);
       K.Vec(Field("jmoment"), B.Moment);
+    };
+    K.Begin(Find("ArtBodyCalc"));
+    K.Empty0();
+    for (int32_t n = 1; n <= NB; ++n) {
+      K.Label(n);
+      ArtBody(n, "_art");
       K.LabelEnd();
     }
     K.End();
+    const TKnRoutine& All = Find("ArtBodiesCalc");
+    E.RoutineDefinition(All.Name, All.Result, 0, All.Params);
+    E.RoutineBodyBegin({"~_" + N + "VarPtr", "_"});
+    LaterGuardBegin(E);
+    E.Statement("_", SelectInstance(E));
+    if (NB > 0) {
+      E.IfBegin(E.LessExpr(Num(NB - 1), "_count"));
+      for (int32_t n = 1; n <= NB; ++n) ArtBody(n, E.IndexExpr("_arts", {Num(n)}));
+      E.IfEnd();
+    }
+    E.ResultStatement(Num(NB));
+    LaterGuardEnd(E, "0");
+    E.RoutineEnd();
   }
   E.ModuleEnd();
   E.SaveModule("@" + S.ModelDir + E.Folder + "_K" + N);

@@ -18,7 +18,7 @@ TVXStrings LibraryExports(int32_t Method, bool Linear, bool HasZGOFunctions, boo
   if (Method == 0)
     Add({"EqCalc", "DBCalc", "SMatrCalc"});
   else if (Method == 1)
-    Add({"MassMCalc", "SMatrCalc", "RijCalc", "ArtBodyCalc"});
+    Add({"MassMCalc", "SMatrCalc", "RijCalc", "ArtBodyCalc", "ArtBodiesCalc"});
   else
     Add({"EqCalc", "SMatrCalc"});
   if (Linear)

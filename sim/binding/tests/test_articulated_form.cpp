@@ -223,18 +223,44 @@ std::vector<double> BodyMotion(const std::vector<double>& a, bool Velocities) {
   return Out;
 }
 
-// At the state set: the library's gathered answers of every body equal its
-// separate routines' bit for bit, and the step's accelerations are the
-// same, to the bit, when the library is asked through the separate routines.
+// At the state set: the library's answers for all bodies in one call equal
+// its per-body answers record for record, those equal its separate
+// routines' bit for bit, and the step's accelerations are the same, to the
+// bit, when the library is asked body by body or through the separate
+// routines (a library generated before the gathered entries).
 void ExpectGatheredAnswersAsSeparate() {
   TSimSubsystem& S = *SimSubsystems[1];
+  ASSERT_TRUE(S.HasEntry(meArtBodiesCalc));
   ASSERT_TRUE(S.HasEntry(meArtBodyCalc));
-  const std::vector<double> Gathered = CoordinateAccelerations();
+  const std::vector<double> All = CoordinateAccelerations();
   double* x = S.PredictorCoords.data();
   double* v = S.PredictorVelocities.data();
   auto Same = [](const double* a, const double* b, size_t n) {
     return std::memcmp(a, b, n * sizeof(double)) == 0;
   };
+  constexpr size_t RecDoubles = sizeof(TArtBodyRec) / sizeof(double);
+  {
+    const int32_t nb = S.BodyCount;
+    // One record more than the bodies: the library writes no further.
+    std::vector<TArtBodyRec> Recs(size_t(nb) + 1);
+    std::fill(&Recs[0].acc[0], &Recs[0].acc[0] + Recs.size() * RecDoubles, 7.25);
+    // Too small an array for the bodies: nothing written, the count answered.
+    EXPECT_EQ(CallArtBodiesCalc(Recs.data(), nb - 1, x, v, 1), nb);
+    EXPECT_TRUE(std::all_of(&Recs[0].acc[0], &Recs[0].acc[0] + Recs.size() * RecDoubles,
+                            [](double d) { return d == 7.25; }));
+    ASSERT_EQ(CallArtBodiesCalc(Recs.data(), nb + 1, x, v, 1), nb);
+    EXPECT_TRUE(std::all_of(&Recs[size_t(nb)].acc[0], &Recs[size_t(nb)].acc[0] + RecDoubles,
+                            [](double d) { return d == 7.25; }));
+    for (int32_t b = 1; b <= nb; ++b) {
+      TArtBodyRec G;
+      std::fill(&G.acc[0], &G.acc[0] + RecDoubles, 7.25);
+      ASSERT_TRUE(CallArtBodyCalc(&G, x, v, b, 1));
+      EXPECT_TRUE(Same(&G.acc[0], &Recs[size_t(b - 1)].acc[0], RecDoubles)) << "body " << b;
+    }
+  }
+  void* AllEntry = S.Entries[meArtBodiesCalc];
+  S.Entries[meArtBodiesCalc] = nullptr;
+  const std::vector<double> Gathered = CoordinateAccelerations();
   for (int32_t b = 1; b <= S.BodyCount; ++b) {
     SCOPED_TRACE(testing::Message() << "body " << b);
     TArtBodyRec G;
@@ -259,7 +285,10 @@ void ExpectGatheredAnswersAsSeparate() {
   S.Entries[meArtBodyCalc] = nullptr;
   const std::vector<double> Separate = CoordinateAccelerations();
   S.Entries[meArtBodyCalc] = Entry;
+  S.Entries[meArtBodiesCalc] = AllEntry;
+  ASSERT_EQ(All.size(), Gathered.size());
   ASSERT_EQ(Gathered.size(), Separate.size());
+  EXPECT_TRUE(Same(All.data(), Gathered.data(), All.size()));
   EXPECT_TRUE(Same(Gathered.data(), Separate.data(), Gathered.size()));
 }
 

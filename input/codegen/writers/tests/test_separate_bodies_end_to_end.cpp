@@ -4,7 +4,10 @@
 // plain doubles assembles the mass matrix and the force column from what the
 // method-1 library answers per body (SMatrCalc body form, MassMCalc, RijCalc,
 // the velocities and the joints' own velocity-product accelerations, the
-// applied forces) and the masses and centres of the bodies.
+// applied forces) and the masses and centres of the bodies. The gathered
+// entries (ArtBodyCalc per body, ArtBodiesCalc for all bodies) answer the
+// same as the separate routines, bit for bit.
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -15,6 +18,7 @@
 #include "input/synthesis/SeparateBodies.h"
 #include "input/synthesis/tests/DirectTestSupport.h"
 #include "model/Joints.h"
+#include "modellib/VxLibIface.h"
 #include "sim/solvers/ArticulatedBody.h"
 
 using e2e::Add;
@@ -148,6 +152,8 @@ using TVec = void (*)(double*, double*, double*, int32_t, int32_t);
 using TMassM = void (*)(int32_t, int32_t, double*, double*);
 using TRij = void (*)(int32_t, int32_t, double*, double*);
 using TPair = void (*)(double*, double*, double*, double*, int32_t, int32_t);
+using TArtBody = void (*)(TArtBodyRec*, double*, double*, int32_t, int32_t);
+using TArtBodies = int32_t (*)(TArtBodyRec*, double*, double*, int32_t, int32_t);
 
 // The method-1 library of a model, asked as the simulator asks it.
 struct TSeparateLib {
@@ -218,7 +224,55 @@ struct TSeparateLib {
       B.F = {F[0], F[1], F[2]};
       B.N = MulV(AT, Vec3{N[0], N[1], N[2]});
     }
+    GatheredAsSeparate(T, q, v, Out);
     return Out;
+  }
+
+  // At the state of the last AllCalc: the records of every body in one call
+  // (record b-1 for body b) equal the per-body call's and the separate
+  // routines' answers in B to the bit; an array too small for the bodies,
+  // or the place past them, is left as it was.
+  void GatheredAsSeparate(const TTree& T, std::vector<double>& q, std::vector<double>& v,
+                          const std::vector<TBodyState>& B) {
+    constexpr size_t RecDoubles = sizeof(TArtBodyRec) / sizeof(double);
+    constexpr double Mark = -3.5;
+    auto Untouched = [&](const TArtBodyRec* R, size_t Count) {
+      return std::all_of(&R->acc[0], &R->acc[0] + Count * RecDoubles,
+                         [&](double d) { return d == Mark; });
+    };
+    std::vector<TArtBodyRec> All(size_t(T.Bodies) + 1);
+    std::fill(&All[0].acc[0], &All[0].acc[0] + All.size() * RecDoubles, Mark);
+    auto Gather = H.ProcAs<TArtBodies>("ArtBodiesCalc");
+    EXPECT_EQ(Gather(All.data(), q.data(), v.data(), T.Bodies - 1, 1), T.Bodies);
+    EXPECT_TRUE(Untouched(All.data(), All.size()));
+    ASSERT_EQ(Gather(All.data(), q.data(), v.data(), T.Bodies + 1, 1), T.Bodies);
+    EXPECT_TRUE(Untouched(&All[size_t(T.Bodies)], 1));
+    for (int32_t b = 1; b <= T.Bodies; ++b) {
+      SCOPED_TRACE("body " + std::to_string(b));
+      const TArtBodyRec& R = All[size_t(b - 1)];
+      const TBodyState& x = B[size_t(b)];
+      TArtBodyRec One;
+      std::fill(&One.acc[0], &One.acc[0] + RecDoubles, Mark);
+      H.ProcAs<TArtBody>("ArtBodyCalc")(&One, q.data(), v.data(), b, 1);
+      EXPECT_EQ(std::memcmp(&One, &R, sizeof(R)), 0);
+      double w[3], F[3], N[3];
+      H.ProcAs<TVec>("VelaCalc")(w, q.data(), v.data(), b, 1);
+      H.ProcAs<TPair>("JForceCalc")(F, N, q.data(), v.data(), b, 1);
+      for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(R.acc[i], x.a[i]);
+        EXPECT_EQ(R.acca[i], x.e[i]);
+        EXPECT_EQ(R.rij[i], x.Rij[i]);
+        EXPECT_EQ(R.omega[i], w[i]);
+        EXPECT_EQ(R.jforce[i], F[i]);
+        EXPECT_EQ(R.jmoment[i], N[i]);
+        for (size_t j = 0; j < 3; ++j) {
+          EXPECT_EQ(R.a0[i][j], x.A[i][j]);
+          EXPECT_EQ(R.massm[i][j], x.J[i][j]);
+        }
+      }
+      for (size_t m = 0; m < x.S.size(); ++m)
+        for (size_t c = 0; c < 6; ++c) EXPECT_EQ(R.slocal[m][c], x.S[m][c]) << "row " << m;
+    }
   }
 };
 
