@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "sim/errors/ErrorCodes.h"
@@ -14,16 +15,16 @@ TRunState RunState;
 
 namespace {
 
-// The coefficients of an attempt at order k with h = H[k] (index 1..k; beta
-// from 0). Left unset beyond k: the step reads no other element, and zeroing
-// the arrays cost as much as forming them.
-struct TCoefficients {
-  std::array<double, BdfSlots> psi, psiPrev, beta, pi, alpha, A;
-  double alphaS = 0, heff = 0, h = 0;
-};
-
-TCoefficients Coefficients(TBdfTree& T, int32_t k) {
-  TCoefficients c;
+// The coefficients of an attempt at order k, formed from H[0..k]; left unset
+// beyond k: the step reads no other element, and zeroing the arrays cost as
+// much as forming them. Kept in the tree and formed again only when the
+// order or one of those steps changed (compared bit for bit).
+const TBdfCoefficients& Coefficients(TBdfTree& T, int32_t k) {
+  TBdfCoefficients& c = T.BdfCoefficients;
+  const size_t bytes = sizeof(double) * size_t(k + 1);
+  if (c.Order == k && std::memcmp(c.FromH.data(), &T.H(0), bytes) == 0) return c;
+  std::memcpy(c.FromH.data(), &T.H(0), bytes);
+  c.Order = k;
   c.h = T.H(k);
   double s = 0, sp = 0;
   c.beta[0] = 1;
@@ -122,7 +123,7 @@ void StartStep(TBdfTree& T) {
 
 // The error test of an attempt at order k >= 2 (after the step array moved
 // down). Returns false when the estimate is no number (divergence).
-bool ErrorTest(TBdfTree& T, int32_t k, const TCoefficients& c, bool& Reject, bool& Decrease,
+bool ErrorTest(TBdfTree& T, int32_t k, const TBdfCoefficients& c, bool& Reject, bool& Decrease,
                bool& Increase) {
   const double tol = IntegrationSettings.Tolerance;
   const double h = c.h;
@@ -204,7 +205,7 @@ void BdfStep(TBdfTree& T) {
   double t0 = RunState.t;
   for (;;) {
     // Step 2: predictor and the corrector's right-hand sides.
-    const TCoefficients c = Coefficients(T, k);
+    const TBdfCoefficients& c = Coefficients(T, k);
     const double h = c.h, heff = c.heff, aS = c.alphaS;
     for (TBdfMember& m : T.Members) {
       const int32_t N2 = 2 * m.N;

@@ -38,6 +38,16 @@ struct TBdfMember {
   void Bind(int32_t Count, double* q, double* v, double* a, double* qp, double* vp);
 };
 
+// The coefficients of a BDF attempt at order k with h = H[k] (index 1..k;
+// beta from 0), kept with the order and the steps H[0..k] they were formed
+// from: while the step and the order stay, the next attempt reuses them.
+struct TBdfCoefficients {
+  std::array<double, BdfSlots> psi, psiPrev, beta, pi, alpha, A;
+  double alphaS = 0, heff = 0, h = 0;
+  int32_t Order = 0;  // 0: nothing kept
+  std::array<double, BdfSlots> FromH;
+};
+
 struct TBdfTree {
   std::vector<TBdfMember> Members;
   int32_t Order = 1;
@@ -55,6 +65,7 @@ struct TBdfTree {
   int32_t ParkStepCount = 0;
   int32_t ParkResume = 1;
   double ParkStartTime = 0;
+  TBdfCoefficients BdfCoefficients;
   // The correction of one attempt: reads every member's predictor and R1..R3
   // and the published step values, writes Dq (and Dv with RhsCount >= 2);
   // sets the run code on failure.
