@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "sim/errors/ErrorCodes.h"
@@ -11,13 +12,6 @@
 #include "sim/solvers/RunState.h"
 
 namespace {
-
-// The integration coefficients of one attempt at order k: c[1..k+1], the
-// corrector coefficient Z and its value Zk one order lower.
-struct TAbmCoefficients {
-  std::array<double, BdfSlots + 1> c{};
-  double Z = 1, Zk = 1;
-};
 
 // The decisions of the step check of an accepted attempt.
 struct TAbmDecision {
@@ -128,28 +122,25 @@ constexpr std::array<double, BdfSlots + 2> Reciprocals = [] {
   return r;
 }();
 
-// Coefficients, divided differences and the predictor of an attempt at
-// order k (the predictor into Qp, Vp; the sums into Sq, Sv).
-TAbmCoefficients Predict(TBdfTree& T, int32_t k) {
-  TAbmCoefficients C;
+// The coefficients of an attempt at order k, formed from H[0..k]: the
+// differences of the levels 1..k (k - 1 below the highest order) are formed.
+// Kept in the tree and formed again only when the order, the kind of attempt
+// or one of those steps changed (compared bit for bit).
+const TAbmCoefficients& Coefficients(TBdfTree& T, int32_t k, bool highest) {
+  TAbmCoefficients& C = T.AbmCoefficients;
+  const size_t bytes = sizeof(double) * size_t(k + 1);
+  if (C.Order == k && C.Highest == highest && std::memcmp(C.FromH.data(), &T.H(0), bytes) == 0)
+    return C;
+  std::memcpy(C.FromH.data(), &T.H(0), bytes);
+  C.Order = k;
+  C.Highest = highest;
+  C.c.fill(0);
   std::array<double, BdfSlots + 1> g{};
   C.c[1] = 1;
   g[1] = 1;
   double sumH = 0, psi = 0, prod = 1, prodPsi = 1, hprod = 1, Z = 1;
-  for (TBdfMember& m : T.Members) {
-    for (int32_t s = 1; s <= k + 1; ++s) m.Work[s] = m.Table[s];
-    m.Phi[1] = m.Table[k + 1];
-    std::fill(m.Qp, m.Qp + m.N, 0.0);
-    std::fill(m.Vp, m.Vp + m.N, 0.0);
-  }
-  const bool highest = k >= 3 && !T.FirstStep;
   for (int32_t i = 1; i <= k; ++i) {
-    const double w = Z * C.c[i];
-    for (TBdfMember& m : T.Members)
-      for (int32_t j = 0; j < m.N; ++j) {
-        m.Qp[j] += w * m.Phi[i][j];
-        m.Vp[j] += w * m.Phi[i][m.N + j];
-      }
+    C.w[i] = Z * C.c[i];
     const double r = psi / T.H(k);
     sumH += T.H(k - i + 1);
     if (i == k) C.Zk = Z;
@@ -164,7 +155,35 @@ TAbmCoefficients Predict(TBdfTree& T, int32_t k) {
     if (i < k || highest) {
       psi += T.H(k - i);
       prodPsi *= psi;
+      C.psi[i] = psi;
+      C.prodPsi[i] = prodPsi;
       C.c[i + 1] = C.c[i] * sumH / psi;
+    }
+  }
+  C.Z = Z;
+  return C;
+}
+
+// Coefficients, divided differences and the predictor of an attempt at
+// order k (the predictor into Qp, Vp; the sums into Sq, Sv).
+const TAbmCoefficients& Predict(TBdfTree& T, int32_t k) {
+  const bool highest = k >= 3 && !T.FirstStep;
+  const TAbmCoefficients& C = Coefficients(T, k, highest);
+  for (TBdfMember& m : T.Members) {
+    for (int32_t s = 1; s <= k + 1; ++s) m.Work[s] = m.Table[s];
+    m.Phi[1] = m.Table[k + 1];
+    std::fill(m.Qp, m.Qp + m.N, 0.0);
+    std::fill(m.Vp, m.Vp + m.N, 0.0);
+  }
+  for (int32_t i = 1; i <= k; ++i) {
+    const double w = C.w[i];
+    for (TBdfMember& m : T.Members)
+      for (int32_t j = 0; j < m.N; ++j) {
+        m.Qp[j] += w * m.Phi[i][j];
+        m.Vp[j] += w * m.Phi[i][m.N + j];
+      }
+    if (i < k || highest) {
+      const double psi = C.psi[i], prodPsi = C.prodPsi[i];
       for (TBdfMember& m : T.Members) {
         auto& hi = m.Work[k - i + 2];
         auto& lo = m.Work[k - i + 1];
@@ -176,7 +195,6 @@ TAbmCoefficients Predict(TBdfTree& T, int32_t k) {
       }
     }
   }
-  C.Z = Z;
   const double h = T.H(k);
   for (TBdfMember& m : T.Members)
     for (int32_t j = 0; j < m.N; ++j) {
@@ -207,12 +225,13 @@ void AbmStep(TBdfTree& T) {
   int32_t k = std::clamp(T.Order, 1, BdfHighestOrder);
   for (;;) {
     const double t0 = RunState.t;
-    TAbmCoefficients C;
+    const TAbmCoefficients* Coeffs = nullptr;
     double x = 0;
     // Attempts until the corrector passes the simple error test.
     for (;;) {
       if (k == 1 && !StartEvaluation(T, t0)) return;
-      C = Predict(T, k);
+      Coeffs = &Predict(T, k);
+      const TAbmCoefficients& C = *Coeffs;
       x = C.Z * T.H(k);
       for (TBdfMember& m : T.Members)
         for (int32_t j = 0; j < m.N; ++j) {
@@ -266,7 +285,7 @@ void AbmStep(TBdfTree& T) {
       }
     for (int32_t j = -1; j <= k - 1; ++j) T.H(j) = T.H(j + 1);
     TAbmDecision D;
-    if (k >= 3 && !T.FirstStep && !AbmStepCheck(T, k, C, D)) return Diverged(t0);
+    if (k >= 3 && !T.FirstStep && !AbmStepCheck(T, k, *Coeffs, D)) return Diverged(t0);
     if (D.Halve) {
       T.H(k) /= 2;
       RunState.t = t0;

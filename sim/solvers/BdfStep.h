@@ -48,6 +48,19 @@ struct TBdfCoefficients {
   std::array<double, BdfSlots> FromH;
 };
 
+// The coefficients of an Adams attempt at order k: the integration
+// coefficients c[1..k+1], the predictor weights w[1..k], the sums psi[i] and
+// products prodPsi[i] of the difference levels, the corrector coefficient Z
+// and its value Zk one order lower; kept with the order, the kind of attempt
+// and the steps H[0..k] they were formed from.
+struct TAbmCoefficients {
+  std::array<double, BdfSlots + 1> c{}, w{}, psi{}, prodPsi{};
+  double Z = 1, Zk = 1;
+  int32_t Order = 0;  // 0: nothing kept
+  bool Highest = false;
+  std::array<double, BdfSlots> FromH;
+};
+
 struct TBdfTree {
   std::vector<TBdfMember> Members;
   int32_t Order = 1;
@@ -66,6 +79,7 @@ struct TBdfTree {
   int32_t ParkResume = 1;
   double ParkStartTime = 0;
   TBdfCoefficients BdfCoefficients;
+  TAbmCoefficients AbmCoefficients;
   // The correction of one attempt: reads every member's predictor and R1..R3
   // and the published step values, writes Dq (and Dv with RhsCount >= 2);
   // sets the run code on failure.
