@@ -244,9 +244,14 @@ void ClearTreeForces(int32_t Tree) {
   if (T == nullptr) return;
   for (int32_t s : T->Members) {
     TSimSubsystem& S = Sub(s);
-    for (int32_t b = 1; b <= S.BodyCount; ++b) {
-      if (double* f = S.BodyForce(b)) f[0] = f[1] = f[2] = 0;
-      if (double* m = S.BodyMoment(b)) m[0] = m[1] = m[2] = 0;
+    // The bodies' forces and moments lie in one block of three per body
+    // each: one fill clears the bodies 1..BodyCount that the block holds.
+    for (const size_t a : {size_t(baForce), size_t(baMoment)}) {
+      auto& Blocks = MainObject.BodyArrays[a].Blocks;
+      if (S.isubs < 1 || size_t(S.isubs - 1) >= Blocks.size()) continue;
+      std::vector<double>& B = Blocks[size_t(S.isubs - 1)];
+      const size_t n = std::min(size_t(std::max(S.BodyCount, 0)), B.size() / 3);
+      std::fill(B.begin(), B.begin() + long(3 * n), 0.0);
     }
     if (double* Q = S.ForceVector()) std::fill(Q, Q + std::max(S.NCoords, 0), 0.0);
   }
