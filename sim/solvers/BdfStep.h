@@ -44,6 +44,10 @@ struct TBdfMember {
 struct TBdfCoefficients {
   std::array<double, BdfSlots> psi, psiPrev, beta, pi, alpha, A;
   double alphaS = 0, heff = 0, h = 0;
+  // The factors of the error test at this order and these steps, formed at
+  // its first use.
+  double ErrorC1 = 0, ErrorC2 = 0;
+  bool ErrorFactors = false;
   int32_t Order = 0;  // 0: nothing kept
   std::array<double, BdfSlots> FromH;
 };
