@@ -47,18 +47,23 @@ void RotateUp(TBdfTree& T, int32_t First, int32_t Last) {
 
 // Error estimate, step doubling and order proposal of an accepted attempt at
 // order k >= 3 (the step array has moved down already). False when the
-// estimate is no number.
-bool AbmStepCheck(TBdfTree& T, int32_t k, const TAbmCoefficients& C, TAbmDecision& D) {
+// estimate is no number. Its factors come from H[0..k], which are the steps
+// H[1..k] the coefficients were formed from: they are kept with them.
+bool AbmStepCheck(TBdfTree& T, int32_t k, TAbmCoefficients& C, TAbmDecision& D) {
   const double tol = IntegrationSettings.Tolerance;
-  const double h2 = 2 * T.H(k);
-  double cA = 1, cB = 1, s = h2;
-  for (int32_t i = 1; i <= k; ++i) {
-    cB *= 2;
-    cA = cA * h2 * i / s;
-    s += T.H(k - i);
+  if (!C.CheckFactors) {
+    const double h2 = 2 * T.H(k);
+    double cA = 1, cB = 1, s = h2;
+    for (int32_t i = 1; i <= k; ++i) {
+      cB *= 2;
+      cA = cA * h2 * i / s;
+      s += T.H(k - i);
+    }
+    C.CheckR = std::fabs(C.Z - C.Zk) / C.Z;
+    C.CheckA = std::max(cA, 1.0) * C.CheckR * cB;
+    C.CheckFactors = true;
   }
-  const double R = std::fabs(C.Z - C.Zk) / C.Z;
-  cA = std::max(cA, 1.0) * R * cB;
+  const double R = C.CheckR, cA = C.CheckA;
   D.Raise = D.Lower = !T.Linear;
   D.Halve = false;
   T.MayIncrease = true;
@@ -126,7 +131,7 @@ constexpr std::array<double, BdfSlots + 2> Reciprocals = [] {
 // differences of the levels 1..k (k - 1 below the highest order) are formed.
 // Kept in the tree and formed again only when the order, the kind of attempt
 // or one of those steps changed (compared bit for bit).
-const TAbmCoefficients& Coefficients(TBdfTree& T, int32_t k, bool highest) {
+TAbmCoefficients& Coefficients(TBdfTree& T, int32_t k, bool highest) {
   TAbmCoefficients& C = T.AbmCoefficients;
   const size_t bytes = sizeof(double) * size_t(k + 1);
   if (C.Order == k && C.Highest == highest && std::memcmp(C.FromH.data(), &T.H(0), bytes) == 0)
@@ -134,6 +139,7 @@ const TAbmCoefficients& Coefficients(TBdfTree& T, int32_t k, bool highest) {
   std::memcpy(C.FromH.data(), &T.H(0), bytes);
   C.Order = k;
   C.Highest = highest;
+  C.CheckFactors = false;
   C.c.fill(0);
   std::array<double, BdfSlots + 1> g{};
   C.c[1] = 1;
@@ -166,9 +172,9 @@ const TAbmCoefficients& Coefficients(TBdfTree& T, int32_t k, bool highest) {
 
 // Coefficients, divided differences and the predictor of an attempt at
 // order k (the predictor into Qp, Vp; the sums into Sq, Sv).
-const TAbmCoefficients& Predict(TBdfTree& T, int32_t k) {
+TAbmCoefficients& Predict(TBdfTree& T, int32_t k) {
   const bool highest = k >= 3 && !T.FirstStep;
-  const TAbmCoefficients& C = Coefficients(T, k, highest);
+  TAbmCoefficients& C = Coefficients(T, k, highest);
   const int32_t levels = highest ? k : k - 1;
   const double h = T.H(k);
   for (TBdfMember& m : T.Members) {
@@ -230,7 +236,7 @@ void AbmStep(TBdfTree& T) {
   int32_t k = std::clamp(T.Order, 1, BdfHighestOrder);
   for (;;) {
     const double t0 = RunState.t;
-    const TAbmCoefficients* Coeffs = nullptr;
+    TAbmCoefficients* Coeffs = nullptr;
     double x = 0;
     // Attempts until the corrector passes the simple error test.
     for (;;) {

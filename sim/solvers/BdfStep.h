@@ -60,6 +60,10 @@ struct TBdfCoefficients {
 struct TAbmCoefficients {
   std::array<double, BdfSlots + 1> c{}, w{}, psi{}, prodPsi{};
   double Z = 1, Zk = 1;
+  // The factors of the step check at this order and these steps, formed at
+  // its first use.
+  double CheckA = 0, CheckR = 0;
+  bool CheckFactors = false;
   int32_t Order = 0;  // 0: nothing kept
   bool Highest = false;
   std::array<double, BdfSlots> FromH;
