@@ -215,40 +215,33 @@ void BdfStep(TBdfTree& T) {
     TBdfCoefficients& c = Coefficients(T, k);
     const double h = c.h, heff = c.heff, aS = c.alphaS;
     for (TBdfMember& m : T.Members) {
-      // One pass over the state: for each entry the divided differences of
-      // the table into Work[1..k], each formed from the table's slot and the
-      // difference above it (the newest value itself for the first), the
-      // scaled differences Phi[1..k+1] and their sums.
-      const double* table[BdfSlots];
-      double* work[BdfSlots];
-      double* phi[BdfSlots];
-      for (int32_t i = 0; i <= k + 1; ++i) {
-        table[i] = m.Table[size_t(i)].data();
-        work[i] = m.Work[size_t(i)].data();
-        phi[i] = m.Phi[size_t(i)].data();
+      const int32_t N2 = 2 * m.N;
+      // The divided differences of the table into Work[1..k], each formed
+      // from the table's slot and the difference above it (the newest value
+      // itself for the first).
+      for (int32_t i = 1; i <= k; ++i) {
+        const double* hi = i == 1 ? m.Table[k + 1].data() : m.Work[k - i + 2].data();
+        const double* lo = m.Table[k - i + 1].data();
+        double* out = m.Work[k - i + 1].data();
+        for (int32_t j = 0; j < N2; ++j) out[j] = (hi[j] - lo[j]) / c.psiPrev[i];
       }
-      auto predict = [&](int32_t j, double& p, double& s) {
-        double d = table[k + 1][j];
-        double f = d * c.beta[0];
-        phi[1][j] = f;
-        p = 0;
-        s = 0;
-        p += f;
-        for (int32_t i = 1; i <= k; ++i) {
-          d = (d - table[k - i + 1][j]) / c.psiPrev[i];
-          work[k - i + 1][j] = d;
-          f = c.pi[i] * d * c.beta[i];
-          phi[i + 1][j] = f;
-          p += f;
-          if (i <= k - 1) s += c.A[i] * f;
-        }
-        return f;
-      };
+      std::copy_n(m.Table[k + 1].begin(), N2, m.Phi[1].begin());
+      for (int32_t i = 1; i <= k; ++i)
+        for (int32_t j = 0; j < N2; ++j) m.Phi[i + 1][j] = c.pi[i] * m.Work[k - i + 1][j];
+      for (int32_t i = 1; i <= k + 1; ++i)
+        for (int32_t j = 0; j < N2; ++j) m.Phi[i][j] *= c.beta[i - 1];
       const int32_t N = m.N;
       for (int32_t j = 0; j < N; ++j) {
-        double pq, pv, sq, sv;
-        const double fq = predict(j, pq, sq);
-        const double fv = predict(N + j, pv, sv);
+        double pq = 0, pv = 0, sq = 0, sv = 0;
+        for (int32_t i = 1; i <= k + 1; ++i) {
+          pq += m.Phi[i][j];
+          pv += m.Phi[i][N + j];
+        }
+        for (int32_t i = 1; i <= k - 1; ++i) {
+          sq += c.A[i] * m.Phi[i + 1][j];
+          sv += c.A[i] * m.Phi[i + 1][N + j];
+        }
+        const double fq = m.Phi[k + 1][j], fv = m.Phi[k + 1][N + j];
         m.Qp[j] = pq;
         m.Vp[j] = pv;
         m.Sq[j] = sq;
