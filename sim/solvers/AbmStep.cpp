@@ -175,50 +175,45 @@ TAbmCoefficients& Coefficients(TBdfTree& T, int32_t k, bool highest) {
 TAbmCoefficients& Predict(TBdfTree& T, int32_t k) {
   const bool highest = k >= 3 && !T.FirstStep;
   TAbmCoefficients& C = Coefficients(T, k, highest);
-  const int32_t levels = highest ? k : k - 1;
-  const double h = T.H(k);
   for (TBdfMember& m : T.Members) {
-    // One pass over the state: for each entry the table's slots into Work,
-    // the differences of the levels over them (each from the table's slot
-    // and the difference above it, the newest value itself for the first),
-    // the scaled differences Phi, the predictor sum and the coefficient sum.
-    const double* table[BdfSlots];
-    double* work[BdfSlots];
-    double* phi[BdfSlots];
-    for (int32_t i = 0; i <= k + 1; ++i) {
-      table[i] = m.Table[size_t(i)].data();
-      work[i] = m.Work[size_t(i)].data();
-      phi[i] = m.Phi[size_t(i)].data();
-    }
-    auto predict = [&](int32_t j, double& p, double& s) {
-      for (int32_t t = 1; t <= k - levels; ++t) work[t][j] = table[t][j];
-      double d = table[k + 1][j];
-      work[k + 1][j] = d;
-      phi[1][j] = d;
-      double f = d;
-      p = 0;
-      s = 0;
-      for (int32_t i = 1; i <= k; ++i) {
-        p += C.w[i] * f;
-        s += C.c[i] * f;
-        if (i > levels) break;
-        d = (d - table[k - i + 1][j]) / C.psi[i];
-        work[k - i + 1][j] = d;
-        f = d * C.prodPsi[i];
-        phi[i + 1][j] = f;
+    for (int32_t s = 1; s <= k + 1; ++s) m.Work[s] = m.Table[s];
+    m.Phi[1] = m.Table[k + 1];
+    std::fill(m.Qp, m.Qp + m.N, 0.0);
+    std::fill(m.Vp, m.Vp + m.N, 0.0);
+  }
+  for (int32_t i = 1; i <= k; ++i) {
+    const double w = C.w[i];
+    for (TBdfMember& m : T.Members)
+      for (int32_t j = 0; j < m.N; ++j) {
+        m.Qp[j] += w * m.Phi[i][j];
+        m.Vp[j] += w * m.Phi[i][m.N + j];
       }
-    };
-    const int32_t N = m.N;
-    for (int32_t j = 0; j < N; ++j) {
-      double pq, pv, sq, sv;
-      predict(j, pq, sq);
-      predict(N + j, pv, sv);
-      m.Qp[j] = h * pq + m.Q[j];
-      m.Vp[j] = h * pv + m.V[j];
+    if (i < k || highest) {
+      const double psi = C.psi[i], prodPsi = C.prodPsi[i];
+      for (TBdfMember& m : T.Members) {
+        auto& hi = m.Work[k - i + 2];
+        auto& lo = m.Work[k - i + 1];
+        for (int32_t j = 0; j < 2 * m.N; ++j) {
+          const double d = (hi[j] - lo[j]) / psi;
+          lo[j] = d;
+          m.Phi[i + 1][j] = d * prodPsi;
+        }
+      }
+    }
+  }
+  const double h = T.H(k);
+  for (TBdfMember& m : T.Members)
+    for (int32_t j = 0; j < m.N; ++j) {
+      m.Qp[j] = h * m.Qp[j] + m.Q[j];
+      m.Vp[j] = h * m.Vp[j] + m.V[j];
+      double sq = 0, sv = 0;
+      for (int32_t i = 1; i <= k; ++i) {
+        sq += C.c[i] * m.Phi[i][j];
+        sv += C.c[i] * m.Phi[i][m.N + j];
+      }
       m.Sq[j] = sq;
       m.Sv[j] = sv;
     }
-  }
   return C;
 }
 
