@@ -175,8 +175,12 @@ TAbmCoefficients& Coefficients(TBdfTree& T, int32_t k, bool highest) {
 TAbmCoefficients& Predict(TBdfTree& T, int32_t k) {
   const bool highest = k >= 3 && !T.FirstStep;
   TAbmCoefficients& C = Coefficients(T, k, highest);
+  // Work takes the table's slots: the levels formed write their differences
+  // over slots k, k - 1, ...; the others are copied as they are.
+  const int32_t levels = highest ? k : k - 1;
   for (TBdfMember& m : T.Members) {
-    for (int32_t s = 1; s <= k + 1; ++s) m.Work[s] = m.Table[s];
+    for (int32_t s = 1; s <= k - levels; ++s) m.Work[s] = m.Table[s];
+    m.Work[k + 1] = m.Table[k + 1];
     m.Phi[1] = m.Table[k + 1];
     std::fill(m.Qp, m.Qp + m.N, 0.0);
     std::fill(m.Vp, m.Vp + m.N, 0.0);
@@ -191,12 +195,14 @@ TAbmCoefficients& Predict(TBdfTree& T, int32_t k) {
     if (i < k || highest) {
       const double psi = C.psi[i], prodPsi = C.prodPsi[i];
       for (TBdfMember& m : T.Members) {
-        auto& hi = m.Work[k - i + 2];
-        auto& lo = m.Work[k - i + 1];
+        const double* hi = m.Work[k - i + 2].data();
+        const double* lo = m.Table[k - i + 1].data();
+        double* out = m.Work[k - i + 1].data();
+        double* phi = m.Phi[i + 1].data();
         for (int32_t j = 0; j < 2 * m.N; ++j) {
           const double d = (hi[j] - lo[j]) / psi;
-          lo[j] = d;
-          m.Phi[i + 1][j] = d * prodPsi;
+          out[j] = d;
+          phi[j] = d * prodPsi;
         }
       }
     }
