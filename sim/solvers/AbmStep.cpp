@@ -133,10 +133,8 @@ constexpr std::array<double, BdfSlots + 2> Reciprocals = [] {
 // or one of those steps changed (compared bit for bit).
 TAbmCoefficients& Coefficients(TBdfTree& T, int32_t k, bool highest) {
   TAbmCoefficients& C = T.AbmCoefficients;
-  const size_t bytes = sizeof(double) * size_t(k + 1);
-  if (C.Order == k && C.Highest == highest && std::memcmp(C.FromH.data(), &T.H(0), bytes) == 0)
-    return C;
-  std::memcpy(C.FromH.data(), &T.H(0), bytes);
+  if (C.Order == k && C.Highest == highest && SameSteps(C.FromH.data(), &T.H(0), k + 1)) return C;
+  std::copy_n(&T.H(0), k + 1, C.FromH.data());
   C.Order = k;
   C.Highest = highest;
   C.CheckFactors = false;

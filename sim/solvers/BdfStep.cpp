@@ -21,9 +21,8 @@ namespace {
 // order or one of those steps changed (compared bit for bit).
 TBdfCoefficients& Coefficients(TBdfTree& T, int32_t k) {
   TBdfCoefficients& c = T.BdfCoefficients;
-  const size_t bytes = sizeof(double) * size_t(k + 1);
-  if (c.Order == k && std::memcmp(c.FromH.data(), &T.H(0), bytes) == 0) return c;
-  std::memcpy(c.FromH.data(), &T.H(0), bytes);
+  if (c.Order == k && SameSteps(c.FromH.data(), &T.H(0), k + 1)) return c;
+  std::copy_n(&T.H(0), k + 1, c.FromH.data());
   c.Order = k;
   c.ErrorFactors = false;
   c.h = T.H(k);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -37,6 +38,18 @@ struct TBdfMember {
   // Sizes the work arrays for n_s = Count and points at the state.
   void Bind(int32_t Count, double* q, double* v, double* a, double* qp, double* vp);
 };
+
+// True when the n steps a and b are the same bit for bit (the kept
+// coefficients are reused only for the very steps they were formed from).
+inline bool SameSteps(const double* a, const double* b, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  return true;
+}
 
 // The coefficients of a BDF attempt at order k with h = H[k] (index 1..k;
 // beta from 0), kept with the order and the steps H[0..k] they were formed
