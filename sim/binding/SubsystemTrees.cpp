@@ -244,13 +244,14 @@ void ClearTreeForces(int32_t Tree) {
   if (T == nullptr) return;
   for (int32_t s : T->Members) {
     TSimSubsystem& S = Sub(s);
-    // Bodies 1 to BodyCount lie at the start of the member's blocks, three
-    // values each, as far as the blocks reach.
-    for (int32_t A : {baForce, baMoment}) {
-      auto& Blocks = MainObject.BodyArrays[size_t(A)].Blocks;
-      if (size_t(S.isubs - 1) >= Blocks.size()) continue;
-      auto& B = Blocks[size_t(S.isubs - 1)];
-      std::fill_n(B.data(), 3 * std::min(size_t(std::max(S.BodyCount, 0)), B.size() / 3), 0.0);
+    // The bodies' forces and moments lie in one block of three per body
+    // each: one fill clears the bodies 1..BodyCount that the block holds.
+    for (const size_t a : {size_t(baForce), size_t(baMoment)}) {
+      auto& Blocks = MainObject.BodyArrays[a].Blocks;
+      if (S.isubs < 1 || size_t(S.isubs - 1) >= Blocks.size()) continue;
+      std::vector<double>& B = Blocks[size_t(S.isubs - 1)];
+      const size_t n = std::min(size_t(std::max(S.BodyCount, 0)), B.size() / 3);
+      std::fill(B.begin(), B.begin() + long(3 * n), 0.0);
     }
     if (double* Q = S.ForceVector()) std::fill(Q, Q + std::max(S.NCoords, 0), 0.0);
   }

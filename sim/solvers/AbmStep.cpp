@@ -12,13 +12,6 @@
 
 namespace {
 
-// The integration coefficients of one attempt at order k: c[1..k+1], the
-// corrector coefficient Z and its value Zk one order lower.
-struct TAbmCoefficients {
-  std::array<double, BdfSlots + 1> c{};
-  double Z = 1, Zk = 1;
-};
-
 // The decisions of the step check of an accepted attempt.
 struct TAbmDecision {
   bool Halve = false, Raise = false, Lower = false;
@@ -53,18 +46,23 @@ void RotateUp(TBdfTree& T, int32_t First, int32_t Last) {
 
 // Error estimate, step doubling and order proposal of an accepted attempt at
 // order k >= 3 (the step array has moved down already). False when the
-// estimate is no number.
-bool AbmStepCheck(TBdfTree& T, int32_t k, const TAbmCoefficients& C, TAbmDecision& D) {
+// estimate is no number. Its factors come from H[0..k], which are the steps
+// H[1..k] the coefficients were formed from: they are kept with them.
+bool AbmStepCheck(TBdfTree& T, int32_t k, TAbmCoefficients& C, TAbmDecision& D) {
   const double tol = IntegrationSettings.Tolerance;
-  const double h2 = 2 * T.H(k);
-  double cA = 1, cB = 1, s = h2;
-  for (int32_t i = 1; i <= k; ++i) {
-    cB *= 2;
-    cA = cA * h2 * i / s;
-    s += T.H(k - i);
+  if (!C.CheckFactors) {
+    const double h2 = 2 * T.H(k);
+    double cA = 1, cB = 1, s = h2;
+    for (int32_t i = 1; i <= k; ++i) {
+      cB *= 2;
+      cA = cA * h2 * i / s;
+      s += T.H(k - i);
+    }
+    C.CheckR = std::fabs(C.Z - C.Zk) / C.Z;
+    C.CheckA = std::max(cA, 1.0) * C.CheckR * cB;
+    C.CheckFactors = true;
   }
-  const double R = std::fabs(C.Z - C.Zk) / C.Z;
-  cA = std::max(cA, 1.0) * R * cB;
+  const double R = C.CheckR, cA = C.CheckA;
   D.Raise = D.Lower = !T.Linear;
   D.Halve = false;
   T.MayIncrease = true;
@@ -128,28 +126,24 @@ constexpr std::array<double, BdfSlots + 2> Reciprocals = [] {
   return r;
 }();
 
-// Coefficients, divided differences and the predictor of an attempt at
-// order k (the predictor into Qp, Vp; the sums into Sq, Sv).
-TAbmCoefficients Predict(TBdfTree& T, int32_t k) {
-  TAbmCoefficients C;
+// The coefficients of an attempt at order k, formed from H[0..k]: the
+// differences of the levels 1..k (k - 1 below the highest order) are formed.
+// Kept in the tree and formed again only when the order, the kind of attempt
+// or one of those steps changed (compared bit for bit).
+TAbmCoefficients& Coefficients(TBdfTree& T, int32_t k, bool highest) {
+  TAbmCoefficients& C = T.AbmCoefficients;
+  if (C.Order == k && C.Highest == highest && SameSteps(C.FromH.data(), &T.H(0), k + 1)) return C;
+  std::copy_n(&T.H(0), k + 1, C.FromH.data());
+  C.Order = k;
+  C.Highest = highest;
+  C.CheckFactors = false;
+  C.c.fill(0);
   std::array<double, BdfSlots + 1> g{};
   C.c[1] = 1;
   g[1] = 1;
   double sumH = 0, psi = 0, prod = 1, prodPsi = 1, hprod = 1, Z = 1;
-  for (TBdfMember& m : T.Members) {
-    for (int32_t s = 1; s <= k + 1; ++s) m.Work[s] = m.Table[s];
-    m.Phi[1] = m.Table[k + 1];
-    std::fill(m.Qp, m.Qp + m.N, 0.0);
-    std::fill(m.Vp, m.Vp + m.N, 0.0);
-  }
-  const bool highest = k >= 3 && !T.FirstStep;
   for (int32_t i = 1; i <= k; ++i) {
-    const double w = Z * C.c[i];
-    for (TBdfMember& m : T.Members)
-      for (int32_t j = 0; j < m.N; ++j) {
-        m.Qp[j] += w * m.Phi[i][j];
-        m.Vp[j] += w * m.Phi[i][m.N + j];
-      }
+    C.w[i] = Z * C.c[i];
     const double r = psi / T.H(k);
     sumH += T.H(k - i + 1);
     if (i == k) C.Zk = Z;
@@ -164,19 +158,52 @@ TAbmCoefficients Predict(TBdfTree& T, int32_t k) {
     if (i < k || highest) {
       psi += T.H(k - i);
       prodPsi *= psi;
+      C.psi[i] = psi;
+      C.prodPsi[i] = prodPsi;
       C.c[i + 1] = C.c[i] * sumH / psi;
+    }
+  }
+  C.Z = Z;
+  return C;
+}
+
+// Coefficients, divided differences and the predictor of an attempt at
+// order k (the predictor into Qp, Vp; the sums into Sq, Sv).
+TAbmCoefficients& Predict(TBdfTree& T, int32_t k) {
+  const bool highest = k >= 3 && !T.FirstStep;
+  TAbmCoefficients& C = Coefficients(T, k, highest);
+  // Work takes the table's slots: the levels formed write their differences
+  // over slots k, k - 1, ...; the others are copied as they are.
+  const int32_t levels = highest ? k : k - 1;
+  for (TBdfMember& m : T.Members) {
+    for (int32_t s = 1; s <= k - levels; ++s) m.Work[s] = m.Table[s];
+    m.Work[k + 1] = m.Table[k + 1];
+    m.Phi[1] = m.Table[k + 1];
+    std::fill(m.Qp, m.Qp + m.N, 0.0);
+    std::fill(m.Vp, m.Vp + m.N, 0.0);
+  }
+  for (int32_t i = 1; i <= k; ++i) {
+    const double w = C.w[i];
+    for (TBdfMember& m : T.Members)
+      for (int32_t j = 0; j < m.N; ++j) {
+        m.Qp[j] += w * m.Phi[i][j];
+        m.Vp[j] += w * m.Phi[i][m.N + j];
+      }
+    if (i < k || highest) {
+      const double psi = C.psi[i], prodPsi = C.prodPsi[i];
       for (TBdfMember& m : T.Members) {
-        auto& hi = m.Work[k - i + 2];
-        auto& lo = m.Work[k - i + 1];
+        const double* hi = m.Work[k - i + 2].data();
+        const double* lo = m.Table[k - i + 1].data();
+        double* out = m.Work[k - i + 1].data();
+        double* phi = m.Phi[i + 1].data();
         for (int32_t j = 0; j < 2 * m.N; ++j) {
           const double d = (hi[j] - lo[j]) / psi;
-          lo[j] = d;
-          m.Phi[i + 1][j] = d * prodPsi;
+          out[j] = d;
+          phi[j] = d * prodPsi;
         }
       }
     }
   }
-  C.Z = Z;
   const double h = T.H(k);
   for (TBdfMember& m : T.Members)
     for (int32_t j = 0; j < m.N; ++j) {
@@ -207,12 +234,13 @@ void AbmStep(TBdfTree& T) {
   int32_t k = std::clamp(T.Order, 1, BdfHighestOrder);
   for (;;) {
     const double t0 = RunState.t;
-    TAbmCoefficients C;
+    TAbmCoefficients* Coeffs = nullptr;
     double x = 0;
     // Attempts until the corrector passes the simple error test.
     for (;;) {
       if (k == 1 && !StartEvaluation(T, t0)) return;
-      C = Predict(T, k);
+      Coeffs = &Predict(T, k);
+      const TAbmCoefficients& C = *Coeffs;
       x = C.Z * T.H(k);
       for (TBdfMember& m : T.Members)
         for (int32_t j = 0; j < m.N; ++j) {
@@ -266,7 +294,7 @@ void AbmStep(TBdfTree& T) {
       }
     for (int32_t j = -1; j <= k - 1; ++j) T.H(j) = T.H(j + 1);
     TAbmDecision D;
-    if (k >= 3 && !T.FirstStep && !AbmStepCheck(T, k, C, D)) return Diverged(t0);
+    if (k >= 3 && !T.FirstStep && !AbmStepCheck(T, k, *Coeffs, D)) return Diverged(t0);
     if (D.Halve) {
       T.H(k) /= 2;
       RunState.t = t0;

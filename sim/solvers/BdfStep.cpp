@@ -14,16 +14,16 @@ TRunState RunState;
 
 namespace {
 
-// The coefficients of an attempt at order k with h = H[k] (index 1..k; beta
-// from 0). Left unset beyond k: the step reads no other element, and zeroing
-// the arrays cost as much as forming them.
-struct TCoefficients {
-  std::array<double, BdfSlots> psi, psiPrev, beta, pi, alpha, A;
-  double alphaS = 0, heff = 0, h = 0;
-};
-
-TCoefficients Coefficients(TBdfTree& T, int32_t k) {
-  TCoefficients c;
+// The coefficients of an attempt at order k, formed from H[0..k]; left unset
+// beyond k: the step reads no other element, and zeroing the arrays cost as
+// much as forming them. Kept in the tree and formed again only when the
+// order or one of those steps changed (compared bit for bit).
+TBdfCoefficients& Coefficients(TBdfTree& T, int32_t k) {
+  TBdfCoefficients& c = T.BdfCoefficients;
+  if (c.Order == k && SameSteps(c.FromH.data(), &T.H(0), k + 1)) return c;
+  std::copy_n(&T.H(0), k + 1, c.FromH.data());
+  c.Order = k;
+  c.ErrorFactors = false;
   c.h = T.H(k);
   double s = 0, sp = 0;
   c.beta[0] = 1;
@@ -121,19 +121,25 @@ void StartStep(TBdfTree& T) {
 }
 
 // The error test of an attempt at order k >= 2 (after the step array moved
-// down). Returns false when the estimate is no number (divergence).
-bool ErrorTest(TBdfTree& T, int32_t k, const TCoefficients& c, bool& Reject, bool& Decrease,
+// down). Returns false when the estimate is no number (divergence). Its
+// factors come from h and H[1..k-1], which are the steps H[2..k] the
+// coefficients were formed from: they are kept with the coefficients.
+bool ErrorTest(TBdfTree& T, int32_t k, TBdfCoefficients& c, bool& Reject, bool& Decrease,
                bool& Increase) {
   const double tol = IntegrationSettings.Tolerance;
-  const double h = c.h;
-  double sigma = 2 * h, V = 1;
-  for (int32_t e = 1; e <= k; ++e) {
-    if (e > 1) sigma += T.H(k - e + 1);
-    V *= 2 * h * e / sigma;
+  if (!c.ErrorFactors) {
+    const double h = c.h;
+    double sigma = 2 * h, V = 1;
+    for (int32_t e = 1; e <= k; ++e) {
+      if (e > 1) sigma += T.H(k - e + 1);
+      V *= 2 * h * e / sigma;
+    }
+    if (V < 1) V = 1;
+    c.ErrorC1 = c.A[k] / c.A[k - 1];
+    c.ErrorC2 = V * std::ldexp(1.0, k) * c.ErrorC1;  // 2^k, exactly
+    c.ErrorFactors = true;
   }
-  if (V < 1) V = 1;
-  const double c1 = c.A[k] / c.A[k - 1];
-  const double c2 = V * std::ldexp(1.0, k) * c1;  // 2^k, exactly
+  const double c1 = c.ErrorC1, c2 = c.ErrorC2;
   Reject = false;
   Decrease = true;
   Increase = true;
@@ -204,7 +210,7 @@ void BdfStep(TBdfTree& T) {
   double t0 = RunState.t;
   for (;;) {
     // Step 2: predictor and the corrector's right-hand sides.
-    const TCoefficients c = Coefficients(T, k);
+    TBdfCoefficients& c = Coefficients(T, k);
     const double h = c.h, heff = c.heff, aS = c.alphaS;
     for (TBdfMember& m : T.Members) {
       const int32_t N2 = 2 * m.N;

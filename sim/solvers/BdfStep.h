@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -38,6 +39,49 @@ struct TBdfMember {
   void Bind(int32_t Count, double* q, double* v, double* a, double* qp, double* vp);
 };
 
+// True when the n steps a and b are the same bit for bit (the kept
+// coefficients are reused only for the very steps they were formed from).
+inline bool SameSteps(const double* a, const double* b, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The coefficients of a BDF attempt at order k with h = H[k] (index 1..k;
+// beta from 0), kept with the order and the steps H[0..k] they were formed
+// from: while the step and the order stay, the next attempt reuses them.
+struct TBdfCoefficients {
+  std::array<double, BdfSlots> psi, psiPrev, beta, pi, alpha, A;
+  double alphaS = 0, heff = 0, h = 0;
+  // The factors of the error test at this order and these steps, formed at
+  // its first use.
+  double ErrorC1 = 0, ErrorC2 = 0;
+  bool ErrorFactors = false;
+  int32_t Order = 0;  // 0: nothing kept
+  std::array<double, BdfSlots> FromH;
+};
+
+// The coefficients of an Adams attempt at order k: the integration
+// coefficients c[1..k+1], the predictor weights w[1..k], the sums psi[i] and
+// products prodPsi[i] of the difference levels, the corrector coefficient Z
+// and its value Zk one order lower; kept with the order, the kind of attempt
+// and the steps H[0..k] they were formed from.
+struct TAbmCoefficients {
+  std::array<double, BdfSlots + 1> c{}, w{}, psi{}, prodPsi{};
+  double Z = 1, Zk = 1;
+  // The factors of the step check at this order and these steps, formed at
+  // its first use.
+  double CheckA = 0, CheckR = 0;
+  bool CheckFactors = false;
+  int32_t Order = 0;  // 0: nothing kept
+  bool Highest = false;
+  std::array<double, BdfSlots> FromH;
+};
+
 struct TBdfTree {
   std::vector<TBdfMember> Members;
   int32_t Order = 1;
@@ -55,6 +99,8 @@ struct TBdfTree {
   int32_t ParkStepCount = 0;
   int32_t ParkResume = 1;
   double ParkStartTime = 0;
+  TBdfCoefficients BdfCoefficients;
+  TAbmCoefficients AbmCoefficients;
   // The correction of one attempt: reads every member's predictor and R1..R3
   // and the published step values, writes Dq (and Dv with RhsCount >= 2);
   // sets the run code on failure.
