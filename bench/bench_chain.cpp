@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -399,12 +400,13 @@ BENCHMARK(BM_HandChainEvaluation)->Arg(2)->Arg(8)->Arg(32)->Arg(128);
 struct THandChainRun {
   int N;
   THandChain C;
-  std::vector<double> q, v, a, qp, vp, F0, F1, F2;
+  std::vector<double> q, v, a, qp, vp;
+  std::array<std::vector<double>, 3> F, Rhs;
   std::vector<double*> BRows;
   std::vector<double> BStore;
   std::vector<int32_t> Prof, Col, TreeProf, TreeCol, Saved;
   std::vector<double*> ARows;
-  std::vector<double> AStore, Rhs0, Rhs1, Rhs2;
+  std::vector<double> AStore;
   TBdfTree Tree;
   TTreeView View;
   TTreeStepState Step;
@@ -420,9 +422,6 @@ struct THandChainRun {
         a(size_t(n)),
         qp(size_t(n)),
         vp(size_t(n)),
-        F0(size_t(n)),
-        F1(size_t(n)),
-        F2(size_t(n)),
         BRows(size_t(n)),
         BStore(size_t(n * n)),
         Prof(size_t(n)),
@@ -432,14 +431,12 @@ struct THandChainRun {
         Saved(size_t(n)),
         ARows(size_t(n)),
         AStore(size_t(n * n)),
-        Rhs0(size_t(n)),
-        Rhs1(size_t(n)),
-        Rhs2(size_t(n)),
         Phi(size_t(n)) {
     for (int i = 0; i < N; ++i) {
       BRows[size_t(i)] = &BStore[size_t(i * N)];
       ARows[size_t(i)] = &AStore[size_t(i * N)];
     }
+    for (int l = 0; l < 3; ++l) F[size_t(l)].resize(size_t(n)), Rhs[size_t(l)].resize(size_t(n));
     Tree.Members.resize(1);
     TBdfMember& b = Tree.Members[0];
     b.Bind(N, q.data(), v.data(), a.data(), qp.data(), vp.data());
@@ -448,10 +445,11 @@ struct THandChainRun {
     m.B = BRows.data();
     m.Profile = Prof.data();
     m.ColProfile = Col.data();
-    m.F[0] = F0.data();
-    m.F[1] = F1.data();
-    m.F[2] = F2.data();
-    for (int l = 0; l < 3; ++l) m.R[l] = b.R[size_t(l)].data();
+    for (int l = 0; l < 3; ++l) {
+      m.F[l] = F[size_t(l)].data();
+      m.R[l] = b.R[size_t(l)].data();
+      View.Rhs[l] = Rhs[size_t(l)].data();
+    }
     m.Dq = b.Dq.data();
     m.Dv = b.Dv.data();
     m.Acc = a.data();
@@ -461,23 +459,16 @@ struct THandChainRun {
     View.Profile = TreeProf.data();
     View.ColProfile = TreeCol.data();
     View.SavedProfile = Saved.data();
-    View.Rhs[0] = Rhs0.data();
-    View.Rhs[1] = Rhs1.data();
-    View.Rhs[2] = Rhs2.data();
     Step.Evaluate = [this](TTreeView&, TTreeStepState&) {
       C.MassAndForces(qp.data(), vp.data());
       for (int j = 0; j < N; ++j) {
         std::copy_n(&C.M[size_t(j * N)], j + 1, BRows[size_t(j)]);
-        F1[size_t(j)] = -C.Q[size_t(j)];
+        F[1][size_t(j)] = -C.Q[size_t(j)];
       }
     };
     Tree.Correct = [this](TBdfTree& T, double Heff) {
       View.Order = T.Order;
-      Step.Method = IntegrationSettings.Method;
-      Step.Jacobian = IntegrationSettings.Jacobian;
-      Step.Heff = RunState.Heff;
-      Step.Heff2 = RunState.Heff2;
-      Step.RunCode = 0;
+      TakeStepSettings(Step);
       TreeStepSolve(View, Heff, Step);
       ++RunState.Evaluations;
       if (Step.RunCode != 0) SetRunCode(Step.RunCode);

@@ -96,13 +96,7 @@ void BuildSimRun(TSimRun& R) {
         for (size_t l = 0; l < 3; ++l)
           std::copy(B.Members[m].R[l].begin(), B.Members[m].R[l].end(), S.Residuals[l].begin());
       }
-      step->Method = IntegrationSettings.Method;
-      step->Jacobian = IntegrationSettings.Jacobian;
-      // The Park methods publish their own step factors; BDF and ABM have
-      // them set by the solve.
-      step->Heff = RunState.Heff;
-      step->Heff2 = RunState.Heff2;
-      step->RunCode = 0;
+      TakeStepSettings(*step);
       if (CountTreeBlocks(tree, true) > 0) {
         TConstraintSystem C;
         if (B.NullSpace) {

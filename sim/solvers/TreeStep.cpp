@@ -6,6 +6,7 @@
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/MassMatrixSolvers.h"
 #include "sim/solvers/RunCodes.h"
+#include "sim/solvers/RunState.h"
 
 namespace {
 
@@ -83,6 +84,14 @@ void BuildNewtonRightHandSides(TTreeView& T, double Heff, double Heff2) {
       }
     }
   }
+}
+
+void TakeStepSettings(TTreeStepState& S) {
+  S.Method = IntegrationSettings.Method;
+  S.Jacobian = IntegrationSettings.Jacobian;
+  S.Heff = RunState.Heff;
+  S.Heff2 = RunState.Heff2;
+  S.RunCode = 0;
 }
 
 void TreeStepSolve(TTreeView& T, double x, TTreeStepState& S) {

@@ -96,6 +96,12 @@ void AssembleTreeMatrix(TTreeView& T, bool Jacobian,
 // F2 := -Heff F2 (2 and 3); tree vector l := F_l + B R_l per member.
 void BuildNewtonRightHandSides(TTreeView& T, double Heff, double Heff2);
 
+// Takes the integrator's settings into the step state before a solve: the
+// method, the Jacobian switch and the published step factors (the Park
+// methods publish their own; BDF and ABM have them set by the solve), with
+// no run code yet.
+void TakeStepSettings(TTreeStepState& S);
+
 // One linear solve of a tree without coupling constraints for the step x:
 // sets the step factors for methods 0 and 1, evaluates the tree and solves
 // either the tree matrix (Jacobian switch on) or each member's block (off).

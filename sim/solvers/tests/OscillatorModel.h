@@ -65,11 +65,7 @@ struct TOscillatorModel {
     };
     Tree.Correct = [this](TBdfTree& T, double Heff) {
       View.Order = T.Order;
-      // The step values a method publishes; BDF and ABM set them in the solve.
-      Step.Method = IntegrationSettings.Method;
-      Step.Heff = RunState.Heff;
-      Step.Heff2 = RunState.Heff2;
-      Step.RunCode = 0;
+      TakeStepSettings(Step);
       TreeStepSolve(View, Heff, Step);
       if (Step.RunCode != 0) SetRunCode(Step.RunCode);
     };
