@@ -307,6 +307,24 @@ bool OpenChain(benchmark::State& State, int N, int Method) {
   return true;
 }
 
+// The counters of a run that started at Start and last output at LastTime:
+// accepted steps, evaluations and the largest error of the joint angles
+// Joint(j) (relative, as the model's coordinates) against the reference.
+template <class TJointAngle>
+void RunCounters(benchmark::State& State, int N, double Start, double LastTime, TJointAngle Joint) {
+  State.counters["steps"] = double(RunState.AcceptedSteps);
+  State.counters["evaluations"] = double(RunState.Evaluations);
+  TReference R = Reference(N, Start);
+  THandChain C(N);
+  HandAdvance(C, R.Phi, R.W, LastTime - EndTime, 1e-5);
+  double Error = 0;
+  for (int j = 0; j < N; ++j) {
+    const double truth = R.Phi[size_t(j)] - (j > 0 ? R.Phi[size_t(j - 1)] : 0.0);
+    Error = std::max(Error, std::fabs(Joint(j) - truth));
+  }
+  State.counters["error"] = Error;
+}
+
 void BM_ChainRun5s(benchmark::State& State, int N, int Method, int32_t Integrator) {
   if (!OpenChain(State, N, Method)) return;
   const double Start = SimSubsystems[1]->Coords[0];
@@ -331,19 +349,8 @@ void BM_ChainRun5s(benchmark::State& State, int N, int Method, int32_t Integrato
       break;
     }
   }
-  State.counters["steps"] = double(RunState.AcceptedSteps);
-  State.counters["evaluations"] = double(RunState.Evaluations);
+  RunCounters(State, N, Start, LastTime, [&](int j) { return Theta[size_t(j)]; });
   MainObject.CloseModel();
-  // The error in the joint angles at the last output time.
-  TReference R = Reference(N, Start);
-  THandChain C(N);
-  HandAdvance(C, R.Phi, R.W, LastTime - EndTime, 1e-5);
-  double Error = 0;
-  for (int j = 0; j < N; ++j) {
-    const double truth = R.Phi[size_t(j)] - (j > 0 ? R.Phi[size_t(j - 1)] : 0.0);
-    Error = std::max(Error, std::fabs(Theta[size_t(j)] - truth));
-  }
-  State.counters["error"] = Error;
 }
 
 // A fixed state away from rest: the same for every method.
@@ -500,18 +507,8 @@ void BM_HandChainRun5s(benchmark::State& State, int N, int32_t Integrator) {
     LastTime = H.LastTime;
     Phi = H.Phi;
   }
-  State.counters["steps"] = double(RunState.AcceptedSteps);
-  State.counters["evaluations"] = double(RunState.Evaluations);
-  TReference R = Reference(N, Theta1);
-  THandChain C(N);
-  HandAdvance(C, R.Phi, R.W, LastTime - EndTime, 1e-5);
-  double Error = 0;
-  for (int j = 0; j < N; ++j) {
-    const double truth = R.Phi[size_t(j)] - (j > 0 ? R.Phi[size_t(j - 1)] : 0.0);
-    const double got = Phi[size_t(j)] - (j > 0 ? Phi[size_t(j - 1)] : 0.0);
-    Error = std::max(Error, std::fabs(got - truth));
-  }
-  State.counters["error"] = Error;
+  RunCounters(State, N, Theta1, LastTime,
+              [&](int j) { return Phi[size_t(j)] - (j > 0 ? Phi[size_t(j - 1)] : 0.0); });
 }
 
 const int Sizes[] = {2, 8, 32, 48, 64, 128};
