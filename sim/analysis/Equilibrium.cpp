@@ -1,5 +1,6 @@
 #include "sim/analysis/Equilibrium.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -281,6 +282,31 @@ class TSearch {
   Dense RefQ, RefV;
 };
 
+// Pivots below it make the Newton step's matrix singular.
+constexpr double SingularPivot = 1e-8;
+
+// Whether dx solves K dx = F to rounding (a skipped column leaves up to the
+// pivot threshold). The strict solve skips a column whose pivot candidates
+// are all negligible when the right-hand side of the candidate it picks is
+// small; with a column of rounding noise that candidate is arbitrary and a
+// loaded equation may be left unsolved: the step is then no Newton step and
+// the Jacobian counts as singular.
+bool SolvesNewtonSystem(const Dense& K, const std::vector<double>& dx,
+                        const std::vector<double>& F) {
+  double KMax = 0, XMax = 0, FMax = 0, RMax = 0;
+  for (size_t i = 0; i < F.size(); ++i) {
+    double r = -F[i];
+    for (size_t j = 0; j < dx.size(); ++j) {
+      r += K[i][j] * dx[j];
+      KMax = std::max(KMax, std::fabs(K[i][j]));
+    }
+    RMax = std::max(RMax, std::fabs(r));
+    FMax = std::max(FMax, std::fabs(F[i]));
+  }
+  for (double x : dx) XMax = std::max(XMax, std::fabs(x));
+  return RMax <= 1e-9 * (FMax + KMax * XMax) + SingularPivot;
+}
+
 }  // namespace
 
 bool EvalEquilibriumForces(int32_t Tree, std::vector<double>& F, bool WithMass) {
@@ -363,8 +389,9 @@ bool CalcEquilibrium(int32_t Tree, bool RedrawEachIteration, bool WithMass, bool
     for (auto& Row : K) Rows.push_back(Row.data());
     std::vector<double> dx = F0;
     int32_t Ok = 0;
-    GaussJordanSolveRegularized(Rows.data(), dx.data(), int32_t(n), &Ok, 1e-8,
+    GaussJordanSolveRegularized(Rows.data(), dx.data(), int32_t(n), &Ok, SingularPivot,
                                 EqBreakBySingularJacobian);
+    if (Ok && EqBreakBySingularJacobian && !SolvesNewtonSystem(StiffnessMatrix, dx, F0)) Ok = 0;
     if (!Ok) {
       ReportError(204, "", ErrorKind::Error);
       return Finish(false);
