@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "elementbase/MessageLog.h"
 #include "platform/Messages.h"
@@ -285,12 +286,31 @@ class TSearch {
 // Pivots below it make the Newton step's matrix singular.
 constexpr double SingularPivot = 1e-8;
 
-// Whether dx solves K dx = F to rounding (a skipped column leaves up to the
-// pivot threshold). The strict solve skips a column whose pivot candidates
-// are all negligible when the right-hand side of the candidate it picks is
-// small; with a column of rounding noise that candidate is arbitrary and a
-// loaded equation may be left unsolved: the step is then no Newton step and
-// the Jacobian counts as singular.
+// The Newton system K dx = F without its rounding noise. Each force is a
+// sum of loads at least as large as the largest force, rounded relative to
+// them, and a difference quotient over EqDXStep resolves nothing below that
+// rounding over the step: entries below a thousand times these levels are
+// set to zero. A coupling or a load that is structurally zero comes exactly
+// zero from one form of the equations and as rounding noise from another,
+// and the solve must decide alike on both (whether a column is singular,
+// whether a free coordinate carries load).
+void DropRoundingNoise(Dense& K, std::vector<double>& F) {
+  double FMax = 0;
+  for (double f : F) FMax = std::max(FMax, std::fabs(f));
+  const double Force = 1e3 * std::numeric_limits<double>::epsilon() * FMax;
+  const double Quotient = Force / EqDXStep;
+  for (double& f : F)
+    if (std::fabs(f) < Force) f = 0;
+  for (auto& Row : K)
+    for (double& k : Row)
+      if (std::fabs(k) < Quotient) k = 0;
+}
+
+// Whether dx solves K dx = F to rounding; a column the solve skipped leaves
+// up to the pivot threshold in its unknown. The strict solve skips a column
+// whose pivot candidates are all negligible when the right-hand side of the
+// candidate it picks is small, and a loaded equation may then be left
+// unsolved: the step is no Newton step and the Jacobian counts as singular.
 bool SolvesNewtonSystem(const Dense& K, const std::vector<double>& dx,
                         const std::vector<double>& F) {
   double KMax = 0, XMax = 0, FMax = 0, RMax = 0;
@@ -304,7 +324,7 @@ bool SolvesNewtonSystem(const Dense& K, const std::vector<double>& dx,
     FMax = std::max(FMax, std::fabs(F[i]));
   }
   for (double x : dx) XMax = std::max(XMax, std::fabs(x));
-  return RMax <= 1e-9 * (FMax + KMax * XMax) + SingularPivot;
+  return RMax <= 1e-9 * (FMax + KMax * XMax) + SingularPivot * (1 + KMax);
 }
 
 }  // namespace
@@ -384,14 +404,17 @@ bool CalcEquilibrium(int32_t Tree, bool RedrawEachIteration, bool WithMass, bool
   for (;;) {
     if (!S.Reduced(F0) || !S.DifferenceMatrix(F0, false, StiffnessMatrix)) return Finish(false);
     // Newton step: K dx = F0, q := q - relaxation dx.
-    Dense K = StiffnessMatrix;
+    Dense K0 = StiffnessMatrix;
+    std::vector<double> F = F0;
+    DropRoundingNoise(K0, F);
+    Dense K = K0;
     std::vector<double*> Rows;
     for (auto& Row : K) Rows.push_back(Row.data());
-    std::vector<double> dx = F0;
+    std::vector<double> dx = F;
     int32_t Ok = 0;
     GaussJordanSolveRegularized(Rows.data(), dx.data(), int32_t(n), &Ok, SingularPivot,
                                 EqBreakBySingularJacobian);
-    if (Ok && EqBreakBySingularJacobian && !SolvesNewtonSystem(StiffnessMatrix, dx, F0)) Ok = 0;
+    if (Ok && EqBreakBySingularJacobian && !SolvesNewtonSystem(K0, dx, F)) Ok = 0;
     if (!Ok) {
       ReportError(204, "", ErrorKind::Error);
       return Finish(false);
