@@ -83,6 +83,15 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     SetRailUserVariable(601 + Un, 0);
     SetRailUserVariable(602 + Un, 0);
   }
+  // The free wheelset of the linear computation: its equilibrium search and
+  // the difference quotients of its matrices need forces that follow from
+  // the state alone, not from where the last evaluation left the rail. The
+  // rail head's balance and the tangential forces are then solved to
+  // rounding, where a run stops at the tolerance of its steps.
+  const bool Settled = AnalysisMode == 2 && !V.FixWheelsets;
+  const double Tolerance = Settled ? 1e-6 : ResidualTolerance;
+  const double Interval = Settled ? 1e-16 : LeastInterval;
+  const int32_t Passes = Settled ? 200 : MaxPasses;
   const double Q0 = W.StaticLoad;
   const double StaticDeflection = Q0 / cZ;
   const double Lever = 0.14;
@@ -168,9 +177,7 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
       }
       Roll = RailRollMoment(G, N1, T1, N2, T2, Lever) / T.StiffnessPhi;
       const double R = cY * Gl - N1 * s1 + T1 * c1;
-      if (std::fabs(R) <= ResidualTolerance || Count >= MaxSearchSteps - 1 ||
-          Hi - Lo <= LeastInterval)
-        break;
+      if (std::fabs(R) <= Tolerance || Count >= MaxSearchSteps - 1 || Hi - Lo <= Interval) break;
       ++Count;
       if (Bracketing) {
         if (Dir == 0) {
@@ -267,9 +274,10 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     if (G.NoTablePoint && NoPointPasses < 3) {
       ++NoPointPasses;
       Again = true;
-    } else if (DT > ResidualTolerance && Pass < MaxPasses && AnalysisMode == 0 &&
+    } else if (DT > Tolerance && Pass < Passes && (AnalysisMode == 0 || Settled) &&
                (!G.SecondContactActive || N2 >= FlangeLoad || DT >= FlangeLoad)) {
-      // Held wheelsets (the static and linear computations) take one pass.
+      // Held wheelsets (the static computation, the linear one with the
+      // wheelsets held) take one pass.
       Again = true;
     }
     if (Again) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "railway/RailwayRun.h"
 #include "railway/SideContact.h"
 #include "railway/tests/RailModelSupport.h"
+#include "sim/analysis/Equilibrium.h"
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
@@ -854,6 +856,41 @@ TEST_F(WheelsetReplay, HoldingModeSpringsHoldTheWheelset) {
   RailVehicleForces(true);
   EXPECT_EQ(F[0], 0);  // a "5dof" wheelset takes no longitudinal force
   EXPECT_NEAR(F[2], 1200 * 9.81, 0.05 * 1200 * 9.81);
+}
+
+// The free wheelset of the linear computation, standing at its start: its
+// generalized forces follow from the state alone, whatever the evaluations
+// before left in the rail's state (the equilibrium search and the matrices
+// take difference quotients of them over 1e-7), and the quotient of the
+// vertical force over the height is the two rails' vertical stiffness in
+// series with the stiffer wheel-rail contact.
+TEST_F(WheelsetReplay, FreeWheelsetForcesOfTheLinearComputationFollowTheState) {
+  ASSERT_TRUE(RailwayRunStart(false));
+  TSimSubsystem& S = *SimSubsystems[1];
+  std::fill(S.Velocities.begin(), S.Velocities.end(), 0.0);
+  RailVehicle->FixWheelsets = false;
+  AnalysisMode = 2;
+  auto Forces = [&S](double Dz) {
+    S.Coords[2] += Dz;
+    S.PredictorCoords = S.Coords;
+    S.PredictorVelocities = S.Velocities;
+    std::vector<double> F;
+    EXPECT_TRUE(EvalEquilibriumForces(1, F, false));
+    S.Coords[2] -= Dz;
+    return F;
+  };
+  const std::vector<double> First = Forces(0), Second = Forces(0), Raised = Forces(1e-7),
+                            Again = Forces(0);
+  AnalysisMode = 0;
+  ASSERT_EQ(First.size(), 6u);
+  ASSERT_EQ(Again.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(Second[i], First[i], 1e-6) << i;
+    EXPECT_NEAR(Again[i], First[i], 1e-6) << i;
+  }
+  const double Kz = (Raised[2] - First[2]) / 1e-7, Rails = 2 * RailTrack->StiffnessZ;
+  EXPECT_LT(Kz, Rails);
+  EXPECT_GT(Kz, 0.95 * Rails);
 }
 
 // The linearised contact in the iteration matrix of an implicit run: the

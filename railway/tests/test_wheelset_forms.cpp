@@ -152,10 +152,12 @@ TEST_F(WheelsetForms, AccelerationsAndEquilibriaAgreeBetweenTheDirectAndTheCompo
     EXPECT_GT(Scale, 1e-2) << "state " << s;
     EXPECT_LE(Diff, 1e-12 * Scale) << "state " << s;
   }
-  // The held searches find the wheelset where its springs hold it, in both
-  // forms; every search ends alike in both, at the same coordinates.
-  EXPECT_TRUE(Ends[0][0].Ok);
-  EXPECT_TRUE(Ends[0][2].Ok);
+  // Every search finds its equilibrium: the held ones where the springs hold
+  // the wheelset, the free one on its rails (2 mm off centre at the start,
+  // its weight on the rails); every search ends alike in both forms, at the
+  // same coordinates.
+  for (const TEnd& E : Ends[0]) EXPECT_TRUE(E.Ok);
+  EXPECT_NEAR(Ends[0][1].q[2], 0.45, 1e-5);
   for (size_t k = 0; k < Ends[0].size(); ++k) {
     EXPECT_EQ(Ends[0][k].Ok, Ends[1][k].Ok) << "search " << k;
     EXPECT_EQ(Ends[0][k].Code, Ends[1][k].Code) << "search " << k;
