@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+// Emitted whole, so the template code is exported at any optimisation level
+// (an optimised build would otherwise inline all of it).
+template class std::vector<double>;
+
 // A C++ routine with a functional's arguments: exported, mangled.
 void SortedCopy(const double*, const double* Y, int32_t N, double* Result, uint8_t* Status) {
   std::vector<double> V;
