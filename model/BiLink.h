@@ -75,13 +75,9 @@ class TLinkSelectHandler {
 
 class TBiLinkElement : public TVisualElement {
  public:
-  // The small members first, in the room the base leaves up to eight bytes.
-  int32_t Kind = -1;  // the type within the family
-  bool Selected = false;
-  bool ExternalLink = false;  // IsExternalLink as stored by SetBody1 and SetBody2
-  // -2 none, -1 External, 0 Base0, otherwise the body's element number.
-  int32_t Body1Code = BodyCode::None;
-  int32_t Body2Code = BodyCode::None;
+  // Kind fills the room the base leaves up to eight bytes; the other small
+  // members come last, where the families' own small members follow them.
+  int32_t Kind = -1;                              // the type within the family
   TVX3DOrientedPoint* ConnectionPoint = nullptr;  // not owned
   TLinkSelectHandler OnSelect;
   TBody* Body1 = nullptr;  // not owned
@@ -90,6 +86,11 @@ class TBiLinkElement : public TVisualElement {
   // axes, point 2 in the second body's axes.
   TLinkPointTexts PointText;
   std::array<TVector3, 2> PointVector;  // the values of PointText
+  // -2 none, -1 External, 0 Base0, otherwise the body's element number.
+  int32_t Body1Code = BodyCode::None;
+  int32_t Body2Code = BodyCode::None;
+  bool Selected = false;
+  bool ExternalLink = false;  // IsExternalLink as stored by SetBody1 and SetBody2
 
   explicit TBiLinkElement(TBasicElement* AOwner);
   // Removes from the owner's connections every entry that connects this
