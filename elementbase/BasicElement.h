@@ -71,11 +71,14 @@ extern int32_t ElementCounter;
 
 class TBasicElement : public TObject {
  public:
-  int32_t Number = 0;  // from ElementCounter; not written to files
-  std::string Name;    // "NoName" at creation
+  // The small members come last, so that a derived class's own small
+  // members fill the space up to the next eight bytes (large models hold
+  // tens of thousands of elements).
+  std::string Name;  // "NoName" at creation
   TBasicElement* Owner =
       nullptr;  // the model object holding the element (a body for its points); not owned
   std::string Comment;
+  int32_t Number = 0;     // from ElementCounter; not written to files
   bool Copyable = false;  // classes that may be duplicated set it in their constructors
   bool Deletable = true;  // false: the system needs the element; written as "candelete=false; "
 

@@ -213,6 +213,10 @@ void ReadStatement(TReadUtilRec& Rec, std::string& S) {
     }
     size_t Scanned = Text.size();
     while (Rec.LineIndex < Count - 1) {
+      // The line taken last is in the text already: its storage goes back
+      // to the heap for the elements being read (a large model's lines
+      // would otherwise take fresh memory beside them).
+      std::string().swap(Rec.Lines[Rec.LineIndex]);
       ++Rec.LineIndex;
       std::string& Line = Rec.Lines[Rec.LineIndex];
       TrimInPlace(Line);

@@ -61,6 +61,7 @@ struct TReadUtilRec {
   TScanText Text;             // the buffered text not yet consumed
   std::string CurrentLine;    // the text as last joined from the lines (for messages)
   TStrings Lines;             // the lines of the file, trimmed in place when taken
+                              // and emptied when the line after them is taken
   uint8_t ErrorFlag = 0;      // set when reading must stop
   std::string LastStatement;  // the last block opening or key statement read
   int32_t ErrorCode = 0;      // error of the last value read, 0 none

@@ -1,5 +1,7 @@
 #include "model/BiLink.h"
 
+#include <utility>
+
 #include "foundation/ExprTransforms.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
@@ -59,7 +61,8 @@ TVXSimpleObject* TBiLinkElement::OwnerModel() const {
 
 void TBiLinkElement::SetPointText(int32_t Point, int32_t Axis, const std::string& Text) {
   if (Point < 1 || Point > 2 || Axis < 1 || Axis > 3) return;
-  PointText[size_t(Point - 1)][size_t(Axis - 1)] = Text;
+  // An empty text leaves texts that are not held unheld.
+  if (!Text.empty() || PointText.Held()) PointText[size_t(Point - 1)][size_t(Axis - 1)] = Text;
   Recalculate();
 }
 
@@ -83,7 +86,8 @@ void TBiLinkElement::ReleaseReference(TBasicElement*) {}
 void TBiLinkElement::Recalculate() {
   TIdentifierList* Ids = Owner != nullptr ? Owner->GetIdentifierList() : nullptr;
   for (size_t P = 0; P < 2; ++P)
-    for (size_t A = 0; A < 3; ++A) PointVector[P][int(A)] = EvaluateText(Ids, PointText[P][A]);
+    for (size_t A = 0; A < 3; ++A)
+      PointVector[P][int(A)] = EvaluateText(Ids, std::as_const(PointText)[P][A]);
   auto* M = dynamic_cast<TVXObject*>(Owner);
   if (M == nullptr) return;
   // A point on the base body of an included sub-model is taken into the
@@ -170,7 +174,8 @@ void TBiLinkElement::Save(TStrings& Lines) {
   TVisualElement::Save(Lines);
   TStrings Line{""};
   for (size_t P = 0; P < 2; ++P)
-    for (size_t A = 0; A < 3; ++A) WriteTextKey(Line, PointText[P][A], AttachKeys[P][A]);
+    for (size_t A = 0; A < 3; ++A)
+      WriteTextKey(Line, std::as_const(PointText)[P][A], AttachKeys[P][A]);
   if (!Line[0].empty()) Lines.push_back("  " + Line[0]);
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "foundation/Vectors.h"
@@ -17,22 +18,79 @@
 
 class TVX3DOrientedPoint;
 
+class TBiLinkElement;
+
+// The attachment texts of a link element, [point 0..1][axis 0..2]. A joint
+// keeps its texts in its data object and leaves its own empty, so the six
+// texts are held on the heap only from the first write through the
+// non-const index; until then every text reads as empty. Copies copy the
+// texts.
+class TLinkPointTexts {
+ public:
+  using TPoint = std::array<std::string, 3>;
+
+  TLinkPointTexts() = default;
+  TLinkPointTexts(const TLinkPointTexts& Source) { *this = Source; }
+  TLinkPointTexts& operator=(const TLinkPointTexts& Source) {
+    if (this != &Source)
+      Texts = Source.Texts ? std::make_unique<std::array<TPoint, 2>>(*Source.Texts) : nullptr;
+    return *this;
+  }
+
+  // Makes the texts (all empty) when they are not held yet.
+  TPoint& operator[](size_t Point) {
+    if (!Texts) Texts = std::make_unique<std::array<TPoint, 2>>();
+    return (*Texts)[Point];
+  }
+  const TPoint& operator[](size_t Point) const {
+    static const std::array<TPoint, 2> Empty;
+    return Texts ? (*Texts)[Point] : Empty[Point];
+  }
+  // Whether the texts are held (a text was written).
+  bool Held() const { return Texts != nullptr; }
+
+ private:
+  std::unique_ptr<std::array<TPoint, 2>> Texts;
+};
+
+// The selection handler of a link element, held on the heap only when one
+// is set (a large model's elements have none).
+class TLinkSelectHandler {
+ public:
+  using TFunction = std::function<void(TBiLinkElement* Sender)>;
+
+  TLinkSelectHandler& operator=(TFunction F) {
+    if (F)
+      Handler = std::make_unique<TFunction>(std::move(F));
+    else
+      Handler.reset();
+    return *this;
+  }
+  explicit operator bool() const { return Handler != nullptr; }
+  void operator()(TBiLinkElement* Sender) const { (*Handler)(Sender); }
+
+ private:
+  std::unique_ptr<TFunction> Handler;
+};
+
 class TBiLinkElement : public TVisualElement {
  public:
+  // Kind fills the room the base leaves up to eight bytes; the other small
+  // members come last, where the families' own small members follow them.
+  int32_t Kind = -1;                              // the type within the family
   TVX3DOrientedPoint* ConnectionPoint = nullptr;  // not owned
-  bool Selected = false;
-  std::function<void(TBiLinkElement* Sender)> OnSelect;
-  bool ExternalLink = false;  // IsExternalLink as stored by SetBody1 and SetBody2
-  TBody* Body1 = nullptr;     // not owned
-  TBody* Body2 = nullptr;     // not owned
-  int32_t Kind = -1;          // the type within the family
+  TLinkSelectHandler OnSelect;
+  TBody* Body1 = nullptr;  // not owned
+  TBody* Body2 = nullptr;  // not owned
   // The attachment expressions: [point 0..1][axis 0..2], point 1 in Body1's
   // axes, point 2 in the second body's axes.
-  std::array<std::array<std::string, 3>, 2> PointText;
+  TLinkPointTexts PointText;
+  std::array<TVector3, 2> PointVector;  // the values of PointText
   // -2 none, -1 External, 0 Base0, otherwise the body's element number.
   int32_t Body1Code = BodyCode::None;
   int32_t Body2Code = BodyCode::None;
-  std::array<TVector3, 2> PointVector;  // the values of PointText
+  bool Selected = false;
+  bool ExternalLink = false;  // IsExternalLink as stored by SetBody1 and SetBody2
 
   explicit TBiLinkElement(TBasicElement* AOwner);
   // Removes from the owner's connections every entry that connects this

@@ -56,21 +56,21 @@ extern TBodyJointServices BodyJointServices;
 class TBody : public TVisualElement {
  public:
   uint8_t Kind = 0;  // 1 rigid, 2 "wset", 3 "wsetrotat", 4 (no text form); other: no mass data
+  bool Settled = false;
+  // Display of the body in the animation windows (not written to files):
+  // shown at all, and drawn as a wire frame in every window.
+  bool Shown = true;
+  bool Wire = false;
   TVector3 Position;
   TMatrix3 Rotation;
   std::unique_ptr<TList1> AttachedJoints;
   double TreeDistance = 10000000;
   TBody* TreeParent = nullptr;
-  bool Settled = false;
   TBasicElement* TreeJoint = nullptr;
   TOOList ContactPoints;   // TVX3DPoint, owned by the body
   TOOList OrientedPoints;  // TVX3DOrientedPoint
   std::unique_ptr<TRigidBodyData> BodyData;
   std::unique_ptr<TVisualElement> BodyJoint;
-  // Display of the body in the animation windows (not written to files):
-  // shown at all, and drawn as a wire frame in every window.
-  bool Shown = true;
-  bool Wire = false;
   // A drag with the mouse (empty outside one): the joint coordinates moved,
   // their joints, the point to reach (model axes), the picked point (body
   // axes) and the coordinates before the drag.

@@ -168,16 +168,18 @@ class T1dofJoint : public T2VectorJoint {
 // The joint element.
 class TJoint : public TBiLinkElement {
  public:
-  bool Cut = false;
-  TVector3 JointPoint;
-  double Weight = 0;
-  double GivenWeight = 0;
   int32_t CoordCount = 0;
   int32_t Direction = 1;
   int32_t ExtraCoords = 0;
   int32_t TreeCoordCount = 0;
   int32_t DrivenCount = 0;
   int32_t CutConstraints = 0;
+  bool Cut = false;
+  bool DefaultWeld = false;
+  bool IsBodyJoint = false;
+  TVector3 JointPoint;
+  double Weight = 0;
+  double GivenWeight = 0;
   std::unique_ptr<TJointData> Data;
   TVector3 Translation;
   TMatrix3 Rotation{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
@@ -190,8 +192,6 @@ class TJoint : public TBiLinkElement {
   const double* StateAccelerations = nullptr;  // may be absent
   const double* StoredValues = nullptr;
   const double* StoredVelocities = nullptr;
-  bool DefaultWeld = false;
-  bool IsBodyJoint = false;
 
   explicit TJoint(TBasicElement* AOwner);
   ~TJoint() override;

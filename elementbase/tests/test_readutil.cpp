@@ -82,6 +82,25 @@ TEST_F(ReadUtilTest, StatementCutting) {
   EXPECT_TRUE(MessageLog->empty());
 }
 
+// A line's storage goes back once the line after it is taken; the current
+// line and those after it stay whole (a reading may start again from the
+// current line, and a graphic section reads the lines after it).
+TEST_F(ReadUtilTest, TakenLinesAreReleasedUpToTheCurrentOne) {
+  TReadUtilRec Rec;
+  LoadReadUtilRec(Rec, {"a=1;", "b=", "  2; c=3;", "d=4;"});
+  std::string S;
+  ReadStatement(Rec, S);
+  EXPECT_EQ(S, "a=1");
+  EXPECT_EQ(Rec.Lines[0], "a=1;");
+  ReadStatement(Rec, S);
+  EXPECT_EQ(S, "b= 2");
+  ReadStatement(Rec, S);
+  EXPECT_EQ(S, "c=3");
+  EXPECT_EQ(Rec.LineIndex, 2);
+  EXPECT_EQ(Rec.Lines, (TStrings{"", "", "2; c=3;", "d=4;"}));
+  EXPECT_EQ(Rec.Lines[0].capacity(), std::string().capacity());
+}
+
 TEST_F(ReadUtilTest, UnendedTextAtTheEndIsReported) {
   struct Case {
     const char* What;

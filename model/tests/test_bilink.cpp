@@ -1,6 +1,7 @@
 #include "model/BiLink.h"
 
 #include <cmath>
+#include <utility>
 
 #include "foundation/Globals.h"
 #include "foundation/Rotations.h"
@@ -245,6 +246,43 @@ TEST_F(BiLinkTest, DestroyingAnElementRemovesItsConnections) {
   EXPECT_EQ(M.Connections.Element(0), Keep1);
   EXPECT_EQ(M.Connections.Element(1), Keep2);
   ConnectionElementHook = nullptr;
+}
+
+// The texts are held from their first write on; until then they read
+// empty, an empty write holds nothing, and copies carry the texts or their
+// absence.
+TEST_F(BiLinkTest, AttachmentTextsAreHeldFromTheirFirstWrite) {
+  TVXSimpleObject M(nullptr);
+  TPlainLink L(&M);
+  L.SetPointText(1, 2, "");
+  EXPECT_FALSE(L.PointText.Held());
+  EXPECT_EQ(std::as_const(L.PointText)[0][1], "");
+  TStrings Lines;
+  L.Save(Lines);
+  EXPECT_TRUE(Lines.empty());
+
+  L.SetPointText(2, 3, "0.5");
+  ASSERT_TRUE(L.PointText.Held());
+  EXPECT_EQ(L.GetPointText(2, 3), "0.5");
+  EXPECT_EQ(L.GetPointText(1, 2), "");
+  EXPECT_EQ(L.PointVector[1].z, 0.5);
+  L.Save(Lines);
+  EXPECT_EQ(Lines, TStrings{"  ro2z=0.5; "});
+
+  TPlainLink C(&M);
+  C.ElAssign(&L, false);
+  C.SetPointText(2, 3, "2");
+  EXPECT_EQ(L.GetPointText(2, 3), "0.5");  // a copy of its own
+  TPlainLink Empty(&M);
+  C.ElAssign(&Empty, false);
+  EXPECT_FALSE(C.PointText.Held());
+  EXPECT_EQ(C.GetPointText(2, 3), "");
+
+  int32_t Calls = 0;
+  L.OnSelect = [&](TBiLinkElement*) { ++Calls; };
+  L.OnSelect = nullptr;
+  L.SetSelected(true);
+  EXPECT_EQ(Calls, 0);
 }
 
 TEST_F(BiLinkTest, SelectionAndCopies) {

@@ -379,6 +379,9 @@ TEST_F(JointBlockTest, JointReadsBackWhatItWrites) {
   EXPECT_TRUE(J->Cut);
   EXPECT_EQ(J->GraphicIndex, 2);
   EXPECT_DOUBLE_EQ(static_cast<T1dofJoint*>(J->Data.get())->GetInitialCoord(), 10);
+  // The attachment texts are the data's; the joint holds none of its own.
+  EXPECT_EQ(J->Data->GetPointText(1, 1), "0.5");
+  EXPECT_FALSE(J->PointText.Held());
   auto* C = static_cast<TJoint*>(M.Joints.Element(1));
   EXPECT_EQ(C->Name, "2");  // no name: its position
   EXPECT_EQ(C->Body1, Base0);
