@@ -33,15 +33,20 @@ TBdfCoefficients& Coefficients(TBdfTree& T, int32_t k) {
     sp += T.H(k - i);
     c.psi[i] = s;
     c.psiPrev[i] = sp;
+    c.rPsiPrev[i] = 1 / sp;
     c.beta[i] = c.beta[i - 1] * s / sp;
     p *= sp;
     c.pi[i] = p;
+    c.piBeta[i] = p * c.beta[i];
     c.alpha[i] = c.h / s;
     a += c.alpha[i];
     c.A[i] = a;
   }
   c.alphaS = c.A[k];
   c.heff = c.h / c.alphaS;
+  c.rAlphaS = 1 / c.alphaS;
+  c.rHeff = 1 / c.heff;
+  c.rH = 1 / c.h;
   return c;
 }
 
@@ -140,6 +145,8 @@ bool ErrorTest(TBdfTree& T, int32_t k, TBdfCoefficients& c, bool& Reject, bool& 
     c.ErrorFactors = true;
   }
   const double c1 = c.ErrorC1, c2 = c.ErrorC2;
+  // An estimate above 1e10 tolerances is divergence.
+  const double diverged = 1e10 * tol;
   Reject = false;
   Decrease = true;
   Increase = true;
@@ -165,15 +172,17 @@ bool ErrorTest(TBdfTree& T, int32_t k, TBdfCoefficients& c, bool& Reject, bool& 
       const double rho1 = r1 <= 1e-20 ? 1 : std::fabs(d) / r1;
       const double rho2 = r2 <= 1e-20 ? 1 : std::fabs(E) / r2;
       const double rho = std::min({rho1, rho2, 0.75});
-      const double err = c1 * std::fabs(d) / (1 - rho);
+      // |d| / (1 - rho) once: both estimates below are multiples of it.
+      const double q = std::fabs(d) / (1 - rho);
+      const double err = c1 * q;
       // Both comparisons below are false for NaN: catch it first.
       if (!std::isfinite(err)) return false;
-      if (std::fabs(err / tol) > 1e10) SetRunCode(RunCodeDiverged);
+      if (err > diverged) SetRunCode(RunCodeDiverged);
       if (err > tol) {
         Reject = true;
         T.MayIncrease = false;
       }
-      if (T.MayIncrease && std::fabs(d) * c2 / (1 - rho) > tol) T.MayIncrease = false;
+      if (T.MayIncrease && q * c2 > tol) T.MayIncrease = false;
     }
   }
   return true;
@@ -212,42 +221,50 @@ void BdfStep(TBdfTree& T) {
     // Step 2: predictor and the corrector's right-hand sides.
     TBdfCoefficients& c = Coefficients(T, k);
     const double h = c.h, heff = c.heff, aS = c.alphaS;
+    const double rAS = c.rAlphaS, rHeff = c.rHeff, rH = c.rH;
     for (TBdfMember& m : T.Members) {
-      const int32_t N2 = 2 * m.N;
-      // The divided differences of the table into Work[1..k], each formed
-      // from the table's slot and the difference above it (the newest value
-      // itself for the first).
-      for (int32_t i = 1; i <= k; ++i) {
-        const double* hi = i == 1 ? m.Table[k + 1].data() : m.Work[k - i + 2].data();
-        const double* lo = m.Table[k - i + 1].data();
-        double* out = m.Work[k - i + 1].data();
-        for (int32_t j = 0; j < N2; ++j) out[j] = (hi[j] - lo[j]) / c.psiPrev[i];
+      // One pass over the state: for each entry the divided differences of
+      // the table into Work[1..k], each formed from the table's slot and the
+      // difference above it (the newest value itself for the first), the
+      // levels Phi[1..k+1] (Phi[1] the newest value, beta[0] = 1) and their
+      // sums. Multiplications only: the entries run side by side.
+      const double* table[BdfSlots];
+      double* work[BdfSlots];
+      double* phi[BdfSlots];
+      for (int32_t i = 0; i <= k + 1; ++i) {
+        table[i] = m.Table[size_t(i)].data();
+        work[i] = m.Work[size_t(i)].data();
+        phi[i] = m.Phi[size_t(i)].data();
       }
-      std::copy_n(m.Table[k + 1].begin(), N2, m.Phi[1].begin());
-      for (int32_t i = 1; i <= k; ++i)
-        for (int32_t j = 0; j < N2; ++j) m.Phi[i + 1][j] = c.pi[i] * m.Work[k - i + 1][j];
-      for (int32_t i = 1; i <= k + 1; ++i)
-        for (int32_t j = 0; j < N2; ++j) m.Phi[i][j] *= c.beta[i - 1];
+      auto predict = [&](int32_t j, double& p, double& s) {
+        double d = table[k + 1][j];
+        phi[1][j] = d;
+        p = d;
+        s = 0;
+        double f = d;
+        for (int32_t i = 1; i <= k; ++i) {
+          d = (d - table[k - i + 1][j]) * c.rPsiPrev[i];
+          work[k - i + 1][j] = d;
+          f = d * c.piBeta[i];
+          phi[i + 1][j] = f;
+          p += f;
+          if (i <= k - 1) s += c.A[i] * f;
+        }
+        return f;
+      };
       const int32_t N = m.N;
       for (int32_t j = 0; j < N; ++j) {
-        double pq = 0, pv = 0, sq = 0, sv = 0;
-        for (int32_t i = 1; i <= k + 1; ++i) {
-          pq += m.Phi[i][j];
-          pv += m.Phi[i][N + j];
-        }
-        for (int32_t i = 1; i <= k - 1; ++i) {
-          sq += c.A[i] * m.Phi[i + 1][j];
-          sv += c.A[i] * m.Phi[i + 1][N + j];
-        }
-        const double fq = m.Phi[k + 1][j], fv = m.Phi[k + 1][N + j];
+        double pq, pv, sq, sv;
+        const double fq = predict(j, pq, sq);
+        const double fv = predict(N + j, pv, sv);
         m.Qp[j] = pq;
         m.Vp[j] = pv;
         m.Sq[j] = sq;
         m.Sv[j] = sv;
         m.SavedVp[j] = pv - fv;
-        m.R[2][j] = -fq - sq / aS;
-        m.R[1][j] = -fv - sv / aS;
-        m.R[0][j] = (h * (pv - fv) - sq - heff * sv) / aS - fq;
+        m.R[2][j] = -fq - sq * rAS;
+        m.R[1][j] = -fv - sv * rAS;
+        m.R[0][j] = (h * (pv - fv) - sq - heff * sv) * rAS - fq;
       }
     }
     // Step 4: the correction.
@@ -262,11 +279,11 @@ void BdfStep(TBdfTree& T) {
         const double dq = m.Dq[j];
         m.Q[j] = m.Qp[j] + dq;
         if (mode <= 1) {
-          m.V[j] = m.Sq[j] / h + (m.Phi[k + 1][j] + dq) / heff;
-          m.A[j] = ((m.V[j] - m.Vp[j] + m.Phi[k + 1][N + j]) * aS + m.Sv[j]) / h;
+          m.V[j] = m.Sq[j] * rH + (m.Phi[k + 1][j] + dq) * rHeff;
+          m.A[j] = ((m.V[j] - m.Vp[j] + m.Phi[k + 1][N + j]) * aS + m.Sv[j]) * rH;
         } else {
           m.V[j] = m.Vp[j] + m.Dv[j];
-          m.A[j] = (m.Dv[j] - m.R[1][j]) / heff;
+          m.A[j] = (m.Dv[j] - m.R[1][j]) * rHeff;
         }
         mx = std::max(mx, std::fabs(dq));
       }
