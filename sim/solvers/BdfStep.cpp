@@ -223,40 +223,37 @@ void BdfStep(TBdfTree& T) {
     const double h = c.h, heff = c.heff, aS = c.alphaS;
     const double rAS = c.rAlphaS, rHeff = c.rHeff, rH = c.rH;
     for (TBdfMember& m : T.Members) {
-      // One pass over the state: for each entry the divided differences of
-      // the table into Work[1..k], each formed from the table's slot and the
-      // difference above it (the newest value itself for the first), the
-      // levels Phi[1..k+1] (Phi[1] the newest value, beta[0] = 1) and their
-      // sums. Multiplications only: the entries run side by side.
-      const double* table[BdfSlots];
-      double* work[BdfSlots];
-      double* phi[BdfSlots];
-      for (int32_t i = 0; i <= k + 1; ++i) {
-        table[i] = m.Table[size_t(i)].data();
-        work[i] = m.Work[size_t(i)].data();
-        phi[i] = m.Phi[size_t(i)].data();
-      }
-      auto predict = [&](int32_t j, double& p, double& s) {
-        double d = table[k + 1][j];
-        phi[1][j] = d;
-        p = d;
-        s = 0;
-        double f = d;
-        for (int32_t i = 1; i <= k; ++i) {
-          d = (d - table[k - i + 1][j]) * c.rPsiPrev[i];
-          work[k - i + 1][j] = d;
-          f = d * c.piBeta[i];
-          phi[i + 1][j] = f;
-          p += f;
-          if (i <= k - 1) s += c.A[i] * f;
+      const int32_t N2 = 2 * m.N;
+      // The divided differences of the table into Work[1..k], each formed
+      // from the table's slot and the difference above it (the newest value
+      // itself for the first), and the level Phi[i + 1] with them; Phi[1] is
+      // the newest value (beta[0] = 1). Level by level over the whole state:
+      // one pass per entry through all levels ran slower.
+      std::copy_n(m.Table[k + 1].begin(), N2, m.Phi[1].begin());
+      for (int32_t i = 1; i <= k; ++i) {
+        const double* hi = i == 1 ? m.Table[k + 1].data() : m.Work[k - i + 2].data();
+        const double* lo = m.Table[k - i + 1].data();
+        double* out = m.Work[k - i + 1].data();
+        double* phi = m.Phi[i + 1].data();
+        const double r = c.rPsiPrev[i], f = c.piBeta[i];
+        for (int32_t j = 0; j < N2; ++j) {
+          const double dd = (hi[j] - lo[j]) * r;
+          out[j] = dd;
+          phi[j] = dd * f;
         }
-        return f;
-      };
+      }
       const int32_t N = m.N;
       for (int32_t j = 0; j < N; ++j) {
-        double pq, pv, sq, sv;
-        const double fq = predict(j, pq, sq);
-        const double fv = predict(N + j, pv, sv);
+        double pq = 0, pv = 0, sq = 0, sv = 0;
+        for (int32_t i = 1; i <= k + 1; ++i) {
+          pq += m.Phi[i][j];
+          pv += m.Phi[i][N + j];
+        }
+        for (int32_t i = 1; i <= k - 1; ++i) {
+          sq += c.A[i] * m.Phi[i + 1][j];
+          sv += c.A[i] * m.Phi[i + 1][N + j];
+        }
+        const double fq = m.Phi[k + 1][j], fv = m.Phi[k + 1][N + j];
         m.Qp[j] = pq;
         m.Vp[j] = pv;
         m.Sq[j] = sq;
