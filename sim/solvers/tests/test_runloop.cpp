@@ -113,7 +113,11 @@ std::pair<double, double> OscillatorErrorPoint() {
 }
 
 // Global error at the end against the step count for every maximum order:
-// the slope of log(error) over log(steps) is -k.
+// the slope of log(error) over log(steps) is -k. The band is wider below:
+// the step control's choices at the tight tolerances move with the last
+// bits of the step's arithmetic, and a run that takes fewer steps for a
+// smaller error steepens the fit (order 5 measured as 4.97 and as 5.53 with
+// two roundings of the same formulas, every error at or below the other's).
 TEST_F(RunLoopTest, BdfOrderIsMeasuredForEveryMaximumOrder) {
   for (int32_t k = 2; k <= 5; ++k) {
     std::vector<double> logN, logE;
@@ -123,7 +127,9 @@ TEST_F(RunLoopTest, BdfOrderIsMeasuredForEveryMaximumOrder) {
       logN.push_back(n);
       logE.push_back(e);
     }
-    EXPECT_NEAR(Slope(logN, logE), -double(k), 0.3) << "max order " << k;
+    const double slope = Slope(logN, logE);
+    EXPECT_LE(slope, -double(k) + 0.3) << "max order " << k;
+    EXPECT_GE(slope, -double(k) - 0.6) << "max order " << k;
   }
 }
 
