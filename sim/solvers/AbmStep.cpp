@@ -63,6 +63,8 @@ bool AbmStepCheck(TBdfTree& T, int32_t k, TAbmCoefficients& C, TAbmDecision& D) 
     C.CheckFactors = true;
   }
   const double R = C.CheckR, cA = C.CheckA;
+  // An estimate above 1e10 tolerances is divergence.
+  const double diverged = 1e10 * tol;
   D.Raise = D.Lower = !T.Linear;
   D.Halve = false;
   T.MayIncrease = true;
@@ -86,7 +88,7 @@ bool AbmStepCheck(TBdfTree& T, int32_t k, TAbmCoefficients& C, TAbmDecision& D) 
       const double E = R * f;
       // Every comparison below is false for NaN: catch it first.
       if (!std::isfinite(E)) return false;
-      if (std::fabs(E / tol) > 1e10) SetRunCode(RunCodeDiverged);
+      if (std::fabs(E) > diverged) SetRunCode(RunCodeDiverged);
       if (E > tol) {
         D.Halve = true;
         T.MayIncrease = D.Raise = D.Lower = false;
@@ -159,6 +161,7 @@ TAbmCoefficients& Coefficients(TBdfTree& T, int32_t k, bool highest) {
       psi += T.H(k - i);
       prodPsi *= psi;
       C.psi[i] = psi;
+      C.rPsi[i] = 1 / psi;
       C.prodPsi[i] = prodPsi;
       C.c[i + 1] = C.c[i] * sumH / psi;
     }
@@ -190,14 +193,14 @@ TAbmCoefficients& Predict(TBdfTree& T, int32_t k) {
         m.Vp[j] += w * m.Phi[i][m.N + j];
       }
     if (i < k || highest) {
-      const double psi = C.psi[i], prodPsi = C.prodPsi[i];
+      const double rPsi = C.rPsi[i], prodPsi = C.prodPsi[i];
       for (TBdfMember& m : T.Members) {
         const double* hi = m.Work[k - i + 2].data();
         const double* lo = m.Table[k - i + 1].data();
         double* out = m.Work[k - i + 1].data();
         double* phi = m.Phi[i + 1].data();
         for (int32_t j = 0; j < 2 * m.N; ++j) {
-          const double d = (hi[j] - lo[j]) / psi;
+          const double d = (hi[j] - lo[j]) * rPsi;
           out[j] = d;
           phi[j] = d * prodPsi;
         }

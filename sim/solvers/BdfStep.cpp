@@ -33,15 +33,20 @@ TBdfCoefficients& Coefficients(TBdfTree& T, int32_t k) {
     sp += T.H(k - i);
     c.psi[i] = s;
     c.psiPrev[i] = sp;
+    c.rPsiPrev[i] = 1 / sp;
     c.beta[i] = c.beta[i - 1] * s / sp;
     p *= sp;
     c.pi[i] = p;
+    c.piBeta[i] = p * c.beta[i];
     c.alpha[i] = c.h / s;
     a += c.alpha[i];
     c.A[i] = a;
   }
   c.alphaS = c.A[k];
   c.heff = c.h / c.alphaS;
+  c.rAlphaS = 1 / c.alphaS;
+  c.rHeff = 1 / c.heff;
+  c.rH = 1 / c.h;
   return c;
 }
 
@@ -140,6 +145,8 @@ bool ErrorTest(TBdfTree& T, int32_t k, TBdfCoefficients& c, bool& Reject, bool& 
     c.ErrorFactors = true;
   }
   const double c1 = c.ErrorC1, c2 = c.ErrorC2;
+  // An estimate above 1e10 tolerances is divergence.
+  const double diverged = 1e10 * tol;
   Reject = false;
   Decrease = true;
   Increase = true;
@@ -165,15 +172,17 @@ bool ErrorTest(TBdfTree& T, int32_t k, TBdfCoefficients& c, bool& Reject, bool& 
       const double rho1 = r1 <= 1e-20 ? 1 : std::fabs(d) / r1;
       const double rho2 = r2 <= 1e-20 ? 1 : std::fabs(E) / r2;
       const double rho = std::min({rho1, rho2, 0.75});
-      const double err = c1 * std::fabs(d) / (1 - rho);
+      // |d| / (1 - rho) once: both estimates below are multiples of it.
+      const double q = std::fabs(d) / (1 - rho);
+      const double err = c1 * q;
       // Both comparisons below are false for NaN: catch it first.
       if (!std::isfinite(err)) return false;
-      if (std::fabs(err / tol) > 1e10) SetRunCode(RunCodeDiverged);
+      if (err > diverged) SetRunCode(RunCodeDiverged);
       if (err > tol) {
         Reject = true;
         T.MayIncrease = false;
       }
-      if (T.MayIncrease && std::fabs(d) * c2 / (1 - rho) > tol) T.MayIncrease = false;
+      if (T.MayIncrease && q * c2 > tol) T.MayIncrease = false;
     }
   }
   return true;
@@ -212,22 +221,27 @@ void BdfStep(TBdfTree& T) {
     // Step 2: predictor and the corrector's right-hand sides.
     TBdfCoefficients& c = Coefficients(T, k);
     const double h = c.h, heff = c.heff, aS = c.alphaS;
+    const double rAS = c.rAlphaS, rHeff = c.rHeff, rH = c.rH;
     for (TBdfMember& m : T.Members) {
       const int32_t N2 = 2 * m.N;
       // The divided differences of the table into Work[1..k], each formed
       // from the table's slot and the difference above it (the newest value
-      // itself for the first).
+      // itself for the first), and the level Phi[i + 1] with them; Phi[1] is
+      // the newest value (beta[0] = 1). Level by level over the whole state:
+      // one pass per entry through all levels ran slower.
+      std::copy_n(m.Table[k + 1].begin(), N2, m.Phi[1].begin());
       for (int32_t i = 1; i <= k; ++i) {
         const double* hi = i == 1 ? m.Table[k + 1].data() : m.Work[k - i + 2].data();
         const double* lo = m.Table[k - i + 1].data();
         double* out = m.Work[k - i + 1].data();
-        for (int32_t j = 0; j < N2; ++j) out[j] = (hi[j] - lo[j]) / c.psiPrev[i];
+        double* phi = m.Phi[i + 1].data();
+        const double r = c.rPsiPrev[i], f = c.piBeta[i];
+        for (int32_t j = 0; j < N2; ++j) {
+          const double dd = (hi[j] - lo[j]) * r;
+          out[j] = dd;
+          phi[j] = dd * f;
+        }
       }
-      std::copy_n(m.Table[k + 1].begin(), N2, m.Phi[1].begin());
-      for (int32_t i = 1; i <= k; ++i)
-        for (int32_t j = 0; j < N2; ++j) m.Phi[i + 1][j] = c.pi[i] * m.Work[k - i + 1][j];
-      for (int32_t i = 1; i <= k + 1; ++i)
-        for (int32_t j = 0; j < N2; ++j) m.Phi[i][j] *= c.beta[i - 1];
       const int32_t N = m.N;
       for (int32_t j = 0; j < N; ++j) {
         double pq = 0, pv = 0, sq = 0, sv = 0;
@@ -245,9 +259,9 @@ void BdfStep(TBdfTree& T) {
         m.Sq[j] = sq;
         m.Sv[j] = sv;
         m.SavedVp[j] = pv - fv;
-        m.R[2][j] = -fq - sq / aS;
-        m.R[1][j] = -fv - sv / aS;
-        m.R[0][j] = (h * (pv - fv) - sq - heff * sv) / aS - fq;
+        m.R[2][j] = -fq - sq * rAS;
+        m.R[1][j] = -fv - sv * rAS;
+        m.R[0][j] = (h * (pv - fv) - sq - heff * sv) * rAS - fq;
       }
     }
     // Step 4: the correction.
@@ -262,11 +276,11 @@ void BdfStep(TBdfTree& T) {
         const double dq = m.Dq[j];
         m.Q[j] = m.Qp[j] + dq;
         if (mode <= 1) {
-          m.V[j] = m.Sq[j] / h + (m.Phi[k + 1][j] + dq) / heff;
-          m.A[j] = ((m.V[j] - m.Vp[j] + m.Phi[k + 1][N + j]) * aS + m.Sv[j]) / h;
+          m.V[j] = m.Sq[j] * rH + (m.Phi[k + 1][j] + dq) * rHeff;
+          m.A[j] = ((m.V[j] - m.Vp[j] + m.Phi[k + 1][N + j]) * aS + m.Sv[j]) * rH;
         } else {
           m.V[j] = m.Vp[j] + m.Dv[j];
-          m.A[j] = (m.Dv[j] - m.R[1][j]) / heff;
+          m.A[j] = (m.Dv[j] - m.R[1][j]) * rHeff;
         }
         mx = std::max(mx, std::fabs(dq));
       }

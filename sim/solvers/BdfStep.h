@@ -54,9 +54,14 @@ inline bool SameSteps(const double* a, const double* b, int32_t n) {
 // The coefficients of a BDF attempt at order k with h = H[k] (index 1..k;
 // beta from 0), kept with the order and the steps H[0..k] they were formed
 // from: while the step and the order stay, the next attempt reuses them.
+// The step multiplies by the reciprocals kept here instead of dividing by
+// psiPrev, alphaS, heff and h (differences of the last bits only).
 struct TBdfCoefficients {
   std::array<double, BdfSlots> psi, psiPrev, beta, pi, alpha, A;
+  // 1 / psiPrev[i], and pi[i] * beta[i]: the factor of level i + 1.
+  std::array<double, BdfSlots> rPsiPrev, piBeta;
   double alphaS = 0, heff = 0, h = 0;
+  double rAlphaS = 0, rHeff = 0, rH = 0;
   // The factors of the error test at this order and these steps, formed at
   // its first use.
   double ErrorC1 = 0, ErrorC2 = 0;
@@ -72,6 +77,8 @@ struct TBdfCoefficients {
 // and the steps H[0..k] they were formed from.
 struct TAbmCoefficients {
   std::array<double, BdfSlots + 1> c{}, w{}, psi{}, prodPsi{};
+  // 1 / psi[i]: the differences multiply by it instead of dividing.
+  std::array<double, BdfSlots + 1> rPsi{};
   double Z = 1, Zk = 1;
   // The factors of the step check at this order and these steps, formed at
   // its first use.

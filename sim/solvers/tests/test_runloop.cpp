@@ -113,12 +113,14 @@ std::pair<double, double> OscillatorErrorPoint() {
 }
 
 // Global error at the end against the step count for every maximum order:
-// the slope of log(error) over log(steps) is -k.
+// the slope of log(error) over log(steps) is -k. Over 40 s and eleven
+// tolerances the start, which climbs through the low orders, weighs little
+// and the fit does not hang on where the step control lands at one tolerance.
 TEST_F(RunLoopTest, BdfOrderIsMeasuredForEveryMaximumOrder) {
   for (int32_t k = 2; k <= 5; ++k) {
     std::vector<double> logN, logE;
-    for (double tol : {1e-6, 1e-7, 1e-8, 1e-9}) {
-      Settings(5, 0.5, tol, k);
+    for (double tol : {1e-5, 3e-6, 1e-6, 3e-7, 1e-7, 3e-8, 1e-8, 3e-9, 1e-9, 3e-10, 1e-10}) {
+      Settings(40, 1, tol, k);
       const auto [n, e] = OscillatorErrorPoint();
       logN.push_back(n);
       logE.push_back(e);
