@@ -425,8 +425,13 @@ TBody* TVXSimpleObject::FindBody(const std::string& AName) const {
   if (N == "0" || N == "base0" || AName == "База(СК0)") return Base0;
   const auto Lookup = [&]() -> TBody* {
     const auto It = BodyNameIndex.find(N);
-    if (It == BodyNameIndex.end() || LowerText(FullNameOrNone(It->second)) != N) return nullptr;
-    return It->second;
+    if (It == BodyNameIndex.end()) return nullptr;
+    // The body may have been renamed since the index was built. A body of
+    // this level is named by its own name, which is compared in place.
+    const TBody* B = It->second;
+    const bool Same = B->Owner == this && !B->IsModelObject() ? AsciiSameText(B->Name, N)
+                                                              : LowerText(FullNameOrNone(B)) == N;
+    return Same ? It->second : nullptr;
   };
   if (BodyNameIndexGeneration == AllBodiesGeneration)
     if (TBody* B = Lookup()) return B;
