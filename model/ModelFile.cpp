@@ -99,10 +99,16 @@ std::filesystem::path Canonical(const std::filesystem::path& P) {
 // line as the writer puts them or after other statements.
 int32_t CountEndStatements(const TStrings& Lines, size_t Index) {
   int32_t N = 0;
+  // One buffer for every line's text without blanks, in lower case.
+  std::string S;
   for (size_t i = Index; i < Lines.size(); ++i) {
-    std::string S = LowerText(Lines[i]);
-    if (TrimText(S).starts_with("$")) continue;
-    RemoveBlanks(S);
+    const std::string& L = Lines[i];
+    size_t First = 0;
+    while (First < L.size() && static_cast<unsigned char>(L[First]) <= ' ') ++First;
+    if (First < L.size() && L[First] == '$') continue;
+    S.clear();
+    for (char C : L)
+      if (C != ' ') S += (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
     for (size_t P = S.find("withend;"); P != std::string::npos; P = S.find("withend;", P + 1)) ++N;
     if (S.ends_with("withend")) ++N;
   }
