@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 
 #include "elementbase/MessageLog.h"
@@ -153,8 +156,14 @@ const std::array<const char*, BlockKeywordCount> BlockKeywords = {
 };
 
 int32_t BlockKeywordCode(std::string_view Keyword) {
+  // The keywords as views, measured once.
+  static const auto Views = [] {
+    std::array<std::string_view, BlockKeywordCount> V;
+    for (int32_t I = 0; I < BlockKeywordCount; ++I) V[size_t(I)] = BlockKeywords[size_t(I)];
+    return V;
+  }();
   for (int32_t I = 0; I < BlockKeywordCount; ++I)
-    if (Keyword.starts_with(BlockKeywords[I])) return I + 1;
+    if (Keyword.starts_with(Views[size_t(I)])) return I + 1;
   return 0;
 }
 
@@ -385,14 +394,28 @@ TStrings ListTextToStrings(const std::string& Text) {
 
 namespace {
 
+// True when no byte of S has its high bit set, eight bytes at a time.
+bool IsAsciiText(std::string_view S) {
+  size_t I = 0;
+  for (; I + 8 <= S.size(); I += 8) {
+    uint64_t W;
+    std::memcpy(&W, S.data() + I, 8);
+    if ((W & 0x8080808080808080ULL) != 0) return false;
+  }
+  for (; I < S.size(); ++I)
+    if ((static_cast<unsigned char>(S[I]) & 0x80) != 0) return false;
+  return true;
+}
+
 // Ends a line of LoadTextFile: a NUL becomes a blank, the line is stored at
 // its own size, and the buffer keeps its room for the next line.
-void ReadUtilEndLine(std::string& Line, TStrings& Lines, bool& Utf8) {
-  for (char& C : Line)
-    if (C == '\0') C = ' ';
-  if (Utf8 && !IsValidUtf8(Line)) Utf8 = false;
-  Lines.emplace_back(Line);
+// Line holds the part of the line carried over from earlier pieces, Tail
+// the rest; the line is made once, at its size.
+void ReadUtilEndLine(std::string& Line, std::string_view Tail, TStrings& Lines, bool& Utf8) {
+  std::string& L = Line.empty() ? Lines.emplace_back(Tail) : Lines.emplace_back(Line.append(Tail));
   Line.clear();
+  if (L.find('\0') != std::string::npos) std::replace(L.begin(), L.end(), '\0', ' ');
+  if (Utf8 && !IsAsciiText(L) && !IsValidUtf8(L)) Utf8 = false;
 }
 
 }  // namespace
@@ -431,15 +454,14 @@ bool LoadTextFile(const std::filesystem::path& FileName, TStrings* List) {
         Start = I + 1;
         continue;
       }
-      Line.append(Piece, Start, I - Start);
-      ReadUtilEndLine(Line, Lines, Utf8);
+      ReadUtilEndLine(Line, std::string_view(Piece).substr(Start, I - Start), Lines, Utf8);
       Start = I + 1;
       AfterCr = C == '\r';
     }
     Line.append(Piece, Start, Got - Start);
   }
   if (F.bad()) return false;
-  if (!Line.empty()) ReadUtilEndLine(Line, Lines, Utf8);
+  if (!Line.empty()) ReadUtilEndLine(Line, {}, Lines, Utf8);
   // UTF-8 without its byte-order mark, or code page 1251 for files of older
   // installations.
   if (!Utf8)

@@ -2,6 +2,10 @@
 
 #include "platform/Text.h"
 
+#include <array>
+#include <cstdint>
+#include <string_view>
+
 namespace {
 
 bool IsIdentStart(char c) { return IsAsciiLetter(c) || c == '_'; }
@@ -400,12 +404,74 @@ std::string ExpandExpression(const std::string& Text) {
   return result;
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Powers of ten up to 10^19, each exact in extended precision (5^19 < 2^64).
+constexpr auto ExactTens = [] {
+  std::array<long double, 20> T{};
+  long double P = 1;
+  for (long double& X : T) {
+    X = P;
+    P *= 10;
+  }
+  return T;
+}();
+#endif
+
+// The value of a short plain decimal, a sign, digits and at most one point
+// with at most 19 digits in all (no exponent), exactly as the extended
+// precision reading below gives it: the digits as an integer and the power
+// of ten are exact, so one division, correctly rounded by the x87 unit,
+// rounds as the full reading does. Only while the unit works at extended
+// precision and rounds to nearest; false for any other text or mode, which
+// then takes the full reading.
+bool ShortDecimal(std::string_view s, long double& v) {
+#if defined(__x86_64__) || defined(__i386__)
+  size_t i = 0;
+  const bool Minus = !s.empty() && s[0] == '-';
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) i = 1;
+  uint64_t M = 0;
+  int Digits = 0, Fraction = -1;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (IsAsciiDigit(c)) {
+      if (++Digits > 19) return false;
+      M = M * 10 + uint64_t(c - '0');
+      if (Fraction >= 0) ++Fraction;
+    } else if (c == '.' && Fraction < 0) {
+      Fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (Digits == 0) return false;
+  uint16_t Cw = 0;
+  __asm__("fnstcw %0" : "=m"(Cw));
+  if ((Cw & 0xF00) != 0x300) return false;
+  const long double X =
+      Fraction > 0 ? (long double)M / ExactTens[size_t(Fraction)] : (long double)M;
+  v = Minus ? -X : X;
+  return true;
+#else
+  (void)s;
+  (void)v;
+  return false;
+#endif
+}
+
+}  // namespace
+
 bool TextToNumber(const std::string& Text, double& Value) {
   // Decimal digits, point, exponent and signs only: no "inf", "nan" or hex.
   std::string s = TrimSpaces(Text);
   for (char c : s)
     if (!(IsAsciiDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
       return false;
+  if (long double x = 0; ShortDecimal(s, x)) {
+    Value = double(x);
+    return true;
+  }
   // Read in extended precision so that values beyond the range of a double
   // become infinities or denormals, as a masked conversion gives them.
   long double v = 0;

@@ -16,12 +16,12 @@ const char* const AttachKeys[2][3] = {{"ro1x", "ro1y", "ro1z"}, {"ro2x", "ro2y",
 // The attachment keys with their aliases; the first matching row wins.
 struct TAttachKey {
   int32_t Point, Axis;
-  const char* Names[4];
+  std::string_view Names[4];
 };
 const TAttachKey AttachKeyTable[] = {
-    {1, 1, {"ro1x", "x", "x1", "r1x"}},     {1, 2, {"ro1y", "y", "y1", "r1y"}},
-    {1, 3, {"ro1z", "z", "z1", "r1z"}},     {2, 1, {"ro2x", "r2x", "x2", nullptr}},
-    {2, 2, {"ro2y", "r2y", "y2", nullptr}}, {2, 3, {"ro2z", "r2z", "z2", nullptr}},
+    {1, 1, {"ro1x", "x", "x1", "r1x"}}, {1, 2, {"ro1y", "y", "y1", "r1y"}},
+    {1, 3, {"ro1z", "z", "z1", "r1z"}}, {2, 1, {"ro2x", "r2x", "x2", {}}},
+    {2, 2, {"ro2y", "r2y", "y2", {}}},  {2, 3, {"ro2z", "r2z", "z2", {}}},
 };
 
 TBody* PointBody(const TVX3DOrientedPoint* P) {
@@ -230,8 +230,8 @@ int32_t TBiLinkElement::ReplaceIdent(const std::string& OldName, const std::stri
 bool ReadAttachKey(const std::string& Key, const std::string& Value, TBiLinkElement* Element,
                    bool FullCheck, TReadUtilRec& Rec) {
   for (const TAttachKey& K : AttachKeyTable)
-    for (const char* Name : K.Names)
-      if (Name != nullptr && Key == Name) {
+    for (std::string_view Name : K.Names)
+      if (!Name.empty() && Key == Name) {
         std::string Text;
         ReadExpressionText(Value, Rec, Element, FullCheck, Text);
         Element->SetPointText(K.Point, K.Axis, Text);

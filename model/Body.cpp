@@ -424,63 +424,65 @@ int32_t ReadBodyBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
     std::string Key, Value;
     SplitStatement(S, Key, Value, Rec);
     if (Rec.ErrorFlag != 0) return 0;
+    // Keys compare as views: lengths first, no scan of the literal.
+    const std::string_view K = Key;
     const std::string Lower = LowerText(Value);
     TRigidBodyData* D = B->BodyData.get();
     const bool MassKeys = D != nullptr && !D->AutoCalcInertia;
-    static const char* const JointKeys[][2] = {{"x", "x"},     {"y", "y"},     {"z", "z"},
-                                               {"angx", "ax"}, {"angy", "ay"}, {"angz", "az"}};
+    static constexpr std::string_view JointKeys[][2] = {
+        {"x", "x"}, {"y", "y"}, {"z", "z"}, {"angx", "ax"}, {"angy", "ay"}, {"angz", "az"}};
     int32_t JointCoordinate = 0;
     for (int32_t k = 0; k < 6; ++k)
-      if (Key == JointKeys[k][0] || Key == JointKeys[k][1]) JointCoordinate = k + 1;
+      if (K == JointKeys[k][0] || K == JointKeys[k][1]) JointCoordinate = k + 1;
 
-    if (Key == "name") {
+    if (K == "name") {
       std::string N;
       Unquote(Value, N);
       B->SetName(N);
-    } else if (Key == "type") {
+    } else if (K == "type") {
       if (Lower == "wset") B->SetKind(2);
       if (Lower == "wsetrotat") B->SetKind(3);
-    } else if (Key == "jointbody") {
+    } else if (K == "jointbody") {
       if (Lower == "true") B->CreateBodyJoint();
     } else if (JointCoordinate > 0) {
       const double V = ReadFloat(Value, Rec.ErrorCode);
       if (B->BodyJoint && BodyJointServices.SetInitial && Rec.ErrorCode == 0)
         BodyJointServices.SetInitial(B->BodyJoint.get(), JointCoordinate, V);
-    } else if (Key == "candelete") {
+    } else if (K == "candelete") {
       if (Lower == "false") {
         B->Deletable = false;
         B->Copyable = false;
       }
-    } else if (Key == "autocalcinertia") {
+    } else if (K == "autocalcinertia") {
       if (D != nullptr) D->SetAutoCalcInertia(Lower == "true");
-    } else if (Key == "m" || Key == "ixx" || Key == "ixy" || Key == "ixz" || Key == "iyy" ||
-               Key == "iyz" || Key == "izz") {
+    } else if (K == "m" || K == "ixx" || K == "ixy" || K == "ixz" || K == "iyy" || K == "iyz" ||
+               K == "izz") {
       if (MassKeys) {
         std::string T;
         ReadCheckedText(Model, Value, Rec.ErrorCode, T, false);
-        std::string* Dest = Key == "m"     ? &D->m
-                            : Key == "ixx" ? &D->ixx
-                            : Key == "ixy" ? &D->ixy
-                            : Key == "ixz" ? &D->ixz
-                            : Key == "iyy" ? &D->iyy
-                            : Key == "iyz" ? &D->iyz
-                                           : &D->izz;
-        *Dest = T;
+        std::string* Dest = K == "m"     ? &D->m
+                            : K == "ixx" ? &D->ixx
+                            : K == "ixy" ? &D->ixy
+                            : K == "ixz" ? &D->ixz
+                            : K == "iyy" ? &D->iyy
+                            : K == "iyz" ? &D->iyz
+                                         : &D->izz;
+        *Dest = std::move(T);
       }
-    } else if (Key == "rcx" || Key == "rcy" || Key == "rcz") {
+    } else if (K == "rcx" || K == "rcy" || K == "rcz") {
       if (MassKeys) {
         std::string T;
         ReadCheckedText(Model, Value, Rec.ErrorCode, T, false);
         D->SetCenterText(Key[2] - 'x' + 1, T);
       }
-    } else if (Key == "igrobj") {
+    } else if (K == "igrobj") {
       const int32_t I = ReadInt(Value, Rec.ErrorCode);
       if (Rec.ErrorCode == 0) B->SetGraphicIndex(int32_t(std::llabs(int64_t(I)) - 1));
-    } else if (Key == "points") {
+    } else if (K == "points") {
       B->ReadPoints(Value, Rec, false, TPointClass::Plain);
-    } else if (Key == "cpoints") {
+    } else if (K == "cpoints") {
       B->ReadPoints(Value, Rec, true, TPointClass::Plain);
-    } else if (Key == "opoints") {
+    } else if (K == "opoints") {
       B->ReadPoints(Value, Rec, true, TPointClass::Oriented);
     } else if (Key.size() == 4 && Key.compare(0, 2, "am") == 0 && Key[2] >= '1' && Key[2] <= '6' &&
                Key[3] >= '1' && Key[3] <= '6') {

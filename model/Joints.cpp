@@ -840,35 +840,36 @@ int32_t ReadJointBlock(TReadUtilRec& Rec, TVXSimpleObject* Model, std::string& N
     std::string Key, Value;
     SplitStatement(S, Key, Value, Rec);
     if (Rec.ErrorFlag != 0) return 0;
+    const std::string_view K = Key;
     const std::string Low = LowerText(TrimText(Value));
-    if (Key == "name") {
+    if (K == "name") {
       std::string N;
       Unquote(Value, N);
       J->SetName(N);
-    } else if (Key == "type") {
-      int32_t K = JointTypeByName(TrimText(Value), Rec);
+    } else if (K == "type") {
+      int32_t Type = JointTypeByName(TrimText(Value), Rec);
       if (Rec.ErrorCode != 0) return StopReading(Rec, Rec.ErrorCode, Value);
-      J->SetKind(K);
-    } else if (Key == "bd1") {
+      J->SetKind(Type);
+    } else if (K == "bd1") {
       ReadBodyName(Model, NameValue(TrimText(Value)), [J](TBody* B) { J->SetBody1(B); });
-    } else if (Key == "bd2") {
+    } else if (K == "bd2") {
       ReadBodyName(Model, NameValue(TrimText(Value)), [J](TBody* B) { J->SetBody2(B); });
-    } else if (Key == "igrobj") {
+    } else if (K == "igrobj") {
       int32_t N = ReadInt(Value, Rec.ErrorCode);
       J->SetGraphicIndex(std::abs(N) - 1);
-    } else if (Key == "weight") {
+    } else if (K == "weight") {
       J->GivenWeight = std::fabs(ReadFloat(Value, Rec.ErrorCode));
-    } else if (Key == "candelete") {
+    } else if (K == "candelete") {
       if (Low == "false") {
         J->Deletable = false;
         J->Copyable = false;
       }
-    } else if (Key == "ext") {
+    } else if (K == "ext") {
       if (Low == "true")
         J->SetBody2(External);
       else
         Rec.ErrorCode = 3;
-    } else if (Key == "cut") {
+    } else if (K == "cut") {
       if (Low == "true")
         J->SetCut(true);
       else

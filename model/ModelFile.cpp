@@ -98,13 +98,29 @@ std::filesystem::path Canonical(const std::filesystem::path& P) {
 // The "with end" statements of the lines from Index on, written alone on a
 // line as the writer puts them or after other statements.
 int32_t CountEndStatements(const TStrings& Lines, size_t Index) {
+  // Blanks do not count and case does not matter: each "w" of a line is
+  // followed through "withend" over any blanks, and the statement counts when
+  // ";" or the line's end comes next.
+  static constexpr std::string_view Word = "withend";
   int32_t N = 0;
   for (size_t i = Index; i < Lines.size(); ++i) {
-    std::string S = LowerText(Lines[i]);
-    if (TrimText(S).starts_with("$")) continue;
-    RemoveBlanks(S);
-    for (size_t P = S.find("withend;"); P != std::string::npos; P = S.find("withend;", P + 1)) ++N;
-    if (S.ends_with("withend")) ++N;
+    const std::string& L = Lines[i];
+    size_t First = 0;
+    while (First < L.size() && static_cast<unsigned char>(L[First]) <= ' ') ++First;
+    if (First < L.size() && L[First] == '$') continue;
+    for (size_t W = First; W < L.size(); ++W) {
+      if ((L[W] | 0x20) != 'w') continue;
+      size_t P = W, K = 0;
+      for (; P < L.size() && K < Word.size(); ++P) {
+        const char C = L[P];
+        if (C == ' ') continue;
+        if (((C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C) != Word[K]) break;
+        ++K;
+      }
+      if (K < Word.size()) continue;
+      while (P < L.size() && L[P] == ' ') ++P;
+      if (P == L.size() || L[P] == ';') ++N;
+    }
   }
   return N;
 }

@@ -423,24 +423,56 @@ TBody* TVXSimpleObject::FindBody(const std::string& AName) const {
   if (N == "none") return nullptr;
   if (N == "external") return External;
   if (N == "0" || N == "base0" || AName == "База(СК0)") return Base0;
-  const auto Lookup = [&]() -> TBody* {
-    const auto It = BodyNameIndex.find(N);
-    if (It == BodyNameIndex.end() || LowerText(FullNameOrNone(It->second)) != N) return nullptr;
-    return It->second;
-  };
   if (BodyNameIndexGeneration == AllBodiesGeneration)
-    if (TBody* B = Lookup()) return B;
+    if (TBody* B = LookupBodyName(N, false)) return B;
   RebuildBodyNameIndex();
-  return Lookup();
+  return LookupBodyName(N, true);
+}
+
+namespace {
+uint64_t BodyNameHash(std::string_view LowerName) {
+  return std::hash<std::string_view>{}(LowerName);
+}
+}  // namespace
+
+// The body whose current name is LowerName among the slots of its hash. In
+// a fresh index the slots of one name lie in list order along the probe, so
+// the first that matches is the first of equal names; in an older one only
+// the first slot of the hash counts, as the body the name had when the index
+// was built.
+TBody* TVXSimpleObject::LookupBodyName(const std::string& LowerName, bool Fresh) const {
+  if (BodyNameIndex.empty()) return nullptr;
+  const uint64_t H = BodyNameHash(LowerName);
+  const size_t Mask = BodyNameIndex.size() - 1;
+  for (size_t I = size_t(H) & Mask;; I = (I + 1) & Mask) {
+    const uint64_t Slot = BodyNameIndex[I];
+    if (Slot == 0) return nullptr;
+    if ((Slot >> 32) != (H >> 32)) continue;
+    const int32_t Place = int32_t(Slot & 0xFFFFFFFFu) - 1;
+    if (Place >= AllBodies.Count()) return nullptr;
+    auto* B = static_cast<TBody*>(static_cast<TBasicElement*>(AllBodies.Get(Place)));
+    // A body of this level is named by its own name, compared in place.
+    const bool Same = B->Owner == this && !B->IsModelObject()
+                          ? AsciiSameText(B->Name, LowerName)
+                          : LowerText(FullNameOrNone(B)) == LowerName;
+    if (Same) return B;
+    if (!Fresh) return nullptr;
+  }
 }
 
 void TVXSimpleObject::RebuildBodyNameIndex() const {
-  BodyNameIndex.clear();
-  BodyNameIndex.reserve(size_t(AllBodies.Count()));
-  // The first of equal names wins, as a scan from the front would find it.
-  for (int32_t i = 0; i < AllBodies.Count(); ++i) {
-    auto* B = static_cast<TBody*>(static_cast<TBasicElement*>(AllBodies.Get(i)));
-    BodyNameIndex.emplace(LowerText(FullNameOrNone(B)), B);
+  // At most half the slots in use, so that probes stay short.
+  const size_t Count = size_t(AllBodies.Count());
+  size_t Size = 16;
+  while (Size < 2 * Count) Size *= 2;
+  BodyNameIndex.assign(Size, 0);
+  const size_t Mask = Size - 1;
+  for (size_t i = 0; i < Count; ++i) {
+    auto* B = static_cast<TBody*>(static_cast<TBasicElement*>(AllBodies.Get(int32_t(i))));
+    const uint64_t H = BodyNameHash(LowerText(FullNameOrNone(B)));
+    size_t I = size_t(H) & Mask;
+    while (BodyNameIndex[I] != 0) I = (I + 1) & Mask;
+    BodyNameIndex[I] = (H >> 32 << 32) | uint64_t(i + 1);
   }
   BodyNameIndexGeneration = AllBodiesGeneration;
 }

@@ -268,9 +268,13 @@ class TVXSimpleObject : public TVXObject {
   // that reading a large model does not scan every body for every reference.
   // A hit is checked against the body's current name; a miss or a renamed
   // body rebuilds the index once. Among equal names the index keeps the
-  // first in list order as of its last rebuild.
+  // first in list order as of its last rebuild. The index holds no names:
+  // an open-addressed table of slots, each the high half of a name's hash
+  // and the body's place in AllBodies plus one (0 for an empty slot), probed
+  // from the hash's low bits.
   void RebuildBodyNameIndex() const;
-  mutable std::unordered_map<std::string, TBody*> BodyNameIndex;
+  TBody* LookupBodyName(const std::string& LowerName, bool Fresh) const;
+  mutable std::vector<uint64_t> BodyNameIndex;
   mutable uint64_t BodyNameIndexGeneration = 0;
   uint64_t AllBodiesGeneration = 1;
 

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/Text.h"
 
 namespace {
 
@@ -172,6 +178,59 @@ TEST(ExprTransforms, NumbersFromText) {
   double v = 0;
   ASSERT_TRUE(TextToNumber("1e400", v));
   EXPECT_TRUE(std::isinf(v));
+}
+
+// Short decimals take a quicker path than the full extended-precision
+// reading; both must give the same double to the last bit, also for texts
+// that lie next to a midpoint between two doubles, where rounding twice
+// could differ.
+TEST(ExprTransforms, ShortDecimalsReadAsTheFullReadingDoes) {
+  std::mt19937_64 Rng(12345);
+  auto Full = [](const std::string& T, double& V) {
+    long double X = 0;
+    if (!ParseFloat(TrimSpaces(T), X)) return false;
+    V = double(X);
+    return true;
+  };
+  auto Check = [&](const std::string& T) {
+    double A = -7, B = -7;
+    const bool OkA = TextToNumber(T, A), OkB = Full(T, B);
+    ASSERT_EQ(OkA, OkB) << T;
+    if (OkA) {
+      ASSERT_EQ(std::memcmp(&A, &B, sizeof A), 0) << T;
+    }
+  };
+  for (const char* T : {"0", "-0", "+0", "0.", ".0", "-.5", "1.", ".", "-", "+", "+-1", "--1",
+                        "1..2", "9999999999999999999", "0.0000000000000000001",
+                        "18446744073709551615", "12345678901234567890", "1.7976931348623157"})
+    Check(T);
+  for (int I = 0; I < 20000; ++I) {
+    // Random digits with a point somewhere and a sign.
+    const int N = 1 + int(Rng() % 19);
+    std::string T = Rng() % 3 == 0 ? "-" : (Rng() % 5 == 0 ? "+" : "");
+    const int Point = int(Rng() % (N + 2)) - 1;
+    for (int K = 0; K < N; ++K) {
+      if (K == Point) T += '.';
+      T += char('0' + Rng() % 10);
+    }
+    Check(T);
+    // The midpoint between a random double and the next one, cut to 19
+    // significant digits, and its neighbours in the last digit.
+    const double D = std::ldexp(double(Rng() >> 11), -int(Rng() % 53));
+    const long double Mid = (static_cast<long double>(D) + std::nextafter(D, 1e300)) / 2;
+    char Buf[64];
+    std::snprintf(Buf, sizeof Buf, "%.18Le", Mid);
+    const std::string E(Buf);
+    const int Exp = std::stoi(E.substr(E.find('e') + 1));
+    std::string Digits = E.substr(0, 1) + E.substr(2, 18);
+    if (Exp < 0 || Exp > 18) continue;
+    for (int Delta = -1; Delta <= 1; ++Delta) {
+      std::string G = std::to_string(std::stoull(Digits) + uint64_t(Delta));
+      if (G.size() != 19) continue;
+      G.insert(size_t(Exp) + 1, ".");
+      Check(G);
+    }
+  }
 }
 
 }  // namespace

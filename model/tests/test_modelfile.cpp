@@ -157,6 +157,29 @@ TEST_F(ModelFileTest, DamagedDescriptionsStopWithAReaderError) {
   }
 }
 
+// The end statement is found whatever blanks and case it is written with,
+// also after other statements on its line; one inside a comment line does
+// not count.
+TEST_F(ModelFileTest, EndStatementIsCountedOverBlanksAndCase) {
+  const std::string Incomplete = LongestTextPiece(LoadString(90050));
+  struct {
+    TStrings Lines;
+    bool Ok;
+  } Cases[] = {
+      {{"with main;", "  size=2;", "with  End;"}, true},
+      {{"with main;", "  size=2;", "with End"}, true},
+      {{"with main;", "  size=2; with eNd ;"}, true},
+      {{"with main;", "  size=2;", "  $ with end;"}, false},
+      {{"with main;", "  size=2;", "with endx;"}, false},
+  };
+  for (auto& C : Cases) {
+    TVXSimpleObject O(nullptr);
+    MessageLog->clear();
+    EXPECT_EQ(ReadText(&O, C.Lines), C.Ok) << C.Lines.back();
+    EXPECT_EQ(LogHas(Incomplete), !C.Ok) << C.Lines.back();
+  }
+}
+
 TEST_F(ModelFileTest, NewerVersionWarnsAndReadsOn) {
   TVXSimpleObject O(nullptr);
   CurrentModelName = "m";
