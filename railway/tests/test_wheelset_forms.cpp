@@ -71,7 +71,6 @@ class WheelsetForms : public BindingTest {
 // them: M a + f = 0 from the mass matrix and the force vector.
 std::vector<double> Accelerations(const std::vector<double>& q, const std::vector<double>& v) {
   TSimSubsystem& S = *SimSubsystems[1];
-  const size_t n = size_t(S.NCoords);
   std::copy(q.begin(), q.end(), S.Coords.begin());
   std::copy(q.begin(), q.end(), S.PredictorCoords.begin());
   std::copy(v.begin(), v.end(), S.Velocities.begin());
@@ -79,22 +78,7 @@ std::vector<double> Accelerations(const std::vector<double>& q, const std::vecto
   S.UpdateKinematics();
   ClearTreeForces(1);
   EvaluateTreeForNewton(1);
-  std::vector<double> a(n), M(n * n);
-  for (size_t i = 0; i < n; ++i) {
-    a[i] = -S.ForceVector()[i];
-    for (size_t j = 0; j <= i; ++j) M[i * n + j] = M[j * n + i] = S.MassRows[i][j];
-  }
-  for (size_t c = 0; c < n; ++c)  // symmetric positive definite: no pivoting
-    for (size_t r = c + 1; r < n; ++r) {
-      const double f = M[r * n + c] / M[c * n + c];
-      for (size_t k = c; k < n; ++k) M[r * n + k] -= f * M[c * n + k];
-      a[r] -= f * a[c];
-    }
-  for (size_t r = n; r-- > 0;) {
-    for (size_t k = r + 1; k < n; ++k) a[r] -= M[r * n + k] * a[k];
-    a[r] /= M[r * n + r];
-  }
-  return a;
+  return DenseTreeAccelerations();
 }
 
 }  // namespace

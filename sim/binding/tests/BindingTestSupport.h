@@ -114,6 +114,10 @@ std::vector<std::vector<float>> ResultColumns(const std::filesystem::path& Sgr, 
 double HermiteAt(const std::vector<std::vector<double>>& M, size_t n, double t, size_t i,
                  bool Velocity);
 
+// The coordinate accelerations of member 1 of tree 1 from its mass matrix
+// and force vector as they stand (M a + f = 0, solved densely here).
+std::vector<double> DenseTreeAccelerations();
+
 // A 2 kg block on two slides (along x, then z, starting 1.962e-4 below the
 // floor): the description up to the block of its contact with the floor.
 inline std::string SlidingBlockText() {

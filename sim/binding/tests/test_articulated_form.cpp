@@ -185,22 +185,7 @@ std::vector<double> CoordinateAccelerations() {
     EXPECT_EQ(ArticulatedAccelerations(S, a.data()), 0);
     return a;
   }
-  std::vector<double> M(n * n);
-  for (size_t i = 0; i < n; ++i) {
-    a[i] = -S.ForceVector()[i];
-    for (size_t j = 0; j <= i; ++j) M[i * n + j] = M[j * n + i] = S.MassRows[i][j];
-  }
-  for (size_t c = 0; c < n; ++c)  // symmetric positive definite: no pivoting
-    for (size_t r = c + 1; r < n; ++r) {
-      const double f = M[r * n + c] / M[c * n + c];
-      for (size_t k = c; k < n; ++k) M[r * n + k] -= f * M[c * n + k];
-      a[r] -= f * a[c];
-    }
-  for (size_t r = n; r-- > 0;) {
-    for (size_t k = r + 1; k < n; ++k) a[r] -= M[r * n + k] * a[k];
-    a[r] /= M[r * n + r];
-  }
-  return a;
+  return DenseTreeAccelerations();
 }
 
 // The output evaluation of the tree at the state set with accelerations a:

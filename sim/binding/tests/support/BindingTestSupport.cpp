@@ -1,5 +1,6 @@
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/binding/SimBuild.h"
+#include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 
 #include <algorithm>
@@ -175,6 +176,27 @@ std::vector<std::vector<float>> ResultColumns(const std::filesystem::path& Sgr, 
     std::memcpy(C.back().data(), B.data() + k * m * 4, m * 4);
   }
   return C;
+}
+
+std::vector<double> DenseTreeAccelerations() {
+  TSimSubsystem& S = *SimSubsystems[1];
+  const size_t n = size_t(S.NCoords);
+  std::vector<double> a(n), M(n * n);
+  for (size_t i = 0; i < n; ++i) {
+    a[i] = -S.ForceVector()[i];
+    for (size_t j = 0; j <= i; ++j) M[i * n + j] = M[j * n + i] = S.MassRows[i][j];
+  }
+  for (size_t c = 0; c < n; ++c)  // symmetric positive definite: no pivoting
+    for (size_t r = c + 1; r < n; ++r) {
+      const double f = M[r * n + c] / M[c * n + c];
+      for (size_t k = c; k < n; ++k) M[r * n + k] -= f * M[c * n + k];
+      a[r] -= f * a[c];
+    }
+  for (size_t r = n; r-- > 0;) {
+    for (size_t k = r + 1; k < n; ++k) a[r] -= M[r * n + k] * a[k];
+    a[r] /= M[r * n + r];
+  }
+  return a;
 }
 
 double HermiteAt(const std::vector<std::vector<double>>& M, size_t n, double t, size_t i,
