@@ -56,35 +56,6 @@ bool WriteOpenModelState(const std::filesystem::path& File) {
          0;
 }
 
-namespace {
-
-// Copies three arrays of n values; the arrays never overlap. Kept out of the
-// library's copy routine, whose call costs more than a few values: the
-// compiler would turn the loop into three such calls.
-[[gnu::optimize("no-tree-loop-distribute-patterns")]] void CopyLevels(
-    const double* __restrict a0, const double* __restrict a1, const double* __restrict a2,
-    double* __restrict b0, double* __restrict b1, double* __restrict b2, size_t n) {
-  for (size_t j = 0; j < n; ++j) {
-    b0[j] = a0[j];
-    b1[j] = a1[j];
-    b2[j] = a2[j];
-  }
-}
-
-// The same for two arrays.
-[[gnu::optimize("no-tree-loop-distribute-patterns")]] void CopyPair(const double* __restrict a0,
-                                                                    const double* __restrict a1,
-                                                                    double* __restrict b0,
-                                                                    double* __restrict b1,
-                                                                    size_t n) {
-  for (size_t j = 0; j < n; ++j) {
-    b0[j] = a0[j];
-    b1[j] = a1[j];
-  }
-}
-
-}  // namespace
-
 void BuildSimRun(TSimRun& R) {
   R.Trees.clear();
   R.Views.assign(TreeList.size(), TTreeView{});
@@ -120,13 +91,10 @@ void BuildSimRun(TSimRun& R) {
       ModelTime = RunState.t;  // the time the libraries' ParCalc hands on
       if (!TreeViewCurrent(tree, *view)) MakeTreeView(tree, *view);
       view->Order = B.Order;
-      // The three levels in one pass: a library copy per level costs more
-      // than the copy itself for a small member.
       for (size_t m = 0; m < members.size(); ++m) {
         TSimSubsystem& S = *SimSubsystems[size_t(members[m])];
-        const auto& R = B.Members[m].R;
-        CopyLevels(R[0].data(), R[1].data(), R[2].data(), S.Residuals[0].data(),
-                   S.Residuals[1].data(), S.Residuals[2].data(), R[0].size());
+        for (size_t l = 0; l < 3; ++l)
+          std::copy(B.Members[m].R[l].begin(), B.Members[m].R[l].end(), S.Residuals[l].begin());
       }
       TakeStepSettings(*step);
       if (CountTreeBlocks(tree, true) > 0) {
@@ -144,8 +112,8 @@ void BuildSimRun(TSimRun& R) {
       if (step->RunCode != 0) SetRunCode(step->RunCode);
       for (size_t m = 0; m < members.size(); ++m) {
         TSimSubsystem& S = *SimSubsystems[size_t(members[m])];
-        CopyPair(S.CorrectionsQ.data(), S.CorrectionsV.data(), B.Members[m].Dq.data(),
-                 B.Members[m].Dv.data(), S.CorrectionsQ.size());
+        std::copy(S.CorrectionsQ.begin(), S.CorrectionsQ.end(), B.Members[m].Dq.begin());
+        std::copy(S.CorrectionsV.begin(), S.CorrectionsV.end(), B.Members[m].Dv.begin());
       }
     };
     R.Model.Trees.push_back(T.get());
