@@ -67,18 +67,22 @@ void MakeTreeView(int32_t Tree, TTreeView& View) {
 }
 
 bool TreeViewCurrent(int32_t Tree, const TTreeView& View) {
+  // Asked before every correction: one pass over the members, the
+  // symmetry of the tree matrix (every member symmetric) gathered on the way.
   if (Tree < 1 || size_t(Tree) > TreeList.size()) return false;
   const TTreeInfo& T = *TreeList[size_t(Tree - 1)];
+  const size_t Count = T.Members.size();
   if (View.N != T.NT || T.Matrix.size() != size_t(T.NT) || View.A != T.Matrix.data() ||
-      View.Members.size() != T.Members.size() || T.MemberArrays.size() != T.Members.size() ||
-      View.Profile != T.IntVectors[0].data() || View.Rhs[0] != T.Vectors[0].data() ||
-      View.Symmetric != TreeMatrixSymmetric(Tree))
+      View.Members.size() != Count || T.MemberArrays.size() != Count ||
+      View.Profile != T.IntVectors[0].data() || View.Rhs[0] != T.Vectors[0].data())
     return false;
-  for (size_t m = 0; m < T.Members.size(); ++m) {
+  bool Symmetric = true;
+  for (size_t m = 0; m < Count; ++m) {
     const TSimSubsystem& S = *SimSubsystems[size_t(T.Members[m])];
     const TTreeInfo::TMemberArrays& A = T.MemberArrays[m];
     const TTreeMemberView& V = View.Members[m];
     const size_t nq = size_t(std::max(S.NCoords, 0));
+    if (S.Symmetric == 0) Symmetric = false;
     if (V.Rows != S.NCoords || V.StateLength != S.NState || V.Offset != S.TreeOffset ||
         V.B != A.Rows.data() || V.Profile != A.Profile.data() || A.Profile.size() != nq ||
         V.Dq != S.CorrectionsQ.data() || V.Dv != S.CorrectionsV.data() ||
@@ -87,12 +91,18 @@ bool TreeViewCurrent(int32_t Tree, const TTreeView& View) {
     for (size_t l = 0; l < 3; ++l)
       if (V.F[l] != A.Vectors[l].data() || V.R[l] != S.Residuals[l].data()) return false;
     // The profiles as the mass-matrix profiles give them.
+    const int32_t* Row = A.Profile.data();
+    const int32_t* Col = A.ColProfile.data();
+    const int32_t* Lower = S.ProfileLower.data();
+    const int32_t* Upper = S.ProfileUpper.data();
+    const size_t nl = std::min(nq, S.ProfileLower.size()), nu = std::min(nq, S.ProfileUpper.size());
+    if (A.ColProfile.size() < nq) return false;
     for (size_t i = 0; i < nq; ++i)
-      if (A.Profile[i] != (i < S.ProfileLower.size() ? S.ProfileLower[i] - 1 : 0) ||
-          A.ColProfile[i] != (i < S.ProfileUpper.size() ? S.ProfileUpper[i] - 1 : int32_t(nq) - 1))
+      if (Row[i] != (i < nl ? Lower[i] - 1 : 0) ||
+          Col[i] != (i < nu ? Upper[i] - 1 : int32_t(nq) - 1))
         return false;
   }
-  return true;
+  return View.Symmetric == Symmetric;
 }
 
 void EvaluateTree(int32_t Tree, bool UseStored) {

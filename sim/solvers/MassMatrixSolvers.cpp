@@ -16,6 +16,27 @@ int32_t ActiveRhsCount() { return std::clamp(RhsCount, 1, 3); }
 bool CholeskySubstitution(double* const* L, const RhsTriple& Rhs, int32_t n, const int32_t* Profile,
                           const int32_t* ColProfile) {
   const int32_t m = ActiveRhsCount();
+  if (m == 1) {
+    // One vector (the step without Jacobian terms): the same operations in
+    // the same order, without the loops over the vectors.
+    double* b = Rhs.V[0];
+    for (int32_t i = 0; i < n; ++i) {
+      const double* Li = L[i];
+      double s = b[i];
+      for (int32_t j = Profile[i]; j < i; ++j) s -= Li[j] * b[j];
+      if (std::fabs(Li[i]) < SubstitutionDiagonalMin) {
+        b[i] = s;
+        return false;
+      }
+      b[i] = s / Li[i];
+    }
+    for (int32_t i = n - 1; i >= 0; --i) {
+      double s = b[i];
+      for (int32_t k = ColProfile[i]; k > i; --k) s -= L[k][i] * b[k];
+      b[i] = s / L[i][i];
+    }
+    return true;
+  }
   for (int32_t i = 0; i < n; ++i) {
     const double* Li = L[i];
     for (int32_t r = 0; r < m; ++r) {
