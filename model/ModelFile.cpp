@@ -26,6 +26,7 @@
 #include "model/Points.h"
 #include "model/SFrcData.h"
 #include "model/Subsystems.h"
+#include "platform/HeapReserve.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -700,6 +701,11 @@ bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
         return false;
     }
   }
+  // A large description becomes up to twelve times its size in objects:
+  // room for them is made at once (see THeapReserve).
+  std::error_code SizeEc;
+  const uintmax_t FileSize = std::filesystem::file_size(File, SizeEc);
+  THeapReserve Reserve(!SizeEc && FileSize >= (uintmax_t(4) << 20) ? size_t(FileSize) * 12 : 0);
   TStrings Lines;
   if (!LoadTextFile(File, &Lines)) {
     // A missing file is "not found"; one that exists says why it cannot be read.
