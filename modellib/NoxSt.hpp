@@ -32,6 +32,13 @@ inline real_ arctan(real_ x) { return std::atan(x); }
 inline real_ ctan(real_ x) { return std::cos(x) / std::sin(x); }
 inline real_ sign(real_ x) { return x > 0 ? 1.0 : x == 0 ? 0.0 : -1.0; }
 inline real_ heavi(real_ x) { return x > 0 ? 1.0 : 0.0; }
+// The sine and cosine of one angle. Taken by value, the angle is one value
+// to the compiler, which makes the two calls one sincos; glibc's sincos gives
+// the same bits as sin and cos.
+inline void VXSinCos(real_ a, real_& s, real_& c) {
+  s = std::sin(a);
+  c = std::cos(a);
+}
 // x to the power y. A negative base needs a whole exponent (the sign follows
 // its parity); otherwise the result is NaN. 0 to a negative power is +inf.
 inline real_ power(real_ x, real_ y) {

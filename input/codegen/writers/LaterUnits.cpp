@@ -167,8 +167,15 @@ void WriteAllCalcUnit(TVXSimpleObject* Model) {
       a = S.Engine.SymbolNames[size_t(S.T() - c)];
     else
       a = PolyToText(S.TimeFunctions[size_t(j - S.JointCoordCount - 1)]->Value);
-    E.Statement(E.PtrMember("_", "_s" + Num(j)), E.CallExpr("sin", {a}));
-    E.Statement(E.PtrMember("_", "_c" + Num(j)), E.CallExpr("cos", {a}));
+    const std::string Sin = E.PtrMember("_", "_s" + Num(j)), Cos = E.PtrMember("_", "_c" + Num(j));
+    if (S.OutputLanguage == olCpp) {
+      // One library call for both: the frame's VXSinCos hands the compiler
+      // the angle as one value, which it turns into sincos.
+      E.CallStatement("VXSinCos", {a, Sin, Cos});
+    } else {
+      E.Statement(Sin, E.CallExpr("sin", {a}));
+      E.Statement(Cos, E.CallExpr("cos", {a}));
+    }
   }
   const TElementPasses& P = ElementPasses;
   for (int32_t i = 0; i <= P.M; ++i) {
