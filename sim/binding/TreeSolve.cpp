@@ -218,27 +218,35 @@ void EvaluateTreeForNewton(int32_t Tree) {
       return;
     }
   }
-  AllCalcPass(Members);
-
-  // Mass matrices, then EqCalc for the force vectors.
-  UserVars->MassMatrixCalculation = 1;
-  UserVars->ForcesCalculation = 0;
+  // The library's forces and, in the same call, its mass matrix: nothing
+  // runs between the two passes, and one call saves the library interface
+  // one crossing per evaluation. The articulated form has no mass matrix
+  // (its step asks the bodies); a linear member's matrix is its own.
   for (int32_t s : Members) {
     TSimSubsystem& S = *SimSubsystems[size_t(s)];
-    // The articulated form has no mass matrix: its step asks the bodies.
+    const bool HasRows = S.MassRows != nullptr && (S.NoLibrary || S.ModelForm != 1);
+    if (HasRows) {
+      for (int32_t i = 0; i < S.NCoords; ++i) {
+        const int32_t p =
+            size_t(i) < S.ProfileLower.size() ? std::max(S.ProfileLower[i] - 1, 0) : 0;
+        std::fill(S.MassRows[i] + std::min(p, i), S.MassRows[i] + i + 1, 0.0);
+      }
+    }
+    const bool Mass = HasRows && !S.Linear;
+    UserVars->MassMatrixCalculation = Mass ? 1 : 0;
+    UserVars->MMatrixPtr = Mass ? S.MassRows : nullptr;
+    UserVars->APredVector = ZeroedPredictedAccelerations(S);
+    GuardedAllCalc(s, S.PredictorCoords.data(), S.PredictorVelocities.data());
+    UserVars->APredVector = nullptr;
+  }
+
+  // EqCalc for the force vectors.
+  UserVars->MassMatrixCalculation = 1;
+  for (int32_t s : Members) {
+    TSimSubsystem& S = *SimSubsystems[size_t(s)];
     if (S.MassRows == nullptr || (!S.NoLibrary && S.ModelForm == 1)) continue;
     const int32_t m = S.NCoords;
-    for (int32_t i = 0; i < m; ++i) {
-      const int32_t p = size_t(i) < S.ProfileLower.size() ? std::max(S.ProfileLower[i] - 1, 0) : 0;
-      std::fill(S.MassRows[i] + std::min(p, i), S.MassRows[i] + i + 1, 0.0);
-    }
     UserVars->MMatrixPtr = S.MassRows;
-    if (!S.Linear) {
-      UserVars->KinemCalculation = 0;
-      UserVars->APredVector = ZeroedPredictedAccelerations(S);
-      GuardedAllCalc(s, S.PredictorCoords.data(), S.PredictorVelocities.data());
-      UserVars->APredVector = nullptr;
-    }
     for (int32_t i = std::max(m - S.AdditionalVarCount(), 0); i < m; ++i) S.MassRows[i][i] = 1.0;
     UserVars->ForcesCalculation = 1;
     CallEqCalc(S.MassRows, S.PredictorCoords.data(), S.PredictorVelocities.data(), S.ForceVector(),

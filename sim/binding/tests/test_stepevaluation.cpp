@@ -1,8 +1,8 @@
 // The passes of a tree's evaluation for a step, seen from a model library
 // that reports every call with the flags it was made under: the order of
-// parameters, kinematics, message 190, forces, mass matrix and EqCalc; the
-// equations of additional variables; a linear model; the railway forces
-// that end the evaluation.
+// parameters, kinematics, message 190, forces with the mass matrix in one
+// call, and EqCalc; the equations of additional variables; a linear model;
+// the railway forces that end the evaluation.
 #include "foundation/LangTable.h"
 #include "foundation/Translator.h"
 #include "sim/binding/SimBuild.h"
@@ -62,14 +62,13 @@ class StepEvaluationTest : public BindingTest {
 TEST_F(StepEvaluationTest, PassesInOrderWithTheirFlags) {
   TSimSubsystem& S = *SimSubsystems[1];
   Evaluate();
-  // Kinematics with zeroed predicted accelerations, message 190, forces,
-  // the mass pass writing the block it is given, then EqCalc under the
-  // force and mass flags seeing that block.
+  // Kinematics with zeroed predicted accelerations, message 190, then one
+  // call for the forces and the mass pass writing the block it is given,
+  // then EqCalc under the force and mass flags seeing that block.
   EXPECT_EQ(Passes(), (std::vector<TLibEvent>{{"ParCalc", 1, 0},
                                               {"Pass", 100, 1},
                                               {"UserCalc", 1, 190},
-                                              {"Pass", 10, 1},
-                                              {"Pass", 1, 3},
+                                              {"Pass", 11, 3},
                                               {"EqCalc", 11, 5}}));
   EXPECT_EQ(S.MassRows[0][0], 5.0);
   EXPECT_EQ(S.ForceVector()[0], 4.25);  // EqCalc at the predicted state
@@ -83,7 +82,7 @@ TEST_F(StepEvaluationTest, PassesInOrderWithTheirFlags) {
 
 // A tree of two subsystems with a library each: ParCalc of every member
 // before any kinematics, message 190 to the members in order, each pass over
-// all members, and each member's own block filled before its EqCalc.
+// all members, and every member's own block filled before the EqCalc calls.
 TEST_F(StepEvaluationTest, EveryPassGoesOverTheMembersInOrder) {
   MainObject.CloseModel();
   const fs::path R = Temp.Path / "root";
@@ -125,9 +124,7 @@ TEST_F(StepEvaluationTest, EveryPassGoesOverTheMembersInOrder) {
                                           {"UserCalc", 2, 190},
                                           {"AllCalc", 1, 0},
                                           {"AllCalc", 2, 0},
-                                          {"AllCalc", 1, 0},
                                           {"EqCalc", 11, 5},
-                                          {"AllCalc", 2, 0},
                                           {"EqCalc", 11, 5}}));
 }
 
