@@ -495,6 +495,9 @@ void BM_HandChainRun5s(benchmark::State& State, int N, int32_t Integrator) {
   IntegrationSettings.EndTime = EndTime;
   IntegrationSettings.OutputStep = 0.01;
   IntegrationSettings.Tolerance = 1e-6;
+  // A batch run as the model's: no keys read between steps, whichever
+  // benchmark ran before.
+  BatchMode = 1;
   RunRecording.On = false;
   double LastTime = 0;
   std::vector<double> Phi(static_cast<size_t>(N));
