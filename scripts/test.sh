@@ -42,6 +42,11 @@ else
 fi
 BUILD_DIR="$BUILD_DIR" ./scripts/build.sh "${FLAGS[@]}"
 export LIBGL_ALWAYS_SOFTWARE=1
+# The software renderer draws on the thread that asks: no pool of render
+# threads left behind for LeakSanitizer's tracer to stop at the end of every
+# GL test (see below). The tests' windows are small; their pictures are the
+# same.
+export LP_NUM_THREADS=0
 # Settings of the programs go to a throw-away folder, never the user's.
 export XDG_CONFIG_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
