@@ -19,23 +19,10 @@ bool SameBits(double a, double b) {
 }
 
 TEST(FrameFunctions, SinCosGivesTheBitsOfSinAndCos) {
-  std::vector<double> Angles = {0.0,
-                                -0.0,
-                                1e-300,
-                                -4.9e-324,
-                                0.3,
-                                -0.3,
-                                M_PI_4,
-                                M_PI_2,
-                                M_PI,
-                                -M_PI,
-                                6.5,
-                                1e5,
-                                -7.25e8,
-                                1e22,
-                                1e300,
-                                std::numeric_limits<double>::infinity(),
-                                std::numeric_limits<double>::quiet_NaN()};
+  const double Inf = std::numeric_limits<double>::infinity();
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> Angles = {0.0,   -0.0, 1e-300, -4.9e-324, 0.3,  -0.3,  M_PI_4, M_PI_2, M_PI,
+                                -M_PI, 6.5,  1e5,    -7.25e8,   1e22, 1e300, Inf,    NaN};
   std::mt19937_64 Gen(7);
   for (int e = -20; e <= 40; e += 4) {
     std::uniform_real_distribution<double> U(-std::ldexp(1.0, e), std::ldexp(1.0, e));
