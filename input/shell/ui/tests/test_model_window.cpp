@@ -756,6 +756,9 @@ TEST_F(TModelWindowTest, ARefusedExpressionKeepsTheFocusAndLeavesTheModel) {
   P->edGravityX->setText("2*");
   P->edGravityY->setFocus();  // leaving the edit checks it
   QApplication::processEvents();
+  // The test programs share one X display without a window manager: a
+  // window another test program shows meanwhile takes the keyboard.
+  if (!W->isActiveWindow()) GTEST_SKIP() << "another program's window took the keyboard focus";
   EXPECT_TRUE(P->edGravityX->hasFocus());
   EXPECT_EQ(P->edGravityX->text().toStdString(), "2*");
   EXPECT_EQ(M->Gravity[0], Before);
@@ -764,6 +767,7 @@ TEST_F(TModelWindowTest, ARefusedExpressionKeepsTheFocusAndLeavesTheModel) {
   // A valid text with Enter keeps the focus too, and is written once.
   P->edGravityX->setText("0.5*k");
   P->EdCExprKeyDown(P->edGravityX, Qt::Key_Return, {});
+  if (!W->isActiveWindow()) GTEST_SKIP() << "another program's window took the keyboard focus";
   EXPECT_TRUE(P->edGravityX->hasFocus());
   EXPECT_EQ(M->Gravity[0], "0.5*k");
   EXPECT_TRUE(TakeSilentMessages().empty());
