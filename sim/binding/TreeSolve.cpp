@@ -158,6 +158,12 @@ double* ZeroedPredictedAccelerations(TSimSubsystem& S) {
   return S.PredAccelerations.data();
 }
 
+// Whether the member's step uses a mass-matrix block: the articulated form
+// has none (its step asks the bodies).
+bool HasMassBlock(const TSimSubsystem& S) {
+  return S.MassRows != nullptr && (S.NoLibrary || S.ModelForm != 1);
+}
+
 // AllCalc of every member at its predicted state with the flags as set.
 void AllCalcPass(const std::vector<int32_t>& Members) {
   for (int32_t s : Members) {
@@ -220,11 +226,10 @@ void EvaluateTreeForNewton(int32_t Tree) {
   }
   // The library's forces and, in the same call, its mass matrix: nothing
   // runs between the two passes, and one call saves the library interface
-  // one crossing per evaluation. The articulated form has no mass matrix
-  // (its step asks the bodies); a linear member's matrix is its own.
+  // one crossing per evaluation. A linear member's matrix is its own.
   for (int32_t s : Members) {
     TSimSubsystem& S = *SimSubsystems[size_t(s)];
-    const bool HasRows = S.MassRows != nullptr && (S.NoLibrary || S.ModelForm != 1);
+    const bool HasRows = HasMassBlock(S);
     if (HasRows) {
       for (int32_t i = 0; i < S.NCoords; ++i) {
         const int32_t p =
@@ -244,7 +249,7 @@ void EvaluateTreeForNewton(int32_t Tree) {
   UserVars->MassMatrixCalculation = 1;
   for (int32_t s : Members) {
     TSimSubsystem& S = *SimSubsystems[size_t(s)];
-    if (S.MassRows == nullptr || (!S.NoLibrary && S.ModelForm == 1)) continue;
+    if (!HasMassBlock(S)) continue;
     const int32_t m = S.NCoords;
     UserVars->MMatrixPtr = S.MassRows;
     for (int32_t i = std::max(m - S.AdditionalVarCount(), 0); i < m; ++i) S.MassRows[i][i] = 1.0;
