@@ -18,6 +18,7 @@
 #include "model/Joints.h"
 #include "platform/Process.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/RunObservers.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimServices.h"
@@ -91,10 +92,11 @@ struct TCount {
   int64_t Allocations = 0, Steps = 0;
 };
 
-// One run of EndTime with a single output step, counted.
-TCount CountedRun(double EndTime) {
+// One run of EndTime with output points OutputStep apart (one at the end
+// when 0), counted.
+TCount CountedRun(double EndTime, double OutputStep = 0) {
   IntegrationSettings.EndTime = EndTime;
-  IntegrationSettings.OutputStep = EndTime;
+  IntegrationSettings.OutputStep = OutputStep > 0 ? OutputStep : EndTime;
   TSimRun R;
   BuildSimRun(R);
   const int64_t Before = Allocations;
@@ -102,24 +104,34 @@ TCount CountedRun(double EndTime) {
   return {Allocations - Before, RunState.AcceptedSteps};
 }
 
-TEST(StepAllocations, StepsOfTheTwoRodChainTakeNoHeap) {
+// The chain's library of one synthesis method, built by vxinput into a
+// folder under Parent and opened.
+void OpenTwoRods(const fs::path& Parent, int Method) {
   InstallJointServices();
   InstallSimulationServices();
   InstallModelEvaluation();
   BatchMode = 1;
   RunRecording.On = false;
-  const fs::path Parent =
-      fs::temp_directory_path() / ("vx_alloc_test_" + std::to_string(::getpid()));
+  const fs::path Folder = Parent / ("rods" + std::to_string(Method));
+  fs::create_directories(Folder);
+  std::ofstream(Folder / "input.dat", std::ios::binary) << TwoRods;
+  const TProcessResult P = RunAndCapture(
+      (fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
+      {Folder.string(), "/G", "/C", "/L1", "/M" + std::to_string(Method)}, {}, 600000);
+  ASSERT_TRUE(P.Ok()) << P.Output;
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  ASSERT_EQ(SimSubsystems[1]->NCoords, 2);
+}
+
+fs::path TestFolder() {
+  return fs::temp_directory_path() / ("vx_alloc_test_" + std::to_string(::getpid()));
+}
+
+TEST(StepAllocations, StepsOfTheTwoRodChainTakeNoHeap) {
+  const fs::path Parent = TestFolder();
   for (int Method : {0, 1, 2}) {
-    const fs::path Folder = Parent / ("rods" + std::to_string(Method));
-    fs::create_directories(Folder);
-    std::ofstream(Folder / "input.dat", std::ios::binary) << TwoRods;
-    const TProcessResult P = RunAndCapture(
-        (fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
-        {Folder.string(), "/G", "/C", "/L1", "/M" + std::to_string(Method)}, {}, 600000);
-    ASSERT_TRUE(P.Ok()) << P.Output;
-    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
-    ASSERT_EQ(SimSubsystems[1]->NCoords, 2);
+    OpenTwoRods(Parent, Method);
+    if (HasFatalFailure()) return;
     for (int32_t Integrator : {MethodBDF, MethodABM}) {
       SCOPED_TRACE(testing::Message() << "method " << Method << ", integrator " << Integrator);
       IntegrationSettings.Method = Integrator;
@@ -132,6 +144,35 @@ TEST(StepAllocations, StepsOfTheTwoRodChainTakeNoHeap) {
     }
     MainObject.CloseModel();
   }
+  fs::remove_all(Parent);
+}
+
+// The output points of a run watched as a window watches it: an observer
+// whose call carries more than a pointer or two. Twice the output points,
+// the same count of heap requests.
+TEST(StepAllocations, OutputPointsToObserversTakeNoHeap) {
+  const fs::path Parent = TestFolder();
+  OpenTwoRods(Parent, 0);
+  if (HasFatalFailure()) return;
+  const std::string Payload(64, 'x');
+  int64_t Points = 0;
+  TRunObserver Watch;
+  Watch.Start = [Payload](int32_t, bool) { return !Payload.empty(); };
+  Watch.Output = [&Points, Payload](double) { Points += Payload.size() == 64 ? 1 : 0; };
+  const int32_t Id = AddRunObserver(Watch);
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.Tolerance = 1e-6;
+  CountedRun(1.0, 0.01);  // sizes the work arrays
+  Points = 0;
+  const TCount Short = CountedRun(1.0, 0.01);
+  const int64_t ShortPoints = Points;
+  const TCount Long = CountedRun(2.0, 0.01);
+  const int64_t LongPoints = Points - ShortPoints;
+  EXPECT_GE(LongPoints - ShortPoints, 90);
+  EXPECT_EQ(Long.Allocations, Short.Allocations)
+      << ShortPoints << " and " << LongPoints << " output points";
+  RemoveRunObserver(Id);
+  MainObject.CloseModel();
   fs::remove_all(Parent);
 }
 
