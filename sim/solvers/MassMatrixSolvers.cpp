@@ -118,8 +118,14 @@ void ColumnProfileFromMatrix(double* const* A, int32_t n, int32_t* ColProfile) {
 }
 
 void ColumnProfileFromRows(int32_t n, const int32_t* Profile, int32_t* ColProfile) {
-  for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = Profile[i]; j <= i; ++j) ColProfile[j] = i;
+  // Column j reaches down to the last row that starts at or before it. That
+  // row can only rise as j falls: one pass from the bottom, not one write
+  // per element of the profile (asked at every evaluation).
+  int32_t i = n - 1;
+  for (int32_t j = n - 1; j >= 0; --j) {
+    while (i > j && Profile[i] > j) --i;
+    ColProfile[j] = i;
+  }
 }
 
 void SpreadProfileStart(int32_t n, const int32_t* Source, int32_t* Target) {

@@ -373,6 +373,24 @@ TEST(Profiles, RefreshKeepsAnEmptyStartAndColumnsFollowRows) {
   ColumnProfileFromRows(4, std::vector<int32_t>{0, 1, 0, 2}.data(), col.data());
   EXPECT_EQ(col, (std::vector<int32_t>{2, 2, 3, 3}));
 
+  // Against the definition, every element's column reached from its row,
+  // on random profiles (a row starts anywhere from the first column, or from
+  // two columns before its diagonal, to the diagonal).
+  std::mt19937 Gen(5);
+  for (int32_t n : {1, 2, 7, 40}) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<int32_t> rows, got(static_cast<size_t>(n), -1), want = got;
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t First = round % 2 ? std::max(0, i - 2) : 0;
+        rows.push_back(std::uniform_int_distribution<int32_t>(First, i)(Gen));
+      }
+      for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = rows[size_t(i)]; j <= i; ++j) want[size_t(j)] = i;
+      ColumnProfileFromRows(n, rows.data(), got.data());
+      EXPECT_EQ(got, want) << n << " rows, round " << round;
+    }
+  }
+
   std::vector<int32_t> target = {9, 9, 9, 9};
   SpreadProfileStart(4, std::vector<int32_t>{0, 0, 2, 1}.data(), target.data());
   EXPECT_EQ(target, (std::vector<int32_t>{0, 1, 1, 1}));
