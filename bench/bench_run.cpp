@@ -5,7 +5,10 @@
 // them, the floating-point check that follows every call into a library.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "bench/BenchModels.h"
@@ -115,6 +118,17 @@ BENCHMARK_CAPTURE(BM_Chain8Run5s, BDF, MethodBDF, 1e-6)
 BENCHMARK_CAPTURE(BM_Chain8Run5s, Park, MethodPark, 1e-11)
     ->Name("BM_Chain8Run5s/Park")
     ->Unit(benchmark::kMillisecond);
+
+// The BDF run as the programs run it, with the application object of Qt
+// in this thread: the run lets the events run between steps.
+void BM_Chain8Run5sEvents(benchmark::State& State) {
+  static int Argc = 1;
+  static char Name[] = "bench_run";
+  static char* Argv[] = {Name, nullptr};
+  const auto App = std::make_unique<QCoreApplication>(Argc, Argv);
+  BM_Chain8Run5s(State, MethodBDF, 1e-6);
+}
+BENCHMARK(BM_Chain8Run5sEvents)->Name("BM_Chain8Run5s/BDF/events")->Unit(benchmark::kMillisecond);
 
 // The floating-point check after a call into a model library: in full (both
 // control words read and compared, as on the first calls after a load), and

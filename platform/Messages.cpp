@@ -39,6 +39,16 @@ void ProcessMessages() {
   keys.SetCaptureLevel(outer);
 }
 
+void ProcessPostedMessages() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return;
+  TKeyBuffer& keys = TKeyBuffer::Instance();
+  const int32_t outer = keys.CaptureLevel();
+  keys.SetCaptureLevel(static_cast<int32_t>(QThread::currentThread()->loopLevel()));
+  QCoreApplication::sendPostedEvents();
+  keys.SetCaptureLevel(outer);
+}
+
 int32_t ModalResultOf(TMsgDlgBtn b) {
   switch (b) {
     case mbYes:

@@ -6,6 +6,7 @@
 // a preset answer, so no unattended run ever waits for a person.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -17,6 +18,33 @@
 // Key presses that arrive during the call are kept for polling
 // (platform/KeyBuffer.h) instead of reaching the windows.
 void ProcessMessages();
+
+// Only the events posted inside the program (QCoreApplication::
+// sendPostedEvents): no poll of the window system or of sockets, some tens
+// of nanoseconds. Key presses among them are kept as above.
+void ProcessPostedMessages();
+
+// For loops that let events run after every short piece of work (a step
+// of a run, an output point). A full pass of the event loop polls its
+// sources and costs some microseconds, more than a small model's step: it
+// runs at most once every Interval, the first time at once, and between
+// such passes only the posted events run.
+class TEventPacer {
+ public:
+  static constexpr std::chrono::milliseconds Interval{10};
+  void Process() {
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now < Next) {
+      ProcessPostedMessages();
+      return;
+    }
+    Next = Now + Interval;
+    ProcessMessages();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point Next{};
+};
 
 enum TMsgDlgType : int32_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 

@@ -218,6 +218,7 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   // Keys are read in interactive full runs only.
   const bool keys = Mode == RunModeFull && !UnattendedRun();
   RunState.KeySeen = false;
+  TEventPacer events;
   auto pauseRequest = [&](bool AtEnd) {
     TPauseRequest r;
     r.Mode = Mode;
@@ -278,9 +279,9 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
             RunState.Interrupted = true;
             return;
           }
-          // The windows stay alive; Esc, space or the pause request pause
-          // the run after this step.
-          ProcessMessages();
+          // The windows stay alive (their events every few milliseconds);
+          // Esc, space or the pause request pause the run after this step.
+          events.Process();
           if ((RunState.Pause || (keys && KeyPressed())) &&
               !PauseHandling(true, pauseRequest(false)))
             return;

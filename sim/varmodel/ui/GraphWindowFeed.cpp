@@ -11,6 +11,8 @@ namespace {
 
 // The reactions were switched on for the run by the windows' variables.
 bool ReactionsSwitchedOn = false;
+// The windows' commands run between output points, every few milliseconds.
+TEventPacer Events;
 
 bool NeedsReactions() {
   for (TVXVarGraphs* W : RegisteredGraphWindows())
@@ -22,6 +24,7 @@ bool NeedsReactions() {
 }
 
 bool Start(int32_t, bool) {
+  Events = TEventPacer{};
   ReactionsSwitchedOn = false;
   if (RegisteredGraphWindows().empty()) return true;
   if (!RunState.Reactions && NeedsReactions()) {
@@ -36,7 +39,7 @@ void Output(double) {
   if (RegisteredGraphWindows().empty()) return;
   // Commands on the windows (deleting a curve, another abscissa) run
   // between output points, never inside the appending.
-  ProcessMessages();
+  Events.Process();
   AppendGraphWindowsPoints();
 }
 

@@ -43,6 +43,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -711,6 +712,50 @@ TEST_F(MainWindowTest, ClosingDuringARunIsRefusedAndPausesTheRun) {
     EXPECT_FALSE(MainObject.IsOpen());
     Pump();
   }
+}
+
+// A run from the inspector keeps the windows alive without a full pass of
+// the event loop after every step: a pass (here counted by a zero-interval
+// timer) comes at most every 10 ms of the run's time on the clock. Posted
+// events still run after every step (the server's stop above).
+TEST_F(MainWindowTest, ARunPassesTheEventLoopEveryFewMilliseconds) {
+  const fs::path A = Copy(GeneratedExample("pendulum"), "E");
+  TSimulationForm F({});
+  F.show();
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  IntegrationSettings.EndTime = 20;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+  F.Item("miSymulation")->trigger();
+  ASSERT_NE(IntegrationForm, nullptr);
+  using TClock = std::chrono::steady_clock;
+  TClock::time_point First, Last;
+  int Points = 0;
+  TRunObserver O;
+  O.Output = [&](double) { (Points++ == 0 ? First : Last) = TClock::now(); };
+  const int32_t Id = AddRunObserver(O);
+  // The passes on the clock; the end-of-run pause window is left at once.
+  std::vector<TClock::time_point> Passes;
+  QTimer Timer;
+  QObject::connect(&Timer, &QTimer::timeout, [&] {
+    Passes.push_back(TClock::now());
+    if (PauseForm != nullptr && PauseForm->isVisible()) PauseForm->btnInterrupt->click();
+  });
+  Timer.start(0);
+  QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::FullRun));
+  Pump();
+  Timer.stop();
+  RemoveRunObserver(Id);
+  EXPECT_EQ(F.LastRunCode, 0);
+  ASSERT_GE(Points, 2000);
+  // The passes between the first and the last output point.
+  const auto Stepping = std::count_if(
+      Passes.begin(), Passes.end(), [&](TClock::time_point p) { return p >= First && p <= Last; });
+  const double Ms = std::chrono::duration<double, std::milli>(Last - First).count();
+  EXPECT_LE(Stepping, 1 + Ms / 10) << Points << " output points in " << Ms << " ms";
+  EXPECT_GE(Stepping, Ms >= 30 ? 1 : 0) << Ms << " ms";
+  QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::CloseForm));
+  Pump();
 }
 
 // The commands of the main window that the shell provides itself, each
