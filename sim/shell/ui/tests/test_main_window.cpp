@@ -717,7 +717,7 @@ TEST_F(MainWindowTest, ClosingDuringARunIsRefusedAndPausesTheRun) {
 // A run from the inspector keeps the windows alive without a full pass of
 // the event loop after every step: a pass (here counted by a zero-interval
 // timer) comes at most every 10 ms of the run's time on the clock. Posted
-// events still run after every step (the server's stop above).
+// events still run after every step (a server's stop, tested below).
 TEST_F(MainWindowTest, ARunPassesTheEventLoopEveryFewMilliseconds) {
   const fs::path A = Copy(GeneratedExample("pendulum"), "E");
   TSimulationForm F({});
