@@ -24,26 +24,39 @@ void ProcessMessages();
 // of nanoseconds. Key presses among them are kept as above.
 void ProcessPostedMessages();
 
-// For loops that let events run after every short piece of work (a step
-// of a run, an output point). A full pass of the event loop polls its
-// sources and costs some microseconds, more than a small model's step: it
-// runs at most once every Interval, the first time at once, and between
-// such passes only the posted events run.
-class TEventPacer {
+// Due at most once every Interval, the first time at once: for work that a
+// person watches (a window's display) but a loop could repeat far faster.
+class TPacer {
  public:
-  static constexpr std::chrono::milliseconds Interval{10};
-  void Process() {
+  explicit TPacer(std::chrono::milliseconds Every) : Interval(Every) {}
+  bool Due() {
     const auto Now = std::chrono::steady_clock::now();
-    if (Now < Next) {
-      ProcessPostedMessages();
-      return;
-    }
+    if (Now < Next) return false;
     Next = Now + Interval;
-    ProcessMessages();
+    return true;
   }
 
  private:
+  std::chrono::milliseconds Interval;
   std::chrono::steady_clock::time_point Next{};
+};
+
+// For loops that let events run after every short piece of work (a step
+// of a run, an output point). A full pass of the event loop polls its
+// sources and costs some microseconds, more than a small model's step: it
+// runs at most once every 10 ms, the first time at once, and between such
+// passes only the posted events run.
+class TEventPacer {
+ public:
+  void Process() {
+    if (Pacer.Due())
+      ProcessMessages();
+    else
+      ProcessPostedMessages();
+  }
+
+ private:
+  TPacer Pacer{std::chrono::milliseconds(10)};
 };
 
 enum TMsgDlgType : int32_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };

@@ -17,6 +17,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "platform/Messages.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/ModelEnergy.h"
 #include "sim/binding/RunObservers.h"
@@ -185,8 +186,26 @@ struct TFeed {
   int64_t LastSteps = 0;
   bool HaveEnergy = false;
   double Energy0 = 0;
+  // The gauge draws itself at once (not at the next paint) whenever its
+  // percentage changes: its share is shown at most every 50 ms, at once
+  // when it is complete or hidden, and when the run pauses or ends.
+  TPacer GaugePacer{std::chrono::milliseconds(50)};
+  double Progress = 0;
+  bool ProgressShown = true;
 };
 TFeed Feed;
+
+void ShowProgress(TProcessInfoTable& T, double P) {
+  T.Gauge->setVisible(P >= 0);
+  if (P >= 0) T.Gauge->setValue(std::clamp(int(std::lround(P * 100)), 0, 100));
+  Feed.ProgressShown = true;
+}
+
+// The share of the last output point, if the gauge does not show it yet.
+void ShowPendingProgress() {
+  if (Feed.Active && ProcessInfoTable != nullptr && !Feed.ProgressShown)
+    ShowProgress(*ProcessInfoTable, Feed.Progress);
+}
 
 bool FeedStart(int32_t Mode, bool Replay) {
   Feed.Active = false;
@@ -201,6 +220,8 @@ bool FeedStart(int32_t Mode, bool Replay) {
   Feed.Start = Feed.LastOutput = std::chrono::steady_clock::now();
   Feed.LastSteps = 0;
   Feed.HaveEnergy = false;
+  Feed.GaugePacer = TPacer(std::chrono::milliseconds(50));
+  Feed.ProgressShown = true;
   return true;
 }
 
@@ -237,8 +258,9 @@ void FeedOutput(double t) {
   // conditions without a measure hide the bar).
   const double End = IntegrationSettings.EndTime;
   const double P = Feed.Replay ? (End > 0 ? t / End : -1) : RunState.Progress;
-  T->Gauge->setVisible(P >= 0);
-  if (P >= 0) T->Gauge->setValue(std::clamp(int(std::lround(P * 100)), 0, 100));
+  Feed.Progress = P;
+  Feed.ProgressShown = false;
+  if (P < 0 || P >= 1 || Feed.GaugePacer.Due()) ShowProgress(*T, P);
 }
 
 }  // namespace
@@ -249,8 +271,12 @@ void InstallProcessTableFeed() {
   O.Start = FeedStart;
   O.Output = FeedOutput;
   O.End = [](int32_t) {
+    ShowPendingProgress();
     Feed.Active = false;
     return 0;
+  };
+  O.Pause = [](bool Paused) {
+    if (Paused) ShowPendingProgress();
   };
   Feed.Observer = AddRunObserver(std::move(O));
   ServiceHooks.ShowProgressText = ShowProgressText;

@@ -717,7 +717,9 @@ TEST_F(MainWindowTest, ClosingDuringARunIsRefusedAndPausesTheRun) {
 // A run from the inspector keeps the windows alive without a full pass of
 // the event loop after every step: a pass (here counted by a zero-interval
 // timer) comes at most every 10 ms of the run's time on the clock. Posted
-// events still run after every step (a server's stop, tested below).
+// events still run after every step (a server's stop, tested below). The
+// process table's gauge, which draws itself at once on every new
+// percentage, takes a new one at most every 50 ms and ends at 100.
 TEST_F(MainWindowTest, ARunPassesTheEventLoopEveryFewMilliseconds) {
   const fs::path A = Copy(GeneratedExample("pendulum"), "E");
   TSimulationForm F({});
@@ -742,18 +744,37 @@ TEST_F(MainWindowTest, ARunPassesTheEventLoopEveryFewMilliseconds) {
     if (PauseForm != nullptr && PauseForm->isVisible()) PauseForm->btnInterrupt->click();
   });
   Timer.start(0);
+  struct TGaugePaints : QObject {
+    std::vector<TClock::time_point> At;
+    bool eventFilter(QObject* W, QEvent* E) override {
+      if (E->type() == QEvent::Paint && qobject_cast<QProgressBar*>(W) != nullptr)
+        At.push_back(TClock::now());
+      return false;
+    }
+  } Paints;
+  qApp->installEventFilter(&Paints);
   QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::FullRun));
   Pump();
+  qApp->removeEventFilter(&Paints);
   Timer.stop();
   RemoveRunObserver(Id);
   EXPECT_EQ(F.LastRunCode, 0);
   ASSERT_GE(Points, 2000);
-  // The passes between the first and the last output point.
-  const auto Stepping = std::count_if(
-      Passes.begin(), Passes.end(), [&](TClock::time_point p) { return p >= First && p <= Last; });
+  // The passes and the gauge's paints between the first and the last
+  // output point.
+  const auto Within = [&](const std::vector<TClock::time_point>& At) {
+    return std::count_if(At.begin(), At.end(),
+                         [&](TClock::time_point p) { return p >= First && p <= Last; });
+  };
   const double Ms = std::chrono::duration<double, std::milli>(Last - First).count();
+  const auto Stepping = Within(Passes);
   EXPECT_LE(Stepping, 1 + Ms / 10) << Points << " output points in " << Ms << " ms";
   EXPECT_GE(Stepping, Ms >= 30 ? 1 : 0) << Ms << " ms";
+  // Besides its own draws, the gauge is painted with its window in a pass.
+  EXPECT_LE(Within(Paints.At), 2 + Ms / 50 + double(Stepping))
+      << Points << " output points in " << Ms << " ms";
+  ASSERT_NE(ProcessInfoTable, nullptr);
+  EXPECT_EQ(ProcessInfoTable->Gauge->value(), 100);
   QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::CloseForm));
   Pump();
 }
