@@ -227,8 +227,8 @@ TEST(ExprTransforms, ShortDecimalsReadAsTheFullReadingDoes) {
     for (int Delta = -1; Delta <= 1; ++Delta) {
       std::string G = std::to_string(std::stoull(Digits) + uint64_t(Delta));
       if (G.size() != 19) continue;
-      G.insert(size_t(Exp) + 1, ".");
-      Check(G);
+      const size_t Point = size_t(Exp) + 1;
+      Check(G.substr(0, Point) + "." + G.substr(Point));
     }
   }
 }
