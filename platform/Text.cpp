@@ -159,8 +159,21 @@ bool ReadFileBytes(const std::filesystem::path& file, std::string& bytes) {
   if (std::filesystem::is_directory(file, ec)) return false;
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In blocks, with room for the size the file says it has (none for
+  // files that tell no size): a recording of megabytes is read back at the
+  // end of a run, not a character at a time.
+  std::string data;
+  const auto size = std::filesystem::file_size(file, ec);
+  constexpr size_t Block = 1 << 16;
+  size_t used = 0, chunk = ec ? Block : size_t(size) + 1;  // one more: the end is seen
+  do {
+    data.resize(used + chunk);
+    in.read(data.data() + used, std::streamsize(chunk));
+    used += size_t(in.gcount());
+    chunk = Block;
+  } while (in);
   if (in.bad()) return false;
+  data.resize(used);
   bytes = std::move(data);
   return true;
 }

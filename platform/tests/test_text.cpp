@@ -72,6 +72,26 @@ TEST(TextTest, FilesAreUtf8OrElseCp1251) {
   EXPECT_EQ(text, "cafГ© й");  // untouched on failure
 }
 
+// Byte for byte, whatever the size against the blocks it is read in, and
+// from a file that tells no size of its own.
+TEST(TextTest, FileBytesAreReadWhole) {
+  TTempDir dir;
+  for (size_t n :
+       {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(3 << 20) + 7}) {
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; ++i) bytes[i] = char((i * 131 + i / 7) & 0xFF);
+    const auto f = dir / (std::to_string(n) + ".bin");
+    WriteFileBytes(f, bytes);
+    std::string back = "old";
+    ASSERT_TRUE(ReadFileBytes(f, back)) << n;
+    EXPECT_TRUE(back == bytes) << n << " bytes, " << back.size() << " read";
+  }
+  std::string status;
+  ASSERT_TRUE(ReadFileBytes("/proc/self/status", status));
+  EXPECT_NE(status.find("Name:"), std::string::npos);
+  EXPECT_EQ(status.back(), '\n');
+}
+
 TEST(TextTest, LineSplitting) {
   using V = std::vector<std::string>;
   const std::vector<std::pair<std::string, V>> cases = {
