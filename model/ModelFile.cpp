@@ -1,8 +1,6 @@
 #include "model/ModelFile.h"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <system_error>
@@ -28,6 +26,7 @@
 #include "model/Subsystems.h"
 #include "platform/HeapReserve.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -658,9 +657,8 @@ bool KeepBackup(const std::filesystem::path& File, std::string& Why) {
   Why = FileReadProblem(File, &NotFound);
   if (NotFound) return true;
   if (!Why.empty()) return false;
-  std::ifstream In(File, std::ios::binary);
-  std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  if (In.bad()) {
+  std::string Bytes;
+  if (!ReadFileBytes(File, Bytes)) {
     Why = std::generic_category().message(EIO);
     return false;
   }
