@@ -17,11 +17,16 @@ TKeyBuffer& TKeyBuffer::Instance() {
 
 void TKeyBuffer::Push(const TInputEvent& e) {
   std::lock_guard<std::mutex> lock(FMutex);
-  if (FEvents.size() >= Capacity) FEvents.pop_front();
+  if (FEvents.size() >= Capacity) {
+    if (IsKey(FEvents.front())) FKeyCount.fetch_sub(1, std::memory_order_release);
+    FEvents.pop_front();
+  }
   FEvents.push_back(e);
+  if (IsKey(e)) FKeyCount.fetch_add(1, std::memory_order_release);
 }
 
 std::optional<TInputEvent> TKeyBuffer::PeekKey() const {
+  if (!KeyWaiting()) return std::nullopt;
   std::lock_guard<std::mutex> lock(FMutex);
   auto it = std::find_if(FEvents.begin(), FEvents.end(), IsKey);
   if (it == FEvents.end()) return std::nullopt;
@@ -29,17 +34,20 @@ std::optional<TInputEvent> TKeyBuffer::PeekKey() const {
 }
 
 std::optional<TInputEvent> TKeyBuffer::TakeKey() {
+  if (!KeyWaiting()) return std::nullopt;
   std::lock_guard<std::mutex> lock(FMutex);
   auto it = std::find_if(FEvents.begin(), FEvents.end(), IsKey);
   if (it == FEvents.end()) return std::nullopt;
   TInputEvent e = *it;
   FEvents.erase(it);
+  FKeyCount.fetch_sub(1, std::memory_order_release);
   return e;
 }
 
 void TKeyBuffer::FlushKeys() {
   std::lock_guard<std::mutex> lock(FMutex);
   std::erase_if(FEvents, IsKey);
+  FKeyCount.store(0, std::memory_order_release);
 }
 
 void TKeyBuffer::FlushMouseMoves() {
@@ -61,14 +69,5 @@ size_t TKeyBuffer::Count(TInputKind kind) const {
 void TKeyBuffer::Clear() {
   std::lock_guard<std::mutex> lock(FMutex);
   FEvents.clear();
-}
-
-void TKeyBuffer::SetCaptureLevel(int32_t level) {
-  std::lock_guard<std::mutex> lock(FMutex);
-  FCaptureLevel = level;
-}
-
-int32_t TKeyBuffer::CaptureLevel() const {
-  std::lock_guard<std::mutex> lock(FMutex);
-  return FCaptureLevel;
+  FKeyCount.store(0, std::memory_order_release);
 }

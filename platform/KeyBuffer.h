@@ -8,6 +8,7 @@
 // codes: letters 65 to 90, digits 48 to 57, the constants below.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,9 @@ class TKeyBuffer {
     Push({down ? TInputKind::KeyDown : TInputKind::KeyUp, key, 0, 0});
   }
 
+  // Whether a key event (down or up) waits: without the lock, for the
+  // checks after every step of a run.
+  bool KeyWaiting() const { return FKeyCount.load(std::memory_order_acquire) != 0; }
   // The first waiting key event (down or up), left in place.
   std::optional<TInputEvent> PeekKey() const;
   // The first waiting key event, removed.
@@ -72,13 +76,17 @@ class TKeyBuffer {
   // Set by ProcessMessages: the event-loop level at which input is being
   // collected, or -1 when it is not. Nested event loops (a modal window
   // opened by a handler) run above that level and get their input as usual.
-  void SetCaptureLevel(int32_t level);
-  int32_t CaptureLevel() const;
+  void SetCaptureLevel(int32_t level) { FCaptureLevel.store(level, std::memory_order_relaxed); }
+  int32_t CaptureLevel() const { return FCaptureLevel.load(std::memory_order_relaxed); }
 
   static constexpr size_t Capacity = 256;
 
  private:
   mutable std::mutex FMutex;
   std::deque<TInputEvent> FEvents;
-  int32_t FCaptureLevel = -1;
+  // The key events among FEvents, changed under FMutex: a run asks after
+  // every step whether a key waits, and mostly none does; that answer needs
+  // no lock.
+  std::atomic<size_t> FKeyCount{0};
+  std::atomic<int32_t> FCaptureLevel{-1};
 };

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <random>
 
 #include "TestUtil.h"
 #include "platform/KeyBuffer.h"
@@ -134,6 +135,37 @@ TEST(KeyBufferTest, KeysAndMouseAreKeptApart) {
   for (int i = 0; i < static_cast<int>(TKeyBuffer::Capacity) + 10; ++i) kb.PushKey(i, true);
   EXPECT_EQ(kb.Count(TInputKind::KeyDown), TKeyBuffer::Capacity);
   EXPECT_EQ(kb.TakeKey()->Key, 10);
+}
+
+// Whether a key waits is answered without the lock from a count of the
+// key events: it must follow every change, the oldest events dropped when
+// the buffer is full too.
+TEST(KeyBufferTest, TheWaitingKeyFollowsEveryChange) {
+  TKeyBuffer kb;
+  std::mt19937 gen(3);
+  for (int step = 0; step < 6000; ++step) {
+    // Phases that fill the buffer past its capacity (keys and mouse events
+    // dropped at its front) and phases that drain it, flushing at their end.
+    const bool filling = step / 600 % 2 == 0, flushing = step % 600 >= 500;
+    const int op = int(gen() % (flushing ? 100 : 94));
+    if (op < (filling ? 45 : 10))
+      kb.PushKey(int32_t(gen() % 90), gen() % 2 == 0);
+    else if (op < (filling ? 85 : 30))
+      kb.Push({gen() % 2 ? TInputKind::MouseMove : TInputKind::MouseLeftDown, 0, 1, 1});
+    else if (op < (filling ? 100 : 94))
+      kb.TakeKey();
+    else if (op < 96)
+      kb.FlushKeys();
+    else if (op < 97)
+      kb.FlushMouseMoves();
+    else if (op < 98)
+      kb.FlushMouseClicks();
+    else
+      kb.Clear();
+    const size_t keys = kb.Count(TInputKind::KeyDown) + kb.Count(TInputKind::KeyUp);
+    ASSERT_EQ(kb.KeyWaiting(), keys > 0) << "step " << step;
+    ASSERT_EQ(kb.PeekKey().has_value(), keys > 0) << "step " << step;
+  }
 }
 
 TEST(ProcessMessagesTest, RunsPendingWorkAndMarksCapture) {
