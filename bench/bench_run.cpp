@@ -39,10 +39,11 @@ fs::path CopyExample(const std::string& Example) {
 }
 
 // Opens the folder, runs 5 s with outputs every 0.01 s by Method at
-// Tolerance per iteration, and closes the model.
+// Tolerance per iteration, and closes the model. A batch run, or one as a
+// window starts it (Interactive: keys read after every step).
 void RunFiveSeconds(benchmark::State& State, const fs::path& Folder, int32_t Method = MethodBDF,
-                    double Tolerance = 1e-6, bool Remove = true) {
-  BatchMode = 1;
+                    double Tolerance = 1e-6, bool Remove = true, bool Interactive = false) {
+  BatchMode = Interactive ? 0 : 1;
   if (!MainObject.OpenModelFolder(Folder)) {
     State.SkipWithError("the model does not open");
     return;
@@ -94,7 +95,8 @@ const fs::path& Chain8(std::string& Error) {
   return Folder;
 }
 
-void BM_Chain8Run5s(benchmark::State& State, int32_t Method, double Tolerance) {
+void BM_Chain8Run5s(benchmark::State& State, int32_t Method, double Tolerance,
+                    bool Interactive = false) {
   Install();
   std::string error;
   const fs::path& folder = Chain8(error);
@@ -102,7 +104,8 @@ void BM_Chain8Run5s(benchmark::State& State, int32_t Method, double Tolerance) {
     State.SkipWithError(error.c_str());
     return;
   }
-  RunFiveSeconds(State, folder, Method, Tolerance, false);
+  RunFiveSeconds(State, folder, Method, Tolerance, false, Interactive);
+  BatchMode = 1;
 }
 // Each method at the tolerance whose joint angles stay within 1e-6 of the
 // exact motion over 5 s on the 8-rod planar chain of bench_chain (whose
@@ -119,16 +122,17 @@ BENCHMARK_CAPTURE(BM_Chain8Run5s, Park, MethodPark, 1e-11)
     ->Name("BM_Chain8Run5s/Park")
     ->Unit(benchmark::kMillisecond);
 
-// The BDF run as the programs run it, with the application object of Qt
-// in this thread: the run lets the events run between steps.
-void BM_Chain8Run5sEvents(benchmark::State& State) {
+// The BDF run as a window starts it: the application object of Qt in this
+// thread (the run lets the events run between steps) and the keys read
+// after every step.
+void BM_Chain8Run5sWindow(benchmark::State& State) {
   static int Argc = 1;
   static char Name[] = "bench_run";
   static char* Argv[] = {Name, nullptr};
   const auto App = std::make_unique<QCoreApplication>(Argc, Argv);
-  BM_Chain8Run5s(State, MethodBDF, 1e-6);
+  BM_Chain8Run5s(State, MethodBDF, 1e-6, true);
 }
-BENCHMARK(BM_Chain8Run5sEvents)->Name("BM_Chain8Run5s/BDF/events")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chain8Run5sWindow)->Name("BM_Chain8Run5s/BDF/window")->Unit(benchmark::kMillisecond);
 
 // The floating-point check after a call into a model library: in full (both
 // control words read and compared, as on the first calls after a load), and
