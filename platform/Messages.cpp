@@ -29,24 +29,29 @@ constexpr size_t kLogLimit = 1000;
 
 }  // namespace
 
-void ProcessMessages() {
+namespace {
+
+// Runs Pass in the application's thread with the keys that arrive kept for
+// polling; nothing without an application or in another thread.
+template <class TPass>
+void PassCapturingKeys(TPass&& Pass) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() != app->thread()) return;
   TKeyBuffer& keys = TKeyBuffer::Instance();
   const int32_t outer = keys.CaptureLevel();
   keys.SetCaptureLevel(static_cast<int32_t>(QThread::currentThread()->loopLevel()));
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  Pass();
   keys.SetCaptureLevel(outer);
 }
 
+}  // namespace
+
+void ProcessMessages() {
+  PassCapturingKeys([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+}
+
 void ProcessPostedMessages() {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() != app->thread()) return;
-  TKeyBuffer& keys = TKeyBuffer::Instance();
-  const int32_t outer = keys.CaptureLevel();
-  keys.SetCaptureLevel(static_cast<int32_t>(QThread::currentThread()->loopLevel()));
-  QCoreApplication::sendPostedEvents();
-  keys.SetCaptureLevel(outer);
+  PassCapturingKeys([] { QCoreApplication::sendPostedEvents(); });
 }
 
 int32_t ModalResultOf(TMsgDlgBtn b) {

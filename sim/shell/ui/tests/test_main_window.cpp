@@ -203,6 +203,15 @@ class MainWindowTest : public TRegistryTestFixture {
   static void Pump() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
+  // The model copy A opened in F and the inspector up, set for a BDF run of
+  // EndTime with an output every 0.01 s.
+  static void OpenForRun(TSimulationForm& F, const fs::path& A, double EndTime) {
+    ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+    IntegrationSettings.EndTime = EndTime;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Method = MethodBDF;
+    F.Item("miSymulation")->trigger();
+  }
   TIntegrationSettings Saved;
 };
 
@@ -585,12 +594,8 @@ TEST_F(MainWindowTest, SavingTheConfigurationWhereItCannotBeWrittenSaysSo) {
 TEST_F(MainWindowTest, RunFromTheInspectorWithTheProcessTable) {
   const fs::path A = Copy(GeneratedExample("pendulum"), "P");
   TSimulationForm F({});
-  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
-  IntegrationSettings.EndTime = 1;
-  IntegrationSettings.OutputStep = 0.01;
-  IntegrationSettings.Method = MethodBDF;
   RememberedProcessChecks[0] = true;
-  F.Item("miSymulation")->trigger();
+  ASSERT_NO_FATAL_FAILURE(OpenForRun(F, A, 1));
   ASSERT_NE(IntegrationForm, nullptr);
   EXPECT_FALSE(F.Item("miOpenObject")->isEnabled());
 
@@ -673,11 +678,7 @@ TEST_F(MainWindowTest, ClosingDuringARunIsRefusedAndPausesTheRun) {
     SCOPED_TRACE(C.Name);
     TSimulationForm F({});
     F.show();
-    ASSERT_TRUE(F.OpenObject(A.string(), false, false));
-    IntegrationSettings.EndTime = 1;
-    IntegrationSettings.OutputStep = 0.01;
-    IntegrationSettings.Method = MethodBDF;
-    F.Item("miSymulation")->trigger();
+    ASSERT_NO_FATAL_FAILURE(OpenForRun(F, A, 1));
     TakeSilentMessages();
     std::vector<double> PausedAt;
     std::vector<bool> Closed;
@@ -724,11 +725,7 @@ TEST_F(MainWindowTest, ARunPassesTheEventLoopEveryFewMilliseconds) {
   const fs::path A = Copy(GeneratedExample("pendulum"), "E");
   TSimulationForm F({});
   F.show();
-  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
-  IntegrationSettings.EndTime = 20;
-  IntegrationSettings.OutputStep = 0.01;
-  IntegrationSettings.Method = MethodBDF;
-  F.Item("miSymulation")->trigger();
+  ASSERT_NO_FATAL_FAILURE(OpenForRun(F, A, 20));
   ASSERT_NE(IntegrationForm, nullptr);
   using TClock = std::chrono::steady_clock;
   TClock::time_point First, Last;
