@@ -1,5 +1,7 @@
 #include "platform/Messages.h"
 
+#include <time.h>
+
 #include <QCoreApplication>
 #include <QThread>
 #include <deque>
@@ -52,6 +54,15 @@ void ProcessMessages() {
 
 void ProcessPostedMessages() {
   PassCapturingKeys([] { QCoreApplication::sendPostedEvents(); });
+}
+
+std::chrono::steady_clock::time_point CoarseSteadyNow() {
+  // The steady clock is CLOCK_MONOTONIC: the coarse one shares its origin.
+  timespec T{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &T) != 0) return std::chrono::steady_clock::now();
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::seconds(T.tv_sec) + std::chrono::nanoseconds(T.tv_nsec)));
 }
 
 int32_t ModalResultOf(TMsgDlgBtn b) {

@@ -24,12 +24,20 @@ void ProcessMessages();
 // of nanoseconds. Key presses among them are kept as above.
 void ProcessPostedMessages();
 
+// The steady clock as of the last timer tick (CLOCK_MONOTONIC_COARSE): a few
+// nanoseconds to read where the precise clock takes some tens (a virtual
+// machine's clock), never ahead of the precise clock.
+std::chrono::steady_clock::time_point CoarseSteadyNow();
+
 // Due at most once every Interval, the first time at once: for work that a
 // person watches (a window's display) but a loop could repeat far faster.
+// The coarse clock rules out the calls long before the time, the precise
+// clock decides, so a due call comes at most one timer tick late.
 class TPacer {
  public:
   explicit TPacer(std::chrono::milliseconds Every) : Interval(Every) {}
   bool Due() {
+    if (CoarseSteadyNow() < Next) return false;
     const auto Now = std::chrono::steady_clock::now();
     if (Now < Next) return false;
     Next = Now + Interval;

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <random>
 
 #include "TestUtil.h"
@@ -193,6 +194,33 @@ TEST(ProcessMessagesTest, RunsPendingWorkAndMarksCapture) {
   EXPECT_EQ(nestedLevel, 0);
   EXPECT_EQ(loopLevel, 1);  // so the filter passes its input through
   EXPECT_EQ(kb.CaptureLevel(), -1);
+}
+
+// The pacer is due at once, then never before its interval has passed on the
+// precise clock; the coarse clock it asks first never leads the precise one.
+TEST(PacerTest, DueOnlyOnceEveryInterval) {
+  using namespace std::chrono;
+  for (int i = 0; i < 1000; ++i) {
+    const auto Coarse = CoarseSteadyNow();
+    const auto Fine = steady_clock::now();
+    ASSERT_LE(Coarse, Fine);
+    ASSERT_LT(Fine - Coarse, seconds(1));
+  }
+  TPacer P(milliseconds(15));
+  auto Last = steady_clock::now();
+  ASSERT_TRUE(P.Due());
+  EXPECT_FALSE(P.Due());
+  int DueCount = 0;
+  const auto GiveUp = Last + seconds(5);
+  while (DueCount < 3 && steady_clock::now() < GiveUp) {
+    const auto Before = steady_clock::now();
+    if (!P.Due()) continue;
+    // Due no earlier than 15 ms after the last due call began.
+    EXPECT_GE(steady_clock::now() - Last, milliseconds(15));
+    Last = Before;
+    ++DueCount;
+  }
+  EXPECT_EQ(DueCount, 3);
 }
 
 }  // namespace
