@@ -183,8 +183,16 @@ void TContactGeometry::ComputeSideKinematics(const TIntRailWheel& W, int32_t S,
   }
   Omega = Apply(RailFrame, Om);
   CentreVelocity = Apply(RailFrame, V);
-  ContactOffset = Apply(RailFrame, Apply(Rot, {0, 0, -W.WheelRadius}));
-  ContactOffset[0] = 0;
+  // Of the wheelset's rotation against the rail the contact sees only the
+  // direction of its axle: a wheel is round, and a turn about the axle (of
+  // a frame that does not turn with the wheels) moves no contact point.
+  Relative = Mul(RailFrame, Rot);
+  const TRailVector3 Axle{Relative[1], Relative[4], Relative[7]};
+  // The radius to the nominal contact point: in the wheel's plane, down
+  // against the rail's normal, across the rail's running direction.
+  ContactOffset = {0, Axle[2] * Axle[1], Axle[2] * Axle[2] - 1};
+  if (const double L = std::hypot(ContactOffset[1], ContactOffset[2]); L > 0)
+    for (size_t I = 1; I < 3; ++I) ContactOffset[I] *= W.WheelRadius / L;
   const TRailVector3 Rel = Cross(Omega, ContactOffset);
   for (size_t I = 0; I < 3; ++I) ContactVelocity[I] = CentreVelocity[I] + Rel[I];
   TRailVector3 Pos = B.Centre;
@@ -210,9 +218,8 @@ void TContactGeometry::ComputeSideKinematics(const TIntRailWheel& W, int32_t S,
   for (size_t I = 0; I < 3; ++I) P[I] -= IrrOffset[I];
   LateralPosition = P[1];
   VerticalPosition = P[2];
-  Relative = Mul(RailFrame, Rot);
-  RelRoll = (Relative[7] - Relative[5]) / 2;
-  RelYaw = (Relative[3] - Relative[1]) / 2;
+  RelRoll = Axle[2];
+  RelYaw = -Axle[0];
   PictureRoll = CantAngle - RelRoll;
 }
 

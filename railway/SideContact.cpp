@@ -249,10 +249,11 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     }
     const double T1New = SigmaT * C1.Fy, T2New = G.SecondContactActive ? SigmaT * C2.Fy : 0.0;
 
-    // Force and moment in rail axes; on a rail sloped along the track the
-    // contact point lies ahead of the nominal one by R times the slope
-    // (which moves the point, not its velocity).
-    const TRailVector3 r1{G.ContactLead + W.WheelRadius * G.IrrZSlope, -G.SignedWheelY, G.WheelZ};
+    // Force and moment in rail axes, about the nominal contact point. On a
+    // rail sloped along the track (its irregularity, the rise of the cant)
+    // that point lies ahead of the centre by R times the slope already: the
+    // kinematics take it across the pitched rail.
+    const TRailVector3 r1{G.ContactLead, -G.SignedWheelY, G.WheelZ};
     FR = {C1.Fx, C1.Fy * G.CosGamma - N1 * G.SignedSin, N1 * G.CosGamma + C1.Fy * G.SignedSin};
     MR = Cross(r1, FR);
     if (G.SecondContactActive) {
@@ -403,11 +404,17 @@ bool ComputeWheelContacts(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, double
     // About the wheelset centre: the nominal contact point's offset; the
     // coupled wheels (type 3) about the centre's contact point, whose
     // moment about the axle drives each wheel (user variables 11 + 2n and
-    // 12 + 2n: its share per radius of the coupling, sign turned).
+    // 12 + 2n: its share per radius of the coupling, sign turned). The
+    // radius to that point is the kinematics': across the rail, not turned
+    // with the frame's pitch (a wheel is round; turned with a frame that
+    // does not turn with the wheel, the radius would lever the normal force
+    // into a moment about the axle that drives it).
     const bool Coupled = W.WheelType == 3;
-    const TRailVector3 Offset = Apply(B.Rotation, Coupled  ? W.CentreContactOffset
-                                                  : S == 1 ? W.LeftContactOffset
-                                                           : W.RightContactOffset);
+    const TRailVector3& Nominal = Coupled  ? W.CentreContactOffset
+                                  : S == 1 ? W.LeftContactOffset
+                                           : W.RightContactOffset;
+    const TRailVector3 Offset =
+        Plus(Apply(B.Rotation, {Nominal[0], Nominal[1], 0}), ApplyT(G.RailFrame, G.ContactOffset));
     M = Plus(M, Cross(Offset, F));
     if (Coupled && W.RadiusCenter != 0) {
       const size_t U = size_t(10 + 2 * W.Number + S);

@@ -374,21 +374,45 @@ TEST(SideContact, HeldWheelsetsTakeOnePass) {
   }
 }
 
-// On a rail sloped along the track by s the contact point lies R s ahead of
-// the nominal one: the same force has the moment (R s, 0, 0) x F more.
-TEST(SideContact, SlopedRailMovesTheContactPointAhead) {
+// A rail sloped along the track by s pushes the wheel along its normal,
+// which passes through the wheel's centre: the force tilts back by s and
+// has no moment about the axle (the contact point lies R s ahead of the
+// centre). A frame that does not turn with the wheels (here pitched by s
+// over the axle) changes nothing: the wheel is round.
+TEST(SideContact, SlopedRailPushesThroughTheWheelsCentre) {
   constexpr double Slope = 0.01;
-  TRailVector3 Fs[2], Ms[2];
-  for (size_t K = 0; K < 2; ++K) {
+  struct TCase {
+    double RailSlope, FramePitch;
+  };
+  TRailVector3 LevelF{}, LevelM{};
+  for (const TCase& C : {TCase{0, 0}, TCase{Slope, 0}, TCase{0, Slope}}) {
+    SCOPED_TRACE(C.RailSlope);
+    SCOPED_TRACE(C.FramePitch);
     TSideFixture F;
-    F.Place(1, F.Body(0.002, 0, 0.001));
-    RailVehicle->Geometry.IrrZSlope = K == 0 ? 0 : Slope;
-    ASSERT_TRUE(ComputeSideContact(*F.W, *RailVehicle, *RailTrack, 1, Fs[K], Ms[K]));
+    if (C.RailSlope != 0) {
+      // Both rails sloped alike, as the model library's track profile gives it.
+      EvenTrack = false;
+      TTrackProfileValues& P = RailVehicle->Geometry.LibraryProfile;
+      P.Active = true;
+      P.DerLeftZ = P.DerRightZ = C.RailSlope;
+    }
+    TSideBodyState B = F.Body(0.002, 0, 0);
+    const double Cp = std::cos(C.FramePitch), Sp = std::sin(C.FramePitch);
+    B.Rotation = {Cp, 0, Sp, 0, 1, 0, -Sp, 0, Cp};
+    TWheelForces R;
+    ASSERT_TRUE(ComputeWheelContacts(*F.W, *RailVehicle, *RailTrack, RailTrack->L0, 10,
+                                     F.SideOf(1, B), F.SideOf(2, B), R));
+    EXPECT_GT(R.F[2], 0.9 * Load);
+    EXPECT_NEAR(R.M[1], 0, 1e-9 * Load * Radius);
+    EXPECT_NEAR(R.F[0], -std::tan(C.RailSlope) * R.F[2], 1e-9 * Load);
+    if (C.RailSlope == 0 && C.FramePitch == 0) {
+      LevelF = R.F;
+      LevelM = R.M;
+    } else if (C.FramePitch != 0) {
+      for (size_t I = 0; I < 3; ++I) {
+        EXPECT_NEAR(R.F[I], LevelF[I], 1e-9 * Load) << I;
+        EXPECT_NEAR(R.M[I], LevelM[I], 1e-9 * Load * Radius) << I;
+      }
+    }
   }
-  for (size_t I = 0; I < 3; ++I) EXPECT_NEAR(Fs[1][I], Fs[0][I], 1e-9) << I;
-  const double L = Radius * Slope;
-  EXPECT_NEAR(Ms[1][0] - Ms[0][0], 0, 1e-9);
-  EXPECT_NEAR(Ms[1][1] - Ms[0][1], -L * Fs[0][2], 1e-6);
-  EXPECT_NEAR(Ms[1][2] - Ms[0][2], L * Fs[0][1], 1e-6);
-  EXPECT_GT(std::fabs(Fs[0][2]), 1000);
 }
