@@ -69,8 +69,14 @@ TCouplingLoads ComputeWheelCoupling(TIntRailWheel& W, const double* X, const dou
       L.WheelForce[I][R] += Fg;
       L.AxleForce[R] -= Fg;
     }
-    L.WheelSpinMoment[I] += G - ((Rc + Delta) * T + RotationDamping * At(V, C[1]));
-    L.AxleSpinMoment += -G + T * Rc + RotationDamping * At(V, C[1]);
+    // The damping acts on the rate at which the axle slides past the wheel,
+    // with the torque's lever ratio (Rc + Delta) / Rc between them, so that
+    // it takes energy out and never puts it in: the axle turns faster than
+    // the wheel by that ratio when nothing slides.
+    const double Ratio = Rc != 0 ? 1 + Delta / Rc : 1.0;
+    const double D = RotationDamping * (At(V, W.AxleCoord) - Ratio * At(V, C[1]));
+    L.WheelSpinMoment[I] += G - ((Rc + Delta) * T - Ratio * D);
+    L.AxleSpinMoment += -G + T * Rc - D;
     L.FrameYawMoment += Side * W.HalfBase * (E + T);
   }
   W.LastVariant = Marks;

@@ -103,7 +103,7 @@ TEST_F(CoupledWheelset, WheelsBodiesAndInitialSpeeds) {
 // T = -sign(s) mu Q phi(|s|) (Q the side's vertical contact force, about
 // half the weight; phi 0.47 at 1e-4, 1 beyond 2.5e-4), whose pair of
 // forces (T along the track on the wheel, -T on the axle) and moment on
-// the axle, T Rc plus the damping 5 v of each wheel's rotation, are set
+// the axle, T Rc less the damping 5 s vx of each side's slide, are set
 // against a hand computation; the contact loads the wheels, not the frame.
 TEST_F(CoupledWheelset, CoupledPairAgainstHandComputation) {
   ASSERT_TRUE(RailwayRunStart(false));
@@ -138,7 +138,7 @@ TEST_F(CoupledWheelset, CoupledPairAgainstHandComputation) {
     const double* AxleMoment = S.BodyMoment(W.AxleBody);
     EXPECT_NEAR(AxleForce[0], -(TL + TR), 1e-6 * CoupledQ);
     EXPECT_NEAR(AxleForce[2], 0, 1e-6 * CoupledQ);
-    EXPECT_NEAR(AxleMoment[1], (TL + TR) * CoupledRc + 5 * 2 * Spin, 1e-6 * CoupledQ);
+    EXPECT_NEAR(AxleMoment[1], (TL + TR) * CoupledRc - 5 * 2 * C.Slip * Vx, 1e-6 * CoupledQ);
     // The wheels take the coupling force and the vertical contact force.
     const double* LeftForce = S.BodyForce(W.LeftWheelBody);
     const double* RightForce = S.BodyForce(W.RightWheelBody);
@@ -197,9 +197,7 @@ TEST(CoupledWheelsetRun, RollsOnItsRailsWithTheAxleCoupled) {
     const double Omega = F[I][Left];
     EXPECT_NEAR(Omega * CoupledR0, F[I][Vx], 1e-3 * 5);
     EXPECT_NEAR(F[I][Right], Omega, 1e-4 * Omega);
-    // The stiff coupling leaves a slippage below 1e-3 (the damping of the
-    // wheels' rotation alone would turn a free axle 5.5 rad/s faster within
-    // the second).
+    // The stiff coupling leaves a slippage below 1e-3.
     EXPECT_NEAR(F[I][Axle], (1 + CoupledDelta / CoupledRc) * Omega, 1e-3 * Omega);
     EXPECT_NEAR(U[1][I], F[I][LeftAngle] - F[I][AxleAngle], 1e-5);
     EXPECT_NEAR(U[2][I], F[I][RightAngle] - F[I][AxleAngle], 1e-5);

@@ -50,8 +50,10 @@ TEST(WheelCoupling, TorqueForcesAndVariant) {
       EXPECT_EQ(L.AxleForce[R], -L.WheelForce[0][R]);
       EXPECT_EQ(L.WheelForce[1][R], 0);
     }
-    EXPECT_NEAR(L.WheelSpinMoment[0], G - ((0.5 + 0.01) * T + 5 * V4), 1e-9 * Q);
-    EXPECT_NEAR(L.AxleSpinMoment, -G + T * 0.5 + 5 * V4, 1e-9 * Q);
+    // The damping on the axle's slide past the wheel, 5 (axle - ratio wheel).
+    const double D = 5 * S * Vx, Ratio = 1 + 0.01 / 0.5;
+    EXPECT_NEAR(L.WheelSpinMoment[0], G - ((0.5 + 0.01) * T - Ratio * D), 1e-9 * Q);
+    EXPECT_NEAR(L.AxleSpinMoment, -G + T * 0.5 - D, 1e-9 * Q);
     EXPECT_NEAR(L.FrameYawMoment, 0.75 * (E + T), 1e-9 * Q);
     EXPECT_EQ(W.LastVariant, 20 + (std::fabs(S) > SlippageThreshold ? 1 : 0));
     EXPECT_NEAR(W.CouplingState[0][0], -S, 1e-12);
@@ -67,4 +69,43 @@ TEST(WheelCoupling, TorqueForcesAndVariant) {
   EXPECT_LT(std::fabs(L.Torque[0]), 1e-6);
   EXPECT_EQ(W.LastVariant, 2);
   EXPECT_TRUE(L.Sliding[1]);
+}
+
+// The coupling passes torque between a wheel and the axle, which turns
+// faster by (Rc + Delta) / Rc when nothing slides: its moments on the two
+// take energy out as the axle slides past the wheel either way, and put none
+// in; while nothing slides they vanish (nothing turns the wheel against the
+// axle's ratio).
+TEST(WheelCoupling, TakesEnergyOutNeverPutsIn) {
+  for (double Delta : {0.0, 0.01}) {
+    TIntRailWheel W;
+    W.WheelType = 3;
+    W.CoordX = 1;
+    W.AxleCoord = 2;
+    W.LeftWheelCoords = {3, 4};
+    W.RightWheelCoords = {5, 6};
+    W.DeltaRDiffLeft = W.DeltaRDiffRight = Delta;
+    W.RadiusCenter = 0.5;
+    W.HalfBase = 0.75;
+    W.CouplingFriction = {0.3, 0.3};
+    const double Vx = 10, Wheel = 22, Ratio = 1 + Delta / 0.5;
+    const std::array<double, 9> A{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (double S : {-1e-2, -1e-4, 0.0, 3e-5, 2e-4, 1e-3}) {
+      SCOPED_TRACE(Delta);
+      SCOPED_TRACE(S);
+      const double Axle = Ratio * Wheel + S * Vx;
+      const double X[6] = {0, 0, 0, 0, 0, 0};
+      const double V[6] = {Vx, Axle, 0, Wheel, 0, Wheel};
+      const TCouplingLoads L = ComputeWheelCoupling(W, X, V, A, {50000, 50000}, {0, 0});
+      const double Power =
+          (L.WheelSpinMoment[0] + L.WheelSpinMoment[1]) * Wheel + L.AxleSpinMoment * Axle;
+      EXPECT_LE(Power, 1e-9);
+      if (S == 0) {
+        EXPECT_NEAR(L.AxleSpinMoment, 0, 1e-9);
+        EXPECT_NEAR(L.WheelSpinMoment[0], 0, 1e-9);
+      } else {
+        EXPECT_LT(Power, 0);
+      }
+    }
+  }
 }
