@@ -107,6 +107,10 @@ class TIntRailWheel {
   // the global positions of the contact points (set by the run's
   // evaluation through the frame body, zero elsewhere).
   std::array<std::array<std::array<double, 3>, 7>, 2> ForceVectors{};
+  // The wheel's contact load of the last evaluation in global axes: the
+  // force and its moment about the wheelset's centre (the two sides
+  // together; wheel type 3: each side's about its own wheel's centre).
+  TRailVector3 ContactForce{0, 0, 0}, ContactMoment{0, 0, 0};
   // Contact patches: main left, main right, second left, second right.
   std::array<TContactPatch, 4> Patches;
   std::array<TRailProfile, 2> CurrentRailProfile;

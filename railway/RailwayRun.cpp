@@ -494,6 +494,8 @@ void RailVehicleForces(bool ApplyForces) {
     const bool Ok =
         ComputeWheelContacts(W, V, *RailTrack, X, Speed, SideState(W, 1), SideState(W, 2), R);
     if (!Ok || RunCode != 0) return;
+    W.ContactForce = R.F;
+    W.ContactMoment = R.M;
     SetContactPoints(W);
     // A curve carried by transport terms: the wheelset's spin turned with
     // the track gives a roll moment (polar moment of inertia 220 kg m^2).
