@@ -38,10 +38,15 @@ namespace railtest {
 
 // One body at a recorded frame (global axes): the velocity of its centre
 // of mass, the position of its origin and its axes (rows: the body's
-// first, second and third axis).
+// first, second and third axis); its mass, its inertia about its centre
+// and its angular velocity (both in its own axes), from which a measure of
+// another frame (a curve carried by transport terms) can be built.
 struct TBodyFrame {
   std::array<double, 3> Velocity{}, Origin{};
   std::array<double, 9> Axes{};
+  double Mass = 0;
+  std::array<double, 9> Inertia{};
+  std::array<double, 3> Omega{};
 };
 
 // One recorded frame as the measure sees it; the bodies in the order of
@@ -141,7 +146,13 @@ inline bool MeasureRecording(const std::filesystem::path& Folder,
       E.Kinetic += 0.5 * B.Mass * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) +
                    0.5 * (w[0] * Jw[0] + w[1] * Jw[1] + w[2] * Jw[2]);
       E.Gravity -= B.Mass * 9.81 * (r[0] * G[0] + r[1] * G[1] + r[2] * G[2]);
-      if (Index < E.Bodies.size()) E.Bodies[Index++].Velocity = v;
+      if (Index < E.Bodies.size()) {
+        TBodyFrame& Body = E.Bodies[Index++];
+        Body.Velocity = v;
+        Body.Mass = B.Mass;
+        Body.Inertia = B.Inertia;
+        Body.Omega = B.Omega;
+      }
     }
     for (auto& [B, L] : Springs) {
       const double Stretch = B->GetArgument() - L->X0;
