@@ -354,7 +354,18 @@ void TContactGeometry::ResetSide(TIntRailWheel& W, const TRailVehicle& V, TRWTra
   const size_t I = static_cast<size_t>(S - 1);
   W.InitialGap[I] = 0;
   bool Tread = true;
-  if (!ComputeContactGeometry(W, V, T, S, Tread, false, 0, 0)) return;
+  // The zero of the gaps is the wheelset centred on the track and unrolled
+  // against it, at the height the side is given: zeroed where it starts off
+  // the centre line the two sides would keep the difference of their
+  // rolling radii there as a difference of the rails' heights, and the
+  // wheelset would run rolled on a straight track for ever after.
+  const double Lateral = LateralPosition, Roll = RelRoll;
+  LateralPosition = -IrrOffset[1];
+  RelRoll = 0;
+  const bool Found = ComputeContactGeometry(W, V, T, S, Tread, false, 0, 0);
+  LateralPosition = Lateral;
+  RelRoll = Roll;
+  if (!Found) return;
   W.InitialGap[I] = VerticalGap;
   W.InitialProfileHeight[I] = WheelZ;
   VerticalGap = 0;

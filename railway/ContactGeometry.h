@@ -37,6 +37,9 @@ struct TSideBodyState {
   TRailVector3 Omega{0, 0, 0};
   // Value of the wheelset's longitudinal coordinate.
   double CoordX = 0;
+  // Global position of the origin of the wheelset's frame body, which the
+  // inertial frame projects on the track's centre line.
+  TRailVector3 Frame{0, 0, 0};
 };
 
 class TContactGeometry {
@@ -63,8 +66,9 @@ class TContactGeometry {
   // record when the rail does not use tables (or the side has no table).
   void LookUpContactPoints(TIntRailWheel& W, const TRWProfile& Wheel, TRailProfile& Rail, int32_t S,
                            double Delta, double Roll, bool& Tread, bool Hold);
-  // The reset of the contact state: the gap and profile height at the
-  // current position become the wheel's zero for both sides.
+  // The reset of the contact state: the gap and profile height of side S
+  // with the wheelset centred on the track and unrolled against it (at the
+  // side's current height) become the side's zero.
   void ResetSide(TIntRailWheel& W, const TRailVehicle& V, TRWTrack& T, int32_t S);
 
   // Path coordinates.

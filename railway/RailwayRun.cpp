@@ -1,5 +1,6 @@
 #include "railway/RailwayRun.h"
 
+#include <array>
 #include <cmath>
 
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include "foundation/Globals.h"
+#include "model/Joints.h"
 #include "model/ModelTime.h"
 #include "railway/ContactTables.h"
 #include "railway/DummyWagons.h"
@@ -91,6 +93,8 @@ TSideBodyState SideState(const TIntRailWheel& W, int32_t Side) {
   VxService::GetVelAng(Spinning > 0 ? Spinning : W.FrameBody, W.Subsystem, B.Omega.data());
   if (TSimSubsystem* S = SubsystemOf(W.Subsystem); S != nullptr && W.CoordX >= 1)
     B.CoordX = S->CurrentCoordinates()[W.CoordX - 1];
+  const double Origin[3]{0, 0, 0};
+  VxService::GetPoint(W.FrameBody, W.Subsystem, Origin, B.Frame.data());
   return B;
 }
 
@@ -209,8 +213,10 @@ void ApplyCoupledWheelForces(TIntRailWheel& W, const TWheelForces& R, int32_t Nu
 // axle ("6dof", "7dof") also the longitudinal force on the frame and the
 // moment about the axle; the coupled wheels of type 3 take theirs on their
 // own bodies. In the holding mode of the static and linear computations
-// stiff springs hold the wheelset (Number: from 1).
-void ApplyWheelForces(TIntRailWheel& W, const TWheelForces& R, int32_t Number, double Gyroscopic) {
+// stiff springs hold the wheelset (Number: from 1). Along is the track's
+// longitudinal direction at the wheel (global axes).
+void ApplyWheelForces(TIntRailWheel& W, const TWheelForces& R, int32_t Number, double Gyroscopic,
+                      const TRailVector3& Along) {
   if (W.WheelType == 3) {
     ApplyCoupledWheelForces(W, R, Number);
     return;
@@ -219,10 +225,12 @@ void ApplyWheelForces(TIntRailWheel& W, const TWheelForces& R, int32_t Number, d
   double A[9];
   VxService::GetAi0(W.FrameBody, W.Subsystem, A);
   // A frame that does not turn with its wheels takes no force along the
-  // track: the track's longitudinal part goes, not the part along the
-  // frame's own axis, which a slight pitch or yaw would tilt against the
-  // track and turn the weight into a push.
-  const double F[3]{Rotating ? R.F[0] : 0, R.F[1], R.F[2]};
+  // track: the part along the track at the wheel goes (in the inertial
+  // frame the curve turns it away from the global first axis), not the part
+  // along the frame's own axis, which a slight pitch or yaw would tilt
+  // against the track and turn the weight into a push.
+  const double Ft = Rotating ? 0.0 : R.F[0] * Along[0] + R.F[1] * Along[1] + R.F[2] * Along[2];
+  const double F[3]{R.F[0] - Ft * Along[0], R.F[1] - Ft * Along[1], R.F[2] - Ft * Along[2]};
   double Fb[3], Mb[3];
   for (int i = 0; i < 3; ++i) {
     Fb[i] = A[3 * i] * F[0] + A[3 * i + 1] * F[1] + A[3 * i + 2] * F[2];
@@ -313,19 +321,170 @@ void CurveTransportLoads(double Speed, const TContactGeometry& G, bool ApplyForc
   }
 }
 
+// The vehicle's path coordinate as the evaluations of a run take it at
+// model time Time: with the inertial frame the distance the leading wheel
+// covers at its speed since the run's start, otherwise the magnitude of its
+// longitudinal coordinate.
+double VehiclePathCoordinate(const TRailVehicle& V, double Time) {
+  const TIntRailWheel* Lead = V.Wheels.GetWheel(V.LeadingWheel);
+  TSimSubsystem* S = Lead != nullptr ? SubsystemOf(Lead->Subsystem) : nullptr;
+  if (S == nullptr || Lead->CoordX < 1) return 0;
+  if (InertialSC0) {
+    const double vx = CoordinateVelocity(*Lead, Lead->CoordX),
+                 vy = CoordinateVelocity(*Lead, Lead->CoordY);
+    return Time * std::sqrt(vx * vx + vy * vy);
+  }
+  return std::fabs(S->CurrentCoordinates()[Lead->CoordX - 1]);
+}
+
 // The reset's zero of every side's gap: the gap and the profile height of
-// each side's contact at the current state.
-void ZeroSideGaps(TRailVehicle& V) {
+// each side's contact with the wheelset centred on the track, unrolled
+// against it, at the mean height of its two sides (ResetSide), on the
+// geometry the run's evaluations take at model time Time (the inertial
+// frame or the track's, the vehicle's path coordinate, the frame body's
+// place on the curve). The speed only gives the direction of travel: that
+// of "v0", as the run's start gives it to every wheel.
+double ZeroingSpeed(const TRailVehicle& V) {
+  const double V0 = V.Model.IdentifierValue ? V.Model.IdentifierValue(1, "v0") : 0;
+  return std::max(std::fabs(V0), 0.1) * (InertialSC0 || V0 >= 0 ? 1 : -1);
+}
+
+void ZeroSideGaps(TRailVehicle& V, double Time) {
+  const double X = VehiclePathCoordinate(V, Time), Speed = ZeroingSpeed(V);
   for (auto& Wp : V.Wheels.Items()) {
     TIntRailWheel& W = *Wp;
     TContactGeometry& G = V.Geometry;
-    TSimSubsystem* S = SubsystemOf(W.Subsystem);
-    const double X = S != nullptr && W.CoordX >= 1 ? std::fabs(S->Coords[W.CoordX - 1]) : 0.0;
-    G.ComputeTrackAtWheel(W, *RailTrack, X, V.Speed);
+    const TSideBodyState Sides[2]{SideState(W, 1), SideState(W, 2)};
+    G.ComputeTrackAtWheel(W, *RailTrack, X, Speed, Sides[0].Frame);
+    // The height of the wheelset above its rails: the mean of its sides',
+    // which its roll leaves alone (the rails' vertical irregularities aside).
+    double Height = 0;
     for (int32_t Side = 1; Side <= 2; ++Side) {
       G.ComputeRailIrregularity(W, *RailTrack, Side);
-      G.ComputeSideKinematics(W, Side, SideState(W, Side), V.Speed);
+      G.ComputeSideKinematics(W, Side, Sides[Side - 1], Speed);
+      Height += (G.VerticalPosition + G.IrrOffset[2]) / 2;
+    }
+    for (int32_t Side = 1; Side <= 2; ++Side) {
+      G.ComputeRailIrregularity(W, *RailTrack, Side);
+      G.ComputeSideKinematics(W, Side, Sides[Side - 1], Speed);
+      G.VerticalPosition = Height - G.IrrOffset[2];
       G.ResetSide(W, V, *RailTrack, Side);
+    }
+  }
+}
+
+// The gaps of the two sides of W at the current state (tread contact, rails
+// unloaded) on the geometry of path coordinate X.
+std::array<double, 2> SideGaps(TIntRailWheel& W, TRailVehicle& V, double X, double Speed) {
+  std::array<double, 2> Gaps{0, 0};
+  TContactGeometry& G = V.Geometry;
+  const TSideBodyState Sides[2]{SideState(W, 1), SideState(W, 2)};
+  G.ComputeTrackAtWheel(W, *RailTrack, X, Speed, Sides[0].Frame);
+  for (int32_t Side = 1; Side <= 2; ++Side) {
+    G.ComputeRailIrregularity(W, *RailTrack, Side);
+    G.ComputeSideKinematics(W, Side, Sides[Side - 1], Speed);
+    bool Tread = true;
+    if (G.ComputeContactGeometry(W, V, *RailTrack, Side, Tread, false, 0, 0))
+      Gaps[size_t(Side - 1)] = G.VerticalGap;
+  }
+  return Gaps;
+}
+
+// The kinematics of every tree at the subsystems' coordinates, as an
+// evaluation computes them (the bodies' places that the contact reads).
+void EvaluateKinematics() {
+  if (UserVars == nullptr) return;
+  const UserVarsRec Saved = *UserVars;
+  const bool SavedStored = StoredStateFlag;
+  *UserVars = UserVarsRec{};
+  UserVars->KinemCalculation = 1;
+  for (size_t k = 1; k <= TreeList.size(); ++k) {
+    for (int32_t s : TreeList[k - 1]->Members)
+      if (TSimSubsystem* S = SubsystemOf(s)) S->UpdateKinematics();
+    CalcTreeRightHandSides(false, int32_t(k));
+  }
+  *UserVars = Saved;
+  StoredStateFlag = SavedStored;
+}
+
+// A wheelset started off the centre line stands on its rails as its
+// profiles put it there: its height and roll are set so that both its gaps
+// are zero (the zero being that of the centred wheelset), as a coned
+// wheelset shifted sideways rolls and rises. Newton steps on the two
+// coordinates with difference quotients; a wheelset that already stands
+// (the centred one) keeps its coordinates.
+void SettleWheelsets(TRailVehicle& V) {
+  const double X = VehiclePathCoordinate(V, 0), Speed = ZeroingSpeed(V);
+  for (auto& Wp : V.Wheels.Items()) {
+    TIntRailWheel& W = *Wp;
+    TSimSubsystem* S = SubsystemOf(W.Subsystem);
+    if (S == nullptr || W.CoordZ < 1 || W.CoordRoll < 1 || W.CoordZ > S->NState ||
+        W.CoordRoll > S->NState)
+      continue;
+    auto Move = [&](int32_t C, double D) {
+      S->Coords[size_t(C - 1)] += D;
+      if (S->PredictorCoords.size() == S->Coords.size()) S->PredictorCoords[size_t(C - 1)] += D;
+      EvaluateKinematics();
+    };
+    for (int Step = 0; Step < 4; ++Step) {
+      const std::array<double, 2> D = SideGaps(W, V, X, Speed);
+      if (RunCode != 0) return;
+      const double Sum = D[0] + D[1], Diff = D[0] - D[1];
+      if (std::fabs(Sum) + std::fabs(Diff) < 1e-10) break;
+      // The quotients of the sum and the difference of the gaps by the
+      // height and by the roll.
+      constexpr double H = 1e-6;
+      double J[2][2];
+      for (int K = 0; K < 2; ++K) {
+        const int32_t C = K == 0 ? W.CoordZ : W.CoordRoll;
+        Move(C, H);
+        const std::array<double, 2> E = SideGaps(W, V, X, Speed);
+        Move(C, -H);
+        J[0][K] = (E[0] + E[1] - Sum) / H;
+        J[1][K] = (E[0] - E[1] - Diff) / H;
+      }
+      const double Det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
+      if (!(std::fabs(Det) > 1e-12)) break;
+      Move(W.CoordZ, -(J[1][1] * Sum - J[0][1] * Diff) / Det);
+      Move(W.CoordRoll, -(J[0][0] * Diff - J[1][0] * Sum) / Det);
+    }
+  }
+}
+
+// The vehicle's speed V0 to every translation along the first axis of a
+// joint between the base and a body, in every subsystem: V0 when the base is
+// the joint's first body, -V0 when it is its second, turned once more for a
+// body that stands reversed on the track (its first axis against the
+// base's). The coordinates are counted along the joint's chain as the
+// simulation numbers them (a joint taken against the tree counts from its
+// end and holds its coordinates negated).
+void GiveBaseJointsTheSpeed(double V0) {
+  for (int32_t s = 1; s <= SubsystemCount; ++s) {
+    TSimSubsystem* S = SubsystemOf(s);
+    if (S == nullptr) continue;
+    for (const auto& Jp : S->Joints) {
+      const TSimJoint& R = *Jp;
+      TJoint* J = R.ModelJoint;
+      if (J == nullptr || R.Coupling || R.Cut || R.JointType < 0 || R.JointType > 3) continue;
+      const bool BaseFirst = J->Body1 == Base0, BaseSecond = J->GetBody2() == Base0;
+      const int32_t Moving = R.Body1 != 0 ? R.Body1 : R.Body2;
+      TGeneralizedJoint* G = J->Chain();
+      if (BaseFirst == BaseSecond || Moving < 1 || G == nullptr) continue;
+      double A[9];
+      VxService::GetAi0(Moving, s, A);
+      const bool Flipped = std::fabs(A[0] + 1) <= 0.01;
+      const double Speed = (BaseFirst ? V0 : -V0) * (Flipped ? -1 : 1) * (R.Direction < 0 ? -1 : 1);
+      int32_t k = R.FirstCoord;
+      const int32_t N = G->Count();
+      for (int32_t Step = 0; Step < N; ++Step) {
+        const TET* E = G->Item(R.Direction < 0 ? N - 1 - Step : Step);
+        if (E == nullptr || !E->Active || !E->IsCoordinate()) continue;
+        const TETGeneral* D = E->General();
+        if (E->Type == ETType::tv && D != nullptr && D->Axis.y == 0 && D->Axis.z == 0 &&
+            D->Axis.x != 0 && k >= 0 && k < S->NState)
+          S->Velocities[size_t(k)] = D->Axis.x > 0 ? Speed : -Speed;
+        ++k;
+      }
     }
   }
 }
@@ -468,14 +627,7 @@ void RailVehicleForces(bool ApplyForces) {
   const TIntRailWheel& Lead = *V.Wheels.GetWheel(V.LeadingWheel);
   TSimSubsystem* LS = SubsystemOf(Lead.Subsystem);
   if (LS == nullptr || Lead.CoordX < 1) return;
-  double X = 0;
-  if (InertialSC0) {
-    const double vx = CoordinateVelocity(Lead, Lead.CoordX),
-                 vy = CoordinateVelocity(Lead, Lead.CoordY);
-    X = ModelTime * std::sqrt(vx * vx + vy * vy);
-  } else {
-    X = std::fabs(LS->CurrentCoordinates()[Lead.CoordX - 1]);
-  }
+  const double X = VehiclePathCoordinate(V, ModelTime);
   DummyWagonForces(X);
   double LastSpeed = 0;
   for (auto& Wp : V.Wheels.Items()) {
@@ -504,7 +656,8 @@ void RailVehicleForces(bool ApplyForces) {
       Gyroscopic = (W.Reversed ? -1 : 1) * Speed * (220 * Speed) /
                    (W.WheelRadius * CurveRadiusOf(V.Geometry));
     LastSpeed = Speed;
-    if (ApplyForces) ApplyWheelForces(W, R, W.Number + 1, Gyroscopic);
+    const TRailMatrix3& T = V.Geometry.TrackFrame;
+    if (ApplyForces) ApplyWheelForces(W, R, W.Number + 1, Gyroscopic, {T[0], T[1], T[2]});
     // The contact matrices are not symmetric (the creep forces couple the
     // lateral motion to the yaw one way only): the tree's matrix is then
     // solved in full.
@@ -536,9 +689,13 @@ bool RailwayRunStart(bool Quiet) {
   ClearFrameAccelerations();
   if (CurvedTrack) InitTrackSections(*RailTrack);
   TRailVehicle& V = *RailVehicle;
+  // A vehicle of several subsystems runs in the inertial frame: its gaps
+  // are zeroed in it too.
+  if (SubsystemCount > 1) InertialSC0 = true;
   RecordInitialBodyPositions();
   V.ResetState();
-  ZeroSideGaps(V);
+  ZeroSideGaps(V, 0);
+  SettleWheelsets(V);
   WheelRailAnimationOn = true;
   V.Initialize(true);
   V.PrepareRun();
@@ -580,14 +737,26 @@ bool RailwayRunStart(bool Quiet) {
     LoggedMessageDlg(
         FormatText(LoadString(TextDummyWithoutResistance), {std::to_string(V.DummyType)}),
         mtWarning, TMsgDlgButtons{mbOK});
-  // Initial speeds: the longitudinal coordinate of every wheelset runs at
-  // V0, a rotating axle turns at V0 / (R - z0).
+  // Initial speeds: every body moved along the track by a joint on the
+  // base runs at V0 (the wheelsets among them), a rotating axle turns at
+  // V0 / (R - z0).
+  GiveBaseJointsTheSpeed(V.V0);
+  // A dummy wagon set on a curve runs along the track there.
+  for (const TDummyWagon& D : V.DummyWagons) {
+    TSimSubsystem* S = SubsystemOf(D.Subsystem);
+    if (!CurvedTrack || S == nullptr || D.FirstCoord < 1 || D.FirstCoord + 5 > S->NState) continue;
+    double Px = 0, Py = 0, Heading = 0;
+    TrackSectionGeometry(TrackSectionIndex(D.PathOffset), true, D.PathOffset, Px, Py, Heading);
+    double* U = S->Velocities.data() + (D.FirstCoord - 1);
+    const double Along = U[0];
+    U[0] = Along * std::cos(Heading);
+    U[1] = Along * std::sin(Heading);
+  }
   for (auto& Wp : V.Wheels.Items()) {
     TIntRailWheel& W = *Wp;
     TSimSubsystem* S = SubsystemOf(W.Subsystem);
     if (S == nullptr || W.CoordX < 1 || W.CoordX > S->NState) continue;
     const double Sign = W.Reversed ? -1.0 : 1.0;
-    S->Velocities[size_t(W.CoordX - 1)] = Sign * V.V0;
     if (W.WheelType == 1 || W.WheelType == 2) {
       if (W.AxleBody > 0) {
         const int32_t J = S->Bodies[size_t(W.AxleBody)]->JointAbove;
@@ -805,7 +974,7 @@ void RailwayRunEnd() {
   if (!IsRailwayModel || !RailVehicle) return;
   WheelRailAnimationOn = true;
   RailVehicle->ResetState();
-  if (RailTrack) ZeroSideGaps(*RailVehicle);
+  if (RailTrack) ZeroSideGaps(*RailVehicle, ModelTime);
   RailVehicle->SetRailEvolution(RailVehicle->RailEvolution);
   // The contact of the state the run ended in, for the windows that show it
   // (side records, force vectors, pictures); nothing is applied.

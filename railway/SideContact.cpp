@@ -376,7 +376,7 @@ bool ComputeWheelContacts(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, double
   if (W.LeftSide) std::fill(W.LeftSide, W.LeftSide + SideRecordBytes / 8, 0.0);
   if (W.RightSide) std::fill(W.RightSide, W.RightSide + SideRecordBytes / 8, 0.0);
   TContactGeometry& G = V.Geometry;
-  G.ComputeTrackAtWheel(W, T, X, Speed);
+  G.ComputeTrackAtWheel(W, T, X, Speed, Left.Frame);
   // The track's friction at the wheel's path coordinate: tread and gauge
   // side of each rail, constant or from its curve along the path.
   const double P = G.WheelPath + T.L0;

@@ -42,7 +42,7 @@ namespace {
 // the curve, the speed of every body, the gaps zeroed on the run's
 // geometry): skipped while this is false, run with the full check when it
 // is true.
-constexpr bool RunRowsAwaitingFrameMends = false;
+constexpr bool RunRowsAwaitingFrameMends = true;
 
 // A railway model of the family: its folder in the source tree and a text
 // removed from its description (the pitch-locked wheelset is the

@@ -708,6 +708,7 @@ TEST_F(WheelsetReplay, ForceVectorsOfTheWheelsetBody) {
   TSimSubsystem& S = *SimSubsystems[1];
   ASSERT_TRUE(RailwayRunStart(false));
   S.Coords[1] = 0.001;     // y
+  S.Coords[4] = 0;         // level (the start rolled it onto its cones at 2 mm)
   S.Velocities[1] = 0.02;  // lateral creep
   S.Velocities[3] = 0.01;  // yaw rate: longitudinal creep
   // The bodies' motion at that state, then the contact's loads alone.
@@ -769,6 +770,7 @@ TEST_F(WheelsetReplay, CurveCarriedByTransportLoads) {
   ASSERT_TRUE(RailwayRunStart(false));
   S.Coords[0] = 110;  // 100 m along the track: in the circle
   S.Coords[1] = 0;
+  S.Coords[4] = 0;  // level (the start rolled it onto its cones at 2 mm)
   S.PredictorCoords = S.Coords;
   S.PredictorVelocities = S.Velocities;
   ASSERT_EQ(S.Velocities[0], 5);
@@ -841,7 +843,11 @@ TEST_F(WheelsetReplay, HoldingModeSpringsHoldTheWheelset) {
   TSimSubsystem& S = *SimSubsystems[1];
   S.Coords[0] = 0.2;    // x
   S.Coords[1] = 0.001;  // y
-  S.UpdateKinematics();
+  S.Coords[4] = 0;      // level (the start rolled it onto its cones at 2 mm)
+  // The bodies' motion at that state.
+  S.PredictorCoords = S.Coords;
+  S.PredictorVelocities = S.Velocities;
+  EvaluateTreeForNewton(1);
   const double Z = S.Coords[2];
   AnalysisMode = 1;
   ClearTreeForces(1);

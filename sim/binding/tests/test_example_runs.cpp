@@ -123,6 +123,9 @@ const TExampleCase Cases[] = {
     {"synth_pendulum", 1, false, {nullptr, nullptr, nullptr, NoEquations}, false},
     {"synth_schedule", 1, false, {nullptr, nullptr, nullptr, NoEquations}, false},
     {"synth_spring_mass", 1, false, {nullptr, nullptr, nullptr, NoEquations}, false},
+    // Three subsystems: a frame holds the q, v and a of one member after the
+    // other, which the comparison of the motions does not read.
+    {"two_axle_vehicle", 0, false, {nullptr, SeparateRefused, nullptr, NoEquations}, false},
     {"wheelset_curve", 6, false, {nullptr, nullptr, nullptr, NotReady}, false},
     {"with_subsystem", 8, false, {nullptr, nullptr, nullptr, NoEquations}, false},
     {"with_subsystem_rotated", 3, false, {nullptr, nullptr, nullptr, NoEquations}, true},
@@ -155,11 +158,16 @@ void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::st
   fs::create_directories(F);
   std::ofstream(F / "input.dat", std::ios::binary) << Text;
   // The folder's other files (a railway model's profiles, track files and
-  // configuration) go with the description.
+  // configuration) go with the description, and its sub-folders (the
+  // folders of its external sub-models) with theirs.
   std::set<std::string> Shipped{"input.dat", "last.icf"};
+  std::set<fs::path> SubModels;
   for (const fs::directory_entry& E : fs::directory_iterator(Examples / C.Name))
-    if (E.is_regular_file() && E.path().filename() != "input.dat" &&
-        E.path().filename() != "last.icf") {
+    if (E.is_directory()) {
+      fs::copy(E.path(), F / E.path().filename(), fs::copy_options::recursive);
+      SubModels.insert(E.path().filename());
+    } else if (E.is_regular_file() && E.path().filename() != "input.dat" &&
+               E.path().filename() != "last.icf") {
       fs::copy_file(E.path(), F / E.path().filename());
       Shipped.insert(E.path().filename().string());
     }
@@ -171,9 +179,15 @@ void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::st
     const std::string Reason = C.Refused[Method] == NotReady ? ShippedText(279) : C.Refused[Method];
     ASSERT_FALSE(Reason.empty());
     EXPECT_NE(InLog.find(Reason), std::string::npos) << InLog;
+    // No library anywhere; the model's own folder as it was (a sub-model,
+    // synthesised by its own method, keeps its sources).
     std::set<std::string> Files;
-    for (const fs::directory_entry& E : fs::recursive_directory_iterator(F))
-      if (E.is_regular_file()) Files.insert(fs::relative(E.path(), F).string());
+    for (const fs::directory_entry& E : fs::recursive_directory_iterator(F)) {
+      if (!E.is_regular_file()) continue;
+      EXPECT_NE(E.path().filename(), "VxTask.so") << E.path();
+      const fs::path Rel = fs::relative(E.path(), F);
+      if (!SubModels.count(*Rel.begin())) Files.insert(Rel.string());
+    }
     EXPECT_EQ(Files, Shipped);
     EXPECT_TRUE(ReadAll(F / "input.dat") == Text) << "the description changed";
     return;
