@@ -1161,6 +1161,7 @@ $ Tarnex language table: number=text, one per line.
 90072=The contact "%s" of the model %s meets the plane z = 0: its surface is computed by the model library, which is missing
 90080=The body %s has a mass or inertia value that is no number: "%s" (0 is used)
 90081=The mass-matrix profile in %s does not fit the %s coordinates of the model: the full profile is used
+90089=the file is cut short: its headers describe %s bytes, it holds %s
 90421=The file %s cannot be read: %s
 90422=The file %s cannot be saved: %s
 90423=The model was read incompletely from %s and has not been changed since: it is not written over that file

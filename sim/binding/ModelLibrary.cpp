@@ -139,7 +139,14 @@ bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
   if (!Loaded) {
     // A library that is there but does not load is a fault of the model,
     // not a model without a library.
-    LoggedMessageDlg(FormatText(LoadString(90062), {File.string(), Lib->LastError()}), mtError,
+    // A file cut short is refused before the loader maps it (it would fault
+    // on the missing pages); its reason is told in the program's words.
+    const TLibraryFileCheck Check = CheckLibraryFile(File);
+    const std::string Reason =
+        Check.CutShort ? FormatText(LoadString(90089),
+                                    {std::to_string(Check.Needed), std::to_string(Check.Size)})
+                       : Lib->LastError();
+    LoggedMessageDlg(FormatText(LoadString(90062), {File.string(), Reason}), mtError,
                      TMsgDlgButtons{mbOK});
     S->InstanceCount = 0;
     return false;
