@@ -70,8 +70,8 @@ TEST_F(LibraryFitTest, ALibraryIsAskedAboutItsModelBeforeAnythingElse) {
       {"tl_v30", Full, true, {}},
       {"tl_v30", OneCoordinate, false,
        [](const fs::path& Lib) {
-         return FormatText(LoadString(90099), {Lib.string(),
-                                               (Lib.parent_path() / "MassIndx.txt").string(), "2"});
+         return FormatText(LoadString(90099),
+                           {Lib.string(), (Lib.parent_path() / "MassIndx.txt").string(), "2"});
        }},
   };
   for (const TCase& C : Cases) {
@@ -138,9 +138,9 @@ TEST(GeneratedLibraryInfo, ALibraryTellsTheModelItWasGeneratedFor) {
     ASSERT_TRUE(Lib.Loaded()) << Lib.LastError();
     auto Info = Lib.ProcAs<TVXModelInfoProc>("VXModelInfo");
     ASSERT_NE(Info, nullptr);
-    const std::map<int32_t, int32_t> Want = {
-        {miCoordinates, 2}, {miBodies, 2},  {miJoints, 2},   {miIdentifiers, 4},
-        {miMethod, Method}, {miLinear, 0}, {miModelType, 0}};
+    const std::map<int32_t, int32_t> Want = {{miCoordinates, 2}, {miBodies, 2},      {miJoints, 2},
+                                             {miIdentifiers, 4}, {miMethod, Method}, {miLinear, 0},
+                                             {miModelType, 0}};
     for (const auto& [What, Value] : Want) EXPECT_EQ(Info(What, 0), Value) << What;
     for (int32_t i = 1; i <= 2; ++i) {
       EXPECT_EQ(Info(miMassUpper, i), 2) << i;
@@ -202,7 +202,7 @@ TEST(LibraryFitEndToEnd, EveryFolderStateOfTheLibraryEndsTheRunWithItsReason) {
       "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n";
   struct TCase {
     std::string Name;
-    std::string Target;                                   // example the folder is a copy of
+    std::string Target;                                  // example the folder is a copy of
     std::function<void(const fs::path& Folder)> Damage;  // what the user did to it
     std::function<std::vector<std::string>(const fs::path& Lib)> Shown;
   };
@@ -243,8 +243,7 @@ TEST(LibraryFitEndToEnd, EveryFolderStateOfTheLibraryEndsTheRunWithItsReason) {
        Fit(ShippedText(90091), "2", "1")},
       {"double pendulum by fpc", "pendulum", LibraryOf("double_pendulum", "/L0"),
        Fit(ShippedText(90091), "2", "1")},
-      {"chain of eight", "pendulum", LibraryOf("chain8", "/L1"),
-       Fit(ShippedText(90091), "8", "1")},
+      {"chain of eight", "pendulum", LibraryOf("chain8", "/L1"), Fit(ShippedText(90091), "8", "1")},
       {"four-bar linkage", "pendulum", LibraryOf("fourbar", "/L1"),
        Fit(ShippedText(90091), "3", "1")},
       {"pendulum in the double pendulum", "double_pendulum", LibraryOf("pendulum", "/L1"),
@@ -260,23 +259,22 @@ TEST(LibraryFitEndToEnd, EveryFolderStateOfTheLibraryEndsTheRunWithItsReason) {
       {"the mass-matrix profile of another build", "double_pendulum",
        [](const fs::path& F) { WriteWholeFile(F / "MassIndx.txt", "1\n2\n1\n2\n"); },
        Fit(FormatText(ShippedText(90098), {"1"}), "1..2", "1..1")},
-      {"cut after its ELF header", "pendulum", Cut([](size_t) { return 100; }),
-       NoLoad(CutShort)},
+      {"cut after its ELF header", "pendulum", Cut([](size_t) { return 100; }), NoLoad(CutShort)},
       {"cut in half", "pendulum", Cut([](size_t n) { return n / 2; }), NoLoad(CutShort)},
       {"one byte short", "pendulum", Cut([](size_t n) { return n - 1; }),
        [&](const fs::path& L) {
          const std::string Size = std::to_string(std::stoul(GoodSize) - 1);
-         return std::vector<std::string>{
-             FormatText(ShippedText(90062),
-                        {L.string(), FormatText(ShippedText(90089), {GoodSize, Size})})};
+         return std::vector<std::string>{FormatText(
+             ShippedText(90062), {L.string(), FormatText(ShippedText(90089), {GoodSize, Size})})};
        }},
       {"cut within its ELF header", "pendulum", Cut([](size_t) { return 40; }),
        NoLoad("file too short")},
       {"empty", "pendulum", Cut([](size_t) { return 0; }), NoLoad("file too short")},
       {"a text file", "pendulum",
        [&](const fs::path& F) {
-         WriteWholeFile(F / Lib, "This is the model library of the pendulum.\n"
-                                 "It computes the swing of the bob on its rod.\n");
+         WriteWholeFile(F / Lib,
+                        "This is the model library of the pendulum.\n"
+                        "It computes the swing of the bob on its rod.\n");
        },
        NoLoad("invalid ELF header")},
       {"random bytes", "pendulum", [&](const fs::path& F) { WriteWholeFile(F / Lib, Noise); },
@@ -294,9 +292,8 @@ TEST(LibraryFitEndToEnd, EveryFolderStateOfTheLibraryEndsTheRunWithItsReason) {
     EXPECT_FALSE(R.Crashed) << R.Error;
     EXPECT_FALSE(R.TimedOut);
     EXPECT_EQ(R.ExitCode, 1) << Err;
-    for (const std::string& S : C.Shown(Folder / Lib)) EXPECT_NE(Err.find(S), std::string::npos)
-        << "wanted: " << S << "\nstandard error:\n"
-        << Err;
+    for (const std::string& S : C.Shown(Folder / Lib))
+      EXPECT_NE(Err.find(S), std::string::npos) << "wanted: " << S << "\nstandard error:\n" << Err;
     EXPECT_EQ(HiddenEntries(Folder), HiddenBefore);
     EXPECT_FALSE(fs::exists(Folder / "r.xva"));
   }

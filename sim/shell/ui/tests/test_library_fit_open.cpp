@@ -73,8 +73,7 @@ TEST_F(LibraryFitOpenTest, TheOpenCommandRefusesALibraryThatDoesNotFitOrDoesNotL
     std::string Reason;
   };
   const TCase Cases[] = {
-      {"double", ReadAll(GeneratedExample("double_pendulum") / "VxTask.so"),
-       LoadString(90091)},
+      {"double", ReadAll(GeneratedExample("double_pendulum") / "VxTask.so"), LoadString(90091)},
       {"cut", Library.substr(0, Library.size() / 3), LongestTextPiece(LoadString(90089))},
       {"text", "This is the model library of the pendulum: it swings the bob on its rod.\n",
        "invalid ELF header"},
