@@ -29,6 +29,16 @@ const
   optPreEstimation = 1;
   optEstimation = 2;
   CommonDataSlotCount = 80;
+  { The items of VXModelInfo (TVXModelInfoItem of VxLibIface.h). }
+  miCoordinates = 1;
+  miBodies = 2;
+  miJoints = 3;
+  miIdentifiers = 4;
+  miMethod = 5;
+  miLinear = 6;
+  miModelType = 7;
+  miMassUpper = 8;
+  miMassLower = 9;
 
 type
   TVXProc = procedure; cdecl;

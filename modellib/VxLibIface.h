@@ -353,6 +353,31 @@ typedef integer (*TVXVerProc)(void);
 typedef void (*TDllInitDataProc)(DllConnRec* DllRec);
 }
 
+// What a model library answers about the model it was generated for:
+// VXModelInfo(What, Index) gives item What (Index counts the coordinates
+// from 1 for the mass-matrix profile and is 0 otherwise), or -1 for an item
+// the library does not know. It needs no other routine called before it and
+// changes nothing: the simulator asks it before anything else, and refuses a
+// library whose answers do not fit the model description. Libraries built
+// before the routine do not export it.
+enum TVXModelInfoItem : int32_t {
+  miCoordinates = 1,  // coordinates of the tree: rows of the mass matrix
+  miBodies = 2,
+  miJoints = 3,
+  miIdentifiers = 4,  // cells of the parameter array that ParCalc reads
+  miMethod = 5,       // synthesis method of the equations (the model form)
+  miLinear = 6,       // 1 for linearised equations, 0 otherwise
+  miModelType = 7,    // 0 multibody system, 1 railway vehicle
+  // The mass-matrix profile (-1 for a model form that has no mass matrix):
+  // the last row with an entry in column Index, and the first column with
+  // an entry in row Index.
+  miMassUpper = 8,
+  miMassLower = 9,
+};
+extern "C" {
+typedef integer (*TVXModelInfoProc)(integer What, integer Index);
+}
+
 #define VX_LIB_FIELD(rec, field, off) \
   static_assert(offsetof(rec, field) == (off), #rec "." #field " is at byte " #off)
 

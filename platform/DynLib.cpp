@@ -38,6 +38,11 @@ bool TDynLib::Load(const fs::path& file) {
   std::error_code ec;
   fs::path abs = fs::absolute(file, ec);
   if (ec) abs = file;
+  const TLibraryFileCheck check = CheckLibraryFile(abs);
+  if (!check.Ok) {
+    FError = check.Error;
+    return false;
+  }
   dlerror();
   FHandle = dlopen(abs.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!FHandle) {
@@ -90,7 +95,66 @@ std::vector<std::string> Fail(std::string* error, const std::string& text) {
   return {};
 }
 
+// Reads Count records of T at Offset of the file; false when the file does
+// not hold them all.
+template <class T>
+bool ReadTable(std::ifstream& in, uint64_t size, uint64_t offset, uint64_t count,
+               std::vector<T>& out) {
+  if (offset > size || count > (size - offset) / sizeof(T)) return false;
+  out.resize(count);
+  in.seekg(std::streamoff(offset));
+  return count == 0 ||
+         bool(in.read(reinterpret_cast<char*>(out.data()), std::streamsize(count * sizeof(T))));
+}
+
+// The end of a part of Length bytes at Offset; saturates instead of
+// wrapping.
+uint64_t PartEnd(uint64_t offset, uint64_t length) {
+  return length > UINT64_MAX - offset ? UINT64_MAX : offset + length;
+}
+
 }  // namespace
+
+TLibraryFileCheck CheckLibraryFile(const fs::path& file) {
+  TLibraryFileCheck r;
+  std::error_code ec;
+  const uint64_t size = fs::file_size(file, ec);
+  if (ec) return r;
+  r.Size = size;
+  std::ifstream in(file, std::ios::binary);
+  Elf64_Ehdr eh;
+  if (!in || size < sizeof eh || !in.read(reinterpret_cast<char*>(&eh), sizeof eh)) return r;
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+      eh.e_ident[EI_DATA] != ELFDATA2LSB)
+    return r;
+
+  uint64_t needed = sizeof eh;
+  auto part = [&](uint64_t offset, uint64_t length) {
+    needed = std::max(needed, PartEnd(offset, length));
+  };
+  // The tables themselves, at the sizes the header gives their entries.
+  part(eh.e_phoff, uint64_t(eh.e_phnum) * eh.e_phentsize);
+  if (eh.e_shoff != 0) part(eh.e_shoff, uint64_t(eh.e_shnum) * eh.e_shentsize);
+  if (needed <= size && eh.e_phentsize == sizeof(Elf64_Phdr)) {
+    std::vector<Elf64_Phdr> ph;
+    if (ReadTable(in, size, eh.e_phoff, eh.e_phnum, ph))
+      for (const Elf64_Phdr& p : ph)
+        if (p.p_filesz > 0) part(p.p_offset, p.p_filesz);
+  }
+  if (needed <= size && eh.e_shoff != 0 && eh.e_shentsize == sizeof(Elf64_Shdr)) {
+    std::vector<Elf64_Shdr> sh;
+    if (ReadTable(in, size, eh.e_shoff, eh.e_shnum, sh))
+      for (const Elf64_Shdr& s : sh)
+        if (s.sh_type != SHT_NOBITS && s.sh_type != SHT_NULL) part(s.sh_offset, s.sh_size);
+  }
+  if (needed <= size) return r;
+  r.Ok = false;
+  r.CutShort = true;
+  r.Needed = needed;
+  r.Error = file.string() + ": file cut short: its ELF headers describe " + std::to_string(needed) +
+            " bytes, the file holds " + std::to_string(size);
+  return r;
+}
 
 std::vector<std::string> ListLibraryProcs(const fs::path& file, std::string* error) {
   if (error) error->clear();

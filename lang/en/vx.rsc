@@ -1161,6 +1161,17 @@ $ Tarnex language table: number=text, one per line.
 90072=The contact "%s" of the model %s meets the plane z = 0: its surface is computed by the model library, which is missing
 90080=The body %s has a mass or inertia value that is no number: "%s" (0 is used)
 90081=The mass-matrix profile in %s does not fit the %s coordinates of the model: the full profile is used
+90089=the file is cut short: its headers describe %s bytes, it holds %s
+90090=The model library %s was built for another model or for an earlier description of this model: %s is %s in the library, %s in the model description. Generate the model library again
+90091=the number of coordinates
+90092=the number of bodies
+90093=the number of joints
+90094=the number of identifiers
+90095=the synthesis method of the equations
+90096=the kind of equations (1 linearised, 0 non-linear)
+90097=the model type (1 railway vehicle, 0 multibody system)
+90098=the coordinates coupled to coordinate %s in the mass-matrix profile
+90099=The model library %s was built for another model description: the mass-matrix profile %s written with it does not fit the %s coordinates of the description. Generate the model library again
 90421=The file %s cannot be read: %s
 90422=The file %s cannot be saved: %s
 90423=The model was read incompletely from %s and has not been changed since: it is not written over that file

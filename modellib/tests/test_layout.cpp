@@ -13,7 +13,8 @@ namespace {
 
 struct TLayoutRow {
   const char* Name;       // "Record.Field" or "Record" for its size
-  const char* PascalRef;  // the field in a variable of the record; "@" first for a routine
+  const char* PascalRef;  // the field in a variable of the record; "@" first for a routine;
+                          // "=" first for a constant of the frame
   int64_t Value;
 };
 
@@ -98,6 +99,19 @@ const TLayoutRow Layout[] = {
      int64_t(offsetof(ConditionModRec, Data.Track.TrackKind))},
     {"ConditionModRec.Track.Numbers[11]", "Track.Numbers[11]",
      int64_t(offsetof(ConditionModRec, Data.Track.Numbers[11]))},
+// The items of VXModelInfo: constants of both frames ("=" and the name).
+#define ITEM(name) \
+  { #name, "=" #name, int64_t(name) }
+    ITEM(miCoordinates),
+    ITEM(miBodies),
+    ITEM(miJoints),
+    ITEM(miIdentifiers),
+    ITEM(miMethod),
+    ITEM(miLinear),
+    ITEM(miModelType),
+    ITEM(miMassUpper),
+    ITEM(miMassLower),
+#undef ITEM
 };
 
 #undef FIELD
@@ -128,7 +142,9 @@ std::string ProbeSource() {
                       : rec == "TArtBodyRecs"    ? "s^"
                                                  : "";
     std::string value;
-    if (std::string(row.PascalRef).empty())
+    if (row.PascalRef[0] == '=')
+      value = row.PascalRef + 1;
+    else if (std::string(row.PascalRef).empty())
       value = "SizeOf(" + rec + ")";
     else {
       // "@" on a procedure variable gives the routine; "@@" its address.

@@ -115,3 +115,54 @@ TEST(DynLibTest, DamagedFilesGiveAnErrorNotACrash) {
 }
 
 }  // namespace
+
+// A library cut short at any point: the loader would map pages past the end
+// of the file and fault (SIGBUS) on the first of them. The file is refused
+// before the loader sees it, naming what the headers promise; a file too
+// short for the ELF header is the loader's to refuse, with its own message.
+TEST(DynLibTest, ALibraryCutShortIsRefusedBeforeTheLoader) {
+  TTempDir dir;
+  const std::string good = SlurpFile(kLib);
+  ASSERT_GT(good.size(), 4096u);
+  const TLibraryFileCheck whole = CheckLibraryFile(kLib);
+  EXPECT_TRUE(whole.Ok) << whole.Error;
+  EXPECT_EQ(whole.Size, good.size());
+
+  std::vector<size_t> cuts = {
+      0, 20, 64, 100, 1000, good.size() / 4, good.size() / 2, good.size() - 4096, good.size() - 1};
+  std::mt19937 rng(5);
+  for (int k = 0; k < 40; ++k) cuts.push_back(64 + rng() % (good.size() - 64));
+  for (size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    const fs::path file = dir / "cut.so";
+    WriteFileBytes(file, good.substr(0, cut));
+    const TLibraryFileCheck check = CheckLibraryFile(file);
+    TDynLib lib;
+    EXPECT_FALSE(lib.Load(file));
+    EXPECT_FALSE(lib.Loaded());
+    EXPECT_NE(lib.LastError().find("cut.so"), std::string::npos) << lib.LastError();
+    if (cut < 64) {  // no whole ELF header: the loader says "file too short"
+      EXPECT_TRUE(check.Ok);
+      continue;
+    }
+    EXPECT_FALSE(check.Ok);
+    EXPECT_TRUE(check.CutShort);
+    EXPECT_EQ(check.Size, cut);
+    EXPECT_GT(check.Needed, cut);
+    EXPECT_LE(check.Needed, good.size());
+    EXPECT_EQ(lib.LastError(), check.Error);
+    EXPECT_NE(check.Error.find("cut short"), std::string::npos) << check.Error;
+  }
+
+  // Whole files of other kinds pass the check and go to the loader: a
+  // library of the system, and files that are no ELF files at all.
+  const fs::path system = VX_SQLITE_LIBRARY;
+  if (fs::exists(system)) {
+    EXPECT_TRUE(CheckLibraryFile(system).Ok);
+  }
+  for (const std::string& bytes : {std::string("just text\n"), std::string(5000, '\x7f')}) {
+    WriteFileBytes(dir / "other.so", bytes);
+    EXPECT_TRUE(CheckLibraryFile(dir / "other.so").Ok);
+  }
+  EXPECT_TRUE(CheckLibraryFile(dir / "missing.so").Ok);
+}

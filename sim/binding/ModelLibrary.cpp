@@ -6,9 +6,12 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "model/Contacts.h"
+#include "model/Subsystems.h"
 #include "model/VXObject.h"
+#include "platform/Text.h"
 #include "sim/binding/LibraryGuard.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
@@ -31,7 +34,93 @@ std::string SubsystemModelName(const TSimSubsystem* S) {
   return S->ModelObject != nullptr ? S->ModelObject->GetName() : std::string();
 }
 
+// Texts of the refusal of a library that does not fit its model.
+constexpr int32_t TextLibraryDoesNotFit = 90090;
+constexpr int32_t TextProfileRow = 90098;
+constexpr int32_t TextOldLibraryProfile = 90099;
+
+// The cells of the parameter array that a library's ParCalc reads: the
+// identifiers of the model and of its included (not external) sub-models,
+// those named "t" or nothing left out, as the library's source is written.
+int32_t LibraryIdentifierCount(const TVXSimpleObject* Model) {
+  int32_t n = 0;
+  if (Model->Identifiers != nullptr)
+    for (int32_t i = 0; i < Model->Identifiers->Count(); ++i) {
+      const std::string Name = TrimSpaces(Model->Identifiers->Identifier(i)->Name);
+      if (!Name.empty() && Name != "t") ++n;
+    }
+  for (auto& [Sub, Kind] : Model->SubsystemObjects())
+    if (Kind != SubsystemKind::External) n += LibraryIdentifierCount(Sub);
+  return n;
+}
+
+void RefuseLibrary(const TSimSubsystem* S, const std::string& Item, const std::string& InLibrary,
+                   const std::string& InModel) {
+  LoggedMessageDlg(FormatText(LoadString(TextLibraryDoesNotFit),
+                              {LibraryFileOf(*S).string(), Item, InLibrary, InModel}),
+                   mtError, TMsgDlgButtons{mbOK});
+}
+
 }  // namespace
+
+bool LibraryFitsModel(TSimSubsystem* S) {
+  bool Ok = true;
+  auto Info = reinterpret_cast<TVXModelInfoProc>(GetModelProc(S, "VXModelInfo", false, Ok));
+  if (Info == nullptr) {
+    // A library built before it answered: the mass-matrix profile written
+    // beside it is all that tells its model, and it must fit the coordinates
+    // of the description.
+    if (S->MassProfileRead != 2) return true;
+    LoggedMessageDlg(FormatText(LoadString(TextOldLibraryProfile),
+                                {LibraryFileOf(*S).string(), (S->Folder / "MassIndx.txt").string(),
+                                 std::to_string(S->NCoords)}),
+                     mtError, TMsgDlgButtons{mbOK});
+    return false;
+  }
+  auto Ask = [&](TVXModelInfoItem What, int32_t Index) -> int32_t {
+    int32_t V = -1;
+    try {
+      V = Info(What, Index);
+    } catch (...) {
+      V = -1;
+    }
+    if (!(ReadFloatControl() == ProgramFloatControl))
+      FloatControlChanged(LibraryFileOf(*S), "VXModelInfo");
+    return V;
+  };
+  const TVXSimpleObject* M = S->ModelObject;
+  const struct {
+    TVXModelInfoItem What;
+    int32_t Text;
+    int32_t Own;
+  } Items[] = {{miCoordinates, 90091, S->NCoords},
+               {miBodies, 90092, S->BodyCount},
+               {miJoints, 90093, S->JointCount},
+               {miIdentifiers, 90094, M != nullptr ? LibraryIdentifierCount(M) : 0},
+               {miMethod, 90095, S->ModelForm},
+               {miLinear, 90096, S->Linear ? 1 : 0},
+               {miModelType, 90097, M != nullptr ? int32_t(M->ObjectType) : 0}};
+  for (const auto& I : Items) {
+    const int32_t V = Ask(I.What, 0);
+    if (V == -1 || V == I.Own) continue;
+    RefuseLibrary(S, LoadString(I.Text), std::to_string(V), std::to_string(I.Own));
+    return false;
+  }
+  // The library writes the mass matrix within its profile: every row must
+  // lie within the rows the program keeps for the description.
+  const int32_t n = S->NCoords;
+  for (int32_t i = 1; i <= n; ++i) {
+    const int32_t Up = Ask(miMassUpper, i), Lo = Ask(miMassLower, i);
+    if (Up == -1 && Lo == -1) break;  // a model form without a mass matrix
+    const int32_t OwnUp = S->ProfileUpper[size_t(i - 1)], OwnLo = S->ProfileLower[size_t(i - 1)];
+    if (1 <= Lo && Lo <= i && i <= Up && Up <= n && OwnLo <= Lo && Up <= OwnUp) continue;
+    auto Range = [](int32_t a, int32_t b) { return std::to_string(a) + ".." + std::to_string(b); };
+    RefuseLibrary(S, FormatText(LoadString(TextProfileRow), {std::to_string(i)}), Range(Lo, Up),
+                  Range(OwnLo, OwnUp));
+    return false;
+  }
+  return true;
+}
 
 void* GetModelProc(TSimSubsystem* S, const std::string& Name, bool Required, bool& Ok) {
   void* P = S->Library ? S->Library->Proc(Name) : nullptr;
@@ -58,6 +147,9 @@ bool BindModelLibrary(TSimSubsystem* S) {
                      TMsgDlgButtons{mbOK});
     return false;
   }
+  // Nothing more is bound, and nothing called, of a library of another
+  // model or of an earlier description of this one.
+  if (!LibraryFitsModel(S)) return false;
   auto Bind = [&](TModelEntry E, bool Required) {
     S->Entries[size_t(E)] = GetModelProc(S, ModelEntryNames[size_t(E)], Required, Ok);
   };
@@ -139,7 +231,14 @@ bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
   if (!Loaded) {
     // A library that is there but does not load is a fault of the model,
     // not a model without a library.
-    LoggedMessageDlg(FormatText(LoadString(90062), {File.string(), Lib->LastError()}), mtError,
+    // A file cut short is refused before the loader maps it (it would fault
+    // on the missing pages); its reason is told in the program's words.
+    const TLibraryFileCheck Check = CheckLibraryFile(File);
+    const std::string Reason =
+        Check.CutShort ? FormatText(LoadString(90089),
+                                    {std::to_string(Check.Needed), std::to_string(Check.Size)})
+                       : Lib->LastError();
+    LoggedMessageDlg(FormatText(LoadString(90062), {File.string(), Reason}), mtError,
                      TMsgDlgButtons{mbOK});
     S->InstanceCount = 0;
     return false;

@@ -19,8 +19,17 @@ extern const char* const ModelLibraryFileName;
 // run with InstanceCount.
 bool LoadModelLibrary(TSimSubsystem* Subsystem, int32_t InstanceCount);
 // Binds the entries of the loaded library; false (each fault reported) when
-// the version is refused or a required entry is missing.
+// the version is refused, the library does not fit the model
+// (LibraryFitsModel) or a required entry is missing.
 bool BindModelLibrary(TSimSubsystem* Subsystem);
+// Compares what the loaded library answers about its model (VXModelInfo:
+// coordinates, bodies, joints, identifiers, method, equation type, model
+// type, mass-matrix profile) with the subsystem's description, before any
+// other routine of the library is called. False, with the library and the
+// first difference named, for a library of another model or of an earlier
+// description. A library without VXModelInfo (built before it) is refused
+// only when the MassIndx.txt written with it does not fit the description.
+bool LibraryFitsModel(TSimSubsystem* Subsystem);
 // The address of an export: Name, or "_" + Name for a library of C++
 // source. A required name that is missing reports code 161 with the name
 // and clears Ok.

@@ -251,7 +251,7 @@ void TSimSubsystem::SetupJoints() {
     }
   }
   // The mass-matrix profile.
-  ReadMassProfile(Folder / "MassIndx.txt", NCoords, ProfileUpper, ProfileLower);
+  MassProfileRead = ReadMassProfile(Folder / "MassIndx.txt", NCoords, ProfileUpper, ProfileLower);
   // Body x joint matrix: the coordinates of every joint on the way from a
   // body down to body 0.
   std::fill(BodyJointMatrix.begin(), BodyJointMatrix.end(), 0);

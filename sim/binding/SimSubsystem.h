@@ -151,6 +151,9 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   int32_t Language = 0;   // source language of the library: 0 Pascal, 1 C++
   std::filesystem::path Folder;
   int32_t DependentCount = 0;  // second integer of integer.txt
+  // How the mass-matrix profile came from MassIndx.txt (ReadMassProfile): 0
+  // no file, 1 read, 2 a file that does not fit the coordinates.
+  int32_t MassProfileRead = 0;
   std::array<double, 3> Translation{0, 0, 0};
   std::array<double, 9> Rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
   uint8_t Translated = 0, Rotated = 0;

@@ -6,6 +6,7 @@
 // guarded block whose handler calls VXFault. AllCalc answers an exception in
 // its kinematics or mass-matrix block with _isubs = -2 and one in its force
 // block with _isubs = -1, through the local _code that each block sets.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -235,19 +236,20 @@ void WriteAllCalcUnit(TVXSimpleObject* Model) {
   E.SaveModule("@" + S.ModelDir + E.Folder + "Al" + N);
 }
 
-void WriteMassIndex(const std::string& FileName) {
+void MassMatrixProfile(std::vector<int32_t>& Upper, std::vector<int32_t>& Lower) {
   const int32_t n = SynthesisState.DofCount;
   const auto& MM = SynthesisWork.SyntMassMatrix;
   auto Has = [&](int32_t j, int32_t i) {
     return size_t(j) < MM.size() && size_t(i) < MM[size_t(j)].size() &&
            !MM[size_t(j)][size_t(i)].IsNil();
   };
-  std::string Text;
+  Upper.assign(size_t(std::max(n, 0)), 0);
+  Lower.assign(size_t(std::max(n, 0)), 0);
   for (int32_t c = 1; c <= n; ++c) {
     int32_t p = c;
     for (int32_t r = c + 1; r <= n; ++r)
       if (Has(c, r)) p = r;
-    Text += Num(p) + "\n";
+    Upper[size_t(c - 1)] = p;
   }
   for (int32_t r = 1; r <= n; ++r) {
     int32_t q = r;
@@ -256,8 +258,16 @@ void WriteMassIndex(const std::string& FileName) {
         q = c;
         break;
       }
-    Text += Num(q) + "\n";
+    Lower[size_t(r - 1)] = q;
   }
+}
+
+void WriteMassIndex(const std::string& FileName) {
+  std::vector<int32_t> Upper, Lower;
+  MassMatrixProfile(Upper, Lower);
+  std::string Text;
+  for (int32_t p : Upper) Text += Num(p) + "\n";
+  for (int32_t q : Lower) Text += Num(q) + "\n";
   std::string Error;
   if (!AtomicWriteFile(FileName, Text, &Error))
     throw ESynthesisError("Cannot write " + FileName + ": " + Error);

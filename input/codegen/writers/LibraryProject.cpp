@@ -1,17 +1,82 @@
-// The library project VxTask: the units of the library, DllInitData and
-// VXVer, and the export list by method, linearity and model type.
+// The library project VxTask: the units of the library, DllInitData,
+// VXVer and VXModelInfo, and the export list by method, linearity and model
+// type.
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "input/codegen/VXPolyglot.h"
 #include "input/codegen/writers/ModelSource.h"
 #include "input/synthesis/SynthesisModel.h"
+#include "model/VXObject.h"
+#include "modellib/VxLibIface.h"
+
+namespace {
+
+// VXModelInfo: what the simulator compares with the description before it
+// calls anything else of the library. Every answer is a constant of the
+// synthesis; an item not listed answers -1.
+void WriteModelInfo(TVXPolyglot& E, TVXSimpleObject* Model) {
+  const TSynthesisState& S = SynthesisState;
+  std::vector<std::pair<const char*, int32_t>> Items = {{"miCoordinates", S.DofCount}};
+  if (Model != nullptr) {
+    Items.push_back({"miBodies", Model->ElementCount(ElementKind::Bodies, false)});
+    Items.push_back({"miJoints", Model->ElementCount(ElementKind::Joints, false)});
+    Items.push_back({"miIdentifiers", LibraryIdentifierCount(Model)});
+  }
+  Items.push_back({"miMethod", S.SynthesisMethod});
+  Items.push_back({"miLinear", S.LinearModel ? 1 : 0});
+  Items.push_back({"miModelType", S.ModelType});
+  // The separate-bodies form has no mass matrix of the library.
+  std::vector<int32_t> Upper, Lower;
+  if (S.SynthesisMethod != 1) MassMatrixProfile(Upper, Lower);
+
+  const std::string What = "_what", Index = "_index";
+  E.RoutineDefinition("VXModelInfo", "integer", rfExport | rfCdecl, {"~integer", What, Index});
+  E.RoutineBodyBegin({});
+  E.CallStatement("VXEnter", {});
+  E.TryBegin();
+  E.CaseBegin(What);
+  for (const auto& [Name, Value] : Items) {
+    E.CaseLabel(Name);
+    E.ResultStatement(std::to_string(Value));
+    E.CaseLabelEnd();
+  }
+  for (const auto& [Name, Profile] : {std::pair{"miMassUpper", &Upper}, {"miMassLower", &Lower}}) {
+    if (Profile->empty()) continue;
+    E.CaseLabel(Name);
+    E.CaseBegin(Index);
+    for (size_t i = 0; i < Profile->size(); ++i) {
+      E.CaseLabel(std::to_string(i + 1));
+      E.ResultStatement(std::to_string((*Profile)[i]));
+      E.CaseLabelEnd();
+    }
+    E.CaseElse();
+    E.ResultStatement("-1");
+    E.CaseLabelEnd();
+    E.CaseEnd();
+    E.CaseLabelEnd();
+  }
+  E.CaseElse();
+  E.ResultStatement("-1");
+  E.CaseLabelEnd();
+  E.CaseEnd();
+  E.TryBodyEnd();
+  E.ExceptBegin();
+  E.CallStatement("VXFault", {});
+  E.ResultStatement("-1");
+  E.TryEnd();
+  E.RoutineEnd();
+}
+
+}  // namespace
 
 TVXStrings LibraryExports(int32_t Method, bool Linear, bool HasZGOFunctions, bool Railway) {
-  TVXStrings Names = {"VXVer",       "ParCalc",        "GetIdentifiers", "GetParamStructure",
-                      "InPzMem",     "AllCalc",        "Ai0Calc",        "CoorCalc",
-                      "VelCalc",     "VelaCalc",       "AccaCalc",       "AccCalc",
-                      "JointPtCalc", "Get1stOrderODE", "Get2ndOrderODE"};
+  TVXStrings Names = {
+      "VXVer",   "VXModelInfo", "ParCalc",        "GetIdentifiers", "GetParamStructure", "InPzMem",
+      "AllCalc", "Ai0Calc",     "CoorCalc",       "VelCalc",        "VelaCalc",          "AccaCalc",
+      "AccCalc", "JointPtCalc", "Get1stOrderODE", "Get2ndOrderODE"};
   auto Add = [&](std::initializer_list<const char*> L) {
     Names.insert(Names.end(), L.begin(), L.end());
   };
@@ -33,7 +98,7 @@ TVXStrings LibraryExports(int32_t Method, bool Linear, bool HasZGOFunctions, boo
   return Names;
 }
 
-void WriteLibraryProject() {
+void WriteLibraryProject(TVXSimpleObject* Model) {
   TSynthesisState& S = SynthesisState;
   TVXPolyglot& E = S.Emitter();
   const std::string& N = SourceUnitName;
@@ -90,6 +155,8 @@ void WriteLibraryProject() {
   E.ResultStatement("30");
   E.TryEnd();
   E.RoutineEnd();
+
+  WriteModelInfo(E, Model);
 
   E.ExportsBegin();
   E.ExportsList(

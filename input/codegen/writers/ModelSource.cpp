@@ -94,6 +94,16 @@ const char* const FrameNames[] = {"power",
                                   "DoElement",
                                   "DllInitData",
                                   "VXVer",
+                                  "VXModelInfo",
+                                  "miCoordinates",
+                                  "miBodies",
+                                  "miJoints",
+                                  "miIdentifiers",
+                                  "miMethod",
+                                  "miLinear",
+                                  "miModelType",
+                                  "miMassUpper",
+                                  "miMassLower",
                                   "ParCalc",
                                   "GetIdentifiers",
                                   "GetParamStructure",
@@ -293,7 +303,7 @@ void WriteModelSource(TVXSimpleObject* Model) {
   };
   WriteElementUnit();
   WriteTypesUnits(Model);
-  WriteLibraryProject();
+  WriteLibraryProject(Model);
   Later(LaterUnitWriters().AllCalc, "Al");
   if (S.SynthesisMethod != 1) Later(LaterUnitWriters().Equations, "Eq");
   Later(LaterUnitWriters().Kinematics, "_K");

@@ -98,7 +98,13 @@ void WriteElementUnit();
 // written again. A nil External writes every variable to the work array.
 void WriteElementUnitText(const std::vector<char>* External);
 void WriteTypesUnits(TVXSimpleObject* Model);
-void WriteLibraryProject();
+// The cells of the parameter array that the library's ParCalc reads: the
+// identifiers of Model and of its included (not external) sub-models, those
+// named "t" or nothing left out.
+int32_t LibraryIdentifierCount(TVXSimpleObject* Model);
+// The library project; with Model, its VXModelInfo also answers the counts
+// of the model's description (bodies, joints, identifiers).
+void WriteLibraryProject(TVXSimpleObject* Model = nullptr);
 // The export list of the project, in its order.
 std::vector<std::string> LibraryExports(int32_t Method, bool Linear, bool HasZGOFunctions,
                                         bool Railway);
@@ -121,6 +127,10 @@ void WriteAllCalcUnit(TVXSimpleObject* Model);
 void WriteEquationsUnit(TVXSimpleObject* Model);
 void WriteKinematicsUnit(TVXSimpleObject* Model);
 void WriteMassIndex(const std::string& FileName);
+// The mass-matrix profile of the synthesis (the one MassIndx.txt holds), per
+// coordinate from 1: the last row with an entry in its column (Upper) and
+// the first column with an entry in its row (Lower).
+void MassMatrixProfile(std::vector<int32_t>& Upper, std::vector<int32_t>& Lower);
 // Installs the three writers above in LaterUnitWriters().
 void InstallLaterUnitWriters();
 

@@ -106,6 +106,13 @@ std::string ConstantText(double X, int32_t Language) {
   return (Negative ? "-" : "") + R;
 }
 
+int32_t LibraryIdentifierCount(TVXSimpleObject* Model) {
+  int32_t n = 0;
+  if (Model != nullptr)
+    ForEachIdentifier(Model, [&](TVXSimpleObject*, TIdentifier*, const std::string&) { ++n; });
+  return n;
+}
+
 void WriteTypesUnits(TVXSimpleObject* Model) {
   TSynthesisState& S = SynthesisState;
   TVXPolyglot& E = S.Emitter();

@@ -432,9 +432,11 @@ TEST_F(ArticulatedFormTest, Chain6MovesAsTheDirectFormInTheSimulatorAndInBatch) 
 
 // The articulated form solves trees without constraints: vxinput refuses
 // method 1 for a model with a cut joint, naming it, and writes no library;
-// a model whose description gained a cut joint or a gearing after its
-// library was built in that form is refused at open, in the simulator and in
-// batch, with the reason.
+// a model whose description gained a gearing after its library was built in
+// that form is refused at open, in the simulator and in batch, with the
+// reason. A description that gained a cut joint has one joint more than the
+// library tells: the library itself is refused as one of an earlier
+// description.
 TEST_F(ArticulatedFormTest, AModelWithACutJointOrAGearingIsRefusedInTheArticulatedForm) {
   const fs::path Four = Temp.Path / "fourbar_m1";
   fs::create_directories(Four);
@@ -461,22 +463,34 @@ TEST_F(ArticulatedFormTest, AModelWithACutJointOrAGearingIsRefusedInTheArticulat
   struct TAdded {
     const char* Block;
     const char* Reason;
+    bool LibraryFits;
   };
   const std::string Original = ReadAll(F / "input.dat");
   for (const TAdded& A :
        {TAdded{"with joint3; name=\"tie\"; type=rotat; bd1=\"Base0\"; bd2=\"link2\"; cut=true;\n"
                "  with jnt1dof;\n  ro1x=0.5; ro1z=-1.7; ro2z=-0.4;\n  e1y= 1.; e2y= 1.;\n",
-               "is a cut joint"},
+               "is a cut joint", false},
         TAdded{"with sfrc1; name=\"mesh\"; type=gear; bd1=\"link1\"; bd2=\"link2\"; \n"
                "    e1y= 1.; e2y= 1.; \n    gearratio=2; clearance=0; cstiff=1e6; cdiss=1e3; "
                "gearangle=20; frictionangle=3; \n",
-               "it has a gearing"}}) {
+               "it has a gearing", true}}) {
     SCOPED_TRACE(A.Reason);
     std::string Added = Original;
     Added.insert(Added.rfind("with end;"), A.Block);
     std::ofstream(F / "input.dat", std::ios::binary) << Added;
     MessageLog->clear();
     EXPECT_FALSE(MainObject.OpenModelFolder(F));
+    if (!A.LibraryFits) {
+      const std::string Refused =
+          FormatText(LoadString(90090), {(F / "VxTask.so").string(), LoadString(90093), "2", "3"});
+      EXPECT_TRUE(LogHas(Refused)) << Refused;
+      std::vector<float> Frames;
+      std::string Log;
+      EXPECT_FALSE(RunBatch(F, Frames, Log));
+      EXPECT_NE(Log.find(Refused), std::string::npos) << Log;
+      EXPECT_TRUE(Frames.empty());
+      continue;
+    }
     EXPECT_TRUE(LogHas(A.Reason));
     EXPECT_TRUE(
         LogHas("the articulated form (method 1) solves a tree of bodies without "

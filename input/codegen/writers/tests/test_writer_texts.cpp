@@ -105,7 +105,7 @@ TEST(ConstantTextTest, ShortestTextThatReadsBackInTheFormsOfBothLanguages) {
 
 TEST(LibraryExportsTest, ListsByMethodLinearityAndModelType) {
   const TVXStrings Common = LibraryExports(2, false, false, false);
-  EXPECT_EQ(Common.size(), 30u);  // composite bodies, not linear: 30 routines
+  EXPECT_EQ(Common.size(), 31u);  // composite bodies, not linear: 31 routines
   struct TCase {
     int32_t Method;
     bool Linear, ZGO, Railway;
@@ -170,7 +170,10 @@ TEST_F(WriterTextTest, ProjectUsesListDllInitDataAndExportEnd) {
   EXPECT_NE(C.find("GetVarsProc = VXProcAt( DllRec.GetVarsProcPtr );"), std::string::npos);
   EXPECT_EQ(C.find("RwDllParameters"), std::string::npos);
   const std::string Def = ReadAll(Folder / "C" / "VxTask.def");
-  EXPECT_EQ(Def.rfind(Lines({"LIBRARY VxTask", "EXPORTS", "  VXVer", "  ParCalc"}), 0), 0u) << Def;
+  EXPECT_EQ(
+      Def.rfind(Lines({"LIBRARY VxTask", "EXPORTS", "  VXVer", "  VXModelInfo", "  ParCalc"}), 0),
+      0u)
+      << Def;
   EXPECT_NE(Def.find(Lines({"  LinConstr", "  LmCalc", "  SingleAFrcCalc"})), std::string::npos);
 }
 

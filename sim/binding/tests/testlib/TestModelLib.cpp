@@ -17,6 +17,9 @@
 // DllInitData, 3 AllCalc, 4 CalcBiFrc, 5 UserCalc at the close); TL_ABORT
 // ends the process in AllCalc; TL_BAD_SERVICE asks a service about a
 // subsystem that does not exist at message -10.
+// TL_INFO_COORDINATES (VXModelInfo answers the coordinates, TL_INFO_IDENTIFIERS
+// the identifiers, TL_INFO_UPPER1 and TL_INFO_LOWER1 the mass-matrix profile
+// of coordinate 1; every other item -1).
 // It reports what happens to it through VxTestEvent of the test program.
 #include <xmmintrin.h>
 #include <cstdint>
@@ -102,6 +105,26 @@ TL_EXPORT const CommonDataRec* TestLibServices() { return &State.Services; }
 
 #ifdef TL_VERSION
 TL_EXPORT integer VXVer() { return TL_VERSION; }
+#endif
+
+#ifdef TL_INFO_COORDINATES
+TL_EXPORT integer VXModelInfo(integer What, integer Index) {
+  Event("VXModelInfo", What, Index);
+  switch (What) {
+    case miCoordinates:
+      return TL_INFO_COORDINATES;
+    case miIdentifiers:
+      return TL_INFO_IDENTIFIERS;
+#ifdef TL_INFO_UPPER1
+    case miMassUpper:
+      return Index == 1 ? TL_INFO_UPPER1 : -1;
+    case miMassLower:
+      return Index == 1 ? TL_INFO_LOWER1 : -1;
+#endif
+    default:
+      return -1;
+  }
+}
 #endif
 
 TL_EXPORT void DllInitData(DllConnRec* Rec) {

@@ -1,0 +1,302 @@
+// A model library must fit the model it is opened for: the library tells
+// its model (VXModelInfo) and is refused, before anything else of it is
+// called, when its answers differ from the description; a library file
+// that is cut short, empty or no library at all is refused as a failed
+// load. Every folder state a user can leave behind ends a batch run with
+// code 1 and the reason on standard error, never with a crash.
+#include <fstream>
+#include <map>
+#include <random>
+#include <stdexcept>
+
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
+#include "foundation/tests/ShippedText.h"
+#include "platform/DynLib.h"
+#include "platform/Process.h"
+#include "platform/tests/support/FileText.h"
+#include "sim/binding/SimSubsystem.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Two slides, two bodies, one identifier: the model of the test libraries.
+const std::string SlidesModel =
+    "with main; version=30 ;\n"
+    "  type=mbs; eqtype = nonlinear; generation=composite; autogravity=true;\n"
+    "with const;\n  cnst=(a, 7);\n"
+    "with body1; name=\"carrier\"; \n  m=1; ixx=0.01; iyy=0.01; izz=0.01; \n"
+    "with body2; name=\"block\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+    "with joint1; name=\"run\"; type=transl; bd1=\"Base0\"; bd2=\"carrier\"; \n"
+    "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
+    "with joint2; name=\"lift\"; type=transl; bd1=\"carrier\"; bd2=\"block\"; \n"
+    "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n"
+    "with end;\n";
+
+using LibraryFitTest = BindingTest;
+
+// The simulator asks a library about its model before it calls anything
+// else: a library that does not fit is released having answered only
+// that, with the library and the first difference in the message. A library
+// built before it could answer is refused only when the mass-matrix profile
+// written with it does not fit the coordinates of the description.
+TEST_F(LibraryFitTest, ALibraryIsAskedAboutItsModelBeforeAnythingElse) {
+  auto Refusal = [](const std::string& Item, const std::string& InLibrary,
+                    const std::string& InModel) {
+    return [=](const fs::path& Lib) {
+      return FormatText(LoadString(90090), {Lib.string(), Item, InLibrary, InModel});
+    };
+  };
+  const std::string Full = "2\n2\n1\n1\n", Diagonal = "1\n2\n1\n2\n", OneCoordinate = "1\n1\n";
+  struct TCase {
+    const char* Variant;
+    std::string MassIndx;  // "" none
+    bool Opens;
+    std::function<std::string(const fs::path&)> Shown;
+  };
+  const TCase Cases[] = {
+      {"tl_info_fits", "", true, {}},
+      {"tl_info_fits", Full, true, {}},
+      {"tl_info_coords3", Full, false, Refusal(LoadString(90091), "3", "2")},
+      {"tl_info_ids2", Full, false, Refusal(LoadString(90094), "2", "1")},
+      // The library writes column 1 down to row 2, the folder keeps row 2
+      // from column 2 only.
+      {"tl_info_fits", Diagonal, false,
+       Refusal(FormatText(LoadString(90098), {"1"}), "1..2", "1..1")},
+      // Built before the question: its profile file is all there is to check.
+      {"tl_v30", "", true, {}},
+      {"tl_v30", Full, true, {}},
+      {"tl_v30", OneCoordinate, false,
+       [](const fs::path& Lib) {
+         return FormatText(LoadString(90099),
+                           {Lib.string(), (Lib.parent_path() / "MassIndx.txt").string(), "2"});
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Variant) + " with " + C.MassIndx);
+    TTempFolder T;
+    const fs::path Folder = T.Path / "m";
+    fs::create_directories(Folder);
+    WriteWholeFile(Folder / "input.dat", SlidesModel);
+    if (!C.MassIndx.empty()) WriteWholeFile(Folder / "MassIndx.txt", C.MassIndx);
+    PutLibrary(Folder, C.Variant);
+    LibEvents.clear();
+    MessageLog->clear();
+    EXPECT_EQ(MainObject.OpenModelFolder(Folder), C.Opens);
+    const bool Asks = std::string(C.Variant) != "tl_v30";
+    EXPECT_EQ(CountEvents("VXModelInfo") > 0, Asks);
+    if (C.Opens) {
+      EXPECT_EQ(CountEvents("InPzMem"), 1);
+      EXPECT_EQ(CountEvents("DllInitData"), 1);
+      MainObject.CloseModel();
+      continue;
+    }
+    EXPECT_TRUE(LogHas(C.Shown(Folder / "VxTask.so"))) << C.Shown(Folder / "VxTask.so");
+    EXPECT_FALSE(MainObject.IsOpen());
+    EXPECT_TRUE(SimSubsystems.empty());
+    // Loaded and released, asked about its model and nothing else.
+    EXPECT_EQ(CountEvents("load"), 1);
+    EXPECT_EQ(CountEvents("unload"), 1);
+    for (const TLibEvent& E : LibEvents)
+      EXPECT_TRUE(E.Name == "load" || E.Name == "unload" || E.Name == "VXModelInfo") << E.Name;
+  }
+}
+
+// Libraries that vxinput generated and g++ or fpc built, in a pendulum's
+// folder and elsewhere. Built once per test program.
+const fs::path& BuiltModel(const std::string& Example, const std::string& Language) {
+  static TTempFolder Root;
+  static std::map<std::string, fs::path> Built;
+  if (Language == "/L1") return GeneratedExample(Example);
+  fs::path& Folder = Built[Example + Language];
+  if (Folder.empty()) {
+    Folder = Root.Path / (Example + "_pas");
+    GenerateModelLibrary(
+        Folder, ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat"), Language);
+  }
+  return Folder;
+}
+
+// What a generated library answers about its model, in both languages,
+// against the description of the double pendulum: two hinges, two bodies,
+// four identifiers, and a mass matrix whose two coordinates are coupled.
+TEST(GeneratedLibraryInfo, ALibraryTellsTheModelItWasGeneratedFor) {
+  TTempFolder T;
+  const std::string Text =
+      ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "double_pendulum" / "input.dat");
+  for (const auto& [Language, Method] : {std::pair{"/L1", 2}, {"/L0", 0}}) {
+    SCOPED_TRACE(Language);
+    const fs::path Folder = T.Path / (std::string("dp") + (Language + 1));
+    fs::create_directories(Folder);
+    std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
+    const TProcessResult R =
+        RunModelInput(Folder, {"/G", "/C", Language, "/M" + std::to_string(Method)});
+    ASSERT_TRUE(R.Ok()) << ReadAll(Folder.string() + ".in.log");
+    TDynLib Lib(Folder / "VxTask.so");
+    ASSERT_TRUE(Lib.Loaded()) << Lib.LastError();
+    auto Info = Lib.ProcAs<TVXModelInfoProc>("VXModelInfo");
+    ASSERT_NE(Info, nullptr);
+    const std::map<int32_t, int32_t> Want = {{miCoordinates, 2}, {miBodies, 2},      {miJoints, 2},
+                                             {miIdentifiers, 4}, {miMethod, Method}, {miLinear, 0},
+                                             {miModelType, 0}};
+    for (const auto& [What, Value] : Want) EXPECT_EQ(Info(What, 0), Value) << What;
+    for (int32_t i = 1; i <= 2; ++i) {
+      EXPECT_EQ(Info(miMassUpper, i), 2) << i;
+      EXPECT_EQ(Info(miMassLower, i), 1) << i;
+    }
+    EXPECT_EQ(Info(miMassUpper, 3), -1);
+    EXPECT_EQ(Info(miMassLower, 0), -1);
+    EXPECT_EQ(Info(0, 0), -1);
+    EXPECT_EQ(Info(99, 0), -1);
+  }
+}
+
+// Runs vxsimul on Folder in batch with a recording; its standard error
+// alone comes back in Err.
+TProcessResult RunBatch(const fs::path& Folder, std::string& Err) {
+  const fs::path ErrFile = Folder.string() + ".err";
+  const TProcessResult R = RunAndWait(
+      "/bin/sh",
+      {"-c", "f=$1; shift; exec \"$@\" 2>\"$f\" >/dev/null", "sh", ErrFile.string(),
+       (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(), Folder.string(), "/B", "/Xr"},
+      {}, {}, 300000);
+  Err = ReadAll(ErrFile);
+  return R;
+}
+
+std::vector<std::string> HiddenEntries(const fs::path& Folder) {
+  std::vector<std::string> Names;
+  for (const auto& E : fs::directory_iterator(Folder))
+    if (E.path().filename().string().front() == '.') Names.push_back(E.path().filename().string());
+  return Names;
+}
+
+// Every state of a model folder's library that a user can leave behind,
+// through the real command line: a library of another model (built by g++
+// or fpc), of an earlier description of the same model, cut short at
+// several points, empty, or no library at all. Each run ends with code 1,
+// the library named on standard error with the reason, and nothing hidden
+// left in the folder.
+TEST(LibraryFitEndToEnd, EveryFolderStateOfTheLibraryEndsTheRunWithItsReason) {
+  TTempFolder T;
+  const fs::path Lib = fs::path("VxTask.so");
+  auto Fit = [](const std::string& Item, const std::string& InLibrary, const std::string& InModel) {
+    return [=](const fs::path& L) {
+      return std::vector<std::string>{
+          FormatText(ShippedText(90090), {L.string(), Item, InLibrary, InModel})};
+    };
+  };
+  auto NoLoad = [](const std::string& Reason) {
+    return [=](const fs::path& L) {
+      const std::string T = ShippedText(90062);
+      return std::vector<std::string>{T.substr(0, T.find("%s")) + L.string() + ": ", Reason};
+    };
+  };
+  const std::string CutShort = LongestTextPiece(ShippedText(90089));
+  const std::string GoodSize = std::to_string(fs::file_size(GeneratedExample("pendulum") / Lib));
+  std::string AddedBody =
+      "with body2; name=\"tip\"; \n  m=1; ixx=0.01; iyy=0.01; izz=0.01; \n"
+      "with joint2; name=\"slide\"; type=transl; bd1=\"bob\"; bd2=\"tip\"; \n"
+      "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n";
+  struct TCase {
+    std::string Name;
+    std::string Target;                                  // example the folder is a copy of
+    std::function<void(const fs::path& Folder)> Damage;  // what the user did to it
+    std::function<std::vector<std::string>(const fs::path& Lib)> Shown;
+  };
+  auto LibraryOf = [&](const std::string& Example, const std::string& Language) {
+    return [=](const fs::path& F) {
+      fs::copy_file(BuiltModel(Example, Language) / Lib, F / Lib,
+                    fs::copy_options::overwrite_existing);
+    };
+  };
+  auto Cut = [&](std::function<size_t(size_t)> At) {
+    return [=](const fs::path& F) {
+      std::string Bytes = ReadAll(F / Lib);
+      WriteWholeFile(F / Lib, Bytes.substr(0, At(Bytes.size())));
+    };
+  };
+  auto EditDescription = [](std::function<void(std::string&)> Edit) {
+    return [=](const fs::path& F) {
+      std::string Text = ReadAll(F / "input.dat");
+      Edit(Text);
+      WriteWholeFile(F / "input.dat", Text);
+    };
+  };
+  auto InsertBefore = [](const std::string& Mark, const std::string& Lines) {
+    return [=](std::string& Text) { Text.insert(Text.rfind(Mark), Lines); };
+  };
+  auto Replace = [](const std::string& Old, const std::string& New) {
+    return [=](std::string& Text) {
+      const size_t At = Text.find(Old);
+      if (At == std::string::npos) throw std::runtime_error(Old + " is not in the description");
+      Text.replace(At, Old.size(), New);
+    };
+  };
+  std::mt19937 Rng(3);
+  std::string Noise(20000, '\0');
+  for (char& c : Noise) c = char(Rng());
+  const std::vector<TCase> Cases = {
+      {"double pendulum by g++", "pendulum", LibraryOf("double_pendulum", "/L1"),
+       Fit(ShippedText(90091), "2", "1")},
+      {"double pendulum by fpc", "pendulum", LibraryOf("double_pendulum", "/L0"),
+       Fit(ShippedText(90091), "2", "1")},
+      {"chain of eight", "pendulum", LibraryOf("chain8", "/L1"), Fit(ShippedText(90091), "8", "1")},
+      {"four-bar linkage", "pendulum", LibraryOf("fourbar", "/L1"),
+       Fit(ShippedText(90091), "3", "1")},
+      {"pendulum in the double pendulum", "double_pendulum", LibraryOf("pendulum", "/L1"),
+       Fit(ShippedText(90091), "1", "2")},
+      {"a body and a joint added", "pendulum",
+       EditDescription(InsertBefore("with end;", AddedBody)), Fit(ShippedText(90091), "1", "2")},
+      {"an identifier added", "pendulum",
+       EditDescription(InsertBefore("\n  with egravity", "\n  cnst=(k, 3);")),
+       Fit(ShippedText(90094), "2", "3")},
+      {"the synthesis method changed", "pendulum",
+       EditDescription(Replace("generation = direct;", "generation = articulated;")),
+       Fit(ShippedText(90095), "0", "1")},
+      {"the mass-matrix profile of another build", "double_pendulum",
+       [](const fs::path& F) { WriteWholeFile(F / "MassIndx.txt", "1\n2\n1\n2\n"); },
+       Fit(FormatText(ShippedText(90098), {"1"}), "1..2", "1..1")},
+      {"cut after its ELF header", "pendulum", Cut([](size_t) { return 100; }), NoLoad(CutShort)},
+      {"cut in half", "pendulum", Cut([](size_t n) { return n / 2; }), NoLoad(CutShort)},
+      {"one byte short", "pendulum", Cut([](size_t n) { return n - 1; }),
+       [&](const fs::path& L) {
+         const std::string Size = std::to_string(std::stoul(GoodSize) - 1);
+         return std::vector<std::string>{FormatText(
+             ShippedText(90062), {L.string(), FormatText(ShippedText(90089), {GoodSize, Size})})};
+       }},
+      {"cut within its ELF header", "pendulum", Cut([](size_t) { return 40; }),
+       NoLoad("file too short")},
+      {"empty", "pendulum", Cut([](size_t) { return 0; }), NoLoad("file too short")},
+      {"a text file", "pendulum",
+       [&](const fs::path& F) {
+         WriteWholeFile(F / Lib,
+                        "This is the model library of the pendulum.\n"
+                        "It computes the swing of the bob on its rod.\n");
+       },
+       NoLoad("invalid ELF header")},
+      {"random bytes", "pendulum", [&](const fs::path& F) { WriteWholeFile(F / Lib, Noise); },
+       NoLoad("invalid ELF header")},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Folder = T.Path / ("case" + std::to_string(&C - Cases.data()));
+    fs::copy(GeneratedExample(C.Target), Folder, fs::copy_options::recursive);
+    const std::vector<std::string> HiddenBefore = HiddenEntries(Folder);
+    C.Damage(Folder);
+    std::string Err;
+    const TProcessResult R = RunBatch(Folder, Err);
+    ASSERT_TRUE(R.Started) << R.Error;
+    EXPECT_FALSE(R.Crashed) << R.Error;
+    EXPECT_FALSE(R.TimedOut);
+    EXPECT_EQ(R.ExitCode, 1) << Err;
+    for (const std::string& S : C.Shown(Folder / Lib))
+      EXPECT_NE(Err.find(S), std::string::npos) << "wanted: " << S << "\nstandard error:\n" << Err;
+    EXPECT_EQ(HiddenEntries(Folder), HiddenBefore);
+    EXPECT_FALSE(fs::exists(Folder / "r.xva"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The main window's open command on a model folder whose library does not
+// fit it or does not load: an error box names the library and the reason,
+// no model is open (F9 has nothing to run), and the window goes on to open
+// a model whose library fits.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/tests/ShippedText.h"
+#include "model/Joints.h"
+#include "platform/Messages.h"
+#include "platform/tests/support/FileText.h"
+#include "platform/ui/tests/UiTestApp.h"
+#include "sim/binding/MainObject.h"
+#include "sim/binding/SimBuild.h"
+#include "sim/binding/SimServices.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/binding/ui/SimWindowServices.h"
+#include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/SimulationForm.h"
+#include "sim/solvers/ui/IntegrationForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LibraryFitOpenTest : public TRegistryTestFixture {
+ protected:
+  void SetUp() override {
+    TRegistryTestFixture::SetUp();
+    EnsureWidgetApp();
+    LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc");
+    InstallJointServices();
+    InstallSimulationServices();
+    InstallModelEvaluation();
+    CreateProgramOptions();
+    InstallSimWindowServices();
+    BatchMode = 0;
+    SetSilentMessageBoxes(true);
+    TakeSilentMessages();
+  }
+  void TearDown() override {
+    MainObject.CloseModel();
+    ModelsFolder.clear();
+    CurrentModelName.clear();
+    DmSimulationHooks = TDmSimulationHooks();
+    SetSilentMessageBoxes(false);
+    TRegistryTestFixture::TearDown();
+  }
+  fs::path Copy(const fs::path& From, const std::string& Name) {
+    const fs::path F = Dir / "Models" / Name;
+    fs::create_directories(F.parent_path());
+    fs::copy(From, F, fs::copy_options::recursive);
+    return F;
+  }
+};
+
+TEST_F(LibraryFitOpenTest, TheOpenCommandRefusesALibraryThatDoesNotFitOrDoesNotLoad) {
+  const fs::path Good = Copy(GeneratedExample("pendulum"), "good");
+  const std::string Library = ReadAll(GeneratedExample("pendulum") / "VxTask.so");
+  struct TCase {
+    const char* Name;
+    std::string Bytes;  // the folder's VxTask.so
+    std::string Reason;
+  };
+  const TCase Cases[] = {
+      {"double", ReadAll(GeneratedExample("double_pendulum") / "VxTask.so"), LoadString(90091)},
+      {"cut", Library.substr(0, Library.size() / 3), LongestTextPiece(LoadString(90089))},
+      {"text", "This is the model library of the pendulum: it swings the bob on its rod.\n",
+       "invalid ELF header"},
+  };
+  fs::path Answer;
+  DmSimulationHooks.OpenObject = [&](TOpenObjectRequest& R) {
+    R.Folder = Answer.string();
+    return true;
+  };
+  TSimulationForm F({});
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Folder = Copy(GeneratedExample("pendulum"), C.Name);
+    WriteWholeFile(Folder / "VxTask.so", C.Bytes);
+    Answer = Folder;
+    F.Item("miOpenObject")->trigger();
+    const std::vector<TMessageBoxRequest> Boxes = TakeSilentMessages();
+    bool Named = false;
+    for (const TMessageBoxRequest& B : Boxes)
+      Named = Named || (B.DlgType == mtError &&
+                        B.Text.find((Folder / "VxTask.so").string()) != std::string::npos &&
+                        B.Text.find(C.Reason) != std::string::npos);
+    EXPECT_TRUE(Named) << (Boxes.empty() ? std::string("no box") : Boxes.back().Text);
+    EXPECT_FALSE(MainObject.IsOpen());
+    EXPECT_TRUE(F.ModelFolder().empty());
+    // F9, twice: nothing to run, no inspector.
+    for (int k = 0; k < 2; ++k) F.Item("miSymulation")->trigger();
+    TakeSilentMessages();
+    EXPECT_EQ(IntegrationForm, nullptr);
+    EXPECT_FALSE(MainObject.IsOpen());
+    // The window still opens a model whose library fits.
+    Answer = Good;
+    F.Item("miOpenObject")->trigger();
+    EXPECT_TRUE(MainObject.IsOpen());
+    EXPECT_EQ(F.ModelFolder(), Good.string());
+  }
+}
+
+}  // namespace
