@@ -311,6 +311,11 @@ std::function<void(TRunModel& Model)> AttachFinishConditions;
 int32_t RunIntegration(TRunModel& M, int32_t Mode) {
   ClearRunCode();
   if (AttachFinishConditions && Mode != RunModeForceTest) AttachFinishConditions(M);
+  if (!M.FinishConditionsMismatch.empty()) {
+    // Such a condition would never end the run: nothing starts.
+    ReportError(RunCodeFinishMismatch, M.FinishConditionsMismatch, ErrorKind::Error);
+    return RunCodeFinishMismatch;
+  }
   RunRecording.Failed = false;
   SaveStateRow(1, M.States);
   TXvaRecording recording;

@@ -30,6 +30,7 @@ constexpr int32_t RunModeForceTest = 2;  // only the output point at t = 0
 constexpr int32_t RunCodeConstraintErrors = 54;
 constexpr int32_t RunCodeAssemblyFailed = 55;
 constexpr int32_t RunCodeMethodNotBuilt = 57;  // a method without a step routine
+constexpr int32_t RunCodeFinishMismatch = 65;  // a finish condition the model cannot meet
 constexpr int32_t RunCodeException = 999;
 constexpr int32_t RunCodeStopped = 1000;
 // The answer to message 140 that stops the run.
@@ -74,6 +75,9 @@ struct TRunModel {
   // progress by these instead of its end time.
   std::function<double()> FinishProgress;
   double FinishTimeLimit = 0;
+  // Why the finish conditions cannot be obeyed (a condition on a variable
+  // the model lacks): the run is refused with this message (code 65).
+  std::string FinishConditionsMismatch;
   // Polled after every tree step: true ends the run as an interrupt (a stop
   // request of a batch calculation).
   std::function<bool()> StopRequested;
