@@ -1204,4 +1204,5 @@ $ Tarnex language table: number=text, one per line.
 90951=The calculation server ended abnormally before the end of the job; the unfinished experiments remain pending
 90952=The project folder "%s" is not a full path: give the path from the root (/)
 90953=The program %s ended with code %s and left no messages
+90981=The run was interrupted by the signal %s
 90982=A finish condition cannot be met; the run is not started: %s

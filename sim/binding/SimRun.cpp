@@ -5,6 +5,7 @@
 #include "elementbase/MessageLog.h"
 #include "model/Joints.h"
 #include "model/ModelTime.h"
+#include "platform/StopSignals.h"
 #include "sim/binding/ContactElements.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/LinearModelData.h"
@@ -176,7 +177,11 @@ void BuildSimRun(TSimRun& R) {
     }
   };
   R.Model.ComputeEnergy = [] { return ComputeEnergy(); };
-  R.Model.StopRequested = [] { return ServerStopRequested && BatchMode != 0; };
+  // A program asked to end (SIGTERM, SIGINT) ends the run as an interrupt
+  // does: after the step, with whole frames and its files closed.
+  R.Model.StopRequested = [] {
+    return (ServerStopRequested && BatchMode != 0) || StopSignalReceived() != 0;
+  };
   ResetConstraintReports();
   // Block 3: the reaction force and the moment at the first point of every
   // cut joint, in the first of the joint's constraint slots.
@@ -194,6 +199,11 @@ bool ServerStopRequested = false;
 
 int32_t RunOpenModel(int32_t Mode) {
   ServerStopRequested = false;
+  // A program asked to end starts no further run.
+  if (const int Signal = StopSignalReceived(); Signal != 0) {
+    ReportError(RunCodeStopSignal, StopSignalName(Signal), ErrorKind::Error);
+    return RunCodeStopSignal;
+  }
   // The observers come first: what they record may need the joint
   // reactions, which the run takes over when it is built.
   if (!RunStart(Mode, false)) return RunCodeStopped;
@@ -203,6 +213,12 @@ int32_t RunOpenModel(int32_t Mode) {
   int32_t code = RunIntegration(run.Model, Mode);
   const int32_t observed = RunEnd(code);
   if (code == 0) code = observed;
+  // Its recording is whole, but the run did not reach its end: not a
+  // success.
+  if (const int Signal = StopSignalReceived(); Signal != 0 && code == 0) {
+    ReportError(RunCodeStopSignal, StopSignalName(Signal), ErrorKind::Error);
+    code = RunCodeStopSignal;
+  }
   if (NewtonConstraintFailed) {
     // The direct method met constraint rows it could not solve: the next
     // runs use the null-space method, which lets redundant rows drop out.

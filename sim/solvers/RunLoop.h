@@ -30,6 +30,7 @@ constexpr int32_t RunModeForceTest = 2;  // only the output point at t = 0
 constexpr int32_t RunCodeConstraintErrors = 54;
 constexpr int32_t RunCodeAssemblyFailed = 55;
 constexpr int32_t RunCodeMethodNotBuilt = 57;  // a method without a step routine
+constexpr int32_t RunCodeStopSignal = 64;      // the program was asked to end (SIGTERM, SIGINT)
 constexpr int32_t RunCodeFinishMismatch = 65;  // a finish condition the model cannot meet
 constexpr int32_t RunCodeException = 999;
 constexpr int32_t RunCodeStopped = 1000;
