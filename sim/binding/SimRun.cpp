@@ -1,8 +1,15 @@
 #include "sim/binding/SimRun.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
 #include "model/Joints.h"
 #include "model/ModelTime.h"
 #include "platform/StopSignals.h"
@@ -23,6 +30,118 @@
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvFile.h"
+
+namespace {
+
+constexpr int32_t TextCoordinateValue = 90983;
+constexpr int32_t TextVelocityValue = 90984;
+constexpr int32_t TextIdentifierValue = 90986;
+constexpr int32_t TextAccelerationValue = 90989;
+constexpr int32_t TextForceValue = 90990;
+constexpr int32_t TextMassValue = 90991;
+
+// "what j of subsystem s" of a language text.
+std::string EntryName(int32_t Text, size_t j, int32_t s) {
+  return FormatText(LoadString(Text), {std::to_string(j + 1), std::to_string(s)});
+}
+
+// "what = value", with the file that set it when it is known.
+std::string Named(const std::string& What, double X) {
+  std::string S = What + " = " + RunValueText(X);
+  if (const std::string File = RunInputFile(What, X); !File.empty()) S += " (" + File + ")";
+  return S;
+}
+
+// Every identifier of every simulation subsystem's model object (included
+// subsystems too), as the libraries get their values, with its name.
+template <class TVisit>
+void ForEachRunIdentifier(const TVisit& Visit) {
+  for (int32_t s = 1; s <= SubsystemCount; ++s) {
+    TVXSimpleObject* M = SimSubsystems[size_t(s)]->ModelObject;
+    if (M == nullptr) continue;
+    const int32_t n = M->ElementCount(ElementKind::Identifiers, true);
+    for (int32_t i = 0; i < n; ++i)
+      if (auto* Id =
+              dynamic_cast<TIdentifier*>(M->ElementByIndex(i, ElementKind::Identifiers, true)))
+        Visit(FormatText(LoadString(TextIdentifierValue), {M->FullName(Id, false)}),
+              Id->GetValue());
+  }
+}
+
+// Before a run: identifiers and the initial state must be finite numbers;
+// those the results cannot hold are kept for the run's report.
+std::string CheckRunInputs() {
+  std::string Bad;
+  std::vector<std::string> Huge;
+  auto Look = [&](const std::string& What, double X) {
+    if (!Bad.empty() || RecordableNumber(X)) return;
+    if (!std::isfinite(X))
+      Bad = Named(What, X);
+    else
+      Huge.push_back(Named(What, X));
+  };
+  ForEachRunIdentifier(Look);
+  for (int32_t s = 1; s <= SubsystemCount; ++s) {
+    const TSimSubsystem& S = *SimSubsystems[size_t(s)];
+    for (size_t j = 0; j < S.Coords.size(); ++j)
+      Look(EntryName(TextCoordinateValue, j, s), S.Coords[j]);
+    for (size_t j = 0; j < S.Velocities.size(); ++j)
+      Look(EntryName(TextVelocityValue, j, s), S.Velocities[j]);
+  }
+  SetHugeRunInputs(std::move(Huge));
+  return Bad;
+}
+
+// The first value that is not a finite number (with Recorded: or that a
+// single cannot hold) in the order an evaluation meets them: the state,
+// then the forces and the mass matrix made from it, then the
+// accelerations. After a failed step (StepFirst) the evaluation's own
+// results come first: the state then holds the step's correction made
+// from them.
+std::string CheckRunValues(bool Recorded, bool StepFirst) {
+  auto Bad = [Recorded](double X) { return Recorded ? !RecordableNumber(X) : !std::isfinite(X); };
+  auto State = [&]() -> std::string {
+    for (int32_t s = 1; s <= SubsystemCount; ++s) {
+      const TSimSubsystem& S = *SimSubsystems[size_t(s)];
+      for (size_t j = 0; j < S.Coords.size(); ++j)
+        if (Bad(S.Coords[j])) return Named(EntryName(TextCoordinateValue, j, s), S.Coords[j]);
+      for (size_t j = 0; j < S.Velocities.size(); ++j)
+        if (Bad(S.Velocities[j])) return Named(EntryName(TextVelocityValue, j, s), S.Velocities[j]);
+    }
+    return {};
+  };
+  // Forces and masses are never recorded: only a value that is no number.
+  auto Evaluation = [&]() -> std::string {
+    for (int32_t s = 1; s <= SubsystemCount; ++s) {
+      const TSimSubsystem& S = *SimSubsystems[size_t(s)];
+      const size_t n = size_t(std::max(S.NCoords, 0));
+      if (const double* F = S.ForceVector())
+        for (size_t j = 0; j < n; ++j)
+          if (!std::isfinite(F[j])) return Named(EntryName(TextForceValue, j, s), F[j]);
+      if (S.MassRows != nullptr)
+        for (size_t j = 0; j < n; ++j)
+          if (!std::isfinite(S.MassRows[j][j]))
+            return Named(EntryName(TextMassValue, j, s), S.MassRows[j][j]);
+    }
+    return {};
+  };
+  std::string What = StepFirst ? Evaluation() : State();
+  if (!What.empty()) return What;
+  // After a failed step the state and accelerations hold the step's own
+  // correction: named only when inputs too large for the results explain it.
+  if (StepFirst && !HugeRunInputsKnown()) return {};
+  What = StepFirst ? State() : Evaluation();
+  if (!What.empty()) return What;
+  for (int32_t s = 1; s <= SubsystemCount; ++s) {
+    const TSimSubsystem& S = *SimSubsystems[size_t(s)];
+    for (size_t j = 0; j < S.Accelerations.size(); ++j)
+      if (Bad(S.Accelerations[j]))
+        return Named(EntryName(TextAccelerationValue, j, s), S.Accelerations[j]);
+  }
+  return {};
+}
+
+}  // namespace
 
 void FillReactionValues(std::vector<double>& Values) {
   std::fill(Values.begin(), Values.end(), 0.0);
@@ -177,6 +296,10 @@ void BuildSimRun(TSimRun& R) {
     }
   };
   R.Model.ComputeEnergy = [] { return ComputeEnergy(); };
+  R.Model.CheckInputs = [] { return CheckRunInputs(); };
+  R.Model.CheckOutputs = [](bool Recorded, bool StepFailed) {
+    return CheckRunValues(Recorded, StepFailed);
+  };
   // A program asked to end (SIGTERM, SIGINT) ends the run as an interrupt
   // does: after the step, with whole frames and its files closed.
   R.Model.StopRequested = [] {

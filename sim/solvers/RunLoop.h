@@ -79,6 +79,20 @@ struct TRunModel {
   // Why the finish conditions cannot be obeyed (a condition on a variable
   // the model lacks): the run is refused with this message (code 65).
   std::string FinishConditionsMismatch;
+  // The inputs of the run checked before anything starts (identifier
+  // values, the initial state): empty when each is a finite number, else
+  // the first that is not, named (the run is refused with code 63). Also
+  // publishes the inputs that the results cannot hold (SetHugeRunInputs).
+  std::function<std::string()> CheckInputs;
+  // The first value of the model now (state, forces, mass matrix,
+  // accelerations, in the order an evaluation makes them) that is not a
+  // finite number, or with Recorded also one that the recorded results
+  // cannot hold, named; empty when there is none. Asked at every output
+  // point, and after a step failed (StepFailed) to name where divergence
+  // began: then only when the forces or masses are no numbers or the run
+  // has inputs the results cannot hold (a state that ran away under the
+  // integration alone keeps the step's code).
+  std::function<std::string(bool Recorded, bool StepFailed)> CheckOutputs;
   // Polled after every tree step: true ends the run as an interrupt (a stop
   // request of a batch calculation).
   std::function<bool()> StopRequested;

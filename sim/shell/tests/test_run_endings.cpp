@@ -1,7 +1,9 @@
 // How runs end, seen as a script or a service manager sees vxsimul: a run
 // that SIGTERM or SIGINT asks to end stops as an interrupt does (whole
 // frames, files under their own names that vxexport replays) and the
-// program ends by the signal.
+// program ends by the signal; inputs whose numbers are no finite numbers
+// fail the run naming the file and the value, and never leave a result
+// that is not a number.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,11 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,6 +231,178 @@ TEST_F(RunEndingsTest, AStopSignalClosesTheMainWindowAsItsCloseDoes) {
   EXPECT_TRUE(fs::exists(F / "last.xv"));
   EXPECT_TRUE(fs::exists(F / "last.par"));
   EXPECT_TRUE(Temporaries(F).empty());
+}
+
+// The initial-condition file of a model of one coordinate.
+void WriteXv(const fs::path& File, double Q, double V) {
+  std::ofstream Out(File, std::ios::binary);
+  Out << "xv1";
+  Out.write(reinterpret_cast<const char*>(&Q), 8);
+  Out.write(reinterpret_cast<const char*>(&V), 8);
+}
+
+// A file of 4-byte floats: Count copies of Fill with Value at Index.
+void WriteFloats(const fs::path& File, size_t Count, float Fill, size_t Index, float Value) {
+  std::vector<float> V(Count, Fill);
+  V[Index] = Value;
+  std::ofstream(File, std::ios::binary)
+      .write(reinterpret_cast<const char*>(V.data()), std::streamsize(4 * V.size()));
+}
+
+// Replaces the first match of Pattern in File.
+void Edit(const fs::path& File, const std::string& Pattern, const std::string& With) {
+  const std::string Text = ReadAll(File);
+  const std::string New =
+      std::regex_replace(Text, std::regex(Pattern), With, std::regex_constants::format_first_only);
+  ASSERT_NE(New, Text) << Pattern;
+  std::ofstream(File, std::ios::binary) << New;
+}
+
+// Every input a run reads numbers from, each with a value that is no number,
+// an infinite one and one too large for the results (1e300; the largest
+// single in files of singles): the run fails, saying why with the file and
+// the value, and leaves no result that is not a number; a huge value that
+// does no harm still runs.
+TEST_F(RunEndingsTest, InputsThatAreNoFiniteNumbersFailTheRunNamingTheirFile) {
+  const double Nan = std::numeric_limits<double>::quiet_NaN();
+  const double Inf = std::numeric_limits<double>::infinity();
+  const float FNan = std::numeric_limits<float>::quiet_NaN();
+  const float FInf = std::numeric_limits<float>::infinity();
+  struct TRow {
+    const char* Name;
+    const char* Example;  // pendulum or wheelset_curve
+    std::function<void(const fs::path&)> Prepare;
+    int ExitCode;
+    // Texts the output holds ("%F" stands for the model folder).
+    std::vector<std::string> Said;
+  };
+  const TRow Rows[] = {
+      // The initial state.
+      {".xv angle nan",
+       "pendulum",
+       [&](const fs::path& F) { WriteXv(F / "last.xv", Nan, 0); },
+       1,
+       {"%F/last.xv", "= nan"}},
+      {".xv velocity -inf",
+       "pendulum",
+       [&](const fs::path& F) { WriteXv(F / "last.xv", 0.5, -Inf); },
+       1,
+       {"%F/last.xv", "= -inf"}},
+      {".xv angle 1e300",
+       "pendulum",
+       [](const fs::path& F) { WriteXv(F / "last.xv", 1e300, 0); },
+       1,
+       {"%F/last.xv", "= 1e+300"}},
+      // Identifier values of a parameter file: the length squared in the
+      // mass matrix, and the mass, which only scales.
+      {".par l nan",
+       "pendulum",
+       [](const fs::path& F) { std::ofstream(F / "last.par") << "par\r\nl = nan\r\n"; },
+       1,
+       {"%F/last.par: l = nan"}},
+      {".par l inf",
+       "pendulum",
+       [](const fs::path& F) { std::ofstream(F / "last.par") << "par\r\nl = inf\r\n"; },
+       1,
+       {"%F/last.par: l = inf"}},
+      {".par l 1e400",
+       "pendulum",
+       [](const fs::path& F) { std::ofstream(F / "last.par") << "par\r\nl = 1e400\r\n"; },
+       1,
+       {"%F/last.par: l = 1e400"}},
+      {".par l 1e300",
+       "pendulum",
+       [](const fs::path& F) { std::ofstream(F / "last.par") << "par\r\nl = 1e300\r\n"; },
+       1,
+       {"l = 1e+300 (%F/last.par)"}},
+      {".par m 1e300 does no harm",
+       "pendulum",
+       [](const fs::path& F) { std::ofstream(F / "last.par") << "par\r\nm = 1e300\r\n"; },
+       0,
+       {}},
+      // Identifier values of the description.
+      {"input.dat l 1e400",
+       "pendulum",
+       [](const fs::path& F) { Edit(F / "input.dat", "cnst=\\(l, 1,", "cnst=(l, 1e400,"); },
+       1,
+       {"l = inf"}},
+      {"input.dat l 1e300*1e300",
+       "pendulum",
+       [](const fs::path& F) { Edit(F / "input.dat", "cnst=\\(l, 1,", "cnst=(l, 1e300*1e300,"); },
+       1,
+       {"l = inf"}},
+      {"input.dat l 1e300",
+       "pendulum",
+       [](const fs::path& F) { Edit(F / "input.dat", "cnst=\\(l, 1,", "cnst=(l, 1e300,"); },
+       1,
+       {"l = 1e+300"}},
+      // Track irregularities (singles).
+      {".way nan",
+       "wheelset_curve",
+       [&](const fs::path& F) { WriteFloats(F / "left_y.way", 4000, 0, 500, FNan); },
+       1,
+       {"%F/left_y.way", "501"}},
+      {".way inf",
+       "wheelset_curve",
+       [&](const fs::path& F) { WriteFloats(F / "left_z.way", 4000, 0, 500, FInf); },
+       1,
+       {"%F/left_z.way", "501"}},
+      // Above a metre in the fade-in: the question, answered No in batch.
+      {".way largest single",
+       "wheelset_curve",
+       [](const fs::path& F) { WriteFloats(F / "right_y.way", 4000, 0, 250, FLT_MAX); },
+       1,
+       {"%F/right_y.way"}},
+      // Wheel and rail profiles (text, millimetres).
+      {".wpf nan",
+       "wheelset_curve",
+       [](const fs::path& F) {
+         std::ofstream(F / "cone.wpf") << "-70\t3.5\tL\n0\tnan\tL\n70\t-3.5\tL\n";
+       },
+       1,
+       {"%F/cone.wpf"}},
+      {".wpf inf",
+       "wheelset_curve",
+       [](const fs::path& F) {
+         std::ofstream(F / "cone.wpf") << "-70\t3.5\tL\n0\tinf\tL\n70\t-3.5\tL\n";
+       },
+       1,
+       {"%F/cone.wpf"}},
+      {".wpf height 1e300",
+       "wheelset_curve",
+       [](const fs::path& F) {
+         std::ofstream(F / "cone.wpf") << "-70\t3.5\tL\n0\t1e300\tL\n70\t-3.5\tL\n";
+       },
+       1,
+       {"%F/cone.wpf"}},
+      {".rpf height 1e300",
+       "wheelset_curve",
+       [](const fs::path& F) { Edit(F / "head.rpf", "-2\tC", "1e300\tC"); },
+       1,
+       {"%F/head.rpf"}},
+  };
+  int n = 0;
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const bool Rail = std::string(R.Example) == "wheelset_curve";
+    const fs::path F = Model(R.Example, "f" + std::to_string(n++),
+                             Rail ? "tout = 0.02; step = 0.01; error = 1e-6; method = park;"
+                                  : "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;");
+    if (!Rail)
+      fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var", F / "pend.var",
+                    fs::copy_options::overwrite_existing);
+    R.Prepare(F);
+    std::vector<std::string> Args{F.string(), "/B", "/Xr"};
+    if (!Rail) Args.push_back("/Vpend.var");
+    const TProcessResult P = RunAndCapture(Bin("vxsimul"), Args, Temp.Path, 300000);
+    ASSERT_TRUE(P.Started && !P.TimedOut && !P.Crashed) << P.Error << P.Output;
+    EXPECT_EQ(P.ExitCode, R.ExitCode) << P.Output;
+    for (std::string S : R.Said) {
+      if (const size_t At = S.find("%F"); At != std::string::npos) S.replace(At, 2, F.string());
+      EXPECT_NE(P.Output.find(S), std::string::npos) << S << "\n" << P.Output;
+    }
+    EXPECT_EQ(NonFiniteResult(F), "");
+  }
 }
 
 }  // namespace
