@@ -52,10 +52,20 @@ std::string Named(const std::string& What, double X) {
   return S;
 }
 
-// Every identifier of every simulation subsystem's model object (included
-// subsystems too), as the libraries get their values, with its name.
-template <class TVisit>
-void ForEachRunIdentifier(const TVisit& Visit) {
+// Before a run: the identifiers of every simulation subsystem's model
+// object (included subsystems too), as the libraries get their values, and
+// the initial state must be finite numbers; those the results cannot hold
+// are kept for the run's report. Names are made only for such values.
+std::string CheckRunInputs() {
+  std::string Bad;
+  std::vector<std::string> Huge;
+  auto Look = [&](double X, const auto& What) {
+    if (!Bad.empty() || RecordableNumber(X)) return;
+    if (!std::isfinite(X))
+      Bad = Named(What(), X);
+    else
+      Huge.push_back(Named(What(), X));
+  };
   for (int32_t s = 1; s <= SubsystemCount; ++s) {
     TVXSimpleObject* M = SimSubsystems[size_t(s)]->ModelObject;
     if (M == nullptr) continue;
@@ -63,30 +73,15 @@ void ForEachRunIdentifier(const TVisit& Visit) {
     for (int32_t i = 0; i < n; ++i)
       if (auto* Id =
               dynamic_cast<TIdentifier*>(M->ElementByIndex(i, ElementKind::Identifiers, true)))
-        Visit(FormatText(LoadString(TextIdentifierValue), {M->FullName(Id, false)}),
-              Id->GetValue());
+        Look(Id->GetValue(),
+             [&] { return FormatText(LoadString(TextIdentifierValue), {M->FullName(Id, false)}); });
   }
-}
-
-// Before a run: identifiers and the initial state must be finite numbers;
-// those the results cannot hold are kept for the run's report.
-std::string CheckRunInputs() {
-  std::string Bad;
-  std::vector<std::string> Huge;
-  auto Look = [&](const std::string& What, double X) {
-    if (!Bad.empty() || RecordableNumber(X)) return;
-    if (!std::isfinite(X))
-      Bad = Named(What, X);
-    else
-      Huge.push_back(Named(What, X));
-  };
-  ForEachRunIdentifier(Look);
   for (int32_t s = 1; s <= SubsystemCount; ++s) {
     const TSimSubsystem& S = *SimSubsystems[size_t(s)];
     for (size_t j = 0; j < S.Coords.size(); ++j)
-      Look(EntryName(TextCoordinateValue, j, s), S.Coords[j]);
+      Look(S.Coords[j], [&] { return EntryName(TextCoordinateValue, j, s); });
     for (size_t j = 0; j < S.Velocities.size(); ++j)
-      Look(EntryName(TextVelocityValue, j, s), S.Velocities[j]);
+      Look(S.Velocities[j], [&] { return EntryName(TextVelocityValue, j, s); });
   }
   SetHugeRunInputs(std::move(Huge));
   return Bad;
