@@ -8,10 +8,12 @@
 #include "foundation/LangTable.h"
 #include "model/PathCoordinate.h"
 #include "multivariant/ConditionList.h"
+#include "sim/binding/MainObject.h"
 #include "sim/shell/ModelSession.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/variables/RailwayQuantities.h"
+#include "sim/varmodel/VariableCheck.h"
 
 TFinishConditions* ActiveFinishConditions = nullptr;
 
@@ -117,6 +119,15 @@ bool TFinishConditions::AnyEnabled() const {
   for (const TFinishCondition& C : Conditions)
     if (C.Enabled) return true;
   return false;
+}
+
+std::string TFinishConditions::CheckVariables() {
+  // Without an open model there is nothing to check against.
+  if (!MainObject.IsOpen()) return {};
+  for (TFinishCondition& C : Conditions)
+    if (C.Enabled && C.Variable)
+      if (std::string Message = VariableMismatch(*C.Variable); !Message.empty()) return Message;
+  return {};
 }
 
 void TFinishConditions::SetVariable(int32_t I, const TVariableInfo& Info) {
@@ -243,12 +254,20 @@ void InstallFinishConditions() {
     M.FinishConditionsPending = [Set] { return !Set->IsSatisfied(); };
     M.FinishProgress = [Set] { return Set->ProgressFraction(); };
     M.FinishTimeLimit = Set->HasTimeCondition() ? Set->TimeLimit() : 0;
+    M.FinishConditionsMismatch = Set->CheckVariables();
   };
   SessionHooks.LoadFinishConditions = [](const std::filesystem::path& File) {
     // The set of the batch run, owned here for the program's lifetime.
     static TFinishConditions BatchSet;
     ActiveFinishConditions = nullptr;
     if (!BatchSet.LoadFromFile(File)) {
+      AddLogLine("The finish conditions cannot be used: " + File.string());
+      return false;
+    }
+    // Refused before the run: a condition on a variable the model lacks
+    // would never end it.
+    if (std::string Message = BatchSet.CheckVariables(); !Message.empty()) {
+      LoggedMessageDlg(Message, mtError, TMsgDlgButtons{mbOK});
       AddLogLine("The finish conditions cannot be used: " + File.string());
       return false;
     }

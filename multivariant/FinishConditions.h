@@ -54,6 +54,12 @@ class TFinishConditions {
   double ProgressFraction() const;
   // True when some condition is enabled.
   bool AnyEnabled() const;
+  // The variables of the enabled conditions checked against the open model
+  // (names rebound where they were found): empty when each observes
+  // something of it (or no model is open), else the message of the first
+  // that does not. A condition on a variable the model lacks would never be
+  // met.
+  std::string CheckVariables();
   // Condition I gets a full copy of Info; I outside 0..2 does nothing.
   void SetVariable(int32_t I, const TVariableInfo& Info);
   void Reset();

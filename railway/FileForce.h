@@ -12,8 +12,10 @@ class TFileForce {
  public:
   // Loads row Row (1..3) from a force file; other rows are ignored. A file
   // found nowhere changes nothing; an unreadable or empty one leaves the row
-  // without samples. Never shows a message.
-  void LoadFile(int32_t Row, const std::string& FileName);
+  // without samples. A sample that is not a finite number (after the
+  // scaling to N) leaves the row without samples too, and is reported with
+  // the file and its number; false then.
+  bool LoadFile(int32_t Row, const std::string& FileName);
   // The three components at path coordinate X (N); 0 outside the data.
   std::array<double, 3> ValueAt(double X) const;
 

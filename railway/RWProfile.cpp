@@ -22,6 +22,7 @@ constexpr int32_t TextProfileTooWide = 10173;
 // curve would not fit in memory long before it reached a kilometre.
 constexpr double MaxProfileWidth = 1000.0;  // mm
 constexpr int32_t TextProfileInMetres = 10192, TextProfileTurnsBack = 10193;
+constexpr int32_t TextProfileNotFinite = 90994;
 constexpr int32_t FitPoints = 10;
 constexpr double FitWidth = 10.0;  // mm
 constexpr double StraightRadius = 1000.0;
@@ -118,6 +119,21 @@ bool TRWProfile::LoadFromFile(const std::string& NameIn) {
     FileName.clear();
     return false;
   }
+  // A height or slope that a sample cannot hold (a coordinate of 1e300 mm)
+  // would reach every contact: such a file is no profile.
+  for (size_t I = 0; I < Ordinates.size(); ++I)
+    if (!std::isfinite(Ordinates[I]) || !std::isfinite(Slopes[I])) {
+      const double X = (double(Origin) + double(I) * double(Step)) * 1000.0;
+      const double Y = Curve->FunctionValue(std::isfinite(Ordinates[I]) ? 1 : 0, X);
+      LoggedMessageDlg(FormatText(LoadString(TextProfileNotFinite),
+                                  {FileName, FormatGeneral(X, 6), FormatGeneral(Y, 6)}),
+                       mtError, TMsgDlgButtons{mbOK});
+      Ordinates.clear();
+      Slopes.clear();
+      Radii.clear();
+      FileName.clear();
+      return false;
+    }
   return true;
 }
 

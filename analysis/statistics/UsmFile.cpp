@@ -1,5 +1,7 @@
 #include "analysis/statistics/UsmFile.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/Text.h"
@@ -89,10 +91,24 @@ TUsmRead ReadUsmFile(const std::filesystem::path& File, TUsmFile& Out, std::stri
     Par.T0 = Get<float>(B, H + 49);
     Par.T1 = Get<float>(B, H + 53);
   }
+  // A signal that is no number would poison every statistic and graph made
+  // of it: the file is refused, naming the first such value.
+  auto NotFinite = [&](const TPOSParameter& Par, const std::string& What, float X) {
+    char Value[40];
+    std::snprintf(Value, sizeof Value, "%.9g", double(X));
+    Error = "The file " + File.string() + ": " + What + " of the parameter " + Par.Name + " (" +
+            Value + ") is not a finite number";
+    return TUsmRead::Failed;
+  };
   for (TPOSParameter& Par : R.Parameters) {
     if (Par.Count < 0 || uint64_t(Par.Count) * 4 > B.size() - At) return Short();
+    if (!std::isfinite(Par.Step)) return NotFinite(Par, "the step", Par.Step);
+    if (!std::isfinite(Par.T0)) return NotFinite(Par, "the start T0", Par.T0);
     Par.Samples.resize(size_t(Par.Count));
     if (Par.Count > 0) std::memcpy(Par.Samples.data(), B.data() + At, size_t(Par.Count) * 4);
+    for (size_t k = 0; k < Par.Samples.size(); ++k)
+      if (!std::isfinite(Par.Samples[k]))
+        return NotFinite(Par, "sample " + std::to_string(k + 1), Par.Samples[k]);
     // The two unused bytes after the block; past the end of the file only
     // after the last block.
     At = std::min(B.size(), At + size_t(Par.Count) * 4 + 2);

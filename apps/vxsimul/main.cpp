@@ -17,6 +17,7 @@
 #include "foundation/LangTable.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "graphs/plot/GraphRes.h"
+#include "platform/StopSignals.h"
 #include "sim/binding/MainObject.h"
 #include "sim/shell/BatchRun.h"
 #include "sim/shell/SimulatorOptions.h"
@@ -26,9 +27,7 @@ namespace {
 
 constexpr int32_t TextCannotWrite = 90500;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunProgram(int argc, char** argv) {
   // From argument 2 on: /b a batch run (no display needed, messages go to
   // the log), /f<file> the file the log is written to (into the model
   // folder when the name has no folder).
@@ -83,5 +82,17 @@ int main(int argc, char** argv) {
   }
   if (Unattended && ExitCode != 0)
     for (const std::string& Line : Log) std::cerr << Line << '\n';
+  return ExitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // SIGTERM and SIGINT end a run as an interrupt does (whole frames, files
+  // closed under their names); the program then ends by the signal it got,
+  // so that its caller sees why.
+  InstallStopSignals();
+  const int ExitCode = RunProgram(argc, argv);
+  if (const int Signal = StopSignalReceived(); Signal != 0) EndByStopSignal(Signal);
   return ExitCode;
 }

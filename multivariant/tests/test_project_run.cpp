@@ -149,8 +149,11 @@ TEST_F(ProjectRunTest, AFailedExperimentIsReportedAndStaysPending) {
   EXPECT_FALSE(P->Run());
   EXPECT_EQ(P->DoneExperimentCount(), 2);
   const std::string Protocol = ProtocolText(*P);
-  // The run code of the integration, in the messages of the failed run.
-  EXPECT_NE(Protocol.find(FormatText(LoadString(465), {"53"})), std::string::npos) << Protocol;
+  // The run code of the integration, in the messages of the failed run:
+  // values that are not finite numbers, naming the length that led there.
+  EXPECT_NE(Protocol.find(FormatText(LoadString(465), {"63"})), std::string::npos) << Protocol;
+  EXPECT_NE(Protocol.find(FormatText(LoadString(90986), {"l"}) + " = 1e+308"), std::string::npos)
+      << Protocol;
   EXPECT_NE(Protocol.find(FormatText(LoadString(20015), {"1", ""}).substr(0, 20)),
             std::string::npos);
   std::vector<TResultNode*> L;

@@ -1,10 +1,18 @@
 #include "sim/binding/SimRun.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
 #include "model/Joints.h"
 #include "model/ModelTime.h"
+#include "platform/StopSignals.h"
 #include "sim/binding/ContactElements.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/LinearModelData.h"
@@ -22,6 +30,113 @@
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvFile.h"
+
+namespace {
+
+constexpr int32_t TextCoordinateValue = 90983;
+constexpr int32_t TextVelocityValue = 90984;
+constexpr int32_t TextIdentifierValue = 90986;
+constexpr int32_t TextAccelerationValue = 90989;
+constexpr int32_t TextForceValue = 90990;
+constexpr int32_t TextMassValue = 90991;
+
+// "what j of subsystem s" of a language text.
+std::string EntryName(int32_t Text, size_t j, int32_t s) {
+  return FormatText(LoadString(Text), {std::to_string(j + 1), std::to_string(s)});
+}
+
+// "what = value", with the file that set it when it is known.
+std::string Named(const std::string& What, double X) {
+  std::string S = What + " = " + RunValueText(X);
+  if (const std::string File = RunInputFile(What, X); !File.empty()) S += " (" + File + ")";
+  return S;
+}
+
+// Before a run: the identifiers of every simulation subsystem's model
+// object (included subsystems too), as the libraries get their values, and
+// the initial state must be finite numbers; those the results cannot hold
+// are kept for the run's report. Names are made only for such values.
+std::string CheckRunInputs() {
+  std::string Bad;
+  std::vector<std::string> Huge;
+  auto Look = [&](double X, const auto& What) {
+    if (!Bad.empty() || RecordableNumber(X)) return;
+    if (!std::isfinite(X))
+      Bad = Named(What(), X);
+    else
+      Huge.push_back(Named(What(), X));
+  };
+  for (int32_t s = 1; s <= SubsystemCount; ++s) {
+    TVXSimpleObject* M = SimSubsystems[size_t(s)]->ModelObject;
+    if (M == nullptr) continue;
+    const int32_t n = M->ElementCount(ElementKind::Identifiers, true);
+    for (int32_t i = 0; i < n; ++i)
+      if (auto* Id =
+              dynamic_cast<TIdentifier*>(M->ElementByIndex(i, ElementKind::Identifiers, true)))
+        Look(Id->GetValue(),
+             [&] { return FormatText(LoadString(TextIdentifierValue), {M->FullName(Id, false)}); });
+  }
+  for (int32_t s = 1; s <= SubsystemCount; ++s) {
+    const TSimSubsystem& S = *SimSubsystems[size_t(s)];
+    for (size_t j = 0; j < S.Coords.size(); ++j)
+      Look(S.Coords[j], [&] { return EntryName(TextCoordinateValue, j, s); });
+    for (size_t j = 0; j < S.Velocities.size(); ++j)
+      Look(S.Velocities[j], [&] { return EntryName(TextVelocityValue, j, s); });
+  }
+  SetHugeRunInputs(std::move(Huge));
+  return Bad;
+}
+
+// The first value that is not a finite number (with Recorded: or that a
+// single cannot hold) in the order an evaluation meets them: the state,
+// then the forces and the mass matrix made from it, then the
+// accelerations. After a failed step (StepFirst) the evaluation's own
+// results come first: the state then holds the step's correction made
+// from them.
+std::string CheckRunValues(bool Recorded, bool StepFirst) {
+  auto Bad = [Recorded](double X) { return Recorded ? !RecordableNumber(X) : !std::isfinite(X); };
+  auto State = [&]() -> std::string {
+    for (int32_t s = 1; s <= SubsystemCount; ++s) {
+      const TSimSubsystem& S = *SimSubsystems[size_t(s)];
+      for (size_t j = 0; j < S.Coords.size(); ++j)
+        if (Bad(S.Coords[j])) return Named(EntryName(TextCoordinateValue, j, s), S.Coords[j]);
+      for (size_t j = 0; j < S.Velocities.size(); ++j)
+        if (Bad(S.Velocities[j])) return Named(EntryName(TextVelocityValue, j, s), S.Velocities[j]);
+    }
+    return {};
+  };
+  // Forces and masses are never recorded: only a value that is no number.
+  auto Evaluation = [&]() -> std::string {
+    for (int32_t s = 1; s <= SubsystemCount; ++s) {
+      const TSimSubsystem& S = *SimSubsystems[size_t(s)];
+      const size_t n = size_t(std::max(S.NCoords, 0));
+      if (const double* F = S.ForceVector())
+        for (size_t j = 0; j < n; ++j)
+          if (!std::isfinite(F[j])) return Named(EntryName(TextForceValue, j, s), F[j]);
+      if (S.MassRows != nullptr)
+        for (size_t j = 0; j < n; ++j)
+          if (!std::isfinite(S.MassRows[j][j]))
+            return Named(EntryName(TextMassValue, j, s), S.MassRows[j][j]);
+    }
+    return {};
+  };
+  std::string What = StepFirst ? Evaluation() : State();
+  if (!What.empty()) return What;
+  // After a failed step the state and accelerations hold the step's own
+  // correction: named only when inputs too large for the results explain it.
+  if (StepFirst && !HugeRunInputsKnown()) return {};
+  What = StepFirst ? State() : Evaluation();
+  if (!What.empty()) return What;
+  for (int32_t s = 1; s <= SubsystemCount; ++s) {
+    const TSimSubsystem& S = *SimSubsystems[size_t(s)];
+    for (size_t j = 0; j < S.Accelerations.size(); ++j)
+      if (Bad(S.Accelerations[j]))
+        return Named(EntryName(TextAccelerationValue, j, s), S.Accelerations[j]);
+  }
+  return {};
+}
+
+}  // namespace
 
 void FillReactionValues(std::vector<double>& Values) {
   std::fill(Values.begin(), Values.end(), 0.0);
@@ -176,7 +291,15 @@ void BuildSimRun(TSimRun& R) {
     }
   };
   R.Model.ComputeEnergy = [] { return ComputeEnergy(); };
-  R.Model.StopRequested = [] { return ServerStopRequested && BatchMode != 0; };
+  R.Model.CheckInputs = [] { return CheckRunInputs(); };
+  R.Model.CheckOutputs = [](bool Recorded, bool StepFailed) {
+    return CheckRunValues(Recorded, StepFailed);
+  };
+  // A program asked to end (SIGTERM, SIGINT) ends the run as an interrupt
+  // does: after the step, with whole frames and its files closed.
+  R.Model.StopRequested = [] {
+    return (ServerStopRequested && BatchMode != 0) || StopSignalReceived() != 0;
+  };
   ResetConstraintReports();
   // Block 3: the reaction force and the moment at the first point of every
   // cut joint, in the first of the joint's constraint slots.
@@ -194,6 +317,11 @@ bool ServerStopRequested = false;
 
 int32_t RunOpenModel(int32_t Mode) {
   ServerStopRequested = false;
+  // A program asked to end starts no further run.
+  if (const int Signal = StopSignalReceived(); Signal != 0) {
+    ReportError(RunCodeStopSignal, StopSignalName(Signal), ErrorKind::Error);
+    return RunCodeStopSignal;
+  }
   // The observers come first: what they record may need the joint
   // reactions, which the run takes over when it is built.
   if (!RunStart(Mode, false)) return RunCodeStopped;
@@ -203,6 +331,12 @@ int32_t RunOpenModel(int32_t Mode) {
   int32_t code = RunIntegration(run.Model, Mode);
   const int32_t observed = RunEnd(code);
   if (code == 0) code = observed;
+  // Its recording is whole, but the run did not reach its end: not a
+  // success.
+  if (const int Signal = StopSignalReceived(); Signal != 0 && code == 0) {
+    ReportError(RunCodeStopSignal, StopSignalName(Signal), ErrorKind::Error);
+    code = RunCodeStopSignal;
+  }
   if (NewtonConstraintFailed) {
     // The direct method met constraint rows it could not solve: the next
     // runs use the null-space method, which lets redundant rows drop out.

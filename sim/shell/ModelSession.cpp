@@ -21,6 +21,7 @@
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ParFile.h"
+#include "sim/solvers/RunCodes.h"
 #include "sim/solvers/XvFile.h"
 
 namespace fs = std::filesystem;
@@ -94,8 +95,15 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
   };
 
   const fs::path par = InFolder(ModelFolder, Files.Parameters, "last.par");
-  if (present(par) && MainObject.Model() && ReadParameterFile(par, *MainObject.Model()) != 0)
-    refuse(par);
+  if (present(par) && MainObject.Model()) {
+    // A value that is not a finite number was reported with its line by the
+    // reader; another failure is the file's.
+    const int32_t code = ReadParameterFile(par, *MainObject.Model());
+    if (code == RunCodeNotFinite)
+      unreadable = true;
+    else if (code != 0)
+      refuse(par);
+  }
   if (unreadable) return false;
   auto notAvailable = [](const char* Switch) {
     AddLogLine(FormatText(LoadString(TextSwitchNotAvailableModelSession), {Switch}));

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
 #include "elementbase/BasicElement.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "platform/Paths.h"
@@ -23,12 +25,34 @@ std::string Lower(std::string S) {
   return S;
 }
 
-bool ParseNumber(const std::string& Text, double& X) {
+constexpr int32_t TextIdentifierValue = 90986;
+
+// A value text: 0 no number (the value is ignored), 1 a finite number in X,
+// 2 a number that is not finite ("nan", "inf", beyond the range of a
+// double), which no identifier takes.
+int32_t ParseNumber(const std::string& Text, double& X) {
   const std::string t = TrimText(Text);
-  if (t.empty()) return false;
+  if (t.empty()) return 0;
   const char* b = t.data() + (t[0] == '+' ? 1 : 0);
-  const auto r = std::from_chars(b, t.data() + t.size(), X);
-  return r.ec == std::errc() && r.ptr == t.data() + t.size();
+  const char* e = t.data() + t.size();
+  const auto r = std::from_chars(b, e, X);
+  if (r.ptr != e) return 0;
+  if (r.ec == std::errc()) return std::isfinite(X) ? 1 : 2;
+  if (r.ec != std::errc::result_out_of_range) return 0;
+  // Out of range: above it unless the exponent is negative (a value too
+  // small for a double, which stays ignored).
+  const size_t p = t.find_first_of("eE");
+  if (p != std::string::npos && p + 1 < t.size() && t[p + 1] == '-') return 0;
+  X = t[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+  return 2;
+}
+
+// Sets a numeric identifier from a file and notes where a value too large
+// for the results of a run came from.
+void SetFromFile(TIdentifier& Id, double X, const std::filesystem::path& Path,
+                 const std::string& Full) {
+  Id.SetValue(X);
+  NoteRunInput(Path.string(), FormatText(LoadString(TextIdentifierValue), {Full}), X);
 }
 
 // The identifiers of every level with their full names relative to Model.
@@ -71,6 +95,22 @@ TVXSimpleObject* Target(TVXSimpleObject& Model, const std::string& Path) {
 
 TIdentifier* FindIdentifier(TVXSimpleObject* T, const std::string& Name) {
   return T && T->Identifiers ? T->Identifiers->FindByName(Name) : nullptr;
+}
+
+// The first line of a file that would set a numeric identifier to a value
+// that is not a finite number, as "path: name = value"; empty when none.
+// Such a file is refused whole, before anything is set.
+template <class TFind>
+std::string FirstNotFinite(const std::filesystem::path& Path, const std::vector<std::string>& Lines,
+                           const TFind& Find) {
+  for (const std::string& line : Lines) {
+    TParLine L;
+    double x;
+    if (!ParseLine(line, L) || ParseNumber(L.Value, x) != 2) continue;
+    const TIdentifier* id = Find(L);
+    if (id && id->IsNumber) return Path.string() + ": " + L.Full + " = " + L.Value;
+  }
+  return {};
 }
 
 // Reads the lines after the first; false with the code on a failure.
@@ -122,15 +162,26 @@ int32_t ReadParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Mo
   std::vector<std::string> lines;
   int32_t code = 0;
   if (!ReadLines(Path, lines, code)) return code;
+  auto skipped = [&](const TParLine& L) {
+    if (!Filter) return false;
+    const auto it = Filter->find(Lower(L.Full));
+    return it != Filter->end() && !it->second;
+  };
+  if (const std::string bad = FirstNotFinite(Path, lines,
+                                             [&](const TParLine& L) -> TIdentifier* {
+                                               if (skipped(L)) return nullptr;
+                                               return FindIdentifier(Target(Model, L.Path), L.Name);
+                                             });
+      !bad.empty()) {
+    ReportError(RunCodeNotFinite, bad, ErrorKind::Error);
+    return RunCodeNotFinite;
+  }
   for (const std::string& line : lines) {
     TParLine L;
     if (!ParseLine(line, L)) continue;
     TVXSimpleObject* target = Target(Model, L.Path);
     if (!target) continue;
-    if (Filter) {
-      const auto it = Filter->find(Lower(L.Full));
-      if (it != Filter->end() && !it->second) continue;
-    }
+    if (skipped(L)) continue;
     TIdentifier* id = FindIdentifier(target, L.Name);
     if (L.Name.size() > 2 && Lower(L.Name.substr(0, 2)) == "go") {
       const bool set = target->SetBodyImageIndex(L.Name.substr(2), L.Value) != 0;
@@ -145,7 +196,7 @@ int32_t ReadParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Mo
     if (!id) continue;
     if (Accepted) Accepted->push_back(L.Full + " = " + L.Value);
     double x;
-    if (id->IsNumber && ParseNumber(L.Value, x)) id->SetValue(x);
+    if (id->IsNumber && ParseNumber(L.Value, x) == 1) SetFromFile(*id, x, Path, L.Full);
   }
   return 0;
 }
@@ -155,16 +206,26 @@ int32_t ReadParameterFileInto(TVXSimpleObject& Model, const std::filesystem::pat
   std::vector<std::string> lines;
   int32_t code = 0;
   if (!ReadLines(Path, lines, code)) return code;
+  auto taken = [&](const TParLine& L) {
+    if (!Filter) return true;
+    const auto it = Filter->find(Lower(L.Full));
+    return it != Filter->end() && it->second;
+  };
+  if (const std::string bad = FirstNotFinite(Path, lines,
+                                             [&](const TParLine& L) -> TIdentifier* {
+                                               if (!taken(L)) return nullptr;
+                                               return FindIdentifier(Target(Model, L.Path), L.Name);
+                                             });
+      !bad.empty()) {
+    ReportError(RunCodeNotFinite, bad, ErrorKind::Error);
+    return RunCodeNotFinite;
+  }
   for (const std::string& line : lines) {
     TParLine L;
-    if (!ParseLine(line, L)) continue;
-    if (Filter) {
-      const auto it = Filter->find(Lower(L.Full));
-      if (it == Filter->end() || !it->second) continue;
-    }
+    if (!ParseLine(line, L) || !taken(L)) continue;
     TIdentifier* id = FindIdentifier(Target(Model, L.Path), L.Name);
     double x;
-    if (id && id->IsNumber && ParseNumber(L.Value, x)) id->SetValue(x);
+    if (id && id->IsNumber && ParseNumber(L.Value, x) == 1) SetFromFile(*id, x, Path, L.Full);
   }
   return 0;
 }
@@ -184,7 +245,7 @@ int32_t CompareParameterFile(const std::filesystem::path& Path, TVXSimpleObject&
       continue;
     }
     double x;
-    if (id->IsNumber && ParseNumber(L.Value, x) && x != id->Value && Differences)
+    if (id->IsNumber && ParseNumber(L.Value, x) != 0 && x != id->Value && Differences)
       Differences->push_back(L.Full + " = " + L.Value + " (" + FormatG15(id->Value) + ")");
   }
   return 0;

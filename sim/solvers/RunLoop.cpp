@@ -28,6 +28,8 @@ constexpr int32_t TextMethodNotBuilt = 397;
 constexpr int32_t TextFinishConditionsIgnored = 386;
 constexpr int32_t RunCodeEndOfTime = 22;
 constexpr int32_t TextLinearNotPrepared = 90440;
+constexpr int32_t TextAtTime = 90987;
+constexpr int32_t TextFrameValue = 90988;
 
 bool ConstantStepMethod(int32_t Method) {
   return Method == MethodRungeKutta4 || Method == MethodGear2 || Method == MethodGear2Start;
@@ -41,10 +43,50 @@ void EvaluateRunLoop(TRunModel& M, int32_t k, bool Kinematics) {
   if (M.EvaluateTree) M.EvaluateTree(k, Kinematics);
 }
 
+// "at t = ... s: what".
+std::string AtTime(double t, const std::string& What) {
+  return FormatText(LoadString(TextAtTime), {RunValueText(t), What});
+}
+
+// The values of an output point are finite numbers, and those recorded
+// fit the results; otherwise the run ends with code 63 naming the first.
+bool OutputValuesFinite(TRunModel& M, TXvaRecording* Recording, double t) {
+  if (!M.CheckOutputs) return true;
+  const std::string What = M.CheckOutputs(Recording != nullptr && Recording->IsOpen(), false);
+  if (What.empty()) return true;
+  SetRunCodeNotFinite(AtTime(t, What));
+  return false;
+}
+
+// A step that failed on values that are no longer finite numbers, which
+// came from the model's forces or masses or from inputs too large for the
+// results, ends the run with code 63 instead, naming where such a value
+// first appears. A state that ran away under the integration alone keeps
+// the step's own code.
+void NameNotFiniteFailure(TRunModel& M) {
+  if (RunCode != RunCodeDiverged && RunCode != RunCodeStepTooSmall &&
+      RunCode != RunCodeSingularMatrix && RunCode != RunCodeConstraintErrors)
+    return;
+  if (!M.CheckOutputs) return;
+  const std::string What = M.CheckOutputs(false, true);
+  if (What.empty()) return;
+  ClearRunCode();
+  SetRunCodeNotFinite(AtTime(RunState.t, What));
+}
+
 void WriteFrame(TRunModel& M, TXvaRecording* Recording) {
   if (!Recording || !Recording->IsOpen() || !M.XvaFrame) return;
   std::vector<double> frame;
   M.XvaFrame(frame);
+  // A frame is written whole or not at all: a value that a single cannot
+  // hold ends the run before it.
+  for (size_t k = 0; k < frame.size(); ++k)
+    if (!RecordableNumber(frame[k])) {
+      SetRunCodeNotFinite(
+          AtTime(frame[0], FormatText(LoadString(TextFrameValue), {std::to_string(k + 1)}) + " = " +
+                               RunValueText(frame[k])));
+      return;
+    }
   if (!Recording->WriteXvaSingles(frame.data(), frame.size())) throw std::runtime_error("xva");
 }
 
@@ -172,7 +214,10 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
     }
     RunState.t = t;
     T->Time = t;
-    if (RunCode > 0) return;
+    if (RunCode > 0) {
+      NameNotFiniteFailure(M);
+      return;
+    }
   }
   // The point is output at t = 0 with the initial q and v; the trial step
   // leaves only its accelerations.
@@ -182,7 +227,9 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   GearStartPending = true;
   Send(M, 50);
   PublishProgress(M, 0);
+  if (!OutputValuesFinite(M, Mode != RunModeForceTest ? Recording : nullptr, 0)) return;
   if (M.OutputPoint) M.OutputPoint(0);
+  if (RunCode != 0) return;  // an output refused a value
   if (Mode != RunModeForceTest) WriteFrame(M, Recording);
 }
 
@@ -270,7 +317,10 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
           DispatchStep(M, T);
           T.Time = RunState.t;
           RunState.Order = ParkMethod(S.Method) ? ParkIteration : T.Order;
-          if (RunCode != 0) return;
+          if (RunCode != 0) {
+            NameNotFiniteFailure(M);
+            return;
+          }
           if (M.AfterTreeStep) M.AfterTreeStep(int32_t(k));
           if (Send(M, 140) == StopAnswer) SetRunCode(RunCodeStopped);
           if (RunCode != 0) return;
@@ -292,8 +342,11 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
       RunState.NextOutputTime = (std::round(outputTime / T0) + 1) * T0;
       RunState.t = M.Trees.empty() ? outputTime : M.Trees[0]->Time;
       PublishProgress(M, RunState.t);
+      if (!OutputValuesFinite(M, Recording, RunState.t)) return;
       if (M.OutputPoint) M.OutputPoint(RunState.t);
+      if (RunCode != 0) return;  // an output refused a value
       WriteFrame(M, Recording);
+      if (RunCode != 0) return;
       if (RunState.Interrupted) return;  // a pause in an unattended run
       if (keys && (KeyPressed() || RunState.KeySeen || RunState.Pause) &&
           !PauseHandling(false, pauseRequest(false)))
@@ -311,6 +364,20 @@ std::function<void(TRunModel& Model)> AttachFinishConditions;
 int32_t RunIntegration(TRunModel& M, int32_t Mode) {
   ClearRunCode();
   if (AttachFinishConditions && Mode != RunModeForceTest) AttachFinishConditions(M);
+  if (!M.FinishConditionsMismatch.empty()) {
+    // Such a condition would never end the run: nothing starts.
+    ReportError(RunCodeFinishMismatch, M.FinishConditionsMismatch, ErrorKind::Error);
+    return RunCodeFinishMismatch;
+  }
+  ClearNotFiniteDetail();
+  SetHugeRunInputs({});
+  if (M.CheckInputs)
+    if (const std::string What = M.CheckInputs(); !What.empty()) {
+      // A run from values that are no numbers computes nothing: refused
+      // before anything is written.
+      ReportError(RunCodeNotFinite, What, ErrorKind::Error);
+      return RunCodeNotFinite;
+    }
   RunRecording.Failed = false;
   SaveStateRow(1, M.States);
   TXvaRecording recording;
@@ -361,7 +428,8 @@ int32_t RunIntegration(TRunModel& M, int32_t Mode) {
   if (RunCode != 0) {
     const std::string name = RunCode == RunCodeMethodNotBuilt
                                  ? std::to_string(IntegrationSettings.Method)
-                                 : std::string();
+                             : RunCode == RunCodeNotFinite ? NotFiniteDetail()
+                                                           : std::string();
     ReportError(RunCode, name, ErrorKind::Error);
   }
   ClearRunCode();

@@ -30,6 +30,8 @@ constexpr int32_t RunModeForceTest = 2;  // only the output point at t = 0
 constexpr int32_t RunCodeConstraintErrors = 54;
 constexpr int32_t RunCodeAssemblyFailed = 55;
 constexpr int32_t RunCodeMethodNotBuilt = 57;  // a method without a step routine
+constexpr int32_t RunCodeStopSignal = 64;      // the program was asked to end (SIGTERM, SIGINT)
+constexpr int32_t RunCodeFinishMismatch = 65;  // a finish condition the model cannot meet
 constexpr int32_t RunCodeException = 999;
 constexpr int32_t RunCodeStopped = 1000;
 // The answer to message 140 that stops the run.
@@ -74,6 +76,23 @@ struct TRunModel {
   // progress by these instead of its end time.
   std::function<double()> FinishProgress;
   double FinishTimeLimit = 0;
+  // Why the finish conditions cannot be obeyed (a condition on a variable
+  // the model lacks): the run is refused with this message (code 65).
+  std::string FinishConditionsMismatch;
+  // The inputs of the run checked before anything starts (identifier
+  // values, the initial state): empty when each is a finite number, else
+  // the first that is not, named (the run is refused with code 63). Also
+  // publishes the inputs that the results cannot hold (SetHugeRunInputs).
+  std::function<std::string()> CheckInputs;
+  // The first value of the model now (state, forces, mass matrix,
+  // accelerations, in the order an evaluation makes them) that is not a
+  // finite number, or with Recorded also one that the recorded results
+  // cannot hold, named; empty when there is none. Asked at every output
+  // point, and after a step failed (StepFailed) to name where divergence
+  // began: then only when the forces or masses are no numbers or the run
+  // has inputs the results cannot hold (a state that ran away under the
+  // integration alone keeps the step's code).
+  std::function<std::string(bool Recorded, bool StepFailed)> CheckOutputs;
   // Polled after every tree step: true ends the run as an interrupt (a stop
   // request of a batch calculation).
   std::function<bool()> StopRequested;

@@ -2,14 +2,22 @@
 #include "sim/solvers/RunCodes.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "platform/Paths.h"
 #include "sim/errors/ErrorCodes.h"
 
-namespace {}  // namespace
+namespace {
+
+constexpr int32_t TextCoordinateValue = 90983;
+constexpr int32_t TextVelocityValue = 90984;
+
+}  // namespace
 
 std::string XvHeader(const TSubsystemStates& Subs) {
   int64_t n = 0;
@@ -18,7 +26,7 @@ std::string XvHeader(const TSubsystemStates& Subs) {
 }
 
 int32_t ReadXvFile(const std::filesystem::path& Path, const std::string& Header,
-                   const TSubsystemStates& Subs) {
+                   const TSubsystemStates& Subs, std::string* Where) {
   std::ifstream in(Path, std::ios::binary);
   if (!in.is_open()) return RunCodeOpenError;
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -39,6 +47,28 @@ int32_t ReadXvFile(const std::filesystem::path& Path, const std::string& Header,
       bytes.size() != need)
     return RunCodeOpenError;
   if (bytes.size() < need) return RunCodeReadError;
+  // Every value is a finite number before anything is taken; values beyond
+  // the range of the recorded results are noted for the run's report.
+  std::vector<std::pair<std::string, double>> huge;
+  size_t at = L;
+  for (size_t k = 0; k < Subs.size(); ++k) {
+    const size_t n = size_t(Subs[k].StateLength);
+    for (size_t j = 0; j < 2 * n; ++j, at += 8) {
+      double x;
+      std::memcpy(&x, bytes.data() + at, 8);
+      if (RecordableNumber(x)) continue;
+      const std::string what =
+          FormatText(LoadString(j < n ? TextCoordinateValue : TextVelocityValue),
+                     {std::to_string(j % n + 1), std::to_string(k + 1)});
+      if (std::isfinite(x)) {
+        huge.emplace_back(what, x);
+        continue;
+      }
+      if (Where) *Where = Path.string() + ": " + what + " = " + RunValueText(x);
+      return RunCodeNotFinite;
+    }
+  }
+  for (const auto& [what, x] : huge) NoteRunInput(Path.string(), what, x);
   size_t pos = L;
   for (const auto& s : Subs) {
     const size_t n = 8 * size_t(s.StateLength);
@@ -51,8 +81,10 @@ int32_t ReadXvFile(const std::filesystem::path& Path, const std::string& Header,
 
 int32_t LoadInitialConditionsFile(const std::filesystem::path& Path, bool Report,
                                   const TSubsystemStates& Subs) {
-  const int32_t code = ReadXvFile(Path, XvHeader(Subs), Subs);
-  if (code != 0 && Report) ReportError(code, Path.string(), ErrorKind::Error);
+  std::string where;
+  const int32_t code = ReadXvFile(Path, XvHeader(Subs), Subs, &where);
+  if (code != 0 && Report)
+    ReportError(code, code == RunCodeNotFinite ? where : Path.string(), ErrorKind::Error);
   return code;
 }
 

@@ -13,12 +13,14 @@
 std::string XvHeader(const TSubsystemStates& Subs);
 // Reads the file into the state arrays: 0; 40 when it cannot be opened or its
 // header (compared without letter case, and not followed by a further
-// digit) differs; 39 when it is shorter than the state. Nothing is changed
-// unless the whole state was read.
+// digit) differs; 39 when it is shorter than the state; 63 when a value is
+// not a finite number (Where then names the path, the value and its place).
+// Nothing is changed unless the whole state was read. Values too large for
+// the results of a run are noted for the run's report (NoteHugeRunInput).
 int32_t ReadXvFile(const std::filesystem::path& Path, const std::string& Header,
-                   const TSubsystemStates& Subs);
-// Reads Folder/Name; a failure is reported (with the full path) when Report
-// is set. Returns the code.
+                   const TSubsystemStates& Subs, std::string* Where = nullptr);
+// Reads Folder/Name; a failure is reported (with the full path, and for 63
+// the value and its place) when Report is set. Returns the code.
 int32_t LoadInitialConditions(const std::filesystem::path& Folder, const std::string& Name,
                               bool Report, const TSubsystemStates& Subs);
 int32_t LoadInitialConditionsFile(const std::filesystem::path& Path, bool Report,

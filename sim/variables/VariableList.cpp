@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -414,14 +416,25 @@ bool TVariableList::BeginRecording(bool Ask) {
   return false;
 }
 
-void TVariableList::WriteRecord(double Time) {
-  if (ListKind != lkRecording || IsEmpty() || ResultFile == nullptr) return;
+std::string TVariableList::WriteRecord(double Time) {
+  if (ListKind != lkRecording || IsEmpty() || ResultFile == nullptr) return {};
   Row.resize(static_cast<size_t>(Count()) + 1);
   Row[0] = static_cast<float>(Time);
   size_t K = 0;
-  ForEachInfo([&](TVariableInfo& I) { Row[++K] = static_cast<float>(GetVariableValue(I)); });
+  std::string Refused;
+  ForEachInfo([&](TVariableInfo& I) {
+    const double X = GetVariableValue(I);
+    Row[++K] = static_cast<float>(X);
+    if (Refused.empty() && !std::isfinite(Row[K])) {
+      char Text[40];
+      std::snprintf(Text, sizeof Text, "%.15g", X);
+      Refused = I.Name + " = " + Text;
+    }
+  });
+  if (!Refused.empty()) return Refused;
   if (std::fwrite(Row.data(), sizeof(float), Row.size(), ResultFile) != Row.size())
     throw EInOutError("The result rows of " + ResultName + " cannot be written");
+  return {};
 }
 
 void TVariableList::EndRecording() {

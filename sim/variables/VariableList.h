@@ -157,8 +157,11 @@ class TVariableList {
 
   // Recording: false when the run must not start.
   bool BeginRecording(bool Ask);
-  // Appends one row; a failed write raises EInOutError.
-  void WriteRecord(double Time);
+  // Appends one row; a failed write raises EInOutError. A row with a value
+  // that is not a finite number as a single is not written: the result then
+  // names the first such variable and its value ("name = value"), and is
+  // empty when the row was written.
+  std::string WriteRecord(double Time);
   // Closes the rows and makes the columns; a failed close raises EInOutError.
   void EndRecording();
   void CheckAll();

@@ -173,6 +173,30 @@ void UpdateVariableElementNames(TVariableInfo& V) {
     V.Body2Name = FullNameOf(ElementKind::Bodies, V.Bd2, V.ISubs2);
 }
 
+std::string VariableMismatch(TVariableInfo& V) {
+  // The kinds whose value is read from an element or a coordinate of
+  // subsystem Subs.
+  const bool OfSubsystem = V.Kind == 0 || V.Kind == 14 || VariableElementKind(V.Kind) >= 0;
+  const bool SubsystemLacking = OfSubsystem && !SubsystemValid(V.Subs);
+  if (!SubsystemLacking) {
+    const std::string Element = V.ElementName, BodyRef = V.BodyRefName, Body2 = V.Body2Name;
+    if (CheckVariableElements(V, true) == vcKeep) return {};
+    // A stored name that was not found is named as it stands.
+    for (const std::string* Name : {&Element, &BodyRef, &Body2}) {
+      int32_t Index = 0, Isubs = 0;
+      const int32_t Kind = Name == &Element ? VariableElementKind(V.Kind) : ElementKind::Bodies;
+      if (!Name->empty() && Kind >= 0 && !FindElement(Kind, *Name, Index, Isubs))
+        return FormatText(LoadString(23), {V.Name, *Name});
+    }
+  }
+  std::string Numbers = "subs=" + std::to_string(V.Subs) + "; ielem=" + std::to_string(V.IElem);
+  if (V.BdRef > 0)
+    Numbers += "; bdref=" + std::to_string(V.BdRef) + "; subref=" + std::to_string(V.SubRef);
+  if (V.Bd2 != 0)
+    Numbers += "; bd2=" + std::to_string(V.Bd2) + "; isubs2=" + std::to_string(V.ISubs2);
+  return FormatText(LoadString(23), {V.Name, Numbers});
+}
+
 void InstallVariableCheck() {
   SetVariableCheckHooks({CheckVariableElements, UpdateVariableElementNames});
 }

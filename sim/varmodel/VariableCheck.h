@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class TVariableInfo;
 
@@ -19,3 +20,11 @@ void InstallVariableCheck();
 // The check itself (what the installed hooks run).
 int32_t CheckVariableElements(TVariableInfo& Variable, bool Silent);
 void UpdateVariableElementNames(TVariableInfo& Variable);
+
+// The check of a variable that a run depends on (a finish condition), which
+// must observe something of the model: the silent check above, and for a
+// kind that observes an element or a coordinate of a subsystem a subsystem
+// number outside the model too. Empty when the variable fits; else the
+// message (language text 23) naming the variable and what the model lacks
+// (the stored name, or the numbers as the variable's text writes them).
+std::string VariableMismatch(TVariableInfo& Variable);

@@ -8,6 +8,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/solvers/RunCodes.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/variables/ResultLists.h"
@@ -21,6 +22,8 @@ bool RecordVariableResults = true;
 namespace {
 
 constexpr int32_t TextListNotLoaded = 456;
+constexpr int32_t TextAtTime = 90987;
+constexpr int32_t TextVariable = 90992;
 
 // The recording of the program-wide list during one run or replay.
 struct TRecording {
@@ -51,7 +54,11 @@ bool StartRecording(int32_t Mode, bool) {
 void WriteRow(double t) {
   if (!Recording.Active || Recording.WriteFailed || !ProgramVariableList) return;
   try {
-    ProgramVariableList->WriteRecord(t);
+    // A value that the results cannot hold ends the run before its row.
+    if (const std::string Refused = ProgramVariableList->WriteRecord(t); !Refused.empty())
+      SetRunCodeNotFinite(
+          FormatText(LoadString(TextAtTime),
+                     {RunValueText(t), FormatText(LoadString(TextVariable), {Refused})}));
   } catch (const EInOutError& E) {
     // The run stops at its next step with the failure as its code.
     Recording.WriteFailed = true;

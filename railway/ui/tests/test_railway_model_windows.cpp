@@ -19,8 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <regex>
 
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
 #include "model/PathCoordinate.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -168,6 +172,46 @@ TEST_F(ContactWindowRun, DummyWagonsAndFileForcesOfTheForm) {
   Form.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
   Form.ApplyDummyWagons();
   EXPECT_EQ(Wagons(), "");
+}
+
+// A force file whose sample is no finite number (also after its scaling by
+// 1000 to N) would push the body with it at every step: the form's file
+// edit leaves the row without samples and a box names the file, the sample
+// and its value; a large force that is a number loads.
+TEST_F(ContactWindowRun, ForceFilesThatAreNoFiniteNumbersAreRefused) {
+  TRWParForm Form(nullptr);
+  TFileForce* Front = RailFileForce(0);
+  ASSERT_NE(Front, nullptr);
+  const struct {
+    const char* Name;
+    float Value;
+    const char* Said;  // empty: the file loads
+  } Rows[] = {
+      {"nan", std::numeric_limits<float>::quiet_NaN(), "nan"},
+      {"-inf", -std::numeric_limits<float>::infinity(), "-inf"},
+      {"the largest single, infinite in N", std::numeric_limits<float>::max(), "3.40282347e+38"},
+      {"1e30 kN", 1e30f, ""},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const fs::path Frc = Folder / "fx.frc";
+    {
+      std::ofstream F(Frc, std::ios::binary);
+      const float V[3] = {1, R.Value, 3};
+      F.write(reinterpret_cast<const char*>(V), sizeof V);
+    }
+    MessageLog->clear();
+    Form.feFX1->setText(QString());
+    Form.feFX1->setText(QString::fromStdString(Frc.string()));
+    if (*R.Said == 0) {
+      EXPECT_TRUE(MessageLog->empty()) << MessageLog->front();
+      ASSERT_EQ(Front->Samples[0].size(), 3u);
+      EXPECT_EQ(Front->Samples[0][1], R.Value * 1000);
+      continue;
+    }
+    EXPECT_TRUE(Front->Samples[0].empty());
+    EXPECT_TRUE(LogHas(FormatText(LoadString(90993), {Frc.string(), "2", R.Said})));
+  }
 }
 
 // With the wheel-rail window open during a run, the contact moves its

@@ -10,12 +10,12 @@ namespace {
 class ErrorCodesTest : public LoggedBatchTest {};
 
 TEST_F(ErrorCodesTest, EveryCodeHasItsTextInTheLanguageFile) {
-  const int32_t Codes[] = {1,   4,   18,  19,  20,   22,   39,   40,   41,   43,  45,  46,  47,
-                           48,  53,  54,  55,  56,   57,   58,   59,   60,   61,  100, 101, 102,
-                           160, 161, 162, 163, 164,  165,  166,  167,  201,  202, 203, 204, 205,
-                           206, 501, 502, 503, 515,  516,  517,  518,  519,  520, 525, 530, 531,
-                           532, 533, 534, 999, 1000, 1001, 1002, 1003, 1004, 1005};
-  ASSERT_EQ(std::size(Codes), 62u);
+  const int32_t Codes[] = {1,   4,   18,  19,  20,  22,  39,  40,   41,   43,   45,   46,   47,
+                           48,  53,  54,  55,  56,  57,  58,  59,   60,   61,   63,   64,   65,
+                           100, 101, 102, 160, 161, 162, 163, 164,  165,  166,  167,  201,  202,
+                           203, 204, 205, 206, 501, 502, 503, 515,  516,  517,  518,  519,  520,
+                           525, 530, 531, 532, 533, 534, 999, 1000, 1001, 1002, 1003, 1004, 1005};
+  ASSERT_EQ(std::size(Codes), 65u);
   for (int32_t C : Codes) {
     EXPECT_TRUE(IsKnownErrorCode(C)) << C;
     EXPECT_FALSE(LoadString(ErrorTextNumber(C)).empty()) << C;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ShellTestSupport.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "platform/Process.h"
 
@@ -98,6 +99,58 @@ TEST_F(CommandLineTest, BothStartsHonourTheSwitchesOrFailWithTheReason) {
          const std::vector<float> T = CmdLineFrameTimes(F / "r.xva");
          ASSERT_FALSE(T.empty());
          // The first output point past 0.3 s is the last.
+         EXPECT_NEAR(T.back(), 0.31, 0.0051);
+       }},
+      {"a finish condition on a body the model lacks",
+       {"/Ebody99.fin", "/Vpend.var", "/Xr"},
+       [](const fs::path& F) {
+         std::ofstream(F / "body99.fin")
+             << "with finishcondition; enabled=true; opcode=0; value=1;\n"
+                "  with grvar; name=xb; comment=\"x of a body\"; subs=1; ielem=99;\n"
+                "  type=rellin; loctype=r_r; loctypeadv=0; bd2=0; isubs2=1; bdref=0; subref=1;\n"
+                "  component=x;\nwith end;\n";
+         fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                       F / "pend.var");
+       },
+       1,
+       [](const fs::path& F, const std::string& Out) {
+         // Refused before the run: nothing recorded, the variable and what
+         // the model lacks named.
+         EXPECT_FALSE(fs::exists(F / "r.xva"));
+         EXPECT_FALSE(fs::exists(F / "pend.igr"));
+         EXPECT_NE(Out.find(FormatText(LoadString(23), {"xb", "subs=1; ielem=99"})),
+                   std::string::npos)
+             << Out;
+       }},
+      {"a finish condition on a body of a name the model lacks",
+       {"/Enobody.fin", "/Xr"},
+       [](const fs::path& F) {
+         std::ofstream(F / "nobody.fin")
+             << "with finishcondition; enabled=true; opcode=2; value=-5;\n"
+                "  with grvar; name=zb; comment=\"z\"; elementname=nobody; subs=1; ielem=1;\n"
+                "  type=rellin; loctype=r_r; loctypeadv=0; bd2=0; isubs2=1; bdref=0; subref=1;\n"
+                "  component=z;\nwith end;\n";
+       },
+       1,
+       [](const fs::path& F, const std::string& Out) {
+         EXPECT_FALSE(fs::exists(F / "r.xva"));
+         EXPECT_NE(Out.find(FormatText(LoadString(23), {"zb", "nobody"})), std::string::npos)
+             << Out;
+       }},
+      {"a condition that is never met runs to the time condition beside it",
+       {"/Enever.fin", "/Xr"},
+       [](const fs::path& F) {
+         std::ofstream(F / "never.fin")
+             << "with finishcondition; enabled=true; opcode=0; value=1e9;\n"
+                "  with grvar; name=xb; comment=\"x of the bob\"; subs=1; ielem=1;\n"
+                "  type=rellin; loctype=r_r; loctypeadv=0; bd2=0; isubs2=1; bdref=0; subref=1;\n"
+                "  component=x;\n"
+                "with finishcondition; enabled=true; opcode=0; value=0.3;\nwith end;\n";
+       },
+       0,
+       [](const fs::path& F, const std::string&) {
+         const std::vector<float> T = CmdLineFrameTimes(F / "r.xva");
+         ASSERT_FALSE(T.empty());
          EXPECT_NEAR(T.back(), 0.31, 0.0051);
        }},
       {"an initial state with a wrong header",

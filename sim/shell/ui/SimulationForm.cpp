@@ -5,8 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
+#include "platform/StopSignals.h"
 #include "platform/ui/MdiWindowMenu.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
@@ -122,6 +125,14 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
         if (SimulationForm) SimulationForm->miCloseClick();
       });
   };
+  // SIGTERM and SIGINT, heard through the pipe their handler writes into.
+  if (StopSignalPipe() >= 0) {
+    auto* N = new QSocketNotifier(StopSignalPipe(), QSocketNotifier::Read, this);
+    connect(N, &QSocketNotifier::activated, this, [this] {
+      DrainStopSignalPipe();
+      HandleStopSignal();
+    });
+  }
   resize(1024, 740);
   FormCreate();
   InstallSessionWindows(*this);
@@ -308,6 +319,38 @@ void TSimulationForm::RunBatch() {
   FRunActive = false;
   // The window closes after the one run, which ends the program.
   QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TSimulationForm::HandleStopSignal() {
+  if (StopSignalReceived() == 0 || FStopSignalHeard != 0) return;
+  FStopSignalHeard = QDateTime::currentMSecsSinceEpoch();
+  SetSilentMessageBoxes(true);
+  if (ExitCode == 0) ExitCode = 1;
+  auto* Timer = new QTimer(this);
+  connect(Timer, &QTimer::timeout, this, [this] { EndAfterStopSignal(); });
+  Timer->start(50);
+  EndAfterStopSignal();
+}
+
+void TSimulationForm::EndAfterStopSignal() {
+  if (FStopClosing) return;
+  // A box or dialog that still waits is answered as cancelled; the pause
+  // window as Interrupt.
+  if (PauseForm != nullptr) PauseForm->btnInterruptClick();
+  if (QWidget* Modal = QApplication::activeModalWidget(); Modal != nullptr && Modal != this)
+    Modal->close();
+  const bool Busy = FRunActive || RunFromRequest || RunState.Running || PauseForm != nullptr ||
+                    XvaReplaying || LinearAnalysisOpen || ServerRunActive;
+  if (!Busy) {
+    FStopClosing = true;
+    close();
+    QCoreApplication::exit(ExitCode);
+    return;
+  }
+  // Work that does not hear the request (a calculation of a project) ends
+  // with the program.
+  if (QDateTime::currentMSecsSinceEpoch() - FStopSignalHeard > 5000)
+    EndByStopSignal(StopSignalReceived());
 }
 
 bool TSimulationForm::FormClose() {

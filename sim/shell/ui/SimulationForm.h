@@ -210,6 +210,12 @@ class TSimulationForm : public QMainWindow {
   void HandleRunRequest(int32_t WParam);
   void HandleServerMessage(int32_t WParam, const std::string& LParam);
   void HandleServerStop();
+  // The program was asked to end (SIGTERM, SIGINT): no box waits for
+  // anyone any more, a pause window closes as Interrupt (a run under way
+  // ends after its step, as an interrupt), and once nothing runs the window
+  // closes, which ends the program; a program still busy after a few
+  // seconds ends at once.
+  void HandleStopSignal();
   // The identifier macros of the open model (its first subsystem's): the
   // macro form is shown by Exec (the modal dialog; tests answer it); on OK
   // the macros are replaced and written to the model folder's macros file.
@@ -263,6 +269,12 @@ class TSimulationForm : public QMainWindow {
   // The last restore of a working state read every file it was given.
   bool FRestored = true;
   bool FDestroyed = false;
+  // The end of the program asked by a signal: the wall clock (ms since the
+  // epoch) at which it was heard, 0 before.
+  int64_t FStopSignalHeard = 0;
+  bool FStopClosing = false;
+  // Closes the window once nothing runs (HandleStopSignal's timer).
+  void EndAfterStopSignal();
 };
 
 // The program-wide main window; nullptr while none exists.

@@ -8,7 +8,10 @@
 #include <iterator>
 
 #include "SolverTestSupport.h"
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
 #include "model/Joints.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
@@ -102,6 +105,43 @@ TEST_F(ParFileTest, ReaderLineRules) {
   EXPECT_EQ(E->Expression, "2*x");
   EXPECT_EQ(accepted, std::vector<std::string>{"e = 5"});
   EXPECT_EQ(ReadParameterFile(Dir / "missing.par", Model), 40);
+}
+
+// A value that reads as a number that is not finite (NaN, an infinity, one
+// beyond a double) refuses the whole file, through both readers: nothing is
+// set, and the reader reports code 63 with the path, the name and the value.
+// Text that is no number at all, and a value too small for a double, stay
+// ignored as before, and an expression identifier keeps its expression.
+TEST_F(ParFileTest, ValuesThatAreNoFiniteNumbersRefuseTheFile) {
+  const struct {
+    const char* Value;
+    int32_t Code;
+  } Cases[] = {{"nan", 63},    {"inf", 63}, {"-Infinity", 63}, {"1e400", 63},
+               {"-1e999", 63}, {"abc", 0},  {"1e-400", 0},     {"1e300", 0}};
+  for (const bool Into : {false, true})
+    for (const auto& C : Cases) {
+      SCOPED_TRACE(std::string(C.Value) + (Into ? " (into)" : ""));
+      X->SetValue(2);
+      R->SetValue(0.4);
+      MessageLog->clear();
+      const auto P = Write(std::string("par\r\naxle.r = 7\r\nx = ") + C.Value + "\r\ne = nan\r\n");
+      const TParFilter All{{"x", true}, {"axle.r", true}, {"e", true}};
+      EXPECT_EQ(Into ? ReadParameterFileInto(Model, P, &All) : ReadParameterFile(P, Model), C.Code);
+      if (C.Code == 0) {
+        EXPECT_EQ(R->Value, 7);
+        EXPECT_EQ(X->Value, std::string(C.Value) == "1e300" ? 1e300 : 2);
+        EXPECT_TRUE(MessageLog->empty());
+        continue;
+      }
+      EXPECT_EQ(R->Value, 0.4);  // the line before is not taken either
+      EXPECT_EQ(X->Value, 2);
+      ASSERT_EQ(MessageLog->size(), 1u);
+      EXPECT_NE(MessageLog->front().find(
+                    FormatText(LoadString(90980), {P.string() + ": x = " + C.Value})),
+                std::string::npos)
+          << MessageLog->front();
+    }
+  EXPECT_EQ(E->Expression, "2*x");
 }
 
 TEST_F(ParFileTest, FiltersOfTheTwoReaders) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "SolverTestSupport.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/solvers/Energy.h"
 #include "sim/solvers/XvFile.h"
@@ -71,18 +73,30 @@ TEST_F(RunFilesTest, DamagedXvFilesChangeNothing) {
   TTwoSubsystems a;
   ASSERT_EQ(SaveInitialConditions(Dir, "s.xv", a.States()), 0);
   const std::string good = ReadAll(Dir / "s.xv");
+  // The file with the double at offset At replaced.
+  auto With = [&good](size_t At, double X) {
+    std::string B = good;
+    std::memcpy(B.data() + At, &X, 8);
+    return B;
+  };
   struct TCase {
     const char* What;
     std::string Bytes;
     int32_t Code;
+    std::string Said;  // besides the path
   } Cases[] = {
-      {"header in capitals", "XV5" + good.substr(3), 0},
-      {"longer file", good + "tail", 0},
-      {"another state size", "xv6" + good.substr(3), 40},
-      {"a further digit", "xv50" + good.substr(3), 40},
-      {"cut after the header", good.substr(0, 3 + 30), 39},
-      {"header only", "xv5", 39},
-      {"empty", "", 40},
+      {"header in capitals", "XV5" + good.substr(3), 0, ""},
+      {"longer file", good + "tail", 0, ""},
+      {"another state size", "xv6" + good.substr(3), 40, ""},
+      {"a further digit", "xv50" + good.substr(3), 40, ""},
+      {"cut after the header", good.substr(0, 3 + 30), 39, ""},
+      {"header only", "xv5", 39, ""},
+      {"empty", "", 40, ""},
+      // Values that are no finite numbers: the place and the value named.
+      {"a velocity that is no number", With(3 + 48 + 16 + 8, std::nan("")), 63,
+       FormatText(LoadString(90984), {"2", "2"}) + " = nan"},
+      {"an infinite coordinate", With(3 + 8, -HUGE_VAL), 63,
+       FormatText(LoadString(90983), {"2", "1"}) + " = -inf"},
   };
   for (const auto& C : Cases) {
     WriteAll(Dir / "d.xv", C.Bytes);
@@ -97,9 +111,16 @@ TEST_F(RunFilesTest, DamagedXvFilesChangeNothing) {
       for (auto* v : {&b.q1, &b.v1, &b.q2, &b.v2})
         for (double x : *v) EXPECT_EQ(x, 42.0) << C.What;
       ASSERT_EQ(MessageLog->size(), 1u) << C.What;
-      EXPECT_NE(Log().find((Dir / "d.xv").string()), std::string::npos) << C.What;
+      EXPECT_NE(Log().find((Dir / "d.xv").string() + (C.Said.empty() ? "" : ": " + C.Said)),
+                std::string::npos)
+          << C.What << ": " << Log();
     }
   }
+  // A value too large for the results is a number: it reads.
+  WriteAll(Dir / "d.xv", With(3 + 8, 1e300));
+  TTwoSubsystems h;
+  ASSERT_EQ(LoadInitialConditionsFile(Dir / "d.xv", true, h.States()), 0);
+  EXPECT_EQ(h.q1[1], 1e300);
   EXPECT_EQ(LoadInitialConditionsFile(Dir / "missing.xv", false, a.States()), 40);
 
   // A state whose first byte reads as a digit (0.3 is 33 33 … 3F) is data,

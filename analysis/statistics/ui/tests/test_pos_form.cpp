@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "analysis/statistics/UsmFile.h"
@@ -235,4 +236,46 @@ TEST_F(POSForm, HostileCountsEndAtOnce) {
         EXPECT_TRUE(F.Parameters.empty());
       }
     }
+}
+
+// A sample, a step or a start that is no finite number would reach every
+// statistic and graph of the signal: the file is refused with a box naming
+// the file, the parameter and the value, and the window keeps what it
+// showed; the largest single is a number and reads.
+TEST_F(POSForm, ValuesThatAreNoFiniteNumbersAreRefused) {
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  const float Inf = std::numeric_limits<float>::infinity();
+  const float Max = std::numeric_limits<float>::max();
+  const struct {
+    const char* Name;
+    std::function<void(TParam&)> Spoil;
+    const char* Value;  // as the box shows it; empty: the file reads
+  } Rows[] = {
+      {"sample nan", [&](TParam& P) { P.Samples[1] = NaN; }, "nan"},
+      {"sample -inf", [&](TParam& P) { P.Samples[0] = -Inf; }, "-inf"},
+      {"step inf", [&](TParam& P) { P.Step = Inf; }, "inf"},
+      {"start nan", [&](TParam& P) { P.T0 = NaN; }, "nan"},
+      {"sample of the largest single", [&](TParam& P) { P.Samples[1] = Max; }, ""},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    TPOSForm F;
+    F.LoadFile(Write("good.usm", UsmBytes("good", Two())));
+    ASSERT_EQ(F.Parameters.size(), 2u);
+    auto Ps = Two();
+    R.Spoil(Ps[1]);
+    const std::string P = Write("spoilt.usm", UsmBytes("spoilt", Ps));
+    F.LoadFile(P);
+    const auto Boxes = TakeSilentMessages();
+    if (*R.Value == 0) {
+      EXPECT_TRUE(Boxes.empty());
+      EXPECT_EQ(F.Title, "spoilt");
+      continue;
+    }
+    ASSERT_EQ(Boxes.size(), 1u);
+    for (const std::string& S : {P, std::string("ABCDEFGHIJKL"), "(" + std::string(R.Value) + ")"})
+      EXPECT_NE(Boxes[0].Text.find(S), std::string::npos) << S << ": " << Boxes[0].Text;
+    EXPECT_EQ(F.Title, "good");
+    EXPECT_EQ(F.Parameters.size(), 2u);
+  }
 }

@@ -1,0 +1,408 @@
+// How runs end, seen as a script or a service manager sees vxsimul: a run
+// that SIGTERM or SIGINT asks to end stops as an interrupt does (whole
+// frames, files under their own names that vxexport replays) and the
+// program ends by the signal; inputs whose numbers are no finite numbers
+// fail the run naming the file and the value, and never leave a result
+// that is not a number.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
+#include "platform/Process.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+std::string Bin(const char* Program) {
+  return (fs::path(VX_BUILD_ROOT) / "bin" / Program).string();
+}
+
+// A program started in the background, its output and errors into a file.
+pid_t StartInBackground(const std::string& Program, const std::vector<std::string>& Args,
+                        const fs::path& Output) {
+  posix_spawn_file_actions_t A;
+  posix_spawn_file_actions_init(&A);
+  posix_spawn_file_actions_addopen(&A, 1, Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&A, 1, 2);
+  std::vector<std::string> Words{Program};
+  Words.insert(Words.end(), Args.begin(), Args.end());
+  std::vector<char*> Argv;
+  for (std::string& W : Words) Argv.push_back(W.data());
+  Argv.push_back(nullptr);
+  pid_t Pid = -1;
+  if (posix_spawn(&Pid, Program.c_str(), &A, nullptr, Argv.data(), environ) != 0) Pid = -1;
+  posix_spawn_file_actions_destroy(&A);
+  return Pid;
+}
+
+// Waits for the child up to Seconds; false (the child killed) when it does
+// not end.
+bool WaitFor(pid_t Pid, int& Status, double Seconds) {
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+  while (std::chrono::steady_clock::now() < Until) {
+    if (waitpid(Pid, &Status, WNOHANG) == Pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(Pid, SIGKILL);
+  waitpid(Pid, &Status, 0);
+  return false;
+}
+
+// The hidden files of unfinished writes in a folder (".name.tmp...").
+std::vector<std::string> Temporaries(const fs::path& Folder) {
+  std::vector<std::string> T;
+  for (const auto& E : fs::directory_iterator(Folder)) {
+    const std::string N = E.path().filename().string();
+    if (N.size() > 1 && N[0] == '.' && N.find(".tmp") != std::string::npos) T.push_back(N);
+  }
+  return T;
+}
+
+// The size of the hidden recording file a run writes into, 0 when none.
+uintmax_t RecordingUnderWay(const fs::path& Folder, const std::string& Name) {
+  for (const auto& E : fs::directory_iterator(Folder)) {
+    const std::string N = E.path().filename().string();
+    if (N.starts_with("." + Name + ".xva.tmp")) {
+      std::error_code Ec;
+      const uintmax_t S = fs::file_size(E.path(), Ec);
+      return Ec ? 0 : S;
+    }
+  }
+  return 0;
+}
+
+// The first value of a run's result files (recordings, result rows and
+// columns) that is not a finite number, as "file: value k"; empty when every
+// value is one.
+std::string NonFiniteResult(const fs::path& Folder) {
+  for (const auto& E : fs::directory_iterator(Folder)) {
+    const std::string Ext = E.path().extension().string();
+    if (Ext != ".xva" && Ext != ".sgr" && Ext != ".igr") continue;
+    std::ifstream In(E.path(), std::ios::binary);
+    const std::string B{std::istreambuf_iterator<char>(In), {}};
+    for (size_t p = Ext == ".xva" ? 4 : 0, k = 1; p + 4 <= B.size(); p += 4, ++k) {
+      float X;
+      std::memcpy(&X, B.data() + p, 4);
+      if (!std::isfinite(X)) return E.path().filename().string() + ": value " + std::to_string(k);
+    }
+  }
+  return {};
+}
+
+class RunEndingsTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    // The silent start shows its main window: no display is needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  // A copy of a generated example with a run configuration of its own and
+  // the example's other files.
+  fs::path Model(const std::string& Example, const std::string& Name,
+                 const std::string& Integration) {
+    const fs::path F = Temp.Path / Name;
+    fs::copy(GeneratedExample(Example), F, fs::copy_options::recursive);
+    for (const auto& E : fs::directory_iterator(fs::path(VX_SOURCE_ROOT) / "examples" / Example))
+      if (E.path().filename() != "input.dat" && E.path().filename() != "last.icf")
+        fs::copy_file(E.path(), F / E.path().filename(), fs::copy_options::overwrite_existing);
+    std::ofstream(F / "last.icf") << "icf\nwith integr;\n" << Integration << "\nwith end;\n";
+    return F;
+  }
+};
+
+// SIGTERM and SIGINT, to the batch run and to the silent start of the main
+// window: the run ends after its step as an interrupt does, its recording
+// and result columns hold whole frames and rows under their own names, no
+// hidden file is left, the program says why and ends by the signal, and
+// vxexport replays the recording.
+TEST_F(RunEndingsTest, StopSignalsEndTheRunAsAnInterrupt) {
+  const std::vector<std::vector<std::string>> Starts = {{"/B", "/S"}, {"/S"}};
+  int n = 0;
+  for (const int Signal : {SIGTERM, SIGINT})
+    for (const auto& Start : Starts) {
+      const std::string Name = Signal == SIGTERM ? "SIGTERM" : "SIGINT";
+      SCOPED_TRACE(Name + (Start.size() == 2 ? " (/B /S)" : " (/S)"));
+      const fs::path F = Model("pendulum", "s" + std::to_string(n++),
+                               "tout = 100000; step = 0.01; error = 1e-6; method = bdf;");
+      std::vector<std::string> Args{F.string()};
+      Args.insert(Args.end(), Start.begin(), Start.end());
+      for (const char* A : {"/Vpend.var", "/Xr"}) Args.push_back(A);
+      const fs::path Out = Temp.Path / (F.filename().string() + ".out");
+      const pid_t Pid = StartInBackground(Bin("vxsimul"), Args, Out);
+      ASSERT_GT(Pid, 0);
+      // Under way: at least 20 frames of 16 bytes recorded.
+      const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (RecordingUnderWay(F, "r") < 4 + 20 * 16 && std::chrono::steady_clock::now() < Until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ASSERT_GE(RecordingUnderWay(F, "r"), 4u + 20 * 16) << ReadAll(Out);
+      kill(Pid, Signal);
+      int Status = 0;
+      ASSERT_TRUE(WaitFor(Pid, Status, 60)) << "the run went on after " << Name;
+      const std::string Output = ReadAll(Out);
+      EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == Signal) << Status << Output;
+      EXPECT_NE(Output.find(FormatText(LoadString(90981), {Name})), std::string::npos) << Output;
+
+      EXPECT_TRUE(Temporaries(F).empty()) << Temporaries(F).front();
+      std::ifstream In(F / "r.xva", std::ios::binary);
+      const std::string X{std::istreambuf_iterator<char>(In), {}};
+      ASSERT_GT(X.size(), 4u + 20 * 16);
+      ASSERT_EQ((X.size() - 4) % 16, 0u) << "a frame cut short";
+      const size_t Frames = (X.size() - 4) / 16;
+      // Frame k at the first step at or past output time k x 0.01 s.
+      for (size_t k = 0; k < Frames; ++k) {
+        float T;
+        std::memcpy(&T, X.data() + 4 + 16 * k, 4);
+        ASSERT_GE(T, 0.01 * double(k) - 1e-6) << k;
+        ASSERT_LT(T, 0.01 * double(k + 1)) << k;
+      }
+      EXPECT_TRUE(fs::exists(F / "r.xvp"));
+      // The result columns: time and four variables, a row per frame.
+      EXPECT_EQ(fs::file_size(F / "pend.sgr"), Frames * 5 * 4);
+      EXPECT_EQ(NonFiniteResult(F), "");
+
+      // vxexport draws with OpenGL on the X server; under the sanitizers its
+      // GL stack keeps allocations without symbols until exit, so its leak
+      // check is left to the in-process tests of the same windows.
+      if (!std::getenv("DISPLAY")) continue;
+      const char* Asan = std::getenv("ASAN_OPTIONS");
+      const std::string OldAsan = Asan ? Asan : "";
+      setenv("ASAN_OPTIONS", (OldAsan + (OldAsan.empty() ? "" : ":") + "detect_leaks=0").c_str(),
+             1);
+      unsetenv("QT_QPA_PLATFORM");
+      const TProcessResult R = RunAndCapture(
+          Bin("vxexport"),
+          {F.string(), "/A" + (F / "r.xva").string(), "/V" + (F / "r.gif").string()}, {}, 300000);
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      if (Asan)
+        setenv("ASAN_OPTIONS", OldAsan.c_str(), 1);
+      else
+        unsetenv("ASAN_OPTIONS");
+      EXPECT_TRUE(R.Ok()) << R.Output;
+      EXPECT_NE(R.Output.find(" frames of 640 x 480"), std::string::npos) << R.Output;
+    }
+}
+
+// An interactive main window that SIGTERM reaches between runs closes as its
+// close command does, saving the model's working state, and the program
+// ends by the signal.
+TEST_F(RunEndingsTest, AStopSignalClosesTheMainWindowAsItsCloseDoes) {
+  const fs::path F = Model("pendulum", "w", "tout = 1; step = 0.01; error = 1e-6; method = bdf;");
+  const fs::path Out = Temp.Path / "w.out";
+  const pid_t Pid = StartInBackground(Bin("vxsimul"), {F.string()}, Out);
+  ASSERT_GT(Pid, 0);
+  // The model is open once its initial state is written.
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!fs::exists(F / "input.xv") && std::chrono::steady_clock::now() < Until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(F / "input.xv")) << ReadAll(Out);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_FALSE(fs::exists(F / "last.xv"));
+  kill(Pid, SIGTERM);
+  int Status = 0;
+  ASSERT_TRUE(WaitFor(Pid, Status, 60)) << "the window stayed after SIGTERM";
+  EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGTERM) << Status << ReadAll(Out);
+  EXPECT_TRUE(fs::exists(F / "last.xv"));
+  EXPECT_TRUE(fs::exists(F / "last.par"));
+  EXPECT_TRUE(Temporaries(F).empty());
+}
+
+// The initial-condition file of a model of one coordinate.
+void WriteXv(const fs::path& File, double Q, double V) {
+  std::ofstream Out(File, std::ios::binary);
+  Out << "xv1";
+  Out.write(reinterpret_cast<const char*>(&Q), 8);
+  Out.write(reinterpret_cast<const char*>(&V), 8);
+}
+
+// A file of 4-byte floats: Count copies of Fill with Value at Index.
+void WriteFloats(const fs::path& File, size_t Count, float Fill, size_t Index, float Value) {
+  std::vector<float> V(Count, Fill);
+  V[Index] = Value;
+  std::ofstream(File, std::ios::binary)
+      .write(reinterpret_cast<const char*>(V.data()), std::streamsize(4 * V.size()));
+}
+
+// Replaces the first match of Pattern in File.
+void Edit(const fs::path& File, const std::string& Pattern, const std::string& With) {
+  const std::string Text = ReadAll(File);
+  const std::string New =
+      std::regex_replace(Text, std::regex(Pattern), With, std::regex_constants::format_first_only);
+  ASSERT_NE(New, Text) << Pattern;
+  std::ofstream(File, std::ios::binary) << New;
+}
+
+// Every input a run reads numbers from, each with a value that is no number,
+// an infinite one and one too large for the results (1e300; the largest
+// single in files of singles): the run fails, saying why with the file and
+// the value, and leaves no result that is not a number; a huge value that
+// does no harm still runs.
+TEST_F(RunEndingsTest, InputsThatAreNoFiniteNumbersFailTheRunNamingTheirFile) {
+  const double Nan = std::numeric_limits<double>::quiet_NaN();
+  const double Inf = std::numeric_limits<double>::infinity();
+  const float FNan = std::numeric_limits<float>::quiet_NaN();
+  const float FInf = std::numeric_limits<float>::infinity();
+  struct TRow {
+    const char* Name;
+    const char* Example;  // pendulum or wheelset_curve
+    std::function<void(const fs::path&)> Prepare;
+    int ExitCode;
+    // Texts the output holds ("%F" stands for the model folder).
+    std::vector<std::string> Said;
+  };
+  const TRow Rows[] = {
+      // The initial state.
+      {".xv angle nan",
+       "pendulum",
+       [&](const fs::path& F) { WriteXv(F / "last.xv", Nan, 0); },
+       1,
+       {"%F/last.xv", "= nan"}},
+      {".xv velocity -inf",
+       "pendulum",
+       [&](const fs::path& F) { WriteXv(F / "last.xv", 0.5, -Inf); },
+       1,
+       {"%F/last.xv", "= -inf"}},
+      {".xv angle 1e300",
+       "pendulum",
+       [](const fs::path& F) { WriteXv(F / "last.xv", 1e300, 0); },
+       1,
+       {"%F/last.xv", "= 1e+300"}},
+      // Identifier values of a parameter file: the length squared in the
+      // mass matrix, and the mass, which only scales.
+      {".par l nan",
+       "pendulum",
+       [](const fs::path& F) { std::ofstream(F / "last.par") << "par\r\nl = nan\r\n"; },
+       1,
+       {"%F/last.par: l = nan"}},
+      {".par l inf",
+       "pendulum",
+       [](const fs::path& F) { std::ofstream(F / "last.par") << "par\r\nl = inf\r\n"; },
+       1,
+       {"%F/last.par: l = inf"}},
+      {".par l 1e400",
+       "pendulum",
+       [](const fs::path& F) { std::ofstream(F / "last.par") << "par\r\nl = 1e400\r\n"; },
+       1,
+       {"%F/last.par: l = 1e400"}},
+      {".par l 1e300",
+       "pendulum",
+       [](const fs::path& F) { std::ofstream(F / "last.par") << "par\r\nl = 1e300\r\n"; },
+       1,
+       {"l = 1e+300 (%F/last.par)"}},
+      {".par m 1e300 does no harm",
+       "pendulum",
+       [](const fs::path& F) { std::ofstream(F / "last.par") << "par\r\nm = 1e300\r\n"; },
+       0,
+       {}},
+      // Identifier values of the description.
+      {"input.dat l 1e400",
+       "pendulum",
+       [](const fs::path& F) { Edit(F / "input.dat", "cnst=\\(l, 1,", "cnst=(l, 1e400,"); },
+       1,
+       {"l = inf"}},
+      {"input.dat l 1e300*1e300",
+       "pendulum",
+       [](const fs::path& F) { Edit(F / "input.dat", "cnst=\\(l, 1,", "cnst=(l, 1e300*1e300,"); },
+       1,
+       {"l = inf"}},
+      {"input.dat l 1e300",
+       "pendulum",
+       [](const fs::path& F) { Edit(F / "input.dat", "cnst=\\(l, 1,", "cnst=(l, 1e300,"); },
+       1,
+       {"l = 1e+300"}},
+      // Track irregularities (singles).
+      {".way nan",
+       "wheelset_curve",
+       [&](const fs::path& F) { WriteFloats(F / "left_y.way", 4000, 0, 500, FNan); },
+       1,
+       {"%F/left_y.way", "501"}},
+      {".way inf",
+       "wheelset_curve",
+       [&](const fs::path& F) { WriteFloats(F / "left_z.way", 4000, 0, 500, FInf); },
+       1,
+       {"%F/left_z.way", "501"}},
+      // Above a metre in the fade-in: the question, answered No in batch.
+      {".way largest single",
+       "wheelset_curve",
+       [](const fs::path& F) { WriteFloats(F / "right_y.way", 4000, 0, 250, FLT_MAX); },
+       1,
+       {"%F/right_y.way"}},
+      // Wheel and rail profiles (text, millimetres).
+      {".wpf nan",
+       "wheelset_curve",
+       [](const fs::path& F) {
+         std::ofstream(F / "cone.wpf") << "-70\t3.5\tL\n0\tnan\tL\n70\t-3.5\tL\n";
+       },
+       1,
+       {"%F/cone.wpf"}},
+      {".wpf inf",
+       "wheelset_curve",
+       [](const fs::path& F) {
+         std::ofstream(F / "cone.wpf") << "-70\t3.5\tL\n0\tinf\tL\n70\t-3.5\tL\n";
+       },
+       1,
+       {"%F/cone.wpf"}},
+      {".wpf height 1e300",
+       "wheelset_curve",
+       [](const fs::path& F) {
+         std::ofstream(F / "cone.wpf") << "-70\t3.5\tL\n0\t1e300\tL\n70\t-3.5\tL\n";
+       },
+       1,
+       {"%F/cone.wpf"}},
+      {".rpf height 1e300",
+       "wheelset_curve",
+       [](const fs::path& F) { Edit(F / "head.rpf", "-2\tC", "1e300\tC"); },
+       1,
+       {"%F/head.rpf"}},
+  };
+  int n = 0;
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const bool Rail = std::string(R.Example) == "wheelset_curve";
+    const fs::path F = Model(R.Example, "f" + std::to_string(n++),
+                             Rail ? "tout = 0.02; step = 0.01; error = 1e-6; method = park;"
+                                  : "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;");
+    if (!Rail)
+      fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var", F / "pend.var",
+                    fs::copy_options::overwrite_existing);
+    R.Prepare(F);
+    std::vector<std::string> Args{F.string(), "/B", "/Xr"};
+    if (!Rail) Args.push_back("/Vpend.var");
+    const TProcessResult P = RunAndCapture(Bin("vxsimul"), Args, Temp.Path, 300000);
+    ASSERT_TRUE(P.Started && !P.TimedOut && !P.Crashed) << P.Error << P.Output;
+    EXPECT_EQ(P.ExitCode, R.ExitCode) << P.Output;
+    for (std::string S : R.Said) {
+      if (const size_t At = S.find("%F"); At != std::string::npos) S.replace(At, 2, F.string());
+      EXPECT_NE(P.Output.find(S), std::string::npos) << S << "\n" << P.Output;
+    }
+    EXPECT_EQ(NonFiniteResult(F), "");
+  }
+}
+
+}  // namespace
