@@ -308,8 +308,9 @@ void TGraphicReader::ReadStatement(std::string& S) {
     for (;;) {
       const size_t Close = Cur.find('}', Pos);
       if (Close != std::string::npos) {
+        // Nothing is added after the brace: a name holding braces reads
+        // back as written, not one blank longer at every reading.
         S.append(Cur, Pos, Close + 1 - Pos);
-        S += ' ';
         Pos = Close + 1;
         break;
       }
