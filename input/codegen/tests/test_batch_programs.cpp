@@ -152,7 +152,7 @@ pid_t StartInput(const std::vector<std::string>& Args) {
 }
 
 bool IsCompilerPart(const std::string& Name) {
-  for (const char* C : {"cc1plus", "as", "ld", "collect2", "g++", "c++"})
+  for (const char* C : {"cc1plus", "as", "ld", "collect2", "g++", "c++", "fpc", "ppcx64"})
     if (Name == C) return true;
   return false;
 }
@@ -284,25 +284,31 @@ TEST_F(BatchPrograms, FailedInputBatchSaysWhyOnStandardError) {
   EXPECT_EQ(R.Err, "");
 }
 
-// kill -9 of VxInput while g++ builds the library: nothing of the build's
-// processes outlives it by a second, whatever part of the build was
-// running; the next build succeeds and leaves no scratch of the killed one.
+// kill -9 of VxInput while g++ or fpc builds the library: nothing of the
+// build's processes outlives it by a second, whatever part of the build
+// was running; the next build succeeds and leaves no scratch of the killed
+// one.
 TEST_F(BatchPrograms, KilledBuildLeavesNoCompilerAndTheNextBuildCleansUp) {
   const fs::path Folder = T / "chain8";
   WriteAll(Folder / "input.dat", Example("chain8"));
   const std::string Log = (T / "log.txt").string();
-  for (const auto Delay : {0ms, 300ms, 900ms}) {
-    SCOPED_TRACE(Delay.count());
-    const pid_t Input = StartInput({Folder.string(), "/G", "/C", "/L1", "/F" + Log});
+  struct TKill {
+    std::string Language, Compiler;   // the switch, the compiler proper
+    std::chrono::milliseconds Delay;  // after the compiler appeared
+  };
+  for (const TKill& K : {TKill{"/L1", "cc1plus", 0ms}, TKill{"/L1", "cc1plus", 300ms},
+                         TKill{"/L1", "cc1plus", 900ms}, TKill{"/L0", "ppcx64", 0ms}}) {
+    SCOPED_TRACE(K.Language + " " + std::to_string(K.Delay.count()));
+    const pid_t Input = StartInput({Folder.string(), "/G", "/C", K.Language, "/F" + Log});
     ASSERT_GT(Input, 0);
     // Until the compiler runs.
     bool Compiling = false;
     for (int i = 0; i < 12000 && !Compiling; ++i) {
-      for (const auto& [Pid, P] : Below(Input)) Compiling = Compiling || P.Name == "cc1plus";
+      for (const auto& [Pid, P] : Below(Input)) Compiling = Compiling || P.Name == K.Compiler;
       if (!Compiling) std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(Compiling);
-    std::this_thread::sleep_for(Delay);
+    std::this_thread::sleep_for(K.Delay);
     const std::map<pid_t, TProc> Build = Below(Input);
     std::set<pid_t> Groups = {Input};
     bool SawCompiler = false;
