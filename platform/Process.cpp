@@ -333,8 +333,7 @@ TProcessResult RunTreeAndWait(const std::string& program, const std::vector<std:
     // Closing our end of the pipe makes the keeper end the tree and itself.
     QElapsedTimer clock;
     clock.start();
-    bool ended = false;
-    while (!ended) {
+    for (;;) {
       const pid_t w = waitpid(keeper, &status, WNOHANG);
       if (w == keeper || (w < 0 && errno != EINTR)) break;
       const bool stopped = stop && stop();
