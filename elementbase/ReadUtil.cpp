@@ -540,6 +540,10 @@ void WriteTextKey(TStrings& Lines, const std::string& Text, const std::string& K
   if (!Text.empty()) LastLine(Lines) += Key + "=" + Text + "; ";
 }
 
+void WriteTextKeyKeepEmpty(TStrings& Lines, const std::string& Text, const std::string& Key) {
+  LastLine(Lines) += Key + "=" + Text + "; ";
+}
+
 void WriteBoolKey(TStrings& Lines, bool Value, const std::string& Key) {
   LastLine(Lines) += Key + (Value ? "=True; " : "=False; ");
 }

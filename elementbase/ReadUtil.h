@@ -128,6 +128,9 @@ std::string FloatKeyText(double X);  // " 1.5", " 1.", " 1.E-3", "-5.E-1"
 void WriteFloatKey(TStrings& Lines, const std::string& Key, bool WriteZero, double X);
 void WriteIntKey(TStrings& Lines, int32_t N, const std::string& Key);
 void WriteTextKey(TStrings& Lines, const std::string& Text, const std::string& Key);
+// As WriteTextKey, and an empty Text as "Key=; ": for a text whose default
+// is not empty, which an omitted key would bring back on reading.
+void WriteTextKeyKeepEmpty(TStrings& Lines, const std::string& Text, const std::string& Key);
 void WriteBoolKey(TStrings& Lines, bool Value, const std::string& Key);
 void PrefixLines(TStrings& Lines, const std::string& Prefix, size_t From);
 std::string ReplaceChar(const std::string& S, char Old, char New);

@@ -147,11 +147,11 @@ void TCamForce::Save(TStrings& Lines) {
   WriteVectorKeys(Lines, E1, "e1x", "e1y", "e1z");
   WriteVectorKeys(Lines, E2, "e2x", "e2y", "e2z");
   Lines.emplace_back("    ");
-  WriteTextKey(Lines, RollerRadius, "rroller");
-  WriteTextKey(Lines, ffr, "ffr");
-  WriteTextKey(Lines, ffr0, "ffr0");
-  WriteTextKey(Lines, cstiff, "cstiff");
-  WriteTextKey(Lines, cdiss, "cdiss");
+  WriteTextKeyKeepEmpty(Lines, RollerRadius, "rroller");
+  WriteTextKeyKeepEmpty(Lines, ffr, "ffr");
+  WriteTextKeyKeepEmpty(Lines, ffr0, "ffr0");
+  WriteTextKeyKeepEmpty(Lines, cstiff, "cstiff");
+  WriteTextKeyKeepEmpty(Lines, cdiss, "cdiss");
   WriteFloatKey(Lines, "angle", false, Angle);
   WriteTextKey(Lines, BoolText(Unilateral), "unilateral");
   WriteTextKey(Lines, BoolText(GoFromBody), "gofrombody");
@@ -351,15 +351,15 @@ void TSpringFrc::Recalculate() {
 void TSpringFrc::Save(TStrings& Lines) {
   Lines.emplace_back("  ");
   WriteTextKey(Lines, SType == 0 ? "linear" : "nonlinear", "stype");
-  WriteTextKey(Lines, Radius, "Radius");
-  WriteTextKey(Lines, Height, "Height");
+  WriteTextKeyKeepEmpty(Lines, Radius, "Radius");
+  WriteTextKeyKeepEmpty(Lines, Height, "Height");
   WriteIntKey(Lines, IAxis, "iaxis");
   if (BarStiff) {
     WriteTextKey(Lines, "true", "barstiff");
-    WriteTextKey(Lines, E, "E");
-    WriteTextKey(Lines, Mu, "Mu");
-    WriteTextKey(Lines, Diameter, "diameter");
-    WriteTextKey(Lines, NumOfCoil, "NumOfCoil");
+    WriteTextKeyKeepEmpty(Lines, E, "E");
+    WriteTextKeyKeepEmpty(Lines, Mu, "Mu");
+    WriteTextKeyKeepEmpty(Lines, Diameter, "diameter");
+    WriteTextKeyKeepEmpty(Lines, NumOfCoil, "NumOfCoil");
   } else {
     WriteTextKey(Lines, cs, "cs");
     WriteTextKey(Lines, cphi, "cphi");

@@ -207,8 +207,8 @@ void TBasicContact::Save(TStrings& Lines) {
   NewLine(Lines);
   WriteTextKey(Lines, f, "f");
   WriteTextKey(Lines, f0, "f0");
-  WriteTextKey(Lines, cstiff, "cstiff");
-  WriteTextKey(Lines, cdiss, "cdiss");
+  WriteTextKeyKeepEmpty(Lines, cstiff, "cstiff");
+  WriteTextKeyKeepEmpty(Lines, cdiss, "cdiss");
 }
 
 void TBasicContact::ElAssign(const TBasicElement* Source, bool CopyNumber) {
@@ -351,10 +351,10 @@ void TContPlaneSphere::SetRadiusText(const std::string& Text) {
 void TContPlaneSphere::Save(TStrings& Lines) {
   TPlaneContact::Save(Lines);
   NewLine(Lines);
-  WriteTextKey(Lines, sx, "sx");
-  WriteTextKey(Lines, sy, "sy");
-  WriteTextKey(Lines, sz, "sz");
-  WriteTextKey(Lines, sr, "sr");
+  WriteTextKeyKeepEmpty(Lines, sx, "sx");
+  WriteTextKeyKeepEmpty(Lines, sy, "sy");
+  WriteTextKeyKeepEmpty(Lines, sz, "sz");
+  WriteTextKeyKeepEmpty(Lines, sr, "sr");
 }
 
 void TContPlaneSphere::ElAssign(const TBasicElement* Source, bool CopyNumber) {
@@ -422,10 +422,10 @@ bool TContPlaneCircle::ReadKey(const std::string& Key, const std::string& Value,
 void TContPlanePoint::Save(TStrings& Lines) {
   TPlaneContact::Save(Lines);
   if (!Unlimited) {
-    WriteTextKey(Lines, xmin, "xmin");
-    WriteTextKey(Lines, xmax, "xmax");
-    WriteTextKey(Lines, ymin, "ymin");
-    WriteTextKey(Lines, ymax, "ymax");
+    WriteTextKeyKeepEmpty(Lines, xmin, "xmin");
+    WriteTextKeyKeepEmpty(Lines, xmax, "xmax");
+    WriteTextKeyKeepEmpty(Lines, ymin, "ymin");
+    WriteTextKeyKeepEmpty(Lines, ymax, "ymax");
     WriteFloatKey(Lines, "limitangle", false, LimitAngle * 180 / M_PI);
   }
   if (!Unilateral) Lines.emplace_back("    unilateral=false;");
@@ -668,10 +668,10 @@ void TContZSphere::Save(TStrings& Lines) {
   TZContact::Save(Lines);
   WriteTextKey(Lines, cftype == 1 ? "large" : "small", "  cftype");
   NewLine(Lines);
-  WriteTextKey(Lines, zsx, "zsx");
-  WriteTextKey(Lines, zsy, "zsy");
-  WriteTextKey(Lines, zsz, "zsz");
-  WriteTextKey(Lines, zsr, "zsr");
+  WriteTextKeyKeepEmpty(Lines, zsx, "zsx");
+  WriteTextKeyKeepEmpty(Lines, zsy, "zsy");
+  WriteTextKeyKeepEmpty(Lines, zsz, "zsz");
+  WriteTextKeyKeepEmpty(Lines, zsr, "zsr");
 }
 
 void TContZSphere::ElAssign(const TBasicElement* Source, bool CopyNumber) {
@@ -771,15 +771,15 @@ void TContSphereSphere::SetRadius2Text(const std::string& Text) {
 void TContSphereSphere::Save(TStrings& Lines) {
   TBasicContact::Save(Lines);
   NewLine(Lines);
-  WriteTextKey(Lines, s1x, "s1x");
-  WriteTextKey(Lines, s1y, "s1y");
-  WriteTextKey(Lines, s1z, "s1z");
-  WriteTextKey(Lines, s1r, "s1r");
+  WriteTextKeyKeepEmpty(Lines, s1x, "s1x");
+  WriteTextKeyKeepEmpty(Lines, s1y, "s1y");
+  WriteTextKeyKeepEmpty(Lines, s1z, "s1z");
+  WriteTextKeyKeepEmpty(Lines, s1r, "s1r");
   NewLine(Lines);
-  WriteTextKey(Lines, s2x, "s2x");
-  WriteTextKey(Lines, s2y, "s2y");
-  WriteTextKey(Lines, s2z, "s2z");
-  WriteTextKey(Lines, s2r, "s2r");
+  WriteTextKeyKeepEmpty(Lines, s2x, "s2x");
+  WriteTextKeyKeepEmpty(Lines, s2y, "s2y");
+  WriteTextKeyKeepEmpty(Lines, s2z, "s2z");
+  WriteTextKeyKeepEmpty(Lines, s2r, "s2r");
 }
 
 void TContSphereSphere::ElAssign(const TBasicElement* Source, bool CopyNumber) {

@@ -58,8 +58,8 @@ void TBFrcLinear::Save(TStrings& Lines) {
   TBasicElement::Save(Lines);
   WriteTextKey(Lines, Argument ? "x" : "v", "argument");
   LawNewLine(Lines);
-  WriteTextKey(Lines, k, "k");
-  WriteTextKey(Lines, x0, "x0");
+  WriteTextKeyKeepEmpty(Lines, k, "k");
+  WriteTextKeyKeepEmpty(Lines, x0, "x0");
 }
 
 void TBFrcLinear::ElAssign(const TBasicElement* Source, bool CopyNumber) {
@@ -85,11 +85,11 @@ int32_t TBFrcLinear::ReplaceIdent(const std::string& OldName, const std::string&
 void TBFrcFriction::Save(TStrings& Lines) {
   TBasicElement::Save(Lines);
   LawNewLine(Lines);
-  WriteTextKey(Lines, n, "n");
-  WriteTextKey(Lines, ffr, "ffr");
-  WriteTextKey(Lines, ffr0, "ffr0");
-  WriteTextKey(Lines, c, "c");
-  WriteTextKey(Lines, d, "d");
+  WriteTextKeyKeepEmpty(Lines, n, "n");
+  WriteTextKeyKeepEmpty(Lines, ffr, "ffr");
+  WriteTextKeyKeepEmpty(Lines, ffr0, "ffr0");
+  WriteTextKeyKeepEmpty(Lines, c, "c");
+  WriteTextKeyKeepEmpty(Lines, d, "d");
 }
 
 void TBFrcFriction::ElAssign(const TBasicElement* Source, bool CopyNumber) {
@@ -132,7 +132,7 @@ TBFrcElastFriction2::TBFrcElastFriction2(TBasicElement* AOwner) : TBFrcElastFric
 
 void TBFrcElastFriction2::Save(TStrings& Lines) {
   TBFrcElastFriction::Save(Lines);
-  WriteTextKey(Lines, l0, "l0");
+  WriteTextKeyKeepEmpty(Lines, l0, "l0");
 }
 
 void TBFrcElastFriction2::ElAssign(const TBasicElement* Source, bool CopyNumber) {
@@ -150,10 +150,10 @@ int32_t TBFrcElastFriction2::ReplaceIdent(const std::string& OldName, const std:
 void TBElastPlast::Save(TStrings& Lines) {
   TBasicElement::Save(Lines);
   LawNewLine(Lines);
-  WriteTextKey(Lines, c, "c");
-  WriteTextKey(Lines, d, "d");
-  WriteTextKey(Lines, d2, "d2");
-  WriteTextKey(Lines, v1, "v1");
+  WriteTextKeyKeepEmpty(Lines, c, "c");
+  WriteTextKeyKeepEmpty(Lines, d, "d");
+  WriteTextKeyKeepEmpty(Lines, d2, "d2");
+  WriteTextKeyKeepEmpty(Lines, v1, "v1");
 }
 
 void TBElastPlast::ElAssign(const TBasicElement* Source, bool CopyNumber) {
@@ -274,10 +274,12 @@ std::string* TBFrcAutoCoplung::Param(const std::string& Key) {
 void TBFrcAutoCoplung::Save(TStrings& Lines) {
   LawNewLine(Lines);
   WriteIntKey(Lines, n, "n");
-  for (int32_t I = 0; I < 9; ++I) WriteTextKey(Lines, Params[size_t(I)], ParamKeys[size_t(I)]);
+  // Every parameter has a default: an emptied one is written as such.
+  for (int32_t I = 0; I < 9; ++I)
+    WriteTextKeyKeepEmpty(Lines, Params[size_t(I)], ParamKeys[size_t(I)]);
   LawNewLine(Lines);
   for (int32_t I = 9; I < ParamCount; ++I)
-    WriteTextKey(Lines, Params[size_t(I)], ParamKeys[size_t(I)]);
+    WriteTextKeyKeepEmpty(Lines, Params[size_t(I)], ParamKeys[size_t(I)]);
 }
 
 void TBFrcAutoCoplung::ElAssign(const TBasicElement* Source, bool CopyNumber) {

@@ -213,6 +213,10 @@ void TInpGraphicObject::RenumberReferences(int32_t Removed) {
 
 namespace {
 
+// "element %s (%s) of the graphic object %s: %s=%s asks for a mesh of more
+// than %s points".
+constexpr int32_t TextMeshTooLarge = 90013;
+
 // The statement reader of a graphic-object text and its state.
 class TGraphicReader : public TElementLineSource {
  public:
@@ -304,8 +308,9 @@ void TGraphicReader::ReadStatement(std::string& S) {
     for (;;) {
       const size_t Close = Cur.find('}', Pos);
       if (Close != std::string::npos) {
+        // Nothing is added after the brace: a name holding braces reads
+        // back as written, not one blank longer at every reading.
         S.append(Cur, Pos, Close + 1 - Pos);
-        S += ' ';
         Pos = Close + 1;
         break;
       }
@@ -410,6 +415,13 @@ void TGraphicReader::ReadKey(std::string Key, const std::string& Value) {
   if (Element == nullptr) return;  // no element open: its keys have nowhere to go
   const int32_t Code = Element->ReadElementKey(Key, Value, this, true);
   if (Code > 0) Result.Code = Code;
+  // A count whose mesh cannot be held: the message names the element and
+  // the key.
+  if (Code == reMeshTooLarge && Object != nullptr)
+    Result.LastValue =
+        FormatText(LoadString(TextMeshTooLarge),
+                   {Element->GetName(), ElementKindKeyword(Element->Kind), Object->GetName(), Key,
+                    TrimText(Value), std::to_string(MaxElementMeshVertices)});
 }
 
 // After an error: the rest of the faulty item is passed over up to the next
@@ -499,11 +511,15 @@ bool ReadImagesSection(TVXObject* Model, TReadUtilRec& Rec) {
   Rec.Text.Clear();
   for (int32_t i = 0; i < Model->GraphicObjects.Count(); ++i)
     Model->GraphicObjects.Object(i)->UpdateGeometry();
-  if (R.Code == 0) return true;
+  ReportGraphicReadError(R);
+  return R.Code == 0;
+}
+
+void ReportGraphicReadError(const TGraphicReadResult& R) {
+  if (R.Code == 0) return;
   LoggedMessageDlg(
       FormatText(LoadString(90011), {std::to_string(R.Code), std::to_string(R.Line), R.LastValue}),
       mtError, TMsgDlgButtons{mbOK}, 0);
-  return false;
 }
 
 // ---------------------------------------------------------------------------

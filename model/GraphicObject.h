@@ -91,6 +91,10 @@ struct TGraphicReadResult {
 TGraphicReadResult ReadGraphicObjects(TVXObject* Model, TOOList& List, TStrings& Lines,
                                       int32_t& LineIndex, bool ClearOnError = true);
 
+// Reports the first error of a reading of graphic objects (its code, line
+// and value) in an error box; nothing when there was none.
+void ReportGraphicReadError(const TGraphicReadResult& Result);
+
 // The "with images" section of a model description: "with images;", every
 // object's text indented by two blanks, "end;". Nothing without objects.
 void WriteImagesSection(TVXObject* Model, TStrings& Lines);

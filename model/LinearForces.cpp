@@ -163,7 +163,7 @@ void TLFrc::Save(TStrings& Lines) {
   SaveMatrix(Lines, C, 'c');
   if (Bilinear) {
     TStrings D{"  "};
-    WriteTextKey(D, TrimText(DHeight), "dheight");
+    WriteTextKeyKeepEmpty(D, TrimText(DHeight), "dheight");
     Lines.push_back(D.back());
     SaveMatrix(Lines, B, 'b');
   }

@@ -747,6 +747,7 @@ bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
         TGraphicReadResult R = ReadGraphicObjects(O, O->GraphicObjects, GLines, Index, false);
         for (int32_t i = 0; i < O->GraphicObjects.Count(); ++i)
           O->GraphicObjects.Object(i)->UpdateGeometry();
+        ReportGraphicReadError(R);
         if (R.Code != 0) Ok = false;
       }
     }

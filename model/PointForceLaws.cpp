@@ -31,7 +31,7 @@ uint8_t PointsArgument(const std::string& Value) {
 
 void TBFrcPoints::Save(TStrings& Lines) {
   TBasicElement::Save(Lines);
-  WriteTextKey(Lines, Multiplier, "multiplier");
+  WriteTextKeyKeepEmpty(Lines, Multiplier, "multiplier");
   WriteTextKey(Lines, ArgumentName(Argument), "argument");
   if (Curve->Count() == 0) return;
   Lines.emplace_back("  curve={");

@@ -155,12 +155,12 @@ void TGearingFRC::Save(TStrings& Lines) {
   WriteVectorSFrcData(Lines, E1, "e1x", "e1y", "e1z");
   WriteVectorSFrcData(Lines, E2, "e2x", "e2y", "e2z");
   Lines.emplace_back("    ");
-  WriteTextKey(Lines, gearratio, "gearratio");
-  WriteTextKey(Lines, clearance, "clearance");
-  WriteTextKey(Lines, cstiff, "cstiff");
-  WriteTextKey(Lines, cdiss, "cdiss");
-  WriteTextKey(Lines, gearangle, "gearangle");
-  WriteTextKey(Lines, frictionangle, "frictionangle");
+  WriteTextKeyKeepEmpty(Lines, gearratio, "gearratio");
+  WriteTextKeyKeepEmpty(Lines, clearance, "clearance");
+  WriteTextKeyKeepEmpty(Lines, cstiff, "cstiff");
+  WriteTextKeyKeepEmpty(Lines, cdiss, "cdiss");
+  WriteTextKeyKeepEmpty(Lines, gearangle, "gearangle");
+  WriteTextKeyKeepEmpty(Lines, frictionangle, "frictionangle");
   if (!External) WriteTextKey(Lines, "internal", "gearing");
 }
 
@@ -207,18 +207,18 @@ void TComboFriction::Save(TStrings& Lines) {
   if (Flat || Clearance) WriteVectorSFrcData(Lines, EF, "exf", "eyf", "ezf");
   if (Clearance) {
     Lines.emplace_back("    ");
-    WriteTextKey(Lines, dxmin, "dxmin");
-    WriteTextKey(Lines, dxmax, "dxmax");
-    WriteTextKey(Lines, dymin, "dymin");
-    WriteTextKey(Lines, dymax, "dymax");
-    WriteTextKey(Lines, clearancestiff, "clearancestiff");
-    WriteTextKey(Lines, clearancediss, "clearancediss");
+    WriteTextKeyKeepEmpty(Lines, dxmin, "dxmin");
+    WriteTextKeyKeepEmpty(Lines, dxmax, "dxmax");
+    WriteTextKeyKeepEmpty(Lines, dymin, "dymin");
+    WriteTextKeyKeepEmpty(Lines, dymax, "dymax");
+    WriteTextKeyKeepEmpty(Lines, clearancestiff, "clearancestiff");
+    WriteTextKeyKeepEmpty(Lines, clearancediss, "clearancediss");
   }
   Lines.emplace_back("    ");
-  WriteTextKey(Lines, ffr, "ffr");
-  WriteTextKey(Lines, ffr0, "ffr0");
-  WriteTextKey(Lines, cstiff, "cstiff");
-  WriteTextKey(Lines, cdiss, "cdiss");
+  WriteTextKeyKeepEmpty(Lines, ffr, "ffr");
+  WriteTextKeyKeepEmpty(Lines, ffr0, "ffr0");
+  WriteTextKeyKeepEmpty(Lines, cstiff, "cstiff");
+  WriteTextKeyKeepEmpty(Lines, cdiss, "cdiss");
   WriteTextKey(Lines, BoolTextSFrcData(Unilateral), "unilateral");
   WriteTextKey(Lines, BoolTextSFrcData(FictBody), "fictbody");
   for (auto [Law, Head] :

@@ -19,6 +19,19 @@
 const std::array<const char*, 4> SubsystemKindNames{"mbsincluded", "mbsexternal", "rwheel",
                                                     "suspension"};
 
+namespace {
+
+// The folder name as a value that reads back as it stands: its double
+// quotes made single, as in names, and in double quotes when it holds a ";"
+// or begins or ends with a blank; plain otherwise, as before.
+std::string IdentText(const std::string& DirName) {
+  const std::string V = ReplaceChar(DirName, '"', '\'');
+  const bool Plain = V.find(';') == std::string::npos && TrimText(V) == V;
+  return Plain ? V : "\"" + V + "\"";
+}
+
+}  // namespace
+
 int32_t SubsystemKindCount() { return ProgramKind == 1 ? 4 : 3; }
 
 std::array<TSubsystemMaker, 4> SubsystemClass{
@@ -182,7 +195,7 @@ void TSubsystem::Save(TStrings& Lines) {
     WriteTextKey(Lines, M->Shift2Text[size_t(k)], std::string("ro2") + Axes[k]);
   if (Lines.back() == "  ") Lines.pop_back();
 
-  Lines.push_back("  ident=" + M->DirName + "; ");
+  Lines.push_back("  ident=" + IdentText(M->DirName) + "; ");
   if (Kind == SubsystemKind::External)
     Lines.push_back("  parent=" + (MS != nullptr ? MS->FolderName : std::string()) + "; ");
   else
@@ -486,7 +499,9 @@ int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       return StopWithError3(Rec, Key, Value);
     } else if (ReadPlacementKey(M, Model, Key, Value, Rec)) {
     } else if (Key == "ident") {
-      M->SetDirName(Value);
+      std::string D = Value;
+      if (D.find('"') != std::string::npos) Unquote(Value, D);
+      M->SetDirName(D);
     } else if (Key == "parent" && MS != nullptr) {
       MS->FolderName = Value;
       if (H->Kind == SubsystemKind::External) {

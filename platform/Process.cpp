@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <system_error>
+#include <utility>
 
 #include "platform/Messages.h"
 
@@ -188,8 +190,27 @@ void KeeperEndTree() {
   }
 }
 
+// Closes every descriptor of the keeper but the given ones (ascending):
+// a keeper forked beside another one of another thread would otherwise hold
+// that one's end of its starter's pipe and keep it from ever hearing that
+// the starter died.
+void KeeperCloseOthers(const int* keep, size_t n) {
+  unsigned next = 3;
+  for (size_t i = 0; i <= n; ++i) {
+    const unsigned upto = i < n ? unsigned(keep[i]) : ~0U;
+    if (upto > next) syscall(SYS_close_range, next, upto - 1, 0U);
+    if (i < n) next = unsigned(keep[i]) + 1;
+  }
+}
+
 [[noreturn]] void RunKeeper(const char* path, char* const* argv, const char* dir, int outFd,
                             int nullFd, int parentFd, int startFd) {
+  {
+    int keep[4] = {outFd, nullFd, parentFd, startFd};
+    for (size_t i = 1; i < 4; ++i)
+      for (size_t j = i; j > 0 && keep[j - 1] > keep[j]; --j) std::swap(keep[j - 1], keep[j]);
+    KeeperCloseOthers(keep, 4);
+  }
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   sigset_t none;
   sigemptyset(&none);
@@ -200,6 +221,9 @@ void KeeperEndTree() {
   sigaction(SIGPIPE, &dfl, nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    // The program and what it starts form a process group of their own,
+    // which the keeper ends as a whole.
+    setpgid(0, 0);
     close(parentFd);
     dup2(nullFd, 0);
     dup2(outFd, 1);
@@ -219,6 +243,8 @@ void KeeperEndTree() {
   close(outFd);
   close(nullFd);
   if (child < 0) _exit(127);
+  // Set on both sides of the fork: the group exists before anyone kills it.
+  setpgid(child, child);
   int status = 0;
   bool ended = false;
   for (;;) {
@@ -230,6 +256,9 @@ void KeeperEndTree() {
       break;
     }
   }
+  // The program's group first (its members die at once, even those the
+  // walk below would reach late), then whatever is left below the keeper.
+  kill(-child, SIGKILL);
   KeeperEndTree();
   if (!ended) _exit(137);
   if (WIFSIGNALED(status)) {
@@ -246,7 +275,8 @@ void KeeperEndTree() {
 
 TProcessResult RunTreeAndWait(const std::string& program, const std::vector<std::string>& args,
                               const std::filesystem::path& workDir,
-                              const std::filesystem::path& outputFile) {
+                              const std::filesystem::path& outputFile, int32_t timeoutMs,
+                              bool keepUiAlive, const std::function<bool()>& stop) {
   TProcessResult r;
   const std::string path = ExecutablePath(program);
   if (path.empty()) {
@@ -296,9 +326,35 @@ TProcessResult RunTreeAndWait(const std::string& program, const std::vector<std:
   }
   close(startPipe[0]);
   int status = 0;
-  while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
+  if (timeoutMs < 0 && !keepUiAlive && !stop) {
+    while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
+    }
+  } else {
+    // Closing our end of the pipe makes the keeper end the tree and itself.
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+      const pid_t w = waitpid(keeper, &status, WNOHANG);
+      if (w == keeper || (w < 0 && errno != EINTR)) break;
+      const bool stopped = stop && stop();
+      const bool late = timeoutMs >= 0 && clock.elapsed() >= timeoutMs;
+      if (stopped || late) {
+        close(parentPipe[1]);
+        parentPipe[1] = -1;
+        while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
+        }
+        r.Started = got != sizeof err;
+        r.Stopped = stopped;
+        r.TimedOut = !stopped;
+        r.Error = stopped ? "stopped" : "time limit exceeded";
+        return r;
+      }
+      if (keepUiAlive) ProcessMessages();
+      const struct timespec pause = {0, 20 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
   }
-  close(parentPipe[1]);
+  if (parentPipe[1] >= 0) close(parentPipe[1]);
   if (got == sizeof err) {
     r.Error = "the program " + program + " cannot be started: " + strerror(err);
     return r;

@@ -43,15 +43,17 @@ TProcessResult RunAndWait(const std::string& program, const std::vector<std::str
 TProcessResult RunAndCapture(const std::string& program, const std::vector<std::string>& args,
                              const std::filesystem::path& workDir = {}, int32_t timeoutMs = -1);
 
-// As RunAndWait without time limit, for a program that starts programs of
-// its own (which may leave its process group): the program runs below a
-// keeper process that adopts every orphan of the tree and, when this
-// process dies (kill -9 included) or the program ends, kills whatever of
-// the tree is left. Standard output and error go into outputFile (dropped
-// when empty); standard input is empty.
+// As RunAndWait, for a program that starts programs of its own (a compiler
+// driver, a build script; they may leave its process group): the program
+// runs in a process group of its own below a keeper process that adopts
+// every orphan of the tree and, when this process dies (kill -9 included),
+// the program ends, the time limit passes or stop answers true, kills the
+// group and whatever else of the tree is left. Standard output and error
+// go into outputFile (dropped when empty); standard input is empty.
 TProcessResult RunTreeAndWait(const std::string& program, const std::vector<std::string>& args,
                               const std::filesystem::path& workDir = {},
-                              const std::filesystem::path& outputFile = {});
+                              const std::filesystem::path& outputFile = {}, int32_t timeoutMs = -1,
+                              bool keepUiAlive = false, const std::function<bool()>& stop = {});
 
 // Starts program and does not wait; the child outlives this process. True
 // when it started; pid (when given) receives its process id.

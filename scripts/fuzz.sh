@@ -2,7 +2,8 @@
 # Builds the fuzz target of the model description reader with clang,
 # libFuzzer and the address and undefined-behaviour sanitizers, and runs it
 # for a bounded time. The corpus starts from every example model's
-# description; inputs may grow to 64 KB. Each input is read, written, read
+# description and the cases found before (model/fuzz/seeds); inputs may grow
+# to 64 KB. Each input is read, written, read
 # again and written again: the two written texts must be the same.
 #   FUZZ_SECONDS    run time in seconds (default 600)
 #   FUZZ_JOBS       parallel fuzzing processes (default 1)
@@ -31,6 +32,8 @@ while IFS= read -r -d '' f; do
   seed="$(echo "${f#examples/}" | tr '/' '_')"
   cp "$f" "$CORPUS/$seed"
 done < <(find examples -name input.dat -print0)
+# So is every case the fuzzer found (the description tests read them too).
+cp model/fuzz/seeds/* "$CORPUS/"
 cd "$BUILD_DIR/fuzz"
 PARALLEL=()
 # Several processes run in fork mode, which still ends non-zero on a finding.

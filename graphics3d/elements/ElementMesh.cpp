@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <numbers>
 
 using namespace ElementMath;
@@ -545,9 +547,61 @@ void MergeMeshes(TElementMesh& First, TElementMesh&& Second) {
   Second = TElementMesh{};
 }
 
+namespace {
+
+// Points of one grid direction at most (the builder raises 0 and 1 to 2 or 10).
+int64_t GridCount(int32_t n) { return std::max<int64_t>(std::abs(int64_t(n)), 10); }
+
+// Division points of a plane curve beyond those asked for: its corners and
+// ends, at most two per node.
+int64_t CurveCorners(const TCustomContinuum* C) { return C ? 2 * int64_t(C->Count()) + 2 : 0; }
+
+// A product of counts, held at the largest number instead of overflowing.
+int64_t Product(std::initializer_list<int64_t> Factors) {
+  int64_t P = 1;
+  for (const int64_t F : Factors) {
+    if (F != 0 && P > std::numeric_limits<int64_t>::max() / F)
+      return std::numeric_limits<int64_t>::max();
+    P *= F;
+  }
+  return P;
+}
+
+}  // namespace
+
+int64_t TGraphicElement::MeshVertexEstimate() const {
+  if (const auto* p = ParamsAs<ISprRec>())
+    return Product({std::abs(int64_t(p->n)), std::abs(int64_t(p->np))}) + 1;
+  if (const auto* p = ParamsAs<IEldRec>()) return Product({GridCount(p->nm), GridCount(p->nl)});
+  if (const auto* p = ParamsAs<ICylRec>())
+    return Product({GridCount(p->npc) + 1, GridCount(p->npl)}) + 2;
+  if (const auto* p = ParamsAs<IParRec>()) return Product({GridCount(p->np1), GridCount(p->np2)});
+  if (const auto* p = ParamsAs<IZParRec>())
+    return Product({GridCount(p->np1) + 1, GridCount(p->np2) + 1});
+  if (const auto* p = ParamsAs<IprfRec>()) {
+    // Every contour of the profiles gets a ring at every station.
+    int64_t Contours = 1, Ring = GridCount(p->nptprof);
+    if (p->Profiles && p->Profiles->Count() > 0 && (p->proftype == 1 || p->proftype == 2)) {
+      Contours = p->Profiles->Count();
+      for (int32_t i = 0; i < p->Profiles->Count(); ++i)
+        Ring += CurveCorners(p->Profiles->GetContinuum(i));
+    }
+    int64_t Stations = GridCount(p->nptaxis);
+    if (p->axistype == 2) Stations += CurveCorners(p->AxisCurve.get());
+    if (p->proftype == 2 && p->Profiles) Stations += 2 * int64_t(p->Profiles->Count());
+    return Product({Contours, Ring, Stations});
+  }
+  return 0;
+}
+
 void TGraphicElement::BuildMesh() {
   if (!HasParams()) return;
   FreeMesh();
+  // Counts whose mesh cannot be held give none (the reader refuses them).
+  if (MeshVertexEstimate() > MaxElementMeshVertices) {
+    SnapPoints.clear();
+    return;
+  }
   Mesh = std::make_unique<TElementMesh>();
   TElementMesh& M = *Mesh;
   SnapPoints.clear();

@@ -12,6 +12,7 @@ namespace {
 // Reader error codes of element keys.
 constexpr int32_t reBadValue = 1, reNotNumber = 3, reBadTriple = 4, reBadKey = 7, reBadPoly = 11,
                   reNotInteger = 12, reNotCount = 13;
+static_assert(reMeshTooLarge != reNotCount && reMeshTooLarge > reNotInteger);
 
 std::string Lower(const std::string& s) { return LowerText(s); }
 
@@ -120,6 +121,18 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
     if (!r.Triple(v, out)) return false;
     for (const auto& t : out) expr(t);
     return true;
+  };
+  // A count of mesh points: refused, and the old one kept, when the mesh
+  // it asks for cannot be held.
+  auto count = [&](int32_t& Field) {
+    const int32_t n = r.Count(Value);
+    if (r.Err) return;
+    const int32_t Old = Field;
+    Field = n;
+    if (MeshVertexEstimate() > MaxElementMeshVertices) {
+      Field = Old;
+      r.Fail(reMeshTooLarge);
+    }
   };
   if (StartsWith(key, "color")) return 0;
   if (key == "visibleside") {
@@ -294,9 +307,9 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
     else if (key == "r")
       p->r = expr(val);
     else if (key == "n")
-      p->n = r.Count(Value);
+      count(p->n);
     else if (key == "np")
-      p->np = r.Count(Value);
+      count(p->np);
     else
       return reBadKey;
     return r.Err;
@@ -305,9 +318,9 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
     if (key == "abc")
       triple(Value, p->abc);
     else if (key == "nm")
-      p->nm = r.Count(Value);
+      count(p->nm);
     else if (key == "nl")
-      p->nl = r.Count(Value);
+      count(p->nl);
     else
       return reBadKey;
     return r.Err;
@@ -324,9 +337,9 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
     else if (key == "f2")
       p->f2 = r.Number(Value);
     else if (key == "npc")
-      p->npc = r.Count(Value);
+      count(p->npc);
     else if (key == "npl")
-      p->npl = r.Count(Value);
+      count(p->npl);
     else if (key == "closing")
       p->closing = uint8_t(Index(Value, ClosingNames));
     else
@@ -349,9 +362,9 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
     else if (key == "p2max")
       p->p2max = r.Number(Value);
     else if (key == "np1")
-      p->np1 = r.Count(Value);
+      count(p->np1);
     else if (key == "np2")
-      p->np2 = r.Count(Value);
+      count(p->np2);
     else if (key == "triangl")
       p->triangl = r.YesNo(Value);
     else if (key == "lidsp2")
@@ -391,15 +404,17 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
     else if (key == "paraxispmax")
       p->ParAxisPmax = r.Number(Value);
     else if (key == "nptprof")
-      p->nptprof = r.Count(Value);
+      count(p->nptprof);
     else if (key == "nptaxis")
-      p->nptaxis = r.Count(Value);
+      count(p->nptaxis);
     else if (key == "lids")
       p->lids = r.Count(Value) != 0;
-    else if (key == "profplot" || key == "axisplot")
-      return ReadProfiledCurve(key == "profplot", Value);
-    else if (key == "parprofx" || key == "parprofy" || key == "paraxisx" || key == "paraxisy" ||
-             key == "paraxisz") {
+    else if (key == "profplot" || key == "axisplot") {
+      // The curves add division points to every ring or station.
+      const int32_t e = ReadProfiledCurve(key == "profplot", Value);
+      return e == 0 && MeshVertexEstimate() > MaxElementMeshVertices ? reMeshTooLarge : e;
+    } else if (key == "parprofx" || key == "parprofy" || key == "paraxisx" || key == "paraxisy" ||
+               key == "paraxisz") {
       std::string& t = key == "parprofx"   ? p->ParProfX
                        : key == "parprofy" ? p->ParProfY
                        : key == "paraxisx" ? p->ParAxisX
@@ -423,9 +438,9 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
     else if (key == "p2max")
       p->p2max = r.Number(Value);
     else if (key == "np1")
-      p->np1 = r.Count(Value);
+      count(p->np1);
     else if (key == "np2")
-      p->np2 = r.Count(Value);
+      count(p->np2);
     else
       return reBadKey;
     return r.Err;

@@ -37,6 +37,10 @@ void GridLines(std::vector<std::string>& L, double p1min, double p1max, int32_t 
 
 }  // namespace
 
+std::string ElementKindKeyword(int32_t Kind) {
+  return Kind >= gekPolygon && Kind <= gekAsc ? KindWords[Kind] : "";
+}
+
 int32_t ElementKindFromKeyword(const std::string& Keyword) {
   std::string k;
   for (char c : Keyword)

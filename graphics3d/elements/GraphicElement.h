@@ -161,6 +161,17 @@ class TElementLineSource {
 // case): 0..10, gekEmpty for "empty", gekUnknownKeyword for anything else.
 constexpr int32_t gekUnknownKeyword = -2;
 int32_t ElementKindFromKeyword(const std::string& Keyword);
+// The keyword of a kind as the text writes it ("ELLIPSOID"); empty for none.
+std::string ElementKindKeyword(int32_t Kind);
+
+// The most vertices the mesh of one element may have. The counts of a text
+// ask for a grid of their product; far beyond this the mesh cannot be held
+// (a vertex with its share of the faces takes some 200 bytes), and the
+// faces number their vertices in 32 bits.
+constexpr int64_t MaxElementMeshVertices = int64_t(1) << 23;
+
+// The reader's error code for a count whose mesh would exceed that.
+constexpr int32_t reMeshTooLarge = 14;
 
 // ReadElementKey's answer for the graphic object's own keys.
 constexpr int32_t ekObjectKey = -1;
@@ -242,6 +253,12 @@ class TGraphicElement : public TBasicElement {
   int32_t RotationsRead = 0;  // rotation keys taken by the reader (at most three)
 
   // Mesh (element mesh generation).
+  // The vertices the counts of the parameters ask of the mesh: an upper
+  // bound of what the builder makes (before its corrections), 0 for the
+  // kinds whose vertices the text lists.
+  int64_t MeshVertexEstimate() const;
+  // Builds no mesh (and frees the old one) when the estimate exceeds
+  // MaxElementMeshVertices.
   void BuildMesh();
   void ExpandBounds(TVector3& Min, TVector3& Max) const;
   bool HasSectionProfile() const;

@@ -321,7 +321,8 @@ bool CompileSourceUnits(const std::string& Compiler, const fs::path& ModelFolder
       // Names relative to the model folder, where the compiler runs.
       const fs::path Object = fs::path(BuildWorkFolder) / (Units[i] + ".o");
       A.insert(A.end(), {"-c", "C/" + Units[i], "-o", Object.string()});
-      Results[i] = RunAndWait(Compiler, A, ModelFolder, UnitFolder / (Units[i] + ".er"));
+      // The compiler's own programs (cc1plus, as, ld) die with it and with us.
+      Results[i] = RunTreeAndWait(Compiler, A, ModelFolder, UnitFolder / (Units[i] + ".er"));
     }
   };
   std::vector<std::thread> Workers;
@@ -388,7 +389,9 @@ bool BuildModelLibrary(TVXSimpleObject& Model, int32_t Language, TStrings* Proto
     std::vector<std::string> Args = {BuildScriptName, Compiler};
     for (std::string& A : CompilerArguments(Language, D, Output, Work))
       Args.push_back(std::move(A));
-    R = RunAndWait("/bin/sh", Args, D, {}, -1, true);
+    // The script, the compiler and every program they start die with the
+    // build: a killed VxInput leaves no compiler running.
+    R = RunTreeAndWait("/bin/sh", Args, D, {}, -1, true);
   }
 
   bool Ok =

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
@@ -54,6 +55,9 @@ TInputCommandLine ParseInputCommandLine(const std::vector<std::string>& Args) {
 
 namespace {
 
+constexpr int32_t TextCannotWrite = 90500;  // "The file %s cannot be written"
+constexpr int32_t TextBatchFailed = 90014;  // "The batch run of the model %s failed"
+
 bool RunBatchSteps(const TInputCommandLine& Cmd, TStrings& Progress) {
   std::error_code Ec;
   const std::filesystem::path Folder(Cmd.ModelPath);
@@ -95,18 +99,32 @@ bool RunBatchSteps(const TInputCommandLine& Cmd, TStrings& Progress) {
 
 }  // namespace
 
-int32_t RunInputBatch(const TInputCommandLine& Cmd, TStrings& Progress) {
+int32_t RunInputBatch(const TInputCommandLine& Cmd, TStrings& Progress, std::ostream& Reasons) {
   bool Ok = false;
   try {
     Ok = RunBatchSteps(Cmd, Progress);
   } catch (const std::exception& E) {
     MessageLog->push_back(LoadString(871) + " " + E.what());
   }
+  // The messages say why a run failed; the log may be missing or be the
+  // very thing that could not be written.
+  const std::vector<std::string> Messages = *MessageLog;
+  bool LogWritten = true;
   OutputFileName = Cmd.LogFile;
   if (!Cmd.LogFile.empty()) {
     for (const std::string& L : Progress) MessageLog->push_back(L);
-    if (!SaveMessageLog()) Ok = false;
+    LogWritten = SaveMessageLog();
+    if (!LogWritten) Ok = false;
   }
   MessageLog->clear();
+  if (!Ok) {
+    for (const std::string& L : Messages) Reasons << L << '\n';
+    if (!LogWritten) Reasons << FormatText(LoadString(TextCannotWrite), {Cmd.LogFile}) << '\n';
+    // A failure that left no message still says what failed.
+    if (Messages.empty() && LogWritten)
+      Reasons << LoadString(871) << ' ' << FormatText(LoadString(TextBatchFailed), {Cmd.ModelPath})
+              << '\n';
+    Reasons.flush();
+  }
   return Ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,8 @@ TInputCommandLine ParseInputCommandLine(const std::vector<std::string>& Args);
 // lines to the log and writes it to the /F file. Progress receives the
 // progress lines as they come (the progress window follows it). The
 // result is the process exit code: 0 only when the model was read and
-// valid and every synthesis and build succeeded.
-int32_t RunInputBatch(const TInputCommandLine& Cmd, TStrings& Progress);
+// valid and every synthesis and build succeeded. A run that failed writes
+// its messages to Reasons as well (standard error): the log of /F may be
+// missing or may be what could not be written.
+int32_t RunInputBatch(const TInputCommandLine& Cmd, TStrings& Progress,
+                      std::ostream& Reasons = std::cerr);

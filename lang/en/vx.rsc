@@ -1146,6 +1146,8 @@ $ Tarnex language table: number=text, one per line.
 90002=$ Collision handlers
 90011=Error %s in the graphic objects, line %s: %s
 90012=The picture %s has solid elements with open surfaces; they are left out of the body's mass
+90013=element %s (%s) of the graphic object "%s": %s=%s asks for a mesh of more than %s points
+90014=The batch run of the model %s failed
 90050=The description of the model %s ends before its "with end;" statement: the file is incomplete
 90060=The file %s gives %s dependent coordinates, outside the coordinates of its model: 0 is used
 90061=No model library in %s: the subsystem is computed by the built-in simulation objects

@@ -10,6 +10,8 @@
 #include "foundation/LangTable.h"
 #include "foundation/Parser.h"
 #include "model/Body.h"
+#include "model/ModelFile.h"
+#include "model/tests/ModelFileTestUtil.h"
 #include "model/tests/ModelTestUtil.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
@@ -233,6 +235,73 @@ TEST_F(GraphicObjects, FaultyImagesSectionIsReported) {
   const auto& Two = M.GraphicObjects.Object(1)->Elements;
   ASSERT_EQ(Two.size(), 2u);
   EXPECT_EQ(Two[1]->ParamsAs<IBarRec>()->abc[0], "3");
+}
+
+// A count whose mesh cannot be held, in every text that holds graphic
+// objects (the images section of a description, inpgraph.dat beside it, a
+// graphic-object file): refused with a message that names the element, its
+// object and the key; the element keeps its own count and the reading ends
+// without an attempt to build the mesh.
+TEST_F(GraphicObjects, CountsThatCannotBeMeshedAreRefusedNamingElementAndKey) {
+  const TStrings Object = {"  OBJECT;",
+                           "    name=\"ball\";",
+                           "   BAR;",
+                           "    box=1,1,1;",
+                           " ELLIPSOID;",
+                           "    abc=1,1,1;",
+                           "    nm=1000000000; nl=1000000000;"};
+  const std::string Detail = FormatText(
+      LoadString(90013),
+      {"GE2", "ELLIPSOID", "ball", "nm", "1000000000", std::to_string(MaxElementMeshVertices)});
+  auto CheckModel = [&](TVXSimpleObject& N) {
+    ASSERT_EQ(N.GraphicObjects.Count(), 1);
+    const auto& E = N.GraphicObjects.Object(0)->Elements;
+    ASSERT_EQ(E.size(), 2u);
+    EXPECT_TRUE(E[0]->Mesh);
+    EXPECT_EQ(E[1]->ParamsAs<IEldRec>()->nm, 20);
+  };
+  // The images section of a description.
+  {
+    TStrings Lines = {"with images;"};
+    Lines.insert(Lines.end(), Object.begin(), Object.end());
+    Lines.insert(Lines.end(), {"end;", "with end;"});
+    TVXSimpleObject N(nullptr);
+    bool Ok = true;
+    ReadDescription(N, Lines, &Ok);
+    EXPECT_FALSE(Ok);
+    const auto Boxes = TakeSilentMessages();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, FormatText(LoadString(90011), {"14", "8", Detail}));
+    CheckModel(N);
+  }
+  // inpgraph.dat of a model folder without pictures in its description.
+  {
+    TTempFolder T;
+    const fs::path Folder = T.Path / "m";
+    fs::create_directories(Folder);
+    WriteWholeFile(Folder / "input.dat",
+                   "with main; version=30 ;\nwith body1; name=\"b\";\nwith end;\n");
+    std::string Graph;
+    for (const std::string& L : Object) Graph += L + "\n";
+    WriteWholeFile(Folder / "inpgraph.dat", Graph + "END;\n");
+    TVXSimpleObject N(nullptr);
+    EXPECT_FALSE(LoadModel(&N, Folder.string()));
+    const auto Boxes = TakeSilentMessages();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, FormatText(LoadString(90011), {"14", "7", Detail}));
+    CheckModel(N);
+  }
+  // A graphic-object file: refused as a whole, the object's elements emptied.
+  {
+    TTempFolder T;
+    std::string Text;
+    for (const std::string& L : Object) Text += L + "\n";
+    WriteWholeFile(T.Path / "ball.vxi", Text);
+    TInpGraphicObject* G = AddObject(M, "target");
+    AddBar(G, "1", "1", "1");
+    EXPECT_FALSE(G->LoadFromFile(T.Path / "ball.vxi"));
+    EXPECT_TRUE(G->Elements.empty());
+  }
 }
 
 TEST_F(GraphicObjects, GraphicObjectFiles) {

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "TestUtil.h"
@@ -148,6 +149,79 @@ TEST(ProcessTest, ATreeRunEndsWithEveryProcessItStarted) {
   }
   EXPECT_TRUE(gone);
   if (!gone) kill(left, SIGKILL);
+}
+
+// A process number is gone (or only a zombie) within about five seconds.
+bool Gone(pid_t pid) {
+  for (int i = 0; i < 100; ++i) {
+    const std::string stat = SlurpFile(fs::path("/proc") / std::to_string(pid) / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat[close + 2] == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A tree run that the caller stops, or whose time runs out, ends at once
+// with the program's whole group: a grandchild in the program's group
+// dies with it. The wait lets the message loop run when asked, and the
+// program runs in a group of its own.
+TEST(ProcessTest, AStoppedOrLateTreeRunEndsTheWholeGroup) {
+  EnsureCoreApp();
+  TTempDir dir;
+  struct TCase {
+    int32_t timeoutMs;
+    bool stop;
+  };
+  for (const TCase c : {TCase{300, false}, TCase{-1, true}}) {
+    SCOPED_TRACE(c.stop ? "stopped" : "late");
+    fs::remove(dir / "child.pid");
+    QElapsedTimer clock;
+    clock.start();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    const TProcessResult r = RunTreeAndWait(
+        "sh", {"-c", "sleep 60 & echo $! > child.pid; echo $$ $(ps -o pgid= $$) > me; wait"},
+        dir.Path(), {}, c.timeoutMs, true, [&] { return c.stop && clock.elapsed() > 300; });
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(r.Started) << r.Error;
+    EXPECT_EQ(r.Stopped, c.stop);
+    EXPECT_EQ(r.TimedOut, !c.stop);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_GT(ticks, 0);  // the message loop ran during the wait
+    const std::string me = SlurpFile(dir / "me");
+    int shell = 0, group = 0;
+    ASSERT_EQ(std::sscanf(me.c_str(), "%d %d", &shell, &group), 2) << me;
+    EXPECT_EQ(shell, group);  // a group of its own
+    const pid_t child = pid_t(std::stol(SlurpFile(dir / "child.pid")));
+    ASSERT_GT(child, 0);
+    const bool gone = Gone(child);
+    EXPECT_TRUE(gone);
+    if (!gone) kill(child, SIGKILL);
+  }
+}
+
+// Tree runs of two threads at once: the keeper of the later one holds
+// nothing of the earlier one's, so stopping the earlier one does not wait
+// for the later one to end.
+TEST(ProcessTest, TreeRunsOfTwoThreadsEndApart) {
+  QElapsedTimer clock;
+  clock.start();
+  qint64 firstEnded = -1;
+  std::thread first([&] {
+    const TProcessResult r =
+        RunTreeAndWait("sleep", {"30"}, {}, {}, -1, false, [&] { return clock.elapsed() > 500; });
+    EXPECT_TRUE(r.Stopped);
+    firstEnded = clock.elapsed();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const TProcessResult r = RunTreeAndWait("sleep", {"4"});
+  EXPECT_TRUE(r.Ok()) << r.Error;
+  first.join();
+  EXPECT_GE(firstEnded, 500);
+  EXPECT_LT(firstEnded, 3000);
 }
 
 TEST(ProcessTest, DetachedChildRunsOnItsOwn) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
+#include <type_traits>
+#include <variant>
 
 using namespace ElementMath;
 
@@ -404,4 +407,84 @@ TEST(ElementRead, ImportedMeshesBeyondSixteenBitCounts) {
   ASSERT_EQ(E.Mesh->FaceCount(), 1);
   EXPECT_EQ(E.Mesh->Faces[0].Indices[2], 70000);
   EXPECT_NEAR(Length(E.Mesh->Faces[0].Normal), 1, 1e-12);
+}
+
+// Every count that sizes an element's mesh: a count whose mesh cannot be
+// held is refused with its own code and the old count kept, a negative or
+// non-32-bit one is no count, and a large but possible one (a 2000 x 2000
+// grid) is taken. A count set past the reader (as an editor may) gives no
+// mesh instead of an attempt to allocate it.
+TEST(ElementRead, CountsOfMeshPointsAreRefusedWhenTheMeshCannotBeHeld) {
+  struct TKey {
+    int32_t Kind;
+    std::string Key, Partner;  // the count and the other count of its grid
+  };
+  const std::vector<TKey> Keys = {
+      {gekSpring, "n", "np"},
+      {gekSpring, "np", "n"},
+      {gekEllipsoid, "nm", "nl"},
+      {gekEllipsoid, "nl", "nm"},
+      {gekCylinder, "npc", "npl"},
+      {gekCylinder, "npl", "npc"},
+      {gekParametrical, "np1", "np2"},
+      {gekParametrical, "np2", "np1"},
+      {gekZParametrical, "np1", "np2"},
+      {gekZParametrical, "np2", "np1"},
+      {gekProfiled, "nptprof", "nptaxis"},
+      {gekProfiled, "nptaxis", "nptprof"},
+  };
+  const std::vector<std::pair<std::string, int32_t>> Values = {
+      {"0", 0},
+      {"-1", 13},
+      {"1000000000", reMeshTooLarge},
+      {"2147483648", 13},
+      {"2147483647", reMeshTooLarge},
+      {"2000", 0},
+  };
+  for (const TKey& K : Keys)
+    for (const auto& [Value, Code] : Values) {
+      SCOPED_TRACE(ElementKindKeyword(K.Kind) + " " + K.Key + "=" + Value);
+      TGraphicElement E;
+      E.SetKind(K.Kind);
+      const std::vector<std::pair<std::string, std::string>> Statements = {{K.Partner, "2000"},
+                                                                           {K.Key, Value}};
+      EXPECT_EQ(ReadKeys(E, Statements), Code);
+      if (Code != 0) {
+        // The refused count is not taken: the element is as the partner left it.
+        TGraphicElement Partner;
+        Partner.SetKind(K.Kind);
+        ASSERT_EQ(ReadKeys(Partner, {{K.Partner, "2000"}}), 0);
+        EXPECT_EQ(Save(E), Save(Partner));
+      }
+      EXPECT_LE(E.MeshVertexEstimate(), MaxElementMeshVertices);
+    }
+  // A profile whose contours multiply its rings past the limit is refused
+  // at the curves.
+  TGraphicElement P;
+  P.SetKind(gekProfiled);
+  ASSERT_EQ(ReadKeys(P, {{"proftype", "ptUser2D"}, {"nptprof", "3000"}, {"nptaxis", "2000"}}), 0);
+  EXPECT_EQ(ReadKeys(P, {{"profplot", "continuum\n0 0\n1 0\ncontinuum\n0 1\n1 1\n"}}),
+            reMeshTooLarge);
+
+  // Counts past the reader: no mesh, and none of the old one.
+  for (const TKey& K : Keys) {
+    TGraphicElement E;
+    E.SetKind(K.Kind);
+    E.BuildMesh();
+    ASSERT_TRUE(E.Mesh) << K.Key;
+    std::visit(
+        [&](auto& R) {
+          using T = std::decay_t<decltype(R)>;
+          if constexpr (std::is_same_v<T, ISprRec>) R.n = R.np = 1000000000;
+          if constexpr (std::is_same_v<T, IEldRec>) R.nm = 1000000000;
+          if constexpr (std::is_same_v<T, ICylRec>) R.npl = 1000000000;
+          if constexpr (std::is_same_v<T, IParRec> || std::is_same_v<T, IZParRec>)
+            R.np1 = R.np2 = INT32_MIN;
+          if constexpr (std::is_same_v<T, IprfRec>) R.nptaxis = INT32_MAX;
+        },
+        E.Params);
+    E.BuildMesh();
+    EXPECT_FALSE(E.Mesh) << K.Key;
+    EXPECT_TRUE(E.SnapPoints.empty()) << K.Key;
+  }
 }
