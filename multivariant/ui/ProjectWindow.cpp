@@ -1379,13 +1379,22 @@ void TFormMVC::miClearProtocolClick() {
 // General page
 
 void TFormMVC::btnGeneralOpenClick() {
-  if (!Project) return;
+  if (!Project || Project->Running) return;
   const std::string F = SelectMvcProjectFolder();
   if (F.empty()) return;
   SelectFamily(nullptr);
-  Project->OpenProject(F);
-  TemplateEditor->SetTemplate(&Project->Template);
-  RefreshCaption();
+  SetProject(Opened.release(), true);
+  // A project whose files do not read whole is not opened (each file has
+  // said why): the project shown stays, and nothing is saved over the
+  // damaged files.
+  auto Opened = std::make_unique<TMultiVariantCalculation>();
+  if (!Opened->OpenProject(F)) return;
+  // The run settings belong to the program, not to the project shown.
+  Opened->SimulProgram = Project->SimulProgram;
+  Opened->ServerProgram = Project->ServerProgram;
+  Opened->ServerJobs = Project->ServerJobs;
+  Opened->ServerHostFile = Project->ServerHostFile;
+  Opened->ExperimentTimeLimit = Project->ExperimentTimeLimit;
 }
 
 void TFormMVC::btnGeneralSaveClick() {
