@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDomDocument>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "multivariant/Protocol.h"
 
 class QLocalServer;
+class QLocalSocket;
 class QProcess;
 
 // What the project tells its window; every call may be left unanswered.
@@ -181,9 +183,9 @@ class TMultiVariantCalculation {
   bool StartCalculationServer();
   bool IsServerRun() const { return Running && ClusterCalculation; }
   // A message of the server: an experiment of family WParam (1-based) with
-  // the result number LParam is finished; WParam 65536 and above: the job
-  // has ended.
-  void ServerMessage(uint32_t WParam, uint32_t LParam);
+  // the result number LParam is finished, its run having taken DurationMs
+  // (0: not known); WParam 65536 and above: the job has ended.
+  void ServerMessage(uint32_t WParam, uint32_t LParam, double DurationMs = 0);
   void StoreServerResult(TFamily& F, TResultNode& Leaf);
   // The server program is installed (the distributed check box is enabled).
   static bool CalculationServerAvailable();
@@ -197,7 +199,13 @@ class TMultiVariantCalculation {
  private:
   std::unique_ptr<QLocalServer> ServerListener;
   std::unique_ptr<QProcess> ServerProcess;
+  // When the server run started and how many experiments were computed
+  // then: the time left of a server run follows the time it has taken.
+  std::chrono::steady_clock::time_point ServerRunStart;
+  int32_t ServerRunDoneAtStart = 0;
   bool StartServerListener();
+  // Takes the complete lines the server wrote to the socket S.
+  void TakeServerLines(QLocalSocket* S);
 
   // Runs the current experiment; its exit code and the lines it logged.
   int32_t RunExperiment(TFamily& F, TResultNode& Leaf, TStrings& Messages);
