@@ -687,9 +687,11 @@ TEST_F(ProjectWindowTest, FamilyPagesMenusAndTheVariableListWindow) {
 }
 
 // VxSimul's main window hosting the project window reopened from its
-// recent list: closing the window through "Закрыть" leaves no frame in the
-// main window's area and gives back the model and project commands and the
-// caption of no model.
+// recent list, with an animation window of the family's model opened from
+// the main window: closing the project window through "Закрыть" leaves no
+// frame in the main window's area (neither its own nor the animation
+// window's) and gives back the model and project commands and the caption
+// of no model.
 TEST_F(ProjectWindowTest, ClosingTheProjectWindowGivesTheMainWindowBack) {
   MakeProjectThroughTheWindow();
   W->btnGeneralSaveClick();
@@ -709,17 +711,21 @@ TEST_F(ProjectWindowTest, ClosingTheProjectWindowGivesTheMainWindowBack) {
     F.miMVCReopen->actions().front()->trigger();
     QPointer<TFormMVC> A = OpenProjectWindow();
     ASSERT_FALSE(A.isNull());
-    EXPECT_EQ(F.MdiArea->subWindowList().size(), 1);
     A->PageControl->setCurrentIndex(2);
     ASSERT_NE(A->CurrentFamily, nullptr);
     for (const char* N : {"miOpenObject", "miMvcOpen", "miMvcCreate", "tbtnMvcOpen"})
       EXPECT_FALSE(F.Item(N)->isEnabled()) << N << " while the project window is open";
+    // The animation window of the family's model, from the main window.
+    EXPECT_EQ(F.MdiArea->subWindowList().size(), 1);
+    F.Item("miObject")->trigger();
+    ASSERT_EQ(F.MdiArea->subWindowList().size(), 2);
 
     A->btnClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_TRUE(A.isNull());
-    EXPECT_TRUE(F.MdiArea->subWindowList().isEmpty()) << "an empty frame stayed";
+    EXPECT_TRUE(F.MdiArea->subWindowList().isEmpty())
+        << "a frame stayed (the family's animation window)";
     EXPECT_FALSE(ProjectWindowOpen);
     EXPECT_EQ(MultiVariantProject, nullptr);
     EXPECT_FALSE(MainObject.IsOpen());
@@ -988,11 +994,6 @@ TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
       if (HasFailure()) break;
     }
   }
-  SimulationCommandHooks = SavedHooks;
-}
-
-namespace {
-// A process is alive unless gone or a zombie left for its new parent.
   EXPECT_GT(Cases, 100);
   // Whole again, the project opens with every experiment computed.
   Reopen();
@@ -1001,6 +1002,11 @@ namespace {
   EXPECT_EQ(FolderHashes(Proj, true), Results);
   OpenProjectWindow()->btnClose->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SimulationCommandHooks = SavedHooks;
+}
+
+namespace {
+// A process is alive unless gone or a zombie left for its new parent.
 bool ProjectWindowProcessAlive(pid_t Id) {
   const std::string Stat = ReadAll("/proc/" + std::to_string(Id) + "/stat");
   const size_t Close = Stat.rfind(')');
@@ -1140,6 +1146,57 @@ TEST_F(ProjectWindowTest, TheUsersHostListSendsTheRunThroughParallel) {
   for (std::string L; std::getline(In, L);) Lines.push_back(L);
   std::sort(Lines.begin(), Lines.end());
   EXPECT_EQ(Lines, (std::vector<std::string>{"seq 1", "seq 2", "seq 3", "seq 4", "seq 5"}));
+}
+
+namespace {
+// What a widget showed each time it was painted.
+class TPaintLog : public QObject {
+ public:
+  std::vector<std::string> Shown;
+  std::function<std::string()> What;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* E) override {
+    if (E->type() == QEvent::Paint) Shown.push_back(What());
+    return false;
+  }
+};
+}  // namespace
+
+// "Остановить" is enabled only while a run goes on. The progress label is
+// painted with the gauge: a report handled while the event loop is busy
+// leaves both showing the same count.
+TEST_F(ProjectWindowTest, StopOnlyWhileRunningAndTheLabelPaintedWithTheGauge) {
+  MakeProjectThroughTheWindow();
+  W->show();
+  W->PageControl->setCurrentIndex(3);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(W->btnStop->isEnabled()) << "nothing runs yet";
+  TPaintLog Label, Gauge;
+  Label.What = [this] { return W->lbProgress->text().toStdString(); };
+  Gauge.What = [this] { return std::to_string(W->Gauge->value()); };
+  W->lbProgress->installEventFilter(&Label);
+  W->Gauge->installEventFilter(&Gauge);
+  // As a report of the server does, with no turn of the event loop after.
+  W->ProgressChanged(11, 200);
+  ASSERT_FALSE(Gauge.Shown.empty());
+  EXPECT_EQ(Gauge.Shown.back(), "11");
+  ASSERT_FALSE(Label.Shown.empty()) << "the label waits for the event loop";
+  EXPECT_EQ(Label.Shown.back(), LoadString(20024) + " 11/200");
+  W->lbProgress->removeEventFilter(&Label);
+  W->Gauge->removeEventFilter(&Gauge);
+  // During the run (the loop lets events in between experiments) and after.
+  std::vector<bool> During;
+  QTimer Probe;
+  QObject::connect(&Probe, &QTimer::timeout, [&] { During.push_back(W->btnStop->isEnabled()); });
+  Probe.start(0);
+  W->Project->SimulProgram = Vxsimul();
+  W->btnRunClick();
+  Probe.stop();
+  ASSERT_FALSE(During.empty());
+  EXPECT_TRUE(std::all_of(During.begin(), During.end(), [](bool B) { return B; }));
+  EXPECT_TRUE(W->Project->AllDone());
+  EXPECT_FALSE(W->btnStop->isEnabled()) << "the run has ended";
 }
 
 TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
