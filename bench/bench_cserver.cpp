@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTabWidget>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -198,11 +200,18 @@ void BM_WindowServerRun(benchmark::State& State) {
     // The preparation (the parameter files, the job, the server's start),
     // and what is left after the server has ended.
     Prepare += double(T.elapsed()) / 1000;
+    // The event loop waits for events as the program's does (a loop of
+    // processEvents would spin and take a core from the server's runs).
     qint64 ServerEnd = -1;
-    while (W->Project->Running && T.elapsed() < 600000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QEventLoop Loop;
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
       if (ServerEnd < 0 && W->Project->ServerProcessId() == 0) ServerEnd = T.elapsed();
-    }
+      if (!W->Project->Running || T.elapsed() > 600000) Loop.quit();
+    });
+    Poll.start(20);
+    if (W->Project->Running) Loop.exec();
+    Poll.stop();
     if (ServerEnd >= 0) Tail += double(T.elapsed() - ServerEnd) / 1000;
     State.PauseTiming();
     const int32_t Done = W->Project->DoneExperimentCount();
