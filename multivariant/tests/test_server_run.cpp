@@ -768,7 +768,8 @@ TEST_F(ServerRunTest, AServerEndsWithItsProjectsProgram) {
            Project.state() == QProcess::Running)
       QThread::msleep(50);
     ASSERT_EQ(Finished(), 2);
-    ASSERT_EQ(Sleepers().size(), 2u);
+    // Two or more runs hang (parallel may start more at once).
+    ASSERT_GE(Sleepers().size(), 2u);
     const std::vector<pid_t> Tree = ServerTestDescendants(pid_t(Project.processId()));
     ASSERT_EQ(kill(pid_t(Project.processId()), SIGKILL), 0);
     ASSERT_TRUE(Project.waitForFinished(10000));
