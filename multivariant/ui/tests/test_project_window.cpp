@@ -890,8 +890,9 @@ std::vector<TFileDamage> DamagesOf(const std::string& Text, const std::string& N
 // command. A file read at the open (multi.mvc, multi.mvt, progress.xml, a
 // family's variables) refuses the project with an error message, and
 // nothing on disk changes. A family file read when the family is shown
-// (parameters, run configuration) opens it; after every page and family
-// has been shown and the window closed, no result file has changed.
+// (parameters, run configuration, finish conditions) opens it; after every
+// page and family has been shown and the window closed, no result file has
+// changed.
 TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
   const fs::path Proj = Root / "proj";
   {
@@ -913,6 +914,8 @@ TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
       L->Name = "l";
       L->ValueList.ParseValues("[0.5, 1]");
       WriteAll(F->FamilyFile(".par"), "par\r\nl = 0.25\r\nm = 2\r\n");
+      // The finish conditions of a new set: model time above 10.
+      ASSERT_TRUE(TFinishConditions().SaveToFile(F->FamilyFile(".fin")));
       fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
                     F->FamilyFile(".var"), fs::copy_options::overwrite_existing);
       ASSERT_TRUE(F->LoadVariables());
@@ -940,6 +943,7 @@ TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
       {"pend/pend.var", true, "subs=@;", "1", "bogus=1;"},
       {"pend2/pend2.par", false, "l = @", "0.25", "bogus"},
       {"pend/pend.icf", false, "tout = @", "9", "bogus=1;"},
+      {"pend2/pend2.fin", false, "value=@;", "10", "bogus=1;"},
   };
   const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
   TSimulationForm Main({});
