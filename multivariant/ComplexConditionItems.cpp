@@ -86,6 +86,7 @@ void TStringGroupConditionItem::ReadSet(const std::string& Text) {
     T.Expect(',');
     T.Next();
   }
+  RequireListEnd(T.IsSymbol(']'));
   // The name and one row: surplus strings would belong to no file.
   if (Texts.size() > size_t(StringsPerValue) + 1)
     throw EListParseError("set: more than " + std::to_string(StringsPerValue) + " strings");
@@ -247,6 +248,7 @@ void TTrackTypeConditionItem::ReadTrack(const std::string& Text) {
       T.Expect(',');
       T.Next();
     }
+    RequireListEnd(T.IsSymbol(']'));
   }
   const std::vector<double> Read = Probabilities;
   AddTrackType(ValueName, std::move(Item));

@@ -72,7 +72,7 @@ void TCustomConditionItem::NormalizeProbabilities() {
 
 void TCustomConditionItem::ReadProbabilities(const std::string& Text) {
   TNumericalValueList L;
-  L.ParseValues(Text);
+  RequireListEnd(L.ParseValues(Text));
   Probabilities = L.Items;
 }
 
@@ -141,7 +141,7 @@ bool TNumberConditionItem::ReadKey(const std::string& Key, const std::string& Va
 }
 
 void TNumberConditionItem::ReadValueList(const std::string& Text) {
-  ValueList.ParseValues(Text);
+  RequireListEnd(ValueList.ParseValues(Text));
   ValueMode = 0;
 }
 
@@ -150,7 +150,7 @@ void TNumberConditionItem::ReadLoop(const std::string& Text) {
   auto Saved = std::move(Loop.OnChange);
   Loop.OnChange = nullptr;
   try {
-    Loop.ParseLoop(Text);
+    RequireListEnd(Loop.ParseLoop(Text));
   } catch (...) {
     Loop.OnChange = std::move(Saved);
     throw;
@@ -233,5 +233,6 @@ void TRadioGroupConditionItem::ReadIndexList(const std::string& Text) {
     T.Expect(',');
     T.Next();
   }
+  RequireListEnd(T.IsSymbol(']'));
   ValueMode = 0;
 }

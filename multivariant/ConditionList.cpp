@@ -17,6 +17,7 @@ constexpr int32_t bkRadio = 39;
 constexpr int32_t bkRwProfiles = 49;
 constexpr int32_t bkRwTrackProfiles = 50;
 constexpr int32_t bkRwTrackTypes = 51;
+constexpr int32_t TextFileIncomplete = 90950;
 
 }  // namespace
 
@@ -33,6 +34,19 @@ void StopAtStatement(TReadUtilRec& R, int32_t Code) {
   if (R.ErrorCode == 0) R.ErrorCode = Code;
   R.ErrorFlag = 1;
   ShowLineError(R);
+}
+
+bool CheckEndStatement(const TStrings& Lines, const std::filesystem::path& File) {
+  for (auto It = Lines.rbegin(); It != Lines.rend(); ++It) {
+    std::string L = TrimText(*It);
+    if (L.empty()) continue;
+    LowerNoBlanks(L);
+    if (L.starts_with("withend")) return true;
+    break;
+  }
+  LoggedMessageDlg(FormatText(LoadString(TextFileIncomplete), {File.string()}), mtError,
+                   TMsgDlgButtons{mbOK});
+  return false;
 }
 
 TCustomConditionItem* TConditionList::AddItem(TConditionItemClass Class) {
@@ -188,7 +202,7 @@ bool TConditionList::LoadFromFile(const std::filesystem::path& FileName) {
     std::string Keyword = S.substr(5);
     LowerNoBlanks(Keyword);
     const int32_t Code = BlockKeywordCode(Keyword);
-    if (Code == bkEnd) return true;
+    if (Code == bkEnd) return CheckEndStatement(Lines, FileName);
     const int32_t Read = ReadConditionSection(R, Code, S);
     if (Read < 0) return false;
     if (Read == 0) {

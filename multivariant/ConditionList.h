@@ -75,3 +75,8 @@ class TConditionList {
 bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName);
 // Shows the reader error of the statement being read and stops the reading.
 void StopAtStatement(TReadUtilRec& R, int32_t Code);
+// The last statement of the lines is "with end;", as every writer of the
+// project files ends them: an empty or cut-off file lacks it (the scanner
+// would take the end of the lines for it). Otherwise error 90950 naming
+// File is shown and the answer is false.
+bool CheckEndStatement(const TStrings& Lines, const std::filesystem::path& File);

@@ -303,5 +303,6 @@ bool TExternalConditionsTemplate::LoadFromFile(const std::filesystem::path& File
   }
   if (!NodesRead) RebuildTree();
   Root.SetCascade(true);
-  return Ok;
+  // An empty or cut-off template lacks the writer's "with end;".
+  return Ok && CheckEndStatement(Lines, FileName);
 }

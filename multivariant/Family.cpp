@@ -509,7 +509,7 @@ void TFamily::PrepareRun() {
   LastResultNumber = 0;
   // With a project file that failed to read, experiments that were not read
   // look unstored: nothing is removed then.
-  if (!Project || !Project->ProjectFileDamaged) RemoveStaleRunFiles();
+  if (!Project || !Project->ProjectFilesDamaged) RemoveStaleRunFiles();
   std::error_code Ec;
   fs::directory_iterator It(FolderPath(), Ec), End;
   for (; !Ec && It != End; It.increment(Ec)) {
@@ -542,6 +542,26 @@ void TFamily::RemoveStaleRunFiles() {
   for (const std::string& N : Stale)
     for (const char* X : {".par", ".rwc", ".txt", ".out", ".igr", ".sgr", ".tgr"})
       fs::remove(FolderPath() / (N + X), Ec);
+}
+
+int32_t TFamily::RemoveUnrecordedFiles(const std::set<std::string>& Stored) {
+  std::set<std::string> Gone;
+  std::vector<fs::path> Files;
+  std::error_code Ec;
+  fs::directory_iterator It(FolderPath(), Ec), End;
+  for (; !Ec && It != End; It.increment(Ec)) {
+    const fs::path P = It->path();
+    const std::string Stem = P.stem().string(), Ext = LowerText(P.extension().string());
+    if (!IsDigits(Stem) || Stem.size() >= 10 || Stored.count(Stem)) continue;
+    for (const char* X :
+         {".par", ".rwc", ".txt", ".out", ".igr", ".sgr", ".tgr", ".xva", ".xvp", ".xvr"})
+      if (Ext == X) {
+        Files.push_back(P);
+        Gone.insert(Stem);
+      }
+  }
+  for (const fs::path& P : Files) fs::remove(P, Ec);
+  return int32_t(Gone.size());
 }
 
 TResultNode* TFamily::NextPendingExperiment() {
@@ -651,11 +671,14 @@ void TFamily::DeleteAllResults() {
   }
 }
 
-void TFamily::LoadVariables() {
+bool TFamily::LoadVariables() {
   Variables.Clear();
   std::error_code Ec;
   const fs::path V = FamilyFile(".var");
-  if (fs::is_regular_file(V, Ec)) Variables.LoadFromFile(V.string());
+  if (!fs::is_regular_file(V, Ec)) return true;
+  if (!Variables.LoadFromFile(V.string())) return false;
+  TStrings Lines;
+  return LoadTextFile(V, &Lines) && CheckEndStatement(Lines, V);
 }
 
 bool TFamily::ApplyExperiment(const TResultNode& Leaf, std::string& Description) {

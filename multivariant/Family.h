@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,11 @@ class TFamily {
   // are removed first.
   void PrepareRun();
   void RemoveStaleRunFiles();
+  // Removes the files of every experiment number (<n>.par, .rwc, .txt,
+  // .out and the result files) that is not among Stored, the result names
+  // progress.xml gives the family: what a run left that was broken off
+  // before it recorded them. The number of experiments removed.
+  int32_t RemoveUnrecordedFiles(const std::set<std::string>& Stored);
   TResultNode* NextPendingExperiment();
   TResultNode* FindRunLeafByNumber(int32_t N);
 
@@ -198,8 +204,9 @@ class TFamily {
   void DeleteAllResults();
 
   // Loads the variable list from the family's .var (tolerant: no check
-  // against a model).
-  void LoadVariables();
+  // against a model); false, with the reason shown, when the file exists
+  // and did not read whole (a reader error, or cut before its "with end;").
+  bool LoadVariables();
   // Writes the variable list to the family's .var and, for the family the
   // project window shows, the open model's run configuration to its .icf.
   void SaveVariablesAndSession(bool Current);

@@ -157,7 +157,7 @@ void TNumericalValueList::AssignValues(const TModificationWay& Source) {
   Items = std::move(V);
 }
 
-void TNumericalValueList::ParseValues(const std::string& Text) {
+bool TNumericalValueList::ParseValues(const std::string& Text) {
   TListTokens T(Text);
   T.Expect('[');
   T.Next();
@@ -168,6 +168,7 @@ void TNumericalValueList::ParseValues(const std::string& Text) {
     T.Expect(',');
     T.Next();
   }
+  return T.IsSymbol(']');
 }
 
 void TNumericalValueList::MoveValue(int32_t From, int32_t To) {
@@ -202,7 +203,7 @@ void TLoop::AssignLoop(const TLoop& Source) {
   Generate(true);
 }
 
-void TLoop::ParseLoop(const std::string& Text) {
+bool TLoop::ParseLoop(const std::string& Text) {
   TListTokens T(Text);
   T.Expect('[');
   T.Next();
@@ -220,6 +221,8 @@ void TLoop::ParseLoop(const std::string& Text) {
   T.Next();
   Last = T.AsNumber();
   Generate(false);
+  T.Next();
+  return T.IsSymbol(']');
 }
 
 double TRadioGroupValueList::Values(int32_t I) const {

@@ -21,6 +21,12 @@ class EListConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A list of a project file must end at its "]": one that ends at a word or
+// at the end of a cut text was not read whole (EListParseError).
+inline void RequireListEnd(bool Closed) {
+  if (!Closed) throw EListParseError("the list does not end with ']'");
+}
+
 // The tokens of a list text: numbers, words, quoted strings and symbols.
 struct TListToken {
   enum TKind { tkEnd, tkInteger, tkReal, tkWord, tkString, tkSymbol } Kind = tkEnd;
@@ -86,8 +92,10 @@ class TNumericalValueList : public TModificationWay {
   void AssignValues(const TModificationWay& Source);
   // Appends the numbers of a list text "[a, b, ...]" without notifying; a
   // non-number ends the list. EListParseError when "[" or "," is missing
-  // (the values before it stay).
-  void ParseValues(const std::string& Text);
+  // (the values before it stay). False when the list ended at anything but
+  // its "]" (a word such as inf, the end of a cut text): the readers of the
+  // project files take such a list for damage, never for a shorter list.
+  bool ParseValues(const std::string& Text);
   // Moves value From in front of the value that stood at To; notifies.
   void MoveValue(int32_t From, int32_t To);
 };
@@ -104,8 +112,9 @@ class TLoop : public TNumericalValueList {
   void WriteTo(std::vector<std::string>& Lines, int32_t Indent) const override;
   void AssignLoop(const TLoop& Source);
   // Reads "[count, first, last]", then generates without notifying; a count
-  // above MaxPointCount is a conversion error and changes nothing.
-  void ParseLoop(const std::string& Text);
+  // above MaxPointCount is a conversion error and changes nothing. False
+  // when anything but "]" follows the last value.
+  bool ParseLoop(const std::string& Text);
 };
 
 // An option of a radio-group condition: its name and its value.

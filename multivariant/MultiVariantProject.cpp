@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -38,7 +39,8 @@ constexpr int32_t TextFolderProbe = 20398;
 constexpr int32_t TextNoHierarchy = 20418;
 constexpr int32_t TextOneLevelMultiVariantProject = 20435;
 constexpr int32_t TextFolderRefused = 90561;
-constexpr int32_t TextProjectFileIncomplete = 90950;
+constexpr int32_t TextProgressNotRead = 91600;
+constexpr int32_t TextUnrecordedRemoved = 91604;
 
 bool SameFileContents(const fs::path& A, const fs::path& B) {
   std::error_code Ec;
@@ -223,16 +225,6 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
     AddLogLine(FileReadProblem(File));
     return false;
   }
-  // The writer ends the file with "with end;": an empty or cut-off file
-  // lacks it, and the scanner would take the end of the lines for it.
-  bool Ended = false;
-  for (auto It = Lines.rbegin(); It != Lines.rend(); ++It) {
-    std::string L = TrimText(*It);
-    if (L.empty()) continue;
-    LowerNoBlanks(L);
-    Ended = L.starts_with("withend");
-    break;
-  }
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   std::set<TFamily*> Built;
@@ -319,11 +311,13 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
           } else if (K == "additional") {
             Par->Additional.push_back(UnquotedValue(V));
           } else if (K == "listitems") {
+            // A list that ends at a word or at the end of a cut text is
+            // damage: read short, it would drop computed experiments.
             Par->Kind = 0;
-            Par->ValueList.ParseValues(V);
+            if (!Par->ValueList.ParseValues(V)) return 1;
           } else if (K == "loopitems") {
             Par->Kind = 1;
-            Par->Loop.ParseLoop(V);
+            if (!Par->Loop.ParseLoop(V)) return 1;
           } else {
             return 7;
           }
@@ -370,28 +364,34 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
       F->RebuildTree();
       Built.insert(F.get());
     }
-  if (Ok && !Ended) {
-    LoggedMessageDlg(FormatText(LoadString(TextProjectFileIncomplete), {File.string()}), mtError,
-                     TMsgDlgButtons{mbOK});
-    Ok = false;
-  }
-  return Ok;
+  // The writer ends the file with "with end;": an empty or cut-off file
+  // lacks it.
+  return Ok && CheckEndStatement(Lines, File);
 }
 
 bool TMultiVariantCalculation::OpenProject(const fs::path& Folder) {
   bool Ok = true;
-  if (IsMvcProjectFolder(Folder)) {
+  const bool Read = IsMvcProjectFolder(Folder);
+  if (Read) {
     ClearProject();
+    // Nothing is pruned or written before every file has been read.
+    ProjectFilesDamaged = true;
     SetProjectFolder(Folder);
     Comments.clear();
     std::error_code Ec;
     if (fs::is_regular_file(ProjectFolder / "comments.mvc", Ec))
       LoadTextFile(ProjectFolder / "comments.mvc", &Comments);
-    Template.LoadFromFile(ProjectFolder / "multi.mvt");
-    Ok = ReadProjectFile(ProjectFolder / "multi.mvc");
-    // Families or levels that were not read would make the progress of
-    // their computed experiments look unmatched: nothing is pruned.
-    ProjectFileDamaged = !Ok;
+    if (!ProgressDamage.empty()) {
+      LoggedMessageDlg(FormatText(LoadString(TextProgressNotRead),
+                                  {(ProjectFolder / "progress.xml").string(), ProgressDamage}),
+                       mtError, TMsgDlgButtons{mbOK});
+      Ok = false;
+    }
+    // Every file is read, each reporting its own fault: a template or a
+    // project file read short would drop computed experiments, whose
+    // progress entries and result files would then go as unmatched.
+    Ok = Template.LoadFromFile(ProjectFolder / "multi.mvt") && Ok;
+    Ok = ReadProjectFile(ProjectFolder / "multi.mvc") && Ok;
   } else {
     Ok = false;
   }
@@ -402,9 +402,8 @@ bool TMultiVariantCalculation::OpenProject(const fs::path& Folder) {
     F->ExperimentRoot.SetCascade(true);
     F->TreeCurrent = true;
     F->BuildExperimentTable();
-    F->LoadVariables();
+    Ok = F->LoadVariables() && Ok;
     F->BuildResultDimensions();
-    F->RebuildResultTree();
   }
   SetupHierarchyGroups();
   std::error_code Ec;
@@ -413,10 +412,28 @@ bool TMultiVariantCalculation::OpenProject(const fs::path& Folder) {
         FormatText(LoadString(TextNoHierarchy), {(ProjectFolder / "multi.ahp").string()}),
         mtWarning, TMsgDlgButtons{mbOK});
   else if (Hierarchy && !ProjectFolder.empty())
+    // A damaged hierarchy is reported by its reader; it holds no result and
+    // keeps the project open.
     Hierarchy->LoadFromFile((ProjectFolder / "multi.ahp").string());
+  if (Read) ProjectFilesDamaged = !Ok;
+  // The result trees reload the progress once the whole project is known.
+  for (auto& F : FamilyList) F->RebuildResultTree();
   ReloadProgress(nullptr);
+  if (Read && Ok && ProgressFound) RemoveUnrecordedFiles();
   SetModified(false);
   return Ok;
+}
+
+void TMultiVariantCalculation::RemoveUnrecordedFiles() {
+  // The result names progress.xml gives each family.
+  std::map<TFamily*, std::set<std::string>> Stored;
+  for (QDomElement E = ProgressRoot.firstChildElement("Experiment"); !E.isNull();
+       E = E.nextSiblingElement("Experiment"))
+    if (TFamily* F = FindFamilyByName(E.firstChildElement("FamilyName").text().toStdString()))
+      Stored[F].insert(TrimText(E.firstChildElement("FileName").text().toStdString()));
+  for (auto& F : FamilyList)
+    if (const int32_t N = F->RemoveUnrecordedFiles(Stored[F.get()]))
+      Protocol.Add(FormatText(LoadString(TextUnrecordedRemoved), {F->Name, std::to_string(N)}));
 }
 
 bool TMultiVariantCalculation::SaveProject() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDomDocument>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "multivariant/Protocol.h"
 
 class QLocalServer;
+class QLocalSocket;
 class QProcess;
 
 // What the project tells its window; every call may be left unanswered.
@@ -59,9 +61,15 @@ class TMultiVariantCalculation {
   const std::string RootElementName = "Experiments";
   TResultNode* CurrentExperiment = nullptr;
   TFamily* CurrentFamily = nullptr;
-  // multi.mvc failed to read at the last open: the progress document is
-  // matched but never pruned, and no result file is deleted by a reload.
-  bool ProjectFileDamaged = false;
+  // A file of the project did not read whole at the last open (multi.mvc,
+  // multi.mvt, progress.xml, a family's .var): the progress
+  // document is matched but never pruned or written, and no result file is
+  // deleted by a reload or a run.
+  bool ProjectFilesDamaged = false;
+  // progress.xml existed at the last load; why it did not read (empty: it
+  // read whole or there was none).
+  bool ProgressFound = false;
+  std::string ProgressDamage;
   // The damaged progress entries (family and file name) already reported.
   std::set<std::string> ReportedProgressEntries;
   // The simulation program of the runs; empty: <install root>/bin/vxsimul.
@@ -85,10 +93,13 @@ class TMultiVariantCalculation {
 
   // Project folder and files.
   void SetProjectFolder(const std::filesystem::path& Folder);
-  // False when the folder is no project folder or multi.mvc has an error
-  // (line error 347) or lacks its closing "with end;"; the families read
-  // so far stay, and progress.xml and the result files are left as they
-  // are.
+  // False when the folder is no project folder or a file of the project
+  // did not read whole: a reader error (line error 347), a list that ends
+  // at no "]", a file cut before its "with end;" (90950), a progress.xml
+  // that does not load (91600). What was read stays, and nothing on disk
+  // changes: no progress entry is pruned, no result file deleted. Opened
+  // whole, the files of experiments that progress.xml does not name (a run
+  // broken off before it recorded them) are removed.
   bool OpenProject(const std::filesystem::path& Folder);
   // False when a file could not be written.
   bool SaveProject();
@@ -146,6 +157,9 @@ class TMultiVariantCalculation {
   void ReadProgressEntry(QDomElement E);
   void RemoveFamilyProgress(const std::string& Name);
   void RenameFamilyProgress(const std::string& OldName, const std::string& NewName);
+  // Removes in every family folder the files of the experiments whose
+  // numbers progress.xml does not name, said in the protocol (91604).
+  void RemoveUnrecordedFiles();
 
   // Local run.
   int32_t EnabledExperimentCount() const;
@@ -169,9 +183,9 @@ class TMultiVariantCalculation {
   bool StartCalculationServer();
   bool IsServerRun() const { return Running && ClusterCalculation; }
   // A message of the server: an experiment of family WParam (1-based) with
-  // the result number LParam is finished; WParam 65536 and above: the job
-  // has ended.
-  void ServerMessage(uint32_t WParam, uint32_t LParam);
+  // the result number LParam is finished, its run having taken DurationMs
+  // (0: not known); WParam 65536 and above: the job has ended.
+  void ServerMessage(uint32_t WParam, uint32_t LParam, double DurationMs = 0);
   void StoreServerResult(TFamily& F, TResultNode& Leaf);
   // The server program is installed (the distributed check box is enabled).
   static bool CalculationServerAvailable();
@@ -185,7 +199,13 @@ class TMultiVariantCalculation {
  private:
   std::unique_ptr<QLocalServer> ServerListener;
   std::unique_ptr<QProcess> ServerProcess;
+  // When the server run started and how many experiments were computed
+  // then: the time left of a server run follows the time it has taken.
+  std::chrono::steady_clock::time_point ServerRunStart;
+  int32_t ServerRunDoneAtStart = 0;
   bool StartServerListener();
+  // Takes the complete lines the server wrote to the socket S.
+  void TakeServerLines(QLocalSocket* S);
 
   // Runs the current experiment; its exit code and the lines it logged.
   int32_t RunExperiment(TFamily& F, TResultNode& Leaf, TStrings& Messages);
@@ -200,5 +220,5 @@ int64_t ResultFilesSize(const std::filesystem::path& Base);
 // The output of a server run: true (an error) when the file holds the
 // error prefix or is missing; Text holds its lines or why it is missing.
 bool ReadServerOutput(const std::filesystem::path& Path, std::string& Text);
-// The text as a number; 0 and Error set when it is none.
+// The text as a finite number; 0 and Error set when it is none.
 double TextToReal(const std::string& Text, bool& Error);

@@ -14,8 +14,11 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -78,7 +81,25 @@ bool IsNumber(const std::string& S) {
          std::all_of(S.begin(), S.end(), [](char C) { return C >= '0' && C <= '9'; });
 }
 
+// The experiment <Number> of the family folder D has its <n>.txt, which
+// marks it finished, and that text does not say it failed.
+bool ExperimentFinished(const fs::path& D, const std::string& Number) {
+  std::error_code Ec;
+  const fs::path Txt = D / (Number + ".txt");
+  if (!fs::is_regular_file(Txt, Ec)) return false;
+  return ReadWhole(Txt).find(LoadString(TextErrorPrefix)) == std::string::npos;
+}
+
 }  // namespace
+
+std::string QuoteJobText(const std::string& Text) {
+  constexpr size_t Most = 80;
+  if (Text.size() <= Most) return "\"" + Text + "\"";
+  // Cut at the start of a UTF-8 character.
+  size_t N = Most;
+  while (N > 0 && (static_cast<unsigned char>(Text[N]) & 0xC0) == 0x80) --N;
+  return "\"" + Text.substr(0, N) + "...\" (" + std::to_string(Text.size()) + " bytes)";
+}
 
 bool IsPlainFileName(const std::string& Name) {
   return !Name.empty() && Name != "." && Name != ".." &&
@@ -147,6 +168,7 @@ bool ReadNetJob(const fs::path& File, TNetJob& Job, std::string& Error) {
     return false;
   }
   std::string S, Section;
+  size_t LineNumber = 0;
   TNetJobModel* M = nullptr;
   // Numbered keys keep their numbers: a gap is a fault of the job.
   std::vector<std::pair<size_t, std::string>> Ins, Outs;
@@ -164,29 +186,39 @@ bool ReadNetJob(const fs::path& File, TNetJob& Job, std::string& Error) {
     return true;
   };
   auto Bad = [&](const std::string& Why) {
-    Error = "the job file " + File.string() + ": " + Why;
+    Error = "the job file " + File.string() + ", line " + std::to_string(LineNumber) + ": " + Why;
     return false;
   };
-  while (std::getline(In, S)) {
+  // A line is read into a buffer of the longest line allowed: a longer one
+  // is refused before it is ever held whole.
+  std::vector<char> Buffer(MaxJobLine + 1);
+  while (In) {
+    In.getline(Buffer.data(), std::streamsize(Buffer.size()));
+    if (In.gcount() == 0 && In.eof()) break;
+    ++LineNumber;
+    if (In.fail() && !In.eof())
+      return Bad("the line is longer than " + std::to_string(MaxJobLine) + " bytes: " +
+                 QuoteJobText(std::string(Buffer.data(), std::min<size_t>(Buffer.size(), 100))));
+    S.assign(Buffer.data(), size_t(In.gcount()) - (In.eof() ? 0 : 1));
     if (!S.empty() && S.back() == '\r') S.pop_back();
     const std::string T = Trimmed(S);
     if (T.empty() || T[0] == ';') continue;
     if (T.front() == '[' && T.back() == ']') {
-      if (!Close()) return Bad("the file numbers of [" + Section + "] have gaps");
+      if (!Close()) return Bad("the file numbers of " + QuoteJobText(Section) + " have gaps");
       Section = T.substr(1, T.size() - 2);
       M = nullptr;
       const std::string Lower = LowerText(Section);
       if (Lower.starts_with("model")) {
         const std::string Num = Section.substr(5);
         if (!IsNumber(Num) || std::stoul(Num) != Job.Models.size() + 1)
-          return Bad("the section [" + Section + "] is out of order");
+          return Bad("the section " + QuoteJobText(Section) + " is out of order");
         Job.Models.emplace_back();
         M = &Job.Models.back();
       }
       continue;
     }
     const size_t Eq = S.find('=');
-    if (Eq == std::string::npos) return Bad("the line \"" + S + "\" is no key");
+    if (Eq == std::string::npos) return Bad("the line " + QuoteJobText(S) + " is no key");
     const std::string Key = LowerText(Trimmed(S.substr(0, Eq)));
     const std::string Value = S.substr(Eq + 1);
     if (M) {
@@ -205,8 +237,11 @@ bool ReadNetJob(const fs::path& File, TNetJob& Job, std::string& Error) {
         Job.JobId = Value;
     }
   }
-  if (!Close()) return Bad("the file numbers of [" + Section + "] have gaps");
-  if (Job.Models.empty()) return Bad("no section [Model1]");
+  if (!Close()) return Bad("the file numbers of " + QuoteJobText(Section) + " have gaps");
+  if (Job.Models.empty()) {
+    Error = "the job file " + File.string() + ": no section [Model1]";
+    return false;
+  }
   return true;
 }
 
@@ -222,9 +257,11 @@ std::string CheckServerCmdLine(const std::string& CmdLine, const std::string& Fo
       Program = true;
       break;
     }
-  if (!Program) return "the command line does not start the simulation program: " + CmdLine;
+  if (!Program)
+    return "the command line does not start the simulation program: " + QuoteJobText(CmdLine);
   if (!R.starts_with(FolderName + " "))
-    return "the command line does not name the family folder " + FolderName + ": " + CmdLine;
+    return "the command line does not name the family folder " + QuoteJobText(FolderName) + ": " +
+           QuoteJobText(CmdLine);
   R = R.substr(FolderName.size());
   // A switch starts with "/" after a blank and runs to the next one; its
   // value is a plain file name, which holds no "/".
@@ -232,7 +269,8 @@ std::string CheckServerCmdLine(const std::string& CmdLine, const std::string& Fo
   for (size_t i = 0; i < R.size(); ++i)
     if (R[i] == '/' && (i == 0 || R[i - 1] == ' ')) Starts.push_back(i);
   if (!Trimmed(R.substr(0, Starts.empty() ? R.size() : Starts[0])).empty())
-    return "the command line holds more than the program, the folder and switches: " + CmdLine;
+    return "the command line holds more than the program, the folder and switches: " +
+           QuoteJobText(CmdLine);
   for (size_t k = 0; k < Starts.size(); ++k) {
     const size_t End = k + 1 < Starts.size() ? Starts[k + 1] : R.size();
     const std::string W = Trimmed(R.substr(Starts[k], End - Starts[k]));
@@ -245,7 +283,7 @@ std::string CheckServerCmdLine(const std::string& CmdLine, const std::string& Fo
       Switches.push_back(std::string("/") + char(std::toupper(L)) + V);
       continue;
     }
-    return "the switch " + W + " is not accepted";
+    return "the switch " + QuoteJobText(W) + " is not accepted";
   }
   if (OutputName.empty()) return "the command line names no output file (/f)";
   return {};
@@ -266,7 +304,8 @@ std::vector<TServerRun> PendingServerRuns(const TNetJob& Job, const fs::path& Jo
     if (Ec || Dir.empty() || fs::path(Dir).is_relative() || !fs::is_directory(D, Ec) ||
         !D.string().starts_with(Inside)) {
       // No folder of the project: nothing is written anywhere.
-      Base.Refused = "the folder " + M.ModelDir + " is no family folder of the project";
+      Base.Refused =
+          "the folder " + QuoteJobText(M.ModelDir) + " is no family folder of the project";
       Runs.push_back(Base);
       continue;
     }
@@ -277,14 +316,16 @@ std::vector<TServerRun> PendingServerRuns(const TNetJob& Job, const fs::path& Jo
     for (const auto* L : {&M.InFiles, &M.OutFiles})
       for (const std::string& N : *L)
         if (Base.Refused.empty() && !IsPlainFileName(N))
-          Base.Refused = "the file " + N + " is no plain file name of the family folder";
+          Base.Refused =
+              "the file " + QuoteJobText(N) + " is no plain file name of the family folder";
     if (Base.Refused.empty())
       Base.Refused = CheckServerCmdLine(M.CmdLine, Base.FolderName, Base.Switches, Base.OutputName);
     std::vector<int32_t> Numbers;
     for (const auto& E : fs::directory_iterator(D, Ec)) {
       const fs::path P = E.path();
       if (P.extension() != ".par" || !IsNumber(P.stem().string())) continue;
-      if (fs::exists(D / (P.stem().string() + ".txt"), Ec)) continue;
+      // An experiment whose <n>.txt says it failed is run again.
+      if (ExperimentFinished(D, P.stem().string())) continue;
       Numbers.push_back(std::stoi(P.stem().string()));
     }
     std::sort(Numbers.begin(), Numbers.end());
@@ -347,14 +388,14 @@ std::string StageExperiment(const TServerRun& R, const fs::path& Model) {
   std::error_code Ec;
   for (const std::string& F : R.InFiles)
     if (!fs::is_regular_file(R.ModelDir / F, Ec))
-      return "the input file " + F + " is missing in " + R.ModelDir.string();
+      return "the input file " + QuoteJobText(F) + " is missing in " + R.ModelDir.string();
   fs::create_directories(Model, Ec);
   std::vector<std::string> Ins = R.InFiles;
   Ins.push_back(N + ".par");
   if (fs::exists(R.ModelDir / (N + ".rwc"), Ec)) Ins.push_back(N + ".rwc");
   for (const std::string& F : Ins)
     if (!CopyInto(R.ModelDir / F, Model / F))
-      return "the input file " + F + " cannot be copied to the scratch folder";
+      return "the input file " + QuoteJobText(F) + " cannot be copied to the scratch folder";
   return {};
 }
 
@@ -380,24 +421,25 @@ bool FinishExperiment(const TServerRun& R, const fs::path& Model, const std::str
   std::error_code Ec;
   for (const std::string& F : R.OutFiles)
     if (!fs::is_regular_file(Model / F, Ec))
-      return FailExperiment(R, "the run left no output file " + F, Logged);
+      return FailExperiment(R, "the run left no output file " + QuoteJobText(F), Logged);
   for (const std::string& F : R.OutFiles) {
     if (F == R.OutputName) continue;
     const fs::path Src(F);
     const std::string Target =
         Src.stem().string() == R.FolderName ? N + Src.extension().string() : F;
     if (!CopyInto(Model / F, R.ModelDir / Target))
-      return FailExperiment(R,
-                            "the output file " + F + " cannot be moved to " + R.ModelDir.string());
+      return FailExperiment(
+          R, "the output file " + QuoteJobText(F) + " cannot be moved to " + R.ModelDir.string());
   }
   if (!CopyInto(Model / R.OutputName, R.ModelDir / (N + ".txt")))
-    return FailExperiment(R, "the output file " + R.OutputName + " cannot be moved");
+    return FailExperiment(R, "the output file " + QuoteJobText(R.OutputName) + " cannot be moved");
   return true;
 }
 
 std::string RunFailure(const TProcessResult& P, const std::string& Program) {
   if (!P.Started) return "the program " + Program + " cannot be started: " + P.Error;
-  if (P.Crashed) return "the run crashed: " + P.Error;
+  // Named as the parallel path names it, from parallel's job log.
+  if (P.Crashed) return "the run crashed: signal " + std::to_string(P.Signal);
   if (P.TimedOut) return "the run took too long";
   if (P.ExitCode != 0) return "the run ended with code " + std::to_string(P.ExitCode);
   return {};
@@ -424,7 +466,11 @@ struct TScratch {
 
 }  // namespace
 
-bool RunServerExperiment(const TServerRun& R, const std::string& SimulProgram) {
+bool RunServerExperiment(const TServerRun& R, const std::string& SimulProgram, double* DurationMs) {
+  if (DurationMs) *DurationMs = 0;
+  // The reason of an earlier failure goes: the new run gives its own.
+  std::error_code Ec;
+  fs::remove(R.ModelDir / (std::to_string(R.Number) + ".txt"), Ec);
   if (!R.Refused.empty()) return FailExperiment(R, R.Refused);
   const TScratch Scratch;
   if (Scratch.Path.empty()) return FailExperiment(R, "no scratch folder can be created");
@@ -434,7 +480,11 @@ bool RunServerExperiment(const TServerRun& R, const std::string& SimulProgram) {
   std::vector<std::string> Args = {Model.string()};
   for (const std::string& A : RunSwitches(R, std::to_string(R.Number))) Args.push_back(A);
   const fs::path Out = Scratch.Path / "run.out";
+  const auto Start = std::chrono::steady_clock::now();
   const TProcessResult P = RunAndWait(SimulProgram, Args, Model, Out);
+  if (DurationMs)
+    *DurationMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
   const std::string Failure = RunFailure(P, SimulProgram);
   return FinishExperiment(R, Model, Failure, Failure.empty() ? std::string() : ReadWhole(Out));
 }
@@ -466,16 +516,102 @@ std::vector<std::string> ParallelArguments(const TServerRun& R, const TServerOpt
 
 namespace {
 
+// The line of one message: "<job> <family> <number> <milliseconds>".
+std::string MessageLine(const TNetJob& Job, uint32_t WParam, uint32_t LParam, double DurationMs) {
+  const int64_t Ms = DurationMs > 0 && DurationMs < 1e15 ? int64_t(DurationMs + 0.5) : 0;
+  return Job.JobId + " " + std::to_string(WParam) + " " + std::to_string(LParam) + " " +
+         std::to_string(Ms) + "\n";
+}
+
+// The reports of a job to its project, over one connection to the project's
+// socket for the whole job. The runs hand their reports to a queue and go
+// on with the next experiment; a thread of its own sends them in order.
+// When the project closes the connection (its program ended, killed or
+// not), nobody records what the server computes: ProjectGone is called.
+class TProjectLink {
+ public:
+  TProjectLink(const TNetJob& Job, std::function<void()> ProjectGone)
+      : FJob(Job), FProjectGone(std::move(ProjectGone)) {
+    if (!FJob.Socket.empty()) FThread = std::thread([this] { Main(); });
+  }
+  // Sends what is queued, then closes the connection.
+  ~TProjectLink() {
+    {
+      const std::lock_guard<std::mutex> G(FLock);
+      FClosing = true;
+    }
+    FWake.notify_one();
+    if (FThread.joinable()) FThread.join();
+  }
+  TProjectLink(const TProjectLink&) = delete;
+  TProjectLink& operator=(const TProjectLink&) = delete;
+
+  void Report(uint32_t WParam, uint32_t LParam, double DurationMs = 0) {
+    if (FJob.Socket.empty()) return;
+    {
+      const std::lock_guard<std::mutex> G(FLock);
+      FQueue.push_back(MessageLine(FJob, WParam, LParam, DurationMs));
+    }
+    FWake.notify_one();
+  }
+
+ private:
+  void Main() {
+    QLocalSocket S;
+    S.connectToServer(QString::fromStdString(FJob.Socket));
+    // Nobody listens: the job is run all the same, its outcome in the files.
+    const bool Up = S.waitForConnected(3000);
+    for (;;) {
+      std::deque<std::string> Batch;
+      bool Last = false;
+      {
+        std::unique_lock<std::mutex> L(FLock);
+        FWake.wait_for(L, std::chrono::milliseconds(50),
+                       [this] { return !FQueue.empty() || FClosing; });
+        Batch.swap(FQueue);
+        Last = FClosing;
+      }
+      if (Up) {
+        for (const std::string& Line : Batch) S.write(Line.data(), qint64(Line.size()));
+        while (S.bytesToWrite() > 0 && S.state() == QLocalSocket::ConnectedState)
+          S.waitForBytesWritten(1000);
+        // The project never writes: a read sees its end.
+        S.waitForReadyRead(0);
+        if (S.state() != QLocalSocket::ConnectedState) {
+          if (FProjectGone) FProjectGone();
+          return;
+        }
+      }
+      if (Last) {
+        const std::lock_guard<std::mutex> G(FLock);
+        if (FQueue.empty()) break;
+      }
+    }
+    if (Up) {
+      S.disconnectFromServer();
+      if (S.state() != QLocalSocket::UnconnectedState) S.waitForDisconnected(1000);
+    }
+  }
+
+  const TNetJob FJob;
+  const std::function<void()> FProjectGone;
+  std::mutex FLock;
+  std::condition_variable FWake;
+  std::deque<std::string> FQueue;
+  bool FClosing = false;
+  std::thread FThread;
+};
+
 // The experiments of one family through GNU parallel on the hosts of the
 // host list; each is reported when parallel has ended.
 void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServerOptions& O,
-                         const TNetJob& Job, const std::function<void(const std::string&)>& Log,
+                         TProjectLink& Link, const std::function<void(const std::string&)>& Log,
                          std::atomic<int32_t>& Failed) {
-  auto Report = [&](const TServerRun& R, bool Ok) {
+  auto Report = [&](const TServerRun& R, bool Ok, double DurationMs = 0) {
     if (!Ok) ++Failed;
     Log("family " + std::to_string(R.Family) + ", experiment " + std::to_string(R.Number) +
         (Ok ? ": done" : ": failed"));
-    SendServerMessage(Job, uint32_t(R.Family), uint32_t(R.Number));
+    Link.Report(uint32_t(R.Family), uint32_t(R.Number), DurationMs);
   };
   const TScratch Scratch;
   std::vector<const TServerRun*> Staged;
@@ -485,7 +621,11 @@ void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServ
     // parallel would take these for its own replacement strings.
     if (Why.empty() && (R->FolderName.find('{') != std::string::npos ||
                         R->FolderName.find('}') != std::string::npos))
-      Why = "the family folder name " + R->FolderName + " cannot be handed to parallel";
+      Why =
+          "the family folder name " + QuoteJobText(R->FolderName) + " cannot be handed to parallel";
+    std::error_code Ec;
+    // The reason of an earlier failure goes: the new run gives its own.
+    fs::remove(R->ModelDir / (std::to_string(R->Number) + ".txt"), Ec);
     if (Why.empty())
       Why = StageExperiment(*R, Scratch.Path / std::to_string(R->Number) / R->FolderName);
     if (!Why.empty()) {
@@ -544,7 +684,11 @@ void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServ
       const TServerRun& R = *Staged[Seq - 1];
       const fs::path Model = Scratch.Path / std::to_string(R.Number) / R.FolderName;
       Done[Seq - 1] = true;
-      Report(R, FinishExperiment(R, Model, F, F.empty() ? "" : ReadWhole(Out)));
+      // The job's run time, seconds.
+      char* End = nullptr;
+      const double Seconds = std::strtod(W[3].c_str(), &End);
+      const double Ms = End && *End == 0 && Seconds >= 0 ? Seconds * 1000 : 0;
+      Report(R, FinishExperiment(R, Model, F, F.empty() ? "" : ReadWhole(Out)), Ms);
     }
   };
   while (!Ended) {
@@ -566,19 +710,40 @@ void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServ
 
 }  // namespace
 
-bool SendServerMessage(const TNetJob& Job, uint32_t WParam, uint32_t LParam) {
+bool SendServerMessage(const TNetJob& Job, uint32_t WParam, uint32_t LParam, double DurationMs) {
   if (Job.Socket.empty()) return false;
   QLocalSocket S;
   S.connectToServer(QString::fromStdString(Job.Socket));
   if (!S.waitForConnected(3000)) return false;
-  const std::string Line =
-      Job.JobId + " " + std::to_string(WParam) + " " + std::to_string(LParam) + "\n";
+  const std::string Line = MessageLine(Job, WParam, LParam, DurationMs);
   S.write(Line.data(), qint64(Line.size()));
   const bool Ok = S.waitForBytesWritten(3000);
   S.disconnectFromServer();
   if (S.state() != QLocalSocket::UnconnectedState) S.waitForDisconnected(1000);
   return Ok;
 }
+
+namespace {
+
+// The experiments of the job without a result: a <n>.par of a family
+// folder whose <n>.txt is missing or says the run failed.
+int32_t ExperimentsWithoutResult(const std::vector<TServerRun>& Runs) {
+  std::set<std::string> Folders;
+  int32_t N = 0;
+  for (const TServerRun& R : Runs) {
+    if (R.ModelDir.empty() || !Folders.insert(R.ModelDir.string()).second) continue;
+    std::error_code Ec;
+    for (const auto& E : fs::directory_iterator(R.ModelDir, Ec)) {
+      const fs::path P = E.path();
+      if (P.extension() == ".par" && IsNumber(P.stem().string()) &&
+          !ExperimentFinished(R.ModelDir, P.stem().string()))
+        ++N;
+    }
+  }
+  return N;
+}
+
+}  // namespace
 
 int32_t RunCalculationServer(const TServerOptions& O,
                              const std::function<void(const std::string&)>& Log) {
@@ -596,62 +761,68 @@ int32_t RunCalculationServer(const TServerOptions& O,
   std::error_code Ec;
   const fs::path Folder = fs::absolute(O.JobFile, Ec).parent_path();
   const std::vector<TServerRun> Runs = PendingServerRuns(Job, Folder);
-  if (access(O.SimulProgram.c_str(), X_OK) != 0) {
-    Log("the simulation program " + O.SimulProgram + " cannot be started");
-    for (const TServerRun& R : Runs)
-      if (R.Number > 0) {
-        TServerRun F = R;
-        F.Refused = "the simulation program " + O.SimulProgram + " cannot be started";
-        RunServerExperiment(F, O.SimulProgram);
-        SendServerMessage(Job, uint32_t(R.Family), uint32_t(R.Number));
-      }
-    Log("job ended");
-    SendServerMessage(Job, JobEndedMessage, 0);
-    return 3;
-  }
   std::mutex Lock;
-  std::atomic<size_t> Next{0};
-  std::atomic<int32_t> Failed{0};
-  auto Worker = [&]() {
-    for (size_t i = Next++; i < Runs.size(); i = Next++) {
-      const TServerRun& R = Runs[i];
-      if (R.Number == 0) {
-        const std::lock_guard<std::mutex> G(Lock);
-        Log("family " + std::to_string(R.Family) + " refused: " + R.Refused);
-        ++Failed;
-        continue;
-      }
-      const bool Ok = RunServerExperiment(R, O.SimulProgram);
-      if (!Ok) ++Failed;
-      {
-        const std::lock_guard<std::mutex> G(Lock);
-        Log("family " + std::to_string(R.Family) + ", experiment " + std::to_string(R.Number) +
-            (Ok ? ": done" : ": failed"));
-      }
-      SendServerMessage(Job, uint32_t(R.Family), uint32_t(R.Number));
-    }
+  auto SafeLog = [&](const std::string& Line) {
+    const std::lock_guard<std::mutex> G(Lock);
+    Log(Line);
   };
-  if (!O.HostFile.empty()) {
-    for (size_t k = 1; k <= Job.Models.size(); ++k) {
-      std::vector<const TServerRun*> Family;
+  std::atomic<int32_t> Failed{0};
+  int32_t Code = 0;
+  {
+    TProjectLink Link(Job, O.ProjectGone);
+    if (access(O.SimulProgram.c_str(), X_OK) != 0) {
+      SafeLog("the simulation program " + O.SimulProgram + " cannot be started");
       for (const TServerRun& R : Runs)
-        if (R.Family == int32_t(k) && R.Number > 0)
-          Family.push_back(&R);
-        else if (R.Family == int32_t(k)) {
-          Log("family " + std::to_string(R.Family) + " refused: " + R.Refused);
-          ++Failed;
+        if (R.Number > 0) {
+          TServerRun F = R;
+          F.Refused = "the simulation program " + O.SimulProgram + " cannot be started";
+          RunServerExperiment(F, O.SimulProgram);
+          Link.Report(uint32_t(R.Family), uint32_t(R.Number));
         }
-      RunFamilyInParallel(Family, O, Job, Log, Failed);
+      Code = 3;
+    } else if (!O.HostFile.empty()) {
+      for (size_t k = 1; k <= Job.Models.size(); ++k) {
+        std::vector<const TServerRun*> Family;
+        for (const TServerRun& R : Runs)
+          if (R.Family == int32_t(k) && R.Number > 0)
+            Family.push_back(&R);
+          else if (R.Family == int32_t(k)) {
+            SafeLog("family " + std::to_string(R.Family) + " refused: " + R.Refused);
+            ++Failed;
+          }
+        RunFamilyInParallel(Family, O, Link, SafeLog, Failed);
+      }
+    } else {
+      std::atomic<size_t> Next{0};
+      auto Worker = [&]() {
+        for (size_t i = Next++; i < Runs.size(); i = Next++) {
+          const TServerRun& R = Runs[i];
+          if (R.Number == 0) {
+            SafeLog("family " + std::to_string(R.Family) + " refused: " + R.Refused);
+            ++Failed;
+            continue;
+          }
+          double Ms = 0;
+          const bool Ok = RunServerExperiment(R, O.SimulProgram, &Ms);
+          if (!Ok) ++Failed;
+          SafeLog("family " + std::to_string(R.Family) + ", experiment " +
+                  std::to_string(R.Number) + (Ok ? ": done" : ": failed"));
+          // Queued: the next run starts while the project records this one.
+          Link.Report(uint32_t(R.Family), uint32_t(R.Number), Ms);
+        }
+      };
+      const int32_t J =
+          O.Jobs > 0 ? O.Jobs : int32_t(std::max(1u, std::thread::hardware_concurrency()));
+      std::vector<std::thread> Pool;
+      for (int32_t i = 0; i < J; ++i) Pool.emplace_back(Worker);
+      for (std::thread& T : Pool) T.join();
     }
-    Log("job ended");
-    SendServerMessage(Job, JobEndedMessage, 0);
-    return Failed > 0 ? 1 : 0;
+    // Exit 0 only when every experiment of the job has its result.
+    const int32_t Missing = ExperimentsWithoutResult(Runs);
+    if (Missing > 0) SafeLog(std::to_string(Missing) + " experiments have no result");
+    if (Code == 0 && (Failed > 0 || Missing > 0)) Code = 1;
+    SafeLog("job ended");
+    Link.Report(JobEndedMessage, 0);
   }
-  int32_t J = O.Jobs > 0 ? O.Jobs : int32_t(std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> Pool;
-  for (int32_t i = 0; i < J; ++i) Pool.emplace_back(Worker);
-  for (std::thread& T : Pool) T.join();
-  Log("job ended");
-  SendServerMessage(Job, JobEndedMessage, 0);
-  return Failed > 0 ? 1 : 0;
+  return Code;
 }

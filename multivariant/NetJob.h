@@ -29,6 +29,12 @@ struct TNetJob {
 // The message numbers of the server: an experiment of family (1..65535) is
 // finished with its result number; 65536 and above: the job has ended.
 constexpr uint32_t JobEndedMessage = 65536;
+// The longest line of a job file: a longer one refuses the job.
+constexpr size_t MaxJobLine = 64 * 1024;
+
+// A text of the job for a message: quoted, at most its first 80 bytes (with
+// its length when it is longer).
+std::string QuoteJobText(const std::string& Text);
 
 // The section of one family: command line, folder, input and output files.
 TNetJobModel NetJobModelOfFamily(const TFamily& F, bool Record);
@@ -51,7 +57,8 @@ struct TServerRun {
 };
 
 // The family's runs checked against the job folder: every experiment of
-// the family that has a <n>.par and no <n>.txt yet.
+// the family that has a <n>.par and no <n>.txt yet, or a <n>.txt that says
+// its run failed (it is run again).
 std::vector<TServerRun> PendingServerRuns(const TNetJob& Job,
                                           const std::filesystem::path& JobFolder);
 // Why the command line of a family is refused (empty: accepted); the
@@ -66,12 +73,18 @@ struct TServerOptions {
   std::string SimulProgram;  // the simulation program
   int32_t Jobs = 0;          // parallel runs; 0: the number of cores
   std::string HostFile;      // GNU parallel's --sshloginfile; empty: local pool
+  // Called (from a thread of the server) when the project closes the
+  // connection the server reports over; vxcserver ends there, and the
+  // processes of its runs with it.
+  std::function<void()> ProjectGone;
 };
 
 // Runs one experiment in a scratch folder and moves its outputs into the
 // family folder under the experiment's number; a failure leaves <n>.txt
-// with the error prefix and the reason. True when it succeeded.
-bool RunServerExperiment(const TServerRun& R, const std::string& SimulProgram);
+// with the error prefix and the reason (the <n>.txt of an earlier failure
+// goes first). True when it succeeded; DurationMs gets the run's time.
+bool RunServerExperiment(const TServerRun& R, const std::string& SimulProgram,
+                         double* DurationMs = nullptr);
 // The argument list of GNU parallel for the experiments of R's family: one
 // job per line "<n>" of ArgFile, run in the scratch folder that holds the
 // folders <n>/<family folder>.
@@ -83,10 +96,13 @@ std::filesystem::path ScratchParent();
 // Removes the scratch folders vxcserver_<pid>_* of this user in Parent
 // whose server process no longer runs; the number removed.
 int32_t RemoveStaleScratchFolders(const std::filesystem::path& Parent);
-// Sends one message to the project's socket; false when nobody listens.
-bool SendServerMessage(const TNetJob& Job, uint32_t WParam, uint32_t LParam);
+// Sends one message to the project's socket, "<job> <family> <number>
+// <milliseconds>" (the run's time, 0 when unknown); false when nobody
+// listens.
+bool SendServerMessage(const TNetJob& Job, uint32_t WParam, uint32_t LParam, double DurationMs = 0);
 // The whole server: reads the job, runs the pending experiments, reports
-// them and the end of the job; the exit code of vxcserver. Lines of the
-// server's protocol go to Log.
+// them (queued, over one connection) and the end of the job; the exit code
+// of vxcserver: 0 only when every experiment of the job has its result.
+// Lines of the server's protocol go to Log.
 int32_t RunCalculationServer(const TServerOptions& O,
                              const std::function<void(const std::string&)>& Log);

@@ -3,6 +3,7 @@
 // back by matching the values to the experiments of the result trees.
 #include <QFile>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <system_error>
 
@@ -17,8 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t TextProgressDamaged = 90562;
-constexpr int32_t TextProgressNumber = 90563;
+constexpr int32_t TextProgressKept = 90563;
+constexpr int32_t TextProgressLine = 91601;
+constexpr int32_t TextProgressNoRoot = 91602;
+constexpr int32_t TextProgressNumber = 91603;
 
 void AddText(QDomDocument& D, QDomElement& Parent, const char* Name, const std::string& Text) {
   QDomElement E = D.createElement(Name);
@@ -28,6 +31,55 @@ void AddText(QDomDocument& D, QDomElement& Parent, const char* Name, const std::
 
 bool SameNoCaseProjectProgress(const std::string& A, const std::string& B) {
   return SameText(A, B);
+}
+
+// The values of one "Experiment" element; Bad when a number of it does not
+// read.
+struct TEntryValues {
+  std::vector<std::string> Names, CNames;
+  std::vector<double> Values, CValues;
+  double Duration = 0;
+  bool Bad = false;
+};
+
+TEntryValues ReadEntryValues(const QDomElement& E) {
+  TEntryValues R;
+  bool Err = false;
+  for (QDomElement P = E.firstChildElement("Parameters").firstChildElement("Parameter");
+       !P.isNull(); P = P.nextSiblingElement("Parameter")) {
+    const QDomElement N = P.firstChildElement("Name"), V = P.firstChildElement("Value");
+    if (N.isNull() || V.isNull()) continue;
+    R.Names.push_back(S(N.text()));
+    R.Values.push_back(TextToReal(S(V.text()), Err));
+    R.Bad = R.Bad || Err;
+  }
+  for (QDomElement C =
+           E.firstChildElement("ExternalConditions").firstChildElement("ExternalConditionItem");
+       !C.isNull(); C = C.nextSiblingElement("ExternalConditionItem")) {
+    const QDomElement Id = C.firstChildElement("Identifier");
+    if (Id.isNull()) continue;
+    if (LowerText(S(Id.text())) == "true") {
+      const QDomElement N = C.firstChildElement("Name"), V = C.firstChildElement("Value");
+      if (N.isNull() || V.isNull()) continue;
+      R.Names.push_back(S(N.text()));
+      R.Values.push_back(TextToReal(S(V.text()), Err));
+    } else {
+      R.CNames.push_back(S(C.firstChildElement("Caption").text()));
+      R.CValues.push_back(TextToReal(S(C.firstChildElement("CheckSum").text()), Err));
+    }
+    R.Bad = R.Bad || Err;
+  }
+  const QDomElement SizeE = E.firstChildElement("AllFilesSize");
+  if (!SizeE.isNull()) {
+    TextToReal(S(SizeE.text()), Err);
+    R.Bad = R.Bad || Err;
+  }
+  const QDomElement DurE = E.firstChildElement("DurationTime");
+  if (!DurE.isNull()) {
+    R.Duration = TextToReal(S(DurE.text()), Err);
+    R.Bad = R.Bad || Err;
+  }
+  return R;
 }
 
 }  // namespace
@@ -56,34 +108,51 @@ double TextToReal(const std::string& Text, bool& Error) {
   const char* E = B + T.size();
   if (B != E && *B == '+') ++B;
   const auto R = std::from_chars(B, E, V);
-  Error = T.empty() || R.ec != std::errc() || R.ptr != E;
+  // The writer stores finite numbers only: "inf" or "nan" is damage, and
+  // would match no experiment.
+  Error = T.empty() || R.ec != std::errc() || R.ptr != E || !std::isfinite(V);
   return Error ? 0 : V;
 }
 
 void TMultiVariantCalculation::LoadProgress() {
   ReportedProgressEntries.clear();
+  ProgressDamage.clear();
   Progress = QDomDocument();
   ProgressRoot = QDomElement();
   const fs::path File = ProjectFolder / "progress.xml";
   std::error_code Ec;
-  if (fs::exists(File, Ec)) {
+  ProgressFound = fs::exists(File, Ec);
+  if (ProgressFound) {
     QFile F(Q(File.string()));
-    bool Loaded = F.open(QIODevice::ReadOnly) && Progress.setContent(&F);
-    F.close();
-    if (Loaded) {
+    QString Error;
+    int Line = 0, Column = 0;
+    if (!F.open(QIODevice::ReadOnly)) {
+      ProgressDamage = S(F.errorString());
+    } else if (!Progress.setContent(&F, &Error, &Line, &Column)) {
+      ProgressDamage = FormatText(LoadString(TextProgressLine),
+                                  {std::to_string(Line), std::to_string(Column), S(Error)});
+    } else {
       QDomElement D = Progress.documentElement();
       if (D.tagName().compare(Q(RootElementName), Qt::CaseInsensitive) == 0)
         ProgressRoot = D;
       else
         ProgressRoot = D.firstChildElement(Q(RootElementName));
+      if (ProgressRoot.isNull())
+        ProgressDamage = FormatText(LoadString(TextProgressNoRoot), {RootElementName});
     }
-    if (ProgressRoot.isNull()) {
-      // Kept aside, never overwritten: it may be the only record of the
-      // computed experiments.
-      const fs::path Aside = ProjectFolder / "progress.xml.damaged";
-      fs::rename(File, Aside, Ec);
-      Protocol.Add(FormatText(LoadString(TextProgressDamaged), {File.string(), Aside.string()}));
+    // An entry whose numbers do not read matches nothing: it would be taken
+    // for an experiment that no longer exists.
+    for (QDomElement E = ProgressRoot.firstChildElement("Experiment");
+         ProgressDamage.empty() && !E.isNull(); E = E.nextSiblingElement("Experiment"))
+      if (ReadEntryValues(E).Bad)
+        ProgressDamage =
+            FormatText(LoadString(TextProgressNumber), {S(E.firstChildElement("FamilyName").text()),
+                                                        S(E.firstChildElement("FileName").text())});
+    if (!ProgressDamage.empty()) {
+      // The file may be the only record of the computed experiments: it is
+      // left as it is, and nothing of the project is written over it.
       Progress = QDomDocument();
+      ProgressRoot = QDomElement();
     }
   }
   if (ProgressRoot.isNull()) {
@@ -93,7 +162,8 @@ void TMultiVariantCalculation::LoadProgress() {
 }
 
 bool TMultiVariantCalculation::SaveProgress() {
-  if (ProjectFolder.empty()) return false;
+  // A file that did not read is never replaced by what little was read.
+  if (ProjectFolder.empty() || !ProgressDamage.empty()) return false;
   const fs::path File = ProjectFolder / "progress.xml";
   const fs::path Tmp = ProjectFolder / "progress.xml.tmp";
   {
@@ -173,73 +243,35 @@ void TMultiVariantCalculation::ReloadProgress(TFamily* Only) {
         const std::string Fam = S(E.firstChildElement("FamilyName").text());
         if (SameNoCaseProjectProgress(Fam, Only->Name))
           ReadProgressEntry(E);
-        else if (!FindFamilyByName(Fam) && !ProjectFileDamaged)
+        else if (!FindFamilyByName(Fam) && !ProjectFilesDamaged)
           ProgressRoot.removeChild(E);
       } else {
         ReadProgressEntry(E);
       }
       E = Next;
     }
-    if (!ProjectFileDamaged) SaveProgress();
+    if (!ProjectFilesDamaged) SaveProgress();
   }
   for (auto& F : FamilyList) F->ClearResultLookup();
 }
 
 void TMultiVariantCalculation::ReadProgressEntry(QDomElement E) {
-  bool Bad = false, Err = false;
-  std::vector<std::string> Names, CNames;
-  std::vector<double> Values, CValues;
-  for (QDomElement P = E.firstChildElement("Parameters").firstChildElement("Parameter");
-       !P.isNull(); P = P.nextSiblingElement("Parameter")) {
-    const QDomElement N = P.firstChildElement("Name"), V = P.firstChildElement("Value");
-    if (N.isNull() || V.isNull()) continue;
-    Names.push_back(S(N.text()));
-    Values.push_back(TextToReal(S(V.text()), Err));
-    Bad = Bad || Err;
-  }
-  for (QDomElement C =
-           E.firstChildElement("ExternalConditions").firstChildElement("ExternalConditionItem");
-       !C.isNull(); C = C.nextSiblingElement("ExternalConditionItem")) {
-    const QDomElement Id = C.firstChildElement("Identifier");
-    if (Id.isNull()) continue;
-    if (LowerText(S(Id.text())) == "true") {
-      const QDomElement N = C.firstChildElement("Name"), V = C.firstChildElement("Value");
-      if (N.isNull() || V.isNull()) continue;
-      Names.push_back(S(N.text()));
-      Values.push_back(TextToReal(S(V.text()), Err));
-    } else {
-      CNames.push_back(S(C.firstChildElement("Caption").text()));
-      CValues.push_back(TextToReal(S(C.firstChildElement("CheckSum").text()), Err));
-    }
-    Bad = Bad || Err;
-  }
-  double Size = 0, Duration = 0;
-  const QDomElement SizeE = E.firstChildElement("AllFilesSize");
-  if (!SizeE.isNull()) {
-    Size = TextToReal(S(SizeE.text()), Err);
-    Bad = Bad || Err;
-  }
-  const QDomElement DurE = E.firstChildElement("DurationTime");
-  if (!DurE.isNull()) {
-    Duration = TextToReal(S(DurE.text()), Err);
-    Bad = Bad || Err;
-  }
-  (void)Size;
+  const TEntryValues V = ReadEntryValues(E);
   const std::string FileName = S(E.firstChildElement("FileName").text());
   const std::string FamilyName = S(E.firstChildElement("FamilyName").text());
-  if (Bad) {
+  if (V.Bad) {
     // Kept with its files: a damaged entry is reported, never taken for
     // one that matches nothing. Each entry once, not at every reload.
     if (ReportedProgressEntries.insert(FamilyName + "\n" + FileName).second)
-      Protocol.Add(FormatText(LoadString(TextProgressNumber), {FamilyName, FileName}));
+      Protocol.Add(FormatText(LoadString(TextProgressKept), {FamilyName, FileName}));
     return;
   }
   TFamily* F = FindFamilyByName(FamilyName);
-  TResultNode* Leaf = F ? F->TakeResultLeaf(Names, Values, CValues, CNames) : nullptr;
+  TResultNode* Leaf = F ? F->TakeResultLeaf(V.Names, V.Values, V.CValues, V.CNames) : nullptr;
   if (!Leaf) {
     // The families of a project file that failed to read are not all
     // there: an element that matches nothing may be a computed experiment.
-    if (ProjectFileDamaged) return;
+    if (ProjectFilesDamaged) return;
     E.parentNode().removeChild(E);
     if (F && !FileName.empty()) {
       std::error_code Ec;
@@ -264,7 +296,7 @@ void TMultiVariantCalculation::ReadProgressEntry(QDomElement E) {
     Leaf->ResultName.clear();
   }
   Leaf->ProgressElement = E;
-  Leaf->Duration = Duration;
+  Leaf->Duration = V.Duration;
   Leaf->RecordingFlag = !FileName.empty() && fs::exists(D / (FileName + ".xva"), Ec) &&
                         fs::exists(D / (FileName + ".xvp"), Ec);
 }

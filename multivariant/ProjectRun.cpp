@@ -31,6 +31,7 @@ constexpr int32_t TextAllComputed = 20018;
 constexpr int32_t TextFamily = 20451;
 constexpr int32_t TextNotStarted = 90566;
 constexpr int32_t TextSilentFailure = 90953;
+constexpr int32_t TextEndedBySignal = 91605;
 
 std::string JoinLines(const TStrings& L) {
   std::string S;
@@ -167,7 +168,12 @@ int32_t TMultiVariantCalculation::RunExperiment(TFamily& F, TResultNode& Leaf, T
                                       [this] { return StopRequested; });
   Messages = ReadTextLines(D / (N + ".txt"));
   int32_t Code = R.ExitCode;
-  if (!R.Started || R.TimedOut || R.Crashed) {
+  if (R.Crashed) {
+    // It ran: its end is said with its signal, the code as a shell gives it.
+    Messages.push_back(
+        FormatText(LoadString(TextEndedBySignal), {Program, std::to_string(R.Signal)}));
+    Code = 128 + R.Signal;
+  } else if (!R.Started || R.TimedOut) {
     Messages.push_back(FormatText(LoadString(TextNotStarted), {Program, R.Error}));
     Code = R.Started ? -2 : -1;
   }
@@ -278,6 +284,14 @@ bool TMultiVariantCalculation::EstimateRemainingTime(int32_t& Hours, int32_t& Mi
   double T = 0;
   for (const auto& F : FamilyList) T += F->ResultRoot.TotalDuration();
   double R = std::round(T * EnabledExperimentCount() / Done - T);
+  // The server runs experiments side by side: what is left takes the time
+  // per experiment that this run has taken so far, not their sum.
+  if (IsServerRun() && Done > ServerRunDoneAtStart) {
+    const double Elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ServerRunStart)
+            .count();
+    R = std::round(Elapsed * (EnabledExperimentCount() - Done) / (Done - ServerRunDoneAtStart));
+  }
   Hours = int32_t(std::floor(R / 1000 / 60 / 60));
   R -= Hours * 3600000.0;
   Minutes = int32_t(std::floor(R / 1000 / 60));

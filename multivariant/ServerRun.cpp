@@ -92,28 +92,32 @@ bool TMultiVariantCalculation::StartServerListener() {
   QObject::connect(L, &QLocalServer::newConnection, L, [this, L]() {
     while (QLocalSocket* S = L->nextPendingConnection()) {
       QObject::connect(S, &QLocalSocket::disconnected, S, &QObject::deleteLater);
-      QObject::connect(S, &QLocalSocket::readyRead, S, [this, S, L]() {
-        // The lines are taken from the socket first and the captures kept on
-        // the stack: a message may run events that close the socket, end the
-        // listener or free the project, and this handler with them.
-        TMultiVariantCalculation* Project = this;
-        QLocalServer* Listener = L;
-        const QPointer<QLocalServer> Alive(Listener);
-        QStringList Lines;
-        while (S->canReadLine()) Lines.push_back(QString::fromUtf8(S->readLine()).trimmed());
-        for (const QString& Line : Lines) {
-          if (!Alive || Project->ServerListener.get() != Listener) return;
-          // "<job> <family> <number>": lines of another job are dropped.
-          const QStringList W = Line.split(' ');
-          bool A = false, B = false;
-          if (W.size() != 3 || W[0].toStdString() != Project->ServerJobId) continue;
-          const uint32_t WParam = W[1].toUInt(&A), LParam = W[2].toUInt(&B);
-          if (A && B) Project->ServerMessage(WParam, LParam);
-        }
-      });
+      QObject::connect(S, &QLocalSocket::readyRead, S, [this, S]() { TakeServerLines(S); });
     }
   });
   return true;
+}
+
+void TMultiVariantCalculation::TakeServerLines(QLocalSocket* S) {
+  // The lines are taken from the socket first and the captures kept on the
+  // stack: a message may run events that close the socket, end the
+  // listener or free the project, and this handler with them.
+  TMultiVariantCalculation* Project = this;
+  QLocalServer* Listener = ServerListener.get();
+  const QPointer<QLocalServer> Alive(Listener);
+  QStringList Lines;
+  while (S->canReadLine()) Lines.push_back(QString::fromUtf8(S->readLine()).trimmed());
+  for (const QString& Line : Lines) {
+    if (!Alive || Project->ServerListener.get() != Listener) return;
+    // "<job> <family> <number> [<milliseconds>]": lines of another job are
+    // dropped.
+    const QStringList W = Line.split(' ');
+    bool A = false, B = false, C = true;
+    if ((W.size() != 3 && W.size() != 4) || W[0].toStdString() != Project->ServerJobId) continue;
+    const uint32_t WParam = W[1].toUInt(&A), LParam = W[2].toUInt(&B);
+    const double Ms = W.size() == 4 ? W[3].toDouble(&C) : 0;
+    if (A && B) Project->ServerMessage(WParam, LParam, C && Ms > 0 ? Ms : 0);
+  }
 }
 
 bool TMultiVariantCalculation::WriteNetJob() {
@@ -175,8 +179,19 @@ int64_t TMultiVariantCalculation::ServerProcessId() const {
 }
 
 void TMultiVariantCalculation::ServerEnded(int32_t Code) {
-  // What the server finished before it ended is taken from the family
-  // folders: its messages may be lost with it or still be on their way.
+  // The messages the server sent before it ended are taken first, in their
+  // order: the end of its process may be seen before the last of them.
+  if (ServerListener) {
+    const QPointer<QLocalServer> Alive(ServerListener.get());
+    for (const QPointer<QLocalSocket> S : ServerListener->findChildren<QLocalSocket*>()) {
+      if (!Alive || !Running) break;
+      if (!S) continue;
+      S->waitForReadyRead(0);
+      if (S) TakeServerLines(S);
+    }
+  }
+  // What the server finished before it ended and never said is taken from
+  // the family folders: its messages may be lost with it.
   for (int32_t i = 0; i < FamilyCount() && Running; ++i) {
     TFamily& F = Families(i);
     std::vector<TResultNode*> L;
@@ -209,6 +224,8 @@ bool TMultiVariantCalculation::RunOnServer() {
   SetRunning(true);
   ServerRunActive = true;
   UpdateExperimentTrees();
+  ServerRunStart = std::chrono::steady_clock::now();
+  ServerRunDoneAtStart = DoneExperimentCount();
   ServerJobId = RandomHex();
   bool Ok = StartServerListener() && WriteNetJob();
   while (Ok && !StopRequested && FindNextExperiment()) {
@@ -254,7 +271,7 @@ void TMultiVariantCalculation::StoreServerResult(TFamily& F, TResultNode& Leaf) 
   WriteProgressEntry(F, Leaf);
 }
 
-void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam) {
+void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam, double DurationMs) {
   if (WParam >= 1 && WParam < JobEndedMessage && int64_t(WParam) <= FamilyCount()) {
     TFamily& F = Families(int32_t(WParam) - 1);
     TResultNode* Leaf = LParam < 1000000000u ? F.FindRunLeafByNumber(int32_t(LParam)) : nullptr;
@@ -277,16 +294,17 @@ void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam) {
             FormatText(LoadString(TextServerFailed) + (Text.empty() ? "" : ":"), {Id, Number}));
         if (!Text.empty()) Protocol.Add(Text);
         Protocol.Add("");
-        // A failed experiment is no result: it stays pending.
+        // A failed experiment is no result: it stays pending, and its files
+        // go (its output is in the protocol).
         Leaf->Assigned = false;
         Leaf->DeleteResults();
-        fs::remove(Base.string() + ".par", Ec);
-        fs::remove(Base.string() + ".rwc", Ec);
+        for (const char* X : {".par", ".rwc", ".txt"}) fs::remove(Base.string() + X, Ec);
         Leaf->ResultName.clear();
       } else {
         Leaf->SetComputed(true);
         Leaf->Assigned = false;
-        Leaf->Duration = 0;
+        // The run's own time, as the server measured it.
+        Leaf->Duration = DurationMs > 0 ? DurationMs : 0;
         Leaf->ResultsFlag = F.Variables.Count() > 0;
         Leaf->RecordingFlag = SaveXva && fs::exists(Base.string() + ".xva", Ec);
         StoreServerResult(F, *Leaf);

@@ -106,7 +106,9 @@ TProcessResult Run(const std::string& program, const std::vector<std::string>& a
     r.Error = "time limit exceeded";
   } else if (proc.exitStatus() == QProcess::CrashExit) {
     r.Crashed = true;
-    r.Error = proc.errorString().toStdString();
+    // After a crash the exit code is the number of the signal.
+    r.Signal = proc.exitCode();
+    r.Error = "ended by signal " + std::to_string(r.Signal);
   } else {
     r.ExitCode = proc.exitCode();
   }
@@ -362,7 +364,8 @@ TProcessResult RunTreeAndWait(const std::string& program, const std::vector<std:
   r.Started = true;
   if (WIFSIGNALED(status)) {
     r.Crashed = true;
-    r.Error = "ended by signal " + std::to_string(WTERMSIG(status));
+    r.Signal = WTERMSIG(status);
+    r.Error = "ended by signal " + std::to_string(r.Signal);
   } else {
     r.ExitCode = WEXITSTATUS(status);
   }

@@ -17,6 +17,7 @@ struct TProcessResult {
   bool Crashed = false;   // ended by a signal
   bool Stopped = false;   // killed because the caller asked to stop
   int32_t ExitCode = -1;  // valid when Started and neither TimedOut nor Crashed
+  int32_t Signal = 0;     // the signal that ended it, when Crashed
   std::string Output;     // standard output and error, for RunAndCapture
   std::string Error;      // why it failed to start or did not end normally
 

@@ -7,7 +7,10 @@
 //
 //   vxcserver <netjob.txt> [-j N] [--sshloginfile <hosts>] [--simul <program>]
 //
-// Exit code 0 when every experiment was computed.
+// Exit code 0 when every experiment of the job has its result (a rerun
+// takes again the experiments whose <n>.txt says they failed). The server
+// ends, with the runs it started, when the project that started it closes
+// its connection.
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +46,15 @@ int main(int argc, char** argv) {
         "usage: vxcserver <netjob.txt> [-j N] [--sshloginfile <hosts>] [--simul <program>]\n");
     return 2;
   }
+  // Nobody records what is computed once the project is gone: the server
+  // ends at once. Its runs end with it (each dies with the server, and the
+  // keeper of GNU parallel's tree ends the tree); the next server removes
+  // the scratch folders.
+  O.ProjectGone = [] {
+    std::fprintf(stderr, "vxcserver: the project closed its connection: the job ends\n");
+    std::fflush(stderr);
+    std::_Exit(4);
+  };
   return RunCalculationServer(O, [](const std::string& Line) {
     std::fprintf(stderr, "vxcserver: %s\n", Line.c_str());
     std::fflush(stderr);

@@ -100,6 +100,7 @@ inline double ParValue(const std::filesystem::path& File, const std::string& Nam
 struct TStored {
   std::string Family, FileName;
   std::map<std::string, double> Values;
+  double Duration = -1;  // milliseconds
 };
 inline std::vector<TStored> ReadProgressFile(const std::filesystem::path& File) {
   std::vector<TStored> Out;
@@ -111,6 +112,7 @@ inline std::vector<TStored> ReadProgressFile(const std::filesystem::path& File) 
     TStored S;
     S.Family = E.firstChildElement("FamilyName").text().toStdString();
     S.FileName = E.firstChildElement("FileName").text().toStdString();
+    S.Duration = E.firstChildElement("DurationTime").text().toDouble();
     for (QDomElement P = E.firstChildElement("Parameters").firstChildElement("Parameter");
          !P.isNull(); P = P.nextSiblingElement("Parameter"))
       S.Values[P.firstChildElement("Name").text().toStdString()] =

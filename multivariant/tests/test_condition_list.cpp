@@ -184,7 +184,13 @@ TEST_F(ConditionListTest, LecReaderFaults) {
     int Count;  // conditions kept
   } Cases[] = {
       {"plain", Good + "with end;", true, 2},
-      {"empty", "", true, 0},
+      // Empty or cut before its "with end;": not read whole (90950).
+      {"empty", "", false, 0},
+      {"cut", Good, false, 2},
+      {"a list ending at a word", "with number; listitems=[1, inf];\nwith end;", false, 1},
+      {"a list cut short", "with number; listitems=[1,\nwith end;", false, 1},
+      {"probabilities ending at a word", "with number; probabilities=[0.5, x];\nwith end;", false,
+       1},
       {"railway section", Good + "with rwprofiles; name=\"p\";\nwith number;", false, 2},
       {"unknown key", Good + "with number; name=\"k\"; colour=3;", false, 3},
       {"loop count not integer", Good + "with number; loopitems=[2.5, 0, 1];", false, 3},
@@ -199,7 +205,10 @@ TEST_F(ConditionListTest, LecReaderFaults) {
     EXPECT_EQ(L.LoadFromFile(Root / "c.lec"), C.Result) << C.What;
     EXPECT_EQ(L.Count(), C.Count) << C.What;
     if (!C.Result) {
-      EXPECT_NE(Log().find(LoadString(347)), std::string::npos) << C.What << "\n" << Log();
+      const bool Cut = C.What == std::string("empty") || C.What == std::string("cut");
+      const std::string Said =
+          Cut ? FormatText(LoadString(90950), {(Root / "c.lec").string()}) : LoadString(347);
+      EXPECT_NE(Log().find(Said), std::string::npos) << C.What << "\n" << Log();
     } else {
       EXPECT_TRUE(MessageLog->empty()) << C.What << "\n" << Log();
     }
@@ -215,14 +224,16 @@ TEST_F(ConditionListTest, LecReaderFaults) {
 TEST_F(ConditionListTest, LecHostileCountsEndAtOnce) {
   const char* Values[] = {"0", "-1", "NaN", "1000000000", "2147483648"};
   const bool LoopReads[] = {true, true, false, false, false};
-  const bool RadioReads[] = {true, true, true, true, false};
+  // NaN is a word: the list does not end at its "]".
+  const bool RadioReads[] = {true, true, false, true, false};
   for (bool Loop : {true, false})
     for (size_t I = 0; I < std::size(Values); ++I) {
       const std::string V = Values[I];
       SCOPED_TRACE(std::string(Loop ? "loop " : "radio ") + V);
       const std::string Text =
-          Loop ? "with number; name=\"n\"; loopitems=[" + V + ", 0, 1];\n"
-               : "with radio; name=\"r\"; radioitem=[\"x\", 5]; listitems=[" + V + "];\n";
+          (Loop ? "with number; name=\"n\"; loopitems=[" + V + ", 0, 1];\n"
+                : "with radio; name=\"r\"; radioitem=[\"x\", 5]; listitems=[" + V + "];\n") +
+          "with end;\n";
       std::ofstream(Root / "h.lec", std::ios::binary) << Text;
       TConditionList L;
       MessageLog->clear();
@@ -240,11 +251,8 @@ TEST_F(ConditionListTest, LecHostileCountsEndAtOnce) {
         EXPECT_EQ(C.ValueCount(), 0);
         continue;
       }
-      // NaN ends the list before any index.
-      ASSERT_EQ(C.ValueCount(), V == "NaN" ? 0 : 1);
-      if (C.ValueCount() == 1) {
-        EXPECT_EQ(C.Values(0), V == "0" ? 5 : 0);
-      }
+      ASSERT_EQ(C.ValueCount(), 1);
+      EXPECT_EQ(C.Values(0), V == "0" ? 5 : 0);
     }
 }
 

@@ -140,40 +140,57 @@ TEST_F(ProgressTest, ResultTablesDecideForAFamilyWithVariables) {
   EXPECT_EQ(Count(Progress(), "<Experiment>"), 0u);
 }
 
-TEST_F(ProgressTest, ADamagedFileIsKeptAsideAndNothingIsDeleted) {
+// A progress.xml that does not read whole (cut, not XML, without its root,
+// an entry whose number does not read) refuses the project: the file stays
+// as it is, nothing is set aside or pruned, no result file goes, and the
+// message names the file and the fault.
+TEST_F(ProgressTest, ADamagedFileRefusesTheProjectAndChangesNothing) {
   {
     auto P = NewProject({1, 2});
     Store(*P, 0, "1", {".xva", ".xvp"});
     Store(*P, 1, "2", {".xva", ".xvp"});
   }
   const std::string Good = Progress();
-  const std::string Damaged = Good.substr(0, Good.size() / 2);
-  std::ofstream(Root / "proj" / "progress.xml", std::ios::binary | std::ios::trunc) << Damaged;
-  TMultiVariantCalculation Q;
-  ASSERT_TRUE(Q.OpenProject(Root / "proj"));
-  EXPECT_EQ(ReadAll(Root / "proj" / "progress.xml.damaged"), Damaged);
-  for (const char* N : {"1.xva", "1.xvp", "2.xva", "2.xvp"})
-    EXPECT_TRUE(fs::exists(Root / "proj" / "f" / N)) << N;
-  EXPECT_EQ(Q.DoneExperimentCount(), 0);
-  EXPECT_EQ(Q.Protocol.Lines.back(),
-            FormatText(LoadString(90562), {(Root / "proj" / "progress.xml").string(),
-                                           (Root / "proj" / "progress.xml.damaged").string()}));
-
-  // An element whose numbers do not read is kept with its files.
+  const fs::path File = Root / "proj" / "progress.xml";
+  struct TCase {
+    const char* What;
+    std::string Text;
+    std::string Fault;
+  };
   std::string Bad = Good;
   Bad.replace(Bad.find("<DurationTime>1500"), 18, "<DurationTime>1,5e");
-  std::ofstream(Root / "proj" / "progress.xml", std::ios::binary | std::ios::trunc) << Bad;
+  std::string Inf = Good;
+  Inf.replace(Inf.find("<Value>1</Value>"), 16, "<Value>inf</Value>");
+  const std::string Entry = FormatText(LoadString(91603), {"f", "1"});
+  const std::string Line = FormatText(LoadString(91601), {"@", "@", "@"});
+  const std::string Parse = Line.substr(0, Line.find('@'));
+  for (const TCase& C :
+       {TCase{"cut", Good.substr(0, Good.size() / 2), Parse}, TCase{"empty", "", Parse},
+        TCase{"no root", "<Other/>\n", FormatText(LoadString(91602), {"Experiments"})},
+        TCase{"bad number", Bad, Entry}, TCase{"inf", Inf, Entry}}) {
+    SCOPED_TRACE(C.What);
+    std::ofstream(File, std::ios::binary | std::ios::trunc) << C.Text;
+    MessageLog->clear();
+    TMultiVariantCalculation Q;
+    EXPECT_FALSE(Q.OpenProject(Root / "proj"));
+    EXPECT_EQ(ReadAll(File), C.Text);
+    EXPECT_FALSE(fs::exists(Root / "proj" / "progress.xml.damaged"));
+    for (const char* N : {"1.xva", "1.xvp", "2.xva", "2.xvp"})
+      EXPECT_TRUE(fs::exists(Root / "proj" / "f" / N)) << N;
+    const std::string Shown = FormatText(LoadString(91600), {File.string(), "@"});
+    // The message names the file and says what is wrong with it.
+    EXPECT_NE(Log().find(Shown.substr(0, Shown.find('@'))), std::string::npos) << Log();
+    EXPECT_NE(Log().find(C.Fault), std::string::npos) << Log();
+    // Nothing is written over the file, not even by a store.
+    std::vector<TResultNode*> L = Leaves(Q.Families(0));
+    L[0]->ResultName = "9";
+    Q.WriteProgressEntry(Q.Families(0), *L[0]);
+    EXPECT_EQ(ReadAll(File), C.Text);
+  }
+  std::ofstream(File, std::ios::binary | std::ios::trunc) << Good;
   TMultiVariantCalculation R;
-  ASSERT_TRUE(R.OpenProject(Root / "proj"));
-  EXPECT_EQ(R.DoneExperimentCount(), 1);
-  EXPECT_EQ(Count(Progress(), "<Experiment>"), 2u);
-  EXPECT_TRUE(fs::exists(Root / "proj" / "f" / "1.xva"));
-  EXPECT_EQ(R.Protocol.Lines.back(), FormatText(LoadString(90563), {"f", "1"}));
-  // Once, although the open reads the progress more than once.
-  R.ReloadProgress(nullptr);
-  EXPECT_EQ(std::count(R.Protocol.Lines.begin(), R.Protocol.Lines.end(),
-                       FormatText(LoadString(90563), {"f", "1"})),
-            1);
+  ASSERT_TRUE(R.OpenProject(Root / "proj")) << Log();
+  EXPECT_EQ(R.DoneExperimentCount(), 2);
 }
 
 // A project file that fails to read changes nothing on disk: with a key
@@ -303,7 +320,8 @@ TEST_F(ProgressTest, TextToRealAndResultFilesSize) {
   for (const TCase& C :
        {TCase{"1500", 1500, false}, TCase{" 0.25 ", 0.25, false}, TCase{"1E-7", 1e-7, false},
         TCase{"-3.5e2", -350, false}, TCase{"1,5", 0, true}, TCase{"", 0, true},
-        TCase{"abc", 0, true}, TCase{"2x", 0, true}}) {
+        TCase{"abc", 0, true}, TCase{"2x", 0, true}, TCase{"inf", 0, true}, TCase{"-INF", 0, true},
+        TCase{"nan", 0, true}, TCase{"1e999", 0, true}}) {
     bool E = !C.Error;
     EXPECT_EQ(TextToReal(C.Text, E), C.Value) << C.Text;
     EXPECT_EQ(E, C.Error) << C.Text;

@@ -238,6 +238,30 @@ TEST_F(ProjectRunTest, ARelativeFolderRunsAndASilentFailureSaysWhy) {
       << ProtocolText(Q);
 }
 
+// An experiment whose run a signal ended did run: the protocol names the
+// signal, with the code a shell gives such an end (128 + signal), and
+// never says that the program could not be started.
+TEST_F(ProjectRunTest, AnExperimentEndedByASignalNamesTheSignal) {
+  auto P = NewProject({0.5, 1});
+  const fs::path Script = Root / "killed simul";
+  std::ofstream(Script) << "#!/bin/sh\n"
+                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
+                           "if grep -q '^l = 1' \"$1/$par\"; then kill -KILL $$; fi\n"
+                           "exec \""
+                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
+  fs::permissions(Script, fs::perms::owner_all);
+  P->SimulProgram = Script.string();
+  EXPECT_FALSE(P->Run());
+  EXPECT_EQ(P->DoneExperimentCount(), 1);
+  const std::string Text = ProtocolText(*P);
+  EXPECT_NE(Text.find(FormatText(LoadString(91605), {Script.string(), "9"})), std::string::npos)
+      << Text;
+  const std::string Failed = FormatText(LoadString(20015), {"137", "@"});
+  EXPECT_NE(Text.find(Failed.substr(0, Failed.find('@'))), std::string::npos) << Text;
+  const std::string NotStarted = FormatText(LoadString(90566), {Script.string(), "@"});
+  EXPECT_EQ(Text.find(NotStarted.substr(0, NotStarted.find('@'))), std::string::npos) << Text;
+}
+
 // Stop during a long experiment ends that experiment's simulation run at
 // once, not after it: the run returns with one experiment computed and the
 // stopped one's files gone.

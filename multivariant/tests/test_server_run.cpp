@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QThread>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -217,7 +219,7 @@ TEST_F(NetJobTest, PathsOutsideTheFamilyFolderRefuseTheFamily) {
   Cases.back().M.OutFiles.insert(Cases.back().M.OutFiles.begin(), "/tmp/out.sgr");
   Cases.push_back({"command", Good, "not accepted"});
   Cases.back().M.CmdLine = "vxsimul fam /s /q /fvxoutput.txt /b";
-  Cases.push_back({"missing input", Good, "wind.dat is missing"});
+  Cases.push_back({"missing input", Good, "\"wind.dat\" is missing"});
   Cases.back().M.InFiles.push_back("wind.dat");
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -276,7 +278,7 @@ TEST_F(NetJobTest, AnUnreadableJobStillEndsTheJob) {
   QElapsedTimer T;
   T.start();
   while (Received.empty() && T.elapsed() < 5000) QCoreApplication::processEvents();
-  EXPECT_EQ(Received, "j1 65536 0\n");
+  EXPECT_EQ(Received, "j1 65536 0 0\n");
   EXPECT_NE(ReadAll(Root / "out.txt").find("job ended"), std::string::npos);
 
   // Nobody listens any more: the server computes on and ends, its
@@ -290,7 +292,7 @@ TEST_F(NetJobTest, AnUnreadableJobStillEndsTheJob) {
       RunAndWait(ServerProgram(), {(Root / "proj" / "netjob.txt").string(), "--simul", "/bin/true"},
                  {}, Root / "out.txt", 60000);
   EXPECT_EQ(G.ExitCode, 1);
-  EXPECT_NE(ReadAll(Dir() / "1.txt").find("no output file vxoutput.txt"), std::string::npos);
+  EXPECT_NE(ReadAll(Dir() / "1.txt").find("no output file \"vxoutput.txt\""), std::string::npos);
 }
 
 // A server's scratch folders carry its process id: the next server removes
@@ -394,6 +396,9 @@ TEST_F(ServerRunTest, PendulumProjectThroughThePoolMatchesTheLocalRun) {
   EXPECT_FALSE(ServerRunActive);
   EXPECT_TRUE(P->AllDone());
   ExpectPeriodsOnTheCurve(*P, 4);
+  // Each experiment with the time its run took, as the server measured it.
+  for (const TStored& E : ReadProgressFile(P->ProjectFolder / "progress.xml"))
+    EXPECT_GT(E.Duration, 0) << E.Family << "/" << E.FileName;
   const std::string Text = ProtocolText(*P);
   EXPECT_NE(Text.find(FormatText(LoadString(20409), {"odd", "1"})), std::string::npos) << Text;
   EXPECT_NE(Text.find(LoadString(20017)), std::string::npos);
@@ -452,7 +457,8 @@ TEST_F(ServerRunTest, FailedAndCrashedRunsAreFailedExperiments) {
     const std::string Text = ProtocolText(*P);
     EXPECT_NE(Text.find(LoadString(20411)), std::string::npos) << Text;
     EXPECT_NE(Text.find("the run ended with code 3"), std::string::npos) << Text;
-    EXPECT_NE(Text.find("the run crashed"), std::string::npos) << Text;
+    // The signal is named on every path, as parallel's job log names it.
+    EXPECT_NE(Text.find("the run crashed: signal 11"), std::string::npos) << Text;
     for (const char* N : {"2", "3"})
       EXPECT_NE(Text.find(FormatText(LoadString(20444) + ":", {"pend", N})), std::string::npos)
           << Text;
@@ -480,6 +486,9 @@ TEST_F(ServerRunTest, PendulumProjectThroughParallelOnTheLocalHost) {
   ASSERT_TRUE(RunAndWaitForServer(*P, 2, LocalHosts())) << ProtocolText(*P);
   EXPECT_TRUE(P->AllDone()) << ProtocolText(*P);
   ExpectPeriodsOnTheCurve(*P, 4);
+  // parallel's job log gives each run's time.
+  for (const TStored& E : ReadProgressFile(P->ProjectFolder / "progress.xml"))
+    EXPECT_GT(E.Duration, 0) << E.Family << "/" << E.FileName;
   std::vector<std::string> Expected;
   for (const auto& [F, N, l] :
        {std::tuple{"odd", "1", 1.0}, {"odd", "2", 2.0}, {"pend", "1", 0.25}, {"pend", "2", 0.5}})
@@ -524,6 +533,12 @@ TEST_F(ServerRunTest, ParallelReportsEachExperimentAsItFinishes) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(P->DoneExperimentCount(), 2) << ProtocolText(*P);
   EXPECT_TRUE(P->Running);
+  // The time left follows the time the run has taken: two more as long as
+  // the two done, not 0 s.
+  while (T.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  int32_t H = 0, M = 0, S = 0;
+  ASSERT_TRUE(P->EstimateRemainingTime(H, M, S));
+  EXPECT_GT(H * 3600 + M * 60 + S, 0);
   for (const char* N : {"1.txt", "2.txt", "1.xva", "2.xva"})
     EXPECT_TRUE(fs::exists(P->ProjectFolder / "pend" / N)) << N;
   ASSERT_GT(P->ServerProcessId(), 0);
@@ -680,6 +695,268 @@ TEST_F(ServerRunTest, ARailwayFamilyRunsWithItsConfigurationAndProfiles) {
   TResultNode* N = F->FindResultNode({0});
   ASSERT_TRUE(N && N->Computed) << ProtocolText(P);
   EXPECT_TRUE(fs::exists(F->FolderPath() / (N->ResultName + ".rwc")));
+}
+
+// The project process of the test below: opens the project named by the
+// environment and runs it through the server until it is killed.
+class KilledServerProject : public LoggedBatchTest {};
+
+TEST_F(KilledServerProject, RunsTheProjectOnTheServer) {
+  const char* Folder = getenv("VX_MV_SERVER_PROJECT");
+  if (!Folder) GTEST_SKIP() << "started only by AServerEndsWithItsProjectsProgram";
+  EnsureApplication();
+  TMultiVariantCalculation P;
+  ASSERT_TRUE(P.OpenProject(Folder));
+  P.SimulProgram = getenv("VX_MV_SERVER_SIMUL");
+  P.ServerProgram = ServerProgram();
+  P.ServerJobs = 2;
+  if (const char* Hosts = getenv("VX_MV_SERVER_HOSTS")) P.ServerHostFile = Hosts;
+  P.ClusterCalculation = true;
+  ASSERT_TRUE(P.RunOnServer());
+  while (P.Running) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The project's program killed by SIGKILL during a server run once two
+// experiments are done: the server ends with it, and so does every process
+// of its runs, in its own pool or through GNU parallel with a host list.
+// Reopened, the project removes the files of the experiments it never
+// recorded; the next run computes each experiment once.
+TEST_F(ServerRunTest, AServerEndsWithItsProjectsProgram) {
+  const fs::path Script = Root / "slow simul";
+  std::ofstream(Script) << "#!/bin/sh\n"
+                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
+                           "if grep -q '^l = [234]' \"$1/$par\"; then exec sleep 120; fi\n"
+                           "exec \""
+                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
+  fs::permissions(Script, fs::perms::owner_all);
+  for (const bool Parallel : {false, true}) {
+    SCOPED_TRACE(Parallel ? "through parallel" : "in the pool");
+    fs::remove_all(Root / "proj");
+    {
+      auto P = NewProject({0.5, 1, 2, 3, 3.5, 4});
+      AddPendulumVariables(P->Families(0));
+      ASSERT_TRUE(P->SaveProject());
+    }
+    const fs::path Pend = Root / "proj" / "pend";
+    QProcess Project;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert("VX_MV_SERVER_PROJECT", QString::fromStdString((Root / "proj").string()));
+    Env.insert("VX_MV_SERVER_SIMUL", QString::fromStdString(Script.string()));
+    if (Parallel) Env.insert("VX_MV_SERVER_HOSTS", QString::fromStdString(LocalHosts()));
+    Env.remove("GTEST_TOTAL_SHARDS");
+    Env.remove("GTEST_SHARD_INDEX");
+    Project.setProcessEnvironment(Env);
+    Project.setProcessChannelMode(QProcess::ForwardedChannels);
+    Project.start("/proc/self/exe",
+                  {"--gtest_filter=KilledServerProject.RunsTheProjectOnTheServer"});
+    ASSERT_TRUE(Project.waitForStarted());
+    auto Finished = [&] {
+      int32_t N = 0;
+      for (const auto& E : fs::directory_iterator(Pend))
+        if (E.path().extension() == ".txt" && isdigit(E.path().filename().string()[0])) ++N;
+      return N;
+    };
+    auto Sleepers = [&] {
+      std::vector<pid_t> S;
+      for (pid_t Q : ServerTestDescendants(pid_t(Project.processId())))
+        if (ReadAll(fs::path("/proc") / std::to_string(Q) / "comm") == "sleep\n") S.push_back(Q);
+      return S;
+    };
+    QElapsedTimer T;
+    T.start();
+    while ((Finished() < 2 || Sleepers().size() < 2) && T.elapsed() < 120000 &&
+           Project.state() == QProcess::Running)
+      QThread::msleep(50);
+    ASSERT_EQ(Finished(), 2);
+    // Two or more runs hang (parallel may start more at once).
+    ASSERT_GE(Sleepers().size(), 2u);
+    const std::vector<pid_t> Tree = ServerTestDescendants(pid_t(Project.processId()));
+    ASSERT_EQ(kill(pid_t(Project.processId()), SIGKILL), 0);
+    ASSERT_TRUE(Project.waitForFinished(10000));
+    auto Alive = [&] {
+      std::vector<pid_t> A;
+      for (pid_t Q : Tree)
+        if (const char S = ServerTestProcessState(Q); S != 0 && S != 'Z') A.push_back(Q);
+      return A;
+    };
+    T.restart();
+    while (!Alive().empty() && T.elapsed() < 10000) QThread::msleep(50);
+    EXPECT_EQ(Alive(), std::vector<pid_t>()) << "of " << ::testing::PrintToString(Tree);
+    for (pid_t Q : Alive()) kill(Q, SIGKILL);
+
+    // Reopened: every numbered file belongs to a stored experiment.
+    auto Numbered = [&] {
+      std::set<std::string> N;
+      for (const auto& E : fs::directory_iterator(Pend)) {
+        const std::string Stem = E.path().stem().string();
+        if (!Stem.empty() && std::all_of(Stem.begin(), Stem.end(), ::isdigit)) N.insert(Stem);
+      }
+      return N;
+    };
+    auto Stored = [&] {
+      std::set<std::string> N;
+      for (const TStored& E : ReadProgressFile(Root / "proj" / "progress.xml"))
+        N.insert(E.FileName);
+      return N;
+    };
+    TMultiVariantCalculation Q;
+    ASSERT_TRUE(Q.OpenProject(Root / "proj")) << Log();
+    EXPECT_EQ(Numbered(), Stored());
+    EXPECT_EQ(size_t(Q.DoneExperimentCount()), Stored().size());
+    // The next run computes the rest, each experiment once.
+    Q.SimulProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+    ASSERT_TRUE(RunAndWaitForServer(Q, 2, Parallel ? LocalHosts() : std::string()))
+        << ProtocolText(Q);
+    EXPECT_TRUE(Q.AllDone()) << ProtocolText(Q);
+    EXPECT_EQ(ReadProgressFile(Root / "proj" / "progress.xml").size(), 6u);
+    EXPECT_EQ(Stored().size(), 6u);
+    std::set<std::string> Txt;
+    for (const std::string& N : Numbered())
+      if (fs::exists(Pend / (N + ".txt"))) Txt.insert(N);
+    EXPECT_EQ(Txt, Stored());
+  }
+}
+
+// vxcserver run again by hand on a job whose experiment failed: the failed
+// experiment is run again (its old <n>.txt replaced, not added to), the
+// finished one is not, and the exit code is 0 only once every experiment
+// of the job has its result; in the pool and through parallel alike.
+TEST_F(ServerRunTest, ARerunTakesTheFailedExperimentsAgain) {
+  const fs::path Script = Root / "failing simul";
+  std::ofstream(Script) << "#!/bin/sh\n"
+                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
+                           "if grep -q '^l = 1' \"$1/$par\"; then echo broken; exit 3; fi\n"
+                           "exec \""
+                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
+  fs::permissions(Script, fs::perms::owner_all);
+  const std::string Simul = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+  for (const bool Parallel : {false, true}) {
+    SCOPED_TRACE(Parallel ? "through parallel" : "in the pool");
+    fs::remove_all(Root / "proj");
+    auto P = NewProject({0.5, 1});
+    ASSERT_TRUE(P->SaveProject());
+    // The job as the project writes it, its experiments prepared, nobody
+    // listening.
+    const fs::path Pend = Root / "proj" / "pend";
+    P->UpdateExperimentTrees();
+    while (P->FindNextExperiment()) {
+      std::string D;
+      ASSERT_TRUE(P->CurrentFamily->ApplyExperiment(*P->CurrentExperiment, D));
+    }
+    ASSERT_TRUE(P->WriteNetJob());
+    std::vector<std::string> Args = {(Root / "proj" / "netjob.txt").string(), "-j", "2"};
+    if (Parallel) Args.insert(Args.end(), {"--sshloginfile", LocalHosts()});
+    auto Server = [&](const std::string& Program) {
+      std::vector<std::string> A = Args;
+      A.insert(A.end(), {"--simul", Program});
+      return RunAndWait(ServerProgram(), A, {}, Root / "server.out", 300000);
+    };
+    EXPECT_EQ(Server(Script.string()).ExitCode, 1);
+    const std::string Done = ReadAll(Pend / "1.txt");
+    std::string Text;
+    EXPECT_FALSE(ReadServerOutput(Pend / "1.txt", Text)) << Text;
+    EXPECT_TRUE(ReadServerOutput(Pend / "2.txt", Text));
+    // Again: the failed one fails again, alone, with one reason.
+    EXPECT_EQ(Server(Script.string()).ExitCode, 1) << ReadAll(Root / "server.out");
+    EXPECT_NE(ReadAll(Root / "server.out").find("experiment 2: failed"), std::string::npos);
+    EXPECT_EQ(ReadAll(Root / "server.out").find("experiment 1:"), std::string::npos);
+    const std::string Failed = ReadAll(Pend / "2.txt");
+    const std::string Prefix = LoadString(871);
+    EXPECT_EQ(Failed.find(Prefix), 0u) << Failed;
+    EXPECT_EQ(Failed.find(Prefix, 1), std::string::npos) << Failed;
+    EXPECT_NE(Failed.find("broken"), std::string::npos) << Failed;
+    // With a run that works, every experiment has its result.
+    EXPECT_EQ(Server(Simul).ExitCode, 0) << ReadAll(Root / "server.out");
+    EXPECT_FALSE(ReadServerOutput(Pend / "2.txt", Text)) << Text;
+    EXPECT_EQ(ReadAll(Pend / "1.txt"), Done);
+    EXPECT_TRUE(fs::exists(Pend / "2.xva"));
+    // Nothing left to do is a success too.
+    EXPECT_EQ(Server(Simul).ExitCode, 0);
+  }
+}
+
+// A job file is read a line of at most 64 KB at a time: a longer line of
+// any key refuses the job with its number and its first 80 bytes, never
+// whole, and writes nothing into the family folder; a long value below the
+// limit that refuses the family is quoted as short in every <n>.txt.
+TEST_F(NetJobTest, LongLinesOfAJobAreRefusedAndQuotedShort) {
+  for (const char* N : {"1.par", "2.par"}) Touch(Dir() / N);
+  TNetJob Job;
+  Job.Models = {NetJobModelOfFamily(*F, false)};
+  Job.Socket = "vxcserver-test-none";
+  Job.JobId = "j1";
+  std::vector<std::string> Lines;
+  {
+    std::istringstream In(NetJobText(Job));
+    for (std::string L; std::getline(In, L);) Lines.push_back(L);
+  }
+  // The longest run of the character X in Text.
+  auto LongestRun = [](const std::string& Text) {
+    size_t Best = 0, Run = 0;
+    for (char C : Text) Best = std::max(Best, Run = C == 'X' ? Run + 1 : 0);
+    return Best;
+  };
+  const fs::path JobFile = Root / "proj" / "netjob.txt";
+  auto Serve = [&](const std::vector<std::string>& L) {
+    std::ofstream Out(JobFile, std::ios::binary | std::ios::trunc);
+    for (const std::string& X : L) Out << X << "\n";
+    Out.close();
+    return RunAndWait(ServerProgram(), {JobFile.string(), "--simul", "/bin/true"}, {},
+                      Root / "err.txt", 120000);
+  };
+  struct TKey {
+    std::string Find;           // the line to make long; empty: a new line
+    std::string Before, After;  // around the long text
+  };
+  const std::vector<TKey> Keys = {
+      {"[Model1]", "[Model", "1]"},   {"CmdLine=", "CmdLine=vxsimul fam /s /f", ""},
+      {"ModelDir=", "ModelDir=", ""}, {"InFile1=", "InFile1=", ""},
+      {"InFile2=", "InFile2=", ""},   {"OutFile1=", "OutFile1=", ""},
+      {"[Server]", "[Server", "]"},   {"Socket=", "Socket=", ""},
+      {"Job=", "Job=", ""},           {"", "; a comment ", ""},
+      {"", "no key at all ", ""}};
+  const std::string Long(1 << 20, 'X');
+  for (const TKey& K : Keys) {
+    SCOPED_TRACE(K.Before);
+    std::vector<std::string> L = Lines;
+    size_t At = L.size();
+    for (size_t i = 0; i < L.size() && !K.Find.empty(); ++i)
+      if (L[i].starts_with(K.Find)) At = i;
+    ASSERT_TRUE(K.Find.empty() || At < L.size());
+    if (At == L.size()) L.push_back("");
+    L[At] = K.Before + Long + K.After;
+    const TProcessResult R = Serve(L);
+    EXPECT_EQ(R.ExitCode, 2);
+    const std::string Err = ReadAll(Root / "err.txt");
+    EXPECT_LT(Err.size(), 2000u);
+    EXPECT_LE(LongestRun(Err), 80u);
+    EXPECT_NE(Err.find("line " + std::to_string(At + 1) + ":"), std::string::npos) << Err;
+    EXPECT_FALSE(fs::exists(Dir() / "1.txt"));
+  }
+  // Values below the limit that refuse the family, or name a file that
+  // cannot be there: quoted short in each experiment's reason.
+  const std::string Value(60000, 'X');
+  for (const std::string K : {"CmdLine=", "ModelDir=", "InFile2=", "OutFile1="}) {
+    SCOPED_TRACE(K);
+    std::vector<std::string> L = Lines;
+    for (std::string& X : L)
+      if (X.starts_with(K)) X = K + Value;
+    const TProcessResult R = Serve(L);
+    EXPECT_EQ(R.ExitCode, 1);
+    const std::string Err = ReadAll(Root / "err.txt");
+    EXPECT_LT(Err.size(), 2000u) << Err.substr(0, 300);
+    EXPECT_LE(LongestRun(Err), 80u);
+    // A folder that is none of the project's gets no file at all.
+    for (const char* N : {"1.txt", "2.txt"}) {
+      EXPECT_EQ(fs::exists(Dir() / N), K != "ModelDir=") << N;
+      if (K == "ModelDir=") continue;
+      const std::string T = ReadAll(Dir() / N);
+      EXPECT_TRUE(T.starts_with(LoadString(871))) << N << ": " << T.substr(0, 300);
+      EXPECT_LT(T.size(), 1000u) << N;
+      EXPECT_LE(LongestRun(T), 80u) << N;
+      fs::remove(Dir() / N);
+    }
+  }
 }
 
 }  // namespace

@@ -460,6 +460,7 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   auto* RB = new QHBoxLayout;
   btnRun = new QPushButton("Запустить", tsRun);
   btnStop = new QPushButton("Остановить", tsRun);
+  btnStop->setEnabled(false);  // while a run goes on
   RB->addWidget(btnRun);
   RB->addWidget(btnStop);
   cbSaveXVA = new QCheckBox("Сохранять XVA", tsRun);
@@ -639,10 +640,7 @@ void TFormMVC::RefreshRunPage() {
     for (const std::string& M : Project->CheckMessages) AddLine(M);
     const int32_t Enabled = Project->EnabledExperimentCount();
     const int32_t Done = Project->DoneExperimentCount();
-    Gauge->setMaximum(std::max(Enabled, 1));
-    Gauge->setValue(Done);
-    lbProgress->setText(QString::fromStdString(
-        LoadString(TextProgress) + " " + std::to_string(Done) + "/" + std::to_string(Enabled)));
+    ShowProgress(Done, Enabled);
     btnRun->setText(QString::fromStdString(LoadString(Done > 0 ? TextContinue : TextRun)));
     btnRun->setEnabled(!Project->AllDone());
   } else {
@@ -660,12 +658,18 @@ void TFormMVC::RefreshRunPage() {
 
 void TFormMVC::RefreshProgress() {
   if (!Project) return;
-  const int32_t Enabled = Project->EnabledExperimentCount();
-  const int32_t Done = Project->DoneExperimentCount();
+  ShowProgress(Project->DoneExperimentCount(), Project->EnabledExperimentCount());
+}
+
+void TFormMVC::ShowProgress(int32_t Done, int32_t Enabled) {
   Gauge->setMaximum(std::max(Enabled, 1));
   Gauge->setValue(Done);
   lbProgress->setText(QString::fromStdString(LoadString(TextProgress) + " " + std::to_string(Done) +
                                              "/" + std::to_string(Enabled)));
+  // The gauge paints its new value at once; the label, which would wait
+  // for the event loop, is painted with it, so that both say the same
+  // while the reports of a run keep the loop busy.
+  if (lbProgress->isVisible()) lbProgress->repaint();
 }
 
 void TFormMVC::RefreshTimeLeft() {
@@ -1379,13 +1383,22 @@ void TFormMVC::miClearProtocolClick() {
 // General page
 
 void TFormMVC::btnGeneralOpenClick() {
-  if (!Project) return;
+  if (!Project || Project->Running) return;
   const std::string F = SelectMvcProjectFolder();
   if (F.empty()) return;
+  // A project whose files do not read whole is not opened (each file has
+  // said why): the project shown stays, and nothing is saved over the
+  // damaged files.
+  auto Opened = std::make_unique<TMultiVariantCalculation>();
+  if (!Opened->OpenProject(F)) return;
+  // The run settings belong to the program, not to the project shown.
+  Opened->SimulProgram = Project->SimulProgram;
+  Opened->ServerProgram = Project->ServerProgram;
+  Opened->ServerJobs = Project->ServerJobs;
+  Opened->ServerHostFile = Project->ServerHostFile;
+  Opened->ExperimentTimeLimit = Project->ExperimentTimeLimit;
   SelectFamily(nullptr);
-  Project->OpenProject(F);
-  TemplateEditor->SetTemplate(&Project->Template);
-  RefreshCaption();
+  SetProject(Opened.release(), true);
 }
 
 void TFormMVC::btnGeneralSaveClick() {
@@ -1453,6 +1466,7 @@ void TFormMVC::RunningChanged(bool Running) {
   Ready = !Running;
   AlternativesStack->setCurrentIndex(Running ? 1 : 0);
   btnRun->setEnabled(!Running);
+  btnStop->setEnabled(Running);
   btnClose->setEnabled(!Running);
   // A run through the server ends later, with its last message: the page
   // shows what it computed.
@@ -1464,10 +1478,7 @@ void TFormMVC::RunningChanged(bool Running) {
 }
 
 void TFormMVC::ProgressChanged(int32_t Done, int32_t Enabled) {
-  Gauge->setMaximum(std::max(Enabled, 1));
-  Gauge->setValue(Done);
-  lbProgress->setText(QString::fromStdString(LoadString(TextProgress) + " " + std::to_string(Done) +
-                                             "/" + std::to_string(Enabled)));
+  ShowProgress(Done, Enabled);
   RefreshTimeLeft();
 }
 

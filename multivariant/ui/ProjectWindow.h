@@ -153,6 +153,8 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   void RefreshGeneralPage();
   void RefreshRunPage();
   void RefreshProgress();
+  // The gauge and the progress label ("Рассчитано: done/enabled").
+  void ShowProgress(int32_t Done, int32_t Enabled);
   void RefreshTimeLeft();
   void RefreshResultsPage();
   // Docks a new results window of the project into the results page (an

@@ -55,6 +55,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -686,9 +687,11 @@ TEST_F(ProjectWindowTest, FamilyPagesMenusAndTheVariableListWindow) {
 }
 
 // VxSimul's main window hosting the project window reopened from its
-// recent list: closing the window through "Закрыть" leaves no frame in the
-// main window's area and gives back the model and project commands and the
-// caption of no model.
+// recent list, with an animation window of the family's model opened from
+// the main window: closing the project window through "Закрыть" leaves no
+// frame in the main window's area (neither its own nor the animation
+// window's) and gives back the model and project commands and the caption
+// of no model.
 TEST_F(ProjectWindowTest, ClosingTheProjectWindowGivesTheMainWindowBack) {
   MakeProjectThroughTheWindow();
   W->btnGeneralSaveClick();
@@ -708,17 +711,21 @@ TEST_F(ProjectWindowTest, ClosingTheProjectWindowGivesTheMainWindowBack) {
     F.miMVCReopen->actions().front()->trigger();
     QPointer<TFormMVC> A = OpenProjectWindow();
     ASSERT_FALSE(A.isNull());
-    EXPECT_EQ(F.MdiArea->subWindowList().size(), 1);
     A->PageControl->setCurrentIndex(2);
     ASSERT_NE(A->CurrentFamily, nullptr);
     for (const char* N : {"miOpenObject", "miMvcOpen", "miMvcCreate", "tbtnMvcOpen"})
       EXPECT_FALSE(F.Item(N)->isEnabled()) << N << " while the project window is open";
+    // The animation window of the family's model, from the main window.
+    EXPECT_EQ(F.MdiArea->subWindowList().size(), 1);
+    F.Item("miObject")->trigger();
+    ASSERT_EQ(F.MdiArea->subWindowList().size(), 2);
 
     A->btnClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_TRUE(A.isNull());
-    EXPECT_TRUE(F.MdiArea->subWindowList().isEmpty()) << "an empty frame stayed";
+    EXPECT_TRUE(F.MdiArea->subWindowList().isEmpty())
+        << "a frame stayed (the family's animation window)";
     EXPECT_FALSE(ProjectWindowOpen);
     EXPECT_EQ(MultiVariantProject, nullptr);
     EXPECT_FALSE(MainObject.IsOpen());
@@ -834,48 +841,172 @@ TEST_F(ProjectWindowTest, TheNewProjectDialogProposesANewFolderNeverTheInstallat
 // A computed project whose multi.mvc gained a bad line, reopened from
 // VxSimul's recent list: the line error, no project window, and the project
 // folder exactly as it was.
-TEST_F(ProjectWindowTest, AProjectFileWithABadLineOpensNothingAndKeepsTheResults) {
-  MakeProjectThroughTheWindow();
-  W->PageControl->setCurrentIndex(3);
-  W->cbSaveXVA->setChecked(true);
-  W->btnRunClick();
-  ASSERT_TRUE(W->Project->AllDone()) << W->MemoProtocol->toPlainText().toStdString();
-  delete W;
-  W = nullptr;
-  const fs::path Proj = Root / "proj", Mvc = Proj / "multi.mvc";
-  std::string Text = ReadAll(Mvc);
-  Text.insert(Text.find("with main;") + 11, "bogus=1;\r\n");
-  WriteAll(Mvc, Text);
-  auto Snapshot = [&] {
-    std::vector<std::pair<std::string, std::string>> Files;
-    for (const auto& E : fs::recursive_directory_iterator(Proj))
-      if (E.is_regular_file())
-        Files.emplace_back(E.path().string(),
-                           E.path().filename() == "progress.xml" ? ReadAll(E.path()) : "");
-    std::sort(Files.begin(), Files.end());
-    return Files;
-  };
-  const auto Before = Snapshot();
-  ASSERT_EQ(std::count_if(Before.begin(), Before.end(),
-                          [](const auto& F) { return F.first.ends_with(".xva"); }),
-            5);
-  ASSERT_EQ(ReadProgressFile(Proj / "progress.xml").size(), 5u);
-  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
-  {
-    TSimulationForm F({});
-    InstallMultiVariantWindows();
-    F.MRUManagerMvc.Add(Proj.string());
-    F.RebuildProjectMenus();
-    TakeSilentMessages();
-    F.miMVCReopen->actions().front()->trigger();
-    EXPECT_EQ(OpenProjectWindow(), nullptr);
-    bool LineError = false;
-    for (const TMessageBoxRequest& R : TakeSilentMessages())
-      LineError = LineError || R.Text.find("bogus=1") != std::string::npos;
-    EXPECT_TRUE(LineError);
+namespace {
+
+// The files below Folder (names relative to it) with a hash of each one's
+// contents; with Results only those of experiments (a numeric name).
+std::map<std::string, size_t> FolderHashes(const fs::path& Folder, bool Results) {
+  std::map<std::string, size_t> H;
+  for (const auto& E : fs::recursive_directory_iterator(Folder)) {
+    if (!E.is_regular_file()) continue;
+    const std::string Stem = E.path().stem().string();
+    if (Results && (Stem.empty() || !std::all_of(Stem.begin(), Stem.end(), ::isdigit))) continue;
+    H[fs::relative(E.path(), Folder).string()] = std::hash<std::string>()(ReadAll(E.path()));
   }
+  return H;
+}
+
+struct TFileDamage {
+  std::string What, Text;
+};
+
+// A text damaged every way a file of a project can be: empty, cut at every
+// line end, the number Number stands for turned into "inf" (Number holds
+// "@" where the number is, Value the number), and a line no reader takes
+// after the first.
+std::vector<TFileDamage> DamagesOf(const std::string& Text, const std::string& Number,
+                                   const std::string& Value, const std::string& BadLine) {
+  std::vector<TFileDamage> D = {{"empty", ""}};
+  for (size_t P = Text.find('\n'); P != std::string::npos && P + 1 < Text.size();
+       P = Text.find('\n', P + 1))
+    D.push_back({"cut after byte " + std::to_string(P + 1), Text.substr(0, P + 1)});
+  const size_t At = Number.find('@');
+  const std::string Before = Number.substr(0, At) + Value + Number.substr(At + 1);
+  const std::string After = Number.substr(0, At) + "inf" + Number.substr(At + 1);
+  const size_t Where = Text.find(Before);
+  EXPECT_NE(Where, std::string::npos) << Before << " in\n" << Text;
+  if (Where != std::string::npos)
+    D.push_back({"inf", std::string(Text).replace(Where, Before.size(), After)});
+  const size_t First = Text.find('\n') + 1;
+  D.push_back({"bad line", Text.substr(0, First) + BadLine + "\r\n" + Text.substr(First)});
+  return D;
+}
+
+}  // namespace
+
+// Every file a computed project reads, damaged every way (empty, cut at
+// every line end, a number turned into "inf", a line no reader takes),
+// then the project reopened through the main window's recent-projects
+// command. A file read at the open (multi.mvc, multi.mvt, progress.xml, a
+// family's variables) refuses the project with an error message, and
+// nothing on disk changes. A family file read when the family is shown
+// (parameters, run configuration, finish conditions) opens it; after every
+// page and family has been shown and the window closed, no result file has
+// changed.
+TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
+  const fs::path Proj = Root / "proj";
+  {
+    // Two families of two lengths under the condition mass (2, 6): eight
+    // experiments, each with its tables and its recording.
+    TMultiVariantCalculation P;
+    fs::create_directories(Proj);
+    P.SetProjectFolder(Proj);
+    P.SimulProgram = Vxsimul();
+    auto* Mass = P.Template.Conditions.Add<TNumberConditionItem>();
+    Mass->Name = "mass";
+    Mass->ValueList.ParseValues("[2, 6]");
+    for (const char* N : {"pend", "pend2"}) {
+      ASSERT_TRUE(P.CopyModelToFamily(PendulumModel(), N, false));
+      TFamily* F = P.AddFamily();
+      ASSERT_TRUE(F->SetFolder(N));
+      F->ConditionLinks[0] = {"m"};
+      TVariableParameter* L = F->AddLevel()->AddParameter();
+      L->Name = "l";
+      L->ValueList.ParseValues("[0.5, 1]");
+      WriteAll(F->FamilyFile(".par"), "par\r\nl = 0.25\r\nm = 2\r\n");
+      // The finish conditions of a new set: model time above 10.
+      ASSERT_TRUE(TFinishConditions().SaveToFile(F->FamilyFile(".fin")));
+      fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                    F->FamilyFile(".var"), fs::copy_options::overwrite_existing);
+      ASSERT_TRUE(F->LoadVariables());
+    }
+    P.SetSaveXva(true);
+    ASSERT_TRUE(P.SaveProject());
+    ASSERT_TRUE(P.Run()) << ::testing::PrintToString(P.Protocol.Lines);
+    ASSERT_EQ(P.DoneExperimentCount(), 8);
+  }
+  const auto Results = FolderHashes(Proj, true);
+  ASSERT_EQ(Results.size(), 8u * 5);  // .par, .sgr, .tgr, .xva, .xvp of each
+  // The open itself is clean: reopened whole, it changes nothing.
+  const fs::path Pristine = Root / "pristine";
+  fs::copy(Proj, Pristine, fs::copy_options::recursive);
+
+  struct TFile {
+    std::string Name;
+    bool ReadAtOpen;
+    std::string Number, Value, BadLine;
+  };
+  const std::vector<TFile> Files = {
+      {"multi.mvc", true, "listitems=[0.5, @];", "1", "bogus=1;"},
+      {"multi.mvt", true, "listitems=[2, @];", "6", "bogus=1;"},
+      {"progress.xml", true, "<Value>@</Value>", "6", "<bogus>"},
+      {"pend/pend.var", true, "subs=@;", "1", "bogus=1;"},
+      {"pend2/pend2.par", false, "l = @", "0.25", "bogus"},
+      {"pend/pend.icf", false, "tout = @", "9", "bogus=1;"},
+      {"pend2/pend2.fin", false, "value=@;", "10", "bogus=1;"},
+  };
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  TSimulationForm Main({});
+  InstallMultiVariantWindows();
+  Main.MRUManagerMvc.Add(Proj.string());
+  auto Reopen = [&] {
+    Main.RebuildProjectMenus();
+    Main.miMVCReopen->actions().front()->trigger();
+    QCoreApplication::processEvents();
+  };
+  SetSilentAnswer(mrNo);
+  int32_t Cases = 0;
+  for (const TFile& F : Files) {
+    const fs::path Path = Proj / F.Name;
+    const std::string Good = ReadAll(Path);
+    for (const TFileDamage& D : DamagesOf(Good, F.Number, F.Value, F.BadLine)) {
+      SCOPED_TRACE(F.Name + ": " + D.What);
+      ++Cases;
+      const auto Before = FolderHashes(Proj, false);
+      WriteAll(Path, D.Text);
+      TakeSilentMessages();
+      Reopen();
+      const std::vector<TMessageBoxRequest> Shown = TakeSilentMessages();
+      if (F.ReadAtOpen) {
+        EXPECT_EQ(OpenProjectWindow(), nullptr) << "the damaged project was opened";
+        EXPECT_TRUE(std::any_of(Shown.begin(), Shown.end(), [](const auto& R) {
+          return R.DlgType == mtError;
+        })) << "no error was shown";
+      }
+      if (TFormMVC* Opened = OpenProjectWindow()) {
+        EXPECT_FALSE(F.ReadAtOpen);
+        // Every page, every family, then closed without saving.
+        for (int Page = 0; Page < Opened->PageControl->count(); ++Page) {
+          Opened->PageControl->setCurrentIndex(Page);
+          if (Opened->PageControl->currentWidget() == Opened->tsAlternatives)
+            for (int I = 0; I < Opened->lvFamilies->count(); ++I)
+              Opened->lvFamilies->setCurrentRow(I);
+        }
+        Opened->PageControl->setCurrentIndex(0);
+        Opened->btnClose->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(OpenProjectWindow(), nullptr) << "the window did not close";
+      }
+      WriteAll(Path, Good);
+      if (F.ReadAtOpen) {
+        EXPECT_EQ(FolderHashes(Proj, false), Before) << "a file changed";
+      } else {
+        EXPECT_EQ(FolderHashes(Proj, true), Results) << "a result file changed";
+        fs::remove_all(Proj);
+        fs::copy(Pristine, Proj, fs::copy_options::recursive);
+      }
+      if (HasFailure()) break;
+    }
+  }
+  EXPECT_GT(Cases, 100);
+  // Whole again, the project opens with every experiment computed.
+  Reopen();
+  ASSERT_NE(OpenProjectWindow(), nullptr);
+  EXPECT_EQ(OpenProjectWindow()->Project->DoneExperimentCount(), 8);
+  EXPECT_EQ(FolderHashes(Proj, true), Results);
+  OpenProjectWindow()->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   SimulationCommandHooks = SavedHooks;
-  EXPECT_EQ(Snapshot(), Before);
 }
 
 namespace {
@@ -1019,6 +1150,57 @@ TEST_F(ProjectWindowTest, TheUsersHostListSendsTheRunThroughParallel) {
   for (std::string L; std::getline(In, L);) Lines.push_back(L);
   std::sort(Lines.begin(), Lines.end());
   EXPECT_EQ(Lines, (std::vector<std::string>{"seq 1", "seq 2", "seq 3", "seq 4", "seq 5"}));
+}
+
+namespace {
+// What a widget showed each time it was painted.
+class TPaintLog : public QObject {
+ public:
+  std::vector<std::string> Shown;
+  std::function<std::string()> What;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* E) override {
+    if (E->type() == QEvent::Paint) Shown.push_back(What());
+    return false;
+  }
+};
+}  // namespace
+
+// "Остановить" is enabled only while a run goes on. The progress label is
+// painted with the gauge: a report handled while the event loop is busy
+// leaves both showing the same count.
+TEST_F(ProjectWindowTest, StopOnlyWhileRunningAndTheLabelPaintedWithTheGauge) {
+  MakeProjectThroughTheWindow();
+  W->show();
+  W->PageControl->setCurrentIndex(3);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(W->btnStop->isEnabled()) << "nothing runs yet";
+  TPaintLog Label, Gauge;
+  Label.What = [this] { return W->lbProgress->text().toStdString(); };
+  Gauge.What = [this] { return std::to_string(W->Gauge->value()); };
+  W->lbProgress->installEventFilter(&Label);
+  W->Gauge->installEventFilter(&Gauge);
+  // As a report of the server does, with no turn of the event loop after.
+  W->ProgressChanged(11, 200);
+  ASSERT_FALSE(Gauge.Shown.empty());
+  EXPECT_EQ(Gauge.Shown.back(), "11");
+  ASSERT_FALSE(Label.Shown.empty()) << "the label waits for the event loop";
+  EXPECT_EQ(Label.Shown.back(), LoadString(20024) + " 11/200");
+  W->lbProgress->removeEventFilter(&Label);
+  W->Gauge->removeEventFilter(&Gauge);
+  // During the run (the loop lets events in between experiments) and after.
+  std::vector<bool> During;
+  QTimer Probe;
+  QObject::connect(&Probe, &QTimer::timeout, [&] { During.push_back(W->btnStop->isEnabled()); });
+  Probe.start(0);
+  W->Project->SimulProgram = Vxsimul();
+  W->btnRunClick();
+  Probe.stop();
+  ASSERT_FALSE(During.empty());
+  EXPECT_TRUE(std::all_of(During.begin(), During.end(), [](bool B) { return B; }));
+  EXPECT_TRUE(W->Project->AllDone());
+  EXPECT_FALSE(W->btnStop->isEnabled()) << "the run has ended";
 }
 
 TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {

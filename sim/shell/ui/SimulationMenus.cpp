@@ -606,11 +606,18 @@ void TSimulationForm::SetObjectOpened(bool Value) {
     UpdateCaption();
   } else {
     UpdateCaption();
-    // The windows of the model go; project windows stay.
+    // The windows of the model go, with the frames that hold them in the
+    // area (a window closed alone left its empty frame open); project
+    // windows stay.
     if (Module != nullptr) {
       const std::vector<QWidget*> Windows = Module->WindowList;
-      for (auto It = Windows.rbegin(); It != Windows.rend(); ++It)
-        if (!(*It)->property("ProjectWindow").toBool()) (*It)->close();
+      for (auto It = Windows.rbegin(); It != Windows.rend(); ++It) {
+        if ((*It)->property("ProjectWindow").toBool()) continue;
+        if (auto* Sub = qobject_cast<QMdiSubWindow*>((*It)->parentWidget()))
+          Sub->close();
+        else
+          (*It)->close();
+      }
     }
   }
   if (Project) {
