@@ -201,7 +201,7 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   // The main window closes the windows of a model that closes, but not this
   // one: it opens and closes its task's models itself.
   setProperty("ProjectWindow", true);
-  connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+  connect(btnClose, &QPushButton::clicked, this, [this] { CloseHostedWindow(this); });
 
   // General page.
   tsGeneral = new QWidget;

@@ -672,7 +672,7 @@ bool TFormPreliminaryAnalysis::btnCloseClick() {
   if (A == mrCancel) return false;
   if (A == mrYes && Project) Project->SaveProject();
   FCloseAsked = true;
-  close();
+  CloseHostedWindow(this);
   return true;
 }
 

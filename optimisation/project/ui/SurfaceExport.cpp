@@ -39,6 +39,7 @@
 #include "multivariant/ui/ProjectWindowFrame.h"
 #include "optimisation/project/PreliminaryAnalysis.h"
 #include "optimisation/project/TaskRun.h"
+#include "optimisation/project/ui/TaskPages.h"
 #include "optimisation/surfaces/Approximation.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
@@ -420,7 +421,7 @@ TFormExportSurface::TFormExportSurface(QWidget* Owner) : QWidget(Owner) {
   btnClose = new QPushButton("Закрыть", this);
   B->addWidget(btnClose);
   L->addLayout(B);
-  connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+  connect(btnClose, &QPushButton::clicked, this, [this] { CloseHostedWindow(this); });
   resize(600, 400);
 }
 
