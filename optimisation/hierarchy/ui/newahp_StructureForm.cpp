@@ -285,6 +285,10 @@ TNewFormStructure::TNewFormStructure(QWidget* Parent) : QWidget(Parent) {
   QAction* miAHPClearMemo = pmAHPMemo->addAction("Очистить список ошибок");
 
   TreeView->installEventFilter(this);
+  // A variable is dropped on a criterion's row as on its circle.
+  TreeView->setAcceptDrops(true);
+  TreeView->viewport()->setAcceptDrops(true);
+  TreeView->viewport()->installEventFilter(this);
   ScrollBox->viewport()->installEventFilter(this);
   connect(btnAddLevel, &QToolButton::clicked, this, [this] { AddLevel(); });
   connect(miAddLevel, &QAction::triggered, this, [this] { AddLevel(); });
@@ -584,6 +588,27 @@ void TNewFormStructure::btnAddItemClick() {
 bool TNewFormStructure::eventFilter(QObject* Watched, QEvent* Event) {
   // A resized drawing area spreads the criteria anew.
   if (Watched == ScrollBox->viewport() && Event->type() == QEvent::Resize) DrawGraph();
+  // Drags over the tree: a criterion row takes a variable as the circle does.
+  if (Watched == TreeView->viewport() &&
+      (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove ||
+       Event->type() == QEvent::Drop)) {
+    auto* E = static_cast<QDropEvent*>(Event);
+    TVXCustomDragObject* D = DragObjectOf(E->mimeData());
+    TnewHierarchicalNode* C = RowCriterion(TreeView->itemAt(E->position().toPoint()));
+    if (Event->type() == QEvent::DragEnter) {
+      // Accepted for a variable, so that the moves over the rows follow.
+      if (D != nullptr)
+        E->acceptProposedAction();
+      else
+        E->ignore();
+    } else if (D != nullptr && TreeViewDragOver(*D, C) &&
+               (Event->type() == QEvent::DragMove || TreeViewDragDrop(*D, C))) {
+      E->acceptProposedAction();
+    } else {
+      E->ignore();
+    }
+    return true;
+  }
   // Keys of an in-place rename go to its editor, not to the tree.
   if (Watched == TreeView && Event->type() == QEvent::KeyPress) {
     auto* K = static_cast<QKeyEvent*>(Event);
