@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "analysis/linear/ui/LinForm.h"
+#include "analysis/statistics/ui/GridExport.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "analysis/statistics/ui/TableAnalysisForm.h"
 #include "apps/common/ui/Edit.h"
@@ -460,7 +461,8 @@ T* SimProgChild(const TSimulationForm& F) {
 // Real drags with the mouse on the X server, as a user makes them: the
 // pendulum's recorded result list ("Рассч.") into a graph window ("Граф."),
 // then from the graph's list and from the result list into the statistics
-// window ("Стат."), each variable a signal over its own bins; and a variable
+// window ("Стат."), each variable a signal over its own bins, and into the
+// variable processor ("Таблица"), a row each; and a variable
 // onto the root criterion's row of a new optimisation project's hierarchy
 // ("Опт.+", page "Целевая функция").
 TEST_F(SimulProgramTest, RealDragsReachTheStatisticsWindowAndACriterionRow) {
@@ -553,6 +555,24 @@ TEST_F(SimulProgramTest, RealDragsReachTheStatisticsWindowAndACriterionRow) {
     }
   }
   EXPECT_NE(Stat->Signals[0]->Histogram.Min, Stat->Signals[1]->Histogram.Min);
+
+  // The variable processor takes them the same way, a row each.
+  F.Item("miTableProcessor")->trigger();
+  SimProgPump();
+  QPointer<TFormTableAnalysis> Table = SimProgChild<TFormTableAnalysis>(F);
+  ASSERT_NE(Table, nullptr);
+  F.MdiArea->tileSubWindows();
+  SimProgPump();
+  QWidget* Cells = Table->Grid->viewport();
+  SimProgDragWithMouse(Results->ListView, {0, 1}, Cells, Cells->rect().center());
+  SimProgDragWithMouse(Graph->ListView, {0}, Cells, Cells->rect().center());
+  ASSERT_EQ(Table->TableVariables.size(), 3u);
+  const char* Captions[] = {"phi - ", "omega - ", "phi - "};
+  for (int r = 0; r < 3; ++r)
+    EXPECT_TRUE(Table->Grid->Cell(0, r + 1).starts_with(Captions[r]))
+        << Table->Grid->Cell(0, r + 1);
+  Table->parentWidget()->close();
+  SimProgPump();
 
   // A new optimisation project: a variable dropped on the root criterion's
   // row becomes its variable; two variables, or the level's row, are not
