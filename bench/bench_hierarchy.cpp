@@ -36,7 +36,7 @@ namespace {
 
 // The folder of the benchmark's files, removed at the end of the program.
 struct TBenchFolder {
-  fs::path Path = fs::temp_directory_path() / ("vx_bench_hierarchy_" + std::to_string(::getpid()));
+  fs::path Path = fs::temp_directory_path() / "vx_bench_hierarchy" / std::to_string(::getpid());
   TBenchFolder() {
     fs::create_directories(Path);
     LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc");
@@ -62,7 +62,13 @@ void Build(TnewAHPHierarchy& H, int32_t Levels, int32_t N) {
     std::vector<TnewHierarchicalNode*> Here;
     for (int32_t i = 0; i < N; ++i) {
       auto* C = new TnewHierarchicalNode(&H, L);
-      C->SetName("L" + std::to_string(l) + "C" + std::to_string(i));
+      // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a
+      // literal put in front of a number's text at -O3.
+      std::string Name = "L";
+      Name += std::to_string(l);
+      Name += 'C';
+      Name += std::to_string(i);
+      C->SetName(Name);
       for (TnewHierarchicalNode* P : Above) P->Link(C);
       Here.push_back(C);
     }
@@ -75,7 +81,11 @@ const fs::path& FileOf(int32_t Levels, int32_t N) {
   static std::map<std::pair<int32_t, int32_t>, fs::path> Files;
   fs::path& F = Files[{Levels, N}];
   if (F.empty()) {
-    F = BenchFolder() / ("h" + std::to_string(Levels) + "_" + std::to_string(N) + ".ahp");
+    std::string Name = "h";
+    Name += std::to_string(Levels);
+    Name += '_';
+    Name += std::to_string(N);
+    F = BenchFolder() / (Name + ".ahp");
     TnewAHPHierarchy H;
     Build(H, Levels, N);
     H.SaveToFile(F.string());
@@ -110,7 +120,9 @@ BENCHMARK(BM_ReadHierarchyLinkedLevels)->Arg(1000)->Unit(benchmark::kMillisecond
 // The folder of a saved optimisation project whose hierarchy has N leaves;
 // empty when it cannot be saved.
 fs::path ProjectOf(int32_t N) {
-  const fs::path Folder = BenchFolder() / ("opt" + std::to_string(N));
+  std::string Name = "opt";
+  Name += std::to_string(N);
+  const fs::path Folder = BenchFolder() / Name;
   if (!fs::exists(Folder / "optimum.opt")) {
     fs::create_directories(Folder);
     TOptimumCalculation P;
