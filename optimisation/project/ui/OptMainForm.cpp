@@ -49,6 +49,7 @@
 #include "optimisation/project/ui/OptParameterForms.h"
 #include "optimisation/project/ui/TaskPages.h"
 #include "platform/Messages.h"
+#include "platform/ui/HostedWindow.h"
 #include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"

@@ -172,13 +172,6 @@ void HostTaskWindow(QWidget* W, QPointer<QWidget>& Open) {
   if (dmSimulation) dmSimulation->RefreshWindowCaptions();
 }
 
-void CloseHostedWindow(QWidget* W) {
-  if (auto* Sub = qobject_cast<QMdiSubWindow*>(W->parentWidget()))
-    Sub->close();
-  else
-    W->close();
-}
-
 bool NoTaskWindowOpen(const QPointer<QWidget>& Open) {
   if (!Open) return !ProjectWindowOpen;
   Open->raise();

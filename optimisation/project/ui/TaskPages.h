@@ -109,10 +109,6 @@ void RememberTaskProject(const std::filesystem::path& Folder, std::string& Last,
 // window of its own without one; freed when closed, the main window's
 // project menus rebuilt then. Open follows W.
 void HostTaskWindow(QWidget* W, QPointer<QWidget>& Open);
-// Closes a window's "Закрыть" way: the sub-window of the main window's
-// area that hosts W (which closes W with it, and both are freed), or W
-// itself when it stands alone.
-void CloseHostedWindow(QWidget* W);
 // True when no project window is open; otherwise false, and the task
 // window Open (if it is the one) comes to the front.
 bool NoTaskWindowOpen(const QPointer<QWidget>& Open);
