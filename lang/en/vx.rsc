@@ -1121,6 +1121,7 @@ $ Tarnex language table: number=text, one per line.
 20471=The complex method picks its points between the parameters' bounds: the parameter %s has no lower or upper bound
 20472=Criterion %s: the functional %s is not loaded
 20473=Criterion %s: the scale of the functional %s normalises its estimates over the alternatives, so with a single alternative the criterion is constant
+20474=The search was ended after %s trial points (the limit of trial points); the result is the best point found
 30002=Click the first body at the point where the element is attached
 30003=Click the second body at the point where the element is attached
 30004=Click the sphere%s

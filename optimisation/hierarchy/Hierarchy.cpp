@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "analysis/statistics/Functionals.h"
 #include "elementbase/MessageLog.h"
@@ -69,8 +72,10 @@ int32_t TnewHierarchicalNode::LevelNumber() const {
 
 void TnewHierarchicalNode::SetLevel(TnewHierarchicalLevel* Level) {
   if (Level == FLevel) return;
-  FLevel = Level;
-  if (Level != nullptr) Level->AddCriterion(this);
+  if (Level != nullptr)
+    Level->AddCriterion(this);
+  else
+    FLevel = nullptr;
 }
 
 bool TnewHierarchicalNode::Link(TnewHierarchicalNode* Other) {
@@ -173,15 +178,17 @@ TnewHierarchicalNode* TnewHierarchicalLevel::FindByName(const std::string& Name)
   return nullptr;
 }
 
+// A criterion whose level is this one is in the list already.
 void TnewHierarchicalLevel::AddCriterion(TnewHierarchicalNode* Criterion) {
-  if (std::find(FCriteria.begin(), FCriteria.end(), Criterion) == FCriteria.end())
-    FCriteria.push_back(Criterion);
+  if (Criterion->FLevel != this) FCriteria.push_back(Criterion);
   Criterion->FLevel = this;
   SetChanged(true);
 }
 
+// Looked for from the end: a level is emptied from its last criterion.
 void TnewHierarchicalLevel::RemoveCriterion(TnewHierarchicalNode* Criterion) {
-  std::erase(FCriteria, Criterion);
+  const auto It = std::find(FCriteria.rbegin(), FCriteria.rend(), Criterion);
+  if (It != FCriteria.rend()) FCriteria.erase(std::next(It).base());
   delete Criterion;
   SetChanged(true);
 }
@@ -261,6 +268,13 @@ void TnewAHPHierarchy::ReleaseStructure() {
 TnewAHPHierarchy::~TnewAHPHierarchy() {
   if (EditorHooks().Free) EditorHooks().Free(*this);
   OnModified = nullptr;
+  // Every criterion goes: the links go at once, not one by one from the
+  // lists of the criteria that stay a little longer.
+  for (const auto& L : FLevels)
+    for (TnewHierarchicalNode* C : L->FCriteria) {
+      C->FChildren.clear();
+      C->FParents.clear();
+    }
   while (!FLevels.empty()) FLevels.pop_back();
   FExperts.clear();
 }
@@ -301,6 +315,13 @@ std::vector<TnewHierarchicalNode*> TnewAHPHierarchy::Criteria() const {
   return All;
 }
 
+std::unordered_map<std::string, TnewHierarchicalNode*> TnewAHPHierarchy::CriteriaByName() const {
+  std::unordered_map<std::string, TnewHierarchicalNode*> Map;
+  for (const auto& L : FLevels)
+    for (TnewHierarchicalNode* C : L->FCriteria) Map.emplace(FoldCase(C->Name()), C);
+  return Map;
+}
+
 TnewHierarchicalNode* TnewAHPHierarchy::FindCriterion(const std::string& Name) const {
   for (const auto& L : FLevels)
     if (TnewHierarchicalNode* C = L->FindByName(Name)) return C;
@@ -325,7 +346,11 @@ void TnewAHPHierarchy::DeleteCriterion(TnewHierarchicalNode* Criterion) {
   if (Criterion->ParentCount() > 0 || Criterion->ChildCount() > 0 ||
       (Criterion->Level() != nullptr && Criterion->Level()->Number() == 0))
     SetNeedsEvaluation(true);
-  for (TnewHierarchicalNode* C : Criteria()) C->Unlink(Criterion);
+  // Only the criteria linked to it have it in their lists.
+  for (TnewHierarchicalNode* P : std::vector<TnewHierarchicalNode*>(Criterion->FParents))
+    P->Unlink(Criterion);
+  for (TnewHierarchicalNode* C : std::vector<TnewHierarchicalNode*>(Criterion->FChildren))
+    C->Unlink(Criterion);
   if (Criterion == FRoot) FRoot = nullptr;
   if (TnewHierarchicalLevel* L = Criterion->Level())
     L->RemoveCriterion(Criterion);
@@ -443,14 +468,42 @@ bool TnewAHPHierarchy::Validate(std::vector<std::string>* Messages) const {
 
 uint32_t TnewAHPHierarchy::CriterionStateColour(const TnewHierarchicalNode* C,
                                                 const TnewExpertOpinion* E) const {
+  return StateColour(C, C->IsLeaf() ? nullptr : E->FindBranchWeights(C->Name()),
+                     C->IsLeaf() ? E->FindScaleList(C->Name()) : nullptr);
+}
+
+std::unordered_map<const TnewHierarchicalNode*, uint32_t> TnewAHPHierarchy::CriterionStateColours(
+    const TnewExpertOpinion* E) const {
+  // The first weights and scale list of each name, as the lookups by name
+  // find them.
+  std::unordered_map<std::string, const TnewBranchWeights*> Weights;
+  for (const auto& W : E->BranchWeights) Weights.emplace(FoldCase(W->Name), W.get());
+  std::unordered_map<std::string, const TnewScaleList*> Scales;
+  for (const auto& L : E->ScaleLists) Scales.emplace(FoldCase(L->Name()), L.get());
+  std::unordered_map<const TnewHierarchicalNode*, uint32_t> Colours;
+  for (const auto& Level : FLevels)
+    for (const TnewHierarchicalNode* C : Level->FCriteria) {
+      const std::string Key = FoldCase(C->Name());
+      const TnewBranchWeights* W = nullptr;
+      const TnewScaleList* L = nullptr;
+      if (!C->IsLeaf()) {
+        if (const auto It = Weights.find(Key); It != Weights.end()) W = It->second;
+      } else if (const auto It = Scales.find(Key); It != Scales.end()) {
+        L = It->second;
+      }
+      Colours.emplace(C, StateColour(C, W, L));
+    }
+  return Colours;
+}
+
+uint32_t TnewAHPHierarchy::StateColour(const TnewHierarchicalNode* C, const TnewBranchWeights* W,
+                                       const TnewScaleList* L) const {
   if (!C->IsLeaf()) {
-    const TnewBranchWeights* W = E->FindBranchWeights(C->Name());
     if (W == nullptr || W->Entries.empty()) return HierarchyRed;
     return W->Entries.size() > 1 && W->AllEqual() ? HierarchyOrange : HierarchyGreen;
   }
   if (C->ParentCount() == 0 && C != FRoot) return HierarchyOrange;
   if (C->EvaluativeMode() == emManual) return HierarchyGreen;
-  const TnewScaleList* L = E->FindScaleList(C->Name());
   if (L == nullptr || L->Count() == 0) return HierarchyRed;
   for (const std::string& G : GroupNames)
     if (C->CriterionVariables.IndexOfGroup(G) < 0) return HierarchyRed;
@@ -832,14 +885,27 @@ void TnewExpertOpinion::InitFromHierarchy() {
   }
 }
 
+// The weights and scale lists are looked up by name through maps made once
+// (the first of each name, as the lookups by name find it).
 void TnewExpertOpinion::Sync() {
+  std::unordered_map<std::string, TnewBranchWeights*> Weights;
+  for (const auto& W : BranchWeights) Weights.emplace(FoldCase(W->Name), W.get());
+  std::unordered_set<std::string> Scales;
+  for (const auto& L : ScaleLists) Scales.insert(FoldCase(L->Name()));
+  const auto ByName = FHierarchy->CriteriaByName();
   for (TnewHierarchicalNode* C : FHierarchy->Criteria()) {
+    const std::string Key = FoldCase(C->Name());
     if (!C->IsLeaf()) {
-      if (FindBranchWeights(C->Name()) != nullptr)
-        UpdateBranchWeights(C->Name());
-      else
-        AddBranchWeights(C->Name());
-    } else if (C->EvaluativeMode() == emAutomatic && FindScaleList(C->Name()) == nullptr) {
+      // The weights of a name follow the first criterion of that name.
+      const TnewHierarchicalNode& First = *ByName.at(Key);
+      const auto W = Weights.find(Key);
+      if (W != Weights.end()) {
+        UpdateBranchWeights(*W->second, First);
+      } else {
+        BranchWeights.push_back(NewBranchWeights(C->Name(), &First));
+        Weights.emplace(Key, BranchWeights.back().get());
+      }
+    } else if (C->EvaluativeMode() == emAutomatic && Scales.insert(Key).second) {
       ScaleLists.push_back(std::make_unique<TnewScaleList>(this));
       ScaleLists.back()->SetName(C->Name());
     }
@@ -848,19 +914,31 @@ void TnewExpertOpinion::Sync() {
 
 TnewBranchWeights* TnewExpertOpinion::AddBranchWeights(const std::string& Name) {
   if (TnewBranchWeights* W = FindBranchWeights(Name)) return W;
+  BranchWeights.push_back(NewBranchWeights(Name, FHierarchy->FindCriterion(Name)));
+  return BranchWeights.back().get();
+}
+
+std::unique_ptr<TnewBranchWeights> TnewExpertOpinion::NewBranchWeights(
+    const std::string& Name, const TnewHierarchicalNode* C) {
   auto W = std::make_unique<TnewBranchWeights>(this);
   W->Name = Name;
-  if (const TnewHierarchicalNode* C = FHierarchy->FindCriterion(Name))
+  if (C != nullptr)
     for (int32_t i = 0; i < C->ChildCount(); ++i)
       W->AddEntry(C->Children(i)->Name(), 1.0 / C->ChildCount());
-  BranchWeights.push_back(std::move(W));
-  return BranchWeights.back().get();
+  return W;
 }
 
 void TnewExpertOpinion::UpdateBranchWeights(const std::string& Name) {
   TnewBranchWeights* W = FindBranchWeights(Name);
   const TnewHierarchicalNode* C = FHierarchy->FindCriterion(Name);
   if (W == nullptr || C == nullptr) return;
+  UpdateBranchWeights(*W, *C);
+}
+
+void TnewExpertOpinion::UpdateBranchWeights(TnewBranchWeights& Weights,
+                                            const TnewHierarchicalNode& Criterion) {
+  TnewBranchWeights* W = &Weights;
+  const TnewHierarchicalNode* C = &Criterion;
   if (int32_t(W->Entries.size()) == C->ChildCount()) {
     for (int32_t i = 0; i < C->ChildCount(); ++i)
       W->Entries[size_t(i)].Name = C->Children(i)->Name().substr(0, 255);

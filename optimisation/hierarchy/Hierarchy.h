@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -347,6 +348,8 @@ class TnewExpertOpinion {
   void Sync();
   TnewBranchWeights* AddBranchWeights(const std::string& Name);
   void UpdateBranchWeights(const std::string& Name);
+  // The weights Weights brought in line with the children of Criterion.
+  void UpdateBranchWeights(TnewBranchWeights& Weights, const TnewHierarchicalNode& Criterion);
   TnewBranchWeights* FindBranchWeights(const std::string& Name) const;
   TnewScaleList* FindScaleList(const std::string& Name) const;
   // The last opinion of that name.
@@ -363,6 +366,9 @@ class TnewExpertOpinion {
 
  private:
   friend class TnewAHPHierarchy;
+  // New weights Name of the children of C (none without C), equal shares.
+  std::unique_ptr<TnewBranchWeights> NewBranchWeights(const std::string& Name,
+                                                      const TnewHierarchicalNode* C);
   TnewAHPHierarchy* FHierarchy;
   bool FChanged = false;
   std::vector<TnewExpertOpinionAboutCriterion*> FReached;  // during an evaluation
@@ -408,6 +414,9 @@ class TnewAHPHierarchy {
   void SyncExpertOpinions();
   // Every criterion, level by level.
   std::vector<TnewHierarchicalNode*> Criteria() const;
+  // The criteria by name folded as SameText folds it: the first of each
+  // name, level by level, as FindCriterion finds it.
+  std::unordered_map<std::string, TnewHierarchicalNode*> CriteriaByName() const;
 
   int32_t ExpertCount() const { return int32_t(FExperts.size()); }
   TnewExpertOpinion* Experts(int32_t i) const { return FExperts.at(size_t(i)).get(); }
@@ -438,6 +447,9 @@ class TnewAHPHierarchy {
   // weights are all equal, red when something is missing.
   uint32_t CriterionStateColour(const TnewHierarchicalNode* Criterion,
                                 const TnewExpertOpinion* Expert) const;
+  // The same for every criterion at once, each name looked up once.
+  std::unordered_map<const TnewHierarchicalNode*, uint32_t> CriterionStateColours(
+      const TnewExpertOpinion* Expert) const;
   // The lines (CR LF) of the criterion's hint: its mode, scales, variables,
   // weights and restriction.
   std::string GetCriterionHint(const TnewHierarchicalNode* Criterion) const;
@@ -469,6 +481,10 @@ class TnewAHPHierarchy {
   void BuildLevels(std::vector<TnewHierarchicalNode*>& Read);
 
  private:
+  // The colour of C given its weights W (a criterion with children) or its
+  // scale list L (a leaf), null when it has none.
+  uint32_t StateColour(const TnewHierarchicalNode* C, const TnewBranchWeights* W,
+                       const TnewScaleList* L) const;
   friend class TnewHierarchicalNode;
   friend class TnewHierarchicalLevel;
   void TakeContents(TnewAHPHierarchy& Other);

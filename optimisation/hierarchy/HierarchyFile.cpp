@@ -553,11 +553,14 @@ void TnewAHPHierarchy::BuildLevels(std::vector<TnewHierarchicalNode*>& Read) {
   }
   while (LevelCount() <= Highest) AddLevel();
   for (TnewHierarchicalNode* C : Read) C->SetLevel(Levels(C->ReadLevel));
+  // Children by name, looked up once per name in a map that holds the first
+  // criterion of each name, level by level (as FindCriterion finds it).
+  const auto ByName = CriteriaByName();
   for (const auto& L : FLevels)
     for (TnewHierarchicalNode* C : L->FCriteria) {
       if (C->ChildrenText.empty()) continue;
       for (const std::string& N : SplitCommas(C->ChildrenText))
-        if (TnewHierarchicalNode* Child = FindCriterion(N)) C->Link(Child);
+        if (const auto It = ByName.find(FoldCase(N)); It != ByName.end()) C->Link(It->second);
       C->ChildrenText.clear();
     }
   if (FLevels[0]->Count() == 0) throw EHierarchyFileError("there is no criterion on level 0");

@@ -1,5 +1,6 @@
 #include "optimisation/methods/OptimizationMethod.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -76,6 +77,7 @@ bool TCustomOptimizationMethod::PointInBounds(const TOptDoubleArray& Point) cons
 
 void TCustomOptimizationMethod::EvaluatePoint(const TOptDoubleArray& Point, double& AValue) {
   AValue = 0;
+  ++TrialCount;
   if (!PointInBounds(Point)) {
     AValue = PenaltyValue();
     return;
@@ -192,8 +194,13 @@ THookJeevesMethod_Modification1::THookJeevesMethod_Modification1(
 }
 
 void THookJeevesMethod_Modification1::Explore(TOptDoubleArray& B, double& FB) {
-  B = BasePoints.back();
-  FB = LastBaseValue();
+  ExploreAround(BasePoints.back(), LastBaseValue(), B, FB);
+}
+
+void THookJeevesMethod_Modification1::ExploreAround(const TOptDoubleArray& Centre, double FCentre,
+                                                    TOptDoubleArray& B, double& FB) {
+  B = Centre;
+  FB = FCentre;
   for (size_t i = 0; i < B.size(); ++i) {
     TOptDoubleArray X = B;
     X[i] = B[i] + CurrentSteps[i] * Directions[i];
@@ -236,19 +243,32 @@ void THookJeevesMethod_Modification1::PatternMove(const TOptDoubleArray& Prev) {
   if (IsBetter(V, LastBaseValue())) AddBasePoint(X, V);
 }
 
-void THookJeevesMethod_Modification2::PatternMove(const TOptDoubleArray& Prev) {
-  const TOptDoubleArray& B = BasePoints.back();
-  TOptDoubleArray D(B.size());
-  for (size_t i = 0; i < D.size(); ++i) D[i] = B[i] - Prev[i];
-  // Pattern moves: repeated while they improve, each step growing.
-  for (int32_t k = 1;; ++k) {
-    TOptDoubleArray X = BasePoints.back();
-    for (size_t i = 0; i < X.size(); ++i) X[i] += D[i];
-    const double V = Probe(X);
-    if (Stopped) return;
-    if (!IsBetter(V, LastBaseValue())) break;
-    AddBasePoint(X, V);
-    for (double& d : D) d *= 2.0 * (k + 1);
+// The classical pattern search: after an exploration that moves the base,
+// the pattern point repeats the move and the exploration runs around it; the
+// pattern is kept, and the next pattern point steps from the result, only
+// when that exploration improves on the base. Otherwise the search explores
+// around the base again, and the steps shrink only when that fails too.
+void THookJeevesMethod_Modification2::Search() {
+  while (!IsConverged() && !Stopped && !TrialLimitReached()) {
+    TOptDoubleArray B;
+    double FB = 0;
+    Explore(B, FB);
+    if (SamePoint(BasePoints.back(), B)) {
+      ReduceSteps();
+      continue;
+    }
+    for (;;) {
+      const TOptDoubleArray Prev = BasePoints.back();
+      AddBasePoint(B, FB);
+      TOptDoubleArray P = B;
+      for (size_t i = 0; i < P.size(); ++i) P[i] += B[i] - Prev[i];
+      const double FP = Probe(P);
+      if (Stopped || TrialLimitReached()) return;
+      ExploreAround(P, FP, B, FB);
+      // A pattern that leads back to the base (rounding can make that look
+      // better) is no progress either.
+      if (Stopped || !IsBetter(FB, LastBaseValue()) || SamePoint(B, BasePoints.back())) break;
+    }
   }
 }
 
@@ -356,17 +376,73 @@ TOptDoubleArray TNelderMeadMethod::CentroidWithoutWorst() const {
   return C;
 }
 
+void TNelderMeadMethod::Shrink() {
+  const size_t Best = size_t(Order[0]);
+  for (size_t k = 0; k < Vertices.size(); ++k) {
+    if (k == Best) continue;
+    if (Stopped) return;
+    for (size_t i = 0; i < Vertices[k].size(); ++i)
+      Vertices[k][i] = Vertices[Best][i] + Contraction * (Vertices[k][i] - Vertices[Best][i]);
+    VertexValues[k] = Probe(Vertices[k]);
+    if (OnNewPoint) OnNewPoint(Vertices[k], VertexValues[k]);
+  }
+}
+
+// With the parameter test the end of a search is checked by a fresh simplex
+// around its best vertex (as the first one, each vertex 10 steps along one
+// parameter, backwards where forwards leaves the bounds): the search ends
+// when that simplex settles within two steps of where it began. A simplex
+// that has flattened against a bound, or stalled across a slope, settles
+// elsewhere and the search goes on from there.
 void TNelderMeadMethod::Search() {
   const size_t N = size_t(ParameterCount);
+  while (SimplexSearch() && UseParameterCoincidence && !TrialLimitReached()) {
+    const size_t Best = size_t(BestIndex());
+    const TOptDoubleArray B = Vertices[Best];
+    const double FB = VertexValues[Best];
+    if (Restarted) {
+      bool Settled = true;
+      for (size_t i = 0; i < N; ++i)
+        Settled = Settled && std::fabs(B[i] - RestartPoint[i]) <= 2 * Steps[i];
+      if (Settled) return;
+    }
+    Restarted = true;
+    RestartPoint = B;
+    Vertices[0] = B;
+    VertexValues[0] = FB;
+    RestartAround(B);
+  }
+}
+
+void TNelderMeadMethod::RestartAround(const TOptDoubleArray& B) {
+  for (size_t i = 0; i < B.size(); ++i) {
+    if (Stopped) return;
+    TOptDoubleArray V = B;
+    V[i] += 10 * Steps[i];
+    if (!InBounds(int32_t(i), V[i]) && InBounds(int32_t(i), B[i] - 10 * Steps[i]))
+      V[i] = B[i] - 10 * Steps[i];
+    Vertices[i + 1] = V;
+    VertexValues[i + 1] = Probe(V);
+  }
+}
+
+// Every trial point is clamped to the bounds, so a simplex that meets a bound
+// slides along it instead of scoring the penalty there and contracting away
+// from an optimum on the bound. A contraction that is worse than the point it
+// should improve (the reflection outside, the worst vertex inside) shrinks
+// the whole simplex toward its best vertex instead of being adopted.
+bool TNelderMeadMethod::SimplexSearch() {
+  const size_t N = size_t(ParameterCount);
   const size_t M = Vertices.size();
-  if (M < 2) return;
-  auto Combine = [N](double A, const TOptDoubleArray& P, double B, const TOptDoubleArray& Q) {
+  if (M < 2) return false;
+  auto Combine = [this, N](double A, const TOptDoubleArray& P, double B, const TOptDoubleArray& Q) {
     TOptDoubleArray X(N);
     for (size_t i = 0; i < N; ++i) X[i] = A * P[i] + B * Q[i];
+    ClampToBounds(X);
     return X;
   };
   for (;;) {
-    if (Stopped) return;
+    if (Stopped || TrialLimitReached()) return false;
     SortVertices(Order);
     const TOptDoubleArray W = Vertices[size_t(Order[M - 1])];
     const double FBest = VertexValues[size_t(Order[0])];
@@ -387,13 +463,17 @@ void TNelderMeadMethod::Search() {
       ReplaceWorst(R, FR);
     } else {
       // Outside contraction when the reflection beats the worst vertex,
-      // inside otherwise; adopted whatever its value.
-      const double Beta = IsBetter(FR, FWorst) ? 1 + Contraction : 1 - Contraction;
+      // inside otherwise.
+      const bool Outside = IsBetter(FR, FWorst);
+      const double Beta = Outside ? 1 + Contraction : 1 - Contraction;
       const TOptDoubleArray K = Combine(1 - Beta, W, Beta, C);
       const double FK = Probe(K);
-      ReplaceWorst(K, FK);
+      if (Outside ? !IsBetter(FR, FK) : IsBetter(FK, FWorst))
+        ReplaceWorst(K, FK);
+      else
+        Shrink();
     }
-    if (IsConverged()) return;
+    if (IsConverged()) return true;
   }
 }
 
@@ -434,10 +514,27 @@ void TComplexMethod::InitSimplex() {
 }
 
 void TComplexMethod::Search() {
+  IterationCount = 0;
+  TNelderMeadMethod::Search();
+}
+
+// The other points of the fresh complex are drawn within ten steps of the
+// best point on either side, inside the bounds.
+void TComplexMethod::RestartAround(const TOptDoubleArray& B) {
+  for (size_t k = 1; k < Vertices.size(); ++k) {
+    if (Stopped) return;
+    TOptDoubleArray V = B;
+    for (size_t i = 0; i < V.size(); ++i) V[i] += (2 * NextRandom() - 1) * 10 * Steps[i];
+    ClampToBounds(V);
+    Vertices[k] = V;
+    VertexValues[k] = Probe(V);
+  }
+}
+
+bool TComplexMethod::SimplexSearch() {
   const size_t N = size_t(ParameterCount);
   const size_t M = Vertices.size();
-  if (M < 2) return;
-  IterationCount = 0;
+  if (M < 2) return false;
   auto CountUp = [this] {
     if (++IterationCount <= 500) return true;
     SystemBeep();
@@ -446,8 +543,8 @@ void TComplexMethod::Search() {
   auto TowardCentroid = [N](TOptDoubleArray& P, const TOptDoubleArray& C) {
     for (size_t i = 0; i < N; ++i) P[i] = C[i] + 0.5 * (P[i] - C[i]);
   };
-  while (!IsConverged() && !Stopped) {
-    if (!CountUp()) return;
+  while (!IsConverged()) {
+    if (Stopped || TrialLimitReached() || !CountUp()) return false;
     SortVertices(Order);
     const TOptDoubleArray& W = Vertices[size_t(Order[M - 1])];
     const TOptDoubleArray C = CentroidWithoutWorst();
@@ -464,13 +561,20 @@ void TComplexMethod::Search() {
     }
     double FP = Probe(P);
     if (!IsBetter(FP, VertexValues[size_t(Order[M - 2])])) {
-      if (!CountUp()) return;
+      if (!CountUp()) return false;
       TowardCentroid(P, C);
       ClampToBounds(P);
       FP = Probe(P);
+      // Still no better than the worst point: the complex shrinks toward its
+      // best point instead of taking a worse one.
+      if (!IsBetter(FP, VertexValues[size_t(Order[M - 1])])) {
+        Shrink();
+        continue;
+      }
     }
     ReplaceWorst(P, FP);
   }
+  return !Stopped;
 }
 
 // ---------------------------------------------------------------------------
@@ -500,6 +604,14 @@ void TQuadraticPawellMethod::SetResult(double X, double F) {
   HasResult = true;
 }
 
+// The parabola through the three points leads to its vertex while it opens
+// the way of the search (upward when minimising); a parabola that opens the
+// other way has its vertex at the worst place on the line, so the search
+// steps instead beyond its best point, away from the farthest of the other
+// two, by that distance (the steps grow while the values keep improving).
+// A vertex that repeats one of the three points adds nothing: the best
+// point is the result. Every line search ends after IterationLimit
+// parabolas, whatever the function.
 void TQuadraticPawellMethod::QuadraticSearch() {
   const double A = Steps[0];
   const double H = StepFactor;
@@ -513,20 +625,46 @@ void TQuadraticPawellMethod::QuadraticSearch() {
   if (Stopped) return;
   X3 = IsBetter(F2, F1) ? X1 + H * A : X1 - 0.5 * H * A;
   F3 = Probe(X3);
-  for (;;) {
-    const double D = (F2 - F1) / (X2 - X1);
-    const double Q = ((F3 - F1) / (X3 - X1) - D) / (X3 - X2);
-    TOptDoubleArray XM{(X1 + X2) / 2 - D / (2 * Q)};
-    // Values on a line: the sign of the vanishing curvature is chance, so an
-    // infinite vertex is sent the way the values improve.
-    if (std::isinf(XM[0])) XM[0] = std::copysign(HUGE_VAL, Mode == 0 ? -D : D);
-    ClampToBounds(XM);
+  for (int32_t Iteration = 0;; ++Iteration) {
     // The best of the three; of equal values the first of 1, 2, 3.
     double XB = X1, FB = F1;
     if (IsBetter(F2, FB)) XB = X2, FB = F2;
     if (IsBetter(F3, FB)) XB = X3, FB = F3;
+    if (Iteration == IterationLimit || TrialLimitReached()) {
+      SetResult(XB, FB);
+      return;
+    }
+    const double D = (F2 - F1) / (X2 - X1);
+    const double Q = ((F3 - F1) / (X3 - X1) - D) / (X3 - X2);
+    TOptDoubleArray XM{(X1 + X2) / 2 - D / (2 * Q)};
+    if (std::isinf(XM[0])) {
+      // Values on a line: the sign of the vanishing curvature is chance, so
+      // an infinite vertex is sent the way the values improve.
+      XM[0] = std::copysign(HUGE_VAL, Mode == 0 ? -D : D);
+    } else if (Mode == 0 ? Q < 0 : Q > 0) {
+      const double XF = std::fabs(X1 - XB) >= std::fabs(X2 - XB)
+                            ? (std::fabs(X1 - XB) >= std::fabs(X3 - XB) ? X1 : X3)
+                            : (std::fabs(X2 - XB) >= std::fabs(X3 - XB) ? X2 : X3);
+      XM[0] = XB + (XB - XF);
+    }
+    ClampToBounds(XM);
     // Three values on a line: no vertex that a bound could catch.
-    if (!std::isfinite(XM[0]) || std::fabs(XB - XM[0]) < A) {
+    if (!std::isfinite(XM[0]) || XM[0] == X1 || XM[0] == X2 || XM[0] == X3) {
+      SetResult(XB, FB);
+      return;
+    }
+    // The vertex within the accuracy of the best point ends the search; it
+    // is evaluated unless it is that point within a hundredth of the
+    // accuracy, and the better of the two is the result: the line's minimum
+    // to a fraction of the accuracy, so that the cycles of the connected
+    // directions see moves smaller than their steps.
+    if (std::fabs(XB - XM[0]) < A) {
+      if (std::fabs(XB - XM[0]) > 0.01 * A) {
+        ProcessMessages();
+        if (Stopped) return;
+        const double FM = Probe(XM[0]);
+        if (IsBetter(FM, FB)) XB = XM[0], FB = FM;
+      }
       SetResult(XB, FB);
       return;
     }
@@ -544,7 +682,7 @@ void TQuadraticPawellMethod::QuadraticSearch() {
 }
 
 bool TPawellsConnectedDirectionMethod::IsConverged() {
-  if (Points.size() < 2) return false;
+  if (Points.size() < 2 || !FreshCycle) return false;
   const TOptDoubleArray& A = Points[Points.size() - 1];
   const TOptDoubleArray& B = Points[Points.size() - 2];
   for (size_t i = 0; i < A.size(); ++i)
@@ -621,6 +759,8 @@ void TPawellsConnectedDirectionMethod::LineSearch(int32_t Dir, const TOptDoubleA
   const TOptDoubleArray T0{0.0};
   TQuadraticPawellMethod Searcher(&T0, TSteps, TLimits);
   Searcher.Mode = Mode;
+  // The line's trial points are this search's: they share its limit.
+  Searcher.TrialLimit = std::max(TrialLimit - TrialCount, 0);
   Searcher.OnEvaluate = [this](const TOptDoubleArray& P, double& V) { LineObjective(P, V); };
   LineSearcher = &Searcher;
   Searcher.Execute();
@@ -663,7 +803,10 @@ double SpannedVolume(TOptDoubleMatrix Rows) {
 // conjugate to it, so on a quadratic the search ends after n cycles. A new
 // direction with almost nothing along the dropped one would leave the
 // directions dependent and the search confined to a subspace: the
-// directions are then reset to the unit vectors.
+// directions are then reset to the unit vectors. A cycle that moves no
+// coordinate by more than its step only ends the search when it began with
+// the unit vectors; otherwise the directions are reset and one more cycle
+// decides, so a search stalled on worn directions goes on.
 void TPawellsConnectedDirectionMethod::ConnectedDirectionSearch() {
   constexpr double MinVolume = 1e-8;
   const size_t N = size_t(ParameterCount);
@@ -674,9 +817,16 @@ void TPawellsConnectedDirectionMethod::ConnectedDirectionSearch() {
     LineSearch(int32_t(k), X, XOut, F);
     X = XOut;
   };
+  auto ResetDirections = [&] {
+    for (size_t j = 0; j < N; ++j) {
+      Directions[j].assign(N, 0.0);
+      Directions[j][j] = 1;
+    }
+  };
+  bool Fresh = true;  // the directions are the unit vectors
   for (;;) {
     const TOptDoubleArray S = X;
-    for (size_t k = 0; k < N; ++k) {
+    for (size_t k = 0; k < N && !TrialLimitReached(); ++k) {
       if (Stopped) return;
       SearchAlong(k);
     }
@@ -685,18 +835,16 @@ void TPawellsConnectedDirectionMethod::ConnectedDirectionSearch() {
     double Len = 0;
     for (size_t i = 0; i < N; ++i) D[i] = X[i] - S[i], Len += D[i] * D[i];
     Len = std::sqrt(Len);
+    FreshCycle = Fresh;
     // No displacement gives no direction: the directions stay as they are.
-    if (Len > 0) {
+    if (Len > 0 && !TrialLimitReached()) {
       for (double& d : D) d /= Len;
       for (size_t j = 1; j < N; ++j) Directions[j - 1] = Directions[j];
       Directions[N - 1] = D;
+      Fresh = false;
       SearchAlong(N - 1);
       if (Stopped) return;
-      if (SpannedVolume(Directions) < MinVolume)
-        for (size_t j = 0; j < N; ++j) {
-          Directions[j].assign(N, 0.0);
-          Directions[j][j] = 1;
-        }
+      if (SpannedVolume(Directions) < MinVolume) ResetDirections(), Fresh = true;
     }
     AddPoint(X);
     Values.push_back(F);
@@ -704,7 +852,10 @@ void TPawellsConnectedDirectionMethod::ConnectedDirectionSearch() {
       BestValueSoFar = F;
       ResultPoint = X;
     }
-    if (IsConverged() || Stopped) return;
+    if (IsConverged() || Stopped || TrialLimitReached()) return;
+    bool Moved = false;
+    for (size_t i = 0; i < N; ++i) Moved = Moved || !(std::fabs(X[i] - S[i]) <= Steps[i]);
+    if (!Moved && !Fresh) ResetDirections(), Fresh = true;
   }
 }
 

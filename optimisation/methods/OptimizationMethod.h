@@ -47,6 +47,12 @@ class TCustomOptimizationMethod {
   double EndCriterion = 0.001;
   // Why the last Execute refused to start (empty when it ran).
   std::string ErrorText;
+  // Every search ends after this many trial points (objective calls and
+  // points scored as outside the bounds), whatever the objective: a function
+  // without an optimum in reach cannot keep a search, or its history, going.
+  int32_t TrialLimit = 10000;
+  int32_t TrialCount = 0;
+  bool TrialLimitReached() const { return TrialCount >= TrialLimit; }
 
   // With a start point the history begins with it (no value yet); Steps and
   // Restrictions must outlive the method.
@@ -81,7 +87,8 @@ class TCustomOptimizationMethod {
   bool InBounds(int32_t i, double X) const;
   bool PointInBounds(const TOptDoubleArray& Point) const;
   // The objective's value of a point inside the bounds (counted), the
-  // penalty without a call outside them; 0 without an objective.
+  // penalty without a call outside them; 0 without an objective. Each call
+  // is a trial point.
   void EvaluatePoint(const TOptDoubleArray& Point, double& Value);
   void AddPoint(const TOptDoubleArray& Point) { Points.push_back(Point); }
   // Evaluates the newest point when it has no value yet.
@@ -128,21 +135,24 @@ class THookJeevesMethod_Modification1 : public THookJeevesMethod {
  protected:
   // One exploration around the newest base point into B and FB.
   void Explore(TOptDoubleArray& B, double& FB);
+  // One exploration around Centre, whose value is FCentre, into B and FB.
+  void ExploreAround(const TOptDoubleArray& Centre, double FCentre, TOptDoubleArray& B, double& FB);
   // One pattern move along the newest base point minus Prev.
   virtual void PatternMove(const TOptDoubleArray& Prev);
 };
 
+// The search the system runs: exploration as Modification1, then the
+// classical pattern moves, each followed by an exploration around the
+// pattern point and kept only when that improves on the base.
 class THookJeevesMethod_Modification2 : public THookJeevesMethod_Modification1 {
  public:
   using THookJeevesMethod_Modification1::THookJeevesMethod_Modification1;
-  // Exploration as Modification1, then pattern moves that grow while they
-  // keep improving.
- protected:
-  void PatternMove(const TOptDoubleArray& Prev) override;
+  void Search() override;
 };
 
-// The flexible simplex of n + 1 vertices (reflection, expansion and the two
-// contractions, one vertex replaced per iteration).
+// The flexible simplex of n + 1 vertices: reflection, expansion and the two
+// contractions, each trial point clamped to the bounds; a contraction that
+// fails shrinks the simplex toward its best vertex.
 class TNelderMeadMethod : public TCustomOptimizationMethod {
  public:
   double Contraction = 0.5;
@@ -150,6 +160,10 @@ class TNelderMeadMethod : public TCustomOptimizationMethod {
   double Expansion = 2.0;
   int32_t VertexCount = 0;
   bool UseParameterCoincidence = false;
+  // The search has built a fresh simplex around RestartPoint, its best
+  // vertex when the simplex before settled.
+  bool Restarted = false;
+  TOptDoubleArray RestartPoint;
   TOptIntegerArray Order;  // vertex indices, best first
   TOptDoubleMatrix Vertices;
   TOptDoubleArray VertexValues;
@@ -165,6 +179,8 @@ class TNelderMeadMethod : public TCustomOptimizationMethod {
   double BestValue() override;
   void Execute() override;
   virtual void InitSimplex();
+  // The simplex iterations; with the parameter test, then fresh simplices
+  // around the best vertex until one settles where it began.
   virtual void Search();
 
   // Stable bubble sort of the vertex indices, best first.
@@ -177,6 +193,13 @@ class TNelderMeadMethod : public TCustomOptimizationMethod {
   int32_t BestIndex() const;
   // Centroid of all vertices but the worst (Order must be sorted).
   TOptDoubleArray CentroidWithoutWorst() const;
+  // Every vertex but the best moved halfway (Contraction) toward it.
+  void Shrink();
+  // The simplex iterations until the simplex settles (true), or a stop or
+  // the trial limit ends them (false).
+  virtual bool SimplexSearch();
+  // The vertices but the first of a fresh simplex around B, evaluated.
+  virtual void RestartAround(const TOptDoubleArray& B);
 };
 
 // Box's complex: a random set of points inside the bounds (the start point
@@ -193,10 +216,15 @@ class TComplexMethod : public TNelderMeadMethod {
   TComplexMethod(const TOptDoubleArray* StartPoint, const TOptDoubleArray& ASteps,
                  const TRestrictionArray& ARestrictions, int32_t PointCount = 0, int64_t Seed = -1);
   void InitSimplex() override;
+  // The counter of iterations starts at 0 for the whole search.
   void Search() override;
 
   // The 32-bit linear congruential generator: next value in [0, 1).
   double NextRandom();
+
+ protected:
+  bool SimplexSearch() override;
+  void RestartAround(const TOptDoubleArray& B) override;
 
  private:
   uint32_t FRandState = 0;
@@ -210,6 +238,8 @@ class TQuadraticPawellMethod : public TCustomOptimizationMethod {
   double F2 = 0, F3 = 0, F1 = 0;
   double StepFactor = 10.0;
   double ResultValue = 0;
+  // Parabolas a line search fits at most.
+  int32_t IterationLimit = 200;
   // The search found its result (also when it ended on a degenerate parabola).
   bool HasResult = false;
 
@@ -237,8 +267,12 @@ class TPawellsConnectedDirectionMethod : public TCustomOptimizationMethod {
   int32_t DirectionIndex = 0;
   TOptDoubleMatrix Directions;
   TQuadraticPawellMethod* LineSearcher = nullptr;  // only during a line search
+  // The newest recorded cycle began with the unit vectors as directions.
+  bool FreshCycle = false;
 
   using TCustomOptimizationMethod::TCustomOptimizationMethod;
+  // The newest recorded point differs from the one before by at most its
+  // step in every coordinate, after a cycle that began with the unit vectors.
   bool IsConverged() override;
   void Start() override;
   const TOptDoubleArray& BestPoint() override { return ResultPoint; }

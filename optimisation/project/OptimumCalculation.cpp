@@ -43,6 +43,7 @@ constexpr int32_t TextTwoParameters = 20436;
 constexpr int32_t TextComplexNeedsBounds = 20471;
 constexpr int32_t TextFunctionalNotLoaded = 20472;
 constexpr int32_t TextConstantScale = 20473;
+constexpr int32_t TextTrialLimit = 20474;
 
 using TEstimationFuncCalc = void (*)(int32_t Mode, int32_t Count, ConditionModRec* Records,
                                      int32_t* OK, double* Value, char** Message);
@@ -293,6 +294,10 @@ bool TOptimumCalculation::Start() {
     Protocol.Add("");
     Protocol.Add(LoadString(TextStopped));
   } else {
+    if (Method->TrialLimitReached()) {
+      Protocol.Add("");
+      Protocol.Add(FormatText(LoadString(TextTrialLimit), {std::to_string(Method->TrialCount)}));
+    }
     Protocol.Add("");
     Protocol.Add(LoadString(TextSeparator));
     Protocol.Add("");

@@ -13,6 +13,7 @@
 
 #include "elementbase/BasicElement.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
+#include "platform/ui/HostedWindow.h"
 #include "sim/analysis/HarmonicResponse.h"
 #include "sim/binding/ForceElements.h"
 #include "sim/binding/MainObject.h"
@@ -107,7 +108,7 @@ TfAnalysisForm::TfAnalysisForm(QWidget* Parent) : QWidget(Parent) {
 
   connect(btnSingleFreq, &QPushButton::clicked, this, [this] { btnSingleFreqClick(); });
   connect(btnFreqDep, &QPushButton::clicked, this, [this] { btnFreqDepClick(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { close(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { CloseHostedWindow(this); });
 }
 
 TfAnalysisForm::~TfAnalysisForm() {

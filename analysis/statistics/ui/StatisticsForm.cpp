@@ -440,9 +440,12 @@ bool Usable(const TCustomVariable* V) {
 }
 }  // namespace
 
-bool TStatisticsForm::VariablesDragOver(const void* Sender,
-                                        const TVXCustomDragObject* Source) const {
-  if (!Source || Source->Sender == Sender || Source->Sender == this) return false;
+// The drag's own control is the source of every drag event it makes, so it
+// tells nothing; what is refused is a drag that started inside this window.
+bool TStatisticsForm::VariablesDragOver(const TVXCustomDragObject* Source) const {
+  if (!Source || Source->Sender == this) return false;
+  for (const QObject* Own : findChildren<QObject*>())
+    if (Source->Sender == Own) return false;
   for (const TCustomVariable* V : Source->Items)
     if (Usable(V)) return true;
   return false;
@@ -456,7 +459,7 @@ void TStatisticsForm::VariablesDragDrop(TVXCustomDragObject* Source) {
 
 void TStatisticsForm::dragEnterEvent(QDragEnterEvent* E) {
   const TVXCustomDragObject* D = TVXDragDropGraphs::DragObjectOf(E->mimeData());
-  if (VariablesDragOver(E->source(), D))
+  if (VariablesDragOver(D))
     E->acceptProposedAction();
   else
     E->ignore();
@@ -464,7 +467,7 @@ void TStatisticsForm::dragEnterEvent(QDragEnterEvent* E) {
 
 void TStatisticsForm::dragMoveEvent(QDragMoveEvent* E) {
   const TVXCustomDragObject* D = TVXDragDropGraphs::DragObjectOf(E->mimeData());
-  if (VariablesDragOver(E->source(), D))
+  if (VariablesDragOver(D))
     E->acceptProposedAction();
   else
     E->ignore();
@@ -472,7 +475,7 @@ void TStatisticsForm::dragMoveEvent(QDragMoveEvent* E) {
 
 void TStatisticsForm::dropEvent(QDropEvent* E) {
   TVXCustomDragObject* D = TVXDragDropGraphs::DragObjectOf(E->mimeData());
-  if (!VariablesDragOver(E->source(), D)) return;
+  if (!VariablesDragOver(D)) return;
   VariablesDragDrop(D);
   E->acceptProposedAction();
 }

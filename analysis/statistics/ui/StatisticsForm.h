@@ -134,9 +134,10 @@ class TStatisticsForm : public QWidget {
           *miDeleteAll = nullptr, *miSelectAll = nullptr, *miSettings = nullptr;
   QAction* btnCopyImage = nullptr;
 
-  // Drops: a variable drag object from another control carrying a variable
-  // for graphs or lists that has values or is a group.
-  bool VariablesDragOver(const void* Sender, const TVXCustomDragObject* Source) const;
+  // Drops: a variable drag object from a control outside this window (not
+  // the window nor one of its own controls) carrying a variable for graphs
+  // or lists that has values or is a group.
+  bool VariablesDragOver(const TVXCustomDragObject* Source) const;
   void VariablesDragDrop(TVXCustomDragObject* Source);
   // A variable with at least two values becomes a signal.
   void AddVariable(const TCustomVariable& V);

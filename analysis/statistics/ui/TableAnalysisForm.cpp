@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "graphs/export/OfficeExport.h"
+#include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "platform/Text.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/variables/CustomVariable.h"
@@ -90,6 +92,9 @@ TFormTableAnalysis::TFormTableAnalysis(QWidget* Parent) : QWidget(Parent) {
   }
   connect(FunctionalList, &QListWidget::itemChanged, this, [this] { FunctionalListClickCheck(); });
   Grid->installEventFilter(this);
+  // Variables dragged onto the table arrive at its viewport.
+  Grid->viewport()->setAcceptDrops(true);
+  Grid->viewport()->installEventFilter(this);
   connect(Grid, &QTableWidget::cellDoubleClicked, this, [this](int, int C) { GridDblClick(C); });
 
   PopupMenu = new QMenu(this);
@@ -391,6 +396,19 @@ void TFormTableAnalysis::PickFunctional(const std::string& Name) {
 }
 
 bool TFormTableAnalysis::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Grid->viewport() &&
+      (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove ||
+       Event->type() == QEvent::Drop)) {
+    auto* E = static_cast<QDropEvent*>(Event);
+    TVXCustomDragObject* D = TVXDragDropGraphs::DragObjectOf(E->mimeData());
+    if (GridDragOver(D)) {
+      E->acceptProposedAction();
+      if (Event->type() == QEvent::Drop) GridDragDrop(D);
+    } else {
+      E->ignore();
+    }
+    return true;
+  }
   if (Watched == Grid && Event->type() == QEvent::KeyPress) {
     const auto* K = static_cast<QKeyEvent*>(Event);
     if (K->key() == Qt::Key_Insert ||

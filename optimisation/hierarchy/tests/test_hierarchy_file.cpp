@@ -7,6 +7,7 @@
 
 #include "foundation/LangTable.h"
 #include "optimisation/hierarchy/tests/HierarchyTestSupport.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -296,6 +297,42 @@ TEST_F(HierarchyFile, FailureTable) {
 // Every count, level or index of the file fed with 0, -1, NaN, 1e9 and 2^31:
 // each reading ends at once, either refused (a raised error or the line error
 // box, both naming the key) or read as it stands.
+// A child's name is the first criterion of that name (without regard to
+// case) level by level, whatever the order of the file: the level-2 "dup",
+// written before "DUP" of level 1, is no one's child; links that the level
+// rule refuses are left out.
+TEST_F(HierarchyFile, ChildrenAreTheFirstCriterionOfTheirNameLevelByLevel) {
+  const std::string Text =
+      "with main;\r\n"
+      "  with node;\r\n    name=\"Root\"; level=0;\r\n    children=\"Dup,other\";\r\n"
+      "  with node;\r\n    name=\"dup\"; level=2;\r\n"
+      "  with node;\r\n    name=\"DUP\"; level=1;\r\n    children=\"dUp\";\r\n"
+      "  with node;\r\n    name=\"Other\"; level=1;\r\n    children=\"DUP\";\r\n"
+      "with end;\r\n";
+  TnewAHPHierarchy H;
+  ASSERT_TRUE(H.LoadFromFile(Write("dup.ahp", Text).string()));
+  ASSERT_EQ(H.LevelCount(), 3);
+  TnewHierarchicalNode* Upper = H.Levels(1)->Items(0);
+  TnewHierarchicalNode* Lower = H.Levels(2)->Items(0);
+  EXPECT_EQ(Upper->Name(), "DUP");
+  EXPECT_EQ(H.FindCriterion("dup"), Upper);
+  ASSERT_EQ(H.Root()->ChildCount(), 2);
+  EXPECT_EQ(H.Root()->Children(0), Upper);
+  EXPECT_EQ(H.Root()->Children(1)->Name(), "Other");
+  EXPECT_TRUE(Upper->IsLeaf());
+  EXPECT_TRUE(H.Levels(1)->Items(1)->IsLeaf());
+  EXPECT_EQ(Lower->ParentCount(), 0);
+  // The expert's weights of the goal name its two children; the leaves of
+  // either name have one scale list between them, and "dup" none of its own.
+  const TnewBranchWeights* W = H.Experts(0)->FindBranchWeights("root");
+  ASSERT_NE(W, nullptr);
+  ASSERT_EQ(W->Entries.size(), 2u);
+  EXPECT_EQ(W->Entries[0].Name, "DUP");
+  size_t Lists = 0;
+  for (const auto& L : H.Experts(0)->ScaleLists) Lists += SameText(L->Name(), "dup");
+  EXPECT_EQ(Lists, 1u);
+}
+
 TEST_F(HierarchyFile, HostileNumbersEndAtOnce) {
   enum TOutcome { Reads, LineError, Raises };
   struct Case {

@@ -57,7 +57,7 @@ TVXCustomDragObject* DragObjectOf(const QMimeData* M) {
 
 // The tree's images: 0 a level row, 3 a manual leaf, 4 a criterion with
 // children, 5 an automatic leaf.
-QIcon HierarchyImage(int32_t Index) {
+QIcon DrawHierarchyImage(int32_t Index) {
   QPixmap P(16, 16);
   P.fill(Qt::transparent);
   QPainter G(&P);
@@ -84,6 +84,14 @@ QIcon HierarchyImage(int32_t Index) {
     G.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, Index == 3 ? "M" : "A");
   }
   return QIcon(P);
+}
+
+// Drawn once each: a tree of many criteria shows a few images many times.
+QIcon HierarchyImage(int32_t Index) {
+  static auto* Drawn = new std::map<int32_t, QIcon>;  // kept to the end of the program
+  auto It = Drawn->find(Index);
+  if (It == Drawn->end()) It = Drawn->emplace(Index, DrawHierarchyImage(Index)).first;
+  return It->second;
 }
 
 std::string LevelRowText(int32_t Number) {
@@ -285,6 +293,10 @@ TNewFormStructure::TNewFormStructure(QWidget* Parent) : QWidget(Parent) {
   QAction* miAHPClearMemo = pmAHPMemo->addAction("Очистить список ошибок");
 
   TreeView->installEventFilter(this);
+  // A variable is dropped on a criterion's row as on its circle.
+  TreeView->setAcceptDrops(true);
+  TreeView->viewport()->setAcceptDrops(true);
+  TreeView->viewport()->installEventFilter(this);
   ScrollBox->viewport()->installEventFilter(this);
   connect(btnAddLevel, &QToolButton::clicked, this, [this] { AddLevel(); });
   connect(miAddLevel, &QAction::triggered, this, [this] { AddLevel(); });
@@ -405,6 +417,7 @@ void TNewFormStructure::FillTree() {
   if (FHierarchy == nullptr) return;
   const QSignalBlocker Quiet(TreeView);
   TreeView->clear();
+  const auto Colours = FHierarchy->CriterionStateColours(Expert());
   for (int32_t i = 0; i < FHierarchy->LevelCount(); ++i) {
     TnewHierarchicalLevel* L = FHierarchy->Levels(i);
     AddLevelRow(L);
@@ -416,16 +429,20 @@ void TNewFormStructure::FillTree() {
       Row->setData(0, KindRole, RowCriterionKind);
       Row->setFlags(Row->flags() | Qt::ItemIsEditable);
       Row->setIcon(0, HierarchyImage(C->ImageIndex()));
-      Row->setForeground(0, ColourOf(CriterionStateColour(C)));
+      Row->setForeground(0, ColourOf(Colours.at(C)));
     }
     LevelRow->setExpanded(true);
   }
 }
 
-uint32_t TNewFormStructure::CriterionStateColour(const TnewHierarchicalNode* Criterion) const {
+const TnewExpertOpinion* TNewFormStructure::Expert() const {
   const int32_t E =
       FExpertIndex >= 0 && FExpertIndex < FHierarchy->ExpertCount() ? FExpertIndex : 0;
-  return FHierarchy->CriterionStateColour(Criterion, FHierarchy->Experts(E));
+  return FHierarchy->Experts(E);
+}
+
+uint32_t TNewFormStructure::CriterionStateColour(const TnewHierarchicalNode* Criterion) const {
+  return FHierarchy->CriterionStateColour(Criterion, Expert());
 }
 
 std::string TNewFormStructure::GetCriterionHint(const TnewHierarchicalNode* Criterion) const {
@@ -453,14 +470,14 @@ void TNewFormStructure::CreateShape(TnewHierarchicalNode* Criterion, int32_t Lef
   const QSize Size = M.size(Qt::TextSingleLine, Q(Criterion->Name()));
   S.Label = QRect(Left + S.Circle.width() / 2 - Size.width() / 2,
                   Top + S.Circle.height() / 2 - Size.height() / 2, Size.width(), Size.height());
+  FShapeIndex.emplace(Criterion, FShapes.size());
   FShapes.push_back(S);
 }
 
 const TNewFormStructure::TShape* TNewFormStructure::ShapeOf(
     const TnewHierarchicalNode* Criterion) const {
-  for (const TShape& S : FShapes)
-    if (S.Criterion == Criterion) return &S;
-  return nullptr;
+  const auto It = FShapeIndex.find(Criterion);
+  return It == FShapeIndex.end() ? nullptr : &FShapes[It->second];
 }
 
 const TNewFormStructure::TShape* TNewFormStructure::ShapeAt(const QPoint& P) const {
@@ -476,6 +493,7 @@ void TNewFormStructure::DrawGraph() {
   if (FCurrent == nullptr || FCurrent->Level() == nullptr) return;
   FDrawing = true;
   FShapes.clear();
+  FShapeIndex.clear();
   const int32_t Width = GraphWidth();
   const int32_t W = FHierarchy->CriterionWidth;
   int32_t Top = (FHierarchy->LevelPitch - FHierarchy->CriterionHeight) / 2;
@@ -507,8 +525,11 @@ void TNewFormStructure::DrawConnections(QPainter& Painter) const {
     for (int32_t i = 0; i < S.Criterion->ChildCount(); ++i)
       if (const TShape* C = ShapeOf(S.Criterion->Children(i)))
         Painter.drawLine(S.Circle.center(), C->Circle.center());
+  const auto Colours = FHierarchy->CriterionStateColours(Expert());
   for (const TShape& S : FShapes) {
-    Painter.setPen(QPen(ColourOf(CriterionStateColour(S.Criterion)), 2));
+    const auto It = Colours.find(S.Criterion);
+    const uint32_t Colour = It != Colours.end() ? It->second : CriterionStateColour(S.Criterion);
+    Painter.setPen(QPen(ColourOf(Colour), 2));
     Painter.setBrush(Qt::white);
     Painter.drawEllipse(S.Circle.adjusted(1, 1, -1, -1));
   }
@@ -584,6 +605,27 @@ void TNewFormStructure::btnAddItemClick() {
 bool TNewFormStructure::eventFilter(QObject* Watched, QEvent* Event) {
   // A resized drawing area spreads the criteria anew.
   if (Watched == ScrollBox->viewport() && Event->type() == QEvent::Resize) DrawGraph();
+  // Drags over the tree: a criterion row takes a variable as the circle does.
+  if (Watched == TreeView->viewport() &&
+      (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove ||
+       Event->type() == QEvent::Drop)) {
+    auto* E = static_cast<QDropEvent*>(Event);
+    TVXCustomDragObject* D = DragObjectOf(E->mimeData());
+    TnewHierarchicalNode* C = RowCriterion(TreeView->itemAt(E->position().toPoint()));
+    if (Event->type() == QEvent::DragEnter) {
+      // Accepted for a variable, so that the moves over the rows follow.
+      if (D != nullptr)
+        E->acceptProposedAction();
+      else
+        E->ignore();
+    } else if (D != nullptr && TreeViewDragOver(*D, C) &&
+               (Event->type() == QEvent::DragMove || TreeViewDragDrop(*D, C))) {
+      E->acceptProposedAction();
+    } else {
+      E->ignore();
+    }
+    return true;
+  }
   // Keys of an in-place rename go to its editor, not to the tree.
   if (Watched == TreeView && Event->type() == QEvent::KeyPress) {
     auto* K = static_cast<QKeyEvent*>(Event);

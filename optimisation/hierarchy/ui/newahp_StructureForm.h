@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QAction;
@@ -24,6 +25,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TElemListFrm;
 class TnewAHPHierarchy;
+class TnewExpertOpinion;
 class TnewHierarchicalLevel;
 class TnewHierarchicalNode;
 class TVariableInfo;
@@ -89,6 +91,9 @@ class TNewFormStructure : public QWidget {
   void DrawConnections(QPainter& Painter) const;
   void CreateShape(TnewHierarchicalNode* Criterion, int32_t Left, int32_t Top);
   uint32_t CriterionStateColour(const TnewHierarchicalNode* Criterion) const;
+  // The expert whose opinion the colours show (the first for an index out
+  // of range).
+  const TnewExpertOpinion* Expert() const;
   std::string GetCriterionHint(const TnewHierarchicalNode* Criterion) const;
   // The left edge of the first of K criteria of width W in a row Width
   // wide, and the gap after each one.
@@ -200,6 +205,7 @@ class TNewFormStructure : public QWidget {
   int32_t FGroup = 0;
   TStringList* FPickerList = nullptr;
   std::vector<TShape> FShapes;
+  std::unordered_map<const TnewHierarchicalNode*, size_t> FShapeIndex;  // into FShapes
 };
 
 // The hierarchy editor as the hierarchy's ShowStructure, ReleaseStructure

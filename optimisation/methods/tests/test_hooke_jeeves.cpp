@@ -98,6 +98,48 @@ TEST(HookeJeeves, FindsKnownMinima) {
   }
 }
 
+// The classical pattern: each pattern point repeats the last move of the
+// base, and the exploration around it adds one more step, so on a steady
+// slope the moves grow by one step each (the bases 0, 1, 3, 6, 10, 15 for the
+// step 1); a pattern whose exploration does not improve on the base is
+// dropped and the search explores around the base again.
+TEST(HookeJeeves, PatternMovesFollowTheClassicalRule) {
+  TOptDoubleArray Start{0}, Steps{0.1};
+  TRestrictionArray R(1);
+  THookJeevesMethod_Modification2 M(&Start, Steps, R);
+  M.OnEvaluate = [](const TOptDoubleArray& X, double& V) { V = std::pow(X[0] - 100, 2); };
+  M.Execute();
+  ASSERT_GT(M.BasePoints.size(), 6u);
+  const double Bases[] = {0, 1, 3, 6, 10, 15};
+  for (size_t k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(M.BasePoints[k][0], Bases[k]) << k;
+  for (size_t k = 1; k < M.BaseValues.size(); ++k) EXPECT_LT(M.BaseValues[k], M.BaseValues[k - 1]);
+  // The first pattern point 2 is evaluated, then 3 around it; 2 is no base.
+  EXPECT_EQ(M.Points[2], (TOptDoubleArray{2}));
+  EXPECT_EQ(M.Points[3], (TOptDoubleArray{3}));
+  EXPECT_NEAR(M.BestPoint()[0], 100, 1e-9);
+  EXPECT_TRUE(M.IsConverged());
+}
+
+// Rosenbrock from (-1.2, 1) at the accuracies the parameter dialog proposes:
+// the pattern search follows the curved valley to (1, 1) (a pattern that grew
+// by the factors 4, 6, 8, ... stopped at f = 0.214 and 0.0152).
+TEST(HookeJeeves, FollowsRosenbrocksValley) {
+  for (double A : {1e-2, 1e-3}) {
+    SCOPED_TRACE(A);
+    TOptDoubleArray Start{-1.2, 1}, Steps{A, A};
+    TRestrictionArray R(2);
+    THookJeevesMethod_Modification2 M(&Start, Steps, R);
+    M.OnEvaluate = [](const TOptDoubleArray& X, double& V) {
+      V = 100 * std::pow(X[1] - X[0] * X[0], 2) + std::pow(1 - X[0], 2);
+    };
+    M.Execute();
+    EXPECT_NEAR(M.BestPoint()[0], 1, A);
+    EXPECT_NEAR(M.BestPoint()[1], 1, A);
+    EXPECT_LT(M.BestValue(), 1e-6);
+    EXPECT_LT(M.EvaluationCount, 300);
+  }
+}
+
 // A bound that cuts the quadratic's minimum: the search stays inside and
 // never passes an outside point to the objective.
 TEST(HookeJeeves, StaysInsideRestrictions) {

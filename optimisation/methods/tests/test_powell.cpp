@@ -181,7 +181,10 @@ TEST(ConnectedDirections, ReachesTheMinimum) {
   }
 }
 
-TEST(ConnectedDirections, SeparableQuadraticInTwoCycles) {
+// The first cycle reaches the minimum of a separable quadratic; the second,
+// on directions worn by it, moves nothing, so the directions are reset and a
+// third cycle with the unit vectors confirms the end.
+TEST(ConnectedDirections, SeparableQuadraticEndsOnFreshDirections) {
   TOptDoubleArray Start{5, -3}, Steps{1e-3, 1e-3};
   TRestrictionArray R(2);
   TPawellsConnectedDirectionMethod M(&Start, Steps, R);
@@ -189,10 +192,71 @@ TEST(ConnectedDirections, SeparableQuadraticInTwoCycles) {
     V = std::pow(X[0] - 1, 2) + 4 * std::pow(X[1] + 2, 2);
   };
   M.Execute();
-  EXPECT_EQ(M.Points.size(), 3u);  // start and two cycles
+  EXPECT_EQ(M.Points.size(), 4u);  // start and three cycles
   EXPECT_NEAR(M.BestPoint()[0], 1, 1e-3);
   EXPECT_NEAR(M.BestPoint()[1], -2, 1e-3);
   EXPECT_FALSE(M.Stopped);
+  EXPECT_TRUE(M.FreshCycle);
+  EXPECT_EQ(M.Directions, (TOptDoubleMatrix{{1, 0}, {0, 1}}));
+}
+
+// Rosenbrock from (-1.2, 1) at the accuracies the parameter dialog proposes
+// (|value| / 100): two cycle ends at one point on the valley's side counted
+// as the end (f = 3.976 at 0.01, 3.995 at 0.005); the line minima within a
+// fraction of the step and the confirming cycle on fresh directions follow
+// the valley to (1, 1).
+TEST(ConnectedDirections, CoarseAccuracyOnRosenbrock) {
+  for (double A : {1e-2, 5e-3}) {
+    SCOPED_TRACE(A);
+    TOptDoubleArray Start{-1.2, 1}, Steps{A, A};
+    TRestrictionArray R(2);
+    auto M = CreateOptimizationMethod(3, Start, Steps, R);
+    M->Mode = 1;
+    M->OnEvaluate = [](const TOptDoubleArray& X, double& V) {
+      V = -(100 * std::pow(X[1] - X[0] * X[0], 2) + std::pow(1 - X[0], 2));
+    };
+    M->Execute();
+    EXPECT_NEAR(M->BestPoint()[0], 1, 5 * A);
+    EXPECT_NEAR(M->BestPoint()[1], 1, 5 * A);
+    EXPECT_GT(M->BestValue(), -1e-3);
+    EXPECT_TRUE(M->IsConverged());
+  }
+}
+
+// f = -x^2 from 0.1 at accuracy 0.01: every parabola opens downward, its
+// vertex 0 is the worst place (the search evaluated it again and again
+// without end). The search steps beyond its best point instead, by the
+// distance to the farthest of the other two: 0.3, 0.45, 0.7, 1.1, 1.75, and
+// the bound 2 ends it. Without a bound it ends after its parabola limit.
+TEST(QuadraticPowell, ParabolaOpeningTheWrongWay) {
+  for (bool Bounded : {true, false}) {
+    SCOPED_TRACE(Bounded);
+    TOptDoubleArray Start{0.1}, Steps{0.01};
+    TRestrictionArray R(1);
+    if (Bounded) R[0] = {false, -1, false, 2};
+    TQuadraticPawellMethod M(&Start, Steps, R);
+    std::vector<double> Seen;
+    M.OnEvaluate = [&](const TOptDoubleArray& X, double& V) {
+      Seen.push_back(X[0]);
+      V = -X[0] * X[0];
+      if (Seen.size() > 10000) M.Stop();
+    };
+    M.Execute();
+    EXPECT_FALSE(M.Stopped);
+    EXPECT_TRUE(M.HasResult);
+    const std::vector<double> First = {0.1, 0.15, 0.2, 0.3, 0.45, 0.7, 1.1, 1.75};
+    ASSERT_GE(Seen.size(), First.size());
+    for (size_t k = 0; k < First.size(); ++k) EXPECT_NEAR(Seen[k], First[k], 1e-12) << k;
+    if (Bounded) {
+      EXPECT_EQ(Seen.size(), First.size() + 1);
+      EXPECT_EQ(Seen.back(), 2);
+      EXPECT_EQ(M.BestPoint()[0], 2);
+      EXPECT_EQ(M.BestValue(), -4);
+    } else {
+      EXPECT_EQ(Seen.size(), size_t(M.IterationLimit) + 3);
+      EXPECT_EQ(M.BestPoint()[0], Seen.back());
+    }
+  }
 }
 
 // One line search along a given direction through bounds x, y in [-1, 1]: a

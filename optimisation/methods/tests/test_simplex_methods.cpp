@@ -31,7 +31,7 @@ void ExpectPoint(const TOptDoubleArray& P, const TOptDoubleArray& Q, double Tol 
 // names the vertex that is worst, the step that must follow the reflection
 // and the bounds; one iteration runs (a huge end criterion ends the search).
 TEST(NelderMead, FirstIterationFollowsTheSimplexGeometry) {
-  enum TStep { Expand, KeepReflection, Reflect, Outside, Inside };
+  enum TStep { Expand, ExpandClamped, Reflect, Outside, Inside, OutsideShrink, InsideShrink };
   struct TCase {
     const char* Name;
     TFunc F;
@@ -42,19 +42,29 @@ TEST(NelderMead, FirstIterationFollowsTheSimplexGeometry) {
   const TCase Cases[] = {
       {"expansion adopted", [](const TOptDoubleArray& X) { return X[0] + 2 * X[1]; }, 2, Expand,
        -1e9},
-      {"expansion outside the bounds keeps the reflection",
-       [](const TOptDoubleArray& X) { return X[0] + 2 * X[1]; }, 2, KeepReflection, -1.5},
+      {"expansion outside the bounds clamped onto the bound",
+       [](const TOptDoubleArray& X) { return X[0] + 2 * X[1]; }, 2, ExpandClamped, -1.5},
       {"reflection",
        [](const TOptDoubleArray& X) { return std::pow(X[0] - 1, 2) + std::pow(X[1] + 0.5, 2); }, 2,
        Reflect, -1e9},
       {"outside contraction",
        [](const TOptDoubleArray& X) { return std::pow(X[0] - 0.5, 2) + std::pow(X[1] + 0.05, 2); },
        2, Outside, -1e9},
-      {"inside contraction, adopted although worse",
+      {"outside contraction worse than the reflection: shrink toward the best",
+       [](const TOptDoubleArray& X) {
+         // A narrow bump of height 5 on the contraction point (0.75, -0.5).
+         const double Bump = std::pow(X[0] - 0.75, 2) + std::pow(X[1] + 0.5, 2);
+         return std::pow(X[0] - 0.5, 2) + std::pow(X[1] + 0.05, 2) + 5 * std::exp(-Bump / 0.01);
+       },
+       2, OutsideShrink, -1e9},
+      {"inside contraction",
+       [](const TOptDoubleArray& X) { return std::pow(X[0] - 0.3, 2) + std::pow(X[1] - 0.5, 2); },
+       1, Inside, -1e9},
+      {"inside contraction worse than the worst vertex: shrink toward the best",
        [](const TOptDoubleArray& X) {
          return std::pow(X[0] - 0.5, 2) - 2 * std::pow(X[1] - 0.45, 2);
        },
-       1, Inside, -1e9},
+       1, InsideShrink, -1e9},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -74,36 +84,59 @@ TEST(NelderMead, FirstIterationFollowsTheSimplexGeometry) {
     for (int k = 0; k < 3; ++k)
       if (k != Case.Worst) C = Lin(1, C, 0.5, V0[size_t(k)]);
     const TOptDoubleArray Rf = Lin(2, C, -1, W);
-    TOptDoubleArray Adopted;
-    size_t Recorded = 3;
+    TOptDoubleMatrix Recorded = {C, Rf};
+    TOptDoubleMatrix Final = V0;
     switch (Case.Step) {
       case Expand:
-        Adopted = Lin(2, Rf, -1, C);
+        Recorded.push_back(Lin(2, Rf, -1, C));
+        Final[size_t(Case.Worst)] = Recorded.back();
         break;
-      case KeepReflection:
-        Adopted = Rf;
+      case ExpandClamped:
+        // 2R - C = (1.5, -2): y clamped to its bound -1.5 and adopted.
+        Recorded.push_back({1.5, -1.5});
+        Final[size_t(Case.Worst)] = Recorded.back();
         break;
       case Reflect:
-        Adopted = Rf, Recorded = 2;
+        Final[size_t(Case.Worst)] = Rf;
         break;
       case Outside:
-        Adopted = Lin(1.5, C, -0.5, W);  // C + (C - W) / 2
+        Recorded.push_back(Lin(1.5, C, -0.5, W));  // C + (C - W) / 2
+        Final[size_t(Case.Worst)] = Recorded.back();
         break;
       case Inside:
-        Adopted = Lin(0.5, C, 0.5, W);  // (C + W) / 2
-        EXPECT_GT(Case.F(Adopted), Case.F(W));
+        Recorded.push_back(Lin(0.5, C, 0.5, W));  // (C + W) / 2
+        Final[size_t(Case.Worst)] = Recorded.back();
         break;
+      case OutsideShrink: {
+        const TOptDoubleArray K = Lin(1.5, C, -0.5, W);
+        EXPECT_GT(Case.F(K), Case.F(Rf));
+        Recorded.push_back(K);
+        // The best vertex (0, 0), the first of two equal ones, stays; the
+        // other two move halfway to it.
+        Final = {{0, 0}, {0.5, 0}, {0, 0.5}};
+        Recorded.push_back(Final[1]);
+        Recorded.push_back(Final[2]);
+        break;
+      }
+      case InsideShrink: {
+        const TOptDoubleArray K = Lin(0.5, C, 0.5, W);
+        EXPECT_GT(Case.F(K), Case.F(W));
+        Recorded.push_back(K);
+        // The best vertex (0, 1) stays; the other two move halfway to it.
+        Final = {{0, 0.5}, {0.5, 0.5}, {0, 1}};
+        Recorded.push_back(Final[0]);
+        Recorded.push_back(Final[1]);
+        break;
+      }
     }
-    ASSERT_EQ(M->Points.size(), 1 + Recorded);
-    ExpectPoint(M->Points[1], C);
-    ExpectPoint(M->Points[2], Rf);
-    if (Recorded == 3 && Case.Step != KeepReflection) ExpectPoint(M->Points[3], Adopted);
-    if (Case.Step == KeepReflection) ExpectPoint(M->Points[3], Lin(2, Rf, -1, C));
-    ExpectPoint(M->Vertices[size_t(Case.Worst)], Adopted);
-    EXPECT_DOUBLE_EQ(M->VertexValues[size_t(Case.Worst)], Case.F(Adopted));
-    // The expansion outside the bounds is never passed to the objective.
-    const size_t Outside = Case.Step == KeepReflection ? 1 : 0;
-    EXPECT_EQ(size_t(M->EvaluationCount), 3 + Recorded - Outside);
+    ASSERT_EQ(M->Points.size(), 1 + Recorded.size());
+    for (size_t k = 0; k < Recorded.size(); ++k) ExpectPoint(M->Points[1 + k], Recorded[k]);
+    for (size_t k = 0; k < 3; ++k) {
+      ExpectPoint(M->Vertices[k], Final[k]);
+      EXPECT_DOUBLE_EQ(M->VertexValues[k], Case.F(Final[k]));
+    }
+    // Every trial point is inside the bounds and reaches the objective.
+    EXPECT_EQ(size_t(M->EvaluationCount), 3 + Recorded.size());
     EXPECT_EQ(M->Values.size(), M->Points.size());
   }
 }
@@ -139,7 +172,10 @@ TEST(NelderMead, AgreeingValuesAndParameterCoincidence) {
     M->OnEvaluate = [](const TOptDoubleArray&, double& V) { V = 4; };
     M->Execute();
     if (!Coincidence) {
-      EXPECT_EQ(M->Points.size(), 4u);  // start, centroid, reflection, contraction
+      // Start, centroid, reflection, the contraction no better than the
+      // worst vertex, and the shrink of the vertex 7 halfway to 2.
+      EXPECT_EQ(M->Points.size(), 5u);
+      EXPECT_EQ(M->Vertices[1][0], 4.5);
       EXPECT_GT(std::fabs(M->Vertices[0][0] - M->Vertices[1][0]), 1);
     } else {
       EXPECT_GT(M->Points.size(), 4u);
@@ -183,6 +219,52 @@ TEST(NelderMead, FindsKnownMinima) {
     EXPECT_EQ(size_t(M->EvaluationCount), C.Start.size() + M->Points.size());
     std::cout << C.Name << ": " << M->EvaluationCount << " evaluations\n";
   }
+}
+
+// An optimum on the bounds: f = (x - 3)^2 + (y - 2)^2 on [0, 2] x [0, 1] from
+// (1, 0.5) has it in the corner (2, 1), f = 2; f = (x + 1)^2 + (y - 0.5)^2 on
+// the bound x = 0. With the project's settings the trial points clamped to
+// the box slide along its sides to it (scored as outside, they left a
+// simplex that contracted away from the corner and stopped at (1.99993,
+// 0.6886), f = 2.72).
+TEST(NelderMead, ReachesAnOptimumOnTheBounds) {
+  struct TCase {
+    const char* Name;
+    TOptDoubleArray Start, Optimum;
+    TFunc F;
+  };
+  const TCase Cases[] = {
+      {"corner",
+       {1, 0.5},
+       {2, 1},
+       [](const TOptDoubleArray& X) { return std::pow(X[0] - 3, 2) + std::pow(X[1] - 2, 2); }},
+      {"one bound",
+       {1.5, 0.2},
+       {0, 0.5},
+       [](const TOptDoubleArray& X) { return std::pow(X[0] + 1, 2) + std::pow(X[1] - 0.5, 2); }},
+  };
+  for (const TCase& C : Cases)
+    for (double A : {1e-4, 1e-3}) {
+      SCOPED_TRACE(std::string(C.Name) + " " + std::to_string(A));
+      TOptDoubleArray Steps{A, A};
+      TRestrictionArray R{{false, 0, false, 2}, {false, 0, false, 1}};
+      auto M = CreateOptimizationMethod(1, C.Start, Steps, R);
+      auto* NM = dynamic_cast<TNelderMeadMethod*>(M.get());
+      ASSERT_NE(NM, nullptr);
+      NM->UseParameterCoincidence = true;
+      M->EndCriterion = double(0.01f);
+      M->Mode = 1;
+      bool Outside = false;
+      M->OnEvaluate = [&](const TOptDoubleArray& X, double& V) {
+        Outside = Outside || !M->PointInBounds(X);
+        V = -C.F(X);
+      };
+      M->Execute();
+      EXPECT_FALSE(Outside);
+      EXPECT_NEAR(M->BestPoint()[0], C.Optimum[0], 5 * A);
+      EXPECT_NEAR(M->BestPoint()[1], C.Optimum[1], 5 * A);
+      EXPECT_NEAR(M->BestValue(), -C.F(C.Optimum), 1e-4);
+    }
 }
 
 // The generator written again: state * 134775813 + 1 modulo 2^32.
@@ -244,6 +326,30 @@ TEST(Complex, ConstrainedQuadraticForFixedSeeds) {
     Again->Execute();
     EXPECT_EQ(Again->Points, M->Points);
   }
+}
+
+// The retry halfway to the centroid no better than the worst point: the
+// complex shrinks halfway toward its best point instead of taking the retry.
+// The trial limit ends the search after that one iteration.
+TEST(Complex, RetryWorseThanTheWorstShrinksTheComplex) {
+  TOptDoubleArray Start{0, 0}, Steps{1e-3, 1e-3};
+  TRestrictionArray R{{false, -1, false, 2}, {false, -1, false, 2}};
+  auto M = TCustomOptimizationMethod::Create<TComplexMethod>(&Start, Steps, R, 4, 1);
+  M->Vertices = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  M->TrialLimit = 4 + 2 + 3;
+  // A step of 10 where both coordinates are negative.
+  M->OnEvaluate = [](const TOptDoubleArray& X, double& V) {
+    V = X[0] * X[0] + X[1] * X[1] + (X[0] < 0 && X[1] < 0 ? 10 : 0);
+  };
+  M->Execute();
+  // Centroid (1/3, 1/3) of the three better points; the reflection of (1, 1)
+  // by 1.3 is (-8/15, -8/15), the retry halfway back (-0.1, -0.1).
+  ASSERT_EQ(M->Points.size(), 1u + 2 + 3);
+  ExpectPoint(M->Points[1], {-8.0 / 15, -8.0 / 15});
+  ExpectPoint(M->Points[2], {-0.1, -0.1});
+  const TOptDoubleMatrix Shrunk = {{0, 0}, {0.5, 0}, {0, 0.5}, {0.5, 0.5}};
+  for (size_t k = 0; k < 4; ++k) ExpectPoint(M->Vertices[k], Shrunk[k]);
+  EXPECT_EQ(M->VertexValues[3], 0.5);
 }
 
 // A start point outside the bounds scores the penalty and is the first

@@ -226,6 +226,28 @@ TEST_F(OptimumRuns, StopEndsTheSearch) {
   EXPECT_EQ(P.Protocol.Lines.back(), LoadString(20327));
 }
 
+// A search that reaches its limit of trial points ends with the best point
+// found, and the protocol says so before the result.
+TEST_F(OptimumRuns, TrialLimitEndsTheSearchWithItsText) {
+  MakeProject();
+  TOptimumCalculation P;
+  ASSERT_TRUE(P.OpenProject(Project));
+  P.MethodChoice = 0;
+  P.OnEvaluated = [&](const TOptDoubleArray&, double) { P.Method->TrialLimit = 3; };
+  ASSERT_TRUE(P.Start());
+  EXPECT_FALSE(P.StopRequested);
+  EXPECT_FALSE(P.Method->Stopped);
+  EXPECT_TRUE(P.Method->TrialLimitReached());
+  const std::string Limit = FormatText(LoadString(20474), {std::to_string(P.Method->TrialCount)});
+  const auto& L = P.Protocol.Lines;
+  const auto At = std::find(L.begin(), L.end(), Limit);
+  ASSERT_NE(At, L.end());
+  ASSERT_GE(L.end() - At, 4);
+  EXPECT_EQ(*(At + 2), LoadString(20319));
+  EXPECT_EQ(L.back(), P.ResultText());
+  EXPECT_EQ(P.Method->BestPoint().size(), 1u);
+}
+
 }  // namespace
 
 namespace {

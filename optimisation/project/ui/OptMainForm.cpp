@@ -49,6 +49,7 @@
 #include "optimisation/project/ui/OptParameterForms.h"
 #include "optimisation/project/ui/TaskPages.h"
 #include "platform/Messages.h"
+#include "platform/ui/HostedWindow.h"
 #include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
@@ -201,7 +202,7 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   // The main window closes the windows of a model that closes, but not this
   // one: it opens and closes its task's models itself.
   setProperty("ProjectWindow", true);
-  connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+  connect(btnClose, &QPushButton::clicked, this, [this] { CloseHostedWindow(this); });
 
   // General page.
   tsGeneral = new QWidget;

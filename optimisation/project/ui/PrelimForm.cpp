@@ -43,6 +43,7 @@
 #include "optimisation/project/ui/SurfaceExport.h"
 #include "optimisation/project/ui/TaskPages.h"
 #include "platform/Messages.h"
+#include "platform/ui/HostedWindow.h"
 #include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
@@ -672,7 +673,7 @@ bool TFormPreliminaryAnalysis::btnCloseClick() {
   if (A == mrCancel) return false;
   if (A == mrYes && Project) Project->SaveProject();
   FCloseAsked = true;
-  close();
+  CloseHostedWindow(this);
   return true;
 }
 

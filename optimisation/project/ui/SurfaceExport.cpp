@@ -42,6 +42,7 @@
 #include "optimisation/surfaces/Approximation.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
+#include "platform/ui/HostedWindow.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
@@ -420,7 +421,7 @@ TFormExportSurface::TFormExportSurface(QWidget* Owner) : QWidget(Owner) {
   btnClose = new QPushButton("Закрыть", this);
   B->addWidget(btnClose);
   L->addLayout(B);
-  connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+  connect(btnClose, &QPushButton::clicked, this, [this] { CloseHostedWindow(this); });
   resize(600, 400);
 }
 

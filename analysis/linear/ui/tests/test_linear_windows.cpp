@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -82,6 +83,7 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/ModelSession.h"
+#include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ui/RadioGroup.h"
 #include "sim/variables/VariableInfo.h"
@@ -1364,6 +1366,27 @@ TEST_F(LinearWindowsTest, MainWindowStaysWhileTheLinearAnalysisIsOpen) {
   ASSERT_TRUE(LinForm->close());
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_TRUE(F.close());
+}
+
+// "Выйти" of the force-element analysis window, opened in the main window's
+// area by its command, closes the window with its sub-window's frame.
+TEST_F(LinearWindowsTest, ForceAnalysisExitClosesItsFrame) {
+  TSimulationForm F({});
+  F.show();
+  ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
+  F.Item("mifAnalysis")->trigger();
+  QPointer<TfAnalysisForm> W;
+  for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+    if (auto* A = dynamic_cast<TfAnalysisForm*>(S->widget())) W = A;
+  ASSERT_FALSE(W.isNull());
+  QPointer<QWidget> Frame = W->parentWidget();
+  const size_t Listed = F.Module->WindowList.size();
+  W->Button1->click();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(W.isNull());
+  EXPECT_TRUE(Frame.isNull());
+  EXPECT_TRUE(F.MdiArea->subWindowList().isEmpty());
+  EXPECT_EQ(F.Module->WindowList.size(), Listed - 1);
 }
 
 }  // namespace

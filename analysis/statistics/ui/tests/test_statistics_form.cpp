@@ -49,6 +49,7 @@
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/variables/CustomVariable.h"
 #include "sim/variables/ui/ExprGrid.h"
+#include "sim/variables/ui/VXListView.h"
 
 namespace {
 
@@ -81,25 +82,43 @@ std::vector<float> Noise() {
   return Y;
 }
 
+// The drag a variable list starts with its selected items, delivered to
+// Target as its drag-enter and drop events; whether the drop was taken.
+bool DropFrom(TVXListView& Source, QWidget& Target) {
+  Source.selectAll();
+  TVXCustomDragObject* D = Source.DoStartDrag();
+  std::unique_ptr<QMimeData> M(TExprForm::MimeOf(*D));
+  QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&Target, &Enter);
+  QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&Target, &Drop);
+  return Enter.isAccepted() && Drop.isAccepted();
+}
+
+// A variable list holding Vars, as a window of variables shows them.
+std::unique_ptr<TVXListView> ListOf(const std::vector<TCustomVariable*>& Vars) {
+  auto L = std::make_unique<TVXListView>();
+  for (TCustomVariable* V : Vars)
+    TVXListView::SetVariable(new QTreeWidgetItem(L.get(), {QString::fromStdString(V->Name)}), V);
+  return L;
+}
+
 class StatisticsForm : public TRegistryTestFixture {
  protected:
   void SetUp() override {
     TRegistryTestFixture::SetUp();
     EnsureWidgetApp();
   }
-  // A window with the sine, the noise and a one-sample variable dropped in.
+  // A window with the sine, the noise and a one-sample variable dropped in
+  // from a list of variables.
   std::unique_ptr<TVXStatisticsForm> WithSignals() {
     auto F = std::make_unique<TVXStatisticsForm>();
     F->setAttribute(Qt::WA_DeleteOnClose, false);
     auto A = MakeVar("sine", "2 Hz", Sine());
     auto B = MakeVar("noise", "seeded", Noise());
     auto C = MakeVar("one", "", {1.0f});
-    TVXCustomDragObject D;
-    D.Items = {A.get(), C.get(), B.get()};
-    int Sender = 0;
-    D.Sender = &Sender;
-    EXPECT_TRUE(F->VariablesDragOver(F->Variables, &D));
-    F->VariablesDragDrop(&D);
+    auto L = ListOf({A.get(), C.get(), B.get()});
+    EXPECT_TRUE(DropFrom(*L, *F));
     return F;
   }
   static const TStatBars* Bars(const TStatBars* S) { return S; }
@@ -514,24 +533,20 @@ TEST_F(StatisticsForm, ColoursTabsAndMenuStates) {
   EXPECT_EQ(G->ExportCharts(Title)[0].Name, "2 Hz");
 }
 
-// A drop event carrying a drag object adds its variable; the text of the
+// A drag from a list of variables adds its variable; one that starts in
+// the window itself (the list of a graph page) is refused. The text of the
 // selected curves of a graph page goes to a file.
 TEST_F(StatisticsForm, DropEventsAndTextFiles) {
   TStatisticsForm F;
   F.setAttribute(Qt::WA_DeleteOnClose, false);
   auto A = MakeVar("sine", "2 Hz", Sine());
-  TVXCustomDragObject D;
-  int Sender = 0;
-  D.Sender = &Sender;
-  D.Items = {A.get()};
-  std::unique_ptr<QMimeData> M(TExprForm::MimeOf(D));
-  QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&F, &Enter);
-  EXPECT_TRUE(Enter.isAccepted());
-  QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&F, &Drop);
+  auto L = ListOf({A.get()});
+  EXPECT_TRUE(DropFrom(*L, F));
   ASSERT_EQ(F.Signals.size(), 1u);
-  EXPECT_TRUE(Drop.isAccepted());
+  TVXListView* Own = F.GraphWindows[0]->ListView;
+  ASSERT_GT(Own->topLevelItemCount(), 0);
+  EXPECT_FALSE(DropFrom(*Own, F));
+  EXPECT_EQ(F.Signals.size(), 1u);
 
   const std::filesystem::path File = Dir / "values.txt";
   F.ChooseTextFile = [&] { return File.string(); };

@@ -2,6 +2,8 @@
 // the grid's text copies and word-processor export, the expression tab.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -35,6 +37,7 @@
 #include "sim/variables/OprList.h"
 #include "sim/variables/ui/ExprGrid.h"
 #include "sim/variables/ui/OperFrm.h"
+#include "sim/variables/ui/VXListView.h"
 
 namespace {
 
@@ -100,12 +103,18 @@ TEST_F(TableAnalysis, CellsSortingAndCopies) {
   auto A = Var("a", "first", {0, 1, 2}, {1, 2, 3});
   auto B = Var("b", "", {0, 0.5f}, {-4, 0.5f});
   auto C = Var("c", "third", {1, 2, 3, 5}, {0.25f, 0.5f, 1, 2});
-  TVXCustomDragObject D;
-  int Sender = 0;
-  D.Sender = &Sender;
-  D.Items = {A.get(), B.get(), C.get()};
-  ASSERT_TRUE(F.GridDragOver(&D));
-  F.GridDragDrop(&D);
+  // Dragged from a list of variables onto the table, as drag events.
+  TVXListView List;
+  for (TCustomVariable* V : {A.get(), B.get(), C.get()})
+    TVXListView::SetVariable(new QTreeWidgetItem(&List, {QString::fromStdString(V->Name)}), V);
+  List.selectAll();
+  std::unique_ptr<QMimeData> M(TExprForm::MimeOf(*List.DoStartDrag()));
+  QDragEnterEvent Enter(QPoint(5, 5), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(F.Grid->viewport(), &Enter);
+  EXPECT_TRUE(Enter.isAccepted());
+  QDropEvent Drop(QPointF(5, 5), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(F.Grid->viewport(), &Drop);
+  EXPECT_TRUE(Drop.isAccepted());
   ASSERT_EQ(F.TableVariables.size(), 3u);
   // Columns through the check list.
   auto Check = [&](const char* Name, bool On) {

@@ -7,6 +7,7 @@
 // leave the list again when it is closed.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -15,16 +16,21 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QList>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +40,7 @@
 #include <vector>
 
 #include "analysis/linear/ui/LinForm.h"
+#include "analysis/statistics/ui/GridExport.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "analysis/statistics/ui/TableAnalysisForm.h"
 #include "apps/common/ui/Edit.h"
@@ -52,9 +59,13 @@
 #include "model/ui/ModelIdentHooks.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectWindow.h"
+#include "optimisation/hierarchy/Hierarchy.h"
+#include "optimisation/project/OptimumCalculation.h"
 #include "optimisation/project/ui/OptMainForm.h"
 #include "optimisation/project/ui/PrelimForm.h"
 #include "platform/Messages.h"
+#include "platform/Process.h"
+#include "platform/tests/support/FileText.h"
 #include "platform/ui/PlatformUiStart.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "railway/tests/RailModelSupport.h"
@@ -68,6 +79,8 @@
 #include "sim/shell/ui/ControlPanelEditor.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
+#include "sim/variables/ResultLists.h"
+#include "sim/variables/ui/VXListView.h"
 #include "sim/variables/ui/windows/VChoiceFrm.h"
 #include "sim/variables/ui/windows/VarListForm.h"
 
@@ -399,3 +412,214 @@ INSTANTIATE_TEST_SUITE_P(Commands, SimulProgramTest, ::testing::ValuesIn(SimProg
                          [](const ::testing::TestParamInfo<TSimProgRow>& I) {
                            return std::string(I.param.Item);
                          });
+
+namespace {
+
+// A drag made with the mouse: pressed on the item rows Rows of Source (all
+// selected first), moved past the drag distance, and, while the drag runs,
+// moved over At of Target and released there.
+void SimProgDragWithMouse(QAbstractItemView* Source, const std::vector<int>& Rows, QWidget* Target,
+                          QPoint At) {
+  Source->clearSelection();
+  QModelIndex Pressed;
+  for (int R : Rows) {
+    const QModelIndex I = Source->model()->index(R, 0);
+    Source->selectionModel()->select(I, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!Pressed.isValid()) Pressed = I;
+  }
+  QWidget* VP = Source->viewport();
+  const QPoint P = Source->visualRect(Pressed).center();
+  auto Send = [](QWidget* W, QEvent::Type T, QPoint Local, Qt::MouseButton Button,
+                 Qt::MouseButtons Held) {
+    QMouseEvent E(T, QPointF(Local), W->mapToGlobal(QPointF(Local)), Button, Held, Qt::NoModifier);
+    QApplication::sendEvent(W, &E);
+  };
+  QTimer::singleShot(50, [=] {
+    for (int k = 0; k < 3; ++k) {
+      Send(Target, QEvent::MouseMove, At + QPoint(k, 0), Qt::NoButton, Qt::LeftButton);
+      QApplication::processEvents();
+    }
+    Send(Target, QEvent::MouseButtonRelease, At + QPoint(2, 0), Qt::LeftButton, Qt::NoButton);
+  });
+  Send(VP, QEvent::MouseButtonPress, P, Qt::LeftButton, Qt::LeftButton);
+  Send(VP, QEvent::MouseMove, P + QPoint(4, 0), Qt::NoButton, Qt::LeftButton);
+  // Past the drag distance: the list starts its drag, which returns when
+  // the mouse is released.
+  Send(VP, QEvent::MouseMove, P + QPoint(60, 40), Qt::NoButton, Qt::LeftButton);
+  SimProgPump();
+}
+
+template <class T>
+T* SimProgChild(const TSimulationForm& F) {
+  for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+    if (auto* W = dynamic_cast<T*>(S->widget())) return W;
+  return nullptr;
+}
+
+}  // namespace
+
+// Real drags with the mouse on the X server, as a user makes them: the
+// pendulum's recorded result list ("Рассч.") into a graph window ("Граф."),
+// then from the graph's list and from the result list into the statistics
+// window ("Стат."), each variable a signal over its own bins, and into the
+// variable processor ("Таблица"), a row each; and a variable
+// onto the root criterion's row of a new optimisation project's hierarchy
+// ("Опт.+", page "Целевая функция").
+TEST_F(SimulProgramTest, RealDragsReachTheStatisticsWindowAndACriterionRow) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  // The result list of the example's variables, recorded by a batch run of
+  // the program.
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var", Model / "pend.var",
+                fs::copy_options::overwrite_existing);
+  const TProcessResult Run =
+      RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                 {Model.string(), "/B", "/Vpend.var", "/Xpend", "/F" + (Dir / "run.log").string()},
+                 {}, Dir / "run.out", 300000);
+  ASSERT_TRUE(Run.Ok()) << ReadAll(Dir / "run.log");
+  const fs::path Tgr = Model / "pend.tgr";
+  ASSERT_TRUE(fs::exists(Tgr));
+
+  std::unique_ptr<TSimulationForm> Form;
+  SimProgAnswerModals(
+      [&] {
+        Form = std::make_unique<TSimulationForm>(std::vector<std::string>{Model.string()});
+        Form->show();
+        SimProgPumpUntil([] { return MainObject.IsOpen(); });
+        Form->resize(1260, 980);
+        SimProgPump();
+      },
+      [&](QWidget* M) { Refuse(M); });
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  auto OpenResults = [&] {
+    SimProgAnswerModals([&] { F.Item("miListOfComutedVars")->trigger(); },
+                        [&](QWidget* M) {
+                          auto* D = qobject_cast<QFileDialog*>(M);
+                          if (D == nullptr) return Refuse(M);
+                          D->selectFile(QString::fromStdString(Tgr.string()));
+                          QMetaObject::invokeMethod(D, "accept");
+                        });
+    SimProgPump();
+    return SimProgChild<TVarListForm>(F);
+  };
+  QPointer<TVarListForm> Results = OpenResults();
+  ASSERT_NE(Results, nullptr);
+  ASSERT_EQ(Results->ListView->topLevelItemCount(), 4);  // phi, omega, x, z
+  F.Item("miGraphic")->trigger();
+  F.Item("miStatistics")->trigger();
+  SimProgPump();
+  QPointer<TVXDragDropGraphs> Graph = SimProgChild<TVXDragDropGraphs>(F);
+  QPointer<TVXStatisticsForm> Stat = SimProgChild<TVXStatisticsForm>(F);
+  ASSERT_NE(Graph, nullptr);
+  ASSERT_NE(Stat, nullptr);
+  F.MdiArea->tileSubWindows();
+  SimProgPump();
+  ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+
+  // phi into the graph window, as before.
+  SimProgDragWithMouse(Results->ListView, {0}, Graph->PaintBox, Graph->PaintBox->rect().center());
+  ASSERT_EQ(Graph->ListView->topLevelItemCount(), 1);
+  // From the graph's list and from the result list into "Стат.".
+  const QPoint StatAt = Stat->Variables->rect().center();
+  SimProgDragWithMouse(Graph->ListView, {0}, Stat->Variables, StatAt);
+  ASSERT_EQ(Stat->Signals.size(), 1u);
+  SimProgDragWithMouse(Results->ListView, {1}, Stat->Variables, StatAt);
+  ASSERT_EQ(Stat->Signals.size(), 2u);
+  // A drag that starts in the window itself is not taken.
+  SimProgDragWithMouse(Stat->GraphWindows[0]->ListView, {0}, Stat->Variables, StatAt);
+  EXPECT_EQ(Stat->Signals.size(), 2u);
+
+  // Each signal holds the recorded values of its variable and is drawn over
+  // bins of its own range, the bars its samples' density per bin.
+  const char* Names[] = {"phi", "omega"};
+  for (size_t s = 0; s < 2; ++s) {
+    SCOPED_TRACE(Names[s]);
+    std::vector<float> X, Y;
+    ASSERT_TRUE(ReadListVariableValues(Tgr.string(), Names[s], X, Y));
+    ASSERT_GT(Y.size(), 100u);
+    const TStatSignal& S = *Stat->Signals[s];
+    EXPECT_EQ(S.Name, Names[s]);
+    const TGistogram& G = S.Histogram;
+    ASSERT_NE(S.GistogramSeries, nullptr);
+    ASSERT_EQ(S.GistogramSeries->count(), G.Bins);
+    const auto [Lo, Hi] = std::minmax_element(Y.begin(), Y.end());
+    EXPECT_NEAR(G.Min, *Lo, 1e-6 * (1 + std::fabs(*Lo)));
+    EXPECT_NEAR(G.Min + G.Bins * G.Width, *Hi, 1e-6 * (1 + std::fabs(*Hi)));
+    for (int j = 0; j < G.Bins; ++j) {
+      const double B0 = G.Min + j * G.Width, B1 = B0 + G.Width;
+      int Count = 0;
+      for (float v : Y)
+        if ((v >= B0 && v < B1) || (j == G.Bins - 1 && v >= B0)) ++Count;
+      EXPECT_NEAR(S.GistogramSeries->at(j) * double(Y.size()) * G.Width, Count, 1.01) << j;
+    }
+  }
+  EXPECT_NE(Stat->Signals[0]->Histogram.Min, Stat->Signals[1]->Histogram.Min);
+
+  // The variable processor takes them the same way, a row each.
+  F.Item("miTableProcessor")->trigger();
+  SimProgPump();
+  QPointer<TFormTableAnalysis> Table = SimProgChild<TFormTableAnalysis>(F);
+  ASSERT_NE(Table, nullptr);
+  F.MdiArea->tileSubWindows();
+  SimProgPump();
+  QWidget* Cells = Table->Grid->viewport();
+  SimProgDragWithMouse(Results->ListView, {0, 1}, Cells, Cells->rect().center());
+  SimProgDragWithMouse(Graph->ListView, {0}, Cells, Cells->rect().center());
+  ASSERT_EQ(Table->TableVariables.size(), 3u);
+  const char* Captions[] = {"phi - ", "omega - ", "phi - "};
+  for (int r = 0; r < 3; ++r)
+    EXPECT_TRUE(Table->Grid->Cell(0, r + 1).starts_with(Captions[r]))
+        << Table->Grid->Cell(0, r + 1);
+  Table->parentWidget()->close();
+  SimProgPump();
+
+  // A new optimisation project: a variable dropped on the root criterion's
+  // row becomes its variable; two variables, or the level's row, are not
+  // taken.
+  const fs::path Project = Dir / "opt";
+  fs::create_directories(Project);
+  SimProgAnswerModals([&] { F.Item("miOptNew")->trigger(); },
+                      [&](QWidget* M) {
+                        auto* N = dynamic_cast<TFormNewMVCProject*>(M);
+                        if (N == nullptr) return Refuse(M);
+                        N->DirectoryEdit->setText(QString::fromStdString(Project.string()));
+                        N->btnCreateClick();
+                      });
+  SimProgPump();
+  QPointer<TFormOptMain> Opt = SimProgChild<TFormOptMain>(F);
+  ASSERT_NE(Opt, nullptr);
+  ASSERT_NE(Opt->Project, nullptr);
+  Opt->PageControlMain->setCurrentWidget(Opt->tsAHP);
+  if (Results.isNull()) Results = OpenResults();
+  ASSERT_NE(Results, nullptr);
+  F.MdiArea->tileSubWindows();
+  SimProgPump();
+  auto* Tree = Opt->tsAHP->findChild<QTreeWidget*>();
+  ASSERT_NE(Tree, nullptr);
+  TnewHierarchicalNode* Root = Opt->Project->Hierarchy.Root();
+  ASSERT_NE(Root, nullptr);
+  const QList<QTreeWidgetItem*> Rows =
+      Tree->findItems(QString::fromStdString(Root->Name()), Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(Rows.size(), 1);
+  QTreeWidgetItem* RootRow = Rows[0];
+  QTreeWidgetItem* LevelRow = RootRow->parent();
+  ASSERT_NE(LevelRow, nullptr);
+  Tree->scrollToItem(RootRow);
+  const QPoint RootAt = Tree->visualItemRect(RootRow).center();
+  SimProgDragWithMouse(Results->ListView, {0, 1}, Tree->viewport(), RootAt);
+  EXPECT_EQ(Root->CriterionVariables.Count(), 0);
+  SimProgDragWithMouse(Results->ListView, {1}, Tree->viewport(),
+                       Tree->visualItemRect(LevelRow).center());
+  EXPECT_EQ(Root->CriterionVariables.Count(), 0);
+  SimProgDragWithMouse(Results->ListView, {0}, Tree->viewport(), RootAt);
+  ASSERT_EQ(Root->CriterionVariables.Count(), 1);
+  EXPECT_EQ(Root->CriterionVariables.GroupName(0), "Default");
+  EXPECT_EQ(Root->CriterionVariables.Variables(0)->Name, "phi");
+  EXPECT_TRUE(Opt->Project->Hierarchy.NeedsEvaluation());
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  Form.reset();
+  MainObject.CloseModel();
+}

@@ -35,13 +35,16 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include <type_traits>
 
 #include "multivariant/ui/NewProjectDialog.h"
 #include "optimisation/project/ui/OptMainForm.h"
 #include "optimisation/project/ui/PrelimForm.h"
+#include "optimisation/project/ui/SurfaceExport.h"
 #include "optimisation/project/ui/tests/TaskWindowFixture.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 
 namespace fs = std::filesystem;
@@ -117,13 +120,21 @@ class TaskWindowsInMainWindow : public TaskWindowTest {
     W->btnGeneralSave->click();
     EXPECT_NE(ReadAll(Folder / ProjectFile).find("taskname=\"springmass\";"), std::string::npos);
 
-    // Closing the project window closes the task's model and frees the
-    // project commands again.
-    W->parentWidget()->close();
+    // "Закрыть" (for the response surface answered "Да": saved) closes the
+    // window with its frame, frees the project, closes the task's model and
+    // gives the main window's commands back.
+    QPointer<QWidget> Frame = W->parentWidget();
+    if constexpr (std::is_same_v<TWindow, TFormPreliminaryAnalysis>) QueueSilentAnswer(mrYes);
+    W->btnClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(W.isNull());
+    EXPECT_TRUE(Frame.isNull());
+    EXPECT_TRUE(F.MdiArea->subWindowList().isEmpty());
     EXPECT_FALSE(ProjectWindowOpen);
+    EXPECT_FALSE(MainObject.IsOpen());
     EXPECT_TRUE(A->isEnabled());
+    for (const char* Command : {"tbtnOpenObject", "tbtnOptNew", "tbtnPreAnalysisNew"})
+      EXPECT_TRUE(F.Item(Command)->isEnabled()) << Command;
   }
   TSimulationCommandHooks FSavedHooks;
 };
@@ -146,6 +157,69 @@ TEST_F(TaskWindowsInMainWindow, ANewProjectKeepsItsWindowWhenItsTaskModelIsChose
     ChooseTaskThroughMainWindow<TFormPreliminaryAnalysis>(F, "miPreAnalysisNew",
                                                           Temp.Path / "prelim", "prelim.opt");
   }
+}
+
+// The surface of a computed response-surface project shown in a window of
+// its own ("Показать в новом окне" of the results page): its "Закрыть"
+// closes it with its frame and takes it off the main window's list.
+class SurfaceWindowInMainWindow : public TaskWindowTest {
+ protected:
+  SurfaceWindowInMainWindow() : TaskWindowTest(vMass) {}
+};
+
+TEST_F(SurfaceWindowInMainWindow, ItsCloseButtonClosesItsFrame) {
+  const TSimulationCommandHooks Saved = SimulationCommandHooks;
+  BatchMode = 0;
+  InstallPreliminaryAnalysisWindows();
+  const fs::path Folder = Temp.Path / "prelim";
+  MakeTask(Folder / "task", vMass);
+  MakePreliminaryProject(Folder);
+  MainObject.CloseModel();
+  {
+    TSimulationForm F({});
+    F.show();
+    F.resize(1024, 700);
+    QApplication::processEvents();
+    SimulationCommandHooks.PreAnalysisReopen(Folder.string());
+    QPointer<TFormPreliminaryAnalysis> W;
+    for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+      if (auto* P = dynamic_cast<TFormPreliminaryAnalysis*>(S->widget())) W = P;
+    ASSERT_FALSE(W.isNull());
+    W->PageControlMain->setCurrentWidget(W->tsRun);
+    W->btnStart->click();
+    QueueSilentAnswer(mrYes);  // the criterion at the design points, computed
+    W->PageControlMain->setCurrentWidget(W->tsResults);
+    W->PageControlResults->setCurrentWidget(W->tsResultsSurface);
+    TSurfacePage& S = *W->tsResultsSurface;
+    const QList<QTreeWidgetItem*> Frequency =
+        S.CriterionPicker->findItems("Frequency", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(Frequency.size(), 1);
+    S.CriterionPicker->setCurrentItem(Frequency[0]);
+    const int Listed = int(dmSimulation->WindowList.size());
+    S.btnShowInNewWindow->click();
+    QPointer<TFormExportSurface> T;
+    for (QMdiSubWindow* Sub : F.MdiArea->subWindowList())
+      if (auto* E = dynamic_cast<TFormExportSurface*>(Sub->widget())) T = E;
+    ASSERT_FALSE(T.isNull());
+    EXPECT_FALSE(T->MemoReport->toPlainText().isEmpty());
+    EXPECT_EQ(int(dmSimulation->WindowList.size()), Listed + 1);
+    QPointer<QWidget> Frame = T->parentWidget();
+    T->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(T.isNull());
+    EXPECT_TRUE(Frame.isNull());
+    EXPECT_EQ(int(dmSimulation->WindowList.size()), Listed);
+    ASSERT_EQ(F.MdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(F.MdiArea->subWindowList()[0]->widget(), W.data());
+
+    QueueSilentAnswer(mrNo);  // "Закрыть" without saving
+    W->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(W.isNull());
+    EXPECT_TRUE(F.MdiArea->subWindowList().isEmpty());
+  }
+  SimulationCommandHooks = Saved;
+  ProjectWindowOpen = false;
 }
 
 }  // namespace

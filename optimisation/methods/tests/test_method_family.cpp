@@ -1,0 +1,338 @@
+// Every search the optimisation project offers, with the project's defaults,
+// on problems whose optima are known: each run ends by its own rule and ends
+// near an optimum, within a few of its steps, unless the table of limits
+// below says why its rule cannot get there. A second table holds functions
+// without an optimum in reach, on which every search still ends, its
+// history bounded by the trial limit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <string>
+
+#include "optimisation/methods/OptimizationMethod.h"
+
+namespace method_family {
+namespace {
+
+using TFunc = std::function<double(const TOptDoubleArray&)>;
+
+// The settings of a new optimisation project: the end criterion of the
+// values 0.01 (stored as a 4-byte real), Hooke-Jeeves without the values'
+// test, Nelder-Mead and the complex with the parameter test, n + 2 points of
+// the complex; the project maximises.
+const double ProjectEndCriterion = double(0.01f);
+constexpr int32_t Seeds[] = {1, 777, 4000000};
+// A run that has not ended after this many objective calls never would.
+constexpr int32_t Runaway = 50000;
+
+enum TMethod { HookeJeeves, NelderMead, Complex, Powell };
+const char* const MethodNames[] = {"Hooke-Jeeves", "Nelder-Mead", "complex", "Powell"};
+
+std::unique_ptr<TCustomOptimizationMethod> MakeMethod(TMethod Method, const TOptDoubleArray& Start,
+                                                      const TOptDoubleArray& Steps,
+                                                      const TRestrictionArray& Bounds,
+                                                      int32_t Seed) {
+  std::unique_ptr<TCustomOptimizationMethod> M;
+  if (Method == Complex)
+    M = TCustomOptimizationMethod::Create<TComplexMethod>(&Start, Steps, Bounds,
+                                                          int32_t(Start.size()) + 2, Seed);
+  else
+    M = CreateOptimizationMethod(int32_t(Method), Start, Steps, Bounds);
+  if (auto* H = dynamic_cast<THookJeevesMethod*>(M.get())) H->UseStdDeviation = false;
+  if (auto* N = dynamic_cast<TNelderMeadMethod*>(M.get())) N->UseParameterCoincidence = true;
+  M->EndCriterion = ProjectEndCriterion;
+  return M;
+}
+
+struct TProblem {
+  const char* Name;
+  TOptDoubleArray Start;
+  TRestrictionArray Bounds;  // empty: none
+  TFunc F;
+  // The known optima (every local minimum of the functions with several);
+  // or, for a valley whose whole floor is optimal, the distance to it.
+  std::vector<TOptDoubleArray> Minima = {};
+  std::function<double(const TOptDoubleArray&)> Off = nullptr;
+};
+
+// The largest coordinate distance from P to the nearest optimum.
+double DistanceToOptimum(const TProblem& Pr, const TOptDoubleArray& P) {
+  if (Pr.Off) return Pr.Off(P);
+  double Best = HUGE_VAL;
+  for (const TOptDoubleArray& M : Pr.Minima) {
+    double D = 0;
+    for (size_t i = 0; i < P.size(); ++i) D = std::max(D, std::fabs(P[i] - M[i]));
+    Best = std::min(Best, D);
+  }
+  return Best;
+}
+
+TRestrictionArray Box(size_t N, double Lower, double Upper) {
+  return TRestrictionArray(N, TRestrictionRec{false, Lower, false, Upper});
+}
+
+double Rosenbrock(const TOptDoubleArray& X) {
+  return 100 * std::pow(X[1] - X[0] * X[0], 2) + std::pow(1 - X[0], 2);
+}
+
+const std::vector<TProblem>& Problems() {
+  static const std::vector<TProblem> P = {
+      {"Rosenbrock from (-1.2, 1)", {-1.2, 1}, {}, Rosenbrock, {{1, 1}}},
+      {"4-D quadratic bowl",
+       {0, 0, 0, 0},
+       {},
+       [](const TOptDoubleArray& X) {
+         const double M[] = {1, -2, 0.5, 3};
+         double S = (X[0] - M[0]) * (X[1] - M[1]);
+         for (size_t i = 0; i < 4; ++i) S += double(i + 1) * std::pow(X[i] - M[i], 2);
+         return S;
+       },
+       {{1, -2, 0.5, 3}}},
+      {"Beale",
+       {1, 1},
+       {},
+       [](const TOptDoubleArray& X) {
+         const double x = X[0], y = X[1];
+         return std::pow(1.5 - x + x * y, 2) + std::pow(2.25 - x + x * y * y, 2) +
+                std::pow(2.625 - x + x * y * y * y, 2);
+       },
+       {{3, 0.5}}},
+      {"Booth",
+       {0, 0},
+       {},
+       [](const TOptDoubleArray& X) {
+         return std::pow(X[0] + 2 * X[1] - 7, 2) + std::pow(2 * X[0] + X[1] - 5, 2);
+       },
+       {{1, 3}}},
+      {"optimum in a corner of the box",
+       {1, 0.5},
+       {{false, 0, false, 2}, {false, 0, false, 1}},
+       [](const TOptDoubleArray& X) { return std::pow(X[0] - 3, 2) + std::pow(X[1] - 2, 2); },
+       {{2, 1}}},
+      {"optimum on one bound",
+       {1.5, 0.2},
+       {{false, 0, false, 2}, {false, 0, false, 1}},
+       [](const TOptDoubleArray& X) { return std::pow(X[0] + 1, 2) + std::pow(X[1] - 0.5, 2); },
+       {{0, 0.5}}},
+      {"flat valley: the whole floor x = y is optimal",
+       {2, -1},
+       {},
+       [](const TOptDoubleArray& X) { return std::pow(X[0] - X[1], 2); },
+       {},
+       [](const TOptDoubleArray& X) { return std::fabs(X[0] - X[1]) / 2; }},
+      {"shallow valley",
+       {-2, -1},
+       {},
+       [](const TOptDoubleArray& X) {
+         return 10 * std::pow(X[0] - X[1], 2) + 0.01 * std::pow(X[0] + X[1] - 2, 2);
+       },
+       {{1, 1}}},
+      {"double well from its saddle",
+       {0, 0.5},
+       {},
+       [](const TOptDoubleArray& X) { return std::pow(X[0] * X[0] - 1, 2) + X[1] * X[1]; },
+       {{1, 0}, {-1, 0}}},
+      {"Himmelblau near a saddle",
+       {0.09, 2.88},
+       {},
+       [](const TOptDoubleArray& X) {
+         return std::pow(X[0] * X[0] + X[1] - 11, 2) + std::pow(X[0] + X[1] * X[1] - 7, 2);
+       },
+       {{3, 2}, {-2.805118, 3.131312}, {-3.779310, -3.283186}, {3.584428, -1.848126}}},
+      {"six-hump camel from its saddle",
+       {0, 0},
+       {},
+       [](const TOptDoubleArray& X) {
+         const double x = X[0], y = X[1];
+         return (4 - 2.1 * x * x + x * x * x * x / 3) * x * x + x * y + (4 * y * y - 4) * y * y;
+       },
+       {{0.0898, -0.7126},
+        {-0.0898, 0.7126},
+        {1.7036, -0.7961},
+        {-1.7036, 0.7961},
+        {1.6071, 0.5687},
+        {-1.6071, -0.5687}}},
+      {"one parameter, double well from near its top",
+       {0.01},
+       {},
+       [](const TOptDoubleArray& X) { return std::pow(X[0], 4) - X[0] * X[0]; },
+       {{1 / std::numbers::sqrt2}, {-1 / std::numbers::sqrt2}}},
+      {"one parameter, -x^2 in [-1, 2]",
+       {0.1},
+       {{false, -1, false, 2}},
+       [](const TOptDoubleArray& X) { return -X[0] * X[0]; },
+       {{2}}},
+  };
+  return P;
+}
+
+// Where a method's rule cannot reach the optimum. Accuracy 0 means both,
+// seed 0 every seed.
+struct TLimit {
+  const char* Problem;
+  TMethod Method;
+  double Accuracy;
+  int32_t Seed;
+  const char* Why;
+};
+
+const TLimit Limits[] = {
+    {"Rosenbrock from (-1.2, 1)", Complex, 1e-2, 0,
+     "the complex has no expansion: it closes in on the valley's floor, where the values of "
+     "points two steps apart agree within the end criterion 0.01, short of (1, 1)"},
+    {"Rosenbrock from (-1.2, 1)", Complex, 1e-3, 4000000,
+     "as at 1e-2: on the floor near (1, 1) the values agree within 0.01 twelve steps away"},
+    {"Beale", Complex, 0, 1,
+     "the values near the optimum of Beale's flat valley agree within the end criterion "
+     "0.01 (f = 0.005 at the end)"},
+    {"shallow valley", Complex, 1e-2, 1,
+     "the floor falls by 0.02 |x + y - 2| per unit: points two steps apart agree within 0.01"},
+    {"shallow valley", Complex, 1e-2, 4000000, "as for seed 1"},
+    {"shallow valley", HookeJeeves, 1e-3, 0,
+     "Hooke-Jeeves moves one parameter at a time: a step a across the valley raises its "
+     "walls by 10 a^2 more than the floor falls (0.02 |x + y - 2| a), so it stops on the "
+     "floor once the step is small"},
+};
+
+const TLimit* FindLimit(const TProblem& Pr, TMethod Method, double Accuracy, int32_t Seed) {
+  for (const TLimit& L : Limits)
+    if (Pr.Name == std::string(L.Problem) && L.Method == Method &&
+        (L.Accuracy == 0 || L.Accuracy == Accuracy) && (L.Seed == 0 || L.Seed == Seed))
+      return &L;
+  return nullptr;
+}
+
+struct TRun {
+  std::unique_ptr<TCustomOptimizationMethod> M;
+  bool Outside = false;  // a point outside the bounds reached the objective
+  bool Runaway = false;
+};
+
+// One search; maximising runs take -f, as the project maximises its
+// criterion.
+TRun RunSearch(const TProblem& Pr, TMethod Method, int32_t Seed, bool Maximise,
+               const TRestrictionArray& Bounds, const TOptDoubleArray& Steps) {
+  TRun R;
+  R.M = MakeMethod(Method, Pr.Start, Steps, Bounds, Seed);
+  R.M->Mode = Maximise ? 1 : 0;
+  TCustomOptimizationMethod* M = R.M.get();
+  M->OnEvaluate = [&, M](const TOptDoubleArray& X, double& V) {
+    R.Outside = R.Outside || !M->PointInBounds(X);
+    V = Maximise ? -Pr.F(X) : Pr.F(X);
+    if (M->EvaluationCount >= Runaway) R.Runaway = true, M->Stop();
+  };
+  M->Execute();
+  return R;
+}
+
+TEST(MethodFamily, EndsNearTheKnownOptimum) {
+  int32_t Runs = 0;
+  std::map<const TLimit*, int32_t> Used;
+  for (const TProblem& Pr : Problems())
+    for (double Accuracy : {1e-2, 1e-3})
+      for (TMethod Method : {HookeJeeves, NelderMead, Complex, Powell})
+        for (int32_t Seed : Seeds) {
+          if (Method != Complex && Seed != Seeds[0]) continue;
+          const size_t N = Pr.Start.size();
+          // The complex draws its points between the bounds: the project
+          // refuses it without them, so the unbounded problems get a box.
+          TRestrictionArray Bounds = Pr.Bounds.empty() ? TRestrictionArray(N) : Pr.Bounds;
+          if (Method == Complex && Pr.Bounds.empty()) Bounds = Box(N, -5, 5);
+          const TOptDoubleArray Steps(N, Accuracy);
+          const TLimit* Limit = FindLimit(Pr, Method, Accuracy, Seed);
+          for (bool Maximise : {false, true}) {
+            SCOPED_TRACE(std::string(Pr.Name) + ", " + MethodNames[Method] + ", accuracy " +
+                         std::to_string(Accuracy) + ", seed " + std::to_string(Seed) +
+                         (Maximise ? ", maximising" : ", minimising"));
+            TRun R = RunSearch(Pr, Method, Seed, Maximise, Bounds, Steps);
+            TCustomOptimizationMethod& M = *R.M;
+            ++Runs;
+            // It ended by its own rule: no runaway, no stop, no trial limit,
+            // for the complex within its 500 iterations.
+            ASSERT_FALSE(R.Runaway);
+            EXPECT_FALSE(M.Stopped);
+            EXPECT_FALSE(M.TrialLimitReached());
+            EXPECT_TRUE(M.IsConverged());
+            if (auto* C = dynamic_cast<TComplexMethod*>(&M)) {
+              EXPECT_LE(C->IterationCount, 500);
+            }
+            EXPECT_FALSE(R.Outside);
+            const TOptDoubleArray P = M.BestPoint();
+            ASSERT_EQ(P.size(), N);
+            EXPECT_DOUBLE_EQ(M.BestValue(), Maximise ? -Pr.F(P) : Pr.F(P));
+            EXPECT_LE(Pr.F(P), Pr.F(Pr.Start));
+            const double Off = DistanceToOptimum(Pr, P);
+            if (Limit == nullptr) {
+              EXPECT_LE(Off, 5 * Accuracy) << "ends " << Off / Accuracy << " steps away";
+            } else {
+              // The limit is real: the run ends away from the optimum, where
+              // its rule is met.
+              ++Used[Limit];
+              EXPECT_GT(Off, 5 * Accuracy) << Limit->Why;
+            }
+          }
+        }
+  // 13 problems, two accuracies, Hooke-Jeeves, Nelder-Mead, Powell and the
+  // complex with three seeds, both modes; every limit stands for a run.
+  EXPECT_EQ(Runs, 13 * 2 * 6 * 2);
+  for (const TLimit& L : Limits) EXPECT_GT(Used[&L], 0) << L.Problem << ", " << L.Why;
+}
+
+// Functions without an optimum in reach: unbounded below, undefined
+// everywhere, noise, stairs. Every search ends, with no more trial points
+// (and recorded points) than the trial limit and a few of a last iteration.
+TEST(MethodFamily, EveryRunEndsWhateverTheFunction) {
+  uint32_t Noise = 1;
+  const std::vector<TProblem> Hostile = {
+      {"-x^2 - y^2 without bounds",
+       {0.1, 0.2},
+       {},
+       [](const TOptDoubleArray& X) { return -X[0] * X[0] - X[1] * X[1]; }},
+      {"-x - y without bounds",
+       {0.1, 0.2},
+       {},
+       [](const TOptDoubleArray& X) { return -X[0] - X[1]; }},
+      {"undefined everywhere", {0.1, 0.2}, {}, [](const TOptDoubleArray&) { return std::nan(""); }},
+      {"noise",
+       {0.1, 0.2},
+       {},
+       [&Noise](const TOptDoubleArray&) {
+         Noise = Noise * 1103515245u + 12345u;
+         return double(Noise % 1000) / 1000;
+       }},
+      {"stairs",
+       {0.1, 0.2},
+       {},
+       [](const TOptDoubleArray& X) { return std::floor(3 * X[0]) + std::floor(7 * X[1]); }},
+      {"one parameter, -x^2 without bounds",
+       {0.1},
+       {},
+       [](const TOptDoubleArray& X) { return -X[0] * X[0]; }},
+      {"one parameter, undefined", {0.1}, {}, [](const TOptDoubleArray&) { return std::nan(""); }},
+  };
+  for (const TProblem& Pr : Hostile)
+    for (double Accuracy : {1e-2, 1e-3})
+      for (TMethod Method : {HookeJeeves, NelderMead, Complex, Powell}) {
+        SCOPED_TRACE(std::string(Pr.Name) + ", " + MethodNames[Method] + ", accuracy " +
+                     std::to_string(Accuracy));
+        const size_t N = Pr.Start.size();
+        const TRestrictionArray Bounds = Method == Complex ? Box(N, -5, 5) : TRestrictionArray(N);
+        const TOptDoubleArray Steps(N, Accuracy);
+        for (bool Maximise : {false, true}) {
+          TRun R = RunSearch(Pr, Method, 1, Maximise, Bounds, Steps);
+          TCustomOptimizationMethod& M = *R.M;
+          ASSERT_FALSE(R.Runaway);
+          EXPECT_FALSE(M.Stopped);
+          EXPECT_LE(M.TrialCount, M.TrialLimit + 2 * int32_t(N) + 4);
+          EXPECT_LE(M.Points.size(), size_t(M.TrialLimit) + 2 * N + 4);
+          EXPECT_EQ(M.BestPoint().size(), N);
+        }
+      }
+}
+
+}  // namespace
+}  // namespace method_family
