@@ -19,12 +19,15 @@ ninja -C "$BUILD_DIR" vx_sim_shell_ui_tests >/dev/null
 # VxSimul's windows include the orientation calculator and the
 # initial-conditions panel (vxsimul_orientation_calculator.png,
 # vxsimul_initial_conditions.png).
+# Each step sets the platform it needs: Qt's offscreen one for windows
+# without GL, the X server of xvfb-run (xcb) for the GL views, whatever the
+# caller's environment holds.
 # Settings go to a throw-away folder, never the user's.
 export XDG_CONFIG_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 # The main window holds GL views (the animation windows), which need a
 # display: a virtual one.
-LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_sim_shell_ui_tests" \
   --gtest_filter='*WindowsRenderForTheScreenshots*:*MainWindowWithModelAndProcessTableForTheScreenshots*' \
   >/dev/null
@@ -33,12 +36,12 @@ LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" 
 # (vxsimul_desktop_before_close.png, vxsimul_reopened_desktop.png; the
 # animation window needs a display).
 ninja -C "$BUILD_DIR" vxinput >/dev/null
-LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_sim_shell_ui_tests" --gtest_filter='*ReopenedDesktop*' >/dev/null
 # The 3D view: the example model's pictures, the grid planes and the styles
 # of drawing (GL needs a display: a virtual one).
 ninja -C "$BUILD_DIR" vx_graphics_view_ui_tests >/dev/null
-LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" xvfb-run -a \
+QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" xvfb-run -a \
   "$BUILD_DIR/tests/vx_graphics_view_ui_tests" \
   --gtest_filter='*Screenshots*:*Highlight*:*MarkerIcon*:*OrthographicFront*:*Perspective*' >/dev/null
 # The graph windows: a time history, an X-Y graph, a logarithmic axis and a
@@ -53,7 +56,7 @@ QT_QPA_PLATFORM=offscreen VX_SCREENS_DIR="$OUT" \
 # trajectory window with the bob's velocity arrow and trajectory; a user
 # window with an object and an arrow.
 ninja -C "$BUILD_DIR" vx_animation_ui_tests vxinput vxsimul >/dev/null
-LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_animation_ui_tests" --gtest_filter='*BobDrawnAtTheState*:*VelocityArrowAgainstTheClosedForm*:*UserWindowDrawsItsObjects*' >/dev/null
 # The shared forms: the open-object dialog over examples/, the window list,
 # the element picker, the list selection form and the text editor with
@@ -113,12 +116,12 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
 ls "$OUT"/*.png
 ninja -C "$BUILD_DIR" vx_input_shell_ui_tests vx_input_forms_ui_tests >/dev/null
 # The model windows hold the GL editing view: a virtual display.
-LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_input_shell_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # VxInput's editing view of all_families: the object view, the joint view
 # of "pivot" and the block mid-drag over its grid plane.
 ninja -C "$BUILD_DIR" vx_input_view_ui_tests >/dev/null
-LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_input_view_ui_tests" --gtest_filter='*ViewsRenderForTheScreenshots*' >/dev/null
 # The statistics window: every page with a sine and a noise signal, and
 # the three pages of its settings dialog; the variable processor's two tabs.
@@ -140,7 +143,7 @@ QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT
   --gtest_filter='*ContactPagesCarryTheSwitches*:*RailwayPagesAndTheCriticalSpeed*' >/dev/null
 # One frame of the double pendulum's second mode in an animation window
 # (linear_mode_frame.png; GL needs a display).
-LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_linear_ui_tests" --gtest_filter='*ModeAnimationFrameInAnAnimationWindow*' \
   >/dev/null
 # VxInput's element forms, among them the bodies page of the block: its
@@ -175,7 +178,7 @@ ninja -C "$BUILD_DIR" vx_railway_ui_tests >/dev/null
 QT_QPA_PLATFORM=offscreen VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" \
   "$BUILD_DIR/tests/vx_railway_ui_tests" --gtest_filter='*WindowsRenderForTheScreenshots*' >/dev/null
 # The wheel-rail animation window with the profiles of two wheels (GL).
-LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
+QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 VX_INSTALL_ROOT="$PWD/$BUILD_DIR" VX_SCREENS_DIR="$OUT" xvfb-run -a \
   "$BUILD_DIR/tests/vx_railway_ui_tests" --gtest_filter='*DrawsTheProfilesAndArrows*' >/dev/null
 # Every picture written.
 ls "$OUT"/*.png

@@ -1198,6 +1198,7 @@ $ Tarnex language table: number=text, one per line.
 90564=The file %s cannot be copied
 90565=The family %s cannot be copied
 90566=The program %s cannot be run: %s
+90580=The 3D picture is not drawn: this display has no OpenGL
 90640=Stay on top
 90641=The created graphic object shown as the scene image; Delete cancels the choice
 90642=Finite-element models

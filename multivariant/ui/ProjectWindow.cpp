@@ -1564,6 +1564,8 @@ void CloseMainWindowModel() {
 // main window's area, listed among the program's windows, freed on close.
 void HostResultsWindow(TFormMvcResults* W) {
   if (!W) return;
+  // It stays when the main window's model closes.
+  W->setProperty("KeptWithoutModel", true);
   if (dmSimulation) {
     dmSimulation->RegisterWindow(W);
     QObject::connect(W, &QObject::destroyed, [W] {
@@ -1620,4 +1622,6 @@ void InstallMultiVariantWindows() {
   SimulationCommandHooks.ServerMessage = [](int32_t WParam, const std::string& LParam) {
     HandleServerMessage(WParam, LParam);
   };
+  // "Текущий инспектор" brings the open project window to the front.
+  SimulationCommandHooks.ScanningProjectWindow = []() -> QWidget* { return OpenProjectWindow(); };
 }

@@ -89,9 +89,10 @@ TRWAnWindow::TRWAnWindow(QWidget* Parent) : TUserAnimationWindow(Parent) {
   auto* ML = new QHBoxLayout(Middle);
   ML->setContentsMargins(0, 0, 0, 0);
   ML->setSpacing(0);
-  L->removeWidget(PaintBox);
-  PaintBox->setParent(Middle);
-  ML->addWidget(PaintBox, 1);
+  QWidget* Scene = SceneWidget();
+  L->removeWidget(Scene);
+  Scene->setParent(Middle);
+  ML->addWidget(Scene, 1);
   Panel1 = new QWidget(Middle);
   Panel1->setObjectName("Panel1");
   Panel1->setFixedWidth(20);
@@ -134,7 +135,7 @@ TRWAnWindow::TRWAnWindow(QWidget* Parent) : TUserAnimationWindow(Parent) {
           [this] { seScaleExit(seScale->text().toStdString()); });
   Panel1->installEventFilter(this);
   // The text of the arrow under the mouse follows it without a button held.
-  PaintBox->setMouseTracking(true);
+  if (PaintBox != nullptr) PaintBox->setMouseTracking(true);
   FormCreate();
 }
 
@@ -181,7 +182,7 @@ void TRWAnWindow::FormCreate() {
   SetBackColor(0);
   // Tall enough that the scene keeps 400 pixels besides the controls.
   layout()->activate();
-  const int Controls = std::max(0, sizeHint().height() - PaintBox->sizeHint().height());
+  const int Controls = std::max(0, sizeHint().height() - SceneWidget()->sizeHint().height());
   resize(std::max(width(), 640), std::max(height(), Controls + 400));
 }
 

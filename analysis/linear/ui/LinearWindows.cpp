@@ -12,6 +12,8 @@
 void InstallLinearAnalysisWindows() {
   SteadyParamValue = [] { return SteadyParameter; };
   SimulationCommandHooks.LinearAnalysis = [] { OpenLinearAnalysis(); };
+  // "Текущий инспектор" brings the linear-analysis window to the front.
+  SimulationCommandHooks.LinearAnalysisWindow = []() -> QWidget* { return LinForm; };
   // Only a model with scalar force elements has something to examine.
   SimulationCommandHooks.ForceAnalysis = [] {
     if (ModelScalarForces().empty()) return;

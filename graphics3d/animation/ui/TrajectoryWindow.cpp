@@ -152,16 +152,17 @@ TIntTrajectoryWindow::TIntTrajectoryWindow(QWidget* Parent) : TIntAnimationWindo
   lvVectors->installEventFilter(this);
   Splitter = new QSplitter(this);
   if (auto* L = layout()) {
-    const int i = L->indexOf(PaintBox);
+    QWidget* Scene = SceneWidget();
+    const int i = L->indexOf(Scene);
     if (auto* V = qobject_cast<QBoxLayout*>(L)) {
-      V->removeWidget(PaintBox);
+      V->removeWidget(Scene);
       Splitter->addWidget(lvVectors);
-      Splitter->addWidget(PaintBox);
+      Splitter->addWidget(Scene);
       Splitter->setStretchFactor(1, 1);
       V->insertWidget(i, Splitter, 1);
     }
   }
-  PaintBox->setAcceptDrops(true);
+  if (PaintBox != nullptr) PaintBox->setAcceptDrops(true);
   connect(lvVectors, &QListWidget::itemChanged, this,
           [this](QListWidgetItem* I) { lvVectorsChange(I); });
   connect(lvVectors, &QListWidget::itemDoubleClicked, this, [this] { lvVectorsDblClick(); });
@@ -784,7 +785,7 @@ void TIntTrajectoryWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboar
           QString::fromStdString(LoadString(B->Wire ? TextSolid : TextWire) + " (" + N + ")"));
     }
   }
-  if (ShowPopupOnRightClick) PopupMenu->popup(PaintBox->mapToGlobal(QPoint(X, Y)));
+  if (ShowPopupOnRightClick) PopupMenu->popup(SceneWidget()->mapToGlobal(QPoint(X, Y)));
 }
 
 void TIntTrajectoryWindow::HoverAt(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, int X,

@@ -3,6 +3,7 @@
 #include "graphics3d/elements/ElementMath.h"
 
 #include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/view/ui/AminWindParForm.h"
 #include "model/BiLink.h"
@@ -24,6 +25,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,6 +38,8 @@
 
 namespace {
 
+// Said in place of the scene when the display has no OpenGL.
+constexpr int32_t TextNoScene = 90580;
 const char* const SettingsKey = "\\Software\\Tarnex Software\\VX\\3.0\\AnimationWindows";
 std::vector<TAnimationWindow*> WindowList;
 
@@ -182,16 +186,24 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
     Solid = 1 - Solid;
     FormPaint();
   });
-  PaintBox = new TGLPaintBox(this);
-  PaintBox->setCursor(Qt::CrossCursor);
-  PaintBox->installEventFilter(this);
-  PaintBox->OnPaint = [this] { PaintFrame(); };
-  PaintBox->OnResize = [this](int, int) { FormResize(); };
+  if (TGLPaintBox::Available()) {
+    PaintBox = new TGLPaintBox(this);
+    PaintBox->setCursor(Qt::CrossCursor);
+    PaintBox->installEventFilter(this);
+    PaintBox->OnPaint = [this] { PaintFrame(); };
+    PaintBox->OnResize = [this](int, int) { FormResize(); };
+  } else {
+    NoSceneLabel = new QLabel(QString::fromStdString(LoadString(TextNoScene)), this);
+    NoSceneLabel->setObjectName("NoSceneLabel");
+    NoSceneLabel->setAlignment(Qt::AlignCenter);
+    NoSceneLabel->setWordWrap(true);
+    NoSceneLabel->setMinimumSize(100, 100);
+  }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(PanelTools);
-  layout->addWidget(PaintBox, 1);
+  layout->addWidget(SceneWidget(), 1);
   StatusBar = new QStatusBar(this);
   StatusBar->hide();
   layout->addWidget(StatusBar);
@@ -293,6 +305,11 @@ TAnimationWindow::~TAnimationWindow() {
   }
   delete FHost.data();  // the controls moved to a host form go with the window
   if (!OwnsView) (void)View.release();
+}
+
+QWidget* TAnimationWindow::SceneWidget() const {
+  if (PaintBox != nullptr) return PaintBox;
+  return NoSceneLabel;
 }
 
 void TAnimationWindow::CheckSurface() {
@@ -459,7 +476,7 @@ void TAnimationWindow::SetOwnerForm(QWidget* Form) {
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
   l->addWidget(PanelTools);
-  l->addWidget(PaintBox, 1);
+  if (QWidget* Scene = SceneWidget()) l->addWidget(Scene, 1);
   l->addWidget(StatusBar);
   StatusBar->show();
   if (Form->layout())

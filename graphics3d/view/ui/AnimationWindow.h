@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QStatusBar>
@@ -69,8 +70,13 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   explicit TAnimationWindow(QWidget* Parent = nullptr);
   ~TAnimationWindow() override;
 
-  // Controls.
+  // Controls. Without a GL surface on the platform (TGLPaintBox::Available)
+  // the window has no PaintBox: a label in its place says why nothing is
+  // drawn.
   TGLPaintBox* PaintBox = nullptr;
+  QLabel* NoSceneLabel = nullptr;
+  // The widget of the scene: the drawing surface or the label.
+  QWidget* SceneWidget() const;
   QWidget* PanelTools = nullptr;
   QToolButton *btnLeftRight = nullptr, *btnUpDown = nullptr, *btnZoom = nullptr, *btnRotX = nullptr,
               *btnRotY = nullptr, *BtnRotZ = nullptr, *btnReset = nullptr,

@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 
 #include <cmath>
@@ -21,6 +22,17 @@ QSurfaceFormat TGLPaintBox::SceneFormat() {
   F.setAlphaBufferSize(8);
   F.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
   return F;
+}
+
+bool TGLPaintBox::Available() {
+  static const bool Ok = [] {
+    const QString Platform = QGuiApplication::platformName();
+    if (Platform == "offscreen" || Platform == "minimal") return false;
+    QOpenGLContext Context;
+    Context.setFormat(SceneFormat());
+    return Context.create();
+  }();
+  return Ok;
 }
 
 void TGLPaintBox::paintGL() {

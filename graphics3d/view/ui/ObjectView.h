@@ -22,6 +22,10 @@ class TGLPaintBox : public QOpenGLWidget {
  public:
   explicit TGLPaintBox(QWidget* Parent = nullptr);
   static QSurfaceFormat SceneFormat();
+  // Whether the platform can show such a surface in a window (Qt's
+  // offscreen platform and a display without OpenGL cannot: a window that
+  // holds one takes the program down).
+  static bool Available();
   std::function<void()> OnPaint;
   std::function<void(int, int)> OnResize;
 

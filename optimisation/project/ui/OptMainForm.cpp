@@ -701,4 +701,6 @@ void InstallOptimisationWindows() {
     if (!W) throw std::runtime_error("not opened");
     HostTaskWindow(W, FOpenWindow);
   };
+  // "Текущий инспектор" brings the open optimisation window to the front.
+  SimulationCommandHooks.OptimisationProjectWindow = []() -> QWidget* { return FOpenWindow; };
 }

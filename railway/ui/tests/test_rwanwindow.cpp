@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPoint>
@@ -237,6 +238,25 @@ TEST(RWAnWindow, OpensLargeEnoughForItsScene) {
   F.W->layout()->setGeometry(F.W->rect());
   for (QWidget* C : F.W->findChildren<QWidget*>())
     if (C->layout() != nullptr) C->layout()->setGeometry(C->rect());
-  EXPECT_GE(F.W->PaintBox->height(), 350);
-  EXPECT_GE(F.W->PaintBox->width(), 500);
+  EXPECT_GE(F.W->SceneWidget()->height(), 350);
+  EXPECT_GE(F.W->SceneWidget()->width(), 500);
+}
+
+// On a platform without a GL surface (Qt's offscreen one) the window comes
+// up without drawing: no drawing surface, the scene's place says why, and
+// showing and painting the window leaves the program standing.
+TEST(RWAnWindow, WithoutAGLSurfaceTheWindowShowsWhyItDrawsNothing) {
+  if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "a GL display";
+  TRwanFixture F(2);
+  TRWAnWindow& W = *F.W;
+  EXPECT_EQ(W.PaintBox, nullptr);
+  ASSERT_NE(W.NoSceneLabel, nullptr);
+  EXPECT_EQ(W.SceneWidget(), W.NoSceneLabel);
+  EXPECT_FALSE(W.NoSceneLabel->text().isEmpty());
+  EXPECT_EQ(W.NoSceneLabel->text().toStdString(), LoadString(90580));
+  W.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  W.FormPaint();
+  EXPECT_TRUE(W.Grab().isNull());
+  EXPECT_TRUE(W.NoSceneLabel->isVisible());
 }

@@ -13,6 +13,7 @@
 #include "apps/common/ui/OpenFrm.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "foundation/ui/FileDialogs.h"
+#include "platform/ui/ChildWindows.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 
@@ -88,7 +89,8 @@ void ShowWindowList() {
     };
     RefillWindowList();
   }
-  WindowListForm->show();
+  // A window of its own over the main window's area.
+  ShowOverMainWindow(*WindowListForm);
   WindowListForm->raise();
 }
 

@@ -28,6 +28,7 @@
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "platform/StopSignals.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/ui/MdiWindowMenu.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
@@ -40,6 +41,8 @@
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SessionBridge.h"
 #include "sim/shell/ui/SessionWindows.h"
+#include "sim/solvers/ParFile.h"
+#include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
 #include "sim/solvers/ui/IntegrationForm.h"
@@ -86,6 +89,13 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   MdiArea->setViewMode(QMdiArea::SubWindowView);
   UseRussianWindowMenus(MdiArea);
   setCentralWidget(MdiArea);
+  // Every child window opens inside the area, goes with its frame and keys
+  // its own shortcuts first; the windows of lower parts (the inspector, the
+  // pause windows) are shown here while the window is on screen.
+  KeepChildWindows(MdiArea);
+  SetChildWindowHost({[this](QWidget* W, Qt::WindowFlags Flags) { return ShowChild(W, Flags); },
+                      [this]() -> QWidget* { return this; },
+                      [this] { return VisibleAreaRect(*MdiArea); }});
 
   // The orientation calculator belongs to the main window: its command is
   // there before the menus look at which commands are available.
@@ -144,6 +154,7 @@ TSimulationForm::~TSimulationForm() {
   UninstallSessionWindows();
   UninstallInitialConditionsPanel();
   UninstallInspectorIdentifiers();
+  SetChildWindowHost({});
   if (OwnsAngleCalculatorCommand) SimulationCommandHooks.AngleCalculator = nullptr;
   FormDestroy();
   AnimationExportHook = nullptr;
@@ -251,6 +262,14 @@ bool TSimulationForm::OpenObject(const std::string& Path, bool ShowIfSame, bool 
       SetObjectOpened(false);
       return false;
     }
+    // The recordings of the model lie in its folder, named after it until
+    // the user names them (the switch stays as it was).
+    RunRecording.Folder = ModelFolder();
+    RunRecording.Name = CurrentModelName;
+    RunRecording.WriteParameters = [](const std::string& Path) {
+      return MainObject.Model() != nullptr &&
+             SaveParameterFile(Path, *MainObject.Model(), false) == 0;
+    };
     if (Restore && !ProjectWindowOpen) RestoreSession();
     if (!ProjectWindowOpen) {
       // The recent list holds the models open before, never the open one.

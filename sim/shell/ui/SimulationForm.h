@@ -56,6 +56,9 @@ struct TSimulationCommandHooks {
   // exists) and the help file's context.
   std::function<void()> WindowList;
   std::function<void(int32_t Context)> Help;
+  // The windows "Текущий инспектор" looks for after the inspector and the
+  // pause window, in this order (null: none open).
+  std::function<QWidget*()> LinearAnalysisWindow, ScanningProjectWindow, OptimisationProjectWindow;
   // The calculation server's message to the running multi-variant
   // calculation (family number, high word 1 when finished; experiment).
   std::function<void(int32_t WParam, const std::string& LParam)> ServerMessage;
@@ -182,10 +185,19 @@ class TSimulationForm : public QMainWindow {
   void miAboutClick();
 
   void SetObjectOpened(bool Value);
+  // Every window of the model closes, frame and all: the listed windows,
+  // last to first, and (while no project window is open) the other children
+  // of the area, except project windows and results windows of scanning
+  // projects (property "ProjectWindow" or "KeptWithoutModel").
+  void CloseModelWindows();
   void EnableProjectCommands(bool Value);
   QWidget* NewGraphWindow();
   TIntAnimationWindow* NewAnimationWindow(bool Bare);
   void ConnectAnimationWindows(bool Connect, bool Clear);
+  // "Текущий инспектор": the first window open of the inspector, the pause
+  // window, the linear-analysis window, the scanning project window and the
+  // optimisation project window comes to the front; none: nothing happens.
+  void miCurrentInspectorClick();
   void ShowBodyDetails(TBasicElement* Element);
   void FillConfigurationMenu();
   void FillControlPanelMenu();
@@ -241,6 +253,9 @@ class TSimulationForm : public QMainWindow {
   void ApplyToolBarPlaces(const TToolBarPlaces& Places);
   // The model recent list's menu.
   void RebuildReopenMenu();
+  // Shows W as a child window of the area with Flags for its frame; false
+  // (nothing shown) while the window is not on screen.
+  bool ShowChild(QWidget* W, Qt::WindowFlags Flags = {});
   // The caption: text 424 without a model, text 425 with the model folder.
   void UpdateCaption();
   // The open model's folder; empty when none is open.

@@ -12,6 +12,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -38,6 +41,7 @@
 #include "platform/DynLib.h"
 #include "platform/Messages.h"
 #include "platform/QtText.h"
+#include "platform/ui/ChildWindows.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Quaternions.h"
 #include "sim/binding/SimBodies.h"
@@ -450,14 +454,7 @@ void TSimulationForm::BuildMenus() {
   On("miDemos", [] { SimulationCommandHooks.Help(6); });
   On("miNextWindow", [this] { MdiArea->activateNextSubWindow(); });
   On("miPrevWindow", [this] { MdiArea->activatePreviousSubWindow(); });
-  On("miCurrentInspector", [] {
-    for (QWidget* W : {static_cast<QWidget*>(IntegrationForm), static_cast<QWidget*>(PauseForm)})
-      if (W != nullptr) {
-        W->raise();
-        W->activateWindow();
-        return;
-      }
-  });
+  On("miCurrentInspector", [this] { miCurrentInspectorClick(); });
   On("miAbout", [this] { miAboutClick(); });
   connect(cbWindowList, &QComboBox::activated, this, [this](int Index) {
     if (Closing || Index < 0) return;
@@ -606,19 +603,7 @@ void TSimulationForm::SetObjectOpened(bool Value) {
     UpdateCaption();
   } else {
     UpdateCaption();
-    // The windows of the model go, with the frames that hold them in the
-    // area (a window closed alone left its empty frame open); project
-    // windows stay.
-    if (Module != nullptr) {
-      const std::vector<QWidget*> Windows = Module->WindowList;
-      for (auto It = Windows.rbegin(); It != Windows.rend(); ++It) {
-        if ((*It)->property("ProjectWindow").toBool()) continue;
-        if (auto* Sub = qobject_cast<QMdiSubWindow*>((*It)->parentWidget()))
-          Sub->close();
-        else
-          (*It)->close();
-      }
-    }
+    CloseModelWindows();
   }
   if (Project) {
     for (const char* N :
@@ -627,6 +612,61 @@ void TSimulationForm::SetObjectOpened(bool Value) {
     EnableProjectCommands(false);
   }
   RebuildProjectMenus();
+}
+
+namespace {
+// Project windows and the results windows of scanning projects stay when the
+// model closes.
+bool KeptWithoutModel(const QWidget* W) {
+  return W->property("ProjectWindow").toBool() || W->property("KeptWithoutModel").toBool();
+}
+}  // namespace
+
+void TSimulationForm::CloseModelWindows() {
+  // Each window is asked once (an editor may ask to save its text).
+  std::vector<const QWidget*> Asked;
+  if (Module != nullptr) {
+    const std::vector<QWidget*> Windows = Module->WindowList;
+    for (auto It = Windows.rbegin(); It != Windows.rend(); ++It) {
+      // A window closed with an earlier one (its owner) is off the list.
+      const std::vector<QWidget*>& Now = Module->WindowList;
+      if (std::find(Now.begin(), Now.end(), *It) == Now.end() || KeptWithoutModel(*It)) continue;
+      Asked.push_back(WindowFrame(*It));
+      CloseWindowWithFrame(*It);
+    }
+  }
+  // Children of the area that are not listed (the profile graphs of a
+  // railway model) go as well when the user closes the model; the models
+  // that a project's calculations open and close leave the project's
+  // windows alone.
+  if (ProjectWindowOpen) return;
+  std::vector<QPointer<QMdiSubWindow>> Others;
+  for (QMdiSubWindow* S : MdiArea->subWindowList())
+    if (S->isVisible() && std::find(Asked.begin(), Asked.end(), S) == Asked.end() &&
+        (S->widget() == nullptr || !KeptWithoutModel(S->widget())))
+      Others.emplace_back(S);
+  for (const QPointer<QMdiSubWindow>& S : Others)
+    if (S) S->close();
+}
+
+bool TSimulationForm::ShowChild(QWidget* W, Qt::WindowFlags Flags) {
+  if (W == nullptr || !isVisible()) return false;
+  QMdiSubWindow* Sub = MdiArea->addSubWindow(W, Flags);
+  Sub->setAttribute(Qt::WA_DeleteOnClose);
+  W->show();
+  return true;
+}
+
+void TSimulationForm::miCurrentInspectorClick() {
+  const auto& H = SimulationCommandHooks;
+  auto Open = [](const std::function<QWidget*()>& Window) { return Window ? Window() : nullptr; };
+  for (QWidget* W : {static_cast<QWidget*>(IntegrationForm), static_cast<QWidget*>(PauseForm),
+                     Open(H.LinearAnalysisWindow), Open(H.ScanningProjectWindow),
+                     Open(H.OptimisationProjectWindow)})
+    if (W != nullptr) {
+      BringWindowToFront(W);
+      return;
+    }
 }
 
 void TSimulationForm::RebuildRecentMenu(QMenu* Menu, TRecentList& List,
@@ -766,11 +806,11 @@ void TSimulationForm::miSymulationClick() {
   if (IntegrationForm == nullptr) {
     auto* F = new TIntegrationForm;
     F->setAttribute(Qt::WA_DeleteOnClose);
-    // Listed among the windows while it lives.
+    // Listed among the windows while it lives; a child of the area.
     Module->RegisterWindow(F);
+    if (!ShowChild(F)) F->show();
   }
-  IntegrationForm->show();
-  IntegrationForm->raise();
+  BringWindowToFront(IntegrationForm);
 }
 
 void TSimulationForm::HandleRunRequest(int32_t WParam) {
@@ -779,7 +819,7 @@ void TSimulationForm::HandleRunRequest(int32_t WParam) {
       miFile->setEnabled(false);
       EnableItem("mifAnalysis", false);
       EnableProjectCommands(false);
-      if (IntegrationForm) IntegrationForm->close();
+      if (IntegrationForm) CloseWindowWithFrame(IntegrationForm);
       ProcessMessages();
       // The graphs start empty; the animation windows pick bodies.
       ConnectAnimationWindows(true, true);
@@ -791,7 +831,7 @@ void TSimulationForm::HandleRunRequest(int32_t WParam) {
       break;
     }
     case RunRequest::CloseForm:
-      if (IntegrationForm) IntegrationForm->close();
+      if (IntegrationForm) CloseWindowWithFrame(IntegrationForm);
       for (const char* N : {"miAnalysis", "tbtnSimulationRun", "mifAnalysis", "miOpenObject",
                             "tbtnOpenObject", "miClose"})
         EnableItem(N, true);
@@ -1001,8 +1041,15 @@ QWidget* TSimulationForm::CalculatorCommand() {
   Form->SetIdentifierList(List);
   // The list is the calculator's own and goes with it.
   connect(Form, &QObject::destroyed, [List] { delete List; });
+  // Wide enough for every column of its grid, the comments included.
+  QTableWidget* Grid = Form->StringGrid;
+  int Columns = 2 * Grid->frameWidth() + Grid->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < Grid->columnCount(); ++c) Columns += Grid->columnWidth(c);
+  const QSize Hint = Form->sizeHint();
+  Form->resize(std::max(Hint.width(), Columns + Hint.width() - Grid->sizeHint().width()),
+               std::max(Hint.height(), 300));
   Module->RegisterWindow(Form);
-  Form->show();
+  if (!ShowChild(Form)) Form->show();
   return Form;
 }
 
@@ -1021,24 +1068,6 @@ void TSimulationForm::IgrConversionCommand() {
     }
   }
 }
-
-namespace {
-
-// A new child window placed wholly inside the visible area of the main
-// window: moved back up and left where the area's placement put it partly
-// outside, made smaller only where it is larger than the area.
-void KeepInsideArea(QMdiArea& Area, QMdiSubWindow& Sub) {
-  const QRect Free = Area.viewport()->rect();
-  if (Free.width() <= 0 || Free.height() <= 0) return;
-  QRect G = Sub.geometry();
-  G.setWidth(std::min(G.width(), Free.width()));
-  G.setHeight(std::min(G.height(), Free.height()));
-  G.moveLeft(std::clamp(G.left(), 0, Free.width() - G.width()));
-  G.moveTop(std::clamp(G.top(), 0, Free.height() - G.height()));
-  if (G != Sub.geometry()) Sub.setGeometry(G);
-}
-
-}  // namespace
 
 QWidget* TSimulationForm::NewGraphWindow() {
   if (SimulationCommandHooks.NewGraphWindow) return SimulationCommandHooks.NewGraphWindow();
@@ -1062,7 +1091,7 @@ QWidget* TSimulationForm::NewGraphWindow() {
   RegisterGraphWindow(W);
   Module->RegisterWindow(W);
   W->show();
-  KeepInsideArea(*MdiArea, *Sub);
+  PlaceSubWindowInside(*Sub);
   return W;
 }
 
@@ -1082,7 +1111,7 @@ TIntAnimationWindow* TSimulationForm::NewAnimationWindow(bool Bare) {
   Module->RegisterWindow(W);
   connect(W, &QObject::destroyed, Module, [M = Module, W] { M->UnregisterWindow(W); });
   W->show();
-  KeepInsideArea(*MdiArea, *Sub);
+  PlaceSubWindowInside(*Sub);
   return W;
 }
 

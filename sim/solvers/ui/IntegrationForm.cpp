@@ -29,6 +29,7 @@
 #include "foundation/ui/FileDialogs.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/ui/ChildWindows.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ParFile.h"
@@ -207,6 +208,14 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   nl->addWidget(InfoMemo);
   tsCar = Page(pcIntegrator, "tsCar", "Шины");
   tsLinearFEM = Page(pcIntegrator, "tsLinearFEM", "Подсистемы МКЭ");
+  // Pages that show nothing here (result files, tyres, finite-element
+  // subsystems) stay hidden.
+  for (QWidget* p : {tsOutputFiles, tsCar, tsLinearFEM})
+    pcIntegrator->setTabVisible(pcIntegrator->indexOf(p), false);
+  // Every tab in sight: no scrolling of the bar; in a narrow window the
+  // captions are shortened instead.
+  pcIntegrator->setUsesScrollButtons(false);
+  pcIntegrator->setElideMode(Qt::ElideRight);
   tsPrepare = Page(pcIntegrator, "tsPrepare", "Инструменты");
   auto* pl = new QVBoxLayout(tsPrepare);
   pcTools = Named(new QTabWidget(tsPrepare), "pcTools");
@@ -350,7 +359,8 @@ void TIntegrationForm::FormCreate() {
   FillXvaList();
   if (model && IntegrationFormServices.InitialConditionsPanel)
     IntegrationFormServices.InitialConditionsPanel(tsInitials);
-  resize(640, 480);
+  // Wide enough for the captions of every page.
+  resize(std::max(640, sizeHint().width()), 480);
   if (LastPosition.x() >= 0) move(LastPosition);
   // The same model as at the last opening: its page and its place in the
   // identifier grid come back; another model starts on the first page.
@@ -396,7 +406,8 @@ void TIntegrationForm::FormClose() {
   if (FClosed) return;
   FClosed = true;
   LastPage = pcIntegrator->currentIndex();
-  LastPosition = pos();
+  // The place of its frame when it is a child of the main window.
+  LastPosition = WindowFrame(this)->pos();
   LastShownObject = ShownObject;
   if (auto* I = qobject_cast<TIdentifierForm*>(IdentifierWindow)) {
     LastIdentifiers.Tab = I->CurrentTab();
@@ -414,11 +425,9 @@ void TIntegrationForm::pcIntegratorChange() {
 void TIntegrationForm::ActionStartIntegrationExecute(QObject* Sender) {
   const bool full = Sender != btnRunTest;
   if (full && !btnIntegration->hasFocus()) btnIntegration->setFocus();
+  if (full) PrepareRecording();
   if (full && RunRecording.On) {
-    const auto xva =
-        std::filesystem::path(RunRecording.Folder.empty() ? IntegrationFormServices.ModelFolder
-                                                          : RunRecording.Folder) /
-        (RunRecording.Name + ".xva");
+    const auto xva = std::filesystem::path(RunRecording.Folder) / (RunRecording.Name + ".xva");
     std::error_code ec;
     if (std::filesystem::exists(xva, ec)) {
       const std::string text = FormatText(LoadString(TextRecordingExists), {xva.string()});
@@ -453,13 +462,34 @@ void TIntegrationForm::chkXVAClick() {
   edXVA->setEnabled(RunRecording.On);
 }
 
-void TIntegrationForm::edXVAChange() { RunRecording.Name = edXVA->text().trimmed().toStdString(); }
+void TIntegrationForm::edXVAChange() {
+  // An empty name is the model's: never a hidden ".xva".
+  const std::string name = edXVA->text().trimmed().toStdString();
+  RunRecording.Name = name.empty() ? ModelName() : name;
+}
+
+std::string TIntegrationForm::ModelName() {
+  return std::filesystem::path(IntegrationFormServices.ModelFolder).filename().string();
+}
+
+void TIntegrationForm::PrepareRecording() {
+  if (IntegrationFormServices.ModelFolder.empty()) return;
+  RunRecording.Folder = IntegrationFormServices.ModelFolder;
+  if (RunRecording.Name.empty()) RunRecording.Name = ModelName();
+  if (!RunRecording.WriteParameters)
+    RunRecording.WriteParameters = [](const std::string& Path) {
+      TVXSimpleObject* m =
+          IntegrationFormServices.Model ? IntegrationFormServices.Model() : nullptr;
+      return m != nullptr && SaveParameterFile(Path, *m, false) == 0;
+    };
+}
 
 void TIntegrationForm::cbUseAutoVarsClick() { AutoVarsRecording = cbUseAutoVars->isChecked(); }
 
 void TIntegrationForm::AddInfoLine(const std::string& Label, const std::string& Value) {
+  // At least the column of the values, and a blank after a longer label.
   QString l = QString::fromStdString(Label);
-  if (l.size() < 25) l = l.leftJustified(25, ' ');
+  if (!Value.empty()) l = l.leftJustified(std::max<qsizetype>(InfoLabelWidth, l.size() + 1), ' ');
   InfoMemo->appendPlainText(l + QString::fromStdString(Value));
 }
 
@@ -467,6 +497,11 @@ void TIntegrationForm::FillInformation() {
   const TIntegrationSettings& S = IntegrationSettings;
   const bool linear = S.Model.Linear;
   InfoMemo->clear();
+  // The values stand in one column after the longest label.
+  InfoLabelWidth = 25;
+  for (int32_t t : {101, 102, 103, 104, 105, 106, 107, 108})
+    InfoLabelWidth =
+        std::max<int>(InfoLabelWidth, int(QString::fromStdString(LoadString(t)).size()) + 1);
   AddInfoLine(LoadString(101), G8(S.EndTime));
   AddInfoLine(LoadString(102), MethodName(S.Method, linear));
   if (linear && (S.Method == MethodRungeKutta4 || S.Method == MethodGear2))
@@ -787,14 +822,15 @@ void TIntegrationForm::btnStartXVAClick() {
                      mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
     return;
   if (!IntegrationFormServices.PlayRecording) return;
-  showMinimized();
+  QWidget* frame = WindowFrame(this);
+  frame->showMinimized();
   setEnabled(false);
   IntegrationFormServices.PlayRecording(F.string());
   seXVAStep->blockSignals(true);
   seXVAStep->setValue(std::max(1, XvaReplayInterval));
   seXVAStep->blockSignals(false);
   setEnabled(true);
-  showNormal();
+  frame->showNormal();
   RunState.t = 0;
 }
 

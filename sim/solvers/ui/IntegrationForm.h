@@ -162,10 +162,19 @@ class TIntegrationForm : public QWidget {
   void btnExitIntegrationClick();
   void btnUserIntegrationClick();
   void chkXVAClick();
+  // The recording name := the text of edXVA, the model's name when empty.
   void edXVAChange();
+  // The model's name: the name of its folder.
+  static std::string ModelName();
+  // A full run records into the model folder (<name>.xva, .xvp and, for a
+  // railway model, .xvr) under the recording name, the model's when none
+  // was given.
+  static void PrepareRecording();
   void cbUseAutoVarsClick();
-  // Adds "label padded to 25 characters" + value to the information memo.
+  // Adds the label padded to InfoLabelWidth characters (and at least one
+  // blank) + value to the information memo.
   void AddInfoLine(const std::string& Label, const std::string& Value);
+  int InfoLabelWidth = 25;
   void FillInformation();
 
   // Force tools.

@@ -12,6 +12,7 @@
 
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "platform/ui/ChildWindows.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunState.h"
@@ -265,7 +266,8 @@ void TPauseForm::closeEvent(QCloseEvent* Event) {
   QWidget::closeEvent(Event);
   if (FClosed) return;
   FClosed = true;
-  LastPositionPauseForm = pos();
+  // The place of its frame when it is a child of the main window.
+  LastPositionPauseForm = WindowFrame(this)->pos();
   if (PauseForm == this) PauseForm = nullptr;
   if (OnClosed) OnClosed(Interrupted);
 }
@@ -280,7 +282,8 @@ bool RunPauseWindow(const TPauseRequest& Request) {
     interrupted = i;
     loop.quit();
   };
-  form->show();
+  // A child of the main window, with a caption and no buttons on its frame.
+  ShowChildWindow(form, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   loop.exec();
   return interrupted;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "foundation/LangTable.h"
+#include "platform/ui/ChildWindows.h"
 #include "sim/solvers/PauseHook.h"
 #include "sim/solvers/RunState.h"
 
@@ -67,13 +68,14 @@ void TXVAPauseForm::reject() {
 bool ShowXvaPauseWindow(bool OnlyContinue) {
   if (UnattendedRun()) return OnlyContinue;
   RunState.Pause = true;
-  TXVAPauseForm form;
+  // Above the main window, centred on its area.
+  TXVAPauseForm form(ChildWindowOwner());
   if (OnlyContinue) {
     form.btnInterrupt->setEnabled(false);
     form.seXVAStep->setEnabled(false);
     form.btnContinue->setText(QString::fromStdString(LoadString(24)));
   }
-  form.show();
+  ShowOverMainWindow(form);
   QEventLoop loop;
   while (form.State == -1) loop.processEvents(QEventLoop::WaitForMoreEvents);
   RunState.Pause = false;

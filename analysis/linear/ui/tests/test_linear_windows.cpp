@@ -1028,6 +1028,7 @@ TEST_F(LinearWindowsTest, ModeAnimationFrameInAnAnimationWindow) {
   W->LoadModelScene(MainObject.Model());
   W->GridPlane = 3;  // the x-z plane the masses swing in
   W->ShowAxes = true;
+  if (W->PaintBox == nullptr) GTEST_SKIP() << "no GL surface (run under xvfb-run)";
   W->PaintBox->setFixedSize(400, 400);
   W->show();
   W->Grab();

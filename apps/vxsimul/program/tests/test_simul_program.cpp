@@ -17,14 +17,18 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QList>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,8 +38,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,14 +54,18 @@
 #include "apps/common/ui/OpenFrm.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "apps/vxsimul/program/SimulProgram.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/FileDialogs.h"
+#include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "graphics3d/elements/Material.h"
 #include "graphs/curves/ui/plotprfl.h"
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
+#include "graphs/plot/ui/VXFilterGraphs.h"
 #include "model/ModelServices.h"
 #include "model/ui/ModelIdentHooks.h"
 #include "multivariant/ui/NewProjectDialog.h"
@@ -66,6 +77,7 @@
 #include "platform/Messages.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/ui/PlatformUiStart.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "railway/tests/RailModelSupport.h"
@@ -74,11 +86,16 @@
 #include "railway/ui/TrackForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/AngCalc.h"
 #include "sim/shell/ui/ControlPanelEditor.h"
+#include "sim/shell/ui/ControlPanelForms.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/ui/IntegrationForm.h"
+#include "sim/solvers/ui/PauseForm.h"
 #include "sim/variables/ResultLists.h"
 #include "sim/variables/ui/VXListView.h"
 #include "sim/variables/ui/windows/VChoiceFrm.h"
@@ -113,6 +130,8 @@ struct TSimProgRow {
   int32_t CaptionText;               // its caption, a language text (0: Caption)
   const char* Caption;               // its literal caption
   const char* Filter;                // a file dialog's chosen name filter holds this
+  // Makes ready what the command needs (a file it opens), in the model copy.
+  void (*Prepare)(const fs::path& Model) = nullptr;
 };
 
 void PrintTo(const TSimProgRow& R, std::ostream* Os) { *Os << R.Item; }
@@ -166,6 +185,10 @@ const TSimProgRow SimProgRows[] = {
      nullptr},
     {"miShowTrackIrregularities", Rail, Child, SimProgIs<TVXDragDropGraphs>, false, nullptr, 0,
      nullptr, nullptr},
+    {"miSymulation", Pend, Child, SimProgIs<TIntegrationForm>, true, nullptr, 0, nullptr, nullptr},
+    {"miCalculator", Pend, Child, SimProgIs<TIdentifierForm>, true, nullptr, 0, nullptr, nullptr},
+    {"miObject", Pend, Child, SimProgIs<TIntTrajectoryWindow>, true, nullptr, 0, nullptr, nullptr},
+    {"miGraphic", Pend, Child, SimProgIs<TVXFilterGraphs>, true, nullptr, 0, nullptr, nullptr},
 };
 
 // Messages run until Done holds or Ms milliseconds have passed, deferred
@@ -214,8 +237,7 @@ void SimProgDismiss(QWidget* M) {
 // application object with the start-up hooks of both programs and the
 // language table, then the program's own installation. The registry of the start is a folder of
 // its own.
-class SimulProgramTest : public TRegistryTestFixture,
-                         public ::testing::WithParamInterface<TSimProgRow> {
+class SimulProgramBase : public TRegistryTestFixture {
  protected:
   static void SetUpTestSuite() {
     static bool Started = false;
@@ -264,6 +286,7 @@ class SimulProgramTest : public TRegistryTestFixture,
     const fs::path From =
         Model == TSimProgModel::Pendulum ? GeneratedExample("pendulum") : railtest::BuiltModel();
     const fs::path To = Dir / "Models" / From.filename();
+    fs::remove_all(To);
     fs::create_directories(To.parent_path());
     fs::copy(From, To, fs::copy_options::recursive);
     return To;
@@ -272,11 +295,16 @@ class SimulProgramTest : public TRegistryTestFixture,
   // The modal windows no row asks for, by class and caption.
   std::vector<std::string> Unexpected;
   void Refuse(QWidget* M) {
-    Unexpected.push_back(std::string(M->metaObject()->className()) + " \"" +
-                         M->windowTitle().toStdString() + "\"");
+    std::string What =
+        std::string(M->metaObject()->className()) + " \"" + M->windowTitle().toStdString() + "\"";
+    if (auto* B = qobject_cast<QMessageBox*>(M)) What += ": " + B->text().toStdString();
+    Unexpected.push_back(What);
     SimProgDismiss(M);
   }
 };
+
+class SimulProgramTest : public SimulProgramBase,
+                         public ::testing::WithParamInterface<TSimProgRow> {};
 
 bool SimProgListed(const TSimulationForm& F, const QWidget* W) {
   const std::vector<QWidget*>& L = F.Module->WindowList;
@@ -299,6 +327,45 @@ QWidget* SimProgNewWindow(const TSimulationForm& F, const QList<QMdiSubWindow*>&
     if (!SubsBefore.contains(S) && S->widget() != nullptr && Row.IsWindow(S->widget()))
       return S->widget();
   return nullptr;
+}
+
+// The part of the main window's area that is on the screen (global).
+QRect SimProgRoom(const TSimulationForm& F) {
+  const QWidget* V = F.MdiArea->viewport();
+  return QRect(V->mapToGlobal(QPoint(0, 0)), V->size()) & F.screen()->availableGeometry();
+}
+
+// The window's frame in global coordinates: its sub-window, or its own.
+QRect SimProgFrame(const QWidget* W) {
+  if (const auto* S = qobject_cast<const QMdiSubWindow*>(W->parentWidget()))
+    return QRect(S->parentWidget()->mapToGlobal(S->geometry().topLeft()), S->size());
+  return W->frameGeometry();
+}
+
+std::string SimProgText(const QRect& R) {
+  return std::to_string(R.x()) + "," + std::to_string(R.y()) + " " + std::to_string(R.width()) +
+         "x" + std::to_string(R.height());
+}
+
+// Ctrl+Tab in every tab widget of W steps through the pages it shows and
+// never onto one it hides.
+void SimProgCheckPageKeys(QWidget* W) {
+  for (QTabWidget* T : W->findChildren<QTabWidget*>()) {
+    if (!T->isVisible()) continue;
+    std::set<int> Shown, Reached;
+    for (int i = 0; i < T->count(); ++i)
+      if (T->isTabVisible(i) && T->isTabEnabled(i)) Shown.insert(i);
+    const int Start = T->currentIndex();
+    for (int k = 0; k < T->count(); ++k) {
+      QKeyEvent Key(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
+      QApplication::sendEvent(T, &Key);
+      EXPECT_TRUE(Shown.count(T->currentIndex()))
+          << T->objectName().toStdString() << ": hidden page " << T->currentIndex() << " reached";
+      Reached.insert(T->currentIndex());
+    }
+    EXPECT_EQ(Reached, Shown) << T->objectName().toStdString();
+    T->setCurrentIndex(Start);
+  }
 }
 
 }  // namespace
@@ -387,6 +454,26 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
       ASSERT_NE(Sub, nullptr);
       EXPECT_EQ(Sub->mdiArea(), F.MdiArea);
     }
+    // Wholly inside the main window's area and on the screen, never over
+    // its menus and tool bars.
+    const QRect Room = SimProgRoom(F), Placed = SimProgFrame(W);
+    EXPECT_TRUE(Room.contains(Placed)) << SimProgText(Placed) << " outside " << SimProgText(Room);
+    // The scene of a 3D window as the window opens: room to see it.
+    if (auto* A = dynamic_cast<TAnimationWindow*>(W.data())) {
+      const QSize Scene = A->SceneWidget()->size();
+      const QSize Least = SimProgIs<TRWAnWindow>(A) ? QSize(400, 350) : QSize(250, 200);
+      EXPECT_GE(Scene.width(), Least.width()) << Scene.width() << "x" << Scene.height();
+      EXPECT_GE(Scene.height(), Least.height()) << Scene.width() << "x" << Scene.height();
+    }
+    // The expression calculator shows every column of its grid.
+    if (auto* C = dynamic_cast<TIdentifierForm*>(W.data())) {
+      int Columns = 0;
+      for (int c = 0; c < C->StringGrid->columnCount(); ++c)
+        Columns += C->StringGrid->columnWidth(c);
+      EXPECT_LE(Columns, C->StringGrid->viewport()->width());
+    }
+    // (A page may ask something as it comes up: declined.)
+    SimProgAnswerModals([&] { SimProgCheckPageKeys(W); }, SimProgDismiss);
     EXPECT_EQ(SimProgListed(F, W), Row.Listed);
     if (Row.Listed) {
       EXPECT_EQ(F.Module->WindowList.size(), ListedBefore + 1);
@@ -622,4 +709,371 @@ TEST_F(SimulProgramTest, RealDragsReachTheStatisticsWindowAndACriterionRow) {
   SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { SimProgDismiss(M); });
   Form.reset();
   MainObject.CloseModel();
+  // A control panel of one label, opened by "Открыть пульт управления..." as
+  // the file its dialog answers.
+  void SimProgPreparePanel(const fs::path& Model) {
+    std::ofstream(Model / "panel.cp", std::ios::binary)
+        << "with main;\r\n  height=120;\r\n  width=200;\r\n"
+           "  with label;\r\n    left=10;\r\n    top=10;\r\n    width=120;\r\n    height=20;\r\n"
+           "    caption=\"L\";\r\nwith end;\r\n";
+    SetFileDialogHook(
+        [File = (Model / "panel.cp").string()](const TFileDialogRequest&, std::string& Chosen) {
+          Chosen = File;
+          return true;
+        });
+  }
+
+  // The windows a model opens: every child window of the commands' table and
+  // the control panel's player.
+  std::vector<TSimProgRow> SimProgModelWindows() {
+    std::vector<TSimProgRow> Rows;
+    for (const TSimProgRow& R : SimProgRows)
+      if (R.Shows == TSimProgShows::Child) Rows.push_back(R);
+    Rows.push_back({"miOpenControlDesk", Pend, Child, SimProgIs<TFormCPPlayer>, true, nullptr, 0,
+                    nullptr, nullptr, SimProgPreparePanel});
+    return Rows;
+  }
+
+  class SimulProgramWindowsBase : public SimulProgramBase {
+   protected:
+    void TearDown() override {
+      SetFileDialogHook({});
+      SimulProgramBase::TearDown();
+    }
+    // The main window started on a copy of Model, shown, the model open.
+    std::unique_ptr<TSimulationForm> Start(TSimProgModel Model, fs::path* Copy = nullptr) {
+      const fs::path M = CopyModel(Model);
+      if (Copy != nullptr) *Copy = M;
+      std::unique_ptr<TSimulationForm> Form;
+      SimProgAnswerModals(
+          [&] {
+            Form = std::make_unique<TSimulationForm>(std::vector<std::string>{M.string()});
+            Form->show();
+            SimProgPumpUntil([] { return MainObject.IsOpen(); });
+            SimProgPump();
+          },
+          [&](QWidget* W) { Refuse(W); });
+      return Form;
+    }
+    // Triggers Item, answering a new-project dialog with a new empty folder
+    // of the test's folder; other modal windows are refused.
+    void Trigger(TSimulationForm& F, const char* Item) {
+      const fs::path Project = Dir / ("project" + std::to_string(++FProjects));
+      fs::create_directories(Project);
+      QAction* A = F.Item(Item);
+      ASSERT_NE(A, nullptr);
+      ASSERT_TRUE(A->isEnabled()) << Item;
+      SimProgAnswerModals([&] { A->trigger(); },
+                          [&](QWidget* M) {
+                            if (auto* N = dynamic_cast<TFormNewMVCProject*>(M)) {
+                              N->DirectoryEdit->setText(QString::fromStdString(Project.string()));
+                              N->btnCreateClick();
+                              if (N->isVisible()) N->reject();
+                              return;
+                            }
+                            Refuse(M);
+                          });
+      SimProgPump();
+    }
+    int FProjects = 0;
+    // The window of Is among the children of the area or the windows of
+    // their own.
+    static QWidget* Find(const TSimulationForm& F, bool (*Is)(const QWidget*)) {
+      for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+        if (S->widget() != nullptr && Is(S->widget())) return S->widget();
+      for (QWidget* W : QApplication::topLevelWidgets())
+        if (W->isVisible() && Is(W)) return W;
+      return nullptr;
+    }
+  };
+
+  class SimulProgramModelWindowsTest : public SimulProgramWindowsBase,
+                                       public ::testing::WithParamInterface<TSimProgRow> {};
+  class SimulProgramWindowsTest : public SimulProgramWindowsBase {};
+
+}  // namespace
+
+// Closing the model closes every window it opened, frame and all: with
+// Shift+F4, or (while the inspector or the linear analysis holds the close
+// command) with "Сканирование: новый проект...", which closes the model
+// before the project window opens. No frame stays in the area but the
+// project window's, no window of its own stays on the screen.
+TEST_P(SimulProgramModelWindowsTest, ClosingTheModelLeavesNoFrameOfItsWindows) {
+  const TSimProgRow& Row = GetParam();
+  fs::path Model;
+  std::unique_ptr<TSimulationForm> Form = Start(Row.Model, &Model);
+  ASSERT_TRUE(MainObject.IsOpen());
+  TSimulationForm& F = *Form;
+  if (Row.Prepare != nullptr) Row.Prepare(Model);
+  Trigger(F, Row.Item);
+  QPointer<QWidget> W = Find(F, Row.IsWindow);
+  ASSERT_NE(W, nullptr) << "no window";
+  const bool ByClose = F.Item("miClose")->isEnabled();
+  Trigger(F, ByClose ? "miClose" : "miMvcCreate");
+  SimProgPumpUntil([&] { return W.isNull() || !W->isVisible(); }, 5000);
+  SimProgPump();
+  EXPECT_FALSE(MainObject.IsOpen());
+  EXPECT_TRUE(W.isNull() || !W->isVisible()) << "the window stays";
+  for (QMdiSubWindow* S : F.MdiArea->subWindowList()) {
+    EXPECT_NE(S->widget(), nullptr) << "an empty frame stays";
+    if (S->widget() != nullptr) {
+      EXPECT_TRUE(S->widget()->property("ProjectWindow").toBool())
+          << "a frame stays: " << S->windowTitle().toStdString();
+    }
+  }
+  EXPECT_EQ(Find(F, Row.IsWindow), nullptr);
+  for (QWidget* L : F.Module->WindowList)
+    EXPECT_TRUE(L->property("ProjectWindow").toBool()) << L->windowTitle().toStdString();
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelWindows, SimulProgramModelWindowsTest,
+                         ::testing::ValuesIn(SimProgModelWindows()),
+                         [](const ::testing::TestParamInfo<TSimProgRow>& I) {
+                           return std::string(I.param.Item);
+                         });
+
+// "Текущий инспектор" (F11) brings to the front the first open of the
+// inspector, the pause window, the linear-analysis window, the scanning and
+// the optimisation project windows: each opened, a graph window opened over
+// it, F11 makes it the active window of the area again.
+TEST_F(SimulProgramWindowsTest, CurrentInspectorBringsItsWindowToTheFront) {
+  struct TCase {
+    const char* Item;
+    bool (*Is)(const QWidget*);
+  };
+  const TCase Cases[] = {{"miSymulation", SimProgIs<TIntegrationForm>},
+                         {"miLinearAnalysis", SimProgIs<TLinForm>},
+                         {"miMvcCreate", SimProgIs<TFormMVC>},
+                         {"miOptNew", SimProgIs<TFormOptMain>}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Item);
+    std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+    TSimulationForm& F = *Form;
+    Trigger(F, C.Item);
+    QPointer<QWidget> W = Find(F, C.Is);
+    ASSERT_NE(W, nullptr);
+    Trigger(F, "miGraphic");
+    ASSERT_NE(F.MdiArea->activeSubWindow(), nullptr);
+    EXPECT_NE(F.MdiArea->activeSubWindow()->widget(), W);
+    Trigger(F, "miCurrentInspector");
+    ASSERT_NE(F.MdiArea->activeSubWindow(), nullptr);
+    EXPECT_EQ(F.MdiArea->activeSubWindow()->widget(), W);
+    // The window closes first (the linear analysis holds the main window).
+    SimProgAnswerModals([&] { CloseWindowWithFrame(W); }, [&](QWidget* M) { Refuse(M); });
+    SimProgPumpUntil([&] { return W.isNull(); }, 5000);
+    SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+    Form.reset();
+    MainObject.CloseModel();
+    ProjectWindowOpen = false;
+  }
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// Types Text into Edit as the user does: the old text selected and erased,
+// then a key per character (each edit is announced).
+void SimProgType(QLineEdit* Edit, const QString& Text) {
+  Edit->setFocus();
+  Edit->selectAll();
+  QKeyEvent Erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  QApplication::sendEvent(Edit, &Erase);
+  for (const QChar C : Text) {
+    QKeyEvent Key(QEvent::KeyPress, C.toUpper().unicode(), Qt::NoModifier, QString(C));
+    QApplication::sendEvent(Edit, &Key);
+  }
+}
+
+std::vector<std::string> SimProgFilesIn(const fs::path& Folder, const std::set<std::string>& Ext) {
+  std::vector<std::string> Names;
+  for (const auto& E : fs::directory_iterator(Folder))
+    if (Ext.count(E.path().extension().string()) || Ext.count(E.path().filename().string()))
+      Names.push_back(E.path().filename().string());
+  return Names;
+}
+
+// The current folder of the process for a while.
+class TSimProgCurrentFolder {
+ public:
+  explicit TSimProgCurrentFolder(const fs::path& Folder) : FOld(fs::current_path()) {
+    fs::create_directories(Folder);
+    fs::current_path(Folder);
+  }
+  ~TSimProgCurrentFolder() { fs::current_path(FOld); }
+  TSimProgCurrentFolder(const TSimProgCurrentFolder&) = delete;
+  TSimProgCurrentFolder& operator=(const TSimProgCurrentFolder&) = delete;
+
+ private:
+  fs::path FOld;
+};
+
+}  // namespace
+
+// A recording made from the inspector's XVA page lies in the model folder,
+// whatever the process's current folder is: <name>.xva, its parameters
+// (.xvp) and for a railway model its configuration (.xvr); the page lists it
+// when the inspector comes back after the run. With the name left empty the
+// model's name is taken, never a hidden ".xva". After the opening the name
+// is the model folder's. The end-of-run pause window is a child of the main
+// window, inside its area.
+TEST_F(SimulProgramWindowsTest, InspectorRecordingsLieInTheModelFolder) {
+  for (const TSimProgModel Kind : {TSimProgModel::Pendulum, TSimProgModel::Railway}) {
+    const bool Rail = Kind == TSimProgModel::Railway;
+    SCOPED_TRACE(Rail ? "railway" : "pendulum");
+    const fs::path Elsewhere = Dir / (Rail ? "cwd_rail" : "cwd_pend");
+    const TSimProgCurrentFolder Cwd(Elsewhere);
+    fs::path M;
+    std::unique_ptr<TSimulationForm> Form = Start(Kind, &M);
+    TSimulationForm& F = *Form;
+    ASSERT_TRUE(MainObject.IsOpen());
+    const std::set<std::string> Recordings{".xva", ".xvp", ".xvr"};
+    for (const std::string& N : SimProgFilesIn(M, Recordings)) fs::remove(M / N);
+    const std::string ModelName = M.filename().string();
+    // One run of the inspector with the recording on under Name.
+    auto Run = [&](const QString& Name) {
+      Trigger(F, "miSymulation");
+      QPointer<TIntegrationForm> I = IntegrationForm;
+      EXPECT_FALSE(I.isNull());
+      if (I.isNull()) return;
+      IntegrationSettings.EndTime = 0.1;
+      IntegrationSettings.OutputStep = 0.02;
+      I->pcIntegrator->setCurrentWidget(I->tsFiles);
+      if (!I->chkXVA->isChecked()) I->chkXVA->click();
+      SimProgType(I->edXVA, Name);
+      bool Paused = false;
+      QTimer Timer;
+      QObject::connect(&Timer, &QTimer::timeout, [&] {
+        if (PauseForm == nullptr || !PauseForm->isVisible()) return;
+        Paused = true;
+        auto* Sub = qobject_cast<QMdiSubWindow*>(PauseForm->parentWidget());
+        EXPECT_NE(Sub, nullptr) << "the pause window is no child of the main window";
+        const QRect Frame = SimProgFrame(PauseForm), Room = SimProgRoom(F);
+        EXPECT_TRUE(Room.contains(Frame)) << SimProgText(Frame) << " outside " << SimProgText(Room);
+        PauseForm->btnInterrupt->click();
+      });
+      Timer.start(20);
+      // F9 of the inspector; the run's end says the end time is reached.
+      const QString EndOfTime = QString::fromStdString(GetErrorText(22));
+      SimProgAnswerModals(
+          [&] {
+            I->ActionStartIntegration->trigger();
+            EXPECT_TRUE(SimProgPumpUntil(
+                [&] { return I.isNull() && IntegrationForm != nullptr && !F.RunFromRequest; },
+                60000));
+          },
+          [&](QWidget* W) {
+            if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime)
+              SimProgDismiss(W);
+            else
+              Refuse(W);
+          });
+      Timer.stop();
+      EXPECT_TRUE(Paused);
+      EXPECT_EQ(F.LastRunCode, 0);
+    };
+
+    // The name after the opening is the model folder's.
+    Trigger(F, "miSymulation");
+    ASSERT_NE(IntegrationForm, nullptr);
+    EXPECT_EQ(IntegrationForm->edXVA->text().toStdString(), ModelName);
+    Run("rec2");
+    for (const char* Ext : {".xva", ".xvp"})
+      EXPECT_TRUE(fs::exists(M / ("rec2" + std::string(Ext))));
+    EXPECT_EQ(fs::exists(M / "rec2.xvr"), Rail);
+    EXPECT_TRUE(SimProgFilesIn(Elsewhere, Recordings).empty());
+    ASSERT_NE(IntegrationForm, nullptr);
+    std::vector<std::string> Listed;
+    for (int i = 0; i < IntegrationForm->ListView1->topLevelItemCount(); ++i)
+      Listed.push_back(IntegrationForm->ListView1->topLevelItem(i)->text(0).toStdString());
+    EXPECT_EQ(Listed, std::vector<std::string>{"rec2.xva"});
+
+    // No name: the model's.
+    Run("");
+    EXPECT_TRUE(fs::exists(M / (ModelName + ".xva")));
+    EXPECT_TRUE(fs::exists(M / (ModelName + ".xvp")));
+    EXPECT_FALSE(fs::exists(M / ".xva"));
+    EXPECT_TRUE(SimProgFilesIn(Elsewhere, Recordings).empty());
+
+    if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
+    SimProgPump();
+    SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
+    Form.reset();
+    MainObject.CloseModel();
+  }
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The inspector of a model without railway: the pages that would show
+// nothing (result files, tyres, finite-element subsystems, the railway page)
+// are hidden and no key reaches them; every shown tab is in sight with its
+// whole caption, the bar never scrolls; the information page keeps a blank
+// between each text and its value and puts the values in one column.
+TEST_F(SimulProgramWindowsTest, TheInspectorShowsItsPagesWholeAndInOrder) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miSymulation");
+  TIntegrationForm* I = IntegrationForm;
+  ASSERT_NE(I, nullptr);
+  QTabWidget* T = I->pcIntegrator;
+  for (QWidget* P : {I->tsOutputFiles, I->tsCar, I->tsLinearFEM, I->tsRailWheel})
+    EXPECT_FALSE(T->isTabVisible(T->indexOf(P))) << T->tabText(T->indexOf(P)).toStdString();
+  SimProgCheckPageKeys(I);
+  QTabBar* B = T->tabBar();
+  EXPECT_FALSE(T->usesScrollButtons());
+  for (int i = 0; i < T->count(); ++i) {
+    if (!T->isTabVisible(i)) continue;
+    EXPECT_TRUE(B->rect().contains(B->tabRect(i))) << T->tabText(i).toStdString();
+    EXPECT_GT(B->tabRect(i).width(), B->fontMetrics().horizontalAdvance(T->tabText(i)))
+        << T->tabText(i).toStdString();
+  }
+
+  T->setCurrentWidget(I->tsInformation);
+  const QStringList Lines = I->InfoMemo->toPlainText().split('\n');
+  std::set<qsizetype> Columns;
+  for (int32_t Text : {101, 102, 103, 105, 106, 107, 108}) {
+    const QString Label = QString::fromStdString(LoadString(Text));
+    const auto Line = std::find_if(Lines.begin(), Lines.end(),
+                                   [&](const QString& L) { return L.startsWith(Label); });
+    ASSERT_NE(Line, Lines.end()) << Text;
+    ASSERT_GT(Line->size(), Label.size()) << Text;
+    EXPECT_EQ((*Line)[Label.size()], ' ') << Line->toStdString();
+    qsizetype V = Label.size();
+    while (V < Line->size() && (*Line)[V] == ' ') ++V;
+    Columns.insert(V);
+  }
+  EXPECT_EQ(Columns.size(), 1u);
+
+  CloseWindowWithFrame(I);
+  SimProgPump();
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// VxSimul started as a user starts it, on Qt's offscreen platform, which
+// has no GL surface: the pendulum's last run configuration opens its
+// animation window, which comes up without drawing, and the program stays
+// up until it is ended (a window holding a GL surface there took it down
+// within a second of its start).
+TEST_F(SimulProgramWindowsTest, WithoutAGLSurfaceTheAnimationWindowOpensWithoutDrawing) {
+  const fs::path M = CopyModel(TSimProgModel::Pendulum);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "last.icf", M / "last.icf",
+                fs::copy_options::overwrite_existing);
+  const char* Before = std::getenv("QT_QPA_PLATFORM");
+  const std::string Saved = Before != nullptr ? Before : "";
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const TProcessResult R = RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                                      {M.string()}, {}, Dir / "offscreen.out", 10000);
+  if (Before != nullptr)
+    setenv("QT_QPA_PLATFORM", Saved.c_str(), 1);
+  else
+    unsetenv("QT_QPA_PLATFORM");
+  std::ifstream Out(Dir / "offscreen.out");
+  const std::string Text((std::istreambuf_iterator<char>(Out)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(R.Started) << R.Error;
+  EXPECT_FALSE(R.Crashed) << Text;
+  EXPECT_TRUE(R.TimedOut) << "ended by itself with " << R.ExitCode << "\n" << Text;
 }

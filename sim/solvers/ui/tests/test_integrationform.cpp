@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -143,13 +144,15 @@ TEST_F(IntegrationFormTest, SolverPageAndInformation) {
     f.pcIntegrator->setCurrentWidget(f.tsInformation);
     const QStringList lines = f.InfoMemo->toPlainText().split('\n');
     ASSERT_GE(lines.size(), 7);
-    // The captions padded to 25 characters (not bytes: Cyrillic letters
-    // take two bytes each).
-    EXPECT_EQ(lines[0],
-              QString::fromStdString(LoadString(101)).leftJustified(25, ' ', true) + "10");
+    // The captions padded in characters (not bytes: Cyrillic letters take
+    // two bytes each) to one column of values: at least 25, and a blank
+    // after the longest caption.
+    qsizetype column = 25;
+    for (int32_t t : {101, 102, 103, 104, 105, 106, 107, 108})
+      column = std::max(column, QString::fromStdString(LoadString(t)).size() + 1);
+    EXPECT_EQ(lines[0], QString::fromStdString(LoadString(101)).leftJustified(column) + "10");
     EXPECT_TRUE(lines[1].endsWith("Gear 2"));
-    EXPECT_EQ(lines[2],
-              QString::fromStdString(LoadString(104)).leftJustified(25, ' ', true) + "0.0005");
+    EXPECT_EQ(lines[2], QString::fromStdString(LoadString(104)).leftJustified(column) + "0.0005");
     EXPECT_TRUE(lines[4].endsWith(QString::fromStdString(LoadString(110))));
   }
   IntegrationSettings = TIntegrationSettings();
