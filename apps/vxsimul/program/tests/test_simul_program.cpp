@@ -709,87 +709,91 @@ TEST_F(SimulProgramTest, RealDragsReachTheStatisticsWindowAndACriterionRow) {
   SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { SimProgDismiss(M); });
   Form.reset();
   MainObject.CloseModel();
-  // A control panel of one label, opened by "Открыть пульт управления..." as
-  // the file its dialog answers.
-  void SimProgPreparePanel(const fs::path& Model) {
-    std::ofstream(Model / "panel.cp", std::ios::binary)
-        << "with main;\r\n  height=120;\r\n  width=200;\r\n"
-           "  with label;\r\n    left=10;\r\n    top=10;\r\n    width=120;\r\n    height=20;\r\n"
-           "    caption=\"L\";\r\nwith end;\r\n";
-    SetFileDialogHook(
-        [File = (Model / "panel.cp").string()](const TFileDialogRequest&, std::string& Chosen) {
-          Chosen = File;
-          return true;
-        });
+}
+
+namespace {
+
+// A control panel of one label, opened by "Открыть пульт управления..." as
+// the file its dialog answers.
+void SimProgPreparePanel(const fs::path& Model) {
+  std::ofstream(Model / "panel.cp", std::ios::binary)
+      << "with main;\r\n  height=120;\r\n  width=200;\r\n"
+         "  with label;\r\n    left=10;\r\n    top=10;\r\n    width=120;\r\n    height=20;\r\n"
+         "    caption=\"L\";\r\nwith end;\r\n";
+  SetFileDialogHook(
+      [File = (Model / "panel.cp").string()](const TFileDialogRequest&, std::string& Chosen) {
+        Chosen = File;
+        return true;
+      });
+}
+
+// The windows a model opens: every child window of the commands' table and
+// the control panel's player.
+std::vector<TSimProgRow> SimProgModelWindows() {
+  std::vector<TSimProgRow> Rows;
+  for (const TSimProgRow& R : SimProgRows)
+    if (R.Shows == TSimProgShows::Child) Rows.push_back(R);
+  Rows.push_back({"miOpenControlDesk", Pend, Child, SimProgIs<TFormCPPlayer>, true, nullptr, 0,
+                  nullptr, nullptr, SimProgPreparePanel});
+  return Rows;
+}
+
+class SimulProgramWindowsBase : public SimulProgramBase {
+ protected:
+  void TearDown() override {
+    SetFileDialogHook({});
+    SimulProgramBase::TearDown();
   }
-
-  // The windows a model opens: every child window of the commands' table and
-  // the control panel's player.
-  std::vector<TSimProgRow> SimProgModelWindows() {
-    std::vector<TSimProgRow> Rows;
-    for (const TSimProgRow& R : SimProgRows)
-      if (R.Shows == TSimProgShows::Child) Rows.push_back(R);
-    Rows.push_back({"miOpenControlDesk", Pend, Child, SimProgIs<TFormCPPlayer>, true, nullptr, 0,
-                    nullptr, nullptr, SimProgPreparePanel});
-    return Rows;
+  // The main window started on a copy of Model, shown, the model open.
+  std::unique_ptr<TSimulationForm> Start(TSimProgModel Model, fs::path* Copy = nullptr) {
+    const fs::path M = CopyModel(Model);
+    if (Copy != nullptr) *Copy = M;
+    std::unique_ptr<TSimulationForm> Form;
+    SimProgAnswerModals(
+        [&] {
+          Form = std::make_unique<TSimulationForm>(std::vector<std::string>{M.string()});
+          Form->show();
+          SimProgPumpUntil([] { return MainObject.IsOpen(); });
+          SimProgPump();
+        },
+        [&](QWidget* W) { Refuse(W); });
+    return Form;
   }
+  // Triggers Item, answering a new-project dialog with a new empty folder
+  // of the test's folder; other modal windows are refused.
+  void Trigger(TSimulationForm& F, const char* Item) {
+    const fs::path Project = Dir / ("project" + std::to_string(++FProjects));
+    fs::create_directories(Project);
+    QAction* A = F.Item(Item);
+    ASSERT_NE(A, nullptr);
+    ASSERT_TRUE(A->isEnabled()) << Item;
+    SimProgAnswerModals([&] { A->trigger(); },
+                        [&](QWidget* M) {
+                          if (auto* N = dynamic_cast<TFormNewMVCProject*>(M)) {
+                            N->DirectoryEdit->setText(QString::fromStdString(Project.string()));
+                            N->btnCreateClick();
+                            if (N->isVisible()) N->reject();
+                            return;
+                          }
+                          Refuse(M);
+                        });
+    SimProgPump();
+  }
+  int FProjects = 0;
+  // The window of Is among the children of the area or the windows of
+  // their own.
+  static QWidget* Find(const TSimulationForm& F, bool (*Is)(const QWidget*)) {
+    for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+      if (S->widget() != nullptr && Is(S->widget())) return S->widget();
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (W->isVisible() && Is(W)) return W;
+    return nullptr;
+  }
+};
 
-  class SimulProgramWindowsBase : public SimulProgramBase {
-   protected:
-    void TearDown() override {
-      SetFileDialogHook({});
-      SimulProgramBase::TearDown();
-    }
-    // The main window started on a copy of Model, shown, the model open.
-    std::unique_ptr<TSimulationForm> Start(TSimProgModel Model, fs::path* Copy = nullptr) {
-      const fs::path M = CopyModel(Model);
-      if (Copy != nullptr) *Copy = M;
-      std::unique_ptr<TSimulationForm> Form;
-      SimProgAnswerModals(
-          [&] {
-            Form = std::make_unique<TSimulationForm>(std::vector<std::string>{M.string()});
-            Form->show();
-            SimProgPumpUntil([] { return MainObject.IsOpen(); });
-            SimProgPump();
-          },
-          [&](QWidget* W) { Refuse(W); });
-      return Form;
-    }
-    // Triggers Item, answering a new-project dialog with a new empty folder
-    // of the test's folder; other modal windows are refused.
-    void Trigger(TSimulationForm& F, const char* Item) {
-      const fs::path Project = Dir / ("project" + std::to_string(++FProjects));
-      fs::create_directories(Project);
-      QAction* A = F.Item(Item);
-      ASSERT_NE(A, nullptr);
-      ASSERT_TRUE(A->isEnabled()) << Item;
-      SimProgAnswerModals([&] { A->trigger(); },
-                          [&](QWidget* M) {
-                            if (auto* N = dynamic_cast<TFormNewMVCProject*>(M)) {
-                              N->DirectoryEdit->setText(QString::fromStdString(Project.string()));
-                              N->btnCreateClick();
-                              if (N->isVisible()) N->reject();
-                              return;
-                            }
-                            Refuse(M);
-                          });
-      SimProgPump();
-    }
-    int FProjects = 0;
-    // The window of Is among the children of the area or the windows of
-    // their own.
-    static QWidget* Find(const TSimulationForm& F, bool (*Is)(const QWidget*)) {
-      for (QMdiSubWindow* S : F.MdiArea->subWindowList())
-        if (S->widget() != nullptr && Is(S->widget())) return S->widget();
-      for (QWidget* W : QApplication::topLevelWidgets())
-        if (W->isVisible() && Is(W)) return W;
-      return nullptr;
-    }
-  };
-
-  class SimulProgramModelWindowsTest : public SimulProgramWindowsBase,
-                                       public ::testing::WithParamInterface<TSimProgRow> {};
-  class SimulProgramWindowsTest : public SimulProgramWindowsBase {};
+class SimulProgramModelWindowsTest : public SimulProgramWindowsBase,
+                                     public ::testing::WithParamInterface<TSimProgRow> {};
+class SimulProgramWindowsTest : public SimulProgramWindowsBase {};
 
 }  // namespace
 
