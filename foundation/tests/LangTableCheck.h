@@ -30,7 +30,7 @@ inline std::vector<std::string> FormatArguments(const std::string& Text) {
 inline const std::set<std::string>& AllowedLatinWords() {
   static const std::set<std::string> Words = {
       // Programs, the system and its folders.
-      "Tarnex", "Software", "VxSimul", "VxInput", "VX", "vxcserver", "bin", "Studio",
+      "Tarnex", "Software", "VxSimul", "VxInput", "VX", "vxcserver", "bin", "Studio", "OpenGL",
       // Methods, formats, keys and buttons.
       "BDF", "ABM", "GIF", "OK", "Delete",
       // Words of the model description and names the model keeps.
