@@ -96,7 +96,9 @@ TEST_F(ChildWindowsTest, WindowsOpenWhollyInsideTheAreaAtTheirOwnSize) {
       EXPECT_GE(W->width(), C.Own.width());
       EXPECT_GE(W->height(), C.Own.height());
     }
-    if (C.Place == QPoint(30, 40)) EXPECT_EQ(S->pos(), C.Place);
+    if (C.Place == QPoint(30, 40)) {
+      EXPECT_EQ(S->pos(), C.Place);
+    }
     S->close();
     PumpChildWindows();
   }
