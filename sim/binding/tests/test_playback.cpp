@@ -150,7 +150,7 @@ TEST_F(PlaybackTest, ShowsEveryIntervalthFrameAsWrittenAndTheLastOneAndPutsTheSt
 
 TEST_F(PlaybackTest, InterruptInThePauseEndsTheReplayAndPutsTheStateBack) {
   XvaReplayOutput = [this](double t, int32_t Read, int32_t Count) {
-    Shown.push_back({t, Read, Count, 0, 0, true, 0});
+    Shown.push_back({t, Read, Count, 0, 0, true, 0, ModelTime});
     if (Read == 10) RunState.Pause = true;  // a key pressed while frame 10 is shown
   };
   InterruptAtPause = true;
