@@ -275,7 +275,8 @@ TEST_F(VehicleRuns, TheFirstRunZeroesTheContactOnTheGeometryItRunsOn) {
     railtest::ReplaceInFile(F / "front" / "input.dat", R"(x0=[^;]*;)", "x0=3;");
     railtest::ReplaceInFile(F / "rear" / "input.dat", R"(x0=[^;]*;)", "x0=-3;");
     railtest::ReplaceInFile(F / "input.dat", R"((type=mbsexternal; )\s+ro1x=-?a; )", "$1");
-    railtest::ReplaceInFile(F / "input.dat", R"((ident=(front|rear); \s+parent=)wheelset;)", "$1$2;");
+    railtest::ReplaceInFile(F / "input.dat", R"((ident=(front|rear); \s+parent=)wheelset;)",
+                            "$1$2;");
   };
   std::vector<std::vector<std::vector<float>>> Runs;
   for (const char* Frame : {"", "  sc0=true;\n"}) {
