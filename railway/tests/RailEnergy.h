@@ -218,9 +218,9 @@ inline double HeldPower() {
     const TBodyMotion M = MotionOf(W.FrameBody, W.Subsystem);
     const V3 Mb = BodyAxes(M.A, W.ContactMoment);
     const TRailVector3& T = W.TrackAlong;
-    const double Along =
-                     W.ContactForce[0] * T[0] + W.ContactForce[1] * T[1] + W.ContactForce[2] * T[2],
-                 Moving = M.V[0] * T[0] + M.V[1] * T[1] + M.V[2] * T[2];
+    const V3& F = W.ContactForce;
+    const double Along = F[0] * T[0] + F[1] * T[1] + F[2] * T[2];
+    const double Moving = M.V[0] * T[0] + M.V[1] * T[1] + M.V[2] * T[2];
     P -= Along * Moving + Mb[1] * (M.Omega[1] + Spin);
   }
   return P;
