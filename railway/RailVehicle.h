@@ -111,6 +111,10 @@ class TIntRailWheel {
   // force and its moment about the wheelset's centre (the two sides
   // together; wheel type 3: each side's about its own wheel's centre).
   TRailVector3 ContactForce{0, 0, 0}, ContactMoment{0, 0, 0};
+  // The track's longitudinal direction at the wheel in that evaluation
+  // (global axes): a frame that does not turn with its wheels takes no
+  // force along it.
+  TRailVector3 TrackAlong{1, 0, 0};
   // Contact patches: main left, main right, second left, second right.
   std::array<TContactPatch, 4> Patches;
   std::array<TRailProfile, 2> CurrentRailProfile;

@@ -657,7 +657,8 @@ void RailVehicleForces(bool ApplyForces) {
                    (W.WheelRadius * CurveRadiusOf(V.Geometry));
     LastSpeed = Speed;
     const TRailMatrix3& T = V.Geometry.TrackFrame;
-    if (ApplyForces) ApplyWheelForces(W, R, W.Number + 1, Gyroscopic, {T[0], T[1], T[2]});
+    W.TrackAlong = {T[0], T[1], T[2]};
+    if (ApplyForces) ApplyWheelForces(W, R, W.Number + 1, Gyroscopic, W.TrackAlong);
     // The contact matrices are not symmetric (the creep forces couple the
     // lateral motion to the yaw one way only): the tree's matrix is then
     // solved in full.

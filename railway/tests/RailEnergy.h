@@ -1,10 +1,15 @@
 // The total energy of a railway vehicle along the recording of a run,
-// measured in the inertial frame: the recording is replayed in this process
-// and at every frame the kinetic and potential energy of every body is
-// taken as the program takes it for its energy error (the potential along
-// the first subsystem's gravity, so a body lifted by the track's cant or
-// height gains it), less the work of what acts on the vehicle besides its
-// contact with the rails:
+// measured in the inertial frame. The model folder is opened in this
+// process as the program opens it (its working state restored: identifiers,
+// railway configuration), the recording is replayed through the program's
+// own replay, and at every frame the measure takes
+// - the kinetic and potential energy of every body as the program takes it
+//   for its energy error (the potential along the first subsystem's
+//   gravity, so a body lifted by the track's cant or height gains it);
+// - the energy of the linear springs among the bipolar forces (a vehicle's
+//   suspension), 1/2 k (L - x0)^2 at the length L between their points;
+// less the work of what acts on the vehicle besides its contact with the
+// rails and its own forces:
 // - a curve carried by transport terms (the frame not following the curve):
 //   the lateral transport force -m K on every body of subsystem 1, the
 //   moment -J L about its vertical axis (and the moment of -m K about its
@@ -14,8 +19,10 @@
 // - a wheelset whose frame takes no force along the track (type 0): what
 //   holds its speed and its spin does the work the contact's force along
 //   the track and its moment about the axle would have done.
-// What is left changes only by the work of the contact forces, which
-// dissipate: it never rises beyond the contact's tolerances.
+// What is left changes only by the work of the contact forces and of the
+// dampers, which dissipate: it never rises beyond the contact's tolerances.
+// The rails' own deflection under the wheels (massless springs holding a
+// few joules) is not counted.
 #pragma once
 
 #include <algorithm>
@@ -23,58 +30,72 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
 #include "sim/binding/BodyServices.h"
+#include "sim/binding/ForceElements.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelEnergy.h"
 #include "sim/binding/Playback.h"
+#include "sim/binding/ScalarForces.h"
 #include "sim/binding/SimSubsystem.h"
+#include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ModelSession.h"
 
 namespace railtest {
 
-struct TRailEnergySample {
-  double t = 0;
-  // Kinetic and potential energy of every body.
-  double Bodies = 0;
-  // Work done up to t by the transport loads of a curve and by what holds
-  // the speed and spin of wheelsets whose frame takes no force along the
-  // track.
+// One body at a recorded frame (global axes): the velocity of its centre
+// of mass, the position of its origin and its axes (rows: the body's
+// first, second and third axis).
+struct TBodyFrame {
+  std::array<double, 3> Velocity{}, Origin{};
+  std::array<double, 9> Axes{};
+};
+
+// One recorded frame as the measure sees it; the bodies of every subsystem
+// in order.
+struct TEnergyFrame {
+  double Time = 0;
+  // Kinetic and potential energy of every body; the springs' energy.
+  double Bodies = 0, Springs = 0;
+  // Work done up to Time by the transport loads of a curve and by what
+  // holds the speed and spin of wheelsets whose frame takes no force along
+  // the track.
   double TransportWork = 0, HeldWork = 0;
-  double Total() const { return Bodies - TransportWork - HeldWork; }
+  std::vector<TBodyFrame> BodyFrames;
+  double Total() const { return Bodies + Springs - TransportWork - HeldWork; }
 };
 
 struct TRailEnergy {
-  std::vector<TRailEnergySample> Samples;
-  // At the first frame: per body (every subsystem, in order) the velocity
-  // of its origin along the first global axis.
-  std::vector<double> StartSpeeds;
-  // Largest rise of the total above its start, and the least-squares
-  // slope of the total (watts) from time From on.
+  std::vector<TEnergyFrame> Frames;
+  // Largest rise of the total above its start (0 when it never rises).
   double LargestRise() const {
     double R = 0;
-    for (const auto& S : Samples) R = std::max(R, S.Total() - Samples.front().Total());
+    for (const auto& F : Frames) R = std::max(R, F.Total() - Frames.front().Total());
     return R;
   }
+  // Least-squares slope of the total (watts) from time From on.
   double Slope(double From) const {
     double N = 0, T = 0, E = 0;
-    for (const auto& S : Samples)
-      if (S.t >= From) {
+    for (const auto& F : Frames)
+      if (F.Time >= From) {
         N += 1;
-        T += S.t;
-        E += S.Total();
+        T += F.Time;
+        E += F.Total();
       }
     if (N < 3) return 0;
     T /= N;
     E /= N;
     double Num = 0, Den = 0;
-    for (const auto& S : Samples)
-      if (S.t >= From) {
-        Num += (S.t - T) * (S.Total() - E);
-        Den += (S.t - T) * (S.t - T);
+    for (const auto& F : Frames)
+      if (F.Time >= From) {
+        Num += (F.Time - T) * (F.Total() - E);
+        Den += (F.Time - T) * (F.Time - T);
       }
     return Den > 0 ? Num / Den : 0;
   }
@@ -104,6 +125,41 @@ inline TBodyMotion MotionOf(int32_t Body, int32_t Subsystem) {
   VxService::GetVelAng(Body, Subsystem, W.data());
   M.Omega = BodyAxes(M.A, W);
   return M;
+}
+
+// Body b of subsystem s at the current state.
+inline TBodyFrame FrameOf(int32_t b, int32_t s) {
+  TBodyFrame F;
+  const double Origin[3]{0, 0, 0};
+  VxService::GetPoint(b, s, Origin, F.Origin.data());
+  VxService::GetAi0(b, s, F.Axes.data());
+  VxService::GetVel(b, s, SimSubsystems[size_t(s)]->Bodies[size_t(b)]->Centre.data(),
+                    F.Velocity.data());
+  return F;
+}
+
+// The linear springs among the bipolar forces of every subsystem.
+using TSprings = std::vector<std::pair<TSimBipolarFrc*, const TLinearScalarFrc*>>;
+inline TSprings LinearSprings() {
+  TSprings Out;
+  for (size_t s = 1; s < SimSubsystems.size(); ++s) {
+    auto It = SimSubsystems[s]->ElementLists.find(BipolarForceList);
+    if (It == SimSubsystems[s]->ElementLists.end()) continue;
+    for (TSimBasicElement* E : It->second)
+      if (auto* B = dynamic_cast<TSimBipolarFrc*>(E))
+        if (auto* L = dynamic_cast<const TLinearScalarFrc*>(B->Law.get());
+            L != nullptr && L->ArgumentIsX)
+          Out.push_back({B, L});
+  }
+  return Out;
+}
+inline double SpringEnergy(const TSprings& Springs) {
+  double E = 0;
+  for (const auto& [B, L] : Springs) {
+    const double Stretch = B->GetArgument() - L->X0;
+    E += 0.5 * std::fabs(L->K) * Stretch * Stretch;
+  }
+  return E;
 }
 
 // The power of the transport loads at the current state (0 while the run's
@@ -141,9 +197,10 @@ inline double TransportPower() {
 }
 
 // The power with which what holds a type-0 wheelset's speed and spin acts:
-// minus that of the contact's force along the track and of its moment
-// about the axle, which the wheelset's frame does not take (the wheel turns
-// at the speed over its rolling radius besides its frame).
+// minus that of the contact's force along the track at the wheel (in the
+// inertial frame the curve turns it away from the first global axis) and
+// of its moment about the axle, which the wheelset's frame does not take
+// (the wheel turns at the speed over its rolling radius besides its frame).
 inline double HeldPower() {
   if (!RailVehicle) return 0;
   double P = 0;
@@ -160,50 +217,71 @@ inline double HeldPower() {
     const double Spin = Speed / (W.WheelRadius - W.InitialProfileHeight[0]);
     const TBodyMotion M = MotionOf(W.FrameBody, W.Subsystem);
     const V3 Mb = BodyAxes(M.A, W.ContactMoment);
-    P -= W.ContactForce[0] * M.V[0] + Mb[1] * (M.Omega[1] + Spin);
+    const TRailVector3& T = W.TrackAlong;
+    const V3& F = W.ContactForce;
+    const double Along = F[0] * T[0] + F[1] * T[1] + F[2] * T[2];
+    const double Moving = M.V[0] * T[0] + M.V[1] * T[1] + M.V[2] * T[2];
+    P -= Along * Moving + Mb[1] * (M.Omega[1] + Spin);
   }
   return P;
 }
 
 }  // namespace energydetail
 
-// Replays Recording of the model in Folder (opened here with the
-// configuration it last saved; closed again) and measures its energy at
-// every frame. The caller's test has the model evaluation and the railway
-// vehicle installed. Empty when the model does not open or the replay fails.
+// Replays Recording of the model in Folder (opened here with its working
+// state; closed again) and measures its energy at every frame. The caller's
+// test has the model evaluation and the railway vehicle installed (a
+// RailwayRunTest). Empty when the model does not open or the replay fails.
 inline TRailEnergy RecordedRailEnergy(const std::filesystem::path& Folder,
                                       const std::filesystem::path& Recording) {
   using namespace energydetail;
   TRailEnergy R;
   if (!MainObject.OpenModelFolder(Folder)) return R;
-  if (ReadRailwayConfig((Folder / "last.rwc").string()) != 0) {
+  if (!RestoreSession(Folder)) {
     MainObject.CloseModel();
     return R;
   }
+  const TSprings Springs = LinearSprings();
   double TransportWork = 0, HeldWork = 0, LastT = 0, LastTransport = 0, LastHeld = 0;
   XvaReplayOutput = [&](double t, int32_t, int32_t) {
     // The contact at the frame (the replay shows the frame's state without
     // it): the wheels' contact loads and the curve's transport record.
     RailVehicleForces(false);
     const double PT = TransportPower(), PH = HeldPower();
-    if (!R.Samples.empty()) {
+    if (!R.Frames.empty()) {
       TransportWork += 0.5 * (PT + LastTransport) * (t - LastT);
       HeldWork += 0.5 * (PH + LastHeld) * (t - LastT);
-    } else {
-      for (int32_t s = 1; s <= SubsystemCount; ++s)
-        for (size_t b = 1; b < SimSubsystems[size_t(s)]->Bodies.size(); ++b)
-          R.StartSpeeds.push_back(MotionOf(int32_t(b), s).V[0]);
     }
     LastT = t;
     LastTransport = PT;
     LastHeld = PH;
-    R.Samples.push_back({t, ComputeEnergy(), TransportWork, HeldWork});
+    TEnergyFrame F{t, ComputeEnergy(), SpringEnergy(Springs), TransportWork, HeldWork, {}};
+    for (int32_t s = 1; s <= SubsystemCount; ++s)
+      for (size_t b = 1; b < SimSubsystems[size_t(s)]->Bodies.size(); ++b)
+        F.BodyFrames.push_back(FrameOf(int32_t(b), s));
+    R.Frames.push_back(std::move(F));
   };
   const int32_t Code = PlayXvaFile(Recording.string(), true);
   XvaReplayOutput = nullptr;
   MainObject.CloseModel();
-  if (Code != 0) R.Samples.clear();
+  if (Code != 0) R.Frames.clear();
   return R;
 }
+
+// The fixture of tests that run railway models by vxsimul in batch and
+// measure their recordings here: the model evaluation and the railway
+// vehicle installed; the replay's output and the model let go afterwards.
+class RailwayRunTest : public RunBindingTest {
+ protected:
+  void SetUp() override {
+    RunBindingTest::SetUp();
+    InstallRailwayVehicle();
+  }
+  void TearDown() override {
+    XvaReplayOutput = nullptr;
+    MainObject.CloseModel();
+    RunBindingTest::TearDown();
+  }
+};
 
 }  // namespace railtest

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "railway/RailwayConfig.h"
@@ -20,6 +22,57 @@ namespace railtest {
 inline std::string ReadModelText(const std::filesystem::path& P) {
   std::ifstream F(P, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(F), {});
+}
+
+// The sections of a railway configuration that lay out the track: "with
+// track;" and "with curve;", each up to the next section.
+inline bool IsTrackSection(const std::string& Line) {
+  return Line.rfind("with track;", 0) == 0 || Line.rfind("with curve;", 0) == 0;
+}
+// The track of the railway configuration Cfg: its track sections.
+inline std::string TrackOf(const std::string& Cfg) {
+  std::istringstream In(Cfg);
+  std::string Out, Line;
+  bool Track = false;
+  while (std::getline(In, Line)) {
+    if (Line.rfind("with ", 0) == 0) Track = IsTrackSection(Line);
+    if (Track) Out += Line + "\n";
+  }
+  return Out;
+}
+// The railway configuration Cfg with its track replaced by Track (the
+// statements of a "with track;" section and of a "with curve;" section),
+// the rest (contact, profiles) as it stands.
+inline std::string WithTrack(const std::string& Cfg, const std::string& Track) {
+  std::istringstream In(Cfg);
+  std::string Out = Track, Line;
+  bool Kept = true;
+  while (std::getline(In, Line)) {
+    if (Line.rfind("with ", 0) == 0) Kept = !IsTrackSection(Line);
+    if (Kept) Out += Line + "\n";
+  }
+  return Out;
+}
+
+// Replaces every match of Pattern in File by Text; a test failure when
+// there is none.
+inline void ReplaceInFile(const std::filesystem::path& File, const std::string& Pattern,
+                          const std::string& Text) {
+  const std::string Old = ReadModelText(File);
+  EXPECT_TRUE(std::regex_search(Old, std::regex(Pattern))) << Pattern << " in " << File;
+  std::ofstream(File, std::ios::binary) << std::regex_replace(Old, std::regex(Pattern), Text);
+}
+
+// Sets in the model folder Folder the speed "v0" (of its own description)
+// and the lateral start y0 of every six-degree joint, those of its
+// sub-model folders (a vehicle's wheelsets) too.
+inline void SetRailStart(const std::filesystem::path& Folder, const std::string& V0,
+                         const std::string& Y0) {
+  ReplaceInFile(Folder / "input.dat", R"(cnst=\(v0, [^,]*,)", "cnst=(v0, " + V0 + ",");
+  for (const auto& E : std::filesystem::recursive_directory_iterator(Folder))
+    if (E.path().filename() == "input.dat" &&
+        ReadModelText(E.path()).find("jnt6dof") != std::string::npos)
+      ReplaceInFile(E.path(), R"(y0=[^;]*;)", "y0=" + Y0 + ";");
 }
 
 // A model's folder (tests/data/<Name>, with the profiles and the

@@ -62,6 +62,14 @@ const TFamilyModel FamilyModels[] = {
     {"sixdof", "railway/tests/data/wheelset_6dof", "", 10},  // axle on a free frame
     {"pitchlocked", "railway/tests/data/wheelset_6dof", "angle3=0; ", 10},
     {"coupled", "railway/tests/data/wheelset_coupled", "", 5},  // wheels coupled to the axle
+    // Three boxes on translational joints along the track beside a coned
+    // wheelset.
+    {"boxes", "railway/tests/data/wheelset_boxes", "", 10},
+    // A car body on the springs and dampers of two six-degree wheelsets of
+    // their own subsystems (its sub-model folder wheelset/), with its own
+    // flanged profiles; a vehicle of several subsystems runs in the inertial
+    // frame whether its configuration names it or not.
+    {"vehicle", "examples/two_axle_vehicle", "", 10},
 };
 
 std::string ReadText(const fs::path& P) { return railtest::ReadModelText(P); }
@@ -81,27 +89,36 @@ std::vector<std::string> RailwayModelFolders() {
 }
 
 // A model of the family built once per test program into a folder of its
-// own, with the wheel and rail profiles (its own, else those of
-// wheelset_cone), the straight even track of wheelset_cone (straight.rwc)
-// and the example's canted curve with its irregularities (curve.rwc).
+// own: a copy of its folder (its sub-model folders with it), its railway
+// configuration (its own last.rwc, else that of wheelset_cone) with the
+// profiles it names (its own, else those of wheelset_cone), laid once on
+// the straight even track (straight.rwc) and once on the example's canted
+// curve with its irregularities (curve.rwc).
 const fs::path& BuiltFamilyModel(const TFamilyModel& M) {
   static std::map<std::string, fs::path> Built;
   static TTempFolder Root;
   auto It = Built.find(M.Name);
   if (It != Built.end()) return It->second;
   fs::path& Folder = Built[M.Name];
-  const fs::path Src = fs::path(VX_SOURCE_ROOT);
+  const fs::path Src = fs::path(VX_SOURCE_ROOT) / M.Folder;
   const fs::path Dir = Root.Path / M.Name / "model";
-  fs::create_directories(Dir);
-  const fs::path Cone = Src / "railway/tests/data/wheelset_cone";
-  const fs::path Example = Src / "examples/wheelset_curve";
-  for (const char* F : {"cone.wpf", "head.rpf"})
-    fs::copy_file(fs::exists(Src / M.Folder / F) ? Src / M.Folder / F : Cone / F, Dir / F);
-  fs::copy_file(Cone / "last.rwc", Dir / "straight.rwc");
-  fs::copy_file(Example / "last.rwc", Dir / "curve.rwc");
+  fs::create_directories(Dir.parent_path());
+  fs::copy(Src, Dir, fs::copy_options::recursive);
+  const fs::path Cone = fs::path(VX_SOURCE_ROOT) / "railway/tests/data/wheelset_cone";
+  const fs::path Example = fs::path(VX_SOURCE_ROOT) / "examples/wheelset_curve";
+  const std::string Cfg =
+      ReadText(fs::exists(Src / "last.rwc") ? Src / "last.rwc" : Cone / "last.rwc");
+  const std::regex Profile(R"(=\s*([^;\s]+\.[wr]pf)\s*;)");
+  for (std::sregex_iterator P(Cfg.begin(), Cfg.end(), Profile), End; P != End; ++P)
+    if (const fs::path F = (*P)[1].str(); !fs::exists(Dir / F)) fs::copy_file(Cone / F, Dir / F);
+  std::ofstream(Dir / "straight.rwc", std::ios::binary)
+      << railtest::WithTrack(Cfg, "with track;\n  track=line_even;\n");
+  std::ofstream(Dir / "curve.rwc", std::ios::binary)
+      << railtest::WithTrack(Cfg, railtest::TrackOf(ReadText(Example / "last.rwc")));
   for (const auto& E : fs::directory_iterator(Example))
-    if (E.path().extension() == ".way") fs::copy_file(E.path(), Dir / E.path().filename());
-  std::string In = ReadText(Src / M.Folder / "input.dat");
+    if (E.path().extension() == ".way")
+      fs::copy_file(E.path(), Dir / E.path().filename(), fs::copy_options::overwrite_existing);
+  std::string In = ReadText(Dir / "input.dat");
   if (*M.Removed) {
     const size_t At = In.find(M.Removed);
     EXPECT_NE(At, std::string::npos) << M.Name;
@@ -169,19 +186,8 @@ std::string Num(double V) {
 }
 
 // Runs of copies of the family's models by vxsimul in batch, measured here.
-class RailwayModelRuns : public BindingTest {
+class RailwayModelRuns : public railtest::RailwayRunTest {
  protected:
-  void SetUp() override {
-    BindingTest::SetUp();
-    InstallModelEvaluation();
-    InstallRailwayVehicle();
-  }
-  void TearDown() override {
-    XvaReplayOutput = nullptr;
-    MainObject.CloseModel();
-    BindingTest::TearDown();
-    TreeList.clear();
-  }
   // A copy of model M in a folder of its own (Tag) at speed V0, started Y0
   // off the centre line, on straight track or through the curve (with the
   // frame following the track when SC0); EditConfig may change the
@@ -197,10 +203,7 @@ class RailwayModelRuns : public BindingTest {
     const fs::path Folder = Temp.Path / Tag / "model";
     fs::create_directories(Folder.parent_path());
     fs::copy(Built, Folder, fs::copy_options::recursive);
-    std::string In = ReadText(Folder / "input.dat");
-    In = std::regex_replace(In, std::regex("cnst=\\(v0, [^,]*,"), "cnst=(v0, " + Num(V0) + ",");
-    In = std::regex_replace(In, std::regex("y0=[^;]*;"), "y0=" + Num(Y0) + ";");
-    std::ofstream(Folder / "input.dat", std::ios::binary) << In;
+    railtest::SetRailStart(Folder, Num(V0), Num(Y0));
     std::string Cfg = ReadText(Folder / (Curve ? "curve.rwc" : "straight.rwc"));
     if (SC0) Cfg = std::regex_replace(Cfg, std::regex("(track=[a-z_]*;)"), "$1\n  sc0=true;");
     if (EditConfig) EditConfig(Cfg);
@@ -248,16 +251,17 @@ TEST_P(RailwayEnergyFamily, CreatesNoEnergy) {
       Run(FamilyModels[R.Model], RowName(R), R.V0, R.Y0, R.Curve, R.SC0, R.End, Frames);
   ASSERT_FALSE(Frames.empty());
   const railtest::TRailEnergy E = railtest::RecordedRailEnergy(Folder, Folder / "run.xva");
-  ASSERT_EQ(E.Samples.size(), Frames.size());
+  ASSERT_EQ(E.Frames.size(), Frames.size());
   // Every body starts at the run's speed.
-  ASSERT_FALSE(E.StartSpeeds.empty());
-  for (size_t B = 0; B < E.StartSpeeds.size(); ++B)
-    EXPECT_NEAR(E.StartSpeeds[B], R.V0, 1e-6 * R.V0) << "body " << B + 1;
+  const std::vector<railtest::TBodyFrame>& Start = E.Frames.front().BodyFrames;
+  ASSERT_FALSE(Start.empty());
+  for (size_t B = 0; B < Start.size(); ++B)
+    EXPECT_NEAR(Start[B].Velocity[0], R.V0, 1e-6 * R.V0) << "body " << B + 1;
   const double Rise = E.LargestRise(), Slope = E.Slope(2);
   RecordProperty("rise_J", Num(Rise));
   RecordProperty("slope_W", Num(Slope));
-  RecordProperty("end_J", Num(E.Samples.back().Total() - E.Samples.front().Total()));
-  EXPECT_LE(Rise, Allowance(R)) << "start " << E.Samples.front().Total() << " J";
+  RecordProperty("end_J", Num(E.Frames.back().Total() - E.Frames.front().Total()));
+  EXPECT_LE(Rise, Allowance(R)) << "start " << E.Frames.front().Total() << " J";
   EXPECT_LE(Slope, SlopeAllowance(R));
 }
 

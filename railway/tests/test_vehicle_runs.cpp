@@ -1,6 +1,6 @@
 // Railway models run by vxsimul in batch on their model folders, built by
 // vxinput (g++), measured in the inertial frame on their recordings
-// (railway/tests/RailRecordingEnergy.h): the wheelsets follow the example curve in
+// (railway/tests/RailEnergy.h): the wheelsets follow the example curve in
 // the frame that follows them (the inertial frame), every body starts at
 // the vehicle's speed, the first run of a vehicle of several subsystems
 // zeroes its contact on the geometry it runs on, and a vehicle started off
@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "platform/tests/support/FileText.h"
-#include "railway/tests/RailRecordingEnergy.h"
+#include "railway/tests/RailEnergy.h"
+#include "railway/tests/RailModelSupport.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -36,21 +37,10 @@ std::string Num(double V) {
   return S.str();
 }
 
-void Replace(const fs::path& File, const std::string& Pattern, const std::string& Text) {
-  const std::string Old = ReadAll(File);
-  EXPECT_TRUE(std::regex_search(Old, std::regex(Pattern))) << Pattern << " in " << File;
-  std::ofstream(File, std::ios::binary) << std::regex_replace(Old, std::regex(Pattern), Text);
-}
-
-// The railway configuration with its track replaced by Track: the
-// statements of a "with track;" section and those of a "with curve;"
-// section, the rest (contact, profiles) as it stands.
+// The railway configuration with its track replaced by Track.
 void SetTrack(const fs::path& Folder, const std::string& Track) {
-  std::string Cfg = ReadAll(Folder / "last.rwc");
-  const size_t From = Cfg.find("with track;"), To = Cfg.find("with contact;");
-  ASSERT_TRUE(From != std::string::npos && To != std::string::npos) << Cfg;
-  Cfg.replace(From, To - From, Track + "\n");
-  std::ofstream(Folder / "last.rwc", std::ios::binary) << Cfg;
+  const std::string Cfg = ReadAll(Folder / "last.rwc");
+  std::ofstream(Folder / "last.rwc", std::ios::binary) << railtest::WithTrack(Cfg, Track);
 }
 
 // A copy of the model folder Source (its sub-folders with it: a vehicle's
@@ -67,11 +57,7 @@ fs::path MakeFolder(const fs::path& Root, const std::string& Name, const fs::pat
   if (!Railway.empty())
     for (const char* File : {"cone.wpf", "head.rpf", "last.rwc"})
       fs::copy_file(Railway / File, F / File);
-  Replace(F / "input.dat", R"(cnst=\(v0, [^,]*,)", "cnst=(v0, " + Num(V0) + ",");
-  for (const fs::directory_entry& E : fs::recursive_directory_iterator(F))
-    if (E.path().filename() == "input.dat" &&
-        ReadAll(E.path()).find("jnt6dof") != std::string::npos)
-      Replace(E.path(), R"(y0=[^;]*;)", "y0=" + Num(Y0) + ";");
+  railtest::SetRailStart(F, Num(V0), Num(Y0));
   SetTrack(F, Track);
   if (Edit) Edit(F);
   const TProcessResult In = RunModelInput(F, {"/G", "/C", "/L1"});
@@ -135,10 +121,10 @@ struct TRun {
   bool Ok = false;
   std::string Log;
   std::vector<std::vector<float>> Frames;
-  std::vector<railtest::TEnergyFrame> Energy;
+  railtest::TRailEnergy Energy;
 };
 
-class VehicleRuns : public RunBindingTest {
+class VehicleRuns : public railtest::RailwayRunTest {
  protected:
   TRun Run(const fs::path& F, double End, double Step) {
     TRun R;
@@ -153,7 +139,10 @@ class VehicleRuns : public RunBindingTest {
     const size_t N = size_t(std::lround(End / Step)) + 1;
     R.Frames = RecordingFrames(ReadAll(F / "run.xva"), N);
     EXPECT_EQ(R.Frames.size(), N) << R.Log;
-    if (R.Frames.size() == N) railtest::MeasureRecording(F, R.Frames, R.Energy);
+    if (R.Frames.size() == N) {
+      R.Energy = railtest::RecordedRailEnergy(F, F / "run.xva");
+      EXPECT_EQ(R.Energy.Frames.size(), N);
+    }
     return R;
   }
 };
@@ -167,8 +156,8 @@ constexpr double WheelRadius = 0.45;
 // third axis), at every frame: the largest magnitude.
 double LargestOffset(const TExampleCentreLine& Line, const TRun& R, size_t Body) {
   double Largest = 0;
-  for (const railtest::TEnergyFrame& E : R.Energy) {
-    const railtest::TBodyFrame& B = E.Bodies[Body];
+  for (const railtest::TEnergyFrame& E : R.Energy.Frames) {
+    const railtest::TBodyFrame& B = E.BodyFrames[Body];
     const double X = B.Origin[0] - WheelRadius * B.Axes[6];
     const double Y = B.Origin[1] - WheelRadius * B.Axes[7];
     Largest = std::max(Largest, std::fabs(Line.Offset(X, Y)));
@@ -202,9 +191,9 @@ TEST_F(VehicleRuns, TheInertialFrameFollowsTheExampleCurve) {
                                     0.002, ExampleCurve("curve_rough", "0.05", "  sc0=true;\n"));
       const TRun R = Run(F, 100 / V0, 0.2);
       ASSERT_TRUE(R.Ok) << R.Log;
-      ASSERT_FALSE(R.Energy.empty());
+      ASSERT_FALSE(R.Energy.Frames.empty());
       for (size_t W : C.Wheelsets) {
-        EXPECT_GT(R.Energy.back().Bodies[W].Origin[0], 90) << W;  // past the curve
+        EXPECT_GT(R.Energy.Frames.back().BodyFrames[W].Origin[0], 90) << W;  // past the curve
         EXPECT_LT(LargestOffset(Line, R, W), 0.018) << W;
       }
     }
@@ -224,8 +213,8 @@ TEST_F(VehicleRuns, TheInertialFrameCreatesNoEnergyInACurve) {
                                   ExampleCurve("curve_even", "0", "  sc0=true;\n"));
     const TRun R = Run(F, 10, 0.1);
     ASSERT_TRUE(R.Ok) << R.Log;
-    ASSERT_FALSE(R.Energy.empty());
-    EXPECT_LT(railtest::LargestRise(R.Energy), 1.0);
+    ASSERT_FALSE(R.Energy.Frames.empty());
+    EXPECT_LT(R.Energy.LargestRise(), 1.0);
   }
 }
 
@@ -252,8 +241,8 @@ TEST_F(VehicleRuns, EveryBodyStartsAtTheVehiclesSpeed) {
     const fs::path F = MakeFolder(Temp.Path, C.Name, C.Source, C.V0, 0, StraightEven, C.Railway);
     const TRun R = Run(F, 1, 0.1);
     ASSERT_TRUE(R.Ok) << R.Log;
-    ASSERT_FALSE(R.Energy.empty());
-    const std::vector<railtest::TBodyFrame>& Start = R.Energy.front().Bodies;
+    ASSERT_FALSE(R.Energy.Frames.empty());
+    const std::vector<railtest::TBodyFrame>& Start = R.Energy.Frames.front().BodyFrames;
     ASSERT_GE(Start.size(), 4u);
     for (size_t B = 0; B < Start.size(); ++B) {
       EXPECT_NEAR(Start[B].Velocity[0], C.V0, 1e-5) << B;
@@ -261,7 +250,7 @@ TEST_F(VehicleRuns, EveryBodyStartsAtTheVehiclesSpeed) {
       EXPECT_NEAR(Start[B].Velocity[2], 0, 1e-5) << B;
     }
     if (std::string(C.Name) != "wheelset_boxes") continue;
-    for (const railtest::TBodyFrame& B : R.Energy.back().Bodies)
+    for (const railtest::TBodyFrame& B : R.Energy.Frames.back().BodyFrames)
       EXPECT_NEAR(B.Velocity[0], C.V0, 1e-5);
   }
 }
@@ -283,10 +272,11 @@ TEST_F(VehicleRuns, TheFirstRunZeroesTheContactOnTheGeometryItRunsOn) {
   auto PlacedByJoints = [](const fs::path& F) {
     fs::rename(F / "wheelset", F / "front");
     fs::copy(F / "front", F / "rear", fs::copy_options::recursive);
-    Replace(F / "front" / "input.dat", R"(x0=[^;]*;)", "x0=3;");
-    Replace(F / "rear" / "input.dat", R"(x0=[^;]*;)", "x0=-3;");
-    Replace(F / "input.dat", R"((type=mbsexternal; )\s+ro1x=-?a; )", "$1");
-    Replace(F / "input.dat", R"((ident=(front|rear); \s+parent=)wheelset;)", "$1$2;");
+    railtest::ReplaceInFile(F / "front" / "input.dat", R"(x0=[^;]*;)", "x0=3;");
+    railtest::ReplaceInFile(F / "rear" / "input.dat", R"(x0=[^;]*;)", "x0=-3;");
+    railtest::ReplaceInFile(F / "input.dat", R"((type=mbsexternal; )\s+ro1x=-?a; )", "$1");
+    railtest::ReplaceInFile(F / "input.dat", R"((ident=(front|rear); \s+parent=)wheelset;)",
+                            "$1$2;");
   };
   std::vector<std::vector<std::vector<float>>> Runs;
   for (const char* Frame : {"", "  sc0=true;\n"}) {
@@ -320,14 +310,14 @@ TEST_F(VehicleRuns, AnOffCentreStartSettlesAsACentredOne) {
     const fs::path F = MakeFolder(Temp.Path, "y" + Num(1000 * Y0), Vehicle, 10, Y0, StraightEven);
     const TRun R = Run(F, 30, 0.5);
     ASSERT_TRUE(R.Ok) << R.Log;
-    ASSERT_FALSE(R.Energy.empty());
-    EXPECT_LT(railtest::LargestRise(R.Energy), 1.0);
-    const railtest::TEnergyFrame& Last = R.Energy.back();
+    ASSERT_FALSE(R.Energy.Frames.empty());
+    EXPECT_LT(R.Energy.LargestRise(), 1.0);
+    const railtest::TEnergyFrame& Last = R.Energy.Frames.back();
     if (Settled.empty()) Settled.push_back(Last);
     const railtest::TEnergyFrame& Centred = Settled.front();
-    ASSERT_EQ(Last.Bodies.size(), Centred.Bodies.size());
-    for (size_t B = 0; B < Last.Bodies.size(); ++B) {
-      const railtest::TBodyFrame &P = Last.Bodies[B], &Q = Centred.Bodies[B];
+    ASSERT_EQ(Last.BodyFrames.size(), Centred.BodyFrames.size());
+    for (size_t B = 0; B < Last.BodyFrames.size(); ++B) {
+      const railtest::TBodyFrame &P = Last.BodyFrames[B], &Q = Centred.BodyFrames[B];
       EXPECT_NEAR(P.Origin[1], 0, 1e-6) << B;
       EXPECT_NEAR(P.Origin[2], Q.Origin[2], 1e-6) << B;
       EXPECT_NEAR(P.Axes[5], 0, 1e-6) << B;  // the roll: the body's second axis upwards

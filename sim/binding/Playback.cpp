@@ -8,6 +8,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/KeyPolling.h"
 #include "foundation/LangTable.h"
+#include "model/ModelTime.h"
 #include "platform/Messages.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
@@ -109,7 +110,8 @@ int32_t PlayXvaFile(const std::string& Path, bool NoEndPause) {
 
   SaveStateRow(1, Run.Model.States);
   XvaReplaying = true;
-  RunState.t = 0;
+  const double SavedModelTime = ModelTime;
+  RunState.t = ModelTime = 0;
   EvaluateTrees(false, 1, 0);
   EvaluateTrees(false, 0, 0);
   MainObject.SendUserMessage(60);
@@ -141,7 +143,10 @@ int32_t PlayXvaFile(const std::string& Path, bool NoEndPause) {
         ++Read;
       }
       if (Code != 0) break;
-      RunState.t = t;
+      // The frame is shown at its own time: what the model evaluates at it
+      // (time functions, expression laws, a railway vehicle's place on its
+      // track) reads the model time.
+      RunState.t = ModelTime = t;
       ShowFrame();
       // A key (Esc, space or any other) or the pause request opens the
       // replay's pause window; keys are not read in unattended runs.
@@ -172,6 +177,7 @@ int32_t PlayXvaFile(const std::string& Path, bool NoEndPause) {
 
   // Back to the state before the replay.
   RunState.t = 0;
+  ModelTime = SavedModelTime;
   MainObject.SendUserMessage(70);
   RestoreStateRow(1, true, Run.Model.States);
   EvaluateTrees(false, 1, 0);

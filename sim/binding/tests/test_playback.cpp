@@ -12,6 +12,7 @@
 #include "BindingTestSupport.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "model/ModelTime.h"
 #include "sim/binding/ContactElements.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
@@ -33,6 +34,7 @@ struct TShown {
   double q, v;
   bool Replaying;
   double EndTime;
+  double Time;  // the model time the frame is shown at
 };
 
 class PlaybackTest : public BindingTest {
@@ -63,9 +65,10 @@ class PlaybackTest : public BindingTest {
     IntegrationSettings.EndTime = 7;
     SimSubsystems[1]->Coords[0] = 0.2;
     SimSubsystems[1]->Velocities[0] = -0.3;
+    ModelTime = 0.25;
     XvaReplayOutput = [this](double t, int32_t Read, int32_t Count) {
       Shown.push_back({t, Read, Count, SimSubsystems[1]->Coords[0], SimSubsystems[1]->Velocities[0],
-                       XvaReplaying, IntegrationSettings.EndTime});
+                       XvaReplaying, IntegrationSettings.EndTime, ModelTime});
     };
     SetXvaPauseWindowHook([this](bool OnlyContinue) {
       Pauses.push_back(OnlyContinue);
@@ -92,6 +95,7 @@ class PlaybackTest : public BindingTest {
     EXPECT_EQ(SimSubsystems[1]->Velocities[0], -0.3);
     EXPECT_EQ(IntegrationSettings.EndTime, 7);
     EXPECT_EQ(RunState.t, 0);
+    EXPECT_EQ(ModelTime, 0.25);
     EXPECT_FALSE(XvaReplaying);
   }
   void WriteBytes(const fs::path& P, const std::string& B) {
@@ -132,6 +136,7 @@ TEST_F(PlaybackTest, ShowsEveryIntervalthFrameAsWrittenAndTheLastOneAndPutsTheSt
       EXPECT_EQ(Shown[i].v, Written(f, 2));
       EXPECT_TRUE(Shown[i].Replaying);
       EXPECT_EQ(Shown[i].EndTime, Written(101, 0));  // the time of the last frame
+      EXPECT_EQ(Shown[i].Time, Written(f, 0));
     }
     EXPECT_GE(Shown.back().t, 1.0);  // the output point of the run's last step
     // The end of the recording: its message, then a pause offering Continue only.
@@ -145,7 +150,7 @@ TEST_F(PlaybackTest, ShowsEveryIntervalthFrameAsWrittenAndTheLastOneAndPutsTheSt
 
 TEST_F(PlaybackTest, InterruptInThePauseEndsTheReplayAndPutsTheStateBack) {
   XvaReplayOutput = [this](double t, int32_t Read, int32_t Count) {
-    Shown.push_back({t, Read, Count, 0, 0, true, 0});
+    Shown.push_back({t, Read, Count, 0, 0, true, 0, ModelTime});
     if (Read == 10) RunState.Pause = true;  // a key pressed while frame 10 is shown
   };
   InterruptAtPause = true;
