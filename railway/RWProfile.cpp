@@ -1,8 +1,11 @@
 #include "railway/RWProfile.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
@@ -23,6 +26,11 @@ constexpr int32_t TextProfileTooWide = 10173;
 constexpr double MaxProfileWidth = 1000.0;  // mm
 constexpr int32_t TextProfileInMetres = 10192, TextProfileTurnsBack = 10193;
 constexpr int32_t TextProfileNotFinite = 90994;
+constexpr int32_t TextProfileValueNotNumber = 10174, TextProfileValueOutOfRange = 10175,
+                  TextProfileLineCut = 10176;
+// No coordinate of a wheel or rail profile lies a metre from its origin:
+// the same bound as its width.
+constexpr double MaxProfileCoordinate = MaxProfileWidth;  // mm
 constexpr int32_t FitPoints = 10;
 constexpr double FitWidth = 10.0;  // mm
 constexpr double StraightRadius = 1000.0;
@@ -83,6 +91,56 @@ void WarnOfDoubtfulShape(TCustomContinuum& Curve, const std::string& File) {
     LoggedMessageDlg(FormatText(LoadString(TextProfileInMetres), {File}), mtWarning,
                      TMsgDlgButtons{mbOK});
 }
+
+// Checks the node lines of a profile file before the curve is read: each
+// holds two coordinates, finite numbers within MaxProfileCoordinate, on
+// its own line (a line cut short would take its height from the next).
+// The first fault is shown with the file, the line and the value; false
+// then. A line that begins with neither a number nor a word ends the curve
+// as it ends the curve's reading; so does a second header.
+bool CheckProfileLines(const std::string& File) {
+  std::ifstream F(File, std::ios::binary);
+  if (!F) return true;  // the curve's reading reports it
+  std::string Line;
+  bool Nodes = false;
+  for (int32_t Number = 1; std::getline(F, Line); ++Number) {
+    // Blanks are the characters 0..32, as the curve's reading has them.
+    std::vector<std::string> Fields;
+    for (size_t I = 0; I < Line.size();) {
+      size_t J = I;
+      while (J < Line.size() && static_cast<unsigned char>(Line[J]) > 32) ++J;
+      if (J > I) Fields.push_back(Line.substr(I, J - I));
+      I = J + 1;
+    }
+    if (Fields.empty()) continue;
+    const unsigned char C = static_cast<unsigned char>(Fields[0][0]);
+    const bool Word = std::isalpha(C) || C == '_';
+    if (Word && LowerText(Fields[0]) == "continuum") {
+      if (Nodes) break;
+      continue;
+    }
+    if (!Word && !std::isdigit(C) && C != '-' && C != '+' && C != '.') break;
+    auto Show = [&](int32_t Text, std::vector<std::string> Args) {
+      // A value quoted in a message is cut to its first 80 characters.
+      if (Args[0].size() > 80) Args[0] = Args[0].substr(0, 80) + "...";
+      Args.insert(Args.begin(), {File, std::to_string(Number)});
+      LoggedMessageDlg(FormatText(LoadString(Text), Args), mtError, TMsgDlgButtons{mbOK});
+      return false;
+    };
+    if (Fields.size() < 2) return Show(TextProfileLineCut, {Fields[0]});
+    for (size_t I = 0; I < 2; ++I) {
+      const std::string& V = Fields[I];
+      double X = 0;
+      const auto R = std::from_chars(V.data(), V.data() + V.size(), X, std::chars_format::general);
+      if (R.ec != std::errc() || R.ptr != V.data() + V.size() || !std::isfinite(X))
+        return Show(TextProfileValueNotNumber, {V});
+      if (std::fabs(X) > MaxProfileCoordinate)
+        return Show(TextProfileValueOutOfRange, {V, FormatGeneral(MaxProfileCoordinate, 6)});
+    }
+    Nodes = true;
+  }
+  return true;
+}
 }  // namespace
 
 TRWProfile::TRWProfile() : Curve(std::make_unique<TCustomContinuum>()) {}
@@ -106,6 +164,10 @@ bool TRWProfile::LoadFromFile(const std::string& NameIn) {
   Ordinates.clear();
   Slopes.clear();
   Radii.clear();
+  if (!CheckProfileLines(N)) {
+    FileName.clear();
+    return false;
+  }
   auto Read = std::make_unique<TCustomContinuum>();
   if (!Read->LoadFromFile(N) || Read->Count() < 2) {
     // A failed load forgets the name, so the next attempt really reads.

@@ -15,6 +15,7 @@
 #include "railway/ContactPatch.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
+#include "railway/RailwayState.h"
 #include "railway/TrackGraphics.h"
 #include "railway/WheelsetScan.h"
 #include "sim/errors/ErrorCodes.h"
@@ -237,7 +238,20 @@ bool ContactKey(TReader& R, const std::string& K, const std::string& V, int32_t&
   return true;
 }
 
-bool ProfileKey(const std::string& K, const std::string& V, int32_t& Err) {
+// Loads a profile file the configuration names. A file found nowhere is
+// passed over; one that is there but refused (its loader showed the file
+// and the fault) ends the reading with error 1, so that no run starts on a
+// profile that was not loaded.
+bool LoadNamedProfile(TReader& R, TRWProfile& P, const std::string& V) {
+  if (P.LoadFromFile(V)) return true;
+  if (!FindRailwayFile(V, "bin/rw/prf").empty()) {
+    if (R.Error == 0) R.Error = 1;
+    R.Stop = true;
+  }
+  return false;
+}
+
+bool ProfileKey(TReader& R, const std::string& K, const std::string& V, int32_t& Err) {
   TRWTrack& T = *RailTrack;
   TRailVehicle& Veh = *RailVehicle;
   auto Wheels = [&]() -> auto& { return Veh.Wheels.Items(); };
@@ -251,7 +265,7 @@ bool ProfileKey(const std::string& K, const std::string& V, int32_t& Err) {
     Veh.ProfileStep = Abs(V, Err);
   } else if (K == "wpf" || K == "rpf" || K == "wheel_l") {
     auto P = std::make_unique<TRailProfile>();
-    if (!P->LoadFromFile(V)) return true;
+    if (!LoadNamedProfile(R, *P, V)) return true;
     if (K == "rpf") {
       Veh.RailProfiles.push_back(std::move(P));
     } else {
@@ -265,7 +279,7 @@ bool ProfileKey(const std::string& K, const std::string& V, int32_t& Err) {
       for (auto& W : Wheels()) W->RightProfileIndex = 0;
     } else {
       auto P = std::make_unique<TRWProfile>();
-      if (P->LoadFromFile(V)) {
+      if (LoadNamedProfile(R, *P, V)) {
         Veh.WheelProfiles.push_back(std::move(P));
         for (auto& W : Wheels()) W->RightProfileIndex = int32_t(Veh.WheelProfiles.size()) - 1;
       }
@@ -302,9 +316,9 @@ bool ProfileKey(const std::string& K, const std::string& V, int32_t& Err) {
     const double X = Abs(V, Err);
     if (!P.empty()) P.back() = X;
   } else if (K == "rail_c") {
-    T.RailProfileLeft.LoadFromFile(V);
+    LoadNamedProfile(R, T.RailProfileLeft, V);
   } else if (K == "rail_c_r") {
-    T.RailProfileRight.LoadFromFile(V);
+    LoadNamedProfile(R, T.RailProfileRight, V);
   } else if (K == "dar") {
     T.RailInclination = ReadFloat(V, Err);
   } else if (K == "dyr") {
@@ -405,7 +419,7 @@ int32_t ReadRailwayConfig(const std::string& File) {
           Known = ContactKey(R, Key, Value, Err);
           break;
         case SecProfile:
-          Known = ProfileKey(Key, Value, Err);
+          Known = ProfileKey(R, Key, Value, Err);
           break;
         case SecWagons:
           Known = WagonKey(Key, Value, Err);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/ShippedText.h"
@@ -120,14 +121,16 @@ TEST(RailProfile, BadFilesAreRefusedAndChangeNothing) {
   // No curve, or a curve running backwards (fewer than two ordinates): refused
   // with a message, no samples, and the name is forgotten so that a mended
   // file of the same name is really read.
-  // The messages: the table's texts 389 (cannot be opened) and 10172 (no
-  // curve of the lateral coordinate).
+  // The messages: the table's texts 10174 (a value that is no finite
+  // number), 389 (cannot be read) and 10172 (no curve of the lateral
+  // coordinate).
   struct Case {
     const char* Text;
     std::string Message;
     int32_t Code;
   } Cases[] = {
-      {"this is no curve\n", LongestTextPiece(LoadString(389)), 0},
+      {"this is no curve\n", LongestTextPiece(LoadString(10174)), 0},
+      {"", LongestTextPiece(LoadString(389)), 0},
       {"0\t0\tL\n5\t1\tL\n-0.2\t0\tL\n", LongestTextPiece(LoadString(10172)),
        RunCodes::StoppedByModel},
       {"0\t0\tL\n5\t1\tL\n-0.3\t0\tL\n", LongestTextPiece(LoadString(10172)),
@@ -161,8 +164,10 @@ TEST(RailProfile, BadFilesAreRefusedAndChangeNothing) {
 // or refused with a message that names the file.
 TEST(RailProfile, HostileWidthsEndAtOnce) {
   TTempFolder T("wide");
-  // The refusals: no curve of the lateral coordinate (text 10172), the file
-  // cannot be read (text 389), wider than 1000 mm.
+  const std::string Wide = T.Dir.string() + "/wide.rpf";
+  // The refusals: no curve of the lateral coordinate (text 10172), a value
+  // that is no finite number or lies beyond 1000 mm, with its line (texts
+  // 10174, 10175), wider than 1000 mm (text 10173).
   struct Case {
     const char* X;
     size_t Ordinates;     // 0: refused
@@ -170,11 +175,11 @@ TEST(RailProfile, HostileWidthsEndAtOnce) {
   } Cases[] = {
       {"0", 2, ""},
       {"-1", 0, LongestTextPiece(LoadString(10172))},
-      {"NaN", 0, LongestTextPiece(LoadString(389))},
+      {"NaN", 0, FormatText(LoadString(10174), {Wide, "2", "NaN"})},
       {"1000", 10002, ""},
-      {"1001", 0, "1000"},
-      {"1000000000", 0, "1000"},
-      {"2147483648", 0, "1000"},
+      {"1001", 0, FormatText(LoadString(10175), {Wide, "2", "1001", "1000"})},
+      {"1000000000", 0, FormatText(LoadString(10175), {Wide, "2", "1000000000", "1000"})},
+      {"2147483648", 0, FormatText(LoadString(10175), {Wide, "2", "2147483648", "1000"})},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.X);
@@ -191,6 +196,12 @@ TEST(RailProfile, HostileWidthsEndAtOnce) {
       EXPECT_TRUE(LogHas("wide.rpf"));
     }
   }
+  // Coordinates within a metre of the origin that span more than a metre.
+  MessageLog->clear();
+  TRailProfile Span;
+  const std::string S = T.Write("span.rpf", "-600\t0\tL\n600\t1\tL\n");
+  EXPECT_FALSE(Span.LoadFromFile(S));
+  EXPECT_TRUE(LogHas(FormatText(LoadString(10173), {S, "1000"})));
   ClearRunCode();
 }
 

@@ -1185,3 +1185,111 @@ TEST_F(WheelsetSession, TheNextModelDoesNotInheritTheTrackOfTheLast) {
   const std::string Xvr = ReadText(Second / "second.xvr");
   EXPECT_TRUE(std::regex_search(Xvr, std::regex("frl= *0\\.250;"))) << Xvr;
 }
+
+namespace {
+
+// Runs vxsimul on Folder in batch; its standard error alone comes back in
+// Err.
+TProcessResult RunBatchErr(const fs::path& Folder, std::string& Err) {
+  const fs::path ErrFile = Folder.string() + ".err";
+  const TProcessResult R =
+      RunAndWait("/bin/sh",
+                 {"-c", "f=$1; shift; exec \"$@\" 2>\"$f\" >/dev/null", "sh", ErrFile.string(),
+                  (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(), Folder.string(), "/B"},
+                 {}, {}, 300000);
+  Err = ReadText(ErrFile);
+  return R;
+}
+
+}  // namespace
+
+// Every profile file the railway configuration names (the wheel profiles
+// of "wpf", "wheel_l" and "wheel_r", the rail profile of the evolution
+// "rpf", the track's rails "rail_c" and "rail_c_r"), each given a value
+// that is no number, no finite number, a metre beyond its origin, a word,
+// or a line cut after its first coordinate: the batch run ends with code 1
+// and, on standard error, once, the file, the line and the value; nothing
+// of the run is reached (no wheel off its rail). The sound files run.
+TEST(WheelsetProfileFiles, EveryProfileFileRefusesBadValuesNamingFileLineAndValue) {
+  if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+  TTempFolder Temp;
+  const std::string Wheel = "-70\t3.5\tL\n0\t0\tL\n70\t-3.5\tL\n";
+  const std::string Rail = ReadText(fs::path(VX_SOURCE_ROOT) / "railway" / "tests" / "data" /
+                                    "wheelset_cone" / "head.rpf");
+  // The line of each kind that the faults replace, and its number.
+  const std::string WheelLine = "0\t0\tL", RailLine = "0\t0\tC";
+  auto LineAt = [](const std::string& Text, const std::string& Line) {
+    return Text.find("\n" + Line + "\n") + 1;
+  };
+  ASSERT_NE(LineAt(Rail, RailLine), 0u);
+  const std::string RailLineNumber = std::to_string(
+      std::count(Rail.begin(), Rail.begin() + long(LineAt(Rail, RailLine)), '\n') + 1);
+  struct TKind {
+    const char* Key;
+    const char* File;
+  };
+  const TKind Kinds[] = {{"wpf", "cone.wpf"}, {"wheel_l", "left.wpf"}, {"wheel_r", "right.wpf"},
+                         {"rpf", "evo.rpf"},  {"rail_c", "left.rpf"},  {"rail_c_r", "right.rpf"}};
+  const std::string Profiles =
+      "with profile;\n  thinout=true;\n  profilestep=1;\n  wpf=cone.wpf;\n  wheel_l=left.wpf;\n"
+      "  wheel_r=right.wpf;\n  rpf=evo.rpf;\n  rail_c=left.rpf;\n  rail_c_r=right.rpf;\n"
+      "  dar=  0.00000; dyr= -0.00300;\n";
+  struct TFault {
+    const char* Name;
+    const char* Wheel;  // the line in place of the wheel's, then the rail's
+    const char* Rail;
+    int32_t Text;  // 0: the sound files
+    const char* Value;
+  };
+  const TFault Faults[] = {
+      {"sound", "0\t0\tL", "0\t0\tC", 0, ""},
+      {"nan", "0\tnan\tL", "0\tnan\tC", 10174, "nan"},
+      {"-inf", "-inf\t0\tL", "-inf\t0\tC", 10174, "-inf"},
+      {"1e9", "0\t1000000000\tL", "0\t1000000000\tC", 10175, "1000000000"},
+      {"a word", "0\tzero\tL", "0\tzero\tC", 10174, "zero"},
+      {"a cut line", "0", "0", 10176, "0"},
+  };
+  for (const TFault& Fault : Faults)
+    for (const TKind& Kind : Kinds) {
+      const std::string Case = std::string(Fault.Name) + " in " + Kind.Key;
+      SCOPED_TRACE(Case);
+      const fs::path F = Temp.Path / (std::string(Fault.Name).substr(0, 3) + "_" + Kind.Key);
+      fs::copy(BuiltModel(), F, fs::copy_options::recursive);
+      std::ofstream(F / "last.icf")
+          << "icf\nwith integr;\ntout = 0.02; step = 0.01; method = bdf;\nwith end;\n";
+      std::string Cfg = ReadText(F / "last.rwc");
+      const size_t From = Cfg.find("with profile;"), To = Cfg.find("with end;");
+      ASSERT_TRUE(From != std::string::npos && To != std::string::npos);
+      Cfg.replace(From, To - From, Profiles + "\n");
+      std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
+      for (const TKind& K : Kinds) {
+        const bool IsRail = fs::path(K.File).extension() == ".rpf";
+        std::string Text = IsRail ? Rail : Wheel;
+        if (&K == &Kind) {
+          const std::string& Line = IsRail ? RailLine : WheelLine;
+          Text.replace(LineAt(Text, Line), Line.size(), IsRail ? Fault.Rail : Fault.Wheel);
+        }
+        std::ofstream(F / K.File, std::ios::binary) << Text;
+      }
+      std::string Err;
+      const TProcessResult R = RunBatchErr(F, Err);
+      ASSERT_TRUE(R.Started && !R.TimedOut && !R.Crashed) << R.Error;
+      if (Fault.Text == 0) {
+        EXPECT_EQ(R.ExitCode, 0) << Err;
+        break;  // the sound files are one case
+      }
+      EXPECT_EQ(R.ExitCode, 1) << Err;
+      const bool IsRail = fs::path(Kind.File).extension() == ".rpf";
+      std::vector<std::string> Args = {(F / Kind.File).string(), IsRail ? RailLineNumber : "2",
+                                       Fault.Value};
+      if (Fault.Text == 10175) Args.push_back("1000");
+      const std::string Said = FormatText(ShippedText(Fault.Text), Args);
+      ASSERT_GT(ShippedText(Fault.Text).size(), 10u);
+      const size_t At = Err.find(Said);
+      EXPECT_NE(At, std::string::npos) << Said << "\n" << Err;
+      if (At != std::string::npos) {
+        EXPECT_EQ(Err.find(Said, At + 1), std::string::npos) << Err;
+      }
+      EXPECT_EQ(Err.find(LongestTextPiece(ShippedText(10040))), std::string::npos) << Err;
+    }
+}
