@@ -8,8 +8,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <charconv>
-
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
@@ -20,18 +18,12 @@
 #include "input/forms/ui/DListFrm.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ui/NewSymbolsFrm.h"
+#include "model/ModelFile.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
 int32_t PaneWidth = 260;
 std::function<TAnimationWindow*(TWizardForm*)> TWizardForm::ViewClass;
-
-std::string ShortestNumber(double X) {
-  if (X == 0) return "0";
-  char Buf[64];
-  auto R = std::to_chars(Buf, Buf + sizeof Buf, X);
-  return std::string(Buf, R.ptr);
-}
 
 // ---------------------------------------------------------------------------
 // The window
@@ -620,16 +612,12 @@ void TWizardForm::SaveViewSettings(TStrings& Lines) {
   for (int i = 0; i < 3; ++i) Moved = Moved || T[i] != FTarget0[i];
   // A model whose view was never set and is not moved keeps its text.
   if (!Moved && (Model == nullptr || !Model->ViewSettingsRead)) return;
-  std::string A = "  a={";
-  for (int i = 0; i < 9; ++i) {
-    if (i != 0) A += ' ';
-    A += ShortestNumber(R[i]);
-  }
-  Lines.push_back(A + "};");
-  Lines.push_back("  target={" + ShortestNumber(T.x) + " " + ShortestNumber(T.y) + " " +
-                  ShortestNumber(T.z) + "};");
-  Lines.push_back("  distance=" + ShortestNumber(D) + ";");
-  if (Model != nullptr) Model->ViewSettingsRead = true;
+  WriteViewLines(Lines, R, T, D);
+  if (Model == nullptr) return;
+  Model->ViewSettingsRead = true;
+  Model->CameraRotation = R;
+  Model->CameraTarget = T;
+  Model->CameraDistance = D;
 }
 
 // ---------------------------------------------------------------------------

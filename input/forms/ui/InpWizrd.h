@@ -158,6 +158,3 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   TVector3 FTarget0;
   double FDistance0 = 10;
 };
-
-// The number in the shortest form that reads back to the same double.
-std::string ShortestNumber(double X);

@@ -83,6 +83,7 @@
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
+#include "model/ModelFile.h"
 #include "model/ModelServices.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
