@@ -1,5 +1,7 @@
 #include "input/forms/ui/InpWizrd.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -16,6 +18,7 @@
 #include "foundation/OwningLists.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/DListFrm.h"
+#include "input/forms/ui/DataFrm.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ui/NewSymbolsFrm.h"
 #include "model/ModelFile.h"
@@ -128,6 +131,23 @@ TDataForm* TWizardForm::DataPage() const { return dynamic_cast<TDataForm*>(PageF
 TDataListForm* TWizardForm::ListPage() const { return dynamic_cast<TDataListForm*>(PageForm()); }
 
 QWidget* TWizardForm::ViewWidget() const { return View; }
+
+bool TWizardForm::CommitEdits() {
+  // Cell editors first: a cell's text reaches its grid, whose form takes it.
+  for (QAbstractItemView* V : findChildren<QAbstractItemView*>()) {
+    // The editor: the child of the view's viewport that holds the focus of
+    // its window (also when another window is active).
+    QWidget* E = V->window()->focusWidget();
+    while (E != nullptr && E->parentWidget() != V->viewport()) E = E->parentWidget();
+    QAbstractItemDelegate* D = V->itemDelegateForIndex(V->currentIndex());
+    if (E == nullptr || D == nullptr || V->isPersistentEditorOpen(V->currentIndex())) continue;
+    emit D->commitData(E);
+    emit D->closeEditor(E, QAbstractItemDelegate::NoHint);
+  }
+  for (TDataForm* F : findChildren<TDataForm*>())
+    if (!F->CommitEdit()) return false;
+  return true;
+}
 
 void TWizardForm::RepaintModelView() {
   ++ViewPaints;
@@ -624,6 +644,8 @@ void TWizardForm::SaveViewSettings(TStrings& Lines) {
 // Closing and activation
 
 bool TWizardForm::FormClose() {
+  // A field that refuses what was typed into it keeps the window open.
+  if (!(InputMainHooks.IsClosing && InputMainHooks.IsClosing()) && !CommitEdits()) return false;
   Closing = true;
   if (PageCloseHook) PageCloseHook(this);
   if (InputMainHooks.IsClosing && InputMainHooks.IsClosing()) return true;

@@ -129,6 +129,13 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   void OpenSeparateIdentifierWindow(TIdentifierForm* Pane);
   virtual void AfterModelOpened() {}
 
+  // What the user typed into the window and has not left yet reaches the
+  // model: an open cell editor of a grid gives its text to its cell, and
+  // the field being edited of each element form runs its exit handler.
+  // False when a field refused its text (its message shown, the focus back
+  // in it): the command that asked stops.
+  bool CommitEdits();
+
   // The page form shown, as a data form or a list form (nullptr otherwise).
   QWidget* PageForm() const;
   TDataForm* DataPage() const;

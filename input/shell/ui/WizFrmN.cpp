@@ -336,6 +336,7 @@ void TVXWizardForm::WriteBackSubsystem() {
 bool TVXWizardForm::FormClose() {
   if (RootModel == nullptr) return TWizardForm::FormClose();
   const bool ProgramClosing = InputMainHooks.IsClosing && InputMainHooks.IsClosing();
+  if (!ProgramClosing && !CommitEdits()) return false;
   if (!ProgramClosing && Model != nullptr && Model->IsChanged && EditedSubsystem != nullptr) {
     const int32_t A = LoggedMessageDlg(
         FormatText(LoadString(654), {EditedSubsystem->GetName(), RootModel->GetName()}),

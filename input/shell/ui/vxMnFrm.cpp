@@ -506,7 +506,7 @@ void TMainForm::ShareCommandKeys(QWidget* W) {
   // A window shortcut of an action fires in every window the action is
   // added to: the keys of the menu work while a model window is active, and
   // windows with keys of their own (the text editor) keep them.
-  for (QAction* A : {miNew, miOpen, miSave, miCheckData, miSynthesis, miCompile, miModeling,
+  for (QAction* A : {miNew, miOpen, miSave, miExit, miCheckData, miSynthesis, miCompile, miModeling,
                      miEditor, miControlFile, miCoordTransf, miInspector, miExplorer, miIdentifiers,
                      miOptions, miWindowList})
     W->addAction(A);
@@ -687,9 +687,14 @@ void TMainForm::CloseModel(TVXSimpleObject* Model, bool FreeWindow) {
   ApplyCurrentModel(Next);
 }
 
+bool TMainForm::CommitModelEdits(TVXSimpleObject* Model) {
+  TVXWizardForm* W = Model == nullptr ? nullptr : WindowOf(Model);
+  return W == nullptr || W->CommitEdits();
+}
+
 void TMainForm::SaveClick() {
   TVXSimpleObject* M = FCurrentModel;
-  if (M == nullptr || !M->IsChanged) return;
+  if (M == nullptr || !CommitModelEdits(M) || !M->IsChanged) return;
   if (NeverSaved.count(M)) {
     SaveAs();
     return;
@@ -733,7 +738,7 @@ bool TMainForm::SaveModelAndPicture() {
 
 bool TMainForm::SaveAs() {
   TVXSimpleObject* M = FCurrentModel;
-  if (M == nullptr) return false;
+  if (M == nullptr || !CommitModelEdits(M)) return false;
   const std::string Previous = ModelFolder(M);
   TSaveAsForm Dialog(this);
   if (Dialog.exec() != QDialog::Accepted) return false;
@@ -814,6 +819,11 @@ bool TMainForm::FormClose() {
   if (BatchMode >= 1 && BatchMode <= 5) return true;
   bool Cancelled = false;
   const std::vector<TVXObject*> Models = OpenModels;
+  // What is typed into a model window belongs to its model before the
+  // question whether to save it; a field that refuses its text keeps the
+  // program open.
+  for (TVXObject* O : Models)
+    if (!CommitModelEdits(dynamic_cast<TVXSimpleObject*>(O))) return false;
   for (TVXObject* O : Models) {
     auto* M = dynamic_cast<TVXSimpleObject*>(O);
     if (M == nullptr || !M->IsChanged) continue;
@@ -848,13 +858,13 @@ bool TMainForm::VerifyModel(TVXSimpleObject* Model) {
 }
 
 void TMainForm::btnVerifyClick() {
-  if (FCurrentModel == nullptr) return;
+  if (FCurrentModel == nullptr || !CommitModelEdits(FCurrentModel)) return;
   if (TVXWizardForm* W = WindowOf(FCurrentModel)) W->ShowKindPage(12);
 }
 
 void TMainForm::btnEquationsClick() {
   TVXSimpleObject* M = FCurrentModel;
-  if (M == nullptr) return;
+  if (M == nullptr || !CommitModelEdits(M)) return;
   // 1. External sub-models need nonlinear equations.
   if (HasExternalSubsystems(M) && M->EqType == 1) {
     if (LoggedMessageDlg(LoadString(550), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
@@ -893,7 +903,7 @@ bool TMainForm::CheckCompiler(TVXSimpleObject* Model) {
 
 void TMainForm::btnCompileClick() {
   TVXSimpleObject* M = FCurrentModel;
-  if (M == nullptr) return;
+  if (M == nullptr || !CommitModelEdits(M)) return;
   if (!VerifyModel(M)) return;
   if (!EquationsValid(M)) {
     if (ShowReadError(211, M->GetName(), 3)) btnEquationsClick();
@@ -919,6 +929,7 @@ std::string TMainForm::SimulationProgram() const { return (ProgramDir / "vxsimul
 
 void TMainForm::btnSimulationClick() {
   TVXSimpleObject* M = FCurrentModel;
+  if (M != nullptr && !CommitModelEdits(M)) return;
   bool WithModel = M != nullptr;
   if (M != nullptr && !M->ModelLibraryExists()) {
     // 1. Without a library the simulation program may start without a model.

@@ -152,6 +152,9 @@ class TMainForm : public QMainWindow {
   void OpenModelClick();
   bool OpenModel(const std::string& Folder, const std::string& FileName);
   void CloseModel(TVXSimpleObject* Model, bool FreeWindow);
+  // The fields being edited in Model's window reach the model; false when
+  // one refused its text.
+  bool CommitModelEdits(TVXSimpleObject* Model);
   void SaveClick();
   bool SaveAs();
   bool SaveModelAndPicture();

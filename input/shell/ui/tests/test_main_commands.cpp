@@ -66,6 +66,7 @@
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/tests/KeyPress.h"
 #include "input/shell/ui/tests/MainCommandsFixture.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/vxMnFrm.h"
@@ -76,13 +77,6 @@
 #include "sim/binding/tests/BindingTestSupport.h"
 
 namespace fs = std::filesystem;
-
-// Offers a key to the shortcuts of the active window, as the platform does
-// before it delivers the key (QtGui).
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
-                                               Qt::KeyboardModifiers mods,
-                                               const QString& text = QString(),
-                                               bool autorep = false, ushort count = 1);
 
 namespace {
 
