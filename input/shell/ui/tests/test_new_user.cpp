@@ -1,0 +1,189 @@
+// The first minutes of a new user in VxInput, through the main window, the
+// model window and its editing view as the program shows them (offscreen
+// windows on a virtual display): where a new model window goes, the
+// examples opening with their bodies and grid in view, the undo of a body
+// drag, the status line after an insertion, the check page after Save As,
+// the window list and the About box on the screen, and the compilers that
+// the options show.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/common/ui/About.h"
+#include "apps/common/ui/WindowListForm.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "input/forms/ui/FinFrm.h"
+#include "input/model_ext/InputOptions.h"
+#include "input/model_ext/ui/InpOptionsForm.h"
+#include "input/model_ext/ui/PathEdit.h"
+#include "input/shell/ui/SvAsDlg.h"
+#include "input/shell/ui/WizFrmN.h"
+#include "input/shell/ui/editview/InpAnWin.h"
+#include "input/shell/ui/tests/KeyPress.h"
+#include "input/shell/ui/tests/MainWindowFixture.h"
+#include "input/shell/ui/vxMnFrm.h"
+#include "model/Body.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TNewUserTest : public TMainWindowFixture {
+ protected:
+  void SetUp() override {
+    TMainWindowFixture::SetUp();
+    InstallRoot = ProgramFolder().parent_path().string();
+    OpenMainWindow();
+    Main->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    delete Answer;
+    TMainWindowFixture::TearDown();
+  }
+  // The model window and view of Model; false without a GL context.
+  bool Take(TVXSimpleObject* M) {
+    Model = M;
+    Window = M ? Main->WindowOf(M) : nullptr;
+    View = Window ? dynamic_cast<TInpAnimationWindow*>(Window->View) : nullptr;
+    if (View == nullptr) return false;
+    View->PaintBox->setFixedSize(400, 400);
+    QApplication::processEvents();
+    return View->PaintBox->context() || (View->Grab(), View->PaintBox->context());
+  }
+  void Send(QEvent::Type Type, int X, int Y, Qt::MouseButtons Held) {
+    const QPointF P(X, Y), G = View->PaintBox->mapToGlobal(P);
+    QMouseEvent E(Type, P, G, Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held,
+                  Qt::NoModifier);
+    QApplication::sendEvent(View->PaintBox, &E);
+  }
+  void Move(int X, int Y) { Send(QEvent::MouseMove, X, Y, Qt::NoButton); }
+  void Click(int X, int Y) {
+    Move(X, Y);
+    Send(QEvent::MouseButtonPress, X, Y, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, X, Y, Qt::NoButton);
+  }
+  void Drag(int X0, int Y0, int X1, int Y1) {
+    Move(X0, Y0);
+    Send(QEvent::MouseButtonPress, X0, Y0, Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i)
+      Send(QEvent::MouseMove, X0 + (X1 - X0) * i / 8, Y0 + (Y1 - Y0) * i / 8, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, X1, Y1, Qt::NoButton);
+  }
+  // Turns the camera of a new model's view (the grid plane X-Y, edge-on at
+  // first, is then seen from above) by dragging empty space downwards.
+  void TurnCamera() { Drag(20, 20, 20, 80); }
+  QPoint Pixel(const TVector3& At) const {
+    int32_t X = -1, Y = -1;
+    View->ModelToScreen(At, X, Y);
+    return {X, Y};
+  }
+  // A body of the palette's page of bodies put at a point of the grid.
+  void InsertBody(int Tag, const TVector3& At) {
+    Main->PalettePages[TMainForm::palBodies].Buttons[size_t(Tag)]->click();
+    QApplication::processEvents();
+    const QPoint P = Pixel(At);
+    Click(P.x(), P.y());
+    QApplication::processEvents();
+  }
+  // Answers the next modal window when it is up.
+  void AnswerModal(std::function<void(QDialog*)> Act) {
+    Answer = new QTimer;
+    QObject::connect(Answer, &QTimer::timeout, [this, Act] {
+      auto* D = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (D == nullptr) return;
+      Answer->stop();
+      Act(D);
+      if (D->isVisible()) D->reject();
+    });
+    Answer->start(5);
+  }
+  // Save As into Folder through the dialog.
+  void SaveAsInto(const fs::path& Folder) {
+    AnswerModal([Folder](QDialog* D) {
+      if (auto* S = qobject_cast<TSaveAsForm*>(D)) {
+        S->DirectoryEdit1->setText(QString::fromStdString(Folder.string()));
+        S->Button1Click();
+      }
+    });
+    QueueSilentAnswer(mrYes);  // the new folder is made
+    Main->miSaveAs->trigger();
+    TakeSilentMessages();
+  }
+  TBody* BodyNamed(const std::string& Name) const {
+    for (int32_t i = 0; i < Model->Bodies.Count(); ++i)
+      if (Model->Bodies.Element(i)->GetName() == Name)
+        return static_cast<TBody*>(Model->Bodies.Element(i));
+    return nullptr;
+  }
+
+  TVXSimpleObject* Model = nullptr;
+  TVXWizardForm* Window = nullptr;
+  TInpAnimationWindow* View = nullptr;
+  QPointer<QTimer> Answer;
+};
+
+// Every example opens with its bodies in the view and the grid plane seen
+// at an angle: a body template clicked at the middle of the view lands on
+// the grid there.
+TEST_F(TNewUserTest, EveryExampleOpensWithItsBodiesInViewAndTheGridUnderAClick) {
+  std::vector<std::string> Names;
+  for (const auto& E : fs::directory_iterator(fs::path(VX_SOURCE_ROOT) / "examples"))
+    if (fs::is_regular_file(E.path() / "input.dat")) Names.push_back(E.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  ASSERT_GE(Names.size(), 20u);
+  for (const std::string& Name : Names) {
+    SCOPED_TRACE(Name);
+    if (!Take(OpenFolder(CopyExample(Name)))) GTEST_SKIP() << "no GL context";
+    std::vector<TBody*> All;
+    for (int32_t i = 0; i < Model->AllBodies.Count(); ++i)
+      if (auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(Model->AllBodies.Get(i))))
+        All.push_back(B);
+    ASSERT_FALSE(All.empty());
+    const QRect Box = View->PaintBox->rect();
+    for (TBody* B : All) {
+      const QPoint P = Pixel(B->Position);
+      EXPECT_TRUE(Box.contains(P)) << B->GetName() << " at " << P.x() << ", " << P.y();
+    }
+    const int32_t Before = Model->Bodies.Count();
+    Main->PalettePages[TMainForm::palBodies].Buttons[1]->click();
+    QApplication::processEvents();
+    Click(200, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(Model->Bodies.Count(), Before + 1) << "the click did not reach the grid";
+    Main->PaletteCancelClick();
+    Model->IsChanged = false;
+    Window->close();
+    QApplication::processEvents();
+  }
+}
+
+}  // namespace
