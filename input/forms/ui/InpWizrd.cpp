@@ -2,11 +2,15 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -482,6 +486,19 @@ bool TWizardForm::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
   return false;
 }
 
+bool TWizardForm::IsUndoKey(int Key, Qt::KeyboardModifiers Shift) {
+  const auto Mods = Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  return (Key == Qt::Key_Z && Mods == Qt::ControlModifier) ||
+         (Key == Qt::Key_Backspace && Mods == Qt::AltModifier);
+}
+
+bool TWizardForm::TextUndoAvailable(const QWidget* W) {
+  if (auto* E = qobject_cast<const QLineEdit*>(W)) return !E->isReadOnly() && E->isUndoAvailable();
+  if (auto* E = qobject_cast<const QTextEdit*>(W)) return E->document()->isUndoAvailable();
+  if (auto* E = qobject_cast<const QPlainTextEdit*>(W)) return E->document()->isUndoAvailable();
+  return qobject_cast<const QAbstractSpinBox*>(W) != nullptr;
+}
+
 bool TWizardForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::KeyPress && Watched->isWidgetType()) {
     auto* W = static_cast<QWidget*>(Watched);
@@ -496,6 +513,9 @@ bool TWizardForm::eventFilter(QObject* Watched, QEvent* Event) {
       // the numeric-pad commands only outside edits, where they would be
       // typed text.
       const auto M = K->modifiers();
+      // The undo keys undo the last drag in the view from anywhere in the
+      // window, unless a text field has typing of its own to undo.
+      if (IsUndoKey(K->key(), M) && !TextUndoAvailable(W) && FormKeyDown(K->key(), M)) return true;
       const bool Chord = (M & Qt::ControlModifier) && (M & Qt::AltModifier);
       const bool InEdit = W->inherits("QLineEdit") || W->inherits("QAbstractSpinBox") ||
                           W->inherits("QComboBox") || W->inherits("QTextEdit") ||

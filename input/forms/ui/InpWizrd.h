@@ -107,6 +107,10 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   virtual bool FormClose();
   // A key of the window (key preview); true when consumed.
   virtual bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+  // Ctrl+Z or Alt+Backspace.
+  static bool IsUndoKey(int Key, Qt::KeyboardModifiers Shift);
+  // A text field with typing of its own to undo (a spin edit always).
+  static bool TextUndoAvailable(const QWidget* W);
   void TabControlChange();
   void ObjectViewChange();
   void ObjectViewDblClick();

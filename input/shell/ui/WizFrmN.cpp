@@ -1,5 +1,6 @@
 #include "input/shell/ui/WizFrmN.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -227,6 +228,14 @@ void TVXWizardForm::DockPanes() {
 
 bool TVXWizardForm::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
   if (TWizardForm::FormKeyDown(Key, Shift)) return true;
+  // The last drag in the view is undone; a beep tells that more remain.
+  if (IsUndoKey(Key, Shift)) {
+    auto* V = dynamic_cast<TInpAnimationWindow*>(View);
+    if (V == nullptr) return false;
+    V->Undo();
+    if (!V->UndoList.empty()) QApplication::beep();
+    return true;
+  }
   if (Key == Qt::Key_Escape) {
     CancelInsert();
     return true;

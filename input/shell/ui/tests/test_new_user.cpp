@@ -186,4 +186,63 @@ TEST_F(TNewUserTest, EveryExampleOpensWithItsBodiesInViewAndTheGridUnderAClick) 
   }
 }
 
+// Undo of a body drag sticks: the body's own joint takes the place back, so
+// switching the view twice and saving keep it; Ctrl+Z works from anywhere
+// in the model window (here the element tree).
+TEST_F(TNewUserTest, UndoOfABodyDragSticksAndCtrlZWorksFromTheTree) {
+  Main->miNew->trigger();
+  QApplication::processEvents();
+  if (!Take(Main->GetCurrentModel())) GTEST_SKIP() << "no GL context";
+  TurnCamera();
+  InsertBody(1, {0, 1, 0});
+  InsertBody(1, {0, 2, 0});
+  const std::string Second = Main->DefaultBodyNames[0] + "2";
+  TBody* B = BodyNamed(Second);
+  ASSERT_NE(B, nullptr);
+  EXPECT_NEAR(B->Position.y, 2, 1e-9);
+  // Its page, through the tree; the object view; the drag.
+  QTreeWidgetItem* Node = Window->CategoryNode(3)->child(1);
+  Window->Tree->setCurrentItem(Node);
+  QApplication::processEvents();
+  if (!View->FullView) View->btnFull_Single->click();
+  QApplication::processEvents();
+  const QPoint P = Pixel(B->Position);
+  Drag(P.x(), P.y(), P.x() + 60, P.y() + 40);
+  QApplication::processEvents();
+  ASSERT_EQ(View->UndoList.size(), 1u);
+  const TVector3 Dragged = B->Position;
+  ASSERT_GT(std::fabs(Dragged.x) + std::fabs(Dragged.y - 2), 0.1);
+  Click(380, 20);  // the view, in empty space
+  // Ctrl+Z with the focus in the tree.
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window);
+  QApplication::processEvents();
+  if (QApplication::activeWindow() != Window) GTEST_SKIP() << "no active window on this platform";
+  Window->Tree->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(Window->Tree->hasFocus());
+  KeyPress::Press(Window, Qt::Key_Z, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(View->UndoList.empty());
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(B->Position[k], k == 1 ? 2 : 0, 1e-9) << k;
+  // The view switched twice places the bodies from their joints again.
+  View->btnFull_Single->click();
+  View->btnFull_Single->click();
+  Model->UpdateJointTransforms(nullptr);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(B->Position[k], k == 1 ? 2 : 0, 1e-9) << k;
+  // And the saved file has the body where it was before the drag.
+  const fs::path Folder = Dir / "models" / "undone";
+  SaveAsInto(Folder);
+  TVXSimpleObject Saved(nullptr);
+  ASSERT_TRUE(Saved.Load(Folder));
+  Saved.UpdateLists(true);
+  Saved.UpdateJointTransforms(nullptr);
+  TBody* S = nullptr;
+  for (int32_t i = 0; i < Saved.Bodies.Count(); ++i)
+    if (Saved.Bodies.Element(i)->GetName() == Second)
+      S = static_cast<TBody*>(Saved.Bodies.Element(i));
+  ASSERT_NE(S, nullptr);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(S->Position[k], k == 1 ? 2 : 0, 1e-9) << k;
+}
+
 }  // namespace
