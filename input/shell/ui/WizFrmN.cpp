@@ -153,6 +153,9 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
 void TVXWizardForm::ShowKindPage(int32_t Index) {
   if (!Ready || Index == CurrentPage) return;
   TWizardForm::ShowKindPage(Index);
+  // The model's page is made anew each time it is shown: it shows the model.
+  if (auto* P = dynamic_cast<TObjParamForm*>(PageForm()); P != nullptr && CurrentPage == 0)
+    P->ShowModelData();
   if (CurrentPage == 12) {
     TVXSimpleObject* M =
         InputMainHooks.GetCurrentModel ? InputMainHooks.GetCurrentModel() : nullptr;
