@@ -919,8 +919,9 @@ void TMainForm::btnCompileClick() {
     CompilForm->OnSimulation = [this] { btnSimulationClick(); };
   }
   CompilForm->Model = M;
-  CompilForm->SetProtocolMode(1);
+  // Shown first: showing the dialog turns it to its parameters page.
   CompilForm->show();
+  CompilForm->SetProtocolMode(1);
   CompilForm->LastResult =
       CompileSubsystemTree(*M, M->Language == 1 ? 1 : 0, &CompilForm->Protocol);
 }

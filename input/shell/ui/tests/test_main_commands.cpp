@@ -127,8 +127,13 @@ TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
   EXPECT_FALSE(fs::exists(Folder / "VxTask.so"));
   TakeSilentMessages();
 
-  Main->btnCompileClick();
+  // Ctrl+F9 ("Компилировать уравнения"): the dialog in its protocol mode
+  // shows its protocol page, the one tab it offers.
+  Main->miCompile->trigger();
   ASSERT_NE(Main->CompilForm, nullptr);
+  EXPECT_EQ(Main->CompilForm->PageControl->currentWidget(), Main->CompilForm->tsProtocol);
+  EXPECT_FALSE(Main->CompilForm->PageControl->isTabVisible(
+      Main->CompilForm->PageControl->indexOf(Main->CompilForm->tsParameters)));
   EXPECT_TRUE(Main->CompilForm->LastResult) << [&] {
     std::string P;
     for (const std::string& L : Main->CompilForm->Protocol) P += L + "\n";
