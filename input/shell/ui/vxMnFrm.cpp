@@ -490,10 +490,20 @@ void TMainForm::PlaceModelWindow(QWidget* W) {
     return;
   }
   const QRect A = S->availableGeometry();
-  const int Band = frameGeometry().height();
-  W->setGeometry(A.x(), A.y() + Band - 4, A.width(),
-                 std::max(W->minimumHeight(), A.height() - Band + 4));
+  // Too little room below the band for a model window: the band goes to
+  // the top of the screen first.
+  if (frameGeometry().bottom() + W->minimumHeight() > A.bottom()) {
+    move(frameGeometry().x(), A.y());
+    ProcessMessages();
+  }
+  // The window fills the screen below the band, its frame included.
+  const int Top = std::max(A.y(), frameGeometry().bottom() + 1);
   W->show();
+  const QRect F = W->frameGeometry(), G = W->geometry();
+  const int L = G.left() - F.left(), T = G.top() - F.top(), R = F.right() - G.right(),
+            B = F.bottom() - G.bottom();
+  W->setGeometry(A.x() + L, Top + T, A.width() - L - R,
+                 std::max(W->minimumHeight(), A.bottom() + 1 - Top - T - B));
 }
 
 TVXWizardForm* TMainForm::WindowOf(const TVXSimpleObject* Model) const {

@@ -137,7 +137,7 @@ TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
   EXPECT_EQ(W->CurrentPage, 0);
   // The model window lies below the main window's band, across the screen.
   Main->PlaceModelWindow(W);
-  EXPECT_EQ(W->geometry().y(), Main->frameGeometry().height() - 4);
+  EXPECT_EQ(W->frameGeometry().top(), Main->frameGeometry().bottom() + 1);
   EXPECT_EQ(W->geometry().width(), W->screen()->availableGeometry().width());
 
   // Save of an unchanged model writes nothing.

@@ -151,6 +151,28 @@ class TNewUserTest : public TMainWindowFixture {
   QPointer<QTimer> Answer;
 };
 
+// A new model's window fills the screen below the band, wherever the band
+// stands, and never covers its menus and palettes.
+TEST_F(TNewUserTest, ANewModelWindowFillsTheScreenBelowTheBand) {
+  const QRect Screen = Main->screen()->availableGeometry();
+  for (int BandTop : {Screen.y() + 300, Screen.bottom() - 200}) {
+    SCOPED_TRACE(BandTop);
+    Main->move(Screen.x() + 40, BandTop);
+    QApplication::processEvents();
+    Main->miNew->trigger();
+    QApplication::processEvents();
+    auto* W = Main->WindowOf(Main->GetCurrentModel());
+    ASSERT_NE(W, nullptr);
+    const QRect Band = Main->frameGeometry(), Frame = W->frameGeometry();
+    EXPECT_FALSE(Frame.intersects(Band)) << Frame.y() << " " << Band.bottom();
+    EXPECT_GT(Frame.top(), Band.bottom());
+    EXPECT_LE(Frame.bottom(), Screen.bottom());
+    EXPECT_EQ(Frame.left(), Screen.left());
+    EXPECT_EQ(Frame.width(), Screen.width());
+    EXPECT_GE(Frame.height(), W->minimumHeight());
+  }
+}
+
 // Every example opens with its bodies in the view and the grid plane seen
 // at an angle: a body template clicked at the middle of the view lands on
 // the grid there.
