@@ -156,17 +156,7 @@ void TVXWizardForm::ShowKindPage(int32_t Index) {
   // The model's page is made anew each time it is shown: it shows the model.
   if (auto* P = dynamic_cast<TObjParamForm*>(PageForm()); P != nullptr && CurrentPage == 0)
     P->ShowModelData();
-  if (CurrentPage == 12) {
-    TVXSimpleObject* M =
-        InputMainHooks.GetCurrentModel ? InputMainHooks.GetCurrentModel() : nullptr;
-    if (M == nullptr) M = Model;
-    if (auto* P = dynamic_cast<TProtocolForm*>(PageForm()); P != nullptr && M != nullptr) {
-      M->UpdateJointTransforms(nullptr);
-      VerifyLines.clear();
-      M->Verify(VerifyLines, M->GetName(), M);
-      P->WriteModelProtocol(M, VerifyLines);
-    }
-  }
+  RefreshCheckPage();
   if (auto* C = dynamic_cast<TCoordForm*>(PageForm()); C != nullptr && CurrentPage == 11)
     C->FillInfoTree();
   // 5. The view shows the whole model or the page's element as the page
@@ -179,6 +169,18 @@ void TVXWizardForm::ShowKindPage(int32_t Index) {
     RepaintModelView();
   }
   Inspector->UpdateContents();
+}
+
+void TVXWizardForm::RefreshCheckPage() {
+  if (CurrentPage != 12) return;
+  TVXSimpleObject* M = InputMainHooks.GetCurrentModel ? InputMainHooks.GetCurrentModel() : nullptr;
+  if (M == nullptr) M = Model;
+  if (auto* P = dynamic_cast<TProtocolForm*>(PageForm()); P != nullptr && M != nullptr) {
+    M->UpdateJointTransforms(nullptr);
+    VerifyLines.clear();
+    M->Verify(VerifyLines, M->GetName(), M);
+    P->WriteModelProtocol(M, VerifyLines);
+  }
 }
 
 void TVXWizardForm::KindPageShown() {

@@ -111,6 +111,16 @@ bool IncludesFolder(const TVXSimpleObject* M, const std::string& Folder) {
 
 }  // namespace
 
+void KeepOnScreen(QWidget* W) {
+  const QScreen* S = W->screen();
+  if (S == nullptr) return;
+  const QRect A = S->availableGeometry(), F = W->frameGeometry();
+  // Centred on the band, a window may stand above the screen's top.
+  const int X = std::clamp(F.x(), A.x(), std::max(A.x(), A.right() + 1 - F.width()));
+  const int Y = std::clamp(F.y(), A.y(), std::max(A.y(), A.bottom() + 1 - F.height()));
+  if (X != F.x() || Y != F.y()) W->move(X, Y);
+}
+
 bool ModelIncludesFolder(const TVXSimpleObject* M, const std::string& Folder) {
   return IncludesFolder(M, Folder);
 }
@@ -759,6 +769,7 @@ bool TMainForm::SaveAs() {
   if (TVXWizardForm* W = WindowOf(M)) W->RebuildTree();
   // The caption and the model name of the program follow the new name.
   ApplyCurrentModel(M);
+  if (TVXWizardForm* W = WindowOf(M)) W->RefreshCheckPage();
   return true;
 }
 
@@ -869,7 +880,11 @@ bool TMainForm::VerifyModel(TVXSimpleObject* Model) {
 
 void TMainForm::btnVerifyClick() {
   if (FCurrentModel == nullptr || !CommitModelEdits(FCurrentModel)) return;
-  if (TVXWizardForm* W = WindowOf(FCurrentModel)) W->ShowKindPage(12);
+  if (TVXWizardForm* W = WindowOf(FCurrentModel)) {
+    // Shown already, the page checks the model again.
+    if (W->CurrentPage == 12) W->RefreshCheckPage();
+    W->ShowKindPage(12);
+  }
 }
 
 void TMainForm::btnEquationsClick() {
@@ -905,6 +920,7 @@ void TMainForm::btnEquationsClick() {
   CompilForm->exec();
   // 6.
   if (ModelServices.AnalyzeTopology) ModelServices.AnalyzeTopology(M);
+  if (TVXWizardForm* W = WindowOf(M)) W->RefreshCheckPage();
 }
 
 bool TMainForm::CheckCompiler(TVXSimpleObject* Model) {
@@ -934,6 +950,7 @@ void TMainForm::btnCompileClick() {
   CompilForm->SetProtocolMode(1);
   CompilForm->LastResult =
       CompileSubsystemTree(*M, M->Language == 1 ? 1 : 0, &CompilForm->Protocol);
+  if (TVXWizardForm* W = WindowOf(M)) W->RefreshCheckPage();
 }
 
 std::string TMainForm::SimulationProgram() const { return (ProgramDir / "vxsimul").string(); }
@@ -991,6 +1008,7 @@ void TMainForm::miWindowListClick() {
   }
   WindowListHooks.UpdateList();
   WindowListForm->show();
+  KeepOnScreen(WindowListForm);
   WindowListForm->raise();
 }
 

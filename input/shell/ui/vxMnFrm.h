@@ -231,5 +231,9 @@ class TMainForm : public QMainWindow {
 
 extern TMainForm* MainForm;
 
+// Moves a window that is partly off its screen (its title bar above the top,
+// say) into the screen's free area.
+void KeepOnScreen(QWidget* W);
+
 // True when Folder is the folder of an external sub-model of M at any level.
 bool ModelIncludesFolder(const TVXSimpleObject* M, const std::string& Folder);

@@ -182,6 +182,15 @@ void TInpAnimationWindow::SetStatusText(const std::string& Text) {
   StatusPanel0->setText(QString::fromStdString(Text));
 }
 
+void TInpAnimationWindow::SetInsertMode(bool Value) {
+  const bool Was = InsertMode;
+  TIAnimationWindow::SetInsertMode(Value);
+  if (Was && !Value && StatusPanel0 != nullptr) {
+    SetStatusText({});
+    StatusElement = nullptr;
+  }
+}
+
 void TInpAnimationWindow::ShowMouseCursor(TBasicElement* Picked, Qt::KeyboardModifiers Mods) {
   if (PaintBox == nullptr || FNoCursor) return;
   auto table = [](int32_t Index) {

@@ -267,4 +267,66 @@ TEST_F(TNewUserTest, UndoOfABodyDragSticksAndCtrlZWorksFromTheTree) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(S->Position[k], k == 1 ? 2 : 0, 1e-9) << k;
 }
 
+// After an insertion the status line no longer asks for the click; the
+// check page shows the model's new name after Save As; the window list and
+// the About box lie on the screen with their texts whole.
+TEST_F(TNewUserTest, PromptsCheckPageWindowListAndAboutFollowWhatTheUserDid) {
+  Main->miNew->trigger();
+  QApplication::processEvents();
+  if (!Take(Main->GetCurrentModel())) GTEST_SKIP() << "no GL context";
+  TurnCamera();
+  Main->PalettePages[TMainForm::palBodies].Buttons[1]->click();
+  QApplication::processEvents();
+  const QPoint P = Pixel({0, 1, 0});
+  Move(P.x(), P.y());
+  EXPECT_EQ(View->StatusPanel0->text().toStdString(), LoadString(30012));
+  Click(P.x(), P.y());
+  QApplication::processEvents();
+  EXPECT_FALSE(View->InsertMode);
+  Move(390, 390);  // empty space
+  EXPECT_TRUE(View->StatusPanel0->text().isEmpty()) << View->StatusPanel0->text().toStdString();
+
+  // The check page, shown, follows Save As.
+  KeyPress::Press(Window, Qt::Key_F7);
+  QApplication::processEvents();
+  ASSERT_EQ(Window->CurrentPage, 12);
+  auto* Check = dynamic_cast<TProtocolForm*>(Window->PageForm());
+  ASSERT_NE(Check, nullptr);
+  const std::string OldName = Model->GetName();
+  EXPECT_NE(Check->RichEdit->toPlainText().toStdString().find(OldName), std::string::npos);
+  SaveAsInto(Dir / "models" / "renamed");
+  ASSERT_EQ(Model->GetName(), "renamed");
+  const std::string Shown = Check->RichEdit->toPlainText().toStdString();
+  EXPECT_NE(Shown.find("renamed"), std::string::npos) << Shown;
+  EXPECT_EQ(Shown.find(OldName), std::string::npos) << Shown;
+
+  // The window list: on the screen, title bar included, listing the model
+  // window.
+  const QRect Screen = Main->screen()->availableGeometry();
+  Main->move(Screen.x(), Screen.y());
+  QApplication::processEvents();
+  KeyPress::Press(Window, Qt::Key_0, Qt::AltModifier);
+  QApplication::processEvents();
+  ASSERT_NE(Main->WindowListForm, nullptr);
+  EXPECT_TRUE(Screen.contains(Main->WindowListForm->frameGeometry()))
+      << Main->WindowListForm->frameGeometry().y();
+  QStringList Items;
+  for (int i = 0; i < Main->WindowListForm->ListView->topLevelItemCount(); ++i)
+    Items << Main->WindowListForm->ListView->topLevelItem(i)->text(0);
+  EXPECT_TRUE(Items.contains(Window->windowTitle())) << Items.join(" | ").toStdString();
+  EXPECT_TRUE(Main->WindowListForm->ListView->isVisible());
+
+  // The About box: every line of its text in view.
+  AnswerModal([](QDialog* D) {
+    auto* A = qobject_cast<TFormAbout*>(D);
+    ASSERT_NE(A, nullptr);
+    const QRect Label = A->LabelCaption->geometry();
+    EXPECT_GE(Label.width(), A->LabelCaption->sizeHint().width());
+    EXPECT_GE(Label.height(), A->LabelCaption->sizeHint().height());
+    EXPECT_TRUE(A->LabelCaption->parentWidget()->rect().contains(Label));
+    EXPECT_TRUE(A->LabelCaption->isVisible());
+  });
+  Main->miAbout->trigger();
+}
+
 }  // namespace
