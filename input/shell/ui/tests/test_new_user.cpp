@@ -329,4 +329,72 @@ TEST_F(TNewUserTest, PromptsCheckPageWindowListAndAboutFollowWhatTheUserDid) {
   Main->miAbout->trigger();
 }
 
+// The options show the compilers this system builds with, as found on
+// PATH; the compiler check before a build takes them.
+TEST_F(TNewUserTest, TheOptionsShowTheCompilersFoundOnPathAndTheCheckTakesThem) {
+  // Where the shell would find each program.
+  auto OnPath = [](const std::string& Program) {
+    std::stringstream Path(std::getenv("PATH") ? std::getenv("PATH") : "");
+    std::string Folder;
+    while (std::getline(Path, Folder, ':'))
+      if (!Folder.empty() && fs::exists(fs::path(Folder) / Program))
+        return (fs::path(Folder) / Program).string();
+    return std::string();
+  };
+  const std::string Fpc = OnPath("fpc"), Gpp = OnPath("g++");
+  ASSERT_FALSE(Gpp.empty());
+  StartInputOptions();
+  InputOptions->DCCPath.clear();
+  InputOptions->VisualCLPath.clear();
+  std::string Texts;
+  AnswerModal([&](QDialog* D) {
+    auto* O = qobject_cast<TInpOptionsForm*>(D);
+    ASSERT_NE(O, nullptr);
+    EXPECT_EQ(O->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(O->PageControl2->currentWidget(), O->tsDelphi);
+    // The texts of the pages a user can turn to.
+    auto Shown = [](QWidget* W) {
+      for (QWidget* P = W; P != nullptr; P = P->parentWidget())
+        if (auto* T = qobject_cast<QTabWidget*>(
+                P->parentWidget() ? P->parentWidget()->parentWidget() : nullptr))
+          if (const int I = T->indexOf(P); I >= 0 && !T->isTabVisible(I)) return false;
+      return true;
+    };
+    for (QWidget* W : O->findChildren<QWidget*>()) {
+      if (!Shown(W)) continue;
+      if (auto* L = qobject_cast<QLabel*>(W)) Texts += L->text().toStdString() + "\n";
+      if (auto* G = qobject_cast<QGroupBox*>(W)) Texts += G->title().toStdString() + "\n";
+      if (auto* B = qobject_cast<QAbstractButton*>(W)) Texts += B->text().toStdString() + "\n";
+    }
+    for (int i = 0; i < O->PageControl2->count(); ++i)
+      if (O->PageControl2->isTabVisible(i))
+        Texts += O->PageControl2->tabText(i).toStdString() + "\n";
+    if (!Fpc.empty()) {
+      EXPECT_EQ(O->feDCC32Path->placeholderText().toStdString(), Fpc);
+    }
+    EXPECT_EQ(O->feClPath->placeholderText().toStdString(), Gpp);
+  });
+  KeyPress::Press(Main.get(), Qt::Key_F10);
+  for (const char* Windows : {"dcc32", "cl.exe", "bcc32", "Delphi", "Visual C", "Builder"})
+    EXPECT_EQ(Texts.find(Windows), std::string::npos) << Windows << " in\n" << Texts;
+  EXPECT_NE(Texts.find("fpc"), std::string::npos) << Texts;
+  EXPECT_NE(Texts.find("g++"), std::string::npos) << Texts;
+  // The check before a build: a stored Windows path does not matter while
+  // the compiler is on PATH; without it on PATH the question names it.
+  Take(OpenFolder(CopyExample("pendulum")));
+  InputOptions->VisualCLPath = "C:\\Program Files\\VC\\bin\\cl.exe";
+  Model->Language = 1;
+  EXPECT_TRUE(Main->CheckCompiler(Model));
+  const std::string OldPath = std::getenv("PATH");
+  setenv("PATH", (Dir / "nothing").c_str(), 1);
+  TakeSilentMessages();
+  const bool Accepted = Main->CheckCompiler(Model);
+  setenv("PATH", OldPath.c_str(), 1);
+  EXPECT_FALSE(Accepted);
+  const auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("g++"), std::string::npos) << Boxes[0].Text;
+  EndInputOptions();
+}
+
 }  // namespace
