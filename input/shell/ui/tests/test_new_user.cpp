@@ -329,6 +329,48 @@ TEST_F(TNewUserTest, PromptsCheckPageWindowListAndAboutFollowWhatTheUserDid) {
   Main->miAbout->trigger();
 }
 
+// The default names of the palettes stay as the language table gives them,
+// blanks included ("система координат1", "демпфер1"): a model of a
+// cylinder and a ball joined by the palette's spring, built with the mouse
+// and saved, is built by g++ and runs in vxsimul.
+TEST_F(TNewUserTest, AModelWithThePalettesDefaultNamesBuildsAndRuns) {
+  Main->miNew->trigger();
+  QApplication::processEvents();
+  if (!Take(Main->GetCurrentModel())) GTEST_SKIP() << "no GL context";
+  TurnCamera();
+  InsertBody(2, {0, 0, 0});
+  InsertBody(1, {0, 1, 0});
+  const std::string Cylinder = Main->DefaultBodyNames[1] + "1",
+                    Ball = Main->DefaultBodyNames[0] + "1";
+  EXPECT_NE(Cylinder.find(' '), std::string::npos) << Cylinder;
+  TBody* A = BodyNamed(Cylinder);
+  TBody* B = BodyNamed(Ball);
+  ASSERT_NE(A, nullptr);
+  ASSERT_NE(B, nullptr);
+  // The spring: its button, then the two bodies.
+  Main->PalettePages[TMainForm::palForces].Buttons[2]->click();
+  QApplication::processEvents();
+  for (TBody* E : {A, B}) {
+    const QPoint P = Pixel(E->Position);
+    Click(P.x(), P.y());
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(Model->BFrcs.Count(), 1);
+  const std::string Spring = Main->DefaultForceNames[1] + "1";
+  EXPECT_EQ(Model->BFrcs.Element(0)->GetName(), Spring);
+  const fs::path Folder = Dir / "models" / "first";
+  SaveAsInto(Folder);
+  const std::string Text = ReadText(Folder / "input.dat");
+  for (const std::string& N : {Cylinder, Ball, Spring})
+    EXPECT_NE(Text.find("name=\"" + N + "\""), std::string::npos) << N;
+  const TProcessResult In = RunModelInput(Folder, {"/G", "/C", "/L1"});
+  ASSERT_TRUE(In.Ok() && fs::exists(Folder / "VxTask.so")) << ReadText(Folder.string() + ".in.log");
+  const auto Frames = RecordingFrames(
+      RunBatchRecording(Folder, "tout = 1; step = 0.01; error = 1e-6; method = bdf;\n"), 101);
+  ASSERT_EQ(Frames.size(), 101u);
+  EXPECT_GE(Frames[100][0], 1.0f);
+}
+
 // The options show the compilers this system builds with, as found on
 // PATH; the compiler check before a build takes them.
 TEST_F(TNewUserTest, TheOptionsShowTheCompilersFoundOnPathAndTheCheckTakesThem) {
