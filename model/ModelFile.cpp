@@ -1,6 +1,7 @@
 #include "model/ModelFile.h"
 
 #include <cerrno>
+#include <charconv>
 #include <map>
 #include <set>
 #include <system_error>
@@ -563,7 +564,12 @@ void WriteMainBlock(TVXSimpleObject* O, TStrings& Lines) {
   WriteFloatKey(Lines, "axelengthy", true, O->AxisLength[1]);
   WriteFloatKey(Lines, "axelengthz", true, O->AxisLength[2]);
   if (O->SelectionStyle != 1) Lines.emplace_back("  selectionstyle = gabarites;");
-  if (O->OnSave) O->OnSave(Lines);
+  // The view lines come from the window that shows the model; without one
+  // the view read in is written back as it was.
+  if (O->OnSave)
+    O->OnSave(Lines);
+  else if (O->ViewSettingsRead)
+    WriteViewLines(Lines, O->CameraRotation, O->CameraTarget, O->CameraDistance);
 }
 
 void WriteList(const TElementList& List, TStrings& Lines) {
@@ -578,6 +584,26 @@ void WriteHeadedList(const TElementList& List, int32_t Heading, TStrings& Lines)
 }
 
 }  // namespace
+
+std::string ShortestNumber(double X) {
+  if (X == 0) return "0";
+  char Buf[64];
+  auto R = std::to_chars(Buf, Buf + sizeof Buf, X);
+  return std::string(Buf, R.ptr);
+}
+
+void WriteViewLines(TStrings& Lines, const TMatrix3& Rotation, const TVector3& Target,
+                    double Distance) {
+  std::string A = "  a={";
+  for (int i = 0; i < 9; ++i) {
+    if (i != 0) A += ' ';
+    A += ShortestNumber(Rotation[i]);
+  }
+  Lines.push_back(A + "};");
+  Lines.push_back("  target={" + ShortestNumber(Target.x) + " " + ShortestNumber(Target.y) + " " +
+                  ShortestNumber(Target.z) + "};");
+  Lines.push_back("  distance=" + ShortestNumber(Distance) + ";");
+}
 
 void SaveDescription(TVXSimpleObject* O, TStrings& Lines) {
   WriteMainBlock(O, Lines);

@@ -70,6 +70,14 @@ void ReadBodyName(TVXSimpleObject* Model, const std::string& Name, std::function
 bool ReadMainKey(TVXSimpleObject* Object, const std::string& Key, const std::string& Value,
                  int32_t& Err);
 
+// The saved view of a model window: "  a={...};" (the nine entries of
+// Rotation by rows), "  target={...};" and "  distance=...;", each number in
+// its shortest form that reads back to the same double.
+void WriteViewLines(TStrings& Lines, const TMatrix3& Rotation, const TVector3& Target,
+                    double Distance);
+// A number in the shortest form that reads back to the same double.
+std::string ShortestNumber(double X);
+
 // Appends the model's description (main block, identifiers, gravity,
 // pictures, subsystems, bodies, joints, forces, connections, "with end;").
 void SaveDescription(TVXSimpleObject* Object, TStrings& Lines);

@@ -1137,6 +1137,7 @@ $ Tarnex language table: number=text, one per line.
 30011=Spring, Damper, Force
 30012=Click the place for the new element
 30020=The help is not installed: %s is missing
+30021=%s was found neither on PATH nor in the folders of the options
 60011=Double wishbone
 60012=Live axle with four links
 60013=Suspension type

@@ -481,6 +481,17 @@ const TExample Examples[] = {{"pendulum", Pendulum},
                              {"forces_chain", ForcesChain},
                              {"external_joint", ExternalJoint}};
 
+// The saved view of the committed example (its view lines are fitted to its
+// bodies by the test of the examples' views, not built here).
+void TakeSavedView(TVXSimpleObject* M, const fs::path& Folder) {
+  TVXSimpleObject Committed(nullptr);
+  if (!LoadModel(&Committed, Folder)) return;
+  M->ViewSettingsRead = Committed.ViewSettingsRead;
+  M->CameraRotation = Committed.CameraRotation;
+  M->CameraTarget = Committed.CameraTarget;
+  M->CameraDistance = Committed.CameraDistance;
+}
+
 class ExampleModelTest : public ModelElementTest {
  protected:
   void SetUp() override {
@@ -500,6 +511,7 @@ TEST_F(ExampleModelTest, CommittedExamplesAreTheWritersText) {
     AnalyzeTopology(M.get(), true);
     ASSERT_EQ(M->GetName(), E.Name);
     const fs::path Folder = fs::path(VX_SOURCE_ROOT) / "examples";
+    TakeSavedView(M.get(), Folder / E.Name);
     if (Write != nullptr && std::string(Write) == "1") {
       M->Dir = Folder.string();
       ASSERT_TRUE(SaveModel(M.get()));

@@ -113,6 +113,9 @@ void TFormAbout::FormShow() {
   // A label shows the carriage returns as nothing; the lines stay.
   LabelCaption->setText(lines.join("\n"));
   LabelCaption->setMinimumSize(LabelCaption->sizeHint());
+  // The panel's own minimum is no smaller than the caption it holds.
+  SecretPanelDevelopers->setMinimumSize(SecretPanelDevelopers->minimumSize().expandedTo(
+      SecretPanelDevelopers->layout()->minimumSize()));
   // The box grows to the caption's lines.
   layout()->activate();
   resize(size().expandedTo(minimumSizeHint()));

@@ -1,6 +1,7 @@
 #include "input/forms/ui/DListFrm.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -360,9 +361,23 @@ void TDataListForm::FormClose() {
   TDataForm::FormClose();
 }
 
+bool TDataListForm::CommitEdit() {
+  if (EditedField() != edName || Closing) return TDataForm::CommitEdit();
+  const std::string Text = edName->text().toStdString();
+  edNameExit();
+  return CurrentData == nullptr || CurrentData->GetName() == Text;
+}
+
 bool TDataListForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == edName) {
-    if (Event->type() == QEvent::FocusOut) edNameExit();
+    if (Event->type() == QEvent::FocusIn) SetEditedField(edName);
+    if (Event->type() == QEvent::FocusOut) {
+      edNameExit();
+      const Qt::FocusReason Why = static_cast<QFocusEvent*>(Event)->reason();
+      if (EditedField() == edName && Why != Qt::ActiveWindowFocusReason &&
+          Why != Qt::PopupFocusReason)
+        SetEditedField(nullptr);
+    }
     if (Event->type() == QEvent::KeyPress) {
       const int Key = static_cast<QKeyEvent*>(Event)->key();
       if (Key == Qt::Key_Space) return true;

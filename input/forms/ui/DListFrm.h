@@ -39,6 +39,9 @@ class TDataListForm : public TDataForm {
   void RefreshData() override;
   virtual void tcDataListChange();
   virtual void edNameExit();
+  // The name edit, when it is the field being edited, is left as by Tab;
+  // the other fields as the base form leaves them.
+  bool CommitEdit() override;
   virtual void btnDeleteClick();
   virtual void UpdateList() {}
   virtual void AssignDefaultName(TBasicElement* Element);

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -134,12 +135,14 @@ bool TDataForm::CheckEditExpression(const std::string& Text, int32_t Kind,
                                     TVXSimpleObject* AModel) {
   int32_t Pos = 0;
   const bool Ok = CheckExpression(Text, Kind, AModel, true, Pos);
+  if (!Ok) FExitRefused = true;
   if (HasAutoIdentifiers(AModel))
     if (TWizardForm* W = WindowOf(AModel)) W->AskNewIdentifierValues(true, 0, nullptr);
   return Ok;
 }
 
 void TDataForm::RejectEdit(QLineEdit* Edit) {
+  FExitRefused = true;
   if (CanTakeFocus(Edit, Closing || (ParentForm != nullptr && ParentForm->Closing)))
     Edit->setFocus();
   else
@@ -271,6 +274,7 @@ void TDataForm::edFunctionNameExit(QObject* Sender) {
   if (E == nullptr) return;
   const std::string T = E->text().toStdString();
   if (IsIdentifierText(T) && !IsReservedWord(T)) return;
+  FExitRefused = true;
   if (!T.empty()) RejectEdit(E);
   ShowMessageBox(FormatText(LoadString(212), {T}), mtError, TMsgDlgButtons{mbOK});
 }
@@ -553,6 +557,22 @@ void TDataForm::closeEvent(QCloseEvent* Event) {
   QWidget::closeEvent(Event);
 }
 
+bool TDataForm::CommitEdit() {
+  QObject* W = FEditing;
+  if (W == nullptr || Closing) return true;
+  FExitRefused = false;
+  if (auto It = FEdits.find(W); It != FEdits.end()) {
+    const bool Was = FInExit;
+    FInExit = true;
+    RunExit(W, It->second);
+    FInExit = Was;
+  } else if (auto* S = dynamic_cast<QAbstractSpinBox*>(W)) {
+    S->interpretText();
+    SpinEditExit(S);
+  }
+  return !FExitRefused;
+}
+
 void TDataForm::BindEdit(QLineEdit* Edit, TEditKind Kind) {
   FEdits[Edit] = Kind;
   Edit->installEventFilter(this);
@@ -570,7 +590,13 @@ bool TDataForm::eventFilter(QObject* Watched, QEvent* Event) {
   auto It = FEdits.find(Watched);
   if (It != FEdits.end()) {
     if (Event->type() == QEvent::FocusIn) {
-      edExprEnter(Watched);
+      // Coming back from another window or a menu to the field being edited
+      // keeps its entry text: what was typed before is still to be checked.
+      const Qt::FocusReason Why = static_cast<QFocusEvent*>(Event)->reason();
+      const bool Back = (Why == Qt::ActiveWindowFocusReason || Why == Qt::PopupFocusReason) &&
+                        FEditing == Watched;
+      if (!Back) edExprEnter(Watched);
+      FEditing = Watched;
     } else if (Event->type() == QEvent::FocusOut) {
       // Leaving the edit checks it; the focus that goes to another window
       // (the error box of the check itself, a menu) does not leave it.
@@ -579,6 +605,7 @@ bool TDataForm::eventFilter(QObject* Watched, QEvent* Event) {
         FInExit = true;
         RunExit(Watched, It->second);
         FInExit = false;
+        if (FEditing == Watched && QApplication::focusWidget() != Watched) FEditing = nullptr;
       }
     } else if (Event->type() == QEvent::KeyPress) {
       auto* K = static_cast<QKeyEvent*>(Event);
@@ -592,7 +619,13 @@ bool TDataForm::eventFilter(QObject* Watched, QEvent* Event) {
     return QWidget::eventFilter(Watched, Event);
   }
   if (auto* S = dynamic_cast<QAbstractSpinBox*>(Watched)) {
-    if (Event->type() == QEvent::FocusOut) SpinEditExit(S);
+    if (Event->type() == QEvent::FocusIn) FEditing = Watched;
+    if (Event->type() == QEvent::FocusOut) {
+      SpinEditExit(S);
+      const Qt::FocusReason Why = static_cast<QFocusEvent*>(Event)->reason();
+      if (FEditing == Watched && Why != Qt::ActiveWindowFocusReason && Why != Qt::PopupFocusReason)
+        FEditing = nullptr;
+    }
     if (Event->type() == QEvent::KeyPress)
       SpinEditKeyDown(S, static_cast<QKeyEvent*>(Event)->key());
   } else if (auto* C = dynamic_cast<QComboBox*>(Watched)) {

@@ -135,6 +135,15 @@ class TDataForm : public QWidget {
   // The commit flag of a spin edit: set only while SpinEditChanged runs
   // from Enter or from leaving the spin edit.
   bool SpinCommit(const QAbstractSpinBox* Spin) const { return FCommitting.count(Spin) != 0; }
+  // The field being edited: the bound edit or spin edit that took the focus
+  // and has not been left since (a switch to another window or a menu does
+  // not leave it). Runs its exit handler, as leaving it would, so that what
+  // was typed reaches the element before the model is saved, checked or
+  // closed; false when the field refused its text (its message was shown
+  // and the focus went back to it).
+  virtual bool CommitEdit();
+  // The field being edited, nullptr when none.
+  QObject* EditedField() const { return FEditing; }
   bool ConstStringGridVerifyCell(QTableWidget* Grid);
   void ConstStringGridSetEditText(QTableWidget* Grid, int ACol, int ARow);
   void ConstStringGridDblClick(QTableWidget* Grid);
@@ -208,6 +217,12 @@ class TDataForm : public QWidget {
  private:
   std::map<QObject*, TEditKind> FEdits;
   std::set<const QAbstractSpinBox*> FCommitting;
+  QPointer<QObject> FEditing;
+
+ protected:
+  // A check of an exit handler failed since it was last cleared.
+  bool FExitRefused = false;
+  void SetEditedField(QObject* Field) { FEditing = Field; }
 };
 
 // The value line of a hint: language text 335, " = " and the value with 6

@@ -1,14 +1,18 @@
 #include "input/forms/ui/InpWizrd.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <charconv>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
@@ -18,20 +22,15 @@
 #include "foundation/OwningLists.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/DListFrm.h"
+#include "input/forms/ui/DataFrm.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ui/NewSymbolsFrm.h"
+#include "model/ModelFile.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
 int32_t PaneWidth = 260;
 std::function<TAnimationWindow*(TWizardForm*)> TWizardForm::ViewClass;
-
-std::string ShortestNumber(double X) {
-  if (X == 0) return "0";
-  char Buf[64];
-  auto R = std::to_chars(Buf, Buf + sizeof Buf, X);
-  return std::string(Buf, R.ptr);
-}
 
 // ---------------------------------------------------------------------------
 // The window
@@ -136,6 +135,23 @@ TDataForm* TWizardForm::DataPage() const { return dynamic_cast<TDataForm*>(PageF
 TDataListForm* TWizardForm::ListPage() const { return dynamic_cast<TDataListForm*>(PageForm()); }
 
 QWidget* TWizardForm::ViewWidget() const { return View; }
+
+bool TWizardForm::CommitEdits() {
+  // Cell editors first: a cell's text reaches its grid, whose form takes it.
+  for (QAbstractItemView* V : findChildren<QAbstractItemView*>()) {
+    // The editor: the child of the view's viewport that holds the focus of
+    // its window (also when another window is active).
+    QWidget* E = V->window()->focusWidget();
+    while (E != nullptr && E->parentWidget() != V->viewport()) E = E->parentWidget();
+    QAbstractItemDelegate* D = V->itemDelegateForIndex(V->currentIndex());
+    if (E == nullptr || D == nullptr || V->isPersistentEditorOpen(V->currentIndex())) continue;
+    emit D->commitData(E);
+    emit D->closeEditor(E, QAbstractItemDelegate::NoHint);
+  }
+  for (TDataForm* F : findChildren<TDataForm*>())
+    if (!F->CommitEdit()) return false;
+  return true;
+}
 
 void TWizardForm::RepaintModelView() {
   ++ViewPaints;
@@ -470,6 +486,19 @@ bool TWizardForm::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
   return false;
 }
 
+bool TWizardForm::IsUndoKey(int Key, Qt::KeyboardModifiers Shift) {
+  const auto Mods = Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  return (Key == Qt::Key_Z && Mods == Qt::ControlModifier) ||
+         (Key == Qt::Key_Backspace && Mods == Qt::AltModifier);
+}
+
+bool TWizardForm::TextUndoAvailable(const QWidget* W) {
+  if (auto* E = qobject_cast<const QLineEdit*>(W)) return !E->isReadOnly() && E->isUndoAvailable();
+  if (auto* E = qobject_cast<const QTextEdit*>(W)) return E->document()->isUndoAvailable();
+  if (auto* E = qobject_cast<const QPlainTextEdit*>(W)) return E->document()->isUndoAvailable();
+  return qobject_cast<const QAbstractSpinBox*>(W) != nullptr;
+}
+
 bool TWizardForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::KeyPress && Watched->isWidgetType()) {
     auto* W = static_cast<QWidget*>(Watched);
@@ -484,6 +513,9 @@ bool TWizardForm::eventFilter(QObject* Watched, QEvent* Event) {
       // the numeric-pad commands only outside edits, where they would be
       // typed text.
       const auto M = K->modifiers();
+      // The undo keys undo the last drag in the view from anywhere in the
+      // window, unless a text field has typing of its own to undo.
+      if (IsUndoKey(K->key(), M) && !TextUndoAvailable(W) && FormKeyDown(K->key(), M)) return true;
       const bool Chord = (M & Qt::ControlModifier) && (M & Qt::AltModifier);
       const bool InEdit = W->inherits("QLineEdit") || W->inherits("QAbstractSpinBox") ||
                           W->inherits("QComboBox") || W->inherits("QTextEdit") ||
@@ -620,22 +652,20 @@ void TWizardForm::SaveViewSettings(TStrings& Lines) {
   for (int i = 0; i < 3; ++i) Moved = Moved || T[i] != FTarget0[i];
   // A model whose view was never set and is not moved keeps its text.
   if (!Moved && (Model == nullptr || !Model->ViewSettingsRead)) return;
-  std::string A = "  a={";
-  for (int i = 0; i < 9; ++i) {
-    if (i != 0) A += ' ';
-    A += ShortestNumber(R[i]);
-  }
-  Lines.push_back(A + "};");
-  Lines.push_back("  target={" + ShortestNumber(T.x) + " " + ShortestNumber(T.y) + " " +
-                  ShortestNumber(T.z) + "};");
-  Lines.push_back("  distance=" + ShortestNumber(D) + ";");
-  if (Model != nullptr) Model->ViewSettingsRead = true;
+  WriteViewLines(Lines, R, T, D);
+  if (Model == nullptr) return;
+  Model->ViewSettingsRead = true;
+  Model->CameraRotation = R;
+  Model->CameraTarget = T;
+  Model->CameraDistance = D;
 }
 
 // ---------------------------------------------------------------------------
 // Closing and activation
 
 bool TWizardForm::FormClose() {
+  // A field that refuses what was typed into it keeps the window open.
+  if (!(InputMainHooks.IsClosing && InputMainHooks.IsClosing()) && !CommitEdits()) return false;
   Closing = true;
   if (PageCloseHook) PageCloseHook(this);
   if (InputMainHooks.IsClosing && InputMainHooks.IsClosing()) return true;

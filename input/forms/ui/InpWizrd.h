@@ -107,6 +107,10 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   virtual bool FormClose();
   // A key of the window (key preview); true when consumed.
   virtual bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+  // Ctrl+Z or Alt+Backspace.
+  static bool IsUndoKey(int Key, Qt::KeyboardModifiers Shift);
+  // A text field with typing of its own to undo (a spin edit always).
+  static bool TextUndoAvailable(const QWidget* W);
   void TabControlChange();
   void ObjectViewChange();
   void ObjectViewDblClick();
@@ -128,6 +132,13 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   void SetInsertMode(int32_t Mode);
   void OpenSeparateIdentifierWindow(TIdentifierForm* Pane);
   virtual void AfterModelOpened() {}
+
+  // What the user typed into the window and has not left yet reaches the
+  // model: an open cell editor of a grid gives its text to its cell, and
+  // the field being edited of each element form runs its exit handler.
+  // False when a field refused its text (its message shown, the focus back
+  // in it): the command that asked stops.
+  bool CommitEdits();
 
   // The page form shown, as a data form or a list form (nullptr otherwise).
   QWidget* PageForm() const;
@@ -158,6 +169,3 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   TVector3 FTarget0;
   double FDistance0 = 10;
 };
-
-// The number in the shortest form that reads back to the same double.
-std::string ShortestNumber(double X);

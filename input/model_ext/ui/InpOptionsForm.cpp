@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 
+#include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
@@ -108,7 +109,9 @@ void TInpOptionsForm::BuildPathsPage() {
   tsBuilderC = new QWidget;
   tsSubsystems = new QWidget;
   tsSearchPaths = new QWidget;
-  PageControl2->addTab(tsDelphi, "Delphi");
+  // The compilers this system builds its model libraries with: Free Pascal
+  // for Pascal, g++ (or clang++) for C++.
+  PageControl2->addTab(tsDelphi, "Pascal");
   PageControl2->addTab(tsC, "C++");
   PageControl2->addTab(tsBuilderC, "BuilderC++");
   PageControl2->addTab(tsSubsystems, U("Подсистемы"));
@@ -118,16 +121,17 @@ void TInpOptionsForm::BuildPathsPage() {
   // Delphi: the Pascal compiler and its run-time units.
   {
     auto* page = new QVBoxLayout(tsDelphi);
-    gbDelphi = new QGroupBox("Delphi 4.0-7.0");
+    gbDelphi = new QGroupBox("Free Pascal (fpc)");
     auto* grid = new QGridLayout(gbDelphi);
-    feDCC32Path = AddPathRow(grid, 0, "Компилятор dcc32.exe", TPathEdit::pkFile, "feDCC32Path");
+    feDCC32Path = AddPathRow(grid, 0, "Компилятор fpc", TPathEdit::pkFile, "feDCC32Path");
     feDCC32Path->Filter = "All files (*)|*";  // programs here carry no ".exe"
     feDCC32Path->Check = FileAnswersAsPascalCompiler;
-    feDCUPath = AddPathRow(grid, 1, "Путь к DCU Delphi файлам", TPathEdit::pkFolder, "feDCUPath");
+    feDCUPath =
+        AddPathRow(grid, 1, "Путь к модулям Free Pascal (*.ppu)", TPathEdit::pkFolder, "feDCUPath");
     feDCUPath->Check = [](const std::string& p) { return FolderHolds(p, "system.ppu"); };
     page->addWidget(gbDelphi);
     auto* row = new QHBoxLayout;
-    btnDelphiCompiler = new QPushButton(U("Найти Delphi"));
+    btnDelphiCompiler = new QPushButton(U("Найти fpc"));
     btnDelphiCompiler->setObjectName("btnDelphiCompiler");
     chkDelphiNet = new QCheckBox(U("Сеть"));
     cbDlephiResources = new QComboBox;
@@ -147,9 +151,9 @@ void TInpOptionsForm::BuildPathsPage() {
   // C++: the compiler, its library and header folders.
   {
     auto* page = new QVBoxLayout(tsC);
-    gbC = new QGroupBox("Visual C++ 5.0-6.0 / Borland C++ Builder 3.0-5.0");
+    gbC = new QGroupBox("GNU C++ (g++) / Clang (clang++)");
     auto* grid = new QGridLayout(gbC);
-    feClPath = AddPathRow(grid, 0, "Компилятор cl.exe/bcc32.exe", TPathEdit::pkFile, "feClPath");
+    feClPath = AddPathRow(grid, 0, "Компилятор g++/clang++", TPathEdit::pkFile, "feClPath");
     feClPath->Check = FileAnswersAsCppCompiler;
     feClPath->OnAccept = [this](const std::string& p) { Options.VisualCLPath = p; };
     feCLibPath = AddPathRow(grid, 1, "Путь к библиотекам C", TPathEdit::pkFolder, "feCLibPath");
@@ -171,9 +175,9 @@ void TInpOptionsForm::BuildPathsPage() {
           it->widget()->setVisible(false);
     page->addWidget(gbC);
     auto* row = new QHBoxLayout;
-    btvVisualCCompiler = new QPushButton(U("Найти Visual C"));
+    btvVisualCCompiler = new QPushButton(U("Найти g++"));
     btvVisualCCompiler->setObjectName("btvVisualCCompiler");
-    btvBilderCompiler = new QPushButton(U("Найти Borland C++ Builder "));
+    btvBilderCompiler = new QPushButton(U("Найти clang++"));
     btvBilderCompiler->setObjectName("btvBilderCompiler");
     chkCNet = new QCheckBox(U("Сеть"));
     cbCResources = new QComboBox;
@@ -293,6 +297,7 @@ void TInpOptionsForm::FormCreate() {
   feMFCLibPath->SetPath(Options.VisualMFCLibPath);
   feMFCHPath->SetPath(Options.VisualMFCHPath);
   feBCC32Path->SetPath(Options.BCCPath);
+  ShowFoundCompilers();
   // The hidden edits are never checked on Enter or focus loss.
   feMFCLibPath->CheckOnEdit = feMFCHPath->CheckOnEdit = feBCC32Path->CheckOnEdit = false;
   lstSubsPathes->clear();
@@ -362,6 +367,19 @@ void TInpOptionsForm::FormCreate() {
   connect(cbDelphi, &QComboBox::activated, this, &TInpOptionsForm::cbDelphiChange,
           Qt::UniqueConnection);
   connect(cbC, &QComboBox::activated, this, &TInpOptionsForm::cbCChange, Qt::UniqueConnection);
+}
+
+void TInpOptionsForm::ShowFoundCompilers() {
+  // A compiler edit left empty builds with the compiler found on PATH (or
+  // in the folders of the options): the edit shows which, greyed.
+  const std::vector<std::string> Folders = OptionCompilerFolders(Options);
+  const std::pair<TPathEdit*, TCompilerKind> Edits[] = {{feDCC32Path, TCompilerKind::Pascal},
+                                                        {feClPath, TCompilerKind::Gnu}};
+  for (const auto& [Edit, Kind] : Edits) {
+    const std::string Found = LocateCompiler(Kind, Folders);
+    Edit->setPlaceholderText(
+        Found.empty() ? Q(FormatText(LoadString(30021), {CompilerProgramName(Kind)})) : Q(Found));
+  }
 }
 
 void TInpOptionsForm::cbDelphiChange(int Index) {

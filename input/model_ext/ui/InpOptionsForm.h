@@ -100,6 +100,8 @@ class TInpOptionsForm : public QDialog {
   static std::vector<std::string> ListEntries(const QListWidget* List);
 
   void FormCreate();
+  // The compiler edits left empty show the compiler a build takes instead.
+  void ShowFoundCompilers();
   void btnAcceptClick();
   void btnCancelClick();
   void btnDelphiCompilerClick();

@@ -1,5 +1,6 @@
 #include "input/shell/ui/WizFrmN.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -152,17 +153,10 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
 void TVXWizardForm::ShowKindPage(int32_t Index) {
   if (!Ready || Index == CurrentPage) return;
   TWizardForm::ShowKindPage(Index);
-  if (CurrentPage == 12) {
-    TVXSimpleObject* M =
-        InputMainHooks.GetCurrentModel ? InputMainHooks.GetCurrentModel() : nullptr;
-    if (M == nullptr) M = Model;
-    if (auto* P = dynamic_cast<TProtocolForm*>(PageForm()); P != nullptr && M != nullptr) {
-      M->UpdateJointTransforms(nullptr);
-      VerifyLines.clear();
-      M->Verify(VerifyLines, M->GetName(), M);
-      P->WriteModelProtocol(M, VerifyLines);
-    }
-  }
+  // The model's page is made anew each time it is shown: it shows the model.
+  if (auto* P = dynamic_cast<TObjParamForm*>(PageForm()); P != nullptr && CurrentPage == 0)
+    P->ShowModelData();
+  RefreshCheckPage();
   if (auto* C = dynamic_cast<TCoordForm*>(PageForm()); C != nullptr && CurrentPage == 11)
     C->FillInfoTree();
   // 5. The view shows the whole model or the page's element as the page
@@ -175,6 +169,18 @@ void TVXWizardForm::ShowKindPage(int32_t Index) {
     RepaintModelView();
   }
   Inspector->UpdateContents();
+}
+
+void TVXWizardForm::RefreshCheckPage() {
+  if (CurrentPage != 12) return;
+  TVXSimpleObject* M = InputMainHooks.GetCurrentModel ? InputMainHooks.GetCurrentModel() : nullptr;
+  if (M == nullptr) M = Model;
+  if (auto* P = dynamic_cast<TProtocolForm*>(PageForm()); P != nullptr && M != nullptr) {
+    M->UpdateJointTransforms(nullptr);
+    VerifyLines.clear();
+    M->Verify(VerifyLines, M->GetName(), M);
+    P->WriteModelProtocol(M, VerifyLines);
+  }
 }
 
 void TVXWizardForm::KindPageShown() {
@@ -227,6 +233,14 @@ void TVXWizardForm::DockPanes() {
 
 bool TVXWizardForm::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
   if (TWizardForm::FormKeyDown(Key, Shift)) return true;
+  // The last drag in the view is undone; a beep tells that more remain.
+  if (IsUndoKey(Key, Shift)) {
+    auto* V = dynamic_cast<TInpAnimationWindow*>(View);
+    if (V == nullptr) return false;
+    V->Undo();
+    if (!V->UndoList.empty()) QApplication::beep();
+    return true;
+  }
   if (Key == Qt::Key_Escape) {
     CancelInsert();
     return true;
@@ -336,6 +350,7 @@ void TVXWizardForm::WriteBackSubsystem() {
 bool TVXWizardForm::FormClose() {
   if (RootModel == nullptr) return TWizardForm::FormClose();
   const bool ProgramClosing = InputMainHooks.IsClosing && InputMainHooks.IsClosing();
+  if (!ProgramClosing && !CommitEdits()) return false;
   if (!ProgramClosing && Model != nullptr && Model->IsChanged && EditedSubsystem != nullptr) {
     const int32_t A = LoggedMessageDlg(
         FormatText(LoadString(654), {EditedSubsystem->GetName(), RootModel->GetName()}),

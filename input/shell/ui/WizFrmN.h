@@ -47,6 +47,10 @@ class TVXWizardForm : public TWizardForm {
   void AskNewIdentifierValues(bool ClearAuto, int32_t Mode,
                               std::function<void()> Callback) override;
   void KindPageShown() override;
+  // The check page, when shown, checks the model again and shows the
+  // result: after a synthesis, a build or a save under another name its
+  // name and state are those of now.
+  void RefreshCheckPage();
   void ShowSeparateWindowButton() override {}
   void DockPanes() override;
   bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;

@@ -111,6 +111,16 @@ bool IncludesFolder(const TVXSimpleObject* M, const std::string& Folder) {
 
 }  // namespace
 
+void KeepOnScreen(QWidget* W) {
+  const QScreen* S = W->screen();
+  if (S == nullptr) return;
+  const QRect A = S->availableGeometry(), F = W->frameGeometry();
+  // Centred on the band, a window may stand above the screen's top.
+  const int X = std::clamp(F.x(), A.x(), std::max(A.x(), A.right() + 1 - F.width()));
+  const int Y = std::clamp(F.y(), A.y(), std::max(A.y(), A.bottom() + 1 - F.height()));
+  if (X != F.x() || Y != F.y()) W->move(X, Y);
+}
+
 bool ModelIncludesFolder(const TVXSimpleObject* M, const std::string& Folder) {
   return IncludesFolder(M, Folder);
 }
@@ -490,10 +500,20 @@ void TMainForm::PlaceModelWindow(QWidget* W) {
     return;
   }
   const QRect A = S->availableGeometry();
-  const int Band = frameGeometry().height();
-  W->setGeometry(A.x(), A.y() + Band - 4, A.width(),
-                 std::max(W->minimumHeight(), A.height() - Band + 4));
+  // Too little room below the band for a model window: the band goes to
+  // the top of the screen first.
+  if (frameGeometry().bottom() + W->minimumHeight() > A.bottom()) {
+    move(frameGeometry().x(), A.y());
+    ProcessMessages();
+  }
+  // The window fills the screen below the band, its frame included.
+  const int Top = std::max(A.y(), frameGeometry().bottom() + 1);
   W->show();
+  const QRect F = W->frameGeometry(), G = W->geometry();
+  const int L = G.left() - F.left(), T = G.top() - F.top(), R = F.right() - G.right(),
+            B = F.bottom() - G.bottom();
+  W->setGeometry(A.x() + L, Top + T, A.width() - L - R,
+                 std::max(W->minimumHeight(), A.bottom() + 1 - Top - T - B));
 }
 
 TVXWizardForm* TMainForm::WindowOf(const TVXSimpleObject* Model) const {
@@ -506,7 +526,7 @@ void TMainForm::ShareCommandKeys(QWidget* W) {
   // A window shortcut of an action fires in every window the action is
   // added to: the keys of the menu work while a model window is active, and
   // windows with keys of their own (the text editor) keep them.
-  for (QAction* A : {miNew, miOpen, miSave, miCheckData, miSynthesis, miCompile, miModeling,
+  for (QAction* A : {miNew, miOpen, miSave, miExit, miCheckData, miSynthesis, miCompile, miModeling,
                      miEditor, miControlFile, miCoordTransf, miInspector, miExplorer, miIdentifiers,
                      miOptions, miWindowList})
     W->addAction(A);
@@ -687,9 +707,14 @@ void TMainForm::CloseModel(TVXSimpleObject* Model, bool FreeWindow) {
   ApplyCurrentModel(Next);
 }
 
+bool TMainForm::CommitModelEdits(TVXSimpleObject* Model) {
+  TVXWizardForm* W = Model == nullptr ? nullptr : WindowOf(Model);
+  return W == nullptr || W->CommitEdits();
+}
+
 void TMainForm::SaveClick() {
   TVXSimpleObject* M = FCurrentModel;
-  if (M == nullptr || !M->IsChanged) return;
+  if (M == nullptr || !CommitModelEdits(M) || !M->IsChanged) return;
   if (NeverSaved.count(M)) {
     SaveAs();
     return;
@@ -733,7 +758,7 @@ bool TMainForm::SaveModelAndPicture() {
 
 bool TMainForm::SaveAs() {
   TVXSimpleObject* M = FCurrentModel;
-  if (M == nullptr) return false;
+  if (M == nullptr || !CommitModelEdits(M)) return false;
   const std::string Previous = ModelFolder(M);
   TSaveAsForm Dialog(this);
   if (Dialog.exec() != QDialog::Accepted) return false;
@@ -744,6 +769,7 @@ bool TMainForm::SaveAs() {
   if (TVXWizardForm* W = WindowOf(M)) W->RebuildTree();
   // The caption and the model name of the program follow the new name.
   ApplyCurrentModel(M);
+  if (TVXWizardForm* W = WindowOf(M)) W->RefreshCheckPage();
   return true;
 }
 
@@ -814,6 +840,11 @@ bool TMainForm::FormClose() {
   if (BatchMode >= 1 && BatchMode <= 5) return true;
   bool Cancelled = false;
   const std::vector<TVXObject*> Models = OpenModels;
+  // What is typed into a model window belongs to its model before the
+  // question whether to save it; a field that refuses its text keeps the
+  // program open.
+  for (TVXObject* O : Models)
+    if (!CommitModelEdits(dynamic_cast<TVXSimpleObject*>(O))) return false;
   for (TVXObject* O : Models) {
     auto* M = dynamic_cast<TVXSimpleObject*>(O);
     if (M == nullptr || !M->IsChanged) continue;
@@ -848,13 +879,17 @@ bool TMainForm::VerifyModel(TVXSimpleObject* Model) {
 }
 
 void TMainForm::btnVerifyClick() {
-  if (FCurrentModel == nullptr) return;
-  if (TVXWizardForm* W = WindowOf(FCurrentModel)) W->ShowKindPage(12);
+  if (FCurrentModel == nullptr || !CommitModelEdits(FCurrentModel)) return;
+  if (TVXWizardForm* W = WindowOf(FCurrentModel)) {
+    // Shown already, the page checks the model again.
+    if (W->CurrentPage == 12) W->RefreshCheckPage();
+    W->ShowKindPage(12);
+  }
 }
 
 void TMainForm::btnEquationsClick() {
   TVXSimpleObject* M = FCurrentModel;
-  if (M == nullptr) return;
+  if (M == nullptr || !CommitModelEdits(M)) return;
   // 1. External sub-models need nonlinear equations.
   if (HasExternalSubsystems(M) && M->EqType == 1) {
     if (LoggedMessageDlg(LoadString(550), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
@@ -885,6 +920,7 @@ void TMainForm::btnEquationsClick() {
   CompilForm->exec();
   // 6.
   if (ModelServices.AnalyzeTopology) ModelServices.AnalyzeTopology(M);
+  if (TVXWizardForm* W = WindowOf(M)) W->RefreshCheckPage();
 }
 
 bool TMainForm::CheckCompiler(TVXSimpleObject* Model) {
@@ -893,7 +929,7 @@ bool TMainForm::CheckCompiler(TVXSimpleObject* Model) {
 
 void TMainForm::btnCompileClick() {
   TVXSimpleObject* M = FCurrentModel;
-  if (M == nullptr) return;
+  if (M == nullptr || !CommitModelEdits(M)) return;
   if (!VerifyModel(M)) return;
   if (!EquationsValid(M)) {
     if (ShowReadError(211, M->GetName(), 3)) btnEquationsClick();
@@ -909,16 +945,19 @@ void TMainForm::btnCompileClick() {
     CompilForm->OnSimulation = [this] { btnSimulationClick(); };
   }
   CompilForm->Model = M;
-  CompilForm->SetProtocolMode(1);
+  // Shown first: showing the dialog turns it to its parameters page.
   CompilForm->show();
+  CompilForm->SetProtocolMode(1);
   CompilForm->LastResult =
       CompileSubsystemTree(*M, M->Language == 1 ? 1 : 0, &CompilForm->Protocol);
+  if (TVXWizardForm* W = WindowOf(M)) W->RefreshCheckPage();
 }
 
 std::string TMainForm::SimulationProgram() const { return (ProgramDir / "vxsimul").string(); }
 
 void TMainForm::btnSimulationClick() {
   TVXSimpleObject* M = FCurrentModel;
+  if (M != nullptr && !CommitModelEdits(M)) return;
   bool WithModel = M != nullptr;
   if (M != nullptr && !M->ModelLibraryExists()) {
     // 1. Without a library the simulation program may start without a model.
@@ -969,6 +1008,7 @@ void TMainForm::miWindowListClick() {
   }
   WindowListHooks.UpdateList();
   WindowListForm->show();
+  KeepOnScreen(WindowListForm);
   WindowListForm->raise();
 }
 

@@ -152,6 +152,9 @@ class TMainForm : public QMainWindow {
   void OpenModelClick();
   bool OpenModel(const std::string& Folder, const std::string& FileName);
   void CloseModel(TVXSimpleObject* Model, bool FreeWindow);
+  // The fields being edited in Model's window reach the model; false when
+  // one refused its text.
+  bool CommitModelEdits(TVXSimpleObject* Model);
   void SaveClick();
   bool SaveAs();
   bool SaveModelAndPicture();
@@ -227,6 +230,10 @@ class TMainForm : public QMainWindow {
 };
 
 extern TMainForm* MainForm;
+
+// Moves a window that is partly off its screen (its title bar above the top,
+// say) into the screen's free area.
+void KeepOnScreen(QWidget* W);
 
 // True when Folder is the folder of an external sub-model of M at any level.
 bool ModelIncludesFolder(const TVXSimpleObject* M, const std::string& Folder);

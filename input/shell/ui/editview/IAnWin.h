@@ -37,7 +37,7 @@ class TIAnimationWindow : public TAnimationWindow {
   // The object/element switch: the whole model or the selected element.
   virtual void btnFull_SingleClick() { SetFullView(!FullView); }
   void SetFullView(bool Value);
-  void SetInsertMode(bool Value);
+  virtual void SetInsertMode(bool Value);
   void FocusKeyInput();
 
   // The picked point a form asks for (a TSinglePoint or a point of a body);

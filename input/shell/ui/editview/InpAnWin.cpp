@@ -50,14 +50,25 @@ constexpr int32_t IconJoint = 5, IconLastJoint = 6, IconExternal = 1, IconCentre
 
 TMatrix3 Identity() { return TViewGeometry::IdentityMatrix(); }
 
-// Every coordinate value of the model's joints, in list order.
+// Every joint of the model that places a body: the joints of its list, then
+// the bodies' own joints (a body placed by the palette stands on one).
+std::vector<TJoint*> PlacingJoints(TVXSimpleObject* M) {
+  std::vector<TJoint*> R;
+  for (int32_t i = 0; i < M->Joints.Count(); ++i)
+    if (auto* J = dynamic_cast<TJoint*>(M->Joints.Element(i))) R.push_back(J);
+  for (int32_t i = 0; i < M->Bodies.Count(); ++i)
+    if (auto* B = dynamic_cast<TBody*>(M->Bodies.Element(i)))
+      if (auto* J = dynamic_cast<TJoint*>(B->BodyJoint.get())) R.push_back(J);
+  return R;
+}
+
+// Every coordinate value of those joints, in their order.
 std::vector<double*> JointCoordinates(TVXSimpleObject* M) {
   std::vector<double*> R;
-  for (int32_t i = 0; i < M->Joints.Count(); ++i)
-    if (auto* J = dynamic_cast<TJoint*>(M->Joints.Element(i)))
-      if (TGeneralizedJoint* G = J->Chain())
-        for (int32_t k = 0; k < G->Count(); ++k)
-          if (TETGeneral* E = G->Item(k)->General()) R.push_back(&E->Coord0);
+  for (TJoint* J : PlacingJoints(M))
+    if (TGeneralizedJoint* G = J->Chain())
+      for (int32_t k = 0; k < G->Count(); ++k)
+        if (TETGeneral* E = G->Item(k)->General()) R.push_back(&E->Coord0);
   return R;
 }
 
@@ -169,6 +180,15 @@ void TInpAnimationWindow::FollowConnectionMode(const void* Owner, bool Follow) {
 
 void TInpAnimationWindow::SetStatusText(const std::string& Text) {
   StatusPanel0->setText(QString::fromStdString(Text));
+}
+
+void TInpAnimationWindow::SetInsertMode(bool Value) {
+  const bool Was = InsertMode;
+  TIAnimationWindow::SetInsertMode(Value);
+  if (Was && !Value && StatusPanel0 != nullptr) {
+    SetStatusText({});
+    StatusElement = nullptr;
+  }
 }
 
 void TInpAnimationWindow::ShowMouseCursor(TBasicElement* Picked, Qt::KeyboardModifiers Mods) {
@@ -882,8 +902,7 @@ void TInpAnimationWindow::PutCoordinates(const TUndoEntry& Entry) {
   const std::vector<double*> c = JointCoordinates(Model);
   for (size_t i = 0; i < c.size() && i < Entry.Coordinates[0].size(); ++i)
     *c[i] = Entry.Coordinates[0][i];
-  for (int32_t i = 0; i < Model->Joints.Count(); ++i)
-    if (auto* J = dynamic_cast<TJoint*>(Model->Joints.Element(i))) J->ComposeInitialTransform();
+  for (TJoint* J : PlacingJoints(Model)) J->ComposeInitialTransform();
   size_t k = 1;
   for (int32_t i = 0; i < Model->Bodies.Count() && k < Entry.Coordinates.size(); ++i)
     if (auto* B = dynamic_cast<TBody*>(Model->Bodies.Element(i))) {

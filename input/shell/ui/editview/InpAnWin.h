@@ -151,6 +151,8 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // the mouse (0), and what is under it (1).
   QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
   void SetStatusText(const std::string& Text);
+  // Leaving the insert mode takes its prompt off the status line.
+  void SetInsertMode(bool Value) override;
   // The prompts of the insertion by mouse that runs: the first shows, and
   // each end chosen removes one.
   std::vector<std::string> InsertPrompts;

@@ -66,6 +66,7 @@
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/tests/KeyPress.h"
 #include "input/shell/ui/tests/MainCommandsFixture.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/vxMnFrm.h"
@@ -76,13 +77,6 @@
 #include "sim/binding/tests/BindingTestSupport.h"
 
 namespace fs = std::filesystem;
-
-// Offers a key to the shortcuts of the active window, as the platform does
-// before it delivers the key (QtGui).
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
-                                               Qt::KeyboardModifiers mods,
-                                               const QString& text = QString(),
-                                               bool autorep = false, ushort count = 1);
 
 namespace {
 
@@ -133,8 +127,13 @@ TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
   EXPECT_FALSE(fs::exists(Folder / "VxTask.so"));
   TakeSilentMessages();
 
-  Main->btnCompileClick();
+  // Ctrl+F9 ("Компилировать уравнения"): the dialog in its protocol mode
+  // shows its protocol page, the one tab it offers.
+  Main->miCompile->trigger();
   ASSERT_NE(Main->CompilForm, nullptr);
+  EXPECT_EQ(Main->CompilForm->PageControl->currentWidget(), Main->CompilForm->tsProtocol);
+  EXPECT_FALSE(Main->CompilForm->PageControl->isTabVisible(
+      Main->CompilForm->PageControl->indexOf(Main->CompilForm->tsParameters)));
   EXPECT_TRUE(Main->CompilForm->LastResult) << [&] {
     std::string P;
     for (const std::string& L : Main->CompilForm->Protocol) P += L + "\n";

@@ -83,6 +83,7 @@
 #include "model/Body.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
+#include "model/ModelFile.h"
 #include "model/ModelServices.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
@@ -136,7 +137,7 @@ TEST_F(TModelWindowTest, TreeListsTheElementsAndARenameReachesTheFileOnly) {
   EXPECT_EQ(W->CurrentPage, 0);
   // The model window lies below the main window's band, across the screen.
   Main->PlaceModelWindow(W);
-  EXPECT_EQ(W->geometry().y(), Main->frameGeometry().height() - 4);
+  EXPECT_EQ(W->frameGeometry().top(), Main->frameGeometry().bottom() + 1);
   EXPECT_EQ(W->geometry().width(), W->screen()->availableGeometry().width());
 
   // Save of an unchanged model writes nothing.
@@ -494,6 +495,31 @@ TEST_F(TModelWindowTest, ModelParametersEdgesAreWrittenThroughTheModel) {
   EXPECT_NE(Text.find("type=railvehcl"), std::string::npos);
   EXPECT_NE(Text.find("size=2;"), std::string::npos);
   EXPECT_NE(Text.find("gravityz=-0.5"), std::string::npos);
+}
+
+// The model's page shows the model each time it is shown, also after
+// another page (here: the sub-models, through the tree).
+TEST_F(TModelWindowTest, TheModelPageShowsTheModelEachTimeItIsShown) {
+  const fs::path F = CopyExample("all_families");
+  TVXSimpleObject* M = OpenFolder(F);
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    W->Tree->setCurrentItem(W->CategoryNode(1));
+    QApplication::processEvents();
+    ASSERT_EQ(W->CurrentPage, 1);
+    W->Tree->setCurrentItem(W->RootNode());
+    QApplication::processEvents();
+    ASSERT_EQ(W->CurrentPage, 0);
+    auto* P = dynamic_cast<TObjParamForm*>(W->PageForm());
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->edGravityZ->text().toStdString(), "-1.0");
+    EXPECT_EQ(P->lbObjectPath->text().toStdString(), M->Dir + "/" + M->GetName());
+    ASSERT_NE(P->ObjTypeButtons->checkedButton(), nullptr);
+    EXPECT_EQ(P->ObjTypeButtons->checkedId(), 0);
+    EXPECT_EQ(P->RxSpinEdit1->value(), 1.0);
+  }
 }
 
 TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {

@@ -1,5 +1,6 @@
 // all_families in a model window on its bodies page whose view is the
-// editing view, drawn 400 pixels square: the registry, the GL test
+// editing view, drawn 400 pixels square and at the start camera of a model
+// without a saved view: the registry, the GL test
 // application, the model services and silent message boxes around it.
 #pragma once
 
@@ -31,6 +32,9 @@ class TEditingWindowFixture : public TRegistryTestFixture {
     ASSERT_TRUE(Model->Load(std::filesystem::path(VX_SOURCE_ROOT) / "examples" / "all_families"));
     Model->UpdateLists(true);
     Model->UpdateJointTransforms(nullptr);
+    // Without the example's saved view: the window's start camera, looking
+    // along -x.
+    Model->ViewSettingsRead = false;
     TWizardForm::ViewClass = CreateEditingView;
     Window = new TWizardForm(nullptr, {"Model", "Bodies"});
     TWizardForm::ViewClass = nullptr;

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,9 +62,19 @@ class MouseInsertionTest : public TMainWindowFixture {
     Main->show();
   }
   // Opens a copy of the pendulum under the name As in the main window; false
-  // without a GL context for its view.
+  // without a GL context for its view. The copy holds no saved view: the
+  // window starts with its start camera, which sees the grid X-Y edge-on.
   bool OpenPendulum(const std::string& As) {
     Folder = CopyExample("pendulum", As);
+    {
+      std::istringstream In(ReadText(Folder / "input.dat"));
+      std::string Text;
+      for (std::string L; std::getline(In, L);)
+        if (L.rfind("  a={", 0) != 0 && L.rfind("  target={", 0) != 0 &&
+            L.rfind("  distance=", 0) != 0)
+          Text += L + "\n";
+      std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
+    }
     Model = OpenFolder(Folder);
     EXPECT_NE(Model, nullptr);
     if (Model == nullptr) return false;

@@ -1,0 +1,442 @@
+// The first minutes of a new user in VxInput, through the main window, the
+// model window and its editing view as the program shows them (offscreen
+// windows on a virtual display): where a new model window goes, the
+// examples opening with their bodies and grid in view, the undo of a body
+// drag, the status line after an insertion, the check page after Save As,
+// the window list and the About box on the screen, and the compilers that
+// the options show.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/common/ui/About.h"
+#include "apps/common/ui/WindowListForm.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
+#include "foundation/LangTable.h"
+#include "input/forms/ui/FinFrm.h"
+#include "input/model_ext/InputOptions.h"
+#include "input/model_ext/ui/InpOptionsForm.h"
+#include "input/model_ext/ui/PathEdit.h"
+#include "input/shell/ui/SvAsDlg.h"
+#include "input/shell/ui/WizFrmN.h"
+#include "input/shell/ui/editview/InpAnWin.h"
+#include "input/shell/ui/tests/KeyPress.h"
+#include "input/shell/ui/tests/MainWindowFixture.h"
+#include "input/shell/ui/vxMnFrm.h"
+#include "model/Body.h"
+#include "model/VXObject.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "sim/binding/tests/BindingTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TNewUserTest : public TMainWindowFixture {
+ protected:
+  void SetUp() override {
+    TMainWindowFixture::SetUp();
+    InstallRoot = ProgramFolder().parent_path().string();
+    OpenMainWindow();
+    Main->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    delete Answer;
+    TMainWindowFixture::TearDown();
+  }
+  // The model window and view of Model; false without a GL context.
+  bool Take(TVXSimpleObject* M) {
+    Model = M;
+    Window = M ? Main->WindowOf(M) : nullptr;
+    View = Window ? dynamic_cast<TInpAnimationWindow*>(Window->View) : nullptr;
+    if (View == nullptr) return false;
+    View->PaintBox->setFixedSize(400, 400);
+    QApplication::processEvents();
+    return View->PaintBox->context() || (View->Grab(), View->PaintBox->context());
+  }
+  void Send(QEvent::Type Type, int X, int Y, Qt::MouseButtons Held) {
+    const QPointF P(X, Y), G = View->PaintBox->mapToGlobal(P);
+    QMouseEvent E(Type, P, G, Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held,
+                  Qt::NoModifier);
+    QApplication::sendEvent(View->PaintBox, &E);
+  }
+  void Move(int X, int Y) { Send(QEvent::MouseMove, X, Y, Qt::NoButton); }
+  void Click(int X, int Y) {
+    Move(X, Y);
+    Send(QEvent::MouseButtonPress, X, Y, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, X, Y, Qt::NoButton);
+  }
+  void Drag(int X0, int Y0, int X1, int Y1) {
+    Move(X0, Y0);
+    Send(QEvent::MouseButtonPress, X0, Y0, Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i)
+      Send(QEvent::MouseMove, X0 + (X1 - X0) * i / 8, Y0 + (Y1 - Y0) * i / 8, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, X1, Y1, Qt::NoButton);
+  }
+  // Turns the camera of a new model's view (the grid plane X-Y, edge-on at
+  // first, is then seen from above) by dragging empty space downwards.
+  void TurnCamera() { Drag(20, 20, 20, 80); }
+  QPoint Pixel(const TVector3& At) const {
+    int32_t X = -1, Y = -1;
+    View->ModelToScreen(At, X, Y);
+    return {X, Y};
+  }
+  // A body of the palette's page of bodies put at a point of the grid.
+  void InsertBody(int Tag, const TVector3& At) {
+    Main->PalettePages[TMainForm::palBodies].Buttons[size_t(Tag)]->click();
+    QApplication::processEvents();
+    const QPoint P = Pixel(At);
+    Click(P.x(), P.y());
+    QApplication::processEvents();
+  }
+  // Answers the next modal window when it is up.
+  void AnswerModal(std::function<void(QDialog*)> Act) {
+    Answer = new QTimer;
+    QObject::connect(Answer, &QTimer::timeout, [this, Act] {
+      auto* D = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (D == nullptr) return;
+      Answer->stop();
+      Act(D);
+      if (D->isVisible()) D->reject();
+    });
+    Answer->start(5);
+  }
+  // Save As into Folder through the dialog.
+  void SaveAsInto(const fs::path& Folder) {
+    AnswerModal([Folder](QDialog* D) {
+      if (auto* S = qobject_cast<TSaveAsForm*>(D)) {
+        S->DirectoryEdit1->setText(QString::fromStdString(Folder.string()));
+        S->Button1Click();
+      }
+    });
+    QueueSilentAnswer(mrYes);  // the new folder is made
+    Main->miSaveAs->trigger();
+    TakeSilentMessages();
+  }
+  TBody* BodyNamed(const std::string& Name) const {
+    for (int32_t i = 0; i < Model->Bodies.Count(); ++i)
+      if (Model->Bodies.Element(i)->GetName() == Name)
+        return static_cast<TBody*>(Model->Bodies.Element(i));
+    return nullptr;
+  }
+
+  TVXSimpleObject* Model = nullptr;
+  TVXWizardForm* Window = nullptr;
+  TInpAnimationWindow* View = nullptr;
+  QPointer<QTimer> Answer;
+};
+
+// A new model's window fills the screen below the band, wherever the band
+// stands, and never covers its menus and palettes.
+TEST_F(TNewUserTest, ANewModelWindowFillsTheScreenBelowTheBand) {
+  const QRect Screen = Main->screen()->availableGeometry();
+  for (int BandTop : {Screen.y() + 300, Screen.bottom() - 200}) {
+    SCOPED_TRACE(BandTop);
+    Main->move(Screen.x() + 40, BandTop);
+    QApplication::processEvents();
+    Main->miNew->trigger();
+    QApplication::processEvents();
+    auto* W = Main->WindowOf(Main->GetCurrentModel());
+    ASSERT_NE(W, nullptr);
+    const QRect Band = Main->frameGeometry(), Frame = W->frameGeometry();
+    EXPECT_FALSE(Frame.intersects(Band)) << Frame.y() << " " << Band.bottom();
+    EXPECT_GT(Frame.top(), Band.bottom());
+    EXPECT_LE(Frame.bottom(), Screen.bottom());
+    EXPECT_EQ(Frame.left(), Screen.left());
+    EXPECT_EQ(Frame.width(), Screen.width());
+    EXPECT_GE(Frame.height(), W->minimumHeight());
+  }
+}
+
+// Every example opens with its bodies in the view and the grid plane seen
+// at an angle: a body template clicked at the middle of the view lands on
+// the grid there.
+TEST_F(TNewUserTest, EveryExampleOpensWithItsBodiesInViewAndTheGridUnderAClick) {
+  std::vector<std::string> Names;
+  for (const auto& E : fs::directory_iterator(fs::path(VX_SOURCE_ROOT) / "examples"))
+    if (fs::is_regular_file(E.path() / "input.dat")) Names.push_back(E.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  ASSERT_GE(Names.size(), 20u);
+  for (const std::string& Name : Names) {
+    SCOPED_TRACE(Name);
+    if (!Take(OpenFolder(CopyExample(Name)))) GTEST_SKIP() << "no GL context";
+    std::vector<TBody*> All;
+    for (int32_t i = 0; i < Model->AllBodies.Count(); ++i)
+      if (auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(Model->AllBodies.Get(i))))
+        All.push_back(B);
+    ASSERT_FALSE(All.empty());
+    const QRect Box = View->PaintBox->rect();
+    for (TBody* B : All) {
+      const QPoint P = Pixel(B->Position);
+      EXPECT_TRUE(Box.contains(P)) << B->GetName() << " at " << P.x() << ", " << P.y();
+    }
+    const int32_t Before = Model->Bodies.Count();
+    Main->PalettePages[TMainForm::palBodies].Buttons[1]->click();
+    QApplication::processEvents();
+    Click(200, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(Model->Bodies.Count(), Before + 1) << "the click did not reach the grid";
+    Main->PaletteCancelClick();
+    Model->IsChanged = false;
+    Window->close();
+    QApplication::processEvents();
+  }
+}
+
+// Undo of a body drag sticks: the body's own joint takes the place back, so
+// switching the view twice and saving keep it; Ctrl+Z works from anywhere
+// in the model window (here the element tree).
+TEST_F(TNewUserTest, UndoOfABodyDragSticksAndCtrlZWorksFromTheTree) {
+  Main->miNew->trigger();
+  QApplication::processEvents();
+  if (!Take(Main->GetCurrentModel())) GTEST_SKIP() << "no GL context";
+  TurnCamera();
+  InsertBody(1, {0, 1, 0});
+  InsertBody(1, {0, 2, 0});
+  const std::string Second = Main->DefaultBodyNames[0] + "2";
+  TBody* B = BodyNamed(Second);
+  ASSERT_NE(B, nullptr);
+  EXPECT_NEAR(B->Position.y, 2, 1e-9);
+  // Its page, through the tree; the object view; the drag.
+  QTreeWidgetItem* Node = Window->CategoryNode(3)->child(1);
+  Window->Tree->setCurrentItem(Node);
+  QApplication::processEvents();
+  if (!View->FullView) View->btnFull_Single->click();
+  QApplication::processEvents();
+  const QPoint P = Pixel(B->Position);
+  Drag(P.x(), P.y(), P.x() + 60, P.y() + 40);
+  QApplication::processEvents();
+  ASSERT_EQ(View->UndoList.size(), 1u);
+  const TVector3 Dragged = B->Position;
+  ASSERT_GT(std::fabs(Dragged.x) + std::fabs(Dragged.y - 2), 0.1);
+  Click(380, 20);  // the view, in empty space
+  // Ctrl+Z with the focus in the tree.
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window);
+  QApplication::processEvents();
+  if (QApplication::activeWindow() != Window) GTEST_SKIP() << "no active window on this platform";
+  Window->Tree->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(Window->Tree->hasFocus());
+  KeyPress::Press(Window, Qt::Key_Z, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(View->UndoList.empty());
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(B->Position[k], k == 1 ? 2 : 0, 1e-9) << k;
+  // The view switched twice places the bodies from their joints again.
+  View->btnFull_Single->click();
+  View->btnFull_Single->click();
+  Model->UpdateJointTransforms(nullptr);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(B->Position[k], k == 1 ? 2 : 0, 1e-9) << k;
+  // And the saved file has the body where it was before the drag.
+  const fs::path Folder = Dir / "models" / "undone";
+  SaveAsInto(Folder);
+  TVXSimpleObject Saved(nullptr);
+  ASSERT_TRUE(Saved.Load(Folder));
+  Saved.UpdateLists(true);
+  Saved.UpdateJointTransforms(nullptr);
+  TBody* S = nullptr;
+  for (int32_t i = 0; i < Saved.Bodies.Count(); ++i)
+    if (Saved.Bodies.Element(i)->GetName() == Second)
+      S = static_cast<TBody*>(Saved.Bodies.Element(i));
+  ASSERT_NE(S, nullptr);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(S->Position[k], k == 1 ? 2 : 0, 1e-9) << k;
+}
+
+// After an insertion the status line no longer asks for the click; the
+// check page shows the model's new name after Save As; the window list and
+// the About box lie on the screen with their texts whole.
+TEST_F(TNewUserTest, PromptsCheckPageWindowListAndAboutFollowWhatTheUserDid) {
+  Main->miNew->trigger();
+  QApplication::processEvents();
+  if (!Take(Main->GetCurrentModel())) GTEST_SKIP() << "no GL context";
+  TurnCamera();
+  Main->PalettePages[TMainForm::palBodies].Buttons[1]->click();
+  QApplication::processEvents();
+  const QPoint P = Pixel({0, 1, 0});
+  Move(P.x(), P.y());
+  EXPECT_EQ(View->StatusPanel0->text().toStdString(), LoadString(30012));
+  Click(P.x(), P.y());
+  QApplication::processEvents();
+  EXPECT_FALSE(View->InsertMode);
+  Move(390, 390);  // empty space
+  EXPECT_TRUE(View->StatusPanel0->text().isEmpty()) << View->StatusPanel0->text().toStdString();
+
+  // The check page, shown, follows Save As.
+  KeyPress::Press(Window, Qt::Key_F7);
+  QApplication::processEvents();
+  ASSERT_EQ(Window->CurrentPage, 12);
+  auto* Check = dynamic_cast<TProtocolForm*>(Window->PageForm());
+  ASSERT_NE(Check, nullptr);
+  const std::string OldName = Model->GetName();
+  EXPECT_NE(Check->RichEdit->toPlainText().toStdString().find(OldName), std::string::npos);
+  SaveAsInto(Dir / "models" / "renamed");
+  ASSERT_EQ(Model->GetName(), "renamed");
+  const std::string Shown = Check->RichEdit->toPlainText().toStdString();
+  EXPECT_NE(Shown.find("renamed"), std::string::npos) << Shown;
+  EXPECT_EQ(Shown.find(OldName), std::string::npos) << Shown;
+
+  // The window list: on the screen, title bar included, listing the model
+  // window.
+  const QRect Screen = Main->screen()->availableGeometry();
+  Main->move(Screen.x(), Screen.y());
+  QApplication::processEvents();
+  KeyPress::Press(Window, Qt::Key_0, Qt::AltModifier);
+  QApplication::processEvents();
+  ASSERT_NE(Main->WindowListForm, nullptr);
+  EXPECT_TRUE(Screen.contains(Main->WindowListForm->frameGeometry()))
+      << Main->WindowListForm->frameGeometry().y();
+  QStringList Items;
+  for (int i = 0; i < Main->WindowListForm->ListView->topLevelItemCount(); ++i)
+    Items << Main->WindowListForm->ListView->topLevelItem(i)->text(0);
+  EXPECT_TRUE(Items.contains(Window->windowTitle())) << Items.join(" | ").toStdString();
+  EXPECT_TRUE(Main->WindowListForm->ListView->isVisible());
+
+  // The About box: every line of its text in view.
+  AnswerModal([](QDialog* D) {
+    auto* A = qobject_cast<TFormAbout*>(D);
+    ASSERT_NE(A, nullptr);
+    const QRect Label = A->LabelCaption->geometry();
+    EXPECT_GE(Label.width(), A->LabelCaption->sizeHint().width());
+    EXPECT_GE(Label.height(), A->LabelCaption->sizeHint().height());
+    EXPECT_TRUE(A->LabelCaption->parentWidget()->rect().contains(Label));
+    EXPECT_TRUE(A->LabelCaption->isVisible());
+  });
+  Main->miAbout->trigger();
+}
+
+// The default names of the palettes stay as the language table gives them,
+// blanks included ("система координат1", "демпфер1"): a model of a
+// cylinder and a ball joined by the palette's spring, built with the mouse
+// and saved, is built by g++ and runs in vxsimul.
+TEST_F(TNewUserTest, AModelWithThePalettesDefaultNamesBuildsAndRuns) {
+  Main->miNew->trigger();
+  QApplication::processEvents();
+  if (!Take(Main->GetCurrentModel())) GTEST_SKIP() << "no GL context";
+  TurnCamera();
+  InsertBody(2, {0, 0, 0});
+  InsertBody(1, {0, 1, 0});
+  const std::string Cylinder = Main->DefaultBodyNames[1] + "1",
+                    Ball = Main->DefaultBodyNames[0] + "1";
+  EXPECT_NE(Cylinder.find(' '), std::string::npos) << Cylinder;
+  TBody* A = BodyNamed(Cylinder);
+  TBody* B = BodyNamed(Ball);
+  ASSERT_NE(A, nullptr);
+  ASSERT_NE(B, nullptr);
+  // The spring: its button, then the two bodies.
+  Main->PalettePages[TMainForm::palForces].Buttons[2]->click();
+  QApplication::processEvents();
+  for (TBody* E : {A, B}) {
+    const QPoint P = Pixel(E->Position);
+    Click(P.x(), P.y());
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(Model->BFrcs.Count(), 1);
+  const std::string Spring = Main->DefaultForceNames[1] + "1";
+  EXPECT_EQ(Model->BFrcs.Element(0)->GetName(), Spring);
+  const fs::path Folder = Dir / "models" / "first";
+  SaveAsInto(Folder);
+  const std::string Text = ReadText(Folder / "input.dat");
+  for (const std::string& N : {Cylinder, Ball, Spring})
+    EXPECT_NE(Text.find("name=\"" + N + "\""), std::string::npos) << N;
+  const TProcessResult In = RunModelInput(Folder, {"/G", "/C", "/L1"});
+  ASSERT_TRUE(In.Ok() && fs::exists(Folder / "VxTask.so")) << ReadText(Folder.string() + ".in.log");
+  const auto Frames = RecordingFrames(
+      RunBatchRecording(Folder, "tout = 1; step = 0.01; error = 1e-6; method = bdf;\n"), 101);
+  ASSERT_EQ(Frames.size(), 101u);
+  EXPECT_GE(Frames[100][0], 1.0f);
+}
+
+// The options show the compilers this system builds with, as found on
+// PATH; the compiler check before a build takes them.
+TEST_F(TNewUserTest, TheOptionsShowTheCompilersFoundOnPathAndTheCheckTakesThem) {
+  // Where the shell would find each program.
+  auto OnPath = [](const std::string& Program) {
+    std::stringstream Path(std::getenv("PATH") ? std::getenv("PATH") : "");
+    std::string Folder;
+    while (std::getline(Path, Folder, ':'))
+      if (!Folder.empty() && fs::exists(fs::path(Folder) / Program))
+        return (fs::path(Folder) / Program).string();
+    return std::string();
+  };
+  const std::string Fpc = OnPath("fpc"), Gpp = OnPath("g++");
+  ASSERT_FALSE(Gpp.empty());
+  StartInputOptions();
+  InputOptions->DCCPath.clear();
+  InputOptions->VisualCLPath.clear();
+  std::string Texts;
+  AnswerModal([&](QDialog* D) {
+    auto* O = qobject_cast<TInpOptionsForm*>(D);
+    ASSERT_NE(O, nullptr);
+    EXPECT_EQ(O->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(O->PageControl2->currentWidget(), O->tsDelphi);
+    // The texts of the pages a user can turn to.
+    auto Shown = [](QWidget* W) {
+      for (QWidget* P = W; P != nullptr; P = P->parentWidget())
+        if (auto* T = qobject_cast<QTabWidget*>(
+                P->parentWidget() ? P->parentWidget()->parentWidget() : nullptr))
+          if (const int I = T->indexOf(P); I >= 0 && !T->isTabVisible(I)) return false;
+      return true;
+    };
+    for (QWidget* W : O->findChildren<QWidget*>()) {
+      if (!Shown(W)) continue;
+      if (auto* L = qobject_cast<QLabel*>(W)) Texts += L->text().toStdString() + "\n";
+      if (auto* G = qobject_cast<QGroupBox*>(W)) Texts += G->title().toStdString() + "\n";
+      if (auto* B = qobject_cast<QAbstractButton*>(W)) Texts += B->text().toStdString() + "\n";
+    }
+    for (int i = 0; i < O->PageControl2->count(); ++i)
+      if (O->PageControl2->isTabVisible(i))
+        Texts += O->PageControl2->tabText(i).toStdString() + "\n";
+    if (!Fpc.empty()) {
+      EXPECT_EQ(O->feDCC32Path->placeholderText().toStdString(), Fpc);
+    }
+    EXPECT_EQ(O->feClPath->placeholderText().toStdString(), Gpp);
+  });
+  KeyPress::Press(Main.get(), Qt::Key_F10);
+  for (const char* Windows : {"dcc32", "cl.exe", "bcc32", "Delphi", "Visual C", "Builder"})
+    EXPECT_EQ(Texts.find(Windows), std::string::npos) << Windows << " in\n" << Texts;
+  EXPECT_NE(Texts.find("fpc"), std::string::npos) << Texts;
+  EXPECT_NE(Texts.find("g++"), std::string::npos) << Texts;
+  // The check before a build: a stored Windows path does not matter while
+  // the compiler is on PATH; without it on PATH the question names it.
+  Take(OpenFolder(CopyExample("pendulum")));
+  InputOptions->VisualCLPath = "C:\\Program Files\\VC\\bin\\cl.exe";
+  Model->Language = 1;
+  EXPECT_TRUE(Main->CheckCompiler(Model));
+  const std::string OldPath = std::getenv("PATH");
+  setenv("PATH", (Dir / "nothing").c_str(), 1);
+  TakeSilentMessages();
+  const bool Accepted = Main->CheckCompiler(Model);
+  setenv("PATH", OldPath.c_str(), 1);
+  EXPECT_FALSE(Accepted);
+  const auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("g++"), std::string::npos) << Boxes[0].Text;
+  EndInputOptions();
+}
+
+}  // namespace

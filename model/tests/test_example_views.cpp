@@ -1,0 +1,309 @@
+// Every example of examples/ opens with a view in which its bodies are seen:
+// the saved view of VxInput's model window (the "a=", "target=" and
+// "distance=" lines of input.dat) and the camera of VxSimul's animation
+// window in the folder's run configuration (the "with animwindow;" section
+// of last.icf). Each view must show every body well inside the window and
+// its grid plane at an angle, not edge-on. A new example joins the table by
+// being in the folder.
+//
+// Run with VX_WRITE_EXAMPLE_VIEWS=1 to give every example whose view fails a
+// view fitted to its bodies (input.dat written by the model's writer,
+// last.icf with the section added or replaced).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/ModelFile.h"
+#include "model/ModelServices.h"
+#include "model/tests/ExampleViews.h"
+#include "model/tests/ModelFileTestUtil.h"
+#include "model/tests/ModelTestSupport.h"
+#include "model/tests/TableHeadings.h"
+
+namespace fs = std::filesystem;
+namespace ExampleViewTests {
+
+using namespace ExampleViews;
+
+const fs::path Examples = fs::path(VX_SOURCE_ROOT) / "examples";
+
+std::vector<std::string> ExampleNames() {
+  std::vector<std::string> R;
+  for (const auto& E : fs::directory_iterator(Examples))
+    if (fs::is_regular_file(E.path() / "input.dat")) R.push_back(E.path().filename().string());
+  std::sort(R.begin(), R.end());
+  return R;
+}
+
+std::string ReadFile(const fs::path& F) {
+  std::ifstream In(F, std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+std::string Lower(std::string S) {
+  for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return S;
+}
+
+std::string Trim(const std::string& S) {
+  const size_t B = S.find_first_not_of(" \t\r\n");
+  return B == std::string::npos ? std::string()
+                                : S.substr(B, S.find_last_not_of(" \t\r\n") - B + 1);
+}
+
+// The sections of a run configuration: the text before the first section,
+// then each "with <name>;" section with its text, "with end;" last.
+struct TIcf {
+  std::string Head;
+  std::vector<std::pair<std::string, std::string>> Sections;
+};
+
+TIcf SplitIcf(const std::string& Text) {
+  TIcf R;
+  size_t P = 0;
+  std::string* Into = &R.Head;
+  while (P < Text.size()) {
+    size_t E = Text.find('\n', P);
+    E = E == std::string::npos ? Text.size() : E + 1;
+    const std::string Line = Text.substr(P, E - P);
+    const std::string T = Lower(Trim(Line));
+    if (T.rfind("with ", 0) == 0 && T.back() == ';') {
+      const std::string Name = Trim(T.substr(5, T.size() - 6));
+      if (Name == "end") break;
+      R.Sections.emplace_back(Name, std::string());
+      Into = &R.Sections.back().second;
+    } else {
+      *Into += Line;
+    }
+    P = E;
+  }
+  return R;
+}
+
+std::string JoinIcf(const TIcf& I) {
+  std::string S = I.Head;
+  for (const auto& [Name, Text] : I.Sections) S += "with " + Name + ";\n" + Text;
+  return S + "with end;\n";
+}
+
+// The "key=value;" statements of a section text, keys in lower case.
+std::map<std::string, std::string> Keys(const std::string& Text) {
+  std::map<std::string, std::string> R;
+  std::string Statement;
+  for (char c : Text) {
+    if (c != ';') {
+      Statement += c;
+      continue;
+    }
+    const size_t Eq = Statement.find('=');
+    if (Eq != std::string::npos)
+      R[Lower(Trim(Statement.substr(0, Eq)))] = Trim(Statement.substr(Eq + 1));
+    Statement.clear();
+  }
+  return R;
+}
+
+// The animation window's camera as the section gives it (the window's
+// reading: a perspective window unless "perspective=" is given).
+bool ReadAnimWindow(const std::string& Text, TOrthoView& V, bool& Ortho) {
+  const auto K = Keys(Text);
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 3; ++c) {
+      const auto It = K.find("a" + std::to_string(r) + std::to_string(c));
+      if (It == K.end()) return false;
+      V.Camera(r, c) = std::stod(It->second);
+    }
+  const char* T[] = {"tpx", "tpy", "tpz"};
+  for (int k = 0; k < 3; ++k)
+    if (K.count(T[k])) V.Target[k] = std::stod(K.at(T[k]));
+  Ortho = K.count("perspective") != 0;
+  if (K.count("clipleft")) V.HalfWidth = std::fabs(std::stod(K.at("clipleft")));
+  if (K.count("width")) V.Width = std::stoi(K.at("width"));
+  if (K.count("height")) V.Height = std::stoi(K.at("height"));
+  V.Grid = K.count("gridtype") ? std::stoi(K.at("gridtype")) : 1;
+  return true;
+}
+
+std::string AnimWindowText(const TOrthoView& V) {
+  char B[512];
+  std::string S = "  left=0; top=0;\n";
+  S += "  width=" + std::to_string(V.Width) + "; height=" + std::to_string(V.Height) + ";\n";
+  S += "  camerabody=0;  camerasubs=0;  gridtype=" + std::to_string(V.Grid) + ";\n";
+  for (int r = 1; r <= 3; ++r) {
+    std::snprintf(B, sizeof B, "  a%d1=%8.4f; a%d2=%8.4f; a%d3=%8.4f;\n", r, V.Camera(r, 1), r,
+                  V.Camera(r, 2), r, V.Camera(r, 3));
+    S += B;
+  }
+  std::snprintf(B, sizeof B, "  perspective=ortho; clipleft=%g;\n", V.HalfWidth);
+  S += B;
+  std::snprintf(B, sizeof B, "  tpx=%g; tpy=%g; tpz=%g;\n", V.Target.x, V.Target.y, V.Target.z);
+  return S + B;
+}
+
+constexpr double Inside = 0.9;  // of the half window from its centre
+const double MinGridSine = std::sin(15 * std::numbers::pi / 180);
+
+class ExampleViewTest : public ModelElementTest {
+ protected:
+  void SetUp() override {
+    ModelElementTest::SetUp();
+    InstallModelServices();
+  }
+};
+
+TEST_F(ExampleViewTest, EveryExampleOpensWithItsBodiesAndItsGridInView) {
+  const char* W = std::getenv("VX_WRITE_EXAMPLE_VIEWS");
+  const bool Write = W != nullptr && std::string(W) == "1";
+  const std::vector<std::string> Names = ExampleNames();
+  ASSERT_GE(Names.size(), 20u);
+  for (const std::string& Name : Names) {
+    SCOPED_TRACE(Name);
+    const fs::path Folder = Examples / Name;
+    TVXSimpleObject M(nullptr);
+    ASSERT_TRUE(LoadModel(&M, Folder));
+    // Placed as the model window places a model it opens.
+    M.UpdateLists(true);
+    M.UpdatePlacement();
+    M.UpdateJointTransforms(nullptr);
+    M.Refresh();
+    const auto Bodies = BodyOrigins(M);
+    ASSERT_FALSE(Bodies.empty());
+    const double Size = M.Size > 0 ? M.Size : 1;
+
+    // VxInput: the model window's view, perspective.
+    {
+      TPerspectiveView V;
+      V.Camera = M.CameraRotation;
+      V.Target = M.CameraTarget;
+      V.Distance = M.CameraDistance;
+      bool Ok = M.ViewSettingsRead && GridSine(V.Camera, 1) >= MinGridSine;
+      for (const auto& [Body, P] : Bodies) {
+        double X = 9, Y = 9;
+        const bool Front = ProjectPerspective(V, Size, P, X, Y);
+        Ok = Ok && Front && std::fabs(X) <= Inside && std::fabs(Y) <= Inside;
+        if (!Write) {
+          EXPECT_TRUE(Front && std::fabs(X) <= Inside && std::fabs(Y) <= Inside)
+              << "input.dat: " << Body << " at " << X << ", " << Y;
+        }
+      }
+      if (!Write) {
+        EXPECT_TRUE(M.ViewSettingsRead) << "input.dat holds no view";
+        EXPECT_GE(GridSine(V.Camera, 1), MinGridSine) << "input.dat: the grid X-Y edge-on";
+      } else if (!Ok) {
+        const TPerspectiveView F = FitPerspective(ModelPoints(M), Size);
+        TVXSimpleObject Out(nullptr);
+        ASSERT_TRUE(LoadModel(&Out, Folder));
+        Out.ViewSettingsRead = false;
+        const std::string Without = DescriptionText(&Out);
+        Out.CameraRotation = F.Camera;
+        Out.CameraTarget = F.Target;
+        Out.CameraDistance = F.Distance;
+        Out.ViewSettingsRead = true;
+        const std::string With = DescriptionText(&Out);
+        // The view lines the writer adds, put into the committed text at the
+        // same place (its section headings stay in the words it has).
+        std::string Old;
+        std::istringstream Lines(ReadFile(Folder / "input.dat"));
+        for (std::string L; std::getline(Lines, L);)
+          if (L.rfind("  a={", 0) != 0 && L.rfind("  target={", 0) != 0 &&
+              L.rfind("  distance=", 0) != 0)
+            Old += L + "\n";
+        ASSERT_EQ(WithTableHeadings(Old), Without);
+        size_t At = 0;
+        while (At < Without.size() && Without[At] == With[At]) ++At;
+        At = Without.rfind('\n', At - 1) + 1;
+        const size_t Added = With.size() - Without.size();
+        std::ofstream(Folder / "input.dat", std::ios::binary)
+            << Old.substr(0, At) + With.substr(At, Added) + Old.substr(At);
+      }
+    }
+
+    // VxSimul: the animation window of the run configuration.
+    {
+      const fs::path Icf = Folder / "last.icf";
+      TIcf I = SplitIcf(fs::exists(Icf) ? ReadFile(Icf) : std::string("icf\n"));
+      auto Section = std::find_if(I.Sections.begin(), I.Sections.end(),
+                                  [](const auto& S) { return S.first == "animwindow"; });
+      TOrthoView V;
+      bool Ortho = false;
+      bool Ok = Section != I.Sections.end() && ReadAnimWindow(Section->second, V, Ortho) && Ortho;
+      if (!Write) {
+        ASSERT_TRUE(Ok) << "last.icf holds no orthographic animation window";
+        EXPECT_GE(GridSine(V.Camera, V.Grid), MinGridSine) << "last.icf: grid " << V.Grid;
+      }
+      Ok = Ok && GridSine(V.Camera, V.Grid) >= MinGridSine;
+      for (const auto& [Body, P] : Bodies) {
+        double X = 9, Y = 9;
+        if (Section != I.Sections.end()) ProjectOrtho(V, P, X, Y);
+        Ok = Ok && std::fabs(X) <= Inside && std::fabs(Y) <= Inside;
+        if (!Write) {
+          EXPECT_TRUE(std::fabs(X) <= Inside && std::fabs(Y) <= Inside)
+              << "last.icf: " << Body << " at " << X << ", " << Y;
+        }
+      }
+      if (Write && !Ok) {
+        const std::string Text = AnimWindowText(FitOrtho(ModelPoints(M)));
+        if (Section != I.Sections.end())
+          Section->second = Text;
+        else
+          I.Sections.emplace_back("animwindow", Text);
+        if (!fs::exists(Icf))
+          I.Head += "$ Run configuration of " + Name + ": the animation window sees its bodies\n";
+        std::ofstream(Icf, std::ios::binary) << JoinIcf(I);
+      }
+    }
+  }
+}
+
+// The fitted views themselves, on points whose places are known: every
+// point lands inside the window, and the grid planes are seen at 25 degrees
+// or more.
+TEST(ExampleViewFit, FittedViewsShowThePointsAndEveryGridPlaneAtAnAngle) {
+  const std::vector<TVector3> Points = {{0, 0, 0}, {2, 0, -1}, {-1, 3, 0.5}, {0.5, -0.5, 4}};
+  for (double Size : {0.5, 1.0, 4.0}) {
+    const TPerspectiveView P = FitPerspective(Points, Size);
+    for (const TVector3& Q : Points) {
+      double X = 9, Y = 9;
+      ASSERT_TRUE(ProjectPerspective(P, Size, Q, X, Y));
+      EXPECT_LE(std::fabs(X), 0.75) << Size;
+      EXPECT_LE(std::fabs(Y), 0.75) << Size;
+    }
+  }
+  const TOrthoView O = FitOrtho(Points);
+  for (const TVector3& Q : Points) {
+    double X = 9, Y = 9;
+    ProjectOrtho(O, Q, X, Y);
+    EXPECT_LE(std::fabs(X), 0.75);
+    EXPECT_LE(std::fabs(Y), 0.75);
+  }
+  for (int32_t Plane = 1; Plane <= 3; ++Plane)
+    EXPECT_GE(GridSine(ObliqueCamera(), Plane), std::sin(25 * std::numbers::pi / 180)) << Plane;
+  // The camera is a rotation (to its four decimals), and model Z points up
+  // on the screen.
+  const TMatrix3 A = ObliqueCamera();
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      double D = 0;
+      for (int k = 1; k <= 3; ++k) D += A(k, i) * A(k, j);
+      EXPECT_NEAR(D, i == j ? 1 : 0, 2e-4);
+    }
+  EXPECT_GT(CameraFrame(A, ToScene(TVector3{0, 0, 1})).y, 0.8);
+  // The identity camera of a new window sees the X-Y plane edge-on.
+  TMatrix3 I;
+  I(1, 1) = I(2, 2) = I(3, 3) = 1;
+  EXPECT_NEAR(GridSine(I, 1), 0, 1e-15);
+}
+
+}  // namespace ExampleViewTests
