@@ -10,6 +10,7 @@
 #include "foundation/KeyPolling.h"
 #include "foundation/LangTable.h"
 #include "platform/Messages.h"
+#include "platform/VectorState.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/AbmStep.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -252,6 +253,8 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
     };
     while ((beforeEnd() && !finish) || pending()) {
       RunState.Running = true;
+      // After the output point's windows and a pause at it.
+      ClearUpperVectorState();
       for (bool stepped = true; stepped;) {
         stepped = false;
         for (size_t k = 1; k <= M.Trees.size(); ++k) {
@@ -285,6 +288,9 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
           if ((RunState.Pause || (keys && KeyPressed())) &&
               !PauseHandling(true, pauseRequest(false)))
             return;
+          // Window code of the event pass or the pause may have left the
+          // upper vector state in use.
+          ClearUpperVectorState();
         }
       }
       Send(M, 50);
@@ -309,6 +315,9 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
 std::function<void(TRunModel& Model)> AttachFinishConditions;
 
 int32_t RunIntegration(TRunModel& M, int32_t Mode) {
+  // The run computes as legacy SSE code: without the upper vector state
+  // that window code may have left in use (no transition penalties).
+  ClearUpperVectorState();
   ClearRunCode();
   if (AttachFinishConditions && Mode != RunModeForceTest) AttachFinishConditions(M);
   RunRecording.Failed = false;
